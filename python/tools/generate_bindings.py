@@ -1,0 +1,123 @@
+#!/usr/bin/env python3
+"""Generate the C/C++ sources of the `ozm` module from the .sip declarations.
+
+Steps:
+1. Copy the .sip tree, expanding every plain `enum Name { ... };` into the
+   two forms the module exposes: `enum class Name { ... };` (an enum.Enum
+   class) and one int constant per member in the same scope. SIP refuses an
+   anonymous enum that repeats the members, so the constants are declared as
+   `const int` (module level, enum at column 0) or `static const int`
+   (inside a class, enum indented). `enum class` declarations are left as
+   they are (enumeration class only).
+2. Run SIP's code generator as a standalone project (its runtime is compiled
+   into the module, ABI 13.0).
+3. Copy the results into the output folder, touching only files whose
+   content changed, so an edit to one class rebuilds one wrapper.
+"""
+
+import argparse
+import filecmp
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+ENUM_RE = re.compile(r"^(?P<indent>[ \t]*)enum[ \t]+(?P<name>[A-Za-z_]\w*)\s*(?P<annot>/[^/\n]*/)?\s*\{(?P<body>.*?)\};",
+                     re.MULTILINE | re.DOTALL)
+
+PYPROJECT = """\
+[build-system]
+requires = ["sip >=6.6.2, <7"]
+build-backend = "sipbuild.api"
+
+[tool.sip.metadata]
+name = "ozm"
+
+[tool.sip.project]
+abi-version = "13.0"
+sip-files-dir = "sip"
+build-dir = "build"
+
+[tool.sip.bindings.ozm]
+sip-file = "ozm.sip"
+exceptions = true
+release-gil = false
+"""
+
+
+MEMBER_RE = re.compile(r"^\s*([A-Za-z_]\w*)")
+
+
+def enum_members(body):
+    body = re.sub(r"//[^\n]*", "", body)
+    body = re.sub(r"/\*.*?\*/", "", body, flags=re.DOTALL)
+    names = []
+    for item in body.split(","):
+        match = MEMBER_RE.match(item)
+        if match:
+            names.append(match.group(1))
+    return names
+
+
+def expand_enum_pairs(text):
+    def pair(match):
+        indent, name, body = match.group("indent"), match.group("name"), match.group("body")
+        annot = match.group("annot") or ""
+        storage = "static const int" if indent else "const int"
+        constants = "".join(f"\n{indent}{storage} {member};" for member in enum_members(body))
+        return f"{indent}enum class {name} {annot}{{{body}}};{constants}"
+    return ENUM_RE.sub(pair, text)
+
+
+def copy_sources(sip_dir, target):
+    for root, _, files in os.walk(sip_dir):
+        for name in files:
+            if not name.endswith(".sip"):
+                continue
+            src = os.path.join(root, name)
+            dst = os.path.join(target, os.path.relpath(src, sip_dir))
+            os.makedirs(os.path.dirname(dst), exist_ok=True)
+            with open(src, encoding="utf-8") as f:
+                text = f.read()
+            with open(dst, "w", encoding="utf-8") as f:
+                f.write(expand_enum_pairs(text))
+
+
+def sync(generated, out_dir):
+    os.makedirs(out_dir, exist_ok=True)
+    wanted = set()
+    for name in os.listdir(generated):
+        src = os.path.join(generated, name)
+        if not os.path.isfile(src) or not name.endswith((".c", ".cpp", ".h")):
+            continue
+        wanted.add(name)
+        dst = os.path.join(out_dir, name)
+        if not os.path.exists(dst) or not filecmp.cmp(src, dst, shallow=False):
+            shutil.copyfile(src, dst)
+    for name in os.listdir(out_dir):
+        if name not in wanted:
+            os.remove(os.path.join(out_dir, name))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--sip-dir", required=True)
+    parser.add_argument("--out", required=True)
+    args = parser.parse_args()
+
+    with tempfile.TemporaryDirectory(prefix="ozm-sip-") as work:
+        copy_sources(os.path.abspath(args.sip_dir), os.path.join(work, "sip"))
+        with open(os.path.join(work, "pyproject.toml"), "w") as f:
+            f.write(PYPROJECT)
+        cmd = [sys.executable, "-c", "import sys; from sipbuild.tools.build import main; sys.exit(main())",
+               "--no-compile", "--quiet"]
+        result = subprocess.run(cmd, cwd=work)
+        if result.returncode != 0:
+            sys.exit(result.returncode)
+        sync(os.path.join(work, "build", "ozm"), os.path.abspath(args.out))
+
+
+if __name__ == "__main__":
+    main()
