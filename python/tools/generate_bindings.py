@@ -11,7 +11,12 @@ Steps:
    they are (enumeration class only).
 2. Run SIP's code generator as a standalone project (its runtime is compiled
    into the module, ABI 13.0).
-3. Copy the results into the output folder, touching only files whose
+3. Mend two faults of the generated runtime: its second argument pass
+   reads the keyword-name list without checking it exists (with keyword
+   arguments disabled, a constructor with optional parameters called with a
+   keyword crashed instead of reporting the unknown keyword), and deleting
+   an attribute handed a null value to setters that do not expect one.
+4. Copy the results into the output folder, touching only files whose
    content changed, so an edit to one class rebuilds one wrapper.
 """
 
@@ -85,6 +90,37 @@ def copy_sources(sip_dir, target):
                 f.write(expand_enum_pairs(text))
 
 
+RUNTIME_MENDS = [
+    ("sip_core.c",
+     "        else if (sipKwdArgs != NULL)\n        {\n            const char *name = kwdlist[a - selfarg];",
+     "        else if (sipKwdArgs != NULL && kwdlist != NULL)\n        {\n            const char *name = kwdlist[a - selfarg];"),
+    ("sip_descriptors.c",
+     "    /* Check that the value isn't const. */\n    if (vd->vd->vd_setter == NULL)",
+     "    /* Attributes cannot be deleted. */\n"
+     "    if (value == NULL)\n"
+     "    {\n"
+     "        PyErr_Format(PyExc_AttributeError,\n"
+     "                \"'%s' object attribute '%s' cannot be deleted\",\n"
+     "                sipPyNameOfContainer(vd->cod, vd->td), vd->vd->vd_name);\n"
+     "\n"
+     "        return -1;\n"
+     "    }\n"
+     "\n"
+     "    /* Check that the value isn't const. */\n    if (vd->vd->vd_setter == NULL)"),
+]
+
+
+def patch_runtime(generated):
+    for name, old, new in RUNTIME_MENDS:
+        path = os.path.join(generated, name)
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+        if text.count(old) != 1:
+            sys.exit(f"generate_bindings.py: the SIP runtime's {name} changed; review the mends")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text.replace(old, new))
+
+
 def sync(generated, out_dir):
     os.makedirs(out_dir, exist_ok=True)
     wanted = set()
@@ -116,6 +152,7 @@ def main():
         result = subprocess.run(cmd, cwd=work)
         if result.returncode != 0:
             sys.exit(result.returncode)
+        patch_runtime(os.path.join(work, "build", "ozm"))
         sync(os.path.join(work, "build", "ozm"), os.path.abspath(args.out))
 
 
