@@ -262,8 +262,10 @@ OzmTime::EMode OzmTimeModeFromName(const char* text, double* customFrameRate)
     if (!text) return OzmTime::eCustom;
     for (const ModeEntry& entry : sModes) {
         if (entry.mMode == 0) continue;
-        if (std::strcmp(entry.mShortName, text) == 0 || std::strcmp(entry.mLongName, text) == 0)
+        if (std::strcmp(entry.mShortName, text) == 0 || std::strcmp(entry.mLongName, text) == 0) {
+            if (entry.mMode == OzmTime::eCustom && customFrameRate) *customFrameRate = entry.mFrameRate;
             return OzmTime::EMode(entry.mMode);
+        }
     }
     double rate = std::strtod(text, nullptr);
     if (customFrameRate && OzmTimeIsValidCustomRate(rate)) *customFrameRate = rate;

@@ -162,10 +162,12 @@ const char* OzmTimeModeName(int mode);
 int OzmTimeModeToCode(int mode);
 // The first mode stored under code; eFrames30 when none is.
 OzmTime::EMode OzmTimeModeFromCode(int code);
-// The mode whose short or long name is the text. Otherwise eCustom; the
-// process-wide custom rate is left alone: when the text is a valid custom
-// rate and customFrameRate is given, it receives that rate (else 0), so the
-// caller decides where the rate goes.
+// The mode whose short or long name is the text, otherwise eCustom. The
+// process-wide custom rate is left alone:
+// for an eCustom result customFrameRate, when given, receives the rate the
+// text stands for (the current custom rate when the text names the custom
+// entry, 0 when the text is no valid rate), so the caller decides where the
+// rate goes.
 OzmTime::EMode OzmTimeModeFromName(const char* text, double* customFrameRate = nullptr);
 // Ticks per frame; 0 for a mode without frames.
 OzmLongLong OzmTimeFrameDuration(int mode);

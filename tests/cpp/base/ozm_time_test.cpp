@@ -350,6 +350,11 @@ TEST_F(TimeTest, ModeFromNameLeavesTheCustomRateAlone)
     EXPECT_EQ(rate, 0.0);
     EXPECT_EQ(OzmTimeModeFromName(nullptr, &rate), OzmTime::eCustom);
     EXPECT_EQ(OzmTime::GetFrameRate(OzmTime::eCustom), 12.5);
+    // The custom entry's own names stand for the current custom rate.
+    EXPECT_EQ(OzmTimeModeFromName("12.5", &rate), OzmTime::eCustom);
+    EXPECT_EQ(rate, 12.5);
+    EXPECT_EQ(OzmTimeModeFromName("Custom", &rate), OzmTime::eCustom);
+    EXPECT_EQ(rate, 12.5);
 }
 
 TEST_F(TimeTest, CustomRates)
