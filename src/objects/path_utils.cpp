@@ -356,6 +356,9 @@ OzmString OzmPathUtils::GenerateFileName(const char* folder, const char* prefix)
 bool OzmPathUtils::Exist(const char* folderPath)
 {
     OzmString cleaned = Clean(folderPath);
+    // A relative path such as "." or "a/.." that cleans to nothing is the
+    // current folder.
+    if (cleaned.IsEmpty() && IsRelative(folderPath) && folderPath[0]) cleaned = ".";
     if (cleaned.IsEmpty() || OzmIsForeignPath(cleaned)) return false;
     struct stat record;
     return stat(cleaned, &record) == 0 && S_ISDIR(record.st_mode);

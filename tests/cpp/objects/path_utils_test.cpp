@@ -174,8 +174,23 @@ TEST_F(PathFolders, ResolveAndCurrentFolder)
     EXPECT_EQ(std::string(cwd.Buffer()), Here("sub"));
 }
 
+TEST_F(PathFolders, ResolveFallsBackToTheTemporaryFolder)
+{
+    fs::create_directory(dir / "gone");
+    ASSERT_EQ(chdir("gone"), 0);
+    fs::remove(dir / "gone");
+    OzmString cwd("x");
+    OzmGetCurrentWorkPath(cwd);
+    EXPECT_STREQ(cwd.Buffer(), "") << "the current folder no longer exists";
+    ASSERT_TRUE(OzmSetSystemTempPath("/scratch"));
+    EXPECT_STREQ(P::Resolve("a/./b").Buffer(), "/scratch/a/b");
+}
+
 TEST_F(PathFolders, CreateAndExist)
 {
+    EXPECT_TRUE(P::Exist("."));
+    EXPECT_TRUE(P::Exist("t/.."));
+    EXPECT_FALSE(P::Exist(""));
     EXPECT_TRUE(P::Create("t\\a/b/c"));
     EXPECT_TRUE(fs::is_directory(dir / "t/a/b/c"));
     EXPECT_TRUE(P::Exist("t/a/./b/c/"));
