@@ -93,7 +93,7 @@ struct FullPath
 {
     EOzmPathKind kind;
     OzmString text;
-    size_t rootLength;  // "/" -> 1, "C:" -> 2, "\\srv\share" -> its length
+    size_t rootLength;  // local 0, "C:" 2, "\\srv\share" its length
     Spans components;
     bool endsWithSeparator;
 
