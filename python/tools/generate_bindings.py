@@ -11,7 +11,8 @@ Steps:
    they are (enumeration class only).
 2. Run SIP's code generator as a standalone project (its runtime is compiled
    into the module, ABI 13.0).
-3. Copy the results into the output folder, touching only files whose
+3. Mend the runtime (see RUNTIME_FIXES).
+4. Copy the results into the output folder, touching only files whose
    content changed, so an edit to one class rebuilds one wrapper.
 """
 
@@ -45,6 +46,35 @@ sip-file = "ozm.sip"
 exceptions = true
 release-gil = false
 """
+
+
+# Faults of the SIP 6.6.2 runtime sources, mended in the generated copy:
+# (file, text, replacement), each with its reason. Each text must occur
+# exactly once.
+RUNTIME_FIXES = [
+    # The second argument-parsing pass reads the keyword-name list without
+    # checking it, and this module has none: a keyword argument given to a
+    # constructor with an optional parameter crashed instead of raising
+    # "unknown keyword argument".
+    ("sip_core.c",
+     """        else if (sipKwdArgs != NULL)
+        {
+            const char *name = kwdlist[a - selfarg];""",
+     """        else if (sipKwdArgs != NULL && kwdlist != NULL)
+        {
+            const char *name = kwdlist[a - selfarg];"""),
+]
+
+
+def fix_runtime(generated):
+    for name, text, replacement in RUNTIME_FIXES:
+        path = os.path.join(generated, name)
+        with open(path, encoding="utf-8") as f:
+            source = f.read()
+        if source.count(text) != 1:
+            sys.exit(f"{name}: runtime fix does not apply; check it against this SIP version")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(source.replace(text, replacement))
 
 
 MEMBER_RE = re.compile(r"^\s*([A-Za-z_]\w*)")
@@ -116,6 +146,7 @@ def main():
         result = subprocess.run(cmd, cwd=work)
         if result.returncode != 0:
             sys.exit(result.returncode)
+        fix_runtime(os.path.join(work, "build", "ozm"))
         sync(os.path.join(work, "build", "ozm"), os.path.abspath(args.out))
 
 

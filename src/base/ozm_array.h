@@ -71,20 +71,13 @@ public:
     T GetLast() const { return Data()[GetCount() - 1]; }
 
     // Stores element when 0 <= index < capacity, raising the count to
-    // index + 1 when the index is at or past it; the slots passed over are
-    // zeroed, so no unwritten storage becomes part of the array. Otherwise
-    // does nothing.
+    // index + 1 when the index is at or past it (the slots passed over keep
+    // what they last held); otherwise does nothing.
     void SetAt(int index, const T& element)
     {
         if (index < 0 || index >= GetCapacity()) return;
-        T copy = element;
-        int count = Header()->mCount;
-        if (index >= count)
-        {
-            ZeroFill(count, index);
-            Header()->mCount = index + 1;
-        }
-        Data()[index] = copy;
+        if (index >= Header()->mCount) Header()->mCount = index + 1;
+        Data()[index] = element;
     }
 
     void SetLast(const T& element) { SetAt(GetCount() - 1, element); }
@@ -206,7 +199,9 @@ public:
 
     // Sets the count to size. The storage becomes exactly size elements, or
     // with reserve only grows when it is too small. Size 0 frees the block.
-    // Slots that enter the count are zero. False for a negative size.
+    // After a growth the slots from the old count on are zero; otherwise
+    // slots that enter the count keep what they last held. False for a
+    // negative size.
     bool Resize(int size, bool reserve = false)
     {
         int count = GetCount();
@@ -218,8 +213,11 @@ public:
             return true;
         }
         if (size < 0) return false;
-        if (reserve ? capacity < size : capacity != size) Reallocate(size);
-        if (size > count) ZeroFill(count, size);
+        if (reserve ? capacity < size : capacity != size)
+        {
+            Reallocate(size);
+            if (size > capacity) ZeroFill(count, size);
+        }
         Header()->mCount = size;
         return true;
     }
@@ -236,10 +234,14 @@ private:
     OzmArrayHeader* Header() const { return reinterpret_cast<OzmArrayHeader*>(mBlock); }
     T* Data() const { return mBlock ? reinterpret_cast<T*>(mBlock + kOzmArrayHeaderSize) : nullptr; }
 
+    // New slots start zeroed: no slot ever holds bytes that were never
+    // written, whichever operation later brings it into the count.
     void Reallocate(int capacity)
     {
+        int old = GetCapacity();
         mBlock = static_cast<char*>(OzmArrayReallocBlock(mBlock, capacity, sizeof(T)));
         Header()->mCapacity = capacity;
+        ZeroFill(old, capacity);
     }
 
     void Grow(bool compact) { Reallocate(OzmArrayGrownCapacity(GetCapacity(), compact)); }

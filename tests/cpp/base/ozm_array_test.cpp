@@ -99,7 +99,7 @@ TEST_F(PoisonedHooks, GrowthDoublesFromOneAndAllocatesOncePerDoubling)
     EXPECT_EQ(array.GetCount(), 0);
 }
 
-TEST_F(PoisonedHooks, SetAtPastTheCountZeroesTheSlotsItPassesOver)
+TEST_F(PoisonedHooks, SetAtPastTheCountNeverExposesUnwrittenStorage)
 {
     OzmArray<int> array;
     for (int i = 0; i < 5; ++i) array.Add(100 + i);  // capacity 8, slots 5..7 never written
@@ -111,10 +111,10 @@ TEST_F(PoisonedHooks, SetAtPastTheCountZeroesTheSlotsItPassesOver)
     array.RemoveAt(0);
     array.RemoveAt(0);
     array.RemoveAt(0);
-    array.RemoveAt(0);  // count 2, capacity 8, stale values behind the count
+    array.RemoveAt(0);  // count 2, capacity 8, moved-down copies behind the count
     EXPECT_EQ(Items(array), (std::vector<int>{0, 9}));
     array.SetAt(5, 42);
-    EXPECT_EQ(Items(array), (std::vector<int>{0, 9, 0, 0, 0, 42}));
+    EXPECT_EQ(Items(array), (std::vector<int>{0, 9, 9, 9, 9, 42}));
     EXPECT_EQ(array.GetCapacity(), 8);
 }
 
@@ -125,9 +125,14 @@ TEST_F(PoisonedHooks, ResizeNeverExposesUnwrittenStorage)
     ASSERT_TRUE(array.Resize(7, true));        // no reallocation: the storage is big enough
     EXPECT_EQ(array.GetCapacity(), 8);
     EXPECT_EQ(Items(array), (std::vector<int>{1, 2, 3, 4, 5, 0, 0}));
-    ASSERT_TRUE(array.Resize(20));
+    array.SetAt(6, 99);
+    array.Resize(3, true);
+    ASSERT_TRUE(array.Resize(20));  // a growth zeroes everything past the old count
     EXPECT_EQ(array.GetCapacity(), 20);
-    for (int i = 7; i < 20; ++i) EXPECT_EQ(array.GetAt(i), 0) << i;
+    for (int i = 3; i < 20; ++i) EXPECT_EQ(array.GetAt(i), 0) << i;
+    array.Resize(3, true);
+    array.Resize(5, true);  // no growth: the slots keep what they held
+    EXPECT_EQ(Items(array), (std::vector<int>{1, 2, 3, 0, 0}));
 }
 
 TEST(OzmArray, SetAtOutsideTheStorageDoesNothing)
