@@ -15,6 +15,7 @@ void* OzmArrayReallocBlock(void* block, int capacity, size_t elementSize)
         OzmArrayHeader* header = static_cast<OzmArrayHeader*>(grown);
         header->mCount = 0;
         header->mCapacity = 0;
+        header->mWritten = 0;
     }
     return grown;
 }

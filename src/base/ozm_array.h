@@ -17,15 +17,20 @@ struct OzmArrayHeader
 {
     int mCount;
     int mCapacity;
+    // Slots [0, mWritten) have been written or zeroed at least once; later
+    // slots of the storage may hold bytes nobody wrote, and are zeroed before
+    // an operation brings them into the count.
+    int mWritten;
 };
 
 // Elements start this far into the block, which keeps 16- and 32-byte
 // elements aligned as the allocator aligns the block.
 constexpr size_t kOzmArrayHeaderSize = 16;
+static_assert(sizeof(OzmArrayHeader) <= kOzmArrayHeaderSize);
 
 // Reallocates block (null for none) to room for capacity elements of the
-// given size. A fresh block starts with count 0 and capacity 0; the caller
-// stores the new capacity. Throws std::bad_alloc on failure or overflow.
+// given size. A fresh block starts with count, capacity and written slots
+// 0; the caller stores the new capacity. Throws std::bad_alloc on failure or overflow.
 void* OzmArrayReallocBlock(void* block, int capacity, size_t elementSize);
 
 // Capacity after one growth step: capacity + 1 when compact, otherwise
@@ -49,6 +54,7 @@ public:
         Reallocate(count);
         std::memcpy(static_cast<void*>(Data()), other.Data(), size_t(count) * sizeof(T));
         Header()->mCount = count;
+        Header()->mWritten = count;
     }
 
     ~OzmArray() { Clear(); }
@@ -76,8 +82,13 @@ public:
     void SetAt(int index, const T& element)
     {
         if (index < 0 || index >= GetCapacity()) return;
-        if (index >= Header()->mCount) Header()->mCount = index + 1;
-        Data()[index] = element;
+        T copy = element;
+        if (index >= Header()->mCount)
+        {
+            Expose(index + 1);
+            Header()->mCount = index + 1;
+        }
+        Data()[index] = copy;
     }
 
     void SetLast(const T& element) { SetAt(GetCount() - 1, element); }
@@ -97,7 +108,9 @@ public:
             Grow(false);
             Data()[count] = copy;
         }
-        Header()->mCount = count + 1;
+        OzmArrayHeader* header = Header();
+        header->mCount = count + 1;
+        if (header->mWritten <= count) header->mWritten = count + 1;
         return count;
     }
 
@@ -114,7 +127,9 @@ public:
         T* data = Data();
         std::memmove(static_cast<void*>(data + position + 1), data + position, size_t(count - position) * sizeof(T));
         data[position] = copy;
-        Header()->mCount = count + 1;
+        OzmArrayHeader* header = Header();
+        header->mCount = count + 1;
+        if (header->mWritten <= count) header->mWritten = count + 1;
         return position;
     }
 
@@ -216,8 +231,13 @@ public:
         if (reserve ? capacity < size : capacity != size)
         {
             Reallocate(size);
-            if (size > capacity) ZeroFill(count, size);
+            if (size > capacity)
+            {
+                ZeroFill(count, size);
+                if (Header()->mWritten < size) Header()->mWritten = size;
+            }
         }
+        Expose(size);
         Header()->mCount = size;
         return true;
     }
@@ -234,14 +254,22 @@ private:
     OzmArrayHeader* Header() const { return reinterpret_cast<OzmArrayHeader*>(mBlock); }
     T* Data() const { return mBlock ? reinterpret_cast<T*>(mBlock + kOzmArrayHeaderSize) : nullptr; }
 
-    // New slots start zeroed: no slot ever holds bytes that were never
-    // written, whichever operation later brings it into the count.
     void Reallocate(int capacity)
     {
-        int old = GetCapacity();
         mBlock = static_cast<char*>(OzmArrayReallocBlock(mBlock, capacity, sizeof(T)));
-        Header()->mCapacity = capacity;
-        ZeroFill(old, capacity);
+        OzmArrayHeader* header = Header();
+        header->mCapacity = capacity;
+        if (header->mWritten > capacity) header->mWritten = capacity;
+    }
+
+    // Zeroes the never-written slots below end, so that no operation brings
+    // unwritten storage into the count.
+    void Expose(int end)
+    {
+        OzmArrayHeader* header = Header();
+        if (end <= header->mWritten) return;
+        ZeroFill(header->mWritten, end);
+        header->mWritten = end;
     }
 
     void Grow(bool compact) { Reallocate(OzmArrayGrownCapacity(GetCapacity(), compact)); }
