@@ -77,8 +77,9 @@ public:
     T GetLast() const { return Data()[GetCount() - 1]; }
 
     // Stores element when 0 <= index < capacity, raising the count to
-    // index + 1 when the index is at or past it (the slots passed over keep
-    // what they last held); otherwise does nothing.
+    // index + 1 when the index is at or past it; the slots passed over keep
+    // what they last held, or are zero if they never held anything.
+    // Otherwise does nothing.
     void SetAt(int index, const T& element)
     {
         if (index < 0 || index >= GetCapacity()) return;

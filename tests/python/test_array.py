@@ -190,7 +190,7 @@ def test_bool_array():
 
 
 def test_element_conversions():
-    with pytest.raises(OverflowError):
+    with pytest.raises(OverflowError, match=r"^argument 1 overflowed: value must be in the range -2147483648 to 2147483647$"):
         IntArray().Add(2 ** 31)
     with pytest.raises(TypeError, match=r"^Add\(self, int\): argument 1 has unexpected type 'float'$"):
         IntArray().Add(1.5)
