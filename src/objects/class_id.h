@@ -1,0 +1,67 @@
+#pragma once
+// OzmClassId: the SDK's own run-time class identification. A class id is one
+// pointer to the record of a registered class (name, parent, allocate
+// function, the names the native file format knows the class by, the
+// object-type prefix, the class root property and an instance count); the
+// null pointer is the invalid id. Copies share the record; the class
+// registry (objects/class_registry.h) owns the records of registered classes.
+
+class OzmManager;
+class OzmObject;
+class OzmProperty;
+struct OzmClassRecord;
+
+// Builds an object of a class: (manager, name, source object to initialise
+// from or null). Null for abstract classes.
+typedef OzmObject* (*OzmObjectAllocateFunc)(OzmManager* manager, const char* name, const OzmObject* source);
+
+class OzmClassId
+{
+public:
+    OzmClassId() : mRecord(nullptr) {}
+
+    // A new record. Null texts store empty names; parent may be invalid (a
+    // root class). The record lives until Destroy.
+    static OzmClassId CreateRecord(const char* name, const OzmClassId& parent, OzmObjectAllocateFunc allocate,
+                                   const char* fileTypeName, const char* fileSubTypeName);
+
+    bool IsValid() const { return mRecord != nullptr; }
+    // Every getter answers "" (or an invalid id, null, 0) for an invalid id.
+    const char* GetName() const;
+    OzmClassId GetParent() const;
+    // This class is other or derives from it; false for an invalid id.
+    bool Is(const OzmClassId& other) const;
+    // The class's allocate function with these arguments; null for an
+    // invalid id or an abstract class.
+    OzmObject* Create(OzmManager* manager, const char* name, const OzmObject* source) const;
+
+    // With askParent, an empty name is looked up along the parents.
+    const char* GetOzmFileTypeName(bool askParent = false) const;
+    const char* GetOzmFileSubTypeName() const;
+    bool SetOzmFileTypeName(const char* name);
+    bool SetOzmFileSubTypeName(const char* name);
+    // The first non-empty prefix of this class and its parents.
+    const char* GetObjectTypePrefix() const;
+    void SetObjectTypePrefix(const char* prefix);
+    bool SetAllocator(OzmObjectAllocateFunc allocate);
+
+    // The class root property kept in the record; null for an invalid id.
+    OzmProperty* GetRootClassDefaultProperty() const;
+
+    // Change the instance count and answer the new count.
+    int ClassInstanceIncRef() const;
+    int ClassInstanceDecRef() const;
+    int GetInstanceRef() const;
+
+    // Frees the record and makes this id invalid. Other copies of the id
+    // dangle afterwards.
+    void Destroy();
+
+    bool operator==(const OzmClassId& other) const { return mRecord == other.mRecord; }
+    bool operator!=(const OzmClassId& other) const { return mRecord != other.mRecord; }
+
+private:
+    explicit OzmClassId(OzmClassRecord* record) : mRecord(record) {}
+
+    OzmClassRecord* mRecord;
+};

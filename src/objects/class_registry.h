@@ -1,0 +1,59 @@
+#pragma once
+// The class registry: the process-wide set of registered classes ordered by
+// name, which owns their records, and the per-manager file-class map that
+// takes the (file type name, file sub-type name) pair of a native file back
+// to a class. The manager (objects/manager.h) offers these as its class
+// operations; the first manager registers the built-in classes and the last
+// one unregisters everything.
+//
+// Nothing here is locked: classes are registered and looked up from the
+// thread that owns the managers.
+
+#include "base/red_black_tree.h"
+#include "objects/class_id.h"
+
+struct OzmClassIdFileNameLess
+{
+    bool operator()(const OzmClassId& a, const OzmClassId& b) const;
+};
+
+// Classes keyed by (file type name, file sub-type name), byte-wise.
+typedef OzmSet<OzmClassId, OzmClassIdFileNameLess> OzmFileClassMap;
+
+// Registers a class. A name that is already registered is refused: the
+// answer is an invalid id and nothing is kept. With a file type name (an
+// empty one counts), the class also enters fileClasses unless the pair is
+// taken there, in which case the map keeps the first class.
+OzmClassId OzmRegisterClass(const char* name, const OzmClassId& parent, OzmObjectAllocateFunc allocate,
+                            const char* fileTypeName, const char* fileSubTypeName, OzmFileClassMap* fileClasses);
+// The class of exactly this name (byte-wise, case-sensitive), or invalid.
+OzmClassId OzmFindClass(const char* name);
+// The class registered under exactly this pair, or invalid. Null texts
+// count as empty.
+OzmClassId OzmFindFileClass(const OzmFileClassMap& fileClasses, const char* fileTypeName, const char* fileSubTypeName);
+// Walks the classes in name order: an invalid id gives the first class; the
+// last class, or a class whose name is not registered, gives an invalid id.
+OzmClassId OzmGetNextClass(const OzmClassId& classId);
+int OzmGetClassCount();
+
+// One row of the built-in registration table.
+struct OzmBuiltInClass
+{
+    const char* mName;
+    int mParent;               // row index of the parent, -1 for the root
+    const char* mFileTypeName;  // null: not entered in the file-class map
+    const char* mFileSubTypeName;
+    const char* mPrefix;       // null: no prefix of its own
+    OzmClassId* mSlot;         // the class's ClassId; null while the class is not built
+    OzmObjectAllocateFunc mAllocate;
+};
+
+// The built-in classes in registration order.
+const OzmBuiltInClass* OzmGetBuiltInClasses(int* count);
+
+// Registers every built-in class whose slot is set, in table order, storing
+// each id in its slot and entering it into fileClasses.
+void OzmRegisterBuiltInClasses(OzmFileClassMap* fileClasses);
+// Empties the class set, smallest name first, destroying every record. The
+// slots keep their (now dangling) ids until the next registration.
+void OzmUnregisterClasses();

@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "objects/class_registry.h"
+#include "objects/property.h"
+
+namespace {
+// Registers every row of the built-in table by its data alone (no slots),
+// as the first manager will once all classes exist.
+struct RegistryFixture : ::testing::Test
+{
+    void SetUp() override
+    {
+        ASSERT_EQ(OzmGetClassCount(), 0);
+        const OzmBuiltInClass* rows = OzmGetBuiltInClasses(&mCount);
+        mIds.resize(size_t(mCount));
+        for (int i = 0; i < mCount; ++i)
+        {
+            OzmClassId parent = rows[i].mParent >= 0 ? mIds[size_t(rows[i].mParent)] : OzmClassId();
+            mIds[size_t(i)] = OzmRegisterClass(rows[i].mName, parent, rows[i].mAllocate, rows[i].mFileTypeName,
+                                               rows[i].mFileSubTypeName, &mFileClasses);
+            if (rows[i].mPrefix) mIds[size_t(i)].SetObjectTypePrefix(rows[i].mPrefix);
+        }
+    }
+    void TearDown() override { OzmUnregisterClasses(); }
+
+    OzmClassId Id(const char* name) const { return OzmFindClass(name); }
+
+    int mCount = 0;
+    std::vector<OzmClassId> mIds;
+    OzmFileClassMap mFileClasses;
+};
+
+int gMade = 0;
+OzmObject* CountingAllocate(OzmManager*, const char* name, const OzmObject*)
+{
+    ++gMade;
+    return std::strcmp(name, "made") == 0 ? reinterpret_cast<OzmObject*>(&gMade) : nullptr;
+}
+}  // namespace
+
+TEST(OzmBuiltInClasses, TableIsOrderedParentsFirst)
+{
+    int count = 0;
+    const OzmBuiltInClass* rows = OzmGetBuiltInClasses(&count);
+    ASSERT_EQ(count, 99);
+    EXPECT_STREQ(rows[0].mName, "OzmObject");
+    EXPECT_EQ(rows[0].mParent, -1);
+    int enabled = 0;
+    for (int i = 1; i < count; ++i)
+    {
+        SCOPED_TRACE(rows[i].mName);
+        ASSERT_GE(rows[i].mParent, 0);
+        EXPECT_LT(rows[i].mParent, i);
+        // A built class needs its parent built too.
+        if (rows[i].mSlot) EXPECT_NE(rows[rows[i].mParent].mSlot, nullptr);
+    }
+    for (int i = 0; i < count; ++i) enabled += rows[i].mSlot ? 1 : 0;
+
+    OzmFileClassMap fileClasses;
+    OzmRegisterBuiltInClasses(&fileClasses);
+    EXPECT_EQ(OzmGetClassCount(), enabled);
+    for (int i = 0; i < count; ++i)
+        if (rows[i].mSlot) EXPECT_EQ(*rows[i].mSlot, OzmFindClass(rows[i].mName));
+    OzmUnregisterClasses();
+    EXPECT_EQ(OzmGetClassCount(), 0);
+}
+
+TEST_F(RegistryFixture, MembershipWalksTheParentChain)
+{
+    EXPECT_EQ(OzmGetClassCount(), 99);
+    OzmClassId mesh = Id("OzmMesh"), attribute = Id("OzmNodeAttribute");
+    EXPECT_TRUE(mesh.Is(mesh));
+    EXPECT_TRUE(mesh.Is(Id("OzmGeometryBase")));
+    EXPECT_TRUE(mesh.Is(attribute));
+    EXPECT_TRUE(mesh.Is(Id("OzmObject")));
+    EXPECT_FALSE(attribute.Is(mesh));
+    EXPECT_FALSE(mesh.Is(OzmClassId()));
+    EXPECT_FALSE(OzmClassId().Is(OzmClassId()));
+    EXPECT_EQ(mesh.GetParent(), Id("OzmGeometry"));
+    EXPECT_FALSE(Id("OzmObject").GetParent().IsValid());
+    EXPECT_STREQ(mesh.GetName(), "OzmMesh");
+}
+
+TEST_F(RegistryFixture, FileNamesAndPrefixesFallBackToParents)
+{
+    OzmClassId geometry = Id("OzmGeometry");
+    EXPECT_STREQ(geometry.GetOzmFileTypeName(), "");
+    EXPECT_STREQ(geometry.GetOzmFileTypeName(true), "Geometry");
+    EXPECT_STREQ(Id("OzmMesh").GetOzmFileSubTypeName(), "Mesh");
+    EXPECT_STREQ(Id("OzmLibrary").GetOzmFileTypeName(true), "Document");
+    EXPECT_STREQ(Id("OzmMarker").GetOzmFileTypeName(true), "NodeAttribute");
+
+    EXPECT_STREQ(Id("OzmMesh").GetObjectTypePrefix(), "Geometry::");
+    EXPECT_STREQ(Id("OzmSkin").GetObjectTypePrefix(), "Deformer::");
+    EXPECT_STREQ(Id("OzmCharacterPose").GetObjectTypePrefix(), "Pose::");
+    EXPECT_STREQ(Id("OzmGenericNode").GetObjectTypePrefix(), "");
+    EXPECT_STREQ(Id("OzmObject").GetObjectTypePrefix(), "");
+
+    OzmClassId skin = Id("OzmSkin");
+    EXPECT_TRUE(skin.SetOzmFileSubTypeName("Skin2"));
+    EXPECT_STREQ(skin.GetOzmFileSubTypeName(), "Skin2");
+    EXPECT_TRUE(skin.SetOzmFileTypeName(nullptr));
+    EXPECT_STREQ(skin.GetOzmFileTypeName(true), "Deformer");
+    skin.SetObjectTypePrefix("Skin::");
+    EXPECT_STREQ(skin.GetObjectTypePrefix(), "Skin::");
+}
+
+TEST_F(RegistryFixture, FileClassMapKeepsTheFirstClassOfEachPair)
+{
+    struct Case
+    {
+        const char* type;
+        const char* subType;
+        const char* expected;  // null: no class
+    };
+    const Case cases[] = {
+        {"Geometry", "Mesh", "OzmMesh"},
+        {"Geometry", "", "OzmGeometryBase"},
+        {"Geometry", "NoSuchKind", nullptr},
+        {"Model", "", "OzmNode"},
+        {"Model", nullptr, "OzmNode"},
+        {"AnimationCurve", "", "OzmAnimCurve"},
+        {"Material", "", "OzmSurfaceMaterial"},
+        {"Pose", "", "OzmPose"},
+        {"Pose", "CharacterPose", "OzmCharacterPose"},
+        {"Constraint", "Parent-Child", "OzmConstraintParent"},
+        {"model", "", nullptr},  // case-sensitive
+        {"", "", nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.type) + "/" + (c.subType ? c.subType : "(null)"));
+        OzmClassId found = OzmFindFileClass(mFileClasses, c.type, c.subType);
+        if (c.expected)
+            EXPECT_EQ(found, Id(c.expected));
+        else
+            EXPECT_FALSE(found.IsValid());
+    }
+    // Classes without a file type stay out of the map.
+    for (OzmFileClassMap::RecordType* node = mFileClasses.Minimum(); node; node = node->Successor())
+        EXPECT_NE(node->GetKey(), Id("OzmIOSettings"));
+}
+
+TEST_F(RegistryFixture, NamesAreExactAndWalkedInByteOrder)
+{
+    EXPECT_TRUE(Id("OzmNode").IsValid());
+    EXPECT_FALSE(Id("oZmnode").IsValid());
+    EXPECT_FALSE(Id("ozmnode").IsValid());
+    EXPECT_FALSE(OzmFindClass(nullptr).IsValid());
+
+    std::vector<std::string> names;
+    for (OzmClassId id = OzmGetNextClass(OzmClassId()); id.IsValid(); id = OzmGetNextClass(id)) names.push_back(id.GetName());
+    ASSERT_EQ(names.size(), 99u);
+    for (size_t i = 1; i < names.size(); ++i) EXPECT_LT(std::strcmp(names[i - 1].c_str(), names[i].c_str()), 0);
+    EXPECT_EQ(names.front(), "OzmAnimCurve");
+}
+
+TEST_F(RegistryFixture, DuplicateNameIsRefusedAndLeavesTheFirst)
+{
+    OzmClassId node = Id("OzmNode");
+    OzmClassId again = OzmRegisterClass("OzmNode", Id("OzmObject"), CountingAllocate, "Model2", nullptr, &mFileClasses);
+    EXPECT_FALSE(again.IsValid());
+    EXPECT_EQ(Id("OzmNode"), node);
+    EXPECT_EQ(OzmGetClassCount(), 99);
+    EXPECT_FALSE(OzmFindFileClass(mFileClasses, "Model2", "").IsValid());
+}
+
+TEST_F(RegistryFixture, RunTimeClassesJoinTheSetAndTheFileMap)
+{
+    OzmClassId custom = OzmRegisterClass("MyCustom", Id("OzmNode"), CountingAllocate, "Custom", nullptr, &mFileClasses);
+    ASSERT_TRUE(custom.IsValid());
+    EXPECT_TRUE(custom.Is(Id("OzmNode")));
+    EXPECT_EQ(OzmFindFileClass(mFileClasses, "Custom", ""), custom);
+    EXPECT_STREQ(custom.GetObjectTypePrefix(), "Model::");
+
+    // An empty file type name still enters the map; a null one does not.
+    OzmClassId empty = OzmRegisterClass("MyEmptyType", OzmClassId(), nullptr, "", "X", &mFileClasses);
+    EXPECT_EQ(OzmFindFileClass(mFileClasses, "", "X"), empty);
+    OzmClassId none = OzmRegisterClass("MyNoType", OzmClassId(), nullptr, nullptr, "Y", &mFileClasses);
+    EXPECT_TRUE(none.IsValid());
+    EXPECT_FALSE(OzmFindFileClass(mFileClasses, "", "Y").IsValid());
+}
+
+TEST_F(RegistryFixture, CreateCallsTheAllocatorAndCountsInstances)
+{
+    gMade = 0;
+    OzmClassId custom = OzmRegisterClass("MyCustom", Id("OzmObject"), CountingAllocate, nullptr, nullptr, &mFileClasses);
+    EXPECT_EQ(custom.Create(nullptr, "made", nullptr), reinterpret_cast<OzmObject*>(&gMade));
+    EXPECT_EQ(gMade, 1);
+    EXPECT_EQ(Id("OzmMediaClip").Create(nullptr, "made", nullptr), nullptr);  // abstract
+    EXPECT_EQ(OzmClassId().Create(nullptr, "made", nullptr), nullptr);
+    EXPECT_EQ(gMade, 1);
+
+    OzmClassId clip = Id("OzmMediaClip");
+    EXPECT_TRUE(clip.SetAllocator(CountingAllocate));
+    EXPECT_NE(clip.Create(nullptr, "made", nullptr), nullptr);
+    EXPECT_FALSE(OzmClassId().SetAllocator(CountingAllocate));
+
+    EXPECT_EQ(custom.GetInstanceRef(), 0);
+    EXPECT_EQ(custom.ClassInstanceIncRef(), 1);
+    EXPECT_EQ(custom.ClassInstanceIncRef(), 2);
+    EXPECT_EQ(custom.ClassInstanceDecRef(), 1);
+    EXPECT_EQ(custom.GetInstanceRef(), 1);
+
+    ASSERT_NE(custom.GetRootClassDefaultProperty(), nullptr);
+    EXPECT_FALSE(custom.GetRootClassDefaultProperty()->IsValid());
+}
+
+TEST(OzmClassId, InvalidIdAnswersEmpty)
+{
+    OzmClassId id;
+    EXPECT_FALSE(id.IsValid());
+    EXPECT_STREQ(id.GetName(), "");
+    EXPECT_STREQ(id.GetOzmFileTypeName(true), "");
+    EXPECT_STREQ(id.GetOzmFileSubTypeName(), "");
+    EXPECT_STREQ(id.GetObjectTypePrefix(), "");
+    EXPECT_FALSE(id.SetOzmFileTypeName("X"));
+    EXPECT_FALSE(id.SetOzmFileSubTypeName("X"));
+    id.SetObjectTypePrefix("X::");
+    EXPECT_EQ(id.ClassInstanceIncRef(), 0);
+    EXPECT_EQ(id.ClassInstanceDecRef(), 0);
+    EXPECT_EQ(id.GetInstanceRef(), 0);
+    EXPECT_EQ(id.GetRootClassDefaultProperty(), nullptr);
+    EXPECT_EQ(id, OzmClassId());
+    EXPECT_FALSE(OzmGetNextClass(id).IsValid());  // empty registry
+    id.Destroy();
+    EXPECT_FALSE(id.IsValid());
+
+    OzmClassId own = OzmClassId::CreateRecord("Loose", OzmClassId(), nullptr, nullptr, nullptr);
+    OzmClassId copy = own;
+    EXPECT_EQ(copy, own);
+    EXPECT_FALSE(OzmGetNextClass(own).IsValid());  // not in the registry
+    own.Destroy();
+    EXPECT_FALSE(own.IsValid());
+}
