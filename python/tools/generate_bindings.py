@@ -2,12 +2,13 @@
 """Generate the C/C++ sources of the `ozm` module from the .sip declarations.
 
 Steps:
-1. Copy the .sip tree, expanding every plain `enum Name { ... };` into the
-   two forms the module exposes: `enum class Name { ... };` (an enum.Enum
-   class) and one int constant per member in the same scope. SIP refuses an
-   anonymous enum that repeats the members, so the constants are declared as
-   `const int` (module level, enum at column 0) or `static const int`
-   (inside a class, enum indented). `enum class` declarations are left as
+1. Copy the .sip tree, add the typed property classes that
+   property_family.py generates as objects/property_family.sip, and expand
+   every plain `enum Name { ... };` into the two forms the module exposes:
+   `enum class Name { ... };` (an enum.Enum class) and one int constant per
+   member in the same scope. SIP refuses an anonymous enum that repeats the
+   members, so the constants are declared as `const int` (module level, enum
+   at column 0) or `static const int` (inside a class, enum indented). `enum class` declarations are left as
    they are (enumeration class only).
 2. Run SIP's code generator as a standalone project (its runtime is compiled
    into the module, ABI 13.0).
@@ -28,6 +29,9 @@ import shutil
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import property_family  # noqa: E402
 
 ENUM_RE = re.compile(r"^(?P<indent>[ \t]*)enum[ \t]+(?P<name>[A-Za-z_]\w*)\s*(?P<annot>/[^/\n]*/)?\s*\{(?P<body>.*?)\};",
                      re.MULTILINE | re.DOTALL)
@@ -77,6 +81,7 @@ def expand_enum_pairs(text):
 
 
 def copy_sources(sip_dir, target):
+    texts = []
     for root, _, files in os.walk(sip_dir):
         for name in files:
             if not name.endswith(".sip"):
@@ -86,8 +91,13 @@ def copy_sources(sip_dir, target):
             os.makedirs(os.path.dirname(dst), exist_ok=True)
             with open(src, encoding="utf-8") as f:
                 text = f.read()
+            texts.append(text)
             with open(dst, "w", encoding="utf-8") as f:
                 f.write(expand_enum_pairs(text))
+    family = os.path.join(target, "objects", "property_family.sip")
+    os.makedirs(os.path.dirname(family), exist_ok=True)
+    with open(family, "w", encoding="utf-8") as f:
+        f.write(property_family.generate(texts))
 
 
 RUNTIME_MENDS = [

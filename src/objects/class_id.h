@@ -18,7 +18,7 @@ typedef OzmObject* (*OzmObjectAllocateFunc)(OzmManager* manager, const char* nam
 class OzmClassId
 {
 public:
-    OzmClassId() : mRecord(nullptr) {}
+    constexpr OzmClassId() : mRecord(nullptr) {}
 
     // A new record. Null texts store empty names; parent may be invalid (a
     // root class). The record lives until Destroy.

@@ -243,4 +243,7 @@ void OzmUnregisterClasses()
         sClasses.RemoveNode(first);
         classId.Destroy();
     }
+    // The slots would dangle; invalid, they answer as before the first manager.
+    for (const OzmBuiltInClass& row : kBuiltIn)
+        if (row.mSlot) *row.mSlot = OzmClassId();
 }

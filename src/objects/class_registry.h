@@ -54,6 +54,6 @@ const OzmBuiltInClass* OzmGetBuiltInClasses(int* count);
 // Registers every built-in class whose slot is set, in table order, storing
 // each id in its slot and entering it into fileClasses.
 void OzmRegisterBuiltInClasses(OzmFileClassMap* fileClasses);
-// Empties the class set, smallest name first, destroying every record. The
-// slots keep their (now dangling) ids until the next registration.
+// Empties the class set, smallest name first, destroying every record, and
+// makes the built-in slots invalid.
 void OzmUnregisterClasses();

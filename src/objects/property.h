@@ -1,22 +1,198 @@
 #pragma once
-// OzmProperty: the handle of one typed, named property in a property table.
-// It is a plain (table, id) value that owns nothing; two handles to the same
-// table and id denote the same property.
+// OzmProperty: the handle of one typed, named, hierarchical property. It is a
+// plain (table, id) value that owns nothing: the property lives in a
+// property table (objects/property_table.h) - an object's table, a class
+// root table or a data type's table - and two handles to the same table and
+// id denote the same property. A handle whose search found nothing keeps
+// its table with id -1; it is invalid but still names its owner.
+//
+// Reads and writes ask the owning object first (OzmObject::OnPropertyEvent)
+// when the table has an initialised owner; class root and data-type tables
+// have none. Values convert between value types as OzmTypeCopy does.
+//
+// Handles are not told when their property goes; using one after its
+// property or table was removed is not allowed.
 
+#include "base/ozm_string.h"
+#include "base/ozm_types.h"
+#include "objects/data_type.h"
+#include "objects/property_flags.h"
+#include "objects/property_reference.h"
+
+class OzmAnimCurve;
+class OzmAnimCurveNode;
+class OzmAnimEvaluator;
+class OzmAnimLayer;
+class OzmAnimStack;
+class OzmObject;
+class OzmPropertyInfo;
 class OzmPropertyTable;
 
 class OzmProperty
 {
 public:
-    OzmProperty() : mTable(nullptr), mId(-1) {}
+    OzmProperty() {}
+    explicit OzmProperty(const OzmPropertyReference& reference) : mReference(reference) {}
+    OzmProperty(OzmPropertyTable* table, int id) : mReference(table, id) {}
 
-    bool IsValid() const { return mTable != nullptr && mId != -1; }
-    bool IsRoot() const { return mTable != nullptr && mId == 0; }
+    // ---- Creation and destruction ----------------------------------------
 
-    bool operator==(const OzmProperty& other) const { return mTable == other.mTable && mId == other.mId; }
-    bool operator!=(const OzmProperty& other) const { return !(*this == other); }
+    // The child of parent named name. With checkForDuplicate an existing
+    // child of that name (compared case-sensitively) is returned as it is,
+    // whatever its data type, and wasFound is set. A null label leaves the
+    // label unset. Invalid for an invalid parent, data type or name.
+    static OzmProperty Create(const OzmProperty& parent, const OzmDataType& dataType, const char* name,
+                              const char* label = "", bool checkForDuplicate = true, bool* wasFound = nullptr);
+    // The same under the object's root property; invalid for a null object.
+    static OzmProperty Create(OzmObject* object, const OzmDataType& dataType, const char* name,
+                              const char* label = "", bool checkForDuplicate = true, bool* wasFound = nullptr);
+    // A new child of parent with source's data type, name, label, limits,
+    // the flags eStatic to eHidden and enumeration texts; not its value.
+    static OzmProperty CreateFrom(const OzmProperty& parent, const OzmProperty& source, bool checkForDuplicate = true);
+    static OzmProperty CreateFrom(OzmObject* object, const OzmProperty& source, bool checkForDuplicate = true);
+
+    // Removes the property from its table and makes this handle invalid.
+    // A property that the handle's table inherits (an object's property
+    // declared by its class) is refused: removing it would remove it from
+    // every object of the class. Children are left in place.
+    bool Destroy();
+    // Destroys the descendants depth first, then the property; false when
+    // anything was refused.
+    bool DestroyRecursively();
+    // Destroys every child recursively and keeps the property.
+    bool DestroyChildren();
+
+    // ---- Lookup and navigation -------------------------------------------
+
+    OzmProperty Find(const char* name, bool caseSensitive = true) const;
+    OzmProperty Find(const char* name, const OzmDataType& dataType, bool caseSensitive = true) const;
+    // The descendant at a "|"-separated path; only the last name is tested
+    // against the data type.
+    OzmProperty FindHierarchical(const char* path, bool caseSensitive = true) const;
+    OzmProperty FindHierarchical(const char* path, const OzmDataType& dataType, bool caseSensitive = true) const;
+
+    OzmProperty GetParent() const;
+    OzmProperty GetChild() const;
+    OzmProperty GetSibling() const;
+    OzmProperty GetFirstDescendent() const;
+    OzmProperty GetNextDescendent(const OzmProperty& descendent) const;
+    // False unless both handles refer to the same table.
+    bool IsChildOf(const OzmProperty& parent) const;
+    bool IsDescendentOf(const OzmProperty& ancestor) const;
+
+    bool IsValid() const { return mReference.IsValid(); }
+    bool IsRoot() const { return mReference.mTable != nullptr && mReference.mId == 0; }
+
+    // Opens and closes the create-or-find bracket of the table, which makes
+    // repeated find-or-create calls logarithmic.
+    void BeginCreateOrFindProperty();
+    void EndCreateOrFindProperty();
+
+    // ---- Definition (shared by every table that inherits the property) ---
+
+    // The root property of an object's table is named after the object.
+    OzmString GetName() const;
+    // The names from below the root down to this property, joined by "|".
+    OzmString GetHierarchicalName() const;
+    // An unset or empty label reads as the name when returnNameIfEmpty.
+    OzmString GetLabel(bool returnNameIfEmpty = true) const;
+    void SetLabel(const OzmString& label);
+    OzmDataType GetPropertyDataType() const;
+    // The object whose table this is; null for class root and data-type tables.
+    OzmObject* GetOzmObject() const;
+    int GetUserTag() const;
+    void SetUserTag(int tag);
+    void* GetUserDataPtr() const;
+    void SetUserDataPtr(void* data);
+
+    // Enumeration texts of eOzmEnum (unique texts) and eOzmEnumList
+    // properties; a null text changes nothing.
+    int AddEnumValue(const char* text);
+    void InsertEnumValue(int index, const char* text);
+    void SetEnumValue(int index, const char* text);
+    void RemoveEnumValue(int index);
+    int GetEnumCount() const;
+    // "" for an invalid handle; null for another type or an index outside
+    // [0, count).
+    const char* GetEnumValue(int index) const;
+
+    // Limits describe the property; writes are not clamped to them. An
+    // unset limit reads as 0.
+    bool HasMinLimit() const;
+    bool HasMaxLimit() const;
+    double GetMinLimit() const;
+    double GetMaxLimit() const;
+    bool SetMinLimit(double limit);
+    bool SetMaxLimit(double limit);
+    bool SetLimits(double min, double max);
+    bool SupportSetLimitAsDouble() const;
+
+    // ---- Flags -----------------------------------------------------------
+
+    bool GetFlag(OzmPropertyFlags::EFlags flag) const;
+    bool ModifyFlag(OzmPropertyFlags::EFlags flag, bool value);
+    OzmPropertyFlags::EInheritType GetFlagInheritType(OzmPropertyFlags::EFlags flag) const;
+    bool SetFlagInheritType(OzmPropertyFlags::EFlags flag, OzmPropertyFlags::EInheritType type);
+    // The flag is overridden below the table that declared the property.
+    bool ModifiedFlag(OzmPropertyFlags::EFlags flag) const;
+
+    // ---- Values ----------------------------------------------------------
+
+    // The value converted into buffer (which holds a constructed value of type).
+    bool Get(void* buffer, EOzmType type) const;
+    // Writes the value, converting it. With checkValueEquality a value equal
+    // to the one the property inherits is not stored: an own value is
+    // dropped so the property inherits again, and an inherited one is left
+    // as it is; both count as success.
+    bool Set(const void* buffer, EOzmType type, bool checkValueEquality = true);
+    OzmPropertyFlags::EInheritType GetValueInheritType() const;
+    // eOverride makes the value local; eInherit drops a local value when an
+    // ancestor holds one. False otherwise.
+    bool SetValueInheritType(OzmPropertyFlags::EInheritType type);
+    // The value is held in this table or overrides one held further up.
+    bool Modified() const;
+    static bool HasDefaultValue(const OzmProperty& property);
+    // The values read as this property's value type compare equal.
+    bool CompareValue(const OzmProperty& other) const;
+    // Writes source's value; false when the value types differ.
+    bool CopyValue(const OzmProperty& source);
+    // The value read as that type; the type's default when the read fails.
+    double GetDouble() const;
+    float GetFloat() const;
+
+    // ---- Animation -------------------------------------------------------
+    // Curve nodes come from the animation subsystem; until it exists there
+    // is none to find or make.
+
+    OzmAnimEvaluator* GetAnimEvaluator() const;
+    OzmAnimCurveNode* CreateCurveNode(OzmAnimLayer* layer);
+    OzmAnimCurveNode* GetCurveNode(OzmAnimLayer* layer, bool create = false);
+    OzmAnimCurveNode* GetCurveNode(OzmAnimStack* stack, bool create = false);
+    OzmAnimCurveNode* GetCurveNode(bool create = false);
+    OzmAnimCurve* GetCurve(OzmAnimLayer* layer, const char* nodeName, const char* channelName, bool create = false);
+    bool IsAnimated(OzmAnimLayer* layer = nullptr) const;
+
+    // ---- Handle ----------------------------------------------------------
+
+    const OzmPropertyReference& GetReference() const { return mReference; }
+    OzmPropertyTable* GetTable() const { return mReference.mTable; }
+    int GetId() const { return mReference.mId; }
+
+    bool operator==(const OzmProperty& other) const { return mReference == other.mReference; }
+    bool operator!=(const OzmProperty& other) const { return mReference != other.mReference; }
+    bool operator<(const OzmProperty& other) const;
+
+protected:
+    OzmPropertyReference mReference;
 
 private:
-    OzmPropertyTable* mTable;
-    int mId;
+    // The definition found along the chain; null for an invalid handle.
+    OzmPropertyInfo* GetInfo() const;
+    bool IsEnumType() const;
+    // The own table declares the property (no ancestor holds it).
+    bool IsOwn() const;
+    // Asks the owner about kind; true without an initialised owner.
+    bool Notify(int kind) const;
+    bool SetLimit(int slot, double limit);
+    double GetLimit(int slot) const;
 };

@@ -1,0 +1,105 @@
+#include "objects/manager.h"
+
+#include <new>
+
+#include "base/alloc.h"
+#include "base/symbol_pool.h"
+
+namespace {
+int sLiveManagers = 0;
+}
+
+OzmManager* OzmManager::Create()
+{
+    void* block = OzmMemAlloc(sizeof(OzmManager));
+    try
+    {
+        return new (block) OzmManager();
+    }
+    catch (...)
+    {
+        OzmMemFree(block);
+        throw;
+    }
+}
+
+void OzmManager::Destroy()
+{
+    this->~OzmManager();
+    OzmMemFree(this);
+}
+
+OzmManager::OzmManager()
+{
+    if (sLiveManagers == 0)
+    {
+        OzmSymbolPool::Create();
+        OzmRegisterBuiltInClasses(&mFileClasses);
+        OzmRegisterDataTypes();
+    }
+    ++sLiveManagers;
+}
+
+OzmManager::~OzmManager()
+{
+    if (sLiveManagers == 1)
+    {
+        OzmUnregisterDataTypes();
+        OzmUnregisterClasses();
+    }
+    mFileClasses.Clear();
+    if (sLiveManagers == 1) OzmSymbolPool::Destroy();
+    --sLiveManagers;
+}
+
+int OzmManager::GetLiveCount()
+{
+    return sLiveManagers;
+}
+
+OzmClassId OzmManager::RegisterClass(const char* name, const OzmClassId& parent, OzmObjectAllocateFunc allocate,
+                                     const char* fileTypeName, const char* fileSubTypeName)
+{
+    return OzmRegisterClass(name, parent, allocate, fileTypeName, fileSubTypeName, &mFileClasses);
+}
+
+OzmClassId OzmManager::SetClassAllocator(OzmClassId classId, OzmObjectAllocateFunc allocate)
+{
+    classId.SetAllocator(allocate);
+    return classId;
+}
+
+OzmClassId OzmManager::FindClass(const char* name) const
+{
+    return OzmFindClass(name);
+}
+
+OzmClassId OzmManager::FindOzmFileClass(const char* fileTypeName, const char* fileSubTypeName) const
+{
+    return OzmFindFileClass(mFileClasses, fileTypeName, fileSubTypeName);
+}
+
+OzmClassId OzmManager::GetNextClass(const OzmClassId& classId) const
+{
+    return OzmGetNextClass(classId);
+}
+
+OzmDataType OzmManager::CreateDataType(const char* name, EOzmType type)
+{
+    return OzmCreateDataType(name, type);
+}
+
+OzmDataType OzmManager::GetDataTypeFromName(const char* name) const
+{
+    return OzmGetDataTypeFromName(name);
+}
+
+int OzmManager::GetDataTypeCount() const
+{
+    return OzmGetDataTypeCount();
+}
+
+OzmDataType OzmManager::GetDataType(int index) const
+{
+    return OzmGetDataType(index);
+}

@@ -1,0 +1,617 @@
+#include "objects/property.h"
+
+#include <cstring>
+
+#include "base/string_list.h"
+#include "objects/object.h"
+#include "objects/property_table.h"
+#include "objects/type_conversion.h"
+#include "objects/type_helpers.h"
+
+namespace {
+const char* const kHierarchySeparator = "|";
+
+// Room for a value of any type, constructed in place (large values are
+// held through a pointer in the slot).
+class ScratchValue
+{
+public:
+    explicit ScratchValue(EOzmType type) : mType(type), mConstructed(OzmTypeConstruct(type, mSlot, sizeof(mSlot))) {}
+    ~ScratchValue()
+    {
+        if (mConstructed) OzmTypeDestruct(mType, mSlot, sizeof(mSlot));
+    }
+    ScratchValue(const ScratchValue&) = delete;
+    ScratchValue& operator=(const ScratchValue&) = delete;
+
+    bool IsConstructed() const { return mConstructed; }
+    // The value itself, wherever the slot keeps it.
+    void* Get() { return OzmTypeSizeOf(mType) <= sizeof(mSlot) ? static_cast<void*>(mSlot) : *reinterpret_cast<void**>(mSlot); }
+
+private:
+    EOzmType mType;
+    alignas(16) unsigned char mSlot[128];
+    bool mConstructed;
+};
+
+// The three 32-bit integer-like types are read and written as eOzmInt.
+EOzmType ValueAccessType(EOzmType type)
+{
+    return (type == eOzmEnum || type == eOzmEnumList) ? eOzmInt : type;
+}
+
+bool IsComparableType(EOzmType type)
+{
+    return type != eOzmUndefined && type != eOzmReference && OzmTypeSizeOf(type) > 0;
+}
+}  // namespace
+
+// ---- Creation and destruction ----------------------------------------------
+
+OzmProperty OzmProperty::Create(const OzmProperty& parent, const OzmDataType& dataType, const char* name,
+                                const char* label, bool checkForDuplicate, bool* wasFound)
+{
+    if (wasFound) *wasFound = false;
+    if (!parent.IsValid() || !name) return OzmProperty();
+    if (checkForDuplicate)
+    {
+        OzmProperty found = parent.Find(name, true);
+        if (found.IsValid())
+        {
+            if (wasFound) *wasFound = true;
+            return found;
+        }
+    }
+    if (!dataType.Valid()) return OzmProperty();
+    OzmPropertyTable* table = parent.GetTable();
+    OzmProperty created(table, table->AddProperty(parent.GetId(), name, dataType.GetTypeTable()));
+    if (created.IsValid() && label) created.SetLabel(label);
+    return created;
+}
+
+OzmProperty OzmProperty::Create(OzmObject* object, const OzmDataType& dataType, const char* name, const char* label,
+                                bool checkForDuplicate, bool* wasFound)
+{
+    if (!object)
+    {
+        if (wasFound) *wasFound = false;
+        return OzmProperty();
+    }
+    return Create(object->RootProperty, dataType, name, label, checkForDuplicate, wasFound);
+}
+
+OzmProperty OzmProperty::CreateFrom(const OzmProperty& parent, const OzmProperty& source, bool checkForDuplicate)
+{
+    if (!parent.IsValid()) return OzmProperty();
+    OzmString name = source.GetName();
+    if (checkForDuplicate)
+    {
+        OzmProperty found = parent.Find(name.Buffer(), true);
+        if (found.IsValid()) return found;
+    }
+    OzmProperty created = Create(parent, source.GetPropertyDataType(), name.Buffer(), "", false);
+    if (!created.IsValid()) return created;
+
+    created.SetLabel(source.GetLabel(false));
+    if (source.HasMinLimit()) created.SetMinLimit(source.GetMinLimit());
+    if (source.HasMaxLimit()) created.SetMaxLimit(source.GetMaxLimit());
+    static const OzmPropertyFlags::EFlags kCopiedFlags[] = {
+        OzmPropertyFlags::eStatic,      OzmPropertyFlags::eAnimatable,  OzmPropertyFlags::eAnimated,
+        OzmPropertyFlags::eImported,    OzmPropertyFlags::eUserDefined, OzmPropertyFlags::eNotSavable,
+        OzmPropertyFlags::eHidden,
+    };
+    for (OzmPropertyFlags::EFlags flag : kCopiedFlags) created.ModifyFlag(flag, source.GetFlag(flag));
+    int count = source.GetEnumCount();
+    for (int i = 0; i < count; ++i) created.AddEnumValue(source.GetEnumValue(i));
+    return created;
+}
+
+OzmProperty OzmProperty::CreateFrom(OzmObject* object, const OzmProperty& source, bool checkForDuplicate)
+{
+    return object ? CreateFrom(object->RootProperty, source, checkForDuplicate) : OzmProperty();
+}
+
+bool OzmProperty::IsOwn() const
+{
+    OzmPropertyTable* parent = mReference.mTable->GetParent();
+    return !parent || !parent->FindEntry(mReference.mId);
+}
+
+bool OzmProperty::Destroy()
+{
+    if (!IsValid() || !IsOwn()) return false;
+    // Connections are dropped here once properties can be connected.
+    return OzmPropertyTable::RemoveProperty(mReference);
+}
+
+bool OzmProperty::DestroyChildren()
+{
+    bool all = true;
+    OzmProperty child = GetChild();
+    while (child.IsValid())
+    {
+        OzmProperty next = child.GetSibling();
+        if (!child.DestroyRecursively()) all = false;
+        child = next;
+    }
+    return all;
+}
+
+bool OzmProperty::DestroyRecursively()
+{
+    if (!IsValid() || !IsOwn()) return false;
+    bool children = DestroyChildren();
+    return Destroy() && children;
+}
+
+// ---- Lookup and navigation ---------------------------------------------------
+
+OzmProperty OzmProperty::Find(const char* name, bool caseSensitive) const
+{
+    if (!IsValid() || !name) return OzmProperty(mReference.mTable, -1);
+    return OzmProperty(mReference.mTable, mReference.mTable->FindChild(mReference.mId, name, nullptr, caseSensitive));
+}
+
+OzmProperty OzmProperty::Find(const char* name, const OzmDataType& dataType, bool caseSensitive) const
+{
+    if (!IsValid() || !name) return OzmProperty(mReference.mTable, -1);
+    return OzmProperty(mReference.mTable,
+                       mReference.mTable->FindChild(mReference.mId, name, dataType.GetTypeTable(), caseSensitive));
+}
+
+OzmProperty OzmProperty::FindHierarchical(const char* path, bool caseSensitive) const
+{
+    if (!IsValid() || !path) return OzmProperty(mReference.mTable, -1);
+    return OzmProperty(mReference.mTable, mReference.mTable->FindHierarchical(mReference.mId, path, nullptr, caseSensitive,
+                                                                              kHierarchySeparator));
+}
+
+OzmProperty OzmProperty::FindHierarchical(const char* path, const OzmDataType& dataType, bool caseSensitive) const
+{
+    if (!IsValid() || !path) return OzmProperty(mReference.mTable, -1);
+    return OzmProperty(mReference.mTable,
+                       mReference.mTable->FindHierarchical(mReference.mId, path, dataType.GetTypeTable(), caseSensitive,
+                                                           kHierarchySeparator));
+}
+
+OzmProperty OzmProperty::GetParent() const
+{
+    if (!IsValid()) return OzmProperty(mReference.mTable, -1);
+    OzmPropertyTableEntry* entry = mReference.mTable->FindEntry(mReference.mId);
+    return OzmProperty(mReference.mTable, entry ? entry->GetParentId() : -1);
+}
+
+OzmProperty OzmProperty::GetChild() const
+{
+    if (!IsValid()) return OzmProperty(mReference.mTable, -1);
+    return OzmProperty(mReference.mTable, mReference.mTable->GetChild(mReference.mId));
+}
+
+OzmProperty OzmProperty::GetSibling() const
+{
+    if (!IsValid()) return OzmProperty(mReference.mTable, -1);
+    return OzmProperty(mReference.mTable, mReference.mTable->GetSibling(mReference.mId));
+}
+
+OzmProperty OzmProperty::GetFirstDescendent() const
+{
+    if (!IsValid()) return OzmProperty(mReference.mTable, -1);
+    return OzmProperty(mReference.mTable, mReference.mTable->GetFirstDescendent(mReference.mId));
+}
+
+OzmProperty OzmProperty::GetNextDescendent(const OzmProperty& descendent) const
+{
+    if (!IsValid()) return OzmProperty(mReference.mTable, -1);
+    return OzmProperty(mReference.mTable, mReference.mTable->GetNextDescendent(mReference.mId, descendent.GetId()));
+}
+
+bool OzmProperty::IsChildOf(const OzmProperty& parent) const
+{
+    if (!IsValid() || parent.GetTable() != mReference.mTable) return false;
+    OzmPropertyTableEntry* entry = mReference.mTable->FindEntry(mReference.mId);
+    return (entry ? entry->GetParentId() : -1) == parent.GetId();
+}
+
+bool OzmProperty::IsDescendentOf(const OzmProperty& ancestor) const
+{
+    if (!IsValid() || ancestor.GetTable() != mReference.mTable) return false;
+    return mReference.mTable->IsDescendent(mReference.mId, ancestor.GetId());
+}
+
+void OzmProperty::BeginCreateOrFindProperty()
+{
+    if (mReference.mTable) mReference.mTable->BeginCreateOrFind();
+}
+
+void OzmProperty::EndCreateOrFindProperty()
+{
+    if (mReference.mTable) mReference.mTable->EndCreateOrFind();
+}
+
+// ---- Definition --------------------------------------------------------------
+
+OzmPropertyInfo* OzmProperty::GetInfo() const
+{
+    return IsValid() ? mReference.mTable->GetInfo(mReference.mId) : nullptr;
+}
+
+OzmString OzmProperty::GetName() const
+{
+    if (IsRoot() && mReference.mTable->GetOwner()) return OzmString(mReference.mTable->GetOwner()->GetName());
+    OzmPropertyInfo* info = GetInfo();
+    return OzmString(info ? info->GetName() : "");
+}
+
+OzmString OzmProperty::GetHierarchicalName() const
+{
+    OzmProperty parent = GetParent();
+    if (!parent.IsValid() || parent.IsRoot()) return GetName();
+    OzmString name = parent.GetHierarchicalName();
+    name += kHierarchySeparator;
+    name += GetName();
+    return name;
+}
+
+OzmString OzmProperty::GetLabel(bool returnNameIfEmpty) const
+{
+    OzmPropertyInfo* info = GetInfo();
+    const OzmString* label = info ? info->GetLabelHandle() : nullptr;
+    if (label && !label->IsEmpty()) return *label;
+    return returnNameIfEmpty && IsValid() ? GetName() : OzmString();
+}
+
+void OzmProperty::SetLabel(const OzmString& label)
+{
+    if (OzmPropertyInfo* info = GetInfo()) info->SetLabel(label.Buffer());
+}
+
+OzmDataType OzmProperty::GetPropertyDataType() const
+{
+    OzmPropertyInfo* info = GetInfo();
+    return info && info->GetDataTypeTable() ? OzmDataType(info->GetDataTypeTable(), 0) : OzmDataType();
+}
+
+OzmObject* OzmProperty::GetOzmObject() const
+{
+    return mReference.mTable ? mReference.mTable->GetOwner() : nullptr;
+}
+
+int OzmProperty::GetUserTag() const
+{
+    OzmPropertyInfo* info = GetInfo();
+    return info ? info->GetUserTag() : 0;
+}
+
+void OzmProperty::SetUserTag(int tag)
+{
+    if (OzmPropertyInfo* info = GetInfo()) info->SetUserTag(tag);
+}
+
+void* OzmProperty::GetUserDataPtr() const
+{
+    OzmPropertyInfo* info = GetInfo();
+    return info ? info->GetUserData() : nullptr;
+}
+
+void OzmProperty::SetUserDataPtr(void* data)
+{
+    if (OzmPropertyInfo* info = GetInfo()) info->SetUserData(data);
+}
+
+// ---- Enumeration texts ---------------------------------------------------------
+
+bool OzmProperty::IsEnumType() const
+{
+    OzmPropertyInfo* info = GetInfo();
+    EOzmType type = info ? info->GetType() : eOzmUndefined;
+    return type == eOzmEnum || type == eOzmEnumList;
+}
+
+int OzmProperty::AddEnumValue(const char* text)
+{
+    if (!text || !IsEnumType()) return -1;
+    OzmPropertyInfo* info = GetInfo();
+    OzmStringList* list = info->GetOrCreateEnumList();
+    if (info->GetType() == eOzmEnum && list->Find(text) >= 0) return -1;
+    return list->Add(text);
+}
+
+void OzmProperty::InsertEnumValue(int index, const char* text)
+{
+    if (!text || !IsEnumType()) return;
+    OzmPropertyInfo* info = GetInfo();
+    OzmStringList* list = info->GetOrCreateEnumList();
+    if (info->GetType() == eOzmEnum && list->Find(text) >= 0) return;
+    list->InsertAt(index, text);
+}
+
+void OzmProperty::SetEnumValue(int index, const char* text)
+{
+    if (!text || !IsEnumType()) return;
+    OzmPropertyInfo* info = GetInfo();
+    OzmStringList* list = info->GetOrCreateEnumList();
+    if (info->GetType() == eOzmEnum && list->Find(text) >= 0) return;
+    list->SetStringAt(index, text);
+}
+
+void OzmProperty::RemoveEnumValue(int index)
+{
+    if (!IsEnumType()) return;
+    OzmStringList* list = GetInfo()->GetOrCreateEnumList();
+    if (index >= 0 && index < list->GetCount()) list->RemoveAt(index);
+}
+
+int OzmProperty::GetEnumCount() const
+{
+    OzmPropertyInfo* info = GetInfo();
+    OzmStringList* list = info ? info->GetEnumList() : nullptr;
+    return list ? list->GetCount() : 0;
+}
+
+const char* OzmProperty::GetEnumValue(int index) const
+{
+    OzmPropertyInfo* info = GetInfo();
+    if (!info) return "";
+    OzmStringList* list = info->GetEnumList();
+    if (!IsEnumType() || !list || index < 0 || index >= list->GetCount()) return nullptr;
+    return list->GetStringAt(index);
+}
+
+// ---- Limits ------------------------------------------------------------------
+
+bool OzmProperty::HasMinLimit() const
+{
+    OzmPropertyInfo* info = GetInfo();
+    return info && info->GetLimit(OzmPropertyInfo::eMinLimit);
+}
+
+bool OzmProperty::HasMaxLimit() const
+{
+    OzmPropertyInfo* info = GetInfo();
+    return info && info->GetLimit(OzmPropertyInfo::eMaxLimit);
+}
+
+double OzmProperty::GetLimit(int slot) const
+{
+    double limit = 0.0;
+    OzmPropertyInfo* info = GetInfo();
+    if (void* value = info ? info->GetLimit(slot) : nullptr) OzmTypeCopy(&limit, eOzmDouble, value, info->GetLimitType());
+    return limit;
+}
+
+double OzmProperty::GetMinLimit() const
+{
+    return GetLimit(OzmPropertyInfo::eMinLimit);
+}
+
+double OzmProperty::GetMaxLimit() const
+{
+    return GetLimit(OzmPropertyInfo::eMaxLimit);
+}
+
+bool OzmProperty::SupportSetLimitAsDouble() const
+{
+    OzmPropertyInfo* info = GetInfo();
+    switch (info ? info->GetType() : eOzmUndefined)
+    {
+    case eOzmDouble4:
+    case eOzmDouble4x4:
+    case eOzmString:
+    case eOzmTime:
+    case eOzmReference:
+    case eOzmBlob:
+    case eOzmDistance:
+    case eOzmDateTime: return false;
+    default: return true;
+    }
+}
+
+bool OzmProperty::SetLimit(int slot, double limit)
+{
+    if (!SupportSetLimitAsDouble()) return false;
+    OzmPropertyInfo* info = GetInfo();
+    void* value = info ? info->GetOrCreateLimit(slot) : nullptr;
+    return value && OzmTypeCopy(value, info->GetLimitType(), &limit, eOzmDouble);
+}
+
+bool OzmProperty::SetMinLimit(double limit)
+{
+    return SetLimit(OzmPropertyInfo::eMinLimit, limit);
+}
+
+bool OzmProperty::SetMaxLimit(double limit)
+{
+    return SetLimit(OzmPropertyInfo::eMaxLimit, limit);
+}
+
+bool OzmProperty::SetLimits(double min, double max)
+{
+    bool minSet = SetMinLimit(min);
+    bool maxSet = SetMaxLimit(max);
+    return minSet && maxSet;
+}
+
+// ---- Flags ---------------------------------------------------------------------
+
+bool OzmProperty::GetFlag(OzmPropertyFlags::EFlags flag) const
+{
+    return IsValid() && (mReference.mTable->GetMergedFlags(mReference.mId) & uint32_t(flag)) != 0;
+}
+
+bool OzmProperty::ModifyFlag(OzmPropertyFlags::EFlags flag, bool value)
+{
+    return IsValid() && mReference.mTable->ModifyFlag(mReference.mId, uint32_t(flag), value);
+}
+
+OzmPropertyFlags::EInheritType OzmProperty::GetFlagInheritType(OzmPropertyFlags::EFlags flag) const
+{
+    if (!IsValid()) return OzmPropertyFlags::eInherit;
+    return mReference.mTable->GetFlagInheritType(mReference.mId, uint32_t(flag), false);
+}
+
+bool OzmProperty::SetFlagInheritType(OzmPropertyFlags::EFlags flag, OzmPropertyFlags::EInheritType type)
+{
+    return IsValid() && mReference.mTable->SetFlagInheritType(mReference.mId, uint32_t(flag), type);
+}
+
+bool OzmProperty::ModifiedFlag(OzmPropertyFlags::EFlags flag) const
+{
+    return IsValid() &&
+           mReference.mTable->GetFlagInheritType(mReference.mId, uint32_t(flag), true) == OzmPropertyFlags::eOverride;
+}
+
+// ---- Values --------------------------------------------------------------------
+
+bool OzmProperty::Notify(int kind) const
+{
+    OzmObject* owner = GetOzmObject();
+    if (!owner || !owner->GetObjectFlags(OzmObject::eInitialized)) return true;
+    OzmProperty self(*this);
+    return owner->OnPropertyEvent(OzmObject::EPropertyEvent(kind), self);
+}
+
+bool OzmProperty::Get(void* buffer, EOzmType type) const
+{
+    if (!Notify(OzmObject::eBeforeGetValue) || !IsValid()) return false;
+    OzmPropertyValue* value = mReference.mTable->GetValue(mReference.mId);
+    return value && value->Get(buffer, type);
+}
+
+bool OzmProperty::Set(const void* buffer, EOzmType type, bool checkValueEquality)
+{
+    if (!Notify(OzmObject::eBeforeSetValue) || !IsValid()) return false;
+    if (checkValueEquality)
+    {
+        // A value equal to the inherited one leaves the property inheriting;
+        // the value asked for is the property's value, so the write succeeded.
+        OzmPropertyTable* holder = nullptr;
+        OzmPropertyValue* current = mReference.mTable->GetValue(mReference.mId, &holder);
+        if (current && holder != mReference.mTable)
+        {
+            ScratchValue inherited(type);
+            if (inherited.IsConstructed() && current->Get(inherited.Get(), type) &&
+                OzmTypeCompare(type, inherited.Get(), buffer))
+                return true;
+        }
+    }
+    if (!mReference.mTable->SetValue(mReference.mId, buffer, type, checkValueEquality)) return false;
+    return Notify(OzmObject::eAfterSetValue);
+}
+
+OzmPropertyFlags::EInheritType OzmProperty::GetValueInheritType() const
+{
+    if (!IsValid()) return OzmPropertyFlags::eInherit;
+    return mReference.mTable->GetValueInheritType(mReference.mId, false);
+}
+
+bool OzmProperty::SetValueInheritType(OzmPropertyFlags::EInheritType type)
+{
+    if (!IsValid()) return false;
+    OzmPropertyTable* table = mReference.mTable;
+    switch (type)
+    {
+    case OzmPropertyFlags::eOverride: return table->SetValueInheritance(mReference.mId, type) != nullptr;
+    case OzmPropertyFlags::eInherit:
+        if (!table->GetParent() || !table->GetParent()->GetValue(mReference.mId)) return false;
+        table->SetValueInheritance(mReference.mId, type);
+        return true;
+    default: return false;
+    }
+}
+
+bool OzmProperty::Modified() const
+{
+    return IsValid() && mReference.mTable->GetValueInheritType(mReference.mId, true) == OzmPropertyFlags::eOverride;
+}
+
+bool OzmProperty::HasDefaultValue(const OzmProperty& property)
+{
+    if (!property.IsValid() || !property.Modified()) return true;
+    if (property.GetValueInheritType() == OzmPropertyFlags::eOverride || !property.GetOzmObject()) return false;
+    // A reference clone's table is an instance of the table of the object
+    // it refers to: ask that object's property of the same name.
+    OzmPropertyTable* referenced = property.GetTable()->GetParent();
+    if (referenced && referenced->GetOwner())
+        return HasDefaultValue(OzmProperty(referenced, 0).FindHierarchical(property.GetName().Buffer(), true));
+    return true;
+}
+
+bool OzmProperty::CompareValue(const OzmProperty& other) const
+{
+    OzmPropertyInfo* info = GetInfo();
+    EOzmType type = ValueAccessType(info ? info->GetType() : eOzmUndefined);
+    if (!IsComparableType(type)) return false;
+    ScratchValue mine(type), theirs(type);
+    if (!mine.IsConstructed() || !theirs.IsConstructed()) return false;
+    if (!Get(mine.Get(), type) || !other.Get(theirs.Get(), type)) return false;
+    return OzmTypeCompare(type, mine.Get(), theirs.Get());
+}
+
+bool OzmProperty::CopyValue(const OzmProperty& source)
+{
+    OzmPropertyInfo* info = GetInfo();
+    OzmPropertyInfo* sourceInfo = source.GetInfo();
+    if (!info || !sourceInfo || info->GetType() != sourceInfo->GetType()) return false;
+    EOzmType type = ValueAccessType(info->GetType());
+    if (!IsComparableType(type)) return false;
+    ScratchValue value(type);
+    if (!value.IsConstructed() || !source.Get(value.Get(), type)) return false;
+    return Set(value.Get(), type, true);
+}
+
+double OzmProperty::GetDouble() const
+{
+    double value = 0.0;
+    Get(&value, eOzmDouble);
+    return value;
+}
+
+float OzmProperty::GetFloat() const
+{
+    float value = 0.0f;
+    Get(&value, eOzmFloat);
+    return value;
+}
+
+// ---- Animation -----------------------------------------------------------------
+
+OzmAnimEvaluator* OzmProperty::GetAnimEvaluator() const
+{
+    return nullptr;
+}
+
+OzmAnimCurveNode* OzmProperty::CreateCurveNode(OzmAnimLayer*)
+{
+    return nullptr;
+}
+
+OzmAnimCurveNode* OzmProperty::GetCurveNode(OzmAnimLayer*, bool)
+{
+    return nullptr;
+}
+
+OzmAnimCurveNode* OzmProperty::GetCurveNode(OzmAnimStack*, bool)
+{
+    return nullptr;
+}
+
+OzmAnimCurveNode* OzmProperty::GetCurveNode(bool)
+{
+    return nullptr;
+}
+
+OzmAnimCurve* OzmProperty::GetCurve(OzmAnimLayer*, const char*, const char*, bool)
+{
+    return nullptr;
+}
+
+bool OzmProperty::IsAnimated(OzmAnimLayer*) const
+{
+    return false;
+}
+
+bool OzmProperty::operator<(const OzmProperty& other) const
+{
+    if (mReference.mTable != other.mReference.mTable) return mReference.mTable < other.mReference.mTable;
+    return mReference.mId < other.mReference.mId;
+}
