@@ -7,6 +7,9 @@
 //
 // OzmMap and OzmSet are the tree over (key, value) and key-only data;
 // OzmStringMap has an OzmString key, OzmStringValueMap an OzmString value.
+//
+// Nodes come from a node source: the allocation hooks unless a tree names
+// another (a block allocator for trees that hold many small nodes).
 
 #include <cstdint>
 #include <functional>
@@ -37,7 +40,15 @@ struct OzmKeyOfPair
     const Key& operator()(const OzmPair<Key, Value>& data) const { return data.mFirst; }
 };
 
-template <class Key, class Data, class KeyOf, class Less>
+// Default node source: one hook allocation per node.
+struct OzmHookTreeNodes
+{
+    explicit OzmHookTreeNodes(size_t) {}
+    void* AllocateNode(size_t size) { return OzmMemAlloc(size); }
+    void FreeNode(void* node) { OzmMemFree(node); }
+};
+
+template <class Key, class Data, class KeyOf, class Less, class NodeSource = OzmHookTreeNodes>
 class OzmRedBlackTree
 {
 public:
@@ -102,9 +113,10 @@ public:
 
     typedef OzmPair<RecordType*, bool> InsertResult;
 
-    OzmRedBlackTree() : mRoot(nullptr), mNodeSize(sizeof(RecordType)), mCount(0) {}
+    OzmRedBlackTree() : mRoot(nullptr), mNodeSize(sizeof(RecordType)), mCount(0), mNodes(sizeof(RecordType)) {}
 
-    OzmRedBlackTree(const OzmRedBlackTree& other) : mRoot(nullptr), mNodeSize(sizeof(RecordType)), mCount(0)
+    OzmRedBlackTree(const OzmRedBlackTree& other)
+        : mRoot(nullptr), mNodeSize(sizeof(RecordType)), mCount(0), mNodes(sizeof(RecordType))
     {
         CopyFrom(other);
     }
@@ -125,6 +137,7 @@ public:
     bool Empty() const { return mRoot == nullptr; }
     RecordType* GetRoot() const { return mRoot; }
     uint64_t GetNodeSize() const { return mNodeSize; }
+    NodeSource& GetNodeSource() { return mNodes; }
 
     RecordType* Minimum() const { return mRoot ? Leftmost(mRoot) : nullptr; }
     RecordType* Maximum() const { return mRoot ? Rightmost(mRoot) : nullptr; }
@@ -250,25 +263,25 @@ private:
 
     RecordType* NewNode(const Data& data)
     {
-        void* block = OzmMemAlloc(size_t(mNodeSize));
+        void* block = mNodes.AllocateNode(size_t(mNodeSize));
         try
         {
             return new (block) RecordType(data);
         }
         catch (...)
         {
-            OzmMemFree(block);
+            mNodes.FreeNode(block);
             throw;
         }
     }
 
-    static void DeleteNode(RecordType* node)
+    void DeleteNode(RecordType* node)
     {
         node->~RecordType();
-        OzmMemFree(node);
+        mNodes.FreeNode(node);
     }
 
-    static void FreeSubtree(RecordType* node)
+    void FreeSubtree(RecordType* node)
     {
         if (!node) return;
         FreeSubtree(node->mLeft);
@@ -461,13 +474,14 @@ private:
     RecordType* mRoot;
     uint64_t mNodeSize;
     int mCount;
+    NodeSource mNodes;
 };
 
 // Ordered map with unique keys.
-template <class Key, class Value, class Less = std::less<Key>>
-class OzmMap : public OzmRedBlackTree<Key, OzmPair<Key, Value>, OzmKeyOfPair<Key, Value>, Less>
+template <class Key, class Value, class Less = std::less<Key>, class NodeSource = OzmHookTreeNodes>
+class OzmMap : public OzmRedBlackTree<Key, OzmPair<Key, Value>, OzmKeyOfPair<Key, Value>, Less, NodeSource>
 {
-    typedef OzmRedBlackTree<Key, OzmPair<Key, Value>, OzmKeyOfPair<Key, Value>, Less> Base;
+    typedef OzmRedBlackTree<Key, OzmPair<Key, Value>, OzmKeyOfPair<Key, Value>, Less, NodeSource> Base;
 
 public:
     typedef typename Base::RecordType RecordType;
@@ -480,8 +494,8 @@ public:
 };
 
 // Ordered set with unique keys.
-template <class Key, class Less = std::less<Key>>
-class OzmSet : public OzmRedBlackTree<Key, Key, OzmKeyOfSelf<Key>, Less>
+template <class Key, class Less = std::less<Key>, class NodeSource = OzmHookTreeNodes>
+class OzmSet : public OzmRedBlackTree<Key, Key, OzmKeyOfSelf<Key>, Less, NodeSource>
 {
 public:
     typedef Key KeyType;

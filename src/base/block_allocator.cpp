@@ -1,0 +1,85 @@
+#include "base/block_allocator.h"
+
+#include "base/alloc.h"
+
+namespace {
+size_t RoundedElementSize(size_t size)
+{
+    const size_t align = alignof(void*);
+    if (size < sizeof(void*)) size = sizeof(void*);
+    return (size + align - 1) / align * align;
+}
+}  // namespace
+
+OzmBlockAllocator::OzmBlockAllocator(size_t elementSize)
+    : mElementSize(RoundedElementSize(elementSize)), mTotal(0), mChunks(nullptr), mFree(nullptr)
+{
+}
+
+void* OzmBlockAllocator::Allocate(size_t count)
+{
+    if (count == 0) count = 1;
+    if (count == 1 && mFree)
+    {
+        FreeElement* element = mFree;
+        mFree = element->mNext;
+        return element;
+    }
+    size_t bytes = OzmMemCheckedSize(count, mElementSize);
+    for (;;)
+    {
+        for (Chunk* chunk = mChunks; chunk; chunk = chunk->mNext)
+        {
+            if (size_t(chunk->mEnd - chunk->mPosition) >= bytes)
+            {
+                void* result = chunk->mPosition;
+                chunk->mPosition += bytes;
+                return result;
+            }
+        }
+        // 32 elements first, then an eighth of all elements so far.
+        size_t grow = mTotal == 0 ? 32 : size_t(mTotal / 8);
+        AddChunk(count > grow ? count : grow);
+    }
+}
+
+void OzmBlockAllocator::Free(void* element)
+{
+    if (!element) return;
+    FreeElement* freed = static_cast<FreeElement*>(element);
+    freed->mNext = mFree;
+    mFree = freed;
+}
+
+void OzmBlockAllocator::AddChunk(size_t count)
+{
+    size_t bytes = OzmMemCheckedSize(count, mElementSize);
+    Chunk* chunk = static_cast<Chunk*>(OzmMemAlloc(sizeof(Chunk)));
+    try
+    {
+        chunk->mStorage = static_cast<char*>(OzmMemAlloc(bytes));
+    }
+    catch (...)
+    {
+        OzmMemFree(chunk);
+        throw;
+    }
+    chunk->mPosition = chunk->mStorage;
+    chunk->mEnd = chunk->mStorage + bytes;
+    chunk->mNext = mChunks;
+    mChunks = chunk;
+    mTotal += count;
+}
+
+void OzmBlockAllocator::FreeAll()
+{
+    while (mChunks)
+    {
+        Chunk* next = mChunks->mNext;
+        OzmMemFree(mChunks->mStorage);
+        OzmMemFree(mChunks);
+        mChunks = next;
+    }
+    mFree = nullptr;
+    mTotal = 0;
+}

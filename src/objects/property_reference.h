@@ -1,0 +1,25 @@
+#pragma once
+// OzmPropertyReference: a property table and the id of one of its
+// properties. Properties and data types are both nothing but this pair; a
+// null table with id -1 is the invalid reference.
+
+class OzmPropertyTable;
+
+struct OzmPropertyReference
+{
+    OzmPropertyReference() : mTable(nullptr), mId(-1) {}
+    OzmPropertyReference(OzmPropertyTable* table, int id) : mTable(table), mId(id) {}
+
+    bool IsValid() const { return mTable != nullptr && mId != -1; }
+    void Invalidate()
+    {
+        mTable = nullptr;
+        mId = -1;
+    }
+
+    bool operator==(const OzmPropertyReference& other) const { return mTable == other.mTable && mId == other.mId; }
+    bool operator!=(const OzmPropertyReference& other) const { return !(*this == other); }
+
+    OzmPropertyTable* mTable;
+    int mId;
+};

@@ -1,0 +1,779 @@
+#include "objects/property_table.h"
+
+#include <climits>
+#include <cstring>
+#include <new>
+
+#include "base/alloc.h"
+#include "base/hook_new.h"
+#include "base/symbol_pool.h"
+#include "objects/type_conversion.h"
+#include "objects/type_helpers.h"
+
+// ---- OzmPropertyInfo ------------------------------------------------------
+
+OzmPropertyInfo::OzmPropertyInfo()
+    : mRefCount(0),
+      mName(nullptr),
+      mLabel(nullptr),
+      mType(eOzmUndefined),
+      mDataTypeTable(nullptr),
+      mUserTag(0),
+      mLimits{nullptr, nullptr, nullptr, nullptr},
+      mLimitType(eOzmUndefined),
+      mUserData(nullptr),
+      mEnumList(nullptr)
+{
+}
+
+OzmPropertyInfo::~OzmPropertyInfo()
+{
+    for (void*& limit : mLimits)
+    {
+        if (limit) OzmTypeDeallocate(mLimitType, limit);
+        limit = nullptr;
+    }
+    OzmHookDelete(mEnumList);
+}
+
+OzmPropertyInfo* OzmPropertyInfo::Allocate()
+{
+    void* block = OzmMemAlloc(sizeof(OzmPropertyInfo));
+    return new (block) OzmPropertyInfo();
+}
+
+OzmPropertyInfo* OzmPropertyInfo::Create(const char* name, EOzmType type)
+{
+    const OzmString* handle = OzmSymbolPool::Intern(name);
+    OzmPropertyInfo* info = Allocate();
+    info->mName = handle;
+    info->mType = type;
+    return info;
+}
+
+OzmPropertyInfo* OzmPropertyInfo::Create(const char* name, OzmPropertyTable* dataTypeTable)
+{
+    const OzmString* handle = OzmSymbolPool::Intern(name);
+    OzmPropertyInfo* info = Allocate();
+    info->mName = handle;
+    info->mDataTypeTable = dataTypeTable;
+    return info;
+}
+
+OzmPropertyInfo* OzmPropertyInfo::Clone() const
+{
+    OzmPropertyInfo* info = Allocate();
+    info->mName = mName;
+    if (mDataTypeTable)
+        info->mDataTypeTable = mDataTypeTable;
+    else
+        info->mType = mType;
+    return info;
+}
+
+OzmPropertyInfo* OzmPropertyInfo::CloneDefinition() const
+{
+    OzmPropertyInfo* info = Allocate();
+    try
+    {
+        info->mName = mName;
+        info->mLabel = mLabel;
+        info->mType = mType;
+        info->mDataTypeTable = mDataTypeTable;
+        info->mUserTag = mUserTag;
+        info->mUserData = mUserData;
+        info->mLimitType = mLimitType;
+        for (int i = 0; i < eLimitSlotCount; ++i)
+        {
+            if (!mLimits[i]) continue;
+            info->mLimits[i] = OzmTypeAllocate(mLimitType);
+            if (info->mLimits[i]) OzmTypeCopy(info->mLimits[i], mLimitType, mLimits[i], mLimitType);
+        }
+        if (mEnumList)
+        {
+            info->mEnumList = OzmHookNew<OzmStringList>();
+            info->mEnumList->CopyFrom(*mEnumList);
+        }
+    }
+    catch (...)
+    {
+        info->Release();
+        throw;
+    }
+    return info;
+}
+
+void OzmPropertyInfo::Release()
+{
+    if (--mRefCount > 0) return;
+    this->~OzmPropertyInfo();
+    OzmMemFree(this);
+}
+
+void OzmPropertyInfo::SetLabel(const char* text) { mLabel = OzmSymbolPool::InternOptional(text); }
+
+EOzmType OzmPropertyInfo::GetType() const
+{
+    const OzmPropertyInfo* info = this;
+    // A derived data type's root refers to its base's table; follow the
+    // chain to the table that names a type of its own.
+    for (int depth = 0; info->mDataTypeTable && depth < 64; ++depth)
+    {
+        const OzmPropertyInfo* root = info->mDataTypeTable->GetInfo(0);
+        if (!root) return eOzmUndefined;
+        info = root;
+    }
+    return info->mDataTypeTable ? eOzmUndefined : info->mType;
+}
+
+void* OzmPropertyInfo::GetLimit(int slot) const
+{
+    if (slot < 0 || slot >= eLimitSlotCount) return nullptr;
+    return mLimits[slot];
+}
+
+void* OzmPropertyInfo::GetOrCreateLimit(int slot)
+{
+    if (slot < 0 || slot >= eLimitSlotCount) return nullptr;
+    if (mLimits[slot]) return mLimits[slot];
+    EOzmType type = GetType();
+    // Every slot of one definition holds the same type.
+    for (void* limit : mLimits)
+        if (limit && type != mLimitType) return nullptr;
+    void* storage = OzmTypeAllocate(type);
+    if (!storage) return nullptr;
+    mLimitType = type;
+    mLimits[slot] = storage;
+    return storage;
+}
+
+OzmStringList* OzmPropertyInfo::GetOrCreateEnumList()
+{
+    if (!mEnumList) mEnumList = OzmHookNew<OzmStringList>();
+    return mEnumList;
+}
+
+// ---- OzmPropertyTableEntry ------------------------------------------------
+
+OzmPropertyTableEntry::OzmPropertyTableEntry(int parentId)
+    : mInfo(nullptr), mValue(nullptr), mRecord(nullptr), mParentId(parentId), mFlags()
+{
+}
+
+OzmPropertyTableEntry* OzmPropertyTableEntry::Create(int parentId, OzmPropertyInfo* info, OzmPropertyValue* value,
+                                                     OzmPropertyConnectionPoint* record)
+{
+    OzmPropertyTableEntry* entry = CreateEmpty(parentId);
+    entry->SetInfo(info);
+    entry->SetValue(value);
+    entry->SetConnectionRecord(record);
+    // A new property holds every flag itself, all clear.
+    entry->mFlags.SetFlags(OzmPropertyFlags::eAllFlags, false);
+    return entry;
+}
+
+OzmPropertyTableEntry* OzmPropertyTableEntry::CreateEmpty(int parentId)
+{
+    void* block = OzmMemAlloc(sizeof(OzmPropertyTableEntry));
+    return new (block) OzmPropertyTableEntry(parentId);
+}
+
+void OzmPropertyTableEntry::Destroy()
+{
+    SetInfo(nullptr);
+    SetValue(nullptr);
+    SetConnectionRecord(nullptr);
+    this->~OzmPropertyTableEntry();
+    OzmMemFree(this);
+}
+
+bool OzmPropertyTableEntry::IsEmpty() const
+{
+    return !mInfo && !mValue && !mRecord && mFlags.GetMask() == 0;
+}
+
+void OzmPropertyTableEntry::SetInfo(OzmPropertyInfo* info)
+{
+    if (info) info->IncRef();
+    if (mInfo) mInfo->Release();
+    mInfo = info;
+}
+
+void OzmPropertyTableEntry::SetValue(OzmPropertyValue* value)
+{
+    if (value) value->IncRef();
+    if (mValue) mValue->DecRef();
+    mValue = value;
+}
+
+void OzmPropertyTableEntry::SetConnectionRecord(OzmPropertyConnectionPoint* record)
+{
+    if (record) record->IncRef();
+    if (mRecord) mRecord->DecRef();
+    mRecord = record;
+}
+
+// ---- OzmPropertyTable: construction --------------------------------------
+
+namespace {
+// Keeps a new counted object alive while it is handed to entries, and drops
+// the creator's reference afterwards (or on an exception).
+template <class T, void (T::*Drop)()>
+class Hold
+{
+public:
+    explicit Hold(T* object) : mObject(object)
+    {
+        if (mObject) mObject->IncRef();
+    }
+    ~Hold()
+    {
+        if (mObject) (mObject->*Drop)();
+    }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+    T* Get() const { return mObject; }
+
+private:
+    T* mObject;
+};
+typedef Hold<OzmPropertyInfo, &OzmPropertyInfo::Release> InfoHold;
+typedef Hold<OzmPropertyValue, &OzmPropertyValue::DecRef> ValueHold;
+typedef Hold<OzmPropertyConnectionPoint, &OzmPropertyConnectionPoint::DecRef> RecordHold;
+}  // namespace
+
+void* OzmPropertyTable::operator new(size_t size) { return OzmMemAlloc(size); }
+
+void OzmPropertyTable::operator delete(void* block) noexcept { OzmMemFree(block); }
+
+bool OzmPropertyTable::NameKeyLess::operator()(const NameKey& a, const NameKey& b) const
+{
+    if (a.mParentId != b.mParentId) return a.mParentId < b.mParentId;
+    const unsigned char* x = reinterpret_cast<const unsigned char*>(a.mName);
+    const unsigned char* y = reinterpret_cast<const unsigned char*>(b.mName);
+    while (*x && *x == *y)
+    {
+        ++x;
+        ++y;
+    }
+    return *x < *y;
+}
+
+OzmPropertyTable::OzmPropertyTable(OzmPropertyTable* parent)
+    : mParent(parent), mOwner(nullptr), mBracketCount(0), mIdCounter(nullptr)
+{
+    if (parent)
+    {
+        mIdCounter = parent->mIdCounter;
+        ++mIdCounter->mRefCount;
+        parent->mInstances.Insert(this);
+        return;
+    }
+    mIdCounter = static_cast<IdCounter*>(OzmMemAlloc(sizeof(IdCounter)));
+    mIdCounter->mRefCount = 1;
+    mIdCounter->mNextId = 0;
+    try
+    {
+        AddProperty(-1, "", eOzmUndefined);
+    }
+    catch (...)
+    {
+        OzmMemFree(mIdCounter);
+        throw;
+    }
+}
+
+OzmPropertyTable::~OzmPropertyTable()
+{
+    // Instances first take what they see through this table.
+    while (mInstances.GetCount() > 0)
+    {
+        OzmPropertyTable* instance = mInstances.Minimum()->GetKey();
+        DetachInstance(instance);
+        mInstances.Remove(instance);
+    }
+
+    for (IdMap::RecordType* node = mIds.Minimum(); node; node = node->Successor()) node->GetValue()->Destroy();
+    mIds.Clear();
+
+    if (mParent) mParent->mInstances.Remove(this);
+    mParent = nullptr;
+
+    if (--mIdCounter->mRefCount <= 0) OzmMemFree(mIdCounter);
+    mIdCounter = nullptr;
+
+    mNameIndex.Clear();
+    mBracketCount = 0;
+    mIds.GetNodeSource().GetAllocator().FreeAll();
+}
+
+void OzmPropertyTable::DetachInstance(OzmPropertyTable* instance)
+{
+    int end = GetIdEnd();
+    for (int id = 0; id < end; ++id)
+    {
+        OzmPropertyTableEntry* found = instance->FindEntry(id);
+        if (!found) continue;
+        OzmPropertyTableEntry* own = instance->GetOrCreateLocalEntry(id);
+        if (!own->GetInfo())
+        {
+            OzmPropertyInfo* info = instance->GetInfo(id);
+            // The whole definition: the instance keeps its labels, limits
+            // and enumeration texts once the definition holder is gone.
+            if (info) own->SetInfo(info->CloneDefinition());
+        }
+        if (!own->GetValue())
+        {
+            OzmPropertyValue* value = instance->GetValue(id);
+            if (value) own->SetValue(value->Clone());
+        }
+        if (FindEntry(id))
+        {
+            uint32_t merged = own->GetFlags().GetMergedFlags(GetMergedFlags(id));
+            own->GetFlags().SetFlagsWord(OzmPropertyFlags::eAllFlags, merged & OzmPropertyFlags::eAllFlags);
+        }
+    }
+    instance->mParent = nullptr;
+}
+
+OzmPropertyReference OzmPropertyTable::CreateInstance(const OzmPropertyReference& reference)
+{
+    if (!reference.mTable) return OzmPropertyReference();
+    return OzmPropertyReference(new OzmPropertyTable(reference.mTable), 0);
+}
+
+OzmPropertyReference OzmPropertyTable::CreateTypeTable(const char* name, EOzmType type)
+{
+    OzmPropertyTable* table = new OzmPropertyTable(nullptr);
+    try
+    {
+        OzmPropertyTableEntry* root = table->FindOwnEntry(0);
+        root->SetInfo(OzmPropertyInfo::Create(name, type));
+        root->SetValue(OzmPropertyValue::Create(nullptr, type));
+    }
+    catch (...)
+    {
+        delete table;
+        throw;
+    }
+    return OzmPropertyReference(table, 0);
+}
+
+OzmPropertyReference OzmPropertyTable::CreateTypeTable(const char* name, const OzmPropertyReference& baseDataType)
+{
+    if (!baseDataType.mTable) return OzmPropertyReference();
+    OzmPropertyTable* table = new OzmPropertyTable(nullptr);
+    try
+    {
+        OzmPropertyTableEntry* root = table->FindOwnEntry(0);
+        OzmPropertyInfo* info = OzmPropertyInfo::Create(name, baseDataType.mTable);
+        root->SetInfo(info);
+        root->SetValue(OzmPropertyValue::Create(nullptr, info->GetType()));
+    }
+    catch (...)
+    {
+        delete table;
+        throw;
+    }
+    return OzmPropertyReference(table, 0);
+}
+
+bool OzmPropertyTable::RemoveProperty(OzmPropertyReference& reference)
+{
+    OzmPropertyTable* table = reference.mTable;
+    if (!table) return false;
+    if (reference.mId == 0)
+    {
+        delete table;
+        reference.Invalidate();
+        return true;
+    }
+    OzmPropertyTable* holder = nullptr;
+    if (!table->FindEntry(reference.mId, &holder)) return false;
+    holder->RemoveOwnEntry(reference.mId);
+    reference.Invalidate();
+    return true;
+}
+
+// ---- Entries ---------------------------------------------------------------
+
+OzmPropertyTableEntry* OzmPropertyTable::FindOwnEntry(int id) const
+{
+    IdMap::RecordType* node = mIds.Find(id);
+    return node ? node->GetValue() : nullptr;
+}
+
+void OzmPropertyTable::InsertEntry(int id, OzmPropertyTableEntry* entry)
+{
+    try
+    {
+        mIds.Insert(id, entry);
+    }
+    catch (...)
+    {
+        entry->Destroy();
+        throw;
+    }
+}
+
+void OzmPropertyTable::RemoveOwnEntry(int id)
+{
+    IdMap::RecordType* node = mIds.Find(id);
+    if (!node) return;
+    OzmPropertyTableEntry* entry = node->GetValue();
+    mIds.RemoveNode(node);
+    entry->Destroy();
+}
+
+void OzmPropertyTable::RemoveOwnEntryIfEmpty(int id)
+{
+    OzmPropertyTableEntry* entry = FindOwnEntry(id);
+    if (entry && entry->IsEmpty()) RemoveOwnEntry(id);
+}
+
+void OzmPropertyTable::IndexName(int parentId, const OzmPropertyInfo* info, int id)
+{
+    if (!info) return;
+    mNameIndex.Insert(NameKey{parentId, info->GetName()}, id);
+}
+
+int OzmPropertyTable::AddProperty(int parentId, OzmPropertyInfo* info, OzmPropertyValue* value,
+                                  OzmPropertyConnectionPoint* record, bool instantiate)
+{
+    if (mIdCounter->mNextId == INT_MAX) return -1;
+    int id = mIdCounter->mNextId++;
+    InsertEntry(id, OzmPropertyTableEntry::Create(parentId, info, value, record));
+    if (mNameIndex.GetCount() > 0) IndexName(parentId, info, id);
+
+    OzmPropertyTable* type = instantiate && info ? info->GetDataTypeTable() : nullptr;
+    if (!type) return id;
+    // The data type's children become children of the new property, each
+    // with its own definition, a copy of the value and, where the type's
+    // child has a connection record, a fresh record of its own.
+    for (int child = type->GetChild(0); child != -1; child = type->GetSibling(child))
+    {
+        OzmPropertyInfo* childInfo = type->GetInfo(child);
+        if (!childInfo) continue;
+        OzmPropertyValue* childValue = type->GetValue(child);
+        InfoHold newInfo(childInfo->Clone());
+        ValueHold newValue(childValue ? childValue->Clone() : nullptr);
+        RecordHold newRecord(type->GetConnectionRecord(child)
+                                 ? OzmPropertyConnectionPoint::Create(this, mIdCounter->mNextId)
+                                 : nullptr);
+        AddProperty(id, newInfo.Get(), newValue.Get(), newRecord.Get(), true);
+    }
+    return id;
+}
+
+int OzmPropertyTable::AddProperty(int parentId, const char* name, OzmPropertyTable* dataTypeTable)
+{
+    InfoHold info(OzmPropertyInfo::Create(name, dataTypeTable));
+    ValueHold value(OzmPropertyValue::Create(nullptr, info.Get()->GetType()));
+    return AddProperty(parentId, info.Get(), value.Get(), nullptr, true);
+}
+
+int OzmPropertyTable::AddProperty(int parentId, const char* name, EOzmType type)
+{
+    InfoHold info(OzmPropertyInfo::Create(name, type));
+    ValueHold value(OzmPropertyValue::Create(nullptr, type));
+    return AddProperty(parentId, info.Get(), value.Get(), nullptr, false);
+}
+
+// ---- Lookup ----------------------------------------------------------------
+
+OzmPropertyTableEntry* OzmPropertyTable::FindEntry(int id, OzmPropertyTable** holder) const
+{
+    for (const OzmPropertyTable* table = this; table; table = table->mParent)
+    {
+        if (OzmPropertyTableEntry* entry = table->FindOwnEntry(id))
+        {
+            if (holder) *holder = const_cast<OzmPropertyTable*>(table);
+            return entry;
+        }
+    }
+    if (holder) *holder = nullptr;
+    return nullptr;
+}
+
+OzmPropertyInfo* OzmPropertyTable::GetInfo(int id, OzmPropertyTable** holder) const
+{
+    for (const OzmPropertyTable* table = this; table; table = table->mParent)
+    {
+        OzmPropertyTableEntry* entry = table->FindOwnEntry(id);
+        if (entry && entry->GetInfo())
+        {
+            if (holder) *holder = const_cast<OzmPropertyTable*>(table);
+            return entry->GetInfo();
+        }
+    }
+    if (holder) *holder = nullptr;
+    return nullptr;
+}
+
+OzmPropertyValue* OzmPropertyTable::GetValue(int id, OzmPropertyTable** holder) const
+{
+    for (const OzmPropertyTable* table = this; table; table = table->mParent)
+    {
+        OzmPropertyTableEntry* entry = table->FindOwnEntry(id);
+        if (entry && entry->GetValue())
+        {
+            if (holder) *holder = const_cast<OzmPropertyTable*>(table);
+            return entry->GetValue();
+        }
+    }
+    if (holder) *holder = nullptr;
+    return nullptr;
+}
+
+OzmPropertyConnectionPoint* OzmPropertyTable::GetConnectionRecord(int id, OzmPropertyTable** holder) const
+{
+    for (const OzmPropertyTable* table = this; table; table = table->mParent)
+    {
+        OzmPropertyTableEntry* entry = table->FindOwnEntry(id);
+        if (entry && entry->GetConnectionRecord())
+        {
+            if (holder) *holder = const_cast<OzmPropertyTable*>(table);
+            return entry->GetConnectionRecord();
+        }
+    }
+    if (holder) *holder = nullptr;
+    return nullptr;
+}
+
+OzmPropertyFlags* OzmPropertyTable::GetFlags(int id) const
+{
+    OzmPropertyTableEntry* entry = FindEntry(id);
+    return entry ? &entry->GetFlags() : nullptr;
+}
+
+EOzmType OzmPropertyTable::GetType(int id) const
+{
+    OzmPropertyInfo* info = GetInfo(id);
+    return info ? info->GetType() : eOzmUndefined;
+}
+
+OzmPropertyTableEntry* OzmPropertyTable::GetOrCreateLocalEntry(int id, bool remove)
+{
+    if (remove)
+    {
+        RemoveOwnEntry(id);
+        return nullptr;
+    }
+    OzmPropertyTable* holder = nullptr;
+    OzmPropertyTableEntry* found = FindEntry(id, &holder);
+    if (!found) return nullptr;
+    if (holder == this) return found;
+    OzmPropertyTableEntry* entry = OzmPropertyTableEntry::CreateEmpty(found->GetParentId());
+    InsertEntry(id, entry);
+    return entry;
+}
+
+// ---- Navigation ------------------------------------------------------------
+
+int OzmPropertyTable::GetNextId(int id, OzmPropertyTableEntry** entry, OzmPropertyTable** holder) const
+{
+    int after = id < 0 ? 0 : id;
+    int best = -1;
+    OzmPropertyTableEntry* bestEntry = nullptr;
+    const OzmPropertyTable* bestTable = nullptr;
+    for (const OzmPropertyTable* table = this; table; table = table->mParent)
+    {
+        // Smallest key above after in this table's map.
+        IdMap::RecordType* candidate = nullptr;
+        for (IdMap::RecordType* node = table->mIds.GetRoot(); node;)
+        {
+            if (node->GetKey() > after)
+            {
+                candidate = node;
+                node = node->GetLeft();
+            }
+            else
+            {
+                node = node->GetRight();
+            }
+        }
+        // On a tie the ancestor, seen later, wins.
+        if (candidate && (best == -1 || candidate->GetKey() <= best))
+        {
+            best = candidate->GetKey();
+            bestEntry = candidate->GetValue();
+            bestTable = table;
+        }
+    }
+    if (entry) *entry = bestEntry;
+    if (holder) *holder = const_cast<OzmPropertyTable*>(bestTable);
+    return best;
+}
+
+int OzmPropertyTable::GetIdEnd() const
+{
+    int end = 0;
+    for (const OzmPropertyTable* table = this; table; table = table->mParent)
+    {
+        IdMap::RecordType* last = table->mIds.Maximum();
+        if (last && last->GetKey() + 1 > end) end = last->GetKey() + 1;
+    }
+    return end;
+}
+
+int OzmPropertyTable::GetChild(int id) const
+{
+    if (id == -1) return -1;
+    OzmPropertyTableEntry* entry = nullptr;
+    for (int next = GetNextId(id, &entry); next != -1; next = GetNextId(next, &entry))
+        if (entry->GetParentId() == id) return next;
+    return -1;
+}
+
+int OzmPropertyTable::GetSibling(int id) const
+{
+    if (id == -1) return -1;
+    OzmPropertyTableEntry* self = FindEntry(id);
+    if (!self || self->GetParentId() == -1) return -1;
+    int parentId = self->GetParentId();
+    OzmPropertyTableEntry* entry = nullptr;
+    for (int next = GetNextId(id, &entry); next != -1; next = GetNextId(next, &entry))
+        if (entry->GetParentId() == parentId) return next;
+    return -1;
+}
+
+int OzmPropertyTable::GetFirstDescendent(int id) const
+{
+    if (id == -1) return -1;
+    return GetNextDescendent(id, id);
+}
+
+int OzmPropertyTable::GetNextDescendent(int ancestorId, int id) const
+{
+    OzmPropertyTableEntry* entry = nullptr;
+    for (int next = GetNextId(id, &entry); next != -1; next = GetNextId(next, &entry))
+    {
+        if (entry->GetParentId() == -1) continue;  // another root
+        if (ancestorId < 1 || IsDescendent(next, ancestorId)) return next;
+    }
+    return -1;
+}
+
+bool OzmPropertyTable::IsDescendent(int id, int ancestorId) const
+{
+    if (ancestorId < 1) return true;
+    OzmPropertyTableEntry* entry = FindEntry(id);
+    while (entry)
+    {
+        int parentId = entry->GetParentId();
+        if (parentId == ancestorId) return true;
+        if (parentId == -1) return false;
+        entry = FindEntry(parentId);
+    }
+    return false;
+}
+
+// ---- Names -----------------------------------------------------------------
+
+namespace {
+bool EqualNoCase(const char* a, const char* b)
+{
+    for (;; ++a, ++b)
+    {
+        unsigned char x = static_cast<unsigned char>(*a);
+        unsigned char y = static_cast<unsigned char>(*b);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+        if (x != y) return false;
+        if (x == 0) return true;
+    }
+}
+}  // namespace
+
+int OzmPropertyTable::FindChild(int parentId, const char* name, OzmPropertyTable* dataTypeTable,
+                                bool caseSensitive) const
+{
+    if (!name) name = "";
+    if (mNameIndex.GetCount() > 0)
+    {
+        auto* node = mNameIndex.Find(NameKey{parentId, name});
+        if (!node) return -1;
+        int id = node->GetValue();
+        if (!dataTypeTable) return id;
+        OzmPropertyInfo* info = GetInfo(id);
+        if (info && info->GetDataTypeTable() == dataTypeTable) return id;
+    }
+
+    const OzmString* handle = OzmSymbolPool::Intern(name);
+    for (int child = GetChild(parentId); child != -1; child = GetSibling(child))
+    {
+        OzmPropertyInfo* info = GetInfo(child);
+        if (!info) continue;
+        if (dataTypeTable && info->GetDataTypeTable() != dataTypeTable) continue;
+        bool match;
+        if (caseSensitive)
+            match = handle && info->GetNameHandle() ? info->GetNameHandle() == handle
+                                                    : std::strcmp(info->GetName(), name) == 0;
+        else
+            match = EqualNoCase(info->GetName(), name);
+        if (match) return child;
+    }
+    return -1;
+}
+
+int OzmPropertyTable::FindHierarchical(int parentId, const char* path, OzmPropertyTable* dataTypeTable,
+                                       bool caseSensitive, const char* separators) const
+{
+    if (!path) path = "";
+    for (;;)
+    {
+        size_t split = separators ? std::strcspn(path, separators) : std::strlen(path);
+        if (path[split] == 0) return FindChild(parentId, path, dataTypeTable, caseSensitive);
+        // The segment is looked up without copying when it is short.
+        char local[256];
+        OzmString longSegment;
+        const char* segment;
+        if (split < sizeof(local))
+        {
+            std::memcpy(local, path, split);
+            local[split] = 0;
+            segment = local;
+        }
+        else
+        {
+            longSegment = OzmString(path, split);
+            segment = longSegment.Buffer();
+        }
+        parentId = FindChild(parentId, segment, nullptr, caseSensitive);
+        if (parentId == -1) return -1;
+        path += split + 1;
+    }
+}
+
+void OzmPropertyTable::BeginCreateOrFind()
+{
+    if (mBracketCount != 0) return;
+    // The root as GetNextId would report it: the farthest ancestor's entry.
+    OzmPropertyTableEntry* root = nullptr;
+    for (const OzmPropertyTable* table = this; table; table = table->mParent)
+        if (OzmPropertyTableEntry* own = table->FindOwnEntry(0)) root = own;
+    if (root && root->GetInfo()) IndexName(root->GetParentId(), root->GetInfo(), 0);
+    OzmPropertyTableEntry* entry = nullptr;
+    for (int id = GetNextId(0, &entry); id != -1; id = GetNextId(id, &entry))
+        if (entry->GetInfo()) IndexName(entry->GetParentId(), entry->GetInfo(), id);
+    mBracketCount = 1;
+}
+
+void OzmPropertyTable::EndCreateOrFind()
+{
+    if (mBracketCount == 0) return;
+    if (--mBracketCount == 0) mNameIndex.Clear();
+}
+
+// ---- Other -----------------------------------------------------------------
+
+void OzmPropertyTable::GetReferencingObjects(OzmArray<OzmObject*>& objects) const
+{
+    int count = objects.GetCount();
+    int added = mInstances.GetCount();
+    if (added == 0) return;
+    objects.Resize(count + added, true);
+    int index = count;
+    for (auto* node = mInstances.Minimum(); node; node = node->Successor())
+        objects.SetAt(index++, node->GetKey()->mOwner);
+}

@@ -1,0 +1,380 @@
+#pragma once
+// Property storage.
+//
+// Every property lives in an OzmPropertyTable and is addressed by the table
+// and a signed 32-bit id (OzmPropertyReference). There are three kinds of
+// tables:
+//   - a class root table (no parent): the definitions and defaults of one
+//     object class's properties;
+//   - an instance table (made with a parent): one per object, holding only
+//     what differs from the table it is an instance of;
+//   - a data-type table (no parent, made by CreateTypeTable): its root
+//     property names a data type and gives its value type.
+//
+// A lookup that fails in a table continues in its parent, the parent's
+// parent and so on. A table and all its (direct or indirect) instances draw
+// ids from one shared counter, so an id means the same property everywhere
+// in the family; ids are never reused. The root property of every table is
+// id 0 with parent id -1, and a property's children always have greater ids
+// than the property.
+//
+// Each id a table holds itself has an OzmPropertyTableEntry: its definition
+// (OzmPropertyInfo, shared and counted), its value (OzmPropertyValue,
+// counted), its connection record and its flags (OzmPropertyFlags: a word
+// and the mask of bits held locally). A null info, value or record means
+// "taken from the parent chain"; a flag bit outside the mask likewise.
+//
+// Quick map of the API (ids are -1 when absent, pointers null):
+//   building      OzmPropertyTable(parent), CreateInstance, CreateTypeTable,
+//                 AddProperty, RemoveProperty, TransferToParent
+//   lookup        FindEntry, GetInfo, GetValue, GetConnectionRecord, GetFlags,
+//                 GetType, GetOrCreateLocalEntry
+//   navigation    GetNextId, GetIdEnd, GetChild, GetSibling,
+//                 GetFirstDescendent, GetNextDescendent, IsDescendent
+//   names         FindChild, FindHierarchical, BeginCreateOrFind,
+//                 EndCreateOrFind
+//   inheritance   GetMergedFlags, ModifyFlag, SetFlagInheritType,
+//                 GetFlagInheritType, SetValueInheritance,
+//                 SetFlagsInheritance, GetValueInheritType, SetValue
+//
+// A class root table for objects is CreateTypeTable(class name,
+// eOzmUndefined): a parentless table whose root carries the name.
+//
+// Names are interned in the symbol pool (OzmSymbolPool), which must exist
+// while tables are built (the manager keeps it).
+//
+// Nothing here is locked; one thread uses a family of tables at a time.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "base/block_allocator.h"
+#include "base/ozm_array.h"
+#include "base/ozm_string.h"
+#include "base/ozm_types.h"
+#include "base/red_black_tree.h"
+#include "base/string_list.h"
+#include "objects/property_connection_point.h"
+#include "objects/property_flags.h"
+#include "objects/property_reference.h"
+#include "objects/property_value.h"
+
+class OzmObject;
+class OzmPropertyTable;
+
+// The definition of a property, shared by every entry that refers to it.
+class OzmPropertyInfo
+{
+public:
+    enum
+    {
+        eMinLimit = 0,
+        eMaxLimit = 2,
+        eLimitSlotCount = 4
+    };
+
+    // A new definition with count 0, named name (interned; null: empty).
+    static OzmPropertyInfo* Create(const char* name, EOzmType type);
+    // The same, typed by a data type's table.
+    static OzmPropertyInfo* Create(const char* name, OzmPropertyTable* dataTypeTable);
+
+    // A new definition with this name and data-type table or type, and
+    // nothing else (no label, limits, tag, user data or enumeration texts).
+    OzmPropertyInfo* Clone() const;
+    // A new definition with everything this one holds: name, type, label,
+    // user tag, user data, limits and enumeration texts.
+    OzmPropertyInfo* CloneDefinition() const;
+
+    void IncRef() { ++mRefCount; }
+    // Drops one reference; the last one frees the definition.
+    void Release();
+    int GetRefCount() const { return mRefCount; }
+
+    // Interned handles: equal texts have equal handles.
+    const OzmString* GetNameHandle() const { return mName; }
+    const char* GetName() const { return mName ? mName->Buffer() : ""; }
+    // Null when there is no label.
+    const OzmString* GetLabelHandle() const { return mLabel; }
+    // The label becomes the interned text; null clears it.
+    void SetLabel(const char* text);
+
+    // The value type: the root type of the data-type table when there is
+    // one (following derived data types down to their base), else the
+    // definition's own type.
+    EOzmType GetType() const;
+    OzmPropertyTable* GetDataTypeTable() const { return mDataTypeTable; }
+
+    int GetUserTag() const { return mUserTag; }
+    void SetUserTag(int tag) { mUserTag = tag; }
+    void* GetUserData() const { return mUserData; }
+    void SetUserData(void* data) { mUserData = data; }
+
+    // Limit slot storage, holding a value of the property's type; null when
+    // unset or for a slot outside [0, eLimitSlotCount).
+    void* GetLimit(int slot) const;
+    // The slot's storage, made (default value of the type) when missing;
+    // null for a type without a size or a slot out of range.
+    void* GetOrCreateLimit(int slot);
+    EOzmType GetLimitType() const { return mLimitType; }
+
+    // The enumeration texts; null until first made.
+    OzmStringList* GetEnumList() const { return mEnumList; }
+    OzmStringList* GetOrCreateEnumList();
+
+private:
+    static OzmPropertyInfo* Allocate();
+    OzmPropertyInfo();
+    ~OzmPropertyInfo();
+    OzmPropertyInfo(const OzmPropertyInfo&) = delete;
+    OzmPropertyInfo& operator=(const OzmPropertyInfo&) = delete;
+
+    int mRefCount;
+    const OzmString* mName;
+    const OzmString* mLabel;
+    EOzmType mType;
+    OzmPropertyTable* mDataTypeTable;
+    int mUserTag;
+    void* mLimits[eLimitSlotCount];
+    EOzmType mLimitType;  // the type the limit slots were made in
+    void* mUserData;
+    OzmStringList* mEnumList;
+};
+
+// One id held by one table.
+class OzmPropertyTableEntry
+{
+public:
+    // Counts one reference on each of the given info, value and record.
+    // The flags start with every bit local and clear.
+    static OzmPropertyTableEntry* Create(int parentId, OzmPropertyInfo* info, OzmPropertyValue* value,
+                                         OzmPropertyConnectionPoint* record);
+    // An entry holding nothing: every field and flag bit inherited.
+    static OzmPropertyTableEntry* CreateEmpty(int parentId);
+    // Releases info, value and record and frees the entry.
+    void Destroy();
+
+    // No info, value or record, and no local flag bit.
+    bool IsEmpty() const;
+
+    int GetParentId() const { return mParentId; }
+    OzmPropertyInfo* GetInfo() const { return mInfo; }
+    OzmPropertyValue* GetValue() const { return mValue; }
+    OzmPropertyConnectionPoint* GetConnectionRecord() const { return mRecord; }
+    OzmPropertyFlags& GetFlags() { return mFlags; }
+    const OzmPropertyFlags& GetFlags() const { return mFlags; }
+
+    // Each setter counts the new object and releases the one held before;
+    // null leaves the field inherited.
+    void SetInfo(OzmPropertyInfo* info);
+    void SetValue(OzmPropertyValue* value);
+    void SetConnectionRecord(OzmPropertyConnectionPoint* record);
+
+private:
+    explicit OzmPropertyTableEntry(int parentId);
+    ~OzmPropertyTableEntry() = default;
+
+    OzmPropertyInfo* mInfo;
+    OzmPropertyValue* mValue;
+    OzmPropertyConnectionPoint* mRecord;
+    int mParentId;
+    OzmPropertyFlags mFlags;
+};
+
+class OzmPropertyTable
+{
+public:
+    // Tables come from the allocation hooks: RemoveProperty of a root
+    // deletes its table, so tables are always made with new (or through the
+    // Create functions below).
+    static void* operator new(size_t size);
+    static void operator delete(void* block) noexcept;
+
+    // With a parent: an instance of it, holding nothing yet and sharing its
+    // id counter. Without: a root table whose root property (id 0) has an
+    // empty name and type eOzmUndefined.
+    explicit OzmPropertyTable(OzmPropertyTable* parent = nullptr);
+    // Instances of this table become self-contained first: each takes its
+    // own copy of every definition, value and merged flag word it saw
+    // through this table, and loses its parent. Connection records are not
+    // copied.
+    ~OzmPropertyTable();
+    OzmPropertyTable(const OzmPropertyTable&) = delete;
+    OzmPropertyTable& operator=(const OzmPropertyTable&) = delete;
+
+    // ---- Building --------------------------------------------------------
+
+    // A new instance of reference's table; answers (new table, 0), or the
+    // invalid reference when reference has no table.
+    static OzmPropertyReference CreateInstance(const OzmPropertyReference& reference);
+    // A parentless table whose root property is named name and has type
+    // (and a value of that type); answers (table, 0).
+    static OzmPropertyReference CreateTypeTable(const char* name, EOzmType type);
+    // The same, typed by a base data type's table (reference (table, 0)), so
+    // it reports the base's value type; invalid when base has no table.
+    static OzmPropertyReference CreateTypeTable(const char* name, const OzmPropertyReference& baseDataType);
+    // Removes the property from the nearest table of the chain that holds
+    // it (for an ancestor's property: from every instance of that ancestor);
+    // id 0 deletes the whole table. Children are not touched. reference is
+    // made invalid; false when nothing was removed.
+    static bool RemoveProperty(OzmPropertyReference& reference);
+
+    // Adds a property under parentId and answers its id (-1 only when the
+    // family has used every id). Counts info, value and record. With
+    // instantiate, an info typed by a data-type table brings copies of that
+    // table's child properties along, to any depth.
+    int AddProperty(int parentId, OzmPropertyInfo* info, OzmPropertyValue* value,
+                    OzmPropertyConnectionPoint* record, bool instantiate);
+    // A new definition named name, typed by the data-type table (its
+    // children instantiated), with a default value of its type.
+    int AddProperty(int parentId, const char* name, OzmPropertyTable* dataTypeTable);
+    // A new definition named name of type, with a default value.
+    int AddProperty(int parentId, const char* name, EOzmType type);
+
+    // Moves the declarations held by this table into its parent: the parent
+    // takes each definition, value object and local flags, and this table
+    // keeps only entries that carry a connection record.
+    void TransferToParent();
+
+    // ---- Lookup along the chain -----------------------------------------
+
+    // The first entry for id in this table or an ancestor; holder receives
+    // the table that holds it.
+    OzmPropertyTableEntry* FindEntry(int id, OzmPropertyTable** holder = nullptr) const;
+    // The first non-null field along the chain; holder receives its table.
+    OzmPropertyInfo* GetInfo(int id, OzmPropertyTable** holder = nullptr) const;
+    OzmPropertyValue* GetValue(int id, OzmPropertyTable** holder = nullptr) const;
+    OzmPropertyConnectionPoint* GetConnectionRecord(int id, OzmPropertyTable** holder = nullptr) const;
+    // The flags of the entry FindEntry finds (not merged); null when none.
+    OzmPropertyFlags* GetFlags(int id) const;
+    // The value type of the info found for id; eOzmUndefined when none.
+    EOzmType GetType(int id) const;
+
+    // This table's own entry for id. Without remove: the own entry, else a
+    // new empty one (parent id from the entry found up the chain), else null
+    // when no table of the chain holds id. With remove: destroys the own
+    // entry if any and answers null.
+    OzmPropertyTableEntry* GetOrCreateLocalEntry(int id, bool remove = false);
+
+    // ---- Navigation (ascending ids over this table and its ancestors) ----
+
+    // The smallest id above id (above 0 for -1); -1 when none. entry and
+    // holder receive the entry seen with it (an ancestor's when both hold it).
+    int GetNextId(int id, OzmPropertyTableEntry** entry = nullptr, OzmPropertyTable** holder = nullptr) const;
+    // One more than the greatest id held along the chain; 0 when none.
+    int GetIdEnd() const;
+    int GetChild(int id) const;
+    int GetSibling(int id) const;
+    int GetFirstDescendent(int id) const;
+    int GetNextDescendent(int ancestorId, int id) const;
+    // True when ancestorId is below 1 or lies on id's chain of parent ids.
+    bool IsDescendent(int id, int ancestorId) const;
+
+    // ---- Names -----------------------------------------------------------
+
+    // The child of parentId named name (and, when dataTypeTable is given,
+    // of that data type). While a create-or-find bracket is open the name
+    // index answers, matching exactly; otherwise the children are walked,
+    // matching exactly or ignoring ASCII case.
+    int FindChild(int parentId, const char* name, OzmPropertyTable* dataTypeTable, bool caseSensitive) const;
+    // The descendant at path, whose segments are split at any character of
+    // separators (a null separator string: path is one name). Only the last
+    // segment is tested against dataTypeTable.
+    int FindHierarchical(int parentId, const char* path, OzmPropertyTable* dataTypeTable, bool caseSensitive,
+                         const char* separators) const;
+    // Opens the create-or-find bracket: indexes every named property by
+    // (parent id, name) until EndCreateOrFind, so repeated find-or-create
+    // runs in logarithmic time. Brackets do not nest.
+    void BeginCreateOrFind();
+    // Closes an open bracket and empties the index; nothing when closed.
+    void EndCreateOrFind();
+    bool IsCreateOrFindOpen() const { return mBracketCount != 0; }
+    int GetNameIndexCount() const { return mNameIndex.GetCount(); }
+
+    // ---- Inheritance -----------------------------------------------------
+
+    // The flag word of id as seen from this table: each table's local bits
+    // over those of the tables above it.
+    uint32_t GetMergedFlags(int id) const;
+    // Sets (value true) or clears the bits; an override is made only where
+    // the merged flags seen from above differ, and dropped again once they
+    // agree. False when no table of the chain holds id.
+    bool ModifyFlag(int id, uint32_t bits, bool value);
+    // eOverride: copy the parent's merged bits into local bits. eInherit:
+    // make the bits inherited. False for other types, for an id that no
+    // table holds, and for eOverride without a parent.
+    bool SetFlagInheritType(int id, uint32_t bits, OzmPropertyFlags::EInheritType type);
+    // eOverride when some bit is local here. With chainTest: eOverride when
+    // a bit is local here, or local at two levels of the chain.
+    OzmPropertyFlags::EInheritType GetFlagInheritType(int id, uint32_t bits, bool chainTest) const;
+    // eOverride when this table holds the value. With chainTest: also when
+    // the table holding it overrides a value held further up.
+    OzmPropertyFlags::EInheritType GetValueInheritType(int id, bool chainTest) const;
+    // eOverride: this table's own value (a copy of the inherited one made
+    // when needed); eInherit/eDeleted: drop the own value (eInherit only
+    // when an ancestor holds one), answering null.
+    OzmPropertyValue* SetValueInheritance(int id, OzmPropertyFlags::EInheritType mode);
+    // The same for the flags: eOverride gives own flags (all bits still
+    // inherited when new); eInherit/eDeleted reset them.
+    OzmPropertyFlags* SetFlagsInheritance(int id, OzmPropertyFlags::EInheritType mode);
+    // Writes source (of sourceType) into id's value, converting. With the
+    // equality check, a value equal to the inherited one is not stored: an
+    // override is dropped (true) or not made (false). A write that cannot be
+    // converted answers false and leaves the property as it was.
+    bool SetValue(int id, const void* source, EOzmType sourceType, bool checkEquality);
+
+    // ---- Other -----------------------------------------------------------
+
+    OzmPropertyTable* GetParent() const { return mParent; }
+    // The object whose properties these are; null for class root and
+    // data-type tables. Set once by the object that owns the table.
+    OzmObject* GetOwner() const { return mOwner; }
+    void SetOwner(OzmObject* owner) { mOwner = owner; }
+    // Number of ids this table holds itself.
+    int GetEntryCount() const { return mIds.GetCount(); }
+    // The id the family hands out next.
+    int GetNextFreeId() const { return mIdCounter->mNextId; }
+    int GetInstanceCount() const { return mInstances.GetCount(); }
+    // Appends the owner of every instance of this table.
+    void GetReferencingObjects(OzmArray<OzmObject*>& objects) const;
+
+private:
+    struct IdCounter
+    {
+        int mRefCount;
+        int mNextId;
+    };
+
+    struct NameKey
+    {
+        int mParentId;
+        const char* mName;
+    };
+    // Parent id first, then the texts as unsigned bytes.
+    struct NameKeyLess
+    {
+        bool operator()(const NameKey& a, const NameKey& b) const;
+    };
+
+    typedef OzmMap<int, OzmPropertyTableEntry*, std::less<int>, OzmBlockTreeNodes> IdMap;
+
+    // Own entry only (no chain).
+    OzmPropertyTableEntry* FindOwnEntry(int id) const;
+    void InsertEntry(int id, OzmPropertyTableEntry* entry);
+    void RemoveOwnEntry(int id);
+    void RemoveOwnEntryIfEmpty(int id);
+    // Inserts (parentId, name) -> id unless present.
+    void IndexName(int parentId, const OzmPropertyInfo* info, int id);
+    // Copies what instance sees through this table into its own entries.
+    void DetachInstance(OzmPropertyTable* instance);
+    // Reads id's value converted to type into a temporary and compares it
+    // with source; false when there is no value or it does not convert.
+    bool ValueEquals(int id, const void* source, EOzmType type) const;
+
+    IdMap mIds;
+    OzmPropertyTable* mParent;
+    OzmSet<OzmPropertyTable*> mInstances;
+    OzmObject* mOwner;
+    int mBracketCount;
+    OzmMap<NameKey, int, NameKeyLess> mNameIndex;
+    IdCounter* mIdCounter;
+};

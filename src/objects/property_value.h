@@ -1,0 +1,66 @@
+#pragma once
+// OzmPropertyValue: one reference-counted typed value, as property table
+// entries hold it. A value of at most 8 bytes (numbers, a string, a time, a
+// reference) lives in the record itself; a larger one (a date-time, the
+// double tuples, the matrix, a blob, a distance) in a separate allocation.
+// Records come from the allocation hooks.
+
+#include <cstddef>
+
+#include "base/ozm_types.h"
+
+class OzmPropertyValue
+{
+public:
+    // A zero record: count 0, type eOzmUndefined, no value. Create makes
+    // the records the SDK uses; this form is for plain copies of a record.
+    OzmPropertyValue();
+    // A record of the same type and count holding its own copy of other's
+    // value (never sharing other's separate storage).
+    OzmPropertyValue(const OzmPropertyValue& other);
+    OzmPropertyValue& operator=(const OzmPropertyValue&) = delete;
+
+    // A new record of the type with count 0, holding the type's default or,
+    // when source is given and the type is not eOzmReference, source (read
+    // as a value of that same type).
+    static OzmPropertyValue* Create(const void* source, EOzmType type);
+    // A new record with count 0 holding a copy of this value.
+    OzmPropertyValue* Clone() const;
+
+    void IncRef() { ++mRefCount; }
+    // Destroys the record when the count reaches 0.
+    void DecRef();
+    int GetRef() const { return mRefCount; }
+    // Destroys the value and frees the record, whatever its count.
+    void Destroy();
+
+    // The stored value converted into destination (of type); false for a
+    // pair that does not convert, or when the separate storage is missing.
+    bool Get(void* destination, EOzmType type) const;
+    // source (of type) converted into the stored value; false as for Get,
+    // with the stored value unchanged.
+    bool Set(const void* source, EOzmType type);
+
+    EOzmType GetType() const { return mType; }
+    size_t GetSizeOf() const;
+    size_t GetComponentCount() const;
+
+    // The stored value: the record's own storage for small types, the
+    // separate storage otherwise (null when missing).
+    const void* GetData() const;
+    void* GetData();
+
+private:
+    ~OzmPropertyValue() = default;
+    bool IsInline() const;
+    // Releases the value of a record built by Create or the copy constructor.
+    void DestroyStorage();
+
+    int mRefCount;
+    EOzmType mType;
+    union
+    {
+        alignas(8) unsigned char mInline[8];
+        void* mSeparate;
+    };
+};
