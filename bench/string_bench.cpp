@@ -17,7 +17,7 @@ void Time(const char* label, int rounds, F&& body)
 
 int main()
 {
-    volatile size_t sink = 0;
+    size_t sink = 0;  // printed at the end so the work is not optimised away
     Time("construct+destroy short", 1000000, [&](int) { OzmString s("Lcl Translation"); sink += s.GetLen(); });
     Time("append char x1000", 1000, [&](int) {
         OzmString s;
@@ -31,5 +31,6 @@ int main()
         s.ReplaceAll("|", "::");
         sink += s.GetLen();
     });
-    return sink == 0;
+    std::printf("(checksum %zu)\n", sink);
+    return 0;
 }

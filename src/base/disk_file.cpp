@@ -1,0 +1,238 @@
+#include "base/disk_file.h"
+
+#include <cctype>
+#include <cstdint>
+#include <unistd.h>
+
+#include "base/alloc.h"
+#include "base/file_utils.h"
+#include "fileio/native/user_stream.h"
+#include "objects/path_utils.h"
+
+OzmFormattedText::OzmFormattedText(const char* format, va_list args) : mHeap(nullptr), mLength(-1)
+{
+    mLocal[0] = 0;
+    if (!format) return;
+    va_list again;
+    va_copy(again, args);
+    int length = std::vsnprintf(mLocal, sizeof mLocal, format, args);
+    if (length >= 0 && size_t(length) >= sizeof mLocal) {
+        mHeap = static_cast<char*>(OzmMemAlloc(size_t(length) + 1));
+        length = std::vsnprintf(mHeap, size_t(length) + 1, format, again);
+    }
+    va_end(again);
+    mLength = length;
+}
+
+OzmFormattedText::~OzmFormattedText()
+{
+    OzmMemFreeIfSet(mHeap);
+}
+
+OzmDiskFile::OzmDiskFile()
+    : mFile(nullptr), mStream(nullptr), mOpened(false), mStreamMode(false), mMode(0)
+{
+}
+
+OzmDiskFile::~OzmDiskFile()
+{
+    OzmDiskFile::Close();
+}
+
+bool OzmDiskFile::OpenOnStream(OzmUserStream* stream, void* streamData)
+{
+    if (!stream) return false;
+    if (mOpened) Close();
+    mStream = stream;
+    mStreamMode = true;
+    mOpened = stream->Open(streamData);
+    return mOpened;
+}
+
+bool OzmDiskFile::OpenFile(const char* path, int mode, const char* modeText)
+{
+    if (mode < 1 || mode > 5 || !path) return false;
+    if (mode == 1 && !OzmFileExists(path)) return false;
+    if (OzmPathUtils::Exist(path)) return false;
+    // A file left open would never be written out nor closed.
+    if (mOpened) Close();
+    FILE* file = OzmFileOpen(path, modeText);
+    if (!file) return false;
+    // A path opens a file of its own: the object leaves stream mode.
+    mStream = nullptr;
+    mStreamMode = false;
+    mFile = file;
+    mOpened = true;
+    mMode = mode;
+    mPath = path;
+    return true;
+}
+
+bool OzmDiskFile::Open(const char* path, int mode, bool binary)
+{
+    static const char* const kModes[] = {"r", "r+", "w", "w+", "a"};
+    if (mode < 1 || mode > 5) return false;
+    OzmString modeText(kModes[mode - 1]);
+    if (binary) modeText += 'b';
+    return OpenFile(path, mode, modeText);
+}
+
+bool OzmDiskFile::Close()
+{
+    if (!mOpened) return true;
+    mOpened = false;
+    if (mStreamMode) return mStream ? mStream->Close() : true;
+    bool closed = std::fclose(mFile) == 0;
+    mFile = nullptr;
+    mMode = 0;
+    mPath.Clear();
+    return closed;
+}
+
+int OzmDiskFile::Seek(OzmInt64 offset, int origin)
+{
+    if (!mOpened) return 0;
+    if (mStreamMode) return mStream->Seek(offset, origin);
+    return fseeko(mFile, off_t(offset), origin);
+}
+
+OzmInt64 OzmDiskFile::Tell()
+{
+    if (!mOpened) return 0;
+    if (mStreamMode) return mStream->GetPosition();
+    return OzmInt64(ftello(mFile));
+}
+
+size_t OzmDiskFile::Read(void* buffer, size_t count)
+{
+    if (!mOpened || !buffer) return 0;
+    if (mStreamMode) return mStream->Read(buffer, count);
+    return std::fread(buffer, 1, count, mFile);
+}
+
+size_t OzmDiskFile::Write(const void* data, size_t count)
+{
+    if (!mOpened || !data) return 0;
+    if (mStreamMode) return mStream->Write(data, count);
+    return std::fwrite(data, 1, count, mFile);
+}
+
+namespace {
+// Reads one line from a locked stream, keeping its CR, LF or CR LF.
+char* ReadLine(FILE* file, char* buffer, int size)
+{
+    int stored = 0;
+    bool atEnd = false;
+    while (stored < size - 1) {
+        int c = getc_unlocked(file);
+        if (c == EOF) {
+            atEnd = true;
+            break;
+        }
+        buffer[stored++] = char(c);
+        if (c == '\n') break;
+        if (c == '\r') {
+            int next = getc_unlocked(file);
+            if (next == '\n' && stored < size - 1)
+                buffer[stored++] = '\n';
+            else if (next != EOF)
+                ungetc(next, file);
+            break;
+        }
+    }
+    buffer[stored] = 0;
+    return (atEnd && stored == 0) ? nullptr : buffer;
+}
+
+// Reads one word: white space before it is skipped, the character after it
+// stays unread. A word that fills the buffer ends there; the rest of it is
+// what the next read returns.
+char* ReadWord(FILE* file, char* buffer, int size)
+{
+    buffer[0] = 0;
+    int c;
+    do {
+        c = getc_unlocked(file);
+    } while (c != EOF && std::isspace(c));
+    if (c == EOF) return nullptr;
+    int stored = 0;
+    buffer[stored++] = char(c);
+    while (stored < size - 1) {
+        c = getc_unlocked(file);
+        if (c == EOF) break;
+        if (std::isspace(c)) {
+            ungetc(c, file);
+            break;
+        }
+        buffer[stored++] = char(c);
+    }
+    buffer[stored] = 0;
+    return buffer;
+}
+}  // namespace
+
+char* OzmDiskFile::ReadString(char* buffer, int size, bool stopAtFirstWhiteSpace)
+{
+    if (mStreamMode && mOpened) return mStream->ReadString(buffer, size, stopAtFirstWhiteSpace);
+    if (!mOpened || !buffer || size <= 0) return nullptr;
+    // A word needs room for one character and the NUL.
+    if (stopAtFirstWhiteSpace && size < 2) {
+        buffer[0] = 0;
+        return nullptr;
+    }
+    flockfile(mFile);
+    char* result = stopAtFirstWhiteSpace ? ReadWord(mFile, buffer, size) : ReadLine(mFile, buffer, size);
+    funlockfile(mFile);
+    return result;
+}
+
+bool OzmDiskFile::Print(const char* format, ...)
+{
+    if (!mOpened || mStreamMode) return false;
+    va_list args;
+    va_start(args, format);
+    OzmFormattedText text(format, args);
+    va_end(args);
+    if (!text.IsValid()) return false;
+    return std::fwrite(text.Text(), 1, text.Length(), mFile) == text.Length();
+}
+
+bool OzmDiskFile::Truncate(OzmUInt64 size)
+{
+    if (!mOpened || mStreamMode || size > OzmUInt64(INT64_MAX)) return false;
+    // Bytes still in the runtime's buffer would land after the cut.
+    if (std::fflush(mFile) != 0) return false;
+    return ftruncate(fileno(mFile), off_t(size)) == 0;
+}
+
+bool OzmDiskFile::EndOfFile()
+{
+    if (!mOpened || mStreamMode) return false;
+    return std::feof(mFile) != 0;
+}
+
+OzmInt64 OzmDiskFile::GetSize()
+{
+    if (!mOpened) return 0;
+    OzmInt64 position = Tell();
+    Seek(0, SEEK_END);
+    OzmInt64 end = Tell();
+    Seek(position, SEEK_SET);
+    return end;
+}
+
+int OzmDiskFile::GetError()
+{
+    if (!mOpened) return 0;
+    if (mStreamMode) return mStream->GetError();
+    return std::ferror(mFile);
+}
+
+void OzmDiskFile::ClearError()
+{
+    if (!mOpened) return;
+    if (mStreamMode)
+        mStream->ClearError();
+    else
+        std::clearerr(mFile);
+}

@@ -1,0 +1,90 @@
+#pragma once
+// OzmDiskFile: a C-runtime file with 64-bit positions and UTF-8 path names,
+// or, in stream mode, a front for an application's OzmUserStream. Failures
+// are results (false, 0, null); a closed file answers every operation with
+// its neutral result.
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdio>
+
+#include "base/ozm_string.h"
+#include "base/ozm_types.h"
+
+class OzmUserStream;
+
+class OzmDiskFile
+{
+public:
+    OzmDiskFile();
+    virtual ~OzmDiskFile();
+
+    // Stream mode: every later operation goes to stream, which is not owned.
+    // Returns the stream's Open(streamData).
+    virtual bool OpenOnStream(OzmUserStream* stream, void* streamData);
+    // mode: 1 "r" (the file must exist), 2 "r+", 3 "w", 4 "w+", 5 "a"; any
+    // other mode fails, as does a path naming a folder or a foreign path
+    // (see platform/native_path.h). A file still open is closed first.
+    virtual bool Open(const char* path, int mode, bool binary = true);
+    // True when not open; false when data could not be written out.
+    virtual bool Close();
+    // origin: 0 from the beginning, 1 from the current position, 2 from the
+    // end. Returns 0 on success.
+    virtual int Seek(OzmInt64 offset, int origin = SEEK_SET);
+    virtual OzmInt64 Tell();
+    virtual size_t Read(void* buffer, size_t count);
+    // Line mode keeps the line's CR, LF or CR LF; word mode skips white
+    // space and stops before the next. At most size - 1 characters and a NUL
+    // are stored; null at end of file when nothing was read.
+    virtual char* ReadString(char* buffer, int size, bool stopAtFirstWhiteSpace = false);
+    virtual size_t Write(const void* data, size_t count);
+    // The format must be a literal of the SDK's own: text from outside (a
+    // caller, a file) goes in as an argument ("%s"), never as the format.
+    // Not available in stream mode.
+    virtual bool Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    virtual bool Truncate(OzmUInt64 size);
+    virtual bool EndOfFile();
+    virtual OzmInt64 GetSize();
+
+    bool IsOpen() const { return mOpened; }
+    bool IsStreamMode() const { return mStreamMode; }
+    const char* GetFilePath() const { return mOpened ? mPath.Buffer() : ""; }
+    int GetError();
+    void ClearError();
+
+protected:
+    // Shared by both file classes: checks mode, folder and foreign paths,
+    // closes a file still open and opens path with the C-runtime mode text.
+    bool OpenFile(const char* path, int mode, const char* modeText);
+
+    FILE* mFile;
+    OzmUserStream* mStream;
+    bool mOpened;
+    bool mStreamMode;
+    int mMode;
+    OzmString mPath;
+
+private:
+    OzmDiskFile(const OzmDiskFile&) = delete;
+    OzmDiskFile& operator=(const OzmDiskFile&) = delete;
+};
+
+// Formats printf-style text without a length limit: into a 16 KiB local
+// buffer, or a block from the allocation hooks when the text is longer.
+class OzmFormattedText
+{
+public:
+    OzmFormattedText(const char* format, va_list args) __attribute__((format(printf, 2, 0)));
+    ~OzmFormattedText();
+    bool IsValid() const { return mLength >= 0; }
+    const char* Text() const { return mHeap ? mHeap : mLocal; }
+    size_t Length() const { return size_t(mLength); }
+
+private:
+    OzmFormattedText(const OzmFormattedText&) = delete;
+    OzmFormattedText& operator=(const OzmFormattedText&) = delete;
+
+    char mLocal[16384];
+    char* mHeap;
+    long mLength;
+};

@@ -1,0 +1,82 @@
+#include "base/symbol_pool.h"
+
+#include <new>
+
+#include "base/alloc.h"
+
+namespace {
+OzmSymbolPool* gSymbolPool = nullptr;
+
+struct SymbolKey
+{
+    OzmString mName;
+    OzmString mRealm;
+};
+
+// Realm first, then name.
+struct SymbolKeyLess
+{
+    bool operator()(const SymbolKey& a, const SymbolKey& b) const
+    {
+        int realm = a.mRealm.Compare(b.mRealm.Buffer());
+        if (realm != 0) return realm < 0;
+        return a.mName.Compare(b.mName.Buffer()) < 0;
+    }
+};
+
+struct SymbolTable
+{
+    OzmMap<SymbolKey, int, SymbolKeyLess> mMap;
+    int mNextId = 1;
+};
+
+// Built on first use, so static initialisers elsewhere may already ask for
+// ids; emptied by the static clean-up at exit.
+SymbolTable& Table()
+{
+    static SymbolTable table;
+    return table;
+}
+}  // namespace
+
+void OzmSymbolPool::Create()
+{
+    if (gSymbolPool) return;
+    void* block = OzmMemAlloc(sizeof(OzmSymbolPool));
+    gSymbolPool = new (block) OzmSymbolPool();
+}
+
+void OzmSymbolPool::Destroy()
+{
+    if (!gSymbolPool) return;
+    gSymbolPool->~OzmSymbolPool();
+    OzmMemFree(gSymbolPool);
+    gSymbolPool = nullptr;
+}
+
+OzmSymbolPool* OzmSymbolPool::Get() { return gSymbolPool; }
+
+const OzmString* OzmSymbolPool::Intern(const char* text)
+{
+    if (!gSymbolPool) return nullptr;
+    return &gSymbolPool->FindOrInsert(text, 1).mFirst->GetKey();
+}
+
+const OzmString* OzmSymbolPool::InternOptional(const char* text)
+{
+    return text ? Intern(text) : nullptr;
+}
+
+OzmSymbolPool::MapType::InsertResult OzmSymbolPool::FindOrInsert(const char* text, int value)
+{
+    return mMap.Insert(OzmString(text), value);
+}
+
+int OzmGetSymbolId(const char* name, const char* realm)
+{
+    SymbolKey key{OzmString(name), OzmString(realm)};
+    SymbolTable& table = Table();
+    auto result = table.mMap.Insert(key, table.mNextId);
+    if (result.mSecond) ++table.mNextId;
+    return result.mFirst->GetValue();
+}

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/hook_new.h"
+#include "base/name_handler.h"
+
+namespace {
+std::vector<std::string> Segments(const OzmNameHandler& handler, char separator)
+{
+    OzmArray<OzmString*>* array = handler.GetNameSpaceArray(separator);
+    std::vector<std::string> segments;
+    for (int i = 0; i < array->GetCount(); ++i)
+    {
+        segments.push_back(array->GetAt(i)->Buffer());
+        OzmHookDelete(array->GetAt(i));
+    }
+    OzmHookDelete(array);
+    return segments;
+}
+}  // namespace
+
+TEST(OzmNameHandler, RenamingComparesInitialAndCurrentName)
+{
+    OzmNameHandler handler("Cube");
+    EXPECT_STREQ(handler.GetInitialName(), "Cube");
+    EXPECT_STREQ(handler.GetCurrentName(), "Cube");
+    EXPECT_FALSE(handler.IsRenamed());
+    handler.SetCurrentName("Cube1");
+    EXPECT_TRUE(handler.IsRenamed());
+    handler.SetInitialName("Cube1");
+    EXPECT_FALSE(handler.IsRenamed());
+    handler.SetInitialName(nullptr);
+    EXPECT_STREQ(handler.GetCurrentName(), "");
+    EXPECT_STREQ(OzmNameHandler(nullptr).GetInitialName(), "");
+    EXPECT_STREQ(OzmNameHandler().GetParentName(), "");
+}
+
+TEST(OzmNameHandler, CopyTakesTwoNamesAssignmentAllFour)
+{
+    OzmNameHandler handler("a");
+    handler.SetCurrentName("b");
+    handler.SetParentName("parent");
+    handler.SetNameSpace("ns");
+
+    OzmNameHandler copy(handler);
+    EXPECT_STREQ(copy.GetInitialName(), "a");
+    EXPECT_STREQ(copy.GetCurrentName(), "b");
+    EXPECT_STREQ(copy.GetParentName(), "");
+    EXPECT_STREQ(copy.GetNameSpace(), "");
+
+    OzmNameHandler assigned;
+    assigned = handler;
+    EXPECT_STREQ(assigned.GetInitialName(), "a");
+    EXPECT_STREQ(assigned.GetCurrentName(), "b");
+    EXPECT_STREQ(assigned.GetParentName(), "parent");
+    EXPECT_STREQ(assigned.GetNameSpace(), "ns");
+}
+
+TEST(OzmNameHandler, NameSpaceArrayComesLastSegmentFirst)
+{
+    OzmNameHandler handler;
+    EXPECT_TRUE(Segments(handler, ':').empty());
+    handler.SetNameSpace("ns");
+    EXPECT_EQ(Segments(handler, ':'), (std::vector<std::string>{"ns"}));
+    handler.SetNameSpace("a:b:c");
+    EXPECT_EQ(Segments(handler, ':'), (std::vector<std::string>{"c", "b", "a"}));
+    handler.SetNameSpace("a::b:");
+    EXPECT_EQ(Segments(handler, ':'), (std::vector<std::string>{"", "b", "", "a"}));
+}

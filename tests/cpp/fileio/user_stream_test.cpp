@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "base/buffered_disk_file.h"
+#include "base/disk_file.h"
+#include "fileio/native/user_stream.h"
+
+namespace {
+// A stream over memory that takes at most `capacity` bytes, the way an
+// application would put a file somewhere other than the disk.
+class MemoryStream : public OzmUserStream
+{
+public:
+    explicit MemoryStream(std::string content = "", size_t capacity = size_t(-1))
+        : data(std::move(content)), capacity(capacity)
+    {
+    }
+
+    EState GetState() override { return state; }
+    bool Open(void* streamData) override
+    {
+        openedWith = streamData;
+        if (refuseOpen) return false;
+        state = eOpen;
+        position = 0;
+        return true;
+    }
+    bool Close() override
+    {
+        state = eClosed;
+        ++closes;
+        return !failClose;
+    }
+    bool Discard() override
+    {
+        data.clear();
+        return Close();
+    }
+    size_t Write(const void* bytes, size_t size) override
+    {
+        if (state != eOpen) return 0;
+        size_t room = position < capacity ? capacity - position : 0;
+        size_t taken = std::min(size, room);
+        if (data.size() < position + taken) data.resize(position + taken);
+        data.replace(position, taken, static_cast<const char*>(bytes), taken);
+        position += taken;
+        if (taken < size) error = 1;
+        return taken;
+    }
+    size_t Read(void* buffer, size_t size) override
+    {
+        if (state != eOpen || position >= data.size()) return 0;
+        size_t taken = std::min(size, data.size() - position);
+        std::memcpy(buffer, data.data() + position, taken);
+        position += taken;
+        return taken;
+    }
+    int GetReaderID() const override { return -1; }
+    int GetWriterID() const override { return -1; }
+    int Seek(const OzmInt64& offset, const int& origin) override
+    {
+        OzmInt64 base = origin == 0 ? 0 : origin == 1 ? OzmInt64(position) : OzmInt64(data.size());
+        if (origin < 0 || origin > 2 || base + offset < 0) {
+            error = 1;
+            return -1;
+        }
+        position = size_t(base + offset);
+        return 0;
+    }
+    OzmInt64 GetPosition() const override { return OzmInt64(position); }
+    void SetPosition(OzmInt64 offset) override { position = size_t(offset); }
+    int GetError() const override { return error; }
+    void ClearError() override { error = 0; }
+
+    std::string data;
+    size_t capacity;
+    size_t position = 0;
+    EState state = eEmpty;
+    int error = 0;
+    int closes = 0;
+    bool refuseOpen = false;
+    bool failClose = false;
+    void* openedWith = nullptr;
+};
+
+TEST(FileOnUserStream, OpensThroughTheStream)
+{
+    OzmDiskFile file;
+    EXPECT_FALSE(file.OpenOnStream(nullptr, nullptr));
+    EXPECT_FALSE(file.IsStreamMode());
+
+    MemoryStream refusing;
+    refusing.refuseOpen = true;
+    int token = 0;
+    EXPECT_FALSE(file.OpenOnStream(&refusing, &token));
+    EXPECT_EQ(refusing.openedWith, &token);
+    EXPECT_TRUE(file.IsStreamMode());
+    EXPECT_FALSE(file.IsOpen());
+
+    MemoryStream stream;
+    ASSERT_TRUE(file.OpenOnStream(&stream, &token));
+    EXPECT_EQ(stream.GetState(), OzmUserStream::eOpen);
+    stream.failClose = true;
+    EXPECT_FALSE(file.Close()) << "the stream's close decides";
+    EXPECT_EQ(stream.closes, 1);
+    EXPECT_TRUE(file.Close()) << "already closed";
+    EXPECT_EQ(stream.closes, 1);
+}
+
+TEST(FileOnUserStream, DataGoesThroughTheStream)
+{
+    MemoryStream stream;
+    OzmDiskFile file;
+    ASSERT_TRUE(file.OpenOnStream(&stream, nullptr));
+    EXPECT_EQ(file.Write("0123456789", 10), 10u);
+    EXPECT_EQ(file.Seek(2), 0);
+    EXPECT_EQ(file.Write("X", 1), 1u);
+    EXPECT_EQ(file.Tell(), 3);
+    EXPECT_EQ(file.GetSize(), 10);
+    EXPECT_EQ(file.Tell(), 3);
+    EXPECT_EQ(stream.data, "01X3456789");
+
+    char buffer[16] = {};
+    EXPECT_EQ(file.Read(buffer, sizeof buffer), 7u);
+    EXPECT_EQ(std::string(buffer, 7), "3456789");
+    EXPECT_NE(file.Seek(-1), 0);
+    EXPECT_NE(file.GetError(), 0);
+    file.ClearError();
+    EXPECT_EQ(stream.error, 0);
+
+    // Operations that need a runtime file are not available on a stream.
+    EXPECT_FALSE(file.Print("%s", "x"));
+    EXPECT_FALSE(file.Truncate(1));
+    EXPECT_FALSE(file.EndOfFile());
+    EXPECT_TRUE(file.Close());
+}
+
+TEST(FileOnUserStream, DefaultStringReadsOneByteAtATime)
+{
+    MemoryStream stream("ab cd\r\nef\n\tg");
+    OzmDiskFile file;
+    ASSERT_TRUE(file.OpenOnStream(&stream, nullptr));
+    char buffer[16];
+    EXPECT_STREQ(file.ReadString(buffer, 16, true), "ab");
+    EXPECT_STREQ(file.ReadString(buffer, 16, true), "cd") << "the blank was consumed";
+    EXPECT_STREQ(file.ReadString(buffer, 16, false), "\n") << "the CR ended the word";
+    EXPECT_STREQ(file.ReadString(buffer, 3, false), "ef");
+    EXPECT_STREQ(file.ReadString(buffer, 16, false), "\n");
+    EXPECT_STREQ(file.ReadString(buffer, 16, true), "") << "a leading tab gives an empty word";
+    EXPECT_STREQ(file.ReadString(buffer, 16, true), "g");
+    EXPECT_EQ(file.ReadString(buffer, 16, true), nullptr);
+
+    MemoryStream lines("ab\r\n");
+    ASSERT_TRUE(file.OpenOnStream(&lines, nullptr));
+    EXPECT_STREQ(file.ReadString(buffer, 16), "ab\r");
+    EXPECT_STREQ(file.ReadString(buffer, 16), "\n");
+    EXPECT_EQ(file.ReadString(buffer, 16), nullptr);
+}
+
+TEST(FileOnUserStream, ShortWritesAreReported)
+{
+    MemoryStream stream("", 4);
+    OzmBufferedDiskFile file;  // a buffered file on a stream moves data straight through
+    ASSERT_TRUE(file.OpenOnStream(&stream, nullptr));
+    EXPECT_EQ(file.Write("abc", 3), 3u);
+    EXPECT_EQ(file.Write("def", 3), 1u);
+    EXPECT_NE(file.GetError(), 0);
+    EXPECT_EQ(stream.data, "abcd");
+    EXPECT_TRUE(file.Close());
+
+    // Writing after the stream was closed reaches nothing.
+    EXPECT_EQ(stream.Write("x", 1), 0u);
+    EXPECT_EQ(file.Write("x", 1), 0u);
+}
+
+TEST(FileOnUserStream, OpeningAPathLeavesStreamMode)
+{
+    MemoryStream stream;
+    OzmDiskFile file;
+    ASSERT_TRUE(file.OpenOnStream(&stream, nullptr));
+    ASSERT_TRUE(file.Open("/dev/null", 3));
+    EXPECT_EQ(stream.GetState(), OzmUserStream::eClosed) << "the stream was closed first";
+    EXPECT_FALSE(file.IsStreamMode());
+    EXPECT_EQ(file.Write("abc", 3), 3u);
+    EXPECT_EQ(stream.data, "");
+    EXPECT_TRUE(file.Close());
+}
+}  // namespace
