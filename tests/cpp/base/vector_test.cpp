@@ -71,7 +71,9 @@ INSTANTIATE_TEST_SUITE_P(
                       EqualityCase{{1, 2, 3, 0}, {1, 2, 3.000002, 0}, false},
                       EqualityCase{{1, 2, 3, 0}, {1, 2, 3.0000005, 0}, true},
                       EqualityCase{{0, 0, 0, 0}, {0, 2e-6, 0, 0}, false},
-                      EqualityCase{{0, 0, 0, 0}, {-5e-7, 0, 5e-7, 0}, true}));
+                      EqualityCase{{0, 0, 0, 0}, {-5e-7, 0, 5e-7, 0}, true},
+                      // A NaN difference is not greater than the tolerance.
+                      EqualityCase{{kNaN, 1, 2, 0}, {0, 1, 2, 0}, true}));
 
 TEST(Vector4, CompareWithZeroToleranceIsBytewise)
 {
