@@ -65,7 +65,8 @@ class OzmDouble4x4
 {
 public:
     constexpr OzmDouble4x4() = default;
-    constexpr OzmDouble4x4(const OzmDouble4& row0, const OzmDouble4& row1, const OzmDouble4& row2, const OzmDouble4& row3)
+    constexpr OzmDouble4x4(const OzmDouble4& row0, const OzmDouble4& row1, const OzmDouble4& row2,
+                           const OzmDouble4& row3)
         : mData{row0, row1, row2, row3}
     {
     }

@@ -22,7 +22,8 @@ def close(a, b, tol=1e-9):
 
 
 @pytest.mark.parametrize("cls, base, lines", [
-    (OzmAMatrix, OzmDouble4x4, ["OzmAMatrix()", "OzmAMatrix(OzmAMatrix)", "OzmAMatrix(OzmVector4, OzmVector4, OzmVector4)"]),
+    (OzmAMatrix, OzmDouble4x4, ["OzmAMatrix()", "OzmAMatrix(OzmAMatrix)",
+                                "OzmAMatrix(OzmVector4, OzmVector4, OzmVector4)"]),
     (OzmMatrix, OzmDouble4x4, ["OzmMatrix()", "OzmMatrix(OzmMatrix)", "OzmMatrix(OzmVector4, OzmVector4, OzmVector4)",
                                "OzmMatrix(OzmVector4, OzmQuaternion, OzmVector4)", "OzmMatrix(OzmAMatrix)"]),
     (OzmQuaternion, OzmDouble4, ["OzmQuaternion()", "OzmQuaternion(OzmQuaternion)",

@@ -7,7 +7,8 @@
 #include "math_test_util.h"
 
 namespace {
-::testing::AssertionResult QuatNear(const OzmQuaternion& actual, const OzmQuaternion& expected, double tolerance = 1e-12)
+::testing::AssertionResult QuatNear(const OzmQuaternion& actual, const OzmQuaternion& expected,
+                                    double tolerance = 1e-12)
 {
     return Near4(actual.mData, expected.mData, tolerance);
 }

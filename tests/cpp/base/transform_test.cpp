@@ -14,7 +14,11 @@
 namespace {
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-OzmAMatrix Rotation(double x, double y, double z) { return OzmAMatrix(OzmVector4(), OzmVector4(x, y, z), OzmVector4(1, 1, 1)); }
+OzmAMatrix Rotation(double x, double y, double z)
+{
+    return OzmAMatrix(OzmVector4(), OzmVector4(x, y, z), OzmVector4(1, 1, 1));
+}
+
 OzmAMatrix Scaling(double x, double y, double z) { return OzmAMatrix(OzmVector4(), OzmVector4(), OzmVector4(x, y, z)); }
 
 class RotationOrderRoundTrip : public ::testing::TestWithParam<int> {};
