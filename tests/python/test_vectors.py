@@ -198,7 +198,7 @@ def test_color_clamps_on_construction_but_not_on_attribute_writes():
     assert c.mBlue == 1
     with pytest.raises(AttributeError, match="is an instance attribute"):
         OzmColor.mRed
-    with pytest.raises(TypeError):
+    with pytest.raises(AttributeError, match="cannot be deleted"):
         del c.mRed
     assert c.mRed == 0
 
