@@ -2,38 +2,20 @@
 
 #include <cstring>
 
-#include "base/alloc.h"
 #include "objects/blob.h"
+#include "support/counting_hooks.h"
 
 namespace {
-
-// Counts live hook allocations so a test can see buffers being freed.
-int gLive = 0;
-void* CountingMalloc(size_t size)
-{
-    ++gLive;
-    return std::malloc(size);
-}
-void CountingFree(void* block)
-{
-    if (block) --gLive;
-    std::free(block);
-}
 
 class BlobTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        gLive = 0;
-        OzmMemoryHooks hooks = OzmGetMemoryHooks();
-        hooks.mMalloc = CountingMalloc;
-        hooks.mFree = CountingFree;
-        OzmSetMemoryHooks(hooks);
-    }
-    void TearDown() override { OzmResetMemoryHooks(); }
+    // Blocks alive since the test began.
+    int Live() const { return mHooks.Blocks() - mHooks.Frees(); }
 
-    static OzmBlob Make(const char* text) 
+    OzmCountingHooks mHooks;
+
+    static OzmBlob Make(const char* text)
     {
         OzmBlob blob;
         blob.Assign(text, int(std::strlen(text)));
@@ -54,14 +36,14 @@ TEST_F(BlobTest, EmptyAndSizedBlobs)
         EXPECT_EQ(none.Access(), nullptr);
         EXPECT_TRUE(none == empty);
     }
-    EXPECT_EQ(gLive, 0);
+    EXPECT_EQ(Live(), 0);
     {
         OzmBlob four(4);
         EXPECT_EQ(four.Size(), 4);
         EXPECT_NE(four.Access(), nullptr);
-        EXPECT_EQ(gLive, 2);  // bytes and counter
+        EXPECT_EQ(Live(), 2);  // bytes and counter
     }
-    EXPECT_EQ(gLive, 0);
+    EXPECT_EQ(Live(), 0);
 }
 
 TEST_F(BlobTest, CopiesShareUntilModified)
@@ -71,13 +53,13 @@ TEST_F(BlobTest, CopiesShareUntilModified)
         OzmBlob b(a);
         OzmBlob c;
         c = a;
-        EXPECT_EQ(gLive, 2);
+        EXPECT_EQ(Live(), 2);
         EXPECT_EQ(b.Access(), a.Access());
         EXPECT_EQ(c.Access(), a.Access());
 
         char* bytes = static_cast<char*>(b.Modify());
         EXPECT_NE(b.Access(), a.Access());
-        EXPECT_EQ(gLive, 4);
+        EXPECT_EQ(Live(), 4);
         bytes[0] = 'X';
         EXPECT_EQ(std::memcmp(a.Access(), "abcd", 4), 0);
         EXPECT_EQ(std::memcmp(b.Access(), "Xbcd", 4), 0);
@@ -86,9 +68,9 @@ TEST_F(BlobTest, CopiesShareUntilModified)
 
         // A private buffer is written in place.
         EXPECT_EQ(b.Modify(), b.Access());
-        EXPECT_EQ(gLive, 4);
+        EXPECT_EQ(Live(), 4);
     }
-    EXPECT_EQ(gLive, 0);
+    EXPECT_EQ(Live(), 0);
 }
 
 TEST_F(BlobTest, ClearOnOneSideKeepsTheOther)
@@ -100,9 +82,9 @@ TEST_F(BlobTest, ClearOnOneSideKeepsTheOther)
     EXPECT_EQ(a.Access(), nullptr);
     ASSERT_EQ(b.Size(), 5);
     EXPECT_EQ(std::memcmp(b.Access(), "bytes", 5), 0);
-    EXPECT_EQ(gLive, 2);
+    EXPECT_EQ(Live(), 2);
     b.Clear();
-    EXPECT_EQ(gLive, 0);
+    EXPECT_EQ(Live(), 0);
     b.Clear();  // clearing twice is harmless
 }
 
@@ -111,10 +93,10 @@ TEST_F(BlobTest, AssignmentReleasesAndShares)
     OzmBlob a = Make("one");
     OzmBlob b = Make("two!");
     b = a;
-    EXPECT_EQ(gLive, 2);  // "two!" was freed
+    EXPECT_EQ(Live(), 2);  // "two!" was freed
     b = b;
     a = b;
-    EXPECT_EQ(gLive, 2);
+    EXPECT_EQ(Live(), 2);
     EXPECT_EQ(b.Size(), 3);
     EXPECT_EQ(b.Access(), a.Access());
 }
@@ -126,7 +108,7 @@ TEST_F(BlobTest, AssignCopiesBytes)
     a.Assign(static_cast<const char*>(a.Access()) + 2, 3);
     ASSERT_EQ(a.Size(), 3);
     EXPECT_EQ(std::memcmp(a.Access(), "cde", 3), 0);
-    EXPECT_EQ(gLive, 2);
+    EXPECT_EQ(Live(), 2);
 
     OzmBlob shared(a);
     a.Assign("xy", 2);

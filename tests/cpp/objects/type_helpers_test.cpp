@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <vector>
 
-#include "base/alloc.h"
 #include "base/double_tuples.h"
 #include "base/ozm_string.h"
 #include "base/ozm_time.h"
@@ -15,6 +13,7 @@
 #include "objects/distance.h"
 #include "objects/half_float.h"
 #include "objects/type_helpers.h"
+#include "support/counting_hooks.h"
 
 namespace {
 
@@ -91,37 +90,13 @@ std::vector<Row> Rows()
     };
 }
 
-// Counts live hook allocations, to show that values are freed.
-int gLive = 0;
-void* CountingMalloc(size_t size)
-{
-    ++gLive;
-    return std::malloc(size);
-}
-void* CountingRealloc(void* block, size_t size)
-{
-    if (!block) ++gLive;
-    return std::realloc(block, size);
-}
-void CountingFree(void* block)
-{
-    if (block) --gLive;
-    std::free(block);
-}
-
 class TypeHelpersTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        gLive = 0;
-        OzmMemoryHooks hooks = OzmGetMemoryHooks();
-        hooks.mMalloc = CountingMalloc;
-        hooks.mRealloc = CountingRealloc;
-        hooks.mFree = CountingFree;
-        OzmSetMemoryHooks(hooks);
-    }
-    void TearDown() override { OzmResetMemoryHooks(); }
+    // Blocks alive since the test began.
+    int Live() const { return mHooks.Blocks() - mHooks.Frees(); }
+
+    OzmCountingHooks mHooks;
 };
 
 TEST_F(TypeHelpersTest, TableOfSizesDefaultsAndEquality)
@@ -143,7 +118,7 @@ TEST_F(TypeHelpersTest, TableOfSizesDefaultsAndEquality)
         EXPECT_FALSE(OzmTypeCompare(row.type, a, b));
         EXPECT_TRUE(OzmTypeDeallocate(row.type, a));
         EXPECT_TRUE(OzmTypeDeallocate(row.type, b));
-        EXPECT_EQ(gLive, 0);
+        EXPECT_EQ(Live(), 0);
     }
 }
 
@@ -162,7 +137,7 @@ TEST_F(TypeHelpersTest, ConstructInPlaceOrOnTheHeap)
             std::memcpy(&value, slot, sizeof(value));
             ASSERT_NE(value, nullptr);
             EXPECT_TRUE(row.isDefault(value));
-            EXPECT_EQ(gLive, 1);
+            EXPECT_EQ(Live(), 1);
             row.makeOther(value);
         }
         else
@@ -171,7 +146,7 @@ TEST_F(TypeHelpersTest, ConstructInPlaceOrOnTheHeap)
             row.makeOther(slot);
         }
         EXPECT_TRUE(OzmTypeDestruct(row.type, slot, 8));
-        EXPECT_EQ(gLive, 0);
+        EXPECT_EQ(Live(), 0);
 
         // Every type fits a 128-byte buffer.
         std::memset(slot, 0xcd, sizeof(slot));
@@ -179,7 +154,7 @@ TEST_F(TypeHelpersTest, ConstructInPlaceOrOnTheHeap)
         EXPECT_TRUE(row.isDefault(slot));
         row.makeOther(slot);
         EXPECT_TRUE(OzmTypeDestruct(row.type, slot, 128));
-        EXPECT_EQ(gLive, 0);
+        EXPECT_EQ(Live(), 0);
     }
 }
 
@@ -189,7 +164,7 @@ TEST_F(TypeHelpersTest, SlotTooSmallForAPointer)
     EXPECT_FALSE(OzmTypeConstruct(eOzmDouble, slot, 4));
     EXPECT_FALSE(OzmTypeDestruct(eOzmDouble, slot, 4));
     EXPECT_EQ(slot[0], 1);
-    EXPECT_EQ(gLive, 0);
+    EXPECT_EQ(Live(), 0);
     EXPECT_TRUE(OzmTypeConstruct(eOzmInt, slot, 4));
     EXPECT_TRUE(AllZero(slot, 4));
 }
@@ -209,7 +184,8 @@ TEST_F(TypeHelpersTest, TypesWithoutASize)
         EXPECT_FALSE(OzmTypeDestruct(type, slot, 128));
         EXPECT_FALSE(OzmTypeCompare(type, slot, slot));
     }
-    EXPECT_TRUE(OzmTypeDestruct(eOzmEnumList, &gLive, 8));
+    int enumList = 7;
+    EXPECT_TRUE(OzmTypeDestruct(eOzmEnumList, &enumList, 8));
 }
 
 TEST_F(TypeHelpersTest, EqualityRules)
