@@ -14,7 +14,7 @@
 class OzmTime
 {
 public:
-    enum EMode
+    enum EMode : int
     {
         eDefaultMode,
         eFrames120,
