@@ -38,14 +38,14 @@ public:
         eModesCount
     };
 
-    enum EProtocol
+    enum EProtocol : int
     {
         eSMPTE,
         eFrameCount,
         eDefaultProtocol
     };
 
-    enum EElement
+    enum EElement : int
     {
         eHours,
         eMinutes,

@@ -18,7 +18,7 @@
 class OzmTransform
 {
 public:
-    enum EInheritType { eInheritRrSs = 0, eInheritRSrs = 1, eInheritRrs = 2 };
+    enum EInheritType : int { eInheritRrSs = 0, eInheritRSrs = 1, eInheritRrs = 2 };
 
     OzmTransform() = default;
 
