@@ -573,6 +573,20 @@ float OzmProperty::GetFloat() const
     return value;
 }
 
+OzmBlob OzmProperty::GetBlob() const
+{
+    OzmBlob value;
+    Get(&value, eOzmBlob);
+    return value;
+}
+
+OzmDistance OzmProperty::GetDistance() const
+{
+    OzmDistance value;
+    Get(&value, eOzmDistance);
+    return value;
+}
+
 // ---- Animation -----------------------------------------------------------------
 
 OzmAnimEvaluator* OzmProperty::GetAnimEvaluator() const

@@ -13,9 +13,15 @@
 // Handles are not told when their property goes; using one after its
 // property or table was removed is not allowed.
 
+#include <type_traits>
+
 #include "base/ozm_string.h"
+#include "base/ozm_time.h"
 #include "base/ozm_types.h"
+#include "objects/blob.h"
 #include "objects/data_type.h"
+#include "objects/date_time.h"
+#include "objects/distance.h"
 #include "objects/property_flags.h"
 #include "objects/property_reference.h"
 
@@ -159,6 +165,8 @@ public:
     // The value read as that type; the type's default when the read fails.
     double GetDouble() const;
     float GetFloat() const;
+    OzmBlob GetBlob() const;
+    OzmDistance GetDistance() const;
 
     // ---- Animation -------------------------------------------------------
     // Curve nodes come from the animation subsystem; until it exists there
@@ -183,6 +191,10 @@ public:
     bool operator<(const OzmProperty& other) const;
 
 protected:
+    // Asks the owner about kind (OzmObject::EPropertyEvent); true without an
+    // initialised owner.
+    bool Notify(int kind) const;
+
     OzmPropertyReference mReference;
 
 private:
@@ -191,8 +203,78 @@ private:
     bool IsEnumType() const;
     // The own table declares the property (no ancestor holds it).
     bool IsOwn() const;
-    // Asks the owner about kind; true without an initialised owner.
-    bool Notify(int kind) const;
     bool SetLimit(int slot, double limit);
     double GetLimit(int slot) const;
 };
+
+// An object reference as a reference-typed property hands it out.
+struct OzmReference
+{
+    OzmObject* mObject = nullptr;
+};
+
+// The value type a typed handle reads its value as.
+template <class T>
+struct OzmPropertyReadType
+{
+    static_assert(std::is_enum_v<T>, "no value type for this result");
+    static constexpr EOzmType value = eOzmEnum;
+};
+template <> struct OzmPropertyReadType<bool> { static constexpr EOzmType value = eOzmBool; };
+template <> struct OzmPropertyReadType<OzmUChar> { static constexpr EOzmType value = eOzmUChar; };
+template <> struct OzmPropertyReadType<int> { static constexpr EOzmType value = eOzmInt; };
+template <> struct OzmPropertyReadType<float> { static constexpr EOzmType value = eOzmFloat; };
+template <> struct OzmPropertyReadType<double> { static constexpr EOzmType value = eOzmDouble; };
+template <> struct OzmPropertyReadType<OzmString> { static constexpr EOzmType value = eOzmString; };
+template <> struct OzmPropertyReadType<OzmTime> { static constexpr EOzmType value = eOzmTime; };
+template <> struct OzmPropertyReadType<OzmBlob> { static constexpr EOzmType value = eOzmBlob; };
+template <> struct OzmPropertyReadType<OzmDateTime> { static constexpr EOzmType value = eOzmDateTime; };
+
+// A property handle whose Get reads the value as one value type. It adds
+// nothing else: any property can be read through any typed handle, as far
+// as the value converts; a failed read gives T's default value.
+template <class T>
+class OzmPropertyT : public OzmProperty
+{
+public:
+    OzmPropertyT() {}
+    OzmPropertyT(const OzmProperty& property) : OzmProperty(property) {}
+
+    T Get() const
+    {
+        T value{};
+        OzmProperty::Get(&value, OzmPropertyReadType<T>::value);
+        return value;
+    }
+};
+
+// A reference-typed property is read as the object connected to it as its
+// first source; the owner is told of the read but cannot refuse it.
+template <>
+class OzmPropertyT<OzmReference> : public OzmProperty
+{
+public:
+    OzmPropertyT() {}
+    OzmPropertyT(const OzmProperty& property) : OzmProperty(property) {}
+
+    // Properties have no connected objects until connections exist.
+    OzmReference Get() const
+    {
+        Notify(2);  // before a read
+        return OzmReference();
+    }
+};
+
+typedef OzmPropertyT<OzmBool> OzmPropertyBool1;
+typedef OzmPropertyT<OzmUChar> OzmPropertyUChar1;
+typedef OzmPropertyT<OzmInt> OzmPropertyInteger1;
+typedef OzmPropertyT<OzmEnum> OzmPropertyEnum;
+typedef OzmPropertyT<OzmFloat> OzmPropertyFloat1;
+typedef OzmPropertyT<OzmDouble> OzmPropertyDouble1;
+typedef OzmPropertyT<OzmString> OzmPropertyString;
+typedef OzmPropertyT<OzmBlob> OzmPropertyBlob;
+typedef OzmPropertyT<OzmDateTime> OzmPropertyDateTime;
+typedef OzmPropertyT<OzmTime> OzmPropertyOzmTime;
+typedef OzmPropertyT<OzmReference> OzmPropertyOzmReference;
+typedef OzmPropertyT<EOzmQuatInterpMode> OzmPropertyEOzmQuatInterpMode;
+typedef OzmPropertyT<EOzmRotationOrder> OzmPropertyEOzmRotationOrder;
