@@ -587,6 +587,13 @@ OzmDistance OzmProperty::GetDistance() const
     return value;
 }
 
+OzmDouble4x4 OzmProperty::GetDouble4x4() const
+{
+    OzmDouble4x4 value;
+    Get(value.Buffer(), eOzmDouble4x4);
+    return value;
+}
+
 // ---- Animation -----------------------------------------------------------------
 
 OzmAnimEvaluator* OzmProperty::GetAnimEvaluator() const

@@ -15,6 +15,8 @@
 
 #include <type_traits>
 
+#include "base/amatrix.h"
+#include "base/double_tuples.h"
 #include "base/ozm_string.h"
 #include "base/ozm_time.h"
 #include "base/ozm_types.h"
@@ -167,6 +169,7 @@ public:
     float GetFloat() const;
     OzmBlob GetBlob() const;
     OzmDistance GetDistance() const;
+    OzmDouble4x4 GetDouble4x4() const;
 
     // ---- Animation -------------------------------------------------------
     // Curve nodes come from the animation subsystem; until it exists there
@@ -225,6 +228,10 @@ template <> struct OzmPropertyReadType<OzmUChar> { static constexpr EOzmType val
 template <> struct OzmPropertyReadType<int> { static constexpr EOzmType value = eOzmInt; };
 template <> struct OzmPropertyReadType<float> { static constexpr EOzmType value = eOzmFloat; };
 template <> struct OzmPropertyReadType<double> { static constexpr EOzmType value = eOzmDouble; };
+template <> struct OzmPropertyReadType<OzmDouble2> { static constexpr EOzmType value = eOzmDouble2; };
+template <> struct OzmPropertyReadType<OzmDouble3> { static constexpr EOzmType value = eOzmDouble3; };
+template <> struct OzmPropertyReadType<OzmDouble4> { static constexpr EOzmType value = eOzmDouble4; };
+template <> struct OzmPropertyReadType<OzmAMatrix> { static constexpr EOzmType value = eOzmDouble4x4; };
 template <> struct OzmPropertyReadType<OzmString> { static constexpr EOzmType value = eOzmString; };
 template <> struct OzmPropertyReadType<OzmTime> { static constexpr EOzmType value = eOzmTime; };
 template <> struct OzmPropertyReadType<OzmBlob> { static constexpr EOzmType value = eOzmBlob; };
@@ -242,7 +249,7 @@ public:
 
     T Get() const
     {
-        T value{};
+        T value{};  // a matrix starts as the identity
         OzmProperty::Get(&value, OzmPropertyReadType<T>::value);
         return value;
     }
@@ -271,6 +278,10 @@ typedef OzmPropertyT<OzmInt> OzmPropertyInteger1;
 typedef OzmPropertyT<OzmEnum> OzmPropertyEnum;
 typedef OzmPropertyT<OzmFloat> OzmPropertyFloat1;
 typedef OzmPropertyT<OzmDouble> OzmPropertyDouble1;
+typedef OzmPropertyT<OzmDouble2> OzmPropertyDouble2;
+typedef OzmPropertyT<OzmDouble3> OzmPropertyDouble3;
+typedef OzmPropertyT<OzmDouble4> OzmPropertyDouble4;
+typedef OzmPropertyT<OzmAMatrix> OzmPropertyXMatrix;
 typedef OzmPropertyT<OzmString> OzmPropertyString;
 typedef OzmPropertyT<OzmBlob> OzmPropertyBlob;
 typedef OzmPropertyT<OzmDateTime> OzmPropertyDateTime;

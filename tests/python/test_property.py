@@ -1,0 +1,121 @@
+import pytest
+
+import ozm
+
+# Typed members whose result types exist in the module, with the docstring of
+# their Get and the value an invalid handle reads as.
+TYPED = [
+    ("OzmPropertyBool1", "bool", False),
+    ("OzmPropertyUChar1", "bytes", b"\x00"),
+    ("OzmPropertyInteger1", "int", 0),
+    ("OzmPropertyEnum", "int", 0),
+    ("OzmPropertyFloat1", "float", 0.0),
+    ("OzmPropertyDouble1", "float", 0.0),
+    ("OzmPropertyDouble2", "OzmDouble2", None),
+    ("OzmPropertyDouble3", "OzmDouble3", None),
+    ("OzmPropertyDouble4", "OzmDouble4", None),
+    ("OzmPropertyXMatrix", "OzmAMatrix", None),
+    ("OzmPropertyString", "OzmString", None),
+    ("OzmPropertyBlob", "OzmBlob", None),
+    ("OzmPropertyDateTime", "OzmDateTime", None),
+    ("OzmPropertyOzmTime", "OzmTime", None),
+    ("OzmPropertyOzmReference", "OzmReference", None),
+    ("OzmPropertyEOzmQuatInterpMode", "EOzmQuatInterpMode", ozm.EOzmQuatInterpMode.eQuatInterpOff),
+    ("OzmPropertyEOzmRotationOrder", "EOzmRotationOrder", ozm.EOzmRotationOrder.eEulerXYZ),
+    ("OzmPropertyOzmTransformEInheritType", "OzmTransform.EInheritType", None),
+]
+
+
+@pytest.mark.parametrize("name, result, default", TYPED)
+def test_typed_members(name, result, default):
+    cls = getattr(ozm, name)
+    assert cls.__bases__ == (ozm.OzmProperty,)
+    assert cls.__doc__.splitlines() == [f"{name}()", f"{name}(OzmProperty)", f"{name}({name})"]
+    assert cls.Get.__doc__ == f"Get(self) -> {result}"
+    value = cls().Get()
+    if default is not None:
+        assert value == default and type(value) is type(default)
+    assert type(value).__name__ == result.split(".")[-1] or result in ("float", "int", "bool", "bytes")
+    # Any handle converts, typed or not, and the copy is the same property.
+    plain = ozm.OzmProperty()
+    typed = cls(plain)
+    assert typed == plain and cls(typed) == typed
+    assert type(ozm.OzmProperty(typed)) is ozm.OzmProperty
+    with pytest.raises(TypeError):
+        cls().Get(1)
+    with pytest.raises(TypeError):
+        cls.Get(ozm.OzmProperty())
+
+
+def test_value_results_of_an_invalid_handle_are_defaults():
+    d3 = ozm.OzmPropertyDouble3().Get()
+    assert (d3[0], d3[1], d3[2]) == (0.0, 0.0, 0.0)
+    assert ozm.OzmPropertyXMatrix().Get() == ozm.OzmAMatrix()
+    assert ozm.OzmPropertyString().Get() == ""
+    assert ozm.OzmPropertyOzmTime().Get() == ozm.OzmTime()
+    assert ozm.OzmPropertyBlob().Get().Size() == 0
+    assert isinstance(ozm.OzmPropertyOzmReference().Get(), ozm.OzmReference)
+
+
+def test_handle_comparisons():
+    p = ozm.OzmProperty()
+    assert not p.IsValid() and not p.IsRoot()
+    assert p == 0 and not (p != 0)
+    assert not (p == 1) and p != True
+    assert (p == "x") is False and p != "x"
+    copy = ozm.OzmProperty(p)
+    assert copy == p and copy is not p
+    assert ozm.OzmPropertyDouble3(p) == p
+
+
+def test_invalid_handle_answers_without_raising():
+    p = ozm.OzmProperty()
+    assert p.GetName() == "" and isinstance(p.GetName(), ozm.OzmString)
+    assert p.GetLabel() == "" and p.GetHierarchicalName() == ""
+    assert not p.Find("x").IsValid() and not p.FindHierarchical("a|b").IsValid()
+    assert not p.Find("x", ozm.OzmDoubleDT, False).IsValid()
+    assert not p.GetParent().IsValid() and not p.GetChild().IsValid()
+    assert not p.GetPropertyDataType().Valid()
+    assert p.AddEnumValue("x") == -1 and p.AddEnumValue(None) == -1
+    assert p.GetEnumCount() == 0 and p.GetEnumValue(0) == ""
+    p.InsertEnumValue(0, None)
+    p.RemoveEnumValue(-5)
+    assert not p.HasMinLimit() and not p.SetLimits(0.0, 1.0)
+    assert not p.Modified() and ozm.OzmProperty.HasDefaultValue(p)
+    assert not ozm.OzmProperty.Create(p, ozm.OzmDoubleDT, "x").IsValid()
+    assert not ozm.OzmProperty.CreateFrom(p, p).IsValid()
+    p.Destroy()
+    p.DestroyRecursively()
+
+
+@pytest.mark.parametrize("value", [1, 1.0, True, "1", ozm.OzmString("1"), ozm.OzmColor(1, 0, 0, 0.5),
+                                   ozm.OzmDouble3(), ozm.OzmQuaternion(), ozm.OzmDouble4(), ozm.OzmAMatrix(),
+                                   ozm.OzmMatrix(), ozm.OzmTime(5)])
+def test_set_takes_every_listed_value(value):
+    assert ozm.OzmProperty().Set(value) is False  # an invalid handle stores nothing
+
+
+@pytest.mark.parametrize("value", [None, ozm.OzmVector4(), ozm.OzmDouble2(), ozm.OzmBlob(), ozm.EOzmType.eOzmInt])
+def test_set_refuses_other_values(value):
+    with pytest.raises(TypeError, match=r"^arguments did not match any overloaded call:\n  Set\(self, float\)"):
+        ozm.OzmProperty().Set(value)
+
+
+def test_set_str_is_ascii():
+    with pytest.raises(UnicodeEncodeError):
+        ozm.OzmProperty().Set("\u00e9")
+
+
+def test_property_docstrings():
+    assert ozm.OzmProperty.__doc__.splitlines() == ["OzmProperty()", "OzmProperty(OzmProperty)"]
+    assert ozm.OzmProperty.Set.__doc__.splitlines() == [
+        "Set(self, float) -> bool", "Set(self, OzmString) -> bool", "Set(self, OzmColor) -> bool",
+        "Set(self, OzmDouble3) -> bool", "Set(self, OzmQuaternion) -> bool", "Set(self, OzmDouble4) -> bool",
+        "Set(self, OzmDouble4x4) -> bool", "Set(self, OzmTime) -> bool"]
+    assert ozm.OzmProperty.Create.__doc__ == 'Create(OzmProperty, OzmDataType, str, str = "", bool = True) -> OzmProperty'
+    assert ozm.OzmProperty.Find.__doc__.splitlines() == ["Find(self, str, bool = True) -> OzmProperty",
+                                                         "Find(self, str, OzmDataType, bool = True) -> OzmProperty"]
+    assert ozm.OzmProperty.GetLabel.__doc__ == "GetLabel(self, bool = True) -> OzmString"
+    assert ozm.OzmProperty.HasDefaultValue.__doc__ == "HasDefaultValue(OzmProperty) -> bool"
+    assert ozm.OzmProperty.GetEnumValue.__doc__ == "GetEnumValue(self, int) -> str"
+    assert ozm.OzmReference.__doc__.splitlines() == ["OzmReference()", "OzmReference(OzmReference)"]
