@@ -11,6 +11,10 @@ namespace {
 constexpr size_t kInlineCapacity = 8;
 }
 
+void* OzmPropertyValue::operator new(size_t size) { return OzmMemAlloc(size); }
+
+void OzmPropertyValue::operator delete(void* block) noexcept { OzmMemFree(block); }
+
 OzmPropertyValue::OzmPropertyValue() : mRefCount(0), mType(eOzmUndefined), mSeparate(nullptr) {}
 
 OzmPropertyValue::OzmPropertyValue(const OzmPropertyValue& other)
@@ -29,8 +33,7 @@ OzmPropertyValue::OzmPropertyValue(const OzmPropertyValue& other)
 
 OzmPropertyValue* OzmPropertyValue::Create(const void* source, EOzmType type)
 {
-    void* block = OzmMemAlloc(sizeof(OzmPropertyValue));
-    OzmPropertyValue* value = new (block) OzmPropertyValue();
+    OzmPropertyValue* value = new OzmPropertyValue();
     value->mType = type;
     try
     {

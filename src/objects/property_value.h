@@ -12,6 +12,11 @@
 class OzmPropertyValue
 {
 public:
+    // Records come from the allocation hooks and are released by Destroy or
+    // by the last DecRef, never by delete: make them with new.
+    static void* operator new(size_t size);
+    static void operator delete(void* block) noexcept;
+
     // A zero record: count 0, type eOzmUndefined, no value. Create makes
     // the records the SDK uses; this form is for plain copies of a record.
     OzmPropertyValue();
