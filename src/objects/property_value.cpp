@@ -52,7 +52,7 @@ OzmPropertyValue* OzmPropertyValue::Clone() const { return Create(GetData(), mTy
 
 void OzmPropertyValue::DecRef()
 {
-    if (--mRefCount <= 0) Destroy();
+    if (--mRefCount == 0) Destroy();
 }
 
 void OzmPropertyValue::Destroy()

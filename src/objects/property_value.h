@@ -33,7 +33,7 @@ public:
     OzmPropertyValue* Clone() const;
 
     void IncRef() { ++mRefCount; }
-    // Destroys the record when the count reaches 0.
+    // Destroys the record when the count goes from 1 to 0.
     void DecRef();
     int GetRef() const { return mRefCount; }
     // Destroys the value and frees the record, whatever its count.
