@@ -6,7 +6,7 @@
 class OzmFolder
 {
 public:
-    enum EEntryType { eRegularEntry, eFolderEntry };
+    enum EEntryType : int { eRegularEntry, eFolderEntry };
 
     OzmFolder();
     ~OzmFolder();

@@ -8,7 +8,7 @@
 class OzmString
 {
 public:
-    enum EPaddingType { eRight, eLeft, eBoth };
+    enum EPaddingType : int { eRight, eLeft, eBoth };
 
     OzmString();
     OzmString(const char* text);

@@ -14,7 +14,7 @@
 class OzmTime
 {
 public:
-    enum EMode
+    enum EMode : int
     {
         eDefaultMode,
         eFrames120,
@@ -38,14 +38,14 @@ public:
         eModesCount
     };
 
-    enum EProtocol
+    enum EProtocol : int
     {
         eSMPTE,
         eFrameCount,
         eDefaultProtocol
     };
 
-    enum EElement
+    enum EElement : int
     {
         eHours,
         eMinutes,

@@ -24,7 +24,7 @@ typedef long long OzmInt64;
 typedef unsigned long long OzmUInt64;
 
 // Value types a property or a converted value can hold.
-enum EOzmType
+enum EOzmType : int
 {
     eOzmUndefined,
     eOzmChar,
@@ -54,7 +54,7 @@ enum EOzmType
     eOzmTypeCount
 };
 
-enum EOzmRotationOrder
+enum EOzmRotationOrder : int
 {
     eEulerXYZ,
     eEulerXZY,
@@ -65,7 +65,7 @@ enum EOzmRotationOrder
     eSphericXYZ
 };
 
-enum EOzmQuatInterpMode
+enum EOzmQuatInterpMode : int
 {
     eQuatInterpOff,
     eQuatInterpClassic,

@@ -12,6 +12,9 @@ FAMILY = [
     (IntArray, "int", lambda: [7, -3, 2147483647]),
     (DoubleArray, "float", lambda: [1.5, -0.25, 1e300]),
     (OzmStringArray, "OzmString", lambda: [OzmString("a"), OzmString("b"), OzmString("c")]),
+    (ozm.OzmVector2Array, "OzmVector2", lambda: [ozm.OzmVector2(1, 2), ozm.OzmVector2(-3, 0.5), ozm.OzmVector2(0, 0)]),
+    (ozm.OzmVector4Array, "OzmVector4",
+     lambda: [ozm.OzmVector4(1, 2, 3), ozm.OzmVector4(-1, 0, 4, 0), ozm.OzmVector4(0, 0, 0, 1)]),
 ]
 IDS = [cls.__name__ for cls, _, _ in FAMILY]
 
@@ -259,3 +262,13 @@ def test_replaced_strings_are_released():
     assert live_strings() - before < 20
     del array
     assert live_strings() < before
+
+
+def test_vector4_array_find_uses_vector_equality():
+    array = filled(ozm.OzmVector4Array, [ozm.OzmVector4(1, 2, 3, 1), ozm.OzmVector4(4, 5, 6, 1)])
+    # x, y, z within 1e-6 match; w is not compared
+    assert array.Find(ozm.OzmVector4(4, 5, 6 + 5e-7, 0)) == 1
+    assert array.Find(ozm.OzmVector4(4, 5, 6.001, 1)) == -1
+    element = array[0]
+    element.Set(9, 9, 9)
+    assert array[0] == ozm.OzmVector4(1, 2, 3)  # results are copies

@@ -10,7 +10,7 @@
 class OzmUserStream
 {
 public:
-    enum EState { eEmpty, eOpen, eClosed };
+    enum EState : int { eEmpty, eOpen, eClosed };
 
     virtual ~OzmUserStream() = default;
 

@@ -5,50 +5,35 @@
 
 #include "base/alloc.h"
 #include "base/ozm_string.h"
+#include "support/counting_hooks.h"
 
 namespace {
-int gMallocs, gReallocs, gFrees, gCallocs;
-
-void* CountingMalloc(size_t size) { ++gMallocs; return std::malloc(size); }
-void* CountingCalloc(size_t n, size_t size) { ++gCallocs; return std::calloc(n, size); }
-void* CountingRealloc(void* p, size_t size) { ++gReallocs; return std::realloc(p, size); }
-void CountingFree(void* p) { if (p) ++gFrees; std::free(p); }
 void* FailingMalloc(size_t) { return nullptr; }
-
-struct CountingHooks : ::testing::Test
-{
-    void SetUp() override
-    {
-        gMallocs = gReallocs = gFrees = gCallocs = 0;
-        saved = OzmGetMemoryHooks();
-        OzmSetMemoryHooks({&CountingFree, &CountingMalloc, &CountingCalloc, &CountingRealloc});
-    }
-    void TearDown() override { OzmSetMemoryHooks(saved); }
-    OzmMemoryHooks saved;
-};
 }  // namespace
 
-TEST_F(CountingHooks, StringMemoryGoesThroughTheHooks)
+TEST(AllocHooks, StringMemoryGoesThroughTheHooks)
 {
+    OzmCountingHooks hooks;
     {
         OzmString s("abc");
         s += "def";
         OzmString upper = s.Upper();
         EXPECT_EQ(upper, "ABCDEF");
     }
-    EXPECT_GT(gMallocs + gReallocs, 0);
-    EXPECT_EQ(gFrees, 2);  // every owned buffer is released through the free hook
+    EXPECT_EQ(hooks.Blocks(), 2);
+    EXPECT_EQ(hooks.Frees(), 2);  // every owned buffer is released through the free hook
 }
 
-TEST_F(CountingHooks, EmptyStringsAllocateNothing)
+TEST(AllocHooks, EmptyStringsAllocateNothing)
 {
+    OzmCountingHooks hooks;
     {
         OzmString a, b(nullptr), c("x", 0), d('*', 0);
         OzmString e(a);
         EXPECT_EQ(a.Buffer(), e.Buffer());  // the one shared empty buffer
         EXPECT_EQ(b.Buffer(), d.Buffer());
     }
-    EXPECT_EQ(gMallocs + gReallocs + gCallocs + gFrees, 0);
+    EXPECT_EQ(hooks.Blocks() + hooks.Grows() + hooks.Frees(), 0);
 }
 
 TEST(AllocHooks, ReplacedHooksCanBeRestored)

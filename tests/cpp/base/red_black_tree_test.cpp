@@ -10,6 +10,7 @@
 
 #include "base/alloc.h"
 #include "base/red_black_tree.h"
+#include "support/counting_hooks.h"
 
 namespace {
 // Checks every red-black rule and link of the tree and returns its keys in
@@ -58,14 +59,6 @@ auto Walk(const Tree& tree)
     return keys;
 }
 
-int gAllocs, gFrees;
-void* CountingMalloc(size_t size) { ++gAllocs; return std::malloc(size); }
-void* CountingRealloc(void* p, size_t size)
-{
-    if (!p) ++gAllocs;
-    return std::realloc(p, size);
-}
-void CountingFree(void* p) { if (p) ++gFrees; std::free(p); }
 }  // namespace
 
 class RandomTree : public ::testing::TestWithParam<unsigned>
@@ -200,9 +193,7 @@ TEST(OzmStringValueMap, CopiesAreIndependent)
 
 TEST(OzmStringMap, EveryNodeAndKeyIsFreedThroughTheHooks)
 {
-    OzmMemoryHooks saved = OzmGetMemoryHooks();
-    gAllocs = gFrees = 0;
-    OzmSetMemoryHooks({&CountingFree, &CountingMalloc, nullptr, &CountingRealloc});
+    OzmCountingHooks hooks;
     {
         OzmStringMap<void*> map;
         for (int i = 0; i < 50; ++i) map.Insert(OzmString(i), nullptr);
@@ -211,7 +202,6 @@ TEST(OzmStringMap, EveryNodeAndKeyIsFreedThroughTheHooks)
         EXPECT_EQ(map.GetCount(), 0);
         map.Insert(OzmString("again"), nullptr);
     }
-    OzmSetMemoryHooks(saved);
-    EXPECT_GT(gAllocs, 100);  // a node and a key buffer per entry
-    EXPECT_EQ(gAllocs, gFrees);
+    EXPECT_GT(hooks.Blocks(), 100);  // a node and a key buffer per entry
+    EXPECT_EQ(hooks.Blocks(), hooks.Frees());
 }

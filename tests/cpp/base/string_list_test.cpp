@@ -6,6 +6,7 @@
 
 #include "base/alloc.h"
 #include "base/string_list.h"
+#include "support/counting_hooks.h"
 
 namespace {
 std::vector<std::string> Texts(const OzmStringList& list)
@@ -22,14 +23,6 @@ struct TextCase
     int result;
 };
 
-int gAllocs, gFrees;
-void* CountingMalloc(size_t size) { ++gAllocs; return std::malloc(size); }
-void* CountingRealloc(void* p, size_t size)
-{
-    if (!p) ++gAllocs;
-    return std::realloc(p, size);
-}
-void CountingFree(void* p) { if (p) ++gFrees; std::free(p); }
 }  // namespace
 
 class StringListText : public ::testing::TestWithParam<TextCase>
@@ -100,9 +93,7 @@ TEST(OzmStringList, CopiesHoldTheirOwnItems)
 
 TEST(OzmStringList, EveryItemIsFreedThroughTheHooks)
 {
-    OzmMemoryHooks saved = OzmGetMemoryHooks();
-    gAllocs = gFrees = 0;
-    OzmSetMemoryHooks({&CountingFree, &CountingMalloc, nullptr, &CountingRealloc});
+    OzmCountingHooks hooks;
     {
         OzmStringList list;
         list.SetText("a~b~c~d");
@@ -112,7 +103,6 @@ TEST(OzmStringList, EveryItemIsFreedThroughTheHooks)
         copy.Clear();
         copy.Add("e");
     }
-    OzmSetMemoryHooks(saved);
-    EXPECT_GT(gAllocs, 0);
-    EXPECT_EQ(gAllocs, gFrees);
+    EXPECT_GT(hooks.Blocks(), 0);
+    EXPECT_EQ(hooks.Blocks(), hooks.Frees());
 }

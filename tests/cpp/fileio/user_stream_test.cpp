@@ -141,6 +141,7 @@ TEST(FileOnUserStream, DataGoesThroughTheStream)
 TEST(FileOnUserStream, DefaultStringReadsOneByteAtATime)
 {
     MemoryStream stream("ab cd\r\nef\n\tg");
+    MemoryStream lines("ab\r\n");  // declared before the file, which closes it when destroyed
     OzmDiskFile file;
     ASSERT_TRUE(file.OpenOnStream(&stream, nullptr));
     char buffer[16];
@@ -153,7 +154,6 @@ TEST(FileOnUserStream, DefaultStringReadsOneByteAtATime)
     EXPECT_STREQ(file.ReadString(buffer, 16, true), "g");
     EXPECT_EQ(file.ReadString(buffer, 16, true), nullptr);
 
-    MemoryStream lines("ab\r\n");
     ASSERT_TRUE(file.OpenOnStream(&lines, nullptr));
     EXPECT_STREQ(file.ReadString(buffer, 16), "ab\r");
     EXPECT_STREQ(file.ReadString(buffer, 16), "\n");

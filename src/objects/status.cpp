@@ -1,0 +1,142 @@
+#include "objects/status.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "base/hook_new.h"
+
+namespace {
+
+const char* const kCodeTexts[] = {
+    nullptr,
+    "Unknown error",
+    "Insufficient memory",
+    "Invalid parameter",
+    "Index out of range",
+    "Invalid password",
+    "Unsupported file version",
+    "Invalid file",
+    "Malformed scene",
+};
+
+}  // namespace
+
+OzmStatus::OzmStatus(const OzmStatus& other)
+    : mCode(other.mCode), mErrorString(other.mErrorString), mKeepHistory(other.mKeepHistory)
+{
+    AppendHistory(other.mHistory);
+}
+
+OzmStatus& OzmStatus::operator=(const OzmStatus& other)
+{
+    if (this == &other) return *this;
+    mCode = other.mCode;
+    mErrorString = other.mErrorString;
+    mKeepHistory = other.mKeepHistory;
+    ClearHistory();
+    AppendHistory(other.mHistory);
+    return *this;
+}
+
+void OzmStatus::Clear()
+{
+    mCode = eSuccess;
+    mErrorString.Clear();
+    ClearHistory();
+}
+
+void OzmStatus::SetCode(EStatusCode code)
+{
+    if (!mKeepHistory) Clear();
+    if (code >= 1 && code <= 8) SetText(code, kCodeTexts[code]);
+}
+
+void OzmStatus::SetCode(EStatusCode code, const char* text)
+{
+    if (!text || !*text)
+    {
+        SetCode(code);
+        return;
+    }
+    SetText(code, text);
+}
+
+void OzmStatus::SetCodeV(EStatusCode code, const char* format, va_list arguments)
+{
+    if (!format || !*format)
+    {
+        SetCode(code);
+        return;
+    }
+    char buffer[kMaxErrorLength + 1];
+    std::vsnprintf(buffer, sizeof(buffer), format, arguments);
+    SetText(code, buffer);
+}
+
+void OzmStatus::SetText(EStatusCode code, const char* text)
+{
+    mCode = code;
+    mErrorString.Copy(text, kMaxErrorLength);
+    if (!mKeepHistory) return;
+    int count = mHistory.GetCount();
+    for (int i = 0; i < count; ++i)
+        if (*mHistory.GetAt(i) == mErrorString) return;
+    OzmString* entry = OzmHookNew<OzmString>(mErrorString);
+    try
+    {
+        mHistory.Add(entry);
+    }
+    catch (...)
+    {
+        OzmHookDelete(entry);
+        throw;
+    }
+}
+
+bool OzmStatus::KeepHistory(bool keep)
+{
+    bool previous = mKeepHistory;
+    mKeepHistory = keep;
+    if (!keep) ClearHistory();
+    return previous;
+}
+
+void OzmStatus::Merge(const OzmStatus& other)
+{
+    if (mCode == eSuccess)
+    {
+        mCode = other.mCode;
+        mErrorString = other.mErrorString;
+    }
+    if (other.mHistory.GetCount() > 0)
+    {
+        mKeepHistory = true;
+        AppendHistory(other.mHistory);
+    }
+}
+
+void OzmStatus::ClearHistory()
+{
+    int count = mHistory.GetCount();
+    for (int i = 0; i < count; ++i) OzmHookDelete(mHistory.GetAt(i));
+    mHistory.Clear();
+}
+
+void OzmStatus::AppendHistory(const OzmArray<OzmString*>& entries)
+{
+    // entries may be this status's own history: read the count once.
+    int count = entries.GetCount();
+    for (int i = 0; i < count; ++i)
+    {
+        OzmString* entry = OzmHookNew<OzmString>(*entries.GetAt(i));
+        try
+        {
+            mHistory.Add(entry);
+        }
+        catch (...)
+        {
+            OzmHookDelete(entry);
+            throw;
+        }
+    }
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Counting allocation hooks for tests: installed for the life of the object,
+// then the previous hooks come back.
+
+#include <cstdlib>
+
+#include "base/alloc.h"
+
+class OzmCountingHooks
+{
+public:
+    OzmCountingHooks()
+    {
+        sBlocks = sGrows = sFrees = 0;
+        mSaved = OzmGetMemoryHooks();
+        OzmSetMemoryHooks({&Free, &Malloc, &Calloc, &Realloc});
+    }
+    ~OzmCountingHooks() { OzmSetMemoryHooks(mSaved); }
+    OzmCountingHooks(const OzmCountingHooks&) = delete;
+    OzmCountingHooks& operator=(const OzmCountingHooks&) = delete;
+
+    // Blocks handed out (malloc, calloc, realloc of null), grown and freed.
+    int Blocks() const { return sBlocks; }
+    int Grows() const { return sGrows; }
+    int Frees() const { return sFrees; }
+
+private:
+    static void* Malloc(size_t size) { ++sBlocks; return std::malloc(size); }
+    static void* Calloc(size_t n, size_t size) { ++sBlocks; return std::calloc(n, size); }
+    static void* Realloc(void* block, size_t size)
+    {
+        ++(block ? sGrows : sBlocks);
+        return std::realloc(block, size);
+    }
+    static void Free(void* block)
+    {
+        if (block) ++sFrees;
+        std::free(block);
+    }
+
+    static inline int sBlocks, sGrows, sFrees;
+    OzmMemoryHooks mSaved;
+};
