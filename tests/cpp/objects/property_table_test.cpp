@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "base/alloc.h"
 #include "base/block_allocator.h"
 #include "base/symbol_pool.h"
 #include "objects/property_table.h"
 #include "objects/type_conversion.h"
+#include "support/counting_hooks.h"
 
 namespace {
 using F = OzmPropertyFlags;
@@ -47,28 +46,6 @@ struct PropertyTableTest : ::testing::Test
     }
 };
 
-// Allocation hooks that count live blocks.
-long gLive = 0;
-void* CountingMalloc(size_t size)
-{
-    ++gLive;
-    return std::malloc(size);
-}
-void* CountingCalloc(size_t count, size_t size)
-{
-    ++gLive;
-    return std::calloc(count, size);
-}
-void* CountingRealloc(void* block, size_t size)
-{
-    if (!block) ++gLive;
-    return std::realloc(block, size);
-}
-void CountingFree(void* block)
-{
-    if (block) --gLive;
-    std::free(block);
-}
 }  // namespace
 
 TEST(OzmBlockAllocator, ChunksGrowByAnEighthAndFreedElementsAreReused)
@@ -373,8 +350,7 @@ TEST_F(PropertyTableTest, DestroyingAParentLeavesInstancesSelfContained)
 TEST_F(PropertyTableTest, TablesReturnEveryBlockTheyTake)
 {
     OzmSymbolPool::Destroy();
-    OzmSetMemoryHooks(OzmMemoryHooks{&CountingFree, &CountingMalloc, &CountingCalloc, &CountingRealloc});
-    gLive = 0;
+    OzmCountingHooks hooks;
     OzmSymbolPool::Create();
     {
         OzmPropertyReference vector = OzmPropertyTable::CreateTypeTable("Vector3D", eOzmDouble3);
@@ -396,7 +372,6 @@ TEST_F(PropertyTableTest, TablesReturnEveryBlockTheyTake)
         OzmPropertyTable::RemoveProperty(vector);
     }
     OzmSymbolPool::Destroy();
-    EXPECT_EQ(gLive, 0);
-    OzmResetMemoryHooks();
+    EXPECT_EQ(hooks.Blocks(), hooks.Frees());
     OzmSymbolPool::Create();
 }

@@ -1,48 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
-#include "base/alloc.h"
 #include "base/ozm_string.h"
 #include "objects/blob.h"
 #include "objects/date_time.h"
 #include "objects/property_flags.h"
 #include "objects/property_value.h"
+#include "support/counting_hooks.h"
 
 namespace {
 using F = OzmPropertyFlags;
 
-// Counts live hook allocations, to see records and their storage freed.
-struct ValueHooks : ::testing::Test
-{
-    static inline long sLive = 0;
-    static void* Malloc(size_t size)
-    {
-        ++sLive;
-        return std::malloc(size);
-    }
-    static void* Calloc(size_t count, size_t size)
-    {
-        ++sLive;
-        return std::calloc(count, size);
-    }
-    static void* Realloc(void* block, size_t size)
-    {
-        if (!block) ++sLive;
-        return std::realloc(block, size);
-    }
-    static void Free(void* block)
-    {
-        if (block) --sLive;
-        std::free(block);
-    }
-    void SetUp() override
-    {
-        sLive = 0;
-        OzmSetMemoryHooks(OzmMemoryHooks{&Free, &Malloc, &Calloc, &Realloc});
-    }
-    void TearDown() override { OzmResetMemoryHooks(); }
-};
+// Blocks taken through the hooks and not yet returned.
+int Live(const OzmCountingHooks& hooks) { return hooks.Blocks() - hooks.Frees(); }
 }  // namespace
 
 TEST(OzmPropertyFlags, ConstructionLocalBitsAndMerging)
@@ -155,8 +124,9 @@ TEST(OzmPropertyValue, ReadsAndWritesConvertAndFailuresChangeNothing)
     stringValue->Destroy();
 }
 
-TEST_F(ValueHooks, CountedRecordsAndTheirStorageAreFreed)
+TEST(OzmPropertyValue, CountedRecordsAndTheirStorageAreFreed)
 {
+    OzmCountingHooks hooks;
     {
         OzmBlob blob;
         blob.Assign("abc", 3);
@@ -170,7 +140,7 @@ TEST_F(ValueHooks, CountedRecordsAndTheirStorageAreFreed)
         EXPECT_EQ(read, blob);
         value->DecRef();  // the last holder frees it
     }
-    EXPECT_EQ(sLive, 0);
+    EXPECT_EQ(Live(hooks), 0);
 
     OzmDateTime date(1, 2, 2000, 3, 4, 5);
     OzmPropertyValue* record = OzmPropertyValue::Create(&date, eOzmDateTime);
@@ -183,11 +153,11 @@ TEST_F(ValueHooks, CountedRecordsAndTheirStorageAreFreed)
     EXPECT_STREQ(text.Buffer(), "01/02/2000 03:04:05.000");
     text.Clear();
     copy->DecRef();
-    EXPECT_EQ(sLive, 0);
+    EXPECT_EQ(Live(hooks), 0);
 
     OzmPropertyValue* zero = new OzmPropertyValue();
     EXPECT_EQ(zero->GetType(), eOzmUndefined);
     EXPECT_EQ(zero->GetSizeOf(), 0u);
     zero->Destroy();
-    EXPECT_EQ(sLive, 0);
+    EXPECT_EQ(Live(hooks), 0);
 }
