@@ -92,3 +92,4 @@ bool OzmPropertyValue::Set(const void* source, EOzmType type)
 size_t OzmPropertyValue::GetSizeOf() const { return OzmTypeSizeOf(mType); }
 
 size_t OzmPropertyValue::GetComponentCount() const { return OzmTypeComponentCount(mType); }
+static_assert(sizeof(OzmPropertyValue) == 16, "count, type and an 8-byte slot");
