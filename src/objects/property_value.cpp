@@ -11,6 +11,10 @@ namespace {
 constexpr size_t kInlineCapacity = 8;
 }
 
+void* OzmPropertyValue::operator new(size_t size) { return OzmMemAlloc(size); }
+
+void OzmPropertyValue::operator delete(void* block) noexcept { OzmMemFree(block); }
+
 OzmPropertyValue::OzmPropertyValue() : mRefCount(0), mType(eOzmUndefined), mSeparate(nullptr) {}
 
 OzmPropertyValue::OzmPropertyValue(const OzmPropertyValue& other)
@@ -29,8 +33,7 @@ OzmPropertyValue::OzmPropertyValue(const OzmPropertyValue& other)
 
 OzmPropertyValue* OzmPropertyValue::Create(const void* source, EOzmType type)
 {
-    void* block = OzmMemAlloc(sizeof(OzmPropertyValue));
-    OzmPropertyValue* value = new (block) OzmPropertyValue();
+    OzmPropertyValue* value = new OzmPropertyValue();
     value->mType = type;
     try
     {
@@ -49,7 +52,7 @@ OzmPropertyValue* OzmPropertyValue::Clone() const { return Create(GetData(), mTy
 
 void OzmPropertyValue::DecRef()
 {
-    if (--mRefCount <= 0) Destroy();
+    if (--mRefCount == 0) Destroy();
 }
 
 void OzmPropertyValue::Destroy()
@@ -89,3 +92,4 @@ bool OzmPropertyValue::Set(const void* source, EOzmType type)
 size_t OzmPropertyValue::GetSizeOf() const { return OzmTypeSizeOf(mType); }
 
 size_t OzmPropertyValue::GetComponentCount() const { return OzmTypeComponentCount(mType); }
+static_assert(sizeof(OzmPropertyValue) == 16, "count, type and an 8-byte slot");

@@ -12,6 +12,11 @@
 class OzmPropertyValue
 {
 public:
+    // Records come from the allocation hooks and are released by Destroy or
+    // by the last DecRef, never by delete: make them with new.
+    static void* operator new(size_t size);
+    static void operator delete(void* block) noexcept;
+
     // A zero record: count 0, type eOzmUndefined, no value. Create makes
     // the records the SDK uses; this form is for plain copies of a record.
     OzmPropertyValue();
@@ -28,7 +33,7 @@ public:
     OzmPropertyValue* Clone() const;
 
     void IncRef() { ++mRefCount; }
-    // Destroys the record when the count reaches 0.
+    // Destroys the record when the count goes from 1 to 0.
     void DecRef();
     int GetRef() const { return mRefCount; }
     // Destroys the value and frees the record, whatever its count.

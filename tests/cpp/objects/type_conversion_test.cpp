@@ -134,6 +134,7 @@ struct Slot
 {
     explicit Slot(EOzmType t) : type(t)
     {
+        std::memset(buffer, 0, sizeof(buffer));
         OzmTypeConstruct(type, buffer, sizeof(buffer));
         if (type >= eOzmDouble2 && type <= eOzmDouble4x4)
             for (size_t i = 0; i < OzmTypeComponentCount(type); ++i) reinterpret_cast<double*>(buffer)[i] = 9.0;
@@ -349,9 +350,10 @@ TEST(OzmTypeCopy, EveryPairOfTypesConvertsAsTheMatrixSays)
             auto expected = row.find(to);
             if (expected == row.end())
             {
-                std::string before = to == eOzmUndefined || to == eOzmReference ? "" : Show(to, slot.buffer, nullptr);
+                unsigned char before[sizeof(slot.buffer)];
+                std::memcpy(before, slot.buffer, sizeof(before));
                 EXPECT_FALSE(OzmTypeCopy(slot.buffer, to, source, from));
-                if (!before.empty()) EXPECT_EQ(Show(to, slot.buffer, nullptr), before) << "destination touched";
+                EXPECT_EQ(std::memcmp(before, slot.buffer, sizeof(before)), 0) << "destination touched";
                 continue;
             }
             EXPECT_TRUE(OzmTypeCopy(slot.buffer, to, source, from));

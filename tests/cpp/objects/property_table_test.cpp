@@ -1,0 +1,377 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "base/block_allocator.h"
+#include "base/symbol_pool.h"
+#include "objects/property_table.h"
+#include "objects/type_conversion.h"
+#include "support/counting_hooks.h"
+
+namespace {
+using F = OzmPropertyFlags;
+
+struct PropertyTableTest : ::testing::Test
+{
+    void SetUp() override { OzmSymbolPool::Create(); }
+    void TearDown() override { OzmSymbolPool::Destroy(); }
+
+    static std::string Name(const OzmPropertyTable* table, int id)
+    {
+        OzmPropertyInfo* info = table->GetInfo(id);
+        return info ? info->GetName() : "<none>";
+    }
+
+    static int ReadInt(const OzmPropertyTable* table, int id)
+    {
+        int value = -999;
+        OzmPropertyValue* stored = table->GetValue(id);
+        if (stored) stored->Get(&value, eOzmInt);
+        return value;
+    }
+
+    static void WriteInt(OzmPropertyTable* table, int id, int value)
+    {
+        ASSERT_TRUE(table->GetValue(id)->Set(&value, eOzmInt));
+    }
+
+    // Walks the navigation from the root: "name(parent)" for every id.
+    static std::string Walk(const OzmPropertyTable* table)
+    {
+        std::string text;
+        for (int id = table->GetNextId(-1); id != -1; id = table->GetNextId(id))
+            text += Name(table, id) + "(" + std::to_string(table->FindEntry(id)->GetParentId()) + ") ";
+        return text;
+    }
+};
+
+}  // namespace
+
+TEST(OzmBlockAllocator, ChunksGrowByAnEighthAndFreedElementsAreReused)
+{
+    OzmBlockAllocator allocator(40);
+    EXPECT_EQ(allocator.GetElementSize(), 40u);
+    void* first = allocator.Allocate();
+    EXPECT_EQ(allocator.GetTotal(), 32u);
+    for (int i = 1; i < 32; ++i) allocator.Allocate();
+    EXPECT_EQ(allocator.GetTotal(), 32u);
+    allocator.Allocate();
+    EXPECT_EQ(allocator.GetTotal(), 36u);  // 32 + 32 / 8
+    allocator.Allocate(10);                // a run larger than the next chunk
+    EXPECT_EQ(allocator.GetTotal(), 46u);
+
+    allocator.Free(first);
+    EXPECT_EQ(allocator.Allocate(), first);
+    allocator.FreeAll();
+    EXPECT_EQ(allocator.GetTotal(), 0u);
+
+    OzmBlockAllocator tiny(1);
+    EXPECT_EQ(tiny.GetElementSize(), sizeof(void*));  // room for the free list
+}
+
+TEST_F(PropertyTableTest, NewRootTableHoldsOnlyItsRoot)
+{
+    OzmPropertyTable* table = new OzmPropertyTable();
+    EXPECT_EQ(table->GetEntryCount(), 1);
+    OzmPropertyTableEntry* root = table->FindEntry(0);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->GetParentId(), -1);
+    EXPECT_EQ(Name(table, 0), "");
+    EXPECT_EQ(table->GetType(0), eOzmUndefined);
+    EXPECT_EQ(table->GetValue(0)->GetType(), eOzmUndefined);
+    EXPECT_EQ(table->GetNextFreeId(), 1);
+    EXPECT_EQ(root->GetFlags().GetMask(), unsigned(F::eAllFlags));  // a new property holds every flag
+    EXPECT_EQ(root->GetFlags().GetFlags(), 0u);
+    EXPECT_EQ(table->GetParent(), nullptr);
+    EXPECT_EQ(table->GetIdEnd(), 1);
+    EXPECT_EQ(table->GetNextId(-1), -1);
+
+    OzmPropertyReference reference(table, 0);
+    EXPECT_TRUE(OzmPropertyTable::RemoveProperty(reference));
+    EXPECT_FALSE(reference.IsValid());
+    EXPECT_EQ(reference.mId, -1);
+    EXPECT_FALSE(OzmPropertyTable::RemoveProperty(reference));
+}
+
+TEST_F(PropertyTableTest, InstancesSeeTheirParentAndShareItsIds)
+{
+    OzmPropertyTable* root = new OzmPropertyTable();
+    int visibility = root->AddProperty(0, "Visibility", eOzmDouble);
+    EXPECT_EQ(visibility, 1);
+
+    OzmPropertyReference instanceRef = OzmPropertyTable::CreateInstance(OzmPropertyReference(root, 0));
+    OzmPropertyTable* instance = instanceRef.mTable;
+    EXPECT_EQ(instanceRef.mId, 0);
+    EXPECT_EQ(instance->GetParent(), root);
+    EXPECT_EQ(instance->GetEntryCount(), 0);
+    EXPECT_EQ(root->GetInstanceCount(), 1);
+    EXPECT_NE(instance->FindEntry(0), nullptr);
+    EXPECT_EQ(Name(instance, visibility), "Visibility");
+    EXPECT_EQ(instance->GetValue(visibility), root->GetValue(visibility));  // shared, not copied
+
+    // The shared counter gives the instance's own property an id no other
+    // table of the family uses.
+    int own = instance->AddProperty(0, "Custom", eOzmInt);
+    EXPECT_EQ(own, 2);
+    EXPECT_EQ(root->GetNextFreeId(), 3);
+    EXPECT_EQ(root->FindEntry(own), nullptr);
+    EXPECT_EQ(root->AddProperty(0, "Later", eOzmBool), 3);
+    EXPECT_EQ(Walk(instance), "Visibility(0) Custom(0) Later(0) ");
+    EXPECT_EQ(instance->GetIdEnd(), 4);
+
+    OzmArray<OzmObject*> owners;
+    owners.Add(nullptr);
+    instance->SetOwner(reinterpret_cast<OzmObject*>(0x1000));
+    root->GetReferencingObjects(owners);
+    ASSERT_EQ(owners.GetCount(), 2);
+    EXPECT_EQ(owners.GetAt(1), reinterpret_cast<OzmObject*>(0x1000));
+
+    EXPECT_FALSE(OzmPropertyTable::CreateInstance(OzmPropertyReference()).IsValid());
+    delete instance;
+    EXPECT_EQ(root->GetInstanceCount(), 0);
+    delete root;
+}
+
+TEST_F(PropertyTableTest, NavigationInterleavesInstanceAndAncestorIds)
+{
+    // Root: 1 A, 2 A|B, 3 C; instance: 4 A|D, 5 A|B|E; root again: 6 F.
+    OzmPropertyTable* root = new OzmPropertyTable();
+    int a = root->AddProperty(0, "A", eOzmInt);
+    int b = root->AddProperty(a, "B", eOzmInt);
+    int c = root->AddProperty(0, "C", eOzmInt);
+    OzmPropertyTable* instance = new OzmPropertyTable(root);
+    int d = instance->AddProperty(a, "D", eOzmInt);
+    int e = instance->AddProperty(b, "E", eOzmInt);
+    int f = root->AddProperty(0, "F", eOzmInt);
+
+    EXPECT_EQ(instance->GetNextId(-1), a);
+    EXPECT_EQ(instance->GetNextId(0), a);
+    EXPECT_EQ(instance->GetChild(0), a);
+    EXPECT_EQ(instance->GetChild(a), b);
+    EXPECT_EQ(instance->GetSibling(b), d);
+    EXPECT_EQ(root->GetSibling(b), -1);
+    EXPECT_EQ(instance->GetSibling(a), c);
+    EXPECT_EQ(instance->GetSibling(c), f);
+    EXPECT_EQ(instance->GetSibling(0), -1);
+    EXPECT_EQ(instance->GetChild(-1), -1);
+    EXPECT_EQ(instance->GetChild(c), -1);
+
+    std::string descendants;
+    for (int id = instance->GetFirstDescendent(a); id != -1; id = instance->GetNextDescendent(a, id))
+        descendants += Name(instance, id);
+    EXPECT_EQ(descendants, "BDE");
+    EXPECT_EQ(instance->GetFirstDescendent(0), a);
+    EXPECT_EQ(instance->GetFirstDescendent(-1), -1);
+    EXPECT_TRUE(instance->IsDescendent(e, a));
+    EXPECT_TRUE(instance->IsDescendent(e, 0));
+    EXPECT_FALSE(instance->IsDescendent(c, a));
+    EXPECT_FALSE(root->IsDescendent(e, a));  // the root does not hold e
+    delete root;  // the instance keeps everything it saw
+    EXPECT_EQ(instance->GetParent(), nullptr);
+    EXPECT_EQ(Walk(instance), "A(0) B(1) C(0) D(1) E(2) F(0) ");
+    delete instance;
+}
+
+TEST_F(PropertyTableTest, FindingChildrenByNamePathAndType)
+{
+    OzmPropertyReference compound = OzmPropertyTable::CreateTypeTable("Compound", eOzmUndefined);
+    OzmPropertyReference vector = OzmPropertyTable::CreateTypeTable("Vector3D", eOzmDouble3);
+    OzmPropertyTable* table = new OzmPropertyTable();
+    int settings = table->AddProperty(0, "Settings", compound.mTable);
+    int display = table->AddProperty(settings, "Display", compound.mTable);
+    int size = table->AddProperty(display, "Size", vector.mTable);
+    table->AddProperty(display, "Visibility", eOzmBool);
+
+    EXPECT_EQ(table->FindChild(display, "Visibility", nullptr, true), size + 1);
+    EXPECT_EQ(table->FindChild(display, "visibility", nullptr, true), -1);
+    EXPECT_EQ(table->FindChild(display, "visibility", nullptr, false), size + 1);
+    EXPECT_EQ(table->FindChild(display, "Size", vector.mTable, true), size);
+    EXPECT_EQ(table->FindChild(display, "Size", compound.mTable, true), -1);
+    EXPECT_EQ(table->FindChild(0, "Size", nullptr, true), -1);  // not a child of the root
+
+    EXPECT_EQ(table->FindHierarchical(0, "Settings|Display|Size", nullptr, true, "|"), size);
+    EXPECT_EQ(table->FindHierarchical(0, "settings|display|size", nullptr, false, "|"), size);
+    EXPECT_EQ(table->FindHierarchical(0, "Settings|Display|Size", vector.mTable, true, "|"), size);
+    EXPECT_EQ(table->FindHierarchical(0, "Settings|Display|Size", compound.mTable, true, "|"), -1);
+    EXPECT_EQ(table->FindHierarchical(0, "Settings|Missing|Size", nullptr, true, "|"), -1);
+    EXPECT_EQ(table->FindHierarchical(0, "Settings", compound.mTable, true, "|"), settings);
+    EXPECT_EQ(table->FindHierarchical(0, "Settings|Display", nullptr, true, nullptr), -1);
+
+    // While the bracket is open, the index answers: exact names only.
+    table->BeginCreateOrFind();
+    table->BeginCreateOrFind();
+    EXPECT_TRUE(table->IsCreateOrFindOpen());
+    EXPECT_EQ(table->FindChild(display, "Visibility", nullptr, true), size + 1);
+    EXPECT_EQ(table->FindChild(display, "visibility", nullptr, false), -1);
+    EXPECT_EQ(table->FindChild(display, "Size", vector.mTable, true), size);
+    int added = table->AddProperty(display, "Added", eOzmInt);
+    EXPECT_EQ(table->FindChild(display, "Added", nullptr, true), added);
+    int count = table->GetNameIndexCount();
+    table->AddProperty(display, "Added", eOzmInt);  // a repeated name keeps the first id
+    EXPECT_EQ(table->GetNameIndexCount(), count);
+    EXPECT_EQ(table->FindChild(display, "Added", nullptr, true), added);
+    table->EndCreateOrFind();
+    EXPECT_FALSE(table->IsCreateOrFindOpen());
+    EXPECT_EQ(table->GetNameIndexCount(), 0);
+    table->EndCreateOrFind();
+    EXPECT_EQ(table->FindChild(display, "visibility", nullptr, false), size + 1);
+
+    delete table;
+    OzmPropertyTable::RemoveProperty(compound);
+    OzmPropertyTable::RemoveProperty(vector);
+}
+
+TEST_F(PropertyTableTest, DataTypesAndCompoundPropertiesExpandWithFreshRecords)
+{
+    OzmPropertyReference vector = OzmPropertyTable::CreateTypeTable("Vector3D", eOzmDouble3);
+    OzmPropertyReference color = OzmPropertyTable::CreateTypeTable("ColorRGB", vector);
+    OzmPropertyReference derived = OzmPropertyTable::CreateTypeTable("Tint", color);
+    EXPECT_EQ(Name(color.mTable, 0), "ColorRGB");
+    EXPECT_EQ(color.mTable->GetType(0), eOzmDouble3);
+    EXPECT_EQ(derived.mTable->GetType(0), eOzmDouble3);
+    EXPECT_EQ(derived.mTable->GetValue(0)->GetType(), eOzmDouble3);
+    EXPECT_FALSE(OzmPropertyTable::CreateTypeTable("None", OzmPropertyReference()).IsValid());
+
+    // A compound type with two children, one of which was connected.
+    OzmPropertyReference pair = OzmPropertyTable::CreateTypeTable("Pair", eOzmUndefined);
+    int first = pair.mTable->AddProperty(0, "First", color.mTable);
+    pair.mTable->AddProperty(0, "Second", eOzmInt);
+    int connected = 7;
+    pair.mTable->GetValue(first + 1)->Set(&connected, eOzmInt);
+    pair.mTable->GetOrCreateLocalEntry(first)->SetConnectionRecord(
+        OzmPropertyConnectionPoint::Create(pair.mTable, first));
+
+    OzmPropertyTable* table = new OzmPropertyTable();
+    int outer = table->AddProperty(0, "Outer", pair.mTable);
+    int inner = table->AddProperty(outer, "Inner", pair.mTable);
+    EXPECT_EQ(Walk(table), "Outer(0) First(1) Second(1) Inner(1) First(4) Second(4) ");
+    EXPECT_EQ(table->GetType(outer + 1), eOzmDouble3);
+    EXPECT_EQ(table->GetInfo(outer + 1)->GetDataTypeTable(), color.mTable);
+    EXPECT_EQ(ReadInt(table, outer + 2), 7);  // copied from the type's value
+    EXPECT_NE(table->GetValue(outer + 2), pair.mTable->GetValue(first + 1));
+
+    OzmPropertyConnectionPoint* record = table->GetConnectionRecord(inner + 1);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->GetProperty(), OzmPropertyReference(table, inner + 1));
+    EXPECT_EQ(record->GetRef(), 1);
+    EXPECT_EQ(record->GetConnectionPoint(), nullptr);  // no graph yet
+    EXPECT_EQ(table->GetConnectionRecord(inner + 2), nullptr);
+
+    delete table;
+    for (OzmPropertyReference* r : {&pair, &derived, &color, &vector}) OzmPropertyTable::RemoveProperty(*r);
+}
+
+TEST_F(PropertyTableTest, RemovingFromTheNearestHolder)
+{
+    OzmPropertyTable* root = new OzmPropertyTable();
+    int shared = root->AddProperty(0, "Shared", eOzmInt);
+    int child = root->AddProperty(shared, "Child", eOzmInt);
+    OzmPropertyTable* first = new OzmPropertyTable(root);
+    OzmPropertyTable* second = new OzmPropertyTable(root);
+    WriteInt(root, shared, 4);
+    first->GetOrCreateLocalEntry(shared)->SetValue(OzmPropertyValue::Create(nullptr, eOzmInt));
+
+    // Through an instance that holds its own entry, only that entry goes.
+    OzmPropertyReference viaFirst(first, shared);
+    EXPECT_TRUE(OzmPropertyTable::RemoveProperty(viaFirst));
+    EXPECT_FALSE(viaFirst.IsValid());
+    EXPECT_EQ(ReadInt(first, shared), 4);
+
+    // Through an instance that inherits it, the class's property goes for all.
+    OzmPropertyReference viaSecond(second, shared);
+    EXPECT_TRUE(OzmPropertyTable::RemoveProperty(viaSecond));
+    EXPECT_EQ(first->FindEntry(shared), nullptr);
+    EXPECT_EQ(second->FindEntry(shared), nullptr);
+    EXPECT_NE(second->FindEntry(child), nullptr);  // children are not touched
+
+    OzmPropertyReference missing(second, shared);
+    EXPECT_FALSE(OzmPropertyTable::RemoveProperty(missing));
+    OzmPropertyReference whole(first, 0);
+    EXPECT_TRUE(OzmPropertyTable::RemoveProperty(whole));
+    EXPECT_EQ(root->GetInstanceCount(), 1);
+    delete root;
+    delete second;
+}
+
+TEST_F(PropertyTableTest, DestroyingAParentLeavesInstancesSelfContained)
+{
+    OzmPropertyTable* root = new OzmPropertyTable();
+    int mode = root->AddProperty(0, "Mode", eOzmEnum);
+    int size = root->AddProperty(0, "Size", eOzmDouble);
+    OzmPropertyInfo* modeInfo = root->GetInfo(mode);
+    modeInfo->SetLabel("Display mode");
+    modeInfo->GetOrCreateEnumList()->Add("Off");
+    modeInfo->GetOrCreateEnumList()->Add("On");
+    modeInfo->SetUserTag(11);
+    OzmPropertyInfo* sizeInfo = root->GetInfo(size);
+    double low = 0.5, high = 8;
+    ASSERT_TRUE(OzmTypeCopy(sizeInfo->GetOrCreateLimit(OzmPropertyInfo::eMinLimit), eOzmDouble, &low, eOzmDouble));
+    ASSERT_TRUE(OzmTypeCopy(sizeInfo->GetOrCreateLimit(OzmPropertyInfo::eMaxLimit), eOzmDouble, &high, eOzmDouble));
+    double two = 2;
+    root->GetValue(size)->Set(&two, eOzmDouble);
+    root->ModifyFlag(size, F::eAnimatable | F::eHidden, true);
+
+    OzmPropertyTable* object = new OzmPropertyTable(root);
+    OzmPropertyTable* clone = new OzmPropertyTable(object);
+    object->ModifyFlag(size, F::eHidden, false);
+    int three = 3;
+    object->SetValue(mode, &three, eOzmInt, true);
+
+    delete root;
+    EXPECT_EQ(object->GetParent(), nullptr);
+    EXPECT_EQ(clone->GetParent(), object);
+    EXPECT_EQ(object->GetEntryCount(), 3);  // root, Mode, Size
+
+    OzmPropertyInfo* copied = object->GetInfo(mode);
+    EXPECT_STREQ(copied->GetName(), "Mode");
+    EXPECT_EQ(copied->GetType(), eOzmEnum);
+    ASSERT_NE(copied->GetLabelHandle(), nullptr);
+    EXPECT_STREQ(copied->GetLabelHandle()->Buffer(), "Display mode");
+    ASSERT_NE(copied->GetEnumList(), nullptr);
+    EXPECT_EQ(copied->GetEnumList()->GetCount(), 2);
+    EXPECT_STREQ(copied->GetEnumList()->GetStringAt(1), "On");
+    EXPECT_EQ(copied->GetUserTag(), 11);
+    OzmPropertyInfo* sizeCopy = object->GetInfo(size);
+    ASSERT_NE(sizeCopy->GetLimit(OzmPropertyInfo::eMaxLimit), nullptr);
+    EXPECT_EQ(*static_cast<double*>(sizeCopy->GetLimit(OzmPropertyInfo::eMaxLimit)), 8.0);
+    EXPECT_EQ(*static_cast<double*>(sizeCopy->GetLimit(OzmPropertyInfo::eMinLimit)), 0.5);
+    EXPECT_EQ(sizeCopy->GetLimit(1), nullptr);
+
+    EXPECT_EQ(ReadInt(object, mode), 3);
+    EXPECT_EQ(ReadInt(clone, size), 2);
+    EXPECT_EQ(object->GetMergedFlags(size), unsigned(F::eAnimatable));
+    EXPECT_EQ(clone->GetMergedFlags(size), unsigned(F::eAnimatable));
+    EXPECT_EQ(object->FindEntry(size)->GetFlags().GetMask(), unsigned(F::eAllFlags));
+    delete clone;
+    delete object;
+}
+
+TEST_F(PropertyTableTest, TablesReturnEveryBlockTheyTake)
+{
+    OzmSymbolPool::Destroy();
+    OzmCountingHooks hooks;
+    OzmSymbolPool::Create();
+    {
+        OzmPropertyReference vector = OzmPropertyTable::CreateTypeTable("Vector3D", eOzmDouble3);
+        OzmPropertyTable* root = new OzmPropertyTable();
+        for (int i = 0; i < 100; ++i) root->AddProperty(0, ("P" + std::to_string(i)).c_str(), vector.mTable);
+        root->GetInfo(5)->GetOrCreateEnumList()->Add("x");
+        root->BeginCreateOrFind();
+        OzmPropertyTable* object = new OzmPropertyTable(root);
+        OzmPropertyTable* clone = new OzmPropertyTable(object);
+        double values[3] = {1, 2, 3};
+        for (int i = 1; i < 100; i += 3)
+        {
+            object->SetValue(i, values, eOzmDouble3, true);
+            clone->ModifyFlag(i, F::eHidden, true);
+        }
+        delete root;
+        delete object;
+        delete clone;
+        OzmPropertyTable::RemoveProperty(vector);
+    }
+    OzmSymbolPool::Destroy();
+    EXPECT_EQ(hooks.Blocks(), hooks.Frees());
+    OzmSymbolPool::Create();
+}
