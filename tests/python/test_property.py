@@ -82,6 +82,13 @@ def test_invalid_handle_answers_without_raising():
     p.RemoveEnumValue(-5)
     assert not p.HasMinLimit() and not p.SetLimits(0.0, 1.0)
     assert not p.Modified() and ozm.OzmProperty.HasDefaultValue(p)
+    hidden = ozm.OzmPropertyFlags.EFlags.eHidden
+    assert not p.GetFlag(hidden) and not p.ModifiedFlag(hidden)
+    assert p.ModifyFlag(hidden, True) is None
+    inherit = ozm.OzmPropertyFlags.EInheritType.eInherit
+    assert p.GetFlagInheritType(hidden) is inherit and p.GetValueInheritType() is inherit
+    assert not p.SetFlagInheritType(hidden, ozm.OzmPropertyFlags.EInheritType.eOverride)
+    assert not p.SetValueInheritType(ozm.OzmPropertyFlags.EInheritType.eOverride)
     assert not ozm.OzmProperty.Create(p, ozm.OzmDoubleDT, "x").IsValid()
     assert not ozm.OzmProperty.CreateFrom(p, p).IsValid()
     p.Destroy()
@@ -99,6 +106,16 @@ def test_set_takes_every_listed_value(value):
 def test_set_refuses_other_values(value):
     with pytest.raises(TypeError, match=r"^arguments did not match any overloaded call:\n  Set\(self, float\)"):
         ozm.OzmProperty().Set(value)
+
+
+def test_flag_arguments_are_members():
+    with pytest.raises(TypeError, match="argument 1 has unexpected type 'int'"):
+        ozm.OzmProperty().GetFlag(ozm.OzmPropertyFlags.eHidden)
+    with pytest.raises(TypeError):
+        ozm.OzmProperty().SetValueInheritType(ozm.OzmPropertyFlags.eInherit)
+    assert ozm.OzmProperty.GetFlagInheritType.__doc__ == \
+        "GetFlagInheritType(self, OzmPropertyFlags.EFlags) -> OzmPropertyFlags.EInheritType"
+    assert ozm.OzmProperty.ModifyFlag.__doc__ == "ModifyFlag(self, OzmPropertyFlags.EFlags, bool)"
 
 
 def test_set_str_is_ascii():
