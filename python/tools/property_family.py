@@ -31,68 +31,72 @@ VALUE_MEMBERS = [
 ]
 
 # (Python class, owner class or None for a module-level enumeration,
-#  enumeration, header that declares it). A member needs its owner class
-#  with that enumeration.
+#  enumeration). A member needs its owner class with that enumeration, and
+#  includes the headers that the owner's .sip file includes.
 ENUM_MEMBERS = [
-    ("OzmPropertyEAntialiasingMethod", "OzmCamera", "EAntialiasingMethod", "scenegraph/camera.h"),
-    ("OzmPropertyEApertureFormat", "OzmCamera", "EApertureFormat", "scenegraph/camera.h"),
-    ("OzmPropertyEApertureMode", "OzmCamera", "EApertureMode", "scenegraph/camera.h"),
-    ("OzmPropertyEAreaLightShape", "OzmLight", "EAreaLightShape", "scenegraph/light.h"),
-    ("OzmPropertyEAspectRatioMode", "OzmCamera", "EAspectRatioMode", "scenegraph/camera.h"),
-    ("OzmPropertyEBlendMode", "OzmTexture", "EBlendMode", "geometry/texture.h"),
-    ("OzmPropertyEDecayType", "OzmLight", "EDecayType", "scenegraph/light.h"),
-    ("OzmPropertyEOzmQuatInterpMode", None, "EOzmQuatInterpMode", "base/ozm_types.h"),
-    ("OzmPropertyEOzmRotationOrder", None, "EOzmRotationOrder", "base/ozm_types.h"),
-    ("OzmPropertyEFilmRollOrder", "OzmCamera", "EFilmRollOrder", "scenegraph/camera.h"),
-    ("OzmPropertyEFocusDistanceSource", "OzmCamera", "EFocusDistanceSource", "scenegraph/camera.h"),
-    ("OzmPropertyEFormat", "OzmCamera", "EFormat", "scenegraph/camera.h"),
-    ("OzmPropertyEFrontBackPlaneDisplayMode", "OzmCamera", "EFrontBackPlaneDisplayMode", "scenegraph/camera.h"),
-    ("OzmPropertyEFrontBackPlaneDistanceMode", "OzmCamera", "EFrontBackPlaneDistanceMode", "scenegraph/camera.h"),
-    ("OzmPropertyEGateFit", "OzmCamera", "EGateFit", "scenegraph/camera.h"),
-    ("OzmPropertyELook", "OzmMarker", "ELook", "scenegraph/marker.h"),
-    ("OzmPropertyEProjectionType", "OzmCamera", "EProjectionType", "scenegraph/camera.h"),
-    ("OzmPropertyESafeAreaStyle", "OzmCamera", "ESafeAreaStyle", "scenegraph/camera.h"),
-    ("OzmPropertyESamplingType", "OzmCamera", "ESamplingType", "scenegraph/camera.h"),
-    ("OzmPropertyETextureUse6", "OzmTexture", "ETextureUse6", "geometry/texture.h"),
-    ("OzmPropertyEType", "OzmLight", "EType", "scenegraph/light.h"),
-    ("OzmPropertyEUnifiedMappingType", "OzmTexture", "EUnifiedMappingType", "geometry/texture.h"),
-    ("OzmPropertyEWrapMode", "OzmTexture", "EWrapMode", "geometry/texture.h"),
-    ("OzmPropertyOzmCameraStereoEStereoType", "OzmCameraStereo", "EStereoType", "scenegraph/camera_stereo.h"),
-    ("OzmPropertyOzmCharacterEAutoUser", "OzmCharacter", "EAutoUser", "animation/character.h"),
-    ("OzmPropertyOzmCharacterEContactBehaviour", "OzmCharacter", "EContactBehaviour", "animation/character.h"),
-    ("OzmPropertyOzmCharacterEFingerContactMode", "OzmCharacter", "EFingerContactMode", "animation/character.h"),
-    ("OzmPropertyOzmCharacterEFloorPivot", "OzmCharacter", "EFloorPivot", "animation/character.h"),
-    ("OzmPropertyOzmCharacterEFootContactType", "OzmCharacter", "EFootContactType", "animation/character.h"),
-    ("OzmPropertyOzmCharacterEHandContactType", "OzmCharacter", "EHandContactType", "animation/character.h"),
-    ("OzmPropertyOzmCharacterEHipsTranslationMode", "OzmCharacter", "EHipsTranslationMode", "animation/character.h"),
-    ("OzmPropertyOzmCharacterEOffAutoUser", "OzmCharacter", "EOffAutoUser", "animation/character.h"),
-    ("OzmPropertyOzmCharacterEPostureMode", "OzmCharacter", "EPostureMode", "animation/character.h"),
-    ("OzmPropertyOzmCharacterERollExtractionMode", "OzmCharacter", "ERollExtractionMode", "animation/character.h"),
-    ("OzmPropertyOzmControlSetEType", "OzmControlSet", "EType", "animation/control_set.h"),
-    ("OzmPropertyOzmMediaClipEAccessMode", "OzmMediaClip", "EAccessMode", "geometry/media_clip.h"),
-    ("OzmPropertyOzmNullELook", "OzmNull", "ELook", "scenegraph/null.h"),
-    ("OzmPropertyOzmTransformEInheritType", "OzmTransform", "EInheritType", "base/transform.h"),
-    ("OzmPropertyOzmVertexCacheDeformerType", "OzmVertexCacheDeformer", "ECacheChannelType",
-     "geometry/vertex_cache_deformer.h"),
-    ("OzmPropertyOzmVideoEInterlaceMode", "OzmVideo", "EInterlaceMode", "geometry/video.h"),
+    ("OzmPropertyEAntialiasingMethod", "OzmCamera", "EAntialiasingMethod"),
+    ("OzmPropertyEApertureFormat", "OzmCamera", "EApertureFormat"),
+    ("OzmPropertyEApertureMode", "OzmCamera", "EApertureMode"),
+    ("OzmPropertyEAreaLightShape", "OzmLight", "EAreaLightShape"),
+    ("OzmPropertyEAspectRatioMode", "OzmCamera", "EAspectRatioMode"),
+    ("OzmPropertyEBlendMode", "OzmTexture", "EBlendMode"),
+    ("OzmPropertyEDecayType", "OzmLight", "EDecayType"),
+    ("OzmPropertyEOzmQuatInterpMode", None, "EOzmQuatInterpMode"),
+    ("OzmPropertyEOzmRotationOrder", None, "EOzmRotationOrder"),
+    ("OzmPropertyEFilmRollOrder", "OzmCamera", "EFilmRollOrder"),
+    ("OzmPropertyEFocusDistanceSource", "OzmCamera", "EFocusDistanceSource"),
+    ("OzmPropertyEFormat", "OzmCamera", "EFormat"),
+    ("OzmPropertyEFrontBackPlaneDisplayMode", "OzmCamera", "EFrontBackPlaneDisplayMode"),
+    ("OzmPropertyEFrontBackPlaneDistanceMode", "OzmCamera", "EFrontBackPlaneDistanceMode"),
+    ("OzmPropertyEGateFit", "OzmCamera", "EGateFit"),
+    ("OzmPropertyELook", "OzmMarker", "ELook"),
+    ("OzmPropertyEProjectionType", "OzmCamera", "EProjectionType"),
+    ("OzmPropertyESafeAreaStyle", "OzmCamera", "ESafeAreaStyle"),
+    ("OzmPropertyESamplingType", "OzmCamera", "ESamplingType"),
+    ("OzmPropertyETextureUse6", "OzmTexture", "ETextureUse6"),
+    ("OzmPropertyEType", "OzmLight", "EType"),
+    ("OzmPropertyEUnifiedMappingType", "OzmTexture", "EUnifiedMappingType"),
+    ("OzmPropertyEWrapMode", "OzmTexture", "EWrapMode"),
+    ("OzmPropertyOzmCameraStereoEStereoType", "OzmCameraStereo", "EStereoType"),
+    ("OzmPropertyOzmCharacterEAutoUser", "OzmCharacter", "EAutoUser"),
+    ("OzmPropertyOzmCharacterEContactBehaviour", "OzmCharacter", "EContactBehaviour"),
+    ("OzmPropertyOzmCharacterEFingerContactMode", "OzmCharacter", "EFingerContactMode"),
+    ("OzmPropertyOzmCharacterEFloorPivot", "OzmCharacter", "EFloorPivot"),
+    ("OzmPropertyOzmCharacterEFootContactType", "OzmCharacter", "EFootContactType"),
+    ("OzmPropertyOzmCharacterEHandContactType", "OzmCharacter", "EHandContactType"),
+    ("OzmPropertyOzmCharacterEHipsTranslationMode", "OzmCharacter", "EHipsTranslationMode"),
+    ("OzmPropertyOzmCharacterEOffAutoUser", "OzmCharacter", "EOffAutoUser"),
+    ("OzmPropertyOzmCharacterEPostureMode", "OzmCharacter", "EPostureMode"),
+    ("OzmPropertyOzmCharacterERollExtractionMode", "OzmCharacter", "ERollExtractionMode"),
+    ("OzmPropertyOzmControlSetEType", "OzmControlSet", "EType"),
+    ("OzmPropertyOzmMediaClipEAccessMode", "OzmMediaClip", "EAccessMode"),
+    ("OzmPropertyOzmNullELook", "OzmNull", "ELook"),
+    ("OzmPropertyOzmTransformEInheritType", "OzmTransform", "EInheritType"),
+    ("OzmPropertyOzmVertexCacheDeformerType", "OzmVertexCacheDeformer", "ECacheChannelType"),
+    ("OzmPropertyOzmVideoEInterlaceMode", "OzmVideo", "EInterlaceMode"),
 ]
 
 CLASS_RE = re.compile(r"^[ \t]*class[ \t]+([A-Za-z_]\w*)", re.MULTILINE)
+INCLUDE_RE = re.compile(r'^#include[ \t]+"([^"]+)"', re.MULTILINE)
 ENUM_RE = re.compile(r"^[ \t]*enum(?:[ \t]+class)?[ \t]+([A-Za-z_]\w*)", re.MULTILINE)
 
 
 def declared_names(sources):
-    """Classes declared in the .sip texts, each with the enumerations
-    declared in the files that declare it, and the module-level enumerations."""
+    """Classes declared in the .sip texts, each with the enumerations and the
+    headers of the files that declare it, and the module-level enumerations."""
     classes = {}
+    headers = {}
     module_enums = set()
     for text in sources:
         enums = set(ENUM_RE.findall(text))
+        includes = INCLUDE_RE.findall(text)
         for name in CLASS_RE.findall(text):
             classes.setdefault(name, set()).update(enums)
+            headers.setdefault(name, [])
+            headers[name] += [h for h in includes if h not in headers[name]]
         module_enums.update(m.group(1) for m in re.finditer(r"^enum(?:[ \t]+class)?[ \t]+([A-Za-z_]\w*)", text,
                                                             re.MULTILINE))
-    return classes, module_enums
+    return classes, headers, module_enums
 
 
 def _member(name, result, includes, typedef, method_code=None):
@@ -117,7 +121,7 @@ UCHAR_CODE = (' /TypeHint="bytes"/',
 
 def generate(sources):
     """The .sip text of every member whose result type is declared."""
-    classes, module_enums = declared_names(sources)
+    classes, headers, module_enums = declared_names(sources)
     parts = ["// Generated by python/tools/property_family.py: the typed property classes.", ""]
     for name, result, needs in VALUE_MEMBERS:
         if any(need not in classes for need in needs):
@@ -126,18 +130,18 @@ def generate(sources):
             parts.append(_member(name, "SIP_PYOBJECT", [], None, UCHAR_CODE))
         else:
             parts.append(_member(name, result, [], None))
-    for name, owner, enum, header in ENUM_MEMBERS:
+    for name, owner, enum in ENUM_MEMBERS:
         if owner is None:
             if enum not in module_enums:
                 continue
-            parts.append(_member(name, enum, [header], None))
+            parts.append(_member(name, enum, ["base/ozm_types.h"], None))
         else:
             if enum not in classes.get(owner, ()):
                 continue
             # Repeating the owner's typedef is harmless and keeps the member
             # complete on its own.
             typedef = f"typedef OzmPropertyT<{owner}::{enum}> {name};"
-            parts.append(_member(name, f"{owner}::{enum}", [header], typedef))
+            parts.append(_member(name, f"{owner}::{enum}", headers[owner], typedef))
     return "\n".join(parts)
 
 

@@ -52,11 +52,6 @@ OzmManager::~OzmManager()
     --sLiveManagers;
 }
 
-int OzmManager::GetLiveCount()
-{
-    return sLiveManagers;
-}
-
 OzmClassId OzmManager::RegisterClass(const char* name, const OzmClassId& parent, OzmObjectAllocateFunc allocate,
                                      const char* fileTypeName, const char* fileSubTypeName)
 {

@@ -41,8 +41,6 @@ public:
     // The caller keeps index within [0, count).
     OzmDataType GetDataType(int index) const;
 
-    static int GetLiveCount();
-
 protected:
     OzmManager();
     virtual ~OzmManager();

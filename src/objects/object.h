@@ -50,14 +50,11 @@ public:
     virtual bool OnPropertyEvent(EPropertyEvent kind, OzmProperty& property);
 
     const char* GetName() const { return mName.GetCurrentName(); }
-    void SetName(const char* name) { mName.SetCurrentName(name); }
     OzmManager* GetManager() const { return mManager; }
 
     // True when any of the bits of flag is set.
     bool GetObjectFlags(EObjectFlag flag) const { return (mFlags & unsigned(flag)) != 0; }
     void SetObjectFlags(EObjectFlag flag, bool value);
-    unsigned GetAllObjectFlags() const { return mFlags; }
-    void SetAllObjectFlags(unsigned flags) { mFlags = flags; }
 
     // The root of this object's properties.
     OzmProperty RootProperty;
