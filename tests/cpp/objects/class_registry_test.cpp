@@ -56,7 +56,7 @@ TEST(OzmBuiltInClasses, TableIsOrderedParentsFirst)
         ASSERT_GE(rows[i].mParent, 0);
         EXPECT_LT(rows[i].mParent, i);
         // A built class needs its parent built too.
-        if (rows[i].mSlot) EXPECT_NE(rows[rows[i].mParent].mSlot, nullptr);
+        EXPECT_TRUE(!rows[i].mSlot || rows[rows[i].mParent].mSlot);
     }
     for (int i = 0; i < count; ++i) enabled += rows[i].mSlot ? 1 : 0;
 
@@ -64,8 +64,10 @@ TEST(OzmBuiltInClasses, TableIsOrderedParentsFirst)
     OzmRegisterBuiltInClasses(&fileClasses);
     EXPECT_EQ(OzmGetClassCount(), enabled);
     for (int i = 0; i < count; ++i)
-        if (rows[i].mSlot) EXPECT_EQ(*rows[i].mSlot, OzmFindClass(rows[i].mName));
+        EXPECT_TRUE(!rows[i].mSlot || *rows[i].mSlot == OzmFindClass(rows[i].mName)) << rows[i].mName;
     OzmUnregisterClasses();
+    for (int i = 0; i < count; ++i)
+        EXPECT_TRUE(!rows[i].mSlot || !rows[i].mSlot->IsValid()) << rows[i].mName;  // no dangling slots
     EXPECT_EQ(OzmGetClassCount(), 0);
 }
 

@@ -168,7 +168,9 @@ TEST_F(ManagerFixture, EveryBuiltInDataTypeIsRegisteredUnderItsName)
         EXPECT_EQ(mManager->GetDataTypeFromName(Upper(c.name).c_str()), dt);  // any case
         EXPECT_EQ(OzmDataType(dt), dt);
         for (const DataTypeCase& other : kDataTypes)
-            if (&other != &c) EXPECT_FALSE(dt.Is(*other.constant));
+        {
+            EXPECT_TRUE(&other == &c || !dt.Is(*other.constant)) << other.name;
+        }
     }
     EXPECT_FALSE(OzmUndefinedDT.Valid());
 }
