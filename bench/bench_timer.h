@@ -1,15 +1,22 @@
 #pragma once
 // Shared timing loop of the benchmarks: runs body(i) rounds times and prints
-// the mean time per operation (a call does opsPerCall operations).
+// the mean time and the allocations per operation (a call does opsPerCall
+// operations; allocations are counted while an OzmCountingHooks lives).
 
 #include <chrono>
 #include <cstdio>
 
+#include "support/counting_hooks.h"
+
 template <class F>
 void OzmBenchTime(const char* label, int rounds, F&& body, long opsPerCall = 1)
 {
+    long long allocationsBefore = OzmCountingHooks::Blocks() + OzmCountingHooks::Grows();
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < rounds; ++i) body(i);
     std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
-    std::printf("%-36s %10.2f ns/op\n", label, elapsed.count() / (double(rounds) * double(opsPerCall)));
+    double operations = double(rounds) * double(opsPerCall);
+    long long allocations = OzmCountingHooks::Blocks() + OzmCountingHooks::Grows() - allocationsBefore;
+    std::printf("%-52s %10.2f ns/op %8.3f allocations/op\n", label, elapsed.count() / operations,
+                double(allocations) / operations);
 }

@@ -1,49 +1,19 @@
 // Times property value reads and writes through a three-deep chain of
 // tables (class root, object, reference clone) and counts the allocations
 // each operation makes; run by hand to compare changes.
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 
-#include "base/alloc.h"
+#include "bench_timer.h"
 #include "base/symbol_pool.h"
 #include "objects/property_table.h"
 
 namespace {
-long long gAllocations = 0;
-void* CountingMalloc(size_t size)
-{
-    ++gAllocations;
-    return std::malloc(size);
-}
-void* CountingCalloc(size_t count, size_t size)
-{
-    ++gAllocations;
-    return std::calloc(count, size);
-}
-void* CountingRealloc(void* block, size_t size)
-{
-    ++gAllocations;
-    return std::realloc(block, size);
-}
-
 double gSink = 0;
-
-template <class F>
-void Time(const char* label, long long operations, F&& body)
-{
-    long long before = gAllocations;
-    auto start = std::chrono::steady_clock::now();
-    body();
-    std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
-    std::printf("%-52s %8.1f ns/op %8.3f allocations/op\n", label, elapsed.count() / double(operations),
-                double(gAllocations - before) / double(operations));
-}
 }  // namespace
 
 int main()
 {
-    OzmSetMemoryHooks(OzmMemoryHooks{&std::free, &CountingMalloc, &CountingCalloc, &CountingRealloc});
+    OzmCountingHooks hooks;
     OzmSymbolPool::Create();
 
     // A class with as many properties as a camera, a few of them compound.
@@ -74,7 +44,7 @@ int main()
     constexpr long long kRounds = 5000;
     const long long reads = kRounds * kProperties;
 
-    Time("read double through the chain", reads, [&] {
+    OzmBenchTime("read double through the chain", 1, [&](int) {
         for (long long r = 0; r < kRounds; ++r)
             for (int i = 0; i < kProperties; ++i)
             {
@@ -82,14 +52,14 @@ int main()
                 clone->GetValue(ids[i])->Get(&value, eOzmDouble);
                 gSink += value;
             }
-    });
+    }, reads);
 
-    Time("read merged flags through the chain", reads, [&] {
+    OzmBenchTime("read merged flags through the chain", 1, [&](int) {
         for (long long r = 0; r < kRounds; ++r)
             for (int i = 0; i < kProperties; ++i) gSink += clone->GetMergedFlags(ids[i]);
-    });
+    }, reads);
 
-    Time("write over an existing override (equality check)", reads, [&] {
+    OzmBenchTime("write over an existing override (equality check)", 1, [&](int) {
         for (long long r = 0; r < kRounds; ++r)
             for (int i = 0; i < kProperties; i += 10)
                 for (int k = 0; k < 10; ++k)
@@ -97,9 +67,9 @@ int main()
                     double v = double(r % 7) + 1000;
                     clone->SetValue(ids[i], &v, eOzmDouble, true);
                 }
-    });
+    }, reads);
 
-    Time("write the inherited value (stays inherited)", reads, [&] {
+    OzmBenchTime("write the inherited value (stays inherited)", 1, [&](int) {
         for (long long r = 0; r < kRounds; ++r)
             for (int i = 1; i < kProperties; ++i)
             {
@@ -107,10 +77,10 @@ int main()
                 double v = i % 4 == 0 ? double(i) : 0.0;
                 clone->SetValue(ids[i], &v, eOzmDouble, true);
             }
-    });
+    }, reads);
 
     const long long toggles = 200000;
-    Time("override then revert (entry made and dropped)", toggles, [&] {
+    OzmBenchTime("override then revert (entry made and dropped)", 1, [&](int) {
         for (long long t = 0; t < toggles / 2; ++t)
         {
             int id = ids[1 + (t % 3)];
@@ -118,17 +88,17 @@ int main()
             clone->SetValue(id, &other, eOzmDouble, true);
             clone->SetValue(id, &inherited, eOzmDouble, true);
         }
-    });
+    }, toggles);
 
     clone->BeginCreateOrFind();
-    Time("find by name with the bracket open", reads / 10, [&] {
+    OzmBenchTime("find by name with the bracket open", 1, [&](int) {
         for (long long r = 0; r < kRounds / 10; ++r)
             for (int i = 0; i < kProperties; ++i)
             {
                 std::snprintf(name, sizeof(name), "Property %d", i);
                 gSink += clone->FindChild(0, name, nullptr, true);
             }
-    });
+    }, reads / 10);
     clone->EndCreateOrFind();
 
     delete clone;
@@ -136,7 +106,6 @@ int main()
     delete root;
     OzmPropertyTable::RemoveProperty(vector);
     OzmSymbolPool::Destroy();
-    OzmResetMemoryHooks();
     std::printf("(checksum %g)\n", gSink);
     return 0;
 }

@@ -238,7 +238,10 @@ public:
     // ---- Lookup along the chain -----------------------------------------
 
     // The first entry for id in this table or an ancestor; holder receives
-    // the table that holds it.
+    // the table that holds it. What these lookups answer may belong to an
+    // ancestor and be seen by all its instances: change values through
+    // SetValue and flags through ModifyFlag / SetFlagInheritType, which
+    // make them local first.
     OzmPropertyTableEntry* FindEntry(int id, OzmPropertyTable** holder = nullptr) const;
     // The first non-null field along the chain; holder receives its table.
     OzmPropertyInfo* GetInfo(int id, OzmPropertyTable** holder = nullptr) const;

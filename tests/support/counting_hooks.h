@@ -19,10 +19,11 @@ public:
     OzmCountingHooks(const OzmCountingHooks&) = delete;
     OzmCountingHooks& operator=(const OzmCountingHooks&) = delete;
 
-    // Blocks handed out (malloc, calloc, realloc of null), grown and freed.
-    int Blocks() const { return sBlocks; }
-    int Grows() const { return sGrows; }
-    int Frees() const { return sFrees; }
+    // Blocks handed out (malloc, calloc, realloc of null), grown and freed
+    // since the last hooks were installed.
+    static long long Blocks() { return sBlocks; }
+    static long long Grows() { return sGrows; }
+    static long long Frees() { return sFrees; }
 
 private:
     static void* Malloc(size_t size) { ++sBlocks; return std::malloc(size); }
@@ -38,6 +39,6 @@ private:
         std::free(block);
     }
 
-    static inline int sBlocks, sGrows, sFrees;
+    static inline long long sBlocks, sGrows, sFrees;
     OzmMemoryHooks mSaved;
 };
