@@ -5,6 +5,7 @@
 
 #include "objects/data_type.h"
 #include "objects/manager.h"
+#include "support/counting_hooks.h"
 
 namespace {
 struct DataTypeCase
@@ -266,6 +267,22 @@ TEST_F(ManagerFixture, ValueTypesMapToTheirDataTypes)
     EXPECT_EQ(OzmGetDataTypeFromEnum(eOzmTypeCount), OzmUndefinedDT);
     EXPECT_EQ(OzmGetDataTypeFromEnum(EOzmType(99)), OzmUndefinedDT);
     EXPECT_EQ(OzmStringListDT.GetType(), eOzmEnumList);
+}
+
+TEST_F(ManagerFixture, LookupsAllocateNothing)
+{
+    OzmCountingHooks hooks;
+    for (const DataTypeCase& c : kDataTypes)
+    {
+        EXPECT_EQ(mManager->GetDataTypeFromName(c.name), *c.constant);
+        OzmGetDataTypeNameForIO(*c.constant);
+        OzmGetDataTypeFromEnum(c.type);
+    }
+    mManager->GetDataTypeFromName("matrix4x4");
+    mManager->GetDataTypeFromName("no such type");
+    mManager->FindClass("OzmNode");
+    mManager->FindOzmFileClass("Geometry", "Mesh");
+    EXPECT_EQ(OzmCountingHooks::Blocks() + OzmCountingHooks::Grows(), 0);
 }
 
 TEST(OzmDataTypeRegistry, FirstManagerRegistersAndLastOneClears)

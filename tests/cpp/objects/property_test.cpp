@@ -11,6 +11,7 @@
 #include "objects/property.h"
 #include "objects/property_table.h"
 #include "objects/type_helpers.h"
+#include "support/counting_hooks.h"
 
 namespace {
 // Records what its properties tell it and refuses what it is told to refuse.
@@ -329,6 +330,23 @@ TEST_F(PropertyFixture, InheritedValuesAndOverrides)
     double newClassValue = 6.0;
     EXPECT_TRUE(declared.Set(&newClassValue, eOzmDouble));
     EXPECT_EQ(weight.GetDouble(), 6.0);
+}
+
+TEST_F(PropertyFixture, ReadsAndWritesOfNumbersAllocateNothing)
+{
+    OzmProperty declared = OzmProperty::Create(mClassRoot, OzmDouble3DT, "Translation");
+    OzmProperty translation = OnObject(declared);
+    double value[3] = {1, 2, 3};
+    ASSERT_TRUE(translation.Set(value, eOzmDouble3));  // the override is made once
+    OzmCountingHooks hooks;
+    for (int i = 0; i < 100; ++i)
+    {
+        value[0] = i;
+        EXPECT_TRUE(translation.Set(value, eOzmDouble3));
+        EXPECT_EQ(OzmPropertyDouble3(translation).Get()[0], double(i));
+        EXPECT_TRUE(OzmPropertyDouble1(declared).Get() == 0.0);
+    }
+    EXPECT_EQ(OzmCountingHooks::Blocks() + OzmCountingHooks::Grows(), 0);
 }
 
 TEST_F(PropertyFixture, OwnerIsAskedAndCanRefuse)
