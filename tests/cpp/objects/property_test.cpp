@@ -349,6 +349,28 @@ TEST_F(PropertyFixture, ReadsAndWritesOfNumbersAllocateNothing)
     EXPECT_EQ(OzmCountingHooks::Blocks() + OzmCountingHooks::Grows(), 0);
 }
 
+TEST_F(PropertyFixture, ReferenceClonesAskTheObjectTheyReferTo)
+{
+    // A reference clone's table is an instance of the table of the object
+    // it refers to.
+    OzmProperty declared = OzmProperty::Create(mClassRoot, OzmDoubleDT, "Scale");
+    TestOwner clone("clone");
+    clone.RootProperty = OzmProperty(OzmPropertyTable::CreateInstance(mOwner->RootProperty.GetReference()));
+    clone.RootProperty.GetTable()->SetOwner(&clone);
+    OzmProperty cloneScale(clone.RootProperty.GetTable(), declared.GetId());
+
+    EXPECT_TRUE(OzmProperty::HasDefaultValue(cloneScale));
+    double value = 2.0;
+    ASSERT_TRUE(OnObject(declared).Set(&value, eOzmDouble));
+    EXPECT_EQ(cloneScale.GetDouble(), 2.0);
+    EXPECT_EQ(cloneScale.GetValueInheritType(), OzmPropertyFlags::eInherit);
+    EXPECT_TRUE(cloneScale.Modified());
+    EXPECT_FALSE(OzmProperty::HasDefaultValue(cloneScale));  // the referenced object changed it
+
+    OzmPropertyReference cloneTable = clone.RootProperty.GetReference();
+    OzmPropertyTable::RemoveProperty(cloneTable);
+}
+
 TEST_F(PropertyFixture, OwnerIsAskedAndCanRefuse)
 {
     OzmProperty declared = OzmProperty::Create(mClassRoot, OzmDoubleDT, "Focal");
