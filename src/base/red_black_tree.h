@@ -158,6 +158,26 @@ public:
         return nullptr;
     }
 
+    // Finds by a probe that need not be a Key (a text for string keys, say),
+    // so a lookup makes no temporary key. order(key) answers how the probe
+    // sorts against key: negative before, positive after, 0 equal.
+    template <class Order>
+    RecordType* FindBy(Order order) const
+    {
+        RecordType* node = mRoot;
+        while (node)
+        {
+            int sign = order(node->GetKey());
+            if (sign < 0)
+                node = node->mLeft;
+            else if (sign > 0)
+                node = node->mRight;
+            else
+                return node;
+        }
+        return nullptr;
+    }
+
     // Inserts data unless its key is present. Returns the node holding the
     // key and whether it was inserted; an existing entry is left unchanged.
     InsertResult Insert(const Data& data)

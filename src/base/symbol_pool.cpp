@@ -67,8 +67,23 @@ const OzmString* OzmSymbolPool::InternOptional(const char* text)
     return text ? Intern(text) : nullptr;
 }
 
+const OzmString* OzmSymbolPool::Find(const char* text)
+{
+    if (!gSymbolPool) return nullptr;
+    RecordType* node = gSymbolPool->FindNode(text);
+    return node ? &node->GetKey() : nullptr;
+}
+
+OzmSymbolPool::RecordType* OzmSymbolPool::FindNode(const char* text) const
+{
+    if (!text) text = "";
+    return mMap.FindBy([text](const OzmString& key) { return -key.Compare(text); });
+}
+
 OzmSymbolPool::MapType::InsertResult OzmSymbolPool::FindOrInsert(const char* text, int value)
 {
+    // Only a new text costs an allocation.
+    if (RecordType* existing = FindNode(text)) return MapType::InsertResult(existing, false);
     return mMap.Insert(OzmString(text), value);
 }
 

@@ -33,6 +33,9 @@ public:
     static const OzmString* Intern(const char* text);
     // As Intern, but a null text gives a null handle.
     static const OzmString* InternOptional(const char* text);
+    // Handle of text when it is already pooled, else null; never inserts
+    // and never allocates, for lookups.
+    static const OzmString* Find(const char* text);
 
     // The node holding text, inserted with value when absent; an existing
     // node is returned unchanged.
@@ -42,6 +45,7 @@ public:
 private:
     OzmSymbolPool() {}
     ~OzmSymbolPool() {}
+    RecordType* FindNode(const char* text) const;
 
     MapType mMap;
 };

@@ -699,7 +699,7 @@ int OzmPropertyTable::FindChild(int parentId, const char* name, OzmPropertyTable
         if (info && info->GetDataTypeTable() == dataTypeTable) return id;
     }
 
-    const OzmString* handle = OzmSymbolPool::Intern(name);
+    const OzmString* handle = OzmSymbolPool::Find(name);
     for (int child = GetChild(parentId); child != -1; child = GetSibling(child))
     {
         OzmPropertyInfo* info = GetInfo(child);

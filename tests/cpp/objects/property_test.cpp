@@ -8,6 +8,7 @@
 #include "objects/half_float.h"
 #include "objects/manager.h"
 #include "objects/object.h"
+#include "base/symbol_pool.h"
 #include "objects/property.h"
 #include "objects/property_table.h"
 #include "objects/type_helpers.h"
@@ -347,6 +348,21 @@ TEST_F(PropertyFixture, ReadsAndWritesOfNumbersAllocateNothing)
         EXPECT_TRUE(OzmPropertyDouble1(declared).Get() == 0.0);
     }
     EXPECT_EQ(OzmCountingHooks::Blocks() + OzmCountingHooks::Grows(), 0);
+}
+
+TEST_F(PropertyFixture, LookupsByNameAllocateNothing)
+{
+    OzmProperty declared = OzmProperty::Create(mClassRoot, OzmDouble3DT, "Translation");
+    OzmProperty root = OnObject(declared).GetParent();
+    int pooled = OzmSymbolPool::Get()->GetCount();
+    OzmCountingHooks hooks;
+    for (int i = 0; i < 10; ++i)
+    {
+        EXPECT_TRUE(root.Find("Translation").IsValid());
+        EXPECT_FALSE(root.Find("No Such Property").IsValid());  // an unknown name is not pooled
+    }
+    EXPECT_EQ(OzmCountingHooks::Blocks() + OzmCountingHooks::Grows(), 0);
+    EXPECT_EQ(OzmSymbolPool::Get()->GetCount(), pooled);
 }
 
 TEST_F(PropertyFixture, ReferenceClonesAskTheObjectTheyReferTo)
