@@ -7,6 +7,8 @@
 
 namespace {
 int sLiveManagers = 0;
+// Written as major * 1000 + minor * 100 + revision.
+constexpr int kNativeFileVersion = 7700;
 }
 
 OzmManager* OzmManager::Create()
@@ -27,6 +29,13 @@ void OzmManager::Destroy()
 {
     this->~OzmManager();
     OzmMemFree(this);
+}
+
+void OzmManager::GetFileFormatVersion(int& major, int& minor, int& revision)
+{
+    major = kNativeFileVersion / 1000;
+    minor = kNativeFileVersion % 1000 / 100;
+    revision = kNativeFileVersion % 100;
 }
 
 OzmManager::OzmManager()

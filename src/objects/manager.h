@@ -20,6 +20,9 @@ public:
     // Destroys the manager; the last one tears the registries down.
     virtual void Destroy();
 
+    // The newest native file format version, split into its three parts.
+    static void GetFileFormatVersion(int& major, int& minor, int& revision);
+
     // ---- Classes ---------------------------------------------------------
 
     // A new class; its file type names (null: not entered) map back to it

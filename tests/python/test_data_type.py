@@ -96,3 +96,77 @@ def test_created_data_type_reports_its_value_type():
     assert ozm.OzmDataType.__doc__.splitlines() == ["OzmDataType()", "OzmDataType(OzmDataType)"]
     assert ozm.OzmDataType.Create.__doc__.splitlines() == ["Create(str, EOzmType) -> OzmDataType",
                                                             "Create(str, OzmDataType) -> OzmDataType"]
+
+
+# With a live manager: constant, registered name, value type and file name.
+REGISTERED = [
+    ("OzmCharDT", "Byte", "eOzmChar", "Byte"),
+    ("OzmBoolDT", "Bool", "eOzmBool", "bool"),
+    ("OzmIntDT", "Integer", "eOzmInt", "int"),
+    ("OzmDoubleDT", "Number", "eOzmDouble", "double"),
+    ("OzmDouble3DT", "Vector", "eOzmDouble3", "Vector3D"),
+    ("OzmDouble4x4DT", "Matrix", "eOzmDouble4x4", "matrix4x4"),
+    ("OzmColor3DT", "Color", "eOzmDouble3", "ColorRGB"),
+    ("OzmLocalTranslationDT", "Lcl Translation", "eOzmDouble3", "ColorRGB"),
+    ("OzmStringDT", "KString", "eOzmString", "KString"),
+    ("OzmTimeDT", "Time", "eOzmTime", "KTime"),
+    ("OzmEnumDT", "Enum", "eOzmEnum", "enum"),
+    ("OzmEventDT", "event", "eOzmUndefined", "event"),
+    ("OzmDateTimeDT", "DateTime", "eOzmDateTime", "DateTime"),
+]
+
+
+@pytest.mark.parametrize("constant, name, member, io_name", REGISTERED)
+def test_constants_of_a_live_manager(manager, constant, name, member, io_name):
+    dt = getattr(ozm, constant)
+    assert dt.Valid()
+    assert dt.GetName() == name
+    assert dt.GetType() is getattr(ozm.EOzmType, member)
+    assert ozm.OzmGetDataTypeNameForIO(dt) == io_name
+    assert manager.GetDataTypeFromName(name) == dt
+
+
+def test_every_constant_but_undefined_is_registered(manager):
+    constants = [getattr(ozm, name) for name in CONSTANTS if name != "OzmUndefinedDT"]
+    registered = [manager.GetDataType(i) for i in range(manager.GetDataTypeCount())]
+    assert len(constants) == len(registered) == 112
+    for dt in constants:
+        assert dt.Valid() and sum(dt == other for other in registered) == 1, dt.GetName()
+    assert not ozm.OzmUndefinedDT.Valid()
+    # Undefined files as the first entry of its value type.
+    assert ozm.OzmGetDataTypeNameForIO(ozm.OzmUndefinedDT) == "event"
+
+
+@pytest.mark.parametrize("member, constant", [
+    ("eOzmDouble", "OzmDoubleDT"),
+    ("eOzmDouble3", "OzmDouble3DT"),
+    ("eOzmEnum", "OzmEnumDT"),
+    ("eOzmString", "OzmStringDT"),
+    ("eOzmTime", "OzmTimeDT"),
+    ("eOzmDateTime", "OzmDateTimeDT"),
+])
+def test_data_type_from_enum_of_a_live_manager(manager, member, constant):
+    found = ozm.OzmGetDataTypeFromEnum(getattr(ozm.EOzmType, member))
+    assert found.Valid() and found == getattr(ozm, constant)
+    assert found.GetType() is getattr(ozm.EOzmType, member)
+    assert not ozm.OzmGetDataTypeFromEnum(ozm.EOzmType.eOzmTypeCount).Valid()
+
+
+def test_constants_are_invalid_again_after_the_last_manager():
+    first = ozm.OzmManager.Create()
+    second = ozm.OzmManager.Create()
+    first.Destroy()
+    try:
+        assert ozm.OzmDouble3DT.GetName() == "Vector"
+    finally:
+        second.Destroy()
+    for name in CONSTANTS:
+        dt = getattr(ozm, name)
+        assert not dt.Valid() and dt.GetName() == "" and dt.GetType() is ozm.EOzmType.eOzmUndefined, name
+    assert not ozm.OzmGetDataTypeFromEnum(ozm.EOzmType.eOzmDouble).Valid()
+    # A new manager fills them in again.
+    again = ozm.OzmManager.Create()
+    try:
+        assert ozm.OzmDouble3DT.GetName() == "Vector"
+    finally:
+        again.Destroy()

@@ -136,3 +136,12 @@ def test_property_docstrings():
     assert ozm.OzmProperty.HasDefaultValue.__doc__ == "HasDefaultValue(OzmProperty) -> bool"
     assert ozm.OzmProperty.GetEnumValue.__doc__ == "GetEnumValue(self, int) -> str"
     assert ozm.OzmReference.__doc__.splitlines() == ["OzmReference()", "OzmReference(OzmReference)"]
+
+
+def test_invalid_parent_creates_nothing_with_a_live_data_type(manager):
+    p = ozm.OzmProperty()
+    assert ozm.OzmDoubleDT.Valid()
+    assert not ozm.OzmProperty.Create(p, ozm.OzmDoubleDT, "x", "label", False).IsValid()
+    assert not p.Find("x", ozm.OzmDoubleDT).IsValid()
+    assert not p.FindHierarchical("a|b", ozm.OzmDouble3DT, False).IsValid()
+    assert not p.GetPropertyDataType().Valid()
