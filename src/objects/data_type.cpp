@@ -378,11 +378,13 @@ OzmDataType OzmGetDataTypeFromEnum(EOzmType type)
 
 const char* OzmGetDataTypeNameForIO(const OzmDataType& dataType)
 {
+    // Constants are invalid while no manager has registered them; an invalid
+    // constant must not match (every invalid handle is equal).
     for (const NamedType& entry : kIONames)
-        if (entry.mType->Is(dataType)) return entry.mName;
+        if (entry.mType->Valid() && entry.mType->Is(dataType)) return entry.mName;
     EOzmType type = dataType.GetType();
     for (const NamedType& entry : kIONames)
-        if (entry.mType->GetType() == type) return entry.mName;
+        if (entry.mType->Valid() && entry.mType->GetType() == type) return entry.mName;
     return "unknown";
 }
 

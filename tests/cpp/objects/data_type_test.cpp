@@ -303,6 +303,8 @@ TEST(OzmDataTypeRegistry, FirstManagerRegistersAndLastOneClears)
     // The constants do not dangle once the tables are gone.
     for (const DataTypeCase& c : kDataTypes) EXPECT_FALSE(c.constant->Valid()) << c.name;
     EXPECT_STREQ(OzmDouble3DT.GetName(), "");
+    // Invalid constants match nothing (they all compare equal to each other).
+    EXPECT_STREQ(OzmGetDataTypeNameForIO(OzmDouble3DT), "unknown");
 
     OzmManager* again = OzmManager::Create();
     EXPECT_EQ(again->GetDataTypeCount(), 112);
