@@ -12,11 +12,13 @@ Steps:
    they are (enumeration class only).
 2. Run SIP's code generator as a standalone project (its runtime is compiled
    into the module, ABI 13.0).
-3. Mend two faults of the generated runtime: its second argument pass
+3. Mend three faults of the generated runtime: its second argument pass
    reads the keyword-name list without checking it exists (with keyword
    arguments disabled, a constructor with optional parameters called with a
-   keyword crashed instead of reporting the unknown keyword), and deleting
-   an attribute handed a null value to setters that do not expect one.
+   keyword crashed instead of reporting the unknown keyword); deleting an
+   attribute handed a null value to setters that do not expect one; and
+   looking for the enums of a class read the type table at index -1 for
+   every module-level enum.
 4. Copy the results into the output folder, touching only files whose
    content changed, so an edit to one class rebuilds one wrapper.
 """
@@ -117,6 +119,9 @@ RUNTIME_MENDS = [
      "    }\n"
      "\n"
      "    /* Check that the value isn't const. */\n    if (vd->vd->vd_setter == NULL)"),
+    ("sip_core.c",
+     "                if (module->em_types[etd->etd_scope] == td)",
+     "                if (etd->etd_scope >= 0 && module->em_types[etd->etd_scope] == td)"),
 ]
 
 
