@@ -529,7 +529,11 @@ OzmString OzmTime::GetTimeString(EElement start, EElement end, EMode mode, EProt
     if (protocol == eSMPTE) {
         int h, m, s, f, field, residual;
         if (!GetTime(h, m, s, f, field, residual, mode)) return OzmString();
-        for (int e = start; e <= end; ++e) {
+        // Only the six elements print anything; walking the range of values
+        // outside them would take for ever (or overflow) for no text.
+        const int first = std::max<int>(start, eHours);
+        const int last = std::min<int>(end, eResidual);
+        for (int e = first; e <= last; ++e) {
             switch (e) {
             case eHours: out.Add("%03d", h); break;
             case eMinutes: out.Add(out.mLen ? ":%02d" : "%02d", m); break;

@@ -205,6 +205,9 @@ def test_text_form_of_time_string(ticks, args, expected):
     (111694 * FRAME + FRAME // 4, (E.eSeconds, E.eMinutes, M.eFrames30, P.eSMPTE), "03"),
     (8475667200, (E.eSeconds, E.eFrames, M.eNTSCDropFrame, P.eSMPTE), "00;02"),
     (-FRAME, (E.eHours, E.eFrames, M.eFrames30, P.eSMPTE), "--01:59:59:29"),
+    # Values without an element: nothing of their own, and no endless walk.
+    (111694 * FRAME + FRAME // 4, (E.eFrames, E(2**31 - 1), M.eFrames30, P.eSMPTE), "04* (25)"),
+    (111694 * FRAME + FRAME // 4, (E(-2**31), E.eHours, M.eFrames30, P.eSMPTE), "001"),
 ])
 def test_element_form_of_time_string(ticks, args, expected):
     text = OzmTime(ticks).GetTimeString(*args)

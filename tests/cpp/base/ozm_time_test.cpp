@@ -216,7 +216,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "111694*"},
         ElementCase{-4704000LL, OzmTime::eHours, OzmTime::eResidual, OzmTime::eFrames30, OzmTime::eFrameCount, "-1"},
         ElementCase{kQuarter, OzmTime::eHours, OzmTime::eResidual, OzmTime::eFrames30Drop, OzmTime::eSMPTE, ""},
-        ElementCase{kMax, OzmTime::eHours, OzmTime::eResidual, OzmTime::eFrames30Drop, OzmTime::eFrameCount, "0"}));
+        ElementCase{kMax, OzmTime::eHours, OzmTime::eResidual, OzmTime::eFrames30Drop, OzmTime::eFrameCount, "0"},
+        // Values without an element (Python can pass any int) print nothing
+        // of their own, however far they lie.
+        ElementCase{kQuarter, OzmTime::EElement(INT32_MIN), OzmTime::eMinutes, OzmTime::eFrames30, OzmTime::eSMPTE,
+                    "001:02"},
+        ElementCase{kQuarter, OzmTime::eFrames, OzmTime::EElement(INT32_MAX), OzmTime::eFrames30, OzmTime::eSMPTE,
+                    "04* (25)"},
+        ElementCase{kQuarter, OzmTime::EElement(9), OzmTime::eHours, OzmTime::eFrames30, OzmTime::eSMPTE, ""}));
 
 TEST_F(TimeTest, ModesWithoutFramesChangeNothing)
 {
