@@ -309,7 +309,7 @@ def test_global_mode_setters():
     assert OzmTime(141120000).GetFrameCount() == 8
 
 
-@pytest.mark.parametrize("mode", [M.eDefaultMode, M.eFrames30Drop, M.eModesCount])
+@pytest.mark.parametrize("mode", [M.eDefaultMode, M.eFrames30Drop, M.eModesCount, M(25), M(-1)])
 def test_global_mode_needs_a_frame_rate(mode):
     with pytest.raises(ValueError, match="the time mode has no frame rate"):
         OzmTime.SetGlobalTimeMode(mode)
