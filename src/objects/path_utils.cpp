@@ -395,6 +395,8 @@ bool OzmPathUtils::Delete(const char* folderPath)
     length = native.GetLen();
     while (length > 1 && native[int(length) - 1] == '/') --length;
     native = native.Left(length);
+    // The length check keeps "/" out; "//" and "///" name the same root.
+    if (native == "/") return false;
     struct stat record;
     if (lstat(native, &record) != 0 || !S_ISDIR(record.st_mode)) return false;
     int fd = open(native, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
