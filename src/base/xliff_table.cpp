@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -104,6 +105,16 @@ bool ReadNode(xmlNode* node, void* userData)
     return true;
 }
 
+// libxml2 sets up its globals on first use; two first parses on different
+// threads must not both do it. Asked on every parse, since the last manager
+// tears the library down again.
+void InitXmlLibrary()
+{
+    static std::mutex sLock;
+    std::lock_guard<std::mutex> lock(sLock);
+    xmlInitParser();
+}
+
 class OpenFile
 {
 public:
@@ -164,7 +175,7 @@ bool OzmXliffTable::Parse(const char* path)
     // separator), never a URL for libxml2 to fetch or decompress.
     OpenFile file(path);
     if (!file.Get()) return false;
-    xmlInitParser();
+    InitXmlLibrary();
     xmlDoc* document = xmlReadFd(fileno(file.Get()), nullptr, nullptr, kParseOptions);
     if (!document) return false;
     ParseState state{this, OzmString(), OzmString()};
