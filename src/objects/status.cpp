@@ -24,7 +24,16 @@ const char* const kCodeTexts[] = {
 OzmStatus::OzmStatus(const OzmStatus& other)
     : mCode(other.mCode), mErrorString(other.mErrorString), mKeepHistory(other.mKeepHistory)
 {
-    AppendHistory(other.mHistory);
+    // No destructor runs when a constructor throws: free the entries copied so far.
+    try
+    {
+        AppendHistory(other.mHistory);
+    }
+    catch (...)
+    {
+        ClearHistory();
+        throw;
+    }
 }
 
 OzmStatus& OzmStatus::operator=(const OzmStatus& other)

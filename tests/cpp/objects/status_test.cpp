@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "base/alloc.h"
 #include "objects/status.h"
 
 namespace {
@@ -198,6 +201,71 @@ TEST(StatusTest, Merge)
     // A status merged into itself doubles its entries.
     other.Merge(other);
     EXPECT_EQ(History(other), (Texts{"x", "y", "x", "y"}));
+}
+
+// Hooks that refuse every allocation after the first `budget` ones and
+// count the blocks still alive.
+class FailingHooks
+{
+public:
+    explicit FailingHooks(int budget)
+    {
+        sBudget = budget;
+        sLive = 0;
+        mSaved = OzmGetMemoryHooks();
+        OzmSetMemoryHooks({&Free, &Malloc, &Calloc, &Realloc});
+    }
+    ~FailingHooks() { OzmSetMemoryHooks(mSaved); }
+    static int Live() { return sLive; }
+
+private:
+    static bool Take() { return sBudget-- > 0; }
+    static void* Count(void* block)
+    {
+        if (block) ++sLive;
+        return block;
+    }
+    static void* Malloc(size_t size) { return Take() ? Count(std::malloc(size)) : nullptr; }
+    static void* Calloc(size_t n, size_t size) { return Take() ? Count(std::calloc(n, size)) : nullptr; }
+    static void* Realloc(void* block, size_t size)
+    {
+        if (!Take()) return nullptr;
+        return block ? std::realloc(block, size) : Count(std::realloc(nullptr, size));
+    }
+    static void Free(void* block)
+    {
+        if (block) --sLive;
+        std::free(block);
+    }
+
+    static inline int sBudget, sLive;
+    OzmMemoryHooks mSaved;
+};
+
+TEST(StatusTest, CopyThatRunsOutOfMemoryLeaksNothing)
+{
+    OzmStatus status;
+    status.KeepHistory(true);
+    status.SetCode(OzmStatus::eFailure, "first");
+    status.SetCode(OzmStatus::eFailure, "second");
+    status.SetCode(OzmStatus::eFailure, "third");
+    for (int budget = 0;; ++budget)
+    {
+        SCOPED_TRACE(budget);
+        FailingHooks hooks(budget);
+        bool copied = false;
+        try
+        {
+            OzmStatus copy(status);
+            copied = true;
+            EXPECT_EQ(History(copy), (Texts{"first", "second", "third"}));
+        }
+        catch (const std::bad_alloc&)
+        {
+        }
+        EXPECT_EQ(hooks.Live(), 0);
+        if (copied) break;
+    }
 }
 
 }  // namespace
