@@ -53,13 +53,52 @@ OzmVector4 OzmAMatrix::GetR() const
 {
     OzmAMatrix rotation(*this);
     double sign = MirrorSign();
+    int collapsed[3];
+    int collapsedCount = 0;
     for (int r = 0; r < 3; ++r)
     {
-        // A collapsed axis has no direction to recover; its row stays zero
-        // rather than turning into NaN.
         double length = RowLength(mData[r]);
-        if (length == 0.0) continue;
+        if (length == 0.0)
+        {
+            collapsed[collapsedCount++] = r;
+            continue;
+        }
         for (int c = 0; c < 4; ++c) rotation.mData[r][c] /= sign * length;
+    }
+    // A collapsed axis has no direction of its own (dividing by its length
+    // would give NaN). Complete the frame from the surviving axes instead, so
+    // that they keep their directions when the matrix is rebuilt from its
+    // parts (SetT, SetR, SetS). A frame with no surviving axis stays zero.
+    if (collapsedCount == 1)
+    {
+        const int r = collapsed[0];
+        OzmDouble4& row = rotation.mData[r];
+        const OzmVector4 a(rotation.mData[(r + 1) % 3]), b(rotation.mData[(r + 2) % 3]);
+        OzmVector4 completed = a.CrossProduct(b);
+        completed.Normalize();
+        for (int c = 0; c < 3; ++c) row[c] = completed[c];
+    }
+    else if (collapsedCount == 2)
+    {
+        const int k = 3 - collapsed[0] - collapsed[1];
+        const OzmVector4 axis(rotation.mData[k]);
+        // The unit axis after k, made perpendicular to the surviving axis;
+        // the one after that if the first is parallel to it.
+        OzmVector4 next;
+        for (int step = 1; step <= 2; ++step)
+        {
+            OzmVector4 unit(0.0, 0.0, 0.0);
+            unit[(k + step) % 3] = 1.0;
+            next = unit - axis * axis.DotProduct(unit);
+            if (next.Length() > 1e-6) break;
+        }
+        next.Normalize();
+        const OzmVector4 last = axis.CrossProduct(next);
+        for (int c = 0; c < 3; ++c)
+        {
+            rotation.mData[(k + 1) % 3][c] = next[c];
+            rotation.mData[(k + 2) % 3][c] = last[c];
+        }
     }
     return rotation.GetREulerXYZ();
 }

@@ -181,6 +181,32 @@ TEST(AMatrix, CollapsedAxesDecomposeWithoutNaN)
     EXPECT_TRUE(VecNear(flatZ.GetR(), OzmVector4(0, 0, 30, 0), 1e-12));
 }
 
+class CollapsedAxes : public ::testing::TestWithParam<OzmVector4> {};
+
+TEST_P(CollapsedAxes, SurvivingAxesKeepTheirDirectionsWhenRebuilt)
+{
+    // Moving a matrix with a zero scale factor must not turn its other axes.
+    const OzmVector4& s = GetParam();
+    const OzmAMatrix m(OzmVector4(1, 2, 3), OzmVector4(10, 20, 30), s);
+    OzmAMatrix moved(m);
+    moved.SetT(OzmVector4(4, 5, 6));
+    EXPECT_TRUE(MatNear(moved, OzmAMatrix(OzmVector4(4, 5, 6), OzmVector4(10, 20, 30), s), 1e-12))
+        << s[0] << " " << s[1] << " " << s[2];
+    OzmAMatrix rescaled(m);
+    rescaled.SetS(OzmVector4(2, 2, 2));
+    for (int r = 0; r < 3; ++r)
+    {
+        if (s[r] == 0) continue;
+        const OzmVector4 expected = OzmVector4(m[r]) * (2.0 / std::fabs(s[r]));
+        EXPECT_TRUE(VecNear(OzmVector4(rescaled[r]), expected, 1e-12)) << "row " << r;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, CollapsedAxes,
+                         ::testing::Values(OzmVector4(0, 1, 1), OzmVector4(1, 0, 1), OzmVector4(1, 1, 0),
+                                           OzmVector4(0, -2, 3), OzmVector4(0, 2, 0), OzmVector4(2, 0, 0),
+                                           OzmVector4(0, 0, 3), OzmVector4(0, 0, -3)));
+
 TEST(AMatrix, GimbalThresholdGivesFiniteAngles)
 {
     // Around y = 90 the cosine term crosses 2^-19.
