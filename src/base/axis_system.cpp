@@ -58,9 +58,9 @@ void OzmAxisSystem::GetMatrix(OzmAMatrix& matrix) const
 {
     matrix.SetIdentity();
     matrix[0][0] = matrix[1][1] = matrix[2][2] = 0.0;
-    matrix[0][mCoorSystem.mAxis] = mCoorSystem.mSign;
-    matrix[1][mUpVector.mAxis] = mUpVector.mSign;
-    matrix[2][mFrontVector.mAxis] = mFrontVector.mSign;
+    const AxisDef* rows[3] = {&mCoorSystem, &mUpVector, &mFrontVector};
+    for (int row = 0; row < 3; ++row)
+        if (rows[row]->mAxis >= 0 && rows[row]->mAxis < 3) matrix[row][rows[row]->mAxis] = rows[row]->mSign;
 }
 
 void OzmAxisSystem::ComputeConversionMatrix(const OzmAxisSystem& sourceSystem, OzmAMatrix& matrix) const

@@ -60,7 +60,7 @@ public:
 private:
     struct AxisDef
     {
-        int mAxis;  // 0 X, 1 Y, 2 Z
+        int mAxis;  // 0 X, 1 Y, 2 Z; -1 none (a constructor value out of range)
         int mSign;  // +1 or -1
     };
 
@@ -72,9 +72,11 @@ private:
 constexpr OzmAxisSystem::OzmAxisSystem(EUpVector up, EFrontVector front, ECoordSystem coord)
     : mUpVector{0, 1}, mFrontVector{0, 1}, mCoorSystem{0, 1}
 {
-    const int upValue = up < 0 ? -int(up) : int(up);
-    const int frontValue = front < 0 ? -int(front) : int(front);
-    mUpVector = {upValue - 1, up < 0 ? -1 : 1};
+    // Values from files may be anything: an up value outside 1..3 leaves no
+    // up axis (-1), which GetMatrix skips, instead of indexing past the matrix.
+    const long long upValue = up < 0 ? -static_cast<long long>(up) : static_cast<long long>(up);
+    const long long frontValue = front < 0 ? -static_cast<long long>(front) : static_cast<long long>(front);
+    mUpVector = {upValue >= 1 && upValue <= 3 ? int(upValue) - 1 : -1, up < 0 ? -1 : 1};
 
     // The two axes left after the up axis, in X, Y, Z order.
     int rest[2] = {0, 0};

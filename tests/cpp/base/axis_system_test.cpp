@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+
 #include <vector>
 
 #include "base/amatrix.h"
@@ -168,3 +171,20 @@ TEST(AxisSystem, ConversionFromYUpToZUp)
     EXPECT_TRUE(VecNear(m.MultT(OzmVector4(1, 2, 3, 1)), OzmVector4(-1, 2, 3, 1), 0));
 }
 }  // namespace
+
+TEST(AxisSystem, ValuesWithoutAMemberStayInsideTheMatrix)
+{
+    // Files and scripts can hand any integer; the matrix is never written
+    // outside its rows, and nothing overflows.
+    for (int up : {0, 4, -4, 1000, INT_MIN, INT_MAX})
+    {
+        OzmAxisSystem system(OzmAxisSystem::EUpVector(up), OzmAxisSystem::eParityOdd, OzmAxisSystem::eRightHanded);
+        OzmAMatrix matrix;
+        system.GetMatrix(matrix);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) EXPECT_TRUE(std::isfinite(matrix[r][c])) << up;
+        int sign = 0;
+        system.GetUpVector(sign);
+        system.GetCoorSystem();
+    }
+}
