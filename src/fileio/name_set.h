@@ -4,21 +4,25 @@
 // names, not the data. Names compare byte-wise as unsigned characters when
 // the set is case-sensitive, else ignoring ASCII case. The order of the
 // entries is the one of the comparison in force when they were added.
+//
+// Adds are appended and put in order by the next access, so filling a set
+// with n names costs n log n, not n squared; the order is the one that
+// inserting each name in turn gives.
 
 #include <cstddef>
 
 class OzmNameSet
 {
 public:
-    // blockSize entries are added to the storage whenever it is full.
+    // The storage grows in whole blocks of blockSize entries.
     explicit OzmNameSet(int blockSize, bool caseSensitive = false);
     ~OzmNameSet();
 
     OzmNameSet(const OzmNameSet&) = delete;
     OzmNameSet& operator=(const OzmNameSet&) = delete;
 
-    // Inserts a copy of name (null counts as empty) before any entry that
-    // compares equal, so the newest of equal names comes first.
+    // Adds a copy of name (null counts as empty); it goes before any entry
+    // that compares equal, so the newest of equal names comes first.
     void Add(const char* name, void* data);
     // The data of an entry named name and its index; null and -1 when absent.
     void* Find(const char* name, int* index = nullptr) const;
@@ -35,7 +39,11 @@ public:
     bool IsCaseSensitive() const { return mCaseSensitive; }
     // Changes the comparison of later additions and lookups; entries keep
     // their order.
-    void SetCaseSensitive(bool caseSensitive) { mCaseSensitive = caseSensitive; }
+    void SetCaseSensitive(bool caseSensitive)
+    {
+        Sort();
+        mCaseSensitive = caseSensitive;
+    }
 
 private:
     struct Entry
@@ -45,10 +53,14 @@ private:
     };
 
     int Compare(const char* a, const char* b) const;
-    int LowerBound(const char* name) const;
+    // The first of the sorted entries [0, end) not less than name.
+    int LowerBound(const char* name, int end) const;
+    // Puts the entries added since the last access in order.
+    void Sort() const;
 
     Entry* mEntries;
     int mCount;
+    mutable int mSorted;  // entries [0, mSorted) are in order
     int mBlockCount;
     int mBlockSize;
     bool mCaseSensitive;

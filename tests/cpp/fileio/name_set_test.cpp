@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -83,4 +85,77 @@ TEST(OzmNameSet, EqualNamesKeepTheNewestFirst)
     int index = -1;
     EXPECT_EQ(set.Find("Dup", &index), &gB);
     EXPECT_EQ(index, 1);
+}
+
+TEST(OzmNameSet, AddsInBulkOrderAsAddsLookedUpOneByOne)
+{
+    // Many equal names (also differing in case only), added all at once to
+    // one set and with a lookup after every add to the other: both keep the
+    // same order, the newest of equal names first.
+    const char* const kBases[] = {"Model", "model", "MODEL", "Geometry", "geometry", "Node", "a", "B", "", "zeta"};
+    std::vector<std::string> names;
+    for (int i = 0; i < 3000; ++i) names.push_back(std::string(kBases[(i * 7) % 10]) + std::to_string(i % 13));
+    std::vector<int> data(names.size());
+
+    for (bool caseSensitive : {false, true})
+    {
+        SCOPED_TRACE(caseSensitive ? "case-sensitive" : "case-insensitive");
+        OzmNameSet bulk(20, caseSensitive), stepwise(20, caseSensitive);
+        for (size_t i = 0; i < names.size(); ++i)
+        {
+            bulk.Add(names[i].c_str(), &data[i]);
+            stepwise.Add(names[i].c_str(), &data[i]);
+            stepwise.Find(names[i].c_str());
+        }
+        ASSERT_EQ(bulk.GetCount(), int(names.size()));
+        for (int i = 0; i < bulk.GetCount(); ++i) ASSERT_EQ(bulk.GetFromIndex(i), stepwise.GetFromIndex(i)) << i;
+        EXPECT_EQ(bulk.Find("model3"), stepwise.Find("model3"));
+    }
+
+    // Removal and writes by index see the new entries in order too.
+    OzmNameSet set(20);
+    for (int i = 20; i > 0; --i) set.Add(std::to_string(i % 10).c_str(), &data[size_t(i)]);
+    set.RemoveFromIndex(0);  // the "0" added last
+    EXPECT_EQ(set.GetCount(), 19);
+    EXPECT_EQ(set.GetFromIndex(0), &data[20]);
+    for (int i = 0; i < 12; ++i) set.Add("9", &data[size_t(100 + i)]);
+    EXPECT_EQ(set.DataAt(set.GetCount() - 1), &data[19]);  // the oldest "9" stays last
+    set.RemoveFromIndex(set.GetCount() - 1);
+    set.Add("", &data[0]);
+    EXPECT_EQ(set.GetFromIndex(0), &data[0]);
+    EXPECT_EQ(set.Find("9"), &data[111]);
+}
+
+TEST(OzmNameSet, AddingChangesNoOrderMadeUnderTheOtherComparison)
+{
+    OzmNameSet set(20);
+    set.Add("B", &gB);
+    set.Add("a", &gA);
+    set.Add("c", &gC);
+    set.SetCaseSensitive(true);  // the entries keep the order they were added in
+    EXPECT_EQ(Names(set), (std::vector<std::string>{"a", "B", "c"}));
+    EXPECT_EQ(set.Find("a"), nullptr);  // searched under the other comparison
+    EXPECT_EQ(set.Find("c"), &gC);
+}
+
+TEST(OzmNameSet, ManyAddsTakeNoQuadraticTime)
+{
+    // Names arriving in descending order, the worst case for keeping the
+    // entries sorted on every add.
+    const int count = 300000;
+    std::vector<std::string> names(count);
+    for (int i = 0; i < count; ++i)
+    {
+        char name[16];
+        std::snprintf(name, sizeof(name), "n%07d", count - i);
+        names[size_t(i)] = name;
+    }
+    auto start = std::chrono::steady_clock::now();
+    OzmNameSet set(20, true);
+    for (const std::string& name : names) set.Add(name.c_str(), nullptr);
+    int index = -1;
+    set.Find("n0000001", &index);
+    std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(index, 0);
+    EXPECT_LT(elapsed.count(), 5.0);
 }

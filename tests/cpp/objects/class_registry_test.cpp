@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "objects/class_registry.h"
+#include "objects/manager.h"
 #include "objects/property.h"
 
 namespace {
@@ -210,6 +211,32 @@ TEST_F(RegistryFixture, CreateCallsTheAllocatorAndCountsInstances)
 
     ASSERT_NE(custom.GetRootClassDefaultProperty(), nullptr);
     EXPECT_FALSE(custom.GetRootClassDefaultProperty()->IsValid());
+}
+
+TEST(OzmManagerClasses, EachManagerMapsOnlyTheFileClassesItRegistered)
+{
+    OzmManager* first = OzmManager::Create();
+    OzmManager* second = OzmManager::Create();
+    OzmClassId base = first->RegisterClass("MyBase", OzmClassId(), nullptr, "MyType");
+    OzmClassId derived = second->RegisterClass("MyDerived", base, nullptr, "MyType", "Sub");
+    ASSERT_TRUE(base.IsValid() && derived.IsValid());
+
+    // The class set is shared; the file-class map is the registering manager's.
+    EXPECT_EQ(second->FindClass("MyBase"), base);
+    EXPECT_EQ(first->FindOzmFileClass("MyType", nullptr), base);
+    EXPECT_FALSE(second->FindOzmFileClass("MyType", "").IsValid());
+    EXPECT_EQ(second->FindOzmFileClass("MyType", "Sub"), derived);
+    EXPECT_FALSE(first->FindOzmFileClass("MyType", "Sub").IsValid());
+    EXPECT_EQ(first->GetNextClass(first->GetNextClass(OzmClassId())), derived);
+    EXPECT_EQ(first->SetClassAllocator(base, CountingAllocate), base);
+    EXPECT_FALSE(first->RegisterClass("MyDerived", OzmClassId(), nullptr).IsValid());
+
+    // Classes outlive the manager that registered them, not the last manager.
+    first->Destroy();
+    EXPECT_EQ(second->FindClass("MyBase"), base);
+    EXPECT_TRUE(derived.Is(base));
+    second->Destroy();
+    EXPECT_EQ(OzmGetClassCount(), 0);
 }
 
 TEST(OzmClassId, InvalidIdAnswersEmpty)
