@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "fileio/name_set.h"
+#include "support/counting_hooks.h"
 
 namespace {
 std::vector<std::string> Names(const OzmNameSet& set)
@@ -138,10 +138,10 @@ TEST(OzmNameSet, AddingChangesNoOrderMadeUnderTheOtherComparison)
     EXPECT_EQ(set.Find("c"), &gC);
 }
 
-TEST(OzmNameSet, ManyAddsTakeNoQuadraticTime)
+TEST(OzmNameSet, ManyAddsGrowGeometricallyAndEndSorted)
 {
     // Names arriving in descending order, the worst case for keeping the
-    // entries sorted on every add.
+    // entries sorted on every add (bench/name_set_bench.cpp times it).
     const int count = 300000;
     std::vector<std::string> names(count);
     for (int i = 0; i < count; ++i)
@@ -150,12 +150,15 @@ TEST(OzmNameSet, ManyAddsTakeNoQuadraticTime)
         std::snprintf(name, sizeof(name), "n%07d", count - i);
         names[size_t(i)] = name;
     }
-    auto start = std::chrono::steady_clock::now();
     OzmNameSet set(20, true);
-    for (const std::string& name : names) set.Add(name.c_str(), nullptr);
+    {
+        OzmCountingHooks hooks;
+        for (const std::string& name : names) set.Add(name.c_str(), nullptr);
+        EXPECT_LT(OzmCountingHooks::Grows(), 100);  // the entry storage grows geometrically, not by 20
+    }
     int index = -1;
     set.Find("n0000001", &index);
-    std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(index, 0);
-    EXPECT_LT(elapsed.count(), 5.0);
+    set.Find("n0300000", &index);
+    EXPECT_EQ(index, count - 1);
 }
