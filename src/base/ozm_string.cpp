@@ -97,6 +97,9 @@ bool OzmString::AssignSubstring(OzmString& target, size_t count, size_t start) c
 
 bool OzmString::FindAndReplaceAt(const char* find, const char* replace, size_t& position)
 {
+    // No text to find finds nothing; no replacement replaces by nothing.
+    if (!find) return false;
+    if (!replace) replace = "";
     int found = Find(find, position);
     if (found < 0) return false;
     size_t length = GetLen();
@@ -125,7 +128,11 @@ void OzmString::AssignConcat(size_t countA, const char* a, size_t countB, const 
     mData = fresh;
 }
 
-bool OzmString::IsDelimiter(char c, const char* delimiters) { return c != 0 && std::strchr(delimiters, c) != nullptr; }
+// No delimiter set delimits nothing.
+bool OzmString::IsDelimiter(char c, const char* delimiters)
+{
+    return c != 0 && delimiters && std::strchr(delimiters, c) != nullptr;
+}
 
 // --- construction and assignment -------------------------------------------
 

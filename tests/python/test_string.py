@@ -58,6 +58,20 @@ def test_in_place_edits():
     assert cleared is s and s.IsEmpty()
 
 
+# None reaches the SDK as a null text: it must not be read through.
+@pytest.mark.parametrize("op, result, text", [
+    (lambda s: s.GetTokenCount(None), 1, "a,b"),
+    (lambda s: s.GetToken(0, None), "a,b", "a,b"),
+    (lambda s: s.FindAndReplace(None, "x"), False, "a,b"),
+    (lambda s: s.FindAndReplace(",", None), True, "ab"),
+    (lambda s: s.ReplaceAll(",", None), True, "ab"),
+])
+def test_none_texts_count_as_empty(op, result, text):
+    s = OzmString("a,b")
+    assert op(s) == result
+    assert s == text
+
+
 def test_queries():
     s = OzmString("abcb")
     assert (s.GetLen(), s.Size(), s.IsEmpty()) == (4, 4, False)

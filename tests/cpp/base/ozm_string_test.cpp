@@ -59,6 +59,10 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"replace_all_does_not_rescan", [] { OzmString s("aba"); s.ReplaceAll("a", "aa"); return s; }, "aabaa"},
         TextCase{"find_and_replace_with_empty", [] { OzmString s("abc"); s.FindAndReplace("b", "", 0); return s; }, "ac"},
         TextCase{"find_and_replace_from_start", [] { OzmString s("abab"); s.FindAndReplace("ab", "X", 1); return s; }, "abX"},
+        TextCase{"find_and_replace_null_find", [] { OzmString s("abc"); s.FindAndReplace(nullptr, "x"); return s; }, "abc"},
+        TextCase{"find_and_replace_null_replacement", [] { OzmString s("abc"); s.FindAndReplace("b", nullptr); return s; }, "ac"},
+        TextCase{"replace_all_null_replacement", [] { OzmString s("abab"); s.ReplaceAll("b", nullptr); return s; }, "aa"},
+        TextCase{"token_null_delimiters", [] { return OzmString("a,b").GetToken(0, nullptr); }, "a,b"},
         TextCase{"replace_all_chars", [] { OzmString s("a.b.c"); s.ReplaceAll('.', '/'); return s; }, "a/b/c"},
         TextCase{"upper", [] { return OzmString("aBc1").Upper(); }, "ABC1"},
         TextCase{"lower", [] { return OzmString("AbC1").Lower(); }, "abc1"},
@@ -121,6 +125,7 @@ TEST(OzmString, TokensAndWords)
     EXPECT_EQ(OzmString(",,a,,b,").GetTokenCount(","), 2);
     EXPECT_EQ(OzmString().GetTokenCount(","), 0);
     EXPECT_EQ(OzmString(",,,").GetTokenCount(","), 0);
+    EXPECT_EQ(OzmString("a,b").GetTokenCount(nullptr), 1);
     EXPECT_EQ(OzmCountWords("a b c", 5, ' '), 3);
     EXPECT_EQ(OzmCountWords("a b ", 4, ' '), 2);
     EXPECT_EQ(OzmCountWords(" a", 2, ' '), 1);
