@@ -15,8 +15,9 @@ char OzmString::sEmpty[1] = {0};
 namespace {
 size_t TextLength(const char* text) { return text ? std::strlen(text) : 0; }
 
-// Counts above the signed 32-bit range are refused by the substring steps.
-bool FitsSigned32(size_t n) { return static_cast<int32_t>(n) >= 0; }
+// Counts of 2^31 or more are refused by the substring and buffer steps. The
+// whole count is compared: a count past 2^32 must not wrap into range.
+bool FitsSigned32(size_t n) { return n <= size_t(INT32_MAX); }
 }  // namespace
 
 // --- internal buffer steps -------------------------------------------------

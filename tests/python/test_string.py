@@ -72,6 +72,14 @@ def test_none_texts_count_as_empty(op, result, text):
     assert s == text
 
 
+def test_counts_of_2_to_31_or_more_give_the_empty_string():
+    s = OzmString("abc")
+    for count in (2**31, 2**32 + 5):
+        assert s.Pad(E.eRight, count) == ""
+        assert s.Mid(1, count) == ""
+    assert s.Mid(1, 2**31 - 1) == "bc"
+
+
 def test_queries():
     s = OzmString("abcb")
     assert (s.GetLen(), s.Size(), s.IsEmpty()) == (4, 4, False)

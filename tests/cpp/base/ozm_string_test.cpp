@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "base/alloc.h"
 #include "base/ozm_string.h"
+#include "support/counting_hooks.h"
 
 namespace {
 struct TextCase
@@ -45,6 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"left_zero", [] { return OzmString("abc").Left(0); }, ""},
         TextCase{"left_count_past_length", [] { return OzmString("abc").Left(10); }, "abc"},
         TextCase{"left_count_negative_as_int32", [] { return OzmString("abc").Left(size_t(1) << 31); }, ""},
+        TextCase{"mid_count_past_2_to_32", [] { return OzmString("abc").Mid(1, (size_t(1) << 32) + 1); }, ""},
+        TextCase{"fill_count_past_2_to_32", [] { return OzmString('z', (size_t(1) << 32) + 2); }, ""},
         TextCase{"pad_both_odd_goes_last", [] { return OzmString("ab").Pad(OzmString::eBoth, 7, '*'); }, "**ab***"},
         TextCase{"pad_truncates", [] { return OzmString("abcd").Pad(OzmString::eLeft, 2, '*'); }, "ab"},
         TextCase{"pad_right_blanks", [] { return OzmString("ab").Pad(OzmString::eRight, 5); }, "ab   "},
@@ -84,6 +88,20 @@ TEST(OzmString, EmptyStringsShareOneBuffer)
     OzmString s("abc");
     EXPECT_EQ(s.Clear().Buffer(), a.Buffer());
     EXPECT_TRUE(s.IsEmpty());
+}
+
+// Counts of 2^31 or more give the empty string without asking for memory,
+// also when the count lies past 2^32.
+TEST(OzmString, HugeCountsAllocateNothing)
+{
+    OzmString s("ab");
+    OzmCountingHooks counting;
+    for (size_t count : {size_t(1) << 31, (size_t(1) << 32) + 5, SIZE_MAX})
+    {
+        EXPECT_TRUE(s.Pad(OzmString::eRight, count, '*').IsEmpty()) << count;
+        EXPECT_TRUE(OzmString('x', count).IsEmpty()) << count;
+    }
+    EXPECT_EQ(OzmCountingHooks::Blocks(), 0);
 }
 
 TEST(OzmString, ComparisonUsesUnsignedBytes)
