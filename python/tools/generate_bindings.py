@@ -12,13 +12,16 @@ Steps:
    they are (enumeration class only).
 2. Run SIP's code generator as a standalone project (its runtime is compiled
    into the module, ABI 13.0).
-3. Mend three faults of the generated runtime: its second argument pass
+3. Mend four faults of the generated runtime: its second argument pass
    reads the keyword-name list without checking it exists (with keyword
    arguments disabled, a constructor with optional parameters called with a
    keyword crashed instead of reporting the unknown keyword); deleting an
-   attribute handed a null value to setters that do not expect one; and
+   attribute handed a null value to setters that do not expect one;
    looking for the enums of a class read the type table at index -1 for
-   every module-level enum.
+   every module-level enum; and the runtime's assign() copied an object's
+   value without what its wrapper keeps alive for it (the strings of an
+   OzmStringArray), so it now hands both wrappers to ozmAfterAssign(),
+   which the module defines.
 4. Copy the results into the output folder, touching only files whose
    content changed, so an edit to one class rebuilds one wrapper.
 """
@@ -122,6 +125,17 @@ RUNTIME_MENDS = [
     ("sip_core.c",
      "                if (module->em_types[etd->etd_scope] == td)",
      "                if (etd->etd_scope >= 0 && module->em_types[etd->etd_scope] == td)"),
+    ("sip_core.c",
+     "    /* Do the assignment. */\n    assign_helper(dst_addr, 0, src_addr);\n",
+     "    /* Do the assignment. */\n    assign_helper(dst_addr, 0, src_addr);\n"
+     "\n"
+     "    /* Let the module carry over what the source keeps alive. */\n"
+     "    {\n"
+     "        extern int ozmAfterAssign(PyObject *, PyObject *);\n"
+     "\n"
+     "        if (ozmAfterAssign((PyObject *)dst, (PyObject *)src) < 0)\n"
+     "            return NULL;\n"
+     "    }\n"),
 ]
 
 
