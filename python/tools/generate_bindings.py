@@ -12,7 +12,7 @@ Steps:
    they are (enumeration class only).
 2. Run SIP's code generator as a standalone project (its runtime is compiled
    into the module, ABI 13.0).
-3. Mend four faults of the generated runtime: its second argument pass
+3. Mend five faults of the generated runtime: its second argument pass
    reads the keyword-name list without checking it exists (with keyword
    arguments disabled, a constructor with optional parameters called with a
    keyword crashed instead of reporting the unknown keyword); deleting an
@@ -21,7 +21,9 @@ Steps:
    every module-level enum; and the runtime's assign() copied an object's
    value without what its wrapper keeps alive for it (the strings of an
    OzmStringArray), so it now hands both wrappers to ozmAfterAssign(),
-   which the module defines.
+   which the module defines. Also, assigning an instance attribute through
+   its class replaced the attribute's descriptor for every instance; the
+   descriptor now refuses it ("... is an instance attribute").
 4. Copy the results into the output folder, touching only files whose
    content changed, so an edit to one class rebuilds one wrapper.
 """
@@ -136,6 +138,34 @@ RUNTIME_MENDS = [
      "        if (ozmAfterAssign((PyObject *)dst, (PyObject *)src) < 0)\n"
      "            return NULL;\n"
      "    }\n"),
+    ("sip_descriptors.c",
+     "} sipVariableDescr;\n",
+     "} sipVariableDescr;\n"
+     "\n"
+     "\n"
+     "/*\n"
+     " * True when an object describes an instance attribute.\n"
+     " */\n"
+     "int sipVariableDescr_IsInstance(PyObject *obj)\n"
+     "{\n"
+     "    return PyObject_TypeCheck(obj, &sipVariableDescr_Type) &&\n"
+     "            ((sipVariableDescr *)obj)->vd->vd_type == InstanceVariable;\n"
+     "}\n"),
+    ("sip_core.c",
+     "        return -1;\n\n    return PyType_Type.tp_setattro(self, name, value);\n",
+     "        return -1;\n"
+     "\n"
+     "    /* An instance attribute is set through an instance: through the class\n"
+     "     * its descriptor refuses, instead of being replaced. */\n"
+     "    {\n"
+     "        extern int sipVariableDescr_IsInstance(PyObject *);\n"
+     "        PyObject *descr = _PyType_Lookup((PyTypeObject *)self, name);\n"
+     "\n"
+     "        if (descr != NULL && sipVariableDescr_IsInstance(descr))\n"
+     "            return Py_TYPE(descr)->tp_descr_set(descr, NULL, value);\n"
+     "    }\n"
+     "\n"
+     "    return PyType_Type.tp_setattro(self, name, value);\n"),
 ]
 
 

@@ -82,3 +82,17 @@ def test_enum_parameter_refuses_plain_int():
 ])
 def test_enum_parameters_take_pseudo_members(call, expected):
     assert call() == expected
+
+
+def test_instance_attributes_are_refused_through_the_class():
+    for cls, name in ((ozm.OzmColor, "mRed"), (ozm.OzmLocalTime, "mYear")):
+        message = f"'{cls.__name__}' object attribute '{name}' is an instance attribute"
+        with pytest.raises(AttributeError, match=message):
+            getattr(cls, name)
+        with pytest.raises(AttributeError, match=message):
+            setattr(cls, name, 3)
+        with pytest.raises(AttributeError):
+            delattr(cls, name)
+        value = cls()
+        setattr(value, name, 1)  # the attribute still works on instances
+        assert getattr(value, name) == 1
