@@ -12,7 +12,7 @@ Steps:
    they are (enumeration class only).
 2. Run SIP's code generator as a standalone project (its runtime is compiled
    into the module, ABI 13.0).
-3. Mend five faults of the generated runtime: its second argument pass
+3. Mend six faults of the generated runtime: its second argument pass
    reads the keyword-name list without checking it exists (with keyword
    arguments disabled, a constructor with optional parameters called with a
    keyword crashed instead of reporting the unknown keyword); deleting an
@@ -23,7 +23,9 @@ Steps:
    OzmStringArray), so it now hands both wrappers to ozmAfterAssign(),
    which the module defines. Also, assigning an instance attribute through
    its class replaced the attribute's descriptor for every instance; the
-   descriptor now refuses it ("... is an instance attribute").
+   descriptor now refuses it ("... is an instance attribute"). And a text
+   argument given as a buffer object other than bytes was used in place,
+   read up to a NUL its memory need not hold; it is now copied into bytes.
 4. Copy the results into the output folder, touching only files whose
    content changed, so an edit to one class rebuilds one wrapper.
 """
@@ -166,6 +168,25 @@ RUNTIME_MENDS = [
      "    }\n"
      "\n"
      "    return PyType_Type.tp_setattro(self, name, value);\n"),
+    ("sip_core.c",
+     "    PyErr_Clear();\n\n    if (parseBytes_AsString(obj, ap) < 0)\n        return NULL;\n\n"
+     "    Py_INCREF(obj);\n\n    return obj;\n",
+     "    PyErr_Clear();\n"
+     "\n"
+     "    /* Bytes and None as they are; any other buffer is copied into bytes,\n"
+     "     * which end in a NUL that its own memory need not have. */\n"
+     "    if (obj != Py_None && !PyBytes_Check(obj) && PyObject_CheckBuffer(obj))\n"
+     "    {\n"
+     "        if ((bytes = PyBytes_FromObject(obj)) == NULL)\n"
+     "            return NULL;\n"
+     "\n"
+     "        *ap = PyBytes_AS_STRING(bytes);\n"
+     "\n"
+     "        return bytes;\n"
+     "    }\n"
+     "\n"
+     "    if (parseBytes_AsString(obj, ap) < 0)\n        return NULL;\n\n"
+     "    Py_INCREF(obj);\n\n    return obj;\n"),
 ]
 
 

@@ -1,3 +1,5 @@
+import array
+
 import pytest
 
 import ozm
@@ -56,6 +58,19 @@ def test_in_place_edits():
     assert s == "acde" and appended == "acde" and appended is not s
     cleared = s.Clear()
     assert cleared is s and s.IsEmpty()
+
+
+# A buffer passes its own bytes only, though its memory need not end in a NUL.
+@pytest.mark.parametrize("buffer, text", [
+    (memoryview(b"abcdef")[1:3], "bc"),
+    (array.array("b", [65, 66]), "AB"),
+    (bytearray(b"a\x00b"), "a"),
+])
+def test_buffer_texts_end_with_the_buffer(buffer, text):
+    assert OzmString(buffer) == text
+    assert OzmString(text).Compare(buffer) == 0
+    with pytest.raises(TypeError):
+        OzmString([65, 66])  # not a buffer
 
 
 # None reaches the SDK as a null text: it must not be read through.
