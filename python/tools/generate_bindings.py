@@ -12,20 +12,23 @@ Steps:
    they are (enumeration class only).
 2. Run SIP's code generator as a standalone project (its runtime is compiled
    into the module, ABI 13.0).
-3. Mend six faults of the generated runtime: its second argument pass
-   reads the keyword-name list without checking it exists (with keyword
-   arguments disabled, a constructor with optional parameters called with a
-   keyword crashed instead of reporting the unknown keyword); deleting an
-   attribute handed a null value to setters that do not expect one;
-   looking for the enums of a class read the type table at index -1 for
-   every module-level enum; and the runtime's assign() copied an object's
-   value without what its wrapper keeps alive for it (the strings of an
-   OzmStringArray), so it now hands both wrappers to ozmAfterAssign(),
-   which the module defines. Also, assigning an instance attribute through
-   its class replaced the attribute's descriptor for every instance; the
-   descriptor now refuses it ("... is an instance attribute"). And a text
-   argument given as a buffer object other than bytes was used in place,
-   read up to a NUL its memory need not hold; it is now copied into bytes.
+3. Mend faults of the generated runtime:
+   - its second argument pass read the keyword-name list without checking
+     it exists (with keyword arguments disabled, a constructor with
+     optional parameters called with a keyword crashed instead of
+     reporting the unknown keyword);
+   - deleting an attribute handed a null value to setters that do not
+     expect one;
+   - looking for the enums of a class read the type table at index -1 for
+     every module-level enum;
+   - assign() copied a value without what its wrapper keeps alive for it
+     (the strings of an OzmStringArray): it now hands both wrappers to
+     ozmAfterAssign(), which the module defines;
+   - assigning an instance attribute through its class replaced the
+     attribute for every instance: the descriptor now refuses it;
+   - a text argument given as a buffer other than bytes was used in place
+     and read up to a NUL its memory need not hold: it is now copied into
+     bytes.
 4. Copy the results into the output folder, touching only files whose
    content changed, so an edit to one class rebuilds one wrapper.
 """
