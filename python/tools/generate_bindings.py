@@ -12,13 +12,23 @@ Steps:
    they are (enumeration class only).
 2. Run SIP's code generator as a standalone project (its runtime is compiled
    into the module, ABI 13.0).
-3. Mend three faults of the generated runtime: its second argument pass
-   reads the keyword-name list without checking it exists (with keyword
-   arguments disabled, a constructor with optional parameters called with a
-   keyword crashed instead of reporting the unknown keyword); deleting an
-   attribute handed a null value to setters that do not expect one; and
-   looking for the enums of a class read the type table at index -1 for
-   every module-level enum.
+3. Mend faults of the generated runtime:
+   - its second argument pass read the keyword-name list without checking
+     it exists (with keyword arguments disabled, a constructor with
+     optional parameters called with a keyword crashed instead of
+     reporting the unknown keyword);
+   - deleting an attribute handed a null value to setters that do not
+     expect one;
+   - looking for the enums of a class read the type table at index -1 for
+     every module-level enum;
+   - assign() copied a value without what its wrapper keeps alive for it
+     (the strings of an OzmStringArray): it now hands both wrappers to
+     ozmAfterAssign(), which the module defines;
+   - assigning an instance attribute through its class replaced the
+     attribute for every instance: the descriptor now refuses it;
+   - a text argument given as a buffer other than bytes was used in place
+     and read up to a NUL its memory need not hold: it is now copied into
+     bytes.
 4. Copy the results into the output folder, touching only files whose
    content changed, so an edit to one class rebuilds one wrapper.
 """
@@ -122,6 +132,64 @@ RUNTIME_MENDS = [
     ("sip_core.c",
      "                if (module->em_types[etd->etd_scope] == td)",
      "                if (etd->etd_scope >= 0 && module->em_types[etd->etd_scope] == td)"),
+    ("sip_core.c",
+     "    /* Do the assignment. */\n    assign_helper(dst_addr, 0, src_addr);\n",
+     "    /* Do the assignment. */\n    assign_helper(dst_addr, 0, src_addr);\n"
+     "\n"
+     "    /* Let the module carry over what the source keeps alive. */\n"
+     "    {\n"
+     "        extern int ozmAfterAssign(PyObject *, PyObject *);\n"
+     "\n"
+     "        if (ozmAfterAssign((PyObject *)dst, (PyObject *)src) < 0)\n"
+     "            return NULL;\n"
+     "    }\n"),
+    ("sip_descriptors.c",
+     "} sipVariableDescr;\n",
+     "} sipVariableDescr;\n"
+     "\n"
+     "\n"
+     "/*\n"
+     " * True when an object describes an instance attribute.\n"
+     " */\n"
+     "int sipVariableDescr_IsInstance(PyObject *obj)\n"
+     "{\n"
+     "    return PyObject_TypeCheck(obj, &sipVariableDescr_Type) &&\n"
+     "            ((sipVariableDescr *)obj)->vd->vd_type == InstanceVariable;\n"
+     "}\n"),
+    ("sip_core.c",
+     "        return -1;\n\n    return PyType_Type.tp_setattro(self, name, value);\n",
+     "        return -1;\n"
+     "\n"
+     "    /* An instance attribute is set through an instance: through the class\n"
+     "     * its descriptor refuses, instead of being replaced. */\n"
+     "    {\n"
+     "        extern int sipVariableDescr_IsInstance(PyObject *);\n"
+     "        PyObject *descr = _PyType_Lookup((PyTypeObject *)self, name);\n"
+     "\n"
+     "        if (descr != NULL && sipVariableDescr_IsInstance(descr))\n"
+     "            return Py_TYPE(descr)->tp_descr_set(descr, NULL, value);\n"
+     "    }\n"
+     "\n"
+     "    return PyType_Type.tp_setattro(self, name, value);\n"),
+    ("sip_core.c",
+     "    PyErr_Clear();\n\n    if (parseBytes_AsString(obj, ap) < 0)\n        return NULL;\n\n"
+     "    Py_INCREF(obj);\n\n    return obj;\n",
+     "    PyErr_Clear();\n"
+     "\n"
+     "    /* Bytes and None as they are; any other buffer is copied into bytes,\n"
+     "     * which end in a NUL that its own memory need not have. */\n"
+     "    if (obj != Py_None && !PyBytes_Check(obj) && PyObject_CheckBuffer(obj))\n"
+     "    {\n"
+     "        if ((bytes = PyBytes_FromObject(obj)) == NULL)\n"
+     "            return NULL;\n"
+     "\n"
+     "        *ap = PyBytes_AS_STRING(bytes);\n"
+     "\n"
+     "        return bytes;\n"
+     "    }\n"
+     "\n"
+     "    if (parseBytes_AsString(obj, ap) < 0)\n        return NULL;\n\n"
+     "    Py_INCREF(obj);\n\n    return obj;\n"),
 ]
 
 

@@ -53,10 +53,15 @@ OzmArray<OzmString*>* OzmNameHandler::GetNameSpaceArray(char separator) const
     {
         OzmString rest(mNameSpace);
         if (rest.IsEmpty()) return result;
-        for (int p = rest.ReverseFind(separator); p >= 0; p = rest.ReverseFind(separator))
+        // Text holds no NUL: a NUL separator splits nothing (searching for it
+        // would find the terminator again and again).
+        if (separator != 0)
         {
-            AppendNew(*result, rest.Mid(size_t(p) + 1));
-            rest = rest.Left(size_t(p));
+            for (int p = rest.ReverseFind(separator); p >= 0; p = rest.ReverseFind(separator))
+            {
+                AppendNew(*result, rest.Mid(size_t(p) + 1));
+                rest = rest.Left(size_t(p));
+            }
         }
         AppendNew(*result, rest);
         return result;

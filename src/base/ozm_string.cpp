@@ -15,8 +15,9 @@ char OzmString::sEmpty[1] = {0};
 namespace {
 size_t TextLength(const char* text) { return text ? std::strlen(text) : 0; }
 
-// Counts above the signed 32-bit range are refused by the substring steps.
-bool FitsSigned32(size_t n) { return static_cast<int32_t>(n) >= 0; }
+// Counts of 2^31 or more are refused by the substring and buffer steps. The
+// whole count is compared: a count past 2^32 must not wrap into range.
+bool FitsSigned32(size_t n) { return n <= size_t(INT32_MAX); }
 }  // namespace
 
 // --- internal buffer steps -------------------------------------------------
@@ -97,6 +98,9 @@ bool OzmString::AssignSubstring(OzmString& target, size_t count, size_t start) c
 
 bool OzmString::FindAndReplaceAt(const char* find, const char* replace, size_t& position)
 {
+    // No text to find finds nothing; no replacement replaces by nothing.
+    if (!find) return false;
+    if (!replace) replace = "";
     int found = Find(find, position);
     if (found < 0) return false;
     size_t length = GetLen();
@@ -125,7 +129,11 @@ void OzmString::AssignConcat(size_t countA, const char* a, size_t countB, const 
     mData = fresh;
 }
 
-bool OzmString::IsDelimiter(char c, const char* delimiters) { return c != 0 && std::strchr(delimiters, c) != nullptr; }
+// No delimiter set delimits nothing.
+bool OzmString::IsDelimiter(char c, const char* delimiters)
+{
+    return c != 0 && delimiters && std::strchr(delimiters, c) != nullptr;
+}
 
 // --- construction and assignment -------------------------------------------
 

@@ -76,6 +76,8 @@ public:
     int FindOneOf(const char* characters, size_t start = 0) const;
     int ReverseFind(char c) const;
 
+    // A null find text finds nothing; a null replacement (or delimiter set
+    // below) counts as the empty text.
     bool FindAndReplace(const char* find, const char* replace, size_t start = 0);
     bool ReplaceAll(char find, char replace);
     bool ReplaceAll(const char* find, const char* replace);

@@ -253,6 +253,15 @@ def test_stored_strings_outlive_their_python_names():
     assert copy.GetCount() == 4
 
 
+def test_assigned_array_keeps_the_strings_of_its_source():
+    source = filled(OzmStringArray, ["first", OzmString("second")])
+    target = filled(OzmStringArray, ["old"])
+    ozm.assign(target, source)
+    del source
+    gc.collect()
+    assert [str(s) for s in target] == ["first", "second"]
+
+
 def test_replaced_strings_are_released():
     array = filled(OzmStringArray, ["a", "b", "c", "d"])
     before = live_strings()

@@ -69,3 +69,30 @@ def test_enum_parameter_refuses_plain_int():
     with pytest.raises(TypeError, match=r"argument 1 has unexpected type 'int'"):
         s.Pad(ozm.OzmString.eRight, 4)
     assert s.Pad(ozm.OzmString.EPaddingType.eRight, 4) == "ab  "
+
+
+# A pseudo-member carries any int into the SDK; every enumeration Python can
+# pass must hold it (a fixed underlying type), and the SDK answers it as it
+# answers other values without a member.
+@pytest.mark.parametrize("call, expected", [
+    (lambda: ozm.OzmProperty().GetFlag(ozm.OzmPropertyFlags.EFlags(1 << 30)), False),
+    (lambda: ozm.OzmProperty().ModifiedFlag(ozm.OzmPropertyFlags.EFlags(-1)), False),
+    (lambda: ozm.OzmProperty().SetValueInheritType(ozm.OzmPropertyFlags.EInheritType(7)), False),
+    (lambda: ozm.OzmString("ab").Pad(ozm.OzmString.EPaddingType(7), 4), "ab"),
+])
+def test_enum_parameters_take_pseudo_members(call, expected):
+    assert call() == expected
+
+
+def test_instance_attributes_are_refused_through_the_class():
+    for cls, name in ((ozm.OzmColor, "mRed"), (ozm.OzmLocalTime, "mYear")):
+        message = f"'{cls.__name__}' object attribute '{name}' is an instance attribute"
+        with pytest.raises(AttributeError, match=message):
+            getattr(cls, name)
+        with pytest.raises(AttributeError, match=message):
+            setattr(cls, name, 3)
+        with pytest.raises(AttributeError):
+            delattr(cls, name)
+        value = cls()
+        setattr(value, name, 1)  # the attribute still works on instances
+        assert getattr(value, name) == 1

@@ -1,3 +1,5 @@
+import array
+
 import pytest
 
 import ozm
@@ -56,6 +58,41 @@ def test_in_place_edits():
     assert s == "acde" and appended == "acde" and appended is not s
     cleared = s.Clear()
     assert cleared is s and s.IsEmpty()
+
+
+# A buffer passes its own bytes only, though its memory need not end in a NUL.
+@pytest.mark.parametrize("buffer, text", [
+    (memoryview(b"abcdef")[1:3], "bc"),
+    (array.array("b", [65, 66]), "AB"),
+    (bytearray(b"a\x00b"), "a"),
+])
+def test_buffer_texts_end_with_the_buffer(buffer, text):
+    assert OzmString(buffer) == text
+    assert OzmString(text).Compare(buffer) == 0
+    with pytest.raises(TypeError):
+        OzmString([65, 66])  # not a buffer
+
+
+# None reaches the SDK as a null text: it must not be read through.
+@pytest.mark.parametrize("op, result, text", [
+    (lambda s: s.GetTokenCount(None), 1, "a,b"),
+    (lambda s: s.GetToken(0, None), "a,b", "a,b"),
+    (lambda s: s.FindAndReplace(None, "x"), False, "a,b"),
+    (lambda s: s.FindAndReplace(",", None), True, "ab"),
+    (lambda s: s.ReplaceAll(",", None), True, "ab"),
+])
+def test_none_texts_count_as_empty(op, result, text):
+    s = OzmString("a,b")
+    assert op(s) == result
+    assert s == text
+
+
+def test_counts_of_2_to_31_or_more_give_the_empty_string():
+    s = OzmString("abc")
+    for count in (2**31, 2**32 + 5):
+        assert s.Pad(E.eRight, count) == ""
+        assert s.Mid(1, count) == ""
+    assert s.Mid(1, 2**31 - 1) == "bc"
 
 
 def test_queries():

@@ -68,4 +68,5 @@ TEST(OzmNameHandler, NameSpaceArrayComesLastSegmentFirst)
     EXPECT_EQ(Segments(handler, ':'), (std::vector<std::string>{"c", "b", "a"}));
     handler.SetNameSpace("a::b:");
     EXPECT_EQ(Segments(handler, ':'), (std::vector<std::string>{"", "b", "", "a"}));
+    EXPECT_EQ(Segments(handler, '\0'), (std::vector<std::string>{"a::b:"}));
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "base/alloc.h"
 #include "base/ozm_string.h"
+#include "support/counting_hooks.h"
 
 namespace {
 struct TextCase
@@ -45,6 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"left_zero", [] { return OzmString("abc").Left(0); }, ""},
         TextCase{"left_count_past_length", [] { return OzmString("abc").Left(10); }, "abc"},
         TextCase{"left_count_negative_as_int32", [] { return OzmString("abc").Left(size_t(1) << 31); }, ""},
+        TextCase{"mid_count_past_2_to_32", [] { return OzmString("abc").Mid(1, (size_t(1) << 32) + 1); }, ""},
+        TextCase{"fill_count_past_2_to_32", [] { return OzmString('z', (size_t(1) << 32) + 2); }, ""},
         TextCase{"pad_both_odd_goes_last", [] { return OzmString("ab").Pad(OzmString::eBoth, 7, '*'); }, "**ab***"},
         TextCase{"pad_truncates", [] { return OzmString("abcd").Pad(OzmString::eLeft, 2, '*'); }, "ab"},
         TextCase{"pad_right_blanks", [] { return OzmString("ab").Pad(OzmString::eRight, 5); }, "ab   "},
@@ -59,6 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"replace_all_does_not_rescan", [] { OzmString s("aba"); s.ReplaceAll("a", "aa"); return s; }, "aabaa"},
         TextCase{"find_and_replace_with_empty", [] { OzmString s("abc"); s.FindAndReplace("b", "", 0); return s; }, "ac"},
         TextCase{"find_and_replace_from_start", [] { OzmString s("abab"); s.FindAndReplace("ab", "X", 1); return s; }, "abX"},
+        TextCase{"find_and_replace_null_find", [] { OzmString s("abc"); s.FindAndReplace(nullptr, "x"); return s; }, "abc"},
+        TextCase{"find_and_replace_null_replacement", [] { OzmString s("abc"); s.FindAndReplace("b", nullptr); return s; }, "ac"},
+        TextCase{"replace_all_null_replacement", [] { OzmString s("abab"); s.ReplaceAll("b", nullptr); return s; }, "aa"},
+        TextCase{"token_null_delimiters", [] { return OzmString("a,b").GetToken(0, nullptr); }, "a,b"},
         TextCase{"replace_all_chars", [] { OzmString s("a.b.c"); s.ReplaceAll('.', '/'); return s; }, "a/b/c"},
         TextCase{"upper", [] { return OzmString("aBc1").Upper(); }, "ABC1"},
         TextCase{"lower", [] { return OzmString("AbC1").Lower(); }, "abc1"},
@@ -80,6 +88,20 @@ TEST(OzmString, EmptyStringsShareOneBuffer)
     OzmString s("abc");
     EXPECT_EQ(s.Clear().Buffer(), a.Buffer());
     EXPECT_TRUE(s.IsEmpty());
+}
+
+// Counts of 2^31 or more give the empty string without asking for memory,
+// also when the count lies past 2^32.
+TEST(OzmString, HugeCountsAllocateNothing)
+{
+    OzmString s("ab");
+    OzmCountingHooks counting;
+    for (size_t count : {size_t(1) << 31, (size_t(1) << 32) + 5, SIZE_MAX})
+    {
+        EXPECT_TRUE(s.Pad(OzmString::eRight, count, '*').IsEmpty()) << count;
+        EXPECT_TRUE(OzmString('x', count).IsEmpty()) << count;
+    }
+    EXPECT_EQ(OzmCountingHooks::Blocks(), 0);
 }
 
 TEST(OzmString, ComparisonUsesUnsignedBytes)
@@ -121,6 +143,7 @@ TEST(OzmString, TokensAndWords)
     EXPECT_EQ(OzmString(",,a,,b,").GetTokenCount(","), 2);
     EXPECT_EQ(OzmString().GetTokenCount(","), 0);
     EXPECT_EQ(OzmString(",,,").GetTokenCount(","), 0);
+    EXPECT_EQ(OzmString("a,b").GetTokenCount(nullptr), 1);
     EXPECT_EQ(OzmCountWords("a b c", 5, ' '), 3);
     EXPECT_EQ(OzmCountWords("a b ", 4, ' '), 2);
     EXPECT_EQ(OzmCountWords(" a", 2, ' '), 1);
