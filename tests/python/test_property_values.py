@@ -122,6 +122,21 @@ def test_buffers_too_small_or_read_only_are_refused():
     value.Destroy()
 
 
+@pytest.mark.parametrize("call, signature", [
+    (lambda v, a: OzmPropertyValue.Create(a, T.eOzmDouble), "Create(sip.voidptr, EOzmType)"),
+    (lambda v, a: v.Get(a, T.eOzmDouble), "Get(self, sip.voidptr, EOzmType)"),
+    (lambda v, a: v.Set(a, T.eOzmDouble), "Set(self, sip.voidptr, EOzmType)"),
+])
+@pytest.mark.parametrize("address", ["12345678", 1.5, [0] * 8])
+def test_addresses_of_another_type_are_refused(call, signature, address):
+    value = OzmPropertyValue.Create(None, T.eOzmDouble)
+    expected = f"{signature}: argument 1 has unexpected type '{type(address).__name__}'"
+    with pytest.raises(TypeError) as raised:
+        call(value, address)
+    assert str(raised.value) == expected
+    value.Destroy()
+
+
 def test_reference_counting_and_destruction():
     value = OzmPropertyValue.Create(None, T.eOzmInt)
     value.IncRef()
