@@ -122,6 +122,20 @@ def test_buffers_too_small_or_read_only_are_refused():
     value.Destroy()
 
 
+@pytest.mark.parametrize("kind", [T.eOzmString, T.eOzmBlob])
+def test_buffers_never_stand_for_strings_or_blobs(kind):
+    # Their storage is a pointer owned by the SDK: bytes from Python taken
+    # as one would be read, assigned or freed as an address.
+    value = OzmPropertyValue.Create(None, T.eOzmDouble)
+    garbage = bytearray(b"\x41" * 24)
+    for call in (lambda: value.Get(garbage, kind), lambda: value.Set(bytes(garbage), kind),
+                 lambda: OzmPropertyValue.Create(garbage, kind)):
+        with pytest.raises(ValueError, match="a buffer cannot hold a value of the type"):
+            call()
+    assert garbage == bytearray(b"\x41" * 24)
+    value.Destroy()
+
+
 @pytest.mark.parametrize("call, signature", [
     (lambda v, a: OzmPropertyValue.Create(a, T.eOzmDouble), "Create(sip.voidptr, EOzmType)"),
     (lambda v, a: v.Get(a, T.eOzmDouble), "Get(self, sip.voidptr, EOzmType)"),
