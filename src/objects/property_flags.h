@@ -8,7 +8,7 @@
 class OzmPropertyFlags
 {
 public:
-    enum EFlags
+    enum EFlags : int
     {
         eNone = 0,
         eStatic = 1 << 0,
@@ -45,7 +45,7 @@ public:
     };
 
     // Where a value or flag of an instance comes from.
-    enum EInheritType
+    enum EInheritType : int
     {
         eOverride,
         eInherit,

@@ -51,6 +51,13 @@ def test_flag_constant_arithmetic():
     assert (F.EFlags.eHidden == 32) is False
 
 
+def test_pseudo_members_reach_the_sdk():
+    F = OzmPropertyFlags
+    p = ozm.OzmProperty()
+    assert not p.GetFlag(F.EFlags(1 << 30))
+    assert not p.SetFlagInheritType(F.EFlags(-1), F.EInheritType(7))
+
+
 def test_value_class_surface():
     V = OzmPropertyValue
     assert V.__doc__.splitlines() == ["OzmPropertyValue()", "OzmPropertyValue(OzmPropertyValue)"]
