@@ -51,6 +51,13 @@ def test_flag_constant_arithmetic():
     assert (F.EFlags.eHidden == 32) is False
 
 
+def test_pseudo_members_reach_the_sdk():
+    F = OzmPropertyFlags
+    p = ozm.OzmProperty()
+    assert not p.GetFlag(F.EFlags(1 << 30))
+    assert not p.SetFlagInheritType(F.EFlags(-1), F.EInheritType(7))
+
+
 def test_value_class_surface():
     V = OzmPropertyValue
     assert V.__doc__.splitlines() == ["OzmPropertyValue()", "OzmPropertyValue(OzmPropertyValue)"]
@@ -119,6 +126,35 @@ def test_buffers_too_small_or_read_only_are_refused():
     reference.Destroy()
     with pytest.raises(TypeError):
         value.Get(bytearray(8), ozm.eOzmDouble)  # the int constant is not the member
+    value.Destroy()
+
+
+@pytest.mark.parametrize("kind", [T.eOzmString, T.eOzmBlob])
+def test_buffers_never_stand_for_strings_or_blobs(kind):
+    # Their storage is a pointer owned by the SDK: bytes from Python taken
+    # as one would be read, assigned or freed as an address.
+    value = OzmPropertyValue.Create(None, T.eOzmDouble)
+    garbage = bytearray(b"\x41" * 24)
+    for call in (lambda: value.Get(garbage, kind), lambda: value.Set(bytes(garbage), kind),
+                 lambda: OzmPropertyValue.Create(garbage, kind)):
+        with pytest.raises(ValueError, match="a buffer cannot hold a value of the type"):
+            call()
+    assert garbage == bytearray(b"\x41" * 24)
+    value.Destroy()
+
+
+@pytest.mark.parametrize("call, signature", [
+    (lambda v, a: OzmPropertyValue.Create(a, T.eOzmDouble), "Create(sip.voidptr, EOzmType)"),
+    (lambda v, a: v.Get(a, T.eOzmDouble), "Get(self, sip.voidptr, EOzmType)"),
+    (lambda v, a: v.Set(a, T.eOzmDouble), "Set(self, sip.voidptr, EOzmType)"),
+])
+@pytest.mark.parametrize("address", ["12345678", 1.5, [0] * 8])
+def test_addresses_of_another_type_are_refused(call, signature, address):
+    value = OzmPropertyValue.Create(None, T.eOzmDouble)
+    expected = f"{signature}: argument 1 has unexpected type '{type(address).__name__}'"
+    with pytest.raises(TypeError) as raised:
+        call(value, address)
+    assert str(raised.value) == expected
     value.Destroy()
 
 

@@ -176,6 +176,17 @@ TEST_F(PropertyChain, AMiddleEntryDoesNotForceOverridesBelowIt)
     EXPECT_EQ(clone->GetEntryCount(), 0);
 }
 
+TEST_F(PropertyChain, OnlyLocalBitsCountAsFlagOverrides)
+{
+    // The clone holds a value but no flag bit, and the object nothing: the
+    // declaring root's bits are met once, so no flag is modified.
+    ASSERT_TRUE(Write(clone, 30));
+    EXPECT_EQ(clone->GetFlagInheritType(size, F::eHidden, true), F::eInherit);
+    EXPECT_EQ(clone->GetFlagInheritType(size, F::eHidden, false), F::eInherit);
+    ASSERT_TRUE(object->ModifyFlag(size, F::eHidden, false));
+    EXPECT_EQ(clone->GetFlagInheritType(size, F::eHidden, true), F::eOverride);
+}
+
 TEST_F(PropertyChain, InheritedBitsFollowTheAncestorsLater)
 {
     // The object keeps eAnimatable local while eHidden returns to inherited.
@@ -239,10 +250,17 @@ TEST_F(PropertyChain, FirstObjectHandsItsDeclarationsToTheClassRoot)
     first->ModifyFlag(color, F::eAnimatable, true);
     first->GetOrCreateLocalEntry(visibility)->SetConnectionRecord(
         OzmPropertyConnectionPoint::Create(first, visibility));
+    // The object's root carries only its connections.
+    first->GetOrCreateLocalEntry(0)->SetConnectionRecord(OzmPropertyConnectionPoint::Create(first, 0));
     OzmPropertyValue* colorValue = first->GetValue(color);
+    OzmPropertyInfo* rootInfo = classRoot->GetInfo(0);
 
     first->TransferToParent();
-    EXPECT_EQ(first->GetEntryCount(), 1);  // only the connected property stays
+    EXPECT_EQ(first->GetEntryCount(), 2);  // only the connected properties stay
+    // What the root entry does not hold leaves the class root's as it was.
+    EXPECT_EQ(classRoot->GetInfo(0), rootInfo);
+    EXPECT_NE(classRoot->GetValue(0), nullptr);
+    EXPECT_EQ(classRoot->FindEntry(0)->GetFlags().GetMask(), unsigned(F::eAllFlags));
     OzmPropertyTableEntry* kept = first->FindEntry(visibility);
     EXPECT_NE(kept->GetConnectionRecord(), nullptr);
     EXPECT_EQ(kept->GetInfo(), nullptr);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "base/ozm_string.h"
 #include "objects/blob.h"
 #include "objects/date_time.h"
@@ -46,6 +48,12 @@ TEST(OzmPropertyFlags, ConstructionLocalBitsAndMerging)
     EXPECT_EQ(F::eMutedAll, 30720);
     EXPECT_EQ(F::eUIHidden, 4194304);
     EXPECT_EQ(F::eFlagCount, 23);
+
+    // Python hands over any int as a flag or inherit type (a pseudo-member),
+    // which only an enumeration with a fixed type holds without undefined
+    // behaviour.
+    EXPECT_TRUE((std::is_same_v<std::underlying_type_t<F::EFlags>, int>));
+    EXPECT_TRUE((std::is_same_v<std::underlying_type_t<F::EInheritType>, int>));
 }
 
 TEST(OzmPropertyValue, SizesComponentsAndDefaults)

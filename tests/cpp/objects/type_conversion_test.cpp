@@ -214,11 +214,6 @@ typedef std::map<EOzmType, std::string> Row;
 // destination missing from a row does not convert.
 const std::map<EOzmType, Row>& Matrix()
 {
-    static const std::string kTimeText = [] {
-        char buffer[128];
-        OzmTime(211680000).GetTimeString(buffer, sizeof(buffer), OzmTime::eResidual);
-        return "\"" + std::string(buffer) + "\"";
-    }();
     static const std::map<EOzmType, Row> matrix = {
         {eOzmChar,
          {{eOzmChar, "-3"}, {eOzmUChar, "253"}, {eOzmShort, "-3"}, {eOzmUShort, "65533"},
@@ -319,8 +314,9 @@ const std::map<EOzmType, Row>& Matrix()
           {eOzmLongLong, "12"}, {eOzmULongLong, "12"}, {eOzmBool, "false"}, {eOzmInt, "12"}, {eOzmEnum, "12"},
           {eOzmEnumList, "12"}, {eOzmDouble, "12"}, {eOzmString, "\"12/05/2020 10:30:00.000\""},
           {eOzmBlob, "'12/05/2020 10:30:00.000'"}, {eOzmDateTime, "12/05/2020 10:30:00.000"}}},
+        // At the default 30 frames per second, counted in frames.
         {eOzmTime,
-         {{eOzmDouble, "1.5"}, {eOzmString, kTimeText}, {eOzmTime, "211680000t"}, {eOzmBlob, "[00fb9d0c00000000]"}}},
+         {{eOzmDouble, "1.5"}, {eOzmString, "\"45\""}, {eOzmTime, "211680000t"}, {eOzmBlob, "[00fb9d0c00000000]"}}},
         {eOzmBlob, {{eOzmString, "\"<blob>\""}, {eOzmBlob, "[6162]"}}},
         {eOzmDistance,
          {{eOzmHalfFloat, "1"}, {eOzmFloat, "1"}, {eOzmDouble, "1"}, {eOzmString, "\"2.540000 cm\""},
@@ -384,6 +380,12 @@ TEST(OzmTypeCopy, TextAndNumberEdgeCases)
         EXPECT_TRUE(OzmTypeCopy(slot.buffer, c.to, &text, eOzmString));
         EXPECT_EQ(Show(c.to, slot.buffer, nullptr), c.expected);
     }
+
+    // A time between two frames is marked by its residual.
+    OzmTime halfFrameLater(211680000 + 141120000 / 60);
+    OzmString timeText;
+    EXPECT_TRUE(OzmTypeCopy(&timeText, eOzmString, &halfFrameLater, eOzmTime));
+    EXPECT_STREQ(timeText.Buffer(), "45*");
 
     // Text that is not a date fails and leaves the date as it was.
     OzmDateTime date(1, 1, 2001, 0, 0, 0);
