@@ -2,13 +2,37 @@
 
 #include <new>
 
+#include "animation/key_block_pool.h"
 #include "base/alloc.h"
+#include "base/hook_new.h"
+#include "base/ozm_time.h"
 #include "base/symbol_pool.h"
+#include "base/xliff_catalog.h"
+#include "base/xliff_table.h"
+#include "fileio/io_plugin_registry.h"
+#include "fileio/user_notification.h"
+#include "objects/criteria_cache.h"
+#include "objects/object.h"
+#include "objects/peripheral.h"
+#include "objects/plugin.h"
 
 namespace {
 int sLiveManagers = 0;
 // Written as major * 1000 + minor * 100 + revision.
 constexpr int kNativeFileVersion = 7700;
+
+// No document class is built yet: every object goes to the object list.
+bool IsDocument(const OzmObject*)
+{
+    return false;
+}
+
+// Object connections are not built yet, so an object cannot be made a
+// source of its container.
+bool ConnectToContainer(OzmObject*, OzmObject*)
+{
+    return false;
+}
 }
 
 OzmManager* OzmManager::Create()
@@ -42,29 +66,143 @@ OzmManager::OzmManager()
 {
     if (sLiveManagers == 0)
     {
+        // The global time mode always has an entry (30 frames per second
+        // until set), so there is nothing to make sure of.
+        OzmKeyBlockPoolCreate();
         OzmSymbolPool::Create();
-        OzmRegisterBuiltInClasses(&mFileClasses);
+        OzmCreatePeripherals();
+    }
+    mPrivate = OzmHookNew<Private>();
+    mIOPluginRegistry = OzmHookNew<OzmIOPluginRegistry>();
+    if (sLiveManagers == 0)
+    {
+        OzmRegisterBuiltInClasses(&mPrivate->mFileClasses);
         OzmRegisterDataTypes();
     }
+    // The three asset libraries wait for the library class; until then the
+    // library getters answer null.
     ++sLiveManagers;
 }
 
 OzmManager::~OzmManager()
 {
-    if (sLiveManagers == 1)
+    UnloadPlugins();
+
+    while (mDocuments.GetCount() > 0) DestroyOwnedObject(mDocuments.GetFirst());
+    // Character poses, which must not take their sources with them, are not
+    // built yet; every object goes the same way.
+    while (mObjects.GetCount() > 0) DestroyOwnedObject(mObjects.GetFirst());
+
+    if (mUserNotification)
+    {
+        mUserNotification->ClearAccumulator();
+        OzmHookDelete(mUserNotification);
+        mUserNotification = nullptr;
+    }
+
+    const bool last = sLiveManagers == 1;
+    if (last)
     {
         OzmUnregisterDataTypes();
         OzmUnregisterClasses();
     }
-    mFileClasses.Clear();
-    if (sLiveManagers == 1) OzmSymbolPool::Destroy();
+    OzmHookDelete(mIOPluginRegistry);
+    mIOPluginRegistry = nullptr;
+    OzmHookDelete(mPrivate);
+    mPrivate = nullptr;
+    if (last)
+    {
+        OzmSymbolPool::Destroy();
+        OzmKeyBlockPoolDestroy();
+        OzmDestroyPeripherals();
+        OzmDestroyCriteriaCache();
+        // libxml2's global state is left alone: other users of the library
+        // in this process (another extension module) may still need it.
+    }
     --sLiveManagers;
+}
+
+// The one place the manager ends an object it owns. Objects come from the
+// allocation hooks (their classes' allocate functions); the manager forgets
+// the object first, so the loops above always make progress.
+void OzmManager::DestroyOwnedObject(OzmObject* object)
+{
+    RemoveObject(object);
+    OzmHookDelete(object);
+}
+
+OzmObject* OzmManager::CreateNewObjectFromClassId(OzmClassId classId, const char* name, OzmObject* container,
+                                                  const OzmObject* source)
+{
+    OzmObject* object = classId.Create(this, name, source);
+    if (!object) return nullptr;
+    if (container && !ConnectToContainer(container, object))
+    {
+        OzmHookDelete(object);
+        return nullptr;
+    }
+    RegisterObject(object);
+    return object;
+}
+
+void OzmManager::RegisterObject(OzmObject* object)
+{
+    if (!object) return;
+    if (IsDocument(object))
+        mDocuments.Add(object);
+    else
+        mObjects.Add(object);
+}
+
+void OzmManager::RemoveObject(OzmObject* object)
+{
+    if (!object) return;
+    if (IsDocument(object))
+        mDocuments.RemoveIt(object);
+    else
+        mObjects.RemoveIt(object);
+}
+
+OzmObject* OzmManager::GetDocument(int index) const
+{
+    return index >= 0 && index < mDocuments.GetCount() ? mDocuments.GetAt(index) : nullptr;
+}
+
+void OzmManager::AddReference(OzmObject* object)
+{
+    if (!object) return;
+    mReferences.Add(object);
+    object->SetObjectFlags(OzmObject::eSystem, true);
+}
+
+void OzmManager::AddLocalization(OzmXliffCatalog* catalog)
+{
+    mLocalizations.Add(catalog);
+}
+
+void OzmManager::RemoveLocalization(OzmXliffCatalog* catalog)
+{
+    mLocalizations.RemoveIt(catalog);
+}
+
+const char* OzmManager::Localize(const char* id, const char* defaultText) const
+{
+    if (id)
+    {
+        for (int i = 0; i < mLocalizations.GetCount(); ++i)
+        {
+            OzmXliffCatalog* catalog = mLocalizations.GetAt(i);
+            OzmXliffTable* table = catalog ? catalog->GetCurrentTable() : nullptr;
+            if (table && table->Contains(id)) return table->Translate(id, defaultText);
+        }
+    }
+    return defaultText ? defaultText : id;
 }
 
 OzmClassId OzmManager::RegisterClass(const char* name, const OzmClassId& parent, OzmObjectAllocateFunc allocate,
                                      const char* fileTypeName, const char* fileSubTypeName)
 {
-    return OzmRegisterClass(name, parent, allocate, fileTypeName, fileSubTypeName, &mFileClasses);
+    return OzmRegisterClass(name, parent, allocate, fileTypeName, fileSubTypeName, &mPrivate->mFileClasses);
 }
 
 OzmClassId OzmManager::SetClassAllocator(OzmClassId classId, OzmObjectAllocateFunc allocate)
@@ -80,7 +218,7 @@ OzmClassId OzmManager::FindClass(const char* name) const
 
 OzmClassId OzmManager::FindOzmFileClass(const char* fileTypeName, const char* fileSubTypeName) const
 {
-    return OzmFindFileClass(mFileClasses, fileTypeName, fileSubTypeName);
+    return OzmFindFileClass(mPrivate->mFileClasses, fileTypeName, fileSubTypeName);
 }
 
 OzmClassId OzmManager::GetNextClass(const OzmClassId& classId) const
@@ -106,4 +244,67 @@ int OzmManager::GetDataTypeCount() const
 OzmDataType OzmManager::GetDataType(int index) const
 {
     return OzmGetDataType(index);
+}
+
+// ---- Plug-ins -----------------------------------------------------------
+
+bool OzmManager::AddPluginContainer(OzmPluginContainer* container)
+{
+    OzmPluginData data;
+    data.mManager = this;
+    const OzmPluginContainer::ELoadState state = container->Load(data);
+    mPrivate->mPluginContainers.Add(container);
+    return state != OzmPluginContainer::eAllFailed;
+}
+
+bool OzmManager::LoadPlugin(const char* path)
+{
+    return AddPluginContainer(OzmHookNew<OzmFilePluginContainer>(path));
+}
+
+bool OzmManager::LoadPluginsDirectory(const char* folder, const char* extension)
+{
+    return AddPluginContainer(OzmHookNew<OzmFolderPluginContainer>(folder, extension));
+}
+
+bool OzmManager::UnloadPlugins()
+{
+    OzmArray<OzmPluginContainer*>& containers = mPrivate->mPluginContainers;
+    for (int i = 0; i < containers.GetCount(); ++i) containers.GetAt(i)->Unload();
+    for (int i = 0; i < containers.GetCount(); ++i) OzmHookDelete(containers.GetAt(i));
+    containers.Clear();
+    return true;
+}
+
+OzmArray<OzmPlugin*> OzmManager::GetPlugins() const
+{
+    OzmArray<OzmPlugin*> plugins;
+    const OzmArray<OzmPluginContainer*>& containers = mPrivate->mPluginContainers;
+    for (int i = 0; i < containers.GetCount(); ++i)
+        for (OzmPlugin* plugin = containers.GetAt(i)->GetFirstPlugin(); plugin; plugin = plugin->GetNext())
+            plugins.Add(plugin);
+    return plugins;
+}
+
+int OzmManager::CountLoadedPlugins() const
+{
+    int count = 0;
+    const OzmArray<OzmPluginContainer*>& containers = mPrivate->mPluginContainers;
+    for (int i = 0; i < containers.GetCount(); ++i)
+        for (OzmPlugin* plugin = containers.GetAt(i)->GetFirstPlugin(); plugin; plugin = plugin->GetNext()) ++count;
+    return count;
+}
+
+OzmPlugin* OzmManager::FindPlugin(const char* name, const char* version) const
+{
+    const OzmString wantedName(name ? name : "");
+    const OzmString wantedVersion(version ? version : "");
+    const OzmArray<OzmPluginContainer*>& containers = mPrivate->mPluginContainers;
+    for (int i = 0; i < containers.GetCount(); ++i)
+        for (OzmPlugin* plugin = containers.GetAt(i)->GetFirstPlugin(); plugin; plugin = plugin->GetNext())
+        {
+            const OzmPluginDefinition& definition = plugin->GetDefinition();
+            if (definition.mName == wantedName && definition.mVersion == wantedVersion) return plugin;
+        }
+    return nullptr;
 }

@@ -1,27 +1,89 @@
 #pragma once
-// OzmManager: the owner of every object a caller builds. This is the part
-// that sets up the process-wide class and data-type registries: the first
-// manager of the process creates the symbol pool, registers the built-in
-// classes into its file-class map and creates the built-in data types; the
-// last one destroyed tears them down again. Managers may coexist; a count of
-// live managers decides. Object lists, documents, libraries, IO settings
-// and plug-ins come with the object model's manager issue.
+// OzmManager: the owner of every object a caller builds. The first manager
+// of the process sets up the process-wide tables (symbol pool, peripherals,
+// class and data-type registries); the last one destroyed tears them down.
+// Managers may coexist; a count of live managers decides. Each manager
+// keeps its objects and documents, destroys what is left when it goes, and
+// holds its IO settings, user notification, localisation catalogues and
+// loaded plug-ins.
 //
 // Not locked: managers are created and used from one thread.
 
+#include "base/ozm_array.h"
 #include "base/ozm_types.h"
 #include "objects/class_registry.h"
 #include "objects/data_type.h"
+
+class OzmAnimEvaluator;
+class OzmIOPluginRegistry;
+class OzmIOSettings;
+class OzmLibrary;
+class OzmObject;
+class OzmPlugin;
+class OzmPluginContainer;
+class OzmUserNotification;
+class OzmXliffCatalog;
 
 class OzmManager
 {
 public:
     static OzmManager* Create();
-    // Destroys the manager; the last one tears the registries down.
+    // Destroys the manager with every object it still holds; the last one
+    // tears the process-wide tables down.
     virtual void Destroy();
+
+    virtual OzmIOSettings* GetIOSettings() { return mIOSettings; }
+    // Not owned: the caller keeps the settings alive while they are set.
+    virtual void SetIOSettings(OzmIOSettings* settings) { mIOSettings = settings; }
 
     // The newest native file format version, split into its three parts.
     static void GetFileFormatVersion(int& major, int& minor, int& revision);
+
+    // ---- Objects ---------------------------------------------------------
+
+    // A new object of the class, registered with this manager; null for an
+    // invalid or abstract class. source, when given, is the object the new
+    // one is initialised from. With a container, the new object is made a
+    // source of it; null when that connection cannot be made.
+    OzmObject* CreateNewObjectFromClassId(OzmClassId classId, const char* name, OzmObject* container = nullptr,
+                                          const OzmObject* source = nullptr);
+    // Documents go to the document list, every other object to the object
+    // list. The manager then owns the object.
+    void RegisterObject(OzmObject* object);
+    // Forgets the first occurrence of object; nothing when it is absent.
+    void RemoveObject(OzmObject* object);
+    int GetDocumentCount() const { return mDocuments.GetCount(); }
+    // Null for an index outside [0, count).
+    OzmObject* GetDocument(int index) const;
+    // Keeps a scene-reference object made by a reader and marks it eSystem.
+    void AddReference(OzmObject* object);
+
+    // The manager's default animation evaluator; null while this system has
+    // no evaluator to make.
+    OzmAnimEvaluator* GetDefaultEvaluator() { return nullptr; }
+
+    // ---- IO --------------------------------------------------------------
+
+    OzmIOPluginRegistry* GetIOPluginRegistry() const { return mIOPluginRegistry; }
+    OzmUserNotification* GetUserNotification() const { return mUserNotification; }
+    // The manager takes the notification: it must come from the allocation
+    // hooks, and the manager clears, destroys and frees it when it goes.
+    void SetUserNotification(OzmUserNotification* notification) { mUserNotification = notification; }
+
+    // ---- Libraries -------------------------------------------------------
+
+    OzmLibrary* GetRootLibrary() const { return mPrivate->mRootLibrary; }
+    OzmLibrary* GetSystemLibrary() const { return mPrivate->mSystemLibrary; }
+    OzmLibrary* GetUserLibrary() const { return mPrivate->mUserLibrary; }
+
+    // ---- Localisation ----------------------------------------------------
+
+    // Catalogues are consulted in the order added and are not owned.
+    void AddLocalization(OzmXliffCatalog* catalog);
+    void RemoveLocalization(OzmXliffCatalog* catalog);
+    // The current table's text of the first catalogue that holds id; else
+    // defaultText when given, else id.
+    const char* Localize(const char* id, const char* defaultText = nullptr) const;
 
     // ---- Classes ---------------------------------------------------------
 
@@ -44,6 +106,22 @@ public:
     // The caller keeps index within [0, count).
     OzmDataType GetDataType(int index) const;
 
+    // ---- Plug-ins --------------------------------------------------------
+
+    // Loads the library at path. True unless every plug-in it registered
+    // failed to initialise; the container is kept either way.
+    bool LoadPlugin(const char* path);
+    // Loads every library in folder whose extension is exactly extension
+    // ("so" when null). Same answer as LoadPlugin.
+    bool LoadPluginsDirectory(const char* folder, const char* extension = nullptr);
+    // Unloads and drops every container; true.
+    bool UnloadPlugins();
+    // Every plug-in, container by container in load order.
+    OzmArray<OzmPlugin*> GetPlugins() const;
+    int CountLoadedPlugins() const;
+    // The first plug-in with exactly this name and version; null when none.
+    OzmPlugin* FindPlugin(const char* name, const char* version) const;
+
 protected:
     OzmManager();
     virtual ~OzmManager();
@@ -52,5 +130,24 @@ private:
     OzmManager(const OzmManager&) = delete;
     OzmManager& operator=(const OzmManager&) = delete;
 
-    OzmFileClassMap mFileClasses;
+    struct Private
+    {
+        OzmFileClassMap mFileClasses;
+        OzmLibrary* mRootLibrary = nullptr;
+        OzmLibrary* mSystemLibrary = nullptr;
+        OzmLibrary* mUserLibrary = nullptr;
+        OzmArray<OzmPluginContainer*> mPluginContainers;
+    };
+
+    bool AddPluginContainer(OzmPluginContainer* container);
+    void DestroyOwnedObject(OzmObject* object);
+
+    OzmArray<OzmObject*> mObjects;
+    OzmArray<OzmObject*> mDocuments;
+    OzmIOSettings* mIOSettings = nullptr;
+    OzmIOPluginRegistry* mIOPluginRegistry = nullptr;
+    OzmUserNotification* mUserNotification = nullptr;
+    OzmArray<OzmXliffCatalog*> mLocalizations;
+    OzmArray<OzmObject*> mReferences;
+    Private* mPrivate = nullptr;
 };

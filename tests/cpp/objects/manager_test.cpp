@@ -1,6 +1,54 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
+#include "base/hook_new.h"
+#include "base/xliff_catalog.h"
+#include "../base/temp_folder.h"
+#include "fileio/user_notification.h"
 #include "objects/manager.h"
+#include "objects/object.h"
+#include "objects/peripheral.h"
+
+namespace {
+int sLiveTestObjects = 0;
+
+class TestObject : public OzmObject
+{
+public:
+    TestObject(OzmManager* manager, const char* name) : OzmObject(manager, name) { ++sLiveTestObjects; }
+    ~TestObject() override { --sLiveTestObjects; }
+};
+
+OzmObject* AllocateTestObject(OzmManager* manager, const char* name, const OzmObject*)
+{
+    return OzmHookNew<TestObject>(manager, name);
+}
+
+struct ManagerDeleter
+{
+    void operator()(OzmManager* manager) const { manager->Destroy(); }
+};
+using ManagerPtr = std::unique_ptr<OzmManager, ManagerDeleter>;
+
+ManagerPtr NewManager()
+{
+    return ManagerPtr(OzmManager::Create());
+}
+
+class CountingNotification : public OzmUserNotification
+{
+public:
+    CountingNotification(int* cleared, int* destroyed) : mCleared(cleared), mDestroyed(destroyed) {}
+    ~CountingNotification() override { ++*mDestroyed; }
+    void ClearAccumulator() override { ++*mCleared; }
+
+private:
+    int* mCleared;
+    int* mDestroyed;
+};
+}
 
 TEST(OzmManager, FileFormatVersionIsSevenSevenZero)
 {
@@ -9,4 +57,139 @@ TEST(OzmManager, FileFormatVersionIsSevenSevenZero)
     EXPECT_EQ(major, 7);
     EXPECT_EQ(minor, 7);
     EXPECT_EQ(revision, 0);
+}
+
+TEST(OzmManager, DestructionDestroysEveryRemainingObject)
+{
+    sLiveTestObjects = 0;
+    ManagerPtr manager = NewManager();
+    OzmClassId testClass = manager->RegisterClass("ManagerTestObject", OzmClassId(), AllocateTestObject);
+    ASSERT_TRUE(testClass.IsValid());
+
+    OzmObject* first = manager->CreateNewObjectFromClassId(testClass, "first");
+    OzmObject* second = manager->CreateNewObjectFromClassId(testClass, "second");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_STREQ(second->GetName(), "second");
+    EXPECT_EQ(second->GetManager(), manager.get());
+    EXPECT_EQ(sLiveTestObjects, 2);
+
+    // An object the manager forgot is the caller's again.
+    OzmObject* kept = manager->CreateNewObjectFromClassId(testClass, "kept");
+    manager->RemoveObject(kept);
+    manager->RemoveObject(kept);  // absent: nothing happens
+
+    manager.reset();
+    EXPECT_EQ(sLiveTestObjects, 1);
+    OzmHookDelete(kept);
+    EXPECT_EQ(sLiveTestObjects, 0);
+}
+
+TEST(OzmManager, CreateNewObjectRefusesWhatItCannotBuild)
+{
+    sLiveTestObjects = 0;
+    ManagerPtr manager = NewManager();
+    EXPECT_EQ(manager->CreateNewObjectFromClassId(OzmClassId(), "none"), nullptr);
+    OzmClassId abstractClass = manager->RegisterClass("ManagerTestAbstract", OzmClassId(), nullptr);
+    EXPECT_EQ(manager->CreateNewObjectFromClassId(abstractClass, "none"), nullptr);
+
+    // Objects cannot be connected to a container yet: refused, not leaked.
+    OzmClassId testClass = manager->RegisterClass("ManagerTestObject", OzmClassId(), AllocateTestObject);
+    OzmObject* container = manager->CreateNewObjectFromClassId(testClass, "container");
+    EXPECT_EQ(manager->CreateNewObjectFromClassId(testClass, "inside", container), nullptr);
+    EXPECT_EQ(sLiveTestObjects, 1);
+    EXPECT_EQ(manager->GetDocumentCount(), 0);
+    EXPECT_EQ(manager->GetDocument(0), nullptr);
+    EXPECT_EQ(manager->GetDocument(-1), nullptr);
+}
+
+TEST(OzmManager, ProcessTablesLiveFromFirstToLastManager)
+{
+    ASSERT_EQ(OzmGetNullPeripheral(), nullptr);
+    ManagerPtr first = NewManager();
+    const int dataTypes = first->GetDataTypeCount();
+    ASSERT_GT(dataTypes, 0);
+    ASSERT_NE(OzmGetTempFilePeripheral(), nullptr);
+    ASSERT_NE(OzmGetNullPeripheral(), nullptr);
+    OzmClassId added = first->RegisterClass("ManagerTestShared", OzmClassId(), nullptr);
+
+    // A second manager does not register anything again.
+    ManagerPtr second = NewManager();
+    EXPECT_EQ(second->GetDataTypeCount(), dataTypes);
+    EXPECT_EQ(second->FindClass("ManagerTestShared"), added);
+
+    // Destroying the first keeps the tables for the second.
+    first.reset();
+    EXPECT_EQ(second->FindClass("ManagerTestShared"), added);
+    EXPECT_EQ(second->GetDataTypeCount(), dataTypes);
+    EXPECT_NE(OzmGetNullPeripheral(), nullptr);
+
+    second.reset();
+    EXPECT_EQ(OzmGetTempFilePeripheral(), nullptr);
+    EXPECT_EQ(OzmGetNullPeripheral(), nullptr);
+    EXPECT_EQ(OzmGetDataTypeCount(), 0);
+
+    ManagerPtr third = NewManager();
+    EXPECT_FALSE(third->FindClass("ManagerTestShared").IsValid());
+    EXPECT_EQ(third->GetDataTypeCount(), dataTypes);
+}
+
+TEST(OzmManager, OwnsItsUserNotification)
+{
+    int cleared = 0, destroyed = 0;
+    ManagerPtr manager = NewManager();
+    manager->SetUserNotification(OzmHookNew<CountingNotification>(&cleared, &destroyed));
+    EXPECT_NE(manager->GetUserNotification(), nullptr);
+    manager.reset();
+    EXPECT_EQ(cleared, 1);
+    EXPECT_EQ(destroyed, 1);
+}
+
+TEST(OzmManager, ReferencesAreMarkedSystem)
+{
+    ManagerPtr manager = NewManager();
+    OzmClassId testClass = manager->RegisterClass("ManagerTestObject", OzmClassId(), AllocateTestObject);
+    OzmObject* reference = manager->CreateNewObjectFromClassId(testClass, "ref");
+    EXPECT_FALSE(reference->GetObjectFlags(OzmObject::eSystem));
+    manager->AddReference(reference);
+    EXPECT_TRUE(reference->GetObjectFlags(OzmObject::eSystem));
+}
+
+namespace {
+void WriteCatalog(const std::string& path, const char* id, const char* text)
+{
+    WriteBytes(path, std::string("<?xml version=\"1.0\"?>\n<xliff version=\"1.2\"><file source-language=\"en\"><body>"
+                                 "<trans-unit id=\"") +
+                         id + "\"><source>x</source><target>" + text + "</target></trans-unit></body></file></xliff>");
+}
+}
+
+TEST(OzmManager, LocalizeAsksCataloguesInOrder)
+{
+    TempFolder a, b;
+    WriteCatalog(a / "app-en.xlf", "greeting", "from a");
+    WriteCatalog(b / "app-en.xlf", "greeting", "from b");
+    WriteCatalog(b / "extra-en.xlf", "only", "only b");
+    OzmXliffCatalog first, second, third;
+    first.SetFolder(a.Path().c_str());
+    first.SetPrefix("app");
+    second.SetFolder(b.Path().c_str());
+    second.SetPrefix("app");
+    third.SetFolder(b.Path().c_str());
+    third.SetPrefix("extra");
+
+    ManagerPtr manager = NewManager();
+    EXPECT_STREQ(manager->Localize("greeting"), "greeting");
+    EXPECT_STREQ(manager->Localize("greeting", "Hello"), "Hello");
+
+    manager->AddLocalization(&first);
+    manager->AddLocalization(&second);
+    manager->AddLocalization(&third);
+    EXPECT_STREQ(manager->Localize("greeting"), "from a");
+    EXPECT_STREQ(manager->Localize("only", "fallback"), "only b");
+    EXPECT_STREQ(manager->Localize("missing"), "missing");
+    EXPECT_STREQ(manager->Localize("missing", "fallback"), "fallback");
+
+    manager->RemoveLocalization(&first);
+    EXPECT_STREQ(manager->Localize("greeting"), "from b");
 }
