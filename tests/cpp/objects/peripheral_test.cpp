@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "../base/temp_folder.h"
+#include "objects/object.h"
+#include "objects/path_utils.h"
+#include "objects/peripheral.h"
+
+namespace {
+// Points the system's temporary folder at a fresh folder for one test.
+class OzmTempFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(OzmSetSystemTempPath(mFolder.Path().c_str())); }
+    void TearDown() override { OzmSetSystemTempPath(nullptr); }
+
+    int FileCount() const
+    {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(mFolder.Path())) count += entry.is_regular_file();
+        return count;
+    }
+
+    TempFolder mFolder;
+};
+}
+
+TEST(OzmNullPeripheral, UnloadsEverythingAndLoadsNothing)
+{
+    OzmNullPeripheral peripheral;
+    OzmObject object(nullptr, "object");
+    EXPECT_TRUE(peripheral.UnloadContentOf(&object));
+    EXPECT_FALSE(peripheral.LoadContentOf(&object));
+    EXPECT_TRUE(peripheral.CanUnloadContentOf(&object));
+    EXPECT_FALSE(peripheral.CanUnloadContentOf(nullptr));
+    EXPECT_FALSE(peripheral.CanLoadContentOf(&object));
+}
+
+TEST_F(OzmTempFileTest, StreamMakesAPrivateUnpredictableFile)
+{
+    OzmTempFileStream stream;
+    EXPECT_EQ(stream.GetState(), OzmUserStream::eEmpty);
+    EXPECT_EQ(stream.Write("x", 1), 0u);
+    ASSERT_TRUE(stream.Open(nullptr));
+    EXPECT_EQ(stream.GetState(), OzmUserStream::eOpen);
+
+    const std::string path = stream.GetPath().Buffer();
+    const std::filesystem::path file(path);
+    EXPECT_EQ(file.parent_path(), std::filesystem::path(mFolder.Path()));
+    EXPECT_EQ(file.filename().string().rfind("tolp", 0), 0u);
+    EXPECT_GT(file.filename().string().size(), 4u);
+    struct stat info = {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // A second open keeps the same file.
+    EXPECT_TRUE(stream.Open(nullptr));
+    EXPECT_EQ(std::string(stream.GetPath().Buffer()), path);
+
+    EXPECT_EQ(stream.Write("abcdef", 6), 6u);
+    EXPECT_EQ(stream.GetPosition(), 6);
+    EXPECT_EQ(stream.Seek(2, 0), 0);
+    char bytes[3] = {};
+    EXPECT_EQ(stream.Read(bytes, 2), 2u);
+    EXPECT_EQ(std::string(bytes, 2), "cd");
+    EXPECT_EQ(stream.Seek(-1, 2), 0);
+    EXPECT_EQ(stream.GetPosition(), 5);
+    EXPECT_NE(stream.Seek(0, 3), 0);
+    EXPECT_EQ(stream.GetPosition(), 5);
+
+    EXPECT_TRUE(stream.Discard());
+    EXPECT_EQ(stream.GetState(), OzmUserStream::eClosed);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    ASSERT_TRUE(stream.Open(nullptr));
+    EXPECT_EQ(stream.GetState(), OzmUserStream::eOpen);
+    EXPECT_NE(std::string(stream.GetPath().Buffer()), path);
+}
+
+TEST_F(OzmTempFileTest, PeripheralGivesBackOnlyWhatItStored)
+{
+    OzmObject object(nullptr, "object");
+    std::string firstFile;
+    {
+        OzmTempFilePeripheral peripheral;
+        EXPECT_FALSE(peripheral.LoadContentOf(nullptr));
+        EXPECT_FALSE(peripheral.UnloadContentOf(nullptr));
+        EXPECT_FALSE(peripheral.LoadContentOf(&object));
+        firstFile = peripheral.GetFilePath().Buffer();
+        EXPECT_TRUE(std::filesystem::exists(firstFile));
+
+        // Objects cannot write their content out yet, so nothing is stored.
+        EXPECT_FALSE(peripheral.UnloadContentOf(&object));
+        EXPECT_FALSE(peripheral.LoadContentOf(&object));
+
+        // Content that is not loaded cannot be unloaded.
+        object.SetObjectFlags(OzmObject::eContentLoaded, false);
+        EXPECT_FALSE(peripheral.UnloadContentOf(&object));
+
+        // Reset starts a new file and deletes the old one.
+        peripheral.Reset();
+        EXPECT_FALSE(std::filesystem::exists(firstFile));
+        EXPECT_EQ(FileCount(), 1);
+        EXPECT_FALSE(peripheral.LoadContentOf(&object));
+    }
+    // Destruction deletes the file it used.
+    EXPECT_EQ(FileCount(), 0);
+}
