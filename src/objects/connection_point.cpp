@@ -47,6 +47,48 @@ void DropCount(OzmMap<const OzmConnectionPoint*, int>& set, const OzmConnectionP
 }
 }
 
+// ---- OzmConnectionPoint::List ----------------------------------------------
+
+void OzmConnectionPoint::List::RemoveAt(int index)
+{
+    if (index != 0)
+    {
+        mItems.RemoveAt(mBegin + index);
+        return;
+    }
+    if (Count() == 1)
+    {
+        // Empty again; the storage stays for the next connection.
+        while (mItems.GetCount() > 0) mItems.RemoveLast();
+        mBegin = 0;
+        return;
+    }
+    ++mBegin;
+    // Once the skipped slots outnumber the entries, move the entries down.
+    if (mBegin >= 16 && mBegin > Count())
+    {
+        const int count = Count();
+        for (int i = 0; i < count; ++i) mItems.SetAt(i, mItems.GetAt(mBegin + i));
+        while (mItems.GetCount() > count) mItems.RemoveLast();
+        mBegin = 0;
+    }
+}
+
+int OzmConnectionPoint::List::Find(const OzmConnectionPoint* point, bool single) const
+{
+    const int end = mItems.GetCount();
+    if (single)
+        for (int front = mBegin, back = end - 1; front <= back; ++front, --back)
+        {
+            if (mItems.GetAt(front).mPoint == point) return front - mBegin;
+            if (mItems.GetAt(back).mPoint == point) return back - mBegin;
+        }
+    else
+        for (int i = mBegin; i < end; ++i)
+            if (mItems.GetAt(i).mPoint == point) return i - mBegin;
+    return -1;
+}
+
 // ---- OzmConnectionPointFilter ----------------------------------------------
 
 bool OzmConnectionPointFilter::Accepts(OzmConnectionPoint*)
@@ -122,54 +164,40 @@ bool OzmConnectionPoint::Accepts(OzmConnectionPoint* other, OzmConnection::EType
 
 void OzmConnectionPoint::AddSrcEntry(OzmConnectionPoint* source, OzmConnection::EType type)
 {
-    mSources.Add(source);
-    mSourceTypes.Add(type);
+    mSources.Add(source, type);
     AddCount(mSourceSet, source);
 }
 
 void OzmConnectionPoint::AddDstEntry(OzmConnectionPoint* destination, OzmConnection::EType type)
 {
-    mDestinations.Add(Dst{destination, type});
+    mDestinations.Add(destination, type);
     AddCount(mDestinationSet, destination);
 }
 
 void OzmConnectionPoint::RemoveSrcEntry(int index)
 {
-    OzmConnectionPoint* source = mSources.RemoveAt(index);
-    mSourceTypes.RemoveAt(index);
+    OzmConnectionPoint* source = mSources.At(index).mPoint;
+    mSources.RemoveAt(index);
     DropCount(mSourceSet, source);
 }
 
 void OzmConnectionPoint::RemoveDstEntry(int index)
 {
-    Dst removed = mDestinations.RemoveAt(index);
-    DropCount(mDestinationSet, removed.mPoint);
+    OzmConnectionPoint* destination = mDestinations.At(index).mPoint;
+    mDestinations.RemoveAt(index);
+    DropCount(mDestinationSet, destination);
 }
 
 int OzmConnectionPoint::FindSrcForRemoval(const OzmConnectionPoint* source) const
 {
     const auto* node = mSourceSet.Find(source);
-    if (!node) return -1;
-    if (node->GetValue() == 1)
-    {
-        for (int i = mSources.GetCount() - 1; i >= 0; --i)
-            if (mSources.GetAt(i) == source) return i;
-        return -1;
-    }
-    return FindSrc(source);
+    return node ? mSources.Find(source, node->GetValue() == 1) : -1;
 }
 
 int OzmConnectionPoint::FindDstForRemoval(const OzmConnectionPoint* destination) const
 {
     const auto* node = mDestinationSet.Find(destination);
-    if (!node) return -1;
-    if (node->GetValue() == 1)
-    {
-        for (int i = mDestinations.GetCount() - 1; i >= 0; --i)
-            if (mDestinations.GetAt(i).mPoint == destination) return i;
-        return -1;
-    }
-    return FindDst(destination);
+    return node ? mDestinations.Find(destination, node->GetValue() == 1) : -1;
 }
 
 bool OzmConnectionPoint::Connect(OzmConnectionPoint* source, OzmConnectionPoint* destination, OzmConnection::EType type)
@@ -326,13 +354,13 @@ void OzmConnectionPoint::DisconnectAll()
 {
     for (int i = GetSrcCount() - 1; i >= 0;)
     {
-        Disconnect(mSources.GetAt(i), this);
+        Disconnect(mSources.At(i).mPoint, this);
         --i;
         if (i >= GetSrcCount()) i = GetSrcCount() - 1;
     }
     for (int i = GetDstCount() - 1; i >= 0;)
     {
-        Disconnect(this, mDestinations.GetAt(i).mPoint);
+        Disconnect(this, mDestinations.At(i).mPoint);
         --i;
         if (i >= GetDstCount()) i = GetDstCount() - 1;
     }
@@ -340,38 +368,32 @@ void OzmConnectionPoint::DisconnectAll()
 
 OzmConnectionPoint* OzmConnectionPoint::GetSrc(int index) const
 {
-    return index >= 0 && index < GetSrcCount() ? mSources.GetAt(index) : nullptr;
+    return index >= 0 && index < GetSrcCount() ? mSources.At(index).mPoint : nullptr;
 }
 
 OzmConnection::EType OzmConnectionPoint::GetSrcType(int index) const
 {
-    return index >= 0 && index < GetSrcCount() ? mSourceTypes.GetAt(index) : OzmConnection::eNone;
+    return index >= 0 && index < GetSrcCount() ? mSources.At(index).mType : OzmConnection::eNone;
 }
 
 int OzmConnectionPoint::FindSrc(const OzmConnectionPoint* point) const
 {
-    if (!mSourceSet.Find(point)) return -1;
-    for (int i = 0; i < GetSrcCount(); ++i)
-        if (mSources.GetAt(i) == point) return i;
-    return -1;
+    return mSourceSet.Find(point) ? mSources.Find(point, false) : -1;
 }
 
 OzmConnectionPoint* OzmConnectionPoint::GetDst(int index) const
 {
-    return index >= 0 && index < GetDstCount() ? mDestinations.GetAt(index).mPoint : nullptr;
+    return index >= 0 && index < GetDstCount() ? mDestinations.At(index).mPoint : nullptr;
 }
 
 OzmConnection::EType OzmConnectionPoint::GetDstType(int index) const
 {
-    return index >= 0 && index < GetDstCount() ? mDestinations.GetAt(index).mType : OzmConnection::eNone;
+    return index >= 0 && index < GetDstCount() ? mDestinations.At(index).mType : OzmConnection::eNone;
 }
 
 int OzmConnectionPoint::FindDst(const OzmConnectionPoint* point) const
 {
-    if (!mDestinationSet.Find(point)) return -1;
-    for (int i = 0; i < GetDstCount(); ++i)
-        if (mDestinations.GetAt(i).mPoint == point) return i;
-    return -1;
+    return mDestinationSet.Find(point) ? mDestinations.Find(point, false) : -1;
 }
 
 OzmConnectionPoint* OzmConnectionPoint::GetSubConnection(OzmConnectionPointFilter* filter)
@@ -408,14 +430,13 @@ void OzmConnectionPoint::JoinParent()
     if (HasFlag(eAcceptsSrc))
         for (int i = 0; i < parent->GetSrcCount(); ++i)
         {
-            OzmConnectionPoint* source = parent->mSources.GetAt(i);
-            OzmConnection::EType type = parent->mSourceTypes.GetAt(i);
-            if (!mFilter || mFilter->AcceptsConnection(source, type)) AddSrcEntry(source, type);
+            List::Entry entry = parent->mSources.At(i);
+            if (!mFilter || mFilter->AcceptsConnection(entry.mPoint, entry.mType)) AddSrcEntry(entry.mPoint, entry.mType);
         }
     if (HasFlag(eAcceptsDst))
         for (int i = 0; i < parent->GetDstCount(); ++i)
         {
-            Dst entry = parent->mDestinations.GetAt(i);
+            List::Entry entry = parent->mDestinations.At(i);
             if (!mFilter || mFilter->AcceptsConnection(entry.mPoint, entry.mType)) AddDstEntry(entry.mPoint, entry.mType);
         }
 }

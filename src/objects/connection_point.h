@@ -131,12 +131,12 @@ public:
     // Every source, then every destination, last first.
     void DisconnectAll();
 
-    int GetSrcCount() const { return mSources.GetCount(); }
+    int GetSrcCount() const { return mSources.Count(); }
     // Out of range: null (type eNone).
     OzmConnectionPoint* GetSrc(int index) const;
     OzmConnection::EType GetSrcType(int index) const;
     int FindSrc(const OzmConnectionPoint* point) const;
-    int GetDstCount() const { return mDestinations.GetCount(); }
+    int GetDstCount() const { return mDestinations.Count(); }
     OzmConnectionPoint* GetDst(int index) const;
     OzmConnection::EType GetDstType(int index) const;
     int FindDst(const OzmConnectionPoint* point) const;
@@ -161,11 +161,32 @@ public:
     bool HasFlag(unsigned flag) const { return (mFlags & flag) != 0; }
 
 private:
-    struct Dst
+    // Peers in connection order with their types. Removing the first entry
+    // moves a start offset instead of every later entry, so emptying a long
+    // list from either end costs a constant time per entry.
+    class List
     {
-        OzmConnectionPoint* mPoint;
-        OzmConnection::EType mType;
+    public:
+        struct Entry
+        {
+            OzmConnectionPoint* mPoint;
+            OzmConnection::EType mType;
+        };
+
+        int Count() const { return mItems.GetCount() - mBegin; }
+        // The caller keeps index within [0, Count()).
+        Entry At(int index) const { return mItems.GetAt(mBegin + index); }
+        void Add(OzmConnectionPoint* point, OzmConnection::EType type) { mItems.Add(Entry{point, type}); }
+        void RemoveAt(int index);
+        // First index of point, -1 when absent. With single (the point has
+        // one entry) the list is searched from both ends at once.
+        int Find(const OzmConnectionPoint* point, bool single) const;
+
+    private:
+        OzmArray<Entry> mItems;
+        int mBegin = 0;
     };
+
     // Each peer with the number of its entries in the list.
     typedef OzmMap<const OzmConnectionPoint*, int> CountedSet;
 
@@ -175,9 +196,7 @@ private:
     void AddDstEntry(OzmConnectionPoint* destination, OzmConnection::EType type);
     void RemoveSrcEntry(int index);
     void RemoveDstEntry(int index);
-    // First index of the peer, -1 when absent: a set lookup, then a scan
-    // from the end when the peer has a single entry (the common case, and
-    // immediate when the lists are emptied last first).
+    // First index of the peer, -1 when absent: a set lookup, then a scan.
     int FindSrcForRemoval(const OzmConnectionPoint* source) const;
     int FindDstForRemoval(const OzmConnectionPoint* destination) const;
     void JoinParent();
@@ -188,9 +207,8 @@ private:
     OzmConnectionPointFilter* mFilter;
     CountedSet mSourceSet;
     CountedSet mDestinationSet;
-    OzmArray<OzmConnectionPoint*> mSources;
-    OzmArray<OzmConnection::EType> mSourceTypes;
-    OzmArray<Dst> mDestinations;
+    List mSources;
+    List mDestinations;
     OzmArray<OzmConnectionPoint*> mSubConnections;
     unsigned mFlags;
 };
