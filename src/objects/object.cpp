@@ -382,6 +382,24 @@ void OzmObject::SetObjectFlags(EObjectFlag flag, bool value)
         mFlags &= ~unsigned(flag);
 }
 
+bool OzmObject::SetPrimaryDestination(OzmObject* object)
+{
+    if (!object || !IsConnectedDstObject(object)) return false;
+    mPrimaryDestination = object;
+    return true;
+}
+
+OzmObject* OzmObject::GetPrimaryDestination() const
+{
+    // The stored object may have been disconnected and destroyed since; it
+    // is answered only while it is still among the destinations, compared
+    // by address without touching it.
+    if (!mPrimaryDestination) return nullptr;
+    for (int i = 0, count = GetDstObjectCount(); i < count; ++i)
+        if (GetDstObject(i) == mPrimaryDestination) return mPrimaryDestination;
+    return nullptr;
+}
+
 // ---- References ------------------------------------------------------------------------
 
 OzmObject* OzmObject::GetReferenceTo() const

@@ -153,6 +153,10 @@ public:
     OzmManager* GetManager() const { return mManager; }
     // The document the object belongs to.
     OzmDocument* GetDocument() const;
+    // Stored only when the object already is a destination of this one.
+    bool SetPrimaryDestination(OzmObject* object);
+    // Null once the object is no longer a destination of this one.
+    OzmObject* GetPrimaryDestination() const;
 
     // Same class, same number of properties, equal values of every
     // property that is not a reference.

@@ -242,15 +242,36 @@ TEST_F(ConnectionTest, DestroyedEndsLeaveEveryListAndView)
     EXPECT_EQ(mA->Size.GetSrcPropertyCount(), 0);
 }
 
+TEST_F(ConnectionTest, PrimaryDestinationIsOneOfTheDestinations)
+{
+    TestThing* c = More("c");
+    EXPECT_FALSE(mB->SetPrimaryDestination(mA));  // not connected yet
+    EXPECT_EQ(mB->GetPrimaryDestination(), nullptr);
+    ASSERT_TRUE(mB->ConnectDstObject(mA));
+    ASSERT_TRUE(mB->ConnectDstObject(c));
+    EXPECT_TRUE(mB->SetPrimaryDestination(c));
+    EXPECT_EQ(mB->GetPrimaryDestination(), c);
+    EXPECT_FALSE(mB->SetPrimaryDestination(nullptr));
+    EXPECT_EQ(mB->GetPrimaryDestination(), c);
+
+    // Destroyed, it is no longer answered.
+    mMore.pop_back();
+    c->Destroy();
+    EXPECT_EQ(mB->GetPrimaryDestination(), nullptr);
+}
+
+namespace {
+// A filter that takes every point but one.
+struct AllBut : OzmConnectionPointFilter
+{
+    OzmConnectionPoint* mExcluded = nullptr;
+    bool Accepts(OzmConnectionPoint* point) override { return point != mExcluded; }
+    bool IsEqual(OzmConnectionPointFilter* other) override { return other == this; }
+};
+}  // namespace
+
 TEST(ConnectionPointTest, ViewsFollowTheirPointAndConnectThroughIt)
 {
-    // A filter that takes every point but one.
-    struct AllBut : OzmConnectionPointFilter
-    {
-        OzmConnectionPoint* mExcluded = nullptr;
-        bool Accepts(OzmConnectionPoint* point) override { return point != mExcluded; }
-        bool IsEqual(OzmConnectionPointFilter* other) override { return other == this; }
-    };
     OzmConnectionPoint d, s1, s2, s3;
     AllBut filter;
     filter.mExcluded = &s2;
@@ -279,4 +300,28 @@ TEST(ConnectionPointTest, ViewsFollowTheirPointAndConnectThroughIt)
     d.DisconnectAll();
     EXPECT_EQ(s2.GetDstCount(), 0);
     EXPECT_EQ(s3.GetDstCount(), 0);
+}
+
+TEST(ConnectionPointTest, AnyNumberOfViewsFollowsAConnection)
+{
+    // More views than a fixed scratch table of 256 would hold.
+    std::vector<AllBut> filters(300);
+    OzmConnectionPoint d, s1, s2;
+    std::vector<OzmConnectionPoint*> views;
+    for (AllBut& filter : filters)
+    {
+        filter.mExcluded = &s2;
+        views.push_back(d.GetSubConnection(&filter));
+    }
+    ASSERT_EQ(d.GetSubConnectionCount(), 300);
+    ASSERT_TRUE(OzmConnectionPoint::Connect(&s1, &d, OzmConnection::eDefault));
+    ASSERT_TRUE(OzmConnectionPoint::Connect(&s2, &d, OzmConnection::eDefault));
+    for (OzmConnectionPoint* view : views)
+    {
+        ASSERT_EQ(view->GetSrcCount(), 1);
+        EXPECT_EQ(view->GetSrc(0), &s1);
+    }
+    ASSERT_TRUE(OzmConnectionPoint::Disconnect(&s1, &d));
+    for (OzmConnectionPoint* view : views) EXPECT_EQ(view->GetSrcCount(), 0);
+    d.ClearSubConnections();
 }
