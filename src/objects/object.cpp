@@ -13,6 +13,7 @@ OzmClassId OzmObject::ClassId;
 namespace {
 // Process-wide and never reset, so ids stay unique for the process's life.
 int64_t sNextUniqueId = 0;
+bool sSkipSources = false;
 
 OzmString After(const char* text, const char* found, size_t skip)
 {
@@ -168,7 +169,7 @@ void OzmObject::TearDown(bool recursive)
 {
     // Sources that go with this object; a source that is already being
     // destroyed (no longer initialised) is left to the call that started it.
-    for (int index = 0;;)
+    for (int index = 0; !sSkipSources;)
     {
         OzmObject* source = RootProperty.GetSrcObject(index);
         if (!source) break;
@@ -198,6 +199,16 @@ void OzmObject::TearDown(bool recursive)
         OzmPropertyTable::RemoveProperty(reference);
         *classRoot = OzmProperty();
     }
+}
+
+void OzmSetTearDownSkipsSources(bool skip)
+{
+    sSkipSources = skip;
+}
+
+bool OzmGetTearDownSkipsSources()
+{
+    return sSkipSources;
 }
 
 // ---- Copying ----------------------------------------------------------------------

@@ -305,6 +305,11 @@ private:
     int mUserDataCount;
 };
 
+// While set, TearDown destroys no source with its owner (the manager sets
+// it while it destroys character poses). Process-wide, not locked.
+void OzmSetTearDownSkipsSources(bool skip);
+bool OzmGetTearDownSkipsSources();
+
 // name without everything up to its first "::", with prefix put in front
 // when both are non-empty.
 OzmString OzmReplaceNamePrefix(const char* prefix, const char* name);

@@ -334,3 +334,16 @@ TEST_F(ObjectTest, RecursiveDestructionOfACycleFreesEachObjectOnce)
     a->Destroy(true);
     EXPECT_EQ(TestThing::ClassId.GetInstanceRef(), 0);
 }
+
+TEST_F(ObjectTest, SkippingSourcesKeepsThemConnectedToNothing)
+{
+    TestThing* owner = TestThing::Make(mManager, "owner");
+    TestThing* source = TestThing::Make(mManager, "source");
+    ASSERT_TRUE(owner->ConnectSrcObject(source));
+    OzmSetTearDownSkipsSources(true);
+    owner->Destroy(true);
+    OzmSetTearDownSkipsSources(false);
+    EXPECT_EQ(TestThing::ClassId.GetInstanceRef(), 1);
+    EXPECT_EQ(source->GetDstObjectCount(), 0);
+    source->Destroy();
+}
