@@ -173,6 +173,10 @@ TEST_F(ObjectTest, PropertyChangesReachMatchingHandlers)
     EXPECT_EQ(listener->mProperties[0], thing->Size);
     EXPECT_TRUE(other->mNames.empty());
 
+    EXPECT_TRUE(thing->DetachHandler(other));
+    EXPECT_FALSE(thing->DetachHandler(other));
+    EXPECT_EQ(thing->GetHandlerCount(), 1);
+    ASSERT_TRUE(thing->AttachHandler(other));
     delete other;  // a handler destroyed first leaves the list
     EXPECT_EQ(thing->GetHandlerCount(), 1);
     thing->Destroy();
