@@ -115,7 +115,10 @@ OzmConnectionPoint::OzmConnectionPoint(OzmPropertyConnectionPoint* owner)
 
 OzmConnectionPoint::~OzmConnectionPoint()
 {
-    if (!HasFlag(eSubConnection)) DisconnectAll();
+    if (!HasFlag(eSubConnection))
+        DisconnectAll();
+    else if (mParent && !HasFlag(eDestroying))
+        mParent->mSubConnections.RemoveIt(this);  // a view that goes by itself leaves its point
     ClearSubConnections();
     if (mFilter) mFilter->Unref();
     mFilter = nullptr;

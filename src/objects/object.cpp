@@ -60,7 +60,8 @@ OzmObject::OzmObject(OzmManager* manager, const char* name)
       mUniqueId(sNextUniqueId++),
       mFlags(eSavable | eContentLoaded),
       mContentLockCount(1),
-      mUserDataCount(0)
+      mUserDataCount(0),
+      mCountedInClass(false)
 {
 }
 
@@ -101,7 +102,8 @@ void OzmObject::InitializeFrom(const OzmObject* source)
 {
     const OzmClassId classId = GetClassId();
     OzmProperty* classRoot = classId.GetRootClassDefaultProperty();
-    classId.ClassInstanceIncRef();
+    if (!mCountedInClass) classId.ClassInstanceIncRef();
+    mCountedInClass = true;
     bool force = false;
     if (source && classId.Is(source->GetClassId()))
     {
@@ -191,6 +193,9 @@ void OzmObject::TearDown(bool recursive)
     if (root.mTable) OzmPropertyTable::RemoveProperty(root);
     RootProperty = OzmProperty();
 
+    // Only an object that its class counted is taken off the count.
+    if (!mCountedInClass) return;
+    mCountedInClass = false;
     if (classId.ClassInstanceDecRef() > 0) return;
     OzmProperty* classRoot = classId.GetRootClassDefaultProperty();
     if (classRoot && classRoot->IsValid())

@@ -303,6 +303,8 @@ private:
     unsigned mFlags;
     int mContentLockCount;
     int mUserDataCount;
+    // InitializeFrom counted this object in its class.
+    bool mCountedInClass;
 };
 
 // While set, TearDown destroys no source with its owner (the manager sets

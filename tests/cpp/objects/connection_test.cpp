@@ -297,6 +297,16 @@ TEST(ConnectionPointTest, ViewsFollowTheirPointAndConnectThroughIt)
     EXPECT_EQ(view->GetSrc(0), &s3);
     d.ClearSubConnections();
     EXPECT_EQ(d.GetSubConnectionCount(), 0);
+
+    // A view made and ended by hand leaves its point's list.
+    {
+        OzmConnectionPoint own;
+        own.SetParent(&d);
+        own.SetFilter(&filter, OzmConnectionPoint::eSubConnection);
+        EXPECT_EQ(d.GetSubConnectionCount(), 1);
+        EXPECT_EQ(own.GetSrcCount(), 1);
+    }
+    EXPECT_EQ(d.GetSubConnectionCount(), 0);
     d.DisconnectAll();
     EXPECT_EQ(s2.GetDstCount(), 0);
     EXPECT_EQ(s3.GetDstCount(), 0);

@@ -91,6 +91,16 @@ TEST_F(ObjectTest, ClassRootIsBuiltByTheFirstObjectAndDroppedWithTheLast)
 
     a->Destroy();
     EXPECT_TRUE(b->GetClassRootProperty().IsValid());
+
+    // An object that never went through its class is not taken off the
+    // class's count when it goes.
+    struct Loose : TestThing
+    {
+        explicit Loose(OzmManager* manager) : TestThing(manager, "loose") {}
+    };
+    (new Loose(mManager))->Destroy();
+    EXPECT_EQ(TestThing::ClassId.GetInstanceRef(), 1);
+    EXPECT_TRUE(b->GetClassRootProperty().IsValid());
     b->Destroy();
     EXPECT_FALSE(TestThing::ClassId.GetRootClassDefaultProperty()->IsValid());
 
