@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "objects/object.h"
+
 namespace {
 int CompareBytes(const char* a, const char* b)
 {
@@ -49,7 +51,7 @@ ClassSet::RecordType* FindByName(const char* name)
 // OzmAnimEvalClassic, the binding-operator functions after
 // OzmBindingOperator) belong to those classes' subsystems.
 const OzmBuiltInClass kBuiltIn[] = {
-    {"OzmObject", -1, "Object", nullptr, nullptr, nullptr, nullptr},
+    {"OzmObject", -1, "Object", nullptr, nullptr, &OzmObject::ClassId, &OzmObject::Allocate},
     {"OzmThumbnail", 0, "Thumbnail", nullptr, "Thumbnail::", nullptr, nullptr},
     {"OzmDocumentInfo", 0, "SceneInfo", nullptr, nullptr, nullptr, nullptr},
     {"OzmGeometryWeightedMap", 0, "GeometryWeightedMap", nullptr, "GeometryWeightedMap::", nullptr, nullptr},

@@ -1,18 +1,394 @@
 #include "objects/object.h"
 
+#include <climits>
+#include <cstring>
+
+#include "base/alloc.h"
+#include "objects/class_registry.h"
+#include "objects/object_manager_link.h"
+#include "objects/property_table.h"
+
 OzmClassId OzmObject::ClassId;
 
+namespace {
+// Process-wide and never reset, so ids stay unique for the process's life.
+int64_t sNextUniqueId = 0;
+bool sSkipSources = false;
+
+OzmString After(const char* text, const char* found, size_t skip)
+{
+    return OzmString(found ? found + skip : text);
+}
+
+// Copies the value of every non-reference property under from into the
+// property of the same definition under to (made when missing), depth first.
+void CopyTree(const OzmProperty& from, const OzmProperty& to)
+{
+    for (OzmProperty child = from.GetChild(); child.IsValid(); child = child.GetSibling())
+    {
+        if (child.GetPropertyDataType().GetType() == eOzmReference) continue;
+        OzmProperty target = OzmProperty::CreateFrom(to, child);
+        if (!target.IsValid()) continue;
+        target.CopyValue(child);
+        CopyTree(child, target);
+    }
+}
+
+int CountProperties(const OzmProperty& root)
+{
+    int count = 0;
+    for (OzmProperty p = root.GetFirstDescendent(); p.IsValid(); p = root.GetNextDescendent(p)) ++count;
+    return count;
+}
+}  // namespace
+
+void* OzmObject::operator new(size_t size)
+{
+    return OzmMemAlloc(size);
+}
+
+void OzmObject::operator delete(void* block) noexcept
+{
+    OzmMemFree(block);
+}
+
 OzmObject::OzmObject(OzmManager* manager, const char* name)
-    : mName(name ? name : ""), mManager(manager), mFlags(eSavable | eContentLoaded)
+    : mName(name ? name : ""),
+      mUserData(nullptr),
+      mManager(manager),
+      mPrimaryDestination(nullptr),
+      mUniqueId(sNextUniqueId++),
+      mFlags(eSavable | eContentLoaded),
+      mContentLockCount(1),
+      mUserDataCount(0),
+      mCountedInClass(false)
 {
 }
 
-OzmObject::~OzmObject() = default;
-
-bool OzmObject::OnPropertyEvent(EPropertyEvent, OzmProperty&)
+OzmObject::~OzmObject()
 {
+    OzmMemFree(mUserData);
+}
+
+// ---- Creation and destruction -------------------------------------------------
+
+OzmObject* OzmObject::Create(OzmManager* manager, const char* name)
+{
+    return manager ? OzmManagerCreateObject(manager, ClassId, name, nullptr, nullptr) : nullptr;
+}
+
+OzmObject* OzmObject::Create(OzmObject* container, const char* name)
+{
+    if (!container || !container->GetManager()) return nullptr;
+    return OzmManagerCreateObject(container->GetManager(), ClassId, name, container, nullptr);
+}
+
+OzmObject* OzmObject::Allocate(OzmManager* manager, const char* name, const OzmObject* source)
+{
+    return AllocateAs<OzmObject>(manager, name, source);
+}
+
+void OzmObject::Destroy(bool recursive)
+{
+    OzmManagerForgetObject(mManager, this);
+    // No property of this object asks it anything from here on, and a
+    // recursive teardown that meets it again (a cycle) leaves it alone.
+    SetObjectFlags(eInitialized, false);
+    TearDown(recursive);
+    delete this;
+}
+
+void OzmObject::InitializeFrom(const OzmObject* source)
+{
+    const OzmClassId classId = GetClassId();
+    OzmProperty* classRoot = classId.GetRootClassDefaultProperty();
+    if (!mCountedInClass) classId.ClassInstanceIncRef();
+    mCountedInClass = true;
+    bool force = false;
+    if (source && classId.Is(source->GetClassId()))
+    {
+        RootProperty = OzmProperty(OzmPropertyTable::CreateInstance(source->RootProperty.GetReference()));
+        mFlags = source->mFlags;
+    }
+    else if (classRoot)
+    {
+        if (!classRoot->IsValid())
+        {
+            *classRoot = OzmProperty(OzmPropertyTable::CreateTypeTable(classId.GetName(), eOzmUndefined));
+            force = true;
+        }
+        RootProperty = OzmProperty(OzmPropertyTable::CreateInstance(classRoot->GetReference()));
+    }
+    else
+        // A class that is not registered has no class root to share.
+        RootProperty = OzmProperty(OzmPropertyTable::CreateTypeTable("", eOzmUndefined));
+    if (!RootProperty.IsValid()) return;
+    RootProperty.GetTable()->SetOwner(this);
+    RootProperty.BeginCreateOrFindProperty();
+    DefineProperties(force);
+    RootProperty.EndCreateOrFindProperty();
+    if (force) RootProperty.GetTable()->TransferToParent();
+}
+
+bool OzmObject::DestroysWithOwner(OzmObject* source, bool recursive) const
+{
+    if (!source) return false;
+    struct Rule
+    {
+        const char* mOwner;
+        const char* mSource;  // null: any source
+        int mAnswer;          // 1 yes, 0 when recursive, 2 when used by fewer than 2 nodes
+    };
+    static const Rule kRules[] = {
+        {"OzmScene", nullptr, 1},
+        {"OzmNode", "OzmNodeAttribute", 2},
+        {"OzmNode", "OzmConstraint", 1},
+        {"OzmNode", "OzmDeformer", 1},
+        {"OzmNode", nullptr, 0},
+        {"OzmGeometry", "OzmDeformer", 1},
+        {"OzmGeometry", "OzmGeometryWeightedMap", 1},
+        {"OzmGeometry", nullptr, 0},
+        {"OzmSkin", "OzmCluster", 1},
+    };
+    for (const Rule& rule : kRules)
+    {
+        // Classes that are not registered match nothing.
+        OzmClassId owner = OzmFindClass(rule.mOwner);
+        if (!owner.IsValid() || !Is(owner)) continue;
+        if (rule.mSource)
+        {
+            OzmClassId kind = OzmFindClass(rule.mSource);
+            if (!kind.IsValid() || !source->Is(kind)) continue;
+        }
+        if (rule.mAnswer == 2)
+            return source->RootProperty.GetDstObjectCount(OzmCriteria::ObjectType(owner)) < 2;
+        return rule.mAnswer == 1 || recursive;
+    }
+    return recursive;
+}
+
+void OzmObject::TearDown(bool recursive)
+{
+    // Sources that go with this object; a source that is already being
+    // destroyed (no longer initialised) is left to the call that started it.
+    for (int index = 0; !sSkipSources;)
+    {
+        OzmObject* source = RootProperty.GetSrcObject(index);
+        if (!source) break;
+        if (!source->GetObjectFlags(eInitialized) || !DestroysWithOwner(source, recursive))
+        {
+            ++index;
+            continue;
+        }
+        source->Destroy(recursive);
+    }
+    RootProperty.DisconnectAllOwn();
+
+    OzmMemFree(mUserData);
+    mUserData = nullptr;
+    mUserDataCount = 0;
+
+    const OzmClassId classId = GetClassId();
+    OzmPropertyReference root = RootProperty.GetReference();
+    if (root.mTable) OzmPropertyTable::RemoveProperty(root);
+    RootProperty = OzmProperty();
+
+    // Only an object that its class counted is taken off the count.
+    if (!mCountedInClass) return;
+    mCountedInClass = false;
+    if (classId.ClassInstanceDecRef() > 0) return;
+    OzmProperty* classRoot = classId.GetRootClassDefaultProperty();
+    if (classRoot && classRoot->IsValid())
+    {
+        OzmPropertyReference reference = classRoot->GetReference();
+        OzmPropertyTable::RemoveProperty(reference);
+        *classRoot = OzmProperty();
+    }
+}
+
+void OzmSetTearDownSkipsSources(bool skip)
+{
+    sSkipSources = skip;
+}
+
+bool OzmGetTearDownSkipsSources()
+{
+    return sSkipSources;
+}
+
+// ---- Copying ----------------------------------------------------------------------
+
+OzmObject& OzmObject::CopyFrom(const OzmObject& source)
+{
+    if (&source == this || source.GetClassId() != GetClassId()) return *this;
+    mName = source.mName;
+    CopyTree(source.RootProperty, RootProperty);
+    return *this;
+}
+
+OzmObject* OzmObject::Clone(ECloneType cloneType, OzmObject* container, OzmCloneSet*) const
+{
+    if (cloneType != eDeepClone && cloneType != eReferenceClone) return nullptr;
+    OzmObject* clone = OzmManagerCreateObject(mManager, GetClassId(), GetName(), container,
+                                              cloneType == eReferenceClone ? this : nullptr);
+    if (clone) clone->CopyFrom(*this);
+    return clone;
+}
+
+void OzmObject::ResetPropertiesToClassDefaults()
+{
+    CopyTree(GetClassRootProperty(), RootProperty);
+}
+
+OzmProperty OzmObject::GetClassRootProperty() const
+{
+    OzmProperty* classRoot = GetClassId().GetRootClassDefaultProperty();
+    return classRoot ? *classRoot : OzmProperty();
+}
+
+bool OzmObject::operator==(const OzmObject& other) const
+{
+    if (GetClassId() != other.GetClassId()) return false;
+    if (CountProperties(RootProperty) != CountProperties(other.RootProperty)) return false;
+    OzmProperty theirs = other.GetFirstProperty();
+    for (OzmProperty mine = GetFirstProperty(); mine.IsValid();
+         mine = GetNextProperty(mine), theirs = theirs.IsValid() ? other.GetNextProperty(theirs) : theirs)
+    {
+        if (mine.GetPropertyDataType().GetType() == eOzmReference) continue;
+        OzmString name = mine.GetName();
+        OzmProperty counterpart = theirs.IsValid() && theirs.GetName() == name
+                                      ? theirs
+                                      : other.FindProperty(name.Buffer(), mine.GetPropertyDataType(), true);
+        if (!counterpart.IsValid() || !mine.CompareValue(counterpart)) return false;
+    }
     return true;
 }
+
+// ---- Virtual defaults --------------------------------------------------------------
+
+const char* OzmObject::Localize(const char* id, const char* defaultText) const
+{
+    if (mManager)
+        if (const char* text = OzmManagerLocalize(mManager, id)) return text;
+    return defaultText ? defaultText : id;
+}
+
+OzmString OzmObject::GetUrl() const
+{
+    OzmProperty url = RootProperty.Find("Url", true);
+    return url.IsValid() ? OzmPropertyString(url).Get() : OzmString();
+}
+
+bool OzmObject::SetUrl(const char* url)
+{
+    OzmProperty property = RootProperty.Find("Url", true);
+    if (!property.IsValid()) return false;
+    OzmString value(url ? url : "");
+    property.Set(&value, eOzmString);
+    return true;
+}
+
+OzmPeripheral* OzmObject::GetPeripheral()
+{
+    // Peripherals belong to documents, which do not exist yet.
+    return nullptr;
+}
+
+OzmDocument* OzmObject::GetDocument() const
+{
+    // Documents do not exist yet: no object belongs to one.
+    return nullptr;
+}
+
+void OzmObject::SetDocument(OzmDocument*)
+{
+    // Documents do not exist yet; there is nothing to join or leave.
+}
+
+const char* OzmObject::GetTypeName() const
+{
+    return GetInstanceClassId().GetOzmFileSubTypeName();
+}
+
+bool OzmObject::OnConnectionEvent(const OzmConnectionEvent&)
+{
+    // An object follows the document of the object it is connected to;
+    // without documents there is nothing to follow. Never a veto.
+    return true;
+}
+
+bool OzmObject::OnPropertyEvent(EPropertyEvent kind, OzmProperty& property)
+{
+    if (kind == eAfterSetValue)
+    {
+        OzmObjectPropertyChanged event(property);
+        Emit(event);
+    }
+    return true;
+}
+
+// ---- Names ----------------------------------------------------------------------------
+
+void OzmObject::SetName(const char* name)
+{
+    mName.SetCurrentName(name ? name : "");
+}
+
+void OzmObject::SetInitialName(const char* name)
+{
+    mName.SetInitialName(name ? name : "");
+}
+
+OzmString OzmObject::GetNameOnly() const
+{
+    const char* nameSpace = mName.GetNameSpace();
+    if (!*nameSpace) return OzmString(GetName());
+    OzmString name(GetName());
+    int at = name.Find(nameSpace);
+    if (at >= 0) name = name.Left(size_t(at)) + name.Mid(size_t(at) + std::strlen(nameSpace));
+    return name.Size() > 0 ? name.Mid(1) : name;
+}
+
+const char* OzmObject::GetNameSpacePrefix() const
+{
+    return GetInstanceClassId().GetObjectTypePrefix();
+}
+
+OzmString OzmObject::GetNameWithNameSpacePrefix() const
+{
+    OzmString name(GetNameSpacePrefix());
+    name += GetName();
+    return name;
+}
+
+OzmString OzmObject::RemovePrefix(const char* text)
+{
+    if (!text) return OzmString();
+    return After(text, std::strrchr(text, ':'), 1);
+}
+
+OzmString OzmObject::StripPrefix(const OzmString& text)
+{
+    return OzmString(StripPrefix(text.Buffer()));
+}
+
+const char* OzmObject::StripPrefix(const char* text)
+{
+    if (!text) return "";
+    const char* found = std::strstr(text, "::");
+    return found ? found + 2 : text;
+}
+
+OzmString OzmReplaceNamePrefix(const char* prefix, const char* name)
+{
+    OzmString result(OzmObject::StripPrefix(name));
+    if (result.Size() == 0 || !prefix || !*prefix) return result;
+    OzmString prefixed(prefix);
+    prefixed += result;
+    return prefixed;
+}
+
+// ---- Flags -----------------------------------------------------------------------------
 
 void OzmObject::SetObjectFlags(EObjectFlag flag, bool value)
 {
@@ -20,4 +396,105 @@ void OzmObject::SetObjectFlags(EObjectFlag flag, bool value)
         mFlags |= unsigned(flag);
     else
         mFlags &= ~unsigned(flag);
+}
+
+bool OzmObject::SetPrimaryDestination(OzmObject* object)
+{
+    if (!object || !IsConnectedDstObject(object)) return false;
+    mPrimaryDestination = object;
+    return true;
+}
+
+OzmObject* OzmObject::GetPrimaryDestination() const
+{
+    // The stored object may have been disconnected and destroyed since; it
+    // is answered only while it is still among the destinations, compared
+    // by address without touching it.
+    if (!mPrimaryDestination) return nullptr;
+    for (int i = 0, count = GetDstObjectCount(); i < count; ++i)
+        if (GetDstObject(i) == mPrimaryDestination) return mPrimaryDestination;
+    return nullptr;
+}
+
+// ---- References ------------------------------------------------------------------------
+
+OzmObject* OzmObject::GetReferenceTo() const
+{
+    OzmPropertyTable* table = RootProperty.GetTable();
+    OzmPropertyTable* parent = table ? table->GetParent() : nullptr;
+    return parent ? parent->GetOwner() : nullptr;
+}
+
+int OzmObject::GetReferencedByCount() const
+{
+    OzmPropertyTable* table = RootProperty.GetTable();
+    if (!table) return 0;
+    OzmArray<OzmObject*> objects;
+    table->GetReferencingObjects(objects);
+    int count = 0;
+    for (int i = 0; i < objects.GetCount(); ++i)
+        if (objects.GetAt(i)) ++count;
+    return count;
+}
+
+OzmObject* OzmObject::GetReferencedBy(int index) const
+{
+    OzmPropertyTable* table = RootProperty.GetTable();
+    if (!table || index < 0) return nullptr;
+    OzmArray<OzmObject*> objects;
+    table->GetReferencingObjects(objects);
+    for (int i = 0; i < objects.GetCount(); ++i)
+        if (objects.GetAt(i) && index-- == 0) return objects.GetAt(i);
+    return nullptr;
+}
+
+// ---- Content ----------------------------------------------------------------------------
+
+void OzmObject::ContentDecrementLockCount()
+{
+    if (mContentLockCount > 0) --mContentLockCount;
+}
+
+int OzmObject::ContentLoad()
+{
+    // Loading and unloading go through the document's peripheral.
+    if (!GetPeripheral()) return 0;
+    if (ContentIsLoaded())
+    {
+        ContentIncrementLockCount();
+        return 2;
+    }
+    // Asking a peripheral to load needs its interface, which is not built.
+    return 0;
+}
+
+int OzmObject::ContentUnload()
+{
+    if (!GetPeripheral()) return 0;
+    if (!ContentIsLoaded()) return 2;
+    ContentDecrementLockCount();
+    return 0;
+}
+
+// ---- User data -------------------------------------------------------------------------
+
+void OzmObject::SetUserData(uint64_t key, void* data)
+{
+    for (int i = 0; i < mUserDataCount; ++i)
+        if (mUserData[i].mKey == key)
+        {
+            mUserData[i].mData = data;
+            return;
+        }
+    if (mUserDataCount == INT_MAX) return;
+    size_t bytes = OzmMemCheckedSize(size_t(mUserDataCount) + 1, sizeof(UserData));
+    mUserData = static_cast<UserData*>(OzmMemRealloc(mUserData, bytes));
+    mUserData[mUserDataCount++] = UserData{key, data};
+}
+
+void* OzmObject::GetUserData(uint64_t key) const
+{
+    for (int i = 0; i < mUserDataCount; ++i)
+        if (mUserData[i].mKey == key) return mUserData[i].mData;
+    return nullptr;
 }

@@ -120,7 +120,7 @@ bool OzmProperty::IsOwn() const
 bool OzmProperty::Destroy()
 {
     if (!IsValid() || !IsOwn()) return false;
-    // Connections are dropped here once properties can be connected.
+    DisconnectAllOwn();
     return OzmPropertyTable::RemoveProperty(mReference);
 }
 

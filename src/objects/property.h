@@ -21,6 +21,7 @@
 #include "base/ozm_time.h"
 #include "base/ozm_types.h"
 #include "objects/blob.h"
+#include "objects/connection_point.h"
 #include "objects/data_type.h"
 #include "objects/date_time.h"
 #include "objects/distance.h"
@@ -32,6 +33,7 @@ class OzmAnimCurveNode;
 class OzmAnimEvaluator;
 class OzmAnimLayer;
 class OzmAnimStack;
+class OzmCriteria;
 class OzmObject;
 class OzmPropertyInfo;
 class OzmPropertyTable;
@@ -171,6 +173,58 @@ public:
     OzmDistance GetDistance() const;
     OzmDouble4x4 GetDouble4x4() const;
 
+    // ---- Connections -----------------------------------------------------
+    // Objects take part through their root property. Connecting and
+    // disconnecting ask both owners first (either may refuse) and tell them
+    // before and after. eNone stands for eDefault; a type without an origin
+    // gets eUser and one without a link kind eReference. Every operation
+    // answers false, 0, null or an invalid property for an invalid end.
+
+    bool ConnectSrcObject(OzmObject* object, OzmConnection::EType type = OzmConnection::eNone);
+    bool ConnectDstObject(OzmObject* object, OzmConnection::EType type = OzmConnection::eNone);
+    bool ConnectSrcProperty(const OzmProperty& property);
+    bool ConnectDstProperty(const OzmProperty& property);
+    bool DisconnectSrcObject(OzmObject* object);
+    bool DisconnectDstObject(OzmObject* object);
+    bool DisconnectSrcProperty(const OzmProperty& property);
+    bool DisconnectDstProperty(const OzmProperty& property);
+    bool IsConnectedSrcObject(const OzmObject* object) const;
+    bool IsConnectedDstObject(const OzmObject* object) const;
+    bool IsConnectedSrcProperty(const OzmProperty& property) const;
+    bool IsConnectedDstProperty(const OzmProperty& property) const;
+
+    // Connected objects in connection order; an empty criteria adds no
+    // condition. Out of range: null.
+    int GetSrcObjectCount() const;
+    int GetSrcObjectCount(const OzmCriteria& criteria) const;
+    OzmObject* GetSrcObject(int index = 0) const;
+    OzmObject* GetSrcObject(const OzmCriteria& criteria, int index = 0) const;
+    // The first from start on whose name is exactly name.
+    OzmObject* FindSrcObject(const char* name, int start = 0) const;
+    OzmObject* FindSrcObject(const OzmCriteria& criteria, const char* name, int start = 0) const;
+    // True when every disconnection succeeded.
+    bool DisconnectAllSrcObject();
+    bool DisconnectAllSrcObject(const OzmCriteria& criteria);
+    int GetDstObjectCount() const;
+    int GetDstObjectCount(const OzmCriteria& criteria) const;
+    OzmObject* GetDstObject(int index = 0) const;
+    OzmObject* GetDstObject(const OzmCriteria& criteria, int index = 0) const;
+    OzmObject* FindDstObject(const char* name, int start = 0) const;
+    OzmObject* FindDstObject(const OzmCriteria& criteria, const char* name, int start = 0) const;
+    bool DisconnectAllDstObject();
+    bool DisconnectAllDstObject(const OzmCriteria& criteria);
+
+    // Connected properties that are not root properties.
+    int GetSrcPropertyCount() const;
+    OzmProperty GetSrcProperty(int index = 0) const;
+    OzmProperty FindSrcProperty(const char* name, int start = 0) const;
+    int GetDstPropertyCount() const;
+    OzmProperty GetDstProperty(int index = 0) const;
+    OzmProperty FindDstProperty(const char* name, int start = 0) const;
+
+    // Drops the cached views of criteria queries on this property.
+    bool ClearConnectCache();
+
     // ---- Animation -------------------------------------------------------
     // Curve nodes come from the animation subsystem; until it exists there
     // is none to find or make.
@@ -194,6 +248,8 @@ public:
     bool operator<(const OzmProperty& other) const;
 
 protected:
+    friend class OzmObject;
+
     // Asks the owner about kind (OzmObject::EPropertyEvent); true without an
     // initialised owner.
     bool Notify(int kind) const;
@@ -207,6 +263,9 @@ private:
     // The own table declares the property (no ancestor holds it).
     bool IsOwn() const;
     bool SetLimit(int slot, double limit);
+    // Disconnects every source, then every destination, last first, each
+    // with its events.
+    void DisconnectAllOwn();
     double GetLimit(int slot) const;
 };
 
@@ -264,11 +323,12 @@ public:
     OzmPropertyT() {}
     OzmPropertyT(const OzmProperty& property) : OzmProperty(property) {}
 
-    // Properties have no connected objects until connections exist.
     OzmReference Get() const
     {
         Notify(2);  // before a read
-        return OzmReference();
+        OzmReference reference;
+        reference.mObject = GetSrcObject(0);
+        return reference;
     }
 };
 

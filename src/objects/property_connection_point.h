@@ -1,15 +1,12 @@
 #pragma once
 // OzmPropertyConnectionPoint: a property's end of the connection graph, as a
-// property table entry holds it. The record is counted: each table entry that
-// holds it adds one reference, and the last release frees it.
-//
-// The connection graph itself (sources, destinations, notifications) is not
-// part of this record yet: GetConnectionPoint answers null, meaning the
-// property has no connections to offer.
+// property table entry holds it: the connection point of the property and
+// the property it belongs to. The record is counted: each table entry that
+// holds it adds one reference, and the last release frees it, which drops
+// every connection of its point.
 
+#include "objects/connection_point.h"
 #include "objects/property_reference.h"
-
-class OzmConnectionPoint;
 
 class OzmPropertyConnectionPoint
 {
@@ -23,13 +20,13 @@ public:
     int GetRef() const { return mRefCount; }
 
     const OzmPropertyReference& GetProperty() const { return mProperty; }
-    // The graph end of the property; null: not available.
-    OzmConnectionPoint* GetConnectionPoint() const { return nullptr; }
+    OzmConnectionPoint* GetConnectionPoint() { return &mPoint; }
 
 private:
-    OzmPropertyConnectionPoint(OzmPropertyTable* table, int id) : mRefCount(0), mProperty(table, id) {}
+    OzmPropertyConnectionPoint(OzmPropertyTable* table, int id) : mRefCount(0), mPoint(this), mProperty(table, id) {}
     ~OzmPropertyConnectionPoint() = default;
 
     int mRefCount;
+    OzmConnectionPoint mPoint;
     OzmPropertyReference mProperty;
 };

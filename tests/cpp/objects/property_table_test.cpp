@@ -255,7 +255,9 @@ TEST_F(PropertyTableTest, DataTypesAndCompoundPropertiesExpandWithFreshRecords)
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->GetProperty(), OzmPropertyReference(table, inner + 1));
     EXPECT_EQ(record->GetRef(), 1);
-    EXPECT_EQ(record->GetConnectionPoint(), nullptr);  // no graph yet
+    // A fresh record: its point is its own, unconnected.
+    EXPECT_EQ(record->GetConnectionPoint()->GetOwner(), record);
+    EXPECT_EQ(record->GetConnectionPoint()->GetSrcCount(), 0);
     EXPECT_EQ(table->GetConnectionRecord(inner + 2), nullptr);
 
     delete table;

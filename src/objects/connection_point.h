@@ -1,0 +1,214 @@
+#pragma once
+// OzmConnectionPoint: one property's end of the connection graph. A point
+// keeps its sources (in connection order, with their types, and a counted
+// set for membership tests) and its destinations. Filtered views of a point
+// (sub-connections) follow every connect and disconnect incrementally, so a
+// query with criteria reads a cached list instead of filtering each time.
+//
+// Points of properties live inside their property's connection record
+// (objects/property_connection_point.h); sub-connections belong to their
+// parent point. Nothing here is locked.
+
+#include <cstdint>
+
+#include "base/ozm_array.h"
+#include "base/red_black_tree.h"
+
+class OzmConnectionPoint;
+class OzmProperty;
+class OzmPropertyConnectionPoint;
+
+class OzmConnection
+{
+public:
+    enum EType : int
+    {
+        eNone = 0,
+        eSystem = 1 << 0,
+        eUser = 1 << 1,
+        eSystemOrUser = eUser | eSystem,
+        eReference = 1 << 2,
+        eContains = 1 << 3,
+        eData = 1 << 4,
+        eLinkType = eReference | eContains | eData,
+        eDefault = eUser | eReference,
+        eUnidirectional = 1 << 7
+    };
+};
+
+// What the property operations tell the objects that own the two ends.
+class OzmConnectionEvent
+{
+public:
+    enum EType : int
+    {
+        eAskConnect = 0,
+        eBeforeConnect,
+        eAfterConnect,
+        eAskDisconnect,
+        eBeforeDisconnect,
+        eAfterDisconnect
+    };
+
+    OzmConnectionEvent(EType type, int side, const OzmProperty* source, const OzmProperty* destination)
+        : mType(type), mSide(side), mSrc(source), mDst(destination)
+    {
+    }
+
+    EType GetType() const { return mType; }
+    // 1: asked on the source (the ...Dst... operations); 0: on the destination.
+    int GetSide() const { return mSide; }
+    const OzmProperty* GetSrc() const { return mSrc; }
+    const OzmProperty* GetDst() const { return mDst; }
+
+private:
+    EType mType;
+    int mSide;
+    const OzmProperty* mSrc;
+    const OzmProperty* mDst;
+};
+
+// The counted test of a sub-connection.
+class OzmConnectionPointFilter
+{
+public:
+    virtual ~OzmConnectionPointFilter() {}
+    // The filter to store; a counted filter adds a reference.
+    virtual OzmConnectionPointFilter* Ref() { return this; }
+    virtual void Unref() {}
+    virtual unsigned GetUniqueId() const { return 0; }
+    virtual bool Accepts(OzmConnectionPoint* point);
+    virtual bool AcceptsConnection(OzmConnectionPoint* point, OzmConnection::EType type);
+    virtual bool IsEqual(OzmConnectionPointFilter* other);
+};
+
+class OzmConnectionPoint
+{
+public:
+    enum EFlags : unsigned
+    {
+        eAcceptsSrc = 0x01,
+        eAcceptsDst = 0x02,
+        eSubConnection = 0x08,
+        eOwnedByParent = 0x10,
+        eDestroying = 0x40
+    };
+
+    // What ConnectNotify is told; index is the position in the receiver's
+    // own list, or -1.
+    enum ENotify
+    {
+        eAcceptSrcQuery = 0,
+        eAcceptDstQuery,
+        eSrcAdding,
+        eDstAdding,
+        eSrcAdded,
+        eDstAdded,
+        eSrcRemoving,
+        eDstRemoving,
+        eSrcRemoved,
+        eDstRemoved
+    };
+
+    explicit OzmConnectionPoint(OzmPropertyConnectionPoint* owner = nullptr);
+    // Drops every connection (peers lose this point; no object is told),
+    // then the sub-connections, then the filter.
+    virtual ~OzmConnectionPoint();
+    OzmConnectionPoint(const OzmConnectionPoint&) = delete;
+    OzmConnectionPoint& operator=(const OzmConnectionPoint&) = delete;
+
+    virtual bool AfterDisconnectQuery(OzmConnectionPoint* other, OzmConnectionPoint* self);
+    virtual bool ConnectNotify(ENotify kind, OzmConnectionPoint* self, int index, OzmConnectionPoint* other,
+                               OzmConnection::EType type);
+    virtual void AfterDisconnectCleanup(OzmConnectionPoint* self);
+    // False when parent already is the parent.
+    virtual bool SetParent(OzmConnectionPoint* parent);
+
+    // Always appends; a pair may be connected more than once.
+    static bool Connect(OzmConnectionPoint* source, OzmConnectionPoint* destination, OzmConnection::EType type);
+    // Removes the first entry of the pair on each side.
+    static bool Disconnect(OzmConnectionPoint* source, OzmConnectionPoint* destination);
+    // Every source, then every destination, last first.
+    void DisconnectAll();
+
+    int GetSrcCount() const { return mSources.Count(); }
+    // Out of range: null (type eNone).
+    OzmConnectionPoint* GetSrc(int index) const;
+    OzmConnection::EType GetSrcType(int index) const;
+    int FindSrc(const OzmConnectionPoint* point) const;
+    int GetDstCount() const { return mDestinations.Count(); }
+    OzmConnectionPoint* GetDst(int index) const;
+    OzmConnection::EType GetDstType(int index) const;
+    int FindDst(const OzmConnectionPoint* point) const;
+    // A set lookup; true while any entry of point remains among the sources.
+    bool IsConnectedSrc(const OzmConnectionPoint* point) const { return mSourceSet.Find(point) != nullptr; }
+
+    // The cached view of this point for filter (this point for null),
+    // made on first request.
+    OzmConnectionPoint* GetSubConnection(OzmConnectionPointFilter* filter);
+    int GetSubConnectionCount() const { return mSubConnections.GetCount(); }
+    // Detaches every sub-connection, last first, destroying owned ones.
+    void ClearSubConnections();
+    void SetFilter(OzmConnectionPointFilter* filter, unsigned flags);
+    OzmConnectionPointFilter* GetFilter() const { return mFilter; }
+    // Empties everything without telling anyone.
+    void ClearConnections();
+
+    OzmPropertyConnectionPoint* GetOwner() const { return mOwner; }
+    OzmConnectionPoint* GetParent() const { return mParent; }
+    unsigned GetFlags() const { return mFlags; }
+    void SetFlags(unsigned flags, bool value) { mFlags = value ? (mFlags | flags) : (mFlags & ~flags); }
+    bool HasFlag(unsigned flag) const { return (mFlags & flag) != 0; }
+
+private:
+    // Peers in connection order with their types. Removing the first entry
+    // moves a start offset instead of every later entry, so emptying a long
+    // list from either end costs a constant time per entry.
+    class List
+    {
+    public:
+        struct Entry
+        {
+            OzmConnectionPoint* mPoint;
+            OzmConnection::EType mType;
+        };
+
+        int Count() const { return mItems.GetCount() - mBegin; }
+        // The caller keeps index within [0, Count()).
+        Entry At(int index) const { return mItems.GetAt(mBegin + index); }
+        void Add(OzmConnectionPoint* point, OzmConnection::EType type) { mItems.Add(Entry{point, type}); }
+        void RemoveAt(int index);
+        // First index of point, -1 when absent. With single (the point has
+        // one entry) the list is searched from both ends at once.
+        int Find(const OzmConnectionPoint* point, bool single) const;
+
+    private:
+        OzmArray<Entry> mItems;
+        int mBegin = 0;
+    };
+
+    // Each peer with the number of its entries in the list.
+    typedef OzmMap<const OzmConnectionPoint*, int> CountedSet;
+
+    bool Accepts(OzmConnectionPoint* other, OzmConnection::EType type, bool asDestination);
+    bool FilterAccepts(OzmConnectionPoint* other) { return !mFilter || mFilter->Accepts(other); }
+    void AddSrcEntry(OzmConnectionPoint* source, OzmConnection::EType type);
+    void AddDstEntry(OzmConnectionPoint* destination, OzmConnection::EType type);
+    void RemoveSrcEntry(int index);
+    void RemoveDstEntry(int index);
+    // First index of the peer, -1 when absent: a set lookup, then a scan.
+    int FindSrcForRemoval(const OzmConnectionPoint* source) const;
+    int FindDstForRemoval(const OzmConnectionPoint* destination) const;
+    void JoinParent();
+    static void DestroySub(OzmConnectionPoint* point);
+
+    OzmPropertyConnectionPoint* mOwner;
+    OzmConnectionPoint* mParent;
+    OzmConnectionPointFilter* mFilter;
+    CountedSet mSourceSet;
+    CountedSet mDestinationSet;
+    List mSources;
+    List mDestinations;
+    OzmArray<OzmConnectionPoint*> mSubConnections;
+    unsigned mFlags;
+};

@@ -1,0 +1,101 @@
+#pragma once
+// OzmCriteria: which connected elements a connection query returns. A
+// criteria is a handle to an immutable, counted query node. Nodes are
+// memoised process-wide, so equal criteria are one node and a connection
+// point keeps one cached view per criteria; asking for a criteria that was
+// made before costs one map lookup and no allocation.
+//
+// Not locked: criteria are made and used from the thread that owns the
+// managers.
+
+#include "objects/class_id.h"
+#include "objects/connection_point.h"
+#include "objects/property_reference.h"
+
+class OzmCriteriaNode;
+
+// A node seen as the filter of a connection point's cached view.
+class OzmCriteriaFilter : public OzmConnectionPointFilter
+{
+public:
+    explicit OzmCriteriaFilter(OzmCriteriaNode* node) : mNode(node) {}
+
+    OzmConnectionPointFilter* Ref() override;
+    void Unref() override;
+    unsigned GetUniqueId() const override;
+    // False for a point that is a view (it has no property).
+    bool Accepts(OzmConnectionPoint* point) override;
+    bool IsEqual(OzmConnectionPointFilter* other) override;
+
+    OzmCriteriaNode* GetNode() const { return mNode; }
+
+private:
+    OzmCriteriaNode* mNode;
+};
+
+class OzmCriteriaNode
+{
+public:
+    enum EKind : unsigned
+    {
+        eBase = 0x14000000,
+        eAnd = 0x14000001,
+        eObjectType = 0x14000003,
+        eObjectTypeStrict = 0x14000004,
+        eIsProperty = 0x14000005
+    };
+
+    virtual unsigned GetKindCode() const { return eBase; }
+    virtual bool Matches(const OzmPropertyReference&) const { return true; }
+    virtual bool SameAs(const OzmCriteriaNode*) const { return false; }
+    virtual ~OzmCriteriaNode() {}
+
+    void AddRef() { ++mReferences; }
+    // Destroys and frees the node at 0.
+    void Release();
+    int GetReferences() const { return mReferences; }
+    OzmCriteriaFilter* GetFilter() { return &mFilter; }
+
+protected:
+    OzmCriteriaNode() : mFilter(this), mReferences(1) {}
+
+private:
+    OzmCriteriaFilter mFilter;
+    int mReferences;
+};
+
+class OzmCriteria
+{
+public:
+    // Holds no node: queries given it apply no filter of their own.
+    OzmCriteria() : mNode(nullptr) {}
+    OzmCriteria(const OzmCriteria& other);
+    OzmCriteria& operator=(const OzmCriteria& other);
+    ~OzmCriteria();
+
+    // Root properties of objects of the class or a subclass.
+    static OzmCriteria ObjectType(const OzmClassId& classId);
+    // Root properties of objects of exactly the class.
+    static OzmCriteria ObjectTypeStrict(const OzmClassId& classId);
+    // Properties that are not root properties.
+    static OzmCriteria IsProperty();
+    // Both, left tested first.
+    static OzmCriteria And(const OzmCriteria& left, const OzmCriteria& right);
+
+    OzmCriteriaNode* GetNode() const { return mNode; }
+    // The node's filter; null for an empty criteria.
+    OzmConnectionPointFilter* GetFilter() const { return mNode ? mNode->GetFilter() : nullptr; }
+    bool Matches(const OzmPropertyReference& property) const { return !mNode || mNode->Matches(property); }
+
+private:
+    // Takes over one reference.
+    explicit OzmCriteria(OzmCriteriaNode* node) : mNode(node) {}
+
+    OzmCriteriaNode* mNode;
+};
+
+// Drops the cache's references; nodes still held elsewhere live on. The
+// next request builds a new cache.
+void OzmCriteriaCacheDestroy();
+// Nodes the cache lists (for checks).
+int OzmCriteriaCacheNodeCount();

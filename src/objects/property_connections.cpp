@@ -1,0 +1,359 @@
+// The connection operations of OzmProperty.
+#include <cstring>
+
+#include "objects/criteria.h"
+#include "objects/object.h"
+#include "objects/property.h"
+#include "objects/property_connection_point.h"
+#include "objects/property_table.h"
+
+namespace {
+
+OzmConnection::EType Normalise(OzmConnection::EType type)
+{
+    int bits = type;
+    if (!(bits & OzmConnection::eSystemOrUser)) bits |= OzmConnection::eUser;
+    if (!(bits & OzmConnection::eLinkType)) bits |= OzmConnection::eReference;
+    return OzmConnection::EType(bits);
+}
+
+// The point of the property's own entry; null when it has none (a record
+// seen through the class root does not count).
+OzmConnectionPoint* OwnPoint(const OzmPropertyReference& property)
+{
+    if (!property.IsValid()) return nullptr;
+    OzmPropertyTable* holder = nullptr;
+    OzmPropertyConnectionPoint* record = property.mTable->GetConnectionRecord(property.mId, &holder);
+    return record && holder == property.mTable ? record->GetConnectionPoint() : nullptr;
+}
+
+OzmConnectionPoint* MakePoint(const OzmPropertyReference& property)
+{
+    OzmPropertyTableEntry* entry = property.mTable->GetOrCreateLocalEntry(property.mId);
+    if (!entry) return nullptr;
+    if (!entry->GetConnectionRecord())
+        entry->SetConnectionRecord(OzmPropertyConnectionPoint::Create(property.mTable, property.mId));
+    return entry->GetConnectionRecord()->GetConnectionPoint();
+}
+
+OzmProperty RootOf(const OzmObject* object)
+{
+    return object ? object->RootProperty : OzmProperty();
+}
+
+// Tells both owners, source first; for a question, a refusal stops it.
+bool Tell(OzmConnectionEvent::EType type, int side, const OzmProperty& source, const OzmProperty& destination)
+{
+    OzmConnectionEvent event(type, side, &source, &destination);
+    bool agreed = true;
+    for (OzmObject* owner : {source.GetOzmObject(), destination.GetOzmObject()})
+        if (owner && !owner->OnConnectionEvent(event))
+        {
+            agreed = false;
+            if (type == OzmConnectionEvent::eAskConnect || type == OzmConnectionEvent::eAskDisconnect) return false;
+        }
+    return agreed;
+}
+
+bool Connect(const OzmProperty& source, const OzmProperty& destination, OzmConnection::EType type, int side)
+{
+    if (!source.IsValid() || !destination.IsValid()) return false;
+    if (!Tell(OzmConnectionEvent::eAskConnect, side, source, destination)) return false;
+    Tell(OzmConnectionEvent::eBeforeConnect, side, source, destination);
+    OzmConnectionPoint* s = MakePoint(source.GetReference());
+    OzmConnectionPoint* d = MakePoint(destination.GetReference());
+    bool connected = s && d && OzmConnectionPoint::Connect(s, d, Normalise(type));
+    Tell(OzmConnectionEvent::eAfterConnect, side, source, destination);
+    return connected;
+}
+
+bool Disconnect(const OzmProperty& source, const OzmProperty& destination, int side)
+{
+    if (!source.IsValid() || !destination.IsValid()) return false;
+    if (!Tell(OzmConnectionEvent::eAskDisconnect, side, source, destination)) return false;
+    Tell(OzmConnectionEvent::eBeforeDisconnect, side, source, destination);
+    OzmConnectionPoint* s = OwnPoint(source.GetReference());
+    OzmConnectionPoint* d = OwnPoint(destination.GetReference());
+    bool disconnected = s && d && OzmConnectionPoint::Disconnect(s, d);
+    Tell(OzmConnectionEvent::eAfterDisconnect, side, source, destination);
+    return disconnected;
+}
+
+// The list a query reads: the cached view for the criteria.
+struct View
+{
+    OzmConnectionPoint* mPoint = nullptr;
+    bool mSources = true;
+
+    int Count() const
+    {
+        if (!mPoint) return 0;
+        return mSources ? mPoint->GetSrcCount() : mPoint->GetDstCount();
+    }
+    OzmPropertyReference At(int index) const
+    {
+        OzmConnectionPoint* point = mSources ? mPoint->GetSrc(index) : mPoint->GetDst(index);
+        return point && point->GetOwner() ? point->GetOwner()->GetProperty() : OzmPropertyReference();
+    }
+};
+
+View MakeView(const OzmPropertyReference& property, const OzmCriteria& criteria, bool sources)
+{
+    View view;
+    view.mSources = sources;
+    OzmConnectionPoint* point = OwnPoint(property);
+    if (point) view.mPoint = point->GetSubConnection(criteria.GetFilter());
+    return view;
+}
+
+OzmCriteria Objects()
+{
+    return OzmCriteria::ObjectType(OzmObject::ClassId);
+}
+
+OzmObject* ObjectAt(const View& view, int index)
+{
+    if (index < 0 || index >= view.Count()) return nullptr;
+    OzmPropertyReference item = view.At(index);
+    return item.mTable ? item.mTable->GetOwner() : nullptr;
+}
+
+OzmObject* FindObject(const View& view, const char* name, int start)
+{
+    if (!name) return nullptr;
+    for (int i = start < 0 ? 0 : start; i < view.Count(); ++i)
+    {
+        OzmObject* object = ObjectAt(view, i);
+        if (object && std::strcmp(object->GetName(), name) == 0) return object;
+    }
+    return nullptr;
+}
+
+OzmProperty PropertyAt(const View& view, int index)
+{
+    if (index < 0 || index >= view.Count()) return OzmProperty();
+    return OzmProperty(view.At(index));
+}
+
+OzmProperty FindPropertyIn(const View& view, const char* name, int start)
+{
+    if (!name) return OzmProperty();
+    for (int i = start < 0 ? 0 : start; i < view.Count(); ++i)
+    {
+        OzmProperty property = PropertyAt(view, i);
+        if (property.IsValid() && std::strcmp(property.GetName().Buffer(), name) == 0) return property;
+    }
+    return OzmProperty();
+}
+
+}  // namespace
+
+bool OzmProperty::ConnectSrcObject(OzmObject* object, OzmConnection::EType type)
+{
+    return Connect(RootOf(object), *this, type, 0);
+}
+
+bool OzmProperty::ConnectDstObject(OzmObject* object, OzmConnection::EType type)
+{
+    return Connect(*this, RootOf(object), type, 1);
+}
+
+bool OzmProperty::ConnectSrcProperty(const OzmProperty& property)
+{
+    return Connect(property, *this, OzmConnection::eNone, 0);
+}
+
+bool OzmProperty::ConnectDstProperty(const OzmProperty& property)
+{
+    return Connect(*this, property, OzmConnection::eNone, 1);
+}
+
+bool OzmProperty::DisconnectSrcObject(OzmObject* object)
+{
+    return Disconnect(RootOf(object), *this, 0);
+}
+
+bool OzmProperty::DisconnectDstObject(OzmObject* object)
+{
+    return Disconnect(*this, RootOf(object), 1);
+}
+
+bool OzmProperty::DisconnectSrcProperty(const OzmProperty& property)
+{
+    return Disconnect(property, *this, 0);
+}
+
+bool OzmProperty::DisconnectDstProperty(const OzmProperty& property)
+{
+    return Disconnect(*this, property, 1);
+}
+
+bool OzmProperty::IsConnectedSrcObject(const OzmObject* object) const
+{
+    return IsConnectedSrcProperty(RootOf(object));
+}
+
+bool OzmProperty::IsConnectedDstObject(const OzmObject* object) const
+{
+    return IsConnectedDstProperty(RootOf(object));
+}
+
+bool OzmProperty::IsConnectedSrcProperty(const OzmProperty& property) const
+{
+    OzmConnectionPoint* d = OwnPoint(mReference);
+    OzmConnectionPoint* s = OwnPoint(property.GetReference());
+    return d && s && d->IsConnectedSrc(s);
+}
+
+bool OzmProperty::IsConnectedDstProperty(const OzmProperty& property) const
+{
+    OzmConnectionPoint* s = OwnPoint(mReference);
+    OzmConnectionPoint* d = OwnPoint(property.GetReference());
+    return d && s && d->IsConnectedSrc(s);
+}
+
+int OzmProperty::GetSrcObjectCount() const
+{
+    return MakeView(mReference, Objects(), true).Count();
+}
+
+int OzmProperty::GetSrcObjectCount(const OzmCriteria& criteria) const
+{
+    return MakeView(mReference, OzmCriteria::And(criteria, Objects()), true).Count();
+}
+
+OzmObject* OzmProperty::GetSrcObject(int index) const
+{
+    return ObjectAt(MakeView(mReference, Objects(), true), index);
+}
+
+OzmObject* OzmProperty::GetSrcObject(const OzmCriteria& criteria, int index) const
+{
+    return ObjectAt(MakeView(mReference, OzmCriteria::And(Objects(), criteria), true), index);
+}
+
+OzmObject* OzmProperty::FindSrcObject(const char* name, int start) const
+{
+    return FindObject(MakeView(mReference, Objects(), true), name, start);
+}
+
+OzmObject* OzmProperty::FindSrcObject(const OzmCriteria& criteria, const char* name, int start) const
+{
+    return FindObject(MakeView(mReference, OzmCriteria::And(Objects(), criteria), true), name, start);
+}
+
+bool OzmProperty::DisconnectAllSrcObject()
+{
+    return DisconnectAllSrcObject(OzmCriteria());
+}
+
+bool OzmProperty::DisconnectAllSrcObject(const OzmCriteria& criteria)
+{
+    bool all = true;
+    for (int i = GetSrcObjectCount(criteria) - 1; i >= 0; --i)
+        if (!DisconnectSrcObject(GetSrcObject(criteria, i))) all = false;
+    return all;
+}
+
+int OzmProperty::GetDstObjectCount() const
+{
+    return MakeView(mReference, Objects(), false).Count();
+}
+
+int OzmProperty::GetDstObjectCount(const OzmCriteria& criteria) const
+{
+    return MakeView(mReference, OzmCriteria::And(criteria, Objects()), false).Count();
+}
+
+OzmObject* OzmProperty::GetDstObject(int index) const
+{
+    return ObjectAt(MakeView(mReference, Objects(), false), index);
+}
+
+OzmObject* OzmProperty::GetDstObject(const OzmCriteria& criteria, int index) const
+{
+    return ObjectAt(MakeView(mReference, OzmCriteria::And(Objects(), criteria), false), index);
+}
+
+OzmObject* OzmProperty::FindDstObject(const char* name, int start) const
+{
+    return FindObject(MakeView(mReference, Objects(), false), name, start);
+}
+
+OzmObject* OzmProperty::FindDstObject(const OzmCriteria& criteria, const char* name, int start) const
+{
+    return FindObject(MakeView(mReference, OzmCriteria::And(Objects(), criteria), false), name, start);
+}
+
+bool OzmProperty::DisconnectAllDstObject()
+{
+    return DisconnectAllDstObject(OzmCriteria());
+}
+
+bool OzmProperty::DisconnectAllDstObject(const OzmCriteria& criteria)
+{
+    bool all = true;
+    for (int i = GetDstObjectCount(criteria) - 1; i >= 0; --i)
+        if (!DisconnectDstObject(GetDstObject(criteria, i))) all = false;
+    return all;
+}
+
+int OzmProperty::GetSrcPropertyCount() const
+{
+    return MakeView(mReference, OzmCriteria::IsProperty(), true).Count();
+}
+
+OzmProperty OzmProperty::GetSrcProperty(int index) const
+{
+    return PropertyAt(MakeView(mReference, OzmCriteria::IsProperty(), true), index);
+}
+
+OzmProperty OzmProperty::FindSrcProperty(const char* name, int start) const
+{
+    return FindPropertyIn(MakeView(mReference, OzmCriteria::IsProperty(), true), name, start);
+}
+
+int OzmProperty::GetDstPropertyCount() const
+{
+    return MakeView(mReference, OzmCriteria::IsProperty(), false).Count();
+}
+
+OzmProperty OzmProperty::GetDstProperty(int index) const
+{
+    return PropertyAt(MakeView(mReference, OzmCriteria::IsProperty(), false), index);
+}
+
+OzmProperty OzmProperty::FindDstProperty(const char* name, int start) const
+{
+    return FindPropertyIn(MakeView(mReference, OzmCriteria::IsProperty(), false), name, start);
+}
+
+bool OzmProperty::ClearConnectCache()
+{
+    if (!IsValid()) return false;
+    OzmPropertyConnectionPoint* record = mReference.mTable->GetConnectionRecord(mReference.mId);
+    if (!record) return false;
+    record->GetConnectionPoint()->ClearSubConnections();
+    return true;
+}
+
+void OzmProperty::DisconnectAllOwn()
+{
+    OzmConnectionPoint* point = OwnPoint(mReference);
+    if (!point) return;
+    for (int i = point->GetSrcCount() - 1; i >= 0;)
+    {
+        OzmConnectionPoint* source = point->GetSrc(i);
+        if (source && source->GetOwner()) DisconnectSrcProperty(OzmProperty(source->GetOwner()->GetProperty()));
+        --i;
+        if (i >= point->GetSrcCount()) i = point->GetSrcCount() - 1;
+    }
+    for (int i = point->GetDstCount() - 1; i >= 0;)
+    {
+        OzmConnectionPoint* destination = point->GetDst(i);
+        if (destination && destination->GetOwner())
+            DisconnectDstProperty(OzmProperty(destination->GetOwner()->GetProperty()));
+        --i;
+        if (i >= point->GetDstCount()) i = point->GetDstCount() - 1;
+    }
+}

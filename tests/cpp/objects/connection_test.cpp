@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+
+#include "object_test_classes.h"
+#include "objects/criteria.h"
+#include "objects/property_connection_point.h"
+#include "objects/property_table.h"
+
+namespace {
+
+struct ConnectionTest : ::testing::Test, ObjectFixture
+{
+    void SetUp() override
+    {
+        mA = TestThing::Make(mManager, "a");
+        mB = TestThing::Make(mManager, "b");
+    }
+    void TearDown() override
+    {
+        for (OzmObject* object : mMore) object->Destroy();
+        if (mB) mB->Destroy();
+        if (mA) mA->Destroy();
+    }
+    TestThing* More(const char* name)
+    {
+        TestThing* thing = TestThing::Make(mManager, name);
+        mMore.push_back(thing);
+        return thing;
+    }
+    static OzmConnectionPoint* PointOf(const OzmProperty& property)
+    {
+        OzmPropertyConnectionPoint* record = property.GetTable()->GetConnectionRecord(property.GetId());
+        return record ? record->GetConnectionPoint() : nullptr;
+    }
+
+    TestThing* mA = nullptr;
+    TestThing* mB = nullptr;
+    std::vector<OzmObject*> mMore;
+};
+
+using E = OzmConnectionEvent;
+
+}  // namespace
+
+TEST_F(ConnectionTest, InvalidEndsAndSelfConnectionsFail)
+{
+    EXPECT_FALSE(mA->ConnectSrcObject(nullptr));
+    EXPECT_FALSE(mA->ConnectSrcProperty(OzmProperty()));
+    EXPECT_FALSE(OzmProperty().ConnectSrcObject(mB));
+    EXPECT_FALSE(mA->ConnectSrcObject(mA));
+    EXPECT_FALSE(mA->Size.ConnectSrcProperty(mA->Size));
+    EXPECT_FALSE(mA->DisconnectSrcObject(mB));  // never connected
+    EXPECT_EQ(mA->GetSrcObjectCount(), 0);
+}
+
+TEST_F(ConnectionTest, DefaultTypeAndBothListsInOrder)
+{
+    TestThing* c = More("c");
+    ASSERT_TRUE(mA->ConnectSrcObject(mB));
+    ASSERT_TRUE(mA->ConnectSrcObject(c, OzmConnection::eData));
+    EXPECT_EQ(mA->GetSrcObjectCount(), 2);
+    EXPECT_EQ(mA->GetSrcObject(0), mB);
+    EXPECT_EQ(mA->GetSrcObject(1), c);
+    EXPECT_EQ(mA->GetSrcObject(2), nullptr);
+    EXPECT_EQ(mA->GetSrcObject(-1), nullptr);
+    EXPECT_EQ(mB->GetDstObject(0), mA);
+    EXPECT_TRUE(mA->IsConnectedSrcObject(mB));
+    EXPECT_TRUE(mB->IsConnectedDstObject(mA));
+    EXPECT_FALSE(mB->IsConnectedSrcObject(mA));
+    EXPECT_EQ(mA->FindSrcObject("c"), c);
+    EXPECT_EQ(mA->FindSrcObject("c", 2), nullptr);
+    EXPECT_EQ(mA->FindSrcObject("C"), nullptr);
+
+    OzmConnectionPoint* a = PointOf(mA->RootProperty);
+    OzmConnectionPoint* b = PointOf(mB->RootProperty);
+    EXPECT_EQ(a->GetSrcType(0), OzmConnection::eDefault);
+    EXPECT_EQ(b->GetDstType(0), OzmConnection::eDefault);
+    EXPECT_EQ(a->GetSrcType(1), OzmConnection::eData | OzmConnection::eUser);
+    EXPECT_EQ(a->GetSrcType(2), OzmConnection::eNone);
+}
+
+TEST_F(ConnectionTest, UnidirectionalConnectionsAreRecordedByTheDestinationOnly)
+{
+    ASSERT_TRUE(mA->ConnectSrcObject(mB, OzmConnection::eUnidirectional));
+    EXPECT_EQ(mA->GetSrcObjectCount(), 1);
+    EXPECT_EQ(mB->GetDstObjectCount(), 0);
+    EXPECT_TRUE(mB->IsConnectedDstObject(mA));
+    EXPECT_TRUE(mB->DisconnectDstObject(mA));  // from the side that does not list it
+    EXPECT_EQ(mA->GetSrcObjectCount(), 0);
+    EXPECT_FALSE(mB->IsConnectedDstObject(mA));
+}
+
+TEST_F(ConnectionTest, ARepeatedPairKeepsItsMembershipUntilItsLastEntryGoes)
+{
+    ASSERT_TRUE(mA->ConnectSrcObject(mB));
+    ASSERT_TRUE(mA->ConnectSrcObject(mB, OzmConnection::eData));
+    EXPECT_EQ(mA->GetSrcObjectCount(), 2);
+    EXPECT_EQ(mB->GetDstObjectCount(), 2);
+    ASSERT_TRUE(mA->DisconnectSrcObject(mB));
+    // The first entry went on each side; the second still connects them.
+    EXPECT_EQ(PointOf(mA->RootProperty)->GetSrcType(0), OzmConnection::eData | OzmConnection::eUser);
+    EXPECT_EQ(mB->GetDstObjectCount(), 1);
+    EXPECT_TRUE(mA->IsConnectedSrcObject(mB));
+    ASSERT_TRUE(mA->DisconnectSrcObject(mB));
+    EXPECT_FALSE(mA->IsConnectedSrcObject(mB));
+    EXPECT_FALSE(mA->DisconnectSrcObject(mB));
+}
+
+TEST_F(ConnectionTest, ObjectAndPropertyQueriesSeeTheirOwnKind)
+{
+    ASSERT_TRUE(mA->ConnectSrcObject(mB));
+    ASSERT_TRUE(mA->ConnectSrcProperty(mB->Size));
+    EXPECT_EQ(mA->GetSrcObjectCount(), 1);
+    EXPECT_EQ(mA->GetSrcPropertyCount(), 1);
+    EXPECT_EQ(mA->GetSrcProperty(0), mB->Size);
+    EXPECT_FALSE(mA->GetSrcProperty(1).IsValid());
+    EXPECT_EQ(mA->FindSrcProperty("Size"), mB->Size);
+    EXPECT_FALSE(mA->FindSrcProperty("b").IsValid());  // the root is not a property source
+    EXPECT_EQ(mB->Size.GetDstObjectCount(), 1);
+    EXPECT_TRUE(mB->Size.IsConnectedDstObject(mA));
+    EXPECT_TRUE(mA->IsConnectedSrcProperty(mB->Size));
+
+    // A reference property reads as its first source object.
+    OzmProperty link = OzmProperty::Create(mA->RootProperty, OzmReferenceDT, "Link");
+    EXPECT_EQ(OzmPropertyOzmReference(link).Get().mObject, nullptr);
+    ASSERT_TRUE(link.ConnectSrcObject(mB));
+    EXPECT_EQ(OzmPropertyOzmReference(link).Get().mObject, mB);
+}
+
+TEST_F(ConnectionTest, CriteriaQueriesFollowLaterChanges)
+{
+    TestSubThing* sub = TestSubThing::Make(mManager, "sub");
+    mMore.push_back(sub);
+    OzmCriteria subs = OzmCriteria::ObjectType(TestSubThing::ClassId);
+    OzmCriteria things = OzmCriteria::ObjectType(TestThing::ClassId);
+    OzmCriteria strict = OzmCriteria::ObjectTypeStrict(TestThing::ClassId);
+    EXPECT_EQ(mA->GetSrcObjectCount(subs), 0);  // the view exists before the connections
+    ASSERT_TRUE(mA->ConnectSrcObject(mB));
+    ASSERT_TRUE(mA->ConnectSrcObject(sub));
+    EXPECT_EQ(mA->GetSrcObjectCount(subs), 1);
+    EXPECT_EQ(mA->GetSrcObject(subs, 0), sub);
+    EXPECT_EQ(mA->GetSrcObject(subs, 1), nullptr);
+    EXPECT_EQ(mA->GetSrcObjectCount(things), 2);
+    EXPECT_EQ(mA->GetSrcObjectCount(strict), 1);
+    EXPECT_EQ(mA->FindSrcObject(things, "sub"), sub);
+    EXPECT_EQ(mA->FindSrcObject(strict, "sub"), nullptr);
+    EXPECT_EQ(mA->GetSrcObjectCount(OzmCriteria()), 2);
+
+    ASSERT_TRUE(mA->DisconnectSrcObject(sub));
+    EXPECT_EQ(mA->GetSrcObjectCount(subs), 0);
+    EXPECT_EQ(mA->GetSrcObjectCount(things), 1);
+
+    // Views are kept per criteria and dropped on request.
+    OzmConnectionPoint* point = PointOf(mA->RootProperty);
+    int views = point->GetSubConnectionCount();
+    EXPECT_EQ(mA->GetSrcObjectCount(subs), 0);
+    EXPECT_EQ(point->GetSubConnectionCount(), views);
+    EXPECT_TRUE(mA->RootProperty.ClearConnectCache());
+    EXPECT_EQ(point->GetSubConnectionCount(), 0);
+    EXPECT_EQ(mA->GetSrcObjectCount(things), 1);
+}
+
+TEST_F(ConnectionTest, DisconnectAllWithCriteria)
+{
+    TestSubThing* sub = TestSubThing::Make(mManager, "sub");
+    mMore.push_back(sub);
+    TestThing* c = More("c");
+    for (OzmObject* source : {static_cast<OzmObject*>(mB), static_cast<OzmObject*>(sub), static_cast<OzmObject*>(c)})
+        ASSERT_TRUE(mA->ConnectSrcObject(source));
+    EXPECT_TRUE(mA->DisconnectAllSrcObject(OzmCriteria::ObjectTypeStrict(TestThing::ClassId)));
+    EXPECT_EQ(mA->GetSrcObjectCount(), 1);
+    EXPECT_EQ(mA->GetSrcObject(0), sub);
+    EXPECT_TRUE(mA->DisconnectAllSrcObject());
+    EXPECT_EQ(sub->GetDstObjectCount(), 0);
+}
+
+TEST_F(ConnectionTest, AnInstanceDoesNotInheritItsClassRootsConnections)
+{
+    OzmProperty declared = mA->GetClassRootProperty().Find("Size");
+    ASSERT_TRUE(declared.IsValid());
+    ASSERT_TRUE(declared.ConnectSrcObject(mB));
+    EXPECT_EQ(declared.GetSrcObjectCount(), 1);
+    EXPECT_EQ(mA->Size.GetSrcObjectCount(), 0);
+    EXPECT_FALSE(mA->Size.IsConnectedSrcObject(mB));
+    EXPECT_FALSE(mA->Size.DisconnectSrcObject(mB));
+    ASSERT_TRUE(declared.DisconnectSrcObject(mB));
+}
+
+TEST_F(ConnectionTest, OwnersAreAskedAndToldInOrder)
+{
+    ASSERT_TRUE(mA->ConnectSrcObject(mB));  // on the destination: side 0
+    const std::vector<int> connect = {E::eAskConnect * 10, E::eBeforeConnect * 10, E::eAfterConnect * 10};
+    EXPECT_EQ(mB->mConnectionEvents, connect);
+    EXPECT_EQ(mA->mConnectionEvents, connect);
+
+    mB->mConnectionEvents.clear();
+    mA->mConnectionEvents.clear();
+    mA->mVetoDisconnect = true;
+    EXPECT_FALSE(mB->DisconnectDstObject(mA));  // on the source: side 1
+    EXPECT_EQ(mB->mConnectionEvents, std::vector<int>{E::eAskDisconnect * 10 + 1});
+    EXPECT_EQ(mA->mConnectionEvents, std::vector<int>{E::eAskDisconnect * 10 + 1});
+    EXPECT_TRUE(mA->IsConnectedSrcObject(mB));
+
+    // The source refuses: the destination is not asked.
+    TestThing* c = More("c");
+    c->mVetoConnect = true;
+    mA->mConnectionEvents.clear();
+    EXPECT_FALSE(mA->ConnectSrcObject(c));
+    EXPECT_TRUE(mA->mConnectionEvents.empty());
+    EXPECT_EQ(mA->GetSrcObjectCount(), 1);
+    mA->mVetoDisconnect = false;
+}
+
+TEST_F(ConnectionTest, DestroyedEndsLeaveEveryListAndView)
+{
+    TestSubThing* sub = TestSubThing::Make(mManager, "sub");
+    OzmCriteria subs = OzmCriteria::ObjectType(TestSubThing::ClassId);
+    ASSERT_TRUE(mA->ConnectSrcObject(sub));
+    ASSERT_TRUE(sub->ConnectSrcObject(mB));
+    ASSERT_TRUE(mB->Size.ConnectDstProperty(mA->Size));
+    EXPECT_EQ(mA->GetSrcObjectCount(subs), 1);
+    EXPECT_EQ(mB->GetDstObjectCount(subs), 1);
+
+    // The view's criteria no longer matches when it goes; the view must
+    // still drop it.
+    sub->SetInstanceClassId(TestThing::ClassId);
+    sub->Destroy();
+    EXPECT_EQ(mA->GetSrcObjectCount(subs), 0);
+    EXPECT_EQ(mA->GetSrcObjectCount(), 0);
+    EXPECT_EQ(mB->GetDstObjectCount(subs), 0);
+    EXPECT_EQ(mB->GetDstObjectCount(), 0);
+
+    // A destroyed property takes its connections along.
+    EXPECT_EQ(mA->Size.GetSrcPropertyCount(), 1);
+    OzmProperty extra = OzmProperty::Create(mB->RootProperty, OzmDoubleDT, "Extra");
+    ASSERT_TRUE(extra.ConnectDstProperty(mA->Size));
+    EXPECT_EQ(mA->Size.GetSrcPropertyCount(), 2);
+    EXPECT_TRUE(extra.Destroy());
+    EXPECT_EQ(mA->Size.GetSrcPropertyCount(), 1);
+
+    mB->Destroy();
+    mB = nullptr;
+    EXPECT_EQ(mA->Size.GetSrcPropertyCount(), 0);
+}
+
+TEST_F(ConnectionTest, PrimaryDestinationIsOneOfTheDestinations)
+{
+    TestThing* c = More("c");
+    EXPECT_FALSE(mB->SetPrimaryDestination(mA));  // not connected yet
+    EXPECT_EQ(mB->GetPrimaryDestination(), nullptr);
+    ASSERT_TRUE(mB->ConnectDstObject(mA));
+    ASSERT_TRUE(mB->ConnectDstObject(c));
+    EXPECT_TRUE(mB->SetPrimaryDestination(c));
+    EXPECT_EQ(mB->GetPrimaryDestination(), c);
+    EXPECT_FALSE(mB->SetPrimaryDestination(nullptr));
+    EXPECT_EQ(mB->GetPrimaryDestination(), c);
+
+    // Destroyed, it is no longer answered.
+    mMore.pop_back();
+    c->Destroy();
+    EXPECT_EQ(mB->GetPrimaryDestination(), nullptr);
+}
+
+namespace {
+// A filter that takes every point but one.
+struct AllBut : OzmConnectionPointFilter
+{
+    OzmConnectionPoint* mExcluded = nullptr;
+    bool Accepts(OzmConnectionPoint* point) override { return point != mExcluded; }
+    bool IsEqual(OzmConnectionPointFilter* other) override { return other == this; }
+};
+}  // namespace
+
+TEST(ConnectionPointTest, ViewsFollowTheirPointAndConnectThroughIt)
+{
+    OzmConnectionPoint d, s1, s2, s3;
+    AllBut filter;
+    filter.mExcluded = &s2;
+    ASSERT_TRUE(OzmConnectionPoint::Connect(&s1, &d, OzmConnection::eDefault));
+    ASSERT_TRUE(OzmConnectionPoint::Connect(&s2, &d, OzmConnection::eDefault));
+
+    OzmConnectionPoint* view = d.GetSubConnection(&filter);
+    EXPECT_EQ(d.GetSubConnection(&filter), view);
+    EXPECT_EQ(d.GetSubConnection(nullptr), &d);
+    ASSERT_EQ(view->GetSrcCount(), 1);  // joined with what was there
+    EXPECT_EQ(view->GetSrc(0), &s1);
+
+    // Connecting to the view connects to the point it views.
+    ASSERT_TRUE(OzmConnectionPoint::Connect(&s3, view, OzmConnection::eData));
+    EXPECT_EQ(d.GetSrcCount(), 3);
+    EXPECT_EQ(d.GetSrc(2), &s3);
+    EXPECT_EQ(view->GetSrc(1), &s3);
+    EXPECT_EQ(s3.GetDst(0), &d);
+    EXPECT_FALSE(OzmConnectionPoint::Connect(&s2, view, OzmConnection::eData));  // the view refuses it
+
+    ASSERT_TRUE(OzmConnectionPoint::Disconnect(&s1, &d));
+    EXPECT_EQ(view->GetSrcCount(), 1);
+    EXPECT_EQ(view->GetSrc(0), &s3);
+    d.ClearSubConnections();
+    EXPECT_EQ(d.GetSubConnectionCount(), 0);
+
+    // A view made and ended by hand leaves its point's list.
+    {
+        OzmConnectionPoint own;
+        own.SetParent(&d);
+        own.SetFilter(&filter, OzmConnectionPoint::eSubConnection);
+        EXPECT_EQ(d.GetSubConnectionCount(), 1);
+        EXPECT_EQ(own.GetSrcCount(), 1);
+    }
+    EXPECT_EQ(d.GetSubConnectionCount(), 0);
+    d.DisconnectAll();
+    EXPECT_EQ(s2.GetDstCount(), 0);
+    EXPECT_EQ(s3.GetDstCount(), 0);
+}
+
+TEST(ConnectionPointTest, AnyNumberOfViewsFollowsAConnection)
+{
+    // More views than a fixed scratch table of 256 would hold.
+    std::vector<AllBut> filters(300);
+    OzmConnectionPoint d, s1, s2;
+    std::vector<OzmConnectionPoint*> views;
+    for (AllBut& filter : filters)
+    {
+        filter.mExcluded = &s2;
+        views.push_back(d.GetSubConnection(&filter));
+    }
+    ASSERT_EQ(d.GetSubConnectionCount(), 300);
+    ASSERT_TRUE(OzmConnectionPoint::Connect(&s1, &d, OzmConnection::eDefault));
+    ASSERT_TRUE(OzmConnectionPoint::Connect(&s2, &d, OzmConnection::eDefault));
+    for (OzmConnectionPoint* view : views)
+    {
+        ASSERT_EQ(view->GetSrcCount(), 1);
+        EXPECT_EQ(view->GetSrc(0), &s1);
+    }
+    ASSERT_TRUE(OzmConnectionPoint::Disconnect(&s1, &d));
+    for (OzmConnectionPoint* view : views) EXPECT_EQ(view->GetSrcCount(), 0);
+    d.ClearSubConnections();
+}

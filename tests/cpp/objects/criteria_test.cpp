@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include "object_test_classes.h"
+#include "objects/criteria.h"
+#include "support/counting_hooks.h"
+
+namespace {
+struct CriteriaTest : ::testing::Test, ObjectFixture
+{
+};
+}  // namespace
+
+TEST_F(CriteriaTest, EqualCriteriaShareOneNode)
+{
+    OzmCriteria first = OzmCriteria::ObjectType(TestThing::ClassId);
+    OzmCriteria second = OzmCriteria::ObjectType(TestThing::ClassId);
+    EXPECT_EQ(first.GetNode(), second.GetNode());
+    EXPECT_NE(OzmCriteria::ObjectTypeStrict(TestThing::ClassId).GetNode(), first.GetNode());
+    EXPECT_EQ(OzmCriteria::IsProperty().GetNode(), OzmCriteria::IsProperty().GetNode());
+    {
+        // Asking again costs a lookup, not an allocation.
+        OzmCountingHooks hooks;
+        OzmCriteria again = OzmCriteria::ObjectType(TestThing::ClassId);
+        OzmCriteria both = OzmCriteria::And(first, again);
+        OzmCriteria bothAgain = OzmCriteria::And(first, again);
+        EXPECT_EQ(both.GetNode(), bothAgain.GetNode());
+        long long made = hooks.Blocks();
+        OzmCriteria thirdTime = OzmCriteria::And(first, again);
+        EXPECT_EQ(hooks.Blocks(), made);
+    }
+
+    OzmCriteria a = OzmCriteria::ObjectType(TestThing::ClassId);
+    OzmCriteria b = OzmCriteria::IsProperty();
+    OzmCriteria ab = OzmCriteria::And(a, b);
+    OzmCriteria ba = OzmCriteria::And(b, a);
+    EXPECT_NE(ab.GetNode(), ba.GetNode());
+    EXPECT_FALSE(ab.GetNode()->SameAs(ba.GetNode()));
+    EXPECT_TRUE(ab.GetFilter()->IsEqual(OzmCriteria::And(a, b).GetFilter()));
+    EXPECT_EQ(OzmCriteria::And(a, OzmCriteria()).GetNode(), a.GetNode());
+
+    // Copies and assignments share the node and count it.
+    int references = a.GetNode()->GetReferences();
+    {
+        OzmCriteria copy(a);
+        copy = copy;
+        OzmCriteria assigned;
+        assigned = a;
+        EXPECT_EQ(a.GetNode()->GetReferences(), references + 2);
+    }
+    EXPECT_EQ(a.GetNode()->GetReferences(), references);
+}
+
+TEST_F(CriteriaTest, MatchingByClassAndKind)
+{
+    TestThing* thing = TestThing::Make(mManager, "thing");
+    TestSubThing* sub = TestSubThing::Make(mManager, "sub");
+    struct Case
+    {
+        OzmCriteria mCriteria;
+        bool mThing, mSub, mChild;
+    };
+    const Case cases[] = {
+        {OzmCriteria::ObjectType(TestThing::ClassId), true, true, false},
+        {OzmCriteria::ObjectType(TestSubThing::ClassId), false, true, false},
+        {OzmCriteria::ObjectTypeStrict(TestThing::ClassId), true, false, false},
+        {OzmCriteria::ObjectType(OzmObject::ClassId), true, true, false},
+        {OzmCriteria::IsProperty(), false, false, true},
+        {OzmCriteria::And(OzmCriteria::ObjectType(OzmObject::ClassId), OzmCriteria::IsProperty()), false, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(c.mCriteria.Matches(thing->RootProperty.GetReference()), c.mThing);
+        EXPECT_EQ(c.mCriteria.Matches(sub->RootProperty.GetReference()), c.mSub);
+        EXPECT_EQ(c.mCriteria.Matches(thing->Size.GetReference()), c.mChild);
+    }
+    // The class an object answers as is its instance class.
+    thing->SetInstanceClassId(TestSubThing::ClassId);
+    EXPECT_TRUE(OzmCriteria::ObjectTypeStrict(TestSubThing::ClassId).Matches(thing->RootProperty.GetReference()));
+    sub->Destroy();
+    thing->Destroy();
+}
+
+TEST_F(CriteriaTest, FiltersOfOtherKindsAreNeverEqual)
+{
+    // A filter that claims a criteria's id but has no node behind it.
+    struct Impostor : OzmConnectionPointFilter
+    {
+        unsigned GetUniqueId() const override { return OzmCriteriaNode::eIsProperty; }
+    };
+    Impostor impostor;
+    EXPECT_FALSE(OzmCriteria::IsProperty().GetFilter()->IsEqual(&impostor));
+
+    OzmConnectionPoint view;  // a point without a property
+    EXPECT_FALSE(OzmCriteria::IsProperty().GetFilter()->Accepts(&view));
+}
+
+TEST(CriteriaCache, DestroyingTheCacheKeepsHeldNodesAlive)
+{
+    OzmCriteria held = OzmCriteria::IsProperty();
+    EXPECT_GT(OzmCriteriaCacheNodeCount(), 0);
+    OzmCriteriaCacheDestroy();
+    EXPECT_EQ(OzmCriteriaCacheNodeCount(), 0);
+    EXPECT_EQ(held.GetNode()->GetReferences(), 1);
+    EXPECT_TRUE(held.Matches(OzmPropertyReference(nullptr, 5)));
+    EXPECT_NE(OzmCriteria::IsProperty().GetNode(), nullptr);  // a new cache
+}
