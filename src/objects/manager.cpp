@@ -11,7 +11,7 @@
 #include "base/xliff_table.h"
 #include "fileio/io_plugin_registry.h"
 #include "fileio/user_notification.h"
-#include "objects/criteria_cache.h"
+#include "objects/criteria.h"
 #include "objects/object.h"
 #include "objects/peripheral.h"
 #include "objects/plugin.h"
@@ -27,11 +27,9 @@ bool IsDocument(const OzmObject*)
     return false;
 }
 
-// Object connections are not built yet, so an object cannot be made a
-// source of its container.
-bool ConnectToContainer(OzmObject*, OzmObject*)
+bool ConnectToContainer(OzmObject* container, OzmObject* object)
 {
-    return false;
+    return container->ConnectSrcObject(object);
 }
 }
 
@@ -88,10 +86,13 @@ OzmManager::~OzmManager()
 {
     UnloadPlugins();
 
-    while (mDocuments.GetCount() > 0) DestroyOwnedObject(mDocuments.GetFirst());
+    // Newest first: each Destroy removes its object (and whatever it takes
+    // with it) from the lists, and removing the last entry moves nothing, so
+    // a large scene is torn down in linear time.
+    while (mDocuments.GetCount() > 0) DestroyOwnedObject(mDocuments.GetLast());
     // Character poses, which must not take their sources with them, are not
     // built yet; every object goes the same way.
-    while (mObjects.GetCount() > 0) DestroyOwnedObject(mObjects.GetFirst());
+    while (mObjects.GetCount() > 0) DestroyOwnedObject(mObjects.GetLast());
 
     if (mUserNotification)
     {
@@ -115,20 +116,18 @@ OzmManager::~OzmManager()
         OzmSymbolPool::Destroy();
         OzmKeyBlockPoolDestroy();
         OzmDestroyPeripherals();
-        OzmDestroyCriteriaCache();
+        OzmCriteriaCacheDestroy();
         // libxml2's global state is left alone: other users of the library
         // in this process (another extension module) may still need it.
     }
     --sLiveManagers;
 }
 
-// The one place the manager ends an object it owns. Objects come from the
-// allocation hooks (their classes' allocate functions); the manager forgets
-// the object first, so the loops above always make progress.
+// The one place the manager ends an object it owns. Destroy forgets the
+// object first, so the loops above always make progress.
 void OzmManager::DestroyOwnedObject(OzmObject* object)
 {
-    RemoveObject(object);
-    OzmHookDelete(object);
+    object->Destroy();
 }
 
 OzmObject* OzmManager::CreateNewObjectFromClassId(OzmClassId classId, const char* name, OzmObject* container,
@@ -136,12 +135,12 @@ OzmObject* OzmManager::CreateNewObjectFromClassId(OzmClassId classId, const char
 {
     OzmObject* object = classId.Create(this, name, source);
     if (!object) return nullptr;
+    RegisterObject(object);
     if (container && !ConnectToContainer(container, object))
     {
-        OzmHookDelete(object);
+        object->Destroy();
         return nullptr;
     }
-    RegisterObject(object);
     return object;
 }
 
@@ -157,10 +156,16 @@ void OzmManager::RegisterObject(OzmObject* object)
 void OzmManager::RemoveObject(OzmObject* object)
 {
     if (!object) return;
-    if (IsDocument(object))
-        mDocuments.RemoveIt(object);
-    else
-        mObjects.RemoveIt(object);
+    // Searched from the end: the newest objects usually go first.
+    auto& list = IsDocument(object) ? mDocuments : mObjects;
+    for (int i = list.GetCount() - 1; i >= 0; --i)
+    {
+        if (list.GetAt(i) == object)
+        {
+            list.RemoveAt(i);
+            return;
+        }
+    }
 }
 
 OzmObject* OzmManager::GetDocument(int index) const

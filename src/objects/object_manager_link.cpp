@@ -1,23 +1,23 @@
 #include "objects/object_manager_link.h"
 
+#include "objects/manager.h"
 #include "objects/object.h"
-
-// The manager does not list objects yet: objects are made straight through
-// their class, and there is nothing to forget and no catalogue to ask.
 
 OzmObject* OzmManagerCreateObject(OzmManager* manager, const OzmClassId& classId, const char* name,
                                   OzmObject* container, const OzmObject* source)
 {
-    OzmObject* object = classId.Create(manager, name, source);
-    if (object && container) container->ConnectSrcObject(object);
-    return object;
+    return manager ? manager->CreateNewObjectFromClassId(classId, name, container, source) : nullptr;
 }
 
-void OzmManagerForgetObject(OzmManager*, OzmObject*)
+void OzmManagerForgetObject(OzmManager* manager, OzmObject* object)
 {
+    if (manager) manager->RemoveObject(object);
 }
 
-const char* OzmManagerLocalize(OzmManager*, const char*)
+const char* OzmManagerLocalize(OzmManager* manager, const char* id)
 {
-    return nullptr;
+    if (!manager || !id) return nullptr;
+    // The manager answers the id itself when no catalogue knows it.
+    const char* text = manager->Localize(id);
+    return text == id ? nullptr : text;
 }

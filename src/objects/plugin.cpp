@@ -9,13 +9,9 @@ namespace {
 constexpr const char* kRegistrationName = "OZMPluginRegistration";
 constexpr const char* kUnregistrationName = "OZMPluginUnregistration";
 
-// Objects have no Destroy of their own yet: the manager forgets the object
-// and its memory goes back to the allocation hooks it came from.
-void DestroySettings(OzmManager* manager, OzmObject* settings)
+void DestroySettings(OzmManager*, OzmObject* settings)
 {
-    if (!settings) return;
-    if (manager) manager->RemoveObject(settings);
-    OzmHookDelete(settings);
+    if (settings) settings->Destroy();
 }
 }
 

@@ -19,11 +19,15 @@ class TestObject : public OzmObject
 public:
     TestObject(OzmManager* manager, const char* name) : OzmObject(manager, name) { ++sLiveTestObjects; }
     ~TestObject() override { --sLiveTestObjects; }
+    static OzmObject* Allocate(OzmManager* manager, const char* name, const OzmObject* source)
+    {
+        return AllocateAs<TestObject>(manager, name, source);
+    }
 };
 
-OzmObject* AllocateTestObject(OzmManager* manager, const char* name, const OzmObject*)
+OzmObject* AllocateTestObject(OzmManager* manager, const char* name, const OzmObject* source)
 {
-    return OzmHookNew<TestObject>(manager, name);
+    return TestObject::Allocate(manager, name, source);
 }
 
 struct ManagerDeleter
@@ -74,14 +78,15 @@ TEST(OzmManager, DestructionDestroysEveryRemainingObject)
     EXPECT_EQ(second->GetManager(), manager.get());
     EXPECT_EQ(sLiveTestObjects, 2);
 
-    // An object the manager forgot is the caller's again.
-    OzmObject* kept = manager->CreateNewObjectFromClassId(testClass, "kept");
-    manager->RemoveObject(kept);
-    manager->RemoveObject(kept);  // absent: nothing happens
+    // An object destroyed by its caller leaves the manager's list; forgetting
+    // an absent object changes nothing.
+    OzmObject* gone = manager->CreateNewObjectFromClassId(testClass, "gone");
+    EXPECT_EQ(sLiveTestObjects, 3);
+    gone->Destroy();
+    manager->RemoveObject(gone);
+    EXPECT_EQ(sLiveTestObjects, 2);
 
     manager.reset();
-    EXPECT_EQ(sLiveTestObjects, 1);
-    OzmHookDelete(kept);
     EXPECT_EQ(sLiveTestObjects, 0);
 }
 
@@ -93,11 +98,14 @@ TEST(OzmManager, CreateNewObjectRefusesWhatItCannotBuild)
     OzmClassId abstractClass = manager->RegisterClass("ManagerTestAbstract", OzmClassId(), nullptr);
     EXPECT_EQ(manager->CreateNewObjectFromClassId(abstractClass, "none"), nullptr);
 
-    // Objects cannot be connected to a container yet: refused, not leaked.
+    // An object made inside a container is connected to it as a source.
     OzmClassId testClass = manager->RegisterClass("ManagerTestObject", OzmClassId(), AllocateTestObject);
     OzmObject* container = manager->CreateNewObjectFromClassId(testClass, "container");
-    EXPECT_EQ(manager->CreateNewObjectFromClassId(testClass, "inside", container), nullptr);
-    EXPECT_EQ(sLiveTestObjects, 1);
+    OzmObject* inside = manager->CreateNewObjectFromClassId(testClass, "inside", container);
+    ASSERT_NE(inside, nullptr);
+    EXPECT_EQ(container->GetSrcObjectCount(), 1);
+    EXPECT_EQ(container->GetSrcObject(0), inside);
+    EXPECT_EQ(sLiveTestObjects, 2);
     EXPECT_EQ(manager->GetDocumentCount(), 0);
     EXPECT_EQ(manager->GetDocument(0), nullptr);
     EXPECT_EQ(manager->GetDocument(-1), nullptr);

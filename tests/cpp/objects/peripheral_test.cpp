@@ -11,6 +11,15 @@
 #include "objects/peripheral.h"
 
 namespace {
+// A free-standing object, as a peripheral sees one.
+class PlainObject : public OzmObject
+{
+public:
+    PlainObject() : OzmObject(nullptr, "object") {}
+};
+}  // namespace
+
+namespace {
 // Points the system's temporary folder at a fresh folder for one test.
 class OzmTempFileTest : public ::testing::Test
 {
@@ -32,7 +41,7 @@ protected:
 TEST(OzmNullPeripheral, UnloadsEverythingAndLoadsNothing)
 {
     OzmNullPeripheral peripheral;
-    OzmObject object(nullptr, "object");
+    PlainObject object;
     EXPECT_TRUE(peripheral.UnloadContentOf(&object));
     EXPECT_FALSE(peripheral.LoadContentOf(&object));
     EXPECT_TRUE(peripheral.CanUnloadContentOf(&object));
@@ -82,7 +91,7 @@ TEST_F(OzmTempFileTest, StreamMakesAPrivateUnpredictableFile)
 
 TEST_F(OzmTempFileTest, PeripheralGivesBackOnlyWhatItStored)
 {
-    OzmObject object(nullptr, "object");
+    PlainObject object;
     std::string firstFile;
     {
         OzmTempFilePeripheral peripheral;
