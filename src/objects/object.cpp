@@ -85,7 +85,7 @@ OzmObject* OzmObject::Create(OzmObject* container, const char* name)
 
 OzmObject* OzmObject::Allocate(OzmManager* manager, const char* name, const OzmObject* source)
 {
-    return AllocateAs<OzmObject>(manager, name, source);
+    return FinishAllocate(new OzmObject(manager, name), source);
 }
 
 void OzmObject::Destroy(bool recursive)

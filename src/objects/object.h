@@ -268,11 +268,11 @@ protected:
     OzmObject(OzmManager* manager, const char* name);
     virtual ~OzmObject();
 
-    // Builds an object of class T the way every allocate function does.
-    template <class T>
-    static OzmObject* AllocateAs(OzmManager* manager, const char* name, const OzmObject* source)
+    // The end of every allocate function: a class makes its object (its
+    // constructor may be protected) and hands it here to be initialised
+    // from source and marked initialised.
+    static OzmObject* FinishAllocate(OzmObject* object, const OzmObject* source)
     {
-        T* object = new T(manager, name);
         object->InitializeFrom(source);
         object->SetObjectFlags(eInitialized, true);
         return object;

@@ -21,7 +21,7 @@ public:
     ~TestObject() override { --sLiveTestObjects; }
     static OzmObject* Allocate(OzmManager* manager, const char* name, const OzmObject* source)
     {
-        return AllocateAs<TestObject>(manager, name, source);
+        return FinishAllocate(new TestObject(manager, name), source);
     }
 };
 

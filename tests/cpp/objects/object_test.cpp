@@ -285,10 +285,7 @@ public:
     OzmClassId GetClassId() const override { return sId; }
     static OzmObject* Allocate(OzmManager* manager, const char* name, const OzmObject* source)
     {
-        RuleClass* object = new RuleClass(manager, name);
-        object->InitializeFrom(source);
-        object->SetObjectFlags(eInitialized, true);
-        return object;
+        return FinishAllocate(new RuleClass(manager, name), source);
     }
 
 protected:

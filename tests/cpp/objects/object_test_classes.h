@@ -16,10 +16,7 @@ public:
     OzmClassId GetClassId() const override { return ClassId; }
     static OzmObject* Allocate(OzmManager* manager, const char* name, const OzmObject* source)
     {
-        TestThing* object = new TestThing(manager, name);
-        object->InitializeFrom(source);
-        object->SetObjectFlags(eInitialized, true);
-        return object;
+        return FinishAllocate(new TestThing(manager, name), source);
     }
     static TestThing* Make(OzmManager* manager, const char* name)
     {
@@ -65,10 +62,7 @@ public:
     OzmClassId GetClassId() const override { return ClassId; }
     static OzmObject* Allocate(OzmManager* manager, const char* name, const OzmObject* source)
     {
-        TestSubThing* object = new TestSubThing(manager, name);
-        object->InitializeFrom(source);
-        object->SetObjectFlags(eInitialized, true);
-        return object;
+        return FinishAllocate(new TestSubThing(manager, name), source);
     }
     static TestSubThing* Make(OzmManager* manager, const char* name)
     {
