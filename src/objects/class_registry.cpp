@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#include "objects/collection.h"
+#include "objects/display_layer.h"
+#include "objects/document.h"
+#include "objects/document_info.h"
 #include "objects/object.h"
 
 namespace {
@@ -53,7 +57,7 @@ ClassSet::RecordType* FindByName(const char* name)
 const OzmBuiltInClass kBuiltIn[] = {
     {"OzmObject", -1, "Object", nullptr, nullptr, &OzmObject::ClassId, &OzmObject::Allocate},
     {"OzmThumbnail", 0, "Thumbnail", nullptr, "Thumbnail::", nullptr, nullptr},
-    {"OzmDocumentInfo", 0, "SceneInfo", nullptr, nullptr, nullptr, nullptr},
+    {"OzmDocumentInfo", 0, "SceneInfo", nullptr, nullptr, &OzmDocumentInfo::ClassId, &OzmDocumentInfo::Allocate},
     {"OzmGeometryWeightedMap", 0, "GeometryWeightedMap", nullptr, "GeometryWeightedMap::", nullptr, nullptr},
     {"OzmPose", 0, "Pose", nullptr, "Pose::", nullptr, nullptr},
     {"OzmControlSetPlug", 0, "ControlSetPlug", "ControlSetPlug", "ControlSetPlug::", nullptr, nullptr},
@@ -64,9 +68,10 @@ const OzmBuiltInClass kBuiltIn[] = {
     {"OzmIOBase", 0, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"OzmEnvironment", 0, "VOzmEnvironment", nullptr, "VOzmEnvironment::", nullptr, nullptr},
     {"OzmObjectMetaData", 0, "ObjectMetaData", "ObjectMetaData", "ObjectMetaData::", nullptr, nullptr},
-    {"OzmCollection", 0, "Collection", nullptr, "Collection::", nullptr, nullptr},
-    {"OzmCollectionExclusive", 13, "CollectionExclusive", nullptr, "CollectionExclusive::", nullptr, nullptr},
-    {"OzmDocument", 13, "Document", nullptr, "Document::", nullptr, nullptr},
+    {"OzmCollection", 0, "Collection", nullptr, "Collection::", &OzmCollection::ClassId, &OzmCollection::Allocate},
+    {"OzmCollectionExclusive", 13, "CollectionExclusive", nullptr, "CollectionExclusive::", &OzmCollectionExclusive::ClassId,
+     &OzmCollectionExclusive::Allocate},
+    {"OzmDocument", 13, "Document", nullptr, "Document::", &OzmDocument::ClassId, &OzmDocument::Allocate},
     {"OzmScene", 15, "Scene", nullptr, "Scene::", nullptr, nullptr},
     {"OzmLibrary", 15, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"OzmContainer", 0, "Container", "Container", "Container::", nullptr, nullptr},
@@ -74,7 +79,8 @@ const OzmBuiltInClass kBuiltIn[] = {
     {"OzmSceneReference", 0, "SceneReference", "SceneReference", "SceneReference::", nullptr, nullptr},
     {"OzmSelectionSet", 13, "Collection", "SelectionSet", "SelectionSet::", nullptr, nullptr},
     {"OzmSelectionNode", 0, "SelectionNode", nullptr, "SelectionNode::", nullptr, nullptr},
-    {"OzmDisplayLayer", 14, "CollectionExclusive", "DisplayLayer", "DisplayLayer::", nullptr, nullptr},
+    {"OzmDisplayLayer", 14, "CollectionExclusive", "DisplayLayer", "DisplayLayer::", &OzmDisplayLayer::ClassId,
+     &OzmDisplayLayer::Allocate},
     {"OzmMediaClip", 0, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"OzmAudioLayer", 13, "AudioLayer", nullptr, "AudioLayer::", nullptr, nullptr},
     {"OzmAudio", 24, "Audio", "Clip", "Audio::", nullptr, nullptr},

@@ -1,5 +1,6 @@
 #include "objects/manager.h"
 
+#include <initializer_list>
 #include <new>
 
 #include "animation/key_block_pool.h"
@@ -12,6 +13,7 @@
 #include "fileio/io_plugin_registry.h"
 #include "fileio/user_notification.h"
 #include "objects/criteria.h"
+#include "objects/document.h"
 #include "objects/object.h"
 #include "objects/peripheral.h"
 #include "objects/plugin.h"
@@ -21,10 +23,11 @@ int sLiveManagers = 0;
 // Written as major * 1000 + minor * 100 + revision.
 constexpr int kNativeFileVersion = 7700;
 
-// No document class is built yet: every object goes to the object list.
-bool IsDocument(const OzmObject*)
+// Documents (and scenes and libraries, which derive from them) go to the
+// document list.
+bool IsDocument(const OzmObject* object)
 {
-    return false;
+    return object && OzmDocument::ClassId.IsValid() && object->Is(OzmDocument::ClassId);
 }
 
 bool ConnectToContainer(OzmObject* container, OzmObject* object)
@@ -156,14 +159,17 @@ void OzmManager::RegisterObject(OzmObject* object)
 void OzmManager::RemoveObject(OzmObject* object)
 {
     if (!object) return;
-    // Searched from the end: the newest objects usually go first.
-    auto& list = IsDocument(object) ? mDocuments : mObjects;
-    for (int i = list.GetCount() - 1; i >= 0; --i)
+    // Both lists are searched and the object is not asked its class: it may
+    // already be gone. From the end: the newest objects usually go first.
+    for (auto* list : {&mObjects, &mDocuments})
     {
-        if (list.GetAt(i) == object)
+        for (int i = list->GetCount() - 1; i >= 0; --i)
         {
-            list.RemoveAt(i);
-            return;
+            if (list->GetAt(i) == object)
+            {
+                list->RemoveAt(i);
+                return;
+            }
         }
     }
 }

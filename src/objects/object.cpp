@@ -5,6 +5,7 @@
 
 #include "base/alloc.h"
 #include "objects/class_registry.h"
+#include "objects/document.h"
 #include "objects/object_manager_link.h"
 #include "objects/property_table.h"
 
@@ -290,19 +291,43 @@ bool OzmObject::SetUrl(const char* url)
 
 OzmPeripheral* OzmObject::GetPeripheral()
 {
-    // Peripherals belong to documents, which do not exist yet.
-    return nullptr;
+    OzmDocument* document = GetDocument();
+    return document ? document->GetPeripheral() : nullptr;
 }
 
 OzmDocument* OzmObject::GetDocument() const
 {
-    // Documents do not exist yet: no object belongs to one.
-    return nullptr;
+    if (!OzmDocument::ClassId.IsValid()) return nullptr;
+    return static_cast<OzmDocument*>(RootProperty.GetDstObject(OzmCriteria::ObjectType(OzmDocument::ClassId), 0));
 }
 
-void OzmObject::SetDocument(OzmDocument*)
+void OzmObject::SetDocument(OzmDocument* document)
 {
-    // Documents do not exist yet; there is nothing to join or leave.
+    OzmDocument* current = GetDocument();
+    if (!document)
+    {
+        if (current) DisconnectDstObject(current);
+        return;
+    }
+    // An object that belongs to another document is left alone.
+    if (current && current != document) return;
+    if (!IsConnectedDstObject(document)) ConnectDstObject(document, OzmConnection::eNone);
+    // Everything connected below this object follows it into the document;
+    // each source joins before its own sources are visited, so cycles end.
+    for (int i = 0; i < RootProperty.GetSrcObjectCount(); ++i)
+    {
+        OzmObject* source = RootProperty.GetSrcObject(i);
+        if (source && !source->GetDocument()) source->SetDocument(document);
+    }
+    for (OzmProperty property = RootProperty.GetFirstDescendent(); property.IsValid();
+         property = RootProperty.GetNextDescendent(property))
+    {
+        for (int i = 0; i < property.GetSrcObjectCount(); ++i)
+        {
+            OzmObject* source = property.GetSrcObject(i);
+            if (source && !source->GetDocument()) source->SetDocument(document);
+        }
+    }
 }
 
 const char* OzmObject::GetTypeName() const
@@ -310,10 +335,19 @@ const char* OzmObject::GetTypeName() const
     return GetInstanceClassId().GetOzmFileSubTypeName();
 }
 
-bool OzmObject::OnConnectionEvent(const OzmConnectionEvent&)
+bool OzmObject::OnConnectionEvent(const OzmConnectionEvent& event)
 {
-    // An object follows the document of the object it is connected to;
-    // without documents there is nothing to follow. Never a veto.
+    // An object connected below another follows it into its document.
+    if (event.GetType() != OzmConnectionEvent::eAfterConnect || event.GetSide() != 0) return true;
+    const OzmProperty* source = event.GetSrc();
+    const OzmProperty* destination = event.GetDst();
+    if (!source || !destination || *source != RootProperty || !destination->IsRoot()) return true;
+    OzmObject* owner = destination->GetTable() ? destination->GetTable()->GetOwner() : nullptr;
+    if (!owner || owner == this) return true;
+    if (OzmDocument::ClassId.IsValid() && owner->Is(OzmDocument::ClassId))
+        SetDocument(static_cast<OzmDocument*>(owner));
+    else if (OzmDocument* document = owner->GetDocument())
+        SetDocument(document);
     return true;
 }
 

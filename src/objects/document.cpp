@@ -1,0 +1,491 @@
+#include "objects/document.h"
+
+#include <cstring>
+
+#include "base/hook_new.h"
+#include "objects/document_info.h"
+#include "objects/manager.h"
+#include "objects/object_manager_link.h"
+#include "objects/status.h"
+
+OzmClassId OzmDocument::ClassId;
+
+namespace {
+OzmCriteria Objects()
+{
+    return OzmCriteria::ObjectType(OzmObject::ClassId);
+}
+
+// Animation stacks and layers come with the animation classes; until those
+// are registered the class ids are invalid and a document holds no stack.
+OzmClassId AnimStackClass()
+{
+    return OzmFindClass("OzmAnimStack");
+}
+
+OzmClassId AnimLayerClass()
+{
+    return OzmFindClass("OzmAnimLayer");
+}
+
+OzmDocument* AsDocument(OzmObject* object)
+{
+    return object && OzmDocument::ClassId.IsValid() && object->Is(OzmDocument::ClassId)
+               ? static_cast<OzmDocument*>(object)
+               : nullptr;
+}
+
+// The documents from this one up to its root, this one first. A chain that
+// runs into itself stops at the repeat.
+void CollectChain(const OzmDocument* document, OzmArray<OzmDocument*>& chain)
+{
+    for (OzmDocument* d = const_cast<OzmDocument*>(document); d && chain.Find(d) < 0; d = d->GetDocument())
+        chain.Add(d);
+}
+
+// The walks below descend into member documents; visited keeps a document
+// that contains itself (through other documents) from being walked again.
+void ReferencedDocuments(const OzmDocument* document, OzmArray<OzmObject*>& out, OzmArray<const OzmDocument*>& visited)
+{
+    visited.Add(document);
+    const OzmCriteria objects = Objects();
+    const int count = document->GetSrcObjectCount(objects);
+    for (int i = 0; i < count; ++i)
+    {
+        OzmObject* member = document->GetSrcObject(objects, i);
+        if (!member) continue;
+        if (OzmObject* target = member->GetReferenceTo())
+            if (OzmDocument* owner = target->GetDocument()) out.AddUnique(owner);
+        if (OzmDocument* inner = AsDocument(member))
+            if (visited.Find(inner) < 0) ReferencedDocuments(inner, out, visited);
+    }
+    if (OzmObject* target = document->GetReferenceTo())
+        if (OzmDocument* owner = target->GetDocument()) out.AddUnique(owner);
+}
+
+void ReferencedObjects(const OzmDocument* document, const OzmDocument* of, OzmArray<OzmObject*>& out,
+                       OzmArray<const OzmDocument*>& visited)
+{
+    visited.Add(document);
+    const OzmCriteria objects = Objects();
+    const int count = document->GetSrcObjectCount(objects);
+    for (int i = 0; i < count; ++i)
+    {
+        OzmObject* member = document->GetSrcObject(objects, i);
+        if (!member) continue;
+        OzmObject* target = member->GetReferenceTo();
+        if (target && target->GetDocument() == of) out.AddUnique(target);
+        if (OzmDocument* inner = AsDocument(member))
+            if (visited.Find(inner) < 0) ReferencedObjects(inner, of, out, visited);
+    }
+    OzmObject* target = document->GetReferenceTo();
+    if (target && target->GetDocument() == of) out.AddUnique(target);
+}
+
+void ReferencingDocuments(const OzmDocument* document, OzmArray<OzmObject*>& out,
+                          OzmArray<const OzmDocument*>& visited)
+{
+    visited.Add(document);
+    const OzmCriteria objects = Objects();
+    const int count = document->GetSrcObjectCount(objects);
+    for (int i = 0; i < count; ++i)
+    {
+        OzmObject* member = document->GetSrcObject(objects, i);
+        if (!member) continue;
+        const int referencing = member->GetReferencedByCount();
+        for (int r = 0; r < referencing; ++r)
+            if (OzmObject* by = member->GetReferencedBy(r))
+                if (OzmDocument* owner = by->GetDocument()) out.AddUnique(owner);
+        if (OzmDocument* inner = AsDocument(member))
+            if (visited.Find(inner) < 0) ReferencingDocuments(inner, out, visited);
+    }
+    const int referencing = document->GetReferencedByCount();
+    for (int r = 0; r < referencing; ++r)
+        if (OzmObject* by = document->GetReferencedBy(r))
+            if (OzmDocument* owner = by->GetDocument(); owner && owner != document) out.AddUnique(owner);
+}
+
+// Members of within (and of the documents among them) that refer into of.
+void ReferencingObjects(const OzmDocument* of, const OzmDocument* within, OzmArray<OzmObject*>& out,
+                        OzmArray<const OzmDocument*>& visited)
+{
+    visited.Add(within);
+    const OzmCriteria objects = Objects();
+    const int count = within->GetSrcObjectCount(objects);
+    for (int i = 0; i < count; ++i)
+    {
+        OzmObject* member = within->GetSrcObject(objects, i);
+        if (!member) continue;
+        OzmObject* target = member->GetReferenceTo();
+        if (target && target->GetDocument() == of) out.AddUnique(member);
+        if (OzmDocument* inner = AsDocument(member))
+            if (visited.Find(inner) < 0) ReferencingObjects(of, inner, out, visited);
+    }
+}
+}  // namespace
+
+OzmDocument* OzmDocument::Create(OzmManager* manager, const char* name)
+{
+    if (!manager) return nullptr;
+    return static_cast<OzmDocument*>(OzmManagerCreateObject(manager, ClassId, name, nullptr, nullptr));
+}
+
+OzmDocument* OzmDocument::Create(OzmObject* container, const char* name)
+{
+    if (!container || !container->GetManager()) return nullptr;
+    return static_cast<OzmDocument*>(OzmManagerCreateObject(container->GetManager(), ClassId, name, container, nullptr));
+}
+
+OzmObject* OzmDocument::Allocate(OzmManager* manager, const char* name, const OzmObject* source)
+{
+    return FinishAllocate(new OzmDocument(manager, name), source);
+}
+
+// ---- Overridden operations --------------------------------------------------------------
+
+OzmObject& OzmDocument::CopyFrom(const OzmObject& source)
+{
+    if (&source == this || source.GetClassId() != GetClassId()) return *this;
+    OzmCollection::CopyFrom(source);
+    const OzmDocument& document = static_cast<const OzmDocument&>(source);
+    mPeripheral = document.mPeripheral;
+    OzmString stackName = document.ActiveAnimStackName.Get();
+    ActiveAnimStackName.Set(&stackName, eOzmString);
+    // A document left without info by Clear() stays without one.
+    if (mDocumentInfo)
+    {
+        mDocumentInfo->Clear();
+        if (document.mDocumentInfo) mDocumentInfo->CopyFrom(*document.mDocumentInfo);
+    }
+    return *this;
+}
+
+void OzmDocument::CompactMemory()
+{
+    const OzmCriteria objects = Objects();
+    const int count = GetSrcObjectCount(objects);
+    for (int i = 0; i < count; ++i)
+        if (OzmObject* member = GetSrcObject(objects, i)) member->CompactMemory();
+}
+
+void OzmDocument::InitializeFrom(const OzmObject* source)
+{
+    OzmCollection::InitializeFrom(source);
+    mPeripheral = nullptr;
+    OzmManager* manager = GetManager();
+    if (!manager || mDocumentInfo) return;
+    OzmObject* info = OzmManagerCreateObject(manager, OzmDocumentInfo::ClassId, "", nullptr, nullptr);
+    if (!info) return;
+    // The document alone owns its info.
+    manager->RemoveObject(info);
+    mDocumentInfo = static_cast<OzmDocumentInfo*>(info);
+    const OzmDocument* document = source && source->Is(ClassId) ? static_cast<const OzmDocument*>(source) : nullptr;
+    if (document && document->mDocumentInfo) mDocumentInfo->CopyFrom(*document->mDocumentInfo);
+}
+
+void OzmDocument::DefineProperties(bool force)
+{
+    OzmCollection::DefineProperties(force);
+    bool found = false;
+    SourceObject = OzmProperty::Create(RootProperty, OzmReferenceObjectDT, "SourceObject", "", true, &found);
+    SourceObject.ModifyFlag(OzmPropertyFlags::eStatic, true);
+    ActiveAnimStackName = OzmProperty::Create(RootProperty, OzmStringDT, "ActiveAnimStackName", "", true, &found);
+    ActiveAnimStackName.ModifyFlag(OzmPropertyFlags::eStatic, true);
+    if (force || !found)
+    {
+        OzmString empty;
+        ActiveAnimStackName.Set(&empty, eOzmString);
+    }
+}
+
+void OzmDocument::TearDown(bool recursive)
+{
+    if (mDocumentInfo)
+    {
+        OzmDocumentInfo* info = mDocumentInfo;
+        mDocumentInfo = nullptr;
+        info->Destroy();
+    }
+    OzmCollection::TearDown(recursive);
+}
+
+void OzmDocument::SetDocument(OzmDocument* document)
+{
+    OzmDocument* current = GetDocument();
+    // Joining the document it already belongs to changes nothing.
+    if (current && current == document) return;
+    if (current) DisconnectDstObject(current);
+    if (!document || document == this) return;
+    if (!IsConnectedDstObject(document)) ConnectDstObject(document, OzmConnection::eNone);
+}
+
+bool OzmDocument::OnConnectionEvent(const OzmConnectionEvent& event)
+{
+    if (event.GetType() == OzmConnectionEvent::eAskConnect && event.GetSide() == 0 && event.GetDst() &&
+        event.GetSrc() && *event.GetDst() == RootProperty && event.GetSrc()->IsConnectedDstObject(this))
+        return false;
+    return OzmCollection::OnConnectionEvent(event);
+}
+
+void OzmDocument::Clear()
+{
+    if (mDocumentInfo)
+    {
+        OzmDocumentInfo* info = mDocumentInfo;
+        mDocumentInfo = nullptr;
+        info->Destroy();
+    }
+    OzmCollection::Clear();
+}
+
+bool OzmDocument::AddMember(OzmObject* member)
+{
+    return ConnectSrcObject(member, OzmConnection::eNone);
+}
+
+bool OzmDocument::IsRootMember(const OzmObject* member) const
+{
+    return SourceObject.IsConnectedSrcObject(member);
+}
+
+// ---- Root members -----------------------------------------------------------------------
+
+bool OzmDocument::AddRootMember(OzmObject* member)
+{
+    AddMember(member);
+    return SourceObject.ConnectSrcObject(member, OzmConnection::eNone);
+}
+
+bool OzmDocument::RootRootRemoveMember(OzmObject* member)
+{
+    RemoveMember(member);
+    return SourceObject.DisconnectSrcObject(member);
+}
+
+int OzmDocument::GetRootMemberCount() const
+{
+    return SourceObject.GetSrcObjectCount();
+}
+
+int OzmDocument::GetRootMemberCount(const OzmClassId& classId) const
+{
+    return SourceObject.GetSrcObjectCount(OzmCriteria::ObjectType(classId));
+}
+
+int OzmDocument::GetRootMemberCount(const OzmCriteria& criteria) const
+{
+    return SourceObject.GetSrcObjectCount(criteria);
+}
+
+OzmObject* OzmDocument::GetRootMember(int index) const
+{
+    return SourceObject.GetSrcObject(index);
+}
+
+OzmObject* OzmDocument::GetRootMember(const OzmClassId& classId, int index) const
+{
+    return SourceObject.GetSrcObject(OzmCriteria::ObjectType(classId), index);
+}
+
+OzmObject* OzmDocument::GetRootMember(const OzmCriteria& criteria, int index) const
+{
+    return SourceObject.GetSrcObject(criteria, index);
+}
+
+OzmObject* OzmDocument::FindRootMember(const OzmClassId& classId, const char* name) const
+{
+    return SourceObject.FindSrcObject(OzmCriteria::ObjectType(classId), name, 0);
+}
+
+// ---- Nesting ----------------------------------------------------------------------------
+
+OzmString OzmDocument::GetPathToRootDocument() const
+{
+    OzmArray<OzmDocument*> chain;
+    CollectChain(this, chain);
+    OzmString path;
+    for (int i = chain.GetCount() - 1; i >= 0; --i)
+    {
+        if (path.Size() > 0) path += "::";
+        path += chain.GetAt(i)->GetNameOnly();
+    }
+    return path;
+}
+
+void OzmDocument::GetDocumentPathToRootDocument(OzmArray<OzmDocument*>& documents, bool first) const
+{
+    if (first) documents.Clear();
+    OzmArray<OzmDocument*> chain;
+    CollectChain(this, chain);
+    for (int i = chain.GetCount() - 1; i >= 0; --i) documents.Add(chain.GetAt(i));
+}
+
+// ---- Document info ----------------------------------------------------------------------
+
+void OzmDocument::SetDocumentInfo(OzmDocumentInfo* info)
+{
+    if (info == mDocumentInfo) return;
+    OzmDocumentInfo* previous = mDocumentInfo;
+    mDocumentInfo = info;
+    if (previous) previous->Destroy();
+}
+
+// ---- Content ----------------------------------------------------------------------------
+
+namespace {
+int HandleContent(OzmDocument& document, OzmStatus* status, bool load)
+{
+    const OzmCriteria objects = Objects();
+    const int count = document.GetSrcObjectCount(objects);
+    if (count == 0) return 0;
+    if (status) status->Clear();
+    if (!document.GetPeripheral())
+    {
+        if (status) status->SetCode(OzmStatus::eFailure, "There is no Off-load peripheral associated to the Document");
+        return 0;
+    }
+    int handled = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        OzmObject* member = document.GetSrcObject(objects, i);
+        if (!member) continue;
+        int result = load ? member->ContentLoad() : member->ContentUnload();
+        if (result == 1)
+            ++handled;
+        else if (result == 0 && status)
+            status->SetCode(OzmStatus::eFailure, "Failed to off-load one or more objects");
+    }
+    return handled;
+}
+}  // namespace
+
+int OzmDocument::LoadContent(OzmStatus* status)
+{
+    return HandleContent(*this, status, true);
+}
+
+int OzmDocument::UnloadContent(OzmStatus* status)
+{
+    return HandleContent(*this, status, false);
+}
+
+// ---- References between documents ------------------------------------------------------
+
+int OzmDocument::GetReferencedDocuments(OzmArray<OzmObject*>& documents) const
+{
+    documents.Clear();
+    OzmArray<const OzmDocument*> visited;
+    ReferencedDocuments(this, documents, visited);
+    return documents.GetCount();
+}
+
+int OzmDocument::GetReferencedObjects(const OzmDocument* document, OzmArray<OzmObject*>& objects) const
+{
+    objects.Clear();
+    if (!document) return 0;
+    OzmArray<const OzmDocument*> visited;
+    ReferencedObjects(this, document, objects, visited);
+    return objects.GetCount();
+}
+
+int OzmDocument::GetReferencingDocuments(OzmArray<OzmObject*>& documents) const
+{
+    documents.Clear();
+    OzmArray<const OzmDocument*> visited;
+    ReferencingDocuments(this, documents, visited);
+    return documents.GetCount();
+}
+
+int OzmDocument::GetReferencingObjects(const OzmDocument* document, OzmArray<OzmObject*>& objects) const
+{
+    objects.Clear();
+    if (!document) return 0;
+    OzmArray<const OzmDocument*> visited;
+    ReferencingObjects(this, document, objects, visited);
+    const int referencing = GetReferencedByCount();
+    for (int r = 0; r < referencing; ++r)
+        if (OzmObject* by = GetReferencedBy(r); by && by->GetDocument() == document) objects.AddUnique(by);
+    return objects.GetCount();
+}
+
+// ---- Animation stacks -------------------------------------------------------------------
+
+bool OzmDocument::CreateAnimStack(const char* name, OzmStatus* status)
+{
+    if (status) status->Clear();
+    const char* stackName = name ? name : "";
+    const OzmClassId stackClass = AnimStackClass();
+    if (stackClass.IsValid() && FindSrcObject(OzmCriteria::ObjectType(stackClass), stackName, 0))
+    {
+        if (status) status->SetCode(OzmStatus::eFailure, "An AnimStack with this name already exists: %s", stackName);
+        return false;
+    }
+    OzmObject* stack = stackClass.IsValid() ? OzmManagerCreateObject(GetManager(), stackClass, stackName, this, nullptr)
+                                            : nullptr;
+    const OzmClassId layerClass = AnimLayerClass();
+    OzmObject* layer = stack && layerClass.IsValid()
+                           ? OzmManagerCreateObject(GetManager(), layerClass, "Layer0", this, nullptr)
+                           : nullptr;
+    if (!stack || !layer || !stack->Is(OzmCollection::ClassId))
+    {
+        if (status) status->SetCode(OzmStatus::eFailure, "Unable to create the the animation stack: %s", stackName);
+        return false;
+    }
+    static_cast<OzmCollection*>(stack)->AddMember(layer);
+    return true;
+}
+
+bool OzmDocument::RemoveAnimStack(const char* name)
+{
+    const OzmClassId stackClass = AnimStackClass();
+    if (!stackClass.IsValid()) return false;
+    OzmObject* stack = FindSrcObject(OzmCriteria::ObjectType(stackClass), name ? name : "", 0);
+    if (!stack) return false;
+    stack->Destroy(false);
+    return true;
+}
+
+void OzmDocument::FillAnimStackNameArray(OzmArray<OzmString*>& names) const
+{
+    for (int i = 0; i < names.GetCount(); ++i) OzmHookDelete(names.GetAt(i));
+    names.Clear();
+    const OzmClassId stackClass = AnimStackClass();
+    if (!stackClass.IsValid()) return;
+    const OzmCriteria stacks = OzmCriteria::ObjectType(stackClass);
+    const int count = GetSrcObjectCount(stacks);
+    for (int i = 0; i < count; ++i)
+    {
+        OzmObject* stack = GetSrcObject(stacks, i);
+        if (!stack) continue;
+        OzmString* copy = OzmHookNew<OzmString>(stack->GetName());
+        try
+        {
+            names.Add(copy);
+        }
+        catch (...)
+        {
+            OzmHookDelete(copy);
+            throw;
+        }
+    }
+}
+
+bool OzmDocument::HasAnimStack(const char* name) const
+{
+    const OzmClassId stackClass = AnimStackClass();
+    if (!stackClass.IsValid()) return false;
+    const OzmCriteria stacks = OzmCriteria::ObjectType(stackClass);
+    const int count = GetSrcObjectCount(stacks);
+    for (int i = 0; i < count; ++i)
+    {
+        OzmObject* stack = GetSrcObject(stacks, i);
+        if (stack && std::strcmp(stack->GetName(), name ? name : "") == 0) return true;
+    }
+    return false;
+}
+
+void OzmDocument::ConnectVideos()
+{
+    // Clips are built for file textures, lights with a gobo file and binding
+    // tables; none of those classes exists yet, so no member names a clip.
+}
