@@ -1,0 +1,336 @@
+#include <gtest/gtest.h>
+
+#include "base/hook_new.h"
+#include "objects/class_registry.h"
+#include "objects/date_time.h"
+#include "objects/document.h"
+#include "objects/document_info.h"
+#include "objects/peripheral.h"
+#include "objects/status.h"
+#include "object_test_classes.h"
+
+namespace {
+struct DocumentTest : ::testing::Test, ObjectFixture
+{
+    int DocumentIndex(const OzmObject* document) const
+    {
+        for (int i = 0; i < mManager->GetDocumentCount(); ++i)
+            if (mManager->GetDocument(i) == document) return i;
+        return -1;
+    }
+};
+
+TEST_F(DocumentTest, ManagerListsDocumentsByClass)
+{
+    const int before = mManager->GetDocumentCount();
+    OzmDocument* document = OzmDocument::Create(mManager, "doc");
+    TestThing* thing = TestThing::Make(mManager, "thing");
+    ASSERT_TRUE(document && thing);
+    EXPECT_EQ(OzmDocument::ClassId.GetParent(), OzmCollection::ClassId);
+    EXPECT_EQ(mManager->GetDocumentCount(), before + 1);
+    EXPECT_GE(DocumentIndex(document), 0);
+    EXPECT_EQ(DocumentIndex(thing), -1);
+    // The info belongs to the document alone, not to the manager's lists.
+    ASSERT_NE(document->GetDocumentInfo(), nullptr);
+    EXPECT_EQ(DocumentIndex(document->GetDocumentInfo()), -1);
+
+    document->Destroy();
+    EXPECT_EQ(mManager->GetDocumentCount(), before);
+}
+
+TEST_F(DocumentTest, MembersAndTheirSourcesFollowTheDocument)
+{
+    OzmDocument* document = OzmDocument::Create(mManager, "doc");
+    OzmDocument* other = OzmDocument::Create(mManager, "other");
+    TestThing* member = TestThing::Make(mManager, "member");
+    TestThing* child = TestThing::Make(mManager, "child");
+    TestThing* onProperty = TestThing::Make(mManager, "onProperty");
+    member->ConnectSrcObject(child);
+    member->Size.ConnectSrcObject(onProperty);
+    EXPECT_EQ(member->GetDocument(), nullptr);
+
+    EXPECT_TRUE(document->AddMember(member));
+    EXPECT_EQ(member->GetDocument(), document);
+    EXPECT_EQ(child->GetDocument(), document);
+    EXPECT_EQ(onProperty->GetDocument(), document);
+    EXPECT_EQ(document->GetMemberCount(), 3);
+
+    // Connected below a member later, an object joins too.
+    TestThing* late = TestThing::Make(mManager, "late");
+    child->ConnectSrcObject(late);
+    EXPECT_EQ(late->GetDocument(), document);
+
+    // An object already in a document is a member of a second one but keeps
+    // its document.
+    EXPECT_TRUE(other->AddMember(child));
+    EXPECT_EQ(child->GetDocument(), document);
+
+    // Added a second time it is refused.
+    EXPECT_FALSE(document->AddMember(member));
+    EXPECT_FALSE(document->ConnectSrcObject(member));
+    EXPECT_EQ(document->GetMemberCount(TestThing::ClassId), 4);
+
+    member->SetDocument(nullptr);
+    EXPECT_EQ(member->GetDocument(), nullptr);
+    EXPECT_FALSE(document->IsMember(member));
+}
+
+TEST_F(DocumentTest, PeripheralComesFromTheDocument)
+{
+    OzmNullPeripheral peripheral;
+    OzmDocument* document = OzmDocument::Create(mManager, "doc");
+    TestThing* member = TestThing::Make(mManager, "member");
+    document->AddMember(member);
+    EXPECT_EQ(member->GetPeripheral(), nullptr);
+    document->SetPeripheral(&peripheral);
+    EXPECT_EQ(document->GetPeripheral(), &peripheral);
+    EXPECT_EQ(member->GetPeripheral(), &peripheral);
+}
+
+TEST_F(DocumentTest, RootMembersAreMembersToo)
+{
+    OzmDocument* document = OzmDocument::Create(mManager, "doc");
+    TestThing* top = TestThing::Make(mManager, "top");
+    TestSubThing* sub = TestSubThing::Make(mManager, "sub");
+    TestThing* inner = TestThing::Make(mManager, "inner");
+    EXPECT_TRUE(document->AddRootMember(top));
+    EXPECT_TRUE(document->AddRootMember(sub));
+    document->AddMember(inner);
+
+    EXPECT_TRUE(document->IsMember(top));
+    EXPECT_TRUE(document->IsRootMember(top));
+    EXPECT_FALSE(document->IsRootMember(inner));
+    EXPECT_EQ(document->GetMemberCount(), 3);
+    EXPECT_EQ(document->GetRootMemberCount(), 2);
+    EXPECT_EQ(document->GetRootMemberCount(TestSubThing::ClassId), 1);
+    EXPECT_EQ(document->GetRootMember(1), sub);
+    EXPECT_EQ(document->GetRootMember(TestSubThing::ClassId), sub);
+    EXPECT_EQ(document->GetRootMember(5), nullptr);
+    EXPECT_EQ(document->FindRootMember(TestThing::ClassId, "sub"), sub);
+    EXPECT_EQ(document->FindRootMember(TestThing::ClassId, "inner"), nullptr);
+
+    EXPECT_TRUE(document->RootRootRemoveMember(top));
+    EXPECT_FALSE(document->IsMember(top));
+    EXPECT_FALSE(document->IsRootMember(top));
+    EXPECT_EQ(document->GetRootMemberCount(), 1);
+}
+
+TEST_F(DocumentTest, NestedDocumentsKnowTheirPath)
+{
+    OzmDocument* root = OzmDocument::Create(mManager, "root");
+    OzmDocument* middle = OzmDocument::Create(mManager, "middle");
+    OzmDocument* leaf = OzmDocument::Create(mManager, "leaf");
+    root->AddMember(middle);
+    middle->AddMember(leaf);
+
+    EXPECT_TRUE(root->IsARootDocument());
+    EXPECT_FALSE(leaf->IsARootDocument());
+    EXPECT_EQ(leaf->GetDocument(), middle);
+    EXPECT_STREQ(root->GetPathToRootDocument().Buffer(), "root");
+    EXPECT_STREQ(leaf->GetPathToRootDocument().Buffer(), "root::middle::leaf");
+
+    OzmArray<OzmDocument*> path;
+    path.Add(leaf);
+    middle->GetDocumentPathToRootDocument(path, false);
+    ASSERT_EQ(path.GetCount(), 3);
+    EXPECT_EQ(path.GetAt(1), root);
+    EXPECT_EQ(path.GetAt(2), middle);
+    leaf->GetDocumentPathToRootDocument(path);
+    ASSERT_EQ(path.GetCount(), 3);
+    EXPECT_EQ(path.GetAt(0), root);
+    EXPECT_EQ(path.GetAt(2), leaf);
+
+    // Documents do not hand their document on to their members.
+    TestThing* thing = TestThing::Make(mManager, "thing");
+    leaf->AddMember(thing);
+    EXPECT_EQ(thing->GetDocument(), leaf);
+
+    // Documents that contain each other end the walk instead of recursing.
+    leaf->ConnectDstObject(root, OzmConnection::eNone);
+    root->ConnectDstObject(leaf, OzmConnection::eNone);
+    EXPECT_EQ(root->GetDocument(), leaf);
+    EXPECT_STREQ(root->GetPathToRootDocument().Buffer(), "middle::leaf::root");
+    OzmArray<OzmObject*> found;
+    EXPECT_EQ(root->GetReferencedDocuments(found), 0);
+}
+
+TEST_F(DocumentTest, DocumentInfoIsOwnedReplacedAndCleared)
+{
+    OzmDocument* document = OzmDocument::Create(mManager, "doc");
+    OzmDocumentInfo* info = document->GetDocumentInfo();
+    ASSERT_NE(info, nullptr);
+    EXPECT_STREQ(info->GetName(), "");
+
+    OzmDocumentInfo* replacement = OzmDocumentInfo::Create(mManager, "replacement");
+    document->SetDocumentInfo(replacement);
+    EXPECT_EQ(document->GetDocumentInfo(), replacement);
+    document->SetDocumentInfo(replacement);
+    EXPECT_EQ(document->GetDocumentInfo(), replacement);
+
+    TestThing* member = TestThing::Make(mManager, "member");
+    document->AddMember(member);
+    document->Clear();
+    EXPECT_EQ(document->GetDocumentInfo(), nullptr);
+    EXPECT_EQ(document->GetMemberCount(), 0);
+    document->SetDocumentInfo(nullptr);
+    EXPECT_EQ(document->GetDocumentInfo(), nullptr);
+}
+
+TEST_F(DocumentTest, DocumentInfoPropertiesAndClear)
+{
+    OzmDocumentInfo* info = OzmDocumentInfo::Create(mManager, "info");
+    ASSERT_NE(info, nullptr);
+    EXPECT_STREQ(info->GetClassId().GetOzmFileTypeName(), "SceneInfo");
+    struct Expected
+    {
+        const char* mPath;
+        bool mNotSavable;
+    };
+    const Expected properties[] = {
+        {"DocumentUrl", false},          {"SrcDocumentUrl", false},         {"Original", false},
+        {"Original|ApplicationVendor", false}, {"Original|ApplicationName", false},
+        {"Original|ApplicationVersion", false}, {"Original|DateTime_GMT", false}, {"Original|FileName", false},
+        {"LastSaved", false},            {"LastSaved|ApplicationVendor", false},
+        {"LastSaved|ApplicationName", false}, {"LastSaved|ApplicationVersion", false},
+        {"LastSaved|DateTime_GMT", false}, {"DocumentEmbeddedUrl", true}, {"SceneThumbnail", true},
+    };
+    for (const Expected& expected : properties)
+    {
+        SCOPED_TRACE(expected.mPath);
+        OzmProperty property = info->FindPropertyHierarchical(expected.mPath);
+        ASSERT_TRUE(property.IsValid());
+        EXPECT_TRUE(property.GetFlag(OzmPropertyFlags::eStatic));
+        EXPECT_EQ(property.GetFlag(OzmPropertyFlags::eNotSavable), expected.mNotSavable);
+    }
+    EXPECT_FALSE(info->FindPropertyHierarchical("LastSaved|FileName").IsValid());
+
+    OzmString url("file:///scene.ozm");
+    OzmString vendor("vendor");
+    OzmDateTime when(1, 2, 2024, 3, 4, 5);
+    info->DocumentUrl.Set(&url, eOzmString);
+    info->SrcDocumentUrl.Set(&url, eOzmString);
+    info->DocumentEmbeddedUrl.Set(&url, eOzmString);
+    info->Original_ApplicationVendor.Set(&vendor, eOzmString);
+    info->LastSaved_DateTime_GMT.Set(&when, eOzmDateTime);
+    ASSERT_EQ(info->LastSaved_DateTime_GMT.Get(), when);
+    info->mTitle = "title";
+    info->mComment = "comment";
+    TestThing* picture = TestThing::Make(mManager, "picture");
+    info->SceneThumbnail.ConnectSrcObject(picture);
+    EXPECT_EQ(info->GetSceneThumbnail(), nullptr);
+
+    info->Clear();
+    EXPECT_STREQ(info->mTitle.Buffer(), "");
+    EXPECT_STREQ(info->mComment.Buffer(), "");
+    EXPECT_STREQ(info->DocumentUrl.Get().Buffer(), "file:///scene.ozm");
+    EXPECT_STREQ(info->SrcDocumentUrl.Get().Buffer(), "file:///scene.ozm");
+    EXPECT_STREQ(info->DocumentEmbeddedUrl.Get().Buffer(), "");
+    EXPECT_STREQ(info->Original_ApplicationVendor.Get().Buffer(), "");
+    EXPECT_EQ(info->LastSaved_DateTime_GMT.Get(), OzmDateTime());
+    EXPECT_EQ(info->SceneThumbnail.GetSrcObjectCount(), 0);
+}
+
+TEST_F(DocumentTest, CopyingADocumentCopiesItsInfoAndSettings)
+{
+    OzmNullPeripheral peripheral;
+    OzmDocument* source = OzmDocument::Create(mManager, "source");
+    OzmDocument* copy = OzmDocument::Create(mManager, "copy");
+    source->SetPeripheral(&peripheral);
+    OzmString stack("Take 001");
+    source->ActiveAnimStackName.Set(&stack, eOzmString);
+    source->GetDocumentInfo()->mAuthor = "author";
+    copy->GetDocumentInfo()->mTitle = "stale";
+
+    copy->CopyFrom(*source);
+    EXPECT_STREQ(copy->GetName(), "source");
+    EXPECT_EQ(copy->GetPeripheral(), &peripheral);
+    EXPECT_STREQ(copy->ActiveAnimStackName.Get().Buffer(), "Take 001");
+    ASSERT_NE(copy->GetDocumentInfo(), source->GetDocumentInfo());
+    EXPECT_STREQ(copy->GetDocumentInfo()->mAuthor.Buffer(), "author");
+    EXPECT_STREQ(copy->GetDocumentInfo()->mTitle.Buffer(), "");
+
+    // A document made from another starts with its own copy of the info and
+    // without a peripheral.
+    OzmObject* clone = source->Clone(OzmObject::eDeepClone);
+    ASSERT_NE(clone, nullptr);
+    OzmDocument* cloned = static_cast<OzmDocument*>(clone);
+    ASSERT_NE(cloned->GetDocumentInfo(), nullptr);
+    EXPECT_NE(cloned->GetDocumentInfo(), source->GetDocumentInfo());
+    EXPECT_STREQ(cloned->GetDocumentInfo()->mAuthor.Buffer(), "author");
+
+    // Without an info of its own a document stays without one.
+    copy->Clear();
+    copy->CopyFrom(*source);
+    EXPECT_EQ(copy->GetDocumentInfo(), nullptr);
+}
+
+TEST_F(DocumentTest, ContentNeedsMembersAndAPeripheral)
+{
+    OzmDocument* document = OzmDocument::Create(mManager, "doc");
+    OzmStatus status(OzmStatus::eInvalidParameter);
+    EXPECT_EQ(document->LoadContent(&status), 0);
+    EXPECT_EQ(status.GetCode(), OzmStatus::eInvalidParameter);
+
+    document->AddMember(TestThing::Make(mManager, "member"));
+    EXPECT_EQ(document->UnloadContent(&status), 0);
+    EXPECT_EQ(status.GetCode(), OzmStatus::eFailure);
+    EXPECT_STREQ(status.GetErrorString(), "There is no Off-load peripheral associated to the Document");
+    EXPECT_EQ(document->LoadContent(), 0);
+
+    // Content that is already loaded neither counts nor fails.
+    OzmNullPeripheral peripheral;
+    document->SetPeripheral(&peripheral);
+    EXPECT_EQ(document->LoadContent(&status), 0);
+    EXPECT_FALSE(status.Error());
+}
+
+TEST_F(DocumentTest, AnimationStacksAreNotAvailableWithoutTheirClasses)
+{
+    OzmDocument* document = OzmDocument::Create(mManager, "doc");
+    OzmStatus status;
+    EXPECT_FALSE(document->CreateAnimStack("Take 001", &status));
+    EXPECT_STREQ(status.GetErrorString(), "Unable to create the the animation stack: Take 001");
+    EXPECT_FALSE(document->HasAnimStack("Take 001"));
+    EXPECT_FALSE(document->RemoveAnimStack("Take 001"));
+
+    OzmArray<OzmString*> names;
+    names.Add(OzmHookNew<OzmString>("stale"));
+    document->FillAnimStackNameArray(names);
+    EXPECT_EQ(names.GetCount(), 0);
+    document->ConnectVideos();
+    EXPECT_EQ(document->GetMemberCount(), 0);
+}
+
+TEST_F(DocumentTest, ReferencesAcrossDocumentsAreCollectedOnce)
+{
+    OzmDocument* library = OzmDocument::Create(mManager, "library");
+    OzmDocument* scene = OzmDocument::Create(mManager, "scene");
+    OzmDocument* part = OzmDocument::Create(mManager, "part");
+    TestThing* original = TestThing::Make(mManager, "original");
+    library->AddMember(original);
+    scene->AddMember(part);
+    OzmObject* first = original->Clone(OzmObject::eReferenceClone);
+    OzmObject* second = original->Clone(OzmObject::eReferenceClone);
+    ASSERT_TRUE(first && second);
+    ASSERT_EQ(first->GetReferenceTo(), original);
+    scene->AddMember(first);
+    part->AddMember(second);
+
+    OzmArray<OzmObject*> found;
+    found.Add(scene);
+    EXPECT_EQ(scene->GetReferencedDocuments(found), 1);
+    EXPECT_EQ(found.GetAt(0), library);
+    EXPECT_EQ(scene->GetReferencedObjects(library, found), 1);
+    EXPECT_EQ(found.GetAt(0), original);
+    EXPECT_EQ(scene->GetReferencedObjects(nullptr, found), 0);
+
+    EXPECT_EQ(library->GetReferencingDocuments(found), 2);
+    EXPECT_EQ(found.GetAt(0), scene);
+    EXPECT_EQ(found.GetAt(1), part);
+    // Member documents are searched where they stand among the members.
+    EXPECT_EQ(library->GetReferencingObjects(scene, found), 2);
+    EXPECT_EQ(found.GetAt(0), second);
+    EXPECT_EQ(found.GetAt(1), first);
+    EXPECT_EQ(library->GetReferencingObjects(nullptr, found), 0);
+}
+}  // namespace
