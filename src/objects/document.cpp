@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/hook_new.h"
+#include "base/red_black_tree.h"
 #include "objects/document_info.h"
 #include "objects/manager.h"
 #include "objects/object_manager_link.h"
@@ -43,11 +44,27 @@ void CollectChain(const OzmDocument* document, OzmArray<OzmDocument*>& chain)
         chain.Add(d);
 }
 
-// The walks below descend into member documents; visited keeps a document
-// that contains itself (through other documents) from being walked again.
-void ReferencedDocuments(const OzmDocument* document, OzmArray<OzmObject*>& out, OzmArray<const OzmDocument*>& visited)
+// What the walks below gather: each element once, in the order first met,
+// and each document walked once (a document may contain itself through
+// other documents).
+struct Collector
 {
-    visited.Add(document);
+    explicit Collector(OzmArray<OzmObject*>& out) : mOut(out) { mOut.Clear(); }
+    void Add(OzmObject* object)
+    {
+        if (mSeen.Insert(object).mSecond) mOut.Add(object);
+    }
+    // False when the document was walked already.
+    bool Visit(const OzmDocument* document) { return mVisited.Insert(document).mSecond; }
+
+    OzmArray<OzmObject*>& mOut;
+    OzmSet<const OzmObject*> mSeen;
+    OzmSet<const OzmDocument*> mVisited;
+};
+
+void ReferencedDocuments(const OzmDocument* document, Collector& out)
+{
+    if (!out.Visit(document)) return;
     const OzmCriteria objects = Objects();
     const int count = document->GetSrcObjectCount(objects);
     for (int i = 0; i < count; ++i)
@@ -55,18 +72,17 @@ void ReferencedDocuments(const OzmDocument* document, OzmArray<OzmObject*>& out,
         OzmObject* member = document->GetSrcObject(objects, i);
         if (!member) continue;
         if (OzmObject* target = member->GetReferenceTo())
-            if (OzmDocument* owner = target->GetDocument()) out.AddUnique(owner);
+            if (OzmDocument* owner = target->GetDocument()) out.Add(owner);
         if (OzmDocument* inner = AsDocument(member))
-            if (visited.Find(inner) < 0) ReferencedDocuments(inner, out, visited);
+            ReferencedDocuments(inner, out);
     }
     if (OzmObject* target = document->GetReferenceTo())
-        if (OzmDocument* owner = target->GetDocument()) out.AddUnique(owner);
+        if (OzmDocument* owner = target->GetDocument()) out.Add(owner);
 }
 
-void ReferencedObjects(const OzmDocument* document, const OzmDocument* of, OzmArray<OzmObject*>& out,
-                       OzmArray<const OzmDocument*>& visited)
+void ReferencedObjects(const OzmDocument* document, const OzmDocument* of, Collector& out)
 {
-    visited.Add(document);
+    if (!out.Visit(document)) return;
     const OzmCriteria objects = Objects();
     const int count = document->GetSrcObjectCount(objects);
     for (int i = 0; i < count; ++i)
@@ -74,18 +90,17 @@ void ReferencedObjects(const OzmDocument* document, const OzmDocument* of, OzmAr
         OzmObject* member = document->GetSrcObject(objects, i);
         if (!member) continue;
         OzmObject* target = member->GetReferenceTo();
-        if (target && target->GetDocument() == of) out.AddUnique(target);
+        if (target && target->GetDocument() == of) out.Add(target);
         if (OzmDocument* inner = AsDocument(member))
-            if (visited.Find(inner) < 0) ReferencedObjects(inner, of, out, visited);
+            ReferencedObjects(inner, of, out);
     }
     OzmObject* target = document->GetReferenceTo();
-    if (target && target->GetDocument() == of) out.AddUnique(target);
+    if (target && target->GetDocument() == of) out.Add(target);
 }
 
-void ReferencingDocuments(const OzmDocument* document, OzmArray<OzmObject*>& out,
-                          OzmArray<const OzmDocument*>& visited)
+void ReferencingDocuments(const OzmDocument* document, Collector& out)
 {
-    visited.Add(document);
+    if (!out.Visit(document)) return;
     const OzmCriteria objects = Objects();
     const int count = document->GetSrcObjectCount(objects);
     for (int i = 0; i < count; ++i)
@@ -95,21 +110,20 @@ void ReferencingDocuments(const OzmDocument* document, OzmArray<OzmObject*>& out
         const int referencing = member->GetReferencedByCount();
         for (int r = 0; r < referencing; ++r)
             if (OzmObject* by = member->GetReferencedBy(r))
-                if (OzmDocument* owner = by->GetDocument()) out.AddUnique(owner);
+                if (OzmDocument* owner = by->GetDocument()) out.Add(owner);
         if (OzmDocument* inner = AsDocument(member))
-            if (visited.Find(inner) < 0) ReferencingDocuments(inner, out, visited);
+            ReferencingDocuments(inner, out);
     }
     const int referencing = document->GetReferencedByCount();
     for (int r = 0; r < referencing; ++r)
         if (OzmObject* by = document->GetReferencedBy(r))
-            if (OzmDocument* owner = by->GetDocument(); owner && owner != document) out.AddUnique(owner);
+            if (OzmDocument* owner = by->GetDocument(); owner && owner != document) out.Add(owner);
 }
 
 // Members of within (and of the documents among them) that refer into of.
-void ReferencingObjects(const OzmDocument* of, const OzmDocument* within, OzmArray<OzmObject*>& out,
-                        OzmArray<const OzmDocument*>& visited)
+void ReferencingObjects(const OzmDocument* of, const OzmDocument* within, Collector& out)
 {
-    visited.Add(within);
+    if (!out.Visit(within)) return;
     const OzmCriteria objects = Objects();
     const int count = within->GetSrcObjectCount(objects);
     for (int i = 0; i < count; ++i)
@@ -117,9 +131,9 @@ void ReferencingObjects(const OzmDocument* of, const OzmDocument* within, OzmArr
         OzmObject* member = within->GetSrcObject(objects, i);
         if (!member) continue;
         OzmObject* target = member->GetReferenceTo();
-        if (target && target->GetDocument() == of) out.AddUnique(member);
+        if (target && target->GetDocument() == of) out.Add(member);
         if (OzmDocument* inner = AsDocument(member))
-            if (visited.Find(inner) < 0) ReferencingObjects(of, inner, out, visited);
+            ReferencingObjects(of, inner, out);
     }
 }
 }  // namespace
@@ -373,38 +387,33 @@ int OzmDocument::UnloadContent(OzmStatus* status)
 
 int OzmDocument::GetReferencedDocuments(OzmArray<OzmObject*>& documents) const
 {
-    documents.Clear();
-    OzmArray<const OzmDocument*> visited;
-    ReferencedDocuments(this, documents, visited);
+    Collector out(documents);
+    ReferencedDocuments(this, out);
     return documents.GetCount();
 }
 
 int OzmDocument::GetReferencedObjects(const OzmDocument* document, OzmArray<OzmObject*>& objects) const
 {
-    objects.Clear();
-    if (!document) return 0;
-    OzmArray<const OzmDocument*> visited;
-    ReferencedObjects(this, document, objects, visited);
+    Collector out(objects);
+    if (document) ReferencedObjects(this, document, out);
     return objects.GetCount();
 }
 
 int OzmDocument::GetReferencingDocuments(OzmArray<OzmObject*>& documents) const
 {
-    documents.Clear();
-    OzmArray<const OzmDocument*> visited;
-    ReferencingDocuments(this, documents, visited);
+    Collector out(documents);
+    ReferencingDocuments(this, out);
     return documents.GetCount();
 }
 
 int OzmDocument::GetReferencingObjects(const OzmDocument* document, OzmArray<OzmObject*>& objects) const
 {
-    objects.Clear();
+    Collector out(objects);
     if (!document) return 0;
-    OzmArray<const OzmDocument*> visited;
-    ReferencingObjects(this, document, objects, visited);
+    ReferencingObjects(this, document, out);
     const int referencing = GetReferencedByCount();
     for (int r = 0; r < referencing; ++r)
-        if (OzmObject* by = GetReferencedBy(r); by && by->GetDocument() == document) objects.AddUnique(by);
+        if (OzmObject* by = GetReferencedBy(r); by && by->GetDocument() == document) out.Add(by);
     return objects.GetCount();
 }
 
