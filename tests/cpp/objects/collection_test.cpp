@@ -8,6 +8,12 @@
 namespace {
 struct CollectionTest : ::testing::Test, ObjectFixture
 {
+    // Registered with the manager, which destroys it with everything else.
+    template <class T>
+    T* Make(const char* name)
+    {
+        return static_cast<T*>(mManager->CreateNewObjectFromClassId(T::ClassId, name));
+    }
 };
 
 TEST_F(CollectionTest, ClassesAreRegisteredUnderTheirParents)
@@ -42,8 +48,8 @@ TEST_F(CollectionTest, ClassesAreRegisteredUnderTheirParents)
 TEST_F(CollectionTest, MembersAreTheSourceObjects)
 {
     OzmCollection* set = OzmCollection::Create(mManager, "set");
-    TestThing* a = TestThing::Make(mManager, "a");
-    TestSubThing* b = TestSubThing::Make(mManager, "b");
+    TestThing* a = Make<TestThing>("a");
+    TestSubThing* b = Make<TestSubThing>("b");
     ASSERT_TRUE(set && a && b);
 
     EXPECT_TRUE(set->AddMember(a));
@@ -73,9 +79,9 @@ TEST_F(CollectionTest, MembersAreTheSourceObjects)
 TEST_F(CollectionTest, SetSelectedAllSelectsMembersOnly)
 {
     OzmCollection* set = OzmCollection::Create(mManager, "set");
-    TestThing* a = TestThing::Make(mManager, "a");
-    TestThing* b = TestThing::Make(mManager, "b");
-    TestThing* outsider = TestThing::Make(mManager, "outsider");
+    TestThing* a = Make<TestThing>("a");
+    TestThing* b = Make<TestThing>("b");
+    TestThing* outsider = Make<TestThing>("outsider");
     set->AddMember(a);
     set->AddMember(b);
 
@@ -93,7 +99,7 @@ TEST_F(CollectionTest, AnObjectBelongsToOneDisplayLayerAtATime)
     OzmDisplayLayer* first = OzmDisplayLayer::Create(mManager, "first");
     OzmDisplayLayer* second = OzmDisplayLayer::Create(mManager, "second");
     OzmCollection* plain = OzmCollection::Create(mManager, "plain");
-    TestThing* thing = TestThing::Make(mManager, "thing");
+    TestThing* thing = Make<TestThing>("thing");
 
     EXPECT_TRUE(first->AddMember(thing));
     EXPECT_FALSE(second->AddMember(thing));

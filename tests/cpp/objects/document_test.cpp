@@ -12,6 +12,12 @@
 namespace {
 struct DocumentTest : ::testing::Test, ObjectFixture
 {
+    // Registered with the manager, which destroys it with everything else.
+    template <class T>
+    T* Make(const char* name)
+    {
+        return static_cast<T*>(mManager->CreateNewObjectFromClassId(T::ClassId, name));
+    }
     int DocumentIndex(const OzmObject* document) const
     {
         for (int i = 0; i < mManager->GetDocumentCount(); ++i)
@@ -24,7 +30,7 @@ TEST_F(DocumentTest, ManagerListsDocumentsByClass)
 {
     const int before = mManager->GetDocumentCount();
     OzmDocument* document = OzmDocument::Create(mManager, "doc");
-    TestThing* thing = TestThing::Make(mManager, "thing");
+    TestThing* thing = Make<TestThing>("thing");
     ASSERT_TRUE(document && thing);
     EXPECT_EQ(OzmDocument::ClassId.GetParent(), OzmCollection::ClassId);
     EXPECT_EQ(mManager->GetDocumentCount(), before + 1);
@@ -42,9 +48,9 @@ TEST_F(DocumentTest, MembersAndTheirSourcesFollowTheDocument)
 {
     OzmDocument* document = OzmDocument::Create(mManager, "doc");
     OzmDocument* other = OzmDocument::Create(mManager, "other");
-    TestThing* member = TestThing::Make(mManager, "member");
-    TestThing* child = TestThing::Make(mManager, "child");
-    TestThing* onProperty = TestThing::Make(mManager, "onProperty");
+    TestThing* member = Make<TestThing>("member");
+    TestThing* child = Make<TestThing>("child");
+    TestThing* onProperty = Make<TestThing>("onProperty");
     member->ConnectSrcObject(child);
     member->Size.ConnectSrcObject(onProperty);
     EXPECT_EQ(member->GetDocument(), nullptr);
@@ -56,7 +62,7 @@ TEST_F(DocumentTest, MembersAndTheirSourcesFollowTheDocument)
     EXPECT_EQ(document->GetMemberCount(), 3);
 
     // Connected below a member later, an object joins too.
-    TestThing* late = TestThing::Make(mManager, "late");
+    TestThing* late = Make<TestThing>("late");
     child->ConnectSrcObject(late);
     EXPECT_EQ(late->GetDocument(), document);
 
@@ -79,7 +85,7 @@ TEST_F(DocumentTest, PeripheralComesFromTheDocument)
 {
     OzmNullPeripheral peripheral;
     OzmDocument* document = OzmDocument::Create(mManager, "doc");
-    TestThing* member = TestThing::Make(mManager, "member");
+    TestThing* member = Make<TestThing>("member");
     document->AddMember(member);
     EXPECT_EQ(member->GetPeripheral(), nullptr);
     document->SetPeripheral(&peripheral);
@@ -90,9 +96,9 @@ TEST_F(DocumentTest, PeripheralComesFromTheDocument)
 TEST_F(DocumentTest, RootMembersAreMembersToo)
 {
     OzmDocument* document = OzmDocument::Create(mManager, "doc");
-    TestThing* top = TestThing::Make(mManager, "top");
-    TestSubThing* sub = TestSubThing::Make(mManager, "sub");
-    TestThing* inner = TestThing::Make(mManager, "inner");
+    TestThing* top = Make<TestThing>("top");
+    TestSubThing* sub = Make<TestSubThing>("sub");
+    TestThing* inner = Make<TestThing>("inner");
     EXPECT_TRUE(document->AddRootMember(top));
     EXPECT_TRUE(document->AddRootMember(sub));
     document->AddMember(inner);
@@ -141,7 +147,7 @@ TEST_F(DocumentTest, NestedDocumentsKnowTheirPath)
     EXPECT_EQ(path.GetAt(2), leaf);
 
     // Documents do not hand their document on to their members.
-    TestThing* thing = TestThing::Make(mManager, "thing");
+    TestThing* thing = Make<TestThing>("thing");
     leaf->AddMember(thing);
     EXPECT_EQ(thing->GetDocument(), leaf);
 
@@ -167,7 +173,7 @@ TEST_F(DocumentTest, DocumentInfoIsOwnedReplacedAndCleared)
     document->SetDocumentInfo(replacement);
     EXPECT_EQ(document->GetDocumentInfo(), replacement);
 
-    TestThing* member = TestThing::Make(mManager, "member");
+    TestThing* member = Make<TestThing>("member");
     document->AddMember(member);
     document->Clear();
     EXPECT_EQ(document->GetDocumentInfo(), nullptr);
@@ -215,7 +221,7 @@ TEST_F(DocumentTest, DocumentInfoPropertiesAndClear)
     ASSERT_EQ(info->LastSaved_DateTime_GMT.Get(), when);
     info->mTitle = "title";
     info->mComment = "comment";
-    TestThing* picture = TestThing::Make(mManager, "picture");
+    TestThing* picture = Make<TestThing>("picture");
     info->SceneThumbnail.ConnectSrcObject(picture);
     EXPECT_EQ(info->GetSceneThumbnail(), nullptr);
 
@@ -271,7 +277,7 @@ TEST_F(DocumentTest, ContentNeedsMembersAndAPeripheral)
     EXPECT_EQ(document->LoadContent(&status), 0);
     EXPECT_EQ(status.GetCode(), OzmStatus::eInvalidParameter);
 
-    document->AddMember(TestThing::Make(mManager, "member"));
+    document->AddMember(Make<TestThing>("member"));
     EXPECT_EQ(document->UnloadContent(&status), 0);
     EXPECT_EQ(status.GetCode(), OzmStatus::eFailure);
     EXPECT_STREQ(status.GetErrorString(), "There is no Off-load peripheral associated to the Document");
@@ -306,7 +312,7 @@ TEST_F(DocumentTest, ReferencesAcrossDocumentsAreCollectedOnce)
     OzmDocument* library = OzmDocument::Create(mManager, "library");
     OzmDocument* scene = OzmDocument::Create(mManager, "scene");
     OzmDocument* part = OzmDocument::Create(mManager, "part");
-    TestThing* original = TestThing::Make(mManager, "original");
+    TestThing* original = Make<TestThing>("original");
     library->AddMember(original);
     scene->AddMember(part);
     OzmObject* first = original->Clone(OzmObject::eReferenceClone);
