@@ -7,6 +7,7 @@
 #include "objects/class_registry.h"
 #include "objects/document.h"
 #include "objects/object_manager_link.h"
+#include "objects/peripheral.h"
 #include "objects/property_table.h"
 
 OzmClassId OzmObject::ClassId;
@@ -301,6 +302,24 @@ OzmDocument* OzmObject::GetDocument() const
     return static_cast<OzmDocument*>(RootProperty.GetDstObject(OzmCriteria::ObjectType(OzmDocument::ClassId), 0));
 }
 
+OzmDocument* OzmObject::GetRootDocument() const
+{
+    OzmDocument* root = GetDocument();
+    if (!root)
+        return OzmDocument::ClassId.IsValid() && Is(OzmDocument::ClassId)
+                   ? static_cast<OzmDocument*>(const_cast<OzmObject*>(this))
+                   : nullptr;
+    // Documents that contain each other would loop: the walk ends where it
+    // meets a document a second time.
+    OzmArray<OzmDocument*> seen;
+    for (OzmDocument* up = root->GetDocument(); up && seen.Find(up) < 0; up = up->GetDocument())
+    {
+        seen.Add(root);
+        root = up;
+    }
+    return root;
+}
+
 void OzmObject::SetDocument(OzmDocument* document)
 {
     OzmDocument* current = GetDocument();
@@ -492,22 +511,30 @@ void OzmObject::ContentDecrementLockCount()
 int OzmObject::ContentLoad()
 {
     // Loading and unloading go through the document's peripheral.
-    if (!GetPeripheral()) return 0;
+    OzmPeripheral* peripheral = GetPeripheral();
+    if (!peripheral) return 0;
     if (ContentIsLoaded())
     {
         ContentIncrementLockCount();
         return 2;
     }
-    // Asking a peripheral to load needs its interface, which is not built.
-    return 0;
+    if (!peripheral->LoadContentOf(this)) return 0;
+    SetObjectFlags(eContentLoaded, true);
+    ContentIncrementLockCount();
+    return 1;
 }
 
 int OzmObject::ContentUnload()
 {
-    if (!GetPeripheral()) return 0;
+    OzmPeripheral* peripheral = GetPeripheral();
+    if (!peripheral) return 0;
     if (!ContentIsLoaded()) return 2;
     ContentDecrementLockCount();
-    return 0;
+    if (ContentIsLocked()) return 0;
+    if (!peripheral->UnloadContentOf(this)) return 0;
+    ClearContent();
+    SetObjectFlags(eContentLoaded, false);
+    return 1;
 }
 
 // ---- User data -------------------------------------------------------------------------

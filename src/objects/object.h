@@ -153,6 +153,9 @@ public:
     OzmManager* GetManager() const { return mManager; }
     // The document the object belongs to.
     OzmDocument* GetDocument() const;
+    // The outermost document above the object; a document without one is
+    // its own root, any other object without one has none.
+    OzmDocument* GetRootDocument() const;
     // Stored only when the object already is a destination of this one.
     bool SetPrimaryDestination(OzmObject* object);
     // Null once the object is no longer a destination of this one.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "base/hook_new.h"
 #include "objects/class_registry.h"
 #include "objects/date_time.h"
@@ -130,6 +132,8 @@ TEST_F(DocumentTest, NestedDocumentsKnowTheirPath)
     middle->AddMember(leaf);
 
     EXPECT_TRUE(root->IsARootDocument());
+    EXPECT_EQ(root->GetRootDocument(), root);
+    EXPECT_EQ(leaf->GetRootDocument(), root);
     EXPECT_FALSE(leaf->IsARootDocument());
     EXPECT_EQ(leaf->GetDocument(), middle);
     EXPECT_STREQ(root->GetPathToRootDocument().Buffer(), "root");
@@ -148,14 +152,17 @@ TEST_F(DocumentTest, NestedDocumentsKnowTheirPath)
 
     // Documents do not hand their document on to their members.
     TestThing* thing = Make<TestThing>("thing");
+    EXPECT_EQ(thing->GetRootDocument(), nullptr);
     leaf->AddMember(thing);
     EXPECT_EQ(thing->GetDocument(), leaf);
+    EXPECT_EQ(thing->GetRootDocument(), root);
 
     // Documents that contain each other end the walk instead of recursing.
     leaf->ConnectDstObject(root, OzmConnection::eNone);
     root->ConnectDstObject(leaf, OzmConnection::eNone);
     EXPECT_EQ(root->GetDocument(), leaf);
     EXPECT_STREQ(root->GetPathToRootDocument().Buffer(), "middle::leaf::root");
+    EXPECT_NE(thing->GetRootDocument(), nullptr);
     OzmArray<OzmObject*> found;
     EXPECT_EQ(root->GetReferencedDocuments(found), 0);
 }
@@ -270,6 +277,14 @@ TEST_F(DocumentTest, CopyingADocumentCopiesItsInfoAndSettings)
     EXPECT_EQ(copy->GetDocumentInfo(), nullptr);
 }
 
+// Keeps the content of every object but those named "stuck".
+class StoringPeripheral : public OzmNullPeripheral
+{
+public:
+    bool UnloadContentOf(OzmObject* object) override { return std::strcmp(object->GetName(), "stuck") != 0; }
+    bool LoadContentOf(OzmObject* object) override { return std::strcmp(object->GetName(), "stuck") != 0; }
+};
+
 TEST_F(DocumentTest, ContentNeedsMembersAndAPeripheral)
 {
     OzmDocument* document = OzmDocument::Create(mManager, "doc");
@@ -277,15 +292,30 @@ TEST_F(DocumentTest, ContentNeedsMembersAndAPeripheral)
     EXPECT_EQ(document->LoadContent(&status), 0);
     EXPECT_EQ(status.GetCode(), OzmStatus::eInvalidParameter);
 
-    document->AddMember(Make<TestThing>("member"));
+    TestThing* first = Make<TestThing>("first");
+    TestThing* stuck = Make<TestThing>("stuck");
+    TestThing* last = Make<TestThing>("last");
+    for (OzmObject* member : {static_cast<OzmObject*>(first), static_cast<OzmObject*>(stuck),
+                              static_cast<OzmObject*>(last)})
+        document->AddMember(member);
     EXPECT_EQ(document->UnloadContent(&status), 0);
     EXPECT_EQ(status.GetCode(), OzmStatus::eFailure);
     EXPECT_STREQ(status.GetErrorString(), "There is no Off-load peripheral associated to the Document");
     EXPECT_EQ(document->LoadContent(), 0);
 
-    // Content that is already loaded neither counts nor fails.
-    OzmNullPeripheral peripheral;
+    // A failing member is reported and the others are still handled.
+    StoringPeripheral peripheral;
     document->SetPeripheral(&peripheral);
+    EXPECT_EQ(document->UnloadContent(&status), 2);
+    EXPECT_STREQ(status.GetErrorString(), "Failed to off-load one or more objects");
+    EXPECT_FALSE(first->ContentIsLoaded());
+    EXPECT_FALSE(last->ContentIsLoaded());
+    EXPECT_TRUE(stuck->ContentIsLoaded());
+
+    // Content that is loaded already neither counts nor fails.
+    EXPECT_EQ(document->LoadContent(&status), 2);
+    EXPECT_FALSE(status.Error());
+    EXPECT_TRUE(first->ContentIsLoaded());
     EXPECT_EQ(document->LoadContent(&status), 0);
     EXPECT_FALSE(status.Error());
 }
