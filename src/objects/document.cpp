@@ -147,7 +147,8 @@ OzmDocument* OzmDocument::Create(OzmManager* manager, const char* name)
 OzmDocument* OzmDocument::Create(OzmObject* container, const char* name)
 {
     if (!container || !container->GetManager()) return nullptr;
-    return static_cast<OzmDocument*>(OzmManagerCreateObject(container->GetManager(), ClassId, name, container, nullptr));
+    return static_cast<OzmDocument*>(
+        OzmManagerCreateObject(container->GetManager(), ClassId, name, container, nullptr));
 }
 
 OzmObject* OzmDocument::Allocate(OzmManager* manager, const char* name, const OzmObject* source)
