@@ -23,6 +23,7 @@
 class OzmCloneSet;
 class OzmDocument;
 class OzmManager;
+class OzmMessage;
 class OzmPeripheral;
 class OzmStream;
 
@@ -180,6 +181,12 @@ public:
     void ContentDecrementLockCount();
     int ContentLoad();
     int ContentUnload();
+
+    // ---- Messages --------------------------------------------------------
+
+    // Posts message through the manager's message emitter, which destroys
+    // it; without a manager the message is destroyed unread.
+    void EmitMessage(OzmMessage* message) const;
 
     // ---- User data -------------------------------------------------------
 
