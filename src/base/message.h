@@ -21,10 +21,10 @@ public:
     static void operator delete(void* block) noexcept;
 
     explicit OzmMessage(const char* messageClass);
-    virtual ~OzmMessage() = default;
 
     // Ends a message made with new.
     virtual void Destroy() { delete this; }
+    virtual ~OzmMessage() = default;
     virtual const char* GetTypeName() const { return "OzmMessage"; }
 
     // Files value under key unless the key already has one: the first value

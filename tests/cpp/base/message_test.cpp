@@ -9,6 +9,7 @@
 #include "base/log_file.h"
 #include "base/message.h"
 #include "base/message_emitter.h"
+#include "base/xliff_catalog.h"
 #include "base/xliff_table.h"
 #include "support/counting_hooks.h"
 #include "temp_folder.h"
@@ -439,6 +440,26 @@ TEST(LogFile, ListensThroughAnEmitter)
     EXPECT_NE(text.find("one\r\n"), std::string::npos);
     EXPECT_NE(text.find("two\r\n"), std::string::npos);
     EXPECT_EQ(text.find("three"), std::string::npos);
+}
+
+// A log listener that shows its catalogue.
+class CatalogueShower : public OzmLogListener
+{
+public:
+    void Receive(const OzmMessage*) override {}
+    using OzmLogListener::GetCatalog;
+};
+
+TEST(LogListener, OwnsTheLogCatalogue)
+{
+    OzmCountingHooks hooks;
+    const long long before = hooks.Blocks() - hooks.Frees();
+    {
+        CatalogueShower listener;
+        ASSERT_NE(listener.GetCatalog(), nullptr);
+        EXPECT_STREQ(listener.GetCatalog()->GetPrefix().Buffer(), "OZMLOG");
+    }
+    EXPECT_EQ(hooks.Blocks() - hooks.Frees(), before);
 }
 
 TEST(LogTimestamp, FitsTwentyBytes)
