@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "base/message.h"
+#include "objects/callback.h"
 #include "objects/collection.h"
 #include "objects/display_layer.h"
 #include "objects/document.h"
@@ -50,9 +52,9 @@ ClassSet::RecordType* FindByName(const char* name)
 
 // Built-in classes in registration order; parents precede their children.
 // A row's slot and allocate function are filled in when its class is built.
-// The steps that run between rows (the animation curve allocator and key
-// hooks after OzmAnimCurveVFCurve, the log message types after
-// OzmAnimEvalClassic, the binding-operator functions after
+// The log message kinds are registered after OzmAnimEvalClassic; the other
+// steps that run between rows (the animation curve allocator and key hooks
+// after OzmAnimCurveVFCurve, the binding-operator functions after
 // OzmBindingOperator) belong to those classes' subsystems.
 const OzmBuiltInClass kBuiltIn[] = {
     {"OzmObject", -1, "Object", nullptr, nullptr, &OzmObject::ClassId, &OzmObject::Allocate},
@@ -94,8 +96,9 @@ const OzmBuiltInClass kBuiltIn[] = {
     {"OzmAnimEvalClassic", 33, "AnimationEvaluator", nullptr, nullptr, nullptr, nullptr},
     {"OzmImporter", 10, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"OzmExporter", 10, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"OzmCallback", 0, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"OzmEmbeddedFileCallback", 37, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"OzmCallback", 0, nullptr, nullptr, nullptr, &OzmCallback::ClassId, nullptr},
+    {"OzmEmbeddedFileCallback", 37, nullptr, nullptr, nullptr, &OzmEmbeddedFileCallback::ClassId,
+     &OzmEmbeddedFileCallback::Allocate},
     {"OzmNode", 0, "Model", nullptr, "Model::", nullptr, nullptr},
     {"OzmGenericNode", 0, "GenericNode", "GenericNode", "", nullptr, nullptr},
     {"OzmDeformer", 0, "Deformer", nullptr, "Deformer::", nullptr, nullptr},
@@ -160,6 +163,9 @@ const OzmBuiltInClass kBuiltIn[] = {
 
 constexpr int kBuiltInCount = int(sizeof(kBuiltIn) / sizeof(kBuiltIn[0]));
 static_assert(kBuiltInCount == 99);
+// The log message kinds are registered right after this row.
+constexpr int kLogKindsAfterRow = 34;
+static_assert(kLogKindsAfterRow < kBuiltInCount);
 }  // namespace
 
 bool OzmClassIdFileNameLess::operator()(const OzmClassId& a, const OzmClassId& b) const
@@ -234,6 +240,7 @@ void OzmRegisterBuiltInClasses(OzmFileClassMap* fileClasses)
     OzmClassId ids[kBuiltInCount];
     for (int i = 0; i < kBuiltInCount; ++i)
     {
+        if (i == kLogKindsAfterRow + 1) OzmRegisterBuiltInLogMsgTypes();
         const OzmBuiltInClass& row = kBuiltIn[i];
         if (!row.mSlot) continue;
         OzmClassId parent = row.mParent >= 0 ? ids[row.mParent] : OzmClassId();
@@ -245,6 +252,7 @@ void OzmRegisterBuiltInClasses(OzmFileClassMap* fileClasses)
 
 void OzmUnregisterClasses()
 {
+    OzmUnregisterBuiltInLogMsgTypes();
     while (ClassSet::RecordType* first = sClasses.Minimum())
     {
         OzmClassId classId = first->GetKey();

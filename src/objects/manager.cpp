@@ -6,6 +6,7 @@
 #include "animation/key_block_pool.h"
 #include "base/alloc.h"
 #include "base/hook_new.h"
+#include "base/message_emitter.h"
 #include "base/ozm_time.h"
 #include "base/symbol_pool.h"
 #include "base/xliff_catalog.h"
@@ -114,6 +115,8 @@ OzmManager::~OzmManager()
     mIOPluginRegistry = nullptr;
     OzmHookDelete(mPrivate);
     mPrivate = nullptr;
+    delete mMessageEmitter;
+    mMessageEmitter = nullptr;
     if (last)
     {
         OzmSymbolPool::Destroy();
@@ -184,6 +187,12 @@ void OzmManager::AddReference(OzmObject* object)
     if (!object) return;
     mReferences.Add(object);
     object->SetObjectFlags(OzmObject::eSystem, true);
+}
+
+OzmMessageEmitter* OzmManager::GetMessageEmitter()
+{
+    if (!mMessageEmitter) mMessageEmitter = new OzmMessageEmitter;
+    return mMessageEmitter;
 }
 
 void OzmManager::AddLocalization(OzmXliffCatalog* catalog)

@@ -18,6 +18,7 @@ class OzmAnimEvaluator;
 class OzmIOPluginRegistry;
 class OzmIOSettings;
 class OzmLibrary;
+class OzmMessageEmitter;
 class OzmObject;
 class OzmPlugin;
 class OzmPluginContainer;
@@ -69,6 +70,12 @@ public:
     // The manager takes the notification: it must come from the allocation
     // hooks, and the manager clears, destroys and frees it when it goes.
     void SetUserNotification(OzmUserNotification* notification) { mUserNotification = notification; }
+
+    // ---- Messages --------------------------------------------------------
+
+    // The manager's message emitter, made on first use and destroyed with
+    // the manager.
+    OzmMessageEmitter* GetMessageEmitter();
 
     // ---- Libraries -------------------------------------------------------
 
@@ -150,4 +157,5 @@ private:
     OzmArray<OzmXliffCatalog*> mLocalizations;
     OzmArray<OzmObject*> mReferences;
     Private* mPrivate = nullptr;
+    OzmMessageEmitter* mMessageEmitter = nullptr;
 };

@@ -539,6 +539,11 @@ int OzmObject::ContentUnload()
 
 // ---- User data -------------------------------------------------------------------------
 
+void OzmObject::EmitMessage(OzmMessage* message) const
+{
+    OzmManagerEmitMessage(mManager, message);
+}
+
 void OzmObject::SetUserData(uint64_t key, void* data)
 {
     for (int i = 0; i < mUserDataCount; ++i)

@@ -23,6 +23,7 @@
 class OzmCloneSet;
 class OzmDocument;
 class OzmManager;
+class OzmMessage;
 class OzmPeripheral;
 class OzmStream;
 
@@ -183,6 +184,12 @@ public:
     void ContentDecrementLockCount();
     int ContentLoad();
     int ContentUnload();
+
+    // ---- Messages --------------------------------------------------------
+
+    // Posts message through the manager's message emitter, which destroys
+    // it; without a manager the message is destroyed unread.
+    void EmitMessage(OzmMessage* message) const;
 
     // ---- User data -------------------------------------------------------
 

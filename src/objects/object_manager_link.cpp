@@ -1,5 +1,7 @@
 #include "objects/object_manager_link.h"
 
+#include "base/message.h"
+#include "base/message_emitter.h"
 #include "objects/manager.h"
 #include "objects/object.h"
 
@@ -20,4 +22,12 @@ const char* OzmManagerLocalize(OzmManager* manager, const char* id)
     // The manager answers the id itself when no catalogue knows it.
     const char* text = manager->Localize(id);
     return text == id ? nullptr : text;
+}
+
+void OzmManagerEmitMessage(OzmManager* manager, OzmMessage* message)
+{
+    if (manager)
+        manager->GetMessageEmitter()->Emit(message);
+    else if (message)
+        message->Destroy();
 }

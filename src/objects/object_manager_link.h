@@ -4,6 +4,7 @@
 
 class OzmClassId;
 class OzmManager;
+class OzmMessage;
 class OzmObject;
 
 // A new object of the class, made by the class's allocate function;
@@ -14,3 +15,6 @@ OzmObject* OzmManagerCreateObject(OzmManager* manager, const OzmClassId& classId
 void OzmManagerForgetObject(OzmManager* manager, OzmObject* object);
 // The manager's translation of id; null: none available.
 const char* OzmManagerLocalize(OzmManager* manager, const char* id);
+// Posts message through the manager's emitter, which destroys it; without
+// a manager the message is destroyed unread.
+void OzmManagerEmitMessage(OzmManager* manager, OzmMessage* message);
