@@ -62,7 +62,11 @@ struct Collector
     OzmSet<const OzmDocument*> mVisited;
 };
 
-void ReferencedDocuments(const OzmDocument* document, Collector& out)
+// Walks document's members and, depth first, those of the documents among
+// them, each document once: onMember for every member, then onDocument for
+// the document itself once its members are done.
+template <class OnMember, class OnDocument>
+void WalkMembers(const OzmDocument* document, Collector& out, OnMember& onMember, OnDocument& onDocument)
 {
     if (!out.Visit(document)) return;
     const OzmCriteria objects = Objects();
@@ -71,70 +75,56 @@ void ReferencedDocuments(const OzmDocument* document, Collector& out)
     {
         OzmObject* member = document->GetSrcObject(objects, i);
         if (!member) continue;
-        if (OzmObject* target = member->GetReferenceTo())
-            if (OzmDocument* owner = target->GetDocument()) out.Add(owner);
-        if (OzmDocument* inner = AsDocument(member))
-            ReferencedDocuments(inner, out);
+        onMember(member);
+        if (OzmDocument* inner = AsDocument(member)) WalkMembers(inner, out, onMember, onDocument);
     }
-    if (OzmObject* target = document->GetReferenceTo())
-        if (OzmDocument* owner = target->GetDocument()) out.Add(owner);
+    onDocument(document);
+}
+
+void ReferencedDocuments(const OzmDocument* document, Collector& out)
+{
+    auto addOwnerOfTarget = [&](const OzmObject* object) {
+        if (OzmObject* target = object->GetReferenceTo())
+            if (OzmDocument* owner = target->GetDocument()) out.Add(owner);
+    };
+    WalkMembers(document, out, addOwnerOfTarget, addOwnerOfTarget);
 }
 
 void ReferencedObjects(const OzmDocument* document, const OzmDocument* of, Collector& out)
 {
-    if (!out.Visit(document)) return;
-    const OzmCriteria objects = Objects();
-    const int count = document->GetSrcObjectCount(objects);
-    for (int i = 0; i < count; ++i)
-    {
-        OzmObject* member = document->GetSrcObject(objects, i);
-        if (!member) continue;
-        OzmObject* target = member->GetReferenceTo();
+    auto addTargetIn = [&](const OzmObject* object) {
+        OzmObject* target = object->GetReferenceTo();
         if (target && target->GetDocument() == of) out.Add(target);
-        if (OzmDocument* inner = AsDocument(member))
-            ReferencedObjects(inner, of, out);
-    }
-    OzmObject* target = document->GetReferenceTo();
-    if (target && target->GetDocument() == of) out.Add(target);
+    };
+    WalkMembers(document, out, addTargetIn, addTargetIn);
 }
 
 void ReferencingDocuments(const OzmDocument* document, Collector& out)
 {
-    if (!out.Visit(document)) return;
-    const OzmCriteria objects = Objects();
-    const int count = document->GetSrcObjectCount(objects);
-    for (int i = 0; i < count; ++i)
-    {
-        OzmObject* member = document->GetSrcObject(objects, i);
-        if (!member) continue;
+    auto addReferrerOwners = [&](OzmObject* member) {
         const int referencing = member->GetReferencedByCount();
         for (int r = 0; r < referencing; ++r)
             if (OzmObject* by = member->GetReferencedBy(r))
                 if (OzmDocument* owner = by->GetDocument()) out.Add(owner);
-        if (OzmDocument* inner = AsDocument(member))
-            ReferencingDocuments(inner, out);
-    }
-    const int referencing = document->GetReferencedByCount();
-    for (int r = 0; r < referencing; ++r)
-        if (OzmObject* by = document->GetReferencedBy(r))
-            if (OzmDocument* owner = by->GetDocument(); owner && owner != document) out.Add(owner);
+    };
+    auto addOtherReferrerOwners = [&](const OzmDocument* walked) {
+        const int referencing = walked->GetReferencedByCount();
+        for (int r = 0; r < referencing; ++r)
+            if (OzmObject* by = walked->GetReferencedBy(r))
+                if (OzmDocument* owner = by->GetDocument(); owner && owner != walked) out.Add(owner);
+    };
+    WalkMembers(document, out, addReferrerOwners, addOtherReferrerOwners);
 }
 
 // Members of within (and of the documents among them) that refer into of.
 void ReferencingObjects(const OzmDocument* of, const OzmDocument* within, Collector& out)
 {
-    if (!out.Visit(within)) return;
-    const OzmCriteria objects = Objects();
-    const int count = within->GetSrcObjectCount(objects);
-    for (int i = 0; i < count; ++i)
-    {
-        OzmObject* member = within->GetSrcObject(objects, i);
-        if (!member) continue;
+    auto addIfReferringInto = [&](OzmObject* member) {
         OzmObject* target = member->GetReferenceTo();
         if (target && target->GetDocument() == of) out.Add(member);
-        if (OzmDocument* inner = AsDocument(member))
-            ReferencingObjects(of, inner, out);
-    }
+    };
+    auto nothing = [](const OzmDocument*) {};
+    WalkMembers(within, out, addIfReferringInto, nothing);
 }
 }  // namespace
 
