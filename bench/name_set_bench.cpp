@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "bench_timer.h"
-#include "fileio/name_set.h"
+#include "base/name_set.h"
 
 int main()
 {

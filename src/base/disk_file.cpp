@@ -6,8 +6,8 @@
 
 #include "base/alloc.h"
 #include "base/file_utils.h"
-#include "fileio/native/user_stream.h"
-#include "objects/path_utils.h"
+#include "base/user_stream.h"
+#include "base/path_utils.h"
 
 OzmFormattedText::OzmFormattedText(const char* format, va_list args) : mHeap(nullptr), mLength(-1)
 {

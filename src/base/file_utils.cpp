@@ -6,7 +6,7 @@
 
 #include "base/alloc.h"
 #include "base/ozm_string.h"
-#include "objects/path_utils.h"
+#include "base/path_utils.h"
 #include "platform/native_path.h"
 
 bool OzmFileStat(struct stat& record, const char* path)

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 
 #include "base/alloc.h"
-#include "objects/path_utils.h"
+#include "base/path_utils.h"
 #include "platform/native_path.h"
 
 struct OzmFolder::State

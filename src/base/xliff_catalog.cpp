@@ -8,7 +8,7 @@
 #include "base/ozm_mutex.h"
 #include "base/red_black_tree.h"
 #include "base/xliff_table.h"
-#include "objects/path_utils.h"
+#include "base/path_utils.h"
 
 namespace {
 struct NoCaseLess

@@ -12,7 +12,7 @@
 #include "base/alloc.h"
 #include "base/file_utils.h"
 #include "base/hook_new.h"
-#include "geometry/xml_walk.h"
+#include "base/xml_walk.h"
 
 namespace {
 // Network access is refused; with neither entity substitution nor DTD loading

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "base/ozm_array.h"
-#include "fileio/name_set.h"
+#include "base/name_set.h"
 #include "objects/property_table.h"
 
 OzmDataType OzmActionDT;

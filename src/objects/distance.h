@@ -2,7 +2,7 @@
 // OzmDistance: a single-precision length with its unit.
 
 #include "base/ozm_string.h"
-#include "scenegraph/system_unit.h"
+#include "base/system_unit.h"
 
 class OzmDistance
 {

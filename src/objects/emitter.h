@@ -5,7 +5,7 @@
 // null pointer and emitting on it allocates nothing.
 
 #include "objects/property.h"
-#include "scenegraph/event_base.h"
+#include "objects/event_base.h"
 
 class OzmEmitter;
 struct OzmEventHandlerLink;

@@ -12,7 +12,7 @@
 #include "base/xliff_catalog.h"
 #include "base/xliff_table.h"
 #include "fileio/io_plugin_registry.h"
-#include "fileio/user_notification.h"
+#include "objects/user_notification.h"
 #include "objects/criteria.h"
 #include "objects/document.h"
 #include "objects/object.h"

@@ -5,7 +5,7 @@
 #include "base/file_utils.h"
 #include "base/hook_new.h"
 #include "objects/object.h"
-#include "objects/path_utils.h"
+#include "base/path_utils.h"
 
 namespace {
 constexpr unsigned char kCurrentCopy = 0xFF;

@@ -10,7 +10,7 @@
 #include "base/ozm_array.h"
 #include "base/ozm_string.h"
 #include "base/ptr_pair_set.h"
-#include "fileio/native/user_stream.h"
+#include "base/user_stream.h"
 
 class OzmObject;
 

@@ -7,7 +7,7 @@
 
 #include "../base/temp_folder.h"
 #include "objects/object.h"
-#include "objects/path_utils.h"
+#include "base/path_utils.h"
 #include "objects/peripheral.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "scenegraph/system_unit.h"
+#include "base/system_unit.h"
 
 #include <cmath>
 

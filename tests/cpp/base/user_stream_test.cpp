@@ -6,7 +6,7 @@
 
 #include "base/buffered_disk_file.h"
 #include "base/disk_file.h"
-#include "fileio/native/user_stream.h"
+#include "base/user_stream.h"
 
 namespace {
 // A stream over memory that takes at most `capacity` bytes, the way an

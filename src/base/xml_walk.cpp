@@ -1,4 +1,4 @@
-#include "geometry/xml_walk.h"
+#include "base/xml_walk.h"
 
 void OzmXmlWalkElements(xmlNode* node, OzmXmlWalkCallback callback, void* userData)
 {

@@ -6,7 +6,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
-#include "geometry/xml_walk.h"
+#include "base/xml_walk.h"
 
 namespace {
 struct Visits

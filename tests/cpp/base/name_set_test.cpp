@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "fileio/name_set.h"
+#include "base/name_set.h"
 #include "support/counting_hooks.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "fileio/name_set.h"
+#include "base/name_set.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "fileio/native/user_stream.h"
+#include "base/user_stream.h"
 
 char* OzmUserStream::ReadString(char* buffer, int size, bool stopAtFirstWhiteSpace)
 {

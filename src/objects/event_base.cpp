@@ -1,4 +1,4 @@
-#include "scenegraph/event_base.h"
+#include "objects/event_base.h"
 
 #include "base/hook_new.h"
 #include "base/ozm_string.h"

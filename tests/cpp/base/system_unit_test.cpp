@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "scenegraph/system_unit.h"
+#include "base/system_unit.h"
 
 namespace {
 

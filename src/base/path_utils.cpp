@@ -1,4 +1,4 @@
-#include "objects/path_utils.h"
+#include "base/path_utils.h"
 
 #include <cerrno>
 #include <cstring>

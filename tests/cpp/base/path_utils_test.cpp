@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "base/file_utils.h"
-#include "objects/path_utils.h"
+#include "base/path_utils.h"
 #include "../base/temp_folder.h"
 
 namespace {
