@@ -355,7 +355,9 @@ TEST(Euler, EveryOrderAppliesItsAxesInSequence)
             OzmVector4 back;
             OzmMatrixToEuler(m, back, order);
             if (std::fabs(v[axes[1]]) < 90)
+            {
                 EXPECT_TRUE(VecNear(back, OzmVector4(v[axes[0]], v[axes[1]], v[axes[2]]), 1e-9)) << "order " << order;
+            }
             OzmAMatrix again;
             OzmEulerToMatrix(again, back, order);
             EXPECT_TRUE(MatNear(again, m, 1e-12)) << "order " << order;

@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"self_append", [] { OzmString s("ab"); s += s; return s; }, "abab"},
         TextCase{"self_append_tail", [] { OzmString s("abcd"); s.Append(s.Buffer() + 2, 2); return s; }, "abcdcd"},
         TextCase{"self_assign_tail", [] { OzmString s("abcd"); s = s.Buffer() + 1; return s; }, "bcd"}),
-    [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<TextCase>& test) { return std::string(test.param.name); });
 
 TEST(OzmString, EmptyStringsShareOneBuffer)
 {

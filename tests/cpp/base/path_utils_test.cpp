@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "C:\\x\\f.txt"},
         PathCase{"relative_file_local_from_foreign", [] { return P::GetRelativeFilePath("C:\\a\\", "/x/f.txt"); },
                  "/x/f.txt"}),
-    [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<PathCase>& test) { return std::string(test.param.name); });
 
 // ---------------------------------------------------------------- file system
 

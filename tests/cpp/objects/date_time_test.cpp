@@ -37,7 +37,10 @@ TEST_P(DateTimeFields, ValidityAndText)
     OzmDateTime value(f.day, f.month, f.year, f.hour, f.minute, f.second, f.millisecond);
     EXPECT_EQ(value.isValid(), *f.text != 0);
     EXPECT_EQ(Text(value), f.text);
-    if (!value.isValid()) EXPECT_TRUE(value == OzmDateTime());
+    if (!value.isValid())
+    {
+        EXPECT_TRUE(value == OzmDateTime());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
