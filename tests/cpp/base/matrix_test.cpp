@@ -5,7 +5,7 @@
 #include "base/amatrix.h"
 #include "base/euler.h"
 #include "base/matrix.h"
-#include "math_test_util.h"
+#include "support/math_test_util.h"
 #include "support/param_names.h"
 
 namespace {

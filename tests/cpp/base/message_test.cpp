@@ -12,7 +12,7 @@
 #include "base/xliff_catalog.h"
 #include "base/xliff_table.h"
 #include "support/counting_hooks.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 #include "support/param_names.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "base/file_utils.h"
 #include "base/path_utils.h"
-#include "../base/temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 
 #include "base/amatrix.h"
 #include "base/quaternion.h"
-#include "math_test_util.h"
+#include "support/math_test_util.h"
 #include "support/param_names.h"
 
 namespace {

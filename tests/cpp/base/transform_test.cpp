@@ -9,7 +9,7 @@
 #include "base/quaternion.h"
 #include "base/rotation_order.h"
 #include "base/transform.h"
-#include "math_test_util.h"
+#include "support/math_test_util.h"
 #include "support/param_names.h"
 
 namespace {

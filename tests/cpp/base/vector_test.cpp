@@ -8,7 +8,7 @@
 #include "base/quaternion.h"
 #include "base/vector2.h"
 #include "base/vector4.h"
-#include "math_test_util.h"
+#include "support/math_test_util.h"
 #include "support/param_names.h"
 
 namespace {
