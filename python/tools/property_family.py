@@ -142,9 +142,9 @@ UCHAR_CODE = (' /TypeHint="bytes"/',
               "        sipRes = PyBytes_FromStringAndSize(&byte, 1);")
 
 
-def _unresolved(member, what):
-    return UnresolvedError(f"{member} needs {what}, which no .sip file declares; declare it, or add the class to "
-                           f"NOT_WRAPPED_YET in python/tools/property_family.py")
+def _unresolved(member, what, hint=None):
+    hint = hint or "declare it, or add the class to NOT_WRAPPED_YET in python/tools/property_family.py"
+    return UnresolvedError(f"{member} needs {what}, which no .sip file declares; {hint}")
 
 
 def generate(sources):
@@ -165,7 +165,7 @@ def generate(sources):
     for name, owner, enum in ENUM_MEMBERS:
         if owner is None:
             if enum not in module_enums:
-                raise _unresolved(name, f"enumeration {enum}")
+                raise _unresolved(name, f"enumeration {enum}", "declare it at module level")
             parts.append(_member(name, enum, ["base/ozm_types.h"], None))
         else:
             if owner not in classes:
@@ -173,7 +173,7 @@ def generate(sources):
                     continue
                 raise _unresolved(name, f"class {owner}")
             if enum not in classes[owner]:
-                raise _unresolved(name, f"enumeration {owner}::{enum}")
+                raise _unresolved(name, f"enumeration {owner}::{enum}", f"declare it in {owner}'s .sip file")
             # Repeating the owner's typedef is harmless and keeps the member
             # complete on its own.
             typedef = f"typedef OzmPropertyT<{owner}::{enum}> {name};"
