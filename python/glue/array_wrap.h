@@ -83,6 +83,25 @@ bool MergeKeeps(PyObject*, const OzmArray<T>*, PyObject*)
 }
 bool MergeKeeps(PyObject* self, const OzmArray<OzmString*>* array, PyObject* other);
 
+// A copy of source that keeps what source's object keeps alive; null with
+// a Python exception set on error.
+template <class T>
+OzmArray<T>* Copy(PyObject* self, const OzmArray<T>& source, PyObject* sourceObject)
+{
+    OzmArray<T>* copy = nullptr;
+    if (!Run([&] {
+            copy = new OzmArray<T>(source);
+            return true;
+        }))
+        return nullptr;
+    if (!MergeKeeps(self, copy, sourceObject))
+    {
+        delete copy;
+        return nullptr;
+    }
+    return copy;
+}
+
 // Prepares an element for storing and runs store(element). Plain elements
 // pass through; a string is kept alive first (a str as a new OzmString).
 template <class T, class A, class F>

@@ -27,11 +27,6 @@ bool OzmValueAddress::Take(PyObject* object, void* converted, EOzmType type, siz
     return true;
 }
 
-PyObject* ozmAddressArgument(PyObject* args)
-{
-    return PyTuple_GET_ITEM(args, PyTuple_GET_SIZE(args) - 2);
-}
-
 void ozmValueGone(PyObject* self)
 {
     sipSimpleWrapper* wrapper = reinterpret_cast<sipSimpleWrapper*>(self);

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "base/ozm_types.h"
+#include "glue/arguments.h"
 
 // The address argument of Create, Get and Set, as the runtime converted it
 // (None, an int, a capsule, a voidptr or an object with a buffer). An object
@@ -30,10 +31,6 @@ private:
     bool mHasView = false;
     Py_buffer mView;
 };
-
-// The address argument as Python passed it: the one before the last, for
-// bound and unbound calls alike.
-PyObject* ozmAddressArgument(PyObject* args);
 
 // After the record went: the wrapper no longer refers to it.
 void ozmValueGone(PyObject* self);
