@@ -15,8 +15,8 @@
 
 namespace {
 // Built-in classes in registration order; parents precede their children.
-// A row without a slot names a class this build does not have: it is not
-// registered, and no class of this build derives from it.
+// A row without a slot names a class the SDK does not define: it is
+// skipped, and no class the SDK defines derives from it.
 constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmObject", -1, "Object", nullptr, nullptr, &OzmObject::ClassId, &OzmObject::Allocate},
     {"OzmThumbnail", 0, "Thumbnail", nullptr, "Thumbnail::", nullptr, nullptr},

@@ -79,8 +79,8 @@ OzmManager::~OzmManager()
     // with it) from the lists, and removing the last entry moves nothing, so
     // a large scene is torn down in linear time.
     while (mDocuments.GetCount() > 0) DestroyOwnedObject(mDocuments.GetLast());
-    // Every object goes the same way: no class of this build keeps its
-    // sources when the manager destroys it (OzmSetTearDownSkipsSources).
+    // Every object goes the same way: no registered class keeps its sources
+    // when the manager destroys it (OzmSetTearDownSkipsSources).
     while (mObjects.GetCount() > 0) DestroyOwnedObject(mObjects.GetLast());
 
     if (mUserNotification)

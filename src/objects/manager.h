@@ -96,8 +96,8 @@ public:
 
     // ---- Libraries -------------------------------------------------------
 
-    // The three asset libraries (OzmLibrary documents); null: this build
-    // makes none.
+    // The three asset libraries (OzmLibrary documents); null: no start-up
+    // step makes them.
     OzmDocument* GetRootLibrary() const { return mPrivate->mRootLibrary; }
     OzmDocument* GetSystemLibrary() const { return mPrivate->mSystemLibrary; }
     OzmDocument* GetUserLibrary() const { return mPrivate->mUserLibrary; }

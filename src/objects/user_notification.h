@@ -7,6 +7,6 @@ class OzmUserNotification
 {
 public:
     virtual ~OzmUserNotification() = default;
-    // Drops every collected message. Nothing is collected yet.
+    // Drops every collected message; this base collects none.
     virtual void ClearAccumulator() {}
 };

@@ -13,7 +13,7 @@
 
 namespace {
 // Registers every row of the built-in table by its data alone (no slots),
-// as the first manager will once all classes exist.
+// so that every built-in class name is in the registry.
 struct RegistryFixture : ::testing::Test
 {
     void SetUp() override
