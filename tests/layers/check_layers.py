@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Checks the layering of src/: every #include of a source file names a
 header of its own folder or of a lower one (src/LAYERS lists the folders,
-bottom first), and the graph of includes between folders has no cycle.
+bottom first), the graph of includes between folders has no cycle, and a
+forward declaration of an SDK class (Ozm...) names one that its own folder
+or a lower one defines, so that no file reaches a higher class by declaring
+it instead of including it.
 
 Usage: check_layers.py [SRC_DIR]   (default: the src/ beside tests/)
 
@@ -14,6 +17,8 @@ import sys
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c", ".inl")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+FORWARD = re.compile(r"^\s*(?:class|struct)\s+(Ozm\w+)\s*;")
+DEFINITION = re.compile(r"^\s*(?:class|struct)\s+(Ozm\w+)\b(?!\s*;)")
 TOP = "(top)"  # files directly in src/
 
 
@@ -93,27 +98,52 @@ def check(src):
         if os.path.isdir(os.path.join(src, entry)) and entry not in rank:
             faults.append(f"{os.path.join(src, entry)}: folder is not listed in {os.path.join(src, 'LAYERS')}")
 
-    edges = {}
+    files = {}
     for path in source_files(src):
+        if folder_of(src, path) in rank:  # others are reported above
+            with open(path, encoding="utf-8", errors="replace") as source:
+                files[path] = source.read().splitlines()
+
+    # The lowest folder that defines each SDK class.
+    defined_in = {}
+    for path, lines in files.items():
         own = folder_of(src, path)
-        if own not in rank:
-            continue  # reported above
-        with open(path, encoding="utf-8", errors="replace") as source:
-            for number, line in enumerate(source, 1):
-                match = INCLUDE.match(line)
-                if not match:
-                    continue
-                target = included_file(src, path, match.group(1), match.group(2))
-                if target is None:
-                    continue
-                other = folder_of(src, target)
-                where = f"{os.path.relpath(path, src)}:{number}"
-                if other == TOP and own != TOP:
-                    faults.append(f"{where}: {own}/ includes {match.group(2)}, a start-up file above every folder")
-                elif rank.get(other, -1) > rank[own]:
-                    faults.append(f"{where}: {own}/ includes {match.group(2)} of {other}/, a higher layer")
-                if other != own:
-                    edges.setdefault(own, set()).add(other)
+        for line in lines:
+            match = DEFINITION.match(line)
+            if match:
+                name = match.group(1)
+                if name not in defined_in or rank[own] < rank[defined_in[name]]:
+                    defined_in[name] = own
+
+    edges = {}
+    for path, lines in files.items():
+        own = folder_of(src, path)
+        for number, line in enumerate(lines, 1):
+            where = f"{os.path.relpath(path, src)}:{number}"
+            forward = FORWARD.match(line)
+            if forward:
+                name = forward.group(1)
+                home = defined_in.get(name)
+                if home is None:
+                    faults.append(f"{where}: {own}/ declares {name}, which no layer defines")
+                elif rank[home] > rank[own]:
+                    faults.append(f"{where}: {own}/ declares {name} of {home}/, a higher layer")
+                continue
+            match = INCLUDE.match(line)
+            if not match:
+                continue
+            target = included_file(src, path, match.group(1), match.group(2))
+            if target is None:
+                continue
+            other = folder_of(src, target)
+            if other not in rank:
+                continue  # reported above
+            if other == TOP and own != TOP:
+                faults.append(f"{where}: {own}/ includes {match.group(2)}, a start-up file above every folder")
+            elif rank[other] > rank[own]:
+                faults.append(f"{where}: {own}/ includes {match.group(2)} of {other}/, a higher layer")
+            if other != own:
+                edges.setdefault(own, set()).add(other)
 
     cycle = find_cycle(edges)
     if cycle:
