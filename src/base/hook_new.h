@@ -23,9 +23,6 @@ public:
     static void operator delete(void* block) noexcept { OzmMemFree(block); }
     static void* operator new[](size_t size) { return OzmMemAlloc(size); }
     static void operator delete[](void* block) noexcept { OzmMemFree(block); }
-    // Placement forms stay usable beside the class's own operators.
-    static void* operator new(size_t, void* place) noexcept { return place; }
-    static void operator delete(void*, void*) noexcept {}
 };
 
 template <class T, class... Args>
