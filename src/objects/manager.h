@@ -8,10 +8,9 @@
 // loaded plug-ins.
 //
 // Parts of the manager that higher subsystems provide are held through
-// types of this layer: the IO plug-in registry as an OzmManagerService, the
-// IO settings as an OzmObject, the asset libraries as documents; the
-// subsystem's own header gives typed access. The SDK's start-up wiring
-// (objects/startup.h) makes them.
+// types of this layer: the IO plug-in registry as an OzmManagerService,
+// made by the SDK's start-up wiring (objects/startup.h), and the IO
+// settings as an OzmObject; the subsystem's own header gives typed access.
 //
 // Not locked: managers are created and used from one thread.
 
@@ -21,7 +20,6 @@
 #include "objects/class_registry.h"
 #include "objects/data_type.h"
 
-class OzmDocument;
 class OzmMessageEmitter;
 class OzmObject;
 class OzmPlugin;
@@ -94,14 +92,6 @@ public:
     // the manager.
     OzmMessageEmitter* GetMessageEmitter();
 
-    // ---- Libraries -------------------------------------------------------
-
-    // The three asset libraries (OzmLibrary documents); null: no start-up
-    // step makes them.
-    OzmDocument* GetRootLibrary() const { return mPrivate->mRootLibrary; }
-    OzmDocument* GetSystemLibrary() const { return mPrivate->mSystemLibrary; }
-    OzmDocument* GetUserLibrary() const { return mPrivate->mUserLibrary; }
-
     // ---- Localisation ----------------------------------------------------
 
     // Catalogues are consulted in the order added and are not owned.
@@ -159,9 +149,6 @@ private:
     struct Private
     {
         OzmFileClassMap mFileClasses;
-        OzmDocument* mRootLibrary = nullptr;
-        OzmDocument* mSystemLibrary = nullptr;
-        OzmDocument* mUserLibrary = nullptr;
         OzmArray<OzmPluginContainer*> mPluginContainers;
     };
 
