@@ -1,5 +1,5 @@
 #pragma once
-// Single objects allocated through the allocation hooks.
+// Objects allocated through the allocation hooks.
 //
 // OzmHookAllocated: the base of every class whose objects are made with
 // new and ended with delete; its operators take the memory from the hooks.

@@ -86,7 +86,7 @@ OzmManager::~OzmManager()
     if (mUserNotification)
     {
         mUserNotification->ClearAccumulator();
-        OzmHookDelete(mUserNotification);
+        delete mUserNotification;
         mUserNotification = nullptr;
     }
 

@@ -82,8 +82,8 @@ public:
     // The manager's own registry (OzmIOPluginRegistry::Of gives it typed).
     OzmManagerService* GetIOPluginRegistry() const { return mIOPluginRegistry; }
     OzmUserNotification* GetUserNotification() const { return mUserNotification; }
-    // The manager takes the notification: it must come from the allocation
-    // hooks, and the manager clears, destroys and frees it when it goes.
+    // The manager takes the notification (made with new) and clears and
+    // deletes it when it goes.
     void SetUserNotification(OzmUserNotification* notification) { mUserNotification = notification; }
 
     // ---- Messages --------------------------------------------------------

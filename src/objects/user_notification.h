@@ -3,7 +3,9 @@
 // the user. A manager given one owns it (see OzmManager::
 // SetUserNotification): it clears the accumulator, then destroys it.
 
-class OzmUserNotification
+#include "base/hook_new.h"
+
+class OzmUserNotification : public OzmHookAllocated
 {
 public:
     virtual ~OzmUserNotification() = default;

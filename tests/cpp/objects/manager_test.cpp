@@ -87,10 +87,11 @@ TEST(OzmManager, ItsWholeLifeGoesThroughTheAllocationHooks)
     OzmObject* container = manager->CreateNewObjectFromClassId(testClass, "container");
     ASSERT_NE(manager->CreateNewObjectFromClassId(testClass, "inside", container), nullptr);
     manager->GetMessageEmitter();
+    manager->SetUserNotification(new OzmUserNotification);
     EXPECT_GT(OzmCountingHooks::Blocks(), setUp);
     manager.reset();
-    // Everything the manager, its registry, its objects and the process
-    // tables took has gone back through the same hooks.
+    // Everything the manager, its registry, its objects, its notification
+    // and the process tables took has gone back through the same hooks.
     EXPECT_EQ(OzmCountingHooks::Frees(), OzmCountingHooks::Blocks());
 }
 
@@ -177,7 +178,7 @@ TEST(OzmManager, OwnsItsUserNotification)
 {
     int cleared = 0, destroyed = 0;
     ManagerPtr manager = NewManager();
-    manager->SetUserNotification(OzmHookNew<CountingNotification>(&cleared, &destroyed));
+    manager->SetUserNotification(new CountingNotification(&cleared, &destroyed));
     EXPECT_NE(manager->GetUserNotification(), nullptr);
     manager.reset();
     EXPECT_EQ(cleared, 1);
