@@ -343,7 +343,10 @@ OzmString OzmPathUtils::GetRelativeFilePath(const char* baseFolder, const char* 
     // A foreign file on another root stays as it was written.
     if (OzmIsForeignPath(filePath) && !FullPath(baseFolder).SameRoot(FullPath(filePath))) return OzmString(filePath);
     folder += '/';
-    return Bind(GetRelativePath(baseFolder, folder), GetFileName(filePath, true), true);
+    // A name such as "x:" must stay a name, not read as a drive path.
+    OzmString name = GetFileName(filePath, true);
+    if (LooksLikeDrive(name, name.GetLen())) name = OzmString("./") + name;
+    return Bind(GetRelativePath(baseFolder, folder), name, true);
 }
 
 OzmString OzmPathUtils::GenerateFileName(const char* folder, const char* prefix)
