@@ -221,16 +221,30 @@ NUL_CALLS = {
 }
 
 
+# The text before the NUL names a folder of the test's own, so that even a
+# call that read only that part could touch nothing else.
 @pytest.mark.parametrize("call", NUL_CALLS.values(), ids=NUL_CALLS.keys())
-@pytest.mark.parametrize("text", ["/tmp\x00/nonexistent", b"/etc/passwd\x00.ozm", bytearray(b"a\x00"), "\x00"],
-                         ids=["str", "bytes", "bytearray", "alone"])
-def test_embedded_nul_is_refused(call, text, temp_setting):
+@pytest.mark.parametrize("kind", ["str", "bytes", "bytearray", "alone"])
+def test_embedded_nul_is_refused(call, kind, tmp_path, temp_setting):
+    victim = tmp_path / "victim"
+    victim.mkdir()
+    (victim / "keep").write_text("keep")
+    text = {"str": str(victim) + "\x00/nonexistent", "bytes": os.fsencode(victim) + b"\x00.ozm",
+            "bytearray": bytearray(os.fsencode(victim) + b"\x00"), "alone": "\x00"}[kind]
     cwd = str(ozm.OzmGetCurrentWorkPath())
     temp = str(ozm.OzmGetSystemTempPath())
     with pytest.raises(ValueError, match="embedded null byte"):
         call(text)
     assert str(ozm.OzmGetCurrentWorkPath()) == cwd
     assert str(ozm.OzmGetSystemTempPath()) == temp
+    assert os.listdir(victim) == ["keep"] and os.listdir(tmp_path) == ["victim"]
+
+
+def test_embedded_nul_probe_cases():
+    with pytest.raises(ValueError, match="embedded null byte"):
+        P.Exist("/tmp\x00/nonexistent")
+    with pytest.raises(ValueError, match="embedded null byte"):
+        P.Clean("/etc/passwd\x00.ozm")
 
 
 def test_path_arguments_take_str_bytes_and_none():
