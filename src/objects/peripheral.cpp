@@ -6,6 +6,7 @@
 #include "base/hook_new.h"
 #include "objects/object.h"
 #include "base/path_utils.h"
+#include "platform/file_stream.h"
 
 namespace {
 constexpr unsigned char kCurrentCopy = 0xFF;
@@ -92,12 +93,12 @@ int OzmTempFileStream::Seek(const OzmInt64& offset, const int& origin)
     case 2: whence = SEEK_END; break;
     default: return -1;
     }
-    return fseeko(mFile, off_t(offset), whence);
+    return OzmPlatformSeekFile(mFile, offset, whence);
 }
 
 OzmInt64 OzmTempFileStream::GetPosition() const
 {
-    return mFile ? OzmInt64(ftello(mFile)) : -1;
+    return mFile ? OzmInt64(OzmPlatformTellFile(mFile)) : -1;
 }
 
 void OzmTempFileStream::SetPosition(OzmInt64 position)
