@@ -4,7 +4,9 @@ header of its own folder or of a lower one (src/LAYERS lists the folders,
 bottom first), the graph of includes between folders has no cycle, and a
 forward declaration of an SDK class (Ozm...) names one that its own folder
 or a lower one defines, so that no file reaches a higher class by declaring
-it instead of including it.
+it instead of including it. An opaque handle (a struct that is declared and
+never defined, such as a listing whose state the system holds) is the one
+declaration that names no definition.
 
 Usage: check_layers.py [SRC_DIR]   (default: the src/ beside tests/)
 
@@ -17,7 +19,7 @@ import sys
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c", ".inl")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
-FORWARD = re.compile(r"^\s*(?:class|struct)\s+(Ozm\w+)\s*;")
+FORWARD = re.compile(r"^\s*(class|struct)\s+(Ozm\w+)\s*;")
 DEFINITION = re.compile(r"^\s*(?:class|struct)\s+(Ozm\w+)\b(?!\s*;)")
 TOP = "(top)"  # files directly in src/
 
@@ -122,11 +124,11 @@ def check(src):
             where = f"{os.path.relpath(path, src)}:{number}"
             forward = FORWARD.match(line)
             if forward:
-                name = forward.group(1)
+                kind, name = forward.groups()
                 home = defined_in.get(name)
-                if home is None:
+                if home is None and kind == "class":
                     faults.append(f"{where}: {own}/ declares {name}, which no layer defines")
-                elif rank[home] > rank[own]:
+                elif home is not None and rank[home] > rank[own]:
                     faults.append(f"{where}: {own}/ declares {name} of {home}/, a higher layer")
                 continue
             match = INCLUDE.match(line)
