@@ -14,18 +14,6 @@ constexpr unsigned char kStaleCopy = 0xFE;
 
 OzmPeripheral* sTempFilePeripheral = nullptr;
 OzmPeripheral* sNullPeripheral = nullptr;
-
-// Objects have no content slots yet: nothing can be written or read back,
-// so storing and restoring content answers false.
-bool WriteObjectContent(OzmObject*, OzmUserStream&)
-{
-    return false;
-}
-
-bool ReadObjectContent(OzmObject*, OzmUserStream&)
-{
-    return false;
-}
 }
 
 // ---- OzmTempFileStream ------------------------------------------------------
@@ -175,7 +163,7 @@ bool OzmTempFilePeripheral::UnloadContentOf(OzmObject* object)
     bool ok = mStream.Seek(0, 2) == 0;
     const OzmInt64 offset = mStream.GetPosition();
     ok = ok && offset >= 0 && mStream.Write(&kCurrentCopy, 1) == 1;
-    ok = ok && WriteObjectContent(object, mStream);
+    ok = ok && object->WriteContentTo(mStream);
 
     if (record)
     {
@@ -201,7 +189,7 @@ bool OzmTempFilePeripheral::LoadContentOf(OzmObject* object)
     bool ok = false;
     unsigned char marker = 0;
     if (mStream.Seek(record->mOffset, 0) == 0 && mStream.Read(&marker, 1) == 1 && marker == kCurrentCopy)
-        ok = ReadObjectContent(object, mStream);
+        ok = object->ReadContentFrom(mStream);
     mStream.Flush();
     return ok;
 }
