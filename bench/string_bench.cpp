@@ -28,6 +28,28 @@ double Seconds(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
+
+void CompareReplaceAll(const std::string& text, const char* find, const char* replace, size_t& sink)
+{
+    const int rounds = 20;
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < rounds; ++i)
+    {
+        OzmString s(text.c_str());
+        s.ReplaceAll(find, replace);
+        sink += s.GetLen();
+    }
+    double ozm = Seconds(start) / rounds;
+    start = std::chrono::steady_clock::now();
+    for (int i = 0; i < rounds; ++i)
+    {
+        std::string s(text);
+        sink += ReplaceAllByHand(s, find, replace).size();
+    }
+    double byHand = Seconds(start) / rounds;
+    std::printf("ReplaceAll(\"%s\", \"%s\") on %zu chars: %.3f ms, std::string hand loop %.3f ms, ratio %.2f\n", find,
+                replace, text.size(), ozm * 1e3, byHand * 1e3, ozm / byHand);
+}
 }  // namespace
 
 int main()
@@ -47,29 +69,12 @@ int main()
         sink += s.GetLen();
     });
 
-    // A million characters, every other one replaced (500,000 replacements),
-    // against a std::string hand loop doing the same in one pass.
+    // A million characters with 500,000 replacements, against a std::string
+    // hand loop doing the same in one pass, with a one-byte and a longer find.
     std::string text;
     for (int i = 0; i < 500000; ++i) text += "a.";
-    const int rounds = 20;
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < rounds; ++i)
-    {
-        OzmString s(text.c_str());
-        s.ReplaceAll(".", "::");
-        sink += s.GetLen();
-    }
-    double ozm = Seconds(start) / rounds;
-    start = std::chrono::steady_clock::now();
-    for (int i = 0; i < rounds; ++i)
-    {
-        std::string s(text);
-        sink += ReplaceAllByHand(s, ".", "::").size();
-    }
-    double byHand = Seconds(start) / rounds;
-    std::printf("%-52s %10.3f ms\n", "ReplaceAll 1M chars, 500k replacements", ozm * 1e3);
-    std::printf("%-52s %10.3f ms\n", "std::string hand loop, same replace", byHand * 1e3);
-    std::printf("%-52s %10.2f\n", "ratio ReplaceAll / hand loop", ozm / byHand);
+    CompareReplaceAll(text, ".", "::", sink);
+    CompareReplaceAll(text, "a.", "xyz", sink);
     std::printf("(checksum %zu)\n", sink);
     return 0;
 }

@@ -447,11 +447,16 @@ bool OzmString::ReplaceAll(const char* find, const char* replace)
     if (!find || !*find) return false;
     if (!replace) replace = "";
     const char* text = Buffer();
+    const char* end = text + GetLen();
     size_t findLength = std::strlen(find);
+    auto next = [end, find, findLength](const char* from) -> const char* {
+        if (findLength == 1) return static_cast<const char*>(std::memchr(from, find[0], size_t(end - from)));
+        return std::strstr(from, find);
+    };
     size_t matches = 0;
-    for (const char* at = std::strstr(text, find); at; at = std::strstr(at + findLength, find)) ++matches;
+    for (const char* at = next(text); at; at = next(at + findLength)) ++matches;
     if (matches == 0) return false;
-    size_t length = GetLen();
+    size_t length = size_t(end - text);
     size_t replaceLength = std::strlen(replace);
     size_t kept = length - matches * findLength;  // matches never overlap
     size_t inserted = OzmMemCheckedSize(matches, replaceLength);
@@ -462,16 +467,15 @@ bool OzmString::ReplaceAll(const char* find, const char* replace)
         result.mData = static_cast<char*>(OzmMemAlloc(total + 1));
         char* out = result.mData;
         const char* from = text;
-        for (const char* at = std::strstr(from, find); at; at = std::strstr(from, find)) {
+        for (const char* at = next(from); at; at = next(from)) {
             std::memcpy(out, from, size_t(at - from));
             out += at - from;
             std::memcpy(out, replace, replaceLength);
             out += replaceLength;
             from = at + findLength;
         }
-        size_t rest = length - size_t(from - text);
-        std::memcpy(out, from, rest);
-        out[rest] = 0;
+        std::memcpy(out, from, size_t(end - from));
+        out[end - from] = 0;
     }
     Swap(result);
     return true;

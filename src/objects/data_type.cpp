@@ -311,9 +311,7 @@ static_assert(sizeof(kIONames) / sizeof(kIONames[0]) == 40);
 // case) mapped to their index in the array.
 OzmArray<OzmDataType> sRegistered;
 OzmNameSet sRegisteredNames(20);
-}  // namespace
 
-namespace {
 // Every data-type table not yet freed. Destroy ends a type's handles at once;
 // its table is freed when no derived type reads its value type through it
 // and no manager is alive: while one is, properties made with the type may
