@@ -37,12 +37,22 @@ bool ConnectToContainer(OzmObject* container, OzmObject* object)
 }
 }
 
+void* OzmManager::operator new(size_t size)
+{
+    return OzmMemAlloc(size);
+}
+
+void OzmManager::operator delete(void* block) noexcept
+{
+    OzmMemFree(block);
+}
+
 OzmManager* OzmManager::Create()
 {
     void* block = OzmMemAlloc(sizeof(OzmManager));
     try
     {
-        return new (block) OzmManager();
+        return ::new (block) OzmManager();
     }
     catch (...)
     {

@@ -28,6 +28,10 @@ class OzmXliffCatalog;
 class OzmManager
 {
 public:
+    // Managers come from the allocation hooks, also those of derived classes.
+    static void* operator new(size_t size);
+    static void operator delete(void* block) noexcept;
+
     static OzmManager* Create();
     // Destroys the manager with every object it still holds; the last one
     // tears the process-wide tables down.
