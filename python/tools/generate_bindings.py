@@ -28,7 +28,10 @@ Steps:
      attribute for every instance: the descriptor now refuses it;
    - a text argument given as a buffer other than bytes was used in place
      and read up to a NUL its memory need not hold: it is now copied into
-     bytes.
+     bytes;
+   - a one-character str refused as a char argument because its UTF-8 form
+     is longer than one byte failed without an exception (SystemError): it
+     now raises the same TypeError as any other refused char.
 4. Copy the results into the output folder, touching only files whose
    content changed, so an edit to one class rebuilds one wrapper.
 """
@@ -191,6 +194,16 @@ RUNTIME_MENDS = [
      "    if (parseBytes_AsString(obj, ap) < 0)\n        return NULL;\n\n"
      "    Py_INCREF(obj);\n\n    return obj;\n"),
 ]
+
+
+RUNTIME_MENDS.append(
+    ("sip_core.c",
+     "    if (parseString_AsEncodedChar(PyUnicode_AsUTF8String(obj), obj, ap) < 0)\n    {\n"
+     "        /* Use the exception set if it was an encoding error. */\n"
+     "        if (!PyUnicode_Check(obj) || PyUnicode_GET_LENGTH(obj) != 1)\n",
+     "    if (parseString_AsEncodedChar(PyUnicode_AsUTF8String(obj), obj, ap) < 0)\n    {\n"
+     "        /* Use the exception set if it was an encoding error. */\n"
+     "        if (!PyErr_Occurred() || !PyUnicode_Check(obj) || PyUnicode_GET_LENGTH(obj) != 1)\n"))
 
 
 def patch_runtime(generated):
