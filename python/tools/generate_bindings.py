@@ -32,6 +32,9 @@ Steps:
    - a one-character str refused as a char argument because its UTF-8 form
      is longer than one byte failed without an exception (SystemError): it
      now raises the same TypeError as any other refused char.
+   A method with a written docstring (which begins with its signature
+   line) reported a wrong argument without that signature: the wrapper now
+   hands its docstring to the report as every other method does.
 4. Copy the results into the output folder, touching only files whose
    content changed, so an edit to one class rebuilds one wrapper.
 """
@@ -217,6 +220,29 @@ def patch_runtime(generated):
             f.write(text.replace(old, new))
 
 
+NO_METHOD_RE = re.compile(r"sipNoMethod\(sipParseErr, sipName_(\w+), sipName_(\w+), SIP_NULLPTR\);")
+
+
+def patch_wrappers(generated):
+    for name in os.listdir(generated):
+        if not name.endswith(".cpp"):
+            continue
+        path = os.path.join(generated, name)
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+
+        def with_doc(match):
+            doc = f"doc_{match.group(1)}_{match.group(2)}"
+            if f"PyDoc_STRVAR({doc}," not in text:
+                return match.group(0)
+            return f"sipNoMethod(sipParseErr, sipName_{match.group(1)}, sipName_{match.group(2)}, {doc});"
+
+        patched = NO_METHOD_RE.sub(with_doc, text)
+        if patched != text:
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(patched)
+
+
 def sync(generated, out_dir):
     os.makedirs(out_dir, exist_ok=True)
     wanted = set()
@@ -249,6 +275,7 @@ def main():
         if result.returncode != 0:
             sys.exit(result.returncode)
         patch_runtime(os.path.join(work, "build", "ozm"))
+        patch_wrappers(os.path.join(work, "build", "ozm"))
         sync(os.path.join(work, "build", "ozm"), os.path.abspath(args.out))
 
 
