@@ -3,21 +3,12 @@
 // the user. A manager given one owns it (see OzmManager::
 // SetUserNotification): it clears the accumulator, then destroys it.
 
-#include <cstddef>
+#include "base/hook_new.h"
 
-#include "base/alloc.h"
-
-class OzmUserNotification
+class OzmUserNotification : public OzmHookAllocated
 {
 public:
-    // Notifications come from the allocation hooks, also those of derived
-    // classes, so the manager can free any of them.
-    static void* operator new(size_t size) { return OzmMemAlloc(size); }
-    static void operator delete(void* block) noexcept { OzmMemFree(block); }
-    static void* operator new(size_t, void* place) noexcept { return place; }
-    static void operator delete(void*, void*) noexcept {}
-
     virtual ~OzmUserNotification() = default;
-    // Drops every collected message. Nothing is collected yet.
+    // Drops every collected message; this base collects none.
     virtual void ClearAccumulator() {}
 };
