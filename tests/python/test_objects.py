@@ -1,4 +1,5 @@
 import gc
+import threading
 
 import pytest
 
@@ -355,6 +356,18 @@ def test_objects_of_a_destroyed_manager_raise(make):
             obj.GetSrcObjectCount()
         with deleted("OzmProperty"):
             root.IsValid()
+
+
+def test_objects_destroyed_on_another_thread_raise():
+    m = ozm.OzmManager.Create()
+    objects = [ozm.OzmObject.Create(m, f"o{i}") for i in range(100)]
+    worker = threading.Thread(target=m.Destroy)
+    worker.start()
+    worker.join(timeout=30)
+    assert not worker.is_alive()
+    for obj in objects:
+        with deleted():
+            obj.GetName()
 
 
 def test_dropping_an_owned_manager_destroys_its_objects():
