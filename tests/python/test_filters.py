@@ -1,8 +1,12 @@
+import threading
+
 import pytest
 
 import ozm
 from ozm import (OzmClassId, OzmCollection, OzmConnectionPointFilter, OzmCriteria, OzmDocument, OzmNameFilter,
                  OzmObject, OzmObjectFilter)
+
+from native_calls import call_virtual
 
 
 def members_matching(collection, object_filter):
@@ -51,6 +55,16 @@ def test_python_filter_is_consulted_by_the_sdk(collection):
     assert not StartsWithC().Match(None) and StartsWithC().NotMatch(None)
     # Through the class the call still reaches the Python implementation.
     assert OzmObjectFilter.Match(StartsWithC(), collection.GetMember(0))
+
+
+def test_sdk_calls_from_another_thread_take_the_interpreter_lock(manager):
+    class OnWorker(OzmObjectFilter):
+        def Match(self, obj):
+            return threading.current_thread().name == "sdk worker" and obj is not None
+
+    not_match_slot = 3
+    assert call_virtual(OnWorker(), not_match_slot, OzmObject.Create(manager, "a")) is False
+    assert call_virtual(OnWorker(), not_match_slot, None) is True
 
 
 def test_python_subclass_of_the_name_filter(collection):

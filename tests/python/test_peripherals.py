@@ -1,10 +1,13 @@
 import gc
+import threading
 import weakref
 
 import pytest
 
 import ozm
 from ozm import OzmDocument, OzmObject, OzmPeripheral, OzmStatus
+
+from native_calls import call_virtual
 
 
 class Shelf(OzmPeripheral):
@@ -186,6 +189,19 @@ def test_peripheral_operations_reach_the_instance(manager):
     assert [kind for kind, _ in shelf.calls] == ["unload", "init", "uninit"]
     OzmPeripheral.Reset(shelf)
     assert shelf.stored == {}
+
+
+def test_sdk_calls_from_another_thread_take_the_interpreter_lock(manager):
+    class Watching(Shelf):
+        def CanUnloadContentOf(self, obj):
+            self.calls.append((threading.current_thread().name, obj))
+            return True
+
+    shelf = Watching()
+    obj = OzmObject.Create(manager, "a")
+    can_unload_slot = 5
+    assert call_virtual(shelf, can_unload_slot, obj) is True
+    assert shelf.calls == [("sdk worker", obj)]
 
 
 def test_unimplemented_operations_answer_false(manager, capsys):
