@@ -162,6 +162,24 @@ def test_document_keeps_its_python_peripheral_alive(manager, document):
     assert gone() is None
 
 
+@pytest.mark.parametrize("clone_type", [OzmObject.ECloneType.eDeepClone, OzmObject.ECloneType.eReferenceClone])
+def test_clones_keep_the_peripheral_they_borrow(manager, document, clone_type):
+    shelf = Shelf()
+    gone = weakref.ref(shelf)
+    document.SetPeripheral(shelf)
+    del shelf
+    clone = document.Clone(clone_type)
+    assert type(clone) is OzmDocument and clone.GetPeripheral() is gone()
+    document.SetPeripheral(None)
+    gc.collect()
+    assert gone() is not None
+    clone.AddMember(OzmObject.Create(manager, "d"))
+    assert clone.UnloadContent() == 1 and clone.LoadContent() == 1
+    clone.SetPeripheral(None)
+    gc.collect()
+    assert gone() is None
+
+
 def test_one_peripheral_for_several_documents(manager, document):
     shelf = Shelf()
     gone = weakref.ref(shelf)
