@@ -118,6 +118,7 @@ def test_null_peripheral(document):
 
 
 def test_sdk_peripherals_live_with_the_managers():
+    gc.collect()  # managers that Python owns go with their wrappers
     for peripheral in (ozm.NULL_PERIPHERAL, ozm.TMPFILE_PERIPHERAL):
         assert type(peripheral) is OzmPeripheral
         with pytest.raises(RuntimeError, match="has been deleted"):
