@@ -6,12 +6,14 @@
 namespace {
 struct ObjectFilterTest : ::testing::Test, ObjectFixture
 {
+    // Registered with the manager, which destroys it with everything else.
+    OzmObject* Make(const char* name) { return mManager->CreateNewObjectFromClassId(TestThing::ClassId, name); }
 };
 
 TEST_F(ObjectFilterTest, NameFilterComparesTheCurrentNameByteForByte)
 {
-    TestThing* cube = TestThing::Make(mManager, "Cube");
-    TestThing* unnamed = TestThing::Make(mManager, "");
+    OzmObject* cube = Make("Cube");
+    OzmObject* unnamed = Make("");
     struct Row
     {
         const char* mTarget;
@@ -47,7 +49,7 @@ TEST_F(ObjectFilterTest, NotMatchNegatesTheOverridingMatch)
     const Everything everything;
     const Renamed renamed;
     const OzmObjectFilter& asFilter = renamed;
-    TestThing* x = TestThing::Make(mManager, "x");
+    OzmObject* x = Make("x");
     EXPECT_FALSE(everything.NotMatch(nullptr));
     EXPECT_TRUE(asFilter.NotMatch(x));
     EXPECT_FALSE(asFilter.NotMatch(nullptr));
