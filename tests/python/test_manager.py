@@ -264,6 +264,17 @@ def test_notification_is_kept_while_set(manager):
     assert manager.GetUserNotification() is None and ozm.ispyowned(second)
 
 
+def test_notification_of_another_manager_is_refused(manager):
+    other = ozm.OzmManager()
+    notification = ozm.OzmUserNotification()
+    other.SetUserNotification(notification)
+    with pytest.raises(ValueError, match="another manager"):
+        manager.SetUserNotification(notification)
+    assert manager.GetUserNotification() is None
+    other.Destroy()
+    assert ozm.isdeleted(notification)
+
+
 @pytest.mark.parametrize("make", [ozm.OzmManager.Create, ozm.OzmManager], ids=["create", "constructor"])
 def test_notification_goes_with_its_manager(make):
     m = make()

@@ -270,6 +270,13 @@ def test_deep_clone_copies_content(manager):
     assert not clone.IsAReferenceTo() and clone.GetReferenceTo() is None
 
 
+def test_clone_takes_no_clone_set_address(manager):
+    original = ozm.OzmObject.Create(manager, "Original")
+    assert original.Clone(ozm.OzmObject.ECloneType.eDeepClone, None, ozm.voidptr(0)) is not None
+    with pytest.raises(ValueError, match="clone set"):
+        original.Clone(ozm.OzmObject.ECloneType.eDeepClone, None, ozm.voidptr(0x1000))
+
+
 def test_reference_clone_refers_to_its_original(manager):
     original = ozm.OzmObject.Create(manager, "Original")
     clone = original.Clone(ozm.OzmObject.ECloneType.eReferenceClone)
