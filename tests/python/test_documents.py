@@ -181,3 +181,10 @@ def test_clear_destroys_the_information(manager, document):
 def test_object_classes_cannot_be_instantiated(cls):
     with pytest.raises(TypeError, match="cannot be instantiated or sub-classed"):
         cls()
+
+
+def test_clone_refuses_a_clone_set(document):
+    with pytest.raises(ValueError, match="a clone set cannot be given from Python"):
+        document.Clone(OzmObject.ECloneType.eDeepClone, None, 1)
+    clone = document.Clone()
+    assert type(clone) is OzmDocument and clone is not document and clone.GetName() == "Doc"
