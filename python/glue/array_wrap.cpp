@@ -32,6 +32,8 @@ PyObject* Keeps(PyObject* self, bool create)
     return keeps;
 }
 
+}  // namespace
+
 bool Keep(PyObject* self, OzmString* element, PyObject* owner)
 {
     PyObject* keeps = Keeps(self, true);
@@ -41,8 +43,6 @@ bool Keep(PyObject* self, OzmString* element, PyObject* owner)
     Py_DECREF(key);
     return failed == 0;
 }
-
-}  // namespace
 
 // The rebuild is paid for by the stores before it.
 bool PruneKeeps(PyObject* self, const OzmArray<OzmString*>* array)

@@ -75,6 +75,11 @@ const T& Element(const OzmArray<T>*, const A& argument)
         return *argument;
 }
 
+// Keeps owner (the Python object of element) alive for as long as the
+// OzmStringArray object self points at element. False with a Python
+// exception set on error.
+bool Keep(PyObject* self, OzmString* element, PyObject* owner);
+
 // Adds the strings kept by another array object (copies and AddArray).
 template <class T>
 bool MergeKeeps(PyObject*, const OzmArray<T>*, PyObject*)

@@ -16,6 +16,9 @@ Steps:
    python/sip_patches/ in name order, each saying why at its top. A hunk
    applies only where the text it replaces occurs exactly once; any other
    text stops the build, so a different runtime gets its mends reviewed.
+   A method with a written docstring (which begins with its signature
+   line) reported a wrong argument without that signature: the wrapper now
+   hands its docstring to the report as every other method does.
 4. Copy the results into the output folder, touching only files whose
    content changed, so an edit to one class rebuilds one wrapper.
 """
@@ -27,7 +30,6 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import property_family  # noqa: E402
@@ -169,6 +171,29 @@ def patch_runtime(generated, patch_dir=PATCH_DIR):
                 f.write(text.replace(old, new))
 
 
+NO_METHOD_RE = re.compile(r"sipNoMethod\(sipParseErr, sipName_(\w+), sipName_(\w+), SIP_NULLPTR\);")
+
+
+def patch_wrappers(generated):
+    for name in os.listdir(generated):
+        if not name.endswith(".cpp"):
+            continue
+        path = os.path.join(generated, name)
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+
+        def with_doc(match):
+            doc = f"doc_{match.group(1)}_{match.group(2)}"
+            if f"PyDoc_STRVAR({doc}," not in text:
+                return match.group(0)
+            return f"sipNoMethod(sipParseErr, sipName_{match.group(1)}, sipName_{match.group(2)}, {doc});"
+
+        patched = NO_METHOD_RE.sub(with_doc, text)
+        if patched != text:
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(patched)
+
+
 def sync(generated, out_dir):
     os.makedirs(out_dir, exist_ok=True)
     wanted = set()
@@ -191,17 +216,23 @@ def main():
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
 
-    with tempfile.TemporaryDirectory(prefix="ozm-sip-") as work:
-        copy_sources(os.path.abspath(args.sip_dir), os.path.join(work, "sip"))
-        with open(os.path.join(work, "pyproject.toml"), "w") as f:
-            f.write(PYPROJECT)
-        cmd = [sys.executable, "-c", "import sys; from sipbuild.tools.build import main; sys.exit(main())",
-               "--no-compile", "--quiet"]
-        result = subprocess.run(cmd, cwd=work)
-        if result.returncode != 0:
-            sys.exit(result.returncode)
-        patch_runtime(os.path.join(work, "build", "ozm"))
-        sync(os.path.join(work, "build", "ozm"), os.path.abspath(args.out))
+    # The generated code names the .sip files it came from in #line
+    # directives, so the work folder keeps one place: a changing one would
+    # rewrite, and rebuild, every wrapper on every run.
+    work = os.path.join(os.path.dirname(os.path.abspath(args.out)), "sipwork")
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    copy_sources(os.path.abspath(args.sip_dir), os.path.join(work, "sip"))
+    with open(os.path.join(work, "pyproject.toml"), "w") as f:
+        f.write(PYPROJECT)
+    cmd = [sys.executable, "-c", "import sys; from sipbuild.tools.build import main; sys.exit(main())",
+           "--no-compile", "--quiet"]
+    result = subprocess.run(cmd, cwd=work)
+    if result.returncode != 0:
+        sys.exit(result.returncode)
+    patch_runtime(os.path.join(work, "build", "ozm"))
+    patch_wrappers(os.path.join(work, "build", "ozm"))
+    sync(os.path.join(work, "build", "ozm"), os.path.abspath(args.out))
 
 
 if __name__ == "__main__":
