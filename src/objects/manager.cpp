@@ -156,7 +156,10 @@ void OzmManager::RegisterObject(OzmObject* object)
     if (IsDocument(object))
         mDocuments.Add(object);
     else
+    {
         mObjects.Add(object);
+        object->mManagerSlot = mObjects.GetCount() - 1;
+    }
 }
 
 void OzmManager::RemoveObject(OzmObject* object)
@@ -164,17 +167,51 @@ void OzmManager::RemoveObject(OzmObject* object)
     if (!object) return;
     // Both lists are searched and the object is not asked its class: it may
     // already be gone. From the end: the newest objects usually go first.
-    for (auto* list : {&mObjects, &mDocuments})
-    {
-        for (int i = list->GetCount() - 1; i >= 0; --i)
+    for (int i = mObjects.GetCount() - 1; i >= 0; --i)
+        if (mObjects.GetAt(i) == object)
         {
-            if (list->GetAt(i) == object)
-            {
-                list->RemoveAt(i);
-                return;
-            }
+            ForgetObjectAt(i);
+            return;
         }
+    for (int i = mDocuments.GetCount() - 1; i >= 0; --i)
+        if (mDocuments.GetAt(i) == object)
+        {
+            mDocuments.RemoveAt(i);
+            return;
+        }
+}
+
+void OzmManager::ForgetObject(OzmObject* object)
+{
+    if (!object) return;
+    const int slot = object->mManagerSlot;
+    if (slot >= 0 && slot < mObjects.GetCount() && mObjects.GetAt(slot) == object)
+        ForgetObjectAt(slot);
+    else
+        RemoveObject(object);
+}
+
+void OzmManager::ForgetObjectAt(int index)
+{
+    mObjects.GetAt(index)->mManagerSlot = -1;
+    mObjects.SetAt(index, nullptr);
+    ++mObjectHoles;
+    while (mObjects.GetCount() > 0 && !mObjects.GetLast())
+    {
+        mObjects.RemoveLast();
+        --mObjectHoles;
     }
+    if (mObjectHoles < 16 || 2 * mObjectHoles < mObjects.GetCount()) return;
+    int kept = 0;
+    for (int i = 0; i < mObjects.GetCount(); ++i)
+    {
+        OzmObject* object = mObjects.GetAt(i);
+        if (!object) continue;
+        object->mManagerSlot = kept;
+        mObjects.SetAt(kept++, object);
+    }
+    while (mObjects.GetCount() > kept) mObjects.RemoveLast();
+    mObjectHoles = 0;
 }
 
 OzmObject* OzmManager::GetDocument(int index) const

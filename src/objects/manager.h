@@ -53,6 +53,9 @@ public:
     void RegisterObject(OzmObject* object);
     // Forgets the first occurrence of object; nothing when it is absent.
     void RemoveObject(OzmObject* object);
+    // RemoveObject for a live object, in constant time: its Destroy's way
+    // out of the manager.
+    void ForgetObject(OzmObject* object);
     int GetDocumentCount() const { return mDocuments.GetCount(); }
     // Null for an index outside [0, count).
     OzmObject* GetDocument(int index) const;
@@ -148,8 +151,14 @@ private:
 
     bool AddPluginContainer(OzmPluginContainer* container);
     void DestroyOwnedObject(OzmObject* object);
+    // Empties slot index of the object list.
+    void ForgetObjectAt(int index);
 
+    // In creation order; a forgotten object leaves a null slot behind (the
+    // last slot is never null), and the list closes up once half of it is
+    // empty.
     OzmArray<OzmObject*> mObjects;
+    int mObjectHoles = 0;
     OzmArray<OzmObject*> mDocuments;
     OzmIOSettings* mIOSettings = nullptr;
     OzmIOPluginRegistry* mIOPluginRegistry = nullptr;

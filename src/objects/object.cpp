@@ -8,6 +8,7 @@
 #include "objects/document.h"
 #include "objects/object_manager_link.h"
 #include "objects/peripheral.h"
+#include "objects/property_connection_point.h"
 #include "objects/property_table.h"
 
 OzmClassId OzmObject::ClassId;
@@ -34,6 +35,17 @@ void CopyTree(const OzmProperty& from, const OzmProperty& to)
         target.CopyValue(child);
         CopyTree(child, target);
     }
+}
+
+// Whether the property's own connection point has any source; asked
+// without building a filtered view of it.
+bool HasOwnSources(const OzmProperty& property)
+{
+    OzmPropertyTable* table = property.GetTable();
+    if (!table) return false;
+    OzmPropertyTable* holder = nullptr;
+    OzmPropertyConnectionPoint* record = table->GetConnectionRecord(property.GetReference().mId, &holder);
+    return record && holder == table && record->GetConnectionPoint()->GetSrcCount() > 0;
 }
 
 int CountProperties(const OzmProperty& root)
@@ -63,6 +75,7 @@ OzmObject::OzmObject(OzmManager* manager, const char* name)
       mFlags(eSavable | eContentLoaded),
       mContentLockCount(1),
       mUserDataCount(0),
+      mManagerSlot(-1),
       mCountedInClass(false)
 {
 }
@@ -173,7 +186,7 @@ void OzmObject::TearDown(bool recursive)
 {
     // Sources that go with this object; a source that is already being
     // destroyed (no longer initialised) is left to the call that started it.
-    for (int index = 0; !sSkipSources;)
+    for (int index = 0; !sSkipSources && HasOwnSources(RootProperty);)
     {
         OzmObject* source = RootProperty.GetSrcObject(index);
         if (!source) break;

@@ -313,8 +313,13 @@ private:
     unsigned mFlags;
     int mContentLockCount;
     int mUserDataCount;
+    // Where the manager keeps this object in its object list, so that it
+    // leaves the list in constant time; -1 when it is not there.
+    int mManagerSlot;
     // InitializeFrom counted this object in its class.
     bool mCountedInClass;
+
+    friend class OzmManager;
 };
 
 // While set, TearDown destroys no source with its owner (the manager sets
