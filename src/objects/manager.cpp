@@ -13,6 +13,7 @@
 #include "base/xliff_table.h"
 #include "fileio/io_plugin_registry.h"
 #include "objects/user_notification.h"
+#include "objects/xref_manager.h"
 #include "objects/criteria.h"
 #include "objects/document.h"
 #include "objects/object.h"
@@ -75,6 +76,7 @@ OzmManager::OzmManager()
         OzmCreatePeripherals();
     }
     mPrivate = OzmHookNew<Private>();
+    mPrivate->mXRefManager = OzmHookNew<OzmXRefManager>();
     mIOPluginRegistry = OzmHookNew<OzmIOPluginRegistry>();
     if (sLiveManagers == 0)
     {
@@ -113,6 +115,7 @@ OzmManager::~OzmManager()
     }
     OzmHookDelete(mIOPluginRegistry);
     mIOPluginRegistry = nullptr;
+    OzmHookDelete(mPrivate->mXRefManager);
     OzmHookDelete(mPrivate);
     mPrivate = nullptr;
     delete mMessageEmitter;

@@ -24,6 +24,7 @@ class OzmPlugin;
 class OzmPluginContainer;
 class OzmUserNotification;
 class OzmXliffCatalog;
+class OzmXRefManager;
 
 class OzmManager
 {
@@ -85,6 +86,9 @@ public:
     OzmLibrary* GetRootLibrary() const { return mPrivate->mRootLibrary; }
     OzmLibrary* GetSystemLibrary() const { return mPrivate->mSystemLibrary; }
     OzmLibrary* GetUserLibrary() const { return mPrivate->mUserLibrary; }
+    // Finds the files the manager's scenes refer to; lives as long as the
+    // manager.
+    OzmXRefManager* GetXRefManager() const { return mPrivate->mXRefManager; }
 
     // ---- Localisation ----------------------------------------------------
 
@@ -143,6 +147,7 @@ private:
     struct Private
     {
         OzmFileClassMap mFileClasses;
+        OzmXRefManager* mXRefManager = nullptr;
         OzmLibrary* mRootLibrary = nullptr;
         OzmLibrary* mSystemLibrary = nullptr;
         OzmLibrary* mUserLibrary = nullptr;
