@@ -54,8 +54,14 @@ void OzmConnectionPoint::List::Add(OzmConnectionPoint* point, OzmConnection::ETy
     }
     if (mInline)
     {
-        mItems.Add(mOne);
+        // One block with room for a few peers, instead of a block per
+        // growth step while the list is short.
+        mItems.Resize(4, true);
+        mItems.Resize(2, true);
+        mItems.SetAt(0, mOne);
+        mItems.SetAt(1, Entry{point, type});
         mInline = false;
+        return;
     }
     mItems.Add(Entry{point, type});
 }
