@@ -40,8 +40,9 @@ void* OzmBlockAllocator::Allocate(size_t count)
                 return result;
             }
         }
-        // 32 elements first, then an eighth of all elements so far.
-        size_t grow = mTotal == 0 ? 32 : size_t(mTotal / 8);
+        // 4 elements first (many containers stay small: one per object),
+        // doubling up to 32, then an eighth of all elements so far.
+        size_t grow = mTotal == 0 ? 4 : mTotal < 32 ? size_t(mTotal) : size_t(mTotal / 8);
         AddChunk(count > grow ? count : grow);
     }
 }
