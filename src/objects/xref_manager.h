@@ -64,6 +64,8 @@ public:
     // then the first holding its file name alone. False when not found,
     // with resolved the cleaned name (unchanged for a null name).
     bool FindInProjects(const char* name, OzmString& resolved) const;
+    // The name other components know FindInProjects by.
+    bool ResolveFileName(const char* name, OzmString& resolved) const { return FindInProjects(name, resolved); }
     // The first file whose name begins with the file part of prefix
     // (ignoring case) and, unless extension is null, has that extension
     // (ignoring case; a leading '.' is dropped, "" means none): in the
@@ -71,6 +73,11 @@ public:
     // the projects.
     bool FindFirstMatchingFile(const char* prefix, const char* extension, const OzmDocument* document,
                                OzmString& found) const;
+    bool GetFirstMatchingUrl(const char* prefix, const char* extension, const OzmDocument* document,
+                             OzmString& found) const
+    {
+        return FindFirstMatchingFile(prefix, extension, document, found);
+    }
 
 private:
     struct Project
