@@ -6,6 +6,7 @@
 #include "base/alloc.h"
 #include "objects/class_registry.h"
 #include "objects/document.h"
+#include "objects/object_filter.h"
 #include "objects/object_manager_link.h"
 #include "objects/peripheral.h"
 #include "objects/property_connection_point.h"
@@ -511,6 +512,35 @@ OzmObject* OzmObject::GetReferencedBy(int index) const
     table->GetReferencingObjects(objects);
     for (int i = 0; i < objects.GetCount(); ++i)
         if (objects.GetAt(i) && index-- == 0) return objects.GetAt(i);
+    return nullptr;
+}
+
+// ---- Implementations -------------------------------------------------------------
+
+int OzmObject::GetImplementationCount(const OzmObjectFilter* filter) const
+{
+    OzmClassId implementation = OzmFindClass("OzmImplementation");
+    if (!implementation.IsValid()) return 0;
+    OzmCriteria criteria = OzmCriteria::ObjectType(implementation);
+    const int count = GetDstObjectCount(criteria);
+    if (!filter) return count;
+    int matched = 0;
+    for (int i = 0; i < count; ++i)
+        if (filter->Match(GetDstObject(criteria, i))) ++matched;
+    return matched;
+}
+
+OzmObject* OzmObject::GetImplementation(int index, const OzmObjectFilter* filter) const
+{
+    OzmClassId implementation = OzmFindClass("OzmImplementation");
+    if (!implementation.IsValid() || index < 0) return nullptr;
+    OzmCriteria criteria = OzmCriteria::ObjectType(implementation);
+    if (!filter) return GetDstObject(criteria, index);
+    for (int i = 0, count = GetDstObjectCount(criteria); i < count; ++i)
+    {
+        OzmObject* object = GetDstObject(criteria, i);
+        if (filter->Match(object) && index-- == 0) return object;
+    }
     return nullptr;
 }
 

@@ -24,6 +24,7 @@ class OzmCloneSet;
 class OzmDocument;
 class OzmManager;
 class OzmMessage;
+class OzmObjectFilter;
 class OzmPeripheral;
 class OzmStream;
 
@@ -175,6 +176,15 @@ public:
     int GetReferencedByCount() const;
     // Null outside [0, count).
     OzmObject* GetReferencedBy(int index) const;
+
+    // ---- Implementations -------------------------------------------------
+
+    // The destinations of the root property that are shading
+    // implementations, in connection order, and of those only the ones the
+    // filter matches when one is given. None while that class is not
+    // registered; null outside [0, count).
+    int GetImplementationCount(const OzmObjectFilter* filter = nullptr) const;
+    OzmObject* GetImplementation(int index, const OzmObjectFilter* filter = nullptr) const;
 
     // ---- Content ---------------------------------------------------------
 

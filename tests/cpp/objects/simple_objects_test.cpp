@@ -3,12 +3,28 @@
 #include <memory>
 
 #include "objects/manager.h"
+#include "objects/object_filter.h"
 #include "objects/simple_objects.h"
 
 namespace {
 struct ManagerDeleter
 {
     void operator()(OzmManager* manager) const { manager->Destroy(); }
+};
+
+// Stands in for the shading implementation class.
+class FakeImplementation : public OzmObject
+{
+public:
+    static inline OzmClassId ClassId;
+    OzmClassId GetClassId() const override { return ClassId; }
+    static OzmObject* Allocate(OzmManager* manager, const char* name, const OzmObject* source)
+    {
+        return FinishAllocate(new FakeImplementation(manager, name), source);
+    }
+
+protected:
+    FakeImplementation(OzmManager* manager, const char* name) : OzmObject(manager, name) {}
 };
 }  // namespace
 
@@ -44,4 +60,38 @@ TEST(SimpleObjects, RegisteredAndCreatedThroughTheirClass)
     OzmObjectMetaData* meta = OzmObjectMetaData::Create(manager.get(), "m");
     EXPECT_STREQ(meta->GetTypeName(), "ObjectMetaData");
     EXPECT_EQ(OzmObjectMetaData::Create(nullptr, "m"), nullptr);
+}
+
+// Implementations are the destinations of the class of that name; a filter
+// narrows them, and without the class there are none.
+TEST(SimpleObjects, ImplementationsOfAnObject)
+{
+    std::unique_ptr<OzmManager, ManagerDeleter> manager(OzmManager::Create());
+    OzmObject* material = OzmObject::Create(manager.get(), "material");
+    OzmObject* plain = OzmObject::Create(manager.get(), "plain");
+    material->ConnectDstObject(plain);
+    EXPECT_EQ(material->GetImplementationCount(), 0);
+    EXPECT_EQ(material->GetImplementation(0), nullptr);
+
+    OzmClassId implementation =
+        manager->RegisterClass("OzmImplementation", OzmObject::ClassId, &FakeImplementation::Allocate);
+    ASSERT_TRUE(implementation.IsValid());
+    FakeImplementation::ClassId = implementation;
+    OzmObject* gl = manager->CreateNewObjectFromClassId(implementation, "gl");
+    OzmObject* hw = manager->CreateNewObjectFromClassId(implementation, "hw");
+    material->ConnectDstObject(gl);
+    material->ConnectDstObject(hw);
+    EXPECT_EQ(material->GetImplementationCount(), 2);
+    EXPECT_EQ(material->GetImplementation(1), hw);
+    EXPECT_EQ(material->GetImplementation(2), nullptr);
+    EXPECT_EQ(material->GetImplementation(-1), nullptr);
+
+    OzmNameFilter byName("hw");
+    EXPECT_EQ(material->GetImplementationCount(&byName), 1);
+    EXPECT_EQ(material->GetImplementation(0, &byName), hw);
+    EXPECT_EQ(material->GetImplementation(1, &byName), nullptr);
+    EXPECT_TRUE(byName.NotMatch(gl));
+    EXPECT_FALSE(byName.Match(nullptr));
+    manager.reset();
+    FakeImplementation::ClassId = OzmClassId();
 }
