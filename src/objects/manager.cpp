@@ -189,9 +189,18 @@ void OzmManager::ForgetObject(OzmObject* object)
     if (!object) return;
     const int slot = object->mManagerSlot;
     if (slot >= 0 && slot < mObjects.GetCount() && mObjects.GetAt(slot) == object)
+    {
         ForgetObjectAt(slot);
-    else
-        RemoveObject(object);
+        return;
+    }
+    // Not in the object list (every object there knows its slot): a
+    // document, or an object the manager does not keep.
+    for (int i = mDocuments.GetCount() - 1; i >= 0; --i)
+        if (mDocuments.GetAt(i) == object)
+        {
+            mDocuments.RemoveAt(i);
+            return;
+        }
 }
 
 void OzmManager::ForgetObjectAt(int index)

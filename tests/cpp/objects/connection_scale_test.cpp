@@ -11,12 +11,14 @@
 
 namespace {
 
+// Objects here are the manager's: what a test leaves, the manager destroys.
 struct ConnectionScaleTest : ::testing::Test, ObjectFixture
 {
+    OzmObject* One(const char* name) { return mManager->CreateNewObjectFromClassId(TestThing::ClassId, name); }
     std::vector<OzmObject*> Make(int count)
     {
         std::vector<OzmObject*> objects;
-        for (int i = 0; i < count; ++i) objects.push_back(TestThing::Make(mManager, "m"));
+        for (int i = 0; i < count; ++i) objects.push_back(One("m"));
         return objects;
     }
     static long long Allocations() { return OzmCountingHooks::Blocks() + OzmCountingHooks::Grows(); }
@@ -30,7 +32,7 @@ struct ConnectionScaleTest : ::testing::Test, ObjectFixture
 // where it is indexed and shrinks back.
 TEST_F(ConnectionScaleTest, SourcesMatchAModelThroughGrowthAndRemoval)
 {
-    OzmObject* container = TestThing::Make(mManager, "container");
+    OzmObject* container = One("container");
     std::vector<OzmObject*> members = Make(40);
     std::vector<OzmObject*> model;
     std::mt19937 random(7);
@@ -73,9 +75,9 @@ TEST_F(ConnectionScaleTest, SourcesMatchAModelThroughGrowthAndRemoval)
 TEST_F(ConnectionScaleTest, AllocationsPerConnection)
 {
     const int count = 2000;
-    OzmObject* first = TestThing::Make(mManager, "first");
-    OzmObject* second = TestThing::Make(mManager, "second");
-    OzmObject* third = TestThing::Make(mManager, "third");
+    OzmObject* first = One("first");
+    OzmObject* second = One("second");
+    OzmObject* third = One("third");
     std::vector<OzmObject*> members = Make(count);
     // Queries build their filtered views before counting starts.
     for (OzmObject* container : {first, second, third}) (void)container->GetSrcObjectCount();
