@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <mutex>
-#include <sys/stat.h>
 
 #include <libxml/parser.h>
 
@@ -25,8 +24,8 @@ void InitXmlLibrary()
 xmlDoc* OzmXmlReadRegularFile(const char* path)
 {
     // A folder would fail noisily and a pipe could block the reader.
-    struct stat record;
-    if (!path || !OzmFileStat(record, path) || !S_ISREG(record.st_mode)) return nullptr;
+    OzmPlatformFileInfo record;
+    if (!path || !OzmFileStat(record, path) || record.type != eOzmPlatformRegularFile) return nullptr;
     FILE* file = OzmFileOpen(path, "rb");
     if (!file) return nullptr;
     InitXmlLibrary();
