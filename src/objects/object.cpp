@@ -71,8 +71,18 @@ OzmObject::OzmObject(OzmManager* manager, const char* name)
 {
 }
 
+namespace {
+OzmObjectDestroyedHook sObjectDestroyedHook = nullptr;
+}  // namespace
+
+void OzmSetObjectDestroyedHook(OzmObjectDestroyedHook hook)
+{
+    sObjectDestroyedHook = hook;
+}
+
 OzmObject::~OzmObject()
 {
+    if (sObjectDestroyedHook) sObjectDestroyedHook(this);
     OzmMemFree(mUserData);
 }
 

@@ -332,6 +332,12 @@ private:
     friend class OzmManager;
 };
 
+// Told about every object just before its memory is freed, while one is
+// installed (the Python module detaches the object's wrappers). Process-wide;
+// install it before any object exists. Null removes it.
+using OzmObjectDestroyedHook = void (*)(OzmObject* object);
+void OzmSetObjectDestroyedHook(OzmObjectDestroyedHook hook);
+
 // While set, TearDown destroys no source with its owner (the manager sets
 // it while it destroys character poses). Process-wide, not locked.
 void OzmSetTearDownSkipsSources(bool skip);
