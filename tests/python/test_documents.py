@@ -41,10 +41,9 @@ def test_root_members_by_class(manager, document):
 
 @pytest.mark.parametrize("args", [(1,), (-1,), (OzmDocument.ClassId, 0), (OzmCriteria.IsProperty(), 0)],
                          ids=["past end", "negative", "no member of the class", "no member matches"])
-def test_root_member_indices_are_checked(manager, document, args):
+def test_root_member_outside_the_roots_is_none(manager, document, args):
     document.AddRootMember(OzmObject.Create(manager, "a"))
-    with pytest.raises(IndexError, match="sequence index out of range"):
-        document.GetRootMember(*args)
+    assert document.GetRootMember(*args) is None
 
 
 def test_roots_and_stack_name_attributes(manager, document):
