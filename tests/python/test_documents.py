@@ -176,6 +176,37 @@ def test_clear_destroys_the_information(manager, document):
         info.GetName()
 
 
+@pytest.mark.parametrize("end", ["Destroy", "Clear", "SetDocumentInfo"])
+def test_destroyed_information_is_forgotten(manager, document, end):
+    info = document.GetDocumentInfo()
+    info.Destroy()
+    assert document.GetDocumentInfo() is None
+    if end == "Destroy":
+        document.Destroy()
+    elif end == "Clear":
+        document.Clear()
+    else:
+        document.SetDocumentInfo(OzmDocumentInfo.Create(manager, "next"))
+        assert document.GetDocumentInfo().GetName() == "next"
+    with pytest.raises(RuntimeError, match="has been deleted"):
+        info.GetName()
+
+
+def test_information_taken_by_another_document_moves(manager, document):
+    info = document.GetDocumentInfo()
+    other = OzmDocument.Create(manager, "other")
+    replaced = other.GetDocumentInfo()
+    other.SetDocumentInfo(info)
+    assert other.GetDocumentInfo() is info and document.GetDocumentInfo() is None
+    with pytest.raises(RuntimeError, match="has been deleted"):
+        replaced.GetName()
+    document.Destroy()
+    assert info.GetName() == ""
+    other.Destroy()
+    with pytest.raises(RuntimeError, match="has been deleted"):
+        info.GetName()
+
+
 @pytest.mark.parametrize("cls", [OzmDocument, OzmDocumentInfo])
 def test_object_classes_cannot_be_instantiated(cls):
     with pytest.raises(TypeError, match="cannot be instantiated or sub-classed"):
