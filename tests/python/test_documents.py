@@ -1,3 +1,5 @@
+import gc
+
 import pytest
 
 import ozm
@@ -218,3 +220,29 @@ def test_clone_refuses_a_clone_set(document):
         document.Clone(OzmObject.ECloneType.eDeepClone, None, 1)
     clone = document.Clone()
     assert type(clone) is OzmDocument and clone is not document and clone.GetName() == "Doc"
+
+
+@pytest.mark.parametrize("asker, query, argument, array_class", [
+    ("holder", "GetReferencingObjects", "user", OzmObjectArray),
+    ("user", "GetReferencedObjects", "holder", OzmObjectArray),
+    ("holder", "GetReferencingDocuments", None, OzmDocumentArray),
+    ("user", "GetReferencedDocuments", None, OzmDocumentArray),
+    ("user", "GetDocumentPathToRootDocument", None, OzmDocumentArray),
+], ids=["ReferencingObjects", "ReferencedObjects", "ReferencingDocuments", "ReferencedDocuments",
+      "PathToRootDocument"])
+def test_filled_arrays_keep_their_elements_readable_and_safe(manager, asker, query, argument, array_class):
+    documents = {"holder": OzmDocument.Create(manager, "holder")}
+    documents["user"] = OzmDocument.Create(documents["holder"], "user")
+    OzmObject.Create(documents["holder"], "original").Clone(OzmObject.ECloneType.eReferenceClone, documents["user"])
+    array = array_class()
+    args = (documents[argument], array) if argument else (array,)
+    getattr(documents[asker], query)(*args)
+    names = [array[i].GetName() for i in range(array.GetCount())]
+    assert names
+    del documents
+    gc.collect()  # the array holds the only wrappers of what it lists
+    assert [array[i].GetName() for i in range(array.GetCount())] == names
+    array[0].Destroy()
+    gc.collect()
+    with pytest.raises(RuntimeError, match="has been deleted"):
+        array[0]

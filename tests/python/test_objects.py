@@ -494,3 +494,64 @@ def test_object_array_holds_objects_without_owning_them(manager):
     with pytest.raises(TypeError):
         array.Add(ozm.OzmProperty())
     assert ozm.OzmObjectArray.Add.__doc__ == "Add(self, OzmObject) -> int"
+
+
+def _added(array, obj):
+    array.Add(obj)
+    return array
+
+
+def _set(array, obj):
+    array.Add(None)
+    array.SetAt(0, obj)
+    return array
+
+
+def _copied(array, obj):
+    array.InsertAt(0, obj)
+    return ozm.OzmObjectArray(array)
+
+
+def _added_array(array, obj):
+    source = ozm.OzmObjectArray()
+    source.AddUnique(obj)
+    array.AddArray(source)
+    return array
+
+
+def _assigned(array, obj):
+    source = ozm.OzmObjectArray()
+    source.Add(obj)
+    ozm.assign(array, source)
+    return array
+
+
+STORES = pytest.mark.parametrize("store", [_added, _set, _copied, _added_array, _assigned],
+                                 ids=["Add", "SetAt", "copy", "AddArray", "assign"])
+
+
+@STORES
+def test_object_array_keeps_what_it_holds_readable(manager, store):
+    array = store(ozm.OzmObjectArray(), ozm.OzmObject.Create(manager, "only in the array"))
+    gc.collect()  # no wrapper of the object is left outside the array
+    assert array[0].GetName() == "only in the array"
+    assert array.GetFirst() is array.GetAt(0)
+
+
+@STORES
+def test_object_array_element_destroyed_raises_on_read(manager, store):
+    obj = ozm.OzmObject.Create(manager, "gone")
+    array = store(ozm.OzmObjectArray(), obj)
+    obj.Destroy()
+    del obj
+    gc.collect()
+    for read in (lambda: array[0], lambda: array.GetAt(0), array.GetFirst, array.GetLast):
+        with deleted():
+            read()
+    assert array.GetCount() == 1
+    with deleted():
+        array.RemoveLast()  # the element goes, its object is not read
+    assert array.GetCount() == 0
+    # A new object at the old address is read as itself.
+    assert all(array.Add(ozm.OzmObject.Create(manager, f"n{i}")) == i for i in range(8))
+    assert [array[i].GetName() for i in range(8)] == [f"n{i}" for i in range(8)]
