@@ -16,10 +16,6 @@ void RaiseCurrentException()
     sipRaiseUnknownException();
 }
 
-namespace {
-
-// Strings kept alive by an OzmStringArray object: a dict from element
-// address to the Python string, held as the wrapper's user object.
 PyObject* Keeps(PyObject* self, bool create)
 {
     sipSimpleWrapper* wrapper = reinterpret_cast<sipSimpleWrapper*>(self);
@@ -31,8 +27,6 @@ PyObject* Keeps(PyObject* self, bool create)
     }
     return keeps;
 }
-
-}  // namespace
 
 bool Keep(PyObject* self, OzmString* element, PyObject* owner)
 {
@@ -113,10 +107,12 @@ bool KeepString(PyObject* self, OzmString* argument, PyObject* argumentObject, O
 }  // namespace ozmArrayWrap
 
 // The strings that the source's Python object keeps alive must be kept by
-// the target's too.
+// the target's too, and so must the wrappers that an array of objects keeps
+// (python/sip/objects/object.sip).
 extern "C" int ozmAfterAssign(PyObject* dst, PyObject* src)
 {
-    if (!PyObject_TypeCheck(dst, sipTypeAsPyTypeObject(sipType_OzmStringArray))) return 0;
+    if (!PyObject_TypeCheck(dst, sipTypeAsPyTypeObject(sipType_OzmStringArray)))
+        return ozmArrayWrap::MergeKeptObjects(dst, src) ? 0 : -1;
     const OzmStringArray* array =
         reinterpret_cast<const OzmStringArray*>(sipGetAddress(reinterpret_cast<sipSimpleWrapper*>(dst)));
     return array && ozmArrayWrap::MergeKeeps(dst, array, src) ? 0 : -1;

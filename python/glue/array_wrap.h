@@ -37,6 +37,11 @@ bool CheckIndex(int index, int count);
 // Raises the Python exception of the C++ exception being handled.
 void RaiseCurrentException();
 
+// Thrown by glue that has set a Python exception itself.
+struct ErrorSet
+{
+};
+
 // Runs one SDK call; a C++ exception becomes the Python exception of the
 // module's handler (MemoryError for a failed allocation). False on error.
 template <class F>
@@ -45,6 +50,10 @@ bool Run(F&& call)
     try
     {
         return call();
+    }
+    catch (const ErrorSet&)
+    {
+        return false;
     }
     catch (...)
     {
@@ -75,6 +84,11 @@ const T& Element(const OzmArray<T>*, const A& argument)
         return *argument;
 }
 
+// What an array object keeps alive: a dict from element address to the
+// Python object kept for it, held as the wrapper's user object (null when
+// there is none and create is false, or on error).
+PyObject* Keeps(PyObject* self, bool create);
+
 // Keeps owner (the Python object of element) alive for as long as the
 // OzmStringArray object self points at element. False with a Python
 // exception set on error.
@@ -88,22 +102,17 @@ bool MergeKeeps(PyObject*, const OzmArray<T>*, PyObject*)
 }
 bool MergeKeeps(PyObject* self, const OzmArray<OzmString*>* array, PyObject* other);
 
-// A copy of source that keeps what source's object keeps alive; null with
-// a Python exception set on error.
+// A copy of source; null with a Python exception set on error. The caller
+// then merges what source's object keeps (MergeKeeps, whose overloads for
+// other element types the module declares later).
 template <class T>
-OzmArray<T>* Copy(PyObject* self, const OzmArray<T>& source, PyObject* sourceObject)
+OzmArray<T>* Copy(const OzmArray<T>& source)
 {
     OzmArray<T>* copy = nullptr;
-    if (!Run([&] {
-            copy = new OzmArray<T>(source);
-            return true;
-        }))
-        return nullptr;
-    if (!MergeKeeps(self, copy, sourceObject))
-    {
-        delete copy;
-        return nullptr;
-    }
+    Run([&] {
+        copy = new OzmArray<T>(source);
+        return true;
+    });
     return copy;
 }
 
