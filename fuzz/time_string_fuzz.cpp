@@ -56,7 +56,12 @@ void CheckTimeCodeRoundTrip(const OzmTime& time, OzmTime::EMode mode)
     back.GetTimeString(again, sizeof(again), 6, mode, OzmTime::eSMPTE);
     OZM_FUZZ_CHECK(std::strcmp(printed, again) == 0, printed);
 
-    // A time on a frame comes back exactly, as a time code and as a count.
+    // A time on a frame comes back exactly, as a time code and as a count,
+    // when seconds hold whole frames (a custom rate such as 12.5 splits
+    // frames across seconds, and the time code shows the frame it starts in).
+    const OzmTime::EMode resolved = mode == OzmTime::eDefaultMode ? OzmTime::GetGlobalTimeMode() : mode;
+    const double rate = OzmTime::GetFrameRate(resolved);
+    if (resolved == OzmTime::eCustom && rate != std::floor(rate)) return;
     OzmTime framed;
     framed.SetFrame(time.GetFrameCount(mode), mode);
     framed.GetTimeString(printed, sizeof(printed), 4, mode, OzmTime::eSMPTE);
