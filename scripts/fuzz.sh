@@ -2,8 +2,9 @@
 # Builds the libFuzzer targets with clang and runs each for a bounded time:
 #   scripts/fuzz.sh [seconds-per-target] [target...]
 # Each run works on a scratch copy of the seed corpus, so the committed seeds
-# never grow; crashes are written to build/fuzz/findings/<target>/. Not part
-# of CI: the seeds are replayed there as ordinary tests.
+# never grow; faults are written to build/fuzz/findings/<target>/, and
+# OZM_FUZZ_FLAGS passes more libFuzzer flags. Not part of CI: the seeds are
+# replayed there as ordinary tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -42,12 +43,12 @@ status=0
 for target in "${targets[@]}"; do
   work="$build/corpus/$target"
   findings="$build/findings/$target"
-  rm -rf "$work"
+  rm -rf "$work" "$findings"
   mkdir -p "$work" "$findings"
   cp -r "fuzz/corpus/$target/." "$work/"
   echo "== $target: ${seconds}s"
   if ! "$build/fuzz/${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -artifact_prefix="$findings/" -print_final_stats=1 "$work" 2>"$findings/log.txt"; then
+      -artifact_prefix="$findings/" -print_final_stats=1 ${OZM_FUZZ_FLAGS:-} "$work" 2>"$findings/log.txt"; then
     echo "   found a fault: see $findings/ (last lines of the log follow)"
     tail -n 30 "$findings/log.txt"
     status=1
