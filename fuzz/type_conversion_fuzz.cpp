@@ -56,11 +56,11 @@ struct Slots
 };
 
 // Every type code, and a few that name no type.
-const EOzmType kTypes[] = {eOzmUndefined, eOzmChar,    eOzmUChar,     eOzmShort,     eOzmUShort,  eOzmUInt,
-                           eOzmLongLong,  eOzmULongLong, eOzmHalfFloat, eOzmBool,      eOzmInt,     eOzmFloat,
-                           eOzmDouble,    eOzmDouble2, eOzmDouble3,   eOzmDouble4,   eOzmDouble4x4, eOzmEnum,
-                           eOzmEnumList,  eOzmString,  eOzmTime,      eOzmReference, eOzmBlob,    eOzmDistance,
-                           eOzmDateTime,  eOzmTypeCount, EOzmType(-1), EOzmType(100)};
+const EOzmType kTypes[] = {
+    eOzmUndefined, eOzmChar, eOzmUChar, eOzmShort, eOzmUShort, eOzmUInt, eOzmLongLong, eOzmULongLong,
+    eOzmHalfFloat, eOzmBool, eOzmInt, eOzmFloat, eOzmDouble, eOzmDouble2, eOzmDouble3, eOzmDouble4,
+    eOzmDouble4x4, eOzmEnum, eOzmEnumList, eOzmString, eOzmTime, eOzmReference, eOzmBlob, eOzmDistance,
+    eOzmDateTime, eOzmTypeCount, EOzmType(-1), EOzmType(100)};
 
 void CheckIntegerText(uint64_t bits)
 {

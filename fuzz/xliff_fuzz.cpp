@@ -73,6 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         OZM_FUZZ_CHECK(translated != nullptr, probe.c_str());
     }
 
+    // A second file named after the probe text: the folder scan reads its
+    // language from the name.
+    const bool named = !probe.empty() && probe.size() < 200 && probe.find('/') == std::string::npos;
+    const std::string namedPath = scratch.Path() + "/msg-" + probe + ".xlf";
+    if (named) Write(namedPath, file);
+
     // The catalogue finds the same file as its "en" table.
     OzmXliffCatalog catalog;
     catalog.SetFolder(scratch.Path().c_str());
@@ -84,5 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     catalog.GetTable(language);
     // A language naming a path would read files outside the scratch folder.
     if (probe.find_first_of("/\\") == std::string::npos) catalog.GetTable(probe.c_str());
+    catalog.Unload();
+    if (named) std::remove(namedPath.c_str());
     return 0;
 }
