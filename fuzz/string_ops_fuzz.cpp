@@ -292,6 +292,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > 4096) return 0;
     OzmFuzzInput in(data, size);
     OzmString strings[2] = {OzmString(in.TakeText().c_str()), OzmString(in.TakeText().c_str())};
-    for (int steps = 0; steps < 64 && !in.AtEnd(); ++steps) Step(in, strings);
+    for (int steps = 0; steps < 64 && !in.AtEnd(); ++steps)
+    {
+        Step(in, strings);
+        // Strings that double at every step would only measure memcpy.
+        for (OzmString& s : strings)
+            if (s.GetLen() > kLargeAllocation) s = s.Left(kLargeAllocation);
+    }
     return 0;
 }
