@@ -57,7 +57,7 @@ public:
         uint8_t choice = TakeByte();
         if (choice < 0xC0) return choice & 0x3F;
         if (choice < 0xE0) return length + (choice & 7) - 4;  // around the length, wrapping below 0
-        return kLimits[choice % (sizeof(kLimits) / sizeof(kLimits[0]))];
+        return kLimits[(choice - 0xE0) % (sizeof(kLimits) / sizeof(kLimits[0]))];
     }
 
 private:
