@@ -1,7 +1,8 @@
 #pragma once
 // The process-wide pool of key blocks that keyed curves draw on. The first
-// manager creates it and the last one destroys it. Keyed curves are not
-// built yet, so there is nothing to pool: both calls do nothing.
+// manager creates it and the last one destroys it, through the SDK's
+// start-up wiring. No curve draws keys from the pool, so it holds nothing
+// and both calls do nothing.
 
 inline void OzmKeyBlockPoolCreate() {}
 inline void OzmKeyBlockPoolDestroy() {}

@@ -2,12 +2,12 @@
 
 #include <cctype>
 #include <cstdint>
-#include <unistd.h>
 
 #include "base/alloc.h"
 #include "base/file_utils.h"
 #include "base/user_stream.h"
 #include "base/path_utils.h"
+#include "platform/file_stream.h"
 
 OzmFormattedText::OzmFormattedText(const char* format, va_list args) : mHeap(nullptr), mLength(-1)
 {
@@ -93,14 +93,14 @@ int OzmDiskFile::Seek(OzmInt64 offset, int origin)
 {
     if (!mOpened) return 0;
     if (mStreamMode) return mStream->Seek(offset, origin);
-    return fseeko(mFile, off_t(offset), origin);
+    return OzmPlatformSeekFile(mFile, offset, origin);
 }
 
 OzmInt64 OzmDiskFile::Tell()
 {
     if (!mOpened) return 0;
     if (mStreamMode) return mStream->GetPosition();
-    return OzmInt64(ftello(mFile));
+    return OzmInt64(OzmPlatformTellFile(mFile));
 }
 
 size_t OzmDiskFile::Read(void* buffer, size_t count)
@@ -202,7 +202,7 @@ bool OzmDiskFile::Truncate(OzmUInt64 size)
     if (!mOpened || mStreamMode || size > OzmUInt64(INT64_MAX)) return false;
     // Bytes still in the runtime's buffer would land after the cut.
     if (std::fflush(mFile) != 0) return false;
-    return ftruncate(fileno(mFile), off_t(size)) == 0;
+    return OzmPlatformTruncateFile(mFile, size);
 }
 
 bool OzmDiskFile::EndOfFile()

@@ -1,25 +1,24 @@
 #include "base/dynamic_library.h"
 
-#include <dlfcn.h>
-
 #include "base/ozm_string.h"
-#include "platform/native_path.h"
+#include "base/path_utils.h"
+#include "platform/dynamic_library.h"
 
 OzmModule OzmLoadModule(const char* path)
 {
     if (!path || !path[0]) return nullptr;
     OzmString native;
     if (!OzmToNativePath(path, native)) return nullptr;
-    return dlopen(native, RTLD_NOW | RTLD_LOCAL);
+    return OzmPlatformLoadLibrary(native);
 }
 
 void* OzmGetModuleSymbol(OzmModule module, const char* name)
 {
     if (!module || !name || !name[0]) return nullptr;
-    return dlsym(module, name);
+    return OzmPlatformGetLibrarySymbol(module, name);
 }
 
 bool OzmFreeModule(OzmModule module)
 {
-    return module && dlclose(module) == 0;
+    return OzmPlatformFreeLibrary(module);
 }

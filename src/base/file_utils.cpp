@@ -1,23 +1,20 @@
 #include "base/file_utils.h"
 
 #include <climits>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "base/alloc.h"
 #include "base/ozm_string.h"
 #include "base/path_utils.h"
-#include "platform/native_path.h"
 
-bool OzmFileStat(struct stat& record, const char* path)
+bool OzmFileStat(OzmPlatformFileInfo& record, const char* path)
 {
     OzmString native;
-    return OzmToNativePath(path, native) && stat(native, &record) == 0;
+    return OzmToNativePath(path, native) && OzmPlatformGetFileInfo(native, record);
 }
 
 bool OzmFileExists(const char* path)
 {
-    struct stat record;
+    OzmPlatformFileInfo record;
     return OzmFileStat(record, path);
 }
 
@@ -28,22 +25,21 @@ bool OzmFileOrFolderExists(const char* path)
 
 OzmInt64 OzmFileGetSize(const char* path)
 {
-    struct stat record;
-    return OzmFileStat(record, path) ? OzmInt64(record.st_size) : 0;
+    OzmPlatformFileInfo record;
+    return OzmFileStat(record, path) ? OzmInt64(record.size) : 0;
 }
 
 long OzmFileGetTime(const char* path)
 {
-    struct stat record;
-    return OzmFileStat(record, path) ? long(record.st_mtime) : 0;
+    OzmPlatformFileInfo record;
+    return OzmFileStat(record, path) ? long(record.modificationTime) : 0;
 }
 
 bool OzmFileSetTimes(const char* path, OzmInt64 accessTime, OzmInt64 modificationTime)
 {
     OzmString native;
     if (!OzmToNativePath(path, native)) return false;
-    struct timespec times[2] = {{time_t(accessTime), 0}, {time_t(modificationTime), 0}};
-    return utimensat(AT_FDCWD, native, times, 0) == 0;
+    return OzmPlatformSetFileTimes(native, accessTime, modificationTime);
 }
 
 bool OzmFileSetTime(const char* path, long time)
@@ -55,7 +51,7 @@ bool OzmFileSetTime(const char* path, long time)
 bool OzmFileDelete(const char* path)
 {
     OzmString native;
-    return OzmToNativePath(path, native) && unlink(native) == 0;
+    return OzmToNativePath(path, native) && OzmPlatformDeleteFile(native);
 }
 
 FILE* OzmFileOpen(const char* path, const char* mode)
@@ -71,9 +67,8 @@ bool OzmFileCopy(const char* destination, const char* source)
     FILE* in = OzmFileOpen(source, "rb");
     if (!in) return false;
     // Opening the destination would empty the source first.
-    struct stat from, to;
-    if (fstat(fileno(in), &from) == 0 && OzmFileStat(to, destination) && from.st_dev == to.st_dev &&
-        from.st_ino == to.st_ino) {
+    OzmPlatformFileInfo from, to;
+    if (OzmPlatformGetOpenFileInfo(in, from) && OzmFileStat(to, destination) && OzmPlatformIsSameFile(from, to)) {
         std::fclose(in);
         return false;
     }

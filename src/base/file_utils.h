@@ -4,14 +4,15 @@
 // every function answers them with its failure result.
 
 #include <cstdio>
-#include <sys/stat.h>
 
 #include "base/ozm_types.h"
+#include "platform/file_system.h"
 
 // True when the path exists, file or folder alike.
 bool OzmFileExists(const char* path);
 bool OzmFileOrFolderExists(const char* path);
-bool OzmFileStat(struct stat& record, const char* path);
+// What the path names (links followed): type, size, time and identity.
+bool OzmFileStat(OzmPlatformFileInfo& record, const char* path);
 // 0 when the file is missing.
 OzmInt64 OzmFileGetSize(const char* path);
 // Modification time in seconds since 1970; 0 when the file is missing.

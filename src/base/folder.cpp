@@ -1,21 +1,19 @@
 #include "base/folder.h"
 
 #include <cstring>
-#include <dirent.h>
-#include <fnmatch.h>
 #include <new>
-#include <sys/stat.h>
 
 #include "base/alloc.h"
 #include "base/path_utils.h"
+#include "platform/directory.h"
 #include "platform/native_path.h"
 
 struct OzmFolder::State
 {
-    DIR* dir = nullptr;
+    OzmPlatformDirectory* dir = nullptr;
     OzmString pattern;  // empty: every entry
     bool hasEntry = false;
-    char name[NAME_MAX + 1] = {};
+    char name[kOzmPlatformMaxNameLength + 1] = {};
     bool isFolder = false;
     char extension[1024] = {};
     bool open = false;
@@ -62,7 +60,7 @@ bool OzmFolder::Open(const char* path)
         if (OzmGetPathKind(folder) != eOzmRelativePath) return false;
         cleaned = ".";
     }
-    mState->dir = opendir(cleaned);
+    mState->dir = OzmPlatformOpenDirectory(cleaned);
     if (!mState->dir) return false;
     mState->open = Next();
     if (!mState->open) Close();
@@ -73,22 +71,14 @@ bool OzmFolder::Next()
 {
     State& s = *mState;
     if (!s.dir) return false;
-    while (dirent* entry = readdir(s.dir)) {
-        if (!s.pattern.IsEmpty() && fnmatch(s.pattern, entry->d_name, FNM_NOESCAPE) != 0) continue;
-        std::strncpy(s.name, entry->d_name, sizeof s.name - 1);
-        s.name[sizeof s.name - 1] = 0;
-        s.hasEntry = true;
-        if (entry->d_type == DT_DIR) {
-            s.isFolder = true;
-        } else if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-            struct stat record;
-            s.isFolder = fstatat(dirfd(s.dir), s.name, &record, 0) == 0 && S_ISDIR(record.st_mode);
-        } else {
-            s.isFolder = false;
-        }
-        return true;
-    }
-    return false;  // the last entry stays current
+    OzmPlatformDirectoryEntry entry;
+    if (!OzmPlatformReadDirectory(s.dir, s.pattern.IsEmpty() ? nullptr : s.pattern.Buffer(), entry))
+        return false;  // the last entry stays current
+    std::strncpy(s.name, entry.name, sizeof s.name - 1);
+    s.name[sizeof s.name - 1] = 0;
+    s.hasEntry = true;
+    s.isFolder = entry.isFolder;
+    return true;
 }
 
 OzmString OzmFolder::GetEntryName() const
@@ -116,7 +106,7 @@ OzmFolder::EEntryType OzmFolder::GetEntryType() const
 void OzmFolder::Close()
 {
     State& s = *mState;
-    if (s.dir) closedir(s.dir);
+    OzmPlatformCloseDirectory(s.dir);
     s.dir = nullptr;
     s.hasEntry = false;
     s.open = false;

@@ -1,21 +1,19 @@
 #include "base/local_time.h"
 
-#include <ctime>
+#include "platform/clock.h"
 
 void OzmGetCurrentLocalTime(OzmLocalTime& localTime)
 {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    tm parts{};
-    if (!localtime_r(&now.tv_sec, &parts)) {
+    OzmPlatformCalendarTime parts;
+    if (!OzmPlatformGetLocalTime(parts)) {
         localTime = OzmLocalTime();
         return;
     }
-    localTime.mYear = parts.tm_year + 1900;
-    localTime.mMonth = parts.tm_mon + 1;
-    localTime.mDay = parts.tm_mday;
-    localTime.mHour = parts.tm_hour;
-    localTime.mMinute = parts.tm_min;
-    localTime.mSecond = parts.tm_sec;
-    localTime.mMillisecond = int(now.tv_nsec / 1000000);
+    localTime.mYear = parts.year;
+    localTime.mMonth = parts.month;
+    localTime.mDay = parts.day;
+    localTime.mHour = parts.hour;
+    localTime.mMinute = parts.minute;
+    localTime.mSecond = parts.second;
+    localTime.mMillisecond = parts.millisecond;
 }

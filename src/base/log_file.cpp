@@ -1,11 +1,13 @@
 #include "base/log_file.h"
 
-#include <ctime>
+#include <cstdio>
+#include <cstring>
 
 #include "base/alloc.h"
 #include "base/hook_new.h"
 #include "base/message.h"
 #include "base/xliff_catalog.h"
+#include "platform/clock.h"
 
 namespace {
 OzmString ToCrLf(const OzmString& line)
@@ -115,7 +117,12 @@ void OzmLogFile::Receive(const OzmMessage* message)
 void OzmLogTimestamp(char* buffer, size_t size)
 {
     if (!buffer || size == 0) return;
-    const std::time_t now = std::time(nullptr);
-    std::tm parts{};
-    if (!localtime_r(&now, &parts) || std::strftime(buffer, size, "%Y-%m-%d %H:%M:%S", &parts) == 0) buffer[0] = '\0';
+    OzmPlatformCalendarTime now;
+    buffer[0] = '\0';
+    if (!OzmPlatformGetLocalTime(now)) return;
+    char text[64];
+    int length = std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", now.year, now.month, now.day,
+                               now.hour, now.minute, now.second);
+    // Like strftime: all of it or nothing.
+    if (length > 0 && size_t(length) < size) std::memcpy(buffer, text, size_t(length) + 1);
 }

@@ -65,16 +65,6 @@ OzmLogMsg* NewLogMsg(const char* messageClass, const char* rawText, const char* 
 }
 }  // namespace
 
-void* OzmMessage::operator new(size_t size)
-{
-    return OzmMemAlloc(size);
-}
-
-void OzmMessage::operator delete(void* block) noexcept
-{
-    OzmMemFree(block);
-}
-
 OzmMessage::OzmMessage(const char* messageClass)
 {
     SetValue(kClassKey, messageClass);

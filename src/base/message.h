@@ -9,16 +9,15 @@
 
 #include <cstdint>
 
+#include "base/hook_new.h"
 #include "base/ozm_string.h"
 #include "base/red_black_tree.h"
 
 class OzmXliffTable;
 
-class OzmMessage
+class OzmMessage : public OzmHookAllocated
 {
 public:
-    static void* operator new(size_t size);
-    static void operator delete(void* block) noexcept;
 
     explicit OzmMessage(const char* messageClass);
 

@@ -3,16 +3,6 @@
 #include "base/alloc.h"
 #include "base/message.h"
 
-void* OzmMessageEmitter::operator new(size_t size)
-{
-    return OzmMemAlloc(size);
-}
-
-void OzmMessageEmitter::operator delete(void* block) noexcept
-{
-    OzmMemFree(block);
-}
-
 void OzmMessageEmitter::AddListener(OzmMessageListener* listener)
 {
     mListeners.Add(listener);

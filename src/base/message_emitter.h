@@ -4,6 +4,7 @@
 // destroying them. Not locked; messages are posted on the thread that uses
 // the manager.
 
+#include "base/hook_new.h"
 #include "base/ozm_array.h"
 
 class OzmMessage;
@@ -16,11 +17,9 @@ public:
     virtual void Receive(const OzmMessage* message) = 0;
 };
 
-class OzmMessageEmitter
+class OzmMessageEmitter : public OzmHookAllocated
 {
 public:
-    static void* operator new(size_t size);
-    static void operator delete(void* block) noexcept;
 
     OzmMessageEmitter() = default;
     virtual ~OzmMessageEmitter() = default;

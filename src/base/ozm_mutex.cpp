@@ -4,6 +4,7 @@
 #include <new>
 
 #include "base/alloc.h"
+#include "base/hook_new.h"
 
 namespace {
 std::recursive_mutex& Section(void* block)
@@ -14,14 +15,13 @@ std::recursive_mutex& Section(void* block)
 
 OzmMutex::OzmMutex(bool initiallyLocked)
 {
-    mSection = new (OzmMemAlloc(sizeof(std::recursive_mutex))) std::recursive_mutex();
+    mSection = OzmHookNew<std::recursive_mutex>();
     if (initiallyLocked) Acquire();
 }
 
 OzmMutex::~OzmMutex()
 {
-    Section(mSection).~recursive_mutex();
-    OzmMemFree(mSection);
+    OzmHookDelete(&Section(mSection));
 }
 
 void OzmMutex::Acquire()

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "base/alloc.h"
+#include "base/hook_new.h"
 
 struct OzmThread::Record
 {
@@ -28,8 +29,7 @@ struct OzmThread::Record
     void Drop()
     {
         if (holders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            this->~Record();
-            OzmMemFree(this);
+            OzmHookDelete(this);
         }
     }
 
@@ -48,8 +48,7 @@ struct OzmThread::Record
 
 OzmThread::OzmThread(Function function, void* argument, bool startSuspended)
 {
-    void* block = OzmMemAlloc(sizeof(Record));
-    mRecord = new (block) Record(function, argument, startSuspended);
+    mRecord = OzmHookNew<Record>(function, argument, startSuspended);
     mRecord->holders.store(2);
     try {
         mRecord->thread = std::thread(Record::Run, mRecord);
@@ -57,8 +56,7 @@ OzmThread::OzmThread(Function function, void* argument, bool startSuspended)
     } catch (const std::system_error&) {
         mRecord->holders.store(1);  // no thread: the object stays inert
     } catch (...) {
-        mRecord->~Record();
-        OzmMemFree(mRecord);
+        OzmHookDelete(mRecord);
         throw;
     }
 }

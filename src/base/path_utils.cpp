@@ -1,16 +1,12 @@
 #include "base/path_utils.h"
 
-#include <cerrno>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "base/alloc.h"
 #include "base/folder.h"
+#include "platform/directory.h"
+#include "platform/file_system.h"
 #include "platform/native_path.h"
 #include "platform/system_folders.h"
 
@@ -82,9 +78,52 @@ int LastSeparator(const char* path)
     return last;
 }
 
+// A block from the allocation hooks that frees itself.
+struct ScratchBuffer
+{
+    explicit ScratchBuffer(size_t size) : data(static_cast<char*>(OzmMemAlloc(size))), size(size) {}
+    ~ScratchBuffer() { OzmMemFree(data); }
+    ScratchBuffer(const ScratchBuffer&) = delete;
+    ScratchBuffer& operator=(const ScratchBuffer&) = delete;
+    void Grow()
+    {
+        size = OzmMemCheckedSize(size, 2);
+        data = static_cast<char*>(OzmMemRealloc(data, size));
+    }
+    char* data;
+    size_t size;
+};
+
+// Asks fill for its text with a larger buffer until it fits.
+template <typename Fill>
+bool ReadSystemText(OzmString& text, Fill fill)
+{
+    text.Clear();
+    ScratchBuffer buffer(256);
+    for (;;) {
+        EOzmPlatformFill result = fill(buffer.data, buffer.size);
+        if (result == eOzmPlatformFailed) return false;
+        if (result == eOzmPlatformFilled) break;
+        buffer.Grow();
+    }
+    text = buffer.data;
+    return true;
+}
+
+bool ReadCurrentFolder(OzmString& folder)
+{
+    return ReadSystemText(folder, OzmPlatformGetCurrentFolder);
+}
+
 void CurrentFolderOrTemp(OzmString& folder)
 {
-    if (!OzmPlatformGetCurrentFolder(folder)) OzmGetSystemTempPath(folder);
+    if (!ReadCurrentFolder(folder)) OzmGetSystemTempPath(folder);
+}
+
+// "c:" as the first component of a relative path would read as a drive.
+bool LooksLikeDrive(const char* text, size_t length)
+{
+    return length >= 2 && OzmGetPathKind(text) == eOzmDrivePath;
 }
 
 // A path made absolute as the file system would see it: a relative path is
@@ -147,8 +186,10 @@ struct FullPath
     bool SameComponent(const Span& a, const FullPath& other, const Span& b) const
     {
         if (a.length != b.length) return false;
-        return IsForeign() ? strncasecmp(At(a), other.At(b), a.length) == 0
-                           : std::memcmp(At(a), other.At(b), a.length) == 0;
+        if (!IsForeign()) return std::memcmp(At(a), other.At(b), a.length) == 0;
+        for (size_t i = 0; i < a.length; ++i)
+            if (LowerAscii(At(a)[i]) != LowerAscii(other.At(b)[i])) return false;
+        return true;
     }
 
     size_t FolderCount() const
@@ -171,43 +212,6 @@ struct FullPath
     }
 };
 
-// Removes everything inside the folder open on fd (which it takes over),
-// never following a symbolic link: links are unlinked like files, and every
-// folder is entered through its descriptor, opened without following links.
-void EmptyFolder(int fd)
-{
-    DIR* dir = fdopendir(fd);
-    if (!dir) {
-        close(fd);
-        return;
-    }
-    int dirFd = dirfd(dir);
-    // Removing entries while listing may hide some on some file systems:
-    // list again until a pass removes nothing.
-    bool removed;
-    do {
-        removed = false;
-        rewinddir(dir);
-        while (dirent* entry = readdir(dir)) {
-            const char* name = entry->d_name;
-            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-            bool isFolder = entry->d_type == DT_DIR;
-            if (entry->d_type == DT_UNKNOWN) {
-                struct stat record;
-                isFolder = fstatat(dirFd, name, &record, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(record.st_mode);
-            }
-            if (isFolder) {
-                int child = openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                if (child >= 0) EmptyFolder(child);
-                if (unlinkat(dirFd, name, AT_REMOVEDIR) == 0) removed = true;
-            } else if (unlinkat(dirFd, name, 0) == 0) {
-                removed = true;
-            }
-        }
-    } while (removed);
-    closedir(dir);
-}
-
 char gTempPathOverride[260];
 }  // namespace
 
@@ -229,6 +233,8 @@ OzmString OzmPathUtils::Clean(const char* path)
         out.push_back('/');
     } else {
         for (size_t i = 0; i < climbs; ++i) Append(out, "../");
+        // Cleaning never turns a relative path into a foreign one.
+        if (climbs == 0 && !kept.empty() && LooksLikeDrive(path + kept[0].start, kept[0].length)) Append(out, "./");
     }
     for (const Span& s : kept) {
         Append(out, path + s.start, s.length);
@@ -323,6 +329,9 @@ OzmString OzmPathUtils::GetRelativePath(const char* baseFolder, const char* targ
         const Span& name = to.components.back();
         Append(out, to.At(name), name.length);
     }
+    // A first component such as "c:" would make the answer read as a drive
+    // path that no longer binds back to the target.
+    if (!out.empty() && LooksLikeDrive(out.data(), out.size())) out.insert(out.begin(), {'.', '/'});
     return ToString(out);
 }
 
@@ -334,11 +343,17 @@ OzmString OzmPathUtils::GetRelativeFilePath(const char* baseFolder, const char* 
     // A foreign file on another root stays as it was written.
     if (OzmIsForeignPath(filePath) && !FullPath(baseFolder).SameRoot(FullPath(filePath))) return OzmString(filePath);
     folder += '/';
-    return Bind(GetRelativePath(baseFolder, folder), GetFileName(filePath, true), true);
+    // A name such as "x:" must stay a name, not read as a drive path.
+    OzmString name = GetFileName(filePath, true);
+    if (LooksLikeDrive(name, name.GetLen())) name = OzmString("./") + name;
+    return Bind(GetRelativePath(baseFolder, folder), name, true);
 }
 
 OzmString OzmPathUtils::GenerateFileName(const char* folder, const char* prefix)
 {
+    // The prefix names the file, never a place for it.
+    prefix = OrEmpty(prefix);
+    if (std::strchr(prefix, '/') || std::strchr(prefix, '\\')) return OzmString();
     OzmString location;
     if (folder && folder[0] && Exist(folder))
         location = folder;
@@ -347,10 +362,10 @@ OzmString OzmPathUtils::GenerateFileName(const char* folder, const char* prefix)
     OzmString pattern;
     if (!OzmToNativePath(location, pattern) || pattern.IsEmpty()) return OzmString();
     if (pattern[int(pattern.GetLen()) - 1] != '/') pattern += '/';
-    pattern += OrEmpty(prefix);
-    OzmString path;
-    OzmPlatformCreateTempFile(pattern, path);
-    return path;
+    pattern += prefix;
+    pattern += "XXXXXX";
+    if (!OzmPlatformCreateTempFile(pattern.Buffer())) return OzmString();
+    return pattern;
 }
 
 bool OzmPathUtils::Exist(const char* folderPath)
@@ -360,8 +375,8 @@ bool OzmPathUtils::Exist(const char* folderPath)
     // current folder.
     if (cleaned.IsEmpty() && IsRelative(folderPath) && folderPath[0]) cleaned = ".";
     if (cleaned.IsEmpty() || OzmIsForeignPath(cleaned)) return false;
-    struct stat record;
-    return stat(cleaned, &record) == 0 && S_ISDIR(record.st_mode);
+    OzmPlatformFileInfo info;
+    return OzmPlatformGetFileInfo(cleaned, info) && info.type == eOzmPlatformFolder;
 }
 
 bool OzmPathUtils::Create(const char* folderPath)
@@ -369,15 +384,15 @@ bool OzmPathUtils::Create(const char* folderPath)
     if (!folderPath || !folderPath[0]) return false;
     OzmString full = Resolve(folderPath);
     if (full.IsEmpty() || OzmIsForeignPath(full)) return false;
-    struct stat record;
-    if (stat(full, &record) == 0) return true;
+    OzmPlatformFileInfo info;
+    if (OzmPlatformGetFileInfo(full, info)) return true;
     size_t length = full.GetLen();
     char* text = full.Buffer();
     for (size_t i = 1; i <= length; ++i) {
         if (i < length && text[i] != '/') continue;
         char kept = text[i];
         text[i] = 0;  // the folder up to here
-        bool present = stat(text, &record) == 0 || mkdir(text, 0777) == 0 || errno == EEXIST;
+        bool present = OzmPlatformGetFileInfo(text, info) || OzmPlatformCreateFolder(text);
         text[i] = kept;
         if (!present) return false;
     }
@@ -391,17 +406,7 @@ bool OzmPathUtils::Delete(const char* folderPath)
     if (length < 2 || length > 1000) return false;
     OzmString native;
     if (!OzmToNativePath(folderPath, native)) return false;
-    // A final separator would make the calls below follow a link.
-    length = native.GetLen();
-    while (length > 1 && native[int(length) - 1] == '/') --length;
-    native = native.Left(length);
-    // The length check keeps "/" out; "//" and "///" name the same root.
-    if (native == "/") return false;
-    struct stat record;
-    if (lstat(native, &record) != 0 || !S_ISDIR(record.st_mode)) return false;
-    int fd = open(native, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0) EmptyFolder(fd);
-    return rmdir(native) == 0;
+    return OzmPlatformDeleteFolderTree(native);
 }
 
 bool OzmPathUtils::IsEmpty(const char* folderPath)
@@ -415,9 +420,18 @@ bool OzmPathUtils::IsEmpty(const char* folderPath)
     return true;
 }
 
+bool OzmToNativePath(const char* path, OzmString& native)
+{
+    native.Clear();
+    if (!path || OzmIsForeignPath(path)) return false;
+    native = path;
+    if (std::strchr(path, '\\')) native.ReplaceAll('\\', '/');
+    return true;
+}
+
 void OzmGetCurrentWorkPath(OzmString& path)
 {
-    OzmPlatformGetCurrentFolder(path);
+    ReadCurrentFolder(path);
 }
 
 void OzmSetCurrentWorkPath(const char* path)
@@ -428,15 +442,17 @@ void OzmSetCurrentWorkPath(const char* path)
 
 void OzmGetApplicationDirectory(OzmString& path)
 {
-    OzmPlatformGetExecutableFolder(path);
+    ReadSystemText(path, OzmPlatformGetExecutableFolder);
 }
 
 void OzmGetSystemTempPath(OzmString& path)
 {
-    if (gTempPathOverride[0])
+    if (gTempPathOverride[0]) {
         path = gTempPathOverride;
-    else
-        OzmPlatformGetTempFolder(path);
+        return;
+    }
+    path = OzmPlatformGetTempFolder();
+    if (path[int(path.GetLen()) - 1] != '/') path += '/';
 }
 
 bool OzmSetSystemTempPath(const char* path)

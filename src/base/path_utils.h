@@ -16,7 +16,8 @@ public:
     static bool IsRelative(const char* path);
     // Drops "." and empty components and applies "..": "a/./b/../c/" gives
     // "a/c". A relative path keeps the ".." it cannot apply; an absolute one
-    // that climbs above its root gives "". Foreign paths come back unchanged.
+    // that climbs above its root gives "". Foreign paths come back unchanged;
+    // a relative path that would read as one ("./c:/x") keeps its "./".
     static OzmString Clean(const char* path);
     // An absolute filePath as it is; otherwise root, a '/' when root ends in
     // no separator, and filePath. An empty root adds nothing.
@@ -40,14 +41,17 @@ public:
     // a final separator, or as a file inside it), with '/' separators:
     // "/a/b/" and "/a/c/f.txt" give "../c/f.txt". When the two do not share
     // a root, the absolute target. Local names compare exactly; foreign
-    // (Windows) names compare ignoring case.
+    // (Windows) names compare ignoring case. A relative answer whose first
+    // component would read as a drive ("c:") starts with "./", so that Bind
+    // of the base and the answer always gives the target back.
     static OzmString GetRelativePath(const char* baseFolder, const char* target);
     // filePath relative to baseFolder, for a file: "../c/f.txt".
     static OzmString GetRelativeFilePath(const char* baseFolder, const char* filePath);
     // Creates a new empty file named prefix and random characters in folder
     // (in the temporary folder when folder is empty or no folder), readable
     // only by us, and returns its path; "" on failure. The name cannot be
-    // guessed and the file is ours: no other process can slip in first.
+    // guessed and the file is ours: no other process can slip in first. A
+    // prefix holding a separator is refused: the file stays in the folder.
     static OzmString GenerateFileName(const char* folder, const char* prefix);
     // True when the cleaned path is an existing folder.
     static bool Exist(const char* folderPath);
@@ -55,12 +59,18 @@ public:
     // exists afterwards (a file of that name counts as existing).
     static bool Create(const char* folderPath);
     // Deletes the folder with everything in it; true when the folder itself
-    // was removed. Symbolic links are removed, never followed; a path naming
-    // a file or a link deletes nothing.
+    // was removed. Symbolic links are removed, never followed: a path naming
+    // a file or a link, or passing through a link, deletes nothing. A path
+    // ending in "." or "..", and any spelling of the file system's root, is
+    // refused before anything is touched.
     static bool Delete(const char* folderPath);
     // True when the folder cannot be listed or holds nothing but "." and "..".
     static bool IsEmpty(const char* folderPath);
 };
+
+// The form the calls in platform/ take: every '\' becomes '/'. False (and an
+// empty result) for a null or foreign path, which has no local meaning.
+bool OzmToNativePath(const char* path, OzmString& native);
 
 // The current folder in full, without a final separator; "" when unreadable.
 void OzmGetCurrentWorkPath(OzmString& path);

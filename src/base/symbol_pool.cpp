@@ -42,15 +42,13 @@ SymbolTable& Table()
 void OzmSymbolPool::Create()
 {
     if (gSymbolPool) return;
-    void* block = OzmMemAlloc(sizeof(OzmSymbolPool));
-    gSymbolPool = new (block) OzmSymbolPool();
+    gSymbolPool = new OzmSymbolPool();
 }
 
 void OzmSymbolPool::Destroy()
 {
     if (!gSymbolPool) return;
-    gSymbolPool->~OzmSymbolPool();
-    OzmMemFree(gSymbolPool);
+    delete gSymbolPool;
     gSymbolPool = nullptr;
 }
 

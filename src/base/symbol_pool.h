@@ -12,10 +12,11 @@
 // Neither table is locked: like the object model, they are used from one
 // thread at a time.
 
+#include "base/hook_new.h"
 #include "base/ozm_string.h"
 #include "base/red_black_tree.h"
 
-class OzmSymbolPool
+class OzmSymbolPool : public OzmHookAllocated
 {
 public:
     typedef OzmStringMap<int> MapType;

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <mutex>
 #include <strings.h>
-#include <sys/stat.h>
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -169,8 +168,8 @@ bool OzmXliffTable::Parse(const char* path)
 {
     // Only a regular file: a folder would fail noisily and a pipe could
     // block the reader (and the catalogue's lock) for good.
-    struct stat record;
-    if (!OzmFileStat(record, path) || !S_ISREG(record.st_mode)) return false;
+    OzmPlatformFileInfo record;
+    if (!OzmFileStat(record, path) || record.type != eOzmPlatformRegularFile) return false;
     // Read through our own handle: the path is ours to interpret (either
     // separator), never a URL for libxml2 to fetch or decompress.
     OpenFile file(path);

@@ -1,12 +1,21 @@
 #pragma once
-// OzmIOPluginRegistry: the readers and writers a manager offers. No reader
-// or writer is built yet, so a registry starts, and stays, empty.
+// OzmIOPluginRegistry: the readers and writers a manager offers. Each
+// manager owns one, made by the SDK's start-up wiring; this registry holds
+// no reader or writer.
 
-class OzmIOPluginRegistry
+#include "objects/manager.h"
+
+class OzmIOPluginRegistry : public OzmManagerService
 {
 public:
     OzmIOPluginRegistry() = default;
-    ~OzmIOPluginRegistry() = default;
+    ~OzmIOPluginRegistry() override = default;
+
+    // The registry of manager; null without a manager.
+    static OzmIOPluginRegistry* Of(const OzmManager* manager)
+    {
+        return manager ? static_cast<OzmIOPluginRegistry*>(manager->GetIOPluginRegistry()) : nullptr;
+    }
 
 private:
     OzmIOPluginRegistry(const OzmIOPluginRegistry&) = delete;

@@ -3,8 +3,8 @@
 // name, which owns their records, and the per-manager file-class map that
 // takes the (file type name, file sub-type name) pair of a native file back
 // to a class. The manager (objects/manager.h) offers these as its class
-// operations; the first manager registers the built-in classes and the last
-// one unregisters everything.
+// operations; the first manager registers the built-in classes (a table
+// kept by the SDK's start-up file) and the last one unregisters everything.
 //
 // Nothing here is locked: classes are registered and looked up from the
 // thread that owns the managers.
@@ -36,24 +36,34 @@ OzmClassId OzmFindFileClass(const OzmFileClassMap& fileClasses, const char* file
 OzmClassId OzmGetNextClass(const OzmClassId& classId);
 int OzmGetClassCount();
 
-// One row of the built-in registration table.
+// One row of a class registration table.
 struct OzmBuiltInClass
 {
     const char* mName;
-    int mParent;               // row index of the parent, -1 for the root
-    const char* mFileTypeName;  // null: not entered in the file-class map
+    int mParent;                  // row index of the parent, -1 for the root
+    const char* mFileTypeName;    // null: not entered in the file-class map
     const char* mFileSubTypeName;
-    const char* mPrefix;       // null: no prefix of its own
-    OzmClassId* mSlot;         // the class's ClassId; null while the class is not built
+    const char* mPrefix;          // null: no prefix of its own
+    OzmClassId* mSlot;            // the class's ClassId; null: the row is skipped
     OzmObjectAllocateFunc mAllocate;
 };
 
-// The built-in classes in registration order.
-const OzmBuiltInClass* OzmGetBuiltInClasses(int* count);
+// Set-up that runs between the rows of a table: mRegister right after the
+// row named mAfterClass (whether or not that row has a slot), mUnregister
+// when the table is unregistered, in the reverse order of the steps.
+struct OzmClassTableStep
+{
+    const char* mAfterClass;
+    void (*mRegister)();
+    void (*mUnregister)();
+};
 
-// Registers every built-in class whose slot is set, in table order, storing
-// each id in its slot and entering it into fileClasses.
-void OzmRegisterBuiltInClasses(OzmFileClassMap* fileClasses);
-// Empties the class set, smallest name first, destroying every record, and
-// makes the built-in slots invalid.
+// Registers every row with a slot, in table order, storing each id in its
+// slot and entering it into fileClasses; runs the steps between the rows.
+void OzmRegisterClassTable(const OzmBuiltInClass* rows, int count, const OzmClassTableStep* steps, int stepCount,
+                           OzmFileClassMap* fileClasses);
+// Undoes the steps, empties the class set (OzmUnregisterClasses) and makes
+// the slots of the rows invalid.
+void OzmUnregisterClassTable(const OzmBuiltInClass* rows, int count, const OzmClassTableStep* steps, int stepCount);
+// Empties the class set, smallest name first, destroying every record.
 void OzmUnregisterClasses();

@@ -1,7 +1,8 @@
 #include "objects/date_time.h"
 
 #include <cstdio>
-#include <ctime>
+
+#include "platform/clock.h"
 
 // A literal, so the compiler checks both uses against their arguments.
 #define OZM_DATE_TIME_FORMAT "%02d/%02d/%04d %02d:%02d:%02d.%03d"
@@ -79,12 +80,9 @@ bool OzmDateTime::fromString(const char* text)
 
 OzmDateTime OzmDateTime::currentDateTimeGMT()
 {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    tm parts{};
-    if (!gmtime_r(&now.tv_sec, &parts)) return OzmDateTime();
-    return OzmDateTime(parts.tm_mday, parts.tm_mon + 1, parts.tm_year + 1900, parts.tm_hour, parts.tm_min,
-                       parts.tm_sec, int(now.tv_nsec / 1000000));
+    OzmPlatformCalendarTime now;
+    if (!OzmPlatformGetUniversalTime(now)) return OzmDateTime();
+    return OzmDateTime(now.day, now.month, now.year, now.hour, now.minute, now.second, now.millisecond);
 }
 
 bool OzmDateTime::operator==(const OzmDateTime& other) const

@@ -17,8 +17,9 @@ OzmCriteria Objects()
     return OzmCriteria::ObjectType(OzmObject::ClassId);
 }
 
-// Animation stacks and layers come with the animation classes; until those
-// are registered the class ids are invalid and a document holds no stack.
+// Animation stacks and layers are found by class name, so the document
+// needs no animation header; while no such class is registered the ids are
+// invalid and a document holds no stack.
 OzmClassId AnimStackClass()
 {
     return OzmFindClass("OzmAnimStack");
@@ -486,6 +487,6 @@ bool OzmDocument::HasAnimStack(const char* name) const
 
 void OzmDocument::ConnectVideos()
 {
-    // Clips are built for file textures, lights with a gobo file and binding
-    // tables; none of those classes exists yet, so no member names a clip.
+    // Clips are made for file textures, lights with a gobo file and binding
+    // tables; no registered class is one of those, so no member names a clip.
 }

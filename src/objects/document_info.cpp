@@ -131,9 +131,3 @@ void OzmDocumentInfo::Clear()
     SetClearedDateTime(Original_DateTime_GMT);
     SetClearedDateTime(LastSaved_DateTime_GMT);
 }
-
-OzmThumbnail* OzmDocumentInfo::GetSceneThumbnail()
-{
-    if (SceneThumbnail.IsValid()) SceneThumbnail.Get();
-    return nullptr;
-}

@@ -4,8 +4,6 @@
 
 #include "objects/object.h"
 
-class OzmThumbnail;
-
 class OzmDocumentInfo : public OzmObject
 {
 public:
@@ -24,9 +22,6 @@ public:
     // Empties the texts, the thumbnail and the origin and save records;
     // the two document addresses stay.
     void Clear();
-
-    // Thumbnails are not built yet: announces the read and answers null.
-    OzmThumbnail* GetSceneThumbnail();
 
     OzmString mTitle;
     OzmString mSubject;

@@ -1,23 +1,20 @@
 #include "objects/manager.h"
 
 #include <initializer_list>
-#include <new>
 
-#include "animation/key_block_pool.h"
-#include "base/alloc.h"
 #include "base/hook_new.h"
 #include "base/message_emitter.h"
 #include "base/ozm_time.h"
 #include "base/symbol_pool.h"
 #include "base/xliff_catalog.h"
 #include "base/xliff_table.h"
-#include "fileio/io_plugin_registry.h"
-#include "objects/user_notification.h"
 #include "objects/criteria.h"
 #include "objects/document.h"
 #include "objects/object.h"
 #include "objects/peripheral.h"
 #include "objects/plugin.h"
+#include "objects/startup.h"
+#include "objects/user_notification.h"
 
 namespace {
 int sLiveManagers = 0;
@@ -39,22 +36,12 @@ bool ConnectToContainer(OzmObject* container, OzmObject* object)
 
 OzmManager* OzmManager::Create()
 {
-    void* block = OzmMemAlloc(sizeof(OzmManager));
-    try
-    {
-        return new (block) OzmManager();
-    }
-    catch (...)
-    {
-        OzmMemFree(block);
-        throw;
-    }
+    return new OzmManager();
 }
 
 void OzmManager::Destroy()
 {
-    this->~OzmManager();
-    OzmMemFree(this);
+    delete this;
 }
 
 void OzmManager::GetFileFormatVersion(int& major, int& minor, int& revision)
@@ -69,20 +56,18 @@ OzmManager::OzmManager()
     if (sLiveManagers == 0)
     {
         // The global time mode always has an entry (30 frames per second
-        // until set), so there is nothing to make sure of.
-        OzmKeyBlockPoolCreate();
+        // when none was set), so there is nothing to make sure of.
+        OzmStartupCreatePools();
         OzmSymbolPool::Create();
         OzmCreatePeripherals();
     }
     mPrivate = OzmHookNew<Private>();
-    mIOPluginRegistry = OzmHookNew<OzmIOPluginRegistry>();
+    mIOPluginRegistry = OzmStartupCreateIOPluginRegistry(this);
     if (sLiveManagers == 0)
     {
-        OzmRegisterBuiltInClasses(&mPrivate->mFileClasses);
+        OzmStartupRegisterClasses(&mPrivate->mFileClasses);
         OzmRegisterDataTypes();
     }
-    // The three asset libraries wait for the library class; until then the
-    // library getters answer null.
     ++sLiveManagers;
 }
 
@@ -94,14 +79,14 @@ OzmManager::~OzmManager()
     // with it) from the lists, and removing the last entry moves nothing, so
     // a large scene is torn down in linear time.
     while (mDocuments.GetCount() > 0) DestroyOwnedObject(mDocuments.GetLast());
-    // Character poses, which must not take their sources with them, are not
-    // built yet; every object goes the same way.
+    // Every object goes the same way: no registered class keeps its sources
+    // when the manager destroys it (OzmSetTearDownSkipsSources).
     while (mObjects.GetCount() > 0) DestroyOwnedObject(mObjects.GetLast());
 
     if (mUserNotification)
     {
         mUserNotification->ClearAccumulator();
-        OzmHookDelete(mUserNotification);
+        delete mUserNotification;
         mUserNotification = nullptr;
     }
 
@@ -109,9 +94,9 @@ OzmManager::~OzmManager()
     if (last)
     {
         OzmUnregisterDataTypes();
-        OzmUnregisterClasses();
+        OzmStartupUnregisterClasses();
     }
-    OzmHookDelete(mIOPluginRegistry);
+    delete mIOPluginRegistry;
     mIOPluginRegistry = nullptr;
     OzmHookDelete(mPrivate);
     mPrivate = nullptr;
@@ -120,7 +105,7 @@ OzmManager::~OzmManager()
     if (last)
     {
         OzmSymbolPool::Destroy();
-        OzmKeyBlockPoolDestroy();
+        OzmStartupDestroyPools();
         OzmDestroyPeripherals();
         OzmCriteriaCacheDestroy();
         // libxml2's global state is left alone: other users of the library

@@ -7,17 +7,19 @@
 // holds its IO settings, user notification, localisation catalogues and
 // loaded plug-ins.
 //
+// Parts of the manager that higher subsystems provide are held through
+// types of this layer: the IO plug-in registry as an OzmManagerService,
+// made by the SDK's start-up wiring (objects/startup.h), and the IO
+// settings as an OzmObject; the subsystem's own header gives typed access.
+//
 // Not locked: managers are created and used from one thread.
 
+#include "base/hook_new.h"
 #include "base/ozm_array.h"
 #include "base/ozm_types.h"
 #include "objects/class_registry.h"
 #include "objects/data_type.h"
 
-class OzmAnimEvaluator;
-class OzmIOPluginRegistry;
-class OzmIOSettings;
-class OzmLibrary;
 class OzmMessageEmitter;
 class OzmObject;
 class OzmPlugin;
@@ -25,7 +27,22 @@ class OzmPluginContainer;
 class OzmUserNotification;
 class OzmXliffCatalog;
 
-class OzmManager
+// A per-manager part that a higher subsystem provides. The manager owns it
+// and destroys it through this base.
+class OzmManagerService : public OzmHookAllocated
+{
+public:
+    virtual ~OzmManagerService() = default;
+
+protected:
+    OzmManagerService() = default;
+
+private:
+    OzmManagerService(const OzmManagerService&) = delete;
+    OzmManagerService& operator=(const OzmManagerService&) = delete;
+};
+
+class OzmManager : public OzmHookAllocated
 {
 public:
     static OzmManager* Create();
@@ -33,9 +50,10 @@ public:
     // tears the process-wide tables down.
     virtual void Destroy();
 
-    virtual OzmIOSettings* GetIOSettings() { return mIOSettings; }
-    // Not owned: the caller keeps the settings alive while they are set.
-    virtual void SetIOSettings(OzmIOSettings* settings) { mIOSettings = settings; }
+    // The IO settings object (an OzmIOSettings). Not owned: the caller
+    // keeps the settings alive while they are set.
+    virtual OzmObject* GetIOSettings() { return mIOSettings; }
+    virtual void SetIOSettings(OzmObject* settings) { mIOSettings = settings; }
 
     // The newest native file format version, split into its three parts.
     static void GetFileFormatVersion(int& major, int& minor, int& revision);
@@ -59,16 +77,13 @@ public:
     // Keeps a scene-reference object made by a reader and marks it eSystem.
     void AddReference(OzmObject* object);
 
-    // The manager's default animation evaluator; null while this system has
-    // no evaluator to make.
-    OzmAnimEvaluator* GetDefaultEvaluator() { return nullptr; }
-
     // ---- IO --------------------------------------------------------------
 
-    OzmIOPluginRegistry* GetIOPluginRegistry() const { return mIOPluginRegistry; }
+    // The manager's own registry (OzmIOPluginRegistry::Of gives it typed).
+    OzmManagerService* GetIOPluginRegistry() const { return mIOPluginRegistry; }
     OzmUserNotification* GetUserNotification() const { return mUserNotification; }
-    // The manager takes the notification: it must come from the allocation
-    // hooks, and the manager clears, destroys and frees it when it goes.
+    // The manager takes the notification (made with new) and clears and
+    // deletes it when it goes.
     void SetUserNotification(OzmUserNotification* notification) { mUserNotification = notification; }
 
     // ---- Messages --------------------------------------------------------
@@ -76,12 +91,6 @@ public:
     // The manager's message emitter, made on first use and destroyed with
     // the manager.
     OzmMessageEmitter* GetMessageEmitter();
-
-    // ---- Libraries -------------------------------------------------------
-
-    OzmLibrary* GetRootLibrary() const { return mPrivate->mRootLibrary; }
-    OzmLibrary* GetSystemLibrary() const { return mPrivate->mSystemLibrary; }
-    OzmLibrary* GetUserLibrary() const { return mPrivate->mUserLibrary; }
 
     // ---- Localisation ----------------------------------------------------
 
@@ -140,9 +149,6 @@ private:
     struct Private
     {
         OzmFileClassMap mFileClasses;
-        OzmLibrary* mRootLibrary = nullptr;
-        OzmLibrary* mSystemLibrary = nullptr;
-        OzmLibrary* mUserLibrary = nullptr;
         OzmArray<OzmPluginContainer*> mPluginContainers;
     };
 
@@ -151,8 +157,8 @@ private:
 
     OzmArray<OzmObject*> mObjects;
     OzmArray<OzmObject*> mDocuments;
-    OzmIOSettings* mIOSettings = nullptr;
-    OzmIOPluginRegistry* mIOPluginRegistry = nullptr;
+    OzmObject* mIOSettings = nullptr;
+    OzmManagerService* mIOPluginRegistry = nullptr;
     OzmUserNotification* mUserNotification = nullptr;
     OzmArray<OzmXliffCatalog*> mLocalizations;
     OzmArray<OzmObject*> mReferences;

@@ -44,16 +44,6 @@ int CountProperties(const OzmProperty& root)
 }
 }  // namespace
 
-void* OzmObject::operator new(size_t size)
-{
-    return OzmMemAlloc(size);
-}
-
-void OzmObject::operator delete(void* block) noexcept
-{
-    OzmMemFree(block);
-}
-
 OzmObject::OzmObject(OzmManager* manager, const char* name)
     : mName(name ? name : ""),
       mUserData(nullptr),

@@ -12,22 +12,24 @@
 
 #include <cstdint>
 
+#include "base/hook_new.h"
 #include "base/name_handler.h"
 #include "base/string_list.h"
 #include "objects/class_id.h"
+#include "objects/clone_set.h"
 #include "objects/connection_point.h"
 #include "objects/criteria.h"
 #include "objects/emitter.h"
 #include "objects/property.h"
 
-class OzmCloneSet;
 class OzmDocument;
 class OzmManager;
 class OzmMessage;
 class OzmPeripheral;
-class OzmStream;
+class OzmUserStream;
 
-class OzmObject : public OzmEmitter
+// Objects come from the allocation hooks.
+class OzmObject : public OzmEmitter, public OzmHookAllocated
 {
 public:
     enum EObjectFlag : int
@@ -58,10 +60,6 @@ public:
 
     static OzmClassId ClassId;
 
-    // Objects come from the allocation hooks.
-    static void* operator new(size_t size);
-    static void operator delete(void* block) noexcept;
-
     // ---- Creation and destruction ----------------------------------------
 
     // A new object of this class through the manager; null without one.
@@ -90,8 +88,10 @@ public:
                              OzmCloneSet* cloneSet = nullptr) const;
     virtual bool GetSelected() { return GetObjectFlags(eSelected); }
     virtual void SetSelected(bool selected) { SetObjectFlags(eSelected, selected); }
-    virtual bool WriteContentTo(OzmStream&) const { return false; }
-    virtual bool ReadContentFrom(OzmStream&) { return false; }
+    // The object's off-loadable content to and from a peripheral's stream;
+    // an object without such content answers false.
+    virtual bool WriteContentTo(OzmUserStream&) const { return false; }
+    virtual bool ReadContentFrom(OzmUserStream&) { return false; }
     // The manager's translation of id; without one the default text, or the
     // id itself when there is none.
     virtual const char* Localize(const char* id, const char* defaultText = nullptr) const;

@@ -6,6 +6,7 @@
 #include "base/hook_new.h"
 #include "objects/object.h"
 #include "base/path_utils.h"
+#include "platform/file_stream.h"
 
 namespace {
 constexpr unsigned char kCurrentCopy = 0xFF;
@@ -13,18 +14,6 @@ constexpr unsigned char kStaleCopy = 0xFE;
 
 OzmPeripheral* sTempFilePeripheral = nullptr;
 OzmPeripheral* sNullPeripheral = nullptr;
-
-// Objects have no content slots yet: nothing can be written or read back,
-// so storing and restoring content answers false.
-bool WriteObjectContent(OzmObject*, OzmUserStream&)
-{
-    return false;
-}
-
-bool ReadObjectContent(OzmObject*, OzmUserStream&)
-{
-    return false;
-}
 }
 
 // ---- OzmTempFileStream ------------------------------------------------------
@@ -104,12 +93,12 @@ int OzmTempFileStream::Seek(const OzmInt64& offset, const int& origin)
     case 2: whence = SEEK_END; break;
     default: return -1;
     }
-    return fseeko(mFile, off_t(offset), whence);
+    return OzmPlatformSeekFile(mFile, offset, whence);
 }
 
 OzmInt64 OzmTempFileStream::GetPosition() const
 {
-    return mFile ? OzmInt64(ftello(mFile)) : -1;
+    return mFile ? OzmInt64(OzmPlatformTellFile(mFile)) : -1;
 }
 
 void OzmTempFileStream::SetPosition(OzmInt64 position)
@@ -174,7 +163,7 @@ bool OzmTempFilePeripheral::UnloadContentOf(OzmObject* object)
     bool ok = mStream.Seek(0, 2) == 0;
     const OzmInt64 offset = mStream.GetPosition();
     ok = ok && offset >= 0 && mStream.Write(&kCurrentCopy, 1) == 1;
-    ok = ok && WriteObjectContent(object, mStream);
+    ok = ok && object->WriteContentTo(mStream);
 
     if (record)
     {
@@ -200,7 +189,7 @@ bool OzmTempFilePeripheral::LoadContentOf(OzmObject* object)
     bool ok = false;
     unsigned char marker = 0;
     if (mStream.Seek(record->mOffset, 0) == 0 && mStream.Read(&marker, 1) == 1 && marker == kCurrentCopy)
-        ok = ReadObjectContent(object, mStream);
+        ok = object->ReadContentFrom(mStream);
     mStream.Flush();
     return ok;
 }

@@ -93,7 +93,7 @@ OzmPluginContainer::ELoadState OzmPluginContainer::Load(const OzmPluginData& dat
     mState = eNoPlugin;
     mData = data;
     if (!mData.mContainer) mData.mContainer = this;
-    // The query emitter stays as given: containers forward no events yet.
+    // The query emitter stays as given: containers forward no events.
     SpecificLoad(mData);
 
     OzmPluginContainer* container = mData.mContainer;

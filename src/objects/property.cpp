@@ -594,43 +594,6 @@ OzmDouble4x4 OzmProperty::GetDouble4x4() const
     return value;
 }
 
-// ---- Animation -----------------------------------------------------------------
-
-OzmAnimEvaluator* OzmProperty::GetAnimEvaluator() const
-{
-    return nullptr;
-}
-
-OzmAnimCurveNode* OzmProperty::CreateCurveNode(OzmAnimLayer*)
-{
-    return nullptr;
-}
-
-OzmAnimCurveNode* OzmProperty::GetCurveNode(OzmAnimLayer*, bool)
-{
-    return nullptr;
-}
-
-OzmAnimCurveNode* OzmProperty::GetCurveNode(OzmAnimStack*, bool)
-{
-    return nullptr;
-}
-
-OzmAnimCurveNode* OzmProperty::GetCurveNode(bool)
-{
-    return nullptr;
-}
-
-OzmAnimCurve* OzmProperty::GetCurve(OzmAnimLayer*, const char*, const char*, bool)
-{
-    return nullptr;
-}
-
-bool OzmProperty::IsAnimated(OzmAnimLayer*) const
-{
-    return false;
-}
-
 bool OzmProperty::operator<(const OzmProperty& other) const
 {
     if (mReference.mTable != other.mReference.mTable) return mReference.mTable < other.mReference.mTable;

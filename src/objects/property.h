@@ -28,11 +28,6 @@
 #include "objects/property_flags.h"
 #include "objects/property_reference.h"
 
-class OzmAnimCurve;
-class OzmAnimCurveNode;
-class OzmAnimEvaluator;
-class OzmAnimLayer;
-class OzmAnimStack;
 class OzmCriteria;
 class OzmObject;
 class OzmPropertyInfo;
@@ -224,18 +219,6 @@ public:
 
     // Drops the cached views of criteria queries on this property.
     bool ClearConnectCache();
-
-    // ---- Animation -------------------------------------------------------
-    // Curve nodes come from the animation subsystem; until it exists there
-    // is none to find or make.
-
-    OzmAnimEvaluator* GetAnimEvaluator() const;
-    OzmAnimCurveNode* CreateCurveNode(OzmAnimLayer* layer);
-    OzmAnimCurveNode* GetCurveNode(OzmAnimLayer* layer, bool create = false);
-    OzmAnimCurveNode* GetCurveNode(OzmAnimStack* stack, bool create = false);
-    OzmAnimCurveNode* GetCurveNode(bool create = false);
-    OzmAnimCurve* GetCurve(OzmAnimLayer* layer, const char* nodeName, const char* channelName, bool create = false);
-    bool IsAnimated(OzmAnimLayer* layer = nullptr) const;
 
     // ---- Handle ----------------------------------------------------------
 

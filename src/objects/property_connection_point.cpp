@@ -4,13 +4,11 @@
 
 OzmPropertyConnectionPoint* OzmPropertyConnectionPoint::Create(OzmPropertyTable* table, int id)
 {
-    void* block = OzmMemAlloc(sizeof(OzmPropertyConnectionPoint));
-    return new (block) OzmPropertyConnectionPoint(table, id);
+    return new OzmPropertyConnectionPoint(table, id);
 }
 
 void OzmPropertyConnectionPoint::DecRef()
 {
     if (--mRefCount > 0) return;
-    this->~OzmPropertyConnectionPoint();
-    OzmMemFree(this);
+    delete this;
 }

@@ -5,10 +5,11 @@
 // holds it adds one reference, and the last release frees it, which drops
 // every connection of its point.
 
+#include "base/hook_new.h"
 #include "objects/connection_point.h"
 #include "objects/property_reference.h"
 
-class OzmPropertyConnectionPoint
+class OzmPropertyConnectionPoint : public OzmHookAllocated
 {
 public:
     // A new, empty record for the property (table, id) with count 0.

@@ -38,8 +38,7 @@ OzmPropertyInfo::~OzmPropertyInfo()
 
 OzmPropertyInfo* OzmPropertyInfo::Allocate()
 {
-    void* block = OzmMemAlloc(sizeof(OzmPropertyInfo));
-    return new (block) OzmPropertyInfo();
+    return new OzmPropertyInfo();
 }
 
 OzmPropertyInfo* OzmPropertyInfo::Create(const char* name, EOzmType type)
@@ -106,8 +105,7 @@ OzmPropertyInfo* OzmPropertyInfo::CloneDefinition() const
 void OzmPropertyInfo::Release()
 {
     if (--mRefCount > 0) return;
-    this->~OzmPropertyInfo();
-    OzmMemFree(this);
+    delete this;
 }
 
 void OzmPropertyInfo::SetLabel(const char* text) { mLabel = OzmSymbolPool::InternOptional(text); }
@@ -174,8 +172,7 @@ OzmPropertyTableEntry* OzmPropertyTableEntry::Create(int parentId, OzmPropertyIn
 
 OzmPropertyTableEntry* OzmPropertyTableEntry::CreateEmpty(int parentId)
 {
-    void* block = OzmMemAlloc(sizeof(OzmPropertyTableEntry));
-    return new (block) OzmPropertyTableEntry(parentId);
+    return new OzmPropertyTableEntry(parentId);
 }
 
 void OzmPropertyTableEntry::Destroy()
@@ -183,8 +180,7 @@ void OzmPropertyTableEntry::Destroy()
     SetInfo(nullptr);
     SetValue(nullptr);
     SetConnectionRecord(nullptr);
-    this->~OzmPropertyTableEntry();
-    OzmMemFree(this);
+    delete this;
 }
 
 bool OzmPropertyTableEntry::IsEmpty() const
@@ -241,10 +237,6 @@ typedef Hold<OzmPropertyInfo, &OzmPropertyInfo::Release> InfoHold;
 typedef Hold<OzmPropertyValue, &OzmPropertyValue::DecRef> ValueHold;
 typedef Hold<OzmPropertyConnectionPoint, &OzmPropertyConnectionPoint::DecRef> RecordHold;
 }  // namespace
-
-void* OzmPropertyTable::operator new(size_t size) { return OzmMemAlloc(size); }
-
-void OzmPropertyTable::operator delete(void* block) noexcept { OzmMemFree(block); }
 
 bool OzmPropertyTable::NameKeyLess::operator()(const NameKey& a, const NameKey& b) const
 {

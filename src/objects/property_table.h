@@ -49,6 +49,7 @@
 #include <cstdint>
 
 #include "base/block_allocator.h"
+#include "base/hook_new.h"
 #include "base/ozm_array.h"
 #include "base/ozm_string.h"
 #include "base/ozm_types.h"
@@ -63,7 +64,7 @@ class OzmObject;
 class OzmPropertyTable;
 
 // The definition of a property, shared by every entry that refers to it.
-class OzmPropertyInfo
+class OzmPropertyInfo : public OzmHookAllocated
 {
 public:
     enum
@@ -141,7 +142,7 @@ private:
 };
 
 // One id held by one table.
-class OzmPropertyTableEntry
+class OzmPropertyTableEntry : public OzmHookAllocated
 {
 public:
     // Counts one reference on each of the given info, value and record.
@@ -180,14 +181,11 @@ private:
     OzmPropertyFlags mFlags;
 };
 
-class OzmPropertyTable
+class OzmPropertyTable : public OzmHookAllocated
 {
 public:
-    // Tables come from the allocation hooks: RemoveProperty of a root
-    // deletes its table, so tables are always made with new (or through the
-    // Create functions below).
-    static void* operator new(size_t size);
-    static void operator delete(void* block) noexcept;
+    // RemoveProperty of a root deletes its table, so tables are always made
+    // with new (or through the Create functions below).
 
     // With a parent: an instance of it, holding nothing yet and sharing its
     // id counter. Without: a root table whose root property (id 0) has an

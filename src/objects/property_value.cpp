@@ -11,10 +11,6 @@ namespace {
 constexpr size_t kInlineCapacity = 8;
 }
 
-void* OzmPropertyValue::operator new(size_t size) { return OzmMemAlloc(size); }
-
-void OzmPropertyValue::operator delete(void* block) noexcept { OzmMemFree(block); }
-
 OzmPropertyValue::OzmPropertyValue() : mRefCount(0), mType(eOzmUndefined), mSeparate(nullptr) {}
 
 OzmPropertyValue::OzmPropertyValue(const OzmPropertyValue& other)
@@ -58,8 +54,7 @@ void OzmPropertyValue::DecRef()
 void OzmPropertyValue::Destroy()
 {
     DestroyStorage();
-    this->~OzmPropertyValue();
-    OzmMemFree(this);
+    delete this;
 }
 
 void OzmPropertyValue::DestroyStorage()

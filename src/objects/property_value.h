@@ -7,15 +7,14 @@
 
 #include <cstddef>
 
+#include "base/hook_new.h"
 #include "base/ozm_types.h"
 
-class OzmPropertyValue
+class OzmPropertyValue : public OzmHookAllocated
 {
 public:
-    // Records come from the allocation hooks and are released by Destroy or
-    // by the last DecRef, never by delete: make them with new.
-    static void* operator new(size_t size);
-    static void operator delete(void* block) noexcept;
+    // Records are made with new (from the allocation hooks) and released by
+    // Destroy or by the last DecRef, never by delete.
 
     // A zero record: count 0, type eOzmUndefined, no value. Create makes
     // the records the SDK uses; this form is for plain copies of a record.

@@ -3,10 +3,12 @@
 // the user. A manager given one owns it (see OzmManager::
 // SetUserNotification): it clears the accumulator, then destroys it.
 
-class OzmUserNotification
+#include "base/hook_new.h"
+
+class OzmUserNotification : public OzmHookAllocated
 {
 public:
     virtual ~OzmUserNotification() = default;
-    // Drops every collected message. Nothing is collected yet.
+    // Drops every collected message; this base collects none.
     virtual void ClearAccumulator() {}
 };

@@ -1,9 +1,5 @@
 #include "platform/native_path.h"
 
-#include <cstring>
-
-#include "base/ozm_string.h"
-
 EOzmPathKind OzmGetPathKind(const char* path)
 {
     if (!path || !path[0]) return eOzmRelativePath;
@@ -11,13 +7,4 @@ EOzmPathKind OzmGetPathKind(const char* path)
     if (((first >= 'A' && first <= 'Z') || (first >= 'a' && first <= 'z')) && path[1] == ':') return eOzmDrivePath;
     if (first == '\\' && path[1] == '\\') return eOzmNetworkPath;
     return OzmIsPathSeparator(first) ? eOzmLocalAbsolutePath : eOzmRelativePath;
-}
-
-bool OzmToNativePath(const char* path, OzmString& native)
-{
-    native.Clear();
-    if (!path || OzmIsForeignPath(path)) return false;
-    native = path;
-    if (std::strchr(path, '\\')) native.ReplaceAll('\\', '/');
-    return true;
 }

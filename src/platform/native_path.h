@@ -3,9 +3,8 @@
 // '/' is the separator we write; '\' is accepted as one in input, since
 // scene files made on Windows carry such paths. A path with a drive letter
 // (C:\..., C:/..., C:x) or a network prefix (\\server\...) is foreign: it is
-// kept and compared as text and never handed to the file system.
-
-class OzmString;
+// kept and compared as text and never handed to the file system. The calls
+// in this folder take native paths: '/' separators, never foreign.
 
 enum EOzmPathKind
 {
@@ -24,7 +23,3 @@ inline bool OzmIsForeignPath(const char* path)
     EOzmPathKind kind = OzmGetPathKind(path);
     return kind == eOzmDrivePath || kind == eOzmNetworkPath;
 }
-
-// The form a POSIX call takes: every '\' becomes '/'. False (and an empty
-// result) for a null or foreign path, which has no local meaning.
-bool OzmToNativePath(const char* path, OzmString& native);

@@ -5,37 +5,11 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "base/alloc.h"
-#include "base/ozm_string.h"
-
-namespace {
-// A block from the allocation hooks that frees itself.
-struct ScratchBuffer
+EOzmPlatformFill OzmPlatformGetCurrentFolder(char* buffer, size_t capacity)
 {
-    explicit ScratchBuffer(size_t size) : data(static_cast<char*>(OzmMemAlloc(size))), size(size) {}
-    ~ScratchBuffer() { OzmMemFree(data); }
-    ScratchBuffer(const ScratchBuffer&) = delete;
-    ScratchBuffer& operator=(const ScratchBuffer&) = delete;
-    void Grow()
-    {
-        size = OzmMemCheckedSize(size, 2);
-        data = static_cast<char*>(OzmMemRealloc(data, size));
-    }
-    char* data;
-    size_t size;
-};
-}  // namespace
-
-bool OzmPlatformGetCurrentFolder(OzmString& folder)
-{
-    folder.Clear();
-    ScratchBuffer buffer(256);
-    while (!getcwd(buffer.data, buffer.size)) {
-        if (errno != ERANGE) return false;
-        buffer.Grow();
-    }
-    folder = buffer.data;
-    return true;
+    if (!buffer || capacity == 0) return eOzmPlatformBufferTooSmall;
+    if (getcwd(buffer, capacity)) return eOzmPlatformFilled;
+    return errno == ERANGE ? eOzmPlatformBufferTooSmall : eOzmPlatformFailed;
 }
 
 bool OzmPlatformSetCurrentFolder(const char* folder)
@@ -43,41 +17,31 @@ bool OzmPlatformSetCurrentFolder(const char* folder)
     return folder && chdir(folder) == 0;
 }
 
-void OzmPlatformGetTempFolder(OzmString& folder)
+const char* OzmPlatformGetTempFolder()
 {
     const char* tmp = std::getenv("TMPDIR");
-    folder = (tmp && tmp[0]) ? tmp : "/tmp";
-    if (folder[int(folder.GetLen()) - 1] != '/') folder += '/';
+    return (tmp && tmp[0]) ? tmp : "/tmp";
 }
 
-bool OzmPlatformGetExecutableFolder(OzmString& folder)
+EOzmPlatformFill OzmPlatformGetExecutableFolder(char* buffer, size_t capacity)
 {
-    folder.Clear();
-    ScratchBuffer buffer(256);
-    for (;;) {
-        ssize_t length = readlink("/proc/self/exe", buffer.data, buffer.size);
-        if (length < 0) return false;
-        if (size_t(length) < buffer.size) {
-            buffer.data[length] = 0;
-            break;
-        }
-        buffer.Grow();  // the link may have been cut: read it again with more room
-    }
-    char* slash = std::strrchr(buffer.data, '/');
-    if (!slash) return false;
+    if (!buffer || capacity < 2) return eOzmPlatformBufferTooSmall;
+    ssize_t length = readlink("/proc/self/exe", buffer, capacity);
+    if (length < 0) return eOzmPlatformFailed;
+    // A link that fills the buffer may have been cut.
+    if (size_t(length) >= capacity) return eOzmPlatformBufferTooSmall;
+    buffer[length] = 0;
+    char* slash = std::strrchr(buffer, '/');
+    if (!slash) return eOzmPlatformFailed;
     slash[1] = 0;
-    folder = buffer.data;
-    return true;
+    return eOzmPlatformFilled;
 }
 
-bool OzmPlatformCreateTempFile(const char* prefix, OzmString& path)
+bool OzmPlatformCreateTempFile(char* pathTemplate)
 {
-    path.Clear();
-    OzmString name(prefix ? prefix : "");
-    name += "XXXXXX";
-    int fd = mkstemp(name.Buffer());
+    if (!pathTemplate) return false;
+    int fd = mkstemp(pathTemplate);
     if (fd < 0) return false;
     close(fd);
-    path.Swap(name);
     return true;
 }

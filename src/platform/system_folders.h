@@ -1,22 +1,29 @@
 #pragma once
 // The process's folders and temporary files on this system. Paths in and
-// out are native UTF-8 (see native_path.h).
+// out are native UTF-8 (see native_path.h); text comes back in the caller's
+// buffer.
 
-class OzmString;
+#include <cstddef>
 
-// The current folder, in full and without a final separator; false (and an
-// empty result) when it cannot be read.
-bool OzmPlatformGetCurrentFolder(OzmString& folder);
+enum EOzmPlatformFill
+{
+    eOzmPlatformFilled,          // the text and its terminator are in the buffer
+    eOzmPlatformBufferTooSmall,  // try again with a larger buffer
+    eOzmPlatformFailed
+};
+
+// The current folder, in full and without a final separator.
+EOzmPlatformFill OzmPlatformGetCurrentFolder(char* buffer, size_t capacity);
 bool OzmPlatformSetCurrentFolder(const char* folder);
 
-// $TMPDIR when set and not empty, else /tmp; always ends with '/'.
-void OzmPlatformGetTempFolder(OzmString& folder);
+// $TMPDIR when set and not empty, else "/tmp"; the final '/' may be missing.
+// The text belongs to the environment: copy it before changing that.
+const char* OzmPlatformGetTempFolder();
 
-// The folder of the running executable, ending with '/'; false (and an empty
-// result) when it cannot be read.
-bool OzmPlatformGetExecutableFolder(OzmString& folder);
+// The folder of the running executable, ending with '/'.
+EOzmPlatformFill OzmPlatformGetExecutableFolder(char* buffer, size_t capacity);
 
-// Creates a new, empty file named prefix followed by random characters
-// (mkstemp: exclusive, mode 0600, unpredictable name) and writes its path.
-// The prefix holds the folder and the leading part of the name.
-bool OzmPlatformCreateTempFile(const char* prefix, OzmString& path);
+// Creates a new, empty file from pathTemplate, which ends in "XXXXXX"
+// (mkstemp: exclusive, mode 0600, unpredictable name); the six characters
+// are replaced in place with those of the name made.
+bool OzmPlatformCreateTempFile(char* pathTemplate);

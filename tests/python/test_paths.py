@@ -192,3 +192,95 @@ def test_folder_listing(tmp_path):
     assert OzmFolder.eFolderEntry == 1 and OzmFolder.EEntryType.eFolderEntry != 1
     with pytest.raises(TypeError):
         OzmFolder(folder)
+
+
+# Every path or file-name argument refuses an embedded NUL, as os does: the
+# C++ side would otherwise read only the text before it.
+NUL_CALLS = {
+    "Bind_root": lambda v: P.Bind(v, "x"),
+    "Bind_file": lambda v: P.Bind("/r", v),
+    "ChangeExtension": lambda v: P.ChangeExtension(v, ".ozm"),
+    "ChangeExtension_extension": lambda v: P.ChangeExtension("a.txt", v),
+    "Clean": P.Clean,
+    "Create": P.Create,
+    "Delete": P.Delete,
+    "Exist": P.Exist,
+    "GenerateFileName_folder": lambda v: P.GenerateFileName(v, "p"),
+    "GenerateFileName_prefix": lambda v: P.GenerateFileName("", v),
+    "GetExtensionName": P.GetExtensionName,
+    "GetFileName": P.GetFileName,
+    "GetFolderName": P.GetFolderName,
+    "GetRelativeFilePath": lambda v: P.GetRelativeFilePath("/", v),
+    "GetRelativePath": lambda v: P.GetRelativePath(v, "/x"),
+    "IsEmpty": P.IsEmpty,
+    "IsRelative": P.IsRelative,
+    "Resolve": P.Resolve,
+    "OzmSetCurrentWorkPath": ozm.OzmSetCurrentWorkPath,
+    "OzmSetSystemTempPath": ozm.OzmSetSystemTempPath,
+    "OzmFolder_Open": lambda v: OzmFolder().Open(v),
+}
+
+
+# The text before the NUL names a folder of the test's own, so that even a
+# call that read only that part could touch nothing else.
+@pytest.mark.parametrize("call", NUL_CALLS.values(), ids=NUL_CALLS.keys())
+@pytest.mark.parametrize("kind", ["str", "bytes", "bytearray", "alone"])
+def test_embedded_nul_is_refused(call, kind, tmp_path, temp_setting):
+    victim = tmp_path / "victim"
+    victim.mkdir()
+    (victim / "keep").write_text("keep")
+    text = {"str": str(victim) + "\x00/nonexistent", "bytes": os.fsencode(victim) + b"\x00.ozm",
+            "bytearray": bytearray(os.fsencode(victim) + b"\x00"), "alone": "\x00"}[kind]
+    cwd = str(ozm.OzmGetCurrentWorkPath())
+    temp = str(ozm.OzmGetSystemTempPath())
+    with pytest.raises(ValueError, match="embedded null byte"):
+        call(text)
+    assert str(ozm.OzmGetCurrentWorkPath()) == cwd
+    assert str(ozm.OzmGetSystemTempPath()) == temp
+    assert os.listdir(victim) == ["keep"] and os.listdir(tmp_path) == ["victim"]
+
+
+def test_embedded_nul_probe_cases():
+    with pytest.raises(ValueError, match="embedded null byte"):
+        P.Exist("/tmp\x00/nonexistent")
+    with pytest.raises(ValueError, match="embedded null byte"):
+        P.Clean("/etc/passwd\x00.ozm")
+
+
+def test_path_arguments_take_str_bytes_and_none():
+    assert P.Clean("a/./b\\c") == "a/b/c"
+    assert P.Clean(b"a/./b") == "a/b"
+    assert P.Clean(bytearray(b"a/./b")) == "a/b"
+    assert str(P.Clean("é/../ü")) == "ü"
+    assert P.Clean(None) == ""
+    with pytest.raises(TypeError, match=r"Clean\(str\): argument 1 has unexpected type 'int'"):
+        P.Clean(1)
+
+
+def test_relative_answers_bind_back():
+    for base, target in [("/", "/x:"), ("/base/", "/base/c:/f.txt"), ("/a/b/", "/a/c/f.txt")]:
+        relative = str(P.GetRelativePath(base, target))
+        assert P.IsRelative(relative)
+        assert P.Bind(base, relative) == P.Clean(target)
+    assert P.GetRelativePath("/", "/x:") == "./x:"
+
+
+def test_generate_file_name_keeps_to_its_folder(tmp_path):
+    box = tmp_path / "box"
+    box.mkdir()
+    for prefix in ("../escaped-", "..\\escaped-", "sub/p"):
+        assert P.GenerateFileName(str(box), prefix) == ""
+    assert os.listdir(tmp_path) == ["box"] and os.listdir(box) == []
+
+
+def test_delete_never_goes_through_a_link(tmp_path_factory, tmp_path):
+    outside = tmp_path_factory.mktemp("outside")
+    (outside / "target").mkdir()
+    (outside / "target" / "keep").write_text("keep")
+    (tmp_path / "d").mkdir()
+    os.symlink(outside / "target", tmp_path / "d" / "link")
+    for path in ("d/link/.", "d/link/sub/..", "d/link/..", "d/.", "d/link/../target"):
+        assert not P.Delete(str(tmp_path) + "/" + path)
+    assert (outside / "target" / "keep").read_text() == "keep"
+    assert os.path.islink(tmp_path / "d" / "link")
+    assert P.Delete(str(tmp_path) + "/./d") and os.listdir(tmp_path) == []

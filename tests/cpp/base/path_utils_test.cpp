@@ -68,6 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"clean_drive_above_root_kept", [] { return P::Clean("C:/.."); }, "C:/.."},
         PathCase{"clean_network_kept", [] { return P::Clean("\\\\srv\\share\\x"); }, "\\\\srv\\share\\x"},
         PathCase{"clean_null", [] { return P::Clean(nullptr); }, ""},
+        PathCase{"clean_keeps_dot_before_drive_like_name", [] { return P::Clean("./c:/x/../y"); }, "./c:/y"},
 
         PathCase{"bind_empty_root", [] { return P::Bind("", "x", false); }, "x"},
         PathCase{"bind_empty_root_clean", [] { return P::Bind("", "x"); }, "x"},
@@ -114,6 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "../b/f.txt"},
         PathCase{"relative_other_share", [] { return P::GetRelativePath("\\\\srv\\one\\", "\\\\srv\\two\\f.txt"); },
                  "\\\\srv\\two\\f.txt"},
+        PathCase{"relative_drive_like_name", [] { return P::GetRelativePath("/", "/x:"); }, "./x:"},
+        PathCase{"relative_drive_like_folder", [] { return P::GetRelativePath("/base/", "/base/c:/f.txt"); },
+                 "./c:/f.txt"},
 
         PathCase{"relative_file_sibling", [] { return P::GetRelativeFilePath("/a/b/", "/a/c/f.txt"); }, "../c/f.txt"},
         PathCase{"relative_file_same_folder", [] { return P::GetRelativeFilePath("/a/b/", "/a/b/f.txt"); }, "f.txt"},
@@ -122,8 +126,27 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"relative_file_foreign_kept", [] { return P::GetRelativeFilePath("/a/", "C:\\x\\f.txt"); },
                  "C:\\x\\f.txt"},
         PathCase{"relative_file_local_from_foreign", [] { return P::GetRelativeFilePath("C:\\a\\", "/x/f.txt"); },
-                 "/x/f.txt"}),
+                 "/x/f.txt"},
+        PathCase{"relative_file_drive_like_folder", [] { return P::GetRelativeFilePath("/", "/x:/f.txt"); },
+                 "./x:/f.txt"}),
     [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+
+// A relative answer is one IsRelative accepts and Bind turns back into the
+// target, whatever the names look like.
+TEST(RelativePath, BindsBackToTheTarget)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/", "/x:"},          {"/base/", "/base/c:/f.txt"}, {"/a/b/", "/a/c:/f.txt"},
+        {"/a/b/", "/a/c/f.txt"}, {"/a/", "/a/z:"},            {"/a/b/", "/a/b/x:y"},
+    };
+    for (const auto& [base, target] : cases) {
+        OzmString relative = P::GetRelativePath(base, target);
+        EXPECT_TRUE(P::IsRelative(relative)) << base << " " << target << " -> " << relative.Buffer();
+        EXPECT_STREQ(P::Bind(base, relative).Buffer(), P::Clean(target).Buffer()) << base << " " << target;
+        OzmString file = P::GetRelativeFilePath(base, target);
+        EXPECT_STREQ(P::Bind(base, file).Buffer(), P::Clean(target).Buffer()) << base << " " << target;
+    }
+}
 
 // ---------------------------------------------------------------- file system
 
@@ -241,6 +264,50 @@ TEST_F(PathFolders, DeleteNeverFollowsLinks)
     EXPECT_FALSE(P::Delete("tree"));
 }
 
+// The link points into another temporary folder (a level down, so that even
+// its ".." stays inside): nothing there may change.
+TEST_F(PathFolders, DeleteNeverGoesThroughALink)
+{
+    TempFolder outside;
+    fs::create_directories(outside / "target/sub");
+    fs::create_directories(outside / "d");
+    WriteBytes(outside / "target/file", "keep");
+    WriteBytes(outside / "target/sub/file", "keep");
+    WriteBytes(outside / "d/file", "keep");
+    fs::create_directories(dir / "d/own");
+    WriteBytes(dir / "d/own/file", "x");
+    fs::create_directory_symlink(outside / "target", dir / "d/link");
+
+    for (const char* path : {"d/link/.", "d/link/./", "d/link/sub", "d/link/sub/..", "d/link/..", "d/link/../d",
+                             "d\\link\\sub"}) {
+        EXPECT_FALSE(P::Delete(path)) << path;
+        EXPECT_FALSE(P::Delete((real + "/" + path).c_str())) << path;
+    }
+    EXPECT_EQ(ReadBytes(outside / "target/file"), "keep");
+    EXPECT_EQ(ReadBytes(outside / "target/sub/file"), "keep");
+    EXPECT_EQ(ReadBytes(outside / "d/file"), "keep");
+    EXPECT_TRUE(fs::exists(dir / "d/link"));
+    EXPECT_EQ(ReadBytes(dir / "d/own/file"), "x");
+}
+
+// A folder named through "." or ".." has no name left to remove it by:
+// refused before anything inside is emptied.
+TEST_F(PathFolders, DeleteRefusesPathsEndingInDots)
+{
+    fs::create_directories(dir / "d/own/inner");
+    WriteBytes(dir / "d/own/file", "x");
+    for (const char* path : {"d/own/.", "d/own/./", "d/own/inner/..", "d/own/inner/../", "d/.."})
+        EXPECT_FALSE(P::Delete(path)) << path;
+    EXPECT_EQ(ReadBytes(dir / "d/own/file"), "x");
+    EXPECT_TRUE(fs::is_directory(dir / "d/own/inner"));
+
+    // Dots on the way are applied as the file system does.
+    EXPECT_TRUE(P::Delete("d/own/inner/../../own/./inner"));
+    EXPECT_FALSE(fs::exists(dir / "d/own/inner"));
+    EXPECT_TRUE(P::Delete((real + "/./d/../d/own").c_str()));
+    EXPECT_FALSE(fs::exists(dir / "d/own"));
+}
+
 TEST_F(PathFolders, IsEmpty)
 {
     EXPECT_TRUE(P::IsEmpty("missing"));
@@ -276,6 +343,15 @@ TEST_F(PathFolders, GenerateFileNameMakesAFileOfOurOwn)
         EXPECT_EQ(path.rfind(Here("tmp/p"), 0), 0u) << folder << " -> " << path;
     }
     EXPECT_EQ(std::string(P::GenerateFileName(nullptr, nullptr).Buffer()).rfind(Here("tmp/"), 0), 0u);
+}
+
+TEST_F(PathFolders, GenerateFileNameRefusesAPrefixWithAFolder)
+{
+    fs::create_directory(dir / "box");
+    for (const char* prefix : {"../escaped-", "..\\escaped-", "sub/p", "/abs"})
+        EXPECT_STREQ(P::GenerateFileName(Here("box").c_str(), prefix).Buffer(), "") << prefix;
+    EXPECT_TRUE(fs::is_empty(dir / "box"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1) << "nothing beside box";
 }
 
 TEST_F(PathFolders, TemporaryFolderSetting)

@@ -4,13 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "base/message.h"
 #include "objects/class_registry.h"
 #include "objects/manager.h"
 #include "objects/property.h"
+#include "objects/startup.h"
+#include "sdk_startup.h"
 
 namespace {
 // Registers every row of the built-in table by its data alone (no slots),
-// as the first manager will once all classes exist.
+// so that every built-in class name is in the registry.
 struct RegistryFixture : ::testing::Test
 {
     void SetUp() override
@@ -62,11 +65,11 @@ TEST(OzmBuiltInClasses, TableIsOrderedParentsFirst)
     for (int i = 0; i < count; ++i) enabled += rows[i].mSlot ? 1 : 0;
 
     OzmFileClassMap fileClasses;
-    OzmRegisterBuiltInClasses(&fileClasses);
+    OzmStartupRegisterClasses(&fileClasses);
     EXPECT_EQ(OzmGetClassCount(), enabled);
     for (int i = 0; i < count; ++i)
         EXPECT_TRUE(!rows[i].mSlot || *rows[i].mSlot == OzmFindClass(rows[i].mName)) << rows[i].mName;
-    OzmUnregisterClasses();
+    OzmStartupUnregisterClasses();
     for (int i = 0; i < count; ++i)
         EXPECT_TRUE(!rows[i].mSlot || !rows[i].mSlot->IsValid()) << rows[i].mName;  // no dangling slots
     EXPECT_EQ(OzmGetClassCount(), 0);
@@ -265,4 +268,50 @@ TEST(OzmClassId, InvalidIdAnswersEmpty)
     EXPECT_FALSE(OzmGetNextClass(own).IsValid());  // not in the registry
     own.Destroy();
     EXPECT_FALSE(own.IsValid());
+}
+
+namespace {
+std::string gStepTrail;
+OzmClassId gSlotA, gSlotC;
+void StepOne() { gStepTrail += "1" + std::to_string(OzmGetClassCount()); }
+void UndoOne() { gStepTrail += "-1"; }
+void StepTwo() { gStepTrail += "2" + std::to_string(OzmGetClassCount()); }
+void UndoTwo() { gStepTrail += "-2"; }
+}  // namespace
+
+TEST(OzmClassTable, StepsRunBetweenRowsAndUndoInReverse)
+{
+    // Row B has no slot: it is skipped, but the step after it still runs.
+    const OzmBuiltInClass rows[] = {
+        {"TableA", -1, "A", nullptr, "A::", &gSlotA, nullptr},
+        {"TableB", 0, "B", nullptr, nullptr, nullptr, nullptr},
+        {"TableC", 0, "C", "Sub", nullptr, &gSlotC, nullptr},
+    };
+    const OzmClassTableStep steps[] = {{"TableA", StepOne, UndoOne}, {"TableB", StepTwo, UndoTwo}};
+    gStepTrail.clear();
+    OzmFileClassMap fileClasses;
+    OzmRegisterClassTable(rows, 3, steps, 2, &fileClasses);
+    EXPECT_EQ(gStepTrail, "1121");  // each step saw the classes registered before it
+    EXPECT_EQ(OzmGetClassCount(), 2);
+    EXPECT_TRUE(gSlotC.Is(gSlotA));
+    EXPECT_STREQ(gSlotC.GetObjectTypePrefix(), "A::");
+    EXPECT_EQ(OzmFindFileClass(fileClasses, "C", "Sub"), gSlotC);
+    EXPECT_FALSE(OzmFindClass("TableB").IsValid());
+
+    OzmUnregisterClassTable(rows, 3, steps, 2);
+    EXPECT_EQ(gStepTrail, "1121-2-1");
+    EXPECT_EQ(OzmGetClassCount(), 0);
+    EXPECT_FALSE(gSlotA.IsValid());
+    EXPECT_FALSE(gSlotC.IsValid());
+}
+
+TEST(OzmBuiltInClasses, LogKindsLiveWithTheClasses)
+{
+    OzmLogMsg message("OzmLogMsg:Error");
+    EXPECT_STREQ(message.GetKindLabel().Buffer(), "LOG");
+    OzmFileClassMap fileClasses;
+    OzmStartupRegisterClasses(&fileClasses);
+    EXPECT_STREQ(message.GetKindLabel().Buffer(), "ERROR");
+    OzmStartupUnregisterClasses();
+    EXPECT_STREQ(message.GetKindLabel().Buffer(), "LOG");
 }

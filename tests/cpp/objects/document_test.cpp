@@ -230,7 +230,6 @@ TEST_F(DocumentTest, DocumentInfoPropertiesAndClear)
     info->mComment = "comment";
     TestThing* picture = Make<TestThing>("picture");
     info->SceneThumbnail.ConnectSrcObject(picture);
-    EXPECT_EQ(info->GetSceneThumbnail(), nullptr);
 
     info->Clear();
     EXPECT_STREQ(info->mTitle.Buffer(), "");

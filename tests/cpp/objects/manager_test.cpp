@@ -10,6 +10,8 @@
 #include "objects/manager.h"
 #include "objects/object.h"
 #include "objects/peripheral.h"
+#include "fileio/io_plugin_registry.h"
+#include "support/counting_hooks.h"
 
 namespace {
 int sLiveTestObjects = 0;
@@ -61,6 +63,36 @@ TEST(OzmManager, FileFormatVersionIsSevenSevenZero)
     EXPECT_EQ(major, 7);
     EXPECT_EQ(minor, 7);
     EXPECT_EQ(revision, 0);
+}
+
+TEST(OzmManager, EveryManagerOwnsItsOwnIOPluginRegistry)
+{
+    ManagerPtr first = NewManager();
+    ManagerPtr second = NewManager();
+    OzmIOPluginRegistry* registry = OzmIOPluginRegistry::Of(first.get());
+    ASSERT_NE(registry, nullptr);
+    EXPECT_EQ(registry, first->GetIOPluginRegistry());
+    EXPECT_NE(OzmIOPluginRegistry::Of(second.get()), nullptr);
+    EXPECT_NE(OzmIOPluginRegistry::Of(second.get()), registry);
+    EXPECT_EQ(OzmIOPluginRegistry::Of(nullptr), nullptr);
+}
+
+TEST(OzmManager, ItsWholeLifeGoesThroughTheAllocationHooks)
+{
+    OzmCountingHooks hooks;
+    ManagerPtr manager = NewManager();
+    const long long setUp = OzmCountingHooks::Blocks();
+    EXPECT_GT(setUp, 0);
+    OzmClassId testClass = manager->RegisterClass("ManagerTestObject", OzmClassId(), AllocateTestObject);
+    OzmObject* container = manager->CreateNewObjectFromClassId(testClass, "container");
+    ASSERT_NE(manager->CreateNewObjectFromClassId(testClass, "inside", container), nullptr);
+    manager->GetMessageEmitter();
+    manager->SetUserNotification(new OzmUserNotification);
+    EXPECT_GT(OzmCountingHooks::Blocks(), setUp);
+    manager.reset();
+    // Everything the manager, its registry, its objects, its notification
+    // and the process tables took has gone back through the same hooks.
+    EXPECT_EQ(OzmCountingHooks::Frees(), OzmCountingHooks::Blocks());
 }
 
 TEST(OzmManager, DestructionDestroysEveryRemainingObject)
@@ -146,7 +178,7 @@ TEST(OzmManager, OwnsItsUserNotification)
 {
     int cleared = 0, destroyed = 0;
     ManagerPtr manager = NewManager();
-    manager->SetUserNotification(OzmHookNew<CountingNotification>(&cleared, &destroyed));
+    manager->SetUserNotification(new CountingNotification(&cleared, &destroyed));
     EXPECT_NE(manager->GetUserNotification(), nullptr);
     manager.reset();
     EXPECT_EQ(cleared, 1);

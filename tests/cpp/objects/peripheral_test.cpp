@@ -17,6 +17,22 @@ class PlainObject : public OzmObject
 public:
     PlainObject() : OzmObject(nullptr, "object") {}
 };
+
+// An object whose content is one int.
+class IntContentObject : public OzmObject
+{
+public:
+    IntContentObject() : OzmObject(nullptr, "content") {}
+    bool WriteContentTo(OzmUserStream& stream) const override
+    {
+        return stream.Write(&mValue, sizeof(mValue)) == sizeof(mValue);
+    }
+    bool ReadContentFrom(OzmUserStream& stream) override
+    {
+        return stream.Read(&mValue, sizeof(mValue)) == sizeof(mValue);
+    }
+    int mValue = 0;
+};
 }  // namespace
 
 namespace {
@@ -101,7 +117,7 @@ TEST_F(OzmTempFileTest, PeripheralGivesBackOnlyWhatItStored)
         firstFile = peripheral.GetFilePath().Buffer();
         EXPECT_TRUE(std::filesystem::exists(firstFile));
 
-        // Objects cannot write their content out yet, so nothing is stored.
+        // An object without off-loadable content stores nothing.
         EXPECT_FALSE(peripheral.UnloadContentOf(&object));
         EXPECT_FALSE(peripheral.LoadContentOf(&object));
 
@@ -117,4 +133,22 @@ TEST_F(OzmTempFileTest, PeripheralGivesBackOnlyWhatItStored)
     }
     // Destruction deletes the file it used.
     EXPECT_EQ(FileCount(), 0);
+}
+
+TEST_F(OzmTempFileTest, PeripheralStoresWhatObjectsWriteAndGivesBackTheNewestCopy)
+{
+    IntContentObject object, other;
+    OzmTempFilePeripheral peripheral;
+    object.mValue = 7;
+    other.mValue = 9;
+    ASSERT_TRUE(peripheral.UnloadContentOf(&object));
+    ASSERT_TRUE(peripheral.UnloadContentOf(&other));
+    object.mValue = 8;
+    ASSERT_TRUE(peripheral.UnloadContentOf(&object));  // the first copy goes stale
+
+    object.mValue = other.mValue = 0;
+    EXPECT_TRUE(peripheral.LoadContentOf(&object));
+    EXPECT_EQ(object.mValue, 8);
+    EXPECT_TRUE(peripheral.LoadContentOf(&other));
+    EXPECT_EQ(other.mValue, 9);
 }

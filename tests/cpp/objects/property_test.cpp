@@ -695,8 +695,6 @@ TEST(OzmProperty, InvalidHandleAnswersEmpty)
     EXPECT_EQ(OzmPropertyDouble1().Get(), 0.0);
     EXPECT_EQ(OzmPropertyString().Get(), "");
     EXPECT_EQ(OzmPropertyOzmTime().Get(), OzmTime());
-    EXPECT_EQ(p.GetCurveNode(), nullptr);
-    EXPECT_FALSE(p.IsAnimated());
     EXPECT_TRUE(OzmProperty() == p);
     EXPECT_FALSE(OzmProperty() < p);
 }

@@ -1,0 +1,26 @@
+#pragma once
+// The steps of a manager's life that reach the subsystems above the object
+// model. The SDK's start-up file (src/sdk_startup.cpp), the one place that
+// knows every subsystem, defines them; the manager calls them, which also
+// keeps that file in every program linked with the static library.
+
+#include "objects/class_registry.h"
+
+class OzmManager;
+class OzmManagerService;
+
+// First manager of the process, before the symbol pool: the process-wide
+// pools of the higher subsystems.
+void OzmStartupCreatePools();
+// Last manager, after the symbol pool.
+void OzmStartupDestroyPools();
+
+// Every manager: its IO plug-in registry, which the manager owns.
+OzmManagerService* OzmStartupCreateIOPluginRegistry(OzmManager* manager);
+
+// First manager: the built-in classes in table order, with the steps that
+// run between rows, entered into the manager's file-class map.
+void OzmStartupRegisterClasses(OzmFileClassMap* fileClasses);
+// Last manager: undoes the steps, empties the class set and makes the
+// built-in slots invalid.
+void OzmStartupUnregisterClasses();

@@ -1,0 +1,17 @@
+#pragma once
+// The wall clock, as calendar fields.
+
+struct OzmPlatformCalendarTime
+{
+    int year = 0;
+    int month = 0;  // 1 to 12
+    int day = 0;    // 1 to 31
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int millisecond = 0;
+};
+
+// False (and every field 0) when the clock cannot be read or converted.
+bool OzmPlatformGetLocalTime(OzmPlatformCalendarTime& time);
+bool OzmPlatformGetUniversalTime(OzmPlatformCalendarTime& time);

@@ -1,0 +1,62 @@
+#include "platform/file_system.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+void FillInfo(const struct stat& record, OzmPlatformFileInfo& info)
+{
+    if (S_ISREG(record.st_mode))
+        info.type = eOzmPlatformRegularFile;
+    else if (S_ISDIR(record.st_mode))
+        info.type = eOzmPlatformFolder;
+    else if (S_ISLNK(record.st_mode))
+        info.type = eOzmPlatformLink;
+    else
+        info.type = eOzmPlatformOtherFile;
+    info.size = int64_t(record.st_size);
+    info.modificationTime = int64_t(record.st_mtime);
+    info.device = uint64_t(record.st_dev);
+    info.inode = uint64_t(record.st_ino);
+}
+}  // namespace
+
+bool OzmPlatformGetFileInfo(const char* path, OzmPlatformFileInfo& info)
+{
+    struct stat record;
+    if (!path || stat(path, &record) != 0) return false;
+    FillInfo(record, info);
+    return true;
+}
+
+bool OzmPlatformGetOpenFileInfo(FILE* file, OzmPlatformFileInfo& info)
+{
+    struct stat record;
+    if (!file || fstat(fileno(file), &record) != 0) return false;
+    FillInfo(record, info);
+    return true;
+}
+
+bool OzmPlatformIsSameFile(const OzmPlatformFileInfo& a, const OzmPlatformFileInfo& b)
+{
+    return a.device == b.device && a.inode == b.inode;
+}
+
+bool OzmPlatformSetFileTimes(const char* path, int64_t accessTime, int64_t modificationTime)
+{
+    if (!path) return false;
+    struct timespec times[2] = {{time_t(accessTime), 0}, {time_t(modificationTime), 0}};
+    return utimensat(AT_FDCWD, path, times, 0) == 0;
+}
+
+bool OzmPlatformDeleteFile(const char* path)
+{
+    return path && unlink(path) == 0;
+}
+
+bool OzmPlatformCreateFolder(const char* path)
+{
+    return path && (mkdir(path, 0777) == 0 || errno == EEXIST);
+}

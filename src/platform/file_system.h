@@ -1,0 +1,38 @@
+#pragma once
+// Files and folders named by native paths: what they are, their times, and
+// creating and removing single entries.
+
+#include <cstdint>
+#include <cstdio>
+
+enum EOzmPlatformFileType
+{
+    eOzmPlatformRegularFile,
+    eOzmPlatformFolder,
+    eOzmPlatformOtherFile,  // device, pipe, socket
+    eOzmPlatformLink        // only from the calls that do not follow links
+};
+
+struct OzmPlatformFileInfo
+{
+    EOzmPlatformFileType type = eOzmPlatformOtherFile;
+    int64_t size = 0;
+    int64_t modificationTime = 0;  // seconds since 1970
+    uint64_t device = 0;
+    uint64_t inode = 0;
+};
+
+// What path names, following symbolic links; false when it does not exist.
+bool OzmPlatformGetFileInfo(const char* path, OzmPlatformFileInfo& info);
+// The same for the file behind an open stream.
+bool OzmPlatformGetOpenFileInfo(FILE* file, OzmPlatformFileInfo& info);
+// True when both records describe one and the same file.
+bool OzmPlatformIsSameFile(const OzmPlatformFileInfo& a, const OzmPlatformFileInfo& b);
+
+// Seconds since 1970, whole seconds.
+bool OzmPlatformSetFileTimes(const char* path, int64_t accessTime, int64_t modificationTime);
+// Removes a file or link, never a folder.
+bool OzmPlatformDeleteFile(const char* path);
+// Creates one folder (mode 0777 less the umask); true when it was made or
+// an entry of that name exists.
+bool OzmPlatformCreateFolder(const char* path);

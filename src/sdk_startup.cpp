@@ -1,0 +1,192 @@
+#include "sdk_startup.h"
+
+#include <string_view>
+
+#include "animation/key_block_pool.h"
+#include "base/message.h"
+#include "fileio/io_plugin_registry.h"
+#include "objects/callback.h"
+#include "objects/collection.h"
+#include "objects/display_layer.h"
+#include "objects/document.h"
+#include "objects/document_info.h"
+#include "objects/object.h"
+#include "objects/startup.h"
+
+namespace {
+// Built-in classes in registration order; parents precede their children.
+// A row without a slot names a class the SDK does not define: it is
+// skipped, and no class the SDK defines derives from it.
+constexpr OzmBuiltInClass kBuiltIn[] = {
+    {"OzmObject", -1, "Object", nullptr, nullptr, &OzmObject::ClassId, &OzmObject::Allocate},
+    {"OzmThumbnail", 0, "Thumbnail", nullptr, "Thumbnail::", nullptr, nullptr},
+    {"OzmDocumentInfo", 0, "SceneInfo", nullptr, nullptr, &OzmDocumentInfo::ClassId, &OzmDocumentInfo::Allocate},
+    {"OzmGeometryWeightedMap", 0, "GeometryWeightedMap", nullptr, "GeometryWeightedMap::", nullptr, nullptr},
+    {"OzmPose", 0, "Pose", nullptr, "Pose::", nullptr, nullptr},
+    {"OzmControlSetPlug", 0, "ControlSetPlug", "ControlSetPlug", "ControlSetPlug::", nullptr, nullptr},
+    {"OzmCharacterPose", 0, "Pose", "CharacterPose", "Pose::", nullptr, nullptr},
+    {"OzmIOSettings", 0, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"OzmCache", 0, "Cache", nullptr, "Cache::", nullptr, nullptr},
+    {"OzmGlobalSettings", 0, "GlobalSettings", nullptr, nullptr, nullptr, nullptr},
+    {"OzmIOBase", 0, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"OzmEnvironment", 0, "VOzmEnvironment", nullptr, "VOzmEnvironment::", nullptr, nullptr},
+    {"OzmObjectMetaData", 0, "ObjectMetaData", "ObjectMetaData", "ObjectMetaData::", nullptr, nullptr},
+    {"OzmCollection", 0, "Collection", nullptr, "Collection::", &OzmCollection::ClassId, &OzmCollection::Allocate},
+    {"OzmCollectionExclusive", 13, "CollectionExclusive", nullptr, "CollectionExclusive::", &OzmCollectionExclusive::ClassId,
+     &OzmCollectionExclusive::Allocate},
+    {"OzmDocument", 13, "Document", nullptr, "Document::", &OzmDocument::ClassId, &OzmDocument::Allocate},
+    {"OzmScene", 15, "Scene", nullptr, "Scene::", nullptr, nullptr},
+    {"OzmLibrary", 15, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"OzmContainer", 0, "Container", "Container", "Container::", nullptr, nullptr},
+    {"OzmContainerTemplate", 0, "Container", "ContainerTemplate", nullptr, nullptr, nullptr},
+    {"OzmSceneReference", 0, "SceneReference", "SceneReference", "SceneReference::", nullptr, nullptr},
+    {"OzmSelectionSet", 13, "Collection", "SelectionSet", "SelectionSet::", nullptr, nullptr},
+    {"OzmSelectionNode", 0, "SelectionNode", nullptr, "SelectionNode::", nullptr, nullptr},
+    {"OzmDisplayLayer", 14, "CollectionExclusive", "DisplayLayer", "DisplayLayer::", &OzmDisplayLayer::ClassId,
+     &OzmDisplayLayer::Allocate},
+    {"OzmMediaClip", 0, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"OzmAudioLayer", 13, "AudioLayer", nullptr, "AudioLayer::", nullptr, nullptr},
+    {"OzmAudio", 24, "Audio", "Clip", "Audio::", nullptr, nullptr},
+    {"OzmAnimStack", 13, "AnimationStack", nullptr, "AnimStack::", nullptr, nullptr},
+    {"OzmAnimLayer", 13, "AnimationLayer", nullptr, "AnimLayer::", nullptr, nullptr},
+    {"OzmAnimCurveNode", 0, "AnimationCurveNode", nullptr, "AnimCurveNode::", nullptr, nullptr},
+    {"OzmAnimCurveBase", 0, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"OzmAnimCurve", 30, "AnimationCurve", nullptr, "AnimCurve::", nullptr, nullptr},
+    {"OzmAnimCurveVFCurve", 31, "AnimationCurve", nullptr, nullptr, nullptr, nullptr},
+    {"OzmAnimEvaluator", 0, nullptr, nullptr, "AnimEvaluator::", nullptr, nullptr},
+    {"OzmAnimEvalClassic", 33, "AnimationEvaluator", nullptr, nullptr, nullptr, nullptr},
+    {"OzmImporter", 10, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"OzmExporter", 10, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"OzmCallback", 0, nullptr, nullptr, nullptr, &OzmCallback::ClassId, nullptr},
+    {"OzmEmbeddedFileCallback", 37, nullptr, nullptr, nullptr, &OzmEmbeddedFileCallback::ClassId,
+     &OzmEmbeddedFileCallback::Allocate},
+    {"OzmNode", 0, "Model", nullptr, "Model::", nullptr, nullptr},
+    {"OzmGenericNode", 0, "GenericNode", "GenericNode", "", nullptr, nullptr},
+    {"OzmDeformer", 0, "Deformer", nullptr, "Deformer::", nullptr, nullptr},
+    {"OzmSubDeformer", 0, "SubDeformer", nullptr, "SubDeformer::", nullptr, nullptr},
+    {"OzmConstraint", 0, "Constraint", "Constraint", "Constraint::", nullptr, nullptr},
+    {"OzmVideo", 24, "Video", "Clip", "Video::", nullptr, nullptr},
+    {"OzmSurfaceMaterial", 0, "Material", nullptr, "Material::", nullptr, nullptr},
+    {"OzmNodeAttribute", 0, "NodeAttribute", "NodeAttribute", "NodeAttribute::", nullptr, nullptr},
+    {"OzmSkin", 41, "Deformer", "Skin", nullptr, nullptr, nullptr},
+    {"OzmBlendShape", 41, "Deformer", "BlendShape", nullptr, nullptr, nullptr},
+    {"OzmVertexCacheDeformer", 41, "Deformer", "VertexCacheDeformer", nullptr, nullptr, nullptr},
+    {"OzmCluster", 42, "Deformer", "Cluster", nullptr, nullptr, nullptr},
+    {"OzmBlendShapeChannel", 42, "Deformer", "BlendShapeChannel", nullptr, nullptr, nullptr},
+    {"OzmConstraintAim", 43, "Constraint", "Aim", nullptr, nullptr, nullptr},
+    {"OzmConstraintParent", 43, "Constraint", "Parent-Child", nullptr, nullptr, nullptr},
+    {"OzmConstraintPosition", 43, "Constraint", "Position From Positions", nullptr, nullptr, nullptr},
+    {"OzmConstraintRotation", 43, "Constraint", "Rotation From Rotations", nullptr, nullptr, nullptr},
+    {"OzmConstraintScale", 43, "Constraint", "Scale From Scales", nullptr, nullptr, nullptr},
+    {"OzmCharacter", 43, "Constraint", "Character", nullptr, nullptr, nullptr},
+    {"OzmConstraintSingleChainIK", 43, "Constraint", "Single Chain IK", nullptr, nullptr, nullptr},
+    {"OzmConstraintCustom", 43, "Constraint", "Custom", nullptr, nullptr, nullptr},
+    {"OzmCachedEffect", 46, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"OzmLODGroup", 46, "NodeAttribute", "LodGroup", nullptr, nullptr, nullptr},
+    {"OzmNull", 46, "NodeAttribute", "Null", nullptr, nullptr, nullptr},
+    {"OzmMarker", 46, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"OzmCamera", 46, "NodeAttribute", "Camera", nullptr, nullptr, nullptr},
+    {"OzmCameraStereo", 64, "NodeAttribute", "CameraStereo", nullptr, nullptr, nullptr},
+    {"OzmCameraSwitcher", 46, "NodeAttribute", "CameraSwitcher", nullptr, nullptr, nullptr},
+    {"OzmLight", 46, "NodeAttribute", "Light", nullptr, nullptr, nullptr},
+    {"OzmSkeleton", 46, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"OzmOpticalReference", 46, "NodeAttribute", "Optical", nullptr, nullptr, nullptr},
+    {"OzmLayerContainer", 46, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"OzmGeometryBase", 70, "Geometry", nullptr, "Geometry::", nullptr, nullptr},
+    {"OzmShape", 71, "Geometry", "Shape", nullptr, nullptr, nullptr},
+    {"OzmGeometry", 71, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"OzmMesh", 73, "Geometry", "Mesh", nullptr, nullptr, nullptr},
+    {"OzmPatch", 73, "Geometry", "Patch", nullptr, nullptr, nullptr},
+    {"OzmNurbs", 73, "Geometry", "Nurb", nullptr, nullptr, nullptr},
+    {"OzmNurbsSurface", 73, "Geometry", "NurbsSurface", nullptr, nullptr, nullptr},
+    {"OzmNurbsCurve", 73, "Geometry", "NurbsCurve", nullptr, nullptr, nullptr},
+    {"OzmLine", 73, "Geometry", "Line", nullptr, nullptr, nullptr},
+    {"OzmTrimNurbsSurface", 73, "Geometry", "TrimNurbsSurface", nullptr, nullptr, nullptr},
+    {"OzmBoundary", 73, "Geometry", "Boundary", nullptr, nullptr, nullptr},
+    {"OzmProceduralGeometry", 73, "Geometry", nullptr, nullptr, nullptr, nullptr},
+    {"OzmSubDiv", 73, "Geometry", "Subdiv", nullptr, nullptr, nullptr},
+    {"OzmImplementation", 0, "Implementation", nullptr, "Implementation::", nullptr, nullptr},
+    {"OzmBindingTableBase", 0, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"OzmBindingTable", 85, "BindingTable", nullptr, "BindingTable::", nullptr, nullptr},
+    {"OzmBindingOperator", 85, "BindingOperator", nullptr, "BindingOperator::", nullptr, nullptr},
+    {"OzmTexture", 0, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"OzmFileTexture", 88, "Texture", nullptr, "Texture::", nullptr, nullptr},
+    {"OzmLayeredTexture", 88, "LayeredTexture", nullptr, "LayeredTexture::", nullptr, nullptr},
+    {"OzmProceduralTexture", 88, "ProceduralTexture", nullptr, "ProceduralTexture::", nullptr, nullptr},
+    {"OzmSurfaceLambert", 45, "Material", nullptr, nullptr, nullptr, nullptr},
+    {"OzmSurfacePhong", 92, "Material", nullptr, nullptr, nullptr, nullptr},
+    {"OzmCameraManipulator", 0, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"OzmProcessor", 0, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"OzmProcessorXRefCopy", 95, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"OzmProcessorXRefCopyUserLibrary", 96, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"OzmProcessorShaderDependency", 95, nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+constexpr int kBuiltInCount = int(sizeof(kBuiltIn) / sizeof(kBuiltIn[0]));
+static_assert(kBuiltInCount == 99);
+
+// Steps between rows, in table order: the log message kinds come right
+// after OzmAnimEvalClassic.
+constexpr OzmClassTableStep kSteps[] = {
+    {"OzmAnimEvalClassic", OzmRegisterBuiltInLogMsgTypes, OzmUnregisterBuiltInLogMsgTypes},
+};
+constexpr int kStepCount = int(sizeof(kSteps) / sizeof(kSteps[0]));
+
+constexpr int RowOf(std::string_view name)
+{
+    for (int i = 0; i < kBuiltInCount; ++i)
+        if (name == kBuiltIn[i].mName) return i;
+    return -1;
+}
+
+// Every step names a row, and the steps follow the table's order.
+constexpr bool StepsFollowTheTable()
+{
+    int last = -1;
+    for (const OzmClassTableStep& step : kSteps)
+    {
+        const int row = RowOf(step.mAfterClass);
+        if (row < last) return false;
+        last = row;
+    }
+    return last >= 0 || kStepCount == 0;
+}
+static_assert(StepsFollowTheTable());
+}  // namespace
+
+const OzmBuiltInClass* OzmGetBuiltInClasses(int* count)
+{
+    if (count) *count = kBuiltInCount;
+    return kBuiltIn;
+}
+
+const OzmClassTableStep* OzmGetBuiltInClassSteps(int* count)
+{
+    if (count) *count = kStepCount;
+    return kSteps;
+}
+
+void OzmStartupRegisterClasses(OzmFileClassMap* fileClasses)
+{
+    OzmRegisterClassTable(kBuiltIn, kBuiltInCount, kSteps, kStepCount, fileClasses);
+}
+
+void OzmStartupUnregisterClasses()
+{
+    OzmUnregisterClassTable(kBuiltIn, kBuiltInCount, kSteps, kStepCount);
+}
+
+void OzmStartupCreatePools()
+{
+    OzmKeyBlockPoolCreate();
+}
+
+void OzmStartupDestroyPools()
+{
+    OzmKeyBlockPoolDestroy();
+}
+
+OzmManagerService* OzmStartupCreateIOPluginRegistry(OzmManager*)
+{
+    return new OzmIOPluginRegistry();
+}

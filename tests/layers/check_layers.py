@@ -1,0 +1,169 @@
+#!/usr/bin/env python3
+"""Checks the layering of src/: every #include of a source file names a
+header of its own folder or of a lower one (src/LAYERS lists the folders,
+bottom first), the graph of includes between folders has no cycle, and a
+forward declaration of an SDK class (Ozm...) names one that its own folder
+or a lower one defines, so that no file reaches a higher class by declaring
+it instead of including it. An opaque handle (a struct that is declared and
+never defined, such as a listing whose state the system holds) is the one
+declaration that names no definition.
+
+Usage: check_layers.py [SRC_DIR]   (default: the src/ beside tests/)
+
+Prints one line per fault, "file:line: what", and exits 1 when there is any.
+"""
+
+import os
+import re
+import sys
+
+SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c", ".inl")
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+FORWARD = re.compile(r"^\s*(class|struct)\s+(Ozm\w+)\s*;")
+DEFINITION = re.compile(r"^\s*(?:class|struct)\s+(Ozm\w+)\b(?!\s*;)")
+TOP = "(top)"  # files directly in src/
+
+
+def read_layers(src):
+    path = os.path.join(src, "LAYERS")
+    layers = []
+    with open(path, encoding="utf-8") as listing:
+        for line in listing:
+            name = line.split("#", 1)[0].strip()
+            if name:
+                layers.append(name)
+    return layers
+
+
+def source_files(src):
+    for folder, dirs, files in os.walk(src):
+        dirs.sort()
+        for name in sorted(files):
+            if name.endswith(SOURCE_SUFFIXES):
+                yield os.path.join(folder, name)
+
+
+def folder_of(src, path):
+    """The top-level folder of src/ that holds path; TOP for src/ itself."""
+    parts = os.path.relpath(path, src).split(os.sep)
+    return parts[0] if len(parts) > 1 else TOP
+
+
+def included_file(src, including, quote, name):
+    """The file of src/ that an include names, or None for one outside src/
+    (a system or third-party header)."""
+    candidates = []
+    if quote == '"':
+        candidates.append(os.path.join(os.path.dirname(including), name))
+    candidates.append(os.path.join(src, name))
+    for candidate in candidates:
+        candidate = os.path.normpath(candidate)
+        if os.path.isfile(candidate) and not os.path.relpath(candidate, src).startswith(".."):
+            return candidate
+    return None
+
+
+def find_cycle(edges):
+    """One cycle of the folder graph as a list of folders, or None."""
+    state = {}
+
+    def visit(node, trail):
+        state[node] = "open"
+        trail.append(node)
+        for nxt in sorted(edges.get(node, ())):
+            if state.get(nxt) == "open":
+                return trail[trail.index(nxt):] + [nxt]
+            if nxt not in state:
+                found = visit(nxt, trail)
+                if found:
+                    return found
+        trail.pop()
+        state[node] = "done"
+        return None
+
+    for node in sorted(edges):
+        if node not in state:
+            found = visit(node, [])
+            if found:
+                return found
+    return None
+
+
+def check(src):
+    src = os.path.abspath(src)
+    layers = read_layers(src)
+    rank = {name: i for i, name in enumerate(layers)}
+    rank[TOP] = len(layers)
+    faults = []
+
+    for entry in sorted(os.listdir(src)):
+        if os.path.isdir(os.path.join(src, entry)) and entry not in rank:
+            faults.append(f"{os.path.join(src, entry)}: folder is not listed in {os.path.join(src, 'LAYERS')}")
+
+    files = {}
+    for path in source_files(src):
+        if folder_of(src, path) in rank:  # others are reported above
+            with open(path, encoding="utf-8", errors="replace") as source:
+                files[path] = source.read().splitlines()
+
+    # The lowest folder that defines each SDK class.
+    defined_in = {}
+    for path, lines in files.items():
+        own = folder_of(src, path)
+        for line in lines:
+            match = DEFINITION.match(line)
+            if match:
+                name = match.group(1)
+                if name not in defined_in or rank[own] < rank[defined_in[name]]:
+                    defined_in[name] = own
+
+    edges = {}
+    for path, lines in files.items():
+        own = folder_of(src, path)
+        for number, line in enumerate(lines, 1):
+            where = f"{os.path.relpath(path, src)}:{number}"
+            forward = FORWARD.match(line)
+            if forward:
+                kind, name = forward.groups()
+                home = defined_in.get(name)
+                if home is None and kind == "class":
+                    faults.append(f"{where}: {own}/ declares {name}, which no layer defines")
+                elif home is not None and rank[home] > rank[own]:
+                    faults.append(f"{where}: {own}/ declares {name} of {home}/, a higher layer")
+                continue
+            match = INCLUDE.match(line)
+            if not match:
+                continue
+            target = included_file(src, path, match.group(1), match.group(2))
+            if target is None:
+                continue
+            other = folder_of(src, target)
+            if other not in rank:
+                continue  # reported above
+            if other == TOP and own != TOP:
+                faults.append(f"{where}: {own}/ includes {match.group(2)}, a start-up file above every folder")
+            elif rank[other] > rank[own]:
+                faults.append(f"{where}: {own}/ includes {match.group(2)} of {other}/, a higher layer")
+            if other != own:
+                edges.setdefault(own, set()).add(other)
+
+    cycle = find_cycle(edges)
+    if cycle:
+        faults.append("folder include cycle: " + " -> ".join(cycle))
+    return faults
+
+
+def main(argv):
+    src = argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..", "src")
+    faults = check(src)
+    for fault in faults:
+        print(fault)
+    if faults:
+        print(f"{len(faults)} layering fault(s)")
+        return 1
+    print(f"layering of {os.path.abspath(src)}: no faults")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
