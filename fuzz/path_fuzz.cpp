@@ -11,7 +11,7 @@ namespace {
 bool IsPlainAbsolute(const std::string& path)
 {
     // Local absolute paths without the forms kept as foreign text.
-    return !path.empty() && path[0] == '/' && path.find_first_of(":\\") == std::string::npos;
+    return !path.empty() && path[0] == '/' && path.find('\\') == std::string::npos;
 }
 
 void CheckClean(const char* path)
