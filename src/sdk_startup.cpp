@@ -7,10 +7,12 @@
 #include "fileio/io_plugin_registry.h"
 #include "objects/callback.h"
 #include "objects/collection.h"
+#include "objects/container.h"
 #include "objects/display_layer.h"
 #include "objects/document.h"
 #include "objects/document_info.h"
 #include "objects/object.h"
+#include "objects/simple_objects.h"
 #include "objects/startup.h"
 
 namespace {
@@ -29,16 +31,19 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmCache", 0, "Cache", nullptr, "Cache::", nullptr, nullptr},
     {"OzmGlobalSettings", 0, "GlobalSettings", nullptr, nullptr, nullptr, nullptr},
     {"OzmIOBase", 0, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"OzmEnvironment", 0, "VOzmEnvironment", nullptr, "VOzmEnvironment::", nullptr, nullptr},
-    {"OzmObjectMetaData", 0, "ObjectMetaData", "ObjectMetaData", "ObjectMetaData::", nullptr, nullptr},
+    {"OzmEnvironment", 0, "VOzmEnvironment", nullptr, "VOzmEnvironment::", &OzmEnvironment::ClassId,
+     &OzmEnvironment::Allocate},
+    {"OzmObjectMetaData", 0, "ObjectMetaData", "ObjectMetaData", "ObjectMetaData::", &OzmObjectMetaData::ClassId,
+     &OzmObjectMetaData::Allocate},
     {"OzmCollection", 0, "Collection", nullptr, "Collection::", &OzmCollection::ClassId, &OzmCollection::Allocate},
     {"OzmCollectionExclusive", 13, "CollectionExclusive", nullptr, "CollectionExclusive::", &OzmCollectionExclusive::ClassId,
      &OzmCollectionExclusive::Allocate},
     {"OzmDocument", 13, "Document", nullptr, "Document::", &OzmDocument::ClassId, &OzmDocument::Allocate},
     {"OzmScene", 15, "Scene", nullptr, "Scene::", nullptr, nullptr},
     {"OzmLibrary", 15, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"OzmContainer", 0, "Container", "Container", "Container::", nullptr, nullptr},
-    {"OzmContainerTemplate", 0, "Container", "ContainerTemplate", nullptr, nullptr, nullptr},
+    {"OzmContainer", 0, "Container", "Container", "Container::", &OzmContainer::ClassId, &OzmContainer::Allocate},
+    {"OzmContainerTemplate", 0, "Container", "ContainerTemplate", nullptr, &OzmContainerTemplate::ClassId,
+     &OzmContainerTemplate::Allocate},
     {"OzmSceneReference", 0, "SceneReference", "SceneReference", "SceneReference::", nullptr, nullptr},
     {"OzmSelectionSet", 13, "Collection", "SelectionSet", "SelectionSet::", nullptr, nullptr},
     {"OzmSelectionNode", 0, "SelectionNode", nullptr, "SelectionNode::", nullptr, nullptr},
@@ -61,7 +66,7 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmEmbeddedFileCallback", 37, nullptr, nullptr, nullptr, &OzmEmbeddedFileCallback::ClassId,
      &OzmEmbeddedFileCallback::Allocate},
     {"OzmNode", 0, "Model", nullptr, "Model::", nullptr, nullptr},
-    {"OzmGenericNode", 0, "GenericNode", "GenericNode", "", nullptr, nullptr},
+    {"OzmGenericNode", 0, "GenericNode", "GenericNode", "", &OzmGenericNode::ClassId, &OzmGenericNode::Allocate},
     {"OzmDeformer", 0, "Deformer", nullptr, "Deformer::", nullptr, nullptr},
     {"OzmSubDeformer", 0, "SubDeformer", nullptr, "SubDeformer::", nullptr, nullptr},
     {"OzmConstraint", 0, "Constraint", "Constraint", "Constraint::", nullptr, nullptr},

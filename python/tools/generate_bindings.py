@@ -28,7 +28,13 @@ Steps:
      attribute for every instance: the descriptor now refuses it;
    - a text argument given as a buffer other than bytes was used in place
      and read up to a NUL its memory need not hold: it is now copied into
-     bytes.
+     bytes;
+   - a one-character str refused as a char argument because its UTF-8 form
+     is longer than one byte failed without an exception (SystemError): it
+     now raises the same TypeError as any other refused char.
+   A method with a written docstring (which begins with its signature
+   line) reported a wrong argument without that signature: the wrapper now
+   hands its docstring to the report as every other method does.
 4. Copy the results into the output folder, touching only files whose
    content changed, so an edit to one class rebuilds one wrapper.
 """
@@ -193,6 +199,16 @@ RUNTIME_MENDS = [
 ]
 
 
+RUNTIME_MENDS.append(
+    ("sip_core.c",
+     "    if (parseString_AsEncodedChar(PyUnicode_AsUTF8String(obj), obj, ap) < 0)\n    {\n"
+     "        /* Use the exception set if it was an encoding error. */\n"
+     "        if (!PyUnicode_Check(obj) || PyUnicode_GET_LENGTH(obj) != 1)\n",
+     "    if (parseString_AsEncodedChar(PyUnicode_AsUTF8String(obj), obj, ap) < 0)\n    {\n"
+     "        /* Use the exception set if it was an encoding error. */\n"
+     "        if (!PyErr_Occurred() || !PyUnicode_Check(obj) || PyUnicode_GET_LENGTH(obj) != 1)\n"))
+
+
 def patch_runtime(generated):
     for name, old, new in RUNTIME_MENDS:
         path = os.path.join(generated, name)
@@ -202,6 +218,29 @@ def patch_runtime(generated):
             sys.exit(f"generate_bindings.py: the SIP runtime's {name} changed; review the mends")
         with open(path, "w", encoding="utf-8") as f:
             f.write(text.replace(old, new))
+
+
+NO_METHOD_RE = re.compile(r"sipNoMethod\(sipParseErr, sipName_(\w+), sipName_(\w+), SIP_NULLPTR\);")
+
+
+def patch_wrappers(generated):
+    for name in os.listdir(generated):
+        if not name.endswith(".cpp"):
+            continue
+        path = os.path.join(generated, name)
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+
+        def with_doc(match):
+            doc = f"doc_{match.group(1)}_{match.group(2)}"
+            if f"PyDoc_STRVAR({doc}," not in text:
+                return match.group(0)
+            return f"sipNoMethod(sipParseErr, sipName_{match.group(1)}, sipName_{match.group(2)}, {doc});"
+
+        patched = NO_METHOD_RE.sub(with_doc, text)
+        if patched != text:
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(patched)
 
 
 def sync(generated, out_dir):
@@ -236,6 +275,7 @@ def main():
         if result.returncode != 0:
             sys.exit(result.returncode)
         patch_runtime(os.path.join(work, "build", "ozm"))
+        patch_wrappers(os.path.join(work, "build", "ozm"))
         sync(os.path.join(work, "build", "ozm"), os.path.abspath(args.out))
 
 

@@ -2,6 +2,9 @@
 
 #include "base/alloc.h"
 
+#include <cstdint>
+#include <new>
+
 namespace {
 size_t RoundedElementSize(size_t size)
 {
@@ -37,8 +40,9 @@ void* OzmBlockAllocator::Allocate(size_t count)
                 return result;
             }
         }
-        // 32 elements first, then an eighth of all elements so far.
-        size_t grow = mTotal == 0 ? 32 : size_t(mTotal / 8);
+        // 4 elements first (many containers stay small: one per object),
+        // doubling up to 32, then an eighth of all elements so far.
+        size_t grow = mTotal == 0 ? 4 : mTotal < 32 ? size_t(mTotal) : size_t(mTotal / 8);
         AddChunk(count > grow ? count : grow);
     }
 }
@@ -53,17 +57,13 @@ void OzmBlockAllocator::Free(void* element)
 
 void OzmBlockAllocator::AddChunk(size_t count)
 {
+    // The chunk record and its elements share one block; the record's size
+    // keeps the elements pointer-aligned.
+    static_assert(sizeof(Chunk) % alignof(void*) == 0);
     size_t bytes = OzmMemCheckedSize(count, mElementSize);
-    Chunk* chunk = static_cast<Chunk*>(OzmMemAlloc(sizeof(Chunk)));
-    try
-    {
-        chunk->mStorage = static_cast<char*>(OzmMemAlloc(bytes));
-    }
-    catch (...)
-    {
-        OzmMemFree(chunk);
-        throw;
-    }
+    if (bytes > SIZE_MAX - sizeof(Chunk)) throw std::bad_alloc();
+    Chunk* chunk = static_cast<Chunk*>(OzmMemAlloc(sizeof(Chunk) + bytes));
+    chunk->mStorage = reinterpret_cast<char*>(chunk + 1);
     chunk->mPosition = chunk->mStorage;
     chunk->mEnd = chunk->mStorage + bytes;
     chunk->mNext = mChunks;
@@ -76,7 +76,6 @@ void OzmBlockAllocator::FreeAll()
     while (mChunks)
     {
         Chunk* next = mChunks->mNext;
-        OzmMemFree(mChunks->mStorage);
         OzmMemFree(mChunks);
         mChunks = next;
     }

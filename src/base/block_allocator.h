@@ -1,7 +1,8 @@
 #pragma once
 // OzmBlockAllocator: fixed-size elements carved out of chunks, for containers
-// that would otherwise take one heap block per node. The first chunk holds 32
-// elements, each later one an eighth of all elements so far. Freed elements
+// that would otherwise take one heap block per node. The first chunk holds 4
+// elements, the next ones double that up to 32 in all, each later one an
+// eighth of all elements so far. Freed elements
 // go to a free list and are handed out again before the chunks grow, so a
 // container that keeps adding and removing stays bounded; everything is
 // released at once with the chunks.

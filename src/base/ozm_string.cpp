@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <strings.h>
 
 #include "base/alloc.h"
@@ -28,6 +29,15 @@ void OzmString::Release()
     InitEmpty();
 }
 
+// Compared as addresses: the text may belong to any other object.
+bool OzmString::InBuffer(const char* text) const
+{
+    if (!mData || mData == sEmpty || !text) return false;
+    uintptr_t begin = reinterpret_cast<uintptr_t>(mData);
+    uintptr_t at = reinterpret_cast<uintptr_t>(text);
+    return at >= begin && at <= begin + std::strlen(mData);
+}
+
 void OzmString::AssignCopy(size_t count, const char* source)
 {
     if (count == 0) {
@@ -37,7 +47,7 @@ void OzmString::AssignCopy(size_t count, const char* source)
     bool owned = mData && mData != sEmpty;
     if (!owned || std::strlen(mData) != count) {
         // Copy first when the source lives in our own buffer, which may move.
-        if (owned && source >= mData && source <= mData + std::strlen(mData)) {
+        if (owned && InBuffer(source)) {
             OzmString copy(source, count);
             Swap(copy);
             return;
@@ -53,7 +63,7 @@ void OzmString::AppendCopy(size_t count, const char* source)
     size_t length = GetLen();
     if (count + length == 0 || count == 0) return;
     bool owned = mData && mData != sEmpty;
-    size_t offset = (owned && source >= mData && source <= mData + length) ? size_t(source - mData) : SIZE_MAX;
+    size_t offset = (owned && InBuffer(source)) ? size_t(source - mData) : SIZE_MAX;
     char* grown = static_cast<char*>(OzmMemRealloc(owned ? mData : nullptr, length + count + 1));
     if (offset != SIZE_MAX) source = grown + offset;
     std::memmove(grown + length, source, count);
@@ -420,17 +430,55 @@ bool OzmString::ReplaceAll(char find, char replace)
         }
     }
     // A replacement by NUL shortens the text: keep the buffer exactly sized.
-    if (replaced && replace == 0) AssignCopy(std::strlen(mData), mData);
+    if (replaced && replace == 0) {
+        OzmString shorter(mData, std::strlen(mData));
+        Swap(shorter);
+    }
     return replaced;
 }
 
+// The same result as repeating FindAndReplaceAt from 0, each step going on
+// after the text it inserted: the search never looks into an inserted text,
+// so every match is one of the original text, taken left to right without
+// overlap. One pass counts them, one builds the result; find and replace may
+// lie in this string's buffer, which stays untouched until the end.
 bool OzmString::ReplaceAll(const char* find, const char* replace)
 {
     if (!find || !*find) return false;
-    bool replaced = false;
-    size_t position = 0;
-    while (FindAndReplaceAt(find, replace, position)) replaced = true;
-    return replaced;
+    if (!replace) replace = "";
+    const char* text = Buffer();
+    const char* end = text + GetLen();
+    size_t findLength = std::strlen(find);
+    auto next = [end, find, findLength](const char* from) -> const char* {
+        if (findLength == 1) return static_cast<const char*>(std::memchr(from, find[0], size_t(end - from)));
+        return std::strstr(from, find);
+    };
+    size_t matches = 0;
+    for (const char* at = next(text); at; at = next(at + findLength)) ++matches;
+    if (matches == 0) return false;
+    size_t length = size_t(end - text);
+    size_t replaceLength = std::strlen(replace);
+    size_t kept = length - matches * findLength;  // matches never overlap
+    size_t inserted = OzmMemCheckedSize(matches, replaceLength);
+    if (inserted >= SIZE_MAX - kept) throw std::bad_alloc();
+    size_t total = inserted + kept;
+    OzmString result;
+    if (total) {
+        result.mData = static_cast<char*>(OzmMemAlloc(total + 1));
+        char* out = result.mData;
+        const char* from = text;
+        for (const char* at = next(from); at; at = next(from)) {
+            std::memcpy(out, from, size_t(at - from));
+            out += at - from;
+            std::memcpy(out, replace, replaceLength);
+            out += replaceLength;
+            from = at + findLength;
+        }
+        std::memcpy(out, from, size_t(end - from));
+        out[end - from] = 0;
+    }
+    Swap(result);
+    return true;
 }
 
 // --- case, padding, tokens -------------------------------------------------

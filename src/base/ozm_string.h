@@ -2,6 +2,12 @@
 // OzmString: the SDK's owned 8-bit string. One pointer to an exactly sized,
 // NUL-terminated heap buffer; every empty string shares one static buffer, so
 // empty strings cost no allocation. Text leaving the SDK is UTF-8.
+//
+// Every operation that takes a text (const char* or OzmString) gives the same
+// result when that text lies inside this string's own buffer as for a
+// private copy of it: s.ReplaceAll(s.Buffer() + 2, ""), s += s and
+// s = s.Buffer() + 1 are all safe. Operations that repeat a step over the
+// string (ReplaceAll, the token walk, padding) run in one linear pass.
 
 #include <cstddef>
 
@@ -102,6 +108,8 @@ private:
 
     void InitEmpty() { mData = sEmpty; }
     void Release();
+    // The text points into this string's own buffer (terminator included).
+    bool InBuffer(const char* text) const;
     void AssignCopy(size_t count, const char* source);
     void AppendCopy(size_t count, const char* source);
     bool AllocBuffer(size_t count);

@@ -11,3 +11,10 @@ typedef bool (*OzmXmlWalkCallback)(xmlNode* node, void* userData);
 // entity reference are the entity's declaration, not part of the document:
 // they are not walked. Needs no stack, however deep the tree.
 void OzmXmlWalkElements(xmlNode* node, OzmXmlWalkCallback callback, void* userData);
+
+// Parses the regular file at path (either separator) into a tree, or null
+// when it is not a regular file or does not parse. The file is read through
+// our own handle, never as a URL; the network is refused, no DTD is loaded,
+// no entity is substituted and the file's faults are not printed. Free the
+// tree with xmlFreeDoc.
+xmlDoc* OzmXmlReadRegularFile(const char* path);

@@ -6,8 +6,9 @@
 
 struct OzmClassRecord
 {
+    OzmHandleRef mSelf = {0, 0};
     OzmString mName;
-    OzmClassRecord* mParent = nullptr;
+    OzmClassId mParent;
     OzmObjectAllocateFunc mAllocate = nullptr;
     OzmString mFileTypeName;
     OzmString mFileSubTypeName;
@@ -24,112 +25,142 @@ OzmClassId OzmClassId::CreateRecord(const char* name, const OzmClassId& parent, 
     try
     {
         record->mName = name ? name : "";
-        record->mParent = parent.mRecord;
+        record->mParent = parent;
         record->mAllocate = allocate;
         record->mFileTypeName = fileTypeName ? fileTypeName : "";
         record->mFileSubTypeName = fileSubTypeName ? fileSubTypeName : "";
+        record->mSelf = OzmHandleTable::Acquire(record);
     }
     catch (...)
     {
         OzmHookDelete(record);
         throw;
     }
-    return OzmClassId(record);
+    OzmClassId id;
+    id.mRef = record->mSelf;
+    return id;
 }
 
 const char* OzmClassId::GetName() const
 {
-    return mRecord ? mRecord->mName.Buffer() : "";
+    const OzmClassRecord* record = GetRecord();
+    return record ? record->mName.Buffer() : "";
 }
 
 OzmClassId OzmClassId::GetParent() const
 {
-    return OzmClassId(mRecord ? mRecord->mParent : nullptr);
+    const OzmClassRecord* record = GetRecord();
+    return record ? record->mParent : OzmClassId();
 }
 
 bool OzmClassId::Is(const OzmClassId& other) const
 {
-    for (const OzmClassRecord* record = mRecord; record; record = record->mParent)
-        if (record == other.mRecord) return true;
+    const OzmClassRecord* target = other.GetRecord();
+    if (!target) return false;
+    for (const OzmClassRecord* record = GetRecord(); record; record = record->mParent.GetRecord())
+        if (record == target) return true;
     return false;
 }
 
 OzmObject* OzmClassId::Create(OzmManager* manager, const char* name, const OzmObject* source) const
 {
-    if (!mRecord || !mRecord->mAllocate) return nullptr;
-    return mRecord->mAllocate(manager, name, source);
+    const OzmClassRecord* record = GetRecord();
+    if (!record || !record->mAllocate) return nullptr;
+    return record->mAllocate(manager, name, source);
 }
 
 const char* OzmClassId::GetOzmFileTypeName(bool askParent) const
 {
-    if (!mRecord) return "";
-    const OzmClassRecord* record = mRecord;
+    const OzmClassRecord* record = GetRecord();
+    if (!record) return "";
     if (askParent)
-        while (record->mFileTypeName.IsEmpty() && record->mParent) record = record->mParent;
+        while (record->mFileTypeName.IsEmpty())
+        {
+            const OzmClassRecord* parent = record->mParent.GetRecord();
+            if (!parent) break;
+            record = parent;
+        }
     return record->mFileTypeName.Buffer();
 }
 
 const char* OzmClassId::GetOzmFileSubTypeName() const
 {
-    return mRecord ? mRecord->mFileSubTypeName.Buffer() : "";
+    const OzmClassRecord* record = GetRecord();
+    return record ? record->mFileSubTypeName.Buffer() : "";
 }
 
 bool OzmClassId::SetOzmFileTypeName(const char* name)
 {
-    if (!mRecord) return false;
-    mRecord->mFileTypeName = name ? name : "";
+    OzmClassRecord* record = GetRecord();
+    if (!record) return false;
+    record->mFileTypeName = name ? name : "";
     return true;
 }
 
 bool OzmClassId::SetOzmFileSubTypeName(const char* name)
 {
-    if (!mRecord) return false;
-    mRecord->mFileSubTypeName = name ? name : "";
+    OzmClassRecord* record = GetRecord();
+    if (!record) return false;
+    record->mFileSubTypeName = name ? name : "";
     return true;
 }
 
 const char* OzmClassId::GetObjectTypePrefix() const
 {
-    if (!mRecord) return "";
-    const OzmClassRecord* record = mRecord;
-    while (record->mObjectTypePrefix.IsEmpty() && record->mParent) record = record->mParent;
+    const OzmClassRecord* record = GetRecord();
+    if (!record) return "";
+    while (record->mObjectTypePrefix.IsEmpty())
+    {
+        const OzmClassRecord* parent = record->mParent.GetRecord();
+        if (!parent) break;
+        record = parent;
+    }
     return record->mObjectTypePrefix.Buffer();
 }
 
 void OzmClassId::SetObjectTypePrefix(const char* prefix)
 {
-    if (mRecord) mRecord->mObjectTypePrefix = prefix ? prefix : "";
+    if (OzmClassRecord* record = GetRecord()) record->mObjectTypePrefix = prefix ? prefix : "";
 }
 
 bool OzmClassId::SetAllocator(OzmObjectAllocateFunc allocate)
 {
-    if (!mRecord) return false;
-    mRecord->mAllocate = allocate;
+    OzmClassRecord* record = GetRecord();
+    if (!record) return false;
+    record->mAllocate = allocate;
     return true;
 }
 
 OzmProperty* OzmClassId::GetRootClassDefaultProperty() const
 {
-    return mRecord ? &mRecord->mRootProperty : nullptr;
+    OzmClassRecord* record = GetRecord();
+    return record ? &record->mRootProperty : nullptr;
 }
 
 int OzmClassId::ClassInstanceIncRef() const
 {
-    return mRecord ? ++mRecord->mInstanceCount : 0;
+    OzmClassRecord* record = GetRecord();
+    return record ? ++record->mInstanceCount : 0;
 }
 
 int OzmClassId::ClassInstanceDecRef() const
 {
-    return mRecord ? --mRecord->mInstanceCount : 0;
+    OzmClassRecord* record = GetRecord();
+    return record ? --record->mInstanceCount : 0;
 }
 
 int OzmClassId::GetInstanceRef() const
 {
-    return mRecord ? mRecord->mInstanceCount : 0;
+    const OzmClassRecord* record = GetRecord();
+    return record ? record->mInstanceCount : 0;
 }
 
 void OzmClassId::Destroy()
 {
-    OzmHookDelete(mRecord);
-    mRecord = nullptr;
+    if (OzmClassRecord* record = GetRecord())
+    {
+        OzmHandleTable::Release(record->mSelf);
+        OzmHookDelete(record);
+    }
+    *this = OzmClassId();
 }

@@ -1,10 +1,19 @@
 #pragma once
-// OzmClassId: the SDK's own run-time class identification. A class id is one
-// pointer to the record of a registered class (name, parent, allocate
+// OzmClassId: the SDK's own run-time class identification. A class id is a
+// value handle to the record of a registered class (name, parent, allocate
 // function, the names the native file format knows the class by, the
 // object-type prefix, the class root property and an instance count); the
-// null pointer is the invalid id. Copies share the record; the class
-// registry (objects/class_registry.h) owns the records of registered classes.
+// default id is invalid. Copies share the record; the class registry
+// (objects/class_registry.h) owns the records of registered classes.
+//
+// Handle rule (base/handle_table.h): the id holds a slot of the handle table,
+// not the record's address. When the record is destroyed (Destroy, or the
+// last manager unregistering every class) every copy of the id becomes
+// invalid: IsValid() is false, names are "", counts 0, Create null and the
+// setters refuse, exactly as for the default id. Two invalid ids compare
+// equal. A record's parent is held the same way.
+
+#include "base/handle_table.h"
 
 class OzmManager;
 class OzmObject;
@@ -18,14 +27,14 @@ typedef OzmObject* (*OzmObjectAllocateFunc)(OzmManager* manager, const char* nam
 class OzmClassId
 {
 public:
-    constexpr OzmClassId() : mRecord(nullptr) {}
+    constexpr OzmClassId() : mRef{0, 0} {}
 
     // A new record. Null texts store empty names; parent may be invalid (a
     // root class). The record lives until Destroy.
     static OzmClassId CreateRecord(const char* name, const OzmClassId& parent, OzmObjectAllocateFunc allocate,
                                    const char* fileTypeName, const char* fileSubTypeName);
 
-    bool IsValid() const { return mRecord != nullptr; }
+    bool IsValid() const { return GetRecord() != nullptr; }
     // Every getter answers "" (or an invalid id, null, 0) for an invalid id.
     const char* GetName() const;
     OzmClassId GetParent() const;
@@ -53,15 +62,15 @@ public:
     int ClassInstanceDecRef() const;
     int GetInstanceRef() const;
 
-    // Frees the record and makes this id invalid. Other copies of the id
-    // dangle afterwards.
+    // Frees the record and makes this id and every copy of it invalid.
     void Destroy();
 
-    bool operator==(const OzmClassId& other) const { return mRecord == other.mRecord; }
-    bool operator!=(const OzmClassId& other) const { return mRecord != other.mRecord; }
+    // The same record, or both invalid.
+    bool operator==(const OzmClassId& other) const { return GetRecord() == other.GetRecord(); }
+    bool operator!=(const OzmClassId& other) const { return !(*this == other); }
 
 private:
-    explicit OzmClassId(OzmClassRecord* record) : mRecord(record) {}
+    OzmClassRecord* GetRecord() const { return static_cast<OzmClassRecord*>(OzmHandleTable::Resolve(mRef)); }
 
-    OzmClassRecord* mRecord;
+    OzmHandleRef mRef;
 };

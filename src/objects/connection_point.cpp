@@ -3,6 +3,8 @@
 #include "base/alloc.h"
 #include "base/hook_new.h"
 
+#include <cstdint>
+
 namespace {
 // Per-call marks and positions for the sub-connections of one end; small
 // counts stay on the stack.
@@ -33,24 +35,44 @@ int MinCount(int captured, int current)
     return captured < current ? captured : current;
 }
 
-void AddCount(OzmMap<const OzmConnectionPoint*, int>& set, const OzmConnectionPoint* point)
+size_t HashOf(const OzmConnectionPoint* point)
 {
-    auto result = set.Insert(point, 1);
-    if (!result.mSecond) ++result.mFirst->GetValue();
-}
-
-void DropCount(OzmMap<const OzmConnectionPoint*, int>& set, const OzmConnectionPoint* point)
-{
-    auto* node = set.Find(point);
-    if (!node) return;
-    if (--node->GetValue() == 0) set.RemoveNode(node);
+    // Fibonacci hashing of the address; the low bits are alignment.
+    return size_t((uint64_t(uintptr_t(point)) >> 4) * 0x9E3779B97F4A7C15ull >> 32);
 }
 }
 
 // ---- OzmConnectionPoint::List ----------------------------------------------
 
+void OzmConnectionPoint::List::Add(OzmConnectionPoint* point, OzmConnection::EType type)
+{
+    if (!mInline && mItems.GetCapacity() == 0)
+    {
+        mOne = Entry{point, type};
+        mInline = true;
+        return;
+    }
+    if (mInline)
+    {
+        // One block with room for a few peers, instead of a block per
+        // growth step while the list is short.
+        mItems.Resize(4, true);
+        mItems.Resize(2, true);
+        mItems.SetAt(0, mOne);
+        mItems.SetAt(1, Entry{point, type});
+        mInline = false;
+        return;
+    }
+    mItems.Add(Entry{point, type});
+}
+
 void OzmConnectionPoint::List::RemoveAt(int index)
 {
+    if (mInline)
+    {
+        mInline = false;
+        return;
+    }
     if (index != 0)
     {
         mItems.RemoveAt(mBegin + index);
@@ -76,6 +98,7 @@ void OzmConnectionPoint::List::RemoveAt(int index)
 
 int OzmConnectionPoint::List::Find(const OzmConnectionPoint* point, bool single) const
 {
+    if (mInline) return mOne.mPoint == point ? 0 : -1;
     const int end = mItems.GetCount();
     if (single)
         for (int front = mBegin, back = end - 1; front <= back; ++front, --back)
@@ -87,6 +110,120 @@ int OzmConnectionPoint::List::Find(const OzmConnectionPoint* point, bool single)
         for (int i = mBegin; i < end; ++i)
             if (mItems.GetAt(i).mPoint == point) return i - mBegin;
     return -1;
+}
+
+// ---- OzmConnectionPoint::CountedSet ----------------------------------------
+
+OzmConnectionPoint::CountedSet::~CountedSet()
+{
+    Clear();
+}
+
+void OzmConnectionPoint::CountedSet::Clear()
+{
+    OzmMemFree(mSlots);
+    mSlots = nullptr;
+    mCapacity = 0;
+    mUsed = 0;
+}
+
+OzmConnectionPoint::CountedSet::Slot* OzmConnectionPoint::CountedSet::FindSlot(const OzmConnectionPoint* point) const
+{
+    const size_t mask = size_t(mCapacity) - 1;
+    for (size_t i = HashOf(point) & mask;; i = (i + 1) & mask)
+    {
+        if (mSlots[i].mKey == point) return &mSlots[i];
+        if (!mSlots[i].mKey) return nullptr;
+    }
+}
+
+void OzmConnectionPoint::CountedSet::Insert(const OzmConnectionPoint* point, int count)
+{
+    const size_t mask = size_t(mCapacity) - 1;
+    size_t i = HashOf(point) & mask;
+    while (mSlots[i].mKey) i = (i + 1) & mask;
+    mSlots[i] = Slot{point, count};
+    ++mUsed;
+}
+
+void OzmConnectionPoint::CountedSet::Rehash(int capacity)
+{
+    Slot* old = mSlots;
+    const int oldCapacity = mCapacity;
+    mSlots = static_cast<Slot*>(OzmMemCalloc(size_t(capacity), sizeof(Slot)));
+    mCapacity = capacity;
+    mUsed = 0;
+    for (int i = 0; i < oldCapacity; ++i)
+        if (old[i].mKey) Insert(old[i].mKey, old[i].mCount);
+    OzmMemFree(old);
+}
+
+int OzmConnectionPoint::CountedSet::Count(const OzmConnectionPoint* point, const List& list) const
+{
+    if (mCapacity > 0)
+    {
+        const Slot* slot = FindSlot(point);
+        return slot ? slot->mCount : 0;
+    }
+    int count = 0;
+    for (int i = 0, end = list.Count(); i < end; ++i)
+        if (list.At(i).mPoint == point) ++count;
+    return count;
+}
+
+void OzmConnectionPoint::CountedSet::Added(const OzmConnectionPoint* point, const List& list)
+{
+    if (mCapacity == 0)
+    {
+        if (list.Count() < kIndexFrom) return;
+        // The list just became long: index every entry it holds.
+        Rehash(2 * kIndexFrom * 2);
+        for (int i = 0, end = list.Count(); i < end; ++i)
+        {
+            const OzmConnectionPoint* peer = list.At(i).mPoint;
+            if (Slot* slot = FindSlot(peer))
+                ++slot->mCount;
+            else
+                Insert(peer, 1);
+        }
+        return;
+    }
+    if (Slot* slot = FindSlot(point))
+    {
+        ++slot->mCount;
+        return;
+    }
+    // At most half full, so probe runs stay short.
+    if (2 * (mUsed + 1) > mCapacity) Rehash(2 * mCapacity);
+    Insert(point, 1);
+}
+
+void OzmConnectionPoint::CountedSet::Removed(const OzmConnectionPoint* point, const List& list)
+{
+    if (mCapacity == 0) return;
+    if (list.Count() == 1)
+    {
+        // The list empties: the index goes, storage and all.
+        Clear();
+        return;
+    }
+    Slot* slot = FindSlot(point);
+    if (!slot || --slot->mCount > 0) return;
+    // Backward-shift deletion: later members of the probe run move up so
+    // that no lookup stops early at the freed slot.
+    const size_t mask = size_t(mCapacity) - 1;
+    size_t hole = size_t(slot - mSlots);
+    for (size_t i = (hole + 1) & mask; mSlots[i].mKey; i = (i + 1) & mask)
+    {
+        const size_t home = HashOf(mSlots[i].mKey) & mask;
+        // The entry may fill the hole when its home is not in (hole, i].
+        const bool between = hole <= i ? (home > hole && home <= i) : (home > hole || home <= i);
+        if (between) continue;
+        mSlots[hole] = mSlots[i];
+        hole = i;
+    }
+    mSlots[hole] = Slot{nullptr, 0};
+    --mUsed;
 }
 
 // ---- OzmConnectionPointFilter ----------------------------------------------
@@ -168,39 +305,39 @@ bool OzmConnectionPoint::Accepts(OzmConnectionPoint* other, OzmConnection::EType
 void OzmConnectionPoint::AddSrcEntry(OzmConnectionPoint* source, OzmConnection::EType type)
 {
     mSources.Add(source, type);
-    AddCount(mSourceSet, source);
+    mSourceSet.Added(source, mSources);
 }
 
 void OzmConnectionPoint::AddDstEntry(OzmConnectionPoint* destination, OzmConnection::EType type)
 {
     mDestinations.Add(destination, type);
-    AddCount(mDestinationSet, destination);
+    mDestinationSet.Added(destination, mDestinations);
 }
 
 void OzmConnectionPoint::RemoveSrcEntry(int index)
 {
     OzmConnectionPoint* source = mSources.At(index).mPoint;
+    mSourceSet.Removed(source, mSources);
     mSources.RemoveAt(index);
-    DropCount(mSourceSet, source);
 }
 
 void OzmConnectionPoint::RemoveDstEntry(int index)
 {
     OzmConnectionPoint* destination = mDestinations.At(index).mPoint;
+    mDestinationSet.Removed(destination, mDestinations);
     mDestinations.RemoveAt(index);
-    DropCount(mDestinationSet, destination);
 }
 
 int OzmConnectionPoint::FindSrcForRemoval(const OzmConnectionPoint* source) const
 {
-    const auto* node = mSourceSet.Find(source);
-    return node ? mSources.Find(source, node->GetValue() == 1) : -1;
+    const int count = mSourceSet.Count(source, mSources);
+    return count > 0 ? mSources.Find(source, count == 1) : -1;
 }
 
 int OzmConnectionPoint::FindDstForRemoval(const OzmConnectionPoint* destination) const
 {
-    const auto* node = mDestinationSet.Find(destination);
-    return node ? mDestinations.Find(destination, node->GetValue() == 1) : -1;
+    const int count = mDestinationSet.Count(destination, mDestinations);
+    return count > 0 ? mDestinations.Find(destination, count == 1) : -1;
 }
 
 bool OzmConnectionPoint::Connect(OzmConnectionPoint* source, OzmConnectionPoint* destination, OzmConnection::EType type)
@@ -298,12 +435,12 @@ bool OzmConnectionPoint::Disconnect(OzmConnectionPoint* source, OzmConnectionPoi
     for (int i = 0; i < dSubs; ++i)
     {
         OzmConnectionPoint* view = d->mSubConnections.GetAt(i);
-        if (view->HasFlag(eAcceptsSrc) && view->mSourceSet.Find(s)) dAt[i] = 0;
+        if (view->HasFlag(eAcceptsSrc) && view->mSourceSet.Count(s, view->mSources) > 0) dAt[i] = 0;
     }
     for (int i = 0; i < sSubs; ++i)
     {
         OzmConnectionPoint* view = s->mSubConnections.GetAt(i);
-        if (view->HasFlag(eAcceptsDst) && view->mDestinationSet.Find(d)) sAt[i] = 0;
+        if (view->HasFlag(eAcceptsDst) && view->mDestinationSet.Count(d, view->mDestinations) > 0) sAt[i] = 0;
     }
 
     if (a != -1) d->ConnectNotify(eSrcRemoving, d, a, s, OzmConnection::eNone);
@@ -381,7 +518,7 @@ OzmConnection::EType OzmConnectionPoint::GetSrcType(int index) const
 
 int OzmConnectionPoint::FindSrc(const OzmConnectionPoint* point) const
 {
-    return mSourceSet.Find(point) ? mSources.Find(point, false) : -1;
+    return mSourceSet.Count(point, mSources) > 0 ? mSources.Find(point, false) : -1;
 }
 
 OzmConnectionPoint* OzmConnectionPoint::GetDst(int index) const
@@ -396,7 +533,7 @@ OzmConnection::EType OzmConnectionPoint::GetDstType(int index) const
 
 int OzmConnectionPoint::FindDst(const OzmConnectionPoint* point) const
 {
-    return mDestinationSet.Find(point) ? mDestinations.Find(point, false) : -1;
+    return mDestinationSet.Count(point, mDestinations) > 0 ? mDestinations.Find(point, false) : -1;
 }
 
 OzmConnectionPoint* OzmConnectionPoint::GetSubConnection(OzmConnectionPointFilter* filter)

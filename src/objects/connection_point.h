@@ -1,7 +1,7 @@
 #pragma once
 // OzmConnectionPoint: one property's end of the connection graph. A point
-// keeps its sources (in connection order, with their types, and a counted
-// set for membership tests) and its destinations. Filtered views of a point
+// keeps its sources (in connection order, with their types, and, once there
+// are many, a counted index for membership tests) and its destinations. Filtered views of a point
 // (sub-connections) follow every connect and disconnect incrementally, so a
 // query with criteria reads a cached list instead of filtering each time.
 //
@@ -140,8 +140,8 @@ public:
     OzmConnectionPoint* GetDst(int index) const;
     OzmConnection::EType GetDstType(int index) const;
     int FindDst(const OzmConnectionPoint* point) const;
-    // A set lookup; true while any entry of point remains among the sources.
-    bool IsConnectedSrc(const OzmConnectionPoint* point) const { return mSourceSet.Find(point) != nullptr; }
+    // True while any entry of point remains among the sources.
+    bool IsConnectedSrc(const OzmConnectionPoint* point) const { return mSourceSet.Count(point, mSources) > 0; }
 
     // The cached view of this point for filter (this point for null),
     // made on first request.
@@ -161,9 +161,11 @@ public:
     bool HasFlag(unsigned flag) const { return (mFlags & flag) != 0; }
 
 private:
-    // Peers in connection order with their types. Removing the first entry
-    // moves a start offset instead of every later entry, so emptying a long
-    // list from either end costs a constant time per entry.
+    // Peers in connection order with their types. A lone entry is kept in
+    // place, so a point with one peer (most objects) needs no block of its
+    // own. Removing the first entry moves a start offset instead of every
+    // later entry, so emptying a long list from either end costs a constant
+    // time per entry.
     class List
     {
     public:
@@ -173,10 +175,10 @@ private:
             OzmConnection::EType mType;
         };
 
-        int Count() const { return mItems.GetCount() - mBegin; }
+        int Count() const { return mInline ? 1 : mItems.GetCount() - mBegin; }
         // The caller keeps index within [0, Count()).
-        Entry At(int index) const { return mItems.GetAt(mBegin + index); }
-        void Add(OzmConnectionPoint* point, OzmConnection::EType type) { mItems.Add(Entry{point, type}); }
+        Entry At(int index) const { return mInline ? mOne : mItems.GetAt(mBegin + index); }
+        void Add(OzmConnectionPoint* point, OzmConnection::EType type);
         void RemoveAt(int index);
         // First index of point, -1 when absent. With single (the point has
         // one entry) the list is searched from both ends at once.
@@ -185,10 +187,45 @@ private:
     private:
         OzmArray<Entry> mItems;
         int mBegin = 0;
+        bool mInline = false;  // the list is mOne alone
+        Entry mOne{nullptr, OzmConnection::eNone};
     };
 
-    // Each peer with the number of its entries in the list.
-    typedef OzmMap<const OzmConnectionPoint*, int> CountedSet;
+    // Each peer with the number of its entries in a list. Short lists are
+    // simply scanned; from kIndexFrom entries on, an open-addressed hash
+    // table answers, so a membership test stays constant time without one
+    // heap block per connection.
+    class CountedSet
+    {
+    public:
+        CountedSet() = default;
+        ~CountedSet();
+        CountedSet(const CountedSet&) = delete;
+        CountedSet& operator=(const CountedSet&) = delete;
+
+        // The number of entries of point in list (the list this set counts).
+        int Count(const OzmConnectionPoint* point, const List& list) const;
+        // Called after list took an entry of point, or before it lost one.
+        void Added(const OzmConnectionPoint* point, const List& list);
+        void Removed(const OzmConnectionPoint* point, const List& list);
+
+    private:
+        struct Slot
+        {
+            const OzmConnectionPoint* mKey;
+            int mCount;
+        };
+        static constexpr int kIndexFrom = 16;
+
+        Slot* FindSlot(const OzmConnectionPoint* point) const;
+        void Insert(const OzmConnectionPoint* point, int count);
+        void Rehash(int capacity);
+        void Clear();
+
+        Slot* mSlots = nullptr;
+        int mCapacity = 0;  // a power of two, or 0 while the list is short
+        int mUsed = 0;
+    };
 
     bool Accepts(OzmConnectionPoint* other, OzmConnection::EType type, bool asDestination);
     bool FilterAccepts(OzmConnectionPoint* other) { return !mFilter || mFilter->Accepts(other); }

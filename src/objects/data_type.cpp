@@ -311,37 +311,119 @@ static_assert(sizeof(kIONames) / sizeof(kIONames[0]) == 40);
 // case) mapped to their index in the array.
 OzmArray<OzmDataType> sRegistered;
 OzmNameSet sRegisteredNames(20);
+
+// Every data-type table not yet freed. Destroy ends a type's handles at once;
+// its table is freed when no derived type reads its value type through it
+// and no manager is alive: while one is, properties made with the type may
+// still read through the table, so it waits for the last manager.
+struct TypeRecord
+{
+    OzmHandleRef mRef;        // {0, 0} once destroyed (kept for derived types)
+    OzmPropertyTable* mBase;  // the base type's table, or null
+    int mDerived;             // derived tables that refer to this one
+};
+OzmMap<const OzmPropertyTable*, TypeRecord> sTables;
+bool sManagersAlive = false;
+
+OzmDataType Register(const OzmPropertyReference& reference, OzmPropertyTable* base)
+{
+    if (!reference.mTable) return OzmDataType();
+    OzmPropertyReference made = reference;
+    try
+    {
+        OzmHandleRef ref = OzmHandleTable::Acquire(made.mTable);
+        try
+        {
+            sTables.Insert(made.mTable, TypeRecord{ref, base, 0});
+        }
+        catch (...)
+        {
+            OzmHandleTable::Release(ref);
+            throw;
+        }
+    }
+    catch (...)
+    {
+        OzmPropertyTable::RemoveProperty(made);
+        throw;
+    }
+    if (base) ++sTables.Find(base)->GetValue().mDerived;
+    return OzmDataType(made.mTable, made.mId);
+}
+
+// Frees a destroyed table that nothing refers to, then its base if that was
+// the last thing keeping it.
+void FreeTable(OzmPropertyTable* table)
+{
+    while (table)
+    {
+        auto* node = sTables.Find(table);
+        if (!node) return;
+        TypeRecord& record = node->GetValue();
+        if (record.mRef.mIndex != 0 || record.mDerived > 0 || sManagersAlive) return;
+        OzmPropertyTable* base = record.mBase;
+        sTables.RemoveNode(node);
+        OzmPropertyReference root(table, 0);
+        OzmPropertyTable::RemoveProperty(root);
+        if (!base) return;
+        --sTables.Find(base)->GetValue().mDerived;
+        table = base;
+    }
+}
+
+void DestroyTable(OzmPropertyTable* table)
+{
+    auto* node = sTables.Find(table);
+    if (!node) return;
+    OzmHandleTable::Release(node->GetValue().mRef);
+    node->GetValue().mRef = OzmHandleRef{0, 0};
+    FreeTable(table);
+}
 }  // namespace
+
+OzmDataType::OzmDataType(const OzmPropertyTable* table, int id) : mRef{0, 0}, mId(-1)
+{
+    if (!table || id == -1) return;
+    auto* node = sTables.Find(table);
+    if (!node || node->GetValue().mRef.mIndex == 0) return;
+    mRef = node->GetValue().mRef;
+    mId = id;
+}
 
 OzmDataType OzmDataType::Create(const char* name, EOzmType type)
 {
-    OzmPropertyReference reference = OzmPropertyTable::CreateTypeTable(name, type);
-    return OzmDataType(reference.mTable, reference.mId);
+    return Register(OzmPropertyTable::CreateTypeTable(name, type), nullptr);
 }
 
 OzmDataType OzmDataType::Create(const char* name, const OzmDataType& base)
 {
-    OzmPropertyReference reference = OzmPropertyTable::CreateTypeTable(name, OzmPropertyReference(base.mTable, base.mId));
-    return OzmDataType(reference.mTable, reference.mId);
+    OzmPropertyTable* baseTable = base.GetTypeTable();
+    if (!baseTable) return OzmDataType();
+    return Register(OzmPropertyTable::CreateTypeTable(name, OzmPropertyReference(baseTable, base.mId)), baseTable);
 }
 
 void OzmDataType::Destroy()
 {
-    OzmPropertyReference reference(mTable, mId);
-    OzmPropertyTable::RemoveProperty(reference);
-    mTable = nullptr;
-    mId = -1;
+    if (OzmPropertyTable* table = GetTypeTable()) DestroyTable(table);
+    *this = OzmDataType();
 }
 
 EOzmType OzmDataType::GetType() const
 {
-    return Valid() ? mTable->GetType(mId) : eOzmUndefined;
+    OzmPropertyTable* table = GetTypeTable();
+    return table ? table->GetType(mId) : eOzmUndefined;
 }
 
 const char* OzmDataType::GetName() const
 {
-    OzmPropertyInfo* info = Valid() ? mTable->GetInfo(mId) : nullptr;
+    OzmPropertyTable* table = GetTypeTable();
+    OzmPropertyInfo* info = table ? table->GetInfo(mId) : nullptr;
     return info ? info->GetName() : "";
+}
+
+int OzmGetLiveDataTypeTableCount()
+{
+    return sTables.GetCount();
 }
 
 OzmDataType OzmGetDataTypeFromEnum(EOzmType type)
@@ -422,6 +504,7 @@ OzmDataType OzmGetDataType(int index)
 
 void OzmRegisterDataTypes()
 {
+    sManagersAlive = true;
     for (const OzmBuiltInDataType& row : kBuiltIn) *row.mConstant = OzmCreateDataType(row.mName, row.mType);
 }
 
@@ -435,6 +518,21 @@ void OzmUnregisterDataTypes()
     }
     sRegistered.Clear();
     sRegisteredNames.Clear();
+    sManagersAlive = false;
+    // Unregistered types too: their names go with the symbol pool. Every
+    // handle dies first, then the tables go, derived ones before their base.
+    for (auto* node = sTables.Minimum(); node; node = node->Successor())
+    {
+        OzmHandleTable::Release(node->GetValue().mRef);
+        node->GetValue().mRef = OzmHandleRef{0, 0};
+    }
+    while (sTables.GetCount() > 0)
+    {
+        auto* node = sTables.Minimum();
+        while (node && node->GetValue().mDerived > 0) node = node->Successor();
+        if (!node) break;  // cannot happen: derivation has no cycles
+        FreeTable(const_cast<OzmPropertyTable*>(node->GetKey()));
+    }
     // The constants would dangle; invalid, they answer as before the first manager.
     for (const OzmBuiltInDataType& row : kBuiltIn) *row.mConstant = OzmDataType();
 }

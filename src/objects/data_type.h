@@ -3,13 +3,25 @@
 // carrying one value type (EOzmType); many names share a value type ("Lcl
 // Translation", "Color" and "Vector" are all three doubles) and the name is
 // what files store. A data type refers to the root (id 0) of a property
-// table of its own; copies share that table and only Destroy frees it. The
-// invalid data type has no table and id -1.
+// table of its own; copies share that table and only Destroy frees it.
 //
 // The first manager creates the 112 built-in data types into the Ozm...DT
 // constants and a registry that finds them by name; the last manager
 // destroys them, leaving the constants invalid again.
+//
+// Handle rule (base/handle_table.h, the same for every value handle): a data
+// type holds a slot of the handle table and the root id, never the table's
+// address. Once its table is gone every copy is invalid: Valid() is false,
+// GetName() "", GetType() eOzmUndefined, GetTypeTable() null, and it
+// compares equal to OzmUndefinedDT (all invalid data types are equal). A
+// table goes with Destroy, and every data type still alive goes when the
+// last manager is destroyed (its name lives in that generation's symbol
+// pool), registered or not. Behind the handles, a destroyed type's table is
+// kept while a derived type reads its value type through it, and while any
+// manager is alive (properties made with the type read through it too); the
+// last manager frees them all. Resolving a data type is one table read.
 
+#include "base/handle_table.h"
 #include "base/ozm_types.h"
 
 class OzmPropertyTable;
@@ -17,31 +29,42 @@ class OzmPropertyTable;
 class OzmDataType
 {
 public:
-    constexpr OzmDataType() : mTable(nullptr), mId(-1) {}
-    constexpr OzmDataType(OzmPropertyTable* table, int id) : mTable(table), mId(id) {}
+    constexpr OzmDataType() : mRef{0, 0}, mId(-1) {}
+    // The data type whose table this is; invalid when table is not the
+    // table of a live data type (or id is -1).
+    OzmDataType(const OzmPropertyTable* table, int id);
 
     // A new data-type table named name, holding values of type.
     static OzmDataType Create(const char* name, EOzmType type);
-    // A new data-type table named name whose value type is base's.
+    // A new data-type table named name whose value type is base's; invalid
+    // when base is.
     static OzmDataType Create(const char* name, const OzmDataType& base);
-    // Frees the data-type table; this handle becomes invalid, other copies dangle.
+    // Frees the data-type table; this handle and every copy become invalid.
+    // Nothing for an invalid handle.
     void Destroy();
 
-    bool Valid() const { return mTable != nullptr && mId != -1; }
-    bool Is(const OzmDataType& other) const { return mTable == other.mTable && mId == other.mId; }
+    bool Valid() const { return GetTypeTable() != nullptr; }
+    bool Is(const OzmDataType& other) const
+    {
+        return GetTypeTable() == other.GetTypeTable() && (!Valid() || mId == other.mId);
+    }
     // eOzmUndefined for an invalid data type.
     EOzmType GetType() const;
     // "" for an invalid data type.
     const char* GetName() const;
 
-    OzmPropertyTable* GetTypeTable() const { return mTable; }
-    int GetId() const { return mId; }
+    // Null for an invalid data type.
+    OzmPropertyTable* GetTypeTable() const
+    {
+        return mId == -1 ? nullptr : static_cast<OzmPropertyTable*>(OzmHandleTable::Resolve(mRef));
+    }
+    int GetId() const { return Valid() ? mId : -1; }
 
     bool operator==(const OzmDataType& other) const { return Is(other); }
     bool operator!=(const OzmDataType& other) const { return !Is(other); }
 
 private:
-    OzmPropertyTable* mTable;
+    OzmHandleRef mRef;
     int mId;
 };
 
@@ -64,9 +87,11 @@ int OzmGetDataTypeCount();
 OzmDataType OzmGetDataType(int index);
 // Creates the built-in data types into their constants, in table order.
 void OzmRegisterDataTypes();
-// Destroys every registered data type, empties the registry and makes the
-// constants invalid.
+// Destroys every data type still alive, registered or not, empties the
+// registry and makes the constants invalid.
 void OzmUnregisterDataTypes();
+// Data-type tables not yet freed (for tests).
+int OzmGetLiveDataTypeTableCount();
 
 // One row of the built-in data-type table.
 struct OzmBuiltInDataType

@@ -15,6 +15,7 @@
 #include "objects/plugin.h"
 #include "objects/startup.h"
 #include "objects/user_notification.h"
+#include "objects/xref_manager.h"
 
 namespace {
 int sLiveManagers = 0;
@@ -62,6 +63,7 @@ OzmManager::OzmManager()
         OzmCreatePeripherals();
     }
     mPrivate = OzmHookNew<Private>();
+    mPrivate->mXRefManager = OzmHookNew<OzmXRefManager>();
     mIOPluginRegistry = OzmStartupCreateIOPluginRegistry(this);
     if (sLiveManagers == 0)
     {
@@ -98,6 +100,7 @@ OzmManager::~OzmManager()
     }
     delete mIOPluginRegistry;
     mIOPluginRegistry = nullptr;
+    OzmHookDelete(mPrivate->mXRefManager);
     OzmHookDelete(mPrivate);
     mPrivate = nullptr;
     delete mMessageEmitter;
@@ -141,7 +144,10 @@ void OzmManager::RegisterObject(OzmObject* object)
     if (IsDocument(object))
         mDocuments.Add(object);
     else
+    {
         mObjects.Add(object);
+        object->mManagerSlot = mObjects.GetCount() - 1;
+    }
 }
 
 void OzmManager::RemoveObject(OzmObject* object)
@@ -149,17 +155,60 @@ void OzmManager::RemoveObject(OzmObject* object)
     if (!object) return;
     // Both lists are searched and the object is not asked its class: it may
     // already be gone. From the end: the newest objects usually go first.
-    for (auto* list : {&mObjects, &mDocuments})
-    {
-        for (int i = list->GetCount() - 1; i >= 0; --i)
+    for (int i = mObjects.GetCount() - 1; i >= 0; --i)
+        if (mObjects.GetAt(i) == object)
         {
-            if (list->GetAt(i) == object)
-            {
-                list->RemoveAt(i);
-                return;
-            }
+            ForgetObjectAt(i);
+            return;
         }
+    for (int i = mDocuments.GetCount() - 1; i >= 0; --i)
+        if (mDocuments.GetAt(i) == object)
+        {
+            mDocuments.RemoveAt(i);
+            return;
+        }
+}
+
+void OzmManager::ForgetObject(OzmObject* object)
+{
+    if (!object) return;
+    const int slot = object->mManagerSlot;
+    if (slot >= 0 && slot < mObjects.GetCount() && mObjects.GetAt(slot) == object)
+    {
+        ForgetObjectAt(slot);
+        return;
     }
+    // Not in the object list (every object there knows its slot): a
+    // document, or an object the manager does not keep.
+    for (int i = mDocuments.GetCount() - 1; i >= 0; --i)
+        if (mDocuments.GetAt(i) == object)
+        {
+            mDocuments.RemoveAt(i);
+            return;
+        }
+}
+
+void OzmManager::ForgetObjectAt(int index)
+{
+    mObjects.GetAt(index)->mManagerSlot = -1;
+    mObjects.SetAt(index, nullptr);
+    ++mObjectHoles;
+    while (mObjects.GetCount() > 0 && !mObjects.GetLast())
+    {
+        mObjects.RemoveLast();
+        --mObjectHoles;
+    }
+    if (mObjectHoles < 16 || 2 * mObjectHoles < mObjects.GetCount()) return;
+    int kept = 0;
+    for (int i = 0; i < mObjects.GetCount(); ++i)
+    {
+        OzmObject* object = mObjects.GetAt(i);
+        if (!object) continue;
+        object->mManagerSlot = kept;
+        mObjects.SetAt(kept++, object);
+    }
+    while (mObjects.GetCount() > kept) mObjects.RemoveLast();
+    mObjectHoles = 0;
 }
 
 OzmObject* OzmManager::GetDocument(int index) const

@@ -26,6 +26,7 @@ class OzmPlugin;
 class OzmPluginContainer;
 class OzmUserNotification;
 class OzmXliffCatalog;
+class OzmXRefManager;
 
 // A per-manager part that a higher subsystem provides. The manager owns it
 // and destroys it through this base.
@@ -71,6 +72,9 @@ public:
     void RegisterObject(OzmObject* object);
     // Forgets the first occurrence of object; nothing when it is absent.
     void RemoveObject(OzmObject* object);
+    // RemoveObject for a live object, in constant time: its Destroy's way
+    // out of the manager.
+    void ForgetObject(OzmObject* object);
     int GetDocumentCount() const { return mDocuments.GetCount(); }
     // Null for an index outside [0, count).
     OzmObject* GetDocument(int index) const;
@@ -91,6 +95,12 @@ public:
     // The manager's message emitter, made on first use and destroyed with
     // the manager.
     OzmMessageEmitter* GetMessageEmitter();
+
+    // ---- External references ---------------------------------------------
+
+    // Finds the files the manager's scenes refer to; lives as long as the
+    // manager.
+    OzmXRefManager* GetXRefManager() const { return mPrivate->mXRefManager; }
 
     // ---- Localisation ----------------------------------------------------
 
@@ -149,13 +159,20 @@ private:
     struct Private
     {
         OzmFileClassMap mFileClasses;
+        OzmXRefManager* mXRefManager = nullptr;
         OzmArray<OzmPluginContainer*> mPluginContainers;
     };
 
     bool AddPluginContainer(OzmPluginContainer* container);
     void DestroyOwnedObject(OzmObject* object);
+    // Empties slot index of the object list.
+    void ForgetObjectAt(int index);
 
+    // In creation order; a forgotten object leaves a null slot behind (the
+    // last slot is never null), and the list closes up once half of it is
+    // empty.
     OzmArray<OzmObject*> mObjects;
+    int mObjectHoles = 0;
     OzmArray<OzmObject*> mDocuments;
     OzmObject* mIOSettings = nullptr;
     OzmManagerService* mIOPluginRegistry = nullptr;

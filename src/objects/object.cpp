@@ -6,8 +6,10 @@
 #include "base/alloc.h"
 #include "objects/class_registry.h"
 #include "objects/document.h"
+#include "objects/object_filter.h"
 #include "objects/object_manager_link.h"
 #include "objects/peripheral.h"
+#include "objects/property_connection_point.h"
 #include "objects/property_table.h"
 
 OzmClassId OzmObject::ClassId;
@@ -36,6 +38,17 @@ void CopyTree(const OzmProperty& from, const OzmProperty& to)
     }
 }
 
+// Whether the property's own connection point has any source; asked
+// without building a filtered view of it.
+bool HasOwnSources(const OzmProperty& property)
+{
+    OzmPropertyTable* table = property.GetTable();
+    if (!table) return false;
+    OzmPropertyTable* holder = nullptr;
+    OzmPropertyConnectionPoint* record = table->GetConnectionRecord(property.GetReference().mId, &holder);
+    return record && holder == table && record->GetConnectionPoint()->GetSrcCount() > 0;
+}
+
 int CountProperties(const OzmProperty& root)
 {
     int count = 0;
@@ -53,12 +66,23 @@ OzmObject::OzmObject(OzmManager* manager, const char* name)
       mFlags(eSavable | eContentLoaded),
       mContentLockCount(1),
       mUserDataCount(0),
+      mManagerSlot(-1),
       mCountedInClass(false)
 {
 }
 
+namespace {
+OzmObjectDestroyedHook sObjectDestroyedHook = nullptr;
+}  // namespace
+
+void OzmSetObjectDestroyedHook(OzmObjectDestroyedHook hook)
+{
+    sObjectDestroyedHook = hook;
+}
+
 OzmObject::~OzmObject()
 {
+    if (sObjectDestroyedHook) sObjectDestroyedHook(this);
     OzmMemFree(mUserData);
 }
 
@@ -163,7 +187,7 @@ void OzmObject::TearDown(bool recursive)
 {
     // Sources that go with this object; a source that is already being
     // destroyed (no longer initialised) is left to the call that started it.
-    for (int index = 0; !sSkipSources;)
+    for (int index = 0; !sSkipSources && HasOwnSources(RootProperty);)
     {
         OzmObject* source = RootProperty.GetSrcObject(index);
         if (!source) break;
@@ -488,6 +512,35 @@ OzmObject* OzmObject::GetReferencedBy(int index) const
     table->GetReferencingObjects(objects);
     for (int i = 0; i < objects.GetCount(); ++i)
         if (objects.GetAt(i) && index-- == 0) return objects.GetAt(i);
+    return nullptr;
+}
+
+// ---- Implementations -------------------------------------------------------------
+
+int OzmObject::GetImplementationCount(const OzmObjectFilter* filter) const
+{
+    OzmClassId implementation = OzmFindClass("OzmImplementation");
+    if (!implementation.IsValid()) return 0;
+    OzmCriteria criteria = OzmCriteria::ObjectType(implementation);
+    const int count = GetDstObjectCount(criteria);
+    if (!filter) return count;
+    int matched = 0;
+    for (int i = 0; i < count; ++i)
+        if (filter->Match(GetDstObject(criteria, i))) ++matched;
+    return matched;
+}
+
+OzmObject* OzmObject::GetImplementation(int index, const OzmObjectFilter* filter) const
+{
+    OzmClassId implementation = OzmFindClass("OzmImplementation");
+    if (!implementation.IsValid() || index < 0) return nullptr;
+    OzmCriteria criteria = OzmCriteria::ObjectType(implementation);
+    if (!filter) return GetDstObject(criteria, index);
+    for (int i = 0, count = GetDstObjectCount(criteria); i < count; ++i)
+    {
+        OzmObject* object = GetDstObject(criteria, i);
+        if (filter->Match(object) && index-- == 0) return object;
+    }
     return nullptr;
 }
 

@@ -25,6 +25,7 @@
 class OzmDocument;
 class OzmManager;
 class OzmMessage;
+class OzmObjectFilter;
 class OzmPeripheral;
 class OzmUserStream;
 
@@ -176,6 +177,15 @@ public:
     // Null outside [0, count).
     OzmObject* GetReferencedBy(int index) const;
 
+    // ---- Implementations -------------------------------------------------
+
+    // The destinations of the root property that are shading
+    // implementations, in connection order, and of those only the ones the
+    // filter matches when one is given. None while that class is not
+    // registered; null outside [0, count).
+    int GetImplementationCount(const OzmObjectFilter* filter = nullptr) const;
+    OzmObject* GetImplementation(int index, const OzmObjectFilter* filter = nullptr) const;
+
     // ---- Content ---------------------------------------------------------
 
     bool ContentIsLoaded() const { return GetObjectFlags(eContentLoaded); }
@@ -313,9 +323,20 @@ private:
     unsigned mFlags;
     int mContentLockCount;
     int mUserDataCount;
+    // Where the manager keeps this object in its object list, so that it
+    // leaves the list in constant time; -1 when it is not there.
+    int mManagerSlot;
     // InitializeFrom counted this object in its class.
     bool mCountedInClass;
+
+    friend class OzmManager;
 };
+
+// Told about every object just before its memory is freed, while one is
+// installed (the Python module detaches the object's wrappers). Process-wide;
+// install it before any object exists. Null removes it.
+using OzmObjectDestroyedHook = void (*)(OzmObject* object);
+void OzmSetObjectDestroyedHook(OzmObjectDestroyedHook hook);
 
 // While set, TearDown destroys no source with its owner (the manager sets
 // it while it destroys character poses). Process-wide, not locked.

@@ -13,7 +13,7 @@ OzmObject* OzmManagerCreateObject(OzmManager* manager, const OzmClassId& classId
 
 void OzmManagerForgetObject(OzmManager* manager, OzmObject* object)
 {
-    if (manager) manager->RemoveObject(object);
+    if (manager) manager->ForgetObject(object);
 }
 
 const char* OzmManagerLocalize(OzmManager* manager, const char* id)

@@ -11,9 +11,6 @@
 namespace {
 constexpr unsigned char kCurrentCopy = 0xFF;
 constexpr unsigned char kStaleCopy = 0xFE;
-
-OzmPeripheral* sTempFilePeripheral = nullptr;
-OzmPeripheral* sNullPeripheral = nullptr;
 }
 
 // ---- OzmTempFileStream ------------------------------------------------------
@@ -196,26 +193,29 @@ bool OzmTempFilePeripheral::LoadContentOf(OzmObject* object)
 
 // ---- Process-wide peripherals ----------------------------------------------
 
+OzmPeripheral* gOzmTempFilePeripheral = nullptr;
+OzmPeripheral* gOzmNullPeripheral = nullptr;
+
 void OzmCreatePeripherals()
 {
-    if (!sTempFilePeripheral) sTempFilePeripheral = OzmHookNew<OzmTempFilePeripheral>();
-    if (!sNullPeripheral) sNullPeripheral = OzmHookNew<OzmNullPeripheral>();
+    if (!gOzmTempFilePeripheral) gOzmTempFilePeripheral = OzmHookNew<OzmTempFilePeripheral>();
+    if (!gOzmNullPeripheral) gOzmNullPeripheral = OzmHookNew<OzmNullPeripheral>();
 }
 
 void OzmDestroyPeripherals()
 {
-    OzmHookDelete(sTempFilePeripheral);
-    sTempFilePeripheral = nullptr;
-    OzmHookDelete(sNullPeripheral);
-    sNullPeripheral = nullptr;
+    OzmHookDelete(gOzmTempFilePeripheral);
+    gOzmTempFilePeripheral = nullptr;
+    OzmHookDelete(gOzmNullPeripheral);
+    gOzmNullPeripheral = nullptr;
 }
 
 OzmPeripheral* OzmGetTempFilePeripheral()
 {
-    return sTempFilePeripheral;
+    return gOzmTempFilePeripheral;
 }
 
 OzmPeripheral* OzmGetNullPeripheral()
 {
-    return sNullPeripheral;
+    return gOzmNullPeripheral;
 }

@@ -124,3 +124,7 @@ void OzmDestroyPeripherals();
 // Null while no manager lives.
 OzmPeripheral* OzmGetTempFilePeripheral();
 OzmPeripheral* OzmGetNullPeripheral();
+// The variables behind the two getters, for callers that must read the
+// current peripheral at each use (the Python module's two instances).
+extern OzmPeripheral* gOzmTempFilePeripheral;
+extern OzmPeripheral* gOzmNullPeripheral;

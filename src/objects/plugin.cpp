@@ -94,7 +94,7 @@ OzmPluginContainer::ELoadState OzmPluginContainer::Load(const OzmPluginData& dat
     mData = data;
     if (!mData.mContainer) mData.mContainer = this;
     // The query emitter stays as given: containers forward no events.
-    SpecificLoad(mData);
+    const bool loaded = SpecificLoad(mData);
 
     OzmPluginContainer* container = mData.mContainer;
     int count = 0;
@@ -111,7 +111,7 @@ OzmPluginContainer::ELoadState OzmPluginContainer::Load(const OzmPluginData& dat
         plugin = next;
     }
     if (count == 0)
-        mState = eNoPlugin;
+        mState = loaded ? eNoPlugin : eAllFailed;
     else if (failed == 0)
         mState = eAllInitialized;
     else if (failed == count)
@@ -158,12 +158,14 @@ OzmFolderPluginContainer::~OzmFolderPluginContainer()
 bool OzmFolderPluginContainer::SpecificLoad(OzmPluginData&)
 {
     OzmFolder folder;
-    if (mFolder.IsEmpty() || !folder.Open(mFolder.Buffer())) return false;
+    if (mFolder.IsEmpty() || !folder.Open(mFolder.Buffer())) return true;
+    bool found = false;
     bool registered = false;
     do
     {
         if (folder.GetEntryType() != OzmFolder::eRegularEntry) continue;
         if (!(mExtension == folder.GetEntryExtension())) continue;
+        found = true;
         OzmString path = mFolder;
         path += "/";
         path += folder.GetEntryName();
@@ -181,7 +183,7 @@ bool OzmFolderPluginContainer::SpecificLoad(OzmPluginData&)
         }
     } while (folder.Next());
     folder.Close();
-    return registered;
+    return registered || !found;
 }
 
 void OzmFolderPluginContainer::SpecificUnload(OzmPluginData&)

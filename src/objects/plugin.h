@@ -103,7 +103,8 @@ public:
 
 protected:
     OzmPluginContainer() = default;
-    // True when at least one library registered.
+    // False when libraries were found and none of them could be loaded and
+    // registered (Load then answers eAllFailed).
     virtual bool SpecificLoad(OzmPluginData& data) = 0;
     virtual void SpecificUnload(OzmPluginData& data) = 0;
 

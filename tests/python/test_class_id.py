@@ -34,3 +34,24 @@ def test_class_id_docstrings():
     assert ozm.OzmClassId.GetOzmFileTypeName.__doc__ == "GetOzmFileTypeName(self, bool = False) -> str"
     with pytest.raises(TypeError):
         ozm.OzmClassId().Is(None)
+
+
+def test_class_id_kept_by_a_script_dies_with_the_last_manager():
+    m = ozm.OzmManager.Create()
+    root = m.FindClass("OzmObject")
+    document = m.FindClass("OzmDocument")
+    assert root.IsValid() and document.Is(root)
+    m.Destroy()
+    for cid in (root, document):
+        assert not cid.IsValid()
+        assert cid.GetName() == "" and cid.GetOzmFileTypeName(True) == "" and cid.GetObjectTypePrefix() == ""
+        assert not cid.GetParent().IsValid() and not cid.Is(cid)
+        assert cid.GetInstanceRef() == 0 and cid.ClassInstanceIncRef() == 0
+        assert cid == ozm.OzmClassId()
+        cid.SetObjectTypePrefix("X::")
+        cid.Destroy()
+    again = ozm.OzmManager.Create()
+    try:
+        assert root != again.FindClass("OzmObject") and not root.IsValid()
+    finally:
+        again.Destroy()

@@ -170,3 +170,35 @@ def test_constants_are_invalid_again_after_the_last_manager():
         assert ozm.OzmDouble3DT.GetName() == "Vector"
     finally:
         again.Destroy()
+
+
+def test_copy_of_a_destroyed_data_type_is_invalid():
+    made = ozm.OzmDataType.Create("p", ozm.EOzmType.eOzmInt)
+    copy = ozm.OzmDataType(made)
+    made.Destroy()
+    assert not copy.Valid() and copy.GetName() == ""
+    assert copy.GetType() is ozm.EOzmType.eOzmUndefined
+    assert copy == ozm.OzmDataType()
+    assert not ozm.OzmDataType.Create("q", copy).Valid()
+    copy.Destroy()
+
+
+def test_data_types_kept_by_a_script_die_with_the_last_manager():
+    m = ozm.OzmManager.Create()
+    made = [
+        m.CreateDataType("ScriptMade", ozm.EOzmType.eOzmDouble),
+        m.CreateDataType("Vector", ozm.EOzmType.eOzmDouble),  # a known name: not registered
+        ozm.OzmDataType(ozm.OzmIntDT),
+        m.GetDataTypeFromName("Lcl Translation"),
+    ]
+    assert all(dt.Valid() for dt in made)
+    m.Destroy()
+    for dt in made:
+        assert not dt.Valid() and dt.GetName() == "" and dt.GetType() is ozm.EOzmType.eOzmUndefined
+        assert ozm.OzmGetDataTypeNameForIO(dt) == "unknown"
+        dt.Destroy()
+    again = ozm.OzmManager.Create()
+    try:
+        assert made[2] != ozm.OzmIntDT and not made[2].Valid()
+    finally:
+        again.Destroy()

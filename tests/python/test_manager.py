@@ -1,4 +1,5 @@
 import gc
+import weakref
 
 import pytest
 
@@ -21,9 +22,17 @@ def test_file_format_version_needs_no_manager():
     ("GetDataTypeFromName", "GetDataTypeFromName(self, str) -> OzmDataType"),
     ("GetDataTypeCount", "GetDataTypeCount(self) -> int"),
     ("GetDataType", "GetDataType(self, int) -> OzmDataType"),
+    ("CreateNewObjectFromClassId",
+     "CreateNewObjectFromClassId(self, OzmClassId, str, OzmObject = None, OzmObject = None) -> OzmObject"),
+    ("GetUserNotification", "GetUserNotification(self) -> OzmUserNotification"),
+    ("SetUserNotification", "SetUserNotification(self, OzmUserNotification)"),
+    ("LoadPluginsDirectory", "LoadPluginsDirectory(self, str, str) -> bool"),
+    ("LoadPlugin", "LoadPlugin(self, str) -> bool"),
+    ("UnloadPlugins", "UnloadPlugins(self) -> bool"),
 ])
 def test_docstrings(method, doc):
-    assert getattr(ozm.OzmManager, method).__doc__ == doc
+    # The signature comes first; the plug-in loaders say more below it.
+    assert getattr(ozm.OzmManager, method).__doc__.splitlines()[0] == doc
 
 
 def test_manager_is_not_an_object():
@@ -179,3 +188,118 @@ def test_find_class_of_unknown_names_is_invalid(manager, args):
 def test_find_file_class_of_unknown_names_is_invalid(manager, args):
     found = manager.FindOzmFileClass(*args)
     assert type(found) is ozm.OzmClassId and not found.IsValid()
+
+
+# ---- Managers owned by Python -------------------------------------------------
+
+
+def test_constructed_manager_belongs_to_python():
+    assert ozm.OzmManager.__doc__ == "OzmManager()"
+    m = ozm.OzmManager()
+    assert ozm.ispyowned(m) and m.GetDataTypeCount() == 112
+    with pytest.raises(TypeError):
+        ozm.OzmManager(ozm.OzmManager())
+    m.Destroy()
+    assert ozm.isdeleted(m)
+    with pytest.raises(RuntimeError, match="has been deleted"):
+        m.GetDataTypeCount()
+    # The registries went with the last manager.
+    assert not ozm.OzmDoubleDT.Valid()
+
+
+def test_constructed_manager_goes_with_its_wrapper():
+    m = ozm.OzmManager()
+    assert ozm.OzmDoubleDT.Valid()
+    del m
+    gc.collect()
+    assert not ozm.OzmDoubleDT.Valid()
+
+
+class RecordingManager(ozm.OzmManager):
+    def __init__(self, destroys):
+        super().__init__()
+        self.calls = []
+        self.destroys = destroys
+
+    def Destroy(self):
+        self.calls.append("Destroy")
+        if self.destroys:
+            super().Destroy()
+
+
+def test_subclass_reimplements_destroy():
+    kept = RecordingManager(destroys=False)
+    kept.Destroy()
+    assert kept.calls == ["Destroy"] and not ozm.isdeleted(kept)
+    assert kept.GetDataTypeCount() == 112
+    gone = RecordingManager(destroys=True)
+    obj = ozm.OzmObject.Create(gone, "Obj")
+    gone.Destroy()
+    assert gone.calls == ["Destroy"] and ozm.isdeleted(gone) and ozm.isdeleted(obj)
+    # The SDK's own Destroy through the class with an explicit instance.
+    ozm.OzmManager.Destroy(kept)
+    assert kept.calls == ["Destroy"] and ozm.isdeleted(kept)
+
+
+# ---- User notification --------------------------------------------------------
+
+
+def test_notification_is_kept_while_set(manager):
+    assert manager.GetUserNotification() is None
+    first = ozm.OzmUserNotification()
+    manager.SetUserNotification(first)
+    assert manager.GetUserNotification() is first and not ozm.ispyowned(first)
+    watch = weakref.ref(first)
+    del first
+    gc.collect()
+    assert watch() is not None  # the manager holds it
+    second = ozm.OzmUserNotification()
+    manager.SetUserNotification(second)
+    # The one replaced is Python's again and goes with its last reference.
+    gc.collect()
+    assert watch() is None
+    manager.SetUserNotification(second)
+    assert manager.GetUserNotification() is second and not ozm.ispyowned(second)
+    manager.SetUserNotification(None)
+    assert manager.GetUserNotification() is None and ozm.ispyowned(second)
+
+
+def test_notification_of_another_manager_is_refused(manager):
+    other = ozm.OzmManager()
+    notification = ozm.OzmUserNotification()
+    other.SetUserNotification(notification)
+    with pytest.raises(ValueError, match="another manager"):
+        manager.SetUserNotification(notification)
+    assert manager.GetUserNotification() is None
+    other.Destroy()
+    assert ozm.isdeleted(notification)
+
+
+@pytest.mark.parametrize("make", [ozm.OzmManager.Create, ozm.OzmManager], ids=["create", "constructor"])
+def test_notification_goes_with_its_manager(make):
+    m = make()
+    notification = ozm.OzmUserNotification()
+    m.SetUserNotification(notification)
+    m.Destroy()
+    assert ozm.isdeleted(notification)
+    with pytest.raises(RuntimeError, match="OzmUserNotification has been deleted"):
+        notification.ClearAccumulator()
+
+
+# ---- Plug-ins -----------------------------------------------------------------
+
+
+def test_plugin_loading_reports_failures(manager, tmp_path):
+    assert manager.LoadPlugin(str(tmp_path / "missing.so")) is False
+    assert manager.LoadPluginsDirectory(str(tmp_path), None) is True  # holds no library
+    (tmp_path / "junk.so").write_bytes(b"not a library")
+    (tmp_path / "notes.txt").write_text("not a library either")
+    assert manager.LoadPlugin(str(tmp_path / "junk.so")) is False
+    assert manager.LoadPluginsDirectory(str(tmp_path), None) is False
+    assert manager.LoadPluginsDirectory(str(tmp_path), "dll") is True
+    assert manager.LoadPluginsDirectory(str(tmp_path / "missing"), "so") is True
+    assert manager.UnloadPlugins() is True and manager.UnloadPlugins() is True
+    for method in (manager.LoadPlugin, manager.LoadPluginsDirectory):
+        assert "native code" in method.__doc__
+        with pytest.raises(TypeError, match=r"^Load\w+\(self, str(, str)?\): argument 1 has unexpected type 'int'"):
+            method(1)

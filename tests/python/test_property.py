@@ -129,7 +129,15 @@ def test_property_docstrings():
         "Set(self, float) -> bool", "Set(self, OzmString) -> bool", "Set(self, OzmColor) -> bool",
         "Set(self, OzmDouble3) -> bool", "Set(self, OzmQuaternion) -> bool", "Set(self, OzmDouble4) -> bool",
         "Set(self, OzmDouble4x4) -> bool", "Set(self, OzmTime) -> bool"]
-    assert ozm.OzmProperty.Create.__doc__ == 'Create(OzmProperty, OzmDataType, str, str = "", bool = True) -> OzmProperty'
+    assert ozm.OzmProperty.Create.__doc__.splitlines() == [
+        'Create(OzmProperty, OzmDataType, str, str = "", bool = True) -> OzmProperty',
+        'Create(OzmObject, OzmDataType, str, str = "", bool = True) -> OzmProperty']
+    assert ozm.OzmProperty.CreateFrom.__doc__.splitlines() == [
+        "CreateFrom(OzmProperty, OzmProperty, bool = True) -> OzmProperty",
+        "CreateFrom(OzmObject, OzmProperty, bool = True) -> OzmProperty"]
+    assert ozm.OzmProperty.GetSrcObject.__doc__ == "GetSrcObject(self, int = 0) -> OzmObject"
+    assert ozm.OzmProperty.ConnectDstObject.__doc__ == (
+        "ConnectDstObject(self, OzmObject, OzmConnection.EType = OzmConnection.eNone) -> bool")
     assert ozm.OzmProperty.Find.__doc__.splitlines() == ["Find(self, str, bool = True) -> OzmProperty",
                                                          "Find(self, str, OzmDataType, bool = True) -> OzmProperty"]
     assert ozm.OzmProperty.GetLabel.__doc__ == "GetLabel(self, bool = True) -> OzmString"
@@ -145,3 +153,73 @@ def test_invalid_parent_creates_nothing_with_a_live_data_type(manager):
     assert not p.Find("x", ozm.OzmDoubleDT).IsValid()
     assert not p.FindHierarchical("a|b", ozm.OzmDouble3DT, False).IsValid()
     assert not p.GetPropertyDataType().Valid()
+
+
+# ---- Properties of objects ------------------------------------------------------
+
+
+def test_create_on_an_object(manager):
+    obj = ozm.OzmObject.Create(manager, "Owner")
+    first = ozm.OzmProperty.Create(obj, ozm.OzmDoubleDT, "Value", "Label")
+    assert first.IsValid() and first.GetOzmObject() is obj and first.GetParent() == obj.RootProperty
+    assert ozm.OzmProperty.Create(obj, ozm.OzmDoubleDT, "Value") == first
+    second = ozm.OzmProperty.Create(obj, ozm.OzmDoubleDT, "Value", "", False)
+    assert second.IsValid() and second != first
+    assert not ozm.OzmProperty.Create(None, ozm.OzmDoubleDT, "Value").IsValid()
+    assert not ozm.OzmProperty.Create(obj, ozm.OzmDoubleDT, None).IsValid()
+    assert obj.RootProperty.IsRoot() and obj.RootProperty.GetOzmObject() is obj
+    assert obj.RootProperty.GetName() == ozm.OzmString("Owner")
+
+
+def test_create_from_copies_the_definition(manager):
+    source = ozm.OzmObject.Create(manager, "Source")
+    target = ozm.OzmObject.Create(manager, "Target")
+    prop = ozm.OzmProperty.Create(source, ozm.OzmDoubleDT, "Scaled", "Scale")
+    prop.SetLimits(-1.0, 1.0)
+    made = ozm.OzmProperty.CreateFrom(target, prop)
+    assert made.GetOzmObject() is target and made.GetName() == ozm.OzmString("Scaled")
+    assert made.GetLabel() == ozm.OzmString("Scale") and made.GetMinLimit() == -1.0
+    assert made.GetPropertyDataType() == ozm.OzmDoubleDT
+    assert not ozm.OzmProperty.CreateFrom(None, prop).IsValid()
+
+
+def test_property_connections_with_objects_and_properties(manager):
+    obj = ozm.OzmObject.Create(manager, "Obj")
+    other = ozm.OzmObject.Create(manager, "Other")
+    prop = ozm.OzmProperty.Create(obj, ozm.OzmDoubleDT, "Value")
+    peer = ozm.OzmProperty.Create(other, ozm.OzmDoubleDT, "Peer")
+    assert prop.ConnectSrcObject(other, ozm.OzmConnection.EType.eDefault)
+    assert prop.IsConnectedSrcObject(other) and prop.GetSrcObject() is other
+    assert prop.FindSrcObject("Other") is other and prop.FindSrcObject(None) is None
+    assert other.GetDstPropertyCount() == 1 and other.GetDstProperty() == prop
+    assert prop.DisconnectSrcObject(other) and prop.GetSrcObjectCount() == 0
+    assert prop.ConnectDstObject(other) and prop.GetDstObject(0) is other and prop.GetDstObjectCount() == 1
+    assert prop.DisconnectAllDstObject() and not prop.IsConnectedDstObject(other)
+    assert prop.ConnectSrcProperty(peer) and prop.IsConnectedSrcProperty(peer)
+    assert prop.GetSrcPropertyCount() == 1 and prop.GetSrcProperty() == peer and prop.FindSrcProperty("Peer") == peer
+    assert peer.GetDstProperty() == prop and peer.FindDstProperty("Value") == prop
+    assert peer.GetDstPropertyCount() == 1 and peer.IsConnectedDstProperty(prop)
+    assert prop.DisconnectSrcProperty(peer) and not peer.DisconnectDstProperty(prop)
+    assert prop.ConnectDstProperty(peer) and peer.GetSrcProperty(0) == prop
+    assert prop.ClearConnectCache() in (True, False)
+    for method in ("ConnectSrcObject", "ConnectDstObject", "IsConnectedSrcObject", "DisconnectDstObject"):
+        assert getattr(prop, method)(None) is False
+    with pytest.raises(TypeError):
+        prop.ConnectSrcObject(other, ozm.OzmConnection.eDefault)
+
+
+@pytest.mark.parametrize("method", ["GetSrcObject", "GetDstObject", "GetSrcProperty", "GetDstProperty"])
+@pytest.mark.parametrize("index", [-1, 0, 5], ids=["negative", "count", "past"])
+def test_property_connection_indexes_are_checked(manager, method, index):
+    prop = ozm.OzmProperty.Create(ozm.OzmObject.Create(manager, "Obj"), ozm.OzmDoubleDT, "Value")
+    with pytest.raises(IndexError, match="^sequence index out of range$"):
+        getattr(prop, method)(index)
+    with pytest.raises(IndexError):
+        getattr(ozm.OzmProperty(), method)()
+
+
+def test_owner_of_an_invalid_handle(manager):
+    assert ozm.OzmProperty().GetOzmObject() is None
+    obj = ozm.OzmObject.Create(manager, "Obj")
+    missing = obj.FindProperty("Missing")
+    assert not missing.IsValid() and missing.GetOzmObject() is obj

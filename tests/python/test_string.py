@@ -173,3 +173,26 @@ def test_wrapper_error_texts():
         s.Left(-1)  # sizes refuse negative numbers
     assert OzmString.Pad.__doc__ == "Pad(self, OzmString.EPaddingType, int, str = ' ') -> OzmString"
     assert OzmString.Find.__doc__.splitlines() == ["Find(self, str, int = 0) -> int"] * 2
+
+
+CHAR_CALLS = [
+    ("ReverseFind", lambda s, c: s.ReverseFind(c)),
+    ("Pad", lambda s, c: s.Pad(E.eRight, 5, c)),
+]
+
+
+@pytest.mark.parametrize("name, call", CHAR_CALLS, ids=[n for n, _ in CHAR_CALLS])
+@pytest.mark.parametrize("bad", ["\u00e9", "\x80", "\u20ac", "ab", "", b"ab", None], ids=repr)
+def test_character_arguments_refuse_what_is_not_one_byte(name, call, bad):
+    with pytest.raises(TypeError, match=r"^bytes or UTF-8 string of length 1 expected$"):
+        call(OzmString("abc"), bad)
+
+
+def test_character_arguments_take_one_byte():
+    s = OzmString("a.b.c")
+    assert s.ReverseFind(".") == 3 and s.ReverseFind(b".") == 3 and s.ReverseFind("z") == -1
+    assert OzmString("ab").Pad(E.eBoth, 5, b"-") == "-ab--"
+    assert OzmString("ab").Pad(E.eRight, 4, "\x7f") == b"ab\x7f\x7f"
+    assert OzmString("ab").Pad(E.eLeft, 4, b"\xc3") == b"\xc3\xc3ab"
+    with pytest.raises(TypeError, match=r"argument 1 has unexpected type 'int'"):
+        s.ReverseFind(46)

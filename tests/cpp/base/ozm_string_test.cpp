@@ -227,3 +227,114 @@ TEST(StringConversion, EmptyNullAndMalformedInput)
     OzmMemFree(text);
 }
 }  // namespace
+
+namespace {
+// One operation taking a text; answers what it returned and what the string
+// became, so an aliased and a private argument can be compared.
+struct AliasCase
+{
+    const char* name;
+    size_t offset;  // where the argument starts inside "abab-cdcd-abab"
+    std::function<std::string(OzmString&, const char*)> run;
+};
+
+void PrintTo(const AliasCase& c, std::ostream* out) { *out << c.name; }
+
+std::string Show(const OzmString& s, long long result) { return std::to_string(result) + "|" + s.Buffer(); }
+
+class TextInOwnBuffer : public ::testing::TestWithParam<AliasCase> {};
+
+TEST_P(TextInOwnBuffer, GivesTheResultOfAPrivateCopy)
+{
+    const AliasCase& c = GetParam();
+    const char* base = "abab-cdcd-abab";
+    OzmString aliased(base);
+    std::string got = c.run(aliased, aliased.Buffer() + c.offset);
+    OzmString separate(base);
+    std::string copy(base + c.offset);
+    std::string expected = c.run(separate, copy.c_str());
+    EXPECT_EQ(got, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, TextInOwnBuffer,
+    ::testing::Values(
+        AliasCase{"assign_tail", 5, [](OzmString& s, const char* t) { s = t; return Show(s, 0); }},
+        AliasCase{"assign_whole", 0, [](OzmString& s, const char* t) { s = t; return Show(s, 0); }},
+        AliasCase{"copy_part", 2, [](OzmString& s, const char* t) { s.Copy(t, 4); return Show(s, 0); }},
+        AliasCase{"copy_whole", 0, [](OzmString& s, const char* t) { s.Copy(t, 100); return Show(s, 0); }},
+        AliasCase{"append_part", 3, [](OzmString& s, const char* t) { s.Append(t, 5); return Show(s, 0); }},
+        AliasCase{"append_whole", 0, [](OzmString& s, const char* t) { s.Append(t, 100); return Show(s, 0); }},
+        AliasCase{"plus_assign_text", 4, [](OzmString& s, const char* t) { s += t; return Show(s, 0); }},
+        AliasCase{"plus_text_right", 9, [](OzmString& s, const char* t) { return Show(s + t, 0); }},
+        AliasCase{"plus_text_left", 9, [](OzmString& s, const char* t) { return Show(t + s, 0); }},
+        AliasCase{"find_and_replace_find", 12,
+                  [](OzmString& s, const char* t) { return Show(s, s.FindAndReplace(t, "X", 1)); }},
+        AliasCase{"find_and_replace_replacement", 5,
+                  [](OzmString& s, const char* t) { return Show(s, s.FindAndReplace("ab", t)); }},
+        AliasCase{"replace_all_find_tail", 12, [](OzmString& s, const char* t) { return Show(s, s.ReplaceAll(t, "")); }},
+        AliasCase{"replace_all_find_whole", 0, [](OzmString& s, const char* t) { return Show(s, s.ReplaceAll(t, "Z")); }},
+        AliasCase{"replace_all_replacement", 10,
+                  [](OzmString& s, const char* t) { return Show(s, s.ReplaceAll("b", t)); }},
+        AliasCase{"replace_all_both", 4, [](OzmString& s, const char* t) { return Show(s, s.ReplaceAll(t + 5, t)); }},
+        AliasCase{"find", 10, [](OzmString& s, const char* t) { return Show(s, s.Find(t, 1)); }},
+        AliasCase{"find_one_of", 5, [](OzmString& s, const char* t) { return Show(s, s.FindOneOf(t)); }},
+        AliasCase{"compare", 5, [](OzmString& s, const char* t) { return Show(s, s.Compare(t)); }},
+        AliasCase{"compare_no_case", 0, [](OzmString& s, const char* t) { return Show(s, s.CompareNoCase(t)); }},
+        AliasCase{"token_count", 8, [](OzmString& s, const char* t) { return Show(s, s.GetTokenCount(t)); }},
+        AliasCase{"token", 4, [](OzmString& s, const char* t) { return Show(s.GetToken(1, t), 0); }}),
+    [](const ::testing::TestParamInfo<AliasCase>& info) { return std::string(info.param.name); });
+
+TEST(OzmString, ItselfAsTheOtherString)
+{
+    OzmString s("ab");
+    s += s;
+    EXPECT_STREQ(s.Buffer(), "abab");
+    s = s;
+    EXPECT_STREQ(s.Buffer(), "abab");
+    s.Swap(s);
+    EXPECT_STREQ(s.Buffer(), "abab");
+    EXPECT_STREQ((s + s).Buffer(), "abababab");
+    EXPECT_TRUE(s.ReplaceAll(s.Buffer() + 2, ""));
+    EXPECT_STREQ(s.Buffer(), "");
+}
+
+// ReplaceAll agrees with a plain left-to-right rewrite of the original text.
+TEST(OzmString, ReplaceAllOverLongTextMatchesOnePassRewrite)
+{
+    struct Case
+    {
+        const char* find;
+        const char* replace;
+    } const cases[] = {{"ab", "X"}, {"a", "aa"}, {"aa", "a"}, {"abc", ""}, {"c", "cc"}, {"bca", "-bca-"}};
+    std::string original;
+    for (int i = 0; i < 20000; ++i) original += (i % 7 == 0) ? "abc" : (i % 3 ? "a" : "ab");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.find);
+        std::string expected;
+        size_t from = 0;
+        size_t findLength = std::strlen(c.find);
+        for (size_t at = original.find(c.find); at != std::string::npos; at = original.find(c.find, from))
+        {
+            expected.append(original, from, at - from).append(c.replace);
+            from = at + findLength;
+        }
+        expected.append(original, from, std::string::npos);
+        OzmString s(original.c_str());
+        EXPECT_EQ(s.ReplaceAll(c.find, c.replace), original.find(c.find) != std::string::npos);
+        EXPECT_EQ(std::string(s.Buffer()), expected);
+        EXPECT_EQ(s.GetLen(), expected.size());
+    }
+}
+
+TEST(OzmString, ReplaceAllTakesOneAllocation)
+{
+    OzmString s(std::string(100000, 'a').c_str());
+    OzmCountingHooks hooks;
+    EXPECT_TRUE(s.ReplaceAll("a", "bc"));
+    EXPECT_EQ(OzmCountingHooks::Blocks() + OzmCountingHooks::Grows(), 1);
+    EXPECT_EQ(s.GetLen(), 200000u);
+}
+
+}  // namespace

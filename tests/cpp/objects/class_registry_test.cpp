@@ -242,25 +242,38 @@ TEST(OzmManagerClasses, EachManagerMapsOnlyTheFileClassesItRegistered)
     EXPECT_EQ(OzmGetClassCount(), 0);
 }
 
-TEST(OzmClassId, InvalidIdAnswersEmpty)
+namespace {
+// What every invalid id answers, whether default-made or left behind by its
+// record.
+void ExpectAnswersAsInvalid(OzmClassId id)
 {
-    OzmClassId id;
     EXPECT_FALSE(id.IsValid());
     EXPECT_STREQ(id.GetName(), "");
+    EXPECT_FALSE(id.GetParent().IsValid());
     EXPECT_STREQ(id.GetOzmFileTypeName(true), "");
     EXPECT_STREQ(id.GetOzmFileSubTypeName(), "");
     EXPECT_STREQ(id.GetObjectTypePrefix(), "");
     EXPECT_FALSE(id.SetOzmFileTypeName("X"));
     EXPECT_FALSE(id.SetOzmFileSubTypeName("X"));
+    EXPECT_FALSE(id.SetAllocator(&CountingAllocate));
     id.SetObjectTypePrefix("X::");
+    EXPECT_STREQ(id.GetObjectTypePrefix(), "");
+    EXPECT_EQ(id.Create(nullptr, "made", nullptr), nullptr);
+    EXPECT_FALSE(id.Is(id));
     EXPECT_EQ(id.ClassInstanceIncRef(), 0);
     EXPECT_EQ(id.ClassInstanceDecRef(), 0);
     EXPECT_EQ(id.GetInstanceRef(), 0);
     EXPECT_EQ(id.GetRootClassDefaultProperty(), nullptr);
     EXPECT_EQ(id, OzmClassId());
-    EXPECT_FALSE(OzmGetNextClass(id).IsValid());  // empty registry
     id.Destroy();
     EXPECT_FALSE(id.IsValid());
+}
+}  // namespace
+
+TEST(OzmClassId, InvalidIdAnswersEmpty)
+{
+    ExpectAnswersAsInvalid(OzmClassId());
+    EXPECT_FALSE(OzmGetNextClass(OzmClassId()).IsValid());  // empty registry
 
     OzmClassId own = OzmClassId::CreateRecord("Loose", OzmClassId(), nullptr, nullptr, nullptr);
     OzmClassId copy = own;
@@ -268,6 +281,45 @@ TEST(OzmClassId, InvalidIdAnswersEmpty)
     EXPECT_FALSE(OzmGetNextClass(own).IsValid());  // not in the registry
     own.Destroy();
     EXPECT_FALSE(own.IsValid());
+    ExpectAnswersAsInvalid(copy);
+}
+
+TEST(OzmClassId, ChildrenOutliveADestroyedParent)
+{
+    OzmClassId parent = OzmClassId::CreateRecord("Parent", OzmClassId(), nullptr, "Type", nullptr);
+    parent.SetObjectTypePrefix("P::");
+    OzmClassId child = OzmClassId::CreateRecord("Child", parent, nullptr, nullptr, nullptr);
+    OzmClassId parentCopy = parent;
+    ASSERT_TRUE(child.Is(parent));
+    EXPECT_STREQ(child.GetObjectTypePrefix(), "P::");
+    parent.Destroy();
+    ExpectAnswersAsInvalid(parentCopy);
+    EXPECT_TRUE(child.IsValid());
+    EXPECT_FALSE(child.GetParent().IsValid());
+    EXPECT_FALSE(child.Is(parentCopy));
+    EXPECT_TRUE(child.Is(child));
+    EXPECT_STREQ(child.GetObjectTypePrefix(), "");
+    EXPECT_STREQ(child.GetOzmFileTypeName(true), "");
+    child.Destroy();
+}
+
+TEST(OzmClassId, IdsDieWithTheLastManager)
+{
+    const int slotsBefore = OzmHandleTable::GetLiveCount();
+    OzmManager* manager = OzmManager::Create();
+    OzmClassId root = manager->FindClass("OzmObject");
+    OzmClassId document = manager->FindClass("OzmDocument");
+    OzmClassId runTime = manager->RegisterClass("RunTimeClass", document, nullptr, "RunTime", nullptr);
+    ASSERT_TRUE(root.IsValid() && document.IsValid() && runTime.IsValid());
+    manager->Destroy();
+    for (const OzmClassId& id : {root, document, runTime}) ExpectAnswersAsInvalid(id);
+    EXPECT_EQ(OzmHandleTable::GetLiveCount(), slotsBefore);  // every slot given back
+
+    // The next generation's records are new: old ids stay invalid.
+    OzmManager* again = OzmManager::Create();
+    EXPECT_NE(root, again->FindClass("OzmObject"));
+    ExpectAnswersAsInvalid(root);
+    again->Destroy();
 }
 
 namespace {

@@ -5,6 +5,8 @@
 
 #include "objects/data_type.h"
 #include "objects/manager.h"
+#include "objects/object.h"
+#include "objects/property.h"
 #include "support/counting_hooks.h"
 
 namespace {
@@ -310,4 +312,109 @@ TEST(OzmDataTypeRegistry, FirstManagerRegistersAndLastOneClears)
     EXPECT_EQ(again->GetDataTypeCount(), 112);
     EXPECT_STREQ(OzmDouble3DT.GetName(), "Vector");
     again->Destroy();
+}
+
+TEST(OzmDataTypeHandles, CopiesOfADestroyedTypeBecomeInvalid)
+{
+    const int tablesBefore = OzmGetLiveDataTypeTableCount();
+    OzmDataType made = OzmDataType::Create("p", eOzmInt);
+    OzmDataType copy = made;
+    ASSERT_TRUE(copy.Valid());
+    made.Destroy();
+    EXPECT_EQ(OzmGetLiveDataTypeTableCount(), tablesBefore);
+    EXPECT_FALSE(copy.Valid());
+    EXPECT_STREQ(copy.GetName(), "");
+    EXPECT_EQ(copy.GetType(), eOzmUndefined);
+    EXPECT_EQ(copy.GetTypeTable(), nullptr);
+    EXPECT_EQ(copy.GetId(), -1);
+    EXPECT_EQ(copy, OzmDataType());
+    EXPECT_EQ(copy, OzmUndefinedDT);
+    EXPECT_FALSE(OzmDataType::Create("derived", copy).Valid());
+    copy.Destroy();  // nothing left to free
+
+    // A type made afterwards may take the same slot; the old copy stays dead.
+    OzmDataType next = OzmDataType::Create("q", eOzmDouble);
+    EXPECT_TRUE(next.Valid());
+    EXPECT_FALSE(copy.Valid());
+    EXPECT_NE(copy, next);
+    next.Destroy();
+    EXPECT_EQ(OzmGetLiveDataTypeTableCount(), tablesBefore);
+}
+
+TEST(OzmDataTypeHandles, EveryTypeDiesWithTheLastManager)
+{
+    OzmManager* manager = OzmManager::Create();
+    OzmDataType registered = manager->CreateDataType("Mine", eOzmDouble);
+    OzmDataType unregistered = manager->CreateDataType("Vector", eOzmDouble);  // known name
+    OzmDataType madeAlone = OzmDataType::Create("Alone", eOzmBool);
+    OzmDataType intCopy = OzmIntDT;
+    OzmDataType fromRegistry = manager->GetDataType(0);
+    const OzmDataType handles[] = {registered, unregistered, madeAlone, intCopy, fromRegistry};
+    for (const OzmDataType& handle : handles) ASSERT_TRUE(handle.Valid());
+    manager->Destroy();
+
+    EXPECT_EQ(OzmGetLiveDataTypeTableCount(), 0);
+    for (const OzmDataType& handle : handles)
+    {
+        EXPECT_FALSE(handle.Valid());
+        EXPECT_STREQ(handle.GetName(), "");
+        EXPECT_EQ(handle.GetType(), eOzmUndefined);
+    }
+    OzmProperty refused = OzmProperty::Create(OzmProperty(), intCopy, "x");
+    EXPECT_FALSE(refused.IsValid());
+
+    // The next generation's constants are new types: old copies stay invalid.
+    OzmManager* again = OzmManager::Create();
+    EXPECT_TRUE(OzmIntDT.Valid());
+    EXPECT_NE(intCopy, OzmIntDT);
+    EXPECT_FALSE(intCopy.Valid());
+    again->Destroy();
+}
+
+TEST(OzmDataTypeHandles, ADerivedTypeKeepsItsBaseTableReadable)
+{
+    const int tablesBefore = OzmGetLiveDataTypeTableCount();
+    OzmDataType base = OzmDataType::Create("Base", eOzmDouble3);
+    OzmDataType baseCopy = base;
+    OzmDataType derived = OzmDataType::Create("Derived", base);
+    OzmDataType twice = OzmDataType::Create("Twice", derived);
+    base.Destroy();
+    EXPECT_FALSE(baseCopy.Valid());
+    EXPECT_EQ(derived.GetType(), eOzmDouble3);  // read through the base's kept table
+    EXPECT_EQ(OzmGetLiveDataTypeTableCount(), tablesBefore + 3);
+    derived.Destroy();
+    EXPECT_EQ(twice.GetType(), eOzmDouble3);
+    twice.Destroy();
+    EXPECT_EQ(OzmGetLiveDataTypeTableCount(), tablesBefore);
+}
+
+TEST_F(ManagerFixture, APropertyOfADestroyedTypeAnswersAnInvalidDataType)
+{
+    OzmObject* object = OzmObject::Create(mManager, "holder");
+    OzmDataType made = mManager->CreateDataType("Made", eOzmDouble);
+    OzmProperty property = OzmProperty::Create(object, made, "Value");
+    ASSERT_TRUE(property.IsValid());
+    EXPECT_EQ(property.GetPropertyDataType(), made);
+    made.Destroy();
+    EXPECT_FALSE(property.GetPropertyDataType().Valid());
+    // The property still reads and writes through the type's kept table.
+    double value = 2.5;
+    EXPECT_TRUE(property.Set(&value, eOzmDouble));
+    value = 0;
+    EXPECT_TRUE(property.Get(&value, eOzmDouble));
+    EXPECT_EQ(value, 2.5);
+    object->Destroy();
+}
+
+TEST_F(ManagerFixture, ResolvingADataTypeAllocatesNothing)
+{
+    OzmDataType copy = OzmLocalTranslationDT;
+    OzmCountingHooks hooks;
+    for (int i = 0; i < 1000; ++i)
+    {
+        ASSERT_TRUE(copy.Valid());
+        ASSERT_NE(copy.GetTypeTable(), nullptr);
+        ASSERT_EQ(copy.GetType(), eOzmDouble3);
+    }
+    EXPECT_EQ(OzmCountingHooks::Blocks() + OzmCountingHooks::Grows(), 0);
 }

@@ -38,10 +38,10 @@ protected:
 };
 }
 
-TEST_F(OzmPluginTest, MissingLibraryLoadsNothingButCounts)
+TEST_F(OzmPluginTest, MissingLibraryFailsToLoad)
 {
-    EXPECT_TRUE(mManager->LoadPlugin("/nonexistent/plugin.so"));
-    EXPECT_TRUE(mManager->LoadPlugin(nullptr));
+    EXPECT_FALSE(mManager->LoadPlugin("/nonexistent/plugin.so"));
+    EXPECT_FALSE(mManager->LoadPlugin(nullptr));
     EXPECT_EQ(mManager->CountLoadedPlugins(), 0);
     EXPECT_EQ(mManager->GetPlugins().GetCount(), 0);
     EXPECT_TRUE(mManager->UnloadPlugins());
@@ -113,5 +113,15 @@ TEST_F(OzmPluginTest, FolderLoadsOnlyTheExactExtension)
 TEST_F(OzmPluginTest, MissingFolderLoadsNothing)
 {
     EXPECT_TRUE(mManager->LoadPluginsDirectory("/nonexistent/plugins", nullptr));
+    EXPECT_EQ(mManager->CountLoadedPlugins(), 0);
+}
+
+TEST_F(OzmPluginTest, FolderWhoseLibrariesAllFailToLoadFails)
+{
+    TempFolder folder;
+    WriteBytes(folder / "junk.so", "not a library");
+    EXPECT_FALSE(mManager->LoadPluginsDirectory(folder.Path().c_str(), nullptr));
+    // Files of other extensions are not libraries of this load.
+    EXPECT_TRUE(mManager->LoadPluginsDirectory(folder.Path().c_str(), "dll"));
     EXPECT_EQ(mManager->CountLoadedPlugins(), 0);
 }

@@ -53,8 +53,10 @@ TEST(OzmBlockAllocator, ChunksGrowByAnEighthAndFreedElementsAreReused)
     OzmBlockAllocator allocator(40);
     EXPECT_EQ(allocator.GetElementSize(), 40u);
     void* first = allocator.Allocate();
-    EXPECT_EQ(allocator.GetTotal(), 32u);
-    for (int i = 1; i < 32; ++i) allocator.Allocate();
+    EXPECT_EQ(allocator.GetTotal(), 4u);  // small first: one table per object
+    for (int i = 1; i < 5; ++i) allocator.Allocate();
+    EXPECT_EQ(allocator.GetTotal(), 8u);  // doubling up to 32
+    for (int i = 5; i < 32; ++i) allocator.Allocate();
     EXPECT_EQ(allocator.GetTotal(), 32u);
     allocator.Allocate();
     EXPECT_EQ(allocator.GetTotal(), 36u);  // 32 + 32 / 8

@@ -1,0 +1,196 @@
+// Many objects with properties: creating them, making them members of one
+// collection, and destroying them first to last and last to first, each
+// beside the same work on plain structs in a std::vector. Per-object times
+// should stay flat from 10,000 to 100,000 objects. Peak memory counts
+// every live byte, the SDK's (through the hooks) and the standard
+// library's (through operator new) alike.
+#include <malloc.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "base/alloc.h"
+#include "objects/collection.h"
+#include "objects/manager.h"
+#include "objects/object.h"
+
+namespace {
+long long sLive = 0;
+long long sPeak = 0;
+long long sBlocks = 0;
+
+void* Track(void* block)
+{
+    if (!block) return nullptr;
+    ++sBlocks;
+    sLive += (long long)malloc_usable_size(block);
+    if (sLive > sPeak) sPeak = sLive;
+    return block;
+}
+void Untrack(void* block)
+{
+    if (block) sLive -= (long long)malloc_usable_size(block);
+}
+void* HookMalloc(size_t size) { return Track(std::malloc(size)); }
+void* HookCalloc(size_t count, size_t size) { return Track(std::calloc(count, size)); }
+void* HookRealloc(void* block, size_t size)
+{
+    const long long before = block ? (long long)malloc_usable_size(block) : 0;
+    void* grown = std::realloc(block, size);
+    if (!grown) return nullptr;  // the old block stays as it was
+    sLive -= before;
+    return Track(grown);
+}
+void HookFree(void* block)
+{
+    Untrack(block);
+    std::free(block);
+}
+
+// Times one phase and reports its time and allocations per item and the
+// bytes it held at its peak above what was live when it began.
+class Phase
+{
+public:
+    Phase(const char* label, int items) : mLabel(label), mItems(items)
+    {
+        mBaseline = sLive;
+        sPeak = sLive;
+        mBlocks = sBlocks;
+        mStart = std::chrono::steady_clock::now();
+    }
+    ~Phase()
+    {
+        std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - mStart;
+        std::printf("  %-34s %9.1f ns/item %6.2f blocks/item %9.1f peak bytes/item\n", mLabel,
+                    elapsed.count() / mItems, double(sBlocks - mBlocks) / mItems,
+                    double(sPeak - mBaseline) / mItems);
+    }
+
+private:
+    const char* mLabel;
+    int mItems;
+    long long mBaseline;
+    long long mBlocks;
+    std::chrono::steady_clock::time_point mStart;
+};
+
+struct Plain
+{
+    std::string mName;
+    double mWeight = 0;
+    int mCount = 0;
+    std::vector<Plain*> mMembers;
+    Plain* mContainer = nullptr;
+    size_t mSlot = 0;  // where the container lists it
+};
+
+void RunObjects(OzmManager* manager, int count, bool lastFirst)
+{
+    std::vector<OzmObject*> objects(size_t(count), nullptr);
+    OzmCollection* collection = OzmCollection::Create(manager, "collection");
+    {
+        Phase phase("create with 2 properties", count);
+        for (int i = 0; i < count; ++i)
+        {
+            OzmObject* object = OzmObject::Create(manager, "object");
+            OzmProperty weight = OzmProperty::Create(object->RootProperty, OzmDoubleDT, "Weight");
+            double value = i;
+            weight.Set(&value, eOzmDouble);
+            OzmProperty number = OzmProperty::Create(object->RootProperty, OzmIntDT, "Count");
+            number.Set(&i, eOzmInt);
+            objects[size_t(i)] = object;
+        }
+    }
+    {
+        Phase phase("add to a collection", count);
+        for (OzmObject* object : objects) collection->AddMember(object);
+    }
+    {
+        Phase phase(lastFirst ? "destroy last to first" : "destroy first to last", count);
+        if (lastFirst)
+            for (int i = count - 1; i >= 0; --i) objects[size_t(i)]->Destroy();
+        else
+            for (OzmObject* object : objects) object->Destroy();
+    }
+    collection->Destroy();
+}
+
+// The same shape with plain structs: a name, two numbers and a member list.
+void RunPlain(int count, bool lastFirst)
+{
+    std::vector<Plain*> objects(size_t(count), nullptr);
+    Plain container;
+    {
+        Phase phase("create", count);
+        for (int i = 0; i < count; ++i)
+        {
+            Plain* plain = new Plain;
+            plain->mName = "object";
+            plain->mWeight = i;
+            plain->mCount = i;
+            objects[size_t(i)] = plain;
+        }
+    }
+    {
+        Phase phase("add to a container", count);
+        for (Plain* plain : objects)
+        {
+            plain->mSlot = container.mMembers.size();
+            container.mMembers.push_back(plain);
+            plain->mContainer = &container;
+        }
+    }
+    {
+        Phase phase(lastFirst ? "destroy last to first" : "destroy first to last", count);
+        // Each leaves its container by moving the last member into its slot
+        // (the order of the members is not kept).
+        std::vector<Plain*>& members = container.mMembers;
+        for (int n = 0; n < count; ++n)
+        {
+            Plain* plain = objects[size_t(lastFirst ? count - 1 - n : n)];
+            members[plain->mSlot] = members.back();
+            members[plain->mSlot]->mSlot = plain->mSlot;
+            members.pop_back();
+            delete plain;
+        }
+    }
+}
+}  // namespace
+
+void* operator new(size_t size)
+{
+    void* block = Track(std::malloc(size ? size : 1));
+    if (!block) throw std::bad_alloc();
+    return block;
+}
+void operator delete(void* block) noexcept
+{
+    HookFree(block);
+}
+void operator delete(void* block, size_t) noexcept
+{
+    HookFree(block);
+}
+
+int main()
+{
+    OzmSetMemoryHooks({&HookFree, &HookMalloc, &HookCalloc, &HookRealloc});
+    OzmManager* manager = OzmManager::Create();
+    for (int count : {10000, 100000})
+        for (bool lastFirst : {false, true})
+        {
+            std::printf("-- %d objects, destroyed %s\n", count, lastFirst ? "last to first" : "first to last");
+            RunObjects(manager, count, lastFirst);
+            std::printf("  plain structs:\n");
+            RunPlain(count, lastFirst);
+        }
+    manager->Destroy();
+    OzmResetMemoryHooks();
+    return 0;
+}
