@@ -12,6 +12,10 @@
 
 namespace {
 constexpr size_t kLargeAllocation = 1u << 16;
+// Longer strings are cut after each step: results grow with the product of
+// two lengths (a replacement for every byte), so this keeps any one result
+// near 16 MiB.
+constexpr size_t kLongestString = 1u << 12;
 
 // A text for an operation: null, fresh from the input, or a pointer into one
 // of the strings' own buffers.
@@ -295,9 +299,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int steps = 0; steps < 64 && !in.AtEnd(); ++steps)
     {
         Step(in, strings);
-        // Strings that double at every step would only measure memcpy.
         for (OzmString& s : strings)
-            if (s.GetLen() > kLargeAllocation) s = s.Left(kLargeAllocation);
+            if (s.GetLen() > kLongestString) s = s.Left(kLongestString);
     }
     return 0;
 }
