@@ -16,7 +16,6 @@ void Run(OzmManager* manager, int count)
     OzmObject* container = OzmObject::Create(manager, "container");
     std::vector<OzmObject*> members(size_t(count), nullptr);
     for (int i = 0; i < count; ++i) members[size_t(i)] = OzmObject::Create(manager, "member");
-    OzmCountingHooks hooks;
 
     OzmBenchTime("connect a member", 1, [&](int) {
         for (OzmObject* member : members) container->ConnectSrcObject(member);

@@ -18,7 +18,6 @@ int main()
         names[size_t(i)] = name;
     }
     long sink = 0;
-    OzmCountingHooks hooks;
     OzmBenchTime("Add 3e5 names (descending) + Find", 1, [&](int) {
         OzmNameSet set(20, true);
         for (const std::string& name : names) set.Add(name.c_str(), nullptr);

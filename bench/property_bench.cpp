@@ -13,7 +13,6 @@ double gSink = 0;
 
 int main()
 {
-    OzmCountingHooks hooks;
     OzmSymbolPool::Create();
 
     // A class with as many properties as a camera, a few of them compound.

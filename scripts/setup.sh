@@ -2,8 +2,9 @@
 # Installs what the build needs: Debian packages and the Python build tools.
 set -euo pipefail
 
-DEB_PACKAGES=(g++ cmake ninja-build ccache zlib1g-dev libminizip-dev libxml2-dev libgcrypt20-dev
-              libimath-dev libgtest-dev)
+# Compiler and build tools, then what CMake looks for: libxml2 (the library),
+# GoogleTest (the C++ tests) and the Python headers (the module).
+DEB_PACKAGES=(g++ cmake ninja-build ccache libxml2-dev libgtest-dev python3-dev)
 PY_PACKAGES=("sip==6.6.2" "scikit-build-core>=0.8" pytest)
 
 SUDO=""

@@ -12,26 +12,10 @@ Steps:
    they are (enumeration class only).
 2. Run SIP's code generator as a standalone project (its runtime is compiled
    into the module, ABI 13.0).
-3. Mend faults of the generated runtime:
-   - its second argument pass read the keyword-name list without checking
-     it exists (with keyword arguments disabled, a constructor with
-     optional parameters called with a keyword crashed instead of
-     reporting the unknown keyword);
-   - deleting an attribute handed a null value to setters that do not
-     expect one;
-   - looking for the enums of a class read the type table at index -1 for
-     every module-level enum;
-   - assign() copied a value without what its wrapper keeps alive for it
-     (the strings of an OzmStringArray): it now hands both wrappers to
-     ozmAfterAssign(), which the module defines;
-   - assigning an instance attribute through its class replaced the
-     attribute for every instance: the descriptor now refuses it;
-   - a text argument given as a buffer other than bytes was used in place
-     and read up to a NUL its memory need not hold: it is now copied into
-     bytes;
-   - a one-character str refused as a char argument because its UTF-8 form
-     is longer than one byte failed without an exception (SystemError): it
-     now raises the same TypeError as any other refused char.
+3. Mend faults of the generated runtime: apply the unified diffs of
+   python/sip_patches/ in name order, each saying why at its top. A hunk
+   applies only where the text it replaces occurs exactly once; any other
+   text stops the build, so a different runtime gets its mends reviewed.
    A method with a written docstring (which begins with its signature
    line) reported a wrong argument without that signature: the wrapper now
    hands its docstring to the report as every other method does.
@@ -46,7 +30,6 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import property_family  # noqa: E402
@@ -114,110 +97,78 @@ def copy_sources(sip_dir, target):
                 f.write(expand_enum_pairs(text))
     family = os.path.join(target, "objects", "property_family.sip")
     os.makedirs(os.path.dirname(family), exist_ok=True)
+    try:
+        family_text = property_family.generate(texts)
+    except property_family.UnresolvedError as error:
+        sys.exit(f"generate_bindings.py: {error}")
     with open(family, "w", encoding="utf-8") as f:
-        f.write(property_family.generate(texts))
+        f.write(family_text)
 
 
-RUNTIME_MENDS = [
-    ("sip_core.c",
-     "        else if (sipKwdArgs != NULL)\n        {\n            const char *name = kwdlist[a - selfarg];",
-     "        else if (sipKwdArgs != NULL && kwdlist != NULL)\n        {\n            const char *name = kwdlist[a - selfarg];"),
-    ("sip_descriptors.c",
-     "    /* Check that the value isn't const. */\n    if (vd->vd->vd_setter == NULL)",
-     "    /* Attributes cannot be deleted. */\n"
-     "    if (value == NULL)\n"
-     "    {\n"
-     "        PyErr_Format(PyExc_AttributeError,\n"
-     "                \"'%s' object attribute '%s' cannot be deleted\",\n"
-     "                sipPyNameOfContainer(vd->cod, vd->td), vd->vd->vd_name);\n"
-     "\n"
-     "        return -1;\n"
-     "    }\n"
-     "\n"
-     "    /* Check that the value isn't const. */\n    if (vd->vd->vd_setter == NULL)"),
-    ("sip_core.c",
-     "                if (module->em_types[etd->etd_scope] == td)",
-     "                if (etd->etd_scope >= 0 && module->em_types[etd->etd_scope] == td)"),
-    ("sip_core.c",
-     "    /* Do the assignment. */\n    assign_helper(dst_addr, 0, src_addr);\n",
-     "    /* Do the assignment. */\n    assign_helper(dst_addr, 0, src_addr);\n"
-     "\n"
-     "    /* Let the module carry over what the source keeps alive. */\n"
-     "    {\n"
-     "        extern int ozmAfterAssign(PyObject *, PyObject *);\n"
-     "\n"
-     "        if (ozmAfterAssign((PyObject *)dst, (PyObject *)src) < 0)\n"
-     "            return NULL;\n"
-     "    }\n"),
-    ("sip_descriptors.c",
-     "} sipVariableDescr;\n",
-     "} sipVariableDescr;\n"
-     "\n"
-     "\n"
-     "/*\n"
-     " * True when an object describes an instance attribute.\n"
-     " */\n"
-     "int sipVariableDescr_IsInstance(PyObject *obj)\n"
-     "{\n"
-     "    return PyObject_TypeCheck(obj, &sipVariableDescr_Type) &&\n"
-     "            ((sipVariableDescr *)obj)->vd->vd_type == InstanceVariable;\n"
-     "}\n"),
-    ("sip_core.c",
-     "        return -1;\n\n    return PyType_Type.tp_setattro(self, name, value);\n",
-     "        return -1;\n"
-     "\n"
-     "    /* An instance attribute is set through an instance: through the class\n"
-     "     * its descriptor refuses, instead of being replaced. */\n"
-     "    {\n"
-     "        extern int sipVariableDescr_IsInstance(PyObject *);\n"
-     "        PyObject *descr = _PyType_Lookup((PyTypeObject *)self, name);\n"
-     "\n"
-     "        if (descr != NULL && sipVariableDescr_IsInstance(descr))\n"
-     "            return Py_TYPE(descr)->tp_descr_set(descr, NULL, value);\n"
-     "    }\n"
-     "\n"
-     "    return PyType_Type.tp_setattro(self, name, value);\n"),
-    ("sip_core.c",
-     "    PyErr_Clear();\n\n    if (parseBytes_AsString(obj, ap) < 0)\n        return NULL;\n\n"
-     "    Py_INCREF(obj);\n\n    return obj;\n",
-     "    PyErr_Clear();\n"
-     "\n"
-     "    /* Bytes and None as they are; any other buffer is copied into bytes,\n"
-     "     * which end in a NUL that its own memory need not have. */\n"
-     "    if (obj != Py_None && !PyBytes_Check(obj) && PyObject_CheckBuffer(obj))\n"
-     "    {\n"
-     "        if ((bytes = PyBytes_FromObject(obj)) == NULL)\n"
-     "            return NULL;\n"
-     "\n"
-     "        *ap = PyBytes_AS_STRING(bytes);\n"
-     "\n"
-     "        return bytes;\n"
-     "    }\n"
-     "\n"
-     "    if (parseBytes_AsString(obj, ap) < 0)\n        return NULL;\n\n"
-     "    Py_INCREF(obj);\n\n    return obj;\n"),
-]
+PATCH_DIR = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "sip_patches")
+HUNK_RE = re.compile(r"^@@ -\d+(?:,(\d+))? \+\d+(?:,(\d+))? @@")
 
 
-RUNTIME_MENDS.append(
-    ("sip_core.c",
-     "    if (parseString_AsEncodedChar(PyUnicode_AsUTF8String(obj), obj, ap) < 0)\n    {\n"
-     "        /* Use the exception set if it was an encoding error. */\n"
-     "        if (!PyUnicode_Check(obj) || PyUnicode_GET_LENGTH(obj) != 1)\n",
-     "    if (parseString_AsEncodedChar(PyUnicode_AsUTF8String(obj), obj, ap) < 0)\n    {\n"
-     "        /* Use the exception set if it was an encoding error. */\n"
-     "        if (!PyErr_Occurred() || !PyUnicode_Check(obj) || PyUnicode_GET_LENGTH(obj) != 1)\n"))
+def read_patch(path):
+    """The hunks of a unified diff as (file name, old text, new text). Text
+    outside the hunks (a description, file headers) is skipped."""
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    hunks = []
+    name = None
+    old_left = new_left = 0
+    for line in lines:
+        if old_left > 0 or new_left > 0:
+            if line.startswith("\\"):
+                continue
+            tag, text = (line[0], line[1:]) if line else (" ", "")
+            if tag not in " -+":
+                raise ValueError(f"unexpected line in a hunk: {line!r}")
+            if tag in " -":
+                old.append(text)
+                old_left -= 1
+            if tag in " +":
+                new.append(text)
+                new_left -= 1
+            if old_left < 0 or new_left < 0:
+                raise ValueError("a hunk longer than its header says")
+            continue
+        if line.startswith("+++ "):
+            name = line[4:].split("\t")[0].strip()
+            name = name[2:] if name.startswith("b/") else name
+            continue
+        match = HUNK_RE.match(line)
+        if match:
+            if name is None:
+                raise ValueError("a hunk before its file header")
+            old_left = int(match.group(1) or 1)
+            new_left = int(match.group(2) or 1)
+            old, new = [], []
+            hunks.append((name, old, new))
+    if old_left > 0 or new_left > 0:
+        raise ValueError("the last hunk is cut short")
+    return [(name, "".join(t + "\n" for t in o), "".join(t + "\n" for t in n)) for name, o, n in hunks]
 
 
-def patch_runtime(generated):
-    for name, old, new in RUNTIME_MENDS:
-        path = os.path.join(generated, name)
-        with open(path, encoding="utf-8") as f:
-            text = f.read()
-        if text.count(old) != 1:
-            sys.exit(f"generate_bindings.py: the SIP runtime's {name} changed; review the mends")
-        with open(path, "w", encoding="utf-8") as f:
-            f.write(text.replace(old, new))
+def patch_runtime(generated, patch_dir=PATCH_DIR):
+    for patch in sorted(f for f in os.listdir(patch_dir) if f.endswith(".patch")):
+        try:
+            hunks = read_patch(os.path.join(patch_dir, patch))
+        except ValueError as error:
+            sys.exit(f"generate_bindings.py: {patch}: {error}")
+        if not hunks:
+            sys.exit(f"generate_bindings.py: {patch} holds no hunk")
+        for number, (name, old, new) in enumerate(hunks, 1):
+            path = os.path.join(generated, name)
+            if not os.path.isfile(path):
+                sys.exit(f"generate_bindings.py: {patch}: the SIP runtime has no {name}")
+            with open(path, encoding="utf-8") as f:
+                text = f.read()
+            if text.count(old) != 1:
+                sys.exit(f"generate_bindings.py: {patch}, hunk {number}: the text it patches in the SIP "
+                         f"runtime's {name} changed; review the patch")
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text.replace(old, new))
 
 
 NO_METHOD_RE = re.compile(r"sipNoMethod\(sipParseErr, sipName_(\w+), sipName_(\w+), SIP_NULLPTR\);")
@@ -265,18 +216,23 @@ def main():
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
 
-    with tempfile.TemporaryDirectory(prefix="ozm-sip-") as work:
-        copy_sources(os.path.abspath(args.sip_dir), os.path.join(work, "sip"))
-        with open(os.path.join(work, "pyproject.toml"), "w") as f:
-            f.write(PYPROJECT)
-        cmd = [sys.executable, "-c", "import sys; from sipbuild.tools.build import main; sys.exit(main())",
-               "--no-compile", "--quiet"]
-        result = subprocess.run(cmd, cwd=work)
-        if result.returncode != 0:
-            sys.exit(result.returncode)
-        patch_runtime(os.path.join(work, "build", "ozm"))
-        patch_wrappers(os.path.join(work, "build", "ozm"))
-        sync(os.path.join(work, "build", "ozm"), os.path.abspath(args.out))
+    # The generated code names the .sip files it came from in #line
+    # directives, so the work folder keeps one place: a changing one would
+    # rewrite, and rebuild, every wrapper on every run.
+    work = os.path.join(os.path.dirname(os.path.abspath(args.out)), "sipwork")
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    copy_sources(os.path.abspath(args.sip_dir), os.path.join(work, "sip"))
+    with open(os.path.join(work, "pyproject.toml"), "w") as f:
+        f.write(PYPROJECT)
+    cmd = [sys.executable, "-c", "import sys; from sipbuild.tools.build import main; sys.exit(main())",
+           "--no-compile", "--quiet"]
+    result = subprocess.run(cmd, cwd=work)
+    if result.returncode != 0:
+        sys.exit(result.returncode)
+    patch_runtime(os.path.join(work, "build", "ozm"))
+    patch_wrappers(os.path.join(work, "build", "ozm"))
+    sync(os.path.join(work, "build", "ozm"), os.path.abspath(args.out))
 
 
 if __name__ == "__main__":

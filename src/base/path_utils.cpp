@@ -81,7 +81,7 @@ int LastSeparator(const char* path)
 // A block from the allocation hooks that frees itself.
 struct ScratchBuffer
 {
-    explicit ScratchBuffer(size_t size) : data(static_cast<char*>(OzmMemAlloc(size))), size(size) {}
+    explicit ScratchBuffer(size_t bytes) : data(static_cast<char*>(OzmMemAlloc(bytes))), size(bytes) {}
     ~ScratchBuffer() { OzmMemFree(data); }
     ScratchBuffer(const ScratchBuffer&) = delete;
     ScratchBuffer& operator=(const ScratchBuffer&) = delete;

@@ -7,7 +7,7 @@
 
 #include "base/amatrix.h"
 #include "base/axis_system.h"
-#include "math_test_util.h"
+#include "support/math_test_util.h"
 
 namespace {
 using AS = OzmAxisSystem;

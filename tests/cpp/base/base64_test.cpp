@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/base64.h"
+#include "support/param_names.h"
 
 namespace {
 struct Vector
@@ -13,6 +14,8 @@ struct Vector
     const char* mPlain;
     const char* mEncoded;
 };
+
+void PrintTo(const Vector& v, std::ostream* os) { *os << '"' << v.mPlain << '"'; }
 
 // The test vectors of RFC 4648, section 10, and bytes that use the last
 // two letters of the alphabet.
@@ -38,7 +41,7 @@ TEST_P(Base64Vectors, EncodeAndDecodeRoundTrip)
     EXPECT_EQ(std::string(decoded.data(), size_t(count)), v.mPlain);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rfc4648, Base64Vectors, testing::ValuesIn(kVectors));
+INSTANTIATE_TEST_SUITE_P(Rfc4648, Base64Vectors, testing::ValuesIn(kVectors), OzmPrintedParamName());
 
 TEST(Base64, EncodeBufferSizesAndRefusals)
 {
@@ -90,6 +93,16 @@ struct Malformed
     int32_t mExpected;
 };
 
+void PrintTo(const Malformed& m, std::ostream* os)
+{
+    *os << '"' << m.mText << "\" length ";
+    if (m.mLength == kWhole)
+        *os << "whole";
+    else
+        *os << m.mLength;
+    *os << " room " << m.mRoom;
+}
+
 class Base64Malformed : public testing::TestWithParam<Malformed>
 {
 };
@@ -113,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Base64Malformed,
                                          Malformed{"Zm9v", -4, 16, 0},
                                          Malformed{"Zg==", kWhole, 16, 1},       // two pads
                                          Malformed{"Zm8=", kWhole, 16, 2},       // one pad
-                                         Malformed{"Zg==Zm9v", kWhole, 16, 1}));  // decoding stops at "="
+                                         Malformed{"Zg==Zm9v", kWhole, 16, 1}),  // decoding stops at "="
+                         OzmPrintedParamName());
 
 TEST(Base64, DecodeKeepsBytesBeforeABadCharacter)
 {

@@ -10,7 +10,7 @@
 #include "base/buffered_disk_file.h"
 #include "base/disk_file.h"
 #include "base/file_utils.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace {
 std::unique_ptr<OzmDiskFile> MakeFile(bool buffered, OzmUInt64 bufferSize = 0)

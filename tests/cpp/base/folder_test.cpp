@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "base/folder.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace {
 // name -> (type, extension) of every entry a listing reports.

@@ -5,7 +5,8 @@
 #include "base/amatrix.h"
 #include "base/euler.h"
 #include "base/matrix.h"
-#include "math_test_util.h"
+#include "support/math_test_util.h"
+#include "support/param_names.h"
 
 namespace {
 OzmAMatrix Rows(const OzmDouble4& r0, const OzmDouble4& r1, const OzmDouble4& r2, const OzmDouble4& r3)
@@ -205,7 +206,13 @@ TEST_P(CollapsedAxes, SurvivingAxesKeepTheirDirectionsWhenRebuilt)
 INSTANTIATE_TEST_SUITE_P(Scales, CollapsedAxes,
                          ::testing::Values(OzmVector4(0, 1, 1), OzmVector4(1, 0, 1), OzmVector4(1, 1, 0),
                                            OzmVector4(0, -2, 3), OzmVector4(0, 2, 0), OzmVector4(2, 0, 0),
-                                           OzmVector4(0, 0, 3), OzmVector4(0, 0, -3)));
+                                           OzmVector4(0, 0, 3), OzmVector4(0, 0, -3)),
+                         [](const ::testing::TestParamInfo<OzmVector4>& test) {
+                             const OzmVector4& s = test.param;
+                             return OzmParamName(test.index, "scale " + std::to_string(int(s[0])) + " " +
+                                                                 std::to_string(int(s[1])) + " " +
+                                                                 std::to_string(int(s[2])));
+                         });
 
 TEST(AMatrix, GimbalThresholdGivesFiniteAngles)
 {
@@ -355,7 +362,9 @@ TEST(Euler, EveryOrderAppliesItsAxesInSequence)
             OzmVector4 back;
             OzmMatrixToEuler(m, back, order);
             if (std::fabs(v[axes[1]]) < 90)
+            {
                 EXPECT_TRUE(VecNear(back, OzmVector4(v[axes[0]], v[axes[1]], v[axes[2]]), 1e-9)) << "order " << order;
+            }
             OzmAMatrix again;
             OzmEulerToMatrix(again, back, order);
             EXPECT_TRUE(MatNear(again, m, 1e-12)) << "order " << order;

@@ -12,7 +12,8 @@
 #include "base/xliff_catalog.h"
 #include "base/xliff_table.h"
 #include "support/counting_hooks.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
+#include "support/param_names.h"
 
 namespace {
 std::string Value(const OzmMessage& message, const char* key)
@@ -102,6 +103,8 @@ struct FormatCase
     const char* mExpected;
 };
 
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << '"' << c.mText << "\" x " << (c.mX ? c.mX : "none"); }
+
 class LogMsgFormat : public testing::TestWithParam<FormatCase>
 {
 };
@@ -124,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FormatCase{"{x}{x}", "12", "1212"}, FormatCase{"{}", "1", "{}"},
                     FormatCase{"c:\\dir {x}", "%s%n", "c:\\dir %s%n"},  // values are never formats
                     FormatCase{"{x}", "{x}", "{x}"},                    // values are not expanded again
-                    FormatCase{"a } b", "1", "a } b"}));
+                    FormatCase{"a } b", "1", "a } b"}),
+    OzmPrintedParamName());
 
 TEST(LogMsg, FormatCutsToTheBuffer)
 {

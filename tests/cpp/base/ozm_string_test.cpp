@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"self_append", [] { OzmString s("ab"); s += s; return s; }, "abab"},
         TextCase{"self_append_tail", [] { OzmString s("abcd"); s.Append(s.Buffer() + 2, 2); return s; }, "abcdcd"},
         TextCase{"self_assign_tail", [] { OzmString s("abcd"); s = s.Buffer() + 1; return s; }, "bcd"}),
-    [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<TextCase>& test) { return std::string(test.param.name); });
 
 TEST(OzmString, EmptyStringsShareOneBuffer)
 {
@@ -259,31 +259,31 @@ TEST_P(TextInOwnBuffer, GivesTheResultOfAPrivateCopy)
 INSTANTIATE_TEST_SUITE_P(
     Operations, TextInOwnBuffer,
     ::testing::Values(
-        AliasCase{"assign_tail", 5, [](OzmString& s, const char* t) { s = t; return Show(s, 0); }},
-        AliasCase{"assign_whole", 0, [](OzmString& s, const char* t) { s = t; return Show(s, 0); }},
-        AliasCase{"copy_part", 2, [](OzmString& s, const char* t) { s.Copy(t, 4); return Show(s, 0); }},
-        AliasCase{"copy_whole", 0, [](OzmString& s, const char* t) { s.Copy(t, 100); return Show(s, 0); }},
-        AliasCase{"append_part", 3, [](OzmString& s, const char* t) { s.Append(t, 5); return Show(s, 0); }},
-        AliasCase{"append_whole", 0, [](OzmString& s, const char* t) { s.Append(t, 100); return Show(s, 0); }},
-        AliasCase{"plus_assign_text", 4, [](OzmString& s, const char* t) { s += t; return Show(s, 0); }},
-        AliasCase{"plus_text_right", 9, [](OzmString& s, const char* t) { return Show(s + t, 0); }},
-        AliasCase{"plus_text_left", 9, [](OzmString& s, const char* t) { return Show(t + s, 0); }},
+        AliasCase{"assign_tail", 5, [](OzmString& s, const char* text) { s = text; return Show(s, 0); }},
+        AliasCase{"assign_whole", 0, [](OzmString& s, const char* text) { s = text; return Show(s, 0); }},
+        AliasCase{"copy_part", 2, [](OzmString& s, const char* text) { s.Copy(text, 4); return Show(s, 0); }},
+        AliasCase{"copy_whole", 0, [](OzmString& s, const char* text) { s.Copy(text, 100); return Show(s, 0); }},
+        AliasCase{"append_part", 3, [](OzmString& s, const char* text) { s.Append(text, 5); return Show(s, 0); }},
+        AliasCase{"append_whole", 0, [](OzmString& s, const char* text) { s.Append(text, 100); return Show(s, 0); }},
+        AliasCase{"plus_assign_text", 4, [](OzmString& s, const char* text) { s += text; return Show(s, 0); }},
+        AliasCase{"plus_text_right", 9, [](OzmString& s, const char* text) { return Show(s + text, 0); }},
+        AliasCase{"plus_text_left", 9, [](OzmString& s, const char* text) { return Show(text + s, 0); }},
         AliasCase{"find_and_replace_find", 12,
-                  [](OzmString& s, const char* t) { return Show(s, s.FindAndReplace(t, "X", 1)); }},
+                  [](OzmString& s, const char* text) { return Show(s, s.FindAndReplace(text, "X", 1)); }},
         AliasCase{"find_and_replace_replacement", 5,
-                  [](OzmString& s, const char* t) { return Show(s, s.FindAndReplace("ab", t)); }},
-        AliasCase{"replace_all_find_tail", 12, [](OzmString& s, const char* t) { return Show(s, s.ReplaceAll(t, "")); }},
-        AliasCase{"replace_all_find_whole", 0, [](OzmString& s, const char* t) { return Show(s, s.ReplaceAll(t, "Z")); }},
+                  [](OzmString& s, const char* text) { return Show(s, s.FindAndReplace("ab", text)); }},
+        AliasCase{"replace_all_find_tail", 12, [](OzmString& s, const char* text) { return Show(s, s.ReplaceAll(text, "")); }},
+        AliasCase{"replace_all_find_whole", 0, [](OzmString& s, const char* text) { return Show(s, s.ReplaceAll(text, "Z")); }},
         AliasCase{"replace_all_replacement", 10,
-                  [](OzmString& s, const char* t) { return Show(s, s.ReplaceAll("b", t)); }},
-        AliasCase{"replace_all_both", 4, [](OzmString& s, const char* t) { return Show(s, s.ReplaceAll(t + 5, t)); }},
-        AliasCase{"find", 10, [](OzmString& s, const char* t) { return Show(s, s.Find(t, 1)); }},
-        AliasCase{"find_one_of", 5, [](OzmString& s, const char* t) { return Show(s, s.FindOneOf(t)); }},
-        AliasCase{"compare", 5, [](OzmString& s, const char* t) { return Show(s, s.Compare(t)); }},
-        AliasCase{"compare_no_case", 0, [](OzmString& s, const char* t) { return Show(s, s.CompareNoCase(t)); }},
-        AliasCase{"token_count", 8, [](OzmString& s, const char* t) { return Show(s, s.GetTokenCount(t)); }},
-        AliasCase{"token", 4, [](OzmString& s, const char* t) { return Show(s.GetToken(1, t), 0); }}),
-    [](const ::testing::TestParamInfo<AliasCase>& info) { return std::string(info.param.name); });
+                  [](OzmString& s, const char* text) { return Show(s, s.ReplaceAll("b", text)); }},
+        AliasCase{"replace_all_both", 4, [](OzmString& s, const char* text) { return Show(s, s.ReplaceAll(text + 5, text)); }},
+        AliasCase{"find", 10, [](OzmString& s, const char* text) { return Show(s, s.Find(text, 1)); }},
+        AliasCase{"find_one_of", 5, [](OzmString& s, const char* text) { return Show(s, s.FindOneOf(text)); }},
+        AliasCase{"compare", 5, [](OzmString& s, const char* text) { return Show(s, s.Compare(text)); }},
+        AliasCase{"compare_no_case", 0, [](OzmString& s, const char* text) { return Show(s, s.CompareNoCase(text)); }},
+        AliasCase{"token_count", 8, [](OzmString& s, const char* text) { return Show(s, s.GetTokenCount(text)); }},
+        AliasCase{"token", 4, [](OzmString& s, const char* text) { return Show(s.GetToken(1, text), 0); }}),
+    [](const ::testing::TestParamInfo<AliasCase>& test) { return std::string(test.param.name); });
 
 TEST(OzmString, ItselfAsTheOtherString)
 {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/ozm_time.h"
+#include "support/param_names.h"
 
 namespace {
 
@@ -121,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
         TimeCodeCase{OzmTime::eFrames96, {1, 2, 3, 95, 0, 0}, 525529410000LL, {1, 2, 3, 95, 0, 0}, "001:02:03:95 (00)", "357503 (00)"},
         TimeCodeCase{OzmTime::eFrames72, {1, 2, 3, 71, 0, 5}, 525529018000LL, {1, 2, 3, 71, 0, 5}, "001:02:03:71 (05)", "268127 (05)"},
         TimeCodeCase{OzmTime::eFrames59dot94, {1, 2, 3, 59, 1, 10}, 526055469140LL, {1, 2, 3, 59, 1, 60}, "001:02:03:59 (60)", "223439 (60)"},
-        TimeCodeCase{OzmTime::eFrames119dot88, {1, 2, 3, 119, 0, 99}, 526056399109LL, {1, 2, 3, 119, 1, 99}, "001:02:03:119 (99)", "446879 (99)"}));
+        TimeCodeCase{OzmTime::eFrames119dot88, {1, 2, 3, 119, 0, 99}, 526056399109LL, {1, 2, 3, 119, 1, 99}, "001:02:03:119 (99)", "446879 (99)"}),
+    OzmPrintedParamName());
 
 struct LevelCase
 {
@@ -130,6 +132,11 @@ struct LevelCase
     int level;
     const char* expected;
 };
+
+void PrintTo(const LevelCase& c, std::ostream* os)
+{
+    *os << c.ticks << " protocol " << int(c.protocol) << " level " << c.level;
+}
 
 class TimeLevels : public TimeTest, public ::testing::WithParamInterface<LevelCase> {};
 
@@ -160,7 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
         LevelCase{-kMax, OzmTime::eSMPTE, 5, "- ---:--:--:--"}, LevelCase{kMin, OzmTime::eSMPTE, 6, "- ---:--:--:-- (--)"},
         LevelCase{kMax, OzmTime::eFrameCount, 5, "  ---"}, LevelCase{-kMax, OzmTime::eFrameCount, 5, "- ---"},
         LevelCase{kMax, OzmTime::eFrameCount, 6, "  --- (--)"}, LevelCase{kMin, OzmTime::eFrameCount, 6, "- --- (--)"},
-        LevelCase{kMax, OzmTime::eFrameCount, 2, "---"}, LevelCase{kMin + 2, OzmTime::eFrameCount, 1, "---"}));
+        LevelCase{kMax, OzmTime::eFrameCount, 2, "---"}, LevelCase{kMin + 2, OzmTime::eFrameCount, 1, "---"}),
+    OzmPrintedParamName());
 
 TEST_F(TimeTest, StringBufferIsBoundedAndDefaultsAreGlobal)
 {
@@ -190,6 +198,12 @@ struct ElementCase
     OzmTime::EProtocol protocol;
     const char* expected;
 };
+
+void PrintTo(const ElementCase& c, std::ostream* os)
+{
+    *os << c.ticks << " elements " << int(c.start) << " to " << int(c.end) << " mode " << int(c.mode) << " protocol "
+        << int(c.protocol);
+}
 
 class TimeElements : public TimeTest, public ::testing::WithParamInterface<ElementCase> {};
 
@@ -223,7 +237,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "001:02"},
         ElementCase{kQuarter, OzmTime::eFrames, OzmTime::EElement(INT32_MAX), OzmTime::eFrames30, OzmTime::eSMPTE,
                     "04* (25)"},
-        ElementCase{kQuarter, OzmTime::EElement(9), OzmTime::eHours, OzmTime::eFrames30, OzmTime::eSMPTE, ""}));
+        ElementCase{kQuarter, OzmTime::EElement(9), OzmTime::eHours, OzmTime::eFrames30, OzmTime::eSMPTE, ""}),
+    OzmPrintedParamName());
 
 TEST_F(TimeTest, ModesWithoutFramesChangeNothing)
 {
@@ -255,6 +270,8 @@ struct ParseCase
     bool accepted;
     OzmLongLong ticks;  // 30 fps; unchanged from 77 when refused
 };
+
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << '"' << c.text << "\" protocol " << int(c.protocol); }
 
 class TimeParsing : public TimeTest, public ::testing::WithParamInterface<ParseCase> {};
 
@@ -296,7 +313,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"abc", OzmTime::eFrameCount, false, 77},
         ParseCase{"1e300", OzmTime::eFrameCount, false, 77},
         ParseCase{"nan", OzmTime::eFrameCount, false, 77},
-        ParseCase{"1234567890123456789", OzmTime::eFrameCount, false, 77}));
+        ParseCase{"1234567890123456789", OzmTime::eFrameCount, false, 77}),
+    OzmPrintedParamName());
 
 TEST_F(TimeTest, ModeTableLookups)
 {
@@ -484,6 +502,8 @@ struct LegacyCase
     OzmLongLong legacy;
 };
 
+void PrintTo(const LegacyCase& c, std::ostream* os) { *os << c.ticks; }
+
 class LegacyTicks : public ::testing::TestWithParam<LegacyCase> {};
 
 // Times convert to legacy ticks and back to themselves; hours, minutes and
@@ -508,7 +528,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  (3 * 3600 + 7) * kLegacySecond + kLegacySecond / 2},
                       LegacyCase{kLastLegacySecond * 141120000LL, kLastLegacySecond * kLegacySecond},
                       LegacyCase{kLastLegacySecond * 141120000LL + 1000,
-                                 kLastLegacySecond * kLegacySecond + 327282}));
+                                 kLastLegacySecond * kLegacySecond + 327282}),
+    OzmPrintedParamName());
 
 TEST(LegacyTicksRange, TimesBeyondTheLegacyRangeBecomeExtremes)
 {

@@ -10,7 +10,7 @@
 
 #include "base/file_utils.h"
 #include "base/path_utils.h"
-#include "../base/temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "/x/f.txt"},
         PathCase{"relative_file_drive_like_folder", [] { return P::GetRelativeFilePath("/", "/x:/f.txt"); },
                  "./x:/f.txt"}),
-    [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<PathCase>& test) { return std::string(test.param.name); });
 
 // A relative answer is one IsRelative accepts and Bind turns back into the
 // target, whatever the names look like.

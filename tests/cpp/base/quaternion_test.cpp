@@ -4,7 +4,8 @@
 
 #include "base/amatrix.h"
 #include "base/quaternion.h"
-#include "math_test_util.h"
+#include "support/math_test_util.h"
+#include "support/param_names.h"
 
 namespace {
 ::testing::AssertionResult QuatNear(const OzmQuaternion& actual, const OzmQuaternion& expected,
@@ -17,6 +18,13 @@ struct ProductCase
 {
     OzmQuaternion a, b, expected;
 };
+
+void PrintTo(const ProductCase& c, std::ostream* os)
+{
+    for (const OzmQuaternion* q : {&c.a, &c.b})
+        *os << (q == &c.b ? " times " : "") << q->GetAt(0) << " " << q->GetAt(1) << " " << q->GetAt(2) << " "
+            << q->GetAt(3);
+}
 
 class QuaternionProduct : public ::testing::TestWithParam<ProductCase> {};
 
@@ -39,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ProductCase{{0, 0, 1, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}},    // ki = j
                       ProductCase{{1, 0, 0, 0}, {1, 0, 0, 0}, {0, 0, 0, -1}},   // ii = -1
                       ProductCase{{1, 2, 3, 4}, {5, 6, 7, 8}, {24, 48, 48, -6}},
-                      ProductCase{{5, 6, 7, 8}, {1, 2, 3, 4}, {32, 32, 56, -6}}));
+                      ProductCase{{5, 6, 7, 8}, {1, 2, 3, 4}, {32, 32, 56, -6}}),
+    OzmPrintedParamName());
 
 TEST(Quaternion, ProductComposesRotationsLikeMatrices)
 {

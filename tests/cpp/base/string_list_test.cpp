@@ -7,6 +7,7 @@
 #include "base/alloc.h"
 #include "base/string_list.h"
 #include "support/counting_hooks.h"
+#include "support/param_names.h"
 
 namespace {
 std::vector<std::string> Texts(const OzmStringList& list)
@@ -22,6 +23,8 @@ struct TextCase
     std::vector<std::string> items;
     int result;
 };
+
+void PrintTo(const TextCase& c, std::ostream* os) { *os << (c.text ? c.text : "null"); }
 
 }  // namespace
 
@@ -51,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, StringListText, ::testing::Values(
     TextCase{"~", {""}, 0},
     TextCase{"", {}, 0},
     TextCase{nullptr, {}, 0},
-    TextCase{"single", {"single"}, 0}));
+    TextCase{"single", {"single"}, 0}), OzmPrintedParamName());
 
 TEST(OzmStringList, EditingAndLookup)
 {

@@ -9,7 +9,8 @@
 #include "base/quaternion.h"
 #include "base/rotation_order.h"
 #include "base/transform.h"
-#include "math_test_util.h"
+#include "support/math_test_util.h"
+#include "support/param_names.h"
 
 namespace {
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -202,6 +203,8 @@ struct LimitCase
     OzmDouble3 input, expected;
 };
 
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+
 class LimitsApply : public ::testing::TestWithParam<LimitCase> {};
 
 TEST_P(LimitsApply, ClampsOnlyFlaggedAxes)
@@ -230,7 +233,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LimitCase{"inside", true, true, true, {5, 7, -7}, {5, 7, -7}},
                       LimitCase{"only_active_bit", true, false, false, {-5, 70, -70}, {-5, 70, -70}},
                       LimitCase{"min_only", false, true, false, {50, 0, 0}, {50, 0, 0}},
-                      LimitCase{"nan_stays", true, true, true, {kNaN, 0, 0}, {kNaN, 0, 0}}));
+                      LimitCase{"nan_stays", true, true, true, {kNaN, 0, 0}, {kNaN, 0, 0}}),
+    OzmPrintedParamName());
 
 TEST(Limits, FlagsAndMinimumAboveMaximum)
 {
@@ -361,6 +365,8 @@ struct InheritCase
     OzmVector4 expectedScale;
 };
 
+void PrintTo(const InheritCase& c, std::ostream* os) { *os << "inherit type " << c.type; }
+
 class InheritScaling : public ::testing::TestWithParam<InheritCase> {};
 
 TEST_P(InheritScaling, ComposesParentScalingByInheritType)
@@ -382,7 +388,8 @@ INSTANTIATE_TEST_SUITE_P(Types, InheritScaling,
                                            // Parent scaling seen in the turned child frame: X and Y swap.
                                            InheritCase{OzmTransform::eInheritRSrs, {3, 4, 4}},
                                            // The parent's own local scaling is not inherited.
-                                           InheritCase{OzmTransform::eInheritRrs, {1, 2, 1}}));
+                                           InheritCase{OzmTransform::eInheritRrs, {1, 2, 1}}),
+                         OzmPrintedParamName());
 
 TEST(Transform, UnknownInheritTypeLeavesOutputs)
 {

@@ -14,8 +14,8 @@ namespace {
 class MemoryStream : public OzmUserStream
 {
 public:
-    explicit MemoryStream(std::string content = "", size_t capacity = size_t(-1))
-        : data(std::move(content)), capacity(capacity)
+    explicit MemoryStream(std::string content = "", size_t limit = size_t(-1))
+        : data(std::move(content)), capacity(limit)
     {
     }
 

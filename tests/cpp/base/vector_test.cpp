@@ -8,7 +8,8 @@
 #include "base/quaternion.h"
 #include "base/vector2.h"
 #include "base/vector4.h"
-#include "math_test_util.h"
+#include "support/math_test_util.h"
+#include "support/param_names.h"
 
 namespace {
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -56,6 +57,12 @@ struct EqualityCase
     bool equal;
 };
 
+void PrintTo(const EqualityCase& c, std::ostream* os)
+{
+    *os << c.a[0] << " " << c.a[1] << " " << c.a[2] << " " << c.a[3] << " vs " << c.b[0] << " " << c.b[1] << " "
+        << c.b[2] << " " << c.b[3];
+}
+
 class Vector4Equality : public ::testing::TestWithParam<EqualityCase> {};
 
 TEST_P(Vector4Equality, ComparesXYZWithinTolerance)
@@ -73,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EqualityCase{{0, 0, 0, 0}, {0, 2e-6, 0, 0}, false},
                       EqualityCase{{0, 0, 0, 0}, {-5e-7, 0, 5e-7, 0}, true},
                       // A NaN difference is not greater than the tolerance.
-                      EqualityCase{{kNaN, 1, 2, 0}, {0, 1, 2, 0}, true}));
+                      EqualityCase{{kNaN, 1, 2, 0}, {0, 1, 2, 0}, true}),
+    OzmPrintedParamName());
 
 TEST(Vector4, CompareWithZeroToleranceIsBytewise)
 {

@@ -13,7 +13,7 @@
 #include "base/xliff_catalog.h"
 #include "base/xliff_table.h"
 #include "support/counting_hooks.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 namespace {
 std::string Fixture(const std::string& name)

@@ -7,7 +7,7 @@
 
 #include <libxml/parser.h>
 
-#include "../base/temp_folder.h"
+#include "support/temp_folder.h"
 #include "base/hook_new.h"
 #include "objects/container.h"
 #include "objects/manager.h"

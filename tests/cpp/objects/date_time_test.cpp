@@ -4,6 +4,7 @@
 #include <string>
 
 #include "objects/date_time.h"
+#include "support/param_names.h"
 
 namespace {
 
@@ -27,6 +28,12 @@ struct Fields
     const char* text;  // empty: invalid, so cleared
 };
 
+void PrintTo(const Fields& f, std::ostream* os)
+{
+    *os << f.year << "-" << f.month << "-" << f.day << " " << f.hour << ":" << f.minute << ":" << f.second << "."
+        << f.millisecond;
+}
+
 class DateTimeFields : public ::testing::TestWithParam<Fields>
 {
 };
@@ -37,7 +44,10 @@ TEST_P(DateTimeFields, ValidityAndText)
     OzmDateTime value(f.day, f.month, f.year, f.hour, f.minute, f.second, f.millisecond);
     EXPECT_EQ(value.isValid(), *f.text != 0);
     EXPECT_EQ(Text(value), f.text);
-    if (!value.isValid()) EXPECT_TRUE(value == OzmDateTime());
+    if (!value.isValid())
+    {
+        EXPECT_TRUE(value == OzmDateTime());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -53,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Fields{1, 1, 2024, 0, 0, 0, 1000, ""},
                       // Numbers are cut to their fields' widths before the check.
                       Fields{257, 258, 2024, 0, 0, 0, 0, "01/02/2024 00:00:00.000"},
-                      Fields{1, 1, 65536 + 2000, 256 + 3, 0, 0, 65536 + 7, "01/01/2000 03:00:00.007"}));
+                      Fields{1, 1, 65536 + 2000, 256 + 3, 0, 0, 65536 + 7, "01/01/2000 03:00:00.007"}),
+    OzmPrintedParamName());
 
 TEST(DateTimeTest, SettersClearTheWholeValueWhenInvalid)
 {

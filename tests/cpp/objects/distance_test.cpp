@@ -4,6 +4,7 @@
 #include <string>
 
 #include "objects/distance.h"
+#include "support/param_names.h"
 
 namespace {
 
@@ -12,6 +13,8 @@ struct NameCase
     const char* name;
     const OzmSystemUnit* unit;
 };
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << (c.name ? c.name : "null"); }
 
 class DistanceUnitName : public ::testing::TestWithParam<NameCase>
 {
@@ -43,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Anything else is centimetres.
         NameCase{"parsec", &OzmSystemUnit::cm}, NameCase{"", &OzmSystemUnit::cm},
         NameCase{"inch ", &OzmSystemUnit::cm}, NameCase{"''", &OzmSystemUnit::cm},
-        NameCase{nullptr, &OzmSystemUnit::cm}));
+        NameCase{nullptr, &OzmSystemUnit::cm}),
+    OzmPrintedParamName());
 
 TEST(DistanceTest, DefaultAndUnitName)
 {

@@ -20,9 +20,7 @@ uint16_t Bits(const OzmHalfFloat& half)
 
 OzmHalfFloat FromBits(uint16_t bits)
 {
-    OzmHalfFloat half;
-    std::memcpy(&half, &bits, 2);
-    return half;
+    return std::bit_cast<OzmHalfFloat>(bits);
 }
 
 // The value a half pattern stands for, computed from its fields.

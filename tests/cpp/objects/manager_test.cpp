@@ -5,7 +5,7 @@
 
 #include "base/hook_new.h"
 #include "base/xliff_catalog.h"
-#include "../base/temp_folder.h"
+#include "support/temp_folder.h"
 #include "objects/user_notification.h"
 #include "objects/manager.h"
 #include "objects/object.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "../base/temp_folder.h"
+#include "support/temp_folder.h"
 #include "objects/object.h"
 #include "base/path_utils.h"
 #include "objects/peripheral.h"

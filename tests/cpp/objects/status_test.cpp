@@ -7,6 +7,7 @@
 
 #include "base/alloc.h"
 #include "objects/status.h"
+#include "support/param_names.h"
 
 namespace {
 
@@ -58,6 +59,8 @@ struct FixedText
     const char* text;
 };
 
+void PrintTo(const FixedText& c, std::ostream* os) { *os << "code " << c.code; }
+
 class StatusFixedText : public ::testing::TestWithParam<FixedText>
 {
 };
@@ -80,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(Codes, StatusFixedText,
                                            FixedText{4, "Index out of range"}, FixedText{5, "Invalid password"},
                                            FixedText{6, "Unsupported file version"}, FixedText{7, "Invalid file"},
                                            FixedText{8, "Malformed scene"}, FixedText{9, ""},
-                                           FixedText{-1, ""}));
+                                           FixedText{-1, ""}),
+                         OzmPrintedParamName());
 
 TEST(StatusTest, TextIsNeverAFormat)
 {

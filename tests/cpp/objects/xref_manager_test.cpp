@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "../base/temp_folder.h"
+#include "support/temp_folder.h"
 #include "objects/document.h"
 #include "objects/document_info.h"
 #include "objects/manager.h"

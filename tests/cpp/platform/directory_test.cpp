@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "../base/temp_folder.h"
+#include "support/temp_folder.h"
 #include "platform/directory.h"
 
 namespace {
@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RootCase{"climbing_relative", "../../../../../../../../../../../../../../../../..", true},
                       RootCase{"tmp", "/tmp", false}, RootCase{"tmp_dot", "/tmp/.", false},
                       RootCase{"missing", "/no-such-folder/..", false}, RootCase{"empty", "", false}),
-    [](const ::testing::TestParamInfo<RootCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RootCase>& test) { return std::string(test.param.name); });
 
 TEST(FileSystemRootGuard, DoesNotFollowLinks)
 {

@@ -5,7 +5,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "../base/temp_folder.h"
+#include "support/temp_folder.h"
 #include "platform/system_folders.h"
 
 namespace {

@@ -1,0 +1,83 @@
+"""The binding generator's guards: SIP runtime patches apply only to the text
+they were written for, and the property family refuses names it cannot
+resolve."""
+
+import os
+import sys
+
+import pytest
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "python", "tools"))
+import generate_bindings  # noqa: E402
+import property_family  # noqa: E402
+
+RUNTIME = "int f(int a)\n{\n    if (a)\n        return 1;\n\n    return 0;\n}\n"
+PATCH = """Why the mend is needed.
+
+--- a/rt.c
++++ b/rt.c
+@@ -1,6 +1,6 @@
+ int f(int a)
+ {
+-    if (a)
++    if (a > 0)
+         return 1;
+ 
+     return 0;
+"""
+
+
+@pytest.fixture
+def runtime(tmp_path):
+    generated = tmp_path / "generated"
+    patches = tmp_path / "patches"
+    generated.mkdir()
+    patches.mkdir()
+    (patches / "0001-mend.patch").write_text(PATCH)
+    return generated, patches
+
+
+def test_patch_applies_to_the_text_it_was_written_for(runtime):
+    generated, patches = runtime
+    (generated / "rt.c").write_text(RUNTIME)
+    generate_bindings.patch_runtime(str(generated), str(patches))
+    assert (generated / "rt.c").read_text() == RUNTIME.replace("if (a)", "if (a > 0)")
+
+
+@pytest.mark.parametrize("text", [RUNTIME.replace("return 1", "return 2"), RUNTIME + RUNTIME, ""],
+                         ids=["changed", "twice", "missing"])
+def test_patch_stops_on_other_text(runtime, text):
+    generated, patches = runtime
+    (generated / "rt.c").write_text(text)
+    with pytest.raises(SystemExit, match="0001-mend.patch, hunk 1"):
+        generate_bindings.patch_runtime(str(generated), str(patches))
+    assert (generated / "rt.c").read_text() == text
+
+
+def test_every_runtime_patch_reads():
+    for name in sorted(os.listdir(generate_bindings.PATCH_DIR)):
+        hunks = generate_bindings.read_patch(os.path.join(generate_bindings.PATCH_DIR, name))
+        assert hunks and all(old != new for _, old, new in hunks), name
+
+
+OWNER = "class OzmTransform\n{\npublic:\n    enum EInheritType { eA };\n};\n"
+BASICS = ["class OzmDouble2 {};", "class OzmDouble3 {};", "class OzmDouble4 {};", "class OzmAMatrix {};",
+          "class OzmString {};", "class OzmBlob {};", "class OzmDateTime {};", "class OzmTime {};",
+          "class OzmReference {};", "enum EOzmQuatInterpMode { eQ };\nenum EOzmRotationOrder { eR };\n"]
+
+
+def test_family_leaves_out_only_classes_not_wrapped_yet():
+    text = property_family.generate(BASICS + [OWNER])
+    assert "class OzmPropertyOzmTransformEInheritType" in text
+    assert "OzmCamera" not in text
+
+
+@pytest.mark.parametrize("sources, missing", [
+    (BASICS, "class OzmTransform"),
+    (BASICS + [OWNER.replace("EInheritType", "EInheritKind")], "enumeration OzmTransform::EInheritType"),
+    ([s for s in BASICS if "OzmBlob" not in s] + [OWNER], "class OzmBlob"),
+    ([s for s in BASICS if "EOzmQuat" not in s] + [OWNER], "enumeration EOzmQuatInterpMode"),
+], ids=["owner", "owner_enum", "value_class", "module_enum"])
+def test_family_refuses_what_it_cannot_resolve(sources, missing):
+    with pytest.raises(property_family.UnresolvedError, match=missing):
+        property_family.generate(sources)
