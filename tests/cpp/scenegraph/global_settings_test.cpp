@@ -249,11 +249,13 @@ TEST_F(GlobalSettingsTest, CopyFromTakesEverySettingAndKeepsTheCurrentMarker)
     EXPECT_EQ(copy->GetTimeMarker(1).mTime.Get(), (INT64_C(1) << 60) + 3);
     EXPECT_EQ(copy->GetCurrentTimeMarker(), 1);
 
-    // A new object made from another takes its axes and markers too.
+    // A new object made from another takes its axes and markers too. The
+    // class makes it outside the manager's lists.
     OzmGlobalSettings* made = static_cast<OzmGlobalSettings*>(
         OzmGlobalSettings::ClassId.Create(mManager, "made", mSettings));
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->GetTimeMarkerCount(), 2);
     EXPECT_EQ(made->GetCurrentTimeMarker(), 1);
     EXPECT_EQ(made->GetAxisSystem(), OzmAxisSystem::DirectX);
+    made->Destroy();
 }
