@@ -43,6 +43,14 @@ TEST_F(NodeAttributeTest, NewNullIsACrossOfSizeHundred)
     copy->Reset();
     EXPECT_EQ(copy->Size.Get(), 100.0);
 
+    // Nulls made after the size's name changes declare it under the new name.
+    const char* const sizeName = OzmNull::sSize;
+    OzmNull::sSize = "Extent";
+    OzmNull* renamed = OzmNull::Create(mManager, "renamed");
+    OzmNull::sSize = sizeName;
+    EXPECT_STREQ(renamed->Size.GetName().Buffer(), "Extent");
+    EXPECT_EQ(renamed->Size.Get(), 100.0);
+
     OzmNodeAttribute* plain = OzmNodeAttribute::Create(mManager, "plain");
     EXPECT_EQ(plain->GetAttributeType(), OzmNodeAttribute::eUnknown);
     EXPECT_STREQ(plain->GetTypeName(), "NodeAttribute");

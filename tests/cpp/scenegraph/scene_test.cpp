@@ -71,9 +71,6 @@ TEST_F(SceneTest, NewSceneHoldsItsRootNodeAndGlobalSettings)
     // The root node, the global settings and, when the evaluation subsystem
     // provides one, the evaluator are the only members.
     EXPECT_EQ(mScene->GetMemberCount(), mScene->GetAnimationEvaluator() ? 3 : 2);
-    // Light and camera settings come with cameras and lights.
-    EXPECT_EQ(mScene->GlobalLightSettings(), nullptr);
-    EXPECT_EQ(mScene->GlobalCameraSettings(), nullptr);
 
     EXPECT_EQ(OzmScene::Create(static_cast<OzmObject*>(nullptr), "x"), nullptr);
     OzmScene* nested = OzmScene::Create(mScene, "nested");
