@@ -99,7 +99,7 @@ void OzmAnimEvaluator::TearDown(bool recursive)
 {
     OzmArray<DefaultEntry>& entries = DefaultEvaluators();
     for (int i = entries.GetCount() - 1; i >= 0; --i)
-        if (entries[i].mEvaluator == this) entries.RemoveAt(i);
+        if (entries.GetAt(i).mEvaluator == this) entries.RemoveAt(i);
     if (entries.GetCount() == 0) entries.Clear();
     // A scene's evaluator leaves its scene.
     OzmDocument* document = GetDocument();
@@ -155,11 +155,12 @@ OzmNodeEvaluationRecord& OzmAnimEvaluator::Evaluate(OzmNode* node, OzmTime time,
     SelectTime(time);
     OzmNodeEvaluationRecord& record = *mState->GetNodeRecord(node);
     if (!force && IsCurrent(record, node, time, set, applyTarget)) return record;
-    const uint64_t epoch = OzmNodePivotData::GetTransformEpoch();
-    const uint64_t stamp = node->GetPivotData().GetChangeStamp();
     EvaluateNodeTransform(record, node, time, set, applyTarget);
-    record.mTransform = &node->GetTransform();
-    record.mNodeStamp = stamp;
+    // Taken after the evaluation, which may itself have touched this node
+    // or its ancestors (the inherit type it copies into their records).
+    const uint64_t epoch = OzmNodePivotData::GetTransformEpoch();
+    record.mTransform = const_cast<OzmTransform*>(&static_cast<const OzmNode*>(node)->GetTransform());
+    record.mNodeStamp = node->GetPivotData().GetChangeStamp();
     record.mPivotSet = set;
     record.mApplyTarget = applyTarget;
     record.mCheckedEpoch = epoch;
@@ -230,8 +231,9 @@ OzmPropertyValue& OzmAnimEvaluator::GetPropertyValue(OzmProperty& property, OzmT
     OzmPropertyEvaluationRecord& record = *mState->GetPropertyRecord(property);
     if ((forceEvaluation || !mState->IsUpToDate(record)) && record.mValue)
         EvaluatePropertyValue(record, property, time);
-    static OzmPropertyValue sNone;
-    return record.mValue ? *record.mValue : sNone;
+    // An invalid property has no value: a shared empty one stands in.
+    static OzmPropertyValue* sNone = new OzmPropertyValue;
+    return record.mValue ? *record.mValue : *sNone;
 }
 
 // ---- Cache -------------------------------------------------------------------------
@@ -279,15 +281,16 @@ void OzmAnimEvaluator::ComposeNodeTransform(OzmNodeEvaluationRecord& record, Ozm
     // The inherit type comes from its property; a value outside the three
     // known ones composes as eInheritRrSs rather than leaving matrices
     // unwritten.
-    OzmTransform& own = node->GetTransform();
+    const OzmNode* constNode = node;
     int inherit = int(node->InheritType.Get());
     if (inherit < OzmTransform::eInheritRrSs || inherit > OzmTransform::eInheritRrs) inherit = OzmTransform::eInheritRrSs;
-    own.SetInheritType(OzmTransform::EInheritType(inherit));
+    if (constNode->GetTransform().GetInheritType() != inherit)
+        node->GetTransform().SetInheritType(OzmTransform::EInheritType(inherit));
 
     // The destination set is read from a copy, never by rewriting the
     // node's own record.
     OzmTransform destination;
-    const OzmTransform* xf = &own;
+    const OzmTransform* xf = &constNode->GetTransform();
     if (set == OzmNode::eDestinationPivot)
     {
         OzmNodeTransformForPivotSet(*node, set, destination);
@@ -387,8 +390,9 @@ void OzmAnimEvaluator::ComposeNodeTransform(OzmNodeEvaluationRecord& record, Ozm
 
 OzmAnimEvaluator* OzmFindDefaultEvaluator(OzmManager* manager)
 {
-    for (const DefaultEntry& entry : DefaultEvaluators())
-        if (entry.mManager == manager) return entry.mEvaluator;
+    const OzmArray<DefaultEntry>& entries = DefaultEvaluators();
+    for (int i = 0; i < entries.GetCount(); ++i)
+        if (entries.GetAt(i).mManager == manager) return entries.GetAt(i).mEvaluator;
     return nullptr;
 }
 

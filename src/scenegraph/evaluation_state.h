@@ -21,14 +21,12 @@
 #include "base/red_black_tree.h"
 #include "base/vector4.h"
 #include "objects/property.h"
+#include "scenegraph/node_pivot_data.h"
 
 class OzmNode;
 class OzmPropertyValue;
 class OzmTransform;
 
-#ifndef OZMSDK_TIME_INFINITE
-#define OZMSDK_TIME_INFINITE OzmTime(OzmTime::kInfinite)
-#endif
 
 class OzmNodeEvaluationRecord
 {

@@ -10,9 +10,15 @@
 #include <cstdint>
 
 #include "base/hook_new.h"
+#include "base/ozm_time.h"
 #include "base/vector4.h"
 
 class OzmNodeEvaluationRecord;
+
+// The time that asks for static values.
+#ifndef OZMSDK_TIME_INFINITE
+#define OZMSDK_TIME_INFINITE OzmTime(OzmTime::kInfinite)
+#endif
 
 // The record of one pivot set.
 struct OzmNodePivot : public OzmHookAllocated

@@ -252,6 +252,23 @@ void OzmNode::SetQuaternionInterpolation(EPivotSet set, EOzmQuatInterpMode mode)
     if (!mPivotData.IsUntouched(set) || mode != 0) mPivotData.Write(set).mQuaternionInterpolation = mode;
 }
 
+void OzmNode::CopyPivotSetsFrom(const OzmNode& other)
+{
+    for (EPivotSet set : {eSourcePivot, eDestinationPivot})
+    {
+        SetRotationOffset(set, other.GetRotationOffset(set));
+        SetRotationPivot(set, other.GetRotationPivot(set));
+        SetPreRotation(set, other.GetPreRotation(set));
+        SetPostRotation(set, other.GetPostRotation(set));
+        SetScalingOffset(set, other.GetScalingOffset(set));
+        SetScalingPivot(set, other.GetScalingPivot(set));
+        SetGeometricTranslation(set, other.GetGeometricTranslation(set));
+        SetGeometricRotation(set, other.GetGeometricRotation(set));
+        SetGeometricScaling(set, other.GetGeometricScaling(set));
+        SetQuaternionInterpolation(set, other.GetQuaternionInterpolation(set));
+    }
+}
+
 void OzmNode::SetPivotState(EPivotSet set, EPivotState state)
 {
     if (state == ePivotReference) return;

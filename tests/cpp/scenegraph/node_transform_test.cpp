@@ -218,9 +218,10 @@ OzmVector4 P4(V3 v)
 // Gives the node the spec through its properties and pivot setters.
 void Apply(OzmNode* node, const NodeSpec& n, OzmNode::EPivotSet set = OzmNode::eSourcePivot)
 {
-    node->LclTranslation.Set(&D3(n.t), eOzmDouble3);
-    node->LclRotation.Set(&D3(n.r), eOzmDouble3);
-    node->LclScaling.Set(&D3(n.s), eOzmDouble3);
+    const OzmDouble3 t = D3(n.t), r = D3(n.r), s = D3(n.s);
+    node->LclTranslation.Set(&t, eOzmDouble3);
+    node->LclRotation.Set(&r, eOzmDouble3);
+    node->LclScaling.Set(&s, eOzmDouble3);
     node->SetRotationOffset(set, P4(n.rotationOffset));
     node->SetRotationPivot(set, P4(n.rotationPivot));
     node->SetScalingOffset(set, P4(n.scalingOffset));
@@ -270,6 +271,11 @@ struct TransformCase
     NodeSpec child;
     OzmNode::EPivotSet set = OzmNode::eSourcePivot;
 };
+
+void PrintTo(const TransformCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 // Every case sits under a rotated, translated, non-uniformly scaled parent
 // that has pivots of its own.
