@@ -146,6 +146,7 @@ struct NodeSpec
     int order = 0;
     bool rotationActive = false;
     bool limitOnly = false;  // rotation space for limits only
+    V3 spaceAngles{0, 0, 0}; // with limitOnly: r is the XYZ form of pre * R(order, spaceAngles) * post^-1
     bool translationLimits = false, rotationLimits = false, scalingLimits = false;
     V3 lo{0, 0, 0}, hi{0, 0, 0};  // the limits of the kind switched on (all axes)
     int inherit = 0;
@@ -168,9 +169,8 @@ Expected Compose(const NodeSpec& n, const Expected* parent)
     if (n.rotationLimits && n.limitOnly)
     {
         // The angles are clamped in the node's rotation space, and the
-        // result is a plain Euler XYZ rotation again. The tests give the
-        // rotation as the XYZ angles of pre * R(order, a) * post^-1.
-        const V3 a = ClampV(r, n.lo, n.hi);
+        // result is a plain Euler XYZ rotation again.
+        const V3 a = ClampV(n.spaceAngles, n.lo, n.hi);
         lrm = Mul(pre, Mul(Euler(a, n.order), Inverse(post)));
     }
     else
@@ -350,7 +350,9 @@ std::vector<TransformCase> Cases()
     limitOnly.limitOnly = true;
     limitOnly.lo = {-10, -10, -10};
     limitOnly.hi = {35, 35, 35};
-    limitOnly.r = EulerXYZOf(Mul(Euler(limitOnly.pre), Mul(Euler({30, -40, 20}, 5), Inverse(Euler(limitOnly.post)))));
+    limitOnly.spaceAngles = {30, -40, 20};
+    limitOnly.r = EulerXYZOf(
+        Mul(Euler(limitOnly.pre), Mul(Euler(limitOnly.spaceAngles, 5), Inverse(Euler(limitOnly.post)))));
     cases.push_back({"RotationLimitsInRotationSpaceOnly", limitOnly});
     TransformCase destination{"DestinationPivotSet", pivots, OzmNode::eDestinationPivot};
     cases.push_back(destination);
