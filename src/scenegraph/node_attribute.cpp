@@ -6,6 +6,12 @@
 
 OzmClassId OzmNodeAttribute::ClassId;
 OzmClassId OzmNull::ClassId;
+const char* OzmNodeAttribute::sColor = "Color";
+const OzmDouble3 OzmNodeAttribute::sDefaultColor(0.8, 0.8, 0.8);
+const char* OzmNull::sSize = "Size";
+const char* OzmNull::sLook = "Look";
+const double OzmNull::sDefaultSize = 100.0;
+const OzmNull::ELook OzmNull::sDefaultLook = OzmNull::eCross;
 
 // ---- OzmNodeAttribute ---------------------------------------------------------------------
 
@@ -30,7 +36,7 @@ OzmObject* OzmNodeAttribute::Allocate(OzmManager* manager, const char* name, con
 void OzmNodeAttribute::DefineProperties(bool force)
 {
     OzmObject::DefineProperties(force);
-    OzmDefineProperty(Color, RootProperty, OzmColor3DT, "Color", OzmDouble3(0.8, 0.8, 0.8), eOzmDouble3, force);
+    OzmDefineProperty(Color, RootProperty, OzmColor3DT, "Color", sDefaultColor, eOzmDouble3, force);
 }
 
 int OzmNodeAttribute::GetNodeCount() const
@@ -79,14 +85,11 @@ void OzmNull::InitializeFrom(const OzmObject* source)
 void OzmNull::DefineProperties(bool force)
 {
     OzmNodeAttribute::DefineProperties(force);
-    OzmDefineProperty(Size, RootProperty, OzmDoubleDT, "Size", GetSizeDefaultValue(), eOzmDouble, force);
-    const int look = eCross;
-    OzmDefineProperty(Look, RootProperty, OzmEnumDT, "Look", look, eOzmEnum, force);
-    if (Look.GetEnumCount() == 0)
-    {
-        Look.AddEnumValue("None");
-        Look.AddEnumValue("Cross");
-    }
+    OzmDefineProperty(Size, RootProperty, OzmDoubleDT, sSize, sDefaultSize, eOzmDouble, force);
+    const int look = sDefaultLook;
+    OzmDefineProperty(Look, RootProperty, OzmEnumDT, sLook, look, eOzmEnum, force);
+    Look.AddEnumValue("None");
+    Look.AddEnumValue("Cross");
 }
 
 OzmStringList OzmNull::GetTypeFlags() const
@@ -99,5 +102,5 @@ OzmStringList OzmNull::GetTypeFlags() const
 void OzmNull::Reset()
 {
     OzmSetIfChanged(Size, GetSizeDefaultValue(), eOzmDouble);
-    OzmSetIfChanged(Look, int(eCross), eOzmEnum);
+    OzmSetIfChanged(Look, int(sDefaultLook), eOzmEnum);
 }

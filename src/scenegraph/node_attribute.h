@@ -47,6 +47,11 @@ public:
     void DefineProperties(bool force) override;
     virtual EType GetAttributeType() const { return eUnknown; }
 
+    // The colour property's name (which the declaration itself does not
+    // read) and default.
+    static const char* sColor;
+    static const OzmDouble3 sDefaultColor;
+
     // The nodes that use this attribute (its OzmNode destinations), in
     // connection order; null outside [0, count).
     int GetNodeCount() const;
@@ -82,7 +87,14 @@ public:
 
     // "Size" and "Look" back to 100 and eCross.
     void Reset();
-    double GetSizeDefaultValue() const { return 100.0; }
+    double GetSizeDefaultValue() const { return sDefaultSize; }
+
+    // The names under which nulls made from now on declare their size and
+    // look, and their defaults.
+    static const char* sSize;
+    static const char* sLook;
+    static const double sDefaultSize;
+    static const ELook sDefaultLook;
 
     OzmPropertyDouble1 Size;
     OzmPropertyT<ELook> Look;

@@ -5,6 +5,10 @@
 #include "scenegraph/property_define.h"
 
 OzmClassId OzmSkeleton::ClassId;
+const char* OzmSkeleton::sSize = "Size";
+const char* OzmSkeleton::sLimbLength = "LimbLength";
+const double OzmSkeleton::sDefaultSize = 100.0;
+const double OzmSkeleton::sDefaultLimbLength = 1.0;
 
 namespace {
 bool TakesColor(OzmSkeleton::EType type)
@@ -34,9 +38,9 @@ OzmObject* OzmSkeleton::Allocate(OzmManager* manager, const char* name, const Oz
 void OzmSkeleton::DefineProperties(bool force)
 {
     OzmNodeAttribute::DefineProperties(force);
-    OzmDefineProperty(Size, RootProperty, OzmDoubleDT, "Size", GetLimbNodeSizeDefaultValue(), eOzmDouble, force);
-    OzmDefineProperty(LimbLength, RootProperty, OzmDoubleDT, "LimbLength", GetLimbLengthDefaultValue(), eOzmDouble,
-                      force, OzmPropertyFlags::eHidden);
+    OzmDefineProperty(Size, RootProperty, OzmDoubleDT, sSize, sDefaultSize, eOzmDouble, force);
+    OzmDefineProperty(LimbLength, RootProperty, OzmDoubleDT, sLimbLength, sDefaultLimbLength, eOzmDouble, force,
+                      OzmPropertyFlags::eHidden);
 }
 
 void OzmSkeleton::InitializeFrom(const OzmObject* source)

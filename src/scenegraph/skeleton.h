@@ -39,8 +39,8 @@ public:
     EType GetSkeletonType() const { return mSkeletonType; }
     bool GetSkeletonTypeIsSet() const { return mSkeletonTypeIsSet; }
     EType GetSkeletonTypeDefaultValue() const { return eRoot; }
-    double GetLimbLengthDefaultValue() const { return 1.0; }
-    double GetLimbNodeSizeDefaultValue() const { return 100.0; }
+    double GetLimbLengthDefaultValue() const { return sDefaultLimbLength; }
+    double GetLimbNodeSizeDefaultValue() const { return sDefaultSize; }
 
     // Only limbs and limb nodes take a colour; false otherwise.
     bool SetLimbNodeColor(const OzmColor& color);
@@ -51,6 +51,13 @@ public:
     // On a node whose parent carries no skeleton (or that has no parent);
     // false when the attribute is on no node.
     bool IsSkeletonRoot() const;
+
+    // The names under which skeletons made from now on declare their size
+    // and limb length, and their defaults.
+    static const char* sSize;
+    static const char* sLimbLength;
+    static const double sDefaultSize;
+    static const double sDefaultLimbLength;
 
     OzmPropertyDouble1 Size;
     OzmPropertyDouble1 LimbLength;
