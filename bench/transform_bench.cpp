@@ -58,7 +58,8 @@ struct Values
 Values ValuesOf(int i)
 {
     const double a = double(i % 97) * 0.01;
-    return {{1 + a, 2 - a, 0.5}, {10 + a, 20, 30 - a}, {1 + a * 0.1, 1 + a * 0.1, 1 + a * 0.1}, {0.5, a, 0}, {0, 0.25, a}};
+    const double s = 1 + a * 0.1;
+    return {{1 + a, 2 - a, 0.5}, {10 + a, 20, 30 - a}, {s, s, s}, {0.5, a, 0}, {0, 0.25, a}};
 }
 
 template <class F>

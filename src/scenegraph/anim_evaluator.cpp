@@ -195,7 +195,7 @@ const OzmAMatrix& OzmAnimEvaluator::GetNodeGlobalTransform(OzmNode* node, OzmTim
 {
     if (!node) return OzmAMatrix::sIdentity;
     if (!forceEvaluation)
-        if (const OzmNodeEvaluationRecord* record = Confirmed(node, time, set, applyTarget)) return record->mGlobalTransform;
+        if (const OzmNodeEvaluationRecord* r = Confirmed(node, time, set, applyTarget)) return r->mGlobalTransform;
     return Evaluate(node, time, set, applyTarget, forceEvaluation).mGlobalTransform;
 }
 
@@ -204,7 +204,7 @@ const OzmAMatrix& OzmAnimEvaluator::GetNodeLocalTransform(OzmNode* node, OzmTime
 {
     if (!node) return OzmAMatrix::sIdentity;
     if (!forceEvaluation)
-        if (const OzmNodeEvaluationRecord* record = Confirmed(node, time, set, applyTarget)) return record->mLocalTransform;
+        if (const OzmNodeEvaluationRecord* r = Confirmed(node, time, set, applyTarget)) return r->mLocalTransform;
     return Evaluate(node, time, set, applyTarget, forceEvaluation).mLocalTransform;
 }
 
@@ -217,7 +217,7 @@ const OzmVector4& OzmAnimEvaluator::GetNodeLocalTranslation(OzmNode* node, OzmTi
 {
     if (!node) return kZero;
     if (!forceEvaluation)
-        if (const OzmNodeEvaluationRecord* record = Confirmed(node, time, set, applyTarget)) return record->mLocalTranslation;
+        if (const OzmNodeEvaluationRecord* r = Confirmed(node, time, set, applyTarget)) return r->mLocalTranslation;
     return Evaluate(node, time, set, applyTarget, forceEvaluation).mLocalTranslation;
 }
 
@@ -226,7 +226,7 @@ const OzmVector4& OzmAnimEvaluator::GetNodeLocalRotation(OzmNode* node, OzmTime 
 {
     if (!node) return kZero;
     if (!forceEvaluation)
-        if (const OzmNodeEvaluationRecord* record = Confirmed(node, time, set, applyTarget)) return record->mLocalRotation;
+        if (const OzmNodeEvaluationRecord* r = Confirmed(node, time, set, applyTarget)) return r->mLocalRotation;
     return Evaluate(node, time, set, applyTarget, forceEvaluation).mLocalRotation;
 }
 
@@ -235,7 +235,7 @@ const OzmVector4& OzmAnimEvaluator::GetNodeLocalScaling(OzmNode* node, OzmTime t
 {
     if (!node) return kZero;
     if (!forceEvaluation)
-        if (const OzmNodeEvaluationRecord* record = Confirmed(node, time, set, applyTarget)) return record->mLocalScaling;
+        if (const OzmNodeEvaluationRecord* r = Confirmed(node, time, set, applyTarget)) return r->mLocalScaling;
     return Evaluate(node, time, set, applyTarget, forceEvaluation).mLocalScaling;
 }
 
@@ -315,7 +315,8 @@ void OzmAnimEvaluator::ComposeNodeTransform(OzmNodeEvaluationRecord& record, Ozm
     // unwritten.
     const OzmNode* constNode = node;
     int inherit = int(node->InheritType.Get());
-    if (inherit < OzmTransform::eInheritRrSs || inherit > OzmTransform::eInheritRrs) inherit = OzmTransform::eInheritRrSs;
+    if (inherit < OzmTransform::eInheritRrSs || inherit > OzmTransform::eInheritRrs)
+        inherit = OzmTransform::eInheritRrSs;
     if (constNode->GetTransform().GetInheritType() != inherit)
         node->GetTransform().SetInheritType(OzmTransform::EInheritType(inherit));
 

@@ -81,7 +81,9 @@ OzmNodeEvaluationRecord* OzmEvaluationState::GetNodeRecord(OzmNode* node)
     {
         // Keep the index at most half full.
         if (size_t(mNodeCount + 1) * 2 > mIndexCapacity) GrowIndex();
-        record = new (mNodeRecords.Allocate()) OzmNodeEvaluationRecord(node, const_cast<OzmTransform*>(&static_cast<const OzmNode*>(node)->GetTransform()));
+        const OzmNode* constNode = node;
+        OzmTransform* transform = const_cast<OzmTransform*>(&constNode->GetTransform());
+        record = new (mNodeRecords.Allocate()) OzmNodeEvaluationRecord(node, transform);
         const size_t mask = mIndexCapacity - 1;
         size_t i = Hash(node) & mask;
         while (mIndex[i].mNode) i = (i + 1) & mask;

@@ -142,6 +142,41 @@ TEST_F(AnimEvaluatorTest, CachedResultAnswersForTheLookAtFlagAsked)
     EXPECT_TRUE(Same(moved, Truth(mLeaf, OzmNode::eSourcePivot, true)));
 }
 
+TEST_F(AnimEvaluatorTest, LookAtFallsBackWhenTheUpVectorIsParallel)
+{
+    struct Case
+    {
+        const char* name;
+        OzmVector4 target;
+        const OzmVector4* up;
+        OzmVector4 x, y, z;
+    };
+    const OzmVector4 upNode(0, 0, 5);
+    const Case cases[] = {
+        {"target straight above", OzmVector4(0, 10, 0), nullptr, OzmVector4(0, 1, 0), OzmVector4(0, 0, 1),
+         OzmVector4(1, 0, 0)},
+        {"up node", OzmVector4(10, 0, 0), &upNode, OzmVector4(1, 0, 0), OzmVector4(0, 0, 1), OzmVector4(0, -1, 0)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        OzmNode* node = OzmNode::Create(mManager, "aimed");
+        OzmNode* target = OzmNode::Create(mManager, "target");
+        SetT(target, c.target[0], c.target[1], c.target[2]);
+        node->SetTarget(target);
+        if (c.up)
+        {
+            OzmNode* up = OzmNode::Create(mManager, "up");
+            SetT(up, (*c.up)[0], (*c.up)[1], (*c.up)[2]);
+            node->SetTargetUp(up);
+        }
+        const OzmAMatrix& aimed = node->EvaluateGlobalTransform(kStatic, OzmNode::eSourcePivot, true);
+        EXPECT_LT((aimed.GetRow(0) - c.x).Length(), 1e-12);
+        EXPECT_LT((aimed.GetRow(1) - c.y).Length(), 1e-12);
+        EXPECT_LT((aimed.GetRow(2) - c.z).Length(), 1e-12);
+    }
+}
+
 // Each change made after the leaf's result was cached; the leaf's next
 // result must be that of a fresh evaluation.
 struct Change
@@ -155,7 +190,8 @@ const Change kChanges[] = {
     {"middle property", [](AnimEvaluatorTest& t) { SetR(t.mMiddle, 0, 90, 0); }},
     {"middle inherit type",
      [](AnimEvaluatorTest& t) { t.mMiddle->SetTransformationInheritType(OzmTransform::eInheritRrs); }},
-    {"root pivot", [](AnimEvaluatorTest& t) { t.mRoot->SetRotationPivot(OzmNode::eSourcePivot, OzmVector4(3, 0, 0, 1)); }},
+    {"root pivot",
+     [](AnimEvaluatorTest& t) { t.mRoot->SetRotationPivot(OzmNode::eSourcePivot, OzmVector4(3, 0, 0, 1)); }},
     {"root limits", [](AnimEvaluatorTest& t) {
          bool on = true;
          t.mRoot->TranslationActive.Set(&on, eOzmBool);
@@ -178,7 +214,8 @@ TEST_F(AnimEvaluatorTest, ChangesMakeDependentResultsStale)
             const OzmAMatrix after = mLeaf->EvaluateGlobalTransform();
             EXPECT_FALSE(Same(after, before));
             EXPECT_TRUE(Same(after, Truth(mLeaf)));
-            EXPECT_TRUE(Same(mLeaf->EvaluateLocalTransform(), mLeaf->EvaluateLocalTransform(kStatic, OzmNode::eSourcePivot, false, true)));
+            const OzmAMatrix local = mLeaf->EvaluateLocalTransform();
+            EXPECT_TRUE(Same(local, mLeaf->EvaluateLocalTransform(kStatic, OzmNode::eSourcePivot, false, true)));
             for (OzmNode* node : {mRoot, mMiddle, mLeaf}) node->Destroy();
             if (mScene) mScene->Destroy();
         }
