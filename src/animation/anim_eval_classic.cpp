@@ -87,5 +87,6 @@ void OzmAnimEvalClassic::EvaluatePropertyValue(OzmPropertyEvaluationRecord& reco
     if (!property.Get(mValues, type)) return;
     // Blending the current stack's layers into the value comes with the
     // animation curve classes; the static value is the answer until then.
+    record.mStaticOnly = true;
     if (record.mValue->Set(mValues, type)) GetEvaluationState()->MarkUpToDate(record);
 }

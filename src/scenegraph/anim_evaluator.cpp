@@ -261,7 +261,7 @@ OzmPropertyValue& OzmAnimEvaluator::GetPropertyValue(OzmProperty& property, OzmT
 {
     SelectTime(time);
     OzmPropertyEvaluationRecord& record = *mState->GetPropertyRecord(property);
-    if ((forceEvaluation || !mState->IsUpToDate(record)) && record.mValue)
+    if ((forceEvaluation || !mState->IsUpToDate(record) || record.mStaticOnly) && record.mValue)
         EvaluatePropertyValue(record, property, time);
     // An invalid property has no value: a shared empty one stands in.
     static OzmPropertyValue* sNone = new OzmPropertyValue;

@@ -61,7 +61,8 @@ public:
 
     // The property's value at the time. A property whose type has no
     // numeric components is never evaluated: its record keeps the value it
-    // was made with.
+    // was made with. A static value is read again on every query, so it
+    // follows writes without a flush.
     OzmPropertyValue& GetPropertyValue(OzmProperty& property, OzmTime time = OZMSDK_TIME_INFINITE,
                                        bool forceEvaluation = false);
 

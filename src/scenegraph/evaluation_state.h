@@ -63,6 +63,9 @@ public:
     virtual ~OzmPropertyEvaluationRecord();
 
     bool mUpToDate = false;
+    // The value is the property's own static value: it is read again on
+    // every query (as cheap as checking it), so a write is never missed.
+    bool mStaticOnly = true;
     uint64_t mTimeGeneration = 0;
     OzmPropertyValue* mValue;
 };

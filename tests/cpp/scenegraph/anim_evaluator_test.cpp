@@ -305,11 +305,15 @@ TEST_F(AnimEvaluatorTest, PropertyValuesAreTheStaticValues)
     OzmDouble3 read;
     ASSERT_TRUE(value.Get(&read, eOzmDouble3));
     EXPECT_EQ(read, OzmDouble3(0, 2, 0));
-    // Cached until flushed or asked for at another time.
+    // A static value follows writes, flushed or not, in the same record.
     SetT(mMiddle, 4, 5, 6);
-    evaluator->Flush(mMiddle->LclTranslation);
-    ASSERT_TRUE(evaluator->GetPropertyValue(mMiddle->LclTranslation).Get(&read, eOzmDouble3));
+    EXPECT_EQ(&evaluator->GetPropertyValue(mMiddle->LclTranslation), &value);
+    ASSERT_TRUE(value.Get(&read, eOzmDouble3));
     EXPECT_EQ(read, OzmDouble3(4, 5, 6));
+    SetT(mMiddle, 7, 8, 9);
+    evaluator->Flush(mMiddle->LclTranslation);
+    ASSERT_TRUE(evaluator->GetPropertyValue(mMiddle->LclTranslation, OzmTime(5)).Get(&read, eOzmDouble3));
+    EXPECT_EQ(read, OzmDouble3(7, 8, 9));
     // A property without numeric components is never evaluated.
     OzmProperty name = OzmProperty::Create(mMiddle, OzmStringDT, "Label");
     ASSERT_TRUE(name.IsValid());
