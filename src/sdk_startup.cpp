@@ -14,6 +14,12 @@
 #include "objects/object.h"
 #include "objects/simple_objects.h"
 #include "objects/startup.h"
+#include "scenegraph/global_settings.h"
+#include "scenegraph/node.h"
+#include "scenegraph/node_attribute.h"
+#include "scenegraph/scene.h"
+#include "scenegraph/scene_reference.h"
+#include "scenegraph/skeleton.h"
 
 namespace {
 // Built-in classes in registration order; parents precede their children.
@@ -29,7 +35,8 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmCharacterPose", 0, "Pose", "CharacterPose", "Pose::", nullptr, nullptr},
     {"OzmIOSettings", 0, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"OzmCache", 0, "Cache", nullptr, "Cache::", nullptr, nullptr},
-    {"OzmGlobalSettings", 0, "GlobalSettings", nullptr, nullptr, nullptr, nullptr},
+    {"OzmGlobalSettings", 0, "GlobalSettings", nullptr, nullptr, &OzmGlobalSettings::ClassId,
+     &OzmGlobalSettings::Allocate},
     {"OzmIOBase", 0, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"OzmEnvironment", 0, "VOzmEnvironment", nullptr, "VOzmEnvironment::", &OzmEnvironment::ClassId,
      &OzmEnvironment::Allocate},
@@ -39,12 +46,13 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmCollectionExclusive", 13, "CollectionExclusive", nullptr, "CollectionExclusive::", &OzmCollectionExclusive::ClassId,
      &OzmCollectionExclusive::Allocate},
     {"OzmDocument", 13, "Document", nullptr, "Document::", &OzmDocument::ClassId, &OzmDocument::Allocate},
-    {"OzmScene", 15, "Scene", nullptr, "Scene::", nullptr, nullptr},
+    {"OzmScene", 15, "Scene", nullptr, "Scene::", &OzmScene::ClassId, &OzmScene::Allocate},
     {"OzmLibrary", 15, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"OzmContainer", 0, "Container", "Container", "Container::", &OzmContainer::ClassId, &OzmContainer::Allocate},
     {"OzmContainerTemplate", 0, "Container", "ContainerTemplate", nullptr, &OzmContainerTemplate::ClassId,
      &OzmContainerTemplate::Allocate},
-    {"OzmSceneReference", 0, "SceneReference", "SceneReference", "SceneReference::", nullptr, nullptr},
+    {"OzmSceneReference", 0, "SceneReference", "SceneReference", "SceneReference::", &OzmSceneReference::ClassId,
+     &OzmSceneReference::Allocate},
     {"OzmSelectionSet", 13, "Collection", "SelectionSet", "SelectionSet::", nullptr, nullptr},
     {"OzmSelectionNode", 0, "SelectionNode", nullptr, "SelectionNode::", nullptr, nullptr},
     {"OzmDisplayLayer", 14, "CollectionExclusive", "DisplayLayer", "DisplayLayer::", &OzmDisplayLayer::ClassId,
@@ -65,14 +73,15 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmCallback", 0, nullptr, nullptr, nullptr, &OzmCallback::ClassId, nullptr},
     {"OzmEmbeddedFileCallback", 37, nullptr, nullptr, nullptr, &OzmEmbeddedFileCallback::ClassId,
      &OzmEmbeddedFileCallback::Allocate},
-    {"OzmNode", 0, "Model", nullptr, "Model::", nullptr, nullptr},
+    {"OzmNode", 0, "Model", nullptr, "Model::", &OzmNode::ClassId, &OzmNode::Allocate},
     {"OzmGenericNode", 0, "GenericNode", "GenericNode", "", &OzmGenericNode::ClassId, &OzmGenericNode::Allocate},
     {"OzmDeformer", 0, "Deformer", nullptr, "Deformer::", nullptr, nullptr},
     {"OzmSubDeformer", 0, "SubDeformer", nullptr, "SubDeformer::", nullptr, nullptr},
     {"OzmConstraint", 0, "Constraint", "Constraint", "Constraint::", nullptr, nullptr},
     {"OzmVideo", 24, "Video", "Clip", "Video::", nullptr, nullptr},
     {"OzmSurfaceMaterial", 0, "Material", nullptr, "Material::", nullptr, nullptr},
-    {"OzmNodeAttribute", 0, "NodeAttribute", "NodeAttribute", "NodeAttribute::", nullptr, nullptr},
+    {"OzmNodeAttribute", 0, "NodeAttribute", "NodeAttribute", "NodeAttribute::", &OzmNodeAttribute::ClassId,
+     &OzmNodeAttribute::Allocate},
     {"OzmSkin", 41, "Deformer", "Skin", nullptr, nullptr, nullptr},
     {"OzmBlendShape", 41, "Deformer", "BlendShape", nullptr, nullptr, nullptr},
     {"OzmVertexCacheDeformer", 41, "Deformer", "VertexCacheDeformer", nullptr, nullptr, nullptr},
@@ -88,13 +97,13 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmConstraintCustom", 43, "Constraint", "Custom", nullptr, nullptr, nullptr},
     {"OzmCachedEffect", 46, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"OzmLODGroup", 46, "NodeAttribute", "LodGroup", nullptr, nullptr, nullptr},
-    {"OzmNull", 46, "NodeAttribute", "Null", nullptr, nullptr, nullptr},
+    {"OzmNull", 46, "NodeAttribute", "Null", nullptr, &OzmNull::ClassId, &OzmNull::Allocate},
     {"OzmMarker", 46, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"OzmCamera", 46, "NodeAttribute", "Camera", nullptr, nullptr, nullptr},
     {"OzmCameraStereo", 64, "NodeAttribute", "CameraStereo", nullptr, nullptr, nullptr},
     {"OzmCameraSwitcher", 46, "NodeAttribute", "CameraSwitcher", nullptr, nullptr, nullptr},
     {"OzmLight", 46, "NodeAttribute", "Light", nullptr, nullptr, nullptr},
-    {"OzmSkeleton", 46, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"OzmSkeleton", 46, nullptr, nullptr, nullptr, &OzmSkeleton::ClassId, &OzmSkeleton::Allocate},
     {"OzmOpticalReference", 46, "NodeAttribute", "Optical", nullptr, nullptr, nullptr},
     {"OzmLayerContainer", 46, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"OzmGeometryBase", 70, "Geometry", nullptr, "Geometry::", nullptr, nullptr},

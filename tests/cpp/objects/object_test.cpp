@@ -275,43 +275,28 @@ TEST_F(ObjectTest, UrlLocalizeContentAndUserData)
 }
 
 namespace {
-// Stand-ins for the classes the destroy-with-owner rules name, registered
-// under those names.
-template <int Kind>
-class RuleClass : public TestThing
-{
-public:
-    static inline OzmClassId sId;
-    OzmClassId GetClassId() const override { return sId; }
-    static OzmObject* Allocate(OzmManager* manager, const char* name, const OzmObject* source)
-    {
-        return FinishAllocate(new RuleClass(manager, name), source);
-    }
-
-protected:
-    RuleClass(OzmManager* manager, const char* name) : TestThing(manager, name) {}
-};
-typedef RuleClass<0> Node;
-typedef RuleClass<1> Attribute;
-
+// The built-in classes the destroy-with-owner rules name, found by name.
 struct OwnerPolicyTest : ObjectTest
 {
+    OzmClassId mNode;
+    OzmClassId mAttribute;
+
     void SetUp() override
     {
-        Node::sId = mManager->RegisterClass("OzmNode", TestThing::ClassId, &Node::Allocate);
-        Attribute::sId = mManager->RegisterClass("OzmNodeAttribute", TestThing::ClassId, &Attribute::Allocate);
-        ASSERT_TRUE(Node::sId.IsValid());
-        ASSERT_TRUE(Attribute::sId.IsValid());
+        mNode = OzmFindClass("OzmNode");
+        mAttribute = OzmFindClass("OzmNodeAttribute");
+        ASSERT_TRUE(mNode.IsValid());
+        ASSERT_TRUE(mAttribute.IsValid());
     }
 };
 }  // namespace
 
 TEST_F(OwnerPolicyTest, SourcesGoWithTheirOwnerAsTheRulesSay)
 {
-    OzmObject* node = Node::sId.Create(mManager, "node", nullptr);
-    OzmObject* other = Node::sId.Create(mManager, "other", nullptr);
-    OzmObject* alone = Attribute::sId.Create(mManager, "alone", nullptr);
-    OzmObject* shared = Attribute::sId.Create(mManager, "shared", nullptr);
+    OzmObject* node = mNode.Create(mManager, "node", nullptr);
+    OzmObject* other = mNode.Create(mManager, "other", nullptr);
+    OzmObject* alone = mAttribute.Create(mManager, "alone", nullptr);
+    OzmObject* shared = mAttribute.Create(mManager, "shared", nullptr);
     OzmObject* plain = TestThing::Make(mManager, "plain");
     for (OzmObject* source : {alone, shared, plain}) ASSERT_TRUE(node->ConnectSrcObject(source));
     ASSERT_TRUE(other->ConnectSrcObject(shared));
@@ -324,13 +309,13 @@ TEST_F(OwnerPolicyTest, SourcesGoWithTheirOwnerAsTheRulesSay)
     EXPECT_EQ(other->GetSrcObject(0), shared);
     EXPECT_EQ(shared->GetDstObjectCount(), 1);
     EXPECT_EQ(TestThing::ClassId.GetInstanceRef(), 0);
-    EXPECT_EQ(Attribute::sId.GetInstanceRef(), 1);
+    EXPECT_EQ(mAttribute.GetInstanceRef(), 1);
 
     OzmObject* kept = TestThing::Make(mManager, "kept");
     ASSERT_TRUE(other->ConnectSrcObject(kept));
     other->Destroy();  // not recursive: a plain source stays, the attribute goes
     EXPECT_EQ(kept->GetDstObjectCount(), 0);
-    EXPECT_EQ(Attribute::sId.GetInstanceRef(), 0);
+    EXPECT_EQ(mAttribute.GetInstanceRef(), 0);
     kept->Destroy();
 }
 

@@ -1,0 +1,689 @@
+#include "scenegraph/node.h"
+
+#include <cstring>
+
+#include "objects/object_manager_link.h"
+#include "objects/status.h"
+#include "scenegraph/property_define.h"
+#include "scenegraph/scene.h"
+#include "scenegraph/skeleton.h"
+
+OzmClassId OzmNode::ClassId;
+
+namespace {
+enum class Kind
+{
+    eBool,
+    eInt,
+    eEnum,
+    eDouble,
+    eDouble3,
+    eReference
+};
+
+// One node property: its name, data type, default and flags.
+struct PropertyRow
+{
+    const char* mName;
+    const OzmDataType* mDataType;
+    Kind mKind;
+    double mDefault[3];
+    int mFlags;
+};
+
+const OzmCriteria& NodeCriteria()
+{
+    static const OzmCriteria criteria = OzmCriteria::ObjectType(OzmNode::ClassId);
+    return criteria;
+}
+
+OzmCriteria AttributeCriteria()
+{
+    return OzmCriteria::ObjectType(OzmNodeAttribute::ClassId);
+}
+
+void WriteDefault(OzmProperty& property, const PropertyRow& row)
+{
+    switch (row.mKind)
+    {
+    case Kind::eBool:
+    {
+        const bool value = row.mDefault[0] != 0.0;
+        property.Set(&value, eOzmBool, false);
+        break;
+    }
+    case Kind::eInt:
+    {
+        const int value = int(row.mDefault[0]);
+        property.Set(&value, eOzmInt, false);
+        break;
+    }
+    case Kind::eEnum:
+    {
+        const int value = int(row.mDefault[0]);
+        property.Set(&value, eOzmEnum, false);
+        break;
+    }
+    case Kind::eDouble:
+        property.Set(&row.mDefault[0], eOzmDouble, false);
+        break;
+    case Kind::eDouble3:
+    {
+        const OzmDouble3 value(row.mDefault[0], row.mDefault[1], row.mDefault[2]);
+        property.Set(&value, eOzmDouble3, false);
+        break;
+    }
+    case Kind::eReference:
+        // No target: nothing is connected.
+        property.DisconnectAllSrcObject();
+        break;
+    }
+}
+
+void SetDouble(OzmProperty& property, double value)
+{
+    OzmSetIfChanged(property, value, eOzmDouble);
+}
+
+void SetXYZ(OzmProperty& x, OzmProperty& y, OzmProperty& z, const OzmVector4& value)
+{
+    SetDouble(x, value[0]);
+    SetDouble(y, value[1]);
+    SetDouble(z, value[2]);
+}
+
+// Tells the owner of a property about a write, as a typed handle does.
+class PropertyNotifier : public OzmProperty
+{
+public:
+    explicit PropertyNotifier(const OzmProperty& property) : OzmProperty(property.GetReference()) {}
+    bool Tell(OzmObject::EPropertyEvent kind) const { return Notify(kind); }
+};
+
+OzmVector4 GetXYZ(const OzmPropertyDouble1& x, const OzmPropertyDouble1& y, const OzmPropertyDouble1& z)
+{
+    return OzmVector4(x.Get(), y.Get(), z.Get(), 0.0);
+}
+}  // namespace
+
+// ---- Creation ------------------------------------------------------------------------------
+
+OzmNode* OzmNode::Create(OzmManager* manager, const char* name)
+{
+    if (!manager) return nullptr;
+    return static_cast<OzmNode*>(OzmManagerCreateObject(manager, ClassId, name, nullptr, nullptr));
+}
+
+OzmNode* OzmNode::Create(OzmObject* container, const char* name)
+{
+    if (!container || !container->GetManager()) return nullptr;
+    return static_cast<OzmNode*>(OzmManagerCreateObject(container->GetManager(), ClassId, name, container, nullptr));
+}
+
+OzmObject* OzmNode::Allocate(OzmManager* manager, const char* name, const OzmObject* source)
+{
+    return FinishAllocate(new OzmNode(manager, name), source);
+}
+
+OzmNode::~OzmNode()
+{
+    ClearChildNames();
+    mCharacterLinks.Clear();
+}
+
+// ---- Overridden operations -----------------------------------------------------------------
+
+void OzmNode::DefineProperties(bool force)
+{
+    OzmObject::DefineProperties(force);
+    static const char* const kQuatInterp[] = {"OFF", "Classic", "Auto", "Slerp", "Squad"};
+    static const char* const kRotationOrders[] = {"Euler XYZ", "Euler XZY", "Euler YZX", "Euler YXZ",
+                                                  "Euler ZXY", "Euler ZYX", "Spheric XYZ"};
+    static const char* const kInheritTypes[] = {"RrSs", "RSrs", "Rrs"};
+    constexpr int kAnim = OzmPropertyFlags::eAnimatable;
+    // Creation order, which fixes the property ids.
+    const PropertyRow rows[] = {
+        {"QuaternionInterpolate", &OzmEnumDT, Kind::eEnum, {0}, 0},
+        {"RotationOffset", &OzmDouble3DT, Kind::eDouble3, {0, 0, 0}, 0},
+        {"RotationPivot", &OzmDouble3DT, Kind::eDouble3, {0, 0, 0}, 0},
+        {"ScalingOffset", &OzmDouble3DT, Kind::eDouble3, {0, 0, 0}, 0},
+        {"ScalingPivot", &OzmDouble3DT, Kind::eDouble3, {0, 0, 0}, 0},
+        {"TranslationActive", &OzmBoolDT, Kind::eBool, {0}, 0},
+        {"TranslationMin", &OzmDouble3DT, Kind::eDouble3, {0, 0, 0}, 0},
+        {"TranslationMax", &OzmDouble3DT, Kind::eDouble3, {0, 0, 0}, 0},
+        {"TranslationMinX", &OzmBoolDT, Kind::eBool, {0}, 0},
+        {"TranslationMinY", &OzmBoolDT, Kind::eBool, {0}, 0},
+        {"TranslationMinZ", &OzmBoolDT, Kind::eBool, {0}, 0},
+        {"TranslationMaxX", &OzmBoolDT, Kind::eBool, {0}, 0},
+        {"TranslationMaxY", &OzmBoolDT, Kind::eBool, {0}, 0},
+        {"TranslationMaxZ", &OzmBoolDT, Kind::eBool, {0}, 0},
+        {"RotationOrder", &OzmEnumDT, Kind::eEnum, {0}, 0},
+        {"RotationSpaceForLimitOnly", &OzmBoolDT, Kind::eBool, {0}, 0},
+        {"RotationStiffnessX", &OzmDoubleDT, Kind::eDouble, {0}, 0},
+        {"RotationStiffnessY", &OzmDoubleDT, Kind::eDouble, {0}, 0},
+        {"RotationStiffnessZ", &OzmDoubleDT, Kind::eDouble, {0}, 0},
+        {"AxisLen", &OzmDoubleDT, Kind::eDouble, {10.0}, 0},
+        {"PreRotation", &OzmDouble3DT, Kind::eDouble3, {0, 0, 0}, 0},
+        {"PostRotation", &OzmDouble3DT, Kind::eDouble3, {0, 0, 0}, 0},
+        {"RotationActive", &OzmBoolDT, Kind::eBool, {0}, 0},
+        {"RotationMin", &OzmDouble3DT, Kind::eDouble3, {0, 0, 0}, 0},
+        {"RotationMax", &OzmDouble3DT, Kind::eDouble3, {0, 0, 0}, 0},
+        {"RotationMinX", &OzmBoolDT, Kind::eBool, {0}, 0},
+        {"RotationMinY", &OzmBoolDT, Kind::eBool, {0}, 0},
+        {"RotationMinZ", &OzmBoolDT, Kind::eBool, {0}, 0},
+        {"RotationMaxX", &OzmBoolDT, Kind::eBool, {0}, 0},
+        {"RotationMaxY", &OzmBoolDT, Kind::eBool, {0}, 0},
+        {"RotationMaxZ", &OzmBoolDT, Kind::eBool, {0}, 0},
+        {"InheritType", &OzmEnumDT, Kind::eEnum, {0}, 0},
+        {"ScalingActive", &OzmBoolDT, Kind::eBool, {0}, 0},
+        {"ScalingMin", &OzmDouble3DT, Kind::eDouble3, {0, 0, 0}, 0},
+        {"ScalingMax", &OzmDouble3DT, Kind::eDouble3, {1, 1, 1}, 0},
+        {"ScalingMinX", &OzmBoolDT, Kind::eBool, {0}, 0},
+        {"ScalingMinY", &OzmBoolDT, Kind::eBool, {0}, 0},
+        {"ScalingMinZ", &OzmBoolDT, Kind::eBool, {0}, 0},
+        {"ScalingMaxX", &OzmBoolDT, Kind::eBool, {0}, 0},
+        {"ScalingMaxY", &OzmBoolDT, Kind::eBool, {0}, 0},
+        {"ScalingMaxZ", &OzmBoolDT, Kind::eBool, {0}, 0},
+        {"GeometricTranslation", &OzmDouble3DT, Kind::eDouble3, {0, 0, 0}, 0},
+        {"GeometricRotation", &OzmDouble3DT, Kind::eDouble3, {0, 0, 0}, 0},
+        {"GeometricScaling", &OzmDouble3DT, Kind::eDouble3, {1, 1, 1}, 0},
+        {"MinDampRangeX", &OzmDoubleDT, Kind::eDouble, {0}, 0},
+        {"MinDampRangeY", &OzmDoubleDT, Kind::eDouble, {0}, 0},
+        {"MinDampRangeZ", &OzmDoubleDT, Kind::eDouble, {0}, 0},
+        {"MaxDampRangeX", &OzmDoubleDT, Kind::eDouble, {0}, 0},
+        {"MaxDampRangeY", &OzmDoubleDT, Kind::eDouble, {0}, 0},
+        {"MaxDampRangeZ", &OzmDoubleDT, Kind::eDouble, {0}, 0},
+        {"MinDampStrengthX", &OzmDoubleDT, Kind::eDouble, {0}, 0},
+        {"MinDampStrengthY", &OzmDoubleDT, Kind::eDouble, {0}, 0},
+        {"MinDampStrengthZ", &OzmDoubleDT, Kind::eDouble, {0}, 0},
+        {"MaxDampStrengthX", &OzmDoubleDT, Kind::eDouble, {0}, 0},
+        {"MaxDampStrengthY", &OzmDoubleDT, Kind::eDouble, {0}, 0},
+        {"MaxDampStrengthZ", &OzmDoubleDT, Kind::eDouble, {0}, 0},
+        {"PreferedAngleX", &OzmDoubleDT, Kind::eDouble, {0}, 0},
+        {"PreferedAngleY", &OzmDoubleDT, Kind::eDouble, {0}, 0},
+        {"PreferedAngleZ", &OzmDoubleDT, Kind::eDouble, {0}, 0},
+        {"LookAtProperty", &OzmReferenceObjectDT, Kind::eReference, {0}, 0},
+        {"UpVectorProperty", &OzmReferenceObjectDT, Kind::eReference, {0}, 0},
+        {"Show", &OzmBoolDT, Kind::eBool, {1}, 0},
+        {"NegativePercentShapeSupport", &OzmBoolDT, Kind::eBool, {1}, 0},
+        {"DefaultAttributeIndex", &OzmIntDT, Kind::eInt, {-1}, 0},
+        {"Freeze", &OzmBoolDT, Kind::eBool, {0}, 0},
+        {"LODBox", &OzmBoolDT, Kind::eBool, {0}, 0},
+        {"Lcl Translation", &OzmLocalTranslationDT, Kind::eDouble3, {0, 0, 0}, kAnim},
+        {"Lcl Rotation", &OzmLocalRotationDT, Kind::eDouble3, {0, 0, 0}, kAnim},
+        {"Lcl Scaling", &OzmLocalScalingDT, Kind::eDouble3, {1, 1, 1}, kAnim},
+        {"Visibility", &OzmVisibilityDT, Kind::eDouble, {1.0}, kAnim},
+        {"Visibility Inheritance", &OzmVisibilityInheritanceDT, Kind::eBool, {1}, 0},
+    };
+    OzmProperty* const members[] = {
+        &QuaternionInterpolate, &RotationOffset, &RotationPivot, &ScalingOffset, &ScalingPivot,
+        &TranslationActive, &TranslationMin, &TranslationMax, &TranslationMinX, &TranslationMinY,
+        &TranslationMinZ, &TranslationMaxX, &TranslationMaxY, &TranslationMaxZ, &RotationOrder,
+        &RotationSpaceForLimitOnly, &RotationStiffnessX, &RotationStiffnessY, &RotationStiffnessZ, &AxisLen,
+        &PreRotation, &PostRotation, &RotationActive, &RotationMin, &RotationMax,
+        &RotationMinX, &RotationMinY, &RotationMinZ, &RotationMaxX, &RotationMaxY,
+        &RotationMaxZ, &InheritType, &ScalingActive, &ScalingMin, &ScalingMax,
+        &ScalingMinX, &ScalingMinY, &ScalingMinZ, &ScalingMaxX, &ScalingMaxY,
+        &ScalingMaxZ, &GeometricTranslation, &GeometricRotation, &GeometricScaling, &MinDampRangeX,
+        &MinDampRangeY, &MinDampRangeZ, &MaxDampRangeX, &MaxDampRangeY, &MaxDampRangeZ,
+        &MinDampStrengthX, &MinDampStrengthY, &MinDampStrengthZ, &MaxDampStrengthX, &MaxDampStrengthY,
+        &MaxDampStrengthZ, &PreferedAngleX, &PreferedAngleY, &PreferedAngleZ, &LookAtProperty,
+        &UpVectorProperty, &Show, &NegativePercentShapeSupport, &DefaultAttributeIndex, &Freeze,
+        &LODBox, &LclTranslation, &LclRotation, &LclScaling, &Visibility,
+        &VisibilityInheritance,
+    };
+    static_assert(sizeof(rows) / sizeof(rows[0]) == 71);
+    static_assert(sizeof(members) / sizeof(members[0]) == 71);
+    for (int i = 0; i < 71; ++i)
+    {
+        const PropertyRow& row = rows[i];
+        OzmProperty& property = *members[i];
+        bool found = false;
+        property = OzmProperty::Create(RootProperty, *row.mDataType, row.mName, "", true, &found);
+        if (force || !found)
+        {
+            if (row.mFlags) property.ModifyFlag(OzmPropertyFlags::EFlags(row.mFlags), true);
+            WriteDefault(property, row);
+        }
+        property.ModifyFlag(OzmPropertyFlags::eStatic, true);
+    }
+    for (const char* text : kQuatInterp) QuaternionInterpolate.AddEnumValue(text);
+    for (const char* text : kRotationOrders) RotationOrder.AddEnumValue(text);
+    for (const char* text : kInheritTypes) InheritType.AddEnumValue(text);
+}
+
+void OzmNode::InitializeFrom(const OzmObject* source)
+{
+    OzmObject::InitializeFrom(source);
+    mCullingType = eCullingOff;
+    mLoadedFromFile = false;
+    if (!source) SetVisibility(true);
+    mShadingMode = eLightShading;
+}
+
+OzmObject& OzmNode::CopyFrom(const OzmObject& source)
+{
+    if (&source == this || source.GetClassId() != GetClassId()) return *this;
+    const OzmNode& other = static_cast<const OzmNode&>(source);
+    mPostTargetRotation = other.mPostTargetRotation;
+    mTargetUpVector = other.mTargetUpVector;
+    SetVisibility(other.GetVisibility());
+    mShadingMode = other.mShadingMode;
+    mTransform = other.mTransform;
+    mCullingType = other.mCullingType;
+    return OzmObject::CopyFrom(source);
+}
+
+void OzmNode::TearDown(bool recursive)
+{
+    // Characters and poses drop their links to the node when they go; the
+    // node keeps no ownership of either.
+    mCharacterLinks.Clear();
+    ClearChildNames();
+    OzmObject::TearDown(recursive);
+}
+
+const char* OzmNode::GetTypeName() const
+{
+    const OzmNodeAttribute* attribute = GetNodeAttribute();
+    return attribute ? attribute->GetTypeName() : "Null";
+}
+
+OzmStringList OzmNode::GetTypeFlags() const
+{
+    if (const OzmNodeAttribute* attribute = GetNodeAttribute()) return attribute->GetTypeFlags();
+    OzmStringList flags;
+    flags.Add("Null");
+    return flags;
+}
+
+bool OzmNode::OnPropertyEvent(EPropertyEvent kind, OzmProperty& property)
+{
+    if (kind == eAfterSetValue)
+    {
+        OzmDocument* document = GetDocument();
+        if (document && document->Is(OzmScene::ClassId))
+            static_cast<OzmScene*>(document)->FlushEvaluatedNode(this);
+    }
+    return OzmObject::OnPropertyEvent(kind, property);
+}
+
+// ---- Hierarchy -----------------------------------------------------------------------------
+
+bool OzmNode::AddChild(OzmNode* node)
+{
+    if (!node) return false;
+    // A node may not go under itself or under one of its descendants: walk
+    // up from the new parent, which costs the depth of the tree.
+    for (const OzmNode* ancestor = this; ancestor; ancestor = ancestor->GetParent())
+        if (ancestor == node) return false;
+    if (OzmNode* parent = node->GetParent()) parent->RemoveChild(node);
+    return ConnectSrcObject(node);
+}
+
+OzmNode* OzmNode::RemoveChild(OzmNode* node)
+{
+    if (node) DisconnectSrcObject(node);
+    return node;
+}
+
+OzmNode* OzmNode::GetParent() const
+{
+    return static_cast<OzmNode*>(GetDstObject(NodeCriteria(), 0));
+}
+
+int OzmNode::GetChildCount(bool recursive) const
+{
+    const int count = GetSrcObjectCount(NodeCriteria());
+    if (!recursive) return count;
+    int total = count;
+    for (int i = 0; i < count; ++i) total += GetChild(i)->GetChildCount(true);
+    return total;
+}
+
+OzmNode* OzmNode::GetChild(int index) const
+{
+    if (index < 0 || index >= GetSrcObjectCount(NodeCriteria())) return nullptr;
+    return static_cast<OzmNode*>(GetSrcObject(NodeCriteria(), index));
+}
+
+OzmNode* OzmNode::FindChild(const char* name, bool recursive, bool initialName) const
+{
+    if (!name) return nullptr;
+    const int count = GetSrcObjectCount(NodeCriteria());
+    for (int i = 0; i < count; ++i)
+    {
+        OzmNode* child = GetChild(i);
+        const char* childName = initialName ? child->GetInitialName() : child->GetName();
+        if (std::strcmp(childName, name) == 0) return child;
+        if (recursive)
+            if (OzmNode* found = child->FindChild(name, true, initialName)) return found;
+    }
+    return nullptr;
+}
+
+// ---- Node attributes -----------------------------------------------------------------------
+
+OzmNodeAttribute* OzmNode::SetNodeAttribute(OzmNodeAttribute* attribute)
+{
+    if (attribute)
+    {
+        const int index = GetNodeAttributeIndex(attribute);
+        if (index >= 0)
+        {
+            SetDefaultNodeAttributeIndex(index);
+            return nullptr;
+        }
+    }
+    const int defaultIndex = GetDefaultNodeAttributeIndex();
+    OzmNodeAttribute* previous = nullptr;
+    for (int i = GetNodeAttributeCount() - 1; i >= 0; --i)
+    {
+        OzmNodeAttribute* old = GetNodeAttributeByIndex(i);
+        DisconnectSrcObject(old);
+        if (i == defaultIndex)
+            previous = old;
+        // An attribute that another node still uses stays alive for it.
+        else if (old->GetNodeCount() == 0)
+            old->Destroy(false);
+    }
+    int newDefault = -1;
+    if (attribute && ConnectSrcObject(attribute)) newDefault = 0;
+    OzmSetIfChanged(DefaultAttributeIndex, newDefault, eOzmInt);
+    return previous;
+}
+
+OzmNodeAttribute* OzmNode::GetNodeAttribute() const
+{
+    return GetNodeAttributeByIndex(GetDefaultNodeAttributeIndex());
+}
+
+int OzmNode::GetNodeAttributeCount() const
+{
+    return GetSrcObjectCount(AttributeCriteria());
+}
+
+OzmNodeAttribute* OzmNode::GetNodeAttributeByIndex(int index) const
+{
+    const OzmCriteria criteria = AttributeCriteria();
+    if (index < 0 || index >= GetSrcObjectCount(criteria)) return nullptr;
+    return static_cast<OzmNodeAttribute*>(GetSrcObject(criteria, index));
+}
+
+int OzmNode::GetNodeAttributeIndex(OzmNodeAttribute* attribute, OzmStatus* status) const
+{
+    if (status) status->Clear();
+    if (!attribute)
+    {
+        if (status) status->SetCode(OzmStatus::eInvalidParameter);
+        return -1;
+    }
+    for (int i = GetNodeAttributeCount() - 1; i >= 0; --i)
+        if (GetNodeAttributeByIndex(i) == attribute) return i;
+    if (status) status->SetCode(OzmStatus::eFailure, "Cannot find node attribute");
+    return -1;
+}
+
+bool OzmNode::AddNodeAttribute(OzmNodeAttribute* attribute, OzmStatus* status)
+{
+    if (!attribute || GetNodeAttributeIndex(attribute) >= 0) return false;
+    const bool connected = ConnectSrcObject(attribute);
+    if (connected && GetDefaultNodeAttributeIndex() < 0) SetDefaultNodeAttributeIndex(0, status);
+    return connected;
+}
+
+OzmNodeAttribute* OzmNode::RemoveNodeAttribute(OzmNodeAttribute* attribute)
+{
+    const int index = GetNodeAttributeIndex(attribute);
+    return index >= 0 ? RemoveNodeAttributeByIndex(index) : nullptr;
+}
+
+OzmNodeAttribute* OzmNode::RemoveNodeAttributeByIndex(int index)
+{
+    OzmNodeAttribute* attribute = GetNodeAttributeByIndex(index);
+    if (!attribute) return nullptr;
+    DisconnectSrcObject(attribute);
+    const int defaultIndex = GetDefaultNodeAttributeIndex();
+    if (index <= defaultIndex) OzmSetIfChanged(DefaultAttributeIndex, defaultIndex - 1, eOzmInt);
+    return attribute;
+}
+
+int OzmNode::GetDefaultNodeAttributeIndex() const
+{
+    return DefaultAttributeIndex.Get();
+}
+
+bool OzmNode::SetDefaultNodeAttributeIndex(int index, OzmStatus* status)
+{
+    if (status) status->Clear();
+    if (index < 0 || index >= GetNodeAttributeCount())
+    {
+        if (status) status->SetCode(OzmStatus::eIndexOutOfRange, "Index out of range");
+        return false;
+    }
+    OzmSetIfChanged(DefaultAttributeIndex, index, eOzmInt);
+    return true;
+}
+
+OzmNodeAttribute* OzmNode::DefaultAttributeOf(OzmNodeAttribute::EType type, const OzmClassId& classId) const
+{
+    OzmNodeAttribute* attribute = GetNodeAttribute();
+    if (!attribute || !classId.IsValid() || attribute->GetAttributeType() != type || !attribute->Is(classId))
+        return nullptr;
+    return attribute;
+}
+
+OzmNull* OzmNode::GetNull() const
+{
+    return static_cast<OzmNull*>(DefaultAttributeOf(OzmNodeAttribute::eNull, OzmNull::ClassId));
+}
+
+OzmSkeleton* OzmNode::GetSkeleton() const
+{
+    return static_cast<OzmSkeleton*>(DefaultAttributeOf(OzmNodeAttribute::eSkeleton, OzmSkeleton::ClassId));
+}
+
+// ---- Targets -------------------------------------------------------------------------------
+
+void OzmNode::SetReferenceTarget(OzmProperty& property, OzmNode* node)
+{
+    const PropertyNotifier notifier(property);
+    if (!property.IsValid() || !notifier.Tell(eBeforeSetValue)) return;
+    property.DisconnectAllSrcObject();
+    if (!property.ConnectSrcObject(node)) return;
+    property.SetValueInheritType(OzmPropertyFlags::eOverride);
+    notifier.Tell(eAfterSetValue);
+}
+
+OzmNode* OzmNode::GetReferenceTarget(const OzmProperty& property) const
+{
+    if (!property.IsValid()) return nullptr;
+    OzmObject* object = OzmPropertyOzmReference(property).Get().mObject;
+    return object && object->Is(ClassId) ? static_cast<OzmNode*>(object) : nullptr;
+}
+
+void OzmNode::SetTarget(OzmNode* node)
+{
+    SetReferenceTarget(LookAtProperty, node);
+}
+
+OzmNode* OzmNode::GetTarget() const
+{
+    return GetReferenceTarget(LookAtProperty);
+}
+
+void OzmNode::SetTargetUp(OzmNode* node)
+{
+    SetReferenceTarget(UpVectorProperty, node);
+}
+
+OzmNode* OzmNode::GetTargetUp() const
+{
+    return GetReferenceTarget(UpVectorProperty);
+}
+
+// ---- Visibility ----------------------------------------------------------------------------
+
+void OzmNode::SetVisibility(bool visible)
+{
+    if (Visibility.IsValid()) SetDouble(Visibility, visible ? 1.0 : 0.0);
+}
+
+bool OzmNode::GetVisibility() const
+{
+    if (!Visibility.IsValid()) return false;
+    return Visibility.Get() != 0.0;
+}
+
+// ---- Property-backed vectors ---------------------------------------------------------------
+
+void OzmNode::SetRotationStiffness(OzmVector4 value)
+{
+    SetXYZ(RotationStiffnessX, RotationStiffnessY, RotationStiffnessZ, value);
+}
+
+OzmVector4 OzmNode::GetRotationStiffness() const
+{
+    return GetXYZ(RotationStiffnessX, RotationStiffnessY, RotationStiffnessZ);
+}
+
+void OzmNode::SetMinDampRange(OzmVector4 value)
+{
+    SetXYZ(MinDampRangeX, MinDampRangeY, MinDampRangeZ, value);
+}
+
+OzmVector4 OzmNode::GetMinDampRange() const
+{
+    return GetXYZ(MinDampRangeX, MinDampRangeY, MinDampRangeZ);
+}
+
+void OzmNode::SetMaxDampRange(OzmVector4 value)
+{
+    SetXYZ(MaxDampRangeX, MaxDampRangeY, MaxDampRangeZ, value);
+}
+
+OzmVector4 OzmNode::GetMaxDampRange() const
+{
+    return GetXYZ(MaxDampRangeX, MaxDampRangeY, MaxDampRangeZ);
+}
+
+void OzmNode::SetMinDampStrength(OzmVector4 value)
+{
+    SetXYZ(MinDampStrengthX, MinDampStrengthY, MinDampStrengthZ, value);
+}
+
+OzmVector4 OzmNode::GetMinDampStrength() const
+{
+    return GetXYZ(MinDampStrengthX, MinDampStrengthY, MinDampStrengthZ);
+}
+
+void OzmNode::SetMaxDampStrength(OzmVector4 value)
+{
+    SetXYZ(MaxDampStrengthX, MaxDampStrengthY, MaxDampStrengthZ, value);
+}
+
+OzmVector4 OzmNode::GetMaxDampStrength() const
+{
+    return GetXYZ(MaxDampStrengthX, MaxDampStrengthY, MaxDampStrengthZ);
+}
+
+void OzmNode::SetPreferedAngle(OzmVector4 value)
+{
+    SetXYZ(PreferedAngleX, PreferedAngleY, PreferedAngleZ, value);
+}
+
+OzmVector4 OzmNode::GetPreferedAngle() const
+{
+    return GetXYZ(PreferedAngleX, PreferedAngleY, PreferedAngleZ);
+}
+
+// ---- Transform settings --------------------------------------------------------------------
+
+void OzmNode::SetRotationActive(bool active)
+{
+    mTransform.GetRotationLimits().SetActive(active);
+    OzmSetIfChanged(RotationActive, active, eOzmBool);
+}
+
+void OzmNode::SetTransformationInheritType(OzmTransform::EInheritType type)
+{
+    OzmSetIfChanged(InheritType, int(type), eOzmEnum);
+    mTransform.SetInheritType(type);
+}
+
+void OzmNode::GetTransformationInheritType(OzmTransform::EInheritType& type) const
+{
+    type = InheritType.Get();
+}
+
+OzmTransform::EInheritType OzmNode::GetTransformationInheritType() const
+{
+    return InheritType.Get();
+}
+
+// ---- File bookkeeping ----------------------------------------------------------------------
+
+void OzmNode::AddChildName(const char* name)
+{
+    OzmString* copy = OzmHookNew<OzmString>(name ? name : "");
+    try
+    {
+        mChildNames.Add(copy);
+    }
+    catch (...)
+    {
+        OzmHookDelete(copy);
+        throw;
+    }
+}
+
+const char* OzmNode::GetChildName(int index) const
+{
+    if (index < 0 || index >= mChildNames.GetCount()) return nullptr;
+    return mChildNames.GetAt(index)->Buffer();
+}
+
+void OzmNode::ClearChildNames()
+{
+    while (mChildNames.GetCount() > 0) OzmHookDelete(mChildNames.RemoveLast());
+    mChildNames.Clear();
+}
+
+// ---- Character links -----------------------------------------------------------------------
+
+int OzmNode::AddCharacterLink(OzmObject* character, int kind, int nodeId, int subIndex)
+{
+    return mCharacterLinks.Add(CharacterLink{character, kind, nodeId, subIndex});
+}
+
+bool OzmNode::GetCharacterLink(int index, OzmObject** character, int* kind, int* nodeId, int* subIndex) const
+{
+    if (index < 0 || index >= mCharacterLinks.GetCount() || !character || !kind || !nodeId || !subIndex)
+        return false;
+    const CharacterLink link = mCharacterLinks.GetAt(index);
+    *character = link.mCharacter;
+    *kind = link.mKind;
+    *nodeId = link.mNodeId;
+    *subIndex = link.mSubIndex;
+    return true;
+}
+
+int OzmNode::FindCharacterLink(OzmObject* character, int kind, int nodeId, int subIndex) const
+{
+    if (!character) return -1;
+    for (int i = 0; i < mCharacterLinks.GetCount(); ++i)
+    {
+        const CharacterLink link = mCharacterLinks.GetAt(i);
+        if (link.mCharacter == character && link.mKind == kind && link.mNodeId == nodeId &&
+            link.mSubIndex == subIndex)
+            return i;
+    }
+    return -1;
+}
+
+int OzmNode::RemoveCharacterLink(OzmObject* character, int kind, int nodeId, int subIndex)
+{
+    const int index = FindCharacterLink(character, kind, nodeId, subIndex);
+    if (index >= 0) mCharacterLinks.RemoveAt(index);
+    return index;
+}

@@ -1,0 +1,281 @@
+#pragma once
+// OzmNode: the element of the scene graph. A node's children, its node
+// attributes and its look-at and up-vector targets are connections, not
+// owned pointers: each child and each attribute is a source object of the
+// node's root property, in connection order. The node carries its local
+// transform as animatable properties together with the pivot, offset,
+// limit and inheritance properties that shape it.
+
+#include "base/ozm_array.h"
+#include "base/time_span.h"
+#include "base/transform.h"
+#include "base/vector4.h"
+#include "objects/object.h"
+#include "scenegraph/node_attribute.h"
+
+class OzmNull;
+class OzmSkeleton;
+class OzmStatus;
+
+class OzmNode : public OzmObject
+{
+public:
+    enum EShadingMode : int
+    {
+        eHardShading,
+        eWireFrame,
+        eFlatShading,
+        eLightShading,
+        eTextureShading,
+        eFullShading
+    };
+    enum EPivotSet : int
+    {
+        eSourcePivot,
+        eDestinationPivot
+    };
+    enum EPivotState : int
+    {
+        ePivotActive,
+        ePivotReference
+    };
+    enum ECullingType : int
+    {
+        eCullingOff,
+        eCullingOnCCW,
+        eCullingOnCW
+    };
+
+    static OzmClassId ClassId;
+    OzmClassId GetClassId() const override { return ClassId; }
+
+    static OzmNode* Create(OzmManager* manager, const char* name);
+    static OzmNode* Create(OzmObject* container, const char* name);
+    static OzmObject* Allocate(OzmManager* manager, const char* name, const OzmObject* source);
+
+    // ---- Overridden operations -------------------------------------------
+
+    OzmObject& CopyFrom(const OzmObject& source) override;
+    void InitializeFrom(const OzmObject* source) override;
+    void DefineProperties(bool force) override;
+    void TearDown(bool recursive) override;
+    // The default attribute's, else "Null" and the one flag "Null".
+    const char* GetTypeName() const override;
+    OzmStringList GetTypeFlags() const override;
+    // A value change makes the evaluator forget this node's cached result.
+    bool OnPropertyEvent(EPropertyEvent kind, OzmProperty& property) override;
+
+    // ---- Hierarchy -------------------------------------------------------
+
+    // Moves node under this one (it leaves its old parent first). False for
+    // null, for this node itself and for an ancestor of this node: the
+    // graph stays a tree.
+    bool AddChild(OzmNode* node);
+    // Answers node in every case, also when it was not a child.
+    OzmNode* RemoveChild(OzmNode* node);
+    OzmNode* GetParent() const;
+    int GetChildCount(bool recursive = false) const;
+    // Null outside [0, count).
+    OzmNode* GetChild(int index) const;
+    // Depth first, each child before its subtree; names compare byte for byte.
+    OzmNode* FindChild(const char* name, bool recursive = true, bool initialName = false) const;
+
+    // ---- Node attributes -------------------------------------------------
+
+    // Makes attribute the only one and the default; answers the previous
+    // default, which is detached but not destroyed. The other detached
+    // attributes are destroyed unless another node still uses them. An
+    // attribute already on the node only becomes the default (answers null).
+    OzmNodeAttribute* SetNodeAttribute(OzmNodeAttribute* attribute);
+    // The attribute at "DefaultAttributeIndex", or null.
+    OzmNodeAttribute* GetNodeAttribute() const;
+    int GetNodeAttributeCount() const;
+    OzmNodeAttribute* GetNodeAttributeByIndex(int index) const;
+    // -1 (with eInvalidParameter or eFailure) when not attached.
+    int GetNodeAttributeIndex(OzmNodeAttribute* attribute, OzmStatus* status = nullptr) const;
+    // False for null or an attribute already on this node. The first
+    // attribute added becomes the default.
+    bool AddNodeAttribute(OzmNodeAttribute* attribute, OzmStatus* status = nullptr);
+    // Detaches (never destroys); the default index follows its attribute.
+    OzmNodeAttribute* RemoveNodeAttribute(OzmNodeAttribute* attribute);
+    OzmNodeAttribute* RemoveNodeAttributeByIndex(int index);
+    int GetDefaultNodeAttributeIndex() const;
+    bool SetDefaultNodeAttributeIndex(int index, OzmStatus* status = nullptr);
+
+    // The default attribute when it is of that kind and class, else null.
+    OzmNull* GetNull() const;
+    OzmSkeleton* GetSkeleton() const;
+
+    // ---- Targets ---------------------------------------------------------
+
+    void SetTarget(OzmNode* node);
+    OzmNode* GetTarget() const;
+    void SetTargetUp(OzmNode* node);
+    OzmNode* GetTargetUp() const;
+    void SetPostTargetRotation(OzmVector4 rotation) { mPostTargetRotation = rotation; }
+    OzmVector4 GetPostTargetRotation() const { return mPostTargetRotation; }
+    void SetTargetUpVector(OzmVector4 vector) { mTargetUpVector = vector; }
+    OzmVector4 GetTargetUpVector() const { return mTargetUpVector; }
+
+    // ---- Visibility and display ------------------------------------------
+
+    // "Visibility" as 1.0 or 0.0.
+    void SetVisibility(bool visible);
+    // "Visibility" differs from 0 (NaN counts as visible).
+    bool GetVisibility() const;
+    void SetShadingMode(EShadingMode mode) { mShadingMode = mode; }
+    EShadingMode GetShadingMode() const { return mShadingMode; }
+
+    // ---- Property-backed vectors (x, y, z of the X, Y, Z properties) -----
+
+    void SetRotationStiffness(OzmVector4 value);
+    OzmVector4 GetRotationStiffness() const;
+    void SetMinDampRange(OzmVector4 value);
+    OzmVector4 GetMinDampRange() const;
+    void SetMaxDampRange(OzmVector4 value);
+    OzmVector4 GetMaxDampRange() const;
+    void SetMinDampStrength(OzmVector4 value);
+    OzmVector4 GetMinDampStrength() const;
+    void SetMaxDampStrength(OzmVector4 value);
+    OzmVector4 GetMaxDampStrength() const;
+    void SetPreferedAngle(OzmVector4 value);
+    OzmVector4 GetPreferedAngle() const;
+
+    // ---- Transform settings ----------------------------------------------
+
+    bool GetRotationActive() const { return RotationActive.Get(); }
+    // The rotation limits' active flag, then "RotationActive".
+    void SetRotationActive(bool active);
+    void SetTransformationInheritType(OzmTransform::EInheritType type);
+    void GetTransformationInheritType(OzmTransform::EInheritType& type) const;
+    OzmTransform::EInheritType GetTransformationInheritType() const;
+    OzmTransform& GetTransform() { return mTransform; }
+    const OzmTransform& GetTransform() const { return mTransform; }
+    OzmLimits& GetTranslationLimits() { return mTransform.GetTranslationLimits(); }
+    OzmLimits& GetRotationLimits() { return mTransform.GetRotationLimits(); }
+    OzmLimits& GetScalingLimits() { return mTransform.GetScalingLimits(); }
+
+    // ---- File bookkeeping ------------------------------------------------
+
+    ECullingType GetCullingType() const { return mCullingType; }
+    void SetCullingType(ECullingType type) { mCullingType = type; }
+    // Set by the native readers on the nodes they build.
+    bool GetLoadedFromFile() const { return mLoadedFromFile; }
+    void SetLoadedFromFile(bool loaded) { mLoadedFromFile = loaded; }
+    // Deferred parent links of the oldest native reader.
+    void AddChildName(const char* name);
+    int GetChildNameCount() const { return mChildNames.GetCount(); }
+    // Null outside [0, count).
+    const char* GetChildName(int index) const;
+
+    // ---- Character links -------------------------------------------------
+
+    // Kinds: 0 character, 1 control set, 2 control-set effector, 3
+    // control-set auxiliary effector. The character is not owned.
+    struct CharacterLink
+    {
+        OzmObject* mCharacter;
+        int mKind;
+        int mNodeId;
+        int mSubIndex;
+    };
+    int AddCharacterLink(OzmObject* character, int kind, int nodeId, int subIndex);
+    int GetCharacterLinkCount() const { return mCharacterLinks.GetCount(); }
+    bool GetCharacterLink(int index, OzmObject** character, int* kind, int* nodeId, int* subIndex) const;
+    int FindCharacterLink(OzmObject* character, int kind, int nodeId, int subIndex) const;
+    int RemoveCharacterLink(OzmObject* character, int kind, int nodeId, int subIndex);
+
+    // ---- Properties, in member order -------------------------------------
+
+    OzmPropertyDouble3 LclTranslation;
+    OzmPropertyDouble3 LclRotation;
+    OzmPropertyDouble3 LclScaling;
+    OzmPropertyDouble1 Visibility;
+    OzmPropertyBool1 VisibilityInheritance;
+    OzmPropertyEOzmQuatInterpMode QuaternionInterpolate;
+    OzmPropertyDouble3 RotationOffset;
+    OzmPropertyDouble3 RotationPivot;
+    OzmPropertyDouble3 ScalingOffset;
+    OzmPropertyDouble3 ScalingPivot;
+    OzmPropertyBool1 TranslationActive;
+    OzmPropertyDouble3 TranslationMin;
+    OzmPropertyDouble3 TranslationMax;
+    OzmPropertyBool1 TranslationMinX;
+    OzmPropertyBool1 TranslationMinY;
+    OzmPropertyBool1 TranslationMinZ;
+    OzmPropertyBool1 TranslationMaxX;
+    OzmPropertyBool1 TranslationMaxY;
+    OzmPropertyBool1 TranslationMaxZ;
+    OzmPropertyEOzmRotationOrder RotationOrder;
+    OzmPropertyBool1 RotationSpaceForLimitOnly;
+    OzmPropertyDouble1 RotationStiffnessX;
+    OzmPropertyDouble1 RotationStiffnessY;
+    OzmPropertyDouble1 RotationStiffnessZ;
+    OzmPropertyDouble1 AxisLen;
+    OzmPropertyDouble3 PreRotation;
+    OzmPropertyDouble3 PostRotation;
+    OzmPropertyBool1 RotationActive;
+    OzmPropertyDouble3 RotationMin;
+    OzmPropertyDouble3 RotationMax;
+    OzmPropertyBool1 RotationMinX;
+    OzmPropertyBool1 RotationMinY;
+    OzmPropertyBool1 RotationMinZ;
+    OzmPropertyBool1 RotationMaxX;
+    OzmPropertyBool1 RotationMaxY;
+    OzmPropertyBool1 RotationMaxZ;
+    OzmPropertyT<OzmTransform::EInheritType> InheritType;
+    OzmPropertyBool1 ScalingActive;
+    OzmPropertyDouble3 ScalingMin;
+    OzmPropertyDouble3 ScalingMax;
+    OzmPropertyBool1 ScalingMinX;
+    OzmPropertyBool1 ScalingMinY;
+    OzmPropertyBool1 ScalingMinZ;
+    OzmPropertyBool1 ScalingMaxX;
+    OzmPropertyBool1 ScalingMaxY;
+    OzmPropertyBool1 ScalingMaxZ;
+    OzmPropertyDouble3 GeometricTranslation;
+    OzmPropertyDouble3 GeometricRotation;
+    OzmPropertyDouble3 GeometricScaling;
+    OzmPropertyDouble1 MinDampRangeX;
+    OzmPropertyDouble1 MinDampRangeY;
+    OzmPropertyDouble1 MinDampRangeZ;
+    OzmPropertyDouble1 MaxDampRangeX;
+    OzmPropertyDouble1 MaxDampRangeY;
+    OzmPropertyDouble1 MaxDampRangeZ;
+    OzmPropertyDouble1 MinDampStrengthX;
+    OzmPropertyDouble1 MinDampStrengthY;
+    OzmPropertyDouble1 MinDampStrengthZ;
+    OzmPropertyDouble1 MaxDampStrengthX;
+    OzmPropertyDouble1 MaxDampStrengthY;
+    OzmPropertyDouble1 MaxDampStrengthZ;
+    OzmPropertyDouble1 PreferedAngleX;
+    OzmPropertyDouble1 PreferedAngleY;
+    OzmPropertyDouble1 PreferedAngleZ;
+    OzmPropertyOzmReference LookAtProperty;
+    OzmPropertyOzmReference UpVectorProperty;
+    OzmPropertyBool1 Show;
+    OzmPropertyBool1 NegativePercentShapeSupport;
+    OzmPropertyInteger1 DefaultAttributeIndex;
+    OzmPropertyBool1 Freeze;
+    OzmPropertyBool1 LODBox;
+
+protected:
+    OzmNode(OzmManager* manager, const char* name) : OzmObject(manager, name) {}
+    ~OzmNode() override;
+
+private:
+    // The typed getters: the default attribute when its kind and class match.
+    OzmNodeAttribute* DefaultAttributeOf(OzmNodeAttribute::EType type, const OzmClassId& classId) const;
+    void SetReferenceTarget(OzmProperty& property, OzmNode* node);
+    OzmNode* GetReferenceTarget(const OzmProperty& property) const;
+    void ClearChildNames();
+
+    ECullingType mCullingType = eCullingOff;
+    bool mLoadedFromFile = false;
+    OzmTransform mTransform;
+    OzmArray<OzmString*> mChildNames;
+    OzmVector4 mPostTargetRotation;
+    OzmVector4 mTargetUpVector;
+    EShadingMode mShadingMode = eLightShading;
+    OzmArray<CharacterLink> mCharacterLinks;
+};

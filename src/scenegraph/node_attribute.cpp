@@ -1,0 +1,103 @@
+#include "scenegraph/node_attribute.h"
+
+#include "objects/object_manager_link.h"
+#include "scenegraph/node.h"
+#include "scenegraph/property_define.h"
+
+OzmClassId OzmNodeAttribute::ClassId;
+OzmClassId OzmNull::ClassId;
+
+// ---- OzmNodeAttribute ---------------------------------------------------------------------
+
+OzmNodeAttribute* OzmNodeAttribute::Create(OzmManager* manager, const char* name)
+{
+    if (!manager) return nullptr;
+    return static_cast<OzmNodeAttribute*>(OzmManagerCreateObject(manager, ClassId, name, nullptr, nullptr));
+}
+
+OzmNodeAttribute* OzmNodeAttribute::Create(OzmObject* container, const char* name)
+{
+    if (!container || !container->GetManager()) return nullptr;
+    return static_cast<OzmNodeAttribute*>(
+        OzmManagerCreateObject(container->GetManager(), ClassId, name, container, nullptr));
+}
+
+OzmObject* OzmNodeAttribute::Allocate(OzmManager* manager, const char* name, const OzmObject* source)
+{
+    return FinishAllocate(new OzmNodeAttribute(manager, name), source);
+}
+
+void OzmNodeAttribute::DefineProperties(bool force)
+{
+    OzmObject::DefineProperties(force);
+    OzmDefineProperty(Color, RootProperty, OzmColor3DT, "Color", OzmDouble3(0.8, 0.8, 0.8), eOzmDouble3, force);
+}
+
+int OzmNodeAttribute::GetNodeCount() const
+{
+    return GetDstObjectCount(OzmCriteria::ObjectType(OzmNode::ClassId));
+}
+
+OzmNode* OzmNodeAttribute::GetNode(int index) const
+{
+    if (index < 0 || index >= GetNodeCount()) return nullptr;
+    return static_cast<OzmNode*>(GetDstObject(OzmCriteria::ObjectType(OzmNode::ClassId), index));
+}
+
+// ---- OzmNull ------------------------------------------------------------------------------
+
+OzmNull* OzmNull::Create(OzmManager* manager, const char* name)
+{
+    if (!manager) return nullptr;
+    return static_cast<OzmNull*>(OzmManagerCreateObject(manager, ClassId, name, nullptr, nullptr));
+}
+
+OzmNull* OzmNull::Create(OzmObject* container, const char* name)
+{
+    if (!container || !container->GetManager()) return nullptr;
+    return static_cast<OzmNull*>(OzmManagerCreateObject(container->GetManager(), ClassId, name, container, nullptr));
+}
+
+OzmObject* OzmNull::Allocate(OzmManager* manager, const char* name, const OzmObject* source)
+{
+    return FinishAllocate(new OzmNull(manager, name), source);
+}
+
+OzmObject& OzmNull::CopyFrom(const OzmObject& source)
+{
+    if (&source == this || source.GetClassId() != GetClassId()) return *this;
+    Reset();
+    return OzmNodeAttribute::CopyFrom(source);
+}
+
+void OzmNull::InitializeFrom(const OzmObject* source)
+{
+    OzmNodeAttribute::InitializeFrom(source);
+    if (!source) Reset();
+}
+
+void OzmNull::DefineProperties(bool force)
+{
+    OzmNodeAttribute::DefineProperties(force);
+    OzmDefineProperty(Size, RootProperty, OzmDoubleDT, "Size", GetSizeDefaultValue(), eOzmDouble, force);
+    const int look = eCross;
+    OzmDefineProperty(Look, RootProperty, OzmEnumDT, "Look", look, eOzmEnum, force);
+    if (Look.GetEnumCount() == 0)
+    {
+        Look.AddEnumValue("None");
+        Look.AddEnumValue("Cross");
+    }
+}
+
+OzmStringList OzmNull::GetTypeFlags() const
+{
+    OzmStringList flags;
+    flags.Add("Null");
+    return flags;
+}
+
+void OzmNull::Reset()
+{
+    OzmSetIfChanged(Size, GetSizeDefaultValue(), eOzmDouble);
+    OzmSetIfChanged(Look, int(eCross), eOzmEnum);
+}

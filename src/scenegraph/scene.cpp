@@ -1,0 +1,280 @@
+#include "scenegraph/scene.h"
+
+#include <cstring>
+
+#include "objects/class_registry.h"
+#include "objects/object_manager_link.h"
+#include "objects/simple_objects.h"
+#include "scenegraph/global_settings.h"
+#include "scenegraph/node.h"
+
+OzmClassId OzmScene::ClassId;
+
+namespace {
+const char* const kRootNodeName = "RootNode";
+const char* const kGlobalSettingsName = "GlobalSettings";
+const char* const kEvaluatorName = "OzmSdkSceneEvaluator";
+
+OzmSceneEvaluatorHooks gEvaluatorHooks = {};
+bool gHaveEvaluatorHooks = false;
+
+OzmClassId AnimStackClass()
+{
+    return OzmFindClass("OzmAnimStack");
+}
+}  // namespace
+
+void OzmSetSceneEvaluatorHooks(const OzmSceneEvaluatorHooks* hooks)
+{
+    gHaveEvaluatorHooks = hooks != nullptr;
+    gEvaluatorHooks = hooks ? *hooks : OzmSceneEvaluatorHooks{};
+}
+
+OzmScene* OzmScene::Create(OzmManager* manager, const char* name)
+{
+    if (!manager) return nullptr;
+    return static_cast<OzmScene*>(OzmManagerCreateObject(manager, ClassId, name, nullptr, nullptr));
+}
+
+OzmScene* OzmScene::Create(OzmObject* container, const char* name)
+{
+    if (!container || !container->GetManager()) return nullptr;
+    return static_cast<OzmScene*>(OzmManagerCreateObject(container->GetManager(), ClassId, name, container, nullptr));
+}
+
+OzmObject* OzmScene::Allocate(OzmManager* manager, const char* name, const OzmObject* source)
+{
+    return FinishAllocate(new OzmScene(manager, name), source);
+}
+
+// ---- Life cycle ----------------------------------------------------------------------------
+
+void OzmScene::CreateEvaluator()
+{
+    mEvaluator = gHaveEvaluatorHooks && gEvaluatorHooks.mCreate ? gEvaluatorHooks.mCreate(this, kEvaluatorName)
+                                                                 : nullptr;
+}
+
+OzmObject* OzmScene::EvaluatorObject() const
+{
+    if (!mEvaluator || !gHaveEvaluatorHooks || !gEvaluatorHooks.mAsObject) return nullptr;
+    return gEvaluatorHooks.mAsObject(mEvaluator);
+}
+
+void OzmScene::InitializeFrom(const OzmObject* source)
+{
+    OzmDocument::InitializeFrom(source);
+    mRootNode = OzmNode::Create(this, kRootNodeName);
+    OzmGlobalSettings::Create(this, kGlobalSettingsName);
+    CreateEvaluator();
+    mCurrentStack = nullptr;
+    if (source && source->Is(ClassId))
+    {
+        const OzmScene& scene = static_cast<const OzmScene&>(*source);
+        OzmGlobalSettings* settings = GetGlobalSettings();
+        const OzmGlobalSettings* from = scene.GetGlobalSettings();
+        if (settings && from) settings->CopyFrom(*from);
+    }
+}
+
+void OzmScene::Clear()
+{
+    mCurrentStack = nullptr;
+    OzmObject* evaluator = EvaluatorObject();
+    if (mRootNode) DisconnectSrcObject(mRootNode);
+    if (evaluator) DisconnectSrcObject(evaluator);
+    while (GetSrcObjectCount() > 0) GetSrcObject(0)->Destroy(true);
+    OzmString empty;
+    ActiveAnimStackName.Set(&empty, eOzmString);
+    OzmDocument::Clear();
+    if (mRootNode) ConnectSrcObject(mRootNode);
+    if (evaluator)
+    {
+        if (gEvaluatorHooks.mReset) gEvaluatorHooks.mReset(mEvaluator);
+        ConnectSrcObject(evaluator);
+    }
+    else
+        CreateEvaluator();
+    if (OzmGlobalSettings* settings = OzmGlobalSettings::Create(GetManager(), kGlobalSettingsName))
+        ConnectSrcObject(settings);
+    if (gHaveEvaluatorHooks && gEvaluatorHooks.mResetManagerDefault)
+        gEvaluatorHooks.mResetManagerDefault(GetManager());
+}
+
+OzmObject& OzmScene::CopyFrom(const OzmObject& source)
+{
+    if (&source == this || source.GetClassId() != GetClassId()) return *this;
+    OzmDocument::CopyFrom(source);
+    const OzmScene& scene = static_cast<const OzmScene&>(source);
+    OzmGlobalSettings* settings = GetGlobalSettings();
+    const OzmGlobalSettings* from = scene.GetGlobalSettings();
+    if (settings && from) settings->CopyFrom(*from);
+    ReleaseTakeObjectMaps();
+    for (int i = 0; i < scene.mTakeObjectMaps.GetCount(); ++i)
+    {
+        const char* name = nullptr;
+        auto* map = static_cast<OzmTakeObjectMap*>(scene.mTakeObjectMaps.GetFromIndex(i, &name));
+        mTakeObjectMaps.Add(name, map);
+        ++map->mRefCount;
+    }
+    return *this;
+}
+
+OzmObject* OzmScene::Clone(ECloneType, OzmObject*, OzmCloneSet*) const
+{
+    return nullptr;
+}
+
+void OzmScene::TearDown(bool recursive)
+{
+    mEvaluator = nullptr;
+    mCurrentStack = nullptr;
+    ReleaseTakeObjectMaps();
+    if (recursive)
+        while (GetSrcObjectCount() > 0) GetSrcObject(0)->Destroy(false);
+    mRootNode = nullptr;
+    OzmDocument::TearDown(recursive);
+}
+
+// ---- Nodes ---------------------------------------------------------------------------------
+
+int OzmScene::GetNodeCount() const
+{
+    return GetSrcObjectCount(OzmCriteria::ObjectType(OzmNode::ClassId));
+}
+
+OzmNode* OzmScene::GetNode(int index) const
+{
+    const OzmCriteria criteria = OzmCriteria::ObjectType(OzmNode::ClassId);
+    if (index < 0 || index >= GetSrcObjectCount(criteria)) return nullptr;
+    return static_cast<OzmNode*>(GetSrcObject(criteria, index));
+}
+
+bool OzmScene::AddNode(OzmNode* node)
+{
+    return node && ConnectSrcObject(node);
+}
+
+bool OzmScene::RemoveNode(OzmNode* node)
+{
+    return node && DisconnectSrcObject(node);
+}
+
+OzmNode* OzmScene::FindNodeByName(const OzmString& name) const
+{
+    const OzmCriteria criteria = OzmCriteria::ObjectType(OzmNode::ClassId);
+    const int count = GetSrcObjectCount(criteria);
+    for (int i = 0; i < count; ++i)
+    {
+        OzmObject* node = GetSrcObject(criteria, i);
+        if (std::strcmp(node->GetName(), name.Buffer()) == 0) return static_cast<OzmNode*>(node);
+    }
+    return nullptr;
+}
+
+int OzmScene::GetGenericNodeCount() const
+{
+    return GetSrcObjectCount(OzmCriteria::ObjectType(OzmGenericNode::ClassId));
+}
+
+OzmGenericNode* OzmScene::GetGenericNode(int index) const
+{
+    const OzmCriteria criteria = OzmCriteria::ObjectType(OzmGenericNode::ClassId);
+    if (index < 0 || index >= GetSrcObjectCount(criteria)) return nullptr;
+    return static_cast<OzmGenericNode*>(GetSrcObject(criteria, index));
+}
+
+OzmGenericNode* OzmScene::GetGenericNode(const char* name) const
+{
+    if (!name) return nullptr;
+    const OzmCriteria criteria = OzmCriteria::ObjectType(OzmGenericNode::ClassId);
+    const int count = GetSrcObjectCount(criteria);
+    for (int i = 0; i < count; ++i)
+    {
+        OzmObject* node = GetSrcObject(criteria, i);
+        if (std::strcmp(node->GetName(), name) == 0) return static_cast<OzmGenericNode*>(node);
+    }
+    return nullptr;
+}
+
+// ---- Settings and information --------------------------------------------------------------
+
+OzmGlobalSettings* OzmScene::GetGlobalSettings() const
+{
+    return static_cast<OzmGlobalSettings*>(GetSrcObject(OzmCriteria::ObjectType(OzmGlobalSettings::ClassId), 0));
+}
+
+void OzmScene::SetSceneInfo(OzmDocumentInfo* info)
+{
+    // Setting the info already held would destroy it and keep it.
+    if (info && info == GetDocumentInfo()) return;
+    SetDocumentInfo(info);
+}
+
+// ---- Animation -----------------------------------------------------------------------------
+
+OzmObject* OzmScene::GetCurrentAnimationStack()
+{
+    if (mCurrentStack) return mCurrentStack;
+    const OzmClassId stackClass = AnimStackClass();
+    if (!stackClass.IsValid()) return nullptr;
+    const OzmCriteria criteria = OzmCriteria::ObjectType(stackClass);
+    const int count = GetSrcObjectCount(criteria);
+    if (count > 1)
+    {
+        const OzmString active = ActiveAnimStackName.Get();
+        for (int i = 0; i < count && !mCurrentStack; ++i)
+        {
+            OzmObject* stack = GetSrcObject(criteria, i);
+            if (active == stack->GetName()) mCurrentStack = stack;
+        }
+    }
+    if (!mCurrentStack) mCurrentStack = GetSrcObject(criteria, 0);
+    return mCurrentStack;
+}
+
+void OzmScene::SetCurrentAnimationStack(OzmObject* stack)
+{
+    if (stack == mCurrentStack) return;
+    mCurrentStack = stack;
+    if (mEvaluator && gHaveEvaluatorHooks && gEvaluatorHooks.mReset) gEvaluatorHooks.mReset(mEvaluator);
+}
+
+void OzmScene::FlushEvaluatedNode(OzmNode* node)
+{
+    if (mEvaluator && gHaveEvaluatorHooks && gEvaluatorHooks.mFlushNode) gEvaluatorHooks.mFlushNode(mEvaluator, node);
+}
+
+// ---- Take object maps ----------------------------------------------------------------------
+
+OzmTakeObjectMap* OzmScene::CreateTakeObjectMap(const char* takeName)
+{
+    OzmTakeObjectMap* map = new OzmTakeObjectMap();
+    try
+    {
+        mTakeObjectMaps.Add(takeName, map);
+    }
+    catch (...)
+    {
+        delete map;
+        throw;
+    }
+    return map;
+}
+
+OzmTakeObjectMap* OzmScene::FindTakeObjectMap(const char* takeName) const
+{
+    return static_cast<OzmTakeObjectMap*>(mTakeObjectMaps.Find(takeName));
+}
+
+void OzmScene::ReleaseTakeObjectMaps()
+{
+    while (mTakeObjectMaps.GetCount() > 0)
+    {
+        const int last = mTakeObjectMaps.GetCount() - 1;
+        auto* map = static_cast<OzmTakeObjectMap*>(mTakeObjectMaps.GetFromIndex(last));
+        mTakeObjectMaps.RemoveFromIndex(last);
+        if (--map->mRefCount == 0) delete map;
+    }
+    mTakeObjectMaps.Clear();
+}
