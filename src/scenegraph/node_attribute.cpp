@@ -27,6 +27,9 @@ OzmObject* OzmNodeAttribute::Allocate(OzmManager* manager, const char* name, con
     return FinishAllocate(new OzmNodeAttribute(manager, name), source);
 }
 
+const char* OzmNodeAttribute::sColor = "Color";
+const OzmDouble3 OzmNodeAttribute::sDefaultColor(0.8, 0.8, 0.8);
+
 void OzmNodeAttribute::DefineProperties(bool force)
 {
     OzmObject::DefineProperties(force);
@@ -76,12 +79,17 @@ void OzmNull::InitializeFrom(const OzmObject* source)
     if (!source) Reset();
 }
 
+const char* OzmNull::sSize = "Size";
+const char* OzmNull::sLook = "Look";
+const double OzmNull::sDefaultSize = 100.0;
+const OzmNull::ELook OzmNull::sDefaultLook = OzmNull::eCross;
+
 void OzmNull::DefineProperties(bool force)
 {
     OzmNodeAttribute::DefineProperties(force);
-    OzmDefineProperty(Size, RootProperty, OzmDoubleDT, "Size", GetSizeDefaultValue(), eOzmDouble, force);
-    const int look = eCross;
-    OzmDefineProperty(Look, RootProperty, OzmEnumDT, "Look", look, eOzmEnum, force);
+    OzmDefineProperty(Size, RootProperty, OzmDoubleDT, sSize, sDefaultSize, eOzmDouble, force);
+    const int look = sDefaultLook;
+    OzmDefineProperty(Look, RootProperty, OzmEnumDT, sLook, look, eOzmEnum, force);
     if (Look.GetEnumCount() == 0)
     {
         Look.AddEnumValue("None");

@@ -54,6 +54,11 @@ public:
 
     OzmPropertyDouble3 Color;
 
+    // The colour property's name and default. The property is declared
+    // under the literal name; sColor only reports it.
+    static const char* sColor;
+    static const OzmDouble3 sDefaultColor;
+
 protected:
     OzmNodeAttribute(OzmManager* manager, const char* name) : OzmObject(manager, name) {}
 };
@@ -86,6 +91,14 @@ public:
 
     OzmPropertyDouble1 Size;
     OzmPropertyT<ELook> Look;
+
+    // The names under which nulls declare their properties (read each time
+    // a null declares them, so a new name holds for nulls made afterwards)
+    // and the properties' defaults.
+    static const char* sSize;
+    static const char* sLook;
+    static const double sDefaultSize;
+    static const ELook sDefaultLook;
 
 protected:
     OzmNull(OzmManager* manager, const char* name) : OzmNodeAttribute(manager, name) {}

@@ -31,11 +31,16 @@ OzmObject* OzmSkeleton::Allocate(OzmManager* manager, const char* name, const Oz
     return FinishAllocate(new OzmSkeleton(manager, name), source);
 }
 
+const char* OzmSkeleton::sLimbLength = "LimbLength";
+const char* OzmSkeleton::sSize = "Size";
+const double OzmSkeleton::sDefaultLimbLength = 1.0;
+const double OzmSkeleton::sDefaultSize = 100.0;
+
 void OzmSkeleton::DefineProperties(bool force)
 {
     OzmNodeAttribute::DefineProperties(force);
-    OzmDefineProperty(Size, RootProperty, OzmDoubleDT, "Size", GetLimbNodeSizeDefaultValue(), eOzmDouble, force);
-    OzmDefineProperty(LimbLength, RootProperty, OzmDoubleDT, "LimbLength", GetLimbLengthDefaultValue(), eOzmDouble,
+    OzmDefineProperty(Size, RootProperty, OzmDoubleDT, sSize, sDefaultSize, eOzmDouble, force);
+    OzmDefineProperty(LimbLength, RootProperty, OzmDoubleDT, sLimbLength, sDefaultLimbLength, eOzmDouble,
                       force, OzmPropertyFlags::eHidden);
 }
 

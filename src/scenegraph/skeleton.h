@@ -55,6 +55,13 @@ public:
     OzmPropertyDouble1 Size;
     OzmPropertyDouble1 LimbLength;
 
+    // The names under which skeletons declare their properties (read each
+    // time a skeleton declares them) and the properties' defaults.
+    static const char* sLimbLength;
+    static const char* sSize;
+    static const double sDefaultLimbLength;
+    static const double sDefaultSize;
+
 protected:
     OzmSkeleton(OzmManager* manager, const char* name) : OzmNodeAttribute(manager, name) {}
 

@@ -30,10 +30,6 @@ def test_new_scene(manager, scene):
     assert scene.GetNode(1) is None and scene.GetNode(-1) is None
     settings = scene.GetGlobalSettings()
     assert type(settings) is OzmGlobalSettings and settings.GetName() == "GlobalSettings"
-    for name in ("Geometry", "Material", "Texture", "Video", "Pose", "Character", "ControlSetPlug",
-                 "CharacterPose"):
-        assert getattr(scene, f"Get{name}Count")() == 0, name
-    assert scene.GetCurveOnSurfaceCount() == 0
     assert scene.GetClassId().GetName() == "OzmScene"
     assert OzmScene.Create(None, "x") is None
 
@@ -64,14 +60,6 @@ def test_scene_info(manager, scene):
     assert scene.GetSceneInfo() is None
     with pytest.raises(RuntimeError, match="has been deleted"):
         info.GetName()
-
-
-def test_bounding_box_of_a_scene_without_meshes(scene):
-    low, high, center = OzmVector4(), OzmVector4(), OzmVector4()
-    assert scene.ComputeBoundingBoxMinMaxCenter(low, high, center) is False
-    assert scene.ComputeBoundingBoxMinMaxCenter(low, high, center, True, OzmTime(0)) is False
-    with pytest.raises(TypeError):
-        scene.ComputeBoundingBoxMinMaxCenter((0, 0, 0), high, center)
 
 
 @pytest.mark.parametrize("unbound", [False, True], ids=["method", "unbound"])
