@@ -31,10 +31,9 @@ struct PropertyRow
     int mFlags;
 };
 
-const OzmCriteria& NodeCriteria()
+OzmCriteria NodeCriteria()
 {
-    static const OzmCriteria criteria = OzmCriteria::ObjectType(OzmNode::ClassId);
-    return criteria;
+    return OzmCriteria::ObjectType(OzmNode::ClassId);
 }
 
 OzmCriteria AttributeCriteria()
@@ -312,11 +311,13 @@ bool OzmNode::OnPropertyEvent(EPropertyEvent kind, OzmProperty& property)
 
 bool OzmNode::AddChild(OzmNode* node)
 {
-    if (!node) return false;
-    // A node may not go under itself or under one of its descendants: walk
-    // up from the new parent, which costs the depth of the tree.
-    for (const OzmNode* ancestor = this; ancestor; ancestor = ancestor->GetParent())
-        if (ancestor == node) return false;
+    if (!node || node == this) return false;
+    // A node may not go under one of its descendants: walk up from the new
+    // parent, which costs the depth of the tree. A node without children
+    // has no descendants to check.
+    if (node->GetChildCount() > 0)
+        for (const OzmNode* ancestor = GetParent(); ancestor; ancestor = ancestor->GetParent())
+            if (ancestor == node) return false;
     if (OzmNode* parent = node->GetParent()) parent->RemoveChild(node);
     return ConnectSrcObject(node);
 }
@@ -334,26 +335,29 @@ OzmNode* OzmNode::GetParent() const
 
 int OzmNode::GetChildCount(bool recursive) const
 {
-    const int count = GetSrcObjectCount(NodeCriteria());
+    const OzmCriteria nodes = NodeCriteria();
+    const int count = GetSrcObjectCount(nodes);
     if (!recursive) return count;
     int total = count;
-    for (int i = 0; i < count; ++i) total += GetChild(i)->GetChildCount(true);
+    for (int i = 0; i < count; ++i) total += static_cast<OzmNode*>(GetSrcObject(nodes, i))->GetChildCount(true);
     return total;
 }
 
 OzmNode* OzmNode::GetChild(int index) const
 {
-    if (index < 0 || index >= GetSrcObjectCount(NodeCriteria())) return nullptr;
-    return static_cast<OzmNode*>(GetSrcObject(NodeCriteria(), index));
+    const OzmCriteria nodes = NodeCriteria();
+    if (index < 0 || index >= GetSrcObjectCount(nodes)) return nullptr;
+    return static_cast<OzmNode*>(GetSrcObject(nodes, index));
 }
 
 OzmNode* OzmNode::FindChild(const char* name, bool recursive, bool initialName) const
 {
     if (!name) return nullptr;
-    const int count = GetSrcObjectCount(NodeCriteria());
+    const OzmCriteria nodes = NodeCriteria();
+    const int count = GetSrcObjectCount(nodes);
     for (int i = 0; i < count; ++i)
     {
-        OzmNode* child = GetChild(i);
+        OzmNode* child = static_cast<OzmNode*>(GetSrcObject(nodes, i));
         const char* childName = initialName ? child->GetInitialName() : child->GetName();
         if (std::strcmp(childName, name) == 0) return child;
         if (recursive)
@@ -418,8 +422,9 @@ int OzmNode::GetNodeAttributeIndex(OzmNodeAttribute* attribute, OzmStatus* statu
         if (status) status->SetCode(OzmStatus::eInvalidParameter);
         return -1;
     }
-    for (int i = GetNodeAttributeCount() - 1; i >= 0; --i)
-        if (GetNodeAttributeByIndex(i) == attribute) return i;
+    const OzmCriteria attributes = AttributeCriteria();
+    for (int i = GetSrcObjectCount(attributes) - 1; i >= 0; --i)
+        if (GetSrcObject(attributes, i) == attribute) return i;
     if (status) status->SetCode(OzmStatus::eFailure, "Cannot find node attribute");
     return -1;
 }
