@@ -63,9 +63,9 @@ def test_time_span_is_a_copy(settings):
 
 
 def test_create_and_compare(manager, settings):
-    made = OzmGlobalSettings.Create(manager, "other")
+    made, other = OzmGlobalSettings.Create(manager, "made"), OzmGlobalSettings.Create(manager, "other")
     assert type(made) is OzmGlobalSettings
-    assert made == settings
     made.SetAmbientColor(OzmColor(1, 0, 0))
-    assert made != settings
+    assert made != other and not (made == other)
+    assert (made == None) is False  # noqa: E711
     assert OzmGlobalSettings.Create(None, "x") is None

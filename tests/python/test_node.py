@@ -100,7 +100,7 @@ def test_attributes_attached_shared_and_detached(manager, tree):
     assert a.GetSkeleton() is bone and a.GetNull() is None
     # Shared: one attribute on two nodes.
     assert b.AddNodeAttribute(bone)
-    assert bone.GetNodeCount() == 2 and {bone.GetNode(0), bone.GetNode(1)} == {a, b}
+    assert bone.GetNodeCount() == 2 and bone.GetNode(0) is a and bone.GetNode(1) is b
     assert bone.GetNode() is bone.GetNode(0) and bone.GetNode(2) is None
     # Detached: the default index follows.
     assert a.RemoveNodeAttribute(null) is null
@@ -157,7 +157,7 @@ def test_targets_and_visibility(scene):
     assert node.GetTarget() is target and node.GetTargetUp() is up
     node.SetTarget(None)
     assert node.GetTarget() is None
-    node.SetPostTargetRotation(OzmVector4(1, 2, 3))
+    node.SetPostTargetRotation(OzmVector4(1, 2, 3, 1))
     node.SetTargetUpVector(OzmVector4(0, 0, 1, 0))
     assert vec(node.GetPostTargetRotation()) == [1, 2, 3, 1]
     assert vec(node.GetTargetUpVector()) == [0, 0, 1, 0]
@@ -239,7 +239,7 @@ def test_inherit_type_and_rotation_active(scene):
     node.SetTransformationInheritType(OzmTransform.EInheritType.eInheritRrs)
     assert node.GetTransformationInheritType() is OzmTransform.EInheritType.eInheritRrs
     assert node.InheritType.Get() is OzmTransform.EInheritType.eInheritRrs
-    node.InheritType.Set(OzmTransform.EInheritType.eInheritRSrs)
+    node.InheritType.Set(OzmTransform.EInheritType.eInheritRSrs.value)
     assert node.GetTransformationInheritType() is OzmTransform.EInheritType.eInheritRSrs
     assert not node.GetRotationActive()
     node.SetRotationActive(True)
@@ -315,20 +315,23 @@ def test_comparison(scene):
 
 def test_destroying_a_node_detaches_its_wrappers(manager, tree):
     root, n = tree
-    a, b, c = n["a"], n["b"], n["c"]
+    a, b, c, d = (n[k] for k in "abcd")
     translation = c.LclTranslation
-    null = OzmNull.Create(manager, "null")
-    c.AddNodeAttribute(null)
+    own, shared = OzmNull.Create(manager, "own"), OzmNull.Create(manager, "shared")
+    c.AddNodeAttribute(own)
+    c.AddNodeAttribute(shared)
+    d.AddNodeAttribute(shared)
     c.Destroy()
-    for call in (c.GetName, translation.Get):
+    # An attribute goes with the last node that uses it.
+    for call in (c.GetName, translation.Get, own.GetName):
         with pytest.raises(RuntimeError, match="has been deleted"):
             call()
     assert b.GetChildCount() == 0
-    assert null.GetNodeCount() == 0  # detached, not destroyed
+    assert shared.GetNodeCount() == 1 and shared.GetNode() is d
     a.Destroy(True)
-    for node in (a, b, n["d"]):
+    for gone in (a, b, d, shared):
         with pytest.raises(RuntimeError, match="has been deleted"):
-            node.GetName()
+            gone.GetName()
     assert root.GetChildCount() == 0
 
 
@@ -481,7 +484,7 @@ def apply(node, spec):
     node.LclTranslation.Set(OzmDouble3(*spec.t))
     node.LclRotation.Set(OzmDouble3(*spec.r))
     node.LclScaling.Set(OzmDouble3(*spec.s))
-    node.InheritType.Set(OzmTransform.EInheritType(spec.inherit))
+    node.InheritType.Set(spec.inherit)
     for name, value in (("RotationOffset", spec.roff), ("RotationPivot", spec.rpiv), ("ScalingOffset", spec.soff),
                         ("ScalingPivot", spec.spiv), ("PreRotation", spec.pre), ("PostRotation", spec.post)):
         if value:

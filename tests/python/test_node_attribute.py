@@ -44,7 +44,7 @@ def test_null(manager):
     assert type(null.Size) is ozm.OzmPropertyDouble1 and type(null.Look) is ozm.OzmPropertyOzmNullELook
     assert null.Size.Get() == 100.0 and null.Look.Get() is OzmNull.ELook.eCross
     null.Size.Set(5.0)
-    null.Look.Set(OzmNull.ELook.eNone)
+    null.Look.Set(OzmNull.ELook.eNone.value)
     null.Reset()
     assert null.Size.Get() == 100.0 and null.Look.Get() is OzmNull.ELook.eCross
     assert null.GetSizeDefaultValue() == 100.0

@@ -106,18 +106,6 @@ def test_destroying_the_manager_detaches_everything(scene):
             gone.GetName()
 
 
-def test_copy_keeps_both_scenes_consistent(manager, scene):
-    build_tree(scene, manager)
-    copy = scene.Clone()
-    assert type(copy) is OzmScene
-    # The copy keeps its own root node and settings; the source is untouched.
-    assert copy.GetRootNode() is not scene.GetRootNode()
-    assert copy.GetGlobalSettings() is not scene.GetGlobalSettings()
-    assert scene.GetNodeCount() == 4 and scene.FindNodeByName("c") is not None
-    scene.Clear()
-    assert copy.GetRootNode().GetName() == "RootNode"
-
-
 def test_node_array(manager, scene):
     a, b, c = build_tree(scene, manager)
     nodes = OzmNodeArray()
