@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "animation/anim_eval_classic.h"
 #include "animation/key_block_pool.h"
 #include "base/message.h"
 #include "fileio/io_plugin_registry.h"
@@ -17,6 +18,7 @@
 #include "scenegraph/global_settings.h"
 #include "scenegraph/node.h"
 #include "scenegraph/node_attribute.h"
+#include "scenegraph/node_transform.h"
 #include "scenegraph/scene.h"
 #include "scenegraph/scene_reference.h"
 #include "scenegraph/skeleton.h"
@@ -66,8 +68,9 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmAnimCurveBase", 0, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"OzmAnimCurve", 30, "AnimationCurve", nullptr, "AnimCurve::", nullptr, nullptr},
     {"OzmAnimCurveVFCurve", 31, "AnimationCurve", nullptr, nullptr, nullptr, nullptr},
-    {"OzmAnimEvaluator", 0, nullptr, nullptr, "AnimEvaluator::", nullptr, nullptr},
-    {"OzmAnimEvalClassic", 33, "AnimationEvaluator", nullptr, nullptr, nullptr, nullptr},
+    {"OzmAnimEvaluator", 0, nullptr, nullptr, "AnimEvaluator::", &OzmAnimEvaluator::ClassId, nullptr},
+    {"OzmAnimEvalClassic", 33, "AnimationEvaluator", nullptr, nullptr, &OzmAnimEvalClassic::ClassId,
+     &OzmAnimEvalClassic::Allocate},
     {"OzmImporter", 10, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"OzmExporter", 10, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"OzmCallback", 0, nullptr, nullptr, nullptr, &OzmCallback::ClassId, nullptr},
@@ -140,9 +143,10 @@ constexpr int kBuiltInCount = int(sizeof(kBuiltIn) / sizeof(kBuiltIn[0]));
 static_assert(kBuiltInCount == 99);
 
 // Steps between rows, in table order: the log message kinds come right
-// after OzmAnimEvalClassic.
+// after OzmAnimEvalClassic, and scenes make classic evaluators from then on.
 constexpr OzmClassTableStep kSteps[] = {
     {"OzmAnimEvalClassic", OzmRegisterBuiltInLogMsgTypes, OzmUnregisterBuiltInLogMsgTypes},
+    {"OzmAnimEvalClassic", OzmInstallSceneEvaluatorHooks, OzmRemoveSceneEvaluatorHooks},
 };
 constexpr int kStepCount = int(sizeof(kSteps) / sizeof(kSteps[0]));
 

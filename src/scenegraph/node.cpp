@@ -268,6 +268,7 @@ OzmObject& OzmNode::CopyFrom(const OzmObject& source)
     mTargetUpVector = other.mTargetUpVector;
     SetVisibility(other.GetVisibility());
     mShadingMode = other.mShadingMode;
+    CopyPivotSetsFrom(other);
     mTransform = other.mTransform;
     mCullingType = other.mCullingType;
     return OzmObject::CopyFrom(source);
@@ -300,6 +301,8 @@ bool OzmNode::OnPropertyEvent(EPropertyEvent kind, OzmProperty& property)
 {
     if (kind == eAfterSetValue)
     {
+        // Every evaluator's cached results for this node and its subtree.
+        mPivotData.Touch();
         OzmDocument* document = GetDocument();
         if (document && document->Is(OzmScene::ClassId))
             static_cast<OzmScene*>(document)->FlushEvaluatedNode(this);

@@ -12,7 +12,9 @@
 #include "base/vector4.h"
 #include "objects/object.h"
 #include "scenegraph/node_attribute.h"
+#include "scenegraph/node_pivot_data.h"
 
+class OzmAnimEvaluator;
 class OzmNull;
 class OzmSkeleton;
 class OzmStatus;
@@ -149,11 +151,90 @@ public:
     void SetTransformationInheritType(OzmTransform::EInheritType type);
     void GetTransformationInheritType(OzmTransform::EInheritType& type) const;
     OzmTransform::EInheritType GetTransformationInheritType() const;
-    OzmTransform& GetTransform() { return mTransform; }
+    // Writable access counts as a change of what evaluation reads.
+    OzmTransform& GetTransform() { mPivotData.Touch(); return mTransform; }
     const OzmTransform& GetTransform() const { return mTransform; }
-    OzmLimits& GetTranslationLimits() { return mTransform.GetTranslationLimits(); }
-    OzmLimits& GetRotationLimits() { return mTransform.GetRotationLimits(); }
-    OzmLimits& GetScalingLimits() { return mTransform.GetScalingLimits(); }
+    OzmLimits& GetTranslationLimits() { mPivotData.Touch(); return mTransform.GetTranslationLimits(); }
+    OzmLimits& GetRotationLimits() { mPivotData.Touch(); return mTransform.GetRotationLimits(); }
+    OzmLimits& GetScalingLimits() { mPivotData.Touch(); return mTransform.GetScalingLimits(); }
+
+    // ---- Pivot sets and evaluation (node_transform.cpp) ------------------
+    //
+    // The getters read the set's record, or the shared defaults while the
+    // set has none. The vector setters store nothing on an untouched set
+    // when x, y and z equal the default; writes to the source set are
+    // mirrored into the transform record. None of them writes properties
+    // except SetQuaternionInterpolation on the source set.
+
+    typedef OzmNodePivot Pivot;
+    // The set's record (created after the set's first effective write).
+    OzmNodePivot* GetPivotSet(EPivotSet set);
+    const OzmVector4& GetRotationOffset(EPivotSet set) const;
+    const OzmVector4& GetRotationPivot(EPivotSet set) const;
+    const OzmVector4& GetPreRotation(EPivotSet set) const;
+    const OzmVector4& GetPostRotation(EPivotSet set) const;
+    const OzmVector4& GetScalingOffset(EPivotSet set) const;
+    const OzmVector4& GetScalingPivot(EPivotSet set) const;
+    OzmVector4 GetGeometricTranslation(EPivotSet set) const;
+    OzmVector4 GetGeometricRotation(EPivotSet set) const;
+    OzmVector4 GetGeometricScaling(EPivotSet set) const;
+    EOzmRotationOrder GetRotationOrder(EPivotSet set) const;
+    void GetRotationOrder(EPivotSet set, EOzmRotationOrder& order) const;
+    bool GetUseRotationSpaceForLimitOnly(EPivotSet set) const;
+    EOzmQuatInterpMode GetQuaternionInterpolation(EPivotSet set) const;
+    EPivotState GetPivotState(EPivotSet set) const;
+
+    void SetRotationOffset(EPivotSet set, const OzmVector4& v);
+    void SetRotationPivot(EPivotSet set, const OzmVector4& v);
+    void SetPreRotation(EPivotSet set, const OzmVector4& v);
+    void SetPostRotation(EPivotSet set, const OzmVector4& v);
+    void SetScalingOffset(EPivotSet set, const OzmVector4& v);
+    void SetScalingPivot(EPivotSet set, const OzmVector4& v);
+    void SetGeometricTranslation(EPivotSet set, const OzmVector4& v);
+    void SetGeometricRotation(EPivotSet set, const OzmVector4& v);
+    void SetGeometricScaling(EPivotSet set, const OzmVector4& v);
+    void SetRotationOrder(EPivotSet set, EOzmRotationOrder order);
+    void SetUseRotationSpaceForLimitOnly(EPivotSet set, bool flag);
+    void SetQuaternionInterpolation(EPivotSet set, EOzmQuatInterpMode mode);
+    // ePivotReference is ignored: only ePivotActive is stored.
+    void SetPivotState(EPivotSet set, EPivotState state);
+    void SetPivotStateRecursive(EPivotSet set, EPivotState state);
+
+    // Defaults written through the setters, on this node and its subtree.
+    void ResetPivotSet(EPivotSet set);
+    // Pivot data and limits from the properties (readers), and back.
+    void SyncPivotDataFromProperties();
+    void SyncPropertiesFromPivotData();
+    // The set's pivot data into the transform record.
+    void UpdateTransformFromPivotSet(EPivotSet set);
+    // Limits off and at their defaults, on this node and its subtree.
+    void ResetLimitsRecursive();
+
+    OzmNodePivotData& GetPivotData() { return mPivotData; }
+    const OzmNodePivotData& GetPivotData() const { return mPivotData; }
+
+    // The scene's evaluator when the node is in a scene, else the
+    // manager's default one.
+    OzmAnimEvaluator* GetAnimationEvaluator() const;
+    // The evaluator's cached results for this node (identity or zero
+    // without an evaluator).
+    const OzmAMatrix& EvaluateGlobalTransform(OzmTime time = OZMSDK_TIME_INFINITE, EPivotSet set = eSourcePivot,
+                                              bool applyTarget = false, bool forceEvaluation = false);
+    const OzmAMatrix& EvaluateLocalTransform(OzmTime time = OZMSDK_TIME_INFINITE, EPivotSet set = eSourcePivot,
+                                             bool applyTarget = false, bool forceEvaluation = false);
+    const OzmVector4& EvaluateLocalTranslation(OzmTime time = OZMSDK_TIME_INFINITE, EPivotSet set = eSourcePivot,
+                                               bool applyTarget = false, bool forceEvaluation = false);
+    const OzmVector4& EvaluateLocalRotation(OzmTime time = OZMSDK_TIME_INFINITE, EPivotSet set = eSourcePivot,
+                                            bool applyTarget = false, bool forceEvaluation = false);
+    const OzmVector4& EvaluateLocalScaling(OzmTime time = OZMSDK_TIME_INFINITE, EPivotSet set = eSourcePivot,
+                                           bool applyTarget = false, bool forceEvaluation = false);
+    // The box of the node's meshes in global coordinates; false when no
+    // mesh contributes (min and max then stay at their extremes).
+    bool EvaluateGlobalBoundingBoxMinMaxCenter(OzmVector4& min, OzmVector4& max, OzmVector4& center,
+                                               OzmTime time = OZMSDK_TIME_INFINITE);
+    // A new or lost connection (parent, child, target) changes what
+    // evaluation reads.
+    bool OnConnectionEvent(const OzmConnectionEvent& event) override;
 
     // ---- File bookkeeping ------------------------------------------------
 
@@ -269,10 +350,15 @@ private:
     void SetReferenceTarget(OzmProperty& property, OzmNode* node);
     OzmNode* GetReferenceTarget(const OzmProperty& property) const;
     void ClearChildNames();
+    void SetPivotVector(EPivotSet set, int which, const OzmVector4& v);
+    // Both sets' vectors and interpolation through the setters (not the
+    // states, rotation orders or rotation-space flags).
+    void CopyPivotSetsFrom(const OzmNode& other);
 
     ECullingType mCullingType = eCullingOff;
     bool mLoadedFromFile = false;
     OzmTransform mTransform;
+    OzmNodePivotData mPivotData;
     OzmArray<OzmString*> mChildNames;
     OzmVector4 mPostTargetRotation;
     OzmVector4 mTargetUpVector;

@@ -1,0 +1,431 @@
+#include "scenegraph/anim_evaluator.h"
+
+#include <cmath>
+
+#include "base/ozm_array.h"
+#include "base/transform.h"
+#include "objects/manager.h"
+#include "objects/property_value.h"
+#include "scenegraph/node_transform.h"
+#include "scenegraph/scene.h"
+
+OzmClassId OzmAnimEvaluator::ClassId;
+
+namespace {
+constexpr const char* kClassicClassName = "OzmAnimEvalClassic";
+constexpr const char* kDefaultEvaluatorName = "OzmSdkDefaultEvaluator";
+
+// The default evaluator of each live manager. An evaluator leaves the list
+// when it is torn down, so an entry never outlives its objects.
+struct DefaultEntry
+{
+    OzmManager* mManager;
+    OzmAnimEvaluator* mEvaluator;
+};
+OzmArray<DefaultEntry>& DefaultEvaluators()
+{
+    static OzmArray<DefaultEntry> entries;
+    return entries;
+}
+
+OzmVector4 Clamp(const OzmLimits& limits, const OzmVector4& v)
+{
+    const OzmDouble3 clamped = limits.Apply(OzmDouble3(v[0], v[1], v[2]));
+    return OzmVector4(clamped[0], clamped[1], clamped[2], v[3]);
+}
+
+OzmAMatrix ScalingMatrix(const OzmVector4& s)
+{
+    OzmAMatrix m;
+    m[0][0] = s[0];
+    m[1][1] = s[1];
+    m[2][2] = s[2];
+    return m;
+}
+
+// The look-at rotation: X towards the target, Y and Z from the up vector.
+OzmAMatrix LookAt(const OzmVector4& gt, const OzmVector4& targetT, const OzmVector4* upT, const OzmAMatrix* basis)
+{
+    OzmVector4 x = targetT - gt;
+    x.Normalize();
+    OzmVector4 up;
+    OzmVector4 fallback;
+    if (upT)
+    {
+        up = *upT - gt;
+    }
+    else
+    {
+        up = OzmVector4(0.0, 1.0, 0.0);
+        fallback = OzmVector4(0.0, 0.0, x[1]);
+        if (basis)
+        {
+            up = basis->MultT(OzmVector4(0.0, 1.0, 0.0));
+            fallback = basis->MultT(OzmVector4(0.0, 0.0, up.DotProduct(x)));
+        }
+    }
+    OzmVector4 z = x.CrossProduct(up);
+    if (z.Length() < 1e-6) up = fallback;
+    up.Normalize();
+    z = x.CrossProduct(up);
+    if (z.DotProduct(x) < -1e-6) z = -z;
+    OzmVector4 y = z.CrossProduct(x);
+    if (y.DotProduct(z) < -1e-6) y = -y;
+    y.Normalize();
+    z.Normalize();
+    OzmAMatrix m;
+    for (int c = 0; c < 3; ++c)
+    {
+        m[0][c] = x[c];
+        m[1][c] = y[c];
+        m[2][c] = z[c];
+    }
+    return m;
+}
+}  // namespace
+
+OzmAnimEvaluator* OzmAnimEvaluator::Create(OzmManager*, const char*)
+{
+    return nullptr;
+}
+
+void OzmAnimEvaluator::InitializeFrom(const OzmObject* source)
+{
+    OzmObject::InitializeFrom(source);
+    if (!mState) mState = new OzmEvaluationState;
+}
+
+void OzmAnimEvaluator::TearDown(bool recursive)
+{
+    OzmArray<DefaultEntry>& entries = DefaultEvaluators();
+    for (int i = entries.GetCount() - 1; i >= 0; --i)
+        if (entries.GetAt(i).mEvaluator == this) entries.RemoveAt(i);
+    if (entries.GetCount() == 0) entries.Clear();
+    // A scene's evaluator leaves its scene.
+    OzmDocument* document = GetDocument();
+    if (document && document->Is(OzmScene::ClassId))
+    {
+        OzmScene* scene = static_cast<OzmScene*>(document);
+        if (scene->GetAnimationEvaluator() == this) scene->SetAnimationEvaluator(nullptr);
+    }
+    delete mState;
+    mState = nullptr;
+    OzmObject::TearDown(recursive);
+}
+
+// ---- Queries -----------------------------------------------------------------------
+
+void OzmAnimEvaluator::SelectTime(OzmTime time)
+{
+    if (time.Get() != mState->GetTime().Get()) mState->SetTime(time);
+}
+
+bool OzmAnimEvaluator::IsCurrent(OzmNodeEvaluationRecord& record, OzmNode* node, OzmTime time,
+                                 OzmNode::EPivotSet set, bool applyTarget)
+{
+    if (!mState->IsUpToDate(record) || record.mPivotSet != set || record.mApplyTarget != applyTarget) return false;
+    const uint64_t epoch = OzmNodePivotData::GetTransformEpoch();
+    if (record.mCheckedEpoch == epoch) return true;
+    // Something changed somewhere since the last check: confirm what this
+    // result was composed from, bringing the parent chain up to date.
+    if (record.mNodeStamp != node->GetPivotData().GetChangeStamp()) return false;
+    const uint64_t serial = record.mSerial;
+    OzmNode* parent = node->GetParent();
+    const uint64_t parentSerial = parent ? Evaluate(parent, time, set, applyTarget, false).mSerial : 0;
+    if (parentSerial != record.mParentSerial) return false;
+    if (applyTarget)
+    {
+        OzmNode* target = node->GetTarget();
+        const uint64_t targetSerial = target ? Evaluate(target, time, set, false, false).mSerial : 0;
+        if (targetSerial != record.mTargetSerial) return false;
+        OzmNode* up = target ? node->GetTargetUp() : nullptr;
+        const uint64_t upSerial = up ? Evaluate(up, time, set, false, false).mSerial : 0;
+        if (upSerial != record.mUpSerial) return false;
+    }
+    // Evaluating the others may have re-evaluated this node (a target below
+    // it): then the record no longer holds this request's answer.
+    if (record.mSerial != serial || record.mPivotSet != set || record.mApplyTarget != applyTarget) return false;
+    record.mCheckedEpoch = epoch;
+    return true;
+}
+
+OzmNodeEvaluationRecord& OzmAnimEvaluator::Evaluate(OzmNode* node, OzmTime time, OzmNode::EPivotSet set,
+                                                    bool applyTarget, bool force)
+{
+    SelectTime(time);
+    OzmNodeEvaluationRecord& record = *mState->GetNodeRecord(node);
+    if (!force && IsCurrent(record, node, time, set, applyTarget)) return record;
+    EvaluateNodeTransform(record, node, time, set, applyTarget);
+    // Taken after the evaluation, which may itself have touched this node
+    // or its ancestors (the inherit type it copies into their records).
+    const uint64_t epoch = OzmNodePivotData::GetTransformEpoch();
+    record.mTransform = const_cast<OzmTransform*>(&static_cast<const OzmNode*>(node)->GetTransform());
+    record.mNodeStamp = node->GetPivotData().GetChangeStamp();
+    record.mPivotSet = set;
+    record.mApplyTarget = applyTarget;
+    record.mCheckedEpoch = epoch;
+    mState->MarkUpToDate(record);
+    return record;
+}
+
+const OzmAMatrix& OzmAnimEvaluator::GetNodeGlobalTransform(OzmNode* node, OzmTime time, OzmNode::EPivotSet set,
+                                                           bool applyTarget, bool forceEvaluation)
+{
+    if (!node) return OzmAMatrix::sIdentity;
+    return Evaluate(node, time, set, applyTarget, forceEvaluation).mGlobalTransform;
+}
+
+const OzmAMatrix& OzmAnimEvaluator::GetNodeLocalTransform(OzmNode* node, OzmTime time, OzmNode::EPivotSet set,
+                                                          bool applyTarget, bool forceEvaluation)
+{
+    if (!node) return OzmAMatrix::sIdentity;
+    return Evaluate(node, time, set, applyTarget, forceEvaluation).mLocalTransform;
+}
+
+namespace {
+const OzmVector4 kZero;
+}
+
+const OzmVector4& OzmAnimEvaluator::GetNodeLocalTranslation(OzmNode* node, OzmTime time, OzmNode::EPivotSet set,
+                                                            bool applyTarget, bool forceEvaluation)
+{
+    if (!node) return kZero;
+    return Evaluate(node, time, set, applyTarget, forceEvaluation).mLocalTranslation;
+}
+
+const OzmVector4& OzmAnimEvaluator::GetNodeLocalRotation(OzmNode* node, OzmTime time, OzmNode::EPivotSet set,
+                                                         bool applyTarget, bool forceEvaluation)
+{
+    if (!node) return kZero;
+    return Evaluate(node, time, set, applyTarget, forceEvaluation).mLocalRotation;
+}
+
+const OzmVector4& OzmAnimEvaluator::GetNodeLocalScaling(OzmNode* node, OzmTime time, OzmNode::EPivotSet set,
+                                                        bool applyTarget, bool forceEvaluation)
+{
+    if (!node) return kZero;
+    return Evaluate(node, time, set, applyTarget, forceEvaluation).mLocalScaling;
+}
+
+void OzmAnimEvaluator::ComputeLocalTRSFromGlobal(OzmVector4& translation, OzmVector4& rotation, OzmVector4& scaling,
+                                                 OzmNode* node, const OzmAMatrix& global, OzmTime time,
+                                                 OzmNode::EPivotSet set, bool applyTarget, bool forceEvaluation)
+{
+    if (!node) return;
+    Evaluate(node, time, set, applyTarget, forceEvaluation);
+    OzmTransform transform;
+    OzmNodeTransformForPivotSet(*node, set, transform);
+    OzmAMatrix m = global;
+    if (OzmNode* parent = node->GetParent())
+        m = Evaluate(parent, time, set, applyTarget, false).mGlobalTransform.Inverse() * global;
+    OzmAMatrix rotationOnly;
+    rotationOnly.SetREulerXYZ(m.GetR());
+    transform.LRM2DoF(rotation, rotationOnly, false);
+    scaling = m.GetS();
+    transform.LT2DoF(translation, m.GetT(), rotationOnly, ScalingMatrix(scaling));
+}
+
+OzmPropertyValue& OzmAnimEvaluator::GetPropertyValue(OzmProperty& property, OzmTime time, bool forceEvaluation)
+{
+    SelectTime(time);
+    OzmPropertyEvaluationRecord& record = *mState->GetPropertyRecord(property);
+    if ((forceEvaluation || !mState->IsUpToDate(record)) && record.mValue)
+        EvaluatePropertyValue(record, property, time);
+    // An invalid property has no value: a shared empty one stands in.
+    static OzmPropertyValue* sNone = new OzmPropertyValue;
+    return record.mValue ? *record.mValue : *sNone;
+}
+
+// ---- Cache -------------------------------------------------------------------------
+
+void OzmAnimEvaluator::Flush(OzmNode* node)
+{
+    if (!node) return;
+    if (OzmNodeEvaluationRecord* record = mState->FindNodeRecord(node)) record->mUpToDate = false;
+    // Results composed from this node's are confirmed again on their next
+    // query.
+    node->GetPivotData().Touch();
+}
+
+void OzmAnimEvaluator::Flush(OzmProperty& property)
+{
+    mState->FlushProperty(property);
+}
+
+void OzmAnimEvaluator::Reset()
+{
+    mState->Reset();
+    OzmAnimEvaluator* fallback = OzmFindDefaultEvaluator(GetManager());
+    if (fallback && fallback != this) fallback->mState->Reset();
+}
+
+OzmTime OzmAnimEvaluator::ValidateTime(OzmTime)
+{
+    // No animation stack can be current until animation stacks exist.
+    return OzmTime(0);
+}
+
+// ---- Evaluation steps --------------------------------------------------------------
+
+void OzmAnimEvaluator::ReadStaticTRS(OzmNode* node, OzmVector4& t, OzmVector4& r, OzmVector4& s)
+{
+    t = node->LclTranslation.Get();
+    r = node->LclRotation.Get();
+    s = node->LclScaling.Get();
+}
+
+void OzmAnimEvaluator::ComposeNodeTransform(OzmNodeEvaluationRecord& record, OzmNode* node, OzmTime time,
+                                            OzmNode::EPivotSet set, bool applyTarget, OzmVector4 t, OzmVector4 r,
+                                            OzmVector4 s)
+{
+    // The inherit type comes from its property; a value outside the three
+    // known ones composes as eInheritRrSs rather than leaving matrices
+    // unwritten.
+    const OzmNode* constNode = node;
+    int inherit = int(node->InheritType.Get());
+    if (inherit < OzmTransform::eInheritRrSs || inherit > OzmTransform::eInheritRrs) inherit = OzmTransform::eInheritRrSs;
+    if (constNode->GetTransform().GetInheritType() != inherit)
+        node->GetTransform().SetInheritType(OzmTransform::EInheritType(inherit));
+
+    // The destination set is read from a copy, never by rewriting the
+    // node's own record.
+    OzmTransform destination;
+    const OzmTransform* xf = &constNode->GetTransform();
+    if (set == OzmNode::eDestinationPivot)
+    {
+        OzmNodeTransformForPivotSet(*node, set, destination);
+        xf = &destination;
+    }
+
+    if (node->TranslationActive.Get()) t = Clamp(xf->GetTranslationLimits(), t);
+    if (node->RotationActive.Get())
+    {
+        if (node->GetUseRotationSpaceForLimitOnly(OzmNode::eSourcePivot))
+        {
+            OzmAMatrix m;
+            xf->DoF2LRM(m, r, false);
+            xf->LRM2DoF(r, m, true);
+            r = Clamp(xf->GetRotationLimits(), r);
+            xf->DoF2LRM(m, r, true);
+            xf->LRM2DoF(r, m, false);
+        }
+        else
+        {
+            r = Clamp(xf->GetRotationLimits(), r);
+        }
+    }
+    if (node->ScalingActive.Get()) s = Clamp(xf->GetScalingLimits(), s);
+
+    OzmAMatrix lrm;
+    xf->DoF2LRM(lrm, r, false);
+    const OzmAMatrix lsm = ScalingMatrix(s);
+    OzmVector4 lt;
+    xf->DoF2LT(lt, t, lrm, lsm);
+
+    // Everything read from other records is copied at once: evaluating the
+    // target below may re-evaluate any of them, this node's included.
+    OzmAMatrix pgx;
+    OzmAMatrix grm;
+    OzmAMatrix gsm;
+    OzmVector4 gt;
+    uint64_t parentSerial = 0;
+    OzmNode* parent = node->GetParent();
+    if (parent)
+    {
+        const OzmNodeEvaluationRecord& p = Evaluate(parent, time, set, applyTarget, false);
+        parentSerial = p.mSerial;
+        pgx = p.mGlobalTransform;
+        OzmAMatrix prm;
+        prm.SetREulerXYZ(pgx.GetR());
+        grm = prm * lrm;
+        const OzmAMatrix pgsm = prm.Inverse() * pgx;
+        gsm = lsm;
+        xf->LSM2GSM(gsm, pgsm, lsm, lrm, p.mLocalScaling);
+        gt = pgx.MultT(lt);
+    }
+    else
+    {
+        grm = lrm;
+        gsm = lsm;
+        gt = lt;
+    }
+
+    uint64_t targetSerial = 0;
+    uint64_t upSerial = 0;
+    OzmNode* target = applyTarget ? node->GetTarget() : nullptr;
+    if (target)
+    {
+        const OzmNodeEvaluationRecord& targetRecord = Evaluate(target, time, set, false, false);
+        targetSerial = targetRecord.mSerial;
+        const OzmVector4 targetT = targetRecord.mGlobalTransform.GetT();
+        OzmVector4 upT;
+        const OzmVector4* upPointer = nullptr;
+        if (OzmNode* up = node->GetTargetUp())
+        {
+            const OzmNodeEvaluationRecord& upRecord = Evaluate(up, time, set, false, false);
+            upSerial = upRecord.mSerial;
+            upT = upRecord.mGlobalTransform.GetT();
+            upPointer = &upT;
+        }
+        OzmAMatrix basis;
+        const bool useBasis = !upPointer && OzmNodeSceneBasis(*node, basis) && !basis.IsIdentity(1e-6);
+        OzmAMatrix postTarget;
+        postTarget.SetREulerXYZ(node->GetPostTargetRotation());
+        grm = LookAt(gt, targetT, upPointer, useBasis ? &basis : nullptr) * postTarget;
+    }
+
+    OzmAMatrix gx;
+    xf->GTRSM2GX(gx, gt, grm, gsm);
+    record.mLocalTranslation = t;
+    record.mLocalRotation = r;
+    record.mLocalScaling = s;
+    record.mGlobalTransform = gx;
+    record.mLocalTransform = parent ? pgx.Inverse() * gx : gx;
+    record.mParentSerial = parentSerial;
+    record.mTargetSerial = targetSerial;
+    record.mUpSerial = upSerial;
+}
+
+// ---- Evaluators of managers and scenes ------------------------------------------------
+
+OzmAnimEvaluator* OzmFindDefaultEvaluator(OzmManager* manager)
+{
+    const OzmArray<DefaultEntry>& entries = DefaultEvaluators();
+    for (int i = 0; i < entries.GetCount(); ++i)
+        if (entries.GetAt(i).mManager == manager) return entries.GetAt(i).mEvaluator;
+    return nullptr;
+}
+
+OzmAnimEvaluator* OzmGetDefaultEvaluator(OzmManager* manager)
+{
+    if (!manager) return nullptr;
+    if (OzmAnimEvaluator* found = OzmFindDefaultEvaluator(manager)) return found;
+    const OzmClassId classId = manager->FindClass(kClassicClassName);
+    if (!classId.IsValid()) return nullptr;
+    OzmObject* object = manager->CreateNewObjectFromClassId(classId, kDefaultEvaluatorName);
+    if (!object) return nullptr;
+    if (!object->GetClassId().Is(OzmAnimEvaluator::ClassId))
+    {
+        object->Destroy();
+        return nullptr;
+    }
+    object->SetObjectFlags(OzmObject::eSystem, true);
+    OzmAnimEvaluator* evaluator = static_cast<OzmAnimEvaluator*>(object);
+    DefaultEvaluators().Add(DefaultEntry{manager, evaluator});
+    return evaluator;
+}
+
+OzmAnimEvaluator* OzmCreateClassicEvaluator(OzmObject* container, const char* name)
+{
+    if (!container || !container->GetManager()) return nullptr;
+    OzmManager* manager = container->GetManager();
+    const OzmClassId classId = manager->FindClass(kClassicClassName);
+    if (!classId.IsValid()) return nullptr;
+    OzmObject* object = manager->CreateNewObjectFromClassId(classId, name, container);
+    if (object && !object->GetClassId().Is(OzmAnimEvaluator::ClassId))
+    {
+        object->Destroy();
+        return nullptr;
+    }
+    return static_cast<OzmAnimEvaluator*>(object);
+}

@@ -1,0 +1,128 @@
+#pragma once
+// OzmAnimEvaluator: answers which local and global transform a node has,
+// and which value an animatable property has, at a time, and caches the
+// answers in its evaluation state. Scenes and nodes hold evaluators through
+// this class; the concrete evaluator (OzmAnimEvalClassic, in the animation
+// layer) supplies the local translation, rotation and scaling and the
+// property values, and composes the transforms with the steps given here.
+//
+// Results are references into the cache: valid until the node is asked for
+// again with another time, pivot set or look-at flag, a flush or a reset.
+// A cached result is reused only while it answers for the request and
+// nothing it was composed from has changed: the node's properties and pivot
+// data, its parent's result (and so every ancestor's), and with the look-at
+// flag its target's and up node's.
+
+#include "base/amatrix.h"
+#include "base/ozm_time.h"
+#include "base/vector4.h"
+#include "objects/object.h"
+#include "scenegraph/evaluation_state.h"
+#include "scenegraph/node.h"
+
+class OzmPropertyValue;
+class OzmTransform;
+
+class OzmAnimEvaluator : public OzmObject
+{
+public:
+    static OzmClassId ClassId;
+    OzmClassId GetClassId() const override { return ClassId; }
+
+    // The class is abstract: always null.
+    static OzmAnimEvaluator* Create(OzmManager* manager, const char* name);
+
+    // ---- Node queries ----------------------------------------------------
+
+    const OzmAMatrix& GetNodeGlobalTransform(OzmNode* node, OzmTime time = OZMSDK_TIME_INFINITE,
+                                             OzmNode::EPivotSet set = OzmNode::eSourcePivot,
+                                             bool applyTarget = false, bool forceEvaluation = false);
+    const OzmAMatrix& GetNodeLocalTransform(OzmNode* node, OzmTime time = OZMSDK_TIME_INFINITE,
+                                            OzmNode::EPivotSet set = OzmNode::eSourcePivot, bool applyTarget = false,
+                                            bool forceEvaluation = false);
+    const OzmVector4& GetNodeLocalTranslation(OzmNode* node, OzmTime time = OZMSDK_TIME_INFINITE,
+                                              OzmNode::EPivotSet set = OzmNode::eSourcePivot,
+                                              bool applyTarget = false, bool forceEvaluation = false);
+    const OzmVector4& GetNodeLocalRotation(OzmNode* node, OzmTime time = OZMSDK_TIME_INFINITE,
+                                           OzmNode::EPivotSet set = OzmNode::eSourcePivot, bool applyTarget = false,
+                                           bool forceEvaluation = false);
+    const OzmVector4& GetNodeLocalScaling(OzmNode* node, OzmTime time = OZMSDK_TIME_INFINITE,
+                                          OzmNode::EPivotSet set = OzmNode::eSourcePivot, bool applyTarget = false,
+                                          bool forceEvaluation = false);
+
+    // The local translation, rotation and scaling that give the node this
+    // global transform under its parent's evaluated one.
+    void ComputeLocalTRSFromGlobal(OzmVector4& translation, OzmVector4& rotation, OzmVector4& scaling, OzmNode* node,
+                                   const OzmAMatrix& global, OzmTime time = OZMSDK_TIME_INFINITE,
+                                   OzmNode::EPivotSet set = OzmNode::eSourcePivot, bool applyTarget = false,
+                                   bool forceEvaluation = false);
+
+    // ---- Property queries ------------------------------------------------
+
+    // The property's value at the time. A property whose type has no
+    // numeric components is never evaluated: its record keeps the value it
+    // was made with.
+    OzmPropertyValue& GetPropertyValue(OzmProperty& property, OzmTime time = OZMSDK_TIME_INFINITE,
+                                       bool forceEvaluation = false);
+
+    // ---- Cache -----------------------------------------------------------
+
+    // The node's cached result becomes out of date (nothing for a node
+    // without one); so do the results composed from it.
+    void Flush(OzmNode* node);
+    void Flush(OzmProperty& property);
+    // Empties the cache, then the manager's default evaluator's when that
+    // is another object.
+    void Reset();
+    // The time clamped into the current animation stack's local time span;
+    // 0 without a scene or a current stack.
+    OzmTime ValidateTime(OzmTime time);
+
+    OzmEvaluationState* GetEvaluationState() const { return mState; }
+
+protected:
+    OzmAnimEvaluator(OzmManager* manager, const char* name) : OzmObject(manager, name) {}
+
+    void InitializeFrom(const OzmObject* source) override;
+    void TearDown(bool recursive) override;
+
+    // Fill the record's local translation, rotation and scaling and its
+    // transforms (the concrete evaluator's part; ComposeNodeTransform does
+    // the rest). The caller marks the record up to date.
+    virtual void EvaluateNodeTransform(OzmNodeEvaluationRecord& record, OzmNode* node, OzmTime time,
+                                       OzmNode::EPivotSet set, bool applyTarget) = 0;
+    virtual void EvaluatePropertyValue(OzmPropertyEvaluationRecord& record, OzmProperty& property, OzmTime time) = 0;
+
+    // The static "Lcl Translation", "Lcl Rotation" and "Lcl Scaling" (w 1).
+    static void ReadStaticTRS(OzmNode* node, OzmVector4& t, OzmVector4& r, OzmVector4& s);
+    // From the local translation, rotation and scaling (before limits) to
+    // the record's values and matrices: limits, inherit type, local and
+    // global composition, look-at. The parent, target and up node are
+    // evaluated through the cache.
+    void ComposeNodeTransform(OzmNodeEvaluationRecord& record, OzmNode* node, OzmTime time, OzmNode::EPivotSet set,
+                              bool applyTarget, OzmVector4 t, OzmVector4 r, OzmVector4 s);
+
+private:
+    // The node's record, evaluated for the request unless it already
+    // answers for it.
+    OzmNodeEvaluationRecord& Evaluate(OzmNode* node, OzmTime time, OzmNode::EPivotSet set, bool applyTarget,
+                                      bool force);
+    // Whether the record still answers for the request: same time, pivot
+    // set and look-at flag, and nothing it depends on changed.
+    bool IsCurrent(OzmNodeEvaluationRecord& record, OzmNode* node, OzmTime time, OzmNode::EPivotSet set,
+                   bool applyTarget);
+    void SelectTime(OzmTime time);
+
+    OzmEvaluationState* mState = nullptr;
+};
+
+// The manager's default evaluator: a classic evaluator named
+// "OzmSdkDefaultEvaluator", made on first use and flagged eSystem; it lives
+// as long as the manager. Null without a manager, or when no concrete
+// evaluator class is registered.
+OzmAnimEvaluator* OzmGetDefaultEvaluator(OzmManager* manager);
+// The manager's default evaluator when it was made; creates nothing.
+OzmAnimEvaluator* OzmFindDefaultEvaluator(OzmManager* manager);
+// A new classic evaluator inside container (a scene); null when the class
+// is not registered or the container has no manager.
+OzmAnimEvaluator* OzmCreateClassicEvaluator(OzmObject* container, const char* name);

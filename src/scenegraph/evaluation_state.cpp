@@ -1,0 +1,136 @@
+#include "scenegraph/evaluation_state.h"
+
+#include <new>
+
+#include "objects/property_value.h"
+#include "scenegraph/node.h"
+
+namespace {
+// Ids of states: a node's hint names a state by id, so a state that was
+// reset or deleted is never mistaken for a live one.
+uint64_t sNextStateId = 0;
+}  // namespace
+
+OzmPropertyEvaluationRecord::~OzmPropertyEvaluationRecord()
+{
+    if (mValue) mValue->Destroy();
+}
+
+OzmEvaluationState::OzmEvaluationState()
+    : mTime(OzmTime::kInfinite), mId(++sNextStateId), mNodeRecords(sizeof(OzmNodeEvaluationRecord))
+{
+}
+
+OzmEvaluationState::~OzmEvaluationState()
+{
+    Reset();
+}
+
+void OzmEvaluationState::SetTime(OzmTime time)
+{
+    mTime = time;
+    ++mTimeGeneration;
+}
+
+size_t OzmEvaluationState::Hash(const OzmNode* node)
+{
+    uint64_t key = uint64_t(reinterpret_cast<uintptr_t>(node));
+    key ^= key >> 33;
+    key *= 0xff51afd7ed558ccdULL;
+    key ^= key >> 33;
+    return size_t(key);
+}
+
+OzmNodeEvaluationRecord* OzmEvaluationState::FindNodeRecord(OzmNode* node) const
+{
+    if (!node) return nullptr;
+    const OzmNodePivotData& hint = node->GetPivotData();
+    if (hint.mEvalStateId == mId && hint.mEvalRecord && hint.mEvalRecord->mNode == node) return hint.mEvalRecord;
+    if (!mIndexCapacity) return nullptr;
+    const size_t mask = mIndexCapacity - 1;
+    for (size_t i = Hash(node) & mask;; i = (i + 1) & mask)
+    {
+        if (mIndex[i].mNode == node) return mIndex[i].mRecord;
+        if (!mIndex[i].mNode) return nullptr;
+    }
+}
+
+void OzmEvaluationState::GrowIndex()
+{
+    const size_t capacity = mIndexCapacity ? mIndexCapacity * 2 : 64;
+    Slot* index = static_cast<Slot*>(OzmMemCalloc(capacity, sizeof(Slot)));
+    const size_t mask = capacity - 1;
+    for (size_t j = 0; j < mIndexCapacity; ++j)
+    {
+        if (!mIndex[j].mNode) continue;
+        size_t i = Hash(mIndex[j].mNode) & mask;
+        while (index[i].mNode) i = (i + 1) & mask;
+        index[i] = mIndex[j];
+    }
+    OzmMemFreeIfSet(mIndex);
+    mIndex = index;
+    mIndexCapacity = capacity;
+}
+
+OzmNodeEvaluationRecord* OzmEvaluationState::GetNodeRecord(OzmNode* node)
+{
+    if (!node) return nullptr;
+    OzmNodePivotData& hint = node->GetPivotData();
+    OzmNodeEvaluationRecord* record = FindNodeRecord(node);
+    if (!record)
+    {
+        // Keep the index at most half full.
+        if (size_t(mNodeCount + 1) * 2 > mIndexCapacity) GrowIndex();
+        record = new (mNodeRecords.Allocate()) OzmNodeEvaluationRecord(node, const_cast<OzmTransform*>(&static_cast<const OzmNode*>(node)->GetTransform()));
+        const size_t mask = mIndexCapacity - 1;
+        size_t i = Hash(node) & mask;
+        while (mIndex[i].mNode) i = (i + 1) & mask;
+        mIndex[i] = Slot{node, record};
+        ++mNodeCount;
+    }
+    hint.mEvalStateId = mId;
+    hint.mEvalRecord = record;
+    return record;
+}
+
+OzmPropertyEvaluationRecord* OzmEvaluationState::GetPropertyRecord(const OzmProperty& property)
+{
+    const OzmPropertyReference& key = property.GetReference();
+    if (auto* found = mPropertyRecords.Find(key)) return found->GetData().mSecond;
+    OzmPropertyValue* value = nullptr;
+    if (property.IsValid()) value = OzmPropertyValue::Create(nullptr, property.GetPropertyDataType().GetType());
+    OzmPropertyEvaluationRecord* record = new OzmPropertyEvaluationRecord(value);
+    mPropertyRecords.Insert(key, record);
+    return record;
+}
+
+void OzmEvaluationState::FlushProperty(const OzmProperty& property)
+{
+    if (auto* found = mPropertyRecords.Find(property.GetReference())) found->GetData().mSecond->mUpToDate = false;
+}
+
+void OzmEvaluationState::ClearNodes()
+{
+    // Records hold nothing that needs destroying: the blocks go at once.
+    mNodeRecords.FreeAll();
+    OzmMemFreeIfSet(mIndex);
+    mIndex = nullptr;
+    mIndexCapacity = 0;
+    mNodeCount = 0;
+}
+
+void OzmEvaluationState::Reset()
+{
+    mTime = OzmTime(OzmTime::kInfinite);
+    ++mTimeGeneration;
+    // Hints that named this state now name nothing.
+    mId = ++sNextStateId;
+    ClearNodes();
+    for (auto* entry = mPropertyRecords.Minimum(); entry; entry = entry->Successor()) delete entry->GetData().mSecond;
+    mPropertyRecords.Clear();
+}
+
+size_t OzmEvaluationState::GetNodeMemoryUsage() const
+{
+    return size_t(mNodeRecords.GetTotal()) * mNodeRecords.GetElementSize() + mIndexCapacity * sizeof(Slot);
+}

@@ -1,0 +1,147 @@
+#pragma once
+// OzmEvaluationState: the cache of an animation evaluator. For the time it
+// was last set to, it keeps one record per node asked about and one per
+// property asked about. Everything in it is derived data.
+//
+// A record answers only for what it was computed for: the time (a new time
+// marks every record out of date without touching them), the pivot set and
+// look-at flag of the request, and the node's change stamp and those of the
+// records it was composed from (parent, target, up node). Records are made
+// once per node or property and reused; a node finds its record through a
+// hint it keeps, so a cached query costs no look-up.
+//
+// Not locked: one evaluator is used from one thread at a time.
+
+#include <cstdint>
+
+#include "base/amatrix.h"
+#include "base/block_allocator.h"
+#include "base/hook_new.h"
+#include "base/ozm_time.h"
+#include "base/red_black_tree.h"
+#include "base/vector4.h"
+#include "objects/property.h"
+#include "scenegraph/node_pivot_data.h"
+
+class OzmNode;
+class OzmPropertyValue;
+class OzmTransform;
+
+
+class OzmNodeEvaluationRecord
+{
+public:
+    OzmNodeEvaluationRecord(OzmNode* node, OzmTransform* transform) : mTransform(transform), mNode(node) {}
+
+    bool mUpToDate = false;
+    OzmVector4 mLocalTranslation;
+    OzmVector4 mLocalRotation;
+    OzmVector4 mLocalScaling;
+    OzmAMatrix mLocalTransform;
+    OzmAMatrix mGlobalTransform;
+    // The node's transform record (taken again at each evaluation).
+    OzmTransform* mTransform;
+
+    // What the result was computed for and from.
+    OzmNode* mNode;
+    uint64_t mTimeGeneration = 0;
+    uint64_t mSerial = 0;        // distinct for every evaluation of the state
+    uint64_t mNodeStamp = 0;     // the node's change stamp
+    uint64_t mParentSerial = 0;  // 0: no parent
+    uint64_t mTargetSerial = 0;  // 0: no target used
+    uint64_t mUpSerial = 0;      // 0: no up node used
+    uint64_t mCheckedEpoch = 0;  // transform epoch at which all of the above was last confirmed
+    int mPivotSet = 0;
+    bool mApplyTarget = false;
+};
+
+class OzmPropertyEvaluationRecord : public OzmHookAllocated
+{
+public:
+    // value: null for an invalid property; the record owns it.
+    explicit OzmPropertyEvaluationRecord(OzmPropertyValue* value) : mValue(value) {}
+    virtual ~OzmPropertyEvaluationRecord();
+
+    bool mUpToDate = false;
+    uint64_t mTimeGeneration = 0;
+    OzmPropertyValue* mValue;
+};
+
+class OzmEvaluationState
+{
+public:
+    OzmEvaluationState();
+    virtual ~OzmEvaluationState();
+    OzmEvaluationState(const OzmEvaluationState&) = delete;
+    OzmEvaluationState& operator=(const OzmEvaluationState&) = delete;
+
+    OzmTime GetTime() const { return mTime; }
+    // Every node and property record becomes out of date; none is removed.
+    void SetTime(OzmTime time);
+
+    // Find or create.
+    OzmNodeEvaluationRecord* GetNodeRecord(OzmNode* node);
+    // Null when the node has no record here.
+    OzmNodeEvaluationRecord* FindNodeRecord(OzmNode* node) const;
+    OzmPropertyEvaluationRecord* GetPropertyRecord(const OzmProperty& property);
+
+    bool IsUpToDate(const OzmNodeEvaluationRecord& record) const
+    {
+        return record.mUpToDate && record.mTimeGeneration == mTimeGeneration;
+    }
+    bool IsUpToDate(const OzmPropertyEvaluationRecord& record) const
+    {
+        return record.mUpToDate && record.mTimeGeneration == mTimeGeneration;
+    }
+    void MarkUpToDate(OzmNodeEvaluationRecord& record)
+    {
+        record.mUpToDate = true;
+        record.mTimeGeneration = mTimeGeneration;
+        record.mSerial = ++mSerial;
+    }
+    void MarkUpToDate(OzmPropertyEvaluationRecord& record)
+    {
+        record.mUpToDate = true;
+        record.mTimeGeneration = mTimeGeneration;
+    }
+
+    // The property's record, when there is one, becomes out of date.
+    void FlushProperty(const OzmProperty& property);
+    // Time back to infinite; every record deleted.
+    void Reset();
+
+    int GetNodeRecordCount() const { return mNodeCount; }
+    int GetPropertyRecordCount() const { return mPropertyRecords.GetCount(); }
+    // Bytes held for node records and their index.
+    size_t GetNodeMemoryUsage() const;
+
+private:
+    struct Slot
+    {
+        OzmNode* mNode;
+        OzmNodeEvaluationRecord* mRecord;
+    };
+    struct ReferenceLess
+    {
+        bool operator()(const OzmPropertyReference& a, const OzmPropertyReference& b) const
+        {
+            return a.mTable != b.mTable ? a.mTable < b.mTable : a.mId < b.mId;
+        }
+    };
+
+    static size_t Hash(const OzmNode* node);
+    void GrowIndex();
+    void ClearNodes();
+
+    OzmTime mTime;
+    uint64_t mId;  // distinct per state and per reset: node hints name it
+    uint64_t mTimeGeneration = 1;
+    uint64_t mSerial = 0;
+    // Node records live in blocks; an open-addressing index keyed by node
+    // address finds them when the node's hint names another state.
+    OzmBlockAllocator mNodeRecords;
+    Slot* mIndex = nullptr;
+    size_t mIndexCapacity = 0;  // a power of two, or 0
+    int mNodeCount = 0;
+    OzmMap<OzmPropertyReference, OzmPropertyEvaluationRecord*, ReferenceLess> mPropertyRecords;
+};

@@ -1,0 +1,111 @@
+#pragma once
+// The pivot data a node keeps beside its transform record: two pivot sets
+// (source and destination), each a record created on its first effective
+// write, the node's state per set, and the change stamp that evaluation
+// caches compare against.
+//
+// A set that was never written has no record and reads as the defaults of
+// one shared record, so a node without pivots carries no pivot storage.
+
+#include <cstdint>
+
+#include "base/hook_new.h"
+#include "base/ozm_time.h"
+#include "base/vector4.h"
+
+class OzmNodeEvaluationRecord;
+
+// The time that asks for static values.
+#ifndef OZMSDK_TIME_INFINITE
+#define OZMSDK_TIME_INFINITE OzmTime(OzmTime::kInfinite)
+#endif
+
+// The record of one pivot set.
+struct OzmNodePivot : public OzmHookAllocated
+{
+    enum EVector : int
+    {
+        eRotationOffset,
+        eRotationPivot,
+        ePreRotation,
+        ePostRotation,
+        eScalingOffset,
+        eScalingPivot,
+        eGeometricTranslation,
+        eGeometricRotation,
+        eGeometricScaling,
+        eVectorCount
+    };
+
+    OzmNodePivot() = default;
+    ~OzmNodePivot() { ResetVectors(); }
+    OzmNodePivot(const OzmNodePivot&) = delete;
+    OzmNodePivot& operator=(const OzmNodePivot&) = delete;
+
+    // The stored vector or the default: (0, 0, 0, 1), geometric scaling
+    // (1, 1, 1, 1).
+    const OzmVector4& Get(EVector which) const { return mVectors[which] ? *mVectors[which] : Default(which); }
+    void Store(EVector which, const OzmVector4& v);
+    // Back to the creation state (vectors freed, order 0, flag false,
+    // interpolation 0); the state field is left to the caller.
+    void Reset();
+    void ResetVectors();
+
+    static const OzmVector4& Default(EVector which);
+
+    OzmVector4* mVectors[eVectorCount] = {};
+    int mRotationOrder = 0;
+    bool mRotationSpaceForLimitOnly = false;
+    int mQuaternionInterpolation = 0;
+    int mPivotState = 1;  // ePivotReference
+};
+
+class OzmNodePivotData
+{
+public:
+    OzmNodePivotData();
+    ~OzmNodePivotData();
+    OzmNodePivotData(const OzmNodePivotData&) = delete;
+    OzmNodePivotData& operator=(const OzmNodePivotData&) = delete;
+
+    // The set's record with its state field refreshed, or the shared record
+    // while the set has none and is untouched; created otherwise.
+    OzmNodePivot* Fetch(int set);
+    // The set's record, or the shared default record; creates nothing.
+    const OzmNodePivot& Read(int set) const;
+    // The record after the set stops being untouched (created when needed).
+    OzmNodePivot& Write(int set);
+
+    bool IsUntouched(int set) const { return mUntouched[set]; }
+    int GetState(int set) const { return mStates[set]; }
+    void SetState(int set, int state);
+    // The set's record, when there is one, back to its creation state with
+    // the state field ePivotReference; the node's state is kept.
+    void ResetSet(int set);
+    // Back to the state of a node created without a source: both sets
+    // untouched and ePivotReference, records kept at their defaults.
+    void ResetToCreation();
+
+    // A value that changes whenever something the node's evaluated
+    // transform depends on changes; every stamp of every node is distinct.
+    uint64_t GetChangeStamp() const { return mChangeStamp; }
+    void Touch() { mChangeStamp = NextTransformEpoch(); }
+
+    // The process-wide count of transform changes; it only grows.
+    static uint64_t GetTransformEpoch() { return sEpoch; }
+    static uint64_t NextTransformEpoch() { return ++sEpoch; }
+
+    // Where the node's evaluation record sits in the evaluation state that
+    // evaluated it last (the state's id and the record), so that cached
+    // queries skip the look-up.
+    uint64_t mEvalStateId = 0;
+    OzmNodeEvaluationRecord* mEvalRecord = nullptr;
+
+private:
+    static uint64_t sEpoch;
+
+    OzmNodePivot* mSets[2] = {nullptr, nullptr};
+    int mStates[2] = {1, 1};
+    bool mUntouched[2] = {true, true};
+    uint64_t mChangeStamp;
+};

@@ -1,0 +1,411 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "objects/manager.h"
+#include "scenegraph/anim_evaluator.h"
+#include "scenegraph/node.h"
+
+// Expected transforms are composed here with plain column-vector 4x4 math
+// (p' = M p, A * B applies B first), independently of the SDK's matrix
+// classes. The SDK stores the transpose: row 3 holds the translation.
+namespace {
+struct M4
+{
+    double m[4][4];
+};
+struct V3
+{
+    double x, y, z;
+};
+
+M4 Identity()
+{
+    M4 r{};
+    for (int i = 0; i < 4; ++i) r.m[i][i] = 1.0;
+    return r;
+}
+
+M4 Mul(const M4& a, const M4& b)
+{
+    M4 r{};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 4; ++k) r.m[i][j] += a.m[i][k] * b.m[k][j];
+    return r;
+}
+
+M4 Translate(V3 t)
+{
+    M4 r = Identity();
+    r.m[0][3] = t.x;
+    r.m[1][3] = t.y;
+    r.m[2][3] = t.z;
+    return r;
+}
+
+M4 Scale(V3 s)
+{
+    M4 r = Identity();
+    r.m[0][0] = s.x;
+    r.m[1][1] = s.y;
+    r.m[2][2] = s.z;
+    return r;
+}
+
+M4 Axis(int axis, double degrees)
+{
+    const double a = degrees * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
+    M4 r = Identity();
+    const int i = (axis + 1) % 3, j = (axis + 2) % 3;
+    r.m[i][i] = c;
+    r.m[i][j] = -s;
+    r.m[j][i] = s;
+    r.m[j][j] = c;
+    return r;
+}
+
+// Order o turns about its first axis first: XYZ, XZY, YZX, YXZ, ZXY, ZYX.
+M4 Euler(V3 v, int order = 0)
+{
+    static const int axes[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 2, 0}, {1, 0, 2}, {2, 0, 1}, {2, 1, 0}};
+    const double angle[3] = {v.x, v.y, v.z};
+    const int* a = axes[order];
+    return Mul(Axis(a[2], angle[a[2]]), Mul(Axis(a[1], angle[a[1]]), Axis(a[0], angle[a[0]])));
+}
+
+// Inverse of an affine matrix.
+M4 Inverse(const M4& a)
+{
+    const double(*m)[4] = a.m;
+    const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                       m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                       m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    M4 r = Identity();
+    r.m[0][0] = (m[1][1] * m[2][2] - m[1][2] * m[2][1]) / det;
+    r.m[0][1] = (m[0][2] * m[2][1] - m[0][1] * m[2][2]) / det;
+    r.m[0][2] = (m[0][1] * m[1][2] - m[0][2] * m[1][1]) / det;
+    r.m[1][0] = (m[1][2] * m[2][0] - m[1][0] * m[2][2]) / det;
+    r.m[1][1] = (m[0][0] * m[2][2] - m[0][2] * m[2][0]) / det;
+    r.m[1][2] = (m[0][2] * m[1][0] - m[0][0] * m[1][2]) / det;
+    r.m[2][0] = (m[1][0] * m[2][1] - m[1][1] * m[2][0]) / det;
+    r.m[2][1] = (m[0][1] * m[2][0] - m[0][0] * m[2][1]) / det;
+    r.m[2][2] = (m[0][0] * m[1][1] - m[0][1] * m[1][0]) / det;
+    for (int i = 0; i < 3; ++i) r.m[i][3] = -(r.m[i][0] * m[0][3] + r.m[i][1] * m[1][3] + r.m[i][2] * m[2][3]);
+    return r;
+}
+
+V3 Apply(const M4& a, V3 p)
+{
+    return {a.m[0][0] * p.x + a.m[0][1] * p.y + a.m[0][2] * p.z + a.m[0][3],
+            a.m[1][0] * p.x + a.m[1][1] * p.y + a.m[1][2] * p.z + a.m[1][3],
+            a.m[2][0] * p.x + a.m[2][1] * p.y + a.m[2][2] * p.z + a.m[2][3]};
+}
+
+M4 WithoutTranslation(M4 a)
+{
+    a.m[0][3] = a.m[1][3] = a.m[2][3] = 0.0;
+    return a;
+}
+
+// Euler XYZ angles (degrees) of a rotation matrix away from gimbal lock.
+V3 EulerXYZOf(const M4& r)
+{
+    const double k = 180.0 / M_PI;
+    return {std::atan2(r.m[2][1], r.m[2][2]) * k, std::asin(-r.m[2][0]) * k, std::atan2(r.m[1][0], r.m[0][0]) * k};
+}
+
+double Clamp(double v, double lo, double hi)
+{
+    return std::min(std::max(v, lo), hi);
+}
+
+V3 ClampV(V3 v, V3 lo, V3 hi)
+{
+    return {Clamp(v.x, lo.x, hi.x), Clamp(v.y, lo.y, hi.y), Clamp(v.z, lo.z, hi.z)};
+}
+
+::testing::AssertionResult Near(const OzmAMatrix& actual, const M4& expected, double tolerance = 1e-9)
+{
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (std::fabs(actual[r][c] - expected.m[c][r]) > tolerance)
+                return ::testing::AssertionFailure()
+                       << "element [" << r << "][" << c << "] is " << actual[r][c] << ", expected " << expected.m[c][r];
+    return ::testing::AssertionSuccess();
+}
+
+// Everything that shapes one node's transform.
+struct NodeSpec
+{
+    V3 t{0, 0, 0}, r{0, 0, 0}, s{1, 1, 1};
+    V3 rotationOffset{0, 0, 0}, rotationPivot{0, 0, 0}, scalingOffset{0, 0, 0}, scalingPivot{0, 0, 0};
+    V3 pre{0, 0, 0}, post{0, 0, 0};
+    int order = 0;
+    bool rotationActive = false;
+    bool limitOnly = false;  // rotation space for limits only
+    bool translationLimits = false, rotationLimits = false, scalingLimits = false;
+    V3 lo{0, 0, 0}, hi{0, 0, 0};  // the limits of the kind switched on (all axes)
+    int inherit = 0;
+};
+
+// Expected result of one node, composed as the transform model states.
+struct Expected
+{
+    M4 global, local, rotation;
+    V3 s;
+};
+
+Expected Compose(const NodeSpec& n, const Expected* parent)
+{
+    V3 t = n.t, r = n.r, s = n.s;
+    if (n.translationLimits) t = ClampV(t, n.lo, n.hi);
+    if (n.scalingLimits) s = ClampV(s, n.lo, n.hi);
+    const M4 pre = Euler(n.pre), post = Euler(n.post);
+    M4 lrm;
+    if (n.rotationLimits && n.limitOnly)
+    {
+        // The angles are clamped in the node's rotation space, and the
+        // result is a plain Euler XYZ rotation again. The tests give the
+        // rotation as the XYZ angles of pre * R(order, a) * post^-1.
+        const V3 a = ClampV(r, n.lo, n.hi);
+        lrm = Mul(pre, Mul(Euler(a, n.order), Inverse(post)));
+    }
+    else
+    {
+        if (n.rotationLimits) r = ClampV(r, n.lo, n.hi);
+        lrm = n.rotationActive && !n.limitOnly ? Mul(pre, Mul(Euler(r, n.order), Inverse(post))) : Euler(r);
+    }
+    const M4 lsm = Scale(s);
+    const V3 inner{n.scalingOffset.x + (1 - s.x) * n.scalingPivot.x - n.rotationPivot.x,
+                   n.scalingOffset.y + (1 - s.y) * n.scalingPivot.y - n.rotationPivot.y,
+                   n.scalingOffset.z + (1 - s.z) * n.scalingPivot.z - n.rotationPivot.z};
+    const V3 turned = Apply(lrm, inner);
+    const V3 lt{t.x + n.rotationOffset.x + n.rotationPivot.x + turned.x,
+                t.y + n.rotationOffset.y + n.rotationPivot.y + turned.y,
+                t.z + n.rotationOffset.z + n.rotationPivot.z + turned.z};
+    Expected e;
+    e.s = s;
+    M4 gsm = lsm;
+    V3 gt = lt;
+    e.rotation = lrm;
+    if (parent)
+    {
+        e.rotation = Mul(parent->rotation, lrm);
+        const M4 pgsm = WithoutTranslation(Mul(Inverse(parent->rotation), parent->global));
+        if (n.inherit == 0) gsm = Mul(pgsm, lsm);
+        if (n.inherit == 1) gsm = Mul(Inverse(lrm), Mul(pgsm, Mul(lrm, lsm)));
+        if (n.inherit == 2)
+            gsm = Mul(Inverse(lrm), Mul(pgsm, Mul(Inverse(Scale(parent->s)), Mul(lrm, lsm))));
+        gt = Apply(parent->global, lt);
+    }
+    e.global = Mul(Translate(gt), Mul(e.rotation, gsm));
+    e.local = parent ? Mul(Inverse(parent->global), e.global) : e.global;
+    return e;
+}
+
+OzmDouble3 D3(V3 v)
+{
+    return OzmDouble3(v.x, v.y, v.z);
+}
+OzmVector4 P4(V3 v)
+{
+    return OzmVector4(v.x, v.y, v.z, 1.0);
+}
+
+// Gives the node the spec through its properties and pivot setters.
+void Apply(OzmNode* node, const NodeSpec& n, OzmNode::EPivotSet set = OzmNode::eSourcePivot)
+{
+    const OzmDouble3 t = D3(n.t), r = D3(n.r), s = D3(n.s);
+    node->LclTranslation.Set(&t, eOzmDouble3);
+    node->LclRotation.Set(&r, eOzmDouble3);
+    node->LclScaling.Set(&s, eOzmDouble3);
+    node->SetRotationOffset(set, P4(n.rotationOffset));
+    node->SetRotationPivot(set, P4(n.rotationPivot));
+    node->SetScalingOffset(set, P4(n.scalingOffset));
+    node->SetScalingPivot(set, P4(n.scalingPivot));
+    node->SetPreRotation(set, P4(n.pre));
+    node->SetPostRotation(set, P4(n.post));
+    node->SetRotationOrder(set, EOzmRotationOrder(n.order));
+    node->SetUseRotationSpaceForLimitOnly(set, n.limitOnly);
+    const OzmTransform::EInheritType inherit = OzmTransform::EInheritType(n.inherit);
+    node->InheritType.Set(&inherit, eOzmEnum);
+    // The active switches of the limits live in the properties, the values
+    // in the transform record; the rotation switch also enables the rotation
+    // order and pre- and post-rotation.
+    const bool on = true;
+    const OzmDouble3 lo = D3(n.lo), hi = D3(n.hi);
+    struct Kind
+    {
+        bool active;
+        OzmPropertyBool1* property;
+        OzmLimits& limits;
+    };
+    Kind kinds[] = {{n.translationLimits, &node->TranslationActive, node->GetTranslationLimits()},
+                    {n.rotationLimits || n.rotationActive, &node->RotationActive, node->GetRotationLimits()},
+                    {n.scalingLimits, &node->ScalingActive, node->GetScalingLimits()}};
+    for (Kind& kind : kinds)
+    {
+        if (!kind.active) continue;
+        kind.property->Set(&on, eOzmBool);
+        kind.limits.SetActive(true);
+    }
+    OzmLimits* clamped = n.translationLimits ? &node->GetTranslationLimits()
+                         : n.rotationLimits  ? &node->GetRotationLimits()
+                         : n.scalingLimits   ? &node->GetScalingLimits()
+                                             : nullptr;
+    if (clamped)
+    {
+        clamped->SetMinActive(true, true, true);
+        clamped->SetMaxActive(true, true, true);
+        clamped->SetMin(lo);
+        clamped->SetMax(hi);
+    }
+}
+
+struct TransformCase
+{
+    std::string name;
+    NodeSpec child;
+    OzmNode::EPivotSet set = OzmNode::eSourcePivot;
+};
+
+void PrintTo(const TransformCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// Every case sits under a rotated, translated, non-uniformly scaled parent
+// that has pivots of its own.
+NodeSpec Parent()
+{
+    NodeSpec p;
+    p.t = {1, 2, 3};
+    p.r = {10, 20, 30};
+    p.s = {2, 3, 4};
+    p.rotationPivot = {0.5, 0, 0};
+    p.scalingPivot = {0, 0.25, 0};
+    return p;
+}
+
+std::vector<TransformCase> Cases()
+{
+    std::vector<TransformCase> cases;
+    NodeSpec base;
+    base.t = {4, -5, 6};
+    base.r = {30, -40, 50};
+    base.s = {1.5, 0.5, 2};
+    cases.push_back({"TranslationRotationScaling", base});
+    NodeSpec pivots = base;
+    pivots.rotationOffset = {1, 2, 3};
+    pivots.rotationPivot = {-1, 0.5, 2};
+    pivots.scalingOffset = {0.25, -0.5, 1};
+    pivots.scalingPivot = {3, -2, 1};
+    cases.push_back({"OffsetsAndPivots", pivots});
+    const char* orders[] = {"XYZ", "XZY", "YZX", "YXZ", "ZXY", "ZYX"};
+    for (int order = 0; order < 6; ++order)
+    {
+        NodeSpec n = base;
+        n.order = order;
+        n.rotationActive = true;
+        n.pre = {15, 25, -35};
+        n.post = {-20, 10, 5};
+        cases.push_back({std::string("Order") + orders[order] + "WithPreAndPostRotation", n});
+    }
+    NodeSpec inactive = base;
+    inactive.order = 5;
+    inactive.pre = {15, 25, -35};
+    cases.push_back({"OrderAndPreRotationIgnoredWhileRotationInactive", inactive});
+    for (int inherit = 0; inherit < 3; ++inherit)
+    {
+        const char* names[] = {"InheritRrSs", "InheritRSrs", "InheritRrs"};
+        NodeSpec n = pivots;
+        n.inherit = inherit;
+        cases.push_back({names[inherit], n});
+    }
+    NodeSpec translation = base;
+    translation.translationLimits = true;
+    translation.lo = {-1, -1, -1};
+    translation.hi = {5, 5, 5};
+    cases.push_back({"TranslationLimits", translation});
+    NodeSpec rotation = base;
+    rotation.rotationLimits = true;
+    rotation.lo = {-10, -10, -10};
+    rotation.hi = {35, 35, 35};
+    cases.push_back({"RotationLimits", rotation});
+    NodeSpec scaling = base;
+    scaling.scalingLimits = true;
+    scaling.lo = {1, 1, 1};
+    scaling.hi = {1.75, 1.75, 1.75};
+    cases.push_back({"ScalingLimits", scaling});
+    // Limits in the rotation space only: the angles are given as the XYZ
+    // angles of pre * R(ZYX, a) * post^-1 with a partly outside the limits.
+    NodeSpec limitOnly = base;
+    limitOnly.order = 5;
+    limitOnly.pre = {15, 25, -35};
+    limitOnly.post = {-20, 10, 5};
+    limitOnly.rotationLimits = true;
+    limitOnly.limitOnly = true;
+    limitOnly.lo = {-10, -10, -10};
+    limitOnly.hi = {35, 35, 35};
+    limitOnly.r = EulerXYZOf(Mul(Euler(limitOnly.pre), Mul(Euler({30, -40, 20}, 5), Inverse(Euler(limitOnly.post)))));
+    cases.push_back({"RotationLimitsInRotationSpaceOnly", limitOnly});
+    TransformCase destination{"DestinationPivotSet", pivots, OzmNode::eDestinationPivot};
+    cases.push_back(destination);
+    return cases;
+}
+
+class NodeTransformTest : public ::testing::TestWithParam<TransformCase>
+{
+protected:
+    NodeTransformTest() : mManager(OzmManager::Create()) {}
+    ~NodeTransformTest() override { mManager->Destroy(); }
+
+    OzmManager* mManager;
+};
+
+TEST_P(NodeTransformTest, GlobalAndLocalMatchTheComposition)
+{
+    const TransformCase& c = GetParam();
+    OzmNode* parent = OzmNode::Create(mManager, "parent");
+    OzmNode* child = OzmNode::Create(mManager, "child");
+    OzmNode* grandchild = OzmNode::Create(mManager, "grandchild");
+    ASSERT_TRUE(parent && child && grandchild);
+    ASSERT_TRUE(parent->AddChild(child));
+    ASSERT_TRUE(child->AddChild(grandchild));
+    const NodeSpec parentSpec = Parent();
+    Apply(parent, parentSpec, c.set);
+    Apply(child, c.child, c.set);
+    if (c.set == OzmNode::eDestinationPivot)
+    {
+        // The source set holds other pivots, which must not be used.
+        child->SetRotationPivot(OzmNode::eSourcePivot, OzmVector4(9, 9, 9, 1));
+        child->SetScalingOffset(OzmNode::eSourcePivot, OzmVector4(-7, 7, 0, 1));
+    }
+    // A grandchild under a uniformly scaled child follows the child's
+    // evaluated frame.
+    NodeSpec grandchildSpec;
+    grandchildSpec.t = {1, 1, 1};
+    grandchildSpec.r = {0, 45, 0};
+    grandchildSpec.s = {2, 2, 2};
+    Apply(grandchild, grandchildSpec, c.set);
+
+    const Expected p = Compose(parentSpec, nullptr);
+    const Expected e = Compose(c.child, &p);
+    EXPECT_TRUE(Near(parent->EvaluateGlobalTransform(OZMSDK_TIME_INFINITE, c.set), p.global));
+    EXPECT_TRUE(Near(child->EvaluateGlobalTransform(OZMSDK_TIME_INFINITE, c.set), e.global));
+    EXPECT_TRUE(Near(child->EvaluateLocalTransform(OZMSDK_TIME_INFINITE, c.set), e.local));
+    if (c.child.inherit == 0)
+    {
+        // Below a node without shear the rotation frame is exact.
+        const Expected g = Compose(grandchildSpec, &e);
+        EXPECT_TRUE(Near(grandchild->EvaluateGlobalTransform(OZMSDK_TIME_INFINITE, c.set), g.global, 1e-8));
+        EXPECT_TRUE(Near(grandchild->EvaluateLocalTransform(OZMSDK_TIME_INFINITE, c.set), g.local, 1e-8));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NodeTransformTest, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<TransformCase>& info) { return info.param.name; });
+}  // namespace
