@@ -207,7 +207,7 @@ def test_pivot_sets(scene):
     assert vec(node.GetGeometricScaling(DST)) == [1, 1, 1, 1]
     assert node.GetPivotState(SRC) is OzmNode.EPivotState.ePivotReference
     pivot = node.GetRotationPivot(SRC)
-    node.SetRotationPivot(SRC, OzmVector4(1, 2, 3))
+    node.SetRotationPivot(SRC, OzmVector4(1, 2, 3, 1))
     assert vec(pivot) == [0, 0, 0, 1]  # a copy
     assert vec(node.GetRotationPivot(SRC)) == [1, 2, 3, 1]
     assert vec(node.GetRotationPivot(DST)) == [0, 0, 0, 1]
