@@ -553,3 +553,29 @@ def test_bounding_box_without_mesh(scene):
     big = 1.7976931348623157e308
     assert vec(low) == [big, big, big, 0] and vec(high) == [-big, -big, -big, 0]
     assert vec(center) == [0, 0, 0, 0]
+
+
+def test_views_go_with_their_records(manager, scene):
+    """A view of a destroyed node, or of a cleared scene's records, raises
+    instead of reading freed memory; views of other scenes stay."""
+    root = scene.GetRootNode()
+    node = OzmNode.Create(scene, "n")
+    root.AddChild(node)
+    other = OzmScene.Create(manager, "other")
+    kept_node = OzmNode.Create(other, "kept")
+    other.GetRootNode().AddChild(kept_node)
+    kept_node.LclTranslation.Set(OzmDouble3(7, 8, 9))
+    node_view, root_view = node.EvaluateGlobalTransform(), root.EvaluateLocalTranslation()
+    kept = kept_node.EvaluateGlobalTransform()
+    translation = node.EvaluateLocalTranslation()
+    del node
+    scene.Clear()
+    for view in (node_view, root_view, translation):
+        with pytest.raises(RuntimeError, match="has been deleted"):
+            view.GetT() if hasattr(view, "GetT") else view[0]
+    assert vec(kept.GetT(), 3) == [7, 8, 9]
+    # Evaluating again hands out a working view.
+    assert vec(root.EvaluateLocalTranslation(), 3) == [0, 0, 0]
+    kept_node.Destroy()
+    with pytest.raises(RuntimeError, match="has been deleted"):
+        kept.GetT()
