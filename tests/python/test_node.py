@@ -288,6 +288,35 @@ def test_property_attributes(scene):
     assert count == 71
 
 
+@pytest.mark.parametrize("name, default, value", [
+    ("TranslationMin", [0, 0, 0], [-1, -2, -3]),
+    ("TranslationMax", [0, 0, 0], [1, 2, 3]),
+    ("RotationMin", [0, 0, 0], [-90, -45, 0]),
+    ("RotationMax", [0, 0, 0], [90, 45, 10]),
+    ("ScalingMin", [0, 0, 0], [0.5, 0.5, 0.5]),
+    ("ScalingMax", [1, 1, 1], [2, 3, 4]),
+    ("GeometricScaling", [1, 1, 1], [2, 2, 2]),
+    ("LclScaling", [1, 1, 1], [1, 2, 3]),
+], ids=lambda v: v if isinstance(v, str) else None)
+def test_limit_and_offset_properties(scene, name, default, value):
+    node = OzmNode.Create(scene, "n")
+    prop = getattr(node, name)
+    assert vec(prop.Get(), 3) == default
+    assert prop.Set(OzmDouble3(*value))
+    assert vec(getattr(node, name).Get(), 3) == value
+
+
+def test_limit_switches(scene):
+    node = OzmNode.Create(scene, "n")
+    names = [kind + "Active" for kind in ("Translation", "Rotation", "Scaling")]
+    names += [kind + bound + axis for kind in ("Translation", "Rotation", "Scaling") for bound in ("Min", "Max")
+              for axis in "XYZ"]
+    for name in names:
+        assert getattr(node, name).Get() is False, name
+        getattr(node, name).Set(True)
+        assert getattr(node, name).Get() is True, name
+
+
 def test_property_attribute_keeps_node_wrapper_and_reassigns(scene):
     a, b = OzmNode.Create(scene, "a"), OzmNode.Create(scene, "b")
     translation = a.LclTranslation
