@@ -163,8 +163,10 @@ void OzmGlobalSettings::InitializeFrom(const OzmObject* source)
     // Reading the source's markers refreshes only its cached count.
     OzmGlobalSettings& settings = const_cast<OzmGlobalSettings&>(static_cast<const OzmGlobalSettings&>(*source));
     mAxisSystem = settings.mAxisSystem;
+    // The properties made from the source's already carry its markers;
+    // adding them again would list each one twice.
+    if (GetTimeMarkerCount() == 0) CopyTimeMarkersFrom(settings);
     SetCurrentTimeMarker(settings.GetCurrentTimeMarker());
-    CopyTimeMarkersFrom(settings);
 }
 
 OzmObject& OzmGlobalSettings::CopyFrom(const OzmObject& source)

@@ -6,6 +6,12 @@
 
 OzmClassId OzmNodeAttribute::ClassId;
 OzmClassId OzmNull::ClassId;
+const char* OzmNodeAttribute::sColor = "Color";
+const OzmDouble3 OzmNodeAttribute::sDefaultColor(0.8, 0.8, 0.8);
+const char* OzmNull::sSize = "Size";
+const char* OzmNull::sLook = "Look";
+const double OzmNull::sDefaultSize = 100.0;
+const OzmNull::ELook OzmNull::sDefaultLook = OzmNull::eCross;
 
 // ---- OzmNodeAttribute ---------------------------------------------------------------------
 
@@ -27,13 +33,10 @@ OzmObject* OzmNodeAttribute::Allocate(OzmManager* manager, const char* name, con
     return FinishAllocate(new OzmNodeAttribute(manager, name), source);
 }
 
-const char* OzmNodeAttribute::sColor = "Color";
-const OzmDouble3 OzmNodeAttribute::sDefaultColor(0.8, 0.8, 0.8);
-
 void OzmNodeAttribute::DefineProperties(bool force)
 {
     OzmObject::DefineProperties(force);
-    OzmDefineProperty(Color, RootProperty, OzmColor3DT, "Color", OzmDouble3(0.8, 0.8, 0.8), eOzmDouble3, force);
+    OzmDefineProperty(Color, RootProperty, OzmColor3DT, "Color", sDefaultColor, eOzmDouble3, force);
 }
 
 int OzmNodeAttribute::GetNodeCount() const
@@ -79,22 +82,14 @@ void OzmNull::InitializeFrom(const OzmObject* source)
     if (!source) Reset();
 }
 
-const char* OzmNull::sSize = "Size";
-const char* OzmNull::sLook = "Look";
-const double OzmNull::sDefaultSize = 100.0;
-const OzmNull::ELook OzmNull::sDefaultLook = OzmNull::eCross;
-
 void OzmNull::DefineProperties(bool force)
 {
     OzmNodeAttribute::DefineProperties(force);
     OzmDefineProperty(Size, RootProperty, OzmDoubleDT, sSize, sDefaultSize, eOzmDouble, force);
     const int look = sDefaultLook;
     OzmDefineProperty(Look, RootProperty, OzmEnumDT, sLook, look, eOzmEnum, force);
-    if (Look.GetEnumCount() == 0)
-    {
-        Look.AddEnumValue("None");
-        Look.AddEnumValue("Cross");
-    }
+    Look.AddEnumValue("None");
+    Look.AddEnumValue("Cross");
 }
 
 OzmStringList OzmNull::GetTypeFlags() const
@@ -107,5 +102,5 @@ OzmStringList OzmNull::GetTypeFlags() const
 void OzmNull::Reset()
 {
     OzmSetIfChanged(Size, GetSizeDefaultValue(), eOzmDouble);
-    OzmSetIfChanged(Look, int(eCross), eOzmEnum);
+    OzmSetIfChanged(Look, int(sDefaultLook), eOzmEnum);
 }

@@ -47,17 +47,17 @@ public:
     void DefineProperties(bool force) override;
     virtual EType GetAttributeType() const { return eUnknown; }
 
+    // The colour property's name (which the declaration itself does not
+    // read) and default.
+    static const char* sColor;
+    static const OzmDouble3 sDefaultColor;
+
     // The nodes that use this attribute (its OzmNode destinations), in
     // connection order; null outside [0, count).
     int GetNodeCount() const;
     OzmNode* GetNode(int index = 0) const;
 
     OzmPropertyDouble3 Color;
-
-    // The colour property's name and default. The property is declared
-    // under the literal name; sColor only reports it.
-    static const char* sColor;
-    static const OzmDouble3 sDefaultColor;
 
 protected:
     OzmNodeAttribute(OzmManager* manager, const char* name) : OzmObject(manager, name) {}
@@ -87,18 +87,17 @@ public:
 
     // "Size" and "Look" back to 100 and eCross.
     void Reset();
-    double GetSizeDefaultValue() const { return 100.0; }
+    double GetSizeDefaultValue() const { return sDefaultSize; }
 
-    OzmPropertyDouble1 Size;
-    OzmPropertyT<ELook> Look;
-
-    // The names under which nulls declare their properties (read each time
-    // a null declares them, so a new name holds for nulls made afterwards)
-    // and the properties' defaults.
+    // The names under which nulls made from now on declare their size and
+    // look, and their defaults.
     static const char* sSize;
     static const char* sLook;
     static const double sDefaultSize;
     static const ELook sDefaultLook;
+
+    OzmPropertyDouble1 Size;
+    OzmPropertyT<ELook> Look;
 
 protected:
     OzmNull(OzmManager* manager, const char* name) : OzmNodeAttribute(manager, name) {}

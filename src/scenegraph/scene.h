@@ -13,8 +13,6 @@
 class OzmAnimEvaluator;
 class OzmDocumentInfo;
 class OzmGenericNode;
-class OzmGlobalCameraSettings;
-class OzmGlobalLightSettings;
 class OzmGlobalSettings;
 class OzmNode;
 class OzmScene;
@@ -88,10 +86,6 @@ public:
 
     // The first member global settings, or null.
     OzmGlobalSettings* GetGlobalSettings() const;
-    // The light and camera settings come with cameras and lights; until
-    // then a scene has none and these answer null.
-    OzmGlobalLightSettings* GlobalLightSettings() const { return nullptr; }
-    OzmGlobalCameraSettings* GlobalCameraSettings() const { return nullptr; }
     OzmDocumentInfo* GetSceneInfo() const { return GetDocumentInfo(); }
     // The info held before is destroyed, unless it is the one given.
     void SetSceneInfo(OzmDocumentInfo* info);

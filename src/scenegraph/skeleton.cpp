@@ -5,6 +5,10 @@
 #include "scenegraph/property_define.h"
 
 OzmClassId OzmSkeleton::ClassId;
+const char* OzmSkeleton::sSize = "Size";
+const char* OzmSkeleton::sLimbLength = "LimbLength";
+const double OzmSkeleton::sDefaultSize = 100.0;
+const double OzmSkeleton::sDefaultLimbLength = 1.0;
 
 namespace {
 bool TakesColor(OzmSkeleton::EType type)
@@ -31,17 +35,12 @@ OzmObject* OzmSkeleton::Allocate(OzmManager* manager, const char* name, const Oz
     return FinishAllocate(new OzmSkeleton(manager, name), source);
 }
 
-const char* OzmSkeleton::sLimbLength = "LimbLength";
-const char* OzmSkeleton::sSize = "Size";
-const double OzmSkeleton::sDefaultLimbLength = 1.0;
-const double OzmSkeleton::sDefaultSize = 100.0;
-
 void OzmSkeleton::DefineProperties(bool force)
 {
     OzmNodeAttribute::DefineProperties(force);
     OzmDefineProperty(Size, RootProperty, OzmDoubleDT, sSize, sDefaultSize, eOzmDouble, force);
-    OzmDefineProperty(LimbLength, RootProperty, OzmDoubleDT, sLimbLength, sDefaultLimbLength, eOzmDouble,
-                      force, OzmPropertyFlags::eHidden);
+    OzmDefineProperty(LimbLength, RootProperty, OzmDoubleDT, sLimbLength, sDefaultLimbLength, eOzmDouble, force,
+                      OzmPropertyFlags::eHidden);
 }
 
 void OzmSkeleton::InitializeFrom(const OzmObject* source)

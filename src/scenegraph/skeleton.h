@@ -39,8 +39,8 @@ public:
     EType GetSkeletonType() const { return mSkeletonType; }
     bool GetSkeletonTypeIsSet() const { return mSkeletonTypeIsSet; }
     EType GetSkeletonTypeDefaultValue() const { return eRoot; }
-    double GetLimbLengthDefaultValue() const { return 1.0; }
-    double GetLimbNodeSizeDefaultValue() const { return 100.0; }
+    double GetLimbLengthDefaultValue() const { return sDefaultLimbLength; }
+    double GetLimbNodeSizeDefaultValue() const { return sDefaultSize; }
 
     // Only limbs and limb nodes take a colour; false otherwise.
     bool SetLimbNodeColor(const OzmColor& color);
@@ -52,15 +52,15 @@ public:
     // false when the attribute is on no node.
     bool IsSkeletonRoot() const;
 
+    // The names under which skeletons made from now on declare their size
+    // and limb length, and their defaults.
+    static const char* sSize;
+    static const char* sLimbLength;
+    static const double sDefaultSize;
+    static const double sDefaultLimbLength;
+
     OzmPropertyDouble1 Size;
     OzmPropertyDouble1 LimbLength;
-
-    // The names under which skeletons declare their properties (read each
-    // time a skeleton declares them) and the properties' defaults.
-    static const char* sLimbLength;
-    static const char* sSize;
-    static const double sDefaultLimbLength;
-    static const double sDefaultSize;
 
 protected:
     OzmSkeleton(OzmManager* manager, const char* name) : OzmNodeAttribute(manager, name) {}

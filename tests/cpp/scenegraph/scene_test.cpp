@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "objects/class_registry.h"
+#include "objects/document_info.h"
+#include "scenegraph/global_settings.h"
+#include "scenegraph/node.h"
+#include "scenegraph/scene.h"
+#include "scenegraph/scene_reference.h"
+#include "scene_fixture.h"
+
+namespace {
+// Stands in for the animation stack class while that class is not built.
+class StackStandIn : public OzmObject
+{
+public:
+    static inline OzmClassId sId;
+    OzmClassId GetClassId() const override { return sId; }
+    static OzmObject* Allocate(OzmManager* manager, const char* name, const OzmObject* source)
+    {
+        return FinishAllocate(new StackStandIn(manager, name), source);
+    }
+
+protected:
+    StackStandIn(OzmManager* manager, const char* name) : OzmObject(manager, name) {}
+};
+
+struct SceneTest : SceneFixture
+{
+    void SetUp() override
+    {
+        mScene = OzmScene::Create(mManager, "scene");
+        ASSERT_NE(mScene, nullptr);
+    }
+
+    OzmObject* MakeStack(const char* name)
+    {
+        OzmClassId stack = OzmFindClass("OzmAnimStack");
+        if (!stack.IsValid()) stack = StackStandIn::sId = mManager->RegisterClass("OzmAnimStack", OzmObject::ClassId,
+                                                                                  &StackStandIn::Allocate);
+        OzmObject* object = stack.Create(mManager, name, nullptr);
+        mScene->AddMember(object);
+        return object;
+    }
+
+    OzmScene* mScene = nullptr;
+};
+
+int64_t SettingsId(const OzmScene* scene)
+{
+    const OzmGlobalSettings* settings = scene->GetGlobalSettings();
+    return settings ? settings->GetUniqueID() : -1;
+}
+}  // namespace
+
+TEST_F(SceneTest, NewSceneHoldsItsRootNodeAndGlobalSettings)
+{
+    OzmNode* root = mScene->GetRootNode();
+    ASSERT_NE(root, nullptr);
+    EXPECT_STREQ(root->GetName(), "RootNode");
+    EXPECT_EQ(mScene->GetNodeCount(), 1);
+    EXPECT_EQ(mScene->GetNode(0), root);
+    EXPECT_EQ(mScene->GetNode(1), nullptr);
+    EXPECT_EQ(mScene->GetNode(-1), nullptr);
+    EXPECT_EQ(mScene->FindNodeByName("RootNode"), root);
+    EXPECT_EQ(mScene->FindNodeByName("rootnode"), nullptr);
+    ASSERT_NE(mScene->GetGlobalSettings(), nullptr);
+    EXPECT_STREQ(mScene->GetGlobalSettings()->GetName(), "GlobalSettings");
+    EXPECT_NE(mScene->GetSceneInfo(), nullptr);
+    // The root node, the global settings and, when the evaluation subsystem
+    // provides one, the evaluator are the only members.
+    EXPECT_EQ(mScene->GetMemberCount(), mScene->GetAnimationEvaluator() ? 3 : 2);
+
+    EXPECT_EQ(OzmScene::Create(static_cast<OzmObject*>(nullptr), "x"), nullptr);
+    OzmScene* nested = OzmScene::Create(mScene, "nested");
+    ASSERT_NE(nested, nullptr);
+    EXPECT_TRUE(mScene->IsConnectedSrcObject(nested));
+}
+
+TEST_F(SceneTest, MemberNodesAreAddedRemovedAndFoundByName)
+{
+    OzmNode* first = OzmNode::Create(mScene, "twin");
+    OzmNode* second = OzmNode::Create(mScene, "twin");
+    OzmNode* outside = OzmNode::Create(mManager, "outside");
+    EXPECT_EQ(mScene->GetNodeCount(), 3);
+    EXPECT_EQ(mScene->FindNodeByName("twin"), first);
+    EXPECT_EQ(mScene->FindNodeByName("outside"), nullptr);
+    EXPECT_FALSE(mScene->AddNode(nullptr));
+    EXPECT_TRUE(mScene->AddNode(outside));
+    EXPECT_EQ(mScene->GetNode(3), outside);
+    EXPECT_TRUE(mScene->RemoveNode(first));
+    EXPECT_FALSE(mScene->RemoveNode(nullptr));
+    EXPECT_EQ(mScene->FindNodeByName("twin"), second);
+    first->Destroy();
+}
+
+TEST_F(SceneTest, ClearKeepsTheRootNodeAndMakesNewGlobalSettings)
+{
+    OzmNode* root = mScene->GetRootNode();
+    OzmNode* a = OzmNode::Create(mScene, "a");
+    OzmNode* b = OzmNode::Create(mScene, "b");
+    root->AddChild(a);
+    a->AddChild(b);
+    a->SetNodeAttribute(OzmNull::Create(mScene, "null"));
+    OzmGlobalSettings* settings = mScene->GetGlobalSettings();
+    settings->SetSystemUnit(OzmSystemUnit::m);
+    const int64_t settingsId = SettingsId(mScene);
+    const OzmString stack("Take");
+    mScene->ActiveAnimStackName.Set(&stack, eOzmString);
+    OzmAnimEvaluator* evaluator = mScene->GetAnimationEvaluator();
+
+    mScene->Clear();
+    EXPECT_EQ(mScene->GetRootNode(), root);
+    EXPECT_EQ(root->GetChildCount(), 0);
+    EXPECT_EQ(mScene->GetNodeCount(), 1);
+    EXPECT_EQ(mScene->GetNode(0), root);
+    EXPECT_EQ(OzmNode::ClassId.GetInstanceRef(), 1);
+    EXPECT_EQ(OzmNull::ClassId.GetInstanceRef(), 0);
+    ASSERT_NE(mScene->GetGlobalSettings(), nullptr);
+    EXPECT_NE(SettingsId(mScene), settingsId);
+    EXPECT_EQ(OzmGlobalSettings::ClassId.GetInstanceRef(), 1);
+    EXPECT_EQ(mScene->GetGlobalSettings()->GetSystemUnit(), OzmSystemUnit::cm);
+    EXPECT_EQ(mScene->GetSceneInfo(), nullptr);
+    EXPECT_STREQ(mScene->ActiveAnimStackName.Get().Buffer(), "");
+    EXPECT_EQ(mScene->GetAnimationEvaluator(), evaluator);
+
+    // A cleared scene is a working scene.
+    OzmNode* again = OzmNode::Create(mScene, "again");
+    EXPECT_TRUE(root->AddChild(again));
+    mScene->Clear();
+    EXPECT_EQ(mScene->GetNodeCount(), 1);
+    EXPECT_EQ(OzmGlobalSettings::ClassId.GetInstanceRef(), 1);
+}
+
+TEST_F(SceneTest, DestroyingTheSceneTakesItsMembers)
+{
+    OzmNode* a = OzmNode::Create(mScene, "a");
+    mScene->GetRootNode()->AddChild(a);
+    a->SetNodeAttribute(OzmNull::Create(mScene, "null"));
+    mScene->CreateTakeObjectMap("take");
+    mScene->Destroy();
+    EXPECT_EQ(OzmNode::ClassId.GetInstanceRef(), 0);
+    EXPECT_EQ(OzmNull::ClassId.GetInstanceRef(), 0);
+    EXPECT_EQ(OzmGlobalSettings::ClassId.GetInstanceRef(), 0);
+    EXPECT_EQ(OzmScene::ClassId.GetInstanceRef(), 0);
+}
+
+TEST_F(SceneTest, CopyFromTakesSettingsAndSharesTakeMapsButNotMembers)
+{
+    OzmScene* source = OzmScene::Create(mManager, "source");
+    OzmNode::Create(source, "only in source");
+    source->GetGlobalSettings()->SetSystemUnit(OzmSystemUnit::Inch);
+    source->GetGlobalSettings()->SetTimeMode(OzmTime::eFrames24);
+    OzmTakeObjectMap* map = source->CreateTakeObjectMap("Take 001");
+    int key = 0;
+    int value = 0;
+    map->mObjects.Add(&key, &value);
+    mScene->CreateTakeObjectMap("replaced");
+
+    mScene->CopyFrom(*source);
+    EXPECT_EQ(mScene->GetNodeCount(), 1);
+    EXPECT_EQ(mScene->GetGlobalSettings()->GetSystemUnit(), OzmSystemUnit::Inch);
+    EXPECT_EQ(mScene->GetGlobalSettings()->GetTimeMode(), OzmTime::eFrames24);
+    EXPECT_EQ(mScene->FindTakeObjectMap("replaced"), nullptr);
+    EXPECT_EQ(mScene->FindTakeObjectMap("TAKE 001"), map);
+    EXPECT_EQ(map->mRefCount, 2);
+
+    // The map outlives the scene it was made in.
+    source->Destroy();
+    ASSERT_EQ(mScene->FindTakeObjectMap("take 001"), map);
+    EXPECT_EQ(map->mRefCount, 1);
+    EXPECT_EQ(map->mObjects.Find(&key), &value);
+
+    // Copying from something else, or from itself, changes nothing.
+    OzmNode* node = OzmNode::Create(mManager, "node");
+    mScene->CopyFrom(*node);
+    mScene->CopyFrom(*mScene);
+    EXPECT_EQ(mScene->FindTakeObjectMap("Take 001"), map);
+}
+
+TEST_F(SceneTest, CurrentAnimationStackFollowsTheActiveNameOnlyAmongSeveral)
+{
+    EXPECT_EQ(mScene->GetCurrentAnimationStack(), nullptr);
+    OzmObject* first = MakeStack("first");
+    const OzmString wanted("second");
+    mScene->ActiveAnimStackName.Set(&wanted, eOzmString);
+    // One stack is current whatever the name says.
+    EXPECT_EQ(mScene->GetCurrentAnimationStack(), first);
+
+    OzmObject* second = MakeStack("second");
+    mScene->SetCurrentAnimationStack(nullptr);
+    EXPECT_EQ(mScene->GetCurrentAnimationStack(), second);
+    const OzmString none("none");
+    mScene->ActiveAnimStackName.Set(&none, eOzmString);
+    mScene->SetCurrentAnimationStack(nullptr);
+    EXPECT_EQ(mScene->GetCurrentAnimationStack(), first);
+    // Setting one caches it without touching the name.
+    mScene->SetCurrentAnimationStack(second);
+    EXPECT_EQ(mScene->GetCurrentAnimationStack(), second);
+    EXPECT_STREQ(mScene->ActiveAnimStackName.Get().Buffer(), "none");
+}
+
+TEST_F(SceneTest, SceneInfoCanBeReplacedOrRemoved)
+{
+    OzmDocumentInfo* info = mScene->GetSceneInfo();
+    ASSERT_NE(info, nullptr);
+    // Setting the info already held keeps it alive.
+    mScene->SetSceneInfo(info);
+    EXPECT_EQ(mScene->GetSceneInfo(), info);
+    EXPECT_EQ(info->GetDocument(), nullptr);
+    mScene->SetSceneInfo(nullptr);
+    EXPECT_EQ(mScene->GetSceneInfo(), nullptr);
+}
+
+TEST_F(SceneTest, NewSceneReferenceIsEmptyAndUnloaded)
+{
+    OzmSceneReference* reference = OzmSceneReference::Create(mScene, "reference");
+    ASSERT_NE(reference, nullptr);
+    const char* const texts[] = {"ReferenceFilePath", "ReferenceNameSpace", "ReferenceNodeName", "ProxyManagerName",
+                                 "ProxyTag"};
+    for (const char* name : texts)
+    {
+        OzmString value("x");
+        ASSERT_TRUE(reference->FindProperty(name, OzmStringDT).Get(&value, eOzmString)) << name;
+        EXPECT_STREQ(value.Buffer(), "") << name;
+    }
+    const char* const flags[] = {"IsLoaded", "IsLocked", "IsOriginalProxy", "IsActiveProxy"};
+    for (const char* name : flags)
+    {
+        bool value = true;
+        ASSERT_TRUE(reference->FindProperty(name, OzmBoolDT).Get(&value, eOzmBool)) << name;
+        EXPECT_FALSE(value) << name;
+    }
+    EXPECT_EQ(reference->ReferenceDepth.Get(), 0);
+    const OzmString path("/scenes/chair.ozm");
+    reference->ReferenceFilePath.Set(&path, eOzmString);
+    EXPECT_STREQ(reference->ReferenceFilePath.Get().Buffer(), "/scenes/chair.ozm");
+    EXPECT_STREQ(reference->GetTypeName(), "SceneReference");
+}
