@@ -14,6 +14,8 @@ cmake --build "$build" -j "$(nproc)"
 
 export UBSAN_OPTIONS=print_stacktrace=1
 "$build/tests/cpp/ozm_tests" --gtest_brief=1
+# The fuzz targets' seed corpora, replayed under the same sanitizers.
+ctest --test-dir "$build" -L fuzz_replay --output-on-failure
 # The interpreter is not instrumented: preload the runtimes and leave leak
 # checking to the C++ run above.
 LD_PRELOAD="$(gcc -print-file-name=libasan.so) $(gcc -print-file-name=libubsan.so)" \

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/alloc.h"
 #include "base/hook_new.h"
 #include "base/message.h"
 #include "base/xliff_catalog.h"
@@ -54,16 +53,6 @@ OzmLogListener::OzmLogListener() : mCatalog(OzmHookNew<OzmXliffCatalog>())
 OzmLogListener::~OzmLogListener()
 {
     OzmHookDelete(mCatalog);
-}
-
-void* OzmLogFile::operator new(size_t size)
-{
-    return OzmMemAlloc(size);
-}
-
-void OzmLogFile::operator delete(void* block) noexcept
-{
-    OzmMemFree(block);
 }
 
 OzmLogFile::~OzmLogFile()

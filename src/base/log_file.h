@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "base/hook_new.h"
 #include "base/message_emitter.h"
 #include "base/ozm_string.h"
 
@@ -29,12 +30,9 @@ private:
     OzmXliffCatalog* mCatalog;
 };
 
-class OzmLogFile : public OzmLogListener
+class OzmLogFile : public OzmLogListener, public OzmHookAllocated
 {
 public:
-    static void* operator new(size_t size);
-    static void operator delete(void* block) noexcept;
-
     OzmLogFile() = default;
     ~OzmLogFile() override;
 

@@ -51,19 +51,22 @@ OzmArray<OzmString*>* OzmNameHandler::GetNameSpaceArray(char separator) const
     OzmArray<OzmString*>* result = OzmHookNew<OzmArray<OzmString*>>();
     try
     {
-        OzmString rest(mNameSpace);
-        if (rest.IsEmpty()) return result;
-        // Text holds no NUL: a NUL separator splits nothing (searching for it
-        // would find the terminator again and again).
+        const char* text = mNameSpace.Buffer();
+        size_t end = mNameSpace.GetLen();
+        if (end == 0) return result;
+        // One backward pass, each segment copied once: cutting the rest off
+        // a copy per separator would cost the square of the length. Text
+        // holds no NUL, so a NUL separator splits nothing.
         if (separator != 0)
         {
-            for (int p = rest.ReverseFind(separator); p >= 0; p = rest.ReverseFind(separator))
+            for (size_t p = end; p-- > 0;)
             {
-                AppendNew(*result, rest.Mid(size_t(p) + 1));
-                rest = rest.Left(size_t(p));
+                if (text[p] != separator) continue;
+                AppendNew(*result, OzmString(text + p + 1, end - p - 1));
+                end = p;
             }
         }
-        AppendNew(*result, rest);
+        AppendNew(*result, OzmString(text, end));
         return result;
     }
     catch (...)

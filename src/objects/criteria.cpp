@@ -47,7 +47,7 @@ public:
     {
         return !property.mTable || property.mId != 0;
     }
-    bool SameAs(const OzmCriteriaNode*) const override { return true; }
+    bool SameAs(const OzmCriteriaNode* node) const override { return node && node->GetKindCode() == eIsProperty; }
 };
 
 class AndNode : public OzmCriteriaNode

@@ -184,7 +184,7 @@ void OzmDocument::InitializeFrom(const OzmObject* source)
     if (!info) return;
     // The document alone owns its info.
     manager->RemoveObject(info);
-    mDocumentInfo = static_cast<OzmDocumentInfo*>(info);
+    TakeDocumentInfo(static_cast<OzmDocumentInfo*>(info));
     const OzmDocument* document = source && source->Is(ClassId) ? static_cast<const OzmDocument*>(source) : nullptr;
     if (document && document->mDocumentInfo) mDocumentInfo->CopyFrom(*document->mDocumentInfo);
 }
@@ -206,12 +206,7 @@ void OzmDocument::DefineProperties(bool force)
 
 void OzmDocument::TearDown(bool recursive)
 {
-    if (mDocumentInfo)
-    {
-        OzmDocumentInfo* info = mDocumentInfo;
-        mDocumentInfo = nullptr;
-        info->Destroy();
-    }
+    if (OzmDocumentInfo* info = TakeDocumentInfo(nullptr)) info->Destroy();
     OzmCollection::TearDown(recursive);
 }
 
@@ -235,12 +230,7 @@ bool OzmDocument::OnConnectionEvent(const OzmConnectionEvent& event)
 
 void OzmDocument::Clear()
 {
-    if (mDocumentInfo)
-    {
-        OzmDocumentInfo* info = mDocumentInfo;
-        mDocumentInfo = nullptr;
-        info->Destroy();
-    }
+    if (OzmDocumentInfo* info = TakeDocumentInfo(nullptr)) info->Destroy();
     OzmCollection::Clear();
 }
 
@@ -331,9 +321,18 @@ void OzmDocument::GetDocumentPathToRootDocument(OzmArray<OzmDocument*>& document
 void OzmDocument::SetDocumentInfo(OzmDocumentInfo* info)
 {
     if (info == mDocumentInfo) return;
+    // Two documents holding one info would both destroy it.
+    if (info && info->mDocument) info->mDocument->TakeDocumentInfo(nullptr);
+    if (OzmDocumentInfo* previous = TakeDocumentInfo(info)) previous->Destroy();
+}
+
+OzmDocumentInfo* OzmDocument::TakeDocumentInfo(OzmDocumentInfo* info)
+{
     OzmDocumentInfo* previous = mDocumentInfo;
+    if (previous) previous->mDocument = nullptr;
     mDocumentInfo = info;
-    if (previous) previous->Destroy();
+    if (info) info->mDocument = this;
+    return previous;
 }
 
 // ---- Content ----------------------------------------------------------------------------

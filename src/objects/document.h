@@ -68,7 +68,9 @@ public:
     // ---- Document info and peripheral ------------------------------------
 
     OzmDocumentInfo* GetDocumentInfo() const { return mDocumentInfo; }
-    // Destroys the info held before; the document owns the given one.
+    // Destroys the info held before; the document owns the given one. An
+    // info that another document holds moves here, and that document is
+    // left without one, as after Clear().
     void SetDocumentInfo(OzmDocumentInfo* info);
     void SetPeripheral(OzmPeripheral* peripheral) { mPeripheral = peripheral; }
 
@@ -105,6 +107,16 @@ protected:
     OzmDocument(OzmManager* manager, const char* name) : OzmCollection(manager, name) {}
 
 private:
+    friend class OzmDocumentInfo;
+    // Holds info (may be null) without destroying what was held; the
+    // caller deals with that.
+    OzmDocumentInfo* TakeDocumentInfo(OzmDocumentInfo* info);
+    // Called by an info that goes.
+    void ForgetDocumentInfo(OzmDocumentInfo* info)
+    {
+        if (mDocumentInfo == info) mDocumentInfo = nullptr;
+    }
+
     OzmPeripheral* mPeripheral = nullptr;
     OzmDocumentInfo* mDocumentInfo = nullptr;
 };

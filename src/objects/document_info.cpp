@@ -1,6 +1,7 @@
 #include "objects/document_info.h"
 
 #include "objects/date_time.h"
+#include "objects/document.h"
 #include "objects/object_manager_link.h"
 
 OzmClassId OzmDocumentInfo::ClassId;
@@ -46,6 +47,11 @@ OzmDocumentInfo* OzmDocumentInfo::Create(OzmObject* container, const char* name)
 OzmObject* OzmDocumentInfo::Allocate(OzmManager* manager, const char* name, const OzmObject* source)
 {
     return FinishAllocate(new OzmDocumentInfo(manager, name), source);
+}
+
+OzmDocumentInfo::~OzmDocumentInfo()
+{
+    if (mDocument) mDocument->ForgetDocumentInfo(this);
 }
 
 OzmObject& OzmDocumentInfo::CopyFrom(const OzmObject& source)

@@ -1,8 +1,11 @@
 #pragma once
 // OzmDocumentInfo: where a document's content came from and when it was
-// last saved, plus six free texts.
+// last saved, plus six free texts. One document at most holds an info; an
+// info destroyed by any road is forgotten by its document.
 
 #include "objects/object.h"
+
+class OzmDocument;
 
 class OzmDocumentInfo : public OzmObject
 {
@@ -48,4 +51,10 @@ public:
 
 protected:
     OzmDocumentInfo(OzmManager* manager, const char* name) : OzmObject(manager, name) {}
+    ~OzmDocumentInfo() override;
+
+private:
+    friend class OzmDocument;
+    // The document that holds this info, kept by OzmDocument.
+    OzmDocument* mDocument = nullptr;
 };

@@ -78,15 +78,13 @@ def test_find_member(filled):
     (OzmDocument.ClassId, 1), (OzmDocument.ClassId, -1),
     (OzmCriteria.ObjectType(OzmDisplayLayer.ClassId), 1),
 ], ids=["negative", "count", "int max", "class past end", "class negative", "criteria past end"])
-def test_member_indices_are_checked(filled, args):
+def test_member_outside_the_members_is_none(filled, args):
     collection, _ = filled
-    with pytest.raises(IndexError, match="sequence index out of range"):
-        collection.GetMember(*args)
+    assert collection.GetMember(*args) is None
 
 
 def test_empty_collection_has_no_first_member(manager):
-    with pytest.raises(IndexError):
-        OzmCollection.Create(manager, "empty").GetMember()
+    assert OzmCollection.Create(manager, "empty").GetMember() is None
 
 
 def test_query_overloads_report_every_form(filled):

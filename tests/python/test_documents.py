@@ -1,3 +1,5 @@
+import gc
+
 import pytest
 
 import ozm
@@ -41,10 +43,9 @@ def test_root_members_by_class(manager, document):
 
 @pytest.mark.parametrize("args", [(1,), (-1,), (OzmDocument.ClassId, 0), (OzmCriteria.IsProperty(), 0)],
                          ids=["past end", "negative", "no member of the class", "no member matches"])
-def test_root_member_indices_are_checked(manager, document, args):
+def test_root_member_outside_the_roots_is_none(manager, document, args):
     document.AddRootMember(OzmObject.Create(manager, "a"))
-    with pytest.raises(IndexError, match="sequence index out of range"):
-        document.GetRootMember(*args)
+    assert document.GetRootMember(*args) is None
 
 
 def test_roots_and_stack_name_attributes(manager, document):
@@ -177,6 +178,37 @@ def test_clear_destroys_the_information(manager, document):
         info.GetName()
 
 
+@pytest.mark.parametrize("end", ["Destroy", "Clear", "SetDocumentInfo"])
+def test_destroyed_information_is_forgotten(manager, document, end):
+    info = document.GetDocumentInfo()
+    info.Destroy()
+    assert document.GetDocumentInfo() is None
+    if end == "Destroy":
+        document.Destroy()
+    elif end == "Clear":
+        document.Clear()
+    else:
+        document.SetDocumentInfo(OzmDocumentInfo.Create(manager, "next"))
+        assert document.GetDocumentInfo().GetName() == "next"
+    with pytest.raises(RuntimeError, match="has been deleted"):
+        info.GetName()
+
+
+def test_information_taken_by_another_document_moves(manager, document):
+    info = document.GetDocumentInfo()
+    other = OzmDocument.Create(manager, "other")
+    replaced = other.GetDocumentInfo()
+    other.SetDocumentInfo(info)
+    assert other.GetDocumentInfo() is info and document.GetDocumentInfo() is None
+    with pytest.raises(RuntimeError, match="has been deleted"):
+        replaced.GetName()
+    document.Destroy()
+    assert info.GetName() == ""
+    other.Destroy()
+    with pytest.raises(RuntimeError, match="has been deleted"):
+        info.GetName()
+
+
 @pytest.mark.parametrize("cls", [OzmDocument, OzmDocumentInfo])
 def test_object_classes_cannot_be_instantiated(cls):
     with pytest.raises(TypeError, match="cannot be instantiated or sub-classed"):
@@ -188,3 +220,29 @@ def test_clone_refuses_a_clone_set(document):
         document.Clone(OzmObject.ECloneType.eDeepClone, None, 1)
     clone = document.Clone()
     assert type(clone) is OzmDocument and clone is not document and clone.GetName() == "Doc"
+
+
+@pytest.mark.parametrize("asker, query, argument, array_class", [
+    ("holder", "GetReferencingObjects", "user", OzmObjectArray),
+    ("user", "GetReferencedObjects", "holder", OzmObjectArray),
+    ("holder", "GetReferencingDocuments", None, OzmDocumentArray),
+    ("user", "GetReferencedDocuments", None, OzmDocumentArray),
+    ("user", "GetDocumentPathToRootDocument", None, OzmDocumentArray),
+], ids=["ReferencingObjects", "ReferencedObjects", "ReferencingDocuments", "ReferencedDocuments",
+      "PathToRootDocument"])
+def test_filled_arrays_keep_their_elements_readable_and_safe(manager, asker, query, argument, array_class):
+    documents = {"holder": OzmDocument.Create(manager, "holder")}
+    documents["user"] = OzmDocument.Create(documents["holder"], "user")
+    OzmObject.Create(documents["holder"], "original").Clone(OzmObject.ECloneType.eReferenceClone, documents["user"])
+    array = array_class()
+    args = (documents[argument], array) if argument else (array,)
+    getattr(documents[asker], query)(*args)
+    names = [array[i].GetName() for i in range(array.GetCount())]
+    assert names
+    del documents
+    gc.collect()  # the array holds the only wrappers of what it lists
+    assert [array[i].GetName() for i in range(array.GetCount())] == names
+    array[0].Destroy()
+    gc.collect()
+    with pytest.raises(RuntimeError, match="has been deleted"):
+        array[0]

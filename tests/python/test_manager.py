@@ -299,6 +299,12 @@ def test_plugin_loading_reports_failures(manager, tmp_path):
     assert manager.LoadPluginsDirectory(str(tmp_path), "dll") is True
     assert manager.LoadPluginsDirectory(str(tmp_path / "missing"), "so") is True
     assert manager.UnloadPlugins() is True and manager.UnloadPlugins() is True
+    for call in (lambda: manager.LoadPlugin(str(tmp_path / "junk.so") + "\0.so"),
+                 lambda: manager.LoadPluginsDirectory(str(tmp_path) + "\0", "so"),
+                 lambda: manager.LoadPluginsDirectory(str(tmp_path), "so\0txt")):
+        with pytest.raises(ValueError, match="embedded null byte"):
+            call()
+    assert manager.LoadPlugin((tmp_path / "junk.so").as_posix().encode()) is False
     for method in (manager.LoadPlugin, manager.LoadPluginsDirectory):
         assert "native code" in method.__doc__
         with pytest.raises(TypeError, match=r"^Load\w+\(self, str(, str)?\): argument 1 has unexpected type 'int'"):

@@ -210,6 +210,62 @@ def test_connect_and_disconnect_objects(manager):
         a.ConnectSrcObject(b, ozm.OzmConnection.eReference)
 
 
+@pytest.mark.parametrize("owner", ["object", "property"])
+def test_connection_queries_with_criteria(manager, owner):
+    hub = ozm.OzmObject.Create(manager, "Hub")
+    if owner == "property":
+        hub = ozm.OzmProperty.Create(hub, ozm.OzmDoubleDT, "Value")
+    plain = ozm.OzmObject.Create(manager, "Same")
+    collection = ozm.OzmCollection.Create(manager, "Same")
+    document = ozm.OzmDocument.Create(manager, "Doc")
+    for other in (plain, collection, document):
+        assert hub.ConnectSrcObject(other) and hub.ConnectDstObject(other)
+    collections = ozm.OzmCriteria.ObjectType(ozm.OzmCollection.ClassId)
+    strict = ozm.OzmCriteria.ObjectTypeStrict(ozm.OzmCollection.ClassId)
+    for d in ("Src", "Dst"):
+        count, get, find = (getattr(hub, name % d) for name in ("Get%sObjectCount", "Get%sObject", "Find%sObject"))
+        assert count(collections) == 2 and count(strict) == 1 and count(ozm.OzmCriteria.IsProperty()) == 0
+        assert get(collections) is collection and get(collections, 1) is document
+        assert type(get(collections, 1)) is ozm.OzmDocument
+        assert get(strict, 1) is None
+        assert find("Same") is plain and find(collections, "Same") is collection
+        assert find(collections, "Same", 1) is None and find(strict, "Doc") is None
+        with pytest.raises(TypeError, match="arguments did not match any overloaded call"):
+            get(None, 0)
+    assert hub.DisconnectAllSrcObject(collections) and hub.GetSrcObjectCount() == 1
+    assert hub.GetSrcObject() is plain and hub.GetDstObjectCount() == 3
+    assert hub.DisconnectAllDstObject(strict) and hub.GetDstObjectCount() == 2
+    assert not hub.IsConnectedDstObject(collection) and hub.IsConnectedDstObject(document)
+
+
+def test_document_of_an_object(manager):
+    obj = ozm.OzmObject.Create(manager, "Obj")
+    assert obj.GetDocument() is None and obj.GetRootDocument() is None
+    outer = ozm.OzmDocument.Create(manager, "Outer")
+    inner = ozm.OzmDocument.Create(manager, "Inner")
+    outer.AddMember(inner)
+    assert inner.GetDocument() is outer and outer.GetRootDocument() is outer
+    obj.SetDocument(inner)
+    assert obj.GetDocument() is inner and obj.GetRootDocument() is outer
+    assert inner.IsMember(obj)
+    # An object already in a document stays there.
+    other = ozm.OzmDocument.Create(manager, "Other")
+    obj.SetDocument(other)
+    assert obj.GetDocument() is inner
+    ozm.OzmObject.SetDocument(obj, None)
+    assert obj.GetDocument() is None and not inner.IsMember(obj)
+    assert ozm.OzmObject.SetDocument.__doc__ == "SetDocument(self, OzmDocument)"
+    assert ozm.OzmObject.GetDocument.__doc__ == "GetDocument(self) -> OzmDocument"
+
+
+def test_connection_holds_only_the_type_flags():
+    connection = ozm.OzmConnection()
+    copy = ozm.OzmConnection(connection)
+    assert copy is not connection and isinstance(copy, ozm.OzmConnection)
+    assert [name for name in dir(copy) if not name.startswith(("_", "e"))] == ["EType"]
+    assert ozm.OzmConnection.eDefault == 6 and ozm.OzmConnection.EType.eLinkType.value == 28
+
+
 @pytest.mark.parametrize("method", ["ConnectSrcObject", "ConnectDstObject", "DisconnectSrcObject",
                                     "DisconnectDstObject", "IsConnectedSrcObject", "IsConnectedDstObject"])
 def test_none_object_is_refused_by_the_sdk(manager, method):
@@ -233,10 +289,9 @@ def test_connect_properties(manager):
     assert a.DisconnectDstProperty(value) and not a.IsConnectedDstProperty(value)
 
 
-@pytest.mark.parametrize("method", ["GetSrcObject", "GetDstObject", "GetSrcProperty", "GetDstProperty",
-                                    "GetReferencedBy"])
-@pytest.mark.parametrize("index", [-1, 1, 1 << 30], ids=["negative", "count", "large"])
-def test_indexes_are_checked(manager, method, index):
+@pytest.fixture
+def connected(manager):
+    """An object with one connection of each kind and one reference clone."""
     obj = ozm.OzmObject.Create(manager, "Indexed")
     other = ozm.OzmObject.Create(manager, "Other")
     obj.ConnectSrcObject(other)
@@ -245,15 +300,41 @@ def test_indexes_are_checked(manager, method, index):
     obj.ConnectSrcProperty(prop)
     obj.ConnectDstProperty(ozm.OzmProperty.Create(other, ozm.OzmDoubleDT, "Q"))
     obj.Clone(ozm.OzmObject.ECloneType.eReferenceClone)
-    assert getattr(obj, method)(0) is not None
+    return obj
+
+
+INDEXES = pytest.mark.parametrize("index", [-1, 1, 1 << 30], ids=["negative", "count", "large"])
+
+
+
+@pytest.mark.parametrize("method", ["GetSrcObject", "GetDstObject"])
+@INDEXES
+def test_connected_object_outside_the_connections_is_none(connected, method, index):
+    assert getattr(connected, method)(0) is not None
+    assert getattr(connected, method)(index) is None
+    criteria = ozm.OzmCriteria.ObjectType(ozm.OzmObject.ClassId)
+    assert getattr(connected, method)(criteria, 0) is not None
+    assert getattr(connected, method)(criteria, index) is None
+
+
+@pytest.mark.parametrize("method", ["GetSrcProperty", "GetDstProperty"])
+@INDEXES
+def test_connected_property_outside_the_connections_is_invalid(connected, method, index):
+    assert getattr(connected, method)(0).IsValid()
+    assert not getattr(connected, method)(index).IsValid()
+
+
+@INDEXES
+def test_referencing_object_index_is_checked(connected, index):
+    # Neither the SDK's callers nor the SDK bound this index.
+    assert connected.GetReferencedBy(0) is not None
     with pytest.raises(IndexError, match="^sequence index out of range$"):
-        getattr(obj, method)(index)
+        connected.GetReferencedBy(index)
 
 
 def test_object_without_connections_has_nothing_at_zero(manager):
     obj = ozm.OzmObject.Create(manager, "Alone")
-    with pytest.raises(IndexError):
-        obj.GetSrcObject()
+    assert obj.GetSrcObject() is None and obj.GetDstObject() is None
     assert obj.FindSrcObject("x") is None and obj.FindDstObject(None) is None
 
 
@@ -413,3 +494,64 @@ def test_object_array_holds_objects_without_owning_them(manager):
     with pytest.raises(TypeError):
         array.Add(ozm.OzmProperty())
     assert ozm.OzmObjectArray.Add.__doc__ == "Add(self, OzmObject) -> int"
+
+
+def _added(array, obj):
+    array.Add(obj)
+    return array
+
+
+def _set(array, obj):
+    array.Add(None)
+    array.SetAt(0, obj)
+    return array
+
+
+def _copied(array, obj):
+    array.InsertAt(0, obj)
+    return ozm.OzmObjectArray(array)
+
+
+def _added_array(array, obj):
+    source = ozm.OzmObjectArray()
+    source.AddUnique(obj)
+    array.AddArray(source)
+    return array
+
+
+def _assigned(array, obj):
+    source = ozm.OzmObjectArray()
+    source.Add(obj)
+    ozm.assign(array, source)
+    return array
+
+
+STORES = pytest.mark.parametrize("store", [_added, _set, _copied, _added_array, _assigned],
+                                 ids=["Add", "SetAt", "copy", "AddArray", "assign"])
+
+
+@STORES
+def test_object_array_keeps_what_it_holds_readable(manager, store):
+    array = store(ozm.OzmObjectArray(), ozm.OzmObject.Create(manager, "only in the array"))
+    gc.collect()  # no wrapper of the object is left outside the array
+    assert array[0].GetName() == "only in the array"
+    assert array.GetFirst() is array.GetAt(0)
+
+
+@STORES
+def test_object_array_element_destroyed_raises_on_read(manager, store):
+    obj = ozm.OzmObject.Create(manager, "gone")
+    array = store(ozm.OzmObjectArray(), obj)
+    obj.Destroy()
+    del obj
+    gc.collect()
+    for read in (lambda: array[0], lambda: array.GetAt(0), array.GetFirst, array.GetLast):
+        with deleted():
+            read()
+    assert array.GetCount() == 1
+    with deleted():
+        array.RemoveLast()  # the element goes, its object is not read
+    assert array.GetCount() == 0
+    # A new object at the old address is read as itself.
+    assert all(array.Add(ozm.OzmObject.Create(manager, f"n{i}")) == i for i in range(8))
+    assert [array[i].GetName() for i in range(8)] == [f"n{i}" for i in range(8)]

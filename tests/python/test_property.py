@@ -135,7 +135,8 @@ def test_property_docstrings():
     assert ozm.OzmProperty.CreateFrom.__doc__.splitlines() == [
         "CreateFrom(OzmProperty, OzmProperty, bool = True) -> OzmProperty",
         "CreateFrom(OzmObject, OzmProperty, bool = True) -> OzmProperty"]
-    assert ozm.OzmProperty.GetSrcObject.__doc__ == "GetSrcObject(self, int = 0) -> OzmObject"
+    assert ozm.OzmProperty.GetSrcObject.__doc__.splitlines() == [
+        "GetSrcObject(self, int = 0) -> OzmObject", "GetSrcObject(self, OzmCriteria, int = 0) -> OzmObject"]
     assert ozm.OzmProperty.ConnectDstObject.__doc__ == (
         "ConnectDstObject(self, OzmObject, OzmConnection.EType = OzmConnection.eNone) -> bool")
     assert ozm.OzmProperty.Find.__doc__.splitlines() == ["Find(self, str, bool = True) -> OzmProperty",
@@ -210,12 +211,11 @@ def test_property_connections_with_objects_and_properties(manager):
 
 @pytest.mark.parametrize("method", ["GetSrcObject", "GetDstObject", "GetSrcProperty", "GetDstProperty"])
 @pytest.mark.parametrize("index", [-1, 0, 5], ids=["negative", "count", "past"])
-def test_property_connection_indexes_are_checked(manager, method, index):
+def test_property_connection_outside_the_connections_is_nothing(manager, method, index):
     prop = ozm.OzmProperty.Create(ozm.OzmObject.Create(manager, "Obj"), ozm.OzmDoubleDT, "Value")
-    with pytest.raises(IndexError, match="^sequence index out of range$"):
-        getattr(prop, method)(index)
-    with pytest.raises(IndexError):
-        getattr(ozm.OzmProperty(), method)()
+    for handle in (prop, ozm.OzmProperty()):
+        result = getattr(handle, method)(index)
+        assert result is None if method.endswith("Object") else not result.IsValid()
 
 
 def test_owner_of_an_invalid_handle(manager):

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "base/alloc.h"
 #include "base/hook_new.h"
 #include "base/name_handler.h"
 
@@ -19,6 +21,26 @@ std::vector<std::string> Segments(const OzmNameHandler& handler, char separator)
     OzmHookDelete(array);
     return segments;
 }
+
+// Hooks that add up the bytes asked for while they are installed.
+class ByteCountingHooks
+{
+public:
+    ByteCountingHooks() : mSaved(OzmGetMemoryHooks())
+    {
+        sBytes = 0;
+        OzmSetMemoryHooks({&std::free, &Malloc, &Calloc, &Realloc});
+    }
+    ~ByteCountingHooks() { OzmSetMemoryHooks(mSaved); }
+    static size_t Bytes() { return sBytes; }
+
+private:
+    static void* Malloc(size_t size) { return sBytes += size, std::malloc(size); }
+    static void* Calloc(size_t count, size_t size) { return sBytes += count * size, std::calloc(count, size); }
+    static void* Realloc(void* block, size_t size) { return sBytes += size, std::realloc(block, size); }
+    static inline size_t sBytes;
+    OzmMemoryHooks mSaved;
+};
 }  // namespace
 
 TEST(OzmNameHandler, RenamingComparesInitialAndCurrentName)
@@ -69,4 +91,31 @@ TEST(OzmNameHandler, NameSpaceArrayComesLastSegmentFirst)
     handler.SetNameSpace("a::b:");
     EXPECT_EQ(Segments(handler, ':'), (std::vector<std::string>{"", "b", "", "a"}));
     EXPECT_EQ(Segments(handler, '\0'), (std::vector<std::string>{"a::b:"}));
+}
+
+TEST(OzmNameHandler, NameSpaceArrayCostGrowsLinearly)
+{
+    // A name space read from a file can hold any number of separators:
+    // splitting it must not copy the remaining text once per segment.
+    std::string nameSpace;
+    for (int i = 0; i < 4096; ++i) nameSpace += "ab:";
+    OzmNameHandler handler;
+    handler.SetNameSpace(nameSpace.c_str());
+    size_t bytes;
+    std::vector<std::string> segments;
+    {
+        ByteCountingHooks hooks;
+        OzmArray<OzmString*>* array = handler.GetNameSpaceArray(':');
+        bytes = ByteCountingHooks::Bytes();
+        for (int i = 0; i < array->GetCount(); ++i)
+        {
+            segments.push_back(array->GetAt(i)->Buffer());
+            OzmHookDelete(array->GetAt(i));
+        }
+        OzmHookDelete(array);
+    }
+    ASSERT_EQ(segments.size(), 4097u);
+    EXPECT_EQ(segments.front(), "");
+    EXPECT_EQ(segments.back(), "ab");
+    EXPECT_LT(bytes, 64 * nameSpace.size());
 }

@@ -35,6 +35,9 @@ TEST_F(CriteriaTest, EqualCriteriaShareOneNode)
     OzmCriteria ba = OzmCriteria::And(b, a);
     EXPECT_NE(ab.GetNode(), ba.GetNode());
     EXPECT_FALSE(ab.GetNode()->SameAs(ba.GetNode()));
+    // The property query is the same only as itself, also inside an And.
+    EXPECT_FALSE(b.GetNode()->SameAs(a.GetNode()));
+    EXPECT_FALSE(OzmCriteria::And(b, a).GetFilter()->IsEqual(OzmCriteria::And(a, a).GetFilter()));
     EXPECT_TRUE(ab.GetFilter()->IsEqual(OzmCriteria::And(a, b).GetFilter()));
     EXPECT_EQ(OzmCriteria::And(a, OzmCriteria()).GetNode(), a.GetNode());
 

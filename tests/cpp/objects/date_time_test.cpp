@@ -92,18 +92,21 @@ TEST(DateTimeTest, FromString)
 
 TEST(DateTimeTest, CurrentDateTimeIsUtc)
 {
-    time_t before = time(nullptr);
+    // Sampled with the clock the SDK reads: time() runs on a coarser clock
+    // and may still show the previous second. The read may fall in any
+    // second between the two samples on a slow machine.
+    timespec before{}, after{};
+    clock_gettime(CLOCK_REALTIME, &before);
     OzmDateTime now = OzmDateTime::currentDateTimeGMT();
-    time_t after = time(nullptr);
+    clock_gettime(CLOCK_REALTIME, &after);
     ASSERT_TRUE(now.isValid());
-    tm a{}, b{};
-    gmtime_r(&before, &a);
-    gmtime_r(&after, &b);
-    std::string text = Text(now).substr(0, 19);
-    char low[32], high[32];
-    strftime(low, sizeof(low), "%d/%m/%Y %H:%M:%S", &a);
-    strftime(high, sizeof(high), "%d/%m/%Y %H:%M:%S", &b);
-    EXPECT_TRUE(text == low || text == high) << text << " not " << low << " or " << high;
+    std::string text = Text(now);
+    tm fields{};
+    const char* end = strptime(text.c_str(), "%d/%m/%Y %H:%M:%S", &fields);
+    ASSERT_NE(end, nullptr) << text;
+    time_t read = timegm(&fields);
+    EXPECT_GE(read, before.tv_sec) << text;
+    EXPECT_LE(read, after.tv_sec) << text;
 }
 
 }  // namespace

@@ -189,6 +189,29 @@ TEST_F(DocumentTest, DocumentInfoIsOwnedReplacedAndCleared)
     EXPECT_EQ(document->GetDocumentInfo(), nullptr);
 }
 
+TEST_F(DocumentTest, DocumentInfoHasOneHolderAndIsForgottenWhenDestroyed)
+{
+    OzmDocument* first = OzmDocument::Create(mManager, "first");
+    OzmDocument* second = OzmDocument::Create(mManager, "second");
+    OzmDocumentInfo* info = first->GetDocumentInfo();
+    ASSERT_NE(info, nullptr);
+    // Taken by another document, the info moves: the first holds none.
+    second->SetDocumentInfo(info);
+    EXPECT_EQ(second->GetDocumentInfo(), info);
+    EXPECT_EQ(first->GetDocumentInfo(), nullptr);
+    first->Destroy();
+
+    // Destroyed by itself, it is forgotten; the document goes without a
+    // second destroy (the sanitizer run checks that).
+    info->Destroy();
+    EXPECT_EQ(second->GetDocumentInfo(), nullptr);
+    OzmDocumentInfo* other = OzmDocumentInfo::Create(mManager, "other");
+    second->SetDocumentInfo(other);
+    second->Clear();
+    EXPECT_EQ(second->GetDocumentInfo(), nullptr);
+    second->Destroy();
+}
+
 TEST_F(DocumentTest, DocumentInfoPropertiesAndClear)
 {
     OzmDocumentInfo* info = OzmDocumentInfo::Create(mManager, "info");
