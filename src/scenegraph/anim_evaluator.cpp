@@ -43,6 +43,28 @@ OzmAMatrix ScalingMatrix(const OzmVector4& s)
     return m;
 }
 
+// The rotation part of a global matrix, as the Euler XYZ rotation of its
+// rows with the scaling divided out. Rows that are already orthonormal (no
+// shear, no mirror) are that rotation: they are taken as they are, which
+// spares the trigonometry; other matrices go through the angles.
+OzmAMatrix RotationOf(const OzmAMatrix& m)
+{
+    OzmAMatrix r;
+    for (int row = 0; row < 3; ++row)
+    {
+        const double length = std::sqrt(m[row][0] * m[row][0] + m[row][1] * m[row][1] + m[row][2] * m[row][2]);
+        if (length == 0.0) break;
+        for (int c = 0; c < 3; ++c) r[row][c] = m[row][c] / length;
+    }
+    auto dot = [&r](int a, int b) { return r[a][0] * r[b][0] + r[a][1] * r[b][1] + r[a][2] * r[b][2]; };
+    if (std::fabs(dot(0, 1)) < 1e-12 && std::fabs(dot(0, 2)) < 1e-12 && std::fabs(dot(1, 2)) < 1e-12 &&
+        r.Determinant3x3() > 0.5)
+        return r;
+    OzmAMatrix rotation;
+    rotation.SetREulerXYZ(m.GetR());
+    return rotation;
+}
+
 // The look-at rotation: X towards the target, Y and Z from the up vector.
 OzmAMatrix LookAt(const OzmVector4& gt, const OzmVector4& targetT, const OzmVector4* upT, const OzmAMatrix* basis)
 {
@@ -130,7 +152,7 @@ bool OzmAnimEvaluator::IsCurrent(OzmNodeEvaluationRecord& record, OzmNode* node,
     // result was composed from, bringing the parent chain up to date.
     if (record.mNodeStamp != node->GetPivotData().GetChangeStamp()) return false;
     const uint64_t serial = record.mSerial;
-    OzmNode* parent = node->GetParent();
+    OzmNode* parent = node->GetEvaluationParent();
     const uint64_t parentSerial = parent ? Evaluate(parent, time, set, applyTarget, false).mSerial : 0;
     if (parentSerial != record.mParentSerial) return false;
     if (applyTarget)
@@ -216,7 +238,7 @@ void OzmAnimEvaluator::ComputeLocalTRSFromGlobal(OzmVector4& translation, OzmVec
     OzmTransform transform;
     OzmNodeTransformForPivotSet(*node, set, transform);
     OzmAMatrix m = global;
-    if (OzmNode* parent = node->GetParent())
+    if (OzmNode* parent = node->GetEvaluationParent())
         m = Evaluate(parent, time, set, applyTarget, false).mGlobalTransform.Inverse() * global;
     OzmAMatrix rotationOnly;
     rotationOnly.SetREulerXYZ(m.GetR());
@@ -329,16 +351,16 @@ void OzmAnimEvaluator::ComposeNodeTransform(OzmNodeEvaluationRecord& record, Ozm
     OzmAMatrix gsm;
     OzmVector4 gt;
     uint64_t parentSerial = 0;
-    OzmNode* parent = node->GetParent();
+    OzmNode* parent = node->GetEvaluationParent();
     if (parent)
     {
         const OzmNodeEvaluationRecord& p = Evaluate(parent, time, set, applyTarget, false);
         parentSerial = p.mSerial;
         pgx = p.mGlobalTransform;
-        OzmAMatrix prm;
-        prm.SetREulerXYZ(pgx.GetR());
+        const OzmAMatrix prm = RotationOf(pgx);
         grm = prm * lrm;
-        const OzmAMatrix pgsm = prm.Inverse() * pgx;
+        // A rotation's inverse is its transpose.
+        const OzmAMatrix pgsm = prm.Transpose() * pgx;
         gsm = lsm;
         xf->LSM2GSM(gsm, pgsm, lsm, lrm, p.mLocalScaling);
         gt = pgx.MultT(lt);

@@ -16,6 +16,7 @@
 
 class OzmAnimEvaluator;
 class OzmNull;
+class OzmScene;
 class OzmSkeleton;
 class OzmStatus;
 
@@ -210,6 +211,10 @@ public:
     // Limits off and at their defaults, on this node and its subtree.
     void ResetLimitsRecursive();
 
+    // GetParent and the node's scene, remembered until the node's
+    // connections change (evaluation asks for them on every query).
+    OzmNode* GetEvaluationParent();
+    OzmScene* GetEvaluationScene();
     OzmNodePivotData& GetPivotData() { return mPivotData; }
     const OzmNodePivotData& GetPivotData() const { return mPivotData; }
 
@@ -354,6 +359,7 @@ private:
     // Both sets' vectors and interpolation through the setters (not the
     // states, rotation orders or rotation-space flags).
     void CopyPivotSetsFrom(const OzmNode& other);
+    void RefreshLinks();
 
     ECullingType mCullingType = eCullingOff;
     bool mLoadedFromFile = false;

@@ -13,7 +13,9 @@
 #include "base/ozm_time.h"
 #include "base/vector4.h"
 
+class OzmNode;
 class OzmNodeEvaluationRecord;
+class OzmScene;
 
 // The time that asks for static values.
 #ifndef OZMSDK_TIME_INFINITE
@@ -100,6 +102,12 @@ public:
     // queries skip the look-up.
     uint64_t mEvalStateId = 0;
     OzmNodeEvaluationRecord* mEvalRecord = nullptr;
+
+    // The node's parent and scene as evaluation last found them; valid
+    // while mLinksKnown, which every connection change of the node clears.
+    OzmNode* mParent = nullptr;
+    OzmScene* mScene = nullptr;
+    bool mLinksKnown = false;
 
 private:
     static uint64_t sEpoch;

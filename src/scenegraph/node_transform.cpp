@@ -462,9 +462,29 @@ void OzmNode::ResetLimitsRecursive()
 
 // ---- Evaluation -----------------------------------------------------------------------------
 
+void OzmNode::RefreshLinks()
+{
+    if (mPivotData.mLinksKnown) return;
+    mPivotData.mParent = GetParent();
+    mPivotData.mScene = SceneOf(*this);
+    mPivotData.mLinksKnown = true;
+}
+
+OzmNode* OzmNode::GetEvaluationParent()
+{
+    RefreshLinks();
+    return mPivotData.mParent;
+}
+
+OzmScene* OzmNode::GetEvaluationScene()
+{
+    RefreshLinks();
+    return mPivotData.mScene;
+}
+
 OzmAnimEvaluator* OzmNode::GetAnimationEvaluator() const
 {
-    if (OzmScene* scene = SceneOf(*this))
+    if (OzmScene* scene = const_cast<OzmNode*>(this)->GetEvaluationScene())
         if (OzmAnimEvaluator* evaluator = scene->GetAnimationEvaluator()) return evaluator;
     return OzmGetDefaultEvaluator(GetManager());
 }
@@ -518,6 +538,9 @@ bool OzmNode::OnConnectionEvent(const OzmConnectionEvent& event)
 {
     // A new or lost parent, child or target changes what evaluation reads.
     if (event.GetType() == OzmConnectionEvent::eAfterConnect || event.GetType() == OzmConnectionEvent::eAfterDisconnect)
+    {
+        mPivotData.mLinksKnown = false;
         mPivotData.Touch();
+    }
     return OzmObject::OnConnectionEvent(event);
 }

@@ -146,6 +146,7 @@ struct NodeSpec
     int order = 0;
     bool rotationActive = false;
     bool limitOnly = false;  // rotation space for limits only
+    V3 spaceAngles{0, 0, 0}; // with limitOnly: r is the XYZ form of pre * R(order, spaceAngles) * post^-1
     bool translationLimits = false, rotationLimits = false, scalingLimits = false;
     V3 lo{0, 0, 0}, hi{0, 0, 0};  // the limits of the kind switched on (all axes)
     int inherit = 0;
@@ -168,9 +169,8 @@ Expected Compose(const NodeSpec& n, const Expected* parent)
     if (n.rotationLimits && n.limitOnly)
     {
         // The angles are clamped in the node's rotation space, and the
-        // result is a plain Euler XYZ rotation again. The tests give the
-        // rotation as the XYZ angles of pre * R(order, a) * post^-1.
-        const V3 a = ClampV(r, n.lo, n.hi);
+        // result is a plain Euler XYZ rotation again.
+        const V3 a = ClampV(n.spaceAngles, n.lo, n.hi);
         lrm = Mul(pre, Mul(Euler(a, n.order), Inverse(post)));
     }
     else
@@ -350,7 +350,9 @@ std::vector<TransformCase> Cases()
     limitOnly.limitOnly = true;
     limitOnly.lo = {-10, -10, -10};
     limitOnly.hi = {35, 35, 35};
-    limitOnly.r = EulerXYZOf(Mul(Euler(limitOnly.pre), Mul(Euler({30, -40, 20}, 5), Inverse(Euler(limitOnly.post)))));
+    limitOnly.spaceAngles = {30, -40, 20};
+    limitOnly.r = EulerXYZOf(
+        Mul(Euler(limitOnly.pre), Mul(Euler(limitOnly.spaceAngles, 5), Inverse(Euler(limitOnly.post)))));
     cases.push_back({"RotationLimitsInRotationSpaceOnly", limitOnly});
     TransformCase destination{"DestinationPivotSet", pivots, OzmNode::eDestinationPivot};
     cases.push_back(destination);
@@ -404,6 +406,114 @@ TEST_P(NodeTransformTest, GlobalAndLocalMatchTheComposition)
         EXPECT_TRUE(Near(grandchild->EvaluateGlobalTransform(OZMSDK_TIME_INFINITE, c.set), g.global, 1e-8));
         EXPECT_TRUE(Near(grandchild->EvaluateLocalTransform(OZMSDK_TIME_INFINITE, c.set), g.local, 1e-8));
     }
+}
+
+class NodePivotSetTest : public ::testing::Test
+{
+protected:
+    NodePivotSetTest() : mManager(OzmManager::Create()), mNode(OzmNode::Create(mManager, "node")) {}
+    ~NodePivotSetTest() override { mManager->Destroy(); }
+
+    OzmManager* mManager;
+    OzmNode* mNode;
+};
+
+TEST_F(NodePivotSetTest, UntouchedSetsReadDefaultsAndStoreOnlyRealValues)
+{
+    EXPECT_EQ(mNode->GetRotationPivot(OzmNode::eSourcePivot), OzmVector4(0, 0, 0, 1));
+    EXPECT_EQ(mNode->GetGeometricScaling(OzmNode::eDestinationPivot)[3], 1.0);
+    EXPECT_EQ(mNode->GetGeometricScaling(OzmNode::eDestinationPivot), OzmVector4(1, 1, 1));
+    EXPECT_EQ(mNode->GetPivotState(OzmNode::eSourcePivot), OzmNode::ePivotReference);
+    EXPECT_EQ(mNode->GetPivotState(OzmNode::eDestinationPivot), OzmNode::ePivotReference);
+    // A default x, y, z stores nothing on an untouched set, whatever w is.
+    mNode->SetRotationOffset(OzmNode::eDestinationPivot, OzmVector4(0, 0, 0, 5));
+    EXPECT_EQ(mNode->GetRotationOffset(OzmNode::eDestinationPivot)[3], 1.0);
+    EXPECT_TRUE(mNode->GetPivotData().IsUntouched(OzmNode::eDestinationPivot));
+    // Once written, the set keeps whatever it is given.
+    mNode->SetRotationOffset(OzmNode::eDestinationPivot, OzmVector4(1, 2, 3, 1));
+    mNode->SetRotationOffset(OzmNode::eDestinationPivot, OzmVector4(0, 0, 0, 5));
+    EXPECT_EQ(mNode->GetRotationOffset(OzmNode::eDestinationPivot)[3], 5.0);
+    // The other set still reads the defaults.
+    EXPECT_EQ(mNode->GetRotationOffset(OzmNode::eSourcePivot)[3], 1.0);
+
+    mNode->SetPivotState(OzmNode::eSourcePivot, OzmNode::ePivotActive);
+    mNode->SetPivotState(OzmNode::eSourcePivot, OzmNode::ePivotReference);
+    EXPECT_EQ(mNode->GetPivotState(OzmNode::eSourcePivot), OzmNode::ePivotActive);
+}
+
+TEST_F(NodePivotSetTest, SourceSetDrivesEvaluationAndPropertiesFollowOnlyOnSync)
+{
+    const OzmAMatrix before = mNode->EvaluateGlobalTransform();
+    mNode->SetRotationOffset(OzmNode::eSourcePivot, OzmVector4(1, 2, 3, 1));
+    EXPECT_TRUE(mNode->GetTransform().HasROffset());
+    EXPECT_EQ(mNode->EvaluateGlobalTransform().GetT(), OzmVector4(1, 2, 3));
+    EXPECT_NE(mNode->EvaluateGlobalTransform().GetT(), before.GetT());
+    EXPECT_EQ(OzmVector4(mNode->RotationOffset.Get()), OzmVector4(0, 0, 0));
+    mNode->SyncPropertiesFromPivotData();
+    EXPECT_EQ(OzmVector4(mNode->RotationOffset.Get()), OzmVector4(1, 2, 3));
+
+    // Quaternion interpolation of the source set is also a property.
+    mNode->SetQuaternionInterpolation(OzmNode::eSourcePivot, EOzmQuatInterpMode(2));
+    EXPECT_EQ(int(mNode->QuaternionInterpolate.Get()), 2);
+    EXPECT_EQ(int(mNode->GetQuaternionInterpolation(OzmNode::eSourcePivot)), 2);
+}
+
+TEST_F(NodePivotSetTest, SyncFromPropertiesActivatesTheSourceSetOnlyForRealPivots)
+{
+    mNode->SetRotationPivot(OzmNode::eDestinationPivot, OzmVector4(4, 5, 6, 1));
+    mNode->SyncPivotDataFromProperties();
+    EXPECT_EQ(mNode->GetRotationPivot(OzmNode::eDestinationPivot), OzmVector4(4, 5, 6));
+    EXPECT_EQ(mNode->GetPivotState(OzmNode::eSourcePivot), OzmNode::ePivotReference);
+
+    const OzmDouble3 pivot(1, 0, 0);
+    mNode->RotationPivot.Set(&pivot, eOzmDouble3);
+    const EOzmRotationOrder order = eEulerZYX;
+    mNode->RotationOrder.Set(&order, eOzmEnum);
+    const OzmDouble3 range(0, 0, 10);
+    const bool on = true;
+    mNode->TranslationMax.Set(&range, eOzmDouble3);
+    mNode->TranslationMaxZ.Set(&on, eOzmBool);
+    mNode->TranslationActive.Set(&on, eOzmBool);
+    mNode->SyncPivotDataFromProperties();
+    EXPECT_EQ(mNode->GetPivotState(OzmNode::eSourcePivot), OzmNode::ePivotActive);
+    EXPECT_EQ(mNode->GetRotationPivot(OzmNode::eSourcePivot), OzmVector4(1, 0, 0));
+    EXPECT_EQ(mNode->GetRotationOrder(OzmNode::eSourcePivot), eEulerZYX);
+    EXPECT_EQ(mNode->GetTransform().GetRotationOrder().GetOrder(), int(eEulerZYX));
+    EXPECT_EQ(mNode->GetRotationPivot(OzmNode::eDestinationPivot), OzmVector4(0, 0, 0));
+    EXPECT_TRUE(mNode->GetTransform().GetTranslationLimits().GetActive());
+    EXPECT_TRUE(mNode->GetTransform().GetTranslationLimits().GetMaxZActive());
+    // The limits now clamp the evaluated translation.
+    const OzmDouble3 far(0, 0, 50);
+    mNode->LclTranslation.Set(&far, eOzmDouble3);
+    EXPECT_EQ(mNode->EvaluateLocalTranslation(), OzmVector4(0, 0, 10));
+
+    mNode->ResetLimitsRecursive();
+    EXPECT_FALSE(mNode->TranslationActive.Get());
+    EXPECT_EQ(OzmVector4(mNode->ScalingMin.Get()), OzmVector4(1, 1, 1));
+    EXPECT_FALSE(mNode->GetTransform().GetTranslationLimits().GetActive());
+    EXPECT_EQ(mNode->EvaluateLocalTranslation(), OzmVector4(0, 0, 50));
+}
+
+TEST_F(NodePivotSetTest, ResetPivotSetReachesTheSubtreeAndKeepsLimitOnlyRotations)
+{
+    OzmNode* child = OzmNode::Create(mManager, "child");
+    ASSERT_TRUE(mNode->AddChild(child));
+    for (OzmNode* node : {mNode, child})
+    {
+        node->SetScalingPivot(OzmNode::eSourcePivot, OzmVector4(1, 1, 1, 1));
+        node->SetPreRotation(OzmNode::eSourcePivot, OzmVector4(10, 0, 0, 1));
+        node->SetRotationOrder(OzmNode::eSourcePivot, eEulerYXZ);
+    }
+    child->SetUseRotationSpaceForLimitOnly(OzmNode::eSourcePivot, true);
+    mNode->ResetPivotSet(OzmNode::eSourcePivot);
+    for (OzmNode* node : {mNode, child})
+    {
+        EXPECT_EQ(node->GetScalingPivot(OzmNode::eSourcePivot), OzmVector4(0, 0, 0));
+        EXPECT_FALSE(node->GetTransform().HasSPivot());
+        EXPECT_EQ(node->GetRotationOrder(OzmNode::eSourcePivot), eEulerXYZ);
+    }
+    EXPECT_EQ(mNode->GetPreRotation(OzmNode::eSourcePivot), OzmVector4(0, 0, 0));
+    EXPECT_EQ(child->GetPreRotation(OzmNode::eSourcePivot), OzmVector4(10, 0, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NodeTransformTest, ::testing::ValuesIn(Cases()),
