@@ -120,6 +120,15 @@ OzmObject& OzmScene::CopyFrom(const OzmObject& source)
     return *this;
 }
 
+bool OzmScene::OnConnectionEvent(const OzmConnectionEvent& event)
+{
+    // A destroyed or removed stack would otherwise be handed out later.
+    if (mCurrentStack && event.GetType() == OzmConnectionEvent::eBeforeDisconnect && event.GetDst() &&
+        *event.GetDst() == RootProperty && event.GetSrc() && event.GetSrc()->GetOzmObject() == mCurrentStack)
+        mCurrentStack = nullptr;
+    return OzmDocument::OnConnectionEvent(event);
+}
+
 OzmObject* OzmScene::Clone(ECloneType, OzmObject*, OzmCloneSet*) const
 {
     return nullptr;

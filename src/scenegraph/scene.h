@@ -66,6 +66,8 @@ public:
     // Destroys every member but the root node and the evaluator; the root
     // node is kept without children and new global settings are made.
     void Clear() override;
+    // A stack that leaves the scene stops being the cached current one.
+    bool OnConnectionEvent(const OzmConnectionEvent& event) override;
 
     // ---- Nodes -----------------------------------------------------------
 

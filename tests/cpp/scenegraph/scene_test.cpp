@@ -199,6 +199,13 @@ TEST_F(SceneTest, CurrentAnimationStackFollowsTheActiveNameOnlyAmongSeveral)
     mScene->SetCurrentAnimationStack(second);
     EXPECT_EQ(mScene->GetCurrentAnimationStack(), second);
     EXPECT_STREQ(mScene->ActiveAnimStackName.Get().Buffer(), "none");
+
+    // A stack that goes is not handed out afterwards.
+    second->Destroy();
+    EXPECT_EQ(mScene->GetCurrentAnimationStack(), first);
+    mScene->RemoveMember(first);
+    EXPECT_EQ(mScene->GetCurrentAnimationStack(), nullptr);
+    first->Destroy();
 }
 
 TEST_F(SceneTest, SceneInfoCanBeReplacedOrRemoved)
