@@ -194,6 +194,8 @@ const OzmAMatrix& OzmAnimEvaluator::GetNodeGlobalTransform(OzmNode* node, OzmTim
                                                            bool applyTarget, bool forceEvaluation)
 {
     if (!node) return OzmAMatrix::sIdentity;
+    if (!forceEvaluation)
+        if (const OzmNodeEvaluationRecord* record = Confirmed(node, time, set, applyTarget)) return record->mGlobalTransform;
     return Evaluate(node, time, set, applyTarget, forceEvaluation).mGlobalTransform;
 }
 
@@ -201,6 +203,8 @@ const OzmAMatrix& OzmAnimEvaluator::GetNodeLocalTransform(OzmNode* node, OzmTime
                                                           bool applyTarget, bool forceEvaluation)
 {
     if (!node) return OzmAMatrix::sIdentity;
+    if (!forceEvaluation)
+        if (const OzmNodeEvaluationRecord* record = Confirmed(node, time, set, applyTarget)) return record->mLocalTransform;
     return Evaluate(node, time, set, applyTarget, forceEvaluation).mLocalTransform;
 }
 
@@ -212,6 +216,8 @@ const OzmVector4& OzmAnimEvaluator::GetNodeLocalTranslation(OzmNode* node, OzmTi
                                                             bool applyTarget, bool forceEvaluation)
 {
     if (!node) return kZero;
+    if (!forceEvaluation)
+        if (const OzmNodeEvaluationRecord* record = Confirmed(node, time, set, applyTarget)) return record->mLocalTranslation;
     return Evaluate(node, time, set, applyTarget, forceEvaluation).mLocalTranslation;
 }
 
@@ -219,6 +225,8 @@ const OzmVector4& OzmAnimEvaluator::GetNodeLocalRotation(OzmNode* node, OzmTime 
                                                          bool applyTarget, bool forceEvaluation)
 {
     if (!node) return kZero;
+    if (!forceEvaluation)
+        if (const OzmNodeEvaluationRecord* record = Confirmed(node, time, set, applyTarget)) return record->mLocalRotation;
     return Evaluate(node, time, set, applyTarget, forceEvaluation).mLocalRotation;
 }
 
@@ -226,6 +234,8 @@ const OzmVector4& OzmAnimEvaluator::GetNodeLocalScaling(OzmNode* node, OzmTime t
                                                         bool applyTarget, bool forceEvaluation)
 {
     if (!node) return kZero;
+    if (!forceEvaluation)
+        if (const OzmNodeEvaluationRecord* record = Confirmed(node, time, set, applyTarget)) return record->mLocalScaling;
     return Evaluate(node, time, set, applyTarget, forceEvaluation).mLocalScaling;
 }
 

@@ -103,6 +103,20 @@ protected:
                               bool applyTarget, OzmVector4 t, OzmVector4 r, OzmVector4 s);
 
 private:
+    // The node's record when it was confirmed for this request since the
+    // last change anywhere: no look-up and no check of what it was composed
+    // from. Null sends the query the long way.
+    const OzmNodeEvaluationRecord* Confirmed(const OzmNode* node, OzmTime time, OzmNode::EPivotSet set,
+                                             bool applyTarget) const
+    {
+        const OzmNodePivotData& hint = node->GetPivotData();
+        if (hint.mEvalStateId != mState->GetId() || time.Get() != mState->GetTime().Get()) return nullptr;
+        const OzmNodeEvaluationRecord* record = hint.mEvalRecord;
+        if (record->mCheckedEpoch != OzmNodePivotData::GetTransformEpoch() || !mState->IsUpToDate(*record) ||
+            record->mPivotSet != set || record->mApplyTarget != applyTarget)
+            return nullptr;
+        return record;
+    }
     // The node's record, evaluated for the request unless it already
     // answers for it.
     OzmNodeEvaluationRecord& Evaluate(OzmNode* node, OzmTime time, OzmNode::EPivotSet set, bool applyTarget,

@@ -76,6 +76,9 @@ public:
     OzmEvaluationState& operator=(const OzmEvaluationState&) = delete;
 
     OzmTime GetTime() const { return mTime; }
+    // Distinct per state and per reset; node hints name their state by it.
+    uint64_t GetId() const { return mId; }
+    uint64_t GetTimeGeneration() const { return mTimeGeneration; }
     // Every node and property record becomes out of date; none is removed.
     void SetTime(OzmTime time);
 

@@ -240,6 +240,26 @@ TEST_F(AnimEvaluatorTest, NewTimeMarksRecordsOutOfDateAndResetDeletesThem)
     EXPECT_EQ(state->GetNodeRecordCount(), 3);
 }
 
+TEST_F(AnimEvaluatorTest, LocalValuesComeBackFromTheGlobalTransform)
+{
+    MakeChain(false);
+    // Exact inverse under a parent frame without non-uniform scaling.
+    const OzmDouble3 uniform(3, 3, 3);
+    mRoot->LclScaling.Set(&uniform, eOzmDouble3);
+    mLeaf->SetRotationPivot(OzmNode::eSourcePivot, OzmVector4(1, -2, 0.5, 1));
+    mLeaf->SetScalingOffset(OzmNode::eSourcePivot, OzmVector4(0.25, 0, 1, 1));
+    SetR(mLeaf, 20, -30, 40);
+    const OzmDouble3 scaling(2, 2, 2);
+    mLeaf->LclScaling.Set(&scaling, eOzmDouble3);
+    OzmAnimEvaluator* evaluator = mLeaf->GetAnimationEvaluator();
+    const OzmAMatrix global = mLeaf->EvaluateGlobalTransform();
+    OzmVector4 t, r, s;
+    evaluator->ComputeLocalTRSFromGlobal(t, r, s, mLeaf, global);
+    EXPECT_EQ(t, OzmVector4(0, 0, 3));
+    EXPECT_EQ(r, OzmVector4(20, -30, 40));
+    EXPECT_EQ(s, OzmVector4(2, 2, 2));
+}
+
 TEST_F(AnimEvaluatorTest, PropertyValuesAreTheStaticValues)
 {
     MakeChain(false);
