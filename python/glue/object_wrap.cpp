@@ -8,7 +8,8 @@
 namespace {
 
 // The property attributes an object's wrapper hands out (its root property
-// and the typed properties of derived classes) lie inside the object: the
+// and the typed properties of derived classes) lie inside the object, and
+// the evaluation views of a node inside its evaluator's records: the
 // wrapper keeps each of them under a negative key of its references.
 void ozmDetachPropertyAttributes(sipSimpleWrapper* wrapper)
 {
@@ -24,7 +25,8 @@ void ozmDetachPropertyAttributes(sipSimpleWrapper* wrapper)
     while (PyDict_Next(refs, &pos, &key, &value))
     {
         if (PyLong_Check(key) && PyLong_AsLong(key) < 0 &&
-            PyObject_TypeCheck(value, sipTypeAsPyTypeObject(sipType_OzmProperty)) &&
+            PyObject_TypeCheck(value, sipSimpleWrapper_Type) &&
+            !PyObject_TypeCheck(value, sipTypeAsPyTypeObject(sipType_OzmObject)) &&
             !sipIsPyOwned(reinterpret_cast<sipSimpleWrapper*>(value)))
             PyList_Append(found, value);
     }

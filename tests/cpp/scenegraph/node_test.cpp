@@ -172,7 +172,10 @@ TEST_F(NodeTest, DeepHierarchiesBuildAndStayTrees)
     for (int i = 0; i < depth; ++i)
     {
         down[i] = OzmNode::Create(mManager, "down");
-        if (i > 0) ASSERT_TRUE(down[i - 1]->AddChild(down[i]));
+        if (i > 0)
+        {
+            ASSERT_TRUE(down[i - 1]->AddChild(down[i]));
+        }
     }
     OzmNode* top = OzmNode::Create(mManager, "up");
     for (int i = 1; i < depth; ++i)

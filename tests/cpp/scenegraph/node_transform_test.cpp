@@ -517,5 +517,5 @@ TEST_F(NodePivotSetTest, ResetPivotSetReachesTheSubtreeAndKeepsLimitOnlyRotation
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NodeTransformTest, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<TransformCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<TransformCase>& test) { return test.param.name; });
 }  // namespace
