@@ -47,12 +47,88 @@ OzmObject* OzmScene::Allocate(OzmManager* manager, const char* name, const OzmOb
     return FinishAllocate(new OzmScene(manager, name), source);
 }
 
+// ---- Watched pointers ----------------------------------------------------------------------
+
+class OzmScene::Watch : public OzmEventHandler, public OzmHookAllocated
+{
+public:
+    Watch(OzmScene* scene, EWatched slot) : mScene(scene), mSlot(slot) {}
+    // Deleted by the watched object's emitter as the object is freed, or
+    // by the scene (which lets go first) when it stops watching.
+    ~Watch() override
+    {
+        if (mScene) mScene->Forget(mSlot);
+    }
+    // No event has id 0: the watch is never called.
+    int GetHandlerEventType() const override { return 0; }
+    void FunctionCall(const OzmEventBase&) override {}
+
+    OzmScene* mScene;
+    EWatched mSlot;
+};
+
+OzmScene::~OzmScene()
+{
+    for (int slot = 0; slot < eWatchedCount; ++slot) WatchObject(EWatched(slot), nullptr);
+}
+
+void OzmScene::WatchObject(EWatched slot, OzmObject* object)
+{
+    if (Watch* previous = mWatches[slot])
+    {
+        mWatches[slot] = nullptr;
+        previous->mScene = nullptr;
+        delete previous;  // leaves the watched object's handlers
+    }
+    if (!object) return;
+    Watch* watch = new Watch(this, slot);
+    object->AttachHandler(watch);
+    mWatches[slot] = watch;
+}
+
+void OzmScene::Forget(EWatched slot)
+{
+    mWatches[slot] = nullptr;
+    switch (slot)
+    {
+        case eWatchedRootNode:
+            mRootNode = nullptr;
+            break;
+        case eWatchedEvaluator:
+            mEvaluator = nullptr;
+            break;
+        case eWatchedStack:
+            mCurrentStack = nullptr;
+            break;
+        case eWatchedCount:
+            break;
+    }
+}
+
+void OzmScene::SetRootNode(OzmNode* node)
+{
+    mRootNode = node;
+    WatchObject(eWatchedRootNode, node);
+}
+
+void OzmScene::SetAnimationEvaluator(OzmAnimEvaluator* evaluator)
+{
+    mEvaluator = evaluator;
+    WatchObject(eWatchedEvaluator, EvaluatorObject());
+}
+
+void OzmScene::SetCurrentStackCache(OzmObject* stack)
+{
+    mCurrentStack = stack;
+    WatchObject(eWatchedStack, stack);
+}
+
 // ---- Life cycle ----------------------------------------------------------------------------
 
 void OzmScene::CreateEvaluator()
 {
-    mEvaluator = gHaveEvaluatorHooks && gEvaluatorHooks.mCreate ? gEvaluatorHooks.mCreate(this, kEvaluatorName)
-                                                                 : nullptr;
+    SetAnimationEvaluator(gHaveEvaluatorHooks && gEvaluatorHooks.mCreate ? gEvaluatorHooks.mCreate(this, kEvaluatorName)
+                                                                          : nullptr);
 }
 
 OzmObject* OzmScene::EvaluatorObject() const
@@ -64,10 +140,10 @@ OzmObject* OzmScene::EvaluatorObject() const
 void OzmScene::InitializeFrom(const OzmObject* source)
 {
     OzmDocument::InitializeFrom(source);
-    mRootNode = OzmNode::Create(this, kRootNodeName);
+    SetRootNode(OzmNode::Create(this, kRootNodeName));
     OzmGlobalSettings::Create(this, kGlobalSettingsName);
     CreateEvaluator();
-    mCurrentStack = nullptr;
+    SetCurrentStackCache(nullptr);
     if (source && source->Is(ClassId))
     {
         const OzmScene& scene = static_cast<const OzmScene&>(*source);
@@ -79,7 +155,7 @@ void OzmScene::InitializeFrom(const OzmObject* source)
 
 void OzmScene::Clear()
 {
-    mCurrentStack = nullptr;
+    SetCurrentStackCache(nullptr);
     OzmObject* evaluator = EvaluatorObject();
     if (mRootNode) DisconnectSrcObject(mRootNode);
     if (evaluator) DisconnectSrcObject(evaluator);
@@ -87,7 +163,11 @@ void OzmScene::Clear()
     OzmString empty;
     ActiveAnimStackName.Set(&empty, eOzmString);
     OzmDocument::Clear();
-    if (mRootNode) ConnectSrcObject(mRootNode);
+    // A scene whose root node was destroyed gets a new one.
+    if (mRootNode)
+        ConnectSrcObject(mRootNode);
+    else
+        SetRootNode(OzmNode::Create(this, kRootNodeName));
     if (evaluator)
     {
         if (gEvaluatorHooks.mReset) gEvaluatorHooks.mReset(mEvaluator);
@@ -125,7 +205,7 @@ bool OzmScene::OnConnectionEvent(const OzmConnectionEvent& event)
     // A destroyed or removed stack would otherwise be handed out later.
     if (mCurrentStack && event.GetType() == OzmConnectionEvent::eBeforeDisconnect && event.GetDst() &&
         *event.GetDst() == RootProperty && event.GetSrc() && event.GetSrc()->GetOzmObject() == mCurrentStack)
-        mCurrentStack = nullptr;
+        SetCurrentStackCache(nullptr);
     return OzmDocument::OnConnectionEvent(event);
 }
 
@@ -136,12 +216,12 @@ OzmObject* OzmScene::Clone(ECloneType, OzmObject*, OzmCloneSet*) const
 
 void OzmScene::TearDown(bool recursive)
 {
-    mEvaluator = nullptr;
-    mCurrentStack = nullptr;
+    SetAnimationEvaluator(nullptr);
+    SetCurrentStackCache(nullptr);
+    SetRootNode(nullptr);
     ReleaseTakeObjectMaps();
     if (recursive)
         while (GetSrcObjectCount() > 0) GetSrcObject(0)->Destroy(false);
-    mRootNode = nullptr;
     OzmDocument::TearDown(recursive);
 }
 
@@ -239,13 +319,14 @@ OzmObject* OzmScene::GetCurrentAnimationStack()
         }
     }
     if (!mCurrentStack) mCurrentStack = GetSrcObject(criteria, 0);
+    WatchObject(eWatchedStack, mCurrentStack);
     return mCurrentStack;
 }
 
 void OzmScene::SetCurrentAnimationStack(OzmObject* stack)
 {
     if (stack == mCurrentStack) return;
-    mCurrentStack = stack;
+    SetCurrentStackCache(stack);
     if (mEvaluator && gHaveEvaluatorHooks && gEvaluatorHooks.mReset) gEvaluatorHooks.mReset(mEvaluator);
 }
 
