@@ -1,8 +1,8 @@
 import pytest
 
 import ozm
-from ozm import (OzmDocumentInfo, OzmGlobalSettings, OzmNode, OzmNodeArray, OzmNull, OzmObject, OzmScene,
-                 OzmSceneReference, OzmString, OzmTime, OzmVector4)
+from ozm import (OzmDocumentInfo, OzmDouble3, OzmGlobalSettings, OzmNode, OzmNodeArray, OzmNull, OzmObject,
+                 OzmScene, OzmSceneReference, OzmString, OzmTime, OzmVector4)
 
 
 @pytest.fixture
@@ -83,6 +83,94 @@ def test_clear_keeps_the_scene_consistent(manager, scene, unbound):
     # The scene works as new afterwards.
     d = OzmNode.Create(scene, "d")
     assert root.AddChild(d) and scene.FindNodeByName("d") is d
+
+
+def gone(*wrappers):
+    for wrapper in wrappers:
+        with pytest.raises(RuntimeError, match="has been deleted"):
+            wrapper.GetT() if isinstance(wrapper, ozm.OzmAMatrix) else str(wrapper) if isinstance(
+                wrapper, OzmVector4) else wrapper.GetName()
+
+
+def x_of(node):
+    return node.EvaluateGlobalTransform().GetT()[0]
+
+
+def evaluator_of(scene):
+    members = [scene.GetSrcObject(i) for i in range(scene.GetSrcObjectCount())]
+    return next(m for m in members if m.GetName() == "OzmSdkSceneEvaluator")
+
+
+@pytest.mark.parametrize("recursive", [False, True], ids=["alone", "with_children"])
+def test_destroying_the_root_node_leaves_a_usable_scene(manager, scene, recursive):
+    a, b, c = build_tree(scene, manager)
+    root = scene.GetRootNode()
+    view = root.EvaluateGlobalTransform()
+    root.Destroy(recursive)
+    gone(root, view)
+    assert scene.GetRootNode() is None
+    if recursive:
+        gone(a, b, c)
+        assert scene.GetNodeCount() == 0
+    else:
+        assert a.GetParent() is None and scene.GetNodeCount() == 3
+        a.LclTranslation.Set(OzmDouble3(2, 0, 0))
+        assert x_of(c) == 2
+    # Clearing gives the scene a root node again.
+    scene.Clear()
+    fresh = scene.GetRootNode()
+    assert fresh is not None and fresh.GetName() == "RootNode"
+    assert scene.GetNodeCount() == 1 and scene.GetNode(0) is fresh
+    d = OzmNode.Create(scene, "d")
+    assert fresh.AddChild(d)
+    scene.Destroy()
+    gone(fresh, d)
+
+
+@pytest.mark.parametrize("how", ["directly", "after_leaving_the_scene", "with_its_scene"])
+def test_views_of_a_destroyed_evaluator_are_detached(manager, scene, how):
+    """The evaluator's records go with it: views taken from them raise, and
+    the nodes evaluate anew."""
+    a, b, c = build_tree(scene, manager)
+    a.LclTranslation.Set(OzmDouble3(1, 0, 0))
+    views = [c.EvaluateGlobalTransform(), c.EvaluateLocalTranslation()]
+    assert views[0].GetT()[0] == 1
+    evaluator = evaluator_of(scene)
+    if how == "with_its_scene":
+        a.RemoveChild(b)
+        for node in (b, c):
+            scene.RemoveNode(node)
+        scene.Destroy()
+        gone(a, evaluator)
+    else:
+        if how == "after_leaving_the_scene":
+            assert scene.DisconnectSrcObject(evaluator)
+        evaluator.Destroy()
+        gone(evaluator)
+    gone(*views)
+    b.LclTranslation.Set(OzmDouble3(0, 3, 0))
+    assert c.EvaluateGlobalTransform().GetT()[1] == 3
+
+
+@pytest.mark.parametrize("recursive", [False, True], ids=["alone", "with_children"])
+def test_destroying_a_node_detaches_what_went_with_it(manager, scene, recursive):
+    a, b, c = build_tree(scene, manager)
+    null, bone = b.GetNodeAttribute(), c.GetNodeAttribute()
+    shared = OzmNull.Create(scene, "shared")
+    b.AddNodeAttribute(shared)
+    a.AddNodeAttribute(shared)
+    own = [b.EvaluateGlobalTransform(), b.EvaluateLocalTranslation(), b.LclTranslation, null, null.Size]
+    below = [c.EvaluateGlobalTransform(), c.EvaluateLocalScaling(), c.LclTranslation, c, bone, bone.Size]
+    b.Destroy(recursive)
+    gone(b, *own)
+    assert shared.GetNodeCount() == 1 and shared.GetNode() is a
+    if recursive:
+        gone(*below)
+    else:
+        assert c.GetParent() is None and bone.GetNode() is c
+        c.LclTranslation.Set(OzmDouble3(5, 0, 0))
+        assert x_of(c) == 5 and below[0].GetT()[0] == 5
+    assert a.EvaluateGlobalTransform().GetT()[0] == 0
 
 
 def test_destroying_the_scene_detaches_its_nodes(manager, scene):
