@@ -62,6 +62,16 @@ def test_scene_info(manager, scene):
         info.GetName()
 
 
+def test_global_settings_equal_themselves_until_changed(manager, scene):
+    settings = scene.GetGlobalSettings()
+    other = OzmScene.Create(manager, "other").GetGlobalSettings()
+    assert settings == settings and settings == scene.GetGlobalSettings() and settings == other
+    settings.SetSystemUnit(ozm.OzmSystemUnit.m)
+    assert settings == settings and settings != other
+    other.SetSystemUnit(ozm.OzmSystemUnit.m)
+    assert settings == other
+
+
 @pytest.mark.parametrize("unbound", [False, True], ids=["method", "unbound"])
 def test_clear_keeps_the_scene_consistent(manager, scene, unbound):
     a, b, c = build_tree(scene, manager)
@@ -69,15 +79,18 @@ def test_clear_keeps_the_scene_consistent(manager, scene, unbound):
     settings = scene.GetGlobalSettings()
     root = scene.GetRootNode()
     translation = c.LclTranslation
+    info = scene.GetSceneInfo()
+    evaluator = evaluator_of(scene)
     if unbound:
         OzmScene.Clear(scene)
     else:
         scene.Clear()
     assert scene.GetNodeCount() == 1 and scene.GetRootNode() is root
     assert root.GetChildCount() == 0
-    for gone in (a, b, c, null, settings, translation):
-        with pytest.raises(RuntimeError, match="has been deleted"):
-            gone.GetName()
+    gone(a, b, c, null, settings, translation, info)
+    assert scene.GetSceneInfo() is None
+    # The evaluator stays, a member again.
+    assert evaluator_of(scene) is evaluator and evaluator.GetName() == "OzmSdkSceneEvaluator"
     fresh = scene.GetGlobalSettings()
     assert type(fresh) is OzmGlobalSettings and fresh.GetName() == "GlobalSettings"
     # The scene works as new afterwards.

@@ -185,8 +185,13 @@ TEST_F(SceneTest, CopyFromTakesSettingsAndSharesTakeMapsButNotMembers)
     int value = 0;
     map->mObjects.Add(&key, &value);
     mScene->CreateTakeObjectMap("replaced");
+    OzmNode* root = mScene->GetRootNode();
+    const int64_t settingsId = SettingsId(mScene);
 
     mScene->CopyFrom(*source);
+    // The scene keeps its own root node and settings object.
+    EXPECT_EQ(mScene->GetRootNode(), root);
+    EXPECT_EQ(SettingsId(mScene), settingsId);
     EXPECT_EQ(mScene->GetNodeCount(), 1);
     EXPECT_EQ(mScene->GetGlobalSettings()->GetSystemUnit(), OzmSystemUnit::Inch);
     EXPECT_EQ(mScene->GetGlobalSettings()->GetTimeMode(), OzmTime::eFrames24);
