@@ -74,16 +74,15 @@ OzmScene::~OzmScene()
 
 void OzmScene::WatchObject(EWatched slot, OzmObject* object)
 {
+    // Made first, so that a failed allocation leaves the old watch.
+    Watch* watch = object ? new Watch(this, slot) : nullptr;
     if (Watch* previous = mWatches[slot])
     {
-        mWatches[slot] = nullptr;
         previous->mScene = nullptr;
         delete previous;  // leaves the watched object's handlers
     }
-    if (!object) return;
-    Watch* watch = new Watch(this, slot);
-    object->AttachHandler(watch);
     mWatches[slot] = watch;
+    if (watch) object->AttachHandler(watch);
 }
 
 void OzmScene::Forget(EWatched slot)
@@ -105,22 +104,26 @@ void OzmScene::Forget(EWatched slot)
     }
 }
 
+// Each pointer is stored once its watch is in place.
 void OzmScene::SetRootNode(OzmNode* node)
 {
-    mRootNode = node;
     WatchObject(eWatchedRootNode, node);
+    mRootNode = node;
 }
 
 void OzmScene::SetAnimationEvaluator(OzmAnimEvaluator* evaluator)
 {
+    OzmObject* object = evaluator && gHaveEvaluatorHooks && gEvaluatorHooks.mAsObject
+                            ? gEvaluatorHooks.mAsObject(evaluator)
+                            : nullptr;
+    WatchObject(eWatchedEvaluator, object);
     mEvaluator = evaluator;
-    WatchObject(eWatchedEvaluator, EvaluatorObject());
 }
 
 void OzmScene::SetCurrentStackCache(OzmObject* stack)
 {
-    mCurrentStack = stack;
     WatchObject(eWatchedStack, stack);
+    mCurrentStack = stack;
 }
 
 // ---- Life cycle ----------------------------------------------------------------------------
@@ -309,17 +312,17 @@ OzmObject* OzmScene::GetCurrentAnimationStack()
     if (!stackClass.IsValid()) return nullptr;
     const OzmCriteria criteria = OzmCriteria::ObjectType(stackClass);
     const int count = GetSrcObjectCount(criteria);
+    OzmObject* current = nullptr;
     if (count > 1)
     {
         const OzmString active = ActiveAnimStackName.Get();
-        for (int i = 0; i < count && !mCurrentStack; ++i)
+        for (int i = 0; i < count && !current; ++i)
         {
             OzmObject* stack = GetSrcObject(criteria, i);
-            if (active == stack->GetName()) mCurrentStack = stack;
+            if (active == stack->GetName()) current = stack;
         }
     }
-    if (!mCurrentStack) mCurrentStack = GetSrcObject(criteria, 0);
-    WatchObject(eWatchedStack, mCurrentStack);
+    SetCurrentStackCache(current ? current : GetSrcObject(criteria, 0));
     return mCurrentStack;
 }
 
