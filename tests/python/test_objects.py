@@ -64,6 +64,26 @@ def test_class_id_cannot_be_replaced_through_an_object(manager, cls):
     assert type(cls.Create(manager, "Next")) is cls
 
 
+@pytest.mark.parametrize("cls, attribute", [
+    (ozm.OzmObject, "RootProperty"),
+    (ozm.OzmDocument, "Roots"),
+    (ozm.OzmDocument, "ActiveAnimStackName"),
+    (ozm.OzmDocumentInfo, "Url"),
+    (ozm.OzmDocumentInfo, "LastSaved"),
+    (ozm.OzmDisplayLayer, "Show"),
+], ids=lambda value: value if isinstance(value, str) else value.__name__)
+def test_property_attributes_cannot_be_replaced(manager, cls, attribute):
+    # Another object's handle in their place would leave the object working
+    # on a table that goes with that object.
+    obj, other = cls.Create(manager, "Obj"), cls.Create(manager, "Other")
+    with pytest.raises(AttributeError, match=f"object attribute '{attribute}' is read-only"):
+        setattr(obj, attribute, getattr(other, attribute))
+    other.Destroy()
+    prop = getattr(obj, attribute)
+    assert prop.IsValid() and prop.GetOzmObject() is obj
+    obj.Destroy()
+
+
 def test_class_id_creates_objects_of_the_manager(manager):
     made = ozm.OzmObject.ClassId.Create(manager, "Made", None)
     assert type(made) is ozm.OzmObject and made.GetName() == "Made"
