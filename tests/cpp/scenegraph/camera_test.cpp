@@ -245,10 +245,11 @@ TEST_F(CameraTest, FilmOffsetEntersOnlyWhenBothAreSet)
     const double tx = (0.1 * 2.54) / (0.816 * 2.54) * 2.0;
     const double ty = (0.1 * 2.54) / (0.612 * 2.54) * 2.0;
     OzmMatrix expected = plain;
-    // The shift applies after the projection: in perspective it rides on
-    // the row that carries w (-z), so screen x and y move by tx and ty.
+    // The shift applies after the projection, to the rows that carry w.
     expected.Set(2, 0, tx);
     expected.Set(2, 1, ty);
+    expected.Set(3, 0, -tx);
+    expected.Set(3, 1, -ty);
     EXPECT_TRUE(MatrixNear(camera->BuildProjectionMatrix(640, 480, true), expected));
 
     SetEnum(camera->ProjectionType, OzmCamera::eOrthogonal);
