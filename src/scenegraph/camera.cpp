@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "objects/class_registry.h"
 #include "objects/object_manager_link.h"
 #include "scenegraph/node.h"
 #include "scenegraph/property_define.h"
@@ -113,6 +114,14 @@ constexpr ResolutionPreset kResolutionPresets[] = {
     {1920, 1080, 1.7777777777}, {640, 480, 1.3333333333}, {320, 200, 1.3333333333}, {320, 240, 1.3333333333},
     {128, 128, 1.3333333333}, {1280, 1024, 1.3333333333},
 };
+
+// Textures belong to a higher layer, which registers their class by name.
+bool IsTexture(const OzmObject* object)
+{
+    if (!object) return false;
+    const OzmClassId texture = OzmFindClass("OzmTexture");
+    return texture.IsValid() && object->Is(texture);
+}
 
 bool IsFinite(const OzmMatrix& m)
 {
@@ -244,9 +253,7 @@ void OzmCamera::DefineProperties(bool force)
     DefineDouble(BackPlaneRotation, root, OzmDoubleDT, "BackPlaneRotation", 0.0, true, force);
     DefineDouble(BackPlaneScaleX, root, OzmDoubleDT, "BackPlaneScaleX", 1.0, true, force);
     DefineDouble(BackPlaneScaleY, root, OzmDoubleDT, "BackPlaneScaleY", 1.0, true, force);
-    BackgroundTexture = OzmProperty::Create(root, OzmReferenceObjectDT, "Background Texture", "", true);
-    BackgroundTexture.ModifyFlag(OzmPropertyFlags::eStatic, true);
-    ClearReference(BackgroundTexture);
+    DefineReference(BackgroundTexture, root, "Background Texture", force);
     DefineBool(FrontPlateFitImage, root, "FrontPlateFitImage", true, force);
     DefineBool(FrontPlateCrop, root, "FrontPlateCrop", false, force);
     DefineBool(FrontPlateCenter, root, "FrontPlateCenter", true, force);
@@ -258,9 +265,7 @@ void OzmCamera::DefineProperties(bool force)
     DefineDouble(FrontPlaneRotation, root, OzmDoubleDT, "FrontPlaneRotation", 0.0, true, force);
     DefineDouble(FrontPlaneScaleX, root, OzmDoubleDT, "FrontPlaneScaleX", 1.0, true, force);
     DefineDouble(FrontPlaneScaleY, root, OzmDoubleDT, "FrontPlaneScaleY", 1.0, true, force);
-    ForegroundTexture = OzmProperty::Create(root, OzmReferenceObjectDT, "Foreground Texture", "", true);
-    ForegroundTexture.ModifyFlag(OzmPropertyFlags::eStatic, true);
-    ClearReference(ForegroundTexture);
+    DefineReference(ForegroundTexture, root, "Foreground Texture", force);
     DefineBool(DisplaySafeArea, root, "DisplaySafeArea", false, force);
     DefineBool(DisplaySafeAreaOnRender, root, "DisplaySafeAreaOnRender", false, force);
     DefineEnum(SafeAreaDisplayStyle, root, "SafeAreaDisplayStyle", eSafeAreaSquare, force, kSafeAreaStyles);
@@ -315,6 +320,18 @@ void OzmCamera::Reset()
     ResetPropertiesToClassDefaults();
 }
 
+void OzmCamera::DefineReference(OzmProperty& property, const OzmProperty& root, const char* name, bool force)
+{
+    bool found = false;
+    property = OzmProperty::Create(root, OzmReferenceObjectDT, name, "", true, &found);
+    if (force || !found)
+    {
+        NotifyingProperty notifying(property);
+        if (notifying.Ask(OzmObject::eBeforeSetValue)) property.DisconnectAllSrcObject();
+    }
+    property.ModifyFlag(OzmPropertyFlags::eStatic, true);
+}
+
 bool OzmCamera::ClearReference(OzmProperty& property)
 {
     if (!NotifyingProperty(property).Ask(OzmObject::eBeforeSetValue)) return false;
@@ -329,6 +346,18 @@ bool OzmCamera::SetReference(OzmProperty& property, OzmObject* object)
     property.SetValueInheritType(OzmPropertyFlags::eOverride);
     NotifyingProperty(property).Ask(OzmObject::eAfterSetValue);
     return true;
+}
+
+OzmObject* OzmCamera::GetForegroundTexture() const
+{
+    OzmObject* object = ForegroundTexture.Get().mObject;
+    return IsTexture(object) ? object : nullptr;
+}
+
+bool OzmCamera::SetForegroundTexture(OzmObject* texture)
+{
+    if (texture && !IsTexture(texture)) return false;
+    return SetReference(ForegroundTexture, texture);
 }
 
 // ---- Plain accessors -----------------------------------------------------------------------

@@ -212,6 +212,14 @@ public:
     const char* GetForegroundFileName() const;
     const char* GetForegroundMediaName() const;
 
+    // The first source of "Foreground Texture" when it is a texture (of the
+    // class registered as "OzmTexture"); null otherwise.
+    OzmObject* GetForegroundTexture() const;
+    // Makes texture the only source of "Foreground Texture"; null only
+    // disconnects. False for an object that is not a texture, a write the
+    // owner refuses or a failed connection.
+    bool SetForegroundTexture(OzmObject* texture);
+
     // ---- Lens and view ---------------------------------------------------
 
     // Angle of view (degrees) of a focal length (mm) over the film extent
@@ -346,6 +354,9 @@ protected:
 
     // Film extent (mm) the lens conversions use.
     double FilmExtent() const;
+    // Declares a reference property; it is emptied where another property
+    // would get its default (forced, or new).
+    static void DefineReference(OzmProperty& property, const OzmProperty& root, const char* name, bool force);
     // Clears a reference property the way a null assignment does: unless
     // the owner refuses, every source is disconnected. False when refused
     // or a source stays.

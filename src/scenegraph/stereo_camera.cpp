@@ -51,12 +51,8 @@ void OzmCameraStereo::DefineProperties(bool force)
     OzmDefineProperty(ToeInAdjust, root, OzmDoubleDT, "ToeInAdjust", 0.0, eOzmDouble, force, anim);
     OzmDefineProperty(FilmOffsetRightCam, root, OzmDoubleDT, "FilmOffsetRightCam", 0.0, eOzmDouble, force, anim);
     OzmDefineProperty(FilmOffsetLeftCam, root, OzmDoubleDT, "FilmOffsetLeftCam", 0.0, eOzmDouble, force, anim);
-    RightCamera = OzmProperty::Create(root, OzmReferenceObjectDT, "RightCamera", "", true);
-    RightCamera.ModifyFlag(OzmPropertyFlags::eStatic, true);
-    ClearReference(RightCamera);
-    LeftCamera = OzmProperty::Create(root, OzmReferenceObjectDT, "LeftCamera", "", true);
-    LeftCamera.ModifyFlag(OzmPropertyFlags::eStatic, true);
-    ClearReference(LeftCamera);
+    DefineReference(RightCamera, root, "RightCamera", force);
+    DefineReference(LeftCamera, root, "LeftCamera", force);
     OzmDefineProperty(PrecompFileName, root, OzmStringDT, "PrecompFileName", OzmString(), eOzmString, force);
     OzmDefineProperty(RelativePrecompFileName, root, OzmStringDT, "RelativePrecompFileName", OzmString(), eOzmString,
                       force);

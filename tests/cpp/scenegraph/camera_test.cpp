@@ -601,3 +601,25 @@ TEST_F(CameraTest, ProducerCameraSitsHiddenOnItsOwnNode)
     OzmResetProducerCamera(nullptr, OzmCamera::ePerspective, OzmDouble3(), OzmDouble3());
     EXPECT_EQ(OzmCreateProducerCamera(nullptr, "x", OzmCamera::ePerspective, OzmDouble3(), OzmDouble3()), nullptr);
 }
+
+TEST_F(CameraTest, ForegroundTextureTakesOnlyTextures)
+{
+    OzmCamera* camera = OzmCamera::Create(mManager, "cam");
+    OzmNull* notTexture = OzmNull::Create(mManager, "null");
+    EXPECT_FALSE(camera->SetForegroundTexture(notTexture));
+    EXPECT_EQ(camera->ForegroundTexture.GetSrcObjectCount(), 0);
+    ASSERT_TRUE(camera->ForegroundTexture.ConnectSrcObject(notTexture));
+    EXPECT_EQ(camera->GetForegroundTexture(), nullptr);
+    EXPECT_TRUE(camera->SetForegroundTexture(nullptr));
+    EXPECT_EQ(camera->ForegroundTexture.GetSrcObjectCount(), 0);
+}
+
+TEST_F(CameraTest, RedeclaringKeepsConnections)
+{
+    OzmCamera* camera = OzmCamera::Create(mManager, "cam");
+    OzmNull* source = OzmNull::Create(mManager, "null");
+    ASSERT_TRUE(camera->BackgroundTexture.ConnectSrcObject(source));
+    camera->DefineProperties(false);
+    EXPECT_EQ(camera->BackgroundTexture.GetSrcObjectCount(), 1);
+    EXPECT_EQ(camera->GetNearPlane(), 10.0);
+}
