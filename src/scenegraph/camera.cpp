@@ -362,29 +362,115 @@ bool OzmCamera::SetForegroundTexture(OzmObject* texture)
 
 // ---- Plain accessors -----------------------------------------------------------------------
 
-void OzmCamera::SetApertureMode(EApertureMode mode) { WriteEnum(ApertureMode, mode); }
-void OzmCamera::SetBackgroundAlphaTreshold(double value) { WriteDouble(BackgroundAlphaTreshold, value); }
-void OzmCamera::SetBackPlateFitImage(bool value) { WriteBool(BackPlateFitImage, value); }
-void OzmCamera::SetBackPlateCrop(bool value) { WriteBool(BackPlateCrop, value); }
-void OzmCamera::SetBackPlateCenter(bool value) { WriteBool(BackPlateCenter, value); }
-void OzmCamera::SetBackPlateKeepRatio(bool value) { WriteBool(BackPlateKeepRatio, value); }
-void OzmCamera::SetShowFrontPlate(bool value) { WriteBool(ShowFrontplate, value); }
-void OzmCamera::SetFrontPlateFitImage(bool value) { WriteBool(FrontPlateFitImage, value); }
-void OzmCamera::SetFrontPlateCrop(bool value) { WriteBool(FrontPlateCrop, value); }
-void OzmCamera::SetFrontPlateCenter(bool value) { WriteBool(FrontPlateCenter, value); }
-void OzmCamera::SetFrontPlateKeepRatio(bool value) { WriteBool(FrontPlateKeepRatio, value); }
-void OzmCamera::SetForegroundOpacity(double value) { WriteDouble(ForegroundOpacity, value); }
-void OzmCamera::SetBackPlaneDistanceMode(EFrontBackPlaneDistanceMode mode) { WriteEnum(BackPlaneDistanceMode, mode); }
-void OzmCamera::SetFrontPlaneDistance(double distance) { WriteDouble(FrontPlaneDistance, distance); }
-void OzmCamera::SetFrontPlaneDistanceMode(EFrontBackPlaneDistanceMode mode) { WriteEnum(FrontPlaneDistanceMode, mode); }
-void OzmCamera::SetViewFrustumFrontPlaneMode(EFrontBackPlaneDisplayMode mode) { WriteEnum(ViewFrustumFrontPlaneMode, mode); }
-void OzmCamera::SetViewFrustumBackPlaneMode(EFrontBackPlaneDisplayMode mode) { WriteEnum(ViewFrustumBackPlaneMode, mode); }
-void OzmCamera::SetViewCameraInterest(bool value) { WriteBool(ViewCameraToLookAt, value); }
-void OzmCamera::SetViewNearFarPlanes(bool value) { WriteBool(ViewFrustumNearFarPlane, value); }
+void OzmCamera::SetApertureMode(EApertureMode mode)
+{
+    WriteEnum(ApertureMode, mode);
+}
 
-void OzmCamera::SetBackgroundMediaName(const char* name) { mBackgroundMediaName = name ? name : ""; }
-void OzmCamera::SetBackgroundFileName(const char* name) { mBackgroundFileName = name ? name : ""; }
-void OzmCamera::SetForegroundFileName(const char* name) { mForegroundFileName = name ? name : ""; }
+void OzmCamera::SetBackgroundAlphaTreshold(double value)
+{
+    WriteDouble(BackgroundAlphaTreshold, value);
+}
+
+void OzmCamera::SetBackPlateFitImage(bool value)
+{
+    WriteBool(BackPlateFitImage, value);
+}
+
+void OzmCamera::SetBackPlateCrop(bool value)
+{
+    WriteBool(BackPlateCrop, value);
+}
+
+void OzmCamera::SetBackPlateCenter(bool value)
+{
+    WriteBool(BackPlateCenter, value);
+}
+
+void OzmCamera::SetBackPlateKeepRatio(bool value)
+{
+    WriteBool(BackPlateKeepRatio, value);
+}
+
+void OzmCamera::SetShowFrontPlate(bool value)
+{
+    WriteBool(ShowFrontplate, value);
+}
+
+void OzmCamera::SetFrontPlateFitImage(bool value)
+{
+    WriteBool(FrontPlateFitImage, value);
+}
+
+void OzmCamera::SetFrontPlateCrop(bool value)
+{
+    WriteBool(FrontPlateCrop, value);
+}
+
+void OzmCamera::SetFrontPlateCenter(bool value)
+{
+    WriteBool(FrontPlateCenter, value);
+}
+
+void OzmCamera::SetFrontPlateKeepRatio(bool value)
+{
+    WriteBool(FrontPlateKeepRatio, value);
+}
+
+void OzmCamera::SetForegroundOpacity(double value)
+{
+    WriteDouble(ForegroundOpacity, value);
+}
+
+void OzmCamera::SetBackPlaneDistanceMode(EFrontBackPlaneDistanceMode mode)
+{
+    WriteEnum(BackPlaneDistanceMode, mode);
+}
+
+void OzmCamera::SetFrontPlaneDistance(double distance)
+{
+    WriteDouble(FrontPlaneDistance, distance);
+}
+
+void OzmCamera::SetFrontPlaneDistanceMode(EFrontBackPlaneDistanceMode mode)
+{
+    WriteEnum(FrontPlaneDistanceMode, mode);
+}
+
+void OzmCamera::SetViewFrustumFrontPlaneMode(EFrontBackPlaneDisplayMode mode)
+{
+    WriteEnum(ViewFrustumFrontPlaneMode, mode);
+}
+
+void OzmCamera::SetViewFrustumBackPlaneMode(EFrontBackPlaneDisplayMode mode)
+{
+    WriteEnum(ViewFrustumBackPlaneMode, mode);
+}
+
+void OzmCamera::SetViewCameraInterest(bool value)
+{
+    WriteBool(ViewCameraToLookAt, value);
+}
+
+void OzmCamera::SetViewNearFarPlanes(bool value)
+{
+    WriteBool(ViewFrustumNearFarPlane, value);
+}
+
+void OzmCamera::SetBackgroundMediaName(const char* name)
+{
+    mBackgroundMediaName = name ? name : "";
+}
+
+void OzmCamera::SetBackgroundFileName(const char* name)
+{
+    mBackgroundFileName = name ? name : "";
+}
+
+void OzmCamera::SetForegroundFileName(const char* name)
+{
+    mForegroundFileName = name ? name : "";
+}
 
 const char* OzmCamera::GetBackgroundMediaName() const
 {

@@ -119,10 +119,25 @@ OzmAMatrix OzmCameraStereo::GlobalMatrix(double side) const
     return global * LocalMatrix(side);
 }
 
-OzmAMatrix OzmCameraStereo::GetLeftCameraLocalMatrix() const { return LocalMatrix(-1.0); }
-OzmAMatrix OzmCameraStereo::GetRightCameraLocalMatrix() const { return LocalMatrix(1.0); }
-OzmAMatrix OzmCameraStereo::GetLeftCameraGlobalMatrix() const { return GlobalMatrix(-1.0); }
-OzmAMatrix OzmCameraStereo::GetRightCameraGlobalMatrix() const { return GlobalMatrix(1.0); }
+OzmAMatrix OzmCameraStereo::GetLeftCameraLocalMatrix() const
+{
+    return LocalMatrix(-1.0);
+}
+
+OzmAMatrix OzmCameraStereo::GetRightCameraLocalMatrix() const
+{
+    return LocalMatrix(1.0);
+}
+
+OzmAMatrix OzmCameraStereo::GetLeftCameraGlobalMatrix() const
+{
+    return GlobalMatrix(-1.0);
+}
+
+OzmAMatrix OzmCameraStereo::GetRightCameraGlobalMatrix() const
+{
+    return GlobalMatrix(1.0);
+}
 
 double OzmCameraStereo::FilmOffset(double side, const OzmCamera* eye, double ownOffset) const
 {

@@ -420,13 +420,20 @@ TEST_P(CameraFilmTest, PresetSetsFilmAndRatio)
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, CameraFilmTest,
-    ::testing::Values(FilmCase{"16mmTheatrical", 1, 0.404, 0.295, 1.0, 1}, FilmCase{"Super16mm", 2, 0.493, 0.292, 1.0, 2},
-                      FilmCase{"35mmAcademy", 3, 0.864, 0.630, 1.0, 3}, FilmCase{"35mmTV", 4, 0.816, 0.612, 1.0, 4},
-                      FilmCase{"35mmFull", 5, 0.980, 0.735, 1.0, 5}, FilmCase{"35mm185", 6, 0.825, 0.446, 1.0, 6},
-                      FilmCase{"35mmAnamorphic", 7, 0.864, 0.732, 2.0, 7}, FilmCase{"70mm", 8, 2.066, 0.906, 1.0, 8},
-                      FilmCase{"VistaVision", 9, 1.485, 0.991, 1.0, 9}, FilmCase{"DynaVision", 10, 2.080, 1.480, 1.0, 10},
-                      FilmCase{"IMAX", 11, 2.772, 2.072, 1.0, 11}, FilmCase{"Custom", 0, 1.5, 0.612, 1.0, 0},
-                      FilmCase{"Twelve", 12, 1.5, 0.612, 1.0, 0}, FilmCase{"Negative", -1, 1.5, 0.612, 1.0, 0}),
+    ::testing::Values(FilmCase{"16mmTheatrical", 1, 0.404, 0.295, 1.0, 1},
+                      FilmCase{"Super16mm", 2, 0.493, 0.292, 1.0, 2},
+                      FilmCase{"35mmAcademy", 3, 0.864, 0.630, 1.0, 3},
+                      FilmCase{"35mmTV", 4, 0.816, 0.612, 1.0, 4},
+                      FilmCase{"35mmFull", 5, 0.980, 0.735, 1.0, 5},
+                      FilmCase{"35mm185", 6, 0.825, 0.446, 1.0, 6},
+                      FilmCase{"35mmAnamorphic", 7, 0.864, 0.732, 2.0, 7},
+                      FilmCase{"70mm", 8, 2.066, 0.906, 1.0, 8},
+                      FilmCase{"VistaVision", 9, 1.485, 0.991, 1.0, 9},
+                      FilmCase{"DynaVision", 10, 2.080, 1.480, 1.0, 10},
+                      FilmCase{"IMAX", 11, 2.772, 2.072, 1.0, 11},
+                      FilmCase{"Custom", 0, 1.5, 0.612, 1.0, 0},
+                      FilmCase{"Twelve", 12, 1.5, 0.612, 1.0, 0},
+                      FilmCase{"Negative", -1, 1.5, 0.612, 1.0, 0}),
     [](const ::testing::TestParamInfo<FilmCase>& test) { return OzmParamName(test.index, test.param.mName); });
 
 TEST_F(CameraTest, FilmSizeSettersFloorAndTurnCustom)
@@ -484,8 +491,10 @@ TEST_P(CameraResolutionTest, PresetSetsSizeAndPixelRatio)
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, CameraResolutionTest,
-    ::testing::Values(ResolutionCase{"D1NTSC", 1, 720, 486, 1.3333333333}, ResolutionCase{"NTSC", 2, 640, 480, 1.3333333333},
-                      ResolutionCase{"PAL", 3, 570, 486, 1.3333333333}, ResolutionCase{"D1PAL", 4, 720, 576, 1.3333333333},
+    ::testing::Values(ResolutionCase{"D1NTSC", 1, 720, 486, 1.3333333333},
+                      ResolutionCase{"NTSC", 2, 640, 480, 1.3333333333},
+                      ResolutionCase{"PAL", 3, 570, 486, 1.3333333333},
+                      ResolutionCase{"D1PAL", 4, 720, 576, 1.3333333333},
                       ResolutionCase{"HD", 5, 1920, 1080, 1.7777777777},
                       ResolutionCase{"640x480", 6, 640, 480, 1.3333333333},
                       ResolutionCase{"320x200", 7, 320, 200, 1.3333333333},
