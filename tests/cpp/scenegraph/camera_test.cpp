@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 
 #include "scenegraph/camera.h"
@@ -159,6 +160,11 @@ struct LensCase
     OzmCamera::EApertureMode mMode;
 };
 
+void PrintTo(const LensCase& c, std::ostream* os)
+{
+    *os << c.mName;
+}
+
 class CameraLensTest : public CameraTest, public ::testing::WithParamInterface<LensCase>
 {
 };
@@ -186,9 +192,7 @@ INSTANTIATE_TEST_SUITE_P(ApertureModes, CameraLensTest,
                                            LensCase{"Horizontal", OzmCamera::eHorizontal},
                                            LensCase{"Vertical", OzmCamera::eVertical},
                                            LensCase{"FocalLength", OzmCamera::eFocalLength}),
-                         [](const ::testing::TestParamInfo<LensCase>& test) {
-                             return OzmParamName(test.index, test.param.mName);
-                         });
+                         OzmPrintedParamName());
 
 TEST_F(CameraTest, DeclaredFilmGivesTheKnownFocalLengths)
 {
@@ -270,6 +274,11 @@ struct UnusableCase
     int mProjection;
 };
 
+void PrintTo(const UnusableCase& c, std::ostream* os)
+{
+    *os << c.mName;
+}
+
 class CameraUnusableTest : public CameraTest, public ::testing::WithParamInterface<UnusableCase>
 {
 };
@@ -309,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    OzmCamera::ePerspective},
                       UnusableCase{"ZeroFocalLength", 640, 480, "FocalLength", 0.0, OzmCamera::ePerspective},
                       UnusableCase{"ZeroZoom", 640, 480, "OrthoZoom", 0.0, OzmCamera::eOrthogonal}),
-    [](const ::testing::TestParamInfo<UnusableCase>& test) { return OzmParamName(test.index, test.param.mName); });
+    OzmPrintedParamName());
 
 TEST_F(CameraTest, WorldToScreenTurnsTheCameraAxisOntoTheView)
 {
@@ -401,6 +410,11 @@ struct FilmCase
     int mStored;
 };
 
+void PrintTo(const FilmCase& c, std::ostream* os)
+{
+    *os << c.mName;
+}
+
 class CameraFilmTest : public CameraTest, public ::testing::WithParamInterface<FilmCase>
 {
 };
@@ -434,7 +448,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FilmCase{"Custom", 0, 1.5, 0.612, 1.0, 0},
                       FilmCase{"Twelve", 12, 1.5, 0.612, 1.0, 0},
                       FilmCase{"Negative", -1, 1.5, 0.612, 1.0, 0}),
-    [](const ::testing::TestParamInfo<FilmCase>& test) { return OzmParamName(test.index, test.param.mName); });
+    OzmPrintedParamName());
 
 TEST_F(CameraTest, FilmSizeSettersFloorAndTurnCustom)
 {
@@ -473,6 +487,11 @@ struct ResolutionCase
     double mScreenRatio;
 };
 
+void PrintTo(const ResolutionCase& c, std::ostream* os)
+{
+    *os << c.mName;
+}
+
 class CameraResolutionTest : public CameraTest, public ::testing::WithParamInterface<ResolutionCase>
 {
 };
@@ -501,7 +520,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ResolutionCase{"320x240", 8, 320, 240, 1.3333333333},
                       ResolutionCase{"128x128", 9, 128, 128, 1.3333333333},
                       ResolutionCase{"Fullscreen", 10, 1280, 1024, 1.3333333333}),
-    [](const ::testing::TestParamInfo<ResolutionCase>& test) { return OzmParamName(test.index, test.param.mName); });
+    OzmPrintedParamName());
 
 TEST_F(CameraTest, PresetKeepsARatioModeAsARatio)
 {
