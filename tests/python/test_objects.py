@@ -52,6 +52,38 @@ def test_class_id_attribute_is_the_class_global(manager):
     assert ozm.unwrapinstance(first) == ozm.unwrapinstance(ozm.OzmObject.ClassId)
 
 
+@pytest.mark.parametrize("cls", [ozm.OzmObject, ozm.OzmCollection, ozm.OzmCollectionExclusive, ozm.OzmDocument,
+                                 ozm.OzmDocumentInfo, ozm.OzmDisplayLayer], ids=lambda cls: cls.__name__)
+def test_class_id_cannot_be_replaced_through_an_object(manager, cls):
+    # A replaced id would make Create answer objects of another class as
+    # objects of this one.
+    obj = cls.Create(manager, "Obj")
+    with pytest.raises(AttributeError, match="object attribute 'ClassId' is read-only"):
+        obj.ClassId = ozm.OzmObject.ClassId if cls is not ozm.OzmObject else ozm.OzmDocument.ClassId
+    assert cls.ClassId.GetName() == cls.__name__
+    assert type(cls.Create(manager, "Next")) is cls
+
+
+@pytest.mark.parametrize("cls, attribute", [
+    (ozm.OzmObject, "RootProperty"),
+    (ozm.OzmDocument, "Roots"),
+    (ozm.OzmDocument, "ActiveAnimStackName"),
+    (ozm.OzmDocumentInfo, "Url"),
+    (ozm.OzmDocumentInfo, "LastSaved"),
+    (ozm.OzmDisplayLayer, "Show"),
+], ids=lambda value: value if isinstance(value, str) else value.__name__)
+def test_property_attributes_cannot_be_replaced(manager, cls, attribute):
+    # Another object's handle in their place would leave the object working
+    # on a table that goes with that object.
+    obj, other = cls.Create(manager, "Obj"), cls.Create(manager, "Other")
+    with pytest.raises(AttributeError, match=f"object attribute '{attribute}' is read-only"):
+        setattr(obj, attribute, getattr(other, attribute))
+    other.Destroy()
+    prop = getattr(obj, attribute)
+    assert prop.IsValid() and prop.GetOzmObject() is obj
+    obj.Destroy()
+
+
 def test_class_id_creates_objects_of_the_manager(manager):
     made = ozm.OzmObject.ClassId.Create(manager, "Made", None)
     assert type(made) is ozm.OzmObject and made.GetName() == "Made"
@@ -114,7 +146,8 @@ def test_virtual_methods_through_the_class_use_its_implementation(manager):
     document = manager.CreateNewObjectFromClassId(manager.FindClass("OzmDocument"), "Doc")
     assert document.GetClassId().GetName() == "OzmDocument"
     assert ozm.OzmObject.GetClassId(document).GetName() == "OzmObject"
-    assert document.Is(ozm.OzmObject.ClassId) and not ozm.OzmObject.Create(manager, "o").Is(document.GetClassId())
+    assert document.GetClassId().Is(ozm.OzmObject.ClassId)
+    assert not ozm.OzmObject.Create(manager, "o").GetClassId().Is(document.GetClassId())
 
 
 def test_flags_take_only_enumeration_members(manager):

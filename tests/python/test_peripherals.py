@@ -164,12 +164,13 @@ def test_document_keeps_its_python_peripheral_alive(manager, document):
 
 
 @pytest.mark.parametrize("clone_type", [OzmObject.ECloneType.eDeepClone, OzmObject.ECloneType.eReferenceClone])
-def test_clones_keep_the_peripheral_they_borrow(manager, document, clone_type):
+@pytest.mark.parametrize("through", ["document", "base class"])
+def test_clones_keep_the_peripheral_they_borrow(manager, document, clone_type, through):
     shelf = Shelf()
     gone = weakref.ref(shelf)
     document.SetPeripheral(shelf)
     del shelf
-    clone = document.Clone(clone_type)
+    clone = document.Clone(clone_type) if through == "document" else OzmObject.Clone(document, clone_type)
     assert type(clone) is OzmDocument and clone.GetPeripheral() is gone()
     document.SetPeripheral(None)
     gc.collect()
