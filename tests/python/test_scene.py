@@ -22,6 +22,27 @@ def build_tree(scene, manager):
     return a, b, c
 
 
+def gone(*wrappers):
+    """Each wrapper raises on use: its object (or record) was freed."""
+    for wrapper in wrappers:
+        with pytest.raises(RuntimeError, match="has been deleted"):
+            if isinstance(wrapper, ozm.OzmAMatrix):
+                wrapper.GetT()
+            elif isinstance(wrapper, OzmVector4):
+                wrapper[0]
+            else:
+                wrapper.GetName()
+
+
+def x_of(node):
+    return node.EvaluateGlobalTransform().GetT()[0]
+
+
+def evaluator_of(scene):
+    members = [scene.GetSrcObject(i) for i in range(scene.GetSrcObjectCount())]
+    return next(m for m in members if m.GetName() == "OzmSdkSceneEvaluator")
+
+
 def test_new_scene(manager, scene):
     assert type(scene) is OzmScene and isinstance(scene, ozm.OzmDocument)
     root = scene.GetRootNode()
@@ -96,22 +117,6 @@ def test_clear_keeps_the_scene_consistent(manager, scene, unbound):
     # The scene works as new afterwards.
     d = OzmNode.Create(scene, "d")
     assert root.AddChild(d) and scene.FindNodeByName("d") is d
-
-
-def gone(*wrappers):
-    for wrapper in wrappers:
-        with pytest.raises(RuntimeError, match="has been deleted"):
-            wrapper.GetT() if isinstance(wrapper, ozm.OzmAMatrix) else str(wrapper) if isinstance(
-                wrapper, OzmVector4) else wrapper.GetName()
-
-
-def x_of(node):
-    return node.EvaluateGlobalTransform().GetT()[0]
-
-
-def evaluator_of(scene):
-    members = [scene.GetSrcObject(i) for i in range(scene.GetSrcObjectCount())]
-    return next(m for m in members if m.GetName() == "OzmSdkSceneEvaluator")
 
 
 @pytest.mark.parametrize("recursive", [False, True], ids=["alone", "with_children"])
