@@ -24,6 +24,11 @@ OzmGlobalLightSettings::OzmGlobalLightSettings() : mPrivate(OzmHookNew<Private>(
     RestoreDefaultSettings();
 }
 
+OzmGlobalLightSettings::OzmGlobalLightSettings(const OzmGlobalLightSettings& other) : OzmGlobalLightSettings()
+{
+    *this = other;
+}
+
 OzmGlobalLightSettings::~OzmGlobalLightSettings()
 {
     RemoveAllShadowPlanes();

@@ -30,7 +30,8 @@ public:
 
     OzmGlobalLightSettings();
     ~OzmGlobalLightSettings();
-    OzmGlobalLightSettings(const OzmGlobalLightSettings&) = delete;
+    // Copies hold their own record and planes.
+    OzmGlobalLightSettings(const OzmGlobalLightSettings& other);
     // Every value, and copies of the other's shadow planes in place of these.
     OzmGlobalLightSettings& operator=(const OzmGlobalLightSettings& other);
 

@@ -166,6 +166,15 @@ TEST(GlobalLightSettingsTest, AssignmentCopiesValuesAndIndependentPlanes)
     EXPECT_TRUE(source.GetShadowPlane(0)->mEnable);
     EXPECT_NE(target.GetShadowPlane(0), source.GetShadowPlane(0));
 
+    // A copy is independent too.
+    {
+        const Settings copy(source);
+        EXPECT_EQ(copy.GetShadowPlaneCount(), 3);
+        EXPECT_EQ(copy.GetFogEnd(), 500.0);
+    }
+    EXPECT_EQ(source.GetShadowPlaneCount(), 3);
+    EXPECT_TRUE(source.GetShadowPlane(2)->mEnable);
+
     // An empty source leaves no planes.
     target = Settings();
     EXPECT_EQ(target.GetShadowPlaneCount(), 0);
