@@ -15,6 +15,8 @@
 #include "objects/object.h"
 #include "objects/simple_objects.h"
 #include "objects/startup.h"
+#include "scenegraph/camera.h"
+#include "scenegraph/camera_switcher.h"
 #include "scenegraph/global_settings.h"
 #include "scenegraph/light.h"
 #include "scenegraph/lod_group.h"
@@ -25,6 +27,7 @@
 #include "scenegraph/scene.h"
 #include "scenegraph/scene_reference.h"
 #include "scenegraph/skeleton.h"
+#include "scenegraph/stereo_camera.h"
 
 namespace {
 // Built-in classes in registration order; parents precede their children.
@@ -105,9 +108,11 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmLODGroup", 46, "NodeAttribute", "LodGroup", nullptr, &OzmLODGroup::ClassId, &OzmLODGroup::Allocate},
     {"OzmNull", 46, "NodeAttribute", "Null", nullptr, &OzmNull::ClassId, &OzmNull::Allocate},
     {"OzmMarker", 46, nullptr, nullptr, nullptr, &OzmMarker::ClassId, &OzmMarker::Allocate},
-    {"OzmCamera", 46, "NodeAttribute", "Camera", nullptr, nullptr, nullptr},
-    {"OzmCameraStereo", 64, "NodeAttribute", "CameraStereo", nullptr, nullptr, nullptr},
-    {"OzmCameraSwitcher", 46, "NodeAttribute", "CameraSwitcher", nullptr, nullptr, nullptr},
+    {"OzmCamera", 46, "NodeAttribute", "Camera", nullptr, &OzmCamera::ClassId, &OzmCamera::Allocate},
+    {"OzmCameraStereo", 64, "NodeAttribute", "CameraStereo", nullptr, &OzmCameraStereo::ClassId,
+     &OzmCameraStereo::Allocate},
+    {"OzmCameraSwitcher", 46, "NodeAttribute", "CameraSwitcher", nullptr, &OzmCameraSwitcher::ClassId,
+     &OzmCameraSwitcher::Allocate},
     {"OzmLight", 46, "NodeAttribute", "Light", nullptr, &OzmLight::ClassId, &OzmLight::Allocate},
     {"OzmSkeleton", 46, nullptr, nullptr, nullptr, &OzmSkeleton::ClassId, &OzmSkeleton::Allocate},
     {"OzmOpticalReference", 46, "NodeAttribute", "Optical", nullptr, nullptr, nullptr},
