@@ -102,26 +102,7 @@ void OzmGlobalCameraSettings::RestoreDefaultSettings()
 void OzmGlobalCameraSettings::ResetProducerCamera(OzmCamera* camera, OzmCamera::EProjectionType projection,
                                                   const OzmDouble3& position, const OzmDouble3& upVector)
 {
-    if (!camera) return;
-    camera->Reset();
-    const double fieldOfView = 40.0;
-    const double focalLength = camera->ComputeFocalLength(fieldOfView);
-    const double nearPlane = 0.1;
-    const double farPlane = 10000.0;
-    const int projectionType = projection;
-    camera->FieldOfView.Set(&fieldOfView, eOzmDouble);
-    camera->FocalLength.Set(&focalLength, eOzmDouble);
-    camera->NearPlane.Set(&nearPlane, eOzmDouble);
-    camera->FarPlane.Set(&farPlane, eOzmDouble);
-    camera->ProjectionType.Set(&projectionType, eOzmEnum);
-    camera->UpVector.Set(&upVector, eOzmDouble3);
-    camera->Position.Set(&position, eOzmDouble3);
-    OzmNode* node = camera->GetNode(0);
-    if (!node) return;
-    node->SetVisibility(false);
-    const bool show = false;
-    node->Show.Set(&show, eOzmBool);
-    node->LclTranslation.Set(&position, eOzmDouble3);
+    OzmResetProducerCamera(camera, projection, position, upVector);
 }
 
 bool OzmGlobalCameraSettings::SetDefaultCamera(const char* name, OzmStatus* status)
