@@ -18,6 +18,9 @@
 #include "scenegraph/camera.h"
 #include "scenegraph/camera_switcher.h"
 #include "scenegraph/global_settings.h"
+#include "scenegraph/light.h"
+#include "scenegraph/lod_group.h"
+#include "scenegraph/marker.h"
 #include "scenegraph/node.h"
 #include "scenegraph/node_attribute.h"
 #include "scenegraph/node_transform.h"
@@ -102,15 +105,15 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmConstraintSingleChainIK", 43, "Constraint", "Single Chain IK", nullptr, nullptr, nullptr},
     {"OzmConstraintCustom", 43, "Constraint", "Custom", nullptr, nullptr, nullptr},
     {"OzmCachedEffect", 46, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"OzmLODGroup", 46, "NodeAttribute", "LodGroup", nullptr, nullptr, nullptr},
+    {"OzmLODGroup", 46, "NodeAttribute", "LodGroup", nullptr, &OzmLODGroup::ClassId, &OzmLODGroup::Allocate},
     {"OzmNull", 46, "NodeAttribute", "Null", nullptr, &OzmNull::ClassId, &OzmNull::Allocate},
-    {"OzmMarker", 46, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"OzmMarker", 46, nullptr, nullptr, nullptr, &OzmMarker::ClassId, &OzmMarker::Allocate},
     {"OzmCamera", 46, "NodeAttribute", "Camera", nullptr, &OzmCamera::ClassId, &OzmCamera::Allocate},
     {"OzmCameraStereo", 64, "NodeAttribute", "CameraStereo", nullptr, &OzmCameraStereo::ClassId,
      &OzmCameraStereo::Allocate},
     {"OzmCameraSwitcher", 46, "NodeAttribute", "CameraSwitcher", nullptr, &OzmCameraSwitcher::ClassId,
      &OzmCameraSwitcher::Allocate},
-    {"OzmLight", 46, "NodeAttribute", "Light", nullptr, nullptr, nullptr},
+    {"OzmLight", 46, "NodeAttribute", "Light", nullptr, &OzmLight::ClassId, &OzmLight::Allocate},
     {"OzmSkeleton", 46, nullptr, nullptr, nullptr, &OzmSkeleton::ClassId, &OzmSkeleton::Allocate},
     {"OzmOpticalReference", 46, "NodeAttribute", "Optical", nullptr, nullptr, nullptr},
     {"OzmLayerContainer", 46, nullptr, nullptr, nullptr, nullptr, nullptr},
