@@ -418,6 +418,29 @@ def test_equality_compares_class_and_values(manager):
     assert a != "a" and a != ozm.OzmProperty()
 
 
+def wrapped_object_classes():
+    found = (c for c in vars(ozm).values() if isinstance(c, type) and issubclass(c, ozm.OzmObject))
+    return sorted(found, key=lambda c: c.__name__)
+
+
+@pytest.mark.parametrize("cls", wrapped_object_classes(), ids=lambda c: c.__name__)
+def test_every_object_class_equals_itself_and_compares_compounds_by_children(manager, cls):
+    made = manager.CreateNewObjectFromClassId(cls.ClassId, "made")
+    other = manager.CreateNewObjectFromClassId(cls.ClassId, "other")
+    assert type(made) is cls
+    assert made == made and not made != made
+    assert made == other
+    children = []
+    for obj in (made, other):
+        group = ozm.OzmProperty.Create(obj, ozm.OzmCompoundDT, "Group")
+        children.append(ozm.OzmPropertyDouble1(ozm.OzmProperty.Create(group, ozm.OzmDoubleDT, "Child")))
+    assert made == made and made == other
+    children[1].Set(2.0)
+    assert made != other and not made == other and made == made
+    children[0].Set(2.0)
+    assert made == other
+
+
 # ---- Destruction --------------------------------------------------------------
 
 
