@@ -46,7 +46,8 @@ OzmNodeEvaluationRecord* OzmEvaluationState::FindNodeRecord(OzmNode* node) const
     if (!node) return nullptr;
     const OzmNodePivotData& hint = node->GetPivotData();
     if (hint.mEvalStateId == mId && hint.mEvalRecord && hint.mEvalRecord->mNode == node) return hint.mEvalRecord;
-    if (!mIndexCapacity) return nullptr;
+    // A node no state ever evaluated has no record: no probe.
+    if (!mIndexCapacity || hint.mEvalStateId == 0) return nullptr;
     const size_t mask = mIndexCapacity - 1;
     for (size_t i = Hash(node) & mask;; i = (i + 1) & mask)
     {
@@ -90,6 +91,7 @@ OzmNodeEvaluationRecord* OzmEvaluationState::GetNodeRecord(OzmNode* node)
         mIndex[i] = Slot{node, record};
         ++mNodeCount;
     }
+    if (hint.mEvalRecord != record || hint.mEvalStateId != mId) hint.mConfirmedGeneration = 0;
     hint.mEvalStateId = mId;
     hint.mEvalRecord = record;
     return record;

@@ -33,26 +33,27 @@ class OzmNodeEvaluationRecord
 public:
     OzmNodeEvaluationRecord(OzmNode* node, OzmTransform* transform) : mTransform(transform), mNode(node) {}
 
+    // What a cached query checks, then what it returns, side by side.
+    uint64_t mCheckedEpoch = 0;  // transform epoch at which all below was last confirmed
+    uint64_t mTimeGeneration = 0;
+    int mPivotSet = 0;
+    bool mApplyTarget = false;
     bool mUpToDate = false;
+    OzmAMatrix mGlobalTransform;
+    OzmAMatrix mLocalTransform;
     OzmVector4 mLocalTranslation;
     OzmVector4 mLocalRotation;
     OzmVector4 mLocalScaling;
-    OzmAMatrix mLocalTransform;
-    OzmAMatrix mGlobalTransform;
     // The node's transform record (taken again at each evaluation).
     OzmTransform* mTransform;
 
-    // What the result was computed for and from.
+    // What the result was computed from.
     OzmNode* mNode;
-    uint64_t mTimeGeneration = 0;
     uint64_t mSerial = 0;        // distinct for every evaluation of the state
     uint64_t mNodeStamp = 0;     // the node's change stamp
     uint64_t mParentSerial = 0;  // 0: no parent
     uint64_t mTargetSerial = 0;  // 0: no target used
     uint64_t mUpSerial = 0;      // 0: no up node used
-    uint64_t mCheckedEpoch = 0;  // transform epoch at which all of the above was last confirmed
-    int mPivotSet = 0;
-    bool mApplyTarget = false;
 };
 
 class OzmPropertyEvaluationRecord : public OzmHookAllocated

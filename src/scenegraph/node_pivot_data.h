@@ -102,6 +102,14 @@ public:
     // queries skip the look-up.
     uint64_t mEvalStateId = 0;
     OzmNodeEvaluationRecord* mEvalRecord = nullptr;
+    // What that record was last confirmed for: the transform epoch, the
+    // state's time generation (0: never), the pivot set and look-at flag.
+    // A cached query that matches all of them reads the record and nothing
+    // else.
+    uint64_t mConfirmedEpoch = 0;
+    uint64_t mConfirmedGeneration = 0;
+    int mConfirmedSet = 0;
+    bool mConfirmedTarget = false;
 
     // The node's parent and scene as evaluation last found them; valid
     // while mLinksKnown, which every connection change of the node clears.
