@@ -206,13 +206,11 @@ OzmNodeEvaluationRecord& OzmAnimEvaluator::Evaluate(OzmNode* node, OzmTime time,
     return record;
 }
 
-const OzmAMatrix& OzmAnimEvaluator::GetNodeGlobalTransform(OzmNode* node, OzmTime time, OzmNode::EPivotSet set,
-                                                           bool applyTarget, bool forceEvaluation)
+const OzmAMatrix& OzmAnimEvaluator::EvaluateGlobalTransform(OzmNode* node, OzmTime time, OzmNode::EPivotSet set,
+                                                            bool applyTarget, bool force)
 {
     if (!node) return OzmAMatrix::sIdentity;
-    if (!forceEvaluation)
-        if (const OzmNodeEvaluationRecord* r = Confirmed(node, time, set, applyTarget)) return r->mGlobalTransform;
-    return Evaluate(node, time, set, applyTarget, forceEvaluation).mGlobalTransform;
+    return Evaluate(node, time, set, applyTarget, force).mGlobalTransform;
 }
 
 const OzmAMatrix& OzmAnimEvaluator::GetNodeLocalTransform(OzmNode* node, OzmTime time, OzmNode::EPivotSet set,

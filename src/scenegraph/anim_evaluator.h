@@ -34,9 +34,15 @@ public:
 
     // ---- Node queries ----------------------------------------------------
 
+    // A confirmed cached answer is returned inline.
     const OzmAMatrix& GetNodeGlobalTransform(OzmNode* node, OzmTime time = OZMSDK_TIME_INFINITE,
                                              OzmNode::EPivotSet set = OzmNode::eSourcePivot,
-                                             bool applyTarget = false, bool forceEvaluation = false);
+                                             bool applyTarget = false, bool forceEvaluation = false)
+    {
+        if (node && !forceEvaluation)
+            if (const OzmNodeEvaluationRecord* r = Confirmed(node, time, set, applyTarget)) return r->mGlobalTransform;
+        return EvaluateGlobalTransform(node, time, set, applyTarget, forceEvaluation);
+    }
     const OzmAMatrix& GetNodeLocalTransform(OzmNode* node, OzmTime time = OZMSDK_TIME_INFINITE,
                                             OzmNode::EPivotSet set = OzmNode::eSourcePivot, bool applyTarget = false,
                                             bool forceEvaluation = false);
@@ -112,7 +118,7 @@ private:
                                              bool applyTarget) const
     {
         const OzmNodePivotData& hint = node->GetPivotData();
-        if (hint.mConfirmedEpoch != OzmNodePivotData::GetTransformEpoch() || hint.mEvalStateId != mState->GetId() ||
+        if (hint.mConfirmedEpoch != OzmNodePivotData::GetTransformEpoch() ||
             hint.mConfirmedGeneration != mState->GetTimeGeneration() || time.Get() != mState->GetTime().Get() ||
             hint.mConfirmedSet != int(set) || hint.mConfirmedTarget != applyTarget)
             return nullptr;
@@ -125,6 +131,8 @@ private:
     // answers for it.
     OzmNodeEvaluationRecord& Evaluate(OzmNode* node, OzmTime time, OzmNode::EPivotSet set, bool applyTarget,
                                       bool force);
+    const OzmAMatrix& EvaluateGlobalTransform(OzmNode* node, OzmTime time, OzmNode::EPivotSet set, bool applyTarget,
+                                              bool force);
     // Whether the record still answers for the request: same time, pivot
     // set and look-at flag, and nothing it depends on changed.
     bool IsCurrent(OzmNodeEvaluationRecord& record, OzmNode* node, OzmTime time, OzmNode::EPivotSet set,

@@ -6,8 +6,10 @@
 #include "scenegraph/node.h"
 
 namespace {
-// Ids of states: a node's hint names a state by id, so a state that was
-// reset or deleted is never mistaken for a live one.
+// Ids of states and their time generations, from one process-wide count: a
+// node's hint names a state by id, so a state that was reset or deleted is
+// never mistaken for a live one, and a time generation names one state at
+// one time.
 uint64_t sNextStateId = 0;
 }  // namespace
 
@@ -17,7 +19,8 @@ OzmPropertyEvaluationRecord::~OzmPropertyEvaluationRecord()
 }
 
 OzmEvaluationState::OzmEvaluationState()
-    : mTime(OzmTime::kInfinite), mId(++sNextStateId), mNodeRecords(sizeof(OzmNodeEvaluationRecord))
+    : mTime(OzmTime::kInfinite), mId(++sNextStateId), mTimeGeneration(++sNextStateId),
+      mNodeRecords(sizeof(OzmNodeEvaluationRecord))
 {
 }
 
@@ -29,7 +32,7 @@ OzmEvaluationState::~OzmEvaluationState()
 void OzmEvaluationState::SetTime(OzmTime time)
 {
     mTime = time;
-    ++mTimeGeneration;
+    mTimeGeneration = ++sNextStateId;
 }
 
 size_t OzmEvaluationState::Hash(const OzmNode* node)
@@ -126,7 +129,7 @@ void OzmEvaluationState::ClearNodes()
 void OzmEvaluationState::Reset()
 {
     mTime = OzmTime(OzmTime::kInfinite);
-    ++mTimeGeneration;
+    mTimeGeneration = ++sNextStateId;
     // Hints that named this state now name nothing.
     mId = ++sNextStateId;
     ClearNodes();

@@ -82,6 +82,7 @@ public:
     OzmTime GetTime() const { return mTime; }
     // Distinct per state and per reset; node hints name their state by it.
     uint64_t GetId() const { return mId; }
+    // Distinct per state, reset and time set, across all states.
     uint64_t GetTimeGeneration() const { return mTimeGeneration; }
     // Every node and property record becomes out of date; none is removed.
     void SetTime(OzmTime time);
@@ -142,7 +143,7 @@ private:
 
     OzmTime mTime;
     uint64_t mId;  // distinct per state and per reset: node hints name it
-    uint64_t mTimeGeneration = 1;
+    uint64_t mTimeGeneration;  // distinct per state, reset and time
     uint64_t mSerial = 0;
     // Node records live in blocks; an open-addressing index keyed by node
     // address finds them when the node's hint names another state.
