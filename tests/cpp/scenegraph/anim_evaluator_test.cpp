@@ -263,7 +263,12 @@ TEST_F(AnimEvaluatorTest, EvaluatorsTakingTurnsOnANodeEachAnswerForTheirOwnReque
     mMiddle->SetPivotState(OzmNode::eDestinationPivot, OzmNode::ePivotActive);
     const OzmTime later(OzmTime::kTicksPerSecond);
     auto check = [&](OzmAnimEvaluator* evaluator, OzmTime time, OzmNode::EPivotSet set) {
-        const OzmAMatrix cached = evaluator->GetNodeGlobalTransform(mLeaf, time, set);
+        const OzmAMatrix& answer = evaluator->GetNodeGlobalTransform(mLeaf, time, set);
+        // The answer lives in this evaluator's own record.
+        const OzmNodeEvaluationRecord* record = evaluator->GetEvaluationState()->FindNodeRecord(mLeaf);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(&answer, &record->mGlobalTransform);
+        const OzmAMatrix cached = answer;
         evaluator->GetNodeGlobalTransform(mRoot, time, set, false, true);
         evaluator->GetNodeGlobalTransform(mMiddle, time, set, false, true);
         EXPECT_TRUE(Same(cached, evaluator->GetNodeGlobalTransform(mLeaf, time, set, false, true)));
@@ -271,9 +276,9 @@ TEST_F(AnimEvaluatorTest, EvaluatorsTakingTurnsOnANodeEachAnswerForTheirOwnReque
     for (int round = 0; round < 3; ++round)
     {
         SCOPED_TRACE(round);
-        for (OzmAnimEvaluator* evaluator : {first, second, first})
-            for (OzmTime time : {kStatic, later, kStatic})
-                for (OzmNode::EPivotSet set : {OzmNode::eSourcePivot, OzmNode::eDestinationPivot})
+        for (OzmTime time : {kStatic, later, kStatic})
+            for (OzmNode::EPivotSet set : {OzmNode::eSourcePivot, OzmNode::eDestinationPivot})
+                for (OzmAnimEvaluator* evaluator : {first, second, first})
                     check(evaluator, time, set);
         // Each change between rounds reaches both evaluators' caches.
         SetR(mRoot, 0, 0, 30 + 10 * round);
