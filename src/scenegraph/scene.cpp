@@ -5,6 +5,8 @@
 #include "objects/class_registry.h"
 #include "objects/object_manager_link.h"
 #include "objects/simple_objects.h"
+#include "scenegraph/global_camera_settings.h"
+#include "scenegraph/global_light_settings.h"
 #include "scenegraph/global_settings.h"
 #include "scenegraph/node.h"
 
@@ -145,6 +147,8 @@ void OzmScene::InitializeFrom(const OzmObject* source)
     OzmDocument::InitializeFrom(source);
     SetRootNode(OzmNode::Create(this, kRootNodeName));
     OzmGlobalSettings::Create(this, kGlobalSettingsName);
+    if (!mGlobalLightSettings) mGlobalLightSettings = new OzmGlobalLightSettings();
+    if (!mGlobalCameraSettings) mGlobalCameraSettings = new OzmGlobalCameraSettings(this);
     CreateEvaluator();
     SetCurrentStackCache(nullptr);
     if (source && source->Is(ClassId))
@@ -153,6 +157,8 @@ void OzmScene::InitializeFrom(const OzmObject* source)
         OzmGlobalSettings* settings = GetGlobalSettings();
         const OzmGlobalSettings* from = scene.GetGlobalSettings();
         if (settings && from) settings->CopyFrom(*from);
+        if (scene.mGlobalLightSettings) *mGlobalLightSettings = *scene.mGlobalLightSettings;
+        if (scene.mGlobalCameraSettings) *mGlobalCameraSettings = *scene.mGlobalCameraSettings;
     }
 }
 
@@ -180,6 +186,8 @@ void OzmScene::Clear()
         CreateEvaluator();
     if (OzmGlobalSettings* settings = OzmGlobalSettings::Create(GetManager(), kGlobalSettingsName))
         ConnectSrcObject(settings);
+    if (mGlobalLightSettings) mGlobalLightSettings->RestoreDefaultSettings();
+    if (mGlobalCameraSettings) mGlobalCameraSettings->RestoreDefaultSettings();
     if (gHaveEvaluatorHooks && gEvaluatorHooks.mResetManagerDefault)
         gEvaluatorHooks.mResetManagerDefault(GetManager());
 }
@@ -192,6 +200,8 @@ OzmObject& OzmScene::CopyFrom(const OzmObject& source)
     OzmGlobalSettings* settings = GetGlobalSettings();
     const OzmGlobalSettings* from = scene.GetGlobalSettings();
     if (settings && from) settings->CopyFrom(*from);
+    if (mGlobalLightSettings && scene.mGlobalLightSettings) *mGlobalLightSettings = *scene.mGlobalLightSettings;
+    if (mGlobalCameraSettings && scene.mGlobalCameraSettings) *mGlobalCameraSettings = *scene.mGlobalCameraSettings;
     ReleaseTakeObjectMaps();
     for (int i = 0; i < scene.mTakeObjectMaps.GetCount(); ++i)
     {
@@ -222,6 +232,11 @@ void OzmScene::TearDown(bool recursive)
     SetAnimationEvaluator(nullptr);
     SetCurrentStackCache(nullptr);
     SetRootNode(nullptr);
+    // The producer cameras' nodes go with the settings.
+    delete mGlobalCameraSettings;
+    mGlobalCameraSettings = nullptr;
+    delete mGlobalLightSettings;
+    mGlobalLightSettings = nullptr;
     ReleaseTakeObjectMaps();
     if (recursive)
         while (GetSrcObjectCount() > 0) GetSrcObject(0)->Destroy(false);

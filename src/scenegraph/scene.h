@@ -17,6 +17,8 @@
 class OzmAnimEvaluator;
 class OzmDocumentInfo;
 class OzmGenericNode;
+class OzmGlobalCameraSettings;
+class OzmGlobalLightSettings;
 class OzmGlobalSettings;
 class OzmNode;
 class OzmScene;
@@ -94,6 +96,9 @@ public:
 
     // The first member global settings, or null.
     OzmGlobalSettings* GetGlobalSettings() const;
+    // The scene's own; they live as long as the scene.
+    OzmGlobalCameraSettings& GlobalCameraSettings() const { return *mGlobalCameraSettings; }
+    OzmGlobalLightSettings& GlobalLightSettings() const { return *mGlobalLightSettings; }
     OzmDocumentInfo* GetSceneInfo() const { return GetDocumentInfo(); }
     // The info held before is destroyed, unless it is the one given.
     void SetSceneInfo(OzmDocumentInfo* info);
@@ -149,4 +154,6 @@ private:
     OzmObject* mCurrentStack = nullptr;
     Watch* mWatches[eWatchedCount] = {};
     OzmNameSet mTakeObjectMaps;
+    OzmGlobalCameraSettings* mGlobalCameraSettings = nullptr;
+    OzmGlobalLightSettings* mGlobalLightSettings = nullptr;
 };

@@ -143,7 +143,9 @@ TEST_F(SceneTest, ClearKeepsTheRootNodeAndMakesNewGlobalSettings)
     EXPECT_EQ(root->GetChildCount(), 0);
     EXPECT_EQ(mScene->GetNodeCount(), 1);
     EXPECT_EQ(mScene->GetNode(0), root);
-    EXPECT_EQ(OzmNode::ClassId.GetInstanceRef(), 1);
+    // The root and the nodes of the seven producer cameras, which the global
+    // camera settings keep outside the scene's members.
+    EXPECT_EQ(OzmNode::ClassId.GetInstanceRef(), 8);
     EXPECT_EQ(OzmNull::ClassId.GetInstanceRef(), 0);
     ASSERT_NE(mScene->GetGlobalSettings(), nullptr);
     EXPECT_NE(SettingsId(mScene), settingsId);
