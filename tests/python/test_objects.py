@@ -53,7 +53,9 @@ def test_class_id_attribute_is_the_class_global(manager):
 
 
 @pytest.mark.parametrize("cls", [ozm.OzmObject, ozm.OzmCollection, ozm.OzmCollectionExclusive, ozm.OzmDocument,
-                                 ozm.OzmDocumentInfo, ozm.OzmDisplayLayer], ids=lambda cls: cls.__name__)
+                                 ozm.OzmDocumentInfo, ozm.OzmDisplayLayer, ozm.OzmScene, ozm.OzmNode, ozm.OzmNull,
+                                 ozm.OzmSkeleton, ozm.OzmGlobalSettings, ozm.OzmSceneReference],
+                         ids=lambda cls: cls.__name__)
 def test_class_id_cannot_be_replaced_through_an_object(manager, cls):
     # A replaced id would make Create answer objects of another class as
     # objects of this one.
@@ -71,6 +73,10 @@ def test_class_id_cannot_be_replaced_through_an_object(manager, cls):
     (ozm.OzmDocumentInfo, "Url"),
     (ozm.OzmDocumentInfo, "LastSaved"),
     (ozm.OzmDisplayLayer, "Show"),
+    (ozm.OzmNode, "LclTranslation"),
+    (ozm.OzmNull, "Color"),
+    (ozm.OzmSkeleton, "Size"),
+    (ozm.OzmSceneReference, "ReferenceFilePath"),
 ], ids=lambda value: value if isinstance(value, str) else value.__name__)
 def test_property_attributes_cannot_be_replaced(manager, cls, attribute):
     # Another object's handle in their place would leave the object working

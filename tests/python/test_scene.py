@@ -238,5 +238,5 @@ def test_scene_reference(manager):
         assert attribute.GetName() == name
     assert reference.ReferenceFilePath.Set(OzmString("/tmp/other.ozm"))
     assert reference.ReferenceFilePath.Get() == "/tmp/other.ozm"
-    with pytest.raises(TypeError):
+    with pytest.raises(AttributeError, match="read-only"):
         reference.ReferenceDepth = reference.IsLoaded
