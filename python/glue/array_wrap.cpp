@@ -28,40 +28,14 @@ PyObject* Keeps(PyObject* self, bool create)
     return keeps;
 }
 
-bool Keep(PyObject* self, OzmString* element, PyObject* owner)
+bool KeepAddress(PyObject* self, const void* element, PyObject* owner)
 {
     PyObject* keeps = Keeps(self, true);
-    PyObject* key = keeps ? PyLong_FromVoidPtr(element) : nullptr;
+    PyObject* key = keeps ? PyLong_FromVoidPtr(const_cast<void*>(element)) : nullptr;
     if (!key) return false;
     int failed = PyDict_SetItem(keeps, key, owner);
     Py_DECREF(key);
     return failed == 0;
-}
-
-// The rebuild is paid for by the stores before it.
-bool PruneKeeps(PyObject* self, const OzmArray<OzmString*>* array)
-{
-    PyObject* keeps = Keeps(self, false);
-    if (!keeps || PyDict_Size(keeps) <= 2 * Py_ssize_t(array->GetCount()) + 8) return true;
-    PyObject* kept = PyDict_New();
-    if (!kept) return false;
-    for (int i = 0; i < array->GetCount(); ++i)
-    {
-        OzmString* element = array->GetAt(i);
-        if (!element) continue;
-        PyObject* key = PyLong_FromVoidPtr(element);
-        PyObject* value = key ? PyDict_GetItemWithError(keeps, key) : nullptr;
-        if (!key || (!value && PyErr_Occurred()) || (value && PyDict_SetItem(kept, key, value) < 0))
-        {
-            Py_XDECREF(key);
-            Py_DECREF(kept);
-            return false;
-        }
-        Py_DECREF(key);
-    }
-    sipSetUserObject(reinterpret_cast<sipSimpleWrapper*>(self), kept);
-    Py_DECREF(keeps);
-    return true;
 }
 
 bool MergeKeeps(PyObject* self, const OzmArray<OzmString*>* array, PyObject* other)
@@ -70,7 +44,7 @@ bool MergeKeeps(PyObject* self, const OzmArray<OzmString*>* array, PyObject* oth
     if (!theirs || PyDict_Size(theirs) == 0) return true;
     PyObject* keeps = Keeps(self, true);
     if (!keeps || PyDict_Update(keeps, theirs) < 0) return false;
-    return PruneKeeps(self, array);
+    return PruneKept(self, array);
 }
 
 bool KeepString(PyObject* self, OzmString* argument, PyObject* argumentObject, OzmString*& element,
@@ -95,7 +69,7 @@ bool KeepString(PyObject* self, OzmString* argument, PyObject* argumentObject, O
         }
         owner = created;
     }
-    if (element && !Keep(self, element, owner))
+    if (element && !KeepAddress(self, element, owner))
     {
         Py_XDECREF(created);
         created = nullptr;

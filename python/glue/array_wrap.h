@@ -90,9 +90,38 @@ const T& Element(const OzmArray<T>*, const A& argument)
 PyObject* Keeps(PyObject* self, bool create);
 
 // Keeps owner (the Python object of element) alive for as long as the
-// OzmStringArray object self points at element. False with a Python
-// exception set on error.
-bool Keep(PyObject* self, OzmString* element, PyObject* owner);
+// array object self points at element. False with a Python exception set on
+// error.
+bool KeepAddress(PyObject* self, const void* element, PyObject* owner);
+
+// Keeps only what is kept for current elements, once stale entries clearly
+// outnumber the elements (or always); the rebuild is paid for by the stores
+// before it. False with a Python exception set on error.
+template <class T>
+bool PruneKept(PyObject* self, const OzmArray<T*>* array, bool always = false)
+{
+    PyObject* keeps = Keeps(self, false);
+    if (!keeps || (!always && PyDict_Size(keeps) <= 2 * Py_ssize_t(array->GetCount()) + 8)) return true;
+    PyObject* kept = PyDict_New();
+    if (!kept) return false;
+    for (int i = 0; i < array->GetCount(); ++i)
+    {
+        T* element = array->GetAt(i);
+        if (!element) continue;
+        PyObject* key = PyLong_FromVoidPtr(element);
+        PyObject* value = key ? PyDict_GetItemWithError(keeps, key) : nullptr;
+        if (!key || (!value && PyErr_Occurred()) || (value && PyDict_SetItem(kept, key, value) < 0))
+        {
+            Py_XDECREF(key);
+            Py_DECREF(kept);
+            return false;
+        }
+        Py_DECREF(key);
+    }
+    sipSetUserObject(reinterpret_cast<sipSimpleWrapper*>(self), kept);
+    Py_DECREF(keeps);
+    return true;
+}
 
 // Adds the strings kept by another array object (copies and AddArray).
 template <class T>
@@ -131,9 +160,6 @@ bool Store(PyObject*, OzmArray<T>* array, const A& argument, PyObject*, F&& stor
 // new wrapper of a copied str (or null). False on error.
 bool KeepString(PyObject* self, OzmString* argument, PyObject* argumentObject, OzmString*& element,
                 PyObject*& created);
-// Drops the strings that no element points at any more, once they clearly
-// outnumber the elements.
-bool PruneKeeps(PyObject* self, const OzmArray<OzmString*>* array);
 
 template <class F>
 bool Store(PyObject* self, OzmArray<OzmString*>* array, OzmString* argument, PyObject* argumentObject, F&& store)
@@ -143,7 +169,7 @@ bool Store(PyObject* self, OzmArray<OzmString*>* array, OzmString* argument, PyO
     bool ok = KeepString(self, argument, argumentObject, element, created) && Run([&] {
         store(element);
         return true;
-    }) && PruneKeeps(self, array);
+    }) && PruneKept(self, array);
     Py_XDECREF(created);
     return ok;
 }

@@ -17,7 +17,7 @@ bool Store(PyObject* self, OzmArray<OzmDocument*>* array, OzmDocument* argument,
 
 inline bool MergeKeeps(PyObject* self, const OzmArray<OzmDocument*>* array, PyObject* other)
 {
-    return MergeKeptObjects(self, other) && PruneKeptObjects(self, array);
+    return MergeKeptObjects(self, other) && PruneKept(self, array);
 }
 
 inline void SetResult(OzmDocument*& result, OzmDocument* const& value)

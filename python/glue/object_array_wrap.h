@@ -16,47 +16,9 @@
 // without touching the object.
 namespace ozmArrayWrap {
 
-inline bool KeepAddress(PyObject* self, const void* element, PyObject* owner)
-{
-    PyObject* keeps = Keeps(self, true);
-    PyObject* key = keeps ? PyLong_FromVoidPtr(const_cast<void*>(element)) : nullptr;
-    if (!key) return false;
-    int failed = PyDict_SetItem(keeps, key, owner);
-    Py_DECREF(key);
-    return failed == 0;
-}
-
 inline bool IsDetached(PyObject* wrapper)
 {
     return sipGetAddress(reinterpret_cast<sipSimpleWrapper*>(wrapper)) == NULL;
-}
-
-// Keeps only the wrappers of current elements, once stale ones clearly
-// outnumber the elements; the rebuild is paid for by the stores before it.
-template <class T>
-bool PruneKeptObjects(PyObject* self, const OzmArray<T*>* array, bool always = false)
-{
-    PyObject* keeps = Keeps(self, false);
-    if (!keeps || (!always && PyDict_Size(keeps) <= 2 * Py_ssize_t(array->GetCount()) + 8)) return true;
-    PyObject* kept = PyDict_New();
-    if (!kept) return false;
-    for (int i = 0; i < array->GetCount(); ++i)
-    {
-        T* element = array->GetAt(i);
-        if (!element) continue;
-        PyObject* key = PyLong_FromVoidPtr(element);
-        PyObject* value = key ? PyDict_GetItemWithError(keeps, key) : nullptr;
-        if (!key || (!value && PyErr_Occurred()) || (value && PyDict_SetItem(kept, key, value) < 0))
-        {
-            Py_XDECREF(key);
-            Py_DECREF(kept);
-            return false;
-        }
-        Py_DECREF(key);
-    }
-    sipSetUserObject(reinterpret_cast<sipSimpleWrapper*>(self), kept);
-    Py_DECREF(keeps);
-    return true;
 }
 
 // Adds the wrappers kept by another array object (copies, AddArray and the
@@ -126,7 +88,7 @@ bool KeepFilled(PyObject* self, const OzmArray<T*>* array, PyObject* before)
         Py_XDECREF(wrapper);
         if (!kept) return false;
     }
-    return PruneKeptObjects(self, array, true);
+    return PruneKept(self, array, true);
 }
 
 template <class T, class F>
@@ -135,7 +97,7 @@ bool StoreObject(PyObject* self, OzmArray<T*>* array, T* element, PyObject* owne
     return (!element || KeepAddress(self, element, owner)) && Run([&] {
         store(element);
         return true;
-    }) && PruneKeptObjects(self, array);
+    }) && PruneKept(self, array);
 }
 
 // An element read for Python; ErrorSet (with the Python error set) when its
@@ -158,7 +120,7 @@ bool Store(PyObject* self, OzmArray<OzmObject*>* array, OzmObject* argument, PyO
 
 inline bool MergeKeeps(PyObject* self, const OzmArray<OzmObject*>* array, PyObject* other)
 {
-    return MergeKeptObjects(self, other) && PruneKeptObjects(self, array);
+    return MergeKeptObjects(self, other) && PruneKept(self, array);
 }
 
 inline void SetResult(OzmObject*& result, OzmObject* const& value)
