@@ -2,6 +2,7 @@
 
 #include "objects/object_manager_link.h"
 #include "objects/property_value.h"
+#include "objects/type_conversion.h"
 #include "objects/type_helpers.h"
 
 OzmClassId OzmAnimEvalClassic::ClassId;
@@ -49,35 +50,13 @@ void OzmAnimEvalClassic::EvaluateNodeTransform(OzmNodeEvaluationRecord& record, 
 
 void OzmAnimEvalClassic::EvaluatePropertyValue(OzmPropertyEvaluationRecord& record, OzmProperty& property, OzmTime)
 {
-    EOzmType type = eOzmUndefined;
-    switch (property.GetPropertyDataType().GetType())
-    {
-    case eOzmChar:
-    case eOzmUChar:
-    case eOzmShort:
-    case eOzmUShort:
-    case eOzmUInt:
-    case eOzmLongLong:
-    case eOzmULongLong:
-    case eOzmHalfFloat:
-    case eOzmBool:
-    case eOzmInt:
-    case eOzmFloat:
-    case eOzmDouble:
-    case eOzmEnum:
-    case eOzmEnumList:
+    // Numbers are evaluated as doubles, tuples and matrices as they are;
+    // strings, times, references and blobs have no numeric components.
+    EOzmType type = property.GetPropertyDataType().GetType();
+    if (OzmTypeIsNumeric(type))
         type = eOzmDouble;
-        break;
-    case eOzmDouble2:
-    case eOzmDouble3:
-    case eOzmDouble4:
-    case eOzmDouble4x4:
-        type = property.GetPropertyDataType().GetType();
-        break;
-    default:
-        // Strings, times, references and blobs have no numeric components.
+    else if (type != eOzmDouble2 && type != eOzmDouble3 && type != eOzmDouble4 && type != eOzmDouble4x4)
         return;
-    }
     const int count = int(OzmTypeComponentCount(type));
     if (count > mValueCapacity)
     {

@@ -79,29 +79,6 @@ uint64_t TruncToUInt64(double v)
 // values are truncated to a signed 32-bit integer first.
 uint32_t Low32(const Number& n) { return n.IsFloating() ? uint32_t(TruncToInt32(n.mFloating)) : uint32_t(n.Bits()); }
 
-bool IsNumeric(EOzmType type)
-{
-    switch (type)
-    {
-    case eOzmChar:
-    case eOzmUChar:
-    case eOzmShort:
-    case eOzmUShort:
-    case eOzmUInt:
-    case eOzmLongLong:
-    case eOzmULongLong:
-    case eOzmHalfFloat:
-    case eOzmBool:
-    case eOzmInt:
-    case eOzmFloat:
-    case eOzmDouble:
-    case eOzmEnum:
-    case eOzmEnumList:
-        return true;
-    default:
-        return false;
-    }
-}
 
 Number ReadNumber(const void* source, EOzmType type)
 {
@@ -158,7 +135,7 @@ size_t NumericSize(EOzmType type)
 bool NumericPairSupported(EOzmType source, EOzmType destination)
 {
     if (destination == eOzmString || destination == eOzmBlob) return true;
-    bool toNumber = IsNumeric(destination) || destination == eOzmDouble2 || destination == eOzmDouble3;
+    bool toNumber = OzmTypeIsNumeric(destination) || destination == eOzmDouble2 || destination == eOzmDouble3;
     if (!toNumber) return false;
     bool to8 = destination == eOzmChar || destination == eOzmUChar;
     bool to16 = destination == eOzmShort || destination == eOzmUShort;
@@ -449,7 +426,7 @@ bool CopyFromDistance(void* destination, EOzmType type, const OzmDistance& sourc
 bool OzmTypeCopy(void* destination, EOzmType destinationType, const void* source, EOzmType sourceType)
 {
     if (!destination || !source) return false;
-    if (IsNumeric(sourceType))
+    if (OzmTypeIsNumeric(sourceType))
     {
         if (!NumericPairSupported(sourceType, destinationType)) return false;
         return WriteNumber(destination, destinationType, ReadNumber(source, sourceType), sourceType, source);
@@ -492,6 +469,30 @@ bool OzmTypeCopy(void* destination, EOzmType destinationType, const void* source
         }
         return false;
     default:  // eOzmUndefined, eOzmReference, unknown codes
+        return false;
+    }
+}
+
+bool OzmTypeIsNumeric(EOzmType type)
+{
+    switch (type)
+    {
+    case eOzmChar:
+    case eOzmUChar:
+    case eOzmShort:
+    case eOzmUShort:
+    case eOzmUInt:
+    case eOzmLongLong:
+    case eOzmULongLong:
+    case eOzmHalfFloat:
+    case eOzmBool:
+    case eOzmInt:
+    case eOzmFloat:
+    case eOzmDouble:
+    case eOzmEnum:
+    case eOzmEnumList:
+        return true;
+    default:
         return false;
     }
 }

@@ -18,3 +18,7 @@
 // that does not convert (destination untouched) and for text that is not a
 // date going to a date-time.
 bool OzmTypeCopy(void* destination, EOzmType destinationType, const void* source, EOzmType sourceType);
+
+// True for the single-number types (integers of every width, bool, floats,
+// enumerations), which convert to and from one another.
+bool OzmTypeIsNumeric(EOzmType type);
