@@ -17,25 +17,37 @@ void Run(OzmManager* manager, int count)
     std::vector<OzmObject*> members(size_t(count), nullptr);
     for (int i = 0; i < count; ++i) members[size_t(i)] = OzmObject::Create(manager, "member");
 
-    OzmBenchTime("connect a member", 1, [&](int) {
-        for (OzmObject* member : members) container->ConnectSrcObject(member);
-    }, count);
+    OzmBenchTime(
+        "connect a member", 1,
+        [&](int) {
+            for (OzmObject* member : members) container->ConnectSrcObject(member);
+        },
+        count);
     OzmCriteria objects = OzmCriteria::ObjectType(OzmObject::ClassId);
-    OzmBenchTime("first criteria query (builds its view)", 1, [&](int) {
-        (void)container->GetSrcObjectCount(objects);
-    }, count);
+    OzmBenchTime(
+        "first criteria query (builds its view)", 1, [&](int) { (void)container->GetSrcObjectCount(objects); }, count);
     OzmBenchTime("later criteria query", 1000, [&](int) { (void)container->GetSrcObjectCount(objects); });
-    OzmBenchTime("membership test", 1, [&](int) {
-        for (OzmObject* member : members) (void)container->IsConnectedSrcObject(member);
-    }, count);
-    OzmBenchTime("destroy members, first first", 1, [&](int) {
-        for (int i = 0; i < count / 2; ++i) members[size_t(i)]->Destroy();
-    }, count / 2);
-    OzmBenchTime("destroy members, last first", 1, [&](int) {
-        for (int i = count - 1; i >= count / 2 + count / 4; --i) members[size_t(i)]->Destroy();
-    }, count - (count / 2 + count / 4));
+    OzmBenchTime(
+        "membership test", 1,
+        [&](int) {
+            for (OzmObject* member : members) (void)container->IsConnectedSrcObject(member);
+        },
+        count);
+    OzmBenchTime(
+        "destroy members, first first", 1,
+        [&](int) {
+            for (int i = 0; i < count / 2; ++i) members[size_t(i)]->Destroy();
+        },
+        count / 2);
+    OzmBenchTime(
+        "destroy members, last first", 1,
+        [&](int) {
+            for (int i = count - 1; i >= count / 2 + count / 4; --i) members[size_t(i)]->Destroy();
+        },
+        count - (count / 2 + count / 4));
     int left = container->GetSrcObjectCount();
-    OzmBenchTime("destroy the container with its members", 1, [&](int) { container->Destroy(true); }, left);
+    OzmBenchTime(
+        "destroy the container with its members", 1, [&](int) { container->Destroy(true); }, left);
 }
 }  // namespace
 

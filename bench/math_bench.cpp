@@ -2,10 +2,10 @@
 // compare changes.
 #include <cstdio>
 
-#include "bench_timer.h"
 #include "base/amatrix.h"
 #include "base/matrix.h"
 #include "base/rotation_order.h"
+#include "bench_timer.h"
 
 int main()
 {

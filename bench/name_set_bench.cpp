@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "bench_timer.h"
 #include "base/name_set.h"
+#include "bench_timer.h"
 
 int main()
 {
@@ -18,13 +18,16 @@ int main()
         names[size_t(i)] = name;
     }
     long sink = 0;
-    OzmBenchTime("Add 3e5 names (descending) + Find", 1, [&](int) {
-        OzmNameSet set(20, true);
-        for (const std::string& name : names) set.Add(name.c_str(), nullptr);
-        int index = -1;
-        set.Find("n0000001", &index);
-        sink += index;
-    }, count);
+    OzmBenchTime(
+        "Add 3e5 names (descending) + Find", 1,
+        [&](int) {
+            OzmNameSet set(20, true);
+            for (const std::string& name : names) set.Add(name.c_str(), nullptr);
+            int index = -1;
+            set.Find("n0000001", &index);
+            sink += index;
+        },
+        count);
     OzmNameSet set(20, true);
     for (const std::string& name : names) set.Add(name.c_str(), nullptr);
     OzmBenchTime("Find in a set of 3e5", count, [&](int i) {

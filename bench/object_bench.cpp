@@ -36,8 +36,14 @@ void Untrack(void* block)
 {
     if (block) sLive -= (long long)malloc_usable_size(block);
 }
-void* HookMalloc(size_t size) { return Track(std::malloc(size)); }
-void* HookCalloc(size_t count, size_t size) { return Track(std::calloc(count, size)); }
+void* HookMalloc(size_t size)
+{
+    return Track(std::malloc(size));
+}
+void* HookCalloc(size_t count, size_t size)
+{
+    return Track(std::calloc(count, size));
+}
 void* HookRealloc(void* block, size_t size)
 {
     const long long before = block ? (long long)malloc_usable_size(block) : 0;
@@ -67,9 +73,8 @@ public:
     ~Phase()
     {
         std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - mStart;
-        std::printf("  %-34s %9.1f ns/item %6.2f blocks/item %9.1f peak bytes/item\n", mLabel,
-                    elapsed.count() / mItems, double(sBlocks - mBlocks) / mItems,
-                    double(sPeak - mBaseline) / mItems);
+        std::printf("  %-34s %9.1f ns/item %6.2f blocks/item %9.1f peak bytes/item\n", mLabel, elapsed.count() / mItems,
+                    double(sBlocks - mBlocks) / mItems, double(sPeak - mBaseline) / mItems);
     }
 
 private:

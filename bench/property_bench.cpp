@@ -3,8 +3,8 @@
 // each operation makes; run by hand to compare changes.
 #include <cstdio>
 
-#include "bench_timer.h"
 #include "base/symbol_pool.h"
+#include "bench_timer.h"
 #include "objects/property_table.h"
 
 namespace {
@@ -43,61 +43,79 @@ int main()
     constexpr long long kRounds = 5000;
     const long long reads = kRounds * kProperties;
 
-    OzmBenchTime("read double through the chain", 1, [&](int) {
-        for (long long r = 0; r < kRounds; ++r)
-            for (int i = 0; i < kProperties; ++i)
-            {
-                double value = 0;
-                clone->GetValue(ids[i])->Get(&value, eOzmDouble);
-                gSink += value;
-            }
-    }, reads);
-
-    OzmBenchTime("read merged flags through the chain", 1, [&](int) {
-        for (long long r = 0; r < kRounds; ++r)
-            for (int i = 0; i < kProperties; ++i) gSink += clone->GetMergedFlags(ids[i]);
-    }, reads);
-
-    OzmBenchTime("write over an existing override (equality check)", 1, [&](int) {
-        for (long long r = 0; r < kRounds; ++r)
-            for (int i = 0; i < kProperties; i += 10)
-                for (int k = 0; k < 10; ++k)
+    OzmBenchTime(
+        "read double through the chain", 1,
+        [&](int) {
+            for (long long r = 0; r < kRounds; ++r)
+                for (int i = 0; i < kProperties; ++i)
                 {
-                    double v = double(r % 7) + 1000;
+                    double value = 0;
+                    clone->GetValue(ids[i])->Get(&value, eOzmDouble);
+                    gSink += value;
+                }
+        },
+        reads);
+
+    OzmBenchTime(
+        "read merged flags through the chain", 1,
+        [&](int) {
+            for (long long r = 0; r < kRounds; ++r)
+                for (int i = 0; i < kProperties; ++i) gSink += clone->GetMergedFlags(ids[i]);
+        },
+        reads);
+
+    OzmBenchTime(
+        "write over an existing override (equality check)", 1,
+        [&](int) {
+            for (long long r = 0; r < kRounds; ++r)
+                for (int i = 0; i < kProperties; i += 10)
+                    for (int k = 0; k < 10; ++k)
+                    {
+                        double v = double(r % 7) + 1000;
+                        clone->SetValue(ids[i], &v, eOzmDouble, true);
+                    }
+        },
+        reads);
+
+    OzmBenchTime(
+        "write the inherited value (stays inherited)", 1,
+        [&](int) {
+            for (long long r = 0; r < kRounds; ++r)
+                for (int i = 1; i < kProperties; ++i)
+                {
+                    if (i % 10 == 0) continue;
+                    double v = i % 4 == 0 ? double(i) : 0.0;
                     clone->SetValue(ids[i], &v, eOzmDouble, true);
                 }
-    }, reads);
-
-    OzmBenchTime("write the inherited value (stays inherited)", 1, [&](int) {
-        for (long long r = 0; r < kRounds; ++r)
-            for (int i = 1; i < kProperties; ++i)
-            {
-                if (i % 10 == 0) continue;
-                double v = i % 4 == 0 ? double(i) : 0.0;
-                clone->SetValue(ids[i], &v, eOzmDouble, true);
-            }
-    }, reads);
+        },
+        reads);
 
     const long long toggles = 200000;
-    OzmBenchTime("override then revert (entry made and dropped)", 1, [&](int) {
-        for (long long t = 0; t < toggles / 2; ++t)
-        {
-            int id = ids[1 + (t % 3)];
-            double other = 5, inherited = 0;
-            clone->SetValue(id, &other, eOzmDouble, true);
-            clone->SetValue(id, &inherited, eOzmDouble, true);
-        }
-    }, toggles);
+    OzmBenchTime(
+        "override then revert (entry made and dropped)", 1,
+        [&](int) {
+            for (long long t = 0; t < toggles / 2; ++t)
+            {
+                int id = ids[1 + (t % 3)];
+                double other = 5, inherited = 0;
+                clone->SetValue(id, &other, eOzmDouble, true);
+                clone->SetValue(id, &inherited, eOzmDouble, true);
+            }
+        },
+        toggles);
 
     clone->BeginCreateOrFind();
-    OzmBenchTime("find by name with the bracket open", 1, [&](int) {
-        for (long long r = 0; r < kRounds / 10; ++r)
-            for (int i = 0; i < kProperties; ++i)
-            {
-                std::snprintf(name, sizeof(name), "Property %d", i);
-                gSink += clone->FindChild(0, name, nullptr, true);
-            }
-    }, reads / 10);
+    OzmBenchTime(
+        "find by name with the bracket open", 1,
+        [&](int) {
+            for (long long r = 0; r < kRounds / 10; ++r)
+                for (int i = 0; i < kProperties; ++i)
+                {
+                    std::snprintf(name, sizeof(name), "Property %d", i);
+                    gSink += clone->FindChild(0, name, nullptr, true);
+                }
+        },
+        reads / 10);
     clone->EndCreateOrFind();
 
     delete clone;

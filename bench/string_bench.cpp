@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "bench_timer.h"
 #include "base/ozm_string.h"
+#include "bench_timer.h"
 
 namespace {
 // What a user would otherwise write: one left-to-right pass into a new
@@ -55,7 +55,10 @@ void CompareReplaceAll(const std::string& text, const char* find, const char* re
 int main()
 {
     size_t sink = 0;  // printed at the end so the work is not optimised away
-    OzmBenchTime("construct+destroy short", 1000000, [&](int) { OzmString s("Lcl Translation"); sink += s.GetLen(); });
+    OzmBenchTime("construct+destroy short", 1000000, [&](int) {
+        OzmString s("Lcl Translation");
+        sink += s.GetLen();
+    });
     OzmBenchTime("append char x1000", 1000, [&](int) {
         OzmString s;
         for (int i = 0; i < 1000; ++i) s += 'x';

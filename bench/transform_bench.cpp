@@ -148,25 +148,31 @@ void Run(int kChains)
     for (OzmNode* node : nodes) gSink += node->EvaluateGlobalTransform()[3][0];
     constexpr int kRounds = 20;
     const double cachedSeconds = Seconds([&] {
-        for (int round = 0; round < kRounds; ++round)
-            for (OzmNode* node : nodes) gSink += node->EvaluateGlobalTransform()[3][0];
-    }) / kRounds;
+                                     for (int round = 0; round < kRounds; ++round)
+                                         for (OzmNode* node : nodes) gSink += node->EvaluateGlobalTransform()[3][0];
+                                 }) /
+                                 kRounds;
     const double cachedEvaluatorSeconds = Seconds([&] {
-        for (int round = 0; round < kRounds; ++round)
-            for (OzmNode* node : nodes) gSink += evaluator->GetNodeGlobalTransform(node)[3][0];
-    }) / kRounds;
+                                              for (int round = 0; round < kRounds; ++round)
+                                                  for (OzmNode* node : nodes)
+                                                      gSink += evaluator->GetNodeGlobalTransform(node)[3][0];
+                                          }) /
+                                          kRounds;
     std::vector<OzmAMatrix> stored(kNodes);
     for (int i = 0; i < kNodes; ++i) stored[size_t(i)] = nodes[size_t(i)]->EvaluateGlobalTransform();
     const double storedSeconds = Seconds([&] {
-        for (int round = 0; round < kRounds; ++round)
-            for (const OzmAMatrix& m : stored) gSink += m[3][0];
-    }) / kRounds;
+                                     for (int round = 0; round < kRounds; ++round)
+                                         for (const OzmAMatrix& m : stored) gSink += m[3][0];
+                                 }) /
+                                 kRounds;
     // The same cached matrices read through each node's record pointer,
     // without any check: the memory walk a cached query cannot avoid.
     const double storedInNodeSeconds = Seconds([&] {
-        for (int round = 0; round < kRounds; ++round)
-            for (OzmNode* node : nodes) gSink += node->GetPivotData().mEvalRecord->mGlobalTransform[3][0];
-    }) / kRounds;
+                                           for (int round = 0; round < kRounds; ++round)
+                                               for (OzmNode* node : nodes)
+                                                   gSink += node->GetPivotData().mEvalRecord->mGlobalTransform[3][0];
+                                       }) /
+                                       kRounds;
 
     const double perNode = 1e9 / kNodes;
     std::printf("nodes %d (depth %d); evaluated and bare results differ by at most %.3g\n", kNodes, kDepth, difference);
@@ -176,8 +182,7 @@ void Run(int kChains)
     std::printf("%-44s %10.1f ns/node  %.2fx bare\n", "evaluation after a time change", timeChangeSeconds * perNode,
                 timeChangeSeconds / bareSeconds);
     std::printf("%-44s %10.1f ns/node\n", "reading stored matrices from an array", storedSeconds * perNode);
-    std::printf("%-44s %10.1f ns/node\n", "reading the stored matrix via each node",
-                storedInNodeSeconds * perNode);
+    std::printf("%-44s %10.1f ns/node\n", "reading the stored matrix via each node", storedInNodeSeconds * perNode);
     std::printf("%-44s %10.1f ns/node  %.2fx array, %.2fx via node\n", "cached, through the node",
                 cachedSeconds * perNode, cachedSeconds / storedSeconds, cachedSeconds / storedInNodeSeconds);
     std::printf("%-44s %10.1f ns/node  %.2fx array, %.2fx via node\n", "cached, through the evaluator",

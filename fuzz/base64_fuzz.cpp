@@ -43,8 +43,9 @@ void CheckDecode(const std::string& text)
     int32_t count = OzmBase64Decode(text.data(), length, destination.get(), room);
     OZM_FUZZ_CHECK(count >= -1 && count <= room, "decode count");
     if (length % 4 != 0) OZM_FUZZ_CHECK(count == (length > 0 ? -1 : 0), "ragged length accepted");
-    if (room > 0) OZM_FUZZ_CHECK(OzmBase64Decode(text.data(), length, destination.get(), room - 1) == -1,
-                                 "short destination accepted");
+    if (room > 0)
+        OZM_FUZZ_CHECK(OzmBase64Decode(text.data(), length, destination.get(), room - 1) == -1,
+                       "short destination accepted");
 
     // The NUL-terminated form stops at the first NUL.
     const std::string prefix(text.c_str());

@@ -51,9 +51,9 @@ public:
     // length, and the values around the 32-bit and 64-bit limits.
     size_t TakeCount(size_t length)
     {
-        static const size_t kLimits[] = {
-            size_t(INT32_MAX), size_t(INT32_MAX) + 1, size_t(UINT32_MAX), size_t(UINT32_MAX) + 1,
-            size_t(UINT32_MAX) + 2, SIZE_MAX / 2, SIZE_MAX / 2 + 1, SIZE_MAX - 1, SIZE_MAX};
+        static const size_t kLimits[] = {size_t(INT32_MAX),      size_t(INT32_MAX) + 1,  size_t(UINT32_MAX),
+                                         size_t(UINT32_MAX) + 1, size_t(UINT32_MAX) + 2, SIZE_MAX / 2,
+                                         SIZE_MAX / 2 + 1,       SIZE_MAX - 1,           SIZE_MAX};
         uint8_t choice = TakeByte();
         if (choice < 0xC0) return choice & 0x3F;
         if (choice < 0xE0) return length + (choice & 7) - 4;  // around the length, wrapping below 0
@@ -73,8 +73,7 @@ private:
     std::abort();
 }
 
-#define OZM_FUZZ_CHECK(condition, detail) \
-    do \
-    { \
-        if (!(condition)) OzmFuzzFail(#condition, detail); \
+#define OZM_FUZZ_CHECK(condition, detail)                                                                              \
+    do {                                                                                                               \
+        if (!(condition)) OzmFuzzFail(#condition, detail);                                                             \
     } while (0)

@@ -70,14 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     names.SetCurrentName((flags & 2) ? nullptr : current.c_str());
     names.SetParentName((flags & 4) ? nullptr : parent.c_str());
     names.SetNameSpace((flags & 8) ? nullptr : nameSpace.c_str());
-    OZM_FUZZ_CHECK(names.IsRenamed() == (std::strcmp(names.GetInitialName(), names.GetCurrentName()) != 0),
-                   "renamed");
+    OZM_FUZZ_CHECK(names.IsRenamed() == (std::strcmp(names.GetInitialName(), names.GetCurrentName()) != 0), "renamed");
     CheckSplit(names, separator);
     CheckSplit(names, ':');
 
     OzmNameHandler copy(names);
-    OZM_FUZZ_CHECK(std::strcmp(copy.GetCurrentName(), names.GetCurrentName()) == 0 &&
-                       copy.GetNameSpace()[0] == 0 && copy.GetParentName()[0] == 0,
+    OZM_FUZZ_CHECK(std::strcmp(copy.GetCurrentName(), names.GetCurrentName()) == 0 && copy.GetNameSpace()[0] == 0 &&
+                       copy.GetParentName()[0] == 0,
                    "copy");
     copy = names;
     OZM_FUZZ_CHECK(std::strcmp(copy.GetNameSpace(), names.GetNameSpace()) == 0, "assignment");

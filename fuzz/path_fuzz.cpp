@@ -29,8 +29,8 @@ void CheckRelative(const std::string& folder, const std::string& target)
     if (base.IsEmpty() || expected.IsEmpty()) return;  // climbed above the root
     if (base != "/") base += "/";
     OzmString relative = OzmPathUtils::GetRelativePath(base, target.c_str());
-    OzmString back = OzmPathUtils::IsRelative(relative) ? OzmPathUtils::Bind(base, relative, true)
-                                                        : OzmPathUtils::Clean(relative);
+    OzmString back =
+        OzmPathUtils::IsRelative(relative) ? OzmPathUtils::Bind(base, relative, true) : OzmPathUtils::Clean(relative);
     OZM_FUZZ_CHECK(OzmPathUtils::Clean(back) == expected, (folder + " | " + target).c_str());
 }
 }  // namespace

@@ -18,9 +18,15 @@ OzmTime::EMode TakeMode(OzmFuzzInput& in)
     return OzmTime::EMode(value);
 }
 
-OzmTime::EProtocol TakeProtocol(OzmFuzzInput& in) { return OzmTime::EProtocol(in.TakeByte() % 3); }
+OzmTime::EProtocol TakeProtocol(OzmFuzzInput& in)
+{
+    return OzmTime::EProtocol(in.TakeByte() % 3);
+}
 
-bool HasFrames(OzmTime::EMode mode) { return OzmTimeFrameDuration(mode) > 0; }
+bool HasFrames(OzmTime::EMode mode)
+{
+    return OzmTimeFrameDuration(mode) > 0;
+}
 
 void CheckPrints(const OzmTime& time, OzmTime::EMode mode, uint8_t bufferSize)
 {
@@ -115,8 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // Reading: a refused text leaves the time alone.
     OzmTime read(time);
-    if (!read.SetTimeString(text.c_str(), mode, protocol))
-        OZM_FUZZ_CHECK(read == time, text.c_str());
+    if (!read.SetTimeString(text.c_str(), mode, protocol)) OZM_FUZZ_CHECK(read == time, text.c_str());
     CheckPrints(read, mode, bufferSize);
     CheckTimeCodeRoundTrip(read, mode);
 

@@ -56,6 +56,7 @@ struct Slots
 };
 
 // Every type code, and a few that name no type.
+// clang-format off
 const EOzmType kTypes[] = {
     eOzmUndefined, eOzmChar, eOzmUChar, eOzmShort, eOzmUShort, eOzmUInt, eOzmLongLong, eOzmULongLong,
     eOzmHalfFloat, eOzmBool, eOzmInt, eOzmFloat, eOzmDouble, eOzmDouble2, eOzmDouble3, eOzmDouble4,
@@ -82,6 +83,7 @@ void CheckIntegerText(uint64_t bits)
         OZM_FUZZ_CHECK(std::memcmp(&back, &value, width) == 0, text.Buffer());
     }
 }
+// clang-format on
 
 void CheckDateText(const char* text)
 {

@@ -33,6 +33,7 @@ namespace {
 // Built-in classes in registration order; parents precede their children.
 // A row without a slot names a class the SDK does not define: it is
 // skipped, and no class the SDK defines derives from it.
+// clang-format off
 constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmObject", -1, "Object", nullptr, nullptr, &OzmObject::ClassId, &OzmObject::Allocate},
     {"OzmThumbnail", 0, "Thumbnail", nullptr, "Thumbnail::", nullptr, nullptr},
@@ -146,6 +147,7 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmProcessorXRefCopyUserLibrary", 96, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"OzmProcessorShaderDependency", 95, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
+// clang-format on
 
 constexpr int kBuiltInCount = int(sizeof(kBuiltIn) / sizeof(kBuiltIn[0]));
 static_assert(kBuiltInCount == 99);

@@ -47,8 +47,7 @@ bool MergeKeeps(PyObject* self, const OzmArray<OzmString*>* array, PyObject* oth
     return PruneKept(self, array);
 }
 
-bool KeepString(PyObject* self, OzmString* argument, PyObject* argumentObject, OzmString*& element,
-                PyObject*& created)
+bool KeepString(PyObject* self, OzmString* argument, PyObject* argumentObject, OzmString*& element, PyObject*& created)
 {
     element = argument;
     created = nullptr;

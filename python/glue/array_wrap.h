@@ -39,8 +39,7 @@ void RaiseCurrentException();
 
 // Thrown by glue that has set a Python exception itself.
 struct ErrorSet
-{
-};
+{};
 
 // Runs one SDK call; a C++ exception becomes the Python exception of the
 // module's handler (MemoryError for a failed allocation). False on error.
@@ -158,8 +157,7 @@ bool Store(PyObject*, OzmArray<T>* array, const A& argument, PyObject*, F&& stor
 
 // The string to store for argument, kept alive by self; created holds the
 // new wrapper of a copied str (or null). False on error.
-bool KeepString(PyObject* self, OzmString* argument, PyObject* argumentObject, OzmString*& element,
-                PyObject*& created);
+bool KeepString(PyObject* self, OzmString* argument, PyObject* argumentObject, OzmString*& element, PyObject*& created);
 
 template <class F>
 bool Store(PyObject* self, OzmArray<OzmString*>* array, OzmString* argument, PyObject* argumentObject, F&& store)
@@ -167,9 +165,10 @@ bool Store(PyObject* self, OzmArray<OzmString*>* array, OzmString* argument, PyO
     OzmString* element = nullptr;
     PyObject* created = nullptr;
     bool ok = KeepString(self, argument, argumentObject, element, created) && Run([&] {
-        store(element);
-        return true;
-    }) && PruneKept(self, array);
+                  store(element);
+                  return true;
+              }) &&
+              PruneKept(self, array);
     Py_XDECREF(created);
     return ok;
 }

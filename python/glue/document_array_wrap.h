@@ -32,9 +32,10 @@ bool Fill(PyObject* self, OzmArray<T*>* array, F&& fill)
 {
     PyObject* before = Snapshot(array);
     bool ok = before && Run([&] {
-        fill();
-        return true;
-    }) && KeepFilled(self, array, before);
+                  fill();
+                  return true;
+              }) &&
+              KeepFilled(self, array, before);
     Py_XDECREF(before);
     return ok;
 }

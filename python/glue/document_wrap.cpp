@@ -27,8 +27,7 @@ public:
     // on any thread, so the interpreter lock is taken.
     void Keep(PyObject* kept)
     {
-        if (!Py_IsInitialized())
-            return;
+        if (!Py_IsInitialized()) return;
         PyGILState_STATE state = PyGILState_Ensure();
         Py_XINCREF(kept);
         PyObject* previous = mKept;
@@ -51,12 +50,10 @@ bool ozmKeepPeripheral(OzmDocument* document, PyObject* peripheral)
 {
     const uint64_t key = reinterpret_cast<uintptr_t>(&ozmPeripheralKeeperKey);
     ozmPeripheralKeeper* keeper = static_cast<ozmPeripheralKeeper*>(document->GetUserData(key));
-    if (peripheral == Py_None)
-        peripheral = NULL;
+    if (peripheral == Py_None) peripheral = NULL;
     if (!keeper)
     {
-        if (!peripheral)
-            return true;
+        if (!peripheral) return true;
         try
         {
             keeper = new ozmPeripheralKeeper;
@@ -77,8 +74,7 @@ bool ozmKeepPeripheral(OzmDocument* document, PyObject* peripheral)
 // A copy of a document borrows the source's peripheral as well.
 bool ozmKeepCopiedPeripheral(OzmObject* copy, const OzmDocument* source)
 {
-    if (!copy || !copy->Is(OzmDocument::ClassId) || !copy->GetPeripheral())
-        return true;
+    if (!copy || !copy->Is(OzmDocument::ClassId) || !copy->GetPeripheral()) return true;
     OzmDocument* document = static_cast<OzmDocument*>(copy);
     const uint64_t key = reinterpret_cast<uintptr_t>(&ozmPeripheralKeeperKey);
     ozmPeripheralKeeper* keeper = static_cast<ozmPeripheralKeeper*>(source->GetUserData(key));

@@ -51,8 +51,7 @@ PyObject* Snapshot(const OzmArray<T*>* array)
     for (int i = 0; before && i < array->GetCount(); ++i)
     {
         PyObject* key = PyLong_FromVoidPtr(array->GetAt(i));
-        if (!key || PySet_Add(before, key) < 0)
-            Py_CLEAR(before);
+        if (!key || PySet_Add(before, key) < 0) Py_CLEAR(before);
         Py_XDECREF(key);
     }
     return before;
@@ -95,9 +94,10 @@ template <class T, class F>
 bool StoreObject(PyObject* self, OzmArray<T*>* array, T* element, PyObject* owner, F&& store)
 {
     return (!element || KeepAddress(self, element, owner)) && Run([&] {
-        store(element);
-        return true;
-    }) && PruneKept(self, array);
+               store(element);
+               return true;
+           }) &&
+           PruneKept(self, array);
 }
 
 // An element read for Python; ErrorSet (with the Python error set) when its

@@ -14,18 +14,15 @@ namespace {
 void ozmDetachPropertyAttributes(sipSimpleWrapper* wrapper)
 {
     PyObject* refs = wrapper->extra_refs;
-    if (!refs || !PyDict_Check(refs))
-        return;
+    if (!refs || !PyDict_Check(refs)) return;
     PyObject* found = PyList_New(0);
-    if (!found)
-        return;
+    if (!found) return;
     PyObject* key;
     PyObject* value;
     Py_ssize_t pos = 0;
     while (PyDict_Next(refs, &pos, &key, &value))
     {
-        if (PyLong_Check(key) && PyLong_AsLong(key) < 0 &&
-            PyObject_TypeCheck(value, sipSimpleWrapper_Type) &&
+        if (PyLong_Check(key) && PyLong_AsLong(key) < 0 && PyObject_TypeCheck(value, sipSimpleWrapper_Type) &&
             !PyObject_TypeCheck(value, sipTypeAsPyTypeObject(sipType_OzmObject)) &&
             !sipIsPyOwned(reinterpret_cast<sipSimpleWrapper*>(value)))
             PyList_Append(found, value);
@@ -43,8 +40,7 @@ void ozmDetachPropertyAttributes(sipSimpleWrapper* wrapper)
 // Objects may go on any thread, so the interpreter lock is taken first.
 void ozmObjectDestroyed(OzmObject* object)
 {
-    if (!Py_IsInitialized())
-        return;
+    if (!Py_IsInitialized()) return;
     PyGILState_STATE state = PyGILState_Ensure();
     // An exception pending in the caller is kept; ours are dropped.
     PyObject *type, *value, *traceback;

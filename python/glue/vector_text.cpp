@@ -10,8 +10,7 @@
 PyObject* ozmVectorText(const char* name, const double* components, int count)
 {
     size_t length = std::strlen("ozm.") + std::strlen(name) + 2;
-    for (int i = 0; i < count; ++i)
-        length += size_t(std::snprintf(nullptr, 0, "%f", components[i])) + (i ? 2 : 0);
+    for (int i = 0; i < count; ++i) length += size_t(std::snprintf(nullptr, 0, "%f", components[i])) + (i ? 2 : 0);
     char small[256];
     char* text = length < sizeof(small) ? small : static_cast<char*>(PyMem_Malloc(length + 1));
     if (text == nullptr) return PyErr_NoMemory();

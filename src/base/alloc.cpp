@@ -7,11 +7,20 @@ namespace {
 OzmMemoryHooks gHooks = {&std::free, &std::malloc, &std::calloc, &std::realloc};
 }
 
-OzmMemoryHooks OzmGetMemoryHooks() { return gHooks; }
+OzmMemoryHooks OzmGetMemoryHooks()
+{
+    return gHooks;
+}
 
-void OzmSetMemoryHooks(const OzmMemoryHooks& hooks) { gHooks = hooks; }
+void OzmSetMemoryHooks(const OzmMemoryHooks& hooks)
+{
+    gHooks = hooks;
+}
 
-void OzmResetMemoryHooks() { gHooks = {&std::free, &std::malloc, &std::calloc, &std::realloc}; }
+void OzmResetMemoryHooks()
+{
+    gHooks = {&std::free, &std::malloc, &std::calloc, &std::realloc};
+}
 
 void* OzmMemAlloc(size_t size)
 {

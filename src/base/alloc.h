@@ -38,9 +38,13 @@ struct OzmHookAllocator
     using value_type = T;
     OzmHookAllocator() noexcept = default;
     template <class U>
-    OzmHookAllocator(const OzmHookAllocator<U>&) noexcept {}
+    OzmHookAllocator(const OzmHookAllocator<U>&) noexcept
+    {}
     T* allocate(size_t n) { return static_cast<T*>(OzmMemAlloc(OzmMemCheckedSize(n, sizeof(T)))); }
     void deallocate(T* p, size_t) noexcept { OzmMemFree(p); }
     template <class U>
-    bool operator==(const OzmHookAllocator<U>&) const noexcept { return true; }
+    bool operator==(const OzmHookAllocator<U>&) const noexcept
+    {
+        return true;
+    }
 };

@@ -7,7 +7,10 @@ namespace {
 // Below this the cosine of the middle angle counts as zero (gimbal lock).
 constexpr double kGimbalThresholdXYZ = 1.9073486328125e-06;  // 2^-19
 
-double RowLength(const OzmDouble4& row) { return std::sqrt(row[0] * row[0] + row[1] * row[1] + row[2] * row[2]); }
+double RowLength(const OzmDouble4& row)
+{
+    return std::sqrt(row[0] * row[0] + row[1] * row[1] + row[2] * row[2]);
+}
 }  // namespace
 
 constinit const OzmAMatrix OzmAMatrix::sIdentity;
@@ -26,20 +29,26 @@ OzmAMatrix::OzmAMatrix(const OzmVector4& t, const OzmQuaternion& q, const OzmVec
     ScaleRows(s);
 }
 
-OzmVector4 OzmAMatrix::GetRow(int row) const { return OzmVector4(mData[row]); }
+OzmVector4 OzmAMatrix::GetRow(int row) const
+{
+    return OzmVector4(mData[row]);
+}
 
 OzmVector4 OzmAMatrix::GetColumn(int column) const
 {
     return OzmVector4(mData[0][column], mData[1][column], mData[2][column], mData[3][column]);
 }
 
-OzmVector4 OzmAMatrix::GetT() const { return OzmVector4(mData[3][0], mData[3][1], mData[3][2], 0.0); }
+OzmVector4 OzmAMatrix::GetT() const
+{
+    return OzmVector4(mData[3][0], mData[3][1], mData[3][2], 0.0);
+}
 
 double OzmAMatrix::MirrorSign() const
 {
     const OzmDouble4 &a = mData[0], &b = mData[1], &c = mData[2];
-    double triple = (a[1] * b[2] - a[2] * b[1]) * c[0] + (a[2] * b[0] - a[0] * b[2]) * c[1] +
-                    (a[0] * b[1] - a[1] * b[0]) * c[2];
+    double triple =
+        (a[1] * b[2] - a[2] * b[1]) * c[0] + (a[2] * b[0] - a[0] * b[2]) * c[1] + (a[0] * b[1] - a[1] * b[0]) * c[2];
     return triple >= 0.0 ? 1.0 : -1.0;
 }
 
@@ -110,13 +119,25 @@ OzmQuaternion OzmAMatrix::GetQ() const
     return rotation.GetQOnly();
 }
 
-void OzmAMatrix::SetT(const OzmVector4& t) { SetTRS(t, GetR(), GetS()); }
+void OzmAMatrix::SetT(const OzmVector4& t)
+{
+    SetTRS(t, GetR(), GetS());
+}
 
-void OzmAMatrix::SetR(const OzmVector4& r) { SetTRS(GetT(), r, GetS()); }
+void OzmAMatrix::SetR(const OzmVector4& r)
+{
+    SetTRS(GetT(), r, GetS());
+}
 
-void OzmAMatrix::SetS(const OzmVector4& s) { SetTRS(GetT(), GetR(), s); }
+void OzmAMatrix::SetS(const OzmVector4& s)
+{
+    SetTRS(GetT(), GetR(), s);
+}
 
-void OzmAMatrix::SetQ(const OzmQuaternion& q) { SetTQS(GetT(), q, GetS()); }
+void OzmAMatrix::SetQ(const OzmQuaternion& q)
+{
+    SetTQS(GetT(), q, GetS());
+}
 
 void OzmAMatrix::SetTRS(const OzmVector4& t, const OzmVector4& r, const OzmVector4& s)
 {
@@ -133,8 +154,7 @@ void OzmAMatrix::SetTQS(const OzmVector4& t, const OzmQuaternion& q, const OzmVe
 OzmVector4 OzmAMatrix::MultT(const OzmVector4& v) const
 {
     OzmVector4 result;
-    for (int c = 0; c < 3; ++c)
-        result[c] = v[0] * mData[0][c] + v[1] * mData[1][c] + v[2] * mData[2][c] + mData[3][c];
+    for (int c = 0; c < 3; ++c) result[c] = v[0] * mData[0][c] + v[1] * mData[1][c] + v[2] * mData[2][c] + mData[3][c];
     result[3] = v[3];
     return result;
 }
@@ -146,7 +166,10 @@ OzmVector4 OzmAMatrix::MultR(const OzmVector4& r) const
     return (*this * rotation).GetR();
 }
 
-OzmQuaternion OzmAMatrix::MultQ(const OzmQuaternion& q) const { return GetQOnly() * q; }
+OzmQuaternion OzmAMatrix::MultQ(const OzmQuaternion& q) const
+{
+    return GetQOnly() * q;
+}
 
 OzmVector4 OzmAMatrix::MultS(const OzmVector4& s) const
 {
@@ -234,7 +257,10 @@ OzmAMatrix OzmAMatrix::operator*(double s) const
     return result;
 }
 
-OzmAMatrix OzmAMatrix::operator/(double s) const { return *this * (1.0 / s); }
+OzmAMatrix OzmAMatrix::operator/(double s) const
+{
+    return *this * (1.0 / s);
+}
 
 OzmAMatrix& OzmAMatrix::operator*=(double s)
 {
@@ -243,7 +269,10 @@ OzmAMatrix& OzmAMatrix::operator*=(double s)
     return *this;
 }
 
-OzmAMatrix& OzmAMatrix::operator/=(double s) { return *this *= 1.0 / s; }
+OzmAMatrix& OzmAMatrix::operator/=(double s)
+{
+    return *this *= 1.0 / s;
+}
 
 OzmAMatrix OzmAMatrix::operator-() const
 {

@@ -16,8 +16,7 @@ public:
     constexpr OzmAMatrix()
         : OzmDouble4x4(OzmDouble4(1.0, 0.0, 0.0, 0.0), OzmDouble4(0.0, 1.0, 0.0, 0.0), OzmDouble4(0.0, 0.0, 1.0, 0.0),
                        OzmDouble4(0.0, 0.0, 0.0, 1.0))
-    {
-    }
+    {}
     OzmAMatrix(const OzmVector4& t, const OzmVector4& r, const OzmVector4& s);
     OzmAMatrix(const OzmVector4& t, const OzmQuaternion& q, const OzmVector4& s);
 
@@ -43,10 +42,10 @@ public:
     void SetTRS(const OzmVector4& t, const OzmVector4& r, const OzmVector4& s);
     void SetTQS(const OzmVector4& t, const OzmQuaternion& q, const OzmVector4& s);
 
-    OzmVector4 MultT(const OzmVector4& v) const;     // the point moved; w copied from v
-    OzmVector4 MultR(const OzmVector4& r) const;     // rotation of this * R(r)
+    OzmVector4 MultT(const OzmVector4& v) const;        // the point moved; w copied from v
+    OzmVector4 MultR(const OzmVector4& r) const;        // rotation of this * R(r)
     OzmQuaternion MultQ(const OzmQuaternion& q) const;  // quaternion of the 3x3 part as it stands, times q
-    OzmVector4 MultS(const OzmVector4& s) const;     // scaling of this * S(s)
+    OzmVector4 MultS(const OzmVector4& s) const;        // scaling of this * S(s)
 
     // The identity when the 3x3 determinant is within +-2^-52.
     OzmAMatrix Inverse() const;
@@ -61,7 +60,7 @@ public:
     OzmAMatrix& operator*=(const OzmAMatrix& other);  // column 3 kept
     OzmAMatrix operator*(double s) const;             // translation dropped
     OzmAMatrix operator/(double s) const;
-    OzmAMatrix& operator*=(double s);                 // translation kept
+    OzmAMatrix& operator*=(double s);  // translation kept
     OzmAMatrix& operator/=(double s);
     OzmAMatrix operator-() const;
 

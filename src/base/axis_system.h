@@ -9,11 +9,24 @@ class OzmAxisSystem
 {
 public:
     // A negated value means the negative direction.
-    enum EUpVector : int { eXAxis = 1, eYAxis = 2, eZAxis = 3 };
+    enum EUpVector : int
+    {
+        eXAxis = 1,
+        eYAxis = 2,
+        eZAxis = 3
+    };
     // Which of the two axes left after the up axis (in X, Y, Z order) is the
     // front axis: even the first, odd the second. Negated: opposite direction.
-    enum EFrontVector : int { eParityEven = 1, eParityOdd = 2 };
-    enum ECoordSystem : int { eRightHanded = 0, eLeftHanded = 1 };
+    enum EFrontVector : int
+    {
+        eParityEven = 1,
+        eParityOdd = 2
+    };
+    enum ECoordSystem : int
+    {
+        eRightHanded = 0,
+        eLeftHanded = 1
+    };
     enum EPreDefinedAxisSystem : int
     {
         eVaskoZUp = 0,

@@ -16,8 +16,7 @@ size_t RoundedElementSize(size_t size)
 
 OzmBlockAllocator::OzmBlockAllocator(size_t elementSize)
     : mElementSize(RoundedElementSize(elementSize)), mTotal(0), mChunks(nullptr), mFree(nullptr)
-{
-}
+{}
 
 void* OzmBlockAllocator::Allocate(size_t count)
 {

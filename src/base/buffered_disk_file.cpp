@@ -7,10 +7,9 @@
 #include "base/alloc.h"
 
 OzmBufferedDiskFile::OzmBufferedDiskFile()
-    : mBufferSize(kDefaultBufferSize), mBuffer(nullptr), mBufferActive(false), mPosition(0), mFill(0),
-      mFileBase(0), mWriteFailed(false)
-{
-}
+    : mBufferSize(kDefaultBufferSize), mBuffer(nullptr), mBufferActive(false), mPosition(0), mFill(0), mFileBase(0),
+      mWriteFailed(false)
+{}
 
 OzmBufferedDiskFile::~OzmBufferedDiskFile()
 {
@@ -47,7 +46,8 @@ bool OzmBufferedDiskFile::Open(const char* path, int mode, bool)
 
 bool OzmBufferedDiskFile::FlushBuffer()
 {
-    if (mFill == 0) {
+    if (mFill == 0)
+    {
         mPosition = 0;
         return true;
     }
@@ -83,11 +83,13 @@ int OzmBufferedDiskFile::Seek(OzmInt64 offset, int origin)
 {
     if (mStreamMode) return OzmDiskFile::Seek(offset, origin);
     if (!mOpened) return 0;
-    if (origin == SEEK_CUR) {
+    if (origin == SEEK_CUR)
+    {
         offset += Tell();
         origin = SEEK_SET;
     }
-    if (origin == SEEK_END) {
+    if (origin == SEEK_END)
+    {
         bool flushed = true;
         if (IsWriting())
             flushed = FlushBuffer();
@@ -100,14 +102,19 @@ int OzmBufferedDiskFile::Seek(OzmInt64 offset, int origin)
     }
     if (origin != SEEK_SET) return -1;
 
-    if (IsWriting()) {
-        if (offset >= mFileBase && offset <= mFileBase + OzmInt64(mFill)) {
+    if (IsWriting())
+    {
+        if (offset >= mFileBase && offset <= mFileBase + OzmInt64(mFill))
+        {
             mPosition = OzmUInt64(offset - mFileBase);
             return 0;
         }
         if (!FlushBuffer()) return -1;
-    } else {
-        if (mBufferActive && offset >= mFileBase - OzmInt64(mFill) && offset < mFileBase) {
+    }
+    else
+    {
+        if (mBufferActive && offset >= mFileBase - OzmInt64(mFill) && offset < mFileBase)
+        {
             mPosition = OzmUInt64(offset - (mFileBase - OzmInt64(mFill)));
             return 0;
         }
@@ -125,11 +132,14 @@ size_t OzmBufferedDiskFile::Read(void* buffer, size_t count)
     if (!mOpened || !buffer || IsWriting()) return 0;
     char* out = static_cast<char*>(buffer);
     size_t copied = 0;
-    while (copied < count) {
+    while (copied < count)
+    {
         size_t rest = count - copied;
-        if (mBufferActive && mPosition < mFill) {
+        if (mBufferActive && mPosition < mFill)
+        {
             size_t held = size_t(mFill - mPosition);
-            if (held >= rest) {
+            if (held >= rest)
+            {
                 std::memcpy(out + copied, mBuffer + mPosition, rest);
                 mPosition += rest;
                 return count;
@@ -141,7 +151,8 @@ size_t OzmBufferedDiskFile::Read(void* buffer, size_t count)
             rest = count - copied;
         }
         if (OzmDiskFile::EndOfFile()) return copied;
-        if (rest >= mBufferSize) {
+        if (rest >= mBufferSize)
+        {
             size_t got = OzmDiskFile::Read(out + copied, rest);
             mFileBase += OzmInt64(got);
             return copied + got;
@@ -177,15 +188,19 @@ char* OzmBufferedDiskFile::ReadString(char* buffer, int size, bool stopAtFirstWh
     if (size == 1) return buffer;
     if (!mOpened || IsWriting()) return nullptr;
     int stored = 0;
-    while (stored < size - 1) {
+    while (stored < size - 1)
+    {
         int c = PeekByte();
         if (c == kFailed) return nullptr;
-        if (c == kEnd) {
+        if (c == kEnd)
+        {
             if (stored == 0) return nullptr;
             break;
         }
-        if (stopAtFirstWhiteSpace) {
-            if (stored == 0 && (c == '\r' || c == '\n')) {
+        if (stopAtFirstWhiteSpace)
+        {
+            if (stored == 0 && (c == '\r' || c == '\n'))
+            {
                 ++mPosition;
                 continue;
             }
@@ -197,10 +212,13 @@ char* OzmBufferedDiskFile::ReadString(char* buffer, int size, bool stopAtFirstWh
         buffer[stored++] = char(c);
         ++mPosition;
         if (c == '\n') break;
-        if (c == '\r') {
-            if (stored < size - 1) {
+        if (c == '\r')
+        {
+            if (stored < size - 1)
+            {
                 int next = PeekByte();
-                if (next == '\n') {
+                if (next == '\n')
+                {
                     buffer[stored++] = '\n';
                     ++mPosition;
                 }
@@ -218,7 +236,8 @@ size_t OzmBufferedDiskFile::Write(const void* data, size_t count)
     if (!mOpened || !data || !IsWriting() || mWriteFailed || count == 0) return 0;
     const char* in = static_cast<const char*>(data);
     size_t done = 0;
-    if (count < mBufferSize || mFill > 0) {
+    if (count < mBufferSize || mFill > 0)
+    {
         size_t piece = std::min(count, size_t(mBufferSize - mPosition));
         std::memcpy(mBuffer + mPosition, in, piece);
         mPosition += piece;
@@ -230,7 +249,8 @@ size_t OzmBufferedDiskFile::Write(const void* data, size_t count)
     // are lost: report none of them.
     if (mPosition == mBufferSize && !FlushBuffer()) return 0;
     size_t rest = count - done;
-    if (rest < mBufferSize) {
+    if (rest < mBufferSize)
+    {
         std::memcpy(mBuffer, in + done, rest);
         mPosition = mFill = rest;
         return count;

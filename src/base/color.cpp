@@ -6,9 +6,15 @@
 
 namespace {
 // NaN is kept as it is: it is neither below 0 nor above 1.
-double Clamp01(double value) { return value < 0.0 ? 0.0 : (value > 1.0 ? 1.0 : value); }
+double Clamp01(double value)
+{
+    return value < 0.0 ? 0.0 : (value > 1.0 ? 1.0 : value);
+}
 
-bool InUnitRange(double value) { return value >= 0.0 && value <= 1.0; }
+bool InUnitRange(double value)
+{
+    return value >= 0.0 && value <= 1.0;
+}
 }  // namespace
 
 void OzmColor::Set(double red, double green, double blue, double alpha)

@@ -5,8 +5,8 @@
 
 #include "base/alloc.h"
 #include "base/file_utils.h"
-#include "base/user_stream.h"
 #include "base/path_utils.h"
+#include "base/user_stream.h"
 #include "platform/file_stream.h"
 
 OzmFormattedText::OzmFormattedText(const char* format, va_list args) : mHeap(nullptr), mLength(-1)
@@ -16,7 +16,8 @@ OzmFormattedText::OzmFormattedText(const char* format, va_list args) : mHeap(nul
     va_list again;
     va_copy(again, args);
     int length = std::vsnprintf(mLocal, sizeof mLocal, format, args);
-    if (length >= 0 && size_t(length) >= sizeof mLocal) {
+    if (length >= 0 && size_t(length) >= sizeof mLocal)
+    {
         mHeap = static_cast<char*>(OzmMemAlloc(size_t(length) + 1));
         length = std::vsnprintf(mHeap, size_t(length) + 1, format, again);
     }
@@ -29,10 +30,7 @@ OzmFormattedText::~OzmFormattedText()
     OzmMemFreeIfSet(mHeap);
 }
 
-OzmDiskFile::OzmDiskFile()
-    : mFile(nullptr), mStream(nullptr), mOpened(false), mStreamMode(false), mMode(0)
-{
-}
+OzmDiskFile::OzmDiskFile() : mFile(nullptr), mStream(nullptr), mOpened(false), mStreamMode(false), mMode(0) {}
 
 OzmDiskFile::~OzmDiskFile()
 {
@@ -123,15 +121,18 @@ char* ReadLine(FILE* file, char* buffer, int size)
 {
     int stored = 0;
     bool atEnd = false;
-    while (stored < size - 1) {
+    while (stored < size - 1)
+    {
         int c = getc_unlocked(file);
-        if (c == EOF) {
+        if (c == EOF)
+        {
             atEnd = true;
             break;
         }
         buffer[stored++] = char(c);
         if (c == '\n') break;
-        if (c == '\r') {
+        if (c == '\r')
+        {
             int next = getc_unlocked(file);
             if (next == '\n' && stored < size - 1)
                 buffer[stored++] = '\n';
@@ -157,10 +158,12 @@ char* ReadWord(FILE* file, char* buffer, int size)
     if (c == EOF) return nullptr;
     int stored = 0;
     buffer[stored++] = char(c);
-    while (stored < size - 1) {
+    while (stored < size - 1)
+    {
         c = getc_unlocked(file);
         if (c == EOF) break;
-        if (std::isspace(c)) {
+        if (std::isspace(c))
+        {
             ungetc(c, file);
             break;
         }
@@ -176,7 +179,8 @@ char* OzmDiskFile::ReadString(char* buffer, int size, bool stopAtFirstWhiteSpace
     if (mStreamMode && mOpened) return mStream->ReadString(buffer, size, stopAtFirstWhiteSpace);
     if (!mOpened || !buffer || size <= 0) return nullptr;
     // A word needs room for one character and the NUL.
-    if (stopAtFirstWhiteSpace && size < 2) {
+    if (stopAtFirstWhiteSpace && size < 2)
+    {
         buffer[0] = 0;
         return nullptr;
     }

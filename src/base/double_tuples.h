@@ -68,8 +68,7 @@ public:
     constexpr OzmDouble4x4(const OzmDouble4& row0, const OzmDouble4& row1, const OzmDouble4& row2,
                            const OzmDouble4& row3)
         : mData{row0, row1, row2, row3}
-    {
-    }
+    {}
 
     OzmDouble4& operator[](int row) { return mData[row]; }
     const OzmDouble4& operator[](int row) const { return mData[row]; }

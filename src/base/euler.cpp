@@ -8,6 +8,7 @@ namespace {
 // Below this the cosine of the middle angle counts as zero (gimbal lock).
 constexpr double kGimbalThreshold = 3.552713678800501e-15;  // 2^-48
 
+// clang-format off
 constexpr OzmEulerAxes kOrderAxes[6] = {
     {0, 1, 2, false},  // XYZ
     {0, 2, 1, true},   // XZY
@@ -16,9 +17,13 @@ constexpr OzmEulerAxes kOrderAxes[6] = {
     {2, 0, 1, false},  // ZXY
     {2, 1, 0, true},   // ZYX
 };
+// clang-format on
 }  // namespace
 
-OzmEulerAxes OzmEulerOrderAxes(int order) { return kOrderAxes[order >= 0 && order <= 5 ? order : 0]; }
+OzmEulerAxes OzmEulerOrderAxes(int order)
+{
+    return kOrderAxes[order >= 0 && order <= 5 ? order : 0];
+}
 
 void OzmEulerToMatrix(OzmAMatrix& m, const OzmVector4& angles, int order)
 {

@@ -9,8 +9,21 @@ class OzmVector4;
 class OzmEuler
 {
 public:
-    enum EAxis : int { eAxisX = 0, eAxisY = 1, eAxisZ = 2 };
-    enum EOrder : int { eOrderXYZ = 0, eOrderXZY = 1, eOrderYZX = 2, eOrderYXZ = 3, eOrderZXY = 4, eOrderZYX = 5 };
+    enum EAxis : int
+    {
+        eAxisX = 0,
+        eAxisY = 1,
+        eAxisZ = 2
+    };
+    enum EOrder : int
+    {
+        eOrderXYZ = 0,
+        eOrderXZY = 1,
+        eOrderYZX = 2,
+        eOrderYXZ = 3,
+        eOrderZXY = 4,
+        eOrderZYX = 5
+    };
 };
 
 // Axes of an order: angles[0] turns about axis i, angles[1] about j,

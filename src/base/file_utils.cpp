@@ -68,22 +68,26 @@ bool OzmFileCopy(const char* destination, const char* source)
     if (!in) return false;
     // Opening the destination would empty the source first.
     OzmPlatformFileInfo from, to;
-    if (OzmPlatformGetOpenFileInfo(in, from) && OzmFileStat(to, destination) && OzmPlatformIsSameFile(from, to)) {
+    if (OzmPlatformGetOpenFileInfo(in, from) && OzmFileStat(to, destination) && OzmPlatformIsSameFile(from, to))
+    {
         std::fclose(in);
         return false;
     }
     FILE* out = OzmFileOpen(destination, "wb");
-    if (!out) {
+    if (!out)
+    {
         std::fclose(in);
         return false;
     }
     const size_t kBlock = 0x100000;
     char* block = static_cast<char*>(OzmMemAlloc(kBlock));
     bool complete = true;
-    for (;;) {
+    for (;;)
+    {
         size_t got = std::fread(block, 1, kBlock, in);
         if (got == 0) break;
-        if (std::fwrite(block, 1, got, out) != got) {
+        if (std::fwrite(block, 1, got, out) != got)
+        {
             complete = false;
             break;
         }

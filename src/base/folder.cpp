@@ -46,7 +46,8 @@ bool OzmFolder::Open(const char* path)
 
     OzmString folder(path);
     mState->pattern.Clear();
-    if (std::strchr(path, '*')) {
+    if (std::strchr(path, '*'))
+    {
         // The pattern is the last component; the folder is what precedes it.
         const char* last = path + std::strlen(path);
         while (last > path && !OzmIsPathSeparator(last[-1])) --last;
@@ -54,7 +55,8 @@ bool OzmFolder::Open(const char* path)
         folder.Copy(path, size_t(last - path));
     }
     OzmString cleaned = OzmPathUtils::Clean(folder);
-    if (cleaned.IsEmpty()) {
+    if (cleaned.IsEmpty())
+    {
         // An absolute path above its root names nothing; a relative path
         // that cleans to nothing is the current folder.
         if (OzmGetPathKind(folder) != eOzmRelativePath) return false;
@@ -91,7 +93,8 @@ const char* OzmFolder::GetEntryExtension()
     State& s = *mState;
     s.extension[0] = 0;
     const char* dot = s.hasEntry ? std::strrchr(s.name, '.') : nullptr;
-    if (dot) {
+    if (dot)
+    {
         std::strncpy(s.extension, dot + 1, sizeof s.extension - 1);
         s.extension[sizeof s.extension - 1] = 0;
     }

@@ -6,7 +6,11 @@
 class OzmFolder
 {
 public:
-    enum EEntryType : int { eRegularEntry, eFolderEntry };
+    enum EEntryType : int
+    {
+        eRegularEntry,
+        eFolderEntry
+    };
 
     OzmFolder();
     ~OzmFolder();

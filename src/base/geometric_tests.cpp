@@ -14,8 +14,7 @@ bool OzmTessPointsNear2(const OzmTessPoint& a, const OzmTessPoint& b, double tol
 
 OzmTessLine::OzmTessLine(const OzmTessPoint& a, const OzmTessPoint& b)
     : mOrigin(a), mDirection{b.x - a.x, b.y - a.y, b.z - a.z}
-{
-}
+{}
 
 OzmTessPoint OzmTessLine::PointAt(double t) const
 {

@@ -5,7 +5,8 @@
 void OzmGetCurrentLocalTime(OzmLocalTime& localTime)
 {
     OzmPlatformCalendarTime parts;
-    if (!OzmPlatformGetLocalTime(parts)) {
+    if (!OzmPlatformGetLocalTime(parts))
+    {
         localTime = OzmLocalTime();
         return;
     }

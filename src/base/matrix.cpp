@@ -35,8 +35,8 @@ void OzmMatrix::SetTQS(const OzmVector4& t, const OzmQuaternion& q, const OzmVec
     *this = OzmMatrix(t, q, s);
 }
 
-void OzmMatrix::GetElements(OzmVector4& translation, OzmQuaternion& rotation, OzmVector4& shearing,
-                            OzmVector4& scaling, double& sign) const
+void OzmMatrix::GetElements(OzmVector4& translation, OzmQuaternion& rotation, OzmVector4& shearing, OzmVector4& scaling,
+                            double& sign) const
 {
     translation = OzmVector4(mData[3][0], mData[3][1], mData[3][2], 1.0);
 
@@ -150,11 +150,20 @@ OzmVector4 OzmMatrix::MultNormalize(const OzmVector4& v) const
     return result;
 }
 
-bool OzmMatrix::operator==(const OzmMatrix& other) const { return ElementsAgree(*this, other); }
+bool OzmMatrix::operator==(const OzmMatrix& other) const
+{
+    return ElementsAgree(*this, other);
+}
 
-bool OzmMatrix::operator==(const OzmAMatrix& other) const { return ElementsAgree(*this, other); }
+bool OzmMatrix::operator==(const OzmAMatrix& other) const
+{
+    return ElementsAgree(*this, other);
+}
 
-OzmMatrix OzmMatrix::operator*(const OzmMatrix& other) const { return OzmMatrix(*this) *= other; }
+OzmMatrix OzmMatrix::operator*(const OzmMatrix& other) const
+{
+    return OzmMatrix(*this) *= other;
+}
 
 OzmMatrix& OzmMatrix::operator*=(const OzmMatrix& other)
 {
@@ -171,9 +180,15 @@ OzmMatrix& OzmMatrix::operator*=(const OzmMatrix& other)
     return *this;
 }
 
-OzmMatrix OzmMatrix::operator+(const OzmMatrix& other) const { return OzmMatrix(*this) += other; }
+OzmMatrix OzmMatrix::operator+(const OzmMatrix& other) const
+{
+    return OzmMatrix(*this) += other;
+}
 
-OzmMatrix OzmMatrix::operator-(const OzmMatrix& other) const { return OzmMatrix(*this) -= other; }
+OzmMatrix OzmMatrix::operator-(const OzmMatrix& other) const
+{
+    return OzmMatrix(*this) -= other;
+}
 
 OzmMatrix& OzmMatrix::operator+=(const OzmMatrix& other)
 {

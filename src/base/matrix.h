@@ -14,8 +14,7 @@ public:
     constexpr OzmMatrix()
         : OzmDouble4x4(OzmDouble4(1.0, 0.0, 0.0, 0.0), OzmDouble4(0.0, 1.0, 0.0, 0.0), OzmDouble4(0.0, 0.0, 1.0, 0.0),
                        OzmDouble4(0.0, 0.0, 0.0, 1.0))
-    {
-    }
+    {}
     OzmMatrix(const OzmVector4& t, const OzmVector4& r, const OzmVector4& s) : OzmDouble4x4(OzmAMatrix(t, r, s)) {}
     OzmMatrix(const OzmVector4& t, const OzmQuaternion& q, const OzmVector4& s) : OzmDouble4x4(OzmAMatrix(t, q, s)) {}
     OzmMatrix(const OzmAMatrix& m) : OzmDouble4x4(m) {}

@@ -11,6 +11,7 @@ constexpr const char* kClassKey = "OzmMessageClass";
 constexpr const char* kRawKey = "OzmLogMsgRawMessage";
 constexpr const char* kIdKey = "OzmLogMsgID";
 
+// clang-format off
 const char* const kBuiltInKinds[][2] = {
     {"OzmLogMsg", "LOG"},
     {"OzmLogMsg:Debug", "DEBUG"},
@@ -23,6 +24,7 @@ const char* const kBuiltInKinds[][2] = {
     {"OzmLogMsg:EndOp", "END-OP"},
     {"OzmLogMsg:Journal", "JOURNAL"},
 };
+// clang-format on
 
 OzmMap<OzmString, OzmString>& Registry()
 {

@@ -18,7 +18,6 @@ class OzmXliffTable;
 class OzmMessage : public OzmHookAllocated
 {
 public:
-
     explicit OzmMessage(const char* messageClass);
 
     // Ends a message made with new.

@@ -20,7 +20,6 @@ public:
 class OzmMessageEmitter : public OzmHookAllocated
 {
 public:
-
     OzmMessageEmitter() = default;
     virtual ~OzmMessageEmitter() = default;
 

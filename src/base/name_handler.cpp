@@ -2,12 +2,14 @@
 
 #include "base/hook_new.h"
 
-OzmNameHandler::OzmNameHandler(const char* name) { SetInitialName(name); }
+OzmNameHandler::OzmNameHandler(const char* name)
+{
+    SetInitialName(name);
+}
 
 OzmNameHandler::OzmNameHandler(const OzmNameHandler& other)
     : mInitialName(other.mInitialName), mCurrentName(other.mCurrentName)
-{
-}
+{}
 
 OzmNameHandler& OzmNameHandler::operator=(const OzmNameHandler& other)
 {
@@ -24,11 +26,20 @@ void OzmNameHandler::SetInitialName(const char* name)
     mCurrentName = name;
 }
 
-void OzmNameHandler::SetCurrentName(const char* name) { mCurrentName = name; }
+void OzmNameHandler::SetCurrentName(const char* name)
+{
+    mCurrentName = name;
+}
 
-void OzmNameHandler::SetNameSpace(const char* nameSpace) { mNameSpace = nameSpace; }
+void OzmNameHandler::SetNameSpace(const char* nameSpace)
+{
+    mNameSpace = nameSpace;
+}
 
-void OzmNameHandler::SetParentName(const char* name) { mParentName = name; }
+void OzmNameHandler::SetParentName(const char* name)
+{
+    mParentName = name;
+}
 
 namespace {
 void AppendNew(OzmArray<OzmString*>& array, const OzmString& text)

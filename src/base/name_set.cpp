@@ -21,8 +21,7 @@ constexpr int kInsertOneByOne = 8;
 OzmNameSet::OzmNameSet(int blockSize, bool caseSensitive)
     : mEntries(nullptr), mCount(0), mSorted(0), mBlockCount(0), mBlockSize(blockSize > 0 ? blockSize : 1),
       mCaseSensitive(caseSensitive)
-{
-}
+{}
 
 OzmNameSet::~OzmNameSet()
 {

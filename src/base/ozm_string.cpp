@@ -14,11 +14,17 @@
 char OzmString::sEmpty[1] = {0};
 
 namespace {
-size_t TextLength(const char* text) { return text ? std::strlen(text) : 0; }
+size_t TextLength(const char* text)
+{
+    return text ? std::strlen(text) : 0;
+}
 
 // Counts of 2^31 or more are refused by the substring and buffer steps. The
 // whole count is compared: a count past 2^32 must not wrap into range.
-bool FitsSigned32(size_t n) { return n <= size_t(INT32_MAX); }
+bool FitsSigned32(size_t n)
+{
+    return n <= size_t(INT32_MAX);
+}
 }  // namespace
 
 // --- internal buffer steps -------------------------------------------------
@@ -40,14 +46,17 @@ bool OzmString::InBuffer(const char* text) const
 
 void OzmString::AssignCopy(size_t count, const char* source)
 {
-    if (count == 0) {
+    if (count == 0)
+    {
         Release();
         return;
     }
     bool owned = mData && mData != sEmpty;
-    if (!owned || std::strlen(mData) != count) {
+    if (!owned || std::strlen(mData) != count)
+    {
         // Copy first when the source lives in our own buffer, which may move.
-        if (owned && InBuffer(source)) {
+        if (owned && InBuffer(source))
+        {
             OzmString copy(source, count);
             Swap(copy);
             return;
@@ -73,11 +82,13 @@ void OzmString::AppendCopy(size_t count, const char* source)
 
 bool OzmString::AllocBuffer(size_t count)
 {
-    if (count == 0) {
+    if (count == 0)
+    {
         Release();
         return true;
     }
-    if (!FitsSigned32(count) || !FitsSigned32(count + 1)) {
+    if (!FitsSigned32(count) || !FitsSigned32(count + 1))
+    {
         Release();
         return false;
     }
@@ -91,13 +102,15 @@ bool OzmString::AllocBuffer(size_t count)
 bool OzmString::AssignSubstring(OzmString& target, size_t count, size_t start) const
 {
     size_t length = GetLen();
-    if (start > length || !FitsSigned32(count)) {
+    if (start > length || !FitsSigned32(count))
+    {
         target.Release();
         return false;
     }
     if (start + count > length) count = length - start;
     OzmString result;
-    if (!result.AllocBuffer(count)) {
+    if (!result.AllocBuffer(count))
+    {
         target.Release();
         return false;
     }
@@ -127,7 +140,8 @@ bool OzmString::FindAndReplaceAt(const char* find, const char* replace, size_t& 
 void OzmString::AssignConcat(size_t countA, const char* a, size_t countB, const char* b)
 {
     size_t total = countA + countB;
-    if (total == 0) {
+    if (total == 0)
+    {
         Release();
         return;
     }
@@ -147,7 +161,10 @@ bool OzmString::IsDelimiter(char c, const char* delimiters)
 
 // --- construction and assignment -------------------------------------------
 
-OzmString::OzmString() { InitEmpty(); }
+OzmString::OzmString()
+{
+    InitEmpty();
+}
 
 OzmString::OzmString(const char* text)
 {
@@ -193,7 +210,10 @@ OzmString::OzmString(OzmString&& other) noexcept
     other.InitEmpty();
 }
 
-OzmString::~OzmString() { Release(); }
+OzmString::~OzmString()
+{
+    Release();
+}
 
 OzmString& OzmString::operator=(const OzmString& other)
 {
@@ -203,7 +223,8 @@ OzmString& OzmString::operator=(const OzmString& other)
 
 OzmString& OzmString::operator=(OzmString&& other) noexcept
 {
-    if (this != &other) {
+    if (this != &other)
+    {
         Release();
         Swap(other);
     }
@@ -230,7 +251,10 @@ OzmString& OzmString::operator=(int value)
     return *this;
 }
 
-OzmString& OzmString::operator=(float value) { return *this = double(value); }
+OzmString& OzmString::operator=(float value)
+{
+    return *this = double(value);
+}
 
 OzmString& OzmString::operator=(double value)
 {
@@ -256,7 +280,10 @@ OzmString& OzmString::Clear()
 
 // --- access and comparison -------------------------------------------------
 
-size_t OzmString::GetLen() const { return mData ? std::strlen(mData) : 0; }
+size_t OzmString::GetLen() const
+{
+    return mData ? std::strlen(mData) : 0;
+}
 
 char& OzmString::operator[](int index)
 {
@@ -277,7 +304,10 @@ int OzmString::Compare(const char* text) const
     return result < 0 ? -1 : (result > 0 ? 1 : 0);
 }
 
-int OzmString::CompareNoCase(const char* text) const { return strcasecmp(Buffer(), text ? text : ""); }
+int OzmString::CompareNoCase(const char* text) const
+{
+    return strcasecmp(Buffer(), text ? text : "");
+}
 
 // --- concatenation ---------------------------------------------------------
 
@@ -293,7 +323,10 @@ OzmString& OzmString::operator+=(char c)
     return *this;
 }
 
-OzmString& OzmString::operator+=(int value) { return *this += OzmString(value); }
+OzmString& OzmString::operator+=(int value)
+{
+    return *this += OzmString(value);
+}
 
 OzmString& OzmString::operator+=(const char* text)
 {
@@ -310,7 +343,8 @@ OzmString& OzmString::Append(const char* text, size_t count)
 
 OzmString& OzmString::Copy(const char* text, size_t count)
 {
-    if (!text) {
+    if (!text)
+    {
         Release();
         return *this;
     }
@@ -332,7 +366,10 @@ OzmString operator+(const OzmString& a, char c)
     return result;
 }
 
-OzmString operator+(const OzmString& a, int value) { return a + OzmString(value); }
+OzmString operator+(const OzmString& a, int value)
+{
+    return a + OzmString(value);
+}
 
 OzmString operator+(const OzmString& a, const char* text)
 {
@@ -423,14 +460,17 @@ bool OzmString::ReplaceAll(char find, char replace)
 {
     bool replaced = false;
     if (IsEmpty() || find == 0) return false;
-    for (char* p = mData; *p; ++p) {
-        if (*p == find) {
+    for (char* p = mData; *p; ++p)
+    {
+        if (*p == find)
+        {
             *p = replace;
             replaced = true;
         }
     }
     // A replacement by NUL shortens the text: keep the buffer exactly sized.
-    if (replaced && replace == 0) {
+    if (replaced && replace == 0)
+    {
         OzmString shorter(mData, std::strlen(mData));
         Swap(shorter);
     }
@@ -463,11 +503,13 @@ bool OzmString::ReplaceAll(const char* find, const char* replace)
     if (inserted >= SIZE_MAX - kept) throw std::bad_alloc();
     size_t total = inserted + kept;
     OzmString result;
-    if (total) {
+    if (total)
+    {
         result.mData = static_cast<char*>(OzmMemAlloc(total + 1));
         char* out = result.mData;
         const char* from = text;
-        for (const char* at = next(from); at; at = next(from)) {
+        for (const char* at = next(from); at; at = next(from))
+        {
             std::memcpy(out, from, size_t(at - from));
             out += at - from;
             std::memcpy(out, replace, replaceLength);
@@ -505,11 +547,19 @@ OzmString OzmString::Pad(EPaddingType type, size_t count, char fill) const
     size_t missing = count - result.GetLen();
     if (missing == 0 || fill == 0) return result;
     size_t before = 0;
-    switch (type) {
-        case eRight: before = 0; break;
-        case eLeft: before = missing; break;
-        case eBoth: before = missing / 2; break;
-        default: return result;
+    switch (type)
+    {
+    case eRight:
+        before = 0;
+        break;
+    case eLeft:
+        before = missing;
+        break;
+    case eBoth:
+        before = missing / 2;
+        break;
+    default:
+        return result;
     }
     OzmString padded;
     if (!padded.AllocBuffer(count)) return padded;
@@ -537,7 +587,8 @@ int OzmString::GetTokenCount(const char* delimiters) const
 {
     int count = 0;
     bool inToken = false;
-    for (const char* p = Buffer(); *p; ++p) {
+    for (const char* p = Buffer(); *p; ++p)
+    {
         bool delimiter = IsDelimiter(*p, delimiters);
         if (!delimiter && !inToken) ++count;
         inToken = !delimiter;
@@ -550,7 +601,8 @@ OzmString OzmString::GetToken(int index, const char* delimiters) const
     if (index < 0 || index >= GetTokenCount(delimiters)) return OzmString();
     // One pass over the runs counted by GetTokenCount; no scratch copy needed.
     const char* p = Buffer();
-    for (int run = 0;; ++run) {
+    for (int run = 0;; ++run)
+    {
         while (*p && IsDelimiter(*p, delimiters)) ++p;
         const char* start = p;
         while (*p && !IsDelimiter(*p, delimiters)) ++p;
@@ -590,7 +642,8 @@ int OzmCountWords(const char* text, size_t length, char separator)
     if (i == length) return 0;
     int words = 0;
     char last = 0;
-    for (; i < length && text[i]; ++i) {
+    for (; i < length && text[i]; ++i)
+    {
         if (text[i] == separator && last != separator) ++words;
         last = text[i];
     }

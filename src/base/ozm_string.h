@@ -14,7 +14,12 @@
 class OzmString
 {
 public:
-    enum EPaddingType : int { eRight, eLeft, eBoth };
+    enum EPaddingType : int
+    {
+        eRight,
+        eLeft,
+        eBoth
+    };
 
     OzmString();
     OzmString(const char* text);

@@ -28,7 +28,8 @@ struct OzmThread::Record
 
     void Drop()
     {
-        if (holders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        if (holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        {
             OzmHookDelete(this);
         }
     }
@@ -50,12 +51,17 @@ OzmThread::OzmThread(Function function, void* argument, bool startSuspended)
 {
     mRecord = OzmHookNew<Record>(function, argument, startSuspended);
     mRecord->holders.store(2);
-    try {
+    try
+    {
         mRecord->thread = std::thread(Record::Run, mRecord);
         mRecord->attached = true;
-    } catch (const std::system_error&) {
+    }
+    catch (const std::system_error&)
+    {
         mRecord->holders.store(1);  // no thread: the object stays inert
-    } catch (...) {
+    }
+    catch (...)
+    {
         OzmHookDelete(mRecord);
         throw;
     }
@@ -84,13 +90,15 @@ bool OzmThread::Kill()
     Record& r = *mRecord;
     if (!r.attached) return false;
     r.attached = false;
-    if (r.thread.get_id() == std::this_thread::get_id()) {
+    if (r.thread.get_id() == std::this_thread::get_id())
+    {
         r.thread.detach();
         return false;
     }
     {
         std::lock_guard<std::mutex> lock(r.gate);
-        if (!r.released) {
+        if (!r.released)
+        {
             r.cancelled = true;
             r.released = true;
         }

@@ -23,6 +23,7 @@ struct ModeEntry
 
 char sCustomName[20] = "";
 
+// clang-format off
 ModeEntry sModes[OzmTime::eModesCount] = {
     {0.0, "", 0, 0, ""},
     {120.0, "120", OzmTime::eFrames120, 8, "120 fps"},
@@ -44,6 +45,7 @@ ModeEntry sModes[OzmTime::eModesCount] = {
     {59.94005994005994, "59.94", OzmTime::eFrames59dot94, 0, "59.94 fps"},
     {119.88011988011988, "119.88", OzmTime::eFrames119dot88, 0, "119.88 fps"},
 };
+// clang-format on
 
 int sGlobalMode = OzmTime::eFrames30;
 OzmTime::EProtocol sGlobalProtocol = OzmTime::eFrameCount;
@@ -65,9 +67,18 @@ constexpr OzmLongLong kLegacyPerMinute = 2771169480000LL;
 constexpr OzmLongLong kLegacyPerHour = 166270168800000LL;
 
 // Signed overflow is undefined; tick arithmetic wraps instead.
-OzmLongLong WrapAdd(OzmLongLong a, OzmLongLong b) { return OzmLongLong(uint64_t(a) + uint64_t(b)); }
-OzmLongLong WrapSub(OzmLongLong a, OzmLongLong b) { return OzmLongLong(uint64_t(a) - uint64_t(b)); }
-OzmLongLong WrapMul(OzmLongLong a, OzmLongLong b) { return OzmLongLong(uint64_t(a) * uint64_t(b)); }
+OzmLongLong WrapAdd(OzmLongLong a, OzmLongLong b)
+{
+    return OzmLongLong(uint64_t(a) + uint64_t(b));
+}
+OzmLongLong WrapSub(OzmLongLong a, OzmLongLong b)
+{
+    return OzmLongLong(uint64_t(a) - uint64_t(b));
+}
+OzmLongLong WrapMul(OzmLongLong a, OzmLongLong b)
+{
+    return OzmLongLong(uint64_t(a) * uint64_t(b));
+}
 
 // Floor division and its non-negative remainder, for a positive divisor.
 OzmLongLong FloorDiv(OzmLongLong a, OzmLongLong b)
@@ -81,13 +92,20 @@ OzmLongLong FloorMod(OzmLongLong a, OzmLongLong b)
     return r < 0 ? r + b : r;
 }
 
-int Resolve(int mode) { return mode == OzmTime::eDefaultMode ? sGlobalMode : mode; }
+int Resolve(int mode)
+{
+    return mode == OzmTime::eDefaultMode ? sGlobalMode : mode;
+}
 
-bool HasFrames(int mode) { return mode > 0 && mode < OzmTime::eModesCount && mode != OzmTime::eFrames30Drop; }
+bool HasFrames(int mode)
+{
+    return mode > 0 && mode < OzmTime::eModesCount && mode != OzmTime::eFrames30Drop;
+}
 
 bool HasFields(int mode)
 {
-    switch (mode) {
+    switch (mode)
+    {
     case OzmTime::eFrames30:
     case OzmTime::eNTSCDropFrame:
     case OzmTime::eNTSCFullFrame:
@@ -110,25 +128,44 @@ bool IsNtscFull(int mode)
 // Ticks per frame of a resolved mode.
 OzmLongLong FrameTicks(int mode)
 {
-    switch (mode) {
-    case OzmTime::eFrames120: return 1176000LL;
-    case OzmTime::eFrames100: return 1411200LL;
-    case OzmTime::eFrames60: return 2352000LL;
-    case OzmTime::eFrames50: return 2822400LL;
-    case OzmTime::eFrames48: return 2940000LL;
-    case OzmTime::eFrames30: return 4704000LL;
-    case OzmTime::eNTSCDropFrame: return 4708704LL;
-    case OzmTime::eNTSCFullFrame: return 4708704LL;
-    case OzmTime::ePAL: return 5644800LL;
-    case OzmTime::eFrames24: return 5880000LL;
-    case OzmTime::eFrames1000: return 141120LL;
-    case OzmTime::eFilmFullFrame: return 5885880LL;
-    case OzmTime::eCustom: return OzmLongLong(double(OzmTime::kTicksPerSecond) / sModes[OzmTime::eCustom].mFrameRate);
-    case OzmTime::eFrames96: return 1470000LL;
-    case OzmTime::eFrames72: return 1960000LL;
-    case OzmTime::eFrames59dot94: return 2354352LL;
-    case OzmTime::eFrames119dot88: return 1177176LL;
-    default: return 0;
+    switch (mode)
+    {
+    case OzmTime::eFrames120:
+        return 1176000LL;
+    case OzmTime::eFrames100:
+        return 1411200LL;
+    case OzmTime::eFrames60:
+        return 2352000LL;
+    case OzmTime::eFrames50:
+        return 2822400LL;
+    case OzmTime::eFrames48:
+        return 2940000LL;
+    case OzmTime::eFrames30:
+        return 4704000LL;
+    case OzmTime::eNTSCDropFrame:
+        return 4708704LL;
+    case OzmTime::eNTSCFullFrame:
+        return 4708704LL;
+    case OzmTime::ePAL:
+        return 5644800LL;
+    case OzmTime::eFrames24:
+        return 5880000LL;
+    case OzmTime::eFrames1000:
+        return 141120LL;
+    case OzmTime::eFilmFullFrame:
+        return 5885880LL;
+    case OzmTime::eCustom:
+        return OzmLongLong(double(OzmTime::kTicksPerSecond) / sModes[OzmTime::eCustom].mFrameRate);
+    case OzmTime::eFrames96:
+        return 1470000LL;
+    case OzmTime::eFrames72:
+        return 1960000LL;
+    case OzmTime::eFrames59dot94:
+        return 2354352LL;
+    case OzmTime::eFrames119dot88:
+        return 1177176LL;
+    default:
+        return 0;
     }
 }
 
@@ -151,7 +188,8 @@ OzmLongLong Compose(OzmLongLong h, OzmLongLong m, OzmLongLong s, OzmLongLong f, 
                                     WrapAdd(WrapMul(f, 2), fields));
         return WrapMul(count, halfTicks);
     };
-    switch (mode) {
+    switch (mode)
+    {
     case OzmTime::eFrames24:
         return WrapMul(WrapAdd(WrapAdd(WrapMul(h, 86400), WrapMul(m, 1440)), WrapAdd(WrapMul(s, 24), f)), 5880000LL);
     case OzmTime::eFrames30:
@@ -166,21 +204,26 @@ OzmLongLong Compose(OzmLongLong h, OzmLongLong m, OzmLongLong s, OzmLongLong f, 
         return halfFrames(432000, 7200, 120, 1177176LL);
     case OzmTime::eFrames119dot88:
         return halfFrames(864000, 14400, 240, 588588LL);
-    case OzmTime::eNTSCDropFrame: {
+    case OzmTime::eNTSCDropFrame:
+    {
         // Frames 0 and 1 of every minute that is not a multiple of ten do
         // not exist.
         OzmLongLong tens = WrapAdd(WrapMul(h, 6), m / 10);
         OzmLongLong x;
-        if (m % 10 == 0) {
+        if (m % 10 == 0)
+        {
             x = WrapAdd(f, WrapMul(30, s));
-        } else {
+        }
+        else
+        {
             OzmLongLong fr = s == 0 ? f - 2 : f;
             OzmLongLong sec = s >= 2 ? WrapSub(WrapMul(30, s), 2) : WrapMul(28, s);
             x = WrapAdd(WrapAdd(fr > 0 ? fr : 0, 1800), WrapAdd(WrapMul(m % 10 - 1, 1798), sec));
         }
         return WrapAdd(WrapMul(WrapAdd(WrapMul(tens, 35964), fields), 2354352LL), WrapMul(x, 4708704LL));
     }
-    default: {
+    default:
+    {
         OzmLongLong secs = WrapAdd(WrapAdd(WrapMul(h, 3600), WrapMul(m, 60)), s);
         return WrapAdd(WrapMul(secs, OzmTime::kTicksPerSecond), WrapMul(f, FrameTicks(mode)));
     }
@@ -211,7 +254,8 @@ bool ReadInt(const char*& p, int& value)
     if (*q == '+' || *q == '-') negative = *q++ == '-';
     if (!std::isdigit(static_cast<unsigned char>(*q))) return false;
     long long v = 0;
-    while (std::isdigit(static_cast<unsigned char>(*q))) {
+    while (std::isdigit(static_cast<unsigned char>(*q)))
+    {
         v = v * 10 + (*q++ - '0');
         if (v > 2147483648LL) return false;
     }
@@ -260,9 +304,11 @@ OzmTime::EMode OzmTimeModeFromName(const char* text, double* customFrameRate)
 {
     if (customFrameRate) *customFrameRate = 0.0;
     if (!text) return OzmTime::eCustom;
-    for (const ModeEntry& entry : sModes) {
+    for (const ModeEntry& entry : sModes)
+    {
         if (entry.mMode == 0) continue;
-        if (std::strcmp(entry.mShortName, text) == 0 || std::strcmp(entry.mLongName, text) == 0) {
+        if (std::strcmp(entry.mShortName, text) == 0 || std::strcmp(entry.mLongName, text) == 0)
+        {
             if (entry.mMode == OzmTime::eCustom && customFrameRate) *customFrameRate = entry.mFrameRate;
             return OzmTime::EMode(entry.mMode);
         }
@@ -272,7 +318,10 @@ OzmTime::EMode OzmTimeModeFromName(const char* text, double* customFrameRate)
     return OzmTime::eCustom;
 }
 
-OzmLongLong OzmTimeFrameDuration(int mode) { return FrameTicks(Resolve(mode)); }
+OzmLongLong OzmTimeFrameDuration(int mode)
+{
+    return FrameTicks(Resolve(mode));
+}
 
 bool OzmTimeIsValidCustomRate(double frameRate)
 {
@@ -282,9 +331,15 @@ bool OzmTimeIsValidCustomRate(double frameRate)
     return ticks - std::floor(ticks) == 0.0;
 }
 
-int OzmGetTimeCodeDefinition() { return sTimeCodeDefinition; }
+int OzmGetTimeCodeDefinition()
+{
+    return sTimeCodeDefinition;
+}
 
-void OzmSetTimeCodeDefinition(int definition) { sTimeCodeDefinition = definition == 0 ? 0 : 127; }
+void OzmSetTimeCodeDefinition(int definition)
+{
+    sTimeCodeDefinition = definition == 0 ? 0 : 127;
+}
 
 // --- global settings ---------------------------------------------------------
 
@@ -292,17 +347,27 @@ void OzmTime::SetGlobalTimeMode(EMode mode, double customFrameRate)
 {
     if (!HasFrames(mode) || mode == sGlobalMode) return;
     sGlobalMode = mode;
-    if (mode == eCustom && OzmTimeIsValidCustomRate(customFrameRate)) {
+    if (mode == eCustom && OzmTimeIsValidCustomRate(customFrameRate))
+    {
         sModes[eCustom].mFrameRate = customFrameRate;
         std::snprintf(sCustomName, sizeof(sCustomName), "%g", customFrameRate);
     }
 }
 
-OzmTime::EMode OzmTime::GetGlobalTimeMode() { return EMode(sModes[sGlobalMode].mMode); }
+OzmTime::EMode OzmTime::GetGlobalTimeMode()
+{
+    return EMode(sModes[sGlobalMode].mMode);
+}
 
-void OzmTime::SetGlobalTimeProtocol(EProtocol protocol) { sGlobalProtocol = protocol; }
+void OzmTime::SetGlobalTimeProtocol(EProtocol protocol)
+{
+    sGlobalProtocol = protocol;
+}
 
-OzmTime::EProtocol OzmTime::GetGlobalTimeProtocol() { return sGlobalProtocol; }
+OzmTime::EProtocol OzmTime::GetGlobalTimeProtocol()
+{
+    return sGlobalProtocol;
+}
 
 double OzmTime::GetFrameRate(EMode mode)
 {
@@ -313,18 +378,25 @@ double OzmTime::GetFrameRate(EMode mode)
 
 OzmTime::EMode OzmTime::ConvertFrameRateToTimeMode(double frameRate, double precision)
 {
-    for (int i = eFrames120; i < eModesCount; ++i) {
+    for (int i = eFrames120; i < eModesCount; ++i)
+    {
         double rate = GetFrameRate(EMode(i));
         if (rate - precision <= frameRate && frameRate <= rate + precision) return EMode(i);
     }
     return eDefaultMode;
 }
 
-bool OzmTime::IsDropFrame(EMode mode) { return Resolve(mode) == eNTSCDropFrame; }
+bool OzmTime::IsDropFrame(EMode mode)
+{
+    return Resolve(mode) == eNTSCDropFrame;
+}
 
 // --- plain tick arithmetic ---------------------------------------------------
 
-void OzmTime::SetMilliSeconds(OzmLongLong milliseconds) { mTime = WrapMul(milliseconds, kTicksPerMillisecond); }
+void OzmTime::SetMilliSeconds(OzmLongLong milliseconds)
+{
+    mTime = WrapMul(milliseconds, kTicksPerMillisecond);
+}
 
 void OzmTime::SetSecondDouble(double seconds)
 {
@@ -332,10 +404,22 @@ void OzmTime::SetSecondDouble(double seconds)
     mTime = TicksFromDouble(seconds >= 0 ? ticks + 0.005 : ticks - 0.005);
 }
 
-OzmTime OzmTime::operator+(const OzmTime& other) const { return OzmTime(WrapAdd(mTime, other.mTime)); }
-OzmTime OzmTime::operator-(const OzmTime& other) const { return OzmTime(WrapSub(mTime, other.mTime)); }
-OzmTime OzmTime::operator*(const OzmTime& other) const { return OzmTime(WrapMul(mTime, other.mTime)); }
-OzmTime OzmTime::operator*(int factor) const { return OzmTime(WrapMul(mTime, factor)); }
+OzmTime OzmTime::operator+(const OzmTime& other) const
+{
+    return OzmTime(WrapAdd(mTime, other.mTime));
+}
+OzmTime OzmTime::operator-(const OzmTime& other) const
+{
+    return OzmTime(WrapSub(mTime, other.mTime));
+}
+OzmTime OzmTime::operator*(const OzmTime& other) const
+{
+    return OzmTime(WrapMul(mTime, other.mTime));
+}
+OzmTime OzmTime::operator*(int factor) const
+{
+    return OzmTime(WrapMul(mTime, factor));
+}
 
 OzmTime OzmTime::operator/(const OzmTime& other) const
 {
@@ -421,8 +505,7 @@ void OzmTime::SetTime(int hours, int minutes, int seconds, int frames, int field
     mTime = ticks;
 }
 
-bool OzmTime::GetTime(int& hours, int& minutes, int& seconds, int& frames, int& field, int& residual,
-                      EMode mode) const
+bool OzmTime::GetTime(int& hours, int& minutes, int& seconds, int& frames, int& field, int& residual, EMode mode) const
 {
     hours = minutes = seconds = frames = field = residual = 0;
     int m = Resolve(mode);
@@ -430,7 +513,8 @@ bool OzmTime::GetTime(int& hours, int& minutes, int& seconds, int& frames, int& 
     OzmLongLong frame = FrameTicks(m);
 
     OzmLongLong r;  // ticks within the second
-    if (m == eNTSCDropFrame) {
+    if (m == eNTSCDropFrame)
+    {
         OzmLongLong h = FloorDiv(mTime, kDropHour);
         OzmLongLong t = FloorMod(mTime, kDropHour);
         OzmLongLong inBlock = t % kDropTenMinutes;
@@ -439,7 +523,9 @@ bool OzmTime::GetTime(int& hours, int& minutes, int& seconds, int& frames, int& 
         minutes = int(d / kNtscMinute + (t / kDropTenMinutes) * 10);
         seconds = int((d % kNtscMinute) / kNtscSecond);
         r = (d % kNtscMinute) % kNtscSecond;
-    } else {
+    }
+    else
+    {
         bool ntsc = IsNtscFull(m);
         OzmLongLong hourTicks = ntsc ? kNtscHour : kTicksPerHour;
         OzmLongLong minuteTicks = ntsc ? kNtscMinute : kTicksPerMinute;
@@ -453,12 +539,15 @@ bool OzmTime::GetTime(int& hours, int& minutes, int& seconds, int& frames, int& 
 
     frames = int(r / frame);
     OzmLongLong rest = r - frames * frame;
-    if (HasFields(m)) {
+    if (HasFields(m))
+    {
         OzmLongLong half = frame / 2;
         field = int(rest / half);
         rest -= field * half;
         residual = int(rest * 100 / frame + (field * 50) % 100);
-    } else {
+    }
+    else
+    {
         residual = int((rest * 100 / frame) % 100);
     }
     return true;
@@ -474,43 +563,70 @@ char* OzmTime::GetTimeString(char* buffer, OzmUShort bufferSize, int infoLevel, 
     const bool smallest = mTime <= -9223372036854775806LL;
     TextOut out;
 
-    if (protocol == eSMPTE) {
+    if (protocol == eSMPTE)
+    {
         int h, m, s, f, field, residual;
-        if (GetTime(h, m, s, f, field, residual, mode)) {
+        if (GetTime(h, m, s, f, field, residual, mode))
+        {
             char sep = GetFrameSeparator(mode);
-            if ((largest || smallest) && (infoLevel == 5 || infoLevel == 6)) {
+            if ((largest || smallest) && (infoLevel == 5 || infoLevel == 6))
+            {
                 out.Add(smallest ? "- ---:--:--%c--" : "---:--:--%c--", sep);
                 if (infoLevel == 6) out.Add(" (--)");
-            } else {
-                switch (infoLevel) {
-                case 1: out.Add("%03d", h); break;
-                case 2: out.Add("%03d:%02d", h, m); break;
-                case 3: out.Add("%03d:%02d:%02d", h, m, s); break;
-                case 4: out.Add("%03d:%02d:%02d%c%02d", h, m, s, sep, f); break;
+            }
+            else
+            {
+                switch (infoLevel)
+                {
+                case 1:
+                    out.Add("%03d", h);
+                    break;
+                case 2:
+                    out.Add("%03d:%02d", h, m);
+                    break;
+                case 3:
+                    out.Add("%03d:%02d:%02d", h, m, s);
+                    break;
+                case 4:
+                    out.Add("%03d:%02d:%02d%c%02d", h, m, s, sep, f);
+                    break;
                 case 5:
                     out.Add("%03d:%02d:%02d%c%02d", h, m, s, sep, f);
                     if (residual != 0) out.Add("*");
                     break;
-                case 6: out.Add("%03d:%02d:%02d%c%02d (%02d)", h, m, s, sep, f, residual); break;
-                default: break;
+                case 6:
+                    out.Add("%03d:%02d:%02d%c%02d (%02d)", h, m, s, sep, f, residual);
+                    break;
+                default:
+                    break;
                 }
             }
             if (mTime < 0 && out.mLen > 0) out.mText[0] = '-';
         }
-    } else if (infoLevel >= 1 && infoLevel <= 6) {
-        if (largest || smallest) {
-            if (infoLevel == 5) out.Add(smallest ? "- ---" : "  ---");
-            else if (infoLevel == 6) out.Add(smallest ? "- --- (--)" : "  --- (--)");
-            else out.Add("---");
-        } else {
+    }
+    else if (infoLevel >= 1 && infoLevel <= 6)
+    {
+        if (largest || smallest)
+        {
+            if (infoLevel == 5)
+                out.Add(smallest ? "- ---" : "  ---");
+            else if (infoLevel == 6)
+                out.Add(smallest ? "- --- (--)" : "  --- (--)");
+            else
+                out.Add("---");
+        }
+        else
+        {
             OzmLongLong frames = GetFrameCount(mode);
             int residual = GetResidual(mode);
             // The count of a negative time is never the smallest value here,
             // so its negation cannot overflow.
             long long shown = (long long)(frames < 0 ? -frames : frames);
             out.Add(mTime < 0 ? "- %lld" : "%lld", shown);
-            if (infoLevel == 5 && residual != 0) out.Add("*");
-            else if (infoLevel == 6) out.Add(" (%02d)", residual);
+            if (infoLevel == 5 && residual != 0)
+                out.Add("*");
+            else if (infoLevel == 6)
+                out.Add(" (%02d)", residual);
         }
     }
 
@@ -526,30 +642,46 @@ OzmString OzmTime::GetTimeString(EElement start, EElement end, EMode mode, EProt
     if (end < start) end = start;
     TextOut out;
 
-    if (protocol == eSMPTE) {
+    if (protocol == eSMPTE)
+    {
         int h, m, s, f, field, residual;
         if (!GetTime(h, m, s, f, field, residual, mode)) return OzmString();
         // Only the six elements print anything; walking the range of values
         // outside them would take for ever (or overflow) for no text.
         const int first = std::max<int>(start, eHours);
         const int last = std::min<int>(end, eResidual);
-        for (int e = first; e <= last; ++e) {
-            switch (e) {
-            case eHours: out.Add("%03d", h); break;
-            case eMinutes: out.Add(out.mLen ? ":%02d" : "%02d", m); break;
-            case eSeconds: out.Add(out.mLen ? ":%02d" : "%02d", s); break;
+        for (int e = first; e <= last; ++e)
+        {
+            switch (e)
+            {
+            case eHours:
+                out.Add("%03d", h);
+                break;
+            case eMinutes:
+                out.Add(out.mLen ? ":%02d" : "%02d", m);
+                break;
+            case eSeconds:
+                out.Add(out.mLen ? ":%02d" : "%02d", s);
+                break;
             case eFrames:
-                if (out.mLen) out.Add("%c%02d", GetFrameSeparator(mode), f);
-                else out.Add("%02d", f);
+                if (out.mLen)
+                    out.Add("%c%02d", GetFrameSeparator(mode), f);
+                else
+                    out.Add("%02d", f);
                 break;
             case eField:
                 if (residual != 0) out.Add("*");
                 break;
-            case eResidual: out.Add(out.mLen ? " (%02d)" : "(%02d)", residual); break;
-            default: break;
+            case eResidual:
+                out.Add(out.mLen ? " (%02d)" : "(%02d)", residual);
+                break;
+            default:
+                break;
             }
         }
-    } else {
+    }
+    else
+    {
         double whole;
         double fraction = std::modf(std::fabs(GetFrameCountPrecise(mode)), &whole);
         // At one tick per frame the count can reach 2^63, beyond long long.
@@ -568,28 +700,35 @@ bool OzmTime::SetTimeString(const char* text, EMode mode, EProtocol protocol)
     if (length == 0 || length > 18) return false;
     if (protocol == eDefaultProtocol) protocol = sGlobalProtocol;
 
-    if (protocol != eSMPTE) {
+    if (protocol != eSMPTE)
+    {
         // "<frames>[.fraction] [(residual)]", or "(residual)" alone.
         char* end = nullptr;
         double value = std::strtod(text, &end);
         int residual = 0;
         OzmTime result(0);
-        if (end != text) {
+        if (end != text)
+        {
             if (!std::isfinite(value) || std::fabs(value) >= 9.2e18) return false;
             double whole;
             double fraction = std::modf(value, &whole);
             const char* p = end;
             int given;
-            if (Expect(p, '(') && ReadInt(p, given)) {
+            if (Expect(p, '(') && ReadInt(p, given))
+            {
                 residual = text[0] == '-' ? -given : given;
                 if (residual < 0) residual = -100 - residual;
-            } else {
+            }
+            else
+            {
                 // A fraction keeps the sign of the number it came from.
                 residual = int(std::floor(fraction * 100.0 + 0.5));
             }
             result = *this;
             result.SetFrame(OzmLongLong(whole), mode);
-        } else {
+        }
+        else
+        {
             const char* p = text;
             bool negative = *p == '-';
             if (negative) ++p;
@@ -597,7 +736,8 @@ bool OzmTime::SetTimeString(const char* text, EMode mode, EProtocol protocol)
             if (*p != '(' || !(++p, ReadInt(p, given)) || !Expect(p, ')')) return false;
             residual = negative ? (given > 0 ? given - 100 : given + 100) : given;
         }
-        if (residual != 0) {
+        if (residual != 0)
+        {
             int m = Resolve(mode);
             if (HasFrames(m)) result.mTime = WrapAdd(result.mTime, (Compose(0, 0, 0, residual, 0, m) + 99) / 100);
         }
@@ -607,13 +747,17 @@ bool OzmTime::SetTimeString(const char* text, EMode mode, EProtocol protocol)
 
     char copy[20];
     bool decimal = false;
-    for (size_t i = 0; i <= length; ++i) {
+    for (size_t i = 0; i <= length; ++i)
+    {
         char c = text[i];
-        if (c == '(' || c == ';') c = ':';
-        else if (c == '.') {
+        if (c == '(' || c == ';')
+            c = ':';
+        else if (c == '.')
+        {
             c = ':';
             decimal = true;
-        } else if (c != 0 && c != ' ' && c != ')' && c != '-' && c != ':' && !std::isdigit(static_cast<unsigned char>(c)))
+        }
+        else if (c != 0 && c != ' ' && c != ')' && c != '-' && c != ':' && !std::isdigit(static_cast<unsigned char>(c)))
             return false;
         copy[i] = c;
     }
@@ -622,10 +766,12 @@ bool OzmTime::SetTimeString(const char* text, EMode mode, EProtocol protocol)
     int values[5] = {0, 0, 0, 0, 0};
     const char* p = copy;
     int read = 0;
-    while (read < 5) {
+    while (read < 5)
+    {
         if (read > 0 && !Expect(p, ':')) break;
         const char* before = p;
-        if (!ReadInt(p, values[read])) {
+        if (!ReadInt(p, values[read]))
+        {
             // A number too large for an int is refused, not cut.
             while (std::isspace(static_cast<unsigned char>(*before))) ++before;
             if (*before == '-' || *before == '+') ++before;
@@ -666,7 +812,8 @@ OzmLongLong OzmTime::ToLegacyTicks(OzmLongLong ticks)
     uint64_t sub = magnitude % uint64_t(kTicksPerSecond);
     // Legacy ticks are about 327 times finer: beyond about 199.7 million
     // seconds the value does not fit, and the time becomes an extreme one.
-    unsigned __int128 legacy = (unsigned __int128)wholeSeconds * uint64_t(kLegacyPerSecond) + sub * 46186158ULL / 141120ULL;
+    unsigned __int128 legacy =
+        (unsigned __int128)wholeSeconds * uint64_t(kLegacyPerSecond) + sub * 46186158ULL / 141120ULL;
     if (legacy >= (unsigned __int128)kInfinite) return negative ? kMinusInfinite : kInfinite;
     return negative ? -OzmLongLong(legacy) : OzmLongLong(legacy);
 }

@@ -46,14 +46,16 @@ size_t SplitComponents(const char* text, size_t from, Spans& kept)
     kept.clear();
     size_t climbs = 0;
     size_t i = from;
-    for (;;) {
+    for (;;)
+    {
         while (text[i] && OzmIsPathSeparator(text[i])) ++i;
         size_t start = i;
         while (text[i] && !OzmIsPathSeparator(text[i])) ++i;
         size_t length = i - start;
         if (length == 0) break;
         if (length == 1 && text[start] == '.') continue;
-        if (length == 2 && text[start] == '.' && text[start + 1] == '.') {
+        if (length == 2 && text[start] == '.' && text[start + 1] == '.')
+        {
             if (kept.empty())
                 ++climbs;
             else
@@ -100,7 +102,8 @@ bool ReadSystemText(OzmString& text, Fill fill)
 {
     text.Clear();
     ScratchBuffer buffer(256);
-    for (;;) {
+    for (;;)
+    {
         EOzmPlatformFill result = fill(buffer.data, buffer.size);
         if (result == eOzmPlatformFailed) return false;
         if (result == eOzmPlatformFilled) break;
@@ -140,24 +143,31 @@ struct FullPath
     {
         path = OrEmpty(path);
         kind = OzmGetPathKind(path);
-        if (kind == eOzmRelativePath) {
+        if (kind == eOzmRelativePath)
+        {
             CurrentFolderOrTemp(text);
             text += "/";
             text += path;
             kind = OzmGetPathKind(text);
-        } else {
+        }
+        else
+        {
             text = path;
         }
         const char* t = text.Buffer();
         size_t length = text.GetLen();
         endsWithSeparator = length > 0 && OzmIsPathSeparator(t[length - 1]);
         rootLength = 0;
-        if (kind == eOzmDrivePath) {
+        if (kind == eOzmDrivePath)
+        {
             rootLength = 2;
-        } else if (kind == eOzmNetworkPath) {
+        }
+        else if (kind == eOzmNetworkPath)
+        {
             // Server and share.
             size_t i = 2;
-            for (int part = 0; part < 2; ++part) {
+            for (int part = 0; part < 2; ++part)
+            {
                 while (t[i] && OzmIsPathSeparator(t[i])) ++i;
                 while (t[i] && !OzmIsPathSeparator(t[i])) ++i;
             }
@@ -174,7 +184,8 @@ struct FullPath
         if (kind != other.kind) return false;
         if (!IsForeign()) return true;
         if (rootLength != other.rootLength) return false;
-        for (size_t i = 0; i < rootLength; ++i) {
+        for (size_t i = 0; i < rootLength; ++i)
+        {
             char a = text[int(i)], b = other.text[int(i)];
             if (OzmIsPathSeparator(a) && OzmIsPathSeparator(b)) continue;
             if (LowerAscii(a) != LowerAscii(b)) return false;
@@ -203,7 +214,8 @@ struct FullPath
         if (IsForeign()) return text;
         TextBuilder out;
         out.push_back('/');
-        for (const Span& s : components) {
+        for (const Span& s : components)
+        {
             Append(out, At(s), s.length);
             out.push_back('/');
         }
@@ -228,15 +240,19 @@ OzmString OzmPathUtils::Clean(const char* path)
     Spans kept;
     size_t climbs = SplitComponents(path, 0, kept);
     TextBuilder out;
-    if (kind == eOzmLocalAbsolutePath) {
+    if (kind == eOzmLocalAbsolutePath)
+    {
         if (climbs) return OzmString();
         out.push_back('/');
-    } else {
+    }
+    else
+    {
         for (size_t i = 0; i < climbs; ++i) Append(out, "../");
         // Cleaning never turns a relative path into a foreign one.
         if (climbs == 0 && !kept.empty() && LooksLikeDrive(path + kept[0].start, kept[0].length)) Append(out, "./");
     }
-    for (const Span& s : kept) {
+    for (const Span& s : kept)
+    {
         Append(out, path + s.start, s.length);
         out.push_back('/');
     }
@@ -249,9 +265,12 @@ OzmString OzmPathUtils::Bind(const char* root, const char* filePath, bool clean)
     root = OrEmpty(root);
     filePath = OrEmpty(filePath);
     OzmString bound;
-    if (!IsRelative(filePath)) {
+    if (!IsRelative(filePath))
+    {
         bound = filePath;
-    } else {
+    }
+    else
+    {
         // An empty root adds no separator: "/x" would name the file system's root.
         bound = root;
         size_t length = bound.GetLen();
@@ -321,11 +340,13 @@ OzmString OzmPathUtils::GetRelativePath(const char* baseFolder, const char* targ
         ++common;
     TextBuilder out;
     for (size_t i = common; i < baseCount; ++i) Append(out, "../");
-    for (size_t i = common; i < toCount; ++i) {
+    for (size_t i = common; i < toCount; ++i)
+    {
         Append(out, to.At(to.components[i]), to.components[i].length);
         out.push_back('/');
     }
-    if (toCount < to.components.size()) {
+    if (toCount < to.components.size())
+    {
         const Span& name = to.components.back();
         Append(out, to.At(name), name.length);
     }
@@ -388,7 +409,8 @@ bool OzmPathUtils::Create(const char* folderPath)
     if (OzmPlatformGetFileInfo(full, info)) return true;
     size_t length = full.GetLen();
     char* text = full.Buffer();
-    for (size_t i = 1; i <= length; ++i) {
+    for (size_t i = 1; i <= length; ++i)
+    {
         if (i < length && text[i] != '/') continue;
         char kept = text[i];
         text[i] = 0;  // the folder up to here
@@ -447,7 +469,8 @@ void OzmGetApplicationDirectory(OzmString& path)
 
 void OzmGetSystemTempPath(OzmString& path)
 {
-    if (gTempPathOverride[0]) {
+    if (gTempPathOverride[0])
+    {
         path = gTempPathOverride;
         return;
     }
@@ -457,7 +480,8 @@ void OzmGetSystemTempPath(OzmString& path)
 
 bool OzmSetSystemTempPath(const char* path)
 {
-    if (!path || !path[0]) {
+    if (!path || !path[0])
+    {
         gTempPathOverride[0] = 0;
         return true;
     }

@@ -9,15 +9,20 @@
 #include "base/alloc.h"
 
 namespace {
-uintptr_t Address(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+uintptr_t Address(const void* p)
+{
+    return reinterpret_cast<uintptr_t>(p);
+}
 }  // namespace
 
 OzmPtrPairSet::OzmPtrPairSet(int blockSize)
     : mPairs(nullptr), mCount(0), mBlockCount(0), mBlockSize(blockSize < 2 ? 1 : blockSize), mNeedsSort(false)
-{
-}
+{}
 
-OzmPtrPairSet::~OzmPtrPairSet() { Clear(); }
+OzmPtrPairSet::~OzmPtrPairSet()
+{
+    Clear();
+}
 
 bool OzmPtrPairSet::Add(void* key, void* value)
 {

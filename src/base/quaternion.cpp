@@ -27,15 +27,30 @@ OzmQuaternion OzmQuaternion::Product(const OzmQuaternion& q) const
                          w1 * z2 + w2 * z1 + x1 * y2 - y1 * x2, w1 * w2 - x1 * x2 - y1 * y2 - z1 * z2);
 }
 
-OzmQuaternion& OzmQuaternion::operator*=(const OzmQuaternion& q) { return *this = Product(q); }
+OzmQuaternion& OzmQuaternion::operator*=(const OzmQuaternion& q)
+{
+    return *this = Product(q);
+}
 
-OzmQuaternion OzmQuaternion::operator/(const OzmQuaternion& q) const { return Product(q.Inverse()); }
+OzmQuaternion OzmQuaternion::operator/(const OzmQuaternion& q) const
+{
+    return Product(q.Inverse());
+}
 
-OzmQuaternion& OzmQuaternion::operator/=(const OzmQuaternion& q) { return *this = Product(q.Inverse()); }
+OzmQuaternion& OzmQuaternion::operator/=(const OzmQuaternion& q)
+{
+    return *this = Product(q.Inverse());
+}
 
-OzmQuaternion OzmQuaternion::operator*(double s) const { return OzmQuaternion(*this) *= s; }
+OzmQuaternion OzmQuaternion::operator*(double s) const
+{
+    return OzmQuaternion(*this) *= s;
+}
 
-OzmQuaternion OzmQuaternion::operator/(double s) const { return OzmQuaternion(*this) *= 1.0 / s; }
+OzmQuaternion OzmQuaternion::operator/(double s) const
+{
+    return OzmQuaternion(*this) *= 1.0 / s;
+}
 
 OzmQuaternion& OzmQuaternion::operator*=(double s)
 {
@@ -43,11 +58,20 @@ OzmQuaternion& OzmQuaternion::operator*=(double s)
     return *this;
 }
 
-OzmQuaternion& OzmQuaternion::operator/=(double s) { return *this *= 1.0 / s; }
+OzmQuaternion& OzmQuaternion::operator/=(double s)
+{
+    return *this *= 1.0 / s;
+}
 
-OzmQuaternion OzmQuaternion::operator+(double s) const { return OzmQuaternion(*this) += s; }
+OzmQuaternion OzmQuaternion::operator+(double s) const
+{
+    return OzmQuaternion(*this) += s;
+}
 
-OzmQuaternion OzmQuaternion::operator-(double s) const { return OzmQuaternion(*this) -= s; }
+OzmQuaternion OzmQuaternion::operator-(double s) const
+{
+    return OzmQuaternion(*this) -= s;
+}
 
 OzmQuaternion& OzmQuaternion::operator+=(double s)
 {
@@ -61,9 +85,15 @@ OzmQuaternion& OzmQuaternion::operator-=(double s)
     return *this;
 }
 
-OzmQuaternion OzmQuaternion::operator+(const OzmQuaternion& q) const { return OzmQuaternion(*this) += q; }
+OzmQuaternion OzmQuaternion::operator+(const OzmQuaternion& q) const
+{
+    return OzmQuaternion(*this) += q;
+}
 
-OzmQuaternion OzmQuaternion::operator-(const OzmQuaternion& q) const { return OzmQuaternion(*this) -= q; }
+OzmQuaternion OzmQuaternion::operator-(const OzmQuaternion& q) const
+{
+    return OzmQuaternion(*this) -= q;
+}
 
 OzmQuaternion& OzmQuaternion::operator+=(const OzmQuaternion& q)
 {
@@ -77,7 +107,10 @@ OzmQuaternion& OzmQuaternion::operator-=(const OzmQuaternion& q)
     return *this;
 }
 
-OzmQuaternion OzmQuaternion::operator-() const { return OzmQuaternion(-mData[0], -mData[1], -mData[2], -mData[3]); }
+OzmQuaternion OzmQuaternion::operator-() const
+{
+    return OzmQuaternion(-mData[0], -mData[1], -mData[2], -mData[3]);
+}
 
 int OzmQuaternion::Compare(const OzmQuaternion& other, double tolerance) const
 {
@@ -94,7 +127,10 @@ double OzmQuaternion::DotProduct(const OzmQuaternion& q) const
     return mData[0] * q.mData[0] + mData[1] * q.mData[1] + mData[2] * q.mData[2] + mData[3] * q.mData[3];
 }
 
-double OzmQuaternion::Length() const { return std::sqrt(DotProduct(*this)); }
+double OzmQuaternion::Length() const
+{
+    return std::sqrt(DotProduct(*this));
+}
 
 void OzmQuaternion::Normalize()
 {
@@ -161,10 +197,12 @@ OzmVector4 OzmQuaternion::DecomposeSphericalXYZ() const
 
 OzmDualQuaternion::OzmDualQuaternion(const OzmQuaternion& rotation, const OzmVector4& translation)
     : mReal(rotation), mDual(OzmQuaternion(translation[0], translation[1], translation[2], 0.0) * (rotation * 0.5))
-{
-}
+{}
 
-OzmDualQuaternion OzmDualQuaternion::operator*(double s) const { return OzmDualQuaternion(mReal * s, mDual * s); }
+OzmDualQuaternion OzmDualQuaternion::operator*(double s) const
+{
+    return OzmDualQuaternion(mReal * s, mDual * s);
+}
 
 OzmDualQuaternion OzmDualQuaternion::operator*(const OzmDualQuaternion& other) const
 {

@@ -52,7 +52,11 @@ template <class Key, class Data, class KeyOf, class Less, class NodeSource = Ozm
 class OzmRedBlackTree
 {
 public:
-    enum EColor { eRed = 0, eBlack = 1 };
+    enum EColor
+    {
+        eRed = 0,
+        eBlack = 1
+    };
 
     class RecordType
     {
@@ -64,7 +68,10 @@ public:
         auto& GetValue() { return mData.mSecond; }
         const auto& GetValue() const { return mData.mSecond; }
         template <class V>
-        void SetValue(const V& value) { mData.mSecond = value; }
+        void SetValue(const V& value)
+        {
+            mData.mSecond = value;
+        }
 
         RecordType* GetParent() const { return mParent; }
         RecordType* GetLeft() const { return mLeft; }
@@ -102,7 +109,9 @@ public:
 
     private:
         friend class OzmRedBlackTree;
-        explicit RecordType(const Data& data) : mData(data), mParent(nullptr), mLeft(nullptr), mRight(nullptr), mFlags(eRed) {}
+        explicit RecordType(const Data& data)
+            : mData(data), mParent(nullptr), mLeft(nullptr), mRight(nullptr), mFlags(eRed)
+        {}
 
         Data mData;
         RecordType* mParent;

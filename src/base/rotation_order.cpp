@@ -11,7 +11,10 @@ constexpr int kSphericXYZ = 6;
 // 360 / pi: twice a half angle, in degrees.
 constexpr double kHalfRadToDeg2 = 114.59155902616465;
 
-bool IsEulerOrder(int order) { return order >= 1 && order <= 5; }
+bool IsEulerOrder(int order)
+{
+    return order >= 1 && order <= 5;
+}
 
 // The angle congruent to a (mod 360) that lies nearest r.
 double Nearest(double a, double r)

@@ -52,7 +52,10 @@ void OzmSymbolPool::Destroy()
     gSymbolPool = nullptr;
 }
 
-OzmSymbolPool* OzmSymbolPool::Get() { return gSymbolPool; }
+OzmSymbolPool* OzmSymbolPool::Get()
+{
+    return gSymbolPool;
+}
 
 const OzmString* OzmSymbolPool::Intern(const char* text)
 {

@@ -32,6 +32,7 @@ struct UnitNames
 };
 
 // Order of recognition: the first preset equal to the unit names it.
+// clang-format off
 const UnitNames kNames[] = {
     {&OzmSystemUnit::mm, "mm", "millimeter", "Millimeters"},
     {&OzmSystemUnit::cm, "cm", "centimeter", "Centimeters"},
@@ -43,27 +44,27 @@ const UnitNames kNames[] = {
     {&OzmSystemUnit::Mile, "mi", "mile", "Miles"},
     {&OzmSystemUnit::dm, "dm", "decimeter", "Decimeters"},
 };
+// clang-format on
 
 }  // namespace
 
 constinit const OzmSystemUnit OzmSystemUnit::sPresetTable[kPredefinedUnitCount] = {
-    {0.1, 1.0, PresetTag{}},   {1.0, 1.0, PresetTag{}},   {10.0, 1.0, PresetTag{}},
+    {0.1, 1.0, PresetTag{}},   {1.0, 1.0, PresetTag{}},      {10.0, 1.0, PresetTag{}},
     {100.0, 1.0, PresetTag{}}, {100000.0, 1.0, PresetTag{}}, {2.54, 1.0, PresetTag{}},
-    {30.48, 1.0, PresetTag{}}, {91.44, 1.0, PresetTag{}},  {160934.4, 1.0, PresetTag{}},
+    {30.48, 1.0, PresetTag{}}, {91.44, 1.0, PresetTag{}},    {160934.4, 1.0, PresetTag{}},
 };
 
 constinit const OzmSystemUnit* OzmSystemUnit::sPredefinedUnits = sPresetTable;
 
 constinit const OzmSystemUnit::ConversionOptions OzmSystemUnit::DefaultConversionOptions = {true, true, true,
-                                                                                           true, true, true};
+                                                                                            true, true, true};
 
 OzmSystemUnit::OzmSystemUnit() : mScaleFactor(cm.mScaleFactor), mMultiplier(cm.mMultiplier)
 {
     sPredefinedUnits = sPresetTable;
 }
 
-OzmSystemUnit::OzmSystemUnit(double scaleFactor, double multiplier)
-    : mScaleFactor(scaleFactor), mMultiplier(multiplier)
+OzmSystemUnit::OzmSystemUnit(double scaleFactor, double multiplier) : mScaleFactor(scaleFactor), mMultiplier(multiplier)
 {
     sPredefinedUnits = sPresetTable;
 }

@@ -62,12 +62,12 @@ public:
     static const ConversionOptions DefaultConversionOptions;
 
 private:
-    struct PresetTag {};
+    struct PresetTag
+    {};
     // Constant-initialised presets, safe to read during static initialisation.
     constexpr OzmSystemUnit(double scaleFactor, double multiplier, PresetTag)
         : mScaleFactor(scaleFactor), mMultiplier(multiplier)
-    {
-    }
+    {}
 
     int PresetIndex() const;
 

@@ -25,11 +25,8 @@ void WriteLink(void* element, void* next)
 OzmTessElementPool::OzmTessElementPool(size_t elementSize, size_t chunkSize)
     : mElementSize(std::max(elementSize, sizeof(void*))),
       // A chunk smaller than one element would have no slot at all.
-      mChunkSize(std::max(chunkSize, mElementSize)),
-      mFreeCount(0),
-      mCurrent(kNoChunk)
-{
-}
+      mChunkSize(std::max(chunkSize, mElementSize)), mFreeCount(0), mCurrent(kNoChunk)
+{}
 
 OzmTessElementPool::~OzmTessElementPool()
 {
@@ -42,9 +39,8 @@ OzmTessElementPool::~OzmTessElementPool()
 size_t OzmTessElementPool::AddChunk()
 {
     char* memory = static_cast<char*>(::operator new(mChunkSize));
-    auto at = std::upper_bound(mChunks.begin(), mChunks.end(), memory, [](const char* m, const Chunk& c) {
-        return std::less<const char*>()(m, c.mMemory);
-    });
+    auto at = std::upper_bound(mChunks.begin(), mChunks.end(), memory,
+                               [](const char* m, const Chunk& c) { return std::less<const char*>()(m, c.mMemory); });
     size_t index = size_t(at - mChunks.begin());
     try
     {
@@ -107,9 +103,8 @@ size_t OzmTessElementPool::FindChunk(const void* element) const
         if (!less(at, start) && less(at, start + mChunkSize)) return mCurrent;
     }
     // The first chunk that ends after the element.
-    auto found = std::upper_bound(mChunks.begin(), mChunks.end(), at, [&](const char* e, const Chunk& c) {
-        return less(e, c.mMemory + mChunkSize);
-    });
+    auto found = std::upper_bound(mChunks.begin(), mChunks.end(), at,
+                                  [&](const char* e, const Chunk& c) { return less(e, c.mMemory + mChunkSize); });
     return size_t(found - mChunks.begin());
 }
 
@@ -127,8 +122,7 @@ void OzmTessElementPool::Free(void* element)
 
 OzmTessPoolHolder::OzmTessPoolHolder(size_t elementSize, size_t chunkSize)
     : mPool(new OzmTessElementPool(elementSize, chunkSize)), mOwned(true)
-{
-}
+{}
 
 OzmTessPoolHolder::~OzmTessPoolHolder()
 {

@@ -12,7 +12,8 @@ bool OzmTimeSpan::IsInside(const OzmTime& time) const
 OzmTimeSpan OzmTimeSpan::Intersect(const OzmTimeSpan& other) const
 {
     if (GetDirection() != other.GetDirection()) return OzmTimeSpan();
-    if (GetDirection() == 1) {
+    if (GetDirection() == 1)
+    {
         OzmTime start = std::max(mStart, other.mStart);
         OzmTime stop = std::min(mStop, other.mStop);
         return start <= stop ? OzmTimeSpan(start, stop) : OzmTimeSpan();
@@ -24,10 +25,13 @@ OzmTimeSpan OzmTimeSpan::Intersect(const OzmTimeSpan& other) const
 
 void OzmTimeSpan::UnionAssignment(const OzmTimeSpan& other, int direction)
 {
-    if (direction == 1) {
+    if (direction == 1)
+    {
         mStart = std::min(mStart, other.mStart);
         mStop = std::max(mStop, other.mStop);
-    } else {
+    }
+    else
+    {
         mStart = std::max(mStart, other.mStart);
         mStop = std::min(mStop, other.mStop);
     }

@@ -1,7 +1,10 @@
 #include "base/transform.h"
 
 namespace {
-bool AnyNonZero(const OzmVector4& v) { return v[0] != 0.0 || v[1] != 0.0 || v[2] != 0.0; }
+bool AnyNonZero(const OzmVector4& v)
+{
+    return v[0] != 0.0 || v[1] != 0.0 || v[2] != 0.0;
+}
 
 OzmAMatrix WithoutTranslation(const OzmAMatrix& m)
 {
@@ -25,8 +28,7 @@ void OzmTransform::SetPreRM(const OzmVector4& r)
 
 void OzmTransform::SetPostRM(const OzmVector4& r)
 {
-    mRotationSpace =
-        AnyNonZero(r) ? uint8_t(mRotationSpace | kPostRotation) : uint8_t(mRotationSpace & ~kPostRotation);
+    mRotationSpace = AnyNonZero(r) ? uint8_t(mRotationSpace | kPostRotation) : uint8_t(mRotationSpace & ~kPostRotation);
     mPostRotation.SetREulerXYZ(r);
 }
 

@@ -18,7 +18,12 @@
 class OzmTransform
 {
 public:
-    enum EInheritType : int { eInheritRrSs = 0, eInheritRSrs = 1, eInheritRrs = 2 };
+    enum EInheritType : int
+    {
+        eInheritRrSs = 0,
+        eInheritRSrs = 1,
+        eInheritRrs = 2
+    };
 
     OzmTransform() = default;
 

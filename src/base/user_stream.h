@@ -10,7 +10,12 @@
 class OzmUserStream
 {
 public:
-    enum EState : int { eEmpty, eOpen, eClosed };
+    enum EState : int
+    {
+        eEmpty,
+        eOpen,
+        eClosed
+    };
 
     virtual ~OzmUserStream() = default;
 

@@ -27,14 +27,38 @@ void OzmVector4::Set(double x, double y, double z, double w)
     mData[3] = w;
 }
 
-OzmVector4 OzmVector4::operator+(const OzmVector4& v) const { return OzmVector4(*this) += v; }
-OzmVector4 OzmVector4::operator-(const OzmVector4& v) const { return OzmVector4(*this) -= v; }
-OzmVector4 OzmVector4::operator*(const OzmVector4& v) const { return OzmVector4(*this) *= v; }
-OzmVector4 OzmVector4::operator/(const OzmVector4& v) const { return OzmVector4(*this) /= v; }
-OzmVector4 OzmVector4::operator+(double s) const { return OzmVector4(*this) += s; }
-OzmVector4 OzmVector4::operator-(double s) const { return OzmVector4(*this) -= s; }
-OzmVector4 OzmVector4::operator*(double s) const { return OzmVector4(*this) *= s; }
-OzmVector4 OzmVector4::operator/(double s) const { return OzmVector4(*this) /= s; }
+OzmVector4 OzmVector4::operator+(const OzmVector4& v) const
+{
+    return OzmVector4(*this) += v;
+}
+OzmVector4 OzmVector4::operator-(const OzmVector4& v) const
+{
+    return OzmVector4(*this) -= v;
+}
+OzmVector4 OzmVector4::operator*(const OzmVector4& v) const
+{
+    return OzmVector4(*this) *= v;
+}
+OzmVector4 OzmVector4::operator/(const OzmVector4& v) const
+{
+    return OzmVector4(*this) /= v;
+}
+OzmVector4 OzmVector4::operator+(double s) const
+{
+    return OzmVector4(*this) += s;
+}
+OzmVector4 OzmVector4::operator-(double s) const
+{
+    return OzmVector4(*this) -= s;
+}
+OzmVector4 OzmVector4::operator*(double s) const
+{
+    return OzmVector4(*this) *= s;
+}
+OzmVector4 OzmVector4::operator/(double s) const
+{
+    return OzmVector4(*this) /= s;
+}
 
 OzmVector4& OzmVector4::operator+=(const OzmVector4& v)
 {
@@ -84,7 +108,10 @@ OzmVector4& OzmVector4::operator/=(double s)
     return *this;
 }
 
-OzmVector4 OzmVector4::operator-() const { return OzmVector4(-mData[0], -mData[1], -mData[2], -mData[3]); }
+OzmVector4 OzmVector4::operator-() const
+{
+    return OzmVector4(-mData[0], -mData[1], -mData[2], -mData[3]);
+}
 
 int OzmVector4::Compare(const OzmVector4& other, double tolerance) const
 {
@@ -107,9 +134,15 @@ OzmVector4 OzmVector4::CrossProduct(const OzmVector4& v) const
                       mData[0] * v.mData[1] - mData[1] * v.mData[0], 1.0);
 }
 
-double OzmVector4::SquareLength() const { return DotProduct(*this); }
+double OzmVector4::SquareLength() const
+{
+    return DotProduct(*this);
+}
 
-double OzmVector4::Length() const { return std::sqrt(SquareLength()); }
+double OzmVector4::Length() const
+{
+    return std::sqrt(SquareLength());
+}
 
 double OzmVector4::Distance(const OzmVector4& v) const
 {

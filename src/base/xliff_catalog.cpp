@@ -6,9 +6,9 @@
 #include "base/folder.h"
 #include "base/hook_new.h"
 #include "base/ozm_mutex.h"
+#include "base/path_utils.h"
 #include "base/red_black_tree.h"
 #include "base/xliff_table.h"
-#include "base/path_utils.h"
 
 namespace {
 struct NoCaseLess
@@ -89,8 +89,7 @@ void OzmXliffCatalog::LoadFolder()
         if (folder.Open(state.mFolder.IsEmpty() ? "./" : state.mFolder.Buffer()))
         {
             size_t extensionLength = state.mExtension.GetLen();
-            do
-            {
+            do {
                 OzmString name = folder.GetEntryName();
                 if (strncasecmp(name.Buffer(), state.mPrefix.Buffer(), prefixLength) != 0) continue;
                 if (OzmPathUtils::GetExtensionName(name) != state.mExtension) continue;

@@ -141,8 +141,7 @@ OzmXliffTable::OzmXliffTable(const char* language) : mLanguage(language) {}
 OzmXliffTable::~OzmXliffTable()
 {
     mEntries.Clear();
-    for (auto* node = mPool.Minimum(); node; node = node->Successor())
-        OzmMemFree(const_cast<char*>(node->GetKey()));
+    for (auto* node = mPool.Minimum(); node; node = node->Successor()) OzmMemFree(const_cast<char*>(node->GetKey()));
     mPool.Clear();
 }
 

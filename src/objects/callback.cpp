@@ -95,8 +95,7 @@ int32_t OzmEmbeddedFileCallback::InvokeEmbed(const char* filePath, void** buffer
     if (mEmbedIndex < 0 || mEmbedIndex >= mFunctions.GetCount()) return 0;
     OzmCallbackFunc function = mFunctions.GetAt(mEmbedIndex);
     if (!function) return 0;
-    return reinterpret_cast<OzmEmbedFileFunc>(function)(mUserData.GetAt(mEmbedIndex), mContext, filePath, buffer,
-                                                        size);
+    return reinterpret_cast<OzmEmbedFileFunc>(function)(mUserData.GetAt(mEmbedIndex), mContext, filePath, buffer, size);
 }
 
 int32_t OzmEmbeddedFileCallback::InvokeExtract(const char* filePath, const void* data, size_t size)

@@ -12,7 +12,10 @@ int CompareBytes(const char* a, const char* b)
 
 struct NameLess
 {
-    bool operator()(const OzmClassId& a, const OzmClassId& b) const { return CompareBytes(a.GetName(), b.GetName()) < 0; }
+    bool operator()(const OzmClassId& a, const OzmClassId& b) const
+    {
+        return CompareBytes(a.GetName(), b.GetName()) < 0;
+    }
 };
 
 typedef OzmSet<OzmClassId, NameLess> ClassSet;

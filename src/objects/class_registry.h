@@ -40,11 +40,11 @@ int OzmGetClassCount();
 struct OzmBuiltInClass
 {
     const char* mName;
-    int mParent;                  // row index of the parent, -1 for the root
-    const char* mFileTypeName;    // null: not entered in the file-class map
+    int mParent;                // row index of the parent, -1 for the root
+    const char* mFileTypeName;  // null: not entered in the file-class map
     const char* mFileSubTypeName;
-    const char* mPrefix;          // null: no prefix of its own
-    OzmClassId* mSlot;            // the class's ClassId; null: the row is skipped
+    const char* mPrefix;  // null: no prefix of its own
+    OzmClassId* mSlot;    // the class's ClassId; null: the row is skipped
     OzmObjectAllocateFunc mAllocate;
 };
 

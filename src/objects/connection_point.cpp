@@ -40,7 +40,7 @@ size_t HashOf(const OzmConnectionPoint* point)
     // Fibonacci hashing of the address; the low bits are alignment.
     return size_t((uint64_t(uintptr_t(point)) >> 4) * 0x9E3779B97F4A7C15ull >> 32);
 }
-}
+}  // namespace
 
 // ---- OzmConnectionPoint::List ----------------------------------------------
 
@@ -247,8 +247,7 @@ bool OzmConnectionPointFilter::IsEqual(OzmConnectionPointFilter*)
 
 OzmConnectionPoint::OzmConnectionPoint(OzmPropertyConnectionPoint* owner)
     : mOwner(owner), mParent(nullptr), mFilter(nullptr), mFlags(eAcceptsSrc | eAcceptsDst)
-{
-}
+{}
 
 OzmConnectionPoint::~OzmConnectionPoint()
 {
@@ -571,13 +570,15 @@ void OzmConnectionPoint::JoinParent()
         for (int i = 0; i < parent->GetSrcCount(); ++i)
         {
             List::Entry entry = parent->mSources.At(i);
-            if (!mFilter || mFilter->AcceptsConnection(entry.mPoint, entry.mType)) AddSrcEntry(entry.mPoint, entry.mType);
+            if (!mFilter || mFilter->AcceptsConnection(entry.mPoint, entry.mType))
+                AddSrcEntry(entry.mPoint, entry.mType);
         }
     if (HasFlag(eAcceptsDst))
         for (int i = 0; i < parent->GetDstCount(); ++i)
         {
             List::Entry entry = parent->mDestinations.At(i);
-            if (!mFilter || mFilter->AcceptsConnection(entry.mPoint, entry.mType)) AddDstEntry(entry.mPoint, entry.mType);
+            if (!mFilter || mFilter->AcceptsConnection(entry.mPoint, entry.mType))
+                AddDstEntry(entry.mPoint, entry.mType);
         }
 }
 

@@ -52,8 +52,7 @@ public:
 
     OzmConnectionEvent(EType type, int side, const OzmProperty* source, const OzmProperty* destination)
         : mType(type), mSide(side), mSrc(source), mDst(destination)
-    {
-    }
+    {}
 
     EType GetType() const { return mType; }
     // 1: asked on the source (the ...Dst... operations); 0: on the destination.

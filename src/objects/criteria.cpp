@@ -43,10 +43,7 @@ class IsPropertyNode : public OzmCriteriaNode
 {
 public:
     unsigned GetKindCode() const override { return eIsProperty; }
-    bool Matches(const OzmPropertyReference& property) const override
-    {
-        return !property.mTable || property.mId != 0;
-    }
+    bool Matches(const OzmPropertyReference& property) const override { return !property.mTable || property.mId != 0; }
     bool SameAs(const OzmCriteriaNode* node) const override { return node && node->GetKindCode() == eIsProperty; }
 };
 
@@ -209,8 +206,8 @@ OzmCriteria::~OzmCriteria()
 
 OzmCriteria OzmCriteria::ObjectType(const OzmClassId& classId)
 {
-    return OzmCriteria(Memoised(GetCache().mObjectType, classId,
-                                [&classId] { return OzmHookNew<ObjectTypeNode>(classId, false); }));
+    return OzmCriteria(
+        Memoised(GetCache().mObjectType, classId, [&classId] { return OzmHookNew<ObjectTypeNode>(classId, false); }));
 }
 
 OzmCriteria OzmCriteria::ObjectTypeStrict(const OzmClassId& classId)
@@ -283,6 +280,7 @@ int OzmCriteriaCacheNodeCount()
 {
     if (!sCache) return 0;
     int count = sCache->mObjectType.GetCount() + sCache->mObjectTypeStrict.GetCount() + (sCache->mIsProperty ? 1 : 0);
-    for (auto* outer = sCache->mAnd.Minimum(); outer; outer = outer->Successor()) count += outer->GetValue()->GetCount();
+    for (auto* outer = sCache->mAnd.Minimum(); outer; outer = outer->Successor())
+        count += outer->GetValue()->GetCount();
     return count;
 }

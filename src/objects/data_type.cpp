@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "base/ozm_array.h"
 #include "base/name_set.h"
+#include "base/ozm_array.h"
 #include "objects/property_table.h"
 
 OzmDataType OzmActionDT;
@@ -121,6 +121,7 @@ OzmDataType OzmWeightDT;
 OzmDataType OzmXRefUrlDT;
 
 namespace {
+// clang-format off
 const OzmBuiltInDataType kBuiltIn[] = {
     {"Byte", eOzmChar, &OzmCharDT},
     {"UByte", eOzmUChar, &OzmUCharDT},
@@ -235,6 +236,7 @@ const OzmBuiltInDataType kBuiltIn[] = {
     {"TextLine", eOzmString, &OzmTextLineDT},
     {"Alias", eOzmEnum, &OzmAliasDT},
 };
+// clang-format on
 constexpr int kBuiltInCount = int(sizeof(kBuiltIn) / sizeof(kBuiltIn[0]));
 static_assert(kBuiltInCount == 112);
 
@@ -245,6 +247,7 @@ struct NamedType
 };
 
 // Older names of built-in types, matched exactly after the registry.
+// clang-format off
 const NamedType kLegacyNames[] = {
     {"bool", &OzmBoolDT},
     {"int", &OzmIntDT},
@@ -260,9 +263,11 @@ const NamedType kLegacyNames[] = {
     {"float", &OzmFloatDT},
     {"matrix4x4", &OzmDouble4x4DT},
 };
+// clang-format on
 
 // Names written to files. A type without an entry of its own takes the first
 // entry of its value type, so the order matters.
+// clang-format off
 const NamedType kIONames[] = {
     {"Byte", &OzmCharDT},
     {"UByte", &OzmUCharDT},
@@ -305,6 +310,7 @@ const NamedType kIONames[] = {
     {"Alias", &OzmAliasDT},
     {"Visibility Inheritance", &OzmVisibilityInheritanceDT},
 };
+// clang-format on
 static_assert(sizeof(kIONames) / sizeof(kIONames[0]) == 40);
 
 // The registry: data types in creation order, and their names (ignoring
@@ -430,31 +436,55 @@ OzmDataType OzmGetDataTypeFromEnum(EOzmType type)
 {
     switch (type)
     {
-    case eOzmChar: return OzmCharDT;
-    case eOzmUChar: return OzmUCharDT;
-    case eOzmShort: return OzmShortDT;
-    case eOzmUShort: return OzmUShortDT;
-    case eOzmUInt: return OzmUIntDT;
-    case eOzmLongLong: return OzmLongLongDT;
-    case eOzmULongLong: return OzmULongLongDT;
-    case eOzmHalfFloat: return OzmHalfFloatDT;
-    case eOzmBool: return OzmBoolDT;
-    case eOzmInt: return OzmIntDT;
-    case eOzmFloat: return OzmFloatDT;
-    case eOzmDouble: return OzmDoubleDT;
-    case eOzmDouble2: return OzmDouble2DT;
-    case eOzmDouble3: return OzmDouble3DT;
-    case eOzmDouble4: return OzmDouble4DT;
-    case eOzmDouble4x4: return OzmDouble4x4DT;
+    case eOzmChar:
+        return OzmCharDT;
+    case eOzmUChar:
+        return OzmUCharDT;
+    case eOzmShort:
+        return OzmShortDT;
+    case eOzmUShort:
+        return OzmUShortDT;
+    case eOzmUInt:
+        return OzmUIntDT;
+    case eOzmLongLong:
+        return OzmLongLongDT;
+    case eOzmULongLong:
+        return OzmULongLongDT;
+    case eOzmHalfFloat:
+        return OzmHalfFloatDT;
+    case eOzmBool:
+        return OzmBoolDT;
+    case eOzmInt:
+        return OzmIntDT;
+    case eOzmFloat:
+        return OzmFloatDT;
+    case eOzmDouble:
+        return OzmDoubleDT;
+    case eOzmDouble2:
+        return OzmDouble2DT;
+    case eOzmDouble3:
+        return OzmDouble3DT;
+    case eOzmDouble4:
+        return OzmDouble4DT;
+    case eOzmDouble4x4:
+        return OzmDouble4x4DT;
     case eOzmEnum:
-    case eOzmEnumList: return OzmEnumDT;
-    case eOzmString: return OzmStringDT;
-    case eOzmTime: return OzmTimeDT;
-    case eOzmReference: return OzmReferenceDT;
-    case eOzmBlob: return OzmBlobDT;
-    case eOzmDistance: return OzmDistanceDT;
-    case eOzmDateTime: return OzmDateTimeDT;
-    default: return OzmUndefinedDT;
+    case eOzmEnumList:
+        return OzmEnumDT;
+    case eOzmString:
+        return OzmStringDT;
+    case eOzmTime:
+        return OzmTimeDT;
+    case eOzmReference:
+        return OzmReferenceDT;
+    case eOzmBlob:
+        return OzmBlobDT;
+    case eOzmDistance:
+        return OzmDistanceDT;
+    case eOzmDateTime:
+        return OzmDateTimeDT;
+    default:
+        return OzmUndefinedDT;
     }
 }
 

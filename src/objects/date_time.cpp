@@ -62,8 +62,8 @@ OzmString OzmDateTime::toString() const
 {
     if (!isValid()) return OzmString();
     char buffer[48];  // 24 characters for a valid value; room for any field values
-    std::snprintf(buffer, sizeof(buffer), OZM_DATE_TIME_FORMAT, int(mDay), int(mMonth), int(mYear), int(mHour), int(mMinute),
-                  int(mSecond), int(mMillisecond));
+    std::snprintf(buffer, sizeof(buffer), OZM_DATE_TIME_FORMAT, int(mDay), int(mMonth), int(mYear), int(mHour),
+                  int(mMinute), int(mSecond), int(mMillisecond));
     return OzmString(buffer);
 }
 
@@ -71,7 +71,8 @@ bool OzmDateTime::fromString(const char* text)
 {
     if (!text) return false;
     int day, month, year, hour, minute, second, millisecond;
-    if (std::sscanf(text, OZM_DATE_TIME_FORMAT, &day, &month, &year, &hour, &minute, &second, &millisecond) != 7) return false;
+    if (std::sscanf(text, OZM_DATE_TIME_FORMAT, &day, &month, &year, &hour, &minute, &second, &millisecond) != 7)
+        return false;
     OzmDateTime parsed(day, month, year, hour, minute, second, millisecond);
     if (!parsed.isValid()) return false;
     *this = parsed;
@@ -87,6 +88,6 @@ OzmDateTime OzmDateTime::currentDateTimeGMT()
 
 bool OzmDateTime::operator==(const OzmDateTime& other) const
 {
-    return mMillisecond == other.mMillisecond && mYear == other.mYear && mMonth == other.mMonth &&
-           mDay == other.mDay && mHour == other.mHour && mMinute == other.mMinute && mSecond == other.mSecond;
+    return mMillisecond == other.mMillisecond && mYear == other.mYear && mMonth == other.mMonth && mDay == other.mDay &&
+           mHour == other.mHour && mMinute == other.mMinute && mSecond == other.mSecond;
 }

@@ -10,6 +10,7 @@ struct UnitName
     const OzmSystemUnit* unit;
 };
 
+// clang-format off
 const UnitName kUnitNames[] = {
     {"mm", &OzmSystemUnit::mm},          {"millimeter", &OzmSystemUnit::mm},  {"millimetre", &OzmSystemUnit::mm},
     {"millimeters", &OzmSystemUnit::mm}, {"millimetres", &OzmSystemUnit::mm}, {"cm", &OzmSystemUnit::cm},
@@ -25,6 +26,7 @@ const UnitName kUnitNames[] = {
     {"yd", &OzmSystemUnit::Yard},        {"yard", &OzmSystemUnit::Yard},      {"yards", &OzmSystemUnit::Yard},
     {"mi", &OzmSystemUnit::Mile},        {"mile", &OzmSystemUnit::Mile},      {"miles", &OzmSystemUnit::Mile},
 };
+// clang-format on
 
 const OzmSystemUnit& UnitFromName(const char* name)
 {

@@ -420,8 +420,8 @@ bool OzmDocument::CreateAnimStack(const char* name, OzmStatus* status)
         if (status) status->SetCode(OzmStatus::eFailure, "An AnimStack with this name already exists: %s", stackName);
         return false;
     }
-    OzmObject* stack = stackClass.IsValid() ? OzmManagerCreateObject(GetManager(), stackClass, stackName, this, nullptr)
-                                            : nullptr;
+    OzmObject* stack =
+        stackClass.IsValid() ? OzmManagerCreateObject(GetManager(), stackClass, stackName, this, nullptr) : nullptr;
     const OzmClassId layerClass = AnimLayerClass();
     OzmObject* layer = stack && layerClass.IsValid()
                            ? OzmManagerCreateObject(GetManager(), layerClass, "Layer0", this, nullptr)

@@ -97,8 +97,7 @@ void OzmDocumentInfo::DefineProperties(bool force)
         if (Declare(*record.mVendor, parent, OzmStringDT, "ApplicationVendor", force)) SetText(*record.mVendor, "");
         if (Declare(*record.mApplication, parent, OzmStringDT, "ApplicationName", force))
             SetText(*record.mApplication, "");
-        if (Declare(*record.mVersion, parent, OzmStringDT, "ApplicationVersion", force))
-            SetText(*record.mVersion, "");
+        if (Declare(*record.mVersion, parent, OzmStringDT, "ApplicationVersion", force)) SetText(*record.mVersion, "");
         if (Declare(*record.mDateTime, parent, OzmDateTimeDT, "DateTime_GMT", force))
             SetClearedDateTime(*record.mDateTime);
         if (record.mFileName && Declare(*record.mFileName, parent, OzmStringDT, "FileName", force))
@@ -129,10 +128,9 @@ void OzmDocumentInfo::Clear()
     mRevision = "";
     mComment = "";
     if (SceneThumbnail.IsValid()) SceneThumbnail.DisconnectAllSrcObject();
-    OzmPropertyString* texts[] = {&Original_ApplicationVendor,  &Original_ApplicationName,
-                                  &Original_ApplicationVersion, &Original_FileName,
-                                  &LastSaved_ApplicationVendor, &LastSaved_ApplicationName,
-                                  &LastSaved_ApplicationVersion, &DocumentEmbeddedUrl};
+    OzmPropertyString* texts[] = {
+        &Original_ApplicationVendor,  &Original_ApplicationName,  &Original_ApplicationVersion,  &Original_FileName,
+        &LastSaved_ApplicationVendor, &LastSaved_ApplicationName, &LastSaved_ApplicationVersion, &DocumentEmbeddedUrl};
     for (OzmPropertyString* text : texts) SetText(*text, "");
     SetClearedDateTime(Original_DateTime_GMT);
     SetClearedDateTime(LastSaved_DateTime_GMT);

@@ -11,7 +11,7 @@ void Unlink(OzmEventHandlerLink* link)
     link->mNext->mPrevious = link->mPrevious;
     link->mNext = link->mPrevious = link;
 }
-}
+}  // namespace
 
 OzmEventHandler::~OzmEventHandler()
 {

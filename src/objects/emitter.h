@@ -4,8 +4,8 @@
 // the first handler is attached, so an emitter without handlers costs one
 // null pointer and emitting on it allocates nothing.
 
-#include "objects/property.h"
 #include "objects/event_base.h"
+#include "objects/property.h"
 
 class OzmEmitter;
 struct OzmEventHandlerLink;

@@ -8,7 +8,7 @@ namespace {
 typedef OzmStringMap<int> IdMap;
 IdMap* sIds = nullptr;
 int sNextId = 1;
-}
+}  // namespace
 
 int OzmEventBase::TypeIdForName(const char* name)
 {

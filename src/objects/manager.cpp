@@ -33,7 +33,7 @@ bool ConnectToContainer(OzmObject* container, OzmObject* object)
 {
     return container->ConnectSrcObject(object);
 }
-}
+}  // namespace
 
 OzmManager* OzmManager::Create()
 {

@@ -58,18 +58,10 @@ int CountProperties(const OzmProperty& root)
 }  // namespace
 
 OzmObject::OzmObject(OzmManager* manager, const char* name)
-    : mName(name ? name : ""),
-      mUserData(nullptr),
-      mManager(manager),
-      mPrimaryDestination(nullptr),
-      mUniqueId(sNextUniqueId++),
-      mFlags(eSavable | eContentLoaded),
-      mContentLockCount(1),
-      mUserDataCount(0),
-      mManagerSlot(-1),
-      mCountedInClass(false)
-{
-}
+    : mName(name ? name : ""), mUserData(nullptr), mManager(manager), mPrimaryDestination(nullptr),
+      mUniqueId(sNextUniqueId++), mFlags(eSavable | eContentLoaded), mContentLockCount(1), mUserDataCount(0),
+      mManagerSlot(-1), mCountedInClass(false)
+{}
 
 namespace {
 OzmObjectDestroyedHook sObjectDestroyedHook = nullptr;
@@ -155,6 +147,7 @@ bool OzmObject::DestroysWithOwner(OzmObject* source, bool recursive) const
         const char* mSource;  // null: any source
         int mAnswer;          // 1 yes, 0 when recursive, 2 when used by fewer than 2 nodes
     };
+    // clang-format off
     static const Rule kRules[] = {
         {"OzmScene", nullptr, 1},
         {"OzmNode", "OzmNodeAttribute", 2},
@@ -166,6 +159,7 @@ bool OzmObject::DestroysWithOwner(OzmObject* source, bool recursive) const
         {"OzmGeometry", nullptr, 0},
         {"OzmSkin", "OzmCluster", 1},
     };
+    // clang-format on
     for (const Rule& rule : kRules)
     {
         // Classes that are not registered match nothing.
@@ -176,8 +170,7 @@ bool OzmObject::DestroysWithOwner(OzmObject* source, bool recursive) const
             OzmClassId kind = OzmFindClass(rule.mSource);
             if (!kind.IsValid() || !source->Is(kind)) continue;
         }
-        if (rule.mAnswer == 2)
-            return source->RootProperty.GetDstObjectCount(OzmCriteria::ObjectType(owner)) < 2;
+        if (rule.mAnswer == 2) return source->RootProperty.GetDstObjectCount(OzmCriteria::ObjectType(owner)) < 2;
         return rule.mAnswer == 1 || recursive;
     }
     return recursive;

@@ -267,17 +267,29 @@ public:
         return RootProperty.FindDstObject(criteria, name, start);
     }
     bool ConnectSrcProperty(const OzmProperty& property) { return RootProperty.ConnectSrcProperty(property); }
-    bool IsConnectedSrcProperty(const OzmProperty& property) const { return RootProperty.IsConnectedSrcProperty(property); }
+    bool IsConnectedSrcProperty(const OzmProperty& property) const
+    {
+        return RootProperty.IsConnectedSrcProperty(property);
+    }
     bool DisconnectSrcProperty(const OzmProperty& property) { return RootProperty.DisconnectSrcProperty(property); }
     int GetSrcPropertyCount() const { return RootProperty.GetSrcPropertyCount(); }
     OzmProperty GetSrcProperty(int index = 0) const { return RootProperty.GetSrcProperty(index); }
-    OzmProperty FindSrcProperty(const char* name, int start = 0) const { return RootProperty.FindSrcProperty(name, start); }
+    OzmProperty FindSrcProperty(const char* name, int start = 0) const
+    {
+        return RootProperty.FindSrcProperty(name, start);
+    }
     bool ConnectDstProperty(const OzmProperty& property) { return RootProperty.ConnectDstProperty(property); }
-    bool IsConnectedDstProperty(const OzmProperty& property) const { return RootProperty.IsConnectedDstProperty(property); }
+    bool IsConnectedDstProperty(const OzmProperty& property) const
+    {
+        return RootProperty.IsConnectedDstProperty(property);
+    }
     bool DisconnectDstProperty(const OzmProperty& property) { return RootProperty.DisconnectDstProperty(property); }
     int GetDstPropertyCount() const { return RootProperty.GetDstPropertyCount(); }
     OzmProperty GetDstProperty(int index = 0) const { return RootProperty.GetDstProperty(index); }
-    OzmProperty FindDstProperty(const char* name, int start = 0) const { return RootProperty.FindDstProperty(name, start); }
+    OzmProperty FindDstProperty(const char* name, int start = 0) const
+    {
+        return RootProperty.FindDstProperty(name, start);
+    }
 
     // The root of this object's properties.
     OzmProperty RootProperty;

@@ -4,14 +4,14 @@
 
 #include "base/file_utils.h"
 #include "base/hook_new.h"
-#include "objects/object.h"
 #include "base/path_utils.h"
+#include "objects/object.h"
 #include "platform/file_stream.h"
 
 namespace {
 constexpr unsigned char kCurrentCopy = 0xFF;
 constexpr unsigned char kStaleCopy = 0xFE;
-}
+}  // namespace
 
 // ---- OzmTempFileStream ------------------------------------------------------
 
@@ -85,10 +85,17 @@ int OzmTempFileStream::Seek(const OzmInt64& offset, const int& origin)
     int whence;
     switch (origin)
     {
-    case 0: whence = SEEK_SET; break;
-    case 1: whence = SEEK_CUR; break;
-    case 2: whence = SEEK_END; break;
-    default: return -1;
+    case 0:
+        whence = SEEK_SET;
+        break;
+    case 1:
+        whence = SEEK_CUR;
+        break;
+    case 2:
+        whence = SEEK_END;
+        break;
+    default:
+        return -1;
     }
     return OzmPlatformSeekFile(mFile, offset, whence);
 }

@@ -13,7 +13,7 @@ void DestroySettings(OzmManager*, OzmObject* settings)
 {
     if (settings) settings->Destroy();
 }
-}
+}  // namespace
 
 // ---- OzmPlugin ------------------------------------------------------------
 
@@ -147,8 +147,7 @@ void OzmPluginContainer::RunUnregistration(OzmModule module)
 
 OzmFolderPluginContainer::OzmFolderPluginContainer(const char* folder, const char* extension)
     : mFolder(folder ? folder : ""), mExtension(extension ? extension : "so")
-{
-}
+{}
 
 OzmFolderPluginContainer::~OzmFolderPluginContainer()
 {
@@ -161,8 +160,7 @@ bool OzmFolderPluginContainer::SpecificLoad(OzmPluginData&)
     if (mFolder.IsEmpty() || !folder.Open(mFolder.Buffer())) return true;
     bool found = false;
     bool registered = false;
-    do
-    {
+    do {
         if (folder.GetEntryType() != OzmFolder::eRegularEntry) continue;
         if (!(mExtension == folder.GetEntryExtension())) continue;
         found = true;

@@ -26,7 +26,10 @@ public:
 
     bool IsConstructed() const { return mConstructed; }
     // The value itself, wherever the slot keeps it.
-    void* Get() { return OzmTypeSizeOf(mType) <= sizeof(mSlot) ? static_cast<void*>(mSlot) : *reinterpret_cast<void**>(mSlot); }
+    void* Get()
+    {
+        return OzmTypeSizeOf(mType) <= sizeof(mSlot) ? static_cast<void*>(mSlot) : *reinterpret_cast<void**>(mSlot);
+    }
 
 private:
     EOzmType mType;
@@ -96,8 +99,8 @@ OzmProperty OzmProperty::CreateFrom(const OzmProperty& parent, const OzmProperty
     if (source.HasMinLimit()) created.SetMinLimit(source.GetMinLimit());
     if (source.HasMaxLimit()) created.SetMaxLimit(source.GetMaxLimit());
     static const OzmPropertyFlags::EFlags kCopiedFlags[] = {
-        OzmPropertyFlags::eStatic,      OzmPropertyFlags::eAnimatable,  OzmPropertyFlags::eAnimated,
-        OzmPropertyFlags::eImported,    OzmPropertyFlags::eUserDefined, OzmPropertyFlags::eNotSavable,
+        OzmPropertyFlags::eStatic,   OzmPropertyFlags::eAnimatable,  OzmPropertyFlags::eAnimated,
+        OzmPropertyFlags::eImported, OzmPropertyFlags::eUserDefined, OzmPropertyFlags::eNotSavable,
         OzmPropertyFlags::eHidden,
     };
     for (OzmPropertyFlags::EFlags flag : kCopiedFlags) created.ModifyFlag(flag, source.GetFlag(flag));
@@ -162,8 +165,8 @@ OzmProperty OzmProperty::Find(const char* name, const OzmDataType& dataType, boo
 OzmProperty OzmProperty::FindHierarchical(const char* path, bool caseSensitive) const
 {
     if (!IsValid() || !path) return OzmProperty(mReference.mTable, -1);
-    return OzmProperty(mReference.mTable, mReference.mTable->FindHierarchical(mReference.mId, path, nullptr, caseSensitive,
-                                                                              kHierarchySeparator));
+    return OzmProperty(mReference.mTable, mReference.mTable->FindHierarchical(mReference.mId, path, nullptr,
+                                                                              caseSensitive, kHierarchySeparator));
 }
 
 OzmProperty OzmProperty::FindHierarchical(const char* path, const OzmDataType& dataType, bool caseSensitive) const
@@ -375,7 +378,8 @@ double OzmProperty::GetLimit(int slot) const
 {
     double limit = 0.0;
     OzmPropertyInfo* info = GetInfo();
-    if (void* value = info ? info->GetLimit(slot) : nullptr) OzmTypeCopy(&limit, eOzmDouble, value, info->GetLimitType());
+    if (void* value = info ? info->GetLimit(slot) : nullptr)
+        OzmTypeCopy(&limit, eOzmDouble, value, info->GetLimitType());
     return limit;
 }
 
@@ -401,8 +405,10 @@ bool OzmProperty::SupportSetLimitAsDouble() const
     case eOzmReference:
     case eOzmBlob:
     case eOzmDistance:
-    case eOzmDateTime: return false;
-    default: return true;
+    case eOzmDateTime:
+        return false;
+    default:
+        return true;
     }
 }
 
@@ -510,12 +516,14 @@ bool OzmProperty::SetValueInheritType(OzmPropertyFlags::EInheritType type)
     OzmPropertyTable* table = mReference.mTable;
     switch (type)
     {
-    case OzmPropertyFlags::eOverride: return table->SetValueInheritance(mReference.mId, type) != nullptr;
+    case OzmPropertyFlags::eOverride:
+        return table->SetValueInheritance(mReference.mId, type) != nullptr;
     case OzmPropertyFlags::eInherit:
         if (!table->GetParent() || !table->GetParent()->GetValue(mReference.mId)) return false;
         table->SetValueInheritance(mReference.mId, type);
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 

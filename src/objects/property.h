@@ -49,8 +49,8 @@ public:
     static OzmProperty Create(const OzmProperty& parent, const OzmDataType& dataType, const char* name,
                               const char* label = "", bool checkForDuplicate = true, bool* wasFound = nullptr);
     // The same under the object's root property; invalid for a null object.
-    static OzmProperty Create(OzmObject* object, const OzmDataType& dataType, const char* name,
-                              const char* label = "", bool checkForDuplicate = true, bool* wasFound = nullptr);
+    static OzmProperty Create(OzmObject* object, const OzmDataType& dataType, const char* name, const char* label = "",
+                              bool checkForDuplicate = true, bool* wasFound = nullptr);
     // A new child of parent with source's data type, name, label, limits,
     // the flags eStatic to eHidden and enumeration texts; not its value.
     static OzmProperty CreateFrom(const OzmProperty& parent, const OzmProperty& source, bool checkForDuplicate = true);
@@ -265,19 +265,71 @@ struct OzmPropertyReadType
     static_assert(std::is_enum_v<T>, "no value type for this result");
     static constexpr EOzmType value = eOzmEnum;
 };
-template <> struct OzmPropertyReadType<bool> { static constexpr EOzmType value = eOzmBool; };
-template <> struct OzmPropertyReadType<OzmUChar> { static constexpr EOzmType value = eOzmUChar; };
-template <> struct OzmPropertyReadType<int> { static constexpr EOzmType value = eOzmInt; };
-template <> struct OzmPropertyReadType<float> { static constexpr EOzmType value = eOzmFloat; };
-template <> struct OzmPropertyReadType<double> { static constexpr EOzmType value = eOzmDouble; };
-template <> struct OzmPropertyReadType<OzmDouble2> { static constexpr EOzmType value = eOzmDouble2; };
-template <> struct OzmPropertyReadType<OzmDouble3> { static constexpr EOzmType value = eOzmDouble3; };
-template <> struct OzmPropertyReadType<OzmDouble4> { static constexpr EOzmType value = eOzmDouble4; };
-template <> struct OzmPropertyReadType<OzmAMatrix> { static constexpr EOzmType value = eOzmDouble4x4; };
-template <> struct OzmPropertyReadType<OzmString> { static constexpr EOzmType value = eOzmString; };
-template <> struct OzmPropertyReadType<OzmTime> { static constexpr EOzmType value = eOzmTime; };
-template <> struct OzmPropertyReadType<OzmBlob> { static constexpr EOzmType value = eOzmBlob; };
-template <> struct OzmPropertyReadType<OzmDateTime> { static constexpr EOzmType value = eOzmDateTime; };
+template <>
+struct OzmPropertyReadType<bool>
+{
+    static constexpr EOzmType value = eOzmBool;
+};
+template <>
+struct OzmPropertyReadType<OzmUChar>
+{
+    static constexpr EOzmType value = eOzmUChar;
+};
+template <>
+struct OzmPropertyReadType<int>
+{
+    static constexpr EOzmType value = eOzmInt;
+};
+template <>
+struct OzmPropertyReadType<float>
+{
+    static constexpr EOzmType value = eOzmFloat;
+};
+template <>
+struct OzmPropertyReadType<double>
+{
+    static constexpr EOzmType value = eOzmDouble;
+};
+template <>
+struct OzmPropertyReadType<OzmDouble2>
+{
+    static constexpr EOzmType value = eOzmDouble2;
+};
+template <>
+struct OzmPropertyReadType<OzmDouble3>
+{
+    static constexpr EOzmType value = eOzmDouble3;
+};
+template <>
+struct OzmPropertyReadType<OzmDouble4>
+{
+    static constexpr EOzmType value = eOzmDouble4;
+};
+template <>
+struct OzmPropertyReadType<OzmAMatrix>
+{
+    static constexpr EOzmType value = eOzmDouble4x4;
+};
+template <>
+struct OzmPropertyReadType<OzmString>
+{
+    static constexpr EOzmType value = eOzmString;
+};
+template <>
+struct OzmPropertyReadType<OzmTime>
+{
+    static constexpr EOzmType value = eOzmTime;
+};
+template <>
+struct OzmPropertyReadType<OzmBlob>
+{
+    static constexpr EOzmType value = eOzmBlob;
+};
+template <>
+struct OzmPropertyReadType<OzmDateTime>
+{
+    static constexpr EOzmType value = eOzmDateTime;
+};
 
 // A property handle whose Get reads the value as one value type. It adds
 // nothing else: any property can be read through any typed handle, as far

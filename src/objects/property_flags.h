@@ -36,10 +36,10 @@ public:
         eUIPanel = 1 << 20,
         eUILeftLabel = 1 << 21,
         eUIHidden = 1 << 22,
-        eCtrlFlags = eStatic | eAnimatable | eAnimated | eImported | eUserDefined | eHidden | eNotSavable |
-                     eLockedAll | eMutedAll,
-        eUIFlags = eUIDisabled | eUIGroup | eUIBoolGroup | eUIExpanded | eUINoCaption | eUIPanel | eUILeftLabel |
-                   eUIHidden,
+        eCtrlFlags = eStatic | eAnimatable | eAnimated | eImported | eUserDefined | eHidden | eNotSavable | eLockedAll |
+                     eMutedAll,
+        eUIFlags =
+            eUIDisabled | eUIGroup | eUIBoolGroup | eUIExpanded | eUINoCaption | eUIPanel | eUILeftLabel | eUIHidden,
         eAllFlags = eCtrlFlags | eUIFlags,
         eFlagCount = 23
     };

@@ -16,18 +16,10 @@
 // ---- OzmPropertyInfo ------------------------------------------------------
 
 OzmPropertyInfo::OzmPropertyInfo()
-    : mRefCount(0),
-      mName(nullptr),
-      mLabel(nullptr),
-      mType(eOzmUndefined),
-      mDataTypeTable(nullptr),
-      mUserTag(0),
-      mLimits{nullptr, nullptr, nullptr, nullptr},
-      mLimitType(eOzmUndefined),
-      mUserData(nullptr),
+    : mRefCount(0), mName(nullptr), mLabel(nullptr), mType(eOzmUndefined), mDataTypeTable(nullptr),
+      mUserTag(0), mLimits{nullptr, nullptr, nullptr, nullptr}, mLimitType(eOzmUndefined), mUserData(nullptr),
       mEnumList(nullptr)
-{
-}
+{}
 
 OzmPropertyInfo::~OzmPropertyInfo()
 {
@@ -111,7 +103,10 @@ void OzmPropertyInfo::Release()
     delete this;
 }
 
-void OzmPropertyInfo::SetLabel(const char* text) { mLabel = OzmSymbolPool::InternOptional(text); }
+void OzmPropertyInfo::SetLabel(const char* text)
+{
+    mLabel = OzmSymbolPool::InternOptional(text);
+}
 
 EOzmType OzmPropertyInfo::GetType() const
 {
@@ -158,8 +153,7 @@ OzmStringList* OzmPropertyInfo::GetOrCreateEnumList()
 
 OzmPropertyTableEntry::OzmPropertyTableEntry(int parentId)
     : mInfo(nullptr), mValue(nullptr), mRecord(nullptr), mParentId(parentId), mFlags()
-{
-}
+{}
 
 OzmPropertyTableEntry* OzmPropertyTableEntry::Create(int parentId, OzmPropertyInfo* info, OzmPropertyValue* value,
                                                      OzmPropertyConnectionPoint* record)
@@ -452,9 +446,8 @@ int OzmPropertyTable::AddProperty(int parentId, OzmPropertyInfo* info, OzmProper
         OzmPropertyValue* childValue = type->GetValue(child);
         InfoHold newInfo(childInfo->Clone());
         ValueHold newValue(childValue ? childValue->Clone() : nullptr);
-        RecordHold newRecord(type->GetConnectionRecord(child)
-                                 ? OzmPropertyConnectionPoint::Create(this, mIdCounter->mNextId)
-                                 : nullptr);
+        RecordHold newRecord(
+            type->GetConnectionRecord(child) ? OzmPropertyConnectionPoint::Create(this, mIdCounter->mNextId) : nullptr);
         AddProperty(id, newInfo.Get(), newValue.Get(), newRecord.Get(), true);
     }
     return id;

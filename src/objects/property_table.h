@@ -220,8 +220,8 @@ public:
     // family has used every id). Counts info, value and record. With
     // instantiate, an info typed by a data-type table brings copies of that
     // table's child properties along, to any depth.
-    int AddProperty(int parentId, OzmPropertyInfo* info, OzmPropertyValue* value,
-                    OzmPropertyConnectionPoint* record, bool instantiate);
+    int AddProperty(int parentId, OzmPropertyInfo* info, OzmPropertyValue* value, OzmPropertyConnectionPoint* record,
+                    bool instantiate);
     // A new definition named name, typed by the data-type table (its
     // children instantiated), with a default value of its type.
     int AddProperty(int parentId, const char* name, OzmPropertyTable* dataTypeTable);

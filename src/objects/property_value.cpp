@@ -44,7 +44,10 @@ OzmPropertyValue* OzmPropertyValue::Create(const void* source, EOzmType type)
     return value;
 }
 
-OzmPropertyValue* OzmPropertyValue::Clone() const { return Create(GetData(), mType); }
+OzmPropertyValue* OzmPropertyValue::Clone() const
+{
+    return Create(GetData(), mType);
+}
 
 void OzmPropertyValue::DecRef()
 {
@@ -64,11 +67,20 @@ void OzmPropertyValue::DestroyStorage()
     mSeparate = nullptr;
 }
 
-bool OzmPropertyValue::IsInline() const { return OzmTypeSizeOf(mType) <= kInlineCapacity; }
+bool OzmPropertyValue::IsInline() const
+{
+    return OzmTypeSizeOf(mType) <= kInlineCapacity;
+}
 
-const void* OzmPropertyValue::GetData() const { return IsInline() ? static_cast<const void*>(mInline) : mSeparate; }
+const void* OzmPropertyValue::GetData() const
+{
+    return IsInline() ? static_cast<const void*>(mInline) : mSeparate;
+}
 
-void* OzmPropertyValue::GetData() { return IsInline() ? static_cast<void*>(mInline) : mSeparate; }
+void* OzmPropertyValue::GetData()
+{
+    return IsInline() ? static_cast<void*>(mInline) : mSeparate;
+}
 
 bool OzmPropertyValue::Get(void* destination, EOzmType type) const
 {
@@ -84,7 +96,13 @@ bool OzmPropertyValue::Set(const void* source, EOzmType type)
     return OzmTypeCopy(data, mType, source, type);
 }
 
-size_t OzmPropertyValue::GetSizeOf() const { return OzmTypeSizeOf(mType); }
+size_t OzmPropertyValue::GetSizeOf() const
+{
+    return OzmTypeSizeOf(mType);
+}
 
-size_t OzmPropertyValue::GetComponentCount() const { return OzmTypeComponentCount(mType); }
+size_t OzmPropertyValue::GetComponentCount() const
+{
+    return OzmTypeComponentCount(mType);
+}
 static_assert(sizeof(OzmPropertyValue) == 16, "count, type and an 8-byte slot");

@@ -7,6 +7,7 @@
 
 namespace {
 
+// clang-format off
 const char* const kCodeTexts[] = {
     nullptr,
     "Unknown error",
@@ -18,6 +19,7 @@ const char* const kCodeTexts[] = {
     "Invalid file",
     "Malformed scene",
 };
+// clang-format on
 
 }  // namespace
 

@@ -18,7 +18,12 @@ namespace {
 // A numeric source value, read once in its widest form.
 struct Number
 {
-    enum EKind { eSigned, eUnsigned, eFloating };
+    enum EKind
+    {
+        eSigned,
+        eUnsigned,
+        eFloating
+    };
     EKind mKind;
     int64_t mSigned;
     uint64_t mUnsigned;
@@ -77,8 +82,10 @@ uint64_t TruncToUInt64(double v)
 
 // Integer destinations up to 32 bits: integers keep their low bits, floating
 // values are truncated to a signed 32-bit integer first.
-uint32_t Low32(const Number& n) { return n.IsFloating() ? uint32_t(TruncToInt32(n.mFloating)) : uint32_t(n.Bits()); }
-
+uint32_t Low32(const Number& n)
+{
+    return n.IsFloating() ? uint32_t(TruncToInt32(n.mFloating)) : uint32_t(n.Bits());
+}
 
 Number ReadNumber(const void* source, EOzmType type)
 {

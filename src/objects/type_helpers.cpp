@@ -69,6 +69,7 @@ static_assert(sizeof(OzmDateTime) == 10);
 // entries of -16 to 0 have no size.
 constexpr int kFirstType = -17;
 constexpr int kLastType = 23;
+// clang-format off
 const TypeOps kOps[kLastType - kFirstType + 1] = {
     Plain<int>(1, SameBits<4>),  // eOzmEnumList
     {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {},  // -16 to -1
@@ -97,6 +98,7 @@ const TypeOps kOps[kLastType - kFirstType + 1] = {
     {sizeof(OzmDistance), 0, ConstructDefault<OzmDistance>, Destroy<OzmDistance>, Equal<OzmDistance>},
     Plain<OzmDateTime>(0, Equal<OzmDateTime>),                       // eOzmDateTime
 };
+// clang-format on
 
 // The operations of a type with a size, or null.
 const TypeOps* Ops(EOzmType type)

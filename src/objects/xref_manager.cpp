@@ -61,8 +61,7 @@ bool FindInFolder(const char* folder, const char* name, const char* extension, O
     OzmString start = OzmPathUtils::GetFileName(name, true);
     OzmFolder listing;
     if (!listing.Open(searched.Buffer())) return false;
-    do
-    {
+    do {
         if (listing.GetEntryType() == OzmFolder::eFolderEntry) continue;
         OzmString entry = listing.GetEntryName();
         if (strncasecmp(entry.Buffer(), start.Buffer(), start.Size()) != 0) continue;
@@ -200,8 +199,7 @@ bool OzmXRefManager::ResolveUrl(const char* url, const OzmDocument* document, Oz
         OzmString cleanUrl = OzmPathUtils::Clean(url);
         for (int i = folders.First(); i < 5; ++i)
         {
-            OzmString relative =
-                OzmPathUtils::GetRelativePath(OzmPathUtils::Clean(folders.mFolders[i]), cleanUrl);
+            OzmString relative = OzmPathUtils::GetRelativePath(OzmPathUtils::Clean(folders.mFolders[i]), cleanUrl);
             if (FindInProjects(relative, resolved)) return true;
         }
     }

@@ -27,7 +27,8 @@ bool IsDot(const char* name)
 void EmptyFolder(int fd)
 {
     DIR* dir = fdopendir(fd);
-    if (!dir) {
+    if (!dir)
+    {
         close(fd);
         return;
     }
@@ -38,19 +39,24 @@ void EmptyFolder(int fd)
     do {
         removed = false;
         rewinddir(dir);
-        while (dirent* entry = readdir(dir)) {
+        while (dirent* entry = readdir(dir))
+        {
             const char* name = entry->d_name;
             if (IsDot(name)) continue;
             bool isFolder = entry->d_type == DT_DIR;
-            if (entry->d_type == DT_UNKNOWN) {
+            if (entry->d_type == DT_UNKNOWN)
+            {
                 struct stat record;
                 isFolder = fstatat(dirFd, name, &record, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(record.st_mode);
             }
-            if (isFolder) {
+            if (isFolder)
+            {
                 int child = openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
                 if (child >= 0) EmptyFolder(child);
                 if (unlinkat(dirFd, name, AT_REMOVEDIR) == 0) removed = true;
-            } else if (unlinkat(dirFd, name, 0) == 0) {
+            }
+            else if (unlinkat(dirFd, name, 0) == 0)
+            {
                 removed = true;
             }
         }
@@ -93,7 +99,8 @@ bool WalkPath(const char* path, Walk& walk)
     walk.folder = open(path[0] == '/' ? "/" : ".", kStepFlags);
     if (walk.folder < 0) return false;
     const char* p = path;
-    for (;;) {
+    for (;;)
+    {
         while (*p == '/') ++p;
         if (!*p) break;
         const char* start = p;
@@ -105,17 +112,21 @@ bool WalkPath(const char* path, Walk& walk)
         component[length] = 0;
         int next = openat(walk.folder, component, kStepFlags);
         if (next < 0) return false;
-        if (!IsFolder(next)) {
+        if (!IsFolder(next))
+        {
             close(next);
             return false;
         }
         if (walk.parent >= 0) close(walk.parent);
-        if (IsDot(component)) {
+        if (IsDot(component))
+        {
             // The name of the folder reached is no longer known.
             close(walk.folder);
             walk.parent = -1;
             walk.name[0] = 0;
-        } else {
+        }
+        else
+        {
             walk.parent = walk.folder;
             std::memcpy(walk.name, component, length + 1);
         }
@@ -142,15 +153,21 @@ bool OzmPlatformReadDirectory(OzmPlatformDirectory* directory, const char* patte
 {
     DIR* dir = AsDir(directory);
     if (!dir) return false;
-    while (dirent* found = readdir(dir)) {
+    while (dirent* found = readdir(dir))
+    {
         if (pattern && fnmatch(pattern, found->d_name, FNM_NOESCAPE) != 0) continue;
         entry.name = found->d_name;
-        if (found->d_type == DT_DIR) {
+        if (found->d_type == DT_DIR)
+        {
             entry.isFolder = true;
-        } else if (found->d_type == DT_LNK || found->d_type == DT_UNKNOWN) {
+        }
+        else if (found->d_type == DT_LNK || found->d_type == DT_UNKNOWN)
+        {
             struct stat record;
             entry.isFolder = fstatat(dirfd(dir), found->d_name, &record, 0) == 0 && S_ISDIR(record.st_mode);
-        } else {
+        }
+        else
+        {
             entry.isFolder = false;
         }
         return true;
@@ -172,7 +189,8 @@ bool OzmPlatformDeleteFolderTree(const char* path)
     // Something else put in its place since the walk is left alone.
     struct stat walked, opened;
     if (fstat(walk.folder, &walked) != 0 || fstat(fd, &opened) != 0 || walked.st_dev != opened.st_dev ||
-        walked.st_ino != opened.st_ino) {
+        walked.st_ino != opened.st_ino)
+    {
         close(fd);
         return false;
     }

@@ -14,7 +14,10 @@ enum EOzmPathKind
     eOzmNetworkPath         // foreign: two backslashes
 };
 
-inline bool OzmIsPathSeparator(char c) { return c == '/' || c == '\\'; }
+inline bool OzmIsPathSeparator(char c)
+{
+    return c == '/' || c == '\\';
+}
 
 // A null or empty path is relative.
 EOzmPathKind OzmGetPathKind(const char* path);

@@ -142,8 +142,8 @@ void OzmAnimEvaluator::SelectTime(OzmTime time)
     if (time.Get() != mState->GetTime().Get()) mState->SetTime(time);
 }
 
-bool OzmAnimEvaluator::IsCurrent(OzmNodeEvaluationRecord& record, OzmNode* node, OzmTime time,
-                                 OzmNode::EPivotSet set, bool applyTarget)
+bool OzmAnimEvaluator::IsCurrent(OzmNodeEvaluationRecord& record, OzmNode* node, OzmTime time, OzmNode::EPivotSet set,
+                                 bool applyTarget)
 {
     if (!mState->IsUpToDate(record) || record.mPivotSet != set || record.mApplyTarget != applyTarget) return false;
     const uint64_t epoch = OzmNodePivotData::GetTransformEpoch();

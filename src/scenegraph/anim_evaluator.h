@@ -36,8 +36,8 @@ public:
 
     // A confirmed cached answer is returned inline.
     const OzmAMatrix& GetNodeGlobalTransform(OzmNode* node, OzmTime time = OZMSDK_TIME_INFINITE,
-                                             OzmNode::EPivotSet set = OzmNode::eSourcePivot,
-                                             bool applyTarget = false, bool forceEvaluation = false)
+                                             OzmNode::EPivotSet set = OzmNode::eSourcePivot, bool applyTarget = false,
+                                             bool forceEvaluation = false)
     {
         if (node && !forceEvaluation)
             if (const OzmNodeEvaluationRecord* r = Confirmed(node, time, set, applyTarget)) return r->mGlobalTransform;
@@ -47,8 +47,8 @@ public:
                                             OzmNode::EPivotSet set = OzmNode::eSourcePivot, bool applyTarget = false,
                                             bool forceEvaluation = false);
     const OzmVector4& GetNodeLocalTranslation(OzmNode* node, OzmTime time = OZMSDK_TIME_INFINITE,
-                                              OzmNode::EPivotSet set = OzmNode::eSourcePivot,
-                                              bool applyTarget = false, bool forceEvaluation = false);
+                                              OzmNode::EPivotSet set = OzmNode::eSourcePivot, bool applyTarget = false,
+                                              bool forceEvaluation = false);
     const OzmVector4& GetNodeLocalRotation(OzmNode* node, OzmTime time = OZMSDK_TIME_INFINITE,
                                            OzmNode::EPivotSet set = OzmNode::eSourcePivot, bool applyTarget = false,
                                            bool forceEvaluation = false);

@@ -110,9 +110,9 @@ struct ResolutionPreset
 
 // By EFormat, from eD1NTSC on.
 constexpr ResolutionPreset kResolutionPresets[] = {
-    {720, 486, 1.3333333333}, {640, 480, 1.3333333333}, {570, 486, 1.3333333333}, {720, 576, 1.3333333333},
-    {1920, 1080, 1.7777777777}, {640, 480, 1.3333333333}, {320, 200, 1.3333333333}, {320, 240, 1.3333333333},
-    {128, 128, 1.3333333333}, {1280, 1024, 1.3333333333},
+    {720, 486, 1.3333333333},   {640, 480, 1.3333333333},   {570, 486, 1.3333333333}, {720, 576, 1.3333333333},
+    {1920, 1080, 1.7777777777}, {640, 480, 1.3333333333},   {320, 200, 1.3333333333}, {320, 240, 1.3333333333},
+    {128, 128, 1.3333333333},   {1280, 1024, 1.3333333333},
 };
 
 // Textures belong to a higher layer, which registers their class by name.
@@ -157,6 +157,7 @@ void OzmCamera::DefineProperties(bool force)
     const OzmProperty& root = RootProperty;
     static const char* const kAspectModes[] = {"Window Size", "Fixed Ratio", "Fixed Resolution", "Fixed Width",
                                                "Fixed Height"};
+    // clang-format off
     static const char* const kFilmFormats[] = {
         "Aperture Format",     "16mm Theatrical", "Super 16mm",      "35mm Academy", "35mm TV Projection",
         "35mm Full Aperture",  "35mm 185 Projection", "35mm Anamorphic", "70mm Projection", "VistaVision",
@@ -296,6 +297,7 @@ void OzmCamera::DefineProperties(bool force)
         WriteDouble(FieldOfViewY, 40.0);
         WriteDouble(FocalLength, ComputeFocalLength(25.115));
     }
+    // clang-format on
 }
 
 OzmObject& OzmCamera::CopyFrom(const OzmObject& source)

@@ -21,8 +21,7 @@ OzmPropertyEvaluationRecord::~OzmPropertyEvaluationRecord()
 OzmEvaluationState::OzmEvaluationState()
     : mTime(OzmTime::kInfinite), mId(++sNextStateId), mTimeGeneration(++sNextStateId),
       mNodeRecords(sizeof(OzmNodeEvaluationRecord))
-{
-}
+{}
 
 OzmEvaluationState::~OzmEvaluationState()
 {

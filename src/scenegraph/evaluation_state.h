@@ -27,7 +27,6 @@ class OzmNode;
 class OzmPropertyValue;
 class OzmTransform;
 
-
 class OzmNodeEvaluationRecord
 {
 public:
@@ -142,7 +141,7 @@ private:
     void ClearNodes();
 
     OzmTime mTime;
-    uint64_t mId;  // distinct per state and per reset: node hints name it
+    uint64_t mId;              // distinct per state and per reset: node hints name it
     uint64_t mTimeGeneration;  // distinct per state, reset and time
     uint64_t mSerial = 0;
     // Node records live in blocks; an open-addressing index keyed by node

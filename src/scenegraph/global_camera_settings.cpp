@@ -7,6 +7,7 @@
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 
+// clang-format off
 const OzmGlobalCameraSettings::Slot OzmGlobalCameraSettings::kSlots[7] = {
     {&OzmGlobalCameraSettings::mPerspective, OZMSDK_CAMERA_PERSPECTIVE},
     {&OzmGlobalCameraSettings::mFront, OZMSDK_CAMERA_FRONT},
@@ -16,6 +17,7 @@ const OzmGlobalCameraSettings::Slot OzmGlobalCameraSettings::kSlots[7] = {
     {&OzmGlobalCameraSettings::mTop, OZMSDK_CAMERA_TOP},
     {&OzmGlobalCameraSettings::mBottom, OZMSDK_CAMERA_BOTTOM},
 };
+// clang-format on
 
 OzmGlobalCameraSettings::OzmGlobalCameraSettings(OzmScene* scene) : mScene(scene)
 {

@@ -124,16 +124,14 @@ void OzmGlobalSettings::DefineProperties(bool force)
     OzmDefineProperty(OriginalUpAxisSign, root, OzmIntDT, "OriginalUpAxisSign", 1, eOzmInt, force);
     OzmDefineProperty(UnitScaleFactor, root, OzmDoubleDT, "UnitScaleFactor", 1.0, eOzmDouble, force);
     OzmDefineProperty(OriginalUnitScaleFactor, root, OzmDoubleDT, "OriginalUnitScaleFactor", 1.0, eOzmDouble, force);
-    OzmDefineProperty(AmbientColor, root, OzmColor3DT, "AmbientColor", OzmDouble3(0.0, 0.0, 0.0), eOzmDouble3,
-                      force);
+    OzmDefineProperty(AmbientColor, root, OzmColor3DT, "AmbientColor", OzmDouble3(0.0, 0.0, 0.0), eOzmDouble3, force);
     OzmDefineProperty(DefaultCamera, root, OzmStringDT, "DefaultCamera", OzmString(OZMSDK_CAMERA_PERSPECTIVE),
                       eOzmString, force);
     OzmDefineProperty(TimeMode, root, OzmEnumDT, "TimeMode", 0, eOzmEnum, force);
-    static const char* const kModes[] = {"Default",        "Frames120",      "Frames100",  "Frames60",
-                                         "Frames50",       "Frames48",       "Frames30",   "Frames30_DROP",
-                                         "NTSC_DropFrame", "NTSC_FullFrame", "PAL",        "Frames24",
-                                         "Frames1000",     "Film_FullFrame", "Custom",     "Frames96",
-                                         "Frames72",       "Frames5994",     "TimeModeCount"};
+    static const char* const kModes[] = {"Default",  "Frames120", "Frames100",     "Frames60",       "Frames50",
+                                         "Frames48", "Frames30",  "Frames30_DROP", "NTSC_DropFrame", "NTSC_FullFrame",
+                                         "PAL",      "Frames24",  "Frames1000",    "Film_FullFrame", "Custom",
+                                         "Frames96", "Frames72",  "Frames5994",    "TimeModeCount"};
     for (const char* text : kModes) TimeMode.AddEnumValue(text);
     OzmDefineProperty(TimeProtocol, root, OzmEnumDT, "TimeProtocol", 2, eOzmEnum, force);
     for (const char* text : {"SMPTE", "FrameCount", "DefaultProtocol"}) TimeProtocol.AddEnumValue(text);

@@ -75,8 +75,7 @@ void OzmLight::DefineProperties(bool force)
     OzmDefineProperty(EnableNearAttenuation, root, OzmBoolDT, "EnableNearAttenuation", false, eOzmBool, force);
     OzmDefineProperty(NearAttenuationStart, root, OzmDoubleDT, "NearAttenuationStart", 0.0, eOzmDouble, force,
                       animatable);
-    OzmDefineProperty(NearAttenuationEnd, root, OzmDoubleDT, "NearAttenuationEnd", 0.0, eOzmDouble, force,
-                      animatable);
+    OzmDefineProperty(NearAttenuationEnd, root, OzmDoubleDT, "NearAttenuationEnd", 0.0, eOzmDouble, force, animatable);
     OzmDefineProperty(EnableFarAttenuation, root, OzmBoolDT, "EnableFarAttenuation", false, eOzmBool, force);
     OzmDefineProperty(FarAttenuationStart, root, OzmDoubleDT, "FarAttenuationStart", 0.0, eOzmDouble, force,
                       animatable);

@@ -21,6 +21,7 @@ struct TypeProperty
 };
 
 // The properties each type carries, in creation order.
+// clang-format off
 const TypeProperty kTypeProperties[] = {
     {OzmMarker::eOptical, kOcclusion, &OzmOcclusionDT},
     {OzmMarker::eEffectorIK, kIKReachTranslation, &OzmIKReachTranslationDT},
@@ -28,6 +29,7 @@ const TypeProperty kTypeProperties[] = {
     {OzmMarker::eEffectorIK, kIKPull, &OzmDoubleDT},
     {OzmMarker::eEffectorIK, kIKPullHips, &OzmDoubleDT},
 };
+// clang-format on
 }  // namespace
 
 OzmMarker* OzmMarker::Create(OzmManager* manager, const char* name)
@@ -52,8 +54,8 @@ void OzmMarker::DefineProperties(bool force)
     OzmNodeAttribute::DefineProperties(force);
     const int look = eCube;
     OzmDefineProperty(Look, RootProperty, OzmEnumDT, "Look", look, eOzmEnum, force);
-    for (const char* label : {"Cube", "Hard Cross", "Light Cross", "Sphere", "Capsule", "Box", "Bone", "Circle",
-                              "Square", "Stick"})
+    for (const char* label :
+         {"Cube", "Hard Cross", "Light Cross", "Sphere", "Capsule", "Box", "Bone", "Circle", "Square", "Stick"})
         Look.AddEnumValue(label);
     OzmDefineProperty(DrawLink, RootProperty, OzmBoolDT, "DrawLink", true, eOzmBool, force);
     OzmDefineProperty(Size, RootProperty, OzmDoubleDT, "Size", 100.0, eOzmDouble, force);

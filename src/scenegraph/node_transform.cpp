@@ -375,10 +375,10 @@ void OzmNode::SyncPivotDataFromProperties()
     const EOzmRotationOrder order = RotationOrder.Get();
     const EOzmQuatInterpMode interpolation = QuaternionInterpolate.Get();
     const bool allDefault = SameXYZ(rotationOffset, zero) && SameXYZ(rotationPivot, zero) &&
-                            SameXYZ(scalingOffset, zero) && SameXYZ(scalingPivot, zero) &&
-                            SameXYZ(preRotation, zero) && SameXYZ(postRotation, zero) &&
-                            SameXYZ(geometricTranslation, zero) && SameXYZ(geometricRotation, zero) &&
-                            SameXYZ(geometricScaling, OzmVector4(1.0, 1.0, 1.0)) && order == 0 && interpolation == 0;
+                            SameXYZ(scalingOffset, zero) && SameXYZ(scalingPivot, zero) && SameXYZ(preRotation, zero) &&
+                            SameXYZ(postRotation, zero) && SameXYZ(geometricTranslation, zero) &&
+                            SameXYZ(geometricRotation, zero) && SameXYZ(geometricScaling, OzmVector4(1.0, 1.0, 1.0)) &&
+                            order == 0 && interpolation == 0;
     if (!allDefault)
     {
         SetPivotState(eSourcePivot, ePivotActive);
@@ -397,13 +397,21 @@ void OzmNode::SyncPivotDataFromProperties()
         mPivotData.ResetSet(eDestinationPivot);
     }
 
-    const LimitProperties translation = {&TranslationActive, {&TranslationMinX, &TranslationMinY, &TranslationMinZ},
-                                         {&TranslationMaxX, &TranslationMaxY, &TranslationMaxZ}, &TranslationMin,
+    const LimitProperties translation = {&TranslationActive,
+                                         {&TranslationMinX, &TranslationMinY, &TranslationMinZ},
+                                         {&TranslationMaxX, &TranslationMaxY, &TranslationMaxZ},
+                                         &TranslationMin,
                                          &TranslationMax};
-    const LimitProperties rotation = {&RotationActive, {&RotationMinX, &RotationMinY, &RotationMinZ},
-                                      {&RotationMaxX, &RotationMaxY, &RotationMaxZ}, &RotationMin, &RotationMax};
-    const LimitProperties scaling = {&ScalingActive, {&ScalingMinX, &ScalingMinY, &ScalingMinZ},
-                                     {&ScalingMaxX, &ScalingMaxY, &ScalingMaxZ}, &ScalingMin, &ScalingMax};
+    const LimitProperties rotation = {&RotationActive,
+                                      {&RotationMinX, &RotationMinY, &RotationMinZ},
+                                      {&RotationMaxX, &RotationMaxY, &RotationMaxZ},
+                                      &RotationMin,
+                                      &RotationMax};
+    const LimitProperties scaling = {&ScalingActive,
+                                     {&ScalingMinX, &ScalingMinY, &ScalingMinZ},
+                                     {&ScalingMaxX, &ScalingMaxY, &ScalingMaxZ},
+                                     &ScalingMin,
+                                     &ScalingMax};
     bool changed = LimitsFromProperties(mTransform.GetTranslationLimits(), translation);
     changed = LimitsFromProperties(mTransform.GetRotationLimits(), rotation) || changed;
     changed = LimitsFromProperties(mTransform.GetScalingLimits(), scaling) || changed;
@@ -427,25 +435,30 @@ void OzmNode::SyncPropertiesFromPivotData()
     OzmSetIfChanged(RotationOrder, EOzmRotationOrder(source.mRotationOrder), eOzmEnum);
     OzmSetIfChanged(RotationSpaceForLimitOnly, OzmBool(source.mRotationSpaceForLimitOnly), eOzmBool);
     OzmSetIfChanged(QuaternionInterpolate, EOzmQuatInterpMode(source.mQuaternionInterpolation), eOzmEnum);
-    PropertiesFromLimits(mTransform.GetTranslationLimits(),
-                         {&TranslationActive, {&TranslationMinX, &TranslationMinY, &TranslationMinZ},
-                          {&TranslationMaxX, &TranslationMaxY, &TranslationMaxZ}, &TranslationMin, &TranslationMax});
-    PropertiesFromLimits(mTransform.GetRotationLimits(),
-                         {&RotationActive, {&RotationMinX, &RotationMinY, &RotationMinZ},
-                          {&RotationMaxX, &RotationMaxY, &RotationMaxZ}, &RotationMin, &RotationMax});
-    PropertiesFromLimits(mTransform.GetScalingLimits(),
-                         {&ScalingActive, {&ScalingMinX, &ScalingMinY, &ScalingMinZ},
-                          {&ScalingMaxX, &ScalingMaxY, &ScalingMaxZ}, &ScalingMin, &ScalingMax});
+    PropertiesFromLimits(mTransform.GetTranslationLimits(), {&TranslationActive,
+                                                             {&TranslationMinX, &TranslationMinY, &TranslationMinZ},
+                                                             {&TranslationMaxX, &TranslationMaxY, &TranslationMaxZ},
+                                                             &TranslationMin,
+                                                             &TranslationMax});
+    PropertiesFromLimits(mTransform.GetRotationLimits(), {&RotationActive,
+                                                          {&RotationMinX, &RotationMinY, &RotationMinZ},
+                                                          {&RotationMaxX, &RotationMaxY, &RotationMaxZ},
+                                                          &RotationMin,
+                                                          &RotationMax});
+    PropertiesFromLimits(mTransform.GetScalingLimits(), {&ScalingActive,
+                                                         {&ScalingMinX, &ScalingMinY, &ScalingMinZ},
+                                                         {&ScalingMaxX, &ScalingMaxY, &ScalingMaxZ},
+                                                         &ScalingMin,
+                                                         &ScalingMax});
 }
 
 void OzmNode::ResetLimitsRecursive()
 {
-    OzmPropertyBool1* switches[] = {&TranslationActive, &RotationActive, &ScalingActive, &TranslationMinX,
-                                    &TranslationMinY,   &TranslationMinZ, &TranslationMaxX, &TranslationMaxY,
-                                    &TranslationMaxZ,   &RotationMinX,    &RotationMinY,    &RotationMinZ,
-                                    &RotationMaxX,      &RotationMaxY,    &RotationMaxZ,    &ScalingMinX,
-                                    &ScalingMinY,       &ScalingMinZ,     &ScalingMaxX,     &ScalingMaxY,
-                                    &ScalingMaxZ};
+    OzmPropertyBool1* switches[] = {
+        &TranslationActive, &RotationActive,  &ScalingActive,   &TranslationMinX, &TranslationMinY, &TranslationMinZ,
+        &TranslationMaxX,   &TranslationMaxY, &TranslationMaxZ, &RotationMinX,    &RotationMinY,    &RotationMinZ,
+        &RotationMaxX,      &RotationMaxY,    &RotationMaxZ,    &ScalingMinX,     &ScalingMinY,     &ScalingMinZ,
+        &ScalingMaxX,       &ScalingMaxY,     &ScalingMaxZ};
     for (OzmPropertyBool1* property : switches) OzmSetIfChanged(*property, OzmBool(false), eOzmBool);
     const OzmDouble3 zero(0.0, 0.0, 0.0);
     const OzmDouble3 one(1.0, 1.0, 1.0);

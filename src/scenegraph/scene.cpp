@@ -92,17 +92,17 @@ void OzmScene::Forget(EWatched slot)
     mWatches[slot] = nullptr;
     switch (slot)
     {
-        case eWatchedRootNode:
-            mRootNode = nullptr;
-            break;
-        case eWatchedEvaluator:
-            mEvaluator = nullptr;
-            break;
-        case eWatchedStack:
-            mCurrentStack = nullptr;
-            break;
-        case eWatchedCount:
-            break;
+    case eWatchedRootNode:
+        mRootNode = nullptr;
+        break;
+    case eWatchedEvaluator:
+        mEvaluator = nullptr;
+        break;
+    case eWatchedStack:
+        mCurrentStack = nullptr;
+        break;
+    case eWatchedCount:
+        break;
     }
 }
 
@@ -115,9 +115,8 @@ void OzmScene::SetRootNode(OzmNode* node)
 
 void OzmScene::SetAnimationEvaluator(OzmAnimEvaluator* evaluator)
 {
-    OzmObject* object = evaluator && gHaveEvaluatorHooks && gEvaluatorHooks.mAsObject
-                            ? gEvaluatorHooks.mAsObject(evaluator)
-                            : nullptr;
+    OzmObject* object =
+        evaluator && gHaveEvaluatorHooks && gEvaluatorHooks.mAsObject ? gEvaluatorHooks.mAsObject(evaluator) : nullptr;
     WatchObject(eWatchedEvaluator, object);
     mEvaluator = evaluator;
 }
@@ -133,7 +132,7 @@ void OzmScene::SetCurrentStackCache(OzmObject* stack)
 void OzmScene::CreateEvaluator()
 {
     SetAnimationEvaluator(gHaveEvaluatorHooks && gEvaluatorHooks.mCreate ? gEvaluatorHooks.mCreate(this, kEvaluatorName)
-                                                                          : nullptr);
+                                                                         : nullptr);
 }
 
 OzmObject* OzmScene::EvaluatorObject() const
@@ -188,8 +187,7 @@ void OzmScene::Clear()
         ConnectSrcObject(settings);
     if (mGlobalLightSettings) mGlobalLightSettings->RestoreDefaultSettings();
     if (mGlobalCameraSettings) mGlobalCameraSettings->RestoreDefaultSettings();
-    if (gHaveEvaluatorHooks && gEvaluatorHooks.mResetManagerDefault)
-        gEvaluatorHooks.mResetManagerDefault(GetManager());
+    if (gHaveEvaluatorHooks && gEvaluatorHooks.mResetManagerDefault) gEvaluatorHooks.mResetManagerDefault(GetManager());
 }
 
 OzmObject& OzmScene::CopyFrom(const OzmObject& source)

@@ -26,8 +26,16 @@ public:
     static long long Frees() { return sFrees; }
 
 private:
-    static void* Malloc(size_t size) { ++sBlocks; return std::malloc(size); }
-    static void* Calloc(size_t n, size_t size) { ++sBlocks; return std::calloc(n, size); }
+    static void* Malloc(size_t size)
+    {
+        ++sBlocks;
+        return std::malloc(size);
+    }
+    static void* Calloc(size_t n, size_t size)
+    {
+        ++sBlocks;
+        return std::calloc(n, size);
+    }
     static void* Realloc(void* block, size_t size)
     {
         ++(block ? sGrows : sBlocks);

@@ -14,10 +14,9 @@ inline ::testing::AssertionResult Near4(const double* actual, const double* expe
     {
         if (!(std::fabs(actual[i] - expected[i]) <= tolerance))
         {
-            return ::testing::AssertionFailure() << "component " << i << ": (" << actual[0] << ", " << actual[1]
-                                                 << ", " << actual[2] << ", " << actual[3] << ") vs (" << expected[0]
-                                                 << ", " << expected[1] << ", " << expected[2] << ", " << expected[3]
-                                                 << ")";
+            return ::testing::AssertionFailure() << "component " << i << ": (" << actual[0] << ", " << actual[1] << ", "
+                                                 << actual[2] << ", " << actual[3] << ") vs (" << expected[0] << ", "
+                                                 << expected[1] << ", " << expected[2] << ", " << expected[3] << ")";
         }
     }
     return ::testing::AssertionSuccess();

@@ -8,7 +8,10 @@
 #include "support/counting_hooks.h"
 
 namespace {
-void* FailingMalloc(size_t) { return nullptr; }
+void* FailingMalloc(size_t)
+{
+    return nullptr;
+}
 }  // namespace
 
 TEST(AllocHooks, StringMemoryGoesThroughTheHooks)

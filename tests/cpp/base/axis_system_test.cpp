@@ -55,9 +55,15 @@ std::vector<Triple> AllSystems()
     return all;
 }
 
-AS Make(const Triple& t) { return AS(AS::EUpVector(t.up), AS::EFrontVector(t.front), AS::ECoordSystem(t.coord)); }
+AS Make(const Triple& t)
+{
+    return AS(AS::EUpVector(t.up), AS::EFrontVector(t.front), AS::ECoordSystem(t.coord));
+}
 
-OzmVector4 Point(const OzmVector4& v) { return OzmVector4(v[0], v[1], v[2], 1); }
+OzmVector4 Point(const OzmVector4& v)
+{
+    return OzmVector4(v[0], v[1], v[2], 1);
+}
 
 TEST(AxisSystem, PresetsCompareEqualInTheirGroups)
 {

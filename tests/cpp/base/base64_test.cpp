@@ -15,18 +15,20 @@ struct Vector
     const char* mEncoded;
 };
 
-void PrintTo(const Vector& v, std::ostream* os) { *os << '"' << v.mPlain << '"'; }
+void PrintTo(const Vector& v, std::ostream* os)
+{
+    *os << '"' << v.mPlain << '"';
+}
 
 // The test vectors of RFC 4648, section 10, and bytes that use the last
 // two letters of the alphabet.
 const Vector kVectors[] = {
-    {"f", "Zg=="},     {"fo", "Zm8="},         {"foo", "Zm9v"},         {"foob", "Zm9vYg=="},
+    {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},          {"foob", "Zm9vYg=="},
     {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xfb\xff\xbf", "+/+/"}, {"\xff\xff", "//8="},
 };
 
 class Base64Vectors : public testing::TestWithParam<Vector>
-{
-};
+{};
 
 TEST_P(Base64Vectors, EncodeAndDecodeRoundTrip)
 {
@@ -104,8 +106,7 @@ void PrintTo(const Malformed& m, std::ostream* os)
 }
 
 class Base64Malformed : public testing::TestWithParam<Malformed>
-{
-};
+{};
 
 TEST_P(Base64Malformed, IsRefusedOrCut)
 {
@@ -116,16 +117,15 @@ TEST_P(Base64Malformed, IsRefusedOrCut)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Base64Malformed,
-                         testing::Values(Malformed{"Zm9vY", kWhole, 16, -1},     // not a multiple of 4
-                                         Malformed{"Zm 9", kWhole, 16, -1},      // blank
-                                         Malformed{"Zm9\nYmFy", kWhole, 16, -1},   // line break
-                                         Malformed{"Zm9-", kWhole, 16, -1},      // URL-safe letter
-                                         Malformed{"Zm\x80v", kWhole, 16, -1},   // high byte
-                                         Malformed{"Zm9vYmFy", kWhole, 5, -1},   // destination too small
-                                         Malformed{"Zm9v", 0, 16, 0},        // nothing to decode
-                                         Malformed{"Zm9v", -4, 16, 0},
-                                         Malformed{"Zg==", kWhole, 16, 1},       // two pads
-                                         Malformed{"Zm8=", kWhole, 16, 2},       // one pad
+                         testing::Values(Malformed{"Zm9vY", kWhole, 16, -1},      // not a multiple of 4
+                                         Malformed{"Zm 9", kWhole, 16, -1},       // blank
+                                         Malformed{"Zm9\nYmFy", kWhole, 16, -1},  // line break
+                                         Malformed{"Zm9-", kWhole, 16, -1},       // URL-safe letter
+                                         Malformed{"Zm\x80v", kWhole, 16, -1},    // high byte
+                                         Malformed{"Zm9vYmFy", kWhole, 5, -1},    // destination too small
+                                         Malformed{"Zm9v", 0, 16, 0},             // nothing to decode
+                                         Malformed{"Zm9v", -4, 16, 0}, Malformed{"Zg==", kWhole, 16, 1},  // two pads
+                                         Malformed{"Zm8=", kWhole, 16, 2},                                // one pad
                                          Malformed{"Zg==Zm9v", kWhole, 16, 1}),  // decoding stops at "="
                          OzmPrintedParamName());
 

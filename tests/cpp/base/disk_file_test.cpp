@@ -112,13 +112,17 @@ std::ostream& operator<<(std::ostream& out, const TextCase& c)
 void RunSteps(OzmDiskFile& file, const TextCase& c)
 {
     char buffer[64];
-    for (size_t i = 0; i < c.steps.size(); ++i) {
+    for (size_t i = 0; i < c.steps.size(); ++i)
+    {
         const ReadStep& step = c.steps[i];
         std::memset(buffer, 'z', sizeof buffer);
         char* got = file.ReadString(buffer, step.size, step.word);
-        if (!step.expected) {
+        if (!step.expected)
+        {
             EXPECT_EQ(got, nullptr) << c.name << " step " << i;
-        } else {
+        }
+        else
+        {
             ASSERT_EQ(got, buffer) << c.name << " step " << i;
             EXPECT_EQ(std::string(got), *step.expected) << c.name << " step " << i;
         }
@@ -128,6 +132,7 @@ void RunSteps(OzmDiskFile& file, const TextCase& c)
 const ReadStep kNull{16, false, std::nullopt};
 
 // Line reads keep CR, LF and CR LF; these hold for both file classes.
+// clang-format off
 const TextCase kLineCases[] = {
     {"crlf_no_room_for_lf", "ab\r\n", {{4, false, "ab\r"}, {4, false, "\n"}, kNull}},
     {"crlf_with_room", "ab\r\n", {{5, false, "ab\r\n"}, kNull}},
@@ -139,8 +144,10 @@ const TextCase kLineCases[] = {
     {"size_zero_gives_null", "ab", {{0, false, std::nullopt}, {16, false, "ab"}}},
     {"empty_file", "", {kNull}},
 };
+// clang-format on
 
 // Word reads of the plain file skip any white space before the word.
+// clang-format off
 const TextCase kPlainWordCases[] = {
     {"word_leaves_blank_unread", "  xy z", {{8, true, "xy"}, {8, false, " z"}, kNull}},
     {"words_across_lines", "ab\r\n\tcd\n", {{8, true, "ab"}, {8, true, "cd"}, {8, true, std::nullopt}}},
@@ -148,6 +155,7 @@ const TextCase kPlainWordCases[] = {
     {"only_white_space", " \n\t ", {{8, true, std::nullopt}}},
     {"word_size_one", "ab", {{1, true, std::nullopt}, {8, true, "ab"}}},
 };
+// clang-format on
 
 // Word reads of the buffered file skip only CR and LF before the word.
 const TextCase kBufferedWordCases[] = {
@@ -156,7 +164,8 @@ const TextCase kBufferedWordCases[] = {
     {"word_filling_buffer_continues", "abcdef", {{4, true, "abc"}, {4, true, "def"}, {4, true, std::nullopt}}},
 };
 
-class PlainTextReads : public ::testing::TestWithParam<TextCase> {};
+class PlainTextReads : public ::testing::TestWithParam<TextCase>
+{};
 
 TEST_P(PlainTextReads, ReadsAsExpected)
 {
@@ -177,7 +186,8 @@ INSTANTIATE_TEST_SUITE_P(Words, PlainTextReads, ::testing::ValuesIn(kPlainWordCa
 
 // Each case runs with buffers so small that a CR LF pair or a word straddles
 // two refills, and with the default.
-class BufferedTextReads : public ::testing::TestWithParam<std::tuple<TextCase, int>> {};
+class BufferedTextReads : public ::testing::TestWithParam<std::tuple<TextCase, int>>
+{};
 
 TEST_P(BufferedTextReads, ReadsAsExpected)
 {
@@ -303,7 +313,8 @@ TEST(DiskFile, PrintTakesOutsideTextOnlyAsAnArgument)
     TempFolder dir;
     const std::string outside = "100% %s %n %x";
     std::string longText = Pattern(40000);
-    for (bool buffered : {false, true}) {
+    for (bool buffered : {false, true})
+    {
         auto file = MakeFile(buffered);
         ASSERT_TRUE(file->Open((dir / "p").c_str(), 3));
         EXPECT_TRUE(file->Print("[%s] %d\n", outside.c_str(), 7));
@@ -374,7 +385,8 @@ TEST(DiskFileFailure, ReadOnlyTargetTakesNoBytes)
 
 TEST(DiskFileFailure, ClosedFileGivesNeutralResults)
 {
-    for (bool buffered : {false, true}) {
+    for (bool buffered : {false, true})
+    {
         auto file = MakeFile(buffered);
         char buffer[8] = "x";
         EXPECT_EQ(file->Seek(3), 0);

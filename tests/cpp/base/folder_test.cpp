@@ -44,9 +44,9 @@ TEST_F(FolderListing, ListsEveryEntryWithTypeAndExtension)
     auto entries = List(folder);
     using E = OzmFolder;
     std::map<std::string, std::pair<OzmFolder::EEntryType, std::string>> expected = {
-        {".", {E::eFolderEntry, ""}},           {"..", {E::eFolderEntry, ""}},
-        {"a.txt", {E::eRegularEntry, "txt"}},   {"archive.tar.gz", {E::eRegularEntry, "gz"}},
-        {"noext", {E::eRegularEntry, ""}},      {"sub.d", {E::eFolderEntry, "d"}},
+        {".", {E::eFolderEntry, ""}},         {"..", {E::eFolderEntry, ""}},
+        {"a.txt", {E::eRegularEntry, "txt"}}, {"archive.tar.gz", {E::eRegularEntry, "gz"}},
+        {"noext", {E::eRegularEntry, ""}},    {"sub.d", {E::eFolderEntry, "d"}},
         {"link", {E::eFolderEntry, ""}},
     };
     EXPECT_EQ(entries, expected);

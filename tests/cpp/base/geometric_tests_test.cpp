@@ -4,7 +4,13 @@
 
 TEST(OzmTessPointsNear, ToleranceIsStrictOnEveryAxis)
 {
-    struct Case { OzmTessPoint a, b; double tolerance; bool near3, near2; };
+    struct Case
+    {
+        OzmTessPoint a, b;
+        double tolerance;
+        bool near3, near2;
+    };
+    // clang-format off
     const Case cases[] = {
         {{0, 0, 0}, {0.5, 0, 0}, 1.0, true, true},
         {{0, 0, 0}, {0.5, 0, 0}, 0.5, false, false},   // a difference equal to the tolerance is not near
@@ -13,7 +19,9 @@ TEST(OzmTessPointsNear, ToleranceIsStrictOnEveryAxis)
         {{1, 2, 3}, {1, 2, 3}, 0.0, false, false},     // nothing is within a zero tolerance
         {{-1, -2, -3}, {-1.05, -1.95, -3.01}, 0.1, true, true},
     };
-    for (const Case& c : cases) {
+    // clang-format on
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(testing::Message() << "(" << c.a.x << "," << c.a.y << "," << c.a.z << ") vs (" << c.b.x << ","
                                         << c.b.y << "," << c.b.z << ") tol " << c.tolerance);
         EXPECT_EQ(OzmTessPointsNear3(c.a, c.b, c.tolerance), c.near3);
@@ -26,8 +34,13 @@ TEST(OzmTessLine, PointsAndPlaneOffset)
 {
     OzmTessLine line({1, 2, 3}, {3, 6, 11});
     OzmTessLine copy = line;
-    struct Case { double t; OzmTessPoint expected; };
-    for (Case c : {Case{0, {1, 2, 3}}, Case{1, {3, 6, 11}}, Case{0.5, {2, 4, 7}}, Case{-1, {-1, -2, -5}}}) {
+    struct Case
+    {
+        double t;
+        OzmTessPoint expected;
+    };
+    for (Case c : {Case{0, {1, 2, 3}}, Case{1, {3, 6, 11}}, Case{0.5, {2, 4, 7}}, Case{-1, {-1, -2, -5}}})
+    {
         OzmTessPoint p = copy.PointAt(c.t);
         EXPECT_DOUBLE_EQ(p.x, c.expected.x) << c.t;
         EXPECT_DOUBLE_EQ(p.y, c.expected.y) << c.t;
@@ -62,7 +75,13 @@ TEST(OzmTessInterval, ExtendKeepsEmptyIntervalsEmpty)
 
 TEST(OzmTessInterval, Overlaps)
 {
-    struct Case { OzmTessInterval a, b; double tolerance; bool overlaps; };
+    struct Case
+    {
+        OzmTessInterval a, b;
+        double tolerance;
+        bool overlaps;
+    };
+    // clang-format off
     const Case cases[] = {
         {{0, 1}, {1.05, 2}, 0.1, true},
         {{0, 1}, {1.05, 2}, 0.01, false},
@@ -75,7 +94,9 @@ TEST(OzmTessInterval, Overlaps)
         {{100, 200}, {1, 0}, 0.0, true},
         {{1, 0}, {3, 2}, 0.0, true},
     };
-    for (const Case& c : cases) {
+    // clang-format on
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(testing::Message() << "[" << c.a.GetLower() << "," << c.a.GetUpper() << "] vs [" << c.b.GetLower()
                                         << "," << c.b.GetUpper() << "] tol " << c.tolerance);
         EXPECT_EQ(c.a.Overlaps(c.b, c.tolerance), c.overlaps);
@@ -86,7 +107,8 @@ TEST(OzmTessTransform43, ScaleOnTheDiagonal)
 {
     OzmTessTransform43 scaled(2.5);
     for (int row = 0; row < 4; ++row)
-        for (int column = 0; column < 3; ++column) {
+        for (int column = 0; column < 3; ++column)
+        {
             EXPECT_EQ(scaled.mRows[row][column], row == column ? 2.5 : 0.0) << row << "," << column;
             EXPECT_EQ(gOzmTessIdentityTransform.mRows[row][column], row == column ? 1.0 : 0.0) << row << "," << column;
         }

@@ -182,7 +182,8 @@ TEST(AMatrix, CollapsedAxesDecomposeWithoutNaN)
     EXPECT_TRUE(VecNear(flatZ.GetR(), OzmVector4(0, 0, 30, 0), 1e-12));
 }
 
-class CollapsedAxes : public ::testing::TestWithParam<OzmVector4> {};
+class CollapsedAxes : public ::testing::TestWithParam<OzmVector4>
+{};
 
 TEST_P(CollapsedAxes, SurvivingAxesKeepTheirDirectionsWhenRebuilt)
 {

@@ -12,8 +12,8 @@
 #include "base/xliff_catalog.h"
 #include "base/xliff_table.h"
 #include "support/counting_hooks.h"
-#include "support/temp_folder.h"
 #include "support/param_names.h"
+#include "support/temp_folder.h"
 
 namespace {
 std::string Value(const OzmMessage& message, const char* key)
@@ -103,11 +103,13 @@ struct FormatCase
     const char* mExpected;
 };
 
-void PrintTo(const FormatCase& c, std::ostream* os) { *os << '"' << c.mText << "\" x " << (c.mX ? c.mX : "none"); }
+void PrintTo(const FormatCase& c, std::ostream* os)
+{
+    *os << '"' << c.mText << "\" x " << (c.mX ? c.mX : "none");
+}
 
 class LogMsgFormat : public testing::TestWithParam<FormatCase>
-{
-};
+{};
 
 TEST_P(LogMsgFormat, ExpandsPlaceholders)
 {
@@ -120,15 +122,14 @@ TEST_P(LogMsgFormat, ExpandsPlaceholders)
     EXPECT_STREQ(out, c.mExpected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LogMsgFormat,
-    testing::Values(FormatCase{"a {x} b", "1", "a 1 b"}, FormatCase{"a {x} b", nullptr, "a {x} b"},
-                    FormatCase{"a \\{x} b", "1", "a {x} b"}, FormatCase{"a {x b", "1", "a {x b"},
-                    FormatCase{"{x}{x}", "12", "1212"}, FormatCase{"{}", "1", "{}"},
-                    FormatCase{"c:\\dir {x}", "%s%n", "c:\\dir %s%n"},  // values are never formats
-                    FormatCase{"{x}", "{x}", "{x}"},                    // values are not expanded again
-                    FormatCase{"a } b", "1", "a } b"}),
-    OzmPrintedParamName());
+INSTANTIATE_TEST_SUITE_P(Cases, LogMsgFormat,
+                         testing::Values(FormatCase{"a {x} b", "1", "a 1 b"}, FormatCase{"a {x} b", nullptr, "a {x} b"},
+                                         FormatCase{"a \\{x} b", "1", "a {x} b"}, FormatCase{"a {x b", "1", "a {x b"},
+                                         FormatCase{"{x}{x}", "12", "1212"}, FormatCase{"{}", "1", "{}"},
+                                         FormatCase{"c:\\dir {x}", "%s%n", "c:\\dir %s%n"},  // values are never formats
+                                         FormatCase{"{x}", "{x}", "{x}"},  // values are not expanded again
+                                         FormatCase{"a } b", "1", "a } b"}),
+                         OzmPrintedParamName());
 
 TEST(LogMsg, FormatCutsToTheBuffer)
 {
@@ -203,13 +204,17 @@ TEST(LogMsg, KindLabelsComeFromTheRegistry)
     EXPECT_STREQ(error.GetKindLabel().Buffer(), "LOG");
     {
         BuiltInKinds kinds;
-        const char* const expected[][2] = {{"OzmLogMsg", "LOG"},           {"OzmLogMsg:Debug", "DEBUG"},
-                                           {"OzmLogMsg:Info", "INFO"},     {"OzmLogMsg:Warning", "WARNING"},
-                                           {"OzmLogMsg:Fatal", "FATAL"},   {"OzmLogMsg:Error", "ERROR"},
-                                           {"OzmLogMsg:Progress", "PROGRESS"}, {"OzmLogMsg:BeginOp", "BEGIN-OP"},
-                                           {"OzmLogMsg:EndOp", "END-OP"},  {"OzmLogMsg:Journal", "JOURNAL"}};
-        for (const auto& kind : expected)
-            EXPECT_STREQ(OzmLogMsg(kind[0]).GetKindLabel().Buffer(), kind[1]) << kind[0];
+        const char* const expected[][2] = {{"OzmLogMsg", "LOG"},
+                                           {"OzmLogMsg:Debug", "DEBUG"},
+                                           {"OzmLogMsg:Info", "INFO"},
+                                           {"OzmLogMsg:Warning", "WARNING"},
+                                           {"OzmLogMsg:Fatal", "FATAL"},
+                                           {"OzmLogMsg:Error", "ERROR"},
+                                           {"OzmLogMsg:Progress", "PROGRESS"},
+                                           {"OzmLogMsg:BeginOp", "BEGIN-OP"},
+                                           {"OzmLogMsg:EndOp", "END-OP"},
+                                           {"OzmLogMsg:Journal", "JOURNAL"}};
+        for (const auto& kind : expected) EXPECT_STREQ(OzmLogMsg(kind[0]).GetKindLabel().Buffer(), kind[1]) << kind[0];
         EXPECT_STREQ(custom.GetKindLabel().Buffer(), "LOG");
 
         OzmRegisterLogMsgType("OzmLogMsg:Custom", "CUSTOM");
@@ -266,7 +271,7 @@ TEST(MessageEmitter, BroadcastsInOrderOfAddition)
     emitter.AddListener(&c);
     EXPECT_EQ(emitter.GetListenerCount(), 4);
 
-    emitter.RemoveListener(&a);  // the first occurrence only
+    emitter.RemoveListener(&a);       // the first occurrence only
     emitter.RemoveListener(nullptr);  // absent: nothing
     ASSERT_EQ(emitter.GetListenerCount(), 3);
     EXPECT_EQ(emitter.GetListener(0), &b);

@@ -49,7 +49,10 @@ void* PoisonRealloc(void* block, size_t size)
     if (size > old) std::memset(grown + kPrefix + old, 0xAB, size - old);
     return grown + kPrefix;
 }
-void* PoisonMalloc(size_t size) { return PoisonRealloc(nullptr, size); }
+void* PoisonMalloc(size_t size)
+{
+    return PoisonRealloc(nullptr, size);
+}
 void* PoisonCalloc(size_t n, size_t size)
 {
     void* block = PoisonRealloc(nullptr, n * size);
@@ -122,7 +125,7 @@ TEST_F(PoisonedHooks, ResizeNeverExposesUnwrittenStorage)
 {
     OzmArray<int> array;
     for (int i = 1; i <= 5; ++i) array.Add(i);  // capacity 8
-    ASSERT_TRUE(array.Resize(7, true));        // no reallocation: the storage is big enough
+    ASSERT_TRUE(array.Resize(7, true));         // no reallocation: the storage is big enough
     EXPECT_EQ(array.GetCapacity(), 8);
     EXPECT_EQ(Items(array), (std::vector<int>{1, 2, 3, 4, 5, 0, 0}));
     array.SetAt(6, 99);

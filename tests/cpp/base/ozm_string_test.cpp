@@ -18,7 +18,8 @@ struct TextCase
     const char* expected;
 };
 
-class StringResults : public ::testing::TestWithParam<TextCase> {};
+class StringResults : public ::testing::TestWithParam<TextCase>
+{};
 
 TEST_P(StringResults, GivesExpectedText)
 {
@@ -29,6 +30,7 @@ TEST_P(StringResults, GivesExpectedText)
 // Each case states one rule of the string operations on a small input.
 INSTANTIATE_TEST_SUITE_P(
     Operations, StringResults,
+    // clang-format off
     ::testing::Values(
         TextCase{"append_zero_count_keeps", [] { OzmString s("xyz"); return s.Append("abc", 0); }, "xyz"},
         TextCase{"append_null_keeps", [] { OzmString s("xyz"); return s.Append(nullptr, 5); }, "xyz"},
@@ -101,6 +103,7 @@ TEST(OzmString, HugeCountsAllocateNothing)
         EXPECT_TRUE(s.Pad(OzmString::eRight, count, '*').IsEmpty()) << count;
         EXPECT_TRUE(OzmString('x', count).IsEmpty()) << count;
     }
+    // clang-format on
     EXPECT_EQ(OzmCountingHooks::Blocks(), 0);
 }
 
@@ -217,7 +220,9 @@ TEST(StringConversion, EmptyNullAndMalformedInput)
     EXPECT_STREQ(text, "");
     OzmMemFree(text);
 
-    OzmConvertUtf8ToWide("a\xFF" "b\xC3", &wide);  // stray and truncated bytes
+    OzmConvertUtf8ToWide("a\xFF"
+                         "b\xC3",
+                         &wide);  // stray and truncated bytes
     EXPECT_EQ(std::u16string(wide), u"a\uFFFDb\uFFFD");
     OzmMemFree(wide);
 
@@ -238,11 +243,18 @@ struct AliasCase
     std::function<std::string(OzmString&, const char*)> run;
 };
 
-void PrintTo(const AliasCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const AliasCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
-std::string Show(const OzmString& s, long long result) { return std::to_string(result) + "|" + s.Buffer(); }
+std::string Show(const OzmString& s, long long result)
+{
+    return std::to_string(result) + "|" + s.Buffer();
+}
 
-class TextInOwnBuffer : public ::testing::TestWithParam<AliasCase> {};
+class TextInOwnBuffer : public ::testing::TestWithParam<AliasCase>
+{};
 
 TEST_P(TextInOwnBuffer, GivesTheResultOfAPrivateCopy)
 {
@@ -258,6 +270,7 @@ TEST_P(TextInOwnBuffer, GivesTheResultOfAPrivateCopy)
 
 INSTANTIATE_TEST_SUITE_P(
     Operations, TextInOwnBuffer,
+    // clang-format off
     ::testing::Values(
         AliasCase{"assign_tail", 5, [](OzmString& s, const char* text) { s = text; return Show(s, 0); }},
         AliasCase{"assign_whole", 0, [](OzmString& s, const char* text) { s = text; return Show(s, 0); }},
@@ -307,6 +320,7 @@ TEST(OzmString, ReplaceAllOverLongTextMatchesOnePassRewrite)
         const char* find;
         const char* replace;
     } const cases[] = {{"ab", "X"}, {"a", "aa"}, {"aa", "a"}, {"abc", ""}, {"c", "cc"}, {"bca", "-bca-"}};
+    // clang-format on
     std::string original;
     for (int i = 0; i < 20000; ++i) original += (i % 7 == 0) ? "abc" : (i % 3 ? "a" : "ab");
     for (const Case& c : cases)

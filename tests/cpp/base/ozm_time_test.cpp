@@ -52,9 +52,13 @@ struct TimeCodeCase
     const char* frameCount;  // level 6, frame count
 };
 
-void PrintTo(const TimeCodeCase& c, std::ostream* os) { *os << "mode " << c.mode << " " << c.smpte; }
+void PrintTo(const TimeCodeCase& c, std::ostream* os)
+{
+    *os << "mode " << c.mode << " " << c.smpte;
+}
 
-class TimeCodes : public TimeTest, public ::testing::WithParamInterface<TimeCodeCase> {};
+class TimeCodes : public TimeTest, public ::testing::WithParamInterface<TimeCodeCase>
+{};
 
 // Each row composes a time code, splits it back, prints it in both
 // protocols and reads the SMPTE text back to the same ticks.
@@ -64,7 +68,8 @@ TEST_P(TimeCodes, ComposeSplitPrintAndParse)
     OzmTime t;
     t.SetTime(c.in.h, c.in.m, c.in.s, c.in.f, c.in.field, c.in.residual, c.mode);
     EXPECT_EQ(t.Get(), c.ticks);
-    if (c.in.residual == 0) {
+    if (c.in.residual == 0)
+    {
         OzmTime plain(12345);
         plain.SetTime(c.in.h, c.in.m, c.in.s, c.in.f, c.in.field, c.mode);
         EXPECT_EQ(plain.Get(), c.ticks);
@@ -88,7 +93,8 @@ TEST_P(TimeCodes, ComposeSplitPrintAndParse)
     EXPECT_EQ(parsed.Get(), c.ticks);
     // At a custom rate of 12.5 a second is not a whole number of frames, so
     // the residual of the time code is not the frame count's fraction.
-    if (c.ticks >= 0 && c.mode != OzmTime::eCustom) {
+    if (c.ticks >= 0 && c.mode != OzmTime::eCustom)
+    {
         OzmTime counted(999);
         EXPECT_TRUE(counted.SetTimeString(c.frameCount, c.mode, OzmTime::eFrameCount));
         EXPECT_EQ(counted.Get(), c.ticks);
@@ -97,8 +103,8 @@ TEST_P(TimeCodes, ComposeSplitPrintAndParse)
 
 // Every mode with frames; drop frame at minute and ten-minute boundaries;
 // negative times split with a floor-divided hour.
-INSTANTIATE_TEST_SUITE_P(
-    EveryMode, TimeCodes,
+INSTANTIATE_TEST_SUITE_P(EveryMode, TimeCodes,
+                         // clang-format off
     ::testing::Values(
         TimeCodeCase{OzmTime::eFrames120, {1, 2, 3, 117, 0, 40}, 525527822400LL, {1, 2, 3, 117, 0, 40}, "001:02:03:117 (40)", "446877 (40)"},
         TimeCodeCase{OzmTime::eFrames100, {1, 2, 3, 99, 0, 0}, 525529468800LL, {1, 2, 3, 99, 0, 0}, "001:02:03:99 (00)", "372399 (00)"},
@@ -259,6 +265,7 @@ TEST_F(TimeTest, ModesWithoutFramesChangeNothing)
         EXPECT_EQ(Text(t, 5, mode, OzmTime::eFrameCount), "0");
         EXPECT_FALSE(OzmTime::IsDropFrame(mode));
     }
+    // clang-format on
     EXPECT_EQ(OzmTime::GetFrameRate(OzmTime::eFrames30Drop), 0.0);
     EXPECT_EQ(OzmTime::GetFrameRate(OzmTime::eModesCount), 0.0);
 }
@@ -271,9 +278,13 @@ struct ParseCase
     OzmLongLong ticks;  // 30 fps; unchanged from 77 when refused
 };
 
-void PrintTo(const ParseCase& c, std::ostream* os) { *os << '"' << c.text << "\" protocol " << int(c.protocol); }
+void PrintTo(const ParseCase& c, std::ostream* os)
+{
+    *os << '"' << c.text << "\" protocol " << int(c.protocol);
+}
 
-class TimeParsing : public TimeTest, public ::testing::WithParamInterface<ParseCase> {};
+class TimeParsing : public TimeTest, public ::testing::WithParamInterface<ParseCase>
+{};
 
 TEST_P(TimeParsing, ReadsTextAt30Fps)
 {
@@ -286,6 +297,7 @@ TEST_P(TimeParsing, ReadsTextAt30Fps)
 constexpr OzmLongLong kFrame = 4704000LL;
 INSTANTIATE_TEST_SUITE_P(
     BothProtocols, TimeParsing,
+    // clang-format off
     ::testing::Values(
         ParseCase{"01:02:03:04", OzmTime::eSMPTE, true, (3723 * 30 + 4) * kFrame},
         ParseCase{"01:02:03:04.5", OzmTime::eSMPTE, true, (3723 * 30 + 4) * kFrame + kFrame / 2},
@@ -326,6 +338,7 @@ TEST_F(TimeTest, ModeTableLookups)
         OzmLongLong frame;
         double rate;
     } rows[] = {
+        // clang-format on
         {0, "", 0, 4704000, 30.0},  // the global mode's frame and rate
         {1, "120", 8, 1176000, 120.0},
         {2, "100", 7, 1411200, 100.0},
@@ -347,14 +360,15 @@ TEST_F(TimeTest, ModeTableLookups)
         {18, "119.88", 0, 1177176, 119.88011988011988},
         {19, "", 3, 0, 0.0},
     };
-    for (const auto& row : rows) {
+    for (const auto& row : rows)
+    {
         EXPECT_STREQ(OzmTimeModeName(row.mode), row.name) << row.mode;
         EXPECT_EQ(OzmTimeModeToCode(row.mode), row.code) << row.mode;
         EXPECT_EQ(OzmTimeFrameDuration(row.mode), row.frame) << row.mode;
         EXPECT_EQ(OzmTime::GetFrameRate(OzmTime::EMode(row.mode)), row.rate) << row.mode;
     }
-    const int fromCode[][2] = {{0, 0}, {1, 11}, {2, 10}, {3, 6}, {4, 8}, {5, 4}, {6, 3},
-                               {7, 2}, {8, 1}, {9, 9}, {11, 12}, {10, 6}, {-1, 6}};
+    const int fromCode[][2] = {{0, 0}, {1, 11}, {2, 10}, {3, 6},   {4, 8},  {5, 4}, {6, 3},
+                               {7, 2}, {8, 1},  {9, 9},  {11, 12}, {10, 6}, {-1, 6}};
     for (const auto& pair : fromCode) EXPECT_EQ(OzmTimeModeFromCode(pair[0]), pair[1]) << pair[0];
 }
 
@@ -388,15 +402,16 @@ TEST_F(TimeTest, CustomRates)
     {
         double rate;
         bool valid;
-    } rows[] = {{12.0, true}, {12.5, true}, {11.0, false}, {1.0, true}, {0.5, false}, {141120000.0, true},
-                {INFINITY, false}, {NAN, false}, {-24.0, false}};
+    } rows[] = {{12.0, true},        {12.5, true},      {11.0, false}, {1.0, true},   {0.5, false},
+                {141120000.0, true}, {INFINITY, false}, {NAN, false},  {-24.0, false}};
     for (const auto& row : rows) EXPECT_EQ(OzmTimeIsValidCustomRate(row.rate), row.valid) << row.rate;
 }
 
 TEST_F(TimeTest, GlobalModeAndProtocol)
 {
     EXPECT_EQ(OzmTime::GetGlobalTimeMode(), OzmTime::eFrames30);
-    for (OzmTime::EMode bad : {OzmTime::eDefaultMode, OzmTime::eFrames30Drop, OzmTime::eModesCount}) {
+    for (OzmTime::EMode bad : {OzmTime::eDefaultMode, OzmTime::eFrames30Drop, OzmTime::eModesCount})
+    {
         OzmTime::SetGlobalTimeMode(bad);
         EXPECT_EQ(OzmTime::GetGlobalTimeMode(), OzmTime::eFrames30);
     }
@@ -439,8 +454,9 @@ TEST_F(TimeTest, TickArithmetic)
         double seconds;
         OzmLongLong ticks;
     } seconds[] = {{1.0, 141120000}, {-1.0, -141120000}, {1e-9, 0}, {-2.5, -352800000},
-                   {1e300, kMax}, {-1e300, -kMax}, {NAN, 0}};
-    for (const auto& row : seconds) {
+                   {1e300, kMax},    {-1e300, -kMax},    {NAN, 0}};
+    for (const auto& row : seconds)
+    {
         t.SetSecondDouble(row.seconds);
         EXPECT_EQ(t.Get(), row.ticks) << row.seconds;
     }
@@ -490,9 +506,12 @@ TEST_F(TimeTest, FramesAndFramedTime)
         OzmLongLong ticks;
         bool round;
         OzmLongLong framed;
-    } rows[] = {{kFrame + 10, true, kFrame},         {kFrame + kFrame / 2, true, 2 * kFrame},
-                {kFrame + kFrame / 2 - 1, true, kFrame}, {2 * kFrame - 1, false, kFrame},
-                {2 * kFrame - 1, true, 2 * kFrame},  {-kFrame - 10, true, -kFrame}};
+    } rows[] = {{kFrame + 10, true, kFrame},
+                {kFrame + kFrame / 2, true, 2 * kFrame},
+                {kFrame + kFrame / 2 - 1, true, kFrame},
+                {2 * kFrame - 1, false, kFrame},
+                {2 * kFrame - 1, true, 2 * kFrame},
+                {-kFrame - 10, true, -kFrame}};
     for (const auto& row : rows) EXPECT_EQ(OzmTime(row.ticks).GetFramedTime(row.round).Get(), row.framed) << row.ticks;
 }
 
@@ -502,9 +521,13 @@ struct LegacyCase
     OzmLongLong legacy;
 };
 
-void PrintTo(const LegacyCase& c, std::ostream* os) { *os << c.ticks; }
+void PrintTo(const LegacyCase& c, std::ostream* os)
+{
+    *os << c.ticks;
+}
 
-class LegacyTicks : public ::testing::TestWithParam<LegacyCase> {};
+class LegacyTicks : public ::testing::TestWithParam<LegacyCase>
+{};
 
 // Times convert to legacy ticks and back to themselves; hours, minutes and
 // seconds are exact, the sub-second part is rounded.
@@ -526,9 +549,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LegacyCase{1, 327}, LegacyCase{141119999, kLegacySecond - 328},
                       LegacyCase{3 * OzmTime::kTicksPerHour + 7 * OzmTime::kTicksPerSecond + 70560000,
                                  (3 * 3600 + 7) * kLegacySecond + kLegacySecond / 2},
-                      LegacyCase{kLastLegacySecond * 141120000LL, kLastLegacySecond * kLegacySecond},
-                      LegacyCase{kLastLegacySecond * 141120000LL + 1000,
-                                 kLastLegacySecond * kLegacySecond + 327282}),
+                      LegacyCase{kLastLegacySecond * 141120000LL, kLastLegacySecond* kLegacySecond},
+                      LegacyCase{kLastLegacySecond * 141120000LL + 1000, kLastLegacySecond* kLegacySecond + 327282}),
     OzmPrintedParamName());
 
 TEST(LegacyTicksRange, TimesBeyondTheLegacyRangeBecomeExtremes)
@@ -537,7 +559,8 @@ TEST(LegacyTicksRange, TimesBeyondTheLegacyRangeBecomeExtremes)
     // range, must not wrap into some unrelated value.
     const OzmLongLong beyond[] = {(kLastLegacySecond + 1) * 141120000LL, ((1LL << 31) + 5) * 141120000LL,
                                   ((1LL << 32) + 5) * 141120000LL, kMax - 1};
-    for (OzmLongLong ticks : beyond) {
+    for (OzmLongLong ticks : beyond)
+    {
         EXPECT_EQ(OzmTime::ToLegacyTicks(ticks), kMax) << ticks;
         EXPECT_EQ(OzmTime::ToLegacyTicks(-ticks), -kMax) << ticks;
         EXPECT_EQ(OzmTime::FromLegacyTicks(OzmTime::ToLegacyTicks(ticks)), kMax);
@@ -552,7 +575,8 @@ TEST(LegacyTicksRange, TimesBeyondTheLegacyRangeBecomeExtremes)
 TEST_F(TimeTest, TimeCodeDefinition)
 {
     const int rows[][2] = {{0, 0}, {1, 127}, {30, 127}, {127, 127}, {-5, 127}};
-    for (const auto& row : rows) {
+    for (const auto& row : rows)
+    {
         OzmSetTimeCodeDefinition(row[0]);
         EXPECT_EQ(OzmGetTimeCodeDefinition(), row[1]);
     }

@@ -31,7 +31,8 @@ std::ostream& operator<<(std::ostream& out, const PathCase& c)
     return out << c.name;
 }
 
-class PathText : public ::testing::TestWithParam<PathCase> {};
+class PathText : public ::testing::TestWithParam<PathCase>
+{};
 
 TEST_P(PathText, GivesExpectedText)
 {
@@ -45,6 +46,7 @@ OzmString Flag(bool value)
 
 INSTANTIATE_TEST_SUITE_P(
     LinuxPolicy, PathText,
+    // clang-format off
     ::testing::Values(
         PathCase{"is_relative_plain", [] { return Flag(P::IsRelative("a/b")); }, "true"},
         PathCase{"is_relative_empty", [] { return Flag(P::IsRelative("")); }, "true"},
@@ -139,7 +141,9 @@ TEST(RelativePath, BindsBackToTheTarget)
         {"/", "/x:"},          {"/base/", "/base/c:/f.txt"}, {"/a/b/", "/a/c:/f.txt"},
         {"/a/b/", "/a/c/f.txt"}, {"/a/", "/a/z:"},            {"/a/b/", "/a/b/x:y"},
     };
-    for (const auto& [base, target] : cases) {
+    // clang-format on
+    for (const auto& [base, target] : cases)
+    {
         OzmString relative = P::GetRelativePath(base, target);
         EXPECT_TRUE(P::IsRelative(relative)) << base << " " << target << " -> " << relative.Buffer();
         EXPECT_STREQ(P::Bind(base, relative).Buffer(), P::Clean(target).Buffer()) << base << " " << target;
@@ -278,8 +282,9 @@ TEST_F(PathFolders, DeleteNeverGoesThroughALink)
     WriteBytes(dir / "d/own/file", "x");
     fs::create_directory_symlink(outside / "target", dir / "d/link");
 
-    for (const char* path : {"d/link/.", "d/link/./", "d/link/sub", "d/link/sub/..", "d/link/..", "d/link/../d",
-                             "d\\link\\sub"}) {
+    for (const char* path :
+         {"d/link/.", "d/link/./", "d/link/sub", "d/link/sub/..", "d/link/..", "d/link/../d", "d\\link\\sub"})
+    {
         EXPECT_FALSE(P::Delete(path)) << path;
         EXPECT_FALSE(P::Delete((real + "/" + path).c_str())) << path;
     }
@@ -325,7 +330,8 @@ TEST_F(PathFolders, GenerateFileNameMakesAFileOfOurOwn)
     OzmString second = P::GenerateFileName(real.c_str(), "tolp");
     ASSERT_FALSE(first.IsEmpty());
     EXPECT_NE(first, second);
-    for (const OzmString* name : {&first, &second}) {
+    for (const OzmString* name : {&first, &second})
+    {
         std::string path = name->Buffer();
         EXPECT_EQ(path.rfind(Here("tolp"), 0), 0u) << path;
         EXPECT_GE(path.size(), Here("tolp").size() + 6) << "random part";
@@ -338,7 +344,8 @@ TEST_F(PathFolders, GenerateFileNameMakesAFileOfOurOwn)
     // Without a usable folder the temporary folder is used.
     fs::create_directory(dir / "tmp");
     ASSERT_TRUE(OzmSetSystemTempPath(Here("tmp").c_str()));
-    for (const char* folder : {"", "missing", "C:\\temp"}) {
+    for (const char* folder : {"", "missing", "C:\\temp"})
+    {
         std::string path = P::GenerateFileName(folder, "p").Buffer();
         EXPECT_EQ(path.rfind(Here("tmp/p"), 0), 0u) << folder << " -> " << path;
     }

@@ -8,7 +8,10 @@
 #include "base/ptr_pair_set.h"
 
 namespace {
-void* Ptr(uintptr_t value) { return reinterpret_cast<void*>(value); }
+void* Ptr(uintptr_t value)
+{
+    return reinterpret_cast<void*>(value);
+}
 }  // namespace
 
 TEST(OzmPtrPairSet, BlockSizeBelowTwoGrowsOnePairAtATime)
@@ -60,7 +63,7 @@ TEST(OzmPtrPairSet, AbsenceAndRangeGiveNull)
     EXPECT_EQ(set.Find(Ptr(8), &index), nullptr);
     EXPECT_EQ(index, -1);
     set.Add(Ptr(8), Ptr(1));
-    set.Add(Ptr(8), Ptr(2));  // equal keys may occur
+    set.Add(Ptr(8), Ptr(2));            // equal keys may occur
     set.Add(Ptr(UINTPTR_MAX), Ptr(3));  // unsigned address order
     EXPECT_EQ(set.Find(Ptr(9), &index), nullptr);
     EXPECT_EQ(index, -1);

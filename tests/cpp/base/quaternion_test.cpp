@@ -26,7 +26,8 @@ void PrintTo(const ProductCase& c, std::ostream* os)
             << q->GetAt(3);
 }
 
-class QuaternionProduct : public ::testing::TestWithParam<ProductCase> {};
+class QuaternionProduct : public ::testing::TestWithParam<ProductCase>
+{};
 
 TEST_P(QuaternionProduct, FollowsHamiltonRule)
 {
@@ -39,16 +40,15 @@ TEST_P(QuaternionProduct, FollowsHamiltonRule)
 }
 
 // (x, y, z, w): i = (1, 0, 0, 0), j = (0, 1, 0, 0), k = (0, 0, 1, 0).
-INSTANTIATE_TEST_SUITE_P(
-    Cases, QuaternionProduct,
-    ::testing::Values(ProductCase{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}},    // ij = k
-                      ProductCase{{0, 1, 0, 0}, {1, 0, 0, 0}, {0, 0, -1, 0}},   // ji = -k
-                      ProductCase{{0, 1, 0, 0}, {0, 0, 1, 0}, {1, 0, 0, 0}},    // jk = i
-                      ProductCase{{0, 0, 1, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}},    // ki = j
-                      ProductCase{{1, 0, 0, 0}, {1, 0, 0, 0}, {0, 0, 0, -1}},   // ii = -1
-                      ProductCase{{1, 2, 3, 4}, {5, 6, 7, 8}, {24, 48, 48, -6}},
-                      ProductCase{{5, 6, 7, 8}, {1, 2, 3, 4}, {32, 32, 56, -6}}),
-    OzmPrintedParamName());
+INSTANTIATE_TEST_SUITE_P(Cases, QuaternionProduct,
+                         ::testing::Values(ProductCase{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}},   // ij = k
+                                           ProductCase{{0, 1, 0, 0}, {1, 0, 0, 0}, {0, 0, -1, 0}},  // ji = -k
+                                           ProductCase{{0, 1, 0, 0}, {0, 0, 1, 0}, {1, 0, 0, 0}},   // jk = i
+                                           ProductCase{{0, 0, 1, 0}, {1, 0, 0, 0}, {0, 1, 0, 0}},   // ki = j
+                                           ProductCase{{1, 0, 0, 0}, {1, 0, 0, 0}, {0, 0, 0, -1}},  // ii = -1
+                                           ProductCase{{1, 2, 3, 4}, {5, 6, 7, 8}, {24, 48, 48, -6}},
+                                           ProductCase{{5, 6, 7, 8}, {1, 2, 3, 4}, {32, 32, 56, -6}}),
+                         OzmPrintedParamName());
 
 TEST(Quaternion, ProductComposesRotationsLikeMatrices)
 {

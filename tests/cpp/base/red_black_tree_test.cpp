@@ -62,8 +62,7 @@ auto Walk(const Tree& tree)
 }  // namespace
 
 class RandomTree : public ::testing::TestWithParam<unsigned>
-{
-};
+{};
 
 TEST_P(RandomTree, MatchesStdMapUnderRandomInsertAndRemove)
 {

@@ -24,13 +24,15 @@ struct TextCase
     int result;
 };
 
-void PrintTo(const TextCase& c, std::ostream* os) { *os << (c.text ? c.text : "null"); }
+void PrintTo(const TextCase& c, std::ostream* os)
+{
+    *os << (c.text ? c.text : "null");
+}
 
 }  // namespace
 
 class StringListText : public ::testing::TestWithParam<TextCase>
-{
-};
+{};
 
 TEST_P(StringListText, SetTextSplitsAndGetTextJoins)
 {
@@ -47,6 +49,7 @@ TEST_P(StringListText, SetTextSplitsAndGetTextJoins)
     EXPECT_EQ(std::string(joined.Buffer()), expected);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Texts, StringListText, ::testing::Values(
     TextCase{"a~~b", {"a", "", "b"}, 2},
     TextCase{"a~b~", {"a", "b"}, 1},
@@ -74,6 +77,7 @@ TEST(OzmStringList, EditingAndLookup)
     list.RemoveAt(0);
     EXPECT_EQ(Texts(list), (std::vector<std::string>{"b", "c"}));
 }
+// clang-format on
 
 TEST(OzmStringList, CopiesHoldTheirOwnItems)
 {

@@ -18,6 +18,7 @@ struct Preset
     const char* plural;
 };
 
+// clang-format off
 const Preset kPresets[] = {
     {&OzmSystemUnit::mm, 0.1, "mm", "millimeter", "Millimeters"},
     {&OzmSystemUnit::cm, 1.0, "cm", "centimeter", "Centimeters"},
@@ -29,11 +30,12 @@ const Preset kPresets[] = {
     {&OzmSystemUnit::Yard, 91.44, "yd", "yard", "Yards"},
     {&OzmSystemUnit::Mile, 160934.4, "mi", "mile", "Miles"},
 };
+// clang-format on
 
 std::string Names(const OzmSystemUnit& unit)
 {
-    return std::string(unit.GetScaleFactorAsString().Buffer()) + "|" +
-           unit.GetScaleFactorAsString(false).Buffer() + "|" + unit.GetScaleFactorAsString_Plurial().Buffer();
+    return std::string(unit.GetScaleFactorAsString().Buffer()) + "|" + unit.GetScaleFactorAsString(false).Buffer() +
+           "|" + unit.GetScaleFactorAsString_Plurial().Buffer();
 }
 
 TEST(SystemUnitTest, PresetsTableAndNames)
@@ -115,8 +117,8 @@ TEST(SystemUnitTest, ConversionOptions)
 {
     OzmSystemUnit::ConversionOptions none;
     const OzmSystemUnit::ConversionOptions& all = OzmSystemUnit::DefaultConversionOptions;
-    EXPECT_FALSE(none.mConvertRrsNodes || none.mConvertLimits || none.mConvertClusters ||
-                 none.mConvertLightIntensity || none.mConvertPhotometricLProperties || none.mConvertCameraClipPlanes);
+    EXPECT_FALSE(none.mConvertRrsNodes || none.mConvertLimits || none.mConvertClusters || none.mConvertLightIntensity ||
+                 none.mConvertPhotometricLProperties || none.mConvertCameraClipPlanes);
     EXPECT_TRUE(all.mConvertRrsNodes && all.mConvertLimits && all.mConvertClusters && all.mConvertLightIntensity &&
                 all.mConvertPhotometricLProperties && all.mConvertCameraClipPlanes);
 }

@@ -17,7 +17,11 @@ std::uintptr_t Address(const void* p)
 
 TEST(OzmTessElementPool, SizesAndCapacity)
 {
-    struct Case { size_t element, chunk, expectedElement, expectedCapacity; };
+    struct Case
+    {
+        size_t element, chunk, expectedElement, expectedCapacity;
+    };
+    // clang-format off
     const Case cases[] = {
         {48, kOzmTessPoolChunkSize, 48, 21845},
         {56, kOzmTessPoolChunkSize, 56, 18724},
@@ -27,7 +31,9 @@ TEST(OzmTessElementPool, SizesAndCapacity)
         {12, 64, 12, 5},
         {100, 64, 100, 1},  // a chunk always has room for one element
     };
-    for (const Case& c : cases) {
+    // clang-format on
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(testing::Message() << c.element << " in " << c.chunk);
         OzmTessElementPool pool(c.element, c.chunk);
         EXPECT_EQ(pool.GetElementSize(), c.expectedElement);
@@ -38,7 +44,8 @@ TEST(OzmTessElementPool, SizesAndCapacity)
         // The first chunk hands out distinct, non-overlapping slots; the
         // whole element is writable (ASan checks the last byte).
         std::vector<char*> elements;
-        for (size_t i = 0; i < c.expectedCapacity; ++i) {
+        for (size_t i = 0; i < c.expectedCapacity; ++i)
+        {
             char* e = static_cast<char*>(pool.Allocate());
             std::memset(e, int(i), c.expectedElement);
             elements.push_back(e);
@@ -111,7 +118,8 @@ TEST(OzmTessElementPool, ManyChunksInAnyOrder)
     const size_t chunks = pool.GetChunkCount();
     EXPECT_EQ(chunks, 100u);
     std::set<void*> freed;
-    for (size_t i = 0; i < all.size(); i += 7) {
+    for (size_t i = 0; i < all.size(); i += 7)
+    {
         pool.Free(all[(i * 389) % all.size()]);
         freed.insert(all[(i * 389) % all.size()]);
     }

@@ -121,10 +121,12 @@ TEST(SpinLockStack, NodesSurviveConcurrentPushAndPop)
     for (Node& n : nodes) stack.Push(&n);
 
     std::vector<std::thread> workers;
-    for (int t = 0; t < kThreads; ++t) {
+    for (int t = 0; t < kThreads; ++t)
+    {
         workers.emplace_back([&] {
             // Take nodes and put them back a few times, then drain.
-            for (int i = 0; i < kPerThread; ++i) {
+            for (int i = 0; i < kPerThread; ++i)
+            {
                 void* node = stack.Pop();
                 if (node) stack.Push(node);
             }
@@ -132,7 +134,8 @@ TEST(SpinLockStack, NodesSurviveConcurrentPushAndPop)
     }
     for (auto& w : workers) w.join();
     int count = 0;
-    while (void* node = stack.Pop()) {
+    while (void* node = stack.Pop())
+    {
         ++static_cast<Node*>(node)->seen;
         ++count;
     }

@@ -7,7 +7,10 @@
 
 namespace {
 
-OzmTimeSpan Span(OzmLongLong start, OzmLongLong stop) { return OzmTimeSpan(OzmTime(start), OzmTime(stop)); }
+OzmTimeSpan Span(OzmLongLong start, OzmLongLong stop)
+{
+    return OzmTimeSpan(OzmTime(start), OzmTime(stop));
+}
 
 TEST(TimeSpan, DurationsAndDirection)
 {
@@ -45,6 +48,7 @@ TEST(TimeSpan, IntersectAndUnion)
     const struct
     {
         OzmTimeSpan a, b, expected;
+        // clang-format off
     } rows[] = {
         {Span(0, 10), Span(5, 20), Span(5, 10)},
         {Span(0, 10), Span(20, 5), Span(0, 0)},    // opposite directions
@@ -53,6 +57,7 @@ TEST(TimeSpan, IntersectAndUnion)
         {Span(10, 0), Span(20, 5), Span(10, 5)},
         {Span(10, 0), Span(30, 20), Span(0, 0)},
     };
+    // clang-format on
     for (const auto& r : rows) EXPECT_EQ(r.a.Intersect(r.b), r.expected);
 
     OzmTimeSpan u = Span(5, 10);

@@ -20,9 +20,13 @@ OzmAMatrix Rotation(double x, double y, double z)
     return OzmAMatrix(OzmVector4(), OzmVector4(x, y, z), OzmVector4(1, 1, 1));
 }
 
-OzmAMatrix Scaling(double x, double y, double z) { return OzmAMatrix(OzmVector4(), OzmVector4(), OzmVector4(x, y, z)); }
+OzmAMatrix Scaling(double x, double y, double z)
+{
+    return OzmAMatrix(OzmVector4(), OzmVector4(), OzmVector4(x, y, z));
+}
 
-class RotationOrderRoundTrip : public ::testing::TestWithParam<int> {};
+class RotationOrderRoundTrip : public ::testing::TestWithParam<int>
+{};
 
 TEST_P(RotationOrderRoundTrip, VectorToMatrixAndBack)
 {
@@ -64,8 +68,8 @@ TEST(RotationOrder, EulerOrdersTurnAboutAxesInSequence)
         const int* s = sequences[order];
         OzmAMatrix m;
         OzmRotationOrder(order).V2M(m, v);
-        EXPECT_TRUE(MatNear(m, AxisRotation(s[2], v[s[2]]) * AxisRotation(s[1], v[s[1]]) * AxisRotation(s[0], v[s[0]]),
-                            1e-12))
+        EXPECT_TRUE(
+            MatNear(m, AxisRotation(s[2], v[s[2]]) * AxisRotation(s[1], v[s[1]]) * AxisRotation(s[0], v[s[0]]), 1e-12))
             << "order " << order;
     }
 }
@@ -98,8 +102,8 @@ TEST(RotationOrder, SphericalDecompositionStaysFinite)
     // A swing of nearly a half turn about the diagonal of Y and Z.
     {
         OzmAMatrix m;
-        m.SetQOnly(OzmQuaternion(-2.2117800468698882e-05, 0.70710678118654757, 0.70710678159909079,
-                                 -2.2114266741665694e-05));
+        m.SetQOnly(
+            OzmQuaternion(-2.2117800468698882e-05, 0.70710678118654757, 0.70710678159909079, -2.2114266741665694e-05));
         OzmVector4 v;
         OzmRotationOrder(6).M2V(v, m);
         ASSERT_TRUE(AllFinite(v.mData, 4));
@@ -203,9 +207,13 @@ struct LimitCase
     OzmDouble3 input, expected;
 };
 
-void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LimitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class LimitsApply : public ::testing::TestWithParam<LimitCase> {};
+class LimitsApply : public ::testing::TestWithParam<LimitCase>
+{};
 
 TEST_P(LimitsApply, ClampsOnlyFlaggedAxes)
 {
@@ -226,15 +234,15 @@ TEST_P(LimitsApply, ClampsOnlyFlaggedAxes)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LimitsApply,
-    ::testing::Values(LimitCase{"below_min", false, true, true, {-5, 7, -7}, {0, 7, -7}},
-                      LimitCase{"above_max", false, true, true, {15, 7, -7}, {10, 7, -7}},
-                      LimitCase{"inside", true, true, true, {5, 7, -7}, {5, 7, -7}},
-                      LimitCase{"only_active_bit", true, false, false, {-5, 70, -70}, {-5, 70, -70}},
-                      LimitCase{"min_only", false, true, false, {50, 0, 0}, {50, 0, 0}},
-                      LimitCase{"nan_stays", true, true, true, {kNaN, 0, 0}, {kNaN, 0, 0}}),
-    OzmPrintedParamName());
+INSTANTIATE_TEST_SUITE_P(Cases, LimitsApply,
+                         ::testing::Values(LimitCase{"below_min", false, true, true, {-5, 7, -7}, {0, 7, -7}},
+                                           LimitCase{"above_max", false, true, true, {15, 7, -7}, {10, 7, -7}},
+                                           LimitCase{"inside", true, true, true, {5, 7, -7}, {5, 7, -7}},
+                                           LimitCase{
+                                               "only_active_bit", true, false, false, {-5, 70, -70}, {-5, 70, -70}},
+                                           LimitCase{"min_only", false, true, false, {50, 0, 0}, {50, 0, 0}},
+                                           LimitCase{"nan_stays", true, true, true, {kNaN, 0, 0}, {kNaN, 0, 0}}),
+                         OzmPrintedParamName());
 
 TEST(Limits, FlagsAndMinimumAboveMaximum)
 {
@@ -365,9 +373,13 @@ struct InheritCase
     OzmVector4 expectedScale;
 };
 
-void PrintTo(const InheritCase& c, std::ostream* os) { *os << "inherit type " << c.type; }
+void PrintTo(const InheritCase& c, std::ostream* os)
+{
+    *os << "inherit type " << c.type;
+}
 
-class InheritScaling : public ::testing::TestWithParam<InheritCase> {};
+class InheritScaling : public ::testing::TestWithParam<InheritCase>
+{};
 
 TEST_P(InheritScaling, ComposesParentScalingByInheritType)
 {

@@ -16,8 +16,7 @@ class MemoryStream : public OzmUserStream
 public:
     explicit MemoryStream(std::string content = "", size_t limit = size_t(-1))
         : data(std::move(content)), capacity(limit)
-    {
-    }
+    {}
 
     EState GetState() override { return state; }
     bool Open(void* streamData) override
@@ -63,7 +62,8 @@ public:
     int Seek(const OzmInt64& offset, const int& origin) override
     {
         OzmInt64 base = origin == 0 ? 0 : origin == 1 ? OzmInt64(position) : OzmInt64(data.size());
-        if (origin < 0 || origin > 2 || base + offset < 0) {
+        if (origin < 0 || origin > 2 || base + offset < 0)
+        {
             error = 1;
             return -1;
         }

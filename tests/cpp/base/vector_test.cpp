@@ -63,7 +63,8 @@ void PrintTo(const EqualityCase& c, std::ostream* os)
         << c.b[2] << " " << c.b[3];
 }
 
-class Vector4Equality : public ::testing::TestWithParam<EqualityCase> {};
+class Vector4Equality : public ::testing::TestWithParam<EqualityCase>
+{};
 
 TEST_P(Vector4Equality, ComparesXYZWithinTolerance)
 {
@@ -72,16 +73,15 @@ TEST_P(Vector4Equality, ComparesXYZWithinTolerance)
     EXPECT_EQ(c.a != c.b, !c.equal);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Vector4Equality,
-    ::testing::Values(EqualityCase{{1, 2, 3, 4}, {1, 2, 3, 99}, true},  // w is not compared
-                      EqualityCase{{1, 2, 3, 0}, {1, 2, 3.000002, 0}, false},
-                      EqualityCase{{1, 2, 3, 0}, {1, 2, 3.0000005, 0}, true},
-                      EqualityCase{{0, 0, 0, 0}, {0, 2e-6, 0, 0}, false},
-                      EqualityCase{{0, 0, 0, 0}, {-5e-7, 0, 5e-7, 0}, true},
-                      // A NaN difference is not greater than the tolerance.
-                      EqualityCase{{kNaN, 1, 2, 0}, {0, 1, 2, 0}, true}),
-    OzmPrintedParamName());
+INSTANTIATE_TEST_SUITE_P(Cases, Vector4Equality,
+                         ::testing::Values(EqualityCase{{1, 2, 3, 4}, {1, 2, 3, 99}, true},  // w is not compared
+                                           EqualityCase{{1, 2, 3, 0}, {1, 2, 3.000002, 0}, false},
+                                           EqualityCase{{1, 2, 3, 0}, {1, 2, 3.0000005, 0}, true},
+                                           EqualityCase{{0, 0, 0, 0}, {0, 2e-6, 0, 0}, false},
+                                           EqualityCase{{0, 0, 0, 0}, {-5e-7, 0, 5e-7, 0}, true},
+                                           // A NaN difference is not greater than the tolerance.
+                                           EqualityCase{{kNaN, 1, 2, 0}, {0, 1, 2, 0}, true}),
+                         OzmPrintedParamName());
 
 TEST(Vector4, CompareWithZeroToleranceIsBytewise)
 {
@@ -169,8 +169,8 @@ TEST(Vector4, AxisAlignmentInEulerAngle)
     // X onto Y is a quarter turn about Z; applying it moves the first direction onto the second.
     EXPECT_TRUE(OzmVector4::AxisAlignmentInEulerAngle(origin, OzmVector4(2, 1, 1), OzmVector4(1, 3, 1), angles));
     EXPECT_TRUE(VecNear(angles, OzmVector4(0, 0, 90, 42), 1e-9));
-    EXPECT_TRUE(OzmVector4::AxisAlignmentInEulerAngle(OzmVector4(), OzmVector4(1, 2, 3), OzmVector4(-2, 0.5, 1),
-                                                      angles));
+    EXPECT_TRUE(
+        OzmVector4::AxisAlignmentInEulerAngle(OzmVector4(), OzmVector4(1, 2, 3), OzmVector4(-2, 0.5, 1), angles));
     OzmAMatrix turn;
     turn.SetR(angles);
     OzmVector4 from(1, 2, 3), to(-2, 0.5, 1);

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 #include <libxml/parserInternals.h>
@@ -62,20 +62,25 @@ TEST(OzmXliffTable, AddFindAndTranslate)
 {
     OzmXliffTable table("en");
     table.Add("id1", "Source one", "first");
-    table.Add("id1", "Source one", "replaced");   // a later unit wins
-    table.Add("", "Only source", "by source");    // keyed by its source
+    table.Add("id1", "Source one", "replaced");  // a later unit wins
+    table.Add("", "Only source", "by source");   // keyed by its source
     table.Add(nullptr, "Null id", "null id");
     table.Add("id2", nullptr, "no source");
-    table.Add("", "", "dropped");                 // neither key
+    table.Add("", "", "dropped");  // neither key
     table.Add(nullptr, nullptr, "dropped");
-    table.Add("id3", "Source three", nullptr);    // no text
+    table.Add("id3", "Source three", nullptr);  // no text
     EXPECT_EQ(table.GetCount(), 4);
     EXPECT_STREQ(table.GetLanguage(), "en");
 
-    struct Case { const char* key; const char* text; };
+    struct Case
+    {
+        const char* key;
+        const char* text;
+    };
     for (Case c : {Case{"id1", "replaced"}, Case{"Only source", "by source"}, Case{"Null id", "null id"},
-                   Case{"id2", "no source"}, Case{"id3", nullptr}, Case{"Source one", nullptr},
-                   Case{"", nullptr}, Case{nullptr, nullptr}}) {
+                   Case{"id2", "no source"}, Case{"id3", nullptr}, Case{"Source one", nullptr}, Case{"", nullptr},
+                   Case{nullptr, nullptr}})
+    {
         SCOPED_TRACE(c.key ? c.key : "(null)");
         if (c.text)
             EXPECT_STREQ(table.Find(c.key), c.text);
@@ -110,7 +115,12 @@ TEST(OzmXliffTable, ReadsTheUnitsOfQualifyingFiles)
 {
     Loaded en("en", Fixture("messages-en.xlf"));
     ASSERT_NE(en.mTable, nullptr);
-    struct Case { const char* key; const char* text; };
+    struct Case
+    {
+        const char* key;
+        const char* text;
+    };
+    // clang-format off
     const Case cases[] = {
         {"greeting", "Hello there"},      // later "file" elements for fr do not replace it
         {"twice", "second"},              // the later unit wins
@@ -125,7 +135,9 @@ TEST(OzmXliffTable, ReadsTheUnitsOfQualifyingFiles)
         {"Hallo", nullptr},               // a German source is no source
         {"", nullptr},
     };
-    for (const Case& c : cases) {
+    // clang-format on
+    for (const Case& c : cases)
+    {
         SCOPED_TRACE(c.key);
         if (c.text)
             EXPECT_STREQ(en->Find(c.key), c.text);
@@ -160,9 +172,9 @@ TEST(OzmXliffTable, FilesThatCannotBeReadGiveNoTable)
     std::filesystem::create_directory(dir / "folder.xlf");
     ASSERT_EQ(mkfifo((dir / "pipe.xlf").c_str(), 0600), 0);  // opening it would wait for a writer
 
-    for (std::string path : {Fixture("malformed.xlf"), Fixture("missing.xlf"), dir / "empty.xlf",
-                             dir / "binary.xlf", dir / "text.xlf", dir / "deep.xlf", dir / "folder.xlf", dir / "pipe.xlf",
-                             std::string()}) {
+    for (std::string path : {Fixture("malformed.xlf"), Fixture("missing.xlf"), dir / "empty.xlf", dir / "binary.xlf",
+                             dir / "text.xlf", dir / "deep.xlf", dir / "folder.xlf", dir / "pipe.xlf", std::string()})
+    {
         SCOPED_TRACE(path);
         EXPECT_EQ(OzmXliffTable::LoadFile("en", path.c_str()), nullptr);
         OzmXliffTable table("en");
@@ -205,7 +217,8 @@ TEST(OzmXliffTable, NestedEntitiesAreNotExpanded)
     // The parser may refuse the nesting outright; a table it does give holds
     // the references unexpanded, which are no text.
     Loaded table("en", Fixture("hostile-laughs.xlf"));
-    if (table.mTable) {
+    if (table.mTable)
+    {
         EXPECT_STREQ(table->Find("plain"), "plain text");
         EXPECT_EQ(table->Find("laughs"), nullptr);
     }
@@ -337,10 +350,12 @@ TEST_F(CatalogFolder, ThreadsShareOneLoadOfEachTable)
     OzmXliffTable* fr[kThreads] = {};
     std::atomic<bool> go{false};
     std::vector<std::thread> threads;
-    for (int i = 0; i < kThreads; ++i) {
+    for (int i = 0; i < kThreads; ++i)
+    {
         threads.emplace_back([&, i] {
             while (!go) std::this_thread::yield();
-            for (int round = 0; round < 50; ++round) {
+            for (int round = 0; round < 50; ++round)
+            {
                 fr[i] = catalog.GetTable("fr");
                 en[i] = catalog.GetCurrentTable();
             }
@@ -350,7 +365,8 @@ TEST_F(CatalogFolder, ThreadsShareOneLoadOfEachTable)
     for (auto& t : threads) t.join();
     ASSERT_NE(en[0], nullptr);
     ASSERT_NE(fr[0], nullptr);
-    for (int i = 1; i < kThreads; ++i) {
+    for (int i = 1; i < kThreads; ++i)
+    {
         EXPECT_EQ(en[i], en[0]);
         EXPECT_EQ(fr[i], fr[0]);
     }

@@ -75,7 +75,13 @@ TEST(OzmXmlWalkElements, DeepTreesNeedNoStack)
     const int depth = 200000;
     for (int i = 1; i < depth; ++i) node = xmlNewChild(node, nullptr, reinterpret_cast<const xmlChar*>("n"), nullptr);
     int count = 0;
-    OzmXmlWalkElements(root, [](xmlNode*, void* data) { ++*static_cast<int*>(data); return true; }, &count);
+    OzmXmlWalkElements(
+        root,
+        [](xmlNode*, void* data) {
+            ++*static_cast<int*>(data);
+            return true;
+        },
+        &count);
     EXPECT_EQ(count, depth);
     xmlFreeDoc(doc);
 }

@@ -32,7 +32,8 @@ int32_t EmbedFromBuffer(void* userData, OzmObject* context, const char* path, vo
 
 int32_t ExtractHandled(void* userData, OzmObject* context, const char* path, const void* data, size_t size)
 {
-    sCalls.push_back({"extract", userData, context, path + std::string(":") + std::string(static_cast<const char*>(data), size)});
+    sCalls.push_back(
+        {"extract", userData, context, path + std::string(":") + std::string(static_cast<const char*>(data), size)});
     return 2;
 }
 

@@ -123,6 +123,7 @@ TEST_F(RegistryFixture, FileClassMapKeepsTheFirstClassOfEachPair)
         const char* subType;
         const char* expected;  // null: no class
     };
+    // clang-format off
     const Case cases[] = {
         {"Geometry", "Mesh", "OzmMesh"},
         {"Geometry", "", "OzmGeometryBase"},
@@ -137,6 +138,7 @@ TEST_F(RegistryFixture, FileClassMapKeepsTheFirstClassOfEachPair)
         {"model", "", nullptr},  // case-sensitive
         {"", "", nullptr},
     };
+    // clang-format on
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.type) + "/" + (c.subType ? c.subType : "(null)"));
@@ -159,7 +161,8 @@ TEST_F(RegistryFixture, NamesAreExactAndWalkedInByteOrder)
     EXPECT_FALSE(OzmFindClass(nullptr).IsValid());
 
     std::vector<std::string> names;
-    for (OzmClassId id = OzmGetNextClass(OzmClassId()); id.IsValid(); id = OzmGetNextClass(id)) names.push_back(id.GetName());
+    for (OzmClassId id = OzmGetNextClass(OzmClassId()); id.IsValid(); id = OzmGetNextClass(id))
+        names.push_back(id.GetName());
     ASSERT_EQ(names.size(), 99u);
     for (size_t i = 1; i < names.size(); ++i) EXPECT_LT(std::strcmp(names[i - 1].c_str(), names[i].c_str()), 0);
     EXPECT_EQ(names.front(), "OzmAnimCurve");
@@ -194,7 +197,8 @@ TEST_F(RegistryFixture, RunTimeClassesJoinTheSetAndTheFileMap)
 TEST_F(RegistryFixture, CreateCallsTheAllocatorAndCountsInstances)
 {
     gMade = 0;
-    OzmClassId custom = OzmRegisterClass("MyCustom", Id("OzmObject"), CountingAllocate, nullptr, nullptr, &mFileClasses);
+    OzmClassId custom =
+        OzmRegisterClass("MyCustom", Id("OzmObject"), CountingAllocate, nullptr, nullptr, &mFileClasses);
     EXPECT_EQ(custom.Create(nullptr, "made", nullptr), reinterpret_cast<OzmObject*>(&gMade));
     EXPECT_EQ(gMade, 1);
     EXPECT_EQ(Id("OzmMediaClip").Create(nullptr, "made", nullptr), nullptr);  // abstract
@@ -325,10 +329,22 @@ TEST(OzmClassId, IdsDieWithTheLastManager)
 namespace {
 std::string gStepTrail;
 OzmClassId gSlotA, gSlotC;
-void StepOne() { gStepTrail += "1" + std::to_string(OzmGetClassCount()); }
-void UndoOne() { gStepTrail += "-1"; }
-void StepTwo() { gStepTrail += "2" + std::to_string(OzmGetClassCount()); }
-void UndoTwo() { gStepTrail += "-2"; }
+void StepOne()
+{
+    gStepTrail += "1" + std::to_string(OzmGetClassCount());
+}
+void UndoOne()
+{
+    gStepTrail += "-1";
+}
+void StepTwo()
+{
+    gStepTrail += "2" + std::to_string(OzmGetClassCount());
+}
+void UndoTwo()
+{
+    gStepTrail += "-2";
+}
 }  // namespace
 
 TEST(OzmClassTable, StepsRunBetweenRowsAndUndoInReverse)

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "object_test_classes.h"
 #include "objects/class_registry.h"
 #include "objects/collection.h"
 #include "objects/display_layer.h"
-#include "object_test_classes.h"
 
 namespace {
 struct CollectionTest : ::testing::Test, ObjectFixture

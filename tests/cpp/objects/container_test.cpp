@@ -7,10 +7,10 @@
 
 #include <libxml/parser.h>
 
-#include "support/temp_folder.h"
 #include "base/hook_new.h"
 #include "objects/container.h"
 #include "objects/manager.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -67,8 +67,8 @@ TEST_F(ContainerTest, ContainerMakesItsTemplateAndDeclaresItsProperties)
         EXPECT_TRUE(property.GetFlag(OzmPropertyFlags::eStatic)) << name;
         EXPECT_STREQ(OzmPropertyString(property).Get().Buffer(), "") << name;
     }
-    for (const char* name : {"containerTemplateName", "containerTemplatePath", "containerTemplatePackageName",
-                             "containerTemplateVersion"})
+    for (const char* name :
+         {"containerTemplateName", "containerTemplatePath", "containerTemplatePackageName", "containerTemplateVersion"})
         EXPECT_TRUE(mTemplate->FindProperty(name).IsValid()) << name;
 }
 

@@ -6,8 +6,7 @@
 
 namespace {
 struct CriteriaTest : ::testing::Test, ObjectFixture
-{
-};
+{};
 }  // namespace
 
 TEST_F(CriteriaTest, EqualCriteriaShareOneNode)
@@ -62,6 +61,7 @@ TEST_F(CriteriaTest, MatchingByClassAndKind)
         OzmCriteria mCriteria;
         bool mThing, mSub, mChild;
     };
+    // clang-format off
     const Case cases[] = {
         {OzmCriteria::ObjectType(TestThing::ClassId), true, true, false},
         {OzmCriteria::ObjectType(TestSubThing::ClassId), false, true, false},
@@ -70,6 +70,7 @@ TEST_F(CriteriaTest, MatchingByClassAndKind)
         {OzmCriteria::IsProperty(), false, false, true},
         {OzmCriteria::And(OzmCriteria::ObjectType(OzmObject::ClassId), OzmCriteria::IsProperty()), false, false, false},
     };
+    // clang-format on
     for (const Case& c : cases)
     {
         EXPECT_EQ(c.mCriteria.Matches(thing->RootProperty.GetReference()), c.mThing);

@@ -20,6 +20,7 @@ struct DataTypeCase
 
 // Every built-in data type: its registered name, value type, constant and
 // the name files store it under.
+// clang-format off
 const DataTypeCase kDataTypes[] = {
     {"Byte", eOzmChar, &OzmCharDT, "Byte"},
     {"UByte", eOzmUChar, &OzmUCharDT, "UByte"},
@@ -134,6 +135,7 @@ const DataTypeCase kDataTypes[] = {
     {"TextLine", eOzmString, &OzmTextLineDT, "TextLine"},
     {"Alias", eOzmEnum, &OzmAliasDT, "Alias"},
 };
+// clang-format on
 
 struct ManagerFixture : ::testing::Test
 {
@@ -184,6 +186,7 @@ TEST_F(ManagerFixture, LegacyNamesMatchExactlyAfterTheRegistry)
     {
         const char* name;
         const OzmDataType* expected;  // null: not found
+        // clang-format off
     } const cases[] = {
         {"bool", &OzmBoolDT},           {"int", &OzmIntDT},         {"ColorRGB", &OzmColor3DT},
         {"ColorRGBA", &OzmColor4DT},    {"KTime", &OzmTimeDT},      {"KTimeCode", &OzmTimeCodeDT},
@@ -193,6 +196,7 @@ TEST_F(ManagerFixture, LegacyNamesMatchExactlyAfterTheRegistry)
         {"colorrgb", nullptr},          {"", nullptr},              {nullptr, nullptr},
         {"Lcl Translation", &OzmLocalTranslationDT}, {"LCL TRANSLATION", &OzmLocalTranslationDT},
     };
+    // clang-format on
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name ? c.name : "(null)");
@@ -253,10 +257,10 @@ TEST_F(ManagerFixture, FileNamesFallBackToTheValueType)
 TEST_F(ManagerFixture, ValueTypesMapToTheirDataTypes)
 {
     const OzmDataType* expected[] = {
-        &OzmUndefinedDT, &OzmCharDT,   &OzmUCharDT,     &OzmShortDT,   &OzmUShortDT,    &OzmUIntDT,
-        &OzmLongLongDT,  &OzmULongLongDT, &OzmHalfFloatDT, &OzmBoolDT, &OzmIntDT,       &OzmFloatDT,
-        &OzmDoubleDT,    &OzmDouble2DT, &OzmDouble3DT,  &OzmDouble4DT, &OzmDouble4x4DT, &OzmEnumDT,
-        &OzmStringDT,    &OzmTimeDT,   &OzmReferenceDT, &OzmBlobDT,    &OzmDistanceDT,  &OzmDateTimeDT,
+        &OzmUndefinedDT, &OzmCharDT,      &OzmUCharDT,     &OzmShortDT,   &OzmUShortDT,    &OzmUIntDT,
+        &OzmLongLongDT,  &OzmULongLongDT, &OzmHalfFloatDT, &OzmBoolDT,    &OzmIntDT,       &OzmFloatDT,
+        &OzmDoubleDT,    &OzmDouble2DT,   &OzmDouble3DT,   &OzmDouble4DT, &OzmDouble4x4DT, &OzmEnumDT,
+        &OzmStringDT,    &OzmTimeDT,      &OzmReferenceDT, &OzmBlobDT,    &OzmDistanceDT,  &OzmDateTimeDT,
     };
     for (int type = 0; type < 24; ++type)
     {

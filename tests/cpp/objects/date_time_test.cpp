@@ -35,8 +35,7 @@ void PrintTo(const Fields& f, std::ostream* os)
 }
 
 class DateTimeFields : public ::testing::TestWithParam<Fields>
-{
-};
+{};
 
 TEST_P(DateTimeFields, ValidityAndText)
 {
@@ -55,12 +54,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Fields{31, 12, 2024, 23, 59, 59, 999, "31/12/2024 23:59:59.999"},
                       Fields{1, 1, 0, 0, 0, 0, 0, "01/01/0000 00:00:00.000"},
                       Fields{31, 2, 2024, 0, 0, 0, 0, "31/02/2024 00:00:00.000"},  // month length not checked
-                      Fields{5, 6, 32767, 1, 2, 3, 4, "05/06/32767 01:02:03.004"},
-                      Fields{1, 13, 2024, 0, 0, 0, 0, ""}, Fields{0, 1, 2024, 0, 0, 0, 0, ""},
-                      Fields{32, 1, 2024, 0, 0, 0, 0, ""}, Fields{1, 0, 2024, 0, 0, 0, 0, ""},
-                      Fields{1, 1, -1, 0, 0, 0, 0, ""}, Fields{1, 1, 2024, 24, 0, 0, 0, ""},
-                      Fields{1, 1, 2024, 0, 60, 0, 0, ""}, Fields{1, 1, 2024, 0, 0, 60, 0, ""},
-                      Fields{1, 1, 2024, 0, 0, 0, 1000, ""},
+                      Fields{5, 6, 32767, 1, 2, 3, 4, "05/06/32767 01:02:03.004"}, Fields{1, 13, 2024, 0, 0, 0, 0, ""},
+                      Fields{0, 1, 2024, 0, 0, 0, 0, ""}, Fields{32, 1, 2024, 0, 0, 0, 0, ""},
+                      Fields{1, 0, 2024, 0, 0, 0, 0, ""}, Fields{1, 1, -1, 0, 0, 0, 0, ""},
+                      Fields{1, 1, 2024, 24, 0, 0, 0, ""}, Fields{1, 1, 2024, 0, 60, 0, 0, ""},
+                      Fields{1, 1, 2024, 0, 0, 60, 0, ""}, Fields{1, 1, 2024, 0, 0, 0, 1000, ""},
                       // Numbers are cut to their fields' widths before the check.
                       Fields{257, 258, 2024, 0, 0, 0, 0, "01/02/2024 00:00:00.000"},
                       Fields{1, 1, 65536 + 2000, 256 + 3, 0, 0, 65536 + 7, "01/01/2000 03:00:00.007"}),

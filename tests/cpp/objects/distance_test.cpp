@@ -14,11 +14,13 @@ struct NameCase
     const OzmSystemUnit* unit;
 };
 
-void PrintTo(const NameCase& c, std::ostream* os) { *os << (c.name ? c.name : "null"); }
+void PrintTo(const NameCase& c, std::ostream* os)
+{
+    *os << (c.name ? c.name : "null");
+}
 
 class DistanceUnitName : public ::testing::TestWithParam<NameCase>
-{
-};
+{};
 
 TEST_P(DistanceUnitName, ChoosesTheUnit)
 {
@@ -30,23 +32,23 @@ TEST_P(DistanceUnitName, ChoosesTheUnit)
 
 INSTANTIATE_TEST_SUITE_P(
     Names, DistanceUnitName,
-    ::testing::Values(
-        NameCase{"mm", &OzmSystemUnit::mm}, NameCase{"Millimetre", &OzmSystemUnit::mm},
-        NameCase{"MILLIMETERS", &OzmSystemUnit::mm}, NameCase{"millimetres", &OzmSystemUnit::mm},
-        NameCase{"millimeter", &OzmSystemUnit::mm}, NameCase{"CM", &OzmSystemUnit::cm},
-        NameCase{"centimetres", &OzmSystemUnit::cm}, NameCase{"dm", &OzmSystemUnit::dm},
-        NameCase{"Decimeters", &OzmSystemUnit::dm}, NameCase{"decimetre", &OzmSystemUnit::dm},
-        NameCase{"m", &OzmSystemUnit::m}, NameCase{"Metres", &OzmSystemUnit::m}, NameCase{"meter", &OzmSystemUnit::m},
-        NameCase{"km", &OzmSystemUnit::km}, NameCase{"kilometres", &OzmSystemUnit::km},
-        NameCase{"in", &OzmSystemUnit::Inch}, NameCase{"INCHES", &OzmSystemUnit::Inch},
-        NameCase{"\"", &OzmSystemUnit::Inch}, NameCase{"ft", &OzmSystemUnit::Foot},
-        NameCase{"Feet", &OzmSystemUnit::Foot}, NameCase{"'", &OzmSystemUnit::Foot},
-        NameCase{"yd", &OzmSystemUnit::Yard}, NameCase{"yards", &OzmSystemUnit::Yard},
-        NameCase{"mi", &OzmSystemUnit::Mile}, NameCase{"Miles", &OzmSystemUnit::Mile},
-        // Anything else is centimetres.
-        NameCase{"parsec", &OzmSystemUnit::cm}, NameCase{"", &OzmSystemUnit::cm},
-        NameCase{"inch ", &OzmSystemUnit::cm}, NameCase{"''", &OzmSystemUnit::cm},
-        NameCase{nullptr, &OzmSystemUnit::cm}),
+    ::testing::Values(NameCase{"mm", &OzmSystemUnit::mm}, NameCase{"Millimetre", &OzmSystemUnit::mm},
+                      NameCase{"MILLIMETERS", &OzmSystemUnit::mm}, NameCase{"millimetres", &OzmSystemUnit::mm},
+                      NameCase{"millimeter", &OzmSystemUnit::mm}, NameCase{"CM", &OzmSystemUnit::cm},
+                      NameCase{"centimetres", &OzmSystemUnit::cm}, NameCase{"dm", &OzmSystemUnit::dm},
+                      NameCase{"Decimeters", &OzmSystemUnit::dm}, NameCase{"decimetre", &OzmSystemUnit::dm},
+                      NameCase{"m", &OzmSystemUnit::m}, NameCase{"Metres", &OzmSystemUnit::m},
+                      NameCase{"meter", &OzmSystemUnit::m}, NameCase{"km", &OzmSystemUnit::km},
+                      NameCase{"kilometres", &OzmSystemUnit::km}, NameCase{"in", &OzmSystemUnit::Inch},
+                      NameCase{"INCHES", &OzmSystemUnit::Inch}, NameCase{"\"", &OzmSystemUnit::Inch},
+                      NameCase{"ft", &OzmSystemUnit::Foot}, NameCase{"Feet", &OzmSystemUnit::Foot},
+                      NameCase{"'", &OzmSystemUnit::Foot}, NameCase{"yd", &OzmSystemUnit::Yard},
+                      NameCase{"yards", &OzmSystemUnit::Yard}, NameCase{"mi", &OzmSystemUnit::Mile},
+                      NameCase{"Miles", &OzmSystemUnit::Mile},
+                      // Anything else is centimetres.
+                      NameCase{"parsec", &OzmSystemUnit::cm}, NameCase{"", &OzmSystemUnit::cm},
+                      NameCase{"inch ", &OzmSystemUnit::cm}, NameCase{"''", &OzmSystemUnit::cm},
+                      NameCase{nullptr, &OzmSystemUnit::cm}),
     OzmPrintedParamName());
 
 TEST(DistanceTest, DefaultAndUnitName)

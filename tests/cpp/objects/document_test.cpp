@@ -3,13 +3,13 @@
 #include <cstring>
 
 #include "base/hook_new.h"
+#include "object_test_classes.h"
 #include "objects/class_registry.h"
 #include "objects/date_time.h"
 #include "objects/document.h"
 #include "objects/document_info.h"
 #include "objects/peripheral.h"
 #include "objects/status.h"
-#include "object_test_classes.h"
 
 namespace {
 struct DocumentTest : ::testing::Test, ObjectFixture
@@ -222,6 +222,7 @@ TEST_F(DocumentTest, DocumentInfoPropertiesAndClear)
         const char* mPath;
         bool mNotSavable;
     };
+    // clang-format off
     const Expected properties[] = {
         {"DocumentUrl", false},          {"SrcDocumentUrl", false},         {"Original", false},
         {"Original|ApplicationVendor", false}, {"Original|ApplicationName", false},
@@ -230,6 +231,7 @@ TEST_F(DocumentTest, DocumentInfoPropertiesAndClear)
         {"LastSaved|ApplicationName", false}, {"LastSaved|ApplicationVersion", false},
         {"LastSaved|DateTime_GMT", false}, {"DocumentEmbeddedUrl", true}, {"SceneThumbnail", true},
     };
+    // clang-format on
     for (const Expected& expected : properties)
     {
         SCOPED_TRACE(expected.mPath);
@@ -317,8 +319,8 @@ TEST_F(DocumentTest, ContentNeedsMembersAndAPeripheral)
     TestThing* first = Make<TestThing>("first");
     TestThing* stuck = Make<TestThing>("stuck");
     TestThing* last = Make<TestThing>("last");
-    for (OzmObject* member : {static_cast<OzmObject*>(first), static_cast<OzmObject*>(stuck),
-                              static_cast<OzmObject*>(last)})
+    for (OzmObject* member :
+         {static_cast<OzmObject*>(first), static_cast<OzmObject*>(stuck), static_cast<OzmObject*>(last)})
         document->AddMember(member);
     EXPECT_EQ(document->UnloadContent(&status), 0);
     EXPECT_EQ(status.GetCode(), OzmStatus::eFailure);

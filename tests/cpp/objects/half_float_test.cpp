@@ -46,7 +46,7 @@ uint16_t TruncatedHalf(float value)
     std::frexp(magnitude, &exponent);  // magnitude in [2^(exponent-1), 2^exponent)
     int halfExponent = exponent - 1 + 15;
     double units = std::floor(std::ldexp(magnitude, 11 - exponent));  // 1024 to 2047
-    if (halfExponent > 30) return sign | 0x7bff;  // 65504 up to 65536 truncates to the largest half
+    if (halfExponent > 30) return sign | 0x7bff;                      // 65504 up to 65536 truncates to the largest half
     return sign | uint16_t(halfExponent << 10) | uint16_t(int(units) - 1024);
 }
 
@@ -113,7 +113,7 @@ TEST(HalfFloatTest, KnownValues)
     EXPECT_EQ(Bits(OzmHalfFloat(std::ldexp(1.0f, -25))), 0x0000);
     EXPECT_EQ(Bits(OzmHalfFloat(-0.0f)), 0x8000);
     EXPECT_EQ(Bits(OzmHalfFloat(1.0f + std::ldexp(1.0f, -11))), 0x3c00);  // truncated, not rounded
-    EXPECT_EQ(OzmHalfFloat(0.333f).ToFloat(), 0.332763671875f);  // (1024 + 339) / 4096
+    EXPECT_EQ(OzmHalfFloat(0.333f).ToFloat(), 0.332763671875f);           // (1024 + 339) / 4096
 }
 
 }  // namespace

@@ -5,13 +5,13 @@
 
 #include "base/hook_new.h"
 #include "base/xliff_catalog.h"
-#include "support/temp_folder.h"
-#include "objects/user_notification.h"
+#include "fileio/io_plugin_registry.h"
 #include "objects/manager.h"
 #include "objects/object.h"
 #include "objects/peripheral.h"
-#include "fileio/io_plugin_registry.h"
+#include "objects/user_notification.h"
 #include "support/counting_hooks.h"
+#include "support/temp_folder.h"
 
 namespace {
 int sLiveTestObjects = 0;
@@ -54,7 +54,7 @@ private:
     int* mCleared;
     int* mDestroyed;
 };
-}
+}  // namespace
 
 TEST(OzmManager, FileFormatVersionIsSevenSevenZero)
 {
@@ -202,7 +202,7 @@ void WriteCatalog(const std::string& path, const char* id, const char* text)
                                  "<trans-unit id=\"") +
                          id + "\"><source>x</source><target>" + text + "</target></trans-unit></body></file></xliff>");
 }
-}
+}  // namespace
 
 TEST(OzmManager, LocalizeAsksCataloguesInOrder)
 {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "objects/object_filter.h"
 #include "object_test_classes.h"
+#include "objects/object_filter.h"
 
 namespace {
 struct ObjectFilterTest : ::testing::Test, ObjectFixture
@@ -21,7 +21,7 @@ TEST_F(ObjectFilterTest, NameFilterComparesTheCurrentNameByteForByte)
         bool mMatch;
     };
     const Row rows[] = {
-        {"Cube", cube, true},    {"cube", cube, false},      {"Cub", cube, false}, {"Cube ", cube, false},
+        {"Cube", cube, true},     {"cube", cube, false},    {"Cub", cube, false}, {"Cube ", cube, false},
         {"Cube", nullptr, false}, {nullptr, unnamed, true}, {"", unnamed, true},  {nullptr, cube, false},
     };
     for (const Row& row : rows)

@@ -9,8 +9,7 @@
 namespace {
 
 struct ObjectTest : ::testing::Test, ObjectFixture
-{
-};
+{};
 
 double SizeOf(const TestThing* thing)
 {
@@ -117,9 +116,10 @@ TEST_F(ObjectTest, NamesAndPrefixes)
         const char* mText;
         const char* mStripped;
         const char* mRemoved;
-        const char* mReplaced;  // with the prefix "Model::"
+        const char* mReplaced;       // with the prefix "Model::"
         const char* mReplacedEmpty;  // with the empty prefix
     };
+    // clang-format off
     const Case cases[] = {
         {"Model::Cube", "Cube", "Cube", "Model::Cube", "Cube"},
         {"Cube", "Cube", "Cube", "Model::Cube", "Cube"},
@@ -128,6 +128,7 @@ TEST_F(ObjectTest, NamesAndPrefixes)
         {"Geometry::", "", "", "", ""},
         {"", "", "", "", ""},
     };
+    // clang-format on
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.mText);

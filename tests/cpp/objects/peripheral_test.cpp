@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <string>
 
-#include "support/temp_folder.h"
-#include "objects/object.h"
 #include "base/path_utils.h"
+#include "objects/object.h"
 #include "objects/peripheral.h"
+#include "support/temp_folder.h"
 
 namespace {
 // A free-standing object, as a peripheral sees one.
@@ -52,7 +52,7 @@ protected:
 
     TempFolder mFolder;
 };
-}
+}  // namespace
 
 TEST(OzmNullPeripheral, UnloadsEverythingAndLoadsNothing)
 {

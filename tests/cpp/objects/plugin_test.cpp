@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "support/temp_folder.h"
 #include "objects/manager.h"
 #include "objects/plugin.h"
+#include "support/temp_folder.h"
 
 // Counted by the test plug-in libraries.
 __attribute__((visibility("default"))) int gOzmTestPluginTerminations = 0;
@@ -36,7 +36,7 @@ protected:
 
     ManagerPtr mManager;
 };
-}
+}  // namespace
 
 TEST_F(OzmPluginTest, MissingLibraryFailsToLoad)
 {

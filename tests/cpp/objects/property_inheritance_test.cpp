@@ -248,8 +248,8 @@ TEST_F(PropertyChain, FirstObjectHandsItsDeclarationsToTheClassRoot)
     double gray[3] = {0.8, 0.8, 0.8};
     first->GetValue(color)->Set(gray, eOzmDouble3);
     first->ModifyFlag(color, F::eAnimatable, true);
-    first->GetOrCreateLocalEntry(visibility)->SetConnectionRecord(
-        OzmPropertyConnectionPoint::Create(first, visibility));
+    first->GetOrCreateLocalEntry(visibility)
+        ->SetConnectionRecord(OzmPropertyConnectionPoint::Create(first, visibility));
     // The object's root carries only its connections.
     first->GetOrCreateLocalEntry(0)->SetConnectionRecord(OzmPropertyConnectionPoint::Create(first, 0));
     OzmPropertyValue* colorValue = first->GetValue(color);

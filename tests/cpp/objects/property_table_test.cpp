@@ -169,7 +169,7 @@ TEST_F(PropertyTableTest, NavigationInterleavesInstanceAndAncestorIds)
     EXPECT_TRUE(instance->IsDescendent(e, 0));
     EXPECT_FALSE(instance->IsDescendent(c, a));
     EXPECT_FALSE(root->IsDescendent(e, a));  // the root does not hold e
-    delete root;  // the instance keeps everything it saw
+    delete root;                             // the instance keeps everything it saw
     EXPECT_EQ(instance->GetParent(), nullptr);
     EXPECT_EQ(Walk(instance), "A(0) B(1) C(0) D(1) E(2) F(0) ");
     delete instance;

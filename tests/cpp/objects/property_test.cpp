@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "base/symbol_pool.h"
 #include "objects/half_float.h"
 #include "objects/manager.h"
 #include "objects/object.h"
-#include "base/symbol_pool.h"
 #include "objects/property.h"
 #include "objects/property_table.h"
 #include "objects/type_helpers.h"
@@ -27,9 +27,12 @@ public:
         mLastProperty = property;
         switch (kind)
         {
-        case eBeforeSetValue: return !mVetoSet;
-        case eBeforeGetValue: return !mVetoGet;
-        default: return mAfterSetAnswer;
+        case eBeforeSetValue:
+            return !mVetoSet;
+        case eBeforeGetValue:
+            return !mVetoGet;
+        default:
+            return mAfterSetAnswer;
         }
     }
 
@@ -64,7 +67,10 @@ struct PropertyFixture : ::testing::Test
     }
 
     // The object's view of a property declared on the class root.
-    OzmProperty OnObject(const OzmProperty& declared) const { return OzmProperty(mOwner->RootProperty.GetTable(), declared.GetId()); }
+    OzmProperty OnObject(const OzmProperty& declared) const
+    {
+        return OzmProperty(mOwner->RootProperty.GetTable(), declared.GetId());
+    }
 
     OzmManager* mManager = nullptr;
     OzmProperty mClassRoot;
@@ -76,29 +82,137 @@ void WithSample(EOzmType type, const std::function<void(const void*)>& use)
 {
     switch (type)
     {
-    case eOzmChar: { signed char v = -5; use(&v); break; }
-    case eOzmUChar: { unsigned char v = 200; use(&v); break; }
-    case eOzmShort: { short v = -300; use(&v); break; }
-    case eOzmUShort: { unsigned short v = 60000; use(&v); break; }
-    case eOzmUInt: { unsigned v = 4000000000u; use(&v); break; }
-    case eOzmLongLong: { long long v = -5000000000000LL; use(&v); break; }
-    case eOzmULongLong: { unsigned long long v = 10000000000000000000ULL; use(&v); break; }
-    case eOzmHalfFloat: { OzmHalfFloat v(1.5f); use(&v); break; }
-    case eOzmBool: { bool v = true; use(&v); break; }
+    case eOzmChar:
+    {
+        signed char v = -5;
+        use(&v);
+        break;
+    }
+    case eOzmUChar:
+    {
+        unsigned char v = 200;
+        use(&v);
+        break;
+    }
+    case eOzmShort:
+    {
+        short v = -300;
+        use(&v);
+        break;
+    }
+    case eOzmUShort:
+    {
+        unsigned short v = 60000;
+        use(&v);
+        break;
+    }
+    case eOzmUInt:
+    {
+        unsigned v = 4000000000u;
+        use(&v);
+        break;
+    }
+    case eOzmLongLong:
+    {
+        long long v = -5000000000000LL;
+        use(&v);
+        break;
+    }
+    case eOzmULongLong:
+    {
+        unsigned long long v = 10000000000000000000ULL;
+        use(&v);
+        break;
+    }
+    case eOzmHalfFloat:
+    {
+        OzmHalfFloat v(1.5f);
+        use(&v);
+        break;
+    }
+    case eOzmBool:
+    {
+        bool v = true;
+        use(&v);
+        break;
+    }
     case eOzmInt:
-    case eOzmEnum: { int v = -7; use(&v); break; }
-    case eOzmFloat: { float v = 2.5f; use(&v); break; }
-    case eOzmDouble: { double v = 3.25; use(&v); break; }
-    case eOzmDouble2: { double v[2] = {1, 2}; use(v); break; }
-    case eOzmDouble3: { double v[3] = {1, 2, 3}; use(v); break; }
-    case eOzmDouble4: { double v[4] = {1, 2, 3, 4}; use(v); break; }
-    case eOzmDouble4x4: { double v[16]; for (int i = 0; i < 16; ++i) v[i] = i + 0.5; use(v); break; }
-    case eOzmString: { OzmString v("text"); use(&v); break; }
-    case eOzmTime: { OzmTime v(141120000LL * 3); use(&v); break; }
-    case eOzmBlob: { OzmBlob v; v.Assign("bytes", 5); use(&v); break; }
-    case eOzmDistance: { OzmDistance v(2.5f, "m"); use(&v); break; }
-    case eOzmDateTime: { OzmDateTime v(1, 2, 2020, 3, 4, 5, 6); use(&v); break; }
-    default: FAIL() << "no sample for type " << type;
+    case eOzmEnum:
+    {
+        int v = -7;
+        use(&v);
+        break;
+    }
+    case eOzmFloat:
+    {
+        float v = 2.5f;
+        use(&v);
+        break;
+    }
+    case eOzmDouble:
+    {
+        double v = 3.25;
+        use(&v);
+        break;
+    }
+    case eOzmDouble2:
+    {
+        double v[2] = {1, 2};
+        use(v);
+        break;
+    }
+    case eOzmDouble3:
+    {
+        double v[3] = {1, 2, 3};
+        use(v);
+        break;
+    }
+    case eOzmDouble4:
+    {
+        double v[4] = {1, 2, 3, 4};
+        use(v);
+        break;
+    }
+    case eOzmDouble4x4:
+    {
+        double v[16];
+        for (int i = 0; i < 16; ++i) v[i] = i + 0.5;
+        use(v);
+        break;
+    }
+    case eOzmString:
+    {
+        OzmString v("text");
+        use(&v);
+        break;
+    }
+    case eOzmTime:
+    {
+        OzmTime v(141120000LL * 3);
+        use(&v);
+        break;
+    }
+    case eOzmBlob:
+    {
+        OzmBlob v;
+        v.Assign("bytes", 5);
+        use(&v);
+        break;
+    }
+    case eOzmDistance:
+    {
+        OzmDistance v(2.5f, "m");
+        use(&v);
+        break;
+    }
+    case eOzmDateTime:
+    {
+        OzmDateTime v(1, 2, 2020, 3, 4, 5, 6);
+        use(&v);
+        break;
+    }
+    default:
+        FAIL() << "no sample for type " << type;
     }
 }
 
@@ -212,7 +326,8 @@ TEST_F(PropertyFixture, EveryValueTypeReadsBackWhatWasWritten)
         EOzmType type = EOzmType(t);
         if (type == eOzmReference) continue;
         SCOPED_TRACE(OzmGetDataTypeFromEnum(type).GetName());
-        OzmProperty declared = OzmProperty::Create(mClassRoot, OzmGetDataTypeFromEnum(type), ("p" + std::to_string(t)).c_str());
+        OzmProperty declared =
+            OzmProperty::Create(mClassRoot, OzmGetDataTypeFromEnum(type), ("p" + std::to_string(t)).c_str());
         OzmProperty property = OnObject(declared);
         WithSample(type, [&](const void* sample) {
             EXPECT_TRUE(property.Set(sample, type));
@@ -642,7 +757,7 @@ TEST_F(PropertyFixture, CreateFromCopiesTheDefinition)
     EXPECT_EQ(copy.GetEnumCount(), 2);
     EXPECT_TRUE(copy.GetFlag(OzmPropertyFlags::eAnimatable));
     EXPECT_FALSE(copy.GetFlag(OzmPropertyFlags::eUIHidden));  // not among the copied flags
-    EXPECT_EQ(OzmPropertyEnum(copy).Get(), 0);  // the value is not copied
+    EXPECT_EQ(OzmPropertyEnum(copy).Get(), 0);                // the value is not copied
     EXPECT_EQ(OzmProperty::CreateFrom(mOwner, source), copy);
     EXPECT_NE(OzmProperty::CreateFrom(mOwner, source, false), copy);
     EXPECT_FALSE(OzmProperty::CreateFrom(static_cast<OzmObject*>(nullptr), source).IsValid());

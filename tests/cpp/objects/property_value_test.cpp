@@ -13,7 +13,10 @@ namespace {
 using F = OzmPropertyFlags;
 
 // Blocks taken through the hooks and not yet returned.
-int Live(const OzmCountingHooks& hooks) { return hooks.Blocks() - hooks.Frees(); }
+int Live(const OzmCountingHooks& hooks)
+{
+    return hooks.Blocks() - hooks.Frees();
+}
 }  // namespace
 
 TEST(OzmPropertyFlags, ConstructionLocalBitsAndMerging)
@@ -64,8 +67,8 @@ TEST(OzmPropertyValue, SizesComponentsAndDefaults)
         size_t size;
         size_t components;
     };
-    const Case cases[] = {{eOzmString, 8, 0},   {eOzmDateTime, 10, 0}, {eOzmEnum, 4, 1},     {eOzmEnumList, 4, 1},
-                          {eOzmDouble3, 24, 3}, {eOzmDouble4x4, 128, 16}, {eOzmBool, 1, 1},  {eOzmTime, 8, 0},
+    const Case cases[] = {{eOzmString, 8, 0},   {eOzmDateTime, 10, 0},    {eOzmEnum, 4, 1}, {eOzmEnumList, 4, 1},
+                          {eOzmDouble3, 24, 3}, {eOzmDouble4x4, 128, 16}, {eOzmBool, 1, 1}, {eOzmTime, 8, 0},
                           {eOzmBlob, 24, 0},    {eOzmUndefined, 0, 0}};
     for (const Case& c : cases)
     {

@@ -59,11 +59,13 @@ struct FixedText
     const char* text;
 };
 
-void PrintTo(const FixedText& c, std::ostream* os) { *os << "code " << c.code; }
+void PrintTo(const FixedText& c, std::ostream* os)
+{
+    *os << "code " << c.code;
+}
 
 class StatusFixedText : public ::testing::TestWithParam<FixedText>
-{
-};
+{};
 
 TEST_P(StatusFixedText, CodeOnlySetsTheFixedText)
 {
@@ -82,8 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, StatusFixedText,
                                            FixedText{2, "Insufficient memory"}, FixedText{3, "Invalid parameter"},
                                            FixedText{4, "Index out of range"}, FixedText{5, "Invalid password"},
                                            FixedText{6, "Unsupported file version"}, FixedText{7, "Invalid file"},
-                                           FixedText{8, "Malformed scene"}, FixedText{9, ""},
-                                           FixedText{-1, ""}),
+                                           FixedText{8, "Malformed scene"}, FixedText{9, ""}, FixedText{-1, ""}),
                          OzmPrintedParamName());
 
 TEST(StatusTest, TextIsNeverAFormat)
@@ -265,8 +266,7 @@ TEST(StatusTest, CopyThatRunsOutOfMemoryLeaksNothing)
             EXPECT_EQ(History(copy), (Texts{"first", "second", "third"}));
         }
         catch (const std::bad_alloc&)
-        {
-        }
+        {}
         EXPECT_EQ(hooks.Live(), 0);
         if (copied) break;
     }

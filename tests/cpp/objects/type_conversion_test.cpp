@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <cmath>
 #include <map>
 #include <string>
 
@@ -19,6 +19,7 @@
 namespace {
 
 // Every type code, eOzmEnumList included, in the order the matrix lists them.
+// clang-format off
 const EOzmType kAllTypes[] = {
     eOzmUndefined, eOzmChar,    eOzmUChar,   eOzmShort,     eOzmUShort, eOzmUInt,     eOzmLongLong,
     eOzmULongLong, eOzmHalfFloat, eOzmBool,  eOzmInt,       eOzmFloat,  eOzmDouble,   eOzmDouble2,
@@ -31,6 +32,7 @@ std::string Shortest(double v)
     auto result = std::to_chars(buffer, buffer + sizeof(buffer), v);
     return std::string(buffer, result.ptr);
 }
+// clang-format on
 
 std::string Shortest(float v)
 {
@@ -108,8 +110,7 @@ std::string Show(EOzmType type, const void* p, const void* source)
     {
         const OzmBlob* blob = static_cast<const OzmBlob*>(p);
         size_t size = size_t(blob->Size());
-        if (size > 8 && source && std::memcmp(blob->Access(), source, size) == 0)
-            return "copy:" + std::to_string(size);
+        if (size > 8 && source && std::memcmp(blob->Access(), source, size) == 0) return "copy:" + std::to_string(size);
         bool printable = size > 0;
         for (size_t i = 0; i < size; ++i)
             printable = printable && static_cast<const unsigned char*>(blob->Access())[i] >= 32;
@@ -179,31 +180,56 @@ struct Sources
     {
         switch (type)
         {
-        case eOzmChar: return &c;
-        case eOzmUChar: return &uc;
-        case eOzmShort: return &s;
-        case eOzmUShort: return &us;
-        case eOzmUInt: return &ui;
-        case eOzmLongLong: return &ll;
-        case eOzmULongLong: return &ull;
-        case eOzmHalfFloat: return &half;
-        case eOzmBool: return &b;
-        case eOzmInt: return &i;
-        case eOzmFloat: return &f;
-        case eOzmDouble: return &d;
-        case eOzmDouble2: return d2;
-        case eOzmDouble3: return d3;
-        case eOzmDouble4: return d4;
-        case eOzmDouble4x4: return m;
-        case eOzmEnum: return &e;
-        case eOzmEnumList: return &el;
-        case eOzmString: return &text;
-        case eOzmTime: return &time;
-        case eOzmReference: return &reference;
-        case eOzmBlob: return &blob;
-        case eOzmDistance: return &distance;
-        case eOzmDateTime: return &date;
-        default: return &undefined;
+        case eOzmChar:
+            return &c;
+        case eOzmUChar:
+            return &uc;
+        case eOzmShort:
+            return &s;
+        case eOzmUShort:
+            return &us;
+        case eOzmUInt:
+            return &ui;
+        case eOzmLongLong:
+            return &ll;
+        case eOzmULongLong:
+            return &ull;
+        case eOzmHalfFloat:
+            return &half;
+        case eOzmBool:
+            return &b;
+        case eOzmInt:
+            return &i;
+        case eOzmFloat:
+            return &f;
+        case eOzmDouble:
+            return &d;
+        case eOzmDouble2:
+            return d2;
+        case eOzmDouble3:
+            return d3;
+        case eOzmDouble4:
+            return d4;
+        case eOzmDouble4x4:
+            return m;
+        case eOzmEnum:
+            return &e;
+        case eOzmEnumList:
+            return &el;
+        case eOzmString:
+            return &text;
+        case eOzmTime:
+            return &time;
+        case eOzmReference:
+            return &reference;
+        case eOzmBlob:
+            return &blob;
+        case eOzmDistance:
+            return &distance;
+        case eOzmDateTime:
+            return &date;
+        default:
+            return &undefined;
         }
     }
 };
@@ -214,6 +240,7 @@ typedef std::map<EOzmType, std::string> Row;
 // destination missing from a row does not convert.
 const std::map<EOzmType, Row>& Matrix()
 {
+    // clang-format off
     static const std::map<EOzmType, Row> matrix = {
         {eOzmChar,
          {{eOzmChar, "-3"}, {eOzmUChar, "253"}, {eOzmShort, "-3"}, {eOzmUShort, "65533"},
@@ -326,6 +353,7 @@ const std::map<EOzmType, Row>& Matrix()
         {eOzmUndefined, {}},
         {eOzmReference, {}},
     };
+    // clang-format on
     return matrix;
 }
 
@@ -367,9 +395,14 @@ TEST(OzmTypeCopy, TextAndNumberEdgeCases)
         std::string expected;
     };
     const Case cases[] = {
-        {"TRUE", eOzmBool, "false"},       {"1", eOzmBool, "false"},        {"true", eOzmBool, "true"},
-        {"abc", eOzmInt, "0"},             {"-1", eOzmUInt, "4294967295"},  {"300", eOzmUChar, "44"},
-        {"9223372036854775807", eOzmLongLong, "9223372036854775807"},      {"2.5e1x", eOzmDouble, "25"},
+        {"TRUE", eOzmBool, "false"},
+        {"1", eOzmBool, "false"},
+        {"true", eOzmBool, "true"},
+        {"abc", eOzmInt, "0"},
+        {"-1", eOzmUInt, "4294967295"},
+        {"300", eOzmUChar, "44"},
+        {"9223372036854775807", eOzmLongLong, "9223372036854775807"},
+        {"2.5e1x", eOzmDouble, "25"},
         {"", eOzmDouble, "0"},
     };
     for (const Case& c : cases)

@@ -42,15 +42,19 @@ struct Row
     EOzmType type;
     size_t size;
     size_t components;
-    bool equalToItself;                       // default == default
+    bool equalToItself;  // default == default
     std::function<bool(const void*)> isDefault;
-    std::function<void(void*)> makeOther;     // turns a default value into a different one
+    std::function<void(void*)> makeOther;  // turns a default value into a different one
 };
 
 template <class T>
 Row Number(EOzmType type, size_t components = 1)
 {
-    return {type, sizeof(T), components, true, [](const void* v) { return AllZero(v, sizeof(T)); },
+    return {type,
+            sizeof(T),
+            components,
+            true,
+            [](const void* v) { return AllZero(v, sizeof(T)); },
             [](void* v) { std::memset(v, 0x11, sizeof(T)); }};
 }
 
@@ -83,7 +87,9 @@ std::vector<Row> Rows()
         {eOzmBlob, 24, 0, true, [](const void* v) { return As<OzmBlob>(v).Size() == 0; },
          [](void* v) { As<OzmBlob>(v).Assign("ab", 2); }},
         {eOzmDistance, 24, 0, true,
-         [](const void* v) { return As<OzmDistance>(v).value() == 0.0f && As<OzmDistance>(v).unit() == OzmSystemUnit::cm; },
+         [](const void* v) {
+             return As<OzmDistance>(v).value() == 0.0f && As<OzmDistance>(v).unit() == OzmSystemUnit::cm;
+         },
          [](void* v) { As<OzmDistance>(v) = OzmDistance(0.0f, "m"); }},
         {eOzmDateTime, 10, 0, true, [](const void* v) { return As<OzmDateTime>(v) == OzmDateTime(); },
          [](void* v) { As<OzmDateTime>(v) = OzmDateTime(1, 1, 2000, 0, 0, 0); }},

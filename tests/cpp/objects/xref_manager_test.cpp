@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 
-#include "support/temp_folder.h"
 #include "objects/document.h"
 #include "objects/document_info.h"
 #include "objects/manager.h"
 #include "objects/xref_manager.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -29,8 +29,8 @@ struct XRefTest : ::testing::Test
 {
     void SetUp() override
     {
-        for (const char* folder : {"embedded", "scene", "scene/scene.ozd", "src", "src/orig.ozd", "proj1", "proj2",
-                                   "proj2/tex"})
+        for (const char* folder :
+             {"embedded", "scene", "scene/scene.ozd", "src", "src/orig.ozd", "proj1", "proj2", "proj2/tex"})
             std::filesystem::create_directories(mRoot / folder);
         mManager.reset(OzmManager::Create());
         mDocument = OzmDocument::Create(mManager.get(), "doc");
@@ -107,7 +107,7 @@ TEST_F(XRefTest, RelativeUrlFollowsTheSearchOrder)
     mXRef->ResolveUrl("t.png", mDocument, out);
     EXPECT_STREQ(out.Buffer(), "t.png");  // not found: the cleaned name
 
-    const char* places[] = {"proj2/t.png",          "proj1/t.png", "src/orig.ozd/t.png", "src/t.png",
+    const char* places[] = {"proj2/t.png",           "proj1/t.png", "src/orig.ozd/t.png", "src/t.png",
                             "scene/scene.ozd/t.png", "scene/t.png", "embedded/t.png"};
     for (const char* place : places)
     {

@@ -4,8 +4,8 @@
 #include <map>
 #include <string>
 
-#include "support/temp_folder.h"
 #include "platform/directory.h"
+#include "support/temp_folder.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -24,7 +24,8 @@ std::ostream& operator<<(std::ostream& out, const RootCase& c)
     return out << c.name;
 }
 
-class FileSystemRoot : public ::testing::TestWithParam<RootCase> {};
+class FileSystemRoot : public ::testing::TestWithParam<RootCase>
+{};
 
 TEST_P(FileSystemRoot, IsRecognisedWhateverTheSpelling)
 {
@@ -33,10 +34,10 @@ TEST_P(FileSystemRoot, IsRecognisedWhateverTheSpelling)
 
 INSTANTIATE_TEST_SUITE_P(
     Spellings, FileSystemRoot,
-    ::testing::Values(RootCase{"slash", "/", true}, RootCase{"slashes", "///", true},
-                      RootCase{"dot", "/.", true}, RootCase{"dot_slash", "/./", true},
-                      RootCase{"dot_dot", "/..", true}, RootCase{"double_slash_dot", "//.", true},
-                      RootCase{"up_from_tmp", "/tmp/..", true}, RootCase{"up_from_tmp_slash", "/tmp/../", true},
+    ::testing::Values(RootCase{"slash", "/", true}, RootCase{"slashes", "///", true}, RootCase{"dot", "/.", true},
+                      RootCase{"dot_slash", "/./", true}, RootCase{"dot_dot", "/..", true},
+                      RootCase{"double_slash_dot", "//.", true}, RootCase{"up_from_tmp", "/tmp/..", true},
+                      RootCase{"up_from_tmp_slash", "/tmp/../", true},
                       RootCase{"through_dots", "/tmp/./../usr/..", true},
                       RootCase{"climbing_relative", "../../../../../../../../../../../../../../../../..", true},
                       RootCase{"tmp", "/tmp", false}, RootCase{"tmp_dot", "/tmp/.", false},

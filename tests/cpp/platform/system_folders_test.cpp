@@ -5,8 +5,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "support/temp_folder.h"
 #include "platform/system_folders.h"
+#include "support/temp_folder.h"
 
 namespace {
 // Callers grow their buffer until the text fits: a short buffer must say so,

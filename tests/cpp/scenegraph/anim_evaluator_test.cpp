@@ -185,6 +185,7 @@ struct Change
     void (*apply)(AnimEvaluatorTest& t);
 };
 
+// clang-format off
 const Change kChanges[] = {
     {"root property", [](AnimEvaluatorTest& t) { SetT(t.mRoot, 7, 8, 9); }},
     {"middle property", [](AnimEvaluatorTest& t) { SetR(t.mMiddle, 0, 90, 0); }},
@@ -200,6 +201,7 @@ const Change kChanges[] = {
     {"leaf moved to the root", [](AnimEvaluatorTest& t) { t.mRoot->AddChild(t.mLeaf); }},
     {"middle loses its parent", [](AnimEvaluatorTest& t) { t.mRoot->RemoveChild(t.mMiddle); }},
 };
+// clang-format on
 
 TEST_F(AnimEvaluatorTest, ChangesMakeDependentResultsStale)
 {
@@ -278,8 +280,7 @@ TEST_F(AnimEvaluatorTest, EvaluatorsTakingTurnsOnANodeEachAnswerForTheirOwnReque
         SCOPED_TRACE(round);
         for (OzmTime time : {kStatic, later, kStatic})
             for (OzmNode::EPivotSet set : {OzmNode::eSourcePivot, OzmNode::eDestinationPivot})
-                for (OzmAnimEvaluator* evaluator : {first, second, first})
-                    check(evaluator, time, set);
+                for (OzmAnimEvaluator* evaluator : {first, second, first}) check(evaluator, time, set);
         // Each change between rounds reaches both evaluators' caches.
         SetR(mRoot, 0, 0, 30 + 10 * round);
         second->GetNodeGlobalTransform(mLeaf);

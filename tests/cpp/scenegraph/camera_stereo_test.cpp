@@ -3,9 +3,9 @@
 #include <cmath>
 #include <limits>
 
+#include "scene_fixture.h"
 #include "scenegraph/node.h"
 #include "scenegraph/stereo_camera.h"
-#include "scene_fixture.h"
 
 namespace {
 constexpr double kDegPerRad = 180.0 / 3.14159265358979323846;

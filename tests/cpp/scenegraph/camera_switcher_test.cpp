@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "scene_fixture.h"
 #include "scenegraph/camera_switcher.h"
 #include "scenegraph/node.h"
-#include "scene_fixture.h"
 #include "support/counting_hooks.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <ostream>
 #include <string>
 
+#include "scene_fixture.h"
 #include "scenegraph/camera.h"
 #include "scenegraph/node.h"
-#include "scene_fixture.h"
 #include "support/param_names.h"
 
 namespace {
@@ -41,8 +41,8 @@ double ExpectedFocal(double extent, double angle)
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c)
             if (!(std::fabs(actual.Get(r, c) - expected.Get(r, c)) <= tolerance))
-                return ::testing::AssertionFailure() << "element [" << r << "][" << c << "] " << actual.Get(r, c)
-                                                     << " vs " << expected.Get(r, c);
+                return ::testing::AssertionFailure()
+                       << "element [" << r << "][" << c << "] " << actual.Get(r, c) << " vs " << expected.Get(r, c);
     return ::testing::AssertionSuccess();
 }
 
@@ -166,8 +166,7 @@ void PrintTo(const LensCase& c, std::ostream* os)
 }
 
 class CameraLensTest : public CameraTest, public ::testing::WithParamInterface<LensCase>
-{
-};
+{};
 
 TEST_P(CameraLensTest, FocalLengthAndFieldOfViewBothWays)
 {
@@ -280,8 +279,7 @@ void PrintTo(const UnusableCase& c, std::ostream* os)
 }
 
 class CameraUnusableTest : public CameraTest, public ::testing::WithParamInterface<UnusableCase>
-{
-};
+{};
 
 TEST_P(CameraUnusableTest, GivesTheIdentityWithoutInfinities)
 {
@@ -379,13 +377,13 @@ TEST_F(ViewFixture, PointBoundsAreInclusive)
 
 TEST_F(ViewFixture, BoxIsOutOnlyWhenAllCornersPassOneBound)
 {
-    EXPECT_TRUE(Box(0.0, 100.0, -10.0, 10.0, -10.0, 10.0));       // straddles the near plane
+    EXPECT_TRUE(Box(0.0, 100.0, -10.0, 10.0, -10.0, 10.0));          // straddles the near plane
     EXPECT_TRUE(Box(100.0, 200.0, -1000.0, 1000.0, -900.0, 900.0));  // larger than the screen
-    EXPECT_FALSE(Box(1.0, 5.0, -10.0, 10.0, -10.0, 10.0));        // before the near plane
-    EXPECT_FALSE(Box(4001.0, 5000.0, -10.0, 10.0, -10.0, 10.0));  // beyond the far plane
-    EXPECT_FALSE(Box(100.0, 200.0, -10.0, 10.0, 256.0, 256.0));   // every corner at screen x 1
-    EXPECT_FALSE(Box(100.0, 200.0, 300.0, 400.0, -10.0, 10.0));   // above the screen
-    EXPECT_TRUE(Box(100.0, 200.0, 255.0, 400.0, 255.0, 300.0));   // one corner inside
+    EXPECT_FALSE(Box(1.0, 5.0, -10.0, 10.0, -10.0, 10.0));           // before the near plane
+    EXPECT_FALSE(Box(4001.0, 5000.0, -10.0, 10.0, -10.0, 10.0));     // beyond the far plane
+    EXPECT_FALSE(Box(100.0, 200.0, -10.0, 10.0, 256.0, 256.0));      // every corner at screen x 1
+    EXPECT_FALSE(Box(100.0, 200.0, 300.0, 400.0, -10.0, 10.0));      // above the screen
+    EXPECT_TRUE(Box(100.0, 200.0, 255.0, 400.0, 255.0, 300.0));      // one corner inside
 }
 
 TEST_F(ViewFixture, BoxFromPointsNeedsEightCorners)
@@ -416,8 +414,7 @@ void PrintTo(const FilmCase& c, std::ostream* os)
 }
 
 class CameraFilmTest : public CameraTest, public ::testing::WithParamInterface<FilmCase>
-{
-};
+{};
 
 TEST_P(CameraFilmTest, PresetSetsFilmAndRatio)
 {
@@ -435,18 +432,12 @@ TEST_P(CameraFilmTest, PresetSetsFilmAndRatio)
 INSTANTIATE_TEST_SUITE_P(
     Formats, CameraFilmTest,
     ::testing::Values(FilmCase{"16mmTheatrical", 1, 0.404, 0.295, 1.0, 1},
-                      FilmCase{"Super16mm", 2, 0.493, 0.292, 1.0, 2},
-                      FilmCase{"35mmAcademy", 3, 0.864, 0.630, 1.0, 3},
-                      FilmCase{"35mmTV", 4, 0.816, 0.612, 1.0, 4},
-                      FilmCase{"35mmFull", 5, 0.980, 0.735, 1.0, 5},
-                      FilmCase{"35mm185", 6, 0.825, 0.446, 1.0, 6},
-                      FilmCase{"35mmAnamorphic", 7, 0.864, 0.732, 2.0, 7},
-                      FilmCase{"70mm", 8, 2.066, 0.906, 1.0, 8},
-                      FilmCase{"VistaVision", 9, 1.485, 0.991, 1.0, 9},
-                      FilmCase{"DynaVision", 10, 2.080, 1.480, 1.0, 10},
-                      FilmCase{"IMAX", 11, 2.772, 2.072, 1.0, 11},
-                      FilmCase{"Custom", 0, 1.5, 0.612, 1.0, 0},
-                      FilmCase{"Twelve", 12, 1.5, 0.612, 1.0, 0},
+                      FilmCase{"Super16mm", 2, 0.493, 0.292, 1.0, 2}, FilmCase{"35mmAcademy", 3, 0.864, 0.630, 1.0, 3},
+                      FilmCase{"35mmTV", 4, 0.816, 0.612, 1.0, 4}, FilmCase{"35mmFull", 5, 0.980, 0.735, 1.0, 5},
+                      FilmCase{"35mm185", 6, 0.825, 0.446, 1.0, 6}, FilmCase{"35mmAnamorphic", 7, 0.864, 0.732, 2.0, 7},
+                      FilmCase{"70mm", 8, 2.066, 0.906, 1.0, 8}, FilmCase{"VistaVision", 9, 1.485, 0.991, 1.0, 9},
+                      FilmCase{"DynaVision", 10, 2.080, 1.480, 1.0, 10}, FilmCase{"IMAX", 11, 2.772, 2.072, 1.0, 11},
+                      FilmCase{"Custom", 0, 1.5, 0.612, 1.0, 0}, FilmCase{"Twelve", 12, 1.5, 0.612, 1.0, 0},
                       FilmCase{"Negative", -1, 1.5, 0.612, 1.0, 0}),
     OzmPrintedParamName());
 
@@ -493,8 +484,7 @@ void PrintTo(const ResolutionCase& c, std::ostream* os)
 }
 
 class CameraResolutionTest : public CameraTest, public ::testing::WithParamInterface<ResolutionCase>
-{
-};
+{};
 
 TEST_P(CameraResolutionTest, PresetSetsSizeAndPixelRatio)
 {
@@ -508,19 +498,18 @@ TEST_P(CameraResolutionTest, PresetSetsSizeAndPixelRatio)
     EXPECT_EQ(camera->GetAspectRatioMode(), OzmCamera::eFixedResolution);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, CameraResolutionTest,
-    ::testing::Values(ResolutionCase{"D1NTSC", 1, 720, 486, 1.3333333333},
-                      ResolutionCase{"NTSC", 2, 640, 480, 1.3333333333},
-                      ResolutionCase{"PAL", 3, 570, 486, 1.3333333333},
-                      ResolutionCase{"D1PAL", 4, 720, 576, 1.3333333333},
-                      ResolutionCase{"HD", 5, 1920, 1080, 1.7777777777},
-                      ResolutionCase{"640x480", 6, 640, 480, 1.3333333333},
-                      ResolutionCase{"320x200", 7, 320, 200, 1.3333333333},
-                      ResolutionCase{"320x240", 8, 320, 240, 1.3333333333},
-                      ResolutionCase{"128x128", 9, 128, 128, 1.3333333333},
-                      ResolutionCase{"Fullscreen", 10, 1280, 1024, 1.3333333333}),
-    OzmPrintedParamName());
+INSTANTIATE_TEST_SUITE_P(Formats, CameraResolutionTest,
+                         ::testing::Values(ResolutionCase{"D1NTSC", 1, 720, 486, 1.3333333333},
+                                           ResolutionCase{"NTSC", 2, 640, 480, 1.3333333333},
+                                           ResolutionCase{"PAL", 3, 570, 486, 1.3333333333},
+                                           ResolutionCase{"D1PAL", 4, 720, 576, 1.3333333333},
+                                           ResolutionCase{"HD", 5, 1920, 1080, 1.7777777777},
+                                           ResolutionCase{"640x480", 6, 640, 480, 1.3333333333},
+                                           ResolutionCase{"320x200", 7, 320, 200, 1.3333333333},
+                                           ResolutionCase{"320x240", 8, 320, 240, 1.3333333333},
+                                           ResolutionCase{"128x128", 9, 128, 128, 1.3333333333},
+                                           ResolutionCase{"Fullscreen", 10, 1280, 1024, 1.3333333333}),
+                         OzmPrintedParamName());
 
 TEST_F(CameraTest, PresetKeepsARatioModeAsARatio)
 {
@@ -599,9 +588,8 @@ TEST_F(CameraTest, ClipPlanesStayOrdered)
 
 TEST_F(CameraTest, ProducerCameraSitsHiddenOnItsOwnNode)
 {
-    OzmCamera* camera =
-        OzmCreateProducerCamera(mManager, "Producer Top", OzmCamera::eOrthogonal, OzmDouble3(0, 10000, 0),
-                                OzmDouble3(0, 0, -1));
+    OzmCamera* camera = OzmCreateProducerCamera(mManager, "Producer Top", OzmCamera::eOrthogonal,
+                                                OzmDouble3(0, 10000, 0), OzmDouble3(0, 0, -1));
     ASSERT_NE(camera, nullptr);
     OzmNode* node = camera->GetNode(0);
     ASSERT_NE(node, nullptr);

@@ -4,23 +4,21 @@
 
 #include "objects/manager.h"
 #include "objects/status.h"
+#include "scene_fixture.h"
 #include "scenegraph/camera_switcher.h"
 #include "scenegraph/global_camera_settings.h"
 #include "scenegraph/global_light_settings.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
-#include "scene_fixture.h"
 
 namespace {
 class GlobalCameraSettingsTest : public SceneFixture
 {
 protected:
     GlobalCameraSettingsTest()
-        : mScene(OzmScene::Create(mManager, "scene")),
-          mCamerasBefore(OzmCamera::ClassId.GetInstanceRef()),
+        : mScene(OzmScene::Create(mManager, "scene")), mCamerasBefore(OzmCamera::ClassId.GetInstanceRef()),
           mSettings(mScene)
-    {
-    }
+    {}
 
     // Live cameras (exactly of that class) beyond those there were before
     // the settings were made.
@@ -41,6 +39,7 @@ struct View
     OzmDouble3 mUp;
 };
 
+// clang-format off
 const View kViews[] = {
     {&OzmGlobalCameraSettings::GetCameraProducerPerspective, OZMSDK_CAMERA_PERSPECTIVE, OzmCamera::ePerspective,
      OzmDouble3(0.0, 75.0, 300.0), OzmDouble3(0.0, 1.0, 0.0)},
@@ -57,6 +56,7 @@ const View kViews[] = {
     {&OzmGlobalCameraSettings::GetCameraProducerBottom, OZMSDK_CAMERA_BOTTOM, OzmCamera::eOrthogonal,
      OzmDouble3(0.0, -10000.0, 0.0), OzmDouble3(0.0, 0.0, -1.0)},
 };
+// clang-format on
 
 void ExpectProducerSettings(const OzmGlobalCameraSettings& settings)
 {

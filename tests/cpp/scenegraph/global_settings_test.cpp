@@ -5,8 +5,8 @@
 #include <string>
 
 #include "objects/status.h"
-#include "scenegraph/global_settings.h"
 #include "scene_fixture.h"
+#include "scenegraph/global_settings.h"
 
 namespace {
 struct GlobalSettingsTest : SceneFixture
@@ -60,6 +60,7 @@ TEST_F(GlobalSettingsTest, FreshSettingsHoldTheDefaults)
 
 TEST_F(GlobalSettingsTest, AxisSystemsRoundTripThroughTheAxisProperties)
 {
+    // clang-format off
     const OzmAxisSystem systems[] = {
         OzmAxisSystem::posewright,
         OzmAxisSystem::DirectX,
@@ -72,6 +73,7 @@ TEST_F(GlobalSettingsTest, AxisSystemsRoundTripThroughTheAxisProperties)
         OzmAxisSystem(OzmAxisSystem::EUpVector(-OzmAxisSystem::eYAxis), OzmAxisSystem::eParityEven,
                       OzmAxisSystem::eRightHanded),
     };
+    // clang-format on
     for (size_t i = 0; i < sizeof(systems) / sizeof(systems[0]); ++i)
     {
         mSettings->SetAxisSystem(systems[i]);
@@ -251,8 +253,8 @@ TEST_F(GlobalSettingsTest, CopyFromTakesEverySettingAndKeepsTheCurrentMarker)
 
     // A new object made from another takes its axes and markers too. The
     // class makes it outside the manager's lists.
-    OzmGlobalSettings* made = static_cast<OzmGlobalSettings*>(
-        OzmGlobalSettings::ClassId.Create(mManager, "made", mSettings));
+    OzmGlobalSettings* made =
+        static_cast<OzmGlobalSettings*>(OzmGlobalSettings::ClassId.Create(mManager, "made", mSettings));
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->GetTimeMarkerCount(), 2);
     EXPECT_EQ(made->GetCurrentTimeMarker(), 1);

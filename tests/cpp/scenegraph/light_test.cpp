@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "scene_fixture.h"
 #include "scenegraph/light.h"
 #include "scenegraph/node.h"
-#include "scene_fixture.h"
 
 namespace {
 using LightTest = SceneFixture;

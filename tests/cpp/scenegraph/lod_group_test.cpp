@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "scenegraph/lod_group.h"
 #include "scene_fixture.h"
+#include "scenegraph/lod_group.h"
 
 namespace {
 class LodGroupTest : public SceneFixture

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "scene_fixture.h"
 #include "scenegraph/marker.h"
 #include "support/param_names.h"
-#include "scene_fixture.h"
 
 namespace {
 using MarkerTest = SceneFixture;
@@ -60,8 +60,7 @@ void PrintTo(const TypeCase& c, std::ostream* os)
 }
 
 class MarkerTypeTest : public SceneFixture, public ::testing::WithParamInterface<TypeCase>
-{
-};
+{};
 
 TEST_P(MarkerTypeTest, TypeNamesItselfAndCarriesItsProperties)
 {

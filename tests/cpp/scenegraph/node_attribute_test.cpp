@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "scene_fixture.h"
 #include "scenegraph/node.h"
 #include "scenegraph/skeleton.h"
-#include "scene_fixture.h"
 
 namespace {
 using NodeAttributeTest = SceneFixture;
@@ -79,6 +79,7 @@ TEST_F(NodeAttributeTest, SkeletonTypesNameAndFlagThemselves)
         const char* mFlags;
         bool mSavesColor;
     };
+    // clang-format off
     const Case cases[] = {
         {OzmSkeleton::eRoot, "Root", "Null~Skeleton~Root", false},
         {OzmSkeleton::eLimb, "Limb", "Skeleton", true},
@@ -86,6 +87,7 @@ TEST_F(NodeAttributeTest, SkeletonTypesNameAndFlagThemselves)
         {OzmSkeleton::eEffector, "Root", "Null~Skeleton~Root", false},
         {OzmSkeleton::EType(9), "", "", false},
     };
+    // clang-format on
     OzmSkeleton* bone = OzmSkeleton::Create(mManager, "bone");
     for (const Case& c : cases)
     {

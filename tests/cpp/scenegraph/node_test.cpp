@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "objects/status.h"
+#include "scene_fixture.h"
 #include "scenegraph/node.h"
 #include "scenegraph/skeleton.h"
-#include "scene_fixture.h"
 
 namespace {
 using NodeTest = SceneFixture;
@@ -80,8 +80,8 @@ TEST_F(NodeTest, NewNodeHasItsPropertiesInCreationOrderWithTheirDefaults)
     for (OzmProperty p = node->GetFirstProperty(); p.IsValid(); p = node->GetNextProperty(p))
     {
         const std::string name = p.GetName().Buffer();
-        const bool animatable = name == "Lcl Translation" || name == "Lcl Rotation" || name == "Lcl Scaling" ||
-                                name == "Visibility";
+        const bool animatable =
+            name == "Lcl Translation" || name == "Lcl Rotation" || name == "Lcl Scaling" || name == "Visibility";
         EXPECT_EQ(p.GetFlag(OzmPropertyFlags::eAnimatable), animatable) << name;
         EXPECT_TRUE(p.GetFlag(OzmPropertyFlags::eStatic)) << name;
     }

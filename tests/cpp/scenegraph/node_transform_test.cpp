@@ -145,8 +145,8 @@ struct NodeSpec
     V3 pre{0, 0, 0}, post{0, 0, 0};
     int order = 0;
     bool rotationActive = false;
-    bool limitOnly = false;  // rotation space for limits only
-    V3 spaceAngles{0, 0, 0}; // with limitOnly: r is the XYZ form of pre * R(order, spaceAngles) * post^-1
+    bool limitOnly = false;   // rotation space for limits only
+    V3 spaceAngles{0, 0, 0};  // with limitOnly: r is the XYZ form of pre * R(order, spaceAngles) * post^-1
     bool translationLimits = false, rotationLimits = false, scalingLimits = false;
     V3 lo{0, 0, 0}, hi{0, 0, 0};  // the limits of the kind switched on (all axes)
     int inherit = 0;
@@ -197,8 +197,7 @@ Expected Compose(const NodeSpec& n, const Expected* parent)
         const M4 pgsm = WithoutTranslation(Mul(Inverse(parent->rotation), parent->global));
         if (n.inherit == 0) gsm = Mul(pgsm, lsm);
         if (n.inherit == 1) gsm = Mul(Inverse(lrm), Mul(pgsm, Mul(lrm, lsm)));
-        if (n.inherit == 2)
-            gsm = Mul(Inverse(lrm), Mul(pgsm, Mul(Inverse(Scale(parent->s)), Mul(lrm, lsm))));
+        if (n.inherit == 2) gsm = Mul(Inverse(lrm), Mul(pgsm, Mul(Inverse(Scale(parent->s)), Mul(lrm, lsm))));
         gt = Apply(parent->global, lt);
     }
     e.global = Mul(Translate(gt), Mul(e.rotation, gsm));
@@ -351,8 +350,8 @@ std::vector<TransformCase> Cases()
     limitOnly.lo = {-10, -10, -10};
     limitOnly.hi = {35, 35, 35};
     limitOnly.spaceAngles = {30, -40, 20};
-    limitOnly.r = EulerXYZOf(
-        Mul(Euler(limitOnly.pre), Mul(Euler(limitOnly.spaceAngles, 5), Inverse(Euler(limitOnly.post)))));
+    limitOnly.r =
+        EulerXYZOf(Mul(Euler(limitOnly.pre), Mul(Euler(limitOnly.spaceAngles, 5), Inverse(Euler(limitOnly.post)))));
     cases.push_back({"RotationLimitsInRotationSpaceOnly", limitOnly});
     TransformCase destination{"DestinationPivotSet", pivots, OzmNode::eDestinationPivot};
     cases.push_back(destination);

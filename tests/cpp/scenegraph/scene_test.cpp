@@ -5,12 +5,12 @@
 
 #include "objects/class_registry.h"
 #include "objects/document_info.h"
+#include "scene_fixture.h"
 #include "scenegraph/anim_evaluator.h"
 #include "scenegraph/global_settings.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 #include "scenegraph/scene_reference.h"
-#include "scene_fixture.h"
 
 namespace {
 // Stands in for the animation stack class while that class is not built.
@@ -39,8 +39,9 @@ struct SceneTest : SceneFixture
     OzmObject* MakeStack(const char* name)
     {
         OzmClassId stack = OzmFindClass("OzmAnimStack");
-        if (!stack.IsValid()) stack = StackStandIn::sId = mManager->RegisterClass("OzmAnimStack", OzmObject::ClassId,
-                                                                                  &StackStandIn::Allocate);
+        if (!stack.IsValid())
+            stack = StackStandIn::sId =
+                mManager->RegisterClass("OzmAnimStack", OzmObject::ClassId, &StackStandIn::Allocate);
         OzmObject* object = stack.Create(mManager, name, nullptr);
         mScene->AddMember(object);
         return object;
@@ -63,14 +64,14 @@ OzmObject* CompanionOf(const OzmScene* scene, Companion companion)
 {
     switch (companion)
     {
-        case Companion::eRootNode:
-            return scene->GetRootNode();
-        case Companion::eGlobalSettings:
-            return scene->GetGlobalSettings();
-        case Companion::eSceneInfo:
-            return scene->GetSceneInfo();
-        case Companion::eEvaluator:
-            return scene->GetAnimationEvaluator();
+    case Companion::eRootNode:
+        return scene->GetRootNode();
+    case Companion::eGlobalSettings:
+        return scene->GetGlobalSettings();
+    case Companion::eSceneInfo:
+        return scene->GetSceneInfo();
+    case Companion::eEvaluator:
+        return scene->GetAnimationEvaluator();
     }
     return nullptr;
 }
@@ -290,8 +291,7 @@ std::string CompanionName(const ::testing::TestParamInfo<Companion>& param)
 }
 
 struct SceneCompanionTest : SceneTest, ::testing::WithParamInterface<Companion>
-{
-};
+{};
 
 TEST_P(SceneCompanionTest, DestroyedDirectlyLeavesNothingDangling)
 {
