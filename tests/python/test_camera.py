@@ -562,10 +562,11 @@ def test_use_after_destroy_raises(manager, cls):
 def test_destroyed_camera_and_its_views(manager, cam):
     focal = cam.FocalLength
     screen = cam.ComputeWorldToScreen(640, 480, OzmAMatrix())
+    before = rows(screen)
     cam.Destroy()
     for call in (cam.GetNearPlane, focal.Get, lambda: cam.ComputeFieldOfView(35.0),
                  lambda: cam.IsBoundingBoxInView(screen, screen, [OzmVector4()] * 8)):
         with pytest.raises(RuntimeError, match="has been deleted"):
             call()
     # The computed matrix is the script's own and outlives the camera.
-    assert screen.Get(3, 3) == pytest.approx(screen.Get(3, 3))
+    assert rows(screen) == before != identity()
