@@ -63,13 +63,19 @@ def test_every_runtime_patch_reads():
 OWNER = "class OzmTransform\n{\npublic:\n    enum EInheritType { eA };\n};\n"
 BASICS = ["class OzmDouble2 {};", "class OzmDouble3 {};", "class OzmDouble4 {};", "class OzmAMatrix {};",
           "class OzmString {};", "class OzmBlob {};", "class OzmDateTime {};", "class OzmTime {};",
-          "class OzmReference {};", "enum EOzmQuatInterpMode { eQ };\nenum EOzmRotationOrder { eR };\n"]
+          "class OzmReference {};", "enum EOzmQuatInterpMode { eQ };\nenum EOzmRotationOrder { eR };\n",
+          "class OzmCamera\n{\n" + "".join(f"    enum {e} {{ eC }};\n" for e in (
+              "EAntialiasingMethod", "EApertureFormat", "EApertureMode", "EAspectRatioMode", "EFilmRollOrder",
+              "EFocusDistanceSource", "EFormat", "EFrontBackPlaneDisplayMode", "EFrontBackPlaneDistanceMode",
+              "EGateFit", "EProjectionType", "ESafeAreaStyle", "ESamplingType")) + "};\n",
+          "class OzmCameraStereo\n{\n    enum EStereoType { eS };\n};\n"]
 
 
 def test_family_leaves_out_only_classes_not_wrapped_yet():
     text = property_family.generate(BASICS + [OWNER])
     assert "class OzmPropertyOzmTransformEInheritType" in text
-    assert "OzmCamera" not in text
+    assert "class OzmPropertyEFormat" in text
+    assert "OzmLight" not in text
 
 
 @pytest.mark.parametrize("sources, missing", [
