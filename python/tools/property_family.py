@@ -84,8 +84,6 @@ NOT_WRAPPED_YET = {
     "OzmCameraStereo",
     "OzmCharacter",
     "OzmControlSet",
-    "OzmLight",
-    "OzmMarker",
     "OzmMediaClip",
     "OzmNull",
     "OzmTexture",
