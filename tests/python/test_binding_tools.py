@@ -63,7 +63,9 @@ def test_every_runtime_patch_reads():
 OWNER = "class OzmTransform\n{\npublic:\n    enum EInheritType { eA };\n};\n"
 BASICS = ["class OzmDouble2 {};", "class OzmDouble3 {};", "class OzmDouble4 {};", "class OzmAMatrix {};",
           "class OzmString {};", "class OzmBlob {};", "class OzmDateTime {};", "class OzmTime {};",
-          "class OzmReference {};", "enum EOzmQuatInterpMode { eQ };\nenum EOzmRotationOrder { eR };\n"]
+          "class OzmReference {};", "enum EOzmQuatInterpMode { eQ };\nenum EOzmRotationOrder { eR };\n",
+          "class OzmLight\n{\n    enum EType { eT };\n    enum EDecayType { eD };\n    enum EAreaLightShape { eA };\n};\n",
+          "class OzmMarker\n{\n    enum ELook { eL };\n};\n"]
 
 
 def test_family_leaves_out_only_classes_not_wrapped_yet():
