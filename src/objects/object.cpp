@@ -270,12 +270,16 @@ bool OzmObject::operator==(const OzmObject& other) const
     for (OzmProperty mine = GetFirstProperty(); mine.IsValid();
          mine = GetNextProperty(mine), theirs = theirs.IsValid() ? other.GetNextProperty(theirs) : theirs)
     {
-        if (mine.GetPropertyDataType().GetType() == eOzmReference) continue;
+        const EOzmType type = mine.GetPropertyDataType().GetType();
+        if (type == eOzmReference) continue;
         OzmString name = mine.GetName();
         OzmProperty counterpart = theirs.IsValid() && theirs.GetName() == name
                                       ? theirs
                                       : other.FindProperty(name.Buffer(), mine.GetPropertyDataType(), true);
-        if (!counterpart.IsValid() || !mine.CompareValue(counterpart)) return false;
+        if (!counterpart.IsValid()) return false;
+        // A compound (or event) property has no value of its own: the walk
+        // compares its children.
+        if (type != eOzmUndefined && !mine.CompareValue(counterpart)) return false;
     }
     return true;
 }

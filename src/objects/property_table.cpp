@@ -1,12 +1,15 @@
 #include "objects/property_table.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "base/alloc.h"
 #include "base/hook_new.h"
 #include "base/symbol_pool.h"
+#include "objects/object.h"
 #include "objects/type_conversion.h"
 #include "objects/type_helpers.h"
 
@@ -761,11 +764,16 @@ void OzmPropertyTable::EndCreateOrFind()
 
 void OzmPropertyTable::GetReferencingObjects(OzmArray<OzmObject*>& objects) const
 {
-    int count = objects.GetCount();
-    int added = mInstances.GetCount();
-    if (added == 0) return;
-    objects.Resize(count + added, true);
-    int index = count;
-    for (auto* node = mInstances.Minimum(); node; node = node->Successor())
-        objects.SetAt(index++, node->GetKey()->mOwner);
+    if (mInstances.GetCount() == 0) return;
+    // The set is ordered by address; callers get the owners in creation
+    // order, so the same scene always answers the same way.
+    std::vector<OzmObject*, OzmHookAllocator<OzmObject*>> owners;
+    owners.reserve(size_t(mInstances.GetCount()));
+    for (auto* node = mInstances.Minimum(); node; node = node->Successor()) owners.push_back(node->GetKey()->mOwner);
+    std::sort(owners.begin(), owners.end(), [](const OzmObject* a, const OzmObject* b) {
+        return (a ? a->GetUniqueID() : 0) < (b ? b->GetUniqueID() : 0);
+    });
+    int index = objects.GetCount();
+    objects.Resize(index + int(owners.size()), true);
+    for (OzmObject* owner : owners) objects.SetAt(index++, owner);
 }

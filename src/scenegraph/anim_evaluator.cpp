@@ -147,7 +147,11 @@ bool OzmAnimEvaluator::IsCurrent(OzmNodeEvaluationRecord& record, OzmNode* node,
 {
     if (!mState->IsUpToDate(record) || record.mPivotSet != set || record.mApplyTarget != applyTarget) return false;
     const uint64_t epoch = OzmNodePivotData::GetTransformEpoch();
-    if (record.mCheckedEpoch == epoch) return true;
+    if (record.mCheckedEpoch == epoch)
+    {
+        Confirm(record, node, epoch);
+        return true;
+    }
     // Something changed somewhere since the last check: confirm what this
     // result was composed from, bringing the parent chain up to date.
     if (record.mNodeStamp != node->GetPivotData().GetChangeStamp()) return false;
@@ -167,8 +171,20 @@ bool OzmAnimEvaluator::IsCurrent(OzmNodeEvaluationRecord& record, OzmNode* node,
     // Evaluating the others may have re-evaluated this node (a target below
     // it): then the record no longer holds this request's answer.
     if (record.mSerial != serial || record.mPivotSet != set || record.mApplyTarget != applyTarget) return false;
-    record.mCheckedEpoch = epoch;
+    Confirm(record, node, epoch);
     return true;
+}
+
+void OzmAnimEvaluator::Confirm(OzmNodeEvaluationRecord& record, OzmNode* node, uint64_t epoch)
+{
+    record.mCheckedEpoch = epoch;
+    OzmNodePivotData& hint = node->GetPivotData();
+    hint.mEvalStateId = mState->GetId();
+    hint.mEvalRecord = &record;
+    hint.mConfirmedEpoch = epoch;
+    hint.mConfirmedGeneration = record.mTimeGeneration;
+    hint.mConfirmedSet = record.mPivotSet;
+    hint.mConfirmedTarget = record.mApplyTarget;
 }
 
 OzmNodeEvaluationRecord& OzmAnimEvaluator::Evaluate(OzmNode* node, OzmTime time, OzmNode::EPivotSet set,
@@ -185,18 +201,16 @@ OzmNodeEvaluationRecord& OzmAnimEvaluator::Evaluate(OzmNode* node, OzmTime time,
     record.mNodeStamp = node->GetPivotData().GetChangeStamp();
     record.mPivotSet = set;
     record.mApplyTarget = applyTarget;
-    record.mCheckedEpoch = epoch;
     mState->MarkUpToDate(record);
+    Confirm(record, node, epoch);
     return record;
 }
 
-const OzmAMatrix& OzmAnimEvaluator::GetNodeGlobalTransform(OzmNode* node, OzmTime time, OzmNode::EPivotSet set,
-                                                           bool applyTarget, bool forceEvaluation)
+const OzmAMatrix& OzmAnimEvaluator::EvaluateGlobalTransform(OzmNode* node, OzmTime time, OzmNode::EPivotSet set,
+                                                            bool applyTarget, bool force)
 {
     if (!node) return OzmAMatrix::sIdentity;
-    if (!forceEvaluation)
-        if (const OzmNodeEvaluationRecord* r = Confirmed(node, time, set, applyTarget)) return r->mGlobalTransform;
-    return Evaluate(node, time, set, applyTarget, forceEvaluation).mGlobalTransform;
+    return Evaluate(node, time, set, applyTarget, force).mGlobalTransform;
 }
 
 const OzmAMatrix& OzmAnimEvaluator::GetNodeLocalTransform(OzmNode* node, OzmTime time, OzmNode::EPivotSet set,

@@ -34,9 +34,15 @@ public:
 
     // ---- Node queries ----------------------------------------------------
 
+    // A confirmed cached answer is returned inline.
     const OzmAMatrix& GetNodeGlobalTransform(OzmNode* node, OzmTime time = OZMSDK_TIME_INFINITE,
                                              OzmNode::EPivotSet set = OzmNode::eSourcePivot,
-                                             bool applyTarget = false, bool forceEvaluation = false);
+                                             bool applyTarget = false, bool forceEvaluation = false)
+    {
+        if (node && !forceEvaluation)
+            if (const OzmNodeEvaluationRecord* r = Confirmed(node, time, set, applyTarget)) return r->mGlobalTransform;
+        return EvaluateGlobalTransform(node, time, set, applyTarget, forceEvaluation);
+    }
     const OzmAMatrix& GetNodeLocalTransform(OzmNode* node, OzmTime time = OZMSDK_TIME_INFINITE,
                                             OzmNode::EPivotSet set = OzmNode::eSourcePivot, bool applyTarget = false,
                                             bool forceEvaluation = false);
@@ -105,23 +111,28 @@ protected:
 
 private:
     // The node's record when it was confirmed for this request since the
-    // last change anywhere: no look-up and no check of what it was composed
-    // from. Null sends the query the long way.
+    // last change anywhere: no look-up, no check of what it was composed
+    // from, and nothing read but the node's hint. Null sends the query the
+    // long way.
     const OzmNodeEvaluationRecord* Confirmed(const OzmNode* node, OzmTime time, OzmNode::EPivotSet set,
                                              bool applyTarget) const
     {
         const OzmNodePivotData& hint = node->GetPivotData();
-        if (hint.mEvalStateId != mState->GetId() || time.Get() != mState->GetTime().Get()) return nullptr;
-        const OzmNodeEvaluationRecord* record = hint.mEvalRecord;
-        if (record->mCheckedEpoch != OzmNodePivotData::GetTransformEpoch() || !mState->IsUpToDate(*record) ||
-            record->mPivotSet != set || record->mApplyTarget != applyTarget)
+        if (hint.mConfirmedEpoch != OzmNodePivotData::GetTransformEpoch() ||
+            hint.mConfirmedGeneration != mState->GetTimeGeneration() || time.Get() != mState->GetTime().Get() ||
+            hint.mConfirmedSet != int(set) || hint.mConfirmedTarget != applyTarget)
             return nullptr;
-        return record;
+        return hint.mEvalRecord;
     }
+    // The record answers for its request at the current epoch: noted in
+    // the record and in the node's hint.
+    void Confirm(OzmNodeEvaluationRecord& record, OzmNode* node, uint64_t epoch);
     // The node's record, evaluated for the request unless it already
     // answers for it.
     OzmNodeEvaluationRecord& Evaluate(OzmNode* node, OzmTime time, OzmNode::EPivotSet set, bool applyTarget,
                                       bool force);
+    const OzmAMatrix& EvaluateGlobalTransform(OzmNode* node, OzmTime time, OzmNode::EPivotSet set, bool applyTarget,
+                                              bool force);
     // Whether the record still answers for the request: same time, pivot
     // set and look-at flag, and nothing it depends on changed.
     bool IsCurrent(OzmNodeEvaluationRecord& record, OzmNode* node, OzmTime time, OzmNode::EPivotSet set,

@@ -6,8 +6,10 @@
 #include "scenegraph/node.h"
 
 namespace {
-// Ids of states: a node's hint names a state by id, so a state that was
-// reset or deleted is never mistaken for a live one.
+// Ids of states and their time generations, from one process-wide count: a
+// node's hint names a state by id, so a state that was reset or deleted is
+// never mistaken for a live one, and a time generation names one state at
+// one time.
 uint64_t sNextStateId = 0;
 }  // namespace
 
@@ -17,7 +19,8 @@ OzmPropertyEvaluationRecord::~OzmPropertyEvaluationRecord()
 }
 
 OzmEvaluationState::OzmEvaluationState()
-    : mTime(OzmTime::kInfinite), mId(++sNextStateId), mNodeRecords(sizeof(OzmNodeEvaluationRecord))
+    : mTime(OzmTime::kInfinite), mId(++sNextStateId), mTimeGeneration(++sNextStateId),
+      mNodeRecords(sizeof(OzmNodeEvaluationRecord))
 {
 }
 
@@ -29,7 +32,7 @@ OzmEvaluationState::~OzmEvaluationState()
 void OzmEvaluationState::SetTime(OzmTime time)
 {
     mTime = time;
-    ++mTimeGeneration;
+    mTimeGeneration = ++sNextStateId;
 }
 
 size_t OzmEvaluationState::Hash(const OzmNode* node)
@@ -46,7 +49,8 @@ OzmNodeEvaluationRecord* OzmEvaluationState::FindNodeRecord(OzmNode* node) const
     if (!node) return nullptr;
     const OzmNodePivotData& hint = node->GetPivotData();
     if (hint.mEvalStateId == mId && hint.mEvalRecord && hint.mEvalRecord->mNode == node) return hint.mEvalRecord;
-    if (!mIndexCapacity) return nullptr;
+    // A node no state ever evaluated has no record: no probe.
+    if (!mIndexCapacity || hint.mEvalStateId == 0) return nullptr;
     const size_t mask = mIndexCapacity - 1;
     for (size_t i = Hash(node) & mask;; i = (i + 1) & mask)
     {
@@ -90,6 +94,7 @@ OzmNodeEvaluationRecord* OzmEvaluationState::GetNodeRecord(OzmNode* node)
         mIndex[i] = Slot{node, record};
         ++mNodeCount;
     }
+    if (hint.mEvalRecord != record || hint.mEvalStateId != mId) hint.mConfirmedGeneration = 0;
     hint.mEvalStateId = mId;
     hint.mEvalRecord = record;
     return record;
@@ -124,7 +129,7 @@ void OzmEvaluationState::ClearNodes()
 void OzmEvaluationState::Reset()
 {
     mTime = OzmTime(OzmTime::kInfinite);
-    ++mTimeGeneration;
+    mTimeGeneration = ++sNextStateId;
     // Hints that named this state now name nothing.
     mId = ++sNextStateId;
     ClearNodes();

@@ -33,26 +33,27 @@ class OzmNodeEvaluationRecord
 public:
     OzmNodeEvaluationRecord(OzmNode* node, OzmTransform* transform) : mTransform(transform), mNode(node) {}
 
+    // What a cached query checks, then what it returns, side by side.
+    uint64_t mCheckedEpoch = 0;  // transform epoch at which all below was last confirmed
+    uint64_t mTimeGeneration = 0;
+    int mPivotSet = 0;
+    bool mApplyTarget = false;
     bool mUpToDate = false;
+    OzmAMatrix mGlobalTransform;
+    OzmAMatrix mLocalTransform;
     OzmVector4 mLocalTranslation;
     OzmVector4 mLocalRotation;
     OzmVector4 mLocalScaling;
-    OzmAMatrix mLocalTransform;
-    OzmAMatrix mGlobalTransform;
     // The node's transform record (taken again at each evaluation).
     OzmTransform* mTransform;
 
-    // What the result was computed for and from.
+    // What the result was computed from.
     OzmNode* mNode;
-    uint64_t mTimeGeneration = 0;
     uint64_t mSerial = 0;        // distinct for every evaluation of the state
     uint64_t mNodeStamp = 0;     // the node's change stamp
     uint64_t mParentSerial = 0;  // 0: no parent
     uint64_t mTargetSerial = 0;  // 0: no target used
     uint64_t mUpSerial = 0;      // 0: no up node used
-    uint64_t mCheckedEpoch = 0;  // transform epoch at which all of the above was last confirmed
-    int mPivotSet = 0;
-    bool mApplyTarget = false;
 };
 
 class OzmPropertyEvaluationRecord : public OzmHookAllocated
@@ -81,6 +82,7 @@ public:
     OzmTime GetTime() const { return mTime; }
     // Distinct per state and per reset; node hints name their state by it.
     uint64_t GetId() const { return mId; }
+    // Distinct per state, reset and time set, across all states.
     uint64_t GetTimeGeneration() const { return mTimeGeneration; }
     // Every node and property record becomes out of date; none is removed.
     void SetTime(OzmTime time);
@@ -141,7 +143,7 @@ private:
 
     OzmTime mTime;
     uint64_t mId;  // distinct per state and per reset: node hints name it
-    uint64_t mTimeGeneration = 1;
+    uint64_t mTimeGeneration;  // distinct per state, reset and time
     uint64_t mSerial = 0;
     // Node records live in blocks; an open-addressing index keyed by node
     // address finds them when the node's hint names another state.

@@ -219,8 +219,16 @@ public:
 
     // GetParent and the node's scene, remembered until the node's
     // connections change (evaluation asks for them on every query).
-    OzmNode* GetEvaluationParent();
-    OzmScene* GetEvaluationScene();
+    OzmNode* GetEvaluationParent()
+    {
+        if (!mPivotData.mLinksKnown) RefreshLinks();
+        return mPivotData.mParent;
+    }
+    OzmScene* GetEvaluationScene()
+    {
+        if (!mPivotData.mLinksKnown) RefreshLinks();
+        return mPivotData.mScene;
+    }
     OzmNodePivotData& GetPivotData() { return mPivotData; }
     const OzmNodePivotData& GetPivotData() const { return mPivotData; }
 

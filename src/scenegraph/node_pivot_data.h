@@ -100,8 +100,16 @@ public:
     // Where the node's evaluation record sits in the evaluation state that
     // evaluated it last (the state's id and the record), so that cached
     // queries skip the look-up.
-    uint64_t mEvalStateId = 0;
+    // What that record was last confirmed for: the transform epoch, the
+    // state's time generation (distinct across states; 0: never), the pivot
+    // set and look-at flag. A cached query that matches all of them reads
+    // the record and nothing else.
+    uint64_t mConfirmedEpoch = 0;
+    uint64_t mConfirmedGeneration = 0;
+    int mConfirmedSet = 0;
+    bool mConfirmedTarget = false;
     OzmNodeEvaluationRecord* mEvalRecord = nullptr;
+    uint64_t mEvalStateId = 0;
 
     // The node's parent and scene as evaluation last found them; valid
     // while mLinksKnown, which every connection change of the node clears.

@@ -470,18 +470,6 @@ void OzmNode::RefreshLinks()
     mPivotData.mLinksKnown = true;
 }
 
-OzmNode* OzmNode::GetEvaluationParent()
-{
-    RefreshLinks();
-    return mPivotData.mParent;
-}
-
-OzmScene* OzmNode::GetEvaluationScene()
-{
-    RefreshLinks();
-    return mPivotData.mScene;
-}
-
 OzmAnimEvaluator* OzmNode::GetAnimationEvaluator() const
 {
     if (OzmScene* scene = const_cast<OzmNode*>(this)->GetEvaluationScene())

@@ -5,6 +5,8 @@
 #include "objects/class_registry.h"
 #include "objects/object_manager_link.h"
 #include "objects/simple_objects.h"
+#include "scenegraph/global_camera_settings.h"
+#include "scenegraph/global_light_settings.h"
 #include "scenegraph/global_settings.h"
 #include "scenegraph/node.h"
 
@@ -47,12 +49,91 @@ OzmObject* OzmScene::Allocate(OzmManager* manager, const char* name, const OzmOb
     return FinishAllocate(new OzmScene(manager, name), source);
 }
 
+// ---- Watched pointers ----------------------------------------------------------------------
+
+class OzmScene::Watch : public OzmEventHandler, public OzmHookAllocated
+{
+public:
+    Watch(OzmScene* scene, EWatched slot) : mScene(scene), mSlot(slot) {}
+    // Deleted by the watched object's emitter as the object is freed, or
+    // by the scene (which lets go first) when it stops watching.
+    ~Watch() override
+    {
+        if (mScene) mScene->Forget(mSlot);
+    }
+    // No event has id 0: the watch is never called.
+    int GetHandlerEventType() const override { return 0; }
+    void FunctionCall(const OzmEventBase&) override {}
+
+    OzmScene* mScene;
+    EWatched mSlot;
+};
+
+OzmScene::~OzmScene()
+{
+    for (int slot = 0; slot < eWatchedCount; ++slot) WatchObject(EWatched(slot), nullptr);
+}
+
+void OzmScene::WatchObject(EWatched slot, OzmObject* object)
+{
+    // Made first, so that a failed allocation leaves the old watch.
+    Watch* watch = object ? new Watch(this, slot) : nullptr;
+    if (Watch* previous = mWatches[slot])
+    {
+        previous->mScene = nullptr;
+        delete previous;  // leaves the watched object's handlers
+    }
+    mWatches[slot] = watch;
+    if (watch) object->AttachHandler(watch);
+}
+
+void OzmScene::Forget(EWatched slot)
+{
+    mWatches[slot] = nullptr;
+    switch (slot)
+    {
+        case eWatchedRootNode:
+            mRootNode = nullptr;
+            break;
+        case eWatchedEvaluator:
+            mEvaluator = nullptr;
+            break;
+        case eWatchedStack:
+            mCurrentStack = nullptr;
+            break;
+        case eWatchedCount:
+            break;
+    }
+}
+
+// Each pointer is stored once its watch is in place.
+void OzmScene::SetRootNode(OzmNode* node)
+{
+    WatchObject(eWatchedRootNode, node);
+    mRootNode = node;
+}
+
+void OzmScene::SetAnimationEvaluator(OzmAnimEvaluator* evaluator)
+{
+    OzmObject* object = evaluator && gHaveEvaluatorHooks && gEvaluatorHooks.mAsObject
+                            ? gEvaluatorHooks.mAsObject(evaluator)
+                            : nullptr;
+    WatchObject(eWatchedEvaluator, object);
+    mEvaluator = evaluator;
+}
+
+void OzmScene::SetCurrentStackCache(OzmObject* stack)
+{
+    WatchObject(eWatchedStack, stack);
+    mCurrentStack = stack;
+}
+
 // ---- Life cycle ----------------------------------------------------------------------------
 
 void OzmScene::CreateEvaluator()
 {
-    mEvaluator = gHaveEvaluatorHooks && gEvaluatorHooks.mCreate ? gEvaluatorHooks.mCreate(this, kEvaluatorName)
-                                                                 : nullptr;
+    SetAnimationEvaluator(gHaveEvaluatorHooks && gEvaluatorHooks.mCreate ? gEvaluatorHooks.mCreate(this, kEvaluatorName)
+                                                                          : nullptr);
 }
 
 OzmObject* OzmScene::EvaluatorObject() const
@@ -64,22 +145,26 @@ OzmObject* OzmScene::EvaluatorObject() const
 void OzmScene::InitializeFrom(const OzmObject* source)
 {
     OzmDocument::InitializeFrom(source);
-    mRootNode = OzmNode::Create(this, kRootNodeName);
+    SetRootNode(OzmNode::Create(this, kRootNodeName));
     OzmGlobalSettings::Create(this, kGlobalSettingsName);
+    if (!mGlobalLightSettings) mGlobalLightSettings = new OzmGlobalLightSettings();
+    if (!mGlobalCameraSettings) mGlobalCameraSettings = new OzmGlobalCameraSettings(this);
     CreateEvaluator();
-    mCurrentStack = nullptr;
+    SetCurrentStackCache(nullptr);
     if (source && source->Is(ClassId))
     {
         const OzmScene& scene = static_cast<const OzmScene&>(*source);
         OzmGlobalSettings* settings = GetGlobalSettings();
         const OzmGlobalSettings* from = scene.GetGlobalSettings();
         if (settings && from) settings->CopyFrom(*from);
+        if (scene.mGlobalLightSettings) *mGlobalLightSettings = *scene.mGlobalLightSettings;
+        if (scene.mGlobalCameraSettings) *mGlobalCameraSettings = *scene.mGlobalCameraSettings;
     }
 }
 
 void OzmScene::Clear()
 {
-    mCurrentStack = nullptr;
+    SetCurrentStackCache(nullptr);
     OzmObject* evaluator = EvaluatorObject();
     if (mRootNode) DisconnectSrcObject(mRootNode);
     if (evaluator) DisconnectSrcObject(evaluator);
@@ -87,7 +172,11 @@ void OzmScene::Clear()
     OzmString empty;
     ActiveAnimStackName.Set(&empty, eOzmString);
     OzmDocument::Clear();
-    if (mRootNode) ConnectSrcObject(mRootNode);
+    // A scene whose root node was destroyed gets a new one.
+    if (mRootNode)
+        ConnectSrcObject(mRootNode);
+    else
+        SetRootNode(OzmNode::Create(this, kRootNodeName));
     if (evaluator)
     {
         if (gEvaluatorHooks.mReset) gEvaluatorHooks.mReset(mEvaluator);
@@ -97,6 +186,8 @@ void OzmScene::Clear()
         CreateEvaluator();
     if (OzmGlobalSettings* settings = OzmGlobalSettings::Create(GetManager(), kGlobalSettingsName))
         ConnectSrcObject(settings);
+    if (mGlobalLightSettings) mGlobalLightSettings->RestoreDefaultSettings();
+    if (mGlobalCameraSettings) mGlobalCameraSettings->RestoreDefaultSettings();
     if (gHaveEvaluatorHooks && gEvaluatorHooks.mResetManagerDefault)
         gEvaluatorHooks.mResetManagerDefault(GetManager());
 }
@@ -109,6 +200,8 @@ OzmObject& OzmScene::CopyFrom(const OzmObject& source)
     OzmGlobalSettings* settings = GetGlobalSettings();
     const OzmGlobalSettings* from = scene.GetGlobalSettings();
     if (settings && from) settings->CopyFrom(*from);
+    if (mGlobalLightSettings && scene.mGlobalLightSettings) *mGlobalLightSettings = *scene.mGlobalLightSettings;
+    if (mGlobalCameraSettings && scene.mGlobalCameraSettings) *mGlobalCameraSettings = *scene.mGlobalCameraSettings;
     ReleaseTakeObjectMaps();
     for (int i = 0; i < scene.mTakeObjectMaps.GetCount(); ++i)
     {
@@ -125,7 +218,7 @@ bool OzmScene::OnConnectionEvent(const OzmConnectionEvent& event)
     // A destroyed or removed stack would otherwise be handed out later.
     if (mCurrentStack && event.GetType() == OzmConnectionEvent::eBeforeDisconnect && event.GetDst() &&
         *event.GetDst() == RootProperty && event.GetSrc() && event.GetSrc()->GetOzmObject() == mCurrentStack)
-        mCurrentStack = nullptr;
+        SetCurrentStackCache(nullptr);
     return OzmDocument::OnConnectionEvent(event);
 }
 
@@ -136,12 +229,17 @@ OzmObject* OzmScene::Clone(ECloneType, OzmObject*, OzmCloneSet*) const
 
 void OzmScene::TearDown(bool recursive)
 {
-    mEvaluator = nullptr;
-    mCurrentStack = nullptr;
+    SetAnimationEvaluator(nullptr);
+    SetCurrentStackCache(nullptr);
+    SetRootNode(nullptr);
+    // The producer cameras' nodes go with the settings.
+    delete mGlobalCameraSettings;
+    mGlobalCameraSettings = nullptr;
+    delete mGlobalLightSettings;
+    mGlobalLightSettings = nullptr;
     ReleaseTakeObjectMaps();
     if (recursive)
         while (GetSrcObjectCount() > 0) GetSrcObject(0)->Destroy(false);
-    mRootNode = nullptr;
     OzmDocument::TearDown(recursive);
 }
 
@@ -229,23 +327,24 @@ OzmObject* OzmScene::GetCurrentAnimationStack()
     if (!stackClass.IsValid()) return nullptr;
     const OzmCriteria criteria = OzmCriteria::ObjectType(stackClass);
     const int count = GetSrcObjectCount(criteria);
+    OzmObject* current = nullptr;
     if (count > 1)
     {
         const OzmString active = ActiveAnimStackName.Get();
-        for (int i = 0; i < count && !mCurrentStack; ++i)
+        for (int i = 0; i < count && !current; ++i)
         {
             OzmObject* stack = GetSrcObject(criteria, i);
-            if (active == stack->GetName()) mCurrentStack = stack;
+            if (active == stack->GetName()) current = stack;
         }
     }
-    if (!mCurrentStack) mCurrentStack = GetSrcObject(criteria, 0);
+    SetCurrentStackCache(current ? current : GetSrcObject(criteria, 0));
     return mCurrentStack;
 }
 
 void OzmScene::SetCurrentAnimationStack(OzmObject* stack)
 {
     if (stack == mCurrentStack) return;
-    mCurrentStack = stack;
+    SetCurrentStackCache(stack);
     if (mEvaluator && gHaveEvaluatorHooks && gEvaluatorHooks.mReset) gEvaluatorHooks.mReset(mEvaluator);
 }
 

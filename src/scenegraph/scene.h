@@ -4,6 +4,10 @@
 // "RootNode" and the global settings "GlobalSettings" are members made with
 // the scene. Besides its members the scene keeps the take object maps of the
 // older native readers, shared between scenes by reference count.
+//
+// The root node, the evaluator and the current stack are pointers the scene
+// holds without owning them: each is watched, and the scene forgets it when
+// the object is destroyed, by whatever road.
 
 #include "base/name_set.h"
 #include "base/ozm_string.h"
@@ -13,6 +17,8 @@
 class OzmAnimEvaluator;
 class OzmDocumentInfo;
 class OzmGenericNode;
+class OzmGlobalCameraSettings;
+class OzmGlobalLightSettings;
 class OzmGlobalSettings;
 class OzmNode;
 class OzmScene;
@@ -64,13 +70,15 @@ public:
     void InitializeFrom(const OzmObject* source) override;
     void TearDown(bool recursive) override;
     // Destroys every member but the root node and the evaluator; the root
-    // node is kept without children and new global settings are made.
+    // node is kept without children (a new one is made when it was
+    // destroyed) and new global settings are made.
     void Clear() override;
     // A stack that leaves the scene stops being the cached current one.
     bool OnConnectionEvent(const OzmConnectionEvent& event) override;
 
     // ---- Nodes -----------------------------------------------------------
 
+    // Null once the root node was destroyed, until Clear makes a new one.
     OzmNode* GetRootNode() const { return mRootNode; }
     // Member nodes (the root node included), in connection order.
     int GetNodeCount() const;
@@ -88,15 +96,19 @@ public:
 
     // The first member global settings, or null.
     OzmGlobalSettings* GetGlobalSettings() const;
+    // The scene's own; they live as long as the scene.
+    OzmGlobalCameraSettings& GlobalCameraSettings() const { return *mGlobalCameraSettings; }
+    OzmGlobalLightSettings& GlobalLightSettings() const { return *mGlobalLightSettings; }
     OzmDocumentInfo* GetSceneInfo() const { return GetDocumentInfo(); }
     // The info held before is destroyed, unless it is the one given.
     void SetSceneInfo(OzmDocumentInfo* info);
 
     // ---- Animation -------------------------------------------------------
 
+    // Null once the evaluator was destroyed.
     OzmAnimEvaluator* GetAnimationEvaluator() const { return mEvaluator; }
-    // Only stores the pointer.
-    void SetAnimationEvaluator(OzmAnimEvaluator* evaluator) { mEvaluator = evaluator; }
+    // Only stores the pointer (connects, resets and deletes nothing).
+    void SetAnimationEvaluator(OzmAnimEvaluator* evaluator);
     // The cached stack; else, among two or more stacks, the first named by
     // "ActiveAnimStackName"; else the first stack; null without stacks.
     OzmObject* GetCurrentAnimationStack();
@@ -112,14 +124,36 @@ public:
 
 protected:
     OzmScene(OzmManager* manager, const char* name) : OzmDocument(manager, name), mTakeObjectMaps(20) {}
+    ~OzmScene() override;
 
 private:
+    // The pointers the scene watches.
+    enum EWatched : int
+    {
+        eWatchedRootNode,
+        eWatchedEvaluator,
+        eWatchedStack,
+        eWatchedCount
+    };
+    // Attached to a watched object; the object's end deletes it, which
+    // clears the scene's pointer.
+    class Watch;
+
     void CreateEvaluator();
     void ReleaseTakeObjectMaps();
     OzmObject* EvaluatorObject() const;
+    void SetRootNode(OzmNode* node);
+    void SetCurrentStackCache(OzmObject* stack);
+    // Watches object in place of what the slot watched before (null: none).
+    void WatchObject(EWatched slot, OzmObject* object);
+    // The watched object of the slot is being freed.
+    void Forget(EWatched slot);
 
     OzmNode* mRootNode = nullptr;
     OzmAnimEvaluator* mEvaluator = nullptr;
     OzmObject* mCurrentStack = nullptr;
+    Watch* mWatches[eWatchedCount] = {};
     OzmNameSet mTakeObjectMaps;
+    OzmGlobalCameraSettings* mGlobalCameraSettings = nullptr;
+    OzmGlobalLightSettings* mGlobalLightSettings = nullptr;
 };

@@ -317,18 +317,18 @@ def test_limit_switches(scene):
         assert getattr(node, name).Get() is True, name
 
 
-def test_property_attribute_keeps_node_wrapper_and_reassigns(scene):
+def test_property_attribute_keeps_node_wrapper_and_is_read_only(scene):
+    # Another node's handle in place of the node's own would leave the node
+    # working on a table that goes with that node: the attributes are read-only.
     a, b = OzmNode.Create(scene, "a"), OzmNode.Create(scene, "b")
     translation = a.LclTranslation
     translation.Set(OzmDouble3(1, 2, 3))
     assert vec(a.LclTranslation.Get(), 3) == [1, 2, 3]
-    with pytest.raises(TypeError):
-        a.LclTranslation = OzmProperty()
-    with pytest.raises(TypeError):
-        a.LclTranslation = None
-    a.Visibility = b.Visibility
+    for value in (OzmProperty(), None, b.Visibility):
+        with pytest.raises(AttributeError, match="read-only"):
+            a.Visibility = value
     a.SetVisibility(False)
-    assert b.Visibility.Get() == 0.0 and not b.GetVisibility()
+    assert a.Visibility.Get() == 0.0 and b.GetVisibility()
 
 
 def test_comparison(scene):

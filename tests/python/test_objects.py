@@ -53,7 +53,9 @@ def test_class_id_attribute_is_the_class_global(manager):
 
 
 @pytest.mark.parametrize("cls", [ozm.OzmObject, ozm.OzmCollection, ozm.OzmCollectionExclusive, ozm.OzmDocument,
-                                 ozm.OzmDocumentInfo, ozm.OzmDisplayLayer], ids=lambda cls: cls.__name__)
+                                 ozm.OzmDocumentInfo, ozm.OzmDisplayLayer, ozm.OzmScene, ozm.OzmNode, ozm.OzmNull,
+                                 ozm.OzmSkeleton, ozm.OzmGlobalSettings, ozm.OzmSceneReference],
+                         ids=lambda cls: cls.__name__)
 def test_class_id_cannot_be_replaced_through_an_object(manager, cls):
     # A replaced id would make Create answer objects of another class as
     # objects of this one.
@@ -71,6 +73,10 @@ def test_class_id_cannot_be_replaced_through_an_object(manager, cls):
     (ozm.OzmDocumentInfo, "Url"),
     (ozm.OzmDocumentInfo, "LastSaved"),
     (ozm.OzmDisplayLayer, "Show"),
+    (ozm.OzmNode, "LclTranslation"),
+    (ozm.OzmNull, "Color"),
+    (ozm.OzmSkeleton, "Size"),
+    (ozm.OzmSceneReference, "ReferenceFilePath"),
 ], ids=lambda value: value if isinstance(value, str) else value.__name__)
 def test_property_attributes_cannot_be_replaced(manager, cls, attribute):
     # Another object's handle in their place would leave the object working
@@ -416,6 +422,29 @@ def test_equality_compares_class_and_values(manager):
     assert a != document and document != a
     assert (a == None) is False and (a != None) is True  # noqa: E711
     assert a != "a" and a != ozm.OzmProperty()
+
+
+def wrapped_object_classes():
+    found = (c for c in vars(ozm).values() if isinstance(c, type) and issubclass(c, ozm.OzmObject))
+    return sorted(found, key=lambda c: c.__name__)
+
+
+@pytest.mark.parametrize("cls", wrapped_object_classes(), ids=lambda c: c.__name__)
+def test_every_object_class_equals_itself_and_compares_compounds_by_children(manager, cls):
+    made = manager.CreateNewObjectFromClassId(cls.ClassId, "made")
+    other = manager.CreateNewObjectFromClassId(cls.ClassId, "other")
+    assert type(made) is cls
+    assert made == made and not made != made
+    assert made == other
+    children = []
+    for obj in (made, other):
+        group = ozm.OzmProperty.Create(obj, ozm.OzmCompoundDT, "Group")
+        children.append(ozm.OzmPropertyDouble1(ozm.OzmProperty.Create(group, ozm.OzmDoubleDT, "Child")))
+    assert made == made and made == other
+    children[1].Set(2.0)
+    assert made != other and not made == other and made == made
+    children[0].Set(2.0)
+    assert made == other
 
 
 # ---- Destruction --------------------------------------------------------------

@@ -210,6 +210,36 @@ TEST_F(ObjectTest, EqualityComparesClassAndValues)
         object->Destroy();
 }
 
+TEST_F(ObjectTest, EqualityComparesCompoundPropertiesByTheirChildren)
+{
+    // A compound carries no value of its own: what it holds is its children.
+    TestThing* a = TestThing::Make(mManager, "a");
+    TestThing* b = TestThing::Make(mManager, "b");
+    OzmProperty childA;
+    OzmProperty childB;
+    for (TestThing* thing : {a, b})
+    {
+        OzmProperty group = OzmProperty::Create(thing->RootProperty, OzmCompoundDT, "Group");
+        OzmProperty child = OzmProperty::Create(group, OzmDoubleDT, "Child");
+        OzmProperty::Create(thing->RootProperty, OzmEventDT, "Signal");
+        (thing == a ? childA : childB) = child;
+    }
+    EXPECT_TRUE(*a == *a);
+    EXPECT_TRUE(*a == *b);
+    const double value = 2.0;
+    childB.Set(&value, eOzmDouble);
+    EXPECT_TRUE(*a != *b);
+    childA.Set(&value, eOzmDouble);
+    EXPECT_TRUE(*a == *b);
+    // A compound the other object lacks still makes them unequal.
+    OzmProperty::Create(OzmProperty::Create(a->RootProperty, OzmCompoundDT, "Only in a"), OzmDoubleDT, "x");
+    OzmProperty::Create(b->RootProperty, OzmDoubleDT, "Only in b");
+    OzmProperty::Create(b->RootProperty, OzmDoubleDT, "Also only in b");
+    EXPECT_FALSE(*a == *b);
+    a->Destroy();
+    b->Destroy();
+}
+
 TEST_F(ObjectTest, CopyAndClone)
 {
     TestThing* source = TestThing::Make(mManager, "source");

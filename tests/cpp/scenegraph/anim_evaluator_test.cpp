@@ -251,6 +251,44 @@ TEST_F(AnimEvaluatorTest, CachedResultsAreReusedUntilSomethingTheyReadChanges)
     EXPECT_NE(Serial(mLeaf), leafBeforeFlush);
 }
 
+TEST_F(AnimEvaluatorTest, EvaluatorsTakingTurnsOnANodeEachAnswerForTheirOwnRequest)
+{
+    // Two evaluators, pivot sets and times in turn on the same nodes, with
+    // changes between: every cached answer is what a forced one gives.
+    MakeChain(false);
+    OzmAnimEvaluator* first = mLeaf->GetAnimationEvaluator();
+    OzmAnimEvaluator* second = OzmCreateClassicEvaluator(mRoot, "second");
+    ASSERT_TRUE(first && second);
+    mMiddle->SetRotationPivot(OzmNode::eDestinationPivot, OzmVector4(0, 1, 0, 1));
+    mMiddle->SetPivotState(OzmNode::eDestinationPivot, OzmNode::ePivotActive);
+    const OzmTime later(OzmTime::kTicksPerSecond);
+    auto check = [&](OzmAnimEvaluator* evaluator, OzmTime time, OzmNode::EPivotSet set) {
+        const OzmAMatrix& answer = evaluator->GetNodeGlobalTransform(mLeaf, time, set);
+        // The answer lives in this evaluator's own record.
+        const OzmNodeEvaluationRecord* record = evaluator->GetEvaluationState()->FindNodeRecord(mLeaf);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(&answer, &record->mGlobalTransform);
+        const OzmAMatrix cached = answer;
+        evaluator->GetNodeGlobalTransform(mRoot, time, set, false, true);
+        evaluator->GetNodeGlobalTransform(mMiddle, time, set, false, true);
+        EXPECT_TRUE(Same(cached, evaluator->GetNodeGlobalTransform(mLeaf, time, set, false, true)));
+    };
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        for (OzmTime time : {kStatic, later, kStatic})
+            for (OzmNode::EPivotSet set : {OzmNode::eSourcePivot, OzmNode::eDestinationPivot})
+                for (OzmAnimEvaluator* evaluator : {first, second, first})
+                    check(evaluator, time, set);
+        // Each change between rounds reaches both evaluators' caches.
+        SetR(mRoot, 0, 0, 30 + 10 * round);
+        second->GetNodeGlobalTransform(mLeaf);
+        SetT(mMiddle, 0, 2 + round, 0);
+    }
+    EXPECT_FALSE(Same(first->GetNodeGlobalTransform(mLeaf), OzmAMatrix()));
+    second->Destroy();
+}
+
 TEST_F(AnimEvaluatorTest, NewTimeMarksRecordsOutOfDateAndResetDeletesThem)
 {
     MakeChain(false);

@@ -6,6 +6,7 @@
 #include "objects/status.h"
 #include "scenegraph/camera_switcher.h"
 #include "scenegraph/global_camera_settings.h"
+#include "scenegraph/global_light_settings.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 #include "scene_fixture.h"
@@ -253,4 +254,40 @@ TEST_F(GlobalCameraSettingsTest, AssignmentCopiesNamesModeAndCameras)
     EXPECT_STREQ(mSettings.GetDefaultCamera(), "Producer Left");
     EXPECT_EQ(mSettings.GetDefaultViewingMode(), OzmGlobalCameraSettings::eModelsOnly);
     EXPECT_EQ(mSettings.GetCameraSwitcher(), nullptr);
+}
+
+using SceneSettingsTest = SceneFixture;
+
+// A scene makes its own camera and light settings, with the seven producer
+// cameras; copying, clearing and destroying the scene carry them along.
+TEST_F(SceneSettingsTest, ASceneCopiesClearsAndDestroysItsCameraAndLightSettings)
+{
+    const int nodes0 = OzmNode::ClassId.GetInstanceRef();
+    OzmScene* scene = OzmScene::Create(mManager, "scene");
+    EXPECT_EQ(OzmCamera::ClassId.GetInstanceRef(), 7);
+    EXPECT_EQ(OzmNode::ClassId.GetInstanceRef(), nodes0 + 8);
+    OzmCamera* top = scene->GlobalCameraSettings().GetCameraProducerTop();
+    ASSERT_NE(top, nullptr);
+    const double fov = 80.0;
+    top->FieldOfView.Set(&fov, eOzmDouble);
+    scene->GlobalLightSettings().SetFogEnable(true);
+    scene->GlobalLightSettings().AddShadowPlane(OzmGlobalLightSettings::ShadowPlane());
+
+    OzmScene* other = OzmScene::Create(mManager, "other");
+    other->CopyFrom(*scene);
+    EXPECT_EQ(other->GlobalCameraSettings().GetCameraProducerTop()->FieldOfView.Get(), 80.0);
+    EXPECT_TRUE(other->GlobalLightSettings().GetFogEnable());
+    EXPECT_EQ(other->GlobalLightSettings().GetShadowPlaneCount(), 1);
+
+    scene->Clear();
+    EXPECT_EQ(scene->GlobalCameraSettings().GetCameraProducerTop(), top);
+    EXPECT_EQ(top->FieldOfView.Get(), 40.0);
+    EXPECT_FALSE(scene->GlobalLightSettings().GetFogEnable());
+    EXPECT_EQ(OzmCamera::ClassId.GetInstanceRef(), 14);
+
+    other->Destroy();
+    EXPECT_EQ(OzmCamera::ClassId.GetInstanceRef(), 7);
+    scene->Destroy();
+    EXPECT_EQ(OzmCamera::ClassId.GetInstanceRef(), 0);
+    EXPECT_EQ(OzmNode::ClassId.GetInstanceRef(), nodes0);
 }

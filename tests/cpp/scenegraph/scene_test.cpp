@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "objects/class_registry.h"
 #include "objects/document_info.h"
+#include "scenegraph/anim_evaluator.h"
 #include "scenegraph/global_settings.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
@@ -46,6 +48,32 @@ struct SceneTest : SceneFixture
 
     OzmScene* mScene = nullptr;
 };
+
+// What a scene holds besides its plain members, each reached through a
+// pointer of the scene or a lookup.
+enum class Companion
+{
+    eRootNode,
+    eGlobalSettings,
+    eSceneInfo,
+    eEvaluator
+};
+
+OzmObject* CompanionOf(const OzmScene* scene, Companion companion)
+{
+    switch (companion)
+    {
+        case Companion::eRootNode:
+            return scene->GetRootNode();
+        case Companion::eGlobalSettings:
+            return scene->GetGlobalSettings();
+        case Companion::eSceneInfo:
+            return scene->GetSceneInfo();
+        case Companion::eEvaluator:
+            return scene->GetAnimationEvaluator();
+    }
+    return nullptr;
+}
 
 int64_t SettingsId(const OzmScene* scene)
 {
@@ -115,7 +143,9 @@ TEST_F(SceneTest, ClearKeepsTheRootNodeAndMakesNewGlobalSettings)
     EXPECT_EQ(root->GetChildCount(), 0);
     EXPECT_EQ(mScene->GetNodeCount(), 1);
     EXPECT_EQ(mScene->GetNode(0), root);
-    EXPECT_EQ(OzmNode::ClassId.GetInstanceRef(), 1);
+    // The root and the nodes of the seven producer cameras, which the global
+    // camera settings keep outside the scene's members.
+    EXPECT_EQ(OzmNode::ClassId.GetInstanceRef(), 8);
     EXPECT_EQ(OzmNull::ClassId.GetInstanceRef(), 0);
     ASSERT_NE(mScene->GetGlobalSettings(), nullptr);
     EXPECT_NE(SettingsId(mScene), settingsId);
@@ -157,8 +187,13 @@ TEST_F(SceneTest, CopyFromTakesSettingsAndSharesTakeMapsButNotMembers)
     int value = 0;
     map->mObjects.Add(&key, &value);
     mScene->CreateTakeObjectMap("replaced");
+    OzmNode* root = mScene->GetRootNode();
+    const int64_t settingsId = SettingsId(mScene);
 
     mScene->CopyFrom(*source);
+    // The scene keeps its own root node and settings object.
+    EXPECT_EQ(mScene->GetRootNode(), root);
+    EXPECT_EQ(SettingsId(mScene), settingsId);
     EXPECT_EQ(mScene->GetNodeCount(), 1);
     EXPECT_EQ(mScene->GetGlobalSettings()->GetSystemUnit(), OzmSystemUnit::Inch);
     EXPECT_EQ(mScene->GetGlobalSettings()->GetTimeMode(), OzmTime::eFrames24);
@@ -244,4 +279,138 @@ TEST_F(SceneTest, NewSceneReferenceIsEmptyAndUnloaded)
     reference->ReferenceFilePath.Set(&path, eOzmString);
     EXPECT_STREQ(reference->ReferenceFilePath.Get().Buffer(), "/scenes/chair.ozm");
     EXPECT_STREQ(reference->GetTypeName(), "SceneReference");
+}
+
+// A script may destroy what the scene holds; the scene answers null for it
+// afterwards, and copying, clearing and destroying the scene still work.
+std::string CompanionName(const ::testing::TestParamInfo<Companion>& param)
+{
+    const char* const names[] = {"RootNode", "GlobalSettings", "SceneInfo", "Evaluator"};
+    return names[static_cast<int>(param.param)];
+}
+
+struct SceneCompanionTest : SceneTest, ::testing::WithParamInterface<Companion>
+{
+};
+
+TEST_P(SceneCompanionTest, DestroyedDirectlyLeavesNothingDangling)
+{
+    OzmNode* child = OzmNode::Create(mScene, "child");
+    mScene->GetRootNode()->AddChild(child);
+    child->EvaluateGlobalTransform();
+    OzmObject* companion = CompanionOf(mScene, GetParam());
+    ASSERT_NE(companion, nullptr);
+    companion->Destroy();
+    EXPECT_EQ(CompanionOf(mScene, GetParam()), nullptr);
+
+    // The scene's own operations and its nodes' evaluation go on.
+    const OzmDouble3 x(4.0, 0.0, 0.0);
+    child->LclTranslation.Set(&x, eOzmDouble3);
+    EXPECT_EQ(child->EvaluateGlobalTransform().GetT()[0], 4.0);
+    EXPECT_EQ(mScene->FindNodeByName("child"), child);
+    OzmScene* other = OzmScene::Create(mManager, "other");
+    other->CopyFrom(*mScene);
+    mScene->CopyFrom(*other);
+    mScene->SetCurrentAnimationStack(nullptr);
+
+    // Clearing makes it a whole scene again.
+    mScene->Clear();
+    OzmNode* root = mScene->GetRootNode();
+    ASSERT_NE(root, nullptr);
+    EXPECT_STREQ(root->GetName(), "RootNode");
+    EXPECT_EQ(mScene->GetNodeCount(), 1);
+    EXPECT_NE(mScene->GetGlobalSettings(), nullptr);
+    EXPECT_TRUE(mScene->IsConnectedSrcObject(root));
+    if (GetParam() != Companion::eEvaluator)
+    {
+        EXPECT_NE(mScene->GetAnimationEvaluator(), nullptr);
+    }
+    OzmNode* again = OzmNode::Create(mScene, "again");
+    EXPECT_TRUE(root->AddChild(again));
+    again->LclTranslation.Set(&x, eOzmDouble3);
+    EXPECT_EQ(again->EvaluateGlobalTransform().GetT()[0], 4.0);
+    mScene->Destroy();
+    other->Destroy();
+    EXPECT_EQ(OzmNode::ClassId.GetInstanceRef(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Companions, SceneCompanionTest,
+                         ::testing::Values(Companion::eRootNode, Companion::eGlobalSettings, Companion::eSceneInfo,
+                                           Companion::eEvaluator),
+                         CompanionName);
+
+TEST_F(SceneTest, RootNodeThatLeftTheSceneIsForgottenWhenDestroyed)
+{
+    // Taken out, the root node is still the scene's and comes back on Clear.
+    OzmNode* root = mScene->GetRootNode();
+    EXPECT_TRUE(mScene->RemoveNode(root));
+    EXPECT_EQ(mScene->GetRootNode(), root);
+    mScene->Clear();
+    EXPECT_EQ(mScene->GetRootNode(), root);
+    EXPECT_TRUE(mScene->IsConnectedSrcObject(root));
+
+    // Destroyed outside the scene, it is not handed out again.
+    EXPECT_TRUE(mScene->RemoveNode(root));
+    root->Destroy();
+    EXPECT_EQ(mScene->GetRootNode(), nullptr);
+    EXPECT_EQ(mScene->GetNodeCount(), 0);
+    mScene->Clear();
+    ASSERT_NE(mScene->GetRootNode(), nullptr);
+    EXPECT_EQ(mScene->GetNode(0), mScene->GetRootNode());
+}
+
+TEST_F(SceneTest, EvaluatorAndStackSetFromElsewhereAreForgottenWhenDestroyed)
+{
+    // An evaluator of another scene, and a stack that is no member.
+    OzmScene* other = OzmScene::Create(mManager, "other");
+    OzmAnimEvaluator* borrowed = other->GetAnimationEvaluator();
+    ASSERT_NE(borrowed, nullptr);
+    mScene->SetAnimationEvaluator(borrowed);
+    OzmObject* member = MakeStack("member");
+    OzmObject* outside = MakeStack("outside");
+    mScene->RemoveMember(outside);
+    mScene->SetCurrentAnimationStack(outside);
+    EXPECT_EQ(mScene->GetCurrentAnimationStack(), outside);
+
+    OzmNode* node = OzmNode::Create(mScene, "node");
+    mScene->GetRootNode()->AddChild(node);
+    node->EvaluateGlobalTransform();
+    other->Destroy();
+    outside->Destroy();
+    EXPECT_EQ(mScene->GetAnimationEvaluator(), nullptr);
+    EXPECT_EQ(mScene->GetCurrentAnimationStack(), member);
+    const OzmDouble3 x(2.0, 0.0, 0.0);
+    node->LclTranslation.Set(&x, eOzmDouble3);
+    EXPECT_EQ(node->EvaluateGlobalTransform().GetT()[0], 2.0);
+
+    // A scene that goes first leaves what it watched alone.
+    OzmScene* third = OzmScene::Create(mManager, "third");
+    OzmObject* kept = MakeStack("kept");
+    third->SetAnimationEvaluator(mScene->GetAnimationEvaluator());
+    third->SetCurrentAnimationStack(kept);
+    third->Destroy();
+    kept->Destroy();
+}
+
+TEST_F(SceneTest, GlobalSettingsEqualThemselvesAndDifferAfterAChange)
+{
+    OzmScene* other = OzmScene::Create(mManager, "other");
+    OzmGlobalSettings* mine = mScene->GetGlobalSettings();
+    OzmGlobalSettings* theirs = other->GetGlobalSettings();
+    EXPECT_TRUE(*mine == *mine);
+    EXPECT_TRUE(*mine == *theirs);
+    OzmGlobalSettings::TimeMarker marker;
+    marker.mName = "start";
+    mine->AddTimeMarker(marker);
+    EXPECT_TRUE(*mine == *mine);
+    EXPECT_FALSE(*mine == *theirs);
+    theirs->AddTimeMarker(marker);
+    EXPECT_TRUE(*mine == *theirs);
+    marker.mTime = OzmTime(5);
+    theirs->SetTimeMarker(0, marker, nullptr, false);
+    EXPECT_FALSE(*mine == *theirs);
+    // A copy stores the time mode as resolved, so both name one.
+    mine->SetTimeMode(OzmTime::eFrames24);
+    other->CopyFrom(*mScene);
+    EXPECT_TRUE(*mine == *other->GetGlobalSettings());
 }
