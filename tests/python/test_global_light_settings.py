@@ -16,22 +16,14 @@ def rgba(c):
     return [c.mRed, c.mGreen, c.mBlue, c.mAlpha]
 
 
-def scene_settings(manager, accessor):
-    scene = OzmScene.Create(manager, "scene")
-    try:
-        return getattr(scene, accessor)()
-    except NotImplementedError as error:
-        pytest.skip(str(error))
-
-
 @pytest.fixture
 def settings(manager):
-    return scene_settings(manager, "GlobalLightSettings")
+    return OzmScene.Create(manager, "scene").GlobalLightSettings()
 
 
 @pytest.fixture
 def camera_settings(manager):
-    return scene_settings(manager, "GlobalCameraSettings")
+    return OzmScene.Create(manager, "scene").GlobalCameraSettings()
 
 
 def test_enumerations_and_constructors():
@@ -168,3 +160,18 @@ def test_camera_settings(camera_settings):
     camera_settings.RestoreDefaultSettings()
     assert camera_settings.GetDefaultCamera() == "Producer Perspective"
     assert camera_settings.GetDefaultViewingMode() is OzmGlobalCameraSettings.EViewingMode.eStandard
+
+
+def test_settings_go_with_their_scene(manager):
+    scene = OzmScene.Create(manager, "scene")
+    light, camera = scene.GlobalLightSettings(), scene.GlobalCameraSettings()
+    assert scene.GlobalLightSettings() is light
+    light.AddShadowPlane(Plane())
+    plane = light.GetShadowPlane(0)
+    origin = plane.mOrigin
+    copy = OzmGlobalLightSettings(light)
+    scene.Destroy()
+    for use in (light.GetFogEnable, camera.GetDefaultCamera, lambda: plane.mEnable, lambda: origin[0]):
+        with pytest.raises(RuntimeError, match="has been deleted"):
+            use()
+    assert copy.GetShadowPlaneCount() == 1  # Python's own copy stays

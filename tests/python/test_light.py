@@ -89,14 +89,12 @@ def test_property_names_and_writes(manager):
 
 def test_property_attributes_are_read_only(manager):
     light, other = OzmLight.Create(manager, "a"), OzmLight.Create(manager, "b")
-    for name in ("Intensity", "LightType", "CastLight"):
+    for name in ("Intensity", "LightType", "CastLight", "Color"):
         with pytest.raises(AttributeError, match="read-only"):
             setattr(light, name, getattr(other, name))
-    with pytest.raises(TypeError):
-        light.Color = other.Intensity
-    with pytest.raises(TypeError):
+    with pytest.raises(AttributeError, match="read-only"):
         light.Color = None
-    assert type(light.Color) is ozm.OzmPropertyDouble3 and light.Color.GetName() == "Color"
+    assert light.Color.GetName() == "Color" and light.Color.GetDstObject() is None
 
 
 def test_shadow_texture_takes_only_textures(manager):
