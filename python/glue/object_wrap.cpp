@@ -8,29 +8,63 @@
 namespace {
 
 // The property attributes an object's wrapper hands out (its root property
-// and the typed properties of derived classes) lie inside the object, and
-// the evaluation views of a node inside its evaluator's records: the
-// wrapper keeps each of them under a negative key of its references.
-void ozmDetachPropertyAttributes(sipSimpleWrapper* wrapper)
+// and the typed properties of derived classes) lie inside the object, the
+// evaluation views of a node inside its evaluator's records, and a scene's
+// settings inside the scene: the wrapper keeps each of them under a negative
+// key of its references. Views handed out by those views (a settings'
+// shadow planes and their vectors) are kept the same way, directly or in a
+// list, and go with them.
+bool IsDependentView(PyObject* value)
+{
+    return PyObject_TypeCheck(value, sipSimpleWrapper_Type) &&
+           !PyObject_TypeCheck(value, sipTypeAsPyTypeObject(sipType_OzmObject)) &&
+           !sipIsPyOwned(reinterpret_cast<sipSimpleWrapper*>(value)) &&
+           sipGetAddress(reinterpret_cast<sipSimpleWrapper*>(value)) != nullptr;
+}
+
+void AddView(PyObject* found, PyObject* value)
+{
+    if (!IsDependentView(value)) return;
+    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(found); ++i)
+    {
+        if (PyList_GET_ITEM(found, i) == value) return;
+    }
+    PyList_Append(found, value);
+}
+
+void CollectViews(sipSimpleWrapper* wrapper, PyObject* found)
 {
     PyObject* refs = wrapper->extra_refs;
     if (!refs || !PyDict_Check(refs)) return;
-    PyObject* found = PyList_New(0);
-    if (!found) return;
     PyObject* key;
     PyObject* value;
     Py_ssize_t pos = 0;
     while (PyDict_Next(refs, &pos, &key, &value))
     {
-        if (PyLong_Check(key) && PyLong_AsLong(key) < 0 && PyObject_TypeCheck(value, sipSimpleWrapper_Type) &&
-            !PyObject_TypeCheck(value, sipTypeAsPyTypeObject(sipType_OzmObject)) &&
-            !sipIsPyOwned(reinterpret_cast<sipSimpleWrapper*>(value)))
-            PyList_Append(found, value);
+        if (!PyLong_Check(key) || PyLong_AsLong(key) >= 0) continue;
+        if (PyList_Check(value))
+        {
+            for (Py_ssize_t i = 0; i < PyList_GET_SIZE(value); ++i) AddView(found, PyList_GET_ITEM(value, i));
+        }
+        else
+        {
+            AddView(found, value);
+        }
     }
+}
+
+void ozmDetachPropertyAttributes(sipSimpleWrapper* wrapper)
+{
+    PyObject* found = PyList_New(0);
+    if (!found) return;
+    CollectViews(wrapper, found);
+    // The list grows while it is walked: views of views are added behind.
+    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(found); ++i)
+        CollectViews(reinterpret_cast<sipSimpleWrapper*>(PyList_GET_ITEM(found, i)), found);
     for (Py_ssize_t i = 0; i < PyList_GET_SIZE(found); ++i)
     {
-        sipSimpleWrapper* property = reinterpret_cast<sipSimpleWrapper*>(PyList_GET_ITEM(found, i));
-        sipInstanceDestroyedEx(&property);
+        sipSimpleWrapper* view = reinterpret_cast<sipSimpleWrapper*>(PyList_GET_ITEM(found, i));
+        sipInstanceDestroyedEx(&view);
     }
     Py_DECREF(found);
 }

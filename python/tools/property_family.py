@@ -82,10 +82,7 @@ ENUM_MEMBERS = [
 NOT_WRAPPED_YET = {
     "OzmCharacter",
     "OzmControlSet",
-    "OzmLight",
-    "OzmMarker",
     "OzmMediaClip",
-    "OzmNull",
     "OzmTexture",
     "OzmVertexCacheDeformer",
     "OzmVideo",

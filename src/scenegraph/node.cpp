@@ -5,6 +5,9 @@
 #include "objects/object_manager_link.h"
 #include "objects/status.h"
 #include "scenegraph/property_define.h"
+#include "scenegraph/light.h"
+#include "scenegraph/lod_group.h"
+#include "scenegraph/marker.h"
 #include "scenegraph/scene.h"
 #include "scenegraph/skeleton.h"
 
@@ -489,6 +492,21 @@ OzmNull* OzmNode::GetNull() const
 OzmSkeleton* OzmNode::GetSkeleton() const
 {
     return static_cast<OzmSkeleton*>(DefaultAttributeOf(OzmNodeAttribute::eSkeleton, OzmSkeleton::ClassId));
+}
+
+OzmMarker* OzmNode::GetMarker() const
+{
+    return static_cast<OzmMarker*>(DefaultAttributeOf(OzmNodeAttribute::eMarker, OzmMarker::ClassId));
+}
+
+OzmLight* OzmNode::GetLight() const
+{
+    return static_cast<OzmLight*>(DefaultAttributeOf(OzmNodeAttribute::eLight, OzmLight::ClassId));
+}
+
+OzmLODGroup* OzmNode::GetLodGroup() const
+{
+    return static_cast<OzmLODGroup*>(DefaultAttributeOf(OzmNodeAttribute::eLODGroup, OzmLODGroup::ClassId));
 }
 
 // ---- Targets -------------------------------------------------------------------------------

@@ -15,6 +15,9 @@
 #include "scenegraph/node_pivot_data.h"
 
 class OzmAnimEvaluator;
+class OzmLight;
+class OzmLODGroup;
+class OzmMarker;
 class OzmNull;
 class OzmScene;
 class OzmSkeleton;
@@ -107,6 +110,9 @@ public:
 
     // The default attribute when it is of that kind and class, else null.
     OzmNull* GetNull() const;
+    OzmMarker* GetMarker() const;
+    OzmLight* GetLight() const;
+    OzmLODGroup* GetLodGroup() const;
     OzmSkeleton* GetSkeleton() const;
 
     // ---- Targets ---------------------------------------------------------
