@@ -70,7 +70,8 @@ BASICS = ["class OzmDouble2 {};", "class OzmDouble3 {};", "class OzmDouble4 {};"
               "EGateFit", "EProjectionType", "ESafeAreaStyle", "ESamplingType")) + "};\n",
           "class OzmCameraStereo\n{\n    enum EStereoType { eS };\n};\n",
           "class OzmLight\n{\n    enum EType { eT };\n    enum EDecayType { eD };\n    enum EAreaLightShape { eA };\n};\n",
-          "class OzmMarker\n{\n    enum ELook { eL };\n};\n"]
+          "class OzmMarker\n{\n    enum ELook { eL };\n};\n",
+          "class OzmNull\n{\n    enum ELook { eL };\n};\n"]
 
 
 def test_family_leaves_out_only_classes_not_wrapped_yet():
