@@ -4,10 +4,10 @@
 
 #include "objects/object_manager_link.h"
 #include "objects/status.h"
-#include "scenegraph/property_define.h"
 #include "scenegraph/light.h"
 #include "scenegraph/lod_group.h"
 #include "scenegraph/marker.h"
+#include "scenegraph/property_define.h"
 #include "scenegraph/scene.h"
 #include "scenegraph/skeleton.h"
 
@@ -139,11 +139,12 @@ void OzmNode::DefineProperties(bool force)
 {
     OzmObject::DefineProperties(force);
     static const char* const kQuatInterp[] = {"OFF", "Classic", "Auto", "Slerp", "Squad"};
-    static const char* const kRotationOrders[] = {"Euler XYZ", "Euler XZY", "Euler YZX", "Euler YXZ",
+    static const char* const kRotationOrders[] = {"Euler XYZ", "Euler XZY", "Euler YZX",  "Euler YXZ",
                                                   "Euler ZXY", "Euler ZYX", "Spheric XYZ"};
     static const char* const kInheritTypes[] = {"RrSs", "RSrs", "Rrs"};
     constexpr int kAnim = OzmPropertyFlags::eAnimatable;
     // Creation order, which fixes the property ids.
+    // clang-format off
     const PropertyRow rows[] = {
         {"QuaternionInterpolate", &OzmEnumDT, Kind::eEnum, {0}, 0},
         {"RotationOffset", &OzmDouble3DT, Kind::eDouble3, {0, 0, 0}, 0},
@@ -217,21 +218,78 @@ void OzmNode::DefineProperties(bool force)
         {"Visibility", &OzmVisibilityDT, Kind::eDouble, {1.0}, kAnim},
         {"Visibility Inheritance", &OzmVisibilityInheritanceDT, Kind::eBool, {1}, 0},
     };
+    // clang-format on
     OzmProperty* const members[] = {
-        &QuaternionInterpolate, &RotationOffset, &RotationPivot, &ScalingOffset, &ScalingPivot,
-        &TranslationActive, &TranslationMin, &TranslationMax, &TranslationMinX, &TranslationMinY,
-        &TranslationMinZ, &TranslationMaxX, &TranslationMaxY, &TranslationMaxZ, &RotationOrder,
-        &RotationSpaceForLimitOnly, &RotationStiffnessX, &RotationStiffnessY, &RotationStiffnessZ, &AxisLen,
-        &PreRotation, &PostRotation, &RotationActive, &RotationMin, &RotationMax,
-        &RotationMinX, &RotationMinY, &RotationMinZ, &RotationMaxX, &RotationMaxY,
-        &RotationMaxZ, &InheritType, &ScalingActive, &ScalingMin, &ScalingMax,
-        &ScalingMinX, &ScalingMinY, &ScalingMinZ, &ScalingMaxX, &ScalingMaxY,
-        &ScalingMaxZ, &GeometricTranslation, &GeometricRotation, &GeometricScaling, &MinDampRangeX,
-        &MinDampRangeY, &MinDampRangeZ, &MaxDampRangeX, &MaxDampRangeY, &MaxDampRangeZ,
-        &MinDampStrengthX, &MinDampStrengthY, &MinDampStrengthZ, &MaxDampStrengthX, &MaxDampStrengthY,
-        &MaxDampStrengthZ, &PreferedAngleX, &PreferedAngleY, &PreferedAngleZ, &LookAtProperty,
-        &UpVectorProperty, &Show, &NegativePercentShapeSupport, &DefaultAttributeIndex, &Freeze,
-        &LODBox, &LclTranslation, &LclRotation, &LclScaling, &Visibility,
+        &QuaternionInterpolate,
+        &RotationOffset,
+        &RotationPivot,
+        &ScalingOffset,
+        &ScalingPivot,
+        &TranslationActive,
+        &TranslationMin,
+        &TranslationMax,
+        &TranslationMinX,
+        &TranslationMinY,
+        &TranslationMinZ,
+        &TranslationMaxX,
+        &TranslationMaxY,
+        &TranslationMaxZ,
+        &RotationOrder,
+        &RotationSpaceForLimitOnly,
+        &RotationStiffnessX,
+        &RotationStiffnessY,
+        &RotationStiffnessZ,
+        &AxisLen,
+        &PreRotation,
+        &PostRotation,
+        &RotationActive,
+        &RotationMin,
+        &RotationMax,
+        &RotationMinX,
+        &RotationMinY,
+        &RotationMinZ,
+        &RotationMaxX,
+        &RotationMaxY,
+        &RotationMaxZ,
+        &InheritType,
+        &ScalingActive,
+        &ScalingMin,
+        &ScalingMax,
+        &ScalingMinX,
+        &ScalingMinY,
+        &ScalingMinZ,
+        &ScalingMaxX,
+        &ScalingMaxY,
+        &ScalingMaxZ,
+        &GeometricTranslation,
+        &GeometricRotation,
+        &GeometricScaling,
+        &MinDampRangeX,
+        &MinDampRangeY,
+        &MinDampRangeZ,
+        &MaxDampRangeX,
+        &MaxDampRangeY,
+        &MaxDampRangeZ,
+        &MinDampStrengthX,
+        &MinDampStrengthY,
+        &MinDampStrengthZ,
+        &MaxDampStrengthX,
+        &MaxDampStrengthY,
+        &MaxDampStrengthZ,
+        &PreferedAngleX,
+        &PreferedAngleY,
+        &PreferedAngleZ,
+        &LookAtProperty,
+        &UpVectorProperty,
+        &Show,
+        &NegativePercentShapeSupport,
+        &DefaultAttributeIndex,
+        &Freeze,
+        &LODBox,
+        &LclTranslation,
+        &LclRotation,
+        &LclScaling,
+        &Visibility,
         &VisibilityInheritance,
     };
     static_assert(sizeof(rows) / sizeof(rows[0]) == 71);
@@ -307,8 +365,7 @@ bool OzmNode::OnPropertyEvent(EPropertyEvent kind, OzmProperty& property)
         // Every evaluator's cached results for this node and its subtree.
         mPivotData.Touch();
         OzmDocument* document = GetDocument();
-        if (document && document->Is(OzmScene::ClassId))
-            static_cast<OzmScene*>(document)->FlushEvaluatedNode(this);
+        if (document && document->Is(OzmScene::ClassId)) static_cast<OzmScene*>(document)->FlushEvaluatedNode(this);
     }
     return OzmObject::OnPropertyEvent(kind, property);
 }
@@ -391,8 +448,7 @@ OzmNodeAttribute* OzmNode::SetNodeAttribute(OzmNodeAttribute* attribute)
     {
         OzmNodeAttribute* old = GetNodeAttributeByIndex(i);
         DisconnectSrcObject(old);
-        if (i == defaultIndex)
-            previous = old;
+        if (i == defaultIndex) previous = old;
         // An attribute that another node still uses stays alive for it.
         else if (old->GetNodeCount() == 0)
             old->Destroy(false);
@@ -684,8 +740,7 @@ int OzmNode::AddCharacterLink(OzmObject* character, int kind, int nodeId, int su
 
 bool OzmNode::GetCharacterLink(int index, OzmObject** character, int* kind, int* nodeId, int* subIndex) const
 {
-    if (index < 0 || index >= mCharacterLinks.GetCount() || !character || !kind || !nodeId || !subIndex)
-        return false;
+    if (index < 0 || index >= mCharacterLinks.GetCount() || !character || !kind || !nodeId || !subIndex) return false;
     const CharacterLink link = mCharacterLinks.GetAt(index);
     *character = link.mCharacter;
     *kind = link.mKind;
@@ -700,8 +755,7 @@ int OzmNode::FindCharacterLink(OzmObject* character, int kind, int nodeId, int s
     for (int i = 0; i < mCharacterLinks.GetCount(); ++i)
     {
         const CharacterLink link = mCharacterLinks.GetAt(i);
-        if (link.mCharacter == character && link.mKind == kind && link.mNodeId == nodeId &&
-            link.mSubIndex == subIndex)
+        if (link.mCharacter == character && link.mKind == kind && link.mNodeId == nodeId && link.mSubIndex == subIndex)
             return i;
     }
     return -1;

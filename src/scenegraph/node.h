@@ -159,11 +159,27 @@ public:
     void GetTransformationInheritType(OzmTransform::EInheritType& type) const;
     OzmTransform::EInheritType GetTransformationInheritType() const;
     // Writable access counts as a change of what evaluation reads.
-    OzmTransform& GetTransform() { mPivotData.Touch(); return mTransform; }
+    OzmTransform& GetTransform()
+    {
+        mPivotData.Touch();
+        return mTransform;
+    }
     const OzmTransform& GetTransform() const { return mTransform; }
-    OzmLimits& GetTranslationLimits() { mPivotData.Touch(); return mTransform.GetTranslationLimits(); }
-    OzmLimits& GetRotationLimits() { mPivotData.Touch(); return mTransform.GetRotationLimits(); }
-    OzmLimits& GetScalingLimits() { mPivotData.Touch(); return mTransform.GetScalingLimits(); }
+    OzmLimits& GetTranslationLimits()
+    {
+        mPivotData.Touch();
+        return mTransform.GetTranslationLimits();
+    }
+    OzmLimits& GetRotationLimits()
+    {
+        mPivotData.Touch();
+        return mTransform.GetRotationLimits();
+    }
+    OzmLimits& GetScalingLimits()
+    {
+        mPivotData.Touch();
+        return mTransform.GetScalingLimits();
+    }
 
     // ---- Pivot sets and evaluation (node_transform.cpp) ------------------
     //

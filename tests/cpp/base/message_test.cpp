@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <regex>
@@ -338,11 +339,13 @@ TEST(LogFile, WritesStampedLinesWithCrLf)
     ASSERT_TRUE(log.Open(path.c_str(), true));
     EXPECT_STREQ(log.GetPath().Buffer(), path.c_str());
 
-    const std::time_t before = std::time(nullptr);
+    // The clock the stamp is read from: time() reads a coarser one that can
+    // lag a second behind it.
+    const std::time_t before = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     OzmLogMsg* error = OzmLogMsg::CreateError("abc", "");
     log.Receive(error);
     error->Destroy();
-    const std::time_t after = std::time(nullptr);
+    const std::time_t after = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
 
     const std::string text = ReadAll(path);
     std::smatch match;
