@@ -52,7 +52,7 @@ void OzmGlobalCameraSettings::DestroyNodeOf(OzmNodeAttribute* attribute)
 void OzmGlobalCameraSettings::ReleaseProducerCameras()
 {
     // In the order perspective, top, bottom, front, back, right, left.
-    for (OzmCamera** camera : {&mPerspective, &mTop, &mBottom, &mFront, &mBack, &mRight, &mLeft})
+    for (OzmWatchedPointer<OzmCamera>* camera : {&mPerspective, &mTop, &mBottom, &mFront, &mBack, &mRight, &mLeft})
     {
         DestroyNodeOf(*camera);
         *camera = nullptr;
@@ -141,7 +141,7 @@ void OzmGlobalCameraSettings::SetCameraSwitcher(OzmCameraSwitcher* switcher)
     mCameraSwitcher = switcher;
 }
 
-OzmCamera** OzmGlobalCameraSettings::CameraNamed(const char* name)
+OzmWatchedPointer<OzmCamera>* OzmGlobalCameraSettings::CameraNamed(const char* name)
 {
     for (const Slot& slot : kSlots)
         if (std::strcmp(name, slot.mName) == 0) return &(this->*slot.mCamera);
@@ -151,8 +151,8 @@ OzmCamera** OzmGlobalCameraSettings::CameraNamed(const char* name)
 bool OzmGlobalCameraSettings::SetProducerCameraFromCamera(const char* name, OzmCamera* camera, bool connectSources)
 {
     if (!name || !*name || !camera) return false;
-    OzmCamera** slot = CameraNamed(name);
-    OzmCamera* producer = slot ? *slot : nullptr;
+    OzmWatchedPointer<OzmCamera>* slot = CameraNamed(name);
+    OzmCamera* producer = slot ? slot->Get() : nullptr;
     if (!producer) return false;
     // The producer camera takes the values, not the name.
     const OzmString producerName(producer->GetName());

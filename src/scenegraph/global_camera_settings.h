@@ -9,10 +9,11 @@
 #include "base/double_tuples.h"
 #include "base/hook_new.h"
 #include "base/ozm_string.h"
+#include "objects/watched_pointer.h"
 #include "scenegraph/camera.h"
 #include "scenegraph/camera_names.h"
+#include "scenegraph/camera_switcher.h"
 
-class OzmCameraSwitcher;
 class OzmScene;
 class OzmStatus;
 
@@ -80,7 +81,7 @@ private:
     // The producer camera slots in creation order, with their node names.
     struct Slot
     {
-        OzmCamera* OzmGlobalCameraSettings::*mCamera;
+        OzmWatchedPointer<OzmCamera> OzmGlobalCameraSettings::*mCamera;
         const char* mName;
     };
     static const Slot kSlots[7];
@@ -89,17 +90,17 @@ private:
     // node with it).
     static void DestroyNodeOf(OzmNodeAttribute* attribute);
     void ReleaseProducerCameras();
-    OzmCamera** CameraNamed(const char* name);
+    OzmWatchedPointer<OzmCamera>* CameraNamed(const char* name);
 
     OzmScene* mScene;
     OzmString mDefaultCamera;
     EViewingMode mViewingMode = eStandard;
-    OzmCamera* mPerspective = nullptr;
-    OzmCamera* mFront = nullptr;
-    OzmCamera* mBack = nullptr;
-    OzmCamera* mLeft = nullptr;
-    OzmCamera* mRight = nullptr;
-    OzmCamera* mTop = nullptr;
-    OzmCamera* mBottom = nullptr;
-    OzmCameraSwitcher* mCameraSwitcher = nullptr;
+    OzmWatchedPointer<OzmCamera> mPerspective;
+    OzmWatchedPointer<OzmCamera> mFront;
+    OzmWatchedPointer<OzmCamera> mBack;
+    OzmWatchedPointer<OzmCamera> mLeft;
+    OzmWatchedPointer<OzmCamera> mRight;
+    OzmWatchedPointer<OzmCamera> mTop;
+    OzmWatchedPointer<OzmCamera> mBottom;
+    OzmWatchedPointer<OzmCameraSwitcher> mCameraSwitcher;
 };

@@ -197,3 +197,22 @@ def test_new_scene_has_its_producer_cameras(manager):
     scene.Destroy()
     with pytest.raises(RuntimeError, match="has been deleted"):
         cameras[0].GetName()
+
+
+def test_producer_cameras_destroyed_by_a_script(manager):
+    # The settings forget a camera that goes by another road, so recreating,
+    # clearing and destroying never touch it again.
+    scene = OzmScene.Create(manager, "scene")
+    settings = scene.GlobalCameraSettings()
+    settings.GetCameraProducerTop().GetNode().Destroy()
+    settings.GetCameraProducerLeft().Destroy()
+    assert settings.GetCameraProducerTop() is None and settings.GetCameraProducerLeft() is None
+    switcher = ozm.OzmCameraSwitcher.Create(manager, "switcher")
+    settings.SetCameraSwitcher(switcher)
+    switcher.Destroy()
+    assert settings.GetCameraSwitcher() is None
+    scene.Clear()
+    settings.CreateProducerCameras()
+    assert settings.GetCameraProducerTop().GetNode().GetName() == ozm.OZMSDK_CAMERA_TOP
+    settings.GetCameraProducerFront().GetNode().Destroy()
+    scene.Destroy()
