@@ -9,36 +9,18 @@
 #include "base/hook_new.h"
 #include "base/name_handler.h"
 #include "fuzz_input.h"
+#include "support/counting_hooks.h"
 
 namespace {
-// Hooks that add up the bytes asked for while they are installed.
-class ByteCountingHooks
-{
-public:
-    ByteCountingHooks() : mSaved(OzmGetMemoryHooks())
-    {
-        sBytes = 0;
-        OzmSetMemoryHooks({&std::free, &Malloc, &Calloc, &Realloc});
-    }
-    ~ByteCountingHooks() { OzmSetMemoryHooks(mSaved); }
-    static size_t Bytes() { return sBytes; }
-
-private:
-    static void* Malloc(size_t size) { return sBytes += size, std::malloc(size); }
-    static void* Calloc(size_t count, size_t size) { return sBytes += count * size, std::calloc(count, size); }
-    static void* Realloc(void* block, size_t size) { return sBytes += size, std::realloc(block, size); }
-    static inline size_t sBytes;
-    OzmMemoryHooks mSaved;
-};
 
 void CheckSplit(const OzmNameHandler& names, char separator)
 {
     OzmArray<OzmString*>* segments;
     {
         // The cost of a split grows with the name space, not its square.
-        ByteCountingHooks hooks;
+        OzmByteCountingHooks hooks;
         segments = names.GetNameSpaceArray(separator);
-        OZM_FUZZ_CHECK(ByteCountingHooks::Bytes() <= 256 + 64 * std::strlen(names.GetNameSpace()), "split cost");
+        OZM_FUZZ_CHECK(OzmByteCountingHooks::Bytes() <= 256 + 64 * std::strlen(names.GetNameSpace()), "split cost");
     }
     OZM_FUZZ_CHECK(segments != nullptr, "no array");
     // Last segment first: joined in reverse they give the name space again.

@@ -50,3 +50,23 @@ private:
     static inline long long sBlocks, sGrows, sFrees;
     OzmMemoryHooks mSaved;
 };
+
+// Hooks that add up the bytes asked for while they are installed.
+class OzmByteCountingHooks
+{
+public:
+    OzmByteCountingHooks() : mSaved(OzmGetMemoryHooks())
+    {
+        sBytes = 0;
+        OzmSetMemoryHooks({&std::free, &Malloc, &Calloc, &Realloc});
+    }
+    ~OzmByteCountingHooks() { OzmSetMemoryHooks(mSaved); }
+    static size_t Bytes() { return sBytes; }
+
+private:
+    static void* Malloc(size_t size) { return sBytes += size, std::malloc(size); }
+    static void* Calloc(size_t count, size_t size) { return sBytes += count * size, std::calloc(count, size); }
+    static void* Realloc(void* block, size_t size) { return sBytes += size, std::realloc(block, size); }
+    static inline size_t sBytes;
+    OzmMemoryHooks mSaved;
+};

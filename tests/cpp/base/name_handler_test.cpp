@@ -7,6 +7,7 @@
 #include "base/alloc.h"
 #include "base/hook_new.h"
 #include "base/name_handler.h"
+#include "support/counting_hooks.h"
 
 namespace {
 std::vector<std::string> Segments(const OzmNameHandler& handler, char separator)
@@ -22,25 +23,6 @@ std::vector<std::string> Segments(const OzmNameHandler& handler, char separator)
     return segments;
 }
 
-// Hooks that add up the bytes asked for while they are installed.
-class ByteCountingHooks
-{
-public:
-    ByteCountingHooks() : mSaved(OzmGetMemoryHooks())
-    {
-        sBytes = 0;
-        OzmSetMemoryHooks({&std::free, &Malloc, &Calloc, &Realloc});
-    }
-    ~ByteCountingHooks() { OzmSetMemoryHooks(mSaved); }
-    static size_t Bytes() { return sBytes; }
-
-private:
-    static void* Malloc(size_t size) { return sBytes += size, std::malloc(size); }
-    static void* Calloc(size_t count, size_t size) { return sBytes += count * size, std::calloc(count, size); }
-    static void* Realloc(void* block, size_t size) { return sBytes += size, std::realloc(block, size); }
-    static inline size_t sBytes;
-    OzmMemoryHooks mSaved;
-};
 }  // namespace
 
 TEST(OzmNameHandler, RenamingComparesInitialAndCurrentName)
@@ -104,9 +86,9 @@ TEST(OzmNameHandler, NameSpaceArrayCostGrowsLinearly)
     size_t bytes;
     std::vector<std::string> segments;
     {
-        ByteCountingHooks hooks;
+        OzmByteCountingHooks hooks;
         OzmArray<OzmString*>* array = handler.GetNameSpaceArray(':');
-        bytes = ByteCountingHooks::Bytes();
+        bytes = OzmByteCountingHooks::Bytes();
         for (int i = 0; i < array->GetCount(); ++i)
         {
             segments.push_back(array->GetAt(i)->Buffer());

@@ -214,7 +214,7 @@ OzmVector4 P4(V3 v)
     return OzmVector4(v.x, v.y, v.z, 1.0);
 }
 
-// Gives the node the spec through its properties and pivot setters.
+// Gives the node the case's values through its properties and pivot setters.
 void Apply(OzmNode* node, const NodeSpec& n, OzmNode::EPivotSet set = OzmNode::eSourcePivot)
 {
     const OzmDouble3 t = D3(n.t), r = D3(n.r), s = D3(n.s);
