@@ -7,24 +7,11 @@
 # replayed there as ordinary tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+# libFuzzer's runtime comes with Debian's compiler-rt package.
+bash scripts/setup.sh clang llvm libclang-rt-dev
 
 seconds="${1:-60}"
 shift || true
-
-# libFuzzer's runtime comes with Debian's compiler-rt package.
-DEB_PACKAGES=(clang llvm libclang-rt-dev)
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-missing=()
-for pkg in "${DEB_PACKAGES[@]}"; do
-  dpkg -s "$pkg" >/dev/null 2>&1 || missing+=("$pkg")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get install -y --no-install-recommends "${missing[@]}" \
-    || { $SUDO apt-get update && $SUDO apt-get install -y --no-install-recommends "${missing[@]}"; }
-fi
 
 build=build/fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs what the build needs: Debian packages and the Python build tools.
+# Further Debian packages a caller needs (the fuzzing script's clang) may be
+# named as arguments.
 set -euo pipefail
 
 # Compiler and build tools, then what CMake looks for: libxml2 (the library),
 # GoogleTest (the C++ tests), the Python headers (the module) and Imath (the
 # transform benchmark).
 DEB_PACKAGES=(g++ cmake ninja-build ccache libxml2-dev libgtest-dev python3-dev
-             libimath-dev)
+             libimath-dev "$@")
 PY_PACKAGES=("sip==6.6.2" "scikit-build-core>=0.8" pytest)
 
 SUDO=""
