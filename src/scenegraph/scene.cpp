@@ -49,82 +49,24 @@ OzmObject* OzmScene::Allocate(OzmManager* manager, const char* name, const OzmOb
     return FinishAllocate(new OzmScene(manager, name), source);
 }
 
-// ---- Watched pointers ----------------------------------------------------------------------
+OzmScene::~OzmScene() = default;
 
-class OzmScene::Watch : public OzmEventHandler, public OzmHookAllocated
+OzmNode* OzmScene::GetRootNode() const
 {
-public:
-    Watch(OzmScene* scene, EWatched slot) : mScene(scene), mSlot(slot) {}
-    // Deleted by the watched object's emitter as the object is freed, or
-    // by the scene (which lets go first) when it stops watching.
-    ~Watch() override
-    {
-        if (mScene) mScene->Forget(mSlot);
-    }
-    // No event has id 0: the watch is never called.
-    int GetHandlerEventType() const override { return 0; }
-    void FunctionCall(const OzmEventBase&) override {}
-
-    OzmScene* mScene;
-    EWatched mSlot;
-};
-
-OzmScene::~OzmScene()
-{
-    for (int slot = 0; slot < eWatchedCount; ++slot) WatchObject(EWatched(slot), nullptr);
+    return static_cast<OzmNode*>(mRootNode.GetObject());
 }
 
-void OzmScene::WatchObject(EWatched slot, OzmObject* object)
-{
-    // Made first, so that a failed allocation leaves the old watch.
-    Watch* watch = object ? new Watch(this, slot) : nullptr;
-    if (Watch* previous = mWatches[slot])
-    {
-        previous->mScene = nullptr;
-        delete previous;  // leaves the watched object's handlers
-    }
-    mWatches[slot] = watch;
-    if (watch) object->AttachHandler(watch);
-}
-
-void OzmScene::Forget(EWatched slot)
-{
-    mWatches[slot] = nullptr;
-    switch (slot)
-    {
-    case eWatchedRootNode:
-        mRootNode = nullptr;
-        break;
-    case eWatchedEvaluator:
-        mEvaluator = nullptr;
-        break;
-    case eWatchedStack:
-        mCurrentStack = nullptr;
-        break;
-    case eWatchedCount:
-        break;
-    }
-}
-
-// Each pointer is stored once its watch is in place.
 void OzmScene::SetRootNode(OzmNode* node)
 {
-    WatchObject(eWatchedRootNode, node);
-    mRootNode = node;
+    mRootNode.Reset(node);
 }
 
 void OzmScene::SetAnimationEvaluator(OzmAnimEvaluator* evaluator)
 {
     OzmObject* object =
         evaluator && gHaveEvaluatorHooks && gEvaluatorHooks.mAsObject ? gEvaluatorHooks.mAsObject(evaluator) : nullptr;
-    WatchObject(eWatchedEvaluator, object);
-    mEvaluator = evaluator;
-}
-
-void OzmScene::SetCurrentStackCache(OzmObject* stack)
-{
-    WatchObject(eWatchedStack, stack);
-    mCurrentStack = stack;
+    mEvaluatorObject.Reset(object);
+    mEvaluator = object ? evaluator : nullptr;
 }
 
 // ---- Life cycle ----------------------------------------------------------------------------
@@ -133,12 +75,6 @@ void OzmScene::CreateEvaluator()
 {
     SetAnimationEvaluator(gHaveEvaluatorHooks && gEvaluatorHooks.mCreate ? gEvaluatorHooks.mCreate(this, kEvaluatorName)
                                                                          : nullptr);
-}
-
-OzmObject* OzmScene::EvaluatorObject() const
-{
-    if (!mEvaluator || !gHaveEvaluatorHooks || !gEvaluatorHooks.mAsObject) return nullptr;
-    return gEvaluatorHooks.mAsObject(mEvaluator);
 }
 
 void OzmScene::InitializeFrom(const OzmObject* source)
@@ -165,20 +101,20 @@ void OzmScene::Clear()
 {
     SetCurrentStackCache(nullptr);
     OzmObject* evaluator = EvaluatorObject();
-    if (mRootNode) DisconnectSrcObject(mRootNode);
+    if (OzmNode* root = GetRootNode()) DisconnectSrcObject(root);
     if (evaluator) DisconnectSrcObject(evaluator);
     while (GetSrcObjectCount() > 0) GetSrcObject(0)->Destroy(true);
     OzmString empty;
     ActiveAnimStackName.Set(&empty, eOzmString);
     OzmDocument::Clear();
     // A scene whose root node was destroyed gets a new one.
-    if (mRootNode)
-        ConnectSrcObject(mRootNode);
+    if (OzmNode* root = GetRootNode())
+        ConnectSrcObject(root);
     else
         SetRootNode(OzmNode::Create(this, kRootNodeName));
     if (evaluator)
     {
-        if (gEvaluatorHooks.mReset) gEvaluatorHooks.mReset(mEvaluator);
+        if (gEvaluatorHooks.mReset) gEvaluatorHooks.mReset(GetAnimationEvaluator());
         ConnectSrcObject(evaluator);
     }
     else
@@ -343,12 +279,14 @@ void OzmScene::SetCurrentAnimationStack(OzmObject* stack)
 {
     if (stack == mCurrentStack) return;
     SetCurrentStackCache(stack);
-    if (mEvaluator && gHaveEvaluatorHooks && gEvaluatorHooks.mReset) gEvaluatorHooks.mReset(mEvaluator);
+    OzmAnimEvaluator* evaluator = GetAnimationEvaluator();
+    if (evaluator && gHaveEvaluatorHooks && gEvaluatorHooks.mReset) gEvaluatorHooks.mReset(evaluator);
 }
 
 void OzmScene::FlushEvaluatedNode(OzmNode* node)
 {
-    if (mEvaluator && gHaveEvaluatorHooks && gEvaluatorHooks.mFlushNode) gEvaluatorHooks.mFlushNode(mEvaluator, node);
+    OzmAnimEvaluator* evaluator = GetAnimationEvaluator();
+    if (evaluator && gHaveEvaluatorHooks && gEvaluatorHooks.mFlushNode) gEvaluatorHooks.mFlushNode(evaluator, node);
 }
 
 // ---- Take object maps ----------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "base/ozm_string.h"
 #include "base/ptr_pair_set.h"
 #include "objects/document.h"
+#include "objects/watched_pointer.h"
 
 class OzmAnimEvaluator;
 class OzmDocumentInfo;
@@ -79,7 +80,7 @@ public:
     // ---- Nodes -----------------------------------------------------------
 
     // Null once the root node was destroyed, until Clear makes a new one.
-    OzmNode* GetRootNode() const { return mRootNode; }
+    OzmNode* GetRootNode() const;
     // Member nodes (the root node included), in connection order.
     int GetNodeCount() const;
     OzmNode* GetNode(int index) const;
@@ -106,7 +107,7 @@ public:
     // ---- Animation -------------------------------------------------------
 
     // Null once the evaluator was destroyed.
-    OzmAnimEvaluator* GetAnimationEvaluator() const { return mEvaluator; }
+    OzmAnimEvaluator* GetAnimationEvaluator() const { return mEvaluatorObject.GetObject() ? mEvaluator : nullptr; }
     // Only stores the pointer (connects, resets and deletes nothing).
     void SetAnimationEvaluator(OzmAnimEvaluator* evaluator);
     // The cached stack; else, among two or more stacks, the first named by
@@ -127,32 +128,17 @@ protected:
     ~OzmScene() override;
 
 private:
-    // The pointers the scene watches.
-    enum EWatched : int
-    {
-        eWatchedRootNode,
-        eWatchedEvaluator,
-        eWatchedStack,
-        eWatchedCount
-    };
-    // Attached to a watched object; the object's end deletes it, which
-    // clears the scene's pointer.
-    class Watch;
-
     void CreateEvaluator();
     void ReleaseTakeObjectMaps();
-    OzmObject* EvaluatorObject() const;
+    OzmObject* EvaluatorObject() const { return mEvaluatorObject.GetObject(); }
     void SetRootNode(OzmNode* node);
-    void SetCurrentStackCache(OzmObject* stack);
-    // Watches object in place of what the slot watched before (null: none).
-    void WatchObject(EWatched slot, OzmObject* object);
-    // The watched object of the slot is being freed.
-    void Forget(EWatched slot);
+    void SetCurrentStackCache(OzmObject* stack) { mCurrentStack = stack; }
 
-    OzmNode* mRootNode = nullptr;
+    // Watched: each turns null when its object is freed, by whatever road.
+    OzmWatchedPointerBase mRootNode;  // an OzmNode
     OzmAnimEvaluator* mEvaluator = nullptr;
-    OzmObject* mCurrentStack = nullptr;
-    Watch* mWatches[eWatchedCount] = {};
+    OzmWatchedPointerBase mEvaluatorObject;  // mEvaluator as an object
+    OzmWatchedPointer<OzmObject> mCurrentStack;
     OzmNameSet mTakeObjectMaps;
     OzmGlobalCameraSettings* mGlobalCameraSettings = nullptr;
     OzmGlobalLightSettings* mGlobalLightSettings = nullptr;
