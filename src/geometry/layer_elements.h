@@ -232,6 +232,7 @@ public:
     int GetDirectArrayCount() const { return mDataTypes.GetCount(); }
     // The column's array, or null (no such column or a type without one).
     OzmLayerElementArray* GetDirectArrayVoid(int column) const;
+    using OzmLayerElement::GetDataType;
     OzmDataType GetDataType(int column) const;
     const char* GetDataName(int column) const;
 
