@@ -336,6 +336,13 @@ int OzmLayerElementArray::FindConverted(const void* buffer) const
     return -1;
 }
 
+void* OzmLayerElementArray::GetHandedOut() const
+{
+    const int converted = mConverted.GetCount();
+    if (converted > 0) return mConverted.GetAt(converted - 1).mBuffer;
+    return mDirectLockMode != 0 ? mStorage->Items() : nullptr;
+}
+
 void OzmLayerElementArray::Release(void** data, EOzmType)
 {
     // A pointer that is not ours changes nothing, its lock included.

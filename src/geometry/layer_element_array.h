@@ -147,6 +147,10 @@ public:
     virtual void Release(void** data, EOzmType type);
     void Release(void** data) { Release(data, mType); }
     virtual size_t GetStride() const { return mStride; }
+    // What a caller that kept no pointer gives back: the newest converted
+    // buffer still out, else the items while GetLocked holds a lock on
+    // them; null when nothing is out.
+    void* GetHandedOut() const;
 
     // ---- Items -----------------------------------------------------------
     // type 0 stands for the array's own type. Writing operations refuse any

@@ -125,7 +125,10 @@ TEST_P(LockTable, OperationUnderHeldLock)
     case Held::eDirectRead_Dropped:
         held = array.GetLocked(Array::eReadLock);
         ASSERT_NE(held, nullptr);
-        if (c.mHeld == Held::eDirectRead_Dropped) ASSERT_EQ(array.ReadUnlock(), 0);
+        if (c.mHeld == Held::eDirectRead_Dropped)
+        {
+            ASSERT_EQ(array.ReadUnlock(), 0);
+        }
         break;
     case Held::eDirectWrite:
         held = array.GetLocked(Array::eReadWriteLock);
@@ -413,10 +416,11 @@ TEST_P(ItemTypeCheck, WritesNeedTheOwnTypeReadsTheOwnSize)
     array.Add(&seven, eOzmInt);
 
     const int eight = 8;
+    const ELockAccessStatus expected = c.mWrites ? eSuccess : eUnsupportedDTConversion;
     EXPECT_EQ(array.Add(&eight, c.mType) >= 0, c.mWrites);
-    if (!c.mWrites) EXPECT_EQ(array.GetStatus(), eUnsupportedDTConversion);
+    EXPECT_EQ(array.GetStatus(), expected);
     array.SetAt(0, &eight, c.mType);
-    if (!c.mWrites) EXPECT_EQ(array.GetStatus(), eUnsupportedDTConversion);
+    EXPECT_EQ(array.GetStatus(), expected);
 
     // The out item is larger than an int so that a copy of another size
     // would show; nothing is copied when the type is refused.
