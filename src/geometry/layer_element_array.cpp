@@ -38,6 +38,54 @@ bool ConvertsAsBytes(EOzmType type)
     }
 }
 
+// The conversions between double tuples that OzmTypeCopy makes, item by
+// item over whole buffers; false for any other pair (OzmTypeCopy decides).
+// A tuple gives a double its first component, a double fills every
+// component of a pair or a triple, three and four doubles share the first
+// three (the fourth of the destination stays).
+bool ConvertTuples(char* to, EOzmType toType, const char* from, EOzmType fromType, int count)
+{
+    auto width = [](EOzmType type) {
+        switch (type)
+        {
+        case eOzmDouble:
+            return 1;
+        case eOzmDouble2:
+            return 2;
+        case eOzmDouble3:
+            return 3;
+        case eOzmDouble4:
+            return 4;
+        default:
+            return 0;
+        }
+    };
+    const int toWidth = width(toType);
+    const int fromWidth = width(fromType);
+    if (!toWidth || !fromWidth) return false;
+    double* d = reinterpret_cast<double*>(to);
+    const double* s = reinterpret_cast<const double*>(from);
+    if (toWidth == 1)
+    {
+        for (int i = 0; i < count; ++i) std::memcpy(d + i, s + size_t(i) * fromWidth, sizeof(double));
+        return true;
+    }
+    if (fromWidth == 1)
+    {
+        if (toWidth == 4) return false;
+        for (int i = 0; i < count; ++i)
+            for (int c = 0; c < toWidth; ++c) std::memcpy(d + size_t(i) * toWidth + c, s + i, sizeof(double));
+        return true;
+    }
+    if ((fromWidth == 3 && toWidth == 4) || (fromWidth == 4 && toWidth == 3))
+    {
+        for (int i = 0; i < count; ++i)
+            std::memcpy(d + size_t(i) * toWidth, s + size_t(i) * fromWidth, 3 * sizeof(double));
+        return true;
+    }
+    return false;
+}
+
 // A count that an int cannot hold raises the out-of-memory exception, as a
 // failed allocation does.
 int CheckedCount(int64_t count)
@@ -307,7 +355,8 @@ void* OzmLayerElementArray::ConvertToType(EOzmType type)
     char* buffer = static_cast<char*>(OzmMemCalloc(1, OzmMemCheckedSize(size_t(count), size)));
     const char* source = mStorage->Items();
     const size_t itemSize = GetItemSize();
-    for (int i = 0; i < count; ++i)
+    const bool tuples = ConvertTuples(buffer, type, source, mType, count);
+    for (int i = 0; i < count && !tuples; ++i)
     {
         if (!OzmTypeCopy(buffer + size_t(i) * size, type, source + size_t(i) * itemSize, mType))
         {
@@ -410,7 +459,8 @@ void OzmLayerElementArray::CopyBack(const Converted& converted)
     const size_t itemSize = GetItemSize();
     char* items = block + OzmLayerElementArrayStorage::kHeaderSize;
     const char* buffer = static_cast<const char*>(converted.mBuffer);
-    for (int i = 0; i < converted.mCount; ++i)
+    const bool tuples = ConvertTuples(items, mType, buffer, converted.mType, converted.mCount);
+    for (int i = 0; i < converted.mCount && !tuples; ++i)
     {
         if (!OzmTypeCopy(items + size_t(i) * itemSize, mType, buffer + size_t(i) * size, converted.mType))
         {

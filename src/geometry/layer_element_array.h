@@ -77,7 +77,9 @@ public:
     // them out, with its count set; bytes receives its size.
     char* MakeBlock(int count, size_t* bytes) const;
 
-    static constexpr size_t kHeaderSize = 8;
+    // The two header fields, padded so that items start 16-byte aligned
+    // (a 32-byte item then never straddles a cache line).
+    static constexpr size_t kHeaderSize = 16;
     static constexpr int kItemsPerBlock = 4;
 
 private:
@@ -194,6 +196,21 @@ protected:
     OzmLayerElementArrayStorage* Storage() const { return mStorage; }
     // The item operations of the typed view: no type to check.
     bool CopyItemOut(int index, void* item) const;
+    // Appends one item of N bytes (the item size) when nothing holds a lock
+    // and the storage has room and no hooks: what Add would do, without
+    // its lock round trip. False when Add must take the long way.
+    template <size_t N>
+    bool TryAppend(const void* item, int* index)
+    {
+        if (mWriteLocked || mReadLockCount != 0 || mDirectLockMode != 0 || mStorage->HasHooks()) return false;
+        const int count = mStorage->GetCount();
+        if (count >= mStorage->GetCapacity()) return false;
+        std::memcpy(mStorage->ItemAt(count), item, N);
+        mStorage->SetCountField(count + 1);
+        mStatus = LockAccessStatus::eSuccess;
+        *index = count;
+        return true;
+    }
     // True with eUnsupportedDTConversion when items of size bytes are not
     // this array's items.
     bool RefuseItemSize(size_t size) const;
@@ -268,7 +285,13 @@ public:
     // Every item operation first checks that the array's items are T's
     // size (eUnsupportedDTConversion otherwise), so none reads or writes
     // past one T.
-    int Add(const T& item) { return Refused() ? -1 : OzmLayerElementArray::Add(&item, eOzmUndefined); }
+    int Add(const T& item)
+    {
+        if (Refused()) return -1;
+        int index = -1;
+        if (TryAppend<sizeof(T)>(&item, &index)) return index;
+        return OzmLayerElementArray::Add(&item, eOzmUndefined);
+    }
     int InsertAt(int index, const T& item)
     {
         return Refused() ? -1 : OzmLayerElementArray::InsertAt(index, &item, eOzmUndefined);

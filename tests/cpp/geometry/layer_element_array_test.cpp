@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -8,6 +9,7 @@
 #include "base/alloc.h"
 #include "base/vector4.h"
 #include "geometry/layer_element_array.h"
+#include "objects/type_conversion.h"
 #include "support/param_names.h"
 
 using namespace LockAccessStatus;
@@ -293,6 +295,49 @@ TEST(LayerElementArray, FailedCopyBackKeepsTheItems)
     EXPECT_EQ(array.GetAt(0)[3], 4.0);
     EXPECT_EQ(array.GetAt(1)[0], 5.0);
     EXPECT_EQ(array.GetAt(1)[3], 8.0);
+}
+
+// Converted buffers of double tuples are made in bulk; they must hold what
+// the value conversion gives item by item, both ways.
+TEST(LayerElementArray, TupleConversionsMatchTheValueConversion)
+{
+    const EOzmType tuples[] = {eOzmDouble, eOzmDouble2, eOzmDouble3, eOzmDouble4};
+    const double source[3][4] = {{1.5, -2, 3, 4}, {5, 6, 7, 8}, {-9, 10, 11.25, 12}};
+    for (EOzmType from : tuples)
+    {
+        for (EOzmType to : tuples)
+        {
+            if (from == to) continue;
+            const size_t fromSize = Array::ItemSizeOf(from), toSize = Array::ItemSizeOf(to);
+            Array array(from);
+            for (const auto& item : source) array.Add(item, from);
+            SCOPED_TRACE(::testing::Message() << "from " << from << " to " << to);
+
+            double expected[3][4] = {};
+            bool converts = true;
+            for (int i = 0; i < 3; ++i) converts = converts && OzmTypeCopy(expected[i], to, source[i], from);
+            auto* buffer = static_cast<double*>(array.GetLocked(Array::eReadWriteLock, to));
+            ASSERT_EQ(buffer != nullptr, converts);
+            if (!buffer) continue;
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(std::memcmp(reinterpret_cast<char*>(buffer) + i * toSize, expected[i], toSize), 0) << i;
+
+            // Back: into zeroed items, as the copy-back converts.
+            double back[3][4] = {};
+            bool returns = true;
+            for (int i = 0; i < 3; ++i)
+                returns = returns && OzmTypeCopy(back[i], from, reinterpret_cast<char*>(buffer) + i * toSize, to);
+            void* data = buffer;
+            array.Release(&data, to);
+            EXPECT_EQ(array.GetStatus(), returns ? eSuccess : eCorruptedCopyback);
+            double now[4] = {};
+            for (int i = 0; i < 3; ++i)
+            {
+                array.GetAt(i, now, from);
+                EXPECT_EQ(std::memcmp(now, returns ? back[i] : source[i], fromSize), 0) << i;
+            }
+        }
+    }
 }
 
 TEST(LayerElementArray, UnconvertibleLockHandsOutNothing)
