@@ -76,12 +76,12 @@ public:
         eTypeCount
     };
 
-    static const int sTypeTextureStartIndex = 14;
-    static const int sTypeTextureEndIndex = 30;
-    static const int sTypeTextureCount = 17;
-    static const int sTypeNonTextureStartIndex = 1;
-    static const int sTypeNonTextureEndIndex = 13;
-    static const int sTypeNonTextureCount = 13;
+    static constexpr int sTypeTextureStartIndex = 14;
+    static constexpr int sTypeTextureEndIndex = 30;
+    static constexpr int sTypeTextureCount = 17;
+    static constexpr int sTypeNonTextureStartIndex = 1;
+    static constexpr int sTypeNonTextureEndIndex = 13;
+    static constexpr int sTypeNonTextureCount = 13;
 
     // The section names under which files store each kind. Texture tables
     // are indexed by channel - 14 and end with a null entry (index 17);

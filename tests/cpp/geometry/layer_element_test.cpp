@@ -303,6 +303,7 @@ TEST_F(LayerElementTest, MaterialListMirrorsTheNodesMaterials)
     list.Clear();
     EXPECT_EQ(list.GetCount(), 0);
     EXPECT_EQ(NodeMaterialNames(node), "blue red green");
+    element->Destroy();  // no registry holds it any more
 }
 
 TEST_F(LayerElementTest, MaterialListBindsToTheNodeIndex)
