@@ -29,24 +29,41 @@ const char* const kNonTextureNames[] = {
 
 // The material's name statics may be replaced from a script, so the
 // channel names are read from them on every call.
-const char* const* const kChannelNames[] = {
-    &OzmSurfaceMaterial::sDiffuse,          &OzmSurfaceMaterial::sDiffuseFactor,
-    &OzmSurfaceMaterial::sEmissive,         &OzmSurfaceMaterial::sEmissiveFactor,
-    &OzmSurfaceMaterial::sAmbient,          &OzmSurfaceMaterial::sAmbientFactor,
-    &OzmSurfaceMaterial::sSpecular,         &OzmSurfaceMaterial::sSpecularFactor,
-    &OzmSurfaceMaterial::sShininess,        &OzmSurfaceMaterial::sNormalMap,
-    &OzmSurfaceMaterial::sBump,             &OzmSurfaceMaterial::sTransparentColor,
-    &OzmSurfaceMaterial::sTransparencyFactor, &OzmSurfaceMaterial::sReflection,
-    &OzmSurfaceMaterial::sReflectionFactor, &OzmSurfaceMaterial::sDisplacementColor,
-    &OzmSurfaceMaterial::sVectorDisplacementColor};
+const char* const* const kChannelNames[] = {&OzmSurfaceMaterial::sDiffuse,
+                                            &OzmSurfaceMaterial::sDiffuseFactor,
+                                            &OzmSurfaceMaterial::sEmissive,
+                                            &OzmSurfaceMaterial::sEmissiveFactor,
+                                            &OzmSurfaceMaterial::sAmbient,
+                                            &OzmSurfaceMaterial::sAmbientFactor,
+                                            &OzmSurfaceMaterial::sSpecular,
+                                            &OzmSurfaceMaterial::sSpecularFactor,
+                                            &OzmSurfaceMaterial::sShininess,
+                                            &OzmSurfaceMaterial::sNormalMap,
+                                            &OzmSurfaceMaterial::sBump,
+                                            &OzmSurfaceMaterial::sTransparentColor,
+                                            &OzmSurfaceMaterial::sTransparencyFactor,
+                                            &OzmSurfaceMaterial::sReflection,
+                                            &OzmSurfaceMaterial::sReflectionFactor,
+                                            &OzmSurfaceMaterial::sDisplacementColor,
+                                            &OzmSurfaceMaterial::sVectorDisplacementColor};
 
-const OzmDataType* const kChannelDataTypes[] = {
-    &OzmMaterialDiffuseDT,           &OzmMaterialDiffuseFactorDT,   &OzmMaterialEmissiveDT,
-    &OzmMaterialEmissiveFactorDT,    &OzmMaterialAmbientDT,         &OzmMaterialAmbientFactorDT,
-    &OzmMaterialSpecularDT,          &OzmMaterialSpecularFactorDT,  &OzmMaterialShininessDT,
-    &OzmMaterialNormalMapDT,         &OzmMaterialBumpDT,            &OzmMaterialTransparentColorDT,
-    &OzmMaterialTransparencyFactorDT, &OzmMaterialReflectionDT,     &OzmMaterialReflectionFactorDT,
-    &OzmMaterialDisplacementDT,      &OzmMaterialVectorDisplacementDT};
+const OzmDataType* const kChannelDataTypes[] = {&OzmMaterialDiffuseDT,
+                                                &OzmMaterialDiffuseFactorDT,
+                                                &OzmMaterialEmissiveDT,
+                                                &OzmMaterialEmissiveFactorDT,
+                                                &OzmMaterialAmbientDT,
+                                                &OzmMaterialAmbientFactorDT,
+                                                &OzmMaterialSpecularDT,
+                                                &OzmMaterialSpecularFactorDT,
+                                                &OzmMaterialShininessDT,
+                                                &OzmMaterialNormalMapDT,
+                                                &OzmMaterialBumpDT,
+                                                &OzmMaterialTransparentColorDT,
+                                                &OzmMaterialTransparencyFactorDT,
+                                                &OzmMaterialReflectionDT,
+                                                &OzmMaterialReflectionFactorDT,
+                                                &OzmMaterialDisplacementDT,
+                                                &OzmMaterialVectorDisplacementDT};
 
 static_assert(sizeof(kTextureNames) / sizeof(kTextureNames[0]) == 18);
 static_assert(sizeof(kTextureUVNames) / sizeof(kTextureUVNames[0]) == 18);

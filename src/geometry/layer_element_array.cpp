@@ -187,8 +187,7 @@ OzmLayerElementArray::OzmLayerElementArray(EOzmType type, OzmLayerElementArraySt
       mStride(storage->GetItemSize()), mDirectLockMode(0)
 {}
 
-OzmLayerElementArray::OzmLayerElementArray(const OzmLayerElementArray& other)
-    : OzmLayerElementArray(other.mType)
+OzmLayerElementArray::OzmLayerElementArray(const OzmLayerElementArray& other) : OzmLayerElementArray(other.mType)
 {
     mStatus = other.mStatus;
     const int count = other.mStorage->GetCount();

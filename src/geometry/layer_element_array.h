@@ -18,8 +18,7 @@
 #include "base/ozm_array.h"
 #include "base/ozm_types.h"
 
-namespace LockAccessStatus
-{
+namespace LockAccessStatus {
 enum ELockAccessStatus : int
 {
     eSuccess,

@@ -49,10 +49,10 @@ E* OzmCreateLayerElement(OzmLayerContainer* owner, const char* name, const OzmDa
     return element;
 }
 
-#define OZM_DEFINE_CREATE(Class, DataType, Mode)                                      \
-    Class* Class::Create(OzmLayerContainer* owner, const char* name)                  \
-    {                                                                                 \
-        return OzmCreateLayerElement<Class>(owner, name, DataType, OzmLayerElement::Mode); \
+#define OZM_DEFINE_CREATE(Class, DataType, Mode)                                                                       \
+    Class* Class::Create(OzmLayerContainer* owner, const char* name)                                                   \
+    {                                                                                                                  \
+        return OzmCreateLayerElement<Class>(owner, name, DataType, OzmLayerElement::Mode);                             \
     }
 
 OZM_DEFINE_CREATE(OzmLayerElementNormal, OzmLayerElementNormalDT, eDirect)
@@ -202,8 +202,7 @@ OzmLayerElementUserData* OzmLayerElementUserData::Create(OzmLayerContainer* owne
     return element;
 }
 
-OzmLayerElementUserData* OzmLayerElementUserData::Create(OzmLayerContainer* owner,
-                                                         const OzmLayerElementUserData& other)
+OzmLayerElementUserData* OzmLayerElementUserData::Create(OzmLayerContainer* owner, const OzmLayerElementUserData& other)
 {
     OzmArray<const char*> names;
     for (int i = 0; i < other.mDataNames.GetCount(); ++i) names.Add(other.mDataNames.GetAt(i)->Buffer());

@@ -85,27 +85,28 @@ protected:
     OzmLayerElementArrayTemplate<int>* mIndexArray = nullptr;
 
     template <class E>
-    friend E* OzmCreateLayerElement(OzmLayerContainer*, const char*, const OzmDataType&, OzmLayerElement::EReferenceMode);
+    friend E* OzmCreateLayerElement(OzmLayerContainer*, const char*, const OzmDataType&,
+                                    OzmLayerElement::EReferenceMode);
 };
 
 // One class per kind; Create gives the element its name, its kind's data
 // type, its arrays, its reference mode and its owner (none for null).
-#define OZM_LAYER_ELEMENT_CLASS(Class, Base)                                    \
-    class Class : public Base                                                   \
-    {                                                                           \
-    public:                                                                     \
-        static Class* Create(OzmLayerContainer* owner, const char* name);      \
-        Class& operator=(const Class& other)                                    \
-        {                                                                       \
-            Base::operator=(other);                                             \
-            return *this;                                                       \
-        }                                                                       \
-                                                                                \
-    protected:                                                                  \
-        Class() = default;                                                      \
-        template <class E>                                                      \
-        friend E* OzmCreateLayerElement(OzmLayerContainer*, const char*, const OzmDataType&, \
-                                        OzmLayerElement::EReferenceMode);      \
+#define OZM_LAYER_ELEMENT_CLASS(Class, Base)                                                                           \
+    class Class : public Base                                                                                          \
+    {                                                                                                                  \
+    public:                                                                                                            \
+        static Class* Create(OzmLayerContainer* owner, const char* name);                                              \
+        Class& operator=(const Class& other)                                                                           \
+        {                                                                                                              \
+            Base::operator=(other);                                                                                    \
+            return *this;                                                                                              \
+        }                                                                                                              \
+                                                                                                                       \
+    protected:                                                                                                         \
+        Class() = default;                                                                                             \
+        template <class E>                                                                                             \
+        friend E* OzmCreateLayerElement(OzmLayerContainer*, const char*, const OzmDataType&,                           \
+                                        OzmLayerElement::EReferenceMode);                                              \
     };
 
 OZM_LAYER_ELEMENT_CLASS(OzmLayerElementNormal, OzmLayerElementTemplate<OzmVector4>)
@@ -177,7 +178,8 @@ public:
 protected:
     OzmLayerElementTexture() = default;
     template <class E>
-    friend E* OzmCreateLayerElement(OzmLayerContainer*, const char*, const OzmDataType&, OzmLayerElement::EReferenceMode);
+    friend E* OzmCreateLayerElement(OzmLayerContainer*, const char*, const OzmDataType&,
+                                    OzmLayerElement::EReferenceMode);
 
 private:
     EBlendMode mBlendMode = eTranslucent;
@@ -207,7 +209,8 @@ protected:
     OzmLayerElementMaterial() = default;
     void AllocateArrays() override;
     template <class E>
-    friend E* OzmCreateLayerElement(OzmLayerContainer*, const char*, const OzmDataType&, OzmLayerElement::EReferenceMode);
+    friend E* OzmCreateLayerElement(OzmLayerContainer*, const char*, const OzmDataType&,
+                                    OzmLayerElement::EReferenceMode);
 
 private:
     class NodeStorage;
@@ -245,7 +248,8 @@ protected:
     ~OzmLayerElementUserData() override;
     void AllocateArrays() override;
     template <class E>
-    friend E* OzmCreateLayerElement(OzmLayerContainer*, const char*, const OzmDataType&, OzmLayerElement::EReferenceMode);
+    friend E* OzmCreateLayerElement(OzmLayerContainer*, const char*, const OzmDataType&,
+                                    OzmLayerElement::EReferenceMode);
 
 private:
     void FreeColumns();

@@ -96,14 +96,11 @@ void OzmSurfaceLambert::DefineProperties(bool force)
     const double one = 1.0;
     const double zero = 0.0;
     OzmDefineProperty(Emissive, RootProperty, OzmColor3DT, sEmissive, black, eOzmDouble3, force, kAnimatable);
-    OzmDefineProperty(EmissiveFactor, RootProperty, OzmDoubleDT, sEmissiveFactor, one, eOzmDouble, force,
-                      kAnimatable);
+    OzmDefineProperty(EmissiveFactor, RootProperty, OzmDoubleDT, sEmissiveFactor, one, eOzmDouble, force, kAnimatable);
     OzmDefineProperty(Ambient, RootProperty, OzmColor3DT, sAmbient, grey, eOzmDouble3, force, kAnimatable);
-    OzmDefineProperty(AmbientFactor, RootProperty, OzmDoubleDT, sAmbientFactor, one, eOzmDouble, force,
-                      kAnimatable);
+    OzmDefineProperty(AmbientFactor, RootProperty, OzmDoubleDT, sAmbientFactor, one, eOzmDouble, force, kAnimatable);
     OzmDefineProperty(Diffuse, RootProperty, OzmColor3DT, sDiffuse, diffuse, eOzmDouble3, force, kAnimatable);
-    OzmDefineProperty(DiffuseFactor, RootProperty, OzmDoubleDT, sDiffuseFactor, one, eOzmDouble, force,
-                      kAnimatable);
+    OzmDefineProperty(DiffuseFactor, RootProperty, OzmDoubleDT, sDiffuseFactor, one, eOzmDouble, force, kAnimatable);
     OzmDefineProperty(Bump, RootProperty, OzmDouble3DT, sBump, black, eOzmDouble3, force);
     OzmDefineProperty(NormalMap, RootProperty, OzmDouble3DT, sNormalMap, black, eOzmDouble3, force);
     OzmDefineProperty(BumpFactor, RootProperty, OzmDoubleDT, sBumpFactor, one, eOzmDouble, force);
@@ -113,10 +110,10 @@ void OzmSurfaceLambert::DefineProperties(bool force)
                       kAnimatable);
     OzmDefineProperty(DisplacementColor, RootProperty, OzmColor3DT, sDisplacementColor, black, eOzmDouble3, force);
     OzmDefineProperty(DisplacementFactor, RootProperty, OzmDoubleDT, sDisplacementFactor, one, eOzmDouble, force);
-    OzmDefineProperty(VectorDisplacementColor, RootProperty, OzmColor3DT, sVectorDisplacementColor, black,
-                      eOzmDouble3, force);
-    OzmDefineProperty(VectorDisplacementFactor, RootProperty, OzmDoubleDT, sVectorDisplacementFactor, one,
-                      eOzmDouble, force);
+    OzmDefineProperty(VectorDisplacementColor, RootProperty, OzmColor3DT, sVectorDisplacementColor, black, eOzmDouble3,
+                      force);
+    OzmDefineProperty(VectorDisplacementFactor, RootProperty, OzmDoubleDT, sVectorDisplacementFactor, one, eOzmDouble,
+                      force);
     const OzmString lambert("Lambert");
     ShadingModel.Set(&lambert, eOzmString);
 }
@@ -147,8 +144,7 @@ void OzmSurfacePhong::DefineProperties(bool force)
     const double one = 1.0;
     const double shininess = 20.0;
     OzmDefineProperty(Specular, RootProperty, OzmColor3DT, sSpecular, grey, eOzmDouble3, force, kAnimatable);
-    OzmDefineProperty(SpecularFactor, RootProperty, OzmDoubleDT, sSpecularFactor, one, eOzmDouble, force,
-                      kAnimatable);
+    OzmDefineProperty(SpecularFactor, RootProperty, OzmDoubleDT, sSpecularFactor, one, eOzmDouble, force, kAnimatable);
     OzmDefineProperty(Shininess, RootProperty, OzmDoubleDT, sShininess, shininess, eOzmDouble, force, kAnimatable);
     OzmDefineProperty(Reflection, RootProperty, OzmColor3DT, sReflection, black, eOzmDouble3, force, kAnimatable);
     OzmDefineProperty(ReflectionFactor, RootProperty, OzmDoubleDT, sReflectionFactor, one, eOzmDouble, force,

@@ -71,14 +71,14 @@ void OzmTexture::DefineProperties(bool force)
     const OzmDouble3 origin(0.0, 0.0, 0.0);
     const OzmDouble3 unit(1.0, 1.0, 1.0);
     OzmDefineProperty(TextureTypeUse, RootProperty, OzmEnumDT, "TextureTypeUse", zero, eOzmEnum, force);
-    for (const char* label : {"Color", "Spherical Reflection Map", "Sphere Map", "Shadow Map", "Light Map",
-                              "Bump Map (NormalMap)"})
+    for (const char* label :
+         {"Color", "Spherical Reflection Map", "Sphere Map", "Shadow Map", "Light Map", "Bump Map (NormalMap)"})
         TextureTypeUse.AddEnumValue(label);
     OzmDefineProperty(Alpha, RootProperty, OzmDoubleDT, "Texture alpha", 1.0, eOzmDouble, force,
                       OzmPropertyFlags::eAnimatable);
     OzmDefineProperty(CurrentMappingType, RootProperty, OzmEnumDT, "CurrentMappingType", zero, eOzmEnum, force);
-    for (const char* label : {"None", "UV", "Z", "X", "Y", "Spherical", "Cylindrical", "Environment", "Projection",
-                              "Box", "Face"})
+    for (const char* label :
+         {"None", "UV", "Z", "X", "Y", "Spherical", "Cylindrical", "Environment", "Projection", "Box", "Face"})
         CurrentMappingType.AddEnumValue(label);
     OzmDefineProperty(WrapModeU, RootProperty, OzmEnumDT, "WrapModeU", zero, eOzmEnum, force);
     for (const char* label : {"Repeat", "Clamp"}) WrapModeU.AddEnumValue(label);
@@ -332,8 +332,8 @@ bool OzmTexture::operator==(const OzmTexture& other) const
           s[1] == os[1] && Alpha.Get() == other.Alpha.Get()))
         return false;
     if (mCropLeft != other.mCropLeft || mCropRight != other.mCropRight || mCropTop != other.mCropTop ||
-        mCropBottom != other.mCropBottom || mAlphaSource != other.mAlphaSource ||
-        mMappingType != other.mMappingType || mPlanarMappingNormal != other.mPlanarMappingNormal)
+        mCropBottom != other.mCropBottom || mAlphaSource != other.mAlphaSource || mMappingType != other.mMappingType ||
+        mPlanarMappingNormal != other.mPlanarMappingNormal)
         return false;
     if (TextureTypeUse.Get() != other.TextureTypeUse.Get() || UVSwap.Get() != other.UVSwap.Get() ||
         PremultiplyAlpha.Get() != other.PremultiplyAlpha.Get())

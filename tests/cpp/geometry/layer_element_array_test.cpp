@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -22,11 +22,11 @@ using Array = OzmLayerElementArray;
 enum class Held
 {
     eNothing,
-    eRead,           // ReadLock
-    eWrite,          // ReadWriteLock
-    eDirectRead,     // GetLocked(eReadLock) outstanding
+    eRead,                // ReadLock
+    eWrite,               // ReadWriteLock
+    eDirectRead,          // GetLocked(eReadLock) outstanding
     eDirectRead_Dropped,  // ... and its read lock dropped by ReadUnlock
-    eDirectWrite,    // GetLocked(eReadWriteLock) outstanding
+    eDirectWrite,         // GetLocked(eReadWriteLock) outstanding
 };
 
 enum class Op
@@ -558,10 +558,7 @@ TEST(LayerElementArray, ResizeZeroesWhatItDropsAndAdds)
 class LimitedHooks
 {
 public:
-    LimitedHooks() : mSaved(OzmGetMemoryHooks())
-    {
-        OzmSetMemoryHooks({&std::free, &Malloc, &Calloc, &Realloc});
-    }
+    LimitedHooks() : mSaved(OzmGetMemoryHooks()) { OzmSetMemoryHooks({&std::free, &Malloc, &Calloc, &Realloc}); }
     ~LimitedHooks() { OzmSetMemoryHooks(mSaved); }
 
 private:

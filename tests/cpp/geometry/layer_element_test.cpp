@@ -168,7 +168,8 @@ TEST_F(LayerElementTest, AssignmentCopiesWhatTheReferenceModeUses)
         OzmLayerElement::EReferenceMode mMode;
         int mDirect;
         int mIndex;
-    } cases[] = {{OzmLayerElement::eDirect, 1, 0}, {OzmLayerElement::eIndex, 0, 2}, {OzmLayerElement::eIndexToDirect, 1, 2}};
+    } cases[] = {
+        {OzmLayerElement::eDirect, 1, 0}, {OzmLayerElement::eIndex, 0, 2}, {OzmLayerElement::eIndexToDirect, 1, 2}};
     for (const auto& c : cases)
     {
         source->SetReferenceMode(c.mMode);
@@ -277,8 +278,7 @@ TEST_F(LayerElementTest, MaterialListMirrorsTheNodesMaterials)
     OzmNode* node = OzmNode::Create(mManager, "node");
     ASSERT_NE(node->SetNodeAttribute(mContainer), mContainer);
     ASSERT_EQ(node->GetNodeAttribute(), mContainer);
-    for (const char* name : {"red", "green", "blue"})
-        node->ConnectSrcObject(OzmSurfaceLambert::Create(mManager, name));
+    for (const char* name : {"red", "green", "blue"}) node->ConnectSrcObject(OzmSurfaceLambert::Create(mManager, name));
 
     OzmLayerElementMaterial* element = OzmLayerElementMaterial::Create(mContainer, "");
     auto& list = element->GetDirectArray();
