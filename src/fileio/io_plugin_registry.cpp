@@ -307,7 +307,7 @@ OzmReader* OzmIOPluginRegistry::CreateReader(OzmManager& manager, OzmImporter* i
     if (!entry) return nullptr;
     const int subFormat = id - entry->mFirstIndex;
     if (entry->mSource) return entry->mSource->mFactory->CreateReader(manager, importer, subFormat, id);
-    if (!entry->mCreateReader || !importer) return nullptr;
+    if (!entry->mCreateReader) return nullptr;
     return entry->mCreateReader(manager, importer, subFormat, id);
 }
 
@@ -317,7 +317,7 @@ OzmWriter* OzmIOPluginRegistry::CreateWriter(OzmManager& manager, OzmExporter* e
     if (!entry) return nullptr;
     const int subFormat = id - entry->mFirstIndex;
     if (entry->mSource) return entry->mSource->mFactory->CreateWriter(manager, exporter, subFormat, id);
-    if (!entry->mCreateWriter || !exporter) return nullptr;
+    if (!entry->mCreateWriter) return nullptr;
     return entry->mCreateWriter(manager, exporter, subFormat, id);
 }
 

@@ -98,7 +98,7 @@ public:
     // ---- Readers and writers ---------------------------------------------
 
     // Null for an id outside the table, or when the entry's source makes
-    // none. A library's callback needs an importer (exporter).
+    // none. The importer (exporter) is handed on as given, null included.
     OzmReader* CreateReader(OzmManager& manager, OzmImporter* importer, int id) const;
     OzmWriter* CreateWriter(OzmManager& manager, OzmExporter* exporter, int id) const;
 
