@@ -73,11 +73,18 @@ struct OzmIOPluginRegistry::Entry : public OzmHookAllocated
 };
 
 namespace {
+OzmIOPluginRegistryDestroyedHook sDestroyedHook = nullptr;
+
 bool SameText(const char* a, const char* b)
 {
     return a && b && strcasecmp(a, b) == 0;
 }
 }  // namespace
+
+void OzmSetIOPluginRegistryDestroyedHook(OzmIOPluginRegistryDestroyedHook hook)
+{
+    sDestroyedHook = hook;
+}
 
 OzmReader* OzmIOFormatFactory::CreateReader(OzmManager&, OzmImporter*, int, int)
 {
@@ -127,6 +134,7 @@ OzmIOPluginRegistry& OzmIOPluginRegistry::operator=(const OzmIOPluginRegistry& o
 
 OzmIOPluginRegistry::~OzmIOPluginRegistry()
 {
+    if (sDestroyedHook) sDestroyedHook(this);
     ClearTable(mReaders);
     ClearTable(mWriters);
 }

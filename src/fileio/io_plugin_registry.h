@@ -55,6 +55,13 @@ private:
     OzmIOFormatFactory& operator=(const OzmIOFormatFactory&) = delete;
 };
 
+class OzmIOPluginRegistry;
+
+// Told when a registry is destroyed (the Python binding detaches its
+// wrappers); one process-wide hook, null for none.
+typedef void (*OzmIOPluginRegistryDestroyedHook)(OzmIOPluginRegistry* registry);
+void OzmSetIOPluginRegistryDestroyedHook(OzmIOPluginRegistryDestroyedHook hook);
+
 class OzmIOPluginRegistry : public OzmManagerService
 {
 public:

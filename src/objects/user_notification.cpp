@@ -36,12 +36,19 @@ constexpr StandardEntry kStandardEntries[] = {
      "The following texture(s) will not be embedded in your scene, as the plug-in cannot locate them:", 2},
 };
 
+OzmUserNotificationDestroyedHook sDestroyedHook = nullptr;
+
 const OzmString& EmptyString()
 {
     static const OzmString sEmpty;
     return sEmpty;
 }
 }  // namespace
+
+void OzmSetUserNotificationDestroyedHook(OzmUserNotificationDestroyedHook hook)
+{
+    sDestroyedHook = hook;
+}
 
 // ---- OzmAccumulatorEntry -----------------------------------------------------
 
@@ -86,6 +93,7 @@ OzmUserNotification::OzmUserNotification(OzmManager* manager, const char* logFil
 
 OzmUserNotification::~OzmUserNotification()
 {
+    if (sDestroyedHook) sDestroyedHook(this);
     DropEntries();
     OzmHookDelete(mLogText);
     CloseLog();

@@ -66,6 +66,13 @@ struct OzmAccumulatorDetail
     int mDetailIndex;
 };
 
+class OzmUserNotification;
+
+// Told when a notification is destroyed (the Python binding detaches its
+// wrappers); one process-wide hook, null for none.
+typedef void (*OzmUserNotificationDestroyedHook)(OzmUserNotification* notification);
+void OzmSetUserNotificationDestroyedHook(OzmUserNotificationDestroyedHook hook);
+
 class OzmUserNotification : public OzmHookAllocated
 {
 public:
