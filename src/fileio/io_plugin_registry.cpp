@@ -13,8 +13,7 @@ struct OzmIOPluginRegistry::Source : public OzmHookAllocated
     ~Source()
     {
         delete mFactory;
-        for (int i = 0; i < mTexts.GetCount(); ++i)
-            OzmHookDelete(mTexts.GetAt(i));
+        for (int i = 0; i < mTexts.GetCount(); ++i) OzmHookDelete(mTexts.GetAt(i));
     }
 
     const char* Keep(const char* text)
@@ -200,8 +199,8 @@ bool OzmIOPluginRegistry::RegisterLibrary(Table& table, bool writers, const char
 }
 
 bool OzmIOPluginRegistry::RegisterFactory(Table& table, bool writers, OzmIOFormatFactory* factory,
-                                          const char* const* extensions, const char* const* descriptions,
-                                          bool replace, int& firstId, int& count)
+                                          const char* const* extensions, const char* const* descriptions, bool replace,
+                                          int& firstId, int& count)
 {
     firstId = -1;
     count = 0;
@@ -477,7 +476,6 @@ void OzmIOPluginRegistry::CopyTable(Table& to, const Table& from)
 
 void OzmIOPluginRegistry::ClearTable(Table& table)
 {
-    for (int i = 0; i < table.GetCount(); ++i)
-        delete table.GetAt(i);
+    for (int i = 0; i < table.GetCount(); ++i) delete table.GetAt(i);
     table.Clear();
 }

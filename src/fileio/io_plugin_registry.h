@@ -152,11 +152,9 @@ private:
 
     // One registering call over a table; see RegisterReader.
     bool Register(Table& table, bool writers, OzmReaderCreateFunc createReader, OzmWriterCreateFunc createWriter,
-                  OzmIOInfoFunc info, Source* source, const char* const* extensions,
-                  const char* const* descriptions, OzmIOSettingsFillFunc fill, bool replace, int& firstId,
-                  int& count);
-    bool RegisterLibrary(Table& table, bool writers, const char* libraryPath, bool replace, int& firstId,
-                         int& count);
+                  OzmIOInfoFunc info, Source* source, const char* const* extensions, const char* const* descriptions,
+                  OzmIOSettingsFillFunc fill, bool replace, int& firstId, int& count);
+    bool RegisterLibrary(Table& table, bool writers, const char* libraryPath, bool replace, int& firstId, int& count);
     bool RegisterFactory(Table& table, bool writers, OzmIOFormatFactory* factory, const char* const* extensions,
                          const char* const* descriptions, bool replace, int& firstId, int& count);
     static int FindByExtension(const Table& table, const char* extension);

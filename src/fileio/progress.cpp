@@ -7,8 +7,7 @@ class OzmProgress::Guard
 public:
     explicit Guard(std::atomic<int>& lock) : mLock(lock)
     {
-        while (mLock.exchange(1, std::memory_order_acquire) != 0)
-            OzmSleep(0);
+        while (mLock.exchange(1, std::memory_order_acquire) != 0) OzmSleep(0);
     }
     ~Guard() { mLock.store(0, std::memory_order_release); }
 

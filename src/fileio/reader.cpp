@@ -42,15 +42,13 @@ bool CopyContent(OzmDiskFile& file, const char* path)
 void CollectDescendants(OzmNode* root, OzmArray<OzmNode*>& nodes)
 {
     OzmArray<OzmNode*> pending;
-    for (int i = root->GetChildCount() - 1; i >= 0; --i)
-        pending.Add(root->GetChild(i));
+    for (int i = root->GetChildCount() - 1; i >= 0; --i) pending.Add(root->GetChild(i));
     while (pending.GetCount() > 0)
     {
         OzmNode* node = pending.RemoveLast();
         if (!node) continue;
         nodes.Add(node);
-        for (int i = node->GetChildCount() - 1; i >= 0; --i)
-            pending.Add(node->GetChild(i));
+        for (int i = node->GetChildCount() - 1; i >= 0; --i) pending.Add(node->GetChild(i));
     }
 }
 
@@ -63,18 +61,13 @@ void AppendName(OzmString& text, const char* name)
 
 OzmReader::OzmReader(OzmManager& manager, int pluginId, OzmStatus& status)
     : mStatus(&status), mManager(&manager), mRenderResolution(new OzmIODefaultRenderResolution), mPluginId(pluginId)
-{
-}
+{}
 
 OzmReader::OzmReader(const OzmReader& other)
-    : OzmHookAllocated(),
-      mStatus(other.mStatus),
-      mManager(other.mManager),
-      mRenderResolution(new OzmIODefaultRenderResolution(*other.mRenderResolution)),
-      mPluginId(other.mPluginId),
+    : OzmHookAllocated(), mStatus(other.mStatus), mManager(other.mManager),
+      mRenderResolution(new OzmIODefaultRenderResolution(*other.mRenderResolution)), mPluginId(other.mPluginId),
       mIOSettings(other.mIOSettings)
-{
-}
+{}
 
 OzmReader::~OzmReader()
 {
@@ -187,8 +180,7 @@ bool OzmReader::ListDuplicateNodeNames(OzmNode* root, OzmString& text)
     // Sorted once; equal names then sit side by side. The data of an entry
     // is its node until the name has been listed, then null.
     OzmNameSet names(64, true);
-    for (int i = 0; i < nodes.GetCount(); ++i)
-        names.Add(nodes.GetAt(i)->GetName(), nodes.GetAt(i));
+    for (int i = 0; i < nodes.GetCount(); ++i) names.Add(nodes.GetAt(i)->GetName(), nodes.GetAt(i));
     bool unique = true;
     for (int i = 0; i < nodes.GetCount(); ++i)
     {
@@ -199,15 +191,13 @@ bool OzmReader::ListDuplicateNodeNames(OzmNode* root, OzmString& text)
         // Find gives one of the equal entries: widen to all of them.
         int first = at, last = at;
         const char* other = nullptr;
-        while (first > 0 && (names.GetFromIndex(first - 1, &other), std::strcmp(other, name) == 0))
-            --first;
+        while (first > 0 && (names.GetFromIndex(first - 1, &other), std::strcmp(other, name) == 0)) --first;
         while (last + 1 < names.GetCount() && (names.GetFromIndex(last + 1, &other), std::strcmp(other, name) == 0))
             ++last;
         if (first == last) continue;
         unique = false;
         AppendName(text, name);
-        for (int j = first; j <= last; ++j)
-            names.DataAt(j) = nullptr;
+        for (int j = first; j <= last; ++j) names.DataAt(j) = nullptr;
     }
     return unique;
 }
@@ -259,16 +249,14 @@ void OzmReader::NotifyPluginsReadBegin(OzmScene* scene)
 {
     if (!scene) return;
     const OzmArray<OzmPlugin*> plugins = mManager->GetPlugins();
-    for (int i = 0; i < plugins.GetCount(); ++i)
-        plugins.GetAt(i)->OnReadBegin(*scene);
+    for (int i = 0; i < plugins.GetCount(); ++i) plugins.GetAt(i)->OnReadBegin(*scene);
 }
 
 void OzmReader::NotifyPluginsReadEnd(OzmScene* scene)
 {
     if (!scene) return;
     const OzmArray<OzmPlugin*> plugins = mManager->GetPlugins();
-    for (int i = 0; i < plugins.GetCount(); ++i)
-        plugins.GetAt(i)->OnReadEnd(*scene);
+    for (int i = 0; i < plugins.GetCount(); ++i) plugins.GetAt(i)->OnReadEnd(*scene);
 }
 
 void OzmReader::RemoveTemporaryCopy()

@@ -113,8 +113,7 @@ public:
     // The genuine mark of this reader's format in the manager's registry.
     bool IsGenuine() const;
     // Only the first call counts: later ones change nothing.
-    void SetDefaultRenderResolution(const char* cameraName, const char* resolutionMode, double width,
-                                    double height);
+    void SetDefaultRenderResolution(const char* cameraName, const char* resolutionMode, double width, double height);
     // For each plug-in parameter section of a native file: hands the section
     // to the matching loaded plug-in through a temporary object, or notes
     // the missing plug-in in the manager's user notification.

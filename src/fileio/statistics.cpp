@@ -21,8 +21,7 @@ OzmStatistics& OzmStatistics::operator=(const OzmStatistics& other)
 
 void OzmStatistics::Reset()
 {
-    for (int i = 0; i < mItemNames.GetCount(); ++i)
-        OzmHookDelete(mItemNames.GetAt(i));
+    for (int i = 0; i < mItemNames.GetCount(); ++i) OzmHookDelete(mItemNames.GetAt(i));
     mItemNames.Clear();
     mItemCounts.Clear();
 }

@@ -1,15 +1,9 @@
 #include "fileio/take_info.h"
 
 OzmTakeInfo::OzmTakeInfo(const OzmTakeInfo& other)
-    : OzmHookAllocated(),
-      mName(other.mName),
-      mDescription(other.mDescription),
-      mImportName(other.mImportName),
-      mSelect(other.mSelect),
-      mLocalTimeSpan(other.mLocalTimeSpan),
-      mReferenceTimeSpan(other.mReferenceTimeSpan),
-      mImportOffset(other.mImportOffset),
-      mImportOffsetType(other.mImportOffsetType)
+    : OzmHookAllocated(), mName(other.mName), mDescription(other.mDescription), mImportName(other.mImportName),
+      mSelect(other.mSelect), mLocalTimeSpan(other.mLocalTimeSpan), mReferenceTimeSpan(other.mReferenceTimeSpan),
+      mImportOffset(other.mImportOffset), mImportOffsetType(other.mImportOffsetType)
 {
     CopyLayers(other);
 }
@@ -65,7 +59,6 @@ OzmTakeLayerInfo* OzmTakeInfo::AddLayerInfo(const char* name, int layerId)
 
 void OzmTakeInfo::ClearLayers()
 {
-    for (int i = 0; i < mLayerInfos.GetCount(); ++i)
-        delete mLayerInfos.GetAt(i);
+    for (int i = 0; i < mLayerInfos.GetCount(); ++i) delete mLayerInfos.GetAt(i);
     mLayerInfos.Clear();
 }

@@ -11,8 +11,7 @@
 
 OzmWriter::OzmWriter(OzmManager& manager, int pluginId, OzmStatus& status)
     : mStatus(&status), mManager(&manager), mPluginId(pluginId)
-{
-}
+{}
 
 OzmWriter::~OzmWriter() = default;
 
@@ -90,14 +89,12 @@ void OzmWriter::NotifyPluginsWriteBegin(OzmScene* scene)
 {
     if (!scene) return;
     const OzmArray<OzmPlugin*> plugins = mManager->GetPlugins();
-    for (int i = 0; i < plugins.GetCount(); ++i)
-        plugins.GetAt(i)->OnWriteBegin(*scene);
+    for (int i = 0; i < plugins.GetCount(); ++i) plugins.GetAt(i)->OnWriteBegin(*scene);
 }
 
 void OzmWriter::NotifyPluginsWriteEnd(OzmScene* scene)
 {
     if (!scene) return;
     const OzmArray<OzmPlugin*> plugins = mManager->GetPlugins();
-    for (int i = 0; i < plugins.GetCount(); ++i)
-        plugins.GetAt(i)->OnWriteEnd(*scene);
+    for (int i = 0; i < plugins.GetCount(); ++i) plugins.GetAt(i)->OnWriteEnd(*scene);
 }

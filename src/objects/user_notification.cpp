@@ -55,13 +55,11 @@ void OzmSetUserNotificationDestroyedHook(OzmUserNotificationDestroyedHook hook)
 OzmAccumulatorEntry::OzmAccumulatorEntry(const char* name, const char* description, int detailLevel)
     : mDetailLevel(detailLevel), mName(name ? name : ""), mDescription(description ? description : ""),
       mDetailSet(OzmHookNew<OzmNameSet>(20, true))
-{
-}
+{}
 
 OzmAccumulatorEntry::~OzmAccumulatorEntry()
 {
-    for (int i = 0; i < mDetails.GetCount(); ++i)
-        OzmHookDelete(mDetails.GetAt(i));
+    for (int i = 0; i < mDetails.GetCount(); ++i) OzmHookDelete(mDetails.GetAt(i));
     OzmHookDelete(mDetailSet);
 }
 
@@ -88,8 +86,7 @@ int OzmAccumulatorEntry::AddDetailText(const char* text)
 
 OzmUserNotification::OzmUserNotification(OzmManager* manager, const char* logFileName, const char* heading)
     : mLogFileName(logFileName ? logFileName : ""), mHeading(heading ? heading : ""), mManager(manager)
-{
-}
+{}
 
 OzmUserNotification::~OzmUserNotification()
 {
@@ -274,7 +271,6 @@ void OzmUserNotification::CloseLog()
 void OzmUserNotification::DropEntries()
 {
     mDetails.Clear();
-    for (int i = 0; i < mEntries.GetCount(); ++i)
-        delete mEntries.GetAt(i);
+    for (int i = 0; i < mEntries.GetCount(); ++i) delete mEntries.GetAt(i);
     mEntries.Clear();
 }

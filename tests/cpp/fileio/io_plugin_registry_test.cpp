@@ -23,8 +23,7 @@ class MadeReader : public OzmReader
 public:
     MadeReader(OzmManager& manager, int subFormat, int id, OzmStatus& status)
         : OzmReader(manager, id, status), mSubFormat(subFormat)
-    {
-    }
+    {}
     using OzmReader::FileOpen;
     bool FileOpen(const char*) override { return false; }
     bool FileClose() override { return true; }
@@ -174,9 +173,9 @@ TEST_F(OzmIOPluginRegistryTest, DetectionLooksAtTheTextAfterTheLastDot)
         {"scene.backup.ABE", true, 2},
         {"/data/scene.abd", true, 1},
         {"scene.unknown", false, -1},
-        {"scene.", false, -1},               // the empty extension
-        {"folder.abc/scene", false, -1},     // the dot of a folder counts
-        {"scene", false, 99},                // no dot: the id is left alone
+        {"scene.", false, -1},            // the empty extension
+        {"folder.abc/scene", false, -1},  // the dot of a folder counts
+        {"scene", false, 99},             // no dot: the id is left alone
         {nullptr, false, 99},
     };
     for (const Case& c : cases)
@@ -300,8 +299,8 @@ TEST(OzmIOPluginRegistry, MissingCallbacksRegisterNothing)
     int first = -2, count = -2;
     EXPECT_FALSE(registry.RegisterReader(nullptr, ThreeFormats, first, count));
     EXPECT_FALSE(registry.RegisterReader(CreateMadeReader, nullptr, first, count));
-    EXPECT_FALSE(registry.RegisterReader(static_cast<OzmIOFormatFactory*>(nullptr), sExtensions, sDescriptions,
-                                         first, count));
+    EXPECT_FALSE(
+        registry.RegisterReader(static_cast<OzmIOFormatFactory*>(nullptr), sExtensions, sDescriptions, first, count));
     EXPECT_EQ(first, -1);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(registry.GetReaderFormatCount(), 0);

@@ -48,8 +48,7 @@ TEST(OzmProgress, ValueStaysWithinZeroAndTheTotal)
         SCOPED_TRACE(c.name);
         OzmProgress progress;
         progress.SetTotal(c.total);
-        for (float step : c.steps)
-            progress.Update(step, "working");
+        for (float step : c.steps) progress.Update(step, "working");
         EXPECT_FLOAT_EQ(progress.GetProgress(), c.percent);
     }
 }
@@ -138,8 +137,7 @@ TEST(OzmProgress, PollingFromAnotherThreadSeesConsistentValues)
         &calls);
     std::atomic<bool> done{false};
     std::thread worker([&] {
-        for (int i = 0; i < 10000; ++i)
-            progress.Update(1.0f, (i & 1) ? "odd step" : "even step");
+        for (int i = 0; i < 10000; ++i) progress.Update(1.0f, (i & 1) ? "odd step" : "even step");
         done = true;
     });
     OzmString status;

@@ -124,8 +124,7 @@ protected:
 std::string Pattern(size_t size)
 {
     std::string bytes(size, '\0');
-    for (size_t i = 0; i < size; ++i)
-        bytes[i] = char(i * 7 + i / 251);
+    for (size_t i = 0; i < size; ++i) bytes[i] = char(i * 7 + i / 251);
     return bytes;
 }
 }  // namespace

@@ -113,8 +113,7 @@ TEST(OzmUserNotification, ManyDuplicateDetailsStayLinear)
     OzmUserNotification notification;
     notification.InitAccumulator();
     for (int pass = 0; pass < 2; ++pass)
-        for (int i = 0; i < 20000; ++i)
-            notification.AddDetail(6, ("texture" + std::to_string(i)).c_str());
+        for (int i = 0; i < 20000; ++i) notification.AddDetail(6, ("texture" + std::to_string(i)).c_str());
     EXPECT_EQ(notification.GetEntry(6)->GetDetailCount(), 20000);
     EXPECT_EQ(notification.GetNbDetails(), 40000);
 }
