@@ -197,6 +197,21 @@ TEST_F(OzmReaderTest, TemporaryCopyIsRemovedWhenTheOpenFailsOrTheReaderOpensAgai
     EXPECT_TRUE(OzmPathUtils::IsEmpty(mFolder.Path().c_str()));
 }
 
+TEST_F(OzmReaderTest, StreamThatCannotBeCopiedFailsToOpen)
+{
+    // No temporary folder to copy into.
+    ASSERT_TRUE(OzmSetSystemTempPath((mFolder / "missing").c_str()));
+    RecordingReader reader(*mManager, mStatus);
+    MemoryStream stream("content");
+    bool destroyed = false;
+    WatchedFile* file = new WatchedFile(&destroyed);
+    ASSERT_TRUE(file->OpenOnStream(&stream, nullptr));
+    EXPECT_FALSE(reader.FileOpen(file));
+    EXPECT_TRUE(destroyed);
+    EXPECT_TRUE(reader.opened.empty());
+    EXPECT_TRUE(reader.GetTemporaryCopyPath().IsEmpty());
+}
+
 TEST_F(OzmReaderTest, NameAndFlagsOpenForwardsToTheNameOnlyOpen)
 {
     RecordingReader reader(*mManager, mStatus);

@@ -163,6 +163,13 @@ TEST(OzmUserNotification, NamedLogIsMadeFreshInTheLogFolderWithTheHeading)
     notification->ClearAccumulator();
     EXPECT_EQ(manager->GetMessageEmitter()->GetListenerCount(), listeners);
     EXPECT_TRUE(notification->GetLogFileFullPath().IsEmpty());
+
+    // A name with a folder gets the folder made below the log folder.
+    OzmUserNotification::Destroy(manager.get());
+    notification = OzmUserNotification::Create(manager.get(), "runs/today.log", "Export started");
+    const std::string nested = notification->GetLogFileFullPath().Buffer();
+    EXPECT_EQ(nested.rfind(logs.Folder() / "runs/today.log", 0), 0u) << nested;
+    EXPECT_NE(ReadBytes(nested).find("Export started"), std::string::npos);
 }
 
 TEST(OzmUserNotification, WithoutLogNameOrManagerNoLogIsOpened)
