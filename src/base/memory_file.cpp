@@ -102,8 +102,7 @@ char* OzmMemoryFile::ReadString(char* buffer, int size, bool stopAtFirstWhiteSpa
         if (size < 2) return nullptr;
         while (mPosition < mSize && std::isspace(static_cast<unsigned char>(mData[mPosition]))) ++mPosition;
         if (mPosition == mSize) return nullptr;
-        while (stored < size - 1 && mPosition < mSize &&
-               !std::isspace(static_cast<unsigned char>(mData[mPosition])))
+        while (stored < size - 1 && mPosition < mSize && !std::isspace(static_cast<unsigned char>(mData[mPosition])))
             buffer[stored++] = mData[mPosition++];
         buffer[stored] = 0;
         return buffer;

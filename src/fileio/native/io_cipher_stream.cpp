@@ -167,7 +167,7 @@ bool OzmIOCipherStream::LoadBlock(OzmInt64 block)
 bool OzmIOCipherStream::WriteOutPending()
 {
     if (mPendingBlock < 0) return true;
-    if (gcry_cipher_encrypt(mCipher, mCipherBlock, kBlockSize, mPlain, kBlockSize) != 0) return false;
+    if (!mCipher || gcry_cipher_encrypt(mCipher, mCipherBlock, kBlockSize, mPlain, kBlockSize) != 0) return false;
     if (!PlaceInner(mPendingBlock, eBlockWritten)) return false;
     if (mInner->Write(mCipherBlock, kBlockSize) != size_t(kBlockSize))
     {

@@ -229,11 +229,15 @@ TEST_P(MemoryFileText, ReadsLinesAndWordsAsADiskFileDoes)
 }
 
 const TextCase kTextCases[] = {
-    {"line ends are kept", "a\nb\r\nc\rd", {{32, false, "a\n"}, {32, false, "b\r\n"}, {32, false, "c\r"}, {32, false, "d"}, {32, false, std::nullopt}}},
+    {"line ends are kept",
+     "a\nb\r\nc\rd",
+     {{32, false, "a\n"}, {32, false, "b\r\n"}, {32, false, "c\r"}, {32, false, "d"}, {32, false, std::nullopt}}},
     {"a long line is cut", "abcdef\n", {{4, false, "abc"}, {32, false, "def\n"}, {32, false, std::nullopt}}},
     {"CR LF split by the size", "ab\r\nc", {{4, false, "ab\r"}, {32, false, "\n"}, {32, false, "c"}}},
     {"size one stores the NUL only", "ab", {{1, false, ""}, {32, false, "ab"}}},
-    {"words skip white space", "  one\ttwo\n\n three ", {{32, true, "one"}, {32, true, "two"}, {32, true, "three"}, {32, true, std::nullopt}}},
+    {"words skip white space",
+     "  one\ttwo\n\n three ",
+     {{32, true, "one"}, {32, true, "two"}, {32, true, "three"}, {32, true, std::nullopt}}},
     {"a long word is cut", "abcdef gh", {{4, true, "abc"}, {32, true, "def"}, {32, true, "gh"}}},
     {"empty", "", {{32, false, std::nullopt}, {32, true, std::nullopt}}},
 };

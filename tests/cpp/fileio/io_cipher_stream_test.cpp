@@ -198,8 +198,7 @@ TEST(CipherStream, KnownAnswersLandAtTheBaseOffsetAndReadBack)
         EXPECT_EQ(stream.data, "key" + cipher);
 
         ASSERT_TRUE(bottom.OpenOnStream(&stream, nullptr, "rb"));
-        OzmIOCipherStream reader(reinterpret_cast<const OzmUInt8*>(key.data()), 3, &bottom, OzmIOStream::eRead,
-                                 false);
+        OzmIOCipherStream reader(reinterpret_cast<const OzmUInt8*>(key.data()), 3, &bottom, OzmIOStream::eRead, false);
         ASSERT_EQ(reader.Seek(3), 0);
         char got[20] = {};
         EXPECT_EQ(reader.Read(got, sizeof got), 16u);
@@ -243,8 +242,8 @@ TEST_P(CipherFileRoundTrip, WritesAndReadsABodyBehindAPlainPrefix)
     EXPECT_EQ(raw.substr(0, base), prefix);
     EXPECT_EQ(raw.find(body.substr(0, 16)), std::string::npos) << "the body is enciphered";
 
-    OzmIOCipherStream reader(kKey, base, new OzmIOStream(0, nullptr, OzmIOStream::eClosed, false),
-                             OzmIOStream::eClosed, true);
+    OzmIOCipherStream reader(kKey, base, new OzmIOStream(0, nullptr, OzmIOStream::eClosed, false), OzmIOStream::eClosed,
+                             true);
     ASSERT_TRUE(reader.Open(path.c_str(), 1, true, cache));
     EXPECT_EQ(reader.GetLastBlock(), 62);
     EXPECT_EQ(reader.Tell(), base);
@@ -414,8 +413,7 @@ TEST_P(CipherStreamTest, RefusesWhatItCannotDo)
     EXPECT_FALSE(std::filesystem::exists(mFolder / "never"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Backings, CipherStreamTest, ::testing::Values(Backing::eStream, Backing::eFile),
-                         BackingName);
+INSTANTIATE_TEST_SUITE_P(Backings, CipherStreamTest, ::testing::Values(Backing::eStream, Backing::eFile), BackingName);
 
 // ---------------------------------------------------------------- hot paths
 
