@@ -170,8 +170,9 @@ struct KnownAnswer
     const char* cipher;
 };
 
-// The first entries of the published Twofish-128 table: each key and
-// plaintext are the two ciphertexts before.
+// The first entries of the published Twofish-128 table: each entry takes
+// the previous plaintext as its key and the previous ciphertext as its
+// plaintext.
 const KnownAnswer kKnownAnswers[] = {
     {"00000000000000000000000000000000", "00000000000000000000000000000000", "9F589F5CF6122C32B6BFEC2F2AE8C35A"},
     {"00000000000000000000000000000000", "9F589F5CF6122C32B6BFEC2F2AE8C35A", "D491DB16E7B1C39E86CB086B789F5419"},
@@ -359,7 +360,9 @@ TEST_P(CipherStreamTest, EmptyAndCutBodiesGiveOnlyWholeBlocks)
     {
         auto writer = Layer(base, true);
         EXPECT_EQ(writer->GetLastBlock(), -1);
-        ASSERT_EQ(writer->Write("first line\nlast", 15), 15u);
+        // Formatted text goes through the cipher as well.
+        ASSERT_TRUE(writer->Print("%s line\n", "first"));
+        ASSERT_EQ(writer->Write("last", 4), 4u);
         EXPECT_TRUE(writer->Close());
     }
     std::string raw = Raw();
