@@ -28,29 +28,34 @@ private:
     uint64_t mState;
 };
 
-// n corners (n even) alternating between an outer and an inner radius.
+// n corners (n even) alternating between an outer and an inner radius,
+// each drawn once per star, with a little jitter per corner.
 inline std::vector<OzmVector2> OzmSampleStar(int n, uint64_t seed)
 {
     OzmSampleRandom random(seed);
+    double outer = random.Between(0.8, 1.2);
+    double inner = random.Between(0.3, 0.6);
     std::vector<OzmVector2> points;
     points.reserve(size_t(n));
     const double turn = 6.283185307179586 / n;
     for (int i = 0; i < n; ++i)
     {
-        double radius = i % 2 == 0 ? random.Between(0.8, 1.2) : random.Between(0.2, 0.6);
+        double radius = (i % 2 == 0 ? outer : inner) * random.Between(0.95, 1.05);
         double angle = turn * (i + random.Between(-0.2, 0.2));
         points.emplace_back(radius * std::cos(angle), radius * std::sin(angle));
     }
     return points;
 }
 
-// A comb of teeth standing on a bar: 4 * teeth + 2 corners.
-inline std::vector<OzmVector2> OzmSampleComb(int teeth, uint64_t seed)
+// A comb of teeth standing on a bar: 4 * teeth + 2 corners, plus barCorners
+// more along the underside of the bar.
+inline std::vector<OzmVector2> OzmSampleComb(int teeth, uint64_t seed, int barCorners = 0)
 {
     OzmSampleRandom random(seed);
     std::vector<OzmVector2> points;
-    points.reserve(size_t(4 * teeth + 2));
+    points.reserve(size_t(4 * teeth + 2 + barCorners));
     points.emplace_back(0.0, 0.0);
+    for (int i = 1; i <= barCorners; ++i) points.emplace_back(double(teeth) * i / (barCorners + 1), 0.0);
     points.emplace_back(double(teeth), 0.0);
     for (int i = teeth - 1; i >= 0; --i)
     {
@@ -62,6 +67,13 @@ inline std::vector<OzmVector2> OzmSampleComb(int teeth, uint64_t seed)
         points.emplace_back(double(i), height);
     }
     return points;
+}
+
+// A comb of exactly n corners (n at least 6).
+inline std::vector<OzmVector2> OzmSampleCombOfSize(int n, uint64_t seed)
+{
+    int teeth = (n - 2) / 4;
+    return OzmSampleComb(teeth, seed, n - (4 * teeth + 2));
 }
 
 // An axis-aligned square with perSide extra corners along each side, so that

@@ -43,7 +43,7 @@ bool HasCorner(const OzmTessFace* face, const OzmTessVertex* v)
 }  // namespace
 
 OzmPolygonTriangulator::OzmPolygonTriangulator()
-    : mPointCount(0), mCounterClockwise(true), mMesh(nullptr), mFlipBudget(0), mOutOfFlips(false), mStamp(0)
+    : mPointCount(0), mCounterClockwise(true), mMesh(nullptr), mFlipBudget(0), mOutOfFlips(false), mStamp(0), mExteriorStamp(0)
 {}
 
 OzmPolygonTriangulator::~OzmPolygonTriangulator()
@@ -108,6 +108,7 @@ bool OzmPolygonTriangulator::TriangulatePolygon(const OzmVector2* points, int po
     mPointCount = pointCount;
     mCounterClockwise = counterClockwise;
     mStamp = 0;
+    mExteriorStamp = 0;
     mOutOfFlips = false;
     if (mMesh)
         mMesh->Clear();
@@ -431,10 +432,11 @@ bool OzmPolygonTriangulator::RetriangulateCavity(OzmTessHalfEdge* base)
     return true;
 }
 
+// The faces outside the polygon are marked, not freed: emission passes over
+// them as it would over removed ones, and marking costs nothing per face.
 void OzmPolygonTriangulator::RemoveExterior(const int* cornerIndices, const int* contourLengths, int contourCount)
 {
-    Empty(mFaces);
-    ++mStamp;
+    mExteriorStamp = ++mStamp;
     int limit = mMesh->GetHalfEdgeCount();
     int offset = 0;
     for (int k = 0; k < contourCount; ++k)
@@ -449,20 +451,22 @@ void OzmPolygonTriangulator::RemoveExterior(const int* cornerIndices, const int*
             OzmTessVertex* w = mVertices.GetAt(q[j]);
             OzmTessVertex* previous = mVertices.GetAt(q[(j + m - 1) % m]);
             OzmTessVertex* next = mVertices.GetAt(q[(j + 1) % m]);
-            OzmTessHalfEdge* in = OzmTessMesh::FindHalfEdge(previous, w);
-            OzmTessHalfEdge* out = OzmTessMesh::FindHalfEdge(w, next);
-            if (!in || !out) continue;
+            // One turn round w finds both sides: previous->w precedes a
+            // half-edge that leaves w.
+            OzmTessHalfEdge* in = nullptr;
+            OzmTessHalfEdge* out = nullptr;
+            for (OzmTessVertexIterator it(w, w->mOut); it.Get() && (!in || !out); it.Next())
+            {
+                if (!out && it.Get()->End() == next) out = it.Get();
+                if (!in && it.Get()->mPrev->mOrigin == previous) in = it.Get()->mPrev;
+            }
+            if (!in || !out || previous == w) continue;
             // Turn from w->previous to w->next through the faces outside.
             int steps = 0;
             for (OzmTessHalfEdge* h = in->mTwin; h && h != out && steps <= limit; h = h->mPrev->mTwin, ++steps)
-            {
-                if (h->mFace->mMark == mStamp) continue;
-                h->mFace->mMark = mStamp;
-                mFaces.Add(h->mFace);
-            }
+                h->mFace->mMark = mExteriorStamp;
         }
     }
-    for (int i = 0; i < mFaces.GetCount(); ++i) mMesh->RemoveFace(mFaces.GetAt(i));
 }
 
 void OzmPolygonTriangulator::Emit(OzmArray<int>& triangles) const
@@ -473,7 +477,7 @@ void OzmPolygonTriangulator::Emit(OzmArray<int>& triangles) const
     Empty(triangles);
     for (OzmTessFace* f = mMesh->GetFirstFace(); f; f = f->mNext)
     {
-        if (OzmTessMesh::FaceSize(f) != 3) continue;
+        if ((mExteriorStamp != 0 && f->mMark == mExteriorStamp) || OzmTessMesh::FaceSize(f) != 3) continue;
         OzmTessHalfEdge* h = f->mFirst;
         int i0 = h->mOrigin->mIndex, i1 = h->mNext->mOrigin->mIndex, i2 = h->mNext->mNext->mOrigin->mIndex;
         if (i0 < 0 || i0 >= mPointCount || i1 < 0 || i1 >= mPointCount || i2 < 0 || i2 >= mPointCount) continue;

@@ -73,12 +73,13 @@ private:
     OzmArray<OzmTessHalfEdge*> mSpokes;
     OzmArray<OzmTessHalfEdge*> mEdgeStack;
     OzmArray<OzmTessHalfEdge*> mCavityStack;
-    OzmArray<OzmTessFace*> mFaces;
     // Flips left to the current point's legalisation; running out fails the call.
     long long mFlipBudget;
     bool mOutOfFlips;
     // Marks faces met by the current walk (OzmTessFace::mMark).
     unsigned mStamp;
+    // The mark of the faces outside the polygon; 0 before they are found.
+    unsigned mExteriorStamp;
 };
 
 // Whether every corner id of a polygon is used by a triangle: index t of

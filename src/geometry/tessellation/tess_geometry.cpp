@@ -144,41 +144,6 @@ int OzmClassifySegment(const OzmTessBox& box, const OzmVector2& p, const OzmVect
     return 4;
 }
 
-int OzmOrientation(const OzmVector2& p, const OzmVector2& a, const OzmVector2& b)
-{
-    bool aLarger = a[0] > b[0] || (a[0] == b[0] && a[1] > b[1]);
-    if (aLarger)
-    {
-        double d = (p[0] - a[0]) * (b[1] - a[1]) - (b[0] - a[0]) * (p[1] - a[1]);
-        return d > 0.0 ? 2 : (d < 0.0 ? 1 : 0);
-    }
-    double d = (p[0] - b[0]) * (a[1] - b[1]) - (a[0] - b[0]) * (p[1] - b[1]);
-    return d > 0.0 ? 1 : (d < 0.0 ? 2 : 0);
-}
-
-int OzmPointInTriangle(const OzmVector2& p, const OzmVector2& t0, const OzmVector2& t1, const OzmVector2& t2,
-                       bool counterClockwise)
-{
-    int outside = counterClockwise ? 2 : 1;
-    int o1 = OzmOrientation(p, t0, t1);
-    if (o1 == outside) return 2;
-    int o2 = OzmOrientation(p, t1, t2);
-    if (o2 == outside) return 3;
-    int o3 = OzmOrientation(p, t2, t0);
-    if (o3 == outside) return 4;
-    if (o3 == 0 && o2 == 0) return o1 == 0 ? -1 : 1;
-    return 1;
-}
-
-double OzmInCircle(const OzmVector2& a, const OzmVector2& b, const OzmVector2& c, const OzmVector2& d)
-{
-    double ax = a[0] - d[0], ay = a[1] - d[1];
-    double bx = b[0] - d[0], by = b[1] - d[1];
-    double cx = c[0] - d[0], cy = c[1] - d[1];
-    return (ax * ax + ay * ay) * (bx * cy - by * cx) + (bx * bx + by * by) * (cx * ay - cy * ax) +
-           (cx * cx + cy * cy) * (ax * by - ay * bx);
-}
-
 bool OzmIntersectSegments(const OzmVector2& p1, const OzmVector2& p2, const OzmVector2& q1, const OzmVector2& q2,
                           double epsilon, double& t, OzmVector2& point, bool& singlePoint)
 {

@@ -2,33 +2,8 @@
 
 #include <new>
 
-void OzmTessVertexIterator::Next()
-{
-    if (!mCurrent) return;
-    if (mForward)
-    {
-        OzmTessHalfEdge* next = mCurrent->mPrev->mTwin;
-        if (next == mVertex->mOut)
-        {
-            mCurrent = nullptr;
-            return;
-        }
-        if (next)
-        {
-            mCurrent = next;
-            return;
-        }
-        // An open border: go round the other way from out.
-        mForward = false;
-        OzmTessHalfEdge* out = mVertex->mOut;
-        mCurrent = out && out->mTwin ? out->mTwin->mNext : nullptr;
-        return;
-    }
-    mCurrent = mCurrent->mTwin ? mCurrent->mTwin->mNext : nullptr;
-}
-
 OzmTessMesh::OzmTessMesh()
-    : mVertexPool(sizeof(OzmTessVertex), kOzmTessPoolChunkSize),
+    : mSpareVertices(nullptr), mSpareHalfEdges(nullptr), mSpareFaces(nullptr), mVertexPool(sizeof(OzmTessVertex), kOzmTessPoolChunkSize),
       mHalfEdgePool(sizeof(OzmTessHalfEdge), kOzmTessPoolChunkSize), mFacePool(sizeof(OzmTessFace), kOzmTessPoolChunkSize),
       mFirstVertex(nullptr), mLastVertex(nullptr), mFirstFace(nullptr), mLastFace(nullptr), mFirstHalfEdge(nullptr),
       mLastHalfEdge(nullptr), mVertexCount(0), mFaceCount(0), mHalfEdgeCount(0)
@@ -39,23 +14,20 @@ OzmTessMesh::~OzmTessMesh() = default;
 
 void OzmTessMesh::Clear()
 {
-    for (OzmTessVertex* v = mFirstVertex; v;)
+    if (mLastVertex)
     {
-        OzmTessVertex* next = v->mNext;
-        mVertexPool.Free(v);
-        v = next;
+        mLastVertex->mNext = mSpareVertices;
+        mSpareVertices = mFirstVertex;
     }
-    for (OzmTessHalfEdge* h = mFirstHalfEdge; h;)
+    if (mLastHalfEdge)
     {
-        OzmTessHalfEdge* next = h->mListNext;
-        mHalfEdgePool.Free(h);
-        h = next;
+        mLastHalfEdge->mListNext = mSpareHalfEdges;
+        mSpareHalfEdges = mFirstHalfEdge;
     }
-    for (OzmTessFace* f = mFirstFace; f;)
+    if (mLastFace)
     {
-        OzmTessFace* next = f->mNext;
-        mFacePool.Free(f);
-        f = next;
+        mLastFace->mNext = mSpareFaces;
+        mSpareFaces = mFirstFace;
     }
     mFirstVertex = mLastVertex = nullptr;
     mFirstFace = mLastFace = nullptr;
@@ -65,7 +37,11 @@ void OzmTessMesh::Clear()
 
 OzmTessVertex* OzmTessMesh::AddVertex(double x, double y, double z)
 {
-    OzmTessVertex* v = static_cast<OzmTessVertex*>(mVertexPool.Allocate());
+    OzmTessVertex* v = mSpareVertices;
+    if (v)
+        mSpareVertices = v->mNext;
+    else
+        v = static_cast<OzmTessVertex*>(mVertexPool.Allocate());
     *v = OzmTessVertex{x, y, z, nullptr, nullptr, mLastVertex, -1};
     if (mLastVertex)
         mLastVertex->mNext = v;
@@ -78,7 +54,11 @@ OzmTessVertex* OzmTessMesh::AddVertex(double x, double y, double z)
 
 OzmTessHalfEdge* OzmTessMesh::NewHalfEdge(OzmTessVertex* origin, OzmTessFace* face)
 {
-    OzmTessHalfEdge* h = static_cast<OzmTessHalfEdge*>(mHalfEdgePool.Allocate());
+    OzmTessHalfEdge* h = mSpareHalfEdges;
+    if (h)
+        mSpareHalfEdges = h->mListNext;
+    else
+        h = static_cast<OzmTessHalfEdge*>(mHalfEdgePool.Allocate());
     *h = OzmTessHalfEdge{origin, nullptr, nullptr, nullptr, face, nullptr, mLastHalfEdge};
     if (mLastHalfEdge)
         mLastHalfEdge->mListNext = h;
@@ -91,7 +71,11 @@ OzmTessHalfEdge* OzmTessMesh::NewHalfEdge(OzmTessVertex* origin, OzmTessFace* fa
 
 OzmTessFace* OzmTessMesh::NewFace(OzmTessHalfEdge* first)
 {
-    OzmTessFace* f = static_cast<OzmTessFace*>(mFacePool.Allocate());
+    OzmTessFace* f = mSpareFaces;
+    if (f)
+        mSpareFaces = f->mNext;
+    else
+        f = static_cast<OzmTessFace*>(mFacePool.Allocate());
     *f = OzmTessFace{first, nullptr, mLastFace, 0};
     if (mLastFace)
         mLastFace->mNext = f;
@@ -113,7 +97,8 @@ void OzmTessMesh::FreeHalfEdge(OzmTessHalfEdge* h)
     else
         mLastHalfEdge = h->mListPrev;
     --mHalfEdgeCount;
-    mHalfEdgePool.Free(h);
+    h->mListNext = mSpareHalfEdges;
+    mSpareHalfEdges = h;
 }
 
 void OzmTessMesh::FreeFace(OzmTessFace* face)
@@ -127,7 +112,8 @@ void OzmTessMesh::FreeFace(OzmTessFace* face)
     else
         mLastFace = face->mPrev;
     --mFaceCount;
-    mFacePool.Free(face);
+    face->mNext = mSpareFaces;
+    mSpareFaces = face;
 }
 
 void OzmTessMesh::MoveOutOff(OzmTessHalfEdge* h)
@@ -146,16 +132,6 @@ void OzmTessMesh::MoveOutOff(OzmTessHalfEdge* h)
     v->mOut = other;
 }
 
-OzmTessHalfEdge* OzmTessMesh::FindHalfEdge(const OzmTessVertex* v, const OzmTessVertex* w)
-{
-    if (!v || !w) return nullptr;
-    for (OzmTessVertexIterator it(v, v->mOut); it.Get(); it.Next())
-    {
-        if (it.Get()->End() == w) return it.Get();
-    }
-    return nullptr;
-}
-
 bool OzmTessMesh::AreJoined(const OzmTessVertex* v, const OzmTessVertex* w)
 {
     if (!v || !w) return false;
@@ -165,31 +141,6 @@ bool OzmTessMesh::AreJoined(const OzmTessVertex* v, const OzmTessVertex* w)
         if (it.Get()->End() == w || it.Get()->mPrev->mOrigin == w) return true;
     }
     return false;
-}
-
-OzmTessHalfEdge* OzmTessMesh::FindHalfEdgeInFace(const OzmTessFace* face, const OzmTessVertex* v)
-{
-    if (!face || !face->mFirst) return nullptr;
-    OzmTessHalfEdge* h = face->mFirst;
-    do
-    {
-        if (h->mOrigin == v) return h;
-        h = h->mNext;
-    } while (h != face->mFirst);
-    return nullptr;
-}
-
-int OzmTessMesh::FaceSize(const OzmTessFace* face)
-{
-    if (!face || !face->mFirst) return 0;
-    int size = 0;
-    const OzmTessHalfEdge* h = face->mFirst;
-    do
-    {
-        ++size;
-        h = h->mNext;
-    } while (h != face->mFirst);
-    return size;
 }
 
 OzmTessFace* OzmTessMesh::AddTriangle(OzmTessVertex* a, OzmTessVertex* b, OzmTessVertex* c)

@@ -61,9 +61,30 @@ public:
 
     // Null once the walk is over.
     OzmTessHalfEdge* Get() const { return mCurrent; }
-    void Next();
+    void Next()
+    {
+        if (!mCurrent) return;
+        if (mForward)
+        {
+            OzmTessHalfEdge* next = mCurrent->mPrev->mTwin;
+            if (next && next != mVertex->mOut)
+            {
+                mCurrent = next;
+                return;
+            }
+            if (next) return Finish();
+            // An open border: go round the other way from out.
+            mForward = false;
+            OzmTessHalfEdge* out = mVertex->mOut;
+            mCurrent = out && out->mTwin ? out->mTwin->mNext : nullptr;
+            return;
+        }
+        mCurrent = mCurrent->mTwin ? mCurrent->mTwin->mNext : nullptr;
+    }
 
 private:
+    void Finish() { mCurrent = nullptr; }
+
     const OzmTessVertex* mVertex;
     OzmTessHalfEdge* mCurrent;
     bool mForward;
@@ -77,8 +98,8 @@ public:
     OzmTessMesh(const OzmTessMesh&) = delete;
     OzmTessMesh& operator=(const OzmTessMesh&) = delete;
 
-    // Returns every record to its pool; the pools keep their memory for the
-    // next use.
+    // Empties the mesh at once: its records wait, kept in the mesh, for the
+    // next use, and the pools keep their memory.
     void Clear();
 
     OzmTessVertex* AddVertex(double x, double y, double z);
@@ -104,11 +125,40 @@ public:
     bool FlipEdge(OzmTessHalfEdge* h);
 
     // The half-edge from v to w found around v, else null.
-    static OzmTessHalfEdge* FindHalfEdge(const OzmTessVertex* v, const OzmTessVertex* w);
+    static OzmTessHalfEdge* FindHalfEdge(const OzmTessVertex* v, const OzmTessVertex* w)
+    {
+        if (!v || !w) return nullptr;
+        for (OzmTessVertexIterator it(v, v->mOut); it.Get(); it.Next())
+        {
+            if (it.Get()->End() == w) return it.Get();
+        }
+        return nullptr;
+    }
     // Whether a half-edge joins v and w either way, looking only around v.
     static bool AreJoined(const OzmTessVertex* v, const OzmTessVertex* w);
-    static OzmTessHalfEdge* FindHalfEdgeInFace(const OzmTessFace* face, const OzmTessVertex* v);
-    static int FaceSize(const OzmTessFace* face);
+    static OzmTessHalfEdge* FindHalfEdgeInFace(const OzmTessFace* face, const OzmTessVertex* v)
+    {
+        if (!face || !face->mFirst) return nullptr;
+        OzmTessHalfEdge* h = face->mFirst;
+        do
+        {
+            if (h->mOrigin == v) return h;
+            h = h->mNext;
+        } while (h != face->mFirst);
+        return nullptr;
+    }
+    static int FaceSize(const OzmTessFace* face)
+    {
+        if (!face || !face->mFirst) return 0;
+        int size = 0;
+        const OzmTessHalfEdge* h = face->mFirst;
+        do
+        {
+            ++size;
+            h = h->mNext;
+        } while (h != face->mFirst);
+        return size;
+    }
 
     OzmTessFace* GetFirstFace() const { return mFirstFace; }
     OzmTessVertex* GetFirstVertex() const { return mFirstVertex; }
@@ -125,6 +175,11 @@ private:
     // Points h's origin at another of its half-edges when its out is h.
     static void MoveOutOff(OzmTessHalfEdge* h);
 
+    // Freed records are kept on these lists (linked through mNext or
+    // mListNext) and handed out again before the pools are asked.
+    OzmTessVertex* mSpareVertices;
+    OzmTessHalfEdge* mSpareHalfEdges;
+    OzmTessFace* mSpareFaces;
     OzmTessElementPool mVertexPool;
     OzmTessElementPool mHalfEdgePool;
     OzmTessElementPool mFacePool;

@@ -313,8 +313,8 @@ std::vector<PolygonCase> PolygonCases()
 {
     const Family families[] = {
         {"star", OzmSampleStar, 8},          {"star", OzmSampleStar, 32},
-        {"star", OzmSampleStar, 256},        {"comb", OzmSampleComb, 1},
-        {"comb", OzmSampleComb, 7},          {"comb", OzmSampleComb, 60},
+        {"star", OzmSampleStar, 256},        {"comb", OzmSampleCombOfSize, 8},
+        {"comb", OzmSampleCombOfSize, 30},          {"comb", OzmSampleCombOfSize, 243},
         {"collinear", OzmSampleCollinearSquare, 1}, {"collinear", OzmSampleCollinearSquare, 4},
         {"collinear", OzmSampleCollinearSquare, 30}, {"regular", OzmSampleRegular, 4},
         {"regular", OzmSampleRegular, 5},    {"regular", OzmSampleRegular, 12},
