@@ -20,9 +20,15 @@ inline std::vector<std::vector<OzmVector2>> OzmBenchPolygonSamples(int corners)
         uint64_t seed = uint64_t(corners) * 1000003u + uint64_t(i);
         switch (i % 3)
         {
-        case 0: samples.push_back(OzmSampleStar(corners, seed)); break;
-        case 1: samples.push_back(OzmSampleCombOfSize(corners, seed)); break;
-        default: samples.push_back(OzmSampleRegular(corners, seed)); break;
+        case 0:
+            samples.push_back(OzmSampleStar(corners, seed));
+            break;
+        case 1:
+            samples.push_back(OzmSampleCombOfSize(corners, seed));
+            break;
+        default:
+            samples.push_back(OzmSampleRegular(corners, seed));
+            break;
         }
     }
     return samples;

@@ -43,7 +43,8 @@ bool HasCorner(const OzmTessFace* face, const OzmTessVertex* v)
 }  // namespace
 
 OzmPolygonTriangulator::OzmPolygonTriangulator()
-    : mPointCount(0), mCounterClockwise(true), mMesh(nullptr), mFlipBudget(0), mOutOfFlips(false), mStamp(0), mExteriorStamp(0)
+    : mPointCount(0), mCounterClockwise(true), mMesh(nullptr), mFlipBudget(0), mOutOfFlips(false), mStamp(0),
+      mExteriorStamp(0)
 {}
 
 OzmPolygonTriangulator::~OzmPolygonTriangulator()
@@ -127,13 +128,11 @@ bool OzmPolygonTriangulator::TriangulatePolygon(const OzmVector2* points, int po
         }
         mMesh->AddTriangle(mVertices.GetAt(0), mVertices.GetAt(1), mVertices.GetAt(2));
     }
-    else if (!SetUp(points) || !InsertPoints(points, splitIndex) ||
-             !InsertConstraints(cornerIndices, contourLengths, contourCount))
-    {
-        return false;
-    }
     else
     {
+        if (!SetUp(points) || !InsertPoints(points, splitIndex) ||
+            !InsertConstraints(cornerIndices, contourLengths, contourCount))
+            return false;
         RemoveExterior(cornerIndices, contourLengths, contourCount);
     }
     Emit(triangles);
@@ -171,8 +170,8 @@ OzmTessFace* OzmPolygonTriangulator::LocatePoint(const OzmVector2& p, OzmTessFac
     while (face)
     {
         OzmTessHalfEdge* h = face->mFirst;
-        int where =
-            OzmPointInTriangle(p, At(h->mOrigin), At(h->mNext->mOrigin), At(h->mNext->mNext->mOrigin), mCounterClockwise);
+        int where = OzmPointInTriangle(p, At(h->mOrigin), At(h->mNext->mOrigin), At(h->mNext->mNext->mOrigin),
+                                       mCounterClockwise);
         if (where == 1) return face;
         if (where == -1) break;
         OzmTessHalfEdge* across = where == 2 ? h : (where == 3 ? h->mNext : h->mNext->mNext);

@@ -3,10 +3,12 @@
 #include <new>
 
 OzmTessMesh::OzmTessMesh()
-    : mSpareVertices(nullptr), mSpareHalfEdges(nullptr), mSpareFaces(nullptr), mVertexPool(sizeof(OzmTessVertex), kOzmTessPoolChunkSize),
-      mHalfEdgePool(sizeof(OzmTessHalfEdge), kOzmTessPoolChunkSize), mFacePool(sizeof(OzmTessFace), kOzmTessPoolChunkSize),
-      mFirstVertex(nullptr), mLastVertex(nullptr), mFirstFace(nullptr), mLastFace(nullptr), mFirstHalfEdge(nullptr),
-      mLastHalfEdge(nullptr), mVertexCount(0), mFaceCount(0), mHalfEdgeCount(0)
+    : mSpareVertices(nullptr), mSpareHalfEdges(nullptr), mSpareFaces(nullptr),
+      mVertexPool(sizeof(OzmTessVertex), kOzmTessPoolChunkSize),
+      mHalfEdgePool(sizeof(OzmTessHalfEdge), kOzmTessPoolChunkSize),
+      mFacePool(sizeof(OzmTessFace), kOzmTessPoolChunkSize), mFirstVertex(nullptr), mLastVertex(nullptr),
+      mFirstFace(nullptr), mLastFace(nullptr), mFirstHalfEdge(nullptr), mLastHalfEdge(nullptr), mVertexCount(0),
+      mFaceCount(0), mHalfEdgeCount(0)
 {}
 
 // The pools release their chunks without visiting the records.
@@ -181,8 +183,7 @@ OzmTessVertex* OzmTessMesh::InsertVertexInFace(OzmTessFace* face, double x, doub
     OzmTessHalfEdge* firstSpoke = nullptr;  // V -> origin of the first side
     OzmTessHalfEdge* previousIn = nullptr;  // the last triangle's spoke into V
     OzmTessFace* current = face;
-    do
-    {
+    do {
         OzmTessHalfEdge* following = r->mNext;
         if (r != first) current = NewFace(r);
         OzmTessHalfEdge* in = NewHalfEdge(following->mOrigin, current);  // R(i+1) -> V
@@ -237,8 +238,7 @@ OzmTessHalfEdge* OzmTessMesh::SplitFace(OzmTessFace* face, OzmTessVertex* a, Ozm
     ba->mTwin = ab;
     face->mFirst = ab;
     OzmTessHalfEdge* h = ba;
-    do
-    {
+    do {
         h->mFace = created;
         h = h->mNext;
     } while (h != ba);
@@ -275,14 +275,12 @@ void OzmTessMesh::RemoveFace(OzmTessFace* face)
 {
     OzmTessHalfEdge* first = face->mFirst;
     OzmTessHalfEdge* h = first;
-    do
-    {
+    do {
         MoveOutOff(h);
         h = h->mNext;
     } while (h != first);
     h = first;
-    do
-    {
+    do {
         OzmTessHalfEdge* next = h->mNext;
         if (h->mTwin) h->mTwin->mTwin = nullptr;
         FreeHalfEdge(h);

@@ -140,8 +140,7 @@ public:
     {
         if (!face || !face->mFirst) return nullptr;
         OzmTessHalfEdge* h = face->mFirst;
-        do
-        {
+        do {
             if (h->mOrigin == v) return h;
             h = h->mNext;
         } while (h != face->mFirst);
@@ -152,8 +151,7 @@ public:
         if (!face || !face->mFirst) return 0;
         int size = 0;
         const OzmTessHalfEdge* h = face->mFirst;
-        do
-        {
+        do {
             ++size;
             h = h->mNext;
         } while (h != face->mFirst);

@@ -25,12 +25,12 @@ inline std::string OzmTessMeshFaults(const OzmTessMesh& mesh)
         vertices.insert(v);
         previousVertex = v;
     }
-    if (int(vertices.size()) != mesh.GetVertexCount()) faults << "vertex count " << mesh.GetVertexCount() << " for "
-                                                              << vertices.size() << " listed; ";
+    if (int(vertices.size()) != mesh.GetVertexCount())
+        faults << "vertex count " << mesh.GetVertexCount() << " for " << vertices.size() << " listed; ";
 
     const OzmTessHalfEdge* previousEdge = nullptr;
-    for (const OzmTessHalfEdge* h = mesh.GetFirstHalfEdge();
-         h && halfEdges.size() <= size_t(mesh.GetHalfEdgeCount()); h = h->mListNext)
+    for (const OzmTessHalfEdge* h = mesh.GetFirstHalfEdge(); h && halfEdges.size() <= size_t(mesh.GetHalfEdgeCount());
+         h = h->mListNext)
     {
         if (h->mListPrev != previousEdge) faults << "half-edge list prev link broken; ";
         halfEdges.insert(h);
@@ -81,8 +81,7 @@ inline std::string OzmTessMeshFaults(const OzmTessMesh& mesh)
         }
         const OzmTessHalfEdge* h = f->mFirst;
         size_t length = 0;
-        do
-        {
+        do {
             if (h->mFace != f) faults << "half-edge names another face than its cycle's; ";
             h = h->mNext;
             ++length;
@@ -103,8 +102,7 @@ inline std::vector<const OzmTessVertex*> OzmTessFaceCorners(const OzmTessFace* f
 {
     std::vector<const OzmTessVertex*> corners;
     const OzmTessHalfEdge* h = face->mFirst;
-    do
-    {
+    do {
         corners.push_back(h->mOrigin);
         h = h->mNext;
     } while (h != face->mFirst);

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "mesh_invariants.h"
 #include "geometry/tessellation/polygon_triangulator.h"
+#include "mesh_invariants.h"
 #include "support/param_names.h"
 #include "support/polygon_samples.h"
 
@@ -82,7 +82,8 @@ std::string TriangulationFaults(const Points& points, const std::vector<int>& tr
         if (count != 1) return "an edge is used twice in one direction";
         bool side = edge.second == (edge.first + 1) % n;
         bool reverse = edges.count({edge.second, edge.first}) > 0;
-        if (side == reverse) return "edge " + std::to_string(edge.first) + "-" + std::to_string(edge.second) + " is wrong";
+        if (side == reverse)
+            return "edge " + std::to_string(edge.first) + "-" + std::to_string(edge.second) + " is wrong";
     }
     return "";
 }
@@ -118,8 +119,9 @@ TEST(OzmPolygonTriangulator, UnitSquareEnclosingCornersAndTriangles)
     EXPECT_EQ(TriangulationFaults(square, triangles), "");
     EXPECT_EQ(OzmTessMeshFaults(*triangulator.GetMesh()), "");
 
-    const double expected[3][2] = {
-        {0.5, 3.3284271247461903}, {-1.9494897427819375, -0.9142135623730951}, {2.9494897427819375, -0.9142135623730951}};
+    const double expected[3][2] = {{0.5, 3.3284271247461903},
+                                   {-1.9494897427819375, -0.9142135623730951},
+                                   {2.9494897427819375, -0.9142135623730951}};
     for (int i = 0; i < 3; ++i)
     {
         const OzmTessVertex* corner = triangulator.GetVertex(4 + i);
@@ -261,10 +263,9 @@ TEST(OzmPolygonTriangulator, BadInputAnswersFalse)
         SCOPED_TRACE(c.name);
         OzmArray<int> out;
         out.Add(7);
-        EXPECT_FALSE(triangulator.TriangulatePolygon(c.points.empty() ? nullptr : c.points.data(),
-                                                     int(c.points.size()), c.split, c.corners.data(),
-                                                     int(c.corners.size()), c.lengths.data(), int(c.lengths.size()),
-                                                     true, out));
+        EXPECT_FALSE(triangulator.TriangulatePolygon(c.points.empty() ? nullptr : c.points.data(), int(c.points.size()),
+                                                     c.split, c.corners.data(), int(c.corners.size()), c.lengths.data(),
+                                                     int(c.lengths.size()), true, out));
         EXPECT_EQ(out.GetCount(), 0);
     }
     // The triangulator is still good afterwards.
@@ -312,13 +313,20 @@ struct PolygonCase
 std::vector<PolygonCase> PolygonCases()
 {
     const Family families[] = {
-        {"star", OzmSampleStar, 8},          {"star", OzmSampleStar, 32},
-        {"star", OzmSampleStar, 256},        {"comb", OzmSampleCombOfSize, 8},
-        {"comb", OzmSampleCombOfSize, 30},          {"comb", OzmSampleCombOfSize, 243},
-        {"collinear", OzmSampleCollinearSquare, 1}, {"collinear", OzmSampleCollinearSquare, 4},
-        {"collinear", OzmSampleCollinearSquare, 30}, {"regular", OzmSampleRegular, 4},
-        {"regular", OzmSampleRegular, 5},    {"regular", OzmSampleRegular, 12},
-        {"regular", OzmSampleRegular, 64},   {"regular", OzmSampleRegular, 256},
+        {"star", OzmSampleStar, 8},
+        {"star", OzmSampleStar, 32},
+        {"star", OzmSampleStar, 256},
+        {"comb", OzmSampleCombOfSize, 8},
+        {"comb", OzmSampleCombOfSize, 30},
+        {"comb", OzmSampleCombOfSize, 243},
+        {"collinear", OzmSampleCollinearSquare, 1},
+        {"collinear", OzmSampleCollinearSquare, 4},
+        {"collinear", OzmSampleCollinearSquare, 30},
+        {"regular", OzmSampleRegular, 4},
+        {"regular", OzmSampleRegular, 5},
+        {"regular", OzmSampleRegular, 12},
+        {"regular", OzmSampleRegular, 64},
+        {"regular", OzmSampleRegular, 256},
     };
     std::vector<PolygonCase> cases;
     for (const Family& family : families)

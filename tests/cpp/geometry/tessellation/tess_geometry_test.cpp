@@ -54,14 +54,10 @@ TEST_P(OzmClassifySegmentCases, AgainstUnitBox)
 }
 
 const SegmentCase kSegmentCases[] = {
-    {"both left", P(-1, 0.5), P(-2, 0.5), 0},
-    {"both inside", P(0.2, 0.2), P(0.8, 0.8), 1},
-    {"one inside", P(0.5, 0.5), P(2, 0.5), 2},
-    {"straddles along x", P(-1, 0.5), P(2, 0.5), 3},
-    {"straddles along y", P(0.5, -1), P(0.5, 2), 3},
-    {"corner to side", P(-1, -1), P(2, 0.5), 4},
-    {"on the border", P(0, 0), P(1, 1), 1},
-    {"both above", P(-1, 2), P(3, 3), 0},
+    {"both left", P(-1, 0.5), P(-2, 0.5), 0},        {"both inside", P(0.2, 0.2), P(0.8, 0.8), 1},
+    {"one inside", P(0.5, 0.5), P(2, 0.5), 2},       {"straddles along x", P(-1, 0.5), P(2, 0.5), 3},
+    {"straddles along y", P(0.5, -1), P(0.5, 2), 3}, {"corner to side", P(-1, -1), P(2, 0.5), 4},
+    {"on the border", P(0, 0), P(1, 1), 1},          {"both above", P(-1, 2), P(3, 3), 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, OzmClassifySegmentCases, testing::ValuesIn(kSegmentCases),
@@ -163,11 +159,8 @@ TEST(OzmTessGeometry, OrientationIsSymmetricInTheLine)
         int expected;
     };
     const Case cases[] = {
-        {P(0, 1), P(0, 0), P(1, 0), 1},
-        {P(0, -1), P(0, 0), P(1, 0), 2},
-        {P(5, 0), P(0, 0), P(1, 0), 0},
-        {P(0.1, 0.3), P(0, 0), P(0.3, 0.9), 2},
-        {P(-2, 1), P(3, 3), P(3, -3), 2},  // equal x: anchored at the larger y
+        {P(0, 1), P(0, 0), P(1, 0), 1},         {P(0, -1), P(0, 0), P(1, 0), 2},  {P(5, 0), P(0, 0), P(1, 0), 0},
+        {P(0.1, 0.3), P(0, 0), P(0.3, 0.9), 2}, {P(-2, 1), P(3, 3), P(3, -3), 2},  // equal x: anchored at the larger y
     };
     for (const Case& c : cases)
     {

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "mesh_invariants.h"
 #include "geometry/tessellation/tess_mesh.h"
+#include "mesh_invariants.h"
 #include "support/param_names.h"
 
 namespace {
