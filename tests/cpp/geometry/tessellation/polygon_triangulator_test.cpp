@@ -365,6 +365,48 @@ INSTANTIATE_TEST_SUITE_P(Cases, OzmPolygonTriangulatorSamples, testing::ValuesIn
                                                                  std::to_string(test.param.seed));
                          });
 
+// Points on a coarse grid, so that duplicates, collinear runs and
+// cocircular quadruples are common, joined by contours in random order
+// (crossing, repeating, open): whatever the answer, the call returns, the
+// mesh stays sound and the triangles name the points given.
+TEST(OzmPolygonTriangulator, ArbitraryInputStaysSafe)
+{
+    OzmSampleRandom random(2024);
+    OzmPolygonTriangulator triangulator;
+    int succeeded = 0;
+    for (int round = 0; round < 400; ++round)
+    {
+        SCOPED_TRACE(round);
+        int n = 3 + int(random.Next() * 14);
+        Points points;
+        for (int i = 0; i < n; ++i) points.emplace_back(std::floor(random.Next() * 4), std::floor(random.Next() * 4));
+        std::vector<int> corners, lengths;
+        int contours = 1 + int(random.Next() * 3);
+        for (int k = 0; k < contours; ++k)
+        {
+            int length = int(random.Next() * (n + 2));
+            bool closed = random.Next() < 0.7 && length > 0;
+            for (int j = 0; j < length; ++j) corners.push_back(int(random.Next() * n));
+            if (closed) corners.push_back(corners[corners.size() - size_t(length)]);
+            lengths.push_back(length + (closed ? 1 : 0));
+        }
+        OzmArray<int> out;
+        bool ok = triangulator.TriangulatePolygon(points.data(), n, int(random.Next() * (n + 1)), corners.data(),
+                                                  int(corners.size()), lengths.data(), int(lengths.size()),
+                                                  random.Next() < 0.8, out);
+        succeeded += ok;
+        EXPECT_EQ(ok, out.GetCount() > 0);
+        EXPECT_EQ(out.GetCount() % 3, 0);
+        for (int i = 0; i < out.GetCount(); ++i)
+        {
+            EXPECT_GE(out.GetAt(i), 0);
+            EXPECT_LT(out.GetAt(i), n);
+        }
+        EXPECT_EQ(OzmTessMeshFaults(*triangulator.GetMesh()), "");
+    }
+    EXPECT_GT(succeeded, 0);
+}
+
 TEST(OzmPolygonTriangulator, LargeStarCompletes)
 {
     Points star = OzmSampleStar(200000, 42);
