@@ -389,8 +389,8 @@ bool OzmPolygonTriangulator::InsertEdge(OzmTessVertex* a, OzmTessVertex* b)
 
 // Fills the face of base (A->B) with triangles: C is the corner, after B,
 // whose circle through A and B holds no later corner (ties go to the later
-// one); the triangle ABC is cut off and the pieces on B->C's and C->A's far
-// sides are filled in turn, depth first. Stops at the first piece that does
+// one); the triangle ABC is cut off and the remainders beyond B->C and C->A
+// are filled in turn, depth first. Stops at the first remainder that does
 // not close into triangles.
 bool OzmPolygonTriangulator::RetriangulateCavity(OzmTessHalfEdge* base)
 {
