@@ -221,7 +221,10 @@ TEST(OzmPolygonTriangulator, BowTieGetsThroughTheConstraints)
     const Points bowTie = {{0, 0}, {2, 2}, {2, 0}, {0, 2}};
     OzmPolygonTriangulator triangulator;
     std::vector<int> triangles;
-    Triangulate(triangulator, bowTie, triangles);
+    // A failed constraint would end the call with nothing; the one triangle
+    // left inside the contour comes out.
+    EXPECT_TRUE(Triangulate(triangulator, bowTie, triangles));
+    EXPECT_EQ(triangles, (std::vector<int>{2, 3, 0}));
     EXPECT_EQ(OzmTessMeshFaults(*triangulator.GetMesh()), "");
     EXPECT_NE(OzmTessMesh::FindHalfEdge(triangulator.GetVertex(2), triangulator.GetVertex(3)), nullptr);
     EXPECT_EQ(OzmTessMesh::FindHalfEdge(triangulator.GetVertex(0), triangulator.GetVertex(1)), nullptr);
