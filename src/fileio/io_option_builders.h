@@ -1,0 +1,49 @@
+#pragma once
+// The option builders of the IO settings tree: the default import and
+// export trees, and one builder per file format that adds the format's
+// options. The trees are data (io_option_builders.cpp); the builders walk it.
+
+class OzmIOSettings;
+
+// Adds the options of one file format to a settings tree.
+using OzmIOSettingsBuilder = void (*)(OzmIOSettings& settings);
+
+// The default "Import" (import true) or "Export" tree below the root.
+// Running it again resets its options to their defaults.
+void OzmConstructDefaultIOSettings(OzmIOSettings& settings, bool import);
+
+// Builders of the built-in formats. The native and motion base builders
+// build once per tree (they return when their group exists); the others
+// reset their options to the defaults when run again. A builder adds
+// nothing when its parent group is missing.
+void FillOzmReaderIOSettings(OzmIOSettings& settings);
+void FillOzmWriterIOSettings(OzmIOSettings& settings);
+void FillDxfReaderIOSettings(OzmIOSettings& settings);
+void FillDxfWriterIOSettings(OzmIOSettings& settings);
+void FillObjReaderIOSettings(OzmIOSettings& settings);
+void FillObjWriterIOSettings(OzmIOSettings& settings);
+void Fill3dsReaderIOSettings(OzmIOSettings& settings);
+void FillColladaWriterIOSettings(OzmIOSettings& settings);
+void FillMotionBaseReaderIOSettings(OzmIOSettings& settings);
+void FillMotionBaseWriterIOSettings(OzmIOSettings& settings);
+void FillAmcReaderIOSettings(OzmIOSettings& settings);
+void FillAmcWriterIOSettings(OzmIOSettings& settings);
+void FillAsfReaderIOSettings(OzmIOSettings& settings);
+void FillAsfWriterIOSettings(OzmIOSettings& settings);
+void FillBvhReaderIOSettings(OzmIOSettings& settings);
+void FillBvhWriterIOSettings(OzmIOSettings& settings);
+void FillHtrReaderIOSettings(OzmIOSettings& settings);
+void FillHtrWriterIOSettings(OzmIOSettings& settings);
+void FillTrcReaderIOSettings(OzmIOSettings& settings);
+void FillTrcWriterIOSettings(OzmIOSettings& settings);
+// The formats without options (Collada, Alembic and zip readers).
+void FillNoIOSettings(OzmIOSettings& settings);
+
+// The builders of the built-in readers and writers, one per registry
+// entry, in registration order; null where an entry has none.
+const OzmIOSettingsBuilder* OzmBuiltInReaderOptionBuilders(int* count);
+const OzmIOSettingsBuilder* OzmBuiltInWriterOptionBuilders(int* count);
+
+// Lets every known format add its options to a new tree: the readers'
+// builders, then the writers', in registration order.
+void OzmFillIOSettingsFromFormats(OzmIOSettings& settings);
