@@ -167,11 +167,13 @@ void OzmIOSettings::AttachOptionInfo(OzmProperty& option, const char* name, cons
     DeleteOptionInfo(previous);
 }
 
-void OzmIOSettings::ApplyOption(OzmProperty& option, const char* name, const char* label, const void* value,
-                                bool visible, bool savable, bool enabled, bool group)
+void OzmIOSettings::ApplyOption(OzmProperty& option, const OzmDataType& dataType, const char* name,
+                                const char* label, const void* value, bool visible, bool savable, bool enabled,
+                                bool group)
 {
     if (group) option.ModifyFlag(OzmPropertyFlags::eUIGroup, true);
-    if (value) option.Set(value, option.GetPropertyDataType().GetType(), true);
+    // The value is of the type the caller named; the option converts it.
+    if (value) option.Set(value, dataType.GetType(), true);
     option.ModifyFlag(OzmPropertyFlags::eUIHidden, !visible);
     option.ModifyFlag(OzmPropertyFlags::eNotSavable, !savable);
     option.ModifyFlag(OzmPropertyFlags::eUIDisabled, !enabled);
@@ -193,7 +195,7 @@ OzmProperty OzmIOSettings::AddPropertyGroup(const OzmProperty& parent, const cha
 {
     if (!name || !parent.IsValid() || parent.GetOzmObject() != this) return OzmProperty();
     OzmProperty group = OzmProperty::Create(parent, dataType, name, label, true);
-    if (group.IsValid()) ApplyOption(group, name, label, nullptr, visible, savable, enabled, true);
+    if (group.IsValid()) ApplyOption(group, dataType, name, label, nullptr, visible, savable, enabled, true);
     return group;
 }
 
@@ -203,7 +205,7 @@ OzmProperty OzmIOSettings::AddProperty(const OzmProperty& parent, const char* na
 {
     if (!name || !parent.IsValid() || parent.GetOzmObject() != this) return OzmProperty();
     OzmProperty option = OzmProperty::Create(parent, dataType, name, label, true);
-    if (option.IsValid()) ApplyOption(option, name, label, value, visible, savable, enabled, false);
+    if (option.IsValid()) ApplyOption(option, dataType, name, label, value, visible, savable, enabled, false);
     return option;
 }
 

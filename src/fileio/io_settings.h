@@ -89,7 +89,8 @@ public:
     OzmProperty AddPropertyGroup(const OzmProperty& parent, const char* name,
                                  const OzmDataType& dataType = OzmDataType(), const char* label = "",
                                  bool visible = true, bool savable = true, bool enabled = true);
-    // value, when given, holds a value of the data type's value type.
+    // value, when given, holds a value of dataType's value type; it is
+    // converted into the option's own.
     OzmProperty AddProperty(const OzmProperty& parent, const char* name, const OzmDataType& dataType = OzmDataType(),
                             const char* label = "", const void* value = nullptr, bool visible = true,
                             bool savable = true, bool enabled = true);
@@ -158,8 +159,8 @@ protected:
 
 private:
     // Flags, default value and a fresh label record on option.
-    void ApplyOption(OzmProperty& option, const char* name, const char* label, const void* value, bool visible,
-                     bool savable, bool enabled, bool group);
+    void ApplyOption(OzmProperty& option, const OzmDataType& dataType, const char* name, const char* label,
+                     const void* value, bool visible, bool savable, bool enabled, bool group);
     void AttachOptionInfo(OzmProperty& option, const char* name, const char* label);
     void DeleteOptionInfo(OzmOptionInfo* info);
     // Builds the default trees and the formats' options.
