@@ -37,11 +37,11 @@ enum RowFlag : unsigned
     fBoolGroup = 1u << 5,
     fLeftLabel = 1u << 6,
     fNoCaption = 1u << 7,
-    fNoDefault = 1u << 8,     // the data type's initial value is kept
-    fLimits = 1u << 9,        // mMin and mMax are set
-    fGlobalRate = 1u << 10,   // default: the frame rate of the global time mode
-    fUnitItems = 1u << 11,    // items: the plural names of the unit presets
-    fVersionNames = 1u << 12, // items: the native writers' lists
+    fNoDefault = 1u << 8,      // the data type's initial value is kept
+    fLimits = 1u << 9,         // mMin and mMax are set
+    fGlobalRate = 1u << 10,    // default: the frame rate of the global time mode
+    fUnitItems = 1u << 11,     // items: the plural names of the unit presets
+    fVersionNames = 1u << 12,  // items: the native writers' lists
     fVersionLabels = 1u << 13,
     fVersionTexts = 1u << 14
 };
@@ -486,9 +486,9 @@ OzmProperty AddRow(OzmIOSettings& settings, const OzmProperty& parent, const Opt
     OzmProperty option;
     if (row.mKind == kGroup)
     {
-        option = parent.IsRoot() ? settings.AddPropertyGroup(row.mName, OzmStringDT, row.mLabel)
-                                 : settings.AddPropertyGroup(parent, row.mName, OzmStringDT, row.mLabel, visible,
-                                                             savable, true);
+        option = parent.IsRoot()
+                     ? settings.AddPropertyGroup(row.mName, OzmStringDT, row.mLabel)
+                     : settings.AddPropertyGroup(parent, row.mName, OzmStringDT, row.mLabel, visible, savable, true);
     }
     else
     {
@@ -573,7 +573,7 @@ constexpr const char* kImportFormats = "Import|AdvOptGrp|FileFormat";
 constexpr const char* kExportFormats = "Export|AdvOptGrp|FileFormat";
 }  // namespace
 
-void OzmConstructDefaultIOSettings(OzmIOSettings& settings, bool import)
+void OzmIOSettings::ConstructDefaults(OzmManager*, OzmIOSettings& settings, bool import)
 {
     if (import)
         BuildRows(settings, settings.RootProperty, kImportTree);

@@ -1,16 +1,14 @@
 #pragma once
 // The option builders of the IO settings tree: the default import and
 // export trees, and one builder per file format that adds the format's
-// options. The trees are data (io_option_builders.cpp); the builders walk it.
+// options. The trees are data (io_option_builders.cpp); the builders walk
+// it. OzmIOSettings::ConstructDefaults builds the default trees from the
+// same data.
 
 class OzmIOSettings;
 
 // Adds the options of one file format to a settings tree.
 using OzmIOSettingsBuilder = void (*)(OzmIOSettings& settings);
-
-// The default "Import" (import true) or "Export" tree below the root.
-// Running it again resets its options to their defaults.
-void OzmConstructDefaultIOSettings(OzmIOSettings& settings, bool import);
 
 // Builders of the built-in formats. The native and motion base builders
 // build once per tree (they return when their group exists); the others

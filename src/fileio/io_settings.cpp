@@ -118,16 +118,15 @@ void OzmIOSettings::BuildTree()
     mTreeBuilt = true;
     RootProperty.ModifyFlag(OzmPropertyFlags::eUIGroup, true);
     RootProperty.ModifyFlag(OzmPropertyFlags::eUIHidden, true);
-    OzmConstructDefaultIOSettings(*this, true);
-    OzmConstructDefaultIOSettings(*this, false);
+    ConstructDefaults(GetManager(), *this, true);
+    ConstructDefaults(GetManager(), *this, false);
     OzmFillIOSettingsFromFormats(*this);
 }
 
 void OzmIOSettings::TearDown(bool recursive)
 {
     // Clear the slots that hold our records before the records go.
-    auto release = [this](OzmProperty option)
-    {
+    auto release = [this](OzmProperty option) {
         OzmOptionInfo* info = GetOptionInfo(option);
         if (info && info->mOwner == this) option.SetUserDataPtr(nullptr);
     };
@@ -167,9 +166,8 @@ void OzmIOSettings::AttachOptionInfo(OzmProperty& option, const char* name, cons
     DeleteOptionInfo(previous);
 }
 
-void OzmIOSettings::ApplyOption(OzmProperty& option, const OzmDataType& dataType, const char* name,
-                                const char* label, const void* value, bool visible, bool savable, bool enabled,
-                                bool group)
+void OzmIOSettings::ApplyOption(OzmProperty& option, const OzmDataType& dataType, const char* name, const char* label,
+                                const void* value, bool visible, bool savable, bool enabled, bool group)
 {
     if (group) option.ModifyFlag(OzmPropertyFlags::eUIGroup, true);
     // The value is of the type the caller named; the option converts it.
@@ -200,8 +198,7 @@ OzmProperty OzmIOSettings::AddPropertyGroup(const OzmProperty& parent, const cha
 }
 
 OzmProperty OzmIOSettings::AddProperty(const OzmProperty& parent, const char* name, const OzmDataType& dataType,
-                                       const char* label, const void* value, bool visible, bool savable,
-                                       bool enabled)
+                                       const char* label, const void* value, bool visible, bool savable, bool enabled)
 {
     if (!name || !parent.IsValid() || parent.GetOzmObject() != this) return OzmProperty();
     OzmProperty option = OzmProperty::Create(parent, dataType, name, label, true);
@@ -209,10 +206,9 @@ OzmProperty OzmIOSettings::AddProperty(const OzmProperty& parent, const char* na
     return option;
 }
 
-OzmProperty OzmIOSettings::AddPropertyMinMax(const OzmProperty& parent, const char* name,
-                                             const OzmDataType& dataType, const char* label, const void* value,
-                                             const double* minimum, const double* maximum, bool visible,
-                                             bool savable, bool enabled)
+OzmProperty OzmIOSettings::AddPropertyMinMax(const OzmProperty& parent, const char* name, const OzmDataType& dataType,
+                                             const char* label, const void* value, const double* minimum,
+                                             const double* maximum, bool visible, bool savable, bool enabled)
 {
     OzmProperty option = AddProperty(parent, name, dataType, label, value, visible, savable, enabled);
     if (!option.IsValid()) return option;

@@ -67,6 +67,10 @@ public:
     void DefineProperties(bool force) override;
     void TearDown(bool recursive) override;
 
+    // The default "Import" (import true) or "Export" tree below the root of
+    // settings; run again, it resets those options to their defaults.
+    static void ConstructDefaults(OzmManager* manager, OzmIOSettings& settings, bool import);
+
     // ---- Preset files (XML) ----------------------------------------------
 
     // Applies a preset to the options that exist; never creates one. False

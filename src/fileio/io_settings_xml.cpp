@@ -28,10 +28,10 @@ enum class ValueKind
     eInteger,
     eNumber,
     eTime,
-    eText,    // KString, Warning
-    eEnum,    // Enum, Alias
-    eNone,    // Presets, Statistics, Units: no value
-    eOther    // TextLine and every other type: not written, read as text
+    eText,  // KString, Warning
+    eEnum,  // Enum, Alias
+    eNone,  // Presets, Statistics, Units: no value
+    eOther  // TextLine and every other type: not written, read as text
 };
 
 ValueKind KindOfTypeName(const char* name)
@@ -42,9 +42,9 @@ ValueKind KindOfTypeName(const char* name)
         ValueKind mKind;
     };
     static const Entry kKinds[] = {
-        {"Bool", ValueKind::eBool},       {"Integer", ValueKind::eInteger},  {"Number", ValueKind::eNumber},
-        {"Time", ValueKind::eTime},       {"KString", ValueKind::eText},     {"Warning", ValueKind::eText},
-        {"Enum", ValueKind::eEnum},       {"Alias", ValueKind::eEnum},       {"Presets", ValueKind::eNone},
+        {"Bool", ValueKind::eBool},       {"Integer", ValueKind::eInteger}, {"Number", ValueKind::eNumber},
+        {"Time", ValueKind::eTime},       {"KString", ValueKind::eText},    {"Warning", ValueKind::eText},
+        {"Enum", ValueKind::eEnum},       {"Alias", ValueKind::eEnum},      {"Presets", ValueKind::eNone},
         {"Statistics", ValueKind::eNone}, {"Units", ValueKind::eNone},
     };
     if (!name) return ValueKind::eOther;
@@ -461,7 +461,8 @@ void ReadValue(OzmProperty& option, const xmlNode* node, ValueKind kind, HookStr
     case ValueKind::eTime:
     {
         OzmTime time;
-        if (time.SetTimeString(value.c_str(), OzmTime::eDefaultMode, OzmTime::eSMPTE)) option.Set(&time, eOzmTime, true);
+        if (time.SetTimeString(value.c_str(), OzmTime::eDefaultMode, OzmTime::eSMPTE))
+            option.Set(&time, eOzmTime, true);
         break;
     }
     case ValueKind::eEnum:
@@ -513,7 +514,7 @@ void ReadElement(const xmlNode* node, const OzmProperty& parent)
         OzmPropertyFlags::EFlags mFlag;
     };
     static const FlagAttribute kFlags[] = {
-        {"UIG", OzmPropertyFlags::eUIGroup},  {"UIBG", OzmPropertyFlags::eUIBoolGroup},
+        {"UIG", OzmPropertyFlags::eUIGroup},    {"UIBG", OzmPropertyFlags::eUIBoolGroup},
         {"UID", OzmPropertyFlags::eUIDisabled}, {"UIH", OzmPropertyFlags::eUIHidden},
         {"UIX", OzmPropertyFlags::eUIExpanded}, {"UIP", OzmPropertyFlags::eUIPanel},
     };

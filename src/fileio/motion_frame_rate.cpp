@@ -15,8 +15,7 @@ void OzmMotionFrameRate::Init(int direction)
     mDirection = direction;
     mTimeMode = OzmTime::GetGlobalTimeMode();
     if (!mSettings) return;
-    mSettings->SetDoubleProp(OptionPath("MotionFrameRate").Buffer(),
-                             OzmTime::GetFrameRate(OzmTime::EMode(mTimeMode)));
+    mSettings->SetDoubleProp(OptionPath("MotionFrameRate").Buffer(), OzmTime::GetFrameRate(OzmTime::EMode(mTimeMode)));
     OzmDocument* scene = mSkeletonScene.Get();
     if (scene && mSettings->GetBoolProp(OptionPath("MotionASFSceneOwned").Buffer(), true))
     {

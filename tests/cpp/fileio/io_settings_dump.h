@@ -53,10 +53,10 @@ inline std::string DumpOptionFlags(const OzmProperty& option)
         const char* mName;
     };
     static const Named kFlags[] = {
-        {OzmPropertyFlags::eUIHidden, "Hidden"},       {OzmPropertyFlags::eNotSavable, "NotSavable"},
-        {OzmPropertyFlags::eUIDisabled, "Disabled"},   {OzmPropertyFlags::eUIBoolGroup, "BoolGroup"},
-        {OzmPropertyFlags::eUIExpanded, "Expanded"},   {OzmPropertyFlags::eUINoCaption, "NoCaption"},
-        {OzmPropertyFlags::eUIPanel, "Panel"},         {OzmPropertyFlags::eUILeftLabel, "LeftLabel"},
+        {OzmPropertyFlags::eUIHidden, "Hidden"},     {OzmPropertyFlags::eNotSavable, "NotSavable"},
+        {OzmPropertyFlags::eUIDisabled, "Disabled"}, {OzmPropertyFlags::eUIBoolGroup, "BoolGroup"},
+        {OzmPropertyFlags::eUIExpanded, "Expanded"}, {OzmPropertyFlags::eUINoCaption, "NoCaption"},
+        {OzmPropertyFlags::eUIPanel, "Panel"},       {OzmPropertyFlags::eUILeftLabel, "LeftLabel"},
     };
     std::string flags;
     for (const Named& named : kFlags)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fileio/io_option_builders.h"
+#include "fileio/io_option_paths.h"
 #include "fileio/io_settings.h"
 #include "io_settings_dump.h"
 #include "objects/document.h"
@@ -78,6 +79,30 @@ TEST_F(IOSettingsTest, DefaultTreeMatchesTheGoldenDump)
 
 TEST_F(IOSettingsTest, PathsResolveFromTheRootCaseSensitively)
 {
+    // The paths the native writer reads name options of the tree.
+    for (const char* path : {EXP_OZM_ANIMATION,
+                             EXP_OZM_CHARACTER,
+                             EXP_OZM_COLLAPSE_EXTERNALS,
+                             EXP_OZM_COMPRESS_ARRAYS,
+                             EXP_OZM_COMPRESS_LEVEL,
+                             EXP_OZM_COMPRESS_MINSIZE,
+                             EXP_OZM_CONSTRAINT,
+                             EXP_OZM_EMBEDDED,
+                             EXP_OZM_EMBEDDED_PROPERTIES_SKIP,
+                             EXP_OZM_EXPORT_FILE_VERSION,
+                             EXP_OZM_GLOBAL_SETTINGS,
+                             EXP_OZM_GOBO,
+                             EXP_OZM_MATERIAL,
+                             EXP_OZM_MODEL,
+                             EXP_OZM_PASSWORD,
+                             EXP_OZM_PASSWORD_ENABLE,
+                             EXP_OZM_PIVOT,
+                             EXP_OZM_SHAPE,
+                             EXP_OZM_TEMPLATE,
+                             EXP_OZM_TEXTURE})
+        EXPECT_TRUE(mSettings->GetProperty(path).IsValid()) << path;
+    EXPECT_EQ(mSettings->GetProperty(IOSROOT), mSettings->RootProperty);
+
     const OzmProperty import = mSettings->GetProperty("Import");
     ASSERT_TRUE(import.IsValid());
     EXPECT_EQ(mSettings->GetProperty("IOSRoot"), mSettings->RootProperty);
@@ -111,7 +136,8 @@ TEST_F(IOSettingsTest, TypedAccessFallsBackToTheDefaultAndNeverClamps)
     EXPECT_FALSE(mSettings->GetProperty("Import|Missing").IsValid());
 
     // Limits describe; they do not bound.
-    const char* precision = "Export|IncludeGrp|Animation|CurveFilter|CurveFilterApplyCstKeyRed|CurveFilterCstKeyRedTPrec";
+    const char* precision =
+        "Export|IncludeGrp|Animation|CurveFilter|CurveFilterApplyCstKeyRed|CurveFilterCstKeyRedTPrec";
     const OzmProperty option = mSettings->GetProperty(precision);
     EXPECT_DOUBLE_EQ(mSettings->GetDoubleProp(precision, 0.0), 0.00009);
     EXPECT_TRUE(option.HasMinLimit() && option.HasMaxLimit());
@@ -224,8 +250,8 @@ TEST_F(IOSettingsTest, EachObjectOwnsItsOptionDefinitions)
 
 TEST_F(IOSettingsTest, AddingAnExistingOptionResetsItsDefaultFlagsAndLabelRecord)
 {
-    const OzmProperty group = mSettings->AddPropertyGroup(mSettings->GetProperty("Import"), "MyGrp", OzmStringDT,
-                                                          "Mine", false, false, true);
+    const OzmProperty group =
+        mSettings->AddPropertyGroup(mSettings->GetProperty("Import"), "MyGrp", OzmStringDT, "Mine", false, false, true);
     ASSERT_TRUE(group.IsValid());
     EXPECT_TRUE(group.GetFlag(OzmPropertyFlags::eUIGroup));
     EXPECT_TRUE(group.GetFlag(OzmPropertyFlags::eUIHidden));
@@ -288,8 +314,7 @@ TEST_F(IOSettingsTest, SettingsFreeEverythingTheyAllocate)
     // The first run interns the names and grows the manager's lists; a
     // second, with an option added twice and a format rebuilt, frees every
     // block it took.
-    auto cycle = [this]()
-    {
+    auto cycle = [this]() {
         OzmIOSettings* settings = OzmIOSettings::Create(mManager.get(), "IOSRoot");
         settings->AddProperty(settings->GetProperty("Import"), "Extra", OzmBoolDT, "Extra");
         settings->AddProperty(settings->GetProperty("Import"), "Extra", OzmBoolDT, "Again");

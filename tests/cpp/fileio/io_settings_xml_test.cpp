@@ -122,8 +122,7 @@ const ReadCase kReadCases[] = {
      [](OzmIOSettings& s) { EXPECT_FALSE(s.GetBoolProp(kAnimation, true)); }},
     {"a flag attribute other than 1 clears the flag",
      "<IOSRoot><Import><PlugInGrp UIH=\"yes\"><PlugInUIWidth UIH=\"1\" UID=\"1\"/></PlugInGrp></Import></IOSRoot>",
-     [](OzmIOSettings& s)
-     {
+     [](OzmIOSettings& s) {
          EXPECT_FALSE(s.GetProperty("Import|PlugInGrp").GetFlag(OzmPropertyFlags::eUIHidden));
          EXPECT_TRUE(s.GetProperty("Import|PlugInGrp|PlugInUIWidth").GetFlag(OzmPropertyFlags::eUIDisabled));
      }},
@@ -138,8 +137,7 @@ const ReadCase kReadCases[] = {
     {"items are added unless one differs only in case",
      "<IOSRoot><Import><IncludeGrp><MergeMode dt=\"Enum\" v=\"4\" enumItem_1=\"Merge\" enumItem_0=\"ADD\""
      " enumItem_2=\"Skip\" enumItem_4=\"Lost\" enumItem_03=\"Odd\"/></IncludeGrp></Import></IOSRoot>",
-     [](OzmIOSettings& s)
-     {
+     [](OzmIOSettings& s) {
          const OzmProperty mode = s.GetProperty(kMergeMode);
          ASSERT_EQ(mode.GetEnumCount(), 5);
          EXPECT_STREQ(mode.GetEnumValue(3), "Merge");
@@ -148,8 +146,7 @@ const ReadCase kReadCases[] = {
      }},
     {"a branch preset changes only its branch",
      "<Export><IncludeGrp><Animation dt=\"Bool\" v=\"0\"/></IncludeGrp></Export>",
-     [](OzmIOSettings& s)
-     {
+     [](OzmIOSettings& s) {
          EXPECT_FALSE(s.GetBoolProp("Export|IncludeGrp|Animation", true));
          EXPECT_TRUE(s.GetBoolProp(kAnimation, false));
      }},
@@ -160,8 +157,7 @@ const ReadCase kReadCases[] = {
     {"dt chooses the parse and the option keeps its type",
      "<IOSRoot><Export><IncludeGrp><Animation><BakeComplexAnimation><BakeFrameEnd dt=\"Number\" v=\"3.7\""
      " min=\"0.5\" max=\"99.5\"/></BakeComplexAnimation></Animation></IncludeGrp></Export></IOSRoot>",
-     [](OzmIOSettings& s)
-     {
+     [](OzmIOSettings& s) {
          const char* end = "Export|IncludeGrp|Animation|BakeComplexAnimation|BakeFrameEnd";
          EXPECT_EQ(s.GetProperty(end).GetPropertyDataType(), OzmIntDT);
          EXPECT_EQ(s.GetIntProp(end, 0), 3);
@@ -170,21 +166,18 @@ const ReadCase kReadCases[] = {
     {"no dt reads the value as text",
      "<IOSRoot><Import><PlugInGrp><PresetSelected v=\"mine\"/><PlugInUIWidth v=\"12\"/></PlugInGrp></Import>"
      "</IOSRoot>",
-     [](OzmIOSettings& s)
-     {
+     [](OzmIOSettings& s) {
          EXPECT_STREQ(s.GetStringProp("Import|PlugInGrp|PresetSelected", OzmString()).Buffer(), "mine");
          EXPECT_EQ(s.GetIntProp("Import|PlugInGrp|PlugInUIWidth", 0), 12);
      }},
     {"a label goes to the English label record only",
      "<IOSRoot><Import lbENU=\"Importer\"><IncludeGrp lbENU=\"Contents\"/></Import></IOSRoot>",
-     [](OzmIOSettings& s)
-     {
+     [](OzmIOSettings& s) {
          const OzmProperty include = s.GetProperty("Import|IncludeGrp");
          EXPECT_STREQ(include.GetLabel().Buffer(), "Include");
          EXPECT_STREQ(OzmIOSettings::GetOptionInfo(include)->GetLabel(OzmOptionInfo::eENU).Buffer(), "Contents");
-         EXPECT_STREQ(
-             OzmIOSettings::GetOptionInfo(s.GetProperty("Import"))->GetLabel(OzmOptionInfo::eENU).Buffer(),
-             "Importer");
+         EXPECT_STREQ(OzmIOSettings::GetOptionInfo(s.GetProperty("Import"))->GetLabel(OzmOptionInfo::eENU).Buffer(),
+                      "Importer");
      }},
     {"a root that names no option reads nothing",
      "<Options><Import><IncludeGrp><Animation dt=\"Bool\" v=\"0\"/></IncludeGrp></Import></Options>",
@@ -192,8 +185,9 @@ const ReadCase kReadCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Presets, IOSettingsXmlRead, testing::ValuesIn(kReadCases),
-                         [](const testing::TestParamInfo<ReadCase>& info)
-                         { return OzmParamName(info.index, info.param.mName); });
+                         [](const testing::TestParamInfo<ReadCase>& param) {
+                             return OzmParamName(param.index, param.param.mName);
+                         });
 
 TEST_F(IOSettingsXmlTest, WritingFollowsTheDataTypeAndTheStartingOption)
 {
@@ -383,10 +377,11 @@ TEST_F(IOSettingsXmlTest, HostilePresetsTouchNothingOutsideAndStaySmall)
     const std::string dtd = mFolder / "defaults.dtd";
     // Loaded, this would give every PlugInUIWidth element a value.
     WriteBytes(dtd, "<!ATTLIST PlugInUIWidth dt CDATA \"Integer\" v CDATA \"7\">\n");
-    const std::string external = Preset("<!DOCTYPE IOSRoot SYSTEM \"file://" + dtd + "\" [\n<!ENTITY ext SYSTEM \"file://" +
-                                        secret + "\">\n<!ENTITY % pe SYSTEM \"http://127.0.0.1:9/x.dtd\">\n%pe;\n]>\n"
-                                        "<IOSRoot><Import>&ext;<PlugInGrp><PlugInUIWidth/><PlugInUIHeight dt=\"Integer\""
-                                        " v=\"9\"/></PlugInGrp></Import></IOSRoot>");
+    const std::string external =
+        Preset("<!DOCTYPE IOSRoot SYSTEM \"file://" + dtd + "\" [\n<!ENTITY ext SYSTEM \"file://" + secret +
+               "\">\n<!ENTITY % pe SYSTEM \"http://127.0.0.1:9/x.dtd\">\n%pe;\n]>\n"
+               "<IOSRoot><Import>&ext;<PlugInGrp><PlugInUIWidth/><PlugInUIHeight dt=\"Integer\""
+               " v=\"9\"/></PlugInGrp></Import></IOSRoot>");
     const std::string bombInAttribute =
         Preset("<!DOCTYPE IOSRoot [\n" + Bomb() +
                "]>\n<IOSRoot><Import><PlugInGrp><PresetSelected dt=\"KString\" v=\"&lol9;\"/></PlugInGrp></Import>"
@@ -399,8 +394,8 @@ TEST_F(IOSettingsXmlTest, HostilePresetsTouchNothingOutsideAndStaySmall)
         const char* mName;
         const std::string& mText;
     };
-    const Case cases[] = {{"external", external}, {"bomb in an attribute", bombInAttribute},
-                          {"bomb in content", bombInContent}};
+    const Case cases[] = {
+        {"external", external}, {"bomb in an attribute", bombInAttribute}, {"bomb in content", bombInContent}};
     for (const Case& c : cases)
     {
         OzmIOSettings* settings = Fresh();
@@ -412,8 +407,7 @@ TEST_F(IOSettingsXmlTest, HostilePresetsTouchNothingOutsideAndStaySmall)
         // The file is a few kilobytes; an expanded bomb is a gigabyte.
         EXPECT_LT(XmlWatch::Peak(), 2 << 20) << c.mName;
         EXPECT_EQ(settings->GetIntProp("Import|PlugInGrp|PlugInUIWidth", 0), 500) << c.mName;
-        EXPECT_LT(settings->GetStringProp("Import|PlugInGrp|PresetSelected", OzmString()).GetLen(), 1000u)
-            << c.mName;
+        EXPECT_LT(settings->GetStringProp("Import|PlugInGrp|PresetSelected", OzmString()).GetLen(), 1000u) << c.mName;
     }
     // What the external case may apply, it applies.
     OzmIOSettings* settings = Fresh();
