@@ -298,6 +298,9 @@ bool SaveDocument(xmlDoc* document, const char* path)
 bool WriteXml(const char* path, const OzmProperty& start)
 {
     if (!path || !*path) return false;
+    // A savable start that cannot be an element would leave an empty preset
+    // behind a success.
+    if (!start.GetFlag(OzmPropertyFlags::eNotSavable) && !IsWritableName(start.GetName())) return false;
     InitXmlLibrary();
     xmlDoc* document = xmlNewDoc(X("1.0"));
     if (!document) throw std::bad_alloc();

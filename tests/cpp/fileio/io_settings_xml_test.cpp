@@ -280,6 +280,13 @@ TEST_F(IOSettingsXmlTest, OptionsWhoseNamesAreNoXmlNamesAreLeftOut)
     EXPECT_TRUE(other->GetBoolProp(kAnimation, false));
     EXPECT_EQ(other->GetIntProp("Export|IncludeGrp|Animation|BakeComplexAnimation|BakeFrameEnd", 0), 99);
     EXPECT_EQ(ReadBytes(path).find("COLLAPSE"), std::string::npos);
+
+    // A tree whose own name is no XML name is not written at all.
+    OzmIOSettings* spaced = Fresh("My Options");
+    const std::string none = mFolder / "none.xml";
+    EXPECT_FALSE(spaced->WriteXMLFile(none.c_str()));
+    EXPECT_FALSE(std::filesystem::exists(none));
+    EXPECT_TRUE(spaced->WriteXmlPropToFile(none.c_str(), "Export"));
 }
 
 namespace {
