@@ -325,14 +325,19 @@ using HookString = std::basic_string<char, std::char_traits<char>, OzmHookAlloca
 
 // An attribute's text as the document spells it. Entity references are
 // not expanded: a preset cannot make one attribute grow without bound.
+void AttributeText(const xmlAttr* attribute, HookString& value)
+{
+    value.clear();
+    for (const xmlNode* part = attribute->children; part; part = part->next)
+        if (part->type == XML_TEXT_NODE && part->content) value += C(part->content);
+}
+
 bool GetAttribute(const xmlNode* node, const char* name, HookString& value)
 {
     for (const xmlAttr* attribute = node->properties; attribute; attribute = attribute->next)
     {
         if (std::strcmp(C(attribute->name), name) != 0) continue;
-        value.clear();
-        for (const xmlNode* part = attribute->children; part; part = part->next)
-            if (part->type == XML_TEXT_NODE && part->content) value += C(part->content);
+        AttributeText(attribute, value);
         return true;
     }
     return false;
@@ -417,8 +422,7 @@ void ReadEnumItems(const xmlNode* node, OzmProperty& option)
     HookString text;
     for (int i = 0; i < count && byNumber.GetAt(i); ++i)
     {
-        const xmlAttr* attribute = byNumber.GetAt(i);
-        GetAttribute(node, C(attribute->name), text);
+        AttributeText(byNumber.GetAt(i), text);
         if (known.count(text)) continue;
         const int index = option.AddEnumValue(text.c_str());
         if (index >= 0)
