@@ -139,6 +139,9 @@ def test_presets(settings, manager, tmp_path):
     # A NUL would cut the path short: refused, nothing written.
     with pytest.raises(ValueError, match="embedded null byte"):
         settings.WriteXMLFile(str(tmp_path / "cut") + "\0.xml")
+    with pytest.raises(TypeError, match=r"WriteXMLFile\(self, OzmString\): argument 1 has unexpected type 'int'"):
+        settings.WriteXMLFile(1)
+    assert ozm.OzmIOSettings.WriteXmlPropToFile.__doc__ == "WriteXmlPropToFile(self, OzmString, OzmString) -> bool"
     assert not (tmp_path / "cut").exists()
 
 
