@@ -155,3 +155,28 @@ def test_passwords_stay_out_of_presets(settings, tmp_path):
     text = path.read_text(encoding="utf-8")
     assert "<Password " in text
     assert "hunter2" not in text
+
+
+def test_manager_holds_settings_and_asks_a_python_subclass(manager):
+    settings = ozm.OzmIOSettings.Create(manager, ozm.IOSROOT)
+    assert manager.GetIOSettings() is None
+    manager.SetIOSettings(settings)
+    assert manager.GetIOSettings() is settings
+    with pytest.raises(TypeError, match="SetIOSettings"):
+        manager.SetIOSettings(ozm.OzmDocument.Create(manager, "doc"))
+    assert manager.GetIOSettings() is settings
+    manager.SetIOSettings(None)
+    assert manager.GetIOSettings() is None
+
+    class Manager(ozm.OzmManager):
+        def GetIOSettings(self):
+            return self.chosen
+
+    own = Manager()
+    own.chosen = ozm.OzmIOSettings.Create(own, ozm.IOSROOT)
+    # The SDK's call of the virtual operation (vtable slot 1, after Destroy)
+    # reaches the Python method.
+    address = ozm.unwrapinstance(own)
+    vtable = ctypes.cast(address, ctypes.POINTER(ctypes.POINTER(ctypes.c_void_p))).contents
+    get = ctypes.CFUNCTYPE(ctypes.c_void_p, ctypes.c_void_p)(vtable[1])
+    assert get(address) == ozm.unwrapinstance(own.chosen)
