@@ -401,3 +401,34 @@ TEST_F(IOSettingsTest, AnOwnedSkeletonSceneIsDestroyedOnceAtTheNextInit)
     record.Init(0);
     kept->Destroy();
 }
+
+// Copies and instances of a tree share or copy its definitions; destroying
+// them in either order frees each label record once.
+TEST_F(IOSettingsTest, CopiesAndInstancesAreDestroyedInEitherOrder)
+{
+    for (bool sourceFirst : {true, false})
+    {
+        OzmIOSettings* source = OzmIOSettings::Create(mManager.get(), "IOSRoot");
+        source->SetIntProp("Import|PlugInGrp|PlugInUIWidth", 640);
+        OzmObject* made = mManager->CreateNewObjectFromClassId(OzmIOSettings::ClassId, "IOSRoot", nullptr, source);
+        OzmObject* instance = source->Clone(OzmObject::eReferenceClone);
+        OzmObject* copy = source->Clone(OzmObject::eDeepClone);
+        for (OzmObject* object : {made, instance, copy})
+        {
+            ASSERT_NE(object, nullptr);
+            ASSERT_TRUE(object->Is(OzmIOSettings::ClassId));
+            OzmIOSettings* settings = static_cast<OzmIOSettings*>(object);
+            EXPECT_EQ(settings->GetIntProp("Import|AdvOptGrp|Cache|CacheSize", 0), 8);
+            EXPECT_EQ(settings->mExportMotion.mSettings, settings);
+        }
+        EXPECT_EQ(static_cast<OzmIOSettings*>(copy)->GetIntProp("Import|PlugInGrp|PlugInUIWidth", 0), 640);
+        if (sourceFirst) source->Destroy();
+        for (OzmObject* object : {made, instance, copy})
+        {
+            OzmIOSettings* settings = static_cast<OzmIOSettings*>(object);
+            EXPECT_FALSE(DumpIOSettings(*settings).empty());
+            object->Destroy();
+        }
+        if (!sourceFirst) source->Destroy();
+    }
+}
