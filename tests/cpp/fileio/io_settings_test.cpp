@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -57,14 +58,15 @@ constexpr const char* kFileVersion = "Export|AdvOptGrp|Ozm|ExportFileVersion";
 }  // namespace
 
 // The default import and export trees, with every format's options, as a
-// golden dump checked by eye against the option lists. Set
-// OZM_WRITE_GOLDEN=1 to write the file anew after a deliberate change.
+// golden dump checked by eye against the option lists. After a deliberate
+// change, OZM_PRINT_GOLDEN=1 prints the new dump (between the markers) for
+// a fresh look and to replace the file.
 TEST_F(IOSettingsTest, DefaultTreeMatchesTheGoldenDump)
 {
     const std::string golden = std::string(OZM_TEST_DATA_DIR) + "/io_settings/default_tree.txt";
     const std::string dump = DumpIOSettings(*mSettings);
-    if (const char* write = std::getenv("OZM_WRITE_GOLDEN"); write && std::string(write) == "1")
-        WriteBytes(golden, dump);
+    if (const char* print = std::getenv("OZM_PRINT_GOLDEN"); print && std::string(print) == "1")
+        std::printf("---- default_tree.txt\n%s---- end\n", dump.c_str());
     EXPECT_EQ(dump, ReadBytes(golden));
 
     // The native groups are built once although six writer entries run
