@@ -697,7 +697,7 @@ namespace {
 // clang-format off
 // Reader entries: ozm, dxf, obj, 3ds, dae, abc, bvh, htr, trc, asf, amc,
 // c3d, aoa, mcd, zip.
-const OzmIOSettingsBuilder kReaderBuilders[] = {
+const OzmIOSettingsFillFunc kReaderBuilders[] = {
     &FillOzmReaderIOSettings, &FillDxfReaderIOSettings, &FillObjReaderIOSettings, &Fill3dsReaderIOSettings,
     &FillNoIOSettings, &FillNoIOSettings, &FillBvhReaderIOSettings, &FillHtrReaderIOSettings,
     &FillTrcReaderIOSettings, &FillAsfReaderIOSettings, &FillAmcReaderIOSettings,
@@ -706,7 +706,7 @@ const OzmIOSettingsBuilder kReaderBuilders[] = {
 };
 // Writer entries: three of the version-7 writer, three of the version-6
 // writer, dxf, obj, dae, bvh, htr, trc, asf, amc, c3d, aoa, mcd.
-const OzmIOSettingsBuilder kWriterBuilders[] = {
+const OzmIOSettingsFillFunc kWriterBuilders[] = {
     &FillOzmWriterIOSettings, &FillOzmWriterIOSettings, &FillOzmWriterIOSettings,
     &FillOzmWriterIOSettings, &FillOzmWriterIOSettings, &FillOzmWriterIOSettings,
     &FillDxfWriterIOSettings, &FillObjWriterIOSettings, &FillColladaWriterIOSettings, &FillBvhWriterIOSettings,
@@ -718,22 +718,26 @@ static_assert(sizeof(kReaderBuilders) / sizeof(kReaderBuilders[0]) == 15);
 static_assert(sizeof(kWriterBuilders) / sizeof(kWriterBuilders[0]) == 17);
 }  // namespace
 
-const OzmIOSettingsBuilder* OzmBuiltInReaderOptionBuilders(int* count)
+const OzmIOSettingsFillFunc* OzmBuiltInReaderOptionBuilders(int* count)
 {
     if (count) *count = int(sizeof(kReaderBuilders) / sizeof(kReaderBuilders[0]));
     return kReaderBuilders;
 }
 
-const OzmIOSettingsBuilder* OzmBuiltInWriterOptionBuilders(int* count)
+const OzmIOSettingsFillFunc* OzmBuiltInWriterOptionBuilders(int* count)
 {
     if (count) *count = int(sizeof(kWriterBuilders) / sizeof(kWriterBuilders[0]));
     return kWriterBuilders;
 }
 
-void OzmFillIOSettingsFromFormats(OzmIOSettings& settings)
+void OzmFillIOSettingsForBuiltInReaders(OzmIOSettings& settings)
 {
-    for (OzmIOSettingsBuilder builder : kReaderBuilders)
+    for (OzmIOSettingsFillFunc builder : kReaderBuilders)
         if (builder) builder(settings);
-    for (OzmIOSettingsBuilder builder : kWriterBuilders)
+}
+
+void OzmFillIOSettingsForBuiltInWriters(OzmIOSettings& settings)
+{
+    for (OzmIOSettingsFillFunc builder : kWriterBuilders)
         if (builder) builder(settings);
 }

@@ -5,10 +5,9 @@
 // it. OzmIOSettings::ConstructDefaults builds the default trees from the
 // same data.
 
-class OzmIOSettings;
+#include "fileio/io_plugin_registry.h"
 
-// Adds the options of one file format to a settings tree.
-using OzmIOSettingsBuilder = void (*)(OzmIOSettings& settings);
+class OzmIOSettings;
 
 // Builders of the built-in formats. The native and motion base builders
 // build once per tree (they return when their group exists); the others
@@ -38,10 +37,12 @@ void FillTrcWriterIOSettings(OzmIOSettings& settings);
 void FillNoIOSettings(OzmIOSettings& settings);
 
 // The builders of the built-in readers and writers, one per registry
-// entry, in registration order; null where an entry has none.
-const OzmIOSettingsBuilder* OzmBuiltInReaderOptionBuilders(int* count);
-const OzmIOSettingsBuilder* OzmBuiltInWriterOptionBuilders(int* count);
+// entry, in registration order (what their registration hands over).
+const OzmIOSettingsFillFunc* OzmBuiltInReaderOptionBuilders(int* count);
+const OzmIOSettingsFillFunc* OzmBuiltInWriterOptionBuilders(int* count);
 
-// Lets every known format add its options to a new tree: the readers'
-// builders, then the writers', in registration order.
-void OzmFillIOSettingsFromFormats(OzmIOSettings& settings);
+// The builders of the built-in readers (writers), in registration order.
+// The registry holds no built-in format yet: until it does, a new tree runs
+// these before the builders of the formats registered with it.
+void OzmFillIOSettingsForBuiltInReaders(OzmIOSettings& settings);
+void OzmFillIOSettingsForBuiltInWriters(OzmIOSettings& settings);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "fileio/io_option_builders.h"
+#include "fileio/io_plugin_registry.h"
 #include "objects/object_manager_link.h"
 
 namespace {
@@ -120,7 +121,12 @@ void OzmIOSettings::BuildTree()
     RootProperty.ModifyFlag(OzmPropertyFlags::eUIHidden, true);
     ConstructDefaults(GetManager(), *this, true);
     ConstructDefaults(GetManager(), *this, false);
-    OzmFillIOSettingsFromFormats(*this);
+    // Every format adds its options: the readers first, then the writers.
+    OzmIOPluginRegistry* registry = OzmIOPluginRegistry::Of(GetManager());
+    OzmFillIOSettingsForBuiltInReaders(*this);
+    if (registry) registry->FillIOSettingsForReadersRegistered(*this);
+    OzmFillIOSettingsForBuiltInWriters(*this);
+    if (registry) registry->FillIOSettingsForWritersRegistered(*this);
 }
 
 void OzmIOSettings::TearDown(bool recursive)

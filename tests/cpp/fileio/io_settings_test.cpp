@@ -7,6 +7,7 @@
 
 #include "fileio/io_option_builders.h"
 #include "fileio/io_option_paths.h"
+#include "fileio/io_plugin_registry.h"
 #include "fileio/io_settings.h"
 #include "io_settings_dump.h"
 #include "objects/document.h"
@@ -50,6 +51,26 @@ protected:
         return count;
     }
 };
+
+void* OneFormat(OzmReader::EInfoRequest request, int)
+{
+    static const char* extensions[] = {"xyz", nullptr};
+    static const char* descriptions[] = {"Xyz (*.xyz)", nullptr};
+    if (request == OzmReader::eInfoExtension) return extensions;
+    if (request == OzmReader::eInfoDescriptions) return descriptions;
+    return nullptr;
+}
+
+OzmReader* NoReader(OzmManager&, OzmImporter*, int, int)
+{
+    return nullptr;
+}
+
+void FillXyz(OzmIOSettings& settings)
+{
+    bool on = true;
+    settings.AddProperty(settings.GetProperty("Import|AdvOptGrp|FileFormat"), "Xyz", OzmBoolDT, "Xyz", &on);
+}
 
 constexpr const char* kTake = "Import|IncludeGrp|Animation|ExtraGrp|Take";
 constexpr const char* kMergeMode = "Import|IncludeGrp|MergeMode";
@@ -289,6 +310,20 @@ TEST_F(IOSettingsTest, AddingAnExistingOptionResetsItsDefaultFlagsAndLabelRecord
     EXPECT_FALSE(mSettings->AddProperty(other_settings->GetProperty("Import"), "x", OzmBoolDT).IsValid());
     EXPECT_FALSE(mSettings->AddPropertyGroup(group, "NoType").IsValid());
     EXPECT_FALSE(other_settings->GetProperty("Import|x").IsValid());
+}
+
+// A format registered with the manager's registry adds its options to
+// every tree made afterwards, after the built-in formats.
+TEST_F(IOSettingsTest, FormatsRegisteredWithTheManagerAddTheirOptions)
+{
+    int first = -1;
+    int count = 0;
+    ASSERT_TRUE(OzmIOPluginRegistry::Of(mManager.get())->RegisterReader(NoReader, OneFormat, first, count, FillXyz));
+    OzmIOSettings* settings = OzmIOSettings::Create(mManager.get(), "IOSRoot");
+    const OzmProperty xyz = settings->GetProperty("Import|AdvOptGrp|FileFormat|Xyz");
+    EXPECT_TRUE(settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Xyz", false));
+    EXPECT_FALSE(xyz.GetSibling().IsValid());
+    EXPECT_FALSE(mSettings->GetProperty("Import|AdvOptGrp|FileFormat|Xyz").IsValid());
 }
 
 TEST_F(IOSettingsTest, BuildersRunAgainResetOrKeepAsTheirFormatSays)
