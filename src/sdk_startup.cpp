@@ -6,6 +6,7 @@
 #include "animation/key_block_pool.h"
 #include "base/message.h"
 #include "fileio/io_plugin_registry.h"
+#include "fileio/io_settings.h"
 #include "geometry/layer_container.h"
 #include "geometry/surface_material.h"
 #include "geometry/texture.h"
@@ -45,7 +46,7 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmPose", 0, "Pose", nullptr, "Pose::", nullptr, nullptr},
     {"OzmControlSetPlug", 0, "ControlSetPlug", "ControlSetPlug", "ControlSetPlug::", nullptr, nullptr},
     {"OzmCharacterPose", 0, "Pose", "CharacterPose", "Pose::", nullptr, nullptr},
-    {"OzmIOSettings", 0, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"OzmIOSettings", 0, nullptr, nullptr, nullptr, &OzmIOSettings::ClassId, &OzmIOSettings::Allocate},
     {"OzmCache", 0, "Cache", nullptr, "Cache::", nullptr, nullptr},
     {"OzmGlobalSettings", 0, "GlobalSettings", nullptr, nullptr, &OzmGlobalSettings::ClassId,
      &OzmGlobalSettings::Allocate},

@@ -129,9 +129,9 @@ TEST_F(OzmIOPluginRegistryTest, EveryExtensionOfAPluginGetsTheNextId)
     }
 
     // The option builders run once per entry, in id order.
+    OzmIOSettings* settings = OzmIOSettings::Create(mManager.get(), "IOSRoot");
     sFilled.clear();
-    alignas(OzmIOSettings) unsigned char storage[sizeof(OzmIOSettings)];
-    mRegistry.FillIOSettingsForReadersRegistered(*reinterpret_cast<OzmIOSettings*>(storage));
+    mRegistry.FillIOSettingsForReadersRegistered(*settings);
     EXPECT_EQ(sFilled, (std::vector<std::string>{"A", "A", "A", "B"}));
 }
 
