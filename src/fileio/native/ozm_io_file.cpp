@@ -59,7 +59,7 @@ bool OzmIOImpl::OpenRead(bool reportUnknownHeader, bool checkCrc, bool selectMai
         // The text form's header is read here once that form is built.
         if (reportUnknownHeader)
         {
-            ReportCorrupted();
+            mStatus->SetCode(OzmStatus::eFailure, "File is corrupted: '%s'", mFileNamePart.Buffer());
             return false;
         }
         mFileVersion = 1000;
