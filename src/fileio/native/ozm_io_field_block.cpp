@@ -82,12 +82,15 @@ OzmIOFieldBlock::OzmIOFieldBlock(OzmIOImpl& impl, OzmInt64 start, OzmInt64 limit
       mOwnsBuffer(false),
       mLoaded(false),
       mParent(parent),
-      mChild(nullptr)
+      mChild(nullptr),
+      mSpare(nullptr),
+      mSpareCapacity(0)
 {}
 
 OzmIOFieldBlock::~OzmIOFieldBlock()
 {
     Clear();
+    OzmMemFreeIfSet(mSpare);
 }
 
 void OzmIOFieldBlock::Clear()
@@ -255,6 +258,14 @@ bool OzmIOFieldBlock::Load()
             mCapacity = parent->mCapacity - parent->mFill;
             mOwnsBuffer = false;
         }
+        else if (parent && parent->mSpare && parent->mSpareCapacity >= listBytes + kListPad)
+        {
+            mBuffer = parent->mSpare;
+            mCapacity = parent->mSpareCapacity;
+            parent->mSpare = nullptr;
+            parent->mSpareCapacity = 0;
+            mOwnsBuffer = true;
+        }
         else
         {
             mCapacity = listBytes + kListPad;
@@ -353,8 +364,19 @@ OzmIOFieldBlock* OzmIOFieldBlock::EnterChild()
 void OzmIOFieldBlock::ReleaseChild()
 {
     if (!mChild) return;
-    OzmHookDelete(mChild);
+    OzmIOFieldBlock* child = mChild;
     mChild = nullptr;
+    child->ReleaseChild();
+    // Keep the larger of the child's own buffer and the spare.
+    if (child->mOwnsBuffer && child->mBuffer && child->mCapacity > mSpareCapacity)
+    {
+        OzmMemFreeIfSet(mSpare);
+        mSpare = child->mBuffer;
+        mSpareCapacity = child->mCapacity;
+        child->mBuffer = nullptr;
+        child->mOwnsBuffer = false;
+    }
+    OzmHookDelete(child);
 }
 
 void OzmIOFieldBlock::Rewind()

@@ -122,4 +122,8 @@ private:
     bool mLoaded;
     OzmIOFieldBlock* mParent;
     OzmIOFieldBlock* mChild;
+    // The buffer of a released child, kept for the next child: walking
+    // sibling blocks then takes no new memory.
+    unsigned char* mSpare;
+    OzmUInt64 mSpareCapacity;
 };
