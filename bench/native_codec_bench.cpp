@@ -15,9 +15,8 @@
 
 #include "fileio/native/ozm_io.h"
 
-namespace
-{
-constexpr int kChunks = 5;                  // per element type
+namespace {
+constexpr int kChunks = 5;                 // per element type
 constexpr int kChunkElements = 5'000'000;  // 2 x 5 x 5 million = 50 million
 
 double Seconds(std::chrono::steady_clock::time_point start)
@@ -211,8 +210,8 @@ int main()
                 rawRead / copy, rawRead / stdioRead);
     std::printf("%-28s %10.0f %10.3f %.2fx zlib deflate (file %.0f MB)\n", "codec write compressed",
                 megabytes / packedWrite, packedWrite, packedWrite / zlibDeflate, double(packedSize) / 1e6);
-    std::printf("%-28s %10.0f %10.3f %.2fx zlib inflate\n", "codec read compressed", megabytes / packedRead,
-                packedRead, packedRead / zlibInflate);
+    std::printf("%-28s %10.0f %10.3f %.2fx zlib inflate\n", "codec read compressed", megabytes / packedRead, packedRead,
+                packedRead / zlibInflate);
 
     std::error_code ignored;
     std::filesystem::remove(path, ignored);

@@ -59,8 +59,8 @@ private:
 };
 
 // The field names of the seeds and of the header extension.
-const char* const kNames[] = {"FileId", "CreationTime", "Creator", "Source", "NodeId", "V",     "A",
-                              "Raw",    "Packed",       "Node",    "Leaf",   "Inner",  "Deeper", "Values",
+const char* const kNames[] = {"FileId", "CreationTime", "Creator", "Source",  "NodeId", "V",      "A",
+                              "Raw",    "Packed",       "Node",    "Leaf",    "Inner",  "Deeper", "Values",
                               "Twice",  "Which",        "Arrays",  "Version", "When"};
 
 template <class T>
@@ -95,15 +95,51 @@ void ReadValues(OzmIO& io)
             break;
         }
         // The pointer is taken before the count is looked at.
-        case 'b': { const bool* p = io.ReadArrayBool(count); Touch(p, count, 1); break; }
-        case 'c': { const char* p = io.ReadArrayByte(count); Touch(p, count, 1); break; }
-        case 'i': { const int* p = io.ReadArrayInt(count); Touch(p, count, 4); break; }
-        case 'l': { const OzmInt64* p = io.ReadArrayInt64(count); Touch(p, count, 8); break; }
-        case 'f': { const float* p = io.ReadArrayFloat(count); Touch(p, count, 4); break; }
-        case 'd': { const double* p = io.ReadArrayDouble(count); Touch(p, count, 8); break; }
-        case 'D': io.ReadValueDouble(); break;
-        case 'F': io.ReadValueFloat(); break;
-        case 'L': io.ReadValueTime(); break;
+        case 'b':
+        {
+            const bool* p = io.ReadArrayBool(count);
+            Touch(p, count, 1);
+            break;
+        }
+        case 'c':
+        {
+            const char* p = io.ReadArrayByte(count);
+            Touch(p, count, 1);
+            break;
+        }
+        case 'i':
+        {
+            const int* p = io.ReadArrayInt(count);
+            Touch(p, count, 4);
+            break;
+        }
+        case 'l':
+        {
+            const OzmInt64* p = io.ReadArrayInt64(count);
+            Touch(p, count, 8);
+            break;
+        }
+        case 'f':
+        {
+            const float* p = io.ReadArrayFloat(count);
+            Touch(p, count, 4);
+            break;
+        }
+        case 'd':
+        {
+            const double* p = io.ReadArrayDouble(count);
+            Touch(p, count, 8);
+            break;
+        }
+        case 'D':
+            io.ReadValueDouble();
+            break;
+        case 'F':
+            io.ReadValueFloat();
+            break;
+        case 'L':
+            io.ReadValueTime();
+            break;
         default:
             // Wider reads than the stored value must stay inside the record.
             io.ReadValueInt64();

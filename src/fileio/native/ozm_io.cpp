@@ -11,37 +11,13 @@
 static_assert(std::endian::native == std::endian::little, "the codec keeps values in little-endian order in memory");
 
 OzmIOImpl::OzmIOImpl(OzmIO& io, OzmIO::BinaryType type, OzmStatus& status)
-    : mIO(io),
-      mStatus(&status),
-      mType(type == OzmIO::BinaryLarge ? OzmIO::BinaryLarge : OzmIO::BinaryNormal),
-      mVersion7Mode(false),
-      mWrapWidth(120),
-      mCacheSize(8),
-      mCompressArrays(false),
-      mCompressionMinSize(1024),
-      mCompressionLevel(3),
-      mTimeCodeDefinition(OzmGetTimeCodeDefinition()),
-      mBottom(nullptr),
-      mTop(nullptr),
-      mOpenMode(0),
-      mBinary(false),
-      mEncrypted(false),
-      mBigEndian(false),
-      mVersion2000(false),
-      mPasswordProtected(false),
-      mLegacyLayout(false),
-      mFileVersion(7700),
-      mFileSize(0),
-      mReader(nullptr),
-      mWriter(nullptr),
-      mCurrentSection(-1),
-      mSectionWriting(false),
-      mValueCount(0),
-      mDepth(0),
-      mRawPending(0),
-      mMainBlock(nullptr),
-      mSectionBlock(nullptr),
-      mCurrentBlock(nullptr)
+    : mIO(io), mStatus(&status), mType(type == OzmIO::BinaryLarge ? OzmIO::BinaryLarge : OzmIO::BinaryNormal),
+      mVersion7Mode(false), mWrapWidth(120), mCacheSize(8), mCompressArrays(false), mCompressionMinSize(1024),
+      mCompressionLevel(3), mTimeCodeDefinition(OzmGetTimeCodeDefinition()), mBottom(nullptr), mTop(nullptr),
+      mOpenMode(0), mBinary(false), mEncrypted(false), mBigEndian(false), mVersion2000(false),
+      mPasswordProtected(false), mLegacyLayout(false), mFileVersion(7700), mFileSize(0), mReader(nullptr),
+      mWriter(nullptr), mCurrentSection(-1), mSectionWriting(false), mValueCount(0), mDepth(0), mRawPending(0),
+      mMainBlock(nullptr), mSectionBlock(nullptr), mCurrentBlock(nullptr)
 {
     std::memset(mRecords, 0, sizeof(mRecords));
 }
@@ -51,8 +27,10 @@ OzmIOImpl::~OzmIOImpl()
     ReleaseBlocks();
     OzmHookDelete(mMainBlock);
     mMainBlock = nullptr;
-    if (mTop) OzmHookDelete(mTop);
-    else if (mBottom) OzmHookDelete(mBottom);
+    if (mTop)
+        OzmHookDelete(mTop);
+    else if (mBottom)
+        OzmHookDelete(mBottom);
 }
 
 size_t OzmIOImpl::Read(void* buffer, size_t size)
@@ -85,8 +63,7 @@ void OzmIOImpl::ReportWriteError(const char* what, OzmUInt64 wanted, OzmUInt64 d
 {
     if (mStatus->Error()) return;
     OzmInt64 at = mTop ? mTop->Tell() : -1;
-    mStatus->SetCode(OzmStatus::eFailure,
-                     "Write error: %s: %llu of %llu bytes written at offset %lld of '%s'", what,
+    mStatus->SetCode(OzmStatus::eFailure, "Write error: %s: %llu of %llu bytes written at offset %lld of '%s'", what,
                      (unsigned long long)done, (unsigned long long)wanted, (long long)at, mFullPath.Buffer());
 }
 

@@ -72,8 +72,8 @@ public:
     OzmInt64 GetMaxRawDataSize() const;
 
     // --- Files ------------------------------------------------------------
-    bool OpenProjectOnFile(OzmDiskFile* file, OzmReader* reader, bool checkCrc = false,
-                           bool selectMainSection = true, OzmIOFileHeaderInfo* headerInfo = nullptr);
+    bool OpenProjectOnFile(OzmDiskFile* file, OzmReader* reader, bool checkCrc = false, bool selectMainSection = true,
+                           OzmIOFileHeaderInfo* headerInfo = nullptr);
     bool OpenProjectOnStream(OzmUserStream* stream, void* streamData, OzmReader* reader, bool checkCrc = false,
                              bool selectMainSection = true, OzmIOFileHeaderInfo* headerInfo = nullptr);
     bool OpenProject(const char* fileName, OzmReader* reader, bool checkCrc = false, bool selectMainSection = true,

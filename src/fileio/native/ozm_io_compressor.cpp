@@ -6,8 +6,7 @@
 
 #include "base/alloc.h"
 
-namespace
-{
+namespace {
 voidpf HookAlloc(voidpf, uInt items, uInt size)
 {
     return OzmMemAlloc(OzmMemCheckedSize(items, size));

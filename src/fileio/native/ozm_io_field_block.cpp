@@ -6,8 +6,7 @@
 #include "base/alloc.h"
 #include "fileio/native/ozm_io_impl.h"
 
-namespace
-{
+namespace {
 // Where a list starts in memory relative to an 8-byte boundary, so that the
 // elements of an array that opens the list (type code and 12-byte header
 // first) are aligned and can be handed out without a copy.
@@ -70,20 +69,8 @@ void OzmIOFieldEntry::Release()
 }
 
 OzmIOFieldBlock::OzmIOFieldBlock(OzmIOImpl& impl, OzmInt64 start, OzmInt64 limit, OzmIOFieldBlock* parent)
-    : mImpl(impl),
-      mStart(start),
-      mLimit(limit),
-      mEnd(0),
-      mFields(20, false),
-      mCurrentField(nullptr),
-      mBuffer(nullptr),
-      mCapacity(0),
-      mFill(0),
-      mOwnsBuffer(false),
-      mLoaded(false),
-      mParent(parent),
-      mChild(nullptr),
-      mSpare(nullptr),
+    : mImpl(impl), mStart(start), mLimit(limit), mEnd(0), mFields(20, false), mCurrentField(nullptr), mBuffer(nullptr),
+      mCapacity(0), mFill(0), mOwnsBuffer(false), mLoaded(false), mParent(parent), mChild(nullptr), mSpare(nullptr),
       mSpareCapacity(0)
 {}
 
@@ -224,7 +211,8 @@ bool OzmIOFieldBlock::ComputeOffsets(OzmIOFieldOccurrence& occurrence, OzmUInt64
             if (length - start < 13) return false;
             const unsigned char* header = list + start + 1;
             OzmUInt64 bytes = OzmIOLoadUnsigned(header + 8, 4, bigEndian);
-            OzmUInt64 high = bigEndian ? OzmIOLoadUnsigned(header + 5, 3, true) : OzmIOLoadUnsigned(header + 5, 3, false);
+            OzmUInt64 high =
+                bigEndian ? OzmIOLoadUnsigned(header + 5, 3, true) : OzmIOLoadUnsigned(header + 5, 3, false);
             size = AddSaturated(13, bytes | (high << 32));
             break;
         }
@@ -351,7 +339,8 @@ OzmIOFieldBlock* OzmIOFieldBlock::EnterChild()
     OzmIOFieldOccurrence* occurrence = GetCurrentOccurrence();
     if (!occurrence || occurrence->mNestedOffset == 0) return nullptr;
     ReleaseChild();
-    OzmIOFieldBlock* child = OzmHookNew<OzmIOFieldBlock>(mImpl, occurrence->mNestedOffset, occurrence->mEndOffset, this);
+    OzmIOFieldBlock* child =
+        OzmHookNew<OzmIOFieldBlock>(mImpl, occurrence->mNestedOffset, occurrence->mEndOffset, this);
     if (!child->Load())
     {
         OzmHookDelete(child);

@@ -31,10 +31,7 @@ struct OzmIOFieldOccurrence
     void* mScratch;
     size_t mScratchSize;
 
-    OzmUInt64 PayloadOffset(int index) const
-    {
-        return mOffsets ? mOffsets[index] : mInlineOffsets[index];
-    }
+    OzmUInt64 PayloadOffset(int index) const { return mOffsets ? mOffsets[index] : mInlineOffsets[index]; }
     // Payload offset of the value at the cursor, or false at the end.
     bool AtCursor(OzmUInt64& offset, char& code) const;
     // A scratch area of at least size bytes, aligned for any element.

@@ -9,8 +9,7 @@
 #include "fileio/native/ozm_io_field_block.h"
 #include "fileio/native/ozm_io_impl.h"
 
-namespace
-{
+namespace {
 const char kMagic[] = "Quendal OZM Binary  ";
 const char kOldMagic[] = "Plumaret OZM Binary ";
 }  // namespace
@@ -257,8 +256,7 @@ bool OzmIO::OpenAuxiliaryFile(const char* fileName, OzmReader* reader, bool chec
     return false;
 }
 
-namespace
-{
+namespace {
 // What both create entry points share before the stream is opened; false
 // (with the status set) for forms that are not built yet.
 bool PrepareCreate(OzmIOImpl& impl, OzmWriter* writer, bool binary, bool encrypted, OzmIOFileHeaderInfo* info)
@@ -286,8 +284,7 @@ bool PrepareCreate(OzmIOImpl& impl, OzmWriter* writer, bool binary, bool encrypt
     }
     // A file whose version and record width disagree could not be read back.
     int version = impl.mFileVersion;
-    if ((version <= 7400 && impl.mType != OzmIO::BinaryNormal) ||
-        (version >= 7500 && impl.mType != OzmIO::BinaryLarge))
+    if ((version <= 7400 && impl.mType != OzmIO::BinaryNormal) || (version >= 7500 && impl.mType != OzmIO::BinaryLarge))
     {
         impl.mStatus->SetCode(OzmStatus::eInvalidParameter,
                               "File version %d needs %s record headers; this codec writes the other width", version,
@@ -364,8 +361,10 @@ void OzmIO::Reset()
     impl.ReleaseBlocks();
     OzmHookDelete(impl.mMainBlock);
     impl.mMainBlock = nullptr;
-    if (impl.mTop) OzmHookDelete(impl.mTop);
-    else if (impl.mBottom) OzmHookDelete(impl.mBottom);
+    if (impl.mTop)
+        OzmHookDelete(impl.mTop);
+    else if (impl.mBottom)
+        OzmHookDelete(impl.mBottom);
     impl.mTop = impl.mBottom = nullptr;
     impl.mVersion2000 = impl.mBinary = impl.mBigEndian = impl.mEncrypted = false;
     impl.mFileVersion = 7700;

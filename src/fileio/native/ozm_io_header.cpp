@@ -19,8 +19,7 @@ const unsigned char kOzmIOScrambleConstant = 0x6B;
 const unsigned char kOzmIOFooterMarker[16] = {0xF8, 0x5A, 0x8C, 0x6A, 0xDE, 0xF5, 0xD9, 0x7E,
                                               0xEC, 0xE9, 0x0C, 0xE3, 0x75, 0x8F, 0x29, 0x0B};
 
-namespace
-{
+namespace {
 const char* kCreator = "OZM SDK/OZM Plugins";
 const char* kCreatorVersion = "2020.3.7";
 
@@ -148,8 +147,7 @@ bool OzmIO::ParseCreationTime(const char* text, OzmLocalTime& time)
     for (int i = 0; i < 7; ++i)
     {
         if (!ParseInt(text, *fields[i])) return false;
-        if (separators[i] == ' ')
-            continue;  // the blank before the hour is taken by the next number
+        if (separators[i] == ' ') continue;  // the blank before the hour is taken by the next number
         if (separators[i] != 0)
         {
             if (*text != separators[i]) return false;
@@ -383,7 +381,8 @@ bool OzmIO::ReadIdentityFields()
     bool codeRead = impl.Seek(block->GetEndPosition()) && impl.ReadExact(footerCode, 16);
     block->Rewind();
     bool isLast = impl.mCurrentSection == impl.mSectionStarts.GetCount() - 1;
-    if (hasIdentity || hasTime) return hasIdentity && hasTime && codeRead && CheckIdentityCode(time, footerCode, identity);
+    if (hasIdentity || hasTime)
+        return hasIdentity && hasTime && codeRead && CheckIdentityCode(time, footerCode, identity);
     return !(isLast && codeRead);
 }
 

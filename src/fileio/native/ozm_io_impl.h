@@ -60,8 +60,8 @@ public:
     bool WriteArray(char code, int rows, const void* data, int valuesPerRow, int stride, int elementSize);
     bool WriteArrayRaw(const unsigned char* data, OzmInt64 rows, int rowBytes, int stride, int elementSize,
                        OzmUInt64& written);
-    bool WriteArrayCompressed(const unsigned char* data, OzmInt64 rows, int rowBytes, int stride,
-                              int elementSize, OzmUInt64& written);
+    bool WriteArrayCompressed(const unsigned char* data, OzmInt64 rows, int rowBytes, int stride, int elementSize,
+                              OzmUInt64& written);
 
     // Sections and footers.
     bool WriteFooter(int section, int version);

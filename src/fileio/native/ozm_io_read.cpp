@@ -9,8 +9,7 @@
 #include "fileio/native/ozm_io_field_block.h"
 #include "fileio/native/ozm_io_impl.h"
 
-namespace
-{
+namespace {
 // zlib's deflate never shrinks data by more than about 1032 to 1, so a
 // stream of n bytes cannot stand for more than this many bytes.
 OzmUInt64 MaxInflatedSize(OzmUInt64 compressed)
@@ -292,7 +291,8 @@ const void* OzmIO::ReadValueBinary(OzmInt64* size)
     if (stored > available)
     {
         if (!mImpl->mStatus->Error())
-            mImpl->mStatus->SetCode(OzmStatus::eFailure, "Error decoding binary data chunk. The file may be corrupted.");
+            mImpl->mStatus->SetCode(OzmStatus::eFailure,
+                                    "Error decoding binary data chunk. The file may be corrupted.");
         stored = available;
     }
     if (stored == 0) return nullptr;
@@ -408,8 +408,7 @@ void OzmIO::ReadFieldDoubles(const char* name, double* values, const double* def
 
 // --- Arrays ------------------------------------------------------------------------------
 
-namespace
-{
+namespace {
 void ReportBadArray(OzmIOImpl& impl, const char* why)
 {
     if (impl.mStatus->Error()) return;

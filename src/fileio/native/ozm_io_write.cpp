@@ -8,8 +8,7 @@
 #include "fileio/native/ozm_io_compressor.h"
 #include "fileio/native/ozm_io_impl.h"
 
-namespace
-{
+namespace {
 const char* kFieldNotOpened = "Write field error : Field not opened";
 const char* kNullValue = "Write field error : NULL value";
 
@@ -18,10 +17,7 @@ class StreamSink : public OzmIOByteSink
 {
 public:
     explicit StreamSink(OzmIOImpl& impl) : mImpl(impl) {}
-    size_t Write(const void* data, size_t size) override
-    {
-        return mImpl.mTop ? mImpl.mTop->Write(data, size) : 0;
-    }
+    size_t Write(const void* data, size_t size) override { return mImpl.mTop ? mImpl.mTop->Write(data, size) : 0; }
 
 private:
     OzmIOImpl& mImpl;
@@ -139,8 +135,7 @@ void OzmIO::BeginFieldWrite(const char* name)
     OzmIOImpl& impl = *mImpl;
     if (!impl.CanWrite()) return;
     if (!impl.mBinary) return;
-    if (impl.mValueCount != 0)
-        impl.mStatus->SetCode(OzmStatus::eFailure, "Begin Field error: last field not closed");
+    if (impl.mValueCount != 0) impl.mStatus->SetCode(OzmStatus::eFailure, "Begin Field error: last field not closed");
     if (!name) name = "";
     size_t length = std::strlen(name);
     if (name[0] == '"')
@@ -275,9 +270,9 @@ void OzmIO::WriteValueString(const char* text)
         return;
     }
     size_t length = std::strlen(text);
-    // "Class::Name" is stored as Name, 0x00, 0x01, Class.
+    // "Class::Name" is stored as Name, 0x00, 0x01, Class: the same length.
     const char* separator = std::strstr(text, "::");
-    size_t stored = separator ? length : length;
+    size_t stored = length;
     if (stored > UINT32_MAX)
     {
         impl.mStatus->SetCode(OzmStatus::eInvalidParameter, "Write field error : string longer than 4 GiB");
@@ -589,7 +584,8 @@ bool OzmIOImpl::WriteArrayCompressed(const unsigned char* data, OzmInt64 rows, i
     }
     else if (rowBytes >= 1024)
     {
-        for (OzmInt64 row = 0; row < rows && ok; ++row) ok = compressor.Deflate(data + row * stride, size_t(rowBytes), sink);
+        for (OzmInt64 row = 0; row < rows && ok; ++row)
+            ok = compressor.Deflate(data + row * stride, size_t(rowBytes), sink);
     }
     else
     {

@@ -8,14 +8,13 @@
 #include <string>
 
 #include "base/disk_file.h"
-#include "fileio/native/ozm_io.h"
 #include "cpp/fileio/ozm_io_test_util.h"
+#include "fileio/native/ozm_io.h"
 #include "support/temp_folder.h"
 
 using namespace ozmio_test;
 
-namespace
-{
+namespace {
 std::string WriteFile(OzmIO::BinaryType type, int version, const std::function<void(OzmIO&)>& body,
                       OzmIOFileHeaderInfo* info = nullptr, OzmWriter* writer = nullptr)
 {
@@ -48,8 +47,7 @@ std::string WithVersion(std::string file, int width, uint32_t version)
 
 struct Opened
 {
-    Opened(const std::string& bytes, OzmIO::BinaryType type, bool version7 = true,
-           OzmIOFileHeaderInfo* info = nullptr)
+    Opened(const std::string& bytes, OzmIO::BinaryType type, bool version7 = true, OzmIOFileHeaderInfo* info = nullptr)
         : io(type, status), stream(bytes)
     {
         io.SetVersion7Mode(version7);
@@ -64,8 +62,8 @@ struct Opened
 
 TEST(OzmIOVersions, Tables)
 {
-    for (int version : {2000, 2001, 3000, 3001, 4000, 4001, 4050, 5000, 5800, 6000, 6100, 7000, 7099, 7100, 7200,
-                        7300, 7400, 7500, 7600, 7700})
+    for (int version : {2000, 2001, 3000, 3001, 4000, 4001, 4050, 5000, 5800, 6000,
+                        6100, 7000, 7099, 7100, 7200, 7300, 7400, 7500, 7600, 7700})
         EXPECT_TRUE(OzmIO::IsSupportedVersion(version)) << version;
     for (int version : {0, 1000, 6200, 7450, 7800, 8000}) EXPECT_FALSE(OzmIO::IsSupportedVersion(version)) << version;
 
@@ -123,8 +121,8 @@ TEST(OzmIOVersions, OpenGate)
         {"7400 with 64-bit headers fails quietly", normal, OzmIO::BinaryLarge, true, false, ""},
         {"7450 passes the width gate with 32-bit headers", WithVersion(normal, 4, 7450), OzmIO::BinaryNormal, true,
          false, "OZM file version 7.4.50 is not supported in this product"},
-        {"7450 passes the width gate with 64-bit headers", WithVersion(large, 8, 7450), OzmIO::BinaryLarge, true,
-         false, "OZM file version 7.4.50 is not supported in this product"},
+        {"7450 passes the width gate with 64-bit headers", WithVersion(large, 8, 7450), OzmIO::BinaryLarge, true, false,
+         "OZM file version 7.4.50 is not supported in this product"},
         {"7700 outside version-7 mode", WithVersion(large, 8, 7700), OzmIO::BinaryLarge, false, false,
          "OZM file version 7.7.0 is not supported in this product"},
         {"8000 even in version-7 mode", WithVersion(large, 8, 8000), OzmIO::BinaryLarge, true, false,
@@ -237,7 +235,8 @@ TEST(OzmIOHeader, ExtensionRoundTrip)
     info.mDefaultRenderResolution.mResolutionH = 480;
     int writerStandIn = 0;
     OzmWriter* writer = reinterpret_cast<OzmWriter*>(&writerStandIn);  // never used, only present
-    std::string file = WriteFile(OzmIO::BinaryLarge, 7700, [](OzmIO&) {}, &info, writer);
+    std::string file = WriteFile(
+        OzmIO::BinaryLarge, 7700, [](OzmIO&) {}, &info, writer);
 
     OzmIOFileHeaderInfo read;
     Opened opened(file, OzmIO::BinaryLarge, true, &read);
@@ -261,7 +260,8 @@ TEST(OzmIOHeader, ExtensionRoundTrip)
     for (const Record& record : WalkBlock(file, nested, 8)) names += record.name + ",";
     EXPECT_EQ(names, "OZMHeaderVersion,OZMVersion,EncryptionType,CurrentCameraResolution,CreationTimeStamp,Creator,"
                      "OtherFlags,");
-    std::string older = WriteFile(OzmIO::BinaryLarge, 7500, [](OzmIO&) {}, nullptr, writer);
+    std::string older = WriteFile(
+        OzmIO::BinaryLarge, 7500, [](OzmIO&) {}, nullptr, writer);
     extension = WalkBlock(older, 27, 8);
     nested = extension.at(0).listStart + size_t(extension.at(0).length);
     names.clear();

@@ -12,15 +12,14 @@
 #include <vector>
 #include <zlib.h>
 
-#include "fileio/native/ozm_io.h"
 #include "cpp/fileio/ozm_io_test_util.h"
+#include "fileio/native/ozm_io.h"
 #include "support/param_names.h"
 
 using namespace ozmio_test;
 using namespace std::string_literals;
 
-namespace
-{
+namespace {
 std::string WriteFile(OzmIO::BinaryType type, int version, const std::function<void(OzmIO&)>& body)
 {
     OzmStatus status;
@@ -178,15 +177,15 @@ TEST(OzmIORead, ConversionsBetweenStoredAndAskedTypes)
 {
     std::string bytes = WriteFile(OzmIO::BinaryLarge, 7700, [](OzmIO& io) {
         io.BeginFieldWrite("V");
-        io.WriteValueInt(5);          // 0
-        io.WriteValueDouble(-1.0);    // 1
-        io.WriteValueFloat(0.25f);    // 2
-        io.WriteValueDouble(1e-310);  // 3: denormal
-        io.WriteValueDouble(DBL_MIN); // 4: smallest normal
-        io.WriteValueFloat(FLT_MIN);  // 5
-        io.WriteValueDouble(1e-40);   // 6: narrows to a float denormal
-        io.WriteValueDouble(NAN);     // 7
-        io.WriteValueInt(1);          // 8: last, shorter than 8 bytes
+        io.WriteValueInt(5);           // 0
+        io.WriteValueDouble(-1.0);     // 1
+        io.WriteValueFloat(0.25f);     // 2
+        io.WriteValueDouble(1e-310);   // 3: denormal
+        io.WriteValueDouble(DBL_MIN);  // 4: smallest normal
+        io.WriteValueFloat(FLT_MIN);   // 5
+        io.WriteValueDouble(1e-40);    // 6: narrows to a float denormal
+        io.WriteValueDouble(NAN);      // 7
+        io.WriteValueInt(1);           // 8: last, shorter than 8 bytes
         io.EndFieldWrite();
     });
     Opened file(bytes);
@@ -281,9 +280,9 @@ struct CorruptCase
 {
     const char* label;
     std::function<void(std::string&)> damage;
-    bool opens;                      // the open itself succeeds
-    OzmStatus::EStatusCode code;     // the status after open and reading the array
-    const char* text;                // part of the status text
+    bool opens;                   // the open itself succeeds
+    OzmStatus::EStatusCode code;  // the status after open and reading the array
+    const char* text;             // part of the status text
 };
 
 class OzmIOCorrupt : public ::testing::TestWithParam<int>
@@ -333,10 +332,12 @@ std::vector<CorruptCase> CorruptCases()
          OzmStatus::eInvalidFile, "File is corrupted"},
         {"unknown type code", [listOf](std::string& f) { f.at(listOf(f, "Raw")) = 'x'; }, false,
          OzmStatus::eInvalidFile, "File is corrupted"},
-        {"footer code altered", [](std::string& f) {
+        {"footer code altered",
+         [](std::string& f) {
              std::vector<Record> top = WalkBlock(f, SectionStart(f, 8), 8);
              f.at(size_t(top.back().end) + 25 + 3) ^= 1;
-         }, false, OzmStatus::eInvalidFile, "File is corrupted"},
+         },
+         false, OzmStatus::eInvalidFile, "File is corrupted"},
         {"raw byte length that does not match its count",
          [listOf](std::string& f) { Store(f, listOf(f, "Raw") + 1, 199, 4); }, true, OzmStatus::eInvalidFile,
          "does not match its element count"},
@@ -354,8 +355,8 @@ std::vector<CorruptCase> CorruptCases()
          },
          true, OzmStatus::eInvalidFile, "compressed stream"},
         {"compressed count beyond what the stream can hold",
-         [listOf](std::string& f) { Store(f, listOf(f, "Packed") + 1, 1u << 30, 4); }, true,
-         OzmStatus::eInvalidFile, "more elements than its compressed data can hold"},
+         [listOf](std::string& f) { Store(f, listOf(f, "Packed") + 1, 1u << 30, 4); }, true, OzmStatus::eInvalidFile,
+         "more elements than its compressed data can hold"},
         {"compressed count above the stream's content",
          [listOf](std::string& f) { Store(f, listOf(f, "Packed") + 1, 1001, 4); }, true, OzmStatus::eInvalidFile,
          "compressed stream"},
@@ -397,10 +398,9 @@ TEST_P(OzmIOCorrupt, GivesAClearStatus)
         << file.status.GetErrorString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, OzmIOCorrupt, ::testing::Range(0, int(CorruptCases().size())),
-                         [](const auto& param) {
-                             return OzmParamName(size_t(param.param), CorruptCases()[size_t(param.param)].label);
-                         });
+INSTANTIATE_TEST_SUITE_P(Inputs, OzmIOCorrupt, ::testing::Range(0, int(CorruptCases().size())), [](const auto& param) {
+    return OzmParamName(size_t(param.param), CorruptCases()[size_t(param.param)].label);
+});
 
 TEST(OzmIORead, UndamagedBaseReadsWithoutStatus)
 {

@@ -14,8 +14,7 @@
 #include "base/user_stream.h"
 #include "fileio/native/ozm_io.h"
 
-namespace ozmio_test
-{
+namespace ozmio_test {
 // A stream over a string; writes beyond `capacity` bytes fail.
 class MemoryStream : public OzmUserStream
 {
@@ -93,8 +92,7 @@ inline uint64_t Load(const std::string& bytes, size_t at, int width, bool bigEnd
 
 inline void Store(std::string& bytes, size_t at, uint64_t value, int width, bool bigEndian = false)
 {
-    for (int i = 0; i < width; ++i)
-        bytes.at(at + size_t(i)) = char(value >> (8 * (bigEndian ? width - 1 - i : i)));
+    for (int i = 0; i < width; ++i) bytes.at(at + size_t(i)) = char(value >> (8 * (bigEndian ? width - 1 - i : i)));
 }
 
 inline std::string LE(uint64_t value, int width)
@@ -180,12 +178,23 @@ inline void SwapValues(std::string& file, size_t at, uint64_t count)
         switch (code)
         {
         case 'C':
-        case 'Z': at += 1; break;
-        case 'Y': swap(at, 2); at += 2; break;
+        case 'Z':
+            at += 1;
+            break;
+        case 'Y':
+            swap(at, 2);
+            at += 2;
+            break;
         case 'I':
-        case 'F': swap(at, 4); at += 4; break;
+        case 'F':
+            swap(at, 4);
+            at += 4;
+            break;
         case 'L':
-        case 'D': swap(at, 8); at += 8; break;
+        case 'D':
+            swap(at, 8);
+            at += 8;
+            break;
         case 'S':
         case 'R':
         {

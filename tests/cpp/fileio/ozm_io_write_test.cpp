@@ -8,15 +8,14 @@
 #include <vector>
 #include <zlib.h>
 
-#include "fileio/native/ozm_io.h"
 #include "cpp/fileio/ozm_io_test_util.h"
+#include "fileio/native/ozm_io.h"
 #include "support/param_names.h"
 
 using namespace ozmio_test;
 using namespace std::string_literals;
 
-namespace
-{
+namespace {
 std::string WriteFile(OzmIO::BinaryType type, int version, const std::function<void(OzmIO&)>& body,
                       OzmStatus* statusOut = nullptr, size_t capacity = size_t(-1))
 {
@@ -61,8 +60,8 @@ std::string Zlib(const std::string& data, int level)
 
 std::string ArrayValue(char code, uint32_t count, bool compressed, const std::string& data)
 {
-    return std::string(1, code) + LE(count, 4) + char(compressed ? 1 : 0) + std::string(3, '\0') +
-           LE(data.size(), 4) + data;
+    return std::string(1, code) + LE(count, 4) + char(compressed ? 1 : 0) + std::string(3, '\0') + LE(data.size(), 4) +
+           data;
 }
 
 std::string Bytes(const void* data, size_t size)
@@ -108,39 +107,95 @@ std::vector<RecordCase> RecordCases()
     return {
         {"int", [](OzmIO& io) { io.WriteFieldInt("V", 100); }, 1, "I" + LE(100, 4), "", false},
         {"bool", [](OzmIO& io) { io.WriteFieldBool("V", true); }, 1, "I" + LE(1, 4), "", false},
-        {"byte", [](OzmIO& io) { io.BeginFieldWrite("V"); io.WriteValueByte(-3); io.EndFieldWrite(); }, 1,
-         "Z\xFD", "", false},
+        {"byte",
+         [](OzmIO& io) {
+             io.BeginFieldWrite("V");
+             io.WriteValueByte(-3);
+             io.EndFieldWrite();
+         },
+         1, "Z\xFD", "", false},
         {"char", [](OzmIO& io) { io.WriteFieldChar("V", 'q'); }, 1, "Cq", "", false},
-        {"short", [](OzmIO& io) { io.BeginFieldWrite("V"); io.WriteValueShort(-2); io.EndFieldWrite(); }, 1,
-         "Y" + Bytes(&s, 2), "", false},
+        {"short",
+         [](OzmIO& io) {
+             io.BeginFieldWrite("V");
+             io.WriteValueShort(-2);
+             io.EndFieldWrite();
+         },
+         1, "Y" + Bytes(&s, 2), "", false},
         {"int64", [](OzmIO& io) { io.WriteFieldInt64("V", -5000000000LL); }, 1, "L" + Bytes(&l, 8), "", false},
-        {"float", [](OzmIO& io) { io.BeginFieldWrite("V"); io.WriteValueFloat(1.5f); io.EndFieldWrite(); }, 1,
-         "F" + Bytes(&f, 4), "", false},
+        {"float",
+         [](OzmIO& io) {
+             io.BeginFieldWrite("V");
+             io.WriteValueFloat(1.5f);
+             io.EndFieldWrite();
+         },
+         1, "F" + Bytes(&f, 4), "", false},
         {"double", [](OzmIO& io) { io.WriteFieldDouble("V", -0.25); }, 1, "D" + Bytes(&d, 8), "", false},
         {"string", [](OzmIO& io) { io.WriteFieldString("V", "abc"); }, 1, "S" + LE(3, 4) + "abc", "", false},
         {"class and name", [](OzmIO& io) { io.WriteFieldString("V", "Model::Scene"); }, 1,
          "S" + LE(12, 4) + "Scene\0\1Model"s, "", false},
         {"split at the first separator", [](OzmIO& io) { io.WriteFieldString("V", "A::B::C"); }, 1,
          "S" + LE(7, 4) + "B::C\0\1A"s, "", false},
-        {"raw", [raw](OzmIO& io) { io.WriteFieldBinary("V", raw, 3); }, 1, "R" + LE(3, 4) + Bytes(raw, 3), "",
-         false},
-        {"two values", [](OzmIO& io) { io.BeginFieldWrite("V"); io.WriteValueInt(1); io.WriteValueChar('x');
-             io.EndFieldWrite(); }, 2, "I" + LE(1, 4) + "Cx", "", false},
-        {"no values", [](OzmIO& io) { io.BeginFieldWrite("V"); io.EndFieldWrite(); }, 0, "", "", false},
-        {"empty block", [](OzmIO& io) { io.BeginFieldWrite("V"); io.BeginBlockWrite(); io.EndBlockWrite();
-             io.EndFieldWrite(); }, 0, "", "", true},
-        {"300 doubles raw", [doubles](OzmIO& io) { io.BeginFieldWrite("V"); io.WriteArrayDouble(300, doubles.data());
-             io.EndFieldWrite(); }, 1, ArrayValue('d', 300, false, Bytes(doubles.data(), 2400)), "", false},
-        {"256 ints compressed", [ints256](OzmIO& io) { io.SetCompressArrays(true); io.BeginFieldWrite("V");
-             io.WriteArrayInt(256, ints256.data()); io.EndFieldWrite(); }, 1,
-         ArrayValue('i', 256, true, Zlib(Bytes(ints256.data(), 1024), 3)), "", false},
-        {"255 ints stay raw", [ints255](OzmIO& io) { io.SetCompressArrays(true); io.BeginFieldWrite("V");
-             io.WriteArrayInt(255, ints255.data()); io.EndFieldWrite(); }, 1,
-         ArrayValue('i', 255, false, Bytes(ints255.data(), 1020)), "", false},
-        {"rows with a stride", [](OzmIO& io) { int grid[3][3] = {{1, 2, 9}, {3, 4, 9}, {5, 6, 9}};
-             io.BeginFieldWrite("V"); io.WriteArrayInt(3, &grid[0][0], 2, 12); io.EndFieldWrite(); }, 1,
-         ArrayValue('i', 6, false, LE(1, 4) + LE(2, 4) + LE(3, 4) + LE(4, 4) + LE(5, 4) + LE(6, 4)), "", false},
-        {"empty array", [](OzmIO& io) { io.BeginFieldWrite("V"); io.WriteArrayFloat(0, nullptr); io.EndFieldWrite(); },
+        {"raw", [raw](OzmIO& io) { io.WriteFieldBinary("V", raw, 3); }, 1, "R" + LE(3, 4) + Bytes(raw, 3), "", false},
+        {"two values",
+         [](OzmIO& io) {
+             io.BeginFieldWrite("V");
+             io.WriteValueInt(1);
+             io.WriteValueChar('x');
+             io.EndFieldWrite();
+         },
+         2, "I" + LE(1, 4) + "Cx", "", false},
+        {"no values",
+         [](OzmIO& io) {
+             io.BeginFieldWrite("V");
+             io.EndFieldWrite();
+         },
+         0, "", "", false},
+        {"empty block",
+         [](OzmIO& io) {
+             io.BeginFieldWrite("V");
+             io.BeginBlockWrite();
+             io.EndBlockWrite();
+             io.EndFieldWrite();
+         },
+         0, "", "", true},
+        {"300 doubles raw",
+         [doubles](OzmIO& io) {
+             io.BeginFieldWrite("V");
+             io.WriteArrayDouble(300, doubles.data());
+             io.EndFieldWrite();
+         },
+         1, ArrayValue('d', 300, false, Bytes(doubles.data(), 2400)), "", false},
+        {"256 ints compressed",
+         [ints256](OzmIO& io) {
+             io.SetCompressArrays(true);
+             io.BeginFieldWrite("V");
+             io.WriteArrayInt(256, ints256.data());
+             io.EndFieldWrite();
+         },
+         1, ArrayValue('i', 256, true, Zlib(Bytes(ints256.data(), 1024), 3)), "", false},
+        {"255 ints stay raw",
+         [ints255](OzmIO& io) {
+             io.SetCompressArrays(true);
+             io.BeginFieldWrite("V");
+             io.WriteArrayInt(255, ints255.data());
+             io.EndFieldWrite();
+         },
+         1, ArrayValue('i', 255, false, Bytes(ints255.data(), 1020)), "", false},
+        {"rows with a stride",
+         [](OzmIO& io) {
+             int grid[3][3] = {{1, 2, 9}, {3, 4, 9}, {5, 6, 9}};
+             io.BeginFieldWrite("V");
+             io.WriteArrayInt(3, &grid[0][0], 2, 12);
+             io.EndFieldWrite();
+         },
+         1, ArrayValue('i', 6, false, LE(1, 4) + LE(2, 4) + LE(3, 4) + LE(4, 4) + LE(5, 4) + LE(6, 4)), "", false},
+        {"empty array",
+         [](OzmIO& io) {
+             io.BeginFieldWrite("V");
+             io.WriteArrayFloat(0, nullptr);
+             io.EndFieldWrite();
+         },
          1, ArrayValue('f', 0, false, ""), "", false},
     };
 }
@@ -208,7 +263,7 @@ TEST(OzmIOWrite, FooterAlignsAndMarksSectionZero)
     std::string file = WriteFile(OzmIO::BinaryLarge, 7700, [](OzmIO& io) { io.WriteFieldInt("V", 1); });
     ASSERT_EQ(file.size() % 16, 0u);
     size_t block = file.size() - 144;
-    EXPECT_EQ(Load(file, block, 4), 0u);      // distance: section 0
+    EXPECT_EQ(Load(file, block, 4), 0u);         // distance: section 0
     EXPECT_EQ(Load(file, block + 4, 4), 7700u);  // its version
     EXPECT_EQ(file.substr(block + 8, 120), std::string(120, '\0'));
     // Between the identity code and the block: 1 to 16 zero bytes.
@@ -278,34 +333,65 @@ TEST(OzmIOWrite, InvalidCallsReportAndWriteNothing)
          "Write field error : NULL value"},
         {"raw above the limit", [&](OzmIO& io) { io.WriteFieldBinary("V", ints.data(), 2147483648LL); },
          OzmStatus::eFailure, "Raw data size too large for current file mode"},
-        {"negative count", [&](OzmIO& io) { io.BeginFieldWrite("V"); io.WriteArrayInt(-1, ints.data()); },
+        {"negative count",
+         [&](OzmIO& io) {
+             io.BeginFieldWrite("V");
+             io.WriteArrayInt(-1, ints.data());
+         },
          OzmStatus::eInvalidParameter, "Write Array Count : negative count"},
-        {"null array", [](OzmIO& io) { io.BeginFieldWrite("V"); io.WriteArrayInt(2, nullptr); },
+        {"null array",
+         [](OzmIO& io) {
+             io.BeginFieldWrite("V");
+             io.WriteArrayInt(2, nullptr);
+         },
          OzmStatus::eInvalidParameter, "Write Field Error : NULL pointer received"},
-        {"no values per row", [&](OzmIO& io) { io.BeginFieldWrite("V"); io.WriteArrayInt(1, ints.data(), 0); },
+        {"no values per row",
+         [&](OzmIO& io) {
+             io.BeginFieldWrite("V");
+             io.WriteArrayInt(1, ints.data(), 0);
+         },
          OzmStatus::eInvalidParameter, "Write Array Error : Size must be at least one"},
-        {"too many entries", [&](OzmIO& io) { io.BeginFieldWrite("V"); io.WriteArrayInt(65536, ints.data(), 16385); },
+        {"too many entries",
+         [&](OzmIO& io) {
+             io.BeginFieldWrite("V");
+             io.WriteArrayInt(65536, ints.data(), 16385);
+         },
          OzmStatus::eInvalidParameter, "Write Array Error : Attempt to write too many entries in the array"},
         {"arrays outside version-7 mode",
-         [&](OzmIO& io) { io.SetVersion7Mode(false); io.BeginFieldWrite("V"); io.WriteArrayInt(1, ints.data()); },
+         [&](OzmIO& io) {
+             io.SetVersion7Mode(false);
+             io.BeginFieldWrite("V");
+             io.WriteArrayInt(1, ints.data());
+         },
          OzmStatus::eInvalidParameter,
          "Write field error : Arrays are not supported in OZM files versions prior to 7.0"},
-        {"field left open", [](OzmIO& io) { io.BeginFieldWrite("A"); io.BeginFieldWrite("B"); },
+        {"field left open",
+         [](OzmIO& io) {
+             io.BeginFieldWrite("A");
+             io.BeginFieldWrite("B");
+         },
          OzmStatus::eFailure, "Begin Field error: last field not closed"},
         {"block closed at the top", [](OzmIO& io) { io.EndBlockWrite(); }, OzmStatus::eInvalidParameter,
          "Write field error : no block open"},
         {"raw pieces beyond the announced size",
-         [&](OzmIO& io) { io.BeginFieldWrite("V"); io.BeginRawValue(2); io.WriteRawBytes(ints.data(), 3); },
+         [&](OzmIO& io) {
+             io.BeginFieldWrite("V");
+             io.BeginRawValue(2);
+             io.WriteRawBytes(ints.data(), 3);
+         },
          OzmStatus::eInvalidParameter, "Write field error : more raw bytes than the value's announced size"},
     };
     for (const Case& test : cases)
     {
         OzmStatus status;
-        WriteFile(OzmIO::BinaryLarge, 7700, [&](OzmIO& io) {
-            test.write(io);
-            // Nothing more is written after the first error.
-            io.WriteFieldInt("Later", 1);
-        }, &status);
+        WriteFile(
+            OzmIO::BinaryLarge, 7700,
+            [&](OzmIO& io) {
+                test.write(io);
+                // Nothing more is written after the first error.
+                io.WriteFieldInt("Later", 1);
+            },
+            &status);
         EXPECT_EQ(status.GetCode(), test.code) << test.label;
         EXPECT_STREQ(status.GetErrorString(), test.text) << test.label;
     }
@@ -330,12 +416,15 @@ TEST(OzmIOWrite, StreamFailureNamesItsCauseAndLeavesNoFooter)
     // The stream refuses bytes past 2000: the big array cannot be written.
     std::vector<double> values(1000, 1.0);
     OzmStatus status;
-    std::string file = WriteFile(OzmIO::BinaryLarge, 7700, [&](OzmIO& io) {
-        io.BeginFieldWrite("V");
-        io.WriteArrayDouble(1000, values.data());
-        io.EndFieldWrite();
-        io.WriteFieldInt("Later", 5);
-    }, &status, 2000);
+    std::string file = WriteFile(
+        OzmIO::BinaryLarge, 7700,
+        [&](OzmIO& io) {
+            io.BeginFieldWrite("V");
+            io.WriteArrayDouble(1000, values.data());
+            io.EndFieldWrite();
+            io.WriteFieldInt("Later", 5);
+        },
+        &status, 2000);
     EXPECT_EQ(status.GetCode(), OzmStatus::eFailure);
     EXPECT_NE(std::string(status.GetErrorString()).find("Write error"), std::string::npos) << status.GetErrorString();
     EXPECT_NE(std::string(status.GetErrorString()).find("array data"), std::string::npos) << status.GetErrorString();
@@ -354,12 +443,15 @@ TEST(OzmIOWrite, CompressedStreamFailureIsReported)
     std::vector<int> values(100000);
     for (size_t i = 0; i < values.size(); ++i) values[i] = int(i * 2654435761u);
     OzmStatus status;
-    WriteFile(OzmIO::BinaryLarge, 7700, [&](OzmIO& io) {
-        io.SetCompressArrays(true);
-        io.BeginFieldWrite("V");
-        io.WriteArrayInt(int(values.size()), values.data());
-        io.EndFieldWrite();
-    }, &status, 20000);
+    WriteFile(
+        OzmIO::BinaryLarge, 7700,
+        [&](OzmIO& io) {
+            io.SetCompressArrays(true);
+            io.BeginFieldWrite("V");
+            io.WriteArrayInt(int(values.size()), values.data());
+            io.EndFieldWrite();
+        },
+        &status, 20000);
     EXPECT_EQ(status.GetCode(), OzmStatus::eFailure);
     EXPECT_NE(std::string(status.GetErrorString()).find("Error writing compressed array data"), std::string::npos)
         << status.GetErrorString();
