@@ -384,7 +384,7 @@ TEST(OzmIOWrite, InvalidCallsReportAndWriteNothing)
     for (const Case& test : cases)
     {
         OzmStatus status;
-        WriteFile(
+        std::string file = WriteFile(
             OzmIO::BinaryLarge, 7700,
             [&](OzmIO& io) {
                 test.write(io);
@@ -394,6 +394,14 @@ TEST(OzmIOWrite, InvalidCallsReportAndWriteNothing)
             &status);
         EXPECT_EQ(status.GetCode(), test.code) << test.label;
         EXPECT_STREQ(status.GetErrorString(), test.text) << test.label;
+        // The section is not closed after an error, so the file is never
+        // taken for a whole one.
+        OzmStatus readStatus;
+        OzmIO reader(OzmIO::BinaryLarge, readStatus);
+        reader.SetVersion7Mode(true);
+        MemoryStream stream(file);
+        EXPECT_FALSE(reader.OpenProjectOnStream(&stream, nullptr, nullptr)) << test.label;
+        EXPECT_EQ(file.find("Later"), std::string::npos) << test.label;
     }
 }
 
