@@ -48,6 +48,8 @@ void OzmIOFieldOccurrence::Release()
     std::memset(this, 0, sizeof(*this));
 }
 
+OzmUInt64 OzmIOFieldBlock::sMaxSharedBuffer = 262144000;
+
 void OzmIOFieldEntry::Add(const OzmIOFieldOccurrence& occurrence)
 {
     if (mCount == mCapacity)
@@ -237,7 +239,7 @@ bool OzmIOFieldBlock::Load()
 
     // One buffer for the block's lists when they are not too large: the
     // unused tail of the parent's, or one of its own.
-    if (listBytes > 0 && listBytes <= kMaxSharedBuffer)
+    if (listBytes > 0 && listBytes <= sMaxSharedBuffer)
     {
         OzmIOFieldBlock* parent = mParent;
         if (parent && parent->mBuffer && parent->mCapacity - parent->mFill >= listBytes + kListPad)

@@ -58,8 +58,9 @@ class OzmIOFieldBlock : public OzmHookAllocated
 {
 public:
     // Property lists of a block whose records together span more than this
-    // take one allocation each instead of a shared buffer.
-    static constexpr OzmUInt64 kMaxSharedBuffer = 262144000;
+    // (262,144,000 bytes) take one allocation each instead of a shared
+    // buffer. Tests lower it to reach that road with small files.
+    static OzmUInt64 sMaxSharedBuffer;
 
     // limit: the first position the block may not reach (its parent
     // record's end, or the file's size for a section's top level).

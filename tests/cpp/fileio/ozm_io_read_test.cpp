@@ -14,6 +14,7 @@
 
 #include "cpp/fileio/ozm_io_test_util.h"
 #include "fileio/native/ozm_io.h"
+#include "fileio/native/ozm_io_field_block.h"
 #include "support/param_names.h"
 
 using namespace ozmio_test;
@@ -431,4 +432,19 @@ TEST(OzmIORead, NavigationEdges)
     ASSERT_TRUE(io.BeginFieldRead("Twice"));
     EXPECT_FALSE(io.BeginBlockRead());  // no nested block
     EXPECT_FALSE(file.status.Error());
+}
+
+TEST(OzmIORead, LargeBlocksLoadRecordByRecord)
+{
+    // With the shared-buffer limit lowered, every block takes the road of
+    // one allocation per record.
+    std::string bytes = WriteFile(OzmIO::BinaryLarge, 7700, WriteSample);
+    OzmUInt64 limit = OzmIOFieldBlock::sMaxSharedBuffer;
+    OzmIOFieldBlock::sMaxSharedBuffer = 16;
+    {
+        Opened file(bytes);
+        ASSERT_TRUE(file.ok) << file.status.GetErrorString();
+        CheckSample(file.io);
+    }
+    OzmIOFieldBlock::sMaxSharedBuffer = limit;
 }
