@@ -5,6 +5,7 @@
 
 #include "base/buffered_disk_file.h"
 #include "base/disk_file.h"
+#include "base/memory_file.h"
 
 OzmIOStream::OzmIOStream(OzmInt64 baseOffset, OzmIOStream* inner, int mode, bool ownsInner)
     : mBaseOffset(baseOffset), mInner(inner), mMode(mode), mFile(nullptr), mOwnsInner(ownsInner), mOwnsFile(false)
@@ -132,12 +133,24 @@ bool OzmIOStream::EndOfFile()
 OzmInt64 OzmIOStream::GetSize()
 {
     if (mInner) return mInner->GetSize();
-    return mFile ? mFile->GetSize() : 0;
+    if (!mFile || !mFile->IsOpen()) return 0;
+    OzmInt64 size = mFile->GetSize();
+    if (size > 0) return size;
+    // A buffered file does not tell its size: measure where its end lies.
+    OzmInt64 position = mFile->Tell();
+    if (mFile->Seek(0, SEEK_END) != 0) return 0;
+    OzmInt64 end = mFile->Tell();
+    mFile->Seek(position, SEEK_SET);
+    return end > 0 ? end : 0;
 }
 
 bool OzmIOStream::HandOverMemory(void** buffer, size_t* size)
 {
     if (mInner) return mInner->HandOverMemory(buffer, size);
+    OzmMemoryFileWriter* writer = dynamic_cast<OzmMemoryFileWriter*>(mFile);
+    if (writer) return writer->GetMemory(buffer, size);
+    if (buffer) *buffer = nullptr;
+    if (size) *size = 0;
     return false;
 }
 

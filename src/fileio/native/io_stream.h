@@ -54,9 +54,13 @@ public:
     virtual bool Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
     virtual bool Truncate(OzmInt64 offset);
     virtual bool EndOfFile();
+    // The file object's size; for a file that cannot tell it (a buffered
+    // one), the offset of its end. 0 when no file is open.
     virtual OzmInt64 GetSize();
-    // Hands over what a memory file collected (its buffer and size) when the
-    // codec closes; false for every other file object.
+    // Over an OzmMemoryFileWriter: hands over what it collected, as its
+    // GetMemory does: *buffer and *size, the buffer then belonging to the
+    // caller, who frees it with OzmMemFree (the writer starts again empty).
+    // False, with null and 0, over every other file object.
     virtual bool HandOverMemory(void** buffer, size_t* size);
 
     // Bottom layer: uses a file object the caller opened, without owning it
