@@ -355,19 +355,26 @@ OzmIOFieldBlock* OzmIOFieldBlock::EnterChild()
 void OzmIOFieldBlock::ReleaseChild()
 {
     if (!mChild) return;
-    OzmIOFieldBlock* child = mChild;
-    mChild = nullptr;
-    child->ReleaseChild();
-    // Keep the larger of the child's own buffer and the spare.
-    if (child->mOwnsBuffer && child->mBuffer && child->mCapacity > mSpareCapacity)
+    // Released from the deepest up, without recursion: a file may nest as
+    // deep as its bytes allow.
+    OzmArray<OzmIOFieldBlock*> chain;
+    for (OzmIOFieldBlock* block = this; block->mChild; block = block->mChild) chain.Add(block);
+    for (int i = chain.GetCount() - 1; i >= 0; --i)
     {
-        OzmMemFreeIfSet(mSpare);
-        mSpare = child->mBuffer;
-        mSpareCapacity = child->mCapacity;
-        child->mBuffer = nullptr;
-        child->mOwnsBuffer = false;
+        OzmIOFieldBlock* parent = chain.GetAt(i);
+        OzmIOFieldBlock* child = parent->mChild;
+        parent->mChild = nullptr;
+        // Keep the larger of the child's own buffer and the spare.
+        if (child->mOwnsBuffer && child->mBuffer && child->mCapacity > parent->mSpareCapacity)
+        {
+            OzmMemFreeIfSet(parent->mSpare);
+            parent->mSpare = child->mBuffer;
+            parent->mSpareCapacity = child->mCapacity;
+            child->mBuffer = nullptr;
+            child->mOwnsBuffer = false;
+        }
+        OzmHookDelete(child);
     }
-    OzmHookDelete(child);
 }
 
 void OzmIOFieldBlock::Rewind()

@@ -153,7 +153,13 @@ void OzmIO::BeginFieldWrite(const char* name)
 
 void OzmIO::EndFieldWrite()
 {
-    mImpl->mValueCount = 0;
+    OzmIOImpl& impl = *mImpl;
+    // A raw value left short would leave its record's lengths wrong.
+    if (impl.mRawPending > 0 && impl.CanWrite())
+        impl.mStatus->SetCode(OzmStatus::eInvalidParameter,
+                              "Write field error : raw value ended before its announced size");
+    impl.mRawPending = 0;
+    impl.mValueCount = 0;
 }
 
 void OzmIO::BeginBlockWrite()

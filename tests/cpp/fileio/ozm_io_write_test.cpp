@@ -380,6 +380,14 @@ TEST(OzmIOWrite, InvalidCallsReportAndWriteNothing)
              io.WriteRawBytes(ints.data(), 3);
          },
          OzmStatus::eInvalidParameter, "Write field error : more raw bytes than the value's announced size"},
+        {"raw value left short",
+         [&](OzmIO& io) {
+             io.BeginFieldWrite("V");
+             io.BeginRawValue(4);
+             io.WriteRawBytes(ints.data(), 3);
+             io.EndFieldWrite();
+         },
+         OzmStatus::eInvalidParameter, "Write field error : raw value ended before its announced size"},
     };
     for (const Case& test : cases)
     {
