@@ -170,9 +170,9 @@ void ReadBlock(OzmIO& io, int depth)
 void ReadFile(const uint8_t* data, size_t size, OzmIO::BinaryType type)
 {
     OzmStatus status;
+    BytesStream stream(data, size);  // outlives the codec, which closes it
     OzmIO io(type, status);
     io.SetVersion7Mode(true);
-    BytesStream stream(data, size);
     OzmIOFileHeaderInfo info;
     if (!io.OpenProjectOnStream(&stream, nullptr, nullptr, false, false, &info)) return;
     for (int section = 0; section <= io.GetLastSectionIndex(); ++section)

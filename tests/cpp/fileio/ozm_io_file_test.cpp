@@ -48,14 +48,15 @@ std::string WithVersion(std::string file, int width, uint32_t version)
 struct Opened
 {
     Opened(const std::string& bytes, OzmIO::BinaryType type, bool version7 = true, OzmIOFileHeaderInfo* info = nullptr)
-        : io(type, status), stream(bytes)
+        : stream(bytes), io(type, status)
     {
         io.SetVersion7Mode(version7);
         ok = io.OpenProjectOnStream(&stream, nullptr, nullptr, false, true, info);
     }
+    // The stream outlives the codec, which closes it.
     OzmStatus status;
-    OzmIO io;
     MemoryStream stream;
+    OzmIO io;
     bool ok = false;
 };
 }  // namespace
@@ -146,8 +147,8 @@ TEST(OzmIOVersions, OpenGate)
 TEST(OzmIOVersions, CreatingWithTheWrongWidthIsRefused)
 {
     OzmStatus status;
-    OzmIO io(OzmIO::BinaryNormal, status);
     MemoryStream stream;
+    OzmIO io(OzmIO::BinaryNormal, status);
     OzmIOFileHeaderInfo info;
     info.mFileVersion = 7700;
     EXPECT_FALSE(io.CreateProjectOnStream(&stream, nullptr, nullptr, true, false, &info));

@@ -42,14 +42,15 @@ std::string WriteFile(OzmIO::BinaryType type, int version, const std::function<v
 struct Opened
 {
     explicit Opened(const std::string& bytes, OzmIO::BinaryType type = OzmIO::BinaryLarge, bool version7 = true)
-        : io(type, status), stream(bytes)
+        : stream(bytes), io(type, status)
     {
         io.SetVersion7Mode(version7);
         ok = io.OpenProjectOnStream(&stream, nullptr, nullptr);
     }
+    // The stream outlives the codec, which closes it.
     OzmStatus status;
-    OzmIO io;
     MemoryStream stream;
+    OzmIO io;
     bool ok = false;
 };
 

@@ -405,9 +405,9 @@ TEST(OzmIOWrite, InvalidCallsReportAndWriteNothing)
         // The section is not closed after an error, so the file is never
         // taken for a whole one.
         OzmStatus readStatus;
+        MemoryStream stream(file);
         OzmIO reader(OzmIO::BinaryLarge, readStatus);
         reader.SetVersion7Mode(true);
-        MemoryStream stream(file);
         EXPECT_FALSE(reader.OpenProjectOnStream(&stream, nullptr, nullptr)) << test.label;
         EXPECT_EQ(file.find("Later"), std::string::npos) << test.label;
     }
@@ -448,9 +448,9 @@ TEST(OzmIOWrite, StreamFailureNamesItsCauseAndLeavesNoFooter)
 
     // What was written cannot be taken for a whole file.
     OzmStatus readStatus;
+    MemoryStream stream(file);
     OzmIO io(OzmIO::BinaryLarge, readStatus);
     io.SetVersion7Mode(true);
-    MemoryStream stream(file);
     EXPECT_FALSE(io.OpenProjectOnStream(&stream, nullptr, nullptr));
 }
 
