@@ -256,9 +256,6 @@ private:
     OzmIO(const OzmIO&) = delete;
     OzmIO& operator=(const OzmIO&) = delete;
 
-    // Whether writer writes a format of the SDK's own (header flags).
-    static bool IsWriterGenuine(const OzmWriter* writer);
-
     friend class OzmIOImpl;
     OzmIOImpl* mImpl;
 };

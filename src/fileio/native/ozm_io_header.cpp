@@ -9,6 +9,7 @@
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/ozm_io_field_block.h"
 #include "fileio/native/ozm_io_impl.h"
+#include "fileio/writer.h"
 
 // Values of the identity scheme; every build that reads the others' files
 // shares them.
@@ -70,15 +71,6 @@ bool ParseInt(const char*& text, int& value)
     return true;
 }
 }  // namespace
-
-void OzmIODefaultRenderResolution::Reset()
-{
-    mIsOK = false;
-    mCameraName.Clear();
-    mResolutionMode.Clear();
-    mResolutionW = 0.0;
-    mResolutionH = 0.0;
-}
 
 void OzmIOFileHeaderInfo::Reset()
 {
@@ -218,7 +210,7 @@ void OzmIO::WriteHeaderExtension(OzmIOFileHeaderInfo* headerInfo)
     EndBlockWrite();
     EndFieldWrite();
     WriteFieldString("Creator", GetCreatorString(false).Buffer());
-    bool genuine = IsWriterGenuine(impl.mWriter);
+    bool genuine = !impl.mWriter || impl.mWriter->IsGenuine();
     if (impl.mWriter && (version >= 7700 || !genuine))
     {
         BeginFieldWrite("OtherFlags");
@@ -393,12 +385,4 @@ bool OzmIO::CheckCrc()
     // Enciphered files are refused before this point for now.
     impl.mStatus->SetCode(OzmStatus::eFailure, "CRC check failed");
     return false;
-}
-
-bool OzmIO::IsWriterGenuine(const OzmWriter* writer)
-{
-    // Until writers can tell their format's origin, every writer counts as
-    // one of the SDK's own.
-    (void)writer;
-    return true;
 }

@@ -6,22 +6,9 @@
 #include "base/hook_new.h"
 #include "base/local_time.h"
 #include "base/ozm_string.h"
+#include "fileio/io_default_render_resolution.h"
 
 class OzmIO;
-
-class OzmIODefaultRenderResolution
-{
-public:
-    OzmIODefaultRenderResolution() { Reset(); }
-    // Not valid, empty strings, zero sizes.
-    void Reset();
-
-    bool mIsOK;
-    OzmString mCameraName;
-    OzmString mResolutionMode;
-    double mResolutionW;
-    double mResolutionH;
-};
 
 class OzmIOFileHeaderInfo : public OzmHookAllocated
 {

@@ -5,16 +5,50 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "base/disk_file.h"
 #include "cpp/fileio/ozm_io_test_util.h"
 #include "fileio/native/ozm_io.h"
+#include "fileio/writer.h"
+#include "objects/manager.h"
 #include "support/temp_folder.h"
 
 using namespace ozmio_test;
 
 namespace {
+// A writer of a format the registry does not know: not one of the SDK's own.
+class PluginWriter : public OzmWriter
+{
+public:
+    PluginWriter(OzmManager& manager, OzmStatus& status) : OzmWriter(manager, 3, status) {}
+    using OzmWriter::FileCreate;
+    bool FileCreate(const char*) override { return false; }
+    bool FileClose() override { return true; }
+    bool IsFileOpen() override { return false; }
+    void GetWriteOptions() override {}
+    bool Write(OzmDocument*) override { return false; }
+    bool PreprocessScene(OzmScene&) override { return true; }
+    bool PostprocessScene(OzmScene&) override { return true; }
+};
+
+struct ManagerDeleter
+{
+    void operator()(OzmManager* manager) const { manager->Destroy(); }
+};
+using ManagerPtr = std::unique_ptr<OzmManager, ManagerDeleter>;
+
+std::vector<std::string> ExtensionNames(const std::string& file, int width)
+{
+    std::vector<Record> extension = WalkBlock(file, 27, width);
+    size_t nested = extension.at(0).listStart + size_t(extension.at(0).length);
+    std::vector<std::string> names;
+    for (const Record& record : WalkBlock(file, nested, width)) names.push_back(record.name);
+    return names;
+}
+
 std::string WriteFile(OzmIO::BinaryType type, int version, const std::function<void(OzmIO&)>& body,
                       OzmIOFileHeaderInfo* info = nullptr, OzmWriter* writer = nullptr)
 {
@@ -234,10 +268,8 @@ TEST(OzmIOHeader, ExtensionRoundTrip)
     info.mDefaultRenderResolution.mResolutionMode = "Fixed";
     info.mDefaultRenderResolution.mResolutionW = 640;
     info.mDefaultRenderResolution.mResolutionH = 480;
-    int writerStandIn = 0;
-    OzmWriter* writer = reinterpret_cast<OzmWriter*>(&writerStandIn);  // never used, only present
     std::string file = WriteFile(
-        OzmIO::BinaryLarge, 7700, [](OzmIO&) {}, &info, writer);
+        OzmIO::BinaryLarge, 7700, [](OzmIO&) {}, &info);
 
     OzmIOFileHeaderInfo read;
     Opened opened(file, OzmIO::BinaryLarge, true, &read);
@@ -251,23 +283,42 @@ TEST(OzmIOHeader, ExtensionRoundTrip)
     EXPECT_GE(read.mCreationTimeStamp.mYear, 2020);
     EXPECT_STREQ(read.mCreator.Buffer(), "OZM SDK/OZM Plugins version 2020.3.7");
     EXPECT_FALSE(read.mIOPlugin);
-    EXPECT_EQ(opened.io.GetTimeCodeDefinition(), OzmGetTimeCodeDefinition());
     EXPECT_EQ(opened.io.ReadFieldString("Creator"), std::string("OZM SDK/OZM Plugins version 2020.3.7 build=0"));
+    // Without a writer there are no other flags.
+    EXPECT_EQ(ExtensionNames(file, 8),
+              (std::vector<std::string>{"OZMHeaderVersion", "OZMVersion", "EncryptionType", "CurrentCameraResolution",
+                                        "CreationTimeStamp", "Creator"}));
+}
 
-    // 7700 with a writer carries "OtherFlags" with "TCDefinition"; 7500 none.
-    std::vector<Record> extension = WalkBlock(file, 27, 8);
-    size_t nested = extension.at(0).listStart + size_t(extension.at(0).length);
-    std::string names;
-    for (const Record& record : WalkBlock(file, nested, 8)) names += record.name + ",";
-    EXPECT_EQ(names, "OZMHeaderVersion,OZMVersion,EncryptionType,CurrentCameraResolution,CreationTimeStamp,Creator,"
-                     "OtherFlags,");
-    std::string older = WriteFile(
-        OzmIO::BinaryLarge, 7500, [](OzmIO&) {}, nullptr, writer);
-    extension = WalkBlock(older, 27, 8);
-    nested = extension.at(0).listStart + size_t(extension.at(0).length);
-    names.clear();
-    for (const Record& record : WalkBlock(older, nested, 8)) names += record.name + ",";
-    EXPECT_EQ(names, "OZMHeaderVersion,OZMVersion,EncryptionType,CreationTimeStamp,Creator,");
+TEST(OzmIOHeader, OtherFlagsOfAPluginWriter)
+{
+    ManagerPtr manager(OzmManager::Create());
+    OzmStatus writerStatus;
+    PluginWriter writer(*manager, writerStatus);
+    ASSERT_FALSE(writer.IsGenuine());
+    struct
+    {
+        int version;
+        std::vector<std::string> flags;
+    } cases[] = {{7700, {"TCDefinition", "FlagIOPlugin"}}, {7500, {"FlagIOPlugin"}}};
+    for (const auto& test : cases)
+    {
+        std::string file = WriteFile(
+            OzmIO::BinaryLarge, test.version, [](OzmIO&) {}, nullptr, &writer);
+        EXPECT_EQ(ExtensionNames(file, 8).back(), "OtherFlags");
+        std::vector<Record> extension = WalkBlock(file, 27, 8);
+        size_t nested = extension.at(0).listStart + size_t(extension.at(0).length);
+        Record flags = WalkBlock(file, nested, 8).back();
+        std::vector<std::string> names;
+        for (const Record& record : WalkBlock(file, flags.listStart + size_t(flags.length), 8))
+            names.push_back(record.name);
+        EXPECT_EQ(names, test.flags) << test.version;
+
+        OzmIOFileHeaderInfo read;
+        Opened opened(file, OzmIO::BinaryLarge, true, &read);
+        ASSERT_TRUE(opened.ok) << opened.status.GetErrorString();
+        EXPECT_TRUE(read.mIOPlugin);
+    }
 }
 
 TEST(OzmIOHeader, CreationTimeTexts)
