@@ -456,3 +456,50 @@ TEST(OzmIOFiles, OpenOnCallersFileAndAuxiliary)
     EXPECT_FALSE(normal.OpenAuxiliaryFile((folder / "junk.tak").c_str(), nullptr));
     EXPECT_STREQ(status.GetErrorString(), "OZM file version 1.0.0 is not supported in this product");
 }
+
+// What the reader takes from the header extension follows its header
+// version: 1001 adds the camera resolution, 1002 the creation time and
+// creator, 1003 the flags, 1004 the time-code definition.
+TEST(OzmIOHeader, HeaderVersionDecidesWhatIsRead)
+{
+    ManagerPtr manager(OzmManager::Create());
+    OzmStatus writerStatus;
+    PluginWriter writer(*manager, writerStatus);
+    OzmIOFileHeaderInfo info;
+    info.mDefaultRenderResolution.mIsOK = true;
+    info.mDefaultRenderResolution.mResolutionMode = "Fixed";
+    std::string file = WriteFile(
+        OzmIO::BinaryLarge, 7700, [](OzmIO&) {}, &info, &writer);
+
+    // The extension's fields, and the stored time-code definition set to
+    // the value the process does not use.
+    std::vector<Record> extension = WalkBlock(file, 27, 8);
+    std::vector<Record> fields = WalkBlock(file, extension.at(0).listStart + size_t(extension.at(0).length), 8);
+    int otherDefinition = OzmGetTimeCodeDefinition() == 127 ? 0 : 127;
+    Record flags = fields.back();
+    for (const Record& record : WalkBlock(file, flags.listStart + size_t(flags.length), 8))
+        if (record.name == "TCDefinition") Store(file, record.listStart + 1, uint32_t(otherDefinition), 4);
+
+    struct
+    {
+        int headerVersion;
+        bool resolution, stamp, flags, definition;
+    } cases[] = {{1000, false, false, false, false},
+                 {1001, true, false, false, false},
+                 {1002, true, true, false, false},
+                 {1003, true, true, true, false},
+                 {1004, true, true, true, true}};
+    for (const auto& test : cases)
+    {
+        std::string bytes = file;
+        Store(bytes, fields.at(0).listStart + 1, uint32_t(test.headerVersion), 4);
+        OzmIOFileHeaderInfo read;
+        Opened opened(bytes, OzmIO::BinaryLarge, true, &read);
+        ASSERT_TRUE(opened.ok) << opened.status.GetErrorString();
+        EXPECT_EQ(read.mDefaultRenderResolution.mIsOK, test.resolution) << test.headerVersion;
+        EXPECT_EQ(read.mCreationTimeStampPresent, test.stamp) << test.headerVersion;
+        EXPECT_EQ(read.mCreator.IsEmpty(), !test.stamp) << test.headerVersion;
+        EXPECT_EQ(read.mIOPlugin, test.flags) << test.headerVersion;
+        EXPECT_EQ(opened.io.GetTimeCodeDefinition() == otherDefinition, test.definition) << test.headerVersion;
+    }
+}
