@@ -6,6 +6,8 @@
 #include <functional>
 #include <new>
 
+#include "base/hook_new.h"
+
 namespace {
 // Elements need not be pointer-aligned (any size from 8 up is allowed), so
 // the free-list link is copied bytewise.
@@ -30,7 +32,7 @@ OzmTessElementPool::OzmTessElementPool(size_t elementSize, size_t chunkSize)
 
 OzmTessElementPool::~OzmTessElementPool()
 {
-    for (Chunk& chunk : mChunks) ::operator delete(chunk.mMemory);
+    for (Chunk& chunk : mChunks) OzmMemFree(chunk.mMemory);
     mChunks.clear();
     mCurrent = kNoChunk;
     mFreeCount = 0;
@@ -38,7 +40,7 @@ OzmTessElementPool::~OzmTessElementPool()
 
 size_t OzmTessElementPool::AddChunk()
 {
-    char* memory = static_cast<char*>(::operator new(mChunkSize));
+    char* memory = static_cast<char*>(OzmMemAlloc(mChunkSize));
     auto at = std::upper_bound(mChunks.begin(), mChunks.end(), memory,
                                [](const char* m, const Chunk& c) { return std::less<const char*>()(m, c.mMemory); });
     size_t index = size_t(at - mChunks.begin());
@@ -48,7 +50,7 @@ size_t OzmTessElementPool::AddChunk()
     }
     catch (...)
     {
-        ::operator delete(memory);
+        OzmMemFree(memory);
         throw;
     }
     mFreeCount += GetCapacity();
@@ -121,10 +123,10 @@ void OzmTessElementPool::Free(void* element)
 }
 
 OzmTessPoolHolder::OzmTessPoolHolder(size_t elementSize, size_t chunkSize)
-    : mPool(new OzmTessElementPool(elementSize, chunkSize)), mOwned(true)
+    : mPool(OzmHookNew<OzmTessElementPool>(elementSize, chunkSize)), mOwned(true)
 {}
 
 OzmTessPoolHolder::~OzmTessPoolHolder()
 {
-    if (mOwned) delete mPool;
+    if (mOwned) OzmHookDelete(mPool);
 }

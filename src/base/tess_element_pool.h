@@ -3,11 +3,13 @@
 // edges and regions, carved out of large chunks so that building and tearing
 // down its temporary structures costs few system allocations. Freed elements
 // are handed out again; chunks go back to the system only when the pool is
-// destroyed, all at once. The pool takes its memory from the default heap
-// (operator new), not through the SDK's allocation hooks.
+// destroyed, all at once. Chunks come through the SDK's allocation hooks,
+// like every other block the SDK takes.
 
 #include <cstddef>
 #include <vector>
+
+#include "base/alloc.h"
 
 // Chunk size of the tessellator's pools.
 inline constexpr size_t kOzmTessPoolChunkSize = 0x100000;
@@ -55,7 +57,7 @@ private:
     // Index of the chunk served first, kNoChunk when none is known to have room.
     size_t mCurrent;
     // In ascending order of chunk address, for the binary search of Free.
-    std::vector<Chunk> mChunks;
+    std::vector<Chunk, OzmHookAllocator<Chunk>> mChunks;
 };
 
 // Owns the pool it creates.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/tess_element_pool.h"
+#include "support/counting_hooks.h"
 
 namespace {
 std::uintptr_t Address(const void* p)
@@ -129,4 +130,18 @@ TEST(OzmTessElementPool, ManyChunksInAnyOrder)
     EXPECT_EQ(reused, freed);
     EXPECT_EQ(pool.GetChunkCount(), chunks);
     EXPECT_EQ(pool.GetFreeCount(), 0u);
+}
+
+TEST(OzmTessElementPool, ChunksGoThroughTheAllocationHooks)
+{
+    // An application that routes the SDK's memory elsewhere sees the pool's
+    // chunks too, and gets every one of them back.
+    OzmCountingHooks hooks;
+    {
+        OzmTessElementPool pool(24, 240);
+        for (int i = 0; i < 25; ++i) pool.Allocate();
+        EXPECT_EQ(pool.GetChunkCount(), 3u);
+        EXPECT_GE(OzmCountingHooks::Blocks(), 3);
+    }
+    EXPECT_EQ(OzmCountingHooks::Frees(), OzmCountingHooks::Blocks());
 }
