@@ -5,10 +5,10 @@
 set -euo pipefail
 
 # Compiler and build tools, then what CMake looks for: libxml2 (the library),
-# GoogleTest (the C++ tests), the Python headers (the module) and Imath (the
-# transform benchmark).
+# GoogleTest (the C++ tests), the Python headers (the module), Imath (the
+# transform benchmark) and zlib (native-file arrays).
 DEB_PACKAGES=(g++ cmake ninja-build ccache libxml2-dev libgtest-dev python3-dev
-             libimath-dev "$@")
+             libimath-dev zlib1g-dev "$@")
 # libgcrypt: the Twofish cipher of encrypted native files.
 DEB_PACKAGES+=(libgcrypt20-dev)
 PY_PACKAGES=("sip==6.6.2" "scikit-build-core>=0.8" pytest)

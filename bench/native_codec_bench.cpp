@@ -1,0 +1,220 @@
+// Native codec arrays: writes and reads 50 million array elements (half
+// doubles, half ints; raw and compressed) through a file in a temporary
+// folder of its own, next to plain zlib and memcpy on the same bytes in the
+// same run. Prints MB/s (of element bytes) and the ratios to the baselines.
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+#include <zlib.h>
+
+#include "fileio/native/ozm_io.h"
+
+namespace {
+constexpr int kChunks = 5;                 // per element type
+constexpr int kChunkElements = 5'000'000;  // 2 x 5 x 5 million = 50 million
+
+double Seconds(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct Data
+{
+    std::vector<double> doubles;
+    std::vector<int> ints;
+    size_t Bytes() const { return size_t(kChunks) * (doubles.size() * 8 + ints.size() * 4); }
+};
+
+// Mesh-like content: smooth coordinates and repeating index runs.
+Data MakeData()
+{
+    Data data;
+    data.doubles.resize(kChunkElements);
+    data.ints.resize(kChunkElements);
+    for (int i = 0; i < kChunkElements; ++i)
+    {
+        data.doubles[size_t(i)] = std::round(std::sin(i * 0.001) * 1e4) / 1e2;
+        data.ints[size_t(i)] = (i / 3) % 100000 + (i % 3);
+    }
+    return data;
+}
+
+double WriteFile(const std::string& path, const Data& data, bool compress)
+{
+    OzmStatus status;
+    OzmIO io(OzmIO::BinaryLarge, status);
+    io.SetVersion7Mode(true);
+    io.SetCompressArrays(compress);
+    io.SetCacheSize(64);
+    auto start = std::chrono::steady_clock::now();
+    if (!io.CreateProjectFile(path.c_str(), nullptr)) return -1;
+    for (int chunk = 0; chunk < 2 * kChunks; ++chunk)
+    {
+        io.BeginFieldWrite("Chunk");
+        io.BeginBlockWrite();
+        io.BeginFieldWrite("a");
+        if (chunk % 2 == 0)
+            io.WriteArrayDouble(kChunkElements, data.doubles.data());
+        else
+            io.WriteArrayInt(kChunkElements, data.ints.data());
+        io.EndFieldWrite();
+        io.EndBlockWrite();
+        io.EndFieldWrite();
+    }
+    io.CloseProject();
+    double seconds = Seconds(start);
+    if (status.Error()) std::printf("write failed: %s\n", status.GetErrorString());
+    return seconds;
+}
+
+double ReadFile(const std::string& path, const Data& data)
+{
+    OzmStatus status;
+    OzmIO io(OzmIO::BinaryLarge, status);
+    io.SetVersion7Mode(true);
+    io.SetCacheSize(64);
+    auto start = std::chrono::steady_clock::now();
+    if (!io.OpenProject(path.c_str(), nullptr)) return -1;
+    bool ok = true;
+    for (int chunk = 0; chunk < 2 * kChunks && ok; ++chunk)
+    {
+        ok = io.BeginFieldRead("Chunk") && io.BeginBlockRead() && io.BeginFieldRead("a");
+        int count = 0;
+        const void* values = chunk % 2 == 0 ? static_cast<const void*>(io.ReadArrayDouble(count))
+                                            : static_cast<const void*>(io.ReadArrayInt(count));
+        ok = ok && values && count == kChunkElements;
+        // Spot checks only: the timing is of the codec.
+        if (ok && chunk == 0) ok = static_cast<const double*>(values)[12345] == data.doubles[12345];
+        io.EndFieldRead();
+        io.EndBlockRead();
+        io.EndFieldRead();
+    }
+    io.CloseProject();
+    double seconds = Seconds(start);
+    if (!ok || status.Error()) std::printf("read failed: %s\n", status.GetErrorString());
+    return seconds;
+}
+
+// zlib alone on the same bytes, chunk by chunk, at the codec's level.
+void ZlibBaseline(const Data& data, int level, double& deflateSeconds, double& inflateSeconds)
+{
+    std::vector<unsigned char> packed[2];
+    std::vector<unsigned char> out(data.doubles.size() * 8);
+    deflateSeconds = inflateSeconds = 0;
+    for (int round = 0; round < kChunks; ++round)
+    {
+        for (int kind = 0; kind < 2; ++kind)
+        {
+            const unsigned char* source = kind == 0 ? reinterpret_cast<const unsigned char*>(data.doubles.data())
+                                                    : reinterpret_cast<const unsigned char*>(data.ints.data());
+            uLong size = uLong(kind == 0 ? data.doubles.size() * 8 : data.ints.size() * 4);
+            uLongf packedSize = compressBound(size);
+            packed[kind].resize(packedSize);
+            auto start = std::chrono::steady_clock::now();
+            compress2(packed[kind].data(), &packedSize, source, size, level);
+            deflateSeconds += Seconds(start);
+            uLongf outSize = size;
+            start = std::chrono::steady_clock::now();
+            uncompress(out.data(), &outSize, packed[kind].data(), packedSize);
+            inflateSeconds += Seconds(start);
+        }
+    }
+}
+
+double MemcpyBaseline(const Data& data)
+{
+    std::vector<unsigned char> out(data.doubles.size() * 8);
+    std::memset(out.data(), 1, out.size());
+    auto start = std::chrono::steady_clock::now();
+    for (int round = 0; round < kChunks; ++round)
+    {
+        std::memcpy(out.data(), data.doubles.data(), data.doubles.size() * 8);
+        std::memcpy(out.data(), data.ints.data(), data.ints.size() * 4);
+    }
+    double seconds = Seconds(start);
+    if (out[100] == 7) std::printf(" ");
+    return seconds;
+}
+// The same bytes written and read with plain stdio: what the file system
+// alone costs.
+void StdioBaseline(const std::string& path, const Data& data, double& writeSeconds, double& readSeconds)
+{
+    auto start = std::chrono::steady_clock::now();
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return;
+    for (int round = 0; round < kChunks; ++round)
+    {
+        std::fwrite(data.doubles.data(), 8, data.doubles.size(), file);
+        std::fwrite(data.ints.data(), 4, data.ints.size(), file);
+    }
+    std::fclose(file);
+    writeSeconds = Seconds(start);
+    std::vector<double> doubles(data.doubles.size());
+    std::vector<int> ints(data.ints.size());
+    start = std::chrono::steady_clock::now();
+    file = std::fopen(path.c_str(), "rb");
+    if (!file) return;
+    size_t got = 0;
+    for (int round = 0; round < kChunks; ++round)
+    {
+        got += std::fread(doubles.data(), 8, doubles.size(), file);
+        got += std::fread(ints.data(), 4, ints.size(), file);
+    }
+    std::fclose(file);
+    readSeconds = Seconds(start);
+    if (got == 0) std::printf("stdio read nothing\n");
+}
+}  // namespace
+
+int main()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "ozm-codec-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+    {
+        std::printf("cannot make a temporary folder\n");
+        return 1;
+    }
+    std::string path = pattern + "/bench.ozm";
+    Data data = MakeData();
+    double megabytes = double(data.Bytes()) / 1e6;
+    std::printf("%d million elements, %.0f MB of element bytes\n", 2 * kChunks * kChunkElements / 1000000, megabytes);
+
+    double copy = MemcpyBaseline(data);
+    double zlibDeflate, zlibInflate;
+    ZlibBaseline(data, 3, zlibDeflate, zlibInflate);
+
+    double stdioWrite = 0, stdioRead = 0;
+    StdioBaseline(path, data, stdioWrite, stdioRead);
+    double rawWrite = WriteFile(path, data, false);
+    std::uintmax_t rawSize = std::filesystem::file_size(path);
+    double rawRead = ReadFile(path, data);
+    double packedWrite = WriteFile(path, data, true);
+    std::uintmax_t packedSize = std::filesystem::file_size(path);
+    double packedRead = ReadFile(path, data);
+
+    std::printf("%-28s %10s %10s %s\n", "", "MB/s", "seconds", "ratio to baseline (time)");
+    std::printf("%-28s %10.0f %10.3f\n", "memcpy", megabytes / copy, copy);
+    std::printf("%-28s %10.0f %10.3f\n", "stdio fwrite", megabytes / stdioWrite, stdioWrite);
+    std::printf("%-28s %10.0f %10.3f\n", "stdio fread", megabytes / stdioRead, stdioRead);
+    std::printf("%-28s %10.0f %10.3f\n", "zlib deflate (level 3)", megabytes / zlibDeflate, zlibDeflate);
+    std::printf("%-28s %10.0f %10.3f\n", "zlib inflate", megabytes / zlibInflate, zlibInflate);
+    std::printf("%-28s %10.0f %10.3f %.2fx memcpy, %.2fx fwrite (file %.0f MB)\n", "codec write raw",
+                megabytes / rawWrite, rawWrite, rawWrite / copy, rawWrite / stdioWrite, double(rawSize) / 1e6);
+    std::printf("%-28s %10.0f %10.3f %.2fx memcpy, %.2fx fread\n", "codec read raw", megabytes / rawRead, rawRead,
+                rawRead / copy, rawRead / stdioRead);
+    std::printf("%-28s %10.0f %10.3f %.2fx zlib deflate (file %.0f MB)\n", "codec write compressed",
+                megabytes / packedWrite, packedWrite, packedWrite / zlibDeflate, double(packedSize) / 1e6);
+    std::printf("%-28s %10.0f %10.3f %.2fx zlib inflate\n", "codec read compressed", megabytes / packedRead, packedRead,
+                packedRead / zlibInflate);
+
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    std::filesystem::remove(pattern, ignored);
+    return 0;
+}

@@ -1,0 +1,261 @@
+#pragma once
+// OzmIO: the field-level codec of the native scene format. Writers begin
+// named fields, write typed values and arrays into them and nest blocks of
+// further fields; readers walk the same tree by name. The codec hides the
+// record-header width, the byte order and array compression.
+//
+// Failures go into the OzmStatus given at construction. Once it holds an
+// error every later write does nothing, so a writer runs on and checks the
+// status at the end. Reads answer a neutral value (0, false, "", an empty
+// array) or the caller's default when a field or value is missing.
+//
+// Only the binary, unenciphered form is handled here; the text form and the
+// enciphered body answer "not supported" at their dispatch points.
+
+#include <cstddef>
+
+#include "base/hook_new.h"
+#include "base/local_time.h"
+#include "base/ozm_string.h"
+#include "base/ozm_time.h"
+#include "base/ozm_types.h"
+#include "base/time_span.h"
+#include "base/vector4.h"
+#include "fileio/native/ozm_io_header_info.h"
+#include "objects/status.h"
+
+class OzmDiskFile;
+class OzmUserStream;
+class OzmReader;
+class OzmWriter;
+class OzmIOImpl;
+
+class OzmIO : public OzmHookAllocated
+{
+public:
+    // Record-header width: 32-bit fields (versions up to 7400) or 64-bit
+    // fields (from 7500).
+    enum BinaryType : int
+    {
+        BinaryNormal = 0,
+        BinaryLarge = 1
+    };
+
+    // Arrays hold at most this many elements.
+    static constexpr OzmInt64 kMaxArrayElements = 0x40000000;
+
+    OzmIO(BinaryType type, OzmStatus& status);
+    virtual ~OzmIO();
+    static OzmIO* Create(BinaryType type, OzmStatus& status);
+
+    // --- Versions and settings -------------------------------------------
+    static bool IsSupportedVersion(int version);
+    // The version a file asked to be of is written as.
+    static int NormalizeWriteVersion(int version);
+    // Export version names ("OZM202000", ...) to their numbers; -1 unknown.
+    static int VersionFromName(const char* name);
+    static void SplitVersion(int version, int& major, int& minor, int& revision);
+
+    BinaryType GetBinaryType() const;
+    void SetVersion7Mode(bool on);
+    bool IsVersion7Mode() const;
+    // Cache size in KiB for files opened by name; 0 means unbuffered.
+    void SetCacheSize(int kib);
+    int GetCacheSize() const;
+    void SetCompressArrays(bool on);
+    void SetCompressionMinSize(OzmInt64 bytes);
+    // 0 to 9 take effect; anything else leaves the current level.
+    void SetCompressionLevel(int level);
+    bool GetCompressArrays() const;
+    OzmInt64 GetCompressionMinSize() const;
+    int GetCompressionLevel() const;
+    OzmInt64 GetMaxRawDataSize() const;
+
+    // --- Files ------------------------------------------------------------
+    bool OpenProjectOnFile(OzmDiskFile* file, OzmReader* reader, bool checkCrc = false, bool selectMainSection = true,
+                           OzmIOFileHeaderInfo* headerInfo = nullptr);
+    bool OpenProjectOnStream(OzmUserStream* stream, void* streamData, OzmReader* reader, bool checkCrc = false,
+                             bool selectMainSection = true, OzmIOFileHeaderInfo* headerInfo = nullptr);
+    bool OpenProject(const char* fileName, OzmReader* reader, bool checkCrc = false, bool selectMainSection = true,
+                     OzmIOFileHeaderInfo* headerInfo = nullptr);
+    bool OpenAuxiliaryFile(const char* fileName, OzmReader* reader, bool checkCrc = false,
+                           bool selectMainSection = true, OzmIOFileHeaderInfo* headerInfo = nullptr);
+    bool CreateProjectOnStream(OzmUserStream* stream, void* streamData, OzmWriter* writer, bool binary = true,
+                               bool encrypted = false, OzmIOFileHeaderInfo* headerInfo = nullptr);
+    bool CreateProjectFile(const char* fileName, OzmWriter* writer, bool binary = true, bool encrypted = false,
+                           OzmIOFileHeaderInfo* headerInfo = nullptr);
+    // Finishes the section being written and closes the stream; the two
+    // values go to a memory stream. Always true.
+    bool CloseProject(void** streamBuffer = nullptr, size_t* streamSize = nullptr);
+    void Reset();
+
+    // The name with its extension changed to ".ozc" and a final '/'.
+    static OzmString GetDataFolder(const char* fileName);
+
+    bool IsOpen() const;
+    bool IsBinary() const;
+    bool IsEncrypted() const;
+    bool IsBigEndian() const;
+    bool IsPasswordProtected() const;
+    bool IsVersion2000OrLater() const;
+    void SetLegacyLayout(bool on);
+    bool IsLegacyLayout() const;
+    int GetFileVersion() const;
+    int GetTimeCodeDefinition() const;
+    bool NeedsTimeConversion() const;
+    // The name with extension, without folder.
+    const char* GetFileName() const;
+    const char* GetFullPath() const;
+    // The file's folder joined with name; valid until the next call.
+    const char* GetFullPathOf(const char* name);
+    OzmReader* GetReader() const;
+    OzmWriter* GetWriter() const;
+
+    // --- Sections -----------------------------------------------------------
+    bool BeginSection(bool replaceLast = false);
+    void FinishSection();
+    bool SelectSection(int index);
+    bool SelectMainSection() { return SelectSection(0); }
+    bool SelectNextSection(int index) { return SelectSection(index + 1); }
+    int GetCurrentSection() const;
+    int GetSectionVersion(int index) const;
+    int GetCurrentSectionVersion() const;
+    int GetLastSectionIndex() const;
+
+    // --- Header extension and identity ------------------------------------
+    void WriteHeaderExtension(OzmIOFileHeaderInfo* headerInfo);
+    bool ReadHeaderExtension(OzmInt64& position, OzmIOFileHeaderInfo* headerInfo);
+    bool WriteIdentityFields();
+    bool ReadIdentityFields();
+    static OzmString GetCreatorString(bool withBuild);
+    static OzmString FormatCreationTime(const OzmLocalTime& time);
+    // Always 16 characters.
+    static OzmString FormatCompactTimeStamp(const OzmLocalTime& time);
+    static bool ParseCreationTime(const char* text, OzmLocalTime& time);
+    static void ComputeIdentityCode(const OzmLocalTime& time, unsigned char code[16]);
+    static bool CheckIdentityCode(const OzmLocalTime& time, const unsigned char footerCode[16],
+                                  const unsigned char identity[16]);
+    const OzmLocalTime& GetCreationTime() const;
+    bool CheckCrc();
+
+    // --- Writing --------------------------------------------------------------
+    void BeginFieldWrite(const char* name);
+    void EndFieldWrite();
+    void BeginBlockWrite();
+    void EndBlockWrite();
+    void WriteComment(const char* text);
+
+    void WriteValueBool(bool value);
+    void WriteValueByte(char value);
+    void WriteValueUByte(unsigned char value);
+    void WriteValueChar(char value);
+    void WriteValueShort(short value);
+    void WriteValueUShort(unsigned short value);
+    void WriteValueInt(int value);
+    void WriteValueUInt(unsigned int value);
+    void WriteValueInt64(OzmInt64 value);
+    void WriteValueUInt64(OzmUInt64 value);
+    void WriteValueFloat(float value);
+    void WriteValueDouble(double value);
+    void WriteValueString(const char* text);
+    void WriteValueText(const char* text) { WriteValueString(text); }
+    void WriteValueOzmString(const OzmString& text) { WriteValueString(text.Buffer()); }
+    void WriteValueBinary(const void* data, OzmInt64 size);
+    void WriteValueTime(const OzmTime& time);
+    void WriteValueTimeSpan(const OzmTimeSpan& span);
+    void WriteValueDoubles(const double* values, int count);
+    void WriteValueVector3(const OzmVector4& value);
+    void WriteValueVector4(const OzmVector4& value);
+
+    // A raw value written in pieces whose sizes add up to size.
+    bool BeginRawValue(OzmInt64 size);
+    bool WriteRawBytes(const void* data, OzmInt64 size);
+
+    void WriteFieldBool(const char* name, bool value);
+    void WriteFieldChar(const char* name, char value);
+    void WriteFieldInt(const char* name, int value);
+    void WriteFieldInt64(const char* name, OzmInt64 value);
+    void WriteFieldDouble(const char* name, double value);
+    void WriteFieldDoubles(const char* name, const double* values, int count);
+    void WriteFieldVector3(const char* name, const OzmVector4& value);
+    void WriteFieldString(const char* name, const char* text);
+    void WriteFieldText(const char* name, const char* text) { WriteFieldString(name, text); }
+    void WriteFieldOzmString(const char* name, const OzmString& text) { WriteFieldString(name, text.Buffer()); }
+    void WriteFieldBinary(const char* name, const void* data, OzmInt64 size);
+    void WriteFieldTime(const char* name, const OzmTime& time);
+    void WriteFieldTimeSpan(const char* name, const OzmTimeSpan& span);
+
+    // rows of valuesPerRow elements; stride is the distance in bytes from a
+    // row to the next, 0 for packed rows.
+    void WriteArrayBool(int rows, const bool* data, int valuesPerRow = 1, int stride = 0);
+    void WriteArrayByte(int rows, const char* data, int valuesPerRow = 1, int stride = 0);
+    void WriteArrayInt(int rows, const int* data, int valuesPerRow = 1, int stride = 0);
+    void WriteArrayUInt(int rows, const unsigned int* data, int valuesPerRow = 1, int stride = 0);
+    void WriteArrayInt64(int rows, const OzmInt64* data, int valuesPerRow = 1, int stride = 0);
+    void WriteArrayFloat(int rows, const float* data, int valuesPerRow = 1, int stride = 0);
+    void WriteArrayDouble(int rows, const double* data, int valuesPerRow = 1, int stride = 0);
+
+    // --- Reading --------------------------------------------------------------
+    bool BeginFieldRead(const char* name);
+    bool BeginFieldReadAt(const char* name, int index);
+    void EndFieldRead();
+    int GetFieldInstanceCount(const char* name);
+    int GetValueCount();
+    int GetRemainingValueCount();
+    char GetNextValueType();
+    bool BeginBlockRead();
+    void EndBlockRead();
+    void ClearCurrentBlock();
+
+    bool ReadValueBool();
+    char ReadValueByte();
+    char ReadValueChar();
+    short ReadValueShort();
+    int ReadValueInt();
+    unsigned int ReadValueUInt();
+    OzmInt64 ReadValueInt64();
+    OzmUInt64 ReadValueUInt64();
+    float ReadValueFloat();
+    double ReadValueDouble();
+    void ReadValueDoubles(double* values, int count);
+    void ReadValueVector3(OzmVector4& value);
+    void ReadValueVector4(OzmVector4& value);
+    // Valid until the next string, raw or array read of the same field
+    // occurrence, or until its block is left.
+    const char* ReadValueString();
+    const char* ReadValueText() { return ReadValueString(); }
+    const void* ReadValueBinary(OzmInt64* size);
+    OzmTime ReadValueTime();
+
+    bool ReadFieldBool(const char* name, bool defaultValue = false);
+    char ReadFieldChar(const char* name, char defaultValue = 0);
+    int ReadFieldInt(const char* name, int defaultValue = 0);
+    OzmInt64 ReadFieldInt64(const char* name, OzmInt64 defaultValue = 0);
+    double ReadFieldDouble(const char* name, double defaultValue = 0.0);
+    const char* ReadFieldString(const char* name, const char* defaultValue = "");
+    const char* ReadFieldText(const char* name, const char* defaultValue = "")
+    {
+        return ReadFieldString(name, defaultValue);
+    }
+    OzmTime ReadFieldTime(const char* name, const OzmTime& defaultValue = OzmTime(0));
+    OzmTimeSpan ReadFieldTimeSpan(const char* name);
+    void ReadFieldVector3(const char* name, OzmVector4& value, const OzmVector4& defaultValue = OzmVector4());
+    void ReadFieldDoubles(const char* name, double* values, const double* defaults, int count);
+
+    // Each gives the elements and their count (0 and null on any failure);
+    // the elements live as the strings above.
+    const bool* ReadArrayBool(int& count);
+    const char* ReadArrayByte(int& count);
+    const int* ReadArrayInt(int& count);
+    const unsigned int* ReadArrayUInt(int& count);
+    const OzmInt64* ReadArrayInt64(int& count);
+    const float* ReadArrayFloat(int& count);
+    const double* ReadArrayDouble(int& count);
+
+private:
+    OzmIO(const OzmIO&) = delete;
+    OzmIO& operator=(const OzmIO&) = delete;
+
+    friend class OzmIOImpl;
+    OzmIOImpl* mImpl;
+};

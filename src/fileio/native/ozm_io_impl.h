@@ -1,0 +1,176 @@
+#pragma once
+// OzmIOImpl: the private state of one OzmIO codec and the helpers its
+// operations share. Internal to the codec's sources.
+
+#include <cstdint>
+#include <cstring>
+
+#include "base/local_time.h"
+#include "base/ozm_array.h"
+#include "base/ozm_string.h"
+#include "fileio/native/io_stream.h"
+#include "fileio/native/ozm_io.h"
+
+class OzmIOFieldBlock;
+
+// Open-record table entry of the binary writer.
+struct OzmIORecordSlot
+{
+    OzmUInt64 mStart;
+    OzmUInt64 mCount;
+    OzmUInt64 mLength;
+};
+
+class OzmIOImpl : public OzmHookAllocated
+{
+public:
+    static constexpr int kMaxDepth = 200;
+    static constexpr int kHeaderSize = 27;
+    static constexpr int kFooterBlockSize = 128;
+    static constexpr int kCodeSize = 16;
+
+    OzmIOImpl(OzmIO& io, OzmIO::BinaryType type, OzmStatus& status);
+    ~OzmIOImpl();
+
+    // Width of one record-header field and of a whole null record.
+    int FieldWidth() const { return mType == OzmIO::BinaryLarge ? 8 : 4; }
+    int NullRecordSize() const { return 3 * FieldWidth() + 1; }
+    bool CanWrite() const { return !mStatus->Error() && mTop && mTop->IsOpen(); }
+
+    // Stream access; every position is absolute in the top stream.
+    size_t Read(void* buffer, size_t size);
+    bool ReadExact(void* buffer, size_t size) { return Read(buffer, size) == size; }
+    bool Seek(OzmInt64 position);
+    OzmInt64 Tell();
+    OzmInt64 StreamSize();
+    // Writes and, on a short write, records why in the status (once).
+    bool Write(const void* data, size_t size);
+    bool WriteZeros(size_t size);
+    // A 1, 2, 4 or 8-byte value in file byte order.
+    bool WriteScalar(const void* value, int width);
+    void ReportWriteError(const char* what, OzmUInt64 wanted, OzmUInt64 done);
+
+    // Binary writer.
+    bool BeginRecord(const char* name, size_t length);
+    bool PatchRecord(int depth);
+    bool WriteNullRecord();
+    void CountValue(OzmUInt64 bytes);
+    bool CheckFieldOpen();
+    bool WriteTypedValue(char code, const void* payload, int width);
+    bool WriteArray(char code, int rows, const void* data, int valuesPerRow, int stride, int elementSize);
+    bool WriteArrayRaw(const unsigned char* data, OzmInt64 rows, int rowBytes, int stride, int elementSize,
+                       OzmUInt64& written);
+    bool WriteArrayCompressed(const unsigned char* data, OzmInt64 rows, int rowBytes, int stride, int elementSize,
+                              OzmUInt64& written);
+
+    // Sections and footers.
+    bool WriteFooter(int section, int version);
+    // The footer that ends at end: its section's start and version.
+    bool ReadFooter(OzmInt64 end, OzmInt64& start, int& version);
+    void BuildSectionTable();
+    void ReleaseBlocks();
+    bool LoadSection(int index);
+
+    // Open and create.
+    void Prepare();
+    bool OpenRead(bool reportUnknownHeader, bool checkCrc, bool selectMainSection, OzmIOFileHeaderInfo* info);
+    bool ReadBinaryHeader();
+    bool WriteFileStart(OzmIOFileHeaderInfo* info);
+    void SetNames(const char* fullPath, const char* fileNamePart);
+    void ReportCorrupted();
+
+    OzmIOFieldBlock* CurrentBlock() const { return mCurrentBlock; }
+
+    OzmIO& mIO;
+    OzmStatus* mStatus;
+    OzmIO::BinaryType mType;
+
+    // Settings.
+    bool mVersion7Mode;
+    int mWrapWidth;
+    int mCacheSize;
+    bool mCompressArrays;
+    OzmInt64 mCompressionMinSize;
+    int mCompressionLevel;
+    int mTimeCodeDefinition;
+
+    // The open file.
+    OzmIOStream* mBottom;
+    OzmIOStream* mTop;
+    int mOpenMode;  // 0 read, 1 write, 2 read and write
+    bool mBinary;
+    bool mEncrypted;
+    bool mBigEndian;
+    bool mVersion2000;
+    bool mPasswordProtected;
+    bool mLegacyLayout;
+    int mFileVersion;
+    OzmInt64 mFileSize;  // read side: the size found at open
+    OzmString mFileName;
+    OzmString mFolder;
+    OzmString mFileNamePart;
+    OzmString mFullPath;
+    OzmString mScratchPath;
+    OzmString mPasswordText;
+    OzmReader* mReader;
+    OzmWriter* mWriter;
+    OzmLocalTime mCreationTime;
+
+    OzmArray<OzmInt64> mSectionStarts;
+    OzmArray<int> mSectionVersions;
+    int mCurrentSection;
+    bool mSectionWriting;
+
+    // Writer state.
+    int mValueCount;  // values of the open field plus one; 0 when none is open
+    int mDepth;
+    OzmIORecordSlot mRecords[kMaxDepth];
+    OzmUInt64 mRawPending;  // bytes still owed to a raw value in pieces
+
+    // Reader state.
+    OzmIOFieldBlock* mMainBlock;     // section 0's top level, kept loaded
+    OzmIOFieldBlock* mSectionBlock;  // the selected section's top level
+    OzmIOFieldBlock* mCurrentBlock;
+};
+
+// Byte order helpers.
+inline void OzmIOSwapBytes(void* data, int width)
+{
+    unsigned char* bytes = static_cast<unsigned char*>(data);
+    for (int i = 0, j = width - 1; i < j; ++i, --j)
+    {
+        unsigned char keep = bytes[i];
+        bytes[i] = bytes[j];
+        bytes[j] = keep;
+    }
+}
+
+// Swaps count elements of width bytes in place.
+void OzmIOSwapElements(void* data, size_t count, int width);
+
+// An unsigned little- or big-endian integer of width bytes at data.
+inline OzmUInt64 OzmIOLoadUnsigned(const unsigned char* data, int width, bool bigEndian)
+{
+    OzmUInt64 value = 0;
+    if (bigEndian)
+        for (int i = 0; i < width; ++i) value = (value << 8) | data[i];
+    else
+        for (int i = width - 1; i >= 0; --i) value = (value << 8) | data[i];
+    return value;
+}
+
+// The raw bytes of a scalar read in file order, turned to host order.
+template <class T>
+inline T OzmIOLoad(const unsigned char* data, bool bigEndian)
+{
+    T value;
+    std::memcpy(&value, data, sizeof(T));
+    if (bigEndian) OzmIOSwapBytes(&value, int(sizeof(T)));
+    return value;
+}
+
+// Header-extension and identity constants shared by the writer and reader.
+extern const unsigned char kOzmIOIdentitySeed[16];
+extern const char kOzmIOIdentityKey[];
+extern const unsigned char kOzmIOScrambleConstant;
+extern const unsigned char kOzmIOFooterMarker[16];

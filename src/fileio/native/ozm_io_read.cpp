@@ -1,0 +1,543 @@
+// OzmIO: reading fields, values and arrays from the loaded blocks.
+
+#include <cmath>
+#include <cstring>
+
+#include "base/alloc.h"
+#include "fileio/native/ozm_io.h"
+#include "fileio/native/ozm_io_compressor.h"
+#include "fileio/native/ozm_io_field_block.h"
+#include "fileio/native/ozm_io_impl.h"
+
+namespace {
+// zlib's deflate never shrinks data by more than about 1032 to 1, so a
+// stream of n bytes cannot stand for more than this many bytes.
+OzmUInt64 MaxInflatedSize(OzmUInt64 compressed)
+{
+    return compressed > (UINT64_MAX - 1024) / 1040 ? UINT64_MAX : compressed * 1040 + 1024;
+}
+
+// Only denormals are flushed; the smallest normal numbers are kept.
+float CleanFloat(float value)
+{
+    return std::fpclassify(value) == FP_SUBNORMAL ? 0.0f : value;
+}
+
+double CleanDouble(double value)
+{
+    return std::fpclassify(value) == FP_SUBNORMAL ? 0.0 : value;
+}
+
+OzmIOFieldOccurrence* CurrentOccurrence(OzmIOImpl& impl)
+{
+    OzmIOFieldBlock* block = impl.CurrentBlock();
+    return block ? block->GetCurrentOccurrence() : nullptr;
+}
+
+// The payload of the value at the cursor, advancing past it: null at the
+// end of the values, or when fewer than width bytes of the list remain.
+const unsigned char* TakeValue(OzmIOImpl& impl, OzmUInt64 width, char* code = nullptr)
+{
+    OzmIOFieldOccurrence* occurrence = CurrentOccurrence(impl);
+    OzmUInt64 offset;
+    char found;
+    if (!occurrence || !occurrence->AtCursor(offset, found)) return nullptr;
+    ++occurrence->mCursor;
+    if (code) *code = found;
+    if (offset > occurrence->mLength || occurrence->mLength - offset < width) return nullptr;
+    return occurrence->mData + offset;
+}
+}  // namespace
+
+// --- Navigation ------------------------------------------------------------------
+
+bool OzmIO::BeginFieldRead(const char* name)
+{
+    OzmIOFieldBlock* block = mImpl->CurrentBlock();
+    if (!block) return false;
+    OzmIOFieldEntry* entry = block->Find(name);
+    if (!entry || entry->mCurrent >= entry->GetCount())
+    {
+        block->SetCurrentField(nullptr);
+        return false;
+    }
+    block->SetCurrentField(entry);
+    entry->At(entry->mCurrent).mCursor = 0;
+    return true;
+}
+
+bool OzmIO::BeginFieldReadAt(const char* name, int index)
+{
+    OzmIOFieldBlock* block = mImpl->CurrentBlock();
+    if (!block) return false;
+    OzmIOFieldEntry* entry = block->Find(name);
+    if (!entry || index < 0 || index >= entry->GetCount())
+    {
+        block->SetCurrentField(nullptr);
+        return false;
+    }
+    entry->mCurrent = index;
+    block->SetCurrentField(entry);
+    entry->At(index).mCursor = 0;
+    return true;
+}
+
+void OzmIO::EndFieldRead()
+{
+    OzmIOFieldBlock* block = mImpl->CurrentBlock();
+    if (!block || !block->GetCurrentField()) return;
+    OzmIOFieldEntry* entry = block->GetCurrentField();
+    if (entry->mCurrent < entry->GetCount()) ++entry->mCurrent;
+}
+
+int OzmIO::GetFieldInstanceCount(const char* name)
+{
+    OzmIOFieldBlock* block = mImpl->CurrentBlock();
+    OzmIOFieldEntry* entry = block ? block->Find(name) : nullptr;
+    return entry ? entry->GetCount() : 0;
+}
+
+int OzmIO::GetValueCount()
+{
+    OzmIOFieldOccurrence* occurrence = CurrentOccurrence(*mImpl);
+    return occurrence ? occurrence->mValueCount : 0;
+}
+
+int OzmIO::GetRemainingValueCount()
+{
+    OzmIOFieldOccurrence* occurrence = CurrentOccurrence(*mImpl);
+    return occurrence ? occurrence->mValueCount - occurrence->mCursor : 0;
+}
+
+char OzmIO::GetNextValueType()
+{
+    OzmIOFieldOccurrence* occurrence = CurrentOccurrence(*mImpl);
+    OzmUInt64 offset;
+    char code;
+    if (!occurrence || !occurrence->AtCursor(offset, code)) return 'S';
+    return code;
+}
+
+bool OzmIO::BeginBlockRead()
+{
+    OzmIOImpl& impl = *mImpl;
+    OzmIOFieldBlock* block = impl.CurrentBlock();
+    if (!block) return false;
+    OzmIOFieldOccurrence* occurrence = block->GetCurrentOccurrence();
+    if (!occurrence || occurrence->mNestedOffset == 0) return false;
+    OzmIOFieldBlock* child = block->EnterChild();
+    if (!child)
+    {
+        impl.ReportCorrupted();
+        return false;
+    }
+    impl.mCurrentBlock = child;
+    return true;
+}
+
+void OzmIO::EndBlockRead()
+{
+    OzmIOImpl& impl = *mImpl;
+    OzmIOFieldBlock* block = impl.CurrentBlock();
+    if (!block || !block->GetParent()) return;
+    impl.mCurrentBlock = block->GetParent();
+    impl.mCurrentBlock->ReleaseChild();
+}
+
+void OzmIO::ClearCurrentBlock()
+{
+    OzmIOFieldBlock* block = mImpl->CurrentBlock();
+    if (block) block->Rewind();
+}
+
+// --- Single values -------------------------------------------------------------------
+
+bool OzmIO::ReadValueBool()
+{
+    return ReadValueInt() != 0;
+}
+
+char OzmIO::ReadValueByte()
+{
+    const unsigned char* payload = TakeValue(*mImpl, 1);
+    return payload ? char(payload[0]) : 0;
+}
+
+char OzmIO::ReadValueChar()
+{
+    char code = 0;
+    const unsigned char* payload = TakeValue(*mImpl, 1, &code);
+    return payload && code == 'C' ? char(payload[0]) : 0;
+}
+
+short OzmIO::ReadValueShort()
+{
+    const unsigned char* payload = TakeValue(*mImpl, 2);
+    return payload ? OzmIOLoad<short>(payload, mImpl->mBigEndian) : 0;
+}
+
+int OzmIO::ReadValueInt()
+{
+    const unsigned char* payload = TakeValue(*mImpl, 4);
+    return payload ? OzmIOLoad<int>(payload, mImpl->mBigEndian) : 0;
+}
+
+unsigned int OzmIO::ReadValueUInt()
+{
+    const unsigned char* payload = TakeValue(*mImpl, 4);
+    return payload ? OzmIOLoad<unsigned int>(payload, mImpl->mBigEndian) : 0;
+}
+
+OzmInt64 OzmIO::ReadValueInt64()
+{
+    const unsigned char* payload = TakeValue(*mImpl, 8);
+    return payload ? OzmIOLoad<OzmInt64>(payload, mImpl->mBigEndian) : 0;
+}
+
+OzmUInt64 OzmIO::ReadValueUInt64()
+{
+    const unsigned char* payload = TakeValue(*mImpl, 8);
+    return payload ? OzmIOLoad<OzmUInt64>(payload, mImpl->mBigEndian) : 0;
+}
+
+float OzmIO::ReadValueFloat()
+{
+    char code = 0;
+    OzmIOFieldOccurrence* occurrence = CurrentOccurrence(*mImpl);
+    OzmUInt64 offset;
+    if (!occurrence || !occurrence->AtCursor(offset, code)) return 0.0f;
+    const unsigned char* payload = TakeValue(*mImpl, code == 'D' ? 8 : 4);
+    if (!payload) return 0.0f;
+    if (code == 'F') return CleanFloat(OzmIOLoad<float>(payload, mImpl->mBigEndian));
+    if (code == 'D') return CleanFloat(float(OzmIOLoad<double>(payload, mImpl->mBigEndian)));
+    return 0.0f;
+}
+
+double OzmIO::ReadValueDouble()
+{
+    char code = 0;
+    OzmIOFieldOccurrence* occurrence = CurrentOccurrence(*mImpl);
+    OzmUInt64 offset;
+    if (!occurrence || !occurrence->AtCursor(offset, code)) return 0.0;
+    const unsigned char* payload = TakeValue(*mImpl, code == 'D' ? 8 : 4);
+    if (!payload) return 0.0;
+    if (code == 'D') return CleanDouble(OzmIOLoad<double>(payload, mImpl->mBigEndian));
+    if (code == 'F') return double(CleanFloat(OzmIOLoad<float>(payload, mImpl->mBigEndian)));
+    return 0.0;
+}
+
+void OzmIO::ReadValueDoubles(double* values, int count)
+{
+    if (!values) return;
+    for (int i = 0; i < count; ++i) values[i] = ReadValueDouble();
+}
+
+void OzmIO::ReadValueVector3(OzmVector4& value)
+{
+    for (int i = 0; i < 3; ++i) value[i] = ReadValueDouble();
+}
+
+void OzmIO::ReadValueVector4(OzmVector4& value)
+{
+    for (int i = 0; i < 4; ++i) value[i] = ReadValueDouble();
+}
+
+const char* OzmIO::ReadValueString()
+{
+    OzmIOFieldOccurrence* occurrence = CurrentOccurrence(*mImpl);
+    char code = 0;
+    OzmUInt64 offset;
+    if (!occurrence || !occurrence->AtCursor(offset, code)) return "";
+    const unsigned char* payload = TakeValue(*mImpl, 4);
+    if (!payload || code != 'S') return "";
+    OzmUInt64 stored = OzmIOLoadUnsigned(payload, 4, mImpl->mBigEndian);
+    OzmUInt64 available = occurrence->mLength - offset - 4;
+    if (stored > available) stored = available;
+    const char* text = reinterpret_cast<const char*>(payload + 4);
+    // Name, 0x00, 0x01, Class reads as "Class::Name"; any other 0x00 ends it.
+    const char* zero = static_cast<const char*>(std::memchr(text, 0, size_t(stored)));
+    char* out = static_cast<char*>(occurrence->Scratch(size_t(stored) + 1));
+    if (zero && size_t(zero - text) + 1 < stored && zero[1] == 1)
+    {
+        size_t nameLength = size_t(zero - text);
+        const char* klass = zero + 2;
+        size_t classLength = size_t(stored) - nameLength - 2;
+        const char* classEnd = static_cast<const char*>(std::memchr(klass, 0, classLength));
+        if (classEnd) classLength = size_t(classEnd - klass);
+        std::memcpy(out, klass, classLength);
+        std::memcpy(out + classLength, "::", 2);
+        std::memcpy(out + classLength + 2, text, nameLength);
+        out[classLength + 2 + nameLength] = 0;
+        return out;
+    }
+    size_t length = zero ? size_t(zero - text) : size_t(stored);
+    std::memcpy(out, text, length);
+    out[length] = 0;
+    return out;
+}
+
+const void* OzmIO::ReadValueBinary(OzmInt64* size)
+{
+    if (size) *size = 0;
+    OzmIOFieldOccurrence* occurrence = CurrentOccurrence(*mImpl);
+    char code = 0;
+    OzmUInt64 offset;
+    if (!occurrence || !occurrence->AtCursor(offset, code)) return nullptr;
+    const unsigned char* payload = TakeValue(*mImpl, 4);
+    if (!payload) return nullptr;
+    OzmUInt64 stored = OzmIOLoadUnsigned(payload, 4, mImpl->mBigEndian);
+    if (stored == 0) return nullptr;
+    OzmUInt64 available = occurrence->mLength - offset - 4;
+    if (stored > available)
+    {
+        if (!mImpl->mStatus->Error())
+            mImpl->mStatus->SetCode(OzmStatus::eFailure,
+                                    "Error decoding binary data chunk. The file may be corrupted.");
+        stored = available;
+    }
+    if (stored == 0) return nullptr;
+    if (size) *size = OzmInt64(stored);
+    return payload + 4;
+}
+
+OzmTime OzmIO::ReadValueTime()
+{
+    if (GetNextValueType() == 'L')
+    {
+        OzmInt64 ticks = ReadValueInt64();
+        if (NeedsTimeConversion()) ticks = OzmTime::FromLegacyTicks(ticks);
+        return OzmTime(ticks);
+    }
+    OzmTime time;
+    time.SetSecondDouble(ReadValueDouble());
+    return time;
+}
+
+// --- Whole fields ----------------------------------------------------------------------
+
+bool OzmIO::ReadFieldBool(const char* name, bool defaultValue)
+{
+    if (!BeginFieldRead(name)) return defaultValue;
+    bool value = ReadValueBool();
+    EndFieldRead();
+    return value;
+}
+
+char OzmIO::ReadFieldChar(const char* name, char defaultValue)
+{
+    if (!BeginFieldRead(name)) return defaultValue;
+    char value = ReadValueChar();
+    EndFieldRead();
+    return value;
+}
+
+int OzmIO::ReadFieldInt(const char* name, int defaultValue)
+{
+    if (!BeginFieldRead(name)) return defaultValue;
+    int value = ReadValueInt();
+    EndFieldRead();
+    return value;
+}
+
+OzmInt64 OzmIO::ReadFieldInt64(const char* name, OzmInt64 defaultValue)
+{
+    if (!BeginFieldRead(name)) return defaultValue;
+    OzmInt64 value = ReadValueInt64();
+    EndFieldRead();
+    return value;
+}
+
+double OzmIO::ReadFieldDouble(const char* name, double defaultValue)
+{
+    if (!BeginFieldRead(name)) return defaultValue;
+    double value = ReadValueDouble();
+    EndFieldRead();
+    return value;
+}
+
+const char* OzmIO::ReadFieldString(const char* name, const char* defaultValue)
+{
+    if (!BeginFieldRead(name)) return defaultValue;
+    const char* value = ReadValueString();
+    EndFieldRead();
+    return value;
+}
+
+OzmTime OzmIO::ReadFieldTime(const char* name, const OzmTime& defaultValue)
+{
+    if (!BeginFieldRead(name)) return defaultValue;
+    OzmTime value = ReadValueTime();
+    EndFieldRead();
+    return value;
+}
+
+OzmTimeSpan OzmIO::ReadFieldTimeSpan(const char* name)
+{
+    OzmTimeSpan span;
+    span.Set(OzmTime(0), OzmTime(0));
+    if (!BeginFieldRead(name)) return span;
+    OzmTime start = ReadValueTime();
+    OzmTime stop = ReadValueTime();
+    span.Set(start, stop);
+    EndFieldRead();
+    return span;
+}
+
+void OzmIO::ReadFieldVector3(const char* name, OzmVector4& value, const OzmVector4& defaultValue)
+{
+    if (!BeginFieldRead(name))
+    {
+        for (int i = 0; i < 3; ++i) value[i] = defaultValue[i];
+        return;
+    }
+    ReadValueVector3(value);
+    EndFieldRead();
+}
+
+void OzmIO::ReadFieldDoubles(const char* name, double* values, const double* defaults, int count)
+{
+    if (!values) return;
+    if (!BeginFieldRead(name))
+    {
+        for (int i = 0; i < count; ++i) values[i] = defaults ? defaults[i] : 0.0;
+        return;
+    }
+    ReadValueDoubles(values, count);
+    EndFieldRead();
+}
+
+// --- Arrays ------------------------------------------------------------------------------
+
+namespace {
+void ReportBadArray(OzmIOImpl& impl, const char* why)
+{
+    if (impl.mStatus->Error()) return;
+    OzmIOFieldBlock* block = impl.CurrentBlock();
+    OzmIOFieldEntry* entry = block ? block->GetCurrentField() : nullptr;
+    impl.mStatus->SetCode(OzmStatus::eInvalidFile, "File is corrupted: '%s': the array of field '%s' %s",
+                          impl.mFileNamePart.Buffer(), entry && entry->mName ? entry->mName : "", why);
+}
+
+// Decodes the array at the cursor into host order. Null, with count 0, on
+// any failure.
+const void* ReadArray(OzmIOImpl& impl, char code, int elementSize, int& count)
+{
+    count = 0;
+    OzmIOFieldOccurrence* occurrence = CurrentOccurrence(impl);
+    OzmUInt64 offset;
+    char found;
+    if (!occurrence || !occurrence->AtCursor(offset, found) || found != code) return nullptr;
+    ++occurrence->mCursor;
+    OzmUInt64 length = occurrence->mLength;
+    if (offset > length || length - offset < 12)
+    {
+        ReportBadArray(impl, "has a header cut short");
+        return nullptr;
+    }
+    const unsigned char* header = occurrence->mData + offset;
+    bool bigEndian = impl.mBigEndian;
+    OzmUInt64 elements = OzmIOLoadUnsigned(header, 4, bigEndian);
+    unsigned encoding = header[4];
+    OzmUInt64 bytes = OzmIOLoadUnsigned(header + 8, 4, bigEndian) | (OzmIOLoadUnsigned(header + 5, 3, bigEndian) << 32);
+    const unsigned char* data = header + 12;
+    OzmUInt64 available = length - offset - 12;
+    if (encoding > 1)
+    {
+        ReportBadArray(impl, "has an unknown encoding");
+        return nullptr;
+    }
+    if (elements > OzmUInt64(OzmIO::kMaxArrayElements))
+    {
+        ReportBadArray(impl, "claims more than 2^30 elements");
+        return nullptr;
+    }
+    if (bytes > available)
+    {
+        ReportBadArray(impl, "runs past its record");
+        return nullptr;
+    }
+    if (elements == 0) return nullptr;
+    OzmUInt64 size = elements * OzmUInt64(elementSize);
+    if (encoding == 0)
+    {
+        if (bytes != size)
+        {
+            ReportBadArray(impl, "has a byte length that does not match its element count");
+            return nullptr;
+        }
+        // Little-endian elements that lie aligned in the block are handed
+        // out where they are.
+        if (!bigEndian && code != 'b' && reinterpret_cast<uintptr_t>(data) % size_t(elementSize) == 0)
+        {
+            count = int(elements);
+            return data;
+        }
+        void* out = occurrence->Scratch(size_t(size));
+        std::memcpy(out, data, size_t(size));
+        if (bigEndian) OzmIOSwapElements(out, size_t(elements), elementSize);
+        count = int(elements);
+        return out;
+    }
+    if (size > MaxInflatedSize(bytes))
+    {
+        ReportBadArray(impl, "claims more elements than its compressed data can hold");
+        return nullptr;
+    }
+    void* out = occurrence->Scratch(size_t(size));
+    if (!OzmIOArrayCompressor::Inflate(data, bytes, out, size))
+    {
+        ReportBadArray(impl, "has a compressed stream that is damaged or does not hold its element count");
+        return nullptr;
+    }
+    if (bigEndian) OzmIOSwapElements(out, size_t(elements), elementSize);
+    count = int(elements);
+    return out;
+}
+
+const bool* ReadBoolArray(OzmIOImpl& impl, int& count)
+{
+    const unsigned char* bytes = static_cast<const unsigned char*>(ReadArray(impl, 'b', 1, count));
+    if (!bytes) return nullptr;
+    // Any non-zero byte is true; a bool may hold nothing but 0 or 1.
+    OzmIOFieldOccurrence* occurrence = CurrentOccurrence(impl);
+    bool* out = static_cast<bool*>(occurrence->mScratch);
+    if (bytes != occurrence->mScratch) out = static_cast<bool*>(occurrence->Scratch(size_t(count)));
+    for (int i = 0; i < count; ++i) out[i] = bytes[i] != 0;
+    return out;
+}
+}  // namespace
+
+const bool* OzmIO::ReadArrayBool(int& count)
+{
+    return ReadBoolArray(*mImpl, count);
+}
+
+const char* OzmIO::ReadArrayByte(int& count)
+{
+    return static_cast<const char*>(ReadArray(*mImpl, 'c', 1, count));
+}
+
+const int* OzmIO::ReadArrayInt(int& count)
+{
+    return static_cast<const int*>(ReadArray(*mImpl, 'i', 4, count));
+}
+
+const unsigned int* OzmIO::ReadArrayUInt(int& count)
+{
+    return static_cast<const unsigned int*>(ReadArray(*mImpl, 'i', 4, count));
+}
+
+const OzmInt64* OzmIO::ReadArrayInt64(int& count)
+{
+    return static_cast<const OzmInt64*>(ReadArray(*mImpl, 'l', 8, count));
+}
+
+const float* OzmIO::ReadArrayFloat(int& count)
+{
+    return static_cast<const float*>(ReadArray(*mImpl, 'f', 4, count));
+}
+
+const double* OzmIO::ReadArrayDouble(int& count)
+{
+    return static_cast<const double*>(ReadArray(*mImpl, 'd', 8, count));
+}

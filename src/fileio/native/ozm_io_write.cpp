@@ -1,0 +1,746 @@
+// OzmIO: writing fields, values and arrays in the binary form.
+
+#include <climits>
+#include <cstring>
+
+#include "base/alloc.h"
+#include "fileio/native/ozm_io.h"
+#include "fileio/native/ozm_io_compressor.h"
+#include "fileio/native/ozm_io_impl.h"
+
+namespace {
+const char* kFieldNotOpened = "Write field error : Field not opened";
+const char* kNullValue = "Write field error : NULL value";
+
+// Compressed output goes straight to the file.
+class StreamSink : public OzmIOByteSink
+{
+public:
+    explicit StreamSink(OzmIOImpl& impl) : mImpl(impl) {}
+    size_t Write(const void* data, size_t size) override { return mImpl.mTop ? mImpl.mTop->Write(data, size) : 0; }
+
+private:
+    OzmIOImpl& mImpl;
+};
+}  // namespace
+
+// --- Record structure --------------------------------------------------------
+
+bool OzmIOImpl::PatchRecord(int depth)
+{
+    OzmIORecordSlot& slot = mRecords[depth];
+    OzmInt64 here = Tell();
+    if (here < 0)
+    {
+        ReportWriteError("the stream position cannot be read", 0, 0);
+        return false;
+    }
+    OzmUInt64 end = OzmUInt64(here);
+    int width = FieldWidth();
+    if (width == 4 && (end > UINT32_MAX || slot.mCount > UINT32_MAX || slot.mLength > UINT32_MAX))
+    {
+        mStatus->SetCode(OzmStatus::eFailure,
+                         "Write error: a record of '%s' outgrows the 32-bit record header of its file version",
+                         mFullPath.Buffer());
+        return false;
+    }
+    unsigned char header[24];
+    OzmUInt64 fields[3] = {end, slot.mCount, slot.mLength};
+    for (int i = 0; i < 3; ++i)
+    {
+        if (width == 4)
+        {
+            uint32_t v = uint32_t(fields[i]);
+            if (mBigEndian) v = __builtin_bswap32(v);
+            std::memcpy(header + 4 * i, &v, 4);
+        }
+        else
+        {
+            uint64_t v = fields[i];
+            if (mBigEndian) v = __builtin_bswap64(v);
+            std::memcpy(header + 8 * i, &v, 8);
+        }
+    }
+    if (!Seek(OzmInt64(slot.mStart)))
+    {
+        ReportWriteError("cannot seek back to a record header", 0, 0);
+        return false;
+    }
+    bool ok = Write(header, size_t(3 * width));
+    if (!Seek(here))
+    {
+        ReportWriteError("cannot seek forward after a record header", 0, 0);
+        return false;
+    }
+    slot.mStart = 0;
+    return ok;
+}
+
+bool OzmIOImpl::BeginRecord(const char* name, size_t length)
+{
+    OzmInt64 here = Tell();
+    if (here <= 0)
+    {
+        ReportWriteError("the stream position cannot be read", 0, 0);
+        return false;
+    }
+    if (mRecords[mDepth].mStart != 0 && !PatchRecord(mDepth)) return false;
+    mRecords[mDepth] = {OzmUInt64(here), 0, 0};
+    unsigned char header[25 + 256];
+    size_t headerSize = size_t(3 * FieldWidth());
+    std::memset(header, 0, headerSize);
+    header[headerSize] = (unsigned char)length;
+    std::memcpy(header + headerSize + 1, name, length);
+    return Write(header, headerSize + 1 + length);
+}
+
+// Closes the open level: finishes its last record and writes a null record.
+bool OzmIOImpl::WriteNullRecord()
+{
+    if (mRecords[mDepth].mStart != 0 && !PatchRecord(mDepth)) return false;
+    mRecords[mDepth].mStart = 0;
+    return WriteZeros(size_t(NullRecordSize()));
+}
+
+void OzmIOImpl::CountValue(OzmUInt64 bytes)
+{
+    mRecords[mDepth].mCount += 1;
+    mRecords[mDepth].mLength += bytes;
+}
+
+bool OzmIOImpl::CheckFieldOpen()
+{
+    if (mValueCount > 0) return true;
+    mStatus->SetCode(OzmStatus::eInvalidParameter, kFieldNotOpened);
+    return false;
+}
+
+bool OzmIOImpl::WriteTypedValue(char code, const void* payload, int width)
+{
+    if (!CanWrite()) return false;
+    if (!mBinary) return false;  // text form: not built yet
+    if (!CheckFieldOpen()) return false;
+    unsigned char bytes[9];
+    bytes[0] = (unsigned char)code;
+    std::memcpy(bytes + 1, payload, size_t(width));
+    if (mBigEndian) OzmIOSwapBytes(bytes + 1, width);
+    if (!Write(bytes, size_t(1 + width))) return false;
+    CountValue(OzmUInt64(1 + width));
+    ++mValueCount;
+    return true;
+}
+
+void OzmIO::BeginFieldWrite(const char* name)
+{
+    OzmIOImpl& impl = *mImpl;
+    if (!impl.CanWrite()) return;
+    if (!impl.mBinary) return;
+    if (impl.mValueCount != 0) impl.mStatus->SetCode(OzmStatus::eFailure, "Begin Field error: last field not closed");
+    if (!name) name = "";
+    size_t length = std::strlen(name);
+    if (name[0] == '"')
+    {
+        ++name;
+        length = length >= 2 ? length - 2 : 0;
+    }
+    if (length > 255)
+    {
+        impl.mStatus->SetCode(OzmStatus::eInvalidParameter, "Write field error : field name longer than 255 bytes");
+        return;
+    }
+    if (impl.BeginRecord(name, length)) impl.mValueCount = 1;
+}
+
+void OzmIO::EndFieldWrite()
+{
+    OzmIOImpl& impl = *mImpl;
+    // A raw value left short would leave its record's lengths wrong.
+    if (impl.mRawPending > 0 && impl.CanWrite())
+        impl.mStatus->SetCode(OzmStatus::eInvalidParameter,
+                              "Write field error : raw value ended before its announced size");
+    impl.mRawPending = 0;
+    impl.mValueCount = 0;
+}
+
+void OzmIO::BeginBlockWrite()
+{
+    OzmIOImpl& impl = *mImpl;
+    if (!impl.CanWrite() || !impl.mBinary) return;
+    if (!impl.CheckFieldOpen()) return;
+    if (impl.mDepth + 1 >= OzmIOImpl::kMaxDepth)
+    {
+        impl.mStatus->SetCode(OzmStatus::eInvalidParameter, "Write field error : blocks nested too deeply");
+        return;
+    }
+    ++impl.mDepth;
+    impl.mRecords[impl.mDepth].mStart = 0;
+    impl.mValueCount = 0;
+}
+
+void OzmIO::EndBlockWrite()
+{
+    OzmIOImpl& impl = *mImpl;
+    if (!impl.CanWrite() || !impl.mBinary) return;
+    if (impl.mDepth == 0)
+    {
+        impl.mStatus->SetCode(OzmStatus::eInvalidParameter, "Write field error : no block open");
+        return;
+    }
+    if (!impl.WriteNullRecord()) return;
+    --impl.mDepth;
+    impl.mValueCount = 0;
+}
+
+void OzmIO::WriteComment(const char* text)
+{
+    (void)text;
+    if (!mImpl->mTop || !mImpl->mTop->IsOpen())
+    {
+        if (!mImpl->mStatus->Error()) mImpl->mStatus->SetCode(OzmStatus::eFailure, "File not opened");
+        return;
+    }
+    // Comments exist only in the text form.
+}
+
+// --- Single values -------------------------------------------------------------
+
+void OzmIO::WriteValueBool(bool value)
+{
+    int v = value ? 1 : 0;
+    mImpl->WriteTypedValue('I', &v, 4);
+}
+
+void OzmIO::WriteValueByte(char value)
+{
+    mImpl->WriteTypedValue('Z', &value, 1);
+}
+
+void OzmIO::WriteValueUByte(unsigned char value)
+{
+    mImpl->WriteTypedValue('Z', &value, 1);
+}
+
+void OzmIO::WriteValueChar(char value)
+{
+    mImpl->WriteTypedValue('C', &value, 1);
+}
+
+void OzmIO::WriteValueShort(short value)
+{
+    mImpl->WriteTypedValue('Y', &value, 2);
+}
+
+void OzmIO::WriteValueUShort(unsigned short value)
+{
+    mImpl->WriteTypedValue('Y', &value, 2);
+}
+
+void OzmIO::WriteValueInt(int value)
+{
+    mImpl->WriteTypedValue('I', &value, 4);
+}
+
+void OzmIO::WriteValueUInt(unsigned int value)
+{
+    mImpl->WriteTypedValue('I', &value, 4);
+}
+
+void OzmIO::WriteValueInt64(OzmInt64 value)
+{
+    mImpl->WriteTypedValue('L', &value, 8);
+}
+
+void OzmIO::WriteValueUInt64(OzmUInt64 value)
+{
+    mImpl->WriteTypedValue('L', &value, 8);
+}
+
+void OzmIO::WriteValueFloat(float value)
+{
+    mImpl->WriteTypedValue('F', &value, 4);
+}
+
+void OzmIO::WriteValueDouble(double value)
+{
+    mImpl->WriteTypedValue('D', &value, 8);
+}
+
+void OzmIO::WriteValueString(const char* text)
+{
+    OzmIOImpl& impl = *mImpl;
+    if (!impl.CanWrite() || !impl.mBinary) return;
+    if (!impl.CheckFieldOpen()) return;
+    if (!text)
+    {
+        impl.mStatus->SetCode(OzmStatus::eInvalidParameter, kNullValue);
+        return;
+    }
+    size_t length = std::strlen(text);
+    // "Class::Name" is stored as Name, 0x00, 0x01, Class: the same length.
+    const char* separator = std::strstr(text, "::");
+    size_t stored = length;
+    if (stored > UINT32_MAX)
+    {
+        impl.mStatus->SetCode(OzmStatus::eInvalidParameter, "Write field error : string longer than 4 GiB");
+        return;
+    }
+    unsigned char head[5];
+    head[0] = 'S';
+    uint32_t storedLength = uint32_t(stored);
+    if (impl.mBigEndian) storedLength = __builtin_bswap32(storedLength);
+    std::memcpy(head + 1, &storedLength, 4);
+    bool ok = impl.Write(head, 5);
+    if (ok && separator)
+    {
+        const char* name = separator + 2;
+        static const unsigned char mark[2] = {0, 1};
+        ok = impl.Write(name, length - size_t(name - text)) && impl.Write(mark, 2) &&
+             impl.Write(text, size_t(separator - text));
+    }
+    else if (ok)
+    {
+        ok = impl.Write(text, length);
+    }
+    if (!ok) return;
+    impl.CountValue(5 + stored);
+    ++impl.mValueCount;
+}
+
+void OzmIO::WriteValueBinary(const void* data, OzmInt64 size)
+{
+    OzmIOImpl& impl = *mImpl;
+    if (!impl.CanWrite() || !impl.mBinary) return;
+    if (size < 0 || size > GetMaxRawDataSize())
+    {
+        impl.mStatus->SetCode(OzmStatus::eFailure, "Raw data size too large for current file mode");
+        return;
+    }
+    if (!impl.CheckFieldOpen()) return;
+    if (!data && size > 0)
+    {
+        impl.mStatus->SetCode(OzmStatus::eInvalidParameter, kNullValue);
+        return;
+    }
+    unsigned char head[5];
+    head[0] = 'R';
+    uint32_t length = uint32_t(size);
+    if (impl.mBigEndian) length = __builtin_bswap32(length);
+    std::memcpy(head + 1, &length, 4);
+    if (!impl.Write(head, 5) || !impl.Write(data, size_t(size))) return;
+    impl.CountValue(5 + OzmUInt64(size));
+    ++impl.mValueCount;
+}
+
+bool OzmIO::BeginRawValue(OzmInt64 size)
+{
+    OzmIOImpl& impl = *mImpl;
+    if (!impl.CanWrite()) return false;
+    if (!impl.CheckFieldOpen()) return false;
+    if (!impl.mBinary)
+    {
+        ++impl.mValueCount;
+        return true;
+    }
+    if (size < 0 || size > GetMaxRawDataSize())
+    {
+        impl.mStatus->SetCode(OzmStatus::eFailure, "Raw data size too large for current file mode");
+        return false;
+    }
+    unsigned char head[5];
+    head[0] = 'R';
+    uint32_t length = uint32_t(size);
+    if (impl.mBigEndian) length = __builtin_bswap32(length);
+    std::memcpy(head + 1, &length, 4);
+    if (!impl.Write(head, 5)) return false;
+    impl.CountValue(5 + OzmUInt64(size));
+    impl.mRawPending = OzmUInt64(size);
+    ++impl.mValueCount;
+    return true;
+}
+
+bool OzmIO::WriteRawBytes(const void* data, OzmInt64 size)
+{
+    OzmIOImpl& impl = *mImpl;
+    if (!impl.CanWrite()) return false;
+    if (!data)
+    {
+        impl.mStatus->SetCode(OzmStatus::eInvalidParameter, kNullValue);
+        return false;
+    }
+    if (!impl.mBinary) return true;
+    // More bytes than the value announced would break the record.
+    if (size < 0 || OzmUInt64(size) > impl.mRawPending)
+    {
+        impl.mStatus->SetCode(OzmStatus::eInvalidParameter,
+                              "Write field error : more raw bytes than the value's announced size");
+        return false;
+    }
+    if (!impl.Write(data, size_t(size))) return false;
+    impl.mRawPending -= OzmUInt64(size);
+    return true;
+}
+
+void OzmIO::WriteValueTime(const OzmTime& time)
+{
+    int sectionVersion = GetCurrentSectionVersion();
+    if (sectionVersion == 0) sectionVersion = mImpl->mFileVersion;
+    if (sectionVersion <= 2000)
+    {
+        WriteValueDouble(time.GetSecondDouble());
+        return;
+    }
+    OzmInt64 ticks = time.Get();
+    if (NeedsTimeConversion()) ticks = OzmTime::ToLegacyTicks(ticks);
+    WriteValueInt64(ticks);
+}
+
+void OzmIO::WriteValueTimeSpan(const OzmTimeSpan& span)
+{
+    WriteValueTime(span.GetStart());
+    WriteValueTime(span.GetStop());
+}
+
+void OzmIO::WriteValueDoubles(const double* values, int count)
+{
+    if (!values) return;
+    for (int i = 0; i < count; ++i) WriteValueDouble(values[i]);
+}
+
+void OzmIO::WriteValueVector3(const OzmVector4& value)
+{
+    WriteValueDoubles(&value[0], 3);
+}
+
+void OzmIO::WriteValueVector4(const OzmVector4& value)
+{
+    WriteValueDoubles(&value[0], 4);
+}
+
+// --- Whole fields ----------------------------------------------------------------
+
+void OzmIO::WriteFieldBool(const char* name, bool value)
+{
+    BeginFieldWrite(name);
+    WriteValueBool(value);
+    EndFieldWrite();
+}
+
+void OzmIO::WriteFieldChar(const char* name, char value)
+{
+    BeginFieldWrite(name);
+    WriteValueChar(value);
+    EndFieldWrite();
+}
+
+void OzmIO::WriteFieldInt(const char* name, int value)
+{
+    BeginFieldWrite(name);
+    WriteValueInt(value);
+    EndFieldWrite();
+}
+
+void OzmIO::WriteFieldInt64(const char* name, OzmInt64 value)
+{
+    BeginFieldWrite(name);
+    WriteValueInt64(value);
+    EndFieldWrite();
+}
+
+void OzmIO::WriteFieldDouble(const char* name, double value)
+{
+    BeginFieldWrite(name);
+    WriteValueDouble(value);
+    EndFieldWrite();
+}
+
+void OzmIO::WriteFieldDoubles(const char* name, const double* values, int count)
+{
+    BeginFieldWrite(name);
+    WriteValueDoubles(values, count);
+    EndFieldWrite();
+}
+
+void OzmIO::WriteFieldVector3(const char* name, const OzmVector4& value)
+{
+    BeginFieldWrite(name);
+    WriteValueVector3(value);
+    EndFieldWrite();
+}
+
+void OzmIO::WriteFieldString(const char* name, const char* text)
+{
+    BeginFieldWrite(name);
+    WriteValueString(text);
+    EndFieldWrite();
+}
+
+void OzmIO::WriteFieldBinary(const char* name, const void* data, OzmInt64 size)
+{
+    BeginFieldWrite(name);
+    WriteValueBinary(data, size);
+    EndFieldWrite();
+}
+
+void OzmIO::WriteFieldTime(const char* name, const OzmTime& time)
+{
+    BeginFieldWrite(name);
+    WriteValueTime(time);
+    EndFieldWrite();
+}
+
+void OzmIO::WriteFieldTimeSpan(const char* name, const OzmTimeSpan& span)
+{
+    BeginFieldWrite(name);
+    WriteValueTimeSpan(span);
+    EndFieldWrite();
+}
+
+// --- Arrays ------------------------------------------------------------------------
+
+bool OzmIOImpl::WriteArrayRaw(const unsigned char* data, OzmInt64 rows, int rowBytes, int stride, int elementSize,
+                              OzmUInt64& written)
+{
+    written = 0;
+    if (rows == 0) return true;
+    if (!mBigEndian || elementSize == 1)
+    {
+        if (stride == rowBytes)
+        {
+            size_t total = size_t(rows) * size_t(rowBytes);
+            size_t done = mTop->Write(data, total);
+            written = done;
+            if (done != total) ReportWriteError("array data", total, done);
+            return done == total;
+        }
+        for (OzmInt64 row = 0; row < rows; ++row)
+        {
+            size_t done = mTop->Write(data + row * stride, size_t(rowBytes));
+            written += done;
+            if (done != size_t(rowBytes))
+            {
+                ReportWriteError("array data", size_t(rowBytes), done);
+                return false;
+            }
+        }
+        return true;
+    }
+    // Byte-reversed elements through a staging buffer, row by row.
+    unsigned char staging[4096];
+    size_t fill = 0;
+    for (OzmInt64 row = 0; row < rows; ++row)
+    {
+        const unsigned char* source = data + row * stride;
+        for (int at = 0; at < rowBytes; at += elementSize)
+        {
+            std::memcpy(staging + fill, source + at, size_t(elementSize));
+            OzmIOSwapBytes(staging + fill, elementSize);
+            fill += size_t(elementSize);
+            if (fill == sizeof(staging))
+            {
+                if (!Write(staging, fill)) return false;
+                written += fill;
+                fill = 0;
+            }
+        }
+    }
+    if (fill > 0)
+    {
+        if (!Write(staging, fill)) return false;
+        written += fill;
+    }
+    return true;
+}
+
+bool OzmIOImpl::WriteArrayCompressed(const unsigned char* data, OzmInt64 rows, int rowBytes, int stride,
+                                     int elementSize, OzmUInt64& written)
+{
+    written = 0;
+    OzmIOArrayCompressor compressor;
+    StreamSink sink(*this);
+    if (!compressor.BeginDeflate(mCompressionLevel))
+    {
+        mStatus->SetCode(OzmStatus::eFailure, "Unable to initialize array compressor");
+        return false;
+    }
+    bool ok = true;
+    if (mBigEndian && elementSize > 1)
+    {
+        unsigned char staging[8192];
+        size_t fill = 0;
+        for (OzmInt64 row = 0; row < rows && ok; ++row)
+        {
+            const unsigned char* source = data + row * stride;
+            for (int at = 0; at < rowBytes && ok; at += elementSize)
+            {
+                std::memcpy(staging + fill, source + at, size_t(elementSize));
+                OzmIOSwapBytes(staging + fill, elementSize);
+                fill += size_t(elementSize);
+                if (fill == sizeof(staging))
+                {
+                    ok = compressor.Deflate(staging, fill, sink);
+                    fill = 0;
+                }
+            }
+        }
+        if (ok && fill > 0) ok = compressor.Deflate(staging, fill, sink);
+    }
+    else if (stride == rowBytes)
+    {
+        ok = compressor.Deflate(data, size_t(rows) * size_t(rowBytes), sink);
+    }
+    else if (rowBytes >= 1024)
+    {
+        for (OzmInt64 row = 0; row < rows && ok; ++row)
+            ok = compressor.Deflate(data + row * stride, size_t(rowBytes), sink);
+    }
+    else
+    {
+        unsigned char staging[4096];
+        OzmInt64 perBuffer = OzmInt64(sizeof(staging) / size_t(rowBytes));
+        for (OzmInt64 row = 0; row < rows && ok;)
+        {
+            size_t fill = 0;
+            for (OzmInt64 i = 0; i < perBuffer && row < rows; ++i, ++row)
+            {
+                std::memcpy(staging + fill, data + row * stride, size_t(rowBytes));
+                fill += size_t(rowBytes);
+            }
+            ok = compressor.Deflate(staging, fill, sink);
+        }
+    }
+    if (ok) ok = compressor.FinishDeflate(sink);
+    written = compressor.GetWritten();
+    if (!ok && !mStatus->Error())
+    {
+        OzmInt64 at = Tell();
+        mStatus->SetCode(OzmStatus::eFailure,
+                         "Error writing compressed array data: the compressor or the stream failed after %llu "
+                         "bytes at offset %lld of '%s'",
+                         (unsigned long long)written, (long long)at, mFullPath.Buffer());
+    }
+    return ok;
+}
+
+bool OzmIOImpl::WriteArray(char code, int rows, const void* data, int valuesPerRow, int stride, int elementSize)
+{
+    if (!CanWrite()) return false;
+    if (!CheckFieldOpen()) return false;
+    if (rows < 0)
+    {
+        mStatus->SetCode(OzmStatus::eInvalidParameter, "Write Array Count : negative count");
+        return false;
+    }
+    if (rows > 0 && !data)
+    {
+        mStatus->SetCode(OzmStatus::eInvalidParameter, "Write Field Error : NULL pointer received");
+        return false;
+    }
+    if (!mVersion7Mode)
+    {
+        mStatus->SetCode(OzmStatus::eInvalidParameter,
+                         "Write field error : Arrays are not supported in OZM files versions prior to 7.0");
+        return false;
+    }
+    if (valuesPerRow < 1)
+    {
+        mStatus->SetCode(OzmStatus::eInvalidParameter, "Write Array Error : Size must be at least one");
+        return false;
+    }
+    OzmInt64 elements = OzmInt64(rows) * OzmInt64(valuesPerRow);
+    if (elements > OzmIO::kMaxArrayElements)
+    {
+        mStatus->SetCode(OzmStatus::eInvalidParameter,
+                         "Write Array Error : Attempt to write too many entries in the array");
+        return false;
+    }
+    if (!mBinary) return false;  // text form: not built yet
+
+    OzmInt64 rowBytesWide = OzmInt64(valuesPerRow) * elementSize;
+    if (rowBytesWide > INT_MAX)
+    {
+        mStatus->SetCode(OzmStatus::eInvalidParameter,
+                         "Write Array Error : Attempt to write too many entries in the array");
+        return false;
+    }
+    int rowBytes = int(rowBytesWide);
+    if (stride == 0) stride = rowBytes;
+    OzmUInt64 byteSize = OzmUInt64(elements) * OzmUInt64(elementSize);
+    bool compress = mCompressArrays && byteSize >= OzmUInt64(mCompressionMinSize) && byteSize >= 1024;
+
+    unsigned char header[13];
+    auto fillHeader = [&](OzmUInt64 length) {
+        header[0] = (unsigned char)code;
+        uint32_t count = uint32_t(elements);
+        uint32_t low = uint32_t(length);
+        if (mBigEndian)
+        {
+            count = __builtin_bswap32(count);
+            low = __builtin_bswap32(low);
+        }
+        std::memcpy(header + 1, &count, 4);
+        header[5] = compress ? 1 : 0;
+        // Bits 32 to 55 of the length, least significant byte first in
+        // little-endian files, most significant first in big-endian ones.
+        OzmUInt64 high = length >> 32;
+        for (int i = 0; i < 3; ++i)
+            header[6 + i] = (unsigned char)(mBigEndian ? (high >> (8 * (2 - i))) : (high >> (8 * i)));
+        std::memcpy(header + 9, &low, 4);
+    };
+    OzmInt64 headerPosition = Tell();
+    fillHeader(byteSize);
+    if (!Write(header, sizeof(header))) return false;
+
+    OzmUInt64 written = 0;
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    bool ok = compress ? WriteArrayCompressed(bytes, rows, rowBytes, stride, elementSize, written)
+                       : WriteArrayRaw(bytes, rows, rowBytes, stride, elementSize, written);
+    if (!ok) return false;
+    if (written != byteSize)
+    {
+        OzmInt64 end = Tell();
+        fillHeader(written);
+        if (!Seek(headerPosition) || !Write(header, sizeof(header)) || !Seek(end))
+        {
+            ReportWriteError("cannot rewrite an array header", 0, 0);
+            return false;
+        }
+    }
+    CountValue(1 + 12 + written);
+    ++mValueCount;
+    return true;
+}
+
+void OzmIO::WriteArrayBool(int rows, const bool* data, int valuesPerRow, int stride)
+{
+    mImpl->WriteArray('b', rows, data, valuesPerRow, stride, 1);
+}
+
+void OzmIO::WriteArrayByte(int rows, const char* data, int valuesPerRow, int stride)
+{
+    mImpl->WriteArray('c', rows, data, valuesPerRow, stride, 1);
+}
+
+void OzmIO::WriteArrayInt(int rows, const int* data, int valuesPerRow, int stride)
+{
+    mImpl->WriteArray('i', rows, data, valuesPerRow, stride, 4);
+}
+
+void OzmIO::WriteArrayUInt(int rows, const unsigned int* data, int valuesPerRow, int stride)
+{
+    mImpl->WriteArray('i', rows, data, valuesPerRow, stride, 4);
+}
+
+void OzmIO::WriteArrayInt64(int rows, const OzmInt64* data, int valuesPerRow, int stride)
+{
+    mImpl->WriteArray('l', rows, data, valuesPerRow, stride, 8);
+}
+
+void OzmIO::WriteArrayFloat(int rows, const float* data, int valuesPerRow, int stride)
+{
+    mImpl->WriteArray('f', rows, data, valuesPerRow, stride, 4);
+}
+
+void OzmIO::WriteArrayDouble(int rows, const double* data, int valuesPerRow, int stride)
+{
+    mImpl->WriteArray('d', rows, data, valuesPerRow, stride, 8);
+}

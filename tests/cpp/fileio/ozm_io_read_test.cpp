@@ -1,0 +1,451 @@
+// Reading what the native codec wrote: values and their conversions,
+// occurrences and blocks, arrays, big-endian files, and corrupt input.
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+#include <zlib.h>
+
+#include "cpp/fileio/ozm_io_test_util.h"
+#include "fileio/native/ozm_io.h"
+#include "fileio/native/ozm_io_field_block.h"
+#include "support/param_names.h"
+
+using namespace ozmio_test;
+using namespace std::string_literals;
+
+namespace {
+std::string WriteFile(OzmIO::BinaryType type, int version, const std::function<void(OzmIO&)>& body)
+{
+    OzmStatus status;
+    MemoryStream stream;
+    {
+        OzmIO io(type, status);
+        io.SetVersion7Mode(true);
+        OzmIOFileHeaderInfo info;
+        info.mFileVersion = version;
+        EXPECT_TRUE(io.CreateProjectOnStream(&stream, nullptr, nullptr, true, false, &info));
+        body(io);
+        io.CloseProject();
+    }
+    EXPECT_FALSE(status.Error()) << status.GetErrorString();
+    return stream.data;
+}
+
+// A codec reading bytes from memory.
+struct Opened
+{
+    explicit Opened(const std::string& bytes, OzmIO::BinaryType type = OzmIO::BinaryLarge, bool version7 = true)
+        : stream(bytes), io(type, status)
+    {
+        io.SetVersion7Mode(version7);
+        ok = io.OpenProjectOnStream(&stream, nullptr, nullptr);
+    }
+    // The stream outlives the codec, which closes it.
+    OzmStatus status;
+    MemoryStream stream;
+    OzmIO io;
+    bool ok = false;
+};
+
+void WriteSample(OzmIO& io)
+{
+    io.WriteFieldInt("Version", 100);
+    io.BeginFieldWrite("Values");
+    io.WriteValueByte(-3);
+    io.WriteValueChar('q');
+    io.WriteValueShort(-1234);
+    io.WriteValueInt(-7);
+    io.WriteValueUInt(4000000000u);
+    io.WriteValueInt64(-5000000000LL);
+    io.WriteValueFloat(1.5f);
+    io.WriteValueDouble(2.25);
+    io.WriteValueString("Model::Scene");
+    io.WriteValueString("plain");
+    io.WriteValueBinary("\x01\x00\x02", 3);
+    io.WriteValueBool(true);
+    io.EndFieldWrite();
+    io.WriteFieldInt("Twice", 1);
+    io.WriteFieldInt("Twice", 2);
+    io.BeginFieldWrite("Node");
+    io.WriteValueString("Model::Root");
+    io.BeginBlockWrite();
+    io.WriteFieldDouble("Inner", 0.5);
+    io.BeginFieldWrite("Deeper");
+    io.BeginBlockWrite();
+    io.WriteFieldInt("Leaf", 9);
+    io.EndBlockWrite();
+    io.EndFieldWrite();
+    io.EndBlockWrite();
+    io.EndFieldWrite();
+    io.WriteFieldTime("When", OzmTime(OzmTime::kTicksPerSecond * 3));
+}
+
+void CheckSample(OzmIO& io)
+{
+    EXPECT_EQ(io.ReadFieldInt("version", -1), 100);  // names match without regard to case
+    ASSERT_TRUE(io.BeginFieldRead("Values"));
+    EXPECT_EQ(io.GetValueCount(), 12);
+    EXPECT_EQ(io.GetNextValueType(), 'Z');
+    EXPECT_EQ(io.ReadValueByte(), -3);
+    EXPECT_EQ(io.ReadValueChar(), 'q');
+    EXPECT_EQ(io.ReadValueShort(), -1234);
+    EXPECT_EQ(io.ReadValueInt(), -7);
+    EXPECT_EQ(io.ReadValueUInt(), 4000000000u);
+    EXPECT_EQ(io.ReadValueInt64(), -5000000000LL);
+    EXPECT_EQ(io.ReadValueFloat(), 1.5f);
+    EXPECT_EQ(io.ReadValueDouble(), 2.25);
+    EXPECT_STREQ(io.ReadValueString(), "Model::Scene");
+    EXPECT_STREQ(io.ReadValueString(), "plain");
+    OzmInt64 size = 0;
+    const void* raw = io.ReadValueBinary(&size);
+    ASSERT_EQ(size, 3);
+    EXPECT_EQ(std::memcmp(raw, "\x01\x00\x02", 3), 0);
+    EXPECT_TRUE(io.ReadValueBool());
+    EXPECT_EQ(io.GetRemainingValueCount(), 0);
+    EXPECT_EQ(io.ReadValueInt(), 0);  // nothing left
+    io.EndFieldRead();
+
+    EXPECT_EQ(io.GetFieldInstanceCount("Twice"), 2);
+    EXPECT_EQ(io.ReadFieldInt("Twice", -1), 1);
+    EXPECT_EQ(io.ReadFieldInt("Twice", -1), 2);
+    EXPECT_EQ(io.ReadFieldInt("Twice", -1), -1);
+    EXPECT_TRUE(io.BeginFieldReadAt("Twice", 1));
+    EXPECT_EQ(io.ReadValueInt(), 2);
+    io.EndFieldRead();
+
+    ASSERT_TRUE(io.BeginFieldRead("Node"));
+    EXPECT_STREQ(io.ReadValueString(), "Model::Root");
+    ASSERT_TRUE(io.BeginBlockRead());
+    EXPECT_EQ(io.ReadFieldDouble("Inner", 0), 0.5);
+    EXPECT_EQ(io.ReadFieldInt("Version", -1), -1);  // not in this block
+    ASSERT_TRUE(io.BeginFieldRead("Deeper"));
+    ASSERT_TRUE(io.BeginBlockRead());
+    EXPECT_EQ(io.ReadFieldInt("Leaf", 0), 9);
+    io.EndBlockRead();
+    io.EndFieldRead();
+    io.EndBlockRead();
+    io.EndFieldRead();
+    EXPECT_EQ(io.ReadFieldTime("When").Get(), OzmTime::kTicksPerSecond * 3);
+}
+}  // namespace
+
+TEST(OzmIORead, RoundTripInBothWidths)
+{
+    for (OzmIO::BinaryType type : {OzmIO::BinaryNormal, OzmIO::BinaryLarge})
+    {
+        Opened file(WriteFile(type, type == OzmIO::BinaryLarge ? 7700 : 7400, WriteSample), type);
+        ASSERT_TRUE(file.ok) << file.status.GetErrorString();
+        CheckSample(file.io);
+        // A section read once reads again after a rewind.
+        file.io.ClearCurrentBlock();
+        CheckSample(file.io);
+    }
+}
+
+TEST(OzmIORead, BigEndianFileReadsTheSame)
+{
+    std::string little = WriteFile(OzmIO::BinaryNormal, 7400, [](OzmIO& io) {
+        WriteSample(io);
+        std::vector<double> doubles = {1.0, -2.5, 1e300};
+        std::vector<int> ints = {1, -2, 3};
+        io.BeginFieldWrite("Arrays");
+        io.WriteArrayDouble(3, doubles.data());
+        io.WriteArrayInt(3, ints.data());
+        io.EndFieldWrite();
+    });
+    Opened file(ToBigEndian(little, 4), OzmIO::BinaryNormal);
+    ASSERT_TRUE(file.ok) << file.status.GetErrorString();
+    EXPECT_TRUE(file.io.IsBigEndian());
+    CheckSample(file.io);
+    ASSERT_TRUE(file.io.BeginFieldRead("Arrays"));
+    int count = 0;
+    const double* doubles = file.io.ReadArrayDouble(count);
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(doubles[1], -2.5);
+    EXPECT_EQ(doubles[2], 1e300);
+    const int* ints = file.io.ReadArrayInt(count);
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(ints[1], -2);
+}
+
+TEST(OzmIORead, ConversionsBetweenStoredAndAskedTypes)
+{
+    std::string bytes = WriteFile(OzmIO::BinaryLarge, 7700, [](OzmIO& io) {
+        io.BeginFieldWrite("V");
+        io.WriteValueInt(5);           // 0
+        io.WriteValueDouble(-1.0);     // 1
+        io.WriteValueFloat(0.25f);     // 2
+        io.WriteValueDouble(1e-310);   // 3: denormal
+        io.WriteValueDouble(DBL_MIN);  // 4: smallest normal
+        io.WriteValueFloat(FLT_MIN);   // 5
+        io.WriteValueDouble(1e-40);    // 6: narrows to a float denormal
+        io.WriteValueDouble(NAN);      // 7
+        io.WriteValueInt(1);           // 8: last, shorter than 8 bytes
+        io.EndFieldWrite();
+    });
+    Opened file(bytes);
+    ASSERT_TRUE(file.ok);
+    OzmIO& io = file.io;
+    ASSERT_TRUE(io.BeginFieldRead("V"));
+    EXPECT_EQ(io.ReadValueDouble(), 0.0);  // 'I' is not a double
+    double minusOne = -1.0;
+    int firstHalf;
+    std::memcpy(&firstHalf, &minusOne, 4);
+    EXPECT_EQ(io.ReadValueInt(), firstHalf);  // 'D' read as int: its first 4 bytes
+    EXPECT_EQ(io.ReadValueDouble(), 0.25);    // 'F' widened
+    EXPECT_EQ(io.ReadValueDouble(), 0.0);
+    EXPECT_EQ(io.ReadValueDouble(), DBL_MIN);
+    EXPECT_EQ(io.ReadValueFloat(), FLT_MIN);
+    EXPECT_EQ(io.ReadValueFloat(), 0.0f);
+    EXPECT_TRUE(std::isnan(io.ReadValueDouble()));
+    EXPECT_EQ(io.ReadValueInt64(), 0);  // would run past the list
+    EXPECT_EQ(io.GetNextValueType(), 'S');
+    EXPECT_STREQ(io.ReadValueString(), "");
+}
+
+TEST(OzmIORead, StringsWithMarks)
+{
+    std::string bytes = WriteFile(OzmIO::BinaryLarge, 7700, [](OzmIO& io) { io.WriteFieldString("V", "A::B::C"); });
+    Opened file(bytes);
+    ASSERT_TRUE(file.ok);
+    EXPECT_STREQ(file.io.ReadFieldString("V"), "A::B::C");
+    // A zero byte not followed by 0x01 ends the text.
+    Record record = FindTopRecord(bytes, 8, "V");
+    std::string cut = bytes;
+    cut.at(record.listStart + 5 + 5) = 2;  // "B::C\0\2A"
+    Opened other(cut);
+    ASSERT_TRUE(other.ok);
+    EXPECT_STREQ(other.io.ReadFieldString("V"), "B::C");
+}
+
+TEST(OzmIORead, ArraysRawAndCompressed)
+{
+    std::vector<double> doubles(5000);
+    std::vector<OzmInt64> longs(300);
+    std::vector<float> floats(7);
+    std::vector<char> bytes(2000);
+    bool bools[3] = {true, false, true};
+    for (size_t i = 0; i < doubles.size(); ++i) doubles[i] = double(i) * 0.125;
+    for (size_t i = 0; i < longs.size(); ++i) longs[i] = OzmInt64(i) << 40;
+    for (size_t i = 0; i < floats.size(); ++i) floats[i] = float(i) - 3.5f;
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 7);
+    for (bool compress : {false, true})
+    {
+        std::string file = WriteFile(OzmIO::BinaryLarge, 7700, [&](OzmIO& io) {
+            io.SetCompressArrays(compress);
+            io.BeginFieldWrite("A");
+            io.WriteArrayDouble(int(doubles.size()), doubles.data());
+            io.WriteArrayInt64(int(longs.size()), longs.data());
+            io.WriteArrayFloat(int(floats.size()), floats.data());
+            io.WriteArrayByte(int(bytes.size()), bytes.data());
+            io.WriteArrayBool(3, bools);
+            io.WriteArrayInt(0, nullptr);
+            io.EndFieldWrite();
+        });
+        Opened opened(file);
+        ASSERT_TRUE(opened.ok);
+        OzmIO& io = opened.io;
+        ASSERT_TRUE(io.BeginFieldRead("A"));
+        int count = -1;
+        EXPECT_EQ(io.ReadArrayInt(count), nullptr);  // wrong type: empty, cursor stays
+        EXPECT_EQ(count, 0);
+        const double* d = io.ReadArrayDouble(count);
+        ASSERT_EQ(count, int(doubles.size()));
+        EXPECT_EQ(std::memcmp(d, doubles.data(), doubles.size() * 8), 0);
+        const OzmInt64* l = io.ReadArrayInt64(count);
+        ASSERT_EQ(count, int(longs.size()));
+        EXPECT_EQ(std::memcmp(l, longs.data(), longs.size() * 8), 0);
+        const float* f = io.ReadArrayFloat(count);
+        ASSERT_EQ(count, int(floats.size()));
+        EXPECT_EQ(std::memcmp(f, floats.data(), floats.size() * 4), 0);
+        const char* c = io.ReadArrayByte(count);
+        ASSERT_EQ(count, int(bytes.size()));
+        EXPECT_EQ(std::memcmp(c, bytes.data(), bytes.size()), 0);
+        const bool* b = io.ReadArrayBool(count);
+        ASSERT_EQ(count, 3);
+        EXPECT_TRUE(b[0] && !b[1] && b[2]);
+        EXPECT_EQ(io.ReadArrayInt(count), nullptr);
+        EXPECT_EQ(count, 0);
+        EXPECT_FALSE(opened.status.Error());
+    }
+}
+
+// Each case damages a well-formed file and names what the codec must say.
+struct CorruptCase
+{
+    const char* label;
+    std::function<void(std::string&)> damage;
+    bool opens;                   // the open itself succeeds
+    OzmStatus::EStatusCode code;  // the status after open and reading the array
+    const char* text;             // part of the status text
+};
+
+class OzmIOCorrupt : public ::testing::TestWithParam<int>
+{};
+
+std::string CorruptBase()
+{
+    std::vector<double> raw(200, 1.0);
+    std::vector<int> packed(1000, 4);
+    return WriteFile(OzmIO::BinaryLarge, 7700, [&](OzmIO& io) {
+        io.BeginFieldWrite("Raw");
+        io.WriteArrayDouble(200, raw.data());
+        io.EndFieldWrite();
+        io.SetCompressArrays(true);
+        io.BeginFieldWrite("Packed");
+        io.WriteArrayInt(1000, packed.data());
+        io.EndFieldWrite();
+        io.BeginFieldWrite("Node");
+        io.BeginBlockWrite();
+        io.WriteFieldInt("Leaf", 1);
+        io.EndBlockWrite();
+        io.EndFieldWrite();
+    });
+}
+
+std::vector<CorruptCase> CorruptCases()
+{
+    auto listOf = [](const std::string& file, const char* name) { return FindTopRecord(file, 8, name).listStart; };
+    return {
+        {"truncated header", [](std::string& f) { f.resize(20); }, false, OzmStatus::eFailure, "File is corrupted"},
+        {"truncated body", [](std::string& f) { f.resize(f.size() / 2); }, false, OzmStatus::eInvalidFile,
+         "File is corrupted"},
+        {"end offset past the file",
+         [](std::string& f) { Store(f, FindTopRecord(f, 8, "Raw").start, f.size() + 1000, 8); }, false,
+         OzmStatus::eInvalidFile, "File is corrupted"},
+        {"end offsets that do not rise",
+         [](std::string& f) {
+             Record raw = FindTopRecord(f, 8, "Raw");
+             Store(f, raw.start, raw.start, 8);
+         },
+         false, OzmStatus::eInvalidFile, "File is corrupted"},
+        {"property list longer than its record",
+         [](std::string& f) { Store(f, FindTopRecord(f, 8, "Raw").start + 16, 1u << 30, 8); }, false,
+         OzmStatus::eInvalidFile, "File is corrupted"},
+        {"value count beyond the list",
+         [](std::string& f) { Store(f, FindTopRecord(f, 8, "Raw").start + 8, 1u << 20, 8); }, false,
+         OzmStatus::eInvalidFile, "File is corrupted"},
+        {"unknown type code", [listOf](std::string& f) { f.at(listOf(f, "Raw")) = 'x'; }, false,
+         OzmStatus::eInvalidFile, "File is corrupted"},
+        {"footer code altered",
+         [](std::string& f) {
+             std::vector<Record> top = WalkBlock(f, SectionStart(f, 8), 8);
+             f.at(size_t(top.back().end) + 25 + 3) ^= 1;
+         },
+         false, OzmStatus::eInvalidFile, "File is corrupted"},
+        {"raw byte length that does not match its count",
+         [listOf](std::string& f) { Store(f, listOf(f, "Raw") + 1, 199, 4); }, true, OzmStatus::eInvalidFile,
+         "does not match its element count"},
+        {"raw array claiming 2^31 elements", [listOf](std::string& f) { Store(f, listOf(f, "Raw") + 1, 1u << 31, 4); },
+         true, OzmStatus::eInvalidFile, "more than 2^30 elements"},
+        {"unknown array encoding", [listOf](std::string& f) { f.at(listOf(f, "Raw") + 5) = 2; }, true,
+         OzmStatus::eInvalidFile, "unknown encoding"},
+        {"bad zlib stream", [listOf](std::string& f) { f.at(listOf(f, "Packed") + 13 + 4) ^= 0x55; }, true,
+         OzmStatus::eInvalidFile, "compressed stream"},
+        {"zlib checksum broken",
+         [listOf](std::string& f) {
+             size_t list = listOf(f, "Packed");
+             size_t length = size_t(Load(f, list + 9, 4));
+             f.at(list + 13 + length - 1) ^= 0x01;
+         },
+         true, OzmStatus::eInvalidFile, "compressed stream"},
+        {"compressed count beyond what the stream can hold",
+         [listOf](std::string& f) { Store(f, listOf(f, "Packed") + 1, 1u << 30, 4); }, true, OzmStatus::eInvalidFile,
+         "more elements than its compressed data can hold"},
+        {"compressed count above the stream's content",
+         [listOf](std::string& f) { Store(f, listOf(f, "Packed") + 1, 1001, 4); }, true, OzmStatus::eInvalidFile,
+         "compressed stream"},
+        {"nested record running past its parent",
+         [](std::string& f) {
+             Record node = FindTopRecord(f, 8, "Node");
+             size_t leaf = node.listStart + size_t(node.length);
+             Store(f, leaf, node.end + 8, 8);
+         },
+         true, OzmStatus::eInvalidFile, "File is corrupted"},
+    };
+}
+
+TEST_P(OzmIOCorrupt, GivesAClearStatus)
+{
+    const CorruptCase test = CorruptCases()[size_t(GetParam())];
+    std::string bytes = CorruptBase();
+    test.damage(bytes);
+    Opened file(bytes);
+    EXPECT_EQ(file.ok, test.opens) << file.status.GetErrorString();
+    if (file.ok)
+    {
+        // Read everything; a damaged part answers empty and says why.
+        int count = -1;
+        if (file.io.BeginFieldRead("Raw"))
+        {
+            const double* values = file.io.ReadArrayDouble(count);
+            EXPECT_EQ(values != nullptr, count > 0);
+        }
+        if (file.io.BeginFieldRead("Packed"))
+        {
+            const int* values = file.io.ReadArrayInt(count);
+            EXPECT_EQ(values != nullptr, count > 0);
+        }
+        if (file.io.BeginFieldRead("Node") && file.io.BeginBlockRead()) file.io.EndBlockRead();
+    }
+    EXPECT_EQ(file.status.GetCode(), test.code) << file.status.GetErrorString();
+    EXPECT_NE(std::string(file.status.GetErrorString()).find(test.text), std::string::npos)
+        << file.status.GetErrorString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, OzmIOCorrupt, ::testing::Range(0, int(CorruptCases().size())), [](const auto& param) {
+    return OzmParamName(size_t(param.param), CorruptCases()[size_t(param.param)].label);
+});
+
+TEST(OzmIORead, UndamagedBaseReadsWithoutStatus)
+{
+    Opened file(CorruptBase());
+    ASSERT_TRUE(file.ok);
+    int count = 0;
+    ASSERT_TRUE(file.io.BeginFieldRead("Raw"));
+    EXPECT_NE(file.io.ReadArrayDouble(count), nullptr);
+    ASSERT_TRUE(file.io.BeginFieldRead("Packed"));
+    EXPECT_NE(file.io.ReadArrayInt(count), nullptr);
+    EXPECT_EQ(count, 1000);
+    ASSERT_TRUE(file.io.BeginFieldRead("Node"));
+    EXPECT_TRUE(file.io.BeginBlockRead());
+    EXPECT_FALSE(file.status.Error());
+}
+
+TEST(OzmIORead, NavigationEdges)
+{
+    Opened file(WriteFile(OzmIO::BinaryLarge, 7700, WriteSample));
+    ASSERT_TRUE(file.ok);
+    OzmIO& io = file.io;
+    io.EndBlockRead();  // at the top level: nothing
+    EXPECT_EQ(io.ReadFieldInt("Version", 0), 100);
+    EXPECT_FALSE(io.BeginFieldRead("Missing"));
+    EXPECT_EQ(io.ReadValueInt(), 0);  // no field is current
+    EXPECT_FALSE(io.BeginFieldReadAt("Twice", 2));
+    EXPECT_FALSE(io.BeginFieldReadAt("Twice", -1));
+    ASSERT_TRUE(io.BeginFieldRead("Twice"));
+    EXPECT_FALSE(io.BeginBlockRead());  // no nested block
+    EXPECT_FALSE(file.status.Error());
+}
+
+TEST(OzmIORead, LargeBlocksLoadRecordByRecord)
+{
+    // With the shared-buffer limit lowered, every block takes the road of
+    // one allocation per record.
+    std::string bytes = WriteFile(OzmIO::BinaryLarge, 7700, WriteSample);
+    OzmUInt64 limit = OzmIOFieldBlock::sMaxSharedBuffer;
+    OzmIOFieldBlock::sMaxSharedBuffer = 16;
+    {
+        Opened file(bytes);
+        ASSERT_TRUE(file.ok) << file.status.GetErrorString();
+        CheckSample(file.io);
+    }
+    OzmIOFieldBlock::sMaxSharedBuffer = limit;
+}

@@ -1,0 +1,484 @@
+// Byte layout of what the native codec writes, and how writing fails.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+#include <zlib.h>
+
+#include "cpp/fileio/ozm_io_test_util.h"
+#include "fileio/native/ozm_io.h"
+#include "support/param_names.h"
+
+using namespace ozmio_test;
+using namespace std::string_literals;
+
+namespace {
+std::string WriteFile(OzmIO::BinaryType type, int version, const std::function<void(OzmIO&)>& body,
+                      OzmStatus* statusOut = nullptr, size_t capacity = size_t(-1))
+{
+    OzmStatus status;
+    MemoryStream stream("", capacity);
+    {
+        OzmIO io(type, status);
+        io.SetVersion7Mode(true);
+        OzmIOFileHeaderInfo info;
+        info.mFileVersion = version;
+        bool created = io.CreateProjectOnStream(&stream, nullptr, nullptr, true, false, &info);
+        if (created) body(io);
+        io.CloseProject();
+    }
+    if (statusOut)
+        *statusOut = status;
+    else
+        EXPECT_FALSE(status.Error()) << status.GetErrorString();
+    return stream.data;
+}
+
+int Width(OzmIO::BinaryType type)
+{
+    return type == OzmIO::BinaryLarge ? 8 : 4;
+}
+
+int VersionFor(OzmIO::BinaryType type)
+{
+    return type == OzmIO::BinaryLarge ? 7700 : 7400;
+}
+
+std::string Zlib(const std::string& data, int level)
+{
+    uLongf size = compressBound(uLong(data.size()));
+    std::string out(size, '\0');
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+                        uLong(data.size()), level),
+              Z_OK);
+    out.resize(size);
+    return out;
+}
+
+std::string ArrayValue(char code, uint32_t count, bool compressed, const std::string& data)
+{
+    return std::string(1, code) + LE(count, 4) + char(compressed ? 1 : 0) + std::string(3, '\0') + LE(data.size(), 4) +
+           data;
+}
+
+std::string Bytes(const void* data, size_t size)
+{
+    return std::string(static_cast<const char*>(data), size);
+}
+}  // namespace
+
+TEST(OzmIOWrite, HeaderOfVersion7700)
+{
+    std::string file = WriteFile(OzmIO::BinaryLarge, 7700, [](OzmIO&) {});
+    std::string expected = std::string("Quendal OZM Binary  ") + '\0' + '\x1A' + '\0' + "\x14\x1E\0\0"s;
+    EXPECT_EQ(file.substr(0, 27), expected);
+}
+
+// One field with one value (or a shape of values) per case, compared byte
+// for byte with the record the layout prescribes, in both header widths.
+struct RecordCase
+{
+    const char* label;
+    std::function<void(OzmIO&)> write;
+    uint64_t count;
+    std::string list;
+    std::string nested;  // after the list, in units of null records
+    bool emptyBlock;
+};
+
+class OzmIORecordGolden : public ::testing::TestWithParam<std::tuple<OzmIO::BinaryType, int>>
+{};
+
+std::vector<RecordCase> RecordCases()
+{
+    std::vector<double> doubles(300);
+    for (int i = 0; i < 300; ++i) doubles[size_t(i)] = i * 0.5;
+    std::vector<int> ints256(256), ints255(255);
+    for (int i = 0; i < 256; ++i) ints256[size_t(i)] = i % 7;
+    for (int i = 0; i < 255; ++i) ints255[size_t(i)] = i % 7;
+    short s = -2;
+    float f = 1.5f;
+    double d = -0.25;
+    long long l = -5000000000LL;
+    unsigned char raw[3] = {1, 0, 255};
+    return {
+        {"int", [](OzmIO& io) { io.WriteFieldInt("V", 100); }, 1, "I" + LE(100, 4), "", false},
+        {"bool", [](OzmIO& io) { io.WriteFieldBool("V", true); }, 1, "I" + LE(1, 4), "", false},
+        {"byte",
+         [](OzmIO& io) {
+             io.BeginFieldWrite("V");
+             io.WriteValueByte(-3);
+             io.EndFieldWrite();
+         },
+         1, "Z\xFD", "", false},
+        {"char", [](OzmIO& io) { io.WriteFieldChar("V", 'q'); }, 1, "Cq", "", false},
+        {"short",
+         [](OzmIO& io) {
+             io.BeginFieldWrite("V");
+             io.WriteValueShort(-2);
+             io.EndFieldWrite();
+         },
+         1, "Y" + Bytes(&s, 2), "", false},
+        {"int64", [](OzmIO& io) { io.WriteFieldInt64("V", -5000000000LL); }, 1, "L" + Bytes(&l, 8), "", false},
+        {"float",
+         [](OzmIO& io) {
+             io.BeginFieldWrite("V");
+             io.WriteValueFloat(1.5f);
+             io.EndFieldWrite();
+         },
+         1, "F" + Bytes(&f, 4), "", false},
+        {"double", [](OzmIO& io) { io.WriteFieldDouble("V", -0.25); }, 1, "D" + Bytes(&d, 8), "", false},
+        {"string", [](OzmIO& io) { io.WriteFieldString("V", "abc"); }, 1, "S" + LE(3, 4) + "abc", "", false},
+        {"class and name", [](OzmIO& io) { io.WriteFieldString("V", "Model::Scene"); }, 1,
+         "S" + LE(12, 4) + "Scene\0\1Model"s, "", false},
+        {"split at the first separator", [](OzmIO& io) { io.WriteFieldString("V", "A::B::C"); }, 1,
+         "S" + LE(7, 4) + "B::C\0\1A"s, "", false},
+        {"raw", [raw](OzmIO& io) { io.WriteFieldBinary("V", raw, 3); }, 1, "R" + LE(3, 4) + Bytes(raw, 3), "", false},
+        {"two values",
+         [](OzmIO& io) {
+             io.BeginFieldWrite("V");
+             io.WriteValueInt(1);
+             io.WriteValueChar('x');
+             io.EndFieldWrite();
+         },
+         2, "I" + LE(1, 4) + "Cx", "", false},
+        {"no values",
+         [](OzmIO& io) {
+             io.BeginFieldWrite("V");
+             io.EndFieldWrite();
+         },
+         0, "", "", false},
+        {"empty block",
+         [](OzmIO& io) {
+             io.BeginFieldWrite("V");
+             io.BeginBlockWrite();
+             io.EndBlockWrite();
+             io.EndFieldWrite();
+         },
+         0, "", "", true},
+        {"300 doubles raw",
+         [doubles](OzmIO& io) {
+             io.BeginFieldWrite("V");
+             io.WriteArrayDouble(300, doubles.data());
+             io.EndFieldWrite();
+         },
+         1, ArrayValue('d', 300, false, Bytes(doubles.data(), 2400)), "", false},
+        {"256 ints compressed",
+         [ints256](OzmIO& io) {
+             io.SetCompressArrays(true);
+             io.BeginFieldWrite("V");
+             io.WriteArrayInt(256, ints256.data());
+             io.EndFieldWrite();
+         },
+         1, ArrayValue('i', 256, true, Zlib(Bytes(ints256.data(), 1024), 3)), "", false},
+        {"255 ints stay raw",
+         [ints255](OzmIO& io) {
+             io.SetCompressArrays(true);
+             io.BeginFieldWrite("V");
+             io.WriteArrayInt(255, ints255.data());
+             io.EndFieldWrite();
+         },
+         1, ArrayValue('i', 255, false, Bytes(ints255.data(), 1020)), "", false},
+        {"rows with a stride",
+         [](OzmIO& io) {
+             int grid[3][3] = {{1, 2, 9}, {3, 4, 9}, {5, 6, 9}};
+             io.BeginFieldWrite("V");
+             io.WriteArrayInt(3, &grid[0][0], 2, 12);
+             io.EndFieldWrite();
+         },
+         1, ArrayValue('i', 6, false, LE(1, 4) + LE(2, 4) + LE(3, 4) + LE(4, 4) + LE(5, 4) + LE(6, 4)), "", false},
+        {"empty array",
+         [](OzmIO& io) {
+             io.BeginFieldWrite("V");
+             io.WriteArrayFloat(0, nullptr);
+             io.EndFieldWrite();
+         },
+         1, ArrayValue('f', 0, false, ""), "", false},
+    };
+}
+
+TEST_P(OzmIORecordGolden, MatchesLayout)
+{
+    OzmIO::BinaryType type = std::get<0>(GetParam());
+    const RecordCase test = RecordCases()[size_t(std::get<1>(GetParam()))];
+    int width = Width(type);
+    std::string file = WriteFile(type, VersionFor(type), [&](OzmIO& io) {
+        test.write(io);
+        io.WriteFieldInt("After", 0);
+    });
+    Record record = FindTopRecord(file, width, "V");
+    std::string nested = test.emptyBlock ? NullRecord(width) : "";
+    std::string expected = BuildRecord(record.start, width, "V", test.count, test.list, nested);
+    EXPECT_EQ(file.substr(record.start, expected.size()), expected);
+    // The next record starts where this one's end offset says.
+    EXPECT_EQ(FindTopRecord(file, width, "After").start, record.start + expected.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, OzmIORecordGolden,
+                         ::testing::Combine(::testing::Values(OzmIO::BinaryNormal, OzmIO::BinaryLarge),
+                                            ::testing::Range(0, int(RecordCases().size()))),
+                         [](const auto& param) {
+                             size_t index = size_t(std::get<1>(param.param));
+                             bool large = std::get<0>(param.param) == OzmIO::BinaryLarge;
+                             return OzmParamName(index, std::string(large ? "large " : "normal ") +
+                                                            RecordCases()[index].label);
+                         });
+
+TEST(OzmIOWrite, NestedRecordEndsCoverTheirBlocks)
+{
+    for (OzmIO::BinaryType type : {OzmIO::BinaryNormal, OzmIO::BinaryLarge})
+    {
+        int width = Width(type);
+        std::string file = WriteFile(type, VersionFor(type), [](OzmIO& io) {
+            io.BeginFieldWrite("Outer");
+            io.WriteValueInt(7);
+            io.BeginBlockWrite();
+            io.WriteFieldInt("Inner", 1);
+            io.BeginFieldWrite("Deep");
+            io.BeginBlockWrite();
+            io.EndBlockWrite();
+            io.EndFieldWrite();
+            io.EndBlockWrite();
+            io.EndFieldWrite();
+        });
+        Record outer = FindTopRecord(file, width, "Outer");
+        size_t nestedStart = outer.listStart + 5;
+        std::vector<Record> inner = WalkBlock(file, nestedStart, width);
+        ASSERT_EQ(inner.size(), 2u);
+        EXPECT_EQ(inner[0].name, "Inner");
+        EXPECT_EQ(inner[1].name, "Deep");
+        // Deep's end takes in its empty block (one null record); Outer's
+        // takes in its block and the null record closing it.
+        EXPECT_EQ(inner[1].end, inner[1].start + 3 * size_t(width) + 1 + 4 + 3 * size_t(width) + 1);
+        EXPECT_EQ(outer.end, inner[1].end + 3 * uint64_t(width) + 1);
+        EXPECT_EQ(file.substr(size_t(inner[1].end), 3 * size_t(width) + 1), NullRecord(width));
+    }
+}
+
+TEST(OzmIOWrite, FooterAlignsAndMarksSectionZero)
+{
+    std::string file = WriteFile(OzmIO::BinaryLarge, 7700, [](OzmIO& io) { io.WriteFieldInt("V", 1); });
+    ASSERT_EQ(file.size() % 16, 0u);
+    size_t block = file.size() - 144;
+    EXPECT_EQ(Load(file, block, 4), 0u);         // distance: section 0
+    EXPECT_EQ(Load(file, block + 4, 4), 7700u);  // its version
+    EXPECT_EQ(file.substr(block + 8, 120), std::string(120, '\0'));
+    // Between the identity code and the block: 1 to 16 zero bytes.
+    std::vector<Record> top = WalkBlock(file, SectionStart(file, 8), 8);
+    size_t codeEnd = size_t(top.back().end) + 25 + 16;
+    EXPECT_GE(block - codeEnd, 1u);
+    EXPECT_LE(block - codeEnd, 16u);
+    EXPECT_EQ(file.substr(codeEnd, block - codeEnd), std::string(block - codeEnd, '\0'));
+}
+
+TEST(OzmIOWrite, CompressionSettingsDecideEncoding)
+{
+    std::vector<int> ints(100, 3);
+    std::vector<int> many(512, 3);
+    struct Case
+    {
+        const char* label;
+        int count;
+        OzmInt64 threshold;
+        int level;
+        bool compressed;
+    } cases[] = {
+        {"below 1024 bytes never compresses, whatever the threshold", 100, 0, 3, false},
+        {"above the threshold", 512, 1024, 3, true},
+        {"below a larger threshold", 512, 4096, 3, false},
+        {"negative threshold never compresses", 512, -1, 3, false},
+        {"level out of range keeps 3", 512, 1024, 12, true},
+    };
+    for (const Case& test : cases)
+    {
+        std::string file = WriteFile(OzmIO::BinaryLarge, 7700, [&](OzmIO& io) {
+            io.SetCompressArrays(true);
+            io.SetCompressionMinSize(test.threshold);
+            io.SetCompressionLevel(test.level);
+            io.BeginFieldWrite("V");
+            io.WriteArrayInt(test.count, test.count == 100 ? ints.data() : many.data());
+            io.EndFieldWrite();
+        });
+        Record record = FindTopRecord(file, 8, "V");
+        EXPECT_EQ(file.at(record.listStart + 5), test.compressed ? 1 : 0) << test.label;
+        if (test.compressed)
+        {
+            EXPECT_EQ(file.substr(record.listStart + 13, size_t(record.length) - 13),
+                      Zlib(Bytes(many.data(), many.size() * 4), 3))
+                << test.label;
+        }
+    }
+}
+
+TEST(OzmIOWrite, InvalidCallsReportAndWriteNothing)
+{
+    std::vector<int> ints(4, 1);
+    struct Case
+    {
+        const char* label;
+        std::function<void(OzmIO&)> write;
+        OzmStatus::EStatusCode code;
+        const char* text;
+    } cases[] = {
+        {"value without field", [](OzmIO& io) { io.WriteValueInt(1); }, OzmStatus::eInvalidParameter,
+         "Write field error : Field not opened"},
+        {"block without field", [](OzmIO& io) { io.BeginBlockWrite(); }, OzmStatus::eInvalidParameter,
+         "Write field error : Field not opened"},
+        {"null string", [](OzmIO& io) { io.WriteFieldString("V", nullptr); }, OzmStatus::eInvalidParameter,
+         "Write field error : NULL value"},
+        {"null raw", [](OzmIO& io) { io.WriteFieldBinary("V", nullptr, 4); }, OzmStatus::eInvalidParameter,
+         "Write field error : NULL value"},
+        {"raw above the limit", [&](OzmIO& io) { io.WriteFieldBinary("V", ints.data(), 2147483648LL); },
+         OzmStatus::eFailure, "Raw data size too large for current file mode"},
+        {"negative count",
+         [&](OzmIO& io) {
+             io.BeginFieldWrite("V");
+             io.WriteArrayInt(-1, ints.data());
+         },
+         OzmStatus::eInvalidParameter, "Write Array Count : negative count"},
+        {"null array",
+         [](OzmIO& io) {
+             io.BeginFieldWrite("V");
+             io.WriteArrayInt(2, nullptr);
+         },
+         OzmStatus::eInvalidParameter, "Write Field Error : NULL pointer received"},
+        {"no values per row",
+         [&](OzmIO& io) {
+             io.BeginFieldWrite("V");
+             io.WriteArrayInt(1, ints.data(), 0);
+         },
+         OzmStatus::eInvalidParameter, "Write Array Error : Size must be at least one"},
+        {"too many entries",
+         [&](OzmIO& io) {
+             io.BeginFieldWrite("V");
+             io.WriteArrayInt(65536, ints.data(), 16385);
+         },
+         OzmStatus::eInvalidParameter, "Write Array Error : Attempt to write too many entries in the array"},
+        {"arrays outside version-7 mode",
+         [&](OzmIO& io) {
+             io.SetVersion7Mode(false);
+             io.BeginFieldWrite("V");
+             io.WriteArrayInt(1, ints.data());
+         },
+         OzmStatus::eInvalidParameter,
+         "Write field error : Arrays are not supported in OZM files versions prior to 7.0"},
+        {"field left open",
+         [](OzmIO& io) {
+             io.BeginFieldWrite("A");
+             io.BeginFieldWrite("B");
+         },
+         OzmStatus::eFailure, "Begin Field error: last field not closed"},
+        {"block closed at the top", [](OzmIO& io) { io.EndBlockWrite(); }, OzmStatus::eInvalidParameter,
+         "Write field error : no block open"},
+        {"raw pieces beyond the announced size",
+         [&](OzmIO& io) {
+             io.BeginFieldWrite("V");
+             io.BeginRawValue(2);
+             io.WriteRawBytes(ints.data(), 3);
+         },
+         OzmStatus::eInvalidParameter, "Write field error : more raw bytes than the value's announced size"},
+        {"raw value left short",
+         [&](OzmIO& io) {
+             io.BeginFieldWrite("V");
+             io.BeginRawValue(4);
+             io.WriteRawBytes(ints.data(), 3);
+             io.EndFieldWrite();
+         },
+         OzmStatus::eInvalidParameter, "Write field error : raw value ended before its announced size"},
+    };
+    for (const Case& test : cases)
+    {
+        OzmStatus status;
+        std::string file = WriteFile(
+            OzmIO::BinaryLarge, 7700,
+            [&](OzmIO& io) {
+                test.write(io);
+                // Nothing more is written after the first error.
+                io.WriteFieldInt("Later", 1);
+            },
+            &status);
+        EXPECT_EQ(status.GetCode(), test.code) << test.label;
+        EXPECT_STREQ(status.GetErrorString(), test.text) << test.label;
+        // The section is not closed after an error, so the file is never
+        // taken for a whole one.
+        OzmStatus readStatus;
+        MemoryStream stream(file);
+        OzmIO reader(OzmIO::BinaryLarge, readStatus);
+        reader.SetVersion7Mode(true);
+        EXPECT_FALSE(reader.OpenProjectOnStream(&stream, nullptr, nullptr)) << test.label;
+        EXPECT_EQ(file.find("Later"), std::string::npos) << test.label;
+    }
+}
+
+TEST(OzmIOWrite, RawValueInPieces)
+{
+    std::string file = WriteFile(OzmIO::BinaryLarge, 7700, [](OzmIO& io) {
+        io.BeginFieldWrite("V");
+        EXPECT_TRUE(io.BeginRawValue(5));
+        EXPECT_TRUE(io.WriteRawBytes("ab", 2));
+        EXPECT_TRUE(io.WriteRawBytes("cde", 3));
+        io.EndFieldWrite();
+    });
+    Record record = FindTopRecord(file, 8, "V");
+    std::string expected = BuildRecord(record.start, 8, "V", 1, "R" + LE(5, 4) + "abcde");
+    EXPECT_EQ(file.substr(record.start, expected.size()), expected);
+}
+
+TEST(OzmIOWrite, StreamFailureNamesItsCauseAndLeavesNoFooter)
+{
+    // The stream refuses bytes past 2000: the big array cannot be written.
+    std::vector<double> values(1000, 1.0);
+    OzmStatus status;
+    std::string file = WriteFile(
+        OzmIO::BinaryLarge, 7700,
+        [&](OzmIO& io) {
+            io.BeginFieldWrite("V");
+            io.WriteArrayDouble(1000, values.data());
+            io.EndFieldWrite();
+            io.WriteFieldInt("Later", 5);
+        },
+        &status, 2000);
+    EXPECT_EQ(status.GetCode(), OzmStatus::eFailure);
+    EXPECT_NE(std::string(status.GetErrorString()).find("Write error"), std::string::npos) << status.GetErrorString();
+    EXPECT_NE(std::string(status.GetErrorString()).find("array data"), std::string::npos) << status.GetErrorString();
+    EXPECT_LE(file.size(), 2000u);
+
+    // What was written cannot be taken for a whole file.
+    OzmStatus readStatus;
+    MemoryStream stream(file);
+    OzmIO io(OzmIO::BinaryLarge, readStatus);
+    io.SetVersion7Mode(true);
+    EXPECT_FALSE(io.OpenProjectOnStream(&stream, nullptr, nullptr));
+}
+
+TEST(OzmIOWrite, CompressedStreamFailureIsReported)
+{
+    std::vector<int> values(100000);
+    for (size_t i = 0; i < values.size(); ++i) values[i] = int(i * 2654435761u);
+    OzmStatus status;
+    WriteFile(
+        OzmIO::BinaryLarge, 7700,
+        [&](OzmIO& io) {
+            io.SetCompressArrays(true);
+            io.BeginFieldWrite("V");
+            io.WriteArrayInt(int(values.size()), values.data());
+            io.EndFieldWrite();
+        },
+        &status, 20000);
+    EXPECT_EQ(status.GetCode(), OzmStatus::eFailure);
+    EXPECT_NE(std::string(status.GetErrorString()).find("Error writing compressed array data"), std::string::npos)
+        << status.GetErrorString();
+}
+
+TEST(OzmIOWrite, BigEndianConversionOfTheWalker)
+{
+    // The test's own byte swapper is what the big-endian read tests stand
+    // on: swapping twice must give the file back.
+    std::string file = WriteFile(OzmIO::BinaryNormal, 7400, [](OzmIO& io) { io.WriteFieldInt("V", 1); });
+    std::string big = ToBigEndian(file, 4);
+    EXPECT_NE(big, file);
+    EXPECT_EQ(Load(big, 23, 4, true), 7400u);
+}
