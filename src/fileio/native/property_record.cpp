@@ -217,7 +217,7 @@ void WriteValue(OzmIO& io, const OzmProperty& property, EOzmType type)
         io.WriteValueUInt64(GetAs<OzmULongLong>(property, eOzmULongLong));
         break;
     case eOzmHalfFloat:
-        io.WriteValueFloat(float(GetAs<OzmHalfFloat>(property, eOzmHalfFloat)));
+        io.WriteValueFloat(GetAs<OzmHalfFloat>(property, eOzmHalfFloat).ToFloat());
         break;
     case eOzmBool:
         io.WriteValueInt(GetAs<OzmBool>(property, eOzmBool) ? 1 : 0);
