@@ -5,6 +5,7 @@
 #include "fileio/io_settings.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/property_record.h"
+#include "fileio/native/property_template.h"
 #include "fileio/native/v7/object_collection.h"
 #include "fileio/progress.h"
 #include "objects/document.h"
@@ -196,7 +197,10 @@ void OzmWriterOzm7Impl::WriteProperties70(const OzmObject* object)
             OzmProperty same = referenced->FindPropertyHierarchical(property.GetHierarchicalName().Buffer());
             if (same.IsValid() && property.CompareValue(same)) continue;
         }
-        bool write = !hasTemplate || !OzmProperty::HasDefaultValue(property);
+        // Locked and muted members are always written; so is a property
+        // whose flags the object set itself (animated, hidden, ...), which the
+        // class template would otherwise give back as the class has them.
+        bool write = !hasTemplate || !OzmProperty::HasDefaultValue(property) || OzmHasAnyPropertyFlag(property);
         if (!write)
             for (int bit = 7; bit <= 14 && !write; ++bit)
                 write = property.GetFlag(OzmPropertyFlags::EFlags(1 << bit));
