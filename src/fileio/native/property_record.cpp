@@ -486,9 +486,9 @@ void ApplyFlags(OzmProperty& property, int wanted)
 }
 }  // namespace
 
-OzmString OzmPropertyFlagLetters(const OzmProperty& property, const OzmPropertyRecordStyle& style)
+void OzmPropertyFlagLetters(const OzmProperty& property, const OzmPropertyRecordStyle& style,
+                            char (&letters)[kOzmMaxFlagLetters + 1])
 {
-    char letters[16];
     int n = 0;
     if (property.GetFlag(Flags::eAnimatable))
     {
@@ -516,7 +516,6 @@ OzmString OzmPropertyFlagLetters(const OzmProperty& property, const OzmPropertyR
     }
     if (style.mNodeAttributeMark) letters[n++] = 'N';
     letters[n] = '\0';
-    return OzmString(letters);
 }
 
 int OzmPropertyFlagsFromLetters(const char* letters)
@@ -567,7 +566,9 @@ void OzmWritePropertyRecord(OzmIO& io, const OzmProperty& property, const OzmPro
     io.WriteValueString(typeWord);
     if (style.mDataTypeWord)
         io.WriteValueString(strcasecmp(dataType.GetName(), typeWord) != 0 ? dataType.GetName() : "");
-    io.WriteValueString(OzmPropertyFlagLetters(property, style).Buffer());
+    char letters[kOzmMaxFlagLetters + 1];
+    OzmPropertyFlagLetters(property, style, letters);
+    io.WriteValueString(letters);
     WriteValue(io, property, type);
     if (property.GetFlag(Flags::eUserDefined))
     {

@@ -23,8 +23,11 @@ struct OzmPropertyRecordStyle
     bool mNodeAttributeMark = false;
 };
 
-// The flag letters of a property ("A", "+", "U", "H", "L"digit, "M"digit).
-OzmString OzmPropertyFlagLetters(const OzmProperty& property, const OzmPropertyRecordStyle& style);
+// The flag letters of a property ("A", "+", "U", "H", "L"digit, "M"digit,
+// "N"), at most kOzmMaxFlagLetters characters and a terminating zero.
+constexpr int kOzmMaxFlagLetters = 9;
+void OzmPropertyFlagLetters(const OzmProperty& property, const OzmPropertyRecordStyle& style,
+                            char (&letters)[kOzmMaxFlagLetters + 1]);
 // The flag bits the letters stand for: eAnimatable, eAnimated, eUserDefined,
 // eHidden and the locked and muted member bits.
 int OzmPropertyFlagsFromLetters(const char* letters);

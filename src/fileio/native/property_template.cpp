@@ -97,6 +97,7 @@ bool OzmApplyPropertyTemplate(const OzmTemplateMap* templates, OzmObject* object
 
 namespace {
 std::atomic<int> sFileRegisteredClasses{0};
+std::atomic<int> sMaxFileRegisteredClasses{1024};
 
 bool SameText(const char* a, const char* b)
 {
@@ -121,6 +122,11 @@ OzmObjectAllocateFunc ParentAllocator(const OzmClassId& parent)
 int OzmGetFileRegisteredClassCount()
 {
     return sFileRegisteredClasses.load();
+}
+
+int OzmSetMaxFileRegisteredClasses(int cap)
+{
+    return sMaxFileRegisteredClasses.exchange(cap);
 }
 
 OzmClassId OzmResolveFileClass(OzmManager* manager, const char* type, const char* subType, const OzmClassId& parent)
@@ -149,7 +155,7 @@ OzmClassId OzmResolveFileClass(OzmManager* manager, const char* type, const char
     name += subType;
     found = manager->FindClass(name.Buffer());
     if (found.IsValid()) return found.Is(parent) ? found : parent;
-    if (sFileRegisteredClasses.load() >= kOzmMaxFileRegisteredClasses) return parent;
+    if (sFileRegisteredClasses.load() >= sMaxFileRegisteredClasses.load()) return parent;
     found = manager->RegisterClass(name.Buffer(), parent, ParentAllocator(parent), type, subType);
     if (!found.IsValid()) return parent;
     ++sFileRegisteredClasses;

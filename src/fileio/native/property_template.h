@@ -67,9 +67,10 @@ bool OzmApplyPropertyTemplate(const OzmTemplateMap* templates, OzmObject* object
 // once per pair; past a process-wide cap of such classes the parent itself
 // is answered. Invalid only when parent is.
 OzmClassId OzmResolveFileClass(OzmManager* manager, const char* type, const char* subType, const OzmClassId& parent);
-// Classes registered by OzmResolveFileClass so far in the process.
+// Classes registered by OzmResolveFileClass so far in the process, and the
+// cap on them (1024 unless set; answers the previous cap).
 int OzmGetFileRegisteredClassCount();
-constexpr int kOzmMaxFileRegisteredClasses = 1024;
+int OzmSetMaxFileRegisteredClasses(int cap);
 
 // Find or create the object of a record of class classId: with a referenced
 // object of the class, that object itself (when its content cannot be

@@ -19,6 +19,7 @@
 #include "fileio/native/v7/object_type_table.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
+#include "fileio/statistics.h"
 #include "objects/collection.h"
 #include "objects/display_layer.h"
 #include "objects/document.h"
@@ -115,10 +116,11 @@ std::string WriteScene(World& world, Form form, bool* skipped = nullptr,
 // A file opened for reading, with a reader over it.
 struct Opened
 {
-    Opened(const std::string& bytes, World& into) : stream(bytes), io(OzmIO::BinaryLarge, status)
+    Opened(const std::string& bytes, World& into, bool selectMainSection = true)
+        : stream(bytes), io(OzmIO::BinaryLarge, status)
     {
         io.SetVersion7Mode(true);
-        ok = io.OpenProjectOnStream(&stream, nullptr, nullptr);
+        ok = io.OpenProjectOnStream(&stream, nullptr, nullptr, false, selectMainSection);
         reader = new OzmReaderOzm7Impl(io, *into.manager, status);
         reader->Begin(into.scene);
     }
@@ -145,6 +147,13 @@ struct Opened
 OzmObject* FindMember(OzmObject* document, const char* name)
 {
     return document->FindSrcObject(name);
+}
+
+std::string Join(const std::vector<std::string>& parts)
+{
+    std::string text;
+    for (const std::string& part : parts) text += (text.empty() ? "" : " ") + part;
+    return text;
 }
 
 // ---- Property records of every value type ----------------------------------------
@@ -430,6 +439,70 @@ TEST(V7PropertyFlags, LettersReadInAnyOrderAndMemberDigits)
     for (const auto& c : cases) EXPECT_EQ(OzmPropertyFlagsFromLetters(c.letters), c.flags) << c.letters;
 }
 
+TEST(V7PropertyFlags, LettersWrittenInOrderInBothStyles)
+{
+    World w;
+    OzmObject* object = w.Make(OzmObjectMetaData::ClassId, "Flags");
+    OzmProperty all = OzmProperty::Create(object, OzmDoubleDT, "All");
+    using F = OzmPropertyFlags;
+    for (F::EFlags flag : {F::eHidden, F::eUserDefined, F::eAnimated, F::eAnimatable, F::eLockedMember0,
+                           F::eLockedMember1, F::eMutedMember0, F::eMutedMember1, F::eMutedMember2, F::eMutedMember3})
+        all.ModifyFlag(flag, true);
+    OzmProperty animatedOnly = OzmProperty::Create(object, OzmDoubleDT, "AnimatedOnly");
+    animatedOnly.ModifyFlag(F::eAnimated, true);
+    OzmProperty plain = OzmProperty::Create(object, OzmDoubleDT, "Plain");
+
+    OzmPropertyRecordStyle current;
+    OzmPropertyRecordStyle older;
+    older.mFieldName = "Property";
+    older.mDataTypeWord = false;
+    older.mMemberLetters = false;
+    older.mNodeAttributeMark = true;
+    const struct
+    {
+        OzmProperty property;
+        const OzmPropertyRecordStyle* style;
+        const char* letters;
+    } cases[] = {{all, &current, "A+UHL3M"}, {all, &older, "A+UHN"}, {animatedOnly, &current, ""},
+                 {plain, &current, ""}, {plain, &older, "N"}};
+    for (const auto& c : cases)
+    {
+        char letters[kOzmMaxFlagLetters + 1];
+        OzmPropertyFlagLetters(c.property, *c.style, letters);
+        EXPECT_STREQ(letters, c.letters) << c.property.GetName().Buffer();
+        EXPECT_EQ(OzmPropertyFlagsFromLetters(letters) & ~F::eAnimated,
+                  FlagWord(c.property) & (F::eCtrlFlags & ~F::eAnimated & ~F::eStatic) &
+                      (c.style->mMemberLetters ? ~0 : ~int(F::eLockedAll | F::eMutedAll)));
+    }
+}
+
+TEST(V7Definitions, CountsPerTypeForTheImporter)
+{
+    World source;
+    source.Make(OzmObjectMetaData::ClassId, "M1");
+    source.Make(OzmObjectMetaData::ClassId, "M2");
+    source.Node("N");
+    std::string file = WriteScene(source, Form::eBinary);
+    World target;
+    Opened opened(file, target, false);
+    ASSERT_TRUE(opened.ok);
+    OzmStatistics statistics;
+    opened.reader->ReadDefinitionCounts(statistics);
+    std::vector<std::string> items;
+    for (int i = 0; i < statistics.GetNbItems(); ++i)
+    {
+        OzmString name;
+        int count = 0;
+        statistics.GetItemPair(i, name, count);
+        items.push_back(std::string(name.Buffer()) + ":" + std::to_string(count));
+    }
+    EXPECT_EQ(Join(items), "GlobalSettings:1 ObjectMetaData:2 Model:1");
+    // The section reads normally afterwards.
+    ASSERT_TRUE(opened.io.SelectSection(0));
+    opened.ReadAll(target);
+    EXPECT_NE(FindMember(target.scene, "M2"), nullptr);
+}
+
 // ---- Templates and default skipping -------------------------------------------------
 
 // The names of the "P" entries of the first record of type in "Objects".
@@ -627,13 +700,6 @@ struct GraphCase
 void PrintTo(const GraphCase& c, std::ostream* out)
 {
     *out << c.name;
-}
-
-std::string Join(const std::vector<std::string>& parts)
-{
-    std::string text;
-    for (const std::string& part : parts) text += (text.empty() ? "" : " ") + part;
-    return text;
 }
 
 std::string TypeCounts(const OzmObjectTypeTable& table)
@@ -1049,5 +1115,34 @@ TEST(V7RecordSafety, KindsWithoutClassesSayNotSupportedAndTheRestIsRead)
     EXPECT_STREQ(opened.status.GetErrorString(), "[Geometry] Mesh records are not supported yet");
     EXPECT_NE(FindMember(target.scene, "Meta"), nullptr);
     EXPECT_EQ(FindMember(target.scene, "Shape"), nullptr);
+}
+}  // namespace
+
+namespace {
+TEST(V7RecordSafety, FileClassesStopAtTheCap)
+{
+    std::string file = WriteFile(Form::eBinary, [&](OzmIO& io) {
+        WriteObjectsOf(io, "Capped", [](OzmIO& o) {
+            for (int i = 0; i < 4; ++i)
+            {
+                std::string name = "Capped::N" + std::to_string(i);
+                std::string subType = "Sub" + std::to_string(i);
+                WriteRecordHead(o, "Capped", i + 1, name.c_str(), subType.c_str());
+                EndRecord(o);
+            }
+        });
+    });
+    World target;
+    int previous = OzmSetMaxFileRegisteredClasses(OzmGetFileRegisteredClassCount() + 2);
+    Opened opened(file, target);
+    opened.ReadAll(target);
+    OzmSetMaxFileRegisteredClasses(previous);
+    const char* expected[] = {"Capped_Sub0", "Capped_Sub1", "OzmObject", "OzmObject"};
+    for (int i = 0; i < 4; ++i)
+    {
+        OzmObject* object = FindMember(target.scene, ("N" + std::to_string(i)).c_str());
+        ASSERT_NE(object, nullptr) << i;
+        EXPECT_STREQ(object->GetInstanceClassId().GetName(), expected[i]) << i;
+    }
 }
 }  // namespace

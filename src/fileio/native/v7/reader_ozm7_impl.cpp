@@ -304,6 +304,7 @@ void OzmReaderOzm7Impl::ReadDefinitionCounts(OzmStatistics& statistics)
         mIO.EndFieldRead();
     }
     mIO.ClearCurrentBlock();
+    mIO.FinishSection();
 }
 
 // ---- Objects -----------------------------------------------------------------
@@ -374,7 +375,10 @@ OzmObject* OzmReaderOzm7Impl::CreateForRow(const Row& row, OzmObject* container,
 bool OzmReaderOzm7Impl::ReadObject(OzmObject* container, const char* type, const char* subType, const char* name,
                                    OzmInt64 id, OzmObject* referenced)
 {
-    OzmStatus before = mStatus;
+    // An earlier record's error outlives this record's success. Copied only
+    // when there is one, which is rare.
+    OzmStatus before;
+    if (mStatus.Error()) before = mStatus;
     const Row* row = FindRow(type, subType);
     const bool inScene = container && container->Is(OzmScene::ClassId);
     if (row->mScope == Scope::eSceneOnly && !inScene) return true;
