@@ -95,15 +95,13 @@ std::string WriteFile(Form form, const std::function<void(OzmIO&)>& body, bool* 
 }
 
 // Writes the definitions, objects and connections of the world's scene.
-std::string WriteScene(World& world, Form form, bool* skipped = nullptr,
-                       const std::function<void(OzmWriterOzm7Impl&)>& setup = nullptr)
+std::string WriteScene(World& world, Form form, bool* skipped = nullptr)
 {
     return WriteFile(
         form,
         [&](OzmIO& io) {
             OzmStatus status;
             OzmWriterOzm7Impl writer(io, *world.manager, status);
-            if (setup) setup(writer);
             writer.Begin(world.scene);
             writer.WriteDefinitions(world.scene);
             writer.WriteObjects(world.scene);
@@ -782,13 +780,9 @@ TEST_P(V7Collection, WritesInCollectionOrderWithTheTypeCounts)
 {
     World world;
     GetParam().build(world);
-    OzmObjectTypeTable* table = nullptr;
-    std::string file = WriteScene(world, Form::eBinary, nullptr, [&](OzmWriterOzm7Impl& writer) {
-        table = &writer.GetObjectTypeTable();
-    });
-    ASSERT_NE(table, nullptr);
+    std::string file = WriteScene(world, Form::eBinary);
     EXPECT_EQ(Join(ObjectNamesInFileOrder(file)), GetParam().order);
-    // The table of that write is gone with its writer: count again.
+    // The same count as the write's definitions.
     OzmObjectTypeTable counted;
     OzmCountObjectTypes(world.scene, counted);
     OzmMarkGenericDefinitions(counted, *world.manager);
@@ -871,7 +865,7 @@ class V7Connections : public ::testing::TestWithParam<Form>
 TEST_P(V7Connections, TheFiveKindsComeBack)
 {
     World source;
-    OzmNode* node = source.Node("Node");
+    source.Node("Node");
     OzmObject* a = source.Make(OzmObjectMetaData::ClassId, "A");
     OzmObject* b = source.Make(OzmObjectMetaData::ClassId, "B");
     OzmProperty pa = OzmProperty::Create(a, OzmDoubleDT, "Pa");
@@ -896,7 +890,6 @@ TEST_P(V7Connections, TheFiveKindsComeBack)
     OzmObject* rb = FindMember(target.scene, "B");
     ASSERT_TRUE(readNode && ra && rb);
     EXPECT_EQ(readNode->GetParent(), target.scene->GetRootNode());
-    (void)node;
     OzmProperty rpa = ra->FindProperty("Pa");
     OzmProperty rpb = rb->FindProperty("Pb");
     EXPECT_TRUE(rb->IsConnectedSrcObject(ra));

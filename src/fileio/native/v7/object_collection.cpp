@@ -124,6 +124,9 @@ void OzmMarkGenericDefinitions(OzmObjectTypeTable& table, const OzmManager& mana
         "OzmLayerContainer", "OzmGenericNode", "OzmGlobalSettings", "OzmDocumentInfo", "OzmAnimCurve",
         "OzmAnimCurveNode", "OzmAnimLayer", "OzmAnimStack", "OzmAudio", "OzmAudioLayer", "OzmContainer",
         "OzmSceneReference"};
+    constexpr int kCount = int(sizeof(kDedicated) / sizeof(kDedicated[0]));
+    OzmClassId dedicated[kCount];
+    for (int k = 0; k < kCount; ++k) dedicated[k] = manager.FindClass(kDedicated[k]);
     OzmClassId exclusive = manager.FindClass("OzmCollectionExclusive");
     for (int i = 0; i < table.GetCount(); ++i)
     {
@@ -132,15 +135,12 @@ void OzmMarkGenericDefinitions(OzmObjectTypeTable& table, const OzmManager& mana
         if (exclusive.IsValid() && c.Is(exclusive))
             entry->mGeneric = true;
         else
-            for (const char* name : kDedicated)
-            {
-                OzmClassId dedicated = manager.FindClass(name);
-                if (dedicated.IsValid() && c.Is(dedicated))
+            for (const OzmClassId& own : dedicated)
+                if (own.IsValid() && c.Is(own))
                 {
                     entry->mGeneric = false;
                     break;
                 }
-            }
         if (c.Is(OzmDocumentInfo::ClassId) || c.Is(OzmGlobalSettings::ClassId) || c.Is(OzmDocument::ClassId))
             entry->mTemplate = false;
     }

@@ -336,8 +336,8 @@ bool OzmReaderOzm7Impl::ReadProperties70(OzmObject* object)
     return !object || OzmReadProperties70(mIO, *object, mStatus);
 }
 
-OzmObject* OzmReaderOzm7Impl::CreateForRow(const Row& row, OzmObject* container, const char* type,
-                                           const char* subType, const char* name, OzmInt64 id, OzmObject* referenced)
+OzmObject* OzmReaderOzm7Impl::CreateForRow(const Row& row, const char* type, const char* subType, const char* name,
+                                           OzmInt64 id, OzmObject* referenced)
 {
     OzmClassId classId = mManager.FindClass(row.mClass);
     if (!classId.IsValid())
@@ -367,7 +367,6 @@ OzmObject* OzmReaderOzm7Impl::CreateForRow(const Row& row, OzmObject* container,
     default:
         break;
     }
-    (void)container;
     bool cloned = false;
     return OzmCreateFromTemplate(&mManager, name, referenced, classId, &mTemplates, &cloned);
 }
@@ -423,7 +422,7 @@ bool OzmReaderOzm7Impl::ReadObject(OzmObject* container, const char* type, const
         {
             Row named = *row;
             named.mClass = "QURNTextureDefinition";
-            OzmObject* object = CreateForRow(named, container, type, subType, name, id, referenced);
+            OzmObject* object = CreateForRow(named, type, subType, name, id, referenced);
             if (object)
             {
                 MapObject(id, object);
@@ -438,7 +437,7 @@ bool OzmReaderOzm7Impl::ReadObject(OzmObject* container, const char* type, const
         break;
     }
 
-    OzmObject* object = CreateForRow(*row, container, type, subType, name, id, referenced);
+    OzmObject* object = CreateForRow(*row, type, subType, name, id, referenced);
     if (object)
     {
         if (row->mKind == Kind::eSceneReference)

@@ -98,8 +98,10 @@ private:
                                          std::equal_to<const OzmObject*>,
                                          OzmHookAllocator<std::pair<const OzmObject* const, OzmInt64>>>;
     const Row* FindRow(const char* type, const char* subType) const;
-    OzmObject* CreateForRow(const Row& row, OzmObject* container, const char* type, const char* subType,
-                            const char* name, OzmInt64 id, OzmObject* referenced);
+    // The object of a record by its row, with the file's template applied;
+    // null when nothing is made.
+    OzmObject* CreateForRow(const Row& row, const char* type, const char* subType, const char* name, OzmInt64 id,
+                            OzmObject* referenced);
     void NotSupported(const char* type, const char* subType);
     void ReportSkippedConnection(const char* kind, OzmInt64 source, OzmInt64 destination);
     void ClearTypeNames();
