@@ -394,11 +394,14 @@ TEST_P(V7PropertyRoundTrip, UserPropertiesOfEveryTypeComeBackEqual)
         ASSERT_TRUE(now.IsValid());
         EXPECT_EQ(now.GetPropertyDataType(), was.GetPropertyDataType());
         EXPECT_EQ(FlagWord(now), FlagWord(was));
-        if (spec.type != eOzmReference) EXPECT_TRUE(now.CompareValue(was));
+        if (spec.type != eOzmReference)
+        {
+            EXPECT_TRUE(now.CompareValue(was));
+        }
         EXPECT_EQ(now.HasMinLimit(), was.HasMinLimit());
         EXPECT_EQ(now.HasMaxLimit(), was.HasMaxLimit());
-        if (was.HasMinLimit()) EXPECT_EQ(now.GetMinLimit(), was.GetMinLimit());
-        if (was.HasMaxLimit()) EXPECT_EQ(now.GetMaxLimit(), was.GetMaxLimit());
+        EXPECT_EQ(now.GetMinLimit(), was.GetMinLimit());
+        EXPECT_EQ(now.GetMaxLimit(), was.GetMaxLimit());
         ASSERT_EQ(now.GetEnumCount(), was.GetEnumCount());
         for (int i = 0; i < was.GetEnumCount(); ++i) EXPECT_STREQ(now.GetEnumValue(i), was.GetEnumValue(i));
     }
@@ -546,7 +549,7 @@ class V7Templates : public ::testing::TestWithParam<Form>
 TEST_P(V7Templates, DefaultsAreLeftOutUnlessChangedLockedOrFlagged)
 {
     World source;
-    OzmNode* plain = source.Node("Plain");
+    source.Node("Plain");
     OzmNode* moved = source.Node("Moved");
     OzmNode* locked = source.Node("Locked");
     OzmNode* animated = source.Node("Animated");
@@ -1071,7 +1074,9 @@ TEST(V7RecordSafety, BlobSizesAreCheckedAgainstTheData)
         ASSERT_NE(holder, nullptr);
         EXPECT_EQ(opened.status.Error(), !c.ok) << opened.status.GetErrorString();
         if (!c.ok)
+        {
             EXPECT_STREQ(opened.status.GetErrorString(), "Error decoding binary data chunk. The file may be corrupted.");
+        }
         OzmBlob blob = holder->FindProperty("Data").GetBlob();
         EXPECT_EQ(blob.Size(), c.ok && c.announced > 0 ? c.announced : 0);
         // The entries after a bad one are read all the same.
