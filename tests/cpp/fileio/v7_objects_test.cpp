@@ -1144,3 +1144,53 @@ TEST(V7RecordSafety, FileClassesStopAtTheCap)
     }
 }
 }  // namespace
+
+namespace {
+TEST(V7References, InstancesWriteWhatDiffersAndComeBackAsClones)
+{
+    World source;
+    OzmObject* library = source.Make(OzmObjectMetaData::ClassId, "Library");
+    double one = 1.0, two = 2.0, five = 5.0, seven = 7.0;
+    OzmProperty::Create(library, OzmDoubleDT, "Size").Set(&one, eOzmDouble);
+    OzmProperty::Create(library, OzmDoubleDT, "Same").Set(&two, eOzmDouble);
+    OzmObject* instance = library->Clone(OzmObject::eReferenceClone);
+    instance->SetName("Instance");
+    source.scene->ConnectSrcObject(instance);
+    instance->FindProperty("Size").Set(&five, eOzmDouble);
+    OzmObject* unlisted = source.Make(OzmObjectMetaData::ClassId, "Unlisted");
+    OzmObject* unnamed = unlisted->Clone(OzmObject::eReferenceClone);
+    unnamed->SetName("Unnamed");
+    source.scene->ConnectSrcObject(unnamed);
+
+    OzmObject* otherLibrary = nullptr;
+    World target;
+    otherLibrary = target.manager->CreateNewObjectFromClassId(OzmObjectMetaData::ClassId, "Elsewhere");
+    OzmProperty::Create(otherLibrary, OzmDoubleDT, "Size").Set(&one, eOzmDouble);
+    OzmProperty::Create(otherLibrary, OzmDoubleDT, "Same").Set(&seven, eOzmDouble);
+
+    std::string file = WriteFile(Form::eBinary, [&](OzmIO& io) {
+        OzmStatus status;
+        OzmWriterOzm7Impl writer(io, *source.manager, status);
+        writer.Begin(source.scene);
+        writer.SetReferenceName(library, "Lib");
+        writer.WriteDefinitions(source.scene);
+        writer.WriteObjects(source.scene);
+    });
+    std::vector<std::string> written = WrittenPropertyNames(file, "ObjectMetaData", "Instance");
+    EXPECT_EQ(Join(written), "Size");
+
+    Opened opened(file, target);
+    opened.reader->MapReference("Lib", otherLibrary);
+    opened.ReadAll(target);
+    OzmObject* read = FindMember(target.scene, "Instance");
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->GetReferenceTo(), otherLibrary);
+    EXPECT_EQ(read->FindProperty("Size").GetDouble(), 5.0);
+    EXPECT_EQ(read->FindProperty("Same").GetDouble(), 7.0);
+    // An instance of an object without a reference name carries no
+    // reference: a plain object.
+    OzmObject* plain = FindMember(target.scene, "Unnamed");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->GetReferenceTo(), nullptr);
+}
+}  // namespace
