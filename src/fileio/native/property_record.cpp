@@ -119,6 +119,13 @@ void WriteLimit(OzmIO& io, EOzmType type, double value)
     }
 }
 
+// A binary file holds the 16 bits; the text form saturates a short at 32767,
+// so there the number is read wide.
+OzmUShort ReadUShort(OzmIO& io)
+{
+    return io.IsBinary() ? OzmUShort(io.ReadValueShort()) : OzmUShort(io.ReadValueInt());
+}
+
 double ReadLimit(OzmIO& io, EOzmType type)
 {
     switch (type)
@@ -130,7 +137,7 @@ double ReadLimit(OzmIO& io, EOzmType type)
     case eOzmShort:
         return double(io.ReadValueShort());
     case eOzmUShort:
-        return double(static_cast<unsigned short>(io.ReadValueShort()));
+        return double(ReadUShort(io));
     case eOzmUInt:
         return double(io.ReadValueUInt());
     case eOzmLongLong:
@@ -366,7 +373,7 @@ void ReadValue(OzmIO& io, OzmProperty& property, EOzmType type, OzmStatus& statu
         SetAs(property, eOzmShort, OzmShort(io.ReadValueShort()));
         break;
     case eOzmUShort:
-        SetAs(property, eOzmUShort, OzmUShort(io.ReadValueShort()));
+        SetAs(property, eOzmUShort, ReadUShort(io));
         break;
     case eOzmUInt:
         SetAs(property, eOzmUInt, OzmUInt(io.ReadValueUInt()));
