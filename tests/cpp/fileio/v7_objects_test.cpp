@@ -343,15 +343,15 @@ void SetSampleValue(OzmProperty& property, EOzmType type)
 OzmObject* MakeUserPropertyObject(World& world)
 {
     OzmObject* object = world.Make(OzmObjectMetaData::ClassId, "Holder");
-    for (const UserProperty& spec : kUserProperties)
+    for (const UserProperty& wanted : kUserProperties)
     {
-        OzmProperty property = OzmProperty::Create(object, OzmGetDataTypeFromEnum(spec.type), spec.name);
-        EXPECT_TRUE(property.IsValid()) << spec.name;
+        OzmProperty property = OzmProperty::Create(object, OzmGetDataTypeFromEnum(wanted.type), wanted.name);
+        EXPECT_TRUE(property.IsValid()) << wanted.name;
         property.ModifyFlag(OzmPropertyFlags::eUserDefined, true);
         for (int bit = 0; bit < OzmPropertyFlags::eFlagCount; ++bit)
-            if (spec.flags & (1 << bit)) property.ModifyFlag(OzmPropertyFlags::EFlags(1 << bit), true);
-        SetSampleValue(property, spec.type);
-        if (spec.limits) property.SetLimits(-7.0, 250.0);
+            if (wanted.flags & (1 << bit)) property.ModifyFlag(OzmPropertyFlags::EFlags(1 << bit), true);
+        SetSampleValue(property, wanted.type);
+        if (wanted.limits) property.SetLimits(-7.0, 250.0);
     }
     return object;
 }
@@ -386,15 +386,15 @@ TEST_P(V7PropertyRoundTrip, UserPropertiesOfEveryTypeComeBackEqual)
     ASSERT_NE(read, nullptr);
     EXPECT_TRUE(read->Is(OzmObjectMetaData::ClassId));
 
-    for (const UserProperty& spec : kUserProperties)
+    for (const UserProperty& wanted : kUserProperties)
     {
-        SCOPED_TRACE(spec.name);
-        OzmProperty was = original->FindProperty(spec.name);
-        OzmProperty now = read->FindProperty(spec.name);
+        SCOPED_TRACE(wanted.name);
+        OzmProperty was = original->FindProperty(wanted.name);
+        OzmProperty now = read->FindProperty(wanted.name);
         ASSERT_TRUE(now.IsValid());
         EXPECT_EQ(now.GetPropertyDataType(), was.GetPropertyDataType());
         EXPECT_EQ(FlagWord(now), FlagWord(was));
-        if (spec.type != eOzmReference)
+        if (wanted.type != eOzmReference)
         {
             EXPECT_TRUE(now.CompareValue(was));
         }
