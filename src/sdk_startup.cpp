@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "animation/anim_eval_classic.h"
-#include "animation/key_block_pool.h"
+#include "animation/curve/vf_curve_pools.h"
 #include "base/message.h"
 #include "fileio/io_plugin_registry.h"
 #include "objects/callback.h"
@@ -206,12 +206,12 @@ void OzmStartupUnregisterClasses()
 
 void OzmStartupCreatePools()
 {
-    OzmKeyBlockPoolCreate();
+    VFCurvePoolsInit();
 }
 
 void OzmStartupDestroyPools()
 {
-    OzmKeyBlockPoolDestroy();
+    VFCurvePoolsRelease();
 }
 
 OzmManagerService* OzmStartupCreateIOPluginRegistry(OzmManager*)
