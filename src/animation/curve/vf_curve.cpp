@@ -9,6 +9,10 @@ constexpr OzmUInt32 kCubic = OzmAnimCurveDef::eInterpolationCubic;
 constexpr OzmUInt32 kDefaultKeyFlags = 0x2108;
 constexpr OzmUInt32 kDefaultWeightWord = 3333u | (3333u << 16);
 constexpr size_t kTableBytesPerStep = 256;
+// Keys KeyAppend gives the default record before adding them to its count.
+constexpr int kDefaultRefBatch = 1024;
+// Doubling steps KeyFind takes from its hint before bisecting.
+constexpr long long kGallopSteps = 16;
 
 OzmFloat FloatOf(OzmUInt32 word)
 {
@@ -76,7 +80,8 @@ VFCurve::VFCurve()
     : mColor{1.0f, 1.0f, 1.0f}, mDefaultValue(0.0f), mOptions(3), mMergeThreshold(16), mModifyDepth(0),
       mBlocks(nullptr), mKeyCount(0), mKeyCapacity(0), mLastBlock(-1), mPreMode(eConstant), mPreCount(0),
       mPostMode(eConstant), mPostCount(0), mTag(0), mFindHint(0), mCandidateTime(OzmTime::kInfinite),
-      mCandidateValue(0.0f), mChangeFlags(0), mChangeFirst(-1), mChangeLast(-1), mChangeCount(0)
+      mCandidateValue(0.0f), mChangeFlags(0), mChangeFirst(-1), mChangeLast(-1), mChangeCount(0),
+      mPendingDefaultRefs(0)
 {}
 
 VFCurve::~VFCurve()
@@ -171,18 +176,6 @@ OzmFloat VFCurve::KeyGetValue(int i) const
 OzmUInt32 VFCurve::KeyGetFlags(int i) const
 {
     return FlagsAt(i);
-}
-
-OzmUInt32 VFCurve::FlagsAt(int i) const
-{
-    const VFCurveKeyAttr* a = AttrAt(i);
-    return a ? a->mFlags : 0;
-}
-
-OzmFloat VFCurve::WordAt(int i, int word) const
-{
-    const VFCurveKeyAttr* a = AttrAt(i);
-    return a ? FloatOf(a->mData[word]) : 0.0f;
 }
 
 OzmFloat VFCurve::KeyGetDataFloat(int i, int word) const
@@ -394,6 +387,12 @@ void VFCurve::SetPostExtrapolationCount(int count)
 // ---------------------------------------------------------------------------
 // Bracket and change record
 
+void VFCurve::FlushDefaultRefs()
+{
+    VFCurveKeyAttrPool::AddRef(VFCurveKeyAttrPool::GetDefault(), mPendingDefaultRefs);
+    mPendingDefaultRefs = 0;
+}
+
 void VFCurve::KeyModifyBegin()
 {
     ++mModifyDepth;
@@ -404,6 +403,7 @@ void VFCurve::KeyModifyEnd()
 {
     if (mModifyDepth <= 0) return;
     if (--mModifyDepth > 0) return;
+    FlushDefaultRefs();
     if ((mOptions & 2u) && mChangeCount != 0 && mKeyCount > mMergeThreshold && (mChangeFlags & 0x8800u))
         ShareEqualKeyAttrs(mChangeFirst - 1, mChangeLast);
     mCandidateTime = OzmTime::kInfinite;
@@ -434,6 +434,38 @@ void VFCurve::RecordChange(OzmUInt32 flags, int index)
 // ---------------------------------------------------------------------------
 // Finding
 
+__attribute__((optimize("no-if-conversion", "no-if-conversion2"))) int VFCurve::LastKeyBefore(OzmInt64 t, bool strict) const
+{
+    // By blocks first (the first key of each block), then inside one block:
+    // every probe but the last few reads the table and one cache line that
+    // the searches before have most likely left in the cache.
+    auto before = [=](OzmInt64 time) { return strict ? time < t : time <= t; };
+    int n = mKeyCount;
+    int blocks = (n - 1) / kKeysPerBlock + 1;
+    int lo = -1, hi = blocks;
+    while (hi - lo > 1)
+    {
+        int mid = lo + (hi - lo) / 2;
+        if (before(mBlocks[mid][0].mTime))
+            lo = mid;
+        else
+            hi = mid;
+    }
+    if (lo < 0) return -1;
+    const VFCurveKeyRecord* block = mBlocks[lo];
+    int base = lo * kKeysPerBlock;
+    int first = 0, last = n - base < kKeysPerBlock ? n - base : kKeysPerBlock;
+    while (last - first > 1)
+    {
+        int mid = first + (last - first) / 2;
+        if (before(block[mid].mTime))
+            first = mid;
+        else
+            last = mid;
+    }
+    return base + first;
+}
+
 double VFCurve::KeyFind(OzmTime time, int* hint)
 {
     int n = mKeyCount;
@@ -449,27 +481,39 @@ double VFCurve::KeyFind(OzmTime time, int* hint)
     }
     if (t < tk)
     {
-        // Gallop down to a key at or before t, then bisect: the answer is
-        // the last key at or before t, as a walk down from the hint finds.
-        long long hi = k, lo;
-        for (long long step = 1;; step <<= 1)
+        // The answer is the last key at or before t, as a walk down from the
+        // hint finds. A few doubling steps catch near times; a far time is
+        // bisected over all keys (times are in order, so the answer is the
+        // same), whose first probes are the same for every search and stay
+        // in the cache.
+        long long hi = k, lo = -1;
+        bool near = false;
+        for (long long step = 1; step <= kGallopSteps; step <<= 1)
         {
-            lo = hi - step;
-            if (lo < 0)
+            long long probe = hi - step;
+            if (probe < 0) break;
+            if (Slot(int(probe)).mTime <= t)
             {
-                lo = -1;
+                lo = probe;
+                near = true;
                 break;
             }
-            if (Slot(int(lo)).mTime <= t) break;
-            hi = lo;
+            hi = probe;
         }
-        while (hi - lo > 1)
+        if (near)
         {
-            long long mid = lo + (hi - lo) / 2;
-            if (Slot(int(mid)).mTime <= t)
-                lo = mid;
-            else
-                hi = mid;
+            while (hi - lo > 1)
+            {
+                long long mid = lo + (hi - lo) / 2;
+                if (Slot(int(mid)).mTime <= t)
+                    lo = mid;
+                else
+                    hi = mid;
+            }
+        }
+        else
+        {
+            lo = LastKeyBefore(t, false);
         }
         if (lo < 0)
         {
@@ -479,28 +523,38 @@ double VFCurve::KeyFind(OzmTime time, int* hint)
         h = int(lo);
         const OzmInt64 t0 = Slot(int(lo)).mTime;
         const OzmInt64 t1 = Slot(int(lo) + 1).mTime;
-        return double(lo) + double(__int128(t) - t0) / double(__int128(t1) - t0);
+        return double(lo) + TickSpan(t0, t) / TickSpan(t0, t1);
     }
-    // Gallop up to the first key at or after t, then bisect.
-    long long lo = k, hi;
-    for (long long step = 1;; step <<= 1)
+    // The first key at or after t, found the same way upwards.
+    long long lo = k, hi = n;
+    bool near = false;
+    for (long long step = 1; step <= kGallopSteps; step <<= 1)
     {
-        hi = lo + step;
-        if (hi >= n)
+        long long probe = lo + step;
+        if (probe >= n) break;
+        if (Slot(int(probe)).mTime >= t)
         {
-            hi = n;
+            hi = probe;
+            near = true;
             break;
         }
-        if (Slot(int(hi)).mTime >= t) break;
-        lo = hi;
+        lo = probe;
     }
-    while (hi - lo > 1)
+    if (near)
     {
-        long long mid = lo + (hi - lo) / 2;
-        if (Slot(int(mid)).mTime >= t)
-            hi = mid;
-        else
-            lo = mid;
+        while (hi - lo > 1)
+        {
+            long long mid = lo + (hi - lo) / 2;
+            if (Slot(int(mid)).mTime >= t)
+                hi = mid;
+            else
+                lo = mid;
+        }
+    }
+    else
+    {
+        lo = LastKeyBefore(t, true);
+        hi = lo + 1;
     }
     if (hi >= n)
     {
@@ -510,7 +564,7 @@ double VFCurve::KeyFind(OzmTime time, int* hint)
     h = int(hi);
     const OzmInt64 t0 = Slot(int(lo)).mTime;
     const OzmInt64 t1 = Slot(int(hi)).mTime;
-    double x = double(lo) + double(__int128(t) - t0) / double(__int128(t1) - t0);
+    double x = double(lo) + TickSpan(t0, t) / TickSpan(t0, t1);
     return x < -0.5 ? -0.5 : x;
 }
 
@@ -631,10 +685,11 @@ int VFCurve::KeyAppend(OzmTime time, OzmFloat value)
     int n = mKeyCount;
     if (n > 0 && time.Get() < Slot(n - 1).mTime) return -1;
     if (!HasRoom(n) && !ResizeKeyBuffer(n + 1, false)) return -1;
-    VFCurveKeyAttr* def = VFCurveKeyAttrPool::GetDefault();
-    VFCurveKeyAttrPool::AddRef(def);
-    Slot(n) = VFCurveKeyRecord{time.Get(), def, value};
+    Slot(n) = VFCurveKeyRecord{time.Get(), VFCurveKeyAttrPool::GetDefault(), value};
     mKeyCount = n + 1;
+    // The default record's count is shared by all threads: add to it in
+    // batches rather than with one atomic operation per appended key.
+    if (++mPendingDefaultRefs >= kDefaultRefBatch) FlushDefaultRefs();
     mCandidateTime = OzmTime::kInfinite;
     return n;
 }
@@ -817,15 +872,21 @@ void VFCurve::KeyClear()
     int old = mKeyCount;
     VFCurveKeyAttr* def = VFCurveKeyAttrPool::GetDefault();
     int defaults = 0;
-    for (int k = 0; k < mKeyCount; ++k)
+    for (int b = 0; b * kKeysPerBlock < mKeyCount; ++b)
     {
-        VFCurveKeyAttr* a = Slot(k).mAttr;
-        if (a == def)
-            ++defaults;
-        else
-            VFCurveKeyAttrPool::Unref(a);
+        VFCurveKeyRecord* block = mBlocks[b];
+        int end = mKeyCount - b * kKeysPerBlock < kKeysPerBlock ? mKeyCount - b * kKeysPerBlock : kKeysPerBlock;
+        for (int k = 0; k < end; ++k)
+        {
+            VFCurveKeyAttr* a = block[k].mAttr;
+            if (a == def)
+                ++defaults;
+            else
+                VFCurveKeyAttrPool::Unref(a);
+        }
     }
-    VFCurveKeyAttrPool::AddRef(def, -defaults);
+    VFCurveKeyAttrPool::AddRef(def, mPendingDefaultRefs - defaults);
+    mPendingDefaultRefs = 0;
     if (mBlocks)
     {
         for (int b = 0; b <= mLastBlock; ++b) VFCurveBlockRelease(mBlocks[b], VFCurveBlockCache::kBlockSize);

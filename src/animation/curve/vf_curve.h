@@ -159,7 +159,9 @@ public:
     // -1 when otherIndex is not a key of other.
     int KeyAddFrom(OzmTime time, VFCurve& other, int otherIndex, int* hint = nullptr);
     int KeyAddAtCurveValue(OzmTime time, int* hint = nullptr);
-    // -1 when time is before the last key.
+    // -1 when time is before the last key. The default record's count
+    // catches up in batches: at the latest when a bracket closes or the keys
+    // are cleared.
     int KeyAppend(OzmTime time, OzmFloat value);
     // -1 when the key cannot be made.
     int KeyInsert(OzmTime time, int* hint = nullptr);
@@ -231,6 +233,13 @@ private:
     VFCurve(const VFCurve&) = delete;
     VFCurve& operator=(const VFCurve&) = delete;
 
+    // to - from in ticks as a double, without overflowing at the extreme times.
+    static double TickSpan(OzmInt64 from, OzmInt64 to)
+    {
+        OzmInt64 d;
+        if (!__builtin_sub_overflow(to, from, &d)) return double(d);
+        return double(to) - double(from);
+    }
     // Slot i, which must lie inside the allocated blocks.
     VFCurveKeyRecord& Slot(int i) const { return mBlocks[i / kKeysPerBlock][i % kKeysPerBlock]; }
     bool HasRoom(int i) const
@@ -238,9 +247,24 @@ private:
         return i >= 0 && i / kKeysPerBlock <= mLastBlock && mBlocks && mBlocks[i / kKeysPerBlock];
     }
     VFCurveKeyAttr* AttrAt(int i) const { return i >= 0 && i < mKeyCount ? Slot(i).mAttr : nullptr; }
-    OzmUInt32 FlagsAt(int i) const;
-    OzmFloat WordAt(int i, int word) const;
-
+    OzmUInt32 FlagsAt(int i) const
+    {
+        const VFCurveKeyAttr* a = AttrAt(i);
+        return a ? a->mFlags : 0;
+    }
+    OzmFloat WordAt(int i, int word) const
+    {
+        const VFCurveKeyAttr* a = AttrAt(i);
+        return a ? __builtin_bit_cast(OzmFloat, a->mData[word]) : 0.0f;
+    }
+    // Duration of the segment from key a to key b in seconds.
+    double SegmentSeconds(int a, int b) const
+    {
+        return TickSpan(Slot(a).mTime, Slot(b).mTime) / double(OzmTime::kTicksPerSecond);
+    }
+    // The last key whose time is at or before t (before t when strict), -1
+    // when there is none; the keys must be in time order.
+    int LastKeyBefore(OzmInt64 t, bool strict) const;
     // Moves n slots from src to dst, block by block.
     void MoveKeys(int dst, int src, int n);
     // Opens slot n for a new key (room made, keys moved up, count + 1).
@@ -252,9 +276,9 @@ private:
     void SetFlagsCopyOnWrite(int i, OzmUInt32 flags);
     void StoreAdjustedWeight(int i, int half, int slopeWord, OzmFloat weight);
     void RemoveOne(int i);
+    void FlushDefaultRefs();
 
     // Tangent helpers.
-    double SegmentSeconds(int a, int b) const;
     OzmFloat Secant(int a, int b) const;
     void Secants(int i, OzmFloat* left, OzmFloat* right) const;
     OzmFloat CentralSlope(int i) const;
@@ -290,6 +314,8 @@ private:
     int mChangeFirst;
     int mChangeLast;
     int mChangeCount;
+    // Keys appended with the default record and not yet added to its count.
+    int mPendingDefaultRefs;
 };
 
 VFCurve* VFCurveCreate();

@@ -30,6 +30,18 @@ OzmFloat Bezier(OzmFloat p0, OzmFloat p1, OzmFloat p2, OzmFloat p3, OzmFloat t, 
     return Lerp(d, e, t);
 }
 
+// Floor and ceiling of a key index without the library calls (this is on
+// every evaluation); false for NaN and for values far outside any index.
+bool FloorCeil(double x, double* floorX, double* ceilX)
+{
+    if (!(x > -1e15 && x < 1e15)) return false;
+    double t = double(OzmInt64(x));
+    double f = t > x ? t - 1.0 : t;
+    *floorX = f;
+    *ceilX = f == x ? f : f + 1.0;
+    return true;
+}
+
 double Seconds(Wide ticks)
 {
     return double(ticks) / double(OzmTime::kTicksPerSecond);
@@ -131,8 +143,8 @@ OzmFloat VFCurve::EvaluateIndex(double index) const
     int n = mKeyCount;
     if (n == 0) return mDefaultValue;
     if (n == 1) return Slot(0).mValue;
-    if (!(index == index)) return 0.0f;
-    double fc = std::floor(index), fd = std::ceil(index);
+    double fc, fd;
+    if (!FloorCeil(index, &fc, &fd)) return 0.0f;
     if (fc < 0.0 || fd >= double(n)) return 0.0f;
     int c = int(fc), d = int(fd);
     const VFCurveKeyRecord& p = Slot(c);
@@ -207,8 +219,8 @@ OzmFloat VFCurve::Evaluate(OzmTime time, int* hint)
 OzmFloat VFCurve::SegmentSlope(double x, bool left) const
 {
     int n = mKeyCount;
-    double fc = std::floor(x), fd = std::ceil(x);
-    if (fc < 0.0 || fd > double(n - 1)) return 0.0f;
+    double fc, fd;
+    if (!FloorCeil(x, &fc, &fd) || fc < 0.0 || fd > double(n - 1)) return 0.0f;
     int c = int(fc), d = int(fd);
     if (c == d) return left ? KeyGetLeftDerivative(c) : KeyGetRightDerivative(c);
     const VFCurveKeyRecord& p = Slot(c);

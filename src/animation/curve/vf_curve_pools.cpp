@@ -55,7 +55,6 @@ VFCurveItemPool& AttrItems()
     return *pool;
 }
 
-VFCurveKeyAttr gDefaultAttr = {kDefaultFlags, {0, 0, kDefaultWeights, 0}, 1};
 
 std::atomic<void*> gCachedBlock{nullptr};
 
@@ -69,6 +68,8 @@ bool SameWord(OzmUInt32 a, OzmUInt32 b)
 
 }  // namespace
 
+VFCurveKeyAttr VFCurveKeyAttrPool::sDefault = {kDefaultFlags, {0, 0, kDefaultWeights, 0}, 1};
+
 VFCurveKeyAttr* VFCurveKeyAttrPool::Allocate()
 {
     void* item = AttrItems().Allocate();
@@ -78,12 +79,12 @@ VFCurveKeyAttr* VFCurveKeyAttrPool::Allocate()
 
 void VFCurveKeyAttrPool::Release(VFCurveKeyAttr* attr)
 {
-    if (attr && attr != &gDefaultAttr) AttrItems().Release(attr);
+    if (attr && attr != &sDefault) AttrItems().Release(attr);
 }
 
 VFCurveKeyAttr* VFCurveKeyAttrPool::GetDefault()
 {
-    return &gDefaultAttr;
+    return &sDefault;
 }
 
 int VFCurveKeyAttrPool::GetFreeCount()
@@ -91,28 +92,10 @@ int VFCurveKeyAttrPool::GetFreeCount()
     return AttrItems().GetFreeCount();
 }
 
-void VFCurveKeyAttrPool::AddRef(VFCurveKeyAttr* attr)
-{
-    if (!attr) return;
-    if (attr == &gDefaultAttr)
-        std::atomic_ref<OzmInt>(attr->mRefCount).fetch_add(1, std::memory_order_relaxed);
-    else
-        ++attr->mRefCount;
-}
-
-void VFCurveKeyAttrPool::AddRef(VFCurveKeyAttr* attr, int count)
-{
-    if (!attr || count == 0) return;
-    if (attr == &gDefaultAttr)
-        std::atomic_ref<OzmInt>(attr->mRefCount).fetch_add(count, std::memory_order_relaxed);
-    else
-        attr->mRefCount += count;
-}
-
 void VFCurveKeyAttrPool::Unref(VFCurveKeyAttr* attr)
 {
     if (!attr) return;
-    if (attr == &gDefaultAttr)
+    if (attr == &sDefault)
         std::atomic_ref<OzmInt>(attr->mRefCount).fetch_sub(1, std::memory_order_relaxed);
     else if (--attr->mRefCount <= 0)
         Release(attr);
@@ -120,13 +103,13 @@ void VFCurveKeyAttrPool::Unref(VFCurveKeyAttr* attr)
 
 bool VFCurveKeyAttrPool::IsShared(const VFCurveKeyAttr* attr)
 {
-    return attr == &gDefaultAttr || (attr && attr->mRefCount >= 2);
+    return attr == &sDefault || (attr && attr->mRefCount >= 2);
 }
 
 OzmInt VFCurveKeyAttrPool::GetRefCount(const VFCurveKeyAttr* attr)
 {
     if (!attr) return 0;
-    if (attr == &gDefaultAttr)
+    if (attr == &sDefault)
         return std::atomic_ref<OzmInt>(const_cast<VFCurveKeyAttr*>(attr)->mRefCount).load(std::memory_order_relaxed);
     return attr->mRefCount;
 }
@@ -148,6 +131,13 @@ void* VFCurveBlockCache::Allocate()
 void VFCurveBlockCache::Release(void* block)
 {
     if (!block) return;
+    // A full cache frees at once, sparing the zero-fill of blocks it would
+    // not keep (clearing a long curve releases thousands).
+    if (gCachedBlock.load(std::memory_order_relaxed))
+    {
+        OzmMemFree(block);
+        return;
+    }
     std::memset(block, 0, kBlockSize);
     void* empty = nullptr;
     if (!gCachedBlock.compare_exchange_strong(empty, block, std::memory_order_release)) OzmMemFree(block);

@@ -62,8 +62,15 @@ public:
     // Reference counting that handles the default record: AddRef ignores
     // null; Unref releases a record whose count reaches 0 (never the
     // default one).
-    static void AddRef(VFCurveKeyAttr* attr);
-    static void AddRef(VFCurveKeyAttr* attr, int count);
+    static void AddRef(VFCurveKeyAttr* attr) { AddRef(attr, 1); }
+    static void AddRef(VFCurveKeyAttr* attr, int count)
+    {
+        if (!attr) return;
+        if (attr == &sDefault)
+            std::atomic_ref<OzmInt>(attr->mRefCount).fetch_add(count, std::memory_order_relaxed);
+        else
+            attr->mRefCount += count;
+    }
     static void Unref(VFCurveKeyAttr* attr);
     // True when another key may point at the record: the default record
     // always counts as shared.
@@ -73,6 +80,9 @@ public:
     // Flags and the four data words equal, the words compared as floats (a
     // word holding a NaN never matches).
     static bool SameContent(const VFCurveKeyAttr* a, OzmUInt32 flags, const OzmUInt32* data);
+
+private:
+    static VFCurveKeyAttr sDefault;
 };
 
 // Keeps at most one free zero-filled block of kBlockSize bytes.

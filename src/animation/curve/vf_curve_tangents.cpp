@@ -97,11 +97,6 @@ OzmFloat SlopeToAuto(OzmFloat e, OzmFloat own, OzmFloat other, bool falls)
 
 }  // namespace
 
-double VFCurve::SegmentSeconds(int a, int b) const
-{
-    return double(__int128(Slot(b).mTime) - Slot(a).mTime) / double(OzmTime::kTicksPerSecond);
-}
-
 OzmFloat VFCurve::Secant(int a, int b) const
 {
     OzmFloat dt = OzmFloat(SegmentSeconds(a, b));
