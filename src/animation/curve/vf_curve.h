@@ -233,6 +233,7 @@ private:
     VFCurve(const VFCurve&) = delete;
     VFCurve& operator=(const VFCurve&) = delete;
 
+    static constexpr double kSecondsPerTick = 1.0 / double(OzmTime::kTicksPerSecond);
     // to - from in ticks as a double, without overflowing at the extreme times.
     static double TickSpan(OzmInt64 from, OzmInt64 to)
     {
@@ -260,7 +261,7 @@ private:
     // Duration of the segment from key a to key b in seconds.
     double SegmentSeconds(int a, int b) const
     {
-        return TickSpan(Slot(a).mTime, Slot(b).mTime) / double(OzmTime::kTicksPerSecond);
+        return TickSpan(Slot(a).mTime, Slot(b).mTime) * kSecondsPerTick;
     }
     // The last key whose time is at or before t (before t when strict), -1
     // when there is none; the keys must be in time order.
