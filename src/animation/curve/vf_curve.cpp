@@ -54,6 +54,14 @@ size_t TableBytes(int capacity)
     return size_t(capacity / VFCurve::kKeysPerTableStep) * kTableBytesPerStep;
 }
 
+// Where t lies from t0 to t1, as a fraction. Keys whose times were set out
+// of order can give an empty or backward span: 0 then, never a NaN.
+double Fraction(OzmInt64 t0, OzmInt64 t, OzmInt64 t1)
+{
+    double span = VFCurveTickSpan(t0, t1);
+    return span > 0.0 ? VFCurveTickSpan(t0, t) / span : 0.0;
+}
+
 }  // namespace
 
 void VFCurveKey::SetDataFloat(int word, OzmFloat x)
@@ -521,9 +529,10 @@ double VFCurve::KeyFind(OzmTime time, int* hint)
             return -0.5;
         }
         h = int(lo);
+        if (lo >= n - 1) return double(lo);  // only keys set out of order get here
         const OzmInt64 t0 = Slot(int(lo)).mTime;
         const OzmInt64 t1 = Slot(int(lo) + 1).mTime;
-        return double(lo) + TickSpan(t0, t) / TickSpan(t0, t1);
+        return double(lo) + Fraction(t0, t, t1);
     }
     // The first key at or after t, found the same way upwards.
     long long lo = k, hi = n;
@@ -555,6 +564,12 @@ double VFCurve::KeyFind(OzmTime time, int* hint)
     {
         lo = LastKeyBefore(t, true);
         hi = lo + 1;
+        if (lo < 0)
+        {
+            // Only keys set out of order get here.
+            h = 0;
+            return -0.5;
+        }
     }
     if (hi >= n)
     {
@@ -564,7 +579,7 @@ double VFCurve::KeyFind(OzmTime time, int* hint)
     h = int(hi);
     const OzmInt64 t0 = Slot(int(lo)).mTime;
     const OzmInt64 t1 = Slot(int(hi)).mTime;
-    double x = double(lo) + TickSpan(t0, t) / TickSpan(t0, t1);
+    double x = double(lo) + Fraction(t0, t, t1);
     return x < -0.5 ? -0.5 : x;
 }
 

@@ -40,6 +40,14 @@ struct VFCurveKeyRecord
     OzmFloat mValue;
 };
 
+// to - from in ticks as a double, without overflowing at the extreme times.
+inline double VFCurveTickSpan(OzmInt64 from, OzmInt64 to)
+{
+    OzmInt64 d;
+    if (!__builtin_sub_overflow(to, from, &d)) return double(d);
+    return double(to) - double(from);
+}
+
 // Weighted segment: the parameter s at which the time Bezier with control
 // points 0, w1, 1 - w2, 1 reaches x, by at most 15 secant steps; in [0, 1].
 OzmFloat VFCurveSolveBezierParameter(OzmFloat x, OzmFloat rightWeight, OzmFloat nextLeftWeight);
@@ -234,13 +242,7 @@ private:
     VFCurve& operator=(const VFCurve&) = delete;
 
     static constexpr double kSecondsPerTick = 1.0 / double(OzmTime::kTicksPerSecond);
-    // to - from in ticks as a double, without overflowing at the extreme times.
-    static double TickSpan(OzmInt64 from, OzmInt64 to)
-    {
-        OzmInt64 d;
-        if (!__builtin_sub_overflow(to, from, &d)) return double(d);
-        return double(to) - double(from);
-    }
+    static double TickSpan(OzmInt64 from, OzmInt64 to) { return VFCurveTickSpan(from, to); }
     // Slot i, which must lie inside the allocated blocks.
     VFCurveKeyRecord& Slot(int i) const { return mBlocks[i / kKeysPerBlock][i % kKeysPerBlock]; }
     bool HasRoom(int i) const

@@ -97,6 +97,28 @@ TEST_F(VFCurveEditing, FindFromAnyHintMatchesTheKeyByKeyWalk)
     }
 }
 
+// KeySetTime leaves the order to its caller; a curve left out of order must
+// still answer with numbers (UBSan traps a NaN turned into an index).
+TEST_F(VFCurveEditing, KeysSetOutOfOrderGiveNoNaN)
+{
+    VFCurve curve;
+    for (int i = 0; i < 100; ++i) curve.KeyAppend(Sec(i), OzmFloat(i));
+    for (int i = 0; i < 100; i += 3) curve.KeySetTime(i, Sec(50));
+    for (int i = 1; i < 100; i += 7) curve.KeySetTime(i, Sec(-i));
+    for (double s : {-10.0, 0.0, 17.3, 50.0, 64.5, 120.0})
+    {
+        for (int start : {0, 13, 50, 99})
+        {
+            int hint = start;
+            double x = curve.KeyFind(Sec(s), &hint);
+            ASSERT_TRUE(std::isfinite(x)) << s << " from " << start;
+            ASSERT_TRUE(std::isfinite(curve.Evaluate(Sec(s), &hint)));
+        }
+        curve.KeyAdd(Sec(s + 0.25), MakeKey(0, 1, kCubicAuto));
+        curve.KeyRemoveTimeRange(Sec(s), Sec(s + 1), false);
+    }
+}
+
 TEST_F(VFCurveEditing, AddKeepsTimeOrderAcrossBlocks)
 {
     VFCurve curve;
