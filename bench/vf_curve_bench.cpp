@@ -115,6 +115,17 @@ PlainCurve Flatten(const VFCurve& curve)
     return plain;
 }
 
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void Report(const char* label, double ours, double plain, long ops)
+{
+    std::printf("%-44s %8.2f ns/op   plain %8.2f ns/op   ratio %.2f\n", label, ours * 1e9 / ops, plain * 1e9 / ops,
+                ours / plain);
+}
+
 // Runs ours and the plain form in turn and keeps the best of each, so that
 // other work on the machine disturbs the ratio less.
 template <class Ours, class Plain>
@@ -125,15 +136,12 @@ void Compare(const char* label, Ours&& ours, Plain&& plain, long ops, int rounds
     {
         auto start = std::chrono::steady_clock::now();
         ours();
-        double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        bestOurs = t < bestOurs ? t : bestOurs;
+        bestOurs = std::min(bestOurs, SecondsSince(start));
         start = std::chrono::steady_clock::now();
         plain();
-        t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        bestPlain = t < bestPlain ? t : bestPlain;
+        bestPlain = std::min(bestPlain, SecondsSince(start));
     }
-    std::printf("%-44s %8.2f ns/op   plain %8.2f ns/op   ratio %.2f\n", label, bestOurs * 1e9 / ops,
-                bestPlain * 1e9 / ops, bestOurs / bestPlain);
+    Report(label, bestOurs, bestPlain, ops);
 }
 
 void Dump(const VFCurve& curve, const char* path)
@@ -222,20 +230,19 @@ int main(int argc, char** argv)
             VFCurve* built = new VFCurve();
             auto start = std::chrono::steady_clock::now();
             for (int i = 0; i < kKeys; ++i) built->KeyAppend(OzmTime(i * kStep), OzmFloat(i));
-            bestOurs = std::min(bestOurs, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            bestOurs = std::min(bestOurs, SecondsSince(start));
             gSink += built->KeyGetValue(kKeys - 1);
             start = std::chrono::steady_clock::now();
             delete built;
-            bestClear = std::min(bestClear, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            bestClear = std::min(bestClear, SecondsSince(start));
             auto* vector = new std::vector<Record>();
             start = std::chrono::steady_clock::now();
             for (int i = 0; i < kKeys; ++i) vector->push_back(Record{i * kStep, nullptr, OzmFloat(i)});
-            bestPlain = std::min(bestPlain, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            bestPlain = std::min(bestPlain, SecondsSince(start));
             gSink += vector->back().mValue;
             delete vector;
         }
-        std::printf("%-44s %8.2f ns/op   plain %8.2f ns/op   ratio %.2f\n", "KeyAppend 1M vs push_back", bestOurs * 1e9 / kKeys,
-                    bestPlain * 1e9 / kKeys, bestOurs / bestPlain);
+        Report("KeyAppend 1M vs push_back", bestOurs, bestPlain, kKeys);
         std::printf("%-44s %8.2f ns/key\n", "  then clearing the curve", bestClear * 1e9 / kKeys);
     }
     constexpr int kFront = 50000;

@@ -442,7 +442,11 @@ void VFCurve::RecordChange(OzmUInt32 flags, int index)
 // ---------------------------------------------------------------------------
 // Finding
 
-__attribute__((optimize("no-if-conversion", "no-if-conversion2"))) int VFCurve::LastKeyBefore(OzmInt64 t, bool strict) const
+// Compiled with branches rather than conditional moves: the processor then
+// starts the load of a predicted next probe early, which halves the time of
+// a search over a long curve.
+__attribute__((optimize("no-if-conversion", "no-if-conversion2")))
+int VFCurve::LastKeyBefore(OzmInt64 t, bool strict) const
 {
     // By blocks first (the first key of each block), then inside one block:
     // every probe but the last few reads the table and one cache line that

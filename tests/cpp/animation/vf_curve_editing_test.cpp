@@ -200,7 +200,8 @@ TEST_F(VFCurveEditing, RemovingARangeFreesWholeBlocksAndKeepsTheNextLeftTangent)
 {
     VFCurve curve;
     // User keys whose slopes equal their index.
-    for (int i = 0; i < 200; ++i) curve.KeyAdd(Sec(i), MakeKey(i, OzmFloat(i % 5), kCubicUser, OzmFloat(i), OzmFloat(i + 1)));
+    for (int i = 0; i < 200; ++i)
+        curve.KeyAdd(Sec(i), MakeKey(i, OzmFloat(i % 5), kCubicUser, OzmFloat(i), OzmFloat(i + 1)));
     const void* block1 = curve.KeyGetRecord(42);
     ASSERT_EQ(curve.KeyGetLeftDerivative(100), 100.0f);
     void* spare = VFCurveBlockAllocate(1024);  // empties the cache
