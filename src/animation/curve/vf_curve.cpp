@@ -11,8 +11,9 @@ constexpr OzmUInt32 kDefaultWeightWord = 3333u | (3333u << 16);
 constexpr size_t kTableBytesPerStep = 256;
 // Keys KeyAppend gives the default record before adding them to its count.
 constexpr int kDefaultRefBatch = 1024;
-// Doubling steps KeyFind takes from its hint before bisecting.
-constexpr long long kGallopSteps = 16;
+// KeyFind looks at the key next to its hint, then this many keys away; a
+// time beyond is searched over all keys.
+constexpr long long kNearKeys = 32;
 
 OzmFloat FloatOf(OzmUInt32 word)
 {
@@ -465,6 +466,10 @@ int VFCurve::LastKeyBefore(OzmInt64 t, bool strict) const
     }
     if (lo < 0) return -1;
     const VFCurveKeyRecord* block = mBlocks[lo];
+    // The whole block at once: its lines arrive together instead of one
+    // bisection step after the other.
+    for (size_t line = 0; line < VFCurveBlockCache::kBlockSize; line += 64)
+        __builtin_prefetch(reinterpret_cast<const char*>(block) + line);
     int base = lo * kKeysPerBlock;
     int first = 0, last = n - base < kKeysPerBlock ? n - base : kKeysPerBlock;
     while (last - first > 1)
@@ -494,15 +499,15 @@ double VFCurve::KeyFind(OzmTime time, int* hint)
     if (t < tk)
     {
         // The answer is the last key at or before t, as a walk down from the
-        // hint finds. A few doubling steps catch near times; a far time is
-        // bisected over all keys (times are in order, so the answer is the
-        // same), whose first probes are the same for every search and stay
-        // in the cache.
+        // hint finds. Two probes catch near times; a far time is bisected
+        // over all keys (times are in order, so the answer is the same),
+        // whose first probes are the same for every search and stay in the
+        // cache.
         long long hi = k, lo = -1;
         bool near = false;
-        for (long long step = 1; step <= kGallopSteps; step <<= 1)
+        for (long long step : {1LL, kNearKeys})
         {
-            long long probe = hi - step;
+            long long probe = k - step;
             if (probe < 0) break;
             if (Slot(int(probe)).mTime <= t)
             {
@@ -541,9 +546,9 @@ double VFCurve::KeyFind(OzmTime time, int* hint)
     // The first key at or after t, found the same way upwards.
     long long lo = k, hi = n;
     bool near = false;
-    for (long long step = 1; step <= kGallopSteps; step <<= 1)
+    for (long long step : {1LL, kNearKeys})
     {
-        long long probe = lo + step;
+        long long probe = k + step;
         if (probe >= n) break;
         if (Slot(int(probe)).mTime >= t)
         {

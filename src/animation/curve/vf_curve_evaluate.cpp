@@ -179,6 +179,8 @@ OzmFloat VFCurve::Evaluate(OzmTime time, int* hint)
     int n = mKeyCount;
     if (n == 0) return mDefaultValue;
     OzmInt64 t = time.Get();
+    // Inside the keys no extrapolation applies.
+    if (t >= Slot(0).mTime && t <= Slot(n - 1).mTime) return EvaluateIndex(KeyFind(time, hint));
     Wide T0 = Slot(0).mTime, TN = Slot(n - 1).mTime, span = TN - T0;
     if (n >= 2 && (mPreMode == eKeepSlope || mPostMode == eKeepSlope))
     {

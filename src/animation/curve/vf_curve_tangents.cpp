@@ -97,7 +97,7 @@ OzmFloat SlopeToAuto(OzmFloat e, OzmFloat own, OzmFloat other, bool falls)
 
 }  // namespace
 
-OzmFloat VFCurve::Secant(int a, int b) const
+inline OzmFloat VFCurve::Secant(int a, int b) const
 {
     OzmFloat dt = OzmFloat(SegmentSeconds(a, b));
     // Keys with equal times: a zero-length segment has no slope.
