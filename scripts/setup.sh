@@ -9,6 +9,8 @@ set -euo pipefail
 # transform benchmark).
 DEB_PACKAGES=(g++ cmake ninja-build ccache libxml2-dev libgtest-dev python3-dev
              libimath-dev "$@")
+# libgcrypt: the Twofish cipher of encrypted native files.
+DEB_PACKAGES+=(libgcrypt20-dev)
 PY_PACKAGES=("sip==6.6.2" "scikit-build-core>=0.8" pytest)
 
 SUDO=""

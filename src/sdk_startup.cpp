@@ -6,6 +6,9 @@
 #include "animation/curve/vf_curve_pools.h"
 #include "base/message.h"
 #include "fileio/io_plugin_registry.h"
+#include "geometry/layer_container.h"
+#include "geometry/surface_material.h"
+#include "geometry/texture.h"
 #include "objects/callback.h"
 #include "objects/collection.h"
 #include "objects/container.h"
@@ -89,7 +92,8 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmSubDeformer", 0, "SubDeformer", nullptr, "SubDeformer::", nullptr, nullptr},
     {"OzmConstraint", 0, "Constraint", "Constraint", "Constraint::", nullptr, nullptr},
     {"OzmVideo", 24, "Video", "Clip", "Video::", nullptr, nullptr},
-    {"OzmSurfaceMaterial", 0, "Material", nullptr, "Material::", nullptr, nullptr},
+    {"OzmSurfaceMaterial", 0, "Material", nullptr, "Material::", &OzmSurfaceMaterial::ClassId,
+     &OzmSurfaceMaterial::Allocate},
     {"OzmNodeAttribute", 0, "NodeAttribute", "NodeAttribute", "NodeAttribute::", &OzmNodeAttribute::ClassId,
      &OzmNodeAttribute::Allocate},
     {"OzmSkin", 41, "Deformer", "Skin", nullptr, nullptr, nullptr},
@@ -117,7 +121,7 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmLight", 46, "NodeAttribute", "Light", nullptr, &OzmLight::ClassId, &OzmLight::Allocate},
     {"OzmSkeleton", 46, nullptr, nullptr, nullptr, &OzmSkeleton::ClassId, &OzmSkeleton::Allocate},
     {"OzmOpticalReference", 46, "NodeAttribute", "Optical", nullptr, nullptr, nullptr},
-    {"OzmLayerContainer", 46, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"OzmLayerContainer", 46, nullptr, nullptr, nullptr, &OzmLayerContainer::ClassId, &OzmLayerContainer::Allocate},
     {"OzmGeometryBase", 70, "Geometry", nullptr, "Geometry::", nullptr, nullptr},
     {"OzmShape", 71, "Geometry", "Shape", nullptr, nullptr, nullptr},
     {"OzmGeometry", 71, nullptr, nullptr, nullptr, nullptr, nullptr},
@@ -135,12 +139,12 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmBindingTableBase", 0, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"OzmBindingTable", 85, "BindingTable", nullptr, "BindingTable::", nullptr, nullptr},
     {"OzmBindingOperator", 85, "BindingOperator", nullptr, "BindingOperator::", nullptr, nullptr},
-    {"OzmTexture", 0, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"OzmTexture", 0, nullptr, nullptr, nullptr, &OzmTexture::ClassId, &OzmTexture::Allocate},
     {"OzmFileTexture", 88, "Texture", nullptr, "Texture::", nullptr, nullptr},
     {"OzmLayeredTexture", 88, "LayeredTexture", nullptr, "LayeredTexture::", nullptr, nullptr},
     {"OzmProceduralTexture", 88, "ProceduralTexture", nullptr, "ProceduralTexture::", nullptr, nullptr},
-    {"OzmSurfaceLambert", 45, "Material", nullptr, nullptr, nullptr, nullptr},
-    {"OzmSurfacePhong", 92, "Material", nullptr, nullptr, nullptr, nullptr},
+    {"OzmSurfaceLambert", 45, "Material", nullptr, nullptr, &OzmSurfaceLambert::ClassId, &OzmSurfaceLambert::Allocate},
+    {"OzmSurfacePhong", 92, "Material", nullptr, nullptr, &OzmSurfacePhong::ClassId, &OzmSurfacePhong::Allocate},
     {"OzmCameraManipulator", 0, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"OzmProcessor", 0, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"OzmProcessorXRefCopy", 95, nullptr, nullptr, nullptr, nullptr, nullptr},

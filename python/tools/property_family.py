@@ -83,7 +83,6 @@ NOT_WRAPPED_YET = {
     "OzmCharacter",
     "OzmControlSet",
     "OzmMediaClip",
-    "OzmTexture",
     "OzmVertexCacheDeformer",
     "OzmVideo",
 }

@@ -229,7 +229,8 @@ int OzmDiskFile::GetError()
 {
     if (!mOpened) return 0;
     if (mStreamMode) return mStream->GetError();
-    return std::ferror(mFile);
+    // A file object of a subclass may stand on no C-runtime file.
+    return mFile ? std::ferror(mFile) : 0;
 }
 
 void OzmDiskFile::ClearError()
@@ -237,6 +238,6 @@ void OzmDiskFile::ClearError()
     if (!mOpened) return;
     if (mStreamMode)
         mStream->ClearError();
-    else
+    else if (mFile)
         std::clearerr(mFile);
 }

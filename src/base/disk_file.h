@@ -47,6 +47,9 @@ public:
     virtual OzmInt64 GetSize();
 
     bool IsOpen() const { return mOpened; }
+    // 1 "r", 2 "r+", 3 "w", 4 "w+", 5 "a" as opened; 0 when closed or in
+    // stream mode.
+    int GetMode() const { return mOpened && !mStreamMode ? mMode : 0; }
     bool IsStreamMode() const { return mStreamMode; }
     const char* GetFilePath() const { return mOpened ? mPath.Buffer() : ""; }
     int GetError();

@@ -55,6 +55,16 @@ public:
     // The next plug-in of the same container.
     OzmPlugin* GetNext() const { return mNext; }
 
+    // Told by readers and writers around the reading and writing of a scene
+    // (an OzmScene), and given the object that carries the plug-in's own
+    // parameters in a file. Nothing by default.
+    virtual void OnWriteBegin(OzmObject& /*scene*/) {}
+    virtual void OnWriteParameters(OzmObject& /*parameters*/) {}
+    virtual void OnWriteEnd(OzmObject& /*scene*/) {}
+    virtual void OnReadBegin(OzmObject& /*scene*/) {}
+    virtual void OnReadParameters(OzmObject& /*parameters*/) {}
+    virtual void OnReadEnd(OzmObject& /*scene*/) {}
+
 protected:
     virtual bool SpecificInitialize() = 0;
     virtual bool SpecificTerminate() = 0;

@@ -71,14 +71,16 @@ BASICS = ["class OzmDouble2 {};", "class OzmDouble3 {};", "class OzmDouble4 {};"
           "class OzmCameraStereo\n{\n    enum EStereoType { eS };\n};\n",
           "class OzmLight\n{\n    enum EType { eT };\n    enum EDecayType { eD };\n    enum EAreaLightShape { eA };\n};\n",
           "class OzmMarker\n{\n    enum ELook { eL };\n};\n",
-          "class OzmNull\n{\n    enum ELook { eL };\n};\n"]
+          "class OzmNull\n{\n    enum ELook { eL };\n};\n",
+          "class OzmTexture\n{\n" + "".join(f"    enum {e} {{ eX }};\n" for e in (
+              "EBlendMode", "ETextureUse6", "EUnifiedMappingType", "EWrapMode")) + "};\n"]
 
 
 def test_family_leaves_out_only_classes_not_wrapped_yet():
     text = property_family.generate(BASICS + [OWNER])
     assert "class OzmPropertyOzmTransformEInheritType" in text
     assert "class OzmPropertyEFormat" in text
-    assert "OzmTexture" not in text
+    assert "OzmVideo" not in text
 
 
 @pytest.mark.parametrize("sources, missing", [

@@ -1,0 +1,91 @@
+#pragma once
+// OzmWriter: the base of every file writer. The plug-in registry makes a
+// writer through the create callback of a registered writer format, the
+// exporter owns it for one export, gives it the export version, renaming
+// mode and resampling rate, and drives it through the virtual operations
+// below. The base also carries the checks and services writers share.
+
+#include "base/hook_new.h"
+#include "base/ozm_string.h"
+
+class OzmDocument;
+class OzmEmbeddedFileCallback;
+class OzmIOSettings;
+class OzmManager;
+class OzmNode;
+class OzmObject;
+class OzmProgress;
+class OzmScene;
+class OzmStatus;
+class OzmUserStream;
+
+class OzmWriter : public OzmHookAllocated
+{
+public:
+    // manager and status outlive the writer. pluginId is the registry's
+    // index of the writer format the writer was made for.
+    OzmWriter(OzmManager& manager, int pluginId, OzmStatus& status);
+    virtual ~OzmWriter();
+
+    // ---- Virtual operations (in this order) ------------------------------
+
+    // False here.
+    virtual bool FileCreate(OzmUserStream* stream, void* streamData);
+    virtual bool FileCreate(const char* fileName) = 0;
+    virtual bool FileClose() = 0;
+    virtual bool IsFileOpen() = 0;
+    // Prepares the writer's options in its IO settings.
+    virtual void GetWriteOptions() = 0;
+    virtual bool Write(OzmDocument* document) = 0;
+    // Prepare the scene before writing and restore it afterwards.
+    virtual bool PreprocessScene(OzmScene& scene) = 0;
+    virtual bool PostprocessScene(OzmScene& scene) = 0;
+    // Adds the writer's values to a plug-in parameter object; nothing here.
+    virtual void PluginWriteParameters(OzmObject& parameters);
+    // Down the chain of only children from the scene's root (the root
+    // excluded), the first selected node; null when the root has not
+    // exactly one child or no node of the chain is selected.
+    virtual OzmNode* FindSelectedRoot(OzmScene* scene);
+    // Appends "\n    " and the name of node and of every descendant whose
+    // name holds a blank, a tab or a newline, parents first. True when none
+    // does.
+    virtual bool CheckNodeNamesForSpaces(OzmNode* node, OzmString& text);
+    virtual OzmIOSettings* GetIOSettings();
+    // Not owned: the caller keeps the settings alive.
+    virtual void SetIOSettings(OzmIOSettings* settings);
+    // Nothing here.
+    virtual void SetProgressHandler(OzmProgress* progress);
+    virtual void SetEmbeddedFileCallback(OzmEmbeddedFileCallback* callback);
+    // False here.
+    virtual bool SupportsStreams() const;
+
+    // ---- Services --------------------------------------------------------
+
+    // Keeps the version name as given (a native writer reads it when it
+    // creates the file); true.
+    bool SetFileExportVersion(const OzmString& version);
+    const OzmString& GetFileExportVersion() const { return mExportVersion; }
+    // The genuine mark of this writer's format in the manager's registry.
+    bool IsGenuine() const;
+    // OnWriteBegin, respectively OnWriteEnd, on every plug-in of the manager.
+    void NotifyPluginsWriteBegin(OzmScene* scene);
+    void NotifyPluginsWriteEnd(OzmScene* scene);
+
+    OzmManager& GetManager() const { return *mManager; }
+    OzmStatus& GetStatus() const { return *mStatus; }
+    int GetPluginId() const { return mPluginId; }
+
+    // Set by the exporter.
+    double mResamplingRate = 0.0;
+    int mRenamingMode = 0;
+
+private:
+    OzmWriter(const OzmWriter&) = delete;
+    OzmWriter& operator=(const OzmWriter&) = delete;
+
+    OzmStatus* mStatus;
+    OzmManager* mManager;
+    OzmString mExportVersion;
+    int mPluginId;
+    OzmIOSettings* mIOSettings = nullptr;
+};
