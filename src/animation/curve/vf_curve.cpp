@@ -459,6 +459,10 @@ int VFCurve::LastKeyBefore(OzmInt64 t, bool strict) const
     while (hi - lo > 1)
     {
         int mid = lo + (hi - lo) / 2;
+        // The two blocks the next step may look at, fetched meanwhile.
+        int left = lo + (mid - lo) / 2, right = mid + (hi - mid) / 2;
+        if (left >= 0) __builtin_prefetch(mBlocks[left]);
+        if (right < blocks) __builtin_prefetch(mBlocks[right]);
         if (before(mBlocks[mid][0].mTime))
             lo = mid;
         else

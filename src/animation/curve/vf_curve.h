@@ -58,6 +58,7 @@ public:
     static constexpr int kKeysPerBlock = 42;
     static constexpr int kKeysPerTableStep = 1344;
     static constexpr int kMaxKeyCount = 0x7FFFFAC0;
+    static constexpr double kSecondsPerTick = 1.0 / double(OzmTime::kTicksPerSecond);
 
     // Extrapolation modes; 5 repeats the key range adding the value
     // difference of the last and first key at every repetition.
@@ -241,7 +242,6 @@ private:
     VFCurve(const VFCurve&) = delete;
     VFCurve& operator=(const VFCurve&) = delete;
 
-    static constexpr double kSecondsPerTick = 1.0 / double(OzmTime::kTicksPerSecond);
     static double TickSpan(OzmInt64 from, OzmInt64 to) { return VFCurveTickSpan(from, to); }
     // Slot i, which must lie inside the allocated blocks.
     VFCurveKeyRecord& Slot(int i) const { return mBlocks[i / kKeysPerBlock][i % kKeysPerBlock]; }

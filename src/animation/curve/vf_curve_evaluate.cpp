@@ -149,7 +149,7 @@ OzmFloat VFCurve::EvaluateIndex(double index) const
     int c = int(fc), d = int(fd);
     const VFCurveKeyRecord& p = Slot(c);
     if (c == d) return p.mValue;
-    const VFCurveKeyRecord& q = Slot(d);
+    const VFCurveKeyRecord& q = c % kKeysPerBlock < kKeysPerBlock - 1 ? (&p)[1] : Slot(d);
     OzmFloat f = OzmFloat(index - fc);
     OzmUInt32 flags = p.mAttr ? p.mAttr->mFlags : 0;
     switch (flags & 0xE)
@@ -163,7 +163,7 @@ OzmFloat VFCurve::EvaluateIndex(double index) const
     default:
         return 0.0f;
     }
-    OzmFloat dt = OzmFloat(SegmentSeconds(c, d));
+    OzmFloat dt = OzmFloat(VFCurveTickSpan(p.mTime, q.mTime) * kSecondsPerTick);
     OzmFloat rd = KeyGetRightDerivative(c);
     OzmFloat ld = KeyGetLeftDerivative(d);
     if (!(flags & Def::eWeightedAll))
@@ -226,9 +226,9 @@ OzmFloat VFCurve::SegmentSlope(double x, bool left) const
     int c = int(fc), d = int(fd);
     if (c == d) return left ? KeyGetLeftDerivative(c) : KeyGetRightDerivative(c);
     const VFCurveKeyRecord& p = Slot(c);
-    const VFCurveKeyRecord& q = Slot(d);
+    const VFCurveKeyRecord& q = c % kKeysPerBlock < kKeysPerBlock - 1 ? (&p)[1] : Slot(d);
     OzmUInt32 flags = p.mAttr ? p.mAttr->mFlags : 0;
-    OzmFloat dt = OzmFloat(SegmentSeconds(c, d));
+    OzmFloat dt = OzmFloat(VFCurveTickSpan(p.mTime, q.mTime) * kSecondsPerTick);
     if (dt == 0.0f) return 0.0f;
     OzmFloat f = OzmFloat(x - fc);
     switch (flags & 0xE)

@@ -97,12 +97,21 @@ OzmFloat SlopeToAuto(OzmFloat e, OzmFloat own, OzmFloat other, bool falls)
 
 }  // namespace
 
-inline OzmFloat VFCurve::Secant(int a, int b) const
+namespace {
+
+OzmFloat SecantOf(const VFCurveKeyRecord& a, const VFCurveKeyRecord& b)
 {
-    OzmFloat dt = OzmFloat(SegmentSeconds(a, b));
+    OzmFloat dt = OzmFloat(VFCurveTickSpan(a.mTime, b.mTime) * VFCurve::kSecondsPerTick);
     // Keys with equal times: a zero-length segment has no slope.
     if (dt == 0.0f) return 0.0f;
-    return (Slot(b).mValue - Slot(a).mValue) / dt;
+    return (b.mValue - a.mValue) / dt;
+}
+
+}  // namespace
+
+OzmFloat VFCurve::Secant(int a, int b) const
+{
+    return SecantOf(Slot(a), Slot(b));
 }
 
 void VFCurve::Secants(int i, OzmFloat* left, OzmFloat* right) const
@@ -110,9 +119,13 @@ void VFCurve::Secants(int i, OzmFloat* left, OzmFloat* right) const
     int n = mKeyCount;
     *left = *right = 0.0f;
     if (n < 2) return;
+    // Neighbours in the same block are next to the key: one lookup serves
+    // all three in most cases.
+    const VFCurveKeyRecord* key = &Slot(i);
+    int slot = i % kKeysPerBlock;
     bool hasLeft = i > 0, hasRight = i < n - 1;
-    if (hasLeft) *left = Secant(i - 1, i);
-    if (hasRight) *right = Secant(i, i + 1);
+    if (hasLeft) *left = SecantOf(slot > 0 ? key[-1] : Slot(i - 1), *key);
+    if (hasRight) *right = SecantOf(*key, slot < kKeysPerBlock - 1 ? key[1] : Slot(i + 1));
     if (!hasLeft) *left = *right;
     if (!hasRight) *right = *left;
 }
