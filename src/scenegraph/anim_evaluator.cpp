@@ -181,10 +181,11 @@ void OzmAnimEvaluator::Confirm(OzmNodeEvaluationRecord& record, OzmNode* node, u
     OzmNodePivotData& hint = node->GetPivotData();
     hint.mEvalStateId = mState->GetId();
     hint.mEvalRecord = &record;
-    hint.mConfirmedEpoch = epoch;
-    hint.mConfirmedGeneration = record.mTimeGeneration;
-    hint.mConfirmedSet = record.mPivotSet;
-    hint.mConfirmedTarget = record.mApplyTarget;
+    // The key names the current epoch and generation: a record confirmed
+    // for another one (never the case from the callers) stays unconfirmed.
+    const bool current = epoch == OzmNodePivotData::GetTransformEpoch() &&
+                         record.mTimeGeneration == mState->GetTimeGeneration();
+    hint.mConfirmedKey = current ? mState->MakeConfirmKey(record.mPivotSet, record.mApplyTarget) : 0;
 }
 
 OzmNodeEvaluationRecord& OzmAnimEvaluator::Evaluate(OzmNode* node, OzmTime time, OzmNode::EPivotSet set,
