@@ -240,7 +240,8 @@ bool OzmPropertyTable::NameKeyLess::operator()(const NameKey& a, const NameKey& 
 }
 
 OzmPropertyTable::OzmPropertyTable(OzmPropertyTable* parent)
-    : mEntries(nullptr), mEntryCount(0), mEntryCapacity(0), mParent(parent), mOwner(nullptr), mBracketCount(0),
+    : mEntries(mLocalEntries), mEntryCount(0), mEntryCapacity(kLocalEntries), mParent(parent), mOwner(nullptr),
+      mBracketCount(0),
       mIdCounter(nullptr)
 {
     if (parent)
@@ -260,7 +261,6 @@ OzmPropertyTable::OzmPropertyTable(OzmPropertyTable* parent)
     catch (...)
     {
         OzmMemFree(mIdCounter);
-        OzmMemFreeIfSet(mEntries);
         throw;
     }
 }
@@ -281,9 +281,9 @@ OzmPropertyTable::~OzmPropertyTable()
         OzmPropertyTableEntry last = mEntries[--mEntryCount];
         last.Release();
     }
-    OzmMemFreeIfSet(mEntries);
-    mEntries = nullptr;
-    mEntryCapacity = 0;
+    if (mEntries != mLocalEntries) OzmMemFree(mEntries);
+    mEntries = mLocalEntries;
+    mEntryCapacity = kLocalEntries;
 
     if (mParent) mParent->mInstances.Remove(this);
     mParent = nullptr;
@@ -390,11 +390,18 @@ OzmPropertyTableEntry* OzmPropertyTable::InsertEntry(int id, int parentId)
     const int at = LowerBound(id);
     if (mEntryCount == mEntryCapacity)
     {
-        // Small tables (one per object) start small; large ones double.
-        const int capacity =
-            mEntryCapacity == 0 ? 4 : mEntryCapacity > INT_MAX / 2 ? INT_MAX : mEntryCapacity * 2;
-        mEntries = static_cast<OzmPropertyTableEntry*>(
-            OzmMemRealloc(mEntries, OzmMemCheckedSize(size_t(capacity), sizeof(OzmPropertyTableEntry))));
+        const int capacity = mEntryCapacity > INT_MAX / 2 ? INT_MAX : mEntryCapacity * 2;
+        const size_t bytes = OzmMemCheckedSize(size_t(capacity), sizeof(OzmPropertyTableEntry));
+        if (mEntries == mLocalEntries)
+        {
+            void* block = OzmMemAlloc(bytes);
+            std::memcpy(block, static_cast<void*>(mLocalEntries), sizeof(mLocalEntries));
+            mEntries = static_cast<OzmPropertyTableEntry*>(block);
+        }
+        else
+        {
+            mEntries = static_cast<OzmPropertyTableEntry*>(OzmMemRealloc(mEntries, bytes));
+        }
         mEntryCapacity = capacity;
     }
     // Only an override of an older property moves the entries after it.

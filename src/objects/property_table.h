@@ -394,13 +394,19 @@ private:
     // with source; false when there is no value or it does not convert.
     bool ValueEquals(int id, const void* source, EOzmType type) const;
 
+    // The first entries live in the table itself: an object's table mostly
+    // holds a handful (its root and a few overridden values), read right
+    // after the table's own fields, without another block to fetch.
+    static constexpr int kLocalEntries = 4;
+
     // What a lookup along the chain reads comes first. Ids are handed out
     // in ascending order, so declaring a property appends to the entries.
-    OzmPropertyTableEntry* mEntries;
+    OzmPropertyTableEntry* mEntries;  // mLocalEntries, or a block of its own
     int mEntryCount;
     int mEntryCapacity;
     OzmPropertyTable* mParent;
     OzmObject* mOwner;
+    OzmPropertyTableEntry mLocalEntries[kLocalEntries];
     OzmSet<OzmPropertyTable*> mInstances;
     int mBracketCount;
     OzmMap<NameKey, int, NameKeyLess> mNameIndex;
