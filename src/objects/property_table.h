@@ -250,6 +250,20 @@ public:
     OzmPropertyFlags* GetFlags(int id) const;
     // The value type of the info found for id; eOzmUndefined when none.
     EOzmType GetType(int id) const;
+    // Start bringing the table's own fields and first entries, or the
+    // value found for id, into the cache, so that reads about to come wait
+    // for their memory together rather than one after the other.
+    void Prefetch() const
+    {
+        __builtin_prefetch(this);
+        __builtin_prefetch(reinterpret_cast<const char*>(this) + 64);
+        __builtin_prefetch(reinterpret_cast<const char*>(this) + 128);
+        __builtin_prefetch(reinterpret_cast<const char*>(this) + 192);
+    }
+    void PrefetchValue(int id) const
+    {
+        if (const OzmPropertyValue* value = GetValue(id)) __builtin_prefetch(value);
+    }
 
     // This table's own entry for id. Without remove: the own entry, else a
     // new empty one (parent id from the entry found up the chain), else null

@@ -5,6 +5,7 @@
 #include "base/ozm_array.h"
 #include "base/transform.h"
 #include "objects/manager.h"
+#include "objects/property_table.h"
 #include "objects/property_value.h"
 #include "scenegraph/node_transform.h"
 #include "scenegraph/scene.h"
@@ -191,6 +192,9 @@ void OzmAnimEvaluator::Confirm(OzmNodeEvaluationRecord& record, OzmNode* node, u
 OzmNodeEvaluationRecord& OzmAnimEvaluator::Evaluate(OzmNode* node, OzmTime time, OzmNode::EPivotSet set,
                                                     bool applyTarget, bool force)
 {
+    // An evaluation reads the node's properties: their table is fetched
+    // while the record is found.
+    if (const OzmPropertyTable* table = node->RootProperty.GetTable()) table->Prefetch();
     SelectTime(time);
     OzmNodeEvaluationRecord& record = *mState->GetNodeRecord(node);
     if (!force && IsCurrent(record, node, time, set, applyTarget)) return record;
@@ -316,6 +320,11 @@ OzmTime OzmAnimEvaluator::ValidateTime(OzmTime)
 
 void OzmAnimEvaluator::ReadStaticTRS(OzmNode* node, OzmVector4& t, OzmVector4& r, OzmVector4& s)
 {
+    // The three values are separate blocks: fetched together, not in turn.
+    for (const OzmProperty* property : {static_cast<const OzmProperty*>(&node->LclTranslation),
+                                        static_cast<const OzmProperty*>(&node->LclRotation),
+                                        static_cast<const OzmProperty*>(&node->LclScaling)})
+        if (const OzmPropertyTable* table = property->GetTable()) table->PrefetchValue(property->GetId());
     t = node->LclTranslation.Get();
     r = node->LclRotation.Get();
     s = node->LclScaling.Get();

@@ -107,13 +107,15 @@ public:
     // aligned bytes, so a query reads one cache line of the node.
     alignas(16) uint64_t mConfirmedKey = 0;
     OzmNodeEvaluationRecord* mEvalRecord = nullptr;
-    uint64_t mEvalStateId = 0;
 
-    // The node's parent and scene as evaluation last found them; valid
+    // The node's scene and parent as evaluation last found them; valid
     // while mLinksKnown, which every connection change of the node clears.
-    OzmNode* mParent = nullptr;
+    // A query through the node reads the scene right after the key.
     OzmScene* mScene = nullptr;
     bool mLinksKnown = false;
+    OzmNode* mParent = nullptr;
+
+    uint64_t mEvalStateId = 0;
 
 private:
     static uint64_t sEpoch;
