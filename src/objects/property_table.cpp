@@ -241,8 +241,7 @@ bool OzmPropertyTable::NameKeyLess::operator()(const NameKey& a, const NameKey& 
 
 OzmPropertyTable::OzmPropertyTable(OzmPropertyTable* parent)
     : mEntries(mLocalEntries), mEntryCount(0), mEntryCapacity(kLocalEntries), mParent(parent), mOwner(nullptr),
-      mBracketCount(0),
-      mIdCounter(nullptr)
+      mBracketCount(0), mIdCounter(nullptr)
 {
     if (parent)
     {

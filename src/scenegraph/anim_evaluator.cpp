@@ -184,8 +184,8 @@ void OzmAnimEvaluator::Confirm(OzmNodeEvaluationRecord& record, OzmNode* node, u
     hint.mEvalRecord = &record;
     // The key names the current epoch and generation: a record confirmed
     // for another one (never the case from the callers) stays unconfirmed.
-    const bool current = epoch == OzmNodePivotData::GetTransformEpoch() &&
-                         record.mTimeGeneration == mState->GetTimeGeneration();
+    const bool current =
+        epoch == OzmNodePivotData::GetTransformEpoch() && record.mTimeGeneration == mState->GetTimeGeneration();
     hint.mConfirmedKey = current ? mState->MakeConfirmKey(record.mPivotSet, record.mApplyTarget) : 0;
 }
 
@@ -321,9 +321,8 @@ OzmTime OzmAnimEvaluator::ValidateTime(OzmTime)
 void OzmAnimEvaluator::ReadStaticTRS(OzmNode* node, OzmVector4& t, OzmVector4& r, OzmVector4& s)
 {
     // The three values are separate blocks: fetched together, not in turn.
-    for (const OzmProperty* property : {static_cast<const OzmProperty*>(&node->LclTranslation),
-                                        static_cast<const OzmProperty*>(&node->LclRotation),
-                                        static_cast<const OzmProperty*>(&node->LclScaling)})
+    const OzmProperty* const properties[] = {&node->LclTranslation, &node->LclRotation, &node->LclScaling};
+    for (const OzmProperty* property : properties)
         if (const OzmPropertyTable* table = property->GetTable()) table->PrefetchValue(property->GetId());
     t = node->LclTranslation.Get();
     r = node->LclRotation.Get();
