@@ -84,7 +84,7 @@ bool OzmPropertyValue::Get(void* destination, EOzmType type) const
     if (!data) return false;
     if (type == mType && destination && IsPlainCopy(type))
     {
-        std::memcpy(destination, data, OzmTypeSizeOf(type));
+        std::memmove(destination, data, OzmTypeSizeOf(type));
         return true;
     }
     return OzmTypeCopy(destination, type, data, mType);
