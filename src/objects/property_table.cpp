@@ -274,12 +274,10 @@ OzmPropertyTable::~OzmPropertyTable()
         mInstances.Remove(instance);
     }
 
-    // Each entry leaves the array before it is released.
-    while (mEntryCount > 0)
-    {
-        OzmPropertyTableEntry last = mEntries[--mEntryCount];
-        last.Release();
-    }
+    // Released in id order: releasing a record drops its connections, which
+    // their other ends see.
+    for (int i = 0; i < mEntryCount; ++i) mEntries[i].Release();
+    mEntryCount = 0;
     if (mEntries != mLocalEntries) OzmMemFree(mEntries);
     mEntries = mLocalEntries;
     mEntryCapacity = kLocalEntries;
