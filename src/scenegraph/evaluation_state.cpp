@@ -32,7 +32,7 @@ void OzmEvaluationState::SetTime(OzmTime time)
 {
     mTime = time;
     mTimeGeneration = ++sNextStateId;
-    mKeyEpoch = 0;
+    mKeyEpoch = kNoKey;
 }
 
 uint64_t OzmEvaluationState::MakeConfirmKey(int set, bool applyTarget)
@@ -142,7 +142,7 @@ void OzmEvaluationState::Reset()
 {
     mTime = OzmTime(OzmTime::kInfinite);
     mTimeGeneration = ++sNextStateId;
-    mKeyEpoch = 0;
+    mKeyEpoch = kNoKey;
     // Hints that named this state now name nothing.
     mId = ++sNextStateId;
     ClearNodes();

@@ -157,10 +157,11 @@ private:
     uint64_t mId;              // distinct per state and per reset: node hints name it
     uint64_t mTimeGeneration;  // distinct per state, reset and time
     uint64_t mSerial = 0;
-    // The epoch the confirmation key base was made at (0: none since the
-    // last change of time generation) and the base, from the process-wide
-    // count of ids.
-    uint64_t mKeyEpoch = 0;
+    // The epoch the confirmation key base was made at (kNoKey: none made
+    // since the time generation last changed; no epoch reaches it) and the
+    // base, from the process-wide count of ids (never 0).
+    static constexpr uint64_t kNoKey = ~uint64_t(0);
+    uint64_t mKeyEpoch = kNoKey;
     uint64_t mKeyBase = 0;
     // Node records live in blocks; an open-addressing index keyed by node
     // address finds them when the node's hint names another state.
