@@ -377,12 +377,3 @@ bool OzmIO::ReadIdentityFields()
         return hasIdentity && hasTime && codeRead && CheckIdentityCode(time, footerCode, identity);
     return !(isLast && codeRead);
 }
-
-bool OzmIO::CheckCrc()
-{
-    OzmIOImpl& impl = *mImpl;
-    if (impl.mOpenMode != 0 || !IsOpen() || !impl.mBinary || !impl.mEncrypted) return true;
-    // Enciphered files are refused before this point for now.
-    impl.mStatus->SetCode(OzmStatus::eFailure, "CRC check failed");
-    return false;
-}
