@@ -382,6 +382,11 @@ bool OzmIO::ExtractEmbeddedFile(OzmString& path, OzmString& relativePath, const 
     {
         // Empty when it could not be made: the temporary folder follows.
         folders[0] = GetMediaFolder(true);
+        if (!folders[0].IsEmpty())
+        {
+            if (!EndsWithSeparator(folders[0])) folders[0] += '/';
+            OzmPathUtils::Create(folders[0].Buffer());
+        }
     }
     OzmGetSystemTempPath(folders[1]);
     if (!EndsWithSeparator(folders[1])) folders[1] += '/';
