@@ -9,6 +9,9 @@
 // status at the end. Reads answer a neutral value (0, false, "", an empty
 // array) or the caller's default when a field or value is missing.
 //
+// Only the binary form is handled here; the text form answers "not
+// supported" at its dispatch points.
+//
 // Encrypted files and passwords hide content from casual viewing; they do
 // not protect it. An encrypted file carries its own key (the key block that
 // follows the header extension) and a password is stored reversibly

@@ -6,14 +6,12 @@
 #include <cstring>
 #include <random>
 
+#include "base/alloc.h"
 #include "fileio/native/io_cipher_stream.h"
 #include "fileio/native/io_crc_stream.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/ozm_io_field_block.h"
 #include "fileio/native/ozm_io_impl.h"
-
-const char kOzmIOPasswordKey[6] = "qZ7m%";
-const unsigned char kOzmIOPasswordMask = 0x5C;
 
 namespace {
 constexpr int kKeyBlockSize = 160;
@@ -132,29 +130,11 @@ bool OzmIO::SetPassword(const char* text)
     uint32_t stored = uint32_t(length);
     if (impl.mBigEndian) stored = __builtin_bswap32(stored);
     std::memcpy(head + 1, &stored, 4);
-    bool ok = impl.Write(head, 5);
-    char chunk[256];
-    for (size_t done = 0; ok && done < length;)
-    {
-        size_t part = length - done < sizeof(chunk) ? length - done : sizeof(chunk);
-        // The chain continues across chunks through the last scrambled byte.
-        if (done == 0)
-        {
-            ScramblePassword(text, part, chunk);
-        }
-        else
-        {
-            char previous = chunk[sizeof(chunk) - 1];
-            for (size_t i = 0; i < part; ++i)
-            {
-                previous = char(text[done + i] ^ previous ^ kOzmIOPasswordKey[(done + i) % 5]);
-                chunk[i] = previous;
-            }
-        }
-        ok = impl.Write(chunk, part);
-        done += part;
-    }
-    std::memset(chunk, 0, sizeof(chunk));
+    char* scrambled = static_cast<char*>(OzmMemAlloc(length > 0 ? length : 1));
+    ScramblePassword(text, length, scrambled);
+    bool ok = impl.Write(head, 5) && impl.Write(scrambled, length);
+    std::memset(scrambled, 0, length);
+    OzmMemFree(scrambled);
     if (ok)
     {
         impl.CountValue(5 + length);

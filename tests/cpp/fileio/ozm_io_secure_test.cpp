@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/alloc.h"
 #include "base/disk_file.h"
+#include "base/memory_file.h"
 #include "cpp/fileio/ozm_io_test_util.h"
 #include "fileio/native/ozm_io.h"
 #include "support/temp_folder.h"
@@ -360,4 +362,44 @@ TEST(OzmIOSections, ReadAndWriteModeAppendsAndReplaces)
     WriteBytes(path, original);
     appendSection("One", 1, true);
     EXPECT_EQ(sections(), (std::vector<std::string>{"Main", "One"}));
+}
+
+// The same in memory: a writer that holds a file takes a new section, and
+// the close hands its buffer to the caller.
+TEST(OzmIOSections, MemoryFileTakesASectionAndIsHandedOver)
+{
+    OzmStatus status;
+    MemoryStream stream;
+    {
+        OzmIO io(OzmIO::BinaryLarge, status);
+        io.SetVersion7Mode(true);
+        ASSERT_TRUE(io.CreateProjectOnStream(&stream, nullptr, nullptr));
+        io.WriteFieldInt("Main", 1);
+    }
+    OzmMemoryFileWriter writer;
+    ASSERT_EQ(writer.Write(stream.data.data(), stream.data.size()), stream.data.size());
+    writer.Seek(0, SEEK_SET);
+    void* buffer = nullptr;
+    size_t size = 0;
+    {
+        OzmIO io(OzmIO::BinaryLarge, status);
+        io.SetVersion7Mode(true);
+        ASSERT_TRUE(io.OpenProjectOnFile(&writer, nullptr, false, false)) << status.GetErrorString();
+        ASSERT_TRUE(io.BeginSection());
+        io.WriteFieldInt("Added", 2);
+        EXPECT_TRUE(io.CloseProject(&buffer, &size));
+    }
+    ASSERT_NE(buffer, nullptr);
+    ASSERT_GT(size, stream.data.size());
+    OzmMemoryFileReader reader;
+    ASSERT_TRUE(reader.Open(buffer, size));
+    OzmIO io(OzmIO::BinaryLarge, status);
+    io.SetVersion7Mode(true);
+    ASSERT_TRUE(io.OpenProjectOnFile(&reader, nullptr)) << status.GetErrorString();
+    EXPECT_EQ(io.ReadFieldInt("Main", 0), 1);
+    io.FinishSection();
+    ASSERT_TRUE(io.SelectSection(1));
+    EXPECT_EQ(io.ReadFieldInt("Added", 0), 2);
+    io.CloseProject();
+    OzmMemFree(buffer);
 }
