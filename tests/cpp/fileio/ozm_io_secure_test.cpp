@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, OzmIOEncrypted,
                          ::testing::Values(EncryptedCase{"LargeOnDisk", OzmIO::BinaryLarge, 7700, false},
                                            EncryptedCase{"LargeOnStream", OzmIO::BinaryLarge, 7500, true},
                                            EncryptedCase{"NormalOnDisk", OzmIO::BinaryNormal, 7300, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(OzmIOEncryptedFile, DamageAndCrcAreReported)
 {
