@@ -182,7 +182,10 @@ TEST(OzmIOPassword, StoredScrambledAndCheckedWhole)
             io.WriteFieldInt("After", 2);
         }
         ASSERT_FALSE(status.Error()) << status.GetErrorString();
-        if (std::strlen(password) > 2) EXPECT_FALSE(Contains(stream.data, password)) << "never stored in plain";
+        if (std::strlen(password) > 2)
+        {
+            EXPECT_FALSE(Contains(stream.data, password)) << "never stored in plain";
+        }
 
         OzmIO io(OzmIO::BinaryLarge, status);
         io.SetVersion7Mode(true);
