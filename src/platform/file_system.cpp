@@ -99,8 +99,8 @@ bool OzmPlatformReplaceFile(const char* from, const char* to)
 {
     if (!from || !to) return false;
     struct stat record;
-    mode_t mode = stat(to, &record) == 0 && S_ISREG(record.st_mode) ? (record.st_mode & 07777)
-                                                                     : mode_t(0666 & ~CurrentUmask());
+    mode_t mode =
+        stat(to, &record) == 0 && S_ISREG(record.st_mode) ? (record.st_mode & 07777) : mode_t(0666 & ~CurrentUmask());
     chmod(from, mode);
     return rename(from, to) == 0;
 }

@@ -176,8 +176,8 @@ bool OzmIO::CheckPassword(const char* text)
     for (size_t i = 0; i < stored; ++i)
     {
         char scrambled = impl.mPasswordText.GetAt(int(i));
-        char plain = i == 0 ? char(scrambled ^ kOzmIOPasswordMask)
-                            : char(scrambled ^ previous ^ kOzmIOPasswordKey[i % 5]);
+        char plain =
+            i == 0 ? char(scrambled ^ kOzmIOPasswordMask) : char(scrambled ^ previous ^ kOzmIOPasswordKey[i % 5]);
         same = same && plain == text[i];
         previous = scrambled;
     }

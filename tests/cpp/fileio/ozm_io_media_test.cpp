@@ -288,10 +288,11 @@ TEST(OzmIOMedia, FoldersBesideTheFile)
 
     OzmString out;
     ASSERT_TRUE(io.UseMediaFolderInProject((folder / "project").c_str(), out));
-    std::string expected = folder / "project/" + std::string(OzmIO::MediaFolderNameChecksum(
-                                                     OzmString((folder / "Scene.ozm").c_str()).Lower().Buffer())
-                                                     .Buffer()) +
-                           "/Scene.ozd/";
+    std::string expected =
+        folder / "project/" +
+        std::string(
+            OzmIO::MediaFolderNameChecksum(OzmString((folder / "Scene.ozm").c_str()).Lower().Buffer()).Buffer()) +
+        "/Scene.ozd/";
     EXPECT_EQ(std::string(out.Buffer()), expected);
     io.CloseProject();
     EXPECT_FALSE(status.Error()) << status.GetErrorString();
