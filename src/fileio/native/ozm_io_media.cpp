@@ -332,6 +332,11 @@ bool OzmIO::ExtractEmbeddedFile(OzmString& path, OzmString& relativePath, const 
     OzmInt64 total = 0;
     while (GetRemainingValueCount() > 0)
     {
+        if (GetNextValueType() != 'R')
+        {
+            ReadValueString();  // steps over a value of another kind
+            continue;
+        }
         OzmInt64 size = 0;
         const void* data = ReadValueBinary(&size);
         if (data && size > 0)

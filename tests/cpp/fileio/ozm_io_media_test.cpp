@@ -71,6 +71,7 @@ std::vector<Extracted> ExtractAll(const std::string& scene, const char* mediaFol
         results.push_back(result);
         io.EndFieldRead();
     }
+    EXPECT_FALSE(status.Error()) << status.GetErrorString();
     return results;
 }
 
@@ -143,7 +144,10 @@ TEST(OzmIOMedia, HostileStoredNamesStayInsideTheMediaFolder)
             ASSERT_TRUE(io.CreateProjectFile(rebuilt.c_str(), nullptr));
             io.BeginFieldWrite("Video");
             io.WriteValueString(stored);
-            io.WriteValueBinary("payload", 7);
+            // Raw values are joined; values of other kinds are stepped over.
+            io.WriteValueInt(0x7FFFFFFF);
+            io.WriteValueBinary("pay", 3);
+            io.WriteValueBinary("load", 4);
             io.EndFieldWrite();
         }
         std::string media = folder / "media";
