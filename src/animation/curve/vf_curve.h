@@ -288,6 +288,10 @@ private:
     // Copies n records of other from otherFirst into slots from at, sharing
     // their attribute records.
     void CopyRecordsFrom(int at, const VFCurve& other, int otherFirst, int n);
+    // Drops every key but keeps the blocks, for a curve about to be filled
+    // again; slots from zeroFrom on are cleared, the ones before are left
+    // for the caller to overwrite. Returns the old count.
+    int DropKeysKeepingRoom(int zeroFrom);
     void SolveTcbFromSlopes(int i, OzmFloat leftSlope, OzmFloat rightSlope);
     bool ResampleInto(VFCurve& destination, OzmTime start, OzmTime stop, OzmTime period, bool keepTangents,
                       OzmUInt32 interpolation, OzmUInt32 tangentMode, bool addStopKey);

@@ -84,6 +84,36 @@ OzmUInt32 KeptKind(const VFCurve& curve, double p, bool* user)
 
 }  // namespace
 
+int VFCurve::DropKeysKeepingRoom(int zeroFrom)
+{
+    int old = mKeyCount;
+    VFCurveKeyAttr* def = VFCurveKeyAttrPool::GetDefault();
+    int defaults = 0;
+    for (int b = 0; b * kKeysPerBlock < old; ++b)
+    {
+        VFCurveKeyRecord* block = mBlocks[b];
+        int end = old - b * kKeysPerBlock < kKeysPerBlock ? old - b * kKeysPerBlock : kKeysPerBlock;
+        for (int k = 0; k < end; ++k)
+        {
+            if (block[k].mAttr == def)
+                ++defaults;
+            else
+                VFCurveKeyAttrPool::Unref(block[k].mAttr);
+        }
+    }
+    VFCurveKeyAttrPool::AddRef(def, mPendingDefaultRefs - defaults);
+    mPendingDefaultRefs = 0;
+    for (int k = zeroFrom < 0 ? 0 : zeroFrom; k < old; ++k) Slot(k) = VFCurveKeyRecord{};
+    mKeyCount = 0;
+    mCandidateTime = OzmTime::kInfinite;
+    if (old > 0)
+    {
+        RecordChange(eChangeKeysRemoved, 0);
+        RecordChange(eChangeKeysRemoved, old - 1);
+    }
+    return old;
+}
+
 bool VFCurve::KeyWrite(int i, OzmTime time, OzmFloat value, OzmUInt32 interpolation, OzmUInt32 tangentMode,
                        OzmFloat rightSlope, OzmFloat nextLeftSlope, OzmUInt32 weightedMode, OzmFloat rightWeight,
                        OzmFloat nextLeftWeight, OzmFloat rightVelocity, OzmFloat nextLeftVelocity)
@@ -157,9 +187,16 @@ bool VFCurve::ResampleInto(VFCurve& destination, OzmTime start, OzmTime stop, Oz
     }
     const int n = int(samples);
     const int total = n + (stopKey ? 1 : 0);
-    destination.KeyClear();
-    if (!destination.ResizeKeyBuffer(total, false)) return false;
     destination.KeyModifyBegin();
+    // The destination's blocks are reused. The samples are stored straight
+    // into their slots; keys written through KeySetAttr (the stop key, every
+    // key when keeping tangents) read their slot first, so those are cleared.
+    destination.DropKeysKeepingRoom(keepTangents ? 0 : n);
+    if (!destination.ResizeKeyBuffer(total, false))
+    {
+        destination.KeyModifyEnd();
+        return false;
+    }
     int hint = 0;
     if (!keepTangents)
     {
@@ -264,9 +301,15 @@ bool VFCurve::Splice(VFCurve& span, VFCurve& result)
     long long tail = fn - 1 - m;
     long long total = h + (long long)sn + tail;
     if (total > kMaxKeyCount) return false;
-    result.KeyClear();
-    if (!result.ResizeKeyBuffer(int(total), false)) return false;
     result.KeyModifyBegin();
+    // The result's blocks are reused; the slots below total are all copied
+    // over below.
+    result.DropKeysKeepingRoom(int(total));
+    if (!result.ResizeKeyBuffer(int(total), false))
+    {
+        result.KeyModifyEnd();
+        return false;
+    }
     result.mKeyCount = int(total);
     result.CopyRecordsFrom(0, f, 0, h);
     result.CopyRecordsFrom(h, s, 0, sn);
