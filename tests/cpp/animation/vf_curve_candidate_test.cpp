@@ -121,10 +121,14 @@ TEST_P(VFCurveInsertKeepsShape, HundredInsertsLeaveTheValuesUnchanged)
     const KeepShapeCase& c = GetParam();
     std::mt19937 random(7);
     std::uniform_real_distribution<float> value(-10.0f, 10.0f), slope(-20.0f, 20.0f), weight(0.15f, 0.6f);
+    // Keys that are not break keys have one slope on both sides.
+    bool broken = (c.mFlags & 0x0F00u) == Def::eTangentBreak;
+    std::vector<OzmFloat> slopes;
+    for (int i = 0; i <= 11; ++i) slopes.push_back(slope(random));
     VFCurve curve;
     for (int i = 0; i <= 10; ++i)
     {
-        VFCurveKey key = MakeKey(i, value(random), c.mFlags, slope(random), slope(random));
+        VFCurveKey key = MakeKey(i, value(random), c.mFlags, slopes[i], broken ? slope(random) : slopes[i + 1]);
         if (c.mFlags & Def::eWeightedAll)
         {
             key.SetDataShort(0, OzmInt16(weight(random) * 9999.0f));
@@ -154,6 +158,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, VFCurveInsertKeepsShape,
                          ::testing::Values(KeepShapeCase{"Auto", kCubicAuto | Def::eTangentGenericTimeIndependent,
                                                          Def::eTangentAuto},
                                            KeepShapeCase{"User", kCubicUser, Def::eTangentUser},
+                                           KeepShapeCase{"Break", kCubicBreak, Def::eTangentBreak},
                                            KeepShapeCase{"Tcb", kCubicTcb, Def::eTangentTCB},
                                            KeepShapeCase{"Weighted", kCubicUser | Def::eWeightedAll,
                                                          Def::eTangentUser}),
