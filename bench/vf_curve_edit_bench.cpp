@@ -1,8 +1,9 @@
 // Curve edits: ResampleTo over one hour at 1/120 s beside a loop
 // evaluating the same curve at those times into a std::vector (at 10^4,
 // 10^5 and 10^6 keys: time per sample should stay flat); Splice and
-// ReplaceRange of a 10,000-key span into a 1M-key curve beside the same
-// splice of std::vector records; insert-mode commits at 10,000 random times
+// ReplaceRange of a 10,000-key span into a 1M-key curve (and of 1% spans
+// into smaller ones) beside the same splice of std::vector records and
+// beside the evaluation loop; insert-mode commits at 10,000 random times
 // of a 100,000-key curve beside std::vector inserts at the same places.
 // Targets: resample, splice and replace within 1.5x, commits within 3x.
 #include <algorithm>
@@ -90,9 +91,9 @@ void Resample()
     }
 }
 
-void SpliceAndReplace()
+void SpliceAndReplace(int keys)
 {
-    const int keys = 1000000, spanKeys = 10000;
+    const int spanKeys = keys / 100 < 10000 ? keys / 100 : 10000;
     VFCurve curve, span, result;
     Fill(curve, keys, kHour, 2);
     // The span's keys sit in the middle, between the curve's own keys.
@@ -132,8 +133,8 @@ void SpliceAndReplace()
                              curve.Splice(span, result);
                              gSink += result.KeyGetCount();
                          });
-    std::printf("Splice %d keys into %d: %8.3f ms, vector splice %8.3f ms, ratio %.2f\n", spanKeys, keys,
-                splice * 1e3, vectorSplice * 1e3, splice / vectorSplice);
+    std::printf("Splice %d keys into %d: %8.3f ms (%.2f ns/key), vector splice %8.3f ms, ratio %.2f\n", spanKeys,
+                keys, splice * 1e3, splice * 1e9 / keys, vectorSplice * 1e3, splice / vectorSplice);
     // The loop the targets name: the curve evaluated at the result's key
     // times, and at the span's key times.
     std::vector<OzmFloat> values;
@@ -172,8 +173,8 @@ void SpliceAndReplace()
         vectorReplace = std::min(vectorReplace, Seconds(start));
         gSink += double(copy.size());
     }
-    std::printf("ReplaceRange %d keys in %d: %8.3f ms, vector erase+insert %8.3f ms, ratio %.2f\n", spanKeys, keys,
-                replace * 1e3, vectorReplace * 1e3, replace / vectorReplace);
+    std::printf("ReplaceRange %d keys in %d: %8.3f ms (%.2f ns/key), vector erase+insert %8.3f ms, ratio %.2f\n",
+                spanKeys, keys, replace * 1e3, replace * 1e9 / keys, vectorReplace * 1e3, replace / vectorReplace);
     std::printf("  evaluation loop at the span's %d times %8.3f ms, ratio %.2f\n", spanKeys, evaluateSpan * 1e3,
                 replace / evaluateSpan);
 }
@@ -221,7 +222,7 @@ int main()
 {
     VFCurvePoolsInit();
     Resample();
-    SpliceAndReplace();
+    for (int keys : {10000, 100000, 1000000}) SpliceAndReplace(keys);
     InsertCommits();
     std::printf("(sink %g)\n", gSink);
     VFCurvePoolsRelease();
