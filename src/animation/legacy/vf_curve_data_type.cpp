@@ -329,55 +329,55 @@ const char* VFCurveTimeDataType::GetComponentName(int) const
 
 namespace {
 
-constinit const VFCurveNumberDataType sNumber("Number", false);
-constinit const VFCurveVectorDataType sVector("Vector", false);
-constinit const VFCurveVector4DataType sVector4("Vector4", false);
-constinit const VFCurveTimeDataType sTime("Time", false);
-constinit const VFCurveMatrixDataType sMatrix("Matrix", false);
-constinit const VFCurveNumberDataType sReal("Real", false, &sNumber);
-constinit const VFCurveNumberDataType sInteger("Integer", false, &sNumber);
-constinit const VFCurveNumberDataType sAction("Action", false, &sNumber);
-constinit const VFCurveNumberDataType sIntensity("Intensity", false, &sNumber);
-constinit const VFCurveNumberDataType sConeAngle("Cone angle", false, &sNumber);
-constinit const VFCurveNumberDataType sFog("Fog", false, &sNumber);
-constinit const VFCurveNumberDataType sShape("Shape", false, &sNumber);
-constinit const VFCurveNumberDataType sFieldOfView("FieldOfView", false, &sNumber);
-constinit const VFCurveNumberDataType sFieldOfViewX("FieldOfViewX", false, &sNumber);
-constinit const VFCurveNumberDataType sFieldOfViewY("FieldOfViewY", false, &sNumber);
-constinit const VFCurveNumberDataType sOpticalCenterX("OpticalCenterX", false, &sNumber);
-constinit const VFCurveNumberDataType sOpticalCenterY("OpticalCenterY", false, &sNumber);
-constinit const VFCurveNumberDataType sRoll("Roll", false, &sNumber);
-constinit const VFCurveNumberDataType sCameraIndex("Camera Index", false, &sNumber);
-constinit const VFCurveNumberDataType sTimeWarp("TimeWarp", false, &sNumber);
-constinit const VFCurveNumberDataType sVisibility("Visibility", false, &sNumber);
-constinit const VFCurveNumberDataType sBool("Bool", false, &sNumber);
-constinit const VFCurveNumberDataType sFloat("Float", false, &sNumber);
-constinit const VFCurveNumberDataType sEnum("Enum", false, &sNumber);
-constinit const VFCurveColorDataType sColor("Color", false, &sVector);
-constinit const VFCurveColorAlphaDataType sColorAndAlpha("ColorAndAlpha", false, &sVector4);
-constinit const VFCurveUvDataType sTranslationUV("Translation UV", false, &sVector);
-constinit const VFCurveUvDataType sScalingUV("Scaling UV", false, &sVector);
-constinit const VFCurveHsbDataType sHSB("HSB", false, &sVector);
-constinit const VFCurveVectorDataType sTranslation("Translation", false, &sVector);
-constinit const VFCurveVectorDataType sRotation("Rotation", false, &sVector);
-constinit const VFCurveVectorDataType sScaling("Scaling", false, &sVector);
-constinit const VFCurveVectorDataType sLclTranslation("Lcl Translation", false, &sVector);
-constinit const VFCurveVectorDataType sLclRotation("Lcl Rotation", false, &sVector);
-constinit const VFCurveVectorDataType sLclScaling("Lcl Scaling", false, &sVector);
-constinit const VFCurveMatrixDataType sMatrixTranslation("Matrix Translation", false, &sMatrix);
-constinit const VFCurveMatrixDataType sMatrixScaling("Matrix Scaling", false, &sMatrix);
-constinit const VFCurveMatrixDataType sMatrixRotation("Matrix Rotation", false, &sMatrix);
-constinit const VFCurveMatrixDataType sMatrixTransformation("Matrix Transformation", false, &sMatrix);
-constinit const VFCurveVectorDataType sOrientation("Orientation", false, &sVector);
-constinit const VFCurveVectorDataType sLookAt("Look at", false, &sVector);
-constinit const VFCurveVector4DataType sQuaternion("Quaternion", false, &sVector4);
-constinit const VFCurveVector4DataType sLclQuaternion("Lcl Quaternion", false, &sVector4);
-constinit const VFCurveNumberDataType sOcclusion("Occlusion", false, &sNumber);
-constinit const VFCurveNumberDataType sWeight("Weight", false, &sNumber);
-constinit const VFCurveNumberDataType sIKReachTranslation("IK Reach Translation", false, &sNumber);
-constinit const VFCurveNumberDataType sIKReachRotation("IK Reach Rotation", false, &sNumber);
+constinit VFCurveNumberDataType sNumber("Number", false);
+constinit VFCurveVectorDataType sVector("Vector", false);
+constinit VFCurveVector4DataType sVector4("Vector4", false);
+constinit VFCurveTimeDataType sTime("Time", false);
+constinit VFCurveMatrixDataType sMatrix("Matrix", false);
+constinit VFCurveNumberDataType sReal("Real", false, &sNumber);
+constinit VFCurveNumberDataType sInteger("Integer", false, &sNumber);
+constinit VFCurveNumberDataType sAction("Action", false, &sNumber);
+constinit VFCurveNumberDataType sIntensity("Intensity", false, &sNumber);
+constinit VFCurveNumberDataType sConeAngle("Cone angle", false, &sNumber);
+constinit VFCurveNumberDataType sFog("Fog", false, &sNumber);
+constinit VFCurveNumberDataType sShape("Shape", false, &sNumber);
+constinit VFCurveNumberDataType sFieldOfView("FieldOfView", false, &sNumber);
+constinit VFCurveNumberDataType sFieldOfViewX("FieldOfViewX", false, &sNumber);
+constinit VFCurveNumberDataType sFieldOfViewY("FieldOfViewY", false, &sNumber);
+constinit VFCurveNumberDataType sOpticalCenterX("OpticalCenterX", false, &sNumber);
+constinit VFCurveNumberDataType sOpticalCenterY("OpticalCenterY", false, &sNumber);
+constinit VFCurveNumberDataType sRoll("Roll", false, &sNumber);
+constinit VFCurveNumberDataType sCameraIndex("Camera Index", false, &sNumber);
+constinit VFCurveNumberDataType sTimeWarp("TimeWarp", false, &sNumber);
+constinit VFCurveNumberDataType sVisibility("Visibility", false, &sNumber);
+constinit VFCurveNumberDataType sBool("Bool", false, &sNumber);
+constinit VFCurveNumberDataType sFloat("Float", false, &sNumber);
+constinit VFCurveNumberDataType sEnum("Enum", false, &sNumber);
+constinit VFCurveColorDataType sColor("Color", false, &sVector);
+constinit VFCurveColorAlphaDataType sColorAndAlpha("ColorAndAlpha", false, &sVector4);
+constinit VFCurveUvDataType sTranslationUV("Translation UV", false, &sVector);
+constinit VFCurveUvDataType sScalingUV("Scaling UV", false, &sVector);
+constinit VFCurveHsbDataType sHSB("HSB", false, &sVector);
+constinit VFCurveVectorDataType sTranslation("Translation", false, &sVector);
+constinit VFCurveVectorDataType sRotation("Rotation", false, &sVector);
+constinit VFCurveVectorDataType sScaling("Scaling", false, &sVector);
+constinit VFCurveVectorDataType sLclTranslation("Lcl Translation", false, &sVector);
+constinit VFCurveVectorDataType sLclRotation("Lcl Rotation", false, &sVector);
+constinit VFCurveVectorDataType sLclScaling("Lcl Scaling", false, &sVector);
+constinit VFCurveMatrixDataType sMatrixTranslation("Matrix Translation", false, &sMatrix);
+constinit VFCurveMatrixDataType sMatrixScaling("Matrix Scaling", false, &sMatrix);
+constinit VFCurveMatrixDataType sMatrixRotation("Matrix Rotation", false, &sMatrix);
+constinit VFCurveMatrixDataType sMatrixTransformation("Matrix Transformation", false, &sMatrix);
+constinit VFCurveVectorDataType sOrientation("Orientation", false, &sVector);
+constinit VFCurveVectorDataType sLookAt("Look at", false, &sVector);
+constinit VFCurveVector4DataType sQuaternion("Quaternion", false, &sVector4);
+constinit VFCurveVector4DataType sLclQuaternion("Lcl Quaternion", false, &sVector4);
+constinit VFCurveNumberDataType sOcclusion("Occlusion", false, &sNumber);
+constinit VFCurveNumberDataType sWeight("Weight", false, &sNumber);
+constinit VFCurveNumberDataType sIKReachTranslation("IK Reach Translation", false, &sNumber);
+constinit VFCurveNumberDataType sIKReachRotation("IK Reach Rotation", false, &sNumber);
 
-constexpr const VFCurveDataType* kBuiltIns[] = {
+VFCurveDataType* const kBuiltIns[] = {
     &sNumber, &sVector, &sVector4, &sTime, &sMatrix, &sReal, &sInteger, &sAction, &sIntensity, &sConeAngle,
     &sFog, &sShape, &sFieldOfView, &sFieldOfViewX, &sFieldOfViewY, &sOpticalCenterX, &sOpticalCenterY, &sRoll,
     &sCameraIndex, &sTimeWarp, &sVisibility, &sBool, &sFloat, &sEnum, &sColor, &sColorAndAlpha,
@@ -395,14 +395,14 @@ int CompareNames(const char* a, const char* b)
 
 struct Registry
 {
-    const VFCurveDataType* mTable[VFCurveDataTypeRegistry::kCapacity];
+    VFCurveDataType* mTable[VFCurveDataTypeRegistry::kCapacity];
     OzmInt mCount = 0;
 
     Registry()
     {
-        for (const VFCurveDataType* type : kBuiltIns) Insert(type);
+        for (VFCurveDataType* type : kBuiltIns) Insert(type);
     }
-    bool Insert(const VFCurveDataType* type)
+    bool Insert(VFCurveDataType* type)
     {
         if (!type || !type->GetName() || mCount >= VFCurveDataTypeRegistry::kCapacity) return false;
         // Sorted insertion: the same order as re-sorting the whole table.
@@ -428,12 +428,12 @@ Registry& TheRegistry()
 
 }  // namespace
 
-bool VFCurveDataTypeRegistry::Register(const VFCurveDataType* type)
+bool VFCurveDataTypeRegistry::Register(VFCurveDataType* type)
 {
     return TheRegistry().Insert(type);
 }
 
-const VFCurveDataType* VFCurveDataTypeRegistry::Find(const char* name)
+VFCurveDataType* VFCurveDataTypeRegistry::Find(const char* name)
 {
     if (!name) return nullptr;
     if (std::strcmp(name, "Trigger") == 0) return &sAction;
@@ -457,56 +457,56 @@ int VFCurveDataTypeRegistry::GetCount()
     return TheRegistry().mCount;
 }
 
-const VFCurveDataType* VFCurveDataTypeRegistry::GetAt(int index)
+VFCurveDataType* VFCurveDataTypeRegistry::GetAt(int index)
 {
     const Registry& r = TheRegistry();
     return index >= 0 && index < r.mCount ? r.mTable[index] : nullptr;
 }
 
-const VFCurveDataType* const VFCurveDataTypeNumber = &sNumber;
-const VFCurveDataType* const VFCurveDataTypeVector = &sVector;
-const VFCurveDataType* const VFCurveDataTypeVector4 = &sVector4;
-const VFCurveDataType* const VFCurveDataTypeTime = &sTime;
-const VFCurveDataType* const VFCurveDataTypeMatrix = &sMatrix;
-const VFCurveDataType* const VFCurveDataTypeReal = &sReal;
-const VFCurveDataType* const VFCurveDataTypeInteger = &sInteger;
-const VFCurveDataType* const VFCurveDataTypeAction = &sAction;
-const VFCurveDataType* const VFCurveDataTypeIntensity = &sIntensity;
-const VFCurveDataType* const VFCurveDataTypeConeAngle = &sConeAngle;
-const VFCurveDataType* const VFCurveDataTypeFog = &sFog;
-const VFCurveDataType* const VFCurveDataTypeShape = &sShape;
-const VFCurveDataType* const VFCurveDataTypeFieldOfView = &sFieldOfView;
-const VFCurveDataType* const VFCurveDataTypeFieldOfViewX = &sFieldOfViewX;
-const VFCurveDataType* const VFCurveDataTypeFieldOfViewY = &sFieldOfViewY;
-const VFCurveDataType* const VFCurveDataTypeOpticalCenterX = &sOpticalCenterX;
-const VFCurveDataType* const VFCurveDataTypeOpticalCenterY = &sOpticalCenterY;
-const VFCurveDataType* const VFCurveDataTypeRoll = &sRoll;
-const VFCurveDataType* const VFCurveDataTypeCameraIndex = &sCameraIndex;
-const VFCurveDataType* const VFCurveDataTypeTimeWarp = &sTimeWarp;
-const VFCurveDataType* const VFCurveDataTypeVisibility = &sVisibility;
-const VFCurveDataType* const VFCurveDataTypeBool = &sBool;
-const VFCurveDataType* const VFCurveDataTypeFloat = &sFloat;
-const VFCurveDataType* const VFCurveDataTypeEnum = &sEnum;
-const VFCurveDataType* const VFCurveDataTypeColor = &sColor;
-const VFCurveDataType* const VFCurveDataTypeColorAndAlpha = &sColorAndAlpha;
-const VFCurveDataType* const VFCurveDataTypeTranslationUV = &sTranslationUV;
-const VFCurveDataType* const VFCurveDataTypeScalingUV = &sScalingUV;
-const VFCurveDataType* const VFCurveDataTypeHSB = &sHSB;
-const VFCurveDataType* const VFCurveDataTypeTranslation = &sTranslation;
-const VFCurveDataType* const VFCurveDataTypeRotation = &sRotation;
-const VFCurveDataType* const VFCurveDataTypeScaling = &sScaling;
-const VFCurveDataType* const VFCurveDataTypeLclTranslation = &sLclTranslation;
-const VFCurveDataType* const VFCurveDataTypeLclRotation = &sLclRotation;
-const VFCurveDataType* const VFCurveDataTypeLclScaling = &sLclScaling;
-const VFCurveDataType* const VFCurveDataTypeMatrixTranslation = &sMatrixTranslation;
-const VFCurveDataType* const VFCurveDataTypeMatrixScaling = &sMatrixScaling;
-const VFCurveDataType* const VFCurveDataTypeMatrixRotation = &sMatrixRotation;
-const VFCurveDataType* const VFCurveDataTypeMatrixTransformation = &sMatrixTransformation;
-const VFCurveDataType* const VFCurveDataTypeOrientation = &sOrientation;
-const VFCurveDataType* const VFCurveDataTypeLookAt = &sLookAt;
-const VFCurveDataType* const VFCurveDataTypeQuaternion = &sQuaternion;
-const VFCurveDataType* const VFCurveDataTypeLclQuaternion = &sLclQuaternion;
-const VFCurveDataType* const VFCurveDataTypeOcclusion = &sOcclusion;
-const VFCurveDataType* const VFCurveDataTypeWeight = &sWeight;
-const VFCurveDataType* const VFCurveDataTypeIKReachTranslation = &sIKReachTranslation;
-const VFCurveDataType* const VFCurveDataTypeIKReachRotation = &sIKReachRotation;
+VFCurveDataType* const VFCurveDataTypeNumber = &sNumber;
+VFCurveDataType* const VFCurveDataTypeVector = &sVector;
+VFCurveDataType* const VFCurveDataTypeVector4 = &sVector4;
+VFCurveDataType* const VFCurveDataTypeTime = &sTime;
+VFCurveDataType* const VFCurveDataTypeMatrix = &sMatrix;
+VFCurveDataType* const VFCurveDataTypeReal = &sReal;
+VFCurveDataType* const VFCurveDataTypeInteger = &sInteger;
+VFCurveDataType* const VFCurveDataTypeAction = &sAction;
+VFCurveDataType* const VFCurveDataTypeIntensity = &sIntensity;
+VFCurveDataType* const VFCurveDataTypeConeAngle = &sConeAngle;
+VFCurveDataType* const VFCurveDataTypeFog = &sFog;
+VFCurveDataType* const VFCurveDataTypeShape = &sShape;
+VFCurveDataType* const VFCurveDataTypeFieldOfView = &sFieldOfView;
+VFCurveDataType* const VFCurveDataTypeFieldOfViewX = &sFieldOfViewX;
+VFCurveDataType* const VFCurveDataTypeFieldOfViewY = &sFieldOfViewY;
+VFCurveDataType* const VFCurveDataTypeOpticalCenterX = &sOpticalCenterX;
+VFCurveDataType* const VFCurveDataTypeOpticalCenterY = &sOpticalCenterY;
+VFCurveDataType* const VFCurveDataTypeRoll = &sRoll;
+VFCurveDataType* const VFCurveDataTypeCameraIndex = &sCameraIndex;
+VFCurveDataType* const VFCurveDataTypeTimeWarp = &sTimeWarp;
+VFCurveDataType* const VFCurveDataTypeVisibility = &sVisibility;
+VFCurveDataType* const VFCurveDataTypeBool = &sBool;
+VFCurveDataType* const VFCurveDataTypeFloat = &sFloat;
+VFCurveDataType* const VFCurveDataTypeEnum = &sEnum;
+VFCurveDataType* const VFCurveDataTypeColor = &sColor;
+VFCurveDataType* const VFCurveDataTypeColorAndAlpha = &sColorAndAlpha;
+VFCurveDataType* const VFCurveDataTypeTranslationUV = &sTranslationUV;
+VFCurveDataType* const VFCurveDataTypeScalingUV = &sScalingUV;
+VFCurveDataType* const VFCurveDataTypeHSB = &sHSB;
+VFCurveDataType* const VFCurveDataTypeTranslation = &sTranslation;
+VFCurveDataType* const VFCurveDataTypeRotation = &sRotation;
+VFCurveDataType* const VFCurveDataTypeScaling = &sScaling;
+VFCurveDataType* const VFCurveDataTypeLclTranslation = &sLclTranslation;
+VFCurveDataType* const VFCurveDataTypeLclRotation = &sLclRotation;
+VFCurveDataType* const VFCurveDataTypeLclScaling = &sLclScaling;
+VFCurveDataType* const VFCurveDataTypeMatrixTranslation = &sMatrixTranslation;
+VFCurveDataType* const VFCurveDataTypeMatrixScaling = &sMatrixScaling;
+VFCurveDataType* const VFCurveDataTypeMatrixRotation = &sMatrixRotation;
+VFCurveDataType* const VFCurveDataTypeMatrixTransformation = &sMatrixTransformation;
+VFCurveDataType* const VFCurveDataTypeOrientation = &sOrientation;
+VFCurveDataType* const VFCurveDataTypeLookAt = &sLookAt;
+VFCurveDataType* const VFCurveDataTypeQuaternion = &sQuaternion;
+VFCurveDataType* const VFCurveDataTypeLclQuaternion = &sLclQuaternion;
+VFCurveDataType* const VFCurveDataTypeOcclusion = &sOcclusion;
+VFCurveDataType* const VFCurveDataTypeWeight = &sWeight;
+VFCurveDataType* const VFCurveDataTypeIKReachTranslation = &sIKReachTranslation;
+VFCurveDataType* const VFCurveDataTypeIKReachRotation = &sIKReachRotation;

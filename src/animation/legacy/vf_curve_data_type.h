@@ -56,11 +56,11 @@ public:
     static constexpr int kCapacity = 50;
     // False (nothing kept) when the table is full or type is null. A name
     // already present is kept twice; a lookup returns either.
-    static bool Register(const VFCurveDataType* type);
+    static bool Register(VFCurveDataType* type);
     // Byte-wise, case-sensitive; "Trigger" is another name for "Action".
-    static const VFCurveDataType* Find(const char* name);
+    static VFCurveDataType* Find(const char* name);
     static int GetCount();
-    static const VFCurveDataType* GetAt(int index);
+    static VFCurveDataType* GetAt(int index);
 };
 
 // One double, two decimals as text.
@@ -151,53 +151,53 @@ public:
 };
 
 // The built-in types, in their order of declaration.
-extern const VFCurveDataType* const VFCurveDataTypeNumber;
-extern const VFCurveDataType* const VFCurveDataTypeVector;
-extern const VFCurveDataType* const VFCurveDataTypeVector4;
-extern const VFCurveDataType* const VFCurveDataTypeTime;
-extern const VFCurveDataType* const VFCurveDataTypeMatrix;
-extern const VFCurveDataType* const VFCurveDataTypeReal;
-extern const VFCurveDataType* const VFCurveDataTypeInteger;
-extern const VFCurveDataType* const VFCurveDataTypeAction;
-extern const VFCurveDataType* const VFCurveDataTypeIntensity;
-extern const VFCurveDataType* const VFCurveDataTypeConeAngle;
-extern const VFCurveDataType* const VFCurveDataTypeFog;
-extern const VFCurveDataType* const VFCurveDataTypeShape;
-extern const VFCurveDataType* const VFCurveDataTypeFieldOfView;
-extern const VFCurveDataType* const VFCurveDataTypeFieldOfViewX;
-extern const VFCurveDataType* const VFCurveDataTypeFieldOfViewY;
-extern const VFCurveDataType* const VFCurveDataTypeOpticalCenterX;
-extern const VFCurveDataType* const VFCurveDataTypeOpticalCenterY;
-extern const VFCurveDataType* const VFCurveDataTypeRoll;
-extern const VFCurveDataType* const VFCurveDataTypeCameraIndex;
-extern const VFCurveDataType* const VFCurveDataTypeTimeWarp;
-extern const VFCurveDataType* const VFCurveDataTypeVisibility;
-extern const VFCurveDataType* const VFCurveDataTypeBool;
-extern const VFCurveDataType* const VFCurveDataTypeFloat;
-extern const VFCurveDataType* const VFCurveDataTypeEnum;
-extern const VFCurveDataType* const VFCurveDataTypeColor;
-extern const VFCurveDataType* const VFCurveDataTypeColorAndAlpha;
-extern const VFCurveDataType* const VFCurveDataTypeTranslationUV;
-extern const VFCurveDataType* const VFCurveDataTypeScalingUV;
-extern const VFCurveDataType* const VFCurveDataTypeHSB;
-extern const VFCurveDataType* const VFCurveDataTypeTranslation;
-extern const VFCurveDataType* const VFCurveDataTypeRotation;
-extern const VFCurveDataType* const VFCurveDataTypeScaling;
-extern const VFCurveDataType* const VFCurveDataTypeLclTranslation;
-extern const VFCurveDataType* const VFCurveDataTypeLclRotation;
-extern const VFCurveDataType* const VFCurveDataTypeLclScaling;
-extern const VFCurveDataType* const VFCurveDataTypeMatrixTranslation;
-extern const VFCurveDataType* const VFCurveDataTypeMatrixScaling;
-extern const VFCurveDataType* const VFCurveDataTypeMatrixRotation;
-extern const VFCurveDataType* const VFCurveDataTypeMatrixTransformation;
-extern const VFCurveDataType* const VFCurveDataTypeOrientation;
-extern const VFCurveDataType* const VFCurveDataTypeLookAt;
-extern const VFCurveDataType* const VFCurveDataTypeQuaternion;
-extern const VFCurveDataType* const VFCurveDataTypeLclQuaternion;
-extern const VFCurveDataType* const VFCurveDataTypeOcclusion;
-extern const VFCurveDataType* const VFCurveDataTypeWeight;
-extern const VFCurveDataType* const VFCurveDataTypeIKReachTranslation;
-extern const VFCurveDataType* const VFCurveDataTypeIKReachRotation;
+extern VFCurveDataType* const VFCurveDataTypeNumber;
+extern VFCurveDataType* const VFCurveDataTypeVector;
+extern VFCurveDataType* const VFCurveDataTypeVector4;
+extern VFCurveDataType* const VFCurveDataTypeTime;
+extern VFCurveDataType* const VFCurveDataTypeMatrix;
+extern VFCurveDataType* const VFCurveDataTypeReal;
+extern VFCurveDataType* const VFCurveDataTypeInteger;
+extern VFCurveDataType* const VFCurveDataTypeAction;
+extern VFCurveDataType* const VFCurveDataTypeIntensity;
+extern VFCurveDataType* const VFCurveDataTypeConeAngle;
+extern VFCurveDataType* const VFCurveDataTypeFog;
+extern VFCurveDataType* const VFCurveDataTypeShape;
+extern VFCurveDataType* const VFCurveDataTypeFieldOfView;
+extern VFCurveDataType* const VFCurveDataTypeFieldOfViewX;
+extern VFCurveDataType* const VFCurveDataTypeFieldOfViewY;
+extern VFCurveDataType* const VFCurveDataTypeOpticalCenterX;
+extern VFCurveDataType* const VFCurveDataTypeOpticalCenterY;
+extern VFCurveDataType* const VFCurveDataTypeRoll;
+extern VFCurveDataType* const VFCurveDataTypeCameraIndex;
+extern VFCurveDataType* const VFCurveDataTypeTimeWarp;
+extern VFCurveDataType* const VFCurveDataTypeVisibility;
+extern VFCurveDataType* const VFCurveDataTypeBool;
+extern VFCurveDataType* const VFCurveDataTypeFloat;
+extern VFCurveDataType* const VFCurveDataTypeEnum;
+extern VFCurveDataType* const VFCurveDataTypeColor;
+extern VFCurveDataType* const VFCurveDataTypeColorAndAlpha;
+extern VFCurveDataType* const VFCurveDataTypeTranslationUV;
+extern VFCurveDataType* const VFCurveDataTypeScalingUV;
+extern VFCurveDataType* const VFCurveDataTypeHSB;
+extern VFCurveDataType* const VFCurveDataTypeTranslation;
+extern VFCurveDataType* const VFCurveDataTypeRotation;
+extern VFCurveDataType* const VFCurveDataTypeScaling;
+extern VFCurveDataType* const VFCurveDataTypeLclTranslation;
+extern VFCurveDataType* const VFCurveDataTypeLclRotation;
+extern VFCurveDataType* const VFCurveDataTypeLclScaling;
+extern VFCurveDataType* const VFCurveDataTypeMatrixTranslation;
+extern VFCurveDataType* const VFCurveDataTypeMatrixScaling;
+extern VFCurveDataType* const VFCurveDataTypeMatrixRotation;
+extern VFCurveDataType* const VFCurveDataTypeMatrixTransformation;
+extern VFCurveDataType* const VFCurveDataTypeOrientation;
+extern VFCurveDataType* const VFCurveDataTypeLookAt;
+extern VFCurveDataType* const VFCurveDataTypeQuaternion;
+extern VFCurveDataType* const VFCurveDataTypeLclQuaternion;
+extern VFCurveDataType* const VFCurveDataTypeOcclusion;
+extern VFCurveDataType* const VFCurveDataTypeWeight;
+extern VFCurveDataType* const VFCurveDataTypeIKReachTranslation;
+extern VFCurveDataType* const VFCurveDataTypeIKReachRotation;
 
 // The constructors are constant expressions so that the built-in instances
 // exist before any code runs; only a type made at run time registers itself.

@@ -71,7 +71,7 @@ TEST(VFCurveDataTypeRegistry, EveryBuiltInIsFoundAndTheTableIsInByteOrder)
 
 TEST(VFCurveDataTypeRegistry, RefusesTypesBeyondItsCapacity)
 {
-    static const VFCurveNumberDataType extra[] = {
+    static VFCurveNumberDataType extra[] = {
         {"~extra 0", false}, {"~extra 1", false}, {"~extra 2", false}, {"~extra 3", false}};
     int room = VFCurveDataTypeRegistry::kCapacity - VFCurveDataTypeRegistry::GetCount();
     int i = 0;
