@@ -258,9 +258,17 @@ public:
         : OzmLayerElementArray(type, storage)
     {}
     // The source's count and items, under this array's write lock; a
-    // source that cannot be read leaves this array unchanged.
+    // source that cannot be read leaves this array unchanged. Either array
+    // holding items of another size than T is refused
+    // (eUnsupportedDTConversion).
     OzmLayerElementArrayTemplate& operator=(const OzmLayerElementArrayTemplate& other)
     {
+        if (&other == this || Refused()) return *this;
+        if (other.RefuseItemSize(sizeof(T)))
+        {
+            RefuseItemSize(size_t(-1));
+            return *this;
+        }
         AssignFrom(const_cast<OzmLayerElementArrayTemplate&>(other));
         return *this;
     }
