@@ -64,8 +64,18 @@ OzmLayerElement* CopyElement(OzmLayerElement* source, OzmLayerContainer* owner)
 }
 }  // namespace
 
+namespace {
+OzmLayer::DestroyedHook gDestroyedHook = nullptr;
+}  // namespace
+
+void OzmLayer::SetDestroyedHook(DestroyedHook hook)
+{
+    gDestroyedHook = hook;
+}
+
 OzmLayer::~OzmLayer()
 {
+    if (gDestroyedHook) gDestroyedHook(this);
     DropAll();
 }
 

@@ -103,6 +103,10 @@ public:
     // is going away).
     void ForgetElement(const OzmLayerElement* element);
 
+    // The Python binding's hook, told as a layer is freed.
+    using DestroyedHook = void (*)(OzmLayer* layer);
+    static void SetDestroyedHook(DestroyedHook hook);
+
 private:
     static constexpr int kKinds = OzmLayerElement::sTypeNonTextureEndIndex + 1;
     static constexpr int kChannels = OzmLayerElement::sTypeTextureCount;

@@ -143,6 +143,11 @@ void OzmLayerElement::SetRegistry(OzmLayerContainer* registry)
     if (registry && registry->AddElement(this) >= 0) mRegistry = registry;
 }
 
+const OzmDataType* OzmLayerElement::sTextureDataTypeAddress(int index)
+{
+    return index >= 0 && index < 17 ? kChannelDataTypes[index] : nullptr;
+}
+
 void OzmLayerElement::SetOwner(OzmLayerContainer* owner, int)
 {
     SetRegistry(nullptr);

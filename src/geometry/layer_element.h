@@ -97,6 +97,8 @@ public:
     // (an invalid data type outside 0..16).
     static const char* sTextureChannelNames(int index);
     static OzmDataType sTextureDataTypes(int index);
+    // The table's data type itself (null outside 0..16).
+    static const OzmDataType* sTextureDataTypeAddress(int index);
 
     void SetMappingMode(EMappingMode mode) { mMappingMode = mode; }
     EMappingMode GetMappingMode() const { return mMappingMode; }

@@ -111,7 +111,14 @@ public:
     // value type and status, unlocked and without converted buffers.
     OzmLayerElementArray(const OzmLayerElementArray& other);
     virtual ~OzmLayerElementArray();
-    OzmLayerElementArray& operator=(const OzmLayerElementArray&) = delete;
+    // The other's count and items copied into this array's own storage,
+    // under its write lock (eUnsupportedDTConversion for items of another
+    // size); the two never share a storage.
+    OzmLayerElementArray& operator=(const OzmLayerElementArray& other)
+    {
+        AssignFrom(const_cast<OzmLayerElementArray&>(other));
+        return *this;
+    }
 
     // Bytes of one item of the type (8 for references, 0 for a type
     // without a size).
