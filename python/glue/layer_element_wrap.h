@@ -42,6 +42,13 @@ typedef OzmLayerElementTemplate<int> OzmLayerElementTemplate_int;
 // layers that the SDK frees.
 void ozmInstallLayerHooks();
 
+// Equal names (byte-wise) and modes; arrays are not looked at.
+inline bool ozmSameElementBase(const OzmLayerElement& a, const OzmLayerElement& b)
+{
+    return std::strcmp(a.GetName(), b.GetName()) == 0 && a.GetMappingMode() == b.GetMappingMode() &&
+           a.GetReferenceMode() == b.GetReferenceMode();
+}
+
 // Raises IndexError "sequence index out of range" unless 0 <= index < size.
 bool ozmCheckTableIndex(int index, int size);
 

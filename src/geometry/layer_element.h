@@ -136,7 +136,13 @@ public:
     OzmLayerElement(const OzmLayerElement& other);
     // Leaves the registry and empties every layer slot that holds it.
     virtual ~OzmLayerElement();
-    OzmLayerElement& operator=(const OzmLayerElement&) = delete;
+    // Both modes; the name, data type, owner, use count and slots stay.
+    OzmLayerElement& operator=(const OzmLayerElement& other)
+    {
+        mMappingMode = other.mMappingMode;
+        mReferenceMode = other.mReferenceMode;
+        return *this;
+    }
 
     // ---- Layer slots (OzmLayer's side) --------------------------------------
     // One entry per slot holding the element.

@@ -338,6 +338,7 @@ public:
     OzmLayerElementUserData() = default;
     ~OzmLayerElementUserData() override;
     OzmLayerElementUserData(const OzmLayerElementUserData&) = delete;
+    OzmLayerElementUserData& operator=(const OzmLayerElementUserData&) = delete;
 
 protected:
     void AllocateArrays() override;
