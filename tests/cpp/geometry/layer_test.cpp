@@ -93,7 +93,9 @@ TEST_P(LayerTypes, CreateStoresWhatGetReadsAndSetReplaces)
     EXPECT_EQ(created->GetOwner(), mContainer);
     // The channels keep their texture and UV slots apart.
     if (c.mType >= OzmLayerElement::eTextureDiffuse)
+    {
         EXPECT_EQ(mLayer->GetLayerElementOfType(c.mType, !c.mIsUV), nullptr);
+    }
 
     // A second create replaces the pointer and leaves the first alive in
     // the registry; Set puts the first back.
