@@ -375,7 +375,8 @@ void OzmLayerContainer::SetDocument(OzmDocument* document)
 bool OzmLayerContainer::OnConnectionEvent(const OzmConnectionEvent& event)
 {
     const bool result = OzmNodeAttribute::OnConnectionEvent(event);
-    if (event.GetType() != OzmConnectionEvent::eAfterConnect || event.GetSide() != 0) return result;
+    // Either way of connecting (node's source, container's destination).
+    if (event.GetType() != OzmConnectionEvent::eAfterConnect) return result;
     const OzmProperty* source = event.GetSrc();
     const OzmProperty* destination = event.GetDst();
     if (!source || !destination || *source != RootProperty || !destination->IsRoot()) return result;

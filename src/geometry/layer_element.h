@@ -119,6 +119,8 @@ public:
     virtual bool Clear() { return true; }
     // Bytes of value storage.
     virtual unsigned int MemorySize() const { return 0; }
+    // The same count under the name the content stream uses.
+    int DataByteSize() const { return int(MemorySize()); }
     // The content stream of geometry off-loading; not available yet.
     virtual bool WriteContent(OzmUserStream&) const { return false; }
     virtual bool ReadContent(OzmUserStream&) { return false; }

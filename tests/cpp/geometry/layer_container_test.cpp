@@ -189,6 +189,12 @@ TEST_F(LayerContainerTest, ConnectingToANodeRebindsTheMaterialElements)
     // The list keeps what it held.
     ASSERT_EQ(element->GetDirectArray().GetCount(), 1);
     EXPECT_EQ(element->GetDirectArray().GetAt(0), red);
+
+    // Connected from the container's side too.
+    OzmLayerContainer* other = OzmLayerContainer::Create(mManager, "other");
+    other->AddMaterial(red, 0, nullptr, true);
+    other->ConnectDstObject(OzmNode::Create(mManager, "second"));
+    EXPECT_EQ(other->GetLayer(0)->GetMaterials()->GetOwner(), other);
 }
 
 TEST_F(LayerContainerTest, SceneGetsTheAddedMaterialsAndTextures)

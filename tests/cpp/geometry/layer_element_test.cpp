@@ -438,3 +438,16 @@ TEST(TypedLayerArray, ArrayOfAnotherItemSizeIsNotAssigned)
     EXPECT_EQ(wide.GetStoredCount(), 0);
 }
 }  // namespace
+
+namespace {
+TEST_F(LayerElementTest, DataByteSizeCountsItemsIndicesAndTextureFields)
+{
+    OzmLayerElementTexture* texture = OzmLayerElementTexture::Create(mContainer, "t");
+    for (int i = 0; i < 3; ++i) texture->GetDirectArray().Add(nullptr);
+    for (int i = 0; i < 5; ++i) texture->GetIndexArray().Add(0);
+    EXPECT_EQ(texture->DataByteSize(), 3 * 8 + 5 * 4 + 12);
+    OzmLayerElementVisibility* visibility = OzmLayerElementVisibility::Create(mContainer, "v");
+    visibility->GetDirectArray().SetCount(10);
+    EXPECT_EQ(visibility->DataByteSize(), 10);
+}
+}  // namespace

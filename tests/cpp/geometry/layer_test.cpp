@@ -225,6 +225,17 @@ TEST_F(LayerTest, ClearLayerElementOfTypeKeepsTheIndexUnlessIndexToDirect)
     }
 }
 
+TEST_F(LayerTest, MemorySizeAddsEverySlotOnce)
+{
+    const unsigned int empty = mLayer->MemorySize();
+    auto* uv = static_cast<OzmLayerElementUV*>(mLayer->CreateLayerElementOfType(OzmLayerElement::eUV));
+    uv->GetDirectArray().Add(OzmVector2(0, 0));
+    // The diffuse UV slot counts it; eUV (a kind slot) counts it too.
+    EXPECT_EQ(mLayer->MemorySize(), empty + 2 * 16);
+    mLayer->CreateLayerElementOfType(OzmLayerElement::eTextureBump);
+    EXPECT_EQ(mLayer->MemorySize(), empty + 2 * 16 + 12);
+}
+
 // ---- Copy ---------------------------------------------------------------------------
 
 TEST_F(LayerTest, CopyMakesNewElementsWithWhatTheModesUse)
