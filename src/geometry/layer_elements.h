@@ -44,7 +44,7 @@ public:
         }
     }
     // A copy that works on the source's own arrays and never frees them;
-    // it must not outlive the source.
+    // once the source goes, the copy has no arrays.
     OzmLayerElementTemplate(const OzmLayerElementTemplate& other, bool shareArrays) : OzmLayerElement(other)
     {
         if (shareArrays)
@@ -52,6 +52,9 @@ public:
             mDirectArray = other.mDirectArray;
             mIndexArray = other.mIndexArray;
             mOwnsArrays = false;
+            // The source empties this copy's array pointers when it goes.
+            mShareSource = const_cast<OzmLayerElementTemplate*>(&other);
+            mShareSource->mSharers.Add(this);
         }
         else
         {
@@ -63,6 +66,14 @@ public:
     ~OzmLayerElementTemplate() override
     {
         NotifyDestroyed(mOwnsArrays ? mDirectArray : nullptr, mOwnsArrays ? mIndexArray : nullptr);
+        if (mShareSource) mShareSource->mSharers.RemoveIt(this);
+        for (int i = 0; i < mSharers.GetCount(); ++i)
+        {
+            OzmLayerElementTemplate* sharer = mSharers.GetAt(i);
+            sharer->mDirectArray = nullptr;
+            sharer->mIndexArray = nullptr;
+            sharer->mShareSource = nullptr;
+        }
         if (!mOwnsArrays) return;
         delete mDirectArray;
         delete mIndexArray;
@@ -158,6 +169,10 @@ protected:
     OzmLayerElementArrayTemplate<T>* mDirectArray = nullptr;
     OzmLayerElementArrayTemplate<int>* mIndexArray = nullptr;
     bool mOwnsArrays = true;
+    // Copies working on this element's arrays, and the element a sharing
+    // copy works on.
+    OzmArray<OzmLayerElementTemplate*> mSharers;
+    OzmLayerElementTemplate* mShareSource = nullptr;
 
     template <class E>
     friend E* OzmCreateLayerElement(OzmLayerContainer*, const char*, const OzmDataType&,

@@ -256,3 +256,13 @@ def test_uv_sets_are_copies_over_the_layers_arrays(layer):
     gc.collect()
     assert layer.GetUVs().GetDirectArray()[0] == ozm.OzmVector2(0.5, 0.5)
     assert layer.GetUVs(E.eTextureBump) is bump
+
+
+def test_uv_set_copies_outliving_the_layer_have_no_arrays(container, layer):
+    layer.CreateLayerElementOfType(E.eUV).GetDirectArray().Add(ozm.OzmVector2(1, 1))
+    sets = layer.GetUVSets()
+    view = sets[0].GetDirectArray()
+    container.ClearLayers()
+    assert sets[0].GetDirectArray() is None
+    with pytest.raises(RuntimeError, match="has been deleted"):
+        view.GetCount()

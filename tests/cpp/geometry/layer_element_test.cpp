@@ -366,6 +366,13 @@ TEST_F(LayerElementTest, SharingCopyLeavesTheArraysToTheSource)
     EXPECT_STREQ(source->GetName(), "uv");
     delete view;
     EXPECT_EQ(source->GetDirectArray().GetCount(), 1);
+
+    // A copy that outlives its source is left without arrays.
+    auto* orphan = new OzmLayerElementUV(*source, true);
+    source->Destroy();
+    EXPECT_EQ(orphan->GetDirectArrayPointer(), nullptr);
+    EXPECT_FALSE(orphan->Clear());
+    delete orphan;
 }
 
 TEST_F(LayerElementTest, EqualityLooksAtTheArraysTheModeUses)
