@@ -197,3 +197,16 @@ def test_type_array_merges_and_removals():
     assert list(target) == [E.eUV, E.eNormal]
     target.AddArray(target)
     assert list(target) == [E.eUV, E.eNormal, E.eUV, E.eNormal]
+
+
+def test_untyped_assign_copies_into_the_targets_own_storage():
+    source = ozm.OzmLayerElementArray(T.eOzmInt)
+    source.Add(bytearray(b"\x05\x00\x00\x00"), T.eOzmInt)
+    target = ozm.OzmLayerElementArray(T.eOzmFloat)
+    ozm.assign(target, source)
+    assert target.GetCount() == 1
+    del source
+    assert target.GetAt(0, T.eOzmUndefined)[1].asstring() == b"\x05\x00\x00\x00"
+    wide = ozm.OzmLayerElementArray(T.eOzmDouble4)
+    ozm.assign(wide, target)
+    assert wide.GetStatus() is S.eUnsupportedDTConversion and wide.GetCount() == 0
