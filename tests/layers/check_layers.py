@@ -20,7 +20,9 @@ import sys
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c", ".inl")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 FORWARD = re.compile(r"^\s*(class|struct)\s+(Ozm\w+)\s*;")
-DEFINITION = re.compile(r"^\s*(?:class|struct)\s+(Ozm\w+)\b(?!\s*;)")
+# A class written out, or one made by a class-defining macro whose first
+# argument is the class name (OZM_..._CLASS(OzmName, ...)).
+DEFINITION = re.compile(r"^\s*(?:(?:class|struct)\s+(Ozm\w+)\b(?!\s*;)|OZM_\w+_CLASS\(\s*(Ozm\w+)\s*,)")
 TOP = "(top)"  # files directly in src/
 
 
@@ -113,7 +115,7 @@ def check(src):
         for line in lines:
             match = DEFINITION.match(line)
             if match:
-                name = match.group(1)
+                name = match.group(1) or match.group(2)
                 if name not in defined_in or rank[own] < rank[defined_in[name]]:
                     defined_in[name] = own
 
