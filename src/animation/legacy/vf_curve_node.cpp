@@ -27,6 +27,11 @@ void VFCurveNode::SetDataTypeLookup(DataTypeLookup lookup)
     sLookup = lookup;
 }
 
+VFCurveNode::DataTypeLookup VFCurveNode::GetDataTypeLookup()
+{
+    return sLookup;
+}
+
 VFCurveDataType* VFCurveNode::FindDataType(const char* name)
 {
     return sLookup && name ? sLookup(name) : nullptr;

@@ -66,6 +66,7 @@ public:
     // it, lookups by type name find nothing and nodes get no type.
     using DataTypeLookup = VFCurveDataType* (*)(const char* name);
     static void SetDataTypeLookup(DataTypeLookup lookup);
+    static DataTypeLookup GetDataTypeLookup();
     static VFCurveDataType* FindDataType(const char* name);
 
     VFCurveNode(const char* name, const char* userName, VFCurveDataType* dataType, int layerType, int layerId);
