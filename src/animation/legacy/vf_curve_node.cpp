@@ -52,7 +52,7 @@ VFCurveNode::VFCurveNode(const char* name, const char* userName, VFCurveDataType
     : mQuatMode(0), mNames(new VFCurveNodeNameRecord), mRefCount(0), mCurve(nullptr), mTimeWarp(nullptr),
       mNextLayer(nullptr), mLayerReference(this), mParent(nullptr), mLayerType(0), mLayerId(layerId),
       mRotationOrder(0), mCacheState(1), mCacheCount(0), mCache{0.0, 0.0, 0.0, 0.0},
-      mCacheTime(OzmTime::kInfinite)
+      mCacheTime(OzmTime::kInfinite), mRotationKeys(nullptr)
 {
     mNames->mName = OzmString(name ? name : "");
     mNames->mUserName = OzmString(userName ? userName : "");
@@ -64,7 +64,8 @@ VFCurveNode::VFCurveNode(VFCurveNode& other)
     : mQuatMode(other.mQuatMode), mNames(other.mNames), mRefCount(0), mCurve(nullptr), mTimeWarp(nullptr),
       mNextLayer(nullptr), mLayerReference(this), mParent(nullptr), mLayerType(0), mLayerId(0),
       mRotationOrder(other.mRotationOrder), mCacheState(other.mCacheState), mCacheCount(other.mCacheCount),
-      mCache{other.mCache[0], other.mCache[1], other.mCache[2], other.mCache[3]}, mCacheTime(other.mCacheTime)
+      mCache{other.mCache[0], other.mCache[1], other.mCache[2], other.mCache[3]}, mCacheTime(other.mCacheTime),
+      mRotationKeys(nullptr)
 {
     ++mNames->mRefCount;
     SetLayerType(other.mLayerType);
@@ -79,6 +80,7 @@ VFCurveNode::~VFCurveNode()
         if (index >= 0) mParent->mChildren.RemoveAt(index);
     }
     ReleaseNames();
+    delete mRotationKeys;
 }
 
 VFCurveNode* VFCurveNode::Create(const char* name, VFCurveDataType* dataType, int layerType, int layerId)

@@ -16,6 +16,7 @@
 // rotation or quaternion channels read as neutral values.
 
 #include "animation/curve/vf_curve.h"
+#include "base/amatrix.h"
 #include "base/hook_new.h"
 #include "base/ozm_array.h"
 #include "base/ozm_string.h"
@@ -185,6 +186,28 @@ private:
     VFCurveNode(const VFCurveNode&) = delete;
     VFCurveNode& operator=(const VFCurveNode&) = delete;
 
+    // The key rotations of the segment a rotation node last interpolated,
+    // relative to its first key, kept while the keys' times and values stay.
+    struct RotationKeys : public OzmHookAllocated
+    {
+        OzmInt64 mTimes[4];
+        double mEuler[4][3];
+        int mOrder;
+        bool mClassic;
+        bool mHasPrevious;
+        bool mHasNext;
+        bool mValid = false;
+        OzmAMatrix mB;
+        OzmAMatrix mBInverse;
+        OzmQuaternion mQ[4];
+        // The spline tangents of the cubic modes, made on first use.
+        bool mHasTangents = false;
+        OzmQuaternion mOut;
+        OzmQuaternion mIn;
+    };
+    RotationKeys& KeyRotations(const OzmTime* times, const int* keyHints, bool classic, bool hasPrevious,
+                                     bool hasNext);
+
     void ReleaseNames();
     static void Release(VFCurveNode* node);
     double* EvaluateBody(double* values, OzmTime time, int* hint, bool useCache);
@@ -212,6 +235,7 @@ private:
     int mCacheCount;
     double mCache[kCacheSize];
     OzmTime mCacheTime;
+    RotationKeys* mRotationKeys;
 };
 
 // Quaternion helpers over (x, y, z, w) tuples.

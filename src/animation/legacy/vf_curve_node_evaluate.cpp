@@ -415,25 +415,8 @@ double* VFCurveNode::EvaluateRotation(double* values, OzmTime time, int* hint, b
         OzmTime tn = f + 1 < count ? cx->KeyGetTime(f + 1) : OzmTime(tf.Get() + (tf.Get() - tm.Get()));
         OzmTime times[4] = {tp, tm, tf, tn};
         int keyHints[4] = {m - 1, m, f, f + 1};
-        OzmRotationOrder order(mRotationOrder);
-        OzmAMatrix B;
-        OzmAMatrix Binv;
-        OzmQuaternion q[4];
-        OzmAMatrix M[4];
-        for (int i = 0; i < 4; ++i)
-        {
-            double e[3];
-            int hs[3] = {keyHints[i], keyHints[i], keyHints[i]};
-            CurveChannels(e, times[i], hs);
-            M[i] = MatrixOf(order, e);
-        }
-        B = M[1];
-        Binv = B.Inverse();
-        for (int i = 0; i < 4; ++i) q[i] = (Binv * M[i]).GetQ();
-        if (q[0].DotProduct(q[1]) < 0.0) q[1] = -q[1];
-        if (q[1].DotProduct(q[2]) < 0.0) q[2] = -q[2];
-        if (q[3].DotProduct(q[2]) < 0.0) q[3] = -q[3];
-
+        RotationKeys& keys = KeyRotations(times, keyHints, false, true, true);
+        const OzmQuaternion* q = keys.mQ;
         OzmQuaternion r;
         bool hold = false;
         if (mQuatMode == eQuatInterpTangentDependent && cx->KeyGetInterpolation(m) == OzmAnimCurveDef::eInterpolationConstant)
@@ -449,15 +432,19 @@ double* VFCurveNode::EvaluateRotation(double* values, OzmTime time, int* hint, b
             }
             else
             {
-                OzmQuaternion a = QuatSplineTangent(q[0], q[1], q[2], false);
-                OzmQuaternion c = QuatSplineTangent(q[1], q[2], q[3], true);
-                r = QuatBezierSlerp(q[1], a, c, q[2], u);
+                if (!keys.mHasTangents)
+                {
+                    keys.mOut = QuatSplineTangent(q[0], q[1], q[2], false);
+                    keys.mIn = QuatSplineTangent(q[1], q[2], q[3], true);
+                    keys.mHasTangents = true;
+                }
+                r = QuatBezierSlerp(q[1], keys.mOut, keys.mIn, q[2], u);
             }
         }
         OzmAMatrix R;
         R.SetQ(r);
         OzmVector4 v;
-        order.M2V(v, B * R);
+        OzmRotationOrder(mRotationOrder).M2V(v, keys.mB * R);
         out[0] = v[0];
         out[1] = v[1];
         out[2] = v[2];
@@ -482,6 +469,54 @@ double* VFCurveNode::EvaluateRotation(double* values, OzmTime time, int* hint, b
     return values + 3;
 }
 
+VFCurveNode::RotationKeys& VFCurveNode::KeyRotations(const OzmTime* times, const int* keyHints,
+                                                            bool classic, bool hasPrevious, bool hasNext)
+{
+    double euler[4][3];
+    for (int i = 0; i < 4; ++i)
+    {
+        int hints[3] = {keyHints[i], keyHints[i], keyHints[i]};
+        CurveChannels(euler[i], times[i], hints);
+    }
+    if (!mRotationKeys) mRotationKeys = new RotationKeys;
+    RotationKeys& k = *mRotationKeys;
+    bool same = k.mValid && k.mOrder == mRotationOrder && k.mClassic == classic && k.mHasPrevious == hasPrevious &&
+                k.mHasNext == hasNext;
+    for (int i = 0; i < 4 && same; ++i)
+    {
+        same = k.mTimes[i] == times[i].Get();
+        for (int c = 0; c < 3 && same; ++c) same = k.mEuler[i][c] == euler[i][c];
+    }
+    if (same) return k;
+
+    k.mValid = false;
+    k.mHasTangents = false;
+    OzmRotationOrder order(mRotationOrder);
+    OzmAMatrix M[4];
+    for (int i = 0; i < 4; ++i) M[i] = MatrixOf(order, euler[i]);
+    k.mB = M[1];
+    k.mBInverse = M[1].Inverse();
+    for (int i = 0; i < 4; ++i) M[i] = k.mBInverse * M[i];
+    // Without a previous or next key the classic mode mirrors the segment.
+    if (classic && !hasPrevious) M[0] = M[2].Inverse();
+    if (classic && !hasNext) M[3] = M[2] * M[2];
+    for (int i = 0; i < 4; ++i) k.mQ[i] = M[i].GetQ();
+    if (k.mQ[0].DotProduct(k.mQ[1]) < 0.0) k.mQ[1] = -k.mQ[1];
+    if (k.mQ[1].DotProduct(k.mQ[2]) < 0.0) k.mQ[2] = -k.mQ[2];
+    if (k.mQ[3].DotProduct(k.mQ[2]) < 0.0) k.mQ[3] = -k.mQ[3];
+    for (int i = 0; i < 4; ++i)
+    {
+        k.mTimes[i] = times[i].Get();
+        for (int c = 0; c < 3; ++c) k.mEuler[i][c] = euler[i][c];
+    }
+    k.mOrder = mRotationOrder;
+    k.mClassic = classic;
+    k.mHasPrevious = hasPrevious;
+    k.mHasNext = hasNext;
+    k.mValid = true;
+    return k;
+}
+
 bool VFCurveNode::EvaluateRotationClassic(double* out, OzmTime time, double index, int m, int f,
                                           const int* floors, const int* ceils)
 {
@@ -501,40 +536,12 @@ bool VFCurveNode::EvaluateRotationClassic(double* out, OzmTime time, double inde
     OzmTime tn = hasNext ? cx->KeyGetTime(f + 1) : OzmTime(tf.Get() + (tf.Get() - tm.Get()));
     OzmRotationOrder order(mRotationOrder);
 
-    double e1[3], e2[3];
-    int h1[3] = {m, m, m}, h2[3] = {f, f, f};
-    CurveChannels(e1, tm, h1);
-    CurveChannels(e2, tf, h2);
-    OzmAMatrix B = MatrixOf(order, e1);
-    OzmAMatrix Binv = B.Inverse();
-    OzmAMatrix M2 = Binv * MatrixOf(order, e2);
-    OzmAMatrix M0, M3;
-    if (hasPrevious)
-    {
-        double e[3];
-        int h[3] = {m - 1, m - 1, m - 1};
-        CurveChannels(e, tp, h);
-        M0 = Binv * MatrixOf(order, e);
-    }
-    else
-    {
-        M0 = M2.Inverse();
-    }
-    if (hasNext)
-    {
-        double e[3];
-        int h[3] = {f + 1, f + 1, f + 1};
-        CurveChannels(e, tn, h);
-        M3 = Binv * MatrixOf(order, e);
-    }
-    else
-    {
-        M3 = M2 * M2;
-    }
-    OzmQuaternion q0 = M0.GetQ(), q1, q2 = M2.GetQ(), q3 = M3.GetQ();
-    if (q0.DotProduct(q1) < 0.0) q1 = -q1;
-    if (q1.DotProduct(q2) < 0.0) q2 = -q2;
-    if (q3.DotProduct(q2) < 0.0) q3 = -q3;
+    OzmTime times[4] = {tp, tm, tf, tn};
+    int keyHints[4] = {m - 1, m, f, f + 1};
+    const RotationKeys& keys = KeyRotations(times, keyHints, true, hasPrevious, hasNext);
+    const OzmAMatrix& B = keys.mB;
+    const OzmAMatrix& Binv = keys.mBInverse;
+    OzmQuaternion q0 = keys.mQ[0], q1 = keys.mQ[1], q2 = keys.mQ[2], q3 = keys.mQ[3];
 
     OzmQuaternion r;
     if (interpolation == OzmAnimCurveDef::eInterpolationLinear)

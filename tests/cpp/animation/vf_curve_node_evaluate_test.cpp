@@ -259,6 +259,10 @@ TEST_F(VFCurveNodeEvaluate, SlerpFollowsTheShortArcInTheNodeOrder)
     double v[3];
     node->Evaluate(v, Sec(0.5));
     EXPECT_NEAR(v[0], 45.0, 1e-6);
+    // The key rotations kept between calls follow edited keys.
+    node->Get(0)->GetCurve()->KeySetValue(1, 60.0f);
+    node->Evaluate(v, Sec(0.5));
+    EXPECT_NEAR(v[0], 30.0, 1e-6);
 
     // Constant keys hold under the tangent-dependent mode.
     VFCurveNode* held = MakeRotation({{0.0, 0.0f, 0.0f, 0.0f}, {1.0, 0.0f, 0.0f, 90.0f}}, kConstant);
