@@ -14,8 +14,7 @@
 #include "animation/legacy/vf_curve_node.h"
 #include "bench_timer.h"
 
-namespace
-{
+namespace {
 
 constexpr int kSeconds = 3600;
 constexpr int kSamples = 1000000;
@@ -52,7 +51,8 @@ VFCurveNode* MakeNode(OzmUInt16 mode)
     VFCurveNode* layers[3] = {node, layer1, layer2};
     for (int l = 0; l < 3; ++l)
         for (int k = 0; k < 3; ++k)
-            for (int i = 0; i <= kSeconds; i += (l == 0 ? 1 : 60)) Key(layers[l]->Get(k)->GetCurve(), i, Angle(l, k, i));
+            for (int i = 0; i <= kSeconds; i += (l == 0 ? 1 : 60))
+                Key(layers[l]->Get(k)->GetCurve(), i, Angle(l, k, i));
     node->SetQuaternionInterpolation(mode);
     return node;
 }
@@ -102,7 +102,7 @@ double Elapsed(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-} // namespace
+}  // namespace
 
 int main()
 {

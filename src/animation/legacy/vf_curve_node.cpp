@@ -1,7 +1,6 @@
 #include "animation/legacy/vf_curve_node.h"
 
-namespace
-{
+namespace {
 
 VFCurveNode::DataTypeLookup sLookup = nullptr;
 
@@ -20,7 +19,7 @@ int CompareNoCase(const char* a, const char* b)
     }
 }
 
-} // namespace
+}  // namespace
 
 void VFCurveNode::SetDataTypeLookup(DataTypeLookup lookup)
 {
@@ -47,12 +46,10 @@ OzmTime VFCurveSettings::GetResamplingPeriod()
 // ---------------------------------------------------------------------------
 // Construction
 
-VFCurveNode::VFCurveNode(const char* name, const char* userName, VFCurveDataType* dataType, int layerType,
-                         int layerId)
+VFCurveNode::VFCurveNode(const char* name, const char* userName, VFCurveDataType* dataType, int layerType, int layerId)
     : mQuatMode(0), mNames(new VFCurveNodeNameRecord), mRefCount(0), mCurve(nullptr), mTimeWarp(nullptr),
-      mNextLayer(nullptr), mLayerReference(this), mParent(nullptr), mLayerType(0), mLayerId(layerId),
-      mRotationOrder(0), mCacheState(1), mCacheCount(0), mCache{0.0, 0.0, 0.0, 0.0},
-      mCacheTime(OzmTime::kInfinite), mRotationKeys(nullptr)
+      mNextLayer(nullptr), mLayerReference(this), mParent(nullptr), mLayerType(0), mLayerId(layerId), mRotationOrder(0),
+      mCacheState(1), mCacheCount(0), mCache{0.0, 0.0, 0.0, 0.0}, mCacheTime(OzmTime::kInfinite), mRotationKeys(nullptr)
 {
     mNames->mName = OzmString(name ? name : "");
     mNames->mUserName = OzmString(userName ? userName : "");
@@ -63,9 +60,9 @@ VFCurveNode::VFCurveNode(const char* name, const char* userName, VFCurveDataType
 VFCurveNode::VFCurveNode(VFCurveNode& other)
     : mQuatMode(other.mQuatMode), mNames(other.mNames), mRefCount(0), mCurve(nullptr), mTimeWarp(nullptr),
       mNextLayer(nullptr), mLayerReference(this), mParent(nullptr), mLayerType(0), mLayerId(0),
-      mRotationOrder(other.mRotationOrder), mCacheState(other.mCacheState), mCacheCount(other.mCacheCount),
-      mCache{other.mCache[0], other.mCache[1], other.mCache[2], other.mCache[3]}, mCacheTime(other.mCacheTime),
-      mRotationKeys(nullptr)
+      mRotationOrder(other.mRotationOrder), mCacheState(other.mCacheState),
+      mCacheCount(other.mCacheCount), mCache{other.mCache[0], other.mCache[1], other.mCache[2], other.mCache[3]},
+      mCacheTime(other.mCacheTime), mRotationKeys(nullptr)
 {
     ++mNames->mRefCount;
     SetLayerType(other.mLayerType);
@@ -89,8 +86,8 @@ VFCurveNode* VFCurveNode::Create(const char* name, VFCurveDataType* dataType, in
     return new VFCurveNode(name, warp ? "" : name, dataType, layerType, layerId);
 }
 
-VFCurveNode* VFCurveNode::Create(const char* name, const char* userName, const char* dataTypeName,
-                                 int layerType, int layerId)
+VFCurveNode* VFCurveNode::Create(const char* name, const char* userName, const char* dataTypeName, int layerType,
+                                 int layerId)
 {
     return new VFCurveNode(name, userName, FindDataType(dataTypeName), layerType, layerId);
 }

@@ -25,7 +25,6 @@
 
 class VFCurveDataType;
 
-
 // Name, user name and data type, shared by a node and its layer copies.
 struct VFCurveNodeNameRecord : public OzmHookAllocated
 {
@@ -205,8 +204,7 @@ private:
         OzmQuaternion mOut;
         OzmQuaternion mIn;
     };
-    RotationKeys& KeyRotations(const OzmTime* times, const int* keyHints, bool classic, bool hasPrevious,
-                                     bool hasNext);
+    RotationKeys& KeyRotations(const OzmTime* times, const int* keyHints, bool classic, bool hasPrevious, bool hasNext);
 
     void ReleaseNames();
     static void Release(VFCurveNode* node);
@@ -246,5 +244,5 @@ OzmQuaternion QuatBezierSlerp(const OzmQuaternion& p0, const OzmQuaternion& p1, 
                               const OzmQuaternion& p3, double u);
 OzmQuaternion QuatBezierLerp(const OzmQuaternion& p0, const OzmQuaternion& p1, const OzmQuaternion& p2,
                              const OzmQuaternion& p3, double u);
-OzmQuaternion QuatSplineTangent(const OzmQuaternion& previous, const OzmQuaternion& current,
-                                const OzmQuaternion& next, bool incoming);
+OzmQuaternion QuatSplineTangent(const OzmQuaternion& previous, const OzmQuaternion& current, const OzmQuaternion& next,
+                                bool incoming);

@@ -9,8 +9,7 @@
 #include "base/rotation_order.h"
 #include "base/vector4.h"
 
-namespace
-{
+namespace {
 
 // Values of up to this many doubles are evaluated on the stack; wider nodes
 // (possible from files) take a block from the hooks.
@@ -99,7 +98,7 @@ double LeftAutoSlope(double x, double left, double right)
     return AutoSlope(x, left, right, left > right);
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Quaternion helpers
@@ -148,8 +147,8 @@ OzmQuaternion QuatBezierLerp(const OzmQuaternion& p0, const OzmQuaternion& p1, c
     return QuatLerp(QuatLerp(a, b, u), QuatLerp(b, c, u), u);
 }
 
-OzmQuaternion QuatSplineTangent(const OzmQuaternion& previous, const OzmQuaternion& current,
-                                const OzmQuaternion& next, bool incoming)
+OzmQuaternion QuatSplineTangent(const OzmQuaternion& previous, const OzmQuaternion& current, const OzmQuaternion& next,
+                                bool incoming)
 {
     OzmQuaternion p = QuatDouble(previous, current) + next;
     p.Normalize();
@@ -272,12 +271,10 @@ double* VFCurveNode::EvaluateBody(double* values, OzmTime time, int* hint, bool 
             else if (mLayerType == eLayerMultiplicative)
                 values[0] = L[0] * values[0];
         }
-        else if (mLayerType == eLayerAdditive || mLayerType == eLayerAdditive1 ||
-                 mLayerType == eLayerMultiplicative)
+        else if (mLayerType == eLayerAdditive || mLayerType == eLayerAdditive1 || mLayerType == eLayerMultiplicative)
         {
             int n = written < count ? written : count;
-            for (int i = n - 1; i >= 0; --i)
-                V[i] = mLayerType == eLayerMultiplicative ? V[i] * L[i] : V[i] + L[i];
+            for (int i = n - 1; i >= 0; --i) V[i] = mLayerType == eLayerMultiplicative ? V[i] * L[i] : V[i] + L[i];
         }
         else if (mLayerType == eLayerRotation && count >= 3)
         {
@@ -336,8 +333,7 @@ double* VFCurveNode::EvaluateLayer(double* values, OzmTime time, int layerId, in
         if (n->mLayerId != layerId) continue;
         double* p = values;
         if (n->mCurve) *p++ = n->mCurve->Evaluate(time, hint);
-        if (n->mLayerType == eLayerRotation)
-            return n->EvaluateRotation(p, time, hint, false);
+        if (n->mLayerType == eLayerRotation) return n->EvaluateRotation(p, time, hint, false);
         for (int i = 0; i < n->mChildren.GetCount(); ++i)
             p = n->mChildren.GetAt(i)->EvaluateLayer(p, time, layerId, hint);
         return p;
@@ -387,8 +383,7 @@ double* VFCurveNode::EvaluateRotation(double* values, OzmTime time, int* hint, b
     int count = cx->KeyGetCount();
     double index = cx->KeyFindExtrapolated(time, hint);
     double fm = std::floor(index), ff = std::ceil(index);
-    if (fm == ff || fm < 0.0 || ff > double(count - 1))
-        return EvaluateChannelsSeparately(values, time, hint, useCache);
+    if (fm == ff || fm < 0.0 || ff > double(count - 1)) return EvaluateChannelsSeparately(values, time, hint, useCache);
     int m = int(fm), f = int(ff);
     double u = index - fm;
     int floors[3] = {m, -1, -1}, ceils[3] = {f, -1, -1};
@@ -419,7 +414,8 @@ double* VFCurveNode::EvaluateRotation(double* values, OzmTime time, int* hint, b
         const OzmQuaternion* q = keys.mQ;
         OzmQuaternion r;
         bool hold = false;
-        if (mQuatMode == eQuatInterpTangentDependent && cx->KeyGetInterpolation(m) == OzmAnimCurveDef::eInterpolationConstant)
+        if (mQuatMode == eQuatInterpTangentDependent &&
+            cx->KeyGetInterpolation(m) == OzmAnimCurveDef::eInterpolationConstant)
         {
             r = (cx->KeyGetFlags(m) & OzmAnimCurveDef::eConstantNext) ? q[2] : q[1];
             hold = true;
@@ -469,8 +465,8 @@ double* VFCurveNode::EvaluateRotation(double* values, OzmTime time, int* hint, b
     return values + 3;
 }
 
-VFCurveNode::RotationKeys& VFCurveNode::KeyRotations(const OzmTime* times, const int* keyHints,
-                                                            bool classic, bool hasPrevious, bool hasNext)
+VFCurveNode::RotationKeys& VFCurveNode::KeyRotations(const OzmTime* times, const int* keyHints, bool classic,
+                                                     bool hasPrevious, bool hasNext)
 {
     double euler[4][3];
     for (int i = 0; i < 4; ++i)
@@ -517,8 +513,8 @@ VFCurveNode::RotationKeys& VFCurveNode::KeyRotations(const OzmTime* times, const
     return k;
 }
 
-bool VFCurveNode::EvaluateRotationClassic(double* out, OzmTime time, double index, int m, int f,
-                                          const int* floors, const int* ceils)
+bool VFCurveNode::EvaluateRotationClassic(double* out, OzmTime time, double index, int m, int f, const int* floors,
+                                          const int* ceils)
 {
     (void)time;
     VFCurve* cx = Get(0)->mCurve;
@@ -613,8 +609,10 @@ bool VFCurveNode::EvaluateRotationClassic(double* out, OzmTime time, double inde
         {
             double bal[4];
             bal[0] = cx->KeyGetLeftAuto(f);
-            bal[1] = cy && ceils[1] < cy->KeyGetCount() - 1 && keyAt(cy, ceils[1], tf) ? cy->KeyGetLeftAuto(ceils[1]) : bal[0];
-            bal[2] = cz && ceils[2] < cz->KeyGetCount() - 1 && keyAt(cz, ceils[2], tf) ? cz->KeyGetLeftAuto(ceils[2]) : bal[0];
+            bal[1] = cy && ceils[1] < cy->KeyGetCount() - 1 && keyAt(cy, ceils[1], tf) ? cy->KeyGetLeftAuto(ceils[1])
+                                                                                       : bal[0];
+            bal[2] = cz && ceils[2] < cz->KeyGetCount() - 1 && keyAt(cz, ceils[2], tf) ? cz->KeyGetLeftAuto(ceils[2])
+                                                                                       : bal[0];
             bal[3] = (bal[0] + bal[1] + bal[2]) / 3.0;
             for (int k = 0; k < 4; ++k) T2[k] = LeftAutoSlope(bal[k], V[k], W[k]);
         }

@@ -8,8 +8,7 @@
 #include "base/rotation_order.h"
 #include "base/vector4.h"
 
-namespace
-{
+namespace {
 
 // A run of doubles on the stack for the usual widths, from the hooks for
 // wider nodes.
@@ -39,7 +38,7 @@ int Max(int a, int b)
     return a > b ? a : b;
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Keys over the tree

@@ -10,8 +10,7 @@
 #include "support/param_names.h"
 #include "vf_curve_node_fixture.h"
 
-namespace
-{
+namespace {
 
 using VFCurveNodeEvaluate = VFCurveNodeTest;
 
@@ -193,8 +192,7 @@ struct ModeCase
 };
 
 class VFCurveNodeRotationModes : public VFCurveNodeTest, public ::testing::WithParamInterface<ModeCase>
-{
-};
+{};
 
 TEST_P(VFCurveNodeRotationModes, HalfWayAndOnKeys)
 {
@@ -469,4 +467,4 @@ TEST_F(VFCurveNodeEvaluate, HasOnlyInterpolation)
     delete node;
 }
 
-} // namespace
+}  // namespace

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "animation/legacy/vf_curve_node.h"
 #include "animation/curve/vf_curve_pools.h"
+#include "animation/legacy/vf_curve_node.h"
 #include "vf_curve_fixture.h"
 
 struct TestDataTypes
@@ -20,8 +20,8 @@ struct TestDataTypes
     }
     static VFCurveDataType* Lookup(const char* name)
     {
-        static const char* const names[6] = {"Number", "Lcl Translation", "Lcl Rotation", "Lcl Scaling", "TimeWarp",
-                                             "Vector"};
+        static const char* const names[6] = {"Number",      "Lcl Translation", "Lcl Rotation",
+                                             "Lcl Scaling", "TimeWarp",        "Vector"};
         for (int i = 0; i < 6; ++i)
             if (std::strcmp(name, names[i]) == 0) return Token(i);
         return nullptr;

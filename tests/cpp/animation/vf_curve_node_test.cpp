@@ -4,8 +4,7 @@
 
 #include "vf_curve_node_fixture.h"
 
-namespace
-{
+namespace {
 
 using VFCurveNodeTree = VFCurveNodeTest;
 
@@ -238,4 +237,4 @@ TEST_F(VFCurveNodeTree, ResamplingPeriodIsOneThirtiethOfASecond)
     EXPECT_EQ(VFCurveSettings::GetResamplingPeriod().Get(), 4704000);
 }
 
-} // namespace
+}  // namespace
