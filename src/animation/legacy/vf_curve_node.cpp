@@ -2,8 +2,6 @@
 
 namespace {
 
-VFCurveNode::DataTypeLookup sLookup = nullptr;
-
 int AsciiLower(unsigned char c)
 {
     return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
@@ -20,21 +18,6 @@ int CompareNoCase(const char* a, const char* b)
 }
 
 }  // namespace
-
-void VFCurveNode::SetDataTypeLookup(DataTypeLookup lookup)
-{
-    sLookup = lookup;
-}
-
-VFCurveNode::DataTypeLookup VFCurveNode::GetDataTypeLookup()
-{
-    return sLookup;
-}
-
-VFCurveDataType* VFCurveNode::FindDataType(const char* name)
-{
-    return sLookup && name ? sLookup(name) : nullptr;
-}
 
 OzmTime VFCurveSettings::GetResamplingPeriod()
 {
@@ -82,14 +65,15 @@ VFCurveNode::~VFCurveNode()
 
 VFCurveNode* VFCurveNode::Create(const char* name, VFCurveDataType* dataType, int layerType, int layerId)
 {
-    bool warp = dataType && dataType == FindDataType("TimeWarp");
+    bool warp = dataType == VFCurveDataTypeTimeWarp;
     return new VFCurveNode(name, warp ? "" : name, dataType, layerType, layerId);
 }
 
 VFCurveNode* VFCurveNode::Create(const char* name, const char* userName, const char* dataTypeName, int layerType,
                                  int layerId)
 {
-    return new VFCurveNode(name, userName, FindDataType(dataTypeName), layerType, layerId);
+    return new VFCurveNode(name, userName, dataTypeName ? VFCurveDataTypeRegistry::Find(dataTypeName) : nullptr,
+                           layerType, layerId);
 }
 
 void VFCurveNode::Release(VFCurveNode* node)
@@ -276,7 +260,7 @@ void VFCurveNode::SetLayerType(int type, VFCurveNode* layerReference)
     {
         if (count == 3 && type == eLayerQuaternion)
         {
-            VFCurveNode* w = new VFCurveNode("W", "W", FindDataType("Number"), 0, mLayerId);
+            VFCurveNode* w = new VFCurveNode("W", "W", VFCurveDataTypeNumber, 0, mLayerId);
             w->mCurve = VFCurveCreate();
             if (layerReference) w->mLayerReference = layerReference;
             Add(w);
@@ -394,11 +378,11 @@ VFCurveNode* VFCurveNode::FindNode(const char* name)
     if (!name) return nullptr;
     VFCurveDataType* special = nullptr;
     if (name[0] == 'T' && name[1] == 0)
-        special = FindDataType("Lcl Translation");
+        special = VFCurveDataTypeLclTranslation;
     else if (name[0] == 'R' && name[1] == 0)
-        special = FindDataType("Lcl Rotation");
+        special = VFCurveDataTypeLclRotation;
     else if (name[0] == 'S' && name[1] == 0)
-        special = FindDataType("Lcl Scaling");
+        special = VFCurveDataTypeLclScaling;
     struct Walk
     {
         static VFCurveNode* Run(VFCurveNode* node, const char* name, VFCurveDataType* special)

@@ -23,7 +23,7 @@
 #include "base/ozm_time.h"
 #include "base/quaternion.h"
 
-class VFCurveDataType;
+#include "animation/legacy/vf_curve_data_type.h"
 
 // Name, user name and data type, shared by a node and its layer copies.
 struct VFCurveNodeNameRecord : public OzmHookAllocated
@@ -61,13 +61,6 @@ public:
 
     // Most values a node keeps in its evaluation cache.
     static constexpr int kCacheSize = 4;
-
-    // Names a legacy data type; installed by the data-type registry. Without
-    // it, lookups by type name find nothing and nodes get no type.
-    using DataTypeLookup = VFCurveDataType* (*)(const char* name);
-    static void SetDataTypeLookup(DataTypeLookup lookup);
-    static DataTypeLookup GetDataTypeLookup();
-    static VFCurveDataType* FindDataType(const char* name);
 
     VFCurveNode(const char* name, const char* userName, VFCurveDataType* dataType, int layerType, int layerId);
     // Layer copy: shares other's name record; layer id 0, its own layer
@@ -180,6 +173,12 @@ public:
     // Whole-turn offsets per channel carrying the angles next to the
     // reference; true when the flipped triple was taken.
     bool RotationTurnOffsets(double* offsets, const double* angles, const double* reference) const;
+    // Replaces this tree's keys over [start + offset, stop + offset] by the
+    // source tree's keys of [start, stop]: rotation nodes carry whole turns
+    // across the joins, quaternion nodes scale to this tree's lengths.
+    // Channels that either tree lacks are left alone.
+    bool ReplaceKeys(VFCurveNode& source, OzmTime start, OzmTime stop, bool exactRange, bool boundaryKeys,
+                     OzmTime offset);
 
 private:
     VFCurveNode(const VFCurveNode&) = delete;

@@ -140,6 +140,102 @@ bool VFCurveNode::RotationTurnOffsets(double* offsets, const double* angles, con
     return flipped;
 }
 
+namespace {
+
+// The curve values of the first count children; a missing child or curve
+// reads the neutral value.
+void ChildCurveValues(VFCurveNode& node, int count, OzmTime time, const double* neutral, double* values)
+{
+    for (int k = 0; k < count; ++k)
+    {
+        VFCurveNode* child = node.Get(k);
+        values[k] = child && child->GetCurve() ? double(child->GetCurve()->Evaluate(time)) : neutral[k];
+    }
+}
+
+VFCurve* ChildCurve(VFCurveNode& node, int k)
+{
+    VFCurveNode* child = node.Get(k);
+    return child ? child->GetCurve() : nullptr;
+}
+
+}  // namespace
+
+bool VFCurveNode::ReplaceKeys(VFCurveNode& source, OzmTime start, OzmTime stop, bool exactRange, bool boundaryKeys,
+                              OzmTime offset)
+{
+    OzmTime ts = start + offset, te = stop + offset;
+    if (mLayerType == eLayerQuaternion)
+    {
+        if (GetCount() != source.GetCount()) return false;
+        static const double identity[4] = {0.0, 0.0, 0.0, 1.0};
+        double qs[4], qe[4];
+        ChildCurveValues(*this, 4, ts, identity, qs);
+        ChildCurveValues(*this, 4, te, identity, qe);
+        double ls = OzmQuaternion(qs[0], qs[1], qs[2], qs[3]).Length();
+        double le = OzmQuaternion(qe[0], qe[1], qe[2], qe[3]).Length();
+        for (int k = 0; k < 4; ++k)
+        {
+            VFCurve* mine = ChildCurve(*this, k);
+            VFCurve* theirs = ChildCurve(source, k);
+            if (mine && theirs)
+                mine->ReplaceRangeScaled(*theirs, start, stop, OzmFloat(ls), OzmFloat(le), exactRange, boundaryKeys,
+                                         offset);
+        }
+        return true;
+    }
+    if (mLayerType == eLayerRotation)
+    {
+        static const double zero[3] = {0.0, 0.0, 0.0};
+        double latest = -1.0;
+        for (int k = 2; k >= 0; --k)
+        {
+            VFCurve* c = ChildCurve(*this, k);
+            if (!c) continue;
+            double index = c->KeyFind(ts);
+            if (index > latest) latest = index;
+        }
+        double d0[3], d1[3], s0[3], s1[3];
+        ChildCurveValues(*this, 3, ts, zero, d0);
+        ChildCurveValues(*this, 3, te, zero, d1);
+        ChildCurveValues(source, 3, start, zero, s0);
+        ChildCurveValues(source, 3, stop, zero, s1);
+        double o0[3] = {0.0, 0.0, 0.0}, o1[3];
+        bool flipped0 = false;
+        if (latest > 0.0)
+        {
+            flipped0 = RotationTurnOffsets(o0, s0, d0);
+            s1[0] += o0[0];
+            s1[1] = flipped0 ? o0[1] - s1[1] : s1[1] + o0[1];
+            s1[2] += o0[2];
+        }
+        bool flipped1 = RotationTurnOffsets(o1, d1, s1);
+        for (int k = 0; k < 3; ++k)
+        {
+            VFCurve* mine = ChildCurve(*this, k);
+            VFCurve* theirs = ChildCurve(source, k);
+            if (!mine || !theirs) continue;
+            mine->ReplaceRangeWithOffsets(*theirs, start, stop, OzmFloat(o0[k]), OzmFloat(o1[k]), k == 1 && flipped0,
+                                          k == 1 && flipped1, exactRange, boundaryKeys, offset);
+        }
+        return true;
+    }
+    bool result = false;
+    if (mCurve && source.mCurve)
+    {
+        mCurve->ReplaceRange(*source.mCurve, start, stop, exactRange, boundaryKeys, offset);
+        result = true;
+    }
+    int count = GetCount();
+    if (count > 0 && count == source.GetCount())
+    {
+        for (int i = 0; i < count; ++i)
+            result = mChildren.GetAt(i)->ReplaceKeys(*source.mChildren.GetAt(i), start, stop, exactRange, boundaryKeys,
+                                                     offset);
+    }
+    return result;
+}
+
 // ---------------------------------------------------------------------------
 // Merging and baking
 

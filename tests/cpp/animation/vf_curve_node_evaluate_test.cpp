@@ -361,6 +361,62 @@ TEST_F(VFCurveNodeEvaluate, RotationTurnOffsets)
     delete keyed;
 }
 
+TEST_F(VFCurveNodeEvaluate, ReplaceKeysCarriesWholeTurnsAcrossTheJoins)
+{
+    VFCurveNode* target =
+        MakeRotation({{0.0, 350.0f, 0.0f, 0.0f}, {1.0, 355.0f, 0.0f, 0.0f}, {3.0, 365.0f, 0.0f, 0.0f}});
+    VFCurveNode* source = MakeRotation({{1.0, -5.0f, 0.0f, 0.0f}, {2.0, 0.0f, 0.0f, 0.0f}});
+    EXPECT_TRUE(target->ReplaceKeys(*source, Sec(1.0), Sec(2.0), false, true, OzmTime(0)));
+    VFCurve* x = target->Get(0)->GetCurve();
+    EXPECT_NEAR(x->Evaluate(Sec(0.0)), 350.0f, 1e-3);
+    EXPECT_NEAR(x->Evaluate(Sec(1.0)), 355.0f, 1e-3);
+    EXPECT_NEAR(x->Evaluate(Sec(2.0)), 360.0f, 1e-3);
+    EXPECT_NEAR(x->Evaluate(Sec(3.0)), 365.0f, 1e-3);
+    delete source;
+
+    // A source missing a channel leaves that channel alone.
+    VFCurveNode* partial = new VFCurveNode("R", "R", nullptr, VFCurveNode::eLayerRotation, 0);
+    partial->Add(MakeLeaf("X", {{1.0, 0.0f}, {2.0, 5.0f}}));
+    EXPECT_TRUE(target->ReplaceKeys(*partial, Sec(1.0), Sec(2.0), false, true, OzmTime(0)));
+    EXPECT_NEAR(x->Evaluate(Sec(2.0)), 365.0f, 1e-3);
+    EXPECT_EQ(target->Get(1)->GetCurve()->KeyGetCount(), 4);
+    delete partial;
+    delete target;
+
+    // A quaternion node short of channels reads them as the identity's.
+    VFCurveNode* q = new VFCurveNode("Q", "Q", nullptr, VFCurveNode::eLayerQuaternion, 0);
+    VFCurveNode* qs = new VFCurveNode("Q", "Q", nullptr, VFCurveNode::eLayerQuaternion, 0);
+    for (const char* name : {"X", "Y"})
+    {
+        q->Add(MakeLeaf(name, {{0.0, 0.0f}, {3.0, 0.0f}}));
+        qs->Add(MakeLeaf(name, {{1.0, 0.5f}, {2.0, 0.5f}}));
+    }
+    EXPECT_TRUE(q->ReplaceKeys(*qs, Sec(1.0), Sec(2.0), false, true, OzmTime(0)));
+    EXPECT_NEAR(q->Get(1)->GetCurve()->Evaluate(Sec(1.5)), 0.5f, 1e-6);
+    delete q;
+    delete qs;
+}
+
+TEST_F(VFCurveNodeEvaluate, ReplaceKeysOfPlainTreesMatchesWhatBothHave)
+{
+    VFCurveNode* target = new VFCurveNode("T", "T", nullptr, 0, 0);
+    target->Add(MakeLeaf("A", {{0.0, 1.0f}, {3.0, 1.0f}}));
+    target->Add(MakeLeaf("B", {{0.0, 2.0f}, {3.0, 2.0f}}));
+    VFCurveNode* source = new VFCurveNode("T", "T", nullptr, 0, 0);
+    source->Add(MakeLeaf("A", {{1.0, 7.0f}, {2.0, 7.0f}}));
+    source->Add(MakeLeaf("B", {{1.0, 8.0f}, {2.0, 8.0f}}));
+    EXPECT_TRUE(target->ReplaceKeys(*source, Sec(1.0), Sec(2.0), false, true, OzmTime(0)));
+    EXPECT_FLOAT_EQ(target->Get(0)->GetCurve()->Evaluate(Sec(1.5)), 7.0f);
+    EXPECT_FLOAT_EQ(target->Get(1)->GetCurve()->Evaluate(Sec(1.5)), 8.0f);
+
+    // Different child counts: only this level's own curves would change.
+    source->Delete(1);
+    EXPECT_FALSE(target->ReplaceKeys(*source, Sec(0.0), Sec(3.0), false, true, OzmTime(0)));
+    EXPECT_FLOAT_EQ(target->Get(1)->GetCurve()->Evaluate(Sec(1.5)), 8.0f);
+    delete source;
+    delete target;
+}
+
 // ---------------------------------------------------------------------------
 // Merging and baking
 

@@ -1,9 +1,5 @@
 #pragma once
-// Builders shared by the curve-node tests. Data types are only compared by
-// identity, so the tests name them by the addresses of a few tokens through
-// a lookup of their own (restored afterwards).
-
-#include <cstring>
+// Builders shared by the curve-node tests.
 
 #include <gtest/gtest.h>
 
@@ -11,38 +7,10 @@
 #include "animation/legacy/vf_curve_node.h"
 #include "vf_curve_fixture.h"
 
-struct TestDataTypes
-{
-    static VFCurveDataType* Token(int i)
-    {
-        alignas(8) static char tokens[6][8];
-        return reinterpret_cast<VFCurveDataType*>(tokens[i]);
-    }
-    static VFCurveDataType* Lookup(const char* name)
-    {
-        static const char* const names[6] = {"Number",      "Lcl Translation", "Lcl Rotation",
-                                             "Lcl Scaling", "TimeWarp",        "Vector"};
-        for (int i = 0; i < 6; ++i)
-            if (std::strcmp(name, names[i]) == 0) return Token(i);
-        return nullptr;
-    }
-    static VFCurveDataType* Number() { return Token(0); }
-    static VFCurveDataType* LclRotation() { return Token(2); }
-    static VFCurveDataType* TimeWarp() { return Token(4); }
-};
-
 class VFCurveNodeTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        VFCurvePoolsInit();
-        mSavedLookup = VFCurveNode::GetDataTypeLookup();
-        VFCurveNode::SetDataTypeLookup(&TestDataTypes::Lookup);
-    }
-    void TearDown() override { VFCurveNode::SetDataTypeLookup(mSavedLookup); }
-
-    VFCurveNode::DataTypeLookup mSavedLookup = nullptr;
+    void SetUp() override { VFCurvePoolsInit(); }
 };
 
 // A leaf holding a curve with the given keys (linear).
@@ -72,7 +40,7 @@ struct EulerKey
 
 inline VFCurveNode* MakeRotation(std::initializer_list<EulerKey> keys, OzmUInt32 flags = kLinear, int layerId = 0)
 {
-    VFCurveNode* node = new VFCurveNode("R", "R", TestDataTypes::LclRotation(), VFCurveNode::eLayerRotation, layerId);
+    VFCurveNode* node = new VFCurveNode("R", "R", VFCurveDataTypeLclRotation, VFCurveNode::eLayerRotation, layerId);
     const char* names[3] = {"X", "Y", "Z"};
     for (int k = 0; k < 3; ++k)
     {

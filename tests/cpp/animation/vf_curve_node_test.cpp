@@ -68,7 +68,7 @@ TEST_F(VFCurveNodeTree, FindNodeMatchesNamesAndTheLocalTransformTypes)
     VFCurveNode root("root", "root", nullptr, 0, 0);
     VFCurveNode* group = new VFCurveNode("Transform", "Transform", nullptr, 0, 0);
     root.Add(group);
-    VFCurveNode* rotation = new VFCurveNode("Lcl Rotation", "Lcl Rotation", TestDataTypes::LclRotation(), 2, 0);
+    VFCurveNode* rotation = new VFCurveNode("Lcl Rotation", "Lcl Rotation", VFCurveDataTypeLclRotation, 2, 0);
     group->Add(rotation);
     VFCurveNode* visibility = new VFCurveNode("Visibility", "Visibility", nullptr, 0, 0);
     root.Add(visibility);
@@ -77,21 +77,21 @@ TEST_F(VFCurveNodeTree, FindNodeMatchesNamesAndTheLocalTransformTypes)
     EXPECT_EQ(root.FindNode("visibility"), visibility);
     EXPECT_EQ(root.FindNode("T"), nullptr);
     EXPECT_EQ(root.FindNode("root"), nullptr);
-    EXPECT_EQ(root.FindByDataType(TestDataTypes::LclRotation()), nullptr);
-    EXPECT_EQ(group->FindByDataType(TestDataTypes::LclRotation()), rotation);
+    EXPECT_EQ(root.FindByDataType(VFCurveDataTypeLclRotation), nullptr);
+    EXPECT_EQ(group->FindByDataType(VFCurveDataTypeLclRotation), rotation);
     EXPECT_TRUE(root.IsChild(rotation, true));
     EXPECT_FALSE(root.IsChild(rotation, false));
 }
 
 TEST_F(VFCurveNodeTree, CreateNamesTheUserNameAndLooksUpTheType)
 {
-    VFCurveNode* warp = VFCurveNode::Create("Warp", TestDataTypes::TimeWarp(), 0, 0);
-    VFCurveNode* number = VFCurveNode::Create("Weight", TestDataTypes::Number(), 0, 0);
+    VFCurveNode* warp = VFCurveNode::Create("Warp", VFCurveDataTypeTimeWarp, 0, 0);
+    VFCurveNode* number = VFCurveNode::Create("Weight", VFCurveDataTypeNumber, 0, 0);
     VFCurveNode* named = VFCurveNode::Create("R", "Rotation", "Lcl Rotation", 2, 0);
     VFCurveNode* unknown = VFCurveNode::Create("Q", "Q", "No such type", 0, 0);
     EXPECT_STREQ(warp->GetUserName(), "");
     EXPECT_STREQ(number->GetUserName(), "Weight");
-    EXPECT_EQ(named->GetDataType(), TestDataTypes::LclRotation());
+    EXPECT_EQ(named->GetDataType(), VFCurveDataTypeLclRotation);
     EXPECT_STREQ(named->GetUserName(), "Rotation");
     EXPECT_EQ(unknown->GetDataType(), nullptr);
     for (VFCurveNode* n : {warp, number, named, unknown}) delete n;
@@ -104,7 +104,7 @@ TEST_F(VFCurveNodeTree, QuaternionTypeAddsAndRotationTypeRemovesTheW)
     ASSERT_EQ(node->GetCount(), 4);
     VFCurveNode* w = node->Get(3);
     EXPECT_STREQ(w->GetName(), "W");
-    EXPECT_EQ(w->GetDataType(), TestDataTypes::Number());
+    EXPECT_EQ(w->GetDataType(), VFCurveDataTypeNumber);
     ASSERT_NE(w->GetCurve(), nullptr);
     EXPECT_EQ(w->GetCurve()->KeyGetCount(), 0);
     EXPECT_EQ(w->GetParent(), node);
