@@ -9,8 +9,8 @@
 // status at the end. Reads answer a neutral value (0, false, "", an empty
 // array) or the caller's default when a field or value is missing.
 //
-// Only the binary, unenciphered form is handled here; the text form and the
-// enciphered body answer "not supported" at their dispatch points.
+// Files come in a binary and a text (ASCII) form; the enciphered body
+// answers "not supported" at its dispatch points.
 
 #include <cstddef>
 
@@ -137,6 +137,15 @@ public:
                                   const unsigned char identity[16]);
     const OzmLocalTime& GetCreationTime() const;
     bool CheckCrc();
+
+    // --- Text form --------------------------------------------------------------
+    // The three comment lines that start a text file ("; OZM 7.7.0 project file").
+    void WriteAsciiHeader();
+    // Reads the first line, puts the stream back; true and the file version
+    // taken from it when it is a text header.
+    bool ReadAsciiHeader();
+    // A text file has one section, starting at the current position.
+    void BuildAsciiSectionTable();
 
     // --- Writing --------------------------------------------------------------
     void BeginFieldWrite(const char* name);

@@ -53,9 +53,9 @@ bool OzmIOImpl::OpenRead(bool reportUnknownHeader, bool checkCrc, bool selectMai
         info->mBinary = false;
     }
     mFileSize = StreamSize();
-    if (!ReadBinaryHeader())
+    if (!ReadBinaryHeader() && !mIO.ReadAsciiHeader())
     {
-        // The text form's header is read here once that form is built.
+        mBinary = false;
         if (reportUnknownHeader)
         {
             mStatus->SetCode(OzmStatus::eFailure, "File is corrupted: '%s'", mFileNamePart.Buffer());
@@ -73,7 +73,6 @@ bool OzmIOImpl::OpenRead(bool reportUnknownHeader, bool checkCrc, bool selectMai
         return false;
     mVersion2000 = version > 1999;
 
-    if (mBinary)
     {
         OzmInt64 position = Tell();
         if (!mIO.ReadHeaderExtension(position, info)) return false;
@@ -102,13 +101,10 @@ bool OzmIOImpl::OpenRead(bool reportUnknownHeader, bool checkCrc, bool selectMai
         return false;
     }
 
-    if (!mBinary)
-    {
-        // The text form's single section is set up here once that form is built.
-        mStatus->SetCode(OzmStatus::eFailure, "Text files are not supported yet: '%s'", mFileNamePart.Buffer());
-        return false;
-    }
-    BuildSectionTable();
+    if (mBinary)
+        BuildSectionTable();
+    else
+        mIO.BuildAsciiSectionTable();
     if (selectMainSection) return mIO.SelectMainSection();
     return true;
 }
@@ -120,14 +116,24 @@ bool OzmIOImpl::WriteFileStart(OzmIOFileHeaderInfo* info)
         mStatus->SetCode(OzmStatus::eFailure, "Unable to create file '%s'", mFullPath.Buffer());
         return false;
     }
-    unsigned char header[kHeaderSize] = {};
-    std::memcpy(header, kMagic, 20);
-    header[20] = 0;
-    header[21] = 0x1A;
-    header[22] = 0;
-    uint32_t version = uint32_t(mFileVersion);
-    std::memcpy(header + 23, &version, 4);
-    if (!Write(header, sizeof(header))) return false;
+    mDepth = 0;
+    mValueCount = 0;
+    if (mBinary)
+    {
+        unsigned char header[kHeaderSize] = {};
+        std::memcpy(header, kMagic, 20);
+        header[20] = 0;
+        header[21] = 0x1A;
+        header[22] = 0;
+        uint32_t version = uint32_t(mFileVersion);
+        std::memcpy(header + 23, &version, 4);
+        if (!Write(header, sizeof(header))) return false;
+    }
+    else
+    {
+        mIO.WriteAsciiHeader();
+        if (mStatus->Error()) return false;
+    }
     mSectionWriting = true;
     mIO.WriteHeaderExtension(info);
     if (mStatus->Error()) return false;
@@ -258,7 +264,7 @@ bool OzmIO::OpenAuxiliaryFile(const char* fileName, OzmReader* reader, bool chec
 
 namespace {
 // What both create entry points share before the stream is opened; false
-// (with the status set) for forms that are not built yet.
+// (with the status set) for what cannot be written.
 bool PrepareCreate(OzmIOImpl& impl, OzmWriter* writer, bool binary, bool encrypted, OzmIOFileHeaderInfo* info)
 {
     impl.Prepare();
@@ -270,12 +276,6 @@ bool PrepareCreate(OzmIOImpl& impl, OzmWriter* writer, bool binary, bool encrypt
     impl.mReader = nullptr;
     impl.mWriter = writer;
     impl.mOpenMode = 1;
-    if (!binary)
-    {
-        // The text form slots in here.
-        impl.mStatus->SetCode(OzmStatus::eFailure, "Text files are not supported yet");
-        return false;
-    }
     if (impl.mEncrypted)
     {
         // The cipher layer slots in here.
