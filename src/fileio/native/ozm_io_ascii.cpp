@@ -1,5 +1,6 @@
 #include "fileio/native/ozm_io_ascii.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <climits>
@@ -359,6 +360,26 @@ bool OzmIOParseAsciiHeaderLine(const char* line, int& version)
 
 // --- Gathering a block's text -----------------------------------------------------
 
+namespace {
+// The characters the text loader looks at in the middle of a line.
+constexpr std::array<bool, 256> MakeSpecialTable()
+{
+    std::array<bool, 256> table{};
+    for (unsigned char c : {'\n', '"', '{', '}', '\0'}) table[c] = true;
+    return table;
+}
+constexpr std::array<bool, 256> kSpecial = MakeSpecialTable();
+
+// The characters that end a token that is not quoted.
+constexpr std::array<bool, 256> MakeTokenEndTable()
+{
+    std::array<bool, 256> table{};
+    for (unsigned char c : {' ', '\t', '\r', '\n', '\v', '\f', ',', ':', '@', '\0'}) table[c] = true;
+    return table;
+}
+constexpr std::array<bool, 256> kTokenEnd = MakeTokenEndTable();
+}  // namespace
+
 void OzmIOLoadBlockText(OzmIOImpl& impl, OzmInt64 start, bool firstMarkerOnly, OzmIOTextBuffer& out)
 {
     out.Clear();
@@ -382,6 +403,34 @@ void OzmIOLoadBlockText(OzmIOImpl& impl, OzmInt64 start, bool firstMarkerOnly, O
         };
         for (size_t i = 0; i < got; ++i)
         {
+            // Ordinary characters in the middle of a line (most of the text)
+            // and the rest of a comment line are passed over in one sweep.
+            if (comment)
+            {
+                const char* end = static_cast<const char*>(std::memchr(chunk + i, '\n', got - i));
+                if (!end)
+                {
+                    i = got - 1;
+                    continue;
+                }
+                i = size_t(end - chunk);
+            }
+            else if (!lineStart)
+            {
+                size_t j = i;
+                while (j < got && !kSpecial[(unsigned char)chunk[j]]) ++j;
+                if (j > i)
+                {
+                    if (depth == 0 && !keeping)
+                    {
+                        keeping = true;
+                        runStart = i;
+                    }
+                    if (depth != 0) flush(i);
+                    i = j - 1;
+                    continue;
+                }
+            }
             char c = chunk[i];
             bool keep = false;
             if (comment)
@@ -509,12 +558,7 @@ void OzmIOTokenizer::Next(OzmIOTextToken& token)
             return;
         }
         size_t end = start;
-        while (end < mLength)
-        {
-            char c = mText[end];
-            if (IsBlank(c) || c == ',' || c == ':' || c == '@' || c == 0) break;
-            ++end;
-        }
+        while (end < mLength && !kTokenEnd[(unsigned char)mText[end]]) ++end;
         char terminator = end < mLength ? mText[end] : 0;
         token.mText = mText + start;
         if (terminator == ':')

@@ -517,6 +517,8 @@ bool OzmIO::WriteRawBytes(const void* data, OzmInt64 size)
     }
     if (!impl.mBinary)
     {
+        // The token was closed with its last byte (or at once, when empty).
+        if (impl.mRawPending == 0) return true;
         bool last = OzmUInt64(size) == impl.mRawPending;
         if (!impl.WriteRawText(static_cast<const unsigned char*>(data), size_t(size), last)) return false;
         impl.mRawPending -= OzmUInt64(size);

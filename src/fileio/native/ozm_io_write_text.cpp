@@ -25,10 +25,11 @@ bool NameNeedsQuotes(const char* name, size_t length)
 }
 
 // A character value a bare token holds as it is. The escapes of '"', line
-// feed and carriage return are bare tokens as well.
+// feed and carriage return are bare tokens as well. A bare '*' would read
+// as an array count and take the field's nested block for its data.
 bool CharIsBare(unsigned char c)
 {
-    return c >= 0x21 && c < 0x7F && !std::strchr("@:;,\"{}", c);
+    return c >= 0x21 && c < 0x7F && !std::strchr("@:;,\"{}*", c);
 }
 
 // A buffer for many small pieces of text (array elements), written out in

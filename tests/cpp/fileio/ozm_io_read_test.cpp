@@ -142,7 +142,7 @@ void CheckSample(OzmIO& io)
 // exactly, in text files too.
 const char kUtf8Name[] = "N\xC3\xA4me \xE2\x82\xAC";
 const char kAwkwardText[] = "say \"hi\" &quot; &amp; {x}; a,b: c@d\r\n\t\xC3\xA9";
-const char kAwkwardChars[] = {' ', ',', ':', ';', '{', '}', '@', '"', '\n', '\r', '\t', '*', '&', 'q', char(0xE9), 0};
+const char kAwkwardChars[] = {' ', ',', ':', ';', '{', '}', '@', '"', '\n', '\r', '\t', '&', 'q', char(0xE9), 0, '*'};
 
 void WriteEdges(OzmIO& io)
 {
@@ -152,6 +152,9 @@ void WriteEdges(OzmIO& io)
     io.WriteFieldString("Awkward", kAwkwardText);
     io.BeginFieldWrite("Chars");
     for (char c : kAwkwardChars) io.WriteValueChar(c);
+    io.BeginBlockWrite();
+    io.WriteFieldInt("AfterChars", 1);
+    io.EndBlockWrite();
     io.EndFieldWrite();
     io.BeginFieldWrite("Limits");
     io.WriteValueShort(SHRT_MIN);
@@ -193,6 +196,9 @@ void CheckEdges(OzmIO& io)
     ASSERT_TRUE(io.BeginFieldRead("Chars"));
     EXPECT_EQ(io.GetValueCount(), int(sizeof(kAwkwardChars)));
     for (char c : kAwkwardChars) EXPECT_EQ(io.ReadValueChar(), c) << int(c);
+    ASSERT_TRUE(io.BeginBlockRead());
+    EXPECT_EQ(io.ReadFieldInt("AfterChars", 0), 1);
+    io.EndBlockRead();
     io.EndFieldRead();
     ASSERT_TRUE(io.BeginFieldRead("Limits"));
     EXPECT_EQ(io.ReadValueShort(), SHRT_MIN);
