@@ -225,8 +225,7 @@ bool OzmIOImpl::WriteTextArray(char kind, OzmInt64 rows, const unsigned char* da
     char number[kOzmIONumberRoom];
     bool ok = true;
     if (mValueCount > 1) ok = sink.Put(',');
-    sink.Put('*');
-    ok = ok && sink.Put(number, size_t(OzmIOFormatSigned(number, elements))) && sink.Put(" {\n", 3);
+    ok = ok && sink.Put('*') && sink.Put(number, size_t(OzmIOFormatSigned(number, elements))) && sink.Put(" {\n", 3);
     for (int i = 0; i <= mDepth && ok; ++i) ok = sink.Put('\t');
     ok = ok && sink.Put("a: ", 3);
     OzmInt64 counter = mLineLength + mDepth + 1 + 3;

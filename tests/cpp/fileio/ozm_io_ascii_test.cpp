@@ -245,6 +245,17 @@ TEST(OzmIOAscii, SpellingOfFieldsAndValues)
              io.EndFieldWrite();
          },
          "R: 1,\n \"YWJjZA==\"\n"},
+        {"raw values in pieces",
+         [](OzmIO& io) {
+             io.BeginFieldWrite("P");
+             io.BeginRawValue(4);
+             io.WriteRawBytes("a", 1);
+             io.WriteRawBytes("bcd", 3);
+             io.BeginRawValue(0);
+             io.WriteRawBytes("", 0);
+             io.EndFieldWrite();
+         },
+         "P: \"YWJjZA==\",\n \"\"\n"},
         {"comments",
          [](OzmIO& io) {
              io.WriteComment(" one");
@@ -338,6 +349,32 @@ TEST(OzmIOAscii, WriteRefusals)
                  "Write field error : Arrays are not supported in OZM files versions prior to 7.0");
     WriteText([&](OzmIO& io) { io.WriteValueInt(1); }, 7700, true, &status);
     EXPECT_STREQ(status.GetErrorString(), "Write field error : Field not opened");
+    WriteText([&](OzmIO& io) {
+        io.BeginFieldWrite("P");
+        io.BeginRawValue(2);
+        io.WriteRawBytes("abc", 3);
+    }, 7700, true, &status);
+    EXPECT_STREQ(status.GetErrorString(), "Write field error : more raw bytes than the value's announced size");
+    WriteText([&](OzmIO& io) {
+        io.BeginFieldWrite("P");
+        io.BeginRawValue(2);
+        io.WriteRawBytes("a", 1);
+        io.EndFieldWrite();
+    }, 7700, true, &status);
+    EXPECT_STREQ(status.GetErrorString(), "Write field error : raw value ended before its announced size");
+
+    // A stream that takes no more than 600 bytes: the failure is reported
+    // and later writes do nothing.
+    MemoryStream stream("", 600);
+    OzmStatus limited;
+    OzmIO io(OzmIO::BinaryLarge, limited);
+    io.SetVersion7Mode(true);
+    ASSERT_TRUE(io.CreateProjectOnStream(&stream, nullptr, nullptr, false));
+    for (int i = 0; i < 100; ++i) io.WriteFieldInt("Filler", i);
+    io.CloseProject();
+    EXPECT_EQ(limited.GetCode(), OzmStatus::eFailure);
+    EXPECT_EQ(std::string(limited.GetErrorString()).rfind("Write error", 0), 0u) << limited.GetErrorString();
+    EXPECT_EQ(stream.data.size(), 600u);
 }
 
 // Hand-written text through the loader and tokenizer.
