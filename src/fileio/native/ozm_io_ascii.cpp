@@ -607,6 +607,7 @@ void OzmIOTokenizer::Next(OzmIOTextToken& token)
         mPosition = end < mLength ? end + 1 : end;
         if (end < mLength) mText[end] = 0;
         if (end == start) continue;  // an empty value between separators
+        OzmIOUnescape(token.mText, end - start);
         token.mKind = OzmIOTextToken::eValue;
         return;
     }
