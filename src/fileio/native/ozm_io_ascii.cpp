@@ -388,7 +388,7 @@ void OzmIOLoadBlockText(OzmIOImpl& impl, OzmInt64 start, bool firstMarkerOnly, O
     char chunk[16384];
     size_t want = 512;
     OzmInt64 offset = start;
-    int depth = 0;
+    OzmInt64 depth = 0;
     bool lineStart = true, indented = false, comment = false, quoted = false;
     for (;;)
     {

@@ -95,7 +95,9 @@ public:
     // Reads the record header at position: end offset, name; true when the
     // record is named name exactly and has a nested block. nestedStart is
     // where that block begins, after the end of the record (past a null
-    // record that directly follows it).
+    // record that directly follows it). In a text file: true when the first
+    // name of the text at position is name and a block follows it; after
+    // is then position itself (the section starts there).
     static bool FindFirstField(OzmIOImpl& impl, OzmInt64 position, const char* name, OzmInt64& nestedStart,
                                OzmInt64& recordEnd, OzmInt64& after);
 

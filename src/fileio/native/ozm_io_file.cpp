@@ -73,12 +73,10 @@ bool OzmIOImpl::OpenRead(bool reportUnknownHeader, bool checkCrc, bool selectMai
         return false;
     mVersion2000 = version > 1999;
 
-    {
-        OzmInt64 position = Tell();
-        if (!mIO.ReadHeaderExtension(position, info)) return false;
-        if (mFileVersion != version) return false;
-        Seek(position);
-    }
+    OzmInt64 position = Tell();
+    if (!mIO.ReadHeaderExtension(position, info)) return false;
+    if (mFileVersion != version) return false;
+    Seek(position);
 
     int major, minor, revision;
     OzmIO::SplitVersion(mFileVersion, major, minor, revision);
