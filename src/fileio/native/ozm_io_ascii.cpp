@@ -380,9 +380,11 @@ constexpr std::array<bool, 256> MakeTokenEndTable()
 constexpr std::array<bool, 256> kTokenEnd = MakeTokenEndTable();
 }  // namespace
 
-void OzmIOLoadBlockText(OzmIOImpl& impl, OzmInt64 start, bool firstMarkerOnly, OzmIOTextBuffer& out)
+void OzmIOLoadBlockText(OzmIOImpl& impl, OzmInt64 start, bool firstMarkerOnly, OzmIOTextBuffer& out,
+                        OzmArray<OzmInt64>* markers)
 {
     out.Clear();
+    if (markers) markers->Clear();
     if (!impl.Seek(start)) return;
     // Reads grow from small to keep short nested blocks cheap.
     char chunk[16384];
@@ -487,9 +489,11 @@ void OzmIOLoadBlockText(OzmIOImpl& impl, OzmInt64 start, bool firstMarkerOnly, O
                     {
                         char marker[kOzmIONumberRoom + 2];
                         marker[0] = ' ';
-                        int length = OzmIOFormatSigned(marker + 1, offset + OzmInt64(i) + 1);
+                        OzmInt64 nested = offset + OzmInt64(i) + 1;
+                        int length = OzmIOFormatSigned(marker + 1, nested);
                         marker[1 + length] = '@';
                         out.Append(marker, size_t(length) + 2);
+                        if (markers) markers->Add(nested);
                         if (firstMarkerOnly) return;
                     }
                     ++depth;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+#include "base/ozm_array.h"
 #include "base/ozm_types.h"
 
 class OzmIOImpl;
@@ -89,8 +90,13 @@ bool OzmIOParseAsciiHeaderLine(const char* line, int& version);
 // into out: comment lines and leading white space dropped, each nested
 // block replaced by " N@" (N the file offset just after its opening
 // brace), up to the brace that closes the block or the end of the file.
-// With firstMarkerOnly the text stops after the first marker.
-void OzmIOLoadBlockText(OzmIOImpl& impl, OzmInt64 start, bool firstMarkerOnly, OzmIOTextBuffer& out);
+// With firstMarkerOnly the text stops after the first marker. markers,
+// when given, receives the offsets of the markers put in, in order: only
+// these are nested blocks. Text of the file that looks like a marker is
+// not one, so every nested block starts after its parent's start and
+// walking a file always moves forward through it.
+void OzmIOLoadBlockText(OzmIOImpl& impl, OzmInt64 start, bool firstMarkerOnly, OzmIOTextBuffer& out,
+                        OzmArray<OzmInt64>* markers = nullptr);
 
 struct OzmIOTextToken
 {

@@ -460,9 +460,10 @@ bool OzmIOFieldBlock::LoadText()
 {
     Clear();
     if (mParent && mParent->mSpareText.Capacity() > mText.Capacity()) mText.Swap(mParent->mSpareText);
-    OzmIOLoadBlockText(mImpl, mStart, false, mText);
+    OzmIOLoadBlockText(mImpl, mStart, false, mText, &mMarkers);
     OzmIOTokenizer tokenizer(mText.Data(), mText.Size());
     OzmIOFieldEntry* entry = nullptr;
+    int nextMarker = 0;
     // The last token was an array count still waiting for its data marker.
     bool arrayPending = false;
     auto startOccurrence = [&](const char* name) {
@@ -482,6 +483,12 @@ bool OzmIOFieldBlock::LoadText()
         {
             startOccurrence(token.mText);
             continue;
+        }
+        // A marker the loader did not put in is text of the file: ignored.
+        if (token.mKind == OzmIOTextToken::eMarker)
+        {
+            if (nextMarker >= mMarkers.GetCount() || token.mMarker != mMarkers.GetAt(nextMarker)) continue;
+            ++nextMarker;
         }
         // Values before the first name belong to a field with the empty name.
         if (!entry) startOccurrence("");
@@ -536,7 +543,8 @@ OzmInt64 OzmIOFieldBlock::ArrayOffset(const OzmIOFieldOccurrence& occurrence, in
 bool OzmIOFieldBlock::FindFirstFieldText(OzmIOImpl& impl, OzmInt64 position, const char* name, OzmInt64& nestedStart)
 {
     OzmIOTextBuffer text;
-    OzmIOLoadBlockText(impl, position, true, text);
+    OzmArray<OzmInt64> markers;
+    OzmIOLoadBlockText(impl, position, true, text, &markers);
     OzmIOTokenizer tokenizer(text.Data(), text.Size());
     bool named = false;
     for (;;)
@@ -553,7 +561,8 @@ bool OzmIOFieldBlock::FindFirstFieldText(OzmIOImpl& impl, OzmInt64 position, con
             named = true;
             break;
         case OzmIOTextToken::eMarker:
-            if (!named || token.mMarker <= 0) return false;
+            if (markers.GetCount() == 0 || token.mMarker != markers.GetAt(0)) break;
+            if (!named) return false;
             nestedStart = token.mMarker;
             return true;
         case OzmIOTextToken::eValue:

@@ -152,6 +152,7 @@ private:
     static constexpr OzmUInt64 kQuotedToken = OzmUInt64(1) << 63;
     OzmIOTextBuffer mText;
     OzmIOTextBuffer mSpareText;  // a released child's text, kept for the next one
+    OzmArray<OzmInt64> mMarkers;  // the nested blocks the loader found, in order
     OzmUInt64* mTokens;
     OzmUInt64 mTokenCount;
     OzmUInt64 mTokenCapacity;

@@ -481,6 +481,17 @@ std::vector<LoadCase> LoadCases()
              EXPECT_EQ(io.ReadValueInt(), 5);
              EXPECT_EQ(io.ReadFieldInt("T", -1), 1);
          }},
+        {"text of the file that looks like a marker opens no block",
+         "Node: 1 0@ 60@\nSelf: *1 0@\nLeaf: 2\n",
+         [](OzmIO& io) {
+             ASSERT_TRUE(io.BeginFieldRead("Node"));
+             EXPECT_EQ(Tokens(io), (std::vector<std::string>{"1"}));
+             EXPECT_FALSE(io.BeginBlockRead());
+             ASSERT_TRUE(io.BeginFieldRead("Self"));
+             int count = -1;
+             EXPECT_EQ(io.ReadArrayInt(count), nullptr);
+             EXPECT_EQ(io.ReadFieldInt("Leaf", -1), 2);
+         }},
         {"quoted names are names",
          "\"a: b\": 1\n\"q&quot;\" : 2\n",
          [](OzmIO& io) {
