@@ -1,10 +1,11 @@
 // Native codec arrays: writes and reads 50 million array elements (half
 // doubles, half ints; raw and compressed) through a file in a temporary
-// folder of its own, next to plain zlib and memcpy on the same bytes in the
-// same run; then one chunk of each type in the text form, next to plain
-// to_chars and from_chars of the same numbers. Prints MB/s (of element
-// bytes) and the ratios to the baselines.
+// folder of its own and, raw, through a memory stream, next to plain zlib,
+// stdio and memcpy on the same bytes in the same run; then one chunk of each
+// type in the text form, next to plain to_chars and from_chars of the same
+// numbers. Prints MB/s (of element bytes) and the ratios to the baselines.
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include <vector>
 #include <zlib.h>
 
+#include "base/user_stream.h"
 #include "fileio/native/ozm_io.h"
 
 namespace {
@@ -48,7 +50,60 @@ Data MakeData()
     return data;
 }
 
-double WriteFile(const std::string& path, const Data& data, bool compress, bool binary = true, int chunks = kChunks)
+// A stream over one block of memory, made and touched before the clock
+// starts, so that the codec is timed against memcpy on equal terms.
+class MemoryStream : public OzmUserStream
+{
+public:
+    explicit MemoryStream(size_t capacity) : mBytes(capacity, 1) {}
+    EState GetState() override { return mOpen ? eOpen : eClosed; }
+    bool Open(void*) override { return mPosition = 0, mOpen = true; }
+    bool Close() override { return !(mOpen = false); }
+    bool Discard() override { return Close(); }
+    size_t Write(const void* data, size_t size) override
+    {
+        if (mPosition + size > mBytes.size()) return 0;
+        std::memcpy(mBytes.data() + mPosition, data, size);
+        mPosition += size;
+        mSize = std::max(mSize, mPosition);
+        return size;
+    }
+    size_t Read(void* buffer, size_t size) override
+    {
+        size = std::min(size, mSize - std::min(mSize, mPosition));
+        std::memcpy(buffer, mBytes.data() + mPosition, size);
+        mPosition += size;
+        return size;
+    }
+    int GetReaderID() const override { return -1; }
+    int GetWriterID() const override { return -1; }
+    int Seek(const OzmInt64& offset, const int& origin) override
+    {
+        OzmInt64 base = origin == 0 ? 0 : origin == 1 ? OzmInt64(mPosition) : OzmInt64(mSize);
+        if (base + offset < 0) return -1;
+        mPosition = size_t(base + offset);
+        return 0;
+    }
+    OzmInt64 GetPosition() const override { return OzmInt64(mPosition); }
+    void SetPosition(OzmInt64 position) override { mPosition = size_t(position); }
+    int GetError() const override { return 0; }
+    void ClearError() override {}
+    size_t GetSize() const { return mSize; }
+
+private:
+    std::vector<char> mBytes;
+    size_t mPosition = 0, mSize = 0;
+    bool mOpen = false;
+};
+
+// Where a run writes and reads: a file by name, or a memory stream.
+struct Target
+{
+    std::string path;
+    MemoryStream* memory = nullptr;
+};
+
+double WriteFile(const Target& target, const Data& data, bool compress, bool binary = true, int chunks = kChunks)
 {
     OzmStatus status;
     OzmIO io(OzmIO::BinaryLarge, status);
@@ -56,7 +111,9 @@ double WriteFile(const std::string& path, const Data& data, bool compress, bool 
     io.SetCompressArrays(compress);
     io.SetCacheSize(64);
     auto start = std::chrono::steady_clock::now();
-    if (!io.CreateProjectFile(path.c_str(), nullptr, binary)) return -1;
+    bool created = target.memory ? io.CreateProjectOnStream(target.memory, nullptr, nullptr)
+                                 : io.CreateProjectFile(target.path.c_str(), nullptr, binary);
+    if (!created) return -1;
     for (int chunk = 0; chunk < 2 * chunks; ++chunk)
     {
         io.BeginFieldWrite("Chunk");
@@ -76,14 +133,16 @@ double WriteFile(const std::string& path, const Data& data, bool compress, bool 
     return seconds;
 }
 
-double ReadFile(const std::string& path, const Data& data, int chunks = kChunks)
+double ReadFile(const Target& target, const Data& data, int chunks = kChunks)
 {
     OzmStatus status;
     OzmIO io(OzmIO::BinaryLarge, status);
     io.SetVersion7Mode(true);
     io.SetCacheSize(64);
     auto start = std::chrono::steady_clock::now();
-    if (!io.OpenProject(path.c_str(), nullptr)) return -1;
+    bool opened = target.memory ? io.OpenProjectOnStream(target.memory, nullptr, nullptr)
+                                : io.OpenProject(target.path.c_str(), nullptr);
+    if (!opened) return -1;
     bool ok = true;
     for (int chunk = 0; chunk < 2 * chunks && ok; ++chunk)
     {
@@ -233,12 +292,19 @@ int main()
 
     double stdioWrite = 0, stdioRead = 0;
     StdioBaseline(path, data, stdioWrite, stdioRead);
-    double rawWrite = WriteFile(path, data, false);
+    Target file{path};
+    double rawWrite = WriteFile(file, data, false);
     std::uintmax_t rawSize = std::filesystem::file_size(path);
-    double rawRead = ReadFile(path, data);
-    double packedWrite = WriteFile(path, data, true);
+    double rawRead = ReadFile(file, data);
+    double packedWrite = WriteFile(file, data, true);
     std::uintmax_t packedSize = std::filesystem::file_size(path);
-    double packedRead = ReadFile(path, data);
+    double packedRead = ReadFile(file, data);
+
+    // The same through memory: what the codec itself costs, beside memcpy.
+    MemoryStream stream(size_t(rawSize) + (1u << 20));
+    Target memory{"", &stream};
+    double memoryWrite = WriteFile(memory, data, false);
+    double memoryRead = ReadFile(memory, data);
 
     std::printf("%-28s %10s %10s %s\n", "", "MB/s", "seconds", "ratio to baseline (time)");
     std::printf("%-28s %10.0f %10.3f\n", "memcpy", megabytes / copy, copy);
@@ -250,18 +316,20 @@ int main()
                 megabytes / rawWrite, rawWrite, rawWrite / copy, rawWrite / stdioWrite, double(rawSize) / 1e6);
     std::printf("%-28s %10.0f %10.3f %.2fx memcpy, %.2fx fread\n", "codec read raw", megabytes / rawRead, rawRead,
                 rawRead / copy, rawRead / stdioRead);
+    std::printf("%-28s %10.0f %10.3f %.2fx memcpy\n", "codec write raw, memory", megabytes / memoryWrite, memoryWrite,
+                memoryWrite / copy);
+    std::printf("%-28s %10.0f %10.3f %.2fx memcpy\n", "codec read raw, memory", megabytes / memoryRead, memoryRead,
+                memoryRead / copy);
     std::printf("%-28s %10.0f %10.3f %.2fx zlib deflate (file %.0f MB)\n", "codec write compressed",
                 megabytes / packedWrite, packedWrite, packedWrite / zlibDeflate, double(packedSize) / 1e6);
     std::printf("%-28s %10.0f %10.3f %.2fx zlib inflate\n", "codec read compressed", megabytes / packedRead, packedRead,
                 packedRead / zlibInflate);
-
-
     double textMegabytes = megabytes / kChunks;
     double charconvFormat = 0, charconvParse = 0;
     CharconvBaseline(data, charconvFormat, charconvParse);
-    double textWrite = WriteFile(path, data, false, false, 1);
+    double textWrite = WriteFile(file, data, false, false, 1);
     std::uintmax_t textSize = std::filesystem::file_size(path);
-    double textRead = ReadFile(path, data, 1);
+    double textRead = ReadFile(file, data, 1);
     std::printf("%-28s %10.0f %10.3f\n", "to_chars (one chunk each)", textMegabytes / charconvFormat, charconvFormat);
     std::printf("%-28s %10.0f %10.3f\n", "from_chars", textMegabytes / charconvParse, charconvParse);
     std::printf("%-28s %10.0f %10.3f %.2fx to_chars (file %.0f MB)\n", "codec write text", textMegabytes / textWrite,

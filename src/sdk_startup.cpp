@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "animation/anim_eval_classic.h"
-#include "animation/key_block_pool.h"
+#include "animation/curve/vf_curve_pools.h"
 #include "base/message.h"
 #include "fileio/io_plugin_registry.h"
 #include "fileio/io_settings.h"
@@ -211,12 +211,12 @@ void OzmStartupUnregisterClasses()
 
 void OzmStartupCreatePools()
 {
-    OzmKeyBlockPoolCreate();
+    VFCurvePoolsInit();
 }
 
 void OzmStartupDestroyPools()
 {
-    OzmKeyBlockPoolDestroy();
+    VFCurvePoolsRelease();
 }
 
 OzmManagerService* OzmStartupCreateIOPluginRegistry(OzmManager*)

@@ -228,8 +228,7 @@ void OzmPropertyTable::TransferToParent()
     OzmPropertyTable* parent = mParent;
     if (!parent) return;
     int end = parent->GetIdEnd();
-    IdMap::RecordType* last = mIds.Maximum();
-    if (last && last->GetKey() + 1 > end) end = last->GetKey() + 1;
+    if (mEntryCount > 0 && mEntries[mEntryCount - 1].mId + 1 > end) end = mEntries[mEntryCount - 1].mId + 1;
 
     for (int id = 0; id < end; ++id)
     {
@@ -239,12 +238,7 @@ void OzmPropertyTable::TransferToParent()
         OzmPropertyTable* above = nullptr;
         OzmPropertyTableEntry* aboveEntry = parent->FindEntry(id, &above);
         OzmPropertyTableEntry* target = parent->FindOwnEntry(id);
-        if (!target)
-        {
-            int parentId = aboveEntry ? aboveEntry->GetParentId() : mine->GetParentId();
-            target = OzmPropertyTableEntry::CreateEmpty(parentId);
-            parent->InsertEntry(id, target);
-        }
+        if (!target) target = parent->InsertEntry(id, aboveEntry ? aboveEntry->GetParentId() : mine->GetParentId());
 
         // The parent takes the definition and the value object itself
         // (shared), and the bits this table holds locally.

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 #include "base/alloc.h"
@@ -151,33 +152,21 @@ OzmStringList* OzmPropertyInfo::GetOrCreateEnumList()
 
 // ---- OzmPropertyTableEntry ------------------------------------------------
 
-OzmPropertyTableEntry::OzmPropertyTableEntry(int parentId)
-    : mInfo(nullptr), mValue(nullptr), mRecord(nullptr), mParentId(parentId), mFlags()
-{}
-
-OzmPropertyTableEntry* OzmPropertyTableEntry::Create(int parentId, OzmPropertyInfo* info, OzmPropertyValue* value,
-                                                     OzmPropertyConnectionPoint* record)
+void OzmPropertyTableEntry::Clear(int id, int parentId)
 {
-    OzmPropertyTableEntry* entry = CreateEmpty(parentId);
-    entry->SetInfo(info);
-    entry->SetValue(value);
-    entry->SetConnectionRecord(record);
-    // A new property holds every flag itself, all clear.
-    entry->mFlags.SetFlags(OzmPropertyFlags::eAllFlags, false);
-    return entry;
+    mInfo = nullptr;
+    mValue = nullptr;
+    mRecord = nullptr;
+    mParentId = parentId;
+    mId = id;
+    mFlags = OzmPropertyFlags::MakeInherited();
 }
 
-OzmPropertyTableEntry* OzmPropertyTableEntry::CreateEmpty(int parentId)
-{
-    return new OzmPropertyTableEntry(parentId);
-}
-
-void OzmPropertyTableEntry::Destroy()
+void OzmPropertyTableEntry::Release()
 {
     SetInfo(nullptr);
     SetValue(nullptr);
     SetConnectionRecord(nullptr);
-    delete this;
 }
 
 bool OzmPropertyTableEntry::IsEmpty() const
@@ -205,6 +194,8 @@ void OzmPropertyTableEntry::SetConnectionRecord(OzmPropertyConnectionPoint* reco
     if (mRecord) mRecord->DecRef();
     mRecord = record;
 }
+
+static_assert(std::is_trivially_copyable_v<OzmPropertyTableEntry>, "entries move as plain bytes");
 
 // ---- OzmPropertyTable: construction --------------------------------------
 
@@ -249,7 +240,8 @@ bool OzmPropertyTable::NameKeyLess::operator()(const NameKey& a, const NameKey& 
 }
 
 OzmPropertyTable::OzmPropertyTable(OzmPropertyTable* parent)
-    : mParent(parent), mOwner(nullptr), mBracketCount(0), mIdCounter(nullptr)
+    : mEntries(mLocalEntries), mEntryCount(0), mEntryCapacity(kLocalEntries), mParent(parent), mOwner(nullptr),
+      mBracketCount(0), mIdCounter(nullptr)
 {
     if (parent)
     {
@@ -282,8 +274,13 @@ OzmPropertyTable::~OzmPropertyTable()
         mInstances.Remove(instance);
     }
 
-    for (IdMap::RecordType* node = mIds.Minimum(); node; node = node->Successor()) node->GetValue()->Destroy();
-    mIds.Clear();
+    // Released in id order: releasing a record drops its connections, which
+    // their other ends see.
+    for (int i = 0; i < mEntryCount; ++i) mEntries[i].Release();
+    mEntryCount = 0;
+    if (mEntries != mLocalEntries) OzmMemFree(mEntries);
+    mEntries = mLocalEntries;
+    mEntryCapacity = kLocalEntries;
 
     if (mParent) mParent->mInstances.Remove(this);
     mParent = nullptr;
@@ -293,7 +290,6 @@ OzmPropertyTable::~OzmPropertyTable()
 
     mNameIndex.Clear();
     mBracketCount = 0;
-    mIds.GetNodeSource().GetAllocator().FreeAll();
 }
 
 void OzmPropertyTable::DetachInstance(OzmPropertyTable* instance)
@@ -386,32 +382,45 @@ bool OzmPropertyTable::RemoveProperty(OzmPropertyReference& reference)
 
 // ---- Entries ---------------------------------------------------------------
 
-OzmPropertyTableEntry* OzmPropertyTable::FindOwnEntry(int id) const
+OzmPropertyTableEntry* OzmPropertyTable::InsertEntry(int id, int parentId)
 {
-    IdMap::RecordType* node = mIds.Find(id);
-    return node ? node->GetValue() : nullptr;
-}
-
-void OzmPropertyTable::InsertEntry(int id, OzmPropertyTableEntry* entry)
-{
-    try
+    const int at = LowerBound(id);
+    if (mEntryCount == mEntryCapacity)
     {
-        mIds.Insert(id, entry);
+        const int capacity = mEntryCapacity > INT_MAX / 2 ? INT_MAX : mEntryCapacity * 2;
+        const size_t bytes = OzmMemCheckedSize(size_t(capacity), sizeof(OzmPropertyTableEntry));
+        if (mEntries == mLocalEntries)
+        {
+            void* block = OzmMemAlloc(bytes);
+            std::memcpy(block, static_cast<void*>(mLocalEntries), sizeof(mLocalEntries));
+            mEntries = static_cast<OzmPropertyTableEntry*>(block);
+        }
+        else
+        {
+            mEntries = static_cast<OzmPropertyTableEntry*>(OzmMemRealloc(mEntries, bytes));
+        }
+        mEntryCapacity = capacity;
     }
-    catch (...)
-    {
-        entry->Destroy();
-        throw;
-    }
+    // Only an override of an older property moves the entries after it.
+    if (at < mEntryCount)
+        std::memmove(static_cast<void*>(mEntries + at + 1), mEntries + at,
+                     size_t(mEntryCount - at) * sizeof(OzmPropertyTableEntry));
+    ++mEntryCount;
+    mEntries[at].Clear(id, parentId);
+    return &mEntries[at];
 }
 
 void OzmPropertyTable::RemoveOwnEntry(int id)
 {
-    IdMap::RecordType* node = mIds.Find(id);
-    if (!node) return;
-    OzmPropertyTableEntry* entry = node->GetValue();
-    mIds.RemoveNode(node);
-    entry->Destroy();
+    const int at = LowerBound(id);
+    if (at >= mEntryCount || mEntries[at].mId != id) return;
+    // Out of the array first, then released: the table is consistent when
+    // the last reference to a connection record drops its connections.
+    OzmPropertyTableEntry removed = mEntries[at];
+    std::memmove(static_cast<void*>(mEntries + at), mEntries + at + 1,
+                 size_t(mEntryCount - at - 1) * sizeof(OzmPropertyTableEntry));
+    --mEntryCount;
+    removed.Release();
 }
 
 void OzmPropertyTable::RemoveOwnEntryIfEmpty(int id)
@@ -431,7 +440,12 @@ int OzmPropertyTable::AddProperty(int parentId, OzmPropertyInfo* info, OzmProper
 {
     if (mIdCounter->mNextId == INT_MAX) return -1;
     int id = mIdCounter->mNextId++;
-    InsertEntry(id, OzmPropertyTableEntry::Create(parentId, info, value, record));
+    OzmPropertyTableEntry* entry = InsertEntry(id, parentId);
+    entry->SetInfo(info);
+    entry->SetValue(value);
+    entry->SetConnectionRecord(record);
+    // A new property holds every flag itself, all clear.
+    entry->mFlags.SetFlags(OzmPropertyFlags::eAllFlags, false);
     if (mNameIndex.GetCount() > 0) IndexName(parentId, info, id);
 
     OzmPropertyTable* type = instantiate && info ? info->GetDataTypeTable() : nullptr;
@@ -551,9 +565,7 @@ OzmPropertyTableEntry* OzmPropertyTable::GetOrCreateLocalEntry(int id, bool remo
     OzmPropertyTableEntry* found = FindEntry(id, &holder);
     if (!found) return nullptr;
     if (holder == this) return found;
-    OzmPropertyTableEntry* entry = OzmPropertyTableEntry::CreateEmpty(found->GetParentId());
-    InsertEntry(id, entry);
-    return entry;
+    return InsertEntry(id, found->GetParentId());
 }
 
 // ---- Navigation ------------------------------------------------------------
@@ -566,25 +578,15 @@ int OzmPropertyTable::GetNextId(int id, OzmPropertyTableEntry** entry, OzmProper
     const OzmPropertyTable* bestTable = nullptr;
     for (const OzmPropertyTable* table = this; table; table = table->mParent)
     {
-        // Smallest key above after in this table's map.
-        IdMap::RecordType* candidate = nullptr;
-        for (IdMap::RecordType* node = table->mIds.GetRoot(); node;)
-        {
-            if (node->GetKey() > after)
-            {
-                candidate = node;
-                node = node->GetLeft();
-            }
-            else
-            {
-                node = node->GetRight();
-            }
-        }
+        // Smallest id above after in this table.
+        const int at = after == INT_MAX ? table->mEntryCount : table->LowerBound(after + 1);
+        if (at >= table->mEntryCount) continue;
+        OzmPropertyTableEntry* candidate = &table->mEntries[at];
         // On a tie the ancestor, seen later, wins.
-        if (candidate && (best == -1 || candidate->GetKey() <= best))
+        if (best == -1 || candidate->mId <= best)
         {
-            best = candidate->GetKey();
-            bestEntry = candidate->GetValue();
+            best = candidate->mId;
+            bestEntry = candidate;
             bestTable = table;
         }
     }
@@ -598,8 +600,8 @@ int OzmPropertyTable::GetIdEnd() const
     int end = 0;
     for (const OzmPropertyTable* table = this; table; table = table->mParent)
     {
-        IdMap::RecordType* last = table->mIds.Maximum();
-        if (last && last->GetKey() + 1 > end) end = last->GetKey() + 1;
+        if (table->mEntryCount > 0 && table->mEntries[table->mEntryCount - 1].mId + 1 > end)
+            end = table->mEntries[table->mEntryCount - 1].mId + 1;
     }
     return end;
 }

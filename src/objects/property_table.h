@@ -23,6 +23,9 @@
 // counted), its connection record and its flags (OzmPropertyFlags: a word
 // and the mask of bits held locally). A null info, value or record means
 // "taken from the parent chain"; a flag bit outside the mask likewise.
+// A table keeps its entries by ascending id in one contiguous array, so a
+// lookup reads a cache line or two; a pointer to an entry (or to its flags)
+// stays valid until that table adds or removes an entry of its own.
 //
 // Quick map of the API (ids are -1 when absent, pointers null):
 //   building      OzmPropertyTable(parent), CreateInstance, CreateTypeTable,
@@ -141,19 +144,10 @@ private:
     OzmStringList* mEnumList;
 };
 
-// One id held by one table.
-class OzmPropertyTableEntry : public OzmHookAllocated
+// One id held by one table, kept in the table's array of entries.
+class OzmPropertyTableEntry
 {
 public:
-    // Counts one reference on each of the given info, value and record.
-    // The flags start with every bit local and clear.
-    static OzmPropertyTableEntry* Create(int parentId, OzmPropertyInfo* info, OzmPropertyValue* value,
-                                         OzmPropertyConnectionPoint* record);
-    // An entry holding nothing: every field and flag bit inherited.
-    static OzmPropertyTableEntry* CreateEmpty(int parentId);
-    // Releases info, value and record and frees the entry.
-    void Destroy();
-
     // No info, value or record, and no local flag bit.
     bool IsEmpty() const;
 
@@ -171,13 +165,20 @@ public:
     void SetConnectionRecord(OzmPropertyConnectionPoint* record);
 
 private:
-    explicit OzmPropertyTableEntry(int parentId);
-    ~OzmPropertyTableEntry() = default;
+    friend class OzmPropertyTable;
+
+    // Made and moved only by its table, as plain bytes.
+    OzmPropertyTableEntry() = default;
+    // An entry holding nothing: every field and flag bit inherited.
+    void Clear(int id, int parentId);
+    // Releases info, value and record.
+    void Release();
 
     OzmPropertyInfo* mInfo;
     OzmPropertyValue* mValue;
     OzmPropertyConnectionPoint* mRecord;
     int mParentId;
+    int mId;
     OzmPropertyFlags mFlags;
 };
 
@@ -249,6 +250,20 @@ public:
     OzmPropertyFlags* GetFlags(int id) const;
     // The value type of the info found for id; eOzmUndefined when none.
     EOzmType GetType(int id) const;
+    // Start bringing the table's own fields and first entries, or the
+    // value found for id, into the cache, so that reads about to come wait
+    // for their memory together rather than one after the other.
+    void Prefetch() const
+    {
+        __builtin_prefetch(this);
+        __builtin_prefetch(reinterpret_cast<const char*>(this) + 64);
+        __builtin_prefetch(reinterpret_cast<const char*>(this) + 128);
+        __builtin_prefetch(reinterpret_cast<const char*>(this) + 192);
+    }
+    void PrefetchValue(int id) const
+    {
+        if (const OzmPropertyValue* value = GetValue(id)) __builtin_prefetch(value);
+    }
 
     // This table's own entry for id. Without remove: the own entry, else a
     // new empty one (parent id from the entry found up the chain), else null
@@ -331,7 +346,7 @@ public:
     OzmObject* GetOwner() const { return mOwner; }
     void SetOwner(OzmObject* owner) { mOwner = owner; }
     // Number of ids this table holds itself.
-    int GetEntryCount() const { return mIds.GetCount(); }
+    int GetEntryCount() const { return mEntryCount; }
     // The id the family hands out next.
     int GetNextFreeId() const { return mIdCounter->mNextId; }
     int GetInstanceCount() const { return mInstances.GetCount(); }
@@ -356,11 +371,33 @@ private:
         bool operator()(const NameKey& a, const NameKey& b) const;
     };
 
-    typedef OzmMap<int, OzmPropertyTableEntry*, std::less<int>, OzmBlockTreeNodes> IdMap;
-
     // Own entry only (no chain).
-    OzmPropertyTableEntry* FindOwnEntry(int id) const;
-    void InsertEntry(int id, OzmPropertyTableEntry* entry);
+    OzmPropertyTableEntry* FindOwnEntry(int id) const
+    {
+        // A table holding every id from 0 up (a class root) finds its
+        // entry at the index of the id.
+        if (unsigned(id) < unsigned(mEntryCount) && mEntries[id].mId == id) return &mEntries[id];
+        const int at = LowerBound(id);
+        return at < mEntryCount && mEntries[at].mId == id ? &mEntries[at] : nullptr;
+    }
+    // The index of the first own entry whose id is not below id (the count
+    // when none); the halving does not branch on the ids, which would be
+    // mispredicted half of the time.
+    int LowerBound(int id) const
+    {
+        if (mEntryCount == 0) return 0;
+        const OzmPropertyTableEntry* base = mEntries;
+        int count = mEntryCount;
+        while (count > 1)
+        {
+            const int half = count >> 1;
+            base = base[half - 1].mId < id ? base + half : base;
+            count -= half;
+        }
+        return int(base - mEntries) + (base->mId < id ? 1 : 0);
+    }
+    // A new empty own entry for id (which the table must not hold yet).
+    OzmPropertyTableEntry* InsertEntry(int id, int parentId);
     void RemoveOwnEntry(int id);
     void RemoveOwnEntryIfEmpty(int id);
     // Inserts (parentId, name) -> id unless present.
@@ -371,10 +408,20 @@ private:
     // with source; false when there is no value or it does not convert.
     bool ValueEquals(int id, const void* source, EOzmType type) const;
 
-    IdMap mIds;
+    // The first entries live in the table itself: an object's table mostly
+    // holds a handful (its root and a few overridden values), read right
+    // after the table's own fields, without another block to fetch.
+    static constexpr int kLocalEntries = 4;
+
+    // What a lookup along the chain reads comes first. Ids are handed out
+    // in ascending order, so declaring a property appends to the entries.
+    OzmPropertyTableEntry* mEntries;  // mLocalEntries, or a block of its own
+    int mEntryCount;
+    int mEntryCapacity;
     OzmPropertyTable* mParent;
-    OzmSet<OzmPropertyTable*> mInstances;
     OzmObject* mOwner;
+    OzmPropertyTableEntry mLocalEntries[kLocalEntries];
+    OzmSet<OzmPropertyTable*> mInstances;
     int mBracketCount;
     OzmMap<NameKey, int, NameKeyLess> mNameIndex;
     IdCounter* mIdCounter;

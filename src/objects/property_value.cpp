@@ -4,12 +4,23 @@
 #include <new>
 
 #include "base/alloc.h"
+#include "base/double_tuples.h"
+#include "objects/blob.h"
+#include "objects/date_time.h"
+#include "objects/distance.h"
 #include "objects/type_conversion.h"
 #include "objects/type_helpers.h"
 
 namespace {
-constexpr size_t kInlineCapacity = 8;
+constexpr size_t kInlineCapacity = 32;
+
+// Types whose value read or written as the same type is a plain copy of
+// its bytes (a bool is not: any non-zero byte reads as true).
+bool IsPlainCopy(EOzmType type)
+{
+    return (type >= eOzmDouble && type <= eOzmDouble4x4) || type == eOzmInt || type == eOzmEnum;
 }
+}  // namespace
 
 OzmPropertyValue::OzmPropertyValue() : mRefCount(0), mType(eOzmUndefined), mSeparate(nullptr) {}
 
@@ -19,7 +30,7 @@ OzmPropertyValue::OzmPropertyValue(const OzmPropertyValue& other)
     if (mType == eOzmReference)
     {
         // A reference is an address owned elsewhere: copied as it is.
-        std::memcpy(mInline, other.mInline, sizeof(mInline));
+        std::memcpy(mInline, other.mInline, sizeof(void*));
         return;
     }
     if (!OzmTypeConstruct(mType, mInline, kInlineCapacity)) return;
@@ -67,25 +78,15 @@ void OzmPropertyValue::DestroyStorage()
     mSeparate = nullptr;
 }
 
-bool OzmPropertyValue::IsInline() const
-{
-    return OzmTypeSizeOf(mType) <= kInlineCapacity;
-}
-
-const void* OzmPropertyValue::GetData() const
-{
-    return IsInline() ? static_cast<const void*>(mInline) : mSeparate;
-}
-
-void* OzmPropertyValue::GetData()
-{
-    return IsInline() ? static_cast<void*>(mInline) : mSeparate;
-}
-
 bool OzmPropertyValue::Get(void* destination, EOzmType type) const
 {
     const void* data = GetData();
     if (!data) return false;
+    if (type == mType && destination && IsPlainCopy(type))
+    {
+        std::memmove(destination, data, OzmTypeSizeOf(type));
+        return true;
+    }
     return OzmTypeCopy(destination, type, data, mType);
 }
 
@@ -93,6 +94,11 @@ bool OzmPropertyValue::Set(const void* source, EOzmType type)
 {
     void* data = GetData();
     if (!data) return false;
+    if (type == mType && source && IsPlainCopy(type))
+    {
+        std::memmove(data, source, OzmTypeSizeOf(type));
+        return true;
+    }
     return OzmTypeCopy(data, mType, source, type);
 }
 
@@ -105,4 +111,8 @@ size_t OzmPropertyValue::GetComponentCount() const
 {
     return OzmTypeComponentCount(mType);
 }
-static_assert(sizeof(OzmPropertyValue) == 16, "count, type and an 8-byte slot");
+static_assert(sizeof(OzmPropertyValue) == 40, "count, type and a 32-byte slot");
+static_assert(sizeof(OzmDouble4x4) > kInlineCapacity && sizeof(OzmDouble4) <= kInlineCapacity &&
+                  sizeof(OzmBlob) <= kInlineCapacity && sizeof(OzmDistance) <= kInlineCapacity &&
+                  sizeof(OzmDateTime) <= kInlineCapacity,
+              "the matrix is the only value type kept outside the record");

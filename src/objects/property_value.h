@@ -1,9 +1,9 @@
 #pragma once
 // OzmPropertyValue: one reference-counted typed value, as property table
-// entries hold it. A value of at most 8 bytes (numbers, a string, a time, a
-// reference) lives in the record itself; a larger one (a date-time, the
-// double tuples, the matrix, a blob, a distance) in a separate allocation.
-// Records come from the allocation hooks.
+// entries hold it. A value of at most 32 bytes (numbers, the double tuples,
+// a string, a time, a reference, a date-time, a blob, a distance) lives in
+// the record itself, so reading it touches one block; only the matrix lives
+// in a separate allocation. Records come from the allocation hooks.
 
 #include <cstddef>
 
@@ -51,12 +51,14 @@ public:
 
     // The stored value: the record's own storage for small types, the
     // separate storage otherwise (null when missing).
-    const void* GetData() const;
-    void* GetData();
+    const void* GetData() const { return IsInline() ? static_cast<const void*>(mInline) : mSeparate; }
+    void* GetData() { return IsInline() ? static_cast<void*>(mInline) : mSeparate; }
 
 private:
     ~OzmPropertyValue() = default;
-    bool IsInline() const;
+    // Every type but the matrix fits the record (checked where the
+    // capacity is defined).
+    bool IsInline() const { return mType != eOzmDouble4x4; }
     // Releases the value of a record built by Create or the copy constructor.
     void DestroyStorage();
 
@@ -64,7 +66,7 @@ private:
     EOzmType mType;
     union
     {
-        alignas(8) unsigned char mInline[8];
+        alignas(8) unsigned char mInline[32];
         void* mSeparate;
     };
 };

@@ -5,6 +5,7 @@
 #include "base/ozm_array.h"
 #include "base/transform.h"
 #include "objects/manager.h"
+#include "objects/property_table.h"
 #include "objects/property_value.h"
 #include "scenegraph/node_transform.h"
 #include "scenegraph/scene.h"
@@ -181,15 +182,19 @@ void OzmAnimEvaluator::Confirm(OzmNodeEvaluationRecord& record, OzmNode* node, u
     OzmNodePivotData& hint = node->GetPivotData();
     hint.mEvalStateId = mState->GetId();
     hint.mEvalRecord = &record;
-    hint.mConfirmedEpoch = epoch;
-    hint.mConfirmedGeneration = record.mTimeGeneration;
-    hint.mConfirmedSet = record.mPivotSet;
-    hint.mConfirmedTarget = record.mApplyTarget;
+    // The key names the current epoch and generation: a record confirmed
+    // for another one (never the case from the callers) stays unconfirmed.
+    const bool current =
+        epoch == OzmNodePivotData::GetTransformEpoch() && record.mTimeGeneration == mState->GetTimeGeneration();
+    hint.mConfirmedKey = current ? mState->MakeConfirmKey(record.mPivotSet, record.mApplyTarget) : 0;
 }
 
 OzmNodeEvaluationRecord& OzmAnimEvaluator::Evaluate(OzmNode* node, OzmTime time, OzmNode::EPivotSet set,
                                                     bool applyTarget, bool force)
 {
+    // An evaluation reads the node's properties: their table is fetched
+    // while the record is found.
+    if (const OzmPropertyTable* table = node->RootProperty.GetTable()) table->Prefetch();
     SelectTime(time);
     OzmNodeEvaluationRecord& record = *mState->GetNodeRecord(node);
     if (!force && IsCurrent(record, node, time, set, applyTarget)) return record;
@@ -315,6 +320,10 @@ OzmTime OzmAnimEvaluator::ValidateTime(OzmTime)
 
 void OzmAnimEvaluator::ReadStaticTRS(OzmNode* node, OzmVector4& t, OzmVector4& r, OzmVector4& s)
 {
+    // The three values are separate blocks: fetched together, not in turn.
+    const OzmProperty* const properties[] = {&node->LclTranslation, &node->LclRotation, &node->LclScaling};
+    for (const OzmProperty* property : properties)
+        if (const OzmPropertyTable* table = property->GetTable()) table->PrefetchValue(property->GetId());
     t = node->LclTranslation.Get();
     r = node->LclRotation.Get();
     s = node->LclScaling.Get();

@@ -118,10 +118,8 @@ private:
                                              bool applyTarget) const
     {
         const OzmNodePivotData& hint = node->GetPivotData();
-        if (hint.mConfirmedEpoch != OzmNodePivotData::GetTransformEpoch() ||
-            hint.mConfirmedGeneration != mState->GetTimeGeneration() || time.Get() != mState->GetTime().Get() ||
-            hint.mConfirmedSet != int(set) || hint.mConfirmedTarget != applyTarget)
-            return nullptr;
+        const uint64_t key = mState->GetConfirmKey(int(set), applyTarget);
+        if (key == 0 || hint.mConfirmedKey != key || time.Get() != mState->GetTime().Get()) return nullptr;
         return hint.mEvalRecord;
     }
     // The record answers for its request at the current epoch: noted in

@@ -32,6 +32,19 @@ void OzmEvaluationState::SetTime(OzmTime time)
 {
     mTime = time;
     mTimeGeneration = ++sNextStateId;
+    mKeyEpoch = kNoKey;
+}
+
+uint64_t OzmEvaluationState::MakeConfirmKey(int set, bool applyTarget)
+{
+    if (unsigned(set) > 1u) return 0;
+    const uint64_t epoch = OzmNodePivotData::GetTransformEpoch();
+    if (mKeyEpoch != epoch)
+    {
+        mKeyEpoch = epoch;
+        mKeyBase = ++sNextStateId;
+    }
+    return GetConfirmKey(set, applyTarget);
 }
 
 size_t OzmEvaluationState::Hash(const OzmNode* node)
@@ -93,7 +106,7 @@ OzmNodeEvaluationRecord* OzmEvaluationState::GetNodeRecord(OzmNode* node)
         mIndex[i] = Slot{node, record};
         ++mNodeCount;
     }
-    if (hint.mEvalRecord != record || hint.mEvalStateId != mId) hint.mConfirmedGeneration = 0;
+    if (hint.mEvalRecord != record || hint.mEvalStateId != mId) hint.mConfirmedKey = 0;
     hint.mEvalStateId = mId;
     hint.mEvalRecord = record;
     return record;
@@ -129,6 +142,7 @@ void OzmEvaluationState::Reset()
 {
     mTime = OzmTime(OzmTime::kInfinite);
     mTimeGeneration = ++sNextStateId;
+    mKeyEpoch = kNoKey;
     // Hints that named this state now name nothing.
     mId = ++sNextStateId;
     ClearNodes();

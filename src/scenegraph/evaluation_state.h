@@ -86,6 +86,19 @@ public:
     // Every node and property record becomes out of date; none is removed.
     void SetTime(OzmTime time);
 
+    // The key under which node hints are confirmed for the pivot set and
+    // look-at flag at the current transform epoch and time generation: one
+    // number, distinct across states, epochs, generations, sets and flags.
+    // 0 when no key was made since the epoch or the generation changed, or
+    // for a set other than the two pivot sets.
+    uint64_t GetConfirmKey(int set, bool applyTarget) const
+    {
+        if (mKeyEpoch != OzmNodePivotData::GetTransformEpoch() || unsigned(set) > 1u) return 0;
+        return mKeyBase << 2 | uint64_t(set) << 1 | uint64_t(applyTarget);
+    }
+    // The same, made when missing.
+    uint64_t MakeConfirmKey(int set, bool applyTarget);
+
     // Find or create.
     OzmNodeEvaluationRecord* GetNodeRecord(OzmNode* node);
     // Null when the node has no record here.
@@ -144,6 +157,12 @@ private:
     uint64_t mId;              // distinct per state and per reset: node hints name it
     uint64_t mTimeGeneration;  // distinct per state, reset and time
     uint64_t mSerial = 0;
+    // The epoch the confirmation key base was made at (kNoKey: none made
+    // since the time generation last changed; no epoch reaches it) and the
+    // base, from the process-wide count of ids (never 0).
+    static constexpr uint64_t kNoKey = ~uint64_t(0);
+    uint64_t mKeyEpoch = kNoKey;
+    uint64_t mKeyBase = 0;
     // Node records live in blocks; an open-addressing index keyed by node
     // address finds them when the node's hint names another state.
     OzmBlockAllocator mNodeRecords;

@@ -98,24 +98,24 @@ public:
     static uint64_t NextTransformEpoch() { return ++sEpoch; }
 
     // Where the node's evaluation record sits in the evaluation state that
-    // evaluated it last (the state's id and the record), so that cached
-    // queries skip the look-up.
-    // What that record was last confirmed for: the transform epoch, the
-    // state's time generation (distinct across states; 0: never), the pivot
-    // set and look-at flag. A cached query that matches all of them reads
-    // the record and nothing else.
-    uint64_t mConfirmedEpoch = 0;
-    uint64_t mConfirmedGeneration = 0;
-    int mConfirmedSet = 0;
-    bool mConfirmedTarget = false;
+    // evaluated it last (the record and the state's id), so that cached
+    // queries skip the look-up, and what the record was last confirmed for:
+    // the state's confirmation key (OzmEvaluationState::GetConfirmKey; 0:
+    // never), which names the transform epoch, the state's time generation,
+    // the pivot set and the look-at flag. A cached query whose key matches
+    // reads the record and nothing else. The key and the record share 16
+    // aligned bytes, so a query reads one cache line of the node.
+    alignas(16) uint64_t mConfirmedKey = 0;
     OzmNodeEvaluationRecord* mEvalRecord = nullptr;
-    uint64_t mEvalStateId = 0;
 
-    // The node's parent and scene as evaluation last found them; valid
+    // The node's scene and parent as evaluation last found them; valid
     // while mLinksKnown, which every connection change of the node clears.
-    OzmNode* mParent = nullptr;
+    // A query through the node reads the scene right after the key.
     OzmScene* mScene = nullptr;
     bool mLinksKnown = false;
+    OzmNode* mParent = nullptr;
+
+    uint64_t mEvalStateId = 0;
 
 private:
     static uint64_t sEpoch;

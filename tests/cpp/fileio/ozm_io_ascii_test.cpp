@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -690,6 +691,39 @@ TEST(OzmIOAscii, FilesOnDisk)
         EXPECT_EQ(status.GetCode(), OzmStatus::eInvalidFileVersion);
         EXPECT_STREQ(status.GetErrorString(), "OZM file version 1.0.0 is not supported in this product");
     }
+}
+
+TEST(OzmIOAscii, EmbeddedMediaComeBackWhole)
+{
+    TempFolder folder;
+    std::string media(10000, '\0');
+    for (size_t i = 0; i < media.size(); ++i) media[i] = char(i * 131 % 251);
+    WriteBytes(folder / "clip.bin", media);
+    std::string scene = folder / "scene.ozm";
+    OzmStatus status;
+    {
+        OzmIO io(OzmIO::BinaryLarge, status);
+        io.SetVersion7Mode(true);
+        ASSERT_TRUE(io.CreateProjectFile(scene.c_str(), nullptr, false));
+        io.BeginFieldWrite("Video");
+        io.WriteValueString((folder / "clip.bin").c_str());
+        EXPECT_TRUE(io.EmbedFile((folder / "clip.bin").c_str(), nullptr, nullptr));
+        io.EndFieldWrite();
+        io.CloseProject();
+    }
+    ASSERT_FALSE(status.Error()) << status.GetErrorString();
+    std::filesystem::remove(folder / "clip.bin");
+    OzmIO io(OzmIO::BinaryLarge, status);
+    io.SetVersion7Mode(true);
+    ASSERT_TRUE(io.OpenProject(scene.c_str(), nullptr)) << status.GetErrorString();
+    io.SetMediaFolder((folder / "media").c_str());
+    ASSERT_TRUE(io.BeginFieldRead("Video"));
+    OzmString path(io.ReadValueString());
+    OzmString relative;
+    bool written = false;
+    ASSERT_TRUE(io.ExtractEmbeddedFile(path, relative, nullptr, written, nullptr)) << status.GetErrorString();
+    EXPECT_TRUE(written);
+    EXPECT_EQ(ReadBytes(path.Buffer()), media);
 }
 
 // Loading and reading text takes no allocation per token or element: the

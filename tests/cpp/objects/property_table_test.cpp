@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/block_allocator.h"
 #include "base/symbol_pool.h"
@@ -378,4 +380,102 @@ TEST_F(PropertyTableTest, TablesReturnEveryBlockTheyTake)
     OzmSymbolPool::Destroy();
     EXPECT_EQ(hooks.Blocks(), hooks.Frees());
     OzmSymbolPool::Create();
+}
+
+namespace {
+// The order in which an object overrides its class's properties: its
+// table must find each entry whatever the order, including once it holds
+// more entries than fit inside the table itself.
+struct OverrideOrder
+{
+    const char* mName;
+    std::vector<int> mIndices;  // into the class's properties
+};
+
+class PropertyTableOverrideOrder : public PropertyTableTest, public ::testing::WithParamInterface<OverrideOrder>
+{};
+
+std::string OrderName(const ::testing::TestParamInfo<OverrideOrder>& info)
+{
+    return info.param.mName;
+}
+}  // namespace
+
+TEST_P(PropertyTableOverrideOrder, EntriesAreFoundAndWalkedInIdOrder)
+{
+    constexpr int kCount = 12;
+    OzmPropertyTable* root = new OzmPropertyTable();
+    int ids[kCount];
+    for (int i = 0; i < kCount; ++i)
+    {
+        ids[i] = root->AddProperty(0, ("P" + std::to_string(i)).c_str(), eOzmInt);
+        WriteInt(root, ids[i], -i);
+    }
+    OzmPropertyTable* object = new OzmPropertyTable(root);
+    for (int i : GetParam().mIndices)
+    {
+        int value = 100 + i;
+        ASSERT_TRUE(object->SetValue(ids[i], &value, eOzmInt, true));
+    }
+    const std::vector<int>& order = GetParam().mIndices;
+    auto overridden = [&order](int i) { return std::find(order.begin(), order.end(), i) != order.end(); };
+
+    EXPECT_EQ(object->GetEntryCount(), int(order.size()));
+    for (int i = 0; i < kCount; ++i)
+    {
+        OzmPropertyTable* holder = nullptr;
+        ASSERT_NE(object->GetValue(ids[i], &holder), nullptr) << i;
+        EXPECT_EQ(holder, overridden(i) ? object : root) << i;
+        EXPECT_EQ(ReadInt(object, ids[i]), overridden(i) ? 100 + i : -i) << i;
+    }
+    EXPECT_EQ(Walk(object), Walk(root));
+    EXPECT_EQ(object->GetIdEnd(), ids[kCount - 1] + 1);
+
+    // Writing the class's value back drops the override and its entry; the
+    // others stay where they were.
+    for (size_t k = 0; k < order.size(); k += 2)
+    {
+        int value = -order[k];
+        ASSERT_TRUE(object->SetValue(ids[order[k]], &value, eOzmInt, true));
+    }
+    EXPECT_EQ(object->GetEntryCount(), int(order.size() / 2));
+    for (size_t k = 0; k < order.size(); ++k)
+    {
+        const int i = order[k];
+        EXPECT_EQ(ReadInt(object, ids[i]), k % 2 == 0 ? -i : 100 + i) << i;
+        EXPECT_EQ(object->GetValueInheritType(ids[i], false), k % 2 == 0 ? F::eInherit : F::eOverride) << i;
+    }
+    EXPECT_EQ(Walk(object), Walk(root));
+    delete object;
+    delete root;
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, PropertyTableOverrideOrder,
+                         ::testing::Values(OverrideOrder{"Ascending", {0, 2, 3, 5, 6, 8, 9, 10, 11}},
+                                           OverrideOrder{"Descending", {11, 10, 9, 8, 6, 5, 3, 2, 0}},
+                                           OverrideOrder{"Interleaved", {6, 0, 11, 3, 9, 2, 10, 5, 8}},
+                                           OverrideOrder{"FewerThanTheTableHolds", {7, 1}}),
+                         OrderName);
+
+TEST_F(PropertyTableTest, AnIdMissingFromAClassTableIsNotTakenForAnother)
+{
+    // The class holds 0 to 3, then 6: the object declared 4 and 5 itself.
+    OzmPropertyTable* root = new OzmPropertyTable();
+    for (int i = 0; i < 3; ++i) root->AddProperty(0, ("P" + std::to_string(i)).c_str(), eOzmInt);
+    OzmPropertyTable* object = new OzmPropertyTable(root);
+    const int own = object->AddProperty(0, "Own", eOzmInt);
+    const int second = object->AddProperty(own, "Second", eOzmInt);
+    const int later = root->AddProperty(0, "Later", eOzmInt);
+    EXPECT_EQ(root->GetEntryCount(), 5);
+    EXPECT_EQ(root->FindEntry(own), nullptr);
+    EXPECT_EQ(root->FindEntry(second), nullptr);
+    EXPECT_EQ(Name(root, later), "Later");
+    EXPECT_EQ(Name(object, own), "Own");
+    EXPECT_EQ(Name(object, later), "Later");
+    EXPECT_EQ(root->GetNextId(3), later);
+    EXPECT_EQ(object->GetNextId(3), own);
+    EXPECT_EQ(object->FindEntry(later + 1), nullptr);
+    EXPECT_EQ(object->FindEntry(-1), nullptr);
+    delete object;
+    delete root;
 }

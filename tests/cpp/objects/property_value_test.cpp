@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <type_traits>
 
 #include "base/ozm_string.h"
@@ -171,4 +172,42 @@ TEST(OzmPropertyValue, CountedRecordsAndTheirStorageAreFreed)
     EXPECT_EQ(zero->GetSizeOf(), 0u);
     zero->Destroy();
     EXPECT_EQ(Live(hooks), 0);
+}
+
+TEST(OzmPropertyValue, ValuesUpToFourDoublesLiveInTheRecord)
+{
+    // One block per record, the matrix alone taking a second one; the
+    // tuples read back as written.
+    struct Case
+    {
+        EOzmType mType;
+        int mBlocks;
+    };
+    const Case cases[] = {{eOzmDouble, 1},   {eOzmDouble2, 1},  {eOzmDouble3, 1},  {eOzmDouble4, 1},
+                          {eOzmDistance, 1}, {eOzmDateTime, 1}, {eOzmDouble4x4, 2}};
+    const double source[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    for (const Case& c : cases)
+    {
+        OzmCountingHooks hooks;
+        const bool tuple = c.mType >= eOzmDouble && c.mType <= eOzmDouble4x4;
+        OzmPropertyValue* value = OzmPropertyValue::Create(tuple ? source : nullptr, c.mType);
+        EXPECT_EQ(Live(hooks), c.mBlocks) << c.mType;
+        if (tuple)
+        {
+            double read[16] = {};
+            EXPECT_TRUE(value->Get(read, c.mType));
+            EXPECT_EQ(std::memcmp(read, source, value->GetSizeOf()), 0) << c.mType;
+            // A write of another type still converts: a number spreads over
+            // the components of a pair or a triple; a quadruple and the
+            // matrix refuse it and keep their value.
+            const bool spreads = c.mType == eOzmDouble2 || c.mType == eOzmDouble3;
+            const double scalar = -1;
+            EXPECT_EQ(value->Set(&scalar, eOzmDouble), c.mType == eOzmDouble || spreads) << c.mType;
+            EXPECT_TRUE(value->Get(read, c.mType));
+            const size_t last = value->GetComponentCount() - 1;
+            EXPECT_EQ(read[last], c.mType == eOzmDouble || spreads ? -1.0 : source[last]) << c.mType;
+        }
+        value->Destroy();
+        EXPECT_EQ(Live(hooks), 0) << c.mType;
+    }
 }

@@ -1,0 +1,1066 @@
+#include "animation/curve/vf_curve.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr OzmUInt32 kCubic = OzmAnimCurveDef::eInterpolationCubic;
+constexpr OzmUInt32 kDefaultKeyFlags = 0x2108;
+constexpr OzmUInt32 kDefaultWeightWord = 3333u | (3333u << 16);
+constexpr size_t kTableBytesPerStep = 256;
+// Keys KeyAppend gives the default record before adding them to its count.
+constexpr int kDefaultRefBatch = 1024;
+// KeyFind looks at the key next to its hint, then this many keys away; a
+// time beyond is searched over all keys.
+constexpr long long kNearKeys = 32;
+
+OzmFloat FloatOf(OzmUInt32 word)
+{
+    OzmFloat x;
+    std::memcpy(&x, &word, sizeof x);
+    return x;
+}
+
+OzmUInt32 WordOf(OzmFloat x)
+{
+    OzmUInt32 word;
+    std::memcpy(&word, &x, sizeof word);
+    return word;
+}
+
+OzmInt16 ShortOf(const OzmUInt32* data, int half)
+{
+    OzmInt16 x;
+    std::memcpy(&x, reinterpret_cast<const char*>(data) + 8 + 2 * half, sizeof x);
+    return x;
+}
+
+void SetShort(OzmUInt32* data, int half, OzmInt16 x)
+{
+    std::memcpy(reinterpret_cast<char*>(data) + 8 + 2 * half, &x, sizeof x);
+}
+
+// Truncation toward zero into int16, saturated; NaN gives 0.
+OzmInt16 SaturatedShort(OzmFloat x)
+{
+    if (!(x == x)) return 0;
+    if (x >= 32767.0f) return 32767;
+    if (x <= -32768.0f) return -32768;
+    return OzmInt16(x);
+}
+
+size_t TableBytes(int capacity)
+{
+    return size_t(capacity / VFCurve::kKeysPerTableStep) * kTableBytesPerStep;
+}
+
+// Where t lies from t0 to t1, as a fraction. Keys whose times were set out
+// of order can give an empty or backward span: 0 then, never a NaN.
+double Fraction(OzmInt64 t0, OzmInt64 t, OzmInt64 t1)
+{
+    double span = VFCurveTickSpan(t0, t1);
+    return span > 0.0 ? VFCurveTickSpan(t0, t) / span : 0.0;
+}
+
+}  // namespace
+
+void VFCurveKey::SetDataFloat(int word, OzmFloat x)
+{
+    if (word >= 0 && word < 4) mData[word] = WordOf(x);
+}
+
+OzmFloat VFCurveKey::GetDataFloat(int word) const
+{
+    return word >= 0 && word < 4 ? FloatOf(mData[word]) : 0.0f;
+}
+
+void VFCurveKey::SetDataShort(int half, OzmInt16 x)
+{
+    if (half >= 0 && half < 4) SetShort(mData, half, x);
+}
+
+OzmInt16 VFCurveKey::GetDataShort(int half) const
+{
+    return half >= 0 && half < 4 ? ShortOf(mData, half) : 0;
+}
+
+VFCurve::VFCurve()
+    : mColor{1.0f, 1.0f, 1.0f}, mDefaultValue(0.0f), mOptions(3), mMergeThreshold(16), mModifyDepth(0),
+      mBlocks(nullptr), mKeyCount(0), mKeyCapacity(0), mLastBlock(-1), mPreMode(eConstant), mPreCount(0),
+      mPostMode(eConstant), mPostCount(0), mTag(0), mFindHint(0), mCandidateTime(OzmTime::kInfinite),
+      mCandidateValue(0.0f), mChangeFlags(0), mChangeFirst(-1), mChangeLast(-1), mChangeCount(0),
+      mPendingDefaultRefs(0)
+{}
+
+VFCurve::~VFCurve()
+{
+    KeyClear();
+}
+
+VFCurve* VFCurveCreate()
+{
+    return new VFCurve();
+}
+
+// ---------------------------------------------------------------------------
+// Storage
+
+bool VFCurve::ResizeKeyBuffer(int n, bool resetKeys)
+{
+    if (n < 0 || n > kMaxKeyCount) return false;
+    if (resetKeys)
+    {
+        for (int k = 0; k < mKeyCount; ++k)
+        {
+            VFCurveKeyAttrPool::Unref(Slot(k).mAttr);
+            Slot(k) = VFCurveKeyRecord{};
+        }
+        mKeyCount = 0;
+    }
+    if (n > mKeyCapacity)
+    {
+        // Whole steps of 1344 keys, at least doubling so that growing one
+        // key at a time copies the table a logarithmic number of times.
+        constexpr long long kMaxSteps = (kMaxKeyCount + (kKeysPerTableStep - 1LL)) / kKeysPerTableStep;
+        long long oldSteps = mKeyCapacity / kKeysPerTableStep;
+        long long steps = (n + kKeysPerTableStep - 1LL) / kKeysPerTableStep;
+        if (steps < 2 * oldSteps) steps = 2 * oldSteps < kMaxSteps ? 2 * oldSteps : kMaxSteps;
+        size_t bytes = size_t(steps) * kTableBytesPerStep;
+        auto** table = static_cast<VFCurveKeyRecord**>(VFCurveBlockAllocate(bytes));
+        if (mBlocks)
+        {
+            std::memcpy(table, mBlocks, TableBytes(mKeyCapacity));
+            VFCurveBlockRelease(mBlocks, TableBytes(mKeyCapacity));
+        }
+        mBlocks = table;
+        mKeyCapacity = int(bytes / sizeof(void*)) * kKeysPerBlock;
+    }
+    int lastNeeded = n > 0 ? (n - 1) / kKeysPerBlock : -1;
+    for (int b = mLastBlock + 1; b <= lastNeeded; ++b)
+    {
+        if (!mBlocks[b])
+            mBlocks[b] = static_cast<VFCurveKeyRecord*>(VFCurveBlockAllocate(VFCurveBlockCache::kBlockSize));
+        mLastBlock = b;
+    }
+    mCandidateTime = OzmTime::kInfinite;
+    return true;
+}
+
+VFCurveKeyRecord* VFCurve::KeyGetRecord(int i)
+{
+    return HasRoom(i) ? &Slot(i) : nullptr;
+}
+
+const VFCurveKeyRecord* VFCurve::KeyGetRecord(int i) const
+{
+    return HasRoom(i) ? &Slot(i) : nullptr;
+}
+
+VFCurveKey VFCurve::KeyGet(int i) const
+{
+    VFCurveKey key;
+    if (i < 0 || i >= mKeyCount) return key;
+    const VFCurveKeyRecord& r = Slot(i);
+    key.mTime = r.mTime;
+    key.mValue = r.mValue;
+    if (r.mAttr)
+    {
+        key.mFlags = r.mAttr->mFlags;
+        std::memcpy(key.mData, r.mAttr->mData, sizeof key.mData);
+    }
+    return key;
+}
+
+OzmTime VFCurve::KeyGetTime(int i) const
+{
+    return i >= 0 && i < mKeyCount ? OzmTime(Slot(i).mTime) : OzmTime(0);
+}
+
+OzmFloat VFCurve::KeyGetValue(int i) const
+{
+    return i >= 0 && i < mKeyCount ? Slot(i).mValue : 0.0f;
+}
+
+OzmUInt32 VFCurve::KeyGetFlags(int i) const
+{
+    return FlagsAt(i);
+}
+
+OzmFloat VFCurve::KeyGetDataFloat(int i, int word) const
+{
+    return word >= 0 && word < 4 ? WordAt(i, word) : 0.0f;
+}
+
+OzmFloat VFCurve::KeyGetDataValue(int i, OzmAnimCurveDef::EDataIndex d) const
+{
+    const VFCurveKeyAttr* a = AttrAt(i);
+    if (!a || d < 0 || d > 5) return 0.0f;
+    if (d < 2) return FloatOf(a->mData[d]);
+    return OzmFloat(ShortOf(a->mData, d - 2)) / 9999.0f;
+}
+
+VFCurveKeyAttr* VFCurve::MakeAttrUnique(int i)
+{
+    VFCurveKeyRecord& r = Slot(i);
+    VFCurveKeyAttr* a = r.mAttr;
+    if (a && !VFCurveKeyAttrPool::IsShared(a)) return a;
+    VFCurveKeyAttr* copy = VFCurveKeyAttrPool::Allocate();
+    if (a)
+    {
+        // Field by field: the default record's count may be changing on
+        // another thread.
+        copy->mFlags = a->mFlags;
+        std::memcpy(copy->mData, a->mData, sizeof copy->mData);
+        VFCurveKeyAttrPool::Unref(a);
+    }
+    copy->mRefCount = 1;
+    r.mAttr = copy;
+    return copy;
+}
+
+void VFCurve::UnshareKeyAttr(int i)
+{
+    if (i >= 0 && i < mKeyCount) MakeAttrUnique(i);
+}
+
+void VFCurve::KeySetDataValue(int i, OzmAnimCurveDef::EDataIndex d, OzmFloat x)
+{
+    if (!AttrAt(i) || d < 0 || d > 5) return;
+    if (KeyGetDataValue(i, d) == x) return;
+    VFCurveKeyAttr* a = MakeAttrUnique(i);
+    if (d < 2)
+    {
+        a->mData[d] = WordOf(x);
+    }
+    else if (d < 4)
+    {
+        if (!(x >= 1.0001e-4f))
+            x = 1.0001e-4f;  // NaN too
+        else if (x > OzmAnimCurveDef::sMAX_WEIGHT)
+            x = OzmAnimCurveDef::sMAX_WEIGHT;
+        SetShort(a->mData, d - 2, SaturatedShort(x * 9999.0f));
+    }
+    else
+    {
+        SetShort(a->mData, d - 2, SaturatedShort(x * 9999.0f));
+    }
+    RecordChange(eChangeAttr, i);
+}
+
+void VFCurve::KeySetDataFloat(int i, int word, OzmFloat x)
+{
+    if (!AttrAt(i) || word < 0 || word > 3) return;
+    OzmFloat old = WordAt(i, word);
+    if (old == x) return;
+    MakeAttrUnique(i)->mData[word] = WordOf(x);
+    RecordChange(eChangeAttr, i);
+}
+
+void VFCurve::SetFlagsCopyOnWrite(int i, OzmUInt32 flags)
+{
+    // A shared record is never written, not even for a moment: another
+    // curve (on another thread, for the default record) may be reading it.
+    MakeAttrUnique(i)->mFlags = flags;
+    RecordChange(eChangeAttr, i);
+}
+
+void VFCurve::KeySetTangentModeBits(int i, OzmUInt32 mode, bool exact)
+{
+    const VFCurveKeyAttr* a = AttrAt(i);
+    if (!a) return;
+    OzmUInt32 flags = (a->mFlags & ~0x7F00u) | (mode & 0x7F00u);
+    if (!exact && (a->mFlags & 0xE) == kCubic && (mode & OzmAnimCurveDef::eTangentAuto))
+        flags |= OzmAnimCurveDef::eTangentGenericTimeIndependent;
+    if (flags != a->mFlags) SetFlagsCopyOnWrite(i, flags);
+}
+
+void VFCurve::KeySetWeightedModeBits(int i, OzmUInt32 bits, OzmUInt32 mask)
+{
+    const VFCurveKeyAttr* a = AttrAt(i);
+    if (!a) return;
+    mask &= OzmAnimCurveDef::eWeightedAll;
+    OzmUInt32 flags = (a->mFlags & ~mask) | (bits & mask);
+    if (flags != a->mFlags) SetFlagsCopyOnWrite(i, flags);
+}
+
+void VFCurve::KeySetVelocityModeBits(int i, OzmUInt32 bits, OzmUInt32 mask)
+{
+    const VFCurveKeyAttr* a = AttrAt(i);
+    if (!a) return;
+    mask &= OzmAnimCurveDef::eVelocityAll;
+    OzmUInt32 flags = (a->mFlags & ~mask) | (bits & mask);
+    if (flags != a->mFlags) SetFlagsCopyOnWrite(i, flags);
+}
+
+void VFCurve::GrowCountTo(int i)
+{
+    int old = mKeyCount;
+    if (i < old) return;
+    VFCurveKeyAttr* def = VFCurveKeyAttrPool::GetDefault();
+    for (int k = old; k < i; ++k) Slot(k).mAttr = def;
+    VFCurveKeyAttrPool::AddRef(def, i - old);
+    mKeyCount = i + 1;
+    RecordChange(eChangeKeysAdded, old);
+}
+
+bool VFCurve::KeySetAttr(int i, OzmUInt32 flags, const OzmUInt32* data)
+{
+    if (i < 0 || !data) return false;
+    if (!HasRoom(i) && (i != mKeyCount || !ResizeKeyBuffer(mKeyCount + 1, false))) return false;
+    VFCurveKeyRecord& r = Slot(i);
+    if (VFCurveKeyAttrPool::SameContent(r.mAttr, flags, data)) return true;
+    VFCurveKeyAttr* a = r.mAttr;
+    if (!a || VFCurveKeyAttrPool::IsShared(a))
+    {
+        VFCurveKeyAttrPool::Unref(a);
+        a = VFCurveKeyAttrPool::Allocate();
+        r.mAttr = a;
+    }
+    a->mFlags = flags;
+    std::memcpy(a->mData, data, sizeof a->mData);
+    a->mRefCount = 1;
+    mCandidateTime = OzmTime::kInfinite;
+    if (i >= mKeyCount)
+    {
+        GrowCountTo(i);
+        RecordChange(eChangeKeysAdded, i);
+    }
+    else
+    {
+        RecordChange(eChangeKeySet, i);
+    }
+    return true;
+}
+
+void VFCurve::ShareEqualKeyAttrs(int first, int last)
+{
+    VFCurveKeyAttr* def = VFCurveKeyAttrPool::GetDefault();
+    int lo = first > 0 ? first : 0;
+    int hi = last < mKeyCount - 2 ? last : mKeyCount - 2;
+    for (int k = lo; k <= hi; ++k)
+    {
+        VFCurveKeyAttr* a = Slot(k).mAttr;
+        VFCurveKeyAttr* b = Slot(k + 1).mAttr;
+        if (!a || !b || a == b || b == def) continue;
+        VFCurveKeyAttr* keep = nullptr;
+        if (VFCurveKeyAttrPool::SameContent(a, b->mFlags, b->mData))
+            keep = a;
+        else if (VFCurveKeyAttrPool::SameContent(def, b->mFlags, b->mData))
+            keep = def;
+        if (!keep) continue;
+        VFCurveKeyAttrPool::AddRef(keep);
+        VFCurveKeyAttrPool::Unref(b);
+        Slot(k + 1).mAttr = keep;
+    }
+}
+
+void VFCurve::SetColor(OzmFloat r, OzmFloat g, OzmFloat b)
+{
+    mColor[0] = r;
+    mColor[1] = g;
+    mColor[2] = b;
+    RecordChange(eChangeAttr, -1);
+}
+
+void VFCurve::SetDefaultValue(OzmFloat value)
+{
+    mDefaultValue = value;
+    RecordChange(eChangeDefaultValue, -1);
+}
+
+void VFCurve::SetPreExtrapolation(int mode)
+{
+    mPreMode = mode;
+    RecordChange(eChangeAttr, -1);
+}
+
+void VFCurve::SetPreExtrapolationCount(int count)
+{
+    mPreCount = count;
+    RecordChange(eChangeAttr, -1);
+}
+
+void VFCurve::SetPostExtrapolation(int mode)
+{
+    mPostMode = mode;
+    RecordChange(eChangeAttr, -1);
+}
+
+void VFCurve::SetPostExtrapolationCount(int count)
+{
+    mPostCount = count;
+    RecordChange(eChangeAttr, -1);
+}
+
+// ---------------------------------------------------------------------------
+// Bracket and change record
+
+void VFCurve::FlushDefaultRefs()
+{
+    VFCurveKeyAttrPool::AddRef(VFCurveKeyAttrPool::GetDefault(), mPendingDefaultRefs);
+    mPendingDefaultRefs = 0;
+}
+
+void VFCurve::KeyModifyBegin()
+{
+    ++mModifyDepth;
+    mOptions &= ~1u;
+}
+
+void VFCurve::KeyModifyEnd()
+{
+    if (mModifyDepth <= 0) return;
+    if (--mModifyDepth > 0) return;
+    FlushDefaultRefs();
+    if ((mOptions & 2u) && mChangeCount != 0 && mKeyCount > mMergeThreshold && (mChangeFlags & 0x8800u))
+        ShareEqualKeyAttrs(mChangeFirst - 1, mChangeLast);
+    mCandidateTime = OzmTime::kInfinite;
+    mCandidateValue = 0.0f;
+    mOptions |= 1u;
+    if (mChangeCount != 0)
+    {
+        mChangeFlags = 0;
+        mChangeFirst = mChangeLast = -1;
+        mChangeCount = 0;
+    }
+}
+
+void VFCurve::RecordChange(OzmUInt32 flags, int index)
+{
+    mChangeFlags |= flags;
+    if (mChangeFirst == -1 || mChangeFirst > index) mChangeFirst = index;
+    if (mChangeLast < index) mChangeLast = index;
+    ++mChangeCount;
+    if (mOptions & 1u)
+    {
+        mChangeFlags = 0;
+        mChangeFirst = mChangeLast = -1;
+        mChangeCount = 0;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Finding
+
+// Compiled with branches rather than conditional moves: the processor then
+// starts the load of a predicted next probe early, which halves the time of
+// a search over a long curve.
+__attribute__((optimize("no-if-conversion", "no-if-conversion2")))
+int VFCurve::LastKeyBefore(OzmInt64 t, bool strict) const
+{
+    // By blocks first (the first key of each block), then inside one block:
+    // every probe but the last few reads the table and one cache line that
+    // the searches before have most likely left in the cache.
+    auto before = [=](OzmInt64 time) { return strict ? time < t : time <= t; };
+    int n = mKeyCount;
+    int blocks = (n - 1) / kKeysPerBlock + 1;
+    int lo = -1, hi = blocks;
+    while (hi - lo > 1)
+    {
+        int mid = lo + (hi - lo) / 2;
+        // The two blocks the next step may look at, fetched meanwhile.
+        int left = lo + (mid - lo) / 2, right = mid + (hi - mid) / 2;
+        if (left >= 0) __builtin_prefetch(mBlocks[left]);
+        if (right < blocks) __builtin_prefetch(mBlocks[right]);
+        if (before(mBlocks[mid][0].mTime))
+            lo = mid;
+        else
+            hi = mid;
+    }
+    if (lo < 0) return -1;
+    const VFCurveKeyRecord* block = mBlocks[lo];
+    // The whole block at once: its lines arrive together instead of one
+    // bisection step after the other.
+    for (size_t line = 0; line < VFCurveBlockCache::kBlockSize; line += 64)
+        __builtin_prefetch(reinterpret_cast<const char*>(block) + line);
+    int base = lo * kKeysPerBlock;
+    int first = 0, last = n - base < kKeysPerBlock ? n - base : kKeysPerBlock;
+    while (last - first > 1)
+    {
+        int mid = first + (last - first) / 2;
+        if (before(block[mid].mTime))
+            first = mid;
+        else
+            last = mid;
+    }
+    return base + first;
+}
+
+double VFCurve::KeyFind(OzmTime time, int* hint)
+{
+    int n = mKeyCount;
+    if (n == 0) return -1.0;
+    int& h = hint ? *hint : mFindHint;
+    int k = h < 0 ? 0 : (h > n - 1 ? n - 1 : h);
+    OzmInt64 t = time.Get();
+    OzmInt64 tk = Slot(k).mTime;
+    if (t == tk)
+    {
+        h = k;
+        return k;
+    }
+    if (t < tk)
+    {
+        // The answer is the last key at or before t, as a walk down from the
+        // hint finds. Two probes catch near times; a far time is bisected
+        // over all keys (times are in order, so the answer is the same),
+        // whose first probes are the same for every search and stay in the
+        // cache.
+        long long hi = k, lo = -1;
+        bool near = false;
+        for (long long step : {1LL, kNearKeys})
+        {
+            long long probe = k - step;
+            if (probe < 0) break;
+            if (Slot(int(probe)).mTime <= t)
+            {
+                lo = probe;
+                near = true;
+                break;
+            }
+            hi = probe;
+        }
+        if (near)
+        {
+            while (hi - lo > 1)
+            {
+                long long mid = lo + (hi - lo) / 2;
+                if (Slot(int(mid)).mTime <= t)
+                    lo = mid;
+                else
+                    hi = mid;
+            }
+        }
+        else
+        {
+            lo = LastKeyBefore(t, false);
+        }
+        if (lo < 0)
+        {
+            h = 0;
+            return -0.5;
+        }
+        h = int(lo);
+        if (lo >= n - 1) return double(lo);  // only keys set out of order get here
+        const OzmInt64 t0 = Slot(int(lo)).mTime;
+        const OzmInt64 t1 = Slot(int(lo) + 1).mTime;
+        return double(lo) + Fraction(t0, t, t1);
+    }
+    // The first key at or after t, found the same way upwards.
+    long long lo = k, hi = n;
+    bool near = false;
+    for (long long step : {1LL, kNearKeys})
+    {
+        long long probe = k + step;
+        if (probe >= n) break;
+        if (Slot(int(probe)).mTime >= t)
+        {
+            hi = probe;
+            near = true;
+            break;
+        }
+        lo = probe;
+    }
+    if (near)
+    {
+        while (hi - lo > 1)
+        {
+            long long mid = lo + (hi - lo) / 2;
+            if (Slot(int(mid)).mTime >= t)
+                hi = mid;
+            else
+                lo = mid;
+        }
+    }
+    else
+    {
+        lo = LastKeyBefore(t, true);
+        hi = lo + 1;
+        if (lo < 0)
+        {
+            // Only keys set out of order get here.
+            h = 0;
+            return -0.5;
+        }
+    }
+    if (hi >= n)
+    {
+        h = n;
+        return n - 0.5;
+    }
+    h = int(hi);
+    const OzmInt64 t0 = Slot(int(lo)).mTime;
+    const OzmInt64 t1 = Slot(int(hi)).mTime;
+    double x = double(lo) + Fraction(t0, t, t1);
+    return x < -0.5 ? -0.5 : x;
+}
+
+// ---------------------------------------------------------------------------
+// Adding
+
+void VFCurve::MoveKeys(int dst, int src, int n)
+{
+    if (n <= 0 || dst == src) return;
+    if (dst < src)
+    {
+        while (n > 0)
+        {
+            int run = n;
+            int roomDst = kKeysPerBlock - dst % kKeysPerBlock;
+            int roomSrc = kKeysPerBlock - src % kKeysPerBlock;
+            if (run > roomDst) run = roomDst;
+            if (run > roomSrc) run = roomSrc;
+            std::memmove(&Slot(dst), &Slot(src), size_t(run) * sizeof(VFCurveKeyRecord));
+            dst += run;
+            src += run;
+            n -= run;
+        }
+        return;
+    }
+    int dstEnd = dst + n, srcEnd = src + n;
+    while (n > 0)
+    {
+        int run = n;
+        int roomDst = (dstEnd - 1) % kKeysPerBlock + 1;
+        int roomSrc = (srcEnd - 1) % kKeysPerBlock + 1;
+        if (run > roomDst) run = roomDst;
+        if (run > roomSrc) run = roomSrc;
+        dstEnd -= run;
+        srcEnd -= run;
+        std::memmove(&Slot(dstEnd), &Slot(srcEnd), size_t(run) * sizeof(VFCurveKeyRecord));
+        n -= run;
+    }
+}
+
+void VFCurve::OpenSlot(int n)
+{
+    // The caller checked that the count can grow.
+    ResizeKeyBuffer(mKeyCount + 1, false);
+    if (n < mKeyCount) MoveKeys(n + 1, n, mKeyCount - n);
+    Slot(n) = VFCurveKeyRecord{};
+    ++mKeyCount;
+}
+
+int VFCurve::KeyAdd(OzmTime time, const VFCurveKey& key, int* hint)
+{
+    int& h = hint ? *hint : mFindHint;
+    double p = KeyFind(time, &h);
+    int c = int(std::floor(p));
+    if (p >= 0 && p == c && Slot(c).mTime == time.Get())
+    {
+        VFCurveKey set = key;
+        set.mTime = time.Get();
+        KeySet(c, set);
+        h = c;
+        return c;
+    }
+    if (mKeyCount >= kMaxKeyCount) return -1;
+    int n = mKeyCount == 0 ? 0 : int(std::ceil(p));
+    OpenSlot(n);
+    Slot(n).mTime = time.Get();
+    Slot(n).mValue = key.mValue;
+    KeySetAttr(n, key.mFlags, key.mData);
+    h = n;
+    RecordChange(eChangeKeysAdded, n);
+    mCandidateTime = OzmTime::kInfinite;
+    return n;
+}
+
+int VFCurve::KeyAddFrom(OzmTime time, VFCurve& other, int otherIndex, int* hint)
+{
+    if (otherIndex < 0 || otherIndex >= other.mKeyCount) return -1;
+    // Read before anything moves: other may be this curve.
+    OzmFloat value = other.Slot(otherIndex).mValue;
+    VFCurveKeyAttr* attr = other.Slot(otherIndex).mAttr;
+    int& h = hint ? *hint : mFindHint;
+    double p = KeyFind(time, &h);
+    int c = int(std::floor(p));
+    mCandidateTime = OzmTime::kInfinite;
+    if (p >= 0 && p == c && Slot(c).mTime == time.Get())
+    {
+        VFCurveKeyRecord& r = Slot(c);
+        VFCurveKeyAttrPool::AddRef(attr);
+        VFCurveKeyAttrPool::Unref(r.mAttr);
+        r.mAttr = attr;
+        r.mValue = value;
+        r.mTime = time.Get();
+        h = c;
+        return c;
+    }
+    if (mKeyCount >= kMaxKeyCount) return -1;
+    int n = mKeyCount == 0 ? 0 : int(std::ceil(p));
+    OpenSlot(n);
+    VFCurveKeyAttrPool::AddRef(attr);
+    Slot(n) = VFCurveKeyRecord{time.Get(), attr, value};
+    h = n;
+    RecordChange(eChangeKeysAdded, n);
+    return n;
+}
+
+int VFCurve::KeyAddAtCurveValue(OzmTime time, int* hint)
+{
+    VFCurveKey key;
+    key.mTime = time.Get();
+    key.mValue = Evaluate(time, hint);
+    key.mFlags = kDefaultKeyFlags;
+    key.mData[2] = kDefaultWeightWord;
+    return KeyAdd(time, key, hint);
+}
+
+int VFCurve::KeyAppend(OzmTime time, OzmFloat value)
+{
+    int n = mKeyCount;
+    if (n > 0 && time.Get() < Slot(n - 1).mTime) return -1;
+    if (!HasRoom(n) && !ResizeKeyBuffer(n + 1, false)) return -1;
+    Slot(n) = VFCurveKeyRecord{time.Get(), VFCurveKeyAttrPool::GetDefault(), value};
+    mKeyCount = n + 1;
+    // The default record's count is shared by all threads: add to it in
+    // batches rather than with one atomic operation per appended key.
+    if (++mPendingDefaultRefs >= kDefaultRefBatch) FlushDefaultRefs();
+    mCandidateTime = OzmTime::kInfinite;
+    return n;
+}
+
+int VFCurve::KeyInsert(OzmTime time, int* hint)
+{
+    if (mKeyCount == 0)
+    {
+        KeyAddAtCurveValue(time, hint);
+        return mKeyCount == 1 ? 0 : -1;
+    }
+    if (time.Get() > Slot(mKeyCount - 1).mTime) return KeyAddAtCurveValue(time, hint);
+    int n = int(std::ceil(KeyFind(time, hint)));
+    if (n > mKeyCount - 1) n = mKeyCount - 1;
+    if (n < 0) n = 0;
+    if (Slot(n).mTime == time.Get()) return n;
+    int source = n < 1 ? 0 : n - 1;
+    OzmUInt32 interpolation = KeyGetInterpolation(source);
+    OzmUInt32 mode = KeyGetTangentMode(source, false);
+    EvaluateCandidate(time, hint);
+    bool made = CommitCandidate(hint, interpolation, mode, eContinuitySmooth, true, OzmTime(OzmTime::kInfinite), 0.0);
+    return made ? n : -1;
+}
+
+// ---------------------------------------------------------------------------
+// Setting
+
+bool VFCurve::KeySet(int i, const VFCurveKey& key)
+{
+    if (i < 0) return false;
+    if (i > 0 && i <= mKeyCount && Slot(i - 1).mTime >= key.mTime) return false;
+    if (i < mKeyCount - 1 && key.mTime >= Slot(i + 1).mTime) return false;
+    if (!HasRoom(i) && (i != mKeyCount || !ResizeKeyBuffer(mKeyCount + 1, false))) return false;
+    Slot(i).mTime = key.mTime;
+    Slot(i).mValue = key.mValue;
+    KeySetAttr(i, key.mFlags, key.mData);
+    mCandidateTime = OzmTime::kInfinite;
+    return true;
+}
+
+bool VFCurve::KeySetFrom(int i, VFCurve& other, int otherIndex)
+{
+    if (i < 0 || otherIndex < 0 || otherIndex >= other.mKeyCount) return false;
+    OzmInt64 time = other.Slot(otherIndex).mTime;
+    OzmFloat value = other.Slot(otherIndex).mValue;
+    VFCurveKeyAttr* attr = other.Slot(otherIndex).mAttr;
+    if (i > 0 && i <= mKeyCount && Slot(i - 1).mTime >= time) return false;
+    if (i < mKeyCount - 1 && time >= Slot(i + 1).mTime) return false;
+    if (!HasRoom(i) && (i != mKeyCount || !ResizeKeyBuffer(mKeyCount + 1, false))) return false;
+    VFCurveKeyRecord& r = Slot(i);
+    VFCurveKeyAttrPool::AddRef(attr);
+    VFCurveKeyAttrPool::Unref(r.mAttr);
+    r = VFCurveKeyRecord{time, attr, value};
+    mCandidateTime = OzmTime::kInfinite;
+    if (i >= mKeyCount)
+    {
+        GrowCountTo(i);
+        RecordChange(eChangeKeysAdded, i);
+    }
+    else
+    {
+        RecordChange(eChangeKeySet, i);
+    }
+    return true;
+}
+
+void VFCurve::KeySetTime(int i, OzmTime time)
+{
+    if (i < 0 || i >= mKeyCount) return;
+    Slot(i).mTime = time.Get();
+    RecordChange(eChangeTime, i);
+}
+
+void VFCurve::KeySetValue(int i, OzmFloat value)
+{
+    if (i < 0 || i >= mKeyCount) return;
+    Slot(i).mValue = value;
+    RecordChange(eChangeValue, i);
+}
+
+// ---------------------------------------------------------------------------
+// Removing
+
+void VFCurve::RemoveOne(int i)
+{
+    if (mKeyCount == 1) SetDefaultValue(Slot(0).mValue);
+    bool hasNext = i < mKeyCount - 1;
+    OzmAnimCurveTangentInfo info;
+    if (hasNext) info = KeyGetLeftDerivativeInfo(i + 1);
+    VFCurveKeyAttr* removed = Slot(i).mAttr;
+    MoveKeys(i, i + 1, mKeyCount - 1 - i);
+    Slot(mKeyCount - 1) = VFCurveKeyRecord{};
+    --mKeyCount;
+    VFCurveKeyAttrPool::Unref(removed);
+    // The next key's left side lived in the removed key's record.
+    if (hasNext) KeySetLeftDerivativeInfo(i, info, false);
+    RecordChange(eChangeKeysRemoved, i);
+    mCandidateTime = OzmTime::kInfinite;
+}
+
+bool VFCurve::KeyRemove(int i)
+{
+    if (i < 0 || i >= mKeyCount) return false;
+    KeyModifyBegin();
+    RemoveOne(i);
+    KeyModifyEnd();
+    return true;
+}
+
+bool VFCurve::KeyRemove(int start, int end)
+{
+    if (mKeyCount == 0) return false;
+    if (start < 0) start = 0;
+    if (end > mKeyCount - 1) end = mKeyCount - 1;
+    if (start > end) return true;
+    KeyModifyBegin();
+    OzmFloat firstValue = Slot(0).mValue;
+    if (start == end)
+    {
+        RemoveOne(start);
+    }
+    else if (start == 0 && end == mKeyCount - 1)
+    {
+        KeyClear();
+    }
+    else
+    {
+        OzmAnimCurveTangentInfo info;
+        if (end + 1 < mKeyCount) info = KeyGetLeftDerivativeInfo(end + 1);
+        for (int k = start; k <= end; ++k) VFCurveKeyAttrPool::Unref(Slot(k).mAttr);
+        // Blocks strictly between start's block and end + 1's hold removed
+        // keys only: give them back and close the gap in the table.
+        int firstBlock = start / kKeysPerBlock;
+        int afterBlock = (end + 1) / kKeysPerBlock;
+        int gap = afterBlock - firstBlock - 1;
+        if (gap > 0)
+        {
+            for (int b = firstBlock + 1; b < afterBlock; ++b)
+                VFCurveBlockRelease(mBlocks[b], VFCurveBlockCache::kBlockSize);
+            int moved = mLastBlock - afterBlock + 1;
+            if (moved > 0) std::memmove(&mBlocks[firstBlock + 1], &mBlocks[afterBlock], size_t(moved) * sizeof(void*));
+            for (int b = mLastBlock - gap + 1; b <= mLastBlock; ++b) mBlocks[b] = nullptr;
+            mLastBlock -= gap;
+        }
+        // Old key end + 1 now sits gap blocks lower.
+        int closed = gap > 0 ? gap : 0;
+        int removed = end - start + 1;
+        MoveKeys(start, end + 1 - closed * kKeysPerBlock, mKeyCount - (end + 1));
+        int newCount = mKeyCount - removed;
+        for (int k = newCount; k < (mLastBlock + 1) * kKeysPerBlock; ++k) Slot(k) = VFCurveKeyRecord{};
+        mKeyCount = newCount;
+        KeySetLeftDerivativeInfo(start, info, false);
+        RecordChange(eChangeKeysRemoved, start);
+        RecordChange(eChangeKeysRemoved, end);
+        mCandidateTime = OzmTime::kInfinite;
+    }
+    if (mKeyCount == 0) SetDefaultValue(firstValue);
+    KeyModifyEnd();
+    return true;
+}
+
+bool VFCurve::KeyRemoveTimeRange(OzmTime start, OzmTime stop, bool inclusive)
+{
+    if (mKeyCount == 0) return false;
+    double pFirst = KeyFind(start, &mFindHint);
+    int lastHint = mKeyCount - 1;
+    double pLast = KeyFind(stop, &lastHint);
+    int first = int(std::ceil(pFirst));
+    int last = int(std::floor(pLast));
+    if (!inclusive)
+    {
+        if (pFirst >= 0 && pFirst == std::floor(pFirst) && Slot(first).mTime == start.Get()) ++first;
+        if (pLast >= 0 && pLast == std::floor(pLast) && Slot(last).mTime == stop.Get()) --last;
+    }
+    return KeyRemove(first, last);
+}
+
+void VFCurve::KeyClear()
+{
+    int old = mKeyCount;
+    VFCurveKeyAttr* def = VFCurveKeyAttrPool::GetDefault();
+    int defaults = 0;
+    for (int b = 0; b * kKeysPerBlock < mKeyCount; ++b)
+    {
+        VFCurveKeyRecord* block = mBlocks[b];
+        int end = mKeyCount - b * kKeysPerBlock < kKeysPerBlock ? mKeyCount - b * kKeysPerBlock : kKeysPerBlock;
+        for (int k = 0; k < end; ++k)
+        {
+            VFCurveKeyAttr* a = block[k].mAttr;
+            if (a == def)
+                ++defaults;
+            else
+                VFCurveKeyAttrPool::Unref(a);
+        }
+    }
+    VFCurveKeyAttrPool::AddRef(def, mPendingDefaultRefs - defaults);
+    mPendingDefaultRefs = 0;
+    if (mBlocks)
+    {
+        for (int b = 0; b <= mLastBlock; ++b) VFCurveBlockRelease(mBlocks[b], VFCurveBlockCache::kBlockSize);
+        VFCurveBlockRelease(mBlocks, TableBytes(mKeyCapacity));
+    }
+    mBlocks = nullptr;
+    mKeyCount = 0;
+    mKeyCapacity = 0;
+    mLastBlock = -1;
+    mCandidateTime = OzmTime::kInfinite;
+    KeyModifyBegin();
+    RecordChange(eChangeKeysRemoved, 0);
+    RecordChange(eChangeKeysRemoved, old);
+    KeyModifyEnd();
+}
+
+// ---------------------------------------------------------------------------
+// Values and whole curves
+
+bool VFCurve::KeyScaleValue(bool selectedOnly, OzmFloat factor)
+{
+    KeyModifyBegin();
+    if (!selectedOnly) SetDefaultValue(mDefaultValue * factor);
+    for (int k = 0; k < mKeyCount; ++k)
+    {
+        if (selectedOnly && !(FlagsAt(k) & 0x00010000u)) continue;
+        Slot(k).mValue *= factor;
+        RecordChange(eChangeValue, k);
+    }
+    KeyModifyEnd();
+    return true;
+}
+
+bool VFCurve::KeyScaleValueAndTangent(bool selectedOnly, OzmFloat factor)
+{
+    KeyModifyBegin();
+    if (!selectedOnly) SetDefaultValue(mDefaultValue * factor);
+    for (int k = 0; k < mKeyCount; ++k)
+    {
+        OzmUInt32 flags = FlagsAt(k);
+        if (selectedOnly && !(flags & 0x00010000u)) continue;
+        Slot(k).mValue *= factor;
+        RecordChange(eChangeValue, k);
+        if (factor == 1.0f || !Slot(k).mAttr || (flags & 0xE) != kCubic) continue;
+        OzmUInt32 basic = flags & 0x0F00u;
+        bool user = basic == OzmAnimCurveDef::eTangentUser || basic == OzmAnimCurveDef::eTangentBreak;
+        bool automatic = basic == OzmAnimCurveDef::eTangentAuto || basic == OzmAnimCurveDef::eTangentAutoBreak;
+        if (!user && !automatic) continue;
+        if (user)
+        {
+            VFCurveKeyAttr* a = MakeAttrUnique(k);
+            a->mData[0] = WordOf(FloatOf(a->mData[0]) * factor);
+        }
+        OzmUInt32 nextBasic = k + 1 < mKeyCount ? FlagsAt(k + 1) & 0x0F00u : 0;
+        bool nextUser = nextBasic == OzmAnimCurveDef::eTangentUser || nextBasic == OzmAnimCurveDef::eTangentBreak;
+        if (user || nextUser)
+        {
+            VFCurveKeyAttr* a = MakeAttrUnique(k);
+            a->mData[1] = WordOf(FloatOf(a->mData[1]) * factor);
+            RecordChange(eChangeAttr, k);
+        }
+    }
+    KeyModifyEnd();
+    return true;
+}
+
+void VFCurve::CopyFrom(VFCurve& other, bool withKeys)
+{
+    if (&other == this) return;
+    KeyModifyBegin();
+    int oldCount = mKeyCount;
+    KeyClear();
+    if (other.mKeyCount > 0 && withKeys)
+    {
+        mDefaultValue = other.mDefaultValue;
+        ResizeKeyBuffer(other.mKeyCount, false);
+        RecordChange(eChangeKeysRemoved, 0);
+        RecordChange(eChangeKeysRemoved, oldCount - 1);
+        mKeyCount = other.mKeyCount;
+        // Whole blocks, byte for byte: every key shares other's records.
+        for (int b = 0; b <= (mKeyCount - 1) / kKeysPerBlock; ++b)
+            std::memcpy(mBlocks[b], other.mBlocks[b], VFCurveBlockCache::kBlockSize);
+        VFCurveKeyAttr* def = VFCurveKeyAttrPool::GetDefault();
+        int defaults = 0;
+        for (int k = 0; k < mKeyCount; ++k)
+        {
+            VFCurveKeyAttr* a = Slot(k).mAttr;
+            if (a == def)
+                ++defaults;
+            else
+                VFCurveKeyAttrPool::AddRef(a);
+        }
+        VFCurveKeyAttrPool::AddRef(def, defaults);
+        RecordChange(eChangeKeysAdded, 0);
+        RecordChange(eChangeKeysAdded, mKeyCount - 1);
+    }
+    else
+    {
+        SetDefaultValue(other.mDefaultValue);
+    }
+    std::memcpy(mColor, other.mColor, sizeof mColor);
+    mTag = other.mTag;
+    mPreMode = other.mPreMode;
+    mPreCount = other.mPreCount;
+    mPostMode = other.mPostMode;
+    mPostCount = other.mPostCount;
+    mCandidateTime = other.mCandidateTime;
+    mCandidateValue = other.mCandidateValue;
+    RecordChange(eChangeAttr, -1);
+    KeyModifyEnd();
+}
+
+VFCurve* VFCurve::Clone()
+{
+    VFCurve* copy = VFCurveCreate();
+    copy->CopyFrom(*this, true);
+    return copy;
+}
+
+// ---------------------------------------------------------------------------
+// Candidate
+
+bool VFCurve::SetCandidate(OzmTime time, OzmFloat value)
+{
+    mCandidateTime = time.Get();
+    mCandidateValue = value;
+    return true;
+}
+
+void VFCurve::ClearCandidate()
+{
+    mCandidateValue = 0.0f;
+    mCandidateTime = OzmTime::kInfinite;
+}
+
+OzmFloat VFCurve::EvaluateCandidate(OzmTime time, int* hint)
+{
+    if (time.Get() == mCandidateTime) return mCandidateValue;
+    OzmFloat value = Evaluate(time, hint);
+    mCandidateTime = time.Get();
+    mCandidateValue = value;
+    return value;
+}
+
+bool VFCurve::CommitCandidate(int*, OzmUInt32, OzmUInt32, OzmUInt32, bool, OzmTime, double)
+{
+    // Shape-keeping key creation is not available yet: nothing is made.
+    return false;
+}

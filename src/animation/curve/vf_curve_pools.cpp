@@ -1,0 +1,187 @@
+#include "animation/curve/vf_curve_pools.h"
+
+#include <cstring>
+#include <new>
+
+#include "base/alloc.h"
+
+VFCurveItemPool::VFCurveItemPool(size_t itemSize)
+    : mItemSize(itemSize < sizeof(void*) ? sizeof(void*) : itemSize), mFreeCount(0)
+{}
+
+VFCurveItemPool::~VFCurveItemPool()
+{
+    FreeAll();
+}
+
+void* VFCurveItemPool::Allocate()
+{
+    void* item = mFree.Pop();
+    if (item)
+    {
+        mFreeCount.fetch_sub(1, std::memory_order_relaxed);
+        return item;
+    }
+    return OzmMemAlloc(mItemSize);
+}
+
+void VFCurveItemPool::Release(void* item)
+{
+    if (!item) return;
+    mFree.Push(item);
+    mFreeCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+void VFCurveItemPool::FreeAll()
+{
+    while (void* item = mFree.Pop())
+    {
+        mFreeCount.fetch_sub(1, std::memory_order_relaxed);
+        OzmMemFree(item);
+    }
+}
+
+namespace {
+
+constexpr OzmUInt32 kDefaultFlags = 0x2108;
+constexpr OzmUInt32 kDefaultWeights = 3333u | (3333u << 16);
+
+// Never destroyed: a curve may release records after static destruction has
+// begun, and the pool's free items are given back by VFCurvePoolsRelease.
+VFCurveItemPool& AttrItems()
+{
+    alignas(VFCurveItemPool) static unsigned char storage[sizeof(VFCurveItemPool)];
+    static VFCurveItemPool* pool = ::new (storage) VFCurveItemPool(sizeof(VFCurveKeyAttr));
+    return *pool;
+}
+
+
+std::atomic<void*> gCachedBlock{nullptr};
+
+bool SameWord(OzmUInt32 a, OzmUInt32 b)
+{
+    float fa, fb;
+    std::memcpy(&fa, &a, sizeof fa);
+    std::memcpy(&fb, &b, sizeof fb);
+    return fa == fb;
+}
+
+}  // namespace
+
+VFCurveKeyAttr VFCurveKeyAttrPool::sDefault = {kDefaultFlags, {0, 0, kDefaultWeights, 0}, 1};
+
+VFCurveKeyAttr* VFCurveKeyAttrPool::Allocate()
+{
+    void* item = AttrItems().Allocate();
+    std::memset(item, 0, sizeof(VFCurveKeyAttr));
+    return static_cast<VFCurveKeyAttr*>(item);
+}
+
+void VFCurveKeyAttrPool::Release(VFCurveKeyAttr* attr)
+{
+    if (attr && attr != &sDefault) AttrItems().Release(attr);
+}
+
+VFCurveKeyAttr* VFCurveKeyAttrPool::GetDefault()
+{
+    return &sDefault;
+}
+
+int VFCurveKeyAttrPool::GetFreeCount()
+{
+    return AttrItems().GetFreeCount();
+}
+
+void VFCurveKeyAttrPool::Unref(VFCurveKeyAttr* attr)
+{
+    if (!attr) return;
+    if (attr == &sDefault)
+        std::atomic_ref<OzmInt>(attr->mRefCount).fetch_sub(1, std::memory_order_relaxed);
+    else if (--attr->mRefCount <= 0)
+        Release(attr);
+}
+
+bool VFCurveKeyAttrPool::IsShared(const VFCurveKeyAttr* attr)
+{
+    return attr == &sDefault || (attr && attr->mRefCount >= 2);
+}
+
+OzmInt VFCurveKeyAttrPool::GetRefCount(const VFCurveKeyAttr* attr)
+{
+    if (!attr) return 0;
+    if (attr == &sDefault)
+        return std::atomic_ref<OzmInt>(const_cast<VFCurveKeyAttr*>(attr)->mRefCount).load(std::memory_order_relaxed);
+    return attr->mRefCount;
+}
+
+bool VFCurveKeyAttrPool::SameContent(const VFCurveKeyAttr* a, OzmUInt32 flags, const OzmUInt32* data)
+{
+    if (!a || a->mFlags != flags) return false;
+    for (int w = 0; w < 4; ++w)
+        if (!SameWord(a->mData[w], data[w])) return false;
+    return true;
+}
+
+void* VFCurveBlockCache::Allocate()
+{
+    void* block = gCachedBlock.exchange(nullptr, std::memory_order_acquire);
+    return block ? block : OzmMemCalloc(1, kBlockSize);
+}
+
+void VFCurveBlockCache::Release(void* block)
+{
+    if (!block) return;
+    // A full cache frees at once, sparing the zero-fill of blocks it would
+    // not keep (clearing a long curve releases thousands).
+    if (gCachedBlock.load(std::memory_order_relaxed))
+    {
+        OzmMemFree(block);
+        return;
+    }
+    std::memset(block, 0, kBlockSize);
+    void* empty = nullptr;
+    if (!gCachedBlock.compare_exchange_strong(empty, block, std::memory_order_release)) OzmMemFree(block);
+}
+
+const void* VFCurveBlockCache::Peek()
+{
+    return gCachedBlock.load(std::memory_order_acquire);
+}
+
+void VFCurveBlockCache::Preallocate()
+{
+    if (gCachedBlock.load(std::memory_order_acquire)) return;
+    Release(OzmMemCalloc(1, kBlockSize));
+}
+
+void VFCurveBlockCache::FreeCached()
+{
+    OzmMemFreeIfSet(gCachedBlock.exchange(nullptr, std::memory_order_acq_rel));
+}
+
+void* VFCurveBlockAllocate(size_t size)
+{
+    if (size == VFCurveBlockCache::kBlockSize) return VFCurveBlockCache::Allocate();
+    return OzmMemCalloc(1, size);
+}
+
+void VFCurveBlockRelease(void* block, size_t size)
+{
+    if (!block) return;
+    if (size == VFCurveBlockCache::kBlockSize)
+        VFCurveBlockCache::Release(block);
+    else
+        OzmMemFree(block);
+}
+
+void VFCurvePoolsInit()
+{
+    AttrItems();
+    VFCurveBlockCache::Preallocate();
+}
+
+void VFCurvePoolsRelease()
+{
+    AttrItems().FreeAll();
+    VFCurveBlockCache::FreeCached();
+}

@@ -1,0 +1,108 @@
+#pragma once
+// The process-wide stores behind keyed curves: the shared key attribute
+// record and its pool, the cache of 1024-byte key blocks and the fixed-size
+// item pool under the attribute pool. The first manager calls
+// VFCurvePoolsInit and the last one VFCurvePoolsRelease; curves of managers
+// on different threads draw on the same pools, so every pool operation is
+// safe from any thread.
+
+#include <atomic>
+#include <cstddef>
+
+#include "base/ozm_types.h"
+#include "base/spin_lock_stack.h"
+
+// A key's interpolation and tangent data, shared by reference count between
+// keys of any curve. Words 0 and 1 are floats; words 2 and 3 hold two int16
+// each (right then next-left weight, right then next-left velocity, times
+// 9999), or word 2 a float bias for TCB keys.
+struct VFCurveKeyAttr
+{
+    OzmUInt32 mFlags;
+    OzmUInt32 mData[4];
+    OzmInt mRefCount;
+};
+
+// LIFO pool of equally sized items. Released items are kept for reuse and
+// given back to the system only by FreeAll or destruction.
+class VFCurveItemPool
+{
+public:
+    explicit VFCurveItemPool(size_t itemSize);
+    ~VFCurveItemPool();
+
+    void* Allocate();
+    void Release(void* item);
+    void FreeAll();
+    int GetFreeCount() const { return mFreeCount.load(std::memory_order_relaxed); }
+
+private:
+    VFCurveItemPool(const VFCurveItemPool&) = delete;
+    VFCurveItemPool& operator=(const VFCurveItemPool&) = delete;
+
+    size_t mItemSize;
+    OzmSpinLockStack mFree;
+    std::atomic<int> mFreeCount;
+};
+
+// The key attribute records. The default record (cubic, auto,
+// time-independent, slopes 0, weights one third) lives as long as the
+// process, so a key that still points at it after the last manager is gone
+// stays sound; its reference count is kept atomically.
+class VFCurveKeyAttrPool
+{
+public:
+    // A zero-filled record.
+    static VFCurveKeyAttr* Allocate();
+    static void Release(VFCurveKeyAttr* attr);
+    static VFCurveKeyAttr* GetDefault();
+    // Free records kept for reuse.
+    static int GetFreeCount();
+
+    // Reference counting that handles the default record: AddRef ignores
+    // null; Unref releases a record whose count reaches 0 (never the
+    // default one).
+    static void AddRef(VFCurveKeyAttr* attr) { AddRef(attr, 1); }
+    static void AddRef(VFCurveKeyAttr* attr, int count)
+    {
+        if (!attr) return;
+        if (attr == &sDefault)
+            std::atomic_ref<OzmInt>(attr->mRefCount).fetch_add(count, std::memory_order_relaxed);
+        else
+            attr->mRefCount += count;
+    }
+    static void Unref(VFCurveKeyAttr* attr);
+    // True when another key may point at the record: the default record
+    // always counts as shared.
+    static bool IsShared(const VFCurveKeyAttr* attr);
+    static OzmInt GetRefCount(const VFCurveKeyAttr* attr);
+
+    // Flags and the four data words equal, the words compared as floats (a
+    // word holding a NaN never matches).
+    static bool SameContent(const VFCurveKeyAttr* a, OzmUInt32 flags, const OzmUInt32* data);
+
+private:
+    static VFCurveKeyAttr sDefault;
+};
+
+// Keeps at most one free zero-filled block of kBlockSize bytes.
+class VFCurveBlockCache
+{
+public:
+    static constexpr size_t kBlockSize = 1024;
+
+    static void* Allocate();
+    static void Release(void* block);
+    // The block kept for reuse, or null.
+    static const void* Peek();
+    static void Preallocate();
+    static void FreeCached();
+};
+
+// Blocks of kBlockSize bytes go through the cache; other sizes come zero
+// filled from the allocation hooks.
+void* VFCurveBlockAllocate(size_t size);
+void VFCurveBlockRelease(void* block, size_t size);
+
+void VFCurvePoolsInit();
+void VFCurvePoolsRelease();

@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "animation/curve/vf_curve.h"
+#include "animation/curve/vf_curve_pools.h"
+#include "support/counting_hooks.h"
+#include "vf_curve_fixture.h"
+
+namespace {
+
+using Def = OzmAnimCurveDef;
+
+class VFCurveStorage : public ::testing::Test
+{
+protected:
+    void SetUp() override { VFCurvePoolsInit(); }
+};
+
+TEST_F(VFCurveStorage, NewCurveIsEmptyWithItsInitialSettings)
+{
+    VFCurve curve;
+    EXPECT_EQ(curve.KeyGetCount(), 0);
+    EXPECT_EQ(curve.GetKeyCapacity(), 0);
+    EXPECT_EQ(curve.GetLastBlock(), -1);
+    EXPECT_EQ(curve.GetColor()[0], 1.0f);
+    EXPECT_EQ(curve.GetColor()[1], 1.0f);
+    EXPECT_EQ(curve.GetColor()[2], 1.0f);
+    EXPECT_EQ(curve.GetValue(), 0.0f);
+    EXPECT_EQ(curve.GetPreExtrapolation(), 1);
+    EXPECT_EQ(curve.GetPostExtrapolation(), 1);
+    EXPECT_EQ(curve.GetPreExtrapolationCount(), 0);
+    EXPECT_EQ(curve.GetPostExtrapolationCount(), 0);
+    EXPECT_EQ(curve.GetMergeThreshold(), 16);
+    EXPECT_EQ(curve.GetOptions(), 3u);
+    EXPECT_FALSE(curve.HasCandidate());
+}
+
+TEST_F(VFCurveStorage, RoomGrowsByBlocksAndTableSteps)
+{
+    const struct
+    {
+        int room;
+        int capacity;
+        int lastBlock;
+    } rows[] = {{1, 1344, 0}, {43, 1344, 1}, {1345, 2688, 32}};
+    VFCurve curve;
+    for (const auto& r : rows)
+    {
+        EXPECT_TRUE(curve.ResizeKeyBuffer(r.room, false));
+        EXPECT_EQ(curve.GetKeyCapacity(), r.capacity) << r.room;
+        EXPECT_EQ(curve.GetLastBlock(), r.lastBlock) << r.room;
+        EXPECT_NE(curve.KeyGetRecord(r.room - 1), nullptr);
+        EXPECT_EQ(curve.KeyGetRecord((r.lastBlock + 1) * VFCurve::kKeysPerBlock), nullptr);
+        EXPECT_EQ(curve.KeyGetCount(), 0);
+    }
+}
+
+TEST_F(VFCurveStorage, ResizeRefusesNegativeAndHugeCounts)
+{
+    VFCurve curve;
+    curve.ResizeKeyBuffer(10, false);
+    for (int n : {-1, -0x7FFFFFFF, VFCurve::kMaxKeyCount + 1, 0x7FFFFFFF})
+    {
+        EXPECT_FALSE(curve.ResizeKeyBuffer(n, false)) << n;
+        EXPECT_EQ(curve.GetKeyCapacity(), 1344) << n;
+        EXPECT_EQ(curve.GetLastBlock(), 0) << n;
+    }
+}
+
+TEST_F(VFCurveStorage, DataValuesFollowTheStorageRule)
+{
+    const struct
+    {
+        Def::EDataIndex index;
+        OzmFloat stored;
+        OzmInt16 raw;
+    } rows[] = {
+        {Def::eRightWeight, 1.5f, 9899},         {Def::eNextLeftWeight, 0.0f, 1},
+        {Def::eRightWeight, -3.0f, 1},           {Def::eRightWeight, NAN, 1},
+        {Def::eRightVelocity, 0.5f, 4999},       {Def::eNextLeftVelocity, -0.25f, -2499},
+        {Def::eRightVelocity, 10.0f, 32767},     {Def::eNextLeftVelocity, -1e30f, -32768},
+        {Def::eRightVelocity, NAN, 0},
+    };
+    for (const auto& r : rows)
+    {
+        VFCurve curve;
+        curve.KeyAdd(Sec(0), MakeKey(0, 0, kCubicUser));
+        curve.KeySetDataValue(0, r.index, r.stored);
+        EXPECT_EQ(curve.KeyGet(0).GetDataShort(r.index - 2), r.raw) << r.index << " " << r.stored;
+        EXPECT_FLOAT_EQ(curve.KeyGetDataValue(0, r.index), r.raw / 9999.0f);
+    }
+    VFCurve curve;
+    curve.KeyAdd(Sec(0), MakeKey(0, 0, kCubicUser));
+    curve.KeySetDataValue(0, Def::eNextLeftSlope, 2.5f);
+    EXPECT_EQ(curve.KeyGetDataFloat(0, 1), 2.5f);
+    curve.KeySetDataFloat(0, 2, -0.75f);
+    EXPECT_EQ(curve.KeyGetDataFloat(0, 2), -0.75f);
+}
+
+TEST_F(VFCurveStorage, SetAttrRecordsOnlyRealChangesAndAppendsAtTheCount)
+{
+    VFCurve curve;
+    VFCurveKey key = MakeKey(0, 1, kCubicUser, 2.0f);
+    curve.KeyAdd(Sec(0), key);
+
+    curve.KeyModifyBegin();
+    EXPECT_TRUE(curve.KeySetAttr(0, key.mFlags, key.mData));
+    EXPECT_EQ(curve.GetChangeCount(), 0);
+    // Index equal to the count: a key is appended, room is made first.
+    EXPECT_TRUE(curve.KeySetAttr(1, key.mFlags, key.mData));
+    EXPECT_EQ(curve.KeyGetCount(), 2);
+    EXPECT_EQ(curve.GetChangeFlags(), 0x0810u);
+    EXPECT_EQ(curve.GetChangeFirst(), 1);
+    curve.KeyModifyEnd();
+
+    // Beyond the room made: refused, nothing written anywhere.
+    EXPECT_FALSE(curve.KeySetAttr(5000, key.mFlags, key.mData));
+    EXPECT_FALSE(curve.KeySetAttr(-1, key.mFlags, key.mData));
+    EXPECT_EQ(curve.KeyGetCount(), 2);
+
+    // Inside the room but past the count: the keys between take the default.
+    EXPECT_TRUE(curve.KeySetAttr(5, key.mFlags, key.mData));
+    EXPECT_EQ(curve.KeyGetCount(), 6);
+    EXPECT_EQ(curve.KeyGetRecord(3)->mAttr, VFCurveKeyAttrPool::GetDefault());
+    EXPECT_EQ(curve.KeyGetFlags(5), kCubicUser);
+}
+
+TEST_F(VFCurveStorage, ModeChangeOnASharedRecordLeavesTheOtherKeys)
+{
+    VFCurve a, b;
+    a.KeyAdd(Sec(0), MakeKey(0, 0, kCubicUser));
+    b.KeyAddFrom(Sec(1), a, 0);
+    b.KeyAppend(Sec(2), 3.0f);
+    ASSERT_EQ(a.KeyGetRecord(0)->mAttr, b.KeyGetRecord(0)->mAttr);
+    const VFCurveKeyAttr defaults = *VFCurveKeyAttrPool::GetDefault();
+
+    b.KeySetTangentModeBits(0, Def::eTangentAuto, false);
+    b.KeySetWeightedModeBits(1, Def::eWeightedRight, Def::eWeightedAll);
+    EXPECT_EQ(a.KeyGetFlags(0), kCubicUser);
+    EXPECT_EQ(b.KeyGetFlags(0), kCubicAuto | Def::eTangentGenericTimeIndependent);
+    EXPECT_EQ(b.KeyGetWeightedMode(1), OzmUInt32(Def::eWeightedRight));
+    EXPECT_EQ(VFCurveKeyAttrPool::GetDefault()->mFlags, defaults.mFlags);
+
+    b.KeySetTangentModeBits(0, Def::eTangentAuto, true);
+    EXPECT_EQ(b.KeyGetFlags(0), kCubicAuto);
+}
+
+TEST_F(VFCurveStorage, OutOfRangeIndicesReadZeroAndWriteNothing)
+{
+    VFCurve curve;
+    for (int i = 0; i < 10; ++i) curve.KeyAppend(Sec(i), OzmFloat(i + 1));
+    for (int i : {-1, 10, 50, 100000, -100000})
+    {
+        curve.KeySetValue(i, 7.0f);
+        curve.KeySetTime(i, Sec(3));
+        curve.KeySetDataValue(i, Def::eRightSlope, 4.0f);
+        curve.KeySetLeftDerivative(i, 4.0f);
+        curve.KeySetRightTangentWeight(i, 0.5f);
+        curve.UnshareKeyAttr(i);
+    }
+    for (int i : {-1, 10, 50, -100000})
+    {
+        VFCurveKey key = curve.KeyGet(i);
+        EXPECT_EQ(key.mTime, 0) << i;
+        EXPECT_EQ(key.mValue, 0.0f) << i;
+        EXPECT_EQ(key.mFlags, 0u) << i;
+        EXPECT_EQ(curve.KeyGetValue(i), 0.0f);
+        EXPECT_EQ(curve.KeyGetLeftDerivative(i), 0.0f);
+        EXPECT_EQ(curve.KeyGetRightTangentWeight(i), Def::sDEFAULT_WEIGHT);
+    }
+    EXPECT_EQ(curve.KeyGetCount(), 10);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(curve.KeyGetValue(i), OzmFloat(i + 1));
+}
+
+TEST_F(VFCurveStorage, EqualNeighbourRecordsMergeWhenTheBracketCloses)
+{
+    VFCurve curve;
+    for (int i = 0; i < 20; ++i) curve.KeyAppend(Sec(i), 0.0f);
+    curve.KeyModifyBegin();
+    for (int i = 20; i < 40; ++i) curve.KeyAdd(Sec(i), MakeKey(i, 1.0f, kCubicUser, 0.5f, 0.5f));
+    EXPECT_NE(curve.KeyGetRecord(20)->mAttr, curve.KeyGetRecord(21)->mAttr);
+    curve.KeyModifyEnd();
+    VFCurveKeyAttr* shared = curve.KeyGetRecord(20)->mAttr;
+    for (int i = 21; i < 40; ++i) EXPECT_EQ(curve.KeyGetRecord(i)->mAttr, shared) << i;
+    EXPECT_EQ(VFCurveKeyAttrPool::GetRefCount(shared), 20);
+
+    // A record equal to the default goes back to sharing the default.
+    curve.KeyModifyBegin();
+    VFCurveKey plain = curve.KeyGet(0);
+    plain.mTime = Sec(50).Get();
+    curve.KeyAdd(Sec(50), plain);
+    curve.KeyModifyEnd();
+    EXPECT_EQ(curve.KeyGetRecord(40)->mAttr, VFCurveKeyAttrPool::GetDefault());
+}
+
+TEST_F(VFCurveStorage, PoolsRecycleRecordsAndKeepOneSpareBlock)
+{
+    VFCurveKeyAttr* a = VFCurveKeyAttrPool::Allocate();
+    a->mFlags = 77;
+    int freeBefore = VFCurveKeyAttrPool::GetFreeCount();
+    VFCurveKeyAttrPool::Release(a);
+    EXPECT_EQ(VFCurveKeyAttrPool::GetFreeCount(), freeBefore + 1);
+    VFCurveKeyAttr* b = VFCurveKeyAttrPool::Allocate();
+    EXPECT_EQ(b, a);
+    EXPECT_EQ(b->mFlags, 0u);
+    VFCurveKeyAttrPool::Release(b);
+
+    OzmCountingHooks hooks;
+    ASSERT_NE(VFCurveBlockCache::Peek(), nullptr);
+    void* spare = VFCurveBlockAllocate(1024);
+    void* fresh = VFCurveBlockAllocate(1024);
+    void* table = VFCurveBlockAllocate(256);
+    EXPECT_EQ(OzmCountingHooks::Blocks(), 2);
+    static_cast<char*>(spare)[5] = 1;
+    VFCurveBlockRelease(spare, 1024);
+    VFCurveBlockRelease(fresh, 1024);  // the cache is full: freed
+    VFCurveBlockRelease(table, 256);
+    EXPECT_EQ(OzmCountingHooks::Frees(), 2);
+    EXPECT_EQ(VFCurveBlockCache::Peek(), spare);
+    EXPECT_EQ(static_cast<const char*>(VFCurveBlockCache::Peek())[5], 0);
+}
+
+TEST_F(VFCurveStorage, CurvesOutliveThePoolsRelease)
+{
+    VFCurve curve;
+    curve.KeyAppend(Sec(0), 1.0f);
+    curve.KeyAdd(Sec(1), MakeKey(1, 2, kCubicUser));
+    VFCurvePoolsRelease();
+    EXPECT_EQ(VFCurveKeyAttrPool::GetFreeCount(), 0);
+    EXPECT_EQ(VFCurveBlockCache::Peek(), nullptr);
+    curve.KeyAdd(Sec(2), MakeKey(2, 3, kCubicUser));
+    curve.KeyClear();
+    VFCurvePoolsInit();
+    EXPECT_NE(VFCurveBlockCache::Peek(), nullptr);
+}
+
+// Two threads edit curves of their own at once, as two managers on two
+// threads do: both draw on the shared pools and the default record.
+TEST_F(VFCurveStorage, PoolsAndTheDefaultRecordStaySoundAcrossThreads)
+{
+    const OzmInt countBefore = VFCurveKeyAttrPool::GetRefCount(VFCurveKeyAttrPool::GetDefault());
+    auto work = [](int seed) {
+        for (int round = 0; round < 30; ++round)
+        {
+            VFCurve curve;
+            for (int i = 0; i < 500; ++i) curve.KeyAppend(Sec(i), OzmFloat(i + seed));
+            for (int i = 0; i < 200; ++i) curve.KeyAdd(Sec(i + 0.5), MakeKey(i + 0.5, 1.0f, kCubicUser, 0.1f * i));
+            curve.KeyRemove(100, 400);
+            for (int i = 0; i < 50; ++i) curve.KeySetRightAuto(i, 10.0f);
+            VFCurve copy;
+            copy.CopyFrom(curve, true);
+            copy.KeyRemove(3);
+        }
+    };
+    std::thread first(work, 1), second(work, 2);
+    first.join();
+    second.join();
+    EXPECT_EQ(VFCurveKeyAttrPool::GetRefCount(VFCurveKeyAttrPool::GetDefault()), countBefore);
+}
+
+}  // namespace
