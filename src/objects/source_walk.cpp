@@ -1,54 +1,130 @@
 #include "objects/source_walk.h"
 
-#include "base/ozm_array.h"
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "base/alloc.h"
 #include "objects/object.h"
 
 namespace {
 constexpr int kMaxLevel = 255;
-}
+
+template <class T>
+using HookVector = std::vector<T, OzmHookAllocator<T>>;
+
+// The objects a walk has met: an open-addressed table of pointers that
+// doubles before it is half full, so a lookup costs no allocation and no
+// walk down the caller's tree.
+class MetTable
+{
+public:
+    MetTable() : mSlots(64, nullptr), mCount(0) {}
+
+    // True when object was not met before.
+    bool Add(const OzmObject* object)
+    {
+        size_t slot = Slot(object);
+        while (mSlots[slot])
+        {
+            if (mSlots[slot] == object) return false;
+            slot = (slot + 1) & (mSlots.size() - 1);
+        }
+        mSlots[slot] = object;
+        if (++mCount * 2 > mSlots.size()) Grow();
+        return true;
+    }
+
+private:
+    size_t Slot(const OzmObject* object) const
+    {
+        const uint64_t key = reinterpret_cast<uintptr_t>(object);
+        return size_t((key * 0x9E3779B97F4A7C15ULL) >> 32) & (mSlots.size() - 1);
+    }
+
+    void Grow()
+    {
+        HookVector<const OzmObject*> old(mSlots.size() * 2, nullptr, mSlots.get_allocator());
+        old.swap(mSlots);
+        for (const OzmObject* object : old)
+        {
+            if (!object) continue;
+            size_t slot = Slot(object);
+            while (mSlots[slot]) slot = (slot + 1) & (mSlots.size() - 1);
+            mSlots[slot] = object;
+        }
+    }
+
+    HookVector<const OzmObject*> mSlots;
+    size_t mCount;
+};
+}  // namespace
 
 int CollectSourceObjects(void*, OzmObjectSet& set, OzmObject* object, OzmCriteria criteria, int level)
 {
     if (!object || level < 1 || level > kMaxLevel) return 0;
     const int before = set.GetCount();
 
-    // Objects to enter, ring after ring; ringEnd marks the end of the ring
-    // being entered. An object is queued when this walk first adds it to
-    // the set, which in breadth-first order is by its nearest path.
-    OzmArray<OzmObject*> queue;
-    queue.Add(object);
-    int ringEnd = 1;
-    for (int next = 0; next < queue.GetCount() && level > 0; ++next)
+    // Every object met, the start included. A met object is added to the
+    // result and queued to be entered unless the set held it before the
+    // walk; the start is entered first and added only when a cycle leads
+    // back to it. Breadth-first order meets each object by its nearest
+    // path first, so it is entered once, with the most steps left.
+    MetTable met;
+    met.Add(object);
+    bool startFound = false;
+    HookVector<OzmObject*> queue;
+    HookVector<OzmObject*> added;
+    queue.push_back(object);
+
+    size_t ringEnd = 1;
+    bool enterFound = level > 1;
+    auto found = [&](OzmObject* source)
+    {
+        if (source == object)
+        {
+            startFound = true;
+            return;
+        }
+        if (!met.Add(source) || (before > 0 && set.Find(source))) return;
+        added.push_back(source);
+        if (enterFound) queue.push_back(source);
+    };
+    // Without a filter of its own the criteria adds nothing to the plain
+    // object queries, which skip combining it with theirs on every call.
+    const bool filtered = criteria.GetNode() != nullptr;
+    auto visit = [&](const OzmProperty& property)
+    {
+        const int objects = filtered ? property.GetSrcObjectCount(criteria) : property.GetSrcObjectCount();
+        for (int i = 0; i < objects; ++i)
+            if (OzmObject* source = filtered ? property.GetSrcObject(criteria, i) : property.GetSrcObject(i))
+                found(source);
+        const int properties = property.GetSrcPropertyCount();
+        for (int i = 0; i < properties; ++i)
+        {
+            OzmObject* owner = property.GetSrcProperty(i).GetOzmObject();
+            if (owner && criteria.Matches(owner->RootProperty.GetReference())) found(owner);
+        }
+    };
+
+    for (size_t next = 0; next < queue.size(); ++next)
     {
         if (next == ringEnd)
         {
-            ringEnd = queue.GetCount();
+            ringEnd = queue.size();
             --level;
-            if (level == 0) break;
+            enterFound = level > 1;
         }
-        const bool enterFound = level > 1;
-        auto found = [&](OzmObject* source)
-        {
-            if (set.Insert(source).mSecond && enterFound && source != object) queue.Add(source);
-        };
-
-        auto visit = [&](const OzmProperty& property)
-        {
-            const int objects = property.GetSrcObjectCount(criteria);
-            for (int i = 0; i < objects; ++i)
-                if (OzmObject* source = property.GetSrcObject(criteria, i)) found(source);
-            const int properties = property.GetSrcPropertyCount();
-            for (int i = 0; i < properties; ++i)
-            {
-                OzmObject* owner = property.GetSrcProperty(i).GetOzmObject();
-                if (owner && criteria.Matches(owner->RootProperty.GetReference())) found(owner);
-            }
-        };
-        const OzmProperty root = queue.GetAt(next)->RootProperty;
+        const OzmProperty root = queue[next]->RootProperty;
         visit(root);
         for (OzmProperty property = root.GetFirstDescendent(); property.IsValid();
              property = root.GetNextDescendent(property))
             visit(property);
     }
+
+    if (startFound && !set.Find(object)) added.push_back(object);
+    // In address order each insertion follows the path of the one before.
+    std::sort(added.begin(), added.end());
+    for (OzmObject* each : added) set.Insert(each);
     return set.GetCount() - before;
 }

@@ -2,12 +2,14 @@
 // CollectSourceObjects: the objects one object depends on through source
 // connections, gathered ring by ring up to a number of steps.
 
+#include "base/block_allocator.h"
 #include "base/red_black_tree.h"
 #include "objects/criteria.h"
 
 class OzmObject;
 
-typedef OzmSet<OzmObject*> OzmObjectSet;
+// Nodes come from blocks: a walk may add a whole scene.
+typedef OzmSet<OzmObject*, std::less<OzmObject*>, OzmBlockTreeNodes> OzmObjectSet;
 
 // Adds to set every object within level source steps of object: sources
 // of any of its properties accepted by criteria, and owners (accepted by
