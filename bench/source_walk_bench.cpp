@@ -110,9 +110,8 @@ void Run(OzmManager* manager, const Graph& graph)
             added = CollectSourceObjects(nullptr, set, objects[0], OzmCriteria(), level);
         });
         std::vector<char> marks(static_cast<size_t>(kCount));
-        const double flags = Nanoseconds(rounds, [&] {
-            visited = PlainWalk(graph, level, [&](int source) { marks[size_t(source)] = 1; });
-        });
+        const double flags = Nanoseconds(
+            rounds, [&] { visited = PlainWalk(graph, level, [&](int source) { marks[size_t(source)] = 1; }); });
         const double toSet = Nanoseconds(rounds, [&] {
             OzmObjectSet set;
             PlainWalk(graph, level, [&](int source) { set.Insert(objects[size_t(source)]); });
@@ -120,8 +119,8 @@ void Run(OzmManager* manager, const Graph& graph)
         const double perEdge = visited ? walk / double(visited) : 0.0;
         std::printf("%-18s level %3d: %7d added, %7ld connections, walk %8.0f us (%6.1f ns/connection), "
                     "plain %7.0f us (x%.1f), plain into a set %7.0f us (x%.1f)\n",
-                    graph.name, level, added, visited, walk / 1000, perEdge, flags / 1000, walk / flags,
-                    toSet / 1000, walk / toSet);
+                    graph.name, level, added, visited, walk / 1000, perEdge, flags / 1000, walk / flags, toSet / 1000,
+                    walk / toSet);
     }
     for (OzmObject* object : objects) object->Destroy();
 }

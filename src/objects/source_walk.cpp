@@ -79,8 +79,7 @@ int CollectSourceObjects(void*, OzmObjectSet& set, OzmObject* object, OzmCriteri
 
     size_t ringEnd = 1;
     bool enterFound = level > 1;
-    auto found = [&](OzmObject* source)
-    {
+    auto found = [&](OzmObject* source) {
         if (source == object)
         {
             startFound = true;
@@ -93,8 +92,7 @@ int CollectSourceObjects(void*, OzmObjectSet& set, OzmObject* object, OzmCriteri
     // Without a filter of its own the criteria adds nothing to the plain
     // object queries, which skip combining it with theirs on every call.
     const bool filtered = criteria.GetNode() != nullptr;
-    auto visit = [&](const OzmProperty& property)
-    {
+    auto visit = [&](const OzmProperty& property) {
         const int objects = filtered ? property.GetSrcObjectCount(criteria) : property.GetSrcObjectCount();
         for (int i = 0; i < objects; ++i)
             if (OzmObject* source = filtered ? property.GetSrcObject(criteria, i) : property.GetSrcObject(i))

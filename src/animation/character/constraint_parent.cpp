@@ -39,10 +39,11 @@ void OzmConstraintParent::DefineProperties(bool force)
         {&AffectTranslationX, "AffectTranslationX", true}, {&AffectTranslationY, "AffectTranslationY", true},
         {&AffectTranslationZ, "AffectTranslationZ", true}, {&AffectRotationX, "AffectRotationX", true},
         {&AffectRotationY, "AffectRotationY", true},       {&AffectRotationZ, "AffectRotationZ", true},
-        {&AffectScalingX, "AffectScalingX", false},         {&AffectScalingY, "AffectScalingY", false},
+        {&AffectScalingX, "AffectScalingX", false},        {&AffectScalingY, "AffectScalingY", false},
         {&AffectScalingZ, "AffectScalingZ", false},
     };
-    for (const Affect& affect : affects) DefineValue(*affect.property, OzmBoolDT, affect.name, affect.value, eOzmBool, force);
+    for (const Affect& affect : affects)
+        DefineValue(*affect.property, OzmBoolDT, affect.name, affect.value, eOzmBool, force);
 }
 
 void OzmConstraintParent::AddConstraintSource(OzmObject* object, double weight)

@@ -8,8 +8,8 @@
 #include "animation/character/constraint_axis.h"
 #include "animation/character/constraint_parent.h"
 #include "animation/character/constraint_single_chain_ik.h"
-#include "objects/data_type.h"
 #include "cpp/scenegraph/scene_fixture.h"
+#include "objects/data_type.h"
 
 namespace {
 using ConstraintTest = SceneFixture;

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "objects/collection.h"
 #include "objects/data_type.h"
 #include "objects/manager.h"
 #include "objects/object.h"
 #include "objects/property.h"
 #include "objects/source_walk.h"
-#include "objects/collection.h"
 
 namespace {
 struct SourceWalkTest : ::testing::Test
