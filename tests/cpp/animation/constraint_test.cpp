@@ -213,6 +213,8 @@ TEST_F(ConstraintTest, KindsAreRegisteredWithTheirTypesAndSubTypes)
         EXPECT_TRUE(constraint->GetClassId().Is(OzmConstraint::ClassId));
         EXPECT_STREQ(constraint->GetClassId().GetOzmFileTypeName(true), "Constraint");
         EXPECT_STREQ(constraint->GetClassId().GetOzmFileSubTypeName(), row.subType);
+        EXPECT_STREQ(constraint->GetTypeName(), row.subType);
+        EXPECT_EQ(mManager->FindOzmFileClass("Constraint", row.subType), constraint->GetClassId());
         EXPECT_EQ(constraint->GetConstraintType(), row.type);
         EXPECT_EQ(constraint->GetConstraintSourceCount(), 0);
         EXPECT_EQ(constraint->GetConstraintSource(0), nullptr);
