@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "base/alloc.h"
+#include "objects/connection_point.h"
 #include "objects/object.h"
+#include "objects/property_connection_point.h"
+#include "objects/property_table.h"
 
 namespace {
 constexpr int kMaxLevel = 255;
@@ -89,19 +92,28 @@ int CollectSourceObjects(void*, OzmObjectSet& set, OzmObject* object, OzmCriteri
         added.push_back(source);
         if (enterFound) queue.push_back(source);
     };
-    // Without a filter of its own the criteria adds nothing to the plain
-    // object queries, which skip combining it with theirs on every call.
-    const bool filtered = criteria.GetNode() != nullptr;
+    // The sources of one property, read straight off its own connection
+    // point: the entries its object and property queries list, without a
+    // filtered view looked up for every index. A source root counts when
+    // the criteria accept it; a source property, when they accept its
+    // owner. Sources in tables without an owner are no objects.
     auto visit = [&](const OzmProperty& property) {
-        const int objects = filtered ? property.GetSrcObjectCount(criteria) : property.GetSrcObjectCount();
-        for (int i = 0; i < objects; ++i)
-            if (OzmObject* source = filtered ? property.GetSrcObject(criteria, i) : property.GetSrcObject(i))
-                found(source);
-        const int properties = property.GetSrcPropertyCount();
-        for (int i = 0; i < properties; ++i)
+        OzmPropertyTable* table = property.GetTable();
+        OzmPropertyTable* holder = nullptr;
+        OzmPropertyConnectionPoint* record = table->GetConnectionRecord(property.GetId(), &holder);
+        if (!record || holder != table) return;
+        const OzmConnectionPoint* point = record->GetConnectionPoint();
+        const int count = point->GetSrcCount();
+        for (int i = 0; i < count; ++i)
         {
-            OzmObject* owner = property.GetSrcProperty(i).GetOzmObject();
-            if (owner && criteria.Matches(owner->RootProperty.GetReference())) found(owner);
+            const OzmConnectionPoint* source = point->GetSrc(i);
+            const OzmPropertyConnectionPoint* owner = source ? source->GetOwner() : nullptr;
+            if (!owner) continue;
+            const OzmPropertyReference& reference = owner->GetProperty();
+            OzmObject* sourceObject = reference.mTable ? reference.mTable->GetOwner() : nullptr;
+            if (!sourceObject) continue;
+            if (criteria.Matches(reference.mId == 0 ? reference : sourceObject->RootProperty.GetReference()))
+                found(sourceObject);
         }
     };
 
