@@ -79,6 +79,39 @@ def test_property_attributes(manager):
             aim.Weight = value
 
 
+COMMON = {"Active": "Active", "Lock": "Lock", "Weight": "Weight"}
+AXES = {"AffectX": "AffectX", "AffectY": "AffectY", "AffectZ": "AffectZ", "ConstrainedObject": "Constrained Object",
+        "ConstraintSources": "Source"}
+ATTRIBUTES = [
+    (OzmConstraint, {}),
+    (OzmConstraintAim, {"AffectX": "AffectX", "AffectY": "AffectY", "AffectZ": "AffectZ",
+                        "AimAtObjects": "Aim At Object", "ConstrainedObject": "Constrained Object",
+                        "WorldUpObject": "World Up Object", "AimVector": "AimVector",
+                        "RotationOffset": "RotationOffset", "UpVector": "UpVector", "WorldUpVector": "WorldUpVector",
+                        "WorldUpType": "WorldUpType"}),
+    (OzmConstraintParent, dict({f"Affect{what}{axis}": f"Affect{what}{axis}" for what in ("Translation", "Rotation",
+                                                                                           "Scaling")
+                                for axis in "XYZ"},
+                               ConstrainedObject="Constrained object (Child)", ConstraintSources="Source (Parent)")),
+    (OzmConstraintPosition, dict(AXES, Translation="Translation")),
+    (OzmConstraintRotation, dict(AXES, Rotation="Rotation")),
+    (OzmConstraintScale, dict(AXES, Scaling="Scaling")),
+    (OzmConstraintSingleChainIK, {"EffectorObject": "Effector", "EndJointObject": "End Joint",
+                                  "FirstJointObject": "First Joint", "PoleVectorObjects": "Pole Vector Object",
+                                  "EvaluateTSAnim": "EvaluateTSAnim", "PoleVectorType": "PoleVectorType",
+                                  "SolverType": "SolverType", "PoleVector": "PoleVector", "Twist": "Twist"}),
+]
+
+
+@pytest.mark.parametrize("cls, attributes", ATTRIBUTES, ids=KIND_IDS)
+def test_each_attribute_is_its_own_property(manager, cls, attributes):
+    c = cls.Create(manager, "c")
+    for attribute, name in dict(COMMON, **attributes).items():
+        prop = getattr(c, attribute)
+        assert prop.GetName() == name, attribute
+        assert prop == c.FindProperty(name), attribute
+
+
 @pytest.mark.parametrize("cls", SOURCE_KINDS, ids=lambda c: c.__name__)
 def test_sources_and_constrained_object(manager, cls):
     c = cls.Create(manager, "c")
