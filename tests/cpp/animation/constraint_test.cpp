@@ -403,3 +403,54 @@ TEST_F(ConstraintTest, SingleChainIKCountsPoleVectorsApartFromSources)
     EXPECT_EQ(ik->GetConstraintSource(0), nullptr);
     EXPECT_EQ(ik->GetConstrainedObject(), nullptr);
 }
+
+namespace {
+// An aim constraint whose owner can refuse changes and counts reads.
+class GuardedAim : public OzmConstraintAim
+{
+public:
+    static inline OzmClassId ClassId;
+    OzmClassId GetClassId() const override { return ClassId; }
+    static OzmObject* Allocate(OzmManager* manager, const char* name, const OzmObject* source)
+    {
+        return FinishAllocate(new GuardedAim(manager, name), source);
+    }
+    bool OnPropertyEvent(EPropertyEvent kind, OzmProperty& property) override
+    {
+        if (kind == eBeforeGetValue) ++mReads;
+        if (kind == eBeforeSetValue && mRefuse) return false;
+        return OzmConstraintAim::OnPropertyEvent(kind, property);
+    }
+
+    bool mRefuse = false;
+    int mReads = 0;
+
+protected:
+    GuardedAim(OzmManager* manager, const char* name) : OzmConstraintAim(manager, name) {}
+};
+}  // namespace
+
+TEST_F(ConstraintTest, TheOwnerIsAskedBeforeAReferenceChanges)
+{
+    GuardedAim::ClassId = mManager->RegisterClass("GuardedAim", OzmConstraintAim::ClassId, &GuardedAim::Allocate);
+    auto* aim = static_cast<GuardedAim*>(GuardedAim::ClassId.Create(mManager, "guarded", nullptr));
+    ASSERT_NE(aim, nullptr);
+    OzmObject* n = OzmObject::Create(mManager, "N");
+    OzmObject* m = OzmObject::Create(mManager, "M");
+    aim->SetConstrainedObject(n);
+
+    const int reads = aim->mReads;
+    EXPECT_EQ(aim->GetConstrainedObject(), n);
+    EXPECT_EQ(aim->mReads, reads + 1);
+
+    aim->mRefuse = true;
+    aim->SetConstrainedObject(m);
+    aim->SetConstrainedObject(nullptr);
+    aim->DefineProperties(true);  // emptying the reference is refused too
+    EXPECT_EQ(aim->GetConstrainedObject(), n);
+    EXPECT_EQ(aim->ConstrainedObject.GetSrcObjectCount(), 1);
+
+    aim->mRefuse = false;
+    aim->SetConstrainedObject(m);
+    EXPECT_EQ(aim->GetConstrainedObject(), m);
+}
