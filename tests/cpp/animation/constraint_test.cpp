@@ -430,27 +430,35 @@ protected:
 };
 }  // namespace
 
-TEST_F(ConstraintTest, TheOwnerIsAskedBeforeAReferenceChanges)
+// A manager of its own, so the test class goes with it and nothing keeps
+// its registration alive.
+TEST(ConstraintOwnerTest, TheOwnerIsAskedBeforeAReferenceChanges)
 {
-    GuardedAim::ClassId = mManager->RegisterClass("GuardedAim", OzmConstraintAim::ClassId, &GuardedAim::Allocate);
-    auto* aim = static_cast<GuardedAim*>(GuardedAim::ClassId.Create(mManager, "guarded", nullptr));
-    ASSERT_NE(aim, nullptr);
-    OzmObject* n = OzmObject::Create(mManager, "N");
-    OzmObject* m = OzmObject::Create(mManager, "M");
-    aim->SetConstrainedObject(n);
+    OzmManager* manager = OzmManager::Create();
+    GuardedAim::ClassId = manager->RegisterClass("GuardedAim", OzmConstraintAim::ClassId, &GuardedAim::Allocate);
+    auto* aim =
+        static_cast<GuardedAim*>(manager->CreateNewObjectFromClassId(GuardedAim::ClassId, "guarded", nullptr, nullptr));
+    OzmObject* n = OzmObject::Create(manager, "N");
+    OzmObject* m = OzmObject::Create(manager, "M");
+    if (aim)
+    {
+        aim->SetConstrainedObject(n);
+        const int reads = aim->mReads;
+        EXPECT_EQ(aim->GetConstrainedObject(), n);
+        EXPECT_EQ(aim->mReads, reads + 1);
 
-    const int reads = aim->mReads;
-    EXPECT_EQ(aim->GetConstrainedObject(), n);
-    EXPECT_EQ(aim->mReads, reads + 1);
+        aim->mRefuse = true;
+        aim->SetConstrainedObject(m);
+        aim->SetConstrainedObject(nullptr);
+        aim->DefineProperties(true);  // emptying the reference is refused too
+        EXPECT_EQ(aim->GetConstrainedObject(), n);
+        EXPECT_EQ(aim->ConstrainedObject.GetSrcObjectCount(), 1);
 
-    aim->mRefuse = true;
-    aim->SetConstrainedObject(m);
-    aim->SetConstrainedObject(nullptr);
-    aim->DefineProperties(true);  // emptying the reference is refused too
-    EXPECT_EQ(aim->GetConstrainedObject(), n);
-    EXPECT_EQ(aim->ConstrainedObject.GetSrcObjectCount(), 1);
-
-    aim->mRefuse = false;
-    aim->SetConstrainedObject(m);
-    EXPECT_EQ(aim->GetConstrainedObject(), m);
+        aim->mRefuse = false;
+        aim->SetConstrainedObject(m);
+        EXPECT_EQ(aim->GetConstrainedObject(), m);
+    }
+    EXPECT_NE(aim, nullptr);
+    manager->Destroy();
+    GuardedAim::ClassId = OzmClassId();
 }
