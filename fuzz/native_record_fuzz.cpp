@@ -178,6 +178,7 @@ void ReadFile(const uint8_t* data, size_t size, OzmIO::BinaryType type)
     for (int section = 0; section <= io.GetLastSectionIndex(); ++section)
     {
         if (!io.SelectSection(section)) continue;
+        io.CheckPassword("fuzz");
         ReadBlock(io, 0);
         io.ClearCurrentBlock();
         ReadBlock(io, 0);

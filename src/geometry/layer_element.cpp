@@ -1,5 +1,6 @@
 #include "geometry/layer_element.h"
 
+#include "geometry/layer.h"
 #include "geometry/layer_container.h"
 #include "geometry/surface_material.h"
 
@@ -97,16 +98,66 @@ OzmDataType OzmLayerElement::sTextureDataTypes(int index)
     return index >= 0 && index < 17 ? *kChannelDataTypes[index] : OzmDataType();
 }
 
+namespace {
+OzmLayerElement::HoldHook gHoldHook = nullptr;
+OzmLayerElement::DestroyedHook gDestroyedHook = nullptr;
+}  // namespace
+
+void OzmLayerElement::SetBindingHooks(HoldHook hold, DestroyedHook destroyed)
+{
+    gHoldHook = hold;
+    gDestroyedHook = destroyed;
+}
+
+OzmLayerElement::OzmLayerElement(const OzmLayerElement& other)
+    : mMappingMode(other.mMappingMode),
+      mReferenceMode(other.mReferenceMode),
+      mName(other.mName),
+      mDataType(other.mDataType),
+      mUseCount(other.mUseCount)
+{}
+
+OzmLayerElement::~OzmLayerElement()
+{
+    NotifyDestroyed(nullptr, nullptr);
+    if (mRegistry) mRegistry->RemoveElement(this);
+    // The binding's hold, if any, went with the binding's own object.
+    OzmArray<OzmLayer*> holders = mHolders;
+    mHolders.Clear();
+    for (int i = 0; i < holders.GetCount(); ++i)
+        if (holders.Find(holders.GetAt(i)) == i) holders.GetAt(i)->ForgetElement(this);
+}
+
+void OzmLayerElement::NotifyDestroyed(OzmLayerElementArray* direct, OzmLayerElementArray* index)
+{
+    if (mNotified) return;
+    mNotified = true;
+    if (gDestroyedHook) gDestroyedHook(this, direct, index);
+}
+
+void OzmLayerElement::SetRegistry(OzmLayerContainer* registry)
+{
+    if (registry == mRegistry) return;
+    if (mRegistry) mRegistry->RemoveElement(this);
+    mRegistry = nullptr;
+    if (registry && registry->AddElement(this) >= 0) mRegistry = registry;
+}
+
+const OzmDataType* OzmLayerElement::sTextureDataTypeAddress(int index)
+{
+    return index >= 0 && index < 17 ? kChannelDataTypes[index] : nullptr;
+}
+
 void OzmLayerElement::SetOwner(OzmLayerContainer* owner, int)
 {
-    if (mOwner) mOwner->RemoveElement(this);
+    SetRegistry(nullptr);
     mOwner = owner;
-    if (mOwner) mOwner->AddElement(this);
+    SetRegistry(owner);
 }
 
 void OzmLayerElement::Destroy()
 {
-    if (mOwner) mOwner->RemoveElement(this);
+    SetRegistry(nullptr);
     mOwner = nullptr;
     ReleaseUse();
 }
@@ -120,4 +171,22 @@ void OzmLayerElement::ReleaseUse()
     }
     mUseCount = 0;
     delete this;
+}
+
+void OzmLayerElement::AddHolder(OzmLayer* layer)
+{
+    mHolders.Add(layer);
+    if (mHolders.GetCount() == 1 && gHoldHook && !mBindingHold) mBindingHold = gHoldHook(this, true);
+}
+
+void OzmLayerElement::RemoveHolder(OzmLayer* layer)
+{
+    const int index = mHolders.Find(layer);
+    if (index < 0) return;
+    mHolders.RemoveAt(index);
+    if (mHolders.GetCount() == 0 && mBindingHold)
+    {
+        mBindingHold = false;
+        gHoldHook(this, false);
+    }
 }

@@ -9,13 +9,17 @@
 //
 // An element is a plain object, not an OzmObject. It belongs to the element
 // registry of its owner container and, through its use count, to the
-// texture slots that hold it; layers only point at elements.
+// texture slots that hold it; layers only point at elements. Each element
+// knows the layer slots that hold it, and freeing it empties them.
 
 #include "base/hook_new.h"
+#include "base/ozm_array.h"
 #include "base/ozm_string.h"
 #include "objects/data_type.h"
 
+class OzmLayer;
 class OzmLayerContainer;
+class OzmLayerElementArray;
 class OzmUserStream;
 
 class OzmLayerElement : public OzmHookAllocated
@@ -93,6 +97,8 @@ public:
     // (an invalid data type outside 0..16).
     static const char* sTextureChannelNames(int index);
     static OzmDataType sTextureDataTypes(int index);
+    // The table's data type itself (null outside 0..16).
+    static const OzmDataType* sTextureDataTypeAddress(int index);
 
     void SetMappingMode(EMappingMode mode) { mMappingMode = mode; }
     EMappingMode GetMappingMode() const { return mMappingMode; }
@@ -113,6 +119,8 @@ public:
     virtual bool Clear() { return true; }
     // Bytes of value storage.
     virtual unsigned int MemorySize() const { return 0; }
+    // The same count under the name the content stream uses.
+    int DataByteSize() const { return int(MemorySize()); }
     // The content stream of geometry off-loading; not available yet.
     virtual bool WriteContent(OzmUserStream&) const { return false; }
     virtual bool ReadContent(OzmUserStream&) { return false; }
@@ -124,11 +132,44 @@ public:
     // loop); the element is freed when none remains.
     void ReleaseUse();
 
-protected:
     OzmLayerElement() = default;
-    virtual ~OzmLayerElement() = default;
-    OzmLayerElement(const OzmLayerElement&) = delete;
-    OzmLayerElement& operator=(const OzmLayerElement&) = delete;
+    // Modes, name, data type and use count; the copy has no owner and is in
+    // no registry (it would otherwise outlive the container it names).
+    OzmLayerElement(const OzmLayerElement& other);
+    // Leaves the registry and empties every layer slot that holds it.
+    virtual ~OzmLayerElement();
+    // Both modes; the name, data type, owner, use count and slots stay.
+    OzmLayerElement& operator=(const OzmLayerElement& other)
+    {
+        mMappingMode = other.mMappingMode;
+        mReferenceMode = other.mReferenceMode;
+        return *this;
+    }
+
+    // ---- Layer slots (OzmLayer's side) --------------------------------------
+    // One entry per slot holding the element.
+    void AddHolder(OzmLayer* layer);
+    // May free the element (a binding hold released): touch it no more.
+    void RemoveHolder(OzmLayer* layer);
+    int GetHolderCount() const { return mHolders.GetCount(); }
+
+    // Joins a container's registry without becoming its element (the
+    // material element AddMaterial makes before a node adopts it).
+    void SetRegistry(OzmLayerContainer* registry);
+
+    // Hooks of the Python binding. The hold hook is told when the first
+    // slot takes the element (held) and when the last one lets it go; it
+    // answers whether it took a hold that must be given back. The destroyed
+    // hook runs as an element goes, with its arrays (or null).
+    using HoldHook = bool (*)(OzmLayerElement* element, bool held);
+    using DestroyedHook = void (*)(OzmLayerElement* element, OzmLayerElementArray* direct,
+                                   OzmLayerElementArray* index);
+    static void SetBindingHooks(HoldHook hold, DestroyedHook destroyed);
+
+protected:
+    // Tells the destroyed hook once; the typed elements call it before
+    // their arrays go.
+    void NotifyDestroyed(OzmLayerElementArray* direct, OzmLayerElementArray* index);
 
     EMappingMode mMappingMode = eNone;
     EReferenceMode mReferenceMode = eDirect;
@@ -136,4 +177,12 @@ protected:
     OzmDataType mDataType;
     OzmLayerContainer* mOwner = nullptr;
     int mUseCount = 0;
+
+private:
+    // The container whose registry lists the element: the owner, or the
+    // container of an owner-less material element.
+    OzmLayerContainer* mRegistry = nullptr;
+    OzmArray<OzmLayer*> mHolders;
+    bool mBindingHold = false;
+    bool mNotified = false;
 };

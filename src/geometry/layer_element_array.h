@@ -111,7 +111,14 @@ public:
     // value type and status, unlocked and without converted buffers.
     OzmLayerElementArray(const OzmLayerElementArray& other);
     virtual ~OzmLayerElementArray();
-    OzmLayerElementArray& operator=(const OzmLayerElementArray&) = delete;
+    // The other's count and items copied into this array's own storage,
+    // under its write lock (eUnsupportedDTConversion for items of another
+    // size); the two never share a storage.
+    OzmLayerElementArray& operator=(const OzmLayerElementArray& other)
+    {
+        AssignFrom(const_cast<OzmLayerElementArray&>(other));
+        return *this;
+    }
 
     // Bytes of one item of the type (8 for references, 0 for a type
     // without a size).
@@ -258,9 +265,17 @@ public:
         : OzmLayerElementArray(type, storage)
     {}
     // The source's count and items, under this array's write lock; a
-    // source that cannot be read leaves this array unchanged.
+    // source that cannot be read leaves this array unchanged. Either array
+    // holding items of another size than T is refused
+    // (eUnsupportedDTConversion).
     OzmLayerElementArrayTemplate& operator=(const OzmLayerElementArrayTemplate& other)
     {
+        if (&other == this || Refused()) return *this;
+        if (other.RefuseItemSize(sizeof(T)))
+        {
+            RefuseItemSize(size_t(-1));
+            return *this;
+        }
         AssignFrom(const_cast<OzmLayerElementArrayTemplate&>(other));
         return *this;
     }

@@ -10,7 +10,7 @@
 template <class T>
 int OzmLayerElementTemplate<T>::RemapIndexTo(EMappingMode mode)
 {
-    if (mReferenceMode == eDirect) return -1;
+    if (!HasArrays() || mReferenceMode == eDirect) return -1;
     if (mMappingMode == mode) return 1;
     // Only a polygon mapping spreads to polygon vertices, and only a mesh
     // knows its polygons; no owner is a mesh yet.

@@ -1,6 +1,9 @@
 #include "platform/file_system.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,4 +62,45 @@ bool OzmPlatformDeleteFile(const char* path)
 bool OzmPlatformCreateFolder(const char* path)
 {
     return path && (mkdir(path, 0777) == 0 || errno == EEXIST);
+}
+
+bool OzmPlatformCreateNewFile(const char* path)
+{
+    if (!path) return false;
+    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+}
+
+namespace {
+// The process's umask without changing it (umask() would, for every thread).
+mode_t CurrentUmask()
+{
+    mode_t mask = 022;
+    if (FILE* status = std::fopen("/proc/self/status", "r"))
+    {
+        char line[128];
+        while (std::fgets(line, sizeof(line), status))
+        {
+            if (std::strncmp(line, "Umask:", 6) == 0)
+            {
+                mask = mode_t(std::strtol(line + 6, nullptr, 8));
+                break;
+            }
+        }
+        std::fclose(status);
+    }
+    return mask;
+}
+}  // namespace
+
+bool OzmPlatformReplaceFile(const char* from, const char* to)
+{
+    if (!from || !to) return false;
+    struct stat record;
+    mode_t mode =
+        stat(to, &record) == 0 && S_ISREG(record.st_mode) ? (record.st_mode & 07777) : mode_t(0666 & ~CurrentUmask());
+    chmod(from, mode);
+    return rename(from, to) == 0;
 }

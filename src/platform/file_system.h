@@ -36,3 +36,11 @@ bool OzmPlatformDeleteFile(const char* path);
 // Creates one folder (mode 0777 less the umask); true when it was made or
 // an entry of that name exists.
 bool OzmPlatformCreateFolder(const char* path);
+
+// Creates an empty file at path only when no entry of that name exists (a
+// link there counts as one and is not followed); false otherwise.
+bool OzmPlatformCreateNewFile(const char* path);
+// Renames from over to in one step (both in one file system), replacing a
+// file there. The file takes the permissions of the file it replaces, or
+// those of a new file (0666 less the umask) when there is none.
+bool OzmPlatformReplaceFile(const char* from, const char* to);

@@ -1058,9 +1058,3 @@ OzmFloat VFCurve::EvaluateCandidate(OzmTime time, int* hint)
     mCandidateValue = value;
     return value;
 }
-
-bool VFCurve::CommitCandidate(int*, OzmUInt32, OzmUInt32, OzmUInt32, bool, OzmTime, double)
-{
-    // Shape-keeping key creation is not available yet: nothing is made.
-    return false;
-}

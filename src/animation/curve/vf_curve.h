@@ -238,6 +238,64 @@ public:
     OzmFloat EvaluateLeftDerivative(OzmTime time, int* hint = nullptr);
     OzmFloat EvaluateRightDerivative(OzmTime time, int* hint = nullptr);
 
+    // Range replacement: this curve's keys over [start + offset, stop +
+    // offset] give way to source's keys of [start, stop] moved by offset,
+    // the joins keeping the slopes this curve had there. A start of
+    // -infinite or a stop of +infinite means source's first or last key and
+    // leaves that join alone. With boundary keys, a source without keys in
+    // the span leaves a flat step at its default value.
+    void ReplaceRange(VFCurve& source, OzmTime start, OzmTime stop, bool exactRange, bool boundaryKeys,
+                      OzmTime offset);
+    // Copied values become rangeOffset + value (rangeOffset - value when
+    // mirrored, user slopes negated); keys after the span get restOffset the
+    // same way. For Euler channels.
+    void ReplaceRangeWithOffsets(VFCurve& source, OzmTime start, OzmTime stop, OzmFloat rangeOffset,
+                                 OzmFloat restOffset, bool mirrorRange, bool mirrorRest, bool exactRange,
+                                 bool boundaryKeys, OzmTime offset);
+    // Copied values scaled by a factor running linearly from startScale to
+    // stopScale over the span. For quaternion channels.
+    void ReplaceRangeScaled(VFCurve& source, OzmTime start, OzmTime stop, OzmFloat startScale,
+                            OzmFloat stopScale, bool exactRange, bool boundaryKeys, OzmTime offset);
+
+    // Whole-key writes, resampling and splicing.
+    // Writes key i whole; i must be a key or the count, inside the room
+    // made by ResizeKeyBuffer. Weights are clamped to [1.0001e-4, 0.99].
+    bool KeyWrite(int i, OzmTime time, OzmFloat value, OzmUInt32 interpolation, OzmUInt32 tangentMode,
+                  OzmFloat rightSlope, OzmFloat nextLeftSlope, OzmUInt32 weightedMode, OzmFloat rightWeight,
+                  OzmFloat nextLeftWeight, OzmFloat rightVelocity, OzmFloat nextLeftVelocity);
+    void KeySetInterpolationBits(int i, OzmUInt32 interpolation);
+    // Fills destination with samples of this curve every period from start,
+    // plus one at stop with addStopKey when the period does not divide the
+    // span. False, destination untouched, for an empty or infinite span, a
+    // period not above 0 or more samples than kMaxKeyCount.
+    bool ResampleTo(VFCurve& destination, OzmTime start, OzmTime stop, OzmTime period, OzmUInt32 interpolation,
+                    OzmUInt32 tangentMode, bool addStopKey);
+    // As ResampleTo, each sample taking the kind of the key at or before it
+    // and user slopes from this curve.
+    bool ResampleToKeepingTangents(VFCurve& destination, OzmTime start, OzmTime stop, OzmTime period,
+                                   bool addStopKey);
+    // result = this curve's keys before span's first key, span's keys, then
+    // this curve's keys after span's last key, with the joins' user slopes
+    // carried over. result may be this curve or span.
+    bool Splice(VFCurve& span, VFCurve& result);
+
+private:
+    struct RangeEdit;
+    void ReplaceRangeWith(VFCurve& source, OzmTime start, OzmTime stop, bool exactRange, bool boundaryKeys,
+                          OzmTime offset, const RangeEdit& edit);
+    // Opens n slots at index at (room made, keys moved up once, count + n).
+    bool OpenSlots(int at, int n);
+    // Copies n records of other from otherFirst into slots from at, sharing
+    // their attribute records.
+    void CopyRecordsFrom(int at, const VFCurve& other, int otherFirst, int n);
+    // Drops every key but keeps the blocks, for a curve about to be filled
+    // again; slots from zeroFrom on are cleared, the ones before are left
+    // for the caller to overwrite. Returns the old count.
+    int DropKeysKeepingRoom(int zeroFrom);
+    void SolveTcbFromSlopes(int i, OzmFloat leftSlope, OzmFloat rightSlope);
+    bool ResampleInto(VFCurve& destination, OzmTime start, OzmTime stop, OzmTime period, bool keepTangents,
+                      OzmUInt32 interpolation, OzmUInt32 tangentMode, bool addStopKey);
+
 private:
     VFCurve(const VFCurve&) = delete;
     VFCurve& operator=(const VFCurve&) = delete;

@@ -182,6 +182,68 @@ bool OzmIOCipherStream::WriteOutPending()
     return true;
 }
 
+size_t OzmIOCipherStream::ReadWholeBlocks(OzmInt64 block, OzmUInt8* out, size_t size)
+{
+    // While writing, the block held in plain may hold changes the file has
+    // not seen yet.
+    if (IsWriting() && !WriteOutPending()) return 0;
+    OzmInt64 count = std::min<OzmInt64>(OzmInt64(size / kBlockSize), mLastBlock - block + 1);
+    if (count <= 0 || !PlaceInner(block, eBlockRead)) return 0;
+    size_t bytes = size_t(count) * kBlockSize;
+    size_t got = mInner->Read(out, bytes) / kBlockSize * kBlockSize;
+    if (got == 0 || gcry_cipher_decrypt(mCipher, out, got, nullptr, 0) != 0)
+    {
+        mCurrentBlock = -1;
+        mBlockState = eNoBlock;
+        return 0;
+    }
+    // The last block read stays at hand, as a single-block read leaves it.
+    OzmInt64 last = block + OzmInt64(got / kBlockSize) - 1;
+    std::memcpy(mPlain, out + got - kBlockSize, kBlockSize);
+    mPendingBlock = last;
+    mCurrentBlock = got == bytes ? last : -1;
+    mBlockState = got == bytes ? eBlockRead : eNoBlock;
+    return got;
+}
+
+size_t OzmIOCipherStream::WriteWholeBlocks(OzmInt64 block, const OzmUInt8* in, size_t size)
+{
+    // What was pending reaches the file first; blocks written over it here
+    // are newer and land after it.
+    if (!WriteOutPending()) return 0;
+    mPendingBlock = -1;
+    // The last whole block becomes the pending one, as a single-block write
+    // leaves it: it reaches the file when it is left or the stream closes.
+    const size_t direct = (size / kBlockSize - 1) * kBlockSize;
+    OzmUInt8 enciphered[kBatchBytes];
+    size_t done = 0;
+    while (done < direct)
+    {
+        size_t bytes = std::min(direct - done, sizeof enciphered);
+        OzmInt64 first = block + OzmInt64(done / kBlockSize);
+        if (gcry_cipher_encrypt(mCipher, enciphered, bytes, in + done, bytes) != 0) return done;
+        if (!PlaceInner(first, eBlockWritten)) return done;
+        size_t written = mInner->Write(enciphered, bytes) / kBlockSize * kBlockSize;
+        done += written;
+        if (written > 0)
+        {
+            mCurrentBlock = first + OzmInt64(written / kBlockSize) - 1;
+            mBlockState = eBlockWritten;
+            mLastBlock = std::max(mLastBlock, mCurrentBlock);
+        }
+        if (written < bytes)
+        {
+            // The error shows in the stream's state.
+            mCurrentBlock = -1;
+            mBlockState = eNoBlock;
+            return done;
+        }
+    }
+    mPendingBlock = block + OzmInt64(done / kBlockSize);
+    std::memcpy(mPlain, in + done, kBlockSize);
+    return done + kBlockSize;
+}
+
 size_t OzmIOCipherStream::Read(void* buffer, size_t size)
 {
     if (!buffer || !mInner || !mCipher || !IsOpen()) return 0;
@@ -192,6 +254,17 @@ size_t OzmIOCipherStream::Read(void* buffer, size_t size)
         OzmInt64 block = (mPosition - mBaseOffset) / kBlockSize;
         size_t offset = size_t(mPosition - BlockStart(block));
         if (block > mLastBlock && !(IsWriting() && block == mPendingBlock)) break;
+        if (offset == 0 && size - done >= size_t(kBlockSize) && block != mPendingBlock)
+        {
+            // Whole blocks go straight into the caller's buffer, many per call.
+            size_t whole = ReadWholeBlocks(block, out + done, size - done);
+            if (whole > 0)
+            {
+                done += whole;
+                mPosition += OzmInt64(whole);
+                continue;
+            }
+        }
         if (block != mPendingBlock)
         {
             // While writing, the block held in plain may hold changes.
@@ -237,6 +310,16 @@ size_t OzmIOCipherStream::Write(const void* data, size_t size)
         OzmInt64 block = (mPosition - mBaseOffset) / kBlockSize;
         size_t offset = size_t(mPosition - BlockStart(block));
         size_t piece = std::min(size - done, size_t(kBlockSize) - offset);
+        if (offset == 0 && size - done >= size_t(2 * kBlockSize))
+        {
+            // Whole blocks are enciphered and written many per call.
+            const size_t asked = (size - done) / kBlockSize * kBlockSize;
+            size_t whole = WriteWholeBlocks(block, in + done, size - done);
+            done += whole;
+            mPosition += OzmInt64(whole);
+            if (whole < asked) break;
+            continue;
+        }
         if (block != mPendingBlock)
         {
             if (!WriteOutPending()) break;

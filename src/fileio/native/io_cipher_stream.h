@@ -69,7 +69,7 @@ private:
         eBlockWritten = 3
     };
 
-    bool IsWriting() const { return mMode == eWrite || mMode == eWriteOnStream; }
+    bool IsWriting() const { return mMode == eWrite || mMode == eWriteOnStream || mMode == eReadWrite; }
     OzmInt64 BlockStart(OzmInt64 block) const { return mBaseOffset + block * kBlockSize; }
     // From the inner stream's size: -1 for an empty body.
     void FindLastBlock();
@@ -81,6 +81,13 @@ private:
     bool LoadBlock(OzmInt64 block);
     // Enciphers the pending block and writes it; true when none is pending.
     bool WriteOutPending();
+    // Whole blocks from block on, many per call of the inner stream and the
+    // cipher; the bytes moved (a multiple of the block size, 0 on failure).
+    size_t ReadWholeBlocks(OzmInt64 block, OzmUInt8* out, size_t size);
+    size_t WriteWholeBlocks(OzmInt64 block, const OzmUInt8* in, size_t size);
+
+    // Bytes enciphered per write of the inner stream.
+    static constexpr size_t kBatchBytes = 16384;
 
     gcry_cipher_handle* mCipher;
     OzmInt64 mPosition;

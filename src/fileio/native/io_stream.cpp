@@ -163,9 +163,11 @@ void OzmIOStream::AttachFile(OzmDiskFile* file)
         mMode = eRead;
         break;
     case 3:
-    case 4:
     case 5:
         mMode = eWrite;
+        break;
+    case 4:
+        mMode = eReadWrite;
         break;
     default:
         mMode = eClosed;

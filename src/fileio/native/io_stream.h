@@ -24,7 +24,9 @@ public:
         eClosed = 0,
         eRead = 1,
         eWriteOnStream = 2,
-        eWrite = 3
+        eWrite = 3,
+        // A file the caller opened "w+": read back and written in place.
+        eReadWrite = 4
     };
 
     // inner: the layer below (null for the bottom layer); ownsInner makes
@@ -64,8 +66,8 @@ public:
     virtual bool HandOverMemory(void** buffer, size_t* size);
 
     // Bottom layer: uses a file object the caller opened, without owning it
-    // (an owned one is deleted first). Mode read for "r", write for "w",
-    // "w+" and "a", closed for any other.
+    // (an owned one is deleted first). Mode read for "r", write for "w"
+    // and "a", read-write for "w+", closed for any other.
     void AttachFile(OzmDiskFile* file);
 
     // These look at the bottom layer's file object.

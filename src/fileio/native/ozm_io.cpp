@@ -16,14 +16,16 @@ OzmIOImpl::OzmIOImpl(OzmIO& io, OzmIO::BinaryType type, OzmStatus& status)
       mCompressionLevel(3), mTimeCodeDefinition(OzmGetTimeCodeDefinition()), mBottom(nullptr), mTop(nullptr),
       mOpenMode(0), mBinary(false), mEncrypted(false), mBigEndian(false), mVersion2000(false),
       mPasswordProtected(false), mLegacyLayout(false), mFileVersion(7700), mFileSize(0), mReader(nullptr),
-      mWriter(nullptr), mCurrentSection(-1), mSectionWriting(false), mValueCount(0), mDepth(0), mRawPending(0),
-      mMainBlock(nullptr), mSectionBlock(nullptr), mCurrentBlock(nullptr)
+      mWriter(nullptr), mCurrentSection(-1), mSectionWriting(false), mHandledMedia(64, true),
+      mExtractedTargets(64, true), mXRefManager(nullptr), mEmbeddedFileCallback(nullptr), mExtracting(false),
+      mValueCount(0), mDepth(0), mRawPending(0), mMainBlock(nullptr), mSectionBlock(nullptr), mCurrentBlock(nullptr)
 {
     std::memset(mRecords, 0, sizeof(mRecords));
 }
 
 OzmIOImpl::~OzmIOImpl()
 {
+    ClearMedia();
     ReleaseBlocks();
     OzmHookDelete(mMainBlock);
     mMainBlock = nullptr;

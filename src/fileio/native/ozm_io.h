@@ -9,8 +9,13 @@
 // status at the end. Reads answer a neutral value (0, false, "", an empty
 // array) or the caller's default when a field or value is missing.
 //
-// Only the binary, unenciphered form is handled here; the text form and the
-// enciphered body answer "not supported" at their dispatch points.
+// Only the binary form is handled here; the text form answers "not
+// supported" at its dispatch points.
+//
+// Encrypted files and passwords hide content from casual viewing; they do
+// not protect it. An encrypted file carries its own key (the key block that
+// follows the header extension) and a password is stored reversibly
+// scrambled: anyone with this codec can read both. Peers rely on that form.
 
 #include <cstddef>
 
@@ -25,7 +30,10 @@
 #include "objects/status.h"
 
 class OzmDiskFile;
+class OzmEmbeddedFileCallback;
+class OzmObject;
 class OzmUserStream;
+class OzmXRefManager;
 class OzmReader;
 class OzmWriter;
 class OzmIOImpl;
@@ -137,6 +145,57 @@ public:
                                   const unsigned char identity[16]);
     const OzmLocalTime& GetCreationTime() const;
     bool CheckCrc();
+
+    // --- Encryption and password --------------------------------------------
+    // The 160-byte key block at the current position of the plain stream;
+    // key receives the 16 cipher-key bytes it holds.
+    bool WriteCipherKeyBlock(unsigned char key[16]);
+    bool ReadCipherKeyBlock(unsigned char key[16]);
+    // Writes the "NodeId" field: binary files being written, at the top
+    // level of a section, once per section. The text is never logged.
+    bool SetPassword(const char* text);
+    // True when the selected section has no password or text matches it
+    // (which clears the mark); false otherwise. Readers report the refusal.
+    bool CheckPassword(const char* text);
+    // count bytes of in to out (which may be in); reversible, not secret.
+    static void ScramblePassword(const char* in, size_t count, char* out);
+    static void UnscramblePassword(const char* in, size_t count, char* out);
+
+    // --- Media folders and embedded files -------------------------------------
+    // Embedded media are extracted only inside the chosen folder, under the
+    // base name of their stored path (folders, drive letters and ".." are
+    // dropped), and never over a file this codec did not create for the
+    // file being read.
+    void SetMediaFolder(const char* path);
+    // The media folder; with create, set up first when none is.
+    OzmString GetMediaFolder(bool create, const char* baseFolder = nullptr);
+    bool ResolveMediaFolder(OzmXRefManager* xrefManager, OzmString& out, const char* baseFolder = nullptr);
+    bool UseMediaFolder(const char* folder, OzmString& out);
+    bool UseMediaFolderNextToFile(OzmString& out);
+    bool UseMediaFolderInProject(const char* projectFolder, OzmString& out);
+    // Adler-32 of text in upper-case hexadecimal.
+    static OzmString MediaFolderNameChecksum(const char* text);
+    // The file name with its extension changed, as a folder ("/" at the end).
+    OzmString GetSideFolder(bool create, const char* extension);
+    // media folder/templates/first/.../second-to-last part of dottedName.
+    OzmString GetTemplatesFolder(const char* dottedName, bool create);
+    // path relative to the file's folder; valid until the next call.
+    const char* GetRelativePath(const char* path);
+    // folder + name, or folder + "N/" + name for the first N whose path no
+    // earlier media of this file took.
+    void MakeUniqueMediaPath(const char* folder, const char* name, OzmString& out, bool create);
+    // The media file's bytes as one raw value of the open field, once per
+    // file and path.
+    bool EmbedFile(const char* path, const char* alternativePath, OzmObject* owner);
+    // The raw values of the current field to a file; path and relativePath
+    // become those of the file written (or reused). written tells whether
+    // this call wrote one.
+    virtual bool ExtractEmbeddedFile(OzmString& path, OzmString& relativePath, const char* folder, bool& written,
+                                     OzmObject* owner);
+    void SetXRefManager(OzmXRefManager* manager);
+    OzmXRefManager* GetXRefManager() const;
+    void SetEmbeddedFileCallback(OzmEmbeddedFileCallback* callback);
+    bool HasEmbeddedFileCallback() const;
 
     // --- Writing --------------------------------------------------------------
     void BeginFieldWrite(const char* name);

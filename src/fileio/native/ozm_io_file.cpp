@@ -8,6 +8,7 @@
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/ozm_io_field_block.h"
 #include "fileio/native/ozm_io_impl.h"
+#include "platform/file_system.h"
 
 namespace {
 const char kMagic[] = "Quendal OZM Binary  ";
@@ -96,10 +97,7 @@ bool OzmIOImpl::OpenRead(bool reportUnknownHeader, bool checkCrc, bool selectMai
     if (mEncrypted)
     {
         if (checkCrc && !mIO.CheckCrc()) return false;
-        // The cipher layer slots in here: key block, then a cipher stream
-        // above the bottom one.
-        mStatus->SetCode(OzmStatus::eFailure, "Encrypted files are not supported yet: '%s'", mFileNamePart.Buffer());
-        return false;
+        if (!StartDecipheredBody()) return false;
     }
 
     if (!mBinary)
@@ -131,10 +129,23 @@ bool OzmIOImpl::WriteFileStart(OzmIOFileHeaderInfo* info)
     mSectionWriting = true;
     mIO.WriteHeaderExtension(info);
     if (mStatus->Error()) return false;
+    if (mEncrypted && !StartEncryptedBody()) return false;
     mSectionStarts.Add(Tell());
     mSectionVersions.Add(mFileVersion);
     mCurrentSection = 0;
     return mIO.WriteIdentityFields();
+}
+
+void OzmIOImpl::FinishTempFile(bool commit)
+{
+    if (mTempPath.IsEmpty()) return;
+    if (commit && !OzmPlatformReplaceFile(mTempPath.Buffer(), mFileName.Buffer()))
+    {
+        mStatus->SetCode(OzmStatus::eFailure, "Unable to create file '%s'", mFullPath.Buffer());
+        commit = false;
+    }
+    if (!commit) OzmPlatformDeleteFile(mTempPath.Buffer());
+    mTempPath.Clear();
 }
 
 // --- Entry points -------------------------------------------------------------
@@ -171,7 +182,7 @@ bool OzmIO::OpenProjectOnFile(OzmDiskFile* file, OzmReader* reader, bool checkCr
         impl.mStatus->SetCode(OzmStatus::eFailure);
         return false;
     }
-    impl.mOpenMode = mode == OzmIOStream::eRead ? 0 : 1;
+    impl.mOpenMode = mode == OzmIOStream::eRead ? 0 : mode == OzmIOStream::eReadWrite ? 2 : 1;
     impl.SetNames(impl.mFileName.Buffer(), OzmPathUtils::GetFileName(impl.mFileName.Buffer()).Buffer());
     if (!IsOpen())
     {
@@ -276,12 +287,6 @@ bool PrepareCreate(OzmIOImpl& impl, OzmWriter* writer, bool binary, bool encrypt
         impl.mStatus->SetCode(OzmStatus::eFailure, "Text files are not supported yet");
         return false;
     }
-    if (impl.mEncrypted)
-    {
-        // The cipher layer slots in here.
-        impl.mStatus->SetCode(OzmStatus::eFailure, "Encrypted files are not supported yet");
-        return false;
-    }
     // A file whose version and record width disagree could not be read back.
     int version = impl.mFileVersion;
     if ((version <= 7400 && impl.mType != OzmIO::BinaryNormal) || (version >= 7500 && impl.mType != OzmIO::BinaryLarge))
@@ -320,7 +325,6 @@ bool OzmIO::CreateProjectFile(const char* fileName, OzmWriter* writer, bool bina
     impl.mFileName = name;
     impl.SetNames(name.Buffer(), OzmPathUtils::GetFileName(given.Buffer()).Buffer());
 
-    if (OzmFileExists(name.Buffer()) && !OzmPathUtils::Exist(name.Buffer())) OzmFileDelete(name.Buffer());
     // A project folder beside the file would be read in its place: remove a
     // stale one, but only the folder of this very file, and only when it is
     // a project folder (holds a "Project" file).
@@ -332,7 +336,18 @@ bool OzmIO::CreateProjectFile(const char* fileName, OzmWriter* writer, bool bina
              OzmFileExists(OzmPathUtils::Bind(stale.Buffer(), "Project.bin").Buffer())))
             OzmPathUtils::Delete(stale.Buffer());
     }
-    if (!impl.mBottom->Open(name.Buffer(), 4, binary, impl.mCacheSize))
+    // The file is written under a fresh name in its own folder and takes
+    // the target's place only when everything was written: a failed save
+    // leaves the previous file as it was.
+    OzmString folder = OzmPathUtils::GetFolderName(name.Buffer());
+    if (folder.IsEmpty()) folder = ".";
+    OzmString prefix(".");
+    prefix += OzmPathUtils::GetFileName(name.Buffer());
+    prefix += '.';
+    if (OzmPathUtils::Exist(folder.Buffer()) && !OzmPathUtils::Exist(name.Buffer()))
+        impl.mTempPath = OzmPathUtils::GenerateFileName(folder.Buffer(), prefix.Buffer());
+    if (impl.mTempPath.IsEmpty() ||
+        !impl.mBottom->Open(impl.mTempPath.Buffer(), 4, binary, impl.mEncrypted ? 0 : impl.mCacheSize))
     {
         impl.mStatus->SetCode(OzmStatus::eFailure, "Unable to create file '%s'", impl.mFullPath.Buffer());
         return false;
@@ -350,6 +365,7 @@ bool OzmIO::CloseProject(void** streamBuffer, size_t* streamSize)
         if (!impl.mTop->Close() && !impl.mStatus->Error() && impl.mOpenMode != 0)
             impl.mStatus->SetCode(OzmStatus::eFailure, "Write error: the data of '%s' could not be written out",
                                   impl.mFullPath.Buffer());
+        impl.FinishTempFile(!impl.mStatus->Error());
     }
     Reset();
     return true;
@@ -366,6 +382,7 @@ void OzmIO::Reset()
     else if (impl.mBottom)
         OzmHookDelete(impl.mBottom);
     impl.mTop = impl.mBottom = nullptr;
+    impl.FinishTempFile(false);
     impl.mVersion2000 = impl.mBinary = impl.mBigEndian = impl.mEncrypted = false;
     impl.mFileVersion = 7700;
     impl.mOpenMode = 0;
@@ -375,6 +392,7 @@ void OzmIO::Reset()
     impl.mFileNamePart.Clear();
     impl.mFullPath.Clear();
     impl.mScratchPath.Clear();
+    impl.ClearMedia();
     impl.mSectionStarts.Clear();
     impl.mSectionVersions.Clear();
 }

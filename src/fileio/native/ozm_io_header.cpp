@@ -11,14 +11,16 @@
 #include "fileio/native/ozm_io_impl.h"
 #include "fileio/writer.h"
 
-// Values of the identity scheme; every build that reads the others' files
-// shares them.
+// Values of the identity and password schemes; every build that reads the
+// others' files shares them.
 const unsigned char kOzmIOIdentitySeed[16] = {0x5A, 0x17, 0xC3, 0x8E, 0x21, 0x9B, 0x64, 0xF0,
                                               0x3D, 0xA8, 0x72, 0x0F, 0xE6, 0x49, 0xB5, 0x1C};
 const char kOzmIOIdentityKey[] = "ozm-section-identity-key";
 const unsigned char kOzmIOScrambleConstant = 0x6B;
 const unsigned char kOzmIOFooterMarker[16] = {0xF8, 0x5A, 0x8C, 0x6A, 0xDE, 0xF5, 0xD9, 0x7E,
                                               0xEC, 0xE9, 0x0C, 0xE3, 0x75, 0x8F, 0x29, 0x0B};
+const char kOzmIOPasswordKey[6] = "qZ7m%";
+const unsigned char kOzmIOPasswordMask = 0x5C;
 
 namespace {
 const char* kCreator = "OZM SDK/OZM Plugins";
@@ -376,13 +378,4 @@ bool OzmIO::ReadIdentityFields()
     if (hasIdentity || hasTime)
         return hasIdentity && hasTime && codeRead && CheckIdentityCode(time, footerCode, identity);
     return !(isLast && codeRead);
-}
-
-bool OzmIO::CheckCrc()
-{
-    OzmIOImpl& impl = *mImpl;
-    if (impl.mOpenMode != 0 || !IsOpen() || !impl.mBinary || !impl.mEncrypted) return true;
-    // Enciphered files are refused before this point for now.
-    impl.mStatus->SetCode(OzmStatus::eFailure, "CRC check failed");
-    return false;
 }

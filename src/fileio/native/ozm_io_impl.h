@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/local_time.h"
+#include "base/name_set.h"
 #include "base/ozm_array.h"
 #include "base/ozm_string.h"
 #include "fileio/native/io_stream.h"
@@ -76,8 +77,17 @@ public:
     bool OpenRead(bool reportUnknownHeader, bool checkCrc, bool selectMainSection, OzmIOFileHeaderInfo* info);
     bool ReadBinaryHeader();
     bool WriteFileStart(OzmIOFileHeaderInfo* info);
+    // Encrypted files: the null record closing the plain top level, the key
+    // block, then a cipher layer above the bottom stream.
+    bool StartEncryptedBody();
+    bool StartDecipheredBody();
+    // The password field of the selected section, when it has one.
+    void ReadPasswordField();
     void SetNames(const char* fullPath, const char* fileNamePart);
     void ReportCorrupted();
+    // After the stream is closed: the temporary file replaces the target
+    // when commit is set, else it is removed.
+    void FinishTempFile(bool commit);
 
     OzmIOFieldBlock* CurrentBlock() const { return mCurrentBlock; }
 
@@ -110,8 +120,11 @@ public:
     OzmString mFolder;
     OzmString mFileNamePart;
     OzmString mFullPath;
+    // A file created by name is written here, beside it, and renamed over it
+    // at close when all went well; empty otherwise.
+    OzmString mTempPath;
     OzmString mScratchPath;
-    OzmString mPasswordText;
+    OzmArray<char> mPasswordText;  // scrambled, as stored; may hold zero bytes
     OzmReader* mReader;
     OzmWriter* mWriter;
     OzmLocalTime mCreationTime;
@@ -120,6 +133,17 @@ public:
     OzmArray<int> mSectionVersions;
     int mCurrentSection;
     bool mSectionWriting;
+
+    // Media: the folder ("/" at the end once set), the paths embedded or
+    // extracted so far (data 1: on disk, 2: by the callback), and for each
+    // extracted source the target it went to (data: an OzmMemAlloc'd copy).
+    OzmString mMediaFolder;
+    OzmNameSet mHandledMedia;
+    OzmNameSet mExtractedTargets;
+    OzmXRefManager* mXRefManager;
+    OzmEmbeddedFileCallback* mEmbeddedFileCallback;
+    bool mExtracting;
+    void ClearMedia();
 
     // Writer state.
     int mValueCount;  // values of the open field plus one; 0 when none is open
@@ -174,3 +198,6 @@ extern const unsigned char kOzmIOIdentitySeed[16];
 extern const char kOzmIOIdentityKey[];
 extern const unsigned char kOzmIOScrambleConstant;
 extern const unsigned char kOzmIOFooterMarker[16];
+// Password scramble: a five-character key text and a one-byte mask.
+extern const char kOzmIOPasswordKey[6];
+extern const unsigned char kOzmIOPasswordMask;

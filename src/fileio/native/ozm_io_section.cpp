@@ -157,15 +157,7 @@ bool OzmIO::SelectSection(int index)
         impl.ReportCorrupted();
         return false;
     }
-    // A password field marks the section; checking it is not built yet.
-    const char* password = nullptr;
-    if (BeginFieldRead("NodeId") || BeginFieldRead("Param2a"))
-    {
-        password = ReadValueString();
-        EndFieldRead();
-    }
-    impl.mPasswordProtected = password != nullptr;
-    impl.mPasswordText = password ? password : "";
+    impl.ReadPasswordField();
     impl.mSectionBlock->Rewind();
     impl.mSectionWriting = false;
     return true;

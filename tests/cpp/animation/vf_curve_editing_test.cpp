@@ -353,7 +353,7 @@ TEST_F(VFCurveEditing, CopyingSharesRecordsAndCopyingOntoItselfDoesNothing)
     EXPECT_EQ(settingsOnly.GetTag(), 9);
 }
 
-TEST_F(VFCurveEditing, InsertAddsAfterTheLastKeyAndWaitsForShapeKeepingInside)
+TEST_F(VFCurveEditing, InsertAddsAfterTheLastKeyAndBetweenKeysAtTheCurveValue)
 {
     VFCurve curve;
     EXPECT_EQ(curve.KeyInsert(Sec(1)), 0);
@@ -362,9 +362,9 @@ TEST_F(VFCurveEditing, InsertAddsAfterTheLastKeyAndWaitsForShapeKeepingInside)
     EXPECT_EQ(curve.KeyGetValue(1), 5.0f);
     EXPECT_EQ(curve.KeyGetFlags(1), 0x2108u);
     EXPECT_EQ(curve.KeyInsert(Sec(1)), 0);
-    // Between keys the shape-keeping commit is not available yet: no key.
-    EXPECT_EQ(curve.KeyInsert(Sec(2)), -1);
-    EXPECT_EQ(curve.KeyGetCount(), 2);
+    EXPECT_EQ(curve.KeyInsert(Sec(2)), 1);
+    EXPECT_EQ(curve.KeyGetCount(), 3);
+    EXPECT_EQ(curve.KeyGetValue(1), 5.0f);
 }
 
 TEST_F(VFCurveEditing, CandidateIsAOneEntryCacheUntilKeysChange)

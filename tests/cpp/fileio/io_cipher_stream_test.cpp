@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/memory_file.h"
 #include "base/user_stream.h"
 #include "fileio/native/io_cipher_stream.h"
 #include "support/counting_hooks.h"
@@ -458,5 +459,76 @@ TEST(CipherStream, SequentialBlocksMoveOnceWithoutSeeksOrAllocations)
     EXPECT_EQ(std::string(tail, 10), body.substr(body.size() - 10));
     EXPECT_EQ(stream.reads, blocks);
     EXPECT_EQ(OzmCountingHooks::Blocks(), 0);
+}
+
+TEST(CipherStream, LargeTransfersMatchByteWiseOnesInFewCalls)
+{
+    // A body written in one call, starting and ending inside blocks, is the
+    // same body, byte for byte, as one written a byte at a time; reading it
+    // back in one call gives what byte-wise reads give, and whole blocks move
+    // many per call of the stream below.
+    const size_t size = 100000;
+    const std::string body = Pattern(size, 3);
+    const OzmInt64 base = 7, start = base + 5;
+    std::string files[2];
+    int bulkWrites = 0;
+    for (int bulk = 0; bulk < 2; ++bulk)
+    {
+        CountingStream stream;
+        stream.data = std::string(size_t(base), 'p');
+        OzmIOStream bottom(0, nullptr, OzmIOStream::eClosed, false);
+        ASSERT_TRUE(bottom.OpenOnStream(&stream, nullptr, "w+b"));
+        OzmIOCipherStream writer(kKey, base, &bottom, bottom.GetMode(), false);
+        ASSERT_EQ(writer.Seek(start), 0);
+        stream.ResetCounts();
+        if (bulk)
+            ASSERT_EQ(writer.Write(body.data(), size), size);
+        else
+            for (char c : body) ASSERT_EQ(writer.Write(&c, 1), 1u);
+        ASSERT_TRUE(writer.Close());
+        if (bulk) bulkWrites = stream.writes;
+        files[bulk] = stream.data;
+    }
+    EXPECT_EQ(files[1], files[0]);
+    EXPECT_LT(bulkWrites, 16) << "whole blocks go out in batches";
+
+    CountingStream stream;
+    stream.data = files[1];
+    OzmIOStream bottom(0, nullptr, OzmIOStream::eClosed, false);
+    ASSERT_TRUE(bottom.OpenOnStream(&stream, nullptr, "rb"));
+    OzmIOCipherStream reader(kKey, base, &bottom, bottom.GetMode(), false);
+    ASSERT_EQ(reader.Seek(start), 0);
+    stream.ResetCounts();
+    std::string got(size + 100, 0);
+    got.resize(reader.Read(got.data(), got.size()));
+    EXPECT_LT(stream.reads, 8);
+    // The body ends inside its last block, which deciphers to zeros after it.
+    ASSERT_GE(got.size(), size);
+    EXPECT_EQ(got.substr(0, size), body);
+    EXPECT_EQ(got.find_first_not_of('\0', size), std::string::npos);
+    ASSERT_EQ(reader.Seek(start + 3), 0);
+    char c = 0;
+    ASSERT_EQ(reader.Read(&c, 1), 1u);
+    EXPECT_EQ(c, body[3]);
+}
+
+TEST(CipherStream, WritesOverAFileOpenForReadingAndWriting)
+{
+    // A caller's file opened "w+" (here a memory file) takes an enciphered
+    // body and gives it back.
+    const std::string body = Pattern(100, 9);
+    OzmMemoryFileWriter file;
+    OzmIOStream bottom(0, nullptr, OzmIOStream::eClosed, false);
+    bottom.AttachFile(&file);
+    ASSERT_EQ(bottom.GetMode(), OzmIOStream::eReadWrite);
+    {
+        OzmIOCipherStream layer(kKey, 0, &bottom, bottom.GetMode(), false);
+        ASSERT_EQ(layer.Write(body.data(), body.size()), body.size());
+        ASSERT_EQ(layer.Seek(0), 0);
+        std::string got(body.size(), 0);
+        ASSERT_EQ(layer.Read(got.data(), got.size()), got.size());
+        EXPECT_EQ(got, body);
+    }
+    EXPECT_EQ(file.GetSize(), 112);
 }
 }  // namespace

@@ -38,7 +38,7 @@ TEST(BottomStream, MemoryFilesAttachInTheirModes)
     OzmMemoryFileWriter writer;
     OzmIOStream stream(0, nullptr, OzmIOStream::eClosed, false);
     stream.AttachFile(&writer);
-    EXPECT_EQ(stream.GetMode(), OzmIOStream::eWrite);
+    EXPECT_EQ(stream.GetMode(), OzmIOStream::eReadWrite) << "a memory writer reads back what it holds";
     stream.AttachFile(&reader);
     EXPECT_EQ(stream.GetMode(), OzmIOStream::eClosed) << "a reader not yet open";
     ASSERT_TRUE(reader.Open("abc", 3));

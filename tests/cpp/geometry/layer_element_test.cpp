@@ -186,7 +186,7 @@ TEST_F(LayerElementTest, AssignmentCopiesWhatTheReferenceModeUses)
 
 TEST_F(LayerElementTest, RemapIndexToWithoutAMesh)
 {
-    OzmLayerElementSmoothing* element = OzmLayerElementSmoothing::Create(mContainer, "");
+    OzmLayerElementPolygonGroup* element = OzmLayerElementPolygonGroup::Create(mContainer, "");
     const struct
     {
         OzmLayerElement::EReferenceMode mReference;
@@ -332,5 +332,129 @@ TEST_F(LayerElementTest, ClearingLayersLeavesTheNodesMaterials)
     OzmLayerElementMaterial::Create(mContainer, "");
     mContainer->ClearLayers();
     EXPECT_EQ(NodeMaterialNames(node), "a b");
+}
+}  // namespace
+
+namespace {
+// ---- Copies, equality and elements without arrays ------------------------------------
+
+TEST_F(LayerElementTest, CopyConstructionCopiesBothArrays)
+{
+    OzmLayerElementNormal* source = OzmLayerElementNormal::Create(mContainer, "n");
+    source->SetReferenceMode(OzmLayerElement::eIndexToDirect);
+    source->GetDirectArray().Add(OzmVector4(0, 0, 1, 0));
+    source->GetIndexArray().Add(0);
+    auto* copy = new OzmLayerElementNormal(*source);
+    EXPECT_EQ(copy->GetOwner(), nullptr);
+    EXPECT_EQ(mContainer->GetElementCount(), 1);
+    EXPECT_TRUE(copy->IsEqual(*source));
+    source->Destroy();
+    // Still its own arrays.
+    copy->GetDirectArray().Add(OzmVector4(1, 0, 0, 0));
+    EXPECT_EQ(copy->GetDirectArray().GetCount(), 2);
+    EXPECT_EQ(copy->GetIndexArray().GetCount(), 1);
+    delete copy;
+}
+
+TEST_F(LayerElementTest, SharingCopyLeavesTheArraysToTheSource)
+{
+    OzmLayerElementUV* source = OzmLayerElementUV::Create(mContainer, "uv");
+    auto* view = new OzmLayerElementUV(*source, true);
+    view->GetDirectArray().Add(OzmVector2(1, 2));
+    view->SetName("other");
+    EXPECT_EQ(source->GetDirectArray().GetCount(), 1);
+    EXPECT_STREQ(source->GetName(), "uv");
+    delete view;
+    EXPECT_EQ(source->GetDirectArray().GetCount(), 1);
+
+    // A copy that outlives its source is left without arrays.
+    auto* orphan = new OzmLayerElementUV(*source, true);
+    source->Destroy();
+    EXPECT_EQ(orphan->GetDirectArrayPointer(), nullptr);
+    EXPECT_FALSE(orphan->Clear());
+    delete orphan;
+}
+
+TEST_F(LayerElementTest, EqualityLooksAtTheArraysTheModeUses)
+{
+    OzmLayerElementNormal* a = OzmLayerElementNormal::Create(mContainer, "n");
+    OzmLayerElementNormal* b = OzmLayerElementNormal::Create(mContainer, "n");
+    for (auto* element : {a, b}) element->GetDirectArray().Add(OzmVector4(0, 1, 0, 0));
+    a->GetIndexArray().Add(0);
+    EXPECT_TRUE(*a == *b);
+    a->SetReferenceMode(OzmLayerElement::eIndexToDirect);
+    b->SetReferenceMode(OzmLayerElement::eIndexToDirect);
+    EXPECT_FALSE(*a == *b);
+    b->GetIndexArray().Add(0);
+    EXPECT_TRUE(*a == *b);
+    b->SetName("m");
+    EXPECT_FALSE(*a == *b);
+    b->SetName("n");
+    // -0.0 and 0.0 differ byte for byte.
+    b->GetDirectArray().SetAt(0, OzmVector4(-0.0, 1, 0, 0));
+    EXPECT_FALSE(*a == *b);
+    // A refused read lock makes them unequal.
+    b->GetDirectArray().SetAt(0, OzmVector4(0, 1, 0, 0));
+    ASSERT_TRUE(b->GetDirectArray().WriteLock());
+    EXPECT_FALSE(*a == *b);
+    b->GetDirectArray().WriteUnlock();
+}
+
+TEST_F(LayerElementTest, ElementWithoutArraysAnswersWithoutReadingThem)
+{
+    OzmLayerElementCrease bare;
+    OzmLayerElementCrease made;
+    EXPECT_EQ(bare.GetDirectArrayPointer(), nullptr);
+    EXPECT_FALSE(bare.Clear());
+    EXPECT_EQ(bare.RemapIndexTo(OzmLayerElement::eByEdge), -1);
+    EXPECT_EQ(bare.MemorySize(), 0u);
+    EXPECT_FALSE(bare == made);
+    bare = made;
+    OzmLayerElementCrease copy(bare);
+    EXPECT_EQ(copy.GetIndexArrayPointer(), nullptr);
+    // Fixed reference mode.
+    copy.SetReferenceMode(OzmLayerElement::eIndex);
+    EXPECT_EQ(copy.GetReferenceMode(), OzmLayerElement::eDirect);
+    copy.OzmLayerElement::SetReferenceMode(OzmLayerElement::eIndex);
+    EXPECT_EQ(copy.GetReferenceMode(), OzmLayerElement::eIndex);
+
+    OzmLayerElementTexture texture;
+    EXPECT_EQ(texture.GetReferenceMode(), OzmLayerElement::eIndexToDirect);
+    texture.SetAlpha(0.5);
+    texture.SetBlendMode(OzmLayerElementTexture::eAdd);
+    OzmLayerElementTexture textureCopy(texture);
+    EXPECT_EQ(textureCopy.GetAlpha(), 0.5);
+    EXPECT_EQ(textureCopy.GetBlendMode(), OzmLayerElementTexture::eAdd);
+}
+
+TEST(TypedLayerArray, ArrayOfAnotherItemSizeIsNotAssigned)
+{
+    OzmLayerElementArrayTemplate<int> wide(eOzmDouble4);
+    OzmLayerElementArrayTemplate<int> ints(eOzmInt);
+    ints.Add(7);
+    wide = ints;
+    EXPECT_EQ(wide.GetStatus(), eUnsupportedDTConversion);
+    EXPECT_EQ(wide.GetStoredCount(), 0);
+    ints = wide;
+    EXPECT_EQ(ints.GetStatus(), eUnsupportedDTConversion);
+    EXPECT_EQ(ints.GetAt(0), 7);
+    OzmLayerElementArrayTemplate<int> other(eOzmDouble4);
+    other.SetCount(2);
+    wide = other;
+    EXPECT_EQ(wide.GetStatus(), eUnsupportedDTConversion);
+    EXPECT_EQ(wide.GetStoredCount(), 0);
+}
+}  // namespace
+
+namespace {
+TEST_F(LayerElementTest, DataByteSizeCountsItemsIndicesAndTextureFields)
+{
+    OzmLayerElementTexture* texture = OzmLayerElementTexture::Create(mContainer, "t");
+    for (int i = 0; i < 3; ++i) texture->GetDirectArray().Add(nullptr);
+    for (int i = 0; i < 5; ++i) texture->GetIndexArray().Add(0);
+    EXPECT_EQ(texture->DataByteSize(), 3 * 8 + 5 * 4 + 12);
+    OzmLayerElementVisibility* visibility = OzmLayerElementVisibility::Create(mContainer, "v");
+    visibility->GetDirectArray().SetCount(10);
+    EXPECT_EQ(visibility->DataByteSize(), 10);
 }
 }  // namespace

@@ -1,0 +1,672 @@
+#include "fileio/native/property_record.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <strings.h>
+
+#include "base/double_tuples.h"
+#include "base/ozm_time.h"
+#include "fileio/native/ozm_io.h"
+#include "objects/blob.h"
+#include "objects/date_time.h"
+#include "objects/distance.h"
+#include "objects/half_float.h"
+#include "objects/object.h"
+#include "objects/property.h"
+#include "objects/status.h"
+
+namespace {
+using Flags = OzmPropertyFlags;
+
+constexpr int kLockedShift = 7;
+constexpr int kMutedShift = 11;
+constexpr int kMemberBits = 0xF;
+// Names and type words longer than this are cut.
+constexpr size_t kMaxNameLength = 1022;
+
+char GroupDigit(int group)
+{
+    return group < 10 ? char('0' + group) : char('a' + group - 10);
+}
+
+// The value of the digit after "L" or "M"; 15 for any other character.
+int DigitGroup(char c)
+{
+    if (c >= '1' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'e') return c - 'a' + 10;
+    return kMemberBits;
+}
+
+bool IsDigitOfGroup(char c)
+{
+    return (c >= '1' && c <= '9') || (c >= 'a' && c <= 'e');
+}
+
+// Value types that carry limits when an animatable user property is
+// written, as the format has always written them.
+bool AnimatableLimitType(EOzmType type)
+{
+    switch (type)
+    {
+    case eOzmChar:
+    case eOzmUChar:
+    case eOzmShort:
+    case eOzmUShort:
+    case eOzmUInt:
+    case eOzmLongLong:
+    case eOzmULongLong:
+    case eOzmHalfFloat:
+    case eOzmInt:
+    case eOzmDouble:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Value types after whose value a reader takes limits of a user property.
+bool ReadLimitType(EOzmType type)
+{
+    return AnimatableLimitType(type) || type == eOzmFloat || type == eOzmBool;
+}
+
+template <class T>
+T ClampTo(double value)
+{
+    if (std::isnan(value)) return T(0);
+    if (value <= double(std::numeric_limits<T>::lowest())) return std::numeric_limits<T>::lowest();
+    if (value >= double(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
+    return T(value);
+}
+
+bool FiniteLimit(bool has, double value)
+{
+    return has && std::isfinite(value);
+}
+
+void WriteLimit(OzmIO& io, EOzmType type, double value)
+{
+    switch (type)
+    {
+    case eOzmChar:
+        io.WriteValueByte(char(ClampTo<signed char>(value)));
+        break;
+    case eOzmUChar:
+        io.WriteValueUByte(ClampTo<unsigned char>(value));
+        break;
+    case eOzmShort:
+        io.WriteValueShort(ClampTo<short>(value));
+        break;
+    case eOzmUShort:
+        io.WriteValueUShort(ClampTo<unsigned short>(value));
+        break;
+    case eOzmUInt:
+        io.WriteValueUInt(ClampTo<unsigned int>(value));
+        break;
+    case eOzmLongLong:
+        io.WriteValueInt64(ClampTo<OzmInt64>(value));
+        break;
+    case eOzmULongLong:
+        io.WriteValueUInt64(ClampTo<OzmUInt64>(value));
+        break;
+    case eOzmInt:
+        io.WriteValueInt(ClampTo<int>(value));
+        break;
+    default:
+        io.WriteValueDouble(value);
+        break;
+    }
+}
+
+// A binary file holds the 16 bits; the text form saturates a short at 32767,
+// so there the number is read wide.
+OzmUShort ReadUShort(OzmIO& io)
+{
+    return io.IsBinary() ? OzmUShort(io.ReadValueShort()) : OzmUShort(io.ReadValueInt());
+}
+
+double ReadLimit(OzmIO& io, EOzmType type)
+{
+    switch (type)
+    {
+    case eOzmChar:
+        return double(static_cast<signed char>(io.ReadValueByte()));
+    case eOzmUChar:
+        return double(static_cast<unsigned char>(io.ReadValueByte()));
+    case eOzmShort:
+        return double(io.ReadValueShort());
+    case eOzmUShort:
+        return double(ReadUShort(io));
+    case eOzmUInt:
+        return double(io.ReadValueUInt());
+    case eOzmLongLong:
+        return double(io.ReadValueInt64());
+    case eOzmULongLong:
+        return double(io.ReadValueUInt64());
+    case eOzmInt:
+        return double(io.ReadValueInt());
+    default:
+        return io.ReadValueDouble();
+    }
+}
+
+void WriteLimits(OzmIO& io, const OzmProperty& property, EOzmType type, bool animatable)
+{
+    OzmProperty target = property;
+    double low = property.GetMinLimit();
+    double high = property.GetMaxLimit();
+    bool hasLow = FiniteLimit(property.HasMinLimit(), low);
+    bool hasHigh = FiniteLimit(property.HasMaxLimit(), high);
+    if (!hasLow && !hasHigh)
+    {
+        if (!animatable || !AnimatableLimitType(type)) return;
+        // The property keeps the limits it is written with.
+        double value = property.GetDouble();
+        target.SetMinLimit(value);
+        target.SetMaxLimit(value);
+        low = high = value;
+        hasLow = hasHigh = true;
+    }
+    // A limit that is not set goes out as the widest value of the type.
+    WriteLimit(io, type, hasLow ? low : -std::numeric_limits<double>::infinity());
+    WriteLimit(io, type, hasHigh ? high : std::numeric_limits<double>::infinity());
+}
+
+void WriteBlob(OzmIO& io, const OzmBlob& blob)
+{
+    io.WriteValueInt(blob.Size());
+    io.BeginBlockWrite();
+    if (blob.Size() > 0)
+    {
+        io.BeginFieldWrite("BinaryData");
+        const char* bytes = static_cast<const char*>(blob.Access());
+        OzmInt64 piece = io.GetMaxRawDataSize();
+        if (piece <= 0) piece = blob.Size();
+        for (OzmInt64 at = 0; at < blob.Size(); at += piece)
+            io.WriteValueBinary(bytes + at, std::min<OzmInt64>(piece, blob.Size() - at));
+        io.EndFieldWrite();
+    }
+    io.EndBlockWrite();
+}
+
+template <class T>
+T GetAs(const OzmProperty& property, EOzmType type)
+{
+    T value{};
+    property.Get(&value, type);
+    return value;
+}
+
+void WriteValue(OzmIO& io, const OzmProperty& property, EOzmType type)
+{
+    switch (type)
+    {
+    case eOzmChar:
+        io.WriteValueByte(char(GetAs<OzmChar>(property, eOzmChar)));
+        break;
+    case eOzmUChar:
+        io.WriteValueUByte(GetAs<OzmUChar>(property, eOzmUChar));
+        break;
+    case eOzmShort:
+        io.WriteValueShort(GetAs<OzmShort>(property, eOzmShort));
+        break;
+    case eOzmUShort:
+        io.WriteValueUShort(GetAs<OzmUShort>(property, eOzmUShort));
+        break;
+    case eOzmUInt:
+        io.WriteValueUInt(GetAs<OzmUInt>(property, eOzmUInt));
+        break;
+    case eOzmLongLong:
+        io.WriteValueInt64(GetAs<OzmLongLong>(property, eOzmLongLong));
+        break;
+    case eOzmULongLong:
+        io.WriteValueUInt64(GetAs<OzmULongLong>(property, eOzmULongLong));
+        break;
+    case eOzmHalfFloat:
+        io.WriteValueFloat(GetAs<OzmHalfFloat>(property, eOzmHalfFloat).ToFloat());
+        break;
+    case eOzmBool:
+        io.WriteValueInt(GetAs<OzmBool>(property, eOzmBool) ? 1 : 0);
+        break;
+    case eOzmInt:
+    case eOzmEnum:
+    case eOzmEnumList:
+        io.WriteValueInt(GetAs<int>(property, type == eOzmInt ? eOzmInt : eOzmEnum));
+        break;
+    case eOzmFloat:
+        io.WriteValueFloat(GetAs<float>(property, eOzmFloat));
+        break;
+    case eOzmDouble:
+        io.WriteValueDouble(GetAs<double>(property, eOzmDouble));
+        break;
+    case eOzmDouble2:
+        io.WriteValueDoubles(GetAs<OzmDouble2>(property, eOzmDouble2).mData, 2);
+        break;
+    case eOzmDouble3:
+        io.WriteValueDoubles(GetAs<OzmDouble3>(property, eOzmDouble3).mData, 3);
+        break;
+    case eOzmDouble4:
+        io.WriteValueDoubles(GetAs<OzmDouble4>(property, eOzmDouble4).mData, 4);
+        break;
+    case eOzmDouble4x4:
+        io.WriteValueDoubles(property.GetDouble4x4().Buffer(), 16);
+        break;
+    case eOzmString:
+        io.WriteValueString(GetAs<OzmString>(property, eOzmString).Buffer());
+        break;
+    case eOzmTime:
+        io.WriteValueTime(GetAs<OzmTime>(property, eOzmTime));
+        break;
+    case eOzmBlob:
+        WriteBlob(io, property.GetBlob());
+        break;
+    case eOzmDistance:
+    {
+        OzmDistance distance = property.GetDistance();
+        io.WriteValueFloat(distance.value());
+        io.WriteValueString(distance.unitName().Buffer());
+        break;
+    }
+    case eOzmDateTime:
+        io.WriteValueString(GetAs<OzmDateTime>(property, eOzmDateTime).toString().Buffer());
+        break;
+    default:  // references and anything without a value
+        break;
+    }
+}
+
+bool IsEnumType(EOzmType type)
+{
+    return type == eOzmEnum || type == eOzmEnumList;
+}
+
+bool CarriesNoValue(const OzmDataType& dataType)
+{
+    return dataType == OzmEventDT || dataType == OzmActionDT || dataType == OzmCompoundDT;
+}
+
+// Copies a string value cut to kMaxNameLength.
+void CopyCut(char (&to)[kMaxNameLength + 1], const char* from)
+{
+    size_t length = strnlen(from ? from : "", kMaxNameLength);
+    std::memcpy(to, from ? from : "", length);
+    to[length] = '\0';
+}
+
+void ReadBlob(OzmIO& io, OzmProperty& property, OzmStatus& status)
+{
+    int size = io.ReadValueInt();
+    OzmBlob blob;
+    if (size > 0)
+    {
+        // The pieces must hold the announced size before anything is
+        // allocated for it.
+        OzmInt64 held = 0;
+        bool inBlock = io.BeginBlockRead();
+        if (inBlock && io.BeginFieldRead("BinaryData"))
+        {
+            for (int i = io.GetValueCount(); i > 0; --i)
+            {
+                OzmInt64 piece = 0;
+                if (!io.ReadValueBinary(&piece)) break;
+                held += piece;
+            }
+            io.EndFieldRead();
+        }
+        if (held < size)
+        {
+            status.SetCode(OzmStatus::eFailure, "Error decoding binary data chunk. The file may be corrupted.");
+            if (inBlock) io.EndBlockRead();
+            return;
+        }
+        blob = OzmBlob(size);
+        char* target = static_cast<char*>(blob.Modify());
+        if (!target)
+        {
+            status.SetCode(OzmStatus::eFailure, "Error decoding binary data chunk. Cannot write data.");
+            io.EndBlockRead();
+            return;
+        }
+        io.ClearCurrentBlock();
+        OzmInt64 filled = 0;
+        if (io.BeginFieldRead("BinaryData"))
+        {
+            for (int i = io.GetValueCount(); i > 0 && filled < size; --i)
+            {
+                OzmInt64 piece = 0;
+                const void* bytes = io.ReadValueBinary(&piece);
+                if (!bytes) break;
+                OzmInt64 take = std::min<OzmInt64>(piece, size - filled);
+                std::memcpy(target + filled, bytes, size_t(take));
+                filled += take;
+            }
+            io.EndFieldRead();
+        }
+        io.EndBlockRead();
+        if (filled < size)
+        {
+            status.SetCode(OzmStatus::eFailure, "Error decoding binary data chunk. The file may be corrupted.");
+            return;
+        }
+    }
+    property.Set(&blob, eOzmBlob, false);
+}
+
+template <class T>
+void SetAs(OzmProperty& property, EOzmType type, T value)
+{
+    property.Set(&value, type, false);
+}
+
+void ReadValue(OzmIO& io, OzmProperty& property, EOzmType type, OzmStatus& status)
+{
+    switch (type)
+    {
+    case eOzmChar:
+        SetAs(property, eOzmChar, OzmChar(io.ReadValueByte()));
+        break;
+    case eOzmUChar:
+        SetAs(property, eOzmUChar, OzmUChar(io.ReadValueByte()));
+        break;
+    case eOzmShort:
+        SetAs(property, eOzmShort, OzmShort(io.ReadValueShort()));
+        break;
+    case eOzmUShort:
+        SetAs(property, eOzmUShort, ReadUShort(io));
+        break;
+    case eOzmUInt:
+        SetAs(property, eOzmUInt, OzmUInt(io.ReadValueUInt()));
+        break;
+    case eOzmLongLong:
+        SetAs(property, eOzmLongLong, OzmLongLong(io.ReadValueInt64()));
+        break;
+    case eOzmULongLong:
+        SetAs(property, eOzmULongLong, OzmULongLong(io.ReadValueUInt64()));
+        break;
+    case eOzmHalfFloat:
+        SetAs(property, eOzmHalfFloat, OzmHalfFloat(io.ReadValueFloat()));
+        break;
+    case eOzmBool:
+        SetAs(property, eOzmBool, OzmBool(io.ReadValueInt() != 0));
+        break;
+    case eOzmInt:
+        SetAs(property, eOzmInt, io.ReadValueInt());
+        break;
+    case eOzmEnum:
+    case eOzmEnumList:
+        SetAs(property, eOzmEnum, io.ReadValueInt());
+        break;
+    case eOzmFloat:
+        SetAs(property, eOzmFloat, io.ReadValueFloat());
+        break;
+    case eOzmDouble:
+        SetAs(property, eOzmDouble, io.ReadValueDouble());
+        break;
+    case eOzmDouble2:
+    {
+        OzmDouble2 value;
+        io.ReadValueDoubles(value.mData, 2);
+        SetAs(property, eOzmDouble2, value);
+        break;
+    }
+    case eOzmDouble3:
+    {
+        OzmDouble3 value;
+        io.ReadValueDoubles(value.mData, 3);
+        SetAs(property, eOzmDouble3, value);
+        break;
+    }
+    case eOzmDouble4:
+    {
+        OzmDouble4 value;
+        io.ReadValueDoubles(value.mData, 4);
+        SetAs(property, eOzmDouble4, value);
+        break;
+    }
+    case eOzmDouble4x4:
+    {
+        OzmDouble4x4 value;
+        io.ReadValueDoubles(value.Buffer(), 16);
+        SetAs(property, eOzmDouble4x4, value);
+        break;
+    }
+    case eOzmString:
+        SetAs(property, eOzmString, OzmString(io.ReadValueString()));
+        break;
+    case eOzmTime:
+        SetAs(property, eOzmTime, io.ReadValueTime());
+        break;
+    case eOzmBlob:
+        ReadBlob(io, property, status);
+        break;
+    case eOzmDistance:
+    {
+        float value = io.ReadValueFloat();
+        SetAs(property, eOzmDistance, OzmDistance(value, io.ReadValueString()));
+        break;
+    }
+    case eOzmDateTime:
+    {
+        const char* text = io.ReadValueString();
+        OzmDateTime when;
+        if (text && *text && when.fromString(text)) SetAs(property, eOzmDateTime, when);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// Replaces the enumeration items by the "~"-separated items of text.
+void ReadEnumItems(OzmProperty& property, const char* text)
+{
+    while (property.GetEnumCount() > 0) property.RemoveEnumValue(property.GetEnumCount() - 1);
+    OzmString items(text ? text : "");
+    char* at = items.Buffer();
+    if (!at || !*at) return;
+    for (;;)
+    {
+        char* end = std::strchr(at, '~');
+        if (end) *end = '\0';
+        property.AddEnumValue(at);
+        if (!end) break;
+        at = end + 1;
+    }
+}
+
+// Sets the flags the letters give where the property differs.
+void ApplyFlags(OzmProperty& property, int wanted)
+{
+    static const Flags::EFlags kSingle[] = {Flags::eAnimatable, Flags::eUserDefined, Flags::eAnimated, Flags::eHidden};
+    for (Flags::EFlags flag : kSingle)
+        if (property.GetFlag(flag) != ((wanted & flag) != 0)) property.ModifyFlag(flag, (wanted & flag) != 0);
+    for (int mask : {int(Flags::eLockedAll), int(Flags::eMutedAll)})
+    {
+        int current = 0;
+        for (int bit = 0; bit < Flags::eFlagCount; ++bit)
+            if ((mask & (1 << bit)) && property.GetFlag(Flags::EFlags(1 << bit))) current |= 1 << bit;
+        if (current == (wanted & mask)) continue;
+        for (int bit = 0; bit < Flags::eFlagCount; ++bit)
+            if (mask & (1 << bit)) property.ModifyFlag(Flags::EFlags(1 << bit), (wanted & (1 << bit)) != 0);
+    }
+}
+}  // namespace
+
+void OzmPropertyFlagLetters(const OzmProperty& property, const OzmPropertyRecordStyle& style,
+                            char (&letters)[kOzmMaxFlagLetters + 1])
+{
+    int n = 0;
+    if (property.GetFlag(Flags::eAnimatable))
+    {
+        letters[n++] = 'A';
+        if (property.GetFlag(Flags::eAnimated)) letters[n++] = '+';
+    }
+    if (property.GetFlag(Flags::eUserDefined)) letters[n++] = 'U';
+    if (property.GetFlag(Flags::eHidden)) letters[n++] = 'H';
+    if (style.mMemberLetters)
+    {
+        const struct
+        {
+            char mLetter;
+            int mShift;
+        } groups[] = {{'L', kLockedShift}, {'M', kMutedShift}};
+        for (const auto& group : groups)
+        {
+            int bits = 0;
+            for (int member = 0; member < 4; ++member)
+                if (property.GetFlag(Flags::EFlags(1 << (group.mShift + member)))) bits |= 1 << member;
+            if (!bits) continue;
+            letters[n++] = group.mLetter;
+            if (bits != kMemberBits) letters[n++] = GroupDigit(bits);
+        }
+    }
+    if (style.mNodeAttributeMark) letters[n++] = 'N';
+    letters[n] = '\0';
+}
+
+int OzmPropertyFlagsFromLetters(const char* letters)
+{
+    int flags = 0;
+    for (const char* at = letters ? letters : ""; *at; ++at)
+    {
+        switch (*at)
+        {
+        case 'A':
+            flags |= Flags::eAnimatable;
+            break;
+        case '+':
+            flags |= Flags::eAnimated;
+            break;
+        case 'U':
+            flags |= Flags::eUserDefined;
+            break;
+        case 'H':
+            flags |= Flags::eHidden;
+            break;
+        case 'L':
+        case 'M':
+        {
+            int shift = *at == 'L' ? kLockedShift : kMutedShift;
+            int group = DigitGroup(at[1]);
+            if (IsDigitOfGroup(at[1])) ++at;
+            flags |= group << shift;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return flags;
+}
+
+void OzmWritePropertyRecord(OzmIO& io, const OzmProperty& property, const OzmPropertyRecordStyle& style)
+{
+    if (!property.IsValid() || property.GetFlag(Flags::eNotSavable)) return;
+    OzmDataType dataType = property.GetPropertyDataType();
+    EOzmType type = dataType.GetType();
+    bool animatable = property.GetFlag(Flags::eAnimatable);
+    const char* typeWord = animatable ? dataType.GetName() : OzmGetDataTypeNameForIO(dataType);
+
+    io.BeginFieldWrite(style.mFieldName);
+    io.WriteValueString(property.GetHierarchicalName().Buffer());
+    io.WriteValueString(typeWord);
+    if (style.mDataTypeWord)
+        io.WriteValueString(strcasecmp(dataType.GetName(), typeWord) != 0 ? dataType.GetName() : "");
+    char letters[kOzmMaxFlagLetters + 1];
+    OzmPropertyFlagLetters(property, style, letters);
+    io.WriteValueString(letters);
+    WriteValue(io, property, type);
+    if (property.GetFlag(Flags::eUserDefined))
+    {
+        if (IsEnumType(type))
+        {
+            OzmString items;
+            for (int i = 0; i < property.GetEnumCount(); ++i)
+            {
+                if (i) items += "~";
+                items += property.GetEnumValue(i);
+            }
+            io.WriteValueString(items.Buffer());
+        }
+        else if (ReadLimitType(type) && type != eOzmBool)
+            WriteLimits(io, property, type, animatable);
+    }
+    io.EndFieldWrite();
+}
+
+void OzmReadPropertyRecord(OzmIO& io, OzmObject& object, OzmStatus& status)
+{
+    char name[kMaxNameLength + 1];
+    char typeWord[kMaxNameLength + 1];
+    char dataTypeWord[kMaxNameLength + 1];
+    char letters[kMaxNameLength + 1];
+    CopyCut(name, io.ReadValueString());
+    CopyCut(typeWord, io.ReadValueString());
+    CopyCut(dataTypeWord, io.ReadValueString());
+    CopyCut(letters, io.ReadValueString());
+
+    OzmDataType dataType;
+    if (*dataTypeWord) dataType = OzmGetDataTypeFromName(dataTypeWord);
+    if (!dataType.Valid()) dataType = OzmGetDataTypeFromName(typeWord);
+    if (!dataType.Valid() || !*name) return;
+
+    OzmProperty property = object.RootProperty.FindHierarchical(name);
+    if (!property.IsValid())
+    {
+        char* split = std::strrchr(name, '|');
+        if (split)
+        {
+            *split = '\0';
+            OzmProperty parent = object.RootProperty.FindHierarchical(name);
+            if (parent.IsValid() && split[1]) property = OzmProperty::Create(parent, dataType, split + 1);
+        }
+        else
+            property = OzmProperty::Create(&object, dataType, name);
+        if (!property.IsValid()) return;
+        property.ModifyFlag(Flags::eImported, true);
+    }
+
+    int flags = OzmPropertyFlagsFromLetters(letters);
+    ApplyFlags(property, flags);
+    if (CarriesNoValue(dataType) || CarriesNoValue(property.GetPropertyDataType())) return;
+
+    EOzmType type = property.GetPropertyDataType().GetType();
+    ReadValue(io, property, type, status);
+    if (!(flags & Flags::eUserDefined)) return;
+    if (IsEnumType(type))
+    {
+        int value = 0;
+        property.Get(&value, eOzmEnum);
+        ReadEnumItems(property, io.ReadValueString());
+        property.Set(&value, eOzmEnum, false);
+    }
+    else if (ReadLimitType(type) && io.GetRemainingValueCount() >= 2)
+    {
+        // Limits are taken only where the record holds them.
+        double low = ReadLimit(io, type);
+        double high = ReadLimit(io, type);
+        if (std::isfinite(low)) property.SetMinLimit(low);
+        if (std::isfinite(high)) property.SetMaxLimit(high);
+    }
+}
+
+bool OzmReadProperties70(OzmIO& io, OzmObject& object, OzmStatus& status)
+{
+    if (!io.BeginFieldRead("Properties70")) return true;
+    if (!io.BeginBlockRead())
+    {
+        io.EndFieldRead();
+        return true;
+    }
+    object.RootProperty.BeginCreateOrFindProperty();
+    while (io.BeginFieldRead("P"))
+    {
+        OzmReadPropertyRecord(io, object, status);
+        io.EndFieldRead();
+    }
+    object.RootProperty.EndCreateOrFindProperty();
+    io.EndBlockRead();
+    io.EndFieldRead();
+    return true;
+}

@@ -1,0 +1,215 @@
+#include "fileio/native/property_template.h"
+
+#include <atomic>
+#include <cstring>
+#include <strings.h>
+
+#include "base/ozm_string.h"
+#include "objects/manager.h"
+#include "objects/object.h"
+#include "objects/property.h"
+#include "scenegraph/node_attribute.h"
+
+bool OzmTemplateMap::Add(const OzmClassId& classId, OzmObject* object)
+{
+    if (!object) return false;
+    if (!classId.IsValid() || Find(classId))
+    {
+        object->Destroy();
+        return false;
+    }
+    mTemplates[classId.GetName()] = Entry{classId, object};
+    return true;
+}
+
+OzmObject* OzmTemplateMap::Find(const OzmClassId& classId) const
+{
+    if (!classId.IsValid()) return nullptr;
+    auto found = mTemplates.find(classId.GetName());
+    if (found == mTemplates.end() || found->second.mClass != classId) return nullptr;
+    return found->second.mObject;
+}
+
+void OzmTemplateMap::Clear()
+{
+    for (auto& entry : mTemplates) entry.second.mObject->Destroy();
+    mTemplates.clear();
+}
+
+OzmObject* OzmCreateTemplateObject(OzmManager* manager, const OzmClassId& classId)
+{
+    if (!manager || !classId.IsValid()) return nullptr;
+    OzmString name(classId.GetName());
+    name += "_TemplateObject";
+    OzmObject* object = manager->CreateNewObjectFromClassId(classId, name.Buffer());
+    if (!object) return nullptr;
+    // Never written, never found through the manager.
+    manager->RemoveObject(object);
+    if (object->GetClassId() != classId) object->SetInstanceClassId(classId);
+    return object;
+}
+
+bool OzmHasAnyPropertyFlag(const OzmProperty& property)
+{
+    for (int bit = 0; bit < OzmPropertyFlags::eFlagCount; ++bit)
+        if (property.ModifiedFlag(OzmPropertyFlags::EFlags(1 << bit))) return true;
+    return false;
+}
+
+bool OzmApplyPropertyTemplate(const OzmTemplateMap* templates, OzmObject* object)
+{
+    if (!templates || !object) return false;
+    OzmClassId classId = object->GetInstanceClassId();
+    OzmObject* source = templates->Find(classId);
+    if (!source) return false;
+
+    OzmProperty root = object->RootProperty;
+    root.BeginCreateOrFindProperty();
+    const OzmProperty& sourceRoot = source->RootProperty;
+    for (OzmProperty from = sourceRoot.GetFirstDescendent(); from.IsValid(); from = sourceRoot.GetNextDescendent(from))
+    {
+        bool valueSet = from.GetValueInheritType() == OzmPropertyFlags::eOverride;
+        bool flagsSet = OzmHasAnyPropertyFlag(from);
+        if (!valueSet && !flagsSet) continue;
+        OzmString path = from.GetHierarchicalName();
+        OzmProperty to = root.FindHierarchical(path.Buffer());
+        if (to.IsValid())
+        {
+            if (valueSet && !to.Modified()) to.CopyValue(from);
+            if (flagsSet)
+                for (int bit = 0; bit < OzmPropertyFlags::eFlagCount; ++bit)
+                {
+                    auto flag = OzmPropertyFlags::EFlags(1 << bit);
+                    if (!to.ModifiedFlag(flag) && from.ModifiedFlag(flag)) to.ModifyFlag(flag, from.GetFlag(flag));
+                }
+            continue;
+        }
+        OzmProperty parent = from.GetParent();
+        if (!parent.IsValid()) continue;
+        OzmProperty counterpart = parent.IsRoot() ? root : root.FindHierarchical(parent.GetHierarchicalName().Buffer());
+        if (!counterpart.IsValid()) continue;
+        to = OzmProperty::CreateFrom(counterpart, from, false);
+        if (to.IsValid()) to.CopyValue(from);
+    }
+    root.EndCreateOrFindProperty();
+    return true;
+}
+
+namespace {
+std::atomic<int> sFileRegisteredClasses{0};
+std::atomic<int> sMaxFileRegisteredClasses{1024};
+
+bool SameText(const char* a, const char* b)
+{
+    return strcasecmp(a ? a : "", b ? b : "") == 0;
+}
+
+// A class found by a name the file gives: it must be of the record's kind.
+bool Allowed(const OzmClassId& found, const OzmClassId& parent, const char* type)
+{
+    return found.IsValid() && found.Is(parent) && SameText(found.GetOzmFileTypeName(true), type);
+}
+
+// The allocate function of the parents that generic records are read under.
+OzmObjectAllocateFunc ParentAllocator(const OzmClassId& parent)
+{
+    if (parent == OzmNodeAttribute::ClassId) return &OzmNodeAttribute::Allocate;
+    if (parent == OzmObject::ClassId) return &OzmObject::Allocate;
+    return nullptr;
+}
+}  // namespace
+
+int OzmGetFileRegisteredClassCount()
+{
+    return sFileRegisteredClasses.load();
+}
+
+int OzmSetMaxFileRegisteredClasses(int cap)
+{
+    return sMaxFileRegisteredClasses.exchange(cap);
+}
+
+OzmClassId OzmResolveFileClass(OzmManager* manager, const char* type, const char* subType, const OzmClassId& parent)
+{
+    if (!parent.IsValid() || !manager) return parent;
+    type = type ? type : "";
+    subType = subType ? subType : "";
+
+    static const char* const kLegacy[][2] = {{"VOzmProceduralGeometry", "QURNProceduralGeometryDefinition"},
+                                             {"VOzmEnvironment", "QURNEnvironmentDefinition"},
+                                             {"VOzmSwatchScene", "QURNSwatchSceneDefinition"}};
+    for (const auto& legacy : kLegacy)
+        if (std::strcmp(type, legacy[0]) == 0)
+        {
+            OzmClassId found = manager->FindClass(legacy[1]);
+            if (found.IsValid() && found.Is(parent)) return found;
+        }
+
+    OzmClassId found = manager->FindOzmFileClass(type, subType);
+    if (found.IsValid() && found.Is(parent)) return found;
+    if (*subType && Allowed(found = manager->FindClass(subType), parent, type)) return found;
+    if (*type && Allowed(found = manager->FindClass(type), parent, type)) return found;
+
+    OzmString name(type);
+    name += "_";
+    name += subType;
+    found = manager->FindClass(name.Buffer());
+    if (found.IsValid()) return found.Is(parent) ? found : parent;
+    if (sFileRegisteredClasses.load() >= sMaxFileRegisteredClasses.load()) return parent;
+    found = manager->RegisterClass(name.Buffer(), parent, ParentAllocator(parent), type, subType);
+    if (!found.IsValid()) return parent;
+    ++sFileRegisteredClasses;
+    return found;
+}
+
+OzmObject* OzmCreateFromTemplate(OzmManager* manager, const char* name, OzmObject* reference,
+                                 const OzmClassId& classId, const OzmTemplateMap* templates, bool* cloned,
+                                 const char* className)
+{
+    if (cloned) *cloned = false;
+    if (!manager || !classId.IsValid()) return nullptr;
+    if (reference && reference->Is(classId))
+    {
+        if (!reference->ContentIsLoaded() && reference->ContentLoad() == 0)
+        {
+            OzmApplyPropertyTemplate(templates, reference);
+            return reference;
+        }
+        OzmObject* clone = reference->Clone(OzmObject::eReferenceClone);
+        if (clone && !clone->Is(classId))
+        {
+            clone->Destroy();
+            clone = nullptr;
+        }
+        if (!clone) return nullptr;
+        clone->SetInitialName(name);
+        clone->SetName(name);
+        if (cloned) *cloned = true;
+        OzmApplyPropertyTemplate(templates, clone);
+        return clone;
+    }
+
+    OzmClassId make = classId;
+    if (className && *className)
+    {
+        OzmClassId named = manager->FindClass(className);
+        // A class the record names is taken only when it is of the record's kind.
+        if (named.IsValid())
+        {
+            if (!named.Is(classId)) return nullptr;
+            make = named;
+        }
+    }
+    OzmObject* object = manager->CreateNewObjectFromClassId(make, name);
+    if (!object)
+    {
+        // A class registered for a file record builds through its nearest
+        // ancestor that can, and keeps its own name as the instance class.
+        for (OzmClassId up = make.GetParent(); !object && up.IsValid(); up = up.GetParent())
+            object = manager->CreateNewObjectFromClassId(up, name);
+    }
+    if (!object) return nullptr;
+    if (object->GetClassId() != make) object->SetInstanceClassId(make);
+    OzmApplyPropertyTemplate(templates, object);
+    return object;
+}

@@ -1,0 +1,147 @@
+#include "fileio/native/v7/object_collection.h"
+
+#include "fileio/native/v7/object_type_table.h"
+#include "objects/criteria.h"
+#include "objects/document.h"
+#include "objects/document_info.h"
+#include "objects/manager.h"
+#include "objects/object.h"
+#include "scenegraph/global_settings.h"
+#include "scenegraph/node.h"
+#include "scenegraph/scene.h"
+
+void OzmObjectDepthArray::Insert(OzmObject* object, int depth)
+{
+    int at = mEntries.GetCount();
+    while (at > 0 && mEntries.GetAt(at - 1).Depth > depth) --at;
+    mEntries.InsertAt(at, Entry{object, depth});
+}
+
+int OzmGetReferenceDepth(const OzmObject* object)
+{
+    int count = 0;
+    for (OzmObject* next = object ? object->GetReferenceTo() : nullptr; next; next = next->GetReferenceTo()) ++count;
+    return count;
+}
+
+namespace {
+// The documents being walked, outermost first.
+using Path = OzmArray<OzmObject*>;
+
+template <class Accept>
+void Collect(OzmObject* document, OzmObjectDepthArray& list, const OzmCriteria& criteria, Accept accept, Path& path)
+{
+    if (!document || path.Find(document) >= 0) return;
+    path.Add(document);
+    const OzmProperty& root = document->RootProperty;
+    int count = root.GetSrcObjectCount(criteria);
+    for (int i = 0; i < count; ++i)
+    {
+        OzmObject* object = root.GetSrcObject(criteria, i);
+        if (object && accept(object)) list.Insert(object, OzmGetReferenceDepth(object));
+    }
+    OzmCriteria documents = OzmCriteria::ObjectType(OzmDocument::ClassId);
+    int subCount = root.GetSrcObjectCount(documents);
+    for (int j = 0; j < subCount; ++j) Collect(root.GetSrcObject(documents, j), list, criteria, accept, path);
+    path.RemoveLast();
+}
+
+void CountTypes(OzmObject* document, OzmObjectTypeTable& table, Path& path)
+{
+    if (!document || path.Find(document) >= 0) return;
+    path.Add(document);
+    OzmObject* root = document->Is(OzmScene::ClassId) ? static_cast<OzmScene*>(document)->GetRootNode() : nullptr;
+    const int count = document->GetSrcObjectCount();
+    for (int i = 0; i < count; ++i)
+    {
+        OzmObject* object = document->GetSrcObject(i);
+        if (!object || object == root || !object->GetObjectFlags(OzmObject::eSavable)) continue;
+        if (object->Is(OzmDocument::ClassId))
+            CountTypes(object, table, path);
+        else
+            table.AddObject(object);
+    }
+    path.RemoveLast();
+}
+}  // namespace
+
+void OzmCollectObjects(OzmObject* document, OzmObjectDepthArray& list, const OzmClassId& classId)
+{
+    if (!classId.IsValid()) return;
+    Path path;
+    Collect(document, list, OzmCriteria::ObjectType(classId), [](OzmObject*) { return true; }, path);
+}
+
+void OzmCollectNodesExceptRoot(OzmObject* document, OzmObjectDepthArray& list, const OzmObject* excluded)
+{
+    Path path;
+    Collect(document, list, OzmCriteria::ObjectType(OzmNode::ClassId),
+            [excluded](OzmObject* object) { return object != excluded; }, path);
+}
+
+void OzmCollectGenericObjects(OzmObject* document, OzmObjectDepthArray& list, const OzmObjectTypeTable* definitions)
+{
+    if (!definitions) return;
+    Path path;
+    Collect(document, list, OzmCriteria::ObjectType(OzmObject::ClassId),
+            [definitions](OzmObject* object) {
+                if (!object->GetObjectFlags(OzmObject::eSavable)) return false;
+                const OzmObjectTypeTable::Entry* entry =
+                    definitions->Find(object->GetInstanceClassId().GetOzmFileTypeName(true));
+                return entry && entry->mGeneric;
+            },
+            path);
+}
+
+void OzmCollectDocuments(OzmObject* document, OzmArray<OzmObject*>& documents)
+{
+    if (!document || documents.Find(document) >= 0) return;
+    documents.Add(document);
+    OzmCriteria criteria = OzmCriteria::ObjectType(OzmDocument::ClassId);
+    int count = document->GetSrcObjectCount(criteria);
+    for (int i = 0; i < count; ++i) OzmCollectDocuments(document->GetSrcObject(criteria, i), documents);
+}
+
+void OzmCountObjectTypes(OzmObject* document, OzmObjectTypeTable& table)
+{
+    // Characters are counted under their own type name by the character
+    // records' writer, which registers with this layer when it exists.
+    Path path;
+    CountTypes(document, table, path);
+}
+
+void OzmMarkGenericDefinitions(OzmObjectTypeTable& table, const OzmManager& manager)
+{
+    // Classes that have writers of their own; a class the SDK does not
+    // define yet is not found and so never matches.
+    static const char* const kDedicated[] = {
+        "OzmSurfaceMaterial", "OzmVideo", "OzmTexture", "OzmImplementation", "OzmBindingTable",
+        "OzmBindingOperator", "OzmFileTexture", "OzmLayeredTexture", "OzmProceduralTexture", "OzmCollection",
+        "OzmSelectionNode", "OzmSelectionSet", "OzmThumbnail", "OzmCache", "OzmDocument", "OzmGeometry", "OzmMesh",
+        "OzmNurbs", "OzmPatch", "OzmNurbsCurve", "OzmBoundary", "OzmNurbsSurface", "OzmGeometryWeightedMap",
+        "OzmSkin", "OzmBlendShape", "OzmBlendShapeChannel", "OzmCluster", "OzmVertexCacheDeformer", "OzmConstraint",
+        "OzmNode", "OzmCharacter", "OzmCharacterPose", "OzmControlSetPlug", "OzmPose", "OzmNodeAttribute",
+        "OzmLayerContainer", "OzmGenericNode", "OzmGlobalSettings", "OzmDocumentInfo", "OzmAnimCurve",
+        "OzmAnimCurveNode", "OzmAnimLayer", "OzmAnimStack", "OzmAudio", "OzmAudioLayer", "OzmContainer",
+        "OzmSceneReference"};
+    constexpr int kCount = int(sizeof(kDedicated) / sizeof(kDedicated[0]));
+    OzmClassId dedicated[kCount];
+    for (int k = 0; k < kCount; ++k) dedicated[k] = manager.FindClass(kDedicated[k]);
+    OzmClassId exclusive = manager.FindClass("OzmCollectionExclusive");
+    for (int i = 0; i < table.GetCount(); ++i)
+    {
+        OzmObjectTypeTable::Entry* entry = table.GetAt(i);
+        const OzmClassId& c = entry->mClass;
+        if (exclusive.IsValid() && c.Is(exclusive))
+            entry->mGeneric = true;
+        else
+            for (const OzmClassId& own : dedicated)
+                if (own.IsValid() && c.Is(own))
+                {
+                    entry->mGeneric = false;
+                    break;
+                }
+        if (c.Is(OzmDocumentInfo::ClassId) || c.Is(OzmGlobalSettings::ClassId) || c.Is(OzmDocument::ClassId))
+            entry->mTemplate = false;
+    }
+}

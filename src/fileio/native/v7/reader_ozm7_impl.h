@@ -1,0 +1,124 @@
+#pragma once
+// OzmReaderOzm7Impl: the state of one version-7 read and its shared record
+// readers: the object-by-id maps, the property templates of "Definitions",
+// the "Objects" section with its dispatch of records to object kinds, every
+// record's "Properties70" block and the "Connections" section. The reader
+// driver (opening, the other sections, the fix-ups) and the family record
+// bodies build on it.
+
+#include <unordered_map>
+
+#include "base/alloc.h"
+#include "base/hook_new.h"
+#include "base/name_set.h"
+#include "base/ozm_array.h"
+#include "base/ozm_string.h"
+#include "base/ozm_types.h"
+#include "fileio/native/property_template.h"
+
+class OzmIO;
+class OzmIOSettings;
+class OzmManager;
+class OzmObject;
+class OzmProgress;
+class OzmScene;
+class OzmStatistics;
+class OzmStatus;
+
+class OzmReaderOzm7Impl : public OzmHookAllocated
+{
+public:
+    // The import options that decide which records are read; all on unless
+    // the settings say otherwise.
+    struct Options
+    {
+        bool mShape = true;
+        bool mAnimation = true;
+        bool mAudio = true;
+    };
+
+    // One row of the table that decides what a record becomes.
+    struct Row;
+
+    OzmReaderOzm7Impl(OzmIO& io, OzmManager& manager, OzmStatus& status);
+    ~OzmReaderOzm7Impl();
+    OzmReaderOzm7Impl(const OzmReaderOzm7Impl&) = delete;
+    OzmReaderOzm7Impl& operator=(const OzmReaderOzm7Impl&) = delete;
+
+    // Reads the options below "Import|AdvOptGrp|FileFormat|Ozm|".
+    void ReadOptions(const OzmIOSettings* settings);
+    Options& GetOptions() { return mOptions; }
+    // Not owned. Each object read advances it by one step.
+    void SetProgress(OzmProgress* progress) { mProgress = progress; }
+    void SetProgressPaused(bool paused) { mProgressPaused = paused; }
+    bool IsCanceled() const { return mCanceled; }
+
+    // Starts a read into document: destroys the templates of a previous
+    // read and forgets its ids and type names.
+    void Begin(OzmObject* document);
+
+    // ---- Ids ------------------------------------------------------------
+    // The first object mapped under an id wins.
+    void MapObject(OzmInt64 id, OzmObject* object);
+    // Id 0 is the root node of the scene being read; null for an unknown id.
+    OzmObject* FindObject(OzmInt64 id) const;
+    // The id an object was read under; false when it has none.
+    bool FindId(const OzmObject* object, OzmInt64& id) const;
+    // Referenced objects by the name the "References" section gave them;
+    // the reference records' reader fills these.
+    void MapReference(const char* name, OzmObject* object);
+
+    // ---- Definitions ----------------------------------------------------
+    bool ReadDefinitions();
+    // The type names of the read definitions, in file order, each once.
+    const OzmArray<OzmString*>& GetTypeNames() const { return mTypeNames; }
+    // One item per "ObjectType" of section 0 (type name and its "Count").
+    void ReadDefinitionCounts(OzmStatistics& statistics);
+    void AddTemplate(const OzmClassId& classId, OzmObject* object) { mTemplates.Add(classId, object); }
+    const OzmTemplateMap& GetTemplates() const { return mTemplates; }
+
+    // ---- Objects --------------------------------------------------------
+    // False when the read was cancelled or a record made the file corrupt.
+    bool ReadObjects(OzmObject* document);
+    // One record whose block the codec is in; always true.
+    bool ReadObject(OzmObject* container, const char* type, const char* subType, const char* name, OzmInt64 id,
+                    OzmObject* referenced);
+    void ReadObjectProperties(OzmObject* object);
+    bool ReadProperties70(OzmObject* object);
+
+    // ---- Connections ----------------------------------------------------
+    bool ReadConnections(OzmObject* document);
+    // Connection records skipped because an end named an unknown id or property.
+    int GetSkippedConnectionCount() const { return mSkippedConnections; }
+
+private:
+    using IdMap = std::unordered_map<OzmInt64, OzmObject*, std::hash<OzmInt64>, std::equal_to<OzmInt64>,
+                                     OzmHookAllocator<std::pair<const OzmInt64, OzmObject*>>>;
+    using ObjectMap = std::unordered_map<const OzmObject*, OzmInt64, std::hash<const OzmObject*>,
+                                         std::equal_to<const OzmObject*>,
+                                         OzmHookAllocator<std::pair<const OzmObject* const, OzmInt64>>>;
+    const Row* FindRow(const char* type, const char* subType) const;
+    // The object of a record by its row, with the file's template applied;
+    // null when nothing is made.
+    OzmObject* CreateForRow(const Row& row, const char* type, const char* subType, const char* name, OzmInt64 id,
+                            OzmObject* referenced);
+    void NotSupported(const char* type, const char* subType);
+    void ReportSkippedConnection(const char* kind, OzmInt64 source, OzmInt64 destination);
+    void ClearTypeNames();
+
+    OzmIO& mIO;
+    OzmManager& mManager;
+    OzmStatus& mStatus;
+    Options mOptions;
+    OzmProgress* mProgress = nullptr;
+    bool mProgressPaused = false;
+    bool mCanceled = false;
+    OzmObject* mDocument = nullptr;
+    OzmScene* mScene = nullptr;
+    OzmTemplateMap mTemplates;
+    OzmArray<OzmString*> mTypeNames;
+    IdMap mObjects;
+    ObjectMap mIds;
+    OzmNameSet mReferences{16, true};
+    int mSkippedConnections = 0;
+};

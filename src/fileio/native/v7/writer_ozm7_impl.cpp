@@ -1,0 +1,445 @@
+#include "fileio/native/v7/writer_ozm7_impl.h"
+
+#include <cstring>
+
+#include "fileio/io_settings.h"
+#include "fileio/native/ozm_io.h"
+#include "fileio/native/property_record.h"
+#include "fileio/native/property_template.h"
+#include "fileio/native/v7/object_collection.h"
+#include "fileio/progress.h"
+#include "objects/document.h"
+#include "objects/manager.h"
+#include "objects/object.h"
+#include "objects/property.h"
+#include "objects/status.h"
+#include "scenegraph/node.h"
+#include "scenegraph/node_attribute.h"
+#include "scenegraph/scene.h"
+
+namespace {
+constexpr const char* kRuler = "------------------------------------------------------------------";
+
+void WriteSectionComments(OzmIO& io, const char* title)
+{
+    io.WriteComment("");
+    io.WriteComment(title);
+    io.WriteComment(kRuler);
+    io.WriteComment("");
+}
+
+bool Savable(const OzmObject* object)
+{
+    return object && object->GetObjectFlags(OzmObject::eSavable);
+}
+
+bool NotSavable(const OzmProperty& property)
+{
+    return property.GetFlag(OzmPropertyFlags::eNotSavable);
+}
+}  // namespace
+
+OzmWriterOzm7Impl::OzmWriterOzm7Impl(OzmIO& io, OzmManager& manager, OzmStatus& status)
+    : mIO(io), mManager(manager), mStatus(status)
+{}
+
+void OzmWriterOzm7Impl::ReadOptions(const OzmIOSettings* settings)
+{
+    if (!settings) return;
+    mOptions.mModel = settings->GetBoolProp("Export|AdvOptGrp|Ozm|Model", true);
+    mOptions.mCharacter = settings->GetBoolProp("Export|AdvOptGrp|Ozm|Character", true);
+    mOptions.mConstraint = settings->GetBoolProp("Export|AdvOptGrp|Ozm|Constraint", true);
+}
+
+void OzmWriterOzm7Impl::Begin(OzmObject* document)
+{
+    mDocument = document;
+    mRootNode = document && document->Is(OzmScene::ClassId) ? static_cast<OzmScene*>(document)->GetRootNode() : nullptr;
+    mIds.clear();
+    mNextId = 1;
+    mTypes.Clear();
+    mCanceled = false;
+}
+
+OzmInt64 OzmWriterOzm7Impl::ObjectId(const OzmObject* object)
+{
+    if (!object || object == mRootNode) return 0;
+    auto found = mIds.try_emplace(object, mNextId);
+    if (found.second) ++mNextId;
+    return found.first->second;
+}
+
+void OzmWriterOzm7Impl::SetReferenceName(const OzmObject* object, const char* name)
+{
+    if (object) mReferenceNames[object] = OzmString(name ? name : "");
+}
+
+const char* OzmWriterOzm7Impl::GetReferenceName(const OzmObject* object) const
+{
+    auto found = mReferenceNames.find(object);
+    return found == mReferenceNames.end() || found->second.IsEmpty() ? nullptr : found->second.Buffer();
+}
+
+void OzmWriterOzm7Impl::PollCancel()
+{
+    if (mProgress && mProgress->IsCanceled()) mCanceled = true;
+}
+
+// ---- Definitions -------------------------------------------------------------
+
+void OzmWriterOzm7Impl::WriteDefinitions(OzmObject* document)
+{
+    mTypes.Clear();
+    OzmCountObjectTypes(document, mTypes);
+    OzmMarkGenericDefinitions(mTypes, mManager);
+    if (mProgress) mProgress->SetTotal(float(mTypes.GetTotal()));
+    bool paused = mProgressPaused;
+    mProgressPaused = true;
+
+    WriteSectionComments(mIO, " Object definitions");
+    int plugins = mManager.CountLoadedPlugins();
+    mIO.BeginFieldWrite("Definitions");
+    mIO.BeginBlockWrite();
+    mIO.WriteFieldInt("Version", 100);
+    mIO.WriteFieldInt("Count", mTypes.GetTotal() + (plugins > 0 ? 1 : 0));
+    for (int i = 0; i < mTypes.GetCount(); ++i)
+    {
+        const OzmObjectTypeTable::Entry* entry = mTypes.GetAt(i);
+        mIO.BeginFieldWrite("ObjectType");
+        mIO.WriteValueString(entry->mTypeName.Buffer());
+        mIO.BeginBlockWrite();
+        mIO.WriteFieldInt("Count", entry->mCount);
+        if (entry->mTemplate) WritePropertyTemplate(entry->mClass);
+        mIO.EndBlockWrite();
+        mIO.EndFieldWrite();
+    }
+    if (plugins > 0)
+    {
+        mIO.BeginFieldWrite("ObjectType");
+        mIO.WriteValueString("PluginParameters");
+        mIO.BeginBlockWrite();
+        mIO.WriteFieldInt("Count", plugins);
+        mIO.EndBlockWrite();
+        mIO.EndFieldWrite();
+    }
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
+    mProgressPaused = paused;
+}
+
+void OzmWriterOzm7Impl::WritePropertyTemplate(const OzmClassId& classId)
+{
+    OzmProperty* root = classId.GetRootClassDefaultProperty();
+    if (!root || !root->IsValid()) return;
+    OzmProperty first = root->GetFirstDescendent();
+    if (!first.IsValid() || NotSavable(first)) return;
+    mIO.BeginFieldWrite("PropertyTemplate");
+    mIO.WriteValueString(classId.GetName());
+    mIO.BeginBlockWrite();
+    mIO.BeginFieldWrite("Properties70");
+    mIO.BeginBlockWrite();
+    for (OzmProperty property = first; property.IsValid(); property = root->GetNextDescendent(property))
+        WriteProperty(property);
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
+}
+
+// ---- Object records ----------------------------------------------------------
+
+bool OzmWriterOzm7Impl::WriteObjectHeader(const OzmObject* object, const char* typeName, const char* subType)
+{
+    mIO.BeginFieldWrite(typeName);
+    mIO.WriteValueInt64(ObjectId(object));
+    mIO.WriteValueString(object->GetNameWithNameSpacePrefix().Buffer());
+    mIO.WriteValueString(subType ? subType : "");
+    if (OzmObject* referenced = object->GetReferenceTo())
+    {
+        const char* name = GetReferenceName(referenced);
+        if (!name) return false;
+        mIO.WriteValueString("ReferenceTo");
+        mIO.WriteValueString(name);
+    }
+    OzmObject* document = object->GetDocument();
+    if (document && document != mDocument)
+    {
+        mIO.WriteValueString("Doc");
+        mIO.WriteValueInt64(ObjectId(document));
+    }
+    return true;
+}
+
+bool OzmWriterOzm7Impl::WriteObjectHeaderWithType(const OzmObject* object, const char* typeName)
+{
+    return WriteObjectHeader(object, typeName, object->GetTypeName());
+}
+
+void OzmWriterOzm7Impl::WriteObjectProperties(const OzmObject* object)
+{
+    if (mProgress && !mProgressPaused) mProgress->Update(1.0f, object->GetName());
+    PollCancel();
+    WriteProperties70(object);
+}
+
+void OzmWriterOzm7Impl::WriteProperties70(const OzmObject* object)
+{
+    const OzmObjectTypeTable::Entry* entry = mTypes.Find(object->GetInstanceClassId().GetOzmFileTypeName(true));
+    bool hasTemplate = entry && entry->mTemplate;
+    const OzmObject* referenced = object->GetReferenceTo();
+    bool open = false;
+    const OzmProperty& root = object->RootProperty;
+    for (OzmProperty property = root.GetFirstDescendent(); property.IsValid(); property = root.GetNextDescendent(property))
+    {
+        if (!property.IsValid() || NotSavable(property)) continue;
+        if (referenced)
+        {
+            OzmProperty same = referenced->FindPropertyHierarchical(property.GetHierarchicalName().Buffer());
+            if (same.IsValid() && property.CompareValue(same)) continue;
+        }
+        // Locked and muted members are always written; so is a property
+        // whose flags the object set itself (animated, hidden, ...), which the
+        // class template would otherwise give back as the class has them.
+        bool write = !hasTemplate || !OzmProperty::HasDefaultValue(property) || OzmHasAnyPropertyFlag(property);
+        if (!write)
+            for (int bit = 7; bit <= 14 && !write; ++bit)
+                write = property.GetFlag(OzmPropertyFlags::EFlags(1 << bit));
+        if (!write) continue;
+        if (!open)
+        {
+            mIO.BeginFieldWrite("Properties70");
+            mIO.BeginBlockWrite();
+            open = true;
+        }
+        WriteProperty(property);
+    }
+    if (open)
+    {
+        mIO.EndBlockWrite();
+        mIO.EndFieldWrite();
+    }
+}
+
+void OzmWriterOzm7Impl::WriteProperty(const OzmProperty& property)
+{
+    OzmWritePropertyRecord(mIO, property, OzmPropertyRecordStyle());
+}
+
+void OzmWriterOzm7Impl::WriteSimpleRecord(OzmObject* object, int version)
+{
+    const char* typeName = object->GetInstanceClassId().GetOzmFileTypeName(true);
+    WriteObjectHeaderWithType(object, typeName);
+    mIO.BeginBlockWrite();
+    if (version) mIO.WriteFieldInt("Version", version);
+    WriteObjectProperties(object);
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
+}
+
+void OzmWriterOzm7Impl::WriteKind(OzmObject* document, const char* className, int version, bool exactClass)
+{
+    OzmClassId classId = mManager.FindClass(className);
+    if (!classId.IsValid()) return;
+    OzmObjectDepthArray list;
+    if (classId == OzmNode::ClassId)
+        OzmCollectNodesExceptRoot(document, list, mRootNode);
+    else
+        OzmCollectObjects(document, list, classId);
+    for (int i = 0; i < list.GetCount() && !mCanceled; ++i)
+    {
+        OzmObject* object = list.GetObject(i);
+        if (!Savable(object) || !object->Is(classId)) continue;
+        if (exactClass && object->GetInstanceClassId() != classId) continue;
+        WriteSimpleRecord(object, version);
+    }
+}
+
+void OzmWriterOzm7Impl::WriteObjects(OzmObject* document)
+{
+    WriteSectionComments(mIO, " Object properties");
+    mIO.BeginFieldWrite("Objects");
+    mIO.BeginBlockWrite();
+    // Kinds without a family record writer of their own yet write their head,
+    // "Version" where the record has one, and their properties; kinds whose
+    // classes the SDK does not define yet find no objects.
+    if (document && document->Is(OzmScene::ClassId))
+    {
+        if (mOptions.mModel)
+        {
+            WriteKind(document, "OzmNodeAttribute", 0);
+            WriteKind(document, "OzmGeometryWeightedMap", 0);
+        }
+        if (mRootNode) WriteKind(document, "OzmNode", 0);
+        WriteKind(document, "OzmGenericNode", 100);
+        WriteKind(document, "OzmPose", 0);
+        for (const char* name : {"OzmSurfaceMaterial", "OzmSkin", "OzmCluster", "OzmVertexCacheDeformer",
+                                 "OzmBlendShape", "OzmBlendShapeChannel", "OzmVideo", "OzmFileTexture", "OzmCache",
+                                 "OzmImplementation", "OzmBindingTable", "OzmBindingOperator", "OzmLayeredTexture",
+                                 "OzmProceduralTexture"})
+            WriteKind(document, name, 0);
+        if (mOptions.mCharacter)
+        {
+            WriteKind(document, "OzmCharacterPose", 0);
+            WriteKind(document, "OzmControlSetPlug", 100);
+        }
+        for (const char* name : {"OzmContainer", "OzmSelectionNode", "OzmSelectionSet", "OzmSceneReference"})
+            WriteKind(document, name, 0);
+        if (mOptions.mConstraint || mOptions.mCharacter) WriteKind(document, "OzmConstraint", 0);
+        for (const char* name :
+             {"OzmAnimStack", "OzmAnimCurve", "OzmAnimCurveNode", "OzmAnimLayer", "OzmAudioLayer", "OzmAudio"})
+            WriteKind(document, name, 0);
+    }
+    else if (document)
+    {
+        for (const char* name : {"OzmSurfaceMaterial", "OzmVideo", "OzmFileTexture", "OzmImplementation",
+                                 "OzmBindingTable", "OzmBindingOperator", "OzmLayeredTexture", "OzmProceduralTexture"})
+            WriteKind(document, name, 0);
+        WriteKind(document, "OzmCollection", 100, true);
+        WriteKind(document, "OzmThumbnail", 0);
+        WriteKind(document, "OzmNodeAttribute", 0);
+        WriteKind(document, "OzmNode", 0);
+        for (const char* name :
+             {"OzmAnimStack", "OzmAnimCurve", "OzmAnimCurveNode", "OzmAnimLayer", "OzmAudioLayer", "OzmAudio"})
+            WriteKind(document, name, 0);
+    }
+    if (!mCanceled) WriteGenericObjects(document);
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
+}
+
+void OzmWriterOzm7Impl::WriteGenericObjects(OzmObject* document)
+{
+    OzmObjectDepthArray list;
+    OzmCollectGenericObjects(document, list, &mTypes);
+    for (int i = 0; i < list.GetCount() && !mCanceled; ++i) WriteSimpleRecord(list.GetObject(i), 0);
+}
+
+// ---- Connections -------------------------------------------------------------
+
+void OzmWriterOzm7Impl::WriteConnectionComment(const OzmObject* source, const OzmObject* destination)
+{
+    OzmString text = source ? source->GetNameWithNameSpacePrefix() : OzmString("");
+    text += ", ";
+    if (destination) text += destination->GetNameWithNameSpacePrefix();
+    mIO.WriteComment("");
+    mIO.WriteComment(text.Buffer());
+}
+
+void OzmWriterOzm7Impl::WriteConnections(OzmObject* document)
+{
+    WriteSectionComments(mIO, " Object connections");
+    mIO.BeginFieldWrite("Connections");
+    mIO.BeginBlockWrite();
+    OzmArray<OzmObject*> documents;
+    OzmCollectDocuments(document, documents);
+    // Control-set plugs and characters come first in a scene once their
+    // classes exist; until then every source is written in source order.
+    for (int d = 0; d < documents.GetCount() && !mCanceled; ++d)
+    {
+        OzmObject* current = documents.GetAt(d);
+        const int count = current->GetSrcObjectCount();
+        for (int i = 0; i < count; ++i) WriteObjectConnections(current, current->GetSrcObject(i));
+    }
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
+}
+
+void OzmWriterOzm7Impl::WriteObjectConnections(OzmObject* document, OzmObject* object)
+{
+    if (!Savable(object)) return;
+    if (object->Is(OzmDocument::ClassId))
+        WriteDocumentConnection(document, object);
+    else
+    {
+        const int count = object->GetSrcObjectCount();
+        for (int i = 0; i < count; ++i)
+        {
+            OzmObject* source = object->GetSrcObject(i);
+            if (Savable(source) && source->GetDocument() == document) WriteConnectionOO(source, object);
+        }
+    }
+    const OzmProperty& root = object->RootProperty;
+    for (OzmProperty property = root.GetFirstDescendent(); property.IsValid(); property = root.GetNextDescendent(property))
+    {
+        if (NotSavable(property)) continue;
+        const int properties = property.GetSrcPropertyCount();
+        for (int i = 0; i < properties; ++i)
+        {
+            OzmProperty source = property.GetSrcProperty(i);
+            if (!NotSavable(source) && Savable(source.GetOzmObject())) WriteConnectionPP(source, property);
+        }
+        const int objects = property.GetSrcObjectCount();
+        for (int i = 0; i < objects; ++i)
+        {
+            OzmObject* source = property.GetSrcObject(i);
+            if (Savable(source)) WriteConnectionOP(document, source, property);
+        }
+    }
+    const int rootProperties = root.GetSrcPropertyCount();
+    for (int i = 0; i < rootProperties; ++i)
+    {
+        OzmProperty source = root.GetSrcProperty(i);
+        if (!NotSavable(source)) WriteConnectionPO(source, object);
+    }
+}
+
+void OzmWriterOzm7Impl::WriteConnectionOO(OzmObject* source, OzmObject* destination)
+{
+    if (!source || !destination || source == destination) return;
+    if (!mOptions.mModel && source->Is(OzmNodeAttribute::ClassId) && destination->Is(OzmNode::ClassId)) return;
+    WriteConnectionComment(source, destination);
+    mIO.BeginFieldWrite("C");
+    mIO.WriteValueString("OO");
+    mIO.WriteValueInt64(ObjectId(source));
+    mIO.WriteValueInt64(ObjectId(destination));
+    mIO.EndFieldWrite();
+}
+
+void OzmWriterOzm7Impl::WriteConnectionOP(OzmObject* document, OzmObject* source, const OzmProperty& destination)
+{
+    OzmObject* owner = destination.GetOzmObject();
+    bool fromDocument = source == document;
+    WriteConnectionComment(fromDocument ? nullptr : source, owner);
+    mIO.BeginFieldWrite("C");
+    mIO.WriteValueString(fromDocument ? "EP" : "OP");
+    if (!fromDocument) mIO.WriteValueInt64(ObjectId(source));
+    mIO.WriteValueInt64(ObjectId(owner));
+    mIO.WriteValueString(destination.GetHierarchicalName().Buffer());
+    mIO.EndFieldWrite();
+}
+
+void OzmWriterOzm7Impl::WriteConnectionPO(const OzmProperty& source, OzmObject* destination)
+{
+    OzmObject* owner = source.GetOzmObject();
+    WriteConnectionComment(owner, destination);
+    mIO.BeginFieldWrite("C");
+    mIO.WriteValueString("PO");
+    mIO.WriteValueInt64(ObjectId(owner));
+    mIO.WriteValueString(source.GetHierarchicalName().Buffer());
+    mIO.WriteValueInt64(ObjectId(destination));
+    mIO.EndFieldWrite();
+}
+
+void OzmWriterOzm7Impl::WriteConnectionPP(const OzmProperty& source, const OzmProperty& destination)
+{
+    OzmObject* from = source.GetOzmObject();
+    OzmObject* to = destination.GetOzmObject();
+    WriteConnectionComment(from, to);
+    mIO.BeginFieldWrite("C");
+    mIO.WriteValueString("PP");
+    mIO.WriteValueInt64(ObjectId(from));
+    mIO.WriteValueString(source.GetHierarchicalName().Buffer());
+    mIO.WriteValueInt64(ObjectId(to));
+    mIO.WriteValueString(destination.GetHierarchicalName().Buffer());
+    mIO.EndFieldWrite();
+}
+
+void OzmWriterOzm7Impl::WriteDocumentConnection(OzmObject* document, OzmObject* subDocument)
+{
+    WriteConnectionComment(subDocument, document);
+    mIO.BeginFieldWrite("C");
+    mIO.WriteValueString("OO");
+    mIO.WriteValueInt64(ObjectId(subDocument));
+    mIO.WriteValueInt64(ObjectId(document));
+    mIO.EndFieldWrite();
+}

@@ -1,0 +1,123 @@
+#pragma once
+// OzmWriterOzm7Impl: the state of one version-7 write and its shared record
+// writers: object ids, the "Definitions" section with its property
+// templates, every object's record head and "Properties70" block, the
+// "Objects" section in its order of kinds, generic records and the
+// "Connections" section. The writer driver (sections around these, the file
+// itself) and the family record bodies build on it.
+//
+// Object ids are a counter in writing order: the same scene written twice
+// gives the same ids. The written scene's root node is 0.
+
+#include <unordered_map>
+
+#include "base/alloc.h"
+#include "base/hook_new.h"
+#include "base/ozm_array.h"
+#include "base/ozm_types.h"
+#include "fileio/native/v7/object_type_table.h"
+
+class OzmIO;
+class OzmIOSettings;
+class OzmManager;
+class OzmObject;
+class OzmProgress;
+class OzmProperty;
+class OzmStatus;
+
+class OzmWriterOzm7Impl : public OzmHookAllocated
+{
+public:
+    // The writer's options; every one is on unless the settings say otherwise.
+    struct Options
+    {
+        bool mModel = true;
+        bool mCharacter = true;
+        bool mConstraint = true;
+    };
+
+    OzmWriterOzm7Impl(OzmIO& io, OzmManager& manager, OzmStatus& status);
+    ~OzmWriterOzm7Impl() = default;
+    OzmWriterOzm7Impl(const OzmWriterOzm7Impl&) = delete;
+    OzmWriterOzm7Impl& operator=(const OzmWriterOzm7Impl&) = delete;
+
+    // Reads the options below "Export|AdvOptGrp|Ozm|"; null keeps the defaults.
+    void ReadOptions(const OzmIOSettings* settings);
+    Options& GetOptions() { return mOptions; }
+    // Not owned. Each object's properties advance it by one step.
+    void SetProgress(OzmProgress* progress) { mProgress = progress; }
+    void SetProgressPaused(bool paused) { mProgressPaused = paused; }
+    bool IsCanceled() const { return mCanceled; }
+
+    // Starts a write of document: forgets the ids and the definitions of a
+    // previous write.
+    void Begin(OzmObject* document);
+    OzmObject* GetDocument() const { return mDocument; }
+
+    // The id written for object: 0 for the written scene's root node (and
+    // for null), else the next number of the counter the first time the
+    // object is asked for.
+    OzmInt64 ObjectId(const OzmObject* object);
+
+    // The name the "References" section gave a referenced object; the
+    // reference records' writer fills these.
+    void SetReferenceName(const OzmObject* object, const char* name);
+    const char* GetReferenceName(const OzmObject* object) const;
+
+    // ---- Definitions ----------------------------------------------------
+    void WriteDefinitions(OzmObject* document);
+    void WritePropertyTemplate(const OzmClassId& classId);
+    OzmObjectTypeTable& GetObjectTypeTable() { return mTypes; }
+
+    // ---- Object records -------------------------------------------------
+    // Begins the record field and writes its head; the caller writes the
+    // block and ends the field. False when the object's reference has no
+    // name (the head then stops after the sub-type).
+    bool WriteObjectHeader(const OzmObject* object, const char* typeName, const char* subType);
+    bool WriteObjectHeaderWithType(const OzmObject* object, const char* typeName);
+    void WriteObjectProperties(const OzmObject* object);
+    void WriteProperties70(const OzmObject* object);
+    void WriteProperty(const OzmProperty& property);
+    void WriteObjects(OzmObject* document);
+    void WriteGenericObjects(OzmObject* document);
+
+    // ---- Connections ----------------------------------------------------
+    void WriteConnections(OzmObject* document);
+    void WriteObjectConnections(OzmObject* document, OzmObject* object);
+    void WriteConnectionOO(OzmObject* source, OzmObject* destination);
+    void WriteConnectionOP(OzmObject* document, OzmObject* source, const OzmProperty& destination);
+    void WriteConnectionPO(const OzmProperty& source, OzmObject* destination);
+    void WriteConnectionPP(const OzmProperty& source, const OzmProperty& destination);
+    void WriteDocumentConnection(OzmObject* document, OzmObject* subDocument);
+
+private:
+    using IdMap = std::unordered_map<const OzmObject*, OzmInt64, std::hash<const OzmObject*>,
+                                     std::equal_to<const OzmObject*>,
+                                     OzmHookAllocator<std::pair<const OzmObject* const, OzmInt64>>>;
+    using NameMap = std::unordered_map<const OzmObject*, OzmString, std::hash<const OzmObject*>,
+                                       std::equal_to<const OzmObject*>,
+                                       OzmHookAllocator<std::pair<const OzmObject* const, OzmString>>>;
+
+    // One record of a kind without a family body of its own yet: head,
+    // optional "Version", properties.
+    void WriteSimpleRecord(OzmObject* object, int version);
+    // Every savable object of the class (by name; a class the SDK does not
+    // define writes nothing) in collection order.
+    void WriteKind(OzmObject* document, const char* className, int version, bool exactClass = false);
+    void WriteConnectionComment(const OzmObject* source, const OzmObject* destination);
+    void PollCancel();
+
+    OzmIO& mIO;
+    OzmManager& mManager;
+    OzmStatus& mStatus;
+    Options mOptions;
+    OzmProgress* mProgress = nullptr;
+    bool mProgressPaused = false;
+    bool mCanceled = false;
+    OzmObject* mDocument = nullptr;
+    const OzmObject* mRootNode = nullptr;
+    OzmObjectTypeTable mTypes;
+    IdMap mIds;
+    OzmInt64 mNextId = 1;
+    NameMap mReferenceNames;
+};
