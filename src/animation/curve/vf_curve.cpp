@@ -882,6 +882,13 @@ bool VFCurve::KeyRemove(int start, int end)
 bool VFCurve::KeyRemoveTimeRange(OzmTime start, OzmTime stop, bool inclusive)
 {
     if (mKeyCount == 0) return false;
+    int first, last;
+    KeyTimeRangeIndices(start, stop, inclusive, &first, &last);
+    return KeyRemove(first, last);
+}
+
+void VFCurve::KeyTimeRangeIndices(OzmTime start, OzmTime stop, bool inclusive, int* firstOut, int* lastOut)
+{
     double pFirst = KeyFind(start, &mFindHint);
     int lastHint = mKeyCount - 1;
     double pLast = KeyFind(stop, &lastHint);
@@ -892,7 +899,8 @@ bool VFCurve::KeyRemoveTimeRange(OzmTime start, OzmTime stop, bool inclusive)
         if (pFirst >= 0 && pFirst == std::floor(pFirst) && Slot(first).mTime == start.Get()) ++first;
         if (pLast >= 0 && pLast == std::floor(pLast) && Slot(last).mTime == stop.Get()) --last;
     }
-    return KeyRemove(first, last);
+    *firstOut = first;
+    *lastOut = last;
 }
 
 void VFCurve::KeyClear()
