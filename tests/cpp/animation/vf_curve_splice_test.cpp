@@ -64,6 +64,39 @@ TEST_F(VFCurveRange, ReplaceRangeJoinsTakeTheSlopesTheCurveHad)
     EXPECT_FLOAT_EQ(curve.KeyGetRightDerivative(2), 10.0f);
 }
 
+// Long spans across block boundaries, growing and shrinking the curve: the
+// keys after the span move once, and the key after it keeps the left weight
+// it had, now on the join with the first new key.
+TEST_F(VFCurveRange, ReplaceRangeAcrossBlocksKeepsTheRestAndTheNextKeysWeight)
+{
+    for (int added : {150, 60, 2})
+    {
+        SCOPED_TRACE(added);
+        VFCurve curve, source;
+        for (int i = 0; i < 400; ++i)
+            curve.KeyAdd(Sec(i), MakeKey(i, OzmFloat(i % 7), kCubicUser, OzmFloat(i % 5), OzmFloat(i % 3)));
+        // Keys 100 to 199 are replaced; key 200 has a weighted left tangent.
+        curve.KeySetLeftTangentWeightedMode(200, true);
+        curve.KeySetLeftTangentWeight(200, 0.25f);
+        const OzmFloat weight = curve.KeyGetLeftTangentWeight(200);
+        for (int j = 0; j < added; ++j)
+        {
+            double t = 99.5 + 100.0 * (j + 1) / (added + 1);
+            source.KeyAdd(Sec(t), MakeKey(t, 1000.0f + OzmFloat(j), kLinear));
+        }
+        curve.ReplaceRange(source, Sec(99.5), Sec(199.5), true, false, kNoTime);
+        ASSERT_EQ(curve.KeyGetCount(), 300 + added);
+        for (int i = 0; i < 100; ++i) ASSERT_EQ(curve.KeyGetTime(i).Get(), Sec(i).Get()) << i;
+        for (int j = 0; j < added; ++j) ASSERT_EQ(curve.KeyGetValue(100 + j), 1000.0f + OzmFloat(j)) << j;
+        for (int i = 200; i < 400; ++i)
+        {
+            ASSERT_EQ(curve.KeyGetTime(i - 100 + added).Get(), Sec(i).Get()) << i;
+            ASSERT_EQ(curve.KeyGetValue(i - 100 + added), OzmFloat(i % 7)) << i;
+        }
+        EXPECT_EQ(curve.KeyGetLeftTangentWeight(100), weight);
+    }
+}
+
 TEST_F(VFCurveRange, OffsetsMirrorValuesAndUserSlopes)
 {
     VFCurve curve, source;
