@@ -317,6 +317,39 @@ TEST_F(VFCurveRange, SpliceKeepsKeysOutsideTheSpan)
     EXPECT_EQ(Times(all), SecTimes({-1, 2}));
 }
 
+// The curve's 16 equal records stay apart (too few keys to merge); the
+// result is long enough, so its equal neighbours come to share one record,
+// except the two keys the joins rewrite. Splicing again into the same result
+// lets its old records go.
+TEST_F(VFCurveRange, SpliceMergesEqualRecordsAroundTheEditedJoins)
+{
+    VFCurve curve, span, result;
+    for (int i = 0; i < 16; ++i) curve.KeyAdd(Sec(i), MakeKey(i, OzmFloat(i), kCubicUser, 0.5f, 0.5f));
+    for (int j = 0; j < 10; ++j) span.KeyAdd(Sec(5.5 + 0.5 * j), MakeKey(5.5 + 0.5 * j, 0.0f, kCubicUser, 2.0f, 2.0f));
+    ASSERT_NE(curve.KeyGetRecord(0)->mAttr, curve.KeyGetRecord(1)->mAttr);
+    auto attr = [&](int i) { return result.KeyGetRecord(i)->mAttr; };
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(curve.Splice(span, result));
+        ASSERT_EQ(result.KeyGetCount(), 21);
+        EXPECT_EQ(result.GetChangeCount(), 0);
+        VFCurveKeyAttr* head = curve.KeyGetRecord(0)->mAttr;
+        VFCurveKeyAttr* middle = span.KeyGetRecord(0)->mAttr;
+        VFCurveKeyAttr* tail = curve.KeyGetRecord(11)->mAttr;
+        for (int i = 0; i <= 4; ++i) EXPECT_EQ(attr(i), head) << i;
+        for (int i = 6; i <= 14; ++i) EXPECT_EQ(attr(i), middle) << i;
+        for (int i = 16; i <= 20; ++i) EXPECT_EQ(attr(i), tail) << i;
+        // The joins' keys hold records of their own.
+        EXPECT_EQ(VFCurveKeyAttrPool::GetRefCount(attr(5)), 1);
+        EXPECT_EQ(VFCurveKeyAttrPool::GetRefCount(attr(15)), 1);
+        EXPECT_EQ(VFCurveKeyAttrPool::GetRefCount(head), 6);
+        EXPECT_EQ(VFCurveKeyAttrPool::GetRefCount(middle), 10);
+        EXPECT_EQ(VFCurveKeyAttrPool::GetRefCount(tail), 6);
+        for (int i = 1; i <= 4; ++i) EXPECT_EQ(VFCurveKeyAttrPool::GetRefCount(curve.KeyGetRecord(i)->mAttr), 1) << i;
+    }
+}
+
 TEST_F(VFCurveRange, SpliceCarriesUserSlopesOverTheJoins)
 {
     VFCurve curve, span;
