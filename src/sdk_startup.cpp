@@ -7,6 +7,7 @@
 #include "base/message.h"
 #include "fileio/io_plugin_registry.h"
 #include "fileio/io_settings.h"
+#include "geometry/geometry_base.h"
 #include "geometry/layer_container.h"
 #include "geometry/surface_material.h"
 #include "geometry/texture.h"
@@ -123,7 +124,8 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmSkeleton", 46, nullptr, nullptr, nullptr, &OzmSkeleton::ClassId, &OzmSkeleton::Allocate},
     {"OzmOpticalReference", 46, "NodeAttribute", "Optical", nullptr, nullptr, nullptr},
     {"OzmLayerContainer", 46, nullptr, nullptr, nullptr, &OzmLayerContainer::ClassId, &OzmLayerContainer::Allocate},
-    {"OzmGeometryBase", 70, "Geometry", nullptr, "Geometry::", nullptr, nullptr},
+    {"OzmGeometryBase", 70, "Geometry", nullptr, "Geometry::", &OzmGeometryBase::ClassId,
+     &OzmGeometryBase::Allocate},
     {"OzmShape", 71, "Geometry", "Shape", nullptr, nullptr, nullptr},
     {"OzmGeometry", 71, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"OzmMesh", 73, "Geometry", "Mesh", nullptr, nullptr, nullptr},
