@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "base/alloc.h"
 #include "base/user_stream.h"
 #include "geometry/layer.h"
+#include "geometry/surface_material.h"
+#include "geometry/texture.h"
+#include "objects/manager.h"
 #include "objects/object_manager_link.h"
 #include "scenegraph/property_define.h"
 
@@ -499,12 +503,95 @@ bool TakeArray(OzmUserStream& stream, OzmLayerElementArray& array)
     return true;
 }
 
-// Kinds whose items are addresses or owned columns, which a stream cannot
-// carry as they are.
-bool HoldsReferences(OzmLayerElement::EType type)
+// Kinds whose items name objects: they travel as the objects' unique ids.
+bool HoldsObjects(OzmLayerElement::EType type)
 {
-    return type == OzmLayerElement::eMaterial || type == OzmLayerElement::eUserData ||
-           (IsChannel(type) && type != OzmLayerElement::eUV);
+    return type == OzmLayerElement::eMaterial || IsChannel(type);
+}
+
+bool PutInt64(OzmUserStream& stream, int64_t value)
+{
+    unsigned char bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(uint64_t(value) >> (8 * i));
+    return Put(stream, bytes, 8);
+}
+
+// The count, then each object's unique id (0 for none).
+bool PutObjectIds(OzmUserStream& stream, OzmLayerElementArray& array)
+{
+    const int count = array.GetCount();
+    if (!PutInt(stream, count)) return false;
+    if (count == 0) return true;
+    void* data = array.GetLocked(OzmLayerElementArray::eReadLock);
+    if (!data) return false;
+    auto* const* objects = static_cast<OzmObject* const*>(data);
+    bool ok = true;
+    for (int i = 0; ok && i < count; ++i) ok = PutInt64(stream, objects[i] ? objects[i]->GetUniqueID() : 0);
+    array.Release(&data);
+    return ok;
+}
+
+// The manager's live objects of one class by unique id, made on first use.
+class ObjectTable
+{
+public:
+    ObjectTable(OzmManager* manager, const OzmClassId& classId) : mManager(manager), mClassId(classId) {}
+
+    OzmObject* Find(int64_t id)
+    {
+        if (id == 0 || !mManager || !mClassId.IsValid()) return nullptr;
+        if (!mBuilt)
+        {
+            mBuilt = true;
+            for (int i = 0; i < mManager->GetObjectCount(); ++i)
+            {
+                OzmObject* object = mManager->GetObject(i);
+                if (object && object->Is(mClassId)) mEntries.push_back({object->GetUniqueID(), object});
+            }
+            std::sort(mEntries.begin(), mEntries.end(), [](const Entry& a, const Entry& b) { return a.mId < b.mId; });
+        }
+        auto found = std::lower_bound(mEntries.begin(), mEntries.end(), id,
+                                      [](const Entry& entry, int64_t wanted) { return entry.mId < wanted; });
+        return found != mEntries.end() && found->mId == id ? found->mObject : nullptr;
+    }
+
+private:
+    struct Entry
+    {
+        int64_t mId;
+        OzmObject* mObject;
+    };
+    OzmManager* mManager;
+    OzmClassId mClassId;
+    bool mBuilt = false;
+    std::vector<Entry, OzmHookAllocator<Entry>> mEntries;
+};
+
+// Ids back to live objects (unknown ones become null), read in chunks.
+bool TakeObjectIds(OzmUserStream& stream, OzmLayerElementArray& array, ObjectTable& table)
+{
+    int count = 0;
+    if (!TakeInt(stream, count) || count < 0) return false;
+    array.Clear();
+    unsigned char bytes[8 * 512];
+    for (int done = 0; done < count;)
+    {
+        const int chunk = std::min(512, count - done);
+        if (!Take(stream, bytes, size_t(chunk) * 8)) return false;
+        if (!array.Resize(done + chunk)) return false;
+        void* data = array.GetLocked(OzmLayerElementArray::eReadWriteLock);
+        if (!data) return false;
+        auto** objects = static_cast<OzmObject**>(data);
+        for (int i = 0; i < chunk; ++i)
+        {
+            uint64_t id = 0;
+            for (int b = 0; b < 8; ++b) id |= uint64_t(bytes[i * 8 + b]) << (8 * b);
+            objects[done + i] = table.Find(int64_t(id));
+        }
+        array.Release(&data);
+        done += chunk;
+    }
+    return true;
 }
 
 template <class Visit>
@@ -519,20 +606,23 @@ bool ForEachEntry(Visit visit)
 }
 
 bool WriteElement(OzmUserStream& stream, OzmLayerElement& element, OzmLayerElementArray* direct,
-                  OzmLayerElementArray* index)
+                  OzmLayerElementArray* index, bool objects)
 {
     if (!direct || !index) return false;
-    if (!PutArray(stream, *direct) || !PutArray(stream, *index)) return false;
+    if (!(objects ? PutObjectIds(stream, *direct) : PutArray(stream, *direct)) || !PutArray(stream, *index))
+        return false;
     if (!PutInt(stream, element.GetMappingMode()) || !PutInt(stream, element.GetReferenceMode())) return false;
     const int length = int(std::strlen(element.GetName()));
     return PutInt(stream, length) && Put(stream, element.GetName(), size_t(length));
 }
 
 bool ReadElement(OzmUserStream& stream, OzmLayerElement& element, OzmLayerElementArray* direct,
-                 OzmLayerElementArray* index)
+                 OzmLayerElementArray* index, ObjectTable* objects)
 {
     if (!direct || !index) return false;
-    if (!TakeArray(stream, *direct) || !TakeArray(stream, *index)) return false;
+    if (!(objects ? TakeObjectIds(stream, *direct, *objects) : TakeArray(stream, *direct)) ||
+        !TakeArray(stream, *index))
+        return false;
     int mapping = 0;
     int reference = 0;
     if (!TakeInt(stream, mapping) || !TakeInt(stream, reference)) return false;
@@ -556,7 +646,7 @@ bool ReadElement(OzmUserStream& stream, OzmLayerElement& element, OzmLayerElemen
     return true;
 }
 
-// The two arrays of a value element (every kind HoldsReferences refuses).
+// The two arrays of an element of the kind (none for user data).
 template <class E>
 bool ArraysOf(OzmLayerElement* element, OzmLayerElementArray** direct, OzmLayerElementArray** index)
 {
@@ -581,9 +671,11 @@ bool ElementArrays(OzmLayerElement* element, OzmLayerElement::EType type, OzmLay
     case OzmLayerElement::eEdgeCrease: return ArraysOf<OzmLayerElementCrease>(element, direct, index);
     case OzmLayerElement::eHole:
     case OzmLayerElement::eVisibility: return ArraysOf<OzmLayerElementHole>(element, direct, index);
+    case OzmLayerElement::eMaterial: return ArraysOf<OzmLayerElementMaterial>(element, direct, index);
+    case OzmLayerElement::eUV: return ArraysOf<OzmLayerElementUV>(element, direct, index);
     default: break;
     }
-    if (type == OzmLayerElement::eUV || IsChannel(type)) return ArraysOf<OzmLayerElementUV>(element, direct, index);
+    if (IsChannel(type)) return ArraysOf<OzmLayerElementTexture>(element, direct, index);
     return false;
 }
 }  // namespace
@@ -600,12 +692,12 @@ bool OzmGeometryBase::WriteContentTo(OzmUserStream& stream) const
             const unsigned char present = element ? 1 : 0;
             if (!PutInt(stream, type) || !Put(stream, &present, 1)) return false;
             if (!element) return true;
-            // Material, texture and user-data items cannot travel as they are.
             const OzmLayerElement::EType kind = isUV ? OzmLayerElement::eUV : type;
             OzmLayerElementArray* direct = nullptr;
             OzmLayerElementArray* index = nullptr;
-            if (HoldsReferences(kind) || !ElementArrays(element, kind, &direct, &index)) return false;
-            return WriteElement(stream, *element, direct, index);
+            // User-data columns are owned arrays: not carried.
+            if (!ElementArrays(element, kind, &direct, &index)) return false;
+            return WriteElement(stream, *element, direct, index, HoldsObjects(kind));
         });
         if (!ok) return false;
     }
@@ -627,6 +719,8 @@ bool OzmGeometryBase::ReadContentFrom(OzmUserStream& stream)
     CompactMemory();
     int layers = 0;
     if (!TakeInt(stream, layers) || layers < 0) return false;
+    ObjectTable materials(GetManager(), OzmSurfaceMaterial::ClassId);
+    ObjectTable textures(GetManager(), OzmTexture::ClassId);
     for (int i = 0; i < layers; ++i)
     {
         OzmLayer* layer = GetLayer(i);
@@ -644,13 +738,15 @@ bool OzmGeometryBase::ReadContentFrom(OzmUserStream& stream)
             // An entry out of place cannot be skipped safely: its length is unknown.
             if (kind != type || present != 1) return false;
             const OzmLayerElement::EType slotKind = isUV ? OzmLayerElement::eUV : type;
-            if (HoldsReferences(slotKind)) return false;
             OzmLayerElement* element = layer->GetLayerElementOfType(type, isUV);
             if (!element) element = layer->CreateLayerElementOfType(type, isUV);
             OzmLayerElementArray* direct = nullptr;
             OzmLayerElementArray* index = nullptr;
             if (!element || !ElementArrays(element, slotKind, &direct, &index)) return false;
-            return ReadElement(stream, *element, direct, index);
+            ObjectTable* objects = !HoldsObjects(slotKind)                    ? nullptr
+                                   : slotKind == OzmLayerElement::eMaterial ? &materials
+                                                                            : &textures;
+            return ReadElement(stream, *element, direct, index, objects);
         });
         if (!ok) return false;
     }

@@ -7,6 +7,8 @@
 #include "geometry/geometry_base.h"
 #include "geometry/layer.h"
 #include "geometry/layer_elements.h"
+#include "geometry/surface_material.h"
+#include "geometry/texture.h"
 #include "objects/manager.h"
 
 namespace {
@@ -287,6 +289,46 @@ TEST_F(GeometryBaseTest, UnloadAndReloadKeepsValueElements)
     EXPECT_TRUE(mGeometry->GetElementUV("map")->IsEqual(*copy->GetElementUV("map")));
     EXPECT_EQ(mGeometry->GetElementUV(0), Layer(0)->GetLayerElementOfType(OzmLayerElement::eUV));
     EXPECT_TRUE(mGeometry->GetElementEdgeCrease()->IsEqual(*copy->GetElementEdgeCrease()));
+}
+
+TEST_F(GeometryBaseTest, MaterialsAndTexturesTravelAsObjectIds)
+{
+    OzmSurfaceMaterial* red = OzmSurfaceMaterial::Create(mManager, "red");
+    OzmSurfaceMaterial* doomed = OzmSurfaceMaterial::Create(mManager, "doomed");
+    OzmTexture* wood = OzmTexture::Create(mManager, "wood");
+    OzmLayerElementMaterial* materials = mGeometry->CreateElementMaterial();
+    materials->GetDirectArray().Add(red);
+    materials->GetDirectArray().Add(doomed);
+    materials->SetMappingMode(OzmLayerElement::eAllSame);
+    auto* textures = static_cast<OzmLayerElementTexture*>(
+        Layer(0)->CreateLayerElementOfType(OzmLayerElement::eTextureBump));
+    textures->GetDirectArray().Add(wood);
+    textures->GetIndexArray().Add(0);
+
+    BytesStream stream;
+    ASSERT_TRUE(mGeometry->WriteContentTo(stream));
+    // Ids, not addresses: the material item is 8 bytes of red's unique id.
+    const std::string head = Int32(0) + Int32(1);
+    const size_t materialEntry = head.size() + 3 * 5;
+    ASSERT_EQ(stream.data.substr(materialEntry, 5), Int32(OzmLayerElement::eMaterial) + std::string(1, '\1'));
+    int64_t id = 0;
+    std::memcpy(&id, stream.data.data() + materialEntry + 5 + 4, 8);
+    EXPECT_EQ(id, red->GetUniqueID());
+
+    mGeometry->ClearContent();
+    doomed->Destroy();
+    ASSERT_TRUE(mGeometry->ReadContentFrom(stream));
+    OzmLayerElementMaterial* read = mGeometry->GetElementMaterial();
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->GetDirectArray().GetCount(), 2);
+    EXPECT_EQ(read->GetDirectArray().GetAt(0), red);
+    EXPECT_EQ(read->GetDirectArray().GetAt(1), nullptr);  // no longer alive
+    EXPECT_EQ(read->GetMappingMode(), OzmLayerElement::eAllSame);
+    auto* readTextures = static_cast<OzmLayerElementTexture*>(
+        Layer(0)->GetLayerElementOfType(OzmLayerElement::eTextureBump));
+    ASSERT_NE(readTextures, nullptr);
+    EXPECT_EQ(readTextures->GetDirectArray().GetAt(0), wood);
+    EXPECT_EQ(readTextures->GetIndexArray().GetAt(0), 0);
 }
 
 TEST_F(GeometryBaseTest, ShortAndHostileStreamsFailWithoutHugeAllocations)
