@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/alloc.h"
+#include "base/hook_new.h"
 #include "base/user_stream.h"
 #include "geometry/layer.h"
 #include "geometry/surface_material.h"
@@ -678,6 +679,110 @@ bool ElementArrays(OzmLayerElement* element, OzmLayerElement::EType type, OzmLay
     if (IsChannel(type)) return ArraysOf<OzmLayerElementTexture>(element, direct, index);
     return false;
 }
+
+bool PutText(OzmUserStream& stream, const char* text)
+{
+    const int length = int(std::strlen(text));
+    return PutInt(stream, length) && Put(stream, text, size_t(length));
+}
+
+bool TakeText(OzmUserStream& stream, OzmString& text)
+{
+    int length = 0;
+    if (!TakeInt(stream, length) || length < 0) return false;
+    char chunk[256];
+    while (length > 0)
+    {
+        const int part = std::min(length, int(sizeof(chunk)));
+        if (!Take(stream, chunk, size_t(part))) return false;
+        text.Append(chunk, size_t(part));
+        length -= part;
+    }
+    return true;
+}
+
+const OzmDataType* ColumnType(int type)
+{
+    switch (type)
+    {
+    case eOzmBool: return &OzmBoolDT;
+    case eOzmInt: return &OzmIntDT;
+    case eOzmFloat: return &OzmFloatDT;
+    case eOzmDouble: return &OzmDoubleDT;
+    default: return nullptr;
+    }
+}
+
+// A user-data element goes out by value: its id, the column count, each
+// column's type and name, each column's values, then the index array, the
+// modes and the name.
+bool WriteUserData(OzmUserStream& stream, OzmLayerElementUserData& element)
+{
+    const int columns = element.GetDirectArrayCount();
+    if (!PutInt(stream, element.GetId()) || !PutInt(stream, columns)) return false;
+    for (int c = 0; c < columns; ++c)
+        if (!PutInt(stream, element.GetDataType(c).GetType()) || !PutText(stream, element.GetDataName(c)))
+            return false;
+    for (int c = 0; c < columns; ++c)
+    {
+        OzmLayerElementArray* column = element.GetDirectArrayVoid(c);
+        if (!column || !PutArray(stream, *column)) return false;
+    }
+    if (!element.GetIndexArrayPointer() || !PutArray(stream, element.GetIndexArray())) return false;
+    return PutInt(stream, element.GetMappingMode()) && PutInt(stream, element.GetReferenceMode()) &&
+           PutText(stream, element.GetName());
+}
+
+// Reads what WriteUserData wrote into a new element of the layer's slot.
+bool ReadUserData(OzmUserStream& stream, OzmGeometryBase& owner, OzmLayer& layer)
+{
+    int id = 0;
+    int columns = 0;
+    if (!TakeInt(stream, id) || !TakeInt(stream, columns) || columns < 0) return false;
+    OzmArray<OzmDataType> types;
+    OzmArray<OzmString*> names;
+    struct NamesOwner
+    {
+        OzmArray<OzmString*>& mNames;
+        ~NamesOwner()
+        {
+            for (int i = 0; i < mNames.GetCount(); ++i) OzmHookDelete(mNames.GetAt(i));
+        }
+    } namesOwner{names};
+    for (int c = 0; c < columns; ++c)
+    {
+        int type = 0;
+        if (!TakeInt(stream, type)) return false;
+        const OzmDataType* dataType = ColumnType(type);
+        if (!dataType) return false;
+        OzmString* name = OzmHookNew<OzmString>();
+        names.Add(name);
+        if (!TakeText(stream, *name)) return false;
+        types.Add(*dataType);
+    }
+    OzmArray<const char*> texts;
+    for (int c = 0; c < columns; ++c) texts.Add(names.GetAt(c)->Buffer());
+    OzmLayerElementUserData* element = OzmLayerElementUserData::Create(&owner, "", id, types, texts);
+    if (!element) return false;
+    layer.SetUserData(element);
+    for (int c = 0; c < columns; ++c)
+    {
+        OzmLayerElementArray* column = element->GetDirectArrayVoid(c);
+        if (!column || !TakeArray(stream, *column)) return false;
+    }
+    if (!element->GetIndexArrayPointer() || !TakeArray(stream, element->GetIndexArray())) return false;
+    int mapping = 0;
+    int reference = 0;
+    if (!TakeInt(stream, mapping) || !TakeInt(stream, reference)) return false;
+    if (mapping < OzmLayerElement::eNone || mapping > OzmLayerElement::eAllSame) return false;
+    if (reference < OzmLayerElement::eDirect || reference > OzmLayerElement::eIndexToDirect) return false;
+    element->SetMappingMode(OzmLayerElement::EMappingMode(mapping));
+    element->SetReferenceMode(OzmLayerElement::EReferenceMode(reference));
+    OzmString name;
+    if (!TakeText(stream, name)) return false;
+    if (!name.IsEmpty()) element->SetName(name.Buffer());
+    return true;
+}
 }  // namespace
 
 bool OzmGeometryBase::WriteContentTo(OzmUserStream& stream) const
@@ -693,9 +798,10 @@ bool OzmGeometryBase::WriteContentTo(OzmUserStream& stream) const
             if (!PutInt(stream, type) || !Put(stream, &present, 1)) return false;
             if (!element) return true;
             const OzmLayerElement::EType kind = isUV ? OzmLayerElement::eUV : type;
+            if (kind == OzmLayerElement::eUserData)
+                return WriteUserData(stream, *static_cast<OzmLayerElementUserData*>(element));
             OzmLayerElementArray* direct = nullptr;
             OzmLayerElementArray* index = nullptr;
-            // User-data columns are owned arrays: not carried.
             if (!ElementArrays(element, kind, &direct, &index)) return false;
             return WriteElement(stream, *element, direct, index, HoldsObjects(kind));
         });
@@ -738,6 +844,7 @@ bool OzmGeometryBase::ReadContentFrom(OzmUserStream& stream)
             // An entry out of place cannot be skipped safely: its length is unknown.
             if (kind != type || present != 1) return false;
             const OzmLayerElement::EType slotKind = isUV ? OzmLayerElement::eUV : type;
+            if (slotKind == OzmLayerElement::eUserData) return ReadUserData(stream, *this, *layer);
             OzmLayerElement* element = layer->GetLayerElementOfType(type, isUV);
             if (!element) element = layer->CreateLayerElementOfType(type, isUV);
             OzmLayerElementArray* direct = nullptr;

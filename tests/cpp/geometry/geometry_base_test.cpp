@@ -275,6 +275,19 @@ TEST_F(GeometryBaseTest, UnloadAndReloadKeepsValueElements)
     uv->GetIndexArray().Add(0);
     OzmLayerElementCrease* crease = mGeometry->CreateElementEdgeCrease();
     crease->GetDirectArray().Add(0.75);
+    OzmArray<OzmDataType> types;
+    types.Add(OzmIntDT);
+    types.Add(OzmDoubleDT);
+    OzmArray<const char*> names;
+    names.Add("count");
+    names.Add("weight");
+    OzmLayerElementUserData* user = OzmLayerElementUserData::Create(mGeometry, "extra", 7, types, names);
+    Layer(0)->SetUserData(user);
+    const int fortyTwo = 42;
+    user->GetDirectArrayVoid(0)->Add(&fortyTwo, eOzmInt);
+    const double weight = 0.5;
+    user->GetDirectArrayVoid(1)->Add(&weight, eOzmDouble);
+    user->SetMappingMode(OzmLayerElement::eByControlPoint);
 
     BytesStream stream;
     ASSERT_TRUE(mGeometry->WriteContentTo(stream));
@@ -289,6 +302,19 @@ TEST_F(GeometryBaseTest, UnloadAndReloadKeepsValueElements)
     EXPECT_TRUE(mGeometry->GetElementUV("map")->IsEqual(*copy->GetElementUV("map")));
     EXPECT_EQ(mGeometry->GetElementUV(0), Layer(0)->GetLayerElementOfType(OzmLayerElement::eUV));
     EXPECT_TRUE(mGeometry->GetElementEdgeCrease()->IsEqual(*copy->GetElementEdgeCrease()));
+    OzmLayerElementUserData* read = mGeometry->GetElementUserData();
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->GetId(), 7);
+    EXPECT_STREQ(read->GetName(), "extra");
+    EXPECT_EQ(read->GetMappingMode(), OzmLayerElement::eByControlPoint);
+    ASSERT_EQ(read->GetDirectArrayCount(), 2);
+    EXPECT_STREQ(read->GetDataName(1), "weight");
+    int count = 0;
+    double readWeight = 0.0;
+    ASSERT_TRUE(read->GetDirectArrayVoid(0)->GetAt(0, &count, eOzmInt));
+    ASSERT_TRUE(read->GetDirectArrayVoid(1)->GetAt(0, &readWeight, eOzmDouble));
+    EXPECT_EQ(count, 42);
+    EXPECT_EQ(readWeight, 0.5);
 }
 
 TEST_F(GeometryBaseTest, MaterialsAndTexturesTravelAsObjectIds)
