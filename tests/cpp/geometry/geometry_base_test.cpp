@@ -59,6 +59,15 @@ std::string Doubles(std::initializer_list<double> values)
     return bytes;
 }
 
+// One layer whose entries up to the user-data slot are empty, then that
+// slot marked present.
+std::string UserDataEntry()
+{
+    std::string bytes = Int32(0) + Int32(1);
+    for (int t = 1; t < OzmLayerElement::eUserData; ++t) bytes += Int32(t) + std::string(1, '\0');
+    return bytes + Int32(OzmLayerElement::eUserData) + std::string(1, '\1');
+}
+
 struct GeometryBaseTest : ::testing::Test
 {
     GeometryBaseTest() : mManager(OzmManager::Create()), mGeometry(OzmGeometryBase::Create(mManager, "g")) {}
@@ -382,6 +391,9 @@ TEST_F(GeometryBaseTest, ShortAndHostileStreamsFailWithoutHugeAllocations)
         {"huge direct count", Int32(0) + Int32(1) + Int32(1) + std::string(1, '\1') + Int32(0x7ffffff0)},
         {"misplaced entry", Int32(0) + Int32(1) + Int32(2) + std::string(1, '\1')},
         {"bad mapping mode", Int32(0) + Int32(1) + Int32(1) + std::string(1, '\1') + Int32(0) + Int32(0) + Int32(99)},
+        {"huge user-data column count", UserDataEntry() + Int32(7) + Int32(0x7fffffff) + Int32(eOzmInt) + Int32(0)},
+        {"user-data column of another type", UserDataEntry() + Int32(7) + Int32(1) + Int32(eOzmString) + Int32(0)},
+        {"huge user-data name", UserDataEntry() + Int32(7) + Int32(1) + Int32(eOzmInt) + Int32(0x7fffffff) + "ab"},
     };
     for (const Case& c : hostile)
     {
