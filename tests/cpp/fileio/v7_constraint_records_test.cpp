@@ -106,8 +106,7 @@ std::string WriteScene(World& world, Form form, const OzmWriterOzm7Impl::Options
 
 // Reads definitions, objects and connections into the world's scene; the
 // codec reports the file's version.
-int ReadScene(const std::string& bytes, World& into, const OzmReaderOzm7Impl::Options& options = {},
-              int version = 7700)
+int ReadScene(const std::string& bytes, World& into, const OzmReaderOzm7Impl::Options& options = {}, int version = 7700)
 {
     OzmStatus status;
     MemoryStream stream(bytes);
@@ -163,8 +162,8 @@ std::string Describe(const OzmConstraint* constraint)
     if (constraint->Is(OzmConstraintSingleChainIK::ClassId))
     {
         auto* ik = static_cast<const OzmConstraintSingleChainIK*>(constraint);
-        text += " joints " + NameOf(ik->GetFirstJointObject()) + "-" + NameOf(ik->GetEndJointObject()) +
-                " effector " + NameOf(ik->GetEffectorObject()) + " poles";
+        text += " joints " + NameOf(ik->GetFirstJointObject()) + "-" + NameOf(ik->GetEndJointObject()) + " effector " +
+                NameOf(ik->GetEffectorObject()) + " poles";
         for (int i = 0; i < ik->GetConstraintPoleVectorCount(); ++i)
         {
             const OzmObject* pole = ik->GetPoleVectorObject(i);
@@ -178,7 +177,8 @@ std::string Describe(const OzmConstraint* constraint)
 void ExpectSameValues(const OzmConstraint* a, const OzmConstraint* b)
 {
     const OzmProperty& root = a->RootProperty;
-    for (OzmProperty property = root.GetFirstDescendent(); property.IsValid(); property = root.GetNextDescendent(property))
+    for (OzmProperty property = root.GetFirstDescendent(); property.IsValid();
+         property = root.GetNextDescendent(property))
     {
         if (property.GetPropertyDataType().GetType() == eOzmReference) continue;
         const OzmString name = property.GetHierarchicalName();

@@ -62,7 +62,8 @@ void ApplyOlderParentOffset(OzmObject& constraint, const double (&values)[kOffse
 {
     static const char kRotation[] = ".Offset R";
     const OzmProperty& root = constraint.RootProperty;
-    for (OzmProperty property = root.GetFirstDescendent(); property.IsValid(); property = root.GetNextDescendent(property))
+    for (OzmProperty property = root.GetFirstDescendent(); property.IsValid();
+         property = root.GetNextDescendent(property))
     {
         OzmString name = property.GetName();
         if (!EndsWith(name.Buffer(), kRotation)) continue;
