@@ -224,6 +224,11 @@ void OzmStartupRegisterClasses(OzmFileClassMap* fileClasses)
     OzmRegisterClassTable(kBuiltIn, kBuiltInCount, kSteps, kStepCount, fileClasses);
 }
 
+void OzmStartupEnterFileClasses(OzmFileClassMap* fileClasses)
+{
+    OzmEnterClassTableFileClasses(kBuiltIn, kBuiltInCount, fileClasses);
+}
+
 void OzmStartupUnregisterClasses()
 {
     OzmUnregisterClassTable(kBuiltIn, kBuiltInCount, kSteps, kStepCount);

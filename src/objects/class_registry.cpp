@@ -132,6 +132,16 @@ void OzmRegisterClassTable(const OzmBuiltInClass* rows, int count, const OzmClas
     }
 }
 
+void OzmEnterClassTableFileClasses(const OzmBuiltInClass* rows, int count, OzmFileClassMap* fileClasses)
+{
+    if (!fileClasses) return;
+    for (int i = 0; i < count; ++i)
+    {
+        const OzmBuiltInClass& row = rows[i];
+        if (row.mSlot && row.mFileTypeName && row.mSlot->IsValid()) fileClasses->Insert(*row.mSlot);
+    }
+}
+
 void OzmUnregisterClassTable(const OzmBuiltInClass* rows, int count, const OzmClassTableStep* steps, int stepCount)
 {
     for (int s = stepCount - 1; s >= 0; --s)

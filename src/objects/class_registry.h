@@ -62,6 +62,10 @@ struct OzmClassTableStep
 // slot and entering it into fileClasses; runs the steps between the rows.
 void OzmRegisterClassTable(const OzmBuiltInClass* rows, int count, const OzmClassTableStep* steps, int stepCount,
                            OzmFileClassMap* fileClasses);
+// Enters the classes the rows registered (those with a file type name) into
+// fileClasses, in table order, as registration does: for a manager made
+// while the classes are registered already.
+void OzmEnterClassTableFileClasses(const OzmBuiltInClass* rows, int count, OzmFileClassMap* fileClasses);
 // Undoes the steps, empties the class set (OzmUnregisterClasses) and makes
 // the slots of the rows invalid.
 void OzmUnregisterClassTable(const OzmBuiltInClass* rows, int count, const OzmClassTableStep* steps, int stepCount);

@@ -70,6 +70,12 @@ OzmManager::OzmManager()
         OzmStartupRegisterClasses(&mPrivate->mFileClasses);
         OzmRegisterDataTypes();
     }
+    else
+    {
+        // A file read into this manager finds the built-in classes as it
+        // would in the first one.
+        OzmStartupEnterFileClasses(&mPrivate->mFileClasses);
+    }
     ++sLiveManagers;
 }
 

@@ -21,6 +21,9 @@ OzmManagerService* OzmStartupCreateIOPluginRegistry(OzmManager* manager);
 // First manager: the built-in classes in table order, with the steps that
 // run between rows, entered into the manager's file-class map.
 void OzmStartupRegisterClasses(OzmFileClassMap* fileClasses);
+// Every later manager: the built-in classes entered into its own file-class
+// map, so that files read into it find the same classes.
+void OzmStartupEnterFileClasses(OzmFileClassMap* fileClasses);
 // Last manager: undoes the steps, empties the class set and makes the
 // built-in slots invalid.
 void OzmStartupUnregisterClasses();

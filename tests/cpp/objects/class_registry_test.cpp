@@ -220,6 +220,26 @@ TEST_F(RegistryFixture, CreateCallsTheAllocatorAndCountsInstances)
     EXPECT_FALSE(custom.GetRootClassDefaultProperty()->IsValid());
 }
 
+TEST(OzmManagerClasses, ManagersMadeLaterMapTheBuiltInFileClassesToo)
+{
+    // A file read into a second manager finds the built-in classes by their
+    // file names, first registration winning, as in the first manager.
+    OzmManager* first = OzmManager::Create();
+    OzmManager* second = OzmManager::Create();
+    const char* const pairs[][2] = {
+        {"Model", ""},    {"Geometry", "Mesh"},  {"Material", ""},          {"NodeAttribute", "Null"},
+        {"Document", ""}, {"Constraint", "Aim"}, {"Deformer", "BlendShape"}};
+    for (const auto& pair : pairs)
+    {
+        SCOPED_TRACE(std::string(pair[0]) + "/" + pair[1]);
+        EXPECT_EQ(second->FindOzmFileClass(pair[0], pair[1]), first->FindOzmFileClass(pair[0], pair[1]));
+    }
+    EXPECT_TRUE(second->FindOzmFileClass("Model", "").IsValid());
+    EXPECT_TRUE(second->FindOzmFileClass("Material", "").IsValid());
+    second->Destroy();
+    first->Destroy();
+}
+
 TEST(OzmManagerClasses, EachManagerMapsOnlyTheFileClassesItRegistered)
 {
     OzmManager* first = OzmManager::Create();
