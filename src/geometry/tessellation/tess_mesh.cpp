@@ -2,13 +2,28 @@
 
 #include <new>
 
+namespace {
+// The next record of a store: one handed out before the last Clear, else a
+// new one from the pool, kept in the store.
+template <class T>
+T* TakeStored(OzmArray<T*>& store, int& used, OzmTessElementPool& pool)
+{
+    if (used < store.GetCount()) return store.GetAt(used++);
+    T* record = static_cast<T*>(pool.Allocate());
+    store.Add(record);
+    ++used;
+    return record;
+}
+}  // namespace
+
 OzmTessMesh::OzmTessMesh()
     : mSpareVertices(nullptr), mSpareHalfEdges(nullptr), mSpareFaces(nullptr),
       mVertexPool(sizeof(OzmTessVertex), kOzmTessPoolChunkSize),
       mHalfEdgePool(sizeof(OzmTessHalfEdge), kOzmTessPoolChunkSize),
       mFacePool(sizeof(OzmTessFace), kOzmTessPoolChunkSize), mFirstVertex(nullptr), mLastVertex(nullptr),
       mFirstFace(nullptr), mLastFace(nullptr), mFirstHalfEdge(nullptr), mLastHalfEdge(nullptr), mVertexCount(0),
-      mFaceCount(0), mHalfEdgeCount(0)
+      mFaceCount(0), mHalfEdgeCount(0),
+      mVerticesUsed(0), mHalfEdgesUsed(0), mFacesUsed(0)
 {}
 
 // The pools release their chunks without visiting the records.
@@ -16,21 +31,10 @@ OzmTessMesh::~OzmTessMesh() = default;
 
 void OzmTessMesh::Clear()
 {
-    if (mLastVertex)
-    {
-        mLastVertex->mNext = mSpareVertices;
-        mSpareVertices = mFirstVertex;
-    }
-    if (mLastHalfEdge)
-    {
-        mLastHalfEdge->mListNext = mSpareHalfEdges;
-        mSpareHalfEdges = mFirstHalfEdge;
-    }
-    if (mLastFace)
-    {
-        mLastFace->mNext = mSpareFaces;
-        mSpareFaces = mFirstFace;
-    }
+    mSpareVertices = nullptr;
+    mSpareHalfEdges = nullptr;
+    mSpareFaces = nullptr;
+    mVerticesUsed = mHalfEdgesUsed = mFacesUsed = 0;
     mFirstVertex = mLastVertex = nullptr;
     mFirstFace = mLastFace = nullptr;
     mFirstHalfEdge = mLastHalfEdge = nullptr;
@@ -43,7 +47,7 @@ OzmTessVertex* OzmTessMesh::AddVertex(double x, double y, double z)
     if (v)
         mSpareVertices = v->mNext;
     else
-        v = static_cast<OzmTessVertex*>(mVertexPool.Allocate());
+        v = TakeStored(mVertexStore, mVerticesUsed, mVertexPool);
     *v = OzmTessVertex{x, y, z, nullptr, nullptr, mLastVertex, -1};
     if (mLastVertex)
         mLastVertex->mNext = v;
@@ -60,7 +64,7 @@ OzmTessHalfEdge* OzmTessMesh::NewHalfEdge(OzmTessVertex* origin, OzmTessFace* fa
     if (h)
         mSpareHalfEdges = h->mListNext;
     else
-        h = static_cast<OzmTessHalfEdge*>(mHalfEdgePool.Allocate());
+        h = TakeStored(mHalfEdgeStore, mHalfEdgesUsed, mHalfEdgePool);
     *h = OzmTessHalfEdge{origin, nullptr, nullptr, nullptr, face, nullptr, mLastHalfEdge};
     if (mLastHalfEdge)
         mLastHalfEdge->mListNext = h;
@@ -77,7 +81,7 @@ OzmTessFace* OzmTessMesh::NewFace(OzmTessHalfEdge* first)
     if (f)
         mSpareFaces = f->mNext;
     else
-        f = static_cast<OzmTessFace*>(mFacePool.Allocate());
+        f = TakeStored(mFaceStore, mFacesUsed, mFacePool);
     *f = OzmTessFace{first, nullptr, mLastFace, 0};
     if (mLastFace)
         mLastFace->mNext = f;

@@ -9,6 +9,7 @@
 // cycle's face. Records are never allocated one by one from the heap.
 
 #include "base/hook_new.h"
+#include "base/ozm_array.h"
 #include "base/tess_element_pool.h"
 
 struct OzmTessHalfEdge;
@@ -99,7 +100,9 @@ public:
     OzmTessMesh& operator=(const OzmTessMesh&) = delete;
 
     // Empties the mesh at once: its records wait, kept in the mesh, for the
-    // next use, and the pools keep their memory.
+    // next use, and the pools keep their memory. The next use takes them
+    // again in the order they first came from the pools, so a mesh built
+    // after many others still lies in memory as compactly as the first.
     void Clear();
 
     OzmTessVertex* AddVertex(double x, double y, double z);
@@ -173,11 +176,19 @@ private:
     // Points h's origin at another of its half-edges when its out is h.
     static void MoveOutOff(OzmTessHalfEdge* h);
 
-    // Freed records are kept on these lists (linked through mNext or
-    // mListNext) and handed out again before the pools are asked.
+    // Records freed since the last Clear are kept on these lists (linked
+    // through mNext or mListNext) and handed out again first.
     OzmTessVertex* mSpareVertices;
     OzmTessHalfEdge* mSpareHalfEdges;
     OzmTessFace* mSpareFaces;
+    // Every record taken from the pools, in the order taken; the used count
+    // of each goes back to 0 on Clear.
+    OzmArray<OzmTessVertex*> mVertexStore;
+    OzmArray<OzmTessHalfEdge*> mHalfEdgeStore;
+    OzmArray<OzmTessFace*> mFaceStore;
+    int mVerticesUsed;
+    int mHalfEdgesUsed;
+    int mFacesUsed;
     OzmTessElementPool mVertexPool;
     OzmTessElementPool mHalfEdgePool;
     OzmTessElementPool mFacePool;
