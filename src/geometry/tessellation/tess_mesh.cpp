@@ -3,27 +3,34 @@
 #include <new>
 
 namespace {
-// The next record of a store: one handed out before the last Clear, else a
-// new one from the pool, kept in the store.
+// A new record from the pool, kept at the end of the store; apart, so that
+// taking a stored record stays a few instructions.
 template <class T>
-T* TakeStored(OzmArray<T*>& store, int& used, OzmTessElementPool& pool)
+[[gnu::noinline]] T* TakeNew(std::vector<T*, OzmHookAllocator<T*>>& store, size_t& used, OzmTessElementPool& pool)
 {
-    if (used < store.GetCount()) return store.GetAt(used++);
     T* record = static_cast<T*>(pool.Allocate());
-    store.Add(record);
+    store.push_back(record);
     ++used;
     return record;
+}
+
+// The next record: one handed out before the last Clear, else a new one.
+template <class T>
+inline T* TakeStored(std::vector<T*, OzmHookAllocator<T*>>& store, size_t& used, OzmTessElementPool& pool)
+{
+    if (used < store.size()) return store[used++];
+    return TakeNew(store, used, pool);
 }
 }  // namespace
 
 OzmTessMesh::OzmTessMesh()
-    : mSpareVertices(nullptr), mSpareHalfEdges(nullptr), mSpareFaces(nullptr),
+    : mSpareVertices(nullptr), mSpareHalfEdges(nullptr), mSpareFaces(nullptr), mVerticesUsed(0), mHalfEdgesUsed(0),
+      mFacesUsed(0),
       mVertexPool(sizeof(OzmTessVertex), kOzmTessPoolChunkSize),
       mHalfEdgePool(sizeof(OzmTessHalfEdge), kOzmTessPoolChunkSize),
       mFacePool(sizeof(OzmTessFace), kOzmTessPoolChunkSize), mFirstVertex(nullptr), mLastVertex(nullptr),
       mFirstFace(nullptr), mLastFace(nullptr), mFirstHalfEdge(nullptr), mLastHalfEdge(nullptr), mVertexCount(0),
-      mFaceCount(0), mHalfEdgeCount(0),
-      mVerticesUsed(0), mHalfEdgesUsed(0), mFacesUsed(0)
+      mFaceCount(0), mHalfEdgeCount(0)
 {}
 
 // The pools release their chunks without visiting the records.

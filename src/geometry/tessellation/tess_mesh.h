@@ -8,8 +8,10 @@
 // the twin running the other way; every half-edge of a cycle names that
 // cycle's face. Records are never allocated one by one from the heap.
 
+#include <vector>
+
+#include "base/alloc.h"
 #include "base/hook_new.h"
-#include "base/ozm_array.h"
 #include "base/tess_element_pool.h"
 
 struct OzmTessHalfEdge;
@@ -183,12 +185,12 @@ private:
     OzmTessFace* mSpareFaces;
     // Every record taken from the pools, in the order taken; the used count
     // of each goes back to 0 on Clear.
-    OzmArray<OzmTessVertex*> mVertexStore;
-    OzmArray<OzmTessHalfEdge*> mHalfEdgeStore;
-    OzmArray<OzmTessFace*> mFaceStore;
-    int mVerticesUsed;
-    int mHalfEdgesUsed;
-    int mFacesUsed;
+    std::vector<OzmTessVertex*, OzmHookAllocator<OzmTessVertex*>> mVertexStore;
+    std::vector<OzmTessHalfEdge*, OzmHookAllocator<OzmTessHalfEdge*>> mHalfEdgeStore;
+    std::vector<OzmTessFace*, OzmHookAllocator<OzmTessFace*>> mFaceStore;
+    size_t mVerticesUsed;
+    size_t mHalfEdgesUsed;
+    size_t mFacesUsed;
     OzmTessElementPool mVertexPool;
     OzmTessElementPool mHalfEdgePool;
     OzmTessElementPool mFacePool;
