@@ -2,30 +2,8 @@
 
 #include <new>
 
-namespace {
-// A new record from the pool, kept at the end of the store; apart, so that
-// taking a stored record stays a few instructions.
-template <class T>
-[[gnu::noinline]] T* TakeNew(std::vector<T*, OzmHookAllocator<T*>>& store, size_t& used, OzmTessElementPool& pool)
-{
-    T* record = static_cast<T*>(pool.Allocate());
-    store.push_back(record);
-    ++used;
-    return record;
-}
-
-// The next record: one handed out before the last Clear, else a new one.
-template <class T>
-inline T* TakeStored(std::vector<T*, OzmHookAllocator<T*>>& store, size_t& used, OzmTessElementPool& pool)
-{
-    if (used < store.size()) return store[used++];
-    return TakeNew(store, used, pool);
-}
-}  // namespace
-
 OzmTessMesh::OzmTessMesh()
-    : mSpareVertices(nullptr), mSpareHalfEdges(nullptr), mSpareFaces(nullptr), mVerticesUsed(0), mHalfEdgesUsed(0),
-      mFacesUsed(0),
+    : mSpareVertices(nullptr), mSpareHalfEdges(nullptr), mSpareFaces(nullptr),
       mVertexPool(sizeof(OzmTessVertex), kOzmTessPoolChunkSize),
       mHalfEdgePool(sizeof(OzmTessHalfEdge), kOzmTessPoolChunkSize),
       mFacePool(sizeof(OzmTessFace), kOzmTessPoolChunkSize), mFirstVertex(nullptr), mLastVertex(nullptr),
@@ -38,10 +16,21 @@ OzmTessMesh::~OzmTessMesh() = default;
 
 void OzmTessMesh::Clear()
 {
-    mSpareVertices = nullptr;
-    mSpareHalfEdges = nullptr;
-    mSpareFaces = nullptr;
-    mVerticesUsed = mHalfEdgesUsed = mFacesUsed = 0;
+    if (mLastVertex)
+    {
+        mLastVertex->mNext = mSpareVertices;
+        mSpareVertices = mFirstVertex;
+    }
+    if (mLastHalfEdge)
+    {
+        mLastHalfEdge->mListNext = mSpareHalfEdges;
+        mSpareHalfEdges = mFirstHalfEdge;
+    }
+    if (mLastFace)
+    {
+        mLastFace->mNext = mSpareFaces;
+        mSpareFaces = mFirstFace;
+    }
     mFirstVertex = mLastVertex = nullptr;
     mFirstFace = mLastFace = nullptr;
     mFirstHalfEdge = mLastHalfEdge = nullptr;
@@ -54,7 +43,7 @@ OzmTessVertex* OzmTessMesh::AddVertex(double x, double y, double z)
     if (v)
         mSpareVertices = v->mNext;
     else
-        v = TakeStored(mVertexStore, mVerticesUsed, mVertexPool);
+        v = static_cast<OzmTessVertex*>(mVertexPool.Allocate());
     *v = OzmTessVertex{x, y, z, nullptr, nullptr, mLastVertex, -1};
     if (mLastVertex)
         mLastVertex->mNext = v;
@@ -71,7 +60,7 @@ OzmTessHalfEdge* OzmTessMesh::NewHalfEdge(OzmTessVertex* origin, OzmTessFace* fa
     if (h)
         mSpareHalfEdges = h->mListNext;
     else
-        h = TakeStored(mHalfEdgeStore, mHalfEdgesUsed, mHalfEdgePool);
+        h = static_cast<OzmTessHalfEdge*>(mHalfEdgePool.Allocate());
     *h = OzmTessHalfEdge{origin, nullptr, nullptr, nullptr, face, nullptr, mLastHalfEdge};
     if (mLastHalfEdge)
         mLastHalfEdge->mListNext = h;
@@ -88,7 +77,7 @@ OzmTessFace* OzmTessMesh::NewFace(OzmTessHalfEdge* first)
     if (f)
         mSpareFaces = f->mNext;
     else
-        f = TakeStored(mFaceStore, mFacesUsed, mFacePool);
+        f = static_cast<OzmTessFace*>(mFacePool.Allocate());
     *f = OzmTessFace{first, nullptr, mLastFace, 0};
     if (mLastFace)
         mLastFace->mNext = f;

@@ -8,9 +8,6 @@
 // the twin running the other way; every half-edge of a cycle names that
 // cycle's face. Records are never allocated one by one from the heap.
 
-#include <vector>
-
-#include "base/alloc.h"
 #include "base/hook_new.h"
 #include "base/tess_element_pool.h"
 
@@ -102,9 +99,7 @@ public:
     OzmTessMesh& operator=(const OzmTessMesh&) = delete;
 
     // Empties the mesh at once: its records wait, kept in the mesh, for the
-    // next use, and the pools keep their memory. The next use takes them
-    // again in the order they first came from the pools, so a mesh built
-    // after many others still lies in memory as compactly as the first.
+    // next use, and the pools keep their memory.
     void Clear();
 
     OzmTessVertex* AddVertex(double x, double y, double z);
@@ -178,19 +173,11 @@ private:
     // Points h's origin at another of its half-edges when its out is h.
     static void MoveOutOff(OzmTessHalfEdge* h);
 
-    // Records freed since the last Clear are kept on these lists (linked
-    // through mNext or mListNext) and handed out again first.
+    // Freed records are kept on these lists (linked through mNext or
+    // mListNext) and handed out again before the pools are asked.
     OzmTessVertex* mSpareVertices;
     OzmTessHalfEdge* mSpareHalfEdges;
     OzmTessFace* mSpareFaces;
-    // Every record taken from the pools, in the order taken; the used count
-    // of each goes back to 0 on Clear.
-    std::vector<OzmTessVertex*, OzmHookAllocator<OzmTessVertex*>> mVertexStore;
-    std::vector<OzmTessHalfEdge*, OzmHookAllocator<OzmTessHalfEdge*>> mHalfEdgeStore;
-    std::vector<OzmTessFace*, OzmHookAllocator<OzmTessFace*>> mFaceStore;
-    size_t mVerticesUsed;
-    size_t mHalfEdgesUsed;
-    size_t mFacesUsed;
     OzmTessElementPool mVertexPool;
     OzmTessElementPool mHalfEdgePool;
     OzmTessElementPool mFacePool;
