@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <map>
 #include <string>
@@ -408,6 +409,48 @@ TEST(OzmPolygonTriangulator, ArbitraryInputStaysSafe)
         EXPECT_EQ(OzmTessMeshFaults(*triangulator.GetMesh()), "");
     }
     EXPECT_GT(succeeded, 0);
+}
+
+// The benchmark's polygons (1000 per size: stars, combs and regular
+// polygons in turn, seeded as there) through one reused triangulator. The
+// digest pins every triangle and its order, so that speed work on the
+// point location, the flips or the mesh records cannot change the output.
+TEST(OzmPolygonTriangulator, BenchmarkPolygonsKeepTheirTriangles)
+{
+    struct Size
+    {
+        int corners;
+        uint64_t digest;
+    };
+    const Size sizes[] = {{8, 0x8196d678ba4b0bc1ull}, {32, 0x80bbe44a24a37e5cull}, {256, 0xaaa57165552e0a31ull}};
+    OzmPolygonTriangulator triangulator;
+    for (const Size& size : sizes)
+    {
+        SCOPED_TRACE(size.corners);
+        std::vector<int> contour = OzmSampleContour(size.corners);
+        int length = int(contour.size());
+        OzmArray<int> out;
+        uint64_t digest = 0xcbf29ce484222325ull;
+        auto mix = [&digest](int value) {
+            for (int k = 0; k < 4; ++k)
+            {
+                digest ^= uint64_t((unsigned(value) >> (8 * k)) & 0xff);
+                digest *= 0x100000001b3ull;
+            }
+        };
+        for (int i = 0; i < 1000; ++i)
+        {
+            uint64_t seed = uint64_t(size.corners) * 1000003u + uint64_t(i);
+            Points points = i % 3 == 0   ? OzmSampleStar(size.corners, seed)
+                            : i % 3 == 1 ? OzmSampleCombOfSize(size.corners, seed)
+                                         : OzmSampleRegular(size.corners, seed);
+            ASSERT_TRUE(triangulator.TriangulatePolygon(points.data(), size.corners, size.corners, contour.data(),
+                                                        length, &length, 1, true, out));
+            mix(out.GetCount());
+            for (int k = 0; k < out.GetCount(); ++k) mix(out.GetAt(k));
+        }
+        EXPECT_EQ(digest, size.digest);
+    }
 }
 
 TEST(OzmPolygonTriangulator, LargeStarCompletes)
