@@ -248,7 +248,10 @@ TEST(V7RoundTripCorrupt, FlippedBytesDoNotCrash)
         OzmStatus loadStatus;
         bool loaded = Load(target, flippedPath, loadStatus);
         // A read that says it succeeded leaves no error behind.
-        if (loaded) EXPECT_FALSE(loadStatus.Error()) << at;
+        if (loaded)
+        {
+            EXPECT_FALSE(loadStatus.Error()) << at;
+        }
     }
 }
 
