@@ -1,9 +1,12 @@
 // Native codec arrays: writes and reads 50 million array elements (half
 // doubles, half ints; raw and compressed) through a file in a temporary
 // folder of its own and, raw, through a memory stream, next to plain zlib,
-// stdio and memcpy on the same bytes in the same run. Prints MB/s (of element bytes) and the ratios to the baselines.
+// stdio and memcpy on the same bytes in the same run; then one chunk of each
+// type in the text form, next to plain to_chars and from_chars of the same
+// numbers. Prints MB/s (of element bytes) and the ratios to the baselines.
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -100,7 +103,7 @@ struct Target
     MemoryStream* memory = nullptr;
 };
 
-double WriteFile(const Target& target, const Data& data, bool compress)
+double WriteFile(const Target& target, const Data& data, bool compress, bool binary = true, int chunks = kChunks)
 {
     OzmStatus status;
     OzmIO io(OzmIO::BinaryLarge, status);
@@ -109,9 +112,9 @@ double WriteFile(const Target& target, const Data& data, bool compress)
     io.SetCacheSize(64);
     auto start = std::chrono::steady_clock::now();
     bool created = target.memory ? io.CreateProjectOnStream(target.memory, nullptr, nullptr)
-                                 : io.CreateProjectFile(target.path.c_str(), nullptr);
+                                 : io.CreateProjectFile(target.path.c_str(), nullptr, binary);
     if (!created) return -1;
-    for (int chunk = 0; chunk < 2 * kChunks; ++chunk)
+    for (int chunk = 0; chunk < 2 * chunks; ++chunk)
     {
         io.BeginFieldWrite("Chunk");
         io.BeginBlockWrite();
@@ -130,7 +133,7 @@ double WriteFile(const Target& target, const Data& data, bool compress)
     return seconds;
 }
 
-double ReadFile(const Target& target, const Data& data)
+double ReadFile(const Target& target, const Data& data, int chunks = kChunks)
 {
     OzmStatus status;
     OzmIO io(OzmIO::BinaryLarge, status);
@@ -141,7 +144,7 @@ double ReadFile(const Target& target, const Data& data)
                                 : io.OpenProject(target.path.c_str(), nullptr);
     if (!opened) return -1;
     bool ok = true;
-    for (int chunk = 0; chunk < 2 * kChunks && ok; ++chunk)
+    for (int chunk = 0; chunk < 2 * chunks && ok; ++chunk)
     {
         ok = io.BeginFieldRead("Chunk") && io.BeginBlockRead() && io.BeginFieldRead("a");
         int count = 0;
@@ -200,6 +203,45 @@ double MemcpyBaseline(const Data& data)
     if (out[100] == 7) std::printf(" ");
     return seconds;
 }
+// The numbers of one chunk of each type spelled with to_chars and read
+// back with from_chars: what any text form costs at least.
+void CharconvBaseline(const Data& data, double& formatSeconds, double& parseSeconds)
+{
+    std::string text;
+    text.reserve(data.doubles.size() * 12 + data.ints.size() * 8);
+    char number[48];
+    auto start = std::chrono::steady_clock::now();
+    for (double value : data.doubles)
+    {
+        text.append(number, size_t(std::to_chars(number, number + sizeof(number), value).ptr - number));
+        text += ',';
+    }
+    for (int value : data.ints)
+    {
+        text.append(number, size_t(std::to_chars(number, number + sizeof(number), value).ptr - number));
+        text += ',';
+    }
+    formatSeconds = Seconds(start);
+    start = std::chrono::steady_clock::now();
+    const char* at = text.data();
+    const char* end = at + text.size();
+    double sum = 0;
+    for (size_t i = 0; i < data.doubles.size(); ++i)
+    {
+        double value = 0;
+        at = std::from_chars(at, end, value).ptr + 1;
+        sum += value;
+    }
+    for (size_t i = 0; i < data.ints.size(); ++i)
+    {
+        int value = 0;
+        at = std::from_chars(at, end, value).ptr + 1;
+        sum += value;
+    }
+    parseSeconds = Seconds(start);
+    if (sum == 1.5) std::printf(" ");
+}
+
 // The same bytes written and read with plain stdio: what the file system
 // alone costs.
 void StdioBaseline(const std::string& path, const Data& data, double& writeSeconds, double& readSeconds)
@@ -282,6 +324,18 @@ int main()
                 megabytes / packedWrite, packedWrite, packedWrite / zlibDeflate, double(packedSize) / 1e6);
     std::printf("%-28s %10.0f %10.3f %.2fx zlib inflate\n", "codec read compressed", megabytes / packedRead, packedRead,
                 packedRead / zlibInflate);
+    double textMegabytes = megabytes / kChunks;
+    double charconvFormat = 0, charconvParse = 0;
+    CharconvBaseline(data, charconvFormat, charconvParse);
+    double textWrite = WriteFile(file, data, false, false, 1);
+    std::uintmax_t textSize = std::filesystem::file_size(path);
+    double textRead = ReadFile(file, data, 1);
+    std::printf("%-28s %10.0f %10.3f\n", "to_chars (one chunk each)", textMegabytes / charconvFormat, charconvFormat);
+    std::printf("%-28s %10.0f %10.3f\n", "from_chars", textMegabytes / charconvParse, charconvParse);
+    std::printf("%-28s %10.0f %10.3f %.2fx to_chars (file %.0f MB)\n", "codec write text", textMegabytes / textWrite,
+                textWrite, textWrite / charconvFormat, double(textSize) / 1e6);
+    std::printf("%-28s %10.0f %10.3f %.2fx from_chars\n", "codec read text", textMegabytes / textRead, textRead,
+                textRead / charconvParse);
 
     std::error_code ignored;
     std::filesystem::remove(path, ignored);

@@ -3,6 +3,11 @@
 #include <string_view>
 
 #include "animation/anim_eval_classic.h"
+#include "animation/character/constraint.h"
+#include "animation/character/constraint_aim.h"
+#include "animation/character/constraint_axis.h"
+#include "animation/character/constraint_parent.h"
+#include "animation/character/constraint_single_chain_ik.h"
 #include "animation/curve/vf_curve_pools.h"
 #include "base/message.h"
 #include "fileio/exporter.h"
@@ -94,7 +99,8 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmGenericNode", 0, "GenericNode", "GenericNode", "", &OzmGenericNode::ClassId, &OzmGenericNode::Allocate},
     {"OzmDeformer", 0, "Deformer", nullptr, "Deformer::", nullptr, nullptr},
     {"OzmSubDeformer", 0, "SubDeformer", nullptr, "SubDeformer::", nullptr, nullptr},
-    {"OzmConstraint", 0, "Constraint", "Constraint", "Constraint::", nullptr, nullptr},
+    {"OzmConstraint", 0, "Constraint", "Constraint", "Constraint::", &OzmConstraint::ClassId,
+     &OzmConstraint::Allocate},
     {"OzmVideo", 24, "Video", "Clip", "Video::", nullptr, nullptr},
     {"OzmSurfaceMaterial", 0, "Material", nullptr, "Material::", &OzmSurfaceMaterial::ClassId,
      &OzmSurfaceMaterial::Allocate},
@@ -105,13 +111,19 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmVertexCacheDeformer", 41, "Deformer", "VertexCacheDeformer", nullptr, nullptr, nullptr},
     {"OzmCluster", 42, "Deformer", "Cluster", nullptr, nullptr, nullptr},
     {"OzmBlendShapeChannel", 42, "Deformer", "BlendShapeChannel", nullptr, nullptr, nullptr},
-    {"OzmConstraintAim", 43, "Constraint", "Aim", nullptr, nullptr, nullptr},
-    {"OzmConstraintParent", 43, "Constraint", "Parent-Child", nullptr, nullptr, nullptr},
-    {"OzmConstraintPosition", 43, "Constraint", "Position From Positions", nullptr, nullptr, nullptr},
-    {"OzmConstraintRotation", 43, "Constraint", "Rotation From Rotations", nullptr, nullptr, nullptr},
-    {"OzmConstraintScale", 43, "Constraint", "Scale From Scales", nullptr, nullptr, nullptr},
+    {"OzmConstraintAim", 43, "Constraint", "Aim", nullptr, &OzmConstraintAim::ClassId,
+     &OzmConstraintAim::Allocate},
+    {"OzmConstraintParent", 43, "Constraint", "Parent-Child", nullptr, &OzmConstraintParent::ClassId,
+     &OzmConstraintParent::Allocate},
+    {"OzmConstraintPosition", 43, "Constraint", "Position From Positions", nullptr, &OzmConstraintPosition::ClassId,
+     &OzmConstraintPosition::Allocate},
+    {"OzmConstraintRotation", 43, "Constraint", "Rotation From Rotations", nullptr, &OzmConstraintRotation::ClassId,
+     &OzmConstraintRotation::Allocate},
+    {"OzmConstraintScale", 43, "Constraint", "Scale From Scales", nullptr, &OzmConstraintScale::ClassId,
+     &OzmConstraintScale::Allocate},
     {"OzmCharacter", 43, "Constraint", "Character", nullptr, nullptr, nullptr},
-    {"OzmConstraintSingleChainIK", 43, "Constraint", "Single Chain IK", nullptr, nullptr, nullptr},
+    {"OzmConstraintSingleChainIK", 43, "Constraint", "Single Chain IK", nullptr, &OzmConstraintSingleChainIK::ClassId,
+     &OzmConstraintSingleChainIK::Allocate},
     {"OzmConstraintCustom", 43, "Constraint", "Custom", nullptr, nullptr, nullptr},
     {"OzmCachedEffect", 46, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"OzmLODGroup", 46, "NodeAttribute", "LodGroup", nullptr, &OzmLODGroup::ClassId, &OzmLODGroup::Allocate},

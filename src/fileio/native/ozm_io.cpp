@@ -18,7 +18,8 @@ OzmIOImpl::OzmIOImpl(OzmIO& io, OzmIO::BinaryType type, OzmStatus& status)
       mPasswordProtected(false), mLegacyLayout(false), mFileVersion(7700), mFileSize(0), mReader(nullptr),
       mWriter(nullptr), mCurrentSection(-1), mSectionWriting(false), mHandledMedia(64, true),
       mExtractedTargets(64, true), mXRefManager(nullptr), mEmbeddedFileCallback(nullptr), mExtracting(false),
-      mValueCount(0), mDepth(0), mRawPending(0), mMainBlock(nullptr), mSectionBlock(nullptr), mCurrentBlock(nullptr)
+      mValueCount(0), mDepth(0), mRawPending(0), mLineLength(0), mContinuationIndent(0), mRawCarry{0, 0},
+      mRawCarryCount(0), mMainBlock(nullptr), mSectionBlock(nullptr), mCurrentBlock(nullptr)
 {
     std::memset(mRecords, 0, sizeof(mRecords));
 }

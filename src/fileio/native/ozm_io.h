@@ -9,8 +9,7 @@
 // status at the end. Reads answer a neutral value (0, false, "", an empty
 // array) or the caller's default when a field or value is missing.
 //
-// Only the binary form is handled here; the text form answers "not
-// supported" at its dispatch points.
+// Files come in a binary and a text (ASCII) form.
 //
 // Encrypted files and passwords hide content from casual viewing; they do
 // not protect it. An encrypted file carries its own key (the key block that
@@ -199,6 +198,15 @@ public:
     OzmXRefManager* GetXRefManager() const;
     void SetEmbeddedFileCallback(OzmEmbeddedFileCallback* callback);
     bool HasEmbeddedFileCallback() const;
+
+    // --- Text form --------------------------------------------------------------
+    // The three comment lines that start a text file ("; OZM 7.7.0 project file").
+    void WriteAsciiHeader();
+    // Reads the first line, puts the stream back; true and the file version
+    // taken from it when it is a text header.
+    bool ReadAsciiHeader();
+    // A text file has one section, starting at the current position.
+    void BuildAsciiSectionTable();
 
     // --- Writing --------------------------------------------------------------
     void BeginFieldWrite(const char* name);

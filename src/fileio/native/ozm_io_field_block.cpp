@@ -17,6 +17,16 @@ OzmUInt64 AddSaturated(OzmUInt64 a, OzmUInt64 b)
 {
     return a > UINT64_MAX - b ? UINT64_MAX : a + b;
 }
+
+// Room for one more element in a table grown by doubling.
+template <class T>
+void GrowFor(T*& table, OzmUInt64 count, OzmUInt64& capacity)
+{
+    if (count < capacity) return;
+    OzmUInt64 grown = capacity < 64 ? 64 : capacity * 2;
+    table = static_cast<T*>(OzmMemRealloc(table, OzmMemCheckedSize(size_t(grown), sizeof(T))));
+    capacity = grown;
+}
 }  // namespace
 
 bool OzmIOFieldOccurrence::AtCursor(OzmUInt64& offset, char& code) const
@@ -73,13 +83,16 @@ void OzmIOFieldEntry::Release()
 OzmIOFieldBlock::OzmIOFieldBlock(OzmIOImpl& impl, OzmInt64 start, OzmInt64 limit, OzmIOFieldBlock* parent)
     : mImpl(impl), mStart(start), mLimit(limit), mEnd(0), mFields(20, false), mCurrentField(nullptr), mBuffer(nullptr),
       mCapacity(0), mFill(0), mOwnsBuffer(false), mLoaded(false), mParent(parent), mChild(nullptr), mSpare(nullptr),
-      mSpareCapacity(0)
+      mSpareCapacity(0), mTokens(nullptr), mTokenCount(0), mTokenCapacity(0), mArrays(nullptr), mArrayCount(0),
+      mArrayCapacity(0)
 {}
 
 OzmIOFieldBlock::~OzmIOFieldBlock()
 {
     Clear();
     OzmMemFreeIfSet(mSpare);
+    OzmMemFreeIfSet(mTokens);
+    OzmMemFreeIfSet(mArrays);
 }
 
 void OzmIOFieldBlock::Clear()
@@ -99,6 +112,9 @@ void OzmIOFieldBlock::Clear()
     mCapacity = mFill = 0;
     mOwnsBuffer = false;
     mLoaded = false;
+    mText.Clear();
+    mTokenCount = 0;
+    mArrayCount = 0;
 }
 
 bool OzmIOFieldBlock::ReadRecordHeader(OzmUInt64 position, OzmUInt64& end, OzmUInt64& count, OzmUInt64& length,
@@ -232,6 +248,7 @@ bool OzmIOFieldBlock::ComputeOffsets(OzmIOFieldOccurrence& occurrence, OzmUInt64
 
 bool OzmIOFieldBlock::Load()
 {
+    if (!mImpl.mBinary) return LoadText();
     Clear();
     OzmUInt64 listBytes = 0, nullPosition = 0;
     if (!Measure(listBytes, nullPosition)) return false;
@@ -365,6 +382,7 @@ void OzmIOFieldBlock::ReleaseChild()
         OzmIOFieldBlock* child = parent->mChild;
         parent->mChild = nullptr;
         // Keep the larger of the child's own buffer and the spare.
+        if (child->mText.Capacity() > parent->mSpareText.Capacity()) parent->mSpareText.Swap(child->mText);
         if (child->mOwnsBuffer && child->mBuffer && child->mCapacity > parent->mSpareCapacity)
         {
             OzmMemFreeIfSet(parent->mSpare);
@@ -392,6 +410,14 @@ void OzmIOFieldBlock::Rewind()
 bool OzmIOFieldBlock::FindFirstField(OzmIOImpl& impl, OzmInt64 position, const char* name, OzmInt64& nestedStart,
                                      OzmInt64& recordEnd, OzmInt64& after)
 {
+    if (!impl.mBinary)
+    {
+        // The nested block's text runs to its closing brace; section 0 of
+        // a text file starts at the beginning, so the position stays.
+        recordEnd = impl.mFileSize;
+        after = position;
+        return FindFirstFieldText(impl, position, name, nestedStart);
+    }
     int width = impl.FieldWidth();
     unsigned char header[25];
     char found[256];
@@ -412,4 +438,135 @@ bool OzmIOFieldBlock::FindFirstField(OzmIOImpl& impl, OzmInt64 position, const c
         OzmIOLoadUnsigned(header, width, impl.mBigEndian) == 0)
         after = OzmInt64(end) + impl.NullRecordSize();
     return true;
+}
+
+// --- Text blocks ---------------------------------------------------------------
+
+OzmIOFieldEntry* OzmIOFieldBlock::FindOrAdd(const char* name)
+{
+    OzmIOFieldEntry* entry = static_cast<OzmIOFieldEntry*>(mFields.Find(name));
+    if (entry) return entry;
+    entry = OzmHookNew<OzmIOFieldEntry>();
+    std::memset(entry, 0, sizeof(*entry));
+    mEntries.Add(entry);
+    mFields.Add(name, entry);
+    int index = -1;
+    mFields.Find(name, &index);
+    mFields.GetFromIndex(index, &entry->mName);
+    return entry;
+}
+
+bool OzmIOFieldBlock::LoadText()
+{
+    Clear();
+    if (mParent && mParent->mSpareText.Capacity() > mText.Capacity()) mText.Swap(mParent->mSpareText);
+    OzmIOLoadBlockText(mImpl, mStart, false, mText, &mMarkers);
+    OzmIOTokenizer tokenizer(mText.Data(), mText.Size());
+    OzmIOFieldEntry* entry = nullptr;
+    int nextMarker = 0;
+    // The last token was an array count still waiting for its data marker.
+    bool arrayPending = false;
+    auto startOccurrence = [&](const char* name) {
+        entry = FindOrAdd(name);
+        OzmIOFieldOccurrence occurrence;
+        std::memset(&occurrence, 0, sizeof(occurrence));
+        occurrence.mFirstToken = mTokenCount;
+        entry->Add(occurrence);
+        arrayPending = false;
+    };
+    for (;;)
+    {
+        OzmIOTextToken token;
+        tokenizer.Next(token);
+        if (token.mKind == OzmIOTextToken::eEnd) break;
+        if (token.mKind == OzmIOTextToken::eName)
+        {
+            startOccurrence(token.mText);
+            continue;
+        }
+        // A marker the loader did not put in is text of the file: ignored.
+        if (token.mKind == OzmIOTextToken::eMarker)
+        {
+            if (nextMarker >= mMarkers.GetCount() || token.mMarker != mMarkers.GetAt(nextMarker)) continue;
+            ++nextMarker;
+        }
+        // Values before the first name belong to a field with the empty name.
+        if (!entry) startOccurrence("");
+        OzmIOFieldOccurrence& occurrence = entry->At(entry->GetCount() - 1);
+        if (token.mKind == OzmIOTextToken::eValue)
+        {
+            if (occurrence.mValueCount == INT_MAX) continue;
+            GrowFor(mTokens, mTokenCount, mTokenCapacity);
+            OzmUInt64 at = OzmUInt64(token.mText - mText.Data());
+            mTokens[mTokenCount++] = token.mQuoted ? at | kQuotedToken : at;
+            ++occurrence.mValueCount;
+            arrayPending = !token.mQuoted && token.mText[0] == '*';
+            continue;
+        }
+        if (arrayPending)
+        {
+            GrowFor(mArrays, mArrayCount, mArrayCapacity);
+            mArrays[mArrayCount++] = {mTokenCount - 1, token.mMarker};
+            arrayPending = false;
+        }
+        else
+        {
+            occurrence.mNestedOffset = token.mMarker;
+        }
+    }
+    mLoaded = true;
+    return true;
+}
+
+const char* OzmIOFieldBlock::TokenText(const OzmIOFieldOccurrence& occurrence, int index, bool* quoted) const
+{
+    OzmUInt64 token = mTokens[occurrence.mFirstToken + OzmUInt64(index)];
+    if (quoted) *quoted = (token & kQuotedToken) != 0;
+    return mText.Data() ? mText.Data() + (token & ~kQuotedToken) : "";
+}
+
+OzmInt64 OzmIOFieldBlock::ArrayOffset(const OzmIOFieldOccurrence& occurrence, int index) const
+{
+    OzmUInt64 wanted = occurrence.mFirstToken + OzmUInt64(index);
+    OzmUInt64 low = 0, high = mArrayCount;
+    while (low < high)
+    {
+        OzmUInt64 middle = low + (high - low) / 2;
+        if (mArrays[middle].mToken < wanted)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low < mArrayCount && mArrays[low].mToken == wanted ? mArrays[low].mOffset : 0;
+}
+
+bool OzmIOFieldBlock::FindFirstFieldText(OzmIOImpl& impl, OzmInt64 position, const char* name, OzmInt64& nestedStart)
+{
+    OzmIOTextBuffer text;
+    OzmArray<OzmInt64> markers;
+    OzmIOLoadBlockText(impl, position, true, text, &markers);
+    OzmIOTokenizer tokenizer(text.Data(), text.Size());
+    bool named = false;
+    for (;;)
+    {
+        OzmIOTextToken token;
+        tokenizer.Next(token);
+        switch (token.mKind)
+        {
+        case OzmIOTextToken::eEnd:
+            return false;
+        case OzmIOTextToken::eName:
+            // A second name before the marker: the first field has no block.
+            if (named || std::strcmp(token.mText, name) != 0) return false;
+            named = true;
+            break;
+        case OzmIOTextToken::eMarker:
+            if (markers.GetCount() == 0 || token.mMarker != markers.GetAt(0)) break;
+            if (!named) return false;
+            nestedStart = token.mMarker;
+            return true;
+        case OzmIOTextToken::eValue:
+            break;
+        }
+    }
 }

@@ -1,7 +1,9 @@
 #pragma once
-// The loader of the native codec: one nesting level of a binary file held
-// in memory as named fields, each with its occurrences (records) in file
+// The loader of the native codec: one nesting level of a file held in
+// memory as named fields, each with its occurrences (records) in file
 // order. Values are decoded only when asked for (OzmIO's read operations).
+// A binary block keeps the records' property lists; a text block keeps its
+// text with every value token cut out in place.
 
 #include <cstdint>
 
@@ -9,6 +11,7 @@
 #include "base/name_set.h"
 #include "base/ozm_array.h"
 #include "base/ozm_types.h"
+#include "fileio/native/ozm_io_ascii.h"
 
 class OzmIOImpl;
 
@@ -25,6 +28,7 @@ struct OzmIOFieldOccurrence
     // Payload offsets: inline for small records, else a table of mValueCount.
     uint8_t mInlineOffsets[kInlineOffsets];
     OzmUInt64* mOffsets;
+    OzmUInt64 mFirstToken;   // text blocks: index of the first value token
     OzmInt64 mNestedOffset;  // 0 when the record has no nested block
     OzmInt64 mEndOffset;
     // The last string, raw value or array decoded from this record.
@@ -91,14 +95,25 @@ public:
     // Reads the record header at position: end offset, name; true when the
     // record is named name exactly and has a nested block. nestedStart is
     // where that block begins, after the end of the record (past a null
-    // record that directly follows it).
+    // record that directly follows it). In a text file: true when the first
+    // name of the text at position is name and a block follows it; after
+    // is then position itself (the section starts there).
     static bool FindFirstField(OzmIOImpl& impl, OzmInt64 position, const char* name, OzmInt64& nestedStart,
                                OzmInt64& recordEnd, OzmInt64& after);
+
+    // Text blocks: value index of occurrence as text (quoted tells whether
+    // it was written between double quotes), and where the data of an
+    // array value lies (0 when it has none).
+    const char* TokenText(const OzmIOFieldOccurrence& occurrence, int index, bool* quoted = nullptr) const;
+    OzmInt64 ArrayOffset(const OzmIOFieldOccurrence& occurrence, int index) const;
 
 private:
     OzmIOFieldBlock(const OzmIOFieldBlock&) = delete;
     OzmIOFieldBlock& operator=(const OzmIOFieldBlock&) = delete;
 
+    bool LoadText();
+    static bool FindFirstFieldText(OzmIOImpl& impl, OzmInt64 position, const char* name, OzmInt64& nestedStart);
+    OzmIOFieldEntry* FindOrAdd(const char* name);
     bool Measure(OzmUInt64& listBytes, OzmUInt64& nullPosition);
     bool ReadRecordHeader(OzmUInt64 position, OzmUInt64& end, OzmUInt64& count, OzmUInt64& length,
                           unsigned& nameLength);
@@ -124,4 +139,24 @@ private:
     // sibling blocks then takes no new memory.
     unsigned char* mSpare;
     OzmUInt64 mSpareCapacity;
+
+    // Text blocks. A token is its offset in mText, the top bit set when it
+    // was quoted. An array value's data is found through mArrays, sorted by
+    // token index: each array has its own position marker, so a field with
+    // two arrays, or an array and a nested block, reads each from its own.
+    struct ArrayMarker
+    {
+        OzmUInt64 mToken;
+        OzmInt64 mOffset;
+    };
+    static constexpr OzmUInt64 kQuotedToken = OzmUInt64(1) << 63;
+    OzmIOTextBuffer mText;
+    OzmIOTextBuffer mSpareText;  // a released child's text, kept for the next one
+    OzmArray<OzmInt64> mMarkers;  // the nested blocks the loader found, in order
+    OzmUInt64* mTokens;
+    OzmUInt64 mTokenCount;
+    OzmUInt64 mTokenCapacity;
+    ArrayMarker* mArrays;
+    OzmUInt64 mArrayCount;
+    OzmUInt64 mArrayCapacity;
 };

@@ -54,9 +54,9 @@ bool OzmIOImpl::OpenRead(bool reportUnknownHeader, bool checkCrc, bool selectMai
         info->mBinary = false;
     }
     mFileSize = StreamSize();
-    if (!ReadBinaryHeader())
+    if (!ReadBinaryHeader() && !mIO.ReadAsciiHeader())
     {
-        // The text form's header is read here once that form is built.
+        mBinary = false;
         if (reportUnknownHeader)
         {
             mStatus->SetCode(OzmStatus::eFailure, "File is corrupted: '%s'", mFileNamePart.Buffer());
@@ -74,13 +74,10 @@ bool OzmIOImpl::OpenRead(bool reportUnknownHeader, bool checkCrc, bool selectMai
         return false;
     mVersion2000 = version > 1999;
 
-    if (mBinary)
-    {
-        OzmInt64 position = Tell();
-        if (!mIO.ReadHeaderExtension(position, info)) return false;
-        if (mFileVersion != version) return false;
-        Seek(position);
-    }
+    OzmInt64 position = Tell();
+    if (!mIO.ReadHeaderExtension(position, info)) return false;
+    if (mFileVersion != version) return false;
+    Seek(position);
 
     int major, minor, revision;
     OzmIO::SplitVersion(mFileVersion, major, minor, revision);
@@ -100,13 +97,10 @@ bool OzmIOImpl::OpenRead(bool reportUnknownHeader, bool checkCrc, bool selectMai
         if (!StartDecipheredBody()) return false;
     }
 
-    if (!mBinary)
-    {
-        // The text form's single section is set up here once that form is built.
-        mStatus->SetCode(OzmStatus::eFailure, "Text files are not supported yet: '%s'", mFileNamePart.Buffer());
-        return false;
-    }
-    BuildSectionTable();
+    if (mBinary)
+        BuildSectionTable();
+    else
+        mIO.BuildAsciiSectionTable();
     if (selectMainSection) return mIO.SelectMainSection();
     return true;
 }
@@ -118,14 +112,24 @@ bool OzmIOImpl::WriteFileStart(OzmIOFileHeaderInfo* info)
         mStatus->SetCode(OzmStatus::eFailure, "Unable to create file '%s'", mFullPath.Buffer());
         return false;
     }
-    unsigned char header[kHeaderSize] = {};
-    std::memcpy(header, kMagic, 20);
-    header[20] = 0;
-    header[21] = 0x1A;
-    header[22] = 0;
-    uint32_t version = uint32_t(mFileVersion);
-    std::memcpy(header + 23, &version, 4);
-    if (!Write(header, sizeof(header))) return false;
+    mDepth = 0;
+    mValueCount = 0;
+    if (mBinary)
+    {
+        unsigned char header[kHeaderSize] = {};
+        std::memcpy(header, kMagic, 20);
+        header[20] = 0;
+        header[21] = 0x1A;
+        header[22] = 0;
+        uint32_t version = uint32_t(mFileVersion);
+        std::memcpy(header + 23, &version, 4);
+        if (!Write(header, sizeof(header))) return false;
+    }
+    else
+    {
+        mIO.WriteAsciiHeader();
+        if (mStatus->Error()) return false;
+    }
     mSectionWriting = true;
     mIO.WriteHeaderExtension(info);
     if (mStatus->Error()) return false;
@@ -269,7 +273,7 @@ bool OzmIO::OpenAuxiliaryFile(const char* fileName, OzmReader* reader, bool chec
 
 namespace {
 // What both create entry points share before the stream is opened; false
-// (with the status set) for forms that are not built yet.
+// (with the status set) for what cannot be written.
 bool PrepareCreate(OzmIOImpl& impl, OzmWriter* writer, bool binary, bool encrypted, OzmIOFileHeaderInfo* info)
 {
     impl.Prepare();
@@ -281,12 +285,6 @@ bool PrepareCreate(OzmIOImpl& impl, OzmWriter* writer, bool binary, bool encrypt
     impl.mReader = nullptr;
     impl.mWriter = writer;
     impl.mOpenMode = 1;
-    if (!binary)
-    {
-        // The text form slots in here.
-        impl.mStatus->SetCode(OzmStatus::eFailure, "Text files are not supported yet");
-        return false;
-    }
     // A file whose version and record width disagree could not be read back.
     int version = impl.mFileVersion;
     if ((version <= 7400 && impl.mType != OzmIO::BinaryNormal) || (version >= 7500 && impl.mType != OzmIO::BinaryLarge))

@@ -10,6 +10,7 @@
 #include "base/ozm_array.h"
 #include "base/ozm_string.h"
 #include "fileio/native/io_stream.h"
+#include "fileio/native/ozm_io_ascii.h"
 #include "fileio/native/ozm_io.h"
 
 class OzmIOFieldBlock;
@@ -58,11 +59,34 @@ public:
     void CountValue(OzmUInt64 bytes);
     bool CheckFieldOpen();
     bool WriteTypedValue(char code, const void* payload, int width);
-    bool WriteArray(char code, int rows, const void* data, int valuesPerRow, int stride, int elementSize);
+    // textKind: the element spelling in text files when it differs from
+    // code ('u' for unsigned ints).
+    bool WriteArray(char code, int rows, const void* data, int valuesPerRow, int stride, int elementSize,
+                    char textKind = 0);
     bool WriteArrayRaw(const unsigned char* data, OzmInt64 rows, int rowBytes, int stride, int elementSize,
                        OzmUInt64& written);
     bool WriteArrayCompressed(const unsigned char* data, OzmInt64 rows, int rowBytes, int stride, int elementSize,
                               OzmUInt64& written);
+
+    // Text writer. Every value goes through WriteTextValue: separator,
+    // text, wrapping.
+    enum TextSeparator
+    {
+        eNumberSeparator,  // ","
+        eStringSeparator,  // ", "
+        eRawSeparator      // ",", a line end and a blank
+    };
+    void BeginTextField(const char* name);
+    bool WriteIndent(int depth);
+    bool WriteBlanks(size_t count);
+    bool WriteEscaped(const char* text, size_t length);
+    bool WriteTextValue(const char* text, size_t length, TextSeparator separator, size_t counted);
+    bool WriteTextNumber(const char* text, int length);
+    void WriteTextChar(char value);
+    void WriteTextString(const char* text);
+    bool WriteTextArray(char kind, OzmInt64 rows, const unsigned char* data, int valuesPerRow, int stride);
+    bool WriteRawText(const unsigned char* data, size_t size, bool last);
+    void CloseTextSection();
 
     // Sections and footers.
     bool WriteFooter(int section, int version);
@@ -152,6 +176,13 @@ public:
     int mDepth;
     OzmIORecordSlot mRecords[kMaxDepth];
     OzmUInt64 mRawPending;  // bytes still owed to a raw value in pieces
+    // Text writer.
+    OzmInt64 mLineLength;          // the current line as the wrap test counts it
+    OzmInt64 mContinuationIndent;  // blanks that start a wrapped line
+    unsigned char mRawCarry[2];    // bytes of a raw value in pieces not yet encoded
+    int mRawCarryCount;
+    // Text reader: the gathered text of the array being read.
+    OzmIOTextBuffer mArrayText;
 
     // Reader state.
     OzmIOFieldBlock* mMainBlock;     // section 0's top level, kept loaded

@@ -13,6 +13,7 @@
 #include "base/memory_file.h"
 #include "base/path_utils.h"
 #include "fileio/native/ozm_io.h"
+#include "fileio/native/ozm_io_ascii.h"
 #include "fileio/native/ozm_io_impl.h"
 #include "objects/callback.h"
 #include "objects/xref_manager.h"
@@ -330,9 +331,13 @@ bool OzmIO::ExtractEmbeddedFile(OzmString& path, OzmString& relativePath, const 
 
     OzmArray<OzmIORawPiece> pieces;
     OzmInt64 total = 0;
+    // Text files hold raw values as base64 tokens (type 'S'), each decoded
+    // into a scratch area the next one reuses: their bytes are gathered here.
+    bool binary = impl.mBinary;
+    OzmIOTextBuffer decoded;
     while (GetRemainingValueCount() > 0)
     {
-        if (GetNextValueType() != 'R')
+        if (GetNextValueType() != (binary ? 'R' : 'S'))
         {
             ReadValueString();  // steps over a value of another kind
             continue;
@@ -341,10 +346,14 @@ bool OzmIO::ExtractEmbeddedFile(OzmString& path, OzmString& relativePath, const 
         const void* data = ReadValueBinary(&size);
         if (data && size > 0)
         {
-            pieces.Add(OzmIORawPiece{data, size});
+            if (binary)
+                pieces.Add(OzmIORawPiece{data, size});
+            else
+                decoded.Append(static_cast<const char*>(data), size_t(size));
             total += size;
         }
     }
+    if (!binary && decoded.Size() > 0) pieces.Add(OzmIORawPiece{decoded.Data(), OzmInt64(decoded.Size())});
 
     if (OzmEmbeddedFileCallback* callback = impl.mEmbeddedFileCallback)
     {

@@ -1,10 +1,15 @@
-// OzmIO: reading fields, values and arrays from the loaded blocks.
+// OzmIO: reading fields, values and arrays from the loaded blocks. A text
+// file's values are tokens, converted here as the reads ask.
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "base/alloc.h"
+#include "base/base64.h"
 #include "fileio/native/ozm_io.h"
+#include "fileio/native/ozm_io_ascii.h"
 #include "fileio/native/ozm_io_compressor.h"
 #include "fileio/native/ozm_io_field_block.h"
 #include "fileio/native/ozm_io_impl.h"
@@ -46,6 +51,21 @@ const unsigned char* TakeValue(OzmIOImpl& impl, OzmUInt64 width, char* code = nu
     if (code) *code = found;
     if (offset > occurrence->mLength || occurrence->mLength - offset < width) return nullptr;
     return occurrence->mData + offset;
+}
+
+// Text files: the token at the cursor, advancing past it; null at the end.
+const char* TakeToken(OzmIOImpl& impl, bool* quoted = nullptr)
+{
+    OzmIOFieldBlock* block = impl.CurrentBlock();
+    OzmIOFieldOccurrence* occurrence = block ? block->GetCurrentOccurrence() : nullptr;
+    if (!occurrence || occurrence->mCursor < 0 || occurrence->mCursor >= occurrence->mValueCount) return nullptr;
+    return block->TokenText(*occurrence, occurrence->mCursor++, quoted);
+}
+
+OzmInt64 TokenSigned(OzmIOImpl& impl, OzmInt64 low, OzmInt64 high)
+{
+    const char* token = TakeToken(impl);
+    return token ? OzmIOTokenToSigned(token, low, high) : 0;
 }
 }  // namespace
 
@@ -112,6 +132,13 @@ int OzmIO::GetRemainingValueCount()
 char OzmIO::GetNextValueType()
 {
     OzmIOFieldOccurrence* occurrence = CurrentOccurrence(*mImpl);
+    if (!mImpl->mBinary)
+    {
+        if (!occurrence || occurrence->mCursor < 0 || occurrence->mCursor >= occurrence->mValueCount) return 'S';
+        bool quoted = false;
+        const char* token = mImpl->CurrentBlock()->TokenText(*occurrence, occurrence->mCursor, &quoted);
+        return !quoted && token[0] == '*' ? 'a' : 'S';
+    }
     OzmUInt64 offset;
     char code;
     if (!occurrence || !occurrence->AtCursor(offset, code)) return 'S';
@@ -159,12 +186,18 @@ bool OzmIO::ReadValueBool()
 
 char OzmIO::ReadValueByte()
 {
+    if (!mImpl->mBinary) return char(TokenSigned(*mImpl, INT_MIN, INT_MAX));
     const unsigned char* payload = TakeValue(*mImpl, 1);
     return payload ? char(payload[0]) : 0;
 }
 
 char OzmIO::ReadValueChar()
 {
+    if (!mImpl->mBinary)
+    {
+        const char* token = TakeToken(*mImpl);
+        return token ? token[0] : 0;
+    }
     char code = 0;
     const unsigned char* payload = TakeValue(*mImpl, 1, &code);
     return payload && code == 'C' ? char(payload[0]) : 0;
@@ -172,36 +205,55 @@ char OzmIO::ReadValueChar()
 
 short OzmIO::ReadValueShort()
 {
+    // Every short reads back; beyond them 32,767 stands for "out of range".
+    if (!mImpl->mBinary) return short(TokenSigned(*mImpl, SHRT_MIN, SHRT_MAX));
     const unsigned char* payload = TakeValue(*mImpl, 2);
     return payload ? OzmIOLoad<short>(payload, mImpl->mBigEndian) : 0;
 }
 
 int OzmIO::ReadValueInt()
 {
+    if (!mImpl->mBinary) return int(TokenSigned(*mImpl, INT_MIN, INT_MAX));
     const unsigned char* payload = TakeValue(*mImpl, 4);
     return payload ? OzmIOLoad<int>(payload, mImpl->mBigEndian) : 0;
 }
 
 unsigned int OzmIO::ReadValueUInt()
 {
+    if (!mImpl->mBinary)
+    {
+        const char* token = TakeToken(*mImpl);
+        return token ? unsigned(OzmIOTokenToUnsigned(token, UINT_MAX)) : 0;
+    }
     const unsigned char* payload = TakeValue(*mImpl, 4);
     return payload ? OzmIOLoad<unsigned int>(payload, mImpl->mBigEndian) : 0;
 }
 
 OzmInt64 OzmIO::ReadValueInt64()
 {
+    if (!mImpl->mBinary) return TokenSigned(*mImpl, INT64_MIN, INT64_MAX);
     const unsigned char* payload = TakeValue(*mImpl, 8);
     return payload ? OzmIOLoad<OzmInt64>(payload, mImpl->mBigEndian) : 0;
 }
 
 OzmUInt64 OzmIO::ReadValueUInt64()
 {
+    if (!mImpl->mBinary)
+    {
+        const char* token = TakeToken(*mImpl);
+        return token ? OzmIOTokenToUnsigned(token, UINT64_MAX) : 0;
+    }
     const unsigned char* payload = TakeValue(*mImpl, 8);
     return payload ? OzmIOLoad<OzmUInt64>(payload, mImpl->mBigEndian) : 0;
 }
 
 float OzmIO::ReadValueFloat()
 {
+    if (!mImpl->mBinary)
+    {
+        const char* token = TakeToken(*mImpl);
+        return token ? CleanFloat(float(OzmIOTokenToDouble(token))) : 0.0f;
+    }
     char code = 0;
     OzmIOFieldOccurrence* occurrence = CurrentOccurrence(*mImpl);
     OzmUInt64 offset;
@@ -215,6 +267,11 @@ float OzmIO::ReadValueFloat()
 
 double OzmIO::ReadValueDouble()
 {
+    if (!mImpl->mBinary)
+    {
+        const char* token = TakeToken(*mImpl);
+        return token ? CleanDouble(OzmIOTokenToDouble(token)) : 0.0;
+    }
     char code = 0;
     OzmIOFieldOccurrence* occurrence = CurrentOccurrence(*mImpl);
     OzmUInt64 offset;
@@ -244,6 +301,11 @@ void OzmIO::ReadValueVector4(OzmVector4& value)
 
 const char* OzmIO::ReadValueString()
 {
+    if (!mImpl->mBinary)
+    {
+        const char* token = TakeToken(*mImpl);
+        return token ? token : "";
+    }
     OzmIOFieldOccurrence* occurrence = CurrentOccurrence(*mImpl);
     char code = 0;
     OzmUInt64 offset;
@@ -279,6 +341,19 @@ const char* OzmIO::ReadValueString()
 const void* OzmIO::ReadValueBinary(OzmInt64* size)
 {
     if (size) *size = 0;
+    if (!mImpl->mBinary)
+    {
+        // Base64 text; empty or damaged text gives no data.
+        const char* token = TakeToken(*mImpl);
+        size_t length = token ? std::strlen(token) : 0;
+        if (length == 0 || length > size_t(INT32_MAX)) return nullptr;
+        size_t room = length / 4 * 3 + 3;
+        void* out = CurrentOccurrence(*mImpl)->Scratch(room);
+        int32_t decoded = OzmBase64Decode(token, int32_t(length), out, int32_t(room));
+        if (decoded <= 0) return nullptr;
+        if (size) *size = decoded;
+        return out;
+    }
     OzmIOFieldOccurrence* occurrence = CurrentOccurrence(*mImpl);
     char code = 0;
     OzmUInt64 offset;
@@ -302,6 +377,17 @@ const void* OzmIO::ReadValueBinary(OzmInt64* size)
 
 OzmTime OzmIO::ReadValueTime()
 {
+    if (!mImpl->mBinary)
+    {
+        int sectionVersion = GetCurrentSectionVersion();
+        if (sectionVersion == 0) sectionVersion = mImpl->mFileVersion;
+        if (sectionVersion > 2000)
+        {
+            OzmInt64 ticks = ReadValueInt64();
+            if (NeedsTimeConversion()) ticks = OzmTime::FromLegacyTicks(ticks);
+            return OzmTime(ticks);
+        }
+    }
     if (GetNextValueType() == 'L')
     {
         OzmInt64 ticks = ReadValueInt64();
@@ -494,6 +580,95 @@ const void* ReadArray(OzmIOImpl& impl, char code, int elementSize, int& count)
     return out;
 }
 
+// Text files: the array at the cursor ("*N" with its own data block,
+// whose one field "a" holds the N elements), converted into the
+// occurrence's scratch area. kind: b, c, i, u, l, f or d.
+const void* ReadTextArray(OzmIOImpl& impl, char kind, int& count)
+{
+    count = 0;
+    OzmIOFieldBlock* block = impl.CurrentBlock();
+    OzmIOFieldOccurrence* occurrence = block ? block->GetCurrentOccurrence() : nullptr;
+    if (!occurrence || occurrence->mCursor < 0 || occurrence->mCursor >= occurrence->mValueCount) return nullptr;
+    int index = occurrence->mCursor;
+    bool quoted = false;
+    const char* token = block->TokenText(*occurrence, index, &quoted);
+    if (quoted || token[0] != '*') return nullptr;
+    ++occurrence->mCursor;
+    OzmInt64 elements = OzmIOTokenToSigned(token + 1, INT_MIN, INT_MAX);
+    int elementSize = kind == 'l' || kind == 'd' ? 8 : kind == 'i' || kind == 'u' || kind == 'f' ? 4 : 1;
+    OzmInt64 limit = elementSize == 8 ? 268435455 : elementSize == 4 ? 536870911 : OzmIO::kMaxArrayElements;
+    if (elements <= 0 || elements > limit) return nullptr;
+    OzmInt64 offset = block->ArrayOffset(*occurrence, index);
+    if (offset <= 0) return nullptr;
+    OzmIOTextBuffer& text = impl.mArrayText;
+    OzmIOLoadBlockText(impl, offset, false, text);
+    // Each element takes a character and a separator: a count the text
+    // cannot hold is refused before anything is allocated for it.
+    if (OzmUInt64(elements) > text.Size() / 2 + 1) return nullptr;
+    unsigned char* out = static_cast<unsigned char*>(occurrence->Scratch(size_t(elements) * size_t(elementSize)));
+    OzmIOTokenizer tokenizer(text.Data(), text.Size());
+    int names = 0;
+    OzmInt64 filled = 0;
+    for (;;)
+    {
+        OzmIOTextToken part;
+        tokenizer.Next(part);
+        if (part.mKind == OzmIOTextToken::eEnd) break;
+        if (part.mKind == OzmIOTextToken::eName)
+        {
+            if (++names > 1) return nullptr;
+            continue;
+        }
+        if (part.mKind != OzmIOTextToken::eValue) continue;
+        // Values before the name would be a second (unnamed) field.
+        if (names == 0 || filled == elements) return nullptr;
+        unsigned char* at = out + filled * elementSize;
+        switch (kind)
+        {
+        case 'b':
+            *reinterpret_cast<bool*>(at) = OzmIOTokenToSigned(part.mText, INT_MIN, INT_MAX) != 0;
+            break;
+        case 'c':
+            *at = (unsigned char)OzmIOTokenToSigned(part.mText, INT_MIN, INT_MAX);
+            break;
+        case 'i':
+        {
+            int value = int(OzmIOTokenToSigned(part.mText, INT_MIN, INT_MAX));
+            std::memcpy(at, &value, 4);
+            break;
+        }
+        case 'u':
+        {
+            unsigned value = unsigned(OzmIOTokenToUnsigned(part.mText, UINT_MAX));
+            std::memcpy(at, &value, 4);
+            break;
+        }
+        case 'l':
+        {
+            OzmInt64 value = OzmIOTokenToSigned(part.mText, INT64_MIN, INT64_MAX);
+            std::memcpy(at, &value, 8);
+            break;
+        }
+        case 'f':
+        {
+            float value = CleanFloat(float(OzmIOTokenToDouble(part.mText)));
+            std::memcpy(at, &value, 4);
+            break;
+        }
+        default:
+        {
+            double value = CleanDouble(OzmIOTokenToDouble(part.mText));
+            std::memcpy(at, &value, 8);
+            break;
+        }
+        }
+        ++filled;
+    }
+    if (names != 1 || filled != elements) return nullptr;
+    count = int(elements);
+    return out;
+}
+
 const bool* ReadBoolArray(OzmIOImpl& impl, int& count)
 {
     const unsigned char* bytes = static_cast<const unsigned char*>(ReadArray(impl, 'b', 1, count));
@@ -509,35 +684,42 @@ const bool* ReadBoolArray(OzmIOImpl& impl, int& count)
 
 const bool* OzmIO::ReadArrayBool(int& count)
 {
+    if (!mImpl->mBinary) return static_cast<const bool*>(ReadTextArray(*mImpl, 'b', count));
     return ReadBoolArray(*mImpl, count);
 }
 
 const char* OzmIO::ReadArrayByte(int& count)
 {
+    if (!mImpl->mBinary) return static_cast<const char*>(ReadTextArray(*mImpl, 'c', count));
     return static_cast<const char*>(ReadArray(*mImpl, 'c', 1, count));
 }
 
 const int* OzmIO::ReadArrayInt(int& count)
 {
+    if (!mImpl->mBinary) return static_cast<const int*>(ReadTextArray(*mImpl, 'i', count));
     return static_cast<const int*>(ReadArray(*mImpl, 'i', 4, count));
 }
 
 const unsigned int* OzmIO::ReadArrayUInt(int& count)
 {
+    if (!mImpl->mBinary) return static_cast<const unsigned int*>(ReadTextArray(*mImpl, 'u', count));
     return static_cast<const unsigned int*>(ReadArray(*mImpl, 'i', 4, count));
 }
 
 const OzmInt64* OzmIO::ReadArrayInt64(int& count)
 {
+    if (!mImpl->mBinary) return static_cast<const OzmInt64*>(ReadTextArray(*mImpl, 'l', count));
     return static_cast<const OzmInt64*>(ReadArray(*mImpl, 'l', 8, count));
 }
 
 const float* OzmIO::ReadArrayFloat(int& count)
 {
+    if (!mImpl->mBinary) return static_cast<const float*>(ReadTextArray(*mImpl, 'f', count));
     return static_cast<const float*>(ReadArray(*mImpl, 'f', 4, count));
 }
 
 const double* OzmIO::ReadArrayDouble(int& count)
 {
+    if (!mImpl->mBinary) return static_cast<const double*>(ReadTextArray(*mImpl, 'd', count));
     return static_cast<const double*>(ReadArray(*mImpl, 'd', 8, count));
 }

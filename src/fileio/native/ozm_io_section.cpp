@@ -141,16 +141,17 @@ bool OzmIO::SelectSection(int index)
         impl.mStatus->SetCode(OzmStatus::eFailure);
         return false;
     }
-    if (!impl.mBinary)
-    {
-        // Text files: built with the text form.
-        return false;
-    }
     impl.mCurrentSection = index;
     bool ok = impl.LoadSection(index);
     if (ok)
     {
         impl.mCurrentBlock = impl.mSectionBlock;
+        // Text files carry no identity fields and no password.
+        if (!impl.mBinary)
+        {
+            impl.mSectionWriting = false;
+            return true;
+        }
         ok = ReadIdentityFields();
     }
     if (!ok)
@@ -202,6 +203,10 @@ void OzmIO::FinishSection()
         // then refuses it instead of taking a partial file as whole.
         if (!impl.mStatus->Error() && impl.WriteNullRecord())
             impl.WriteFooter(impl.mCurrentSection, impl.mSectionVersions.GetAt(impl.mCurrentSection));
+    }
+    else if (!impl.mBinary && impl.mCurrentSection >= 0 && impl.mSectionWriting && IsOpen() && !impl.mStatus->Error())
+    {
+        impl.CloseTextSection();
     }
     impl.ReleaseBlocks();
 }

@@ -1,14 +1,19 @@
-// OzmIO: writing fields, values and arrays in the binary form.
+// OzmIO: writing fields, values and arrays; the text form's own spelling
+// is in ozm_io_write_text.cpp.
 
 #include <climits>
 #include <cstring>
 
 #include "base/alloc.h"
+#include "base/base64.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/ozm_io_compressor.h"
 #include "fileio/native/ozm_io_impl.h"
 
 namespace {
+// The largest raw value of a text file written in pieces: its base64 text
+// stays below 2^31 characters.
+constexpr OzmInt64 kMaxTextRawSize = 3 * (OzmInt64(INT32_MAX) / 4);
 const char* kFieldNotOpened = "Write field error : Field not opened";
 const char* kNullValue = "Write field error : NULL value";
 
@@ -118,7 +123,6 @@ bool OzmIOImpl::CheckFieldOpen()
 bool OzmIOImpl::WriteTypedValue(char code, const void* payload, int width)
 {
     if (!CanWrite()) return false;
-    if (!mBinary) return false;  // text form: not built yet
     if (!CheckFieldOpen()) return false;
     unsigned char bytes[9];
     bytes[0] = (unsigned char)code;
@@ -134,9 +138,13 @@ void OzmIO::BeginFieldWrite(const char* name)
 {
     OzmIOImpl& impl = *mImpl;
     if (!impl.CanWrite()) return;
-    if (!impl.mBinary) return;
     if (impl.mValueCount != 0) impl.mStatus->SetCode(OzmStatus::eFailure, "Begin Field error: last field not closed");
     if (!name) name = "";
+    if (!impl.mBinary)
+    {
+        impl.BeginTextField(name);
+        return;
+    }
     size_t length = std::strlen(name);
     if (name[0] == '"')
     {
@@ -159,19 +167,22 @@ void OzmIO::EndFieldWrite()
         impl.mStatus->SetCode(OzmStatus::eInvalidParameter,
                               "Write field error : raw value ended before its announced size");
     impl.mRawPending = 0;
+    impl.mRawCarryCount = 0;
+    if (!impl.mBinary && impl.CanWrite()) impl.Write("\n", 1);
     impl.mValueCount = 0;
 }
 
 void OzmIO::BeginBlockWrite()
 {
     OzmIOImpl& impl = *mImpl;
-    if (!impl.CanWrite() || !impl.mBinary) return;
+    if (!impl.CanWrite()) return;
     if (!impl.CheckFieldOpen()) return;
     if (impl.mDepth + 1 >= OzmIOImpl::kMaxDepth)
     {
         impl.mStatus->SetCode(OzmStatus::eInvalidParameter, "Write field error : blocks nested too deeply");
         return;
     }
+    if (!impl.mBinary && !impl.Write(" {\n", 3)) return;
     ++impl.mDepth;
     impl.mRecords[impl.mDepth].mStart = 0;
     impl.mValueCount = 0;
@@ -180,26 +191,60 @@ void OzmIO::BeginBlockWrite()
 void OzmIO::EndBlockWrite()
 {
     OzmIOImpl& impl = *mImpl;
-    if (!impl.CanWrite() || !impl.mBinary) return;
+    if (!impl.CanWrite()) return;
     if (impl.mDepth == 0)
     {
         impl.mStatus->SetCode(OzmStatus::eInvalidParameter, "Write field error : no block open");
         return;
     }
-    if (!impl.WriteNullRecord()) return;
+    if (!impl.mBinary)
+    {
+        if (!impl.WriteIndent(impl.mDepth - 1) || !impl.Write("}", 1)) return;
+    }
+    else if (!impl.WriteNullRecord())
+    {
+        return;
+    }
     --impl.mDepth;
     impl.mValueCount = 0;
 }
 
 void OzmIO::WriteComment(const char* text)
 {
-    (void)text;
-    if (!mImpl->mTop || !mImpl->mTop->IsOpen())
+    OzmIOImpl& impl = *mImpl;
+    if (!impl.mTop || !impl.mTop->IsOpen())
     {
-        if (!mImpl->mStatus->Error()) mImpl->mStatus->SetCode(OzmStatus::eFailure, "File not opened");
+        if (!impl.mStatus->Error()) impl.mStatus->SetCode(OzmStatus::eFailure, "File not opened");
         return;
     }
     // Comments exist only in the text form.
+    if (impl.mBinary || !impl.CanWrite()) return;
+    if (!text) text = "";
+    // Inside a field the comment goes on lines of its own; the field's
+    // values go on after it. Every line of a text with line ends stays a
+    // comment line.
+    bool inField = impl.mValueCount > 0;
+    if (inField && !impl.Write("\n", 1)) return;
+    bool ok = impl.WriteIndent(impl.mDepth);
+    if (*text)
+    {
+        ok = ok && impl.Write(";", 1);
+        for (const char* line = text; ok;)
+        {
+            const char* end = line + std::strcspn(line, "\r\n");
+            ok = impl.Write(line, size_t(end - line));
+            if (!*end) break;
+            line = end + 1;
+            if (end[0] == '\r' && end[1] == '\n') ++line;
+            ok = ok && impl.Write("\n", 1) && impl.WriteIndent(impl.mDepth) && impl.Write(";", 1);
+        }
+    }
+    ok = ok && impl.Write("\n", 1);
+    if (ok && inField)
+    {
+        impl.WriteBlanks(size_t(impl.mContinuationIndent));
+        impl.mLineLength = impl.mContinuationIndent;
+    }
 }
 
 // --- Single values -------------------------------------------------------------
@@ -207,72 +252,147 @@ void OzmIO::WriteComment(const char* text)
 void OzmIO::WriteValueBool(bool value)
 {
     int v = value ? 1 : 0;
+    if (!mImpl->mBinary)
+    {
+        mImpl->WriteTextNumber(value ? "1" : "0", 1);
+        return;
+    }
     mImpl->WriteTypedValue('I', &v, 4);
 }
 
 void OzmIO::WriteValueByte(char value)
 {
+    if (!mImpl->mBinary)
+    {
+        char text[kOzmIONumberRoom];
+        mImpl->WriteTextNumber(text, OzmIOFormatSigned(text, (signed char)value));
+        return;
+    }
     mImpl->WriteTypedValue('Z', &value, 1);
 }
 
 void OzmIO::WriteValueUByte(unsigned char value)
 {
+    if (!mImpl->mBinary)
+    {
+        char text[kOzmIONumberRoom];
+        mImpl->WriteTextNumber(text, OzmIOFormatUnsigned(text, value));
+        return;
+    }
     mImpl->WriteTypedValue('Z', &value, 1);
 }
 
 void OzmIO::WriteValueChar(char value)
 {
+    if (!mImpl->mBinary)
+    {
+        mImpl->WriteTextChar(value);
+        return;
+    }
     mImpl->WriteTypedValue('C', &value, 1);
 }
 
 void OzmIO::WriteValueShort(short value)
 {
+    if (!mImpl->mBinary)
+    {
+        char text[kOzmIONumberRoom];
+        mImpl->WriteTextNumber(text, OzmIOFormatSigned(text, value));
+        return;
+    }
     mImpl->WriteTypedValue('Y', &value, 2);
 }
 
 void OzmIO::WriteValueUShort(unsigned short value)
 {
+    if (!mImpl->mBinary)
+    {
+        char text[kOzmIONumberRoom];
+        mImpl->WriteTextNumber(text, OzmIOFormatUnsigned(text, value));
+        return;
+    }
     mImpl->WriteTypedValue('Y', &value, 2);
 }
 
 void OzmIO::WriteValueInt(int value)
 {
+    if (!mImpl->mBinary)
+    {
+        char text[kOzmIONumberRoom];
+        mImpl->WriteTextNumber(text, OzmIOFormatSigned(text, value));
+        return;
+    }
     mImpl->WriteTypedValue('I', &value, 4);
 }
 
 void OzmIO::WriteValueUInt(unsigned int value)
 {
+    if (!mImpl->mBinary)
+    {
+        char text[kOzmIONumberRoom];
+        mImpl->WriteTextNumber(text, OzmIOFormatUnsigned(text, value));
+        return;
+    }
     mImpl->WriteTypedValue('I', &value, 4);
 }
 
 void OzmIO::WriteValueInt64(OzmInt64 value)
 {
+    if (!mImpl->mBinary)
+    {
+        char text[kOzmIONumberRoom];
+        mImpl->WriteTextNumber(text, OzmIOFormatSigned(text, value));
+        return;
+    }
     mImpl->WriteTypedValue('L', &value, 8);
 }
 
 void OzmIO::WriteValueUInt64(OzmUInt64 value)
 {
+    if (!mImpl->mBinary)
+    {
+        char text[kOzmIONumberRoom];
+        mImpl->WriteTextNumber(text, OzmIOFormatUnsigned(text, value));
+        return;
+    }
     mImpl->WriteTypedValue('L', &value, 8);
 }
 
 void OzmIO::WriteValueFloat(float value)
 {
+    if (!mImpl->mBinary)
+    {
+        char text[kOzmIONumberRoom];
+        mImpl->WriteTextNumber(text, OzmIOFormatFloat(text, value));
+        return;
+    }
     mImpl->WriteTypedValue('F', &value, 4);
 }
 
 void OzmIO::WriteValueDouble(double value)
 {
+    if (!mImpl->mBinary)
+    {
+        char text[kOzmIONumberRoom];
+        mImpl->WriteTextNumber(text, OzmIOFormatDouble(text, value));
+        return;
+    }
     mImpl->WriteTypedValue('D', &value, 8);
 }
 
 void OzmIO::WriteValueString(const char* text)
 {
     OzmIOImpl& impl = *mImpl;
-    if (!impl.CanWrite() || !impl.mBinary) return;
+    if (!impl.CanWrite()) return;
     if (!impl.CheckFieldOpen()) return;
     if (!text)
     {
         impl.mStatus->SetCode(OzmStatus::eInvalidParameter, kNullValue);
+        return;
+    }
+    if (!impl.mBinary)
+    {
+        impl.WriteTextString(text);
         return;
     }
     size_t length = std::strlen(text);
@@ -309,7 +429,7 @@ void OzmIO::WriteValueString(const char* text)
 void OzmIO::WriteValueBinary(const void* data, OzmInt64 size)
 {
     OzmIOImpl& impl = *mImpl;
-    if (!impl.CanWrite() || !impl.mBinary) return;
+    if (!impl.CanWrite()) return;
     if (size < 0 || size > GetMaxRawDataSize())
     {
         impl.mStatus->SetCode(OzmStatus::eFailure, "Raw data size too large for current file mode");
@@ -319,6 +439,17 @@ void OzmIO::WriteValueBinary(const void* data, OzmInt64 size)
     if (!data && size > 0)
     {
         impl.mStatus->SetCode(OzmStatus::eInvalidParameter, kNullValue);
+        return;
+    }
+    if (!impl.mBinary)
+    {
+        // Within the size limit, so the encoding fits its stack buffer.
+        char text[2 + 4 * 2688 / 3 + 8];
+        int32_t length = OzmBase64EncodeBuffer(data, int32_t(size), text + 1, int32_t(sizeof(text) - 2));
+        if (length < 0) length = 0;
+        text[0] = '"';
+        text[1 + length] = '"';
+        impl.WriteTextValue(text, size_t(length) + 2, OzmIOImpl::eRawSeparator, 0);
         return;
     }
     unsigned char head[5];
@@ -338,7 +469,17 @@ bool OzmIO::BeginRawValue(OzmInt64 size)
     if (!impl.CheckFieldOpen()) return false;
     if (!impl.mBinary)
     {
-        ++impl.mValueCount;
+        // The value is one base64 token that the pieces fill; its encoded
+        // length must stay within what the reader decodes (2^31 - 1).
+        if (size < 0 || size > kMaxTextRawSize)
+        {
+            impl.mStatus->SetCode(OzmStatus::eFailure, "Raw data size too large for current file mode");
+            return false;
+        }
+        if (!impl.WriteTextValue("\"", 1, OzmIOImpl::eRawSeparator, 0)) return false;
+        impl.mRawCarryCount = 0;
+        impl.mRawPending = OzmUInt64(size);
+        if (size == 0) return impl.Write("\"", 1);
         return true;
     }
     if (size < 0 || size > GetMaxRawDataSize())
@@ -367,13 +508,21 @@ bool OzmIO::WriteRawBytes(const void* data, OzmInt64 size)
         impl.mStatus->SetCode(OzmStatus::eInvalidParameter, kNullValue);
         return false;
     }
-    if (!impl.mBinary) return true;
     // More bytes than the value announced would break the record.
     if (size < 0 || OzmUInt64(size) > impl.mRawPending)
     {
         impl.mStatus->SetCode(OzmStatus::eInvalidParameter,
                               "Write field error : more raw bytes than the value's announced size");
         return false;
+    }
+    if (!impl.mBinary)
+    {
+        // The token was closed with its last byte (or at once, when empty).
+        if (impl.mRawPending == 0) return true;
+        bool last = OzmUInt64(size) == impl.mRawPending;
+        if (!impl.WriteRawText(static_cast<const unsigned char*>(data), size_t(size), last)) return false;
+        impl.mRawPending -= OzmUInt64(size);
+        return !last || impl.Write("\"", 1);
     }
     if (!impl.Write(data, size_t(size))) return false;
     impl.mRawPending -= OzmUInt64(size);
@@ -621,7 +770,8 @@ bool OzmIOImpl::WriteArrayCompressed(const unsigned char* data, OzmInt64 rows, i
     return ok;
 }
 
-bool OzmIOImpl::WriteArray(char code, int rows, const void* data, int valuesPerRow, int stride, int elementSize)
+bool OzmIOImpl::WriteArray(char code, int rows, const void* data, int valuesPerRow, int stride, int elementSize,
+                           char textKind)
 {
     if (!CanWrite()) return false;
     if (!CheckFieldOpen()) return false;
@@ -653,7 +803,7 @@ bool OzmIOImpl::WriteArray(char code, int rows, const void* data, int valuesPerR
                          "Write Array Error : Attempt to write too many entries in the array");
         return false;
     }
-    if (!mBinary) return false;  // text form: not built yet
+    if (!mBinary) return WriteTextArray(textKind ? textKind : code, elements / valuesPerRow, static_cast<const unsigned char*>(data), valuesPerRow, stride == 0 ? int(OzmInt64(valuesPerRow) * elementSize) : stride);
 
     OzmInt64 rowBytesWide = OzmInt64(valuesPerRow) * elementSize;
     if (rowBytesWide > INT_MAX)
@@ -727,7 +877,7 @@ void OzmIO::WriteArrayInt(int rows, const int* data, int valuesPerRow, int strid
 
 void OzmIO::WriteArrayUInt(int rows, const unsigned int* data, int valuesPerRow, int stride)
 {
-    mImpl->WriteArray('i', rows, data, valuesPerRow, stride, 4);
+    mImpl->WriteArray('i', rows, data, valuesPerRow, stride, 4, 'u');
 }
 
 void OzmIO::WriteArrayInt64(int rows, const OzmInt64* data, int valuesPerRow, int stride)

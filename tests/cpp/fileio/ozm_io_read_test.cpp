@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -21,7 +23,8 @@ using namespace ozmio_test;
 using namespace std::string_literals;
 
 namespace {
-std::string WriteFile(OzmIO::BinaryType type, int version, const std::function<void(OzmIO&)>& body)
+std::string WriteFile(OzmIO::BinaryType type, int version, const std::function<void(OzmIO&)>& body,
+                      bool binary = true)
 {
     OzmStatus status;
     MemoryStream stream;
@@ -30,7 +33,7 @@ std::string WriteFile(OzmIO::BinaryType type, int version, const std::function<v
         io.SetVersion7Mode(true);
         OzmIOFileHeaderInfo info;
         info.mFileVersion = version;
-        EXPECT_TRUE(io.CreateProjectOnStream(&stream, nullptr, nullptr, true, false, &info));
+        EXPECT_TRUE(io.CreateProjectOnStream(&stream, nullptr, nullptr, binary, false, &info));
         body(io);
         io.CloseProject();
     }
@@ -92,7 +95,7 @@ void CheckSample(OzmIO& io)
     EXPECT_EQ(io.ReadFieldInt("version", -1), 100);  // names match without regard to case
     ASSERT_TRUE(io.BeginFieldRead("Values"));
     EXPECT_EQ(io.GetValueCount(), 12);
-    EXPECT_EQ(io.GetNextValueType(), 'Z');
+    EXPECT_EQ(io.GetNextValueType(), io.IsBinary() ? 'Z' : 'S');  // text values carry no type
     EXPECT_EQ(io.ReadValueByte(), -3);
     EXPECT_EQ(io.ReadValueChar(), 'q');
     EXPECT_EQ(io.ReadValueShort(), -1234);
@@ -134,20 +137,146 @@ void CheckSample(OzmIO& io)
     io.EndFieldRead();
     EXPECT_EQ(io.ReadFieldTime("When").Get(), OzmTime::kTicksPerSecond * 3);
 }
+
+// Values at the edges of what each form holds: every one must come back
+// exactly, in text files too.
+const char kUtf8Name[] = "N\xC3\xA4me \xE2\x82\xAC";
+const char kAwkwardText[] = "say \"hi\" &quot; &amp; {x}; a,b: c@d\r\n\t\xC3\xA9";
+const char kAwkwardChars[] = {' ', ',', ':', ';', '{', '}', '@', '"', '\n', '\r', '\t', '&', 'q', char(0xE9), 0, '*'};
+
+void WriteEdges(OzmIO& io)
+{
+    io.BeginFieldWrite(kUtf8Name);
+    io.WriteValueString(kUtf8Name);
+    io.EndFieldWrite();
+    io.WriteFieldString("Awkward", kAwkwardText);
+    io.BeginFieldWrite("Chars");
+    for (char c : kAwkwardChars) io.WriteValueChar(c);
+    io.BeginBlockWrite();
+    io.WriteFieldInt("AfterChars", 1);
+    io.EndBlockWrite();
+    io.EndFieldWrite();
+    io.BeginFieldWrite("Limits");
+    io.WriteValueShort(SHRT_MIN);
+    io.WriteValueInt(INT_MIN);
+    io.WriteValueInt64(INT64_MIN);
+    io.WriteValueUInt64(UINT64_MAX);
+    io.WriteValueDouble(0.1 + 0.2);  // needs 17 digits
+    io.WriteValueFloat(1e-7f);       // six decimals would give 0
+    io.WriteValueFloat(16777215.0f);
+    io.WriteValueDouble(-0.0);
+    io.EndFieldWrite();
+    // Two arrays and a nested block in one field: each read from its own data.
+    const int ints[3] = {1, -2, 3};
+    const float floats[2] = {0.1f, 3.4028235e38f};
+    io.BeginFieldWrite("Mixed");
+    io.WriteValueString("*not an array");
+    io.WriteArrayInt(3, ints);
+    io.WriteArrayFloat(2, floats);
+    io.BeginBlockWrite();
+    io.WriteFieldInt("Inside", 7);
+    io.EndBlockWrite();
+    io.EndFieldWrite();
+    // A raw value written in pieces of 1, 2 and 4 bytes.
+    const char raw[] = "\x00\xFF\x10pieces";
+    io.BeginFieldWrite("Pieces");
+    io.BeginRawValue(9);
+    io.WriteRawBytes(raw, 1);
+    io.WriteRawBytes(raw + 1, 2);
+    io.WriteRawBytes(raw + 3, 4);
+    io.WriteRawBytes(raw + 7, 2);
+    io.WriteValueInt(5);
+    io.EndFieldWrite();
+}
+
+void CheckEdges(OzmIO& io)
+{
+    EXPECT_STREQ(io.ReadFieldString(kUtf8Name, "missing"), kUtf8Name);
+    EXPECT_STREQ(io.ReadFieldString("Awkward"), kAwkwardText);
+    ASSERT_TRUE(io.BeginFieldRead("Chars"));
+    EXPECT_EQ(io.GetValueCount(), int(sizeof(kAwkwardChars)));
+    for (char c : kAwkwardChars) EXPECT_EQ(io.ReadValueChar(), c) << int(c);
+    ASSERT_TRUE(io.BeginBlockRead());
+    EXPECT_EQ(io.ReadFieldInt("AfterChars", 0), 1);
+    io.EndBlockRead();
+    io.EndFieldRead();
+    ASSERT_TRUE(io.BeginFieldRead("Limits"));
+    EXPECT_EQ(io.ReadValueShort(), SHRT_MIN);
+    EXPECT_EQ(io.ReadValueInt(), INT_MIN);
+    EXPECT_EQ(io.ReadValueInt64(), INT64_MIN);
+    EXPECT_EQ(io.ReadValueUInt64(), UINT64_MAX);
+    EXPECT_EQ(io.ReadValueDouble(), 0.1 + 0.2);
+    EXPECT_EQ(io.ReadValueFloat(), 1e-7f);
+    EXPECT_EQ(io.ReadValueFloat(), 16777215.0f);
+    double zero = io.ReadValueDouble();
+    EXPECT_TRUE(zero == 0.0 && std::signbit(zero));
+    io.EndFieldRead();
+    ASSERT_TRUE(io.BeginFieldRead("Mixed"));
+    EXPECT_EQ(io.GetNextValueType(), 'S');
+    EXPECT_STREQ(io.ReadValueString(), "*not an array");
+    int count = 0;
+    const int* ints = io.ReadArrayInt(count);
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(ints[0] * 100 + ints[1] * 10 + ints[2], 83);
+    const float* floats = io.ReadArrayFloat(count);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(floats[0], 0.1f);
+    EXPECT_EQ(floats[1], 3.4028235e38f);
+    ASSERT_TRUE(io.BeginBlockRead());
+    EXPECT_EQ(io.ReadFieldInt("Inside", 0), 7);
+    io.EndBlockRead();
+    io.EndFieldRead();
+    ASSERT_TRUE(io.BeginFieldRead("Pieces"));
+    OzmInt64 size = 0;
+    const void* raw = io.ReadValueBinary(&size);
+    ASSERT_EQ(size, 9);
+    EXPECT_EQ(std::memcmp(raw, "\x00\xFF\x10pieces", 9), 0);
+    EXPECT_EQ(io.ReadValueInt(), 5);
+    io.EndFieldRead();
+}
+
+// The same record tree in both forms and both record widths.
+struct Form
+{
+    bool binary;
+    OzmIO::BinaryType type;
+};
+
+void PrintTo(const Form& form, std::ostream* out)
+{
+    *out << (form.binary ? "Binary" : "Ascii") << (form.type == OzmIO::BinaryLarge ? "64" : "32");
+}
 }  // namespace
 
-TEST(OzmIORead, RoundTripInBothWidths)
+class OzmIOFormRoundTrip : public ::testing::TestWithParam<Form>
+{};
+
+TEST_P(OzmIOFormRoundTrip, ReadsBackWhatWasWritten)
 {
-    for (OzmIO::BinaryType type : {OzmIO::BinaryNormal, OzmIO::BinaryLarge})
-    {
-        Opened file(WriteFile(type, type == OzmIO::BinaryLarge ? 7700 : 7400, WriteSample), type);
-        ASSERT_TRUE(file.ok) << file.status.GetErrorString();
-        CheckSample(file.io);
-        // A section read once reads again after a rewind.
-        file.io.ClearCurrentBlock();
-        CheckSample(file.io);
-    }
+    Form form = GetParam();
+    std::string bytes = WriteFile(
+        form.type, form.type == OzmIO::BinaryLarge ? 7700 : 7400,
+        [](OzmIO& io) {
+            WriteSample(io);
+            WriteEdges(io);
+        },
+        form.binary);
+    Opened file(bytes, form.type);
+    ASSERT_TRUE(file.ok) << file.status.GetErrorString();
+    EXPECT_EQ(file.io.IsBinary(), form.binary);
+    CheckSample(file.io);
+    CheckEdges(file.io);
+    // A section read once reads again after a rewind.
+    file.io.ClearCurrentBlock();
+    CheckSample(file.io);
+    CheckEdges(file.io);
+    EXPECT_FALSE(file.status.Error()) << file.status.GetErrorString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Forms, OzmIOFormRoundTrip,
+                         ::testing::Values(Form{true, OzmIO::BinaryNormal}, Form{true, OzmIO::BinaryLarge},
+                                           Form{false, OzmIO::BinaryNormal}, Form{false, OzmIO::BinaryLarge}),
+                         OzmPrintedParamName());
 
 TEST(OzmIORead, BigEndianFileReadsTheSame)
 {
@@ -236,8 +365,14 @@ TEST(OzmIORead, ArraysRawAndCompressed)
     for (size_t i = 0; i < longs.size(); ++i) longs[i] = OzmInt64(i) << 40;
     for (size_t i = 0; i < floats.size(); ++i) floats[i] = float(i) - 3.5f;
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 7);
-    for (bool compress : {false, true})
+    struct
     {
+        bool binary, compress;
+    } modes[] = {{true, false}, {true, true}, {false, false}};
+    for (auto mode : modes)
+    {
+        bool compress = mode.compress;
+        SCOPED_TRACE(mode.binary ? (compress ? "compressed" : "raw") : "text");
         std::string file = WriteFile(OzmIO::BinaryLarge, 7700, [&](OzmIO& io) {
             io.SetCompressArrays(compress);
             io.BeginFieldWrite("A");
@@ -248,14 +383,17 @@ TEST(OzmIORead, ArraysRawAndCompressed)
             io.WriteArrayBool(3, bools);
             io.WriteArrayInt(0, nullptr);
             io.EndFieldWrite();
-        });
+        }, mode.binary);
         Opened opened(file);
         ASSERT_TRUE(opened.ok);
         OzmIO& io = opened.io;
         ASSERT_TRUE(io.BeginFieldRead("A"));
         int count = -1;
-        EXPECT_EQ(io.ReadArrayInt(count), nullptr);  // wrong type: empty, cursor stays
-        EXPECT_EQ(count, 0);
+        if (mode.binary)
+        {
+            EXPECT_EQ(io.ReadArrayInt(count), nullptr);  // wrong type: empty, cursor stays
+            EXPECT_EQ(count, 0);
+        }
         const double* d = io.ReadArrayDouble(count);
         ASSERT_EQ(count, int(doubles.size()));
         EXPECT_EQ(std::memcmp(d, doubles.data(), doubles.size() * 8), 0);

@@ -46,8 +46,6 @@ std::string FormName(const ::testing::TestParamInfo<Form>& info)
     return info.param == Form::eBinary ? "Binary" : "Ascii";
 }
 
-constexpr const char* kTextRefusal = "Text files are not supported yet";
-
 // A scene in a manager of its own, destroyed with everything in it.
 struct World
 {
@@ -71,9 +69,8 @@ struct World
     OzmScene* scene;
 };
 
-// Writes a file around what body writes; empty with skipped set when the
-// codec refuses the form.
-std::string WriteFile(Form form, const std::function<void(OzmIO&)>& body, bool* skipped = nullptr)
+// Writes a file around what body writes; empty when the codec refuses it.
+std::string WriteFile(Form form, const std::function<void(OzmIO&)>& body)
 {
     OzmStatus status;
     MemoryStream stream;
@@ -84,7 +81,7 @@ std::string WriteFile(Form form, const std::function<void(OzmIO&)>& body, bool* 
         info.mFileVersion = 7700;
         if (!io.CreateProjectOnStream(&stream, nullptr, nullptr, form == Form::eBinary, false, &info))
         {
-            if (skipped) *skipped = std::strcmp(status.GetErrorString(), kTextRefusal) == 0;
+            ADD_FAILURE() << status.GetErrorString();
             return std::string();
         }
         body(io);
@@ -95,20 +92,17 @@ std::string WriteFile(Form form, const std::function<void(OzmIO&)>& body, bool* 
 }
 
 // Writes the definitions, objects and connections of the world's scene.
-std::string WriteScene(World& world, Form form, bool* skipped = nullptr)
+std::string WriteScene(World& world, Form form)
 {
-    return WriteFile(
-        form,
-        [&](OzmIO& io) {
-            OzmStatus status;
-            OzmWriterOzm7Impl writer(io, *world.manager, status);
-            writer.Begin(world.scene);
-            writer.WriteDefinitions(world.scene);
-            writer.WriteObjects(world.scene);
-            writer.WriteConnections(world.scene);
-            EXPECT_FALSE(status.Error()) << status.GetErrorString();
-        },
-        skipped);
+    return WriteFile(form, [&](OzmIO& io) {
+        OzmStatus status;
+        OzmWriterOzm7Impl writer(io, *world.manager, status);
+        writer.Begin(world.scene);
+        writer.WriteDefinitions(world.scene);
+        writer.WriteObjects(world.scene);
+        writer.WriteConnections(world.scene);
+        EXPECT_FALSE(status.Error()) << status.GetErrorString();
+    });
 }
 
 // A file opened for reading, with a reader over it.
@@ -373,9 +367,7 @@ TEST_P(V7PropertyRoundTrip, UserPropertiesOfEveryTypeComeBackEqual)
 {
     World source;
     OzmObject* original = MakeUserPropertyObject(source);
-    bool skipped = false;
-    std::string file = WriteScene(source, GetParam(), &skipped);
-    if (skipped) GTEST_SKIP() << kTextRefusal;
+    std::string file = WriteScene(source, GetParam());
     ASSERT_FALSE(file.empty());
 
     World target;
@@ -464,8 +456,11 @@ TEST(V7PropertyFlags, LettersWrittenInOrderInBothStyles)
         OzmProperty property;
         const OzmPropertyRecordStyle* style;
         const char* letters;
-    } cases[] = {{all, &current, "A+UHL3M"}, {all, &older, "A+UHN"}, {animatedOnly, &current, ""},
-                 {plain, &current, ""}, {plain, &older, "N"}};
+    } cases[] = {{all, &current, "A+UHL3M"},
+                 {all, &older, "A+UHN"},
+                 {animatedOnly, &current, ""},
+                 {plain, &current, ""},
+                 {plain, &older, "N"}};
     for (const auto& c : cases)
     {
         char letters[kOzmMaxFlagLetters + 1];
@@ -557,9 +552,7 @@ TEST_P(V7Templates, DefaultsAreLeftOutUnlessChangedLockedOrFlagged)
     moved->LclTranslation.Set(&where, eOzmDouble3);
     locked->LclTranslation.ModifyFlag(OzmPropertyFlags::eLockedMember0, true);
     animated->LclTranslation.ModifyFlag(OzmPropertyFlags::eAnimated, true);
-    bool skipped = false;
-    std::string file = WriteScene(source, GetParam(), &skipped);
-    if (skipped) GTEST_SKIP() << kTextRefusal;
+    std::string file = WriteScene(source, GetParam());
 
     if (GetParam() == Form::eBinary)
     {
@@ -875,14 +868,12 @@ TEST_P(V7Connections, TheFiveKindsComeBack)
     OzmProperty pb = OzmProperty::Create(b, OzmDoubleDT, "Pb");
     OzmProperty compound = OzmProperty::Create(b, OzmCompoundDT, "d");
     OzmProperty channel = OzmProperty::Create(compound, OzmDoubleDT, "X");
-    b->ConnectSrcObject(a);                  // OO
-    channel.ConnectSrcObject(a);             // OP, below a compound
-    pb.ConnectSrcObject(source.scene);       // EP
-    b->ConnectSrcProperty(pa);               // PO
-    pb.ConnectSrcProperty(pa);               // PP
-    bool skipped = false;
-    std::string file = WriteScene(source, GetParam(), &skipped);
-    if (skipped) GTEST_SKIP() << kTextRefusal;
+    b->ConnectSrcObject(a);             // OO
+    channel.ConnectSrcObject(a);        // OP, below a compound
+    pb.ConnectSrcObject(source.scene);  // EP
+    b->ConnectSrcProperty(pa);          // PO
+    pb.ConnectSrcProperty(pa);          // PP
+    std::string file = WriteScene(source, GetParam());
 
     World target;
     Opened opened(file, target);
@@ -944,14 +935,14 @@ TEST(V7ConnectionsRead, UnresolvedRecordsAreSkippedAndReported)
         io.EndFieldWrite();
         io.BeginFieldWrite("Connections");
         io.BeginBlockWrite();
-        WriteC(io, "OO", {"#5", "#6"});              // made
-        WriteC(io, "OO", {"#5", "#6"});              // already made: once
-        WriteC(io, "OD", {"#6", "#5"});              // like OO
-        WriteC(io, "OO", {"#5", "#999"});            // unknown id
-        WriteC(io, "OP", {"#5", "#6", "Missing"});   // unknown property
-        WriteC(io, "PP", {"#5"});                    // values missing
-        WriteC(io, "OOO", {"#5", "#6"});             // not a kind
-        WriteC(io, "XY", {"#5", "#6"});              // not a kind
+        WriteC(io, "OO", {"#5", "#6"});             // made
+        WriteC(io, "OO", {"#5", "#6"});             // already made: once
+        WriteC(io, "OD", {"#6", "#5"});             // like OO
+        WriteC(io, "OO", {"#5", "#999"});           // unknown id
+        WriteC(io, "OP", {"#5", "#6", "Missing"});  // unknown property
+        WriteC(io, "PP", {"#5"});                   // values missing
+        WriteC(io, "OOO", {"#5", "#6"});            // not a kind
+        WriteC(io, "XY", {"#5", "#6"});             // not a kind
         io.EndBlockWrite();
         io.EndFieldWrite();
     });
@@ -1039,8 +1030,11 @@ TEST(V7RecordSafety, BlobSizesAreCheckedAgainstTheData)
         int announced;
         int held;
         bool ok;
-    } cases[] = {{"exact", 5, 5, true}, {"more held than announced", 3, 5, true}, {"announced beyond data", 1 << 30, 5, false},
-                 {"negative", -4, 5, true}, {"no data", 8, 0, false}};
+    } cases[] = {{"exact", 5, 5, true},
+                 {"more held than announced", 3, 5, true},
+                 {"announced beyond data", 1 << 30, 5, false},
+                 {"negative", -4, 5, true},
+                 {"no data", 8, 0, false}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -1075,7 +1069,8 @@ TEST(V7RecordSafety, BlobSizesAreCheckedAgainstTheData)
         EXPECT_EQ(opened.status.Error(), !c.ok) << opened.status.GetErrorString();
         if (!c.ok)
         {
-            EXPECT_STREQ(opened.status.GetErrorString(), "Error decoding binary data chunk. The file may be corrupted.");
+            EXPECT_STREQ(opened.status.GetErrorString(),
+                         "Error decoding binary data chunk. The file may be corrupted.");
         }
         OzmBlob blob = holder->FindProperty("Data").GetBlob();
         EXPECT_EQ(blob.Size(), c.ok && c.announced > 0 ? c.announced : 0);

@@ -1,0 +1,140 @@
+#include "objects/source_walk.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "base/alloc.h"
+#include "objects/connection_point.h"
+#include "objects/object.h"
+#include "objects/property_connection_point.h"
+#include "objects/property_table.h"
+
+namespace {
+constexpr int kMaxLevel = 255;
+
+template <class T>
+using HookVector = std::vector<T, OzmHookAllocator<T>>;
+
+// The objects a walk has met: an open-addressed table of pointers that
+// doubles before it is half full, so a lookup costs no allocation and no
+// walk down the caller's tree.
+class MetTable
+{
+public:
+    MetTable() : mSlots(64, nullptr), mCount(0) {}
+
+    // True when object was not met before.
+    bool Add(const OzmObject* object)
+    {
+        size_t slot = Slot(object);
+        while (mSlots[slot])
+        {
+            if (mSlots[slot] == object) return false;
+            slot = (slot + 1) & (mSlots.size() - 1);
+        }
+        mSlots[slot] = object;
+        if (++mCount * 2 > mSlots.size()) Grow();
+        return true;
+    }
+
+private:
+    size_t Slot(const OzmObject* object) const
+    {
+        const uint64_t key = reinterpret_cast<uintptr_t>(object);
+        return size_t((key * 0x9E3779B97F4A7C15ULL) >> 32) & (mSlots.size() - 1);
+    }
+
+    void Grow()
+    {
+        HookVector<const OzmObject*> old(mSlots.size() * 2, nullptr, mSlots.get_allocator());
+        old.swap(mSlots);
+        for (const OzmObject* object : old)
+        {
+            if (!object) continue;
+            size_t slot = Slot(object);
+            while (mSlots[slot]) slot = (slot + 1) & (mSlots.size() - 1);
+            mSlots[slot] = object;
+        }
+    }
+
+    HookVector<const OzmObject*> mSlots;
+    size_t mCount;
+};
+}  // namespace
+
+int CollectSourceObjects(void*, OzmObjectSet& set, OzmObject* object, OzmCriteria criteria, int level)
+{
+    if (!object || level < 1 || level > kMaxLevel) return 0;
+    const int before = set.GetCount();
+
+    // Every object met, the start included. A met object is added to the
+    // result and queued to be entered unless the set held it before the
+    // walk; the start is entered first and added only when a cycle leads
+    // back to it. Breadth-first order meets each object by its nearest
+    // path first, so it is entered once, with the most steps left.
+    MetTable met;
+    met.Add(object);
+    bool startFound = false;
+    HookVector<OzmObject*> queue;
+    HookVector<OzmObject*> added;
+    queue.push_back(object);
+
+    size_t ringEnd = 1;
+    bool enterFound = level > 1;
+    auto found = [&](OzmObject* source) {
+        if (source == object)
+        {
+            startFound = true;
+            return;
+        }
+        if (!met.Add(source) || (before > 0 && set.Find(source))) return;
+        added.push_back(source);
+        if (enterFound) queue.push_back(source);
+    };
+    // The sources of one property, read straight off its own connection
+    // point: the entries its object and property queries list, without a
+    // filtered view looked up for every index. A source root counts when
+    // the criteria accept it; a source property, when they accept its
+    // owner. Sources in tables without an owner are no objects.
+    auto visit = [&](const OzmProperty& property) {
+        OzmPropertyTable* table = property.GetTable();
+        OzmPropertyTable* holder = nullptr;
+        OzmPropertyConnectionPoint* record = table->GetConnectionRecord(property.GetId(), &holder);
+        if (!record || holder != table) return;
+        const OzmConnectionPoint* point = record->GetConnectionPoint();
+        const int count = point->GetSrcCount();
+        for (int i = 0; i < count; ++i)
+        {
+            const OzmConnectionPoint* source = point->GetSrc(i);
+            const OzmPropertyConnectionPoint* owner = source ? source->GetOwner() : nullptr;
+            if (!owner) continue;
+            const OzmPropertyReference& reference = owner->GetProperty();
+            OzmObject* sourceObject = reference.mTable ? reference.mTable->GetOwner() : nullptr;
+            if (!sourceObject) continue;
+            if (criteria.Matches(reference.mId == 0 ? reference : sourceObject->RootProperty.GetReference()))
+                found(sourceObject);
+        }
+    };
+
+    for (size_t next = 0; next < queue.size(); ++next)
+    {
+        if (next == ringEnd)
+        {
+            ringEnd = queue.size();
+            --level;
+            enterFound = level > 1;
+        }
+        const OzmProperty root = queue[next]->RootProperty;
+        visit(root);
+        for (OzmProperty property = root.GetFirstDescendent(); property.IsValid();
+             property = root.GetNextDescendent(property))
+            visit(property);
+    }
+
+    if (startFound && !set.Find(object)) added.push_back(object);
+    // In address order each insertion follows the path of the one before.
+    std::sort(added.begin(), added.end());
+    for (OzmObject* each : added) set.Insert(each);
+    return set.GetCount() - before;
+}
