@@ -148,6 +148,11 @@ bool OzmImporter::Open()
     if (!opened)
     {
         if (&mReader->GetStatus() != &mStatus) mStatus = mReader->GetStatus();
+        int major = 0, minor = 0, revision = 0;
+        mReader->GetVersion(major, minor, revision);
+        if (IsOZM() && major > 7)
+            mStatus.SetCode(OzmStatus::eInvalidFileVersion, "OZM File version %d is not supported in this product",
+                            major);
         if (!mStatus.Error()) mStatus.SetCode(OzmStatus::eFailure, "File is corrupted: '%s'", mFileName.Buffer());
         ReleaseReader();
         return false;

@@ -148,6 +148,26 @@ TEST(OzmImporterExporter, Failures)
     EXPECT_FALSE(importer->Initialize((folder / "scene.unknownext").c_str(), 99));
     EXPECT_STREQ(importer->GetStatus().GetErrorString(), "None of the registered readers can process the file");
 
+    // A native file of a later major version: the importer names it.
+    {
+        World source;
+        BuildSample(source);
+        OzmExporter* writer = OzmExporter::Create(source.manager, "");
+        std::string path = folder / "later.ozm";
+        ASSERT_TRUE(writer->Initialize(path.c_str(), 0));
+        ASSERT_TRUE(writer->Export(source.scene));
+        std::string bytes = ReadBytes(path);
+        const std::string v7700("\x14\x1e\x00\x00", 4), v8000("\x40\x1f\x00\x00", 4);
+        size_t patched = 0;
+        for (size_t at = bytes.find(v7700); at != std::string::npos; at = bytes.find(v7700, at + 4), ++patched)
+            bytes.replace(at, 4, v8000);
+        ASSERT_GE(patched, 2u);  // the header and its extension
+        WriteBytes(path, bytes);
+        EXPECT_FALSE(importer->Initialize(path.c_str()));
+        EXPECT_EQ(importer->GetStatus().GetCode(), OzmStatus::eInvalidFileVersion);
+        EXPECT_STREQ(importer->GetStatus().GetErrorString(), "OZM File version 8 is not supported in this product");
+    }
+
     OzmExporter* exporter = OzmExporter::Create(world.manager, "");
     ASSERT_TRUE(exporter->Initialize((folder / "missing/folder/scene.ozm").c_str()));
     EXPECT_FALSE(exporter->Export(world.scene));

@@ -49,7 +49,7 @@ OzmReaderOzm7::~OzmReaderOzm7()
 
 void OzmReaderOzm7::GetVersion(int& major, int& minor, int& revision)
 {
-    int version = mIO ? mIO->GetSectionVersion(0) : 0;
+    int version = mIO ? mIO->GetSectionVersion(0) : mRefusedVersion;
     major = version / 1000;
     minor = version % 1000 / 100;
     revision = version % 100;
@@ -68,7 +68,6 @@ bool OzmReaderOzm7::Open(const char* fileName, OzmUserStream* stream, void* stre
             delete mIO;
             mIO = nullptr;
         }
-        if (attempt > 0) GetStatus().Clear();
         mIO = OzmIO::Create(widths[attempt], GetStatus());
         mIO->SetCacheSize(cache);
         mIO->SetVersion7Mode(true);
@@ -76,6 +75,13 @@ bool OzmReaderOzm7::Open(const char* fileName, OzmUserStream* stream, void* stre
         bool opened = fileName ? mIO->OpenProject(fileName, this, false, false, &info)
                                : mIO->OpenProjectOnStream(stream, streamData, this, false, false, &info);
         if (opened) return true;
+        // A file of the other record-header width fails quietly; any other
+        // failure (a version this reader refuses, a damaged file) is final.
+        if (GetStatus().Error())
+        {
+            mRefusedVersion = mIO->GetFileVersion();
+            break;
+        }
     }
     delete mIO;
     mIO = nullptr;

@@ -16,6 +16,7 @@ public:
     OzmReaderOzm7(OzmManager& manager, OzmImporter* importer, int pluginId, OzmStatus& status);
     ~OzmReaderOzm7() override;
 
+    // The open file's version; after a refused open, the refused file's.
     void GetVersion(int& major, int& minor, int& revision) override;
     using OzmReader::FileOpen;
     bool FileOpen(const char* fileName) override;
@@ -36,4 +37,6 @@ private:
 
     OzmIO* mIO = nullptr;
     OzmProgress* mProgress = nullptr;
+    // The version of a file the codec refused to open, for GetVersion.
+    int mRefusedVersion = 0;
 };
