@@ -58,7 +58,7 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmCache", 0, "Cache", nullptr, "Cache::", nullptr, nullptr},
     {"OzmGlobalSettings", 0, "GlobalSettings", nullptr, nullptr, &OzmGlobalSettings::ClassId,
      &OzmGlobalSettings::Allocate},
-    {"OzmIOBase", 0, nullptr, nullptr, nullptr, &OzmIOBase::ClassId, nullptr},
+    {"OzmIOBase", 0, nullptr, nullptr, nullptr, &OzmIOBase::ClassId, &OzmIOBase::Allocate},
     {"OzmEnvironment", 0, "VOzmEnvironment", nullptr, "VOzmEnvironment::", &OzmEnvironment::ClassId,
      &OzmEnvironment::Allocate},
     {"OzmObjectMetaData", 0, "ObjectMetaData", "ObjectMetaData", "ObjectMetaData::", &OzmObjectMetaData::ClassId,

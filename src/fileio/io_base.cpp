@@ -4,6 +4,11 @@
 
 OzmClassId OzmIOBase::ClassId;
 
+OzmObject* OzmIOBase::Allocate(OzmManager* manager, const char* name, const OzmObject* source)
+{
+    return FinishAllocate(new OzmIOBase(manager, name), source);
+}
+
 void OzmIOBase::InitializeFrom(const OzmObject* source)
 {
     OzmObject::InitializeFrom(source);

@@ -15,6 +15,7 @@ class OzmIOBase : public OzmObject
 public:
     static OzmClassId ClassId;
     OzmClassId GetClassId() const override { return ClassId; }
+    static OzmObject* Allocate(OzmManager* manager, const char* name, const OzmObject* source);
 
     void InitializeFrom(const OzmObject* source) override;
     void TearDown(bool recursive) override;
