@@ -15,7 +15,12 @@
 #include "fileio/io_base.h"
 #include "fileio/io_plugin_registry.h"
 #include "fileio/io_settings.h"
+#include "geometry/blend_shape.h"
+#include "geometry/deformer.h"
+#include "geometry/geometry.h"
+#include "geometry/geometry_base.h"
 #include "geometry/layer_container.h"
+#include "geometry/shape.h"
 #include "geometry/surface_material.h"
 #include "geometry/texture.h"
 #include "objects/callback.h"
@@ -97,8 +102,9 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
      &OzmEmbeddedFileCallback::Allocate},
     {"OzmNode", 0, "Model", nullptr, "Model::", &OzmNode::ClassId, &OzmNode::Allocate},
     {"OzmGenericNode", 0, "GenericNode", "GenericNode", "", &OzmGenericNode::ClassId, &OzmGenericNode::Allocate},
-    {"OzmDeformer", 0, "Deformer", nullptr, "Deformer::", nullptr, nullptr},
-    {"OzmSubDeformer", 0, "SubDeformer", nullptr, "SubDeformer::", nullptr, nullptr},
+    {"OzmDeformer", 0, "Deformer", nullptr, "Deformer::", &OzmDeformer::ClassId, &OzmDeformer::Allocate},
+    {"OzmSubDeformer", 0, "SubDeformer", nullptr, "SubDeformer::", &OzmSubDeformer::ClassId,
+     &OzmSubDeformer::Allocate},
     {"OzmConstraint", 0, "Constraint", "Constraint", "Constraint::", &OzmConstraint::ClassId,
      &OzmConstraint::Allocate},
     {"OzmVideo", 24, "Video", "Clip", "Video::", nullptr, nullptr},
@@ -107,10 +113,11 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmNodeAttribute", 0, "NodeAttribute", "NodeAttribute", "NodeAttribute::", &OzmNodeAttribute::ClassId,
      &OzmNodeAttribute::Allocate},
     {"OzmSkin", 41, "Deformer", "Skin", nullptr, nullptr, nullptr},
-    {"OzmBlendShape", 41, "Deformer", "BlendShape", nullptr, nullptr, nullptr},
+    {"OzmBlendShape", 41, "Deformer", "BlendShape", nullptr, &OzmBlendShape::ClassId, &OzmBlendShape::Allocate},
     {"OzmVertexCacheDeformer", 41, "Deformer", "VertexCacheDeformer", nullptr, nullptr, nullptr},
     {"OzmCluster", 42, "Deformer", "Cluster", nullptr, nullptr, nullptr},
-    {"OzmBlendShapeChannel", 42, "Deformer", "BlendShapeChannel", nullptr, nullptr, nullptr},
+    {"OzmBlendShapeChannel", 42, "Deformer", "BlendShapeChannel", nullptr, &OzmBlendShapeChannel::ClassId,
+     &OzmBlendShapeChannel::Allocate},
     {"OzmConstraintAim", 43, "Constraint", "Aim", nullptr, &OzmConstraintAim::ClassId,
      &OzmConstraintAim::Allocate},
     {"OzmConstraintParent", 43, "Constraint", "Parent-Child", nullptr, &OzmConstraintParent::ClassId,
@@ -138,9 +145,10 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmSkeleton", 46, nullptr, nullptr, nullptr, &OzmSkeleton::ClassId, &OzmSkeleton::Allocate},
     {"OzmOpticalReference", 46, "NodeAttribute", "Optical", nullptr, nullptr, nullptr},
     {"OzmLayerContainer", 46, nullptr, nullptr, nullptr, &OzmLayerContainer::ClassId, &OzmLayerContainer::Allocate},
-    {"OzmGeometryBase", 70, "Geometry", nullptr, "Geometry::", nullptr, nullptr},
-    {"OzmShape", 71, "Geometry", "Shape", nullptr, nullptr, nullptr},
-    {"OzmGeometry", 71, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"OzmGeometryBase", 70, "Geometry", nullptr, "Geometry::", &OzmGeometryBase::ClassId,
+     &OzmGeometryBase::Allocate},
+    {"OzmShape", 71, "Geometry", "Shape", nullptr, &OzmShape::ClassId, &OzmShape::Allocate},
+    {"OzmGeometry", 71, nullptr, nullptr, nullptr, &OzmGeometry::ClassId, &OzmGeometry::Allocate},
     {"OzmMesh", 73, "Geometry", "Mesh", nullptr, nullptr, nullptr},
     {"OzmPatch", 73, "Geometry", "Patch", nullptr, nullptr, nullptr},
     {"OzmNurbs", 73, "Geometry", "Nurb", nullptr, nullptr, nullptr},

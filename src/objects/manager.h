@@ -75,6 +75,12 @@ public:
     // RemoveObject for a live object, in constant time: its Destroy's way
     // out of the manager.
     void ForgetObject(OzmObject* object);
+    // The objects the manager keeps (documents aside), in no fixed order.
+    int GetObjectCount() const { return mObjects.GetCount(); }
+    OzmObject* GetObject(int index) const
+    {
+        return index >= 0 && index < mObjects.GetCount() ? mObjects.GetAt(index) : nullptr;
+    }
     int GetDocumentCount() const { return mDocuments.GetCount(); }
     // Null for an index outside [0, count).
     OzmObject* GetDocument(int index) const;

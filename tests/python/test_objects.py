@@ -434,8 +434,12 @@ def test_every_object_class_equals_itself_and_compares_compounds_by_children(man
     # Names that differ only in trailing digits: a texture's equality reads its name.
     made = manager.CreateNewObjectFromClassId(cls.ClassId, "made1")
     other = manager.CreateNewObjectFromClassId(cls.ClassId, "made2")
-    assert type(made) is cls
+    # A shape through a generic result arrives as its geometry base.
+    assert type(made) is (ozm.OzmGeometryBase if cls is ozm.OzmShape else cls)
     assert made == made and not made != made
+    if cls in (ozm.OzmBlendShape, ozm.OzmBlendShapeChannel):
+        assert made != other  # compared by value with shapes only, else by identity
+        return
     assert made == other
     if issubclass(cls, ozm.OzmTexture):
         return  # a texture compares its own settings, not every property

@@ -49,6 +49,13 @@ public:
     // 100 for a null source or one without a weight property.
     double GetSourceWeight(const OzmObject* source) const;
 
+    // The first object of a reference property; its owner is told of the
+    // read first.
+    static OzmObject* GetReferenceObject(const OzmProperty& property);
+    // Replaces the objects of a reference property with object (none for
+    // null), unless the owner refuses the change.
+    static void SetReferenceObject(OzmProperty& property, OzmObject* object);
+
     OzmPropertyDouble1 Weight;
     OzmPropertyBool1 Active;
     OzmPropertyBool1 Lock;
@@ -77,13 +84,6 @@ protected:
     void DefineValue(OzmProperty& property, const OzmDataType& dataType, const char* name, const T& value,
                      EOzmType type, bool force, int flag = OzmPropertyFlags::eNone);
     void DefineReference(OzmProperty& property, const char* name, bool force);
-
-    // The first object of a reference property; its owner is told of the
-    // read first.
-    static OzmObject* GetReferenceObject(const OzmProperty& property);
-    // Replaces the objects of a reference property with object (none for
-    // null), unless the owner refuses the change.
-    static void SetReferenceObject(OzmProperty& property, OzmObject* object);
 
     // Connects object to property as a source, once: adding it again only
     // sets its weight anew. Nothing for a null object.

@@ -338,20 +338,38 @@ void VFCurve::ShareEqualKeyAttrs(int first, int last)
     VFCurveKeyAttr* def = VFCurveKeyAttrPool::GetDefault();
     int lo = first > 0 ? first : 0;
     int hi = last < mKeyCount - 2 ? last : mKeyCount - 2;
-    for (int k = lo; k <= hi; ++k)
+    if (lo > hi) return;
+    // Walked block by block: the neighbours' records are read in place.
+    VFCurveKeyAttr* a = Slot(lo).mAttr;
+    int block = (lo + 1) / kKeysPerBlock, j = (lo + 1) % kKeysPerBlock;
+    for (int k = lo; k <= hi;)
     {
-        VFCurveKeyAttr* a = Slot(k).mAttr;
-        VFCurveKeyAttr* b = Slot(k + 1).mAttr;
-        if (!a || !b || a == b || b == def) continue;
-        VFCurveKeyAttr* keep = nullptr;
-        if (VFCurveKeyAttrPool::SameContent(a, b->mFlags, b->mData))
-            keep = a;
-        else if (VFCurveKeyAttrPool::SameContent(def, b->mFlags, b->mData))
-            keep = def;
-        if (!keep) continue;
-        VFCurveKeyAttrPool::AddRef(keep);
-        VFCurveKeyAttrPool::Unref(b);
-        Slot(k + 1).mAttr = keep;
+        VFCurveKeyRecord* records = mBlocks[block];
+        int end = j + (hi - k + 1) < kKeysPerBlock ? j + (hi - k + 1) : kKeysPerBlock;
+        for (; j < end; ++j, ++k)
+        {
+            VFCurveKeyAttr* b = records[j].mAttr;
+            if (!a || !b || a == b || b == def)
+            {
+                a = b;
+                continue;
+            }
+            VFCurveKeyAttr* keep = nullptr;
+            if (VFCurveKeyAttrPool::SameContent(a, b->mFlags, b->mData))
+                keep = a;
+            else if (VFCurveKeyAttrPool::SameContent(def, b->mFlags, b->mData))
+                keep = def;
+            if (keep)
+            {
+                VFCurveKeyAttrPool::AddRef(keep);
+                VFCurveKeyAttrPool::Unref(b);
+                records[j].mAttr = keep;
+                b = keep;
+            }
+            a = b;
+        }
+        ++block;
+        j = 0;
     }
 }
 
@@ -882,6 +900,13 @@ bool VFCurve::KeyRemove(int start, int end)
 bool VFCurve::KeyRemoveTimeRange(OzmTime start, OzmTime stop, bool inclusive)
 {
     if (mKeyCount == 0) return false;
+    int first, last;
+    KeyTimeRangeIndices(start, stop, inclusive, &first, &last);
+    return KeyRemove(first, last);
+}
+
+void VFCurve::KeyTimeRangeIndices(OzmTime start, OzmTime stop, bool inclusive, int* firstOut, int* lastOut)
+{
     double pFirst = KeyFind(start, &mFindHint);
     int lastHint = mKeyCount - 1;
     double pLast = KeyFind(stop, &lastHint);
@@ -892,7 +917,8 @@ bool VFCurve::KeyRemoveTimeRange(OzmTime start, OzmTime stop, bool inclusive)
         if (pFirst >= 0 && pFirst == std::floor(pFirst) && Slot(first).mTime == start.Get()) ++first;
         if (pLast >= 0 && pLast == std::floor(pLast) && Slot(last).mTime == stop.Get()) --last;
     }
-    return KeyRemove(first, last);
+    *firstOut = first;
+    *lastOut = last;
 }
 
 void VFCurve::KeyClear()

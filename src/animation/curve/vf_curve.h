@@ -285,6 +285,13 @@ private:
                           OzmTime offset, const RangeEdit& edit);
     // Opens n slots at index at (room made, keys moved up once, count + n).
     bool OpenSlots(int at, int n);
+    // Keys start to end replaced by n open slots with one move of the keys
+    // after them, leaving the curve as KeyRemove(start, end) then
+    // OpenSlots(start, n) would; false, changing nothing, where that needs
+    // the two steps.
+    bool ReplaceKeysWithSlots(int start, int end, int n);
+    // The indices KeyRemoveTimeRange removes (last < first for none).
+    void KeyTimeRangeIndices(OzmTime start, OzmTime stop, bool inclusive, int* first, int* last);
     // Copies n records of other from otherFirst into slots from at, sharing
     // their attribute records.
     void CopyRecordsFrom(int at, const VFCurve& other, int otherFirst, int n);

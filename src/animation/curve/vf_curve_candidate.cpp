@@ -420,6 +420,57 @@ bool VFCurve::OpenSlots(int at, int n)
     return true;
 }
 
+bool VFCurve::ReplaceKeysWithSlots(int start, int end, int n)
+{
+    if (start < 0) start = 0;
+    if (end > mKeyCount - 1) end = mKeyCount - 1;
+    const int removed = end - start + 1;
+    // Removing one key or all of them takes other paths; the next key's
+    // left tangent below is set on copies standing in two of the new slots.
+    if (removed < 2 || removed == mKeyCount || n < 2) return false;
+    const int remaining = mKeyCount - removed;
+    if (n > kMaxKeyCount - remaining) return false;
+    const int newCount = remaining + n;
+    // The removal alone would give back the blocks strictly between start's
+    // block and end + 1's; the room made after it only grows.
+    int gap = (end + 1) / kKeysPerBlock - start / kKeysPerBlock - 1;
+    if (gap < 0) gap = 0;
+    int keptLast = mLastBlock - gap;
+    int neededLast = (newCount - 1) / kKeysPerBlock;
+    int finalLast = keptLast > neededLast ? keptLast : neededLast;
+    if (!ResizeKeyBuffer(newCount, false)) return false;
+
+    OzmAnimCurveTangentInfo info;
+    const int tail = mKeyCount - (end + 1);
+    if (tail > 0) info = KeyGetLeftDerivativeInfo(end + 1);
+    for (int k = start; k <= end; ++k) VFCurveKeyAttrPool::Unref(Slot(k).mAttr);
+    MoveKeys(start + n, end + 1, tail);
+    if (tail > 0)
+    {
+        // As after the removal alone: the keys that followed the range stand
+        // right after key start - 1 while its left tangent is set.
+        Slot(start) = Slot(start + n);
+        if (tail > 1) Slot(start + 1) = Slot(start + n + 1);
+        mKeyCount = remaining;
+        KeySetLeftDerivativeInfo(start, info, false);
+        Slot(start + n).mAttr = Slot(start).mAttr;
+        if (tail > 1) Slot(start + n + 1).mAttr = Slot(start + 1).mAttr;
+    }
+    for (int i = start; i < start + n; ++i) Slot(i) = VFCurveKeyRecord{};
+    for (int b = finalLast + 1; b <= mLastBlock; ++b)
+    {
+        VFCurveBlockRelease(mBlocks[b], VFCurveBlockCache::kBlockSize);
+        mBlocks[b] = nullptr;
+    }
+    mLastBlock = finalLast;
+    for (int k = newCount; k < (mLastBlock + 1) * kKeysPerBlock; ++k) Slot(k) = VFCurveKeyRecord{};
+    mKeyCount = newCount;
+    RecordChange(eChangeKeysRemoved, start);
+    RecordChange(eChangeKeysRemoved, end);
+    mCandidateTime = OzmTime::kInfinite;
+    return true;
+}
+
 void VFCurve::CopyRecordsFrom(int at, const VFCurve& other, int otherFirst, int n)
 {
     VFCurveKeyAttr* def = VFCurveKeyAttrPool::GetDefault();
@@ -497,30 +548,49 @@ void VFCurve::ReplaceRangeWith(VFCurve& source, OzmTime start, OzmTime stop, boo
         }
     }
 
+    // The source keys from f up to the stop.
+    int added = 0, first = -1;
+    OzmInt64 firstTime = 0;
+    if (f >= 0)
+    {
+        int end = f;
+        while (end < sourceCount && source.Slot(end).mTime <= e) ++end;
+        added = end - f;
+        firstTime = SaturatedAdd(source.Slot(f).mTime, offset.Get());
+    }
+
     int k0 = 0;
     OzmFloat slopeIn = 0.0f, slopeOut = 0.0f;
+    bool opened = false;
     if (mKeyCount > 0)
     {
         k0 = int(std::ceil(KeyFind(OzmTime(ds))));
         if (k0 < 0) k0 = 0;
         slopeIn = EvaluateLeftDerivative(OzmTime(ds));
         slopeOut = EvaluateRightDerivative(OzmTime(de));
-        KeyRemoveTimeRange(OzmTime(SaturatedAdd(ds, -1)), OzmTime(SaturatedAdd(de, 1)), false);
+        int r0, r1;
+        KeyTimeRangeIndices(OzmTime(SaturatedAdd(ds, -1)), OzmTime(SaturatedAdd(de, 1)), false, &r0, &r1);
+        if (r0 < 0) r0 = 0;
+        if (r1 > mKeyCount - 1) r1 = mKeyCount - 1;
+        // Where the added keys go right where the removed ones were, the
+        // keys after them move once.
+        if (added > 0 && r0 <= r1 && (r0 == 0 || Slot(r0 - 1).mTime < firstTime) &&
+            (r1 + 1 == mKeyCount || Slot(r1 + 1).mTime >= firstTime))
+        {
+            opened = ReplaceKeysWithSlots(r0, r1, added);
+            if (opened) first = r0;
+        }
+        if (!opened) KeyRemove(r0, r1);
     }
 
-    // The source keys from f up to the stop, added in one run: the span is
-    // empty now, so they all go where the first one goes.
-    int added = 0, first = -1;
+    // Added in one run: the span is empty now, so they all go where the
+    // first one goes.
     if (f >= 0)
     {
-        int end = f;
-        while (end < sourceCount && source.Slot(end).mTime <= e) ++end;
-        added = end - f;
         if (added > 0)
         {
-            OzmInt64 firstTime = SaturatedAdd(source.Slot(f).mTime, offset.Get());
-            first = mKeyCount > 0 ? LastKeyBefore(firstTime, true) + 1 : 0;
-            if (!OpenSlots(first, added))
+            if (!opened) first = mKeyCount > 0 ? LastKeyBefore(firstTime, true) + 1 : 0;
+            if (!opened && !OpenSlots(first, added))
             {
                 added = 0;
             }

@@ -301,39 +301,103 @@ bool VFCurve::Splice(VFCurve& span, VFCurve& result)
     long long tail = fn - 1 - m;
     long long total = h + (long long)sn + tail;
     if (total > kMaxKeyCount) return false;
+    // The result's blocks are reused. Its old keys are let go run by run just
+    // before their slots are written, and, when this is the outermost
+    // bracket, the merge of equal attributes that closing it would run over
+    // the whole result follows the copy while the records are still in the
+    // cache. A pair of keys is compared only once the join edits on both are
+    // done, in the same order as after the copy.
+    const int old = result.mKeyCount;
+    const bool merge = result.mModifyDepth == 0 && (result.mOptions & 2u) && total > result.mMergeThreshold;
     result.KeyModifyBegin();
-    // The result's blocks are reused; the slots below total are all copied
-    // over below.
-    result.DropKeysKeepingRoom(int(total));
     if (!result.ResizeKeyBuffer(int(total), false))
     {
+        result.DropKeysKeepingRoom(int(total));
         result.KeyModifyEnd();
         return false;
     }
+    if (old > 0)
+    {
+        result.RecordChange(eChangeKeysRemoved, 0);
+        result.RecordChange(eChangeKeysRemoved, old - 1);
+    }
     result.mKeyCount = int(total);
-    result.CopyRecordsFrom(0, f, 0, h);
-    result.CopyRecordsFrom(h, s, 0, sn);
-    result.CopyRecordsFrom(h + sn, f, m + 1, int(tail));
-    result.RecordChange(eChangeKeysAdded, 0);
-    result.RecordChange(eChangeKeysAdded, int(total) - 1);
-
+    result.mCandidateTime = OzmTime::kInfinite;
+    VFCurveKeyAttr* def = VFCurveKeyAttrPool::GetDefault();
+    int oldDefaults = 0;
+    auto release = [&](int from, int to)
+    {
+        while (from < to)
+        {
+            VFCurveKeyRecord* records = &result.Slot(from);
+            int run = kKeysPerBlock - from % kKeysPerBlock;
+            if (run > to - from) run = to - from;
+            for (int k = 0; k < run; ++k)
+            {
+                VFCurveKeyAttr* a = records[k].mAttr;
+                if (a == def)
+                    ++oldDefaults;
+                else
+                    VFCurveKeyAttrPool::Unref(a);
+            }
+            from += run;
+        }
+    };
+    int nextPair = 0;
+    auto mergeTo = [&](int k)
+    {
+        if (merge && k >= nextPair)
+        {
+            result.ShareEqualKeyAttrs(nextPair, k);
+            nextPair = k + 1;
+        }
+    };
+    auto copy = [&](int at, const VFCurve& from, int fromFirst, int n, int pairLimit)
+    {
+        constexpr int kChunk = 4 * kKeysPerBlock;
+        for (int done = 0; done < n; done += kChunk)
+        {
+            int c = n - done < kChunk ? n - done : kChunk;
+            int a = at + done;
+            release(a, a + c < old ? a + c : old);
+            result.CopyRecordsFrom(a, from, fromFirst + done, c);
+            mergeTo(a + c - 2 < pairLimit ? a + c - 2 : pairLimit);
+        }
+    };
+    const int last = h + sn - 1;
+    copy(0, f, 0, h, h - 3);
     if (h - 1 >= 0 && h < fn)
     {
         OzmUInt32 flags = f.FlagsAt(h - 1);
         if (IsCubic(flags) && IsUserOrBreak(flags))
             result.KeySetDataValue(h - 1, Def::eNextLeftSlope, f.EvaluateRightDerivative(OzmTime(sFirst)));
     }
+    copy(h, s, 0, sn, last - 2);
     if (m >= 0 && m < fn - 1)
     {
         OzmUInt32 flags = f.FlagsAt(m);
         if (IsCubic(flags) && IsUserOrBreak(flags))
         {
-            int last = h + sn - 1;
             result.KeySetInterpolationBits(last, kCubic);
             result.KeySetTangentModeBits(last, Def::eTangentBreak, false);
             result.KeySetDataValue(last, Def::eRightSlope, f.EvaluateLeftDerivative(OzmTime(sLast)));
             result.KeySetDataValue(last, Def::eNextLeftSlope, f.KeyGetDataValue(m, Def::eNextLeftSlope));
         }
+    }
+    copy(h + sn, f, m + 1, int(tail), int(total) - 2);
+    mergeTo(int(total) - 2);
+    release(int(total), old);
+    for (int k = int(total); k < old; ++k) result.Slot(k) = VFCurveKeyRecord{};
+    VFCurveKeyAttrPool::AddRef(def, result.mPendingDefaultRefs - oldDefaults);
+    result.mPendingDefaultRefs = 0;
+    result.RecordChange(eChangeKeysAdded, 0);
+    result.RecordChange(eChangeKeysAdded, int(total) - 1);
+    if (merge)
+    {
+        // Merged above: closing the bracket only resets the record.
+        result.mChangeFlags = 0;
+        result.mChangeFirst = result.mChangeLast = -1;
+        result.mChangeCount = 0;
     }
     result.KeyModifyEnd();
     return true;

@@ -386,20 +386,20 @@ double* VFCurveNode::EvaluateRotation(double* values, OzmTime time, int* hint, b
     if (fm == ff || fm < 0.0 || ff > double(count - 1)) return EvaluateChannelsSeparately(values, time, hint, useCache);
     int m = int(fm), f = int(ff);
     double u = index - fm;
-    int floors[3] = {m, -1, -1}, ceils[3] = {f, -1, -1};
-    for (int k = 1; k < 3; ++k)
-    {
-        VFCurve* c = Get(k)->mCurve;
-        if (!c || c->KeyGetCount() == 0) continue;
-        int h = 0;
-        double i = c->KeyFindExtrapolated(time, &h);
-        floors[k] = int(std::floor(i));
-        ceils[k] = int(std::ceil(i));
-    }
-
     double out[3];
     if (mQuatMode == eQuatInterpClassic)
     {
+        // Where the other channels' keys lie, for the classic tangents only.
+        int floors[3] = {m, -1, -1}, ceils[3] = {f, -1, -1};
+        for (int k = 1; k < 3; ++k)
+        {
+            VFCurve* c = Get(k)->mCurve;
+            if (!c || c->KeyGetCount() == 0) continue;
+            int h = 0;
+            double i = c->KeyFindExtrapolated(time, &h);
+            floors[k] = int(std::floor(i));
+            ceils[k] = int(std::ceil(i));
+        }
         if (!EvaluateRotationClassic(out, time, index, m, f, floors, ceils))
             return EvaluateChannelsSeparately(values, time, hint, useCache);
     }

@@ -64,6 +64,39 @@ TEST_F(VFCurveRange, ReplaceRangeJoinsTakeTheSlopesTheCurveHad)
     EXPECT_FLOAT_EQ(curve.KeyGetRightDerivative(2), 10.0f);
 }
 
+// Long spans across block boundaries, growing and shrinking the curve: the
+// keys after the span move once, and the key after it keeps the left weight
+// it had, now on the join with the first new key.
+TEST_F(VFCurveRange, ReplaceRangeAcrossBlocksKeepsTheRestAndTheNextKeysWeight)
+{
+    for (int added : {150, 60, 2})
+    {
+        SCOPED_TRACE(added);
+        VFCurve curve, source;
+        for (int i = 0; i < 400; ++i)
+            curve.KeyAdd(Sec(i), MakeKey(i, OzmFloat(i % 7), kCubicUser, OzmFloat(i % 5), OzmFloat(i % 3)));
+        // Keys 100 to 199 are replaced; key 200 has a weighted left tangent.
+        curve.KeySetLeftTangentWeightedMode(200, true);
+        curve.KeySetLeftTangentWeight(200, 0.25f);
+        const OzmFloat weight = curve.KeyGetLeftTangentWeight(200);
+        for (int j = 0; j < added; ++j)
+        {
+            double t = 99.5 + 100.0 * (j + 1) / (added + 1);
+            source.KeyAdd(Sec(t), MakeKey(t, 1000.0f + OzmFloat(j), kLinear));
+        }
+        curve.ReplaceRange(source, Sec(99.5), Sec(199.5), true, false, kNoTime);
+        ASSERT_EQ(curve.KeyGetCount(), 300 + added);
+        for (int i = 0; i < 100; ++i) ASSERT_EQ(curve.KeyGetTime(i).Get(), Sec(i).Get()) << i;
+        for (int j = 0; j < added; ++j) ASSERT_EQ(curve.KeyGetValue(100 + j), 1000.0f + OzmFloat(j)) << j;
+        for (int i = 200; i < 400; ++i)
+        {
+            ASSERT_EQ(curve.KeyGetTime(i - 100 + added).Get(), Sec(i).Get()) << i;
+            ASSERT_EQ(curve.KeyGetValue(i - 100 + added), OzmFloat(i % 7)) << i;
+        }
+        EXPECT_EQ(curve.KeyGetLeftTangentWeight(100), weight);
+    }
+}
+
 TEST_F(VFCurveRange, OffsetsMirrorValuesAndUserSlopes)
 {
     VFCurve curve, source;
@@ -282,6 +315,39 @@ TEST_F(VFCurveRange, SpliceKeepsKeysOutsideTheSpan)
     FillCurve(wide, {{-1, 1}, {2, 2}}, kLinear);
     ASSERT_TRUE(result.Splice(wide, all));
     EXPECT_EQ(Times(all), SecTimes({-1, 2}));
+}
+
+// The curve's 16 equal records stay apart (too few keys to merge); the
+// result is long enough, so its equal neighbours come to share one record,
+// except the two keys the joins rewrite. Splicing again into the same result
+// lets its old records go.
+TEST_F(VFCurveRange, SpliceMergesEqualRecordsAroundTheEditedJoins)
+{
+    VFCurve curve, span, result;
+    for (int i = 0; i < 16; ++i) curve.KeyAdd(Sec(i), MakeKey(i, OzmFloat(i), kCubicUser, 0.5f, 0.5f));
+    for (int j = 0; j < 10; ++j) span.KeyAdd(Sec(5.5 + 0.5 * j), MakeKey(5.5 + 0.5 * j, 0.0f, kCubicUser, 2.0f, 2.0f));
+    ASSERT_NE(curve.KeyGetRecord(0)->mAttr, curve.KeyGetRecord(1)->mAttr);
+    auto attr = [&](int i) { return result.KeyGetRecord(i)->mAttr; };
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(curve.Splice(span, result));
+        ASSERT_EQ(result.KeyGetCount(), 21);
+        EXPECT_EQ(result.GetChangeCount(), 0);
+        VFCurveKeyAttr* head = curve.KeyGetRecord(0)->mAttr;
+        VFCurveKeyAttr* middle = span.KeyGetRecord(0)->mAttr;
+        VFCurveKeyAttr* tail = curve.KeyGetRecord(11)->mAttr;
+        for (int i = 0; i <= 4; ++i) EXPECT_EQ(attr(i), head) << i;
+        for (int i = 6; i <= 14; ++i) EXPECT_EQ(attr(i), middle) << i;
+        for (int i = 16; i <= 20; ++i) EXPECT_EQ(attr(i), tail) << i;
+        // The joins' keys hold records of their own.
+        EXPECT_EQ(VFCurveKeyAttrPool::GetRefCount(attr(5)), 1);
+        EXPECT_EQ(VFCurveKeyAttrPool::GetRefCount(attr(15)), 1);
+        EXPECT_EQ(VFCurveKeyAttrPool::GetRefCount(head), 6);
+        EXPECT_EQ(VFCurveKeyAttrPool::GetRefCount(middle), 10);
+        EXPECT_EQ(VFCurveKeyAttrPool::GetRefCount(tail), 6);
+        for (int i = 1; i <= 4; ++i) EXPECT_EQ(VFCurveKeyAttrPool::GetRefCount(curve.KeyGetRecord(i)->mAttr), 1) << i;
+    }
 }
 
 TEST_F(VFCurveRange, SpliceCarriesUserSlopesOverTheJoins)

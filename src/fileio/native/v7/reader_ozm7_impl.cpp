@@ -63,7 +63,8 @@ enum class Kind
     eMaterial,
     eTexture,
     eGlobalSettings,
-    eSceneReference
+    eSceneReference,
+    eConstraint  // a constraint of the class named by the sub-type
 };
 }  // namespace
 
@@ -113,7 +114,7 @@ const OzmReaderOzm7Impl::Row kRows[] = {
     {"Pose", "RestPose", Kind::eClass, "OzmPose", Scope::eSceneOnly, Option::eNone, false},
     {"GenericNode", nullptr, Kind::eClass, "OzmGenericNode", Scope::eAny, Option::eNone, true},
     {"Constraint", "Character", Kind::eClass, "OzmCharacter", Scope::eAny, Option::eNone, false},
-    {"Constraint", nullptr, Kind::eGeneric, "OzmConstraint", Scope::eAny, Option::eNone, false},
+    {"Constraint", nullptr, Kind::eConstraint, "OzmConstraint", Scope::eAny, Option::eNone, false},
     {"ControlSetPlug", "ControlSetPlug", Kind::eClass, "OzmControlSetPlug", Scope::eInScene, Option::eNone, true},
     {"ControlSetPlug", nullptr, Kind::eIgnore, nullptr, Scope::eAny, Option::eNone, false},
     {"Cache", nullptr, Kind::eClass, "OzmCache", Scope::eInScene, Option::eNone, false},
@@ -169,6 +170,7 @@ void OzmReaderOzm7Impl::ReadOptions(const OzmIOSettings* settings)
     mOptions.mShape = settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Shape", true);
     mOptions.mAnimation = settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Animation", true);
     mOptions.mAudio = settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Audio", true);
+    mOptions.mConstraint = settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Constraint", true);
 }
 
 void OzmReaderOzm7Impl::ClearTypeNames()
@@ -412,6 +414,10 @@ bool OzmReaderOzm7Impl::ReadObject(OzmObject* container, const char* type, const
     case Kind::ePluginParameters:
         // Handed to the reader driver's plug-in parameters once it exists.
         return true;
+    case Kind::eConstraint:
+        if (ReadConstraintRecord(container, subType, name, id)) return true;
+        row = &kGenericRow;  // a sub-type that names no constraint class
+        break;
     case Kind::eGlobalSettings:
         if (mScene) ReadObjectProperties(reinterpret_cast<OzmObject*>(mScene->GetGlobalSettings()));
         return true;

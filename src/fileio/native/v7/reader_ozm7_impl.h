@@ -35,6 +35,7 @@ public:
         bool mShape = true;
         bool mAnimation = true;
         bool mAudio = true;
+        bool mConstraint = true;
     };
 
     // One row of the table that decides what a record becomes.
@@ -85,6 +86,10 @@ public:
                     OzmObject* referenced);
     void ReadObjectProperties(OzmObject* object);
     bool ReadProperties70(OzmObject* object);
+    // A "Constraint" record other than a character: false when its sub-type
+    // names no constraint class (the record is then a generic object);
+    // true otherwise, keeping nothing when the "Constraint" option is off.
+    bool ReadConstraintRecord(OzmObject* container, const char* subType, const char* name, OzmInt64 id);
 
     // ---- Connections ----------------------------------------------------
     bool ReadConnections(OzmObject* document);

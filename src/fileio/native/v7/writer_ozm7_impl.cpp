@@ -284,7 +284,7 @@ void OzmWriterOzm7Impl::WriteObjects(OzmObject* document)
         }
         for (const char* name : {"OzmContainer", "OzmSelectionNode", "OzmSelectionSet", "OzmSceneReference"})
             WriteKind(document, name, 0);
-        if (mOptions.mConstraint || mOptions.mCharacter) WriteKind(document, "OzmConstraint", 0);
+        if (mOptions.mConstraint || mOptions.mCharacter) WriteConstraints(document);
         for (const char* name :
              {"OzmAnimStack", "OzmAnimCurve", "OzmAnimCurveNode", "OzmAnimLayer", "OzmAudioLayer", "OzmAudio"})
             WriteKind(document, name, 0);

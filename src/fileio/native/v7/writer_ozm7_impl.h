@@ -80,6 +80,10 @@ public:
     void WriteProperty(const OzmProperty& property);
     void WriteObjects(OzmObject* document);
     void WriteGenericObjects(OzmObject* document);
+    // Every savable constraint of document whose kind's option is on:
+    // characters under "Character", the other kinds under "Constraint".
+    void WriteConstraints(OzmObject* document);
+    void WriteConstraint(OzmObject* constraint);
 
     // ---- Connections ----------------------------------------------------
     void WriteConnections(OzmObject* document);
