@@ -7,3 +7,4 @@ export PIP_ROOT_USER_ACTION=ignore PIP_DISABLE_PIP_VERSION_CHECK=1
 python3 -m pip install --quiet --no-build-isolation -C build-dir=build/release .
 python3 examples/strings.py
 python3 examples/scene.py
+python3 examples/save_load.py

@@ -10,6 +10,9 @@
 #include "animation/character/constraint_single_chain_ik.h"
 #include "animation/curve/vf_curve_pools.h"
 #include "base/message.h"
+#include "fileio/exporter.h"
+#include "fileio/importer.h"
+#include "fileio/io_base.h"
 #include "fileio/io_plugin_registry.h"
 #include "fileio/io_settings.h"
 #include "geometry/blend_shape.h"
@@ -60,7 +63,7 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmCache", 0, "Cache", nullptr, "Cache::", nullptr, nullptr},
     {"OzmGlobalSettings", 0, "GlobalSettings", nullptr, nullptr, &OzmGlobalSettings::ClassId,
      &OzmGlobalSettings::Allocate},
-    {"OzmIOBase", 0, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"OzmIOBase", 0, nullptr, nullptr, nullptr, &OzmIOBase::ClassId, &OzmIOBase::Allocate},
     {"OzmEnvironment", 0, "VOzmEnvironment", nullptr, "VOzmEnvironment::", &OzmEnvironment::ClassId,
      &OzmEnvironment::Allocate},
     {"OzmObjectMetaData", 0, "ObjectMetaData", "ObjectMetaData", "ObjectMetaData::", &OzmObjectMetaData::ClassId,
@@ -92,8 +95,8 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmAnimEvaluator", 0, nullptr, nullptr, "AnimEvaluator::", &OzmAnimEvaluator::ClassId, nullptr},
     {"OzmAnimEvalClassic", 33, "AnimationEvaluator", nullptr, nullptr, &OzmAnimEvalClassic::ClassId,
      &OzmAnimEvalClassic::Allocate},
-    {"OzmImporter", 10, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"OzmExporter", 10, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"OzmImporter", 10, nullptr, nullptr, nullptr, &OzmImporter::ClassId, &OzmImporter::Allocate},
+    {"OzmExporter", 10, nullptr, nullptr, nullptr, &OzmExporter::ClassId, &OzmExporter::Allocate},
     {"OzmCallback", 0, nullptr, nullptr, nullptr, &OzmCallback::ClassId, nullptr},
     {"OzmEmbeddedFileCallback", 37, nullptr, nullptr, nullptr, &OzmEmbeddedFileCallback::ClassId,
      &OzmEmbeddedFileCallback::Allocate},
@@ -246,5 +249,7 @@ void OzmStartupDestroyPools()
 
 OzmManagerService* OzmStartupCreateIOPluginRegistry(OzmManager*)
 {
-    return new OzmIOPluginRegistry();
+    OzmIOPluginRegistry* registry = new OzmIOPluginRegistry();
+    registry->RegisterBuiltIns();
+    return registry;
 }

@@ -1,10 +1,75 @@
 #pragma once
-// OzmExporter: the object that drives a writer through one export. Writers
-// and the plug-in registry only pass it along; its operations come with
-// the exporter itself, which replaces this declaration.
+// OzmExporter: writes a document to a file through a writer that the
+// manager's plug-in registry makes for the chosen format. Nothing is
+// created at Initialize; Export creates the file, writes it and closes it,
+// on the calling thread or on a worker thread polled with IsExporting.
 
-class OzmExporter
+#include <atomic>
+
+#include "fileio/io_base.h"
+#include "fileio/progress.h"
+
+class OzmDocument;
+class OzmThread;
+class OzmUserStream;
+class OzmWriter;
+
+class OzmExporter : public OzmIOBase
 {
 public:
-    OzmExporter() = delete;
+    static OzmClassId ClassId;
+    OzmClassId GetClassId() const override { return ClassId; }
+
+    static OzmExporter* Create(OzmManager* manager, const char* name);
+    static OzmExporter* Create(OzmObject* container, const char* name);
+    static OzmObject* Allocate(OzmManager* manager, const char* name, const OzmObject* source);
+
+    void TearDown(bool recursive) override;
+
+    // Chooses the writer format (by the extension when fileFormat is
+    // negative, the native one when that finds none); creates nothing.
+    bool Initialize(const char* fileName, int fileFormat = -1, OzmIOSettings* settings = nullptr) override;
+    virtual bool Initialize(OzmUserStream* stream, void* streamData, int fileFormat, OzmIOSettings* settings = nullptr);
+    void SetIOSettings(OzmIOSettings* settings, bool destroyOwned) override;
+    using OzmIOBase::SetIOSettings;
+
+    int GetFileFormat() const { return mFileFormat; }
+    bool IsOZM() const;
+    // The version names the chosen writer format offers; null when none.
+    const char* const* GetCurrentWritableVersions() const;
+    bool SetFileExportVersion(const OzmString& version, int renamingMode = 0);
+    const OzmString& GetFileExportVersion() const { return mExportVersion; }
+    void SetResamplingRate(double rate) { mResamplingRate = rate; }
+    bool GetExportOptions();
+
+    // The file takes its place only when the whole write succeeded.
+    bool Export(OzmDocument* document, bool nonBlocking = false);
+    bool IsExporting(bool& result);
+    OzmProgress& GetProgress() { return mProgress; }
+
+protected:
+    OzmExporter(OzmManager* manager, const char* name) : OzmIOBase(manager, name) {}
+
+private:
+    struct ThreadRecord;
+    static void RunThread(void* argument);
+
+    void Reset();
+    void ReleaseWriter();
+    bool CreateWriter();
+    bool CreateFile();
+    bool ExportBlocking(OzmDocument* document);
+
+    int mFileFormat = -1;
+    OzmWriter* mWriter = nullptr;
+    OzmString mExportVersion;
+    int mRenamingMode = 0;
+    double mResamplingRate = 0.0;
+    OzmThread* mThread = nullptr;
+    ThreadRecord* mThreadRecord = nullptr;
+    bool mExportResult = false;
+    std::atomic<bool> mExporting{false};
+    OzmProgress mProgress;
+    OzmUserStream* mStream = nullptr;
+    void* mStreamData = nullptr;
 };

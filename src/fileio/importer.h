@@ -1,10 +1,95 @@
 #pragma once
-// OzmImporter: the object that drives a reader through one import. Readers
-// and the plug-in registry only pass it along; its operations come with
-// the importer itself, which replaces this declaration.
+// OzmImporter: reads a file into a document through a reader that the
+// manager's plug-in registry makes for the file's format. It opens the
+// file at Initialize, tells what the reader learnt before the import
+// (version, statistics) and runs the import on the calling thread or on a
+// worker thread of its own, polled with IsImporting.
 
-class OzmImporter
+#include <atomic>
+
+#include "fileio/io_base.h"
+#include "fileio/progress.h"
+#include "fileio/statistics.h"
+
+class OzmDocument;
+class OzmReader;
+class OzmThread;
+class OzmUserStream;
+
+class OzmImporter : public OzmIOBase
 {
 public:
-    OzmImporter() = delete;
+    static OzmClassId ClassId;
+    OzmClassId GetClassId() const override { return ClassId; }
+
+    enum EStreamOptionsGeneration
+    {
+        eParseFile = 0,
+        eDoNotParseFile = 1
+    };
+
+    static OzmImporter* Create(OzmManager* manager, const char* name);
+    static OzmImporter* Create(OzmObject* container, const char* name);
+    static OzmObject* Allocate(OzmManager* manager, const char* name, const OzmObject* source);
+
+    void TearDown(bool recursive) override;
+
+    // Chooses the reader (by the extension when fileFormat is negative, the
+    // native one when that finds none) and opens the file.
+    bool Initialize(const char* fileName, int fileFormat = -1, OzmIOSettings* settings = nullptr) override;
+    virtual bool Initialize(OzmUserStream* stream, void* streamData, int fileFormat, OzmIOSettings* settings = nullptr);
+    void SetIOSettings(OzmIOSettings* settings, bool destroyOwned) override;
+    using OzmIOBase::SetIOSettings;
+
+    int GetFileFormat() const { return mFileFormat; }
+    bool IsOZM() const;
+    // Major versions 1 to 4 read as 5.0.0.
+    void GetFileVersion(int& major, int& minor, int& revision) const;
+    bool GetStatistics(OzmStatistics* statistics) const;
+    bool GetImportOptions(EStreamOptionsGeneration mode = eParseFile);
+
+    // With nonBlocking, starts the import on a worker thread and answers
+    // whether it started; the caller polls IsImporting and must leave the
+    // importer, the document and the manager alone meanwhile.
+    bool Import(OzmDocument* document, bool nonBlocking = false);
+    // True while a non-blocking import runs; once it has ended, false with
+    // its result in result.
+    bool IsImporting(bool& result);
+    OzmProgress& GetProgress() { return mProgress; }
+
+    const OzmString& GetEmbeddingExtractionFolder() const { return mExtractionFolder; }
+    void SetEmbeddingExtractionFolder(const char* folder) { mExtractionFolder = folder ? folder : ""; }
+    void ParseForGlobalSettings(bool on) { mParseForGlobalSettings = on; }
+    void ParseForStatistics(bool on) { mParseForStatistics = on; }
+    OzmUserStream* GetStream() const { return mStream; }
+    void* GetStreamData() const { return mStreamData; }
+
+protected:
+    OzmImporter(OzmManager* manager, const char* name) : OzmIOBase(manager, name) {}
+
+private:
+    struct ThreadRecord;
+    static void RunThread(void* argument);
+
+    void Reset();
+    void ReleaseReader();
+    bool Open();
+    bool ImportBlocking(OzmDocument* document);
+
+    int mFileFormat = -1;
+    OzmReader* mReader = nullptr;
+    OzmString mExtractionFolder;
+    bool mParseForGlobalSettings = false;
+    bool mParseForStatistics = true;
+    OzmStatistics mStatistics;
+    OzmThread* mThread = nullptr;
+    ThreadRecord* mThreadRecord = nullptr;
+    bool mImportResult = false;
+    std::atomic<bool> mImporting{false};
+    OzmProgress mProgress;
+    OzmUserStream* mStream = nullptr;
+    void* mStreamData = nullptr;
+    int mMajor = 0;
+    int mMinor = 0;
+    int mRevision = 0;
 };

@@ -1,5 +1,7 @@
 #include "fileio/io_plugin_registry.h"
 
+#include "fileio/native/v7/ozm7_formats.h"
+
 #include <strings.h>
 
 #include <cstring>
@@ -95,11 +97,19 @@ OzmWriter* OzmIOFormatFactory::CreateWriter(OzmManager&, OzmExporter*, int, int)
     return nullptr;
 }
 
-OzmIOPluginRegistry::OzmIOPluginRegistry()
+OzmIOPluginRegistry::OzmIOPluginRegistry() {}
+
+void OzmIOPluginRegistry::RegisterBuiltIns()
 {
-    // The built-in formats register here, between raising and lowering
-    // mRegisteringBuiltIns, and their first reader and writer become the
-    // native formats. None exists yet.
+    // Their options are already part of every settings tree (see
+    // OzmIOSettings::BuildTree): no option builder here, or they would be
+    // added twice.
+    mRegisteringBuiltIns = true;
+    int firstId = -1;
+    int count = 0;
+    RegisterReader(&OzmCreateNativeReader, &OzmNativeReaderInfo, firstId, count);
+    RegisterWriter(&OzmCreateOzm7Writer, &OzmOzm7WriterInfo, firstId, count);
+    mRegisteringBuiltIns = false;
 }
 
 OzmIOPluginRegistry::OzmIOPluginRegistry(const OzmIOPluginRegistry& other) : OzmManagerService()

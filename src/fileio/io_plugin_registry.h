@@ -80,6 +80,11 @@ public:
     }
 
     // ---- Registration ----------------------------------------------------
+    // The formats the SDK itself reads and writes, marked genuine; their
+    // first reader and writer become the native formats. The manager's
+    // registry is made with them; a registry made on its own starts empty.
+    void RegisterBuiltIns();
+
 
     // One entry per extension the info callback gives, appended, or with
     // replace put in place of the entry that has that extension (ignoring

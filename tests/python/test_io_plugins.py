@@ -151,7 +151,8 @@ def test_lookups_outside_the_table_answer_none(registry):
         assert registry.ReaderIsGenuine(index) is False
     assert registry.DetectReaderFileFormat("no_dot_here") == (False, -1)
     assert registry.DetectReaderFileFormat("folder.v2/scene") == (False, -1)
-    assert registry.GetNativeReaderFormat() == -1 and registry.GetNativeWriterFormat() == -1
+    bare = OzmIOPluginRegistry()
+    assert bare.GetNativeReaderFormat() == -1 and bare.GetNativeWriterFormat() == -1
 
 
 def test_missing_library_registers_nothing(registry, tmp_path):
@@ -163,7 +164,7 @@ def test_missing_library_registers_nothing(registry, tmp_path):
 
 def test_registries_of_their_own_and_copies(manager):
     own = OzmIOPluginRegistry()
-    assert own.GetReaderFormatCount() == manager.GetIOPluginRegistry().GetReaderFormatCount()
+    assert own.GetReaderFormatCount() == 0  # the built-ins belong to a manager's registry
     own.RegisterReader(lambda m, s, i: None, ["one", "two"], ["One", "Two"])
     copy = OzmIOPluginRegistry(own)
     del own

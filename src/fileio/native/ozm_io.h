@@ -128,6 +128,9 @@ public:
     int GetSectionVersion(int index) const;
     int GetCurrentSectionVersion() const;
     int GetLastSectionIndex() const;
+    // False for a binary file opened for reading whose main section ends
+    // without its footer (a file cut short).
+    bool IsMainSectionComplete() const;
 
     // --- Header extension and identity ------------------------------------
     void WriteHeaderExtension(OzmIOFileHeaderInfo* headerInfo);

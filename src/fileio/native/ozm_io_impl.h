@@ -155,6 +155,8 @@ public:
 
     OzmArray<OzmInt64> mSectionStarts;
     OzmArray<int> mSectionVersions;
+    // Section 0's footer was found when the section table was built.
+    bool mMainFooterFound = false;
     int mCurrentSection;
     bool mSectionWriting;
 

@@ -64,6 +64,7 @@ void OzmIOImpl::BuildSectionTable()
     OzmInt64 first = Tell();
     mSectionStarts.Add(first);
     mSectionVersions.Add(mFileVersion);
+    mMainFooterFound = false;
     OzmInt64 end = mFileSize;
     for (;;)
     {
@@ -72,6 +73,7 @@ void OzmIOImpl::BuildSectionTable()
         if (!ReadFooter(end, start, version) || start >= end) break;
         if (start == 0)
         {
+            mMainFooterFound = true;
             if (version != 0) mSectionVersions.SetAt(0, version);
             break;
         }
@@ -261,4 +263,9 @@ bool OzmIO::BeginSection(bool replaceLast)
         return false;
     }
     return true;
+}
+
+bool OzmIO::IsMainSectionComplete() const
+{
+    return !mImpl->mBinary || mImpl->mMainFooterFound;
 }

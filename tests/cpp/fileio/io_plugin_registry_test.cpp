@@ -125,7 +125,7 @@ TEST_F(OzmIOPluginRegistryTest, EveryExtensionOfAPluginGetsTheNextId)
         ASSERT_NE(reader, nullptr);
         EXPECT_EQ(static_cast<MadeReader*>(reader.get())->mSubFormat, id == 3 ? 0 : id);
         EXPECT_EQ(reader->GetPluginId(), id);
-        EXPECT_FALSE(reader->IsGenuine());
+        EXPECT_FALSE(mRegistry.ReaderIsGenuine(id));
     }
 
     // The option builders run once per entry, in id order.

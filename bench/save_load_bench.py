@@ -1,0 +1,174 @@
+"""Save and load of a scene of many nodes (a transform and three user
+properties each) as a binary OZM file, beside writing and reading the same
+bytes with no parsing, and beside usd-core saving and loading an equivalent
+stage as .usdc (skipped when the pxr package is missing).
+
+Each phase runs in a child process of its own so that its peak resident
+size is its own. Goals: load within 2x of the raw read; save and load both
+faster than usd-core.
+
+Run with the module on the path:
+    PYTHONPATH=build/dev/python python3 bench/save_load_bench.py [nodes]
+"""
+
+import json
+import os
+import resource
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def build_ozm(count):
+    import ozm
+
+    manager = ozm.OzmManager.Create()
+    scene = ozm.OzmScene.Create(manager, "Bench")
+    root = scene.GetRootNode()
+    user = ozm.OzmPropertyFlags.EFlags.eUserDefined
+    for i in range(count):
+        node = ozm.OzmNode.Create(scene, "n%d" % i)
+        node.LclTranslation.Set(ozm.OzmDouble3(i, i * 0.5, -i))
+        node.LclRotation.Set(ozm.OzmDouble3(0.0, i % 360, 0.0))
+        for name, data_type, value in (("Mass", ozm.OzmDoubleDT, i * 0.25), ("Index", ozm.OzmIntDT, i),
+                                       ("Tag", ozm.OzmStringDT, "t%d" % (i % 97))):
+            prop = ozm.OzmProperty.Create(node, data_type, name)
+            prop.ModifyFlag(user, True)
+            prop.Set(value)
+        root.AddChild(node)
+    return ozm, manager, scene
+
+
+def phase_ozm_save(count, path):
+    ozm, manager, scene = build_ozm(count)
+    start = time.perf_counter()
+    exporter = ozm.OzmExporter.Create(manager, "")
+    exporter.Initialize(path, 0)
+    ok = exporter.Export(scene)
+    elapsed = time.perf_counter() - start
+    assert ok, exporter.GetStatus().GetErrorString()
+    return elapsed
+
+
+def phase_ozm_load(count, path):
+    import ozm
+
+    manager = ozm.OzmManager.Create()
+    scene = ozm.OzmScene.Create(manager, "")
+    start = time.perf_counter()
+    importer = ozm.OzmImporter.Create(manager, "")
+    ok = importer.Initialize(path) and importer.Import(scene)
+    elapsed = time.perf_counter() - start
+    assert ok, importer.GetStatus().GetErrorString()
+    assert scene.GetNodeCount() == count + 1
+    return elapsed
+
+
+def phase_raw_read(count, path):
+    start = time.perf_counter()
+    with open(path, "rb") as f:
+        data = f.read()
+    elapsed = time.perf_counter() - start
+    assert data
+    return elapsed
+
+
+def phase_raw_write(count, path):
+    with open(path, "rb") as f:
+        data = f.read()
+    target = path + ".copy"
+    start = time.perf_counter()
+    with open(target, "wb") as f:
+        f.write(data)
+    elapsed = time.perf_counter() - start
+    os.remove(target)
+    return elapsed
+
+
+def phase_usd_save(count, path):
+    from pxr import Sdf, Usd, UsdGeom
+
+    stage = Usd.Stage.CreateInMemory()
+    UsdGeom.Xform.Define(stage, "/Root")
+    for i in range(count):
+        xform = UsdGeom.Xform.Define(stage, "/Root/n%d" % i)
+        xform.AddTranslateOp().Set((float(i), i * 0.5, float(-i)))
+        xform.AddRotateXYZOp().Set((0.0, float(i % 360), 0.0))
+        prim = xform.GetPrim()
+        prim.CreateAttribute("userProperties:Mass", Sdf.ValueTypeNames.Double, custom=True).Set(i * 0.25)
+        prim.CreateAttribute("userProperties:Index", Sdf.ValueTypeNames.Int, custom=True).Set(i)
+        prim.CreateAttribute("userProperties:Tag", Sdf.ValueTypeNames.String, custom=True).Set("t%d" % (i % 97))
+    start = time.perf_counter()
+    stage.Export(path)
+    return time.perf_counter() - start
+
+
+def phase_usd_load(count, path):
+    from pxr import Usd
+
+    start = time.perf_counter()
+    stage = Usd.Stage.Open(path)
+    prims = 0
+    for prim in stage.Traverse():
+        # Touch every value, as the OZM load makes every value live.
+        for attribute in prim.GetAttributes():
+            attribute.Get()
+        prims += 1
+    elapsed = time.perf_counter() - start
+    assert prims == count + 1
+    return elapsed
+
+
+PHASES = {
+    "ozm_save": (phase_ozm_save, "scene.ozm"),
+    "raw_write": (phase_raw_write, "scene.ozm"),
+    "ozm_load": (phase_ozm_load, "scene.ozm"),
+    "raw_read": (phase_raw_read, "scene.ozm"),
+    "usd_save": (phase_usd_save, "scene.usdc"),
+    "usd_load": (phase_usd_load, "scene.usdc"),
+}
+
+
+def child(name, count, folder):
+    function, file_name = PHASES[name]
+    before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    elapsed = function(count, os.path.join(folder, file_name))
+    peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    print(json.dumps({"seconds": elapsed, "peak_kib": peak, "start_kib": before}))
+
+
+def main():
+    count = int(sys.argv[1]) if len(sys.argv) > 1 else 100000
+    try:
+        import pxr  # noqa: F401
+        have_usd = True
+    except ImportError:
+        have_usd = False
+    results = {}
+    with tempfile.TemporaryDirectory(prefix="ozm-bench-") as folder:
+        for name in PHASES:
+            if name.startswith("usd") and not have_usd:
+                continue
+            out = subprocess.run([sys.executable, __file__, "--child", name, str(count), folder],
+                                 check=True, capture_output=True, text=True).stdout
+            results[name] = json.loads(out.strip().splitlines()[-1])
+            r = results[name]
+            print("%-10s %8.3f s   peak %8.1f MiB" % (name, r["seconds"], r["peak_kib"] / 1024.0))
+        size = os.path.getsize(os.path.join(folder, "scene.ozm"))
+        print("OZM file: %.1f MiB for %d nodes" % (size / 1048576.0, count))
+    t = {name: r["seconds"] for name, r in results.items()}
+    print("load / raw read:  %.1fx" % (t["ozm_load"] / t["raw_read"]))
+    print("save / raw write: %.1fx" % (t["ozm_save"] / t["raw_write"]))
+    if have_usd:
+        print("usd save / ozm save: %.2fx   usd load / ozm load: %.2fx"
+              % (t["usd_save"] / t["ozm_save"], t["usd_load"] / t["ozm_load"]))
+    else:
+        print("usd-core (pxr) not installed: no comparison")
+
+
+if __name__ == "__main__":
+    if len(sys.argv) > 1 and sys.argv[1] == "--child":
+        child(sys.argv[2], int(sys.argv[3]), sys.argv[4])
+    else:
+        main()

@@ -1,0 +1,237 @@
+#include "fileio/exporter.h"
+
+#include <cmath>
+#include <limits>
+
+#include "base/ozm_thread.h"
+#include "base/path_utils.h"
+#include "fileio/io_plugin_registry.h"
+#include "fileio/io_settings.h"
+#include "fileio/writer.h"
+#include "objects/document.h"
+#include "objects/document_info.h"
+#include "objects/manager.h"
+#include "objects/object_manager_link.h"
+
+OzmClassId OzmExporter::ClassId;
+
+struct OzmExporter::ThreadRecord : public OzmHookAllocated
+{
+    OzmExporter* exporter = nullptr;
+    OzmDocument* document = nullptr;
+};
+
+OzmExporter* OzmExporter::Create(OzmManager* manager, const char* name)
+{
+    if (!manager) return nullptr;
+    return static_cast<OzmExporter*>(OzmManagerCreateObject(manager, ClassId, name, nullptr, nullptr));
+}
+
+OzmExporter* OzmExporter::Create(OzmObject* container, const char* name)
+{
+    if (!container || !container->GetManager()) return nullptr;
+    return static_cast<OzmExporter*>(
+        OzmManagerCreateObject(container->GetManager(), ClassId, name, container, nullptr));
+}
+
+OzmObject* OzmExporter::Allocate(OzmManager* manager, const char* name, const OzmObject* source)
+{
+    return FinishAllocate(new OzmExporter(manager, name), source);
+}
+
+void OzmExporter::TearDown(bool recursive)
+{
+    Reset();
+    OzmIOBase::TearDown(recursive);
+}
+
+void OzmExporter::ReleaseWriter()
+{
+    if (mWriter && mWriter->IsFileOpen()) mWriter->FileClose();
+    delete mWriter;
+    mWriter = nullptr;
+}
+
+void OzmExporter::Reset()
+{
+    if (mThread)
+    {
+        mThread->Wait();
+        OzmHookDelete(mThread);
+        mThread = nullptr;
+    }
+    delete mThreadRecord;
+    mThreadRecord = nullptr;
+    mExporting = false;
+    ReleaseWriter();
+    mStatus.Clear();
+    mStream = nullptr;
+    mStreamData = nullptr;
+}
+
+void OzmExporter::SetIOSettings(OzmIOSettings* settings, bool destroyOwned)
+{
+    OzmIOBase::SetIOSettings(settings, destroyOwned);
+}
+
+bool OzmExporter::Initialize(const char* fileName, int fileFormat, OzmIOSettings* settings)
+{
+    Reset();
+    SetIOSettings(settings, false);
+    OzmIOPluginRegistry* registry = OzmIOPluginRegistry::Of(GetManager());
+    if (fileFormat < 0 && registry)
+    {
+        if (!registry->DetectWriterFileFormat(fileName, fileFormat) || fileFormat < 0)
+            fileFormat = registry->GetNativeWriterFormat();
+    }
+    mFileFormat = fileFormat;
+    return OzmIOBase::Initialize(fileName, fileFormat, settings);
+}
+
+bool OzmExporter::Initialize(OzmUserStream* stream, void* streamData, int fileFormat, OzmIOSettings* settings)
+{
+    Reset();
+    SetIOSettings(settings, false);
+    mStream = stream;
+    mStreamData = streamData;
+    mFileFormat = fileFormat;
+    return true;
+}
+
+bool OzmExporter::IsOZM() const
+{
+    OzmIOPluginRegistry* registry = OzmIOPluginRegistry::Of(GetManager());
+    return registry && registry->WriterIsOZM(mFileFormat);
+}
+
+const char* const* OzmExporter::GetCurrentWritableVersions() const
+{
+    OzmIOPluginRegistry* registry = OzmIOPluginRegistry::Of(GetManager());
+    return registry ? registry->GetWritableVersions(mFileFormat) : nullptr;
+}
+
+bool OzmExporter::SetFileExportVersion(const OzmString& version, int renamingMode)
+{
+    mExportVersion = version;
+    mRenamingMode = renamingMode;
+    if (!mWriter) return true;
+    mWriter->mRenamingMode = renamingMode;
+    if (std::fabs(mResamplingRate) > std::numeric_limits<double>::epsilon())
+        mWriter->mResamplingRate = mResamplingRate;
+    return mWriter->SetFileExportVersion(version);
+}
+
+bool OzmExporter::CreateWriter()
+{
+    ReleaseWriter();
+    OzmIOPluginRegistry* registry = OzmIOPluginRegistry::Of(GetManager());
+    mWriter = registry ? registry->CreateWriter(*GetManager(), this, mFileFormat) : nullptr;
+    if (mWriter) mWriter->SetIOSettings(GetIOSettings());
+    return mWriter != nullptr;
+}
+
+bool OzmExporter::GetExportOptions()
+{
+    if (!CreateWriter())
+    {
+        mStatus.SetCode(OzmStatus::eFailure, "File not created");
+        return false;
+    }
+    mWriter->GetWriteOptions();
+    return true;
+}
+
+bool OzmExporter::CreateFile()
+{
+    if (!mStream && mFileName.IsEmpty())
+    {
+        mStatus.SetCode(OzmStatus::eFailure, "Uninitialized filename");
+        return false;
+    }
+    if (!CreateWriter()) return false;
+    if (mStream && !mWriter->SupportsStreams()) return false;
+    mWriter->SetFileExportVersion(mExportVersion);
+    bool created = mStream ? mWriter->FileCreate(mStream, mStreamData) : mWriter->FileCreate(mFileName.Buffer());
+    if (created) return true;
+    if (&mWriter->GetStatus() != &mStatus) mStatus = mWriter->GetStatus();
+    ReleaseWriter();
+    return false;
+}
+
+bool OzmExporter::ExportBlocking(OzmDocument* document)
+{
+    if (!CreateFile())
+    {
+        OzmString reason(mStatus.GetErrorString());
+        if (reason.IsEmpty() || reason == "Uninitialized filename")
+            mStatus.SetCode(OzmStatus::eFailure, "File not created");
+        return false;
+    }
+    mWriter->SetProgressHandler(&mProgress);
+    mWriter->mRenamingMode = mRenamingMode;
+    if (std::fabs(mResamplingRate) > std::numeric_limits<double>::epsilon())
+        mWriter->mResamplingRate = mResamplingRate;
+    bool result = false;
+    if (document)
+    {
+        if (OzmDocumentInfo* info = document->GetDocumentInfo())
+        {
+            OzmString url = OzmPathUtils::Clean(mFileName.Buffer());
+            info->SrcDocumentUrl.Set(&url, eOzmString);
+            info->DocumentUrl.Set(&url, eOzmString);
+        }
+        result = mWriter->Write(document);
+    }
+    // Closing commits the file only after a successful write.
+    bool closed = mWriter->FileClose();
+    if (result && !closed) result = false;
+    if (!result && &mWriter->GetStatus() != &mStatus) mStatus = mWriter->GetStatus();
+    if (!result && !mStatus.Error()) mStatus.SetCode(OzmStatus::eFailure, "Export failed");
+    ReleaseWriter();
+    mProgress.Complete("");
+    return result;
+}
+
+void OzmExporter::RunThread(void* argument)
+{
+    ThreadRecord* record = static_cast<ThreadRecord*>(argument);
+    OzmExporter* exporter = record->exporter;
+    exporter->mExportResult = exporter->ExportBlocking(record->document);
+    exporter->mExporting.store(false);
+}
+
+bool OzmExporter::Export(OzmDocument* document, bool nonBlocking)
+{
+    if (!nonBlocking) return ExportBlocking(document);
+    if (mExporting.load()) return false;
+    if (mThread)
+    {
+        mThread->Wait();
+        OzmHookDelete(mThread);
+        mThread = nullptr;
+    }
+    delete mThreadRecord;
+    mThreadRecord = new ThreadRecord;
+    mThreadRecord->exporter = this;
+    mThreadRecord->document = document;
+    mExportResult = false;
+    mExporting.store(true);
+    mStatus.Clear();
+    mThread = OzmHookNew<OzmThread>(&OzmExporter::RunThread, static_cast<void*>(mThreadRecord));
+    return true;
+}
+
+bool OzmExporter::IsExporting(bool& result)
+{
+    if (mExporting.load()) return true;
+    if (mThread)
+    {
+        mThread->Wait();
+        OzmHookDelete(mThread);
+        mThread = nullptr;
+        delete mThreadRecord;
+        mThreadRecord = nullptr;
+        result = mExportResult;
+    }
+    return false;
+}

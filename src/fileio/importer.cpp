@@ -1,0 +1,273 @@
+#include "fileio/importer.h"
+
+#include "base/ozm_thread.h"
+#include "base/path_utils.h"
+#include "fileio/io_plugin_registry.h"
+#include "fileio/io_settings.h"
+#include "fileio/reader.h"
+#include "objects/document.h"
+#include "objects/document_info.h"
+#include "objects/manager.h"
+#include "objects/object_manager_link.h"
+
+OzmClassId OzmImporter::ClassId;
+
+struct OzmImporter::ThreadRecord : public OzmHookAllocated
+{
+    OzmImporter* importer = nullptr;
+    OzmDocument* document = nullptr;
+};
+
+OzmImporter* OzmImporter::Create(OzmManager* manager, const char* name)
+{
+    if (!manager) return nullptr;
+    return static_cast<OzmImporter*>(OzmManagerCreateObject(manager, ClassId, name, nullptr, nullptr));
+}
+
+OzmImporter* OzmImporter::Create(OzmObject* container, const char* name)
+{
+    if (!container || !container->GetManager()) return nullptr;
+    return static_cast<OzmImporter*>(
+        OzmManagerCreateObject(container->GetManager(), ClassId, name, container, nullptr));
+}
+
+OzmObject* OzmImporter::Allocate(OzmManager* manager, const char* name, const OzmObject* source)
+{
+    return FinishAllocate(new OzmImporter(manager, name), source);
+}
+
+void OzmImporter::TearDown(bool recursive)
+{
+    Reset();
+    OzmIOBase::TearDown(recursive);
+}
+
+void OzmImporter::ReleaseReader()
+{
+    if (mThread)
+    {
+        mThread->Wait();
+        OzmHookDelete(mThread);
+        mThread = nullptr;
+    }
+    delete mThreadRecord;
+    mThreadRecord = nullptr;
+    mImportResult = false;
+    mImporting = false;
+    delete mReader;
+    mReader = nullptr;
+    mStatistics.Reset();
+    mStream = nullptr;
+    mStreamData = nullptr;
+}
+
+void OzmImporter::Reset()
+{
+    ReleaseReader();
+    mMajor = mMinor = mRevision = 0;
+    mFileName.Clear();
+    mStatus.Clear();
+}
+
+void OzmImporter::SetIOSettings(OzmIOSettings* settings, bool destroyOwned)
+{
+    OzmIOBase::SetIOSettings(settings, destroyOwned);
+}
+
+bool OzmImporter::Initialize(const char* fileName, int fileFormat, OzmIOSettings* settings)
+{
+    Reset();
+    SetIOSettings(settings, false);
+    OzmIOPluginRegistry* registry = OzmIOPluginRegistry::Of(GetManager());
+    if (fileFormat < 0 && registry)
+    {
+        if (!registry->DetectReaderFileFormat(fileName, fileFormat) || fileFormat < 0)
+            fileFormat = registry->GetNativeReaderFormat();
+    }
+    mFileFormat = fileFormat;
+    OzmIOBase::Initialize(fileName, fileFormat, settings);
+    if (!Open()) return false;
+    float total = 0.0f;
+    for (int i = 0; i < mStatistics.GetNbItems(); ++i)
+    {
+        OzmString name;
+        int count = 0;
+        if (mStatistics.GetItemPair(i, name, count)) total += float(count);
+    }
+    mProgress.SetTotal(total);
+    return true;
+}
+
+bool OzmImporter::Initialize(OzmUserStream* stream, void* streamData, int fileFormat, OzmIOSettings* settings)
+{
+    Reset();
+    SetIOSettings(settings, false);
+    mFileFormat = fileFormat;
+    mStream = stream;
+    mStreamData = streamData;
+    if (!Open()) return false;
+    return true;
+}
+
+bool OzmImporter::Open()
+{
+    OzmUserStream* stream = mStream;
+    void* streamData = mStreamData;
+    if (stream ? false : mFileName.IsEmpty())
+    {
+        mStatus.SetCode(OzmStatus::eFailure, "Uninitialized filename");
+        return false;
+    }
+    ReleaseReader();
+    mStream = stream;
+    mStreamData = streamData;
+    OzmIOPluginRegistry* registry = OzmIOPluginRegistry::Of(GetManager());
+    mReader = registry ? registry->CreateReader(*GetManager(), this, mFileFormat) : nullptr;
+    if (!mReader)
+    {
+        mStatus.SetCode(OzmStatus::eFailure, "None of the registered readers can process the file");
+        return false;
+    }
+    mReader->SetIOSettings(GetIOSettings());
+    bool opened;
+    if (stream)
+    {
+        if (!mReader->SupportsStreams())
+        {
+            mStatus.SetCode(OzmStatus::eFailure, "Reader doesn't support streams");
+            return false;
+        }
+        opened = mReader->FileOpen(stream, streamData);
+    }
+    else
+    {
+        int flags = (mParseForGlobalSettings ? OzmReader::eParseForGlobalSettings : 0) |
+                    (mParseForStatistics ? OzmReader::eParseForStatistics : 0);
+        opened = mReader->FileOpen(mFileName.Buffer(), OzmReader::EFileOpenSpecialFlags(flags));
+    }
+    if (!opened)
+    {
+        if (&mReader->GetStatus() != &mStatus) mStatus = mReader->GetStatus();
+        int major = 0, minor = 0, revision = 0;
+        mReader->GetVersion(major, minor, revision);
+        if (IsOZM() && major > 7)
+            mStatus.SetCode(OzmStatus::eInvalidFileVersion, "OZM File version %d is not supported in this product",
+                            major);
+        if (!mStatus.Error()) mStatus.SetCode(OzmStatus::eFailure, "File is corrupted: '%s'", mFileName.Buffer());
+        ReleaseReader();
+        return false;
+    }
+    mReader->GetStatistics(&mStatistics);
+    mReader->GetVersion(mMajor, mMinor, mRevision);
+    if (IsOZM() && mMajor > 7)
+    {
+        mStatus.SetCode(OzmStatus::eInvalidFileVersion, "OZM File version %d is not supported in this product", mMajor);
+        ReleaseReader();
+        return false;
+    }
+    return true;
+}
+
+bool OzmImporter::IsOZM() const
+{
+    OzmIOPluginRegistry* registry = OzmIOPluginRegistry::Of(GetManager());
+    return registry && registry->ReaderIsOZM(mFileFormat);
+}
+
+void OzmImporter::GetFileVersion(int& major, int& minor, int& revision) const
+{
+    if (mMajor >= 1 && mMajor <= 4)
+    {
+        major = 5;
+        minor = revision = 0;
+        return;
+    }
+    major = mMajor;
+    minor = mMinor;
+    revision = mRevision;
+}
+
+bool OzmImporter::GetStatistics(OzmStatistics* statistics) const
+{
+    if (!statistics) return false;
+    *statistics = mStatistics;
+    return true;
+}
+
+bool OzmImporter::GetImportOptions(EStreamOptionsGeneration mode)
+{
+    if (!mReader && !Open()) return false;
+    if (!mReader->GetReadOptions(mode == eParseFile))
+    {
+        if (mode == eParseFile && !mStatus.Error()) mStatus.SetCode(OzmStatus::eFailure);
+        return false;
+    }
+    return true;
+}
+
+bool OzmImporter::ImportBlocking(OzmDocument* document)
+{
+    if (!mReader && !Open()) return false;
+    mReader->SetProgressHandler(&mProgress);
+    if (!mExtractionFolder.IsEmpty()) mReader->SetEmbeddingExtractionFolder(mExtractionFolder.Buffer());
+    mProgress.Reset();
+    bool result = mReader->Read(document);
+    if (result && document && !document->GetDocumentInfo())
+        document->SetDocumentInfo(OzmDocumentInfo::Create(GetManager(), ""));
+    if (document && document->GetDocumentInfo())
+    {
+        OzmString url = OzmPathUtils::Clean(mFileName.Buffer());
+        document->GetDocumentInfo()->SrcDocumentUrl.Set(&url, eOzmString);
+    }
+    if (!result && !mStatus.Error())
+    {
+        mStatus = mReader->GetStatus();
+        if (!mStatus.Error()) mStatus.SetCode(OzmStatus::eFailure);
+    }
+    mProgress.Complete("");
+    return result;
+}
+
+void OzmImporter::RunThread(void* argument)
+{
+    ThreadRecord* record = static_cast<ThreadRecord*>(argument);
+    OzmImporter* importer = record->importer;
+    importer->mImportResult = importer->ImportBlocking(record->document);
+    importer->mImporting.store(false);
+}
+
+bool OzmImporter::Import(OzmDocument* document, bool nonBlocking)
+{
+    if (!nonBlocking) return ImportBlocking(document);
+    if (mImporting.load()) return false;
+    if (mThread)
+    {
+        mThread->Wait();
+        OzmHookDelete(mThread);
+        mThread = nullptr;
+    }
+    delete mThreadRecord;
+    mThreadRecord = new ThreadRecord;
+    mThreadRecord->importer = this;
+    mThreadRecord->document = document;
+    mImportResult = false;
+    mImporting.store(true);
+    mStatus.Clear();
+    mThread = OzmHookNew<OzmThread>(&OzmImporter::RunThread, static_cast<void*>(mThreadRecord));
+    return true;
+}
+
+bool OzmImporter::IsImporting(bool& result)
+{
+    if (mImporting.load()) return true;
+    if (mThread)
+    {
+        mThread->Wait();
+        OzmHookDelete(mThread);
+        mThread = nullptr;
+        delete mThreadRecord;
+        mThreadRecord = nullptr;
+        result = mImportResult;
+    }
+    return false;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// OzmReaderOzm7: the reader of native files of major version 7 (file
+// versions 7000 to 7700), binary, ASCII or encrypted. A read that fails
+// anywhere reports failure: the status it ends with is the first error met,
+// not whatever a later step left.
+
+#include "fileio/reader.h"
+
+class OzmImporter;
+class OzmIO;
+
+class OzmReaderOzm7 : public OzmReader
+{
+public:
+    // importer may be null (a reader made outside an import).
+    OzmReaderOzm7(OzmManager& manager, OzmImporter* importer, int pluginId, OzmStatus& status);
+    ~OzmReaderOzm7() override;
+
+    // The open file's version; after a refused open, the refused file's.
+    void GetVersion(int& major, int& minor, int& revision) override;
+    using OzmReader::FileOpen;
+    bool FileOpen(const char* fileName) override;
+    bool FileOpen(OzmUserStream* stream, void* streamData) override;
+    bool FileClose() override;
+    bool IsFileOpen() override;
+    bool GetReadOptions(bool parseFileAsNeeded = true) override;
+    bool Read(OzmDocument* document) override;
+    void SetEmbeddingExtractionFolder(const char* folder) override;
+    void SetEmbeddedFileCallback(OzmEmbeddedFileCallback* callback) override;
+    void SetProgressHandler(OzmProgress* progress) override;
+    bool SupportsStreams() const override { return true; }
+
+private:
+    // Opens by name or on a stream; 64-bit record headers first, then 32-bit.
+    bool Open(const char* fileName, OzmUserStream* stream, void* streamData);
+    bool ReadBody(OzmDocument* document);
+
+    OzmIO* mIO = nullptr;
+    OzmProgress* mProgress = nullptr;
+    // The version of a file the codec refused to open, for GetVersion.
+    int mRefusedVersion = 0;
+};

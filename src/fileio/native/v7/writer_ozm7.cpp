@@ -1,0 +1,221 @@
+#include "fileio/native/v7/writer_ozm7.h"
+
+#include "base/path_utils.h"
+#include "fileio/io_settings.h"
+#include "fileio/native/ozm_io.h"
+#include "fileio/native/v7/writer_ozm7_impl.h"
+#include "objects/document.h"
+#include "objects/status.h"
+#include "platform/thread_locale.h"
+#include "scenegraph/scene.h"
+
+OzmWriterOzm7::OzmWriterOzm7(OzmManager& manager, OzmExporter* /*exporter*/, int mode, int pluginId,
+                             OzmStatus& status)
+    : OzmWriter(manager, pluginId, status), mMode(mode)
+{
+}
+
+OzmWriterOzm7::~OzmWriterOzm7()
+{
+    if (mIO) FileClose();
+}
+
+int OzmWriterOzm7::FileVersionFromName(const char* versionName)
+{
+    switch (OzmIO::VersionFromName(versionName))
+    {
+    case 201100: return 7100;
+    case 201200: return 7200;
+    case 201300: return 7300;
+    case 201400: return 7400;
+    case 201600:
+    case 201800: return 7500;
+    default: return 7700;
+    }
+}
+
+bool OzmWriterOzm7::PrepareCodec(int& fileVersion)
+{
+    if (GetFileExportVersion().IsEmpty()) SetFileExportVersion(OzmString("OZM202000"));
+    fileVersion = FileVersionFromName(GetFileExportVersion().Buffer());
+    if (mIO)
+    {
+        delete mIO;
+        mIO = nullptr;
+    }
+    mIO = OzmIO::Create(fileVersion > 7499 ? OzmIO::BinaryLarge : OzmIO::BinaryNormal, GetStatus());
+    OzmIOSettings* settings = GetIOSettings();
+    mIO->SetCacheSize(settings ? settings->GetIntProp("Export|AdvOptGrp|Cache|CacheSize", 8) : 8);
+    mIO->SetVersion7Mode(true);
+    mWriteFailed = false;
+    return true;
+}
+
+bool OzmWriterOzm7::FileCreate(const char* fileName)
+{
+    int version = 0;
+    PrepareCodec(version);
+    OzmIOFileHeaderInfo info;
+    info.mFileVersion = version;
+    bool binary = mMode != eASCII;
+    if (!mIO->CreateProjectFile(fileName, this, binary, mMode == eEncrypted, &info))
+    {
+        delete mIO;
+        mIO = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool OzmWriterOzm7::FileCreate(OzmUserStream* stream, void* streamData)
+{
+    int version = 0;
+    PrepareCodec(version);
+    OzmIOFileHeaderInfo info;
+    info.mFileVersion = version;
+    if (!mIO->CreateProjectOnStream(stream, streamData, this, mMode != eASCII, mMode == eEncrypted, &info))
+    {
+        delete mIO;
+        mIO = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool OzmWriterOzm7::FileClose()
+{
+    if (!mIO)
+    {
+        GetStatus().SetCode(OzmStatus::eFailure, "File not opened");
+        return false;
+    }
+    bool result = true;
+    if (mWriteFailed)
+    {
+        // Drops the temporary file: the target keeps its previous content.
+        mIO->Reset();
+        result = false;
+    }
+    else
+    {
+        result = mIO->CloseProject() && !GetStatus().Error();
+    }
+    delete mIO;
+    mIO = nullptr;
+    return result;
+}
+
+bool OzmWriterOzm7::IsFileOpen()
+{
+    return mIO != nullptr;
+}
+
+void OzmWriterOzm7::GetWriteOptions()
+{
+    OzmIOSettings* settings = GetIOSettings();
+    if (!settings) return;
+    settings->SetBoolProp("Export|AdvOptGrp|Ozm|EMBEDDED", true);
+    settings->SetBoolProp("Export|AdvOptGrp|Ozm|COLLAPSE EXTERNALS", true);
+    settings->SetBoolProp("Export|AdvOptGrp|Ozm|Compress_Arrays", true);
+}
+
+bool OzmWriterOzm7::PreprocessScene(OzmScene& /*scene*/)
+{
+    return true;
+}
+
+bool OzmWriterOzm7::PostprocessScene(OzmScene& /*scene*/)
+{
+    return true;
+}
+
+void OzmWriterOzm7::SetProgressHandler(OzmProgress* progress)
+{
+    mProgress = progress;
+}
+
+void OzmWriterOzm7::SetEmbeddedFileCallback(OzmEmbeddedFileCallback* callback)
+{
+    if (mIO) mIO->SetEmbeddedFileCallback(callback);
+}
+
+bool OzmWriterOzm7::Write(OzmDocument* document)
+{
+    if (!document)
+    {
+        GetStatus().SetCode(OzmStatus::eFailure, "Invalid document handle");
+        mWriteFailed = true;
+        return false;
+    }
+    if (GetStatus().Error())
+    {
+        mWriteFailed = true;
+        return false;
+    }
+    OzmPlatformCLocaleScope numbers;
+    OzmScene* scene = document->Is(OzmScene::ClassId) ? static_cast<OzmScene*>(document) : nullptr;
+    if (scene)
+    {
+        PreprocessScene(*scene);
+        NotifyPluginsWriteBegin(scene);
+    }
+    bool result = WriteBody(document);
+    if (scene)
+    {
+        NotifyPluginsWriteEnd(scene);
+        PostprocessScene(*scene);
+    }
+    if (!result) mWriteFailed = true;
+    return result;
+}
+
+bool OzmWriterOzm7::WriteBody(OzmDocument* document)
+{
+    if (!mIO)
+    {
+        GetStatus().SetCode(OzmStatus::eFailure, "File not created");
+        return false;
+    }
+    OzmIOSettings* settings = GetIOSettings();
+    auto boolOption = [&](const char* path, bool fallback) {
+        return settings ? settings->GetBoolProp(path, fallback) : fallback;
+    };
+    mIO->SetCompressArrays(boolOption("Export|AdvOptGrp|Ozm|Compress_Arrays", true));
+    mIO->SetCompressionMinSize(settings ? settings->GetIntProp("Export|AdvOptGrp|Ozm|Compress_Minsize", 1024) : 1024);
+    mIO->SetCompressionLevel(settings ? settings->GetIntProp("Export|AdvOptGrp|Ozm|Compress_Level", 1) : 1);
+    if (GetStatus().Error())
+    {
+        GetStatus().SetCode(OzmStatus::eFailure, "File is corrupted (or invalid)");
+        return false;
+    }
+
+    OzmWriterOzm7Impl impl(*mIO, GetManager(), GetStatus());
+    impl.ReadOptions(settings);
+    impl.SetProgress(mProgress);
+    impl.Begin(document);
+    bool result = true;
+    impl.WriteDefinitions(document);
+    if (!GetStatus().Error()) impl.WriteObjects(document);
+    if (GetStatus().Error())
+    {
+        GetStatus().SetCode(OzmStatus::eFailure, "out of disk space");
+        result = false;
+    }
+    if (result && impl.IsCanceled()) result = false;
+
+    if (boolOption("Export|AdvOptGrp|Ozm|Password_Enable", true) && settings)
+    {
+        OzmString password = settings->GetStringProp("Export|AdvOptGrp|Ozm|Password", OzmString());
+        if (!password.IsEmpty() && mIO->IsBinary()) mIO->SetPassword(password.Buffer());
+    }
+    if (result)
+    {
+        impl.WriteConnections(document);
+        if (GetStatus().Error())
+        {
+            GetStatus().SetCode(OzmStatus::eFailure, "out of disk space");
+            result = false;
+        }
+    }
+    return result;
+}

@@ -1,0 +1,197 @@
+"""Scenes saved through the exporter and loaded back through the importer,
+in every native writer form and version."""
+
+import ozm
+import pytest
+from ozm import OzmExporter, OzmImporter, OzmIOSettings, OzmNode, OzmNull, OzmScene, OzmSkeleton
+
+FORMS = {0: "binary", 1: "ascii", 2: "encrypted"}
+
+# (name, data type, value)
+USER_PROPERTIES = [
+    ("UserBool", ozm.OzmBoolDT, True),
+    ("UserInt", ozm.OzmIntDT, -7),
+    ("UserFloat", ozm.OzmFloatDT, 0.5),
+    ("UserDouble", ozm.OzmDoubleDT, 1.0 / 3.0),
+    ("UserDouble3", ozm.OzmDouble3DT, ozm.OzmDouble3(1.5, -2.25, 1e-12)),
+    ("UserDouble4", ozm.OzmDouble4DT, ozm.OzmDouble4(1, 2, 3, 4)),
+    ("UserMatrix", ozm.OzmDouble4x4DT, ozm.OzmAMatrix()),
+    ("UserString", ozm.OzmStringDT, "a | \"quoted\", 3.5\nline"),
+    ("UserTime", ozm.OzmTimeDT, ozm.OzmTime(123456789)),
+    ("UserColor", ozm.OzmColor3DT, ozm.OzmDouble3(0.25, 0.5, 0.75)),
+]
+
+
+def build_scene(manager):
+    scene = OzmScene.Create(manager, "Scene")
+    hips = OzmNode.Create(scene, "hips")
+    scene.GetRootNode().AddChild(hips)
+    hips.SetNodeAttribute(OzmSkeleton.Create(scene, "hipsBone"))
+    spine = OzmNode.Create(scene, "spine")
+    hips.AddChild(spine)
+    spine.SetNodeAttribute(OzmSkeleton.Create(scene, "spineBone"))
+    locator = OzmNode.Create(scene, "locator")
+    scene.GetRootNode().AddChild(locator)
+    locator.SetNodeAttribute(OzmNull.Create(scene, "locatorNull"))
+    locator.LclTranslation.Set(ozm.OzmDouble3(10.0, 20.5, -3.0))
+    for name, data_type, value in USER_PROPERTIES:
+        prop = ozm.OzmProperty.Create(spine, data_type, name)
+        prop.ModifyFlag(ozm.OzmPropertyFlags.EFlags.eUserDefined, True)
+        assert prop.Set(value), name
+    return scene
+
+
+def node_tree(node):
+    return (node.GetName(), [node_tree(node.GetChild(i)) for i in range(node.GetChildCount())])
+
+
+def assert_same_scene(saved, loaded):
+    assert node_tree(loaded.GetRootNode()) == node_tree(saved.GetRootNode())
+    for index in range(saved.GetNodeCount()):
+        before = saved.GetNode(index)
+        after = loaded.FindNodeByName(ozm.OzmString(before.GetName()))
+        assert after is not None, before.GetName()
+        attribute = before.GetNodeAttribute()
+        if attribute is not None:
+            assert after.GetNodeAttribute() is not None
+        prop = before.GetFirstProperty()
+        while prop.IsValid():
+            twin = after.FindProperty(str(prop.GetName()))
+            assert twin.IsValid(), prop.GetName()
+            assert twin.GetPropertyDataType().GetType() == prop.GetPropertyDataType().GetType(), prop.GetName()
+            if prop.GetPropertyDataType().GetType() == ozm.EOzmType.eOzmReference:
+                # Objects of another manager: compared by the names of what they point at.
+                names = [prop.GetSrcObject(i).GetName() for i in range(prop.GetSrcObjectCount())]
+                assert [twin.GetSrcObject(i).GetName() for i in range(twin.GetSrcObjectCount())] == names
+            else:
+                assert twin.CompareValue(prop), f"{before.GetName()}.{prop.GetName()}"
+            prop = before.GetNextProperty(prop)
+
+
+def save(manager, scene, path, writer_id, settings=None, version=None):
+    exporter = OzmExporter.Create(manager, "")
+    assert exporter.Initialize(str(path), writer_id, settings)
+    if version is not None:
+        assert exporter.SetFileExportVersion(ozm.OzmString(version))
+    ok = exporter.Export(scene)
+    status = exporter.GetStatus()
+    exporter.Destroy()
+    return ok, status
+
+
+def load(path, settings_values=None):
+    manager = ozm.OzmManager.Create()
+    scene = OzmScene.Create(manager, "")
+    importer = OzmImporter.Create(manager, "")
+    settings = OzmIOSettings.Create(manager, "in")
+    for key, value in (settings_values or {}).items():
+        settings.SetStringProp(key, ozm.OzmString(value))
+    ok = importer.Initialize(str(path), -1, settings) and importer.Import(scene)
+    return manager, scene, ok, importer.GetStatus()
+
+
+def writer_versions():
+    manager = ozm.OzmManager.Create()
+    exporter = OzmExporter.Create(manager, "")
+    exporter.Initialize("x.ozm", 0)
+    versions = exporter.GetCurrentWritableVersions()
+    manager.Destroy()
+    return versions
+
+
+@pytest.mark.parametrize("writer_id", sorted(FORMS), ids=FORMS.values())
+@pytest.mark.parametrize("version", writer_versions())
+def test_scene_round_trips_in_every_form_and_version(manager, tmp_path, writer_id, version):
+    saved = build_scene(manager)
+    path = tmp_path / "scene.ozm"
+    ok, status = save(manager, saved, path, writer_id, version=version)
+    assert ok, status.GetErrorString()
+    # Another manager is alive while this one loads.
+    other, loaded, ok, status = load(path)
+    try:
+        assert ok, status.GetErrorString()
+        assert_same_scene(saved, loaded)
+    finally:
+        other.Destroy()
+
+
+@pytest.mark.xfail(strict=True, reason="node attributes load as their base class until their record bodies are read")
+@pytest.mark.parametrize("node, class_name", [("hips", "OzmSkeleton"), ("locator", "OzmNull")])
+def test_node_attribute_keeps_its_class(manager, tmp_path, node, class_name):
+    saved = build_scene(manager)
+    path = tmp_path / "scene.ozm"
+    assert save(manager, saved, path, 0)[0]
+    other, loaded, ok, _ = load(path)
+    try:
+        assert ok
+        attribute = loaded.FindNodeByName(ozm.OzmString(node)).GetNodeAttribute()
+        assert attribute.GetClassId().GetName() == class_name
+    finally:
+        other.Destroy()
+
+
+def test_password_round_trips_and_stays_out_of_files(manager, tmp_path):
+    saved = build_scene(manager)
+    settings = OzmIOSettings.Create(manager, "out")
+    settings.SetStringProp("Export|AdvOptGrp|Ozm|Password", ozm.OzmString("hunter2"))
+    settings.SetBoolProp("Export|AdvOptGrp|Ozm|Password_Enable", True)
+    path = tmp_path / "locked.ozm"
+    ok, status = save(manager, saved, path, 2, settings)
+    assert ok, status.GetErrorString()
+    assert b"hunter2" not in path.read_bytes()
+    preset = tmp_path / "preset.xml"
+    settings.WriteXMLFile(str(preset))
+    assert "hunter2" not in preset.read_text(errors="replace")
+
+    for password, expected in (("hunter2", True), ("wrong", False), ("", False)):
+        other, loaded, ok, status = load(path, {"Import|AdvOptGrp|FileFormat|Ozm|Password": password})
+        try:
+            assert ok is expected, password
+            if expected:
+                assert_same_scene(saved, loaded)
+            else:
+                assert status.GetErrorString() == "Wrong password"
+                assert status.GetCode() == ozm.OzmStatus.EStatusCode.ePasswordError
+        finally:
+            other.Destroy()
+
+
+def test_non_blocking_export_and_import(manager, tmp_path):
+    saved = build_scene(manager)
+    path = tmp_path / "scene.ozm"
+    exporter = OzmExporter.Create(manager, "")
+    assert exporter.Initialize(str(path))
+    assert exporter.Export(saved, True)
+    while True:
+        running, result = exporter.IsExporting(False)
+        if not running:
+            break
+    assert result, exporter.GetStatus().GetErrorString()
+
+    other = ozm.OzmManager.Create()
+    try:
+        loaded = OzmScene.Create(other, "")
+        importer = OzmImporter.Create(other, "")
+        assert importer.Initialize(str(path))
+        assert importer.Import(loaded, True)
+        while True:
+            running, result = importer.IsImporting(False)
+            if not running:
+                break
+        assert result, importer.GetStatus().GetErrorString()
+        assert_same_scene(saved, loaded)
+    finally:
+        other.Destroy()
+
+
+def test_cut_file_never_imports(manager, tmp_path):
+    saved = build_scene(manager)
+    path = tmp_path / "scene.ozm"
+    assert save(manager, saved, path, 0)[0]
+    data = path.read_bytes()
+    cut = tmp_path / "cut.ozm"
+    for length in (0, 10, len(data) // 2, len(data) - 17, len(data) - 1):
+        cut.write_bytes(data[:length])
+        other, _, ok, status = load(cut)
+        other.Destroy()
+        assert not ok and status.GetCode() != ozm.OzmStatus.EStatusCode.eSuccess, length
