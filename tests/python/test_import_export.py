@@ -115,8 +115,17 @@ def test_scene_round_trips_in_every_form_and_version(manager, tmp_path, writer_i
         other.Destroy()
 
 
-@pytest.mark.xfail(strict=True, reason="node attributes load as their base class until their record bodies are read")
-@pytest.mark.parametrize("node, class_name", [("hips", "OzmSkeleton"), ("locator", "OzmNull")])
+@pytest.mark.parametrize(
+    "node, class_name",
+    [
+        pytest.param(
+            "hips",
+            "OzmSkeleton",
+            marks=pytest.mark.xfail(strict=True, reason="a skeleton's sub-type comes from its record body"),
+        ),
+        ("locator", "OzmNull"),
+    ],
+)
 def test_node_attribute_keeps_its_class(manager, tmp_path, node, class_name):
     saved = build_scene(manager)
     path = tmp_path / "scene.ozm"
