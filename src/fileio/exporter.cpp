@@ -3,7 +3,6 @@
 #include <cmath>
 #include <limits>
 
-#include "base/ozm_thread.h"
 #include "base/path_utils.h"
 #include "fileio/io_plugin_registry.h"
 #include "fileio/io_settings.h"
@@ -14,12 +13,6 @@
 #include "objects/object_manager_link.h"
 
 OzmClassId OzmExporter::ClassId;
-
-struct OzmExporter::ThreadRecord : public OzmHookAllocated
-{
-    OzmExporter* exporter = nullptr;
-    OzmDocument* document = nullptr;
-};
 
 OzmExporter* OzmExporter::Create(OzmManager* manager, const char* name)
 {
@@ -54,15 +47,7 @@ void OzmExporter::ReleaseWriter()
 
 void OzmExporter::Reset()
 {
-    if (mThread)
-    {
-        mThread->Wait();
-        OzmHookDelete(mThread);
-        mThread = nullptr;
-    }
-    delete mThreadRecord;
-    mThreadRecord = nullptr;
-    mExporting = false;
+    mWorker.Reset();
     ReleaseWriter();
     mStatus.Clear();
     mStream = nullptr;
@@ -116,8 +101,7 @@ bool OzmExporter::SetFileExportVersion(const OzmString& version, int renamingMod
     mRenamingMode = renamingMode;
     if (!mWriter) return true;
     mWriter->mRenamingMode = renamingMode;
-    if (std::fabs(mResamplingRate) > std::numeric_limits<double>::epsilon())
-        mWriter->mResamplingRate = mResamplingRate;
+    if (std::fabs(mResamplingRate) > std::numeric_limits<double>::epsilon()) mWriter->mResamplingRate = mResamplingRate;
     return mWriter->SetFileExportVersion(version);
 }
 
@@ -169,8 +153,7 @@ bool OzmExporter::ExportBlocking(OzmDocument* document)
     }
     mWriter->SetProgressHandler(&mProgress);
     mWriter->mRenamingMode = mRenamingMode;
-    if (std::fabs(mResamplingRate) > std::numeric_limits<double>::epsilon())
-        mWriter->mResamplingRate = mResamplingRate;
+    if (std::fabs(mResamplingRate) > std::numeric_limits<double>::epsilon()) mWriter->mResamplingRate = mResamplingRate;
     bool result = false;
     if (document)
     {
@@ -192,46 +175,21 @@ bool OzmExporter::ExportBlocking(OzmDocument* document)
     return result;
 }
 
-void OzmExporter::RunThread(void* argument)
+bool OzmExporter::RunExport(void* exporter, OzmDocument* document)
 {
-    ThreadRecord* record = static_cast<ThreadRecord*>(argument);
-    OzmExporter* exporter = record->exporter;
-    exporter->mExportResult = exporter->ExportBlocking(record->document);
-    exporter->mExporting.store(false);
+    return static_cast<OzmExporter*>(exporter)->ExportBlocking(document);
 }
 
 bool OzmExporter::Export(OzmDocument* document, bool nonBlocking)
 {
     if (!nonBlocking) return ExportBlocking(document);
-    if (mExporting.load()) return false;
-    if (mThread)
-    {
-        mThread->Wait();
-        OzmHookDelete(mThread);
-        mThread = nullptr;
-    }
-    delete mThreadRecord;
-    mThreadRecord = new ThreadRecord;
-    mThreadRecord->exporter = this;
-    mThreadRecord->document = document;
-    mExportResult = false;
-    mExporting.store(true);
+    bool ignored = false;
+    if (mWorker.IsBusy(ignored)) return false;
     mStatus.Clear();
-    mThread = OzmHookNew<OzmThread>(&OzmExporter::RunThread, static_cast<void*>(mThreadRecord));
-    return true;
+    return mWorker.Start(&OzmExporter::RunExport, this, document);
 }
 
 bool OzmExporter::IsExporting(bool& result)
 {
-    if (mExporting.load()) return true;
-    if (mThread)
-    {
-        mThread->Wait();
-        OzmHookDelete(mThread);
-        mThread = nullptr;
-        delete mThreadRecord;
-        mThreadRecord = nullptr;
-        result = mExportResult;
-    }
-    return false;
+    return mWorker.IsBusy(result);
 }

@@ -4,13 +4,11 @@
 // created at Initialize; Export creates the file, writes it and closes it,
 // on the calling thread or on a worker thread polled with IsExporting.
 
-#include <atomic>
-
 #include "fileio/io_base.h"
+#include "fileio/io_worker.h"
 #include "fileio/progress.h"
 
 class OzmDocument;
-class OzmThread;
 class OzmUserStream;
 class OzmWriter;
 
@@ -51,8 +49,7 @@ protected:
     OzmExporter(OzmManager* manager, const char* name) : OzmIOBase(manager, name) {}
 
 private:
-    struct ThreadRecord;
-    static void RunThread(void* argument);
+    static bool RunExport(void* exporter, OzmDocument* document);
 
     void Reset();
     void ReleaseWriter();
@@ -65,10 +62,7 @@ private:
     OzmString mExportVersion;
     int mRenamingMode = 0;
     double mResamplingRate = 0.0;
-    OzmThread* mThread = nullptr;
-    ThreadRecord* mThreadRecord = nullptr;
-    bool mExportResult = false;
-    std::atomic<bool> mExporting{false};
+    OzmIOWorker mWorker;
     OzmProgress mProgress;
     OzmUserStream* mStream = nullptr;
     void* mStreamData = nullptr;

@@ -1,6 +1,5 @@
 #include "fileio/importer.h"
 
-#include "base/ozm_thread.h"
 #include "base/path_utils.h"
 #include "fileio/io_plugin_registry.h"
 #include "fileio/io_settings.h"
@@ -11,12 +10,6 @@
 #include "objects/object_manager_link.h"
 
 OzmClassId OzmImporter::ClassId;
-
-struct OzmImporter::ThreadRecord : public OzmHookAllocated
-{
-    OzmImporter* importer = nullptr;
-    OzmDocument* document = nullptr;
-};
 
 OzmImporter* OzmImporter::Create(OzmManager* manager, const char* name)
 {
@@ -44,16 +37,7 @@ void OzmImporter::TearDown(bool recursive)
 
 void OzmImporter::ReleaseReader()
 {
-    if (mThread)
-    {
-        mThread->Wait();
-        OzmHookDelete(mThread);
-        mThread = nullptr;
-    }
-    delete mThreadRecord;
-    mThreadRecord = nullptr;
-    mImportResult = false;
-    mImporting = false;
+    mWorker.Reset();
     delete mReader;
     mReader = nullptr;
     mStatistics.Reset();
@@ -228,46 +212,21 @@ bool OzmImporter::ImportBlocking(OzmDocument* document)
     return result;
 }
 
-void OzmImporter::RunThread(void* argument)
+bool OzmImporter::RunImport(void* importer, OzmDocument* document)
 {
-    ThreadRecord* record = static_cast<ThreadRecord*>(argument);
-    OzmImporter* importer = record->importer;
-    importer->mImportResult = importer->ImportBlocking(record->document);
-    importer->mImporting.store(false);
+    return static_cast<OzmImporter*>(importer)->ImportBlocking(document);
 }
 
 bool OzmImporter::Import(OzmDocument* document, bool nonBlocking)
 {
     if (!nonBlocking) return ImportBlocking(document);
-    if (mImporting.load()) return false;
-    if (mThread)
-    {
-        mThread->Wait();
-        OzmHookDelete(mThread);
-        mThread = nullptr;
-    }
-    delete mThreadRecord;
-    mThreadRecord = new ThreadRecord;
-    mThreadRecord->importer = this;
-    mThreadRecord->document = document;
-    mImportResult = false;
-    mImporting.store(true);
+    bool ignored = false;
+    if (mWorker.IsBusy(ignored)) return false;
     mStatus.Clear();
-    mThread = OzmHookNew<OzmThread>(&OzmImporter::RunThread, static_cast<void*>(mThreadRecord));
-    return true;
+    return mWorker.Start(&OzmImporter::RunImport, this, document);
 }
 
 bool OzmImporter::IsImporting(bool& result)
 {
-    if (mImporting.load()) return true;
-    if (mThread)
-    {
-        mThread->Wait();
-        OzmHookDelete(mThread);
-        mThread = nullptr;
-        delete mThreadRecord;
-        mThreadRecord = nullptr;
-        result = mImportResult;
-    }
-    return false;
+    return mWorker.IsBusy(result);
 }

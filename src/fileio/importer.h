@@ -5,15 +5,13 @@
 // (version, statistics) and runs the import on the calling thread or on a
 // worker thread of its own, polled with IsImporting.
 
-#include <atomic>
-
 #include "fileio/io_base.h"
+#include "fileio/io_worker.h"
 #include "fileio/progress.h"
 #include "fileio/statistics.h"
 
 class OzmDocument;
 class OzmReader;
-class OzmThread;
 class OzmUserStream;
 
 class OzmImporter : public OzmIOBase
@@ -68,8 +66,7 @@ protected:
     OzmImporter(OzmManager* manager, const char* name) : OzmIOBase(manager, name) {}
 
 private:
-    struct ThreadRecord;
-    static void RunThread(void* argument);
+    static bool RunImport(void* importer, OzmDocument* document);
 
     void Reset();
     void ReleaseReader();
@@ -82,10 +79,7 @@ private:
     bool mParseForGlobalSettings = false;
     bool mParseForStatistics = true;
     OzmStatistics mStatistics;
-    OzmThread* mThread = nullptr;
-    ThreadRecord* mThreadRecord = nullptr;
-    bool mImportResult = false;
-    std::atomic<bool> mImporting{false};
+    OzmIOWorker mWorker;
     OzmProgress mProgress;
     OzmUserStream* mStream = nullptr;
     void* mStreamData = nullptr;
