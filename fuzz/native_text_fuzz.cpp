@@ -7,62 +7,18 @@
 #include <string>
 
 #include "base/user_stream.h"
+#include "bytes_stream.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/ozm_io_ascii.h"
 #include "fuzz_input.h"
 
 namespace {
-class BytesStream : public OzmUserStream
-{
-public:
-    BytesStream(const char* data, size_t size) : mData(data), mSize(size) {}
-    EState GetState() override { return mState; }
-    bool Open(void*) override
-    {
-        mState = eOpen;
-        mPosition = 0;
-        return true;
-    }
-    bool Close() override
-    {
-        mState = eClosed;
-        return true;
-    }
-    bool Discard() override { return Close(); }
-    size_t Write(const void*, size_t) override { return 0; }
-    size_t Read(void* buffer, size_t size) override
-    {
-        if (mPosition >= mSize) return 0;
-        size_t taken = size < mSize - mPosition ? size : mSize - mPosition;
-        std::memcpy(buffer, mData + mPosition, taken);
-        mPosition += taken;
-        return taken;
-    }
-    int GetReaderID() const override { return -1; }
-    int GetWriterID() const override { return -1; }
-    int Seek(const OzmInt64& offset, const int& origin) override
-    {
-        OzmInt64 base = origin == 0 ? 0 : origin == 1 ? OzmInt64(mPosition) : OzmInt64(mSize);
-        if (base + offset < 0) return -1;
-        mPosition = size_t(base + offset);
-        return 0;
-    }
-    OzmInt64 GetPosition() const override { return OzmInt64(mPosition); }
-    void SetPosition(OzmInt64 position) override { mPosition = size_t(position); }
-    int GetError() const override { return 0; }
-    void ClearError() override {}
-
-private:
-    const char* mData;
-    size_t mSize;
-    size_t mPosition = 0;
-    EState mState = eEmpty;
-};
-
 // The field names of the seeds and of the header extension.
+// clang-format off
 const char* const kNames[] = {"",      "a",     "A",    "B",     "V",      "S",     "Node",   "Leaf",
                               "Inner", "Model", "Mixed", "Raw",  "Pieces", "Chars", "Values", "Two words ",
                               "OZMHeaderExtension", "OZMVersion", "CreationTimeStamp", "Year"};
+// clang-format on
 
 template <class T>
 void Touch(const T* values, int count, size_t elementSize)
@@ -197,7 +153,7 @@ void ReadBlock(OzmIO& io, int depth)
 void ReadFile(const std::string& text, OzmIO::BinaryType type)
 {
     OzmStatus status;
-    BytesStream stream(text.data(), text.size());  // outlives the codec, which closes it
+    OzmFuzzBytesStream stream(text.data(), text.size());  // outlives the codec, which closes it
     OzmIO io(type, status);
     io.SetVersion7Mode(true);
     OzmIOFileHeaderInfo info;
