@@ -10,38 +10,10 @@
 
 #include "fileio/io_settings.h"
 #include "fuzz_input.h"
+#include "fuzz_scratch.h"
 #include "objects/manager.h"
 
 namespace {
-// A folder of our own under the system's temporary folder, removed at exit.
-class Scratch
-{
-public:
-    Scratch()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ozm-fuzz-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) OzmFuzzFail("mkdtemp", pattern.c_str());
-        mPath = pattern;
-    }
-    ~Scratch()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(mPath, ignored);
-    }
-    const std::string& Path() const { return mPath; }
-
-private:
-    std::string mPath;
-};
-
-void Write(const std::string& path, const std::string& bytes)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) OzmFuzzFail("cannot write", path.c_str());
-    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-}
-
 int CountOptions(const OzmIOSettings& settings)
 {
     int count = 0;
@@ -64,12 +36,12 @@ struct Tree
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 65536) return 0;
-    static Scratch scratch;
+    static OzmFuzzScratch scratch;
     static Tree tree;
     OzmFuzzInput in(data, size);
     const std::string preset = in.TakeRest();
     const std::string path = scratch.Path() + "/preset.xml";
-    Write(path, preset);
+    OzmFuzzWriteFile(path, preset);
 
     const int before = CountOptions(*tree.mSettings);
     tree.mSettings->ReadXMLFile(path.c_str());

@@ -12,37 +12,9 @@
 #include "base/xliff_catalog.h"
 #include "base/xliff_table.h"
 #include "fuzz_input.h"
+#include "fuzz_scratch.h"
 
 namespace {
-// A folder of our own under the system's temporary folder, removed at exit.
-class Scratch
-{
-public:
-    Scratch()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ozm-fuzz-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) OzmFuzzFail("mkdtemp", pattern.c_str());
-        mPath = pattern;
-    }
-    ~Scratch()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(mPath, ignored);
-    }
-    const std::string& Path() const { return mPath; }
-
-private:
-    std::string mPath;
-};
-
-void Write(const std::string& path, const std::string& bytes)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) OzmFuzzFail("cannot write", path.c_str());
-    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-}
-
 struct Owned
 {
     explicit Owned(OzmXliffTable* table) : mTable(table) {}
@@ -54,7 +26,7 @@ struct Owned
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 65536) return 0;
-    static Scratch scratch;
+    static OzmFuzzScratch scratch;
     OzmFuzzInput in(data, size);
     static const char* const kLanguages[] = {"en", "fr", "EN", "de-DE", ""};
     const char* language = kLanguages[in.TakeByte() % 5];
@@ -62,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string file = in.TakeRest();
 
     const std::string path = scratch.Path() + "/msg-en.xlf";
-    Write(path, file);
+    OzmFuzzWriteFile(path, file);
 
     Owned table(OzmXliffTable::LoadFile(language, path.c_str()));
     if (table.mTable)
@@ -77,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // language from the name.
     const bool named = !probe.empty() && probe.size() < 200 && probe.find('/') == std::string::npos;
     const std::string namedPath = scratch.Path() + "/msg-" + probe + ".xlf";
-    if (named) Write(namedPath, file);
+    if (named) OzmFuzzWriteFile(namedPath, file);
 
     // The catalogue finds the same file as its "en" table.
     OzmXliffCatalog catalog;

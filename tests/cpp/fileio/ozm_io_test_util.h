@@ -13,71 +13,11 @@
 
 #include "base/user_stream.h"
 #include "fileio/native/ozm_io.h"
+#include "support/memory_user_stream.h"
 
 namespace ozmio_test {
 // A stream over a string; writes beyond `capacity` bytes fail.
-class MemoryStream : public OzmUserStream
-{
-public:
-    explicit MemoryStream(std::string content = "", size_t limit = size_t(-1))
-        : data(std::move(content)), capacity(limit)
-    {}
-    EState GetState() override { return state; }
-    bool Open(void*) override
-    {
-        state = eOpen;
-        position = 0;
-        return true;
-    }
-    bool Close() override
-    {
-        state = eClosed;
-        return true;
-    }
-    bool Discard() override
-    {
-        data.clear();
-        return Close();
-    }
-    size_t Write(const void* bytes, size_t size) override
-    {
-        if (state != eOpen) return 0;
-        size_t room = position < capacity ? capacity - position : 0;
-        size_t taken = std::min(size, room);
-        if (data.size() < position + taken) data.resize(position + taken);
-        data.replace(position, taken, static_cast<const char*>(bytes), taken);
-        position += taken;
-        if (taken < size) error = 1;
-        return taken;
-    }
-    size_t Read(void* buffer, size_t size) override
-    {
-        if (state != eOpen || position >= data.size()) return 0;
-        size_t taken = std::min(size, data.size() - position);
-        std::memcpy(buffer, data.data() + position, taken);
-        position += taken;
-        return taken;
-    }
-    int GetReaderID() const override { return -1; }
-    int GetWriterID() const override { return -1; }
-    int Seek(const OzmInt64& offset, const int& origin) override
-    {
-        OzmInt64 base = origin == 0 ? 0 : origin == 1 ? OzmInt64(position) : OzmInt64(data.size());
-        if (base + offset < 0) return -1;
-        position = size_t(base + offset);
-        return 0;
-    }
-    OzmInt64 GetPosition() const override { return OzmInt64(position); }
-    void SetPosition(OzmInt64 offset) override { position = size_t(offset); }
-    int GetError() const override { return error; }
-    void ClearError() override { error = 0; }
-
-    std::string data;
-    size_t capacity;
-    size_t position = 0;
-    int error = 0;
-    EState state = eEmpty;
-};
+using MemoryStream = OzmTestMemoryStream;
 
 inline uint64_t Load(const std::string& bytes, size_t at, int width, bool bigEndian = false)
 {
