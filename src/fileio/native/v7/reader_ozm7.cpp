@@ -2,8 +2,12 @@
 
 #include "fileio/io_settings.h"
 #include "fileio/native/ozm_io.h"
+#include "fileio/native/v7/document_records.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
+#include "fileio/native/v7/take_records.h"
+#include "fileio/take_info.h"
 #include "objects/document.h"
+#include "objects/document_info.h"
 #include "objects/status.h"
 #include "platform/thread_locale.h"
 #include "scenegraph/scene.h"
@@ -35,6 +39,42 @@ private:
     OzmStatus mFirst;
     bool mSeen = false;
 };
+
+// The header extension's "SceneInfo", read while the file is opened.
+class SceneInfoHeader : public OzmIOFileHeaderInfo
+{
+public:
+    SceneInfoHeader(OzmManager& manager, OzmStatus& status) : mManager(manager), mStatus(status) {}
+    ~SceneInfoHeader() override { Drop(); }
+    void Reset() override
+    {
+        OzmIOFileHeaderInfo::Reset();
+        Drop();
+    }
+    bool ReadExtendedHeaderInformation(OzmIO* io) override
+    {
+        Drop();
+        mInfo = OzmReadSceneInfoRecord(*io, mManager, mStatus);
+        return true;
+    }
+    OzmDocumentInfo* Take()
+    {
+        OzmDocumentInfo* info = mInfo;
+        mInfo = nullptr;
+        return info;
+    }
+
+private:
+    void Drop()
+    {
+        if (mInfo) mInfo->Destroy();
+        mInfo = nullptr;
+    }
+
+    OzmManager& mManager;
+    OzmStatus& mStatus;
+    OzmDocumentInfo* mInfo = nullptr;
+};
 }  // namespace
 
 OzmReaderOzm7::OzmReaderOzm7(OzmManager& manager, OzmImporter* /*importer*/, int pluginId, OzmStatus& status)
@@ -45,6 +85,25 @@ OzmReaderOzm7::OzmReaderOzm7(OzmManager& manager, OzmImporter* /*importer*/, int
 OzmReaderOzm7::~OzmReaderOzm7()
 {
     if (mIO) FileClose();
+    DropSceneInfo(mHeaderSceneInfo);
+    DropSceneInfo(mSceneInfoCopy);
+    OzmClearTakeInfos(mTakeInfos);
+}
+
+void OzmReaderOzm7::DropSceneInfo(OzmDocumentInfo*& info)
+{
+    if (info) info->Destroy();
+    info = nullptr;
+}
+
+OzmDocumentInfo* OzmReaderOzm7::GetSceneInfo()
+{
+    return mSceneInfoCopy;
+}
+
+OzmArray<OzmTakeInfo*>* OzmReaderOzm7::GetTakeInfo()
+{
+    return &mTakeInfos;
 }
 
 void OzmReaderOzm7::GetVersion(int& major, int& minor, int& revision)
@@ -71,10 +130,15 @@ bool OzmReaderOzm7::Open(const char* fileName, OzmUserStream* stream, void* stre
         mIO = OzmIO::Create(widths[attempt], GetStatus());
         mIO->SetCacheSize(cache);
         mIO->SetVersion7Mode(true);
-        OzmIOFileHeaderInfo info;
+        SceneInfoHeader info(GetManager(), GetStatus());
         bool opened = fileName ? mIO->OpenProject(fileName, this, false, false, &info)
                                : mIO->OpenProjectOnStream(stream, streamData, this, false, false, &info);
-        if (opened) return true;
+        if (opened)
+        {
+            DropSceneInfo(mHeaderSceneInfo);
+            mHeaderSceneInfo = info.Take();
+            return true;
+        }
         // A file of the other record-header width fails quietly; any other
         // failure (a version this reader refuses, a damaged file) is final.
         if (GetStatus().Error())
@@ -125,10 +189,19 @@ bool OzmReaderOzm7::GetReadOptions(bool parseFileAsNeeded)
         GetStatus().SetCode(OzmStatus::eFailure, "File not opened");
         return false;
     }
+    DropSceneInfo(mSceneInfoCopy);
+    if (mHeaderSceneInfo)
+    {
+        mSceneInfoCopy = OzmDocumentInfo::Create(&GetManager(), "");
+        if (mSceneInfoCopy) mSceneInfoCopy->CopyFrom(*mHeaderSceneInfo);
+    }
     if (!parseFileAsNeeded) return false;
     bool selected = mIO->GetCurrentSection() >= 0;
     if (!selected && !mIO->SelectSection(0)) return false;
+    mIO->ClearCurrentBlock();
     OzmIOSettings* settings = GetIOSettings();
+    OzmReadTakeInfos(*mIO, settings, mTakeInfos);
+    mIO->ClearCurrentBlock();
     if (settings)
     {
         settings->SetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Password_Enable", mIO->IsPasswordProtected());
@@ -221,11 +294,19 @@ bool OzmReaderOzm7::ReadBody(OzmDocument* document)
     }
     OzmScene* scene = document->Is(OzmScene::ClassId) ? static_cast<OzmScene*>(document) : nullptr;
     if (scene) scene->Clear();
+    if (mHeaderSceneInfo)
+    {
+        document->SetDocumentInfo(mHeaderSceneInfo);
+        mHeaderSceneInfo = nullptr;
+    }
 
     OzmReaderOzm7Impl impl(*mIO, GetManager(), GetStatus());
     impl.ReadOptions(settings);
     impl.SetProgress(mProgress);
     impl.Begin(document);
+    if (!impl.ReadDocuments(document)) result = false;
+    first.Note();
+    impl.ReadReferences(document);
     if (!impl.ReadDefinitions()) result = false;
     first.Note();
     mIO->ClearCurrentBlock();
@@ -233,7 +314,24 @@ bool OzmReaderOzm7::ReadBody(OzmDocument* document)
     first.Note();
     if (!impl.ReadConnections(document)) result = false;
     first.Note();
+    if (impl.GetOptions().mAnimation && mTakeInfos.GetCount() > 0) impl.ApplyTakeInfos(document, mTakeInfos);
+    const OzmString extractFolder =
+        settings ? settings->GetStringProp("Import|IncludeGrp|EmbedTexture|ExtractFolder", OzmString()) : OzmString();
+    if (!impl.ReadEmbedding(extractFolder.Buffer())) result = false;
+    first.Note();
     if (first.Seen()) result = false;
+    if (result)
+    {
+        impl.FinishScene(document, mIO->GetFileVersion());
+        // Where this file's media went, for the application.
+        OzmString media = mIO->GetMediaFolder(false, extractFolder.IsEmpty() ? nullptr : extractFolder.Buffer());
+        if (!media.IsEmpty())
+        {
+            if (!document->GetDocumentInfo()) document->SetDocumentInfo(OzmDocumentInfo::Create(&GetManager(), ""));
+            if (OzmDocumentInfo* info = document->GetDocumentInfo()) info->DocumentEmbeddedUrl.Set(&media, eOzmString);
+        }
+        impl.StripDocumentNamePrefixes(document);
+    }
     first.Restore();
     return result;
 }

@@ -4,10 +4,13 @@
 // anywhere reports failure: the status it ends with is the first error met,
 // not whatever a later step left.
 
+#include "base/ozm_array.h"
 #include "fileio/reader.h"
 
+class OzmDocumentInfo;
 class OzmImporter;
 class OzmIO;
+class OzmTakeInfo;
 
 class OzmReaderOzm7 : public OzmReader
 {
@@ -29,14 +32,25 @@ public:
     void SetEmbeddedFileCallback(OzmEmbeddedFileCallback* callback) override;
     void SetProgressHandler(OzmProgress* progress) override;
     bool SupportsStreams() const override { return true; }
+    // The file's scene information, copied by GetReadOptions; null before.
+    OzmDocumentInfo* GetSceneInfo() override;
+    // The file's takes, gathered by GetReadOptions.
+    OzmArray<OzmTakeInfo*>* GetTakeInfo() override;
 
 private:
     // Opens by name or on a stream; 64-bit record headers first, then 32-bit.
     bool Open(const char* fileName, OzmUserStream* stream, void* streamData);
     bool ReadBody(OzmDocument* document);
 
+    void DropSceneInfo(OzmDocumentInfo*& info);
+
     OzmIO* mIO = nullptr;
     OzmProgress* mProgress = nullptr;
+    // Read from the header extension at open; handed to the document read.
+    OzmDocumentInfo* mHeaderSceneInfo = nullptr;
+    // The copy GetSceneInfo answers.
+    OzmDocumentInfo* mSceneInfoCopy = nullptr;
+    OzmArray<OzmTakeInfo*> mTakeInfos;
     // The version of a file the codec refused to open, for GetVersion.
     int mRefusedVersion = 0;
 };

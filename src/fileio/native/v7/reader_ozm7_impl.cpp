@@ -162,6 +162,7 @@ OzmReaderOzm7Impl::OzmReaderOzm7Impl(OzmIO& io, OzmManager& manager, OzmStatus& 
 OzmReaderOzm7Impl::~OzmReaderOzm7Impl()
 {
     ClearTypeNames();
+    ClearReferenceTable();
 }
 
 void OzmReaderOzm7Impl::ReadOptions(const OzmIOSettings* settings)
@@ -171,6 +172,7 @@ void OzmReaderOzm7Impl::ReadOptions(const OzmIOSettings* settings)
     mOptions.mAnimation = settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Animation", true);
     mOptions.mAudio = settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Audio", true);
     mOptions.mConstraint = settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Constraint", true);
+    mOptions.mExtractEmbeddedData = settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|ExtractEmbeddedData", true);
 }
 
 void OzmReaderOzm7Impl::ClearTypeNames()
@@ -186,6 +188,7 @@ void OzmReaderOzm7Impl::Begin(OzmObject* document)
     mObjects.clear();
     mIds.clear();
     mReferences.Clear();
+    ClearReferenceTable();
     mSkippedConnections = 0;
     mCanceled = false;
     mDocument = document;
@@ -508,7 +511,7 @@ bool OzmReaderOzm7Impl::ReadObjects(OzmObject* document)
                 if (std::strcmp(word, "ReferenceTo") == 0 && IsStringValue(mIO))
                 {
                     referenceName.Take(mIO.ReadValueString());
-                    referenced = static_cast<OzmObject*>(mReferences.Find(referenceName.c_str()));
+                    referenced = FindReference(referenceName.c_str());
                 }
                 else if (std::strcmp(word, "Doc") == 0 && IsIdValue(mIO))
                 {

@@ -16,6 +16,7 @@
 #include "base/ozm_types.h"
 #include "fileio/native/property_template.h"
 
+class OzmDocumentInfo;
 class OzmIO;
 class OzmIOSettings;
 class OzmManager;
@@ -24,6 +25,7 @@ class OzmProgress;
 class OzmScene;
 class OzmStatistics;
 class OzmStatus;
+class OzmTakeInfo;
 
 class OzmReaderOzm7Impl : public OzmHookAllocated
 {
@@ -36,6 +38,7 @@ public:
         bool mAnimation = true;
         bool mAudio = true;
         bool mConstraint = true;
+        bool mExtractEmbeddedData = true;
     };
 
     // One row of the table that decides what a record becomes.
@@ -96,7 +99,40 @@ public:
     // Connection records skipped because an end named an unknown id or property.
     int GetSkippedConnectionCount() const { return mSkippedConnections; }
 
+    // ---- Documents, references and scene information ------------------
+    // "Documents": the first record is target itself, the others become
+    // documents created in the manager. True without the section.
+    bool ReadDocuments(OzmObject* target);
+    // A "SceneInfo" record of the current block; null without one.
+    OzmDocumentInfo* ReadSceneInfo();
+    // "References": the table that "ReferenceTo" names resolve through.
+    bool ReadReferences(OzmObject* document);
+    // The object a "ReferenceTo" name stands for; null when unresolved.
+    OzmObject* FindReference(const char* name);
+    // External references that no document of the manager resolves.
+    int GetUnresolvedReferenceCount();
+
+    // ---- Takes -----------------------------------------------------------
+    // Hands each selected take's information to the animation stack of its
+    // name. Always true.
+    bool ApplyTakeInfos(OzmObject* document, const OzmArray<OzmTakeInfo*>& takes);
+
+    // ---- Embedded media ------------------------------------------------------
+    // "Embedding": the files it carries, extracted into the media folder
+    // (extractFolder, when not empty, is where that folder goes).
+    bool ReadEmbedding(const char* extractFolder);
+    // One "Consumers" block: each property it names now refers to the
+    // file written at writtenPath.
+    void ReadConsumers(const char* writtenPath);
+
+    // ---- After the sections ----------------------------------------------------
+    // The fix-ups of a read scene; fileVersion is the file's version.
+    void FinishScene(OzmObject* document, int fileVersion);
+    // Document name prefixes left on members of nested documents are dropped.
+    void StripDocumentNamePrefixes(OzmObject* document);
+
 private:
+    struct ReferenceEntry;
     using IdMap = std::unordered_map<OzmInt64, OzmObject*, std::hash<OzmInt64>, std::equal_to<OzmInt64>,
                                      OzmHookAllocator<std::pair<const OzmInt64, OzmObject*>>>;
     using ObjectMap = std::unordered_map<const OzmObject*, OzmInt64, std::hash<const OzmObject*>,
@@ -125,5 +161,7 @@ private:
     IdMap mObjects;
     ObjectMap mIds;
     OzmNameSet mReferences{16, true};
+    OzmArray<ReferenceEntry*> mReferenceTable;
+    void ClearReferenceTable();
     int mSkippedConnections = 0;
 };

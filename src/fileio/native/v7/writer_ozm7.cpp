@@ -5,9 +5,27 @@
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
 #include "objects/document.h"
+#include "objects/document_info.h"
 #include "objects/status.h"
 #include "platform/thread_locale.h"
 #include "scenegraph/scene.h"
+
+namespace {
+// The header extension of a written document carries its information.
+class SceneInfoHeader : public OzmIOFileHeaderInfo
+{
+public:
+    SceneInfoHeader(OzmWriterOzm7Impl* impl, const OzmDocumentInfo* info) : mImpl(impl), mInfo(info) {}
+    void WriteExtendedHeaderInformation(OzmIO*) override
+    {
+        if (mImpl && mInfo) mImpl->WriteSceneInfo(mInfo);
+    }
+
+private:
+    OzmWriterOzm7Impl* mImpl;
+    const OzmDocumentInfo* mInfo;
+};
+}  // namespace
 
 OzmWriterOzm7::OzmWriterOzm7(OzmManager& manager, OzmExporter* /*exporter*/, int mode, int pluginId,
                              OzmStatus& status)
@@ -47,6 +65,9 @@ bool OzmWriterOzm7::PrepareCodec(int& fileVersion)
     OzmIOSettings* settings = GetIOSettings();
     mIO->SetCacheSize(settings ? settings->GetIntProp("Export|AdvOptGrp|Cache|CacheSize", 8) : 8);
     mIO->SetVersion7Mode(true);
+    mIO->SetDeferredStart(true);
+    mFileVersion = fileVersion;
+    mStarted = false;
     mWriteFailed = false;
     return true;
 }
@@ -98,6 +119,14 @@ bool OzmWriterOzm7::FileClose()
     }
     else
     {
+        if (!mStarted)
+        {
+            // Nothing was written: the file still gets its header.
+            OzmIOFileHeaderInfo info;
+            info.mFileVersion = mFileVersion;
+            mStarted = true;
+            mIO->StartFile(&info);
+        }
         result = mIO->CloseProject() && !GetStatus().Error();
     }
     delete mIO;
@@ -183,18 +212,25 @@ bool OzmWriterOzm7::WriteBody(OzmDocument* document)
     mIO->SetCompressArrays(boolOption("Export|AdvOptGrp|Ozm|Compress_Arrays", true));
     mIO->SetCompressionMinSize(settings ? settings->GetIntProp("Export|AdvOptGrp|Ozm|Compress_Minsize", 1024) : 1024);
     mIO->SetCompressionLevel(settings ? settings->GetIntProp("Export|AdvOptGrp|Ozm|Compress_Level", 1) : 1);
+    OzmWriterOzm7Impl impl(*mIO, GetManager(), GetStatus());
+    impl.ReadOptions(settings);
+    impl.Begin(document);
+    if (!mStarted)
+    {
+        SceneInfoHeader header(&impl, document->GetDocumentInfo());
+        header.mFileVersion = mFileVersion;
+        mStarted = true;
+        mIO->StartFile(&header);
+    }
     if (GetStatus().Error())
     {
         GetStatus().SetCode(OzmStatus::eFailure, "File is corrupted (or invalid)");
         return false;
     }
 
-    OzmWriterOzm7Impl impl(*mIO, GetManager(), GetStatus());
-    impl.ReadOptions(settings);
+    bool result = impl.WriteDocuments(document) && impl.WriteReferences(document);
     impl.SetProgress(mProgress);
-    impl.Begin(document);
-    bool result = true;
-    impl.WriteDefinitions(document);
+    if (result) impl.WriteDefinitions(document);
     if (!GetStatus().Error()) impl.WriteObjects(document);
     if (GetStatus().Error())
     {
@@ -211,6 +247,15 @@ bool OzmWriterOzm7::WriteBody(OzmDocument* document)
     if (result)
     {
         impl.WriteConnections(document);
+        if (GetStatus().Error())
+        {
+            GetStatus().SetCode(OzmStatus::eFailure, "out of disk space");
+            result = false;
+        }
+    }
+    if (result && boolOption("Export|AdvOptGrp|Ozm|Animation", true))
+    {
+        impl.WriteTakes(document);
         if (GetStatus().Error())
         {
             GetStatus().SetCode(OzmStatus::eFailure, "out of disk space");
