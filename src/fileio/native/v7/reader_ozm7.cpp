@@ -90,10 +90,11 @@ OzmReaderOzm7::~OzmReaderOzm7()
     OzmClearTakeInfos(mTakeInfos);
 }
 
-void OzmReaderOzm7::DropSceneInfo(OzmDocumentInfo*& info)
+void OzmReaderOzm7::DropSceneInfo(OzmWatchedPointer<OzmDocumentInfo>& info)
 {
-    if (info) info->Destroy();
+    OzmDocumentInfo* held = info.Get();
     info = nullptr;
+    if (held) held->Destroy();
 }
 
 OzmDocumentInfo* OzmReaderOzm7::GetSceneInfo()
@@ -193,7 +194,7 @@ bool OzmReaderOzm7::GetReadOptions(bool parseFileAsNeeded)
     if (mHeaderSceneInfo)
     {
         mSceneInfoCopy = OzmDocumentInfo::Create(&GetManager(), "");
-        if (mSceneInfoCopy) mSceneInfoCopy->CopyFrom(*mHeaderSceneInfo);
+        if (mSceneInfoCopy) mSceneInfoCopy->CopyFrom(*mHeaderSceneInfo.Get());
     }
     if (!parseFileAsNeeded) return false;
     bool selected = mIO->GetCurrentSection() >= 0;
@@ -296,8 +297,9 @@ bool OzmReaderOzm7::ReadBody(OzmDocument* document)
     if (scene) scene->Clear();
     if (mHeaderSceneInfo)
     {
-        document->SetDocumentInfo(mHeaderSceneInfo);
+        OzmDocumentInfo* info = mHeaderSceneInfo.Get();
         mHeaderSceneInfo = nullptr;
+        document->SetDocumentInfo(info);
     }
 
     OzmReaderOzm7Impl impl(*mIO, GetManager(), GetStatus());

@@ -6,8 +6,9 @@
 
 #include "base/ozm_array.h"
 #include "fileio/reader.h"
+#include "objects/document_info.h"
+#include "objects/watched_pointer.h"
 
-class OzmDocumentInfo;
 class OzmImporter;
 class OzmIO;
 class OzmTakeInfo;
@@ -42,14 +43,15 @@ private:
     bool Open(const char* fileName, OzmUserStream* stream, void* streamData);
     bool ReadBody(OzmDocument* document);
 
-    void DropSceneInfo(OzmDocumentInfo*& info);
+    // Both are objects of the manager, which may free them first.
+    static void DropSceneInfo(OzmWatchedPointer<OzmDocumentInfo>& info);
 
     OzmIO* mIO = nullptr;
     OzmProgress* mProgress = nullptr;
     // Read from the header extension at open; handed to the document read.
-    OzmDocumentInfo* mHeaderSceneInfo = nullptr;
+    OzmWatchedPointer<OzmDocumentInfo> mHeaderSceneInfo;
     // The copy GetSceneInfo answers.
-    OzmDocumentInfo* mSceneInfoCopy = nullptr;
+    OzmWatchedPointer<OzmDocumentInfo> mSceneInfoCopy;
     OzmArray<OzmTakeInfo*> mTakeInfos;
     // The version of a file the codec refused to open, for GetVersion.
     int mRefusedVersion = 0;
