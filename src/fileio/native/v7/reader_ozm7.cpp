@@ -138,6 +138,14 @@ bool OzmReaderOzm7::Open(const char* fileName, OzmUserStream* stream, void* stre
         {
             DropSceneInfo(mHeaderSceneInfo);
             mHeaderSceneInfo = info.Take();
+            mStatistics.Reset();
+            mHasStatistics = false;
+            if (mParseStatistics)
+            {
+                OzmReaderOzm7Impl impl(*mIO, GetManager(), GetStatus());
+                impl.ReadDefinitionCounts(mStatistics);
+                mHasStatistics = true;
+            }
             return true;
         }
         // A file of the other record-header width fails quietly; any other
@@ -151,6 +159,24 @@ bool OzmReaderOzm7::Open(const char* fileName, OzmUserStream* stream, void* stre
     delete mIO;
     mIO = nullptr;
     return false;
+}
+
+bool OzmReaderOzm7::FileOpen(const char* fileName, EFileOpenSpecialFlags flags)
+{
+    mParseStatistics = (flags & eParseForStatistics) != 0;
+    return FileOpen(fileName);
+}
+
+bool OzmReaderOzm7::GetStatistics(OzmStatistics* statistics)
+{
+    if (!statistics) return false;
+    if (!mHasStatistics)
+    {
+        statistics->Reset();
+        return false;
+    }
+    *statistics = mStatistics;
+    return true;
 }
 
 bool OzmReaderOzm7::FileOpen(const char* fileName)
