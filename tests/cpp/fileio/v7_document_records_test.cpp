@@ -248,6 +248,34 @@ TEST(V7DocumentsRead, RecordsDecideTheirClassAndInformation)
     EXPECT_NE(plain->FindSrcObject("RootNode"), nullptr);
 }
 
+TEST(V7DocumentsRead, NestedSceneKeepsItsOwnRootNode)
+{
+    TempFolder folder;
+    const std::string path = folder / "nested.ozm";
+    World source;
+    OzmScene* inner = OzmScene::Create(source.scene, "Inner");
+    ASSERT_NE(inner, nullptr);
+    OzmNode* child = OzmNode::Create(inner, "inner child");
+    inner->GetRootNode()->AddChild(child);
+    OzmDouble3 translation(0.0, 9.0, 0.0);
+    inner->GetRootNode()->LclTranslation.Set(&translation, eOzmDouble3);
+    OzmStatus status;
+    ASSERT_TRUE(Save(source, path, OzmWriterOzm7::eBinary, status)) << status.GetErrorString();
+
+    World target;
+    OzmStatus loadStatus;
+    ASSERT_TRUE(Load(target, path, loadStatus)) << loadStatus.GetErrorString();
+    OzmDocument* read = FindDocument(target.manager, "Inner");
+    ASSERT_NE(read, nullptr);
+    ASSERT_TRUE(read->Is(OzmScene::ClassId));
+    OzmNode* root = static_cast<OzmScene*>(read)->GetRootNode();
+    ASSERT_EQ(root->GetChildCount(), 1);
+    EXPECT_STREQ(root->GetChild(0)->GetName(), "inner child");
+    EXPECT_EQ(root->LclTranslation.Get()[1], 9.0);
+    // No second node stands in for the root.
+    EXPECT_EQ(read->GetSrcObjectCount(OzmCriteria::ObjectType(OzmNode::ClassId)), 2);
+}
+
 TEST(V7DocumentsRead, DocumentCountBelowOneIsCorrupt)
 {
     TempFolder folder;
@@ -570,6 +598,38 @@ TEST(V7Embedding, FilesAreExtractedOnlyInsideTheMediaFolder)
     OzmDocumentInfo* info = target.scene->GetDocumentInfo();
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(std::string(info->DocumentEmbeddedUrl.Get().Buffer()), media + "/");
+}
+
+TEST(V7Embedding, FileReadFromAStreamExtractsOnlyWhereTheApplicationSays)
+{
+    TempFolder folder;
+    const std::string path = folder / "media.ozm";
+    WriteEmbeddingFile(path, {{"big.png", "bytes", 5, 1, false}});
+    const std::string bytes = ReadBytes(path);
+    const bool before = fs::exists(".ozd");
+    for (bool folderGiven : {false, true})
+    {
+        SCOPED_TRACE(folderGiven ? "folder given" : "no folder");
+        World target;
+        OzmStatus status;
+        ozmio_test::MemoryStream stream(bytes);
+        OzmReaderOzm7 reader(*target.manager, nullptr, 0, status);
+        ASSERT_TRUE(reader.FileOpen(&stream, nullptr)) << status.GetErrorString();
+        if (folderGiven) reader.SetEmbeddingExtractionFolder((folder / "chosen").c_str());
+        const bool read = reader.Read(target.scene);
+        reader.FileClose();
+        if (folderGiven)
+        {
+            EXPECT_TRUE(read) << status.GetErrorString();
+            EXPECT_EQ(ReadBytes(folder / "chosen/big.png"), "bytes");
+        }
+        else
+        {
+            EXPECT_FALSE(read);
+            EXPECT_STREQ(status.GetErrorString(), "Unable to create .ozd folder to extract embedded files");
+        }
+    }
+    EXPECT_EQ(fs::exists(".ozd"), before);
 }
 
 TEST(V7Embedding, ExtractionOffLeavesFilesAndConsumersAlone)

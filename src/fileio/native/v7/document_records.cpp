@@ -16,6 +16,7 @@
 #include "objects/document_info.h"
 #include "objects/manager.h"
 #include "objects/status.h"
+#include "objects/user_notification.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 
@@ -238,7 +239,11 @@ bool OzmReaderOzm7Impl::ReadDocuments(OzmObject* target)
                     root = static_cast<OzmScene*>(document)->GetRootNode();
                 else
                     root = OzmNode::Create(document, "RootNode");
-                if (root) MapObject(rootId, root);
+                if (root)
+                {
+                    MapObject(rootId, root);
+                    if (i > 0 && FindObject(rootId) == root) mDocumentRootIds.Add(rootId);
+                }
             }
             ReadObjectProperties(document);
             if (OzmDocumentInfo* info = ReadSceneInfo()) document->SetDocumentInfo(info);
@@ -291,6 +296,13 @@ bool OzmReaderOzm7Impl::ReadReferences(OzmObject* document)
     return true;
 }
 
+OzmObject* OzmReaderOzm7Impl::FindDocumentRoot(const char* type, OzmInt64 id) const
+{
+    if (mDocumentRootIds.GetCount() == 0 || std::strcmp(type, "Model") != 0 || mDocumentRootIds.Find(id) < 0)
+        return nullptr;
+    return FindObject(id);
+}
+
 OzmObject* OzmReaderOzm7Impl::FindReference(const char* name)
 {
     if (!name || !*name) return nullptr;
@@ -331,13 +343,22 @@ OzmObject* OzmReaderOzm7Impl::FindReference(const char* name)
     return nullptr;
 }
 
-int OzmReaderOzm7Impl::GetUnresolvedReferenceCount()
+int OzmReaderOzm7Impl::ReportUnresolvedReferences()
 {
     int count = 0;
+    OzmUserNotification* notification = mManager.GetUserNotification();
     for (int i = 0; i < mReferenceTable.GetCount(); ++i)
     {
         ReferenceEntry* entry = mReferenceTable.GetAt(i);
-        if (entry->mExternal && !FindReference(entry->mName.Buffer())) ++count;
+        if (!entry->mExternal || FindReference(entry->mName.Buffer())) continue;
+        ++count;
+        if (!notification || !notification->IsInitialized()) continue;
+        // Objects of the file that refer to it keep only their own values.
+        OzmString text("Unresolved external reference ");
+        text += entry->mObjectName;
+        text += " of ";
+        text += entry->mFullPath;
+        notification->AddDetail(OzmUserNotification::eFileIONotify, text.Buffer());
     }
     return count;
 }

@@ -167,6 +167,22 @@ void OzmReaderOzm7Impl::ReadConsumers(const char* writtenPath)
     mIO.EndBlockRead();
 }
 
+OzmString OzmReaderOzm7Impl::ChooseMediaFolder(const char* extractFolder)
+{
+    OzmString folder = mIO.GetMediaFolder(false);
+    if (!folder.IsEmpty()) return folder;
+    const OzmString name = OzmPathUtils::ChangeExtension(mIO.GetFileName(), ".ozd");
+    if (extractFolder && *extractFolder)
+    {
+        mIO.UseMediaFolder(OzmPathUtils::Bind(extractFolder, name.Buffer()).Buffer(), folder);
+        return folder;
+    }
+    // A file read from a stream has no folder of its own: its media go only
+    // where the application says.
+    if (!*mIO.GetFullPath()) return OzmString();
+    return mIO.GetMediaFolder(true);
+}
+
 bool OzmReaderOzm7Impl::ReadEmbedding(const char* extractFolder)
 {
     if (!mOptions.mExtractEmbeddedData || !mIO.BeginFieldRead("Embedding")) return true;
@@ -180,7 +196,7 @@ bool OzmReaderOzm7Impl::ReadEmbedding(const char* extractFolder)
     {
         if (folder.IsEmpty())
         {
-            folder = mIO.GetMediaFolder(true, extractFolder && *extractFolder ? extractFolder : nullptr);
+            folder = ChooseMediaFolder(extractFolder);
             if (folder.IsEmpty())
             {
                 mIO.EndFieldRead();

@@ -1,5 +1,7 @@
 #include "fileio/native/v7/reader_ozm7.h"
 
+#include <cstring>
+
 #include "fileio/io_settings.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/v7/document_records.h"
@@ -234,6 +236,23 @@ bool OzmReaderOzm7::GetReadOptions(bool parseFileAsNeeded)
         settings->SetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Password_Enable", mIO->IsPasswordProtected());
         settings->SetIntProp("Import|AdvOptGrp|FileFormat|Ozm|Model_Count", mIO->GetFieldInstanceCount("Model"));
         settings->SetIntProp("Import|AdvOptGrp|FileFormat|Ozm|Device_Count", mIO->GetFieldInstanceCount("Device"));
+        // A file exported as a template names one top-level model so.
+        const int models = mIO->GetFieldInstanceCount("Model");
+        for (int i = 0; i < models; ++i)
+        {
+            if (!mIO->BeginFieldReadAt("Model", i)) continue;
+            // Records with an id carry it before the name.
+            if (mIO->GetRemainingValueCount() >= 3) mIO->ReadValueInt64();
+            const char* name = mIO->ReadValueString();
+            const char* colon = std::strrchr(name, ':');
+            const bool mark = std::strcmp(colon ? colon + 1 : name, "~ozmexport~") == 0;
+            mIO->EndFieldRead();
+            if (mark)
+            {
+                settings->SetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Template", true);
+                break;
+            }
+        }
     }
     if (!selected) mIO->FinishSection();
     return true;
@@ -342,6 +361,7 @@ bool OzmReaderOzm7::ReadBody(OzmDocument* document)
     first.Note();
     if (!impl.ReadConnections(document)) result = false;
     first.Note();
+    impl.ReportUnresolvedReferences();
     if (impl.GetOptions().mAnimation && mTakeInfos.GetCount() > 0) impl.ApplyTakeInfos(document, mTakeInfos);
     const OzmString extractFolder =
         settings ? settings->GetStringProp("Import|IncludeGrp|EmbedTexture|ExtractFolder", OzmString()) : OzmString();

@@ -189,6 +189,7 @@ void OzmReaderOzm7Impl::Begin(OzmObject* document)
     mIds.clear();
     mReferences.Clear();
     ClearReferenceTable();
+    mDocumentRootIds.Clear();
     mSkippedConnections = 0;
     mCanceled = false;
     mDocument = document;
@@ -383,6 +384,11 @@ bool OzmReaderOzm7Impl::ReadObject(OzmObject* container, const char* type, const
     // when there is one, which is rare.
     OzmStatus before;
     if (mStatus.Error()) before = mStatus;
+    if (OzmObject* root = FindDocumentRoot(type, id))
+    {
+        ReadObjectProperties(root);
+        return true;
+    }
     const Row* row = FindRow(type, subType);
     const bool inScene = container && container->Is(OzmScene::ClassId);
     if (row->mScope == Scope::eSceneOnly && !inScene) return true;

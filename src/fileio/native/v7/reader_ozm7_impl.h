@@ -107,10 +107,14 @@ public:
     OzmDocumentInfo* ReadSceneInfo();
     // "References": the table that "ReferenceTo" names resolve through.
     bool ReadReferences(OzmObject* document);
+    // The root node of a nested document that "Documents" mapped to id;
+    // null for any other id or a record of another type.
+    OzmObject* FindDocumentRoot(const char* type, OzmInt64 id) const;
     // The object a "ReferenceTo" name stands for; null when unresolved.
     OzmObject* FindReference(const char* name);
-    // External references that no document of the manager resolves.
-    int GetUnresolvedReferenceCount();
+    // Notes each external reference that no document of the manager
+    // resolves in the manager's user notification; answers their number.
+    int ReportUnresolvedReferences();
 
     // ---- Takes -----------------------------------------------------------
     // Hands each selected take's information to the animation stack of its
@@ -124,6 +128,10 @@ public:
     // One "Consumers" block: each property it names now refers to the
     // file written at writtenPath.
     void ReadConsumers(const char* writtenPath);
+    // The folder embedded files go to: the one set on the codec, else one
+    // named after the file in extractFolder, else the codec's default
+    // beside the file (none for a file read from a stream).
+    OzmString ChooseMediaFolder(const char* extractFolder);
 
     // ---- After the sections ----------------------------------------------------
     // The fix-ups of a read scene; fileVersion is the file's version.
@@ -162,6 +170,7 @@ private:
     ObjectMap mIds;
     OzmNameSet mReferences{16, true};
     OzmArray<ReferenceEntry*> mReferenceTable;
+    OzmArray<OzmInt64> mDocumentRootIds;
     void ClearReferenceTable();
     int mSkippedConnections = 0;
 };

@@ -48,7 +48,7 @@ void ReadTakeFields(OzmIO& io, OzmTakeInfo& take)
 bool ReadTakeFile(OzmIO& io, const char* storedName, OzmTakeInfo& take)
 {
     OzmString folder = io.GetMediaFolder(false);
-    if (folder.IsEmpty()) folder = io.GetSideFolder(false, ".ozd");
+    if (folder.IsEmpty() && *io.GetFullPath()) folder = io.GetSideFolder(false, ".ozd");
     if (folder.IsEmpty()) return false;
     OzmString name = OzmPathUtils::GetFileName(storedName, true);
     const char* base = name.Buffer();
