@@ -707,6 +707,28 @@ TEST(V7Embedding, BrokenContentFailsTheReadAndLeavesNoPartialFile)
     }
 }
 
+TEST(V7Embedding, WriteOptionsListThePropertiesNeverEmbedded)
+{
+    World world;
+    OzmIOSettings* settings = OzmIOSettings::Create(world.manager, "out");
+    OzmStatus status;
+    OzmWriterOzm7 writer(*world.manager, nullptr, OzmWriterOzm7::eBinary, 0, status);
+    writer.SetIOSettings(settings);
+    const char* skipped = "Export|AdvOptGrp|Ozm|Embedded_Skipped_Properties";
+    settings->AddProperty(settings->GetProperty(skipped), "stale", OzmStringDT);
+    // Twice: the list is rebuilt, not added to.
+    writer.GetWriteOptions();
+    writer.GetWriteOptions();
+    OzmProperty list = settings->GetProperty(skipped);
+    ASSERT_TRUE(list.IsValid());
+    std::vector<std::string> children;
+    for (OzmProperty child = list.GetChild(); child.IsValid(); child = child.GetSibling())
+        children.push_back(std::string(child.GetName().Buffer()) + "=" +
+                           OzmPropertyString(child).Get().Buffer());
+    EXPECT_EQ(children, (std::vector<std::string>{"#0=thumbnail", "#1=DescAbsoluteURL", "#2=DescRelativeURL"}));
+    EXPECT_TRUE(settings->GetBoolProp("Export|AdvOptGrp|Ozm|EMBEDDED", false));
+}
+
 // ---- After the read -------------------------------------------------------------
 
 TEST(V7Finish, ConstraintDirectionOfOlderFilesAndTheConstraintOption)

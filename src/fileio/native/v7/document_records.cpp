@@ -363,16 +363,16 @@ int OzmReaderOzm7Impl::ReportUnresolvedReferences()
     return count;
 }
 
-void OzmReaderOzm7Impl::StripDocumentNamePrefixes(OzmObject* object)
+namespace {
+void StripPrefixes(OzmDocument* document, OzmArray<OzmDocument*>& path)
 {
-    OzmDocument* document = AsDocument(object);
-    if (!document) return;
+    // Documents that a file made hold one another in a ring are walked once.
+    if (path.Find(document) >= 0) return;
+    path.Add(document);
     const int count = document->GetSrcObjectCount();
     for (int i = 0; i < count; ++i)
-    {
-        OzmObject* member = document->GetSrcObject(i);
-        if (member && member != document && member->Is(OzmDocument::ClassId)) StripDocumentNamePrefixes(member);
-    }
+        if (OzmDocument* member = AsDocument(document->GetSrcObject(i))) StripPrefixes(member, path);
+    path.RemoveLast();
     if (!document->GetDocument()) return;
     OzmString prefix = document->GetNameOnly();
     prefix += "::";
@@ -387,6 +387,13 @@ void OzmReaderOzm7Impl::StripDocumentNamePrefixes(OzmObject* object)
         member->SetInitialName(rest.Buffer());
         member->SetName(rest.Buffer());
     }
+}
+}  // namespace
+
+void OzmReaderOzm7Impl::StripDocumentNamePrefixes(OzmObject* object)
+{
+    OzmArray<OzmDocument*> path;
+    if (OzmDocument* document = AsDocument(object)) StripPrefixes(document, path);
 }
 
 // ---- Writing -----------------------------------------------------------------

@@ -136,7 +136,7 @@ void OzmReaderOzm7Impl::ReadConsumers(const char* writtenPath)
         const int index = mIO.ReadValueInt();
         OzmObject* object = FindObject(id);
         OzmProperty property = object ? object->RootProperty.FindHierarchical(propertyName.Buffer()) : OzmProperty();
-        if (property.IsValid())
+        if (property.IsValid() && property.GetPropertyDataType().GetType() == eOzmString)
         {
             OzmString value;
             property.Get(&value, eOzmString);

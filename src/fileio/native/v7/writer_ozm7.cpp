@@ -1,5 +1,7 @@
 #include "fileio/native/v7/writer_ozm7.h"
 
+#include <cstdio>
+
 #include "base/path_utils.h"
 #include "fileio/io_settings.h"
 #include "fileio/native/ozm_io.h"
@@ -146,6 +148,20 @@ void OzmWriterOzm7::GetWriteOptions()
     settings->SetBoolProp("Export|AdvOptGrp|Ozm|EMBEDDED", true);
     settings->SetBoolProp("Export|AdvOptGrp|Ozm|COLLAPSE EXTERNALS", true);
     settings->SetBoolProp("Export|AdvOptGrp|Ozm|Compress_Arrays", true);
+    // Properties whose files are never embedded.
+    OzmProperty skipped = settings->GetProperty("Export|AdvOptGrp|Ozm|Embedded_Skipped_Properties");
+    if (skipped.IsValid())
+    {
+        skipped.DestroyChildren();
+        const char* const names[] = {"thumbnail", "DescAbsoluteURL", "DescRelativeURL"};
+        for (int i = 0; i < 3; ++i)
+        {
+            char child[16];
+            std::snprintf(child, sizeof(child), "#%d", i);
+            OzmString value(names[i]);
+            settings->AddProperty(skipped, child, OzmStringDT, "", &value);
+        }
+    }
 }
 
 bool OzmWriterOzm7::PreprocessScene(OzmScene& /*scene*/)
