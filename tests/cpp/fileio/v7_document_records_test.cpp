@@ -25,6 +25,9 @@
 #include "objects/document_info.h"
 #include "objects/manager.h"
 #include "objects/status.h"
+#include "scenegraph/camera.h"
+#include "scenegraph/camera_names.h"
+#include "scenegraph/global_camera_settings.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 #include "support/temp_folder.h"
@@ -809,6 +812,34 @@ TEST(V7Finish, DefinitionsLeaveOutConstraintsThatAreNotWritten)
         EXPECT_EQ(count, c.expected);
         reader.FileClose();
     }
+}
+
+TEST(V7Finish, ProducerCameraNodesOutsideTheTreeBecomeTheSceneSettings)
+{
+    TempFolder folder;
+    const std::string path = folder / "producer.ozm";
+    World source;
+    // A node outside the tree named as a producer camera, and one that is
+    // not: only the first is taken over.
+    OzmNode* top = OzmNode::Create(source.scene, OZMSDK_CAMERA_TOP);
+    OzmCamera* topCamera = OzmCamera::Create(source.scene, "topCamera");
+    top->SetNodeAttribute(topCamera);
+    double zoom = 3.5;
+    topCamera->OrthoZoom.Set(&zoom, eOzmDouble);
+    OzmNode* loose = OzmNode::Create(source.scene, "loose camera");
+    loose->SetNodeAttribute(OzmCamera::Create(source.scene, "looseCamera"));
+    OzmStatus status;
+    ASSERT_TRUE(Save(source, path, OzmWriterOzm7::eBinary, status)) << status.GetErrorString();
+
+    World read;
+    OzmStatus readStatus;
+    ASSERT_TRUE(Load(read, path, readStatus)) << readStatus.GetErrorString();
+    OzmCamera* producer = read.scene->GlobalCameraSettings().GetCameraProducerTop();
+    ASSERT_NE(producer, nullptr);
+    EXPECT_EQ(producer->OrthoZoom.Get(), 3.5);
+    EXPECT_EQ(read.scene->FindSrcObject(OZMSDK_CAMERA_TOP), nullptr);
+    EXPECT_EQ(read.scene->FindSrcObject("topCamera"), nullptr);
+    EXPECT_NE(read.scene->FindSrcObject("loose camera"), nullptr);
 }
 
 TEST(V7Finish, NestedDocumentMembersLoseTheDocumentNamePrefix)

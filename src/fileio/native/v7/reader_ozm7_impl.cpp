@@ -173,6 +173,8 @@ void OzmReaderOzm7Impl::ReadOptions(const OzmIOSettings* settings)
     mOptions.mAudio = settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Audio", true);
     mOptions.mConstraint = settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Constraint", true);
     mOptions.mExtractEmbeddedData = settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|ExtractEmbeddedData", true);
+    mOptions.mKeepProducerCamSrcObj =
+        settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|KeepProducerCamSrcObj", false);
 }
 
 void OzmReaderOzm7Impl::ClearTypeNames()
@@ -210,6 +212,15 @@ OzmObject* OzmReaderOzm7Impl::FindObject(OzmInt64 id) const
     if (id == 0 && mScene) return mScene->GetRootNode();
     auto found = mObjects.find(id);
     return found == mObjects.end() ? nullptr : found->second;
+}
+
+void OzmReaderOzm7Impl::UnmapObject(const OzmObject* object)
+{
+    auto found = mIds.find(object);
+    if (found == mIds.end()) return;
+    auto mapped = mObjects.find(found->second);
+    if (mapped != mObjects.end() && mapped->second == object) mObjects.erase(mapped);
+    mIds.erase(found);
 }
 
 bool OzmReaderOzm7Impl::FindId(const OzmObject* object, OzmInt64& id) const

@@ -39,6 +39,7 @@ public:
         bool mAudio = true;
         bool mConstraint = true;
         bool mExtractEmbeddedData = true;
+        bool mKeepProducerCamSrcObj = false;
     };
 
     // One row of the table that decides what a record becomes.
@@ -66,6 +67,8 @@ public:
     void MapObject(OzmInt64 id, OzmObject* object);
     // Id 0 is the root node of the scene being read; null for an unknown id.
     OzmObject* FindObject(OzmInt64 id) const;
+    // Forgets object's ids (an object the read destroys).
+    void UnmapObject(const OzmObject* object);
     // The id an object was read under; false when it has none.
     bool FindId(const OzmObject* object, OzmInt64& id) const;
     // Referenced objects by the name the "References" section gave them;
