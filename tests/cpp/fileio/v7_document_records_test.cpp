@@ -30,6 +30,7 @@
 #include "scenegraph/global_camera_settings.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
+#include "support/param_names.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -184,12 +185,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, V7Documents,
                                            FormCase{OzmWriterOzm7::eASCII, ""},
                                            FormCase{OzmWriterOzm7::eBinary, "OZM201400"},
                                            FormCase{OzmWriterOzm7::eEncrypted, ""}),
-                         [](const ::testing::TestParamInfo<FormCase>& info) {
-                             std::string name = ::testing::PrintToString(info.param);
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return name;
-                         });
+                         OzmPrintedParamName());
 
 TEST(V7DocumentsRead, RecordsDecideTheirClassAndInformation)
 {
@@ -243,7 +239,10 @@ TEST(V7DocumentsRead, RecordsDecideTheirClassAndInformation)
     OzmDocument* withoutRoot = FindDocument(target.manager, "Unknown without root");
     ASSERT_NE(withoutRoot, nullptr);
     EXPECT_FALSE(withoutRoot->Is(OzmScene::ClassId));
-    if (OzmDocumentInfo* info = withoutRoot->GetDocumentInfo()) EXPECT_STREQ(info->mTitle.Buffer(), "");
+    if (OzmDocumentInfo* info = withoutRoot->GetDocumentInfo())
+    {
+        EXPECT_STREQ(info->mTitle.Buffer(), "");
+    }
 
     OzmDocument* plain = FindDocument(target.manager, "Plain with root");
     ASSERT_NE(plain, nullptr);
