@@ -323,6 +323,40 @@ TEST(V7References, ReferenceToAnObjectOfANestedDocumentLoadsAsReference)
     EXPECT_EQ(inherited[1], 5.0);
 }
 
+TEST(V7References, ExternalReferenceResolvesInTheDocumentsOfTheReadingManager)
+{
+    TempFolder folder;
+    const std::string path = folder / "external.ozm";
+    World source;
+    OzmDocument* other = OzmDocument::Create(source.manager, "Other");
+    OzmNode* shared = OzmNode::Create(other, "shared");
+    OzmObject* copy = shared->Clone(OzmObject::eReferenceClone, source.scene);
+    ASSERT_NE(copy, nullptr);
+    copy->SetName("copy");
+    OzmStatus status;
+    ASSERT_TRUE(Save(source, path, OzmWriterOzm7::eASCII, status)) << status.GetErrorString();
+    EXPECT_NE(ReadBytes(path).find("\"Reference_1\", \"External\""), std::string::npos);
+
+    for (bool otherLoaded : {true, false})
+    {
+        SCOPED_TRACE(otherLoaded ? "document loaded" : "document missing");
+        World target;
+        OzmNode* there = nullptr;
+        if (otherLoaded)
+        {
+            there = OzmNode::Create(OzmDocument::Create(target.manager, "Other"), "shared");
+            OzmDouble3 translation(0.0, 7.0, 0.0);
+            there->LclTranslation.Set(&translation, eOzmDouble3);
+        }
+        OzmStatus loadStatus;
+        ASSERT_TRUE(Load(target, path, loadStatus)) << loadStatus.GetErrorString();
+        OzmObject* readCopy = target.scene->FindSrcObject("copy");
+        ASSERT_NE(readCopy, nullptr);
+        EXPECT_EQ(readCopy->GetReferenceTo(), there);
+        EXPECT_EQ(static_cast<OzmNode*>(readCopy)->LclTranslation.Get()[1], otherLoaded ? 7.0 : 0.0);
+    }
+}
+
 // ---- Takes -------------------------------------------------------------------
 
 // A take file: its comment and spans at its top level.

@@ -174,6 +174,7 @@ OzmDocumentInfo* OzmReaderOzm7Impl::ReadSceneInfo()
 
 void OzmReaderOzm7Impl::ClearReferenceTable()
 {
+    mReferenceIndex.clear();
     for (int i = 0; i < mReferenceTable.GetCount(); ++i) delete mReferenceTable.GetAt(i);
     mReferenceTable.Clear();
 }
@@ -283,6 +284,8 @@ bool OzmReaderOzm7Impl::ReadReferences(OzmObject* document)
             entry->mFullPath = path.mFull;
             mIO.EndBlockRead();
             mReferenceTable.Add(entry);
+            // The first entry of a name is the one its objects refer to.
+            mReferenceIndex.try_emplace(std::string_view(entry->mName.Buffer(), entry->mName.GetLen()), entry);
         }
         else
             delete entry;
@@ -307,17 +310,19 @@ OzmObject* OzmReaderOzm7Impl::FindReference(const char* name)
 {
     if (!name || !*name) return nullptr;
     if (OzmObject* mapped = static_cast<OzmObject*>(mReferences.Find(name))) return mapped;
-    for (int i = 0; i < mReferenceTable.GetCount(); ++i)
+    auto found = mReferenceIndex.find(std::string_view(name));
+    if (found != mReferenceIndex.end())
     {
-        ReferenceEntry* entry = mReferenceTable.GetAt(i);
-        if (entry->mName != name) continue;
+        ReferenceEntry* entry = found->second;
         if (entry->mResolved) return entry->mObject;
-        entry->mResolved = true;
         if (!entry->mExternal)
         {
+            // Until its record was read the object is not known yet.
             entry->mObject = FindObject(entry->mId);
+            entry->mResolved = entry->mObject != nullptr;
             return entry->mObject;
         }
+        entry->mResolved = true;
         // An external object lives in a document of the manager outside
         // the one being read, found by its document path and its name.
         OzmDocument* reading = AsDocument(mDocument);

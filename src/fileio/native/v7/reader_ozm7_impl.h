@@ -6,6 +6,7 @@
 // driver (opening, the other sections, the fix-ups) and the family record
 // bodies build on it.
 
+#include <string_view>
 #include <unordered_map>
 
 #include "base/alloc.h"
@@ -173,6 +174,10 @@ private:
     ObjectMap mIds;
     OzmNameSet mReferences{16, true};
     OzmArray<ReferenceEntry*> mReferenceTable;
+    // The table's entries by reference name (views of the entries' names).
+    std::unordered_map<std::string_view, ReferenceEntry*, std::hash<std::string_view>, std::equal_to<std::string_view>,
+                       OzmHookAllocator<std::pair<const std::string_view, ReferenceEntry*>>>
+        mReferenceIndex;
     OzmArray<OzmInt64> mDocumentRootIds;
     void ClearReferenceTable();
     int mSkippedConnections = 0;
