@@ -361,12 +361,17 @@ bool OzmReaderOzm7::ReadBody(OzmDocument* document)
     first.Note();
     if (!impl.ReadConnections(document)) result = false;
     first.Note();
+    if (first.Seen()) result = false;
     impl.ReportUnresolvedReferences();
-    if (impl.GetOptions().mAnimation && mTakeInfos.GetCount() > 0) impl.ApplyTakeInfos(document, mTakeInfos);
+    // Nothing is written to disk for a read that failed already.
     const OzmString extractFolder =
         settings ? settings->GetStringProp("Import|IncludeGrp|EmbedTexture|ExtractFolder", OzmString()) : OzmString();
-    if (!impl.ReadEmbedding(extractFolder.Buffer())) result = false;
-    first.Note();
+    if (result)
+    {
+        if (impl.GetOptions().mAnimation && mTakeInfos.GetCount() > 0) impl.ApplyTakeInfos(document, mTakeInfos);
+        if (!impl.ReadEmbedding(extractFolder.Buffer())) result = false;
+        first.Note();
+    }
     if (first.Seen()) result = false;
     if (result)
     {
