@@ -810,16 +810,17 @@ TEST(V7Finish, ConstraintDirectionOfOlderFilesAndTheConstraintOption)
     }
 }
 
-TEST(V7Finish, DefinitionsLeaveOutConstraintsThatAreNotWritten)
+TEST(V7Finish, CountsLeaveOutConstraintsThatAreNotWrittenOrRead)
 {
     struct Case
     {
-        bool constraintOption;
+        bool constraintOption;  // of the export
+        bool importOption;
         int expected;
     };
-    for (const Case& c : {Case{true, 1}, Case{false, 0}})
+    for (const Case& c : {Case{true, true, 1}, Case{false, true, 0}, Case{true, false, 0}})
     {
-        SCOPED_TRACE(c.constraintOption);
+        SCOPED_TRACE(std::to_string(c.constraintOption) + std::to_string(c.importOption));
         TempFolder folder;
         const std::string path = folder / "definitions.ozm";
         World source;
@@ -832,6 +833,9 @@ TEST(V7Finish, DefinitionsLeaveOutConstraintsThatAreNotWritten)
         World read;
         OzmStatus readStatus;
         OzmReaderOzm7 reader(*read.manager, nullptr, 0, readStatus);
+        OzmIOSettings* in = OzmIOSettings::Create(read.manager, "in");
+        in->SetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Constraint", c.importOption);
+        reader.SetIOSettings(in);
         ASSERT_TRUE(reader.FileOpen(path.c_str(), OzmReader::eParseForStatistics));
         OzmStatistics statistics;
         ASSERT_TRUE(reader.GetStatistics(&statistics));

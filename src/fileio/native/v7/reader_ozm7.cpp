@@ -145,6 +145,7 @@ bool OzmReaderOzm7::Open(const char* fileName, OzmUserStream* stream, void* stre
             if (mParseStatistics)
             {
                 OzmReaderOzm7Impl impl(*mIO, GetManager(), GetStatus());
+                impl.ReadOptions(GetIOSettings());
                 impl.ReadDefinitionCounts(mStatistics);
                 mHasStatistics = true;
             }

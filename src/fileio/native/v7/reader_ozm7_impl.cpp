@@ -313,7 +313,9 @@ void OzmReaderOzm7Impl::ReadDefinitionCounts(OzmStatistics& statistics)
                     count = mIO.ReadFieldInt("Count", 0);
                     mIO.EndBlockRead();
                 }
-                statistics.AddItem(type.c_str(), count);
+                // Constraints the import leaves out are not counted either.
+                if (mOptions.mConstraint || std::strcmp(type.c_str(), "Constraint") != 0)
+                    statistics.AddItem(type.c_str(), count);
                 mIO.EndFieldRead();
             }
             mIO.EndBlockRead();
