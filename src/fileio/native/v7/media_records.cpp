@@ -148,15 +148,15 @@ void OzmReaderOzm7Impl::ReadConsumers(const char* writtenPath)
             for (int token = 0;; ++token)
             {
                 const char* end = std::strchr(start, '|');
-                OzmString piece;
-                piece.Append(start, end ? size_t(end - start) : std::strlen(start));
-                if (token == index && piece != writtenPath)
+                OzmString part;
+                part.Append(start, end ? size_t(end - start) : std::strlen(start));
+                if (token == index && part != writtenPath)
                 {
-                    piece = writtenPath;
+                    part = writtenPath;
                     changed = true;
                 }
                 if (token > 0) rebuilt += "|";
-                rebuilt += piece;
+                rebuilt += part;
                 if (!end) break;
                 start = end + 1;
             }
