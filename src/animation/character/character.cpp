@@ -1,6 +1,7 @@
 #include "animation/character/character.h"
 
 #include <cstdio>
+#include <unordered_set>
 
 #include "animation/character/control_set.h"
 #include "animation/character/control_set_plug.h"
@@ -45,6 +46,16 @@ bool ValidNodeId(int nodeId)
 OzmNode* AsNode(OzmObject* object)
 {
     return object && object->Is(OzmNode::ClassId) ? static_cast<OzmNode*>(object) : nullptr;
+}
+
+// The characters alive now: a node's back-reference names its character by
+// address only, so the node's going reaches a character only through this.
+using CharacterSet = std::unordered_set<const OzmObject*, std::hash<const OzmObject*>, std::equal_to<const OzmObject*>,
+                                        OzmHookAllocator<const OzmObject*>>;
+CharacterSet& LiveCharacters()
+{
+    static CharacterSet characters;
+    return characters;
 }
 
 // Marks the definitions run by InitializeFrom, which hand the link
@@ -109,10 +120,13 @@ void OzmCharacterLink::Reset()
 
 OzmCharacter::OzmCharacter(OzmManager* manager, const char* name)
     : OzmConstraint(manager, name), mVersion(kInitialVersion), mControlSet(nullptr)
-{}
+{
+    LiveCharacters().insert(this);
+}
 
 OzmCharacter::~OzmCharacter()
 {
+    LiveCharacters().erase(this);
     delete mControlSet;
 }
 
@@ -428,7 +442,8 @@ void OzmCharacter::TearDown(bool recursive)
 namespace {
 void ForgetGoingNode(OzmObject* character, OzmNode* node, int kind, int id, int subId)
 {
-    if (character && OzmCharacter::ClassId.IsValid() && character->Is(OzmCharacter::ClassId))
+    // Only a live character is asked: callers may have named other objects.
+    if (character && LiveCharacters().count(character) > 0)
         static_cast<OzmCharacter*>(character)->ForgetNode(node, kind, id, subId);
 }
 }  // namespace
