@@ -84,8 +84,7 @@ TEST(CharacterGroups, NamesVersionsAndGroupsOfChosenIds)
         int group = -7;
         int index = -7;
         EXPECT_EQ(Character::GetCharacterGroupIndexByElement(c.id, group, index), c.group >= 0);
-        if (c.group >= 0) EXPECT_EQ(group, c.group);
-        else EXPECT_EQ(group, -7);
+        EXPECT_EQ(group, c.group >= 0 ? c.group : -7);
     }
 }
 
@@ -227,8 +226,14 @@ TEST(CharacterLegacyParameters, EveryRowNamesCharacterProperties)
         int component = 0;
         ASSERT_TRUE(Character::GetLegacyParameterByIndex(i, value, mode, unit, component, legacy));
         EXPECT_TRUE(value || mode) << i;
-        if (value) EXPECT_EQ(names.count(value), 1u) << i << " " << value;
-        if (mode) EXPECT_EQ(names.count(mode), 1u) << i << " " << mode;
+        if (value)
+        {
+            EXPECT_EQ(names.count(value), 1u) << i << " " << value;
+        }
+        if (mode)
+        {
+            EXPECT_EQ(names.count(mode), 1u) << i << " " << mode;
+        }
     }
 }
 
