@@ -41,19 +41,25 @@ const OzmDataType& DataTypeOf(OzmCharacterPropertyKind kind)
 {
     switch (kind)
     {
-        case OzmCharacterPropertyKind::eBool: return OzmBoolDT;
-        case OzmCharacterPropertyKind::eInteger: return OzmIntDT;
-        case OzmCharacterPropertyKind::eNumber: return OzmDoubleDT;
-        case OzmCharacterPropertyKind::eVector: return OzmDouble3DT;
-        case OzmCharacterPropertyKind::eEnum: return OzmEnumDT;
-        case OzmCharacterPropertyKind::eObject: break;
+    case OzmCharacterPropertyKind::eBool:
+        return OzmBoolDT;
+    case OzmCharacterPropertyKind::eInteger:
+        return OzmIntDT;
+    case OzmCharacterPropertyKind::eNumber:
+        return OzmDoubleDT;
+    case OzmCharacterPropertyKind::eVector:
+        return OzmDouble3DT;
+    case OzmCharacterPropertyKind::eEnum:
+        return OzmEnumDT;
+    case OzmCharacterPropertyKind::eObject:
+        break;
     }
     return OzmReferenceObjectDT;
 }
 
 // The generic object: the same properties, defaults, flags and tags,
 // defined one by one on a plain object.
-OzmObject* MakeGeneric(OzmManager* manager, const char* const* linkNames)
+OzmObject* MakeGeneric(OzmManager* manager, const char* const* linkNames, std::vector<OzmProperty>& links)
 {
     OzmObject* object = OzmObject::Create(manager, "Generic");
     int count = 0;
@@ -67,7 +73,10 @@ OzmObject* MakeGeneric(OzmManager* manager, const char* const* linkNames)
         property.ModifyFlag(OzmPropertyFlags::eStatic, true);
     }
     for (int id = 0; id < OzmCharacter::eNodeIdCount; ++id)
-        OzmProperty::Create(object->RootProperty, OzmReferenceObjectDT, linkNames[id], "").SetUserTag(id + 1000);
+    {
+        links.push_back(OzmProperty::Create(object->RootProperty, OzmReferenceObjectDT, linkNames[id], ""));
+        links.back().SetUserTag(id + 1000);
+    }
     object->RootProperty.EndCreateOrFindProperty();
     return object;
 }
@@ -89,7 +98,7 @@ Times RunGeneric(int items)
     std::vector<OzmProperty> links;
     Times times;
     double start = Now();
-    for (int i = 0; i < items; ++i) objects.push_back(MakeGeneric(manager, linkNames));
+    for (int i = 0; i < items; ++i) objects.push_back(MakeGeneric(manager, linkNames, links));
     times.mCreate = Now() - start;
     start = Now();
     for (int i = 0; i < items; ++i)
@@ -97,7 +106,7 @@ Times RunGeneric(int items)
         const std::vector<OzmNode*>& skeleton = skeletons[i / 20];
         for (int id = 0; id < OzmCharacter::eNodeIdCount; ++id)
         {
-            OzmProperty link = objects[i]->FindProperty(linkNames[id]);
+            OzmProperty& link = links[size_t(i) * OzmCharacter::eNodeIdCount + size_t(id)];
             link.DisconnectAllSrcObject();
             link.ConnectSrcObject(skeleton[id]);
         }
@@ -150,6 +159,7 @@ void Report(const char* phase, int items, double generic, double character)
 {
     std::printf("  %-8s %10.1f us/item generic %10.1f us/item character %6.2fx\n", phase, generic / items / 1000,
                 character / items / 1000, character / generic);
+    std::fflush(stdout);
 }
 }  // namespace
 

@@ -280,7 +280,8 @@ bool OzmCharacter::OnConnectionEvent(const OzmConnectionEvent& event)
         {
             // One connection per source to the character itself.
             if (kind == OzmConnectionEvent::eAskConnect && source->IsConnectedDstObject(this)) return false;
-            if (kind == OzmConnectionEvent::eAfterConnect && sourceObject && RootProperty.IsConnectedSrcObject(sourceObject))
+            if (kind == OzmConnectionEvent::eAfterConnect && sourceObject &&
+                RootProperty.IsConnectedSrcObject(sourceObject))
             {
                 if (OzmControlSetPlug::ClassId.IsValid() && sourceObject->Is(OzmControlSetPlug::ClassId))
                 {
@@ -297,8 +298,7 @@ bool OzmCharacter::OnConnectionEvent(const OzmConnectionEvent& event)
                  node && !destination->IsRoot() && destination->GetOzmObject() == this)
         {
             const int id = destination->GetUserTag() - kUserTagBase;
-            const bool connected =
-                kind == OzmConnectionEvent::eAfterConnect && destination->IsConnectedSrcObject(node);
+            const bool connected = kind == OzmConnectionEvent::eAfterConnect && destination->IsConnectedSrcObject(node);
             if (ValidNodeId(id) && (connected || kind == OzmConnectionEvent::eBeforeDisconnect))
             {
                 OzmCharacterLink link(mLinks[id]);
@@ -382,8 +382,8 @@ OzmObject* OzmCharacter::Clone(ECloneType cloneType, OzmObject* container, OzmCl
     OzmCloneRecord* record = map ? map->Find(this) : nullptr;
     if (record && record->mClone && record->mClone->Is(ClassId)) return record->mClone;
 
-    OzmObject* made = GetManager() ? OzmManagerCreateObject(GetManager(), GetClassId(), GetName(), container, nullptr)
-                                   : nullptr;
+    OzmObject* made =
+        GetManager() ? OzmManagerCreateObject(GetManager(), GetClassId(), GetName(), container, nullptr) : nullptr;
     if (!made || !made->Is(ClassId)) return nullptr;
     OzmCharacter* clone = static_cast<OzmCharacter*>(made);
     clone->CopyFrom(*this);

@@ -20,12 +20,18 @@ const OzmDataType& DataTypeOf(OzmCharacterPropertyKind kind)
 {
     switch (kind)
     {
-        case OzmCharacterPropertyKind::eBool: return OzmBoolDT;
-        case OzmCharacterPropertyKind::eInteger: return OzmIntDT;
-        case OzmCharacterPropertyKind::eNumber: return OzmDoubleDT;
-        case OzmCharacterPropertyKind::eVector: return OzmDouble3DT;
-        case OzmCharacterPropertyKind::eEnum: return OzmEnumDT;
-        case OzmCharacterPropertyKind::eObject: break;
+    case OzmCharacterPropertyKind::eBool:
+        return OzmBoolDT;
+    case OzmCharacterPropertyKind::eInteger:
+        return OzmIntDT;
+    case OzmCharacterPropertyKind::eNumber:
+        return OzmDoubleDT;
+    case OzmCharacterPropertyKind::eVector:
+        return OzmDouble3DT;
+    case OzmCharacterPropertyKind::eEnum:
+        return OzmEnumDT;
+    case OzmCharacterPropertyKind::eObject:
+        break;
     }
     return OzmReferenceObjectDT;
 }
@@ -34,27 +40,30 @@ void WriteDefault(OzmProperty& property, const OzmCharacterPropertyRow& row)
 {
     switch (row.mKind)
     {
-        case OzmCharacterPropertyKind::eBool:
-        {
-            const bool value = row.mDefault[0] != 0.0;
-            property.Set(&value, eOzmBool, false);
-            break;
-        }
-        case OzmCharacterPropertyKind::eInteger:
-        case OzmCharacterPropertyKind::eEnum:
-        {
-            const int value = int(row.mDefault[0]);
-            property.Set(&value, row.mKind == OzmCharacterPropertyKind::eEnum ? eOzmEnum : eOzmInt, false);
-            break;
-        }
-        case OzmCharacterPropertyKind::eNumber: property.Set(&row.mDefault[0], eOzmDouble, false); break;
-        case OzmCharacterPropertyKind::eVector:
-        {
-            const OzmDouble3 value(row.mDefault[0], row.mDefault[1], row.mDefault[2]);
-            property.Set(&value, eOzmDouble3, false);
-            break;
-        }
-        case OzmCharacterPropertyKind::eObject: break;
+    case OzmCharacterPropertyKind::eBool:
+    {
+        const bool value = row.mDefault[0] != 0.0;
+        property.Set(&value, eOzmBool, false);
+        break;
+    }
+    case OzmCharacterPropertyKind::eInteger:
+    case OzmCharacterPropertyKind::eEnum:
+    {
+        const int value = int(row.mDefault[0]);
+        property.Set(&value, row.mKind == OzmCharacterPropertyKind::eEnum ? eOzmEnum : eOzmInt, false);
+        break;
+    }
+    case OzmCharacterPropertyKind::eNumber:
+        property.Set(&row.mDefault[0], eOzmDouble, false);
+        break;
+    case OzmCharacterPropertyKind::eVector:
+    {
+        const OzmDouble3 value(row.mDefault[0], row.mDefault[1], row.mDefault[2]);
+        property.Set(&value, eOzmDouble3, false);
+        break;
+    }
+    case OzmCharacterPropertyKind::eObject:
+        break;
     }
 }
 

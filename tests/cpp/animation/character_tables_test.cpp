@@ -171,10 +171,10 @@ TEST(CharacterLegacyParameters, LookupsByNameAndIndex)
         {"ChestTOffsetZ", 0, "ChestTOffset", nullptr, Character::ePropertyCentimeter, 2},
         {"AutomaticToes", 0, nullptr, "FootAutomaticToes", Character::ePropertyNoUnit, 0},
         {"Orientation", 0, "OrientationDamping", "OrientationDampingMode", Character::ePropertySecond, 0},
-        {"ReachActorLeftAnkleRotationRotation", 0, "ReachActorLeftAnkleRotation", nullptr,
-         Character::ePropertyPercent, 0},
-        {"LeafRightForeArmRoll5", 0, "LeafRightForeArmRoll5", "LeafRightForeArmRoll5Mode",
-         Character::ePropertyPercent, 0},
+        {"ReachActorLeftAnkleRotationRotation", 0, "ReachActorLeftAnkleRotation", nullptr, Character::ePropertyPercent,
+         0},
+        {"LeafRightForeArmRoll5", 0, "LeafRightForeArmRoll5", "LeafRightForeArmRoll5Mode", Character::ePropertyPercent,
+         0},
     };
     for (const Case& c : cases)
     {
@@ -259,41 +259,41 @@ TEST_F(CharacterProperties, EveryRowIsDefinedWithItsTypeDefaultAndFlags)
         EXPECT_EQ(property.GetName(), OzmString(row.mName));
         EXPECT_EQ(*character->GetPropertyMember(i), property);
         EXPECT_TRUE(property.GetFlag(OzmPropertyFlags::eStatic));
-        const bool number = row.mKind == OzmCharacterPropertyKind::eNumber ||
-                            row.mKind == OzmCharacterPropertyKind::eVector;
+        const bool number =
+            row.mKind == OzmCharacterPropertyKind::eNumber || row.mKind == OzmCharacterPropertyKind::eVector;
         EXPECT_EQ(property.GetFlag(OzmPropertyFlags::eAnimatable), number && row.mFlag != 0);
         switch (row.mKind)
         {
-            case OzmCharacterPropertyKind::eBool:
-                EXPECT_EQ(property.GetPropertyDataType(), OzmBoolDT);
-                EXPECT_EQ(OzmPropertyBool1(property).Get(), row.mDefault[0] != 0);
-                break;
-            case OzmCharacterPropertyKind::eInteger:
-                EXPECT_EQ(property.GetPropertyDataType(), OzmIntDT);
-                EXPECT_EQ(OzmPropertyInteger1(property).Get(), int(row.mDefault[0]));
-                break;
-            case OzmCharacterPropertyKind::eNumber:
-                EXPECT_EQ(property.GetPropertyDataType(), OzmDoubleDT);
-                EXPECT_EQ(OzmPropertyDouble1(property).Get(), row.mDefault[0]);
-                break;
-            case OzmCharacterPropertyKind::eVector:
-                EXPECT_EQ(property.GetPropertyDataType(), OzmDouble3DT);
-                EXPECT_EQ(OzmPropertyDouble3(property).Get()[1], row.mDefault[1]);
-                break;
-            case OzmCharacterPropertyKind::eEnum:
-            {
-                EXPECT_EQ(property.GetPropertyDataType(), OzmEnumDT);
-                EXPECT_EQ(OzmPropertyEnum(property).Get(), int(row.mDefault[0]));
-                int names = 0;
-                while (row.mEnumNames[names]) ++names;
-                ASSERT_EQ(property.GetEnumCount(), names);
-                for (int n = 0; n < names; ++n) EXPECT_STREQ(property.GetEnumValue(n), row.mEnumNames[n]);
-                break;
-            }
-            case OzmCharacterPropertyKind::eObject:
-                EXPECT_EQ(property.GetPropertyDataType(), OzmReferenceObjectDT);
-                EXPECT_EQ(property.GetSrcObjectCount(), 0);
-                break;
+        case OzmCharacterPropertyKind::eBool:
+            EXPECT_EQ(property.GetPropertyDataType(), OzmBoolDT);
+            EXPECT_EQ(OzmPropertyBool1(property).Get(), row.mDefault[0] != 0);
+            break;
+        case OzmCharacterPropertyKind::eInteger:
+            EXPECT_EQ(property.GetPropertyDataType(), OzmIntDT);
+            EXPECT_EQ(OzmPropertyInteger1(property).Get(), int(row.mDefault[0]));
+            break;
+        case OzmCharacterPropertyKind::eNumber:
+            EXPECT_EQ(property.GetPropertyDataType(), OzmDoubleDT);
+            EXPECT_EQ(OzmPropertyDouble1(property).Get(), row.mDefault[0]);
+            break;
+        case OzmCharacterPropertyKind::eVector:
+            EXPECT_EQ(property.GetPropertyDataType(), OzmDouble3DT);
+            EXPECT_EQ(OzmPropertyDouble3(property).Get()[1], row.mDefault[1]);
+            break;
+        case OzmCharacterPropertyKind::eEnum:
+        {
+            EXPECT_EQ(property.GetPropertyDataType(), OzmEnumDT);
+            EXPECT_EQ(OzmPropertyEnum(property).Get(), int(row.mDefault[0]));
+            int names = 0;
+            while (row.mEnumNames[names]) ++names;
+            ASSERT_EQ(property.GetEnumCount(), names);
+            for (int n = 0; n < names; ++n) EXPECT_STREQ(property.GetEnumValue(n), row.mEnumNames[n]);
+            break;
+        }
+        case OzmCharacterPropertyKind::eObject:
+            EXPECT_EQ(property.GetPropertyDataType(), OzmReferenceObjectDT);
+            EXPECT_EQ(property.GetSrcObjectCount(), 0);
+            break;
         }
     }
     // Then the 241 link properties.

@@ -21,7 +21,7 @@ struct ControlSetTest : SceneFixture
     }
 };
 
-TEST_F(ControlSetTest, NewSetAndInitialEffectorFlags)
+TEST_F(ControlSetTest, NewSet)
 {
     EXPECT_EQ(mSet.GetType(), OzmControlSet::eNone);
     EXPECT_TRUE(mSet.GetUseAxis());
