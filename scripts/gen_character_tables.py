@@ -135,10 +135,10 @@ def numbers(names, default, flags="animatable"):
     return [P(n, "Number", default, flags) for n in names]
 
 
-def listed(spec, fallback, flags="animatable"):
+def listed(items, fallback, flags="animatable"):
     """Names with their own defaults: "Name" or ("Name", value)."""
     out = []
-    for item in spec:
+    for item in items:
         name, value = item if isinstance(item, tuple) else (item, fallback)
         out.append(P(name, "Number", value, flags))
     return out

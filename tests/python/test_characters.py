@@ -179,3 +179,18 @@ def test_reset(manager):
     c.SetCharacterLink(N.eLeftHip, link)
     c.Reset()
     assert c.GetCharacterLink(N.eLeftHip) is False
+
+
+def test_committed_tables_match_their_generator():
+    import importlib.util
+    import pathlib
+    root = pathlib.Path(__file__).resolve().parents[2]
+    spec = importlib.util.spec_from_file_location("gen_character_tables", root / "scripts" / "gen_character_tables.py")
+    gen = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(gen)
+    groups, props, legacy = gen.groups(), gen.properties(), gen.legacy()
+    folder = root / "src" / "animation" / "character"
+    assert (folder / "character_tables.inc").read_text() == gen.write_tables(groups, props, legacy)
+    assert (folder / "character_property_members.inc").read_text() == gen.write_members(props)
+    sip = (root / "python" / "sip" / "animation" / "character.sip").read_text()
+    assert "\n".join(gen.sip_attributes(props)) in sip
