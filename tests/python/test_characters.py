@@ -185,9 +185,9 @@ def test_committed_tables_match_their_generator():
     import importlib.util
     import pathlib
     root = pathlib.Path(__file__).resolve().parents[2]
-    spec = importlib.util.spec_from_file_location("gen_character_tables", root / "scripts" / "gen_character_tables.py")
-    gen = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(gen)
+    location = importlib.util.spec_from_file_location("gen_character_tables", root / "scripts" / "gen_character_tables.py")
+    gen = importlib.util.module_from_spec(location)
+    location.loader.exec_module(gen)
     groups, props, legacy = gen.groups(), gen.properties(), gen.legacy()
     folder = root / "src" / "animation" / "character"
     assert (folder / "character_tables.inc").read_text() == gen.write_tables(groups, props, legacy)
