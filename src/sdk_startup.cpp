@@ -3,11 +3,13 @@
 #include <string_view>
 
 #include "animation/anim_eval_classic.h"
+#include "animation/character/character.h"
 #include "animation/character/constraint.h"
 #include "animation/character/constraint_aim.h"
 #include "animation/character/constraint_axis.h"
 #include "animation/character/constraint_parent.h"
 #include "animation/character/constraint_single_chain_ik.h"
+#include "animation/character/control_set_plug.h"
 #include "animation/curve/vf_curve_pools.h"
 #include "base/message.h"
 #include "fileio/exporter.h"
@@ -57,7 +59,8 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmDocumentInfo", 0, "SceneInfo", nullptr, nullptr, &OzmDocumentInfo::ClassId, &OzmDocumentInfo::Allocate},
     {"OzmGeometryWeightedMap", 0, "GeometryWeightedMap", nullptr, "GeometryWeightedMap::", nullptr, nullptr},
     {"OzmPose", 0, "Pose", nullptr, "Pose::", nullptr, nullptr},
-    {"OzmControlSetPlug", 0, "ControlSetPlug", "ControlSetPlug", "ControlSetPlug::", nullptr, nullptr},
+    {"OzmControlSetPlug", 0, "ControlSetPlug", "ControlSetPlug", "ControlSetPlug::", &OzmControlSetPlug::ClassId,
+     &OzmControlSetPlug::Allocate},
     {"OzmCharacterPose", 0, "Pose", "CharacterPose", "Pose::", nullptr, nullptr},
     {"OzmIOSettings", 0, nullptr, nullptr, nullptr, &OzmIOSettings::ClassId, &OzmIOSettings::Allocate},
     {"OzmCache", 0, "Cache", nullptr, "Cache::", nullptr, nullptr},
@@ -128,7 +131,7 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
      &OzmConstraintRotation::Allocate},
     {"OzmConstraintScale", 43, "Constraint", "Scale From Scales", nullptr, &OzmConstraintScale::ClassId,
      &OzmConstraintScale::Allocate},
-    {"OzmCharacter", 43, "Constraint", "Character", nullptr, nullptr, nullptr},
+    {"OzmCharacter", 43, "Constraint", "Character", nullptr, &OzmCharacter::ClassId, &OzmCharacter::Allocate},
     {"OzmConstraintSingleChainIK", 43, "Constraint", "Single Chain IK", nullptr, &OzmConstraintSingleChainIK::ClassId,
      &OzmConstraintSingleChainIK::Allocate},
     {"OzmConstraintCustom", 43, "Constraint", "Custom", nullptr, nullptr, nullptr},
@@ -185,6 +188,7 @@ static_assert(kBuiltInCount == 99);
 constexpr OzmClassTableStep kSteps[] = {
     {"OzmAnimEvalClassic", OzmRegisterBuiltInLogMsgTypes, OzmUnregisterBuiltInLogMsgTypes},
     {"OzmAnimEvalClassic", OzmInstallSceneEvaluatorHooks, OzmRemoveSceneEvaluatorHooks},
+    {"OzmCharacter", OzmInstallCharacterNodeHooks, OzmRemoveCharacterNodeHooks},
 };
 constexpr int kStepCount = int(sizeof(kSteps) / sizeof(kSteps[0]));
 
