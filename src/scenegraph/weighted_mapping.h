@@ -6,6 +6,9 @@
 // without a search. The element counts are fixed by the constructor and
 // Reset; indices outside them are ignored.
 
+#include <vector>
+
+#include "base/alloc.h"
 #include "base/hook_new.h"
 
 class OzmWeightedMapping : public OzmHookAllocated
@@ -63,9 +66,19 @@ private:
     {
         List* mLists = nullptr;
         int mCount = 0;
+        // Whether every list runs in index order: 1 yes, 0 no, -1 not
+        // known (a relation was handed out for writing).
+        int mSorted = 1;
     };
 
+    template <class T>
+    using HookVector = std::vector<T, OzmHookAllocator<T>>;
+
     void Release();
+    static bool IsSorted(Table& table);
+    static void NormalizeAlongOther(Table& own, Table& other, bool absolute);
+    static void NormalizeAlongOwn(Table& own, Table& other, bool absolute);
+    static void NormalizeByBuckets(Table& own, Table& other, bool absolute);
     static void Allocate(Table& table, int count);
     static void Append(List& list, int index, double weight);
     const Table& Side(ESet set) const { return set == eSource ? mSource : mDestination; }

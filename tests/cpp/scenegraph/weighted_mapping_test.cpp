@@ -109,6 +109,27 @@ INSTANTIATE_TEST_SUITE_P(
                         m.Normalize(kSource, false);
                     },
                     " s0=1:0.125,0:0.25,1:0.625| d0=0:0.25 d1=0:0.125,0:0.625"},
+        // Neither side in index order: the pairs are found by bucketing.
+        MappingCase{"UnorderedListsOnBothSides", 2, 2,
+                    [](OzmWeightedMapping& m) {
+                        m.Add(1, 0, 4.0);
+                        m.Add(0, 1, 1.0);
+                        m.Add(0, 0, 2.0);
+                        m.Add(1, 1, 3.0);
+                        m.Add(0, 1, 5.0);
+                        m.Normalize(kSource, false);
+                    },
+                    " s0=1:0.125,0:0.25,1:0.625 s1=0:0.571429,1:0.428571| d0=1:0.571429,0:0.25 "
+                    "d1=0:0.125,1:0.428571,0:0.625"},
+        // This side in order, the other not: the other side is walked.
+        MappingCase{"OrderedOwnSideOnly", 2, 2,
+                    [](OzmWeightedMapping& m) {
+                        m.Add(1, 0, 1.0);
+                        m.Add(0, 0, 3.0);
+                        m.Add(0, 0, 1.0);
+                        m.Normalize(kSource, true);
+                    },
+                    " s0=0:0.75,0:0.25 s1=0:1| d0=1:1,0:0.75,0:0.25 d1="},
         MappingCase{"RelationWithoutMirrorChangesAlone", 1, 2,
                     [](OzmWeightedMapping& m) {
                         m.Add(0, 0, 1.0);
