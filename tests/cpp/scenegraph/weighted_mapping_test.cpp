@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "scenegraph/weighted_mapping.h"
 
@@ -185,5 +190,98 @@ TEST(WeightedMapping, CopiesAreIndependentAndTakeTheSourceCounts)
     EXPECT_EQ(Dump(large), Dump(original));
     large = large;
     EXPECT_EQ(Dump(large), Dump(original));
+}
+// Normalize against a plain reading of the rule: per element, the sum
+// first, then each relation's k-th mirror found by searching, on mappings
+// filled in order, shuffled, and with repeated pairs, wider on either side.
+struct Relation
+{
+    int mSource;
+    int mDestination;
+    double mWeight;
+};
+
+std::vector<std::vector<OzmWeightedMapping::Element>> Side(const OzmWeightedMapping& m, Set set)
+{
+    std::vector<std::vector<OzmWeightedMapping::Element>> lists(size_t(m.GetElementCount(set)));
+    for (int e = 0; e < m.GetElementCount(set); ++e)
+        for (int r = 0; r < m.GetRelationCount(set, e); ++r) lists[size_t(e)].push_back(*m.GetRelation(set, e, r));
+    return lists;
+}
+
+void ReferenceNormalize(std::vector<std::vector<OzmWeightedMapping::Element>>& own,
+                        std::vector<std::vector<OzmWeightedMapping::Element>>& other, bool absolute)
+{
+    for (size_t e = 0; e < own.size(); ++e)
+    {
+        double sum = 0.0;
+        for (const auto& r : own[e]) sum += absolute ? std::fabs(r.mWeight) : r.mWeight;
+        std::vector<int> seen(other.size(), 0);
+        for (auto& r : own[e])
+        {
+            double w = sum == 0.0 ? 0.0 : r.mWeight / sum;
+            if (absolute) w = std::fabs(w);
+            r.mWeight = w;
+            int k = seen[size_t(r.mIndex)]++;
+            for (auto& mirror : other[size_t(r.mIndex)])
+                if (mirror.mIndex == int(e) && k-- == 0)
+                {
+                    mirror.mWeight = w;
+                    break;
+                }
+        }
+    }
+}
+
+bool Same(const std::vector<std::vector<OzmWeightedMapping::Element>>& a,
+          const std::vector<std::vector<OzmWeightedMapping::Element>>& b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t e = 0; e < a.size(); ++e)
+    {
+        if (a[e].size() != b[e].size()) return false;
+        for (size_t r = 0; r < a[e].size(); ++r)
+            if (a[e][r].mIndex != b[e][r].mIndex || a[e][r].mWeight != b[e][r].mWeight) return false;
+    }
+    return true;
+}
+
+TEST(WeightedMapping, NormalizeMatchesTheRuleOnEveryShape)
+{
+    std::mt19937 random(7);
+    for (int shape = 0; shape < 12; ++shape)
+    {
+        const int sources = shape % 2 ? 3 : 40;
+        const int destinations = shape % 2 ? 40 : 3;
+        std::vector<Relation> relations;
+        for (int i = 0; i < sources; ++i)
+            for (int j = 0; j < destinations; ++j)
+                if (random() % 3) relations.push_back({i, j, double(int(random() % 9)) - 2.0});
+        for (int i = 0; i < 10; ++i) relations.push_back(relations[random() % relations.size()]);
+        std::shuffle(relations.begin(), relations.end(), random);
+        // 0: in order on both sides; 1: in order on the source side only;
+        // 2: in order on neither.
+        const int order = shape / 2 % 3;
+        if (order == 0)
+            std::stable_sort(relations.begin(), relations.end(), [](const Relation& a, const Relation& b) {
+                return std::make_pair(a.mSource, a.mDestination) < std::make_pair(b.mSource, b.mDestination);
+            });
+        if (order == 1)
+            std::stable_sort(relations.begin(), relations.end(),
+                             [](const Relation& a, const Relation& b) { return a.mDestination < b.mDestination; });
+        const bool absolute = shape >= 6;
+        for (Set set : {kSource, kDestination})
+        {
+            OzmWeightedMapping mapping(sources, destinations);
+            for (const Relation& r : relations) mapping.Add(r.mSource, r.mDestination, r.mWeight);
+            const Set otherSet = set == kSource ? kDestination : kSource;
+            auto own = Side(mapping, set);
+            auto other = Side(mapping, otherSet);
+            ReferenceNormalize(own, other, absolute);
+            mapping.Normalize(set, absolute);
+            EXPECT_TRUE(Same(Side(mapping, set), own)) << "shape " << shape << " side " << set;
+            EXPECT_TRUE(Same(Side(mapping, otherSet), other)) << "shape " << shape << " side " << set;
+        }
+    }
 }
 }  // namespace
