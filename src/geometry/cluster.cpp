@@ -38,8 +38,7 @@ OzmCluster* OzmCluster::Create(OzmManager* manager, const char* name)
 OzmCluster* OzmCluster::Create(OzmObject* container, const char* name)
 {
     if (!container || !container->GetManager()) return nullptr;
-    return static_cast<OzmCluster*>(
-        OzmManagerCreateObject(container->GetManager(), ClassId, name, container, nullptr));
+    return static_cast<OzmCluster*>(OzmManagerCreateObject(container->GetManager(), ClassId, name, container, nullptr));
 }
 
 OzmObject* OzmCluster::Allocate(OzmManager* manager, const char* name, const OzmObject* source)

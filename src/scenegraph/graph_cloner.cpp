@@ -24,7 +24,7 @@ OzmCriteria Documents()
 
 // The property flags a clone takes from its original, in this order.
 constexpr OzmPropertyFlags::EFlags kCopiedFlags[] = {
-    OzmPropertyFlags::eStatic,   OzmPropertyFlags::eAnimatable, OzmPropertyFlags::eAnimated,
+    OzmPropertyFlags::eStatic,   OzmPropertyFlags::eAnimatable,  OzmPropertyFlags::eAnimated,
     OzmPropertyFlags::eImported, OzmPropertyFlags::eUserDefined, OzmPropertyFlags::eNotSavable,
     OzmPropertyFlags::eHidden,
 };
@@ -209,10 +209,10 @@ bool OzmGraphCloner::RebuildConnections(OzmCloneMap::Entry* entry, OzmCloneMap& 
                 {
                     // The matching property of the owner's clone, never the
                     // original's.
-                    const OzmProperty target = ownerRecord->mClone
-                                                   ? ownerRecord->mClone->FindPropertyHierarchical(
-                                                         source.GetHierarchicalName().Buffer())
-                                                   : OzmProperty();
+                    const OzmProperty target =
+                        ownerRecord->mClone
+                            ? ownerRecord->mClone->FindPropertyHierarchical(source.GetHierarchicalName().Buffer())
+                            : OzmProperty();
                     if (!target.IsValid() || !q.ConnectSrcProperty(target)) ok = false;
                 }
                 else if (sourcesOutside && !q.ConnectSrcProperty(source))

@@ -47,7 +47,8 @@ OzmWeightedMapping& OzmWeightedMapping::operator=(const OzmWeightedMapping& othe
             const List& source = from.mLists[i];
             if (source.mCount == 0) continue;
             List& target = to.mLists[i];
-            target.mData = static_cast<Element*>(OzmMemAlloc(OzmMemCheckedSize(size_t(source.mCount), sizeof(Element))));
+            target.mData =
+                static_cast<Element*>(OzmMemAlloc(OzmMemCheckedSize(size_t(source.mCount), sizeof(Element))));
             std::memcpy(static_cast<void*>(target.mData), source.mData, size_t(source.mCount) * sizeof(Element));
             target.mCount = target.mCapacity = source.mCount;
         }
@@ -93,8 +94,8 @@ void OzmWeightedMapping::Append(List& list, int index, double weight)
     {
         const int capacity = list.mCapacity > 0 ? list.mCapacity * 2 : 1;
         if (capacity <= list.mCapacity) throw std::bad_alloc();
-        list.mData = static_cast<Element*>(
-            OzmMemRealloc(list.mData, OzmMemCheckedSize(size_t(capacity), sizeof(Element))));
+        list.mData =
+            static_cast<Element*>(OzmMemRealloc(list.mData, OzmMemCheckedSize(size_t(capacity), sizeof(Element))));
         list.mCapacity = capacity;
     }
     list.mData[list.mCount].mIndex = index;
@@ -245,8 +246,7 @@ double SumOf(const OzmWeightedMapping::Element* data, int count, bool absolute)
 void OzmWeightedMapping::NormalizeAlongOther(Table& own, Table& other, bool absolute)
 {
     HookVector<double> sums(size_t(own.mCount));
-    for (int e = 0; e < own.mCount; ++e)
-        sums[size_t(e)] = SumOf(own.mLists[e].mData, own.mLists[e].mCount, absolute);
+    for (int e = 0; e < own.mCount; ++e) sums[size_t(e)] = SumOf(own.mLists[e].mData, own.mLists[e].mCount, absolute);
     HookVector<int> cursor(size_t(own.mCount), 0);
     for (int j = 0; j < other.mCount; ++j)
     {

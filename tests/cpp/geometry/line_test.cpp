@@ -50,41 +50,64 @@ TEST_P(LineCases, EndsAsExpected)
 INSTANTIATE_TEST_SUITE_P(
     Line, LineCases,
     ::testing::Values(
-        LineCase{"PathWithEndPoint", 3,
-                 [](OzmLine& l) { return std::vector<bool>{l.AddPointIndex(0), l.AddPointIndex(1), l.AddPointIndex(2, true)}; },
-                 {true, true, true}, {0, 1, 2}, {2}},
-        LineCase{"PointOutsideControlPoints", 3,
-                 [](OzmLine& l) { return std::vector<bool>{l.AddPointIndex(3), l.AddPointIndex(-1)}; }, {false, false},
-                 {}, {}},
-        LineCase{"NoControlPoints", 0, [](OzmLine& l) { return std::vector<bool>{l.AddPointIndex(0)}; }, {false}, {},
+        LineCase{"PathWithEndPoint",
+                 3,
+                 [](OzmLine& l) {
+                     return std::vector<bool>{l.AddPointIndex(0), l.AddPointIndex(1), l.AddPointIndex(2, true)};
+                 },
+                 {true, true, true},
+                 {0, 1, 2},
+                 {2}},
+        LineCase{"PointOutsideControlPoints",
+                 3,
+                 [](OzmLine& l) {
+                     return std::vector<bool>{l.AddPointIndex(3), l.AddPointIndex(-1)};
+                 },
+                 {false, false},
+                 {},
                  {}},
-        LineCase{"EndPointsGrowStrictlyWithinTheIndices", 3,
+        LineCase{
+            "NoControlPoints", 0, [](OzmLine& l) { return std::vector<bool>{l.AddPointIndex(0)}; }, {false}, {}, {}},
+        LineCase{"EndPointsGrowStrictlyWithinTheIndices",
+                 3,
                  [](OzmLine& l) {
                      l.AddPointIndex(0);
                      l.AddPointIndex(1);
                      l.AddPointIndex(2, true);
                      return std::vector<bool>{l.AddEndPoint(2), l.AddEndPoint(1), l.AddEndPoint(3), l.AddEndPoint(-1)};
                  },
-                 {false, false, false, false}, {0, 1, 2}, {2}},
-        LineCase{"EachAppendEndsAPiece", 4,
+                 {false, false, false, false},
+                 {0, 1, 2},
+                 {2}},
+        LineCase{"EachAppendEndsAPiece",
+                 4,
                  [](OzmLine& l) {
                      return std::vector<bool>{l.AddPointIndex(3, true), l.AddPointIndex(0, true), l.AddEndPoint(1)};
                  },
-                 {true, true, false}, {3, 0}, {0, 1}},
-        LineCase{"SizedArrayThenSet", 2,
+                 {true, true, false},
+                 {3, 0},
+                 {0, 1}},
+        LineCase{"SizedArrayThenSet",
+                 2,
                  [](OzmLine& l) {
                      l.SetIndexArraySize(5);
-                     return std::vector<bool>{l.SetPointIndexAt(1, 4), l.SetPointIndexAt(1, 5), l.SetPointIndexAt(1, -1),
-                                              l.SetPointIndexAt(2, 0), l.SetPointIndexAt(-1, 0)};
+                     return std::vector<bool>{l.SetPointIndexAt(1, 4), l.SetPointIndexAt(1, 5),
+                                              l.SetPointIndexAt(1, -1), l.SetPointIndexAt(2, 0),
+                                              l.SetPointIndexAt(-1, 0)};
                  },
-                 {true, false, false, false, false}, {0, 0, 0, 0, 1}, {}},
+                 {true, false, false, false, false},
+                 {0, 0, 0, 0, 1},
+                 {}},
         // The value stays stored when the end point is refused.
-        LineCase{"SetAsEndPoint", 2,
+        LineCase{"SetAsEndPoint",
+                 2,
                  [](OzmLine& l) {
                      l.SetIndexArraySize(3);
                      return std::vector<bool>{l.SetPointIndexAt(1, 2, true), l.SetPointIndexAt(1, 1, true)};
                  },
-                 {true, false}, {0, 1, 1}, {2}}),
+                 {true, false},
+                 {0, 1, 1},
+                 {2}}),
     [](const ::testing::TestParamInfo<LineCase>& test) { return std::string(test.param.mName); });
 
 TEST(LineTest, NewLineResetCopyAndArrayViews)

@@ -12,11 +12,11 @@
 #include "geometry/skin.h"
 #include "geometry/surface_material.h"
 #include "geometry/texture.h"
+#include "scene_fixture.h"
 #include "scenegraph/global_settings.h"
 #include "scenegraph/graph_cloner.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
-#include "scene_fixture.h"
 
 namespace {
 // A scene whose node drives a skinned geometry: two layers with a diffuse
@@ -310,7 +310,8 @@ TEST_F(SkinnedScene, SceneCloneMatchesTheOriginal)
 
     std::vector<OzmObject*> originals;
     for (int i = 0; i < mScene->GetSrcObjectCount(); ++i)
-        if (mScene->GetSrcObject(i) != static_cast<OzmObject*>(mScene->GetGlobalSettings())) originals.push_back(mScene->GetSrcObject(i));
+        if (mScene->GetSrcObject(i) != static_cast<OzmObject*>(mScene->GetGlobalSettings()))
+            originals.push_back(mScene->GetSrcObject(i));
     std::vector<OzmObject*> clones;
     for (int i = 2; i < clone->GetSrcObjectCount(); ++i) clones.push_back(clone->GetSrcObject(i));
     EXPECT_EQ(clone->GetSrcObject(0), static_cast<OzmObject*>(clone->GetGlobalSettings()));

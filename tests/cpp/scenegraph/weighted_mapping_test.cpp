@@ -60,89 +60,88 @@ const OzmWeightedMapping::ESet kDestination = OzmWeightedMapping::eDestination;
 
 INSTANTIATE_TEST_SUITE_P(
     WeightedMapping, MappingCases,
-    ::testing::Values(
-        MappingCase{"NewEmpty", 0, 0, [](OzmWeightedMapping&) {}, "|"},
-        MappingCase{"ResetDropsEveryRelation", 1, 1,
-                    [](OzmWeightedMapping& m) {
-                        m.Add(0, 0, 1.0);
-                        m.Reset(3, 2);
-                    },
-                    " s0= s1= s2=| d0= d1="},
-        MappingCase{"EqualPairsAreNotMerged", 1, 2,
-                    [](OzmWeightedMapping& m) {
-                        m.Add(0, 1, 0.5);
-                        m.Add(0, 1, 0.5);
-                    },
-                    " s0=1:0.5,1:0.5| d0= d1=0:0.5,0:0.5"},
-        MappingCase{"IndicesOutsideAreIgnored", 2, 2,
-                    [](OzmWeightedMapping& m) {
-                        m.Add(-1, 0, 1.0);
-                        m.Add(2, 0, 1.0);
-                        m.Add(0, 2, 1.0);
-                        m.Add(0, -1, 1.0);
-                        m.Add(1, 1, 2.0);
-                    },
-                    " s0= s1=1:2| d0= d1=1:2"},
-        MappingCase{"ZeroSumNormalizesToZero", 1, 2,
-                    [](OzmWeightedMapping& m) {
-                        m.Add(0, 0, 0.5);
-                        m.Add(0, 1, -0.5);
-                        m.Normalize(kSource, false);
-                    },
-                    " s0=0:0,1:0| d0=0:0 d1=0:0"},
-        MappingCase{"AbsoluteNormalizeOfDestination", 2, 1,
-                    [](OzmWeightedMapping& m) {
-                        m.Add(0, 0, -1.0);
-                        m.Add(1, 0, 3.0);
-                        m.Normalize(kDestination, true);
-                    },
-                    " s0=0:0.25 s1=0:0.75| d0=0:0.25,1:0.75"},
-        MappingCase{"SignedNormalizeOfSource", 1, 2,
-                    [](OzmWeightedMapping& m) {
-                        m.Add(0, 0, 1.0);
-                        m.Add(0, 1, 3.0);
-                        m.Normalize(kSource, false);
-                    },
-                    " s0=0:0.25,1:0.75| d0=0:0.25 d1=0:0.75"},
-        // Each copy of a repeated pair meets its own mirror: the second
-        // relation 0->1 must not overwrite the first one's mirror.
-        MappingCase{"RepeatedPairsStayEqualOnBothSides", 1, 2,
-                    [](OzmWeightedMapping& m) {
-                        m.Add(0, 1, 1.0);
-                        m.Add(0, 0, 2.0);
-                        m.Add(0, 1, 5.0);
-                        m.Normalize(kSource, false);
-                    },
-                    " s0=1:0.125,0:0.25,1:0.625| d0=0:0.25 d1=0:0.125,0:0.625"},
-        // Neither side in index order: the pairs are found by bucketing.
-        MappingCase{"UnorderedListsOnBothSides", 2, 2,
-                    [](OzmWeightedMapping& m) {
-                        m.Add(1, 0, 4.0);
-                        m.Add(0, 1, 1.0);
-                        m.Add(0, 0, 2.0);
-                        m.Add(1, 1, 3.0);
-                        m.Add(0, 1, 5.0);
-                        m.Normalize(kSource, false);
-                    },
-                    " s0=1:0.125,0:0.25,1:0.625 s1=0:0.571429,1:0.428571| d0=1:0.571429,0:0.25 "
-                    "d1=0:0.125,1:0.428571,0:0.625"},
-        // This side in order, the other not: the other side is walked.
-        MappingCase{"OrderedOwnSideOnly", 2, 2,
-                    [](OzmWeightedMapping& m) {
-                        m.Add(1, 0, 1.0);
-                        m.Add(0, 0, 3.0);
-                        m.Add(0, 0, 1.0);
-                        m.Normalize(kSource, true);
-                    },
-                    " s0=0:0.75,0:0.25 s1=0:1| d0=1:1,0:0.75,0:0.25 d1="},
-        MappingCase{"RelationWithoutMirrorChangesAlone", 1, 2,
-                    [](OzmWeightedMapping& m) {
-                        m.Add(0, 0, 1.0);
-                        m.Add(0, 1, 1.0);
-                        m.GetRelation(kSource, 0, 1)->mIndex = 7;
-                        m.Normalize(kSource, false);
-                    },
-                    " s0=0:0.5,7:0.5| d0=0:0.5 d1=0:1"}),
+    ::testing::Values(MappingCase{"NewEmpty", 0, 0, [](OzmWeightedMapping&) {}, "|"},
+                      MappingCase{"ResetDropsEveryRelation", 1, 1,
+                                  [](OzmWeightedMapping& m) {
+                                      m.Add(0, 0, 1.0);
+                                      m.Reset(3, 2);
+                                  },
+                                  " s0= s1= s2=| d0= d1="},
+                      MappingCase{"EqualPairsAreNotMerged", 1, 2,
+                                  [](OzmWeightedMapping& m) {
+                                      m.Add(0, 1, 0.5);
+                                      m.Add(0, 1, 0.5);
+                                  },
+                                  " s0=1:0.5,1:0.5| d0= d1=0:0.5,0:0.5"},
+                      MappingCase{"IndicesOutsideAreIgnored", 2, 2,
+                                  [](OzmWeightedMapping& m) {
+                                      m.Add(-1, 0, 1.0);
+                                      m.Add(2, 0, 1.0);
+                                      m.Add(0, 2, 1.0);
+                                      m.Add(0, -1, 1.0);
+                                      m.Add(1, 1, 2.0);
+                                  },
+                                  " s0= s1=1:2| d0= d1=1:2"},
+                      MappingCase{"ZeroSumNormalizesToZero", 1, 2,
+                                  [](OzmWeightedMapping& m) {
+                                      m.Add(0, 0, 0.5);
+                                      m.Add(0, 1, -0.5);
+                                      m.Normalize(kSource, false);
+                                  },
+                                  " s0=0:0,1:0| d0=0:0 d1=0:0"},
+                      MappingCase{"AbsoluteNormalizeOfDestination", 2, 1,
+                                  [](OzmWeightedMapping& m) {
+                                      m.Add(0, 0, -1.0);
+                                      m.Add(1, 0, 3.0);
+                                      m.Normalize(kDestination, true);
+                                  },
+                                  " s0=0:0.25 s1=0:0.75| d0=0:0.25,1:0.75"},
+                      MappingCase{"SignedNormalizeOfSource", 1, 2,
+                                  [](OzmWeightedMapping& m) {
+                                      m.Add(0, 0, 1.0);
+                                      m.Add(0, 1, 3.0);
+                                      m.Normalize(kSource, false);
+                                  },
+                                  " s0=0:0.25,1:0.75| d0=0:0.25 d1=0:0.75"},
+                      // Each copy of a repeated pair meets its own mirror: the second
+                      // relation 0->1 must not overwrite the first one's mirror.
+                      MappingCase{"RepeatedPairsStayEqualOnBothSides", 1, 2,
+                                  [](OzmWeightedMapping& m) {
+                                      m.Add(0, 1, 1.0);
+                                      m.Add(0, 0, 2.0);
+                                      m.Add(0, 1, 5.0);
+                                      m.Normalize(kSource, false);
+                                  },
+                                  " s0=1:0.125,0:0.25,1:0.625| d0=0:0.25 d1=0:0.125,0:0.625"},
+                      // Neither side in index order: the pairs are found by bucketing.
+                      MappingCase{"UnorderedListsOnBothSides", 2, 2,
+                                  [](OzmWeightedMapping& m) {
+                                      m.Add(1, 0, 4.0);
+                                      m.Add(0, 1, 1.0);
+                                      m.Add(0, 0, 2.0);
+                                      m.Add(1, 1, 3.0);
+                                      m.Add(0, 1, 5.0);
+                                      m.Normalize(kSource, false);
+                                  },
+                                  " s0=1:0.125,0:0.25,1:0.625 s1=0:0.571429,1:0.428571| d0=1:0.571429,0:0.25 "
+                                  "d1=0:0.125,1:0.428571,0:0.625"},
+                      // This side in order, the other not: the other side is walked.
+                      MappingCase{"OrderedOwnSideOnly", 2, 2,
+                                  [](OzmWeightedMapping& m) {
+                                      m.Add(1, 0, 1.0);
+                                      m.Add(0, 0, 3.0);
+                                      m.Add(0, 0, 1.0);
+                                      m.Normalize(kSource, true);
+                                  },
+                                  " s0=0:0.75,0:0.25 s1=0:1| d0=1:1,0:0.75,0:0.25 d1="},
+                      MappingCase{"RelationWithoutMirrorChangesAlone", 1, 2,
+                                  [](OzmWeightedMapping& m) {
+                                      m.Add(0, 0, 1.0);
+                                      m.Add(0, 1, 1.0);
+                                      m.GetRelation(kSource, 0, 1)->mIndex = 7;
+                                      m.Normalize(kSource, false);
+                                  },
+                                  " s0=0:0.5,7:0.5| d0=0:0.5 d1=0:1"}),
     [](const ::testing::TestParamInfo<MappingCase>& test) { return std::string(test.param.mName); });
 
 TEST(WeightedMapping, QueriesAnswerWithinTheCounts)
