@@ -18,11 +18,16 @@
 #include "fileio/io_plugin_registry.h"
 #include "fileio/io_settings.h"
 #include "geometry/blend_shape.h"
+#include "geometry/cluster.h"
 #include "geometry/deformer.h"
 #include "geometry/geometry.h"
 #include "geometry/geometry_base.h"
+#include "geometry/geometry_clone_hooks.h"
+#include "geometry/geometry_weighted_map.h"
 #include "geometry/layer_container.h"
+#include "geometry/line.h"
 #include "geometry/shape.h"
+#include "geometry/skin.h"
 #include "geometry/surface_material.h"
 #include "geometry/texture.h"
 #include "objects/callback.h"
@@ -57,7 +62,8 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmObject", -1, "Object", nullptr, nullptr, &OzmObject::ClassId, &OzmObject::Allocate},
     {"OzmThumbnail", 0, "Thumbnail", nullptr, "Thumbnail::", nullptr, nullptr},
     {"OzmDocumentInfo", 0, "SceneInfo", nullptr, nullptr, &OzmDocumentInfo::ClassId, &OzmDocumentInfo::Allocate},
-    {"OzmGeometryWeightedMap", 0, "GeometryWeightedMap", nullptr, "GeometryWeightedMap::", nullptr, nullptr},
+    {"OzmGeometryWeightedMap", 0, "GeometryWeightedMap", nullptr, "GeometryWeightedMap::", &OzmGeometryWeightedMap::ClassId,
+     &OzmGeometryWeightedMap::Allocate},
     {"OzmPose", 0, "Pose", nullptr, "Pose::", nullptr, nullptr},
     {"OzmControlSetPlug", 0, "ControlSetPlug", "ControlSetPlug", "ControlSetPlug::", &OzmControlSetPlug::ClassId,
      &OzmControlSetPlug::Allocate},
@@ -115,10 +121,10 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
      &OzmSurfaceMaterial::Allocate},
     {"OzmNodeAttribute", 0, "NodeAttribute", "NodeAttribute", "NodeAttribute::", &OzmNodeAttribute::ClassId,
      &OzmNodeAttribute::Allocate},
-    {"OzmSkin", 41, "Deformer", "Skin", nullptr, nullptr, nullptr},
+    {"OzmSkin", 41, "Deformer", "Skin", nullptr, &OzmSkin::ClassId, &OzmSkin::Allocate},
     {"OzmBlendShape", 41, "Deformer", "BlendShape", nullptr, &OzmBlendShape::ClassId, &OzmBlendShape::Allocate},
     {"OzmVertexCacheDeformer", 41, "Deformer", "VertexCacheDeformer", nullptr, nullptr, nullptr},
-    {"OzmCluster", 42, "Deformer", "Cluster", nullptr, nullptr, nullptr},
+    {"OzmCluster", 42, "Deformer", "Cluster", nullptr, &OzmCluster::ClassId, &OzmCluster::Allocate},
     {"OzmBlendShapeChannel", 42, "Deformer", "BlendShapeChannel", nullptr, &OzmBlendShapeChannel::ClassId,
      &OzmBlendShapeChannel::Allocate},
     {"OzmConstraintAim", 43, "Constraint", "Aim", nullptr, &OzmConstraintAim::ClassId,
@@ -157,7 +163,7 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmNurbs", 73, "Geometry", "Nurb", nullptr, nullptr, nullptr},
     {"OzmNurbsSurface", 73, "Geometry", "NurbsSurface", nullptr, nullptr, nullptr},
     {"OzmNurbsCurve", 73, "Geometry", "NurbsCurve", nullptr, nullptr, nullptr},
-    {"OzmLine", 73, "Geometry", "Line", nullptr, nullptr, nullptr},
+    {"OzmLine", 73, "Geometry", "Line", nullptr, &OzmLine::ClassId, &OzmLine::Allocate},
     {"OzmTrimNurbsSurface", 73, "Geometry", "TrimNurbsSurface", nullptr, nullptr, nullptr},
     {"OzmBoundary", 73, "Geometry", "Boundary", nullptr, nullptr, nullptr},
     {"OzmProceduralGeometry", 73, "Geometry", nullptr, nullptr, nullptr, nullptr},
@@ -184,11 +190,13 @@ constexpr int kBuiltInCount = int(sizeof(kBuiltIn) / sizeof(kBuiltIn[0]));
 static_assert(kBuiltInCount == 99);
 
 // Steps between rows, in table order: the log message kinds come right
-// after OzmAnimEvalClassic, and scenes make classic evaluators from then on.
+// after OzmAnimEvalClassic, and scenes make classic evaluators from then on;
+// the object graph cloner learns about the geometry classes once they are in.
 constexpr OzmClassTableStep kSteps[] = {
     {"OzmAnimEvalClassic", OzmRegisterBuiltInLogMsgTypes, OzmUnregisterBuiltInLogMsgTypes},
     {"OzmAnimEvalClassic", OzmInstallSceneEvaluatorHooks, OzmRemoveSceneEvaluatorHooks},
     {"OzmCharacter", OzmInstallCharacterNodeHooks, OzmRemoveCharacterNodeHooks},
+    {"OzmSurfacePhong", OzmInstallGeometryCloneHooks, OzmRemoveGeometryCloneHooks},
 };
 constexpr int kStepCount = int(sizeof(kSteps) / sizeof(kSteps[0]));
 
