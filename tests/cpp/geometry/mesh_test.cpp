@@ -1,4 +1,5 @@
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "mesh_fixture.h"
@@ -16,6 +17,11 @@ struct BuildCase
     const char* mName;
     std::function<void(OzmMesh*)> mCheck;
 };
+
+void PrintTo(const BuildCase& c, std::ostream* os)
+{
+    *os << c.mName;
+}
 
 const BuildCase kBuildCases[] = {
     {"begin twice keeps an empty first polygon",
