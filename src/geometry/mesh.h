@@ -251,6 +251,8 @@ private:
     }
     // The start of a side joining s and e found through s's corners, or -1.
     int FindSideByCorners(int s, int e) const;
+    // The corner lists of the edge-adding index.
+    void BuildCornerLists();
     int CornerBegin(int controlPoint) const { return mCornerOffsets.GetAt(controlPoint); }
     int CornerEnd(int controlPoint) const { return mCornerOffsets.GetAt(controlPoint + 1); }
 

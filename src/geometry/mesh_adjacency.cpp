@@ -7,7 +7,13 @@
 
 void OzmMesh::ComputeEdgePolygonTables(OzmArrayPair& edgePolygons, OzmArrayPair& polygonEdges)
 {
-    BeginAddMeshEdgeIndex();
+    // Only the corner lists of the edge-adding index are used, so its pair
+    // set is not built here; the index ends with the call either way.
+    if (!mEdgeIndexBuilt)
+    {
+        EndGetMeshEdgeVertices();
+        BuildCornerLists();
+    }
     const int polygons = mPolygons.GetCount();
     const int edges = mEdges.GetCount();
     const int corners = mPolygonVertices.GetCount();
@@ -17,14 +23,51 @@ void OzmMesh::ComputeEdgePolygonTables(OzmArrayPair& edgePolygons, OzmArrayPair&
     OzmArray<int>& pItems = polygonEdges.GetItems();
     pOffsets.Resize(polygons + 1);
     pOffsets.SetAt(0, 0);
+    // The polygon of every polygon vertex, in place of a search per edge.
+    OzmIntBuffer polygonOf;
+    polygonOf.Resize(corners);
+    for (int h = 0; h < corners; ++h) polygonOf.SetAt(h, -1);
     for (int p = 0; p < polygons; ++p)
-        pOffsets.SetAt(p + 1, pOffsets.GetAt(p) + (mPolygons.GetAt(p).mSize > 0 ? mPolygons.GetAt(p).mSize : 0));
+    {
+        const OzmPolygonRecord polygon = mPolygons.GetAt(p);
+        const int size = polygon.mSize > 0 ? polygon.mSize : 0;
+        pOffsets.SetAt(p + 1, pOffsets.GetAt(p) + size);
+        for (int h = polygon.mFirst; h < polygon.mFirst + size; ++h)
+            if (h >= 0 && h < corners) polygonOf.SetAt(h, p);
+    }
     pItems.Resize(pOffsets.GetAt(polygons));
     for (int i = 0; i < pItems.GetCount(); ++i) pItems.SetAt(i, 0);
     // Edges written so far into each polygon's group.
-    OzmArray<int> filled;
+    OzmIntBuffer filled;
     filled.Resize(polygons);
-    for (int p = 0; p < polygons; ++p) filled.SetAt(p, 0);
+    // Per polygon vertex: the pairs (its point, the next point) and (its
+    // point, the previous point) were walked for an earlier edge. Every
+    // corner matching a walked pair is marked, so the first matching corner
+    // tells whether an edge's directed pair was seen before.
+    constexpr unsigned char kNextSeen = 1;
+    constexpr unsigned char kPreviousSeen = 2;
+    OzmArray<unsigned char> seen;
+    seen.Resize(corners);
+    for (int h = 0; h < corners; ++h) seen.SetAt(h, 0);
+
+    // Each corner's polygon vertex and neighbouring points, in corner-list
+    // order: the walks below then read each point's corners in one run.
+    const int cornerCount = mCorners.GetCount();
+    OzmIntBuffer cornerVertex;
+    OzmIntBuffer cornerNext;
+    OzmIntBuffer cornerPrevious;
+    cornerVertex.Resize(cornerCount);
+    cornerNext.Resize(cornerCount);
+    cornerPrevious.Resize(cornerCount);
+    for (int i = 0; i < cornerCount; ++i)
+    {
+        const OzmPolygonCorner corner = mCorners.GetAt(i);
+        const OzmPolygonRecord q = mPolygons.GetAt(corner.mPolygon);
+        const int h = q.mFirst + corner.mPosition;
+        cornerVertex.SetAt(i, h);
+        cornerNext.SetAt(i, ControlPointAt(NextPolygonVertex(q, h)));
+        cornerPrevious.SetAt(i, ControlPointAt(PreviousPolygonVertex(q, h)));
+    }
 
     OzmArray<int>& eOffsets = edgePolygons.GetOffsets();
     OzmArray<int>& eItems = edgePolygons.GetItems();
@@ -32,34 +75,33 @@ void OzmMesh::ComputeEdgePolygonTables(OzmArrayPair& edgePolygons, OzmArrayPair&
     eOffsets.SetAt(0, 0);
     eItems.Clear();
     int k = 0;
-    OzmEdgePairSet directed;
-    directed.Reserve(edges);
     for (int m = 0; m < edges; ++m)
     {
         const int o = mEdges.GetAt(m);
-        const int a = ControlPointAt(o);
-        const int polygon = o >= 0 && o < corners ? GetEdgePolygon(m) : -1;
-        const int b = polygon >= 0 ? ControlPointAt(NextPolygonVertex(mPolygons.GetAt(polygon), o)) : -1;
-        if (a >= 0 && b >= 0 && directed.Insert(OzmEdgePairSet::Directed(a, b)))
+        const int polygon = o >= 0 && o < corners ? polygonOf.GetAt(o) : -1;
+        const int a = polygon >= 0 ? ControlPointAt(o) : -1;
+        const int b = a >= 0 ? ControlPointAt(NextPolygonVertex(mPolygons.GetAt(polygon), o)) : -1;
+        bool first = true;
+        for (int i = a >= 0 && b >= 0 ? CornerBegin(a) : 0; a >= 0 && b >= 0 && i < CornerBegin(a + 1); ++i)
         {
-            for (int i = CornerBegin(a); i < CornerBegin(a + 1); ++i)
+            const bool next = cornerNext.GetAt(i) == b;
+            const bool previous = cornerPrevious.GetAt(i) == b;
+            if (!next && !previous) continue;
+            const int h = cornerVertex.GetAt(i);
+            const int q = mCorners.GetAt(i).mPolygon;
+            const unsigned char marks = seen.GetAt(h);
+            if (first && (marks & (next ? kNextSeen : kPreviousSeen))) break;
+            first = false;
+            seen.SetAt(h, marks | (next ? kNextSeen : 0) | (previous ? kPreviousSeen : 0));
+            eItems.Add(q);
+            ++k;
+            // A polygon meeting the pair more often than it has sides keeps
+            // only its first size(p) edges.
+            const int used = filled.GetAt(q);
+            if (used < pOffsets.GetAt(q + 1) - pOffsets.GetAt(q))
             {
-                const OzmPolygonCorner corner = mCorners.GetAt(i);
-                const OzmPolygonRecord q = mPolygons.GetAt(corner.mPolygon);
-                const int h = q.mFirst + corner.mPosition;
-                if (ControlPointAt(NextPolygonVertex(q, h)) != b && ControlPointAt(PreviousPolygonVertex(q, h)) != b)
-                    continue;
-                eItems.Add(corner.mPolygon);
-                ++k;
-                // A polygon meeting the pair more often than it has sides
-                // keeps only its first size(p) edges.
-                const int room = q.mSize;
-                const int used = filled.GetAt(corner.mPolygon);
-                if (used < room)
-                {
-                    pItems.SetAt(pOffsets.GetAt(corner.mPolygon) + used, m);
-                    filled.SetAt(corner.mPolygon, used + 1);
-                }
+                pItems.SetAt(pOffsets.GetAt(q) + used, m);
+                filled.SetAt(q, used + 1);
             }
         }
         eOffsets.SetAt(m + 1, k);

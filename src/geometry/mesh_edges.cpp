@@ -156,12 +156,10 @@ void OzmMesh::EndGetMeshEdgeVertices()
 
 // ---- Edge-adding index --------------------------------------------------------------------
 
-void OzmMesh::BeginAddMeshEdgeIndex()
+void OzmMesh::BuildCornerLists()
 {
-    if (mEdgeIndexBuilt) return;
-    EndAddMeshEdgeIndex();
     const int points = GetControlPointsCount();
-    // Corner lists: counts, offsets, then the corners in polygon order.
+    // Counts, offsets, then the corners in polygon order.
     mCornerOffsets.Resize(points + 1);
     for (int c = 0; c <= points; ++c) mCornerOffsets.SetAt(c, 0);
     const int polygons = mPolygons.GetCount();
@@ -177,25 +175,30 @@ void OzmMesh::BeginAddMeshEdgeIndex()
     for (int c = 0; c < points; ++c) mCornerOffsets.SetAt(c + 1, mCornerOffsets.GetAt(c + 1) + mCornerOffsets.GetAt(c));
     const int corners = points > 0 ? mCornerOffsets.GetAt(points) : 0;
     mCorners.Resize(corners);
-    if (corners > 0)
+    if (corners == 0) return;
+    // Fill positions run from each group's offset.
+    OzmIntBuffer fill;
+    fill.Resize(points);
+    for (int c = 0; c < points; ++c) fill.SetAt(c, mCornerOffsets.GetAt(c));
+    for (int p = 0; p < polygons; ++p)
     {
-        // Fill positions run from each group's offset.
-        OzmArray<int> fill;
-        fill.Resize(points);
-        for (int c = 0; c < points; ++c) fill.SetAt(c, mCornerOffsets.GetAt(c));
-        for (int p = 0; p < polygons; ++p)
+        const OzmPolygonRecord polygon = mPolygons.GetAt(p);
+        for (int k = 0; k < polygon.mSize; ++k)
         {
-            const OzmPolygonRecord polygon = mPolygons.GetAt(p);
-            for (int k = 0; k < polygon.mSize; ++k)
-            {
-                const int c = ControlPointAt(polygon.mFirst + k);
-                if (c < 0) continue;
-                const int at = fill.GetAt(c);
-                mCorners.SetAt(at, OzmPolygonCorner{p, k});
-                fill.SetAt(c, at + 1);
-            }
+            const int c = ControlPointAt(polygon.mFirst + k);
+            if (c < 0) continue;
+            const int at = fill.GetAt(c);
+            mCorners.SetAt(at, OzmPolygonCorner{p, k});
+            fill.SetAt(c, at + 1);
         }
     }
+}
+
+void OzmMesh::BeginAddMeshEdgeIndex()
+{
+    if (mEdgeIndexBuilt) return;
+    EndAddMeshEdgeIndex();
+    BuildCornerLists();
     // The pairs of the edges present now.
     BeginGetMeshEdgeVertices();
     mEdgePairs.Reserve(mEdges.GetCount());
