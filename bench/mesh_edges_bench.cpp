@@ -80,8 +80,8 @@ void Run(OzmManager* manager, const char* name, const OzmBenchFaces& faces)
     size_t plainEdges = 0;
     const double plain = BestSeconds(rounds, [&] { plainEdges = PlainEdgePass(faces); });
     const double perPolygon = 1e9 / polygons;
-    std::printf("%-10s %8d polygons %8zu edges  plain edge pass %35.1f ns/polygon\n", name, polygons, plainEdges,
-                plain * perPolygon);
+    std::printf("%-10s %8d polygons  %-40s %8.1f ns/polygon  %zu edges\n", name, polygons, "plain edge pass",
+                plain * perPolygon, plainEdges);
 
     auto report = [&](const char* operation, const std::function<void()>& body) {
         OzmCountingHooks hooks;
