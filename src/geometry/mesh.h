@@ -20,7 +20,7 @@
 #include "base/vector2.h"
 #include "base/vector4.h"
 #include "geometry/edge_pair_set.h"
-#include "geometry/int_buffer.h"
+#include "geometry/pod_buffer.h"
 #include "geometry/geometry.h"
 #include "geometry/layer_elements.h"
 

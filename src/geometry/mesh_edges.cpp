@@ -1,6 +1,9 @@
 // OzmMesh: the edge array, edge lookups, the edge-vertices table and the
 // edge-adding index.
 
+#include <algorithm>
+#include <cstdint>
+
 #include "geometry/mesh.h"
 
 // ---- Edge array ---------------------------------------------------------------------------
@@ -27,26 +30,60 @@ void OzmMesh::AppendEdgeCallback(int polygonVertex, int& counter, void* context)
 
 void OzmMesh::CollectUniqueEdges(int& counter, EdgeCallback callback, void* context) const
 {
-    // An unordered pair set answers both directions of the walk's test in
-    // one lookup. Most closed meshes have about half as many edges as
-    // polygon vertices.
-    OzmEdgePairSet seen;
-    seen.Reserve(mPolygonVertices.GetCount() / 2);
+    // A side is reported when it is the first, in walk order, to join its
+    // pair of points. The sides are bucketed by their smaller point (a
+    // counting sort, so points near each other stay near in memory), each
+    // bucket is sorted by (larger point, side start), and the first side of
+    // every larger point is marked; a last walk reports the marked sides in
+    // order. Polygon vertices run in walk order, so the side start orders
+    // the sides.
+    const int points = GetControlPointsCount();
+    const int corners = mPolygonVertices.GetCount();
     const int polygons = mPolygons.GetCount();
-    for (int p = 0; p < polygons; ++p)
-    {
-        const OzmPolygonRecord polygon = mPolygons.GetAt(p);
-        for (int k = 0; k < polygon.mSize; ++k)
+    if (points == 0 || corners == 0) return;
+    OzmIntBuffer offsets;
+    offsets.Resize(points + 1);
+    auto forEachSide = [&](auto visit) {
+        for (int p = 0; p < polygons; ++p)
         {
-            const int h = polygon.mFirst + k;
-            const int n = polygon.mFirst + (k + 1 == polygon.mSize ? 0 : k + 1);
-            const int s = ControlPointAt(h);
-            const int e = ControlPointAt(n);
-            if (s < 0 || e < 0) continue;
-            if (!seen.Insert(OzmEdgePairSet::Unordered(s, e))) continue;
-            callback(h, counter, context);
+            const OzmPolygonRecord polygon = mPolygons.GetAt(p);
+            for (int k = 0; k < polygon.mSize; ++k)
+            {
+                const int h = polygon.mFirst + k;
+                const int s = ControlPointAt(h);
+                const int e = ControlPointAt(k + 1 == polygon.mSize ? polygon.mFirst : h + 1);
+                if (s >= 0 && e >= 0) visit(h, s < e ? s : e, s < e ? e : s);
+            }
         }
+    };
+    forEachSide([&](int, int a, int) { offsets.SetAt(a + 1, offsets.GetAt(a + 1) + 1); });
+    for (int c = 0; c < points; ++c) offsets.SetAt(c + 1, offsets.GetAt(c + 1) + offsets.GetAt(c));
+    const int sides = offsets.GetAt(points);
+    OzmPodBuffer<uint64_t> keys;
+    keys.Resize(sides);
+    OzmIntBuffer fill;
+    fill.Resize(points);
+    for (int c = 0; c < points; ++c) fill.SetAt(c, offsets.GetAt(c));
+    forEachSide([&](int h, int a, int b) {
+        const int at = fill.GetAt(a);
+        keys.SetAt(at, OzmEdgePairSet::Directed(b, h));
+        fill.SetAt(a, at + 1);
+    });
+    fill.Clear();
+    OzmPodBuffer<unsigned char> first;
+    first.Resize(corners);
+    uint64_t* key = keys.GetArray();
+    for (int c = 0; c < points; ++c)
+    {
+        const int begin = offsets.GetAt(c);
+        const int end = offsets.GetAt(c + 1);
+        if (end - begin > 1) std::sort(key + begin, key + end);
+        for (int i = begin; i < end; ++i)
+            if (i == begin || (key[i] >> 32) != (key[i - 1] >> 32)) first.SetAt(int(uint32_t(key[i])), 1);
     }
+    keys.Clear();
+    for (int h = 0; h < corners; ++h)
+        if (first.GetAt(h)) callback(h, counter, context);
 }
 
 void OzmMesh::BuildMeshEdgeArray()
@@ -311,22 +348,22 @@ bool OzmMesh::SetMeshEdgeIndex(int edge, int polygon, int position)
 
 int OzmMesh::AddMeshEdgeIndex(int start, int end, bool checkDuplicates)
 {
+    if (mEdgeIndexBuilt)
+    {
+        // Inside the bracket the pair set knows every edge: the side is
+        // found through the corners, and one insertion both records the
+        // pair and tells a duplicate.
+        const int points = GetControlPointsCount();
+        if (start < 0 || start >= points || end < 0 || end >= points) return -1;
+        const int side = FindSideByCorners(start, end);
+        if (side < 0) return -1;
+        if (!mEdgePairs.Insert(OzmEdgePairSet::Unordered(start, end)) && checkDuplicates) return -1;
+        return mEdges.Add(side);
+    }
     if (checkDuplicates)
     {
-        // Inside the bracket the pair set knows every edge; outside, the
-        // edges are scanned.
-        if (mEdgeIndexBuilt)
-        {
-            const int points = GetControlPointsCount();
-            if (start >= 0 && start < points && end >= 0 && end < points &&
-                mEdgePairs.Contains(OzmEdgePairSet::Unordered(start, end)))
-                return -1;
-        }
-        else
-        {
-            bool reversed;
-            if (GetMeshEdgeIndex(start, end, reversed) != -1) return -1;
-        }
+        bool reversed;
+        if (GetMeshEdgeIndex(start, end, reversed) != -1) return -1;
     }
     const int edge = mEdges.Add(0);
     const int result = SetMeshEdgeIndex(edge, start, end, false);

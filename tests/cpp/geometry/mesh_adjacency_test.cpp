@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <random>
 
 #include "geometry/array_pair.h"
 #include "mesh_fixture.h"
@@ -50,6 +52,73 @@ TEST_F(MeshTest, PolygonGroupsNeverOverflow)
     mMesh->ComputeEdgePolygonTables(edgePolygons, polygonEdges);
     EXPECT_EQ(Groups(edgePolygons, true), (G{{0, 1}, {0, 0, 1}, {0, 0}}));
     EXPECT_EQ(Groups(polygonEdges, true), (G{{0, 1, 1}, {0, 1}}));
+}
+
+// Seeded random meshes whose edge arrays hold repeated and reversed pairs,
+// against the tables built the slow way: for each edge whose directed pair
+// is new, every corner of its start next to its end, in polygon order.
+TEST_F(MeshTest, EdgePolygonTablesMatchAPlainSearch)
+{
+    std::mt19937 random(5);
+    for (int round = 0; round < 40; ++round)
+    {
+        mMesh->Reset();
+        const int points = 2 + int(random() % 8);
+        mMesh->InitControlPoints(points);
+        const int polygons = 1 + int(random() % 12);
+        for (int p = 0; p < polygons; ++p)
+        {
+            mMesh->BeginPolygon();
+            const int size = int(random() % 6);
+            for (int k = 0; k < size; ++k) mMesh->AddPolygon(int(random() % (points + 1)) - 1);
+        }
+        mMesh->BuildMeshEdgeArray();
+        const int built = mMesh->GetMeshEdgeCount();
+        const int corners = mMesh->GetPolygonVertexCount();
+        mMesh->SetMeshEdgeCount(built + 4);
+        for (int i = built; i < built + 4 && corners > 0; ++i) mMesh->SetMeshEdge(i, int(random() % unsigned(corners)));
+
+        auto cp = [&](int p, int k) {
+            const int c = mMesh->GetPolygonVertex(p, k);
+            return c >= 0 && c < points ? c : -1;
+        };
+        G edgeGroups;
+        G polygonGroups;
+        for (int p = 0; p < mMesh->GetPolygonCount(); ++p) polygonGroups.emplace_back();
+        std::vector<std::pair<int, int>> seen;
+        for (int m = 0; m < mMesh->GetMeshEdgeCount(); ++m)
+        {
+            edgeGroups.emplace_back();
+            const int o = mMesh->GetMeshEdgeArray().GetAt(m);
+            const int p = mMesh->GetEdgePolygon(m);
+            if (p < 0) continue;
+            const int k = o - mMesh->GetPolygonVertexIndex(p);
+            const int size = mMesh->GetPolygonSize(p);
+            const int a = cp(p, k);
+            const int b = cp(p, (k + 1) % size);
+            if (a < 0 || b < 0) continue;
+            if (std::find(seen.begin(), seen.end(), std::make_pair(a, b)) != seen.end()) continue;
+            seen.emplace_back(a, b);
+            for (int q = 0; q < mMesh->GetPolygonCount(); ++q)
+            {
+                const int n = mMesh->GetPolygonSize(q);
+                for (int j = 0; j < n; ++j)
+                {
+                    if (cp(q, j) != a || (cp(q, (j + 1) % n) != b && cp(q, (j + n - 1) % n) != b)) continue;
+                    edgeGroups.back().push_back(q);
+                    if (int(polygonGroups[size_t(q)].size()) < n) polygonGroups[size_t(q)].push_back(m);
+                }
+            }
+        }
+        for (int q = 0; q < mMesh->GetPolygonCount(); ++q)
+            polygonGroups[size_t(q)].resize(size_t(mMesh->GetPolygonSize(q)), 0);
+
+        OzmArrayPair edgePolygons;
+        OzmArrayPair polygonEdges;
+        mMesh->ComputeEdgePolygonTables(edgePolygons, polygonEdges);
+        ASSERT_EQ(Groups(edgePolygons, true), edgeGroups) << "round " << round;
+        ASSERT_EQ(Groups(polygonEdges, true), polygonGroups) << "round " << round;
+    }
 }
 
 TEST_F(MeshTest, ControlPointTables)

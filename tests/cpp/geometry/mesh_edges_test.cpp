@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <random>
 #include <thread>
 
 #include "mesh_fixture.h"
@@ -82,6 +84,45 @@ TEST_F(MeshEdgeTest, SmallPolygonsAndEdgeArrayEdits)
     EXPECT_EQ(mMesh->GetMeshEdgeCount(), 4);
     mMesh->SetMeshEdgeCount(1);
     EXPECT_EQ(Edges(mMesh), (std::vector<int>{0}));
+}
+
+// Seeded random polygons (sizes 0 to 5, repeated points, corners naming no
+// point) against the walk done the slow way: every side whose pair of
+// points no earlier side joined.
+TEST_F(MeshEdgeTest, EdgeArrayMatchesAPlainWalk)
+{
+    std::mt19937 random(11);
+    for (int round = 0; round < 50; ++round)
+    {
+        mMesh->Reset();
+        const int points = 1 + int(random() % 12);
+        mMesh->InitControlPoints(points);
+        const int polygons = int(random() % 30);
+        for (int p = 0; p < polygons; ++p)
+        {
+            mMesh->BeginPolygon();
+            const int size = int(random() % 6);
+            for (int k = 0; k < size; ++k) mMesh->AddPolygon(int(random() % (points + 2)) - 1);
+        }
+        std::vector<int> expected;
+        std::vector<std::pair<int, int>> seen;
+        for (int p = 0; p < mMesh->GetPolygonCount(); ++p)
+        {
+            const int size = mMesh->GetPolygonSize(p);
+            for (int k = 0; k < size; ++k)
+            {
+                const int s = mMesh->GetPolygonVertex(p, k);
+                const int e = mMesh->GetPolygonVertex(p, (k + 1) % size);
+                if (s < 0 || e < 0 || s >= points || e >= points) continue;
+                const std::pair<int, int> pair(std::min(s, e), std::max(s, e));
+                if (std::find(seen.begin(), seen.end(), pair) != seen.end()) continue;
+                seen.push_back(pair);
+                expected.push_back(mMesh->GetPolygonVertexIndex(p) + k);
+            }
+        }
+        mMesh->BuildMeshEdgeArray();
+        ASSERT_EQ(Edges(mMesh), expected) << "round " << round;
+    }
 }
 
 // Corners naming no control point give no edge and no end point.

@@ -1,34 +1,36 @@
 #pragma once
-// OzmIntBuffer: a growable array of ints over the allocation hooks whose
-// items can be handed out as one pointer (the mesh's polygon vertices).
-// Capacity doubles; Resize fits exactly.
+// OzmPodBuffer: a growable array of plain values over the allocation hooks
+// whose items can be handed out as one pointer (the mesh's polygon
+// vertices, keys sorted in place). Capacity doubles; Resize fits exactly.
 
 #include <cstring>
 #include <new>
 
 #include "base/alloc.h"
 
-class OzmIntBuffer
+template <class T>
+class OzmPodBuffer
 {
 public:
-    OzmIntBuffer() = default;
-    OzmIntBuffer(const OzmIntBuffer& other) { *this = other; }
-    ~OzmIntBuffer() { Clear(); }
-    OzmIntBuffer& operator=(const OzmIntBuffer& other)
+    OzmPodBuffer() = default;
+    OzmPodBuffer(const OzmPodBuffer& other) { *this = other; }
+    ~OzmPodBuffer() { Clear(); }
+    OzmPodBuffer& operator=(const OzmPodBuffer& other)
     {
         if (this == &other) return *this;
         Resize(other.mCount);
-        if (mCount) std::memcpy(mData, other.mData, size_t(mCount) * sizeof(int));
+        if (mCount) std::memcpy(mData, other.mData, size_t(mCount) * sizeof(T));
         return *this;
     }
 
     int GetCount() const { return mCount; }
-    int GetAt(int index) const { return mData[index]; }
-    void SetAt(int index, int value) { mData[index] = value; }
+    T GetAt(int index) const { return mData[index]; }
+    void SetAt(int index, T value) { mData[index] = value; }
     // Null when empty.
-    const int* GetArray() const { return mCount ? mData : nullptr; }
+    const T* GetArray() const { return mCount ? mData : nullptr; }
+    T* GetArray() { return mCount ? mData : nullptr; }
 
-    void Add(int value)
+    void Add(T value)
     {
         if (mCount == mCapacity) Reserve(mCapacity ? 2LL * mCapacity : 16);
         mData[mCount++] = value;
@@ -42,7 +44,7 @@ public:
             return;
         }
         if (count != mCapacity) Reallocate(count);
-        if (count > mCount) std::memset(mData + mCount, 0, size_t(count - mCount) * sizeof(int));
+        if (count > mCount) std::memset(mData + mCount, 0, size_t(count - mCount) * sizeof(T));
         mCount = count;
     }
     void Clear()
@@ -60,14 +62,16 @@ private:
     }
     void Reallocate(int capacity)
     {
-        void* block = OzmMemRealloc(mData, size_t(capacity) * sizeof(int));
+        void* block = OzmMemRealloc(mData, size_t(capacity) * sizeof(T));
         if (!block) throw std::bad_alloc();
-        mData = static_cast<int*>(block);
+        mData = static_cast<T*>(block);
         mCapacity = capacity;
         if (mCount > capacity) mCount = capacity;
     }
 
-    int* mData = nullptr;
+    T* mData = nullptr;
     int mCount = 0;
     int mCapacity = 0;
 };
+
+using OzmIntBuffer = OzmPodBuffer<int>;
