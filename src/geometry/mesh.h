@@ -253,8 +253,12 @@ private:
     int FindSideByCorners(int s, int e) const;
     // The corner lists of the edge-adding index.
     void BuildCornerLists();
+    // The pair set of the edge-adding index, made from the edge array on
+    // its first use inside the bracket (every bracket operation that
+    // changes the edges uses it first, so it is what building it at once
+    // would have been).
+    OzmEdgePairSet& EdgePairs();
     int CornerBegin(int controlPoint) const { return mCornerOffsets.GetAt(controlPoint); }
-    int CornerEnd(int controlPoint) const { return mCornerOffsets.GetAt(controlPoint + 1); }
 
     OzmArray<OzmPolygonRecord> mPolygons;
     OzmIntBuffer mPolygonVertices;
@@ -272,7 +276,13 @@ private:
     // Edge-adding index.
     OzmArray<int> mCornerOffsets;
     OzmArray<OzmPolygonCorner> mCorners;
+    // Per corner, in corner-list order: its polygon vertex and the points
+    // before and after it, so a point's corners are read in one run.
+    OzmIntBuffer mCornerVertex;
+    OzmIntBuffer mCornerNext;
+    OzmIntBuffer mCornerPrevious;
     OzmEdgePairSet mEdgePairs;
+    bool mEdgePairsBuilt = false;
     OzmIntBuffer mSideEdges;
     bool mSideEdgesFilled = false;
     bool mEdgeIndexBuilt = false;

@@ -7,13 +7,9 @@
 
 void OzmMesh::ComputeEdgePolygonTables(OzmArrayPair& edgePolygons, OzmArrayPair& polygonEdges)
 {
-    // Only the corner lists of the edge-adding index are used, so its pair
-    // set is not built here; the index ends with the call either way.
-    if (!mEdgeIndexBuilt)
-    {
-        EndGetMeshEdgeVertices();
-        BuildCornerLists();
-    }
+    // Only the corner lists of the edge-adding index are read; the index
+    // ends with the call, whoever opened it.
+    BeginAddMeshEdgeIndex();
     const int polygons = mPolygons.GetCount();
     const int edges = mEdges.GetCount();
     const int corners = mPolygonVertices.GetCount();
@@ -50,25 +46,6 @@ void OzmMesh::ComputeEdgePolygonTables(OzmArrayPair& edgePolygons, OzmArrayPair&
     seen.Resize(corners);
     for (int h = 0; h < corners; ++h) seen.SetAt(h, 0);
 
-    // Each corner's polygon vertex and neighbouring points, in corner-list
-    // order: the walks below then read each point's corners in one run.
-    const int cornerCount = mCorners.GetCount();
-    OzmIntBuffer cornerVertex;
-    OzmIntBuffer cornerNext;
-    OzmIntBuffer cornerPrevious;
-    cornerVertex.Resize(cornerCount);
-    cornerNext.Resize(cornerCount);
-    cornerPrevious.Resize(cornerCount);
-    for (int i = 0; i < cornerCount; ++i)
-    {
-        const OzmPolygonCorner corner = mCorners.GetAt(i);
-        const OzmPolygonRecord q = mPolygons.GetAt(corner.mPolygon);
-        const int h = q.mFirst + corner.mPosition;
-        cornerVertex.SetAt(i, h);
-        cornerNext.SetAt(i, ControlPointAt(NextPolygonVertex(q, h)));
-        cornerPrevious.SetAt(i, ControlPointAt(PreviousPolygonVertex(q, h)));
-    }
-
     OzmArray<int>& eOffsets = edgePolygons.GetOffsets();
     OzmArray<int>& eItems = edgePolygons.GetItems();
     eOffsets.Resize(edges + 1);
@@ -84,10 +61,10 @@ void OzmMesh::ComputeEdgePolygonTables(OzmArrayPair& edgePolygons, OzmArrayPair&
         bool first = true;
         for (int i = a >= 0 && b >= 0 ? CornerBegin(a) : 0; a >= 0 && b >= 0 && i < CornerBegin(a + 1); ++i)
         {
-            const bool next = cornerNext.GetAt(i) == b;
-            const bool previous = cornerPrevious.GetAt(i) == b;
+            const bool next = mCornerNext.GetAt(i) == b;
+            const bool previous = mCornerPrevious.GetAt(i) == b;
             if (!next && !previous) continue;
-            const int h = cornerVertex.GetAt(i);
+            const int h = mCornerVertex.GetAt(i);
             const int q = mCorners.GetAt(i).mPolygon;
             const unsigned char marks = seen.GetAt(h);
             if (first && (marks & (next ? kNextSeen : kPreviousSeen))) break;

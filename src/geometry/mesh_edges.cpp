@@ -212,6 +212,9 @@ void OzmMesh::BuildCornerLists()
     for (int c = 0; c < points; ++c) mCornerOffsets.SetAt(c + 1, mCornerOffsets.GetAt(c + 1) + mCornerOffsets.GetAt(c));
     const int corners = points > 0 ? mCornerOffsets.GetAt(points) : 0;
     mCorners.Resize(corners);
+    mCornerVertex.Resize(corners);
+    mCornerNext.Resize(corners);
+    mCornerPrevious.Resize(corners);
     if (corners == 0) return;
     // Fill positions run from each group's offset.
     OzmIntBuffer fill;
@@ -222,13 +225,45 @@ void OzmMesh::BuildCornerLists()
         const OzmPolygonRecord polygon = mPolygons.GetAt(p);
         for (int k = 0; k < polygon.mSize; ++k)
         {
-            const int c = ControlPointAt(polygon.mFirst + k);
+            const int h = polygon.mFirst + k;
+            const int c = ControlPointAt(h);
             if (c < 0) continue;
             const int at = fill.GetAt(c);
             mCorners.SetAt(at, OzmPolygonCorner{p, k});
+            mCornerVertex.SetAt(at, h);
+            mCornerNext.SetAt(at, ControlPointAt(NextPolygonVertex(polygon, h)));
+            mCornerPrevious.SetAt(at, ControlPointAt(PreviousPolygonVertex(polygon, h)));
             fill.SetAt(c, at + 1);
         }
     }
+}
+
+OzmEdgePairSet& OzmMesh::EdgePairs()
+{
+    if (mEdgePairsBuilt) return mEdgePairs;
+    mEdgePairsBuilt = true;
+    // The end of the edge at h: the next polygon vertex, or the first of
+    // its polygon at a polygon's last vertex.
+    const int corners = mPolygonVertices.GetCount();
+    OzmIntBuffer wrap;
+    wrap.Resize(corners);
+    for (int h = 0; h < corners; ++h) wrap.SetAt(h, h + 1);
+    for (int p = 0; p < mPolygons.GetCount(); ++p)
+    {
+        const OzmPolygonRecord polygon = mPolygons.GetAt(p);
+        const int last = polygon.mFirst + polygon.mSize - 1;
+        if (polygon.mSize > 0 && last >= 0 && last < corners) wrap.SetAt(last, polygon.mFirst);
+    }
+    mEdgePairs.Reserve(mEdges.GetCount());
+    for (int i = 0; i < mEdges.GetCount(); ++i)
+    {
+        const int h = mEdges.GetAt(i);
+        if (h < 0 || h >= corners) continue;
+        const int s = ControlPointAt(h);
+        const int e = ControlPointAt(wrap.GetAt(h));
+        if (s >= 0 && e >= 0) mEdgePairs.Insert(OzmEdgePairSet::Unordered(s, e));
+    }
+    return mEdgePairs;
 }
 
 void OzmMesh::BeginAddMeshEdgeIndex()
@@ -236,16 +271,7 @@ void OzmMesh::BeginAddMeshEdgeIndex()
     if (mEdgeIndexBuilt) return;
     EndAddMeshEdgeIndex();
     BuildCornerLists();
-    // The pairs of the edges present now.
-    BeginGetMeshEdgeVertices();
-    mEdgePairs.Reserve(mEdges.GetCount());
-    for (int i = 0; i < mEdges.GetCount(); ++i)
-    {
-        int s;
-        int e;
-        GetMeshEdgeVertices(i, s, e);
-        if (s >= 0 && e >= 0) mEdgePairs.Insert(OzmEdgePairSet::Unordered(s, e));
-    }
+    // Opening the bracket drops an open edge-vertices table.
     EndGetMeshEdgeVertices();
     mSideEdges.Clear();
     mSideEdgesFilled = false;
@@ -256,7 +282,11 @@ void OzmMesh::EndAddMeshEdgeIndex()
 {
     mCornerOffsets.Clear();
     mCorners.Clear();
+    mCornerVertex.Clear();
+    mCornerNext.Clear();
+    mCornerPrevious.Clear();
     mEdgePairs.Clear();
+    mEdgePairsBuilt = false;
     mSideEdges.Clear();
     mSideEdgesFilled = false;
     mEdgeIndexBuilt = false;
@@ -266,12 +296,12 @@ int OzmMesh::FindSideByCorners(int s, int e) const
 {
     for (int i = CornerBegin(s); i < CornerBegin(s + 1); ++i)
     {
-        const OzmPolygonCorner corner = mCorners.GetAt(i);
-        const OzmPolygonRecord polygon = mPolygons.GetAt(corner.mPolygon);
-        const int h = polygon.mFirst + corner.mPosition;
-        const int previous = PreviousPolygonVertex(polygon, h);
-        if (ControlPointAt(previous) == e) return previous;
-        if (ControlPointAt(NextPolygonVertex(polygon, h)) == e) return h;
+        if (mCornerPrevious.GetAt(i) == e)
+        {
+            const OzmPolygonCorner corner = mCorners.GetAt(i);
+            return PreviousPolygonVertex(mPolygons.GetAt(corner.mPolygon), mCornerVertex.GetAt(i));
+        }
+        if (mCornerNext.GetAt(i) == e) return mCornerVertex.GetAt(i);
     }
     return -1;
 }
@@ -285,7 +315,7 @@ int OzmMesh::SetMeshEdgeIndex(int edge, int start, int end, bool checkDuplicates
     {
         if (mEdgeIndexBuilt)
         {
-            if (mEdgePairs.Contains(OzmEdgePairSet::Unordered(start, end))) return -2;
+            if (EdgePairs().Contains(OzmEdgePairSet::Unordered(start, end))) return -2;
         }
         else
         {
@@ -318,7 +348,7 @@ int OzmMesh::SetMeshEdgeIndex(int edge, int start, int end, bool checkDuplicates
     }
     if (side < 0) return -1;
     mEdges.SetAt(edge, side);
-    if (mEdgeIndexBuilt) mEdgePairs.Insert(OzmEdgePairSet::Unordered(start, end));
+    if (mEdgeIndexBuilt) EdgePairs().Insert(OzmEdgePairSet::Unordered(start, end));
     return edge;
 }
 
@@ -334,7 +364,7 @@ bool OzmMesh::SetMeshEdgeIndex(int edge, int polygon, int position)
     if (s < 0 || e < 0) return false;
     if (mEdgeIndexBuilt)
     {
-        if (mEdgePairs.Contains(OzmEdgePairSet::Unordered(s, e))) return false;
+        if (EdgePairs().Contains(OzmEdgePairSet::Unordered(s, e))) return false;
     }
     else
     {
@@ -342,7 +372,7 @@ bool OzmMesh::SetMeshEdgeIndex(int edge, int polygon, int position)
         if (GetMeshEdgeIndex(s, e, reversed) != -1) return false;
     }
     mEdges.SetAt(edge, h);
-    if (mEdgeIndexBuilt) mEdgePairs.Insert(OzmEdgePairSet::Unordered(s, e));
+    if (mEdgeIndexBuilt) EdgePairs().Insert(OzmEdgePairSet::Unordered(s, e));
     return true;
 }
 
@@ -357,7 +387,7 @@ int OzmMesh::AddMeshEdgeIndex(int start, int end, bool checkDuplicates)
         if (start < 0 || start >= points || end < 0 || end >= points) return -1;
         const int side = FindSideByCorners(start, end);
         if (side < 0) return -1;
-        if (!mEdgePairs.Insert(OzmEdgePairSet::Unordered(start, end)) && checkDuplicates) return -1;
+        if (!EdgePairs().Insert(OzmEdgePairSet::Unordered(start, end)) && checkDuplicates) return -1;
         return mEdges.Add(side);
     }
     if (checkDuplicates)
@@ -393,15 +423,17 @@ int OzmMesh::GetMeshEdgeIndexForPolygon(int polygon, int position) const
     {
         for (int i = CornerBegin(s); i < CornerBegin(s + 1); ++i)
         {
-            const OzmPolygonCorner corner = mCorners.GetAt(i);
-            const OzmPolygonRecord q = mPolygons.GetAt(corner.mPolygon);
-            const int at = q.mFirst + corner.mPosition;
-            const int previous = PreviousPolygonVertex(q, at);
             int candidate = -1;
-            if (ControlPointAt(previous) == e)
-                candidate = previous < mSideEdges.GetCount() ? mSideEdges.GetAt(previous) : -1;
-            else if (ControlPointAt(NextPolygonVertex(q, at)) == e)
-                candidate = at < mSideEdges.GetCount() ? mSideEdges.GetAt(at) : -1;
+            if (mCornerPrevious.GetAt(i) == e)
+            {
+                const OzmPolygonCorner corner = mCorners.GetAt(i);
+                const int previous = PreviousPolygonVertex(mPolygons.GetAt(corner.mPolygon), mCornerVertex.GetAt(i));
+                candidate = mSideEdges.GetAt(previous);
+            }
+            else if (mCornerNext.GetAt(i) == e)
+            {
+                candidate = mSideEdges.GetAt(mCornerVertex.GetAt(i));
+            }
             if (candidate != -1) return candidate;
         }
         return -1;

@@ -171,6 +171,21 @@ TEST_F(MeshEdgeTest, AddingEdgesOneAtATime)
     }
 }
 
+// Edges present when the bracket opens count as duplicates inside it.
+TEST_F(MeshEdgeTest, BracketKnowsTheEdgesItFound)
+{
+    TwoTriangles();
+    mMesh->BuildMeshEdgeArray();
+    mMesh->BeginGetMeshEdgeVertices();
+    mMesh->BeginAddMeshEdgeIndex();
+    EXPECT_EQ(mMesh->AddMeshEdgeIndex(2, 1, true), -1);
+    EXPECT_EQ(mMesh->SetMeshEdgeIndex(0, 3, 2, true), -2);
+    EXPECT_EQ(mMesh->AddMeshEdgeIndex(2, 1, false), 5);
+    EXPECT_EQ(Edges(mMesh), (std::vector<int>{0, 1, 2, 4, 5, 1}));
+    // The edge-vertices table went with the opening; reads still work.
+    EXPECT_EQ(Ends(2), std::make_pair(2, 0));
+}
+
 TEST_F(MeshEdgeTest, EdgeForAPolygonSideWithAndWithoutTheBracket)
 {
     TwoTriangles();
