@@ -225,6 +225,22 @@ TEST_F(UnifyTest, AHardEdgeThroughThePointStaysHard)
     EXPECT_EQ(Normal(mMesh, 9).Compare(OzmVector4(0, 0, 0), 1e-9), 0);
 }
 
+// Normals by control point already hold one value per point; corner
+// indices must not be read as point indices there.
+TEST_F(MeshTest, UnifyLeavesNormalsByControlPoint)
+{
+    OzmMesh* reference = OzmMesh::Create(mManager, "reference");
+    for (OzmMesh* mesh : {mMesh, reference})
+    {
+        Build(mesh, 5, {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 1}});
+        mesh->InitNormals(5);
+    }
+    for (int c = 0; c < 5; ++c) mMesh->GetElementNormal(0)->GetDirectArray().SetAt(c, OzmVector4(c, 0, 0));
+    ASSERT_EQ(mMesh->GetElementNormal(0)->GetMappingMode(), OzmLayerElement::eByControlPoint);
+    EXPECT_TRUE(mMesh->UnifySharedNormals(reference));
+    for (int c = 0; c < 5; ++c) EXPECT_EQ(mMesh->GetElementNormal(0)->GetDirectArray().GetAt(c)[0], double(c));
+}
+
 TEST_F(UnifyTest, TwoCornersOrOtherTopologyChangeNothing)
 {
     // Point 1 has two corners (1 and 11) with equal reference normals.
