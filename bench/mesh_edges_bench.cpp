@@ -129,7 +129,8 @@ int main(int argc, char** argv)
         const int scaled = side / (divisor > 1 ? int(std::sqrt(double(divisor))) : 1);
         Run(manager, "quad grid", OzmBenchQuadGrid(scaled));
     }
-    for (int triangles : {100000, 1000000, 2000000}) Run(manager, "triangles", OzmBenchShuffledTriangles(triangles / divisor));
+    for (int triangles : {100000, 1000000, 2000000})
+        Run(manager, "triangles", OzmBenchShuffledTriangles(triangles / divisor));
     manager->Destroy();
     return 0;
 }

@@ -11,10 +11,7 @@
 class OzmEdgePairSet
 {
 public:
-    static uint64_t Unordered(int a, int b)
-    {
-        return a < b ? Directed(a, b) : Directed(b, a);
-    }
+    static uint64_t Unordered(int a, int b) { return a < b ? Directed(a, b) : Directed(b, a); }
     static uint64_t Directed(int a, int b) { return (uint64_t(uint32_t(a)) << 32) | uint32_t(b); }
 
     // Room for count pairs without growing.
@@ -28,10 +25,7 @@ public:
 
 private:
     static constexpr uint64_t kEmpty = ~uint64_t(0);
-    static uint32_t Slot(uint64_t key, uint32_t mask)
-    {
-        return uint32_t((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-    }
+    static uint32_t Slot(uint64_t key, uint32_t mask) { return uint32_t((key * 0x9E3779B97F4A7C15ull) >> 32) & mask; }
     void Rehash(int slots);
 
     OzmArray<uint64_t> mSlots;

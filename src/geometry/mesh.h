@@ -20,9 +20,9 @@
 #include "base/vector2.h"
 #include "base/vector4.h"
 #include "geometry/edge_pair_set.h"
-#include "geometry/pod_buffer.h"
 #include "geometry/geometry.h"
 #include "geometry/layer_elements.h"
+#include "geometry/pod_buffer.h"
 
 class OzmArrayPair;
 

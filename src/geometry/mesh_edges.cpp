@@ -180,7 +180,8 @@ void OzmMesh::BeginGetMeshEdgeVertices()
         const OzmPolygonRecord polygon = mPolygons.GetAt(p);
         if (polygon.mSize <= 0) continue;
         const int last = polygon.mFirst + polygon.mSize - 1;
-        if (last >= 0 && last < count && polygon.mFirst >= 0) mEdgeEnds.SetAt(last, mPolygonVertices.GetAt(polygon.mFirst));
+        if (last >= 0 && last < count && polygon.mFirst >= 0)
+            mEdgeEnds.SetAt(last, mPolygonVertices.GetAt(polygon.mFirst));
     }
     mEdgeEndsBuilt = true;
 }

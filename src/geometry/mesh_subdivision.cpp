@@ -25,8 +25,7 @@ T GetValue(OzmLayerElementArrayTemplate<T>* values, int index, int limit)
 template <class T>
 bool SetValue(OzmLayerElementArrayTemplate<T>* values, int index, int limit, T value)
 {
-    if (!values || values->GetCount() == 0 || index < 0 || index >= limit || index >= values->GetCount())
-        return false;
+    if (!values || values->GetCount() == 0 || index < 0 || index >= limit || index >= values->GetCount()) return false;
     values->SetAt(index, value);
     return values->GetStatus() == LockAccessStatus::eSuccess;
 }
@@ -49,10 +48,10 @@ bool GetValues(OzmLayerElementArrayTemplate<T>* values, OzmLayerElementArrayTemp
 }
 }  // namespace
 
-#define OZM_MESH_LAYER_VALUES(Getter, Kind, Mapping)                                                              \
-    [this]() {                                                                                                   \
-        OzmLayer* layer = GetLayer(0, OzmLayerElement::Kind);                                                    \
-        return Usable(layer ? layer->Getter() : nullptr, OzmLayerElement::Mapping);                             \
+#define OZM_MESH_LAYER_VALUES(Getter, Kind, Mapping)                                                                   \
+    [this]() {                                                                                                         \
+        OzmLayer* layer = GetLayer(0, OzmLayerElement::Kind);                                                          \
+        return Usable(layer ? layer->Getter() : nullptr, OzmLayerElement::Mapping);                                    \
     }()
 
 double OzmMesh::GetEdgeCreaseInfo(int edge) const

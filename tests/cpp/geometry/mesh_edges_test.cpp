@@ -12,10 +12,7 @@ struct MeshEdgeTest : MeshTest
     {
         int mIndex;
         bool mReversed;
-        bool operator==(const Lookup& other) const
-        {
-            return mIndex == other.mIndex && mReversed == other.mReversed;
-        }
+        bool operator==(const Lookup& other) const { return mIndex == other.mIndex && mReversed == other.mReversed; }
     };
     Lookup Find(int a, int b, int limit = -1) const
     {

@@ -134,8 +134,7 @@ const BuildCase kBuildCases[] = {
 };
 
 struct MeshBuildTest : MeshTest, ::testing::WithParamInterface<BuildCase>
-{
-};
+{};
 
 TEST_P(MeshBuildTest, BuildsAndAnswers)
 {
