@@ -26,6 +26,7 @@
 #include "geometry/geometry_weighted_map.h"
 #include "geometry/layer_container.h"
 #include "geometry/line.h"
+#include "geometry/mesh.h"
 #include "geometry/shape.h"
 #include "geometry/skin.h"
 #include "geometry/surface_material.h"
@@ -158,7 +159,7 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
      &OzmGeometryBase::Allocate},
     {"OzmShape", 71, "Geometry", "Shape", nullptr, &OzmShape::ClassId, &OzmShape::Allocate},
     {"OzmGeometry", 71, nullptr, nullptr, nullptr, &OzmGeometry::ClassId, &OzmGeometry::Allocate},
-    {"OzmMesh", 73, "Geometry", "Mesh", nullptr, nullptr, nullptr},
+    {"OzmMesh", 73, "Geometry", "Mesh", nullptr, &OzmMesh::ClassId, &OzmMesh::Allocate},
     {"OzmPatch", 73, "Geometry", "Patch", nullptr, nullptr, nullptr},
     {"OzmNurbs", 73, "Geometry", "Nurb", nullptr, nullptr, nullptr},
     {"OzmNurbsSurface", 73, "Geometry", "NurbsSurface", nullptr, nullptr, nullptr},
