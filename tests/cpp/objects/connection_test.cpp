@@ -171,8 +171,7 @@ TEST_F(ConnectionTest, FirstDestinationOfAClassAgreesWithTheFilteredView)
     ASSERT_TRUE(mA->ConnectDstObject(mB));
     ASSERT_TRUE(mA->ConnectDstObject(sub));
     for (const OzmClassId& id : {OzmObject::ClassId, TestThing::ClassId, TestSubThing::ClassId})
-        EXPECT_EQ(mA->RootProperty.GetFirstDstObjectOfClass(id),
-                  mA->GetDstObject(OzmCriteria::ObjectType(id), 0));
+        EXPECT_EQ(mA->RootProperty.GetFirstDstObjectOfClass(id), mA->GetDstObject(OzmCriteria::ObjectType(id), 0));
     EXPECT_EQ(mA->RootProperty.GetFirstDstObjectOfClass(TestThing::ClassId), mB);
     EXPECT_EQ(mA->RootProperty.GetFirstDstObjectOfClass(TestSubThing::ClassId), sub);
     ASSERT_TRUE(mA->DisconnectDstObject(mB));
