@@ -332,7 +332,7 @@ OzmPeripheral* OzmObject::GetPeripheral()
 OzmDocument* OzmObject::GetDocument() const
 {
     if (!OzmDocument::ClassId.IsValid()) return nullptr;
-    return static_cast<OzmDocument*>(RootProperty.GetDstObject(OzmCriteria::ObjectType(OzmDocument::ClassId), 0));
+    return static_cast<OzmDocument*>(RootProperty.GetFirstDstObjectOfClass(OzmDocument::ClassId));
 }
 
 OzmDocument* OzmObject::GetRootDocument() const
