@@ -167,6 +167,24 @@ OzmPropertyFlags::EInheritType OzmPropertyTable::GetFlagInheritType(int id, uint
     return OzmPropertyFlags::eInherit;
 }
 
+uint32_t OzmPropertyTable::GetModifiedFlags(int id) const
+{
+    // The same rule as GetFlagInheritType with chainTest, for every bit at once.
+    OzmPropertyTable* holder = nullptr;
+    if (!FindEntry(id, &holder)) return 0;
+    uint32_t modified = 0;
+    uint32_t metLocal = 0;
+    for (const OzmPropertyTable* table = holder; table; table = table->mParent)
+    {
+        const OzmPropertyTableEntry* entry = table->FindOwnEntry(id);
+        if (!entry) continue;
+        const uint32_t local = entry->GetFlags().GetMask();
+        modified |= table == this ? local : local & metLocal;
+        metLocal |= local;
+    }
+    return modified & OzmPropertyFlags::eAllFlags;
+}
+
 OzmPropertyFlags::EInheritType OzmPropertyTable::GetValueInheritType(int id, bool chainTest) const
 {
     OzmPropertyTable* holder = nullptr;

@@ -226,22 +226,9 @@ typedef Hold<OzmPropertyValue, &OzmPropertyValue::DecRef> ValueHold;
 typedef Hold<OzmPropertyConnectionPoint, &OzmPropertyConnectionPoint::DecRef> RecordHold;
 }  // namespace
 
-bool OzmPropertyTable::NameKeyLess::operator()(const NameKey& a, const NameKey& b) const
-{
-    if (a.mParentId != b.mParentId) return a.mParentId < b.mParentId;
-    const unsigned char* x = reinterpret_cast<const unsigned char*>(a.mName);
-    const unsigned char* y = reinterpret_cast<const unsigned char*>(b.mName);
-    while (*x && *x == *y)
-    {
-        ++x;
-        ++y;
-    }
-    return *x < *y;
-}
-
 OzmPropertyTable::OzmPropertyTable(OzmPropertyTable* parent)
     : mEntries(mLocalEntries), mEntryCount(0), mEntryCapacity(kLocalEntries), mParent(parent), mOwner(nullptr),
-      mBracketCount(0), mIdCounter(nullptr)
+      mBracketCount(0), mNameSlots(nullptr), mNameSlotCount(0), mNameCount(0), mIdCounter(nullptr)
 {
     if (parent)
     {
@@ -288,7 +275,7 @@ OzmPropertyTable::~OzmPropertyTable()
     if (--mIdCounter->mRefCount <= 0) OzmMemFree(mIdCounter);
     mIdCounter = nullptr;
 
-    mNameIndex.Clear();
+    FreeNameIndex();
     mBracketCount = 0;
 }
 
@@ -429,10 +416,65 @@ void OzmPropertyTable::RemoveOwnEntryIfEmpty(int id)
     if (entry && entry->IsEmpty()) RemoveOwnEntry(id);
 }
 
+namespace {
+// FNV-1a over the name, then the parent id.
+uint32_t NameHash(int parentId, const char* name)
+{
+    uint32_t hash = 2166136261u;
+    for (const unsigned char* at = reinterpret_cast<const unsigned char*>(name); *at; ++at)
+        hash = (hash ^ *at) * 16777619u;
+    hash = (hash ^ uint32_t(parentId)) * 16777619u;
+    return hash ^ (hash >> 15);
+}
+}  // namespace
+
+OzmPropertyTable::NameSlot* OzmPropertyTable::FindNameSlot(int parentId, const char* name, uint32_t hash) const
+{
+    const uint32_t mask = uint32_t(mNameSlotCount - 1);
+    for (uint32_t at = hash & mask;; at = (at + 1) & mask)
+    {
+        NameSlot* slot = &mNameSlots[at];
+        if (slot->mId == -1) return slot;
+        if (slot->mHash == hash && slot->mParentId == parentId &&
+            (slot->mName == name || std::strcmp(slot->mName, name) == 0))
+            return slot;
+    }
+}
+
+void OzmPropertyTable::FreeNameIndex()
+{
+    OzmMemFree(mNameSlots);
+    mNameSlots = nullptr;
+    mNameSlotCount = 0;
+    mNameCount = 0;
+}
+
+void OzmPropertyTable::ResetNameIndex(int count)
+{
+    int slots = 16;
+    while (slots < INT_MAX / 4 && slots < count * 2) slots *= 2;
+    NameSlot* block = static_cast<NameSlot*>(OzmMemAlloc(OzmMemCheckedSize(size_t(slots), sizeof(NameSlot))));
+    for (int i = 0; i < slots; ++i) block[i].mId = -1;
+    // The names indexed so far move over.
+    NameSlot* old = mNameSlots;
+    const int oldCount = mNameSlotCount;
+    mNameSlots = block;
+    mNameSlotCount = slots;
+    for (int i = 0; i < oldCount; ++i)
+        if (old[i].mId != -1) *FindNameSlot(old[i].mParentId, old[i].mName, old[i].mHash) = old[i];
+    OzmMemFree(old);
+}
+
 void OzmPropertyTable::IndexName(int parentId, const OzmPropertyInfo* info, int id)
 {
     if (!info) return;
-    mNameIndex.Insert(NameKey{parentId, info->GetName()}, id);
+    if ((mNameCount + 1) * 2 > mNameSlotCount) ResetNameIndex(mNameCount + 1);
+    const char* name = info->GetName();
+    const uint32_t hash = NameHash(parentId, name);
+    NameSlot* slot = FindNameSlot(parentId, name, hash);
+    if (slot->mId != -1) return;
+    *slot = NameSlot{name, hash, parentId, id};
+    ++mNameCount;
 }
 
 int OzmPropertyTable::AddProperty(int parentId, OzmPropertyInfo* info, OzmPropertyValue* value,
@@ -446,7 +488,7 @@ int OzmPropertyTable::AddProperty(int parentId, OzmPropertyInfo* info, OzmProper
     entry->SetConnectionRecord(record);
     // A new property holds every flag itself, all clear.
     entry->mFlags.SetFlags(OzmPropertyFlags::eAllFlags, false);
-    if (mNameIndex.GetCount() > 0) IndexName(parentId, info, id);
+    if (mNameCount > 0) IndexName(parentId, info, id);
 
     OzmPropertyTable* type = instantiate && info ? info->GetDataTypeTable() : nullptr;
     if (!type) return id;
@@ -679,11 +721,11 @@ int OzmPropertyTable::FindChild(int parentId, const char* name, OzmPropertyTable
                                 bool caseSensitive) const
 {
     if (!name) name = "";
-    if (mNameIndex.GetCount() > 0)
+    if (mNameCount > 0)
     {
-        auto* node = mNameIndex.Find(NameKey{parentId, name});
-        if (!node) return -1;
-        int id = node->GetValue();
+        const NameSlot* slot = FindNameSlot(parentId, name, NameHash(parentId, name));
+        if (slot->mId == -1) return -1;
+        int id = slot->mId;
         if (!dataTypeTable) return id;
         OzmPropertyInfo* info = GetInfo(id);
         if (info && info->GetDataTypeTable() == dataTypeTable) return id;
@@ -738,6 +780,8 @@ int OzmPropertyTable::FindHierarchical(int parentId, const char* path, OzmProper
 void OzmPropertyTable::BeginCreateOrFind()
 {
     if (mBracketCount != 0) return;
+    FreeNameIndex();
+    ResetNameIndex(GetIdEnd());
     // The root as GetNextId would report it: the farthest ancestor's entry.
     OzmPropertyTableEntry* root = nullptr;
     for (const OzmPropertyTable* table = this; table; table = table->mParent)
@@ -752,7 +796,7 @@ void OzmPropertyTable::BeginCreateOrFind()
 void OzmPropertyTable::EndCreateOrFind()
 {
     if (mBracketCount == 0) return;
-    if (--mBracketCount == 0) mNameIndex.Clear();
+    if (--mBracketCount == 0) FreeNameIndex();
 }
 
 // ---- Other -----------------------------------------------------------------

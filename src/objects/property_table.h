@@ -276,6 +276,13 @@ public:
     // The smallest id above id (above 0 for -1); -1 when none. entry and
     // holder receive the entry seen with it (an ancestor's when both hold it).
     int GetNextId(int id, OzmPropertyTableEntry** entry = nullptr, OzmPropertyTable** holder = nullptr) const;
+    // The smallest id above id that this table holds itself; -1 when none.
+    int GetNextOwnId(int id) const
+    {
+        if (id == INT32_MAX) return -1;
+        const int at = id < 0 ? 0 : LowerBound(id + 1);
+        return at < mEntryCount ? mEntries[at].mId : -1;
+    }
     // One more than the greatest id held along the chain; 0 when none.
     int GetIdEnd() const;
     int GetChild(int id) const;
@@ -304,7 +311,7 @@ public:
     // Closes an open bracket and empties the index; nothing when closed.
     void EndCreateOrFind();
     bool IsCreateOrFindOpen() const { return mBracketCount != 0; }
-    int GetNameIndexCount() const { return mNameIndex.GetCount(); }
+    int GetNameIndexCount() const { return mNameCount; }
 
     // ---- Inheritance -----------------------------------------------------
 
@@ -322,6 +329,9 @@ public:
     // eOverride when some bit is local here. With chainTest: eOverride when
     // a bit is local here, or local at two levels of the chain.
     OzmPropertyFlags::EInheritType GetFlagInheritType(int id, uint32_t bits, bool chainTest) const;
+    // The flag bits for which GetFlagInheritType(id, bit, true) answers
+    // eOverride, found in one walk of the chain.
+    uint32_t GetModifiedFlags(int id) const;
     // eOverride when this table holds the value. With chainTest: also when
     // the table holding it overrides a value held further up.
     OzmPropertyFlags::EInheritType GetValueInheritType(int id, bool chainTest) const;
@@ -360,15 +370,14 @@ private:
         int mNextId;
     };
 
-    struct NameKey
+    // One slot of the create-or-find name index, an open-addressed hash
+    // table filled once per bracket: no allocation per name.
+    struct NameSlot
     {
-        int mParentId;
         const char* mName;
-    };
-    // Parent id first, then the texts as unsigned bytes.
-    struct NameKeyLess
-    {
-        bool operator()(const NameKey& a, const NameKey& b) const;
+        uint32_t mHash;
+        int mParentId;
+        int mId;  // -1: empty
     };
 
     // Own entry only (no chain).
@@ -402,6 +411,11 @@ private:
     void RemoveOwnEntryIfEmpty(int id);
     // Inserts (parentId, name) -> id unless present.
     void IndexName(int parentId, const OzmPropertyInfo* info, int id);
+    // The slot of (parentId, name): its entry, or the empty slot where it goes.
+    NameSlot* FindNameSlot(int parentId, const char* name, uint32_t hash) const;
+    // Gives the index room for count names, keeping those it holds.
+    void ResetNameIndex(int count);
+    void FreeNameIndex();
     // Copies what instance sees through this table into its own entries.
     void DetachInstance(OzmPropertyTable* instance);
     // Reads id's value converted to type into a temporary and compares it
@@ -423,6 +437,8 @@ private:
     OzmPropertyTableEntry mLocalEntries[kLocalEntries];
     OzmSet<OzmPropertyTable*> mInstances;
     int mBracketCount;
-    OzmMap<NameKey, int, NameKeyLess> mNameIndex;
+    NameSlot* mNameSlots;
+    int mNameSlotCount;  // a power of two, or 0 when there is no index
+    int mNameCount;
     IdCounter* mIdCounter;
 };

@@ -4,6 +4,7 @@
 // holds the default values and flags that a file gives every new object of
 // its class; the class of a record comes from its type and sub-type names.
 
+#include <cstdint>
 #include <unordered_map>
 
 #include "base/alloc.h"
@@ -53,6 +54,8 @@ OzmObject* OzmCreateTemplateObject(OzmManager* manager, const OzmClassId& classI
 
 // Any of the 23 property flags was modified on the property itself.
 bool OzmHasAnyPropertyFlag(const OzmProperty& property);
+// The bits of the 23 property flags modified on the property itself.
+uint32_t OzmModifiedPropertyFlags(const OzmProperty& property);
 
 // Gives the object the values and flags of its instance class's template
 // that the object has not set itself, and the template's properties it

@@ -12,6 +12,7 @@
 #include "objects/manager.h"
 #include "objects/object.h"
 #include "objects/property.h"
+#include "objects/property_table.h"
 #include "objects/status.h"
 #include "scenegraph/node.h"
 #include "scenegraph/node_attribute.h"
@@ -191,7 +192,8 @@ void OzmWriterOzm7Impl::WriteProperties70(const OzmObject* object)
     const OzmProperty& root = object->RootProperty;
     for (OzmProperty property = root.GetFirstDescendent(); property.IsValid(); property = root.GetNextDescendent(property))
     {
-        if (!property.IsValid() || NotSavable(property)) continue;
+        const uint32_t flags = property.GetTable()->GetMergedFlags(property.GetId());
+        if (flags & OzmPropertyFlags::eNotSavable) continue;
         if (referenced)
         {
             OzmProperty same = referenced->FindPropertyHierarchical(property.GetHierarchicalName().Buffer());
@@ -200,10 +202,8 @@ void OzmWriterOzm7Impl::WriteProperties70(const OzmObject* object)
         // Locked and muted members are always written; so is a property
         // whose flags the object set itself (animated, hidden, ...), which the
         // class template would otherwise give back as the class has them.
-        bool write = !hasTemplate || !OzmProperty::HasDefaultValue(property) || OzmHasAnyPropertyFlag(property);
-        if (!write)
-            for (int bit = 7; bit <= 14 && !write; ++bit)
-                write = property.GetFlag(OzmPropertyFlags::EFlags(1 << bit));
+        bool write = !hasTemplate || !OzmProperty::HasDefaultValue(property) || OzmHasAnyPropertyFlag(property) ||
+                     (flags & (OzmPropertyFlags::eLockedAll | OzmPropertyFlags::eMutedAll)) != 0;
         if (!write) continue;
         if (!open)
         {
