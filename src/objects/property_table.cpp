@@ -306,6 +306,7 @@ void OzmPropertyTable::DetachInstance(OzmPropertyTable* instance)
         }
     }
     instance->mParent = nullptr;
+    ++instance->mChangeCount;
 }
 
 OzmPropertyReference OzmPropertyTable::CreateInstance(const OzmPropertyReference& reference)
@@ -371,6 +372,7 @@ bool OzmPropertyTable::RemoveProperty(OzmPropertyReference& reference)
 
 OzmPropertyTableEntry* OzmPropertyTable::InsertEntry(int id, int parentId)
 {
+    ++mChangeCount;
     const int at = LowerBound(id);
     if (mEntryCount == mEntryCapacity)
     {
@@ -399,6 +401,7 @@ OzmPropertyTableEntry* OzmPropertyTable::InsertEntry(int id, int parentId)
 
 void OzmPropertyTable::RemoveOwnEntry(int id)
 {
+    ++mChangeCount;
     const int at = LowerBound(id);
     if (at >= mEntryCount || mEntries[at].mId != id) return;
     // Out of the array first, then released: the table is consistent when

@@ -360,6 +360,9 @@ public:
     // The id the family hands out next.
     int GetNextFreeId() const { return mIdCounter->mNextId; }
     int GetInstanceCount() const { return mInstances.GetCount(); }
+    // Grows whenever an entry, value or flag of this table changes, so a
+    // result worked out from the table can tell that it is stale.
+    uint64_t GetChangeCount() const { return mChangeCount; }
     // Appends the owner of every instance of this table.
     void GetReferencingObjects(OzmArray<OzmObject*>& objects) const;
 
@@ -441,4 +444,5 @@ private:
     int mNameSlotCount;  // a power of two, or 0 when there is no index
     int mNameCount;
     IdCounter* mIdCounter;
+    uint64_t mChangeCount = 0;
 };

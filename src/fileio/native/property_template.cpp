@@ -23,6 +23,41 @@ bool OzmTemplateMap::Add(const OzmClassId& classId, OzmObject* object)
     return true;
 }
 
+const OzmArray<int>* OzmTemplateMap::GetAppliedIds(const OzmClassId& classId) const
+{
+    if (!classId.IsValid()) return nullptr;
+    auto found = mTemplates.find(classId.GetName());
+    if (found == mTemplates.end() || found->second.mClass != classId) return nullptr;
+    Entry& entry = found->second;
+    OzmPropertyTable* table = entry.mObject->RootProperty.GetTable();
+    OzmPropertyTable* classTable = table ? table->GetParent() : nullptr;
+    if (!classTable || classTable->GetParent()) return nullptr;
+    if (entry.mApplied && entry.mTemplateChanges == table->GetChangeCount() &&
+        entry.mClassChanges == classTable->GetChangeCount())
+        return entry.mApplied;
+
+    if (!entry.mApplied) entry.mApplied = OzmHookNew<OzmArray<int>>();
+    entry.mApplied->Clear();
+    for (int id = table->GetNextOwnId(0); id != -1; id = table->GetNextOwnId(id))
+    {
+        OzmPropertyTableEntry* own = table->FindEntry(id);
+        if (!own || own->GetParentId() == -1) continue;
+        OzmProperty from(table, id);
+        bool useful = OzmModifiedPropertyFlags(from) != 0;
+        if (!useful && own->GetValue())
+        {
+            // A value equal to the class default leaves an object as it is.
+            OzmProperty classDefault(classTable, id);
+            useful = !classTable->FindEntry(id) || !from.CompareValue(classDefault);
+        }
+        if (useful) entry.mApplied->Add(id);
+    }
+    // Comparing values reads them, which changes nothing.
+    entry.mTemplateChanges = table->GetChangeCount();
+    entry.mClassChanges = classTable->GetChangeCount();
+    return entry.mApplied;
+}
+
 OzmObject* OzmTemplateMap::Find(const OzmClassId& classId) const
 {
     if (!classId.IsValid()) return nullptr;
@@ -33,7 +68,11 @@ OzmObject* OzmTemplateMap::Find(const OzmClassId& classId) const
 
 void OzmTemplateMap::Clear()
 {
-    for (auto& entry : mTemplates) entry.second.mObject->Destroy();
+    for (auto& entry : mTemplates)
+    {
+        entry.second.mObject->Destroy();
+        OzmHookDelete(entry.second.mApplied);
+    }
     mTemplates.clear();
 }
 
@@ -95,11 +134,21 @@ bool OzmApplyPropertyTemplate(const OzmTemplateMap* templates, OzmObject* object
     const OzmProperty& sourceRoot = source->RootProperty;
     OzmPropertyTable* sourceTable = sourceRoot.GetTable();
     if (!root.IsValid() || !sourceTable) return false;
-    // A value or flag the template set itself is held in the template's own
-    // entries, unless its chain is longer than the class root above it: then
-    // every property is asked.
+    // An object that inherits from the template's class root needs only the
+    // template properties that differ from that root.
+    const OzmArray<int>* applied = nullptr;
+    if (root.GetTable()->GetParent() && root.GetTable()->GetParent() == sourceTable->GetParent())
+        applied = templates->GetAppliedIds(classId);
+    if (applied && applied->GetCount() == 0) return true;
+    int appliedAt = 0;
+    // Otherwise a value or flag the template set itself is held in the
+    // template's own entries, unless its chain is longer than the class root
+    // above it: then every property is asked.
     const bool ownOnly = !sourceTable->GetParent() || !sourceTable->GetParent()->GetParent();
     auto next = [&](const OzmProperty& at) {
+        if (applied)
+            return appliedAt < applied->GetCount() ? OzmProperty(sourceTable, applied->GetAt(appliedAt++))
+                                                   : OzmProperty();
         if (!ownOnly) return at.IsValid() ? sourceRoot.GetNextDescendent(at) : sourceRoot.GetFirstDescendent();
         for (int id = sourceTable->GetNextOwnId(at.IsValid() ? at.GetId() : 0); id != -1;
              id = sourceTable->GetNextOwnId(id))
