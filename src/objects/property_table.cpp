@@ -228,7 +228,7 @@ typedef Hold<OzmPropertyConnectionPoint, &OzmPropertyConnectionPoint::DecRef> Re
 
 OzmPropertyTable::OzmPropertyTable(OzmPropertyTable* parent)
     : mEntries(mLocalEntries), mEntryCount(0), mEntryCapacity(kLocalEntries), mParent(parent), mOwner(nullptr),
-      mBracketCount(0), mNameSlots(nullptr), mNameSlotCount(0), mNameCount(0), mIdCounter(nullptr)
+      mBracketCount(0), mSharedNames(nullptr), mIdCounter(nullptr)
 {
     if (parent)
     {
@@ -275,7 +275,9 @@ OzmPropertyTable::~OzmPropertyTable()
     if (--mIdCounter->mRefCount <= 0) OzmMemFree(mIdCounter);
     mIdCounter = nullptr;
 
-    FreeNameIndex();
+    mNames.Free();
+    mClassNames.Free();
+    mSharedNames = nullptr;
     mBracketCount = 0;
 }
 
@@ -307,6 +309,13 @@ void OzmPropertyTable::DetachInstance(OzmPropertyTable* instance)
     }
     instance->mParent = nullptr;
     ++instance->mChangeCount;
+    if (instance->mSharedNames)
+    {
+        // An open bracket indexes everything the instance now holds itself.
+        instance->mSharedNames = nullptr;
+        instance->mBracketCount = 0;
+        instance->BeginCreateOrFind();
+    }
 }
 
 OzmPropertyReference OzmPropertyTable::CreateInstance(const OzmPropertyReference& reference)
@@ -431,12 +440,12 @@ uint32_t NameHash(int parentId, const char* name)
 }
 }  // namespace
 
-OzmPropertyTable::NameSlot* OzmPropertyTable::FindNameSlot(int parentId, const char* name, uint32_t hash) const
+OzmPropertyTable::NameSlot* OzmPropertyTable::NameIndex::Find(int parentId, const char* name, uint32_t hash) const
 {
-    const uint32_t mask = uint32_t(mNameSlotCount - 1);
+    const uint32_t mask = uint32_t(mSlotCount - 1);
     for (uint32_t at = hash & mask;; at = (at + 1) & mask)
     {
-        NameSlot* slot = &mNameSlots[at];
+        NameSlot* slot = &mSlots[at];
         if (slot->mId == -1) return slot;
         if (slot->mHash == hash && slot->mParentId == parentId &&
             (slot->mName == name || std::strcmp(slot->mName, name) == 0))
@@ -444,40 +453,61 @@ OzmPropertyTable::NameSlot* OzmPropertyTable::FindNameSlot(int parentId, const c
     }
 }
 
-void OzmPropertyTable::FreeNameIndex()
+int OzmPropertyTable::NameIndex::Lookup(int parentId, const char* name, uint32_t hash) const
 {
-    OzmMemFree(mNameSlots);
-    mNameSlots = nullptr;
-    mNameSlotCount = 0;
-    mNameCount = 0;
+    return mSlotCount > 0 ? Find(parentId, name, hash)->mId : -1;
 }
 
-void OzmPropertyTable::ResetNameIndex(int count)
+void OzmPropertyTable::NameIndex::Free()
+{
+    OzmMemFree(mSlots);
+    mSlots = nullptr;
+    mSlotCount = 0;
+    mCount = 0;
+}
+
+void OzmPropertyTable::NameIndex::Reserve(int count)
 {
     int slots = 16;
     while (slots < INT_MAX / 4 && slots < count * 2) slots *= 2;
+    if (slots <= mSlotCount) return;
     NameSlot* block = static_cast<NameSlot*>(OzmMemAlloc(OzmMemCheckedSize(size_t(slots), sizeof(NameSlot))));
     for (int i = 0; i < slots; ++i) block[i].mId = -1;
     // The names indexed so far move over.
-    NameSlot* old = mNameSlots;
-    const int oldCount = mNameSlotCount;
-    mNameSlots = block;
-    mNameSlotCount = slots;
+    NameSlot* old = mSlots;
+    const int oldCount = mSlotCount;
+    mSlots = block;
+    mSlotCount = slots;
     for (int i = 0; i < oldCount; ++i)
-        if (old[i].mId != -1) *FindNameSlot(old[i].mParentId, old[i].mName, old[i].mHash) = old[i];
+        if (old[i].mId != -1) *Find(old[i].mParentId, old[i].mName, old[i].mHash) = old[i];
     OzmMemFree(old);
+}
+
+void OzmPropertyTable::NameIndex::Insert(int parentId, const char* name, int id)
+{
+    if ((mCount + 1) * 2 > mSlotCount) Reserve(mCount + 1);
+    const uint32_t hash = NameHash(parentId, name);
+    NameSlot* slot = Find(parentId, name, hash);
+    if (slot->mId != -1) return;
+    *slot = NameSlot{name, hash, parentId, id};
+    ++mCount;
 }
 
 void OzmPropertyTable::IndexName(int parentId, const OzmPropertyInfo* info, int id)
 {
-    if (!info) return;
-    if ((mNameCount + 1) * 2 > mNameSlotCount) ResetNameIndex(mNameCount + 1);
-    const char* name = info->GetName();
-    const uint32_t hash = NameHash(parentId, name);
-    NameSlot* slot = FindNameSlot(parentId, name, hash);
-    if (slot->mId != -1) return;
-    *slot = NameSlot{name, hash, parentId, id};
-    ++mNameCount;
+    if (info) mNames.Insert(parentId, info->GetName(), id);
+}
+
+const OzmPropertyTable::NameIndex& OzmPropertyTable::GetClassNameIndex() const
+{
+    if (mClassNames.mSlotCount > 0 && mClassNamesChanges == mChangeCount) return mClassNames;
+    mClassNames.Free();
+    mClassNames.Reserve(mEntryCount);
+    for (int i = 0; i < mEntryCount; ++i)
+        if (const OzmPropertyInfo* info = mEntries[i].GetInfo())
+            mClassNames.Insert(mEntries[i].GetParentId(), info->GetName(), mEntries[i].mId);
+    mClassNamesChanges = mChangeCount;
+    return mClassNames;
 }
 
 int OzmPropertyTable::AddProperty(int parentId, OzmPropertyInfo* info, OzmPropertyValue* value,
@@ -491,7 +521,7 @@ int OzmPropertyTable::AddProperty(int parentId, OzmPropertyInfo* info, OzmProper
     entry->SetConnectionRecord(record);
     // A new property holds every flag itself, all clear.
     entry->mFlags.SetFlags(OzmPropertyFlags::eAllFlags, false);
-    if (mNameCount > 0) IndexName(parentId, info, id);
+    if (HasNameIndex()) IndexName(parentId, info, id);
 
     OzmPropertyTable* type = instantiate && info ? info->GetDataTypeTable() : nullptr;
     if (!type) return id;
@@ -724,11 +754,17 @@ int OzmPropertyTable::FindChild(int parentId, const char* name, OzmPropertyTable
                                 bool caseSensitive) const
 {
     if (!name) name = "";
-    if (mNameCount > 0)
+    if (HasNameIndex())
     {
-        const NameSlot* slot = FindNameSlot(parentId, name, NameHash(parentId, name));
-        if (slot->mId == -1) return -1;
-        int id = slot->mId;
+        const uint32_t hash = NameHash(parentId, name);
+        int id = mNames.Lookup(parentId, name, hash);
+        if (mSharedNames)
+        {
+            // The first id of the name, whichever index holds it.
+            const int shared = mSharedNames->GetClassNameIndex().Lookup(parentId, name, hash);
+            if (shared != -1 && (id == -1 || shared < id)) id = shared;
+        }
+        if (id == -1) return -1;
         if (!dataTypeTable) return id;
         OzmPropertyInfo* info = GetInfo(id);
         if (info && info->GetDataTypeTable() == dataTypeTable) return id;
@@ -783,8 +819,23 @@ int OzmPropertyTable::FindHierarchical(int parentId, const char* path, OzmProper
 void OzmPropertyTable::BeginCreateOrFind()
 {
     if (mBracketCount != 0) return;
-    FreeNameIndex();
-    ResetNameIndex(GetIdEnd());
+    mNames.Free();
+    mBracketCount = 1;
+    if (mParent && !mParent->mParent)
+    {
+        // The parent's names are indexed once for all its instances; this
+        // table adds the ids the parent does not hold.
+        mSharedNames = mParent;
+        mParent->GetClassNameIndex();
+        for (int i = 0; i < mEntryCount; ++i)
+        {
+            const OzmPropertyTableEntry& entry = mEntries[i];
+            if (entry.GetInfo() && !mParent->FindOwnEntry(entry.mId))
+                IndexName(entry.GetParentId(), entry.GetInfo(), entry.mId);
+        }
+        return;
+    }
+    mNames.Reserve(GetIdEnd());
     // The root as GetNextId would report it: the farthest ancestor's entry.
     OzmPropertyTableEntry* root = nullptr;
     for (const OzmPropertyTable* table = this; table; table = table->mParent)
@@ -793,13 +844,14 @@ void OzmPropertyTable::BeginCreateOrFind()
     OzmPropertyTableEntry* entry = nullptr;
     for (int id = GetNextId(0, &entry); id != -1; id = GetNextId(id, &entry))
         if (entry->GetInfo()) IndexName(entry->GetParentId(), entry->GetInfo(), id);
-    mBracketCount = 1;
 }
 
 void OzmPropertyTable::EndCreateOrFind()
 {
     if (mBracketCount == 0) return;
-    if (--mBracketCount == 0) FreeNameIndex();
+    if (--mBracketCount != 0) return;
+    mNames.Free();
+    mSharedNames = nullptr;
 }
 
 // ---- Other -----------------------------------------------------------------

@@ -311,7 +311,10 @@ public:
     // Closes an open bracket and empties the index; nothing when closed.
     void EndCreateOrFind();
     bool IsCreateOrFindOpen() const { return mBracketCount != 0; }
-    int GetNameIndexCount() const { return mNameCount; }
+    int GetNameIndexCount() const
+    {
+        return mNames.mCount + (mSharedNames ? mSharedNames->mClassNames.mCount : 0);
+    }
 
     // ---- Inheritance -----------------------------------------------------
 
@@ -373,14 +376,29 @@ private:
         int mNextId;
     };
 
-    // One slot of the create-or-find name index, an open-addressed hash
-    // table filled once per bracket: no allocation per name.
+    // A create-or-find name index: (parent id, name) -> the first id, in an
+    // open-addressed hash table, so filling it allocates no block per name.
     struct NameSlot
     {
         const char* mName;
         uint32_t mHash;
         int mParentId;
         int mId;  // -1: empty
+    };
+    struct NameIndex
+    {
+        NameSlot* mSlots = nullptr;
+        int mSlotCount = 0;  // a power of two, or 0 when there is no index
+        int mCount = 0;
+        // The slot of (parentId, name): its entry, or the empty slot where it goes.
+        NameSlot* Find(int parentId, const char* name, uint32_t hash) const;
+        // Inserts unless present.
+        void Insert(int parentId, const char* name, int id);
+        // Room for count names, keeping those held.
+        void Reserve(int count);
+        void Free();
+        // The id of (parentId, name); -1 when absent.
+        int Lookup(int parentId, const char* name, uint32_t hash) const;
     };
 
     // Own entry only (no chain).
@@ -414,11 +432,10 @@ private:
     void RemoveOwnEntryIfEmpty(int id);
     // Inserts (parentId, name) -> id unless present.
     void IndexName(int parentId, const OzmPropertyInfo* info, int id);
-    // The slot of (parentId, name): its entry, or the empty slot where it goes.
-    NameSlot* FindNameSlot(int parentId, const char* name, uint32_t hash) const;
-    // Gives the index room for count names, keeping those it holds.
-    void ResetNameIndex(int count);
-    void FreeNameIndex();
+    // The names of every property of this parentless table, kept between
+    // brackets for its instances and made again once the table changed.
+    const NameIndex& GetClassNameIndex() const;
+    bool HasNameIndex() const { return mNames.mCount > 0 || mSharedNames; }
     // Copies what instance sees through this table into its own entries.
     void DetachInstance(OzmPropertyTable* instance);
     // Reads id's value converted to type into a temporary and compares it
@@ -440,9 +457,12 @@ private:
     OzmPropertyTableEntry mLocalEntries[kLocalEntries];
     OzmSet<OzmPropertyTable*> mInstances;
     int mBracketCount;
-    NameSlot* mNameSlots;
-    int mNameSlotCount;  // a power of two, or 0 when there is no index
-    int mNameCount;
+    // The open bracket's names: all of them, or, for an instance of a
+    // parentless table, those of its own ids beside the parent's class index.
+    NameIndex mNames;
+    const OzmPropertyTable* mSharedNames;
+    mutable NameIndex mClassNames;
+    mutable uint64_t mClassNamesChanges = 0;
     IdCounter* mIdCounter;
     uint64_t mChangeCount = 0;
 };
