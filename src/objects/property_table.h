@@ -311,10 +311,7 @@ public:
     // Closes an open bracket and empties the index; nothing when closed.
     void EndCreateOrFind();
     bool IsCreateOrFindOpen() const { return mBracketCount != 0; }
-    int GetNameIndexCount() const
-    {
-        return mNames.mCount + (mSharedNames ? mSharedNames->mClassNames.mCount : 0);
-    }
+    int GetNameIndexCount() const { return mNames.mCount + (mSharedNames ? mSharedNames->mClassNames.mCount : 0); }
 
     // ---- Inheritance -----------------------------------------------------
 

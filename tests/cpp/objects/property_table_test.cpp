@@ -479,3 +479,45 @@ TEST_F(PropertyTableTest, AnIdMissingFromAClassTableIsNotTakenForAnother)
     delete object;
     delete root;
 }
+
+TEST_F(PropertyTableTest, InstancesFindNamesThroughTheClassIndexWhileItChanges)
+{
+    OzmPropertyReference classRoot = OzmPropertyTable::CreateTypeTable("Class", eOzmUndefined);
+    OzmPropertyTable* root = classRoot.mTable;
+    int a = root->AddProperty(0, "A", eOzmInt);
+    int b = root->AddProperty(a, "B", eOzmInt);
+    OzmPropertyTable* first = new OzmPropertyTable(root);
+    OzmPropertyTable* second = new OzmPropertyTable(root);
+
+    first->BeginCreateOrFind();
+    second->BeginCreateOrFind();
+    EXPECT_EQ(first->FindChild(0, "A", nullptr, true), a);
+    EXPECT_EQ(first->FindHierarchical(0, "A|B", nullptr, true, "|"), b);
+    EXPECT_EQ(first->FindChild(0, "B", nullptr, true), -1);   // not a child of the root
+    EXPECT_EQ(first->FindChild(0, "a", nullptr, false), -1);  // exact names only
+    // An instance's own property is its own; the first id of a name wins.
+    int own = first->AddProperty(0, "Own", eOzmInt);
+    first->AddProperty(0, "A", eOzmInt);
+    EXPECT_EQ(first->FindChild(0, "Own", nullptr, true), own);
+    EXPECT_EQ(first->FindChild(0, "A", nullptr, true), a);
+    EXPECT_EQ(second->FindChild(0, "Own", nullptr, true), -1);
+    // A property the class gains while brackets are open is found by both.
+    int late = root->AddProperty(0, "Late", eOzmInt);
+    EXPECT_EQ(first->FindChild(0, "Late", nullptr, true), late);
+    EXPECT_EQ(second->FindChild(0, "Late", nullptr, true), late);
+    // One removed from the class is gone for them too.
+    OzmPropertyReference removed(root, late);
+    OzmPropertyTable::RemoveProperty(removed);
+    EXPECT_EQ(second->FindChild(0, "Late", nullptr, true), -1);
+    second->EndCreateOrFind();
+    EXPECT_EQ(second->GetNameIndexCount(), 0);
+
+    // The class going away leaves an open bracket with everything it copied.
+    OzmPropertyTable::RemoveProperty(classRoot);
+    EXPECT_EQ(first->FindChild(0, "A", nullptr, true), a);
+    EXPECT_EQ(first->FindChild(0, "Own", nullptr, true), own);
+    EXPECT_EQ(first->FindHierarchical(0, "A|B", nullptr, true, "|"), b);
+    first->EndCreateOrFind();
+    delete first;
+    delete second;
+}
