@@ -771,6 +771,39 @@ int OzmPropertyTable::FindChild(int parentId, const char* name, OzmPropertyTable
     }
 
     const OzmString* handle = OzmSymbolPool::Find(name);
+    if (caseSensitive && handle && parentId != -1 && mParent && !mParent->mParent &&
+        mParent->mClassNames.mSlotCount > 0 && mParent->mClassNamesChanges == mParent->mChangeCount)
+    {
+        // An instance of a class root whose name index is up to date (made
+        // when objects of the class are created; a lookup allocates
+        // nothing): that index and the few entries of the instance's own
+        // answer what the walk below would, unless the instance redefines a
+        // class property or a namesake of another type may follow.
+        int found = -1;
+        bool walk = false;
+        for (int i = 0; i < mEntryCount && found == -1; ++i)
+        {
+            const OzmPropertyTableEntry& own = mEntries[i];
+            const OzmPropertyInfo* info = own.GetInfo();
+            if (!info) continue;
+            if (mParent->FindOwnEntry(own.mId))
+            {
+                walk = true;
+                break;
+            }
+            if (own.GetParentId() == parentId && info->GetNameHandle() == handle &&
+                (!dataTypeTable || info->GetDataTypeTable() == dataTypeTable))
+                found = own.mId;
+        }
+        if (!walk)
+        {
+            const int inClass =
+                mParent->mClassNames.Lookup(parentId, handle->Buffer(), NameHash(parentId, handle->Buffer()));
+            if (inClass == -1 || (found != -1 && found < inClass)) return found;
+            const OzmPropertyInfo* info = mParent->GetInfo(inClass);
+            if (!dataTypeTable || (info && info->GetDataTypeTable() == dataTypeTable)) return inClass;
+        }
+    }
     for (int child = GetChild(parentId); child != -1; child = GetSibling(child))
     {
         OzmPropertyInfo* info = GetInfo(child);
