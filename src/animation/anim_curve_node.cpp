@@ -4,6 +4,7 @@
 
 #include "base/alloc.h"
 #include "base/ozm_array.h"
+#include "geometry/geometry.h"
 #include "objects/data_type.h"
 #include "objects/object_manager_link.h"
 #include "scenegraph/anim_evaluator.h"
@@ -133,10 +134,58 @@ bool OzmAnimCurveNode::OnConnectionEvent(const OzmConnectionEvent& event)
     return OzmObject::OnConnectionEvent(event);
 }
 
+namespace {
+OzmObject* PropertyCurveHook(OzmProperty& property, OzmObject* layer, bool create)
+{
+    return OzmAnimCurveNode::GetPropertyCurve(property, layer, create);
+}
+
+OzmScene* SceneOf(const OzmObject* object)
+{
+    OzmDocument* document = object ? object->GetDocument() : nullptr;
+    return document && document->Is(OzmScene::ClassId) ? static_cast<OzmScene*>(document) : nullptr;
+}
+}  // namespace
+
+void OzmAnimCurveNode::RegisterHooks()
+{
+    OzmGeometry::SetPropertyCurveFunc(&PropertyCurveHook);
+}
+
+void OzmAnimCurveNode::UnregisterHooks()
+{
+    OzmGeometry::SetPropertyCurveFunc(nullptr);
+}
+
+OzmAnimCurve* OzmAnimCurveNode::GetPropertyCurve(OzmProperty& property, OzmObject* layer, bool create)
+{
+    if (!property.IsValid() || !layer) return nullptr;
+    OzmAnimCurveNode* node = nullptr;
+    const int count = property.GetSrcObjectCount(NodeCriteria());
+    for (int i = 0; i < count && !node; ++i)
+    {
+        auto* candidate = static_cast<OzmAnimCurveNode*>(property.GetSrcObject(NodeCriteria(), i));
+        if (candidate && layer->IsConnectedSrcObject(candidate)) node = candidate;
+    }
+    if (!node)
+    {
+        if (!create) return nullptr;
+        OzmScene* scene = SceneOf(layer);
+        if (!scene) scene = SceneOf(property.GetOzmObject());
+        node = CreateTypedCurveNode(property, scene);
+        if (!node) return nullptr;
+        layer->ConnectSrcObject(node);
+        property.ConnectSrcObject(node);
+    }
+    const OzmString name = property.GetName();
+    OzmAnimCurve* curve = node->GetCurve(0, 0, name.Buffer());
+    if (!curve && create) curve = node->CreateCurve(name.Buffer(), static_cast<const char*>(nullptr));
+    return curve;
+}
+
 OzmScene* OzmAnimCurveNode::GetScene() const
 {
-    OzmDocument* document = GetDocument();
-    return document && document->Is(OzmScene::ClassId) ? static_cast<OzmScene*>(document) : nullptr;
+    return SceneOf(this);
 }
 
 const char* OzmAnimCurveNode::MapTransformName(const char* name)

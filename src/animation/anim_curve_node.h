@@ -34,6 +34,14 @@ public:
     // connected to neither the property nor a layer. Null for a null scene
     // or an invalid property.
     static OzmAnimCurveNode* CreateTypedCurveNode(const OzmProperty& property, OzmScene* scene);
+    // The curve of the property's first channel in an animation layer: on
+    // the property's curve node that is also a source of the layer. With
+    // create, the node (typed, in the layer's scene) and the curve are made
+    // when missing. Null for an invalid property or a null layer.
+    static OzmAnimCurve* GetPropertyCurve(OzmProperty& property, OzmObject* layer, bool create);
+    // The lower layers' ways to this class (the geometry's shape curves).
+    static void RegisterHooks();
+    static void UnregisterHooks();
     // "Lcl Translation", "Lcl Rotation", "Lcl Scaling" give "T", "R", "S";
     // other names are kept; null gives "".
     static const char* MapTransformName(const char* name);

@@ -4,6 +4,8 @@
 
 #include "animation/anim_curve_node.h"
 #include "cpp/scenegraph/scene_fixture.h"
+#include "geometry/blend_shape.h"
+#include "geometry/geometry.h"
 #include "objects/data_type.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
@@ -296,4 +298,31 @@ TEST_F(AnimCurveNodeTest, CopyFromTakesLayoutChannelsAndInterpolation)
     EXPECT_EQ(copy->GetQuaternionInterpolate(), 3);
     EXPECT_EQ(copy->GetChannelsCount(), 3);
     EXPECT_EQ(copy->GetChannelValue("X", 0.0), 1.0);
+}
+
+// A blend-shape channel's percentage curve lives on a curve node that is a
+// source of both the "DeformPercent" property and the layer.
+TEST_F(AnimCurveNodeTest, ShapeChannelCurveInALayer)
+{
+    OzmGeometry* geometry = OzmGeometry::Create(mScene, "g");
+    OzmBlendShape* blendShape = OzmBlendShape::Create(mScene, "bs");
+    OzmBlendShapeChannel* channel = OzmBlendShapeChannel::Create(mScene, "ch");
+    blendShape->AddBlendShapeChannel(channel);
+    geometry->AddDeformer(blendShape);
+    const double percent = 25.0;
+    channel->DeformPercent.Set(&percent, eOzmDouble);
+    OzmObject* layer = OzmObject::Create(mScene, "layer");
+    OzmObject* otherLayer = OzmObject::Create(mScene, "other");
+
+    OzmStatus status;
+    EXPECT_EQ(geometry->GetShapeChannel(0, 0, layer, false, &status), nullptr);
+    EXPECT_EQ(status.GetCode(), OzmStatus::eSuccess);
+    OzmObject* made = geometry->GetShapeChannel(0, 0, layer, true, &status);
+    auto* curve = dynamic_cast<OzmAnimCurve*>(made);
+    ASSERT_NE(curve, nullptr);
+    EXPECT_EQ(curve->GetVFCurve()->GetValue(), 25.0f);
+    EXPECT_EQ(geometry->GetShapeChannel(0, 0, layer, false), made);
+    EXPECT_EQ(geometry->GetShapeChannel(0, 0, otherLayer, false), nullptr);
+    EXPECT_EQ(geometry->GetShapeChannel(0, 1, layer, true, &status), nullptr);
+    EXPECT_EQ(status.GetCode(), OzmStatus::eIndexOutOfRange);
 }
