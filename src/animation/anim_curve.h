@@ -149,8 +149,16 @@ public:
     // there is none.
     virtual VFCurve* GetVFCurve() = 0;
 
+    // A last-key hint kept with the curve for callers that keep none of
+    // their own (the Python binding): successive searches near one another
+    // then start where the last one ended.
+    int& GetSearchHint() { return mSearchHint; }
+
 protected:
     OzmAnimCurve(OzmManager* manager, const char* name) : OzmAnimCurveBase(manager, name) {}
+
+private:
+    int mSearchHint = 0;
 };
 
 class OzmAnimCurveVFCurve : public OzmAnimCurve
