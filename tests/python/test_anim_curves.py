@@ -338,3 +338,20 @@ def test_curves_on_channels(scene, node):
     group.ConnectSrcObject(cn)
     assert group.IsComposite() is True
     assert group.IsAnimated() is False and group.IsAnimated(True) is True
+
+
+def test_shape_channel_curve(scene):
+    geometry = ozm.OzmGeometry.Create(scene, "g")
+    blend = ozm.OzmBlendShape.Create(scene, "bs")
+    channel = ozm.OzmBlendShapeChannel.Create(scene, "ch")
+    assert blend.AddBlendShapeChannel(channel)
+    geometry.AddDeformer(blend)
+    layer = ozm.OzmObject.Create(scene, "layer")
+    status = ozm.OzmStatus()
+    assert geometry.GetShapeChannel(0, 0, layer, False, status) is None
+    assert status.GetCode() == ozm.OzmStatus.EStatusCode.eSuccess
+    made = geometry.GetShapeChannel(0, 0, layer, True)
+    assert type(made) is OzmAnimCurve
+    assert geometry.GetShapeChannel(0, 0, layer).GetName() == made.GetName()
+    made.KeyAdd(OzmTime(0))
+    assert geometry.GetShapeChannel(0, 0, layer).KeyGetCount() == 1
