@@ -113,21 +113,20 @@ bool OzmAnimCurveNode::OnConnectionEvent(const OzmConnectionEvent& event)
 
     OzmScene* scene = GetScene();
     OzmAnimEvaluator* evaluator = scene ? scene->GetAnimationEvaluator() : nullptr;
-    if (evaluator && event.GetSrc() && event.GetDst())
+    // The property at the other end of the root, whichever end the
+    // operation was asked on, holds a cached value that the node's curves
+    // made or now make.
+    if (evaluator && event.GetSrc() && event.GetDst() &&
+        (type == OzmConnectionEvent::eAfterConnect || type == OzmConnectionEvent::eAfterDisconnect))
     {
-        const OzmProperty& first = *event.GetSrc();
-        const OzmProperty& second = *event.GetDst();
-        const int end = event.GetSide();
-        const OzmProperty* flush = nullptr;
-        if (type == OzmConnectionEvent::eAfterConnect)
-            flush = end == 0 ? (first == RootProperty ? &second : nullptr)
-                             : (second == RootProperty ? &first : nullptr);
-        else if (type == OzmConnectionEvent::eAfterDisconnect)
-            flush = end == 0 ? (second == RootProperty ? &first : nullptr)
-                             : (first == RootProperty ? &second : nullptr);
-        if (flush && flush->IsValid())
+        const OzmProperty* other = nullptr;
+        if (*event.GetSrc() == RootProperty)
+            other = event.GetDst();
+        else if (*event.GetDst() == RootProperty)
+            other = event.GetSrc();
+        if (other && other->IsValid() && *other != RootProperty)
         {
-            OzmProperty property = *flush;
+            OzmProperty property = *other;
             evaluator->Flush(property);
         }
     }

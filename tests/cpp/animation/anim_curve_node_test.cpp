@@ -7,6 +7,7 @@
 #include "geometry/blend_shape.h"
 #include "geometry/geometry.h"
 #include "objects/data_type.h"
+#include "scenegraph/anim_evaluator.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 
@@ -325,4 +326,30 @@ TEST_F(AnimCurveNodeTest, ShapeChannelCurveInALayer)
     EXPECT_EQ(geometry->GetShapeChannel(0, 0, otherLayer, false), nullptr);
     EXPECT_EQ(geometry->GetShapeChannel(0, 1, layer, true, &status), nullptr);
     EXPECT_EQ(status.GetCode(), OzmStatus::eIndexOutOfRange);
+}
+
+// Connecting a curve node to a property, or taking it away, makes the
+// scene evaluator's cached value of that property out of date.
+TEST_F(AnimCurveNodeTest, ConnectionChangesFlushTheAnimatedProperty)
+{
+    OzmAnimEvaluator* evaluator = mScene->GetAnimationEvaluator();
+    ASSERT_NE(evaluator, nullptr);
+    OzmProperty property = OzmProperty::Create(mNode, OzmDoubleDT, "Amount");
+    OzmEvaluationState* state = evaluator->GetEvaluationState();
+    auto cached = [&] {
+        evaluator->GetPropertyValue(property);
+        return state->IsUpToDate(*state->GetPropertyRecord(property));
+    };
+    auto upToDate = [&] { return state->IsUpToDate(*state->GetPropertyRecord(property)); };
+
+    OzmAnimCurveNode* node = OzmAnimCurveNode::CreateTypedCurveNode(property, mScene);
+    ASSERT_TRUE(cached());
+    property.ConnectSrcObject(node);
+    EXPECT_FALSE(upToDate());
+    ASSERT_TRUE(cached());
+    property.DisconnectSrcObject(node);
+    EXPECT_FALSE(upToDate());
+    ASSERT_TRUE(cached());
+    node->ConnectDstProperty(property);
+    EXPECT_FALSE(upToDate());
 }
