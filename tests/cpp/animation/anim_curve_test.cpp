@@ -193,7 +193,7 @@ TEST_F(AnimCurveTest, TangentModeAndInterpolationRules)
     EXPECT_EQ(mCurve->KeyGetTangentMode(1, true), 0x100u);
     mCurve->KeySetInterpolation(1, Def::eInterpolationCubic);
     const VFCurveKey key = Engine(1);
-    EXPECT_EQ(key.mFlags & (Def::eWeightedAll | Def::eVelocityAll), 0u);
+    EXPECT_EQ(key.mFlags & (OzmUInt32(Def::eWeightedAll) | Def::eVelocityAll), 0u);
     EXPECT_EQ(key.GetDataShort(0), 3333);
     EXPECT_EQ(key.GetDataShort(2), 0);
 
