@@ -3,11 +3,14 @@
 #include <cstring>
 
 #include "base/alloc.h"
+#include "animation/character/character.h"
 #include "base/ozm_array.h"
 #include "geometry/geometry.h"
 #include "objects/data_type.h"
 #include "objects/object_manager_link.h"
+#include "objects/class_registry.h"
 #include "scenegraph/anim_evaluator.h"
+#include "scenegraph/graph_cloner.h"
 #include "scenegraph/scene.h"
 
 namespace {
@@ -144,16 +147,55 @@ OzmScene* SceneOf(const OzmObject* object)
     OzmDocument* document = object ? object->GetDocument() : nullptr;
     return document && document->Is(OzmScene::ClassId) ? static_cast<OzmScene*>(document) : nullptr;
 }
+
+// The first destination of object of the named class; null while that
+// class is not registered.
+OzmObject* FirstDestinationOf(const OzmObject* object, const char* className)
+{
+    const OzmClassId classId = OzmFindClass(className);
+    if (!object || !classId.IsValid()) return nullptr;
+    return object->GetDstObject(OzmCriteria::ObjectType(classId), 0);
+}
+
+bool IsCurveNode(const OzmObject* object)
+{
+    return object && object->Is(OzmAnimCurveNode::ClassId);
+}
+
+OzmObject* CurveNodeLayer(const OzmObject* curveNode)
+{
+    return FirstDestinationOf(curveNode, "OzmAnimLayer");
+}
+
+OzmObject* LayerStack(const OzmObject* layer)
+{
+    return FirstDestinationOf(layer, "OzmAnimStack");
+}
+
+bool IsCharacter(const OzmObject* object)
+{
+    return object && OzmCharacter::ClassId.IsValid() && object->Is(OzmCharacter::ClassId);
+}
+
+OzmObject* CharacterInputObject(const OzmObject* character)
+{
+    return IsCharacter(character) ? static_cast<const OzmCharacter*>(character)->GetInputObject() : nullptr;
+}
+
+const OzmGraphClonerAnimationHooks kCloneHooks = {&IsCurveNode, &CurveNodeLayer, &LayerStack, &IsCharacter,
+                                                  &CharacterInputObject};
 }  // namespace
 
 void OzmAnimCurveNode::RegisterHooks()
 {
     OzmGeometry::SetPropertyCurveFunc(&PropertyCurveHook);
+    OzmSetGraphClonerAnimationHooks(&kCloneHooks);
 }
 
 void OzmAnimCurveNode::UnregisterHooks()
 {
     OzmGeometry::SetPropertyCurveFunc(nullptr);
+    OzmSetGraphClonerAnimationHooks(nullptr);
 }
 
 OzmAnimCurve* OzmAnimCurveNode::GetPropertyCurve(OzmProperty& property, OzmObject* layer, bool create)

@@ -26,7 +26,9 @@ OzmString After(const char* text, const char* found, size_t skip)
 
 // Copies the value of every non-reference property under from into the
 // property of the same definition under to (made when missing), depth first.
-void CopyTree(const OzmProperty& from, const OzmProperty& to)
+// Finding that a property has no child scans the rest of its table, so the
+// properties that have children are marked first, in one pass.
+void CopyChildren(const OzmProperty& from, const OzmProperty& to, const OzmArray<bool>& hasChildren)
 {
     for (OzmProperty child = from.GetChild(); child.IsValid(); child = child.GetSibling())
     {
@@ -34,8 +36,28 @@ void CopyTree(const OzmProperty& from, const OzmProperty& to)
         OzmProperty target = OzmProperty::CreateFrom(to, child);
         if (!target.IsValid()) continue;
         target.CopyValue(child);
-        CopyTree(child, target);
+        const int id = child.GetId();
+        if (id >= 0 && id < hasChildren.GetCount() && hasChildren.GetAt(id)) CopyChildren(child, target, hasChildren);
     }
+}
+
+void CopyTree(const OzmProperty& from, const OzmProperty& to)
+{
+    OzmArray<bool> hasChildren;
+    for (OzmProperty p = from.GetFirstDescendent(); p.IsValid(); p = from.GetNextDescendent(p))
+    {
+        const int parent = p.GetParent().GetId();
+        if (parent < 0) continue;
+        while (hasChildren.GetCount() <= parent) hasChildren.Add(false);
+        hasChildren.SetAt(parent, true);
+    }
+    // Each target is found by name: the table's name index keeps that
+    // logarithmic (unless a bracket is open already).
+    OzmPropertyTable* table = to.GetTable();
+    const bool bracket = table && !table->IsCreateOrFindOpen();
+    if (bracket) table->BeginCreateOrFind();
+    CopyChildren(from, to, hasChildren);
+    if (bracket) table->EndCreateOrFind();
 }
 
 // Whether the property's own connection point has any source; asked
