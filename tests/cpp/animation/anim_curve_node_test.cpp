@@ -15,8 +15,7 @@
 namespace {
 struct AnimCurveNodeTest : SceneFixture
 {
-    AnimCurveNodeTest()
-        : mScene(OzmScene::Create(mManager, "s")), mNode(OzmNode::Create(mScene, "n"))
+    AnimCurveNodeTest() : mScene(OzmScene::Create(mManager, "s")), mNode(OzmNode::Create(mScene, "n"))
     {
         mScene->ConnectSrcObject(mNode);
     }
