@@ -41,8 +41,10 @@
 #include "scenegraph/node.h"
 #include "scenegraph/node_attribute.h"
 #include "scenegraph/node_transform.h"
+#include "scenegraph/pose.h"
 #include "scenegraph/scene.h"
 #include "scenegraph/scene_reference.h"
+#include "scenegraph/selection.h"
 #include "scenegraph/skeleton.h"
 #include "scenegraph/stereo_camera.h"
 
@@ -56,7 +58,7 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmThumbnail", 0, "Thumbnail", nullptr, "Thumbnail::", nullptr, nullptr},
     {"OzmDocumentInfo", 0, "SceneInfo", nullptr, nullptr, &OzmDocumentInfo::ClassId, &OzmDocumentInfo::Allocate},
     {"OzmGeometryWeightedMap", 0, "GeometryWeightedMap", nullptr, "GeometryWeightedMap::", nullptr, nullptr},
-    {"OzmPose", 0, "Pose", nullptr, "Pose::", nullptr, nullptr},
+    {"OzmPose", 0, "Pose", nullptr, "Pose::", &OzmPose::ClassId, &OzmPose::Allocate},
     {"OzmControlSetPlug", 0, "ControlSetPlug", "ControlSetPlug", "ControlSetPlug::", nullptr, nullptr},
     {"OzmCharacterPose", 0, "Pose", "CharacterPose", "Pose::", nullptr, nullptr},
     {"OzmIOSettings", 0, nullptr, nullptr, nullptr, &OzmIOSettings::ClassId, &OzmIOSettings::Allocate},
@@ -79,8 +81,10 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
      &OzmContainerTemplate::Allocate},
     {"OzmSceneReference", 0, "SceneReference", "SceneReference", "SceneReference::", &OzmSceneReference::ClassId,
      &OzmSceneReference::Allocate},
-    {"OzmSelectionSet", 13, "Collection", "SelectionSet", "SelectionSet::", nullptr, nullptr},
-    {"OzmSelectionNode", 0, "SelectionNode", nullptr, "SelectionNode::", nullptr, nullptr},
+    {"OzmSelectionSet", 13, "Collection", "SelectionSet", "SelectionSet::", &OzmSelectionSet::ClassId,
+     &OzmSelectionSet::Allocate},
+    {"OzmSelectionNode", 0, "SelectionNode", nullptr, "SelectionNode::", &OzmSelectionNode::ClassId,
+     &OzmSelectionNode::Allocate},
     {"OzmDisplayLayer", 14, "CollectionExclusive", "DisplayLayer", "DisplayLayer::", &OzmDisplayLayer::ClassId,
      &OzmDisplayLayer::Allocate},
     {"OzmMediaClip", 0, nullptr, nullptr, nullptr, nullptr, nullptr},
