@@ -2,6 +2,7 @@
 
 #include "fileio/io_settings.h"
 #include "fileio/native/ozm_io.h"
+#include "fileio/native/v7/model_records.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "objects/document.h"
 #include "objects/status.h"
@@ -226,13 +227,17 @@ bool OzmReaderOzm7::ReadBody(OzmDocument* document)
     impl.ReadOptions(settings);
     impl.SetProgress(mProgress);
     impl.Begin(document);
+    if (scene) impl.ReadGlobalSettings(reinterpret_cast<OzmObject*>(scene->GetGlobalSettings()), false);
     if (!impl.ReadDefinitions()) result = false;
     first.Note();
+    impl.ReadTopLevelSwitcher(document);
     mIO->ClearCurrentBlock();
     if (!impl.ReadObjects(document)) result = false;
     first.Note();
     if (!impl.ReadConnections(document)) result = false;
     first.Note();
+    if (mIO->GetFileVersion() <= 7200) OzmFixOlderLightAngles(document);
+    OzmFixOlderSkeletonInheritType(document);
     if (first.Seen()) result = false;
     first.Restore();
     return result;

@@ -119,13 +119,17 @@ void OzmWriterOzm7::GetWriteOptions()
     settings->SetBoolProp("Export|AdvOptGrp|Ozm|Compress_Arrays", true);
 }
 
-bool OzmWriterOzm7::PreprocessScene(OzmScene& /*scene*/)
+bool OzmWriterOzm7::PreprocessScene(OzmScene& scene)
 {
+    const OzmString& version = GetFileExportVersion();
+    mDownConversion.Prepare(scene, version.IsEmpty() ? -1 : OzmIO::VersionFromName(version.Buffer()),
+                            GetIOSettings());
     return true;
 }
 
 bool OzmWriterOzm7::PostprocessScene(OzmScene& /*scene*/)
 {
+    mDownConversion.Restore();
     return true;
 }
 
@@ -194,6 +198,7 @@ bool OzmWriterOzm7::WriteBody(OzmDocument* document)
     impl.SetProgress(mProgress);
     impl.Begin(document);
     bool result = true;
+    if (impl.GlobalSettingsAtTop()) impl.WriteGlobalSettings(document);
     impl.WriteDefinitions(document);
     if (!GetStatus().Error()) impl.WriteObjects(document);
     if (GetStatus().Error())

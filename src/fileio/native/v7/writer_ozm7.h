@@ -4,6 +4,7 @@
 // name beside the target and takes the target's place only when the whole
 // write succeeded: a failed or cancelled export leaves the previous file.
 
+#include "fileio/native/v7/down_conversion.h"
 #include "fileio/writer.h"
 
 class OzmExporter;
@@ -48,4 +49,5 @@ private:
     int mMode;
     bool mWriteFailed = false;
     OzmProgress* mProgress = nullptr;
+    OzmSceneDownConversion mDownConversion;
 };
