@@ -2,6 +2,7 @@
 
 #include "fileio/io_settings.h"
 #include "fileio/native/ozm_io.h"
+#include "fileio/native/v7/constraint_records.h"
 #include "fileio/native/v7/model_records.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "objects/document.h"
@@ -236,6 +237,7 @@ bool OzmReaderOzm7::ReadBody(OzmDocument* document)
     first.Note();
     if (!impl.ReadConnections(document)) result = false;
     first.Note();
+    if (mIO->GetFileVersion() <= 7400) OzmReverseConstraintReferences(document);
     if (mIO->GetFileVersion() <= 7200) OzmFixOlderLightAngles(document);
     OzmFixOlderSkeletonInheritType(document);
     if (first.Seen()) result = false;
