@@ -1,7 +1,9 @@
 #include "scenegraph/pose.h"
 
 #include <cstring>
+#include <unordered_set>
 
+#include "objects/connection_point.h"
 #include "objects/criteria.h"
 #include "objects/manager.h"
 #include "objects/object_manager_link.h"
@@ -95,6 +97,14 @@ void OzmPose::DeleteEntries()
 {
     for (int i = 0; i < mEntries.GetCount(); ++i) delete mEntries.GetAt(i);
     mEntries.Clear();
+    mIndex.clear();
+}
+
+void OzmPose::Reindex() const
+{
+    mIndex.clear();
+    for (int i = 0; i < mEntries.GetCount(); ++i)
+        if (const OzmNode* node = mEntries.GetAt(i)->mNode) mIndex.try_emplace(node, i);
 }
 
 void OzmPose::TearDown(bool recursive)
@@ -106,6 +116,24 @@ void OzmPose::TearDown(bool recursive)
 const char* OzmPose::GetTypeName() const
 {
     return mKind == 'r' ? "RestPose" : "BindPose";
+}
+
+bool OzmPose::OnConnectionEvent(const OzmConnectionEvent& event)
+{
+    if (!mRelinking && !mOutOfDate && event.GetType() == OzmConnectionEvent::eBeforeDisconnect && event.GetDst() &&
+        Nodes.IsValid() && *event.GetDst() == Nodes && event.GetSrc())
+    {
+        const OzmObject* gone = event.GetSrc()->GetOzmObject();
+        bool changed = false;
+        for (int i = 0; i < mEntries.GetCount(); ++i)
+            if (mEntries.GetAt(i)->mNode == gone)
+            {
+                mEntries.GetAt(i)->mNode = nullptr;
+                changed = true;
+            }
+        if (changed) Reindex();
+    }
+    return OzmObject::OnConnectionEvent(event);
 }
 
 OzmObject& OzmPose::CopyFrom(const OzmObject& source)
@@ -121,6 +149,7 @@ OzmObject& OzmPose::CopyFrom(const OzmObject& source)
         int index = Add(entry->mNode, entry->mMatrix, entry->mLocal != 0, true);
         if (index >= 0) mEntries.GetAt(index)->mNode = nullptr;
     }
+    mIndex.clear();
     mOutOfDate = true;
     return *this;
 }
@@ -133,19 +162,17 @@ void OzmPose::Refresh() const
     for (int i = 0; i < mEntries.GetCount(); ++i)
         mEntries.GetAt(i)->mNode = i < count ? static_cast<OzmNode*>(Nodes.GetSrcObject(nodes, i)) : nullptr;
     mOutOfDate = false;
+    Reindex();
 }
 
 bool OzmPose::CheckNodeMatrix(const OzmNode* node, const OzmMatrix& matrix, int& index) const
 {
     index = -1;
     if (!node) return true;
-    for (int i = 0; i < mEntries.GetCount(); ++i)
-        if (mEntries.GetAt(i)->mNode == node)
-        {
-            index = i;
-            return mEntries.GetAt(i)->mMatrix == matrix;
-        }
-    return true;
+    auto found = mIndex.find(node);
+    if (found == mIndex.end()) return true;
+    index = found->second;
+    return mEntries.GetAt(index)->mMatrix == matrix;
 }
 
 bool OzmPose::CheckBindPoseConflicts(const OzmNode* node, const OzmMatrix& matrix, int& index) const
@@ -191,6 +218,7 @@ int OzmPose::Add(OzmNode* node, const OzmMatrix& matrix, bool localMatrix, bool 
         delete entry;
         return -1;
     }
+    mIndex.try_emplace(node, index);
     if (Nodes.IsValid()) Nodes.ConnectSrcObject(node);
     mOutOfDate = false;
     return index;
@@ -201,10 +229,13 @@ void OzmPose::Remove(int index)
     Refresh();
     if (index < 0 || index >= mEntries.GetCount()) return;
     delete mEntries.RemoveAt(index);
+    Reindex();
     if (!Nodes.IsValid()) return;
+    mRelinking = true;
     Nodes.DisconnectAllSrcObject();
     for (int i = 0; i < mEntries.GetCount(); ++i)
         if (OzmNode* node = mEntries.GetAt(i)->mNode) Nodes.ConnectSrcObject(node);
+    mRelinking = false;
 }
 
 OzmNode* OzmPose::GetNode(int index) const
@@ -256,9 +287,8 @@ int OzmPose::Find(const OzmNode* node) const
 {
     Refresh();
     if (!node) return -1;
-    for (int i = 0; i < mEntries.GetCount(); ++i)
-        if (mEntries.GetAt(i)->mNode == node) return i;
-    return -1;
+    auto found = mIndex.find(node);
+    return found == mIndex.end() ? -1 : found->second;
 }
 
 // ---- Poses holding a node ----------------------------------------------------
@@ -358,17 +388,17 @@ bool OzmPose::Validate(OzmNode* root, OzmArray<OzmNode*>* missingAncestors, OzmS
         stop = root->GetParent();
 
     bool result = true;
-    OzmArray<const OzmNode*> visited;
+    std::unordered_set<const OzmNode*, std::hash<const OzmNode*>, std::equal_to<const OzmNode*>,
+                       OzmHookAllocator<const OzmNode*>>
+        visited;
     for (int i = 0; i < mEntries.GetCount(); ++i)
     {
         OzmNode* node = mEntries.GetAt(i)->mNode;
-        if (!node || visited.Find(node) >= 0) continue;
-        visited.Add(node);
+        if (!node || !visited.insert(node).second) continue;
         for (OzmNode* ancestor = node->GetParent(); ancestor && ancestor != root && ancestor != stop;
              ancestor = ancestor->GetParent())
         {
-            if (visited.Find(ancestor) >= 0) continue;
-            visited.Add(ancestor);
+            if (!visited.insert(ancestor).second) continue;
             if (Find(ancestor) >= 0) continue;
             OzmNode* parent = ancestor->GetParent();
             // A plain group right under the root is tolerated.

@@ -4,6 +4,9 @@
 // nodes are also the sources of the static, never-saved property "Nodes",
 // so a copied pose picks up the nodes its "Nodes" was reconnected to.
 
+#include <unordered_map>
+
+#include "base/alloc.h"
 #include "base/matrix.h"
 #include "base/name_handler.h"
 #include "base/ozm_array.h"
@@ -46,6 +49,9 @@ public:
     void TearDown(bool recursive) override;
     // "BindPose" or "RestPose".
     const char* GetTypeName() const override;
+    // A node that leaves "Nodes" (destroyed, or disconnected by hand)
+    // leaves its entries without node rather than pointing at it.
+    bool OnConnectionEvent(const OzmConnectionEvent& event) override;
 
     void SetIsBindPose(bool bind) { mKind = bind ? 'b' : 'r'; }
     bool IsBindPose() const { return mKind == 'b'; }
@@ -101,6 +107,7 @@ private:
     bool CheckNodeMatrix(const OzmNode* node, const OzmMatrix& matrix, int& index) const;
     bool CheckBindPoseConflicts(const OzmNode* node, const OzmMatrix& matrix, int& index) const;
     void Refresh() const;
+    void Reindex() const;
     void DeleteEntries();
     bool Validate(OzmNode* root, OzmArray<OzmNode*>* missingAncestors, OzmStatus* status);
     static bool Containing(OzmScene* scene, OzmNode* node, char kind, OzmArray<OzmPose*>& poses,
@@ -108,7 +115,13 @@ private:
     static bool Containing(OzmManager& manager, OzmNode* node, char kind, OzmArray<OzmPose*>& poses,
                            OzmArray<int>& indexes);
 
+    using NodeIndex = std::unordered_map<const OzmNode*, int, std::hash<const OzmNode*>, std::equal_to<const OzmNode*>,
+                                         OzmHookAllocator<std::pair<const OzmNode* const, int>>>;
+
     char mKind = 'r';
     OzmArray<OzmPoseEntry*> mEntries;
+    // The first entry of each node, so that adding and finding need no scan.
+    mutable NodeIndex mIndex;
     mutable bool mOutOfDate = false;
+    bool mRelinking = false;
 };

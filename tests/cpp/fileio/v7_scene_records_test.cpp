@@ -366,7 +366,7 @@ const OlderRecord kOlderRecords[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Fields, OlderAttributeRecords, ::testing::ValuesIn(kOlderRecords),
-                         [](const ::testing::TestParamInfo<OlderRecord>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<OlderRecord>& param) { return param.param.name; });
 
 TEST(AttributeRecords, IdZeroCreatesNothing)
 {
@@ -420,7 +420,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ModelFields, ::testing::Values(
     ModelCase{"OlderLayout", 231, 'W', "CullingOnCCW", true, OzmNode::eWireFrame, OzmNode::eCullingOnCCW},
     ModelCase{"NoFields", 232, 0, nullptr, false, OzmNode::eHardShading, OzmNode::eCullingOff},
     ModelCase{"UnknownWords", 232, 'Q', "CullingSometimes", false, OzmNode::eHardShading, OzmNode::eCullingOff}),
-    [](const ::testing::TestParamInfo<ModelCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<ModelCase>& param) { return param.param.name; });
 // clang-format on
 
 TEST(ModelRecords, NodeStateAndEffectorRoundTrip)

@@ -171,3 +171,16 @@ TEST_F(PoseTest, BindPoseValidation)
     bind->Add(mid, OzmMatrix());
     EXPECT_TRUE(bind->IsValidBindPose(mScene->GetRootNode(), 0.0001, &status));
 }
+
+TEST_F(PoseTest, DestroyedNodeLeavesItsEntryWithoutNode)
+{
+    for (int i = 0; i < 3; ++i) mPose->Add(Node(i), Shifted(i));
+    Node(1)->Destroy();
+    EXPECT_EQ(mPose->GetCount(), 3);
+    EXPECT_EQ(mPose->GetNode(0), Node(0));
+    EXPECT_EQ(mPose->GetNode(1), nullptr);
+    EXPECT_EQ(mPose->GetNode(2), Node(2));
+    EXPECT_EQ(mPose->Find(Node(2)), 2);
+    mPose->Remove(1);
+    EXPECT_EQ(mPose->GetNode(1), Node(2));
+}
