@@ -4,7 +4,6 @@
 #include <unordered_set>
 
 #include "objects/connection_point.h"
-#include "objects/criteria.h"
 #include "objects/manager.h"
 #include "objects/object_manager_link.h"
 #include "objects/status.h"
@@ -157,10 +156,15 @@ OzmObject& OzmPose::CopyFrom(const OzmObject& source)
 void OzmPose::Refresh() const
 {
     if (!mOutOfDate) return;
-    const OzmCriteria nodes = OzmCriteria::ObjectType(OzmNode::ClassId);
-    const int count = Nodes.IsValid() ? Nodes.GetSrcObjectCount(nodes) : 0;
-    for (int i = 0; i < mEntries.GetCount(); ++i)
-        mEntries.GetAt(i)->mNode = i < count ? static_cast<OzmNode*>(Nodes.GetSrcObject(nodes, i)) : nullptr;
+    // Entry i takes the i-th node source, in one pass over the sources.
+    const int count = Nodes.IsValid() ? Nodes.GetSrcObjectCount() : 0;
+    int entry = 0;
+    for (int i = 0; i < count && entry < mEntries.GetCount(); ++i)
+    {
+        OzmObject* source = Nodes.GetSrcObject(i);
+        if (source && source->Is(OzmNode::ClassId)) mEntries.GetAt(entry++)->mNode = static_cast<OzmNode*>(source);
+    }
+    for (; entry < mEntries.GetCount(); ++entry) mEntries.GetAt(entry)->mNode = nullptr;
     mOutOfDate = false;
     Reindex();
 }
@@ -180,14 +184,15 @@ bool OzmPose::CheckBindPoseConflicts(const OzmNode* node, const OzmMatrix& matri
     OzmManager* manager = GetManager();
     if (IsBindPose() && manager)
     {
-        const OzmCriteria poses = OzmCriteria::ObjectType(ClassId);
         for (int d = 0; d < manager->GetDocumentCount(); ++d)
         {
             OzmScene* scene = AsScene(manager->GetDocument(d));
-            if (!scene) continue;
-            for (int p = 0; p < scene->GetSrcObjectCount(poses); ++p)
+            const int count = scene ? scene->GetSrcObjectCount() : 0;
+            for (int p = 0; p < count; ++p)
             {
-                const OzmPose* other = static_cast<OzmPose*>(scene->GetSrcObject(poses, p));
+                OzmObject* member = scene->GetSrcObject(p);
+                if (!member || !member->Is(ClassId)) continue;
+                const OzmPose* other = static_cast<OzmPose*>(member);
                 if (other == this || !other->IsBindPose()) continue;
                 other->Refresh();
                 int scratch = -1;
@@ -298,10 +303,12 @@ bool OzmPose::Containing(OzmScene* scene, OzmNode* node, char kind, OzmArray<Ozm
 {
     if (!scene || !node) return false;
     bool found = false;
-    const OzmCriteria criteria = OzmCriteria::ObjectType(ClassId);
-    for (int p = 0; p < scene->GetSrcObjectCount(criteria); ++p)
+    const int count = scene->GetSrcObjectCount();
+    for (int p = 0; p < count; ++p)
     {
-        OzmPose* pose = static_cast<OzmPose*>(scene->GetSrcObject(criteria, p));
+        OzmObject* member = scene->GetSrcObject(p);
+        if (!member || !member->Is(ClassId)) continue;
+        OzmPose* pose = static_cast<OzmPose*>(member);
         if (kind && pose->mKind != kind) continue;
         int index = pose->Find(node);
         if (index < 0) continue;

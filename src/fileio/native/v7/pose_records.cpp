@@ -7,7 +7,6 @@
 #include "fileio/native/v7/object_collection.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
-#include "objects/criteria.h"
 #include "objects/manager.h"
 #include "objects/object.h"
 #include "scenegraph/global_settings.h"
@@ -229,11 +228,12 @@ bool OzmWriterOzm7Impl::WritePose(OzmPose* pose)
 
 void OzmWriterOzm7Impl::WriteSelectionNodes(OzmObject* scene)
 {
-    const OzmCriteria criteria = OzmCriteria::ObjectType(OzmSelectionNode::ClassId);
-    const int count = scene->GetSrcObjectCount(criteria);
+    const int count = scene->GetSrcObjectCount();
     for (int i = 0; i < count && !mCanceled; ++i)
     {
-        OzmSelectionNode& node = *static_cast<OzmSelectionNode*>(scene->GetSrcObject(criteria, i));
+        OzmObject* member = scene->GetSrcObject(i);
+        if (!member || !member->Is(OzmSelectionNode::ClassId)) continue;
+        OzmSelectionNode& node = *static_cast<OzmSelectionNode*>(member);
         if (!WriteObjectHeaderWithType(&node, "SelectionNode"))
         {
             mIO.EndFieldWrite();
@@ -257,11 +257,12 @@ void OzmWriterOzm7Impl::WriteSelectionNodes(OzmObject* scene)
 
 void OzmWriterOzm7Impl::WriteSelectionSets(OzmObject* scene)
 {
-    const OzmCriteria criteria = OzmCriteria::ObjectType(OzmSelectionSet::ClassId);
-    const int count = scene->GetSrcObjectCount(criteria);
+    const int count = scene->GetSrcObjectCount();
     for (int i = 0; i < count && !mCanceled; ++i)
     {
-        OzmSelectionSet& set = *static_cast<OzmSelectionSet*>(scene->GetSrcObject(criteria, i));
+        OzmObject* member = scene->GetSrcObject(i);
+        if (!member || !member->Is(OzmSelectionSet::ClassId)) continue;
+        OzmSelectionSet& set = *static_cast<OzmSelectionSet*>(member);
         if (!WriteObjectHeader(&set, "Collection", "SelectionSet"))
         {
             mIO.EndFieldWrite();
