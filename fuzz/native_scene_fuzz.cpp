@@ -7,6 +7,7 @@
 
 #include "base/user_stream.h"
 #include "bytes_stream.h"
+#include "fuzz_scratch.h"
 #include "fileio/native/v7/reader_ozm7.h"
 #include "objects/manager.h"
 #include "objects/status.h"
@@ -14,6 +15,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // Embedded media go to a folder of this target's own, emptied each time.
+    static OzmFuzzScratch scratch;
+    const std::string media = scratch.Path() + "/media";
+    std::error_code ignored;
+    std::filesystem::remove_all(media, ignored);
     OzmManager* manager = OzmManager::Create();
     OzmScene* scene = OzmScene::Create(manager, "");
     OzmStatus status;
@@ -22,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         OzmReaderOzm7 reader(*manager, nullptr, 0, status);
         if (reader.FileOpen(&stream, nullptr))
         {
+            reader.SetEmbeddingExtractionFolder(media.c_str());
             bool read = reader.Read(scene);
             // A read that says it succeeded leaves no error behind.
             if (read && status.Error()) std::abort();

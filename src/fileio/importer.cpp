@@ -4,6 +4,7 @@
 #include "fileio/io_plugin_registry.h"
 #include "fileio/io_settings.h"
 #include "fileio/reader.h"
+#include "fileio/take_info.h"
 #include "objects/document.h"
 #include "objects/document_info.h"
 #include "objects/manager.h"
@@ -43,11 +44,23 @@ void OzmImporter::ReleaseReader()
     mStatistics.Reset();
     mStream = nullptr;
     mStreamData = nullptr;
+    mTakeInfosFetched = false;
+}
+
+void OzmImporter::ClearTakeInfos()
+{
+    for (int i = 0; i < mTakeInfos.GetCount(); ++i) delete mTakeInfos.GetAt(i);
+    mTakeInfos.Clear();
+    OzmDocumentInfo* info = mSceneInfo.Get();
+    mSceneInfo = nullptr;
+    if (info) info->Destroy();
 }
 
 void OzmImporter::Reset()
 {
     ReleaseReader();
+    ClearTakeInfos();
+    mActiveAnimStackName.Clear();
     mMajor = mMinor = mRevision = 0;
     mFileName.Clear();
     mStatus.Clear();
@@ -186,7 +199,52 @@ bool OzmImporter::GetImportOptions(EStreamOptionsGeneration mode)
         if (mode == eParseFile && !mStatus.Error()) mStatus.SetCode(OzmStatus::eFailure);
         return false;
     }
+    CollectTakeInfos();
     return true;
+}
+
+void OzmImporter::CollectTakeInfos()
+{
+    ClearTakeInfos();
+    if (OzmArray<OzmTakeInfo*>* takes = mReader ? mReader->GetTakeInfo() : nullptr)
+        for (int i = 0; i < takes->GetCount(); ++i)
+            if (const OzmTakeInfo* take = takes->GetAt(i)) mTakeInfos.Add(new OzmTakeInfo(*take));
+    if (OzmDocumentInfo* info = mReader ? mReader->GetSceneInfo() : nullptr)
+    {
+        mSceneInfo = OzmDocumentInfo::Create(GetManager(), "");
+        if (mSceneInfo) mSceneInfo->CopyFrom(*info);
+    }
+    OzmIOSettings* settings = GetIOSettings();
+    mActiveAnimStackName =
+        settings ? settings->GetStringProp("Import|AdvOptGrp|FileFormat|Ozm|Current_Take_Name", OzmString())
+                 : OzmString();
+    mTakeInfosFetched = true;
+}
+
+bool OzmImporter::EnsureTakeInfos()
+{
+    return mTakeInfosFetched || GetImportOptions(eParseFile);
+}
+
+int OzmImporter::GetAnimStackCount()
+{
+    return EnsureTakeInfos() ? mTakeInfos.GetCount() : 0;
+}
+
+OzmTakeInfo* OzmImporter::GetTakeInfo(int index)
+{
+    if (!EnsureTakeInfos() || index < 0 || index >= mTakeInfos.GetCount()) return nullptr;
+    return mTakeInfos.GetAt(index);
+}
+
+OzmString OzmImporter::GetActiveAnimStackName()
+{
+    return EnsureTakeInfos() ? mActiveAnimStackName : OzmString();
+}
+
+OzmDocumentInfo* OzmImporter::GetSceneInfo()
+{
+    return EnsureTakeInfos() ? mSceneInfo.Get() : nullptr;
 }
 
 bool OzmImporter::ImportBlocking(OzmDocument* document)
@@ -195,9 +253,25 @@ bool OzmImporter::ImportBlocking(OzmDocument* document)
     mReader->SetProgressHandler(&mProgress);
     if (!mExtractionFolder.IsEmpty()) mReader->SetEmbeddingExtractionFolder(mExtractionFolder.Buffer());
     mProgress.Reset();
+    // The application's choices on the take copies are what the read applies.
+    if (IsOZM())
+    {
+        if (!mTakeInfosFetched && mReader->GetReadOptions(true)) CollectTakeInfos();
+        if (OzmArray<OzmTakeInfo*>* takes = mReader->GetTakeInfo())
+            for (int i = 0; i < takes->GetCount() && i < mTakeInfos.GetCount(); ++i)
+                if (OzmTakeInfo* take = takes->GetAt(i)) take->mSelect = mTakeInfos.GetAt(i)->mSelect;
+    }
     bool result = mReader->Read(document);
     if (result && document && !document->GetDocumentInfo())
         document->SetDocumentInfo(OzmDocumentInfo::Create(GetManager(), ""));
+    if (result && document && mSceneInfo)
+    {
+        // The file's information, keeping where this import put its media.
+        OzmDocumentInfo* info = document->GetDocumentInfo();
+        OzmString embedded = info->DocumentEmbeddedUrl.Get();
+        info->CopyFrom(*mSceneInfo.Get());
+        if (!embedded.IsEmpty()) info->DocumentEmbeddedUrl.Set(&embedded, eOzmString);
+    }
     if (document && document->GetDocumentInfo())
     {
         OzmString url = OzmPathUtils::Clean(mFileName.Buffer());

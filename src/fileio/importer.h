@@ -9,9 +9,12 @@
 #include "fileio/io_worker.h"
 #include "fileio/progress.h"
 #include "fileio/statistics.h"
+#include "objects/document_info.h"
+#include "objects/watched_pointer.h"
 
 class OzmDocument;
 class OzmReader;
+class OzmTakeInfo;
 class OzmUserStream;
 
 class OzmImporter : public OzmIOBase
@@ -46,6 +49,18 @@ public:
     bool GetStatistics(OzmStatistics* statistics) const;
     bool GetImportOptions(EStreamOptionsGeneration mode = eParseFile);
 
+    // What the file tells of its takes and its scene before the import;
+    // each getter first collects it (as GetImportOptions does) when that
+    // was not done since the file was opened. The objects stay the
+    // importer's, valid until it collects again or is initialised again.
+    int GetAnimStackCount();
+    // Null for an index out of range.
+    OzmTakeInfo* GetTakeInfo(int index);
+    // The file's current take.
+    OzmString GetActiveAnimStackName();
+    // Null when the file carries none.
+    OzmDocumentInfo* GetSceneInfo();
+
     // With nonBlocking, starts the import on a worker thread and answers
     // whether it started; the caller polls IsImporting and must leave the
     // importer, the document and the manager alone meanwhile.
@@ -70,6 +85,10 @@ private:
 
     void Reset();
     void ReleaseReader();
+    void ClearTakeInfos();
+    // Copies the reader's takes, scene information and current take.
+    void CollectTakeInfos();
+    bool EnsureTakeInfos();
     bool Open();
     bool ImportBlocking(OzmDocument* document);
 
@@ -86,4 +105,8 @@ private:
     int mMajor = 0;
     int mMinor = 0;
     int mRevision = 0;
+    OzmArray<OzmTakeInfo*> mTakeInfos;
+    bool mTakeInfosFetched = false;
+    OzmWatchedPointer<OzmDocumentInfo> mSceneInfo;
+    OzmString mActiveAnimStackName;
 };

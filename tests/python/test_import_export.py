@@ -3,7 +3,17 @@ in every native writer form and version."""
 
 import ozm
 import pytest
-from ozm import OzmExporter, OzmImporter, OzmIOSettings, OzmNode, OzmNull, OzmScene, OzmSkeleton
+from ozm import (
+    OzmDocument,
+    OzmDocumentInfo,
+    OzmExporter,
+    OzmImporter,
+    OzmIOSettings,
+    OzmNode,
+    OzmNull,
+    OzmScene,
+    OzmSkeleton,
+)
 
 FORMS = {0: "binary", 1: "ascii", 2: "encrypted"}
 
@@ -38,7 +48,44 @@ def build_scene(manager):
         prop = ozm.OzmProperty.Create(spine, data_type, name)
         prop.ModifyFlag(ozm.OzmPropertyFlags.EFlags.eUserDefined, True)
         assert prop.Set(value), name
+    # Documents: the scene's information, a nested document with its own
+    # information and a member, and the current take.
+    info = OzmDocumentInfo.Create(manager, "")
+    info.mTitle = ozm.OzmString("Harbour")
+    info.mAuthor = ozm.OzmString("someone")
+    info.mKeywords = ozm.OzmString("boats, water")
+    info.mComment = ozm.OzmString("line one\nline two")
+    scene.SetDocumentInfo(info)
+    scene.ActiveAnimStackName.Set("Take 001")
+    library = OzmDocument.Create(scene, "Library")
+    library_info = OzmDocumentInfo.Create(manager, "")
+    library_info.mTitle = ozm.OzmString("Parts")
+    library.SetDocumentInfo(library_info)
+    OzmNode.Create(library, "mast")
     return scene
+
+
+INFO_TEXTS = ("mTitle", "mSubject", "mAuthor", "mKeywords", "mRevision", "mComment")
+
+
+def nested_documents(document):
+    """(name, information texts, member names) of each document in document."""
+    found = []
+    for i in range(document.GetSrcObjectCount()):
+        member = document.GetSrcObject(i)
+        if isinstance(member, OzmDocument):
+            info = member.GetDocumentInfo()
+            texts = tuple(str(getattr(info, text)) for text in INFO_TEXTS) if info is not None else None
+            names = sorted(member.GetSrcObject(j).GetName() for j in range(member.GetSrcObjectCount()))
+            found.append((member.GetName(), texts, names))
+    return found
+
+
+def assert_same_documents(saved, loaded):
+    for text in INFO_TEXTS:
+        assert str(getattr(loaded.GetDocumentInfo(), text)) == str(getattr(saved.GetDocumentInfo(), text)), text
+    assert str(loaded.ActiveAnimStackName.Get()) == str(saved.ActiveAnimStackName.Get())
+    assert nested_documents(loaded) == nested_documents(saved)
 
 
 def node_tree(node):
@@ -111,6 +158,7 @@ def test_scene_round_trips_in_every_form_and_version(manager, tmp_path, writer_i
     try:
         assert ok, status.GetErrorString()
         assert_same_scene(saved, loaded)
+        assert_same_documents(saved, loaded)
     finally:
         other.Destroy()
 
@@ -200,3 +248,56 @@ def test_cut_file_never_imports(manager, tmp_path):
         other, _, ok, status = load(cut)
         other.Destroy()
         assert not ok and status.GetCode() != ozm.OzmStatus.EStatusCode.eSuccess, length
+
+
+def test_importer_tells_scene_information_and_takes_before_the_import(manager, tmp_path):
+    saved = build_scene(manager)
+    path = tmp_path / "takes.ozm"
+    ok, status = save(manager, saved, path, 1)
+    assert ok, status.GetErrorString()
+    # Two takes of the file: one whose take file lies in the scene's media
+    # folder, one whose take file lies beside the scene, where it is not read.
+    text = path.read_text()
+    takes = """Takes:  {
+	Current: "run"
+	Take: "walk" {
+		FileName: "walk.tak"
+		LocalTime: 1,2
+		ReferenceTime: 3,4
+		Comments: "in the scene file"
+	}
+	Take: "run" {
+		FileName: "run.tak"
+		LocalTime: 0,46186158000
+		ReferenceTime: 0,92372316000
+		Comments: "in the scene file"
+	}
+}
+"""
+    start = text.index("Takes:  {")
+    path.write_text(text[:start] + takes)
+    take_file = '; OZM 7.4.0 project file\nComments: "from the take file"\nLocalTime: 0,138558474000\n'
+    (tmp_path / "takes.ozd").mkdir()
+    (tmp_path / "takes.ozd" / "walk.tak").write_text(take_file)
+    (tmp_path / "run.tak").write_text(take_file)
+
+    reader_manager = ozm.OzmManager.Create()
+    try:
+        importer = OzmImporter.Create(reader_manager, "")
+        assert importer.Initialize(str(path))
+        assert str(importer.GetSceneInfo().mTitle) == "Harbour"
+        assert importer.GetAnimStackCount() == 2
+        assert importer.GetTakeInfo(-1) is None and importer.GetTakeInfo(2) is None
+        walk, run = importer.GetTakeInfo(0), importer.GetTakeInfo(1)
+        assert (str(walk.mName), str(walk.mDescription)) == ("walk", "from the take file")
+        # Times in files count the older ticks: these are whole seconds.
+        assert walk.mLocalTimeSpan.GetStop().GetSecondDouble() == pytest.approx(3.0)
+        assert (str(run.mName), str(run.mDescription)) == ("run", "in the scene file")
+        assert run.mLocalTimeSpan.GetStop().GetSecondDouble() == pytest.approx(1.0)
+        assert run.mReferenceTimeSpan.GetStop().GetSecondDouble() == pytest.approx(2.0)
+        assert str(importer.GetActiveAnimStackName()) == "run"
+        loaded = OzmScene.Create(reader_manager, "")
+        assert importer.Import(loaded), importer.GetStatus().GetErrorString()
+        assert str(loaded.GetDocumentInfo().mTitle) == "Harbour"
+    finally:
+        reader_manager.Destroy()

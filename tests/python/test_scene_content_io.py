@@ -237,8 +237,10 @@ def test_scene_content_round_trips(manager, tmp_path, writer_id):
         other.Destroy()
 
 
-def snapshot(manager, scene, path):
-    """The scene as the current ASCII form writes it, creation time left out."""
+def snapshot(manager, scene, folder):
+    """The scene as the current ASCII form writes it, always to the same
+    file, creation time left out."""
+    path = folder / "snapshot.ozm"
     ok, message = save(manager, scene, path, 1)
     assert ok, message
     text = path.read_text()
@@ -248,11 +250,11 @@ def snapshot(manager, scene, path):
 @pytest.mark.parametrize("version", OLDER_VERSIONS)
 def test_older_versions_load_and_leave_the_scene_unchanged(manager, tmp_path, version):
     scene = build_scene(manager)
-    before = snapshot(manager, scene, tmp_path / "before.ozm")
+    before = snapshot(manager, scene, tmp_path)
     path = tmp_path / f"{version}.ozm"
     ok, message = save(manager, scene, path, 0, version)
     assert ok, message
-    assert snapshot(manager, scene, tmp_path / "after.ozm") == before
+    assert snapshot(manager, scene, tmp_path) == before
     other, loaded, ok, message = load(path)
     try:
         assert ok, message

@@ -91,6 +91,12 @@ public:
                                bool encrypted = false, OzmIOFileHeaderInfo* headerInfo = nullptr);
     bool CreateProjectFile(const char* fileName, OzmWriter* writer, bool binary = true, bool encrypted = false,
                            OzmIOFileHeaderInfo* headerInfo = nullptr);
+    // With deferred start on, the create entry points open the target and
+    // write nothing yet: StartFile then writes the header, its extension
+    // and the start of the body, so that a writer can fill the extension
+    // from the document it writes.
+    void SetDeferredStart(bool on);
+    bool StartFile(OzmIOFileHeaderInfo* headerInfo);
     // Finishes the section being written and closes the stream; the two
     // values go to a memory stream. Always true.
     bool CloseProject(void** streamBuffer = nullptr, size_t* streamSize = nullptr);

@@ -308,6 +308,7 @@ bool OzmIO::CreateProjectOnStream(OzmUserStream* stream, void* streamData, OzmWr
         impl.mStatus->SetCode(OzmStatus::eFailure, "Unable to create file '%s'", impl.mFullPath.Buffer());
         return false;
     }
+    if (impl.mDeferStart) return true;
     return impl.WriteFileStart(headerInfo);
 }
 
@@ -350,7 +351,18 @@ bool OzmIO::CreateProjectFile(const char* fileName, OzmWriter* writer, bool bina
         impl.mStatus->SetCode(OzmStatus::eFailure, "Unable to create file '%s'", impl.mFullPath.Buffer());
         return false;
     }
+    if (impl.mDeferStart) return true;
     return impl.WriteFileStart(headerInfo);
+}
+
+void OzmIO::SetDeferredStart(bool on)
+{
+    mImpl->mDeferStart = on;
+}
+
+bool OzmIO::StartFile(OzmIOFileHeaderInfo* headerInfo)
+{
+    return mImpl->WriteFileStart(headerInfo);
 }
 
 bool OzmIO::CloseProject(void** streamBuffer, size_t* streamSize)

@@ -91,6 +91,8 @@ bool OzmIOFileHeaderInfo::ReadExtendedHeaderInformation(OzmIO*)
     return true;
 }
 
+void OzmIOFileHeaderInfo::WriteExtendedHeaderInformation(OzmIO*) {}
+
 OzmString OzmIO::GetCreatorString(bool withBuild)
 {
     OzmString creator(kCreator);
@@ -222,6 +224,7 @@ void OzmIO::WriteHeaderExtension(OzmIOFileHeaderInfo* headerInfo)
         EndBlockWrite();
         EndFieldWrite();
     }
+    if (headerInfo) headerInfo->WriteExtendedHeaderInformation(this);
     EndBlockWrite();
     EndFieldWrite();
 }
@@ -312,9 +315,10 @@ bool OzmIO::ReadHeaderExtension(OzmInt64& position, OzmIOFileHeaderInfo* headerI
     }
     // A failed nested load has reported itself.
     if (impl.mStatus->Error()) ok = false;
+    // The subclass reads its fields from the extension's own block.
+    if (ok && headerInfo) ok = headerInfo->ReadExtendedHeaderInformation(this);
     impl.mCurrentBlock = saved;
     OzmHookDelete(block);
-    if (ok && headerInfo) ok = headerInfo->ReadExtendedHeaderInformation(this);
     position = after;
     impl.Seek(position);
     return ok;

@@ -19,6 +19,9 @@ public:
     // Lets a subclass read further fields of the header extension; the
     // codec calls it last, and its answer is the read's.
     virtual bool ReadExtendedHeaderInformation(OzmIO* io);
+    // Lets a subclass write further fields into the header extension; the
+    // codec calls it last, inside the extension's block.
+    virtual void WriteExtendedHeaderInformation(OzmIO* io);
 
     OzmIODefaultRenderResolution mDefaultRenderResolution;
     int mFileVersion;

@@ -127,6 +127,7 @@ public:
     OzmInt64 mCompressionMinSize;
     int mCompressionLevel;
     int mTimeCodeDefinition;
+    bool mDeferStart = false;
 
     // The open file.
     OzmIOStream* mBottom;

@@ -46,7 +46,9 @@ void Collect(OzmObject* document, OzmObjectDepthArray& list, const OzmCriteria& 
     path.RemoveLast();
 }
 
-void CountTypes(OzmObject* document, OzmObjectTypeTable& table, Path& path)
+using SkipFunction = bool (*)(const OzmObject*, const void*);
+
+void CountTypes(OzmObject* document, OzmObjectTypeTable& table, Path& path, SkipFunction skip, const void* context)
 {
     if (!document || path.Find(document) >= 0) return;
     path.Add(document);
@@ -57,8 +59,8 @@ void CountTypes(OzmObject* document, OzmObjectTypeTable& table, Path& path)
         OzmObject* object = document->GetSrcObject(i);
         if (!object || object == root || !object->GetObjectFlags(OzmObject::eSavable)) continue;
         if (object->Is(OzmDocument::ClassId))
-            CountTypes(object, table, path);
-        else
+            CountTypes(object, table, path, skip, context);
+        else if (!skip || !skip(object, context))
             table.AddObject(object);
     }
     path.RemoveLast();
@@ -102,12 +104,12 @@ void OzmCollectDocuments(OzmObject* document, OzmArray<OzmObject*>& documents)
     for (int i = 0; i < count; ++i) OzmCollectDocuments(document->GetSrcObject(criteria, i), documents);
 }
 
-void OzmCountObjectTypes(OzmObject* document, OzmObjectTypeTable& table)
+void OzmCountObjectTypes(OzmObject* document, OzmObjectTypeTable& table, SkipFunction skip, const void* context)
 {
     // Characters are counted under their own type name by the character
     // records' writer, which registers with this layer when it exists.
     Path path;
-    CountTypes(document, table, path);
+    CountTypes(document, table, path, skip, context);
 }
 
 void OzmMarkGenericDefinitions(OzmObjectTypeTable& table, const OzmManager& manager)

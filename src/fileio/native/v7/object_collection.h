@@ -59,6 +59,9 @@ void OzmCollectDocuments(OzmObject* document, OzmArray<OzmObject*>& documents);
 
 // Adds every savable object of the document and of its sub-documents to the
 // table (the scene's root node and the sub-documents themselves excepted).
-void OzmCountObjectTypes(OzmObject* document, OzmObjectTypeTable& table);
+// skip, when given, leaves out the objects for which it answers true.
+void OzmCountObjectTypes(OzmObject* document, OzmObjectTypeTable& table,
+                         bool (*skip)(const OzmObject* object, const void* context) = nullptr,
+                         const void* context = nullptr);
 // Sets the generic and template flags of every entry of the table.
 void OzmMarkGenericDefinitions(OzmObjectTypeTable& table, const OzmManager& manager);

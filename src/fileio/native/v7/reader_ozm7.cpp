@@ -1,11 +1,16 @@
 #include "fileio/native/v7/reader_ozm7.h"
 
+#include <cstring>
+
 #include "fileio/io_settings.h"
 #include "fileio/native/ozm_io.h"
-#include "fileio/native/v7/constraint_records.h"
+#include "fileio/native/v7/document_records.h"
 #include "fileio/native/v7/model_records.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
+#include "fileio/native/v7/take_records.h"
+#include "fileio/take_info.h"
 #include "objects/document.h"
+#include "objects/document_info.h"
 #include "objects/status.h"
 #include "platform/thread_locale.h"
 #include "scenegraph/scene.h"
@@ -37,6 +42,42 @@ private:
     OzmStatus mFirst;
     bool mSeen = false;
 };
+
+// The header extension's "SceneInfo", read while the file is opened.
+class SceneInfoHeader : public OzmIOFileHeaderInfo
+{
+public:
+    SceneInfoHeader(OzmManager& manager, OzmStatus& status) : mManager(manager), mStatus(status) {}
+    ~SceneInfoHeader() override { Drop(); }
+    void Reset() override
+    {
+        OzmIOFileHeaderInfo::Reset();
+        Drop();
+    }
+    bool ReadExtendedHeaderInformation(OzmIO* io) override
+    {
+        Drop();
+        mInfo = OzmReadSceneInfoRecord(*io, mManager, mStatus);
+        return true;
+    }
+    OzmDocumentInfo* Take()
+    {
+        OzmDocumentInfo* info = mInfo;
+        mInfo = nullptr;
+        return info;
+    }
+
+private:
+    void Drop()
+    {
+        if (mInfo) mInfo->Destroy();
+        mInfo = nullptr;
+    }
+
+    OzmManager& mManager;
+    OzmStatus& mStatus;
+    OzmDocumentInfo* mInfo = nullptr;
+};
 }  // namespace
 
 OzmReaderOzm7::OzmReaderOzm7(OzmManager& manager, OzmImporter* /*importer*/, int pluginId, OzmStatus& status)
@@ -47,6 +88,26 @@ OzmReaderOzm7::OzmReaderOzm7(OzmManager& manager, OzmImporter* /*importer*/, int
 OzmReaderOzm7::~OzmReaderOzm7()
 {
     if (mIO) FileClose();
+    DropSceneInfo(mHeaderSceneInfo);
+    DropSceneInfo(mSceneInfoCopy);
+    OzmClearTakeInfos(mTakeInfos);
+}
+
+void OzmReaderOzm7::DropSceneInfo(OzmWatchedPointer<OzmDocumentInfo>& info)
+{
+    OzmDocumentInfo* held = info.Get();
+    info = nullptr;
+    if (held) held->Destroy();
+}
+
+OzmDocumentInfo* OzmReaderOzm7::GetSceneInfo()
+{
+    return mSceneInfoCopy;
+}
+
+OzmArray<OzmTakeInfo*>* OzmReaderOzm7::GetTakeInfo()
+{
+    return &mTakeInfos;
 }
 
 void OzmReaderOzm7::GetVersion(int& major, int& minor, int& revision)
@@ -73,10 +134,24 @@ bool OzmReaderOzm7::Open(const char* fileName, OzmUserStream* stream, void* stre
         mIO = OzmIO::Create(widths[attempt], GetStatus());
         mIO->SetCacheSize(cache);
         mIO->SetVersion7Mode(true);
-        OzmIOFileHeaderInfo info;
+        SceneInfoHeader info(GetManager(), GetStatus());
         bool opened = fileName ? mIO->OpenProject(fileName, this, false, false, &info)
                                : mIO->OpenProjectOnStream(stream, streamData, this, false, false, &info);
-        if (opened) return true;
+        if (opened)
+        {
+            DropSceneInfo(mHeaderSceneInfo);
+            mHeaderSceneInfo = info.Take();
+            mStatistics.Reset();
+            mHasStatistics = false;
+            if (mParseStatistics)
+            {
+                OzmReaderOzm7Impl impl(*mIO, GetManager(), GetStatus());
+                impl.ReadOptions(GetIOSettings());
+                impl.ReadDefinitionCounts(mStatistics);
+                mHasStatistics = true;
+            }
+            return true;
+        }
         // A file of the other record-header width fails quietly; any other
         // failure (a version this reader refuses, a damaged file) is final.
         if (GetStatus().Error())
@@ -88,6 +163,24 @@ bool OzmReaderOzm7::Open(const char* fileName, OzmUserStream* stream, void* stre
     delete mIO;
     mIO = nullptr;
     return false;
+}
+
+bool OzmReaderOzm7::FileOpen(const char* fileName, EFileOpenSpecialFlags flags)
+{
+    mParseStatistics = (flags & eParseForStatistics) != 0;
+    return FileOpen(fileName);
+}
+
+bool OzmReaderOzm7::GetStatistics(OzmStatistics* statistics)
+{
+    if (!statistics) return false;
+    if (!mHasStatistics)
+    {
+        statistics->Reset();
+        return false;
+    }
+    *statistics = mStatistics;
+    return true;
 }
 
 bool OzmReaderOzm7::FileOpen(const char* fileName)
@@ -127,15 +220,41 @@ bool OzmReaderOzm7::GetReadOptions(bool parseFileAsNeeded)
         GetStatus().SetCode(OzmStatus::eFailure, "File not opened");
         return false;
     }
+    DropSceneInfo(mSceneInfoCopy);
+    if (mHeaderSceneInfo)
+    {
+        mSceneInfoCopy = OzmDocumentInfo::Create(&GetManager(), "");
+        if (mSceneInfoCopy) mSceneInfoCopy->CopyFrom(*mHeaderSceneInfo.Get());
+    }
     if (!parseFileAsNeeded) return false;
     bool selected = mIO->GetCurrentSection() >= 0;
     if (!selected && !mIO->SelectSection(0)) return false;
+    mIO->ClearCurrentBlock();
     OzmIOSettings* settings = GetIOSettings();
+    OzmReadTakeInfos(*mIO, settings, mTakeInfos);
+    mIO->ClearCurrentBlock();
     if (settings)
     {
         settings->SetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Password_Enable", mIO->IsPasswordProtected());
         settings->SetIntProp("Import|AdvOptGrp|FileFormat|Ozm|Model_Count", mIO->GetFieldInstanceCount("Model"));
         settings->SetIntProp("Import|AdvOptGrp|FileFormat|Ozm|Device_Count", mIO->GetFieldInstanceCount("Device"));
+        // A file exported as a template names one top-level model so.
+        const int models = mIO->GetFieldInstanceCount("Model");
+        for (int i = 0; i < models; ++i)
+        {
+            if (!mIO->BeginFieldReadAt("Model", i)) continue;
+            // Records with an id carry it before the name.
+            if (mIO->GetRemainingValueCount() >= 3) mIO->ReadValueInt64();
+            const char* name = mIO->ReadValueString();
+            const char* colon = std::strrchr(name, ':');
+            const bool mark = std::strcmp(colon ? colon + 1 : name, "~ozmexport~") == 0;
+            mIO->EndFieldRead();
+            if (mark)
+            {
+                settings->SetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Template", true);
+                break;
+            }
+        }
     }
     if (!selected) mIO->FinishSection();
     return true;
@@ -223,12 +342,21 @@ bool OzmReaderOzm7::ReadBody(OzmDocument* document)
     }
     OzmScene* scene = document->Is(OzmScene::ClassId) ? static_cast<OzmScene*>(document) : nullptr;
     if (scene) scene->Clear();
+    if (mHeaderSceneInfo)
+    {
+        OzmDocumentInfo* info = mHeaderSceneInfo.Get();
+        mHeaderSceneInfo = nullptr;
+        document->SetDocumentInfo(info);
+    }
 
     OzmReaderOzm7Impl impl(*mIO, GetManager(), GetStatus());
     impl.ReadOptions(settings);
     impl.SetProgress(mProgress);
     impl.Begin(document);
     if (scene) impl.ReadGlobalSettings(reinterpret_cast<OzmObject*>(scene->GetGlobalSettings()), false);
+    if (!impl.ReadDocuments(document)) result = false;
+    first.Note();
+    impl.ReadReferences(document);
     if (!impl.ReadDefinitions()) result = false;
     first.Note();
     impl.ReadTopLevelSwitcher(document);
@@ -237,10 +365,32 @@ bool OzmReaderOzm7::ReadBody(OzmDocument* document)
     first.Note();
     if (!impl.ReadConnections(document)) result = false;
     first.Note();
-    if (mIO->GetFileVersion() <= 7400) OzmReverseConstraintReferences(document);
     if (mIO->GetFileVersion() <= 7200) OzmFixOlderLightAngles(document);
     OzmFixOlderSkeletonInheritType(document);
     if (first.Seen()) result = false;
+    impl.ReportUnresolvedReferences();
+    // Nothing is written to disk for a read that failed already.
+    const OzmString extractFolder =
+        settings ? settings->GetStringProp("Import|IncludeGrp|EmbedTexture|ExtractFolder", OzmString()) : OzmString();
+    if (result)
+    {
+        if (impl.GetOptions().mAnimation && mTakeInfos.GetCount() > 0) impl.ApplyTakeInfos(document, mTakeInfos);
+        if (!impl.ReadEmbedding(extractFolder.Buffer())) result = false;
+        first.Note();
+    }
+    if (first.Seen()) result = false;
+    if (result)
+    {
+        impl.FinishScene(document, mIO->GetFileVersion());
+        // Where this file's media went, for the application.
+        OzmString media = mIO->GetMediaFolder(false, extractFolder.IsEmpty() ? nullptr : extractFolder.Buffer());
+        if (!media.IsEmpty())
+        {
+            if (!document->GetDocumentInfo()) document->SetDocumentInfo(OzmDocumentInfo::Create(&GetManager(), ""));
+            if (OzmDocumentInfo* info = document->GetDocumentInfo()) info->DocumentEmbeddedUrl.Set(&media, eOzmString);
+        }
+        impl.StripDocumentNamePrefixes(document);
+    }
     first.Restore();
     return result;
 }

@@ -4,10 +4,15 @@
 // anywhere reports failure: the status it ends with is the first error met,
 // not whatever a later step left.
 
+#include "base/ozm_array.h"
 #include "fileio/reader.h"
+#include "fileio/statistics.h"
+#include "objects/document_info.h"
+#include "objects/watched_pointer.h"
 
 class OzmImporter;
 class OzmIO;
+class OzmTakeInfo;
 
 class OzmReaderOzm7 : public OzmReader
 {
@@ -19,6 +24,9 @@ public:
     // The open file's version; after a refused open, the refused file's.
     void GetVersion(int& major, int& minor, int& revision) override;
     using OzmReader::FileOpen;
+    // flags: eParseForStatistics counts the file's objects per type at open
+    // (the default for the other open calls too).
+    bool FileOpen(const char* fileName, EFileOpenSpecialFlags flags) override;
     bool FileOpen(const char* fileName) override;
     bool FileOpen(OzmUserStream* stream, void* streamData) override;
     bool FileClose() override;
@@ -29,14 +37,32 @@ public:
     void SetEmbeddedFileCallback(OzmEmbeddedFileCallback* callback) override;
     void SetProgressHandler(OzmProgress* progress) override;
     bool SupportsStreams() const override { return true; }
+    // The counts of the file's "Definitions"; false (statistics reset)
+    // when they were not parsed at open.
+    bool GetStatistics(OzmStatistics* statistics) override;
+    // The file's scene information, copied by GetReadOptions; null before.
+    OzmDocumentInfo* GetSceneInfo() override;
+    // The file's takes, gathered by GetReadOptions.
+    OzmArray<OzmTakeInfo*>* GetTakeInfo() override;
 
 private:
     // Opens by name or on a stream; 64-bit record headers first, then 32-bit.
     bool Open(const char* fileName, OzmUserStream* stream, void* streamData);
     bool ReadBody(OzmDocument* document);
 
+    // Both are objects of the manager, which may free them first.
+    static void DropSceneInfo(OzmWatchedPointer<OzmDocumentInfo>& info);
+
     OzmIO* mIO = nullptr;
     OzmProgress* mProgress = nullptr;
+    // Read from the header extension at open; handed to the document read.
+    OzmWatchedPointer<OzmDocumentInfo> mHeaderSceneInfo;
+    // The copy GetSceneInfo answers.
+    OzmWatchedPointer<OzmDocumentInfo> mSceneInfoCopy;
+    OzmArray<OzmTakeInfo*> mTakeInfos;
+    bool mParseStatistics = true;
+    bool mHasStatistics = false;
+    OzmStatistics mStatistics;
     // The version of a file the codec refused to open, for GetVersion.
     int mRefusedVersion = 0;
 };

@@ -166,6 +166,7 @@ OzmReaderOzm7Impl::OzmReaderOzm7Impl(OzmIO& io, OzmManager& manager, OzmStatus& 
 OzmReaderOzm7Impl::~OzmReaderOzm7Impl()
 {
     ClearTypeNames();
+    ClearReferenceTable();
 }
 
 void OzmReaderOzm7Impl::ReadOptions(const OzmIOSettings* settings)
@@ -175,6 +176,9 @@ void OzmReaderOzm7Impl::ReadOptions(const OzmIOSettings* settings)
     mOptions.mAnimation = settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Animation", true);
     mOptions.mAudio = settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Audio", true);
     mOptions.mConstraint = settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Constraint", true);
+    mOptions.mExtractEmbeddedData = settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|ExtractEmbeddedData", true);
+    mOptions.mKeepProducerCamSrcObj =
+        settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|KeepProducerCamSrcObj", false);
 }
 
 void OzmReaderOzm7Impl::ClearTypeNames()
@@ -190,6 +194,8 @@ void OzmReaderOzm7Impl::Begin(OzmObject* document)
     mObjects.clear();
     mIds.clear();
     mReferences.Clear();
+    ClearReferenceTable();
+    mDocumentRootIds.Clear();
     mSkippedConnections = 0;
     mCanceled = false;
     mDocument = document;
@@ -210,6 +216,15 @@ OzmObject* OzmReaderOzm7Impl::FindObject(OzmInt64 id) const
     if (id == 0 && mScene) return mScene->GetRootNode();
     auto found = mObjects.find(id);
     return found == mObjects.end() ? nullptr : found->second;
+}
+
+void OzmReaderOzm7Impl::UnmapObject(const OzmObject* object)
+{
+    auto found = mIds.find(object);
+    if (found == mIds.end()) return;
+    auto mapped = mObjects.find(found->second);
+    if (mapped != mObjects.end() && mapped->second == object) mObjects.erase(mapped);
+    mIds.erase(found);
 }
 
 bool OzmReaderOzm7Impl::FindId(const OzmObject* object, OzmInt64& id) const
@@ -302,7 +317,9 @@ void OzmReaderOzm7Impl::ReadDefinitionCounts(OzmStatistics& statistics)
                     count = mIO.ReadFieldInt("Count", 0);
                     mIO.EndBlockRead();
                 }
-                statistics.AddItem(type.c_str(), count);
+                // Constraints the import leaves out are not counted either.
+                if (mOptions.mConstraint || std::strcmp(type.c_str(), "Constraint") != 0)
+                    statistics.AddItem(type.c_str(), count);
                 mIO.EndFieldRead();
             }
             mIO.EndBlockRead();
@@ -391,6 +408,11 @@ bool OzmReaderOzm7Impl::ReadObject(OzmObject* container, const char* type, const
     // when there is one, which is rare.
     OzmStatus before;
     if (mStatus.Error()) before = mStatus;
+    if (OzmObject* root = FindDocumentRoot(type, id))
+    {
+        ReadObjectProperties(root);
+        return true;
+    }
     const Row* row = FindRow(type, subType);
     const bool inScene = container && container->Is(OzmScene::ClassId);
     if (row->mScope == Scope::eSceneOnly && !inScene) return true;
@@ -536,7 +558,7 @@ bool OzmReaderOzm7Impl::ReadObjects(OzmObject* document)
                 if (std::strcmp(word, "ReferenceTo") == 0 && IsStringValue(mIO))
                 {
                     referenceName.Take(mIO.ReadValueString());
-                    referenced = static_cast<OzmObject*>(mReferences.Find(referenceName.c_str()));
+                    referenced = FindReference(referenceName.c_str());
                 }
                 else if (std::strcmp(word, "Doc") == 0 && IsIdValue(mIO))
                 {

@@ -6,6 +6,7 @@
 // driver (opening, the other sections, the fix-ups) and the family record
 // bodies build on it.
 
+#include <string_view>
 #include <unordered_map>
 
 #include "base/alloc.h"
@@ -16,6 +17,7 @@
 #include "base/ozm_types.h"
 #include "fileio/native/property_template.h"
 
+class OzmDocumentInfo;
 class OzmIO;
 class OzmIOSettings;
 class OzmManager;
@@ -24,6 +26,7 @@ class OzmProgress;
 class OzmScene;
 class OzmStatistics;
 class OzmStatus;
+class OzmTakeInfo;
 
 class OzmReaderOzm7Impl : public OzmHookAllocated
 {
@@ -36,6 +39,8 @@ public:
         bool mAnimation = true;
         bool mAudio = true;
         bool mConstraint = true;
+        bool mExtractEmbeddedData = true;
+        bool mKeepProducerCamSrcObj = false;
     };
 
     // One row of the table that decides what a record becomes.
@@ -63,6 +68,8 @@ public:
     void MapObject(OzmInt64 id, OzmObject* object);
     // Id 0 is the root node of the scene being read; null for an unknown id.
     OzmObject* FindObject(OzmInt64 id) const;
+    // Forgets object's ids (an object the read destroys).
+    void UnmapObject(const OzmObject* object);
     // The id an object was read under; false when it has none.
     bool FindId(const OzmObject* object, OzmInt64& id) const;
     // Referenced objects by the name the "References" section gave them;
@@ -112,7 +119,48 @@ public:
     // Connection records skipped because an end named an unknown id or property.
     int GetSkippedConnectionCount() const { return mSkippedConnections; }
 
+    // ---- Documents, references and scene information ------------------
+    // "Documents": the first record is target itself, the others become
+    // documents created in the manager. True without the section.
+    bool ReadDocuments(OzmObject* target);
+    // A "SceneInfo" record of the current block; null without one.
+    OzmDocumentInfo* ReadSceneInfo();
+    // "References": the table that "ReferenceTo" names resolve through.
+    bool ReadReferences(OzmObject* document);
+    // The root node of a nested document that "Documents" mapped to id;
+    // null for any other id or a record of another type.
+    OzmObject* FindDocumentRoot(const char* type, OzmInt64 id) const;
+    // The object a "ReferenceTo" name stands for; null when unresolved.
+    OzmObject* FindReference(const char* name);
+    // Notes each external reference that no document of the manager
+    // resolves in the manager's user notification; answers their number.
+    int ReportUnresolvedReferences();
+
+    // ---- Takes -----------------------------------------------------------
+    // Hands each selected take's information to the animation stack of its
+    // name. Always true.
+    bool ApplyTakeInfos(OzmObject* document, const OzmArray<OzmTakeInfo*>& takes);
+
+    // ---- Embedded media ------------------------------------------------------
+    // "Embedding": the files it carries, extracted into the media folder
+    // (extractFolder, when not empty, is where that folder goes).
+    bool ReadEmbedding(const char* extractFolder);
+    // One "Consumers" block: each property it names now refers to the
+    // file written at writtenPath.
+    void ReadConsumers(const char* writtenPath);
+    // The folder embedded files go to: the one set on the codec, else one
+    // named after the file in extractFolder, else the codec's default
+    // beside the file (none for a file read from a stream).
+    OzmString ChooseMediaFolder(const char* extractFolder);
+
+    // ---- After the sections ----------------------------------------------------
+    // The fix-ups of a read scene; fileVersion is the file's version.
+    void FinishScene(OzmObject* document, int fileVersion);
+    // Document name prefixes left on members of nested documents are dropped.
+    void StripDocumentNamePrefixes(OzmObject* document);
+
 private:
+    struct ReferenceEntry;
     using IdMap = std::unordered_map<OzmInt64, OzmObject*, std::hash<OzmInt64>, std::equal_to<OzmInt64>,
                                      OzmHookAllocator<std::pair<const OzmInt64, OzmObject*>>>;
     using ObjectMap = std::unordered_map<const OzmObject*, OzmInt64, std::hash<const OzmObject*>,
@@ -141,5 +189,12 @@ private:
     IdMap mObjects;
     ObjectMap mIds;
     OzmNameSet mReferences{16, true};
+    OzmArray<ReferenceEntry*> mReferenceTable;
+    // The table's entries by reference name (views of the entries' names).
+    std::unordered_map<std::string_view, ReferenceEntry*, std::hash<std::string_view>, std::equal_to<std::string_view>,
+                       OzmHookAllocator<std::pair<const std::string_view, ReferenceEntry*>>>
+        mReferenceIndex;
+    OzmArray<OzmInt64> mDocumentRootIds;
+    void ClearReferenceTable();
     int mSkippedConnections = 0;
 };

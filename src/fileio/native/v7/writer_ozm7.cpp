@@ -1,13 +1,33 @@
 #include "fileio/native/v7/writer_ozm7.h"
 
+#include <cstdio>
+
 #include "base/path_utils.h"
 #include "fileio/io_settings.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
 #include "objects/document.h"
+#include "objects/document_info.h"
 #include "objects/status.h"
 #include "platform/thread_locale.h"
 #include "scenegraph/scene.h"
+
+namespace {
+// The header extension of a written document carries its information.
+class SceneInfoHeader : public OzmIOFileHeaderInfo
+{
+public:
+    SceneInfoHeader(OzmWriterOzm7Impl* impl, const OzmDocumentInfo* info) : mImpl(impl), mInfo(info) {}
+    void WriteExtendedHeaderInformation(OzmIO*) override
+    {
+        if (mImpl && mInfo) mImpl->WriteSceneInfo(mInfo);
+    }
+
+private:
+    OzmWriterOzm7Impl* mImpl;
+    const OzmDocumentInfo* mInfo;
+};
+}  // namespace
 
 OzmWriterOzm7::OzmWriterOzm7(OzmManager& manager, OzmExporter* /*exporter*/, int mode, int pluginId,
                              OzmStatus& status)
@@ -47,6 +67,9 @@ bool OzmWriterOzm7::PrepareCodec(int& fileVersion)
     OzmIOSettings* settings = GetIOSettings();
     mIO->SetCacheSize(settings ? settings->GetIntProp("Export|AdvOptGrp|Cache|CacheSize", 8) : 8);
     mIO->SetVersion7Mode(true);
+    mIO->SetDeferredStart(true);
+    mFileVersion = fileVersion;
+    mStarted = false;
     mWriteFailed = false;
     return true;
 }
@@ -98,6 +121,14 @@ bool OzmWriterOzm7::FileClose()
     }
     else
     {
+        if (!mStarted)
+        {
+            // Nothing was written: the file still gets its header.
+            OzmIOFileHeaderInfo info;
+            info.mFileVersion = mFileVersion;
+            mStarted = true;
+            mIO->StartFile(&info);
+        }
         result = mIO->CloseProject() && !GetStatus().Error();
     }
     delete mIO;
@@ -117,6 +148,20 @@ void OzmWriterOzm7::GetWriteOptions()
     settings->SetBoolProp("Export|AdvOptGrp|Ozm|EMBEDDED", true);
     settings->SetBoolProp("Export|AdvOptGrp|Ozm|COLLAPSE EXTERNALS", true);
     settings->SetBoolProp("Export|AdvOptGrp|Ozm|Compress_Arrays", true);
+    // Properties whose files are never embedded.
+    OzmProperty skipped = settings->GetProperty("Export|AdvOptGrp|Ozm|Embedded_Skipped_Properties");
+    if (skipped.IsValid())
+    {
+        skipped.DestroyChildren();
+        const char* const names[] = {"thumbnail", "DescAbsoluteURL", "DescRelativeURL"};
+        for (int i = 0; i < 3; ++i)
+        {
+            char child[16];
+            std::snprintf(child, sizeof(child), "#%d", i);
+            OzmString value(names[i]);
+            settings->AddProperty(skipped, child, OzmStringDT, "", &value);
+        }
+    }
 }
 
 bool OzmWriterOzm7::PreprocessScene(OzmScene& scene)
@@ -187,19 +232,26 @@ bool OzmWriterOzm7::WriteBody(OzmDocument* document)
     mIO->SetCompressArrays(boolOption("Export|AdvOptGrp|Ozm|Compress_Arrays", true));
     mIO->SetCompressionMinSize(settings ? settings->GetIntProp("Export|AdvOptGrp|Ozm|Compress_Minsize", 1024) : 1024);
     mIO->SetCompressionLevel(settings ? settings->GetIntProp("Export|AdvOptGrp|Ozm|Compress_Level", 1) : 1);
+    OzmWriterOzm7Impl impl(*mIO, GetManager(), GetStatus());
+    impl.ReadOptions(settings);
+    impl.Begin(document);
+    if (!mStarted)
+    {
+        SceneInfoHeader header(&impl, document->GetDocumentInfo());
+        header.mFileVersion = mFileVersion;
+        mStarted = true;
+        mIO->StartFile(&header);
+    }
     if (GetStatus().Error())
     {
         GetStatus().SetCode(OzmStatus::eFailure, "File is corrupted (or invalid)");
         return false;
     }
 
-    OzmWriterOzm7Impl impl(*mIO, GetManager(), GetStatus());
-    impl.ReadOptions(settings);
-    impl.SetProgress(mProgress);
-    impl.Begin(document);
-    bool result = true;
     if (impl.GlobalSettingsAtTop()) impl.WriteGlobalSettings(document);
-    impl.WriteDefinitions(document);
+    bool result = impl.WriteDocuments(document) && impl.WriteReferences(document);
+    impl.SetProgress(mProgress);
+    if (result) impl.WriteDefinitions(document);
     if (!GetStatus().Error()) impl.WriteObjects(document);
     if (GetStatus().Error())
     {
@@ -216,6 +268,15 @@ bool OzmWriterOzm7::WriteBody(OzmDocument* document)
     if (result)
     {
         impl.WriteConnections(document);
+        if (GetStatus().Error())
+        {
+            GetStatus().SetCode(OzmStatus::eFailure, "out of disk space");
+            result = false;
+        }
+    }
+    if (result && boolOption("Export|AdvOptGrp|Ozm|Animation", true))
+    {
+        impl.WriteTakes(document);
         if (GetStatus().Error())
         {
             GetStatus().SetCode(OzmStatus::eFailure, "out of disk space");

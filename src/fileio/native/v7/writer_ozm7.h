@@ -47,6 +47,9 @@ private:
 
     OzmIO* mIO = nullptr;
     int mMode;
+    int mFileVersion = 7700;
+    // The header is written by the first Write (or by FileClose without one).
+    bool mStarted = false;
     bool mWriteFailed = false;
     OzmProgress* mProgress = nullptr;
     OzmSceneDownConversion mDownConversion;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "animation/character/constraint.h"
 #include "fileio/io_settings.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/property_record.h"
@@ -90,7 +91,15 @@ void OzmWriterOzm7Impl::PollCancel()
 void OzmWriterOzm7Impl::WriteDefinitions(OzmObject* document)
 {
     mTypes.Clear();
-    OzmCountObjectTypes(document, mTypes);
+    // Constraints whose option is off are not written, so not declared.
+    auto skip = [](const OzmObject* object, const void* context) {
+        const Options& options = *static_cast<const Options*>(context);
+        if (!object->Is(OzmConstraint::ClassId)) return false;
+        const bool character =
+            static_cast<const OzmConstraint*>(object)->GetConstraintType() == OzmConstraint::eCharacter;
+        return character ? !options.mCharacter : !options.mConstraint;
+    };
+    OzmCountObjectTypes(document, mTypes, skip, &mOptions);
     OzmMarkGenericDefinitions(mTypes, mManager);
     if (mProgress) mProgress->SetTotal(float(mTypes.GetTotal()));
     bool paused = mProgressPaused;

@@ -17,6 +17,7 @@
 #include "base/ozm_types.h"
 #include "fileio/native/v7/object_type_table.h"
 
+class OzmDocumentInfo;
 class OzmIO;
 class OzmIOSettings;
 class OzmManager;
@@ -116,6 +117,20 @@ public:
     void WriteConnectionPO(const OzmProperty& source, OzmObject* destination);
     void WriteConnectionPP(const OzmProperty& source, const OzmProperty& destination);
     void WriteDocumentConnection(OzmObject* document, OzmObject* subDocument);
+
+    // ---- Documents, references and scene information ------------------
+    // False after a write error ("out of disk space"), or when there is no
+    // document to list.
+    bool WriteDocuments(OzmObject* document);
+    bool WriteDocument(OzmObject* document, bool withSceneInfo);
+    void WriteSceneInfo(const OzmDocumentInfo* info);
+    // Names every object the document uses from other documents.
+    bool WriteReferences(OzmObject* document);
+
+    // ---- Takes -----------------------------------------------------------
+    // One take per animation stack of a scene but "Default"; nothing for
+    // another document.
+    void WriteTakes(OzmObject* document);
 
 private:
     using IdMap = std::unordered_map<const OzmObject*, OzmInt64, std::hash<const OzmObject*>,

@@ -1,0 +1,232 @@
+// Version-7 embedded media: the chunked binary value and the "Embedding"
+// section, whose files are extracted into the media folder of the file
+// being read.
+
+#include "fileio/native/v7/media_records.h"
+
+#include <cstring>
+
+#include "base/disk_file.h"
+#include "base/file_utils.h"
+#include "base/path_utils.h"
+#include "fileio/native/ozm_io.h"
+#include "fileio/native/v7/reader_ozm7_impl.h"
+#include "objects/object.h"
+#include "objects/property.h"
+#include "objects/status.h"
+#include "platform/file_system.h"
+
+namespace {
+// Numbered folders tried for one name before giving up.
+constexpr int kMaxUniqueTries = 1000;
+
+// The last component of a stored name, whichever separators and drive it
+// uses; empty for names that would leave the folder.
+OzmString SafeBaseName(const char* stored)
+{
+    const char* start = stored ? stored : "";
+    for (const char* c = start; *c; ++c)
+        if (*c == '/' || *c == '\\') start = c + 1;
+    if (((start[0] | 0x20) >= 'a' && (start[0] | 0x20) <= 'z') && start[1] == ':') start += 2;
+    OzmString name(start);
+    if (name == "." || name == "..") name.Clear();
+    return name;
+}
+
+// Writes into a file it creates itself inside a folder: the file gets the
+// base name of the stored name, in the folder or in a numbered folder
+// below it, and never replaces a file that exists.
+class ConfinedFileSink : public OzmChunkSink
+{
+public:
+    ConfinedFileSink(const OzmString& folder, const char* storedName) : mFolder(folder), mName(SafeBaseName(storedName))
+    {
+    }
+    ~ConfinedFileSink() override { mFile.Close(); }
+
+    bool Begin(OzmInt64) override
+    {
+        mFile.Close();
+        if (mName.IsEmpty() || !OzmPathUtils::Create(mFolder.Buffer())) return false;
+        for (int number = 0; number < kMaxUniqueTries; ++number)
+        {
+            OzmString folder = mFolder;
+            if (number > 0)
+            {
+                OzmString numbered;
+                numbered += number;
+                folder = OzmPathUtils::Bind(mFolder.Buffer(), numbered.Buffer());
+                if (!OzmPathUtils::Create(folder.Buffer())) return false;
+            }
+            OzmString candidate = OzmPathUtils::Bind(folder.Buffer(), mName.Buffer());
+            if (OzmPlatformCreateNewFile(candidate.Buffer()))
+            {
+                mPath = candidate;
+                return mFile.Open(mPath.Buffer(), 3, true);
+            }
+            if (!OzmFileExists(candidate.Buffer())) return false;
+        }
+        return false;
+    }
+
+    bool Write(const void* data, OzmInt64 size) override
+    {
+        return mFile.IsOpen() && mFile.Write(data, size_t(size)) == size_t(size);
+    }
+
+    // The file written; empty when none was created.
+    const OzmString& GetPath() const { return mPath; }
+    // Removes the file this sink created.
+    void Discard()
+    {
+        mFile.Close();
+        if (!mPath.IsEmpty()) OzmPlatformDeleteFile(mPath.Buffer());
+        mPath.Clear();
+    }
+
+private:
+    OzmString mFolder;
+    OzmString mName;
+    OzmString mPath;
+    OzmDiskFile mFile;
+};
+}  // namespace
+
+bool OzmReadChunkedBinary(OzmIO& io, OzmStatus& status, OzmChunkSink& sink)
+{
+    OzmInt64 remaining = io.GetRemainingValueCount() > 0 ? OzmInt64(io.ReadValueInt()) : 0;
+    if (remaining < 0) remaining = 0;
+    if (!sink.Begin(remaining))
+    {
+        status.SetCode(OzmStatus::eFailure, "Error decoding binary data chunk. Cannot write data.");
+        return false;
+    }
+    if (!io.BeginBlockRead()) return false;
+    bool failed = false;
+    const int fields = io.GetFieldInstanceCount("BinaryData");
+    for (int f = 0; f < fields && remaining > 0 && !failed; ++f)
+    {
+        if (!io.BeginFieldReadAt("BinaryData", f)) continue;
+        while (io.GetRemainingValueCount() > 0 && remaining > 0 && !failed)
+        {
+            OzmInt64 length = 0;
+            const void* bytes = io.ReadValueBinary(&length);
+            const OzmInt64 part = length < remaining ? length : remaining;
+            if (!bytes || length <= 0 || !sink.Write(bytes, part))
+            {
+                status.SetCode(OzmStatus::eFailure, "Error decoding binary data chunk. The file may be corrupted.");
+                failed = true;
+            }
+            else
+                remaining -= part;
+        }
+        io.EndFieldRead();
+    }
+    io.EndBlockRead();
+    return !failed;
+}
+
+void OzmReaderOzm7Impl::ReadConsumers(const char* writtenPath)
+{
+    if (!mIO.BeginBlockRead()) return;
+    while (mIO.BeginFieldRead("Consumer"))
+    {
+        const OzmInt64 id = mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueInt64() : -1;
+        OzmString propertyName(mIO.ReadValueString());
+        const int index = mIO.ReadValueInt();
+        OzmObject* object = FindObject(id);
+        OzmProperty property = object ? object->RootProperty.FindHierarchical(propertyName.Buffer()) : OzmProperty();
+        if (property.IsValid() && property.GetPropertyDataType().GetType() == eOzmString)
+        {
+            OzmString value;
+            property.Get(&value, eOzmString);
+            // The index-th "|"-separated path of the value now names the
+            // file written; the other paths are kept.
+            OzmString rebuilt;
+            bool changed = false;
+            const char* start = value.Buffer();
+            for (int token = 0;; ++token)
+            {
+                const char* end = std::strchr(start, '|');
+                OzmString part;
+                part.Append(start, end ? size_t(end - start) : std::strlen(start));
+                if (token == index && part != writtenPath)
+                {
+                    part = writtenPath;
+                    changed = true;
+                }
+                if (token > 0) rebuilt += "|";
+                rebuilt += part;
+                if (!end) break;
+                start = end + 1;
+            }
+            if (changed) property.Set(&rebuilt, eOzmString);
+        }
+        mIO.EndFieldRead();
+    }
+    mIO.EndBlockRead();
+}
+
+OzmString OzmReaderOzm7Impl::ChooseMediaFolder(const char* extractFolder)
+{
+    OzmString folder = mIO.GetMediaFolder(false);
+    if (!folder.IsEmpty()) return folder;
+    const OzmString name = OzmPathUtils::ChangeExtension(mIO.GetFileName(), ".ozd");
+    if (extractFolder && *extractFolder)
+    {
+        mIO.UseMediaFolder(OzmPathUtils::Bind(extractFolder, name.Buffer()).Buffer(), folder);
+        return folder;
+    }
+    // A file read from a stream has no folder of its own: its media go only
+    // where the application says.
+    if (!*mIO.GetFullPath()) return OzmString();
+    return mIO.GetMediaFolder(true);
+}
+
+bool OzmReaderOzm7Impl::ReadEmbedding(const char* extractFolder)
+{
+    if (!mOptions.mExtractEmbeddedData || !mIO.BeginFieldRead("Embedding")) return true;
+    if (!mIO.BeginBlockRead())
+    {
+        mIO.EndFieldRead();
+        return !mStatus.Error();
+    }
+    OzmString folder;
+    while (!mStatus.Error() && mIO.BeginFieldRead("File"))
+    {
+        if (folder.IsEmpty())
+        {
+            folder = ChooseMediaFolder(extractFolder);
+            if (folder.IsEmpty())
+            {
+                mIO.EndFieldRead();
+                mStatus.SetCode(OzmStatus::eFailure, "Unable to create .ozd folder to extract embedded files");
+                break;
+            }
+        }
+        if (mIO.BeginBlockRead())
+        {
+            OzmString name(mIO.ReadFieldString("Filename", ""));
+            OzmString written;
+            if (mIO.BeginFieldRead("Content"))
+            {
+                ConfinedFileSink sink(folder, name.Buffer());
+                if (OzmReadChunkedBinary(mIO, mStatus, sink))
+                    written = sink.GetPath();
+                else
+                    sink.Discard();
+                mIO.EndFieldRead();
+            }
+            if (!written.IsEmpty() && mIO.BeginFieldRead("Consumers"))
+            {
+                ReadConsumers(written.Buffer());
+                mIO.EndFieldRead();
+            }
+            mIO.EndBlockRead();
+        }
+        mIO.EndFieldRead();
+    }
+    mIO.EndBlockRead();
+    mIO.EndFieldRead();
+    return !mStatus.Error();
+}

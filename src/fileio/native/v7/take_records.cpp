@@ -1,0 +1,217 @@
+// Version-7 "Takes": one take per animation stack, with its comment and time
+// spans; read before the import to describe the file's takes, and during it
+// to hand the chosen takes to the stacks of their names.
+
+#include "fileio/native/v7/take_records.h"
+
+#include <cstring>
+
+#include "base/path_utils.h"
+#include "fileio/io_settings.h"
+#include "fileio/native/ozm_io.h"
+#include "fileio/native/v7/reader_ozm7_impl.h"
+#include "fileio/native/v7/writer_ozm7_impl.h"
+#include "fileio/take_info.h"
+#include "objects/document.h"
+#include "objects/manager.h"
+#include "objects/property.h"
+#include "objects/status.h"
+#include "base/file_utils.h"
+#include "scenegraph/global_settings.h"
+#include "scenegraph/scene.h"
+
+namespace {
+constexpr const char* kCurrentTakeOption = "Import|AdvOptGrp|FileFormat|Ozm|Current_Take_Name";
+constexpr OzmLongLong kOneSecond = 141120000;
+
+OzmTime TimeOf(const OzmObject& object, const char* name, bool& isDefault)
+{
+    OzmProperty property = object.FindProperty(name);
+    OzmTime value(0);
+    if (!property.IsValid()) return value;
+    isDefault = isDefault && OzmProperty::HasDefaultValue(property);
+    property.Get(&value, eOzmTime);
+    return value;
+}
+
+// The comment and both spans from the current block.
+void ReadTakeFields(OzmIO& io, OzmTakeInfo& take)
+{
+    take.mDescription = io.ReadFieldString("Comments", "");
+    take.mLocalTimeSpan = io.ReadFieldTimeSpan("LocalTime");
+    take.mReferenceTimeSpan = io.ReadFieldTimeSpan("ReferenceTime");
+}
+
+// A take file named by the file is looked for only in the media folder of
+// the file being read, under the last component of its name: the name never
+// reaches another folder.
+bool ReadTakeFile(OzmIO& io, const char* storedName, OzmTakeInfo& take)
+{
+    OzmString folder = io.GetMediaFolder(false);
+    if (folder.IsEmpty() && *io.GetFullPath()) folder = io.GetSideFolder(false, ".ozd");
+    if (folder.IsEmpty()) return false;
+    OzmString name = OzmPathUtils::GetFileName(storedName, true);
+    const char* base = name.Buffer();
+    if (const char* backslash = std::strrchr(base, '\\')) base = backslash + 1;
+    if (((base[0] | 0x20) >= 'a' && (base[0] | 0x20) <= 'z') && base[1] == ':') base += 2;
+    if (!*base || std::strcmp(base, ".") == 0 || std::strcmp(base, "..") == 0) return false;
+    OzmString path = OzmPathUtils::Bind(folder.Buffer(), base);
+    if (!OzmFileExists(path.Buffer())) return false;
+    OzmStatus status;
+    OzmIO* takeFile = OzmIO::Create(OzmIO::BinaryNormal, status);
+    takeFile->SetVersion7Mode(io.IsVersion7Mode());
+    bool opened = takeFile->OpenAuxiliaryFile(path.Buffer(), nullptr);
+    if (opened) ReadTakeFields(*takeFile, take);
+    takeFile->CloseProject();
+    delete takeFile;
+    return opened;
+}
+}  // namespace
+
+void OzmClearTakeInfos(OzmArray<OzmTakeInfo*>& takes)
+{
+    for (int i = 0; i < takes.GetCount(); ++i) delete takes.GetAt(i);
+    takes.Clear();
+}
+
+void OzmReadTakeInfos(OzmIO& io, OzmIOSettings* settings, OzmArray<OzmTakeInfo*>& takes)
+{
+    OzmClearTakeInfos(takes);
+    OzmString current;
+    if (settings) settings->SetStringProp(kCurrentTakeOption, current);
+    if (!io.BeginFieldRead("Takes")) return;
+    bool matched = false;
+    if (io.BeginBlockRead())
+    {
+        current = io.ReadFieldString("Current", "");
+        while (io.BeginFieldRead("Take"))
+        {
+            OzmTakeInfo* take = new OzmTakeInfo;
+            take->mName = io.ReadValueString();
+            if (io.BeginBlockRead())
+            {
+                bool fromFile = false;
+                if (io.BeginFieldRead("FileName"))
+                {
+                    OzmString stored(io.ReadValueString());
+                    io.EndFieldRead();
+                    fromFile = ReadTakeFile(io, stored.Buffer(), *take);
+                    if (!fromFile && io.IsVersion2000OrLater()) ReadTakeFields(io, *take);
+                }
+                else
+                    ReadTakeFields(io, *take);
+                io.EndBlockRead();
+            }
+            take->mImportName = take->mName;
+            takes.Add(take);
+            if (take->mName == current) matched = true;
+            io.EndFieldRead();
+        }
+        io.EndBlockRead();
+    }
+    io.EndFieldRead();
+    if (!matched) current = takes.GetCount() > 0 ? takes.GetAt(0)->mName : OzmString();
+    if (settings) settings->SetStringProp(kCurrentTakeOption, current);
+}
+
+bool OzmReaderOzm7Impl::ApplyTakeInfos(OzmObject* document, const OzmArray<OzmTakeInfo*>& takes)
+{
+    if (!document || !document->Is(OzmScene::ClassId)) return true;
+    const OzmClassId stackClass = mManager.FindClass("OzmAnimStack");
+    if (!stackClass.IsValid() || !mIO.BeginFieldRead("Takes")) return true;
+    if (!mIO.BeginBlockRead())
+    {
+        mIO.EndFieldRead();
+        return true;
+    }
+    const OzmCriteria stacks = OzmCriteria::ObjectType(stackClass);
+    while (mIO.BeginFieldRead("Take"))
+    {
+        OzmString name(mIO.ReadValueString());
+        mIO.EndFieldRead();
+        if (name.IsEmpty()) continue;
+        const OzmTakeInfo* take = nullptr;
+        for (int i = 0; i < takes.GetCount() && !take; ++i)
+            if (takes.GetAt(i)->mName == name) take = takes.GetAt(i);
+        if (!take || !take->mSelect) continue;
+        OzmObject* stack = document->FindSrcObject(stacks, name.Buffer(), 0);
+        if (!stack) continue;
+        auto setTime = [stack](const char* property, const OzmTime& value) {
+            OzmProperty found = stack->FindProperty(property);
+            if (found.IsValid()) found.Set(&value, eOzmTime);
+        };
+        setTime("LocalStart", take->mLocalTimeSpan.GetStart());
+        setTime("LocalStop", take->mLocalTimeSpan.GetStop());
+        setTime("ReferenceStart", take->mReferenceTimeSpan.GetStart());
+        setTime("ReferenceStop", take->mReferenceTimeSpan.GetStop());
+        OzmProperty description = stack->FindProperty("Description");
+        if (description.IsValid()) description.Set(&take->mDescription, eOzmString);
+    }
+    mIO.EndBlockRead();
+    mIO.EndFieldRead();
+    return true;
+}
+
+void OzmWriterOzm7Impl::WriteTakes(OzmObject* document)
+{
+    if (!document || !document->Is(OzmScene::ClassId)) return;
+    OzmScene* scene = static_cast<OzmScene*>(document);
+    OzmTimeSpan defaultSpan;
+    if (OzmGlobalSettings* settings = scene->GetGlobalSettings()) settings->GetTimelineDefaultTimeSpan(defaultSpan);
+
+    mIO.WriteComment("Takes section");
+    mIO.WriteComment("----------------------------------------------------");
+    mIO.WriteComment("");
+    mIO.BeginFieldWrite("Takes");
+    mIO.BeginBlockWrite();
+    mIO.WriteFieldString("Current", scene->ActiveAnimStackName.Get().Buffer());
+
+    const OzmClassId stackClass = mManager.FindClass("OzmAnimStack");
+    const OzmClassId layerClass = mManager.FindClass("OzmAnimLayer");
+    const OzmClassId curveNodeClass = mManager.FindClass("OzmAnimCurveNode");
+    const int count = stackClass.IsValid() ? scene->GetSrcObjectCount(OzmCriteria::ObjectType(stackClass)) : 0;
+    for (int i = 0; i < count; ++i)
+    {
+        OzmObject* stack = scene->GetSrcObject(OzmCriteria::ObjectType(stackClass), i);
+        if (!stack || std::strcmp(stack->GetName(), "Default") == 0) continue;
+        bool animated = false;
+        const int layers = layerClass.IsValid() ? stack->GetSrcObjectCount(OzmCriteria::ObjectType(layerClass)) : 0;
+        for (int l = 0; l < layers && !animated && curveNodeClass.IsValid(); ++l)
+        {
+            OzmObject* layer = stack->GetSrcObject(OzmCriteria::ObjectType(layerClass), l);
+            animated = layer && layer->GetSrcObjectCount(OzmCriteria::ObjectType(curveNodeClass)) > 0;
+        }
+        // Curve intervals come from the animation classes; a stack whose
+        // curves give none spans its first second.
+        OzmTimeSpan computed = animated ? OzmTimeSpan(OzmTime(0), OzmTime(kOneSecond)) : defaultSpan;
+
+        OzmString fileName(stack->GetName());
+        for (char* c = const_cast<char*>(fileName.Buffer()); *c; ++c)
+            if (*c == ' ' || *c == '\t') *c = '_';
+        fileName += ".tak";
+
+        bool localDefault = true;
+        OzmTimeSpan local(TimeOf(*stack, "LocalStart", localDefault), TimeOf(*stack, "LocalStop", localDefault));
+        bool referenceDefault = true;
+        OzmTimeSpan reference(TimeOf(*stack, "ReferenceStart", referenceDefault),
+                              TimeOf(*stack, "ReferenceStop", referenceDefault));
+
+        mIO.BeginFieldWrite("Take");
+        mIO.WriteValueString(stack->GetName());
+        mIO.BeginBlockWrite();
+        mIO.WriteFieldString("FileName", fileName.Buffer());
+        mIO.WriteFieldTimeSpan("LocalTime", localDefault ? computed : local);
+        mIO.WriteFieldTimeSpan("ReferenceTime", referenceDefault ? computed : reference);
+        OzmProperty description = stack->FindProperty("Description");
+        if (description.IsValid())
+        {
+            OzmString text;
+            description.Get(&text, eOzmString);
+            if (!text.IsEmpty()) mIO.WriteFieldString("Comments", text.Buffer());
+        }
+        mIO.EndBlockWrite();
+        mIO.EndFieldWrite();
+    }
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
+}
