@@ -14,6 +14,7 @@
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/v7/down_conversion.h"
 #include "fileio/native/v7/model_records.h"
+#include "fileio/native/v7/reader_ozm7.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
 #include "geometry/blend_shape.h"
@@ -628,6 +629,47 @@ TEST_P(GlobalSettingsPlacement, OpeningReadsTheTopLevelRecordAndLeavesTheSection
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, GlobalSettingsPlacement, ::testing::Values(7100, 7400, 7700));
+
+TEST(GlobalSettingsAtOpen, ReaderAnswersAxisUnitAndTimeModeBeforeTheImport)
+{
+    World world;
+    OzmGlobalSettings* saved = world.scene->GetGlobalSettings();
+    saved->SetSystemUnit(OzmSystemUnit::m);
+    saved->SetTimeMode(OzmTime::eFrames24);
+    const std::string bytes = WriteFile(7700, true, [&](OzmIO& io) {
+        OzmStatus status;
+        OzmWriterOzm7Impl writer(io, *world.manager, status);
+        writer.Begin(world.scene);
+        writer.WriteGlobalSettings(world.scene);
+    });
+    const std::string bare = WriteFile(7700, true, [](OzmIO&) {});
+
+    World read;
+    OzmStatus status;
+    MemoryStream stream(bytes);
+    OzmReaderOzm7 reader(*read.manager, nullptr, 0, status);
+    ASSERT_TRUE(reader.FileOpen(&stream, nullptr)) << status.GetErrorString();
+    OzmAxisSystem axis;
+    OzmSystemUnit unit;
+    ASSERT_TRUE(reader.GetAxisInfo(&axis, &unit));
+    EXPECT_EQ(unit, OzmSystemUnit::m);
+    int mode = -1;
+    ASSERT_TRUE(reader.GetTimeMode(mode));
+    EXPECT_EQ(mode, int(OzmTime::eFrames24));
+    // The answers leave nothing behind in the manager and the file still reads.
+    const int objects = read.manager->GetObjectCount();
+    EXPECT_TRUE(reader.GetAxisInfo(nullptr, nullptr));
+    EXPECT_EQ(read.manager->GetObjectCount(), objects);
+    EXPECT_TRUE(reader.Read(read.scene)) << status.GetErrorString();
+    EXPECT_EQ(read.scene->GetGlobalSettings()->GetTimeMode(), OzmTime::eFrames24);
+    reader.FileClose();
+
+    MemoryStream without(bare);
+    OzmReaderOzm7 empty(*read.manager, nullptr, 0, status);
+    ASSERT_TRUE(empty.FileOpen(&without, nullptr));
+    EXPECT_FALSE(empty.GetTimeMode(mode));
+    EXPECT_FALSE(empty.GetAxisInfo(&axis, &unit));
+}
 
 // ---- Fix-ups -----------------------------------------------------------------
 

@@ -53,23 +53,26 @@ void WriteIndexList(OzmIO& io, const char* name, const OzmArray<int>& list)
 
 // ---- Reader ------------------------------------------------------------------
 
-void OzmReaderOzm7Impl::ReadGlobalSettings(OzmObject* settings, bool opening)
+bool OzmReaderOzm7Impl::ReadGlobalSettings(OzmObject* settings, bool opening)
 {
-    if (!settings) return;
+    if (!settings) return false;
+    bool found = false;
+    auto readRecord = [&] {
+        if (!mIO.BeginFieldRead("GlobalSettings")) return;
+        found = true;
+        if (mIO.BeginBlockRead())
+        {
+            ReadProperties70(settings);
+            mIO.EndBlockRead();
+        }
+        mIO.EndFieldRead();
+    };
     if (!opening)
     {
-        if (mIO.BeginFieldRead("GlobalSettings"))
-        {
-            if (mIO.BeginBlockRead())
-            {
-                ReadProperties70(settings);
-                mIO.EndBlockRead();
-            }
-            mIO.EndFieldRead();
-        }
-        return;
+        readRecord();
+        return found;
     }
-    if (!mIO.SelectSection(0)) return;
+    if (!mIO.SelectSection(0)) return false;
     int major = 0;
     int minor = 0;
     int revision = 0;
@@ -83,18 +86,7 @@ void OzmReaderOzm7Impl::ReadGlobalSettings(OzmObject* settings, bool opening)
         objectsOpen = mIO.BeginBlockRead();
         if (!objectsOpen) mIO.EndFieldRead();
     }
-    if (!inObjects || objectsOpen)
-    {
-        if (mIO.BeginFieldRead("GlobalSettings"))
-        {
-            if (mIO.BeginBlockRead())
-            {
-                ReadProperties70(settings);
-                mIO.EndBlockRead();
-            }
-            mIO.EndFieldRead();
-        }
-    }
+    if (!inObjects || objectsOpen) readRecord();
     if (objectsOpen)
     {
         mIO.EndBlockRead();
@@ -102,6 +94,7 @@ void OzmReaderOzm7Impl::ReadGlobalSettings(OzmObject* settings, bool opening)
     }
     mIO.ClearCurrentBlock();
     mIO.FinishSection();
+    return found;
 }
 
 bool OzmReaderOzm7Impl::ReadPose(OzmObject* object, const char* subType)

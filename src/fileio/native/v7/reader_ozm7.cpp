@@ -13,6 +13,7 @@
 #include "objects/document_info.h"
 #include "objects/status.h"
 #include "platform/thread_locale.h"
+#include "scenegraph/global_settings.h"
 #include "scenegraph/scene.h"
 
 namespace {
@@ -291,6 +292,38 @@ bool OzmReaderOzm7::Read(OzmDocument* document)
     }
     if (scene) NotifyPluginsReadEnd(scene);
     return result;
+}
+
+OzmGlobalSettings* OzmReaderOzm7::ReadFileSettings()
+{
+    if (!mIO || mIO->GetCurrentSection() >= 0) return nullptr;
+    OzmGlobalSettings* settings = OzmGlobalSettings::Create(&GetManager(), "");
+    if (!settings) return nullptr;
+    // The file's problems are the read's to report, not these answers'.
+    OzmStatus scratch;
+    OzmReaderOzm7Impl impl(*mIO, GetManager(), scratch);
+    if (impl.ReadGlobalSettings(settings, true)) return settings;
+    settings->Destroy();
+    return nullptr;
+}
+
+bool OzmReaderOzm7::GetAxisInfo(OzmAxisSystem* axisSystem, OzmSystemUnit* systemUnit)
+{
+    OzmGlobalSettings* settings = ReadFileSettings();
+    if (!settings) return false;
+    if (axisSystem) *axisSystem = settings->GetAxisSystem();
+    if (systemUnit) *systemUnit = settings->GetSystemUnit();
+    settings->Destroy();
+    return true;
+}
+
+bool OzmReaderOzm7::GetTimeMode(int& timeMode)
+{
+    OzmGlobalSettings* settings = ReadFileSettings();
+    if (!settings) return false;
+    timeMode = int(settings->GetTimeMode());
+    settings->Destroy();
+    return true;
 }
 
 bool OzmReaderOzm7::ReadBody(OzmDocument* document)

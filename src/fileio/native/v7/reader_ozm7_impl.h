@@ -110,7 +110,8 @@ public:
     // selects the main section, looks where the file's version puts the
     // record (inside "Objects" for a version without hundreds) and leaves
     // the section again.
-    void ReadGlobalSettings(OzmObject* settings, bool opening);
+    // True when the record was found.
+    bool ReadGlobalSettings(OzmObject* settings, bool opening);
     bool ReadPose(OzmObject* pose, const char* subType);
     bool ReadSelectionNode(OzmObject* node);
 
