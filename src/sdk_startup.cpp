@@ -3,11 +3,13 @@
 #include <string_view>
 
 #include "animation/anim_eval_classic.h"
+#include "animation/character/character.h"
 #include "animation/character/constraint.h"
 #include "animation/character/constraint_aim.h"
 #include "animation/character/constraint_axis.h"
 #include "animation/character/constraint_parent.h"
 #include "animation/character/constraint_single_chain_ik.h"
+#include "animation/character/control_set_plug.h"
 #include "animation/curve/vf_curve_pools.h"
 #include "base/message.h"
 #include "fileio/exporter.h"
@@ -16,11 +18,17 @@
 #include "fileio/io_plugin_registry.h"
 #include "fileio/io_settings.h"
 #include "geometry/blend_shape.h"
+#include "geometry/cluster.h"
 #include "geometry/deformer.h"
 #include "geometry/geometry.h"
 #include "geometry/geometry_base.h"
+#include "geometry/geometry_clone_hooks.h"
+#include "geometry/geometry_weighted_map.h"
 #include "geometry/layer_container.h"
+#include "geometry/line.h"
+#include "geometry/mesh.h"
 #include "geometry/shape.h"
+#include "geometry/skin.h"
 #include "geometry/surface_material.h"
 #include "geometry/texture.h"
 #include "objects/callback.h"
@@ -57,9 +65,11 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmObject", -1, "Object", nullptr, nullptr, &OzmObject::ClassId, &OzmObject::Allocate},
     {"OzmThumbnail", 0, "Thumbnail", nullptr, "Thumbnail::", nullptr, nullptr},
     {"OzmDocumentInfo", 0, "SceneInfo", nullptr, nullptr, &OzmDocumentInfo::ClassId, &OzmDocumentInfo::Allocate},
-    {"OzmGeometryWeightedMap", 0, "GeometryWeightedMap", nullptr, "GeometryWeightedMap::", nullptr, nullptr},
+    {"OzmGeometryWeightedMap", 0, "GeometryWeightedMap", nullptr, "GeometryWeightedMap::", &OzmGeometryWeightedMap::ClassId,
+     &OzmGeometryWeightedMap::Allocate},
     {"OzmPose", 0, "Pose", nullptr, "Pose::", &OzmPose::ClassId, &OzmPose::Allocate},
-    {"OzmControlSetPlug", 0, "ControlSetPlug", "ControlSetPlug", "ControlSetPlug::", nullptr, nullptr},
+    {"OzmControlSetPlug", 0, "ControlSetPlug", "ControlSetPlug", "ControlSetPlug::", &OzmControlSetPlug::ClassId,
+     &OzmControlSetPlug::Allocate},
     {"OzmCharacterPose", 0, "Pose", "CharacterPose", "Pose::", nullptr, nullptr},
     {"OzmIOSettings", 0, nullptr, nullptr, nullptr, &OzmIOSettings::ClassId, &OzmIOSettings::Allocate},
     {"OzmCache", 0, "Cache", nullptr, "Cache::", nullptr, nullptr},
@@ -116,10 +126,10 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
      &OzmSurfaceMaterial::Allocate},
     {"OzmNodeAttribute", 0, "NodeAttribute", "NodeAttribute", "NodeAttribute::", &OzmNodeAttribute::ClassId,
      &OzmNodeAttribute::Allocate},
-    {"OzmSkin", 41, "Deformer", "Skin", nullptr, nullptr, nullptr},
+    {"OzmSkin", 41, "Deformer", "Skin", nullptr, &OzmSkin::ClassId, &OzmSkin::Allocate},
     {"OzmBlendShape", 41, "Deformer", "BlendShape", nullptr, &OzmBlendShape::ClassId, &OzmBlendShape::Allocate},
     {"OzmVertexCacheDeformer", 41, "Deformer", "VertexCacheDeformer", nullptr, nullptr, nullptr},
-    {"OzmCluster", 42, "Deformer", "Cluster", nullptr, nullptr, nullptr},
+    {"OzmCluster", 42, "Deformer", "Cluster", nullptr, &OzmCluster::ClassId, &OzmCluster::Allocate},
     {"OzmBlendShapeChannel", 42, "Deformer", "BlendShapeChannel", nullptr, &OzmBlendShapeChannel::ClassId,
      &OzmBlendShapeChannel::Allocate},
     {"OzmConstraintAim", 43, "Constraint", "Aim", nullptr, &OzmConstraintAim::ClassId,
@@ -132,7 +142,7 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
      &OzmConstraintRotation::Allocate},
     {"OzmConstraintScale", 43, "Constraint", "Scale From Scales", nullptr, &OzmConstraintScale::ClassId,
      &OzmConstraintScale::Allocate},
-    {"OzmCharacter", 43, "Constraint", "Character", nullptr, nullptr, nullptr},
+    {"OzmCharacter", 43, "Constraint", "Character", nullptr, &OzmCharacter::ClassId, &OzmCharacter::Allocate},
     {"OzmConstraintSingleChainIK", 43, "Constraint", "Single Chain IK", nullptr, &OzmConstraintSingleChainIK::ClassId,
      &OzmConstraintSingleChainIK::Allocate},
     {"OzmConstraintCustom", 43, "Constraint", "Custom", nullptr, nullptr, nullptr},
@@ -153,12 +163,12 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
      &OzmGeometryBase::Allocate},
     {"OzmShape", 71, "Geometry", "Shape", nullptr, &OzmShape::ClassId, &OzmShape::Allocate},
     {"OzmGeometry", 71, nullptr, nullptr, nullptr, &OzmGeometry::ClassId, &OzmGeometry::Allocate},
-    {"OzmMesh", 73, "Geometry", "Mesh", nullptr, nullptr, nullptr},
+    {"OzmMesh", 73, "Geometry", "Mesh", nullptr, &OzmMesh::ClassId, &OzmMesh::Allocate},
     {"OzmPatch", 73, "Geometry", "Patch", nullptr, nullptr, nullptr},
     {"OzmNurbs", 73, "Geometry", "Nurb", nullptr, nullptr, nullptr},
     {"OzmNurbsSurface", 73, "Geometry", "NurbsSurface", nullptr, nullptr, nullptr},
     {"OzmNurbsCurve", 73, "Geometry", "NurbsCurve", nullptr, nullptr, nullptr},
-    {"OzmLine", 73, "Geometry", "Line", nullptr, nullptr, nullptr},
+    {"OzmLine", 73, "Geometry", "Line", nullptr, &OzmLine::ClassId, &OzmLine::Allocate},
     {"OzmTrimNurbsSurface", 73, "Geometry", "TrimNurbsSurface", nullptr, nullptr, nullptr},
     {"OzmBoundary", 73, "Geometry", "Boundary", nullptr, nullptr, nullptr},
     {"OzmProceduralGeometry", 73, "Geometry", nullptr, nullptr, nullptr, nullptr},
@@ -185,10 +195,13 @@ constexpr int kBuiltInCount = int(sizeof(kBuiltIn) / sizeof(kBuiltIn[0]));
 static_assert(kBuiltInCount == 99);
 
 // Steps between rows, in table order: the log message kinds come right
-// after OzmAnimEvalClassic, and scenes make classic evaluators from then on.
+// after OzmAnimEvalClassic, and scenes make classic evaluators from then on;
+// the object graph cloner learns about the geometry classes once they are in.
 constexpr OzmClassTableStep kSteps[] = {
     {"OzmAnimEvalClassic", OzmRegisterBuiltInLogMsgTypes, OzmUnregisterBuiltInLogMsgTypes},
     {"OzmAnimEvalClassic", OzmInstallSceneEvaluatorHooks, OzmRemoveSceneEvaluatorHooks},
+    {"OzmCharacter", OzmInstallCharacterNodeHooks, OzmRemoveCharacterNodeHooks},
+    {"OzmSurfacePhong", OzmInstallGeometryCloneHooks, OzmRemoveGeometryCloneHooks},
 };
 constexpr int kStepCount = int(sizeof(kSteps) / sizeof(kSteps[0]));
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "geometry/layer_container.h"
+#include "geometry/mesh.h"
 #include "geometry/surface_material.h"
 #include "objects/criteria.h"
 #include "scenegraph/node.h"
@@ -13,9 +14,21 @@ int OzmLayerElementTemplate<T>::RemapIndexTo(EMappingMode mode)
     if (!HasArrays() || mReferenceMode == eDirect) return -1;
     if (mMappingMode == mode) return 1;
     // Only a polygon mapping spreads to polygon vertices, and only a mesh
-    // knows its polygons; no owner is a mesh yet.
-    if (mMappingMode == eByPolygon) return 0;
-    return -1;
+    // knows its polygons.
+    if (mMappingMode != eByPolygon) return -1;
+    if (!mOwner || !mOwner->Is(OzmMesh::ClassId)) return 0;
+    if (mode != eByPolygonVertex) return -1;
+    const auto* mesh = static_cast<const OzmMesh*>(static_cast<const OzmObject*>(mOwner));
+    const OzmArray<OzmPolygonRecord>& polygons = mesh->GetPolygonRecords();
+    OzmArray<int> old;
+    const int count = mIndexArray->GetCount();
+    old.Resize(count);
+    for (int j = 0; j < count; ++j) old.SetAt(j, mIndexArray->GetAt(j));
+    mIndexArray->Clear();
+    for (int j = 0; j < count && j < polygons.GetCount(); ++j)
+        for (int k = 0; k < polygons.GetAt(j).mSize; ++k) mIndexArray->Add(old.GetAt(j));
+    mMappingMode = eByPolygonVertex;
+    return 1;
 }
 
 template class OzmLayerElementTemplate<OzmVector4>;

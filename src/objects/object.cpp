@@ -26,7 +26,9 @@ OzmString After(const char* text, const char* found, size_t skip)
 
 // Copies the value of every non-reference property under from into the
 // property of the same definition under to (made when missing), depth first.
-void CopyTree(const OzmProperty& from, const OzmProperty& to)
+// Finding that a property has no child scans the rest of its table, so the
+// properties that have children are marked first, in one pass.
+void CopyChildren(const OzmProperty& from, const OzmProperty& to, const OzmArray<bool>& hasChildren)
 {
     for (OzmProperty child = from.GetChild(); child.IsValid(); child = child.GetSibling())
     {
@@ -34,8 +36,28 @@ void CopyTree(const OzmProperty& from, const OzmProperty& to)
         OzmProperty target = OzmProperty::CreateFrom(to, child);
         if (!target.IsValid()) continue;
         target.CopyValue(child);
-        CopyTree(child, target);
+        const int id = child.GetId();
+        if (id >= 0 && id < hasChildren.GetCount() && hasChildren.GetAt(id)) CopyChildren(child, target, hasChildren);
     }
+}
+
+void CopyTree(const OzmProperty& from, const OzmProperty& to)
+{
+    OzmArray<bool> hasChildren;
+    for (OzmProperty p = from.GetFirstDescendent(); p.IsValid(); p = from.GetNextDescendent(p))
+    {
+        const int parent = p.GetParent().GetId();
+        if (parent < 0) continue;
+        while (hasChildren.GetCount() <= parent) hasChildren.Add(false);
+        hasChildren.SetAt(parent, true);
+    }
+    // Each target is found by name: the table's name index keeps that
+    // logarithmic (unless a bracket is open already).
+    OzmPropertyTable* table = to.GetTable();
+    const bool bracket = table && !table->IsCreateOrFindOpen();
+    if (bracket) table->BeginCreateOrFind();
+    CopyChildren(from, to, hasChildren);
+    if (bracket) table->EndCreateOrFind();
 }
 
 // Whether the property's own connection point has any source; asked
@@ -310,7 +332,7 @@ OzmPeripheral* OzmObject::GetPeripheral()
 OzmDocument* OzmObject::GetDocument() const
 {
     if (!OzmDocument::ClassId.IsValid()) return nullptr;
-    return static_cast<OzmDocument*>(RootProperty.GetDstObject(OzmCriteria::ObjectType(OzmDocument::ClassId), 0));
+    return static_cast<OzmDocument*>(RootProperty.GetFirstDstObjectOfClass(OzmDocument::ClassId));
 }
 
 OzmDocument* OzmObject::GetRootDocument() const
@@ -349,9 +371,13 @@ void OzmObject::SetDocument(OzmDocument* document)
         OzmObject* source = RootProperty.GetSrcObject(i);
         if (source && !source->GetDocument()) source->SetDocument(document);
     }
-    for (OzmProperty property = RootProperty.GetFirstDescendent(); property.IsValid();
-         property = RootProperty.GetNextDescendent(property))
+    // Only a property with an entry of this object's own can have sources.
+    OzmPropertyTable* table = RootProperty.GetTable();
+    for (int id = table ? table->GetNextOwnId(0) : -1; id != -1; id = table->GetNextOwnId(id))
     {
+        OzmPropertyTableEntry* entry = table->FindEntry(id);
+        if (!entry || entry->GetParentId() == -1) continue;  // another root
+        OzmProperty property(table, id);
         for (int i = 0; i < property.GetSrcObjectCount(); ++i)
         {
             OzmObject* source = property.GetSrcObject(i);

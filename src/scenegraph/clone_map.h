@@ -1,9 +1,13 @@
 #pragma once
 // OzmCloneRecord and OzmCloneMap: how each original of a group clone is
 // cloned, and its clone once made. The map is ordered by the originals'
-// addresses, the order every pass over it uses; a null key may be held.
+// creation (their unique ids), the order every pass over it uses, so a
+// group clone makes its clones and connections in the same order on every
+// run. A null key may be held; it comes first.
 
-#include "base/ozm_array.h"
+#include <cstdint>
+
+#include "base/red_black_tree.h"
 #include "objects/object.h"
 
 class OzmCloneRecord
@@ -28,29 +32,45 @@ public:
 class OzmCloneMap : public OzmCloneSet
 {
 public:
-    OzmCloneMap() = default;
-    OzmCloneMap(const OzmCloneMap& other);
-    OzmCloneMap& operator=(const OzmCloneMap& other);
-    ~OzmCloneMap() override;
+    // The key of an entry: the original and its unique id, read once when
+    // the entry is made.
+    struct Key
+    {
+        int64_t mId;
+        const OzmObject* mObject;
+    };
+    struct KeyOrder
+    {
+        bool operator()(const Key& a, const Key& b) const { return a.mId < b.mId; }
+    };
+    typedef OzmMap<Key, OzmCloneRecord, KeyOrder> Table;
+    // An entry stays where it is while others come and go, so a pass may
+    // walk on from it after the map changed.
+    typedef Table::RecordType Entry;
 
-    int GetCount() const { return mEntries.GetCount(); }
-    const OzmObject* GetKey(int index) const;
-    // Null outside [0, count).
-    OzmCloneRecord* GetRecord(int index) const;
+    OzmCloneMap() = default;
+    OzmCloneMap(const OzmCloneMap& other) : OzmCloneSet(), mTable(other.mTable) {}
+    OzmCloneMap& operator=(const OzmCloneMap& other)
+    {
+        mTable = other.mTable;
+        return *this;
+    }
+
+    int GetCount() const { return mTable.GetCount(); }
+    // In map order; null past the end.
+    Entry* GetFirst() const { return mTable.Minimum(); }
+    static Entry* GetNext(const Entry* entry) { return entry ? entry->Successor() : nullptr; }
+    static const OzmObject* GetKey(const Entry* entry) { return entry->GetKey().mObject; }
+    static OzmCloneRecord& GetRecord(Entry* entry) { return entry->GetValue(); }
+
     OzmCloneRecord* Find(const OzmObject* key) const;
     // False (and nothing changes) when the key is there already.
     bool Add(const OzmObject* key, const OzmCloneRecord& record);
     bool Remove(const OzmObject* key);
-    void Clear();
+    void Clear() { mTable.Clear(); }
 
 private:
-    struct Entry
-    {
-        const OzmObject* mKey;
-        OzmCloneRecord* mRecord;
-    };
-    // The position of key, or where it would go (found tells which).
-    int Locate(const OzmObject* key, bool* found) const;
+    static Key KeyOf(const OzmObject* object) { return {object ? object->GetUniqueID() : INT64_MIN, object}; }
 
-    OzmArray<Entry> mEntries;
+    Table mTable;
 };

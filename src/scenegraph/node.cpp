@@ -14,6 +14,9 @@
 OzmClassId OzmNode::ClassId;
 
 namespace {
+// Set by the character class: tells characters of a node that goes.
+OzmNodeCharacterLinkHook sCharacterLinkHook = nullptr;
+
 enum class Kind
 {
     eBool,
@@ -337,8 +340,18 @@ OzmObject& OzmNode::CopyFrom(const OzmObject& source)
 
 void OzmNode::TearDown(bool recursive)
 {
-    // Characters and poses drop their links to the node when they go; the
-    // node keeps no ownership of either.
+    // Characters and poses drop their links to the node when they go, and
+    // forget the node when it goes; the node owns neither.
+    if (sCharacterLinkHook && mCharacterLinks.GetCount() > 0)
+    {
+        const OzmArray<CharacterLink> links = mCharacterLinks;
+        mCharacterLinks.Clear();
+        for (int i = 0; i < links.GetCount(); ++i)
+        {
+            const CharacterLink link = links.GetAt(i);
+            sCharacterLinkHook(link.mCharacter, this, link.mKind, link.mNodeId, link.mSubIndex);
+        }
+    }
     mCharacterLinks.Clear();
     ClearChildNames();
     OzmObject::TearDown(recursive);
@@ -393,7 +406,7 @@ OzmNode* OzmNode::RemoveChild(OzmNode* node)
 
 OzmNode* OzmNode::GetParent() const
 {
-    return static_cast<OzmNode*>(GetDstObject(NodeCriteria(), 0));
+    return static_cast<OzmNode*>(RootProperty.GetFirstDstObjectOfClass(OzmNode::ClassId));
 }
 
 int OzmNode::GetChildCount(bool recursive) const
@@ -732,6 +745,11 @@ void OzmNode::ClearChildNames()
 }
 
 // ---- Character links -----------------------------------------------------------------------
+
+void OzmSetNodeCharacterLinkHook(OzmNodeCharacterLinkHook hook)
+{
+    sCharacterLinkHook = hook;
+}
 
 int OzmNode::AddCharacterLink(OzmObject* character, int kind, int nodeId, int subIndex)
 {

@@ -401,3 +401,9 @@ private:
     EShadingMode mShadingMode = eLightShading;
     OzmArray<CharacterLink> mCharacterLinks;
 };
+
+// Told, while a node is torn down, of each of its character links, so that
+// the character forgets the node; the character class installs it. Null
+// removes it.
+using OzmNodeCharacterLinkHook = void (*)(OzmObject* character, OzmNode* node, int kind, int nodeId, int subIndex);
+void OzmSetNodeCharacterLinkHook(OzmNodeCharacterLinkHook hook);

@@ -8,6 +8,7 @@
 #include "scenegraph/global_camera_settings.h"
 #include "scenegraph/global_light_settings.h"
 #include "scenegraph/global_settings.h"
+#include "scenegraph/graph_cloner.h"
 #include "scenegraph/node.h"
 
 OzmClassId OzmScene::ClassId;
@@ -156,9 +157,49 @@ bool OzmScene::OnConnectionEvent(const OzmConnectionEvent& event)
     return OzmDocument::OnConnectionEvent(event);
 }
 
-OzmObject* OzmScene::Clone(ECloneType, OzmObject*, OzmCloneSet*) const
+OzmObject* OzmScene::Clone(ECloneType, OzmObject* container, OzmCloneSet* cloneSet) const
 {
-    return nullptr;
+    OzmScene* scene = Create(GetManager(), GetName());
+    if (!scene) return nullptr;
+    scene->CopyFrom(*this);
+    // The original's root node is cloned with the other members.
+    if (OzmNode* root = scene->GetRootNode())
+    {
+        scene->SetRootNode(nullptr);
+        root->Destroy();
+    }
+
+    OzmGraphCloner cloner;
+    OzmCloneMap local;
+    auto* given = dynamic_cast<OzmCloneMap*>(cloneSet);
+    OzmCloneMap& map = given ? *given : local;
+    const OzmCloneRecord record(2, 0, eDeepClone);
+    const OzmGlobalSettings* settings = GetGlobalSettings();
+    OzmArray<const OzmObject*> removal;
+    OzmArray<OzmObject*> pending;
+    const int count = GetSrcObjectCount();
+    for (int i = 0; i < count; ++i)
+    {
+        OzmObject* member = GetSrcObject(i);
+        if (!member || member == settings) continue;
+        if (cloner.IsDeformationPart(member))
+            removal.Add(member);
+        else
+            cloner.CollectCharacters(member, map, pending);
+        map.Add(member, record);
+    }
+    for (int i = 0; i < removal.GetCount(); ++i) map.Remove(removal.GetAt(i));
+    for (int i = 0; i < pending.GetCount(); ++i) map.Add(pending.GetAt(i), record);
+
+    if (!cloner.CloneAll(map, scene))
+    {
+        scene->Destroy();
+        return nullptr;
+    }
+    if (container) container->ConnectSrcObject(scene);
+    OzmObject* root = scene->FindSrcObject(OzmCriteria::ObjectType(OzmNode::ClassId), kRootNodeName);
+    scene->SetRootNode(static_cast<OzmNode*>(root));
+    return scene;
 }
 
 void OzmScene::TearDown(bool recursive)

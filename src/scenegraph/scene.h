@@ -64,8 +64,9 @@ public:
 
     // Settings and take maps of another scene; members are not copied.
     OzmObject& CopyFrom(const OzmObject& source) override;
-    // Cloning a scene needs the object graph cloner, which is not available
-    // yet: answers null.
+    // A new scene with this one's settings and clones of every member but
+    // the global settings, connected as the members are (deformers and
+    // their parts travel with their geometry); null when cloning failed.
     OzmObject* Clone(ECloneType cloneType = eDeepClone, OzmObject* container = nullptr,
                      OzmCloneSet* cloneSet = nullptr) const override;
     void InitializeFrom(const OzmObject* source) override;

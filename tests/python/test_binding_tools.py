@@ -73,7 +73,11 @@ BASICS = ["class OzmDouble2 {};", "class OzmDouble3 {};", "class OzmDouble4 {};"
           "class OzmMarker\n{\n    enum ELook { eL };\n};\n",
           "class OzmNull\n{\n    enum ELook { eL };\n};\n",
           "class OzmTexture\n{\n" + "".join(f"    enum {e} {{ eX }};\n" for e in (
-              "EBlendMode", "ETextureUse6", "EUnifiedMappingType", "EWrapMode")) + "};\n"]
+              "EBlendMode", "ETextureUse6", "EUnifiedMappingType", "EWrapMode")) + "};\n",
+          "class OzmCharacter\n{\n" + "".join(f"    enum class {e} {{ eX }};\n" for e in (
+              "EAutoUser", "EContactBehaviour", "EFingerContactMode", "EFloorPivot", "EFootContactType",
+              "EHandContactType", "EHipsTranslationMode", "EOffAutoUser", "EPostureMode",
+              "ERollExtractionMode")) + "};\n"]
 
 
 def test_family_leaves_out_only_classes_not_wrapped_yet():

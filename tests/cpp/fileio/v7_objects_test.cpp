@@ -1094,7 +1094,7 @@ TEST(V7RecordSafety, KindsWithoutClassesSayNotSupportedAndTheRestIsRead)
         io.EndFieldWrite();
         io.BeginFieldWrite("Objects");
         io.BeginBlockWrite();
-        WriteRecordHead(io, "Geometry", 1, "Geometry::Shape", "Mesh");
+        WriteRecordHead(io, "Geometry", 1, "Geometry::Shape", "Nurb");
         EndRecord(io);
         WriteRecordHead(io, "ObjectMetaData", 2, "ObjectMetaData::Meta", "");
         EndRecord(io);
@@ -1105,7 +1105,7 @@ TEST(V7RecordSafety, KindsWithoutClassesSayNotSupportedAndTheRestIsRead)
     Opened opened(file, target);
     opened.ReadAll(target);
     EXPECT_EQ(opened.status.GetCode(), OzmStatus::eFailure);
-    EXPECT_STREQ(opened.status.GetErrorString(), "[Geometry] Mesh records are not supported yet");
+    EXPECT_STREQ(opened.status.GetErrorString(), "[Geometry] Nurb records are not supported yet");
     EXPECT_NE(FindMember(target.scene, "Meta"), nullptr);
     EXPECT_EQ(FindMember(target.scene, "Shape"), nullptr);
 }

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Runs the mesh edge benchmark beside OpenMesh building its mesh from the
+# same faces, and prints each operation's time against the plain edge pass
+# and against OpenMesh, and its time per polygon against its own at the
+# smallest mesh of the same kind:
+#   bench/run_mesh_edges_bench.sh [divisor]
+# Installs libopenmesh-dev (apt-get) when it is missing; the normal build
+# and tests never need it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if ! dpkg -s libopenmesh-dev >/dev/null 2>&1; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get install -y --no-install-recommends libopenmesh-dev \
+    || { $SUDO apt-get update && $SUDO apt-get install -y --no-install-recommends libopenmesh-dev; }
+fi
+
+build=build/bench-mesh-edges
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOZM_BUILD_BENCH=ON -DOZM_BUILD_PYTHON=OFF \
+  -DOZM_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j "${OZM_BUILD_JOBS:-4}" --target mesh_edges_bench openmesh_edges_bench
+
+ozm=$("$build/bench/mesh_edges_bench" "$@")
+openmesh=$("$build/bench/openmesh_edges_bench" "$@")
+printf '%s\n%s\n' "$ozm" "$openmesh"
+
+python3 - "$ozm" "$openmesh" <<'PY'
+import re
+import sys
+
+LINE = re.compile(r"^(quad grid|triangles)\s+(\d+) polygons  (.+?)\s+([0-9.]+) ns/polygon", re.M)
+
+def times(text):
+    return {(m.group(1), int(m.group(2)), m.group(3).strip()): float(m.group(4)) for m in LINE.finditer(text)}
+
+ozm, openmesh = times(sys.argv[1]), times(sys.argv[2])
+smallest = {}
+for kind, polygons, _ in ozm:
+    smallest[kind] = min(smallest.get(kind, polygons), polygons)
+for (kind, polygons, operation), value in sorted(ozm.items()):
+    if operation == "plain edge pass":
+        continue
+    plain = ozm[(kind, polygons, "plain edge pass")]
+    other = openmesh.get((kind, polygons, "openmesh build"))
+    base = ozm[(kind, smallest[kind], operation)]
+    plain_base = ozm[(kind, smallest[kind], "plain edge pass")]
+    vs_openmesh = f"{value / other:5.2f}x openmesh" if other else "   no openmesh"
+    print(f"{kind:9s} {polygons:8d} {operation:40s} {value / plain:5.2f}x plain  {vs_openmesh}  "
+          f"per polygon {value / base:4.2f}x its own at {smallest[kind]} (plain {plain / plain_base:4.2f}x)")
+PY

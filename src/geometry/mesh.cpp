@@ -1,0 +1,255 @@
+#include "geometry/mesh.h"
+
+#include "geometry/layer.h"
+#include "objects/object_manager_link.h"
+
+OzmClassId OzmMesh::ClassId;
+
+OzmMesh* OzmMesh::Create(OzmManager* manager, const char* name)
+{
+    if (!manager) return nullptr;
+    return static_cast<OzmMesh*>(OzmManagerCreateObject(manager, ClassId, name, nullptr, nullptr));
+}
+
+OzmMesh* OzmMesh::Create(OzmObject* container, const char* name)
+{
+    if (!container || !container->GetManager()) return nullptr;
+    return static_cast<OzmMesh*>(OzmManagerCreateObject(container->GetManager(), ClassId, name, container, nullptr));
+}
+
+OzmObject* OzmMesh::Allocate(OzmManager* manager, const char* name, const OzmObject* source)
+{
+    return FinishAllocate(new OzmMesh(manager, name), source);
+}
+
+OzmMesh::~OzmMesh()
+{
+    EndGetMeshEdgeVertices();
+    EndAddMeshEdgeIndex();
+}
+
+void OzmMesh::InitializeFrom(const OzmObject* source)
+{
+    OzmGeometry::InitializeFrom(source);
+    Reset();
+}
+
+void OzmMesh::TearDown(bool recursive)
+{
+    Reset();
+    OzmGeometry::TearDown(recursive);
+}
+
+OzmObject& OzmMesh::CopyFrom(const OzmObject& source)
+{
+    if (&source == this || source.GetClassId() != GetClassId()) return *this;
+    const auto& other = static_cast<const OzmMesh&>(source);
+    OzmGeometry::CopyFrom(source);
+    mPolygons = other.mPolygons;
+    mPolygonVertices = other.mPolygonVertices;
+    mEdges = other.mEdges;
+    mSmoothness = other.mSmoothness;
+    mPreviewLevels = other.mPreviewLevels;
+    mRenderLevels = other.mRenderLevels;
+    mDisplaySubdivisions = other.mDisplaySubdivisions;
+    mBoundaryRule = other.mBoundaryRule;
+    mPreserveBorders = other.mPreserveBorders;
+    mPreserveHardEdges = other.mPreserveHardEdges;
+    mPropagateEdgeHardness = other.mPropagateEdgeHardness;
+    // Tables of the old topology would answer for the new one.
+    EndAddMeshEdgeIndex();
+    EndGetMeshEdgeVertices();
+    return *this;
+}
+
+void OzmMesh::CompactMemory()
+{
+    mPolygons.Resize(mPolygons.GetCount());
+    mPolygonVertices.Resize(mPolygonVertices.GetCount());
+    mEdges.Resize(mEdges.GetCount());
+    mSideEdges.Resize(mSideEdges.GetCount());
+    mEdgeEnds.Resize(mEdgeEnds.GetCount());
+    OzmGeometry::CompactMemory();
+}
+
+void OzmMesh::ResetSettings()
+{
+    mSmoothness = eHull;
+    mPreviewLevels = 0;
+    mRenderLevels = 0;
+    mDisplaySubdivisions = false;
+    mBoundaryRule = eLegacy;
+    mPreserveBorders = false;
+    mPreserveHardEdges = false;
+    mPropagateEdgeHardness = false;
+}
+
+void OzmMesh::Reset()
+{
+    mPolygons.Clear();
+    mPolygonVertices.Clear();
+    mEdges.Clear();
+    SetControlPointCount(0);
+    ClearLayers();
+    EndAddMeshEdgeIndex();
+    EndGetMeshEdgeVertices();
+    ResetSettings();
+}
+
+// ---- Building ------------------------------------------------------------------------
+
+OzmLayer* OzmMesh::Layer0OrCreate()
+{
+    if (GetLayerCount() == 0) CreateLayer();
+    return GetLayer(0);
+}
+
+namespace {
+// Stores value at the last polygon's entry of an element mapped by polygon
+// through an index array; other modes record nothing.
+template <class T>
+void RecordPolygonIndex(OzmLayerElementTemplate<T>* element, int count, int value, bool exactCount)
+{
+    if (!element || element->GetMappingMode() != OzmLayerElement::eByPolygon) return;
+    if (element->GetReferenceMode() == OzmLayerElement::eDirect) return;
+    OzmLayerElementArrayTemplate<int>* indices = element->GetIndexArrayPointer();
+    if (!indices) return;
+    if (exactCount ? indices->GetCount() != count : indices->GetCount() < count) indices->SetCount(count);
+    indices->SetAt(count - 1, value);
+}
+}  // namespace
+
+void OzmMesh::BeginPolygon(int material, int texture, int group, bool legacy)
+{
+    mPolygons.Add(OzmPolygonRecord{mPolygonVertices.GetCount(), 0, group});
+    OzmLayer* layer = Layer0OrCreate();
+    const bool first = mPolygons.GetCount() == 1;
+    OzmLayerElementMaterial* materials = layer->GetMaterials();
+    if (!materials && first && material != -1)
+    {
+        materials = OzmLayerElementMaterial::Create(this, "");
+        layer->SetMaterials(materials);
+    }
+    RecordPolygonIndex(materials, mPolygons.GetCount(), material, false);
+    if (!legacy) return;
+    OzmLayerElementTexture* textures = layer->GetTextures(OzmLayerElement::eTextureDiffuse);
+    if (!textures && first && texture != -1)
+    {
+        textures = OzmLayerElementTexture::Create(this, "");
+        layer->SetTextures(OzmLayerElement::eTextureDiffuse, textures);
+    }
+    RecordPolygonIndex(textures, mPolygons.GetCount(), texture, false);
+}
+
+void OzmMesh::BeginPolygonExt(int material, const int* textures)
+{
+    mPolygons.Add(OzmPolygonRecord{mPolygonVertices.GetCount(), 0, -1});
+    OzmLayer* layer = Layer0OrCreate();
+    const bool first = mPolygons.GetCount() == 1;
+    OzmLayerElementMaterial* materials = layer->GetMaterials();
+    if (!materials && first && material != -1)
+    {
+        materials = OzmLayerElementMaterial::Create(this, "");
+        layer->SetMaterials(materials);
+    }
+    RecordPolygonIndex(materials, mPolygons.GetCount(), material, true);
+    for (int k = 0; k < OzmLayerElement::sTypeTextureCount; ++k)
+    {
+        const auto channel = OzmLayerElement::EType(OzmLayerElement::sTypeTextureStartIndex + k);
+        const int value = textures ? textures[k] : -1;
+        OzmLayerElementTexture* element = layer->GetTextures(channel);
+        if (!element && first && value != -1)
+        {
+            element = OzmLayerElementTexture::Create(this, "");
+            layer->SetTextures(channel, element);
+        }
+        RecordPolygonIndex(element, mPolygons.GetCount(), value, true);
+    }
+}
+
+void OzmMesh::AddPolygon(int controlPoint, int uvIndex)
+{
+    // A corner needs a polygon to grow: the first one is begun for it.
+    if (mPolygons.GetCount() == 0) BeginPolygon();
+    mPolygonVertices.Add(controlPoint);
+    if (uvIndex != -1)
+    {
+        OzmLayer* layer = Layer0OrCreate();
+        OzmLayerElementUV* uvs = layer->GetUVs(OzmLayerElement::eTextureDiffuse);
+        if (!uvs)
+        {
+            uvs = OzmLayerElementUV::Create(this, "");
+            layer->SetUVs(uvs, OzmLayerElement::eTextureDiffuse);
+        }
+        if (uvs->GetMappingMode() == OzmLayerElement::eByPolygonVertex &&
+            uvs->GetReferenceMode() == OzmLayerElement::eIndexToDirect)
+        {
+            if (OzmLayerElementArrayTemplate<int>* indices = uvs->GetIndexArrayPointer())
+            {
+                const int count = mPolygonVertices.GetCount();
+                indices->SetCount(count);
+                indices->SetAt(count - 1, uvIndex);
+            }
+        }
+    }
+    OzmPolygonRecord last = mPolygons.GetLast();
+    ++last.mSize;
+    mPolygons.SetLast(last);
+}
+
+// ---- Queries ---------------------------------------------------------------------------
+
+int OzmMesh::GetPolygonSize(int polygon) const
+{
+    if (polygon < 0 || polygon >= mPolygons.GetCount()) return -1;
+    return mPolygons.GetAt(polygon).mSize;
+}
+
+int OzmMesh::GetPolygonGroup(int polygon) const
+{
+    if (polygon < 0 || polygon >= mPolygons.GetCount()) return -1;
+    return mPolygons.GetAt(polygon).mGroup;
+}
+
+void OzmMesh::SetPolygonGroup(int polygon, int group)
+{
+    if (polygon < 0 || polygon >= mPolygons.GetCount()) return;
+    OzmPolygonRecord record = mPolygons.GetAt(polygon);
+    record.mGroup = group;
+    mPolygons.SetAt(polygon, record);
+}
+
+int OzmMesh::GetPolygonVertex(int polygon, int position) const
+{
+    if (polygon < 0 || polygon >= mPolygons.GetCount()) return -1;
+    const OzmPolygonRecord record = mPolygons.GetAt(polygon);
+    if (position < 0 || position >= record.mSize) return -1;
+    const int h = record.mFirst + position;
+    if (h < 0 || h >= mPolygonVertices.GetCount()) return -1;
+    return mPolygonVertices.GetAt(h);
+}
+
+const int* OzmMesh::GetPolygonVertices() const
+{
+    return mPolygonVertices.GetCount() ? mPolygonVertices.GetArray() : nullptr;
+}
+
+int OzmMesh::GetPolygonVertexIndex(int polygon) const
+{
+    if (polygon < 0 || polygon >= mPolygons.GetCount()) return -1;
+    return mPolygons.GetAt(polygon).mFirst;
+}
+
+bool OzmMesh::IsTriangleMesh() const
+{
+    for (int i = 0; i < mPolygons.GetCount(); ++i)
+        if (mPolygons.GetAt(i).mSize != 3) return false;
+    return true;
+}
+
+int OzmMesh::ControlPointAt(int polygonVertex) const
+{
+    if (polygonVertex < 0 || polygonVertex >= mPolygonVertices.GetCount()) return -1;
+    const int controlPoint = mPolygonVertices.GetAt(polygonVertex);
+    return controlPoint >= 0 && controlPoint < GetControlPointsCount() ? controlPoint : -1;
+}

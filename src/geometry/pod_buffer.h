@@ -1,0 +1,77 @@
+#pragma once
+// OzmPodBuffer: a growable array of plain values over the allocation hooks
+// whose items can be handed out as one pointer (the mesh's polygon
+// vertices, keys sorted in place). Capacity doubles; Resize fits exactly.
+
+#include <cstring>
+#include <new>
+
+#include "base/alloc.h"
+
+template <class T>
+class OzmPodBuffer
+{
+public:
+    OzmPodBuffer() = default;
+    OzmPodBuffer(const OzmPodBuffer& other) { *this = other; }
+    ~OzmPodBuffer() { Clear(); }
+    OzmPodBuffer& operator=(const OzmPodBuffer& other)
+    {
+        if (this == &other) return *this;
+        Resize(other.mCount);
+        if (mCount) std::memcpy(mData, other.mData, size_t(mCount) * sizeof(T));
+        return *this;
+    }
+
+    int GetCount() const { return mCount; }
+    T GetAt(int index) const { return mData[index]; }
+    void SetAt(int index, T value) { mData[index] = value; }
+    // Null when empty.
+    const T* GetArray() const { return mCount ? mData : nullptr; }
+    T* GetArray() { return mCount ? mData : nullptr; }
+
+    void Add(T value)
+    {
+        if (mCount == mCapacity) Reserve(mCapacity ? 2LL * mCapacity : 16);
+        mData[mCount++] = value;
+    }
+    // New items are 0; 0 frees the storage.
+    void Resize(int count)
+    {
+        if (count <= 0)
+        {
+            Clear();
+            return;
+        }
+        if (count != mCapacity) Reallocate(count);
+        if (count > mCount) std::memset(mData + mCount, 0, size_t(count - mCount) * sizeof(T));
+        mCount = count;
+    }
+    void Clear()
+    {
+        OzmMemFreeIfSet(mData);
+        mData = nullptr;
+        mCount = mCapacity = 0;
+    }
+
+private:
+    void Reserve(long long capacity)
+    {
+        if (capacity > 0x7fffffff) throw std::bad_alloc();
+        Reallocate(int(capacity));
+    }
+    void Reallocate(int capacity)
+    {
+        void* block = OzmMemRealloc(mData, size_t(capacity) * sizeof(T));
+        if (!block) throw std::bad_alloc();
+        mData = static_cast<T*>(block);
+        mCapacity = capacity;
+        if (mCount > capacity) mCount = capacity;
+    }
+
+    T* mData = nullptr;
+    int mCount = 0;
+    int mCapacity = 0;
+};
+
+using OzmIntBuffer = OzmPodBuffer<int>;

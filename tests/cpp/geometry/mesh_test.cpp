@@ -1,0 +1,204 @@
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "mesh_fixture.h"
+#include "support/param_names.h"
+
+namespace {
+
+OzmLayerElementMaterial* Materials(OzmMesh* mesh)
+{
+    return mesh->GetLayer(0) ? mesh->GetLayer(0)->GetMaterials() : nullptr;
+}
+
+struct BuildCase
+{
+    const char* mName;
+    std::function<void(OzmMesh*)> mCheck;
+};
+
+void PrintTo(const BuildCase& c, std::ostream* os)
+{
+    *os << c.mName;
+}
+
+const BuildCase kBuildCases[] = {
+    {"begin twice keeps an empty first polygon",
+     [](OzmMesh* mesh) {
+         mesh->BeginPolygon();
+         mesh->BeginPolygon();
+         mesh->AddPolygon(0);
+         EXPECT_EQ(mesh->GetPolygonCount(), 2);
+         EXPECT_EQ(mesh->GetPolygonSize(0), 0);
+         EXPECT_EQ(mesh->GetPolygonSize(1), 1);
+         EXPECT_EQ(mesh->GetPolygonVertexIndex(1), 0);
+         EXPECT_FALSE(mesh->IsTriangleMesh());
+     }},
+    {"material 3 makes an element that records nothing, then 5 is recorded",
+     [](OzmMesh* mesh) {
+         EXPECT_EQ(mesh->GetLayerCount(), 0);
+         mesh->BeginPolygon(3);
+         ASSERT_EQ(mesh->GetLayerCount(), 1);
+         OzmLayerElementMaterial* materials = Materials(mesh);
+         ASSERT_NE(materials, nullptr);
+         EXPECT_EQ(materials->GetMappingMode(), OzmLayerElement::eNone);
+         EXPECT_EQ(materials->GetIndexArray().GetCount(), 0);
+         materials->SetMappingMode(OzmLayerElement::eByPolygon);
+         materials->SetReferenceMode(OzmLayerElement::eIndexToDirect);
+         mesh->BeginPolygon(-1);
+         mesh->BeginPolygon(5);
+         EXPECT_EQ(MeshTest::Items(materials->GetIndexArray()), (std::vector<int>{0, -1, 5}));
+     }},
+    {"a UV index goes to a by-polygon-vertex index-to-direct UV element only",
+     [](OzmMesh* mesh) {
+         mesh->InitTextureUVIndices(OzmLayerElement::eByPolygonVertex);
+         mesh->BeginPolygon();
+         mesh->AddPolygon(4);
+         mesh->AddPolygon(7, 2);
+         OzmLayerElementUV* uvs = mesh->GetLayer(0)->GetUVs();
+         EXPECT_EQ(MeshTest::Items(uvs->GetIndexArray()), (std::vector<int>{0, 2}));
+         uvs->SetReferenceMode(OzmLayerElement::eDirect);
+         mesh->AddPolygon(8, 3);
+         EXPECT_EQ(uvs->GetIndexArray().GetCount(), 2);
+     }},
+    {"control point -1 is stored as given",
+     [](OzmMesh* mesh) {
+         mesh->BeginPolygon();
+         mesh->AddPolygon(-1);
+         mesh->AddPolygon(12);
+         EXPECT_EQ(mesh->GetPolygonVertex(0, 0), -1);
+         EXPECT_EQ(mesh->GetPolygonVertex(0, 1), 12);
+         ASSERT_NE(mesh->GetPolygonVertices(), nullptr);
+         EXPECT_EQ(mesh->GetPolygonVertices()[0], -1);
+     }},
+    {"out of range queries answer -1",
+     [](OzmMesh* mesh) {
+         MeshTest::Build(mesh, 3, {{0, 1, 2}});
+         EXPECT_EQ(mesh->GetPolygonSize(-1), -1);
+         EXPECT_EQ(mesh->GetPolygonSize(1), -1);
+         EXPECT_EQ(mesh->GetPolygonVertex(0, 3), -1);
+         EXPECT_EQ(mesh->GetPolygonVertex(0, -1), -1);
+         EXPECT_EQ(mesh->GetPolygonVertexIndex(99), -1);
+         EXPECT_EQ(mesh->GetPolygonGroup(1), -1);
+         mesh->SetPolygonGroup(99, 1);
+         mesh->SetPolygonGroup(0, 6);
+         EXPECT_EQ(mesh->GetPolygonGroup(0), 6);
+         EXPECT_TRUE(mesh->IsTriangleMesh());
+     }},
+    {"reset empties topology, points, layers and settings",
+     [](OzmMesh* mesh) {
+         MeshTest::Build(mesh, 3, {{0, 1, 2}});
+         mesh->BuildMeshEdgeArray();
+         mesh->InitMaterialIndices(OzmLayerElement::eByPolygon);
+         mesh->SetMeshSmoothness(OzmMesh::eFine);
+         mesh->SetBoundaryRule(OzmMesh::eCreaseEdge);
+         mesh->SetMeshRenderDivisionLevels(4);
+         mesh->SetPreserveBorders(true);
+         mesh->BeginAddMeshEdgeIndex();
+         mesh->Reset();
+         EXPECT_EQ(mesh->GetPolygonCount(), 0);
+         EXPECT_EQ(mesh->GetPolygonVertexCount(), 0);
+         EXPECT_EQ(mesh->GetPolygonVertices(), nullptr);
+         EXPECT_EQ(mesh->GetMeshEdgeCount(), 0);
+         EXPECT_EQ(mesh->GetControlPointsCount(), 0);
+         EXPECT_EQ(mesh->GetElementMaterialCount(), 0);
+         EXPECT_FALSE(mesh->IsAddMeshEdgeIndexBuilt());
+         EXPECT_EQ(mesh->GetMeshSmoothness(), OzmMesh::eHull);
+         EXPECT_EQ(mesh->GetBoundaryRule(), OzmMesh::eLegacy);
+         EXPECT_EQ(mesh->GetMeshRenderDivisionLevels(), 0);
+         EXPECT_FALSE(mesh->GetPreserveBorders());
+         EXPECT_TRUE(mesh->IsTriangleMesh());
+     }},
+    {"copy takes topology and settings but not the open edge index",
+     [](OzmMesh* mesh) {
+         MeshTest::Build(mesh, 4, {{0, 1, 2}, {2, 1, 3}});
+         mesh->SetPolygonGroup(1, 9);
+         mesh->BuildMeshEdgeArray();
+         mesh->SetMeshPreviewDivisionLevels(2);
+         mesh->SetPropagateEdgeHardness(true);
+         mesh->BeginAddMeshEdgeIndex();
+         OzmMesh* copy = OzmMesh::Create(mesh->GetManager(), "copy");
+         copy->BeginPolygon();
+         copy->AddPolygon(0);
+         copy->CopyFrom(*mesh);
+         EXPECT_EQ(copy->GetPolygonCount(), 2);
+         EXPECT_EQ(copy->GetPolygonGroup(1), 9);
+         EXPECT_EQ(copy->GetPolygonVertex(1, 2), 3);
+         EXPECT_EQ(MeshTest::Edges(copy), MeshTest::Edges(mesh));
+         EXPECT_EQ(copy->GetMeshPreviewDivisionLevels(), 2);
+         EXPECT_TRUE(copy->GetPropagateEdgeHardness());
+         EXPECT_FALSE(copy->IsAddMeshEdgeIndexBuilt());
+         EXPECT_EQ(copy->GetControlPointsCount(), 4);
+     }},
+};
+
+struct MeshBuildTest : MeshTest, ::testing::WithParamInterface<BuildCase>
+{};
+
+TEST_P(MeshBuildTest, BuildsAndAnswers)
+{
+    GetParam().mCheck(mMesh);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MeshBuildTest, ::testing::ValuesIn(kBuildCases),
+                         [](const ::testing::TestParamInfo<BuildCase>& caseInfo) {
+                             return OzmParamName(caseInfo.index, caseInfo.param.mName);
+                         });
+
+TEST_F(MeshTest, CreatedThroughTheManagerAsAMeshAttribute)
+{
+    ASSERT_NE(mMesh, nullptr);
+    EXPECT_TRUE(mMesh->Is(OzmGeometry::ClassId));
+    EXPECT_EQ(mMesh->GetAttributeType(), OzmNodeAttribute::eMesh);
+    EXPECT_EQ(OzmMesh::Create(static_cast<OzmObject*>(nullptr), "none"), nullptr);
+    OzmMesh* inside = OzmMesh::Create(static_cast<OzmObject*>(mMesh), "inside");
+    ASSERT_NE(inside, nullptr);
+    EXPECT_EQ(inside->GetPolygonCount(), 0);
+}
+
+// A corner added before any polygon begins one with the defaults instead
+// of growing a record that does not exist.
+TEST_F(MeshTest, AddPolygonFirstBeginsAPolygon)
+{
+    mMesh->AddPolygon(0);
+    mMesh->AddPolygon(1);
+    EXPECT_EQ(mMesh->GetPolygonCount(), 1);
+    EXPECT_EQ(mMesh->GetPolygonSize(0), 2);
+    EXPECT_EQ(mMesh->GetPolygonGroup(0), -1);
+}
+
+TEST_F(MeshTest, BeginPolygonExtRecordsEveryChannelMappedByPolygon)
+{
+    int textures[17];
+    for (int k = 0; k < 17; ++k) textures[k] = -1;
+    textures[0] = 4;
+    textures[16] = 6;
+    mMesh->BeginPolygonExt(2, textures);
+    OzmLayer* layer = mMesh->GetLayer(0);
+    ASSERT_NE(layer, nullptr);
+    ASSERT_NE(layer->GetMaterials(), nullptr);
+    OzmLayerElementTexture* diffuse = layer->GetTextures(OzmLayerElement::eTextureDiffuse);
+    OzmLayerElementTexture* vector = layer->GetTextures(OzmLayerElement::eTextureDisplacementVector);
+    ASSERT_NE(diffuse, nullptr);
+    ASSERT_NE(vector, nullptr);
+    EXPECT_EQ(layer->GetTextures(OzmLayerElement::eTextureBump), nullptr);
+    diffuse->SetMappingMode(OzmLayerElement::eByPolygon);
+    // Sized exactly to the polygon count, the last entry set.
+    diffuse->GetIndexArray().SetCount(5);
+    textures[0] = 8;
+    mMesh->BeginPolygonExt(-1, textures);
+    EXPECT_EQ(Items(diffuse->GetIndexArray()), (std::vector<int>{0, 8}));
+    EXPECT_EQ(vector->GetIndexArray().GetCount(), 0);
+}
+
+TEST_F(MeshTest, CompactMemoryKeepsTheContent)
+{
+    TwoTriangles();
+    mMesh->BuildMeshEdgeArray();
+    mMesh->CompactMemory();
+    EXPECT_EQ(Edges(mMesh), (std::vector<int>{0, 1, 2, 4, 5}));
+    EXPECT_EQ(mMesh->GetPolygonVertex(1, 2), 3);
+}
+
+}  // namespace
