@@ -119,6 +119,8 @@ def build_scene(manager):
     constraint.SetConstrainedObject(members(scene)[("OzmNode", "nullNode")])
     constraint.AddConstraintSource(members(scene)[("OzmNode", "cameraNode")])
 
+    ozm.OzmCharacter.Create(scene, "hero").LeftLegRoll.Set(30.0)
+
     layer = OzmDisplayLayer.Create(scene, "layer")
     layer.AddMember(skeleton_nodes[1])
     return scene
@@ -275,7 +277,7 @@ def test_older_versions_load_and_leave_the_scene_unchanged(manager, tmp_path, ve
         other.Destroy()
 
 
-def test_older_angles_are_in_the_file_not_in_the_scene(manager, tmp_path):
+def test_older_forms_are_in_the_file_not_in_the_scene(manager, tmp_path):
     scene = build_scene(manager)
     path = tmp_path / "old.ozm"
     ok, message = save(manager, scene, path, 1, "OZM201200")
@@ -285,6 +287,9 @@ def test_older_angles_are_in_the_file_not_in_the_scene(manager, tmp_path):
     light_record = light_record[:light_record.index("\n\t}")]
     assert '"HotSpot"' in light_record and '"Cone angle"' in light_record
     assert '"InnerAngle"' not in light_record and '"OuterAngle"' not in light_record
+    # The character's rolls are inverted in the file, not in the scene.
+    assert re.search(r'P: "LeftLegRoll", [^\n]*,70\n', text)
+    assert members(scene)[("OzmCharacter", "hero")].LeftLegRoll.Get() == 30.0
     light = members(scene)[("OzmLight", "lighteSpot")]
     assert not light.FindProperty("HotSpot").IsValid()
     assert not light.InnerAngle.GetFlag(ozm.OzmPropertyFlags.EFlags.eNotSavable)

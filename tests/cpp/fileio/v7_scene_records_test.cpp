@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "animation/character/character.h"
 #include "cpp/fileio/ozm_io_test_util.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/v7/down_conversion.h"
@@ -732,6 +733,27 @@ TEST(DownConversion, RestoreGivesBackTheSceneAsItWas)
     EXPECT_FALSE(unsavable->GetObjectFlags(OzmObject::eSavable));
     EXPECT_FALSE(geometry->RootProperty.Find("smile").IsValid());
     EXPECT_EQ(channel->DeformPercent.Get(), 40.0);
+}
+
+TEST(DownConversion, CharactersTakeTheOlderFormOnlyWhileWritten)
+{
+    World world;
+    OzmCharacter* character = OzmCharacter::Create(world.scene, "hero");
+    ASSERT_NE(character, nullptr);
+    SetDouble(character->LeftLegRoll, 30.0);
+    const int version = character->GetVersion();
+    OzmSceneDownConversion conversion;
+    conversion.Prepare(*world.scene, 201200, nullptr);
+    EXPECT_EQ(character->LeftLegRoll.Get(), 70.0);
+    EXPECT_EQ(character->GetVersion(), 0);
+    EXPECT_TRUE(character->RootProperty.Find("SnSReachHead").GetFlag(OzmPropertyFlags::eNotSavable));
+    conversion.Restore();
+    EXPECT_EQ(character->LeftLegRoll.Get(), 30.0);
+    EXPECT_EQ(character->GetVersion(), version);
+    EXPECT_FALSE(character->RootProperty.Find("SnSReachHead").GetFlag(OzmPropertyFlags::eNotSavable));
+    conversion.Prepare(*world.scene, 201300, nullptr);
+    EXPECT_EQ(character->LeftLegRoll.Get(), 30.0);
+    conversion.Restore();
 }
 
 TEST(DownConversion, CurrentVersionChangesNothing)

@@ -1,5 +1,6 @@
 #include "fileio/native/v7/down_conversion.h"
 
+#include "animation/character/character.h"
 #include "animation/character/constraint.h"
 #include "fileio/io_settings.h"
 #include "geometry/blend_shape.h"
@@ -71,6 +72,8 @@ void OzmSceneDownConversion::Clear()
     mReversed.Clear();
     mHiddenObjects.Clear();
     mAreaLights.Clear();
+    mCharacters.Clear();
+    mCharacterVersions.Clear();
 }
 
 void OzmSceneDownConversion::HideProperty(OzmObject* object, const char* name)
@@ -156,8 +159,11 @@ void OzmSceneDownConversion::Prepare(OzmScene& scene, int v, const OzmIOSettings
             }
         }
     }
-    // Characters keep their newer form until their class exists.
-    if (v > 0 && v <= 201200) AddOlderLightAngles(scene);
+    if (v > 0 && v <= 201200)
+    {
+        AddOlderLightAngles(scene);
+        ConvertCharacters(scene);
+    }
     if (v > 0 && v <= 201400) ReverseConstraintReferences(scene);
     if (v > 0 && v <= 201600)
     {
@@ -248,6 +254,54 @@ void OzmSceneDownConversion::AddOlderLightAngles(OzmScene& scene)
     }
 }
 
+void OzmSceneDownConversion::ConvertCharacters(OzmScene& scene)
+{
+    static const char* const kSolver[] = {
+        "LeftUpLegRollEx", "\"LeftUpLegRollEx\"Link", "LeftUpLegRollExMode", "LeftLegRollEx", "\"LeftLegRollEx\"Link",
+        "LeftLegRollExMode", "RightUpLegRollEx", "\"RightUpLegRollEx\"Link", "RightUpLegRollExMode", "RightLegRollEx",
+        "\"RightLegRollEx\"Link", "RightLegRollExMode", "LeftArmRollEx", "\"LeftArmRollEx\"Link", "LeftArmRollExMode",
+        "LeftForeArmRollEx", "\"LeftForeArmRollEx\"Link", "LeftForeArmRollExMode", "RightArmRollEx",
+        "\"RightArmRollEx\"Link", "RightArmRollExMode", "RightForeArmRollEx", "\"RightForeArmRollEx\"Link",
+        "RightForeArmRollExMode", "RealisticShoulder", "CollarStiffnessX", "CollarStiffnessY", "CollarStiffnessZ",
+        "ExtraCollarRatio", "LeftLegMaxExtensionAngle", "RightLegMaxExtensionAngle", "LeftArmMaxExtensionAngle",
+        "RightArmMaxExtensionAngle", "StretchStartArmsAndLegs", "StretchStopArmsAndLegs", "SnSScaleArmsAndLegs",
+        "SnSReachLeftWrist", "SnSReachRightWrist", "SnSReachLeftAnkle", "SnSReachRightAnkle", "SnSScaleSpine",
+        "SnSScaleSpineChildren", "SnSSpineFreedom", "SnSReachChestEnd", "SnSScaleNeck", "SnSNeckFreedom",
+        "SnSReachHead"};
+    static const char* const kRolls[] = {"LeftLegRoll", "RightLegRoll", "LeftForeArmRoll", "RightForeArmRoll"};
+    const int count = scene.GetSrcObjectCount();
+    for (int i = 0; i < count; ++i)
+    {
+        OzmObject* object = scene.GetSrcObject(i);
+        if (!IsOf(object, OzmCharacter::ClassId)) continue;
+        OzmCharacter* character = static_cast<OzmCharacter*>(object);
+        for (const char* name : kSolver) HideProperty(character, name);
+        mCharacters.Add(character);
+        mCharacterVersions.Add(character->GetVersion());
+        character->SetVersion(0);
+        // Curves of the rolls are inverted with them once animation exists.
+        for (const char* name : kRolls)
+        {
+            OzmProperty roll = character->RootProperty.Find(name);
+            if (!roll.IsValid()) continue;
+            if (roll.GetPropertyDataType().GetType() == eOzmBool)
+            {
+                bool value = false;
+                roll.Get(&value, eOzmBool);
+                if (!PrepareDoubleProperty(character, name)) continue;
+                value = !value;
+                roll.Set(&value, eOzmBool);
+            }
+            else
+            {
+                if (!PrepareDoubleProperty(character, name)) continue;
+                const double inverted = 100.0 - mChangedProperties.GetLast()->mValue;
+                roll.Set(&inverted, eOzmDouble);
+            }
+        }
+    }
+}
+
 void OzmSceneDownConversion::ReverseConstraintReferences(OzmScene& scene)
 {
     const int count = scene.GetSrcObjectCount();
@@ -330,6 +384,8 @@ void OzmSceneDownConversion::Restore()
         else
             property.Destroy();
     }
+    for (int i = 0; i < mCharacters.GetCount(); ++i)
+        static_cast<OzmCharacter*>(mCharacters.GetAt(i))->SetVersion(mCharacterVersions.GetAt(i));
     for (int i = 0; i < mAreaLights.GetCount(); ++i)
     {
         const int area = kLightTypeArea;

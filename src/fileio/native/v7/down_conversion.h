@@ -40,6 +40,9 @@ private:
     // given back its value, by Restore.
     bool PrepareDoubleProperty(OzmObject* object, const char* name);
     void ConvertBlendShapeChannels(OzmScene& scene);
+    // Characters take their older form: solver properties hidden, stored
+    // version 0, the four roll properties inverted.
+    void ConvertCharacters(OzmScene& scene);
     void AddOlderLightAngles(OzmScene& scene);
     void ReverseConstraintReferences(OzmScene& scene);
     void ReverseReference(OzmObject* constraint, const char* name);
@@ -49,5 +52,8 @@ private:
     OzmArray<PropertyEntry*> mChangedProperties;
     OzmArray<OzmObject*> mHiddenObjects;
     OzmArray<OzmObject*> mAreaLights;
+    // Characters with the stored version each had.
+    OzmArray<OzmObject*> mCharacters;
+    OzmArray<int> mCharacterVersions;
     OzmArray<ReversedReference*> mReversed;
 };
