@@ -317,12 +317,12 @@ void OzmWriterOzm7Impl::WriteObjects(OzmObject* document)
     {
         if (mOptions.mModel)
         {
-            WriteKind(document, "OzmNodeAttribute", 0);
+            WriteNodeAttributes(document);
             WriteKind(document, "OzmGeometryWeightedMap", 0);
         }
-        if (mRootNode) WriteKind(document, "OzmNode", 0);
+        if (mRootNode) WriteSceneModels(document);
         WriteKind(document, "OzmGenericNode", 100);
-        WriteKind(document, "OzmPose", 0);
+        WritePoses(document);
         for (const char* name : {"OzmSurfaceMaterial", "OzmSkin", "OzmCluster", "OzmVertexCacheDeformer",
                                  "OzmBlendShape", "OzmBlendShapeChannel", "OzmVideo", "OzmFileTexture", "OzmCache",
                                  "OzmImplementation", "OzmBindingTable", "OzmBindingOperator", "OzmLayeredTexture",
@@ -333,12 +333,15 @@ void OzmWriterOzm7Impl::WriteObjects(OzmObject* document)
             WriteKind(document, "OzmCharacterPose", 0);
             WriteKind(document, "OzmControlSetPlug", 100);
         }
-        for (const char* name : {"OzmContainer", "OzmSelectionNode", "OzmSelectionSet", "OzmSceneReference"})
-            WriteKind(document, name, 0);
+        WriteKind(document, "OzmContainer", 0);
+        WriteSelectionNodes(document);
+        WriteSelectionSets(document);
+        WriteKind(document, "OzmSceneReference", 0);
         if (mOptions.mConstraint || mOptions.mCharacter) WriteConstraints(document);
         for (const char* name :
              {"OzmAnimStack", "OzmAnimCurve", "OzmAnimCurveNode", "OzmAnimLayer", "OzmAudioLayer", "OzmAudio"})
             WriteKind(document, name, 0);
+        if (!GlobalSettingsAtTop()) WriteGlobalSettings(document);
     }
     else if (document)
     {
@@ -347,8 +350,8 @@ void OzmWriterOzm7Impl::WriteObjects(OzmObject* document)
             WriteKind(document, name, 0);
         WriteKind(document, "OzmCollection", 100, true);
         WriteKind(document, "OzmThumbnail", 0);
-        WriteKind(document, "OzmNodeAttribute", 0);
-        WriteKind(document, "OzmNode", 0);
+        WriteNodeAttributes(document);
+        WriteDocumentModels(document);
         for (const char* name :
              {"OzmAnimStack", "OzmAnimCurve", "OzmAnimCurveNode", "OzmAnimLayer", "OzmAudioLayer", "OzmAudio"})
             WriteKind(document, name, 0);
