@@ -1,0 +1,144 @@
+// Internal helpers of the mesh algorithms: element walk, compaction and
+// carrying of array items.
+
+#include "geometry/mesh_algorithms.h"
+
+namespace
+{
+template <class T>
+void TakeArrays(OzmElementView& view)
+{
+    auto* typed = static_cast<OzmLayerElementTemplate<T>*>(view.mElement);
+    view.mDirect = typed->GetDirectArrayPointer();
+    view.mIndex = typed->GetIndexArrayPointer();
+}
+
+void FillArrays(OzmElementView& view)
+{
+    using E = OzmLayerElement;
+    switch (view.mType)
+    {
+    case E::eNormal:
+    case E::eBiNormal:
+    case E::eTangent:
+        TakeArrays<OzmVector4>(view);
+        break;
+    case E::eMaterial:
+        // Materials follow the topology through their index array only.
+        TakeArrays<OzmSurfaceMaterial*>(view);
+        view.mDirect = nullptr;
+        break;
+    case E::ePolygonGroup:
+    case E::eSmoothing:
+        TakeArrays<int>(view);
+        break;
+    case E::eUV:
+        TakeArrays<OzmVector2>(view);
+        break;
+    case E::eVertexColor:
+        TakeArrays<OzmColor>(view);
+        break;
+    case E::eVertexCrease:
+    case E::eEdgeCrease:
+        TakeArrays<double>(view);
+        break;
+    case E::eHole:
+    case E::eVisibility:
+        TakeArrays<bool>(view);
+        break;
+    case E::eUserData:
+        view.mUserData = static_cast<OzmLayerElementUserData*>(view.mElement);
+        view.mIndex = view.mUserData->GetIndexArrayPointer();
+        break;
+    default:
+        if (view.mType >= E::sTypeTextureStartIndex && view.mType <= E::sTypeTextureEndIndex)
+        {
+            if (view.mIsUV)
+                TakeArrays<OzmVector2>(view);
+            else
+                TakeArrays<OzmTexture*>(view);
+        }
+        break;
+    }
+}
+
+bool Seen(const OzmHookVector<OzmElementView>& views, const OzmLayerElement* element)
+{
+    for (const OzmElementView& view : views)
+        if (view.mElement == element) return true;
+    return false;
+}
+}  // namespace
+
+OzmHookVector<OzmElementView> OzmCollectLayerElements(const OzmLayerContainer& container)
+{
+    OzmHookVector<OzmElementView> views;
+    for (int l = 0; l < container.GetLayerCount(); ++l)
+    {
+        const OzmLayer* layer = container.GetLayer(l);
+        if (!layer) continue;
+        auto take = [&](OzmLayerElement::EType type, bool isUV) {
+            OzmLayerElement* element = layer->GetLayerElementOfType(type, isUV);
+            if (!element || Seen(views, element)) return;
+            OzmElementView view;
+            view.mElement = element;
+            view.mType = type;
+            view.mLayer = l;
+            view.mIsUV = isUV;
+            FillArrays(view);
+            views.push_back(view);
+        };
+        for (int t = OzmLayerElement::sTypeNonTextureStartIndex; t <= OzmLayerElement::sTypeNonTextureEndIndex; ++t)
+            take(OzmLayerElement::EType(t), false);
+        for (int t = OzmLayerElement::sTypeTextureStartIndex; t <= OzmLayerElement::sTypeTextureEndIndex; ++t)
+        {
+            take(OzmLayerElement::EType(t), true);
+            take(OzmLayerElement::EType(t), false);
+        }
+    }
+    return views;
+}
+
+bool OzmCompactArray(OzmLayerElementArray* array, const uint8_t* keep, int keepCount)
+{
+    if (!array) return false;
+    const int count = array->GetCount();
+    if (count == 0) return true;
+    const size_t size = array->GetItemSize();
+    int kept = 0;
+    {
+        OzmLockedItems items(array);
+        if (!items.IsValid()) return false;
+        char* bytes = items.Bytes();
+        for (int i = 0; i < count; ++i)
+        {
+            if (i < keepCount && !keep[i]) continue;
+            if (kept != i) std::memmove(bytes + size_t(kept) * size, bytes + size_t(i) * size, size);
+            ++kept;
+        }
+    }
+    if (kept != count) array->SetCount(kept);
+    return true;
+}
+
+bool OzmCarryArrayItems(OzmLayerElementArray* array, int first, const int* sources, int sourceCount)
+{
+    if (!array || first < 0 || sourceCount <= 0) return array != nullptr;
+    const int old = array->GetCount();
+    const int count = first + sourceCount;
+    if (count > old && !array->SetCount(count)) return false;
+    const size_t size = array->GetItemSize();
+    OzmLockedItems items(array);
+    if (!items.IsValid()) return false;
+    char* bytes = items.Bytes();
+    for (int k = 0; k < sourceCount; ++k)
+    {
+        const int from = sources[k];
+        char* to = bytes + size_t(first + k) * size;
+        if (from >= 0 && from < old)
+            std::memcpy(to, bytes + size_t(from) * size, size);
+        else
+            std::memset(to, 0, size);
+    }
+    return true;
+}
