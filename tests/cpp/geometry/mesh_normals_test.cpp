@@ -41,8 +41,8 @@ TEST_P(MeshNormalsWindingTest, QuadByControlPointAndUnusedPoint)
     ASSERT_EQ(Normals()->GetDirectArray().GetCount(), 5);
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(Near(NormalAt(i), OzmVector4(0, 0, GetParam().mZ, 1))) << i;
     EXPECT_TRUE(Near(NormalAt(4), OzmVector4(0, 0, 0, 1)));
-    // The unused point has no corner, so only a counter-clockwise set agrees.
-    EXPECT_EQ(mMesh->CheckIfVertexNormalsCCW(), !GetParam().mClockwise);
+    // The unused point's (0, 0, 0, 1) agrees with either winding.
+    EXPECT_TRUE(mMesh->CheckIfVertexNormalsCCW());
 }
 
 INSTANTIATE_TEST_SUITE_P(Winding, MeshNormalsWindingTest,
