@@ -163,9 +163,18 @@ bool OzmMesh::GenerateNormals(bool overwrite, bool byControlPoint, bool clockwis
         return true;
     }
 
+    InitNormals(cornerCount);
+    OzmLayerElementNormal* normals = layer->GetNormals();
+    if (!normals || !normals->HasArrays()) return true;
+    normals->SetMappingMode(CornersNameOwnPoints() ? OzmLayerElement::eByControlPoint
+                                                   : OzmLayerElement::eByPolygonVertex);
+    normals->GetDirectArray().SetCount(cornerCount);
+    OzmLockedItems out(normals->GetDirectArrayPointer());
+    if (!out.IsValid()) return true;
+    OzmVector4* result = out.As<OzmVector4>();
+
     // One normalised corner normal per polygon vertex.
     const OzmVector4* points = GetControlPoints();
-    OzmHookVector<OzmVector4> result(static_cast<size_t>(cornerCount));
     for (int p = 0; p < mPolygons.GetCount(); ++p)
     {
         const OzmPolygonRecord record = mPolygons.GetAt(p);
@@ -177,7 +186,7 @@ bool OzmMesh::GenerateNormals(bool overwrite, bool byControlPoint, bool clockwis
             Accumulator a;
             CornerNormal(points[previous], points[run[k]], points[next], clockwise, a.mX, a.mY, a.mZ);
             a.mCount = 1;
-            result[size_t(record.mFirst + k)] = Finish(a);
+            result[record.mFirst + k] = Finish(a);
         }
     }
 
@@ -221,19 +230,11 @@ bool OzmMesh::GenerateNormals(bool overwrite, bool byControlPoint, bool clockwis
         for (int s = 0; s < GetElementSmoothingCount(); ++s)
             if (OzmLayerElementSmoothing* smoothing = GetElementSmoothing(s))
                 CollectSmooth(*this, *smoothing, sideEdge, smooth);
+        OzmHookVector<OzmVector4> averaged(table.size());
+        for (size_t i = 0; i < table.size(); ++i) averaged[i] = Finish(table[i]);
         for (int h = 0; h < cornerCount; ++h)
-            if (smooth[size_t(h)]) result[size_t(h)] = Finish(table[size_t(corners[h])]);
+            if (smooth[size_t(h)]) result[h] = averaged[size_t(corners[h])];
     }
-
-    InitNormals(cornerCount);
-    OzmLayerElementNormal* normals = layer->GetNormals();
-    if (!normals || !normals->HasArrays()) return true;
-    normals->SetMappingMode(CornersNameOwnPoints() ? OzmLayerElement::eByControlPoint
-                                                   : OzmLayerElement::eByPolygonVertex);
-    normals->GetDirectArray().SetCount(cornerCount);
-    OzmLockedItems out(normals->GetDirectArrayPointer());
-    if (!out.IsValid()) return true;
-    if (cornerCount > 0) std::memcpy(static_cast<void*>(out.As<OzmVector4>()), result.data(), sizeof(OzmVector4) * size_t(cornerCount));
     return true;
 }
 

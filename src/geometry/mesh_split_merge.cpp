@@ -299,14 +299,20 @@ bool OzmMesh::BuildMergeList(OzmArray<int>& mergeList) const
     const OzmVector4* points = GetControlPoints();
     OzmHookVector<int> entries(static_cast<size_t>(count));
 
-    // A hash grid of cells as wide as the merge distance: a point's
-    // neighbours lie in its cell or the 26 around it. Each cell chains the
-    // points met so far, newest first.
-    auto cellOf = [](double v) -> int64_t {
-        if (!(v == v)) return INT64_MIN / 2;
-        const double c = std::floor(v / kMergeDistance);
+    // A hash grid of cells twice as wide as the merge distance: a point's
+    // neighbours lie in its own cell or, along each axis, in the one cell on
+    // the side of the cell's middle where the point sits (both sides near
+    // the middle), so at most 8 cells are read. Each cell chains the points
+    // met so far, newest first.
+    constexpr double kCell = 2.0 * kMergeDistance;
+    constexpr double kMargin = 1e-6;
+    auto cellOf = [](double v, double& fraction) -> int64_t {
+        fraction = 0.5;
+        if (!(v == v)) return INT64_MIN / 4;
+        const double c = std::floor(v / kCell);
         if (c > 1e15) return int64_t(1e15);
         if (c < -1e15) return -int64_t(1e15);
+        fraction = v / kCell - c;
         return int64_t(c);
     };
     auto key = [](int64_t x, int64_t y, int64_t z) {
@@ -314,22 +320,29 @@ bool OzmMesh::BuildMergeList(OzmArray<int>& mergeList) const
                uint64_t(z) * 0x165667B19E3779F9ull;
     };
     OzmKeyIndexMap heads(count);
-    OzmHookVector<int> chain(size_t(count), -1);
+    OzmHookVector<int> chain(static_cast<size_t>(count), -1);
     OzmHookVector<uint64_t> cellKey(static_cast<size_t>(count));
     bool merged = false;
     for (int j = 0; j < count; ++j)
     {
         const OzmVector4& p = points[j];
-        const int64_t cx = cellOf(p.mData[0]);
-        const int64_t cy = cellOf(p.mData[1]);
-        const int64_t cz = cellOf(p.mData[2]);
+        int64_t cell[3];
+        int low[3];
+        int high[3];
+        for (int a = 0; a < 3; ++a)
+        {
+            double fraction;
+            cell[a] = cellOf(p.mData[a], fraction);
+            low[a] = fraction < 0.5 + kMargin ? -1 : 0;
+            high[a] = fraction > 0.5 - kMargin ? 1 : 0;
+        }
         // The latest earlier point within the distance decides j's entry.
         int latest = -1;
-        for (int dx = -1; dx <= 1; ++dx)
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dz = -1; dz <= 1; ++dz)
+        for (int dx = low[0]; dx <= high[0]; ++dx)
+            for (int dy = low[1]; dy <= high[1]; ++dy)
+                for (int dz = low[2]; dz <= high[2]; ++dz)
                 {
-                    const uint64_t k = key(cx + dx, cy + dy, cz + dz);
+                    const uint64_t k = key(cell[0] + dx, cell[1] + dy, cell[2] + dz);
                     for (int i = heads.Find(k); i > latest; i = chain[size_t(i)])
                     {
                         if (cellKey[size_t(i)] != k) continue;
@@ -346,7 +359,7 @@ bool OzmMesh::BuildMergeList(OzmArray<int>& mergeList) const
         entries[size_t(j)] = latest >= 0 ? entries[size_t(latest)] : j;
         mergeList.SetAt(j, entries[size_t(j)]);
         merged = merged || latest >= 0;
-        const uint64_t own = key(cx, cy, cz);
+        const uint64_t own = key(cell[0], cell[1], cell[2]);
         cellKey[size_t(j)] = own;
         chain[size_t(j)] = heads.Find(own);
         heads.Set(own, j);
