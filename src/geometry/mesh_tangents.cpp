@@ -174,8 +174,26 @@ bool OzmMesh::GenerateTangentsDataForUVElement(OzmLayerElementUV* uvs, int layer
     for (int i = 0; i < cornerCount; ++i)
         if (corners[i] < 0) return false;
 
-    OzmHookVector<TangentCorner> made(static_cast<size_t>(cornerCount));
-    OzmHookVector<uint8_t> hasCorner(size_t(cornerCount), 0);
+    // Corner lists per control point, in polygon-vertex order, laid out one
+    // after the other: slot[h] is where polygon vertex h's corner goes (-1
+    // for none: a polygon below three corners, a point past the points).
+    const bool triangles = IsTriangleMesh();
+    OzmHookVector<int> offsets(size_t(pointCount) + 1, 0);
+    OzmHookVector<int> slot(size_t(cornerCount), -1);
+    for (int p = 0; p < mPolygons.GetCount(); ++p)
+    {
+        const OzmPolygonRecord record = mPolygons.GetAt(p);
+        if (record.mSize < 3) continue;
+        for (int k = 0; k < record.mSize; ++k)
+        {
+            const int c = corners[record.mFirst + k];
+            if (c < pointCount) slot[size_t(record.mFirst + k)] = offsets[size_t(c) + 1]++;
+        }
+    }
+    for (int i = 0; i < pointCount; ++i) offsets[size_t(i) + 1] += offsets[size_t(i)];
+    for (int h = 0; h < cornerCount; ++h)
+        if (slot[size_t(h)] >= 0) slot[size_t(h)] += offsets[size_t(corners[h])];
+    OzmHookVector<TangentCorner> made(static_cast<size_t>(offsets[size_t(pointCount)]));
     {
         OzmCornerResolver normalOf = ResolverOf(*normals);
         OzmCornerResolver uvOf = ResolverOf(*uvs);
@@ -195,7 +213,6 @@ bool OzmMesh::GenerateTangentsDataForUVElement(OzmLayerElementUV* uvs, int layer
         const OzmVector4* normalItems = normalValues.As<OzmVector4>();
         const OzmVector2* uvItems = uvValues.As<OzmVector2>();
         const OzmVector4* points = GetControlPoints();
-        const bool triangles = IsTriangleMesh();
 
         for (int p = 0; p < mPolygons.GetCount(); ++p)
         {
@@ -222,7 +239,8 @@ bool OzmMesh::GenerateTangentsDataForUVElement(OzmLayerElementUV* uvs, int layer
                 {
                     if (m > 0 && k < 2) continue;
                     const int h = record.mFirst + at[k];
-                    TangentCorner& corner = made[size_t(h)];
+                    if (slot[size_t(h)] < 0) continue;
+                    TangentCorner& corner = made[size_t(slot[size_t(h)])];
                     corner.mPolygonVertex = h;
                     corner.mUVIndex = uvIndices[k];
                     corner.mGroup = -1;
@@ -230,22 +248,9 @@ bool OzmMesh::GenerateTangentsDataForUVElement(OzmLayerElementUV* uvs, int layer
                     corner.mNormal = vertexNormals[k];
                     corner.mTangent = tangents[k];
                     corner.mBinormal = binormals[k];
-                    hasCorner[size_t(h)] = 1;
                 }
             }
         }
-    }
-
-    // Corner lists per control point, in polygon-vertex order.
-    OzmHookVector<int> offsets(size_t(pointCount) + 1, 0);
-    for (int h = 0; h < cornerCount; ++h)
-        if (hasCorner[size_t(h)] && corners[h] < pointCount) ++offsets[size_t(corners[h]) + 1];
-    for (int i = 0; i < pointCount; ++i) offsets[size_t(i) + 1] += offsets[size_t(i)];
-    OzmHookVector<int> lists(static_cast<size_t>(offsets[size_t(pointCount)]));
-    {
-        OzmHookVector<int> fill(offsets.begin(), offsets.end() - 1);
-        for (int h = 0; h < cornerCount; ++h)
-            if (hasCorner[size_t(h)] && corners[h] < pointCount) lists[size_t(fill[size_t(corners[h])]++)] = h;
     }
 
     const char* name = uvs->GetName();
@@ -277,11 +282,11 @@ bool OzmMesh::GenerateTangentsDataForUVElement(OzmLayerElementUV* uvs, int layer
         int g = 0;
         for (int f = begin; f < end; ++f)
         {
-            TangentCorner& first = made[size_t(lists[size_t(f)])];
+            TangentCorner& first = made[size_t(f)];
             if (first.mGroup == -1) first.mGroup = g;
             for (int k = f + 1; k < end; ++k)
             {
-                TangentCorner& later = made[size_t(lists[size_t(k)])];
+                TangentCorner& later = made[size_t(k)];
                 if (SameNormal(later.mNormal, first.mNormal) && later.mUVIndex == first.mUVIndex &&
                     (ignoreFlip || later.mTangent.mData[3] == first.mTangent.mData[3]))
                     later.mGroup = first.mGroup;
@@ -290,13 +295,13 @@ bool OzmMesh::GenerateTangentsDataForUVElement(OzmLayerElementUV* uvs, int layer
         }
         for (int f = begin; f < end; ++f)
         {
-            TangentCorner& first = made[size_t(lists[size_t(f)])];
+            TangentCorner& first = made[size_t(f)];
             if (!first.mActive) continue;
             OzmVector4 t = first.mTangent;
             OzmVector4 b = first.mBinormal;
             for (int k = f + 1; k < end; ++k)
             {
-                TangentCorner& later = made[size_t(lists[size_t(k)])];
+                TangentCorner& later = made[size_t(k)];
                 if (!later.mActive || later.mGroup != first.mGroup) continue;
                 later.mActive = false;
                 for (int a = 0; a < 4; ++a)
@@ -313,7 +318,7 @@ bool OzmMesh::GenerateTangentsDataForUVElement(OzmLayerElementUV* uvs, int layer
             binormalValues[first.mPolygonVertex] = b;
             for (int k = f + 1; k < end; ++k)
             {
-                const TangentCorner& later = made[size_t(lists[size_t(k)])];
+                const TangentCorner& later = made[size_t(k)];
                 if (later.mGroup != first.mGroup) continue;
                 tangentValues[later.mPolygonVertex] = t;
                 binormalValues[later.mPolygonVertex] = b;
