@@ -142,3 +142,98 @@ bool OzmCarryArrayItems(OzmLayerElementArray* array, int first, const int* sourc
     }
     return true;
 }
+
+namespace
+{
+// Which array of an element follows a removal for its mapping: the index
+// array (eIndex, eIndexToDirect), the value arrays (eDirect), or none.
+enum class Follows
+{
+    eNothing,
+    eIndex,
+    eValues
+};
+
+Follows ForPolygonsOrCorners(const OzmElementView& view)
+{
+    return view.mElement->GetReferenceMode() == OzmLayerElement::eDirect ? Follows::eValues : Follows::eIndex;
+}
+
+Follows ForEdges(const OzmElementView& view)
+{
+    switch (view.mElement->GetReferenceMode())
+    {
+    case OzmLayerElement::eDirect:
+        return Follows::eValues;
+    case OzmLayerElement::eIndexToDirect:
+        return Follows::eIndex;
+    default:
+        return Follows::eNothing;
+    }
+}
+
+// Which mappings of an element's kind follow removals.
+struct KindRule
+{
+    bool mByPolygon;
+    bool mByCorner;
+    bool mByEdge;
+};
+
+KindRule RuleOf(const OzmElementView& view)
+{
+    using E = OzmLayerElement;
+    switch (view.mType)
+    {
+    case E::eSmoothing:
+        return {true, false, true};
+    case E::eUserData:
+    case E::eVisibility:
+        return {true, true, true};
+    case E::eEdgeCrease:
+        return {false, false, true};
+    case E::eHole:
+        return {true, false, false};
+    case E::eVertexCrease:
+        return {false, false, false};
+    default:
+        return {true, true, false};
+    }
+}
+
+void Apply(const OzmElementView& view, Follows follows, const uint8_t* keep, int keepCount)
+{
+    if (follows == Follows::eIndex)
+        OzmCompactArray(view.mIndex, keep, keepCount);
+    else if (follows == Follows::eValues)
+        OzmForEachValueArray(view, [&](OzmLayerElementArray* array) { OzmCompactArray(array, keep, keepCount); });
+}
+
+}  // namespace
+
+void OzmFollowRemoval(const OzmHookVector<OzmElementView>& views, const OzmHookVector<uint8_t>& keepPolygons,
+                   const OzmHookVector<uint8_t>& keepCorners, const OzmHookVector<uint8_t>& keepEdges,
+                   bool layer0Only, bool edgesOnly)
+{
+    for (const OzmElementView& view : views)
+    {
+        if (layer0Only && view.mLayer != 0) continue;
+        const KindRule rule = RuleOf(view);
+        switch (view.mElement->GetMappingMode())
+        {
+        case OzmLayerElement::eByPolygon:
+            if (rule.mByPolygon && !edgesOnly)
+                Apply(view, ForPolygonsOrCorners(view), keepPolygons.data(), int(keepPolygons.size()));
+            break;
+        case OzmLayerElement::eByPolygonVertex:
+            if (rule.mByCorner && !edgesOnly)
+                Apply(view, ForPolygonsOrCorners(view), keepCorners.data(), int(keepCorners.size()));
+            break;
+        case OzmLayerElement::eByEdge:
+            if (rule.mByEdge) Apply(view, ForEdges(view), keepEdges.data(), int(keepEdges.size()));
+            break;
+        default:
+            break;
+        }
+    }
+}

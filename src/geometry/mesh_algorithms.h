@@ -74,6 +74,15 @@ bool OzmCompactArray(OzmLayerElementArray* array, const uint8_t* keep, int keepC
 // outside the old items leave zero.
 bool OzmCarryArrayItems(OzmLayerElementArray* array, int first, const int* sources, int sourceCount);
 
+// Keeps every element in step with a removal of polygons, polygon vertices
+// and edges, each given by a keep mask (entries past a mask stay). Which
+// mappings follow depends on the element's kind; index arrays follow for
+// eIndex and eIndexToDirect (by edge: eIndexToDirect only), value arrays
+// for eDirect.
+void OzmFollowRemoval(const OzmHookVector<OzmElementView>& views, const OzmHookVector<uint8_t>& keepPolygons,
+                      const OzmHookVector<uint8_t>& keepCorners, const OzmHookVector<uint8_t>& keepEdges,
+                      bool layer0Only, bool edgesOnly);
+
 // The direct arrays an element's values live in: its direct array, or
 // every bool, int, float or double column of a user-data element.
 template <class Visit>

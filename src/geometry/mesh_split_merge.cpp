@@ -441,6 +441,7 @@ void OzmMesh::MergePointsForPolygonVerteNormals(const OzmArray<int>& mergeList)
                 next[size_t(record.mFirst + k)] = k + 1 < record.mSize ? record.mFirst + k + 1 : record.mFirst;
         }
         OzmKeyIndexMap firstEdge(edgeCount);
+        OzmHookVector<uint8_t> keepEdges(static_cast<size_t>(edgeCount));
         int kept = 0;
         for (int e = 0; e < edgeCount; ++e)
         {
@@ -453,9 +454,13 @@ void OzmMesh::MergePointsForPolygonVerteNormals(const OzmArray<int>& mergeList)
                 if (a >= 0 && b >= 0 && a < survivors && b < survivors)
                     stays = firstEdge.FindOrInsert(OzmKeyIndexMap::UnorderedPair(a, b), e) == e || stays;
             }
+            keepEdges[size_t(e)] = stays;
             if (stays) mEdges.SetAt(kept++, h);
         }
         mEdges.Resize(kept);
+        // Edge-mapped data keeps the entries of the edges that stay.
+        const OzmHookVector<uint8_t> none;
+        OzmFollowRemoval(OzmCollectLayerElements(*this), none, none, keepEdges, false, true);
     }
 
     // Skin: the pairs of surviving points, renumbered.

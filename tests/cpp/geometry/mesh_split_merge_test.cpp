@@ -55,6 +55,8 @@ struct MeshSplitMergeTest : MeshAlgorithmTest
 TEST_F(MeshSplitMergeTest, CubeSplitsAndMergesBackWithEverythingBoundToPoints)
 {
     Cube();
+    mMesh->BuildMeshEdgeArray();
+    const std::vector<int> edges = Edges(mMesh);
     ASSERT_TRUE(mMesh->GenerateNormals(true));
     std::vector<OzmVector4> cornerNormals;
     for (int h = 0; h < 24; ++h) cornerNormals.push_back(NormalAt(h));
@@ -89,6 +91,12 @@ TEST_F(MeshSplitMergeTest, CubeSplitsAndMergesBackWithEverythingBoundToPoints)
         EXPECT_EQ(cluster->GetControlPointWeights().GetAt(i), i < 4 ? 0.5 : 0.25);
     }
 
+    // One edge per side now; a crease per edge, its value the edge's index.
+    ASSERT_EQ(mMesh->GetMeshEdgeCount(), 24);
+    OzmLayerElementCrease* creases = mMesh->CreateElementEdgeCrease();
+    creases->SetMappingMode(OzmLayerElement::eByEdge);
+    for (int e = 0; e < 24; ++e) creases->GetDirectArray().Add(e);
+
     bool merged = false;
     const std::vector<int> list = MergeList(&merged);
     EXPECT_TRUE(merged);
@@ -108,6 +116,11 @@ TEST_F(MeshSplitMergeTest, CubeSplitsAndMergesBackWithEverythingBoundToPoints)
         EXPECT_TRUE(Near(target->GetControlPointAt(i), mMesh->GetControlPointAt(i) + OzmVector4(0, 0, 10, 0)));
     }
     EXPECT_EQ(Items(cluster->GetControlPointIndices()), (std::vector<int>{0, 6}));
+    // The old edges stay, and their creases with them.
+    EXPECT_EQ(Edges(mMesh), edges);
+    std::vector<int> kept;
+    for (int e = 0; e < creases->GetDirectArray().GetCount(); ++e) kept.push_back(int(creases->GetDirectArray().GetAt(e)));
+    EXPECT_EQ(kept, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
 }
 
 TEST_F(MeshSplitMergeTest, SplitFollowsEdgesUvSetAndDropsOnlyEdgeSmoothing)
