@@ -266,9 +266,8 @@ void Run(OzmManager* manager, const char* name, const OzmBenchFaces& faces, int 
     mesh->GenerateNormals(true, true);
     for (int set = 0; set < 2; ++set)
     {
-        OzmLayerElementUV* uvs = mesh->CreateElementUV(set ? "second" : "first",
-                                                       set ? OzmLayerElement::eTextureNormalMap
-                                                           : OzmLayerElement::eTextureDiffuse);
+        OzmLayerElementUV* uvs = mesh->CreateElementUV(
+            set ? "second" : "first", set ? OzmLayerElement::eTextureNormalMap : OzmLayerElement::eTextureDiffuse);
         uvs->SetMappingMode(OzmLayerElement::eByControlPoint);
         uvs->SetReferenceMode(OzmLayerElement::eDirect);
         for (const P3& p : points) uvs->GetDirectArray().Add(OzmVector2(p.x * (set + 1), p.y));
@@ -325,9 +324,8 @@ void RunMergeList(OzmManager* manager, int count)
     OzmCountingHooks hooks;
     const double seconds = BestSeconds(rounds, [&] { mesh->BuildMergeList(list); });
     const double allocations = double(OzmCountingHooks::Blocks() + OzmCountingHooks::Grows()) / rounds;
-    std::printf("%-10s %8d points   %-40s %8.2f ns/point  %6.2fx plain %8.5f allocations/point (%zu merged)\n",
-                "merge", count, "BuildMergeList", seconds * 1e9 / count, seconds / plain, allocations / count,
-                merged);
+    std::printf("%-10s %8d points   %-40s %8.2f ns/point  %6.2fx plain %8.5f allocations/point (%zu merged)\n", "merge",
+                count, "BuildMergeList", seconds * 1e9 / count, seconds / plain, allocations / count, merged);
     mesh->Destroy();
 }
 

@@ -45,7 +45,8 @@ void Run(const char* name, const OzmBenchFaces& faces, int width)
         // The positions of mesh_algorithms_bench.
         const double x = i % width;
         const double y = double(i / width);
-        vertices[size_t(i)] = mesh.add_vertex(Mesh::Point(float(x), float(y), float(0.1 * std::sin(x * 0.37) * std::cos(y * 0.21))));
+        vertices[size_t(i)] =
+            mesh.add_vertex(Mesh::Point(float(x), float(y), float(0.1 * std::sin(x * 0.37) * std::cos(y * 0.21))));
     }
     std::vector<Mesh::VertexHandle> face;
     for (int f = 0; f < faces.FaceCount(); ++f)

@@ -3,8 +3,7 @@
 
 #include "geometry/mesh_algorithms.h"
 
-namespace
-{
+namespace {
 template <class T>
 void TakeArrays(OzmElementView& view)
 {
@@ -143,8 +142,7 @@ bool OzmCarryArrayItems(OzmLayerElementArray* array, int first, const int* sourc
     return true;
 }
 
-namespace
-{
+namespace {
 // Which array of an element follows a removal for its mapping: the index
 // array (eIndex, eIndexToDirect), the value arrays (eDirect), or none.
 enum class Follows
@@ -212,8 +210,8 @@ void Apply(const OzmElementView& view, Follows follows, const uint8_t* keep, int
 }  // namespace
 
 void OzmFollowRemoval(const OzmHookVector<OzmElementView>& views, const OzmHookVector<uint8_t>& keepPolygons,
-                   const OzmHookVector<uint8_t>& keepCorners, const OzmHookVector<uint8_t>& keepEdges,
-                   bool layer0Only, bool edgesOnly)
+                      const OzmHookVector<uint8_t>& keepCorners, const OzmHookVector<uint8_t>& keepEdges,
+                      bool layer0Only, bool edgesOnly)
 {
     for (const OzmElementView& view : views)
     {

@@ -11,7 +11,6 @@
 #include "geometry/mesh.h"
 #include "geometry/mesh_algorithms.h"
 
-
 int OzmMesh::RemovePolygon(int polygon)
 {
     if (polygon < 0 || polygon >= mPolygons.GetCount()) return -1;
@@ -96,7 +95,8 @@ void OzmMesh::RemovePolygons(const uint8_t* remove)
     }
     // removedBefore[h]: removed polygon vertices below h.
     OzmHookVector<int> removedBefore(size_t(cornerCount) + 1, 0);
-    for (int h = 0; h < cornerCount; ++h) removedBefore[size_t(h) + 1] = removedBefore[size_t(h)] + !keepCorners[size_t(h)];
+    for (int h = 0; h < cornerCount; ++h)
+        removedBefore[size_t(h) + 1] = removedBefore[size_t(h)] + !keepCorners[size_t(h)];
 
     // Edges of removed polygons: look for a surviving side with the same
     // end points (stored value: surviving side + 1, 0 while none).

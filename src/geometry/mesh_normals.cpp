@@ -9,8 +9,7 @@
 #include "geometry/mesh.h"
 #include "geometry/mesh_algorithms.h"
 
-namespace
-{
+namespace {
 struct Accumulator
 {
     double mX = 0.0;
@@ -19,8 +18,8 @@ struct Accumulator
     int mCount = 0;
 };
 
-inline void CornerNormal(const OzmVector4& previous, const OzmVector4& corner, const OzmVector4& next,
-                         bool clockwise, double& x, double& y, double& z)
+inline void CornerNormal(const OzmVector4& previous, const OzmVector4& corner, const OzmVector4& next, bool clockwise,
+                         double& x, double& y, double& z)
 {
     const double ux = previous.mData[0] - corner.mData[0];
     const double uy = previous.mData[1] - corner.mData[1];

@@ -20,8 +20,7 @@
 #include "geometry/shape.h"
 #include "geometry/skin.h"
 
-namespace
-{
+namespace {
 constexpr double kMergeDistance = 1e-4;
 
 OzmSkin* FirstSkin(const OzmGeometry& geometry)
@@ -66,8 +65,7 @@ void CarryPointData(const OzmLayerContainer& container, int first, const int* so
 }
 
 // Keeps, in every by-point element, the entries of the points kept.
-void CompactPointData(const OzmLayerContainer& container, const uint8_t* keep, int count,
-                      const OzmLayerElement* skip)
+void CompactPointData(const OzmLayerContainer& container, const uint8_t* keep, int count, const OzmLayerElement* skip)
 {
     for (const OzmElementView& view : OzmCollectLayerElements(container))
     {

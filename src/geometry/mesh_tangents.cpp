@@ -10,8 +10,7 @@
 #include "geometry/mesh.h"
 #include "geometry/mesh_algorithms.h"
 
-namespace
-{
+namespace {
 struct TangentCorner
 {
     int mPolygonVertex;
@@ -137,8 +136,8 @@ bool OzmMesh::GenerateTangentsData(int uvSetLayerIndex, bool overwrite, bool ign
 {
     const OzmLayer* layer = GetLayer(uvSetLayerIndex);
     if (!layer) return false;
-    return GenerateTangentsDataForUVElement(layer->GetUVs(OzmLayerElement::eTextureDiffuse), uvSetLayerIndex,
-                                            overwrite, ignoreTangentFlip);
+    return GenerateTangentsDataForUVElement(layer->GetUVs(OzmLayerElement::eTextureDiffuse), uvSetLayerIndex, overwrite,
+                                            ignoreTangentFlip);
 }
 
 bool OzmMesh::GenerateTangentsDataForAllUVSets(bool overwrite, bool ignoreTangentFlip)
@@ -159,8 +158,7 @@ bool OzmMesh::GenerateTangentsDataForAllUVSets(bool overwrite, bool ignoreTangen
     return result;
 }
 
-bool OzmMesh::GenerateTangentsDataForUVElement(OzmLayerElementUV* uvs, int layerIndex, bool overwrite,
-                                               bool ignoreFlip)
+bool OzmMesh::GenerateTangentsDataForUVElement(OzmLayerElementUV* uvs, int layerIndex, bool overwrite, bool ignoreFlip)
 {
     OzmLayer* layer0 = GetLayer(0);
     if (!uvs || !layer0 || !uvs->HasArrays()) return false;
@@ -197,12 +195,11 @@ bool OzmMesh::GenerateTangentsDataForUVElement(OzmLayerElementUV* uvs, int layer
     {
         OzmCornerResolver normalOf = ResolverOf(*normals);
         OzmCornerResolver uvOf = ResolverOf(*uvs);
-        OzmLockedItems normalIndex(normals->GetReferenceMode() != OzmLayerElement::eDirect
-                                       ? normals->GetIndexArrayPointer()
-                                       : nullptr);
+        OzmLockedItems normalIndex(
+            normals->GetReferenceMode() != OzmLayerElement::eDirect ? normals->GetIndexArrayPointer() : nullptr);
         OzmLockedItems normalValues(normals->GetDirectArrayPointer());
         OzmLockedItems uvIndex(uvs->GetReferenceMode() != OzmLayerElement::eDirect ? uvs->GetIndexArrayPointer()
-                                                                                    : nullptr);
+                                                                                   : nullptr);
         OzmLockedItems uvValues(uvs->GetDirectArrayPointer());
         normalOf.mIndex = normalIndex.As<int>();
         uvOf.mIndex = uvIndex.As<int>();

@@ -48,8 +48,7 @@ struct MeshCleanupTest : MeshTest
         bool operator==(const Snapshot& o) const
         {
             return mCorners == o.mCorners && mFirsts == o.mFirsts && mEdges == o.mEdges && mUVs == o.mUVs &&
-                   mGroups == o.mGroups && mSmoothing == o.mSmoothing && mCreases == o.mCreases &&
-                   mHoles == o.mHoles;
+                   mGroups == o.mGroups && mSmoothing == o.mSmoothing && mCreases == o.mCreases && mHoles == o.mHoles;
         }
     };
     static Snapshot Take(const OzmMesh* mesh)
@@ -142,13 +141,14 @@ TEST_P(MeshBadPolygonTest, FoundChecksAndRemoved)
     EXPECT_FALSE(mMesh->CheckSamePointTwice());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Polygons, MeshBadPolygonTest,
-    ::testing::Values(BadCase{"PointTwice", {0, 1, 0, 2}, true}, BadCase{"TwoCorners", {0, 1}, true},
-                      BadCase{"Empty", {}, true}, BadCase{"MinusOne", {3, -1, 4}, true},
-                      BadCase{"MinusFive", {3, -5, 4}, true}, BadCase{"PastThePoints", {3, 4, 6}, true},
-                      BadCase{"Huge", {3, 1000000, 4}, true}, BadCase{"Clean", {3, 4, 5}, false}),
-    [](const auto& info) { return std::string(info.param.mName); });
+INSTANTIATE_TEST_SUITE_P(Polygons, MeshBadPolygonTest,
+                         ::testing::Values(BadCase{"PointTwice", {0, 1, 0, 2}, true},
+                                           BadCase{"TwoCorners", {0, 1}, true}, BadCase{"Empty", {}, true},
+                                           BadCase{"MinusOne", {3, -1, 4}, true},
+                                           BadCase{"MinusFive", {3, -5, 4}, true},
+                                           BadCase{"PastThePoints", {3, 4, 6}, true},
+                                           BadCase{"Huge", {3, 1000000, 4}, true}, BadCase{"Clean", {3, 4, 5}, false}),
+                         [](const auto& info) { return std::string(info.param.mName); });
 
 TEST_F(MeshCleanupTest, RemoveBadPolygonsMatchesRemovingOneByOne)
 {

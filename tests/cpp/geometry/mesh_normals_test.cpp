@@ -92,8 +92,7 @@ TEST_F(MeshNormalsTest, CubeFaceNormalsAndPolygonSmoothing)
     for (int p = 0; p < 6; ++p) smoothing->GetDirectArray().Add(1);
     ASSERT_TRUE(mMesh->GenerateNormals(true));
     for (int h = 0; h < 24; ++h)
-        EXPECT_TRUE(Near(NormalAt(h), Outward(mMesh->GetControlPointAt(mMesh->GetPolygonVertexArray().GetAt(h)))))
-            << h;
+        EXPECT_TRUE(Near(NormalAt(h), Outward(mMesh->GetControlPointAt(mMesh->GetPolygonVertexArray().GetAt(h))))) << h;
 }
 
 TEST_F(MeshNormalsTest, OneSmoothEdgeAveragesOnlyItsCorners)
@@ -133,8 +132,8 @@ TEST_F(MeshNormalsTest, ByControlPointLabelOnlyWhenCornersNameTheirOwnPoints)
         std::initializer_list<int> mTriangle;
         OzmLayerElement::EMappingMode mMapping;
     };
-    for (const Case& c : {Case{{0, 1, 2}, OzmLayerElement::eByControlPoint},
-                          Case{{1, 2, 0}, OzmLayerElement::eByPolygonVertex}})
+    for (const Case& c :
+         {Case{{0, 1, 2}, OzmLayerElement::eByControlPoint}, Case{{1, 2, 0}, OzmLayerElement::eByPolygonVertex}})
     {
         mMesh->Reset();
         EnsureLayer();

@@ -18,7 +18,8 @@ struct MeshSplitMergeTest : MeshAlgorithmTest
         OzmLayerElementVertexColor* colours = mMesh->CreateElementVertexColor();
         colours->SetMappingMode(OzmLayerElement::eByControlPoint);
         colours->SetReferenceMode(OzmLayerElement::eDirect);
-        for (int i = 0; i < mMesh->GetControlPointsCount(); ++i) colours->GetDirectArray().Add(OzmColor(i * 0.01, 0, 0));
+        for (int i = 0; i < mMesh->GetControlPointsCount(); ++i)
+            colours->GetDirectArray().Add(OzmColor(i * 0.01, 0, 0));
         return colours;
     }
     // One target whose points are the mesh's moved up by 10.
@@ -119,7 +120,8 @@ TEST_F(MeshSplitMergeTest, CubeSplitsAndMergesBackWithEverythingBoundToPoints)
     // The old edges stay, and their creases with them.
     EXPECT_EQ(Edges(mMesh), edges);
     std::vector<int> kept;
-    for (int e = 0; e < creases->GetDirectArray().GetCount(); ++e) kept.push_back(int(creases->GetDirectArray().GetAt(e)));
+    for (int e = 0; e < creases->GetDirectArray().GetCount(); ++e)
+        kept.push_back(int(creases->GetDirectArray().GetAt(e)));
     EXPECT_EQ(kept, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
 }
 
@@ -160,9 +162,9 @@ TEST_F(MeshSplitMergeTest, HostileInputChangesNothing)
 
     mMesh->RemoveBadPolygons();
     const std::vector<int> corners = Items(mMesh->GetPolygonVertexArray());
-    for (const std::vector<int>& bad : {std::vector<int>{0, 0, 2}, std::vector<int>{0, 1, 2, 3, 4, 5, 6, 9},
-                                        std::vector<int>{0, 1, 2, 3, 4, 5, 6, -1},
-                                        std::vector<int>{1, 2, 2, 3, 4, 5, 6, 7}})
+    for (const std::vector<int>& bad :
+         {std::vector<int>{0, 0, 2}, std::vector<int>{0, 1, 2, 3, 4, 5, 6, 9},
+          std::vector<int>{0, 1, 2, 3, 4, 5, 6, -1}, std::vector<int>{1, 2, 2, 3, 4, 5, 6, 7}})
     {
         OzmArray<int> list;
         for (int v : bad) list.Add(v);
@@ -184,8 +186,7 @@ TEST_F(MeshSplitMergeTest, MergeListCases)
                           Case{{{0, 0, 0, 1}, {0.5, 0, 0, 1}, {1, 0, 0, 1}}, {0, 1, 2}, false},
                           // A chain: the latest earlier neighbour decides.
                           Case{{{0, 0, 0, 1}, {0.00008, 0, 0, 1}, {0.00016, 0, 0, 1}}, {0, 0, 0}, true},
-                          Case{{{-0.00003, 0, 0, 1}, {0.00003, 0, 0, 1}}, {0, 0}, true},
-                          Case{{}, {}, false}})
+                          Case{{{-0.00003, 0, 0, 1}, {0.00003, 0, 0, 1}}, {0, 0}, true}, Case{{}, {}, false}})
     {
         mMesh->InitControlPoints(int(c.mPoints.size()));
         for (size_t i = 0; i < c.mPoints.size(); ++i) mMesh->SetControlPointAt(c.mPoints[i], int(i));
@@ -203,9 +204,8 @@ TEST_F(MeshSplitMergeTest, MergeListAgreesWithThePairwiseRule)
     const int count = 3000;
     mMesh->InitControlPoints(count);
     for (int i = 0; i < count; ++i)
-        mMesh->SetControlPointAt(OzmVector4(cell(random) * 0.0001 + jitter(random), cell(random) * 0.0001,
-                                            cell(random) * 0.0001, 1),
-                                 i);
+        mMesh->SetControlPointAt(
+            OzmVector4(cell(random) * 0.0001 + jitter(random), cell(random) * 0.0001, cell(random) * 0.0001, 1), i);
     std::vector<int> expected(size_t(count), -1);
     for (int i = 0; i < count; ++i)
     {
