@@ -2,6 +2,7 @@
 // Meshes with positions for the normal, tangent and split tests.
 
 #include <cmath>
+#include <string>
 
 #include "mesh_fixture.h"
 
@@ -44,6 +45,16 @@ struct MeshAlgorithmTest : MeshTest
 
     OzmLayerElementNormal* Normals() const { return mMesh->GetLayer(0)->GetNormals(); }
     OzmVector4 NormalAt(int i) const { return Normals()->GetDirectArray().GetAt(i); }
+};
+
+// Parameterised cases named by their mName field.
+struct MeshCaseName
+{
+    template <class T>
+    std::string operator()(const ::testing::TestParamInfo<T>& test) const
+    {
+        return test.param.mName;
+    }
 };
 
 inline ::testing::AssertionResult Near(const OzmVector4& actual, const OzmVector4& expected, double tolerance = 1e-9)

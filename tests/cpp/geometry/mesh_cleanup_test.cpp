@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "geometry/layer_elements.h"
-#include "mesh_fixture.h"
+#include "mesh_algorithms_fixture.h"
 
 namespace {
 
@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Polygons, MeshBadPolygonTest,
                                            BadCase{"MinusFive", {3, -5, 4}, true},
                                            BadCase{"PastThePoints", {3, 4, 6}, true},
                                            BadCase{"Huge", {3, 1000000, 4}, true}, BadCase{"Clean", {3, 4, 5}, false}),
-                         [](const auto& info) { return std::string(info.param.mName); });
+                         MeshCaseName());
 
 TEST_F(MeshCleanupTest, RemoveBadPolygonsMatchesRemovingOneByOne)
 {

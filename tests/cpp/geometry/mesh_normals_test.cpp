@@ -48,7 +48,7 @@ TEST_P(MeshNormalsWindingTest, QuadByControlPointAndUnusedPoint)
 INSTANTIATE_TEST_SUITE_P(Winding, MeshNormalsWindingTest,
                          ::testing::Values(WindingCase{"CounterClockwise", false, 1.0},
                                            WindingCase{"Clockwise", true, -1.0}),
-                         [](const auto& info) { return std::string(info.param.mName); });
+                         MeshCaseName());
 
 TEST_F(MeshNormalsTest, KeepsOrRefusesWithoutTouchingNormals)
 {

@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Uv, MeshTangentsQuadTest,
                          ::testing::Values(QuadCase{"Plain", false, OzmVector4(1, 0, 0, 1), OzmVector4(0, 1, 0, 1)},
                                            QuadCase{"MirroredV", true, OzmVector4(1, 0, 0, -1),
                                                     OzmVector4(0, -1, 0, 1)}),
-                         [](const auto& info) { return std::string(info.param.mName); });
+                         MeshCaseName());
 
 TEST_F(MeshTangentsTest, SharedCornersAverageOnlyWhenNormalUvAndHandednessAgree)
 {
