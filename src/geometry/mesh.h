@@ -12,7 +12,9 @@
 // (per-corner layer data, layer-0 UV, material and texture helpers),
 // mesh_edges (edge array, lookups, edge-adding index), mesh_adjacency
 // (adjacency tables, normal unification), mesh_subdivision (creases, holes,
-// subdivision settings).
+// subdivision settings), mesh_normals, mesh_tangents, mesh_cleanup
+// (polygon and edge removal), mesh_split_merge (point splitting and
+// merging); mesh_algorithms.h holds their internal helpers.
 
 #include <cstdint>
 
