@@ -172,7 +172,11 @@ bool OzmMesh::GenerateNormals(bool overwrite, bool byControlPoint, bool clockwis
     if (!out.IsValid()) return true;
     OzmVector4* result = out.As<OzmVector4>();
 
-    // One normalised corner normal per polygon vertex.
+    // One normalised corner normal per polygon vertex; with smoothing, the
+    // same pass sums them per control point.
+    const bool smoothed = GetElementSmoothingCount() > 0;
+    OzmHookVector<Accumulator> table;
+    if (smoothed) table.assign(size_t(pointCount), Accumulator());
     const OzmVector4* points = GetControlPoints();
     for (int p = 0; p < mPolygons.GetCount(); ++p)
     {
@@ -186,13 +190,19 @@ bool OzmMesh::GenerateNormals(bool overwrite, bool byControlPoint, bool clockwis
             CornerNormal(points[previous], points[run[k]], points[next], clockwise, a.mX, a.mY, a.mZ);
             a.mCount = 1;
             result[record.mFirst + k] = Finish(a);
+            if (smoothed)
+            {
+                Accumulator& sum = table[size_t(run[k])];
+                sum.mX += a.mX;
+                sum.mY += a.mY;
+                sum.mZ += a.mZ;
+                ++sum.mCount;
+            }
         }
     }
 
-    if (GetElementSmoothingCount() > 0)
+    if (smoothed)
     {
-        OzmHookVector<Accumulator> table;
-        AccumulatePoints(*this, clockwise, table);
 
         // The edge of every side, found by its control points in the edge
         // array (the first edge joining them); only meshes with smoothing by
