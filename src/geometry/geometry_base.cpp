@@ -328,10 +328,12 @@ void OzmGeometryBase::InitVectors(OzmLayerElement::EType type, int count, int la
 {
     OzmLayer* layer = LayerOrAppend(layerIndex);
     if (!layer) return;
-    auto* element = static_cast<OzmLayerElementNormal*>(layer->GetLayerElementOfType(type));
+    // Normals, tangents and binormals share their vector base.
+    using Vectors = OzmLayerElementTemplate<OzmVector4>;
+    auto* element = static_cast<Vectors*>(layer->GetLayerElementOfType(type));
     if (!element)
     {
-        element = static_cast<OzmLayerElementNormal*>(layer->CreateLayerElementOfType(type));
+        element = static_cast<Vectors*>(layer->CreateLayerElementOfType(type));
         if (!element) return;
         element->SetName(name ? name : "");
     }
@@ -368,14 +370,15 @@ void OzmGeometryBase::CopyVectors(const OzmGeometryBase* other, OzmLayerElement:
 {
     if (!other || other == this) return;
     OzmLayer* source = other->GetLayer(layerIndex);
-    auto* from = source ? static_cast<OzmLayerElementNormal*>(source->GetLayerElementOfType(type)) : nullptr;
+    using Vectors = OzmLayerElementTemplate<OzmVector4>;
+    auto* from = source ? static_cast<Vectors*>(source->GetLayerElementOfType(type)) : nullptr;
     if (!from) return;
     OzmLayer* layer = LayerOrAppend(layerIndex);
     if (!layer) return;
-    auto* to = static_cast<OzmLayerElementNormal*>(layer->GetLayerElementOfType(type));
+    auto* to = static_cast<Vectors*>(layer->GetLayerElementOfType(type));
     if (!to)
     {
-        to = static_cast<OzmLayerElementNormal*>(layer->CreateLayerElementOfType(type));
+        to = static_cast<Vectors*>(layer->CreateLayerElementOfType(type));
         if (!to) return;
         to->SetName(type == OzmLayerElement::eNormal ? "" : from->GetName());
     }

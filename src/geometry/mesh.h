@@ -12,7 +12,9 @@
 // (per-corner layer data, layer-0 UV, material and texture helpers),
 // mesh_edges (edge array, lookups, edge-adding index), mesh_adjacency
 // (adjacency tables, normal unification), mesh_subdivision (creases, holes,
-// subdivision settings).
+// subdivision settings), mesh_normals, mesh_tangents, mesh_cleanup
+// (polygon and edge removal), mesh_split_merge (point splitting and
+// merging); mesh_algorithms.h holds their internal helpers.
 
 #include <cstdint>
 
@@ -201,6 +203,54 @@ public:
     // Makes this mesh's normals share values where the reference's do.
     bool UnifySharedNormals(const OzmMesh* reference);
 
+    // ---- Normals and tangents (mesh_normals, mesh_tangents) --------------------------
+    // Layer 0's normals from the positions, by control point or by polygon
+    // vertex (smoothing elements decide which corners share a point's
+    // averaged normal). False without layer 0, or, with nothing changed,
+    // when a polygon vertex names no control point; true when existing
+    // normals were kept (overwrite false).
+    bool GenerateNormals(bool overwrite = false, bool byControlPoint = false, bool clockwise = false);
+    // True when layer 0's normals, read one per control point, agree with
+    // counter-clockwise winding at some control point.
+    bool CheckIfVertexNormalsCCW() const;
+    // A tangent and binormal per polygon vertex for one UV set, written to
+    // the layer holding it. False when the set, layer 0 or its normals are
+    // missing, or a polygon vertex is negative; true without computing
+    // when layer 0 has tangents and overwrite is false.
+    bool GenerateTangentsData(const char* uvSetName = "", bool overwrite = false, bool ignoreTangentFlip = false);
+    bool GenerateTangentsData(int uvSetLayerIndex, bool overwrite = false, bool ignoreTangentFlip = false);
+    bool GenerateTangentsDataForAllUVSets(bool overwrite = false, bool ignoreTangentFlip = false);
+
+    // ---- Clean-up (mesh_cleanup) -----------------------------------------------------
+    // Removes the polygon, its polygon vertices and the edges no other
+    // polygon has, keeping every polygon-, corner- and edge-mapped element
+    // in step. The index, or -1 when out of range.
+    int RemovePolygon(int polygon);
+    // Removes every bad polygon (fewer than three corners, a corner naming
+    // no control point, a control point twice) in one pass; how many.
+    int RemoveBadPolygons();
+    bool CheckSamePointTwice() const;
+    // Bad polygons in order; with stopAtFirst, true at the first one that
+    // repeats or misses a control point.
+    bool FindBadPolygons(OzmArray<int>& polygons, bool stopAtFirst) const;
+    // Removes the listed edges (ascending, no repeats, in range) and layer
+    // 0's edge-mapped entries; the list's length, or -1 with nothing
+    // changed for a bad list or no layer 0.
+    int RemoveDuplicatedEdges(const OzmArray<int>& edges);
+
+    // ---- Point splitting and merging (mesh_split_merge) --------------------------------
+    // One control point per polygon vertex; normals, the channel's UV set,
+    // other by-point data, edges, skin weights and blend-shape targets
+    // follow. False without layer 0 or when a polygon vertex names no
+    // control point (nothing changed).
+    bool SplitPoints(OzmLayerElement::EType channel = OzmLayerElement::eTextureDiffuse);
+    // Per control point the point it merges into (itself when it stays);
+    // true when some point merges.
+    bool BuildMergeList(OzmArray<int>& mergeList) const;
+    // Merges as the list says, keeping the normals per polygon vertex. A
+    // list that is not one valid target per control point changes nothing.
+    void MergePointsForPolygonVerteNormals(const OzmArray<int>& mergeList);
+
     // ---- Creases, holes and subdivision -------------------------------------------
     double GetEdgeCreaseInfo(int edge) const;
     bool GetEdgeCreaseInfoArray(OzmLayerElementArrayTemplate<double>** values) const;
@@ -249,6 +299,12 @@ private:
     {
         return h > polygon.mFirst ? h - 1 : polygon.mFirst + polygon.mSize - 1;
     }
+    bool GenerateTangentsDataForUVElement(OzmLayerElementUV* uvs, int layer, bool overwrite, bool ignoreFlip);
+    // Removes the polygons flagged in remove (one byte per polygon).
+    void RemovePolygons(const uint8_t* remove);
+    // Whether polygon vertex i names control point i for every i.
+    bool CornersNameOwnPoints() const;
+
     // The start of a side joining s and e found through s's corners, or -1.
     int FindSideByCorners(int s, int e) const;
     // The corner lists of the edge-adding index.

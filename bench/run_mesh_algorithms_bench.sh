@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Runs the mesh algorithm benchmark beside OpenMesh's update_normals on the
+# same faces, and prints each operation's time against its plain loop and
+# the normals against OpenMesh, with the time per corner against its own at
+# the smallest mesh of the same kind:
+#   bench/run_mesh_algorithms_bench.sh [divisor]
+# Installs libopenmesh-dev (apt-get) when it is missing; the normal build
+# and tests never need it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if ! dpkg -s libopenmesh-dev >/dev/null 2>&1; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get install -y --no-install-recommends libopenmesh-dev \
+    || { $SUDO apt-get update && $SUDO apt-get install -y --no-install-recommends libopenmesh-dev; }
+fi
+
+build=build/bench-mesh-algorithms
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOZM_BUILD_BENCH=ON -DOZM_BUILD_PYTHON=OFF \
+  -DOZM_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j "${OZM_BUILD_JOBS:-4}" --target mesh_algorithms_bench openmesh_normals_bench
+
+ozm=$("$build/bench/mesh_algorithms_bench" "$@")
+openmesh=$("$build/bench/openmesh_normals_bench" "$@")
+printf '%s\n%s\n' "$ozm" "$openmesh"
+
+python3 - "$ozm" "$openmesh" <<'PY'
+import re
+import sys
+
+LINE = re.compile(r"^(quad grid|triangles)\s+(\d+) corners  (.+?)\s+([0-9.]+) ns/corner", re.M)
+
+def times(text):
+    return {(m.group(1), int(m.group(2)), m.group(3).strip()): float(m.group(4)) for m in LINE.finditer(text)}
+
+ozm, openmesh = times(sys.argv[1]), times(sys.argv[2])
+smallest = {}
+for kind, corners, _ in ozm:
+    smallest[kind] = min(smallest.get(kind, corners), corners)
+for (kind, corners, operation), value in sorted(ozm.items()):
+    if operation.startswith("plain"):
+        continue
+    other = openmesh.get((kind, corners, "openmesh update_normals"))
+    versus = f"{value / other:5.2f}x openmesh" if other and operation.startswith("GenerateNormals") else ""
+    base = ozm[(kind, smallest[kind], operation)]
+    print(f"{kind:9s} {corners:8d} {operation:40s} {versus:16s} per corner {value / base:4.2f}x its own at "
+          f"{smallest[kind]}")
+PY
