@@ -8,6 +8,7 @@
 #include "fileio/io_settings.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/property_record.h"
+#include "fileio/native/v7/geometry_records.h"
 #include "fileio/progress.h"
 #include "fileio/statistics.h"
 #include "objects/document.h"
@@ -175,6 +176,27 @@ void OzmReaderOzm7Impl::ReadOptions(const OzmIOSettings* settings)
     mOptions.mExtractEmbeddedData = settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|ExtractEmbeddedData", true);
     mOptions.mKeepProducerCamSrcObj =
         settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|KeepProducerCamSrcObj", false);
+    const char* prefix = "Import|AdvOptGrp|FileFormat|Ozm|";
+    auto option = [&](const char* name, bool fallback) {
+        char path[128];
+        std::snprintf(path, sizeof(path), "%s%s", prefix, name);
+        return settings->GetBoolProp(path, fallback);
+    };
+    OzmGeometryReadOptions& g = mGeometryOptions;
+    g.mStrict = !option("RelaxedOzmCheck", false);
+    g.mLink = option("Link", true);
+    g.mShape = mOptions.mShape;
+    g.mNormal = option("LayerElementNormal", true);
+    g.mBinormal = option("LayerElementBinormal", true);
+    g.mTangent = option("LayerElementTangent", true);
+    g.mVertexColor = option("LayerElementVertexColor", true);
+    g.mPolygroup = option("LayerElementPolygroup", true);
+    g.mSmoothing = option("LayerElementSmoothing", true);
+    g.mUserData = option("LayerElementUserData", true);
+    g.mVisibility = option("LayerElementVisibility", true);
+    g.mEdgeCrease = option("LayerElementEdgeCrease", true);
+    g.mVertexCrease = option("LayerElementVertexCrease", true);
+    g.mHole = option("LayerElementHole", true);
 }
 
 void OzmReaderOzm7Impl::ClearTypeNames()
@@ -477,6 +499,19 @@ bool OzmReaderOzm7Impl::ReadObject(OzmObject* container, const char* type, const
         }
         if (row->mVersion) mIO.ReadFieldInt("Version", 100);
         ReadObjectProperties(object);
+        if (OzmIsUnsupportedGeometryRecord(object))
+        {
+            NotSupported(type, subType);
+            UnmapObject(object);
+            object->Destroy();
+        }
+        else if (!OzmReadGeometryRecordBody(mIO, mStatus, mGeometryOptions, object))
+        {
+            // A mesh whose polygons name points it does not have is not kept.
+            UnmapObject(object);
+            object->Destroy();
+            return true;
+        }
     }
     if (!mStatus.Error() && before.Error()) mStatus = before;
     return true;

@@ -1,6 +1,8 @@
 #include "fileio/native/v7/writer_ozm7.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "base/path_utils.h"
 #include "fileio/io_settings.h"
@@ -230,6 +232,10 @@ bool OzmWriterOzm7::WriteBody(OzmDocument* document)
     mIO->SetCompressionLevel(settings ? settings->GetIntProp("Export|AdvOptGrp|Ozm|Compress_Level", 1) : 1);
     OzmWriterOzm7Impl impl(*mIO, GetManager(), GetStatus());
     impl.ReadOptions(settings);
+    {
+        const char* name = GetFileExportVersion().Buffer();
+        if (name && std::strlen(name) >= 7) impl.GetOptions().mExportVersion = std::atoi(name + 3) / 100;
+    }
     impl.Begin(document);
     if (!mStarted)
     {

@@ -7,6 +7,7 @@
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/property_record.h"
 #include "fileio/native/property_template.h"
+#include "fileio/native/v7/geometry_records.h"
 #include "fileio/native/v7/object_collection.h"
 #include "fileio/progress.h"
 #include "objects/document.h"
@@ -239,8 +240,13 @@ void OzmWriterOzm7Impl::WriteSimpleRecord(OzmObject* object, int version)
     const char* typeName = object->GetInstanceClassId().GetOzmFileTypeName(true);
     WriteObjectHeaderWithType(object, typeName);
     mIO.BeginBlockWrite();
+    if (!version) version = OzmGeometryRecordVersion(object);
     if (version) mIO.WriteFieldInt("Version", version);
     WriteObjectProperties(object);
+    if (OzmIsUnsupportedGeometryRecord(object))
+        mStatus.SetCode(OzmStatus::eFailure, "[%s] %s records are not supported yet", typeName, object->GetTypeName());
+    else
+        OzmWriteGeometryRecordBody(mIO, object, mOptions.mExportVersion);
     mIO.EndBlockWrite();
     mIO.EndFieldWrite();
 }

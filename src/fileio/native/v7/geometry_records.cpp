@@ -1,0 +1,1255 @@
+#include "fileio/native/v7/geometry_records.h"
+
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+#include <type_traits>
+
+#include "base/amatrix.h"
+#include "base/color.h"
+#include "base/ozm_array.h"
+#include "base/vector2.h"
+#include "base/vector4.h"
+#include "fileio/native/ozm_io.h"
+#include "geometry/blend_shape.h"
+#include "geometry/cluster.h"
+#include "geometry/geometry.h"
+#include "geometry/layer.h"
+#include "geometry/layer_container.h"
+#include "geometry/layer_elements.h"
+#include "geometry/mesh.h"
+#include "geometry/pod_buffer.h"
+#include "geometry/shape.h"
+#include "geometry/skin.h"
+#include "objects/status.h"
+
+namespace {
+using Element = OzmLayerElement;
+
+constexpr int kFirstChannel = OzmLayerElement::eTextureDiffuse;
+constexpr int kChannelCount = OzmLayerElement::eTextureDisplacementVector - kFirstChannel + 1;
+
+const char* const kUVNames[kChannelCount] = {
+    "LayerElementUV", "LayerElementDiffuseFactorUV", "LayerElementEmissiveUV", "LayerElementEmissiveFactorUV",
+    "LayerElementAmbientUV", "LayerElementAmbientFactorUV", "LayerElementSpecularUV",
+    "LayerElementSpecularFactorUV", "LayerElementShininessUV", "LayerElementNormalMapUV", "LayerElementBumpUV",
+    "LayerElementTransparentUV", "LayerElementTransparencyFactorUV", "LayerElementReflectionUV",
+    "LayerElementReflectionFactorUV", "LayerElementDisplacementUV", "LayerElementVectorDisplacementUV"};
+const char* const kTextureNames[kChannelCount] = {"LayerElementTexture",
+                                                  "LayerElementDiffuseFactorTextures",
+                                                  "LayerElementEmissive_Textures",
+                                                  "LayerElementEmissiveFactorTextures",
+                                                  "LayerElementAmbientTextures",
+                                                  "LayerElementAmbientFactorTextures",
+                                                  "LayerElementSpecularTextures",
+                                                  "LayerElementSpecularFactorTextures",
+                                                  "LayerElementShininessTextures",
+                                                  "LayerElementNormalMapTextures",
+                                                  "LayerElementBumpTextures",
+                                                  "LayerElementTransparentTextures",
+                                                  "LayerElementTransparencyFactorTextures",
+                                                  "LayerElementReflectionTextures",
+                                                  "LayerElementReflectionFactorTextures",
+                                                  "LayerElementDisplacementTextures",
+                                                  "LayerElementVectorDisplacementTextures"};
+
+// Record names of the kinds 1 to 13 (index 6, UV, is per channel).
+const char* const kKindNames[14] = {nullptr,
+                                    "LayerElementNormal",
+                                    "LayerElementBinormal",
+                                    "LayerElementTangent",
+                                    "LayerElementMaterial",
+                                    "LayerElementPolygonGroup",
+                                    nullptr,
+                                    "LayerElementColor",
+                                    "LayerElementSmoothing",
+                                    "LayerElementVertexCrease",
+                                    "LayerElementEdgeCrease",
+                                    "LayerElementHole",
+                                    "LayerElementUserData",
+                                    "LayerElementVisibility"};
+
+const char* MappingName(Element::EMappingMode mode)
+{
+    switch (mode)
+    {
+    case Element::eByControlPoint:
+        return "ByVertice";
+    case Element::eByPolygonVertex:
+        return "ByPolygonVertex";
+    case Element::eByPolygon:
+        return "ByPolygon";
+    case Element::eByEdge:
+        return "ByEdge";
+    case Element::eAllSame:
+        return "AllSame";
+    default:
+        return "NoMappingInformation";
+    }
+}
+
+const char* ReferenceName(Element::EReferenceMode mode)
+{
+    switch (mode)
+    {
+    case Element::eIndex:
+        return "Index";
+    case Element::eIndexToDirect:
+        return "IndexToDirect";
+    default:
+        return "Direct";
+    }
+}
+
+Element::EMappingMode MappingFromName(const char* name)
+{
+    for (Element::EMappingMode mode : {Element::eByControlPoint, Element::eByPolygonVertex, Element::eByPolygon,
+                                       Element::eByEdge, Element::eAllSame})
+        if (std::strcmp(name, MappingName(mode)) == 0) return mode;
+    return Element::eNone;
+}
+
+Element::EReferenceMode ReferenceFromName(const char* name)
+{
+    if (std::strcmp(name, "Index") == 0) return Element::eIndex;
+    if (std::strcmp(name, "IndexToDirect") == 0) return Element::eIndexToDirect;
+    return Element::eDirect;
+}
+
+// ---- Writing ------------------------------------------------------------------
+
+// Element to number for one geometry record. Numbers count the elements of
+// a kind actually written, so "TypedIndex" finds each again.
+class ElementTable
+{
+public:
+    void Add(const Element* element, int number)
+    {
+        mElements.Add(element);
+        mNumbers.Add(number);
+    }
+    int Find(const Element* element) const
+    {
+        for (int i = 0; i < mElements.GetCount(); ++i)
+            if (mElements.GetAt(i) == element) return mNumbers.GetAt(i);
+        return -1;
+    }
+
+private:
+    OzmArray<const Element*> mElements;
+    OzmArray<int> mNumbers;
+};
+
+struct WriteState
+{
+    OzmIO& mIO;
+    int mExportVersion;
+    ElementTable mTable;
+    int mWritten[31] = {};  // per kind (UV: per channel)
+};
+
+template <class T>
+struct LockedRead
+{
+    explicit LockedRead(OzmLayerElementArrayTemplate<T>& array) : mArray(array)
+    {
+        mData = static_cast<T*>(mArray.GetLocked(OzmLayerElementArray::eReadLock));
+        mCount = mData ? mArray.GetCount() : 0;
+    }
+    ~LockedRead()
+    {
+        if (mData) mArray.Release(reinterpret_cast<void**>(&mData));
+    }
+    OzmLayerElementArrayTemplate<T>& mArray;
+    T* mData = nullptr;
+    int mCount = 0;
+};
+
+void BeginElement(WriteState& state, const char* recordName, const Element* element, int slot, int version)
+{
+    int number = state.mWritten[slot]++;
+    state.mTable.Add(element, number);
+    OzmIO& io = state.mIO;
+    io.BeginFieldWrite(recordName);
+    io.WriteValueInt(number);
+    io.BeginBlockWrite();
+    io.WriteFieldInt("Version", version);
+    io.WriteFieldString("Name", element->GetName());
+    io.WriteFieldString("MappingInformationType", MappingName(element->GetMappingMode()));
+    io.WriteFieldString("ReferenceInformationType", ReferenceName(element->GetReferenceMode()));
+}
+
+void EndElement(OzmIO& io)
+{
+    io.EndBlockWrite();
+    io.EndFieldWrite();
+}
+
+void WriteIndexField(OzmIO& io, const char* field, OzmLayerElementArrayTemplate<int>& indices)
+{
+    LockedRead<int> read(indices);
+    if (read.mCount <= 0) return;
+    io.BeginFieldWrite(field);
+    io.WriteArrayInt(read.mCount, read.mData);
+    io.EndFieldWrite();
+}
+
+template <class E>
+void WriteVectorElement(WriteState& state, const char* recordName, const E* element, int kind, const char* values,
+                        const char* wValues, const char* indexField)
+{
+    const bool withW = state.mExportVersion >= 2014;
+    BeginElement(state, recordName, element, kind, withW ? 102 : 101);
+    OzmIO& io = state.mIO;
+    {
+        LockedRead<OzmVector4> read(element->GetDirectArray());
+        if (read.mCount > 0)
+        {
+            io.BeginFieldWrite(values);
+            io.WriteArrayDouble(read.mCount, &read.mData[0][0], 3, sizeof(OzmVector4));
+            io.EndFieldWrite();
+            if (withW)
+            {
+                io.BeginFieldWrite(wValues);
+                io.WriteArrayDouble(read.mCount, &read.mData[0][3], 1, sizeof(OzmVector4));
+                io.EndFieldWrite();
+            }
+        }
+    }
+    if (element->GetReferenceMode() != Element::eDirect) WriteIndexField(io, indexField, element->GetIndexArray());
+    EndElement(io);
+}
+
+template <class T>
+void WriteDirectValues(OzmIO& io, const char* field, OzmLayerElementArrayTemplate<T>& array)
+{
+    LockedRead<T> read(array);
+    if (read.mCount <= 0) return;
+    io.BeginFieldWrite(field);
+    if constexpr (std::is_same_v<T, bool>)
+        io.WriteArrayBool(read.mCount, read.mData);
+    else if constexpr (std::is_same_v<T, int>)
+        io.WriteArrayInt(read.mCount, read.mData);
+    else
+        io.WriteArrayDouble(read.mCount, read.mData);
+    io.EndFieldWrite();
+}
+
+void WriteLayerElements(WriteState& state, const OzmGeometry* geometry)
+{
+    OzmIO& io = state.mIO;
+    const int layerCount = geometry->GetLayerCount();
+    const bool mesh = geometry->GetAttributeType() == OzmNodeAttribute::eMesh;
+    auto forEach = [&](auto get, auto write) {
+        for (int l = 0; l < layerCount; ++l)
+            if (OzmLayer* layer = geometry->GetLayer(l))
+                if (auto* element = get(layer)) write(element);
+    };
+    if (mesh)
+    {
+        forEach([](OzmLayer* l) { return l->GetNormals(); },
+                [&](auto* e) { WriteVectorElement(state, "LayerElementNormal", e, 1, "Normals", "NormalsW", "NormalsIndex"); });
+        forEach([](OzmLayer* l) { return l->GetBinormals(); },
+                [&](auto* e) {
+                    WriteVectorElement(state, "LayerElementBinormal", e, 2, "Binormals", "BinormalsW", "BinormalsIndex");
+                });
+        forEach([](OzmLayer* l) { return l->GetTangents(); },
+                [&](auto* e) {
+                    WriteVectorElement(state, "LayerElementTangent", e, 3, "Tangents", "TangentsW", "TangentsIndex");
+                });
+        forEach([](OzmLayer* l) { return l->GetPolygonGroups(); },
+                [&](OzmLayerElementPolygonGroup* e) {
+                    if (e->GetReferenceMode() == Element::eDirect) return;
+                    BeginElement(state, "LayerElementPolygonGroup", e, 5, 101);
+                    WriteIndexField(io, "PolygonGroup", e->GetIndexArray());
+                    EndElement(io);
+                });
+        forEach([](OzmLayer* l) { return l->GetVertexColors(); },
+                [&](OzmLayerElementVertexColor* e) {
+                    if (e->GetReferenceMode() == Element::eIndex) return;
+                    BeginElement(state, "LayerElementColor", e, 7, 101);
+                    {
+                        LockedRead<OzmColor> read(e->GetDirectArray());
+                        if (read.mCount > 0)
+                        {
+                            io.BeginFieldWrite("Colors");
+                            io.WriteArrayDouble(read.mCount, &read.mData[0][0], 4, sizeof(OzmColor));
+                            io.EndFieldWrite();
+                        }
+                    }
+                    if (e->GetReferenceMode() == Element::eIndexToDirect)
+                        WriteIndexField(io, "ColorIndex", e->GetIndexArray());
+                    EndElement(io);
+                });
+        for (int c = 0; c < kChannelCount; ++c)
+        {
+            const auto channel = Element::EType(kFirstChannel + c);
+            forEach([channel](OzmLayer* l) { return l->GetUVs(channel); },
+                    [&](OzmLayerElementUV* e) {
+                        if (e->GetReferenceMode() == Element::eIndex) return;
+                        BeginElement(state, kUVNames[c], e, kFirstChannel + c, 101);
+                        {
+                            LockedRead<OzmVector2> read(e->GetDirectArray());
+                            if (read.mCount > 0)
+                            {
+                                io.BeginFieldWrite("UV");
+                                io.WriteArrayDouble(read.mCount, &read.mData[0][0], 2, sizeof(OzmVector2));
+                                io.EndFieldWrite();
+                            }
+                        }
+                        if (e->GetReferenceMode() == Element::eIndexToDirect)
+                            WriteIndexField(io, "UVIndex", e->GetIndexArray());
+                        EndElement(io);
+                    });
+        }
+        forEach([](OzmLayer* l) { return l->GetSmoothing(); },
+                [&](OzmLayerElementSmoothing* e) {
+                    const auto mapping = e->GetMappingMode();
+                    if ((mapping != Element::eByPolygon && mapping != Element::eByEdge) ||
+                        e->GetReferenceMode() != Element::eDirect)
+                        return;
+                    BeginElement(state, "LayerElementSmoothing", e, 8, 102);
+                    WriteDirectValues(io, "Smoothing", e->GetDirectArray());
+                    EndElement(io);
+                });
+        forEach([](OzmLayer* l) { return l->GetVisibility(); },
+                [&](OzmLayerElementVisibility* e) {
+                    BeginElement(state, "LayerElementVisibility", e, 13, 101);
+                    WriteDirectValues(io, "Visibility", e->GetDirectArray());
+                    EndElement(io);
+                });
+        forEach([](OzmLayer* l) { return l->GetEdgeCrease(); },
+                [&](OzmLayerElementCrease* e) {
+                    BeginElement(state, "LayerElementEdgeCrease", e, 10, 101);
+                    WriteDirectValues(io, "EdgeCrease", e->GetDirectArray());
+                    EndElement(io);
+                });
+        forEach([](OzmLayer* l) { return l->GetVertexCrease(); },
+                [&](OzmLayerElementCrease* e) {
+                    BeginElement(state, "LayerElementVertexCrease", e, 9, 101);
+                    WriteDirectValues(io, "VertexCrease", e->GetDirectArray());
+                    EndElement(io);
+                });
+        forEach([](OzmLayer* l) { return l->GetHole(); },
+                [&](OzmLayerElementHole* e) {
+                    BeginElement(state, "LayerElementHole", e, 11, 101);
+                    WriteDirectValues(io, "Hole", e->GetDirectArray());
+                    EndElement(io);
+                });
+    }
+    forEach([](OzmLayer* l) { return l->GetMaterials(); },
+            [&](OzmLayerElementMaterial* e) {
+                if (e->GetReferenceMode() == Element::eDirect) return;
+                BeginElement(state, "LayerElementMaterial", e, 4, 101);
+                {
+                    LockedRead<int> read(e->GetIndexArray());
+                    if (read.mCount > 0)
+                    {
+                        io.BeginFieldWrite("Materials");
+                        io.WriteArrayInt(e->GetMappingMode() == Element::eAllSame ? 1 : read.mCount, read.mData);
+                        io.EndFieldWrite();
+                    }
+                }
+                EndElement(io);
+            });
+}
+
+void WriteLayerEntry(OzmIO& io, const char* type, int typedIndex)
+{
+    io.BeginFieldWrite("LayerElement");
+    io.BeginBlockWrite();
+    io.WriteFieldString("Type", type);
+    io.WriteFieldInt("TypedIndex", typedIndex);
+    io.EndBlockWrite();
+    io.EndFieldWrite();
+}
+
+void WriteLayers(WriteState& state, const OzmGeometry* geometry)
+{
+    OzmIO& io = state.mIO;
+    int written = 0;
+    for (int l = 0; l < geometry->GetLayerCount(); ++l)
+    {
+        OzmLayer* layer = geometry->GetLayer(l);
+        if (!layer) continue;
+        bool any = false;
+        for (int t = 1; t <= 30 && !any; ++t)
+            any = layer->GetLayerElementOfType(Element::EType(t)) ||
+                  (t >= kFirstChannel && layer->GetLayerElementOfType(Element::EType(t), true));
+        if (!any) continue;
+        io.BeginFieldWrite("Layer");
+        io.WriteValueInt(written++);
+        io.BeginBlockWrite();
+        io.WriteFieldInt("Version", 100);
+        for (int t = 1; t <= 13; ++t)
+        {
+            if (t == Element::eUV) continue;
+            const Element* element = layer->GetLayerElementOfType(Element::EType(t));
+            if (!element) continue;
+            // An element left out of the file is left out of its layer too.
+            int number = state.mTable.Find(element);
+            if (number >= 0) WriteLayerEntry(io, kKindNames[t], number);
+        }
+        for (int c = 0; c < kChannelCount; ++c)
+        {
+            const auto channel = Element::EType(kFirstChannel + c);
+            if (layer->GetLayerElementOfType(channel)) WriteLayerEntry(io, kTextureNames[c], 0);
+            if (const Element* uv = layer->GetLayerElementOfType(channel, true))
+            {
+                int number = state.mTable.Find(uv);
+                if (number >= 0) WriteLayerEntry(io, kUVNames[c], number);
+            }
+        }
+        io.EndBlockWrite();
+        io.EndFieldWrite();
+    }
+}
+
+void WriteControlPoints(OzmIO& io, const char* field, int count, const OzmVector4* points, const OzmAMatrix& pivot)
+{
+    if (count <= 0 || !points) return;
+    io.BeginFieldWrite(field);
+    if (!pivot.IsIdentity(1e-6))
+    {
+        OzmPodBuffer<double> values;
+        values.Resize(count * 3);
+        double* out = values.GetArray();
+        for (int i = 0; i < count; ++i)
+        {
+            OzmVector4 moved = pivot.MultT(points[i]);
+            for (int k = 0; k < 3; ++k) out[3 * i + k] = moved[k];
+        }
+        io.WriteArrayDouble(count, out, 3);
+    }
+    else
+        io.WriteArrayDouble(count, &points[0][0], 3, sizeof(OzmVector4));
+    io.EndFieldWrite();
+}
+
+void WriteMesh(OzmIO& io, const OzmMesh& mesh, int exportVersion)
+{
+    if (mesh.GetControlPointsCount() <= 0) return;
+    if (mesh.GetMeshSmoothness() >= OzmMesh::eMedium)
+    {
+        io.WriteFieldInt("Smoothness", int(mesh.GetMeshSmoothness()));
+        io.WriteFieldInt("PreviewDivisionLevels", mesh.GetMeshPreviewDivisionLevels());
+        io.WriteFieldInt("RenderDivisionLevels", mesh.GetMeshRenderDivisionLevels());
+        io.WriteFieldInt("DisplaySubdivisions", mesh.GetDisplaySubdivisions() ? 1 : 0);
+        io.WriteFieldInt("BoundaryRule", int(mesh.GetBoundaryRule()));
+        io.WriteFieldInt("PreserveBorders", mesh.GetPreserveBorders() ? 1 : 0);
+        io.WriteFieldInt("PreserveHardEdges", mesh.GetPreserveHardEdges() ? 1 : 0);
+        io.WriteFieldInt("PropagateEdgeHardness", mesh.GetPropagateEdgeHardness() ? 1 : 0);
+    }
+    OzmAMatrix pivot;
+    mesh.GetPivot(pivot);
+    WriteControlPoints(io, "Vertices", mesh.GetControlPointsCount(), mesh.GetControlPoints(), pivot);
+
+    const int polygons = mesh.GetPolygonCount();
+    const int count = mesh.GetPolygonVertexCount();
+    const int* vertices = mesh.GetPolygonVertices();
+    if (polygons > 0 && count > 0 && vertices)
+    {
+        // Every polygon ends with a complemented index, an empty one too, so
+        // that polygons never merge on reading.
+        OzmPodBuffer<int> values;
+        values.Resize(count + polygons);
+        int* out = values.GetArray();
+        int written = 0;
+        for (int p = 0; p < polygons; ++p)
+        {
+            const int start = mesh.GetPolygonVertexIndex(p);
+            const int size = mesh.GetPolygonSize(p);
+            if (start < 0 || size <= 0 || start + size > count) continue;
+            for (int k = 0; k < size; ++k) out[written++] = vertices[start + k];
+            out[written - 1] = ~out[written - 1];
+        }
+        if (written > 0)
+        {
+            io.BeginFieldWrite("PolygonVertexIndex");
+            io.WriteArrayInt(written, out);
+            io.EndFieldWrite();
+        }
+    }
+    if (mesh.GetMeshEdgeCount() > 0)
+    {
+        OzmPodBuffer<int> edges;
+        edges.Resize(mesh.GetMeshEdgeCount());
+        for (int i = 0; i < edges.GetCount(); ++i) edges.SetAt(i, mesh.GetMeshEdgeArray().GetAt(i));
+        io.BeginFieldWrite("Edges");
+        io.WriteArrayInt(edges.GetCount(), edges.GetArray());
+        io.EndFieldWrite();
+    }
+    io.WriteFieldInt("GeometryVersion", 124);
+    WriteState state{io, exportVersion};
+    WriteLayerElements(state, &mesh);
+    WriteLayers(state, &mesh);
+}
+
+void WriteMatrixField(OzmIO& io, const char* field, const OzmAMatrix& matrix)
+{
+    io.BeginFieldWrite(field);
+    io.WriteArrayDouble(16, matrix.Buffer());
+    io.EndFieldWrite();
+}
+
+void WriteSkin(OzmIO& io, const OzmSkin& skin, int exportVersion)
+{
+    io.WriteFieldDouble("Link_DeformAcuracy", skin.GetDeformAccuracy());
+    if (exportVersion <= 2011) return;
+    static const char* const kTypes[] = {nullptr, "Linear", "DualQuaternion", "Blend"};
+    const int type = skin.GetSkinningType();
+    if (type >= 1 && type <= 3) io.WriteFieldString("SkinningType", kTypes[type]);
+    const int count = skin.GetControlPointIndicesCount();
+    if (count <= 0) return;
+    OzmPodBuffer<int> indices;
+    indices.Resize(count);
+    for (int i = 0; i < count; ++i) indices.SetAt(i, skin.GetControlPointIndices().GetAt(i));
+    io.BeginFieldWrite("Indexes");
+    io.WriteArrayInt(count, indices.GetArray());
+    io.EndFieldWrite();
+    if (type == OzmSkin::eBlend)
+    {
+        OzmPodBuffer<double> weights;
+        weights.Resize(count);
+        for (int i = 0; i < count; ++i) weights.SetAt(i, skin.GetControlPointBlendWeights().GetAt(i));
+        io.BeginFieldWrite("BlendWeights");
+        io.WriteArrayDouble(count, weights.GetArray());
+        io.EndFieldWrite();
+    }
+}
+
+void WriteCluster(OzmIO& io, const OzmCluster& cluster)
+{
+    if (cluster.GetLinkMode() == OzmCluster::eAdditive)
+        io.WriteFieldString("Mode", "Additive");
+    else if (cluster.GetLinkMode() != OzmCluster::eNormalize)
+        io.WriteFieldString("Mode", "Total1");
+    io.BeginFieldWrite("UserData");
+    io.WriteValueString(cluster.GetUserDataId());
+    io.WriteValueString(cluster.GetUserDataValue());
+    io.EndFieldWrite();
+    const int count = cluster.GetControlPointIndicesCount();
+    if (count > 0)
+    {
+        OzmPodBuffer<int> indices;
+        OzmPodBuffer<double> weights;
+        indices.Resize(count);
+        weights.Resize(count);
+        for (int i = 0; i < count; ++i)
+        {
+            indices.SetAt(i, cluster.GetControlPointIndices().GetAt(i));
+            weights.SetAt(i, cluster.GetControlPointWeights().GetAt(i));
+        }
+        io.BeginFieldWrite("Indexes");
+        io.WriteArrayInt(count, indices.GetArray());
+        io.EndFieldWrite();
+        io.BeginFieldWrite("Weights");
+        io.WriteArrayDouble(count, weights.GetArray());
+        io.EndFieldWrite();
+    }
+    OzmAMatrix transform, link;
+    cluster.GetTransformMatrix(transform);
+    cluster.GetTransformLinkMatrix(link);
+    const OzmAMatrix inverseLink = link.Inverse();
+    WriteMatrixField(io, "Transform", inverseLink * transform);
+    WriteMatrixField(io, "TransformLink", link);
+    if (cluster.GetAssociateModel())
+    {
+        OzmAMatrix associate;
+        cluster.GetTransformAssociateModelMatrix(associate);
+        io.BeginFieldWrite("AssociateModel");
+        io.BeginBlockWrite();
+        WriteMatrixField(io, "Transform", inverseLink * associate);
+        io.EndBlockWrite();
+        io.EndFieldWrite();
+    }
+    if (cluster.IsTransformParentSet())
+    {
+        OzmAMatrix parent;
+        cluster.GetTransformParentMatrix(parent);
+        WriteMatrixField(io, "TransformParent", parent);
+    }
+}
+
+void WriteChannel(OzmIO& io, OzmBlendShapeChannel& channel)
+{
+    io.WriteFieldDouble("DeformPercent", channel.DeformPercent.Get());
+    const int count = channel.GetTargetShapeCount();
+    if (count <= 0) return;
+    OzmPodBuffer<double> weights;
+    weights.Resize(count);
+    for (int i = 0; i < count; ++i) weights.SetAt(i, channel.GetTargetShapeFullWeight(i));
+    io.BeginFieldWrite("FullWeights");
+    io.WriteArrayDouble(count, weights.GetArray());
+    io.EndFieldWrite();
+}
+}  // namespace
+
+int OzmLayerElementExpectedCount(const OzmGeometry* geometry, int mappingMode)
+{
+    if (!geometry) return 1;
+    const OzmMesh* mesh =
+        geometry->GetAttributeType() == OzmNodeAttribute::eMesh ? static_cast<const OzmMesh*>(geometry) : nullptr;
+    switch (mappingMode)
+    {
+    case Element::eByControlPoint:
+        return geometry->GetControlPointsCount();
+    case Element::eByPolygonVertex:
+        return mesh ? mesh->GetPolygonVertexCount() : 1;
+    case Element::eByPolygon:
+        return mesh ? mesh->GetPolygonCount() : 1;
+    case Element::eByEdge:
+        return mesh ? mesh->GetMeshEdgeCount() : 1;
+    default:
+        return 1;
+    }
+}
+
+namespace {
+// ---- Reading ------------------------------------------------------------------
+
+struct ReadState
+{
+    OzmIO& mIO;
+    OzmStatus& mStatus;
+    const OzmGeometryReadOptions& mOptions;
+    OzmGeometry* mGeometry;
+};
+
+void Report(ReadState& state, OzmStatus::EStatusCode code, const char* text)
+{
+    state.mStatus.SetCode(code, "%s", text);
+}
+
+void ReadHead(ReadState& state, Element* element, bool nameAlways = false, bool withReference = true)
+{
+    OzmIO& io = state.mIO;
+    const int version = io.ReadFieldInt("Version", 0);
+    if (nameAlways || version >= 101) element->SetName(OzmObject::StripPrefix(io.ReadFieldString("Name", "")));
+    element->SetMappingMode(MappingFromName(io.ReadFieldString("MappingInformationType", "")));
+    const Element::EReferenceMode reference = ReferenceFromName(io.ReadFieldString("ReferenceInformationType", ""));
+    if (withReference) element->SetReferenceMode(reference);
+}
+
+// Copies an int array field into indices; in strict mode every value must
+// lie in the range the element's mapping allows. Answers the count kept.
+template <class E>
+int ReadIndexArray(ReadState& state, const char* field, E* element, const char* arrayName)
+{
+    OzmIO& io = state.mIO;
+    OzmLayerElementArrayTemplate<int>& indices = element->GetIndexArray();
+    if (!io.BeginFieldRead(field)) return 0;
+    int n = 0;
+    const int* values = io.ReadArrayInt(n);
+    if (!values) n = 0;
+    const int expected = OzmLayerElementExpectedCount(state.mGeometry, element->GetMappingMode());
+    const auto mapping = element->GetMappingMode();
+    const int low = (mapping == Element::eByPolygonVertex || mapping == Element::eByPolygon ||
+                     mapping == Element::eByEdge)
+                        ? -1
+                        : 0;
+    // Polygon groups carry group numbers, not positions in a direct array.
+    const bool unbounded = std::is_same_v<E, OzmLayerElementPolygonGroup>;
+    const int high =
+        element->GetReferenceMode() == Element::eDirect ? expected - 1 : element->GetDirectArray().GetCount() - 1;
+    char message[160];
+    bool badCount = false;
+    if (state.mOptions.mStrict && n != expected)
+    {
+        std::snprintf(message, sizeof(message), "[LayerElement] Bad number of elements in array (%s)", arrayName);
+        Report(state, OzmStatus::eInvalidParameter, message);
+        badCount = true;
+    }
+    indices.Resize(n);
+    int* out = n > 0 ? static_cast<int*>(indices.GetLocked(OzmLayerElementArray::eWriteLock)) : nullptr;
+    bool badValue = false;
+    for (int i = 0; out && i < n; ++i)
+    {
+        const int v = values[i];
+        if (state.mOptions.mStrict && (v < low || (!unbounded && v > high)))
+        {
+            std::snprintf(message, sizeof(message),
+                          "[LayerElement] Bad value in array (%s) would cause an out of bounds access", arrayName);
+            Report(state, OzmStatus::eIndexOutOfRange, message);
+            badValue = true;
+            break;
+        }
+        out[i] = v;
+    }
+    if (out) indices.Release(reinterpret_cast<void**>(&out));
+    io.EndFieldRead();
+    if (badValue || badCount)
+    {
+        element->Clear();
+        return 0;
+    }
+    return n;
+}
+
+// Reads n / width values of a double array field into the direct array;
+// width is 3 for vectors (w 1), 4 for colours (clamped), 2 for UVs.
+template <class T>
+int ReadDirectDoubles(ReadState& state, const char* field, OzmLayerElementArrayTemplate<T>& direct, int width)
+{
+    OzmIO& io = state.mIO;
+    if (!io.BeginFieldRead(field)) return -1;
+    int n = 0;
+    const double* values = io.ReadArrayDouble(n);
+    const int count = values ? n / width : 0;
+    direct.Resize(count);
+    T* out = count > 0 ? static_cast<T*>(direct.GetLocked(OzmLayerElementArray::eWriteLock)) : nullptr;
+    for (int i = 0; out && i < count; ++i)
+    {
+        const double* v = values + size_t(i) * width;
+        if constexpr (std::is_same_v<T, OzmVector4>)
+            out[i] = OzmVector4(v[0], v[1], v[2], 1.0);
+        else if constexpr (std::is_same_v<T, OzmColor>)
+        {
+            auto clamp = [](double x) { return x < 0.0 ? 0.0 : x > 1.0 ? 1.0 : x; };
+            out[i] = OzmColor(clamp(v[0]), clamp(v[1]), clamp(v[2]), clamp(v[3]));
+        }
+        else
+            out[i] = OzmVector2(v[0], v[1]);
+    }
+    if (out) direct.Release(reinterpret_cast<void**>(&out));
+    io.EndFieldRead();
+    return count;
+}
+
+template <class E>
+void CheckDirectCount(ReadState& state, E* element, int count, const char* arrayName)
+{
+    if (!state.mOptions.mStrict) return;
+    const int expected = element->GetReferenceMode() == Element::eIndexToDirect
+                             ? count
+                             : OzmLayerElementExpectedCount(state.mGeometry, element->GetMappingMode());
+    if (count == expected) return;
+    char message[128];
+    std::snprintf(message, sizeof(message), "[LayerElement] Bad number of elements in array (%s)", arrayName);
+    Report(state, OzmStatus::eInvalidParameter, message);
+    element->Clear();
+}
+
+template <class E>
+void ReadVectorElements(ReadState& state, const char* record, OzmArray<Element*>& list, const char* values,
+                        const char* wField, const char* indexField)
+{
+    OzmIO& io = state.mIO;
+    while (io.BeginFieldRead(record))
+    {
+        E* element = E::Create(state.mGeometry, "");
+        list.Add(element);
+        if (element && io.BeginBlockRead())
+        {
+            const int version = io.ReadFieldInt("Version", 0);
+            if (version >= 101) element->SetName(OzmObject::StripPrefix(io.ReadFieldString("Name", "")));
+            element->SetMappingMode(MappingFromName(io.ReadFieldString("MappingInformationType", "")));
+            element->SetReferenceMode(ReferenceFromName(io.ReadFieldString("ReferenceInformationType", "")));
+            int count = ReadDirectDoubles(state, values, element->GetDirectArray(), 3);
+            if (count >= 0)
+            {
+                CheckDirectCount(state, element, count, values);
+                count = element->GetDirectArray().GetCount();
+            }
+            if (version >= 102 && count > 0 && io.BeginFieldRead(wField))
+            {
+                int n = 0;
+                const double* w = io.ReadArrayDouble(n);
+                if (!w) n = 0;
+                if (n != count)
+                {
+                    char message[128];
+                    std::snprintf(message, sizeof(message), "[LayerElement] Bad number of elements in array (%s)",
+                                  wField);
+                    Report(state, OzmStatus::eInvalidParameter, message);
+                }
+                auto* out = static_cast<OzmVector4*>(element->GetDirectArray().GetLocked(OzmLayerElementArray::eWriteLock));
+                for (int i = 0; out && i < count && i < n; ++i) out[i][3] = w[i];
+                if (out) element->GetDirectArray().Release(reinterpret_cast<void**>(&out));
+                io.EndFieldRead();
+            }
+            if (element->GetReferenceMode() != Element::eDirect) ReadIndexArray(state, indexField, element, indexField);
+            io.EndBlockRead();
+        }
+        io.EndFieldRead();
+    }
+}
+
+template <class E, class T>
+void ReadSimpleElements(ReadState& state, const char* record, OzmArray<Element*>& list, const char* field,
+                        const char* arrayName, bool nameAlways)
+{
+    OzmIO& io = state.mIO;
+    while (io.BeginFieldRead(record))
+    {
+        E* element = E::Create(state.mGeometry, "");
+        list.Add(element);
+        if (element && io.BeginBlockRead())
+        {
+            const int version = io.ReadFieldInt("Version", 0);
+            if (nameAlways || version >= 101) element->SetName(OzmObject::StripPrefix(io.ReadFieldString("Name", "")));
+            element->SetMappingMode(MappingFromName(io.ReadFieldString("MappingInformationType", "")));
+            const auto reference = ReferenceFromName(io.ReadFieldString("ReferenceInformationType", ""));
+            if constexpr (std::is_same_v<E, OzmLayerElementVisibility>) element->SetReferenceMode(reference);
+            int count = 0;
+            OzmLayerElementArrayTemplate<T>& direct = element->GetDirectArray();
+            if (io.BeginFieldRead(field))
+            {
+                // Smoothing before version 102 is stored as bools.
+                const bool asBool = std::is_same_v<T, bool> || (std::is_same_v<E, OzmLayerElementSmoothing> && version < 102);
+                int n = 0;
+                const bool* bools = asBool ? io.ReadArrayBool(n) : nullptr;
+                const int* ints = !asBool && std::is_same_v<T, int> ? io.ReadArrayInt(n) : nullptr;
+                const double* doubles = !asBool && std::is_same_v<T, double> ? io.ReadArrayDouble(n) : nullptr;
+                if (!bools && !ints && !doubles) n = 0;
+                direct.Resize(n);
+                T* out = n > 0 ? static_cast<T*>(direct.GetLocked(OzmLayerElementArray::eWriteLock)) : nullptr;
+                for (int i = 0; out && i < n; ++i)
+                    out[i] = bools ? T(bools[i]) : ints ? T(ints[i]) : T(doubles[i]);
+                if (out) direct.Release(reinterpret_cast<void**>(&out));
+                count = n;
+                io.EndFieldRead();
+            }
+            CheckDirectCount(state, element, count, arrayName);
+            io.EndBlockRead();
+        }
+        io.EndFieldRead();
+    }
+}
+
+struct ReadLists
+{
+    OzmArray<Element*> mKinds[14];
+    OzmArray<Element*> mUVs[kChannelCount];
+};
+
+void ReadLayerElements(ReadState& state)
+{
+    OzmIO& io = state.mIO;
+    const OzmGeometryReadOptions& o = state.mOptions;
+    ReadLists lists;
+    while (io.BeginFieldRead("LayerElementMaterial"))
+    {
+        auto* element = OzmLayerElementMaterial::Create(state.mGeometry, "");
+        lists.mKinds[4].Add(element);
+        if (element && io.BeginBlockRead())
+        {
+            ReadHead(state, element);
+            int n = 0;
+            const int* values = nullptr;
+            if (io.BeginFieldRead("Materials"))
+            {
+                values = io.ReadArrayInt(n);
+                if (!values) n = 0;
+                // Below -1 no material index is meaningful.
+                for (int i = 0; i < n; ++i)
+                    if (values[i] < -1) n = 0;
+                OzmLayerElementArrayTemplate<int>& indices = element->GetIndexArray();
+                indices.Resize(n);
+                int* out = n > 0 ? static_cast<int*>(indices.GetLocked(OzmLayerElementArray::eWriteLock)) : nullptr;
+                for (int i = 0; out && i < n; ++i) out[i] = values[i];
+                if (out) indices.Release(reinterpret_cast<void**>(&out));
+                io.EndFieldRead();
+            }
+            if (n == 0)
+            {
+                Report(state, OzmStatus::eInvalidParameter,
+                       "[LayerElement] Bad value in array (Materials) would cause an out of bounds access");
+                element->SetMappingMode(Element::eAllSame);
+                element->SetReferenceMode(Element::eIndexToDirect);
+                element->GetIndexArray().Clear();
+                element->GetIndexArray().Add(-1);
+            }
+            io.EndBlockRead();
+        }
+        io.EndFieldRead();
+    }
+    if (o.mNormal)
+        ReadVectorElements<OzmLayerElementNormal>(state, "LayerElementNormal", lists.mKinds[1], "Normals", "NormalsW",
+                                                  "NormalsIndex");
+    if (o.mBinormal)
+        ReadVectorElements<OzmLayerElementBinormal>(state, "LayerElementBinormal", lists.mKinds[2], "Binormals",
+                                                    "BinormalsW", "BinormalsIndex");
+    if (o.mTangent)
+        ReadVectorElements<OzmLayerElementTangent>(state, "LayerElementTangent", lists.mKinds[3], "Tangents",
+                                                   "TangentsW", "TangentsIndex");
+    if (o.mVertexColor)
+        while (io.BeginFieldRead("LayerElementColor"))
+        {
+            auto* element = OzmLayerElementVertexColor::Create(state.mGeometry, "");
+            lists.mKinds[7].Add(element);
+            if (element && io.BeginBlockRead())
+            {
+                ReadHead(state, element);
+                int count = ReadDirectDoubles(state, "Colors", element->GetDirectArray(), 4);
+                if (count >= 0) CheckDirectCount(state, element, count, "VertexColor");
+                if (element->GetReferenceMode() == Element::eIndexToDirect)
+                    ReadIndexArray(state, "ColorIndex", element, "VertexColorsIndex");
+                io.EndBlockRead();
+            }
+            io.EndFieldRead();
+        }
+    if (o.mPolygroup)
+        while (io.BeginFieldRead("LayerElementPolygonGroup"))
+        {
+            auto* element = OzmLayerElementPolygonGroup::Create(state.mGeometry, "");
+            lists.mKinds[5].Add(element);
+            if (element && io.BeginBlockRead())
+            {
+                ReadHead(state, element);
+                ReadIndexArray(state, "PolygonGroup", element, "PolygonGroup");
+                io.EndBlockRead();
+            }
+            io.EndFieldRead();
+        }
+    if (o.mSmoothing)
+        ReadSimpleElements<OzmLayerElementSmoothing, int>(state, "LayerElementSmoothing", lists.mKinds[8], "Smoothing",
+                                                          "Smoothing", false);
+    if (o.mVisibility)
+        ReadSimpleElements<OzmLayerElementVisibility, bool>(state, "LayerElementVisibility", lists.mKinds[13],
+                                                            "Visibility", "Visibility", false);
+    if (o.mEdgeCrease)
+        ReadSimpleElements<OzmLayerElementCrease, double>(state, "LayerElementEdgeCrease", lists.mKinds[10],
+                                                          "EdgeCrease", "Crease", true);
+    if (o.mVertexCrease)
+        ReadSimpleElements<OzmLayerElementCrease, double>(state, "LayerElementVertexCrease", lists.mKinds[9],
+                                                          "VertexCrease", "Crease", true);
+    if (o.mHole)
+        ReadSimpleElements<OzmLayerElementHole, bool>(state, "LayerElementHole", lists.mKinds[11], "Hole", "Hole",
+                                                      true);
+    for (int c = 0; c < kChannelCount; ++c)
+        while (io.BeginFieldRead(kUVNames[c]))
+        {
+            auto* element = OzmLayerElementUV::Create(state.mGeometry, "");
+            lists.mUVs[c].Add(element);
+            if (element && io.BeginBlockRead())
+            {
+                ReadHead(state, element);
+                int count = ReadDirectDoubles(state, "UV", element->GetDirectArray(), 2);
+                if (count >= 0) CheckDirectCount(state, element, count, "UV");
+                if (element->GetReferenceMode() == Element::eIndexToDirect)
+                    ReadIndexArray(state, "UVIndex", element, "UVIndex");
+                io.EndBlockRead();
+            }
+            io.EndFieldRead();
+        }
+
+    OzmGeometry* geometry = state.mGeometry;
+    while (io.BeginFieldRead("Layer"))
+    {
+        const int n = io.ReadValueInt();
+        if (io.BeginBlockRead())
+        {
+            while (io.BeginFieldRead("LayerElement"))
+            {
+                if (io.BeginBlockRead())
+                {
+                    if (n >= 0 && geometry->GetLayer(n) == nullptr) geometry->CreateLayer();
+                    OzmLayer* layer = n >= 0 ? geometry->GetLayer(n) : nullptr;
+                    char type[64];
+                    std::snprintf(type, sizeof(type), "%s", io.ReadFieldString("Type", ""));
+                    const int typed = io.ReadFieldInt("TypedIndex", 0);
+                    if (layer && typed >= 0)
+                    {
+                        bool done = false;
+                        for (int t = 1; t <= 13 && !done; ++t)
+                        {
+                            if (!kKindNames[t] || std::strcmp(type, kKindNames[t]) != 0) continue;
+                            done = true;
+                            OzmArray<Element*>& list = lists.mKinds[t];
+                            Element* element = typed < list.GetCount() ? list.GetAt(typed) : nullptr;
+                            if (!element && t == Element::eMaterial && typed == 0)
+                            {
+                                element = OzmLayerElementMaterial::Create(geometry, "");
+                                if (element)
+                                {
+                                    element->SetMappingMode(Element::eAllSame);
+                                    element->SetReferenceMode(Element::eDirect);
+                                }
+                            }
+                            if (element) layer->SetLayerElementOfType(element, Element::EType(t));
+                        }
+                        for (int c = 0; c < kChannelCount && !done; ++c)
+                        {
+                            const auto channel = Element::EType(kFirstChannel + c);
+                            if (std::strcmp(type, kTextureNames[c]) == 0)
+                            {
+                                done = true;
+                                if (typed == 0)
+                                    if (auto* texture = OzmLayerElementTexture::Create(geometry, ""))
+                                    {
+                                        texture->SetMappingMode(Element::eAllSame);
+                                        texture->SetReferenceMode(Element::eDirect);
+                                        layer->SetTextures(channel, texture);
+                                    }
+                            }
+                            else if (std::strcmp(type, kUVNames[c]) == 0)
+                            {
+                                done = true;
+                                if (typed < lists.mUVs[c].GetCount() && lists.mUVs[c].GetAt(typed))
+                                    layer->SetUVs(static_cast<OzmLayerElementUV*>(lists.mUVs[c].GetAt(typed)),
+                                                  channel);
+                            }
+                        }
+                    }
+                    io.EndBlockRead();
+                }
+                io.EndFieldRead();
+            }
+            io.EndBlockRead();
+        }
+        io.EndFieldRead();
+    }
+}
+
+bool ReadMesh(ReadState& state, OzmMesh& mesh)
+{
+    OzmIO& io = state.mIO;
+    if (io.BeginFieldRead("Smoothness"))
+    {
+        io.EndFieldRead();
+        mesh.SetMeshSmoothness(OzmMesh::ESmoothness(io.ReadFieldInt("Smoothness", 0)));
+        if (io.BeginFieldRead("PreviewDivisionLevels")) { mesh.SetMeshPreviewDivisionLevels(io.ReadValueInt()); io.EndFieldRead(); }
+        if (io.BeginFieldRead("RenderDivisionLevels")) { mesh.SetMeshRenderDivisionLevels(io.ReadValueInt()); io.EndFieldRead(); }
+        if (io.BeginFieldRead("DisplaySubdivisions")) { mesh.SetDisplaySubdivisions(io.ReadValueInt() != 0); io.EndFieldRead(); }
+        if (io.BeginFieldRead("BoundaryRule")) { mesh.SetBoundaryRule(OzmMesh::EBoundaryRule(io.ReadValueInt())); io.EndFieldRead(); }
+        if (io.BeginFieldRead("PreserveBorders")) { mesh.SetPreserveBorders(io.ReadValueInt() != 0); io.EndFieldRead(); }
+        if (io.BeginFieldRead("PreserveHardEdges")) { mesh.SetPreserveHardEdges(io.ReadValueInt() != 0); io.EndFieldRead(); }
+        if (io.BeginFieldRead("PropagateEdgeHardness")) { mesh.SetPropagateEdgeHardness(io.ReadValueInt() != 0); io.EndFieldRead(); }
+    }
+    if (io.BeginFieldRead("Vertices"))
+    {
+        int n = 0;
+        const double* values = io.ReadArrayDouble(n);
+        const int count = values ? n / 3 : 0;
+        mesh.InitControlPoints(count);
+        OzmVector4* points = mesh.GetControlPoints();
+        for (int i = 0; points && i < count; ++i)
+            points[i] = OzmVector4(values[3 * i], values[3 * i + 1], values[3 * i + 2], 0.0);
+        io.EndFieldRead();
+    }
+    if (io.BeginFieldRead("PolygonVertexIndex"))
+    {
+        int n = 0;
+        const int* values = io.ReadArrayInt(n);
+        if (!values) n = 0;
+        const int points = mesh.GetControlPointsCount();
+        bool open = false;
+        for (int i = 0; i < n; ++i)
+        {
+            const int v = values[i];
+            const int d = v >= 0 ? v : ~v;
+            if (state.mOptions.mStrict && (d < 0 || d >= points))
+            {
+                Report(state, OzmStatus::eIndexOutOfRange,
+                       "[Mesh] Bad value in array (PolygonVertexIndex) would cause an out of bounds access");
+                io.EndFieldRead();
+                return false;
+            }
+            if (!open)
+            {
+                mesh.BeginPolygon(-1, -1, -1, true);
+                open = true;
+            }
+            mesh.AddPolygon(d, -1);
+            if (v < 0)
+            {
+                mesh.EndPolygon();
+                open = false;
+            }
+        }
+        if (open) mesh.EndPolygon();
+        io.EndFieldRead();
+    }
+    if (io.BeginFieldRead("Edges"))
+    {
+        int n = 0;
+        const int* values = io.ReadArrayInt(n);
+        if (!values) n = 0;
+        mesh.SetMeshEdgeCount(n);
+        const int limit = mesh.GetPolygonVertexCount();
+        bool bad = false;
+        for (int i = 0; i < n; ++i)
+        {
+            if (values[i] >= 0 && values[i] < limit)
+                mesh.SetMeshEdge(i, values[i]);
+            else
+                bad = true;
+        }
+        io.EndFieldRead();
+        if (bad)
+            Report(state, OzmStatus::eIndexOutOfRange,
+                   "[Mesh] Bad value in array (Edges) would cause an out of bounds access");
+    }
+    ReadLayerElements(state);
+    return true;
+}
+
+// Up to 16 values, missing ones 0; identity when the field is absent.
+OzmAMatrix ReadMatrixField(OzmIO& io, const char* field, bool& present)
+{
+    OzmAMatrix matrix;
+    present = io.BeginFieldRead(field);
+    if (!present) return matrix;
+    int n = 0;
+    const double* values = io.ReadArrayDouble(n);
+    if (!values) n = 0;
+    double* out = matrix.Buffer();
+    for (int i = 0; i < 16; ++i) out[i] = i < n ? values[i] : 0.0;
+    io.EndFieldRead();
+    return matrix;
+}
+
+void ReadSkin(OzmIO& io, OzmSkin& skin, int version)
+{
+    if (io.BeginFieldRead("Link_DeformAcuracy"))
+    {
+        skin.SetDeformAccuracy(io.ReadValueDouble());
+        io.EndFieldRead();
+    }
+    if (version <= 100) return;
+    OzmSkin::EType type = OzmSkin::eRigid;
+    if (io.BeginFieldRead("SkinningType"))
+    {
+        const char* text = io.ReadValueString();
+        static const char* const kTypes[] = {"Linear", "DualQuaternion", "Blend"};
+        for (int i = 0; i < 3; ++i)
+            if (strcasecmp(text, kTypes[i]) == 0) type = OzmSkin::EType(i + 1);
+        io.EndFieldRead();
+    }
+    skin.SetSkinningType(type);
+    // Indexes are written for every type, so they are read for every type.
+    int count = 0;
+    if (io.BeginFieldRead("Indexes"))
+    {
+        const int* values = io.ReadArrayInt(count);
+        if (!values) count = 0;
+        skin.SetControlPointIWCount(count);
+        auto& indices = const_cast<OzmArray<int>&>(skin.GetControlPointIndices());
+        for (int i = 0; i < count; ++i) indices.SetAt(i, values[i]);
+        io.EndFieldRead();
+    }
+    if (count > 0 && type == OzmSkin::eBlend && io.BeginFieldRead("BlendWeights"))
+    {
+        int n = 0;
+        const double* values = io.ReadArrayDouble(n);
+        if (!values) n = 0;
+        auto& weights = const_cast<OzmArray<double>&>(skin.GetControlPointBlendWeights());
+        for (int i = 0; i < count; ++i) weights.SetAt(i, i < n ? values[i] : 0.0);
+        io.EndFieldRead();
+    }
+}
+
+void ReadCluster(OzmIO& io, OzmCluster& cluster)
+{
+    cluster.SetLinkMode(OzmCluster::eNormalize);
+    if (io.BeginFieldRead("Mode"))
+    {
+        const char* text = io.ReadValueString();
+        if (strcasecmp(text, "Additive") == 0) cluster.SetLinkMode(OzmCluster::eAdditive);
+        else if (strcasecmp(text, "Total1") == 0) cluster.SetLinkMode(OzmCluster::ELinkMode(2));
+        io.EndFieldRead();
+    }
+    if (io.BeginFieldRead("UserData"))
+    {
+        char id[1024];
+        std::snprintf(id, sizeof(id), "%s", io.ReadValueString());
+        cluster.SetUserData(id, io.ReadValueString());
+        io.EndFieldRead();
+    }
+    int count = 0;
+    if (io.BeginFieldRead("Indexes"))
+    {
+        const int* values = io.ReadArrayInt(count);
+        if (!values) count = 0;
+        cluster.SetControlPointIWCount(count);
+        auto& indices = const_cast<OzmArray<int>&>(cluster.GetControlPointIndices());
+        for (int i = 0; i < count; ++i) indices.SetAt(i, values[i]);
+        io.EndFieldRead();
+    }
+    if (count > 0 && io.BeginFieldRead("Weights"))
+    {
+        int n = 0;
+        const double* values = io.ReadArrayDouble(n);
+        if (!values) n = 0;
+        auto& weights = const_cast<OzmArray<double>&>(cluster.GetControlPointWeights());
+        for (int i = 0; i < count; ++i) weights.SetAt(i, i < n ? values[i] : 0.0);
+        io.EndFieldRead();
+    }
+    bool present = false;
+    const OzmAMatrix transform = ReadMatrixField(io, "Transform", present);
+    const OzmAMatrix link = ReadMatrixField(io, "TransformLink", present);
+    cluster.SetTransformMatrix(link * transform);
+    cluster.SetTransformLinkMatrix(link);
+    if (io.BeginFieldRead("AssociateModel"))
+    {
+        if (io.BeginBlockRead())
+        {
+            const OzmAMatrix associate = ReadMatrixField(io, "Transform", present);
+            if (present) cluster.SetTransformAssociateModelMatrix(link * associate);
+            io.EndBlockRead();
+        }
+        io.EndFieldRead();
+    }
+    const OzmAMatrix parent = ReadMatrixField(io, "TransformParent", present);
+    if (present) cluster.SetTransformParentMatrix(parent);
+}
+
+void ReadChannel(OzmIO& io, OzmBlendShapeChannel& channel)
+{
+    if (!io.BeginFieldRead("FullWeights")) return;
+    int n = 0;
+    const double* values = io.ReadArrayDouble(n);
+    if (!values) n = 0;
+    channel.SetFullWeightsCount(n);
+    auto& weights = const_cast<OzmArray<double>&>(channel.GetTargetShapeFullWeights());
+    for (int i = 0; i < n; ++i) weights.SetAt(i, values[i]);
+    io.EndFieldRead();
+}
+}  // namespace
+
+bool OzmReadGeometryRecordBody(OzmIO& io, OzmStatus& status, const OzmGeometryReadOptions& options, OzmObject* object)
+{
+    if (!object) return true;
+    if (object->Is(OzmMesh::ClassId))
+    {
+        ReadState state{io, status, options, static_cast<OzmGeometry*>(object)};
+        return ReadMesh(state, *static_cast<OzmMesh*>(object));
+    }
+    if (object->Is(OzmSkin::ClassId))
+        ReadSkin(io, *static_cast<OzmSkin*>(object), io.ReadFieldInt("Version", 100));
+    else if (object->Is(OzmCluster::ClassId))
+        ReadCluster(io, *static_cast<OzmCluster*>(object));
+    else if (object->Is(OzmBlendShapeChannel::ClassId))
+        ReadChannel(io, *static_cast<OzmBlendShapeChannel*>(object));
+    return true;
+}
+
+void OzmWriteGeometryRecordBody(OzmIO& io, OzmObject* object, int exportVersion)
+{
+    if (!object) return;
+    if (object->Is(OzmMesh::ClassId))
+        WriteMesh(io, *static_cast<OzmMesh*>(object), exportVersion);
+    else if (object->Is(OzmSkin::ClassId))
+        WriteSkin(io, *static_cast<OzmSkin*>(object), exportVersion);
+    else if (object->Is(OzmCluster::ClassId))
+        WriteCluster(io, *static_cast<OzmCluster*>(object));
+    else if (object->Is(OzmBlendShapeChannel::ClassId))
+        WriteChannel(io, *static_cast<OzmBlendShapeChannel*>(object));
+}
+
+int OzmGeometryRecordVersion(const OzmObject* object)
+{
+    if (!object) return 0;
+    if (object->Is(OzmSkin::ClassId)) return 101;
+    if (object->Is(OzmCluster::ClassId) || object->Is(OzmBlendShapeChannel::ClassId) ||
+        object->Is(OzmBlendShape::ClassId))
+        return 100;
+    return 0;
+}
+
+bool OzmIsUnsupportedGeometryRecord(const OzmObject* object)
+{
+    return object && object->Is(OzmShape::ClassId);
+}
