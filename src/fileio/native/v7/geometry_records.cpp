@@ -764,7 +764,8 @@ void ReadVectorElements(ReadState& state, const char* record, OzmArray<Element*>
                                   wField);
                     Report(state, OzmStatus::eInvalidParameter, message);
                 }
-                auto* out = static_cast<OzmVector4*>(element->GetDirectArray().GetLocked(OzmLayerElementArray::eWriteLock));
+                auto* out = static_cast<OzmVector4*>(
+                    element->GetDirectArray().GetLocked(OzmLayerElementArray::eReadWriteLock));
                 for (int i = 0; out && i < count && i < n; ++i) out[i][3] = w[i];
                 if (out) element->GetDirectArray().Release(reinterpret_cast<void**>(&out));
                 io.EndFieldRead();
@@ -1008,8 +1009,8 @@ bool ReadMesh(ReadState& state, OzmMesh& mesh)
     OzmIO& io = state.mIO;
     if (io.BeginFieldRead("Smoothness"))
     {
+        mesh.SetMeshSmoothness(OzmMesh::ESmoothness(io.ReadValueInt()));
         io.EndFieldRead();
-        mesh.SetMeshSmoothness(OzmMesh::ESmoothness(io.ReadFieldInt("Smoothness", 0)));
         if (io.BeginFieldRead("PreviewDivisionLevels")) { mesh.SetMeshPreviewDivisionLevels(io.ReadValueInt()); io.EndFieldRead(); }
         if (io.BeginFieldRead("RenderDivisionLevels")) { mesh.SetMeshRenderDivisionLevels(io.ReadValueInt()); io.EndFieldRead(); }
         if (io.BeginFieldRead("DisplaySubdivisions")) { mesh.SetDisplaySubdivisions(io.ReadValueInt() != 0); io.EndFieldRead(); }

@@ -1,0 +1,445 @@
+// Meshes, layer elements, skins, clusters and blend-shape channels through
+// whole version-7 files, binary and ASCII.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "base/amatrix.h"
+#include "fileio/io_settings.h"
+#include "fileio/native/v7/reader_ozm7.h"
+#include "fileio/native/v7/writer_ozm7.h"
+#include "geometry/blend_shape.h"
+#include "geometry/cluster.h"
+#include "geometry/layer.h"
+#include "geometry/layer_elements.h"
+#include "geometry/mesh.h"
+#include "geometry/shape.h"
+#include "geometry/skin.h"
+#include "objects/criteria.h"
+#include "objects/manager.h"
+#include "objects/status.h"
+#include "scenegraph/node.h"
+#include "scenegraph/scene.h"
+#include "support/temp_folder.h"
+
+namespace {
+struct World
+{
+    World() : manager(OzmManager::Create()), scene(OzmScene::Create(manager, "Scene")) {}
+    ~World() { manager->Destroy(); }
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    OzmMesh* AddMesh(const char* name)
+    {
+        OzmMesh* mesh = OzmMesh::Create(scene, name);
+        OzmNode* node = OzmNode::Create(scene, name);
+        node->SetNodeAttribute(mesh);
+        scene->GetRootNode()->AddChild(node);
+        return mesh;
+    }
+    template <class T>
+    T* Find(int index = 0)
+    {
+        return static_cast<T*>(scene->GetSrcObject(OzmCriteria::ObjectType(T::ClassId), index));
+    }
+    template <class T>
+    int Count()
+    {
+        return scene->GetSrcObjectCount(OzmCriteria::ObjectType(T::ClassId));
+    }
+
+    OzmManager* manager;
+    OzmScene* scene;
+};
+
+bool Save(World& world, const std::string& path, int mode, OzmStatus& status, const char* version = "")
+{
+    OzmWriterOzm7 writer(*world.manager, nullptr, mode, 0, status);
+    writer.SetFileExportVersion(OzmString(version));
+    if (!writer.FileCreate(path.c_str())) return false;
+    bool written = writer.Write(world.scene);
+    bool closed = writer.FileClose();
+    return written && closed && !status.Error();
+}
+
+bool Load(World& world, const std::string& path, OzmStatus& status, bool relaxed = false)
+{
+    OzmReaderOzm7 reader(*world.manager, nullptr, 0, status);
+    OzmIOSettings* settings = OzmIOSettings::Create(world.manager, "in");
+    settings->SetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|RelaxedOzmCheck", relaxed);
+    reader.SetIOSettings(settings);
+    bool read = reader.FileOpen(path.c_str()) && reader.Read(world.scene);
+    reader.FileClose();
+    settings->Destroy();
+    return read;
+}
+
+void AddPoints(OzmMesh* mesh, int count)
+{
+    mesh->InitControlPoints(count);
+    for (int i = 0; i < count; ++i) mesh->SetControlPointAt(OzmVector4(i, 2.0 * i, -i, 0.0), i);
+}
+
+void AddPolygon(OzmMesh* mesh, std::initializer_list<int> points)
+{
+    mesh->BeginPolygon();
+    for (int p : points) mesh->AddPolygon(p);
+    mesh->EndPolygon();
+}
+
+std::string ModeName(const ::testing::TestParamInfo<int>& info)
+{
+    return info.param == OzmWriterOzm7::eASCII ? "Ascii" : "Binary";
+}
+
+template <class T>
+std::vector<T> Values(OzmLayerElementArrayTemplate<T>& array)
+{
+    std::vector<T> values;
+    for (int i = 0; i < array.GetCount(); ++i) values.push_back(array.GetAt(i));
+    return values;
+}
+
+class V7Geometry : public ::testing::TestWithParam<int>
+{
+protected:
+    // Saves source in the test's mode and loads it into target; false
+    // when the codec has no text form here.
+    bool RoundTrip(World& source, World& target, OzmStatus& loadStatus, const char* version = "",
+                   bool relaxed = false)
+    {
+        std::string path = mFolder / "scene.ozm";
+        OzmStatus status;
+        bool saved = Save(source, path, GetParam(), status, version);
+        if (!saved && std::strcmp(status.GetErrorString(), "Text files are not supported yet") == 0) return false;
+        EXPECT_TRUE(saved) << status.GetErrorString();
+        Load(target, path, loadStatus, relaxed);
+        return true;
+    }
+    TempFolder mFolder;
+};
+
+TEST_P(V7Geometry, MeshPointsPolygonsEdgesAndSubdivisionRoundTrip)
+{
+    World source;
+    OzmMesh* mesh = source.AddMesh("quad");
+    AddPoints(mesh, 4);
+    AddPolygon(mesh, {0, 1, 2});
+    AddPolygon(mesh, {2, 1, 3});
+    mesh->BuildMeshEdgeArray();
+    mesh->SetMeshSmoothness(OzmMesh::eFine);
+    mesh->SetMeshPreviewDivisionLevels(3);
+    mesh->SetBoundaryRule(OzmMesh::eCreaseEdge);
+    mesh->SetPreserveHardEdges(true);
+
+    World target;
+    OzmStatus status;
+    if (!RoundTrip(source, target, status)) GTEST_SKIP() << "the codec has no text form here";
+    EXPECT_FALSE(status.Error()) << status.GetErrorString();
+    ASSERT_EQ(target.Count<OzmMesh>(), 1);
+    OzmMesh* read = target.Find<OzmMesh>();
+    ASSERT_EQ(read->GetControlPointsCount(), 4);
+    EXPECT_EQ(read->GetControlPointAt(3)[1], 6.0);
+    ASSERT_EQ(read->GetPolygonCount(), 2);
+    std::vector<int> vertices(read->GetPolygonVertices(), read->GetPolygonVertices() + read->GetPolygonVertexCount());
+    EXPECT_EQ(vertices, (std::vector<int>{0, 1, 2, 2, 1, 3}));
+    EXPECT_EQ(read->GetPolygonSize(1), 3);
+    EXPECT_EQ(read->GetMeshEdgeCount(), mesh->GetMeshEdgeCount());
+    for (int i = 0; i < mesh->GetMeshEdgeCount(); ++i)
+        EXPECT_EQ(read->GetMeshEdgeArray().GetAt(i), mesh->GetMeshEdgeArray().GetAt(i));
+    EXPECT_EQ(read->GetMeshSmoothness(), OzmMesh::eFine);
+    EXPECT_EQ(read->GetMeshPreviewDivisionLevels(), 3);
+    EXPECT_EQ(read->GetBoundaryRule(), OzmMesh::eCreaseEdge);
+    EXPECT_TRUE(read->GetPreserveHardEdges());
+    // The node still finds its mesh.
+    OzmNode* node = target.scene->GetRootNode()->FindChild("quad", false);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->GetNodeAttribute(), read);
+}
+
+TEST_P(V7Geometry, EveryElementKindRoundTripsInItsLayer)
+{
+    World source;
+    OzmMesh* mesh = source.AddMesh("m");
+    AddPoints(mesh, 4);
+    AddPolygon(mesh, {0, 1, 2, 3});
+    mesh->CreateLayer();
+    mesh->CreateLayer();
+    OzmLayer* layer = mesh->GetLayer(0);
+
+    auto* normals = OzmLayerElementNormal::Create(mesh, "n");
+    normals->SetMappingMode(OzmLayerElement::eByControlPoint);
+    normals->SetReferenceMode(OzmLayerElement::eDirect);
+    for (int i = 0; i < 4; ++i) normals->GetDirectArray().Add(OzmVector4(0, 0, 1, 0.5));
+    layer->SetNormals(normals);
+
+    auto* uvs = OzmLayerElementUV::Create(mesh, "map1");
+    uvs->SetMappingMode(OzmLayerElement::eByPolygonVertex);
+    uvs->SetReferenceMode(OzmLayerElement::eIndexToDirect);
+    uvs->GetDirectArray().Add(OzmVector2(0.25, 0.5));
+    uvs->GetDirectArray().Add(OzmVector2(1, 1));
+    for (int i : {0, 1, 1, -1}) uvs->GetIndexArray().Add(i);
+    layer->SetUVs(uvs);
+
+    auto* materials = OzmLayerElementMaterial::Create(mesh, "");
+    materials->SetMappingMode(OzmLayerElement::eByPolygon);
+    materials->SetReferenceMode(OzmLayerElement::eIndexToDirect);
+    materials->GetIndexArray().Add(0);
+    layer->SetMaterials(materials);
+
+    auto* groups = OzmLayerElementPolygonGroup::Create(mesh, "");
+    groups->SetMappingMode(OzmLayerElement::eByPolygon);
+    groups->SetReferenceMode(OzmLayerElement::eIndex);
+    groups->GetIndexArray().Add(7);
+    layer->SetPolygonGroups(groups);
+
+    auto* smoothing = OzmLayerElementSmoothing::Create(mesh, "");
+    smoothing->SetMappingMode(OzmLayerElement::eByPolygon);
+    smoothing->GetDirectArray().Add(3);
+    layer->SetSmoothing(smoothing);
+
+    auto* crease = OzmLayerElementCrease::Create(mesh, "");
+    crease->SetMappingMode(OzmLayerElement::eByControlPoint);
+    for (double v : {0.0, 0.5, 1.0, 0.25}) crease->GetDirectArray().Add(v);
+    layer->SetVertexCrease(crease);
+
+    auto* hole = OzmLayerElementHole::Create(mesh, "");
+    hole->SetMappingMode(OzmLayerElement::eByPolygon);
+    hole->GetDirectArray().Add(true);
+    layer->SetHole(hole);
+
+    auto* visibility = OzmLayerElementVisibility::Create(mesh, "");
+    visibility->SetMappingMode(OzmLayerElement::eByPolygon);
+    visibility->GetDirectArray().Add(false);
+    layer->SetVisibility(visibility);
+
+    // Layer 1: a colour element only.
+    auto* colors = OzmLayerElementVertexColor::Create(mesh, "c");
+    colors->SetMappingMode(OzmLayerElement::eAllSame);
+    colors->SetReferenceMode(OzmLayerElement::eDirect);
+    colors->GetDirectArray().Add(OzmColor(0.5, 0.25, 1, 1));
+    mesh->GetLayer(1)->SetVertexColors(colors);
+
+    World target;
+    OzmStatus status;
+    if (!RoundTrip(source, target, status)) GTEST_SKIP() << "the codec has no text form here";
+    EXPECT_FALSE(status.Error()) << status.GetErrorString();
+    OzmMesh* read = target.Find<OzmMesh>();
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->GetLayerCount(), 2);
+    OzmLayer* l0 = read->GetLayer(0);
+
+    ASSERT_NE(l0->GetNormals(), nullptr);
+    EXPECT_STREQ(l0->GetNormals()->GetName(), "n");
+    ASSERT_EQ(l0->GetNormals()->GetDirectArray().GetCount(), 4);
+    EXPECT_EQ(l0->GetNormals()->GetDirectArray().GetAt(2)[2], 1.0);
+    EXPECT_EQ(l0->GetNormals()->GetDirectArray().GetAt(2)[3], 0.5);  // W from version 102
+
+    ASSERT_NE(l0->GetUVs(), nullptr);
+    EXPECT_STREQ(l0->GetUVs()->GetName(), "map1");
+    EXPECT_EQ(Values(l0->GetUVs()->GetIndexArray()), (std::vector<int>{0, 1, 1, -1}));
+    EXPECT_EQ(l0->GetUVs()->GetDirectArray().GetAt(0)[0], 0.25);
+
+    ASSERT_NE(l0->GetMaterials(), nullptr);
+    EXPECT_EQ(Values(l0->GetMaterials()->GetIndexArray()), (std::vector<int>{0}));
+    ASSERT_NE(l0->GetPolygonGroups(), nullptr);
+    EXPECT_EQ(Values(l0->GetPolygonGroups()->GetIndexArray()), (std::vector<int>{7}));
+    ASSERT_NE(l0->GetSmoothing(), nullptr);
+    EXPECT_EQ(Values(l0->GetSmoothing()->GetDirectArray()), (std::vector<int>{3}));
+    ASSERT_NE(l0->GetVertexCrease(), nullptr);
+    EXPECT_EQ(Values(l0->GetVertexCrease()->GetDirectArray()), (std::vector<double>{0.0, 0.5, 1.0, 0.25}));
+    ASSERT_NE(l0->GetHole(), nullptr);
+    EXPECT_EQ(Values(l0->GetHole()->GetDirectArray()), (std::vector<bool>{true}));
+    ASSERT_NE(l0->GetVisibility(), nullptr);
+    EXPECT_EQ(Values(l0->GetVisibility()->GetDirectArray()), (std::vector<bool>{false}));
+    EXPECT_EQ(l0->GetVertexColors(), nullptr);
+
+    OzmLayerElementVertexColor* readColors = read->GetLayer(1)->GetVertexColors();
+    ASSERT_NE(readColors, nullptr);
+    EXPECT_EQ(readColors->GetMappingMode(), OzmLayerElement::eAllSame);
+    EXPECT_EQ(readColors->GetDirectArray().GetAt(0).mGreen, 0.25);
+}
+
+TEST_P(V7Geometry, LeftOutElementDoesNotDisplaceTheNext)
+{
+    // Colours by "Index" are not written; the next layer's colours must
+    // still land in their own layer.
+    World source;
+    OzmMesh* mesh = source.AddMesh("m");
+    AddPoints(mesh, 3);
+    AddPolygon(mesh, {0, 1, 2});
+    mesh->CreateLayer();
+    mesh->CreateLayer();
+    auto* skipped = OzmLayerElementVertexColor::Create(mesh, "skipped");
+    skipped->SetReferenceMode(OzmLayerElement::eIndex);
+    skipped->SetMappingMode(OzmLayerElement::eAllSame);
+    mesh->GetLayer(0)->SetVertexColors(skipped);
+    auto* kept = OzmLayerElementVertexColor::Create(mesh, "kept");
+    kept->SetMappingMode(OzmLayerElement::eAllSame);
+    kept->GetDirectArray().Add(OzmColor(0, 1, 0, 1));
+    mesh->GetLayer(1)->SetVertexColors(kept);
+
+    World target;
+    OzmStatus status;
+    if (!RoundTrip(source, target, status)) GTEST_SKIP() << "the codec has no text form here";
+    OzmMesh* read = target.Find<OzmMesh>();
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->GetLayerCount(), 2);
+    EXPECT_EQ(read->GetLayer(0)->GetVertexColors(), nullptr);
+    ASSERT_NE(read->GetLayer(1)->GetVertexColors(), nullptr);
+    EXPECT_STREQ(read->GetLayer(1)->GetVertexColors()->GetName(), "kept");
+}
+
+TEST_P(V7Geometry, EmptyPolygonDoesNotMergeItsNeighbours)
+{
+    World source;
+    OzmMesh* mesh = source.AddMesh("m");
+    AddPoints(mesh, 6);
+    AddPolygon(mesh, {0, 1, 2});
+    AddPolygon(mesh, {});
+    AddPolygon(mesh, {3, 4, 5});
+    World target;
+    OzmStatus status;
+    if (!RoundTrip(source, target, status)) GTEST_SKIP() << "the codec has no text form here";
+    OzmMesh* read = target.Find<OzmMesh>();
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->GetPolygonCount(), 2);
+    EXPECT_EQ(read->GetPolygonSize(0), 3);
+    EXPECT_EQ(read->GetPolygonSize(1), 3);
+}
+
+TEST_P(V7Geometry, OutOfRangePolygonIndexFailsStrictAndIsKeptRelaxed)
+{
+    World source;
+    OzmMesh* mesh = source.AddMesh("m");
+    AddPoints(mesh, 4);
+    AddPolygon(mesh, {0, 1, 2, 4});
+
+    World strict;
+    OzmStatus strictStatus;
+    if (!RoundTrip(source, strict, strictStatus)) GTEST_SKIP() << "the codec has no text form here";
+    EXPECT_EQ(strictStatus.GetCode(), OzmStatus::eIndexOutOfRange);
+    EXPECT_STREQ(strictStatus.GetErrorString(),
+                 "[Mesh] Bad value in array (PolygonVertexIndex) would cause an out of bounds access");
+    EXPECT_EQ(strict.Count<OzmMesh>(), 0);
+
+    World relaxed;
+    OzmStatus relaxedStatus;
+    ASSERT_TRUE(RoundTrip(source, relaxed, relaxedStatus, "", true));
+    EXPECT_FALSE(relaxedStatus.Error()) << relaxedStatus.GetErrorString();
+    OzmMesh* read = relaxed.Find<OzmMesh>();
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->GetPolygonVertex(0, 3), 4);
+}
+
+TEST_P(V7Geometry, BadUVIndexClearsTheElementInStrictMode)
+{
+    World source;
+    OzmMesh* mesh = source.AddMesh("m");
+    AddPoints(mesh, 4);
+    AddPolygon(mesh, {0, 1, 2, 3});
+    mesh->CreateLayer();
+    auto* uvs = OzmLayerElementUV::Create(mesh, "uv");
+    uvs->SetMappingMode(OzmLayerElement::eByPolygonVertex);
+    uvs->SetReferenceMode(OzmLayerElement::eIndexToDirect);
+    uvs->GetDirectArray().Add(OzmVector2(0, 0));
+    uvs->GetDirectArray().Add(OzmVector2(1, 1));
+    for (int i : {0, 1, 2, 0}) uvs->GetIndexArray().Add(i);
+    mesh->GetLayer(0)->SetUVs(uvs);
+
+    World target;
+    OzmStatus status;
+    if (!RoundTrip(source, target, status)) GTEST_SKIP() << "the codec has no text form here";
+    EXPECT_EQ(status.GetCode(), OzmStatus::eIndexOutOfRange);
+    EXPECT_STREQ(status.GetErrorString(),
+                 "[LayerElement] Bad value in array (UVIndex) would cause an out of bounds access");
+    OzmMesh* read = target.Find<OzmMesh>();
+    ASSERT_NE(read, nullptr);
+    ASSERT_NE(read->GetLayer(0)->GetUVs(), nullptr);
+    EXPECT_EQ(read->GetLayer(0)->GetUVs()->GetDirectArray().GetCount(), 0);
+    EXPECT_EQ(read->GetLayer(0)->GetUVs()->GetIndexArray().GetCount(), 0);
+}
+
+TEST_P(V7Geometry, MissingMaterialsGiveTheMessageAndMinusOne)
+{
+    World source;
+    OzmMesh* mesh = source.AddMesh("m");
+    AddPoints(mesh, 3);
+    AddPolygon(mesh, {0, 1, 2});
+    mesh->CreateLayer();
+    auto* materials = OzmLayerElementMaterial::Create(mesh, "");
+    materials->SetMappingMode(OzmLayerElement::eAllSame);
+    materials->SetReferenceMode(OzmLayerElement::eIndexToDirect);
+    mesh->GetLayer(0)->SetMaterials(materials);
+
+    World target;
+    OzmStatus status;
+    if (!RoundTrip(source, target, status)) GTEST_SKIP() << "the codec has no text form here";
+    EXPECT_STREQ(status.GetErrorString(),
+                 "[LayerElement] Bad value in array (Materials) would cause an out of bounds access");
+    OzmMesh* read = target.Find<OzmMesh>();
+    ASSERT_NE(read, nullptr);
+    ASSERT_NE(read->GetLayer(0)->GetMaterials(), nullptr);
+    EXPECT_EQ(Values(read->GetLayer(0)->GetMaterials()->GetIndexArray()), (std::vector<int>{-1}));
+}
+
+TEST_P(V7Geometry, SkinClusterAndChannelRoundTrip)
+{
+    World source;
+    OzmMesh* mesh = source.AddMesh("m");
+    AddPoints(mesh, 3);
+    AddPolygon(mesh, {0, 1, 2});
+    OzmSkin* skin = OzmSkin::Create(source.scene, "skin");
+    skin->SetSkinningType(OzmSkin::eBlend);
+    skin->SetDeformAccuracy(25.0);
+    skin->AddControlPointIndex(2, 0.75);
+    mesh->AddDeformer(skin);
+    OzmCluster* cluster = OzmCluster::Create(source.scene, "cluster");
+    cluster->SetLinkMode(OzmCluster::eAdditive);
+    cluster->AddControlPointIndex(1, 0.5);
+    cluster->AddControlPointIndex(2, 0.25);
+    OzmAMatrix link;
+    link.SetT(OzmVector4(1, 2, 3));
+    OzmAMatrix transform;
+    transform.SetT(OzmVector4(-4, 5, 6));
+    transform.SetR(OzmVector4(0, 30, 0));
+    cluster->SetTransformLinkMatrix(link);
+    cluster->SetTransformMatrix(transform);
+    skin->AddCluster(cluster);
+    OzmBlendShape* blend = OzmBlendShape::Create(source.scene, "blend");
+    OzmBlendShapeChannel* channel = OzmBlendShapeChannel::Create(source.scene, "channel");
+    blend->AddBlendShapeChannel(channel);
+    mesh->AddDeformer(blend);
+
+    World target;
+    OzmStatus status;
+    if (!RoundTrip(source, target, status)) GTEST_SKIP() << "the codec has no text form here";
+    EXPECT_FALSE(status.Error()) << status.GetErrorString();
+    OzmSkin* readSkin = target.Find<OzmSkin>();
+    ASSERT_NE(readSkin, nullptr);
+    EXPECT_EQ(readSkin->GetSkinningType(), OzmSkin::eBlend);
+    EXPECT_EQ(readSkin->GetDeformAccuracy(), 25.0);
+    ASSERT_EQ(readSkin->GetControlPointIndicesCount(), 1);
+    EXPECT_EQ(readSkin->GetControlPointIndices().GetAt(0), 2);
+    EXPECT_EQ(readSkin->GetControlPointBlendWeights().GetAt(0), 0.75);
+    ASSERT_EQ(readSkin->GetClusterCount(), 1);
+    OzmCluster* readCluster = readSkin->GetCluster(0);
+    EXPECT_EQ(readCluster->GetLinkMode(), OzmCluster::eAdditive);
+    ASSERT_EQ(readCluster->GetControlPointIndicesCount(), 2);
+    EXPECT_EQ(readCluster->GetControlPointWeights().GetAt(1), 0.25);
+    OzmAMatrix readTransform;
+    readCluster->GetTransformMatrix(readTransform);
+    EXPECT_EQ(readTransform.Compare(transform, 1e-9), 0);
+    OzmAMatrix readLink;
+    readCluster->GetTransformLinkMatrix(readLink);
+    EXPECT_EQ(readLink.Compare(link, 1e-12), 0);
+    ASSERT_NE(target.Find<OzmBlendShape>(), nullptr);
+    EXPECT_EQ(target.Find<OzmBlendShape>()->GetBlendShapeChannelCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, V7Geometry,
+                         ::testing::Values(int(OzmWriterOzm7::eBinary), int(OzmWriterOzm7::eASCII)), ModeName);
+}  // namespace
