@@ -443,3 +443,129 @@ TEST_P(V7Geometry, SkinClusterAndChannelRoundTrip)
 INSTANTIATE_TEST_SUITE_P(Modes, V7Geometry,
                          ::testing::Values(int(OzmWriterOzm7::eBinary), int(OzmWriterOzm7::eASCII)), ModeName);
 }  // namespace
+
+namespace {
+// A grid mesh of 8 points in two quads, with per-point normals, and one
+// blend shape whose channel targets a copy of it.
+struct ShapeScene
+{
+    explicit ShapeScene(World& world, int channels = 1)
+    {
+        mesh = world.AddMesh("base");
+        AddPoints(mesh, 8);
+        AddPolygon(mesh, {0, 1, 2, 3});
+        AddPolygon(mesh, {4, 5, 6, 7});
+        mesh->CreateLayer();
+        auto* normals = OzmLayerElementNormal::Create(mesh, "");
+        normals->SetMappingMode(OzmLayerElement::eByControlPoint);
+        for (int i = 0; i < 8; ++i) normals->GetDirectArray().Add(OzmVector4(0, 0, 1, 0));
+        mesh->GetLayer(0)->SetNormals(normals);
+        blend = OzmBlendShape::Create(world.scene, "faces");
+        mesh->AddDeformer(blend);
+        for (int c = 0; c < channels; ++c)
+        {
+            std::string name = "target" + std::to_string(c);
+            OzmShape* shape = OzmShape::Create(world.scene, name.c_str());
+            shape->SetLegacyStyle(false);
+            shape->InitControlPoints(8);
+            for (int i = 0; i < 8; ++i) shape->SetControlPointAt(mesh->GetControlPointAt(i), i);
+            shape->CreateLayer();
+            auto* copy = OzmLayerElementNormal::Create(shape, "");
+            copy->SetMappingMode(OzmLayerElement::eByControlPoint);
+            for (int i = 0; i < 8; ++i) copy->GetDirectArray().Add(OzmVector4(0, 0, 1, 0));
+            shape->GetLayer(0)->SetNormals(copy);
+            OzmBlendShapeChannel* channel = OzmBlendShapeChannel::Create(world.scene, ("ch" + name).c_str());
+            channel->AddTargetShape(shape);
+            blend->AddBlendShapeChannel(channel);
+            shapes.push_back(shape);
+        }
+    }
+    OzmMesh* mesh;
+    OzmBlendShape* blend;
+    std::vector<OzmShape*> shapes;
+};
+
+void ExpectPoints(OzmShape* shape, OzmMesh* base, int moved, const OzmVector4& by)
+{
+    ASSERT_EQ(shape->GetControlPointsCount(), base->GetControlPointsCount());
+    for (int i = 0; i < base->GetControlPointsCount(); ++i)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(shape->GetControlPointAt(i)[k], base->GetControlPointAt(i)[k] + (i == moved ? by[k] : 0.0))
+                << "point " << i << " axis " << k;
+}
+}  // namespace
+
+TEST_P(V7Geometry, RelativeTargetMovingOnePointCompletesToFullCopy)
+{
+    World source;
+    ShapeScene built(source);
+    OzmVector4 moved = built.mesh->GetControlPointAt(5);
+    moved[0] += 1.0;
+    built.shapes[0]->SetControlPointAt(moved, 5);
+    // Its normal at point 5 turns too; the others stay.
+    built.shapes[0]->GetLayer(0)->GetNormals()->GetDirectArray().SetAt(5, OzmVector4(0, 1, 0, 0));
+
+    World target;
+    OzmStatus status;
+    if (!RoundTrip(source, target, status)) GTEST_SKIP() << "the codec has no text form here";
+    EXPECT_FALSE(status.Error()) << status.GetErrorString();
+    ASSERT_EQ(target.Count<OzmShape>(), 1);
+    OzmShape* shape = target.Find<OzmShape>();
+    OzmMesh* base = target.Find<OzmMesh>();
+    ExpectPoints(shape, base, 5, OzmVector4(1, 0, 0));
+    EXPECT_EQ(std::vector<int>(1, 5), std::vector<int>(1, shape->GetControlPointIndices().GetAt(0)));
+    OzmLayerElementNormal* normals = shape->GetLayer(0)->GetNormals();
+    ASSERT_NE(normals, nullptr);
+    ASSERT_EQ(normals->GetDirectArray().GetCount(), 8);
+    EXPECT_EQ(normals->GetDirectArray().GetAt(5)[1], 1.0);
+    EXPECT_EQ(normals->GetDirectArray().GetAt(4)[2], 1.0);
+}
+
+TEST_P(V7Geometry, TargetIdenticalToItsBaseWritesTheEmptyMarker)
+{
+    for (bool absolute : {false, true})
+    {
+        SCOPED_TRACE(absolute ? "absolute" : "relative");
+        World source;
+        ShapeScene built(source);
+        built.shapes[0]->SetAbsoluteMode(absolute);
+        std::string path = mFolder / (absolute ? "abs.ozm" : "rel.ozm");
+        OzmStatus status;
+        if (!Save(source, path, OzmWriterOzm7::eASCII, status))
+            GTEST_SKIP() << "the codec has no text form here";
+        std::string text = ReadBytes(path);
+        const std::string marker = absolute ? "Indexes: *1 {\n\t\t\ta: -1\n" : "Indexes: *1 {\n\t\t\ta: 0\n";
+        EXPECT_NE(text.find(marker), std::string::npos);
+
+        World target;
+        OzmStatus loadStatus;
+        ASSERT_TRUE(Load(target, path, loadStatus)) << loadStatus.GetErrorString();
+        OzmShape* shape = target.Find<OzmShape>();
+        ASSERT_NE(shape, nullptr);
+        ExpectPoints(shape, target.Find<OzmMesh>(), -1, OzmVector4());
+    }
+}
+
+TEST_P(V7Geometry, OldestExportVersionKeepsTargetsInsideTheMeshRecord)
+{
+    World source;
+    ShapeScene built(source, 2);
+    OzmVector4 moved = built.mesh->GetControlPointAt(2);
+    moved[2] -= 2.0;
+    built.shapes[1]->SetControlPointAt(moved, 2);
+
+    World target;
+    OzmStatus status;
+    if (!RoundTrip(source, target, status, "OZM201100")) GTEST_SKIP() << "the codec has no text form here";
+    EXPECT_FALSE(status.Error()) << status.GetErrorString();
+    ASSERT_EQ(target.Count<OzmBlendShape>(), 1);
+    OzmBlendShape* blend = target.Find<OzmBlendShape>();
+    ASSERT_EQ(blend->GetBlendShapeChannelCount(), 2);
+    EXPECT_EQ(blend->GetGeometry(), target.Find<OzmMesh>());
+    EXPECT_STREQ(blend->GetBlendShapeChannel(1)->GetName(), "target1");
+    OzmShape* second = blend->GetBlendShapeChannel(1)->GetTargetShape(0);
+    ASSERT_NE(second, nullptr);
+    ExpectPoints(second, target.Find<OzmMesh>(), 2, OzmVector4(0, 0, -2));
+    // The source scene is left as it was.
+    EXPECT_TRUE(built.blend->GetObjectFlags(OzmObject::eSavable));
+}

@@ -4,6 +4,8 @@
 // "Link" layout), blend shapes and blend-shape channels.
 
 class OzmGeometry;
+class OzmGeometryBase;
+class OzmScene;
 class OzmIO;
 class OzmObject;
 class OzmStatus;
@@ -30,16 +32,20 @@ struct OzmGeometryReadOptions
 // Reads the body of object's record (the codec is in its block), after its
 // "Properties70". False when the object cannot be kept. Kinds without a
 // body of their own answer true and read nothing.
+// container is where targets kept inside a mesh record are created.
 bool OzmReadGeometryRecordBody(OzmIO& io, OzmStatus& status, const OzmGeometryReadOptions& options,
-                               OzmObject* object);
+                               OzmObject* object, OzmObject* container);
+// Turns every sparse target of scene that has a channel, blend shape and
+// base into a full copy of its base.
+void OzmCompleteShapes(OzmScene* scene, OzmStatus& status);
 // Writes the fields that follow object's "Properties70"; exportVersion is
 // the year of the export version name (2011 for "OZM201100").
 void OzmWriteGeometryRecordBody(OzmIO& io, OzmObject* object, int exportVersion);
 // The "Version" a record of object starts with, 0 for none.
 int OzmGeometryRecordVersion(const OzmObject* object);
-// Whether this SDK writes and reads the object's record body; shapes are
-// not yet supported.
+// Whether the object's record body is one this SDK cannot write or read
+// yet (reported rather than lost); none at present.
 bool OzmIsUnsupportedGeometryRecord(const OzmObject* object);
 
 // The count a layer element of geometry with mapping mode should hold.
-int OzmLayerElementExpectedCount(const OzmGeometry* geometry, int mappingMode);
+int OzmLayerElementExpectedCount(const OzmGeometryBase* geometry, int mappingMode);

@@ -505,7 +505,7 @@ bool OzmReaderOzm7Impl::ReadObject(OzmObject* container, const char* type, const
             UnmapObject(object);
             object->Destroy();
         }
-        else if (!OzmReadGeometryRecordBody(mIO, mStatus, mGeometryOptions, object))
+        else if (!OzmReadGeometryRecordBody(mIO, mStatus, mGeometryOptions, object, container))
         {
             // A mesh whose polygons name points it does not have is not kept.
             UnmapObject(object);
