@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "base/amatrix.h"
 #include "fileio/io_settings.h"
@@ -568,4 +570,252 @@ TEST_P(V7Geometry, OldestExportVersionKeepsTargetsInsideTheMeshRecord)
     ExpectPoints(second, target.Find<OzmMesh>(), 2, OzmVector4(0, 0, -2));
     // The source scene is left as it was.
     EXPECT_TRUE(built.blend->GetObjectFlags(OzmObject::eSavable));
+}
+
+// ---- Hand-edited files --------------------------------------------------------
+// Each case saves a small scene as text, edits the text and loads it back:
+// the shapes of damage a hostile or foreign file may carry.
+
+namespace {
+bool SaveText(World& world, const std::string& path, const char* version = "")
+{
+    OzmStatus status;
+    return Save(world, path, OzmWriterOzm7::eASCII, status, version);
+}
+
+// Replaces the first match of pattern; fails the test when there is none.
+void Patch(std::string& text, const std::string& pattern, const std::string& replacement)
+{
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(text, match, std::regex(pattern))) << pattern;
+    text.replace(size_t(match.position(0)), size_t(match.length(0)), replacement);
+}
+
+class V7GeometryFixture : public ::testing::Test
+{
+protected:
+    // Saves source as text, lets edit change it, loads it into target.
+    template <class Edit>
+    bool Reload(World& source, World& target, OzmStatus& status, Edit edit, bool relaxed = false)
+    {
+        std::string path = mFolder / "edited.ozm";
+        if (!SaveText(source, path)) return false;
+        std::string text = ReadBytes(path);
+        edit(text);
+        WriteBytes(path, text);
+        Load(target, path, status, relaxed);
+        return true;
+    }
+    TempFolder mFolder;
+};
+
+OzmMesh* Triangle(World& world)
+{
+    OzmMesh* mesh = world.AddMesh("tri");
+    AddPoints(mesh, 3);
+    AddPolygon(mesh, {0, 1, 2});
+    return mesh;
+}
+}  // namespace
+
+TEST_F(V7GeometryFixture, BadEdgeValueIsReportedAndTheMeshKept)
+{
+    World source;
+    Triangle(source);
+    World target;
+    OzmStatus status;
+    if (!Reload(source, target, status, [](std::string& text) {
+            Patch(text, "GeometryVersion: 124", "Edges: *2 {\n\t\t\ta: 1,3\n\t\t}\n\t\tGeometryVersion: 124");
+        }))
+        GTEST_SKIP() << "the codec has no text form here";
+    EXPECT_EQ(status.GetCode(), OzmStatus::eIndexOutOfRange);
+    EXPECT_STREQ(status.GetErrorString(), "[Mesh] Bad value in array (Edges) would cause an out of bounds access");
+    OzmMesh* mesh = target.Find<OzmMesh>();
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetMeshEdgeCount(), 2);
+    EXPECT_EQ(mesh->GetMeshEdgeArray().GetAt(0), 1);
+}
+
+TEST_F(V7GeometryFixture, SevenVertexValuesGiveTwoPoints)
+{
+    World source;
+    OzmMesh* mesh = source.AddMesh("points");
+    AddPoints(mesh, 3);
+    World target;
+    OzmStatus status;
+    if (!Reload(source, target, status, [](std::string& text) {
+            Patch(text, "Vertices: \\*9 \\{\\s*a: [^\\n]*", "Vertices: *7 {\n\t\t\ta: 1,2,3,4,5,6,7");
+        }))
+        GTEST_SKIP() << "the codec has no text form here";
+    OzmMesh* read = target.Find<OzmMesh>();
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->GetControlPointsCount(), 2);
+    EXPECT_EQ(read->GetControlPointAt(1)[2], 6.0);
+}
+
+TEST_F(V7GeometryFixture, SkinningTypeNamesAreMatchedWithoutCase)
+{
+    struct Case
+    {
+        const char* written;
+        OzmSkin::EType expected;
+    };
+    for (Case c : {Case{"blend", OzmSkin::eBlend}, Case{"DUALQUATERNION", OzmSkin::eDualQuaternion},
+                   Case{"Smooth", OzmSkin::eRigid}})
+    {
+        SCOPED_TRACE(c.written);
+        World source;
+        OzmSkin* skin = OzmSkin::Create(source.scene, "skin");
+        skin->SetSkinningType(OzmSkin::eLinear);
+        skin->AddControlPointIndex(1, 0.0);
+        Triangle(source)->AddDeformer(skin);
+        World target;
+        OzmStatus status;
+        if (!Reload(source, target, status, [&](std::string& text) {
+                Patch(text, "SkinningType: \"Linear\"", std::string("SkinningType: \"") + c.written + "\"");
+            }))
+            GTEST_SKIP() << "the codec has no text form here";
+        OzmSkin* read = target.Find<OzmSkin>();
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->GetSkinningType(), c.expected);
+        // Indexes are written for every type and read back for every type.
+        ASSERT_EQ(read->GetControlPointIndicesCount(), 1);
+        EXPECT_EQ(read->GetControlPointIndices().GetAt(0), 1);
+    }
+}
+
+TEST_F(V7GeometryFixture, ShortClusterWeightsArePaddedWithZero)
+{
+    World source;
+    OzmSkin* skin = OzmSkin::Create(source.scene, "skin");
+    Triangle(source)->AddDeformer(skin);
+    OzmCluster* cluster = OzmCluster::Create(source.scene, "cluster");
+    cluster->AddControlPointIndex(0, 0.5);
+    cluster->AddControlPointIndex(2, 0.5);
+    skin->AddCluster(cluster);
+    World target;
+    OzmStatus status;
+    if (!Reload(source, target, status, [](std::string& text) {
+            Patch(text, "Weights: \\*2 \\{\\s*a: [^\\n]*", "Weights: *1 {\n\t\t\ta: 0.75");
+        }))
+        GTEST_SKIP() << "the codec has no text form here";
+    OzmCluster* read = target.Find<OzmCluster>();
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->GetControlPointIndicesCount(), 2);
+    EXPECT_EQ(read->GetControlPointWeights().GetAt(0), 0.75);
+    EXPECT_EQ(read->GetControlPointWeights().GetAt(1), 0.0);
+}
+
+TEST_F(V7GeometryFixture, MaterialIndexBelowMinusOneIsRejected)
+{
+    World source;
+    OzmMesh* mesh = Triangle(source);
+    mesh->CreateLayer();
+    auto* materials = OzmLayerElementMaterial::Create(mesh, "");
+    materials->SetMappingMode(OzmLayerElement::eByPolygon);
+    materials->SetReferenceMode(OzmLayerElement::eIndexToDirect);
+    materials->GetIndexArray().Add(0);
+    mesh->GetLayer(0)->SetMaterials(materials);
+    World target;
+    OzmStatus status;
+    if (!Reload(source, target, status,
+                [](std::string& text) { Patch(text, "Materials: \\*1 \\{\\s*a: 0", "Materials: *1 {\n\t\t\ta: -7"); }))
+        GTEST_SKIP() << "the codec has no text form here";
+    EXPECT_STREQ(status.GetErrorString(),
+                 "[LayerElement] Bad value in array (Materials) would cause an out of bounds access");
+    OzmMesh* read = target.Find<OzmMesh>();
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(Values(read->GetLayer(0)->GetMaterials()->GetIndexArray()), (std::vector<int>{-1}));
+}
+
+TEST_F(V7GeometryFixture, HostileTargetIndexesAreReportedAndSkipped)
+{
+    for (const char* bad : {"99", "-2147483648", "8"})
+    {
+        SCOPED_TRACE(bad);
+        World source;
+        ShapeScene built(source);
+        OzmVector4 moved = built.mesh->GetControlPointAt(5);
+        moved[0] += 1.0;
+        built.shapes[0]->SetControlPointAt(moved, 5);
+        World target;
+        OzmStatus status;
+        if (!Reload(source, target, status, [&](std::string& text) {
+                Patch(text, "Indexes: \\*1 \\{\\s*a: 5", std::string("Indexes: *1 {\n\t\t\ta: ") + bad);
+            }))
+            GTEST_SKIP() << "the codec has no text form here";
+        EXPECT_EQ(status.GetCode(), OzmStatus::eIndexOutOfRange);
+        OzmShape* shape = target.Find<OzmShape>();
+        ASSERT_NE(shape, nullptr);
+        ExpectPoints(shape, target.Find<OzmMesh>(), -1, OzmVector4());
+    }
+}
+
+TEST_F(V7GeometryFixture, HostileUVIndexesAreKeptRelaxedAndRejectedStrict)
+{
+    for (bool relaxed : {false, true})
+    {
+        SCOPED_TRACE(relaxed ? "relaxed" : "strict");
+        World source;
+        OzmMesh* mesh = Triangle(source);
+        mesh->CreateLayer();
+        auto* uvs = OzmLayerElementUV::Create(mesh, "uv");
+        uvs->SetMappingMode(OzmLayerElement::eByPolygonVertex);
+        uvs->SetReferenceMode(OzmLayerElement::eIndexToDirect);
+        uvs->GetDirectArray().Add(OzmVector2(0, 0));
+        for (int i : {0, 0, 0}) uvs->GetIndexArray().Add(i);
+        mesh->GetLayer(0)->SetUVs(uvs);
+        World target;
+        OzmStatus status;
+        if (!Reload(
+                source, target, status,
+                [](std::string& text) {
+                    Patch(text, "UVIndex: \\*3 \\{\\s*a: [^\\n]*", "UVIndex: *3 {\n\t\t\ta: 2147483647,-2147483648,0");
+                },
+                relaxed))
+            GTEST_SKIP() << "the codec has no text form here";
+        OzmMesh* read = target.Find<OzmMesh>();
+        ASSERT_NE(read, nullptr);
+        OzmLayerElementUV* element = read->GetLayer(0)->GetUVs();
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(element->GetIndexArray().GetCount(), relaxed ? 3 : 0);
+        if (!relaxed)
+            EXPECT_STREQ(status.GetErrorString(),
+                         "[LayerElement] Bad value in array (UVIndex) would cause an out of bounds access");
+    }
+}
+
+TEST_F(V7GeometryFixture, LinkFieldsBuildASkinBoundToTheirNodes)
+{
+    World source;
+    Triangle(source);
+    OzmNode* bone = OzmNode::Create(source.scene, "bone");
+    source.scene->GetRootNode()->AddChild(bone);
+    World target;
+    OzmStatus status;
+    if (!Reload(source, target, status, [](std::string& text) {
+            Patch(text, "GeometryVersion: 124",
+                  "GeometryVersion: 124\n\t\tLink: \"Model::bone\" {\n\t\t\tMode: \"Total1\"\n"
+                  "\t\t\tIndexes: 0,2\n\t\t\tWeights: 0.5\n"
+                  "\t\t\tTransform: 1,0,0,0,0,1,0,0,0,0,1,0,1,0,0,1\n"
+                  "\t\t\tTransformLink: 1,0,0,0,0,1,0,0,0,0,1,0,0,2,0,1\n\t\t}");
+        }))
+        GTEST_SKIP() << "the codec has no text form here";
+    EXPECT_FALSE(status.Error()) << status.GetErrorString();
+    OzmMesh* mesh = target.Find<OzmMesh>();
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->GetDeformerCount(OzmDeformer::eSkin), 1);
+    auto* skin = static_cast<OzmSkin*>(mesh->GetDeformer(0, OzmDeformer::eSkin));
+    ASSERT_EQ(skin->GetClusterCount(), 1);
+    OzmCluster* cluster = skin->GetCluster(0);
+    EXPECT_EQ(cluster->GetLinkMode(), OzmCluster::ELinkMode(2));
+    ASSERT_EQ(cluster->GetControlPointIndicesCount(), 2);
+    EXPECT_EQ(cluster->GetControlPointIndices().GetAt(1), 2);
+    EXPECT_EQ(cluster->GetControlPointWeights().GetAt(1), 0.0);
+    OzmAMatrix transform;
+    cluster->GetTransformMatrix(transform);
+    EXPECT_EQ(transform.GetT()[0], 1.0);
+    EXPECT_EQ(transform.GetT()[1], 2.0);
+    ASSERT_NE(cluster->GetLink(), nullptr);
+    EXPECT_STREQ(cluster->GetLink()->GetName(), "bone");
 }

@@ -28,6 +28,7 @@
 #include "objects/criteria.h"
 #include "objects/manager.h"
 #include "objects/status.h"
+#include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 
 namespace {
@@ -1674,6 +1675,111 @@ void ReadLegacyShape(ReadState& state, OzmShape& shape, const OzmGeometry& base)
     io.EndBlockRead();
 }
 
+// The values of the current field as doubles, at most limit; the count read.
+int ReadDoubleValues(OzmIO& io, double* values, int limit)
+{
+    const int count = io.GetValueCount();
+    int taken = 0;
+    for (; taken < count && taken < limit; ++taken) values[taken] = io.ReadValueDouble();
+    return taken;
+}
+
+bool ReadLinkMatrix(OzmIO& io, const char* field, OzmAMatrix& matrix)
+{
+    if (!io.BeginFieldRead(field)) return false;
+    double values[16] = {};
+    ReadDoubleValues(io, values, 16);
+    std::memcpy(matrix.Buffer(), values, sizeof(values));
+    io.EndFieldRead();
+    return true;
+}
+
+// The older layout: one cluster per "Link" field, its indices and weights
+// as plain values; the clusters join a new skin of the geometry.
+void ReadLinkClusters(ReadState& state, OzmGeometry& geometry)
+{
+    OzmIO& io = state.mIO;
+    OzmSkin* skin = nullptr;
+    const bool hadSkin = geometry.GetDeformerCount(OzmDeformer::eSkin) > 0;
+    OzmManager* manager = geometry.GetManager();
+    OzmObject* container = state.mContainer;
+    while (io.BeginFieldRead("Link"))
+    {
+        OzmCluster* cluster = container ? OzmCluster::Create(container, "") : OzmCluster::Create(manager, "");
+        if (!cluster)
+        {
+            io.EndFieldRead();
+            continue;
+        }
+        cluster->SetLinkName(OzmObject::StripPrefix(io.ReadValueString()));
+        if (io.BeginBlockRead())
+        {
+            cluster->SetLinkMode(OzmCluster::eNormalize);
+            if (io.BeginFieldRead("Mode"))
+            {
+                const char* text = io.ReadValueString();
+                if (strcasecmp(text, "Additive") == 0)
+                    cluster->SetLinkMode(OzmCluster::eAdditive);
+                else if (strcasecmp(text, "Total1") == 0)
+                    cluster->SetLinkMode(OzmCluster::ELinkMode(2));
+                io.EndFieldRead();
+            }
+            if (io.BeginFieldRead("UserData"))
+            {
+                char id[1024];
+                std::snprintf(id, sizeof(id), "%s", io.ReadValueString());
+                cluster->SetUserData(id, io.ReadValueString());
+                io.EndFieldRead();
+            }
+            int count = 0;
+            if (io.BeginFieldRead("Indexes"))
+            {
+                count = io.GetValueCount();
+                cluster->SetControlPointIWCount(count);
+                auto& indices = const_cast<OzmArray<int>&>(cluster->GetControlPointIndices());
+                for (int i = 0; i < count && i < indices.GetCount(); ++i) indices.SetAt(i, io.ReadValueInt());
+                io.EndFieldRead();
+            }
+            if (count > 0 && io.BeginFieldRead("Weights"))
+            {
+                auto& weights = const_cast<OzmArray<double>&>(cluster->GetControlPointWeights());
+                const int n = io.GetValueCount();
+                for (int i = 0; i < count && i < n && i < weights.GetCount(); ++i) weights.SetAt(i, io.ReadValueDouble());
+                io.EndFieldRead();
+            }
+            OzmAMatrix transform, link;
+            ReadLinkMatrix(io, "Transform", transform);
+            ReadLinkMatrix(io, "TransformLink", link);
+            cluster->SetTransformMatrix(link * transform);
+            cluster->SetTransformLinkMatrix(link);
+            if (io.BeginFieldRead("AssociateModel"))
+            {
+                cluster->SetAssociateModelName(OzmObject::StripPrefix(io.ReadValueString()));
+                if (io.BeginBlockRead())
+                {
+                    OzmAMatrix associate;
+                    if (ReadLinkMatrix(io, "Transform", associate))
+                        cluster->SetTransformAssociateModelMatrix(link * associate);
+                    io.EndBlockRead();
+                }
+                io.EndFieldRead();
+            }
+            OzmAMatrix parent;
+            if (ReadLinkMatrix(io, "TransformParent", parent)) cluster->SetTransformParentMatrix(parent);
+            io.EndBlockRead();
+        }
+        io.EndFieldRead();
+        // A geometry that already has a skin keeps it; its Link clusters
+        // stay unattached.
+        if (!skin && !hadSkin)
+        {
+            skin = container ? OzmSkin::Create(container, "") : OzmSkin::Create(manager, "");
+            if (skin) geometry.AddDeformer(skin);
+        }
+        if (skin) skin->AddCluster(cluster);
+    }
+}
+
 void ReadLegacyShapes(ReadState& state, OzmGeometry& geometry)
 {
     OzmIO& io = state.mIO;
@@ -1867,6 +1973,7 @@ bool OzmReadGeometryRecordBody(OzmIO& io, OzmStatus& status, const OzmGeometryRe
         ReadState state{io, status, options, static_cast<OzmGeometry*>(object)};
         state.mContainer = container;
         if (!ReadMesh(state, *static_cast<OzmMesh*>(object))) return false;
+        if (options.mLink) ReadLinkClusters(state, *static_cast<OzmMesh*>(object));
         if (options.mShape) ReadLegacyShapes(state, *static_cast<OzmMesh*>(object));
         return true;
     }
@@ -1919,4 +2026,20 @@ int OzmGeometryRecordVersion(const OzmObject* object)
 bool OzmIsUnsupportedGeometryRecord(const OzmObject*)
 {
     return false;
+}
+
+void OzmBindLinkClusters(OzmScene* scene)
+{
+    if (!scene) return;
+    const OzmCriteria clusters = OzmCriteria::ObjectType(OzmCluster::ClassId);
+    for (int i = 0; i < scene->GetSrcObjectCount(clusters); ++i)
+    {
+        auto* cluster = static_cast<OzmCluster*>(scene->GetSrcObject(clusters, i));
+        if (!cluster) continue;
+        if (!cluster->GetLink() && *cluster->GetLinkName())
+            if (OzmNode* node = scene->FindNodeByName(OzmString(cluster->GetLinkName()))) cluster->SetLink(node);
+        if (!cluster->GetAssociateModel() && *cluster->GetAssociateModelName())
+            if (OzmNode* node = scene->FindNodeByName(OzmString(cluster->GetAssociateModelName())))
+                cluster->SetAssociateModel(node);
+    }
 }

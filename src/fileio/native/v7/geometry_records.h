@@ -38,6 +38,8 @@ bool OzmReadGeometryRecordBody(OzmIO& io, OzmStatus& status, const OzmGeometryRe
 // Turns every sparse target of scene that has a channel, blend shape and
 // base into a full copy of its base.
 void OzmCompleteShapes(OzmScene* scene, OzmStatus& status);
+// Connects clusters read from "Link" fields to the nodes their names give.
+void OzmBindLinkClusters(OzmScene* scene);
 // Writes the fields that follow object's "Properties70"; exportVersion is
 // the year of the export version name (2011 for "OZM201100").
 void OzmWriteGeometryRecordBody(OzmIO& io, OzmObject* object, int exportVersion);

@@ -77,6 +77,7 @@ void OzmReaderOzm7Impl::FinishScene(OzmObject* document, int fileVersion)
         }
     }
 
+    OzmBindLinkClusters(scene);
     // Sparse blend-shape targets become full copies of their bases.
     if (mOptions.mShape) OzmCompleteShapes(scene, mStatus);
 
