@@ -819,3 +819,55 @@ TEST_F(V7GeometryFixture, LinkFieldsBuildASkinBoundToTheirNodes)
     ASSERT_NE(cluster->GetLink(), nullptr);
     EXPECT_STREQ(cluster->GetLink()->GetName(), "bone");
 }
+
+TEST_F(V7GeometryFixture, WrittenFieldsFollowTheExportVersionAndSettings)
+{
+    struct Case
+    {
+        const char* name;
+        const char* version;
+        OzmMesh::ESmoothness smoothness;
+        std::vector<const char*> present;
+        std::vector<const char*> absent;
+    };
+    const Case cases[] = {
+        {"OldNormalsWithoutW", "OZM201300", OzmMesh::eRough, {"Version: 101\n\t\t\tName: \"n\""},
+         {"NormalsW", "Smoothness", "PreviewDivisionLevels"}},
+        {"NewNormalsWithW", "OZM201400", OzmMesh::eFine,
+         {"Version: 102\n\t\t\tName: \"n\"", "NormalsW", "Smoothness: 3", "PropagateEdgeHardness: 0"},
+         {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        World source;
+        OzmMesh* mesh = Triangle(source);
+        mesh->SetMeshSmoothness(c.smoothness);
+        mesh->CreateLayer();
+        auto* normals = OzmLayerElementNormal::Create(mesh, "n");
+        normals->SetMappingMode(OzmLayerElement::eByControlPoint);
+        for (int i = 0; i < 3; ++i) normals->GetDirectArray().Add(OzmVector4(1, 0, 0, 0));
+        mesh->GetLayer(0)->SetNormals(normals);
+        std::string path = mFolder / "fields.ozm";
+        if (!SaveText(source, path, c.version)) GTEST_SKIP() << "the codec has no text form here";
+        const std::string text = ReadBytes(path);
+        for (const char* field : c.present) EXPECT_NE(text.find(field), std::string::npos) << field;
+        for (const char* field : c.absent) EXPECT_EQ(text.find(field), std::string::npos) << field;
+    }
+}
+
+TEST_F(V7GeometryFixture, PivotIsBakedIntoWrittenPoints)
+{
+    World source;
+    OzmMesh* mesh = Triangle(source);
+    OzmAMatrix pivot;
+    pivot.SetT(OzmVector4(10, 0, 0));
+    mesh->SetPivot(pivot);
+    World target;
+    OzmStatus status;
+    if (!Reload(source, target, status, [](std::string&) {})) GTEST_SKIP() << "the codec has no text form here";
+    OzmMesh* read = target.Find<OzmMesh>();
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->GetControlPointAt(0)[0], 10.0);
+    EXPECT_EQ(read->GetControlPointAt(2)[0], 12.0);
+}
