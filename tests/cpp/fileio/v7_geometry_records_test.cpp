@@ -871,3 +871,76 @@ TEST_F(V7GeometryFixture, PivotIsBakedIntoWrittenPoints)
     EXPECT_EQ(read->GetControlPointAt(0)[0], 10.0);
     EXPECT_EQ(read->GetControlPointAt(2)[0], 12.0);
 }
+
+namespace {
+// Two columns (int, double) by polygon, reached through indices below the
+// columns' value count.
+void AddUserData(OzmMesh* mesh)
+{
+    if (mesh->GetLayerCount() == 0) mesh->CreateLayer();
+    OzmArray<OzmDataType> types;
+    types.Add(OzmIntDT);
+    types.Add(OzmDoubleDT);
+    OzmArray<const char*> names;
+    names.Add("count");
+    names.Add("weight");
+    auto* data = OzmLayerElementUserData::Create(mesh, "extra", 7, types, names);
+    data->SetMappingMode(OzmLayerElement::eByPolygon);
+    data->SetReferenceMode(OzmLayerElement::eIndexToDirect);
+    auto* counts = static_cast<OzmLayerElementArrayTemplate<int>*>(data->GetDirectArrayVoid(0));
+    auto* weights = static_cast<OzmLayerElementArrayTemplate<double>*>(data->GetDirectArrayVoid(1));
+    for (int i = 0; i < 3; ++i)
+    {
+        counts->Add(10 + i);
+        weights->Add(0.5 * i);
+    }
+    data->GetIndexArray().Add(2);
+    mesh->GetLayer(0)->SetUserData(data);
+}
+}  // namespace
+
+TEST_P(V7Geometry, UserDataColumnsRoundTrip)
+{
+    World source;
+    OzmMesh* mesh = source.AddMesh("m");
+    AddPoints(mesh, 3);
+    AddPolygon(mesh, {0, 1, 2});
+    AddUserData(mesh);
+    World target;
+    OzmStatus status;
+    if (!RoundTrip(source, target, status)) GTEST_SKIP() << "the codec has no text form here";
+    EXPECT_FALSE(status.Error()) << status.GetErrorString();
+    OzmMesh* read = target.Find<OzmMesh>();
+    ASSERT_NE(read, nullptr);
+    OzmLayerElementUserData* data = read->GetLayer(0)->GetUserData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->GetId(), 7);
+    ASSERT_EQ(data->GetDirectArrayCount(), 2);
+    EXPECT_STREQ(data->GetDataName(1), "weight");
+    auto* weights = static_cast<OzmLayerElementArrayTemplate<double>*>(data->GetDirectArrayVoid(1));
+    ASSERT_EQ(weights->GetCount(), 3);
+    EXPECT_EQ(weights->GetAt(2), 1.0);
+    EXPECT_EQ(Values(data->GetIndexArray()), (std::vector<int>{2}));
+}
+
+TEST_F(V7GeometryFixture, UserDataOfAnUnreadableTypeIsLeftOutAndTheNextReadOn)
+{
+    World source;
+    OzmMesh* mesh = Triangle(source);
+    AddUserData(mesh);
+    auto* hole = OzmLayerElementHole::Create(mesh, "");
+    hole->SetMappingMode(OzmLayerElement::eByPolygon);
+    hole->GetDirectArray().Add(true);
+    mesh->GetLayer(0)->SetHole(hole);
+    World target;
+    OzmStatus status;
+    const std::string doubleName = OzmDoubleDT.GetName();
+    if (!Reload(source, target, status, [&](std::string& text) {
+            Patch(text, "UserDataType: \"" + doubleName + "\"", "UserDataType: \"Vector3D\"");
+        }))
+        GTEST_SKIP() << "the codec has no text form here";
+    OzmMesh* read = target.Find<OzmMesh>();
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->GetLayer(0)->GetUserData(), nullptr);
+    ASSERT_NE(read->GetLayer(0)->GetHole(), nullptr);
+}

@@ -10,6 +10,7 @@
 
 #include "base/alloc.h"
 #include "base/amatrix.h"
+#include "base/hook_new.h"
 #include "base/color.h"
 #include "base/ozm_array.h"
 #include "base/vector2.h"
@@ -26,6 +27,7 @@
 #include "geometry/shape.h"
 #include "geometry/skin.h"
 #include "objects/criteria.h"
+#include "objects/data_type.h"
 #include "objects/manager.h"
 #include "objects/status.h"
 #include "scenegraph/node.h"
@@ -150,6 +152,7 @@ private:
 
 struct WriteState
 {
+    WriteState(OzmIO& io, int exportVersion) : mIO(io), mExportVersion(exportVersion) {}
     OzmIO& mIO;
     int mExportVersion;
     ElementTable mTable;
@@ -243,6 +246,39 @@ void WriteDirectValues(OzmIO& io, const char* field, OzmLayerElementArrayTemplat
     io.EndFieldWrite();
 }
 
+void WriteUserDataColumn(OzmIO& io, const OzmLayerElementUserData& element, int column)
+{
+    const OzmDataType type = element.GetDataType(column);
+    io.BeginFieldWrite("UserDataArray");
+    io.BeginBlockWrite();
+    io.WriteFieldString("UserDataType", type.GetName());
+    io.WriteFieldString("UserDataName", element.GetDataName(column));
+    OzmLayerElementArray* array = element.GetDirectArrayVoid(column);
+    const EOzmType kind = type.GetType();
+    const bool plain = kind == eOzmBool || kind == eOzmInt || kind == eOzmFloat || kind == eOzmDouble;
+    if (array && plain && array->GetCount() > 0)
+    {
+        void* data = array->GetLocked(OzmLayerElementArray::eReadLock, kind);
+        const int count = data ? array->GetCount() : 0;
+        if (count > 0)
+        {
+            io.BeginFieldWrite("UserData");
+            if (kind == eOzmBool)
+                io.WriteArrayBool(count, static_cast<const bool*>(data));
+            else if (kind == eOzmInt)
+                io.WriteArrayInt(count, static_cast<const int*>(data));
+            else if (kind == eOzmFloat)
+                io.WriteArrayFloat(count, static_cast<const float*>(data));
+            else
+                io.WriteArrayDouble(count, static_cast<const double*>(data));
+            io.EndFieldWrite();
+        }
+        if (data) array->Release(&data, kind);
+    }
+    io.EndBlockWrite();
+    io.EndFieldWrite();
+}
+
 // A mesh writes every kind; a shape's sparse copy only its vector, colour
 // and UV elements; other geometry only materials.
 void WriteLayerElements(WriteState& state, const OzmLayerContainer* geometry)
@@ -321,6 +357,17 @@ void WriteLayerElements(WriteState& state, const OzmLayerContainer* geometry)
                         return;
                     BeginElement(state, "LayerElementSmoothing", e, 8, 102);
                     WriteDirectValues(io, "Smoothing", e->GetDirectArray());
+                    EndElement(io);
+                });
+        forEach([](OzmLayer* l) { return l->GetUserData(); },
+                [&](OzmLayerElementUserData* e) {
+                    if (shape) return;
+                    BeginElement(state, "LayerElementUserData", e, 12, 101);
+                    io.WriteFieldInt("UserDataId", e->GetId());
+                    for (int c = 0; c < e->GetDirectArrayCount(); ++c)
+                        WriteUserDataColumn(io, *e, c);
+                    if (e->GetReferenceMode() == Element::eIndexToDirect)
+                        WriteIndexField(io, "UserDataIndex", e->GetIndexArray());
                     EndElement(io);
                 });
         forEach([](OzmLayer* l) { return l->GetVisibility(); },
@@ -495,7 +542,7 @@ void WriteMesh(OzmIO& io, const OzmMesh& mesh, int exportVersion)
         io.EndFieldWrite();
     }
     io.WriteFieldInt("GeometryVersion", 124);
-    WriteState state{io, exportVersion};
+    WriteState state(io, exportVersion);
     WriteLayerElements(state, &mesh);
     WriteLayers(state, &mesh);
 }
@@ -651,7 +698,7 @@ void ReadHead(ReadState& state, Element* element, bool nameAlways = false, bool 
 // Copies an int array field into indices; in strict mode every value must
 // lie in the range the element's mapping allows. Answers the count kept.
 template <class E>
-int ReadIndexArray(ReadState& state, const char* field, E* element, const char* arrayName)
+int ReadIndexArray(ReadState& state, const char* field, E* element, const char* arrayName, int valueCount = -1)
 {
     OzmIO& io = state.mIO;
     OzmLayerElementArrayTemplate<int>& indices = element->GetIndexArray();
@@ -670,8 +717,11 @@ int ReadIndexArray(ReadState& state, const char* field, E* element, const char* 
                         : 0;
     // Polygon groups carry group numbers, not positions in a direct array.
     const bool unbounded = std::is_same_v<E, OzmLayerElementPolygonGroup>;
-    const int high =
-        element->GetReferenceMode() == Element::eDirect ? expected - 1 : element->GetDirectArray().GetCount() - 1;
+    // valueCount, when given, is the count of values the indices name (the
+    // columns of user data); else the direct array's.
+    const int high = element->GetReferenceMode() == Element::eDirect
+                         ? expected - 1
+                         : (valueCount >= 0 ? valueCount : element->GetDirectArray().GetCount()) - 1;
     char message[160];
     bool badCount = false;
     if (state.mOptions.mStrict && (sparse ? n < expected : n != expected))
@@ -838,6 +888,102 @@ void ReadSimpleElements(ReadState& state, const char* record, OzmArray<Element*>
     }
 }
 
+void ReadUserDataElements(ReadState& state, OzmArray<Element*>& list)
+{
+    OzmIO& io = state.mIO;
+    OzmManager* manager = state.mGeometry->GetManager();
+    while (io.BeginFieldRead("LayerElementUserData"))
+    {
+        if (!io.BeginBlockRead())
+        {
+            list.Add(nullptr);
+            io.EndFieldRead();
+            continue;
+        }
+        const int id = io.ReadFieldInt("UserDataId", 0);
+        OzmArray<OzmDataType> types;
+        OzmArray<OzmString*> names;
+        bool plain = true;
+        while (io.BeginFieldRead("UserDataArray"))
+        {
+            if (io.BeginBlockRead())
+            {
+                names.Add(OzmHookNew<OzmString>(io.ReadFieldString("UserDataName", "")));
+                const OzmDataType type = manager ? manager->GetDataTypeFromName(io.ReadFieldString("UserDataType", ""))
+                                                 : OzmDataType();
+                const EOzmType kind = type.GetType();
+                plain = plain && (kind == eOzmBool || kind == eOzmInt || kind == eOzmFloat || kind == eOzmDouble);
+                types.Add(type);
+                io.EndBlockRead();
+            }
+            io.EndFieldRead();
+        }
+        OzmLayerElementUserData* element = nullptr;
+        if (plain)
+        {
+            OzmArray<const char*> columnNames;
+            for (int i = 0; i < names.GetCount(); ++i) columnNames.Add(names.GetAt(i)->Buffer());
+            element = OzmLayerElementUserData::Create(state.mGeometry, "", id, types, columnNames);
+        }
+        for (int i = 0; i < names.GetCount(); ++i) OzmHookDelete(names.GetAt(i));
+        if (element)
+        {
+            list.Add(element);
+            ReadHead(state, element);
+            io.ClearCurrentBlock();
+            int values = -1;
+            for (int column = 0; io.BeginFieldRead("UserDataArray"); ++column)
+            {
+                OzmLayerElementArray* array = element->GetDirectArrayVoid(column);
+                int count = 0;
+                if (array && io.BeginBlockRead())
+                {
+                    const EOzmType kind = element->GetDataType(column).GetType();
+                    if (io.BeginFieldRead("UserData"))
+                    {
+                        const void* data = nullptr;
+                        size_t size = 0;
+                        if (kind == eOzmBool) data = io.ReadArrayBool(count), size = sizeof(bool);
+                        else if (kind == eOzmInt) data = io.ReadArrayInt(count), size = sizeof(int);
+                        else if (kind == eOzmFloat) data = io.ReadArrayFloat(count), size = sizeof(float);
+                        else data = io.ReadArrayDouble(count), size = sizeof(double);
+                        if (!data) count = 0;
+                        array->Resize(count);
+                        void* out = count > 0 ? array->GetLocked(OzmLayerElementArray::eWriteLock, kind) : nullptr;
+                        if (out)
+                        {
+                            std::memcpy(out, data, size * size_t(count));
+                            array->Release(&out, kind);
+                        }
+                        io.EndFieldRead();
+                    }
+                    io.EndBlockRead();
+                }
+                io.EndFieldRead();
+                if (!array) continue;
+                const auto mapping = element->GetMappingMode();
+                const int expected = element->GetReferenceMode() == Element::eIndexToDirect ||
+                                             mapping == Element::eNone || mapping == Element::eAllSame
+                                         ? count
+                                         : OzmLayerElementExpectedCount(state.mGeometry, mapping);
+                if (state.mOptions.mStrict && count != expected)
+                {
+                    Report(state, OzmStatus::eInvalidParameter, "[LayerElement] Bad number of elements in array (UserData)");
+                    count = 0;
+                }
+                // Every column keeps the count of the last one read.
+                values = count;
+                for (int c = 0; c < element->GetDirectArrayCount(); ++c)
+                    if (OzmLayerElementArray* each = element->GetDirectArrayVoid(c)) each->Resize(count);
+            }
+            if (element->GetReferenceMode() == Element::eIndexToDirect)
+                ReadIndexArray(state, "UserDataIndex", element, "UserData", values < 0 ? 0 : values);
+        }
+        io.EndBlockRead();
+        io.EndFieldRead();
+    }
+}
+
 struct ReadLists
 {
     OzmArray<Element*> mKinds[14];
@@ -926,6 +1072,7 @@ void ReadLayerElements(ReadState& state)
     if (o.mSmoothing)
         ReadSimpleElements<OzmLayerElementSmoothing, int>(state, "LayerElementSmoothing", lists.mKinds[8], "Smoothing",
                                                           "Smoothing", false);
+    if (o.mUserData) ReadUserDataElements(state, lists.mKinds[12]);
     if (o.mVisibility)
         ReadSimpleElements<OzmLayerElementVisibility, bool>(state, "LayerElementVisibility", lists.mKinds[13],
                                                             "Visibility", "Visibility", false);
@@ -2002,7 +2149,7 @@ void OzmWriteGeometryRecordBody(OzmIO& io, OzmObject* object, int exportVersion)
     }
     else if (object->Is(OzmShape::ClassId))
     {
-        WriteState state{io, exportVersion};
+        WriteState state(io, exportVersion);
         WriteShapeRecord(state, *static_cast<OzmShape*>(object));
     }
     else if (object->Is(OzmSkin::ClassId))
