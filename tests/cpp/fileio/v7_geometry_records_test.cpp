@@ -335,6 +335,9 @@ TEST_P(V7Geometry, OutOfRangePolygonIndexFailsStrictAndIsKeptRelaxed)
     OzmMesh* read = relaxed.Find<OzmMesh>();
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->GetPolygonVertex(0, 3), 4);
+    // The mesh as kept exports again without trouble.
+    OzmStatus again;
+    EXPECT_TRUE(Save(relaxed, mFolder / "again.ozm", GetParam(), again)) << again.GetErrorString();
 }
 
 TEST_P(V7Geometry, BadUVIndexClearsTheElementInStrictMode)
@@ -515,6 +518,8 @@ TEST_P(V7Geometry, RelativeTargetMovingOnePointCompletesToFullCopy)
     OzmShape* shape = target.Find<OzmShape>();
     OzmMesh* base = target.Find<OzmMesh>();
     ExpectPoints(shape, base, 5, OzmVector4(1, 0, 0));
+    ASSERT_NE(shape->GetBlendShapeChannel(), nullptr);
+    EXPECT_EQ(shape->GetBlendShapeChannel()->GetTargetShapeFullWeights().GetCount(), 1);
     EXPECT_EQ(std::vector<int>(1, 5), std::vector<int>(1, shape->GetControlPointIndices().GetAt(0)));
     OzmLayerElementNormal* normals = shape->GetLayer(0)->GetNormals();
     ASSERT_NE(normals, nullptr);

@@ -2060,9 +2060,6 @@ void OzmCompleteShapes(OzmScene* scene, OzmStatus& status)
     if (!scene) return;
     const OzmCriteria shapes = OzmCriteria::ObjectType(OzmShape::ClassId);
     const int count = scene->GetSrcObjectCount(shapes);
-    // Control point to its position in the shape's index list; one table
-    // reused for every shape, so no search per point.
-    OzmPodBuffer<int> position;
     for (int s = 0; s < count; ++s)
     {
         auto* shape = static_cast<OzmShape*>(scene->GetSrcObject(shapes, s));
@@ -2107,7 +2104,6 @@ void OzmCompleteShapes(OzmScene* scene, OzmStatus& status)
                 target[c] = OzmVector4(source[c][0] + v[0], source[c][1] + v[1], source[c][2] + v[2], source[c][3]);
         }
         if (!shape->IsLegacyStyle()) CompleteShapeElements(*base, *shape);
-        (void)position;
     }
 }
 
