@@ -949,3 +949,19 @@ TEST_F(V7GeometryFixture, UserDataOfAnUnreadableTypeIsLeftOutAndTheNextReadOn)
     EXPECT_EQ(read->GetLayer(0)->GetUserData(), nullptr);
     ASSERT_NE(read->GetLayer(0)->GetHole(), nullptr);
 }
+
+TEST_P(V7Geometry, OlderExportVersionsWriteTheLegacyTargetLayout)
+{
+    World source;
+    ShapeScene built(source);
+    OzmVector4 moved = built.mesh->GetControlPointAt(6);
+    moved[1] += 0.5;
+    built.shapes[0]->SetControlPointAt(moved, 6);
+    World target;
+    OzmStatus status;
+    if (!RoundTrip(source, target, status, "OZM201800")) GTEST_SKIP() << "the codec has no text form here";
+    EXPECT_FALSE(status.Error()) << status.GetErrorString();
+    OzmShape* shape = target.Find<OzmShape>();
+    ASSERT_NE(shape, nullptr);
+    ExpectPoints(shape, target.Find<OzmMesh>(), 6, OzmVector4(0, 0.5, 0));
+}
