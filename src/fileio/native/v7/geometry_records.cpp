@@ -2166,11 +2166,6 @@ int OzmGeometryRecordVersion(const OzmObject* object)
     return 0;
 }
 
-bool OzmIsUnsupportedGeometryRecord(const OzmObject*)
-{
-    return false;
-}
-
 void OzmBindLinkClusters(OzmScene* scene)
 {
     if (!scene) return;

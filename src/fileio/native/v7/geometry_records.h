@@ -45,9 +45,6 @@ void OzmBindLinkClusters(OzmScene* scene);
 void OzmWriteGeometryRecordBody(OzmIO& io, OzmObject* object, int exportVersion);
 // The "Version" a record of object starts with, 0 for none.
 int OzmGeometryRecordVersion(const OzmObject* object);
-// Whether the object's record body is one this SDK cannot write or read
-// yet (reported rather than lost); none at present.
-bool OzmIsUnsupportedGeometryRecord(const OzmObject* object);
 
 // The count a layer element of geometry with mapping mode should hold.
 int OzmLayerElementExpectedCount(const OzmGeometryBase* geometry, int mappingMode);

@@ -499,15 +499,10 @@ bool OzmReaderOzm7Impl::ReadObject(OzmObject* container, const char* type, const
         }
         if (row->mVersion) mIO.ReadFieldInt("Version", 100);
         ReadObjectProperties(object);
-        if (OzmIsUnsupportedGeometryRecord(object))
+        if (!OzmReadGeometryRecordBody(mIO, mStatus, mGeometryOptions, object, container))
         {
-            NotSupported(type, subType);
-            UnmapObject(object);
-            object->Destroy();
-        }
-        else if (!OzmReadGeometryRecordBody(mIO, mStatus, mGeometryOptions, object, container))
-        {
-            // A mesh whose polygons name points it does not have is not kept.
+            // A mesh naming points it lacks, or a target with more points
+            // than indices, is not kept.
             UnmapObject(object);
             object->Destroy();
             return true;

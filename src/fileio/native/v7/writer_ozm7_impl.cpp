@@ -243,10 +243,7 @@ void OzmWriterOzm7Impl::WriteSimpleRecord(OzmObject* object, int version)
     if (!version) version = OzmGeometryRecordVersion(object);
     if (version) mIO.WriteFieldInt("Version", version);
     WriteObjectProperties(object);
-    if (OzmIsUnsupportedGeometryRecord(object))
-        mStatus.SetCode(OzmStatus::eFailure, "[%s] %s records are not supported yet", typeName, object->GetTypeName());
-    else
-        OzmWriteGeometryRecordBody(mIO, object, mOptions.mExportVersion);
+    OzmWriteGeometryRecordBody(mIO, object, mOptions.mExportVersion);
     mIO.EndBlockWrite();
     mIO.EndFieldWrite();
 }
