@@ -251,10 +251,9 @@ double CompleteTargets(int targets, int side)
 
 int main()
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                         ("ozm-mesh-bench-" + std::to_string(std::chrono::steady_clock::now()
-                                                                                 .time_since_epoch()
-                                                                                 .count()));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("ozm-mesh-bench-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     std::filesystem::create_directory(folder);
     {
         OzmManager* manager = OzmManager::Create();

@@ -110,8 +110,7 @@ class V7Geometry : public ::testing::TestWithParam<int>
 protected:
     // Saves source in the test's mode and loads it into target; false
     // when the codec has no text form here.
-    bool RoundTrip(World& source, World& target, OzmStatus& loadStatus, const char* version = "",
-                   bool relaxed = false)
+    bool RoundTrip(World& source, World& target, OzmStatus& loadStatus, const char* version = "", bool relaxed = false)
     {
         std::string path = mFolder / "scene.ozm";
         OzmStatus status;
@@ -445,8 +444,8 @@ TEST_P(V7Geometry, SkinClusterAndChannelRoundTrip)
     EXPECT_EQ(target.Find<OzmBlendShape>()->GetBlendShapeChannelCount(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, V7Geometry,
-                         ::testing::Values(int(OzmWriterOzm7::eBinary), int(OzmWriterOzm7::eASCII)), ModeName);
+INSTANTIATE_TEST_SUITE_P(Modes, V7Geometry, ::testing::Values(int(OzmWriterOzm7::eBinary), int(OzmWriterOzm7::eASCII)),
+                         ModeName);
 }  // namespace
 
 namespace {
@@ -538,8 +537,7 @@ TEST_P(V7Geometry, TargetIdenticalToItsBaseWritesTheEmptyMarker)
         built.shapes[0]->SetAbsoluteMode(absolute);
         std::string path = mFolder / (absolute ? "abs.ozm" : "rel.ozm");
         OzmStatus status;
-        if (!Save(source, path, OzmWriterOzm7::eASCII, status))
-            GTEST_SKIP() << "the codec has no text form here";
+        if (!Save(source, path, OzmWriterOzm7::eASCII, status)) GTEST_SKIP() << "the codec has no text form here";
         std::string text = ReadBytes(path);
         const std::string marker = absolute ? "Indexes: *1 {\n\t\t\ta: -1\n" : "Indexes: *1 {\n\t\t\ta: 0\n";
         EXPECT_NE(text.find(marker), std::string::npos);
@@ -785,8 +783,10 @@ TEST_F(V7GeometryFixture, HostileUVIndexesAreKeptRelaxedAndRejectedStrict)
         ASSERT_NE(element, nullptr);
         EXPECT_EQ(element->GetIndexArray().GetCount(), relaxed ? 3 : 0);
         if (!relaxed)
+        {
             EXPECT_STREQ(status.GetErrorString(),
                          "[LayerElement] Bad value in array (UVIndex) would cause an out of bounds access");
+        }
     }
 }
 
@@ -836,9 +836,14 @@ TEST_F(V7GeometryFixture, WrittenFieldsFollowTheExportVersionAndSettings)
         std::vector<const char*> absent;
     };
     const Case cases[] = {
-        {"OldNormalsWithoutW", "OZM201300", OzmMesh::eRough, {"Version: 101\n\t\t\tName: \"n\""},
+        {"OldNormalsWithoutW",
+         "OZM201300",
+         OzmMesh::eRough,
+         {"Version: 101\n\t\t\tName: \"n\""},
          {"NormalsW", "Smoothness", "PreviewDivisionLevels"}},
-        {"NewNormalsWithW", "OZM201400", OzmMesh::eFine,
+        {"NewNormalsWithW",
+         "OZM201400",
+         OzmMesh::eFine,
          {"Version: 102\n\t\t\tName: \"n\"", "NormalsW", "Smoothness: 3", "PropagateEdgeHardness: 0"},
          {}},
     };

@@ -1,8 +1,8 @@
 #include "fileio/native/v7/geometry_records.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 #include <type_traits>
@@ -10,8 +10,8 @@
 
 #include "base/alloc.h"
 #include "base/amatrix.h"
-#include "base/hook_new.h"
 #include "base/color.h"
+#include "base/hook_new.h"
 #include "base/ozm_array.h"
 #include "base/vector2.h"
 #include "base/vector4.h"
@@ -39,12 +39,23 @@ using Element = OzmLayerElement;
 constexpr int kFirstChannel = OzmLayerElement::eTextureDiffuse;
 constexpr int kChannelCount = OzmLayerElement::eTextureDisplacementVector - kFirstChannel + 1;
 
-const char* const kUVNames[kChannelCount] = {
-    "LayerElementUV", "LayerElementDiffuseFactorUV", "LayerElementEmissiveUV", "LayerElementEmissiveFactorUV",
-    "LayerElementAmbientUV", "LayerElementAmbientFactorUV", "LayerElementSpecularUV",
-    "LayerElementSpecularFactorUV", "LayerElementShininessUV", "LayerElementNormalMapUV", "LayerElementBumpUV",
-    "LayerElementTransparentUV", "LayerElementTransparencyFactorUV", "LayerElementReflectionUV",
-    "LayerElementReflectionFactorUV", "LayerElementDisplacementUV", "LayerElementVectorDisplacementUV"};
+const char* const kUVNames[kChannelCount] = {"LayerElementUV",
+                                             "LayerElementDiffuseFactorUV",
+                                             "LayerElementEmissiveUV",
+                                             "LayerElementEmissiveFactorUV",
+                                             "LayerElementAmbientUV",
+                                             "LayerElementAmbientFactorUV",
+                                             "LayerElementSpecularUV",
+                                             "LayerElementSpecularFactorUV",
+                                             "LayerElementShininessUV",
+                                             "LayerElementNormalMapUV",
+                                             "LayerElementBumpUV",
+                                             "LayerElementTransparentUV",
+                                             "LayerElementTransparencyFactorUV",
+                                             "LayerElementReflectionUV",
+                                             "LayerElementReflectionFactorUV",
+                                             "LayerElementDisplacementUV",
+                                             "LayerElementVectorDisplacementUV"};
 const char* const kTextureNames[kChannelCount] = {"LayerElementTexture",
                                                   "LayerElementDiffuseFactorTextures",
                                                   "LayerElementEmissive_Textures",
@@ -295,10 +306,13 @@ void WriteLayerElements(WriteState& state, const OzmLayerContainer* geometry)
     if (mesh)
     {
         forEach([](OzmLayer* l) { return l->GetNormals(); },
-                [&](auto* e) { WriteVectorElement(state, "LayerElementNormal", e, 1, "Normals", "NormalsW", "NormalsIndex"); });
+                [&](auto* e) {
+                    WriteVectorElement(state, "LayerElementNormal", e, 1, "Normals", "NormalsW", "NormalsIndex");
+                });
         forEach([](OzmLayer* l) { return l->GetBinormals(); },
                 [&](auto* e) {
-                    WriteVectorElement(state, "LayerElementBinormal", e, 2, "Binormals", "BinormalsW", "BinormalsIndex");
+                    WriteVectorElement(state, "LayerElementBinormal", e, 2, "Binormals", "BinormalsW",
+                                       "BinormalsIndex");
                 });
         forEach([](OzmLayer* l) { return l->GetTangents(); },
                 [&](auto* e) {
@@ -364,8 +378,7 @@ void WriteLayerElements(WriteState& state, const OzmLayerContainer* geometry)
                     if (shape) return;
                     BeginElement(state, "LayerElementUserData", e, 12, 101);
                     io.WriteFieldInt("UserDataId", e->GetId());
-                    for (int c = 0; c < e->GetDirectArrayCount(); ++c)
-                        WriteUserDataColumn(io, *e, c);
+                    for (int c = 0; c < e->GetDirectArrayCount(); ++c) WriteUserDataColumn(io, *e, c);
                     if (e->GetReferenceMode() == Element::eIndexToDirect)
                         WriteIndexField(io, "UserDataIndex", e->GetIndexArray());
                     EndElement(io);
@@ -833,8 +846,8 @@ void ReadVectorElements(ReadState& state, const char* record, OzmArray<Element*>
                                   wField);
                     Report(state, OzmStatus::eInvalidParameter, message);
                 }
-                auto* out = static_cast<OzmVector4*>(
-                    element->GetDirectArray().GetLocked(OzmLayerElementArray::eReadWriteLock));
+                auto* out =
+                    static_cast<OzmVector4*>(element->GetDirectArray().GetLocked(OzmLayerElementArray::eReadWriteLock));
                 for (int i = 0; out && i < count && i < n; ++i) out[i][3] = w[i];
                 if (out) element->GetDirectArray().Release(reinterpret_cast<void**>(&out));
                 io.EndFieldRead();
@@ -867,7 +880,8 @@ void ReadSimpleElements(ReadState& state, const char* record, OzmArray<Element*>
             if (io.BeginFieldRead(field))
             {
                 // Smoothing before version 102 is stored as bools.
-                const bool asBool = std::is_same_v<T, bool> || (std::is_same_v<E, OzmLayerElementSmoothing> && version < 102);
+                const bool asBool =
+                    std::is_same_v<T, bool> || (std::is_same_v<E, OzmLayerElementSmoothing> && version < 102);
                 int n = 0;
                 const bool* bools = asBool ? io.ReadArrayBool(n) : nullptr;
                 const int* ints = !asBool && std::is_same_v<T, int> ? io.ReadArrayInt(n) : nullptr;
@@ -875,8 +889,7 @@ void ReadSimpleElements(ReadState& state, const char* record, OzmArray<Element*>
                 if (!bools && !ints && !doubles) n = 0;
                 direct.Resize(n);
                 T* out = n > 0 ? static_cast<T*>(direct.GetLocked(OzmLayerElementArray::eWriteLock)) : nullptr;
-                for (int i = 0; out && i < n; ++i)
-                    out[i] = bools ? T(bools[i]) : ints ? T(ints[i]) : T(doubles[i]);
+                for (int i = 0; out && i < n; ++i) out[i] = bools ? T(bools[i]) : ints ? T(ints[i]) : T(doubles[i]);
                 if (out) direct.Release(reinterpret_cast<void**>(&out));
                 count = n;
                 io.EndFieldRead();
@@ -909,8 +922,8 @@ void ReadUserDataElements(ReadState& state, OzmArray<Element*>& list)
             if (io.BeginBlockRead())
             {
                 names.Add(OzmHookNew<OzmString>(io.ReadFieldString("UserDataName", "")));
-                const OzmDataType type = manager ? manager->GetDataTypeFromName(io.ReadFieldString("UserDataType", ""))
-                                                 : OzmDataType();
+                const OzmDataType type =
+                    manager ? manager->GetDataTypeFromName(io.ReadFieldString("UserDataType", "")) : OzmDataType();
                 const EOzmType kind = type.GetType();
                 plain = plain && (kind == eOzmBool || kind == eOzmInt || kind == eOzmFloat || kind == eOzmDouble);
                 types.Add(type);
@@ -943,10 +956,14 @@ void ReadUserDataElements(ReadState& state, OzmArray<Element*>& list)
                     {
                         const void* data = nullptr;
                         size_t size = 0;
-                        if (kind == eOzmBool) data = io.ReadArrayBool(count), size = sizeof(bool);
-                        else if (kind == eOzmInt) data = io.ReadArrayInt(count), size = sizeof(int);
-                        else if (kind == eOzmFloat) data = io.ReadArrayFloat(count), size = sizeof(float);
-                        else data = io.ReadArrayDouble(count), size = sizeof(double);
+                        if (kind == eOzmBool)
+                            data = io.ReadArrayBool(count), size = sizeof(bool);
+                        else if (kind == eOzmInt)
+                            data = io.ReadArrayInt(count), size = sizeof(int);
+                        else if (kind == eOzmFloat)
+                            data = io.ReadArrayFloat(count), size = sizeof(float);
+                        else
+                            data = io.ReadArrayDouble(count), size = sizeof(double);
                         if (!data) count = 0;
                         array->Resize(count);
                         void* out = count > 0 ? array->GetLocked(OzmLayerElementArray::eWriteLock, kind) : nullptr;
@@ -968,7 +985,8 @@ void ReadUserDataElements(ReadState& state, OzmArray<Element*>& list)
                                          : OzmLayerElementExpectedCount(state.mGeometry, mapping);
                 if (state.mOptions.mStrict && count != expected)
                 {
-                    Report(state, OzmStatus::eInvalidParameter, "[LayerElement] Bad number of elements in array (UserData)");
+                    Report(state, OzmStatus::eInvalidParameter,
+                           "[LayerElement] Bad number of elements in array (UserData)");
                     count = 0;
                 }
                 // Every column keeps the count of the last one read.
@@ -1155,8 +1173,7 @@ void ReadLayerElements(ReadState& state)
                             {
                                 done = true;
                                 if (typed < lists.mUVs[c].GetCount() && lists.mUVs[c].GetAt(typed))
-                                    layer->SetUVs(static_cast<OzmLayerElementUV*>(lists.mUVs[c].GetAt(typed)),
-                                                  channel);
+                                    layer->SetUVs(static_cast<OzmLayerElementUV*>(lists.mUVs[c].GetAt(typed)), channel);
                             }
                         }
                     }
@@ -1177,13 +1194,41 @@ bool ReadMesh(ReadState& state, OzmMesh& mesh)
     {
         mesh.SetMeshSmoothness(OzmMesh::ESmoothness(io.ReadValueInt()));
         io.EndFieldRead();
-        if (io.BeginFieldRead("PreviewDivisionLevels")) { mesh.SetMeshPreviewDivisionLevels(io.ReadValueInt()); io.EndFieldRead(); }
-        if (io.BeginFieldRead("RenderDivisionLevels")) { mesh.SetMeshRenderDivisionLevels(io.ReadValueInt()); io.EndFieldRead(); }
-        if (io.BeginFieldRead("DisplaySubdivisions")) { mesh.SetDisplaySubdivisions(io.ReadValueInt() != 0); io.EndFieldRead(); }
-        if (io.BeginFieldRead("BoundaryRule")) { mesh.SetBoundaryRule(OzmMesh::EBoundaryRule(io.ReadValueInt())); io.EndFieldRead(); }
-        if (io.BeginFieldRead("PreserveBorders")) { mesh.SetPreserveBorders(io.ReadValueInt() != 0); io.EndFieldRead(); }
-        if (io.BeginFieldRead("PreserveHardEdges")) { mesh.SetPreserveHardEdges(io.ReadValueInt() != 0); io.EndFieldRead(); }
-        if (io.BeginFieldRead("PropagateEdgeHardness")) { mesh.SetPropagateEdgeHardness(io.ReadValueInt() != 0); io.EndFieldRead(); }
+        if (io.BeginFieldRead("PreviewDivisionLevels"))
+        {
+            mesh.SetMeshPreviewDivisionLevels(io.ReadValueInt());
+            io.EndFieldRead();
+        }
+        if (io.BeginFieldRead("RenderDivisionLevels"))
+        {
+            mesh.SetMeshRenderDivisionLevels(io.ReadValueInt());
+            io.EndFieldRead();
+        }
+        if (io.BeginFieldRead("DisplaySubdivisions"))
+        {
+            mesh.SetDisplaySubdivisions(io.ReadValueInt() != 0);
+            io.EndFieldRead();
+        }
+        if (io.BeginFieldRead("BoundaryRule"))
+        {
+            mesh.SetBoundaryRule(OzmMesh::EBoundaryRule(io.ReadValueInt()));
+            io.EndFieldRead();
+        }
+        if (io.BeginFieldRead("PreserveBorders"))
+        {
+            mesh.SetPreserveBorders(io.ReadValueInt() != 0);
+            io.EndFieldRead();
+        }
+        if (io.BeginFieldRead("PreserveHardEdges"))
+        {
+            mesh.SetPreserveHardEdges(io.ReadValueInt() != 0);
+            io.EndFieldRead();
+        }
+        if (io.BeginFieldRead("PropagateEdgeHardness"))
+        {
+            mesh.SetPropagateEdgeHardness(io.ReadValueInt() != 0);
+            io.EndFieldRead();
+        }
     }
     if (io.BeginFieldRead("Vertices"))
     {
@@ -1314,8 +1359,10 @@ void ReadCluster(OzmIO& io, OzmCluster& cluster)
     if (io.BeginFieldRead("Mode"))
     {
         const char* text = io.ReadValueString();
-        if (strcasecmp(text, "Additive") == 0) cluster.SetLinkMode(OzmCluster::eAdditive);
-        else if (strcasecmp(text, "Total1") == 0) cluster.SetLinkMode(OzmCluster::ELinkMode(2));
+        if (strcasecmp(text, "Additive") == 0)
+            cluster.SetLinkMode(OzmCluster::eAdditive);
+        else if (strcasecmp(text, "Total1") == 0)
+            cluster.SetLinkMode(OzmCluster::ELinkMode(2));
         io.EndFieldRead();
     }
     if (io.BeginFieldRead("UserData"))
@@ -1508,8 +1555,8 @@ OzmVector2 Offset(const OzmVector2& s, const OzmVector2& b, const OzmAMatrix&)
 // scratch shape whose layers mirror shape's: one index per slot of the
 // base's element, -1 where the slot keeps the base value.
 template <class E, class T, class Get, class Set>
-void MakeShapeElementDeltas(const OzmGeometryBase& base, const OzmShape& shape, OzmShape& out, bool absolute,
-                            Get get, Set set)
+void MakeShapeElementDeltas(const OzmGeometryBase& base, const OzmShape& shape, OzmShape& out, bool absolute, Get get,
+                            Set set)
 {
     const OzmAMatrix pivot = PivotOf(base);
     const int layers = shape.GetLayerCount() < base.GetLayerCount() ? shape.GetLayerCount() : base.GetLayerCount();
@@ -1552,8 +1599,7 @@ void MakeShapeElementDeltas(const OzmGeometryBase& base, const OzmShape& shape, 
     }
 }
 
-void WriteShapeLayerElements(WriteState& state, OzmManager* manager, const OzmGeometryBase& base,
-                             const OzmShape& shape)
+void WriteShapeLayerElements(WriteState& state, OzmManager* manager, const OzmGeometryBase& base, const OzmShape& shape)
 {
     if (base.GetAttributeType() != OzmNodeAttribute::eMesh) return;
     // The sparse elements go to a scratch shape with no connections, so the
@@ -1599,12 +1645,10 @@ void WriteLegacyShapeNormals(OzmIO& io, const OzmGeometryBase& base, const OzmSh
     OzmLayer* layerS = shape.GetLayer(0);
     OzmLayerElementNormal* nB = layerB ? layerB->GetNormals() : nullptr;
     OzmLayerElementNormal* nS = layerS ? layerS->GetNormals() : nullptr;
-    const bool comparable = changed.GetCount() > 0 && nB && nS &&
-                            nB->GetDirectArray().GetCount() == nS->GetDirectArray().GetCount() &&
-                            nB->GetMappingMode() == nS->GetMappingMode() &&
-                            nB->GetReferenceMode() == nS->GetReferenceMode() &&
-                            (nB->GetMappingMode() == Element::eByControlPoint ||
-                             nB->GetMappingMode() == Element::eByPolygonVertex);
+    const bool comparable =
+        changed.GetCount() > 0 && nB && nS && nB->GetDirectArray().GetCount() == nS->GetDirectArray().GetCount() &&
+        nB->GetMappingMode() == nS->GetMappingMode() && nB->GetReferenceMode() == nS->GetReferenceMode() &&
+        (nB->GetMappingMode() == Element::eByControlPoint || nB->GetMappingMode() == Element::eByPolygonVertex);
     if (comparable)
     {
         const OzmAMatrix pivot = PivotOf(base);
@@ -1740,7 +1784,8 @@ bool ReadShapeNormals(ReadState& state, OzmShape& shape)
         normals->SetReferenceMode(Element::eDirect);
         auto clean = [](double v) { return std::abs(v) <= kShapeTolerance ? 0.0 : v; };
         for (int i = 0; i + 2 < n; i += 3)
-            normals->GetDirectArray().Add(OzmVector4(clean(values[i]), clean(values[i + 1]), clean(values[i + 2]), 0.0));
+            normals->GetDirectArray().Add(
+                OzmVector4(clean(values[i]), clean(values[i + 1]), clean(values[i + 2]), 0.0));
     }
     io.EndFieldRead();
     return true;
@@ -1891,7 +1936,8 @@ void ReadLinkClusters(ReadState& state, OzmGeometry& geometry)
             {
                 auto& weights = const_cast<OzmArray<double>&>(cluster->GetControlPointWeights());
                 const int n = io.GetValueCount();
-                for (int i = 0; i < count && i < n && i < weights.GetCount(); ++i) weights.SetAt(i, io.ReadValueDouble());
+                for (int i = 0; i < count && i < n && i < weights.GetCount(); ++i)
+                    weights.SetAt(i, io.ReadValueDouble());
                 io.EndFieldRead();
             }
             OzmAMatrix transform, link;
@@ -1946,7 +1992,8 @@ void ReadLegacyShapes(ReadState& state, OzmGeometry& geometry)
             channelName = OzmString(dot + 1);
             if (i == 0) blendName = OzmString(name.Buffer(), size_t(dot - name.Buffer()));
         }
-        OzmShape* shape = container ? OzmShape::Create(container, name.Buffer()) : OzmShape::Create(manager, name.Buffer());
+        OzmShape* shape =
+            container ? OzmShape::Create(container, name.Buffer()) : OzmShape::Create(manager, name.Buffer());
         OzmBlendShapeChannel* channel = nullptr;
         if (shape)
         {
@@ -2068,8 +2115,8 @@ void OzmCompleteShapes(OzmScene* scene, OzmStatus& status)
         OzmGeometry* base = blend ? blend->GetGeometry() : nullptr;
         if (!base) continue;
         const OzmArray<int>& indices = shape->GetControlPointIndices();
-        const int n = indices.GetCount() < shape->GetControlPointsCount() ? indices.GetCount()
-                                                                           : shape->GetControlPointsCount();
+        const int n =
+            indices.GetCount() < shape->GetControlPointsCount() ? indices.GetCount() : shape->GetControlPointsCount();
         OzmPodBuffer<double> sparse;
         sparse.Resize(n * 3);
         for (int j = 0; j < n; ++j)

@@ -33,8 +33,8 @@ struct OzmGeometryReadOptions
 // "Properties70". False when the object cannot be kept. Kinds without a
 // body of their own answer true and read nothing.
 // container is where targets kept inside a mesh record are created.
-bool OzmReadGeometryRecordBody(OzmIO& io, OzmStatus& status, const OzmGeometryReadOptions& options,
-                               OzmObject* object, OzmObject* container);
+bool OzmReadGeometryRecordBody(OzmIO& io, OzmStatus& status, const OzmGeometryReadOptions& options, OzmObject* object,
+                               OzmObject* container);
 // Turns every sparse target of scene that has a channel, blend shape and
 // base into a full copy of its base.
 void OzmCompleteShapes(OzmScene* scene, OzmStatus& status);
