@@ -897,13 +897,19 @@ void AddUserData(OzmMesh* mesh)
     auto* data = OzmLayerElementUserData::Create(mesh, "extra", 7, types, names);
     data->SetMappingMode(OzmLayerElement::eByPolygon);
     data->SetReferenceMode(OzmLayerElement::eIndexToDirect);
-    auto* counts = static_cast<OzmLayerElementArrayTemplate<int>*>(data->GetDirectArrayVoid(0));
-    auto* weights = static_cast<OzmLayerElementArrayTemplate<double>*>(data->GetDirectArrayVoid(1));
+    OzmLayerElementArray* counts = data->GetDirectArrayVoid(0);
+    OzmLayerElementArray* weights = data->GetDirectArrayVoid(1);
+    counts->Resize(3);
+    weights->Resize(3);
+    void* ints = counts->GetLocked(OzmLayerElementArray::eWriteLock, eOzmInt);
+    void* doubles = weights->GetLocked(OzmLayerElementArray::eWriteLock, eOzmDouble);
     for (int i = 0; i < 3; ++i)
     {
-        counts->Add(10 + i);
-        weights->Add(0.5 * i);
+        static_cast<int*>(ints)[i] = 10 + i;
+        static_cast<double*>(doubles)[i] = 0.5 * i;
     }
+    counts->Release(&ints, eOzmInt);
+    weights->Release(&doubles, eOzmDouble);
     data->GetIndexArray().Add(2);
     mesh->GetLayer(0)->SetUserData(data);
 }
@@ -927,9 +933,12 @@ TEST_P(V7Geometry, UserDataColumnsRoundTrip)
     EXPECT_EQ(data->GetId(), 7);
     ASSERT_EQ(data->GetDirectArrayCount(), 2);
     EXPECT_STREQ(data->GetDataName(1), "weight");
-    auto* weights = static_cast<OzmLayerElementArrayTemplate<double>*>(data->GetDirectArrayVoid(1));
+    OzmLayerElementArray* weights = data->GetDirectArrayVoid(1);
     ASSERT_EQ(weights->GetCount(), 3);
-    EXPECT_EQ(weights->GetAt(2), 1.0);
+    void* values = weights->GetLocked(OzmLayerElementArray::eReadLock, eOzmDouble);
+    ASSERT_NE(values, nullptr);
+    EXPECT_EQ(static_cast<double*>(values)[2], 1.0);
+    weights->Release(&values, eOzmDouble);
     EXPECT_EQ(Values(data->GetIndexArray()), (std::vector<int>{2}));
 }
 
