@@ -191,6 +191,7 @@ TEST_P(V7Geometry, EveryElementKindRoundTripsInItsLayer)
     materials->GetIndexArray().Add(0);
     layer->SetMaterials(materials);
 
+    // Group numbers are not positions: 7 on one polygon is valid.
     auto* groups = OzmLayerElementPolygonGroup::Create(mesh, "");
     groups->SetMappingMode(OzmLayerElement::eByPolygon);
     groups->SetReferenceMode(OzmLayerElement::eIndex);

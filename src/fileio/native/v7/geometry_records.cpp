@@ -724,12 +724,13 @@ int ReadIndexArray(ReadState& state, const char* field, E* element, const char* 
     // A shape's sparse elements mark unchanged slots with -1 and may hold
     // more slots than the shape has points.
     const bool sparse = state.mIsShape && element->GetReferenceMode() != Element::eDirect;
-    const int low = (sparse || mapping == Element::eByPolygonVertex || mapping == Element::eByPolygon ||
+    // Polygon groups carry group numbers from -1 up, not positions in a
+    // direct array.
+    const bool unbounded = std::is_same_v<E, OzmLayerElementPolygonGroup>;
+    const int low = (sparse || unbounded || mapping == Element::eByPolygonVertex || mapping == Element::eByPolygon ||
                      mapping == Element::eByEdge)
                         ? -1
                         : 0;
-    // Polygon groups carry group numbers, not positions in a direct array.
-    const bool unbounded = std::is_same_v<E, OzmLayerElementPolygonGroup>;
     // valueCount, when given, is the count of values the indices name (the
     // columns of user data); else the direct array's.
     const int high = element->GetReferenceMode() == Element::eDirect
