@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <regex>
 #include <string>
@@ -979,4 +980,41 @@ TEST_P(V7Geometry, OlderExportVersionsWriteTheLegacyTargetLayout)
     OzmShape* shape = target.Find<OzmShape>();
     ASSERT_NE(shape, nullptr);
     ExpectPoints(shape, target.Find<OzmMesh>(), 6, OzmVector4(0, 0.5, 0));
+}
+
+TEST_F(V7GeometryFixture, PolygonIndexEncodingsAsFilesHoldThem)
+{
+    struct Case
+    {
+        const char* name;
+        const char* values;
+        bool kept;
+        std::vector<int> sizes;
+    };
+    const Case cases[] = {
+        {"TrailingRunFormsTheLastPolygon", "0,1,2", true, {3}},
+        {"TwoTriangles", "0,1,-3,2,1,-1", true, {3, 3}},
+        {"SmallestIntIsOutOfRange", "0,1,-2147483648", false, {}},
+        {"TerminatorPastThePoints", "0,1,-4", false, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        World source;
+        Triangle(source);
+        World target;
+        OzmStatus status;
+        if (!Reload(source, target, status, [&](std::string& text) {
+                const int count = int(std::count(c.values, c.values + std::strlen(c.values), ',')) + 1;
+                Patch(text, "PolygonVertexIndex: \\*3 \\{\\s*a: [^\\n]*",
+                      "PolygonVertexIndex: *" + std::to_string(count) + " {\n\t\t\ta: " + c.values);
+            }))
+            GTEST_SKIP() << "the codec has no text form here";
+        OzmMesh* read = target.Find<OzmMesh>();
+        ASSERT_EQ(read != nullptr, c.kept) << status.GetErrorString();
+        if (!read) continue;
+        std::vector<int> sizes;
+        for (int p = 0; p < read->GetPolygonCount(); ++p) sizes.push_back(read->GetPolygonSize(p));
+        EXPECT_EQ(sizes, c.sizes);
+    }
 }
