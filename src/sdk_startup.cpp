@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "animation/anim_curve.h"
+#include "animation/anim_curve_node.h"
 #include "animation/anim_eval_classic.h"
 #include "animation/character/character.h"
 #include "animation/character/constraint.h"
@@ -49,8 +51,10 @@
 #include "scenegraph/node.h"
 #include "scenegraph/node_attribute.h"
 #include "scenegraph/node_transform.h"
+#include "scenegraph/pose.h"
 #include "scenegraph/scene.h"
 #include "scenegraph/scene_reference.h"
+#include "scenegraph/selection.h"
 #include "scenegraph/skeleton.h"
 #include "scenegraph/stereo_camera.h"
 
@@ -65,7 +69,7 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmDocumentInfo", 0, "SceneInfo", nullptr, nullptr, &OzmDocumentInfo::ClassId, &OzmDocumentInfo::Allocate},
     {"OzmGeometryWeightedMap", 0, "GeometryWeightedMap", nullptr, "GeometryWeightedMap::", &OzmGeometryWeightedMap::ClassId,
      &OzmGeometryWeightedMap::Allocate},
-    {"OzmPose", 0, "Pose", nullptr, "Pose::", nullptr, nullptr},
+    {"OzmPose", 0, "Pose", nullptr, "Pose::", &OzmPose::ClassId, &OzmPose::Allocate},
     {"OzmControlSetPlug", 0, "ControlSetPlug", "ControlSetPlug", "ControlSetPlug::", &OzmControlSetPlug::ClassId,
      &OzmControlSetPlug::Allocate},
     {"OzmCharacterPose", 0, "Pose", "CharacterPose", "Pose::", nullptr, nullptr},
@@ -89,8 +93,10 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
      &OzmContainerTemplate::Allocate},
     {"OzmSceneReference", 0, "SceneReference", "SceneReference", "SceneReference::", &OzmSceneReference::ClassId,
      &OzmSceneReference::Allocate},
-    {"OzmSelectionSet", 13, "Collection", "SelectionSet", "SelectionSet::", nullptr, nullptr},
-    {"OzmSelectionNode", 0, "SelectionNode", nullptr, "SelectionNode::", nullptr, nullptr},
+    {"OzmSelectionSet", 13, "Collection", "SelectionSet", "SelectionSet::", &OzmSelectionSet::ClassId,
+     &OzmSelectionSet::Allocate},
+    {"OzmSelectionNode", 0, "SelectionNode", nullptr, "SelectionNode::", &OzmSelectionNode::ClassId,
+     &OzmSelectionNode::Allocate},
     {"OzmDisplayLayer", 14, "CollectionExclusive", "DisplayLayer", "DisplayLayer::", &OzmDisplayLayer::ClassId,
      &OzmDisplayLayer::Allocate},
     {"OzmMediaClip", 0, nullptr, nullptr, nullptr, nullptr, nullptr},
@@ -98,10 +104,12 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmAudio", 24, "Audio", "Clip", "Audio::", nullptr, nullptr},
     {"OzmAnimStack", 13, "AnimationStack", nullptr, "AnimStack::", nullptr, nullptr},
     {"OzmAnimLayer", 13, "AnimationLayer", nullptr, "AnimLayer::", nullptr, nullptr},
-    {"OzmAnimCurveNode", 0, "AnimationCurveNode", nullptr, "AnimCurveNode::", nullptr, nullptr},
-    {"OzmAnimCurveBase", 0, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"OzmAnimCurve", 30, "AnimationCurve", nullptr, "AnimCurve::", nullptr, nullptr},
-    {"OzmAnimCurveVFCurve", 31, "AnimationCurve", nullptr, nullptr, nullptr, nullptr},
+    {"OzmAnimCurveNode", 0, "AnimationCurveNode", nullptr, "AnimCurveNode::", &OzmAnimCurveNode::ClassId,
+     &OzmAnimCurveNode::Allocate},
+    {"OzmAnimCurveBase", 0, nullptr, nullptr, nullptr, &OzmAnimCurveBase::ClassId, nullptr},
+    {"OzmAnimCurve", 30, "AnimationCurve", nullptr, "AnimCurve::", &OzmAnimCurve::ClassId, nullptr},
+    {"OzmAnimCurveVFCurve", 31, "AnimationCurve", nullptr, nullptr, &OzmAnimCurveVFCurve::OwnClassId,
+     &OzmAnimCurveVFCurve::Allocate},
     {"OzmAnimEvaluator", 0, nullptr, nullptr, "AnimEvaluator::", &OzmAnimEvaluator::ClassId, nullptr},
     {"OzmAnimEvalClassic", 33, "AnimationEvaluator", nullptr, nullptr, &OzmAnimEvalClassic::ClassId,
      &OzmAnimEvalClassic::Allocate},
@@ -190,10 +198,14 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
 constexpr int kBuiltInCount = int(sizeof(kBuiltIn) / sizeof(kBuiltIn[0]));
 static_assert(kBuiltInCount == 99);
 
-// Steps between rows, in table order: the log message kinds come right
-// after OzmAnimEvalClassic, and scenes make classic evaluators from then on;
-// the object graph cloner learns about the geometry classes once they are in.
+// Steps between rows, in table order: OzmAnimCurve takes the concrete
+// curve's allocate function and the geometry finds shape curves, the log
+// message kinds come right after OzmAnimEvalClassic, and scenes make classic
+// evaluators from then on; the object graph cloner learns about the
+// geometry classes once they are in.
 constexpr OzmClassTableStep kSteps[] = {
+    {"OzmAnimCurveVFCurve", OzmAnimCurveVFCurve::RegisterConcreteClass, OzmAnimCurveVFCurve::UnregisterConcreteClass},
+    {"OzmAnimCurveVFCurve", OzmAnimCurveNode::RegisterHooks, OzmAnimCurveNode::UnregisterHooks},
     {"OzmAnimEvalClassic", OzmRegisterBuiltInLogMsgTypes, OzmUnregisterBuiltInLogMsgTypes},
     {"OzmAnimEvalClassic", OzmInstallSceneEvaluatorHooks, OzmRemoveSceneEvaluatorHooks},
     {"OzmCharacter", OzmInstallCharacterNodeHooks, OzmRemoveCharacterNodeHooks},
