@@ -74,6 +74,9 @@ public:
     const char* GetUserDataValue() const { return mUserDataValue.Buffer(); }
     const char* GetLinkName() const { return mLinkName.Buffer(); }
     const char* GetAssociateModelName() const { return mAssociateModelName.Buffer(); }
+    // Names a file gave the link and associate nodes, bound once read.
+    void SetLinkName(const char* name) { mLinkName = name ? name : ""; }
+    void SetAssociateModelName(const char* name) { mAssociateModelName = name ? name : ""; }
 
     // Empty names and user data, eAdditive, identity matrices, no weights;
     // the current link and the associate model are disconnected.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "fileio/native/ozm_io.h"
+#include "fileio/native/v7/geometry_records.h"
 #include "fileio/native/v7/object_collection.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
@@ -572,7 +573,10 @@ void OzmWriterOzm7Impl::WriteNodeAttributeContent(OzmNodeAttribute* attribute)
         break;
     default:
         // Geometry content is written by the geometry records.
-        if (!mOptions.mModel) WriteNullTypeFlags();
+        if (!mOptions.mModel)
+            WriteNullTypeFlags();
+        else
+            OzmWriteGeometryRecordBody(mIO, attribute, mOptions.mExportVersion);
         break;
     }
     if (!loaded && type != OzmNodeAttribute::eShape) attribute->ContentUnload();

@@ -1,6 +1,7 @@
 // Version-7 reads: the fix-ups of a scene once every section was read.
 
 #include "fileio/native/v7/constraint_records.h"
+#include "fileio/native/v7/geometry_records.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "objects/collection.h"
 #include "objects/manager.h"
@@ -75,6 +76,10 @@ void OzmReaderOzm7Impl::FinishScene(OzmObject* document, int fileVersion)
             camera->Destroy();
         }
     }
+
+    OzmBindLinkClusters(scene);
+    // Sparse blend-shape targets become full copies of their bases.
+    if (mOptions.mShape) OzmCompleteShapes(scene, mStatus);
 
     // Files up to 7400 link constrained objects the other way round.
     if (fileVersion <= 7400 && mOptions.mConstraint) OzmReverseConstraintReferences(scene);

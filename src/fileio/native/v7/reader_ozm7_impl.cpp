@@ -8,6 +8,7 @@
 #include "fileio/io_settings.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/property_record.h"
+#include "fileio/native/v7/geometry_records.h"
 #include "fileio/native/v7/model_records.h"
 #include "fileio/progress.h"
 #include "fileio/statistics.h"
@@ -179,6 +180,27 @@ void OzmReaderOzm7Impl::ReadOptions(const OzmIOSettings* settings)
     mOptions.mExtractEmbeddedData = settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|ExtractEmbeddedData", true);
     mOptions.mKeepProducerCamSrcObj =
         settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|KeepProducerCamSrcObj", false);
+    const char* prefix = "Import|AdvOptGrp|FileFormat|Ozm|";
+    auto option = [&](const char* name, bool fallback) {
+        char path[128];
+        std::snprintf(path, sizeof(path), "%s%s", prefix, name);
+        return settings->GetBoolProp(path, fallback);
+    };
+    OzmGeometryReadOptions& g = mGeometryOptions;
+    g.mStrict = !option("RelaxedOzmCheck", false);
+    g.mLink = option("Link", true);
+    g.mShape = mOptions.mShape;
+    g.mNormal = option("LayerElementNormal", true);
+    g.mBinormal = option("LayerElementBinormal", true);
+    g.mTangent = option("LayerElementTangent", true);
+    g.mVertexColor = option("LayerElementVertexColor", true);
+    g.mPolygroup = option("LayerElementPolygroup", true);
+    g.mSmoothing = option("LayerElementSmoothing", true);
+    g.mUserData = option("LayerElementUserData", true);
+    g.mVisibility = option("LayerElementVisibility", true);
+    g.mEdgeCrease = option("LayerElementEdgeCrease", true);
+    g.mVertexCrease = option("LayerElementVertexCrease", true);
+    g.mHole = option("LayerElementHole", true);
 }
 
 void OzmReaderOzm7Impl::ClearTypeNames()
@@ -503,6 +525,14 @@ bool OzmReaderOzm7Impl::ReadObject(OzmObject* container, const char* type, const
             break;
         default:
             ReadObjectProperties(object);
+            if (!OzmReadGeometryRecordBody(mIO, mStatus, mGeometryOptions, object, container))
+            {
+                // A mesh naming points it lacks, or a target with more points
+                // than indices, is not kept.
+                UnmapObject(object);
+                object->Destroy();
+                return true;
+            }
             break;
         }
     }

@@ -16,6 +16,7 @@
 #include "base/ozm_string.h"
 #include "base/ozm_types.h"
 #include "fileio/native/property_template.h"
+#include "fileio/native/v7/geometry_records.h"
 
 class OzmDocumentInfo;
 class OzmIO;
@@ -180,6 +181,7 @@ private:
     OzmManager& mManager;
     OzmStatus& mStatus;
     Options mOptions;
+    OzmGeometryReadOptions mGeometryOptions;
     OzmProgress* mProgress = nullptr;
     bool mProgressPaused = false;
     bool mCanceled = false;

@@ -1,11 +1,15 @@
 #include "fileio/native/v7/writer_ozm7.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "base/path_utils.h"
 #include "fileio/io_settings.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
+#include "objects/criteria.h"
+#include "objects/manager.h"
 #include "objects/document.h"
 #include "objects/document_info.h"
 #include "objects/status.h"
@@ -234,6 +238,35 @@ bool OzmWriterOzm7::WriteBody(OzmDocument* document)
     mIO->SetCompressionLevel(settings ? settings->GetIntProp("Export|AdvOptGrp|Ozm|Compress_Level", 1) : 1);
     OzmWriterOzm7Impl impl(*mIO, GetManager(), GetStatus());
     impl.ReadOptions(settings);
+    {
+        const char* name = GetFileExportVersion().Buffer();
+        if (name && std::strlen(name) >= 7) impl.GetOptions().mExportVersion = std::atoi(name + 3) / 100;
+    }
+    // Files for "OZM201100" keep blend-shape targets inside their base's
+    // record: the blend shapes, channels and shapes are not written.
+    OzmArray<OzmObject*> hidden;
+    if (impl.GetOptions().mExportVersion == 2011)
+        for (const char* name : {"OzmBlendShape", "OzmBlendShapeChannel", "OzmShape"})
+        {
+            OzmClassId classId = GetManager().FindClass(name);
+            if (!classId.IsValid()) continue;
+            const OzmCriteria criteria = OzmCriteria::ObjectType(classId);
+            for (int i = 0; i < document->GetSrcObjectCount(criteria); ++i)
+            {
+                OzmObject* object = document->GetSrcObject(criteria, i);
+                if (!object->GetObjectFlags(OzmObject::eSavable)) continue;
+                object->SetObjectFlags(OzmObject::eSavable, false);
+                hidden.Add(object);
+            }
+        }
+    struct Restore
+    {
+        OzmArray<OzmObject*>& mObjects;
+        ~Restore()
+        {
+            for (int i = 0; i < mObjects.GetCount(); ++i) mObjects.GetAt(i)->SetObjectFlags(OzmObject::eSavable, true);
+        }
+    } restore{hidden};
     impl.Begin(document);
     if (!mStarted)
     {

@@ -7,6 +7,7 @@
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/property_record.h"
 #include "fileio/native/property_template.h"
+#include "fileio/native/v7/geometry_records.h"
 #include "fileio/native/v7/object_collection.h"
 #include "fileio/progress.h"
 #include "objects/document.h"
@@ -281,8 +282,10 @@ void OzmWriterOzm7Impl::WriteSimpleRecord(OzmObject* object, int version)
     const char* typeName = object->GetInstanceClassId().GetOzmFileTypeName(true);
     WriteObjectHeaderWithType(object, typeName);
     mIO.BeginBlockWrite();
+    if (!version) version = OzmGeometryRecordVersion(object);
     if (version) mIO.WriteFieldInt("Version", version);
     WriteObjectProperties(object);
+    OzmWriteGeometryRecordBody(mIO, object, mOptions.mExportVersion);
     mIO.EndBlockWrite();
     mIO.EndFieldWrite();
 }

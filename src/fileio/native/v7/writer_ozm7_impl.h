@@ -39,6 +39,8 @@ public:
         bool mModel = true;
         bool mCharacter = true;
         bool mConstraint = true;
+        // The year of the export version name ("OZM201400" gives 2014).
+        int mExportVersion = 2020;
     };
 
     OzmWriterOzm7Impl(OzmIO& io, OzmManager& manager, OzmStatus& status);
