@@ -1,0 +1,58 @@
+#pragma once
+// The layer elements of a triangulated mesh following its new polygons:
+// per-corner values repeated at every triangle corner standing for the
+// source corner, per-polygon values on every triangle cut from the source
+// polygon, and the per-corner normals of the blend-shape targets carried
+// along. Used by the converter's triangulation only.
+
+#include "base/ozm_array.h"
+#include "geometry/layer_element_array.h"
+
+class OzmLayerElementNormal;
+class OzmMesh;
+
+class OzmTriangleRemap
+{
+public:
+    OzmTriangleRemap() = default;
+    ~OzmTriangleRemap() { End(); }
+    OzmTriangleRemap(const OzmTriangleRemap&) = delete;
+    OzmTriangleRemap& operator=(const OzmTriangleRemap&) = delete;
+
+    // Every element of the kinds that follow the triangles, mapped by
+    // polygon vertex or by polygon: the array its reference mode names is
+    // emptied and sized to vertexCount or polygonCount zero items.
+    static void ResizeElements(OzmMesh* mesh, int vertexCount, int polygonCount);
+
+    // Pairs the result's elements with the source's (layer by layer, kind by
+    // kind), collects the by-corner normals of the result's target shapes
+    // and locks every array for the run. The result's polygons must be built.
+    void Begin(OzmMesh* result, const OzmMesh* source, int vertexCount);
+    // Source polygon p (first polygon vertex first, size n) became
+    // `triangles` triangles at new polygon vertex v and new polygon t;
+    // corners holds their 3 * triangles corners as positions in the polygon.
+    void Remap(int p, int first, int n, const int* corners, int triangles, int v, int t);
+    // Unlocks, gives the target shapes their new normals, frees the work
+    // elements. Runs once; the destructor calls it.
+    void End();
+
+private:
+    struct Pair
+    {
+        OzmLayerElementArray* mTarget;
+        OzmLayerElementArray* mSource;
+        char* mTargetData;
+        const char* mSourceData;
+        int mTargetCount;
+        int mSourceCount;
+        size_t mSize;
+        bool mByPolygon;
+    };
+
+    void AddPair(OzmLayerElementArray* target, OzmLayerElementArray* source, bool byPolygon);
+
+    OzmArray<Pair> mPairs;
+    OzmArray<OzmLayerElementNormal*> mShapeNormals;
+    OzmArray<OzmLayerElementNormal*> mTemporaries;
+    OzmMesh* mResult = nullptr;
+};
