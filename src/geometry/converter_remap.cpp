@@ -115,6 +115,29 @@ void OzmTriangleRemap::ResizeElements(OzmMesh* mesh, int vertexCount, int polygo
     }
 }
 
+OzmTriangleRemap::~OzmTriangleRemap()
+{
+    End();
+    for (int i = 0; i < mKeptSmoothing.GetCount(); ++i) delete mKeptSmoothing.GetAt(i);
+}
+
+void OzmTriangleRemap::KeepConvertedSmoothing(OzmMesh* result, const OzmMesh* source)
+{
+    const int layers = result->GetLayerCount() < source->GetLayerCount() ? result->GetLayerCount()
+                                                                          : source->GetLayerCount();
+    for (int i = 0; i < layers; ++i)
+    {
+        OzmLayerElementSmoothing* converted = result->GetLayer(i)->GetSmoothing();
+        OzmLayerElementSmoothing* original = source->GetLayer(i)->GetSmoothing();
+        OzmLayerElementArrayTemplate<int>* kept = nullptr;
+        if (converted && original && converted->GetDirectArrayPointer() &&
+            converted->GetMappingMode() == OzmLayerElement::eByPolygon &&
+            original->GetMappingMode() != OzmLayerElement::eByPolygon)
+            kept = new OzmLayerElementArrayTemplate<int>(converted->GetDirectArray());
+        mKeptSmoothing.Add(kept);
+    }
+}
+
 void OzmTriangleRemap::AddPair(OzmLayerElementArray* target, OzmLayerElementArray* source, bool byPolygon)
 {
     if (!target || !source || target == source || target->GetItemSize() != source->GetItemSize()) return;
@@ -155,6 +178,11 @@ void OzmTriangleRemap::Begin(OzmMesh* result, const OzmMesh* source, int vertexC
             const OzmLayerElement::EMappingMode mapping = element->GetMappingMode();
             if (mapping != OzmLayerElement::eByPolygonVertex && mapping != OzmLayerElement::eByPolygon) return;
             const bool direct = element->GetReferenceMode() == OzmLayerElement::eDirect;
+            if (kind == OzmLayerElement::eSmoothing && i < mKeptSmoothing.GetCount() && mKeptSmoothing.GetAt(i))
+            {
+                AddPair(ModeArray(element, targetArrays), mKeptSmoothing.GetAt(i), mapping == OzmLayerElement::eByPolygon);
+                return;
+            }
             AddPair(ModeArray(element, targetArrays), direct ? sourceArrays.mDirect : sourceArrays.mIndex,
                     mapping == OzmLayerElement::eByPolygon);
         });

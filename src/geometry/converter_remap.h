@@ -15,7 +15,7 @@ class OzmTriangleRemap
 {
 public:
     OzmTriangleRemap() = default;
-    ~OzmTriangleRemap() { End(); }
+    ~OzmTriangleRemap();
     OzmTriangleRemap(const OzmTriangleRemap&) = delete;
     OzmTriangleRemap& operator=(const OzmTriangleRemap&) = delete;
 
@@ -23,6 +23,11 @@ public:
     // polygon vertex or by polygon: the array its reference mode names is
     // emptied and sized to vertexCount or polygonCount zero items.
     static void ResizeElements(OzmMesh* mesh, int vertexCount, int polygonCount);
+
+    // Keeps the values of the result's smoothing elements that were turned
+    // into groups per source polygon (the source still holds edge values):
+    // they, not the source's, follow the triangles. Runs before the resize.
+    void KeepConvertedSmoothing(OzmMesh* result, const OzmMesh* source);
 
     // Pairs the result's elements with the source's (layer by layer, kind by
     // kind), collects the by-corner normals of the result's target shapes
@@ -52,6 +57,8 @@ private:
     void AddPair(OzmLayerElementArray* target, OzmLayerElementArray* source, bool byPolygon);
 
     OzmArray<Pair> mPairs;
+    // Per result layer, the kept smoothing values (null where none).
+    OzmArray<OzmLayerElementArrayTemplate<int>*> mKeptSmoothing;
     OzmArray<OzmLayerElementNormal*> mShapeNormals;
     OzmArray<OzmLayerElementNormal*> mTemporaries;
     OzmMesh* mResult = nullptr;

@@ -231,6 +231,8 @@ void BuildTriangles(OzmMesh* result, const OzmMesh* source, const TriangleLayout
     const int* vertices = source->GetPolygonVertices();
     const int pointCount = source->GetControlPointsCount();
     const int triangles = layout.mTriangles;
+    OzmTriangleRemap remap;
+    remap.KeepConvertedSmoothing(result, source);
     result->ClearPolygons();
     OzmTriangleRemap::ResizeElements(result, 3 * triangles, triangles);
 
@@ -251,7 +253,6 @@ void BuildTriangles(OzmMesh* result, const OzmMesh* source, const TriangleLayout
     }
     materials.Release();
 
-    OzmTriangleRemap remap;
     remap.Begin(result, source, 3 * triangles);
     int v = 0, t = 0;
     for (int p = 0; p < records.GetCount(); ++p)
