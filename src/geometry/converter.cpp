@@ -214,8 +214,8 @@ void OzmGeometryConverter::DestroyBlendShapes(OzmGeometry* geometry, bool destro
 
 // ---- Not available yet --------------------------------------------------------------------
 
-bool OzmGeometryConverter::ComputeGeometryControlPointsWeightedMapping(OzmGeometry*, OzmGeometry*,
-                                                                       OzmWeightedMapping*, bool)
+bool OzmGeometryConverter::ComputeGeometryControlPointsWeightedMapping(OzmGeometry*, OzmGeometry*, OzmWeightedMapping*,
+                                                                       bool)
 {
     return false;
 }

@@ -78,8 +78,8 @@ OzmLayerElementArray* ModeArray(const OzmLayerElement* element, const ElementArr
 template <class Visit>
 void ForEachFollowingSlot(Visit visit)
 {
-    const int kinds[] = {OzmLayerElement::eNormal,        OzmLayerElement::eBiNormal,    OzmLayerElement::eTangent,
-                         OzmLayerElement::eMaterial,      OzmLayerElement::ePolygonGroup, OzmLayerElement::eVertexColor,
+    const int kinds[] = {OzmLayerElement::eNormal,   OzmLayerElement::eBiNormal,     OzmLayerElement::eTangent,
+                         OzmLayerElement::eMaterial, OzmLayerElement::ePolygonGroup, OzmLayerElement::eVertexColor,
                          OzmLayerElement::eSmoothing};
     for (int kind : kinds) visit(kind, false);
     for (int kind = OzmLayerElement::sTypeTextureStartIndex; kind <= OzmLayerElement::sTypeTextureEndIndex; ++kind)
@@ -123,8 +123,8 @@ OzmTriangleRemap::~OzmTriangleRemap()
 
 void OzmTriangleRemap::KeepConvertedSmoothing(OzmMesh* result, const OzmMesh* source)
 {
-    const int layers = result->GetLayerCount() < source->GetLayerCount() ? result->GetLayerCount()
-                                                                          : source->GetLayerCount();
+    const int layers =
+        result->GetLayerCount() < source->GetLayerCount() ? result->GetLayerCount() : source->GetLayerCount();
     for (int i = 0; i < layers; ++i)
     {
         OzmLayerElementSmoothing* converted = result->GetLayer(i)->GetSmoothing();
@@ -142,7 +142,7 @@ void OzmTriangleRemap::AddPair(OzmLayerElementArray* target, OzmLayerElementArra
 {
     if (!target || !source || target == source || target->GetItemSize() != source->GetItemSize()) return;
     if (target->GetItemSize() == 0) return;
-    Pair pair{target, source, nullptr, nullptr, target->GetCount(), source->GetCount(), target->GetItemSize(),
+    Pair pair{target,   source, nullptr, nullptr, target->GetCount(), source->GetCount(), target->GetItemSize(),
               byPolygon};
     if (pair.mTargetCount == 0) return;
     pair.mTargetData = static_cast<char*>(target->GetLocked(OzmLayerElementArray::eReadWriteLock));
@@ -163,8 +163,8 @@ void OzmTriangleRemap::Begin(OzmMesh* result, const OzmMesh* source, int vertexC
 {
     End();
     mResult = result;
-    const int layers = result->GetLayerCount() < source->GetLayerCount() ? result->GetLayerCount()
-                                                                          : source->GetLayerCount();
+    const int layers =
+        result->GetLayerCount() < source->GetLayerCount() ? result->GetLayerCount() : source->GetLayerCount();
     for (int i = 0; i < layers; ++i)
     {
         OzmLayer* target = result->GetLayer(i);
@@ -180,7 +180,8 @@ void OzmTriangleRemap::Begin(OzmMesh* result, const OzmMesh* source, int vertexC
             const bool direct = element->GetReferenceMode() == OzmLayerElement::eDirect;
             if (kind == OzmLayerElement::eSmoothing && i < mKeptSmoothing.GetCount() && mKeptSmoothing.GetAt(i))
             {
-                AddPair(ModeArray(element, targetArrays), mKeptSmoothing.GetAt(i), mapping == OzmLayerElement::eByPolygon);
+                AddPair(ModeArray(element, targetArrays), mKeptSmoothing.GetAt(i),
+                        mapping == OzmLayerElement::eByPolygon);
                 return;
             }
             AddPair(ModeArray(element, targetArrays), direct ? sourceArrays.mDirect : sourceArrays.mIndex,

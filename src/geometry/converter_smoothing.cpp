@@ -24,8 +24,7 @@ OzmLayerElementSmoothing* SmoothingOf(const OzmMesh* mesh, int index, OzmLayerEl
     OzmLayer* layer = mesh->GetLayer(index, OzmLayerElement::eSmoothing);
     OzmLayerElementSmoothing* element = layer ? layer->GetSmoothing() : nullptr;
     if (!element || !element->HasArrays()) return nullptr;
-    if (element->GetMappingMode() != mapping || element->GetReferenceMode() != OzmLayerElement::eDirect)
-        return nullptr;
+    if (element->GetMappingMode() != mapping || element->GetReferenceMode() != OzmLayerElement::eDirect) return nullptr;
     return element;
 }
 
@@ -91,8 +90,8 @@ uint64_t Directed(int start, int end)
 int FindEdge(const EdgeKey* keys, int count, int start, int end)
 {
     const uint64_t key = Directed(start, end);
-    const EdgeKey* found = std::lower_bound(keys, keys + count, key,
-                                            [](const EdgeKey& a, uint64_t k) { return a.mKey < k; });
+    const EdgeKey* found =
+        std::lower_bound(keys, keys + count, key, [](const EdgeKey& a, uint64_t k) { return a.mKey < k; });
     return found != keys + count && found->mKey == key ? found->mEdge : -1;
 }
 

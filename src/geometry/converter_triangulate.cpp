@@ -28,7 +28,8 @@ struct TriangleLayout
     {
         if (mUsed + count > mCorners.GetCount())
         {
-            const long long grown = 2LL * mCorners.GetCount() > mUsed + count ? 2LL * mCorners.GetCount() : mUsed + count;
+            const long long grown =
+                2LL * mCorners.GetCount() > mUsed + count ? 2LL * mCorners.GetCount() : mUsed + count;
             if (grown > 0x7fffffff) throw std::bad_alloc();
             mCorners.Resize(int(grown));
         }
@@ -146,8 +147,8 @@ public:
         }
         mContour.SetAt(n, 0);
         const int contourLength = n + 1;
-        if (!mTriangulator.TriangulatePolygon(mProjected.data(), n, n, mContour.GetArray(), n + 1,
-                                              &contourLength, 1, true, mOutput))
+        if (!mTriangulator.TriangulatePolygon(mProjected.data(), n, n, mContour.GetArray(), n + 1, &contourLength, 1,
+                                              true, mOutput))
             return false;
         const int count = mOutput.GetCount();
         if (count == 0 || count % 3 != 0) return false;
@@ -324,8 +325,8 @@ bool OzmGeometryConverter::PrepareDirectMaterialIndices(OzmMesh* mesh, int* laye
         element->SetReferenceMode(OzmLayerElement::eIndexToDirect);
         OzmLayerElementArrayTemplate<int>& indices = element->GetIndexArray();
         indices.Resize(count);
-        if (int* data = count > 0 ? static_cast<int*>(indices.GetLocked(OzmLayerElementArray::eReadWriteLock))
-                                  : nullptr)
+        if (int* data =
+                count > 0 ? static_cast<int*>(indices.GetLocked(OzmLayerElementArray::eReadWriteLock)) : nullptr)
         {
             for (int k = 0; k < count; ++k) data[k] = k;
             indices.Release(reinterpret_cast<void**>(&data));

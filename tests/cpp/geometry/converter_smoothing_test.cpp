@@ -9,7 +9,7 @@ enum class Shape
     eTwoTriangles,  // (0 1 2) (2 1 3) sharing 1-2
     eTwoQuads,      // (0 1 4 3) (1 2 5 4) sharing 1-4
     eCube,
-    eFan            // three triangles on the edge 0-1
+    eFan  // three triangles on the edge 0-1
 };
 
 OzmMesh* Make(ConverterTest& t, Shape shape)
@@ -21,8 +21,8 @@ OzmMesh* Make(ConverterTest& t, Shape shape)
         mesh = t.NewMesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, {{0, 1, 2}, {2, 1, 3}});
         break;
     case Shape::eTwoQuads:
-        mesh = t.NewMesh({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}},
-                         {{0, 1, 4, 3}, {1, 2, 5, 4}});
+        mesh =
+            t.NewMesh({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}}, {{0, 1, 4, 3}, {1, 2, 5, 4}});
         break;
     case Shape::eCube:
         mesh = t.NewMesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}},
@@ -144,7 +144,10 @@ TEST_P(PolygonGroupTest, GroupsFromEdgesAndBack)
     {
         int s = -1, t = -1;
         mesh->GetMeshEdgeVertices(int(e), s, t);
-        if (c.mAllHard || edges[e] == 0) EXPECT_EQ(back[e], 0) << s << "-" << t;
+        if (c.mAllHard || edges[e] == 0)
+        {
+            EXPECT_EQ(back[e], 0) << s << "-" << t;
+        }
     }
 }
 
@@ -157,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // The front face leaves the first region across its hard
                       // side and takes group 2, which its smooth neighbours share.
                       GroupCase{"CubeOneHardSide", Shape::eCube, {{0, 1}}, false, {1, 3, 2, 3, 1, 3}}),
-    [](const ::testing::TestParamInfo<GroupCase>& info) { return std::string(info.param.mName); });
+    [](const ::testing::TestParamInfo<GroupCase>& param) { return std::string(param.param.mName); });
 
 TEST_F(ConverterTest, EdgeValuesFromCommonGroupBits)
 {

@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PatternCase{6, {{0, 1, 2}, {2, 3, 0}, {0, 3, 5}, {3, 4, 5}}},
                       PatternCase{7, {{0, 1, 2}, {2, 3, 0}, {0, 3, 6}, {3, 4, 6}, {6, 4, 5}}},
                       PatternCase{8, {{0, 1, 2}, {2, 3, 0}, {0, 3, 7}, {3, 4, 7}, {7, 4, 6}, {4, 5, 6}}}),
-    [](const ::testing::TestParamInfo<PatternCase>& info) { return "N" + std::to_string(info.param.mCorners); });
+    [](const ::testing::TestParamInfo<PatternCase>& param) { return "N" + std::to_string(param.param.mCorners); });
 
 // Newell's normal of the given control points.
 OzmVector4 NormalOf(const OzmMesh* mesh, const std::vector<int>& corners)
@@ -80,8 +80,7 @@ TEST_F(ConverterTest, UnitQuadByBothPaths)
     EXPECT_EQ(Polygons(fixed), (Triangles{{0, 1, 2}, {2, 3, 0}}));
     OzmMesh* planar = mConverter.TriangulateMeshPlanar(quad);
     ASSERT_EQ(planar->GetPolygonCount(), 2);
-    for (const auto& triangle : Polygons(planar))
-        EXPECT_GT(Dot(NormalOf(planar, triangle), OzmVector4(0, 0, 1)), 0.0);
+    for (const auto& triangle : Polygons(planar)) EXPECT_GT(Dot(NormalOf(planar, triangle), OzmVector4(0, 0, 1)), 0.0);
     EXPECT_EQ(Polygons(quad), (Triangles{{0, 1, 2, 3}}));
 }
 
@@ -125,17 +124,38 @@ TEST_P(PlanarFacingTest, ConcavePolygonKeepsItsFacing)
     EXPECT_NEAR(area, std::sqrt(Dot(normal, normal)) / 2, 1e-9);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Planes, PlanarFacingTest,
-    ::testing::Values(FacingCase{"PlusZ", [](double u, double v) { return std::array<double, 3>{u, v, 0}; }},
-                      FacingCase{"MinusZ", [](double u, double v) { return std::array<double, 3>{u, -v, 0}; }},
-                      FacingCase{"PlusX", [](double u, double v) { return std::array<double, 3>{0, u, v}; }},
-                      FacingCase{"MinusX", [](double u, double v) { return std::array<double, 3>{0, -u, v}; }},
-                      FacingCase{"PlusY", [](double u, double v) { return std::array<double, 3>{v, 0, u}; }},
-                      FacingCase{"MinusY", [](double u, double v) { return std::array<double, 3>{-v, 0, u}; }},
-                      FacingCase{"Tilted",
-                                 [](double u, double v) { return std::array<double, 3>{u, v, 0.5 * u + 0.25 * v}; }}),
-    [](const ::testing::TestParamInfo<FacingCase>& info) { return std::string(info.param.mName); });
+INSTANTIATE_TEST_SUITE_P(Planes, PlanarFacingTest,
+                         ::testing::Values(FacingCase{"PlusZ",
+                                                      [](double u, double v) {
+                                                          return std::array<double, 3>{u, v, 0};
+                                                      }},
+                                           FacingCase{"MinusZ",
+                                                      [](double u, double v) {
+                                                          return std::array<double, 3>{u, -v, 0};
+                                                      }},
+                                           FacingCase{"PlusX",
+                                                      [](double u, double v) {
+                                                          return std::array<double, 3>{0, u, v};
+                                                      }},
+                                           FacingCase{"MinusX",
+                                                      [](double u, double v) {
+                                                          return std::array<double, 3>{0, -u, v};
+                                                      }},
+                                           FacingCase{"PlusY",
+                                                      [](double u, double v) {
+                                                          return std::array<double, 3>{v, 0, u};
+                                                      }},
+                                           FacingCase{"MinusY",
+                                                      [](double u, double v) {
+                                                          return std::array<double, 3>{-v, 0, u};
+                                                      }},
+                                           FacingCase{"Tilted",
+                                                      [](double u, double v) {
+                                                          return std::array<double, 3>{u, v, 0.5 * u + 0.25 * v};
+                                                      }}),
+                         [](const ::testing::TestParamInfo<FacingCase>& param) {
+                             return std::string(param.param.mName);
+                         });
 
 TEST_F(ConverterTest, DegeneratePolygonsFallBackToThePattern)
 {
@@ -166,7 +186,8 @@ TEST_F(ConverterTest, ShortPolygonsMakeNoTriangle)
     mesh->BuildMeshEdgeArray();
     for (bool legacy : {false, true})
     {
-        OzmMesh* result = legacy ? mConverter.TriangulateMeshFixedPattern(mesh) : mConverter.TriangulateMeshPlanar(mesh);
+        OzmMesh* result =
+            legacy ? mConverter.TriangulateMeshFixedPattern(mesh) : mConverter.TriangulateMeshPlanar(mesh);
         EXPECT_EQ(result->GetPolygonCount(), 2) << legacy;
         const auto& direct = result->GetLayer(0)->GetUVs()->GetDirectArray();
         ASSERT_EQ(direct.GetCount(), 6);
@@ -222,9 +243,8 @@ TEST_F(ConverterTest, NodesTakeTheNewMesh)
     EXPECT_EQ(result->GetPreTriangulationVertices().GetCount(), 4);
     EXPECT_EQ(result->GetPreTriangulationControlPointCount(), 4);
 
-    OzmMesh* replaced = static_cast<OzmMesh*>(mConverter.Triangulate(NewMesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}},
-                                                                             {{0, 1, 2, 3}}, "second"),
-                                                              true));
+    OzmMesh* replaced = static_cast<OzmMesh*>(
+        mConverter.Triangulate(NewMesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2, 3}}, "second"), true));
     EXPECT_EQ(replaced->GetPolygonCount(), 2);
 }
 
@@ -305,7 +325,8 @@ TEST_F(ConverterTest, DirectMaterialsBecomeOneIndexPerTriangle)
 
     for (bool legacy : {false, true})
     {
-        OzmMesh* result = legacy ? mConverter.TriangulateMeshFixedPattern(mesh) : mConverter.TriangulateMeshPlanar(mesh);
+        OzmMesh* result =
+            legacy ? mConverter.TriangulateMeshFixedPattern(mesh) : mConverter.TriangulateMeshPlanar(mesh);
         OzmLayerElementMaterial* materials = result->GetLayer(0)->GetMaterials();
         EXPECT_EQ(materials->GetReferenceMode(), OzmLayerElement::eIndexToDirect);
         EXPECT_EQ(Ints(materials->GetIndexArray()), (std::vector<int>{0, 0, 1, 1, 1}));
@@ -335,7 +356,8 @@ TEST_F(ConverterTest, PerPolygonValuesRepeatOnTheirTriangles)
 
     for (bool legacy : {false, true})
     {
-        OzmMesh* result = legacy ? mConverter.TriangulateMeshFixedPattern(mesh) : mConverter.TriangulateMeshPlanar(mesh);
+        OzmMesh* result =
+            legacy ? mConverter.TriangulateMeshFixedPattern(mesh) : mConverter.TriangulateMeshPlanar(mesh);
         OzmLayerElementArrayTemplate<int>* out = nullptr;
         ASSERT_TRUE(result->GetMaterialIndices(&out));
         EXPECT_EQ(Ints(*out), (std::vector<int>{2, 2, 5, 5, 5})) << legacy;
@@ -360,7 +382,8 @@ TEST_F(ConverterTest, IndexedUVsFollowTheirCorners)
 
     for (bool legacy : {false, true})
     {
-        OzmMesh* result = legacy ? mConverter.TriangulateMeshFixedPattern(mesh) : mConverter.TriangulateMeshPlanar(mesh);
+        OzmMesh* result =
+            legacy ? mConverter.TriangulateMeshFixedPattern(mesh) : mConverter.TriangulateMeshPlanar(mesh);
         OzmLayerElementUV* out = result->GetLayer(0)->GetUVs();
         EXPECT_EQ(out->GetDirectArray().GetCount(), 7);
         ASSERT_EQ(out->GetIndexArray().GetCount(), 15);
@@ -390,7 +413,8 @@ TEST_F(ConverterTest, TargetNormalsByCornerAreRemapped)
 
     for (bool legacy : {false, true})
     {
-        OzmMesh* result = legacy ? mConverter.TriangulateMeshFixedPattern(mesh) : mConverter.TriangulateMeshPlanar(mesh);
+        OzmMesh* result =
+            legacy ? mConverter.TriangulateMeshFixedPattern(mesh) : mConverter.TriangulateMeshPlanar(mesh);
         OzmBlendShapeChannel* copied = result->GetChannel(0, 0);
         ASSERT_NE(copied, nullptr);
         const auto& corners = copied->GetTargetShape(0)->GetElementNormal()->GetDirectArray();
@@ -405,8 +429,8 @@ TEST_F(ConverterTest, TargetNormalsByCornerAreRemapped)
 TEST_F(ConverterTest, EdgeSmoothingSurvivesAsGroups)
 {
     // Two quads whose common side is hard and the rest smooth.
-    OzmMesh* mesh = NewMesh({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}},
-                            {{0, 1, 4, 3}, {1, 2, 5, 4}});
+    OzmMesh* mesh =
+        NewMesh({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {0, 1, 0}, {1, 1, 0}, {2, 1, 0}}, {{0, 1, 4, 3}, {1, 2, 5, 4}});
     mesh->BuildMeshEdgeArray();
     std::vector<int> values;
     for (int e = 0; e < mesh->GetMeshEdgeCount(); ++e)
