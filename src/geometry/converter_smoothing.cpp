@@ -4,6 +4,7 @@
 
 #include "geometry/array_pair.h"
 #include "geometry/converter.h"
+#include "geometry/converter_scratch.h"
 #include "geometry/layer.h"
 #include "geometry/mesh.h"
 
@@ -300,7 +301,7 @@ bool OzmGeometryConverter::ComputePolygonSmoothingFromEdgeSmoothing(OzmMesh* mes
     member.Resize(polygonCount);
     unsigned* g = masks.GetArray();
     for (int p = 0; p < polygonCount; ++p) member.SetAt(p, -1);
-    OzmIntBuffer region, stack, pushed, pairs, smoothEdges;
+    OzmIntScratch region, stack, pushed, pairs, smoothEdges;
     IntView edges(smoothing->GetDirectArrayPointer());
 
     // Whether group bit o can join q's groups: no polygon across a hard
@@ -326,25 +327,24 @@ bool OzmGeometryConverter::ComputePolygonSmoothingFromEdgeSmoothing(OzmMesh* mes
     for (int seed = 0; seed < polygonCount; ++seed)
     {
         if (assigned.GetAt(seed)) continue;
-        region.Resize(0);
-        pairs.Resize(0);
-        pushed.Resize(0);
+        region.Clear();
+        pairs.Clear();
+        pushed.Clear();
         bool smoothFound = false;
         unsigned outside = 0;
-        stack.Resize(0);
+        stack.Clear();
         stack.Add(seed);
         pushed.Add(seed);
         queued.SetAt(seed, 1);
         while (stack.GetCount() > 0)
         {
-            const int n = stack.GetAt(stack.GetCount() - 1);
-            stack.Resize(stack.GetCount() - 1);
+            const int n = stack.Pop();
             region.Add(n);
             assigned.SetAt(n, 1);
             member.SetAt(n, seed);
             unsigned d = 0;
             bool conflict = false;
-            smoothEdges.Resize(0);
+            smoothEdges.Clear();
             const Group sides = GroupOf(polygonEdges, n);
             for (int ui = sides.mBegin; ui < sides.mEnd; ++ui)
             {
@@ -368,7 +368,7 @@ bool OzmGeometryConverter::ComputePolygonSmoothingFromEdgeSmoothing(OzmMesh* mes
             {
                 // Across a hard edge from its own region: it seeds or joins
                 // a later one.
-                region.Resize(region.GetCount() - 1);
+                region.Pop();
                 assigned.SetAt(n, 0);
                 member.SetAt(n, -1);
                 continue;

@@ -6,6 +6,7 @@
 
 #include "geometry/converter.h"
 #include "geometry/converter_remap.h"
+#include "geometry/converter_scratch.h"
 #include "geometry/layer.h"
 #include "geometry/mesh.h"
 #include "geometry/tessellation/polygon_triangulator.h"
@@ -139,7 +140,7 @@ public:
         const Projection projection = ChooseProjection(normal);
 
         mProjected.resize(size_t(n));
-        mContour.Resize(n + 1);
+        mContour.SetCount(n + 1);
         for (int j = 0; j < n; ++j)
         {
             mProjected[size_t(j)] = Project(Point(corners[j], origin), projection);
@@ -147,15 +148,15 @@ public:
         }
         mContour.SetAt(n, 0);
         const int contourLength = n + 1;
-        if (!mTriangulator.TriangulatePolygon(mProjected.data(), n, n, mContour.GetArray(), n + 1, &contourLength, 1,
-                                              true, mOutput))
+        if (!mTriangulator.TriangulatePolygon(mProjected.data(), n, n, mContour.Data(), n + 1, &contourLength, 1, true,
+                                              mOutput))
             return false;
         const int count = mOutput.GetCount();
         if (count == 0 || count % 3 != 0) return false;
-        mLocal.Resize(count);
+        mLocal.SetCount(count);
         for (int i = 0; i < count; ++i) mLocal.SetAt(i, mOutput.GetAt(i));
-        if (!OzmPolygonCoversCorners(corners, n, mLocal.GetArray(), count)) return false;
-        layout.Append(mLocal.GetArray(), count);
+        if (!OzmPolygonCoversCorners(corners, n, mLocal.Data(), count)) return false;
+        layout.Append(mLocal.Data(), count);
         return true;
     }
 
@@ -169,9 +170,9 @@ private:
     int mPointCount;
     OzmPolygonTriangulator mTriangulator;
     std::vector<OzmVector2, OzmHookAllocator<OzmVector2>> mProjected;
-    OzmIntBuffer mContour;
+    OzmIntScratch mContour;
     OzmArray<int> mOutput;
-    OzmIntBuffer mLocal;
+    OzmIntScratch mLocal;
 };
 
 // The material of each source polygon: layer 0's by-polygon indices of the
@@ -364,8 +365,8 @@ OzmMesh* OzmGeometryConverter::TriangulateMeshPlanar(OzmMesh* source)
     layout.mCounts.Resize(records.GetCount());
     layout.mCorners.Resize(TriangleCornerCount(source));
     PlanarCutter cutter(source->GetControlPoints(), pointCount);
-    OzmIntBuffer corners;
-    OzmIntBuffer pattern;
+    OzmIntScratch corners;
+    OzmIntScratch pattern;
     for (int p = 0; p < records.GetCount(); ++p)
     {
         const OzmPolygonRecord record = records.GetAt(p);
@@ -378,18 +379,18 @@ OzmMesh* OzmGeometryConverter::TriangulateMeshPlanar(OzmMesh* source)
         }
         else if (n > 3)
         {
-            corners.Resize(n);
+            corners.SetCount(n);
             for (int j = 0; j < n; ++j) corners.SetAt(j, CornerPoint(vertices, record.mFirst + j, pointCount));
             const int before = layout.mUsed;
-            if (cutter.Cut(corners.GetArray(), n, layout))
+            if (cutter.Cut(corners.Data(), n, layout))
             {
                 made = (layout.mUsed - before) / 3;
             }
             else
             {
-                pattern.Resize(3 * (n - 2));
-                BuildFixedTrianglePattern(pattern.GetArray(), n);
-                layout.Append(pattern.GetArray(), pattern.GetCount());
+                pattern.SetCount(3 * (n - 2));
+                BuildFixedTrianglePattern(pattern.Data(), n);
+                layout.Append(pattern.Data(), pattern.GetCount());
             }
         }
         layout.mCounts.SetAt(p, made);
@@ -426,7 +427,7 @@ OzmMesh* OzmGeometryConverter::TriangulateMeshFixedPattern(OzmMesh* source)
     OzmIntBuffer cornerMap;
     OzmIntBuffer diagonals;
     if (sourceEdges > 0) cornerMap.Resize(source->GetPolygonVertexCount());
-    OzmIntBuffer pattern;
+    OzmIntScratch pattern;
     int v = 0;
     for (int p = 0; p < records.GetCount(); ++p)
     {
@@ -438,9 +439,9 @@ OzmMesh* OzmGeometryConverter::TriangulateMeshFixedPattern(OzmMesh* source)
             layout.mCounts.SetAt(p, 0);
             continue;
         }
-        pattern.Resize(3 * made);
-        BuildFixedTrianglePattern(pattern.GetArray(), n);
-        layout.Append(pattern.GetArray(), pattern.GetCount());
+        pattern.SetCount(3 * made);
+        BuildFixedTrianglePattern(pattern.Data(), n);
+        layout.Append(pattern.Data(), pattern.GetCount());
         if (sourceEdges > 0)
         {
             if (n > 3)
@@ -450,7 +451,7 @@ OzmMesh* OzmGeometryConverter::TriangulateMeshFixedPattern(OzmMesh* source)
             }
             // Each outer side (c, c + 1) starts once in the strip, at the
             // corner of its first triangle that reads c followed by c + 1.
-            const int* q = pattern.GetArray();
+            const int* q = pattern.Data();
             for (int j = 3 * made - 1; j >= 0; --j)
             {
                 const int next = q[j % 3 == 2 ? j - 2 : j + 1];
