@@ -53,18 +53,22 @@ OzmNodeAttribute* OzmGeometryConverter::Triangulate(OzmNodeAttribute* attribute,
     const int pointCount = source->GetControlPointsCount();
     const int* vertices = source->GetPolygonVertices();
     const OzmArray<OzmPolygonRecord>& records = source->GetPolygonRecords();
+    // Per control point, the last polygon that used it.
+    OzmIntBuffer lastUse;
+    lastUse.Resize(pointCount);
+    int* last = lastUse.GetArray();
+    for (int c = 0; c < pointCount; ++c) last[c] = -1;
     for (int p = 0; p < records.GetCount(); ++p)
     {
         const OzmPolygonRecord record = records.GetAt(p);
         for (int i = 0; i < record.mSize; ++i)
         {
             const int c = vertices[record.mFirst + i];
-            if (c < 0 || c >= pointCount) return nullptr;
-            // Polygons are short: a scan of the corners before this one.
-            for (int j = 0; j < i; ++j)
-                if (vertices[record.mFirst + j] == c) return nullptr;
+            if (c < 0 || c >= pointCount || last[c] == p) return nullptr;
+            last[c] = p;
         }
     }
+    lastUse.Clear();
 
     OzmMesh* result = legacy ? TriangulateMeshFixedPattern(source) : TriangulateMeshPlanar(source);
     if (!result) return nullptr;
@@ -81,8 +85,8 @@ OzmNodeAttribute* OzmGeometryConverter::Triangulate(OzmNodeAttribute* attribute,
         OzmNode* node = nodes.GetAt(i);
         if (replace) node->RemoveNodeAttribute(source);
         node->AddNodeAttribute(result);
-        const OzmInt last = node->GetNodeAttributeCount() - 1;
-        node->DefaultAttributeIndex.Set(&last, eOzmInt);
+        const OzmInt defaultIndex = node->GetNodeAttributeCount() - 1;
+        node->DefaultAttributeIndex.Set(&defaultIndex, eOzmInt);
     }
     if (replace)
     {
