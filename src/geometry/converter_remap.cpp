@@ -119,6 +119,7 @@ OzmTriangleRemap::~OzmTriangleRemap()
 {
     End();
     for (int i = 0; i < mKeptSmoothing.GetCount(); ++i) delete mKeptSmoothing.GetAt(i);
+    for (int i = 0; i < mResolvedNormals.GetCount(); ++i) delete mResolvedNormals.GetAt(i);
 }
 
 void OzmTriangleRemap::KeepConvertedSmoothing(OzmMesh* result, const OzmMesh* source)
@@ -218,8 +219,20 @@ void OzmTriangleRemap::Begin(OzmMesh* result, const OzmMesh* source, int vertexC
         temporary->SetMappingMode(OzmLayerElement::eByPolygonVertex);
         temporary->SetReferenceMode(OzmLayerElement::eDirect);
         temporary->GetDirectArray().Resize(vertexCount);
-        // The work element is direct, so the target's direct array is read.
-        AddPair(temporary->GetDirectArrayPointer(), mShapeNormals.GetAt(k)->GetDirectArrayPointer(), false);
+        // The work element is direct: an indexed target is first read into
+        // one normal per corner, so the indices are not taken for corners.
+        OzmLayerElementNormal* target = mShapeNormals.GetAt(k);
+        OzmLayerElementArrayTemplate<OzmVector4>* from = target->GetDirectArrayPointer();
+        if (target->GetReferenceMode() != OzmLayerElement::eDirect && from && target->GetIndexArrayPointer())
+        {
+            const OzmLayerElementArrayTemplate<int>& indices = target->GetIndexArray();
+            auto* resolved = new OzmLayerElementArrayTemplate<OzmVector4>(eOzmDouble4);
+            mResolvedNormals.Add(resolved);
+            resolved->Resize(indices.GetCount());
+            for (int i = 0; i < indices.GetCount(); ++i) resolved->SetAt(i, from->GetAt(indices.GetAt(i)));
+            from = resolved;
+        }
+        AddPair(temporary->GetDirectArrayPointer(), from, false);
     }
 }
 

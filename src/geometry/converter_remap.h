@@ -6,6 +6,7 @@
 // along. Used by the converter's triangulation only.
 
 #include "base/ozm_array.h"
+#include "base/vector4.h"
 #include "geometry/layer_element_array.h"
 
 class OzmLayerElementNormal;
@@ -59,6 +60,8 @@ private:
     OzmArray<Pair> mPairs;
     // Per result layer, the kept smoothing values (null where none).
     OzmArray<OzmLayerElementArrayTemplate<int>*> mKeptSmoothing;
+    // Indexed target normals read out one per corner.
+    OzmArray<OzmLayerElementArrayTemplate<OzmVector4>*> mResolvedNormals;
     OzmArray<OzmLayerElementNormal*> mShapeNormals;
     OzmArray<OzmLayerElementNormal*> mTemporaries;
     OzmMesh* mResult = nullptr;

@@ -399,15 +399,23 @@ TEST_F(ConverterTest, TargetNormalsByCornerAreRemapped)
     OzmBlendShapeChannel* channel = OzmBlendShapeChannel::Create(mManager, "ch");
     blendShape->AddBlendShapeChannel(channel);
     mesh->AddDeformer(blendShape);
+    // Corner k of the quad has the normal (k, 0, 0) in every by-corner
+    // target, the indexed one reaching it through reversed indices.
     OzmShape* byCorner = OzmShape::Create(mManager, "byCorner");
     OzmShape* byPoint = OzmShape::Create(mManager, "byPoint");
-    for (OzmShape* shape : {byCorner, byPoint})
+    OzmShape* indexed = OzmShape::Create(mManager, "indexed");
+    for (OzmShape* shape : {byCorner, byPoint, indexed})
     {
         shape->InitControlPoints(4);
         OzmLayerElementNormal* normals = shape->CreateElementNormal();
-        normals->SetMappingMode(shape == byCorner ? OzmLayerElement::eByPolygonVertex
-                                                  : OzmLayerElement::eByControlPoint);
-        for (int k = 0; k < 4; ++k) normals->GetDirectArray().Add(OzmVector4(k, 0, 0));
+        normals->SetMappingMode(shape == byPoint ? OzmLayerElement::eByControlPoint
+                                                 : OzmLayerElement::eByPolygonVertex);
+        for (int k = 0; k < 4; ++k) normals->GetDirectArray().Add(OzmVector4(shape == indexed ? 3 - k : k, 0, 0));
+        if (shape == indexed)
+        {
+            normals->SetReferenceMode(OzmLayerElement::eIndexToDirect);
+            for (int k = 0; k < 4; ++k) normals->GetIndexArray().Add(3 - k);
+        }
         channel->AddTargetShape(shape);
     }
 
@@ -417,12 +425,19 @@ TEST_F(ConverterTest, TargetNormalsByCornerAreRemapped)
             legacy ? mConverter.TriangulateMeshFixedPattern(mesh) : mConverter.TriangulateMeshPlanar(mesh);
         OzmBlendShapeChannel* copied = result->GetChannel(0, 0);
         ASSERT_NE(copied, nullptr);
-        const auto& corners = copied->GetTargetShape(0)->GetElementNormal()->GetDirectArray();
-        ASSERT_EQ(corners.GetCount(), 6);
-        for (int k = 0; k < 6; ++k) EXPECT_EQ(corners.GetAt(k)[0], result->GetPolygonVertices()[k]) << legacy;
+        for (int s : {0, 2})
+        {
+            OzmLayerElementNormal* normals = copied->GetTargetShape(s)->GetElementNormal();
+            EXPECT_EQ(normals->GetReferenceMode(), OzmLayerElement::eDirect);
+            const auto& corners = normals->GetDirectArray();
+            ASSERT_EQ(corners.GetCount(), 6);
+            for (int k = 0; k < 6; ++k)
+                EXPECT_EQ(corners.GetAt(k)[0], result->GetPolygonVertices()[k]) << legacy << " " << s;
+        }
         EXPECT_EQ(copied->GetTargetShape(1)->GetElementNormal()->GetDirectArray().GetCount(), 4);
         // The source's own targets keep their normals.
         EXPECT_EQ(byCorner->GetElementNormal()->GetDirectArray().GetCount(), 4);
+        EXPECT_EQ(indexed->GetElementNormal()->GetReferenceMode(), OzmLayerElement::eIndexToDirect);
     }
 }
 
