@@ -40,6 +40,9 @@ def test_constructors_and_copies(manager, converter):
     lonely = OzmGeometryConverter(None)
     assert lonely.Triangulate(quad_mesh(manager), True) is None
     assert OzmGeometryConverter(lonely).Triangulate(quad_mesh(manager), False, True) is None
+    # Assignment takes the other converter's manager.
+    ozm.assign(lonely, converter)
+    assert lonely.Triangulate(quad_mesh(manager), False).GetPolygonCount() == 2
 
 
 def test_triangulate_scene_forms(manager, converter):
