@@ -236,36 +236,59 @@ void OzmTriangleRemap::Begin(OzmMesh* result, const OzmMesh* source, int vertexC
     }
 }
 
+namespace {
+// Moves items of Size bytes: per-polygon values onto the polygon's
+// triangles, per-corner values onto their triangle corners. A source
+// position outside the source reads as zero.
+template <size_t Size>
+void MoveItems(char* target, int targetCount, const char* source, int sourceCount, size_t size, bool byPolygon, int p,
+               int first, const int* corners, int triangles, int v, int t)
+{
+    const size_t itemSize = Size ? Size : size;
+    auto move = [&](int to, int from) {
+        char* out = target + size_t(to) * itemSize;
+        if (from >= 0 && from < sourceCount)
+            std::memcpy(out, source + size_t(from) * itemSize, Size ? Size : size);
+        else
+            std::memset(out, 0, Size ? Size : size);
+    };
+    if (byPolygon)
+    {
+        for (int k = 0; k < triangles && t + k < targetCount; ++k) move(t + k, p);
+        return;
+    }
+    const int count = 3 * triangles;
+    for (int k = 0; k < count && v + k < targetCount; ++k) move(v + k, first + corners[k]);
+}
+}  // namespace
+
 void OzmTriangleRemap::Remap(int p, int first, int n, const int* corners, int triangles, int v, int t)
 {
     if (n < 3 || triangles <= 0) return;
     for (int i = 0; i < mPairs.GetCount(); ++i)
     {
         const Pair& pair = mPairs.GetAt(i);
-        const size_t size = pair.mSize;
-        if (pair.mByPolygon)
+        auto run = [&](auto mover) {
+            mover(pair.mTargetData, pair.mTargetCount, pair.mSourceData, pair.mSourceCount, pair.mSize, pair.mByPolygon,
+                  p, first, corners, triangles, v, t);
+        };
+        switch (pair.mSize)
         {
-            const bool known = p < pair.mSourceCount;
-            for (int k = 0; k < triangles && t + k < pair.mTargetCount; ++k)
-            {
-                char* to = pair.mTargetData + size_t(t + k) * size;
-                if (known)
-                    std::memcpy(to, pair.mSourceData + size_t(p) * size, size);
-                else
-                    std::memset(to, 0, size);
-            }
-            continue;
-        }
-        const int corners3 = 3 * triangles;
-        for (int k = 0; k < corners3 && v + k < pair.mTargetCount; ++k)
-        {
-            // The corner's source position; one past the array reads as zero.
-            const int from = first + corners[k];
-            char* to = pair.mTargetData + size_t(v + k) * size;
-            if (from >= 0 && from < pair.mSourceCount)
-                std::memcpy(to, pair.mSourceData + size_t(from) * size, size);
-            else
-                std::memset(to, 0, size);
+        case 4:
+            run(MoveItems<4>);
+            break;
+        case 8:
+            run(MoveItems<8>);
+            break;
+        case 16:
+            run(MoveItems<16>);
+            break;
+        case 32:
+            run(MoveItems<32>);
+            break;
+        default:
+            run(MoveItems<0>);
+            break;
         }
     }
 }
