@@ -5,6 +5,7 @@
 
 #include "base/hook_new.h"
 #include "geometry/blend_shape.h"
+#include "geometry/geometry_weighted_map.h"
 #include "geometry/layer.h"
 #include "geometry/shape.h"
 #include "objects/object_manager_link.h"
@@ -12,6 +13,8 @@
 OzmClassId OzmGeometry::ClassId;
 
 namespace {
+OzmGeometry::PropertyCurveFunc sPropertyCurve = nullptr;
+
 OzmCriteria Deformers()
 {
     return OzmCriteria::ObjectType(OzmDeformer::ClassId);
@@ -276,7 +279,7 @@ OzmShape* OzmGeometry::GetShape(int b, int c, int t, OzmStatus* status) const
     return shape;
 }
 
-OzmObject* OzmGeometry::GetShapeChannel(int b, int c, OzmObject* animLayer, bool, OzmStatus* status) const
+OzmObject* OzmGeometry::GetShapeChannel(int b, int c, OzmObject* animLayer, bool create, OzmStatus* status) const
 {
     if (!animLayer)
     {
@@ -288,9 +291,15 @@ OzmObject* OzmGeometry::GetShapeChannel(int b, int c, OzmObject* animLayer, bool
         Report(status, OzmStatus::eIndexOutOfRange);
         return nullptr;
     }
-    // Animation curves are not available yet.
-    Report(status, OzmStatus::eFailure);
-    return nullptr;
+    ClearStatus(status);
+    if (!sPropertyCurve) return nullptr;
+    OzmBlendShapeChannel* channel = GetChannel(b, c);
+    return sPropertyCurve(channel->DeformPercent, animLayer, create);
+}
+
+void OzmGeometry::SetPropertyCurveFunc(PropertyCurveFunc func)
+{
+    sPropertyCurve = func;
 }
 
 double OzmGeometry::GetDefaultShape(int b, int c) const
@@ -426,4 +435,21 @@ bool OzmGeometry::EnsureAnimatableDoubleProperty(const char* name)
     property.ModifyFlag(OzmPropertyFlags::eAnimatable, true);
     const double zero = 0.0;
     return property.Set(&zero, eOzmDouble);
+}
+
+OzmGeometryWeightedMap* OzmGeometry::GetSourceGeometryWeightedMap() const
+{
+    return static_cast<OzmGeometryWeightedMap*>(GetSrcObject(OzmCriteria::ObjectType(OzmGeometryWeightedMap::ClassId)));
+}
+
+int OzmGeometry::GetDestinationGeometryWeightedMapCount() const
+{
+    return GetDstObjectCount(OzmCriteria::ObjectType(OzmGeometryWeightedMap::ClassId));
+}
+
+OzmGeometryWeightedMap* OzmGeometry::GetDestinationGeometryWeightedMap(int index) const
+{
+    if (index < 0 || index >= GetDestinationGeometryWeightedMapCount()) return nullptr;
+    return static_cast<OzmGeometryWeightedMap*>(
+        GetDstObject(OzmCriteria::ObjectType(OzmGeometryWeightedMap::ClassId), index));
 }

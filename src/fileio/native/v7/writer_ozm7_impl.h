@@ -24,6 +24,7 @@ class OzmManager;
 class OzmObject;
 class OzmProgress;
 class OzmProperty;
+class OzmPropertyTable;
 class OzmStatus;
 
 class OzmWriterOzm7Impl : public OzmHookAllocated
@@ -124,6 +125,9 @@ private:
     // define writes nothing) in collection order.
     void WriteKind(OzmObject* document, const char* className, int version, bool exactClass = false);
     void WriteConnectionComment(const OzmObject* source, const OzmObject* destination);
+    // The ids of a class root table whose locked or muted member flags are
+    // set, kept for the class of the last object asked about.
+    const OzmArray<int>& LockedOrMutedIds(const OzmPropertyTable* classTable);
     void PollCancel();
 
     OzmIO& mIO;
@@ -139,4 +143,7 @@ private:
     IdMap mIds;
     OzmInt64 mNextId = 1;
     NameMap mReferenceNames;
+    const OzmPropertyTable* mLockedClass = nullptr;
+    uint64_t mLockedChanges = 0;
+    OzmArray<int> mLockedIds;
 };
