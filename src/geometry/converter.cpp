@@ -26,6 +26,32 @@ OzmClassId CurveNodeClass()
     return OzmFindClass("OzmAnimCurveNode");
 }
 
+// Every property of a curve node is one of its channels, and a channel's
+// curves are its sources. Each curve leaves the channel; with destroy, a
+// curve that nothing else uses (no source, this channel its only
+// destination) is destroyed too.
+void ReleaseChannelCurves(OzmObject* curveNode, bool destroy)
+{
+    const OzmClassId curveClass = OzmFindClass("OzmAnimCurve");
+    if (!curveClass.IsValid()) return;
+    const OzmCriteria curves = OzmCriteria::ObjectType(curveClass);
+    OzmArray<OzmObject*> unused;
+    for (OzmProperty channel = curveNode->GetFirstProperty(); channel.IsValid();
+         channel = curveNode->GetNextProperty(channel))
+    {
+        while (OzmObject* curve = channel.GetSrcObject(curves, 0))
+        {
+            // A connection to a channel counts as a destination object and
+            // a destination property.
+            const bool alone =
+                curve->GetSrcObjectCount() == 0 && curve->GetDstObjectCount() <= 1 && curve->GetDstPropertyCount() <= 1;
+            if (!channel.DisconnectSrcObject(curve)) break;
+            if (destroy && alone) unused.Add(curve);
+        }
+    }
+    for (int i = 0; i < unused.GetCount(); ++i) unused.GetAt(i)->Destroy();
+}
+
 // The nodes holding an object, in connection order, taken before any of
 // them changes.
 void CollectNodes(const OzmObject* object, OzmArray<OzmNode*>& nodes)
@@ -197,12 +223,10 @@ void OzmGeometryConverter::DestroyBlendShapes(OzmGeometry* geometry, bool destro
         {
             if (curveNodeClass.IsValid())
             {
-                // Curve nodes are let go and destroyed; their curves, which
-                // only the animation layer can reach, are left to it.
-                (void)destroyCurves;
                 const OzmCriteria criteria = OzmCriteria::ObjectType(curveNodeClass);
                 while (OzmObject* curveNode = channel->DeformPercent.GetSrcObject(criteria, 0))
                 {
+                    ReleaseChannelCurves(curveNode, destroyCurves);
                     channel->DeformPercent.DisconnectSrcObject(curveNode);
                     curveNode->Destroy();
                 }

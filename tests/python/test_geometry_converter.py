@@ -146,3 +146,35 @@ def test_operations_not_available_yet(manager, converter):
     assert converter.ComputeGeometryControlPointsWeightedMapping(mesh, mesh, mapping) is False
     assert converter.ComputeGeometryControlPointsWeightedMapping(None, None, None, True) is False
     assert "OzmPatch" in OzmGeometryConverter.ConvertPatchToNurbs.__doc__
+
+
+
+def gone(obj):
+    try:
+        obj.GetName()
+    except RuntimeError:
+        return True
+    return False
+
+
+def test_replaced_mesh_lets_its_channel_curves_go(manager):
+    scene = OzmScene.Create(manager, "scene")
+    mesh = quad_mesh(scene)
+    blend = ozm.OzmBlendShape.Create(scene, "blend")
+    channel = ozm.OzmBlendShapeChannel.Create(scene, "smile")
+    blend.AddBlendShapeChannel(channel)
+    mesh.AddDeformer(blend)
+    curve_node = ozm.OzmAnimCurveNode.CreateTypedCurveNode(channel.DeformPercent, scene)
+    channel.DeformPercent.ConnectSrcObject(curve_node)
+    own, shared = ozm.OzmAnimCurve.Create(scene, "own"), ozm.OzmAnimCurve.Create(scene, "shared")
+    assert curve_node.ConnectToChannel(own, 0) and curve_node.ConnectToChannel(shared, 0)
+    # The shared curve also drives another value.
+    other = ozm.OzmAnimCurveNode.Create(scene, "other")
+    other.AddChannel("X", 0.0)
+    assert other.ConnectToChannel(shared, 0)
+
+    result = OzmGeometryConverter(manager).Triangulate(mesh, True)
+    assert result.GetPolygonCount() == 2
+    assert all(gone(obj) for obj in (mesh, blend, channel, curve_node, own))
+    assert not gone(shared) and other.GetCurve(0) == shared
+    # The new mesh's cloned channel keeps its value.
