@@ -94,6 +94,25 @@ void OzmMesh::Reset()
     EndAddMeshEdgeIndex();
     EndGetMeshEdgeVertices();
     ResetSettings();
+    mPreTriangulationPolygons.Clear();
+    mPreTriangulationVertices.Clear();
+    mPreTriangulationPointCount = 0;
+}
+
+void OzmMesh::ClearPolygons()
+{
+    EndAddMeshEdgeIndex();
+    EndGetMeshEdgeVertices();
+    mPolygons.Clear();
+    mPolygonVertices.Clear();
+}
+
+void OzmMesh::SetPreTriangulation(const OzmArray<OzmPolygonRecord>& polygons, const OzmIntBuffer& vertices,
+                                  int controlPointCount)
+{
+    mPreTriangulationPolygons = polygons;
+    mPreTriangulationVertices = vertices;
+    mPreTriangulationPointCount = controlPointCount;
 }
 
 // ---- Building ------------------------------------------------------------------------

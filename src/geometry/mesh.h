@@ -104,6 +104,9 @@ public:
     // Back to the created state: topology, points and edge tables freed,
     // layers emptied, subdivision settings at their defaults.
     void Reset();
+    // Drops the polygons and polygon vertices only (layers, points and the
+    // edge array stay).
+    void ClearPolygons();
 
     const OzmArray<OzmPolygonRecord>& GetPolygonRecords() const { return mPolygons; }
     const OzmIntBuffer& GetPolygonVertexArray() const { return mPolygonVertices; }
@@ -265,6 +268,15 @@ public:
     bool SetPolyHoleInfo(int polygon, bool hole);
     bool SetPolyHoleInfoArray(const OzmArray<bool>* values);
 
+    // ---- Layout before triangulation -------------------------------------------------
+    // Kept on the result of a triangulation: the source's polygons, polygon
+    // vertices and control-point count. Empty and 0 otherwise.
+    void SetPreTriangulation(const OzmArray<OzmPolygonRecord>& polygons, const OzmIntBuffer& vertices,
+                             int controlPointCount);
+    const OzmArray<OzmPolygonRecord>& GetPreTriangulationPolygons() const { return mPreTriangulationPolygons; }
+    const OzmIntBuffer& GetPreTriangulationVertices() const { return mPreTriangulationVertices; }
+    int GetPreTriangulationControlPointCount() const { return mPreTriangulationPointCount; }
+
     ESmoothness GetMeshSmoothness() const { return mSmoothness; }
     void SetMeshSmoothness(ESmoothness smoothness) { mSmoothness = smoothness; }
     int GetMeshPreviewDivisionLevels() const { return mPreviewLevels; }
@@ -346,6 +358,10 @@ private:
     // Edge-vertices table.
     OzmArray<int> mEdgeEnds;
     bool mEdgeEndsBuilt = false;
+
+    OzmArray<OzmPolygonRecord> mPreTriangulationPolygons;
+    OzmIntBuffer mPreTriangulationVertices;
+    int mPreTriangulationPointCount = 0;
 };
 
 template <class T>

@@ -1,0 +1,274 @@
+#include "geometry/converter.h"
+
+#include "geometry/blend_shape.h"
+#include "geometry/mesh.h"
+#include "objects/class_registry.h"
+#include "objects/criteria.h"
+#include "scenegraph/node.h"
+#include "scenegraph/scene.h"
+
+namespace {
+// Animation stacks, layers and curve nodes live in a higher layer and are
+// found by class name; while none is registered there is nothing to hand
+// over or disconnect.
+OzmClassId StackClass()
+{
+    return OzmFindClass("OzmAnimStack");
+}
+
+OzmClassId LayerClass()
+{
+    return OzmFindClass("OzmAnimLayer");
+}
+
+OzmClassId CurveNodeClass()
+{
+    return OzmFindClass("OzmAnimCurveNode");
+}
+
+// Every property of a curve node is one of its channels, and a channel's
+// curves are its sources. Each curve leaves the channel; with destroy, a
+// curve that nothing else uses (no source, this channel its only
+// destination) is destroyed too.
+void ReleaseChannelCurves(OzmObject* curveNode, bool destroy)
+{
+    const OzmClassId curveClass = OzmFindClass("OzmAnimCurve");
+    if (!curveClass.IsValid()) return;
+    const OzmCriteria curves = OzmCriteria::ObjectType(curveClass);
+    OzmArray<OzmObject*> unused;
+    for (OzmProperty channel = curveNode->GetFirstProperty(); channel.IsValid();
+         channel = curveNode->GetNextProperty(channel))
+    {
+        while (OzmObject* curve = channel.GetSrcObject(curves, 0))
+        {
+            // A connection to a channel counts as a destination object and
+            // a destination property.
+            const bool alone =
+                curve->GetSrcObjectCount() == 0 && curve->GetDstObjectCount() <= 1 && curve->GetDstPropertyCount() <= 1;
+            if (!channel.DisconnectSrcObject(curve)) break;
+            if (destroy && alone) unused.Add(curve);
+        }
+    }
+    for (int i = 0; i < unused.GetCount(); ++i) unused.GetAt(i)->Destroy();
+}
+
+// The nodes holding an object, in connection order, taken before any of
+// them changes.
+void CollectNodes(const OzmObject* object, OzmArray<OzmNode*>& nodes)
+{
+    const OzmCriteria nodeCriteria = OzmCriteria::ObjectType(OzmNode::ClassId);
+    const int count = object->GetDstObjectCount(nodeCriteria);
+    for (int i = 0; i < count; ++i) nodes.Add(static_cast<OzmNode*>(object->GetDstObject(nodeCriteria, i)));
+}
+}  // namespace
+
+// ---- Triangulation of attributes and scenes --------------------------------------------
+
+OzmNodeAttribute* OzmGeometryConverter::Triangulate(OzmNodeAttribute* attribute, bool replace, bool legacy)
+{
+    if (!attribute) return nullptr;
+    // NURBS, patches and NURBS surfaces are not converted yet: they come
+    // back as themselves, like any other kind without polygons.
+    if (attribute->GetAttributeType() != OzmNodeAttribute::eMesh) return attribute;
+    auto* source = static_cast<OzmMesh*>(attribute);
+    if (source->IsTriangleMesh()) return attribute;
+    if (!mManager || source->GetControlPointsCount() <= 0) return nullptr;
+    // A corner naming no control point, or one point used twice in a
+    // polygon, would send the per-corner data to the wrong corner.
+    // (OzmMesh::CheckSamePointTwice, once available, answers the same.)
+    const int pointCount = source->GetControlPointsCount();
+    const int* vertices = source->GetPolygonVertices();
+    const OzmArray<OzmPolygonRecord>& records = source->GetPolygonRecords();
+    // Per control point, the last polygon that used it.
+    OzmIntBuffer lastUse;
+    lastUse.Resize(pointCount);
+    int* last = lastUse.GetArray();
+    for (int c = 0; c < pointCount; ++c) last[c] = -1;
+    for (int p = 0; p < records.GetCount(); ++p)
+    {
+        const OzmPolygonRecord record = records.GetAt(p);
+        for (int i = 0; i < record.mSize; ++i)
+        {
+            const int c = vertices[record.mFirst + i];
+            if (c < 0 || c >= pointCount || last[c] == p) return nullptr;
+            last[c] = p;
+        }
+    }
+    lastUse.Clear();
+
+    OzmMesh* result = legacy ? TriangulateMeshFixedPattern(source) : TriangulateMeshPlanar(source);
+    if (!result) return nullptr;
+    result->SetPreTriangulation(source->GetPolygonRecords(), source->GetPolygonVertexArray(), pointCount);
+
+    OzmDocument* document = source->GetDocument();
+    if (document && document->Is(OzmScene::ClassId))
+        TransferBlendShapeAnimation(static_cast<OzmScene*>(document), source, result);
+
+    OzmArray<OzmNode*> nodes;
+    CollectNodes(source, nodes);
+    for (int i = 0; i < nodes.GetCount(); ++i)
+    {
+        OzmNode* node = nodes.GetAt(i);
+        if (replace) node->RemoveNodeAttribute(source);
+        node->AddNodeAttribute(result);
+        const OzmInt defaultIndex = node->GetNodeAttributeCount() - 1;
+        node->DefaultAttributeIndex.Set(&defaultIndex, eOzmInt);
+    }
+    if (replace)
+    {
+        DestroyBlendShapes(source, true);
+        source->Destroy();
+    }
+    return result;
+}
+
+bool OzmGeometryConverter::Triangulate(OzmScene* scene, bool replace, bool legacy)
+{
+    if (!scene) return false;
+    const OzmCriteria attributeCriteria = OzmCriteria::ObjectType(OzmNodeAttribute::ClassId);
+    const int count = scene->GetSrcObjectCount(attributeCriteria);
+    if (count == 0) return true;
+    OzmArray<OzmNodeAttribute*> attributes;
+    OzmArray<int> holders;
+    for (int i = 0; i < count; ++i)
+    {
+        auto* attribute = static_cast<OzmNodeAttribute*>(scene->GetSrcObject(attributeCriteria, i));
+        attributes.Add(attribute);
+        holders.Add(attribute->GetDstObjectCount());
+    }
+    bool all = true;
+    for (int i = 0; i < attributes.GetCount(); ++i)
+    {
+        OzmNodeAttribute* attribute = attributes.GetAt(i);
+        OzmNodeAttribute* result = Triangulate(attribute, replace, legacy);
+        if (!result)
+        {
+            all = false;
+            continue;
+        }
+        // An attribute that came back as itself but lost its nodes in the
+        // pass is no longer used by anything.
+        if (replace && result == attribute && attribute->GetSrcObjectCount() == 0 &&
+            attribute->GetDstObjectCount() <= 1 && attribute->GetDstObjectCount() < holders.GetAt(i))
+            attribute->Destroy();
+    }
+    return all;
+}
+
+// ---- Shared steps ------------------------------------------------------------------------
+
+void OzmGeometryConverter::ReplaceNodeAttribute(OzmNode* node, OzmNodeAttribute* attribute)
+{
+    if (!node || !attribute) return;
+    OzmNodeAttribute* old = node->GetNodeAttribute();
+    if (!old) return;
+    OzmArray<OzmNode*> nodes;
+    CollectNodes(old, nodes);
+    if (nodes.GetCount() < 2)
+        node->SetNodeAttribute(attribute);
+    else
+        for (int i = 0; i < nodes.GetCount(); ++i) nodes.GetAt(i)->SetNodeAttribute(attribute);
+    old->Destroy();
+}
+
+void OzmGeometryConverter::TransferBlendShapeAnimation(OzmScene* scene, OzmGeometry* from, OzmGeometry* to)
+{
+    if (!scene || !from || !to) return;
+    const OzmClassId stackClass = StackClass();
+    const OzmClassId layerClass = LayerClass();
+    if (!stackClass.IsValid() || !layerClass.IsValid()) return;
+    const OzmCriteria stackCriteria = OzmCriteria::ObjectType(stackClass);
+    const OzmCriteria layerCriteria = OzmCriteria::ObjectType(layerClass);
+    OzmManager* manager = scene->GetManager();
+    for (int s = 0; s < scene->GetSrcObjectCount(stackCriteria); ++s)
+    {
+        OzmObject* stack = scene->GetSrcObject(stackCriteria, s);
+        for (int l = 0; l < stack->GetSrcObjectCount(layerCriteria); ++l)
+        {
+            OzmObject* layer = stack->GetSrcObject(layerCriteria, l);
+            const int shapes = from->GetDeformerCount(OzmDeformer::eBlendShape);
+            for (int j = 0; j < shapes; ++j)
+            {
+                auto* oldShape = static_cast<OzmBlendShape*>(from->GetDeformer(j, OzmDeformer::eBlendShape));
+                auto* newShape = static_cast<OzmBlendShape*>(to->GetDeformer(j, OzmDeformer::eBlendShape));
+                if (!newShape) newShape = OzmBlendShape::Create(manager, oldShape->GetName());
+                for (int k = 0; k < oldShape->GetBlendShapeChannelCount(); ++k)
+                {
+                    OzmBlendShapeChannel* oldChannel = oldShape->GetBlendShapeChannel(k);
+                    OzmBlendShapeChannel* newChannel = newShape->GetBlendShapeChannel(k);
+                    if (!newChannel) newChannel = OzmBlendShapeChannel::Create(manager, oldChannel->GetName());
+                    if (OzmObject* curve = from->GetShapeChannel(j, k, layer, false))
+                    {
+                        if (OzmObject* target = to->GetShapeChannel(j, k, layer, true)) target->CopyFrom(*curve);
+                    }
+                    else
+                    {
+                        const double percent = oldChannel->DeformPercent.Get();
+                        newChannel->DeformPercent.Set(&percent, eOzmDouble);
+                    }
+                }
+            }
+        }
+    }
+}
+
+void OzmGeometryConverter::DestroyBlendShapes(OzmGeometry* geometry, bool destroyCurves)
+{
+    if (!geometry) return;
+    const OzmClassId curveNodeClass = CurveNodeClass();
+    while (OzmDeformer* deformer = geometry->GetDeformer(0, OzmDeformer::eBlendShape))
+    {
+        auto* blendShape = static_cast<OzmBlendShape*>(deformer);
+        while (OzmBlendShapeChannel* channel = blendShape->GetBlendShapeChannel(0))
+        {
+            if (curveNodeClass.IsValid())
+            {
+                const OzmCriteria criteria = OzmCriteria::ObjectType(curveNodeClass);
+                while (OzmObject* curveNode = channel->DeformPercent.GetSrcObject(criteria, 0))
+                {
+                    ReleaseChannelCurves(curveNode, destroyCurves);
+                    channel->DeformPercent.DisconnectSrcObject(curveNode);
+                    curveNode->Destroy();
+                }
+            }
+            channel->Destroy();
+            // A channel that outlives its destruction would loop forever.
+            if (blendShape->GetBlendShapeChannel(0) == channel) blendShape->RemoveBlendShapeChannel(channel);
+        }
+        blendShape->Destroy();
+        if (geometry->GetDeformer(0, OzmDeformer::eBlendShape) == deformer) return;
+    }
+}
+
+// ---- Not available yet --------------------------------------------------------------------
+
+bool OzmGeometryConverter::ComputeGeometryControlPointsWeightedMapping(OzmGeometry*, OzmGeometry*, OzmWeightedMapping*,
+                                                                       bool)
+{
+    return false;
+}
+
+OzmNode* OzmGeometryConverter::MergeMeshes(const OzmArray<OzmNode*>&, const char*, OzmScene*)
+{
+    return nullptr;
+}
+
+bool OzmGeometryConverter::EmulateNormalsByPolygonVertex(OzmMesh*)
+{
+    return false;
+}
+
+bool OzmGeometryConverter::SplitMeshesPerMaterial(OzmScene*, bool)
+{
+    return false;
+}
+
+bool OzmGeometryConverter::SplitMeshPerMaterial(OzmMesh*, bool)
+{
+    return false;
+}
+
+bool OzmGeometryConverter::RecenterSceneToWorldCenter(OzmScene*, double)
+{
+    return false;
+}

@@ -1,0 +1,88 @@
+#pragma once
+// OzmGeometryConverter: triangulation of meshes and smoothing conversions,
+// bound to the manager through which every new geometry is created. A plain
+// value: no class id, no properties, nothing kept between calls.
+//
+// Sources by topic: converter.cpp (attribute hand-over, blend shapes, scene
+// pass), converter_triangulate.cpp (both triangulation paths and material
+// preparation), converter_remap.cpp (layer elements following the
+// triangles), converter_smoothing.cpp (edges, normals and smoothing groups).
+
+#include "base/hook_new.h"
+#include "base/ozm_array.h"
+
+class OzmGeometry;
+class OzmManager;
+class OzmMesh;
+class OzmNode;
+class OzmNodeAttribute;
+class OzmScene;
+class OzmWeightedMapping;
+
+class OzmGeometryConverter : public OzmHookAllocated
+{
+public:
+    explicit OzmGeometryConverter(OzmManager* manager) : mManager(manager) {}
+    OzmGeometryConverter(const OzmGeometryConverter&) = default;
+    OzmGeometryConverter& operator=(const OzmGeometryConverter&) = default;
+    OzmManager* GetManager() const { return mManager; }
+
+    // ---- Triangulation ---------------------------------------------------------------
+    // Every node attribute of the scene; false when any of them failed (the
+    // others are still done) or for a null scene.
+    bool Triangulate(OzmScene* scene, bool replace, bool legacy = false);
+    // A mesh made of triangles is answered as itself; another attribute kind
+    // as itself. Null for a null attribute, a mesh with a repeated or invalid
+    // corner, a mesh without control points, or without a manager. The new
+    // mesh joins every node of the source as its default attribute; with
+    // replace the source leaves those nodes and is destroyed.
+    OzmNodeAttribute* Triangulate(OzmNodeAttribute* attribute, bool replace, bool legacy = false);
+    // Projection and polygon triangulator, fixed pattern where it fails.
+    // A new mesh, null for a null source or without a manager.
+    OzmMesh* TriangulateMeshPlanar(OzmMesh* source);
+    // The fixed pattern for every polygon; the source's edges are kept and
+    // the diagonals appended.
+    OzmMesh* TriangulateMeshFixedPattern(OzmMesh* source);
+    // Writes the 3(n - 2) local corners of the strip pattern of an n-gon
+    // into pattern (n >= 3); nothing for smaller n.
+    static void BuildFixedTrianglePattern(int* pattern, int n);
+    // The first eDirect material element becomes eIndexToDirect with the
+    // indices 0, 1, 2, ..; its layer index goes to layerIndex (-1 when none
+    // was converted). False when there was none.
+    static bool PrepareDirectMaterialIndices(OzmMesh* mesh, int* layerIndex = nullptr);
+    // Undoes the preparation of the material element of that layer only.
+    static void RestoreDirectMaterialIndices(OzmMesh* mesh, int layerIndex);
+
+    // ---- Smoothing -------------------------------------------------------------------
+    // A new by-edge smoothing element from the first normal layer: smooth
+    // where the two polygons of an edge have equal normals at both ends.
+    bool ComputeEdgeSmoothingFromNormals(OzmMesh* mesh) const;
+    // The index-th smoothing layer's by-polygon groups become edge values.
+    bool ComputeEdgeSmoothingFromPolygonSmoothing(OzmMesh* mesh, int layerIndex = 0) const;
+    // The index-th smoothing layer's edge values become smoothing groups.
+    bool ComputePolygonSmoothingFromEdgeSmoothing(OzmMesh* mesh, int layerIndex = 0) const;
+
+    // ---- Not available yet: false or null ------------------------------------------
+    bool ComputeGeometryControlPointsWeightedMapping(OzmGeometry* source, OzmGeometry* destination,
+                                                     OzmWeightedMapping* mapping, bool swap = false);
+    OzmNode* MergeMeshes(const OzmArray<OzmNode*>& nodes, const char* name, OzmScene* scene);
+    bool EmulateNormalsByPolygonVertex(OzmMesh* mesh);
+    bool SplitMeshesPerMaterial(OzmScene* scene, bool replace);
+    bool SplitMeshPerMaterial(OzmMesh* mesh, bool replace);
+    bool RecenterSceneToWorldCenter(OzmScene* scene, double threshold);
+
+    // ---- Shared steps of the conversions ---------------------------------------------
+    // Puts attribute on every node sharing the node's current attribute,
+    // then destroys the old one.
+    void ReplaceNodeAttribute(OzmNode* node, OzmNodeAttribute* attribute);
+    // Hands the blend-shape channel animation of the scene's layers from one
+    // geometry to its replacement.
+    void TransferBlendShapeAnimation(OzmScene* scene, OzmGeometry* from, OzmGeometry* to);
+    // Destroys every blend shape of the geometry with its channels; their
+    // curve nodes are disconnected, and with destroyCurves the curves used
+    // nowhere else are destroyed.
+    void DestroyBlendShapes(OzmGeometry* geometry, bool destroyCurves);
+
+private:
+    OzmManager* mManager;
+};
