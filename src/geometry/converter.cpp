@@ -73,28 +73,10 @@ OzmNodeAttribute* OzmGeometryConverter::Triangulate(OzmNodeAttribute* attribute,
     auto* source = static_cast<OzmMesh*>(attribute);
     if (source->IsTriangleMesh()) return attribute;
     if (!mManager || source->GetControlPointsCount() <= 0) return nullptr;
-    // A corner naming no control point, or one point used twice in a
-    // polygon, would send the per-corner data to the wrong corner.
-    // (OzmMesh::CheckSamePointTwice, once available, answers the same.)
+    // A bad polygon (a corner naming no control point, one point used
+    // twice, fewer than three corners) would send per-corner data astray.
+    if (source->CheckSamePointTwice()) return nullptr;
     const int pointCount = source->GetControlPointsCount();
-    const int* vertices = source->GetPolygonVertices();
-    const OzmArray<OzmPolygonRecord>& records = source->GetPolygonRecords();
-    // Per control point, the last polygon that used it.
-    OzmIntBuffer lastUse;
-    lastUse.Resize(pointCount);
-    int* last = lastUse.GetArray();
-    for (int c = 0; c < pointCount; ++c) last[c] = -1;
-    for (int p = 0; p < records.GetCount(); ++p)
-    {
-        const OzmPolygonRecord record = records.GetAt(p);
-        for (int i = 0; i < record.mSize; ++i)
-        {
-            const int c = vertices[record.mFirst + i];
-            if (c < 0 || c >= pointCount || last[c] == p) return nullptr;
-            last[c] = p;
-        }
-    }
-    lastUse.Clear();
 
     OzmMesh* result = legacy ? TriangulateMeshFixedPattern(source) : TriangulateMeshPlanar(source);
     if (!result) return nullptr;

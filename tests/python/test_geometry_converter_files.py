@@ -79,7 +79,6 @@ def summary(mesh):
     }
 
 
-@pytest.mark.xfail(strict=True, reason="meshes are not yet stored in version-7 files")
 def test_triangulated_mesh_round_trips(manager, tmp_path):
     scene, mesh = build(manager)
     saved = summary(mesh)
