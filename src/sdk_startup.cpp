@@ -5,6 +5,8 @@
 #include "animation/anim_curve.h"
 #include "animation/anim_curve_node.h"
 #include "animation/anim_eval_classic.h"
+#include "animation/anim_layer.h"
+#include "animation/anim_stack.h"
 #include "animation/character/character.h"
 #include "animation/character/constraint.h"
 #include "animation/character/constraint_aim.h"
@@ -98,8 +100,8 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmMediaClip", 0, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"OzmAudioLayer", 13, "AudioLayer", nullptr, "AudioLayer::", nullptr, nullptr},
     {"OzmAudio", 24, "Audio", "Clip", "Audio::", nullptr, nullptr},
-    {"OzmAnimStack", 13, "AnimationStack", nullptr, "AnimStack::", nullptr, nullptr},
-    {"OzmAnimLayer", 13, "AnimationLayer", nullptr, "AnimLayer::", nullptr, nullptr},
+    {"OzmAnimStack", 13, "AnimationStack", nullptr, "AnimStack::", &OzmAnimStack::ClassId, &OzmAnimStack::Allocate},
+    {"OzmAnimLayer", 13, "AnimationLayer", nullptr, "AnimLayer::", &OzmAnimLayer::ClassId, &OzmAnimLayer::Allocate},
     {"OzmAnimCurveNode", 0, "AnimationCurveNode", nullptr, "AnimCurveNode::", &OzmAnimCurveNode::ClassId,
      &OzmAnimCurveNode::Allocate},
     {"OzmAnimCurveBase", 0, nullptr, nullptr, nullptr, &OzmAnimCurveBase::ClassId, nullptr},
