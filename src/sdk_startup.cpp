@@ -7,6 +7,7 @@
 #include "animation/anim_eval_classic.h"
 #include "animation/anim_layer.h"
 #include "animation/anim_stack.h"
+#include "animation/audio.h"
 #include "animation/character/character.h"
 #include "animation/character/constraint.h"
 #include "animation/character/constraint_aim.h"
@@ -97,9 +98,9 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmSelectionNode", 0, "SelectionNode", nullptr, "SelectionNode::", nullptr, nullptr},
     {"OzmDisplayLayer", 14, "CollectionExclusive", "DisplayLayer", "DisplayLayer::", &OzmDisplayLayer::ClassId,
      &OzmDisplayLayer::Allocate},
-    {"OzmMediaClip", 0, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"OzmAudioLayer", 13, "AudioLayer", nullptr, "AudioLayer::", nullptr, nullptr},
-    {"OzmAudio", 24, "Audio", "Clip", "Audio::", nullptr, nullptr},
+    {"OzmMediaClip", 0, nullptr, nullptr, nullptr, &OzmMediaClip::ClassId, nullptr},
+    {"OzmAudioLayer", 13, "AudioLayer", nullptr, "AudioLayer::", &OzmAudioLayer::ClassId, &OzmAudioLayer::Allocate},
+    {"OzmAudio", 24, "Audio", "Clip", "Audio::", &OzmAudio::ClassId, &OzmAudio::Allocate},
     {"OzmAnimStack", 13, "AnimationStack", nullptr, "AnimStack::", &OzmAnimStack::ClassId, &OzmAnimStack::Allocate},
     {"OzmAnimLayer", 13, "AnimationLayer", nullptr, "AnimLayer::", &OzmAnimLayer::ClassId, &OzmAnimLayer::Allocate},
     {"OzmAnimCurveNode", 0, "AnimationCurveNode", nullptr, "AnimCurveNode::", &OzmAnimCurveNode::ClassId,
