@@ -5,6 +5,9 @@
 #include "animation/anim_curve.h"
 #include "animation/anim_curve_node.h"
 #include "animation/anim_eval_classic.h"
+#include "animation/anim_layer.h"
+#include "animation/anim_stack.h"
+#include "animation/audio.h"
 #include "animation/character/character.h"
 #include "animation/character/constraint.h"
 #include "animation/character/constraint_aim.h"
@@ -99,11 +102,11 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
      &OzmSelectionNode::Allocate},
     {"OzmDisplayLayer", 14, "CollectionExclusive", "DisplayLayer", "DisplayLayer::", &OzmDisplayLayer::ClassId,
      &OzmDisplayLayer::Allocate},
-    {"OzmMediaClip", 0, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"OzmAudioLayer", 13, "AudioLayer", nullptr, "AudioLayer::", nullptr, nullptr},
-    {"OzmAudio", 24, "Audio", "Clip", "Audio::", nullptr, nullptr},
-    {"OzmAnimStack", 13, "AnimationStack", nullptr, "AnimStack::", nullptr, nullptr},
-    {"OzmAnimLayer", 13, "AnimationLayer", nullptr, "AnimLayer::", nullptr, nullptr},
+    {"OzmMediaClip", 0, nullptr, nullptr, nullptr, &OzmMediaClip::ClassId, nullptr},
+    {"OzmAudioLayer", 13, "AudioLayer", nullptr, "AudioLayer::", &OzmAudioLayer::ClassId, &OzmAudioLayer::Allocate},
+    {"OzmAudio", 24, "Audio", "Clip", "Audio::", &OzmAudio::ClassId, &OzmAudio::Allocate},
+    {"OzmAnimStack", 13, "AnimationStack", nullptr, "AnimStack::", &OzmAnimStack::ClassId, &OzmAnimStack::Allocate},
+    {"OzmAnimLayer", 13, "AnimationLayer", nullptr, "AnimLayer::", &OzmAnimLayer::ClassId, &OzmAnimLayer::Allocate},
     {"OzmAnimCurveNode", 0, "AnimationCurveNode", nullptr, "AnimCurveNode::", &OzmAnimCurveNode::ClassId,
      &OzmAnimCurveNode::Allocate},
     {"OzmAnimCurveBase", 0, nullptr, nullptr, nullptr, &OzmAnimCurveBase::ClassId, nullptr},

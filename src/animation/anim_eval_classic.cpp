@@ -1,11 +1,94 @@
 #include "animation/anim_eval_classic.h"
 
+#include <cmath>
+
+#include "animation/anim_curve_node.h"
+#include "animation/anim_layer.h"
+#include "animation/anim_stack.h"
+#include "base/euler.h"
+#include "base/quaternion.h"
+#include "objects/document.h"
 #include "objects/object_manager_link.h"
 #include "objects/property_value.h"
 #include "objects/type_conversion.h"
 #include "objects/type_helpers.h"
+#include "scenegraph/scene.h"
 
 OzmClassId OzmAnimEvalClassic::ClassId;
+
+namespace {
+constexpr double kTiny = 2.220446049250313e-16;  // 2^-52
+
+// q^w; a quaternion with no rotation stays as it is.
+OzmQuaternion Pow(const OzmQuaternion& q, double w)
+{
+    const double c = std::fmin(1.0, std::fmax(-1.0, q[3]));
+    const double a = std::acos(c);
+    if (std::fabs(a) <= kTiny) return q;
+    const double f = std::sin(a * w) / std::sin(a);
+    return OzmQuaternion(q[0] * f, q[1] * f, q[2] * f, std::cos(a * w));
+}
+
+OzmQuaternion Slerp(const OzmQuaternion& p, const OzmQuaternion& q, double t)
+{
+    const double d = p[0] * q[0] + p[1] * q[1] + p[2] * q[2] + p[3] * q[3];
+    double sp, sq;
+    if (d + 1.0 > 1e-6)
+    {
+        const double c = std::fabs(d);
+        if (1.0 - c > 1e-6)
+        {
+            const double a = std::acos(std::fmin(1.0, std::fmax(-1.0, c)));
+            sp = std::sin((1.0 - t) * a) / std::sin(a);
+            sq = std::sin(t * a) / std::sin(a);
+        }
+        else
+        {
+            sp = 1.0 - t;
+            sq = t;
+        }
+        if (d < 0.0) sq = -sq;
+        return OzmQuaternion(sq * q[0] + sp * p[0], sq * q[1] + sp * p[1], sq * q[2] + sp * p[2],
+                             sq * q[3] + sp * p[3]);
+    }
+    if (std::fabs(q[3] + p[3]) < kTiny && std::fabs(p[3] - 1.0) < kTiny && std::fabs(p[0]) < kTiny &&
+        std::fabs(p[1]) < kTiny && std::fabs(p[2]) < kTiny)
+        return q;
+    // Nearly opposite: rotate through the perpendicular p' = (-y, x, -w, z).
+    sp = std::sin((0.5 - t) * M_PI);
+    sq = std::sin(t * M_PI);
+    return OzmQuaternion(p[0] * sp - p[1] * sq, p[1] * sp + p[0] * sq, p[2] * sp - p[3] * sq,
+                         p[3] * sp + p[2] * sq);
+}
+
+OzmQuaternion EulerQuaternion(const double* angles, int order)
+{
+    OzmAMatrix m;
+    OzmEulerToMatrix(m, OzmVector4(angles[0], angles[1], angles[2]), order);
+    return m.GetQOnly();
+}
+
+OzmScene* SceneOf(const OzmObject* object)
+{
+    OzmDocument* document = object->GetDocument();
+    return document && document->Is(OzmScene::ClassId) ? static_cast<OzmScene*>(document) : nullptr;
+}
+
+double Weight(OzmAnimLayer* layer, OzmTime time)
+{
+    double weight = layer->Weight.Get();
+    if (OzmAnimCurveNode* node = OzmAnimEvalClassic::GetPropertyCurveNode(layer->Weight, layer))
+    {
+        if (node->GetChannelsCount() > 0)
+        {
+            double values[16];
+            if (node->GetChannelsCount() <= 16 && OzmAnimCurveNode::EvaluateChannels(node, values, 16, time))
+                weight = values[0];
+        }
+    }
+    return weight / 100.0;
+}
+}  // namespace
 
 OzmAnimEvalClassic* OzmAnimEvalClassic::Create(OzmManager* manager, const char* name)
 {
@@ -35,20 +118,193 @@ void OzmAnimEvalClassic::TearDown(bool recursive)
 {
     OzmMemFreeIfSet(mValues);
     OzmMemFreeIfSet(mChannels);
+    OzmMemFreeIfSet(mLayers);
     mValues = mChannels = nullptr;
-    mValueCapacity = mChannelCapacity = 0;
+    mLayers = nullptr;
+    mValueCapacity = mChannelCapacity = mLayerCapacity = 0;
     OzmAnimEvaluator::TearDown(recursive);
+}
+
+OzmAnimCurveNode* OzmAnimEvalClassic::GetPropertyCurveNode(const OzmProperty& property, const OzmAnimLayer* layer)
+{
+    if (!layer || !property.IsValid()) return nullptr;
+    const OzmCriteria criteria = OzmCriteria::ObjectType(OzmAnimCurveNode::ClassId);
+    for (int i = 0, n = property.GetSrcObjectCount(criteria); i < n; ++i)
+    {
+        OzmObject* node = property.GetSrcObject(criteria, i);
+        if (node && layer->IsConnectedSrcObject(node)) return static_cast<OzmAnimCurveNode*>(node);
+    }
+    return nullptr;
+}
+
+OzmAnimStack* OzmAnimEvalClassic::CurrentStack() const
+{
+    OzmScene* scene = SceneOf(this);
+    OzmObject* stack = scene ? scene->GetCurrentAnimationStack() : nullptr;
+    return stack && stack->Is(OzmAnimStack::ClassId) ? static_cast<OzmAnimStack*>(stack) : nullptr;
+}
+
+int OzmAnimEvalClassic::CollectLayers(OzmAnimStack* stack, bool membersOnly)
+{
+    const int total = stack->GetLayerCount();
+    if (total > mLayerCapacity)
+    {
+        mLayers = static_cast<OzmAnimLayer**>(
+            OzmMemRealloc(mLayers, OzmMemCheckedSize(size_t(total), sizeof(OzmAnimLayer*))));
+        mLayerCapacity = total;
+    }
+    int count = 0;
+    for (int i = 0; i < total; ++i)
+    {
+        OzmAnimLayer* layer = stack->GetLayer(i);
+        if (!layer || layer->Mute.Get()) continue;
+        if (membersOnly && layer->GetMemberCount() == 0) continue;
+        mLayers[count++] = layer;
+    }
+    return count;
+}
+
+int OzmAnimEvalClassic::EvaluateInto(OzmAnimCurveNode* node, OzmTime time)
+{
+    const int m = node->GetChannelsCount();
+    if (m <= 0) return 0;
+    if (m > mChannelCapacity)
+    {
+        mChannels = static_cast<double*>(OzmMemRealloc(mChannels, OzmMemCheckedSize(size_t(m), sizeof(double))));
+        mChannelCapacity = m;
+    }
+    node->EvaluateChannels(mChannels, time);
+    return m;
+}
+
+void OzmAnimEvalClassic::BlendLayer(double* values, int count, const OzmProperty& property, int order, OzmTime time,
+                                    OzmAnimLayer* layer, int kind)
+{
+    OzmAnimCurveNode* node = GetPropertyCurveNode(property, layer);
+    if (!node) return;
+    const int m = EvaluateInto(node, time);
+    if (m == 0) return;
+    const double* v = mChannels;
+    int mode = layer->BlendMode.Get();
+    if (layer->GetBlendModeBypass(property.GetPropertyDataType().GetType())) mode = OzmAnimLayer::eBlendOverride;
+    const double w = Weight(layer, time);
+    const int n = count < m ? count : m;
+
+    auto linear = [&]() {
+        for (int i = 0; i < n; ++i)
+        {
+            if (mode == OzmAnimLayer::eBlendAdditive)
+                values[i] = w * v[i] + values[i];
+            else if (mode == OzmAnimLayer::eBlendOverride)
+                values[i] = w * v[i];
+            else if (mode == OzmAnimLayer::eBlendOverridePassthrough)
+                values[i] = w * v[i] + (1.0 - w) * values[i];
+        }
+    };
+
+    if (kind == 1)
+    {
+        const int accumulation = layer->RotationAccumulationMode.Get();
+        if (accumulation == OzmAnimLayer::eRotationByChannel)
+        {
+            linear();
+            return;
+        }
+        if (accumulation != OzmAnimLayer::eRotationByLayer || count < 3) return;
+        double l[4] = {0.0, 0.0, 0.0, 0.0};
+        if (m <= 4)
+            for (int i = 0; i < m; ++i) l[i] = v[i];
+        OzmQuaternion q;
+        if (mode == OzmAnimLayer::eBlendAdditive)
+            q = EulerQuaternion(values, order).Product(Pow(EulerQuaternion(l, order), w));
+        else if (mode == OzmAnimLayer::eBlendOverride)
+            q = Pow(EulerQuaternion(l, order), w);
+        else if (mode == OzmAnimLayer::eBlendOverridePassthrough)
+            q = Slerp(EulerQuaternion(values, order), EulerQuaternion(l, order), w);
+        else
+            return;
+        OzmAMatrix rm;
+        rm.SetQOnly(q);
+        OzmVector4 angles;
+        OzmMatrixToEuler(rm, angles, order);
+        for (int i = 0; i < 3; ++i) values[i] = angles[i];
+        return;
+    }
+    if (kind == 2)
+    {
+        const int accumulation = layer->ScaleAccumulationMode.Get();
+        if (accumulation == OzmAnimLayer::eScaleAdditive)
+        {
+            linear();
+            return;
+        }
+        if (accumulation != OzmAnimLayer::eScaleMultiply) return;
+        for (int i = 0; i < n; ++i)
+        {
+            const double layerValue = std::pow(std::fabs(v[i]), w);
+            if (mode == OzmAnimLayer::eBlendAdditive)
+                values[i] = layerValue * std::fabs(values[i]);
+            else if (mode == OzmAnimLayer::eBlendOverride)
+                values[i] = layerValue;
+            else if (mode == OzmAnimLayer::eBlendOverridePassthrough)
+                values[i] = layerValue * std::pow(std::fabs(values[i]), 1.0 - w);
+        }
+        return;
+    }
+    linear();
 }
 
 void OzmAnimEvalClassic::EvaluateNodeTransform(OzmNodeEvaluationRecord& record, OzmNode* node, OzmTime time,
                                                OzmNode::EPivotSet set, bool applyTarget)
 {
-    OzmVector4 t, r, s;
-    ReadStaticTRS(node, t, r, s);
-    ComposeNodeTransform(record, node, time, set, applyTarget, t, r, s);
+    OzmVector4 trs[3];
+    ReadStaticTRS(node, trs[0], trs[1], trs[2]);
+    OzmAnimStack* stack = time.Get() != OzmTime::kInfinite ? CurrentStack() : nullptr;
+    const int layers = stack ? CollectLayers(stack, true) : 0;
+    if (layers > 0)
+    {
+        const OzmProperty* properties[3] = {&node->LclTranslation, &node->LclRotation, &node->LclScaling};
+        const int order = node->GetTransform().GetRotationOrder().GetOrder();
+        for (int p = 0; p < 3; ++p)
+        {
+            const OzmProperty& property = *properties[p];
+            bool animated = false;
+            for (int l = 0; l < layers && !animated; ++l) animated = GetPropertyCurveNode(property, mLayers[l]);
+            if (!animated) continue;
+            double values[3] = {0.0, 0.0, 0.0};
+            // Whether a layer has written the value yet: a later layer that
+            // is the first to scale multiplies from 1, so scaling animated
+            // only above the base layer keeps its size.
+            bool written = false;
+            for (int l = 0; l < layers; ++l)
+            {
+                OzmAnimLayer* layer = mLayers[l];
+                if (l == 0)
+                {
+                    if (OzmAnimCurveNode* curveNode = GetPropertyCurveNode(property, layer))
+                    {
+                        const int m = EvaluateInto(curveNode, time);
+                        for (int i = 0; i < m && i < 3; ++i) values[i] = mChannels[i];
+                        written = m > 0;
+                    }
+                    continue;
+                }
+                if (!written && p == 2 && GetPropertyCurveNode(property, layer))
+                {
+                    const double start = layer->ScaleAccumulationMode.Get() == OzmAnimLayer::eScaleMultiply ? 1.0 : 0.0;
+                    values[0] = values[1] = values[2] = start;
+                }
+                BlendLayer(values, 3, property, order, time, layer, p);
+                written = written || GetPropertyCurveNode(property, layer);
+            }
+            trs[p] = OzmVector4(values[0], values[1], values[2], 1.0);
+        }
+    }
+    ComposeNodeTransform(record, node, time, set, applyTarget, trs[0], trs[1], trs[2]);
 }
 
-void OzmAnimEvalClassic::EvaluatePropertyValue(OzmPropertyEvaluationRecord& record, OzmProperty& property, OzmTime)
+void OzmAnimEvalClassic::EvaluatePropertyValue(OzmPropertyEvaluationRecord& record, OzmProperty& property,
+                                               OzmTime time)
 {
     // Numbers are evaluated as doubles, tuples and matrices as they are;
     // strings, times, references and blobs have no numeric components.
@@ -64,8 +320,16 @@ void OzmAnimEvalClassic::EvaluatePropertyValue(OzmPropertyEvaluationRecord& reco
         mValueCapacity = count;
     }
     if (!property.Get(mValues, type)) return;
-    // Blending the current stack's layers into the value comes with the
-    // animation curve classes; the static value is the answer until then.
     record.mStaticOnly = true;
+    OzmAnimStack* stack = time.Get() != OzmTime::kInfinite ? CurrentStack() : nullptr;
+    const int layers = stack ? CollectLayers(stack, false) : 0;
+    bool animated = false;
+    for (int l = 0; l < layers && !animated; ++l) animated = GetPropertyCurveNode(property, mLayers[l]);
+    if (animated)
+    {
+        record.mStaticOnly = false;
+        for (int i = 0; i < count; ++i) mValues[i] = 0.0;
+        for (int l = 0; l < layers; ++l) BlendLayer(mValues, count, property, 0, time, mLayers[l], 0);
+    }
     if (record.mValue->Set(mValues, type)) GetEvaluationState()->MarkUpToDate(record);
 }

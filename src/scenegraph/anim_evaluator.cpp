@@ -67,17 +67,25 @@ OzmAMatrix RotationOf(const OzmAMatrix& m)
 }
 
 // The look-at rotation: X towards the target, Y and Z from the up vector.
-OzmAMatrix LookAt(const OzmVector4& gt, const OzmVector4& targetT, const OzmVector4* upT, const OzmAMatrix* basis)
+// False, with m untouched, when the target sits on the node: there is no
+// direction to aim along.
+bool LookAt(OzmAMatrix& m, const OzmVector4& gt, const OzmVector4& targetT, const OzmVector4* upT,
+            const OzmAMatrix* basis)
 {
     OzmVector4 x = targetT - gt;
+    x[3] = 0.0;
+    if (x.Length() < 1e-12) return false;
     x.Normalize();
     OzmVector4 up;
     OzmVector4 fallback;
     if (upT)
     {
         up = *upT - gt;
+        up[3] = 0.0;
     }
-    else
+    // An up node on the aim line (or on the node) gives no plane: the
+    // default up vector is used instead.
+    if (!upT || x.CrossProduct(up).Length() < 1e-6)
     {
         up = OzmVector4(0.0, 1.0, 0.0);
         fallback = OzmVector4(0.0, 0.0, x[1]);
@@ -89,6 +97,7 @@ OzmAMatrix LookAt(const OzmVector4& gt, const OzmVector4& targetT, const OzmVect
     }
     OzmVector4 z = x.CrossProduct(up);
     if (z.Length() < 1e-6) up = fallback;
+    if (x.CrossProduct(up).Length() < 1e-12) return false;
     up.Normalize();
     z = x.CrossProduct(up);
     if (z.DotProduct(x) < -1e-6) z = -z;
@@ -96,14 +105,14 @@ OzmAMatrix LookAt(const OzmVector4& gt, const OzmVector4& targetT, const OzmVect
     if (y.DotProduct(z) < -1e-6) y = -y;
     y.Normalize();
     z.Normalize();
-    OzmAMatrix m;
+    m.SetIdentity();
     for (int c = 0; c < 3; ++c)
     {
         m[0][c] = x[c];
         m[1][c] = y[c];
         m[2][c] = z[c];
     }
-    return m;
+    return true;
 }
 }  // namespace
 
@@ -310,10 +319,20 @@ void OzmAnimEvaluator::Reset()
     if (fallback && fallback != this) fallback->mState->Reset();
 }
 
-OzmTime OzmAnimEvaluator::ValidateTime(OzmTime)
+OzmTime OzmAnimEvaluator::ValidateTime(OzmTime time)
 {
-    // No animation stack can be current until animation stacks exist.
-    return OzmTime(0);
+    OzmDocument* document = GetDocument();
+    if (!document || !document->Is(OzmScene::ClassId)) return OzmTime(0);
+    OzmObject* stack = static_cast<OzmScene*>(document)->GetCurrentAnimationStack();
+    if (!stack) return OzmTime(0);
+    const OzmProperty startProperty = stack->FindProperty("LocalStart");
+    const OzmProperty stopProperty = stack->FindProperty("LocalStop");
+    OzmTime start, stop;
+    if (startProperty.IsValid()) startProperty.Get(&start, eOzmTime);
+    if (stopProperty.IsValid()) stopProperty.Get(&stop, eOzmTime);
+    if (time < start) return start;
+    if (time > stop) return stop;
+    return time;
 }
 
 // ---- Evaluation steps --------------------------------------------------------------
@@ -427,7 +446,8 @@ void OzmAnimEvaluator::ComposeNodeTransform(OzmNodeEvaluationRecord& record, Ozm
         const bool useBasis = !upPointer && OzmNodeSceneBasis(*node, basis) && !basis.IsIdentity(1e-6);
         OzmAMatrix postTarget;
         postTarget.SetREulerXYZ(node->GetPostTargetRotation());
-        grm = LookAt(gt, targetT, upPointer, useBasis ? &basis : nullptr) * postTarget;
+        OzmAMatrix aim;
+        if (LookAt(aim, gt, targetT, upPointer, useBasis ? &basis : nullptr)) grm = aim * postTarget;
     }
 
     OzmAMatrix gx;

@@ -344,21 +344,23 @@ TEST_F(DocumentTest, ContentNeedsMembersAndAPeripheral)
     EXPECT_FALSE(status.Error());
 }
 
-TEST_F(DocumentTest, AnimationStacksAreNotAvailableWithoutTheirClasses)
+TEST_F(DocumentTest, AnimationStacksAreCreatedWithABaseLayerAndNamedOnce)
 {
     OzmDocument* document = OzmDocument::Create(mManager, "doc");
     OzmStatus status;
+    ASSERT_TRUE(document->CreateAnimStack("Take 001", &status)) << status.GetErrorString();
+    EXPECT_TRUE(document->HasAnimStack("Take 001"));
     EXPECT_FALSE(document->CreateAnimStack("Take 001", &status));
-    EXPECT_STREQ(status.GetErrorString(), "Unable to create the the animation stack: Take 001");
-    EXPECT_FALSE(document->HasAnimStack("Take 001"));
-    EXPECT_FALSE(document->RemoveAnimStack("Take 001"));
+    EXPECT_STREQ(status.GetErrorString(), "An AnimStack with this name already exists: Take 001");
 
     OzmArray<OzmString*> names;
     names.Add(OzmHookNew<OzmString>("stale"));
     document->FillAnimStackNameArray(names);
-    EXPECT_EQ(names.GetCount(), 0);
-    document->ConnectVideos();
-    EXPECT_EQ(document->GetMemberCount(), 0);
+    ASSERT_EQ(names.GetCount(), 1);
+    EXPECT_EQ(*names.GetAt(0), OzmString("Take 001"));
+    for (int i = 0; i < names.GetCount(); ++i) OzmHookDelete(names.GetAt(i));
+    EXPECT_TRUE(document->RemoveAnimStack("Take 001"));
+    EXPECT_FALSE(document->HasAnimStack("Take 001"));
 }
 
 TEST_F(DocumentTest, ReferencesAcrossDocumentsAreCollectedOnce)

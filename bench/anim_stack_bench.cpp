@@ -1,0 +1,133 @@
+// Global transforms of animated nodes through the classic evaluator (two
+// layers: an additive one and an override one with an animated weight),
+// next to a bare loop evaluating the same curves with the engine and
+// composing with Imath; then BakeLayers of the scene. Run by hand:
+//   anim_stack_bench [nodes] [keys] [frames]
+#include <Imath/ImathEuler.h>
+#include <Imath/ImathMatrix.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "animation/anim_curve_node.h"
+#include "animation/anim_layer.h"
+#include "animation/anim_stack.h"
+#include "objects/manager.h"
+#include "scenegraph/anim_evaluator.h"
+#include "scenegraph/node.h"
+#include "scenegraph/scene.h"
+
+namespace {
+const OzmLongLong kFrame = OzmTime::kTicksPerSecond / 30;
+
+double Seconds(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+void AnimateProperty(OzmAnimLayer* layer, OzmProperty& property, int keys, float scale,
+                     std::vector<OzmAnimCurve*>& curves)
+{
+    OzmAnimCurveNode* node = layer->CreateCurveNode(property);
+    for (int c = 0; c < 3; ++c)
+    {
+        OzmAnimCurve* curve = node->CreateCurve(node->GetName(), c);
+        curve->ResizeKeyBuffer(keys);
+        curve->KeyModifyBegin();
+        for (int k = 0; k < keys; ++k)
+        {
+            int index = curve->KeyAdd(OzmTime(k * kFrame));
+            curve->KeySetValue(index, scale * float((k * 7 + c * 3) % 11) / 11.0f);
+        }
+        curve->KeyModifyEnd();
+        curves.push_back(curve);
+    }
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int nodes = argc > 1 ? std::atoi(argv[1]) : 10000;
+    const int keys = argc > 2 ? std::atoi(argv[2]) : 1000;
+    const int frames = argc > 3 ? std::atoi(argv[3]) : 1000;
+    OzmManager* manager = OzmManager::Create();
+    OzmScene* scene = OzmScene::Create(manager, "scene");
+    OzmAnimStack* stack = OzmAnimStack::Create(scene, "take");
+    scene->ConnectSrcObject(stack);
+    OzmAnimLayer* layers[2] = {OzmAnimLayer::Create(scene, "additive"), OzmAnimLayer::Create(scene, "override")};
+    for (OzmAnimLayer* layer : layers) stack->AddMember(layer);
+    OzmEnum override = OzmAnimLayer::eBlendOverride;
+    layers[1]->BlendMode.Set(&override, eOzmEnum);
+    std::vector<OzmAnimCurve*> weightCurves;
+    {
+        OzmAnimCurveNode* weight = layers[1]->CreateCurveNode(layers[1]->Weight);
+        OzmAnimCurve* curve = weight->CreateCurve(weight->GetName(), 0);
+        curve->KeySetValue(curve->KeyAdd(OzmTime(0)), 0.0f);
+        curve->KeySetValue(curve->KeyAdd(OzmTime(keys * kFrame)), 100.0f);
+        weightCurves.push_back(curve);
+    }
+
+    // Chains of depth 10 under the root; 9 curves per node and layer.
+    std::vector<OzmNode*> all;
+    std::vector<OzmAnimCurve*> curves;  // per node: layer 0 T R S, layer 1 T R S
+    for (int i = 0; i < nodes; ++i)
+    {
+        OzmNode* node = OzmNode::Create(scene, "n");
+        OzmNode* parent = i % 10 == 0 ? scene->GetRootNode() : all.back();
+        parent->AddChild(node);
+        all.push_back(node);
+        for (int l = 0; l < 2; ++l)
+        {
+            AnimateProperty(layers[l], node->LclTranslation, keys, 1.0f, curves);
+            AnimateProperty(layers[l], node->LclRotation, keys, 90.0f, curves);
+            AnimateProperty(layers[l], node->LclScaling, keys, 1.0f, curves);
+        }
+    }
+    OzmAnimEvaluator* evaluator = scene->GetAnimationEvaluator();
+
+    double sink = 0;
+    auto start = std::chrono::steady_clock::now();
+    for (int f = 0; f < frames; ++f)
+        for (OzmNode* node : all) sink += evaluator->GetNodeGlobalTransform(node, OzmTime(f * kFrame))[3][0];
+    const double sdk = Seconds(start);
+
+    // The bare loop: the same curves, blended by hand, composed with Imath.
+    std::vector<Imath::M44d> globals(all.size());
+    start = std::chrono::steady_clock::now();
+    for (int f = 0; f < frames; ++f)
+    {
+        const OzmTime time(f * kFrame);
+        const double w = weightCurves[0]->Evaluate(time) / 100.0;
+        for (size_t n = 0; n < all.size(); ++n)
+        {
+            OzmAnimCurve* const* c = &curves[n * 18];
+            double v[3][3];
+            for (int p = 0; p < 3; ++p)
+                for (int k = 0; k < 3; ++k)
+                {
+                    const double a = c[p * 3 + k]->Evaluate(time), b = c[9 + p * 3 + k]->Evaluate(time);
+                    v[p][k] = p == 2 ? b * w + a * (1 - w) : w * b;
+                }
+            Imath::M44d m;
+            m.setEulerAngles(Imath::V3d(v[1][0], v[1][1], v[1][2]) * (M_PI / 180.0));
+            m.scale(Imath::V3d(v[2][0], v[2][1], v[2][2]));
+            m[3][0] = v[0][0];
+            m[3][1] = v[0][1];
+            m[3][2] = v[0][2];
+            globals[n] = n % 10 == 0 ? m : m * globals[n - 1];
+            sink += globals[n][3][0];
+        }
+    }
+    const double bare = Seconds(start);
+    std::printf("%d nodes, %d keys, %d frames: evaluator %.3f s (%.1f ns/node), bare %.3f s, ratio %.2f\n", nodes,
+                keys, frames, sdk, sdk * 1e9 / (double(nodes) * frames), bare, sdk / bare);
+
+    start = std::chrono::steady_clock::now();
+    const bool baked = stack->BakeLayers(evaluator, OzmTime(0), OzmTime((frames - 1) * kFrame), OzmTime(kFrame));
+    std::printf("BakeLayers of %d samples: %s in %.3f s (%.1f ns/node/sample)\n", frames, baked ? "done" : "failed",
+                Seconds(start), Seconds(start) * 1e9 / (double(nodes) * frames));
+    manager->Destroy();
+    return sink == 0.123 ? 1 : 0;
+}
