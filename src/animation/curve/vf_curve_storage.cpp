@@ -40,11 +40,13 @@ void SetHalf(OzmUInt32& word, int high, OzmInt16 x)
     word = high ? ((word & 0xFFFFu) | (bits << 16)) : ((word & 0xFFFF0000u) | bits);
 }
 
-OzmInt16 WeightToShort(double w)
+// In single precision, as the key weights are kept: 0 gives 1, 1.5 gives 9899.
+OzmInt16 WeightToShort(double weight)
 {
-    if (!(w >= 0.00010001)) w = 0.00010001;  // NaN too
-    if (w > 0.99) w = 0.99;
-    return OzmInt16(w * 9999.0);
+    float w = float(weight);
+    if (!(w >= 0.00010001f)) w = 0.00010001f;  // NaN too
+    if (w > 0.99f) w = 0.99f;
+    return OzmInt16(w * 9999.0f);
 }
 
 char ExtrapolationChar(int mode, int version)
@@ -669,8 +671,10 @@ void VFCurve::RetrieveKeyList(OzmAnimFieldIO& file, int version)
             default: return false;
         }
     };
+    // A TCB key keeps its bias in the word that holds the weights of others.
     auto resetPreviousWeight = [&]() {
-        if (!havePending || version < 4002) return;
+        if (!havePending || version < 4002 || (pending.IsCubic() && (pending.mFlags & 0x0F00) == D::eTangentTCB))
+            return;
         pending.mFlags &= ~D::eWeightedNextLeft;
         SetHalf(pending.mData[2], 1, 3333);
     };
@@ -813,7 +817,15 @@ void VFCurve::RetrieveKeyList(OzmAnimFieldIO& file, int version)
                         key.SetWord(1, float(file.ReadValueDouble()));
                         ok = readWeights(key);
                         if (ok) ok = readClamp(key);
-                        if (!breakMode && havePending && std::fabs(pending.Word(1) + key.Word(0)) > 0.001f)
+                        // The key's left auto value, as the tangent code derives it.
+                        float leftAuto = pending.Word(1);
+                        if (pending.mFlags & D::eInterpolationConstant)
+                            leftAuto = 0.0f;
+                        else if (pending.mFlags & D::eInterpolationLinear)
+                            leftAuto = 100.0f;
+                        else if (pending.IsCubic() && (pending.mFlags & 0x0F00) == D::eTangentTCB)
+                            leftAuto = -key.Word(0);
+                        if (!breakMode && havePending && std::fabs(leftAuto + key.Word(0)) > 0.001f)
                             key.mFlags = (key.mFlags & ~0x0F00u) | D::eTangentAutoBreak;
                         break;
                     }

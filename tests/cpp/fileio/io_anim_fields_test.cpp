@@ -85,7 +85,7 @@ void FillMixedCurve(VFCurve& curve)
     tcb.mData[3] = 0;
     curve.KeyAdd(Sec(4), tcb);
     curve.KeyAdd(Sec(5), MakeKey(5, 2.0f, kCubicAuto | Def::eTangentGenericClamp, 0.0f, 0.0f));
-    curve.KeyAdd(Sec(6), MakeKey(6, 4.0f, kCubic | Def::eTangentAutoBreak, 0.5f, 1.0f));
+    curve.KeyAdd(Sec(6), MakeKey(6, 4.0f, kCubic | Def::eTangentAutoBreak, 0.5f, -0.5f));
     curve.KeyAdd(Sec(7), MakeKey(7, 1.0f, kCubicAuto | Def::eTangentGenericClamp, 0.5f, -0.5f));
     curve.SetDefaultValue(7.5f);
     curve.SetPreExtrapolation(VFCurve::eRepetition);
@@ -183,10 +183,10 @@ TEST_F(CurveIO, ExtrapolationCharacters)
     };
     const Case cases[] = {
         {VFCurve::eConstant, 0, 4009, nullptr},
-        {VFCurve::eConstant, 3, 4009, "Type: \"C\""},
-        {VFCurve::eCumulativeRepetition, 0, 4007, "Type: \"C\""},
-        {VFCurve::eCumulativeRepetition, 0, 4009, "Type: \"A\""},
-        {VFCurve::eMirrorRepetition, 1, 4005, "Type: \"M\""},
+        {VFCurve::eConstant, 3, 4009, "Type: C"},
+        {VFCurve::eCumulativeRepetition, 0, 4007, "Type: C"},
+        {VFCurve::eCumulativeRepetition, 0, 4009, "Type: A"},
+        {VFCurve::eMirrorRepetition, 1, 4005, "Type: M"},
     };
     for (const Case& c : cases)
     {
@@ -283,14 +283,24 @@ TEST_P(KeyListFixtures, ReadAsStored)
 {
     Opened in(TextFile(GetParam().fields));
     ASSERT_TRUE(in.ok) << in.status.GetErrorString();
+    ASSERT_TRUE(in.io.NeedsTimeConversion());
     VFCurve curve;
     ASSERT_TRUE(curve.Retrieve(in.fields, false, false));
     GetParam().check(curve, in.status);
 }
 
+// Hand-written files without a header extension keep the legacy tick unit.
 std::string Ticks(double seconds)
 {
-    return std::to_string(Sec(seconds).Get());
+    return std::to_string(OzmTime::ToLegacyTicks(Sec(seconds).Get()));
+}
+
+// A list of times in seconds as legacy ticks.
+std::string TickList(std::initializer_list<double> seconds)
+{
+    std::string out;
+    for (double s : seconds) out += (out.empty() ? "" : ",") + Ticks(s);
+    return out;
 }
 
 std::vector<ListCase> ListCases()
@@ -441,17 +451,17 @@ TEST_P(KeyArrayCorruption, ReportsAndKeepsTheGoodKeys)
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, KeyArrayCorruption,
-    ::testing::Values(ArrayCase{"EqualTimes", "0,100,100,200", "1,2,3,4", "264", "4", 3, false},
-                      ArrayCase{"DecreasingTime", "0,100,50,200", "1,2,3,4", "264,264", "2,2", 3, false},
-                      ArrayCase{"ShortValueArray", "0,100,200", "1,2", "264", "3", 3, false},
-                      ArrayCase{"RunsMissTheLastKey", "0,100,200,300,400", "1,2,3,4,5", "264,1032", "2,2", 4, true},
-                      ArrayCase{"RunsPastTheLastKey", "0,100,200", "1,2,3", "264,1032", "2,5", 3, true},
-                      ArrayCase{"ZeroRefCount", "0,100,200", "1,2,3", "264,1032,264", "0,2,1", 3, true}),
+    ::testing::Values(ArrayCase{"EqualTimes", TickList({0, 1, 1, 2}), "1,2,3,4", "264", "4", 3, false},
+                      ArrayCase{"DecreasingTime", TickList({0, 1, 0.5, 2}), "1,2,3,4", "264,264", "2,2", 3, false},
+                      ArrayCase{"ShortValueArray", TickList({0, 1, 2}), "1,2", "264", "3", 3, false},
+                      ArrayCase{"RunsMissTheLastKey", TickList({0, 1, 2, 3, 4}), "1,2,3,4,5", "264,1032", "2,2", 4, true},
+                      ArrayCase{"RunsPastTheLastKey", TickList({0, 1, 2}), "1,2,3", "264,1032", "2,5", 3, true},
+                      ArrayCase{"ZeroRefCount", TickList({0, 1, 2}), "1,2,3", "264,1032,264", "0,2,1", 3, true}),
     [](const ::testing::TestParamInfo<ArrayCase>& info) { return info.param.name; });
 
 TEST_F(CurveIO, RefCountsOfTwoAndTwoForFiveKeysDropTheFifth)
 {
-    Opened in(TextFile("Default: 0\nKeyVer: 4009\n" + Array("KeyTime", "0,1,2,3,4") +
+    Opened in(TextFile("Default: 0\nKeyVer: 4009\n" + Array("KeyTime", TickList({0, 1, 2, 3, 4})) +
                        Array("KeyValueFloat", "1,2,3,4,5") + Array("KeyAttrFlags", "264,1032") +
                        Array("KeyAttrDataFloat", "0,0,218434821,0,0,0,218434821,0") +
                        Array("KeyAttrRefCount", "2,2")));

@@ -5,9 +5,11 @@
 #include <cstring>
 #include <strings.h>
 
+#include "animation/anim_curve.h"
 #include "fileio/io_settings.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/property_record.h"
+#include "fileio/native/v7/anim_records.h"
 #include "fileio/progress.h"
 #include "fileio/statistics.h"
 #include "objects/document.h"
@@ -477,6 +479,8 @@ bool OzmReaderOzm7Impl::ReadObject(OzmObject* container, const char* type, const
         }
         if (row->mVersion) mIO.ReadFieldInt("Version", 100);
         ReadObjectProperties(object);
+        if (object->Is(OzmAnimCurve::ClassId))
+            OzmReadAnimCurveContent(mIO, mStatus, *static_cast<OzmAnimCurve*>(object));
     }
     if (!mStatus.Error() && before.Error()) mStatus = before;
     return true;
