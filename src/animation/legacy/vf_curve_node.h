@@ -183,7 +183,6 @@ public:
     bool ReplaceKeys(VFCurveNode& source, OzmTime start, OzmTime stop, bool exactRange, bool boundaryKeys,
                      OzmTime offset);
 
-private:
     // Native storage (vf_curve_node_storage.cpp). Store writes the node as
     // the field fieldName with its curve, children ("Channel") and next
     // layer ("LayerChannel"). RetrieveChannel reads the next "Channel" of

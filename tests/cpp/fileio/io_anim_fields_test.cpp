@@ -496,3 +496,153 @@ TEST_F(CurveIO, ManyBadKeysAreDroppedInOnePass)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Curve-node trees
+
+#include <thread>
+
+#include "animation/anim_utilities.h"
+#include "animation/legacy/vf_curve_node.h"
+#include "base/ptr_pair_set.h"
+
+namespace {
+
+VFCurveNode* Leaf(const char* name, float value)
+{
+    VFCurveNode* leaf = new VFCurveNode(name, name, nullptr, 0, 0);
+    VFCurve* curve = VFCurveCreate();
+    curve->KeyAdd(Sec(0), MakeKey(0, value, kCubicAuto));
+    curve->KeyAdd(Sec(1), MakeKey(1, value + 1.0f, kCubicAuto));
+    leaf->SetCurve(curve, true);
+    return leaf;
+}
+
+VFCurveNode* Group(const char* name, VFCurveDataType* type, int layerType)
+{
+    VFCurveNode* node = new VFCurveNode(name, name, type, layerType, 0);
+    const char* axes[3] = {"X", "Y", "Z"};
+    for (int k = 0; k < 3; ++k) node->Add(Leaf(axes[k], float(k)));
+    return node;
+}
+
+// The first "Channel" of a text body, read into parent (or a new node).
+VFCurveNode* ReadChannel(Opened& in, VFCurveNode* parent, bool createMissing)
+{
+    return VFCurveNode::RetrieveChannel(in.fields, parent, false, createMissing, true);
+}
+
+TEST_F(CurveIO, NodeTreesRoundTripInBothForms)
+{
+    for (bool binary : {true, false})
+    {
+        VFCurveNode* root = new VFCurveNode("Model", "Model", nullptr, 0, 0);
+        root->Add(Group("Lcl Translation", VFCurveDataTypeLclTranslation, 1));
+        root->Add(Group("Lcl Rotation", VFCurveDataTypeLclRotation, VFCurveNode::eLayerRotation));
+        VFCurveNode* layer = new VFCurveNode(*root->Get(0));
+        layer->SetLayerId(2);
+        layer->Add(Leaf("X", 10.0f));
+        root->Get(0)->SetNextLayer(layer, true);
+        std::string file = WriteFile(binary, [&](OzmAnimFieldIO& f) {
+            root->Store(f, false, true, true, "Channel", true, 4005);
+        });
+
+        Opened in(file);
+        ASSERT_TRUE(in.ok);
+        VFCurveNode* back = ReadChannel(in, nullptr, true);
+        ASSERT_NE(back, nullptr);
+        EXPECT_FALSE(in.status.Error()) << in.status.GetErrorString();
+        EXPECT_STREQ(back->GetName(), "Model");
+        ASSERT_EQ(back->GetCount(), 2);
+        EXPECT_STREQ(back->Get(0)->GetName(), "T");
+        EXPECT_STREQ(back->Get(1)->GetName(), "R");
+        EXPECT_EQ(back->Get(0)->GetLayerType(), 1);
+        EXPECT_EQ(back->Get(1)->GetLayerType(), int(VFCurveNode::eLayerRotation));
+        ASSERT_EQ(back->Get(1)->GetCount(), 3);
+        VFCurve* z = back->Get(1)->Get(2)->GetCurve();
+        ASSERT_NE(z, nullptr);
+        EXPECT_EQ(z->KeyGetCount(), 2);
+        EXPECT_EQ(z->KeyGetValue(1), 3.0f);
+        VFCurveNode* backLayer = back->Get(0)->GetNextLayer();
+        ASSERT_NE(backLayer, nullptr);
+        EXPECT_EQ(backLayer->GetLayerId(), 2);
+        ASSERT_GE(backLayer->GetCount(), 1);
+        delete back;
+        delete root;
+    }
+}
+
+TEST_F(CurveIO, ChannelsMatchExistingChildren)
+{
+    VFCurveNode* parent = new VFCurveNode("Model", "Model", nullptr, 0, 0);
+    VFCurveNode* rotation = new VFCurveNode("Rotation", "Rotation", VFCurveDataTypeLclRotation, 0, 0);
+    VFCurveNode* visibility = new VFCurveNode("Visibility", "Visibility", nullptr, 0, 0);
+    parent->Add(rotation);
+    parent->Add(visibility);
+    Opened in(TextFile("Channel: \"R\" {\n\tDefault: 1\n}\n"
+                       "Channel: \"Unknown\" {\n\tDefault: 2\n}\n"
+                       "Channel: \"visibility  (old)\" {\n\tDefault: 3\n}\n"));
+    EXPECT_EQ(ReadChannel(in, parent, false), rotation);
+    EXPECT_EQ(rotation->GetCurve()->GetValue(), 1.0f);
+    // "Unknown" is skipped and the next known channel read.
+    EXPECT_EQ(ReadChannel(in, parent, false), visibility);
+    EXPECT_EQ(visibility->GetCurve()->GetValue(), 3.0f);
+    EXPECT_EQ(ReadChannel(in, parent, false), nullptr);
+    EXPECT_EQ(parent->GetCount(), 2);
+    EXPECT_FALSE(in.status.Error());
+    delete parent;
+}
+
+TEST_F(CurveIO, DeepNestingIsCorruptNotAStackOverflow)
+{
+    for (const char* field : {"Channel", "LayerChannel"})
+    {
+        std::string text = "Channel: \"Root\" {\n";
+        for (int i = 0; i < 5000; ++i) text += std::string(field) + ": \"N\" {\n";
+        text += "Default: 1\n";
+        for (int i = 0; i < 5000; ++i) text += "}\n";
+        text += "}\n";
+        Opened in(TextFile(text));
+        ASSERT_TRUE(in.ok) << in.status.GetErrorString();
+        VFCurveNode* root = ReadChannel(in, nullptr, true);
+        ASSERT_NE(root, nullptr);
+        EXPECT_STREQ(in.status.GetErrorString(), "Corrupted animation data.") << field;
+        int depth = 0;
+        for (VFCurveNode* n = root; n; n = n->GetCount() ? n->Get(0) : n->GetNextLayer()) ++depth;
+        EXPECT_LE(depth, VFCurveNode::kMaxStoredDepth + 2);
+        delete root;
+    }
+}
+
+TEST_F(CurveIO, TimeWarpsResolveThroughTheThreadsSet)
+{
+    VFCurveNode* warp = VFCurveNode::Create("Warp", VFCurveDataTypeTimeWarp, 0, 0);
+    warp->SetCurve(VFCurveCreate(), true);
+    OzmPtrPairSet set;
+    set.Add(reinterpret_cast<void*>(intptr_t(7)), warp);
+    OzmAnimUtilities::SetTimeWarpSet(&set);
+    std::thread([] { EXPECT_EQ(OzmAnimUtilities::GetTimeWarpSet(), nullptr); }).join();
+
+    Opened in(TextFile("Channel: \"X\" {\n\tTimeWarpID: 7\n\tDefault: 0\n}\n"
+                       "Channel: \"Y\" {\n\tTimeWarpID: 7\n\tLayerID: 1\n\tDefault: 0\n}\n"
+                       "Channel: \"Z\" {\n\tTimeWarpID: 9\n\tDefault: 0\n}\n"));
+    VFCurveNode* parent = new VFCurveNode("T", "T", nullptr, 0, 0);
+    VFCurveNode* x = ReadChannel(in, parent, true);
+    VFCurveNode* y = ReadChannel(in, parent, true);
+    VFCurveNode* z = ReadChannel(in, parent, true);
+    ASSERT_TRUE(x && y && z);
+    EXPECT_EQ(parent->GetTimeWarp(), warp);
+    EXPECT_EQ(x->GetTimeWarp(), nullptr);
+    EXPECT_EQ(y->GetTimeWarp(), warp);
+    EXPECT_EQ(z->GetTimeWarp(), nullptr);
+
+    // Stored again, the registered warp is written by its id.
+    std::string body = Body(WriteFile(false, [&](OzmAnimFieldIO& f) {
+        parent->Store(f, false, true, true, "Channel", false, 4005);
+    }));
+    EXPECT_NE(body.find("TimeWarpID: 7"), std::string::npos) << body;
+    OzmAnimUtilities::SetTimeWarpSet(nullptr);
+    delete parent;  // the last holder of the warp takes it along
+}
+
+}  // namespace
