@@ -474,6 +474,35 @@ TEST_F(CurveIO, RefCountsOfTwoAndTwoForFiveKeysDropTheFifth)
     EXPECT_EQ(VFCurveKeyAttrPool::GetRefCount(curve.KeyGetRecord(3)->mAttr), 2);
 }
 
+TEST_F(CurveIO, BinaryKeyListWithWrongValueTypes)
+{
+    // Key 0's value is a string; junk stands before key 1's time.
+    std::string file = WriteFile(true, [](OzmAnimFieldIO& f) {
+        f.WriteFieldDouble("Default", 0.0);
+        f.WriteFieldInt("KeyVer", 4005);
+        f.WriteFieldInt("KeyCount", 3);
+        f.BeginFieldWrite("Key");
+        f.WriteValueTime(Sec(0));
+        f.WriteValueString("x");
+        f.WriteValueChar('L');
+        f.WriteValueChar('Z');
+        f.WriteValueTime(Sec(1));
+        f.WriteValueDouble(2.0);
+        f.WriteValueChar('L');
+        f.WriteValueTime(Sec(2));
+        f.WriteValueDouble(3.0);
+        f.WriteValueChar('L');
+        f.EndFieldWrite();
+    });
+    Opened in(file);
+    VFCurve curve;
+    ASSERT_TRUE(curve.Retrieve(in.fields, false, false));
+    EXPECT_STREQ(in.status.GetErrorString(), "Corrupted animation data.");
+    ASSERT_EQ(curve.KeyGetCount(), 2);
+    EXPECT_EQ(curve.KeyGetTime(0).Get(), Sec(1).Get());
+    EXPECT_EQ(curve.KeyGetValue(1), 3.0f);
+}
+
 TEST_F(CurveIO, ManyBadKeysAreDroppedInOnePass)
 {
     // 200,000 keys at one time: all but the first are bad.
