@@ -601,7 +601,6 @@ void VFCurve::RetrieveKeyList(OzmAnimFieldIO& file, int version)
         file.ReportFailure(kCorrupted);
         return;
     }
-    std::memset(bad.Data(), 0, size_t(count));
     bool binary = file.IsBinary();
     char timeType = file.GetNextValueType();
     VFCurveKeyAttr* def = VFCurveKeyAttrPool::GetDefault();
