@@ -73,7 +73,7 @@ protected:
 // A curve with one key of every interpolation and tangent kind.
 void FillMixedCurve(VFCurve& curve)
 {
-    curve.KeyAdd(Sec(0), MakeKey(0, 1.0f, Def::eInterpolationConstant | Def::eConstantNext));
+    curve.KeyAdd(Sec(0), MakeKey(0, 1.0f, OzmUInt32(Def::eInterpolationConstant) | Def::eConstantNext));
     curve.KeyAdd(Sec(1), MakeKey(1, 2.0f, Def::eInterpolationLinear));
     VFCurveKey user = MakeKey(2, 0.5f, kCubicUser | Def::eWeightedRight | Def::eWeightedNextLeft, 1.5f, -2.0f);
     user.SetDataShort(0, 5000);
@@ -335,7 +335,7 @@ std::vector<ListCase> ListCases()
          [](const VFCurve& c, const OzmStatus& s) {
              ASSERT_EQ(c.KeyGetCount(), 3);
              EXPECT_FALSE(s.Error());
-             EXPECT_EQ(c.KeyGetFlags(0), Def::eInterpolationConstant | Def::eConstantNext);
+             EXPECT_EQ(c.KeyGetFlags(0), OzmUInt32(Def::eInterpolationConstant) | Def::eConstantNext);
              EXPECT_EQ(c.KeyGetFlags(1), kCubic | Def::eTangentTCB);
              EXPECT_EQ(c.KeyGet(1).GetDataFloat(2), -0.5f);
              EXPECT_EQ(c.KeyGetFlags(2), Def::eInterpolationConstant);
