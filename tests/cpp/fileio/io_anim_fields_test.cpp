@@ -126,9 +126,13 @@ TEST_P(CurveRoundTrip, KeysExtrapolationAndColourSurvive)
         EXPECT_EQ(a.mFlags, b.mFlags) << i;
         for (int w = 0; w < 2; ++w) EXPECT_FLOAT_EQ(a.GetDataFloat(w), b.GetDataFloat(w)) << i << " word " << w;
         if ((a.mFlags & 0x0F00) == Def::eTangentTCB)
+        {
             EXPECT_FLOAT_EQ(a.GetDataFloat(2), b.GetDataFloat(2)) << i;
+        }
         else if (a.mFlags & Def::eWeightedAll)
+        {
             EXPECT_NEAR(a.GetDataShort(0), b.GetDataShort(0), 1) << i;
+        }
     }
     for (double t = -1.0; t < 9.0; t += 0.37)
         EXPECT_NEAR(curve.Evaluate(Sec(t)), back.Evaluate(Sec(t)), 1e-3) << t;
@@ -147,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, CurveRoundTrip,
                                            RoundTripCase{"AsciiArrays4007", false, 4007},
                                            RoundTripCase{"BinaryArrays4009", true, 4009},
                                            RoundTripCase{"AsciiArrays4009", false, 4009}),
-                         [](const ::testing::TestParamInfo<RoundTripCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<RoundTripCase>& p) { return p.param.name; });
 
 TEST_F(CurveIO, KeylessCurveWritesItsDefaultOnlyAndReadsBack)
 {
@@ -196,9 +200,13 @@ TEST_F(CurveIO, ExtrapolationCharacters)
         curve.SetPostExtrapolationCount(c.count);
         std::string body = Body(WriteFile(false, [&](OzmAnimFieldIO& f) { curve.Store(f, false, false, c.version); }));
         if (!c.text)
+        {
             EXPECT_EQ(body.find("Post-Extrapolation"), std::string::npos) << body;
+        }
         else
+        {
             EXPECT_NE(body.find(c.text), std::string::npos) << c.mode << " at " << c.version << "\n" << body;
+        }
     }
 
     Opened in(TextFile("Default: 0\nKeyVer: 4009\nKeyTime: *1 {\n\ta: 0\n}\nKeyValueFloat: *1 {\n\ta: 1\n}\n"
@@ -393,7 +401,7 @@ std::vector<ListCase> ListCases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, KeyListFixtures, ::testing::ValuesIn(ListCases()),
-                         [](const ::testing::TestParamInfo<ListCase>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<ListCase>& p) { return p.param.name; });
 
 // Key arrays with inconsistencies: each reports corruption and keeps the good keys.
 struct ArrayCase
@@ -431,7 +439,10 @@ TEST_P(KeyArrayCorruption, ReportsAndKeepsTheGoodKeys)
     for (int i = 0; i < c.keys; ++i)
     {
         EXPECT_NE(curve.KeyGetRecord(i)->mAttr, nullptr);
-        if (c.valuesKept) EXPECT_EQ(curve.KeyGetValue(i), float(i + 1)) << i;
+        if (c.valuesKept)
+        {
+            EXPECT_EQ(curve.KeyGetValue(i), float(i + 1)) << i;
+        }
     }
     // Every attribute counts exactly the keys that use it.
     int users = 0;
@@ -457,7 +468,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ArrayCase{"RunsMissTheLastKey", TickList({0, 1, 2, 3, 4}), "1,2,3,4,5", "264,1032", "2,2", 4, true},
                       ArrayCase{"RunsPastTheLastKey", TickList({0, 1, 2}), "1,2,3", "264,1032", "2,5", 3, true},
                       ArrayCase{"ZeroRefCount", TickList({0, 1, 2}), "1,2,3", "264,1032,264", "0,2,1", 3, true}),
-    [](const ::testing::TestParamInfo<ArrayCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<ArrayCase>& p) { return p.param.name; });
 
 TEST_F(CurveIO, RefCountsOfTwoAndTwoForFiveKeysDropTheFifth)
 {
