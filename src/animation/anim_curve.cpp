@@ -86,12 +86,12 @@ bool OzmAnimCurveBase::GetTimeInterval(OzmTimeSpan& span)
     return false;
 }
 
-bool OzmAnimCurveBase::Store(OzmObject*, bool)
+bool OzmAnimCurveBase::Store(OzmAnimFieldIO*, bool)
 {
     return false;
 }
 
-bool OzmAnimCurveBase::Retrieve(OzmObject*)
+bool OzmAnimCurveBase::Retrieve(OzmAnimFieldIO*)
 {
     return false;
 }
@@ -250,6 +250,24 @@ void OzmAnimCurveVFCurve::SyncExtrapolation()
     mCurve->RecordChange(VFCurve::eChangeAttr, -1);
     mCurve->SetPostExtrapolationCount(mPostCount);
     mCurve->RecordChange(VFCurve::eChangeAttr, -1);
+}
+
+bool OzmAnimCurveVFCurve::Store(OzmAnimFieldIO* file, bool legacyVersion)
+{
+    if (!mCurve || !file) return false;
+    SyncExtrapolation();
+    return mCurve->Store(*file, false, false, legacyVersion ? 4007 : 4009);
+}
+
+bool OzmAnimCurveVFCurve::Retrieve(OzmAnimFieldIO* file)
+{
+    if (!mCurve || !file) return false;
+    bool read = mCurve->Retrieve(*file, false, false);
+    SetPreExtrapolation(EExtrapolationType(mCurve->GetPreExtrapolation()));
+    SetPreExtrapolationCount(OzmUInt32(mCurve->GetPreExtrapolationCount()));
+    SetPostExtrapolation(EExtrapolationType(mCurve->GetPostExtrapolation()));
+    SetPostExtrapolationCount(OzmUInt32(mCurve->GetPostExtrapolationCount()));
+    return read;
 }
 
 void OzmAnimCurveVFCurve::ResizeKeyBuffer(int count)

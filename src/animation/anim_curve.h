@@ -14,6 +14,7 @@
 #include "base/time_span.h"
 #include "objects/object.h"
 
+class OzmAnimFieldIO;
 class OzmScene;
 
 class OzmAnimCurveBase : public OzmObject
@@ -56,9 +57,9 @@ public:
     virtual OzmFloat EvaluateIndex(double index) = 0;
     // Empties the span (both ends 0) and answers false here.
     virtual bool GetTimeInterval(OzmTimeSpan& span);
-    // Not available yet: false.
-    virtual bool Store(OzmObject* fileObject, bool legacyVersion = false);
-    virtual bool Retrieve(OzmObject* fileObject);
+    // Native storage through the codec's field interface: false here.
+    virtual bool Store(OzmAnimFieldIO* file, bool legacyVersion = false);
+    virtual bool Retrieve(OzmAnimFieldIO* file);
     virtual void SyncExtrapolation() = 0;
 
 protected:
@@ -191,6 +192,9 @@ public:
     OzmFloat EvaluateIndex(double index) override;
     bool GetTimeInterval(OzmTimeSpan& span) override;
     void SyncExtrapolation() override;
+    // Store version 4007 for the legacy layout, 4009 otherwise.
+    bool Store(OzmAnimFieldIO* file, bool legacyVersion = false) override;
+    bool Retrieve(OzmAnimFieldIO* file) override;
 
     void ResizeKeyBuffer(int count) override;
     void KeyModifyBegin() override;

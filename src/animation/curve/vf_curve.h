@@ -52,6 +52,8 @@ inline double VFCurveTickSpan(OzmInt64 from, OzmInt64 to)
 // points 0, w1, 1 - w2, 1 reaches x, by at most 15 secant steps; in [0, 1].
 OzmFloat VFCurveSolveBezierParameter(OzmFloat x, OzmFloat rightWeight, OzmFloat nextLeftWeight);
 
+class OzmAnimFieldIO;
+
 class VFCurve : public OzmHookAllocated
 {
 public:
@@ -278,6 +280,29 @@ public:
     // this curve's keys after span's last key, with the joins' user slopes
     // carried over. result may be this curve or span.
     bool Splice(VFCurve& span, VFCurve& result);
+
+    // Native storage. Store writes "Default" and, unless defaultsOnly, the
+    // keys at store version 4004/4005 (key list) or 4007-4009 (key arrays),
+    // the extrapolation and, with withColor, the colour. Retrieve reads the
+    // curve from the current block; false when it holds no "Default". Data
+    // problems are reported through the file and never fail the read.
+    bool Store(OzmAnimFieldIO& file, bool defaultsOnly, bool withColor, int version);
+    bool Retrieve(OzmAnimFieldIO& file, bool defaultsOnly, bool withColor);
+    // Null when the block holds no "Default" (curve untouched); else curve,
+    // or a new curve when it is null, read from the file.
+    static VFCurve* RetrieveOrCreate(OzmAnimFieldIO& file, VFCurve* curve, bool defaultsOnly, bool withColor);
+
+private:
+    void StoreKeyList(OzmAnimFieldIO& file, int version);
+    void StoreKeyArrays(OzmAnimFieldIO& file, int version);
+    void RetrieveFields(OzmAnimFieldIO& file, bool defaultsOnly, bool withColor);
+    void RetrieveKeyList(OzmAnimFieldIO& file, int version);
+    void RetrieveKeyArrays(OzmAnimFieldIO& file, int version);
+    void RetrieveExtrapolation(OzmAnimFieldIO& file);
+    void ConvertOldestTangents();
+    // Removes in one pass every key whose mark is set (marks has a byte per
+    // key), keeping the order of the others.
+    void RemoveMarkedKeys(const unsigned char* marks);
 
 private:
     struct RangeEdit;

@@ -5,9 +5,11 @@
 #include <cstring>
 #include <strings.h>
 
+#include "animation/anim_curve.h"
 #include "fileio/io_settings.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/property_record.h"
+#include "fileio/native/v7/anim_records.h"
 #include "fileio/native/v7/geometry_records.h"
 #include "fileio/native/v7/model_records.h"
 #include "fileio/progress.h"
@@ -525,6 +527,11 @@ bool OzmReaderOzm7Impl::ReadObject(OzmObject* container, const char* type, const
             break;
         default:
             ReadObjectProperties(object);
+            if (object->Is(OzmAnimCurve::ClassId))
+            {
+                OzmReadAnimCurveContent(mIO, mStatus, *static_cast<OzmAnimCurve*>(object));
+                break;
+            }
             if (!OzmReadGeometryRecordBody(mIO, mStatus, mGeometryOptions, object, container))
             {
                 // A mesh naming points it lacks, or a target with more points

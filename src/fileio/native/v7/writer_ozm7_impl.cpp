@@ -2,11 +2,13 @@
 
 #include <cstring>
 
+#include "animation/anim_curve.h"
 #include "animation/character/constraint.h"
 #include "fileio/io_settings.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/property_record.h"
 #include "fileio/native/property_template.h"
+#include "fileio/native/v7/anim_records.h"
 #include "fileio/native/v7/geometry_records.h"
 #include "fileio/native/v7/object_collection.h"
 #include "fileio/progress.h"
@@ -285,7 +287,10 @@ void OzmWriterOzm7Impl::WriteSimpleRecord(OzmObject* object, int version)
     if (!version) version = OzmGeometryRecordVersion(object);
     if (version) mIO.WriteFieldInt("Version", version);
     WriteObjectProperties(object);
-    OzmWriteGeometryRecordBody(mIO, object, mOptions.mExportVersion);
+    if (object->Is(OzmAnimCurve::ClassId))
+        OzmWriteAnimCurveContent(mIO, mStatus, *static_cast<OzmAnimCurve*>(object));
+    else
+        OzmWriteGeometryRecordBody(mIO, object, mOptions.mExportVersion);
     mIO.EndBlockWrite();
     mIO.EndFieldWrite();
 }

@@ -1,0 +1,15 @@
+#pragma once
+// Animation curve content of version-7 records: the key arrays, default and
+// extrapolation written after a curve's properties and read back.
+
+class OzmAnimCurve;
+class OzmIO;
+class OzmStatus;
+
+// Writes curve's content. For files of version 7100 the curve is written at
+// store version 4007, and keys with progressive clamping (which that
+// version does not know) go out as user tangents with the evaluated slopes
+// through a temporary copy kept out of every scene.
+bool OzmWriteAnimCurveContent(OzmIO& io, OzmStatus& status, OzmAnimCurve& curve);
+// Reads curve's content; data problems are reported into status.
+void OzmReadAnimCurveContent(OzmIO& io, OzmStatus& status, OzmAnimCurve& curve);
