@@ -43,6 +43,9 @@ public:
     void SetStartTime(OzmTime time) { mStart = time; }
     OzmTime GetStopTime() const { return mStop; }
     void SetStopTime(OzmTime time) { mStop = time; }
+    // The span's ends themselves, for callers that edit them in place.
+    OzmTime& StartTime() { return mStart; }
+    OzmTime& StopTime() { return mStop; }
 
     // The key range of the span, including the keys that bracket its ends;
     // -1 for a curve without keys.
