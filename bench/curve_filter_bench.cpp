@@ -25,7 +25,7 @@ std::vector<float> Motion(int keys, unsigned seed)
 {
     std::mt19937 random(seed);
     std::normal_distribution<float> noise(0.0f, 0.2f);
-    std::vector<float> values(size_t(keys));
+    std::vector<float> values(static_cast<size_t>(keys));
     float level = 0.0f;
     for (int i = 0; i < keys;)
     {

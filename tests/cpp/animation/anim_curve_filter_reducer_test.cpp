@@ -126,7 +126,7 @@ TEST_F(KeyReducerTest, KeepOneAndKeepFirstAndLast)
 
 TEST_F(KeyReducerTest, CubicKeysWithShapeAreKept)
 {
-    OzmAnimCurve* curve = Curve({{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}});
+    OzmAnimCurve* curve = Curve({{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}, OzmAnimCurveDef::eInterpolationCubic);
     curve->KeySet(2, Seconds(2), 1.0f, OzmAnimCurveDef::eInterpolationCubic, OzmAnimCurveDef::eTangentUser, 0.0f,
                   0.0f);
     OzmAnimCurveFilterConstantKeyReducer reducer;
