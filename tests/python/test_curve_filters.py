@@ -108,7 +108,7 @@ def test_faulty_override_prints_once_and_reads_false(scene, capsys, answer, prin
     assert OzmAnimCurveFilter.Apply(f, node) is False
     err = capsys.readouterr().err
     assert printed in err
-    assert err.count("Error: ") == 1
+    assert sum(line.startswith(("RuntimeError:", "TypeError:")) for line in err.splitlines()) == 1
 
 
 def test_missing_apply_is_reported_once(scene, capsys):
