@@ -75,6 +75,8 @@ public:
     T GetAt(int index) const { return Data()[index]; }
     T GetFirst() const { return Data()[0]; }
     T GetLast() const { return Data()[GetCount() - 1]; }
+    // The elements in order; null while the array holds no block.
+    T* GetArray() const { return Data(); }
 
     // Stores element when 0 <= index < capacity, raising the count to
     // index + 1 when the index is at or past it; the slots passed over keep

@@ -1,0 +1,173 @@
+// Curve filters on 100 curves of 100,000 keys (noisy motion with flat
+// stretches), each beside a plain C++ reference on the same data:
+// constant reduction beside a plain run pass (target 2x), the Bezier fit
+// at precision 0.1 beside a plain Douglas-Peucker on the same samples
+// (target 4x, time per key flat from 10^4 to 10^6 keys), resampling at
+// 1/120 s beside evaluating the engine at those times (target 1.5x).
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include "animation/anim_curve.h"
+#include "animation/filter/anim_curve_filter_constant_key_reducer.h"
+#include "animation/filter/anim_curve_filter_key_reducer.h"
+#include "animation/filter/anim_curve_filter_resample.h"
+#include "objects/manager.h"
+
+namespace {
+
+constexpr OzmLongLong kStep = OzmTime::kTicksPerSecond / 30;
+double gSink = 0;
+
+std::vector<float> Motion(int keys, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::normal_distribution<float> noise(0.0f, 0.2f);
+    std::vector<float> values(static_cast<size_t>(keys));
+    float level = 0.0f;
+    for (int i = 0; i < keys;)
+    {
+        const int length = 20 + int(random() % 200);
+        const bool flat = random() % 3 == 0;
+        for (int k = 0; k < length && i < keys; ++k, ++i)
+        {
+            if (!flat) level += noise(random);
+            values[size_t(i)] = level;
+        }
+    }
+    return values;
+}
+
+OzmAnimCurve* Build(OzmManager* manager, const std::vector<float>& values)
+{
+    OzmAnimCurve* curve = OzmAnimCurve::Create(manager, "");
+    VFCurve* engine = curve->GetVFCurve();
+    engine->ResizeKeyBuffer(int(values.size()), false);
+    for (size_t i = 0; i < values.size(); ++i) engine->KeyAppend(OzmTime(OzmLongLong(i) * kStep), values[i]);
+    for (size_t i = 0; i < values.size(); ++i) curve->KeySetInterpolation(int(i), OzmAnimCurveDef::eInterpolationLinear);
+    return curve;
+}
+
+template <class F>
+double Seconds(F&& body)
+{
+    auto start = std::chrono::steady_clock::now();
+    body();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The plain run pass: marks keys within tolerance of both neighbours.
+int PlainRuns(const std::vector<float>& values, double tolerance)
+{
+    int kept = 0;
+    const size_t n = values.size();
+    for (size_t i = 0; i < n; ++i)
+    {
+        const double v = values[i];
+        bool flat = true;
+        for (size_t j = i >= 2 ? i - 2 : 0; j <= i + 2 && j < n; ++j) flat = flat && std::fabs(values[j] - v) <= tolerance;
+        kept += flat ? 0 : 1;
+    }
+    return kept;
+}
+
+// Douglas-Peucker with linear segments over (index, value) samples.
+int PlainDouglasPeucker(const std::vector<float>& values, double precision)
+{
+    std::vector<std::pair<int, int>> work{{0, int(values.size()) - 1}};
+    int kept = 2;
+    while (!work.empty())
+    {
+        auto [a, b] = work.back();
+        work.pop_back();
+        double worst = 0.0;
+        int k = -1;
+        for (int i = a + 1; i < b; ++i)
+        {
+            const double u = double(i - a) / double(b - a);
+            const double d = values[size_t(a)] + u * (values[size_t(b)] - values[size_t(a)]) - values[size_t(i)];
+            if (d * d > worst)
+            {
+                worst = d * d;
+                k = i;
+            }
+        }
+        if (k < 0 || worst <= precision * precision) continue;
+        ++kept;
+        work.push_back({k, b});
+        work.push_back({a, k});
+    }
+    return kept;
+}
+
+void Constant(OzmManager* manager, int curves, int keys)
+{
+    double filter = 0.0, plain = 0.0;
+    for (int c = 0; c < curves; ++c)
+    {
+        std::vector<float> values = Motion(keys, unsigned(c));
+        OzmAnimCurve* curve = Build(manager, values);
+        OzmAnimCurveFilterConstantKeyReducer reducer;
+        filter += Seconds([&] { reducer.Apply(curve); });
+        plain += Seconds([&] { gSink += PlainRuns(values, reducer.GetValueTolerance()); });
+        curve->Destroy();
+    }
+    std::printf("constant reduction %d x %d keys: %.3f s, plain run pass %.3f s, ratio %.2f\n", curves, keys, filter,
+                plain, filter / plain);
+}
+
+void Fit(OzmManager* manager, int curves, int keys)
+{
+    double filter = 0.0, plain = 0.0;
+    for (int c = 0; c < curves; ++c)
+    {
+        std::vector<float> values = Motion(keys, unsigned(c) + 1000);
+        OzmAnimCurve* curve = Build(manager, values);
+        OzmAnimCurveFilterKeyReducer fit;
+        fit.SetPrecision(0.1);
+        filter += Seconds([&] { fit.Apply(curve); });
+        plain += Seconds([&] { gSink += PlainDouglasPeucker(values, 0.1); });
+        curve->Destroy();
+    }
+    std::printf("bezier fit %d x %d keys: %.3f s (%.1f ns/key), plain Douglas-Peucker %.3f s, ratio %.2f\n", curves,
+                keys, filter, 1e9 * filter / (double(curves) * keys), plain, filter / plain);
+}
+
+void Resample(OzmManager* manager, int curves, int keys)
+{
+    double filter = 0.0, plain = 0.0;
+    const OzmLongLong period = OzmTime::kTicksPerSecond / 120;
+    for (int c = 0; c < curves; ++c)
+    {
+        std::vector<float> values = Motion(keys, unsigned(c) + 2000);
+        OzmAnimCurve* curve = Build(manager, values);
+        VFCurve* engine = curve->GetVFCurve();
+        const OzmLongLong stop = engine->KeyGetTime(keys - 1).Get();
+        plain += Seconds([&] {
+            int hint = -1;
+            for (OzmLongLong t = 0; t <= stop; t += period) gSink += engine->Evaluate(OzmTime(t), &hint);
+        });
+        OzmAnimCurveFilterResample resample;
+        resample.SetPeriodTime(OzmTime(period));
+        filter += Seconds([&] { resample.Apply(curve); });
+        curve->Destroy();
+    }
+    std::printf("resample %d x %d keys at 1/120 s: %.3f s, engine evaluation %.3f s, ratio %.2f\n", curves, keys,
+                filter, plain, filter / plain);
+}
+}  // namespace
+
+int main()
+{
+    OzmManager* manager = OzmManager::Create();
+    Constant(manager, 100, 100000);
+    Fit(manager, 100, 100000);
+    Fit(manager, 100, 10000);
+    Fit(manager, 1, 1000000);
+    Resample(manager, 100, 100000);
+    manager->Destroy();
+    std::printf("%g\n", gSink > 0 ? 0.0 : 1.0);
+    return 0;
+}

@@ -1,0 +1,338 @@
+#include "animation/filter/anim_curve_filter_constant_key_reducer.h"
+
+#include <cstring>
+#include <memory>
+
+#include "animation/anim_curve.h"
+#include "animation/anim_curve_node.h"
+#include "animation/curve/anim_curve_def.h"
+#include "animation/curve/vf_curve.h"
+#include "animation/legacy/vf_curve_node.h"
+#include "objects/status.h"
+
+namespace
+{
+struct EngineDeleter
+{
+    void operator()(VFCurve* curve) const { delete curve; }
+};
+
+// Per key: 0 unknown, 1 shape allows removal, 2 it does not.
+enum : unsigned char
+{
+    kShapeUnknown = 0,
+    kShapeFree = 1,
+    kShapeKept = 2,
+    kRemoved = 4
+};
+
+class Reduction
+{
+public:
+    Reduction(VFCurve& curve, int start, int stop, bool keepNotPureAuto, bool singleBand)
+        : mCurve(curve), mStart(start), mStop(stop), mKeepNotPureAuto(keepNotPureAuto), mSingleBand(singleBand)
+    {
+        mMarks.Resize(curve.KeyGetCount());
+        std::memset(mMarks.GetArray(), 0, size_t(curve.KeyGetCount()));
+    }
+
+    void SetBand(OzmFloat pivot, double tolerance)
+    {
+        mLow = double(pivot) - tolerance;
+        mHigh = double(pivot) + tolerance;
+        mLowF = OzmFloat(mLow);
+        mHighF = OzmFloat(mHigh);
+    }
+
+    // Key j's shape and value allow removing a key whose window holds it.
+    bool Passes(int j)
+    {
+        unsigned char& mark = mMarks.GetArray()[j];
+        if ((mark & 3) == kShapeUnknown) mark |= ShapeFree(j) ? kShapeFree : kShapeKept;
+        if ((mark & 3) == kShapeKept) return false;
+        const OzmFloat value = mCurve.KeyGetValue(j);
+        if (mSingleBand) return value >= mLowF && value <= mHighF;
+        return double(value) >= mLow && double(value) <= mHigh;
+    }
+
+    // The window of key i: the two present keys above it within the span
+    // (the top of the kept stack) and the two original keys below it.
+    bool Removable(int i, const OzmArray<int>& above)
+    {
+        const int n = above.GetCount();
+        if (n >= 2 && !Passes(above.GetAt(n - 2))) return false;
+        if (n >= 1 && !Passes(above.GetAt(n - 1))) return false;
+        if (!Passes(i)) return false;
+        if (i - 1 >= mStart && !Passes(i - 1)) return false;
+        if (i - 2 >= mStart && !Passes(i - 2)) return false;
+        return true;
+    }
+
+    void MarkRemoved(int k) { mMarks.GetArray()[k] |= kRemoved; }
+    bool IsRemoved(int k) const { return (mMarks.GetAt(k) & kRemoved) != 0; }
+
+private:
+    bool ShapeFree(int j) const
+    {
+        if (!(mCurve.KeyGetInterpolation(j) & OzmAnimCurveDef::eInterpolationCubic)) return true;
+        if (mKeepNotPureAuto && !(mCurve.KeyGetTangentMode(j, false) & OzmAnimCurveDef::eTangentAuto)) return false;
+        return mCurve.KeyGetLeftAuto(j, false) == 0.0f && mCurve.KeyGetRightAuto(j, false) == 0.0f;
+    }
+
+    VFCurve& mCurve;
+    int mStart;
+    int mStop;
+    bool mKeepNotPureAuto;
+    bool mSingleBand;
+    double mLow = 0.0;
+    double mHigh = 0.0;
+    OzmFloat mLowF = 0.0f;
+    OzmFloat mHighF = 0.0f;
+    OzmArray<unsigned char> mMarks;
+};
+
+// Rebuilds the curve from its keys not marked removed, in one pass; a key
+// after a removed run takes the left tangent it had.
+void Compact(VFCurve& curve, const Reduction& reduction, int kept)
+{
+    const int count = curve.KeyGetCount();
+    std::unique_ptr<VFCurve, EngineDeleter> fresh(VFCurveCreate());
+    fresh->CopyFrom(curve, false);
+    fresh->ResizeKeyBuffer(kept, false);
+    fresh->KeyModifyBegin();
+    int hint = -1;
+    for (int k = 0; k < count; ++k)
+    {
+        if (reduction.IsRemoved(k)) continue;
+        const int index = fresh->KeyAddFrom(curve.KeyGetTime(k), curve, k, &hint);
+        if (index > 0 && k > 0 && reduction.IsRemoved(k - 1))
+        {
+            fresh->KeySetLeftDerivativeInfo(index, curve.KeyGetLeftDerivativeInfo(k), false);
+        }
+    }
+    fresh->KeyModifyEnd();
+    curve.CopyFrom(*fresh, true);
+}
+
+const char* const kRotationNames[] = {"R", "Lcl Rotation"};
+const char* const kScalingNames[] = {"S", "Lcl Scaling"};
+const char* const kTranslationNames[] = {"T", "Lcl Translation"};
+
+bool NameIn(const char* name, const char* const (&names)[2])
+{
+    return name && (std::strcmp(name, names[0]) == 0 || std::strcmp(name, names[1]) == 0);
+}
+
+// The tolerance for a node named own whose parent is named parent (null
+// when there is none): rotation first, then scaling, then translation.
+double ToleranceFor(const char* own, const char* parent, double rotation, double scaling, double translation,
+                    double fallback)
+{
+    if (NameIn(own, kRotationNames) || NameIn(parent, kRotationNames)) return rotation;
+    if (NameIn(own, kScalingNames) || NameIn(parent, kScalingNames)) return scaling;
+    if (NameIn(own, kTranslationNames) || NameIn(parent, kTranslationNames)) return translation;
+    return fallback;
+}
+} // namespace
+
+void VFCurveReduceConstantKeys(VFCurve& curve, int start, int stop, double tolerance, bool keepFirstAndLast,
+                               bool keepOne, bool keepNotPureAuto, bool singleBand)
+{
+    const int count = curve.KeyGetCount();
+    if (count <= 0 || start < 0 || stop < start) return;
+    int low = start;
+    int top = stop;
+    if (keepFirstAndLast)
+    {
+        if (stop - 1 < 0) return;
+        low = start + 1;
+        top = stop - 1;
+    }
+    Reduction reduction(curve, start, stop, keepNotPureAuto, singleBand);
+    // Present keys above the current one within the span, lowest last.
+    OzmArray<int> above;
+    for (int k = stop; k > top; --k) above.Add(k);
+    int present = count;
+    int removed = 0;
+    int n = top;
+    while (n >= low)
+    {
+        reduction.SetBand(curve.KeyGetValue(n), tolerance);
+        int length = 0;
+        int i = n;
+        int failed = -1;
+        while (i >= low)
+        {
+            if (!reduction.Removable(i, above))
+            {
+                failed = i;
+                break;
+            }
+            above.Add(i);
+            ++length;
+            --i;
+        }
+        if (length > 0)
+        {
+            if (length == present)
+            {
+                // Every key is flat: keep the span's first key, or none and
+                // hold the value as the curve's default.
+                const OzmFloat value = curve.KeyGetValue(start);
+                curve.KeyModifyBegin();
+                if (keepOne)
+                {
+                    curve.KeyRemove(start + 1, stop);
+                }
+                else
+                {
+                    curve.KeyClear();
+                    curve.SetDefaultValue(value);
+                }
+                curve.KeyModifyEnd();
+                return;
+            }
+            for (int r = 0; r < length; ++r) reduction.MarkRemoved(above.RemoveLast());
+            present -= length;
+            removed += length;
+        }
+        if (failed < 0) break;
+        above.Add(failed);
+        n = failed - 1;
+    }
+    if (removed > 0) Compact(curve, reduction, count - removed);
+}
+
+void OzmAnimCurveFilterConstantKeyReducer::Reset()
+{
+    OzmAnimCurveFilter::Reset();
+    mDerivativeTolerance = double(0.009f);
+    mValueTolerance = double(0.009f);
+    mTranslationTolerance = double(0.00009f);
+    mRotationTolerance = double(0.009f);
+    mScalingTolerance = double(0.004f);
+    mDefaultTolerance = double(0.009f);
+    mKeepFirstAndLastKeys = false;
+    mKeepOneKey = false;
+    mKeepNotPureAutoKeys = true;
+}
+
+bool OzmAnimCurveFilterConstantKeyReducer::Apply(OzmAnimCurve* curve, OzmStatus* status)
+{
+    if (status) status->Clear();
+    VFCurve* engine = curve ? curve->GetVFCurve() : nullptr;
+    if (!engine || engine->KeyGetCount() <= 0)
+    {
+        if (status) status->SetCode(OzmStatus::eFailure, "No key to be filtered");
+        return false;
+    }
+    VFCurveReduceConstantKeys(*engine, GetStartKey(*curve), GetStopKey(*curve), mValueTolerance,
+                              mKeepFirstAndLastKeys, mKeepOneKey, mKeepNotPureAutoKeys, false);
+    return true;
+}
+
+bool OzmAnimCurveFilterConstantKeyReducer::Apply(OzmAnimCurveNode* node, OzmStatus* status)
+{
+    if (!node || !node->IsAnimated(false) || node->GetQuaternionInterpolate() != 0) return false;
+    VFCurveNode* mirror = node->GetVFCurveNode();
+    double tolerance = mDefaultTolerance;
+    if (mirror)
+    {
+        if (mirror->HasOnlyInterpolation(OzmAnimCurveDef::eInterpolationConstant, false))
+        {
+            node->ReleaseVFCurveNode();
+            return false;
+        }
+        VFCurveNode* parent = mirror->GetParent();
+        tolerance = ToleranceFor(mirror->GetName(), parent ? parent->GetName() : nullptr, mRotationTolerance,
+                                 mScalingTolerance, mTranslationTolerance, mDefaultTolerance);
+        node->ReleaseVFCurveNode();
+    }
+    const double derivative = mDerivativeTolerance;
+    const double value = mValueTolerance;
+    mDerivativeTolerance = tolerance;
+    mValueTolerance = tolerance;
+    bool result;
+    try
+    {
+        result = OzmAnimCurveFilter::Apply(node, status);
+    }
+    catch (...)
+    {
+        mDerivativeTolerance = derivative;
+        mValueTolerance = value;
+        throw;
+    }
+    mDerivativeTolerance = derivative;
+    mValueTolerance = value;
+    return result;
+}
+
+VFCurveFilterConstantKeyReducer::VFCurveFilterConstantKeyReducer() : VFCurveFilter("Constant Key Reducer")
+{
+    Reset();
+}
+
+void VFCurveFilterConstantKeyReducer::Reset()
+{
+    VFCurveFilter::Reset();
+    mDerivativeTolerance = 0.009;
+    mValueTolerance = 0.009;
+    mTranslationTolerance = 0.00009;
+    mRotationTolerance = 0.009;
+    mScalingTolerance = 0.004;
+    mDefaultTolerance = 0.009;
+    mKeepFirstAndLastKeys = false;
+    mKeepOneKey = false;
+    mKeepNotPureAutoKeys = true;
+}
+
+bool VFCurveFilterConstantKeyReducer::Apply(VFCurve* curve)
+{
+    if (!curve || curve->KeyGetCount() <= 0)
+    {
+        mStatus.SetCode(OzmStatus::eFailure, "No key to be filtered");
+        return false;
+    }
+    VFCurveReduceConstantKeys(*curve, GetStartKey(*curve), GetStopKey(*curve), mValueTolerance,
+                              mKeepFirstAndLastKeys, mKeepOneKey, mKeepNotPureAutoKeys, true);
+    return true;
+}
+
+void VFCurveFilterConstantKeyReducer::ApplyTree(VFCurveNode* node, bool recurse)
+{
+    if (recurse)
+    {
+        for (int i = 0; i < node->GetCount(); ++i)
+        {
+            if (VFCurveNode* child = node->Get(i)) ApplyTree(child, true);
+        }
+    }
+    if (VFCurve* curve = node->GetCurve()) Apply(curve);
+}
+
+bool VFCurveFilterConstantKeyReducer::Apply(VFCurveNode* node, bool recurse)
+{
+    if (!node || node->GetQuaternionInterpolation() != 0) return false;
+    if (node->HasOnlyInterpolation(OzmAnimCurveDef::eInterpolationConstant, false)) return false;
+    VFCurveNode* parent = node->GetParent();
+    const double tolerance = ToleranceFor(node->GetName(), parent ? parent->GetName() : nullptr, mRotationTolerance,
+                                          mScalingTolerance, mTranslationTolerance, mDefaultTolerance);
+    const double derivative = mDerivativeTolerance;
+    const double value = mValueTolerance;
+    mDerivativeTolerance = tolerance;
+    mValueTolerance = tolerance;
+    try
+    {
+        ApplyTree(node, recurse);
+    }
+    catch (...)
+    {
+        mDerivativeTolerance = derivative;
+        mValueTolerance = value;
+        throw;
+    }
+    mDerivativeTolerance = derivative;
+    mValueTolerance = value;
+    return true;
+}
