@@ -4,6 +4,7 @@
 
 #include "animation/anim_curve.h"
 #include "animation/anim_curve_node.h"
+#include "animation/anim_stack.h"
 #include "objects/class_registry.h"
 #include "objects/criteria.h"
 #include "objects/object.h"
@@ -11,11 +12,9 @@
 
 namespace
 {
-OzmAnimCurveFilter::StackObjectHook gStackObjectHook = nullptr;
-
 OzmObject* StackObject(OzmAnimStack* stack)
 {
-    return stack && gStackObjectHook ? gStackObjectHook(stack) : nullptr;
+    return stack;
 }
 
 // Sources of object of the named class, in connection order; none while
@@ -212,7 +211,3 @@ void OzmAnimCurveFilter::CollectObjectCurvesOf(OzmObject* object, OzmObject* sta
     root.EndCreateOrFindProperty();
 }
 
-void OzmAnimCurveFilter::SetStackObjectHook(StackObjectHook hook)
-{
-    gStackObjectHook = hook;
-}

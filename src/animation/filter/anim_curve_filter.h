@@ -66,10 +66,6 @@ public:
     // Appends every non-null curve of every channel of the node.
     static void CollectNodeCurves(OzmAnimCurveNode* node, OzmArray<OzmAnimCurve*>& curves);
 
-    // The stack as an object; registered by the stack class. Null (the
-    // stack forms then fail) while no stack class has registered.
-    using StackObjectHook = OzmObject* (*)(OzmAnimStack* stack);
-    static void SetStackObjectHook(StackObjectHook hook);
 
 protected:
     // The curve-array form run on a collected array with status; false for

@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, TranslationBlendTest,
                                                      false, 1},
                                            BlendCase{"MutedIgnored", OzmAnimLayer::eBlendOverride, 100, false, true,
                                                      4}),
-                         [](const auto& info) { return std::string(info.param.mName); });
+                         [](const auto& param_info) { return std::string(param_info.param.mName); });
 
 TEST_F(AnimStackTest, StaticValuesAtTheInfiniteTimeAndWithoutLayers)
 {
@@ -319,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(Spans, BakeSampleTest,
                          ::testing::Values(SampleCase{"Exact", 0, 10, {0, 5, 10}},
                                            SampleCase{"PastStop", 0, 11, {0, 5, 10, 15}},
                                            SampleCase{"StartAfterStop", 20, 10, {20}}),
-                         [](const auto& info) { return std::string(info.param.mName); });
+                         [](const auto& param_info) { return std::string(param_info.param.mName); });
 
 TEST_F(AnimStackTest, BakeLayersRefusesWithoutChangingTheStack)
 {
