@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "animation/anim_curve.h"
+#include "animation/anim_curve_node.h"
 #include "animation/anim_eval_classic.h"
 #include "animation/character/character.h"
 #include "animation/character/constraint.h"
@@ -98,10 +100,12 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmAudio", 24, "Audio", "Clip", "Audio::", nullptr, nullptr},
     {"OzmAnimStack", 13, "AnimationStack", nullptr, "AnimStack::", nullptr, nullptr},
     {"OzmAnimLayer", 13, "AnimationLayer", nullptr, "AnimLayer::", nullptr, nullptr},
-    {"OzmAnimCurveNode", 0, "AnimationCurveNode", nullptr, "AnimCurveNode::", nullptr, nullptr},
-    {"OzmAnimCurveBase", 0, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"OzmAnimCurve", 30, "AnimationCurve", nullptr, "AnimCurve::", nullptr, nullptr},
-    {"OzmAnimCurveVFCurve", 31, "AnimationCurve", nullptr, nullptr, nullptr, nullptr},
+    {"OzmAnimCurveNode", 0, "AnimationCurveNode", nullptr, "AnimCurveNode::", &OzmAnimCurveNode::ClassId,
+     &OzmAnimCurveNode::Allocate},
+    {"OzmAnimCurveBase", 0, nullptr, nullptr, nullptr, &OzmAnimCurveBase::ClassId, nullptr},
+    {"OzmAnimCurve", 30, "AnimationCurve", nullptr, "AnimCurve::", &OzmAnimCurve::ClassId, nullptr},
+    {"OzmAnimCurveVFCurve", 31, "AnimationCurve", nullptr, nullptr, &OzmAnimCurveVFCurve::OwnClassId,
+     &OzmAnimCurveVFCurve::Allocate},
     {"OzmAnimEvaluator", 0, nullptr, nullptr, "AnimEvaluator::", &OzmAnimEvaluator::ClassId, nullptr},
     {"OzmAnimEvalClassic", 33, "AnimationEvaluator", nullptr, nullptr, &OzmAnimEvalClassic::ClassId,
      &OzmAnimEvalClassic::Allocate},
@@ -190,10 +194,14 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
 constexpr int kBuiltInCount = int(sizeof(kBuiltIn) / sizeof(kBuiltIn[0]));
 static_assert(kBuiltInCount == 99);
 
-// Steps between rows, in table order: the log message kinds come right
-// after OzmAnimEvalClassic, and scenes make classic evaluators from then on;
-// the object graph cloner learns about the geometry classes once they are in.
+// Steps between rows, in table order: OzmAnimCurve takes the concrete
+// curve's allocate function and the geometry finds shape curves, the log
+// message kinds come right after OzmAnimEvalClassic, and scenes make classic
+// evaluators from then on; the object graph cloner learns about the geometry
+// classes once they are in.
 constexpr OzmClassTableStep kSteps[] = {
+    {"OzmAnimCurveVFCurve", OzmAnimCurveVFCurve::RegisterConcreteClass, OzmAnimCurveVFCurve::UnregisterConcreteClass},
+    {"OzmAnimCurveVFCurve", OzmAnimCurveNode::RegisterHooks, OzmAnimCurveNode::UnregisterHooks},
     {"OzmAnimEvalClassic", OzmRegisterBuiltInLogMsgTypes, OzmUnregisterBuiltInLogMsgTypes},
     {"OzmAnimEvalClassic", OzmInstallSceneEvaluatorHooks, OzmRemoveSceneEvaluatorHooks},
     {"OzmCharacter", OzmInstallCharacterNodeHooks, OzmRemoveCharacterNodeHooks},

@@ -12,6 +12,8 @@
 OzmClassId OzmGeometry::ClassId;
 
 namespace {
+OzmGeometry::PropertyCurveFunc sPropertyCurve = nullptr;
+
 OzmCriteria Deformers()
 {
     return OzmCriteria::ObjectType(OzmDeformer::ClassId);
@@ -276,7 +278,7 @@ OzmShape* OzmGeometry::GetShape(int b, int c, int t, OzmStatus* status) const
     return shape;
 }
 
-OzmObject* OzmGeometry::GetShapeChannel(int b, int c, OzmObject* animLayer, bool, OzmStatus* status) const
+OzmObject* OzmGeometry::GetShapeChannel(int b, int c, OzmObject* animLayer, bool create, OzmStatus* status) const
 {
     if (!animLayer)
     {
@@ -288,9 +290,15 @@ OzmObject* OzmGeometry::GetShapeChannel(int b, int c, OzmObject* animLayer, bool
         Report(status, OzmStatus::eIndexOutOfRange);
         return nullptr;
     }
-    // Animation curves are not available yet.
-    Report(status, OzmStatus::eFailure);
-    return nullptr;
+    ClearStatus(status);
+    if (!sPropertyCurve) return nullptr;
+    OzmBlendShapeChannel* channel = GetChannel(b, c);
+    return sPropertyCurve(channel->DeformPercent, animLayer, create);
+}
+
+void OzmGeometry::SetPropertyCurveFunc(PropertyCurveFunc func)
+{
+    sPropertyCurve = func;
 }
 
 double OzmGeometry::GetDefaultShape(int b, int c) const

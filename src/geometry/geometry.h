@@ -52,10 +52,16 @@ public:
     int GetShapeCount() const;
     int GetShapeCount(int b, int c, OzmStatus* status = nullptr) const;
     OzmShape* GetShape(int b, int c, int t, OzmStatus* status = nullptr) const;
-    // The channel's percentage curve in an animation layer. Curves are not
-    // available yet: null with eFailure.
+    // The channel's percentage curve (an animation curve) in an animation
+    // layer, made when create is true. Null with eFailure for a null layer,
+    // eIndexOutOfRange for a bad index; null with a cleared status when the
+    // channel has no curve there (or the animation classes are not there).
     OzmObject* GetShapeChannel(int b, int c, OzmObject* animLayer, bool create = false,
                                OzmStatus* status = nullptr) const;
+    // How the animation classes find (or make) a property's curve in a
+    // layer; registered with them, null before.
+    typedef OzmObject* (*PropertyCurveFunc)(OzmProperty& property, OzmObject* animLayer, bool create);
+    static void SetPropertyCurveFunc(PropertyCurveFunc func);
     // 0 and nothing changed for a bad index or a null channel.
     double GetDefaultShape(int b, int c) const;
     double GetDefaultShape(OzmBlendShapeChannel* channel) const;

@@ -107,8 +107,10 @@ TEST_F(GeometryTest, ShapesAreCountedAndReachedThroughTheChannels)
     EXPECT_EQ(mGeometry->GetDefaultShape(0, 0), 0.0);
     EXPECT_EQ(mGeometry->GetDefaultShape(nullptr), 0.0);
 
-    // No curves yet: null with eFailure.
+    // Outside a scene no curve can be made: null, the status cleared.
     EXPECT_EQ(mGeometry->GetShapeChannel(0, 0, mGeometry, true, &status), nullptr);
+    EXPECT_EQ(status.GetCode(), OzmStatus::eSuccess);
+    EXPECT_EQ(mGeometry->GetShapeChannel(0, 0, nullptr, true, &status), nullptr);
     EXPECT_EQ(status.GetCode(), OzmStatus::eFailure);
 
     mGeometry->ClearShape();

@@ -1,0 +1,713 @@
+#include "animation/anim_curve_node.h"
+
+#include <cstring>
+
+#include "base/alloc.h"
+#include "base/ozm_array.h"
+#include "geometry/geometry.h"
+#include "objects/data_type.h"
+#include "objects/object_manager_link.h"
+#include "scenegraph/anim_evaluator.h"
+#include "scenegraph/scene.h"
+
+namespace {
+const char* const kMatrixChannels[16] = {"0", "1", "2", "3", "4", "5", "6", "7",
+                                         "8", "9", "A", "B", "C", "D", "E", "F"};
+const char* const kVectorChannels[4] = {"X", "Y", "Z", "W"};
+
+OzmCriteria CurveCriteria()
+{
+    return OzmCriteria::ObjectType(OzmAnimCurve::ClassId);
+}
+
+OzmCriteria NodeCriteria()
+{
+    return OzmCriteria::ObjectType(OzmAnimCurveNode::ClassId);
+}
+
+// The node name a channel or property name stands for.
+bool Equal(const char* a, const char* b)
+{
+    return std::strcmp(a ? a : "", b ? b : "") == 0;
+}
+}  // namespace
+
+OzmClassId OzmAnimCurveNode::ClassId;
+
+// ---------------------------------------------------------------------------
+// Life
+
+OzmAnimCurveNode* OzmAnimCurveNode::Create(OzmManager* manager, const char* name)
+{
+    if (!manager) return nullptr;
+    return static_cast<OzmAnimCurveNode*>(OzmManagerCreateObject(manager, ClassId, name, nullptr, nullptr));
+}
+
+OzmAnimCurveNode* OzmAnimCurveNode::Create(OzmObject* container, const char* name)
+{
+    if (!container || !container->GetManager()) return nullptr;
+    return static_cast<OzmAnimCurveNode*>(
+        OzmManagerCreateObject(container->GetManager(), ClassId, name, container, nullptr));
+}
+
+OzmObject* OzmAnimCurveNode::Allocate(OzmManager* manager, const char* name, const OzmObject* source)
+{
+    return FinishAllocate(new OzmAnimCurveNode(manager, name), source);
+}
+
+void OzmAnimCurveNode::InitializeFrom(const OzmObject* source)
+{
+    OzmObject::InitializeFrom(source);
+    mMirror = nullptr;
+    mMirrorOwnership = nullptr;
+    mMirrorChannelCount = 0;
+    mHints = nullptr;
+    mHintCount = 0;
+    mTransformKind = 0;
+    mQuatInterpolation = 0;
+    mChannelLayout = 0;
+}
+
+void OzmAnimCurveNode::DefineProperties(bool force)
+{
+    OzmObject::DefineProperties(force);
+    Channels = OzmProperty::Create(RootProperty, OzmCompoundDT, "d", "", true);
+}
+
+void OzmAnimCurveNode::TearDown(bool recursive)
+{
+    OzmMemFree(mHints);
+    mHints = nullptr;
+    mHintCount = 0;
+    ReleaseVFCurveNode();
+    OzmObject::TearDown(recursive);
+    Channels = OzmProperty();
+}
+
+OzmObject& OzmAnimCurveNode::CopyFrom(const OzmObject& source)
+{
+    if (&source == this || source.GetClassId() != GetClassId()) return *this;
+    const auto& other = static_cast<const OzmAnimCurveNode&>(source);
+    OzmObject::CopyFrom(source);
+    mChannelLayout = other.mChannelLayout;
+    Channels.CopyValue(other.Channels);
+    mQuatInterpolation = other.mQuatInterpolation;
+    return *this;
+}
+
+bool OzmAnimCurveNode::IsChannel(const OzmProperty* property) const
+{
+    return property && property->IsValid() && property->GetOzmObject() == this && Channels.IsValid() &&
+           property->GetParent() == Channels;
+}
+
+bool OzmAnimCurveNode::OnConnectionEvent(const OzmConnectionEvent& event)
+{
+    const OzmConnectionEvent::EType type = event.GetType();
+    // A channel whose curves change makes the mirror stale: it may hold the
+    // engine curve of a curve on its way out.
+    if ((type == OzmConnectionEvent::eBeforeDisconnect || type == OzmConnectionEvent::eAfterDisconnect ||
+         type == OzmConnectionEvent::eAfterConnect) &&
+        mMirror && (IsChannel(event.GetSrc()) || IsChannel(event.GetDst())))
+        ReleaseVFCurveNode();
+
+    OzmScene* scene = GetScene();
+    OzmAnimEvaluator* evaluator = scene ? scene->GetAnimationEvaluator() : nullptr;
+    // The property at the other end of the root, whichever end the
+    // operation was asked on, holds a cached value that the node's curves
+    // made or now make.
+    if (evaluator && event.GetSrc() && event.GetDst() &&
+        (type == OzmConnectionEvent::eAfterConnect || type == OzmConnectionEvent::eAfterDisconnect))
+    {
+        const OzmProperty* other = nullptr;
+        if (*event.GetSrc() == RootProperty)
+            other = event.GetDst();
+        else if (*event.GetDst() == RootProperty)
+            other = event.GetSrc();
+        if (other && other->IsValid() && *other != RootProperty)
+        {
+            OzmProperty property = *other;
+            evaluator->Flush(property);
+        }
+    }
+    return OzmObject::OnConnectionEvent(event);
+}
+
+namespace {
+OzmObject* PropertyCurveHook(OzmProperty& property, OzmObject* layer, bool create)
+{
+    return OzmAnimCurveNode::GetPropertyCurve(property, layer, create);
+}
+
+OzmScene* SceneOf(const OzmObject* object)
+{
+    OzmDocument* document = object ? object->GetDocument() : nullptr;
+    return document && document->Is(OzmScene::ClassId) ? static_cast<OzmScene*>(document) : nullptr;
+}
+}  // namespace
+
+void OzmAnimCurveNode::RegisterHooks()
+{
+    OzmGeometry::SetPropertyCurveFunc(&PropertyCurveHook);
+}
+
+void OzmAnimCurveNode::UnregisterHooks()
+{
+    OzmGeometry::SetPropertyCurveFunc(nullptr);
+}
+
+OzmAnimCurve* OzmAnimCurveNode::GetPropertyCurve(OzmProperty& property, OzmObject* layer, bool create)
+{
+    if (!property.IsValid() || !layer) return nullptr;
+    OzmAnimCurveNode* node = nullptr;
+    const int count = property.GetSrcObjectCount(NodeCriteria());
+    for (int i = 0; i < count && !node; ++i)
+    {
+        auto* candidate = static_cast<OzmAnimCurveNode*>(property.GetSrcObject(NodeCriteria(), i));
+        if (candidate && layer->IsConnectedSrcObject(candidate)) node = candidate;
+    }
+    if (!node)
+    {
+        if (!create) return nullptr;
+        OzmScene* scene = SceneOf(layer);
+        if (!scene) scene = SceneOf(property.GetOzmObject());
+        node = CreateTypedCurveNode(property, scene);
+        if (!node) return nullptr;
+        layer->ConnectSrcObject(node);
+        property.ConnectSrcObject(node);
+    }
+    const OzmString name = property.GetName();
+    OzmAnimCurve* curve = node->GetCurve(0, 0, name.Buffer());
+    if (!curve && create) curve = node->CreateCurve(name.Buffer(), static_cast<const char*>(nullptr));
+    return curve;
+}
+
+OzmScene* OzmAnimCurveNode::GetScene() const
+{
+    return SceneOf(this);
+}
+
+const char* OzmAnimCurveNode::MapTransformName(const char* name)
+{
+    if (!name) return "";
+    if (std::strcmp(name, "Lcl Translation") == 0) return "T";
+    if (std::strcmp(name, "Lcl Rotation") == 0) return "R";
+    if (std::strcmp(name, "Lcl Scaling") == 0) return "S";
+    return name;
+}
+
+OzmAnimCurveNode* OzmAnimCurveNode::CreateTypedCurveNode(const OzmProperty& property, OzmScene* scene)
+{
+    if (!scene || !property.IsValid()) return nullptr;
+    const OzmDataType dataType = property.GetPropertyDataType();
+    const EOzmType type = dataType.GetType();
+    int components = 0;
+    if (type == OzmDouble2DT.GetType())
+        components = 2;
+    else if (type == OzmDouble3DT.GetType() || type == OzmColor3DT.GetType())
+        components = 3;
+    else if (type == OzmDouble4DT.GetType() || type == OzmColor4DT.GetType())
+        components = 4;
+    else if (type == OzmDouble4x4DT.GetType())
+        components = 16;
+
+    const OzmString propertyName = property.GetName();
+    const char* nodeName = MapTransformName(propertyName.Buffer());
+    OzmAnimCurveNode* node = Create(static_cast<OzmObject*>(scene), nodeName);
+    if (!node) return nullptr;
+
+    node->mTransformKind = 0;
+    if (dataType.Is(OzmLocalTranslationDT) || Equal(nodeName, "T"))
+        node->mTransformKind = 1;
+    else if (dataType.Is(OzmLocalRotationDT) || Equal(nodeName, "R"))
+        node->mTransformKind = 2;
+    else if (dataType.Is(OzmLocalQuaternionDT))
+        node->mTransformKind = 4;
+    else if (dataType.Is(OzmLocalScalingDT) || Equal(nodeName, "S"))
+        node->mTransformKind = 3;
+
+    if (components > 0)
+    {
+        static constexpr EOzmType kRead[] = {eOzmUndefined, eOzmUndefined, eOzmDouble2, eOzmDouble3, eOzmDouble4};
+        double values[16] = {};
+        property.Get(values, components == 16 ? eOzmDouble4x4 : kRead[components]);
+        node->mChannelLayout = OzmUChar(components);
+        for (int i = 0; i < components; ++i)
+        {
+            const char* name = components == 16 ? kMatrixChannels[i] : kVectorChannels[i];
+            OzmProperty channel = OzmProperty::Create(node->Channels, OzmDoubleDT, name, "", true);
+            channel.ModifyFlag(OzmPropertyFlags::eAnimatable, true);
+            channel.Set(&values[i], eOzmDouble, true);
+        }
+    }
+    else
+    {
+        node->mChannelLayout = 1;
+        OzmProperty channel = OzmProperty::Create(node->Channels, dataType, propertyName.Buffer(), "", true);
+        channel.ModifyFlag(OzmPropertyFlags::eAnimatable, true);
+        channel.CopyValue(property);
+    }
+    return node;
+}
+
+// ---------------------------------------------------------------------------
+// Channels
+
+int OzmAnimCurveNode::GetChannelsCount() const
+{
+    int count = 0;
+    for (OzmProperty c = Channels.GetChild(); c.IsValid(); c = c.GetSibling()) ++count;
+    return count;
+}
+
+OzmProperty OzmAnimCurveNode::GetChannel(int index) const
+{
+    OzmProperty channel = Channels.GetChild();
+    for (int i = 0; i < index && channel.IsValid(); ++i) channel = channel.GetSibling();
+    return channel;
+}
+
+OzmProperty OzmAnimCurveNode::GetChannel(const char* name) const
+{
+    if (!name) return Channels.GetChild();
+    if (!*name || !Channels.IsValid()) return OzmProperty();
+    OzmProperty channels = Channels;
+    channels.BeginCreateOrFindProperty();
+    OzmProperty channel = channels.Find(name, true);
+    channels.EndCreateOrFindProperty();
+    return channel;
+}
+
+int OzmAnimCurveNode::GetChannelIndex(const char* name) const
+{
+    if (!name || !*name) return 0;
+    int index = 0;
+    for (OzmProperty c = Channels.GetChild(); c.IsValid(); c = c.GetSibling(), ++index)
+        if (std::strcmp(c.GetName().Buffer(), name) == 0) return index;
+    return -1;
+}
+
+OzmString OzmAnimCurveNode::GetChannelName(int index) const
+{
+    if (index < 0) return OzmString();
+    OzmProperty channel = GetChannel(index);
+    return channel.IsValid() ? channel.GetName() : OzmString();
+}
+
+namespace {
+template <class T>
+bool AddChannelOf(OzmProperty& channels, const OzmAnimCurveNode& node, const char* name, const T& value,
+                  EOzmType type)
+{
+    if (!name || !*name || node.GetChannel(name).IsValid() || !channels.IsValid()) return false;
+    channels.BeginCreateOrFindProperty();
+    OzmProperty channel = OzmProperty::Create(channels, OzmGetDataTypeFromEnum(type), name, "", true);
+    const bool made = channel.IsValid();
+    if (made) channel.Set(&value, type, true);
+    channels.EndCreateOrFindProperty();
+    return made;
+}
+}  // namespace
+
+bool OzmAnimCurveNode::AddChannel(const char* name, double value)
+{
+    return AddChannelOf(Channels, *this, name, value, eOzmDouble);
+}
+
+bool OzmAnimCurveNode::AddChannel(const char* name, const OzmString& value)
+{
+    return AddChannelOf(Channels, *this, name, value, eOzmString);
+}
+
+void OzmAnimCurveNode::SetChannelValue(const char* name, double value)
+{
+    OzmProperty channel = GetChannel(name);
+    if (channel.IsValid()) channel.Set(&value, eOzmDouble, true);
+}
+
+void OzmAnimCurveNode::SetChannelValue(int index, double value)
+{
+    OzmProperty channel = GetChannel(index);
+    if (channel.IsValid()) channel.Set(&value, eOzmDouble, true);
+}
+
+void OzmAnimCurveNode::SetChannelValue(const char* name, const OzmString& value)
+{
+    OzmProperty channel = GetChannel(name);
+    OzmString copy(value);
+    if (channel.IsValid()) channel.Set(&copy, eOzmString, true);
+}
+
+void OzmAnimCurveNode::SetChannelValue(int index, const OzmString& value)
+{
+    OzmProperty channel = GetChannel(index);
+    OzmString copy(value);
+    if (channel.IsValid()) channel.Set(&copy, eOzmString, true);
+}
+
+double OzmAnimCurveNode::GetChannelValue(const char* name, double initial) const
+{
+    OzmProperty channel = GetChannel(name);
+    double value = initial;
+    if (channel.IsValid() && !channel.Get(&value, eOzmDouble)) value = initial;
+    return value;
+}
+
+double OzmAnimCurveNode::GetChannelValue(int index, double initial) const
+{
+    OzmProperty channel = GetChannel(index);
+    double value = initial;
+    if (channel.IsValid() && !channel.Get(&value, eOzmDouble)) value = initial;
+    return value;
+}
+
+OzmString OzmAnimCurveNode::GetChannelValue(const char* name, const OzmString& initial) const
+{
+    OzmProperty channel = GetChannel(name);
+    OzmString value;
+    if (channel.IsValid() && channel.Get(&value, eOzmString)) return value;
+    return initial;
+}
+
+OzmString OzmAnimCurveNode::GetChannelValue(int index, const OzmString& initial) const
+{
+    OzmProperty channel = GetChannel(index);
+    OzmString value;
+    if (channel.IsValid() && channel.Get(&value, eOzmString)) return value;
+    return initial;
+}
+
+void OzmAnimCurveNode::ResetChannels()
+{
+    OzmProperty channel = GetChannel(int(mChannelLayout));
+    if (mChannelLayout == 0) channel = Channels.GetChild();
+    if (channel.IsValid()) ReleaseVFCurveNode();
+    while (channel.IsValid())
+    {
+        OzmProperty next = channel.GetSibling();
+        channel.Destroy();
+        channel = next;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Curves
+
+bool OzmAnimCurveNode::ConnectCurveToProperty(OzmProperty& property, OzmAnimCurve* curve, bool inFront)
+{
+    if (!property.IsValid() || !curve) return false;
+    if (!inFront) return property.ConnectSrcObject(curve);
+    OzmArray<OzmObject*> saved;
+    while (property.GetSrcObjectCount() > 0)
+    {
+        OzmObject* source = property.GetSrcObject(0);
+        saved.Add(source);
+        if (!property.DisconnectSrcObject(source)) break;
+    }
+    const bool connected = property.ConnectSrcObject(curve);
+    for (int i = 0; i < saved.GetCount(); ++i) property.ConnectSrcObject(saved.GetAt(i));
+    return connected;
+}
+
+bool OzmAnimCurveNode::ConnectToChannel(OzmAnimCurve* curve, int channel, bool inFront)
+{
+    OzmProperty property = GetChannel(channel);
+    return ConnectCurveToProperty(property, curve, inFront);
+}
+
+bool OzmAnimCurveNode::ConnectToChannel(OzmAnimCurve* curve, const char* channel, bool inFront)
+{
+    OzmProperty property = GetChannel(channel);
+    return ConnectCurveToProperty(property, curve, inFront);
+}
+
+bool OzmAnimCurveNode::DisconnectFromChannel(OzmAnimCurve* curve, unsigned channel)
+{
+    if (!curve || channel >= unsigned(GetChannelsCount())) return false;
+    OzmProperty property = GetChannel(int(channel));
+    return property.DisconnectSrcObject(curve);
+}
+
+int OzmAnimCurveNode::GetCurveCount(int channel, const char* nodeName) const
+{
+    const OzmAnimCurveNode* node = const_cast<OzmAnimCurveNode*>(this)->Find(nodeName);
+    if (!node) node = this;
+    if (channel < 0) return 0;
+    OzmProperty property = node->GetChannel(channel);
+    return property.IsValid() ? property.GetSrcObjectCount(CurveCriteria()) : 0;
+}
+
+OzmAnimCurve* OzmAnimCurveNode::GetCurve(int channel, int index, const char* nodeName) const
+{
+    const OzmAnimCurveNode* node = const_cast<OzmAnimCurveNode*>(this)->Find(nodeName);
+    if (!node) node = this;
+    if (channel < 0 || index < 0) return nullptr;
+    OzmProperty property = node->GetChannel(channel);
+    if (!property.IsValid()) return nullptr;
+    return static_cast<OzmAnimCurve*>(property.GetSrcObject(CurveCriteria(), index));
+}
+
+OzmAnimCurve* OzmAnimCurveNode::FirstCurve(const OzmProperty& channel) const
+{
+    return channel.IsValid() ? static_cast<OzmAnimCurve*>(channel.GetSrcObject(CurveCriteria(), 0)) : nullptr;
+}
+
+OzmAnimCurve* OzmAnimCurveNode::MakeCurveOn(OzmAnimCurveNode* node, const OzmProperty& channel,
+                                            const OzmProperty& valueChannel)
+{
+    OzmScene* scene = GetScene();
+    if (!node || !channel.IsValid() || !scene) return nullptr;
+    OzmAnimCurve* curve = OzmAnimCurve::Create(scene, "");
+    if (!curve) return nullptr;
+    OzmProperty target = channel;
+    ConnectCurveToProperty(target, curve, false);
+    OzmFloat value = 0.0f;
+    if (valueChannel.IsValid() && !valueChannel.Get(&value, eOzmFloat)) value = 0.0f;
+    if (VFCurve* engine = curve->GetVFCurve()) engine->SetDefaultValue(value);
+    return curve;
+}
+
+OzmAnimCurve* OzmAnimCurveNode::CreateCurve(const char* nodeName, int channel)
+{
+    if (!nodeName || !*nodeName || channel < 0) return nullptr;
+    OzmAnimCurveNode* node = Find(nodeName);
+    if (!node) return nullptr;
+    // The default value comes from this node's channel of the same index.
+    return MakeCurveOn(node, node->GetChannel(channel), GetChannel(channel));
+}
+
+OzmAnimCurve* OzmAnimCurveNode::CreateCurve(const char* nodeName, const char* channel)
+{
+    if (!nodeName || !*nodeName) return nullptr;
+    OzmAnimCurveNode* node = Find(nodeName);
+    if (!node) return nullptr;
+    return MakeCurveOn(node, node->GetChannel(channel), GetChannel(channel));
+}
+
+OzmAnimCurveNode* OzmAnimCurveNode::Find(const char* name)
+{
+    const char* search = MapTransformName(name);
+    if (!*search) return nullptr;
+    const char* own = GetName();
+    const size_t length = std::strlen(own ? own : "");
+    if (std::strncmp(search, own ? own : "", length) == 0) return this;
+    return FindInChildren(search);
+}
+
+OzmAnimCurveNode* OzmAnimCurveNode::FindInChildren(const char* name)
+{
+    if (Equal(MapTransformName(GetName()), name)) return this;
+    const int count = RootProperty.GetSrcObjectCount(NodeCriteria());
+    for (int i = 0; i < count; ++i)
+    {
+        auto* child = static_cast<OzmAnimCurveNode*>(RootProperty.GetSrcObject(NodeCriteria(), i));
+        if (child == this || !child) continue;
+        if (OzmAnimCurveNode* found = child->FindInChildren(name)) return found;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// State
+
+bool OzmAnimCurveNode::IsComposite() const
+{
+    return RootProperty.GetSrcObjectCount(NodeCriteria()) > 0 &&
+           RootProperty.GetSrcObjectCount(CurveCriteria()) == 0 && !Channels.GetChild().IsValid();
+}
+
+bool OzmAnimCurveNode::IsAnimated(bool recursive) const
+{
+    if (!recursive && IsComposite()) return false;
+    if (recursive)
+    {
+        const int count = RootProperty.GetSrcObjectCount(NodeCriteria());
+        for (int i = 0; i < count; ++i)
+        {
+            auto* child = static_cast<OzmAnimCurveNode*>(RootProperty.GetSrcObject(NodeCriteria(), i));
+            if (child && child != this && child->IsAnimated(true)) return true;
+        }
+    }
+    for (OzmProperty c = Channels.GetChild(); c.IsValid(); c = c.GetSibling())
+    {
+        OzmAnimCurve* curve = FirstCurve(c);
+        if (curve && curve->KeyGetCount() > 0) return true;
+    }
+    return false;
+}
+
+bool OzmAnimCurveNode::GetAnimationInterval(OzmTimeSpan& span) const
+{
+    bool found = false;
+    const int count = RootProperty.GetSrcObjectCount(NodeCriteria());
+    for (int i = 0; i < count; ++i)
+    {
+        auto* child = static_cast<OzmAnimCurveNode*>(RootProperty.GetSrcObject(NodeCriteria(), i));
+        if (child && child != this && child->GetAnimationInterval(span)) found = true;
+    }
+    for (OzmProperty c = Channels.GetChild(); c.IsValid(); c = c.GetSibling())
+    {
+        OzmAnimCurve* curve = FirstCurve(c);
+        OzmTimeSpan interval(OzmTime(0), OzmTime(0));
+        if (curve && curve->GetTimeInterval(interval))
+        {
+            span.UnionAssignment(interval);
+            found = true;
+        }
+    }
+    return found;
+}
+
+// ---------------------------------------------------------------------------
+// Evaluation
+
+void OzmAnimCurveNode::EvaluateChannels(double* values, OzmTime time)
+{
+    if (!values) return;
+    if (!mHints)
+    {
+        mHintCount = GetChannelsCount();
+        mHints = static_cast<int*>(OzmMemAlloc(OzmMemCheckedSize(size_t(mHintCount > 0 ? mHintCount : 1), sizeof(int))));
+        std::memset(mHints, 0, sizeof(int) * size_t(mHintCount > 0 ? mHintCount : 1));
+    }
+    if (mQuatInterpolation != 0)
+    {
+        VFCurveNode* mirror = mMirror ? mMirror : GetVFCurveNode(false);
+        if (!mirror) return;
+        // The mirror may write more values than there are channels (a
+        // rotation always gives three): through a buffer of its own size.
+        const int channels = GetChannelsCount();
+        int size = mirror->ValueCount();
+        if (size < channels) size = channels;
+        if (size < 4) size = 4;
+        double local[16];
+        double* buffer = size <= 16 ? local : static_cast<double*>(OzmMemAlloc(OzmMemCheckedSize(size_t(size), sizeof(double))));
+        for (int i = 0; i < size; ++i) buffer[i] = 0.0;
+        mirror->Evaluate(buffer, time, nullptr, true);
+        for (int i = 0; i < channels; ++i) values[i] = buffer[i];
+        if (buffer != local) OzmMemFree(buffer);
+        return;
+    }
+    int i = 0;
+    for (OzmProperty c = Channels.GetChild(); c.IsValid(); c = c.GetSibling(), ++i)
+    {
+        OzmAnimCurve* curve = FirstCurve(c);
+        if (curve)
+        {
+            values[i] = double(curve->Evaluate(time, i < mHintCount ? &mHints[i] : nullptr));
+        }
+        else
+        {
+            double value = 0.0;
+            c.Get(&value, eOzmDouble);
+            values[i] = value;
+        }
+    }
+}
+
+bool OzmAnimCurveNode::EvaluateChannels(OzmAnimCurveNode* node, double* values, unsigned count, OzmTime time)
+{
+    if (!node || !values || count < unsigned(node->GetChannelsCount())) return false;
+    node->EvaluateChannels(values, time);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Legacy mirror
+
+void OzmAnimCurveNode::ClearVFCurveNode()
+{
+    if (!mMirror) return;
+    // Borrowed engine curves leave the mirror before it is cleared, so that
+    // clearing deletes only the curves it made. The channels walked are the
+    // ones it was built with: channels may have gone since.
+    const int children = mMirror->GetCount();
+    for (int i = 0; i < mMirrorChannelCount; ++i)
+    {
+        VFCurveNode* leaf = children > 0 ? mMirror->Get(i) : mMirror;
+        if (!leaf) continue;
+        if (!mMirrorOwnership || mMirrorOwnership[i] == 0) leaf->SetCurve(nullptr, false);
+    }
+    OzmMemFree(mMirrorOwnership);
+    mMirrorOwnership = nullptr;
+    mMirrorChannelCount = 0;
+    mMirror->Clear();
+}
+
+VFCurveNode* OzmAnimCurveNode::GetVFCurveNode(bool existingOnly)
+{
+    if (!mMirror && !existingOnly)
+    {
+        static const char* const kTypes[] = {"Number", "Translation", "Lcl Rotation", "Scaling", "Lcl Rotation"};
+        const char* type = mTransformKind >= 0 && mTransformKind <= 4 ? kTypes[mTransformKind] : "Number";
+        mMirror = VFCurveNode::Create(GetName(), GetName(), type, mTransformKind, 0);
+        if (mMirror && std::strcmp(type, "Lcl Rotation") == 0) mMirror->SetQuaternionInterpolation(mQuatInterpolation);
+    }
+    ClearVFCurveNode();
+    if (!mMirror) return nullptr;
+
+    const int count = GetChannelsCount();
+    mMirrorOwnership = static_cast<OzmUChar*>(OzmMemAlloc(size_t(count > 0 ? count : 1)));
+    std::memset(mMirrorOwnership, 0, size_t(count > 0 ? count : 1));
+    mMirrorChannelCount = 0;
+    int i = 0;
+    for (OzmProperty c = Channels.GetChild(); c.IsValid(); c = c.GetSibling(), ++i)
+    {
+        OzmAnimCurve* curve = FirstCurve(c);
+        VFCurve* engine = curve ? curve->GetVFCurve() : nullptr;
+        if (!engine)
+        {
+            engine = VFCurveCreate();
+            mMirrorOwnership[i] = 1;
+        }
+        double value = 0.0;
+        c.Get(&value, eOzmDouble);
+        engine->SetDefaultValue(OzmFloat(value));
+        if (count == 1)
+        {
+            mMirror->SetCurve(engine, false);
+        }
+        else
+        {
+            VFCurveNode* leaf = VFCurveNode::Create(c.GetName().Buffer(), c.GetName().Buffer(), "Number", 0, 0);
+            leaf->SetCurve(engine, false);
+            mMirror->Add(leaf);
+        }
+        mMirrorChannelCount = i + 1;
+    }
+    return mMirror;
+}
+
+void OzmAnimCurveNode::ReleaseVFCurveNode()
+{
+    ClearVFCurveNode();
+    delete mMirror;
+    mMirror = nullptr;
+}
+
+void OzmAnimCurveNode::DisownMirrorCurve(int channel)
+{
+    if (mMirrorOwnership && channel >= 0 && channel < mMirrorChannelCount) mMirrorOwnership[channel] = 0;
+}
+
+bool OzmAnimCurveNode::SetQuaternionInterpolate(OzmUInt16 kind)
+{
+    if (kind > 4) return false;
+    mQuatInterpolation = kind;
+    if (mMirror) mMirror->SetQuaternionInterpolation(kind);
+    return true;
+}
+
+void OzmAnimCurveNode::SetTransformKindFromProperty(const OzmProperty& property)
+{
+    mTransformKind = 0;
+    const OzmDataType dataType = property.GetPropertyDataType();
+    if (dataType.Is(OzmLocalTranslationDT))
+        mTransformKind = 1;
+    else if (dataType.Is(OzmLocalRotationDT))
+        mTransformKind = 2;
+    else if (dataType.Is(OzmLocalQuaternionDT))
+        mTransformKind = 4;
+    else if (dataType.Is(OzmLocalScalingDT))
+        mTransformKind = 3;
+}
