@@ -64,7 +64,9 @@ enum class Kind
     eTexture,
     eGlobalSettings,
     eSceneReference,
-    eConstraint  // a constraint of the class named by the sub-type
+    eConstraint,  // a constraint of the class named by the sub-type
+    eCharacter,
+    eCharacterPose
 };
 }  // namespace
 
@@ -109,11 +111,11 @@ const OzmReaderOzm7Impl::Row kRows[] = {
     {"Deformer", "BlendShape", Kind::eClass, "OzmBlendShape", Scope::eSceneOnly, Option::eShape, true},
     {"Deformer", "BlendShapeChannel", Kind::eClass, "OzmBlendShapeChannel", Scope::eSceneOnly, Option::eShape, false},
     {"Deformer", nullptr, Kind::eGeneric, "OzmDeformer", Scope::eSceneOnly, Option::eNone, false},
-    {"Pose", "CharacterPose", Kind::eClass, "OzmCharacterPose", Scope::eSceneOnly, Option::eNone, false},
+    {"Pose", "CharacterPose", Kind::eCharacterPose, "OzmCharacterPose", Scope::eSceneOnly, Option::eNone, false},
     {"Pose", "BindPose", Kind::eClass, "OzmPose", Scope::eSceneOnly, Option::eNone, false},
     {"Pose", "RestPose", Kind::eClass, "OzmPose", Scope::eSceneOnly, Option::eNone, false},
     {"GenericNode", nullptr, Kind::eClass, "OzmGenericNode", Scope::eAny, Option::eNone, true},
-    {"Constraint", "Character", Kind::eClass, "OzmCharacter", Scope::eAny, Option::eNone, false},
+    {"Constraint", "Character", Kind::eCharacter, "OzmCharacter", Scope::eAny, Option::eNone, false},
     {"Constraint", nullptr, Kind::eConstraint, "OzmConstraint", Scope::eAny, Option::eNone, false},
     {"ControlSetPlug", "ControlSetPlug", Kind::eClass, "OzmControlSetPlug", Scope::eInScene, Option::eNone, true},
     {"ControlSetPlug", nullptr, Kind::eIgnore, nullptr, Scope::eAny, Option::eNone, false},
@@ -440,6 +442,9 @@ bool OzmReaderOzm7Impl::ReadObject(OzmObject* container, const char* type, const
         if (ReadConstraintRecord(container, subType, name, id)) return true;
         row = &kGenericRow;  // a sub-type that names no constraint class
         break;
+    case Kind::eCharacterPose:
+        ReadCharacterPoseRecord(container, name, id);
+        return true;
     case Kind::eGlobalSettings:
         if (mScene) ReadObjectProperties(reinterpret_cast<OzmObject*>(mScene->GetGlobalSettings()));
         return true;
@@ -476,7 +481,10 @@ bool OzmReaderOzm7Impl::ReadObject(OzmObject* container, const char* type, const
             container->ConnectSrcObject(object);
         }
         if (row->mVersion) mIO.ReadFieldInt("Version", 100);
-        ReadObjectProperties(object);
+        if (row->mKind == Kind::eCharacter)
+            ReadCharacter(object);
+        else
+            ReadObjectProperties(object);
     }
     if (!mStatus.Error() && before.Error()) mStatus = before;
     return true;
