@@ -156,10 +156,12 @@ double TimeInversion(int layers, int keys)
     // those names give the conversion its walk.
     OzmClassId stackClass = OzmFindClass("OzmAnimStack");
     if (!stackClass.IsValid())
-        stackClass = StandIn::sStack = manager->RegisterClass("OzmAnimStack", OzmObject::ClassId, &StandIn::AllocateStack);
+        stackClass = StandIn::sStack =
+            manager->RegisterClass("OzmAnimStack", OzmObject::ClassId, &StandIn::AllocateStack);
     OzmClassId layerClass = OzmFindClass("OzmAnimLayer");
     if (!layerClass.IsValid())
-        layerClass = StandIn::sLayer = manager->RegisterClass("OzmAnimLayer", OzmObject::ClassId, &StandIn::AllocateLayer);
+        layerClass = StandIn::sLayer =
+            manager->RegisterClass("OzmAnimLayer", OzmObject::ClassId, &StandIn::AllocateLayer);
     OzmScene* scene = OzmScene::Create(manager, "Scene");
     OzmCharacter* character = OzmGetCharacter(scene, OzmCreateCharacter(scene, "Hero"));
     OzmObject* stack = stackClass.Create(manager, "Take", nullptr);

@@ -115,8 +115,7 @@ bool OzmCharacter::InvertProperty(OzmProperty& property)
 
     OzmDocument* document = GetDocument();
     OzmManager* manager = GetManager();
-    if (!document || !document->Is(OzmScene::ClassId) || !manager || !OzmAnimCurveNode::ClassId.IsValid())
-        return true;
+    if (!document || !document->Is(OzmScene::ClassId) || !manager || !OzmAnimCurveNode::ClassId.IsValid()) return true;
     const OzmClassId stackClass = manager->FindClass("OzmAnimStack");
     const OzmClassId layerClass = manager->FindClass("OzmAnimLayer");
     if (!stackClass.IsValid() || !layerClass.IsValid()) return true;

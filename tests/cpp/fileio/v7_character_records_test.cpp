@@ -120,7 +120,6 @@ int ReadScene(const std::string& bytes, World& into, int version = 7700, bool cl
     return io.GetFileVersion();
 }
 
-
 size_t Count(const std::string& text, const std::string& word)
 {
     size_t count = 0;
@@ -137,8 +136,7 @@ OzmCharacterLink LinkWith(OzmNode* node, const char* templateName)
 }
 
 class CharacterRecords : public ::testing::TestWithParam<Form>
-{
-};
+{};
 
 // Links with nodes, with template names only, with offsets and a rotation
 // space come back; links with neither node nor name, or whose node lives in
@@ -210,7 +208,9 @@ TEST_P(CharacterRecords, LinksRoundTrip)
     // A current version is stored and read back.
     character->SetVersion(201650);
     World again(world);
-    ReadScene(WriteScene(world, GetParam()), again);
+    const std::string current = WriteScene(world, GetParam());
+    if (GetParam() == Form::eAscii) EXPECT_NE(current.find("Version: 201650"), std::string::npos);
+    ReadScene(current, again);
     EXPECT_EQ(OzmGetCharacter(again.scene, 0)->GetVersion(), 201650);
 }
 
@@ -316,8 +316,7 @@ struct GroupCase
 };
 
 class CharacterGroupBlocks : public ::testing::TestWithParam<GroupCase>
-{
-};
+{};
 
 TEST_P(CharacterGroupBlocks, ReadsLinksByNameOrPosition)
 {
@@ -354,13 +353,22 @@ TEST_P(CharacterGroupBlocks, ReadsLinksByNameOrPosition)
 INSTANTIATE_TEST_SUITE_P(
     Cases, CharacterGroupBlocks,
     ::testing::Values(
-        GroupCase{"NamesOutOfOrder", "BASE", {{"LeftLeg", 2}, {"Hips", 1}},
-                  {{OzmCharacter::eLeftKnee, 2}, {OzmCharacter::eHips, 1}}, {OzmCharacter::eLeftHip}},
+        GroupCase{"NamesOutOfOrder",
+                  "BASE",
+                  {{"LeftLeg", 2}, {"Hips", 1}},
+                  {{OzmCharacter::eLeftKnee, 2}, {OzmCharacter::eHips, 1}},
+                  {OzmCharacter::eLeftHip}},
         GroupCase{"PrefixedNames", "BASE", {{"Model::LeftLeg", 2}}, {{OzmCharacter::eLeftKnee, 2}}, {}},
-        GroupCase{"EmptyNamesByPosition", "BASE", {{"", 1}, {"", 2}}, {{OzmCharacter::eHips, 1}, {OzmCharacter::eLeftHip, 2}},
+        GroupCase{"EmptyNamesByPosition",
+                  "BASE",
+                  {{"", 1}, {"", 2}},
+                  {{OzmCharacter::eHips, 1}, {OzmCharacter::eLeftHip, 2}},
                   {OzmCharacter::eLeftKnee}},
-        GroupCase{"EarlierGroupNarrowsTheSearch", "SPINE", {{"Hips", 1}, {"Spine1", 9}},
-                  {{OzmCharacter::eHips, 1}}, {OzmCharacter::eChest}},
+        GroupCase{"EarlierGroupNarrowsTheSearch",
+                  "SPINE",
+                  {{"Hips", 1}, {"Spine1", 9}},
+                  {{OzmCharacter::eHips, 1}},
+                  {OzmCharacter::eChest}},
         GroupCase{"UnknownNameSkipped", "SPINE", {{"Nothing", 5}, {"Spine1", 9}}, {{OzmCharacter::eChest, 9}}, {}}),
     [](const ::testing::TestParamInfo<GroupCase>& info) { return std::string(info.param.name); });
 

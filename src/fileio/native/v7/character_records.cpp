@@ -44,11 +44,11 @@ struct GroupBlock
     int mGroup;
 };
 const GroupBlock kGroupBlocks[] = {
-    {"BASE", OzmCharacter::eGroupBase},           {"AUXILIARY", OzmCharacter::eGroupAuxiliary},
-    {"SPINE", OzmCharacter::eGroupSpine},         {"NECK", OzmCharacter::eGroupNeck},
-    {"ROLL", OzmCharacter::eGroupRoll},           {"SPECIAL", OzmCharacter::eGroupSpecial},
-    {"LEFTHAND", OzmCharacter::eGroupLeftHand},   {"RIGHTHAND", OzmCharacter::eGroupRightHand},
-    {"LEFTFOOT", OzmCharacter::eGroupLeftFoot},   {"RIGHTFOOT", OzmCharacter::eGroupRightFoot},
+    {"BASE", OzmCharacter::eGroupBase},         {"AUXILIARY", OzmCharacter::eGroupAuxiliary},
+    {"SPINE", OzmCharacter::eGroupSpine},       {"NECK", OzmCharacter::eGroupNeck},
+    {"ROLL", OzmCharacter::eGroupRoll},         {"SPECIAL", OzmCharacter::eGroupSpecial},
+    {"LEFTHAND", OzmCharacter::eGroupLeftHand}, {"RIGHTHAND", OzmCharacter::eGroupRightHand},
+    {"LEFTFOOT", OzmCharacter::eGroupLeftFoot}, {"RIGHTFOOT", OzmCharacter::eGroupRightFoot},
     {"PROPS", OzmCharacter::eGroupProps}};
 
 const char* const kAxes[] = {"X", "Y", "Z"};
@@ -302,7 +302,8 @@ void WriteCharacterFields(OzmIO& io, OzmCharacter& character, const OzmObject* o
     {
         io.BeginFieldWrite(floor.mField);
         io.BeginBlockWrite();
-        if (const OzmCharacterLink* link = WrittenLink(character, floor.mNodeId, ownerScene)) WriteLinkFields(io, *link);
+        if (const OzmCharacterLink* link = WrittenLink(character, floor.mNodeId, ownerScene))
+            WriteLinkFields(io, *link);
         io.EndBlockWrite();
         io.EndFieldWrite();
     }
@@ -431,8 +432,7 @@ bool OzmReaderOzm7Impl::ReadCharacterPose(OzmObject* object)
                     // Looked up before the node is named in the set: a
                     // node never becomes its own parent.
                     OzmNode* parent = nullptr;
-                    if (parentName != "RootNode")
-                        parent = static_cast<OzmNode*>(names.Find(parentName.Buffer()));
+                    if (parentName != "RootNode") parent = static_cast<OzmNode*>(names.Find(parentName.Buffer()));
                     (parent ? parent : root)->AddChild(node);
                     int index = -1;
                     if (names.Find(nodeName.Buffer(), &index))
