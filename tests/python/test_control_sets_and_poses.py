@@ -127,9 +127,12 @@ def test_control_set_goes_with_its_character(scene):
     character = OzmCharacter.Create(scene, "hero")
     cs = character.GetControlSet()
     assert character.GetControlSet() is cs
+    # The script keeps only the control set; the character goes by another road.
     del character
-    OzmCharacter.Create(scene, "other")
-    scene.GetSrcObject(scene.GetSrcObjectCount() - 2).Destroy()
+    hero = [scene.GetSrcObject(i) for i in range(scene.GetSrcObjectCount())
+            if scene.GetSrcObject(i).GetName() == "hero"]
+    assert len(hero) == 1
+    hero[0].Destroy()
     with pytest.raises(RuntimeError):
         cs.GetUseAxis()
     with pytest.raises(TypeError):
