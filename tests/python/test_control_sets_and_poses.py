@@ -177,3 +177,56 @@ def test_pose_holds_its_own_character(scene):
     pose.Reset()
     assert pose.GetCharacter().GetName() == "PoseCharacter"
     assert not pose.GetCharacter().GetCharacterLink(N.eHips)
+
+
+def members(scene, cls):
+    return [o for o in (scene.GetSrcObject(i) for i in range(scene.GetSrcObjectCount())) if type(o) is cls]
+
+
+@pytest.mark.parametrize("writer_id", [0, 1], ids=["binary", "ascii"])
+def test_characters_poses_and_plugs_travel_through_files(manager, scene, tmp_path, writer_id):
+    hips = OzmNode.Create(scene, "hips")
+    scene.GetRootNode().AddChild(hips)
+    character = OzmCharacter.Create(scene, "hero")
+    link = OzmCharacterLink()
+    link.mNode = hips
+    link.mOffsetT = OzmVector4(1, 2, 3, 1)
+    link.mHasRotSpace = True
+    link.mPreRotation = OzmVector4(0, 0, 30, 1)
+    character.SetCharacterLink(N.eHips, link)
+    template = OzmCharacterLink()
+    template.mTemplateName = "Head"
+    character.SetCharacterLink(N.eHead, template)
+    pose = OzmCharacterPose.Create(scene, "stance")
+    pose_node = OzmNode.Create(pose.GetCharacter().GetDocument(), "Hips")
+    pose.GetRootNode().AddChild(pose_node)
+    pose_link = OzmCharacterLink()
+    pose_link.mNode = pose_node
+    pose_link.mTemplateName = "Hips"
+    pose.GetCharacter().SetCharacterLink(N.eHips, pose_link)
+    OzmControlSetPlug.Create(scene, "plug")
+
+    path = tmp_path / "characters.ozm"
+    exporter = ozm.OzmExporter.Create(manager, "")
+    assert exporter.Initialize(str(path), writer_id)
+    assert exporter.Export(scene), exporter.GetStatus().GetErrorString()
+
+    loaded_manager = ozm.OzmManager.Create()
+    try:
+        loaded = OzmScene.Create(loaded_manager, "")
+        importer = ozm.OzmImporter.Create(loaded_manager, "")
+        assert importer.Initialize(str(path), -1) and importer.Import(loaded)
+        [back] = members(loaded, OzmCharacter)
+        out = OzmCharacterLink()
+        assert back.GetCharacterLink(N.eHips, out)
+        assert out.mNode.GetName() == "hips" and out.mHasRotSpace
+        assert [out.mOffsetT[i] for i in range(3)] == [1, 2, 3]
+        assert [out.mPreRotation[i] for i in range(3)] == [0, 0, 30]
+        assert back.GetCharacterLink(N.eHead, out) and out.mTemplateName.Buffer() == "Head" and out.mNode is None
+        [back_pose] = members(loaded, OzmCharacterPose)
+        m = OzmAMatrix()
+        assert back_pose.GetGlobalPosition(N.eHips, m)
+        assert back_pose.GetRootNode().GetChild(0).GetName() == "Hips"
+        assert len(members(loaded, OzmControlSetPlug)) == 1
+    finally:
+        loaded_manager.Destroy()
