@@ -115,7 +115,10 @@ int ReadScene(const std::string& bytes, World& into, int version = 7700, bool cl
     EXPECT_TRUE(reader.ReadDefinitions());
     EXPECT_TRUE(reader.ReadObjects(into.scene));
     EXPECT_TRUE(reader.ReadConnections(into.scene));
-    if (clean) EXPECT_FALSE(status.Error()) << status.GetErrorString();
+    if (clean)
+    {
+        EXPECT_FALSE(status.Error()) << status.GetErrorString();
+    }
     reader.FinishScene(into.scene, io.GetFileVersion());
     return io.GetFileVersion();
 }
@@ -209,7 +212,10 @@ TEST_P(CharacterRecords, LinksRoundTrip)
     character->SetVersion(201650);
     World again(world);
     const std::string current = WriteScene(world, GetParam());
-    if (GetParam() == Form::eAscii) EXPECT_NE(current.find("Version: 201650"), std::string::npos);
+    if (GetParam() == Form::eAscii)
+    {
+        EXPECT_NE(current.find("Version: 201650"), std::string::npos);
+    }
     ReadScene(current, again);
     EXPECT_EQ(OzmGetCharacter(again.scene, 0)->GetVersion(), 201650);
 }
@@ -241,7 +247,10 @@ TEST_P(CharacterRecords, PosesAndPlugsRoundTrip)
     plug->UseAxis.Set(&off, eOzmBool);
 
     const std::string bytes = WriteScene(world, GetParam());
-    if (GetParam() == Form::eAscii) EXPECT_EQ(Count(bytes, "NbPoseNodes"), 1u);
+    if (GetParam() == Form::eAscii)
+    {
+        EXPECT_EQ(Count(bytes, "NbPoseNodes"), 1u);
+    }
     World read(world);
     ReadScene(bytes, read);
     ASSERT_EQ(OzmGetCharacterPoseCount(read.scene), 2);
@@ -370,7 +379,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{OzmCharacter::eHips, 1}},
                   {OzmCharacter::eChest}},
         GroupCase{"UnknownNameSkipped", "SPINE", {{"Nothing", 5}, {"Spine1", 9}}, {{OzmCharacter::eChest, 9}}, {}}),
-    [](const ::testing::TestParamInfo<GroupCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<GroupCase>& param) { return std::string(param.param.name); });
 
 void PoseNode(OzmIO& io, const char* node, const char* parent, double x)
 {

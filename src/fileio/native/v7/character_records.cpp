@@ -473,14 +473,14 @@ bool OzmReaderOzm7Impl::ReadCharacterPose(OzmObject* object)
 void OzmReaderOzm7Impl::ReadCharacterPoseRecord(OzmObject* container, const char* name, OzmInt64 id)
 {
     if (!container || !container->Is(OzmScene::ClassId)) return;
-    OzmScene* scene = static_cast<OzmScene*>(container);
-    const int index = OzmCreateCharacterPose(scene, name);
-    if (index < 0) return;
-    OzmCharacterPose* pose = OzmGetCharacterPose(scene, index);
+    // Made in the scene directly: its index among the scene's poses would
+    // cost a walk of the members per record.
+    OzmCharacterPose* pose = OzmCharacterPose::Create(container, name);
+    if (!pose) return;
     if (ReadCharacterPose(pose))
         MapObject(id, pose);
     else
-        OzmDestroyCharacterPose(scene, index);
+        pose->Destroy();
 }
 
 // ---- Writing -------------------------------------------------------------------
