@@ -199,8 +199,8 @@ static_assert(kBuiltInCount == 99);
 // Steps between rows, in table order: OzmAnimCurve takes the concrete
 // curve's allocate function and the geometry finds shape curves, the log
 // message kinds come right after OzmAnimEvalClassic, and scenes make classic
-// evaluators from then on; the object graph cloner learns about the geometry
-// classes once they are in.
+// evaluators from then on; the object graph cloner learns about the
+// geometry classes once they are in.
 constexpr OzmClassTableStep kSteps[] = {
     {"OzmAnimCurveVFCurve", OzmAnimCurveVFCurve::RegisterConcreteClass, OzmAnimCurveVFCurve::UnregisterConcreteClass},
     {"OzmAnimCurveVFCurve", OzmAnimCurveNode::RegisterHooks, OzmAnimCurveNode::UnregisterHooks},

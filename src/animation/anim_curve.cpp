@@ -310,8 +310,8 @@ bool OzmAnimCurveVFCurve::KeyScaleValueAndTangent(OzmFloat factor)
     return mCurve && mCurve->KeyScaleValueAndTangent(false, factor);
 }
 
-void OzmAnimCurveVFCurve::KeySetTCB(int index, OzmTime time, OzmFloat value, OzmFloat tension,
-                                    OzmFloat continuity, OzmFloat bias)
+void OzmAnimCurveVFCurve::KeySetTCB(int index, OzmTime time, OzmFloat value, OzmFloat tension, OzmFloat continuity,
+                                    OzmFloat bias)
 {
     if (!mCurve || index < 0 || index > mCurve->KeyGetCount()) return;
     if (index == mCurve->KeyGetCount() && !mCurve->ResizeKeyBuffer(index + 1, false)) return;

@@ -103,8 +103,8 @@ public:
     virtual double KeyFind(OzmTime time, int* last = nullptr) = 0;
     virtual bool KeyScaleValue(OzmFloat factor) = 0;
     virtual bool KeyScaleValueAndTangent(OzmFloat factor) = 0;
-    virtual void KeySetTCB(int index, OzmTime time, OzmFloat value, OzmFloat tension = 0.0f,
-                           OzmFloat continuity = 0.0f, OzmFloat bias = 0.0f) = 0;
+    virtual void KeySetTCB(int index, OzmTime time, OzmFloat value, OzmFloat tension = 0.0f, OzmFloat continuity = 0.0f,
+                           OzmFloat bias = 0.0f) = 0;
     virtual OzmAnimCurveDef::EInterpolationType KeyGetInterpolation(int index) const = 0;
     virtual void KeySetInterpolation(int index, OzmAnimCurveDef::EInterpolationType interpolation) = 0;
     virtual OzmAnimCurveDef::EConstantMode KeyGetConstantMode(int index) const = 0;

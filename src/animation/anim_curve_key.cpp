@@ -4,7 +4,8 @@ namespace {
 using Def = OzmAnimCurveDef;
 
 constexpr OzmUInt32 kCubic = Def::eInterpolationCubic;
-constexpr OzmUInt32 kDefaultFlags = OzmUInt32(Def::eInterpolationCubic) | Def::eTangentAuto | Def::eTangentGenericTimeIndependent;
+constexpr OzmUInt32 kDefaultFlags =
+    OzmUInt32(Def::eInterpolationCubic) | Def::eTangentAuto | Def::eTangentGenericTimeIndependent;
 constexpr OzmInt16 kThirdWeight = 3333;
 // Weighted and velocity modes cleared.
 constexpr OzmUInt32 kKeepOnCubic = 0xCCFFFFFFu;
@@ -319,7 +320,7 @@ void OzmAnimCurveKey::SetTCB(OzmTime time, OzmFloat value, OzmFloat tension, Ozm
 
 // A handle whose factory gave no key data reads as the default key.
 #define OZM_KEY_GET(expr, fallback) return mImpl ? mImpl->expr : (fallback)
-#define OZM_KEY_SET(expr) \
+#define OZM_KEY_SET(expr)                                                                                              \
     if (mImpl) mImpl->expr
 
 OzmFloat OzmAnimCurveKey::GetValue() const

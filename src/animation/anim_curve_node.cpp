@@ -2,12 +2,15 @@
 
 #include <cstring>
 
+#include "animation/character/character.h"
 #include "base/alloc.h"
 #include "base/ozm_array.h"
 #include "geometry/geometry.h"
+#include "objects/class_registry.h"
 #include "objects/data_type.h"
 #include "objects/object_manager_link.h"
 #include "scenegraph/anim_evaluator.h"
+#include "scenegraph/graph_cloner.h"
 #include "scenegraph/scene.h"
 
 namespace {
@@ -144,16 +147,55 @@ OzmScene* SceneOf(const OzmObject* object)
     OzmDocument* document = object ? object->GetDocument() : nullptr;
     return document && document->Is(OzmScene::ClassId) ? static_cast<OzmScene*>(document) : nullptr;
 }
+
+// The first destination of object of the named class; null while that
+// class is not registered.
+OzmObject* FirstDestinationOf(const OzmObject* object, const char* className)
+{
+    const OzmClassId classId = OzmFindClass(className);
+    if (!object || !classId.IsValid()) return nullptr;
+    return object->GetDstObject(OzmCriteria::ObjectType(classId), 0);
+}
+
+bool IsCurveNode(const OzmObject* object)
+{
+    return object && object->Is(OzmAnimCurveNode::ClassId);
+}
+
+OzmObject* CurveNodeLayer(const OzmObject* curveNode)
+{
+    return FirstDestinationOf(curveNode, "OzmAnimLayer");
+}
+
+OzmObject* LayerStack(const OzmObject* layer)
+{
+    return FirstDestinationOf(layer, "OzmAnimStack");
+}
+
+bool IsCharacter(const OzmObject* object)
+{
+    return object && OzmCharacter::ClassId.IsValid() && object->Is(OzmCharacter::ClassId);
+}
+
+OzmObject* CharacterInputObject(const OzmObject* character)
+{
+    return IsCharacter(character) ? static_cast<const OzmCharacter*>(character)->GetInputObject() : nullptr;
+}
+
+const OzmGraphClonerAnimationHooks kCloneHooks = {&IsCurveNode, &CurveNodeLayer, &LayerStack, &IsCharacter,
+                                                  &CharacterInputObject};
 }  // namespace
 
 void OzmAnimCurveNode::RegisterHooks()
 {
     OzmGeometry::SetPropertyCurveFunc(&PropertyCurveHook);
+    OzmSetGraphClonerAnimationHooks(&kCloneHooks);
 }
 
 void OzmAnimCurveNode::UnregisterHooks()
 {
     OzmGeometry::SetPropertyCurveFunc(nullptr);
+    OzmSetGraphClonerAnimationHooks(nullptr);
 }
 
 OzmAnimCurve* OzmAnimCurveNode::GetPropertyCurve(OzmProperty& property, OzmObject* layer, bool create)
@@ -296,8 +338,7 @@ OzmString OzmAnimCurveNode::GetChannelName(int index) const
 
 namespace {
 template <class T>
-bool AddChannelOf(OzmProperty& channels, const OzmAnimCurveNode& node, const char* name, const T& value,
-                  EOzmType type)
+bool AddChannelOf(OzmProperty& channels, const OzmAnimCurveNode& node, const char* name, const T& value, EOzmType type)
 {
     if (!name || !*name || node.GetChannel(name).IsValid() || !channels.IsValid()) return false;
     channels.BeginCreateOrFindProperty();
@@ -512,8 +553,8 @@ OzmAnimCurveNode* OzmAnimCurveNode::FindInChildren(const char* name)
 
 bool OzmAnimCurveNode::IsComposite() const
 {
-    return RootProperty.GetSrcObjectCount(NodeCriteria()) > 0 &&
-           RootProperty.GetSrcObjectCount(CurveCriteria()) == 0 && !Channels.GetChild().IsValid();
+    return RootProperty.GetSrcObjectCount(NodeCriteria()) > 0 && RootProperty.GetSrcObjectCount(CurveCriteria()) == 0 &&
+           !Channels.GetChild().IsValid();
 }
 
 bool OzmAnimCurveNode::IsAnimated(bool recursive) const
@@ -567,7 +608,8 @@ void OzmAnimCurveNode::EvaluateChannels(double* values, OzmTime time)
     if (!mHints)
     {
         mHintCount = GetChannelsCount();
-        mHints = static_cast<int*>(OzmMemAlloc(OzmMemCheckedSize(size_t(mHintCount > 0 ? mHintCount : 1), sizeof(int))));
+        mHints =
+            static_cast<int*>(OzmMemAlloc(OzmMemCheckedSize(size_t(mHintCount > 0 ? mHintCount : 1), sizeof(int))));
         std::memset(mHints, 0, sizeof(int) * size_t(mHintCount > 0 ? mHintCount : 1));
     }
     if (mQuatInterpolation != 0)
@@ -581,7 +623,8 @@ void OzmAnimCurveNode::EvaluateChannels(double* values, OzmTime time)
         if (size < channels) size = channels;
         if (size < 4) size = 4;
         double local[16];
-        double* buffer = size <= 16 ? local : static_cast<double*>(OzmMemAlloc(OzmMemCheckedSize(size_t(size), sizeof(double))));
+        double* buffer =
+            size <= 16 ? local : static_cast<double*>(OzmMemAlloc(OzmMemCheckedSize(size_t(size), sizeof(double))));
         for (int i = 0; i < size; ++i) buffer[i] = 0.0;
         mirror->Evaluate(buffer, time, nullptr, true);
         for (int i = 0; i < channels; ++i) values[i] = buffer[i];

@@ -8,14 +8,14 @@
 #include "geometry/geometry.h"
 #include "objects/data_type.h"
 #include "scenegraph/anim_evaluator.h"
+#include "scenegraph/graph_cloner.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 
 namespace {
 struct AnimCurveNodeTest : SceneFixture
 {
-    AnimCurveNodeTest()
-        : mScene(OzmScene::Create(mManager, "s")), mNode(OzmNode::Create(mScene, "n"))
+    AnimCurveNodeTest() : mScene(OzmScene::Create(mManager, "s")), mNode(OzmNode::Create(mScene, "n"))
     {
         mScene->ConnectSrcObject(mNode);
     }
@@ -352,4 +352,27 @@ TEST_F(AnimCurveNodeTest, ConnectionChangesFlushTheAnimatedProperty)
     ASSERT_TRUE(cached());
     node->ConnectDstProperty(property);
     EXPECT_FALSE(upToDate());
+}
+
+// Cloned outside its document, a curve node brings its layer and stack;
+// without those classes they are null keys.
+TEST_F(AnimCurveNodeTest, GraphClonerTakesCurveNodeLayers)
+{
+    OzmObject* owner = OzmObject::Create(mManager, "owner");
+    OzmAnimCurveNode* node = OzmAnimCurveNode::Create(mManager, "cn");
+    owner->ConnectSrcObject(node);
+    const OzmCriteria everything = OzmCriteria::ObjectType(OzmObject::ClassId);
+
+    OzmCloneMap elsewhere;
+    OzmGraphCloner cloner;
+    cloner.AddWithSources(elsewhere, owner, OzmCloneRecord(), everything, 255);
+    EXPECT_NE(elsewhere.Find(node), nullptr);
+    EXPECT_NE(elsewhere.Find(nullptr), nullptr);
+
+    OzmCloneMap same;
+    OzmGraphCloner sameDocument;
+    sameDocument.CheckDocument(owner, nullptr);
+    sameDocument.AddWithSources(same, owner, OzmCloneRecord(), everything, 255);
+    EXPECT_NE(same.Find(node), nullptr);
+    EXPECT_EQ(same.Find(nullptr), nullptr);
 }

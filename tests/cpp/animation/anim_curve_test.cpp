@@ -81,8 +81,8 @@ TEST_F(AnimCurveTest, KeyFindOnAnEmptyCurveLeavesTheHint)
 TEST_F(AnimCurveTest, LongKeySetStoresWeightsAndVelocities)
 {
     mCurve->KeyAdd(OzmTime(0));
-    mCurve->KeySet(0, OzmTime(0), 1.5f, Def::eInterpolationCubic, Def::eTangentUser, 0.5f, -0.5f,
-                   Def::eWeightedAll, 0.0f, 1.0f, 2.0f, 0.0f);
+    mCurve->KeySet(0, OzmTime(0), 1.5f, Def::eInterpolationCubic, Def::eTangentUser, 0.5f, -0.5f, Def::eWeightedAll,
+                   0.0f, 1.0f, 2.0f, 0.0f);
     const VFCurveKey key = Engine(0);
     EXPECT_EQ(key.mValue, 1.5f);
     EXPECT_EQ(key.GetDataShort(0), 1);
@@ -187,8 +187,8 @@ TEST_F(AnimCurveTest, TangentModeAndInterpolationRules)
 
     // A linear key with weights: back to cubic clears weighted and velocity
     // modes and resets the weights.
-    mCurve->KeySet(1, OzmTime(10), 0.0f, Def::eInterpolationLinear, Def::eTangentUser, 0, 0, Def::eWeightedAll,
-                   0.5f, 0.5f, 1.0f, 1.0f);
+    mCurve->KeySet(1, OzmTime(10), 0.0f, Def::eInterpolationLinear, Def::eTangentUser, 0, 0, Def::eWeightedAll, 0.5f,
+                   0.5f, 1.0f, 1.0f);
     mCurve->KeySetTangentMode(1, Def::eTangentAuto);
     EXPECT_EQ(mCurve->KeyGetTangentMode(1, true), 0x100u);
     mCurve->KeySetInterpolation(1, Def::eInterpolationCubic);
