@@ -52,8 +52,10 @@
 #include "scenegraph/node.h"
 #include "scenegraph/node_attribute.h"
 #include "scenegraph/node_transform.h"
+#include "scenegraph/pose.h"
 #include "scenegraph/scene.h"
 #include "scenegraph/scene_reference.h"
+#include "scenegraph/selection.h"
 #include "scenegraph/skeleton.h"
 #include "scenegraph/stereo_camera.h"
 
@@ -68,7 +70,7 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmDocumentInfo", 0, "SceneInfo", nullptr, nullptr, &OzmDocumentInfo::ClassId, &OzmDocumentInfo::Allocate},
     {"OzmGeometryWeightedMap", 0, "GeometryWeightedMap", nullptr, "GeometryWeightedMap::", &OzmGeometryWeightedMap::ClassId,
      &OzmGeometryWeightedMap::Allocate},
-    {"OzmPose", 0, "Pose", nullptr, "Pose::", nullptr, nullptr},
+    {"OzmPose", 0, "Pose", nullptr, "Pose::", &OzmPose::ClassId, &OzmPose::Allocate},
     {"OzmControlSetPlug", 0, "ControlSetPlug", "ControlSetPlug", "ControlSetPlug::", &OzmControlSetPlug::ClassId,
      &OzmControlSetPlug::Allocate},
     {"OzmCharacterPose", 0, "Pose", "CharacterPose", "Pose::", &OzmCharacterPose::ClassId,
@@ -93,8 +95,10 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
      &OzmContainerTemplate::Allocate},
     {"OzmSceneReference", 0, "SceneReference", "SceneReference", "SceneReference::", &OzmSceneReference::ClassId,
      &OzmSceneReference::Allocate},
-    {"OzmSelectionSet", 13, "Collection", "SelectionSet", "SelectionSet::", nullptr, nullptr},
-    {"OzmSelectionNode", 0, "SelectionNode", nullptr, "SelectionNode::", nullptr, nullptr},
+    {"OzmSelectionSet", 13, "Collection", "SelectionSet", "SelectionSet::", &OzmSelectionSet::ClassId,
+     &OzmSelectionSet::Allocate},
+    {"OzmSelectionNode", 0, "SelectionNode", nullptr, "SelectionNode::", &OzmSelectionNode::ClassId,
+     &OzmSelectionNode::Allocate},
     {"OzmDisplayLayer", 14, "CollectionExclusive", "DisplayLayer", "DisplayLayer::", &OzmDisplayLayer::ClassId,
      &OzmDisplayLayer::Allocate},
     {"OzmMediaClip", 0, nullptr, nullptr, nullptr, nullptr, nullptr},

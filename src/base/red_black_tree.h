@@ -261,6 +261,21 @@ public:
         DeleteNode(z);
     }
 
+    // Fills an empty tree from count entries in strictly ascending key
+    // order in linear time: a balanced tree built from the middle out, black
+    // down to its last full level and red below. False, adding nothing,
+    // when the tree is not empty.
+    bool BuildFromSorted(const Data* data, int count)
+    {
+        if (mRoot) return false;
+        if (count <= 0) return true;
+        int fullLevels = 0;
+        while ((int64_t(2) << fullLevels) - 1 <= int64_t(count)) ++fullLevels;
+        mRoot = BuildSubtree(data, 0, count, nullptr, 0, fullLevels);
+        mCount = count;
+        return true;
+    }
+
     // Frees every node, children first.
     void Clear()
     {
@@ -491,6 +506,29 @@ private:
         {
             node->mLeft = CopySubtree(source->mLeft, node);
             node->mRight = CopySubtree(source->mRight, node);
+        }
+        catch (...)
+        {
+            FreeSubtree(node);
+            throw;
+        }
+        return node;
+    }
+
+    // Entries [begin, end) under parent; every path to a leaf passes
+    // fullLevels or fullLevels + 1 nodes, so those below the full levels
+    // have no children and may be red.
+    RecordType* BuildSubtree(const Data* data, int begin, int end, RecordType* parent, int depth, int fullLevels)
+    {
+        if (begin >= end) return nullptr;
+        const int middle = begin + (end - begin) / 2;
+        RecordType* node = NewNode(data[middle]);
+        SetColor(node, depth < fullLevels ? eBlack : eRed);
+        node->mParent = parent;
+        try
+        {
+            node->mLeft = BuildSubtree(data, begin, middle, node, depth + 1, fullLevels);
+            node->mRight = BuildSubtree(data, middle + 1, end, node, depth + 1, fullLevels);
         }
         catch (...)
         {

@@ -5,6 +5,7 @@
 
 #include "base/hook_new.h"
 #include "geometry/blend_shape.h"
+#include "geometry/geometry_weighted_map.h"
 #include "geometry/layer.h"
 #include "geometry/shape.h"
 #include "objects/object_manager_link.h"
@@ -434,4 +435,21 @@ bool OzmGeometry::EnsureAnimatableDoubleProperty(const char* name)
     property.ModifyFlag(OzmPropertyFlags::eAnimatable, true);
     const double zero = 0.0;
     return property.Set(&zero, eOzmDouble);
+}
+
+OzmGeometryWeightedMap* OzmGeometry::GetSourceGeometryWeightedMap() const
+{
+    return static_cast<OzmGeometryWeightedMap*>(GetSrcObject(OzmCriteria::ObjectType(OzmGeometryWeightedMap::ClassId)));
+}
+
+int OzmGeometry::GetDestinationGeometryWeightedMapCount() const
+{
+    return GetDstObjectCount(OzmCriteria::ObjectType(OzmGeometryWeightedMap::ClassId));
+}
+
+OzmGeometryWeightedMap* OzmGeometry::GetDestinationGeometryWeightedMap(int index) const
+{
+    if (index < 0 || index >= GetDestinationGeometryWeightedMapCount()) return nullptr;
+    return static_cast<OzmGeometryWeightedMap*>(
+        GetDstObject(OzmCriteria::ObjectType(OzmGeometryWeightedMap::ClassId), index));
 }

@@ -15,6 +15,8 @@
 class OzmBlendShapeChannel;
 class OzmShape;
 
+class OzmGeometryWeightedMap;
+
 class OzmGeometry : public OzmGeometryBase
 {
 public:
@@ -44,6 +46,13 @@ public:
     int GetDeformerCount(OzmDeformer::EDeformerType type) const;
     OzmDeformer* GetDeformer(int index, OzmStatus* status = nullptr) const;
     OzmDeformer* GetDeformer(int index, OzmDeformer::EDeformerType type, OzmStatus* status = nullptr) const;
+
+    // ---- Weighted maps linking the points of this geometry and another ----------------
+    // The first source map, or null.
+    OzmGeometryWeightedMap* GetSourceGeometryWeightedMap() const;
+    int GetDestinationGeometryWeightedMapCount() const;
+    // Null for an index out of range.
+    OzmGeometryWeightedMap* GetDestinationGeometryWeightedMap(int index) const;
 
     // ---- Shapes (b: blend shape, c: channel, t: target) -------------------------------
     bool AddShape(int b, int c, OzmShape* shape, double percent = 100.0, OzmStatus* status = nullptr);

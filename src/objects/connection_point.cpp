@@ -505,11 +505,6 @@ void OzmConnectionPoint::DisconnectAll()
     }
 }
 
-OzmConnectionPoint* OzmConnectionPoint::GetSrc(int index) const
-{
-    return index >= 0 && index < GetSrcCount() ? mSources.At(index).mPoint : nullptr;
-}
-
 OzmConnection::EType OzmConnectionPoint::GetSrcType(int index) const
 {
     return index >= 0 && index < GetSrcCount() ? mSources.At(index).mType : OzmConnection::eNone;
@@ -518,11 +513,6 @@ OzmConnection::EType OzmConnectionPoint::GetSrcType(int index) const
 int OzmConnectionPoint::FindSrc(const OzmConnectionPoint* point) const
 {
     return mSourceSet.Count(point, mSources) > 0 ? mSources.Find(point, false) : -1;
-}
-
-OzmConnectionPoint* OzmConnectionPoint::GetDst(int index) const
-{
-    return index >= 0 && index < GetDstCount() ? mDestinations.At(index).mPoint : nullptr;
 }
 
 OzmConnection::EType OzmConnectionPoint::GetDstType(int index) const

@@ -132,11 +132,17 @@ public:
 
     int GetSrcCount() const { return mSources.Count(); }
     // Out of range: null (type eNone).
-    OzmConnectionPoint* GetSrc(int index) const;
+    OzmConnectionPoint* GetSrc(int index) const
+    {
+        return index >= 0 && index < GetSrcCount() ? mSources.At(index).mPoint : nullptr;
+    }
     OzmConnection::EType GetSrcType(int index) const;
     int FindSrc(const OzmConnectionPoint* point) const;
     int GetDstCount() const { return mDestinations.Count(); }
-    OzmConnectionPoint* GetDst(int index) const;
+    OzmConnectionPoint* GetDst(int index) const
+    {
+        return index >= 0 && index < GetDstCount() ? mDestinations.At(index).mPoint : nullptr;
+    }
     OzmConnection::EType GetDstType(int index) const;
     int FindDst(const OzmConnectionPoint* point) const;
     // True while any entry of point remains among the sources.

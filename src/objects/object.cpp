@@ -332,7 +332,7 @@ OzmPeripheral* OzmObject::GetPeripheral()
 OzmDocument* OzmObject::GetDocument() const
 {
     if (!OzmDocument::ClassId.IsValid()) return nullptr;
-    return static_cast<OzmDocument*>(RootProperty.GetDstObject(OzmCriteria::ObjectType(OzmDocument::ClassId), 0));
+    return static_cast<OzmDocument*>(RootProperty.GetFirstDstObjectOfClass(OzmDocument::ClassId));
 }
 
 OzmDocument* OzmObject::GetRootDocument() const
@@ -371,9 +371,13 @@ void OzmObject::SetDocument(OzmDocument* document)
         OzmObject* source = RootProperty.GetSrcObject(i);
         if (source && !source->GetDocument()) source->SetDocument(document);
     }
-    for (OzmProperty property = RootProperty.GetFirstDescendent(); property.IsValid();
-         property = RootProperty.GetNextDescendent(property))
+    // Only a property with an entry of this object's own can have sources.
+    OzmPropertyTable* table = RootProperty.GetTable();
+    for (int id = table ? table->GetNextOwnId(0) : -1; id != -1; id = table->GetNextOwnId(id))
     {
+        OzmPropertyTableEntry* entry = table->FindEntry(id);
+        if (!entry || entry->GetParentId() == -1) continue;  // another root
+        OzmProperty property(table, id);
         for (int i = 0; i < property.GetSrcObjectCount(); ++i)
         {
             OzmObject* source = property.GetSrcObject(i);

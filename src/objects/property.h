@@ -28,6 +28,7 @@
 #include "objects/property_flags.h"
 #include "objects/property_reference.h"
 
+class OzmClassId;
 class OzmCriteria;
 class OzmObject;
 class OzmPropertyInfo;
@@ -204,6 +205,11 @@ public:
     int GetDstObjectCount(const OzmCriteria& criteria) const;
     OzmObject* GetDstObject(int index = 0) const;
     OzmObject* GetDstObject(const OzmCriteria& criteria, int index = 0) const;
+    // The first destination object that is an instance of classId, read
+    // straight off the connections in their order: the answer of
+    // GetDstObject(OzmCriteria::ObjectType(classId), 0) without making or
+    // finding a filtered view (for lookups on hot paths).
+    OzmObject* GetFirstDstObjectOfClass(const OzmClassId& classId) const;
     OzmObject* FindDstObject(const char* name, int start = 0) const;
     OzmObject* FindDstObject(const OzmCriteria& criteria, const char* name, int start = 0) const;
     bool DisconnectAllDstObject();

@@ -275,6 +275,24 @@ OzmObject* OzmProperty::GetDstObject(const OzmCriteria& criteria, int index) con
     return ObjectAt(MakeView(mReference, OzmCriteria::And(Objects(), criteria), false), index);
 }
 
+OzmObject* OzmProperty::GetFirstDstObjectOfClass(const OzmClassId& classId) const
+{
+    const OzmConnectionPoint* point = OwnPoint(mReference);
+    if (!point) return nullptr;
+    for (int i = 0, count = point->GetDstCount(); i < count; ++i)
+    {
+        const OzmConnectionPoint* destination = point->GetDst(i);
+        const OzmPropertyConnectionPoint* owner = destination ? destination->GetOwner() : nullptr;
+        if (!owner) continue;
+        // Only root properties stand for objects.
+        const OzmPropertyReference& reference = owner->GetProperty();
+        if (!reference.mTable || reference.mId != 0) continue;
+        OzmObject* object = reference.mTable->GetOwner();
+        if (object && object->InstanceIs(classId)) return object;
+    }
+    return nullptr;
+}
+
 OzmObject* OzmProperty::FindDstObject(const char* name, int start) const
 {
     return FindObject(MakeView(mReference, Objects(), false), name, start);

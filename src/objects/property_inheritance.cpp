@@ -41,6 +41,7 @@ uint32_t OzmPropertyTable::GetMergedFlags(int id) const
 
 OzmPropertyValue* OzmPropertyTable::SetValueInheritance(int id, OzmPropertyFlags::EInheritType mode)
 {
+    ++mChangeCount;
     OzmPropertyTable* holder = nullptr;
     OzmPropertyValue* value = GetValue(id, &holder);
     if (mode == OzmPropertyFlags::eOverride)
@@ -65,6 +66,7 @@ OzmPropertyValue* OzmPropertyTable::SetValueInheritance(int id, OzmPropertyFlags
 
 OzmPropertyFlags* OzmPropertyTable::SetFlagsInheritance(int id, OzmPropertyFlags::EInheritType mode)
 {
+    ++mChangeCount;
     OzmPropertyTable* holder = nullptr;
     OzmPropertyTableEntry* found = FindEntry(id, &holder);
     if (mode == OzmPropertyFlags::eOverride)
@@ -88,6 +90,7 @@ OzmPropertyFlags* OzmPropertyTable::SetFlagsInheritance(int id, OzmPropertyFlags
 
 bool OzmPropertyTable::ModifyFlag(int id, uint32_t bits, bool value)
 {
+    ++mChangeCount;
     OzmPropertyTable* holder = nullptr;
     OzmPropertyTableEntry* found = FindEntry(id, &holder);
     if (found && holder != this)
@@ -119,6 +122,7 @@ bool OzmPropertyTable::ModifyFlag(int id, uint32_t bits, bool value)
 
 bool OzmPropertyTable::SetFlagInheritType(int id, uint32_t bits, OzmPropertyFlags::EInheritType type)
 {
+    ++mChangeCount;
     if (type == OzmPropertyFlags::eOverride)
     {
         if (!mParent || !mParent->FindEntry(id)) return false;
@@ -167,6 +171,24 @@ OzmPropertyFlags::EInheritType OzmPropertyTable::GetFlagInheritType(int id, uint
     return OzmPropertyFlags::eInherit;
 }
 
+uint32_t OzmPropertyTable::GetModifiedFlags(int id) const
+{
+    // The same rule as GetFlagInheritType with chainTest, for every bit at once.
+    OzmPropertyTable* holder = nullptr;
+    if (!FindEntry(id, &holder)) return 0;
+    uint32_t modified = 0;
+    uint32_t metLocal = 0;
+    for (const OzmPropertyTable* table = holder; table; table = table->mParent)
+    {
+        const OzmPropertyTableEntry* entry = table->FindOwnEntry(id);
+        if (!entry) continue;
+        const uint32_t local = entry->GetFlags().GetMask();
+        modified |= table == this ? local : local & metLocal;
+        metLocal |= local;
+    }
+    return modified & OzmPropertyFlags::eAllFlags;
+}
+
 OzmPropertyFlags::EInheritType OzmPropertyTable::GetValueInheritType(int id, bool chainTest) const
 {
     OzmPropertyTable* holder = nullptr;
@@ -195,6 +217,7 @@ bool OzmPropertyTable::ValueEquals(int id, const void* source, EOzmType type) co
 
 bool OzmPropertyTable::SetValue(int id, const void* source, EOzmType sourceType, bool checkEquality)
 {
+    ++mChangeCount;
     OzmPropertyTable* holder = nullptr;
     OzmPropertyValue* current = GetValue(id, &holder);
     if (checkEquality)
@@ -225,6 +248,7 @@ bool OzmPropertyTable::SetValue(int id, const void* source, EOzmType sourceType,
 
 void OzmPropertyTable::TransferToParent()
 {
+    ++mChangeCount;
     OzmPropertyTable* parent = mParent;
     if (!parent) return;
     int end = parent->GetIdEnd();
@@ -250,6 +274,7 @@ void OzmPropertyTable::TransferToParent()
         if (mine->GetInfo() && parent->GetInfo(id)) mine->SetInfo(nullptr);
         if (mine->GetValue() && parent->GetValue(id)) mine->SetValue(nullptr);
         if (flags.GetMask() != 0 || flags.GetFlags() != 0) mine->GetFlags().Reset();
+        ++parent->mChangeCount;
         RemoveOwnEntryIfEmpty(id);
     }
 }

@@ -226,22 +226,9 @@ typedef Hold<OzmPropertyValue, &OzmPropertyValue::DecRef> ValueHold;
 typedef Hold<OzmPropertyConnectionPoint, &OzmPropertyConnectionPoint::DecRef> RecordHold;
 }  // namespace
 
-bool OzmPropertyTable::NameKeyLess::operator()(const NameKey& a, const NameKey& b) const
-{
-    if (a.mParentId != b.mParentId) return a.mParentId < b.mParentId;
-    const unsigned char* x = reinterpret_cast<const unsigned char*>(a.mName);
-    const unsigned char* y = reinterpret_cast<const unsigned char*>(b.mName);
-    while (*x && *x == *y)
-    {
-        ++x;
-        ++y;
-    }
-    return *x < *y;
-}
-
 OzmPropertyTable::OzmPropertyTable(OzmPropertyTable* parent)
     : mEntries(mLocalEntries), mEntryCount(0), mEntryCapacity(kLocalEntries), mParent(parent), mOwner(nullptr),
-      mBracketCount(0), mIdCounter(nullptr)
+      mBracketCount(0), mSharedNames(nullptr), mIdCounter(nullptr)
 {
     if (parent)
     {
@@ -288,7 +275,9 @@ OzmPropertyTable::~OzmPropertyTable()
     if (--mIdCounter->mRefCount <= 0) OzmMemFree(mIdCounter);
     mIdCounter = nullptr;
 
-    mNameIndex.Clear();
+    mNames.Free();
+    mClassNames.Free();
+    mSharedNames = nullptr;
     mBracketCount = 0;
 }
 
@@ -319,6 +308,14 @@ void OzmPropertyTable::DetachInstance(OzmPropertyTable* instance)
         }
     }
     instance->mParent = nullptr;
+    ++instance->mChangeCount;
+    if (instance->mSharedNames)
+    {
+        // An open bracket indexes everything the instance now holds itself.
+        instance->mSharedNames = nullptr;
+        instance->mBracketCount = 0;
+        instance->BeginCreateOrFind();
+    }
 }
 
 OzmPropertyReference OzmPropertyTable::CreateInstance(const OzmPropertyReference& reference)
@@ -384,6 +381,7 @@ bool OzmPropertyTable::RemoveProperty(OzmPropertyReference& reference)
 
 OzmPropertyTableEntry* OzmPropertyTable::InsertEntry(int id, int parentId)
 {
+    ++mChangeCount;
     const int at = LowerBound(id);
     if (mEntryCount == mEntryCapacity)
     {
@@ -412,6 +410,7 @@ OzmPropertyTableEntry* OzmPropertyTable::InsertEntry(int id, int parentId)
 
 void OzmPropertyTable::RemoveOwnEntry(int id)
 {
+    ++mChangeCount;
     const int at = LowerBound(id);
     if (at >= mEntryCount || mEntries[at].mId != id) return;
     // Out of the array first, then released: the table is consistent when
@@ -429,10 +428,86 @@ void OzmPropertyTable::RemoveOwnEntryIfEmpty(int id)
     if (entry && entry->IsEmpty()) RemoveOwnEntry(id);
 }
 
+namespace {
+// FNV-1a over the name, then the parent id.
+uint32_t NameHash(int parentId, const char* name)
+{
+    uint32_t hash = 2166136261u;
+    for (const unsigned char* at = reinterpret_cast<const unsigned char*>(name); *at; ++at)
+        hash = (hash ^ *at) * 16777619u;
+    hash = (hash ^ uint32_t(parentId)) * 16777619u;
+    return hash ^ (hash >> 15);
+}
+}  // namespace
+
+OzmPropertyTable::NameSlot* OzmPropertyTable::NameIndex::Find(int parentId, const char* name, uint32_t hash) const
+{
+    const uint32_t mask = uint32_t(mSlotCount - 1);
+    for (uint32_t at = hash & mask;; at = (at + 1) & mask)
+    {
+        NameSlot* slot = &mSlots[at];
+        if (slot->mId == -1) return slot;
+        if (slot->mHash == hash && slot->mParentId == parentId &&
+            (slot->mName == name || std::strcmp(slot->mName, name) == 0))
+            return slot;
+    }
+}
+
+int OzmPropertyTable::NameIndex::Lookup(int parentId, const char* name, uint32_t hash) const
+{
+    return mSlotCount > 0 ? Find(parentId, name, hash)->mId : -1;
+}
+
+void OzmPropertyTable::NameIndex::Free()
+{
+    OzmMemFree(mSlots);
+    mSlots = nullptr;
+    mSlotCount = 0;
+    mCount = 0;
+}
+
+void OzmPropertyTable::NameIndex::Reserve(int count)
+{
+    int slots = 16;
+    while (slots < INT_MAX / 4 && slots < count * 2) slots *= 2;
+    if (slots <= mSlotCount) return;
+    NameSlot* block = static_cast<NameSlot*>(OzmMemAlloc(OzmMemCheckedSize(size_t(slots), sizeof(NameSlot))));
+    for (int i = 0; i < slots; ++i) block[i].mId = -1;
+    // The names indexed so far move over.
+    NameSlot* old = mSlots;
+    const int oldCount = mSlotCount;
+    mSlots = block;
+    mSlotCount = slots;
+    for (int i = 0; i < oldCount; ++i)
+        if (old[i].mId != -1) *Find(old[i].mParentId, old[i].mName, old[i].mHash) = old[i];
+    OzmMemFree(old);
+}
+
+void OzmPropertyTable::NameIndex::Insert(int parentId, const char* name, int id)
+{
+    if ((mCount + 1) * 2 > mSlotCount) Reserve(mCount + 1);
+    const uint32_t hash = NameHash(parentId, name);
+    NameSlot* slot = Find(parentId, name, hash);
+    if (slot->mId != -1) return;
+    *slot = NameSlot{name, hash, parentId, id};
+    ++mCount;
+}
+
 void OzmPropertyTable::IndexName(int parentId, const OzmPropertyInfo* info, int id)
 {
-    if (!info) return;
-    mNameIndex.Insert(NameKey{parentId, info->GetName()}, id);
+    if (info) mNames.Insert(parentId, info->GetName(), id);
+}
+
+const OzmPropertyTable::NameIndex& OzmPropertyTable::GetClassNameIndex() const
+{
+    if (mClassNames.mSlotCount > 0 && mClassNamesChanges == mChangeCount) return mClassNames;
+    mClassNames.Free();
+    mClassNames.Reserve(mEntryCount);
+    for (int i = 0; i < mEntryCount; ++i)
+        if (const OzmPropertyInfo* info = mEntries[i].GetInfo())
+            mClassNames.Insert(mEntries[i].GetParentId(), info->GetName(), mEntries[i].mId);
+    mClassNamesChanges = mChangeCount;
+    return mClassNames;
 }
 
 int OzmPropertyTable::AddProperty(int parentId, OzmPropertyInfo* info, OzmPropertyValue* value,
@@ -446,7 +521,7 @@ int OzmPropertyTable::AddProperty(int parentId, OzmPropertyInfo* info, OzmProper
     entry->SetConnectionRecord(record);
     // A new property holds every flag itself, all clear.
     entry->mFlags.SetFlags(OzmPropertyFlags::eAllFlags, false);
-    if (mNameIndex.GetCount() > 0) IndexName(parentId, info, id);
+    if (HasNameIndex()) IndexName(parentId, info, id);
 
     OzmPropertyTable* type = instantiate && info ? info->GetDataTypeTable() : nullptr;
     if (!type) return id;
@@ -679,17 +754,56 @@ int OzmPropertyTable::FindChild(int parentId, const char* name, OzmPropertyTable
                                 bool caseSensitive) const
 {
     if (!name) name = "";
-    if (mNameIndex.GetCount() > 0)
+    if (HasNameIndex())
     {
-        auto* node = mNameIndex.Find(NameKey{parentId, name});
-        if (!node) return -1;
-        int id = node->GetValue();
+        const uint32_t hash = NameHash(parentId, name);
+        int id = mNames.Lookup(parentId, name, hash);
+        if (mSharedNames)
+        {
+            // The first id of the name, whichever index holds it.
+            const int shared = mSharedNames->GetClassNameIndex().Lookup(parentId, name, hash);
+            if (shared != -1 && (id == -1 || shared < id)) id = shared;
+        }
+        if (id == -1) return -1;
         if (!dataTypeTable) return id;
         OzmPropertyInfo* info = GetInfo(id);
         if (info && info->GetDataTypeTable() == dataTypeTable) return id;
     }
 
     const OzmString* handle = OzmSymbolPool::Find(name);
+    if (caseSensitive && handle && parentId != -1 && mParent && !mParent->mParent &&
+        mParent->mClassNames.mSlotCount > 0 && mParent->mClassNamesChanges == mParent->mChangeCount)
+    {
+        // An instance of a class root whose name index is up to date (made
+        // when objects of the class are created; a lookup allocates
+        // nothing): that index and the few entries of the instance's own
+        // answer what the walk below would, unless the instance redefines a
+        // class property or a namesake of another type may follow.
+        int found = -1;
+        bool walk = false;
+        for (int i = 0; i < mEntryCount && found == -1; ++i)
+        {
+            const OzmPropertyTableEntry& own = mEntries[i];
+            const OzmPropertyInfo* info = own.GetInfo();
+            if (!info) continue;
+            if (mParent->FindOwnEntry(own.mId))
+            {
+                walk = true;
+                break;
+            }
+            if (own.GetParentId() == parentId && info->GetNameHandle() == handle &&
+                (!dataTypeTable || info->GetDataTypeTable() == dataTypeTable))
+                found = own.mId;
+        }
+        if (!walk)
+        {
+            const int inClass =
+                mParent->mClassNames.Lookup(parentId, handle->Buffer(), NameHash(parentId, handle->Buffer()));
+            if (inClass == -1 || (found != -1 && found < inClass)) return found;
+            const OzmPropertyInfo* info = mParent->GetInfo(inClass);
+            if (!dataTypeTable || (info && info->GetDataTypeTable() == dataTypeTable)) return inClass;
+        }
+    }
     for (int child = GetChild(parentId); child != -1; child = GetSibling(child))
     {
         OzmPropertyInfo* info = GetInfo(child);
@@ -738,6 +852,23 @@ int OzmPropertyTable::FindHierarchical(int parentId, const char* path, OzmProper
 void OzmPropertyTable::BeginCreateOrFind()
 {
     if (mBracketCount != 0) return;
+    mNames.Free();
+    mBracketCount = 1;
+    if (mParent && !mParent->mParent)
+    {
+        // The parent's names are indexed once for all its instances; this
+        // table adds the ids the parent does not hold.
+        mSharedNames = mParent;
+        mParent->GetClassNameIndex();
+        for (int i = 0; i < mEntryCount; ++i)
+        {
+            const OzmPropertyTableEntry& entry = mEntries[i];
+            if (entry.GetInfo() && !mParent->FindOwnEntry(entry.mId))
+                IndexName(entry.GetParentId(), entry.GetInfo(), entry.mId);
+        }
+        return;
+    }
+    mNames.Reserve(GetIdEnd());
     // The root as GetNextId would report it: the farthest ancestor's entry.
     OzmPropertyTableEntry* root = nullptr;
     for (const OzmPropertyTable* table = this; table; table = table->mParent)
@@ -746,13 +877,14 @@ void OzmPropertyTable::BeginCreateOrFind()
     OzmPropertyTableEntry* entry = nullptr;
     for (int id = GetNextId(0, &entry); id != -1; id = GetNextId(id, &entry))
         if (entry->GetInfo()) IndexName(entry->GetParentId(), entry->GetInfo(), id);
-    mBracketCount = 1;
 }
 
 void OzmPropertyTable::EndCreateOrFind()
 {
     if (mBracketCount == 0) return;
-    if (--mBracketCount == 0) mNameIndex.Clear();
+    if (--mBracketCount != 0) return;
+    mNames.Free();
+    mSharedNames = nullptr;
 }
 
 // ---- Other -----------------------------------------------------------------

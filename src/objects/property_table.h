@@ -276,6 +276,13 @@ public:
     // The smallest id above id (above 0 for -1); -1 when none. entry and
     // holder receive the entry seen with it (an ancestor's when both hold it).
     int GetNextId(int id, OzmPropertyTableEntry** entry = nullptr, OzmPropertyTable** holder = nullptr) const;
+    // The smallest id above id that this table holds itself; -1 when none.
+    int GetNextOwnId(int id) const
+    {
+        if (id == INT32_MAX) return -1;
+        const int at = id < 0 ? 0 : LowerBound(id + 1);
+        return at < mEntryCount ? mEntries[at].mId : -1;
+    }
     // One more than the greatest id held along the chain; 0 when none.
     int GetIdEnd() const;
     int GetChild(int id) const;
@@ -304,7 +311,7 @@ public:
     // Closes an open bracket and empties the index; nothing when closed.
     void EndCreateOrFind();
     bool IsCreateOrFindOpen() const { return mBracketCount != 0; }
-    int GetNameIndexCount() const { return mNameIndex.GetCount(); }
+    int GetNameIndexCount() const { return mNames.mCount + (mSharedNames ? mSharedNames->mClassNames.mCount : 0); }
 
     // ---- Inheritance -----------------------------------------------------
 
@@ -322,6 +329,9 @@ public:
     // eOverride when some bit is local here. With chainTest: eOverride when
     // a bit is local here, or local at two levels of the chain.
     OzmPropertyFlags::EInheritType GetFlagInheritType(int id, uint32_t bits, bool chainTest) const;
+    // The flag bits for which GetFlagInheritType(id, bit, true) answers
+    // eOverride, found in one walk of the chain.
+    uint32_t GetModifiedFlags(int id) const;
     // eOverride when this table holds the value. With chainTest: also when
     // the table holding it overrides a value held further up.
     OzmPropertyFlags::EInheritType GetValueInheritType(int id, bool chainTest) const;
@@ -350,6 +360,9 @@ public:
     // The id the family hands out next.
     int GetNextFreeId() const { return mIdCounter->mNextId; }
     int GetInstanceCount() const { return mInstances.GetCount(); }
+    // Grows whenever an entry, value or flag of this table changes, so a
+    // result worked out from the table can tell that it is stale.
+    uint64_t GetChangeCount() const { return mChangeCount; }
     // Appends the owner of every instance of this table.
     void GetReferencingObjects(OzmArray<OzmObject*>& objects) const;
 
@@ -360,15 +373,29 @@ private:
         int mNextId;
     };
 
-    struct NameKey
+    // A create-or-find name index: (parent id, name) -> the first id, in an
+    // open-addressed hash table, so filling it allocates no block per name.
+    struct NameSlot
     {
-        int mParentId;
         const char* mName;
+        uint32_t mHash;
+        int mParentId;
+        int mId;  // -1: empty
     };
-    // Parent id first, then the texts as unsigned bytes.
-    struct NameKeyLess
+    struct NameIndex
     {
-        bool operator()(const NameKey& a, const NameKey& b) const;
+        NameSlot* mSlots = nullptr;
+        int mSlotCount = 0;  // a power of two, or 0 when there is no index
+        int mCount = 0;
+        // The slot of (parentId, name): its entry, or the empty slot where it goes.
+        NameSlot* Find(int parentId, const char* name, uint32_t hash) const;
+        // Inserts unless present.
+        void Insert(int parentId, const char* name, int id);
+        // Room for count names, keeping those held.
+        void Reserve(int count);
+        void Free();
+        // The id of (parentId, name); -1 when absent.
+        int Lookup(int parentId, const char* name, uint32_t hash) const;
     };
 
     // Own entry only (no chain).
@@ -402,6 +429,10 @@ private:
     void RemoveOwnEntryIfEmpty(int id);
     // Inserts (parentId, name) -> id unless present.
     void IndexName(int parentId, const OzmPropertyInfo* info, int id);
+    // The names of every property of this parentless table, kept between
+    // brackets for its instances and made again once the table changed.
+    const NameIndex& GetClassNameIndex() const;
+    bool HasNameIndex() const { return mNames.mCount > 0 || mSharedNames; }
     // Copies what instance sees through this table into its own entries.
     void DetachInstance(OzmPropertyTable* instance);
     // Reads id's value converted to type into a temporary and compares it
@@ -423,6 +454,12 @@ private:
     OzmPropertyTableEntry mLocalEntries[kLocalEntries];
     OzmSet<OzmPropertyTable*> mInstances;
     int mBracketCount;
-    OzmMap<NameKey, int, NameKeyLess> mNameIndex;
+    // The open bracket's names: all of them, or, for an instance of a
+    // parentless table, those of its own ids beside the parent's class index.
+    NameIndex mNames;
+    const OzmPropertyTable* mSharedNames;
+    mutable NameIndex mClassNames;
+    mutable uint64_t mClassNamesChanges = 0;
     IdCounter* mIdCounter;
+    uint64_t mChangeCount = 0;
 };

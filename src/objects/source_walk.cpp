@@ -12,6 +12,8 @@
 
 namespace {
 constexpr int kMaxLevel = 255;
+// How many sources ahead each link of a source's chain of reads is fetched.
+constexpr int kAhead = 8;
 
 template <class T>
 using HookVector = std::vector<T, OzmHookAllocator<T>>;
@@ -23,6 +25,9 @@ class MetTable
 {
 public:
     MetTable() : mSlots(64, nullptr), mCount(0) {}
+
+    // Brings the slot where object's search starts into the cache.
+    void Prefetch(const OzmObject* object) const { __builtin_prefetch(&mSlots[Slot(object)]); }
 
     // True when object was not met before.
     bool Add(const OzmObject* object)
@@ -104,8 +109,27 @@ int CollectSourceObjects(void*, OzmObjectSet& set, OzmObject* object, OzmCriteri
         if (!record || holder != table) return;
         const OzmConnectionPoint* point = record->GetConnectionPoint();
         const int count = point->GetSrcCount();
+        // Each source costs a chain of dependent reads (its point, the
+        // property it stands for, that property's table, the met table):
+        // with many sources, each link is fetched some entries ahead, so
+        // the reads of one entry overlap those of the next ones.
+        auto prefetchAhead = [&](int i) {
+            if (i + 4 * kAhead < count) __builtin_prefetch(point->GetSrc(i + 4 * kAhead));
+            if (i + 3 * kAhead < count)
+                if (const OzmPropertyConnectionPoint* owner = point->GetSrc(i + 3 * kAhead)->GetOwner())
+                    __builtin_prefetch(&owner->GetProperty());
+            if (i + 2 * kAhead < count)
+                if (const OzmPropertyConnectionPoint* owner = point->GetSrc(i + 2 * kAhead)->GetOwner())
+                    if (const OzmPropertyTable* sourceTable = owner->GetProperty().mTable)
+                        __builtin_prefetch(sourceTable);
+            if (i + kAhead < count)
+                if (const OzmPropertyConnectionPoint* owner = point->GetSrc(i + kAhead)->GetOwner())
+                    if (const OzmPropertyTable* sourceTable = owner->GetProperty().mTable)
+                        if (const OzmObject* next = sourceTable->GetOwner()) met.Prefetch(next);
+        };
         for (int i = 0; i < count; ++i)
         {
+            if (count > kAhead) prefetchAhead(i);
             const OzmConnectionPoint* source = point->GetSrc(i);
             const OzmPropertyConnectionPoint* owner = source ? source->GetOwner() : nullptr;
             if (!owner) continue;
@@ -133,8 +157,11 @@ int CollectSourceObjects(void*, OzmObjectSet& set, OzmObject* object, OzmCriteri
     }
 
     if (startFound && !set.Find(object)) added.push_back(object);
-    // In address order each insertion follows the path of the one before.
+    // Objects are added once each: in address order an empty set is built
+    // whole, and insertions into a filled one follow the path of the one
+    // before.
     std::sort(added.begin(), added.end());
-    for (OzmObject* each : added) set.Insert(each);
+    if (!set.BuildFromSorted(added.data(), int(added.size())))
+        for (OzmObject* each : added) set.Insert(each);
     return set.GetCount() - before;
 }

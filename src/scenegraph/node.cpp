@@ -406,7 +406,7 @@ OzmNode* OzmNode::RemoveChild(OzmNode* node)
 
 OzmNode* OzmNode::GetParent() const
 {
-    return static_cast<OzmNode*>(GetDstObject(NodeCriteria(), 0));
+    return static_cast<OzmNode*>(RootProperty.GetFirstDstObjectOfClass(OzmNode::ClassId));
 }
 
 int OzmNode::GetChildCount(bool recursive) const

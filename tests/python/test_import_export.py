@@ -166,11 +166,7 @@ def test_scene_round_trips_in_every_form_and_version(manager, tmp_path, writer_i
 @pytest.mark.parametrize(
     "node, class_name",
     [
-        pytest.param(
-            "hips",
-            "OzmSkeleton",
-            marks=pytest.mark.xfail(strict=True, reason="a skeleton's sub-type comes from its record body"),
-        ),
+        ("hips", "OzmSkeleton"),
         ("locator", "OzmNull"),
     ],
 )

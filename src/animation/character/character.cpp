@@ -8,6 +8,7 @@
 #include "objects/data_type.h"
 #include "objects/object_manager_link.h"
 #include "scenegraph/clone_map.h"
+#include "scenegraph/graph_cloner.h"
 #include "scenegraph/node.h"
 
 OzmClassId OzmCharacter::ClassId;
@@ -348,24 +349,14 @@ OzmObject& OzmCharacter::CopyFrom(const OzmObject& source)
     return *this;
 }
 
-namespace {
-OzmCharacterNodeCloner sNodeCloner = nullptr;
-}  // namespace
-
-void OzmSetCharacterNodeCloner(OzmCharacterNodeCloner cloner)
-{
-    sNodeCloner = cloner;
-}
-
 OzmNode* OzmCharacter::CloneCounterpart(OzmNode* node, OzmCloneSet* cloneSet, OzmObject* container)
 {
     if (!node) return nullptr;
     OzmCloneMap* map = dynamic_cast<OzmCloneMap*>(cloneSet);
     if (!map)
     {
-        OzmObject* clone = sNodeCloner ? sNodeCloner(node, nullptr, container)
-                                       : node->Clone(OzmObject::eDeepClone, container, nullptr);
-        return AsNode(clone);
+        // The node comes with what it depends on (its attribute, skins, ...).
+        return AsNode(OzmCloneWithDependents(node, nullptr, container));
     }
     OzmCloneRecord* record = map->Find(node);
     if (!record) return nullptr;
@@ -456,18 +447,4 @@ void OzmInstallCharacterNodeHooks()
 void OzmRemoveCharacterNodeHooks()
 {
     OzmSetNodeCharacterLinkHook(nullptr);
-}
-
-void OzmCollectCharacters(const OzmObject* object, const OzmCloneMap& map, OzmArray<OzmObject*>& pending)
-{
-    if (!object || !OzmCharacter::ClassId.IsValid()) return;
-    auto known = [&](OzmObject* candidate) { return map.Find(candidate) || pending.Find(candidate) >= 0; };
-    for (int i = 0; i < object->GetDstPropertyCount(); ++i)
-    {
-        OzmObject* owner = object->GetDstProperty(i).GetOzmObject();
-        if (!owner || !owner->Is(OzmCharacter::ClassId) || known(owner)) continue;
-        OzmObject* input = static_cast<OzmCharacter*>(owner)->GetInputObject();
-        if (input && !known(input)) pending.Add(input);
-        pending.Add(owner);
-    }
 }

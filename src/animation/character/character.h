@@ -429,15 +429,3 @@ private:
 // makes its characters forget it. Run when the character class registers.
 void OzmInstallCharacterNodeHooks();
 void OzmRemoveCharacterNodeHooks();
-
-// How a deep clone without clone map clones a node together with what it
-// depends on (the object graph cloner's entry point); while none is set, the
-// node's own deep clone.
-using OzmCharacterNodeCloner = OzmObject* (*)(OzmObject* object, OzmCloneSet* cloneSet, OzmObject* container);
-void OzmSetCharacterNodeCloner(OzmCharacterNodeCloner cloner);
-
-// The object graph cloner's gathering of characters: for each destination
-// property of object whose owner is a character that neither the map nor
-// pending holds, the character's input object (when present and new) and
-// then the character are appended to pending.
-void OzmCollectCharacters(const OzmObject* object, const OzmCloneMap& map, OzmArray<OzmObject*>& pending);

@@ -14,6 +14,7 @@
 #include "objects/half_float.h"
 #include "objects/object.h"
 #include "objects/property.h"
+#include "objects/property_table.h"
 #include "objects/status.h"
 
 namespace {
@@ -479,13 +480,13 @@ void ReadEnumItems(OzmProperty& property, const char* text)
 void ApplyFlags(OzmProperty& property, int wanted)
 {
     static const Flags::EFlags kSingle[] = {Flags::eAnimatable, Flags::eUserDefined, Flags::eAnimated, Flags::eHidden};
+    // Changing one flag leaves the others as they were read here.
+    const int merged = int(property.GetTable()->GetMergedFlags(property.GetId()));
     for (Flags::EFlags flag : kSingle)
-        if (property.GetFlag(flag) != ((wanted & flag) != 0)) property.ModifyFlag(flag, (wanted & flag) != 0);
+        if (((merged & flag) != 0) != ((wanted & flag) != 0)) property.ModifyFlag(flag, (wanted & flag) != 0);
     for (int mask : {int(Flags::eLockedAll), int(Flags::eMutedAll)})
     {
-        int current = 0;
-        for (int bit = 0; bit < Flags::eFlagCount; ++bit)
-            if ((mask & (1 << bit)) && property.GetFlag(Flags::EFlags(1 << bit))) current |= 1 << bit;
+        const int current = merged & mask;
         if (current == (wanted & mask)) continue;
         for (int bit = 0; bit < Flags::eFlagCount; ++bit)
             if (mask & (1 << bit)) property.ModifyFlag(Flags::EFlags(1 << bit), (wanted & (1 << bit)) != 0);

@@ -8,6 +8,7 @@
 #include "objects/manager.h"
 #include "objects/object.h"
 #include "objects/property.h"
+#include "objects/property_table.h"
 #include "scenegraph/node_attribute.h"
 
 bool OzmTemplateMap::Add(const OzmClassId& classId, OzmObject* object)
@@ -22,6 +23,41 @@ bool OzmTemplateMap::Add(const OzmClassId& classId, OzmObject* object)
     return true;
 }
 
+const OzmArray<int>* OzmTemplateMap::GetAppliedIds(const OzmClassId& classId) const
+{
+    if (!classId.IsValid()) return nullptr;
+    auto found = mTemplates.find(classId.GetName());
+    if (found == mTemplates.end() || found->second.mClass != classId) return nullptr;
+    Entry& entry = found->second;
+    OzmPropertyTable* table = entry.mObject->RootProperty.GetTable();
+    OzmPropertyTable* classTable = table ? table->GetParent() : nullptr;
+    if (!classTable || classTable->GetParent()) return nullptr;
+    if (entry.mApplied && entry.mTemplateChanges == table->GetChangeCount() &&
+        entry.mClassChanges == classTable->GetChangeCount())
+        return entry.mApplied;
+
+    if (!entry.mApplied) entry.mApplied = OzmHookNew<OzmArray<int>>();
+    entry.mApplied->Clear();
+    for (int id = table->GetNextOwnId(0); id != -1; id = table->GetNextOwnId(id))
+    {
+        OzmPropertyTableEntry* own = table->FindEntry(id);
+        if (!own || own->GetParentId() == -1) continue;
+        OzmProperty from(table, id);
+        bool useful = OzmModifiedPropertyFlags(from) != 0;
+        if (!useful && own->GetValue())
+        {
+            // A value equal to the class default leaves an object as it is.
+            OzmProperty classDefault(classTable, id);
+            useful = !classTable->FindEntry(id) || !from.CompareValue(classDefault);
+        }
+        if (useful) entry.mApplied->Add(id);
+    }
+    // Comparing values reads them, which changes nothing.
+    entry.mTemplateChanges = table->GetChangeCount();
+    entry.mClassChanges = classTable->GetChangeCount();
+    return entry.mApplied;
+}
+
 OzmObject* OzmTemplateMap::Find(const OzmClassId& classId) const
 {
     if (!classId.IsValid()) return nullptr;
@@ -32,7 +68,11 @@ OzmObject* OzmTemplateMap::Find(const OzmClassId& classId) const
 
 void OzmTemplateMap::Clear()
 {
-    for (auto& entry : mTemplates) entry.second.mObject->Destroy();
+    for (auto& entry : mTemplates)
+    {
+        entry.second.mObject->Destroy();
+        OzmHookDelete(entry.second.mApplied);
+    }
     mTemplates.clear();
 }
 
@@ -51,10 +91,37 @@ OzmObject* OzmCreateTemplateObject(OzmManager* manager, const OzmClassId& classI
 
 bool OzmHasAnyPropertyFlag(const OzmProperty& property)
 {
-    for (int bit = 0; bit < OzmPropertyFlags::eFlagCount; ++bit)
-        if (property.ModifiedFlag(OzmPropertyFlags::EFlags(1 << bit))) return true;
-    return false;
+    return OzmModifiedPropertyFlags(property) != 0;
 }
+
+uint32_t OzmModifiedPropertyFlags(const OzmProperty& property)
+{
+    if (!property.IsValid()) return 0;
+    const uint32_t all = (1u << OzmPropertyFlags::eFlagCount) - 1;
+    return property.GetTable()->GetModifiedFlags(property.GetId()) & all;
+}
+
+namespace {
+// The property of to that is from's: the same id when both tables share the
+// definition (instances of one class), else found by its path, else made
+// under the counterpart of from's parent. Invalid when there is none.
+OzmProperty Counterpart(const OzmProperty& root, const OzmProperty& from, bool& created)
+{
+    created = false;
+    OzmPropertyTable* table = root.GetTable();
+    OzmPropertyInfo* info = from.GetTable()->GetInfo(from.GetId());
+    if (info && table->GetInfo(from.GetId()) == info) return OzmProperty(table, from.GetId());
+    OzmString path = from.GetHierarchicalName();
+    OzmProperty to = root.FindHierarchical(path.Buffer());
+    if (to.IsValid()) return to;
+    OzmProperty parent = from.GetParent();
+    if (!parent.IsValid()) return OzmProperty();
+    OzmProperty counterpart = parent.IsRoot() ? root : root.FindHierarchical(parent.GetHierarchicalName().Buffer());
+    if (!counterpart.IsValid()) return OzmProperty();
+    created = true;
+    return OzmProperty::CreateFrom(counterpart, from, false);
+}
+}  // namespace
 
 bool OzmApplyPropertyTemplate(const OzmTemplateMap* templates, OzmObject* object)
 {
@@ -64,32 +131,55 @@ bool OzmApplyPropertyTemplate(const OzmTemplateMap* templates, OzmObject* object
     if (!source) return false;
 
     OzmProperty root = object->RootProperty;
-    root.BeginCreateOrFindProperty();
     const OzmProperty& sourceRoot = source->RootProperty;
-    for (OzmProperty from = sourceRoot.GetFirstDescendent(); from.IsValid(); from = sourceRoot.GetNextDescendent(from))
+    OzmPropertyTable* sourceTable = sourceRoot.GetTable();
+    if (!root.IsValid() || !sourceTable) return false;
+    // An object that inherits from the template's class root needs only the
+    // template properties that differ from that root.
+    const OzmArray<int>* applied = nullptr;
+    if (root.GetTable()->GetParent() && root.GetTable()->GetParent() == sourceTable->GetParent())
+        applied = templates->GetAppliedIds(classId);
+    if (applied && applied->GetCount() == 0) return true;
+    int appliedAt = 0;
+    // Otherwise a value or flag the template set itself is held in the
+    // template's own entries, unless its chain is longer than the class root
+    // above it: then every property is asked.
+    const bool ownOnly = !sourceTable->GetParent() || !sourceTable->GetParent()->GetParent();
+    auto next = [&](const OzmProperty& at) {
+        if (applied)
+            return appliedAt < applied->GetCount() ? OzmProperty(sourceTable, applied->GetAt(appliedAt++))
+                                                   : OzmProperty();
+        if (!ownOnly) return at.IsValid() ? sourceRoot.GetNextDescendent(at) : sourceRoot.GetFirstDescendent();
+        for (int id = sourceTable->GetNextOwnId(at.IsValid() ? at.GetId() : 0); id != -1;
+             id = sourceTable->GetNextOwnId(id))
+        {
+            OzmPropertyTableEntry* entry = sourceTable->FindEntry(id);
+            if (entry && entry->GetParentId() != -1) return OzmProperty(sourceTable, id);
+        }
+        return OzmProperty();
+    };
+
+    root.BeginCreateOrFindProperty();
+    for (OzmProperty from = next(OzmProperty()); from.IsValid(); from = next(from))
     {
         bool valueSet = from.GetValueInheritType() == OzmPropertyFlags::eOverride;
-        bool flagsSet = OzmHasAnyPropertyFlag(from);
+        uint32_t flagsSet = OzmModifiedPropertyFlags(from);
         if (!valueSet && !flagsSet) continue;
-        OzmString path = from.GetHierarchicalName();
-        OzmProperty to = root.FindHierarchical(path.Buffer());
-        if (to.IsValid())
+        bool created = false;
+        OzmProperty to = Counterpart(root, from, created);
+        if (!to.IsValid()) continue;
+        if (created)
         {
-            if (valueSet && !to.Modified()) to.CopyValue(from);
-            if (flagsSet)
-                for (int bit = 0; bit < OzmPropertyFlags::eFlagCount; ++bit)
-                {
-                    auto flag = OzmPropertyFlags::EFlags(1 << bit);
-                    if (!to.ModifiedFlag(flag) && from.ModifiedFlag(flag)) to.ModifyFlag(flag, from.GetFlag(flag));
-                }
+            to.CopyValue(from);
             continue;
         }
-        OzmProperty parent = from.GetParent();
-        if (!parent.IsValid()) continue;
-        OzmProperty counterpart = parent.IsRoot() ? root : root.FindHierarchical(parent.GetHierarchicalName().Buffer());
-        if (!counterpart.IsValid()) continue;
-        to = OzmProperty::CreateFrom(counterpart, from, false);
-        if (to.IsValid()) to.CopyValue(from);
+        if (valueSet && !to.Modified()) to.CopyValue(from);
+        if (uint32_t bits = flagsSet & ~OzmModifiedPropertyFlags(to))
+            for (int bit = 0; bit < OzmPropertyFlags::eFlagCount; ++bit)
+            {
+                auto flag = OzmPropertyFlags::EFlags(1 << bit);
+                if (bits & uint32_t(flag)) to.ModifyFlag(flag, from.GetFlag(flag));
+            }
     }
     root.EndCreateOrFindProperty();
     return true;

@@ -4,10 +4,12 @@
 // holds the default values and flags that a file gives every new object of
 // its class; the class of a record comes from its type and sub-type names.
 
+#include <cstdint>
 #include <unordered_map>
 
 #include "base/alloc.h"
 #include "base/hook_new.h"
+#include "base/ozm_array.h"
 #include "objects/class_id.h"
 
 class OzmManager;
@@ -29,6 +31,12 @@ public:
     bool Add(const OzmClassId& classId, OzmObject* object);
     // Null when the class has no template.
     OzmObject* Find(const OzmClassId& classId) const;
+    // The ids of the template's own properties that can change an object of
+    // the class: a value that differs from the class default, or flags the
+    // template set itself. Worked out once per class and again after the
+    // template or the class defaults change. Null when the class has no
+    // template or the template is not a plain instance of its class.
+    const OzmArray<int>* GetAppliedIds(const OzmClassId& classId) const;
     int GetCount() const { return int(mTemplates.size()); }
     // Destroys every template object.
     void Clear();
@@ -38,12 +46,17 @@ private:
     {
         OzmClassId mClass;
         OzmObject* mObject;
+        // GetAppliedIds' answer and the change counts it was made at.
+        OzmArray<int>* mApplied = nullptr;
+        uint64_t mTemplateChanges = 0;
+        uint64_t mClassChanges = 0;
     };
     // Keyed by the class record's name, which is unique while the class is
     // registered; the entry keeps the id to tell a re-registered class apart.
     using Map = std::unordered_map<const void*, Entry, std::hash<const void*>, std::equal_to<const void*>,
                                    OzmHookAllocator<std::pair<const void* const, Entry>>>;
-    Map mTemplates;
+    // Entries change only in their cached ids.
+    mutable Map mTemplates;
 };
 
 // A template object of the class: an object named by the class name and
@@ -53,6 +66,8 @@ OzmObject* OzmCreateTemplateObject(OzmManager* manager, const OzmClassId& classI
 
 // Any of the 23 property flags was modified on the property itself.
 bool OzmHasAnyPropertyFlag(const OzmProperty& property);
+// The bits of the 23 property flags modified on the property itself.
+uint32_t OzmModifiedPropertyFlags(const OzmProperty& property);
 
 // Gives the object the values and flags of its instance class's template
 // that the object has not set itself, and the template's properties it

@@ -9,6 +9,7 @@
 #include "cpp/scenegraph/scene_fixture.h"
 #include "objects/data_type.h"
 #include "scenegraph/clone_map.h"
+#include "scenegraph/graph_cloner.h"
 #include "scenegraph/node.h"
 
 namespace {
@@ -332,11 +333,12 @@ TEST_F(CharacterTest, CollectCharactersTakesTheInputFirst)
     mCharacter->SetCharacterLink(OzmCharacter::eHips, LinkTo(mN));
     OzmCloneMap map;
     OzmArray<OzmObject*> pending;
-    OzmCollectCharacters(mN, map, pending);
+    OzmGraphCloner cloner;
+    cloner.CollectCharacters(mN, map, pending);
     ASSERT_EQ(pending.GetCount(), 2);
     EXPECT_EQ(pending.GetAt(0), input);
     EXPECT_EQ(pending.GetAt(1), mCharacter);
-    OzmCollectCharacters(mN, map, pending);
+    cloner.CollectCharacters(mN, map, pending);
     EXPECT_EQ(pending.GetCount(), 2);
 }
 

@@ -147,6 +147,29 @@ TEST(OzmSet, RemovingTheRootOfThreeNodesLeavesAValidTree)
     EXPECT_EQ(set.Find(2), nullptr);
 }
 
+TEST(OzmSet, BuildingFromSortedKeysGivesAValidTreeOfEverySize)
+{
+    // Every size up to past several full levels, then edits on each tree.
+    for (int count = 0; count <= 70; ++count)
+    {
+        std::vector<int> keys;
+        for (int i = 0; i < count; ++i) keys.push_back(i * 2);
+        OzmSet<int> set;
+        ASSERT_TRUE(set.BuildFromSorted(keys.data(), count));
+        EXPECT_EQ(CheckTree(set), keys) << count;
+        EXPECT_EQ(Walk(set), keys) << count;
+        set.Insert(-1);
+        set.Insert(count);  // between or after the built keys
+        set.Remove(0);
+        CheckTree(set);
+    }
+    OzmSet<int> filled;
+    filled.Insert(5);
+    const int more[] = {1, 2};
+    EXPECT_FALSE(filled.BuildFromSorted(more, 2));
+    EXPECT_EQ(CheckTree(filled), std::vector<int>{5});
+}
+
 TEST(OzmSet, PointerKeysFollowAddressOrder)
 {
     int block[4];

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "base/ozm_types.h"
@@ -322,3 +324,33 @@ TEST(V7RoundTripErrors, OperationsWithoutAFile)
     EXPECT_STREQ(writeStatus.GetErrorString(), "File not opened");
 }
 }  // namespace
+
+TEST(V7RoundTripClassFlags, AMemberLockedByTheClassIsWrittenForEveryObjectAndLoadsBack)
+{
+    TempFolder folder;
+    std::string path = folder / "scene.ozm";
+    World source;
+    OzmNode* arm = source.Node("arm");
+    source.Node("leg");
+    OzmProperty freeze = arm->GetClassRootProperty().Find("Freeze");
+    ASSERT_TRUE(freeze.IsValid());
+    freeze.ModifyFlag(OzmPropertyFlags::eLockedMember0, true);
+    OzmStatus saveStatus;
+    bool saved = Save(source, path, OzmWriterOzm7::eBinary, saveStatus);
+    freeze.ModifyFlag(OzmPropertyFlags::eLockedMember0, false);
+    ASSERT_TRUE(saved) << saveStatus.GetErrorString();
+
+    // The class template once, then each node's record.
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int records = 0;
+    for (size_t at = bytes.find("Freeze"); at != std::string::npos; at = bytes.find("Freeze", at + 1)) ++records;
+    EXPECT_EQ(records, 3);
+
+    World target;
+    OzmStatus loadStatus;
+    ASSERT_TRUE(Load(target, path, loadStatus)) << loadStatus.GetErrorString();
+    OzmNode* leg = target.scene->GetRootNode()->FindChild("leg", false);
+    ASSERT_NE(leg, nullptr);
+    EXPECT_TRUE(leg->Freeze.GetFlag(OzmPropertyFlags::eLockedMember0));
+}

@@ -39,6 +39,13 @@ TEST(GeometryWeightedMap, KeepsItsOwnCopyOfTheValues)
     map->ConnectDstObject(high);
     EXPECT_EQ(map->GetSourceGeometry(), low);
     EXPECT_EQ(map->GetDestinationGeometry(), high);
+    // The geometries see the map from their side.
+    EXPECT_EQ(high->GetSourceGeometryWeightedMap(), map);
+    EXPECT_EQ(low->GetSourceGeometryWeightedMap(), nullptr);
+    EXPECT_EQ(low->GetDestinationGeometryWeightedMapCount(), 1);
+    EXPECT_EQ(low->GetDestinationGeometryWeightedMap(0), map);
+    EXPECT_EQ(low->GetDestinationGeometryWeightedMap(1), nullptr);
+    EXPECT_EQ(low->GetDestinationGeometryWeightedMap(-1), nullptr);
 
     map->SetValues(nullptr);
     EXPECT_EQ(map->GetValues(), nullptr);

@@ -159,6 +159,26 @@ TEST_F(ConnectionTest, CriteriaQueriesFollowLaterChanges)
     EXPECT_EQ(mA->GetSrcObjectCount(things), 1);
 }
 
+TEST_F(ConnectionTest, FirstDestinationOfAClassAgreesWithTheFilteredView)
+{
+    // mA's root leads to a property, a plain thing, then a derived one.
+    TestSubThing* sub = TestSubThing::Make(mManager, "sub");
+    mMore.push_back(sub);
+    TestThing* c = More("c");
+    EXPECT_EQ(mA->RootProperty.GetFirstDstObjectOfClass(TestThing::ClassId), nullptr);  // no connections yet
+    ASSERT_TRUE(c->Size.ConnectSrcObject(mA));
+    EXPECT_EQ(mA->RootProperty.GetFirstDstObjectOfClass(TestThing::ClassId), nullptr);  // a property is no object
+    ASSERT_TRUE(mA->ConnectDstObject(mB));
+    ASSERT_TRUE(mA->ConnectDstObject(sub));
+    for (const OzmClassId& id : {OzmObject::ClassId, TestThing::ClassId, TestSubThing::ClassId})
+        EXPECT_EQ(mA->RootProperty.GetFirstDstObjectOfClass(id), mA->GetDstObject(OzmCriteria::ObjectType(id), 0));
+    EXPECT_EQ(mA->RootProperty.GetFirstDstObjectOfClass(TestThing::ClassId), mB);
+    EXPECT_EQ(mA->RootProperty.GetFirstDstObjectOfClass(TestSubThing::ClassId), sub);
+    ASSERT_TRUE(mA->DisconnectDstObject(mB));
+    EXPECT_EQ(mA->RootProperty.GetFirstDstObjectOfClass(TestThing::ClassId), sub);
+    EXPECT_EQ(OzmProperty().GetFirstDstObjectOfClass(TestThing::ClassId), nullptr);
+}
+
 TEST_F(ConnectionTest, DisconnectAllWithCriteria)
 {
     TestSubThing* sub = TestSubThing::Make(mManager, "sub");

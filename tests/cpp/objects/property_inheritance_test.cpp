@@ -282,3 +282,25 @@ TEST_F(PropertyChain, FirstObjectHandsItsDeclarationsToTheClassRoot)
     delete first;
     delete classRoot;
 }
+
+TEST_F(PropertyChain, ModifiedFlagsAgreeWithTheInheritTypeOfEachBit)
+{
+    // Local bits at one, two and three levels of the chain, and none.
+    object->ModifyFlag(size, F::eLockedMember0 | F::eUIHidden, true);
+    clone->ModifyFlag(size, F::eUIHidden | F::eMutedMember2, true);
+    clone->ModifyFlag(name, F::eStatic, true);
+    object->SetFlagInheritType(when, F::eUserDefined, F::eOverride);
+    for (int id : {0, size, name, when, 99})
+        for (const OzmPropertyTable* table : {root, object, clone})
+        {
+            uint32_t expected = 0;
+            for (int bit = 0; bit < F::eFlagCount; ++bit)
+                if (table->GetFlagInheritType(id, 1u << bit, true) == F::eOverride) expected |= 1u << bit;
+            EXPECT_EQ(table->GetModifiedFlags(id), expected) << "id " << id;
+        }
+    // The class root holds every bit itself; an object that set none has none.
+    EXPECT_EQ(root->GetModifiedFlags(size), uint32_t(F::eAllFlags));
+    EXPECT_EQ(object->GetModifiedFlags(name), 0u);
+    EXPECT_EQ(clone->GetModifiedFlags(size) & (F::eUIHidden | F::eLockedMember0),
+              uint32_t(F::eUIHidden | F::eLockedMember0));
+}

@@ -479,3 +479,107 @@ TEST_F(PropertyTableTest, AnIdMissingFromAClassTableIsNotTakenForAnother)
     delete object;
     delete root;
 }
+
+TEST_F(PropertyTableTest, InstancesFindNamesThroughTheClassIndexWhileItChanges)
+{
+    OzmPropertyReference classRoot = OzmPropertyTable::CreateTypeTable("Class", eOzmUndefined);
+    OzmPropertyTable* root = classRoot.mTable;
+    int a = root->AddProperty(0, "A", eOzmInt);
+    int b = root->AddProperty(a, "B", eOzmInt);
+    OzmPropertyTable* first = new OzmPropertyTable(root);
+    OzmPropertyTable* second = new OzmPropertyTable(root);
+
+    first->BeginCreateOrFind();
+    second->BeginCreateOrFind();
+    EXPECT_EQ(first->FindChild(0, "A", nullptr, true), a);
+    EXPECT_EQ(first->FindHierarchical(0, "A|B", nullptr, true, "|"), b);
+    EXPECT_EQ(first->FindChild(0, "B", nullptr, true), -1);   // not a child of the root
+    EXPECT_EQ(first->FindChild(0, "a", nullptr, false), -1);  // exact names only
+    // An instance's own property is its own; the first id of a name wins.
+    int own = first->AddProperty(0, "Own", eOzmInt);
+    first->AddProperty(0, "A", eOzmInt);
+    EXPECT_EQ(first->FindChild(0, "Own", nullptr, true), own);
+    EXPECT_EQ(first->FindChild(0, "A", nullptr, true), a);
+    EXPECT_EQ(second->FindChild(0, "Own", nullptr, true), -1);
+    // A property the class gains while brackets are open is found by both.
+    int late = root->AddProperty(0, "Late", eOzmInt);
+    EXPECT_EQ(first->FindChild(0, "Late", nullptr, true), late);
+    EXPECT_EQ(second->FindChild(0, "Late", nullptr, true), late);
+    // One removed from the class is gone for them too.
+    OzmPropertyReference removed(root, late);
+    OzmPropertyTable::RemoveProperty(removed);
+    EXPECT_EQ(second->FindChild(0, "Late", nullptr, true), -1);
+    second->EndCreateOrFind();
+    EXPECT_EQ(second->GetNameIndexCount(), 0);
+
+    // The class going away leaves an open bracket with everything it copied.
+    OzmPropertyTable::RemoveProperty(classRoot);
+    EXPECT_EQ(first->FindChild(0, "A", nullptr, true), a);
+    EXPECT_EQ(first->FindChild(0, "Own", nullptr, true), own);
+    EXPECT_EQ(first->FindHierarchical(0, "A|B", nullptr, true, "|"), b);
+    first->EndCreateOrFind();
+    delete first;
+    delete second;
+}
+
+TEST_F(PropertyTableTest, AnInstanceFindsWithoutABracketWhatTheWalkFinds)
+{
+    OzmPropertyReference vector = OzmPropertyTable::CreateTypeTable("Vector3D", eOzmDouble3);
+    OzmPropertyReference classRoot = OzmPropertyTable::CreateTypeTable("Class", eOzmUndefined);
+    OzmPropertyTable* root = classRoot.mTable;
+    int group = root->AddProperty(0, "Group", eOzmInt);
+    int twin = root->AddProperty(0, "Twin", eOzmInt);
+    int twinVector = root->AddProperty(0, "Twin", vector.mTable);
+    int inner = root->AddProperty(group, "Inner", eOzmInt);
+    OzmPropertyTable* object = new OzmPropertyTable(root);
+    int own = object->AddProperty(group, "Own", eOzmInt);
+    int ownTwin = object->AddProperty(0, "Twin", eOzmInt);
+    int value = 3;
+    object->SetValue(inner, &value, eOzmInt, false);  // an own entry without a definition of its own
+    // A bracket brings the class's name index up to date, as creating an object does.
+    auto refresh = [object] {
+        object->BeginCreateOrFind();
+        object->EndCreateOrFind();
+    };
+    refresh();
+
+    struct Case
+    {
+        int mParent;
+        const char* mName;
+        OzmPropertyTable* mType;
+        bool mCaseSensitive;
+        int mExpected;
+    };
+    const Case cases[] = {
+        {0, "Group", nullptr, true, group},
+        {group, "Inner", nullptr, true, inner},
+        {group, "Own", nullptr, true, own},
+        {0, "Twin", nullptr, true, twin},              // the first of three namesakes
+        {0, "Twin", vector.mTable, true, twinVector},  // the first of its type
+        {0, "Own", nullptr, true, -1},                 // under another parent
+        {-1, "Class", nullptr, true, -1},              // the root is no one's child
+        {0, "group", nullptr, true, -1},
+        {0, "group", nullptr, false, group},
+        {0, "Never interned", nullptr, true, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(object->FindChild(c.mParent, c.mName, c.mType, c.mCaseSensitive), c.mExpected) << c.mName;
+    EXPECT_EQ(object->FindHierarchical(0, "Group|Own", nullptr, true, "|"), own);
+    // A name the class gains later, and one it loses.
+    int late = root->AddProperty(group, "Late", eOzmInt);
+    EXPECT_EQ(object->FindChild(group, "Late", nullptr, true), late);
+    refresh();
+    EXPECT_EQ(object->FindChild(group, "Late", nullptr, true), late);
+    OzmPropertyReference removed(root, twin);
+    OzmPropertyTable::RemoveProperty(removed);
+    EXPECT_EQ(object->FindChild(0, "Twin", nullptr, true), twinVector);
+    refresh();
+    EXPECT_EQ(object->FindChild(0, "Twin", nullptr, true), twinVector);
+    // The instance's own namesake comes after the class's.
+    EXPECT_GT(ownTwin, twinVector);
+
+    delete object;
+    OzmPropertyTable::RemoveProperty(classRoot);
+    OzmPropertyTable::RemoveProperty(vector);
+}

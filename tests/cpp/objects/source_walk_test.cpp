@@ -141,3 +141,45 @@ TEST_F(SourceWalkTest, ObjectsAlreadyInTheSetAreNotCountedOrEntered)
     EXPECT_EQ(Walk(set, a, 5), 0);
     EXPECT_EQ(Names(set), "B ");
 }
+
+TEST_F(SourceWalkTest, APropertyWithManySourcesOfEveryKind)
+{
+    // More sources than the walk reads ahead: objects, repeated objects,
+    // properties of other objects and of the start, and collections that
+    // the criteria keep.
+    OzmObject* a = Make("A");
+    std::vector<OzmObject*> plain;
+    std::vector<OzmCollection*> collections;
+    for (int i = 0; i < 40; ++i)
+    {
+        const std::string name = "s" + std::to_string(i);
+        switch (i % 4)
+        {
+        case 0:
+            plain.push_back(Make(name.c_str()));
+            a->ConnectSrcObject(plain.back());
+            break;
+        case 1:
+            collections.push_back(OzmCollection::Create(mManager, name.c_str()));
+            a->ConnectSrcObject(collections.back());
+            break;
+        case 2:
+            plain.push_back(Make(name.c_str()));
+            a->ConnectSrcProperty(OzmProperty::Create(plain.back(), OzmDoubleDT, "value"));
+            break;
+        default:
+            a->ConnectSrcObject(plain.front());  // met already
+            break;
+        }
+    }
+    a->ConnectSrcProperty(OzmProperty::Create(a, OzmDoubleDT, "own"));  // leads back to the start
+
+    OzmObjectSet all;
+    EXPECT_EQ(Walk(all, a, 1), int(plain.size() + collections.size()) + 1);
+    for (OzmObject* object : plain) EXPECT_NE(all.Find(object), nullptr) << object->GetName();
+    EXPECT_NE(all.Find(a), nullptr);
+
+    OzmObjectSet some;
+    EXPECT_EQ(Walk(some, a, 1, OzmCriteria::ObjectType(OzmCollection::ClassId)), int(collections.size()));
+    for (OzmCollection* collection : collections) EXPECT_NE(some.Find(collection), nullptr);
+}

@@ -5,6 +5,7 @@
 #include "fileio/io_settings.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/v7/document_records.h"
+#include "fileio/native/v7/model_records.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "fileio/native/v7/take_records.h"
 #include "fileio/take_info.h"
@@ -12,6 +13,7 @@
 #include "objects/document_info.h"
 #include "objects/status.h"
 #include "platform/thread_locale.h"
+#include "scenegraph/global_settings.h"
 #include "scenegraph/scene.h"
 
 namespace {
@@ -292,6 +294,38 @@ bool OzmReaderOzm7::Read(OzmDocument* document)
     return result;
 }
 
+OzmGlobalSettings* OzmReaderOzm7::ReadFileSettings()
+{
+    if (!mIO || mIO->GetCurrentSection() >= 0) return nullptr;
+    OzmGlobalSettings* settings = OzmGlobalSettings::Create(&GetManager(), "");
+    if (!settings) return nullptr;
+    // The file's problems are the read's to report, not these answers'.
+    OzmStatus scratch;
+    OzmReaderOzm7Impl impl(*mIO, GetManager(), scratch);
+    if (impl.ReadGlobalSettings(settings, true)) return settings;
+    settings->Destroy();
+    return nullptr;
+}
+
+bool OzmReaderOzm7::GetAxisInfo(OzmAxisSystem* axisSystem, OzmSystemUnit* systemUnit)
+{
+    OzmGlobalSettings* settings = ReadFileSettings();
+    if (!settings) return false;
+    if (axisSystem) *axisSystem = settings->GetAxisSystem();
+    if (systemUnit) *systemUnit = settings->GetSystemUnit();
+    settings->Destroy();
+    return true;
+}
+
+bool OzmReaderOzm7::GetTimeMode(int& timeMode)
+{
+    OzmGlobalSettings* settings = ReadFileSettings();
+    if (!settings) return false;
+    timeMode = int(settings->GetTimeMode());
+    settings->Destroy();
+    return true;
+}
+
 bool OzmReaderOzm7::ReadBody(OzmDocument* document)
 {
     if (!mIO)
@@ -352,16 +386,20 @@ bool OzmReaderOzm7::ReadBody(OzmDocument* document)
     impl.ReadOptions(settings);
     impl.SetProgress(mProgress);
     impl.Begin(document);
+    if (scene) impl.ReadGlobalSettings(reinterpret_cast<OzmObject*>(scene->GetGlobalSettings()), false);
     if (!impl.ReadDocuments(document)) result = false;
     first.Note();
     impl.ReadReferences(document);
     if (!impl.ReadDefinitions()) result = false;
     first.Note();
+    impl.ReadTopLevelSwitcher(document);
     mIO->ClearCurrentBlock();
     if (!impl.ReadObjects(document)) result = false;
     first.Note();
     if (!impl.ReadConnections(document)) result = false;
     first.Note();
+    if (mIO->GetFileVersion() <= 7200) OzmFixOlderLightAngles(document);
+    OzmFixOlderSkeletonInheritType(document);
     if (first.Seen()) result = false;
     impl.ReportUnresolvedReferences();
     // Nothing is written to disk for a read that failed already.

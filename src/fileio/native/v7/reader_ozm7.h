@@ -10,6 +10,7 @@
 #include "objects/document_info.h"
 #include "objects/watched_pointer.h"
 
+class OzmGlobalSettings;
 class OzmImporter;
 class OzmIO;
 class OzmTakeInfo;
@@ -44,11 +45,19 @@ public:
     OzmDocumentInfo* GetSceneInfo() override;
     // The file's takes, gathered by GetReadOptions.
     OzmArray<OzmTakeInfo*>* GetTakeInfo() override;
+    // From the file's global settings, read where its version puts them;
+    // false without an open file, while a read is under way, or for a file
+    // without global settings.
+    bool GetAxisInfo(OzmAxisSystem* axisSystem, OzmSystemUnit* systemUnit) override;
+    bool GetTimeMode(int& timeMode) override;
 
 private:
     // Opens by name or on a stream; 64-bit record headers first, then 32-bit.
     bool Open(const char* fileName, OzmUserStream* stream, void* streamData);
     bool ReadBody(OzmDocument* document);
+    // Scratch settings holding the file's global settings, or null; the
+    // caller destroys them.
+    OzmGlobalSettings* ReadFileSettings();
 
     // Both are objects of the manager, which may free them first.
     static void DropSceneInfo(OzmWatchedPointer<OzmDocumentInfo>& info);

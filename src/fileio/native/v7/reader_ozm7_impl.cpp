@@ -8,6 +8,7 @@
 #include "fileio/io_settings.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/property_record.h"
+#include "fileio/native/v7/model_records.h"
 #include "fileio/progress.h"
 #include "fileio/statistics.h"
 #include "objects/document.h"
@@ -65,6 +66,9 @@ enum class Kind
     eGlobalSettings,
     eSceneReference,
     eConstraint,  // a constraint of the class named by the sub-type
+    eModel,
+    ePose,
+    eSelectionNode,
     eCharacter,
     eCharacterPose
 };
@@ -88,7 +92,7 @@ namespace {
 const OzmReaderOzm7Impl::Row kRows[] = {
     {"PluginParameters", nullptr, Kind::ePluginParameters, nullptr, Scope::eAny, Option::eNone, false},
     {"SceneInfo", nullptr, Kind::eIgnore, nullptr, Scope::eAny, Option::eNone, false},
-    {"Model", nullptr, Kind::eClass, "OzmNode", Scope::eAny, Option::eNone, false},
+    {"Model", nullptr, Kind::eModel, "OzmNode", Scope::eAny, Option::eNone, false},
     {"NodeAttribute", nullptr, Kind::eNodeAttribute, "OzmNodeAttribute", Scope::eAny, Option::eNone, false},
     {"Geometry", "Mesh", Kind::eClass, "OzmMesh", Scope::eAny, Option::eNone, false},
     {"Geometry", "Nurb", Kind::eClass, "OzmNurbs", Scope::eAny, Option::eNone, false},
@@ -112,8 +116,8 @@ const OzmReaderOzm7Impl::Row kRows[] = {
     {"Deformer", "BlendShapeChannel", Kind::eClass, "OzmBlendShapeChannel", Scope::eSceneOnly, Option::eShape, false},
     {"Deformer", nullptr, Kind::eGeneric, "OzmDeformer", Scope::eSceneOnly, Option::eNone, false},
     {"Pose", "CharacterPose", Kind::eCharacterPose, "OzmCharacterPose", Scope::eSceneOnly, Option::eNone, false},
-    {"Pose", "BindPose", Kind::eClass, "OzmPose", Scope::eSceneOnly, Option::eNone, false},
-    {"Pose", "RestPose", Kind::eClass, "OzmPose", Scope::eSceneOnly, Option::eNone, false},
+    {"Pose", "BindPose", Kind::ePose, "OzmPose", Scope::eSceneOnly, Option::eNone, false},
+    {"Pose", "RestPose", Kind::ePose, "OzmPose", Scope::eSceneOnly, Option::eNone, false},
     {"GenericNode", nullptr, Kind::eClass, "OzmGenericNode", Scope::eAny, Option::eNone, true},
     {"Constraint", "Character", Kind::eCharacter, "OzmCharacter", Scope::eAny, Option::eNone, false},
     {"Constraint", nullptr, Kind::eConstraint, "OzmConstraint", Scope::eAny, Option::eNone, false},
@@ -124,7 +128,7 @@ const OzmReaderOzm7Impl::Row kRows[] = {
     {"Implementation", nullptr, Kind::eClass, "OzmImplementation", Scope::eAny, Option::eNone, true},
     {"BindingTable", nullptr, Kind::eClass, "OzmBindingTable", Scope::eAny, Option::eNone, false},
     {"BindingOperator", nullptr, Kind::eClass, "OzmBindingOperator", Scope::eAny, Option::eNone, false},
-    {"SelectionNode", nullptr, Kind::eClass, "OzmSelectionNode", Scope::eAny, Option::eNone, false},
+    {"SelectionNode", nullptr, Kind::eSelectionNode, "OzmSelectionNode", Scope::eAny, Option::eNone, false},
     {"Collection", "SelectionSet", Kind::eClass, "OzmSelectionSet", Scope::eAny, Option::eNone, false},
     {"Collection", nullptr, Kind::eClass, "OzmCollection", Scope::eAny, Option::eNone, true},
     {"Document", nullptr, Kind::eClass, "OzmDocument", Scope::eAny, Option::eNone, true},
@@ -373,6 +377,13 @@ OzmObject* OzmReaderOzm7Impl::CreateForRow(const Row& row, const char* type, con
         break;
     case Kind::eNodeAttribute:
     {
+        if (id == 0) return nullptr;
+        OzmClassId own = OzmNodeAttributeClassForSubType(mManager, subType);
+        if (own.IsValid())
+        {
+            classId = own;
+            break;
+        }
         OzmClassId found = mManager.FindOzmFileClass(type, subType);
         classId = found.IsValid() && found.Is(classId) ? found : OzmResolveFileClass(&mManager, type, subType, classId);
         break;
@@ -481,10 +492,27 @@ bool OzmReaderOzm7Impl::ReadObject(OzmObject* container, const char* type, const
             container->ConnectSrcObject(object);
         }
         if (row->mVersion) mIO.ReadFieldInt("Version", 100);
-        if (row->mKind == Kind::eCharacter)
+        switch (row->mKind)
+        {
+        case Kind::eModel:
+            ReadModel(object);
+            break;
+        case Kind::eNodeAttribute:
+            ReadNodeAttribute(object, subType);
+            break;
+        case Kind::ePose:
+            ReadPose(object, subType);
+            break;
+        case Kind::eSelectionNode:
+            ReadSelectionNode(object);
+            break;
+        case Kind::eCharacter:
             ReadCharacter(object);
-        else
+            break;
+        default:
             ReadObjectProperties(object);
+            break;
+        }
     }
     if (!mStatus.Error() && before.Error()) mStatus = before;
     return true;

@@ -104,6 +104,23 @@ public:
     bool ReadCharacterPose(OzmObject* pose);
     // A pose made in the scene and read; removed again when reading fails.
     void ReadCharacterPoseRecord(OzmObject* container, const char* name, OzmInt64 id);
+    // ---- Scene records (model_records.cpp, pose_records.cpp) -------------
+    // A "Model" record's fields, its properties, then the pivot data.
+    bool ReadModel(OzmObject* node);
+    // A node attribute's type from its sub-type word, the fields of older
+    // writers, then its properties.
+    void ReadNodeAttribute(OzmObject* attribute, const char* subType);
+    bool ReadCameraSwitcherFields(OzmObject* switcher);
+    // The top-level "Switcher" block into the scene's camera switcher.
+    void ReadTopLevelSwitcher(OzmObject* document);
+    // Without opening: the top-level record of the current block. With it:
+    // selects the main section, looks where the file's version puts the
+    // record (inside "Objects" for a version without hundreds) and leaves
+    // the section again.
+    // True when the record was found.
+    bool ReadGlobalSettings(OzmObject* settings, bool opening);
+    bool ReadPose(OzmObject* pose, const char* subType);
+    bool ReadSelectionNode(OzmObject* node);
 
     // ---- Connections ----------------------------------------------------
     bool ReadConnections(OzmObject* document);

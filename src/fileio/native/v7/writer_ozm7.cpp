@@ -164,13 +164,17 @@ void OzmWriterOzm7::GetWriteOptions()
     }
 }
 
-bool OzmWriterOzm7::PreprocessScene(OzmScene& /*scene*/)
+bool OzmWriterOzm7::PreprocessScene(OzmScene& scene)
 {
+    const OzmString& version = GetFileExportVersion();
+    mDownConversion.Prepare(scene, version.IsEmpty() ? -1 : OzmIO::VersionFromName(version.Buffer()),
+                            GetIOSettings());
     return true;
 }
 
 bool OzmWriterOzm7::PostprocessScene(OzmScene& /*scene*/)
 {
+    mDownConversion.Restore();
     return true;
 }
 
@@ -244,6 +248,7 @@ bool OzmWriterOzm7::WriteBody(OzmDocument* document)
         return false;
     }
 
+    if (impl.GlobalSettingsAtTop()) impl.WriteGlobalSettings(document);
     bool result = impl.WriteDocuments(document) && impl.WriteReferences(document);
     impl.SetProgress(mProgress);
     if (result) impl.WriteDefinitions(document);

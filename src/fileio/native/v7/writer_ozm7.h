@@ -4,6 +4,7 @@
 // name beside the target and takes the target's place only when the whole
 // write succeeded: a failed or cancelled export leaves the previous file.
 
+#include "fileio/native/v7/down_conversion.h"
 #include "fileio/writer.h"
 
 class OzmExporter;
@@ -51,4 +52,5 @@ private:
     bool mStarted = false;
     bool mWriteFailed = false;
     OzmProgress* mProgress = nullptr;
+    OzmSceneDownConversion mDownConversion;
 };

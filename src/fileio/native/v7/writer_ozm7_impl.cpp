@@ -13,6 +13,7 @@
 #include "objects/manager.h"
 #include "objects/object.h"
 #include "objects/property.h"
+#include "objects/property_table.h"
 #include "objects/status.h"
 #include "scenegraph/node.h"
 #include "scenegraph/node_attribute.h"
@@ -60,6 +61,7 @@ void OzmWriterOzm7Impl::Begin(OzmObject* document)
     mNextId = 1;
     mTypes.Clear();
     mCanceled = false;
+    mLockedClass = nullptr;
 }
 
 OzmInt64 OzmWriterOzm7Impl::ObjectId(const OzmObject* object)
@@ -191,29 +193,40 @@ void OzmWriterOzm7Impl::WriteObjectProperties(const OzmObject* object)
     WriteProperties70(object);
 }
 
+const OzmArray<int>& OzmWriterOzm7Impl::LockedOrMutedIds(const OzmPropertyTable* classTable)
+{
+    if (classTable != mLockedClass || classTable->GetChangeCount() != mLockedChanges)
+    {
+        mLockedIds.Clear();
+        for (int id = classTable->GetNextOwnId(0); id != -1; id = classTable->GetNextOwnId(id))
+            if (classTable->GetMergedFlags(id) & (OzmPropertyFlags::eLockedAll | OzmPropertyFlags::eMutedAll))
+                mLockedIds.Add(id);
+        mLockedClass = classTable;
+        mLockedChanges = classTable->GetChangeCount();
+    }
+    return mLockedIds;
+}
+
 void OzmWriterOzm7Impl::WriteProperties70(const OzmObject* object)
 {
     const OzmObjectTypeTable::Entry* entry = mTypes.Find(object->GetInstanceClassId().GetOzmFileTypeName(true));
     bool hasTemplate = entry && entry->mTemplate;
     const OzmObject* referenced = object->GetReferenceTo();
     bool open = false;
-    const OzmProperty& root = object->RootProperty;
-    for (OzmProperty property = root.GetFirstDescendent(); property.IsValid(); property = root.GetNextDescendent(property))
-    {
-        if (!property.IsValid() || NotSavable(property)) continue;
+    auto consider = [&](const OzmProperty& property) {
+        const uint32_t flags = property.GetTable()->GetMergedFlags(property.GetId());
+        if (flags & OzmPropertyFlags::eNotSavable) return;
         if (referenced)
         {
             OzmProperty same = referenced->FindPropertyHierarchical(property.GetHierarchicalName().Buffer());
-            if (same.IsValid() && property.CompareValue(same)) continue;
+            if (same.IsValid() && property.CompareValue(same)) return;
         }
         // Locked and muted members are always written; so is a property
         // whose flags the object set itself (animated, hidden, ...), which the
         // class template would otherwise give back as the class has them.
-        bool write = !hasTemplate || !OzmProperty::HasDefaultValue(property) || OzmHasAnyPropertyFlag(property);
-        if (!write)
-            for (int bit = 7; bit <= 14 && !write; ++bit)
-                write = property.GetFlag(OzmPropertyFlags::EFlags(1 << bit));
-        if (!write) continue;
+        bool write = !hasTemplate || !OzmProperty::HasDefaultValue(property) || OzmHasAnyPropertyFlag(property) ||
+                     (flags & (OzmPropertyFlags::eLockedAll | OzmPropertyFlags::eMutedAll)) != 0;
+        if (!write) return;
         if (!open)
         {
             mIO.BeginFieldWrite("Properties70");
@@ -221,7 +234,36 @@ void OzmWriterOzm7Impl::WriteProperties70(const OzmObject* object)
             open = true;
         }
         WriteProperty(property);
+    };
+    const OzmProperty& root = object->RootProperty;
+    OzmPropertyTable* table = root.GetTable();
+    OzmPropertyTable* classTable = table ? table->GetParent() : nullptr;
+    if (hasTemplate && !referenced && classTable && !classTable->GetParent())
+    {
+        // A property the object does not hold itself has the class's value
+        // and flags, so with a template only the class's locked or muted
+        // ones are written among those: the two id lists merged in order.
+        const OzmArray<int>& locked = LockedOrMutedIds(classTable);
+        int own = table->GetNextOwnId(0);
+        int at = 0;
+        while (own != -1 || at < locked.GetCount())
+        {
+            int id = own;
+            if (at < locked.GetCount() && (own == -1 || locked.GetAt(at) <= own))
+            {
+                id = locked.GetAt(at++);
+                if (id == own) own = table->GetNextOwnId(own);
+            }
+            else
+                own = table->GetNextOwnId(own);
+            OzmPropertyTableEntry* found = table->FindEntry(id);
+            if (found && found->GetParentId() != -1) consider(OzmProperty(table, id));
+        }
     }
+    else
+        for (OzmProperty property = root.GetFirstDescendent(); property.IsValid();
+             property = root.GetNextDescendent(property))
+            consider(property);
     if (open)
     {
         mIO.EndBlockWrite();
@@ -275,12 +317,12 @@ void OzmWriterOzm7Impl::WriteObjects(OzmObject* document)
     {
         if (mOptions.mModel)
         {
-            WriteKind(document, "OzmNodeAttribute", 0);
+            WriteNodeAttributes(document);
             WriteKind(document, "OzmGeometryWeightedMap", 0);
         }
-        if (mRootNode) WriteKind(document, "OzmNode", 0);
+        if (mRootNode) WriteSceneModels(document);
         WriteKind(document, "OzmGenericNode", 100);
-        WriteKind(document, "OzmPose", 0);
+        WritePoses(document);
         for (const char* name : {"OzmSurfaceMaterial", "OzmSkin", "OzmCluster", "OzmVertexCacheDeformer",
                                  "OzmBlendShape", "OzmBlendShapeChannel", "OzmVideo", "OzmFileTexture", "OzmCache",
                                  "OzmImplementation", "OzmBindingTable", "OzmBindingOperator", "OzmLayeredTexture",
@@ -291,12 +333,15 @@ void OzmWriterOzm7Impl::WriteObjects(OzmObject* document)
             WriteCharacterPoses(document);
             WriteControlSetPlugs(document);
         }
-        for (const char* name : {"OzmContainer", "OzmSelectionNode", "OzmSelectionSet", "OzmSceneReference"})
-            WriteKind(document, name, 0);
+        WriteKind(document, "OzmContainer", 0);
+        WriteSelectionNodes(document);
+        WriteSelectionSets(document);
+        WriteKind(document, "OzmSceneReference", 0);
         if (mOptions.mConstraint || mOptions.mCharacter) WriteConstraints(document);
         for (const char* name :
              {"OzmAnimStack", "OzmAnimCurve", "OzmAnimCurveNode", "OzmAnimLayer", "OzmAudioLayer", "OzmAudio"})
             WriteKind(document, name, 0);
+        if (!GlobalSettingsAtTop()) WriteGlobalSettings(document);
     }
     else if (document)
     {
@@ -305,8 +350,8 @@ void OzmWriterOzm7Impl::WriteObjects(OzmObject* document)
             WriteKind(document, name, 0);
         WriteKind(document, "OzmCollection", 100, true);
         WriteKind(document, "OzmThumbnail", 0);
-        WriteKind(document, "OzmNodeAttribute", 0);
-        WriteKind(document, "OzmNode", 0);
+        WriteNodeAttributes(document);
+        WriteDocumentModels(document);
         for (const char* name :
              {"OzmAnimStack", "OzmAnimCurve", "OzmAnimCurveNode", "OzmAnimLayer", "OzmAudioLayer", "OzmAudio"})
             WriteKind(document, name, 0);
@@ -367,9 +412,13 @@ void OzmWriterOzm7Impl::WriteObjectConnections(OzmObject* document, OzmObject* o
             if (Savable(source) && source->GetDocument() == document) WriteConnectionOO(source, object);
         }
     }
-    const OzmProperty& root = object->RootProperty;
-    for (OzmProperty property = root.GetFirstDescendent(); property.IsValid(); property = root.GetNextDescendent(property))
+    // Only a property with an entry of the object's own has connections.
+    OzmPropertyTable* table = object->RootProperty.GetTable();
+    for (int id = table ? table->GetNextOwnId(0) : -1; id != -1; id = table->GetNextOwnId(id))
     {
+        OzmPropertyTableEntry* entry = table->FindEntry(id);
+        if (!entry || entry->GetParentId() == -1) continue;  // another root
+        OzmProperty property(table, id);
         if (NotSavable(property)) continue;
         const int properties = property.GetSrcPropertyCount();
         for (int i = 0; i < properties; ++i)
@@ -384,6 +433,7 @@ void OzmWriterOzm7Impl::WriteObjectConnections(OzmObject* document, OzmObject* o
             if (Savable(source)) WriteConnectionOP(document, source, property);
         }
     }
+    const OzmProperty& root = object->RootProperty;
     const int rootProperties = root.GetSrcPropertyCount();
     for (int i = 0; i < rootProperties; ++i)
     {

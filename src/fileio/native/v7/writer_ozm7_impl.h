@@ -21,9 +21,13 @@ class OzmDocumentInfo;
 class OzmIO;
 class OzmIOSettings;
 class OzmManager;
+class OzmNode;
+class OzmNodeAttribute;
 class OzmObject;
+class OzmPose;
 class OzmProgress;
 class OzmProperty;
+class OzmPropertyTable;
 class OzmStatus;
 
 class OzmWriterOzm7Impl : public OzmHookAllocated
@@ -90,6 +94,26 @@ public:
     void WriteCharacterBody(OzmObject* character);
     void WriteCharacterPoses(OzmObject* document);
     void WriteControlSetPlugs(OzmObject* document);
+    // ---- Scene records (model_records.cpp, pose_records.cpp) -------------
+    // Every node but the root, savable or not.
+    void WriteSceneModels(OzmObject* scene);
+    // Every savable node of a document that is not a scene.
+    void WriteDocumentModels(OzmObject* document);
+    bool WriteModel(OzmNode* node);
+    void WriteNodeAttributes(OzmObject* document);
+    bool WriteNodeAttributeRecord(OzmNodeAttribute* attribute);
+    void WriteNodeAttributeContent(OzmNodeAttribute* attribute);
+    // The "TypeFlags" field of object's type flags; nothing for null.
+    void WriteTypeFlags(const OzmObject* object);
+    void WriteNullTypeFlags();
+    void WriteGlobalSettings(OzmObject* document);
+    // Whether the main section's version puts the global settings at the
+    // top level (else inside "Objects").
+    bool GlobalSettingsAtTop() const;
+    void WritePoses(OzmObject* document);
+    bool WritePose(OzmPose* pose);
+    void WriteSelectionNodes(OzmObject* scene);
+    void WriteSelectionSets(OzmObject* scene);
 
     // ---- Connections ----------------------------------------------------
     void WriteConnections(OzmObject* document);
@@ -129,6 +153,9 @@ private:
     // define writes nothing) in collection order.
     void WriteKind(OzmObject* document, const char* className, int version, bool exactClass = false);
     void WriteConnectionComment(const OzmObject* source, const OzmObject* destination);
+    // The ids of a class root table whose locked or muted member flags are
+    // set, kept for the class of the last object asked about.
+    const OzmArray<int>& LockedOrMutedIds(const OzmPropertyTable* classTable);
     void PollCancel();
 
     OzmIO& mIO;
@@ -144,4 +171,7 @@ private:
     IdMap mIds;
     OzmInt64 mNextId = 1;
     NameMap mReferenceNames;
+    const OzmPropertyTable* mLockedClass = nullptr;
+    uint64_t mLockedChanges = 0;
+    OzmArray<int> mLockedIds;
 };

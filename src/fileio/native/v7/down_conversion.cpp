@@ -1,0 +1,370 @@
+#include "fileio/native/v7/down_conversion.h"
+
+#include "animation/character/character.h"
+#include "animation/character/constraint.h"
+#include "fileio/io_settings.h"
+#include "geometry/blend_shape.h"
+#include "geometry/deformer.h"
+#include "geometry/geometry.h"
+#include "geometry/shape.h"
+#include "objects/manager.h"
+#include "objects/object.h"
+#include "objects/property.h"
+#include "scenegraph/light.h"
+#include "scenegraph/node.h"
+#include "scenegraph/scene.h"
+
+// A property the conversion touched: hidden, made, or given another value
+// (mExisted, with the value it had).
+struct OzmSceneDownConversion::PropertyEntry : public OzmHookAllocated
+{
+    OzmObject* mObject = nullptr;
+    OzmString mName;
+    bool mExisted = false;
+    double mValue = 0.0;
+    // How the value, or the eNotSavable flag of a hidden property, was held.
+    OzmPropertyFlags::EInheritType mInherit = OzmPropertyFlags::eInherit;
+};
+
+// A constrained-object reference turned into the older direction: the
+// object was the property's first source and the property had these
+// destinations.
+struct OzmSceneDownConversion::ReversedReference : public OzmHookAllocated
+{
+    OzmObject* mConstraint = nullptr;
+    OzmString mName;
+    OzmObject* mObject = nullptr;
+    OzmArray<OzmObject*> mDstObjects;
+    OzmArray<OzmProperty*> mDstProperties;
+    ~ReversedReference()
+    {
+        for (int i = 0; i < mDstProperties.GetCount(); ++i) delete mDstProperties.GetAt(i);
+    }
+};
+
+namespace {
+constexpr int kLightTypeArea = 3;
+constexpr int kLightTypePoint = 0;
+
+bool IsOf(OzmObject* object, const OzmClassId& classId)
+{
+    return object && classId.IsValid() && object->Is(classId);
+}
+
+bool IsSavable(const OzmObject* object)
+{
+    return object->GetObjectFlags(OzmObject::eSavable);
+}
+}  // namespace
+
+OzmSceneDownConversion::~OzmSceneDownConversion()
+{
+    Clear();
+}
+
+void OzmSceneDownConversion::Clear()
+{
+    for (int i = 0; i < mHiddenProperties.GetCount(); ++i) delete mHiddenProperties.GetAt(i);
+    mHiddenProperties.Clear();
+    for (int i = 0; i < mChangedProperties.GetCount(); ++i) delete mChangedProperties.GetAt(i);
+    mChangedProperties.Clear();
+    for (int i = 0; i < mReversed.GetCount(); ++i) delete mReversed.GetAt(i);
+    mReversed.Clear();
+    mHiddenObjects.Clear();
+    mAreaLights.Clear();
+}
+
+void OzmSceneDownConversion::HideProperty(OzmObject* object, const char* name)
+{
+    OzmProperty property = object->RootProperty.Find(name);
+    if (!property.IsValid() || property.GetFlag(OzmPropertyFlags::eNotSavable)) return;
+    PropertyEntry* entry = new PropertyEntry;
+    entry->mObject = object;
+    entry->mName = name;
+    entry->mInherit = property.GetFlagInheritType(OzmPropertyFlags::eNotSavable);
+    mHiddenProperties.Add(entry);
+    property.ModifyFlag(OzmPropertyFlags::eNotSavable, true);
+}
+
+void OzmSceneDownConversion::HideObject(OzmObject* object)
+{
+    if (!object || !IsSavable(object)) return;
+    object->SetObjectFlags(OzmObject::eSavable, false);
+    mHiddenObjects.Add(object);
+}
+
+bool OzmSceneDownConversion::PrepareDoubleProperty(OzmObject* object, const char* name)
+{
+    OzmProperty property = object->RootProperty.Find(name);
+    PropertyEntry* entry = new PropertyEntry;
+    entry->mObject = object;
+    entry->mName = name;
+    entry->mExisted = property.IsValid();
+    if (entry->mExisted)
+    {
+        property.Get(&entry->mValue, eOzmDouble);
+        entry->mInherit = property.GetValueInheritType();
+    }
+    else
+        property = OzmProperty::Create(object->RootProperty, OzmDoubleDT, name, "");
+    if (!property.IsValid())
+    {
+        delete entry;
+        return false;
+    }
+    mChangedProperties.Add(entry);
+    return true;
+}
+
+void OzmSceneDownConversion::Prepare(OzmScene& scene, int v, const OzmIOSettings* settings)
+{
+    Clear();
+    OzmManager* manager = scene.GetManager();
+    if (!manager) return;
+    auto find = [manager](const char* name) { return manager->FindClass(name); };
+    auto option = [settings](const char* path) { return !settings || settings->GetBoolProp(path, true); };
+    const int count = scene.GetSrcObjectCount();
+
+    if (v > 0 && v <= 201100)
+    {
+        ConvertBlendShapeChannels(scene);
+        const OzmClassId unknown[] = {find("OzmBlendShape"), find("OzmBlendShapeChannel"), find("OzmShape"),
+                                      find("OzmLine"), find("OzmProceduralTexture")};
+        const OzmClassId video = find("OzmVideo");
+        for (int i = 0; i < count; ++i)
+        {
+            OzmObject* object = scene.GetSrcObject(i);
+            for (const OzmClassId& classId : unknown)
+                if (IsOf(object, classId)) HideObject(object);
+            if (IsOf(object, OzmNode::ClassId)) HideProperty(object, "Visibility Inheritance");
+            if (IsOf(object, video))
+            {
+                HideProperty(object, "ImageSequence");
+                HideProperty(object, "ImageSequenceOffset");
+            }
+            if (IsOf(object, OzmLight::ClassId))
+            {
+                OzmLight* light = static_cast<OzmLight*>(object);
+                if (int(light->LightType.Get()) == kLightTypeArea)
+                {
+                    const int point = kLightTypePoint;
+                    light->LightType.Set(&point, eOzmEnum);
+                    mAreaLights.Add(light);
+                }
+                for (const char* name : {"AreaLightShape", "LeftBarnDoor", "RightBarnDoor", "TopBarnDoor",
+                                         "BottomBarnDoor", "EnableBarnDoor"})
+                    HideProperty(light, name);
+            }
+        }
+    }
+    if (v > 0 && v <= 201200)
+    {
+        AddOlderLightAngles(scene);
+        ConvertCharacters(scene);
+    }
+    if (v > 0 && v <= 201400) ReverseConstraintReferences(scene);
+    if (v > 0 && v <= 201600)
+    {
+        const OzmClassId audio[] = {find("OzmAudio"), find("OzmAudioLayer")};
+        for (int i = 0; i < count; ++i)
+            for (const OzmClassId& classId : audio)
+                if (IsOf(scene.GetSrcObject(i), classId)) HideObject(scene.GetSrcObject(i));
+    }
+    if (v > 0 && v <= 201800)
+        for (int i = 0; i < count; ++i)
+        {
+            OzmObject* object = scene.GetSrcObject(i);
+            if (!IsOf(object, OzmShape::ClassId)) continue;
+            HideProperty(object, "AbsoluteMode");
+            HideProperty(object, "LegacyStyle");
+        }
+
+    const bool audio = option("Export|AdvOptGrp|Ozm|Audio");
+    const bool animation = option("Export|AdvOptGrp|Ozm|Animation");
+    OzmArray<OzmClassId> hidden;
+    if (!audio)
+        for (const char* name : {"OzmAudioLayer", "OzmAudio"}) hidden.Add(find(name));
+    if (!animation)
+        for (const char* name : {"OzmAnimStack", "OzmAnimLayer", "OzmAnimCurveNode", "OzmAnimCurve"})
+            hidden.Add(find(name));
+    for (int i = 0; i < count && hidden.GetCount() > 0; ++i)
+        for (int c = 0; c < hidden.GetCount(); ++c)
+            if (IsOf(scene.GetSrcObject(i), hidden.GetAt(c))) HideObject(scene.GetSrcObject(i));
+    // The stacks' audio and base-layer rules wait for the animation classes.
+}
+
+void OzmSceneDownConversion::ConvertBlendShapeChannels(OzmScene& scene)
+{
+    // The channels' weights go to properties of the geometry named after
+    // each channel's first target shape. The channels themselves are not
+    // written for these versions, so they stay as they are; only the
+    // geometry properties are undone afterwards. Animation curves of the
+    // weights wait for the animation classes.
+    const int count = scene.GetSrcObjectCount();
+    for (int i = 0; i < count; ++i)
+    {
+        OzmObject* object = scene.GetSrcObject(i);
+        if (!IsOf(object, OzmGeometry::ClassId)) continue;
+        OzmGeometry* geometry = static_cast<OzmGeometry*>(object);
+        const int deformers = geometry->GetDeformerCount(OzmDeformer::eBlendShape);
+        for (int d = 0; d < deformers; ++d)
+        {
+            auto* blendShape = static_cast<OzmBlendShape*>(geometry->GetDeformer(d, OzmDeformer::eBlendShape));
+            if (!blendShape) continue;
+            for (int c = 0; c < blendShape->GetBlendShapeChannelCount(); ++c)
+            {
+                OzmBlendShapeChannel* channel = blendShape->GetBlendShapeChannel(c);
+                OzmShape* target = channel ? channel->GetTargetShape(0) : nullptr;
+                if (!target) continue;
+                const char* name = target->GetName();
+                if (!PrepareDoubleProperty(geometry, name)) continue;
+                geometry->EnsureAnimatableDoubleProperty(name);
+                OzmProperty weight = geometry->RootProperty.Find(name);
+                if (weight.IsValid()) weight.CopyValue(channel->DeformPercent);
+            }
+        }
+    }
+}
+
+void OzmSceneDownConversion::AddOlderLightAngles(OzmScene& scene)
+{
+    // Animation of the angles is shared with the older properties once
+    // animation layers exist.
+    const int count = scene.GetSrcObjectCount();
+    for (int i = 0; i < count; ++i)
+    {
+        OzmObject* object = scene.GetSrcObject(i);
+        if (!IsOf(object, OzmLight::ClassId)) continue;
+        OzmLight* light = static_cast<OzmLight*>(object);
+        const struct
+        {
+            const char* mOlder;
+            OzmProperty& mCurrent;
+        } pairs[] = {{"HotSpot", light->InnerAngle}, {"Cone angle", light->OuterAngle}};
+        for (const auto& pair : pairs)
+        {
+            if (!PrepareDoubleProperty(light, pair.mOlder)) continue;
+            OzmProperty older = light->RootProperty.Find(pair.mOlder);
+            if (!mChangedProperties.GetLast()->mExisted) older.ModifyFlag(OzmPropertyFlags::eAnimatable, true);
+            older.CopyValue(pair.mCurrent);
+            HideProperty(light, pair.mCurrent.GetName().Buffer());
+        }
+    }
+}
+
+void OzmSceneDownConversion::ConvertCharacters(OzmScene& scene)
+{
+    static const char* const kSolver[] = {
+        "LeftUpLegRollEx", "\"LeftUpLegRollEx\"Link", "LeftUpLegRollExMode", "LeftLegRollEx", "\"LeftLegRollEx\"Link",
+        "LeftLegRollExMode", "RightUpLegRollEx", "\"RightUpLegRollEx\"Link", "RightUpLegRollExMode", "RightLegRollEx",
+        "\"RightLegRollEx\"Link", "RightLegRollExMode", "LeftArmRollEx", "\"LeftArmRollEx\"Link", "LeftArmRollExMode",
+        "LeftForeArmRollEx", "\"LeftForeArmRollEx\"Link", "LeftForeArmRollExMode", "RightArmRollEx",
+        "\"RightArmRollEx\"Link", "RightArmRollExMode", "RightForeArmRollEx", "\"RightForeArmRollEx\"Link",
+        "RightForeArmRollExMode", "RealisticShoulder", "CollarStiffnessX", "CollarStiffnessY", "CollarStiffnessZ",
+        "ExtraCollarRatio", "LeftLegMaxExtensionAngle", "RightLegMaxExtensionAngle", "LeftArmMaxExtensionAngle",
+        "RightArmMaxExtensionAngle", "StretchStartArmsAndLegs", "StretchStopArmsAndLegs", "SnSScaleArmsAndLegs",
+        "SnSReachLeftWrist", "SnSReachRightWrist", "SnSReachLeftAnkle", "SnSReachRightAnkle", "SnSScaleSpine",
+        "SnSScaleSpineChildren", "SnSSpineFreedom", "SnSReachChestEnd", "SnSScaleNeck", "SnSNeckFreedom",
+        "SnSReachHead"};
+    const int count = scene.GetSrcObjectCount();
+    for (int i = 0; i < count; ++i)
+    {
+        OzmObject* object = scene.GetSrcObject(i);
+        if (!IsOf(object, OzmCharacter::ClassId)) continue;
+        OzmCharacter* character = static_cast<OzmCharacter*>(object);
+        for (const char* name : kSolver) HideProperty(character, name);
+    }
+    mCharacterConversion.Prepare(scene, 0);
+}
+
+void OzmSceneDownConversion::ReverseConstraintReferences(OzmScene& scene)
+{
+    const int count = scene.GetSrcObjectCount();
+    for (int i = 0; i < count; ++i)
+    {
+        OzmObject* object = scene.GetSrcObject(i);
+        if (!IsOf(object, OzmConstraint::ClassId)) continue;
+        switch (static_cast<OzmConstraint*>(object)->GetConstraintType())
+        {
+        case OzmConstraint::ePosition:
+        case OzmConstraint::eRotation:
+        case OzmConstraint::eScale:
+        case OzmConstraint::eAim:
+            ReverseReference(object, "Constrained Object");
+            break;
+        case OzmConstraint::eParent:
+            ReverseReference(object, "Constrained object (Child)");
+            break;
+        case OzmConstraint::eSingleChainIK:
+            ReverseReference(object, "First Joint");
+            ReverseReference(object, "End Joint");
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void OzmSceneDownConversion::ReverseReference(OzmObject* constraint, const char* name)
+{
+    OzmProperty property = constraint->RootProperty.Find(name);
+    if (!property.IsValid() || property.GetSrcObjectCount() == 0) return;
+    ReversedReference* entry = new ReversedReference;
+    entry->mConstraint = constraint;
+    entry->mName = name;
+    entry->mObject = property.GetSrcObject(0);
+    for (int i = 0; i < property.GetDstObjectCount(); ++i) entry->mDstObjects.Add(property.GetDstObject(i));
+    for (int i = 0; i < property.GetDstPropertyCount(); ++i)
+        entry->mDstProperties.Add(new OzmProperty(property.GetDstProperty(i)));
+    mReversed.Add(entry);
+    property.DisconnectSrcObject(entry->mObject);
+    property.DisconnectAllDstObject();
+    for (int i = 0; i < entry->mDstProperties.GetCount(); ++i)
+        property.DisconnectDstProperty(*entry->mDstProperties.GetAt(i));
+    property.ConnectDstObject(entry->mObject);
+}
+
+void OzmSceneDownConversion::Restore()
+{
+    // Newest changes first, so that each finds the state it left.
+    for (int i = mReversed.GetCount() - 1; i >= 0; --i)
+    {
+        ReversedReference* entry = mReversed.GetAt(i);
+        OzmProperty property = entry->mConstraint->RootProperty.Find(entry->mName.Buffer());
+        if (!property.IsValid()) continue;
+        property.DisconnectDstObject(entry->mObject);
+        OzmConstraint::SetReferenceObject(property, entry->mObject);
+        for (int d = 0; d < entry->mDstObjects.GetCount(); ++d) property.ConnectDstObject(entry->mDstObjects.GetAt(d));
+        for (int d = 0; d < entry->mDstProperties.GetCount(); ++d)
+            property.ConnectDstProperty(*entry->mDstProperties.GetAt(d));
+    }
+    for (int i = 0; i < mHiddenProperties.GetCount(); ++i)
+    {
+        const PropertyEntry* entry = mHiddenProperties.GetAt(i);
+        OzmProperty property = entry->mObject->RootProperty.Find(entry->mName.Buffer());
+        if (!property.IsValid()) continue;
+        property.ModifyFlag(OzmPropertyFlags::eNotSavable, false);
+        property.SetFlagInheritType(OzmPropertyFlags::eNotSavable, entry->mInherit);
+    }
+    for (int i = mChangedProperties.GetCount() - 1; i >= 0; --i)
+    {
+        const PropertyEntry* entry = mChangedProperties.GetAt(i);
+        OzmProperty property = entry->mObject->RootProperty.Find(entry->mName.Buffer());
+        if (!property.IsValid()) continue;
+        if (entry->mExisted)
+        {
+            property.Set(&entry->mValue, eOzmDouble);
+            property.SetValueInheritType(entry->mInherit);
+        }
+        else
+            property.Destroy();
+    }
+    mCharacterConversion.Restore();
+    for (int i = 0; i < mAreaLights.GetCount(); ++i)
+    {
+        const int area = kLightTypeArea;
+        static_cast<OzmLight*>(mAreaLights.GetAt(i))->LightType.Set(&area, eOzmEnum);
+    }
+    for (int i = 0; i < mHiddenObjects.GetCount(); ++i) mHiddenObjects.GetAt(i)->SetObjectFlags(OzmObject::eSavable, true);
+    Clear();
+}

@@ -1,0 +1,59 @@
+#pragma once
+// OzmSceneDownConversion: the changes a version-7 write for an older export
+// version makes to the scene right before its records are written, and
+// their undoing right after. Objects and properties that the older version
+// does not know are kept out of the file (objects lose eSavable,
+// properties gain eNotSavable), some data takes the older form, and every
+// change is recorded so that Restore gives the caller back the scene as it
+// was, whatever the version.
+
+#include "base/hook_new.h"
+#include "base/ozm_array.h"
+#include "base/ozm_string.h"
+#include "fileio/native/v7/character_records.h"
+
+class OzmIOSettings;
+class OzmObject;
+class OzmScene;
+
+class OzmSceneDownConversion : public OzmHookAllocated
+{
+public:
+    OzmSceneDownConversion() = default;
+    ~OzmSceneDownConversion();
+    OzmSceneDownConversion(const OzmSceneDownConversion&) = delete;
+    OzmSceneDownConversion& operator=(const OzmSceneDownConversion&) = delete;
+
+    // exportVersion is OzmIO::VersionFromName of the writer's export
+    // version (201100 to 202000; not positive: no version-dependent
+    // change). settings may be null (every option on).
+    void Prepare(OzmScene& scene, int exportVersion, const OzmIOSettings* settings);
+    // Undoes everything Prepare did; the lists are empty afterwards.
+    void Restore();
+
+private:
+    struct PropertyEntry;
+    struct ReversedReference;
+
+    void HideProperty(OzmObject* object, const char* name);
+    void HideObject(OzmObject* object);
+    // A double property made or overwritten for the file: destroyed, or
+    // given back its value, by Restore.
+    bool PrepareDoubleProperty(OzmObject* object, const char* name);
+    void ConvertBlendShapeChannels(OzmScene& scene);
+    // Characters take their older form: solver properties hidden, stored
+    // version 0, the four roll properties inverted with their curves.
+    void ConvertCharacters(OzmScene& scene);
+    void AddOlderLightAngles(OzmScene& scene);
+    void ReverseConstraintReferences(OzmScene& scene);
+    void ReverseReference(OzmObject* constraint, const char* name);
+    void Clear();
+
+    OzmArray<PropertyEntry*> mHiddenProperties;
+    OzmArray<PropertyEntry*> mChangedProperties;
+    OzmArray<OzmObject*> mHiddenObjects;
+    OzmArray<OzmObject*> mAreaLights;
+    // Characters at version 0 and back, animation included.
+    OzmCharacterVersionConversion mCharacterConversion;
+    OzmArray<ReversedReference*> mReversed;
+};

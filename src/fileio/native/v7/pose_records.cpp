@@ -1,0 +1,286 @@
+// Version-7 records of the global settings, bind and rest poses, selection
+// nodes and selection sets: the reader's and the writer's steps.
+
+#include <cstring>
+
+#include "fileio/native/ozm_io.h"
+#include "fileio/native/v7/object_collection.h"
+#include "fileio/native/v7/reader_ozm7_impl.h"
+#include "fileio/native/v7/writer_ozm7_impl.h"
+#include "objects/manager.h"
+#include "objects/object.h"
+#include "scenegraph/global_settings.h"
+#include "scenegraph/node.h"
+#include "scenegraph/pose.h"
+#include "scenegraph/scene.h"
+#include "scenegraph/selection.h"
+
+namespace {
+constexpr int kMatrixValues = 16;
+
+bool IsSavable(const OzmObject* object)
+{
+    return object && object->GetObjectFlags(OzmObject::eSavable);
+}
+
+// "Model::" or "SelectionNode::" and the name without any prefix it has.
+void WriteNamedValue(OzmIO& io, const char* prefix, const char* name)
+{
+    const char* mark = std::strstr(name, "::");
+    OzmString text(prefix);
+    text += mark ? mark + 2 : name;
+    io.WriteValueString(text.Buffer());
+}
+
+// Appends every value of the field to list; the values are already in
+// memory, so the list grows no further than the file's own content.
+void ReadIndexList(OzmIO& io, const char* name, OzmArray<int>& list)
+{
+    if (!io.BeginFieldRead(name)) return;
+    const int count = io.GetRemainingValueCount();
+    for (int i = 0; i < count; ++i) list.Add(io.ReadValueInt());
+    io.EndFieldRead();
+}
+
+void WriteIndexList(OzmIO& io, const char* name, const OzmArray<int>& list)
+{
+    if (list.GetCount() == 0) return;
+    io.BeginFieldWrite(name);
+    for (int i = 0; i < list.GetCount(); ++i) io.WriteValueInt(list.GetAt(i));
+    io.EndFieldWrite();
+}
+}  // namespace
+
+// ---- Reader ------------------------------------------------------------------
+
+bool OzmReaderOzm7Impl::ReadGlobalSettings(OzmObject* settings, bool opening)
+{
+    if (!settings) return false;
+    bool found = false;
+    auto readRecord = [&] {
+        if (!mIO.BeginFieldRead("GlobalSettings")) return;
+        found = true;
+        if (mIO.BeginBlockRead())
+        {
+            ReadProperties70(settings);
+            mIO.EndBlockRead();
+        }
+        mIO.EndFieldRead();
+    };
+    if (!opening)
+    {
+        readRecord();
+        return found;
+    }
+    if (!mIO.SelectSection(0)) return false;
+    int major = 0;
+    int minor = 0;
+    int revision = 0;
+    OzmIO::SplitVersion(mIO.GetSectionVersion(0), major, minor, revision);
+    // Files of a main-section version without hundreds keep the record
+    // inside "Objects".
+    const bool inObjects = minor == 0;
+    bool objectsOpen = false;
+    if (inObjects && mIO.BeginFieldRead("Objects"))
+    {
+        objectsOpen = mIO.BeginBlockRead();
+        if (!objectsOpen) mIO.EndFieldRead();
+    }
+    if (!inObjects || objectsOpen) readRecord();
+    if (objectsOpen)
+    {
+        mIO.EndBlockRead();
+        mIO.EndFieldRead();
+    }
+    mIO.ClearCurrentBlock();
+    mIO.FinishSection();
+    return found;
+}
+
+bool OzmReaderOzm7Impl::ReadPose(OzmObject* object, const char* subType)
+{
+    if (!object || !object->Is(OzmPose::ClassId))
+    {
+        ReadObjectProperties(object);
+        return true;
+    }
+    OzmPose& pose = *static_cast<OzmPose*>(object);
+    const bool bind = std::strcmp(subType, "BindPose") == 0;
+    pose.SetIsBindPose(bind);
+    ReadObjectProperties(&pose);
+    // The count cannot ask for more entries than the record holds.
+    int count = mIO.ReadFieldInt("NbPoseNodes", 0);
+    const int present = mIO.GetFieldInstanceCount("PoseNode");
+    if (count > present) count = present;
+    for (int i = 0; i < count; ++i)
+    {
+        if (!mIO.BeginFieldRead("PoseNode")) break;
+        if (!mIO.BeginBlockRead())
+        {
+            mIO.EndFieldRead();
+            continue;
+        }
+        const OzmInt64 id = mIO.ReadFieldInt64("Node", 0);
+        OzmMatrix matrix;
+        if (mIO.BeginFieldRead("Matrix"))
+        {
+            int values = 0;
+            const double* data = mIO.ReadArrayDouble(values);
+            double* target = matrix.Buffer();
+            for (int v = 0; v < kMatrixValues; ++v) target[v] = data && v < values ? data[v] : 0.0;
+            mIO.EndFieldRead();
+        }
+        const bool local = !bind && mIO.ReadFieldInt("Local", 0) != 0;
+        mIO.EndBlockRead();
+        mIO.EndFieldRead();
+        if (id == -1) continue;
+        OzmObject* node = FindObject(id);
+        if (node && node->Is(OzmNode::ClassId)) pose.Add(static_cast<OzmNode*>(node), matrix, local, true);
+    }
+    return true;
+}
+
+bool OzmReaderOzm7Impl::ReadSelectionNode(OzmObject* object)
+{
+    ReadObjectProperties(object);
+    if (!object || !object->Is(OzmSelectionNode::ClassId)) return true;
+    OzmSelectionNode& node = *static_cast<OzmSelectionNode*>(object);
+    node.mIsTheNodeInSet = mIO.ReadFieldBool("IsTheNodeInSet", false);
+    ReadIndexList(mIO, "VertexIndexArray", node.mVertexIndexArray);
+    ReadIndexList(mIO, "EdgeIndexArray", node.mEdgeIndexArray);
+    ReadIndexList(mIO, "PolygonIndexArray", node.mPolygonIndexArray);
+    return true;
+}
+
+// ---- Writer ------------------------------------------------------------------
+
+void OzmWriterOzm7Impl::WriteGlobalSettings(OzmObject* document)
+{
+    if (!document || !document->Is(OzmScene::ClassId)) return;
+    OzmGlobalSettings* settings = static_cast<OzmScene*>(document)->GetGlobalSettings();
+    if (!settings) return;
+    const OzmObject* object = reinterpret_cast<const OzmObject*>(settings);
+    mIO.BeginFieldWrite("GlobalSettings");
+    mIO.BeginBlockWrite();
+    mIO.WriteFieldInt("Version", 1000);
+    WriteProperties70(object);
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
+}
+
+bool OzmWriterOzm7Impl::GlobalSettingsAtTop() const
+{
+    int major = 0;
+    int minor = 0;
+    int revision = 0;
+    OzmIO::SplitVersion(mIO.GetSectionVersion(0), major, minor, revision);
+    return minor != 0 || revision != 0;
+}
+
+void OzmWriterOzm7Impl::WritePoses(OzmObject* document)
+{
+    OzmObjectDepthArray list;
+    OzmCollectObjects(document, list, OzmPose::ClassId);
+    for (int i = 0; i < list.GetCount() && !mCanceled; ++i)
+    {
+        OzmObject* object = list.GetObject(i);
+        if (IsSavable(object) && object->GetClassId() == OzmPose::ClassId) WritePose(static_cast<OzmPose*>(object));
+    }
+}
+
+bool OzmWriterOzm7Impl::WritePose(OzmPose* pose)
+{
+    const char* kind = pose->GetTypeName();
+    if (!WriteObjectHeader(pose, "Pose", kind))
+    {
+        mIO.EndFieldWrite();
+        return false;
+    }
+    mIO.BeginBlockWrite();
+    mIO.WriteFieldString("Type", kind);
+    mIO.WriteFieldInt("Version", 100);
+    WriteObjectProperties(pose);
+    const int count = pose->GetCount();
+    mIO.WriteFieldInt("NbPoseNodes", count);
+    for (int i = 0; i < count; ++i)
+    {
+        mIO.BeginFieldWrite("PoseNode");
+        mIO.BeginBlockWrite();
+        mIO.WriteFieldInt64("Node", ObjectId(pose->GetNode(i)));
+        mIO.BeginFieldWrite("Matrix");
+        mIO.WriteArrayDouble(kMatrixValues, pose->GetMatrix(i).Buffer());
+        mIO.EndFieldWrite();
+        if (pose->IsRestPose()) mIO.WriteFieldBool("Local", pose->IsLocalMatrix(i));
+        mIO.EndBlockWrite();
+        mIO.EndFieldWrite();
+    }
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
+    return true;
+}
+
+void OzmWriterOzm7Impl::WriteSelectionNodes(OzmObject* scene)
+{
+    const int count = scene->GetSrcObjectCount();
+    for (int i = 0; i < count && !mCanceled; ++i)
+    {
+        OzmObject* member = scene->GetSrcObject(i);
+        if (!member || !member->Is(OzmSelectionNode::ClassId)) continue;
+        OzmSelectionNode& node = *static_cast<OzmSelectionNode*>(member);
+        if (!WriteObjectHeaderWithType(&node, "SelectionNode"))
+        {
+            mIO.EndFieldWrite();
+            continue;
+        }
+        mIO.BeginBlockWrite();
+        mIO.WriteFieldInt("SelectionNode", 100);
+        WriteObjectProperties(&node);
+        OzmObject* selected = node.GetSelectionObject();
+        mIO.BeginFieldWrite("Node");
+        WriteNamedValue(mIO, "Model::", selected ? selected->GetName() : node.GetName());
+        mIO.EndFieldWrite();
+        mIO.WriteFieldBool("IsTheNodeInSet", node.mIsTheNodeInSet);
+        WriteIndexList(mIO, "VertexIndexArray", node.mVertexIndexArray);
+        WriteIndexList(mIO, "EdgeIndexArray", node.mEdgeIndexArray);
+        WriteIndexList(mIO, "PolygonIndexArray", node.mPolygonIndexArray);
+        mIO.EndBlockWrite();
+        mIO.EndFieldWrite();
+    }
+}
+
+void OzmWriterOzm7Impl::WriteSelectionSets(OzmObject* scene)
+{
+    const int count = scene->GetSrcObjectCount();
+    for (int i = 0; i < count && !mCanceled; ++i)
+    {
+        OzmObject* member = scene->GetSrcObject(i);
+        if (!member || !member->Is(OzmSelectionSet::ClassId)) continue;
+        OzmSelectionSet& set = *static_cast<OzmSelectionSet*>(member);
+        if (!WriteObjectHeader(&set, "Collection", "SelectionSet"))
+        {
+            mIO.EndFieldWrite();
+            continue;
+        }
+        mIO.BeginBlockWrite();
+        mIO.WriteFieldInt("Version", 100);
+        WriteObjectProperties(&set);
+        mIO.WriteFieldInt("NbMembers", set.GetSrcObjectCount());
+        OzmArray<OzmSelectionNode*> nodes;
+        OzmArray<OzmObject*> objects;
+        set.GetSelectionNodesAndDirectObjects(nodes, objects);
+        for (int n = 0; n < nodes.GetCount(); ++n)
+        {
+            mIO.BeginFieldWrite("Member");
+            WriteNamedValue(mIO, "SelectionNode::", nodes.GetAt(n)->GetName());
+            mIO.EndFieldWrite();
+        }
+        for (int o = 0; o < objects.GetCount(); ++o)
+        {
+            mIO.BeginFieldWrite("Member");
+            WriteNamedValue(mIO, "Model::", objects.GetAt(o)->GetName());
+            mIO.EndFieldWrite();
+        }
+        mIO.EndBlockWrite();
+        mIO.EndFieldWrite();
+    }
+}
