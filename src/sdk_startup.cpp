@@ -9,6 +9,7 @@
 #include "animation/anim_stack.h"
 #include "animation/audio.h"
 #include "animation/character/character.h"
+#include "animation/character/character_pose.h"
 #include "animation/character/constraint.h"
 #include "animation/character/constraint_aim.h"
 #include "animation/character/constraint_axis.h"
@@ -75,7 +76,8 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmPose", 0, "Pose", nullptr, "Pose::", &OzmPose::ClassId, &OzmPose::Allocate},
     {"OzmControlSetPlug", 0, "ControlSetPlug", "ControlSetPlug", "ControlSetPlug::", &OzmControlSetPlug::ClassId,
      &OzmControlSetPlug::Allocate},
-    {"OzmCharacterPose", 0, "Pose", "CharacterPose", "Pose::", nullptr, nullptr},
+    {"OzmCharacterPose", 0, "Pose", "CharacterPose", "Pose::", &OzmCharacterPose::ClassId,
+     &OzmCharacterPose::Allocate},
     {"OzmIOSettings", 0, nullptr, nullptr, nullptr, &OzmIOSettings::ClassId, &OzmIOSettings::Allocate},
     {"OzmCache", 0, "Cache", nullptr, "Cache::", nullptr, nullptr},
     {"OzmGlobalSettings", 0, "GlobalSettings", nullptr, nullptr, &OzmGlobalSettings::ClassId,

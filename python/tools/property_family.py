@@ -80,7 +80,6 @@ ENUM_MEMBERS = [
 # Classes that own members of the family but have no wrapper yet. Remove a
 # class from here once its .sip file exists.
 NOT_WRAPPED_YET = {
-    "OzmControlSet",
     "OzmMediaClip",
     "OzmVertexCacheDeformer",
     "OzmVideo",

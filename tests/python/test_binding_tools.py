@@ -71,6 +71,7 @@ BASICS = ["class OzmDouble2 {};", "class OzmDouble3 {};", "class OzmDouble4 {};"
           "class OzmCameraStereo\n{\n    enum EStereoType { eS };\n};\n",
           "class OzmLight\n{\n    enum EType { eT };\n    enum EDecayType { eD };\n    enum EAreaLightShape { eA };\n};\n",
           "class OzmMarker\n{\n    enum ELook { eL };\n};\n",
+          "class OzmControlSet\n{\n    enum class EType { eNone };\n};\n",
           "class OzmNull\n{\n    enum ELook { eL };\n};\n",
           "class OzmTexture\n{\n" + "".join(f"    enum {e} {{ eX }};\n" for e in (
               "EBlendMode", "ETextureUse6", "EUnifiedMappingType", "EWrapMode")) + "};\n",

@@ -352,6 +352,26 @@ public:
     int GetVersion() const { return mVersion; }
     void SetVersion(int version) { mVersion = version; }
 
+    // ---- Versions ----------------------------------------------------------
+    // Data below version 460 keeps "LeftLegRoll", "RightLegRoll",
+    // "LeftForeArmRoll" and "RightForeArmRoll" in the complementary sense
+    // (v there is 100 - v now).
+
+    static constexpr int kLegacyVersionLimit = 460;
+    bool IsLegacyVersion() const { return mVersion < kLegacyVersionLimit; }
+    // A legacy character's four roll properties are inverted; the version
+    // becomes 201650 in every case.
+    void UpgradeVersion();
+    // Stores version; the four roll properties are inverted only when the
+    // change crosses 460, so a current character converted to another
+    // current version keeps its values, and converting back to the version
+    // held before restores them.
+    void ConvertToVersion(int version);
+    // 100 - v for a number, the negation for a bool, with the value of
+    // channel 0 and every key of its curves in every layer of every stack
+    // of the character's scene. False only for an invalid property.
+    bool InvertProperty(OzmProperty& property);
+
     // The node of a back-reference is going: forgets it without telling
     // the node (kind 0 for a link, 1 to 3 for the control set).
     void ForgetNode(const OzmNode* node, int kind, int id, int subId);

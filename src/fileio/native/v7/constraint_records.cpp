@@ -127,7 +127,10 @@ void OzmWriterOzm7Impl::WriteConstraint(OzmObject* constraint)
     mIO.BeginBlockWrite();
     mIO.WriteFieldString("Type", subType);
     mIO.WriteFieldInt("MultiLayer", 0);
-    WriteObjectProperties(constraint);
+    if (static_cast<OzmConstraint*>(constraint)->GetConstraintType() == OzmConstraint::eCharacter)
+        WriteCharacterBody(constraint);
+    else
+        WriteObjectProperties(constraint);
     mIO.EndBlockWrite();
     mIO.EndFieldWrite();
 }

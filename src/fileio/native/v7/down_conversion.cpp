@@ -72,8 +72,6 @@ void OzmSceneDownConversion::Clear()
     mReversed.Clear();
     mHiddenObjects.Clear();
     mAreaLights.Clear();
-    mCharacters.Clear();
-    mCharacterVersions.Clear();
 }
 
 void OzmSceneDownConversion::HideProperty(OzmObject* object, const char* name)
@@ -268,7 +266,6 @@ void OzmSceneDownConversion::ConvertCharacters(OzmScene& scene)
         "SnSReachLeftWrist", "SnSReachRightWrist", "SnSReachLeftAnkle", "SnSReachRightAnkle", "SnSScaleSpine",
         "SnSScaleSpineChildren", "SnSSpineFreedom", "SnSReachChestEnd", "SnSScaleNeck", "SnSNeckFreedom",
         "SnSReachHead"};
-    static const char* const kRolls[] = {"LeftLegRoll", "RightLegRoll", "LeftForeArmRoll", "RightForeArmRoll"};
     const int count = scene.GetSrcObjectCount();
     for (int i = 0; i < count; ++i)
     {
@@ -276,30 +273,8 @@ void OzmSceneDownConversion::ConvertCharacters(OzmScene& scene)
         if (!IsOf(object, OzmCharacter::ClassId)) continue;
         OzmCharacter* character = static_cast<OzmCharacter*>(object);
         for (const char* name : kSolver) HideProperty(character, name);
-        mCharacters.Add(character);
-        mCharacterVersions.Add(character->GetVersion());
-        character->SetVersion(0);
-        // Curves of the rolls are inverted with them once animation exists.
-        for (const char* name : kRolls)
-        {
-            OzmProperty roll = character->RootProperty.Find(name);
-            if (!roll.IsValid()) continue;
-            if (roll.GetPropertyDataType().GetType() == eOzmBool)
-            {
-                bool value = false;
-                roll.Get(&value, eOzmBool);
-                if (!PrepareDoubleProperty(character, name)) continue;
-                value = !value;
-                roll.Set(&value, eOzmBool);
-            }
-            else
-            {
-                if (!PrepareDoubleProperty(character, name)) continue;
-                const double inverted = 100.0 - mChangedProperties.GetLast()->mValue;
-                roll.Set(&inverted, eOzmDouble);
-            }
-        }
     }
+    mCharacterConversion.Prepare(scene, 0);
 }
 
 void OzmSceneDownConversion::ReverseConstraintReferences(OzmScene& scene)
@@ -384,8 +359,7 @@ void OzmSceneDownConversion::Restore()
         else
             property.Destroy();
     }
-    for (int i = 0; i < mCharacters.GetCount(); ++i)
-        static_cast<OzmCharacter*>(mCharacters.GetAt(i))->SetVersion(mCharacterVersions.GetAt(i));
+    mCharacterConversion.Restore();
     for (int i = 0; i < mAreaLights.GetCount(); ++i)
     {
         const int area = kLightTypeArea;

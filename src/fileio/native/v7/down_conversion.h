@@ -10,6 +10,7 @@
 #include "base/hook_new.h"
 #include "base/ozm_array.h"
 #include "base/ozm_string.h"
+#include "fileio/native/v7/character_records.h"
 
 class OzmIOSettings;
 class OzmObject;
@@ -41,7 +42,7 @@ private:
     bool PrepareDoubleProperty(OzmObject* object, const char* name);
     void ConvertBlendShapeChannels(OzmScene& scene);
     // Characters take their older form: solver properties hidden, stored
-    // version 0, the four roll properties inverted.
+    // version 0, the four roll properties inverted with their curves.
     void ConvertCharacters(OzmScene& scene);
     void AddOlderLightAngles(OzmScene& scene);
     void ReverseConstraintReferences(OzmScene& scene);
@@ -52,8 +53,7 @@ private:
     OzmArray<PropertyEntry*> mChangedProperties;
     OzmArray<OzmObject*> mHiddenObjects;
     OzmArray<OzmObject*> mAreaLights;
-    // Characters with the stored version each had.
-    OzmArray<OzmObject*> mCharacters;
-    OzmArray<int> mCharacterVersions;
+    // Characters at version 0 and back, animation included.
+    OzmCharacterVersionConversion mCharacterConversion;
     OzmArray<ReversedReference*> mReversed;
 };

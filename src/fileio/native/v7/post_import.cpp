@@ -1,5 +1,6 @@
 // Version-7 reads: the fix-ups of a scene once every section was read.
 
+#include "fileio/native/v7/character_records.h"
 #include "fileio/native/v7/constraint_records.h"
 #include "fileio/native/v7/geometry_records.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
@@ -80,6 +81,8 @@ void OzmReaderOzm7Impl::FinishScene(OzmObject* document, int fileVersion)
     OzmBindLinkClusters(scene);
     // Sparse blend-shape targets become full copies of their bases.
     if (mOptions.mShape) OzmCompleteShapes(scene, mStatus);
+    // Characters of files up to 7200 may keep the older roll sense.
+    if (fileVersion <= 7200) OzmUpgradeSceneCharacters(scene);
 
     // Files up to 7400 link constrained objects the other way round.
     if (fileVersion <= 7400 && mOptions.mConstraint) OzmReverseConstraintReferences(scene);

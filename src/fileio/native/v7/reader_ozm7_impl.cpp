@@ -71,7 +71,9 @@ enum class Kind
     eConstraint,  // a constraint of the class named by the sub-type
     eModel,
     ePose,
-    eSelectionNode
+    eSelectionNode,
+    eCharacter,
+    eCharacterPose
 };
 }  // namespace
 
@@ -116,11 +118,11 @@ const OzmReaderOzm7Impl::Row kRows[] = {
     {"Deformer", "BlendShape", Kind::eClass, "OzmBlendShape", Scope::eSceneOnly, Option::eShape, true},
     {"Deformer", "BlendShapeChannel", Kind::eClass, "OzmBlendShapeChannel", Scope::eSceneOnly, Option::eShape, false},
     {"Deformer", nullptr, Kind::eGeneric, "OzmDeformer", Scope::eSceneOnly, Option::eNone, false},
-    {"Pose", "CharacterPose", Kind::eClass, "OzmCharacterPose", Scope::eSceneOnly, Option::eNone, false},
+    {"Pose", "CharacterPose", Kind::eCharacterPose, "OzmCharacterPose", Scope::eSceneOnly, Option::eNone, false},
     {"Pose", "BindPose", Kind::ePose, "OzmPose", Scope::eSceneOnly, Option::eNone, false},
     {"Pose", "RestPose", Kind::ePose, "OzmPose", Scope::eSceneOnly, Option::eNone, false},
     {"GenericNode", nullptr, Kind::eClass, "OzmGenericNode", Scope::eAny, Option::eNone, true},
-    {"Constraint", "Character", Kind::eClass, "OzmCharacter", Scope::eAny, Option::eNone, false},
+    {"Constraint", "Character", Kind::eCharacter, "OzmCharacter", Scope::eAny, Option::eNone, false},
     {"Constraint", nullptr, Kind::eConstraint, "OzmConstraint", Scope::eAny, Option::eNone, false},
     {"ControlSetPlug", "ControlSetPlug", Kind::eClass, "OzmControlSetPlug", Scope::eInScene, Option::eNone, true},
     {"ControlSetPlug", nullptr, Kind::eIgnore, nullptr, Scope::eAny, Option::eNone, false},
@@ -475,6 +477,9 @@ bool OzmReaderOzm7Impl::ReadObject(OzmObject* container, const char* type, const
         if (ReadConstraintRecord(container, subType, name, id)) return true;
         row = &kGenericRow;  // a sub-type that names no constraint class
         break;
+    case Kind::eCharacterPose:
+        ReadCharacterPoseRecord(container, name, id);
+        return true;
     case Kind::eGlobalSettings:
         if (mScene) ReadObjectProperties(reinterpret_cast<OzmObject*>(mScene->GetGlobalSettings()));
         return true;
@@ -524,6 +529,9 @@ bool OzmReaderOzm7Impl::ReadObject(OzmObject* container, const char* type, const
             break;
         case Kind::eSelectionNode:
             ReadSelectionNode(object);
+            break;
+        case Kind::eCharacter:
+            ReadCharacter(object);
             break;
         default:
             ReadObjectProperties(object);

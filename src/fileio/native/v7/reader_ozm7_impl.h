@@ -98,6 +98,13 @@ public:
     // names no constraint class (the record is then a generic object);
     // true otherwise, keeping nothing when the "Constraint" option is off.
     bool ReadConstraintRecord(OzmObject* container, const char* subType, const char* name, OzmInt64 id);
+    // ---- Characters (character_records.cpp) ---------------------------
+    // The body of a character record: "Version", properties, links.
+    void ReadCharacter(OzmObject* character);
+    // False when the record has no "PoseScene" or one this read cannot take.
+    bool ReadCharacterPose(OzmObject* pose);
+    // A pose made in the scene and read; removed again when reading fails.
+    void ReadCharacterPoseRecord(OzmObject* container, const char* name, OzmInt64 id);
     // ---- Scene records (model_records.cpp, pose_records.cpp) -------------
     // A "Model" record's fields, its properties, then the pivot data.
     bool ReadModel(OzmObject* node);

@@ -338,8 +338,8 @@ void OzmWriterOzm7Impl::WriteObjects(OzmObject* document)
             WriteKind(document, name, 0);
         if (mOptions.mCharacter)
         {
-            WriteKind(document, "OzmCharacterPose", 0);
-            WriteKind(document, "OzmControlSetPlug", 100);
+            WriteCharacterPoses(document);
+            WriteControlSetPlugs(document);
         }
         WriteKind(document, "OzmContainer", 0);
         WriteSelectionNodes(document);

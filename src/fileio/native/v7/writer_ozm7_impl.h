@@ -91,6 +91,11 @@ public:
     // characters under "Character", the other kinds under "Constraint".
     void WriteConstraints(OzmObject* document);
     void WriteConstraint(OzmObject* constraint);
+    // ---- Characters (character_records.cpp) ---------------------------
+    // After a character's head: "Version", properties and links.
+    void WriteCharacterBody(OzmObject* character);
+    void WriteCharacterPoses(OzmObject* document);
+    void WriteControlSetPlugs(OzmObject* document);
     // ---- Scene records (model_records.cpp, pose_records.cpp) -------------
     // Every node but the root, savable or not.
     void WriteSceneModels(OzmObject* scene);

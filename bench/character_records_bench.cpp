@@ -1,0 +1,211 @@
+// Characters in version-7 files and the inversion of their roll animation.
+//
+// Records: scenes of n skeletons of 241 nodes, written and read through the
+// version-7 object layer (binary, in memory), with and without a character
+// on each skeleton (every link, the 320 solver properties) and a character
+// pose holding a copy of the skeleton inline. The extra time per character
+// should stay flat as n grows.
+//
+// Inversion: ConvertToVersion on a character whose "LeftLegRoll" has a
+// curve of k keys in each of 50 layers; the time per key should stay flat
+// as k grows.
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "animation/anim_curve.h"
+#include "animation/anim_curve_node.h"
+#include "animation/character/character.h"
+#include "animation/character/character_pose.h"
+#include "animation/character/scene_characters.h"
+#include "cpp/fileio/ozm_io_test_util.h"
+#include "fileio/native/ozm_io.h"
+#include "fileio/native/v7/reader_ozm7_impl.h"
+#include "fileio/native/v7/writer_ozm7_impl.h"
+#include "objects/class_registry.h"
+#include "objects/manager.h"
+#include "objects/status.h"
+#include "scenegraph/node.h"
+#include "scenegraph/scene.h"
+
+using namespace ozmio_test;
+
+namespace {
+double Now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// 241 nodes under parent, in a chain of 241 / 8 short branches.
+std::vector<OzmNode*> Skeleton(OzmScene* scene, OzmNode* parent)
+{
+    std::vector<OzmNode*> nodes;
+    for (int id = 0; id < OzmCharacter::eNodeIdCount; ++id)
+    {
+        OzmNode* node = OzmNode::Create(scene, "Bone");
+        (id % 8 == 0 ? parent : nodes.back())->AddChild(node);
+        nodes.push_back(node);
+    }
+    return nodes;
+}
+
+void Characterise(OzmCharacter* character, const std::vector<OzmNode*>& nodes)
+{
+    OzmCharacterLink link;
+    for (int id = 0; id < OzmCharacter::eNodeIdCount; ++id)
+    {
+        link.mNode = nodes[id];
+        link.mOffsetT = OzmVector4(id, 1, 2, 1);
+        character->SetCharacterLink(id, link);
+    }
+}
+
+OzmScene* MakeScene(OzmManager* manager, int skeletons, bool characters)
+{
+    OzmScene* scene = OzmScene::Create(manager, "Scene");
+    for (int i = 0; i < skeletons; ++i)
+    {
+        std::vector<OzmNode*> nodes = Skeleton(scene, scene->GetRootNode());
+        if (!characters) continue;
+        Characterise(OzmGetCharacter(scene, OzmCreateCharacter(scene, "Hero")), nodes);
+        OzmCharacterPose* pose = OzmGetCharacterPose(scene, OzmCreateCharacterPose(scene, "Stance"));
+        Characterise(pose->GetCharacter(), Skeleton(pose->GetPoseScene(), pose->GetRootNode()));
+    }
+    return scene;
+}
+
+std::string Write(OzmManager* manager, OzmScene* scene)
+{
+    OzmStatus status;
+    MemoryStream stream;
+    {
+        OzmIO io(OzmIO::BinaryLarge, status);
+        io.SetVersion7Mode(true);
+        OzmIOFileHeaderInfo info;
+        info.mFileVersion = 7700;
+        io.CreateProjectOnStream(&stream, nullptr, nullptr, true, false, &info);
+        OzmWriterOzm7Impl writer(io, *manager, status);
+        writer.Begin(scene);
+        writer.WriteDefinitions(scene);
+        writer.WriteObjects(scene);
+        writer.WriteConnections(scene);
+        io.CloseProject();
+    }
+    return stream.data;
+}
+
+void Read(OzmManager* manager, const std::string& bytes)
+{
+    OzmStatus status;
+    MemoryStream stream(bytes);
+    OzmScene* scene = OzmScene::Create(manager, "Read");
+    OzmIO io(OzmIO::BinaryLarge, status);
+    io.SetVersion7Mode(true);
+    io.OpenProjectOnStream(&stream, nullptr, nullptr, false, true);
+    OzmReaderOzm7Impl reader(io, *manager, status);
+    reader.Begin(scene);
+    reader.ReadDefinitions();
+    reader.ReadObjects(scene);
+    reader.ReadConnections(scene);
+}
+
+// Best of three of write and read.
+void TimeRecords(int skeletons, bool characters, double& write, double& read)
+{
+    write = read = 1e30;
+    for (int run = 0; run < 3; ++run)
+    {
+        OzmManager* manager = OzmManager::Create();
+        OzmScene* scene = MakeScene(manager, skeletons, characters);
+        double start = Now();
+        const std::string bytes = Write(manager, scene);
+        write = std::min(write, Now() - start);
+        start = Now();
+        Read(manager, bytes);
+        read = std::min(read, Now() - start);
+        manager->Destroy();
+    }
+}
+
+class StandIn : public OzmObject
+{
+public:
+    static inline OzmClassId sStack;
+    static inline OzmClassId sLayer;
+    OzmClassId GetClassId() const override { return mLayer ? sLayer : sStack; }
+    static OzmObject* AllocateStack(OzmManager* manager, const char* name, const OzmObject* source)
+    {
+        return FinishAllocate(new StandIn(manager, name, false), source);
+    }
+    static OzmObject* AllocateLayer(OzmManager* manager, const char* name, const OzmObject* source)
+    {
+        return FinishAllocate(new StandIn(manager, name, true), source);
+    }
+
+protected:
+    StandIn(OzmManager* manager, const char* name, bool layer) : OzmObject(manager, name), mLayer(layer) {}
+    bool mLayer;
+};
+
+double TimeInversion(int layers, int keys)
+{
+    OzmManager* manager = OzmManager::Create();
+    // The stack and layer classes are not built yet; plain stand-ins of
+    // those names give the conversion its walk.
+    OzmClassId stackClass = OzmFindClass("OzmAnimStack");
+    if (!stackClass.IsValid())
+        stackClass = StandIn::sStack =
+            manager->RegisterClass("OzmAnimStack", OzmObject::ClassId, &StandIn::AllocateStack);
+    OzmClassId layerClass = OzmFindClass("OzmAnimLayer");
+    if (!layerClass.IsValid())
+        layerClass = StandIn::sLayer =
+            manager->RegisterClass("OzmAnimLayer", OzmObject::ClassId, &StandIn::AllocateLayer);
+    OzmScene* scene = OzmScene::Create(manager, "Scene");
+    OzmCharacter* character = OzmGetCharacter(scene, OzmCreateCharacter(scene, "Hero"));
+    OzmObject* stack = stackClass.Create(manager, "Take", nullptr);
+    scene->ConnectSrcObject(stack);
+    for (int l = 0; l < layers; ++l)
+    {
+        OzmObject* layer = layerClass.Create(manager, "Layer", nullptr);
+        stack->ConnectSrcObject(layer);
+        scene->ConnectSrcObject(layer);
+        OzmAnimCurve* curve = OzmAnimCurveNode::GetPropertyCurve(character->LeftLegRoll, layer, true);
+        curve->KeyModifyBegin();
+        for (int k = 0; k < keys; ++k)
+        {
+            const int index = curve->KeyAdd(OzmTime(OzmLongLong(k) * 1000));
+            curve->KeySetValue(index, float(k % 100));
+        }
+        curve->KeyModifyEnd();
+    }
+    const double start = Now();
+    character->ConvertToVersion(0);
+    const double elapsed = Now() - start;
+    manager->Destroy();
+    return elapsed;
+}
+}  // namespace
+
+int main()
+{
+    std::printf("records: n skeletons, extra write and read time per character (microseconds)\n");
+    for (int n : {25, 50, 100})
+    {
+        double plainWrite, plainRead, write, read;
+        TimeRecords(n, false, plainWrite, plainRead);
+        TimeRecords(n, true, write, read);
+        std::printf("  n %4d  plain write %.3f s read %.3f s  with characters write %.3f s read %.3f s  "
+                    "extra per character write %.0f us read %.0f us\n",
+                    n, plainWrite, plainRead, write, read, (write - plainWrite) / n * 1e6,
+                    (read - plainRead) / n * 1e6);
+    }
+    std::printf("inversion: 50 layers of k-key curves\n");
+    for (int keys : {25000, 50000, 100000})
+    {
+        const double elapsed = TimeInversion(50, keys);
+        std::printf("  k %6d  %.3f s  %.1f ns per key\n", keys, elapsed, elapsed / (50.0 * keys) * 1e9);
+    }
+    return 0;
+}

@@ -1,0 +1,590 @@
+// Version-7 records of characters, character poses and control-set plugs.
+
+#include "fileio/native/v7/character_records.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "animation/character/character.h"
+#include "animation/character/character_pose.h"
+#include "animation/character/control_set_plug.h"
+#include "animation/character/scene_characters.h"
+#include "base/name_set.h"
+#include "fileio/native/ozm_io.h"
+#include "fileio/native/property_record.h"
+#include "fileio/native/v7/reader_ozm7_impl.h"
+#include "fileio/native/v7/writer_ozm7_impl.h"
+#include "fileio/progress.h"
+#include "objects/criteria.h"
+#include "objects/manager.h"
+#include "objects/status.h"
+#include "objects/user_notification.h"
+#include "scenegraph/node.h"
+#include "scenegraph/scene.h"
+
+namespace {
+constexpr int kInlinePoseVersion = 7300;
+
+// The floor-contact links, each in a block of its own.
+struct FloorBlock
+{
+    const char* mField;
+    int mNodeId;
+};
+const FloorBlock kFloorBlocks[] = {{"REFERENCE", OzmCharacter::eReference},
+                                   {"LEFT_FLOOR", OzmCharacter::eLeftFloor},
+                                   {"RIGHT_FLOOR", OzmCharacter::eRightFloor},
+                                   {"LEFT_HANDFLOOR", OzmCharacter::eLeftHandFloor},
+                                   {"RIGHT_HANDFLOOR", OzmCharacter::eRightHandFloor}};
+
+// The group blocks in writing order.
+struct GroupBlock
+{
+    const char* mField;
+    int mGroup;
+};
+const GroupBlock kGroupBlocks[] = {
+    {"BASE", OzmCharacter::eGroupBase},         {"AUXILIARY", OzmCharacter::eGroupAuxiliary},
+    {"SPINE", OzmCharacter::eGroupSpine},       {"NECK", OzmCharacter::eGroupNeck},
+    {"ROLL", OzmCharacter::eGroupRoll},         {"SPECIAL", OzmCharacter::eGroupSpecial},
+    {"LEFTHAND", OzmCharacter::eGroupLeftHand}, {"RIGHTHAND", OzmCharacter::eGroupRightHand},
+    {"LEFTFOOT", OzmCharacter::eGroupLeftFoot}, {"RIGHTFOOT", OzmCharacter::eGroupRightFoot},
+    {"PROPS", OzmCharacter::eGroupProps}};
+
+const char* const kAxes[] = {"X", "Y", "Z"};
+
+bool IsNumber(OzmIO& io)
+{
+    if (io.GetRemainingValueCount() < 1) return false;
+    if (!io.IsBinary()) return true;
+    switch (io.GetNextValueType())
+    {
+    case 'D':
+    case 'F':
+    case 'I':
+    case 'L':
+    case 'Y':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsString(OzmIO& io)
+{
+    return io.GetRemainingValueCount() >= 1 && (!io.IsBinary() || io.GetNextValueType() == 'S');
+}
+
+// Three numbers of the field into the first three of value; false (value
+// unchanged) when the field is absent or holds fewer.
+bool ReadTriple(OzmIO& io, const char* field, OzmVector4& value)
+{
+    if (!io.BeginFieldRead(field)) return false;
+    double read[3] = {value[0], value[1], value[2]};
+    bool whole = true;
+    for (int i = 0; i < 3 && whole; ++i)
+    {
+        whole = IsNumber(io);
+        if (whole) read[i] = io.ReadValueDouble();
+    }
+    io.EndFieldRead();
+    if (!whole) return false;
+    value = OzmVector4(read[0], read[1], read[2], value[3]);
+    return true;
+}
+
+OzmDouble3 AsDouble3(const OzmVector4& value)
+{
+    return OzmDouble3(value[0], value[1], value[2]);
+}
+
+// "<prefix>X", "<prefix>Y", "<prefix>Z" with their defaults.
+void ReadOffset(OzmIO& io, const char* prefix, double fallback, OzmVector4& value)
+{
+    char name[32];
+    for (int i = 0; i < 3; ++i)
+    {
+        std::snprintf(name, sizeof(name), "%s%s", prefix, kAxes[i]);
+        value[i] = io.ReadFieldDouble(name, fallback);
+    }
+}
+
+void WriteOffset(OzmIO& io, const char* prefix, const OzmVector4& value)
+{
+    char name[32];
+    for (int i = 0; i < 3; ++i)
+    {
+        std::snprintf(name, sizeof(name), "%s%s", prefix, kAxes[i]);
+        io.WriteFieldDouble(name, value[i]);
+    }
+}
+
+void ReadRotationSpace(OzmIO& io, OzmCharacterLink& link)
+{
+    ReadTriple(io, "PRE", link.mPreRotation);
+    ReadTriple(io, "POST", link.mPostRotation);
+    link.mAxisLen = io.ReadFieldDouble("AXISLEN", 0.0);
+    link.mRotOrder = io.ReadFieldInt("ORDER", 0);
+    bool active[2][3];
+    const char* kinds[] = {"MIN", "MAX"};
+    char name[32];
+    for (int k = 0; k < 2; ++k)
+        for (int i = 0; i < 3; ++i)
+        {
+            std::snprintf(name, sizeof(name), "%s%sENABLE", kAxes[i], kinds[k]);
+            active[k][i] = io.ReadFieldInt(name, 0) != 0;
+        }
+    link.mRLimits.SetMinActive(active[0][0], active[0][1], active[0][2]);
+    link.mRLimits.SetMaxActive(active[1][0], active[1][1], active[1][2]);
+    OzmVector4 minimum(0, 0, 0, 0);
+    OzmVector4 maximum(0, 0, 0, 0);
+    if (ReadTriple(io, "MIN", minimum)) link.mRLimits.SetMin(AsDouble3(minimum));
+    if (ReadTriple(io, "MAX", maximum)) link.mRLimits.SetMax(AsDouble3(maximum));
+}
+
+void WriteRotationSpace(OzmIO& io, const OzmCharacterLink& link)
+{
+    io.BeginFieldWrite("ROTATIONSPACE");
+    io.BeginBlockWrite();
+    io.WriteFieldDoubles("PRE", &link.mPreRotation[0], 3);
+    io.WriteFieldDoubles("POST", &link.mPostRotation[0], 3);
+    io.WriteFieldDouble("AXISLEN", link.mAxisLen);
+    io.WriteFieldInt("ORDER", link.mRotOrder);
+    bool active[2][3];
+    link.mRLimits.GetMinActive(active[0][0], active[0][1], active[0][2]);
+    link.mRLimits.GetMaxActive(active[1][0], active[1][1], active[1][2]);
+    const char* kinds[] = {"MIN", "MAX"};
+    char name[32];
+    for (int k = 0; k < 2; ++k)
+        for (int i = 0; i < 3; ++i)
+        {
+            std::snprintf(name, sizeof(name), "%s%sENABLE", kAxes[i], kinds[k]);
+            io.WriteFieldInt(name, active[k][i] ? 1 : 0);
+        }
+    const OzmDouble3 minimum = link.mRLimits.GetMin();
+    const OzmDouble3 maximum = link.mRLimits.GetMax();
+    io.WriteFieldDoubles("MIN", &minimum[0], 3);
+    io.WriteFieldDoubles("MAX", &maximum[0], 3);
+    io.EndBlockWrite();
+    io.EndFieldWrite();
+}
+
+// The link fields of the current block into the character's link of id.
+void ReadLink(OzmIO& io, OzmCharacter& character, int nodeId)
+{
+    OzmCharacterLink* link = character.GetCharacterLinkPtr(nodeId);
+    if (!link) return;
+    const char* name = io.ReadFieldString("NAME", "");
+    if (name && *name) link->mTemplateName = name;
+    ReadOffset(io, "TOFFSET", 0.0, link->mOffsetT);
+    ReadOffset(io, "ROFFSET", 0.0, link->mOffsetR);
+    ReadOffset(io, "SOFFSET", 1.0, link->mOffsetS);
+    ReadOffset(io, "PARENTROFFSET", 0.0, link->mParentROffset);
+    link->mHasRotSpace = false;
+    if (io.BeginFieldRead("ROTATIONSPACE"))
+    {
+        link->mHasRotSpace = true;
+        if (io.BeginBlockRead())
+        {
+            ReadRotationSpace(io, *link);
+            io.EndBlockRead();
+        }
+        io.EndFieldRead();
+    }
+}
+
+// The value of a "LINK" without any prefix up to and including "::".
+const char* LinkName(const char* value)
+{
+    if (!value) return "";
+    const char* separator = std::strstr(value, "::");
+    return separator ? separator + 2 : value;
+}
+
+void ReadGroup(OzmIO& io, OzmCharacter& character, int group)
+{
+    bool named = false;
+    if (io.BeginFieldRead("LINK"))
+    {
+        named = IsString(io) && *LinkName(io.ReadValueString()) != '\0';
+        io.EndFieldRead();
+        io.ClearCurrentBlock();
+    }
+    if (named)
+    {
+        int bound = group;
+        while (io.BeginFieldRead("LINK"))
+        {
+            const char* name = IsString(io) ? LinkName(io.ReadValueString()) : "";
+            int found = bound;
+            int index = -1;
+            if (*name && OzmCharacter::FindCharacterGroupIndexByName(name, true, found, index))
+            {
+                bound = found;
+                if (io.BeginBlockRead())
+                {
+                    ReadLink(io, character, OzmCharacter::GetCharacterGroupElementByIndex(found, index));
+                    io.EndBlockRead();
+                }
+            }
+            io.EndFieldRead();
+        }
+        return;
+    }
+    const int count = OzmCharacter::GetCharacterGroupCount(group);
+    for (int i = 0; io.BeginFieldRead("LINK"); ++i)
+    {
+        if (i < count && io.BeginBlockRead())
+        {
+            ReadLink(io, character, OzmCharacter::GetCharacterGroupElementByIndex(group, i));
+            io.EndBlockRead();
+        }
+        io.EndFieldRead();
+    }
+}
+
+// The character fields from "LOCK_XFORM" on (the record's "Version" and
+// properties are read by the caller).
+void ReadCharacterFields(OzmIO& io, OzmCharacter& character)
+{
+    const bool lockTransform = io.ReadFieldBool("LOCK_XFORM", false);
+    const bool lockPick = io.ReadFieldBool("LOCK_PICK", false);
+    if (character.LockXForm.IsValid()) character.LockXForm.Set(&lockTransform, eOzmBool);
+    if (character.LockPick.IsValid()) character.LockPick.Set(&lockPick, eOzmBool);
+    for (const FloorBlock& floor : kFloorBlocks)
+    {
+        if (!io.BeginFieldRead(floor.mField)) continue;
+        if (io.BeginBlockRead())
+        {
+            ReadLink(io, character, floor.mNodeId);
+            io.EndBlockRead();
+        }
+        io.EndFieldRead();
+    }
+    for (const GroupBlock& block : kGroupBlocks)
+    {
+        if (!io.BeginFieldRead(block.mField)) continue;
+        if (io.BeginBlockRead())
+        {
+            ReadGroup(io, character, block.mGroup);
+            io.EndBlockRead();
+        }
+        io.EndFieldRead();
+    }
+}
+
+// The character's link of id when it is written: it has a node of the scene
+// being written, or a template name. Null otherwise.
+const OzmCharacterLink* WrittenLink(OzmCharacter& character, int nodeId, const OzmObject* ownerScene)
+{
+    const OzmCharacterLink* link = character.GetCharacterLinkPtr(nodeId);
+    if (!link) return nullptr;
+    const bool ownNode = link->mNode && ownerScene && link->mNode->GetDocument() == ownerScene;
+    return ownNode || !link->mTemplateName.IsEmpty() ? link : nullptr;
+}
+
+void WriteLinkFields(OzmIO& io, const OzmCharacterLink& link)
+{
+    if (!link.mTemplateName.IsEmpty()) io.WriteFieldString("NAME", link.mTemplateName.Buffer());
+    WriteOffset(io, "TOFFSET", link.mOffsetT);
+    WriteOffset(io, "ROFFSET", link.mOffsetR);
+    WriteOffset(io, "SOFFSET", link.mOffsetS);
+    WriteOffset(io, "PARENTROFFSET", link.mParentROffset);
+    if (link.mHasRotSpace) WriteRotationSpace(io, link);
+}
+
+void WriteCharacterFields(OzmIO& io, OzmCharacter& character, const OzmObject* ownerScene)
+{
+    io.WriteFieldBool("CHARACTERIZE", true);
+    io.WriteFieldBool("LOCK_XFORM", false);
+    io.WriteFieldBool("LOCK_PICK", false);
+    for (const FloorBlock& floor : kFloorBlocks)
+    {
+        io.BeginFieldWrite(floor.mField);
+        io.BeginBlockWrite();
+        if (const OzmCharacterLink* link = WrittenLink(character, floor.mNodeId, ownerScene))
+            WriteLinkFields(io, *link);
+        io.EndBlockWrite();
+        io.EndFieldWrite();
+    }
+    for (const GroupBlock& block : kGroupBlocks)
+    {
+        io.BeginFieldWrite(block.mField);
+        io.BeginBlockWrite();
+        const int count = OzmCharacter::GetCharacterGroupCount(block.mGroup);
+        for (int i = 0; i < count; ++i)
+        {
+            const int nodeId = OzmCharacter::GetCharacterGroupElementByIndex(block.mGroup, i);
+            const OzmCharacterLink* link = WrittenLink(character, nodeId, ownerScene);
+            if (!link) continue;
+            io.BeginFieldWrite("LINK");
+            io.WriteValueString(OzmCharacter::GetCharacterGroupNameByIndex(block.mGroup, i));
+            io.BeginBlockWrite();
+            WriteLinkFields(io, *link);
+            io.EndBlockWrite();
+            io.EndFieldWrite();
+        }
+        io.EndBlockWrite();
+        io.EndFieldWrite();
+    }
+}
+
+// Every node below parent, depth first, each before its children.
+void WritePoseNodes(OzmIO& io, OzmNode* parent)
+{
+    const int count = parent->GetChildCount();
+    for (int i = 0; i < count; ++i)
+    {
+        OzmNode* node = parent->GetChild(i);
+        if (!node) continue;
+        io.BeginFieldWrite("PoseNode");
+        io.BeginBlockWrite();
+        io.WriteFieldString("Node", node->GetName());
+        io.WriteFieldString("Parent", parent->GetName());
+        for (const OzmProperty* property : {&node->LclTranslation, &node->LclRotation, &node->LclScaling})
+            OzmWritePropertyRecord(io, *property, OzmPropertyRecordStyle());
+        io.EndBlockWrite();
+        io.EndFieldWrite();
+        WritePoseNodes(io, node);
+    }
+}
+
+// One "P" entry into property: the flags its letters name, and three values
+// when the property holds three doubles.
+void ReadPoseNodeEntry(OzmIO& io, OzmProperty& property)
+{
+    for (int i = 0; i < 3 && IsString(io); ++i) io.ReadValueString();
+    const char* letters = IsString(io) ? io.ReadValueString() : "";
+    const struct
+    {
+        char mLetter;
+        OzmPropertyFlags::EFlags mFlag;
+    } kLetters[] = {{'+', OzmPropertyFlags::eAnimated},
+                    {'A', OzmPropertyFlags::eAnimatable},
+                    {'U', OzmPropertyFlags::eUserDefined},
+                    {'H', OzmPropertyFlags::eHidden}};
+    for (const auto& entry : kLetters) property.ModifyFlag(entry.mFlag, std::strchr(letters, entry.mLetter) != nullptr);
+    if (property.GetPropertyDataType().GetType() != eOzmDouble3) return;
+    double values[3];
+    for (double& value : values)
+    {
+        if (!IsNumber(io)) return;
+        value = io.ReadValueDouble();
+    }
+    const OzmDouble3 value(values[0], values[1], values[2]);
+    property.Set(&value, eOzmDouble3);
+}
+
+int CountNodes(OzmNode* node)
+{
+    return node ? node->GetChildCount(true) : 0;
+}
+}  // namespace
+
+// ---- Reading -------------------------------------------------------------------
+
+void OzmReaderOzm7Impl::ReadCharacter(OzmObject* object)
+{
+    if (!object || !object->Is(OzmCharacter::ClassId)) return;
+    OzmCharacter& character = *static_cast<OzmCharacter*>(object);
+    character.SetVersion(mIO.ReadFieldInt("Version", 0));
+    ReadObjectProperties(object);
+    ReadCharacterFields(mIO, character);
+}
+
+bool OzmReaderOzm7Impl::ReadCharacterPose(OzmObject* object)
+{
+    if (!object || !object->Is(OzmCharacterPose::ClassId)) return false;
+    OzmCharacterPose& pose = *static_cast<OzmCharacterPose*>(object);
+    ReadObjectProperties(object);
+    if (!mIO.BeginFieldRead("PoseScene")) return false;
+    if (!mIO.BeginBlockRead())
+    {
+        mIO.EndFieldRead();
+        return false;
+    }
+    bool read = true;
+    if (mIO.GetFileVersion() >= kInlinePoseVersion)
+    {
+        OzmScene* scene = pose.GetPoseScene();
+        OzmNode* root = pose.GetRootNode();
+        OzmCharacter* character = pose.GetCharacter();
+        // The count only bounds the loop; the records themselves decide what is made.
+        const int count = mIO.ReadFieldInt("NbPoseNodes", 0);
+        // The most recent pose node of each name.
+        OzmNameSet names(32, true);
+        for (int i = 0; scene && root && i < count && mIO.BeginFieldRead("PoseNode"); ++i)
+        {
+            if (mIO.BeginBlockRead())
+            {
+                OzmString nodeName(mIO.ReadFieldString("Node", ""));
+                OzmString parentName(mIO.ReadFieldString("Parent", ""));
+                OzmNode* node = OzmNode::Create(scene, nodeName.Buffer());
+                if (node)
+                {
+                    OzmProperty* properties[] = {&node->LclTranslation, &node->LclRotation, &node->LclScaling};
+                    for (OzmProperty* property : properties)
+                    {
+                        if (!mIO.BeginFieldRead("P")) break;
+                        ReadPoseNodeEntry(mIO, *property);
+                        mIO.EndFieldRead();
+                    }
+                    // Looked up before the node is named in the set: a
+                    // node never becomes its own parent.
+                    OzmNode* parent = nullptr;
+                    if (parentName != "RootNode") parent = static_cast<OzmNode*>(names.Find(parentName.Buffer()));
+                    (parent ? parent : root)->AddChild(node);
+                    int index = -1;
+                    if (names.Find(nodeName.Buffer(), &index))
+                        names.DataAt(index) = node;
+                    else
+                        names.Add(nodeName.Buffer(), node);
+                }
+                mIO.EndBlockRead();
+            }
+            mIO.EndFieldRead();
+        }
+        if (character)
+        {
+            character->SetVersion(0);
+            ReadCharacterFields(mIO, *character);
+            // The file names no node of a link; in a pose a link's template
+            // name is the name of its pose node.
+            for (int id = 0; id < OzmCharacter::eNodeIdCount; ++id)
+            {
+                OzmCharacterLink link;
+                if (!character->GetCharacterLink(id, &link) || link.mNode) continue;
+                link.mNode = static_cast<OzmNode*>(names.Find(link.mTemplateName.Buffer()));
+                if (link.mNode) character->SetCharacterLink(id, link);
+            }
+        }
+    }
+    else
+    {
+        // An embedded scene of the older native layout: its reader comes later.
+        mStatus.SetCode(OzmStatus::eFailure, "[Pose] embedded character pose scenes are not supported yet");
+        read = false;
+    }
+    mIO.EndBlockRead();
+    mIO.EndFieldRead();
+    return read;
+}
+
+void OzmReaderOzm7Impl::ReadCharacterPoseRecord(OzmObject* container, const char* name, OzmInt64 id)
+{
+    if (!container || !container->Is(OzmScene::ClassId)) return;
+    // Made in the scene directly: its index among the scene's poses would
+    // cost a walk of the members per record.
+    OzmCharacterPose* pose = OzmCharacterPose::Create(container, name);
+    if (!pose) return;
+    if (ReadCharacterPose(pose))
+        MapObject(id, pose);
+    else
+        pose->Destroy();
+}
+
+// ---- Writing -------------------------------------------------------------------
+
+void OzmWriterOzm7Impl::WriteCharacterBody(OzmObject* object)
+{
+    OzmCharacter& character = *static_cast<OzmCharacter*>(object);
+    if (!character.IsLegacyVersion()) mIO.WriteFieldInt("Version", character.GetVersion());
+    WriteObjectProperties(object);
+    WriteCharacterFields(mIO, character, mDocument);
+}
+
+void OzmWriterOzm7Impl::WriteCharacterPoses(OzmObject* document)
+{
+    if (!document || !document->Is(OzmScene::ClassId)) return;
+    const OzmScene* scene = static_cast<const OzmScene*>(document);
+    const bool inlineLayout = mIO.GetFileVersion() >= kInlinePoseVersion;
+    const int count = OzmGetCharacterPoseCount(scene);
+    for (int i = 0; i < count && !mCanceled; ++i)
+    {
+        OzmCharacterPose* pose = OzmGetCharacterPose(scene, i);
+        if (!pose || !pose->GetObjectFlags(OzmObject::eSavable)) continue;
+        if (!inlineLayout)
+        {
+            // The older layout embeds a whole file of the older native
+            // format, whose writer comes later: the pose is left out.
+            OzmUserNotification* notification = mManager.GetUserNotification();
+            if (notification && notification->IsInitialized())
+            {
+                OzmString text("Character pose '");
+                text += pose->GetName();
+                text += "' is not written: this file version embeds pose scenes, which is not supported yet";
+                notification->AddDetail(OzmUserNotification::eFileIONotify, text.Buffer());
+            }
+            continue;
+        }
+        WriteObjectHeader(pose, "Pose", "CharacterPose");
+        mIO.BeginBlockWrite();
+        if (mProgress && !mProgressPaused) mProgress->Update(1.0f, pose->GetName());
+        mIO.BeginFieldWrite("PoseScene");
+        mIO.BeginBlockWrite();
+        OzmScene* poseScene = pose->GetPoseScene();
+        OzmNode* root = pose->GetRootNode();
+        OzmCharacter* character = pose->GetCharacter();
+        if (poseScene && root && character)
+        {
+            const int nodes = CountNodes(root);
+            if (nodes > 0) mIO.WriteFieldInt("NbPoseNodes", nodes);
+            WritePoseNodes(mIO, root);
+            WriteCharacterFields(mIO, *character, poseScene);
+        }
+        mIO.EndBlockWrite();
+        mIO.EndFieldWrite();
+        mIO.EndBlockWrite();
+        mIO.EndFieldWrite();
+    }
+}
+
+void OzmWriterOzm7Impl::WriteControlSetPlugs(OzmObject* document)
+{
+    if (!document || !document->Is(OzmScene::ClassId)) return;
+    const OzmScene* scene = static_cast<const OzmScene*>(document);
+    const int count = OzmGetControlSetPlugCount(scene);
+    for (int i = 0; i < count && !mCanceled; ++i)
+    {
+        OzmControlSetPlug* plug = OzmGetControlSetPlug(scene, i);
+        if (!plug || !plug->GetObjectFlags(OzmObject::eSavable)) continue;
+        WriteObjectHeader(plug, "ControlSetPlug", "ControlSetPlug");
+        mIO.BeginBlockWrite();
+        mIO.WriteFieldString("Type", "ControlSetPlug");
+        mIO.WriteFieldInt("MultiLayer", 0);
+        WriteObjectProperties(plug);
+        mIO.EndBlockWrite();
+        mIO.EndFieldWrite();
+    }
+}
+
+// ---- Versions ------------------------------------------------------------------
+
+void OzmUpgradeSceneCharacters(OzmScene* scene)
+{
+    const int count = OzmGetCharacterCount(scene);
+    for (int i = 0; i < count; ++i)
+        if (OzmCharacter* character = OzmGetCharacter(scene, i)) character->UpgradeVersion();
+}
+
+void OzmCharacterVersionConversion::Prepare(OzmScene& scene, int version)
+{
+    mCharacters.Clear();
+    mVersions.Clear();
+    const int count = OzmGetCharacterCount(&scene);
+    for (int i = 0; i < count; ++i)
+    {
+        OzmCharacter* character = OzmGetCharacter(&scene, i);
+        if (!character) continue;
+        mCharacters.Add(character);
+        mVersions.Add(character->GetVersion());
+        character->ConvertToVersion(version);
+    }
+}
+
+void OzmCharacterVersionConversion::Restore()
+{
+    for (int i = 0; i < mCharacters.GetCount(); ++i) mCharacters.GetAt(i)->ConvertToVersion(mVersions.GetAt(i));
+    mCharacters.Clear();
+    mVersions.Clear();
+}

@@ -1,0 +1,495 @@
+// Character, character pose and control-set plug records of version-7
+// files: round trips in both forms, what is left out, the group blocks read
+// by name or by position, the pose-node parent rule, and the older
+// versions.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "animation/character/character.h"
+#include "animation/character/character_pose.h"
+#include "animation/character/control_set_plug.h"
+#include "animation/character/scene_characters.h"
+#include "cpp/fileio/ozm_io_test_util.h"
+#include "fileio/native/ozm_io.h"
+#include "fileio/native/v7/reader_ozm7_impl.h"
+#include "fileio/native/v7/writer_ozm7_impl.h"
+#include "objects/manager.h"
+#include "objects/status.h"
+#include "scenegraph/node.h"
+#include "scenegraph/scene.h"
+
+using namespace ozmio_test;
+
+namespace {
+enum class Form
+{
+    eBinary,
+    eAscii
+};
+
+std::string FormName(const ::testing::TestParamInfo<Form>& info)
+{
+    return info.param == Form::eBinary ? "Binary" : "Ascii";
+}
+
+// A scene in a manager of its own, destroyed with everything in it; or a
+// further scene in the manager of another world (a file's classes are known
+// by type and sub-type only in the first manager alive).
+struct World
+{
+    World() : manager(OzmManager::Create()), scene(OzmScene::Create(manager, "Scene")), owner(true) {}
+    explicit World(World& other) : manager(other.manager), scene(OzmScene::Create(manager, "Read")), owner(false) {}
+    ~World()
+    {
+        if (owner) manager->Destroy();
+    }
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    OzmNode* Node(const char* name)
+    {
+        OzmNode* node = OzmNode::Create(scene, name);
+        scene->GetRootNode()->AddChild(node);
+        return node;
+    }
+
+    OzmManager* manager;
+    OzmScene* scene;
+    bool owner;
+};
+
+// Files up to version 7400 have 32-bit record headers.
+OzmIO::BinaryType HeaderWidth(int version)
+{
+    return version <= 7400 ? OzmIO::BinaryNormal : OzmIO::BinaryLarge;
+}
+
+std::string WriteFile(Form form, int version, const std::function<void(OzmIO&)>& body)
+{
+    OzmStatus status;
+    MemoryStream stream;
+    {
+        OzmIO io(HeaderWidth(version), status);
+        io.SetVersion7Mode(true);
+        OzmIOFileHeaderInfo info;
+        info.mFileVersion = version;
+        if (!io.CreateProjectOnStream(&stream, nullptr, nullptr, form == Form::eBinary, false, &info))
+        {
+            ADD_FAILURE() << status.GetErrorString();
+            return std::string();
+        }
+        body(io);
+        io.CloseProject();
+    }
+    EXPECT_FALSE(status.Error()) << status.GetErrorString();
+    return stream.data;
+}
+
+std::string WriteScene(World& world, Form form, int version = 7700)
+{
+    return WriteFile(form, version, [&](OzmIO& io) {
+        OzmStatus status;
+        OzmWriterOzm7Impl writer(io, *world.manager, status);
+        writer.Begin(world.scene);
+        writer.WriteDefinitions(world.scene);
+        writer.WriteObjects(world.scene);
+        writer.WriteConnections(world.scene);
+        EXPECT_FALSE(status.Error()) << status.GetErrorString();
+    });
+}
+
+// Reads definitions, objects and connections into the world's scene; the
+// codec reports the file's version.
+int ReadScene(const std::string& bytes, World& into, int version = 7700, bool clean = true)
+{
+    OzmStatus status;
+    MemoryStream stream(bytes);
+    OzmIO io(HeaderWidth(version), status);
+    io.SetVersion7Mode(true);
+    EXPECT_TRUE(io.OpenProjectOnStream(&stream, nullptr, nullptr, false, true)) << status.GetErrorString();
+    OzmReaderOzm7Impl reader(io, *into.manager, status);
+    reader.Begin(into.scene);
+    EXPECT_TRUE(reader.ReadDefinitions());
+    EXPECT_TRUE(reader.ReadObjects(into.scene));
+    EXPECT_TRUE(reader.ReadConnections(into.scene));
+    if (clean)
+    {
+        EXPECT_FALSE(status.Error()) << status.GetErrorString();
+    }
+    reader.FinishScene(into.scene, io.GetFileVersion());
+    return io.GetFileVersion();
+}
+
+size_t Count(const std::string& text, const std::string& word)
+{
+    size_t count = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++count;
+    return count;
+}
+
+OzmCharacterLink LinkWith(OzmNode* node, const char* templateName)
+{
+    OzmCharacterLink link;
+    link.mNode = node;
+    link.mTemplateName = templateName;
+    return link;
+}
+
+class CharacterRecords : public ::testing::TestWithParam<Form>
+{};
+
+// Links with nodes, with template names only, with offsets and a rotation
+// space come back; links with neither node nor name, or whose node lives in
+// another scene, are not written.
+TEST_P(CharacterRecords, LinksRoundTrip)
+{
+    World world;
+    OzmCharacter* character = OzmCharacter::Create(world.scene, "Hero");
+    OzmCharacterLink hips = LinkWith(world.Node("Pelvis"), "");
+    hips.mOffsetT = OzmVector4(1, 2, 3, 1);
+    hips.mOffsetR = OzmVector4(0, 90, 0, 1);
+    hips.mOffsetS = OzmVector4(2, 2, 2, 1);
+    hips.mParentROffset = OzmVector4(4, 5, 6, 1);
+    hips.mHasRotSpace = true;
+    hips.mPreRotation = OzmVector4(10, 20, 30, 1);
+    hips.mPostRotation = OzmVector4(-1, -2, -3, 1);
+    hips.mRotOrder = 3;
+    hips.mAxisLen = 7.5;
+    hips.mRLimits.SetMinActive(true, false, true);
+    hips.mRLimits.SetMaxActive(false, true, false);
+    hips.mRLimits.SetMin(OzmDouble3(-10, -20, -30));
+    hips.mRLimits.SetMax(OzmDouble3(10, 20, 30));
+    character->SetCharacterLink(OzmCharacter::eHips, hips);
+    character->SetCharacterLink(OzmCharacter::eLeftFloor, LinkWith(nullptr, "FloorL"));
+    character->SetCharacterLink(OzmCharacter::eSpine2, LinkWith(nullptr, "Spine2Template"));
+    World other;
+    character->SetCharacterLink(OzmCharacter::eHead, LinkWith(other.Node("Elsewhere"), ""));
+    character->SetVersion(300);
+
+    const std::string bytes = WriteScene(world, GetParam());
+    if (GetParam() == Form::eAscii)
+    {
+        EXPECT_EQ(bytes.find("Version: 300"), std::string::npos);
+        EXPECT_EQ(Count(bytes, "LINK: "), 2u) << "hips and spine 2 only";
+    }
+    World read(world);
+    ReadScene(bytes, read);
+    ASSERT_EQ(OzmGetCharacterCount(read.scene), 1);
+    OzmCharacter* back = OzmGetCharacter(read.scene, 0);
+    EXPECT_EQ(back->GetVersion(), 0);
+    OzmCharacterLink link;
+    ASSERT_TRUE(back->GetCharacterLink(OzmCharacter::eHips, &link));
+    ASSERT_NE(link.mNode, nullptr);
+    EXPECT_STREQ(link.mNode->GetName(), "Pelvis");
+    EXPECT_EQ(link.mOffsetT, hips.mOffsetT);
+    EXPECT_EQ(link.mOffsetR, hips.mOffsetR);
+    EXPECT_EQ(link.mOffsetS, hips.mOffsetS);
+    EXPECT_EQ(link.mParentROffset, hips.mParentROffset);
+    EXPECT_TRUE(link.mHasRotSpace);
+    EXPECT_EQ(link.mPreRotation, hips.mPreRotation);
+    EXPECT_EQ(link.mPostRotation, hips.mPostRotation);
+    EXPECT_EQ(link.mRotOrder, 3);
+    EXPECT_DOUBLE_EQ(link.mAxisLen, 7.5);
+    bool x, y, z;
+    link.mRLimits.GetMinActive(x, y, z);
+    EXPECT_TRUE(x && !y && z);
+    link.mRLimits.GetMaxActive(x, y, z);
+    EXPECT_TRUE(!x && y && !z);
+    EXPECT_EQ(link.mRLimits.GetMin(), OzmDouble3(-10, -20, -30));
+    EXPECT_EQ(link.mRLimits.GetMax(), OzmDouble3(10, 20, 30));
+    ASSERT_TRUE(back->GetCharacterLink(OzmCharacter::eLeftFloor, &link));
+    EXPECT_STREQ(link.mTemplateName.Buffer(), "FloorL");
+    EXPECT_FALSE(link.mHasRotSpace);
+    ASSERT_TRUE(back->GetCharacterLink(OzmCharacter::eSpine2, &link));
+    EXPECT_STREQ(link.mTemplateName.Buffer(), "Spine2Template");
+    EXPECT_FALSE(back->GetCharacterLink(OzmCharacter::eHead));
+    EXPECT_FALSE(back->GetCharacterLink(OzmCharacter::eRightFloor));
+
+    // A current version is stored and read back.
+    character->SetVersion(201650);
+    World again(world);
+    const std::string current = WriteScene(world, GetParam());
+    if (GetParam() == Form::eAscii)
+    {
+        EXPECT_NE(current.find("Version: 201650"), std::string::npos);
+    }
+    ReadScene(current, again);
+    EXPECT_EQ(OzmGetCharacter(again.scene, 0)->GetVersion(), 201650);
+}
+
+// Inline poses: the pose nodes with their transforms and hierarchy, and
+// the pose character's links on them; a root-only pose writes no count.
+TEST_P(CharacterRecords, PosesAndPlugsRoundTrip)
+{
+    World world;
+    const int index = OzmCreateCharacterPose(world.scene, "Stance");
+    ASSERT_EQ(index, 0);
+    OzmCharacterPose* pose = OzmGetCharacterPose(world.scene, index);
+    OzmScene* poseScene = pose->GetPoseScene();
+    OzmNode* hips = OzmNode::Create(poseScene, "Hips");
+    OzmNode* spine = OzmNode::Create(poseScene, "Spine");
+    pose->GetRootNode()->AddChild(hips);
+    hips->AddChild(spine);
+    const OzmDouble3 translation(1, 2, 3), rotation(0, 45, 0), scaling(2, 2, 2);
+    hips->LclTranslation.Set(&translation, eOzmDouble3);
+    spine->LclRotation.Set(&rotation, eOzmDouble3);
+    spine->LclScaling.Set(&scaling, eOzmDouble3);
+    // In a pose the template names name the pose nodes.
+    OzmCharacterLink link = LinkWith(spine, "Spine");
+    link.mOffsetT = OzmVector4(5, 6, 7, 1);
+    pose->GetCharacter()->SetCharacterLink(OzmCharacter::eSpine2, link);
+    OzmCreateCharacterPose(world.scene, "Empty");
+    OzmControlSetPlug* plug = OzmGetControlSetPlug(world.scene, OzmCreateControlSetPlug(world.scene, "Plug"));
+    const bool off = false;
+    plug->UseAxis.Set(&off, eOzmBool);
+
+    const std::string bytes = WriteScene(world, GetParam());
+    if (GetParam() == Form::eAscii)
+    {
+        EXPECT_EQ(Count(bytes, "NbPoseNodes"), 1u);
+    }
+    World read(world);
+    ReadScene(bytes, read);
+    ASSERT_EQ(OzmGetCharacterPoseCount(read.scene), 2);
+    OzmCharacterPose* back = OzmGetCharacterPose(read.scene, 0);
+    EXPECT_STREQ(back->GetName(), "Stance");
+    OzmNode* root = back->GetRootNode();
+    ASSERT_EQ(root->GetChildCount(), 1);
+    OzmNode* backHips = root->GetChild(0);
+    EXPECT_STREQ(backHips->GetName(), "Hips");
+    EXPECT_EQ(backHips->LclTranslation.Get(), OzmDouble3(1, 2, 3));
+    ASSERT_EQ(backHips->GetChildCount(), 1);
+    OzmNode* backSpine = backHips->GetChild(0);
+    EXPECT_EQ(backSpine->LclRotation.Get(), OzmDouble3(0, 45, 0));
+    EXPECT_EQ(backSpine->LclScaling.Get(), OzmDouble3(2, 2, 2));
+    OzmCharacter* character = back->GetCharacter();
+    ASSERT_NE(character, nullptr);
+    EXPECT_EQ(character->GetVersion(), 0);
+    OzmCharacterLink read_link;
+    ASSERT_TRUE(character->GetCharacterLink(OzmCharacter::eSpine2, &read_link));
+    EXPECT_EQ(read_link.mOffsetT, OzmVector4(5, 6, 7, 1));
+    EXPECT_EQ(read_link.mNode, backSpine);
+    OzmAMatrix global;
+    EXPECT_TRUE(back->GetGlobalPosition(OzmCharacter::eSpine2, global));
+    EXPECT_EQ(OzmGetCharacterPose(read.scene, 1)->GetRootNode()->GetChildCount(), 0);
+
+    ASSERT_EQ(OzmGetControlSetPlugCount(read.scene), 1);
+    EXPECT_FALSE(OzmGetControlSetPlug(read.scene, 0)->UseAxis.Get());
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, CharacterRecords, ::testing::Values(Form::eBinary, Form::eAscii), FormName);
+
+// A file whose "Objects" hold one record written by body.
+std::string HandWritten(int version, const char* type, const std::function<void(OzmIO&)>& body)
+{
+    return WriteFile(Form::eAscii, version, [&](OzmIO& io) {
+        io.BeginFieldWrite("Definitions");
+        io.BeginBlockWrite();
+        io.BeginFieldWrite("ObjectType");
+        io.WriteValueString(type);
+        io.BeginBlockWrite();
+        io.WriteFieldInt("Count", 1);
+        io.EndBlockWrite();
+        io.EndFieldWrite();
+        io.EndBlockWrite();
+        io.EndFieldWrite();
+        io.BeginFieldWrite("Objects");
+        io.BeginBlockWrite();
+        body(io);
+        io.EndBlockWrite();
+        io.EndFieldWrite();
+    });
+}
+
+void Link(OzmIO& io, const char* name, double offsetX)
+{
+    io.BeginFieldWrite("LINK");
+    io.WriteValueString(name);
+    io.BeginBlockWrite();
+    io.WriteFieldDouble("TOFFSETX", offsetX);
+    io.EndBlockWrite();
+    io.EndFieldWrite();
+}
+
+struct GroupCase
+{
+    const char* name;
+    const char* block;
+    std::vector<std::pair<const char*, double>> links;
+    // Node ids expected to hold a link, with the x offset read.
+    std::vector<std::pair<int, double>> expected;
+    std::vector<int> absent;
+};
+
+class CharacterGroupBlocks : public ::testing::TestWithParam<GroupCase>
+{};
+
+TEST_P(CharacterGroupBlocks, ReadsLinksByNameOrPosition)
+{
+    const GroupCase& c = GetParam();
+    const std::string bytes = HandWritten(7700, "Constraint", [&](OzmIO& io) {
+        io.BeginFieldWrite("Constraint");
+        io.WriteValueInt64(10);
+        io.WriteValueString("Constraint::Hero");
+        io.WriteValueString("Character");
+        io.BeginBlockWrite();
+        io.WriteFieldInt("Version", 201650);
+        io.BeginFieldWrite(c.block);
+        io.BeginBlockWrite();
+        for (const auto& [name, x] : c.links) Link(io, name, x);
+        io.EndBlockWrite();
+        io.EndFieldWrite();
+        io.EndBlockWrite();
+        io.EndFieldWrite();
+    });
+    World read;
+    ReadScene(bytes, read);
+    ASSERT_EQ(OzmGetCharacterCount(read.scene), 1);
+    OzmCharacter* character = OzmGetCharacter(read.scene, 0);
+    for (const auto& [id, x] : c.expected)
+    {
+        const OzmCharacterLink* link = character->GetCharacterLinkPtr(id);
+        EXPECT_DOUBLE_EQ(link->mOffsetT[0], x) << "node id " << id;
+        EXPECT_DOUBLE_EQ(link->mOffsetS[0], 1.0) << "a missing SOFFSETX is 1";
+    }
+    for (int id : c.absent) EXPECT_DOUBLE_EQ(character->GetCharacterLinkPtr(id)->mOffsetT[0], 0.0) << id;
+}
+
+// Base: Hips, LeftUpLeg (LeftHip), LeftLeg (LeftKnee)...; spine: Spine1 (Chest)...
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CharacterGroupBlocks,
+    ::testing::Values(
+        GroupCase{"NamesOutOfOrder",
+                  "BASE",
+                  {{"LeftLeg", 2}, {"Hips", 1}},
+                  {{OzmCharacter::eLeftKnee, 2}, {OzmCharacter::eHips, 1}},
+                  {OzmCharacter::eLeftHip}},
+        GroupCase{"PrefixedNames", "BASE", {{"Model::LeftLeg", 2}}, {{OzmCharacter::eLeftKnee, 2}}, {}},
+        GroupCase{"EmptyNamesByPosition",
+                  "BASE",
+                  {{"", 1}, {"", 2}},
+                  {{OzmCharacter::eHips, 1}, {OzmCharacter::eLeftHip, 2}},
+                  {OzmCharacter::eLeftKnee}},
+        GroupCase{"EarlierGroupNarrowsTheSearch",
+                  "SPINE",
+                  {{"Hips", 1}, {"Spine1", 9}},
+                  {{OzmCharacter::eHips, 1}},
+                  {OzmCharacter::eChest}},
+        GroupCase{"UnknownNameSkipped", "SPINE", {{"Nothing", 5}, {"Spine1", 9}}, {{OzmCharacter::eChest, 9}}, {}}),
+    [](const ::testing::TestParamInfo<GroupCase>& param) { return std::string(param.param.name); });
+
+void PoseNode(OzmIO& io, const char* node, const char* parent, double x)
+{
+    io.BeginFieldWrite("PoseNode");
+    io.BeginBlockWrite();
+    io.WriteFieldString("Node", node);
+    io.WriteFieldString("Parent", parent);
+    io.BeginFieldWrite("P");
+    io.WriteValueString("Lcl Translation");
+    io.WriteValueString("Lcl Translation");
+    io.WriteValueString("");
+    io.WriteValueString("A+");
+    io.WriteValueDouble(x);
+    io.WriteValueDouble(0);
+    io.WriteValueDouble(0);
+    io.EndFieldWrite();
+    io.EndBlockWrite();
+    io.EndFieldWrite();
+}
+
+std::string PoseFile(int version, int count, const std::function<void(OzmIO&)>& nodes)
+{
+    return HandWritten(version, "Pose", [&](OzmIO& io) {
+        io.BeginFieldWrite("Pose");
+        io.WriteValueInt64(20);
+        io.WriteValueString("Pose::Stance");
+        io.WriteValueString("CharacterPose");
+        io.BeginBlockWrite();
+        io.BeginFieldWrite("PoseScene");
+        io.BeginBlockWrite();
+        io.WriteFieldInt("NbPoseNodes", count);
+        nodes(io);
+        io.EndBlockWrite();
+        io.EndFieldWrite();
+        io.EndBlockWrite();
+        io.EndFieldWrite();
+    });
+}
+
+// A parent that names the node itself or no earlier node is the pose
+// root; an earlier node of the name is the latest one; the count from the
+// file only bounds the loop.
+TEST(CharacterPoseRecords, PoseNodeParents)
+{
+    const std::string bytes = PoseFile(7700, 1000000000, [](OzmIO& io) {
+        PoseNode(io, "A", "RootNode", 1);
+        PoseNode(io, "Self", "Self", 2);
+        PoseNode(io, "Orphan", "Missing", 3);
+        PoseNode(io, "A", "A", 4);
+        PoseNode(io, "Child", "A", 5);
+    });
+    World read;
+    ReadScene(bytes, read);
+    ASSERT_EQ(OzmGetCharacterPoseCount(read.scene), 1);
+    OzmNode* root = OzmGetCharacterPose(read.scene, 0)->GetRootNode();
+    ASSERT_EQ(root->GetChildCount(), 3);
+    EXPECT_STREQ(root->GetChild(1)->GetName(), "Self");
+    EXPECT_STREQ(root->GetChild(2)->GetName(), "Orphan");
+    OzmNode* first = root->GetChild(0);
+    ASSERT_EQ(first->GetChildCount(), 1);
+    OzmNode* second = first->GetChild(0);
+    EXPECT_EQ(second->LclTranslation.Get(), OzmDouble3(4, 0, 0));
+    EXPECT_TRUE(second->LclTranslation.GetFlag(OzmPropertyFlags::eAnimated));
+    ASSERT_EQ(second->GetChildCount(), 1);
+    EXPECT_EQ(second->GetChild(0)->LclTranslation.Get(), OzmDouble3(5, 0, 0));
+}
+
+// Poses of files below 7300 embed a file of the older layout, which this
+// reader cannot take yet: the pose is removed and the read says so. A
+// write for such a version leaves poses out.
+TEST(CharacterPoseRecords, EmbeddedLayoutIsNotSupportedYet)
+{
+    const std::string bytes = PoseFile(7200, 1, [](OzmIO& io) { PoseNode(io, "A", "RootNode", 1); });
+    World read;
+    OzmStatus status;
+    {
+        MemoryStream stream(bytes);
+        OzmIO io(HeaderWidth(7200), status);
+        io.SetVersion7Mode(true);
+        ASSERT_TRUE(io.OpenProjectOnStream(&stream, nullptr, nullptr, false, true));
+        OzmReaderOzm7Impl reader(io, *read.manager, status);
+        reader.Begin(read.scene);
+        reader.ReadDefinitions();
+        reader.ReadObjects(read.scene);
+    }
+    EXPECT_EQ(OzmGetCharacterPoseCount(read.scene), 0);
+    EXPECT_NE(std::string(status.GetErrorString()).find("not supported yet"), std::string::npos);
+
+    World world;
+    OzmCreateCharacterPose(world.scene, "Stance");
+    const std::string older = WriteScene(world, Form::eAscii, 7200);
+    EXPECT_EQ(older.find("CharacterPose"), std::string::npos);
+}
+
+// Characters of files up to 7200 are upgraded after the read: a stored
+// version below 460 inverts the roll properties.
+TEST(CharacterRecordsVersions, OlderFilesUpgradeTheirCharacters)
+{
+    for (int version : {7200, 7300})
+    {
+        World world;
+        OzmCharacter* character = OzmCharacter::Create(world.scene, "Hero");
+        double roll = 60;
+        character->LeftLegRoll.Set(&roll, eOzmDouble);
+        character->SetVersion(300);
+        World read(world);
+        ReadScene(WriteScene(world, Form::eBinary, version), read, version);
+        OzmCharacter* back = OzmGetCharacter(read.scene, 0);
+        EXPECT_DOUBLE_EQ(back->LeftLegRoll.Get(), version <= 7200 ? 40.0 : 60.0) << version;
+        EXPECT_EQ(back->GetVersion(), version <= 7200 ? 201650 : 0) << version;
+    }
+}
+}  // namespace
