@@ -221,7 +221,7 @@ TEST_F(CurveFilterTest, ResampleRefusesBadPeriodsAndIntervals)
         bool keyless;
         const char* message;
     };
-    // One tick over a span of four seconds would need more keys than a
+    // One tick over a span of twenty seconds would need more keys than a
     // curve holds.
     const Case cases[] = {{0, false, "Bad period"},
                           {-5, false, "Bad period"},
@@ -230,7 +230,7 @@ TEST_F(CurveFilterTest, ResampleRefusesBadPeriodsAndIntervals)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.period);
-        OzmAnimCurve* curve = c.keyless ? Curve({}) : Curve({{0, 0}, {4, 1}});
+        OzmAnimCurve* curve = c.keyless ? Curve({}) : Curve({{0, 0}, {20, 1}});
         OzmAnimCurveFilterResample resample;
         resample.SetPeriodTime(OzmTime(c.period));
         EXPECT_FALSE(resample.Apply(curve, &status));
@@ -297,6 +297,7 @@ TEST_F(CurveFilterTest, TimeShiftAndScaleMovesKeys)
     tss.Reset();
     EXPECT_FALSE(tss.Apply(curve, &status));
     EXPECT_STREQ(status.GetErrorString(), "No key were changed by filter");
+    tss.SetShift(Seconds(1));
     EXPECT_FALSE(tss.Apply(Curve({}), &status));
     EXPECT_STREQ(status.GetErrorString(), "No key to be filtered");
 }
