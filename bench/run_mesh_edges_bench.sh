@@ -4,22 +4,11 @@
 # and against OpenMesh, and its time per polygon against its own at the
 # smallest mesh of the same kind:
 #   bench/run_mesh_edges_bench.sh [divisor]
-# Installs libopenmesh-dev (apt-get) when it is missing; the normal build
-# and tests never need it.
+# Installs libopenmesh-dev (apt-get) when it is missing (bench/openmesh_build.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if ! dpkg -s libopenmesh-dev >/dev/null 2>&1; then
-  SUDO=""
-  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-  export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get install -y --no-install-recommends libopenmesh-dev \
-    || { $SUDO apt-get update && $SUDO apt-get install -y --no-install-recommends libopenmesh-dev; }
-fi
-
-build=build/bench-mesh-edges
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOZM_BUILD_BENCH=ON -DOZM_BUILD_PYTHON=OFF \
-  -DOZM_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "${OZM_BUILD_JOBS:-4}" --target mesh_edges_bench openmesh_edges_bench
+source bench/openmesh_build.sh
+openmesh_build bench-mesh-edges mesh_edges_bench openmesh_edges_bench
 
 ozm=$("$build/bench/mesh_edges_bench" "$@")
 openmesh=$("$build/bench/openmesh_edges_bench" "$@")

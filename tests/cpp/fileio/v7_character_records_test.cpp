@@ -13,6 +13,7 @@
 #include "animation/character/control_set_plug.h"
 #include "animation/character/scene_characters.h"
 #include "cpp/fileio/ozm_io_test_util.h"
+#include "cpp/fileio/v7_record_fixture.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
@@ -22,71 +23,9 @@
 #include "scenegraph/scene.h"
 
 using namespace ozmio_test;
+using namespace v7_record_test;
 
 namespace {
-enum class Form
-{
-    eBinary,
-    eAscii
-};
-
-std::string FormName(const ::testing::TestParamInfo<Form>& info)
-{
-    return info.param == Form::eBinary ? "Binary" : "Ascii";
-}
-
-// A scene in a manager of its own, destroyed with everything in it; or a
-// further scene in the manager of another world (a file's classes are known
-// by type and sub-type only in the first manager alive).
-struct World
-{
-    World() : manager(OzmManager::Create()), scene(OzmScene::Create(manager, "Scene")), owner(true) {}
-    explicit World(World& other) : manager(other.manager), scene(OzmScene::Create(manager, "Read")), owner(false) {}
-    ~World()
-    {
-        if (owner) manager->Destroy();
-    }
-    World(const World&) = delete;
-    World& operator=(const World&) = delete;
-
-    OzmNode* Node(const char* name)
-    {
-        OzmNode* node = OzmNode::Create(scene, name);
-        scene->GetRootNode()->AddChild(node);
-        return node;
-    }
-
-    OzmManager* manager;
-    OzmScene* scene;
-    bool owner;
-};
-
-// Files up to version 7400 have 32-bit record headers.
-OzmIO::BinaryType HeaderWidth(int version)
-{
-    return version <= 7400 ? OzmIO::BinaryNormal : OzmIO::BinaryLarge;
-}
-
-std::string WriteFile(Form form, int version, const std::function<void(OzmIO&)>& body)
-{
-    OzmStatus status;
-    MemoryStream stream;
-    {
-        OzmIO io(HeaderWidth(version), status);
-        io.SetVersion7Mode(true);
-        OzmIOFileHeaderInfo info;
-        info.mFileVersion = version;
-        if (!io.CreateProjectOnStream(&stream, nullptr, nullptr, form == Form::eBinary, false, &info))
-        {
-            ADD_FAILURE() << status.GetErrorString();
-            return std::string();
-        }
-        body(io);
-        io.CloseProject();
-    }
-    EXPECT_FALSE(status.Error()) << status.GetErrorString();
-    return stream.data;
-}
 
 std::string WriteScene(World& world, Form form, int version = 7700)
 {
