@@ -37,26 +37,6 @@ std::vector<std::vector<OzmNode*>> MakeSkeletons(OzmManager* manager, int items)
     return skeletons;
 }
 
-const OzmDataType& DataTypeOf(OzmCharacterPropertyKind kind)
-{
-    switch (kind)
-    {
-    case OzmCharacterPropertyKind::eBool:
-        return OzmBoolDT;
-    case OzmCharacterPropertyKind::eInteger:
-        return OzmIntDT;
-    case OzmCharacterPropertyKind::eNumber:
-        return OzmDoubleDT;
-    case OzmCharacterPropertyKind::eVector:
-        return OzmDouble3DT;
-    case OzmCharacterPropertyKind::eEnum:
-        return OzmEnumDT;
-    case OzmCharacterPropertyKind::eObject:
-        break;
-    }
-    return OzmReferenceObjectDT;
-}
-
 // The generic object: the same properties, defaults, flags and tags,
 // defined one by one on a plain object.
 OzmObject* MakeGeneric(OzmManager* manager, const char* const* linkNames, std::vector<OzmProperty>& links)
@@ -67,7 +47,8 @@ OzmObject* MakeGeneric(OzmManager* manager, const char* const* linkNames, std::v
     object->RootProperty.BeginCreateOrFindProperty();
     for (int i = 0; i < count; ++i)
     {
-        OzmProperty property = OzmProperty::Create(object->RootProperty, DataTypeOf(rows[i].mKind), rows[i].mName, "");
+        OzmProperty property =
+            OzmProperty::Create(object->RootProperty, OzmCharacterPropertyDataType(rows[i].mKind), rows[i].mName, "");
         if (rows[i].mFlag) property.ModifyFlag(OzmPropertyFlags::EFlags(rows[i].mFlag), true);
         if (rows[i].mKind != OzmCharacterPropertyKind::eObject) property.Set(rows[i].mDefault, eOzmDouble, false);
         property.ModifyFlag(OzmPropertyFlags::eStatic, true);

@@ -16,26 +16,6 @@ public:
     bool Ask(int kind) const { return Notify(kind); }
 };
 
-const OzmDataType& DataTypeOf(OzmCharacterPropertyKind kind)
-{
-    switch (kind)
-    {
-    case OzmCharacterPropertyKind::eBool:
-        return OzmBoolDT;
-    case OzmCharacterPropertyKind::eInteger:
-        return OzmIntDT;
-    case OzmCharacterPropertyKind::eNumber:
-        return OzmDoubleDT;
-    case OzmCharacterPropertyKind::eVector:
-        return OzmDouble3DT;
-    case OzmCharacterPropertyKind::eEnum:
-        return OzmEnumDT;
-    case OzmCharacterPropertyKind::eObject:
-        break;
-    }
-    return OzmReferenceObjectDT;
-}
-
 void WriteDefault(OzmProperty& property, const OzmCharacterPropertyRow& row)
 {
     switch (row.mKind)
@@ -104,7 +84,8 @@ void OzmDefineCharacterProperties(OzmObject& owner, OzmCharacterProperties& memb
         const OzmCharacterPropertyRow& row = rows[i];
         OzmProperty& property = *members.GetPropertyMember(i);
         bool found = false;
-        property = OzmProperty::Create(owner.RootProperty, DataTypeOf(row.mKind), row.mName, "", true, &found);
+        property = OzmProperty::Create(owner.RootProperty, OzmCharacterPropertyDataType(row.mKind), row.mName, "",
+                                       true, &found);
         if (force || !found)
         {
             if (row.mKind == OzmCharacterPropertyKind::eObject)
@@ -134,4 +115,24 @@ const char* const* OzmCharacterPropertyEnumNames(int index)
     int count = 0;
     const OzmCharacterPropertyRow* rows = OzmCharacterPropertyRows(&count);
     return index >= 0 && index < count ? rows[index].mEnumNames : nullptr;
+}
+
+const OzmDataType& OzmCharacterPropertyDataType(OzmCharacterPropertyKind kind)
+{
+    switch (kind)
+    {
+    case OzmCharacterPropertyKind::eBool:
+        return OzmBoolDT;
+    case OzmCharacterPropertyKind::eInteger:
+        return OzmIntDT;
+    case OzmCharacterPropertyKind::eNumber:
+        return OzmDoubleDT;
+    case OzmCharacterPropertyKind::eVector:
+        return OzmDouble3DT;
+    case OzmCharacterPropertyKind::eEnum:
+        return OzmEnumDT;
+    case OzmCharacterPropertyKind::eObject:
+        break;
+    }
+    return OzmReferenceObjectDT;
 }

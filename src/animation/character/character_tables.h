@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class OzmDataType;
+
 struct OzmCharacterGroupElement
 {
     int mNodeId;
@@ -47,4 +49,6 @@ constexpr int kOzmCharacterGroupCount = 13;
 // The elements of group 0 to 12 and their count; null (count 0) otherwise.
 const OzmCharacterGroupElement* OzmCharacterGroup(int group, int* count);
 const OzmCharacterPropertyRow* OzmCharacterPropertyRows(int* count);
+// The data type a property row of that kind is created with.
+const OzmDataType& OzmCharacterPropertyDataType(OzmCharacterPropertyKind kind);
 const OzmCharacterLegacyRow* OzmCharacterLegacyRows(int* count);
