@@ -84,8 +84,8 @@ void OzmDefineCharacterProperties(OzmObject& owner, OzmCharacterProperties& memb
         const OzmCharacterPropertyRow& row = rows[i];
         OzmProperty& property = *members.GetPropertyMember(i);
         bool found = false;
-        property = OzmProperty::Create(owner.RootProperty, OzmCharacterPropertyDataType(row.mKind), row.mName, "",
-                                       true, &found);
+        property = OzmProperty::Create(owner.RootProperty, OzmCharacterPropertyDataType(row.mKind), row.mName, "", true,
+                                       &found);
         if (force || !found)
         {
             if (row.mKind == OzmCharacterPropertyKind::eObject)
