@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "animation/anim_curve.h"
+#include "animation/audio.h"
 #include "fileio/io_settings.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/property_record.h"
@@ -184,6 +185,7 @@ void OzmReaderOzm7Impl::ReadOptions(const OzmIOSettings* settings)
     mOptions.mExtractEmbeddedData = settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|ExtractEmbeddedData", true);
     mOptions.mKeepProducerCamSrcObj =
         settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|KeepProducerCamSrcObj", false);
+    mOptions.mExtractFolder = settings->GetStringProp("Import|IncludeGrp|EmbedTexture|ExtractFolder", OzmString());
     const char* prefix = "Import|AdvOptGrp|FileFormat|Ozm|";
     auto option = [&](const char* name, bool fallback) {
         char path[128];
@@ -534,6 +536,11 @@ bool OzmReaderOzm7Impl::ReadObject(OzmObject* container, const char* type, const
             ReadCharacter(object);
             break;
         default:
+            if (object->Is(OzmAudio::ClassId))
+            {
+                ReadAudio(object);
+                break;
+            }
             ReadObjectProperties(object);
             if (object->Is(OzmAnimCurve::ClassId))
             {

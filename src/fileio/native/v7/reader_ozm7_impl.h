@@ -42,6 +42,8 @@ public:
         bool mConstraint = true;
         bool mExtractEmbeddedData = true;
         bool mKeepProducerCamSrcObj = false;
+        // Where embedded files go; empty for the codec's media folder.
+        OzmString mExtractFolder;
     };
 
     // One row of the table that decides what a record becomes.
@@ -98,6 +100,10 @@ public:
     // names no constraint class (the record is then a generic object);
     // true otherwise, keeping nothing when the "Constraint" option is off.
     bool ReadConstraintRecord(OzmObject* container, const char* subType, const char* name, OzmInt64 id);
+    // ---- Animation and audio (anim_records.cpp) --------------------------
+    // An audio clip's properties and its embedded sound file, extracted
+    // into the media folder of the file read.
+    void ReadAudio(OzmObject* clip);
     // ---- Characters (character_records.cpp) ---------------------------
     // The body of a character record: "Version", properties, links.
     void ReadCharacter(OzmObject* character);
