@@ -91,10 +91,11 @@ void BuildTake(World& world, const std::string& soundPath)
     music->AddMember(clip);
 }
 
-bool Save(World& world, const std::string& path, int mode, OzmStatus& status, bool embed)
+bool Save(World& world, const std::string& path, int mode, OzmStatus& status, bool embed, bool animation = true)
 {
     OzmIOSettings* settings = OzmIOSettings::Create(world.manager, "out");
     settings->SetBoolProp("Export|AdvOptGrp|Ozm|EMBEDDED", embed);
+    settings->SetBoolProp("Export|AdvOptGrp|Ozm|Animation", animation);
     OzmWriterOzm7 writer(*world.manager, nullptr, mode, 0, status);
     writer.SetIOSettings(settings);
     bool ok = writer.FileCreate(path.c_str()) && writer.Write(world.scene);
@@ -239,6 +240,43 @@ TEST(V7AnimRecordsMedia, MovedSceneFindsItsSoundBesideItAndExtractionOffWritesNo
     ASSERT_NE(clip, nullptr);
     EXPECT_STREQ(clip->GetFileName().Buffer(), (folder / "new/sounds/beat.wav").c_str());
     EXPECT_FALSE(std::filesystem::exists(folder / "new/plain.ozd"));
+}
+
+// Exported without animation, a stack that carries audio is still written,
+// with its first layer; a stack whose first layer is not written gets a
+// "Base Layer" in the file only.
+TEST(V7AnimRecordsExport, StacksStayWritableWithAudioAndAFirstLayer)
+{
+    TempFolder folder;
+    World source;
+    BuildTake(source, folder / "beat.wav");
+    OzmStatus status;
+    ASSERT_TRUE(Save(source, folder / "audio.ozm", OzmWriterOzm7::eBinary, status, false, false));
+    World audioOnly;
+    ASSERT_TRUE(Load(audioOnly, folder / "audio.ozm", status)) << status.GetErrorString();
+    OzmAnimStack* stack = audioOnly.Find<OzmAnimStack>("Take 1");
+    ASSERT_NE(stack, nullptr);
+    ASSERT_EQ(stack->GetLayerCount(), 1);
+    EXPECT_STREQ(stack->GetLayer(0)->GetName(), "Base");
+    EXPECT_EQ(stack->GetMemberCount(OzmAudioLayer::ClassId), 1);
+    EXPECT_EQ(audioOnly.Count(OzmAnimCurve::ClassId), 0);
+
+    OzmAnimLayer* base = source.Find<OzmAnimLayer>("Base");
+    base->SetObjectFlags(OzmObject::eSavable, false);
+    const int objects = source.scene->GetSrcObjectCount();
+    ASSERT_TRUE(Save(source, folder / "layers.ozm", OzmWriterOzm7::eBinary, status, false));
+    EXPECT_EQ(source.scene->GetSrcObjectCount(), objects);
+    OzmAnimStack* sourceStack = source.Find<OzmAnimStack>("Take 1");
+    ASSERT_EQ(sourceStack->GetLayerCount(), 2);
+    EXPECT_EQ(sourceStack->GetLayer(0), base);
+    EXPECT_FALSE(base->GetObjectFlags(OzmObject::eSavable));
+    World layers;
+    ASSERT_TRUE(Load(layers, folder / "layers.ozm", status)) << status.GetErrorString();
+    stack = layers.Find<OzmAnimStack>("Take 1");
+    ASSERT_NE(stack, nullptr);
+    ASSERT_EQ(stack->GetLayerCount(), 2);
+    EXPECT_STREQ(stack->GetLayer(0)->GetName(), "Base Layer");
+    EXPECT_STREQ(stack->GetLayer(1)->GetName(), "Over");
 }
 
 struct OptionCase
