@@ -791,15 +791,16 @@ bool OzmTime::SetTimeString(const char* text, EMode mode, EProtocol protocol)
 OzmLongLong OzmTime::FromLegacyTicks(OzmLongLong legacyTicks)
 {
     if (legacyTicks == 0 || legacyTicks == kInfinite || legacyTicks == kMinusInfinite) return legacyTicks;
-    // The whole-second count is 64-bit: the legacy range spans far more than
-    // a 32-bit count of seconds can carry through the arithmetic safely.
-    OzmLongLong hours = FloorDiv(legacyTicks, kLegacyPerHour);
-    OzmLongLong rest = FloorMod(legacyTicks, kLegacyPerHour);
-    OzmLongLong minutes = rest / kLegacyPerMinute;
-    rest %= kLegacyPerMinute;
-    OzmLongLong seconds = rest / kLegacyPerSecond;
-    OzmLongLong sub = rest % kLegacyPerSecond;
-    OzmLongLong wholeSeconds = hours * 3600 + minutes * 60 + seconds;
+    // Whole legacy seconds (rounded down) and the rest; the divisors are
+    // constants, so no division instruction runs per value (curves convert
+    // every key time).
+    OzmLongLong wholeSeconds = legacyTicks / kLegacyPerSecond;
+    OzmLongLong sub = legacyTicks % kLegacyPerSecond;
+    if (sub < 0)
+    {
+        sub += kLegacyPerSecond;
+        --wholeSeconds;
+    }
     return wholeSeconds * kTicksPerSecond + (sub + 164) * 141120LL / 46186158LL;
 }
 

@@ -29,8 +29,8 @@
 
 namespace {
 const OzmTime kSecond(OzmTime::kTicksPerSecond);
-const char* const kSound = "RIFF\x10\0\0\0WAVEfmt sound bytes \x01\x02\x03";
-const std::string kSoundBytes(kSound, 36);
+const char kSound[] = "RIFF\x10\0\0\0WAVEfmt sound bytes \x01\x02\x03";
+const std::string kSoundBytes(kSound, sizeof(kSound) - 1);
 
 void Put(OzmProperty& property, double v) { property.Set(&v, eOzmDouble); }
 void Put(OzmProperty& property, OzmString v) { property.Set(&v, eOzmString); }
@@ -198,7 +198,10 @@ TEST_P(V7AnimRecords, MissingSoundIsNotedAndTheClipStillLoads)
     ASSERT_NE(entry, nullptr);
     ASSERT_EQ(entry->GetDetailCount(), 1);
     EXPECT_STREQ(entry->GetDetail(0).Buffer(), sound.c_str());
-    if (GetParam() == OzmWriterOzm7::eASCII) EXPECT_EQ(ReadBytes(path).find("Content:"), std::string::npos);
+    if (GetParam() == OzmWriterOzm7::eASCII)
+    {
+        EXPECT_EQ(ReadBytes(path).find("Content:"), std::string::npos);
+    }
 
     World target;
     ASSERT_TRUE(Load(target, path, status)) << status.GetErrorString();
