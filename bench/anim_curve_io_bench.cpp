@@ -4,9 +4,10 @@
 // through the codec alone in the same run. Then key arrays of 250,000 and
 // 1,000,000 keys that all share one time (all but the first are dropped),
 // to show that dropping bad keys is linear. Prints the best of three
-// seconds and the ratios.
+// processor-time measurements and the ratios.
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -172,8 +173,9 @@ void ReadArrays(OzmIO& io, bool binary)
     }
 }
 
-// Each side is timed kRounds times and its best time kept: the machine is
-// shared, and the ratio should not follow whoever else is busy.
+// Each side is timed kRounds times in processor time (this process has one
+// thread) and its best time kept: the machine is shared, and the ratio
+// should not follow whoever else is busy.
 constexpr int kRounds = 3;
 
 template <class Body>
@@ -182,9 +184,9 @@ double Best(Body body)
     double best = 1e30;
     for (int r = 0; r < kRounds; ++r)
     {
-        auto start = std::chrono::steady_clock::now();
+        std::clock_t start = std::clock();
         body();
-        double s = Seconds(start);
+        double s = double(std::clock() - start) / CLOCKS_PER_SEC;
         if (s < best) best = s;
     }
     return best;

@@ -1019,42 +1019,94 @@ bool VFCurve::RetrieveKeyArrays(OzmAnimFieldIO& file, int version)
         bool runError = false;
         // Each run gets one attribute; a run equal to the one before it, or
         // to the default attribute, shares that one instead, as editing
-        // would leave it (the first run keeps its own).
-        VFCurveKeyAttr* def = VFCurveKeyAttrPool::GetDefault();
-        VFCurveKeyAttr* previous = nullptr;
-        for (int j = 0; j < attrCount; ++j)
+        // would leave it (the first run keeps its own). Runs are sized and
+        // their sharing decided first, so that the new attributes come from
+        // the pool at once.
+        enum : unsigned char
         {
-            long long serves = 1;
-            if (perRun && !runError)
+            eNone,
+            eOwn,
+            ePrevious,
+            eDefault
+        };
+        VFCurveKeyAttr* def = VFCurveKeyAttrPool::GetDefault();
+        Scratch<int> served;
+        Scratch<unsigned char> kinds;
+        int freshCount = 0;
+        if (served.Resize(attrCount, false) && kinds.Resize(attrCount, false))
+        {
+            int assigned = 0;
+            VFCurveKeyAttr previous{};  // the content of the last run's attribute
+            bool havePrevious = false;
+            for (int j = 0; j < attrCount; ++j)
             {
-                serves = int(refs[j]);
-                if (serves <= 0)
+                long long serves = 1;
+                if (perRun && !runError)
                 {
-                    // A run of no keys is corrupt; the rest serve one key each.
-                    runError = true;
-                    serves = 1;
+                    serves = int(refs[j]);
+                    if (serves <= 0)
+                    {
+                        // A run of no keys is corrupt; the rest serve one key each.
+                        runError = true;
+                        serves = 1;
+                    }
                 }
+                const int got = int(serves < n - assigned ? serves : n - assigned);
+                if (got < serves && !runError) runError = true;
+                served.Data()[j] = got;
+                kinds.Data()[j] = eNone;
+                if (got == 0) continue;
+                assigned += got;
+                const OzmUInt32 flags = entryFlags.Data()[j];
+                const OzmUInt32* data = entryWords.Data() + size_t(j) * 4;
+                if (havePrevious && VFCurveKeyAttrPool::SameContent(&previous, flags, data))
+                {
+                    kinds.Data()[j] = ePrevious;
+                    continue;
+                }
+                if (havePrevious && VFCurveKeyAttrPool::SameContent(def, flags, data))
+                {
+                    kinds.Data()[j] = eDefault;
+                    previous = *def;
+                    continue;
+                }
+                kinds.Data()[j] = eOwn;
+                ++freshCount;
+                previous.mFlags = flags;
+                std::memcpy(previous.mData, data, sizeof previous.mData);
+                havePrevious = true;
             }
-            const int got = int(serves < n - key ? serves : n - key);
-            if (got < serves && !runError) runError = true;
-            if (got == 0) continue;
-            const OzmUInt32 flags = entryFlags.Data()[j];
-            const OzmUInt32* data = entryWords.Data() + size_t(j) * 4;
+        }
+        else
+        {
+            attrCount = 0;
+        }
+        Scratch<VFCurveKeyAttr*> fresh;
+        if (freshCount > 0 && !fresh.Resize(freshCount, false)) attrCount = 0;
+        if (freshCount > 0 && attrCount > 0) VFCurveKeyAttrPool::AllocateMany(fresh.Data(), freshCount);
+        VFCurveKeyAttr* previous = nullptr;
+        for (int j = 0, taken = 0; j < attrCount; ++j)
+        {
+            const int got = served.Data()[j];
             VFCurveKeyAttr* a = nullptr;
-            if (previous && VFCurveKeyAttrPool::SameContent(previous, flags, data))
-                a = previous;
-            else if (previous && VFCurveKeyAttrPool::SameContent(def, flags, data))
-                a = def;
-            if (a)
+            switch (kinds.Data()[j])
             {
-                VFCurveKeyAttrPool::AddRef(a, got);
-            }
-            else
-            {
-                a = VFCurveKeyAttrPool::Allocate();
-                a->mFlags = flags;
-                std::memcpy(a->mData, data, sizeof a->mData);
+            case eOwn:
+                a = fresh.Data()[taken++];
+                a->mFlags = entryFlags.Data()[j];
+                std::memcpy(a->mData, entryWords.Data() + size_t(j) * 4, sizeof a->mData);
                 a->mRefCount = got;
+                break;
+            case ePrevious:
+                a = previous;
+                VFCurveKeyAttrPool::AddRef(a, got);
+                break;
+            case eDefault:
+                a = def;
+                VFCurveKeyAttrPool::AddRef(a, got);
+                break;
+            default:
+                continue;
             }
             for (int b = key / kKeysPerBlock, k = key % kKeysPerBlock, left = got; left > 0; ++b, k = 0)
             {
