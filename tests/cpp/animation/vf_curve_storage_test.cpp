@@ -237,18 +237,18 @@ TEST_F(VFCurveStorage, RecordsComeAndGoInBatches)
     }
     for (VFCurveKeyAttr* a : singles) VFCurveKeyAttrPool::Release(a);
     const int freeBefore = VFCurveKeyAttrPool::GetFreeCount();
-    VFCurveKeyAttr* batch[200];
+    // Every free record and some fresh ones.
     const int count = freeBefore + 150;
-    ASSERT_LE(count, 200);
-    VFCurveKeyAttrPool::AllocateMany(batch, count);
+    std::vector<VFCurveKeyAttr*> batch(size_t(count), nullptr);
+    VFCurveKeyAttrPool::AllocateMany(batch.data(), count);
     EXPECT_EQ(batch[0], singles[2]);
     EXPECT_EQ(batch[1], singles[1]);
     EXPECT_EQ(batch[2], singles[0]);
     EXPECT_EQ(VFCurveKeyAttrPool::GetFreeCount(), 0);
-    std::set<VFCurveKeyAttr*> distinct(batch, batch + count);
+    std::set<VFCurveKeyAttr*> distinct(batch.begin(), batch.end());
     EXPECT_EQ(int(distinct.size()), count);
     for (int i = 0; i < count; ++i) EXPECT_EQ(batch[i]->mFlags, 0u) << i;
-    VFCurveKeyAttrPool::ReleaseMany(batch, count);
+    VFCurveKeyAttrPool::ReleaseMany(batch.data(), count);
     EXPECT_EQ(VFCurveKeyAttrPool::GetFreeCount(), count);
     VFCurveKeyAttr* again = VFCurveKeyAttrPool::Allocate();
     EXPECT_EQ(again, batch[count - 1]);
