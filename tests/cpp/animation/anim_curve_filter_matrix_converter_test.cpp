@@ -520,4 +520,40 @@ TEST_F(MatrixConverterNodesTest, GlobalTransformSurvivesAPivotConversion)
     }
     EXPECT_FALSE(Near(before[4], evaluator->GetNodeGlobalTransform(node, Seconds(0.25)), 1e-2));
 }
+// A rotation node that interpolates as quaternions is sampled through its own
+// evaluation, not channel by channel.
+TEST_F(MatrixConverterNodesTest, QuaternionRotationNodeIsSampledAsItEvaluates)
+{
+    OzmNode* node = OzmNode::Create(mScene, "n");
+    mNodes[0] = Node("T", nullptr, nullptr, nullptr);
+    mNodes[1] = OzmAnimCurveNode::CreateTypedCurveNode(node->LclRotation, mScene);
+    mNodes[2] = Node("S", nullptr, nullptr, nullptr);
+    mNodes[1]->ConnectToChannel(Curve({{0.0, 0.0f}, {1.0, 90.0f}}), 0);
+    mNodes[1]->ConnectToChannel(Curve({{0.0, 0.0f}, {1.0, 90.0f}}), 1);
+    ASSERT_TRUE(mNodes[1]->SetQuaternionInterpolate(1));
+    std::vector<OzmAMatrix> expected;
+    for (int i = 0; i <= 4; ++i)
+    {
+        double r[3] = {};
+        mNodes[1]->EvaluateChannels(r, Seconds(0.25 * i));
+        OzmAMatrix m;
+        OzmRotationOrder().V2M(m, OzmVector4(r[0], r[1], r[2]));
+        expected.push_back(m);
+    }
+    // Channel by channel the middle would be (45, 45, 0): another orientation.
+    OzmAMatrix channelwise;
+    OzmRotationOrder().V2M(channelwise, OzmVector4(45, 45, 0));
+    ASSERT_FALSE(Near(channelwise, expected[2], 1e-3));
+
+    mFilter.SetForceApply(true);
+    ASSERT_TRUE(mFilter.Apply(mNodes, &mStatus)) << mStatus.GetErrorString();
+    for (int i = 0; i <= 4; ++i)
+    {
+        OzmVector4 r;
+        for (int c = 0; c < 3; ++c) r[c] = mNodes[1]->GetCurve(c)->Evaluate(Seconds(0.25 * i));
+        OzmAMatrix m;
+        OzmRotationOrder().V2M(m, r);
+        EXPECT_TRUE(Near(m, expected[size_t(i)], 1e-5)) << "sample " << i;
+    }
+}
 } // namespace
