@@ -545,14 +545,16 @@ TEST_F(MatrixConverterNodesTest, QuaternionRotationNodeIsSampledAsItEvaluates)
     OzmRotationOrder().V2M(channelwise, OzmVector4(45, 45, 0));
     ASSERT_FALSE(Near(channelwise, expected[2], 1e-3));
 
-    mFilter.SetForceApply(true);
+    // The source keys are read in their own order while the result is in
+    // the new one.
+    mFilter.SetDestRotateOrder(OzmEuler::eOrderZYX);
     ASSERT_TRUE(mFilter.Apply(mNodes, &mStatus)) << mStatus.GetErrorString();
     for (int i = 0; i <= 4; ++i)
     {
         OzmVector4 r;
         for (int c = 0; c < 3; ++c) r[c] = mNodes[1]->GetCurve(c)->Evaluate(Seconds(0.25 * i));
         OzmAMatrix m;
-        OzmRotationOrder().V2M(m, r);
+        OzmRotationOrder(OzmEuler::eOrderZYX).V2M(m, r);
         EXPECT_TRUE(Near(m, expected[size_t(i)], 1e-5)) << "sample " << i;
     }
 }
