@@ -369,9 +369,15 @@ TEST_F(MatrixConverterTest, SamplesTakeTheSourceKeyKindsAndUserSlopes)
     EXPECT_NEAR(Value(mCurves[1], 0.6), 1.0, 1e-6);
 }
 
+// Curves outside any scene convert too: nothing the filter needs lives there.
 TEST_F(MatrixConverterTest, DefaultsBecomeTheFirstSampleWhenCurvesHaveKeys)
 {
-    MakeCurves();
+    for (int c = 0; c < 9; ++c)
+    {
+        mCurves[c] = OzmAnimCurve::Create(mManager, "loose");
+        AddKey(mCurves[c], Seconds(0), c >= 6 ? 1.0f : 0.0f);
+        AddKey(mCurves[c], Seconds(1), c >= 6 ? 1.0f : 0.0f);
+    }
     mCurves[2]->KeySetValue(0, 3.0f);
     mFilter.SetSourceMatrix(Converter::ePreTranslate, Translation(10, 0, 0));
     double values[9] = {0, 0, 0, 0, 0, 0, 1, 1, 1};
