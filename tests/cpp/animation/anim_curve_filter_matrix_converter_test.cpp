@@ -458,12 +458,13 @@ TEST_F(MatrixConverterNodesTest, ZeroScalingDefaultConvertsAsOneAndFollowUpPasse
 {
     MakeNodes(0.0);
     sUnrollCalls = 0;
+    const Converter::UnrollPass installed = Converter::GetUnrollPass();
     Converter::SetUnrollPass(CountUnroll);
     mFilter.SetApplyUnroll(true);
     mFilter.SetApplyConstantKeyReducer(true);
     mFilter.SetDestRotateOrder(OzmEuler::eOrderZYX);
     const bool done = mFilter.Apply(mNodes, &mStatus);
-    Converter::SetUnrollPass(nullptr);
+    Converter::SetUnrollPass(installed);
     ASSERT_TRUE(done);
     EXPECT_EQ(sUnrollCalls, 1);
     EXPECT_EQ(sUnrolled, mNodes[1]);
