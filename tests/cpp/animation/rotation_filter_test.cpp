@@ -408,7 +408,10 @@ TEST_P(LegacyRotationRefusal, ReportsTheFilterMessage)
     EXPECT_STREQ(killer.GetStatus().GetErrorString(), c.mKiller);
     VFCurveFilterUnroll unroll;
     EXPECT_EQ(unroll.Apply(node, true), c.mUnroll == nullptr);
-    if (c.mUnroll) EXPECT_STREQ(unroll.GetStatus().GetErrorString(), c.mUnroll);
+    if (c.mUnroll)
+    {
+        EXPECT_STREQ(unroll.GetStatus().GetErrorString(), c.mUnroll);
+    }
     delete node;
 }
 
@@ -420,7 +423,7 @@ INSTANTIATE_TEST_SUITE_P(
         LegacyCase{"NotRotation", 3, false, false, 0, "Not a Rotation node", "Works only on rotation CurveNodes"},
         LegacyCase{"NoXChild", 3, true, false, 2, "Not a Rotation node", nullptr},
         LegacyCase{"NoCurveOnY", 3, false, true, 2, "Not a Rotation node", "Works only on rotation CurveNodes"}),
-    [](const ::testing::TestParamInfo<LegacyCase>& info) { return std::string(info.param.mName); });
+    [](const ::testing::TestParamInfo<LegacyCase>& caseInfo) { return std::string(caseInfo.param.mName); });
 
 TEST_F(RotationFilterTest, LegacyCurveFormsNeedThreeCurves)
 {
