@@ -4,7 +4,6 @@
 
 #include "animation/anim_curve.h"
 #include "animation/anim_curve_node.h"
-#include "animation/curve/anim_curve_def.h"
 #include "animation/curve/vf_curve.h"
 #include "animation/filter/anim_curve_filter_key_sync.h"
 #include "animation/filter/vf_rotation_replace.h"
@@ -20,6 +19,8 @@ namespace
 // is below this, or once a key closer than kMinStep seconds would be needed.
 constexpr double kMaxDistance2 = 75.0;
 constexpr double kMinStep = 0.0008333333333333334;
+constexpr OzmInt64 kUnboundedStart = -0x7FFFFFFFFFFFFFFFLL;
+constexpr OzmInt64 kUnboundedStop = 0x7FFFFFFFFFFFFFFFLL;
 
 const char* const kNotEnough = "Not enough animation curves";
 const char* const kNoKeys = "No keys";
@@ -90,25 +91,16 @@ const char* KillFlips(VFCurve** curves, int count, int s, const OzmRotationOrder
         temps[i]->ResizeKeyBuffer(capacity, true);
         temps[i]->KeyModifyBegin();
     }
-    const OzmUInt32 cubic = OzmAnimCurveDef::eInterpolationCubic;
-    const OzmUInt32 tangent = OzmAnimCurveDef::eTangentAuto | OzmAnimCurveDef::eTangentGenericTimeIndependent;
-    const OzmFloat third = OzmFloat(1.0 / 3.0);
-    int o = 0;
-    // Writes the triple (and, for four curves, the fourth curve's value) at
-    // slot o, making room as needed.
+    // Every key written is cubic with automatic, time-independent tangents,
+    // slopes 0 and weights one third: the engine's default key record, which
+    // appended keys share.
     auto write = [&](OzmInt64 time, const OzmVector4& v, double fourth) {
-        if (o >= capacity)
+        if (temps[0]->KeyGetCount() >= capacity)
         {
             capacity += capacity / 2 > 250 ? capacity / 2 : 250;
             for (int i = 0; i < count; ++i) temps[i]->ResizeKeyBuffer(capacity, false);
         }
-        for (int i = 0; i < count; ++i)
-        {
-            const double value = i < 3 ? v[i] : fourth;
-            temps[i]->KeyWrite(o, OzmTime(time), OzmFloat(value), cubic, tangent, 0.0f, 0.0f,
-                               OzmAnimCurveDef::eWeightedNone, third, third, 0.0f, 0.0f);
-        }
-        ++o;
+        for (int i = 0; i < count; ++i) temps[i]->KeyAppend(OzmTime(time), OzmFloat(i < 3 ? v[i] : fourth));
     };
     auto keyValues = [&](int d) {
         return OzmVector4(curves[0]->KeyGetValue(d), curves[1]->KeyGetValue(d), curves[2]->KeyGetValue(d));
@@ -121,14 +113,21 @@ const char* KillFlips(VFCurve** curves, int count, int s, const OzmRotationOrder
     int hint = 0;
     for (int d = s + 1; d < n; ++d)
     {
-        OzmVector4 c = keyValues(d);
+        const OzmVector4 key = keyValues(d);
         const OzmInt64 t = first.KeyGetTime(d).Get();
+        OzmVector4 c;
+        order.V2VRef(c, key, p);
+        // The key's rotation, made only when in-betweens need it.
         OzmAMatrix m;
-        order.V2M(m, c);
-        order.V2VRef(c, c, p);
+        bool haveM = false;
         // In-betweens need room for a key at least kMinStep from both ends.
         while (Distance2(c, p) >= kMaxDistance2 && Seconds(tp, t) >= 2.0 * kMinStep)
         {
+            if (!haveM)
+            {
+                order.V2M(m, key);
+                haveM = true;
+            }
             OzmAMatrix mp;
             order.V2M(mp, p);
             OzmQuaternion q = (mp.Inverse() * m).GetQ();
@@ -161,6 +160,18 @@ const char* KillFlips(VFCurve** curves, int count, int s, const OzmRotationOrder
         tp = t;
     }
     for (int i = 0; i < count; ++i) temps[i]->KeyModifyEnd();
+    if (start.Get() == kUnboundedStart && stop.Get() == kUnboundedStop && s == 0 &&
+        kind != eRotationKindQuaternion)
+    {
+        // Over the whole curves the replacement takes every key as it is.
+        for (int i = 0; i < count; ++i)
+        {
+            curves[i]->KeyModifyBegin();
+            curves[i]->SwapKeys(*temps[i]);
+            curves[i]->KeyModifyEnd();
+        }
+        return nullptr;
+    }
     VFRotationReplaceKeys(curves, temps.Get(), count, kind, order.GetOrder(), start, stop);
     return nullptr;
 }

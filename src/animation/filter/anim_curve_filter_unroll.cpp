@@ -135,6 +135,22 @@ Unrolled UnrollKeys(VFCurve** work, OzmTime t0, OzmTime t1, const OzmRotationOrd
     return k1 == k0 ? Unrolled::eSingleKey : Unrolled::eKeys;
 }
 
+// Over the whole of three curves already keyed at the same times, more than
+// one key each, the unrolled copies would replace every key as they are:
+// the keys are unrolled in place instead.
+bool UnrollsInPlace(VFCurve** curves, OzmTime start, OzmTime stop)
+{
+    if (start.Get() != -0x7FFFFFFFFFFFFFFFLL || stop.Get() != 0x7FFFFFFFFFFFFFFFLL) return false;
+    const int n = curves[0]->KeyGetCount();
+    if (n < 2 || curves[1]->KeyGetCount() != n || curves[2]->KeyGetCount() != n) return false;
+    for (int k = 0; k < n; ++k)
+    {
+        const OzmInt64 t = curves[0]->KeyGetTime(k).Get();
+        if (curves[1]->KeyGetTime(k).Get() != t || curves[2]->KeyGetTime(k).Get() != t) return false;
+    }
+    return true;
+}
+
 // Temporary animation curves made through the manager, destroyed on every
 // path.
 class TempAnimCurves
@@ -307,6 +323,12 @@ bool OzmAnimCurveFilterUnroll::Apply(OzmAnimCurve** curves, int count, OzmStatus
         Fail(status, kNoKeys);
         return false;
     }
+    const OzmRotationOrder order(mRotationOrder);
+    if (UnrollsInPlace(engines, mStart, mStop))
+    {
+        UnrollKeys(engines, t0, t1, order, mForceAutoTangents, mTestForPath, mQualityTolerance);
+        return true;
+    }
     // Full copies made through the curves' manager: curves outside any
     // scene are filtered too.
     TempAnimCurves temps;
@@ -325,7 +347,6 @@ bool OzmAnimCurveFilterUnroll::Apply(OzmAnimCurve** curves, int count, OzmStatus
     sync.SetStartTime(mStart);
     sync.SetStopTime(mStop);
     if (sync.NeedApply(temps.Get(), 3)) sync.Apply(temps.Get(), 3);
-    const OzmRotationOrder order(mRotationOrder);
     const Unrolled result = UnrollKeys(work, t0, t1, order, mForceAutoTangents, mTestForPath, mQualityTolerance);
     if (result == Unrolled::eNoKey)
     {
@@ -428,6 +449,11 @@ bool VFCurveFilterUnroll::Run(VFCurve** curves)
     {
         mStatus.SetCode(OzmStatus::eFailure, kNoKeyToFilter);
         return false;
+    }
+    if (UnrollsInPlace(curves, mStart, mStop))
+    {
+        UnrollKeys(curves, t0, t1, OzmRotationOrder(mRotationOrder), false, mTestForPath, mQualityTolerance);
+        return true;
     }
     TempCopies work(curves);
     VFCurveFilterKeySync sync;

@@ -197,6 +197,40 @@ TEST_F(RotationFilterTest, UnrollForcesAutoTangentsOnFlippedUserKeys)
     }
 }
 
+TEST_F(RotationFilterTest, BoundedSpansReplaceOnlyTheirKeys)
+{
+    // The span starts after the first key: that key stays, the later turn
+    // is taken out, in both families and both filters.
+    const std::initializer_list<Triple> keys = {{0.0, 0, 0, 0}, {1.0, 0, 0, 100}, {2.0, 0, 0, 460}};
+    auto check = [&](const char* label) {
+        EXPECT_NEAR(mCurves[2]->Evaluate(Seconds(0.0)), 0.0f, 1e-3) << label;
+        EXPECT_NEAR(mCurves[2]->Evaluate(Seconds(1.0)), 100.0f, 1e-3) << label;
+        EXPECT_NEAR(mCurves[2]->Evaluate(Seconds(2.0)), 100.0f, 1e-3) << label;
+    };
+    Curves(keys);
+    OzmAnimCurveFilterUnroll unroll;
+    unroll.SetStartTime(Seconds(0.5));
+    unroll.SetStopTime(Seconds(2.0));
+    ASSERT_TRUE(unroll.Apply(mCurves, 3));
+    check("unroll");
+
+    Curves(keys);
+    OzmAnimCurveFilterGimbleKiller killer;
+    killer.SetStartTime(Seconds(0.5));
+    ASSERT_TRUE(killer.Apply(mCurves, 3));
+    check("gimbal-flip");
+
+    VFCurveNode* legacy = LegacyRotation(keys);
+    VFCurveFilterUnroll legacyUnroll;
+    legacyUnroll.SetStartTime(Seconds(0.5));
+    ASSERT_TRUE(legacyUnroll.Apply(legacy, true));
+    VFCurve* z = legacy->Get(2)->GetCurve();
+    EXPECT_NEAR(z->Evaluate(Seconds(0.0)), 0.0f, 1e-3);
+    EXPECT_NEAR(z->Evaluate(Seconds(1.0)), 100.0f, 1e-3);
+    EXPECT_NEAR(z->Evaluate(Seconds(2.0)), 100.0f, 1e-3);
+    delete legacy;
+}
+
 // ---------------------------------------------------------------------------
 // Gimbal-flip filter
 
