@@ -72,14 +72,11 @@ const char* KillFlips(VFCurve** curves, int count, int s, const OzmRotationOrder
     VFCurve& first = *curves[0];
     const int n = first.KeyGetCount();
     if (s < 0 || s >= n) return kNoKeys;
-    // Every key read must exist, at the first curve's time.
+    // Every key read must exist, at the first curve's time; checked as the
+    // keys are read, before the curves are touched.
     for (int i = 1; i < count; ++i)
     {
         if (curves[i]->KeyGetCount() < n) return kNotSynchronized;
-        for (int d = s; d < n; ++d)
-        {
-            if (curves[i]->KeyGetTime(d).Get() != first.KeyGetTime(d).Get()) return kNotSynchronized;
-        }
     }
 
     TempCurves temps(count);
@@ -89,7 +86,6 @@ const char* KillFlips(VFCurve** curves, int count, int s, const OzmRotationOrder
         temps[i] = VFCurveCreate();
         temps[i]->CopyFrom(*curves[i], false);
         temps[i]->ResizeKeyBuffer(capacity, true);
-        temps[i]->KeyModifyBegin();
     }
     // Every key written is cubic with automatic, time-independent tangents,
     // slopes 0 and weights one third: the engine's default key record, which
@@ -102,19 +98,34 @@ const char* KillFlips(VFCurve** curves, int count, int s, const OzmRotationOrder
         }
         for (int i = 0; i < count; ++i) temps[i]->KeyAppend(OzmTime(time), OzmFloat(i < 3 ? v[i] : fourth));
     };
-    auto keyValues = [&](int d) {
-        return OzmVector4(curves[0]->KeyGetValue(d), curves[1]->KeyGetValue(d), curves[2]->KeyGetValue(d));
+    // Key d of every curve: false when one is not at the first curve's time.
+    OzmInt64 t = 0;
+    OzmVector4 key;
+    double fourth = 0.0;
+    auto read = [&](int d) {
+        const VFCurveKeyRecord* record = curves[0]->KeyGetRecord(d);
+        t = record->mTime;
+        key[0] = record->mValue;
+        for (int i = 1; i < count; ++i)
+        {
+            record = curves[i]->KeyGetRecord(d);
+            if (record->mTime != t) return false;
+            if (i < 3)
+                key[i] = record->mValue;
+            else
+                fourth = record->mValue;
+        }
+        return true;
     };
-    auto fourthAt = [&](int d) { return count > 3 ? double(curves[3]->KeyGetValue(d)) : 0.0; };
 
-    OzmVector4 p = keyValues(s);
-    OzmInt64 tp = first.KeyGetTime(s).Get();
-    write(tp, p, fourthAt(s));
+    if (!read(s)) return kNotSynchronized;
+    OzmVector4 p = key;
+    OzmInt64 tp = t;
+    write(tp, p, fourth);
     int hint = 0;
     for (int d = s + 1; d < n; ++d)
     {
-        const OzmVector4 key = keyValues(d);
-        const OzmInt64 t = first.KeyGetTime(d).Get();
+        if (!read(d)) return kNotSynchronized;
         OzmVector4 c;
         order.V2VRef(c, key, p);
         // The key's rotation, made only when in-betweens need it.
@@ -155,21 +166,15 @@ const char* KillFlips(VFCurve** curves, int count, int s, const OzmRotationOrder
             tp = w;
             order.V2VRef(c, c, p);
         }
-        write(t, c, fourthAt(d));
+        write(t, c, fourth);
         p = c;
         tp = t;
     }
-    for (int i = 0; i < count; ++i) temps[i]->KeyModifyEnd();
     if (start.Get() == kUnboundedStart && stop.Get() == kUnboundedStop && s == 0 &&
         kind != eRotationKindQuaternion)
     {
         // Over the whole curves the replacement takes every key as it is.
-        for (int i = 0; i < count; ++i)
-        {
-            curves[i]->KeyModifyBegin();
-            curves[i]->SwapKeys(*temps[i]);
-            curves[i]->KeyModifyEnd();
-        }
+        for (int i = 0; i < count; ++i) curves[i]->SwapKeys(*temps[i]);
         return nullptr;
     }
     VFRotationReplaceKeys(curves, temps.Get(), count, kind, order.GetOrder(), start, stop);

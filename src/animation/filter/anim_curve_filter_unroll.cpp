@@ -109,7 +109,8 @@ Unrolled UnrollKeys(VFCurve** work, OzmTime t0, OzmTime t1, const OzmRotationOrd
         read(k0);
         r = c;
     }
-    for (int i = 0; i < 3; ++i) work[i]->KeyModifyBegin();
+    // Values change in place: no modification bracket, whose closing would
+    // walk every attribute record of the range.
     for (int k = k0; k <= k1; ++k)
     {
         read(k);
@@ -131,7 +132,6 @@ Unrolled UnrollKeys(VFCurve** work, OzmTime t0, OzmTime t1, const OzmRotationOrd
             if (VFRotationPathMeasure(a, b) >= tolerance) r = v;
         }
     }
-    for (int i = 0; i < 3; ++i) work[i]->KeyModifyEnd();
     return k1 == k0 ? Unrolled::eSingleKey : Unrolled::eKeys;
 }
 
