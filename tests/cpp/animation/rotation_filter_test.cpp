@@ -178,6 +178,8 @@ TEST_F(RotationFilterTest, UnrollFiltersCurvesOutsideAnyScene)
     }
     const int objects = mManager->GetObjectCount();
     OzmAnimCurveFilterUnroll unroll;
+    // A bounded span: the filter works on temporary copies.
+    unroll.SetStopTime(Seconds(5.0));
     ASSERT_TRUE(unroll.Apply(mCurves, 3));
     EXPECT_FLOAT_EQ(mCurves[2]->KeyGetValue(1), -10.0f);
     EXPECT_EQ(mManager->GetObjectCount(), objects);
