@@ -8,6 +8,7 @@
 #include "animation/curve/vf_curve.h"
 #include "animation/filter/anim_curve_filter_gimble_killer.h"
 #include "animation/filter/anim_curve_filter_unroll.h"
+#include "animation/filter/vf_rotation_replace.h"
 #include "animation/legacy/vf_curve_node.h"
 #include "base/amatrix.h"
 #include "base/rotation_order.h"
@@ -231,6 +232,29 @@ TEST_F(RotationFilterTest, BoundedSpansReplaceOnlyTheirKeys)
     EXPECT_NEAR(z->Evaluate(Seconds(1.0)), 100.0f, 1e-3);
     EXPECT_NEAR(z->Evaluate(Seconds(2.0)), 100.0f, 1e-3);
     delete legacy;
+}
+
+TEST_F(RotationFilterTest, TestForPathKeepsTheReferenceAcrossAnEulerOnlyJump)
+{
+    // Near gimbal lock key 1 is almost key 0's rotation, far away in Euler
+    // angles: with the path test key 2 is unrolled against key 0, without
+    // it against key 1, which gives another (equivalent) triple.
+    const double k0[3] = {0.0, 88.0, 0.0}, k1[3] = {30.0, 88.0, 30.0};
+    ASSERT_LT(VFRotationPathMeasure(k0, k1), 0.25);
+    const std::initializer_list<Triple> keys = {{0.0, 0, 88, 0}, {1.0, 30, 88, 30}, {2.0, 210, 88, 0}};
+    struct Expected
+    {
+        bool mTest;
+        OzmVector4 mKey2;
+    };
+    for (const Expected& e : {Expected{true, OzmVector4(-150, 88, 0)}, Expected{false, OzmVector4(30, 92, 180)}})
+    {
+        Curves(keys);
+        OzmAnimCurveFilterUnroll unroll;
+        unroll.SetTestForPath(e.mTest);
+        ASSERT_TRUE(unroll.Apply(mCurves, 3));
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(KeyTriple(2)[c], e.mKey2[c], 1e-3) << e.mTest << " " << c;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -473,4 +497,19 @@ TEST_F(RotationFilterTest, LegacyCurveFormsNeedThreeCurves)
     EXPECT_FALSE(unroll.Apply(two, 2));
     EXPECT_STREQ(unroll.GetStatus().GetErrorString(), "Works only on rotation CurveNodes");
     delete curve;
+}
+
+TEST(RotationPathMeasure, ComparesTheTrueAngleWithTheEulerJump)
+{
+    const double zero[3] = {0.0, 0.0, 0.0};
+    EXPECT_DOUBLE_EQ(VFRotationPathMeasure(zero, zero), 100.0);
+    // A plain turn about one axis: angle squared over distance squared.
+    const double ten[3] = {0.0, 0.0, 10.0};
+    EXPECT_NEAR(VFRotationPathMeasure(zero, ten), 1.0, 1e-9);
+    // At Y = 90 degrees, X and Z turn about the same axis: one of these
+    // triples is the same rotation as the reference, far away in Euler
+    // angles, and measures (close to) 0.
+    const double locked[3] = {0.0, 90.0, 0.0};
+    const double plus[3] = {45.0, 90.0, 45.0}, minus[3] = {45.0, 90.0, -45.0};
+    EXPECT_LT(std::fmin(VFRotationPathMeasure(locked, plus), VFRotationPathMeasure(locked, minus)), 1e-6);
 }
