@@ -108,6 +108,8 @@ public:
     // every call); with existingOnly, nothing is built when there is none.
     VFCurveNode* GetVFCurveNode(bool existingOnly = false);
     void ReleaseVFCurveNode();
+    // The mirror as it stands, neither built nor rebuilt; null when none.
+    VFCurveNode* PeekVFCurveNode() const { return mMirror; }
     // The caller takes over the engine curve the mirror made for the
     // channel; nothing for a channel the mirror was not built with.
     void DisownMirrorCurve(int channel);

@@ -188,6 +188,9 @@ public:
     bool KeyScaleValueAndTangent(bool selectedOnly, OzmFloat factor);
     // Copying a curve onto itself does nothing.
     void CopyFrom(VFCurve& other, bool withKeys);
+    // Exchanges the keys (and their room) of the two curves; each keeps its
+    // other settings. Recorded as a key change on both.
+    void SwapKeys(VFCurve& other);
     VFCurve* Clone();
 
     // Candidate value.

@@ -8,13 +8,23 @@
 #include "animation/curve/vf_curve.h"
 #include "animation/filter/anim_curve_filter_constant_key_reducer.h"
 #include "animation/filter/anim_curve_filter_resample.h"
+#include "animation/filter/anim_curve_filter_unroll.h"
 #include "objects/status.h"
 
 typedef OzmAnimCurveDef Def;
 
 namespace
 {
-OzmAnimCurveFilterMatrixConverter::UnrollPass sUnrollPass = nullptr;
+// The rotation curves the converter writes are unrolled so no key jumps a
+// whole turn; tests may swap the pass.
+void RunUnroll(OzmAnimCurveNode* node)
+{
+    OzmAnimCurveFilterUnroll unroll;
+    unroll.SetForceAutoTangents(true);
+    unroll.Apply(node);
+}
+
+OzmAnimCurveFilterMatrixConverter::UnrollPass sUnrollPass = RunUnroll;
 
 constexpr int kCurveCount = 9;
 constexpr const char* kNineCurves = "9 curves required";
