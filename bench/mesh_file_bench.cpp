@@ -242,7 +242,7 @@ double CompleteTargets(int targets, int side)
     }
     OzmStatus status;
     auto start = std::chrono::steady_clock::now();
-    OzmCompleteShapes(scene, status);
+    OzmCompleteShapes(scene, status, OzmGeometryReadOptions());
     double seconds = Seconds(start);
     manager->Destroy();
     return seconds;
