@@ -494,8 +494,11 @@ int ReadIndexArray(ReadState& state, const char* field, E* element, const char* 
         Report(state, OzmStatus::eInvalidParameter, message);
         badCount = true;
     }
-    indices.Resize(n);
-    int* out = n > 0 ? static_cast<int*>(indices.GetLocked(OzmLayerElementArray::eWriteLock)) : nullptr;
+    // Every item is written below (or the element cleared): the new items
+    // are not zeroed first, and the lock keeps the storage.
+    indices.Resize(n, true);
+    int* out = n > 0 ? static_cast<int*>(indices.GetLocked(OzmLayerElementArray::eReadWriteLock)) : nullptr;
+    if (!out) indices.Resize(0);
     bool badValue = false;
     for (int i = 0; out && i < n; ++i)
     {
@@ -530,8 +533,11 @@ int ReadDirectDoubles(ReadState& state, const char* field, OzmLayerElementArrayT
     int n = 0;
     const double* values = io.ReadArrayDouble(n);
     const int count = values ? n / width : 0;
-    direct.Resize(count);
-    T* out = count > 0 ? static_cast<T*>(direct.GetLocked(OzmLayerElementArray::eWriteLock)) : nullptr;
+    // Every item is written below: the new items are not zeroed first, and
+    // the lock keeps the storage.
+    direct.Resize(count, true);
+    T* out = count > 0 ? static_cast<T*>(direct.GetLocked(OzmLayerElementArray::eReadWriteLock)) : nullptr;
+    if (!out) direct.Resize(0);
     for (int i = 0; out && i < count; ++i)
     {
         const double* v = values + size_t(i) * width;
@@ -638,8 +644,9 @@ void ReadSimpleElements(ReadState& state, const char* record, OzmArray<Element*>
                 const int* ints = !asBool && std::is_same_v<T, int> ? io.ReadArrayInt(n) : nullptr;
                 const double* doubles = !asBool && std::is_same_v<T, double> ? io.ReadArrayDouble(n) : nullptr;
                 if (!bools && !ints && !doubles) n = 0;
-                direct.Resize(n);
-                T* out = n > 0 ? static_cast<T*>(direct.GetLocked(OzmLayerElementArray::eWriteLock)) : nullptr;
+                direct.Resize(n, true);
+                T* out = n > 0 ? static_cast<T*>(direct.GetLocked(OzmLayerElementArray::eReadWriteLock)) : nullptr;
+                if (!out) direct.Resize(0);
                 for (int i = 0; out && i < n; ++i) out[i] = bools ? T(bools[i]) : ints ? T(ints[i]) : T(doubles[i]);
                 if (out) direct.Release(reinterpret_cast<void**>(&out));
                 count = n;
@@ -782,8 +789,9 @@ void ReadLayerElements(ReadState& state)
                 for (int i = 0; i < n; ++i)
                     if (values[i] < -1) n = 0;
                 OzmLayerElementArrayTemplate<int>& indices = element->GetIndexArray();
-                indices.Resize(n);
-                int* out = n > 0 ? static_cast<int*>(indices.GetLocked(OzmLayerElementArray::eWriteLock)) : nullptr;
+                indices.Resize(n, true);
+                int* out = n > 0 ? static_cast<int*>(indices.GetLocked(OzmLayerElementArray::eReadWriteLock)) : nullptr;
+                if (!out) indices.Resize(0);
                 for (int i = 0; out && i < n; ++i) out[i] = values[i];
                 if (out) indices.Release(reinterpret_cast<void**>(&out));
                 io.EndFieldRead();

@@ -132,9 +132,13 @@ void SetDirectValues(OzmLayerElementNormal& element, const OzmPodBuffer<OzmVecto
     auto& direct = element.GetDirectArray();
     direct.Clear();
     const int count = values.GetCount();
-    if (count == 0 || !direct.SetCount(count)) return;
-    void* items = direct.GetLocked(OzmLayerElementArray::eWriteLock);
-    if (!items) return;
+    if (count == 0 || !direct.SetCount(count, true)) return;
+    void* items = direct.GetLocked(OzmLayerElementArray::eReadWriteLock);
+    if (!items)
+    {
+        direct.Clear();
+        return;
+    }
     std::memcpy(items, values.GetArray(), size_t(count) * sizeof(OzmVector4));
     direct.Release(&items);
 }
