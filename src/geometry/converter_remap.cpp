@@ -92,6 +92,7 @@ void ForEachFollowingSlot(Visit visit)
 
 void OzmTriangleRemap::ResizeElements(OzmMesh* mesh, int vertexCount, int polygonCount)
 {
+    mUnset.Clear();
     for (int i = 0; i < mesh->GetLayerCount(); ++i)
     {
         OzmLayer* layer = mesh->GetLayer(i);
@@ -109,7 +110,10 @@ void OzmTriangleRemap::ResizeElements(OzmMesh* mesh, int vertexCount, int polygo
             if (OzmLayerElementArray* array = ModeArray(element, arrays))
             {
                 array->Clear();
-                array->Resize(count);
+                // The remap writes every item of a paired array, so the
+                // items are not zeroed twice.
+                array->Resize(count, true);
+                mUnset.Add(array);
             }
         });
     }
@@ -234,6 +238,25 @@ void OzmTriangleRemap::Begin(OzmMesh* result, const OzmMesh* source, int vertexC
         }
         AddPair(temporary->GetDirectArrayPointer(), from, false);
     }
+
+    // An array that ResizeElements left unset and no pair fills reads as
+    // zeros.
+    for (int u = 0; u < mUnset.GetCount(); ++u)
+    {
+        OzmLayerElementArray* array = mUnset.GetAt(u);
+        bool paired = false;
+        for (int i = 0; i < mPairs.GetCount() && !paired; ++i) paired = mPairs.GetAt(i).mTarget == array;
+        if (paired || array->GetCount() == 0) continue;
+        void* data = array->GetLocked(OzmLayerElementArray::eReadWriteLock);
+        if (data)
+        {
+            std::memset(data, 0, size_t(array->GetCount()) * array->GetItemSize());
+            array->Release(&data);
+        }
+        else
+            array->Clear();
+    }
+    mUnset.Clear();
 }
 
 namespace {

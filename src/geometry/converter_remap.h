@@ -22,8 +22,9 @@ public:
 
     // Every element of the kinds that follow the triangles, mapped by
     // polygon vertex or by polygon: the array its reference mode names is
-    // emptied and sized to vertexCount or polygonCount zero items.
-    static void ResizeElements(OzmMesh* mesh, int vertexCount, int polygonCount);
+    // emptied and sized to vertexCount or polygonCount items, left unset
+    // for the run to fill (End zeroes any that no pair covered).
+    void ResizeElements(OzmMesh* mesh, int vertexCount, int polygonCount);
 
     // Keeps the values of the result's smoothing elements that were turned
     // into groups per source polygon (the source still holds edge values):
@@ -58,6 +59,8 @@ private:
     void AddPair(OzmLayerElementArray* target, OzmLayerElementArray* source, bool byPolygon);
 
     OzmArray<Pair> mPairs;
+    // The arrays ResizeElements left unset.
+    OzmArray<OzmLayerElementArray*> mUnset;
     // Per result layer, the kept smoothing values (null where none).
     OzmArray<OzmLayerElementArrayTemplate<int>*> mKeptSmoothing;
     // Indexed target normals read out one per corner.

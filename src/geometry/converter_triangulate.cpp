@@ -236,7 +236,7 @@ void BuildTriangles(OzmMesh* result, const OzmMesh* source, const TriangleLayout
     OzmTriangleRemap remap;
     remap.KeepConvertedSmoothing(result, source);
     result->ClearPolygons();
-    OzmTriangleRemap::ResizeElements(result, 3 * triangles, triangles);
+    remap.ResizeElements(result, 3 * triangles, triangles);
 
     MaterialSource materials(source);
     const int* corners = layout.mCorners.GetArray();
