@@ -1199,3 +1199,31 @@ TEST_P(V7Geometry, LegacyWeightOnTheBaseMovesToTheChannel)
     // The old curve node went with the property; no other one is left.
     EXPECT_EQ(target.Count<OzmAnimCurveNode>(), 1);
 }
+
+TEST_F(V7GeometryFixture, HostileLegacyTargetIndexesLeaveItsNormalsWhole)
+{
+    for (auto mapping : {OzmLayerElement::eByControlPoint, OzmLayerElement::eByPolygonVertex})
+        for (const char* bad : {"99", "-7"})
+        {
+            SCOPED_TRACE(std::string(bad) + (mapping == OzmLayerElement::eByControlPoint ? " by point" : " by vertex"));
+            World source;
+            LiftedGrid grid(source, mapping, true);
+            const std::string path = mFolder / "legacy.ozm";
+            if (!SaveText(source, path, "OZM201800")) GTEST_SKIP() << "the codec has no text form here";
+            std::string text = ReadBytes(path);
+            Patch(text, "Indexes: \\*1 \\{\\s*a: 4", std::string("Indexes: *1 {\n\t\t\ta: ") + bad);
+            WriteBytes(path, text);
+            World target;
+            OzmStatus status;
+            Load(target, path, status);
+            EXPECT_EQ(status.GetCode(), OzmStatus::eIndexOutOfRange);
+            OzmShape* shape = target.Find<OzmShape>();
+            OzmMesh* base = target.Find<OzmMesh>();
+            ASSERT_NE(shape, nullptr);
+            ExpectPoints(shape, base, -1, OzmVector4());
+            OzmLayerElementNormal* normals = shape->GetLayer(0)->GetNormals();
+            ASSERT_NE(normals, nullptr);
+            const int slots = mapping == OzmLayerElement::eByControlPoint ? 9 : base->GetPolygonVertexCount();
+            EXPECT_EQ(normals->GetDirectArray().GetCount(), slots);
+        }
+}
