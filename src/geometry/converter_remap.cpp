@@ -109,9 +109,8 @@ void OzmTriangleRemap::ResizeElements(OzmMesh* mesh, int vertexCount, int polygo
                 return;
             if (OzmLayerElementArray* array = ModeArray(element, arrays))
             {
-                array->Clear();
-                // The remap writes every item of a paired array, so the
-                // items are not zeroed twice.
+                // The remap writes every item of a paired array: the copied
+                // storage is reused as it stands, nothing is zeroed first.
                 array->Resize(count, true);
                 mUnset.Add(array);
             }

@@ -22,8 +22,8 @@ public:
 
     // Every element of the kinds that follow the triangles, mapped by
     // polygon vertex or by polygon: the array its reference mode names is
-    // emptied and sized to vertexCount or polygonCount items, left unset
-    // for the run to fill (End zeroes any that no pair covered).
+    // sized to vertexCount or polygonCount items, whose values the run
+    // overwrites (Begin zeroes an array that no pair fills).
     void ResizeElements(OzmMesh* mesh, int vertexCount, int polygonCount);
 
     // Keeps the values of the result's smoothing elements that were turned
