@@ -90,6 +90,35 @@ void ForEachFollowingSlot(Visit visit)
 }
 }  // namespace
 
+OzmHiddenFollowingArrays::OzmHiddenFollowingArrays(OzmMesh* source)
+{
+    for (int i = 0; source && i < source->GetLayerCount(); ++i)
+    {
+        OzmLayer* layer = source->GetLayer(i);
+        ForEachFollowingSlot([&](int kind, bool uv) {
+            OzmLayerElement* element = layer->GetLayerElementOfType(OzmLayerElement::EType(kind), uv);
+            ElementArrays arrays;
+            if (!element || !FollowingArrays(element, kind, uv, arrays)) return;
+            const OzmLayerElement::EMappingMode mapping = element->GetMappingMode();
+            if (mapping != OzmLayerElement::eByPolygonVertex && mapping != OzmLayerElement::eByPolygon) return;
+            OzmLayerElementArray* array = ModeArray(element, arrays);
+            const int count = array ? array->GetCount() : 0;
+            // Shrinking lowers the count only: the items stay in the storage.
+            if (count <= 0 || !array->SetCount(0)) return;
+            mArrays.Add(array);
+            mCounts.Add(count);
+        });
+    }
+}
+
+void OzmHiddenFollowingArrays::Restore()
+{
+    // Growing within the storage, unset, finds the items where they were.
+    for (int i = 0; i < mArrays.GetCount(); ++i) mArrays.GetAt(i)->SetCount(mCounts.GetAt(i), true);
+    mArrays.Clear();
+    mCounts.Clear();
+}
+
 void OzmTriangleRemap::ResizeElements(OzmMesh* mesh, int vertexCount, int polygonCount)
 {
     mUnset.Clear();

@@ -12,6 +12,25 @@
 class OzmLayerElementNormal;
 class OzmMesh;
 
+// While it lives, the source's arrays that the triangles replace (those
+// ResizeElements sizes on a copy) read as empty, so copying the source does
+// not copy them; their items stay in place and come back whole, also when
+// the copy throws.
+class OzmHiddenFollowingArrays
+{
+public:
+    explicit OzmHiddenFollowingArrays(OzmMesh* source);
+    ~OzmHiddenFollowingArrays() { Restore(); }
+    OzmHiddenFollowingArrays(const OzmHiddenFollowingArrays&) = delete;
+    OzmHiddenFollowingArrays& operator=(const OzmHiddenFollowingArrays&) = delete;
+
+    void Restore();
+
+private:
+    OzmArray<OzmLayerElementArray*> mArrays;
+    OzmArray<int> mCounts;
+};
+
 class OzmTriangleRemap
 {
 public:

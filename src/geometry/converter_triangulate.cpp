@@ -354,7 +354,11 @@ OzmMesh* OzmGeometryConverter::TriangulateMeshPlanar(OzmMesh* source)
     if (!result) return nullptr;
     int prepared = -1;
     PrepareDirectMaterialIndices(source, &prepared);
-    result->CopyFrom(*source);
+    {
+        // The values that the triangles replace are not copied.
+        OzmHiddenFollowingArrays hidden(source);
+        result->CopyFrom(*source);
+    }
     for (int i = 0; i < result->GetLayerCount(OzmLayerElement::eSmoothing); ++i)
         ComputePolygonSmoothingFromEdgeSmoothing(result, i);
 
@@ -413,7 +417,11 @@ OzmMesh* OzmGeometryConverter::TriangulateMeshFixedPattern(OzmMesh* source)
     if (!result) return nullptr;
     int prepared = -1;
     PrepareDirectMaterialIndices(source, &prepared);
-    result->CopyFrom(*source);
+    {
+        // The values that the triangles replace are not copied.
+        OzmHiddenFollowingArrays hidden(source);
+        result->CopyFrom(*source);
+    }
     for (int i = 0; i < result->GetLayerCount(OzmLayerElement::eSmoothing); ++i)
         ComputePolygonSmoothingFromEdgeSmoothing(result, i);
 
