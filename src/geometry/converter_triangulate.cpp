@@ -236,7 +236,7 @@ void BuildTriangles(OzmMesh* result, const OzmMesh* source, const TriangleLayout
     OzmTriangleRemap remap;
     remap.KeepConvertedSmoothing(result, source);
     result->ClearPolygons();
-    OzmTriangleRemap::ResizeElements(result, 3 * triangles, triangles);
+    remap.ResizeElements(result, 3 * triangles, triangles);
 
     MaterialSource materials(source);
     const int* corners = layout.mCorners.GetArray();
@@ -354,7 +354,11 @@ OzmMesh* OzmGeometryConverter::TriangulateMeshPlanar(OzmMesh* source)
     if (!result) return nullptr;
     int prepared = -1;
     PrepareDirectMaterialIndices(source, &prepared);
-    result->CopyFrom(*source);
+    {
+        // The values that the triangles replace are not copied.
+        OzmHiddenFollowingArrays hidden(source);
+        result->CopyFrom(*source);
+    }
     for (int i = 0; i < result->GetLayerCount(OzmLayerElement::eSmoothing); ++i)
         ComputePolygonSmoothingFromEdgeSmoothing(result, i);
 
@@ -413,7 +417,11 @@ OzmMesh* OzmGeometryConverter::TriangulateMeshFixedPattern(OzmMesh* source)
     if (!result) return nullptr;
     int prepared = -1;
     PrepareDirectMaterialIndices(source, &prepared);
-    result->CopyFrom(*source);
+    {
+        // The values that the triangles replace are not copied.
+        OzmHiddenFollowingArrays hidden(source);
+        result->CopyFrom(*source);
+    }
     for (int i = 0; i < result->GetLayerCount(OzmLayerElement::eSmoothing); ++i)
         ComputePolygonSmoothingFromEdgeSmoothing(result, i);
 

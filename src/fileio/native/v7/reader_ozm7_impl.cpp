@@ -205,6 +205,7 @@ void OzmReaderOzm7Impl::ReadOptions(const OzmIOSettings* settings)
     g.mEdgeCrease = option("LayerElementEdgeCrease", true);
     g.mVertexCrease = option("LayerElementVertexCrease", true);
     g.mHole = option("LayerElementHole", true);
+    g.mLegacyShapeNormals = option("CalculateLegacyShapeNormal", true);
 }
 
 void OzmReaderOzm7Impl::ClearTypeNames()
