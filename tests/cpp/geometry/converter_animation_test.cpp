@@ -138,7 +138,10 @@ TEST_F(ConverterAnimationTest, DestroyBlendShapesReleasesChannelCurves)
         EXPECT_EQ(mMesh->GetDeformerCount(OzmDeformer::eBlendShape), 0);
         EXPECT_FALSE(Alive(node));
         EXPECT_EQ(Alive(own), !destroyCurves);
-        if (!destroyCurves) EXPECT_EQ(own->GetDstPropertyCount(), 0);
+        if (!destroyCurves)
+        {
+            EXPECT_EQ(own->GetDstPropertyCount(), 0);
+        }
         ASSERT_TRUE(Alive(shared));
         EXPECT_EQ(other->GetCurve(0), shared);
     }
