@@ -8,6 +8,7 @@
 #include "animation/anim_layer.h"
 #include "animation/curve/vf_curve.h"
 #include "base/alloc.h"
+#include "base/red_black_tree.h"
 #include "objects/document.h"
 #include "objects/object_manager_link.h"
 #include "objects/property_value.h"
@@ -131,6 +132,14 @@ struct BakeEntry
     HookVector<float> mSamples;
 };
 
+struct ReferenceLess
+{
+    bool operator()(const OzmPropertyReference& a, const OzmPropertyReference& b) const
+    {
+        return a.mTable != b.mTable ? a.mTable < b.mTable : a.mId < b.mId;
+    }
+};
+
 int ComponentCount(EOzmType type)
 {
     switch (type)
@@ -221,6 +230,8 @@ bool OzmAnimStack::BakeLayers(OzmAnimEvaluator* evaluator, OzmTime start, OzmTim
 
     // Every animated property with its curve nodes in every layer.
     HookVector<BakeEntry> entries;
+    // Property to its entry's index: a look-up per connection, not a scan.
+    OzmMap<OzmPropertyReference, size_t, ReferenceLess> entryIndex;
     const OzmCriteria curveNodes = OzmCriteria::ObjectType(OzmAnimCurveNode::ClassId);
     for (int l = 0; l < layerCount; ++l)
     {
@@ -233,10 +244,13 @@ bool OzmAnimStack::BakeLayers(OzmAnimEvaluator* evaluator, OzmTime start, OzmTim
                 OzmProperty property = node->GetDstProperty(d);
                 if (!property.IsValid()) continue;
                 BakeEntry* entry = nullptr;
-                for (BakeEntry& e : entries)
-                    if (e.mProperty == property) entry = &e;
-                if (!entry)
+                if (auto* found = entryIndex.Find(property.GetReference()))
                 {
+                    entry = &entries[found->GetData().mSecond];
+                }
+                else
+                {
+                    entryIndex.Insert(property.GetReference(), entries.size());
                     entries.emplace_back();
                     entry = &entries.back();
                     entry->mProperty = property;

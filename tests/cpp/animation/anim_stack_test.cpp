@@ -11,6 +11,7 @@
 #include "cpp/scenegraph/scene_fixture.h"
 #include "objects/property_value.h"
 #include "scenegraph/anim_evaluator.h"
+#include "scenegraph/evaluation_result.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 
@@ -337,5 +338,46 @@ TEST_F(AnimStackTest, BakeLayersRefusesWithoutChangingTheStack)
     EXPECT_FALSE(mStack->BakeLayers(Evaluator(), OzmTime(0), OzmTime(OzmLongLong(1) << 40), OzmTime(1)));
     EXPECT_EQ(mStack->GetLayerCount(), 2);
     EXPECT_EQ(OzmAnimEvalClassic::GetPropertyCurveNode(mNode->LclTranslation, base), node);
+}
+TEST_F(AnimStackTest, ResultsFollowReEvaluationThenKeepTheirLastValue)
+{
+    // x goes from 1 to 10 over 10 s.
+    Animate(AddLayer("base"), mNode->LclTranslation, {1, 0, 0}, 10.0);
+    OzmAnimEvaluator* evaluator = Evaluator();
+    const OzmTime t1(kSecond.Get()), t2(9 * kSecond.Get());
+
+    OzmEvaluationResult* global = evaluator->FollowNodeResult(OzmEvaluationResult::eGlobalTransform, mNode, t1);
+    OzmEvaluationResult* translation = evaluator->FollowNodeResult(OzmEvaluationResult::eLocalTranslation, mNode, t1);
+    OzmEvaluationResult* dropped = evaluator->FollowNodeResult(OzmEvaluationResult::eLocalScaling, mNode, t1);
+    OzmEvaluationResult* value = evaluator->FollowPropertyValue(mNode->LclTranslation, t1);
+    EXPECT_NEAR(global->GetMatrix()[3][0], 1.9, 1e-6);
+    OzmDouble3 v;
+    ASSERT_TRUE(value->GetValue()->Get(&v, eOzmDouble3));
+    EXPECT_NEAR(v[0], 1.9, 1e-6);
+    // One result going first leaves the others attached.
+    delete dropped;
+
+    evaluator->GetNodeGlobalTransform(mNode, t2);
+    evaluator->GetPropertyValue(mNode->LclTranslation, t2);
+    EXPECT_NEAR(global->GetMatrix()[3][0], 9.1, 1e-6);
+    EXPECT_NEAR(translation->GetVector()[0], 9.1, 1e-6);
+    ASSERT_TRUE(value->GetValue()->Get(&v, eOzmDouble3));
+    EXPECT_NEAR(v[0], 9.1, 1e-6);
+    // Writing to a result never reaches the cache.
+    global->GetMatrix()[3][0] = -1.0;
+    EXPECT_NEAR(evaluator->GetNodeGlobalTransform(mNode, t2)[3][0], 9.1, 1e-6);
+
+    evaluator->Reset();
+    EXPECT_FALSE(global->IsAttached());
+    EXPECT_FALSE(value->IsAttached());
+    evaluator->GetNodeGlobalTransform(mNode, t1);
+    EXPECT_NEAR(translation->GetVector()[0], 9.1, 1e-6);
+
+    // Results taken after the reset are let go by the evaluator's end.
+    OzmEvaluationResult* late = evaluator->FollowNodeResult(OzmEvaluationResult::eLocalTransform, mNode, t1);
+    evaluator->Destroy();
+    EXPECT_FALSE(late->IsAttached());
+    EXPECT_NEAR(late->GetMatrix()[3][0], 1.9, 1e-6);
+    for (OzmEvaluationResult* result : {global, translation, value, late}) delete result;
 }
 }  // namespace
