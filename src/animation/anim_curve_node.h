@@ -143,8 +143,24 @@ private:
     // made that channel's engine curve.
     OzmUChar* mMirrorOwnership = nullptr;
     int mMirrorChannelCount = 0;
-    int* mHints = nullptr;
-    int mHintCount = 0;
+    // What evaluation needs of each channel, found once rather than
+    // through the connections at every evaluation: the channel's property
+    // id, its first curve and the curve's key hint. Connection changes make
+    // it unknown; so does a property made or removed in the node's table
+    // (its entry count and next id), whatever made or removed it.
+    struct ChannelCache
+    {
+        int mId;
+        int mHint;
+        OzmAnimCurve* mCurve;
+    };
+    void CacheChannels();
+    ChannelCache* mChannelCache = nullptr;
+    int mChannelCacheCount = 0;
+    int mChannelCacheCapacity = 0;
+    int mKnownEntryCount = 0;
+    int mKnownNextId = 0;
+    bool mChannelsKnown = false;
     int mTransformKind = 0;
     OzmUInt16 mQuatInterpolation = 0;
     OzmUChar mChannelLayout = 0;

@@ -101,6 +101,13 @@ void OzmAnimStack::Reset(const char* description, const OzmTimeSpan* localSpan, 
     if (referenceSpan) SetReferenceTimeSpan(*referenceSpan);
 }
 
+bool OzmAnimStack::OnConnectionEvent(const OzmConnectionEvent& event)
+{
+    if (event.GetType() == OzmConnectionEvent::eAfterConnect || event.GetType() == OzmConnectionEvent::eAfterDisconnect)
+        OzmTouchAnimStructure();
+    return OzmCollection::OnConnectionEvent(event);
+}
+
 int OzmAnimStack::GetLayerCount() const
 {
     return OzmAnimLayer::ClassId.IsValid() ? GetMemberCount(OzmAnimLayer::ClassId) : 0;
