@@ -304,8 +304,17 @@ OzmAnimCurveNode* OzmAnimCurveNode::CreateTypedCurveNode(const OzmProperty& prop
 // ---------------------------------------------------------------------------
 // Channels
 
+bool OzmAnimCurveNode::ChannelCacheIsCurrent() const
+{
+    const OzmPropertyTable* table = Channels.GetTable();
+    return mChannelsKnown && table && table->GetEntryCount() == mKnownEntryCount &&
+           table->GetNextFreeId() == mKnownNextId;
+}
+
 int OzmAnimCurveNode::GetChannelsCount() const
 {
+    // Evaluation asks for every node it evaluates: the cache answers.
+    if (ChannelCacheIsCurrent()) return mChannelCacheCount;
     int count = 0;
     for (OzmProperty c = Channels.GetChild(); c.IsValid(); c = c.GetSibling()) ++count;
     return count;
@@ -653,10 +662,14 @@ void OzmAnimCurveNode::EvaluateChannels(double* values, OzmTime time)
         if (buffer != local) OzmMemFree(buffer);
         return;
     }
+    if (!Channels.GetTable()) return;
+    if (!ChannelCacheIsCurrent()) CacheChannels();
+    EvaluateKnownChannels(values, time);
+}
+
+void OzmAnimCurveNode::EvaluateKnownChannels(double* values, OzmTime time)
+{
     OzmPropertyTable* table = Channels.GetTable();
-    if (!table) return;
-    if (!mChannelsKnown || table->GetEntryCount() != mKnownEntryCount || table->GetNextFreeId() != mKnownNextId)
-        CacheChannels();
     for (int i = 0; i < mChannelCacheCount; ++i)
     {
         ChannelCache& channel = mChannelCache[i];
@@ -671,6 +684,20 @@ void OzmAnimCurveNode::EvaluateChannels(double* values, OzmTime time)
             values[i] = value;
         }
     }
+}
+
+int OzmAnimCurveNode::EvaluateChannels(double* values, int capacity, OzmTime time)
+{
+    if (mQuatInterpolation != 0 || !Channels.GetTable())
+    {
+        const int count = GetChannelsCount();
+        if (values && count <= capacity) EvaluateChannels(values, time);
+        return count;
+    }
+    // One check of the cache answers both the count and the evaluation.
+    if (!ChannelCacheIsCurrent()) CacheChannels();
+    if (values && mChannelCacheCount <= capacity) EvaluateKnownChannels(values, time);
+    return mChannelCacheCount;
 }
 
 bool OzmAnimCurveNode::EvaluateChannels(OzmAnimCurveNode* node, double* values, unsigned count, OzmTime time)

@@ -102,6 +102,9 @@ public:
     void EvaluateChannels(double* values, OzmTime time);
     // False for a null node or array or fewer values than channels.
     static bool EvaluateChannels(OzmAnimCurveNode* node, double* values, unsigned count, OzmTime time);
+    // The channel count; the values are written only when capacity holds
+    // them all.
+    int EvaluateChannels(double* values, int capacity, OzmTime time);
 
     // ---- Legacy mirror ---------------------------------------------------
     // Builds the mirror from the current channels and curves (again on
@@ -155,6 +158,9 @@ private:
         OzmAnimCurve* mCurve;
     };
     void CacheChannels();
+    bool ChannelCacheIsCurrent() const;
+    // The values of the cached channels, the cache being current.
+    void EvaluateKnownChannels(double* values, OzmTime time);
     ChannelCache* mChannelCache = nullptr;
     int mChannelCacheCount = 0;
     int mChannelCacheCapacity = 0;

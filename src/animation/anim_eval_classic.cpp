@@ -276,21 +276,18 @@ double OzmAnimEvalClassic::LayerWeight(const LayerEntry& entry, OzmTime time)
     if (OzmAnimCurveNode* node = entry.mWeightNode)
     {
         double values[16];
-        if (node->GetChannelsCount() > 0 && OzmAnimCurveNode::EvaluateChannels(node, values, 16, time))
-            weight = values[0];
+        const int m = node->EvaluateChannels(values, 16, time);
+        if (m > 0 && m <= 16) weight = values[0];
     }
     return weight / 100.0;
 }
 
 int OzmAnimEvalClassic::EvaluateInto(OzmAnimCurveNode* node, OzmTime time)
 {
-    const int m = node->GetChannelsCount();
-    if (m <= 0) return 0;
-    if (m > mChannelCapacity)
-    {
-        mChannels = static_cast<double*>(OzmMemRealloc(mChannels, OzmMemCheckedSize(size_t(m), sizeof(double))));
-        mChannelCapacity = m;
-    }
+    const int m = node->EvaluateChannels(mChannels, mChannelCapacity, time);
+    if (m <= mChannelCapacity) return m > 0 ? m : 0;
+    mChannels = static_cast<double*>(OzmMemRealloc(mChannels, OzmMemCheckedSize(size_t(m), sizeof(double))));
+    mChannelCapacity = m;
     node->EvaluateChannels(mChannels, time);
     return m;
 }
