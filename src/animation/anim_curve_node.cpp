@@ -307,8 +307,7 @@ OzmAnimCurveNode* OzmAnimCurveNode::CreateTypedCurveNode(const OzmProperty& prop
 bool OzmAnimCurveNode::ChannelCacheIsCurrent() const
 {
     const OzmPropertyTable* table = Channels.GetTable();
-    return mChannelsKnown && table && table->GetEntryCount() == mKnownEntryCount &&
-           table->GetNextFreeId() == mKnownNextId;
+    return mChannelsKnown && table && table->GetChangeCount() == mKnownTableChanges;
 }
 
 int OzmAnimCurveNode::GetChannelsCount() const
@@ -635,8 +634,7 @@ void OzmAnimCurveNode::CacheChannels()
         mChannelCache[i] = ChannelCache{c.GetId(), 0, FirstCurve(c)};
     mChannelCacheCount = i;
     const OzmPropertyTable* table = Channels.GetTable();
-    mKnownEntryCount = table ? table->GetEntryCount() : 0;
-    mKnownNextId = table ? table->GetNextFreeId() : 0;
+    mKnownTableChanges = table ? table->GetChangeCount() : 0;
     mChannelsKnown = true;
 }
 

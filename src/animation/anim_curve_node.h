@@ -150,7 +150,7 @@ private:
     // through the connections at every evaluation: the channel's property
     // id, its first curve and the curve's key hint. Connection changes make
     // it unknown; so does a property made or removed in the node's table
-    // (its entry count and next id), whatever made or removed it.
+    // (its change count), whatever made or removed it.
     struct ChannelCache
     {
         int mId;
@@ -164,8 +164,7 @@ private:
     ChannelCache* mChannelCache = nullptr;
     int mChannelCacheCount = 0;
     int mChannelCacheCapacity = 0;
-    int mKnownEntryCount = 0;
-    int mKnownNextId = 0;
+    uint64_t mKnownTableChanges = 0;
     bool mChannelsKnown = false;
     int mTransformKind = 0;
     OzmUInt16 mQuatInterpolation = 0;
