@@ -1,5 +1,6 @@
 #include "animation/anim_stack.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "animation/anim_curve.h"
@@ -131,6 +132,9 @@ struct BakeEntry
     // Index of the first of the entry's curve nodes in the shared list.
     HookVector<OzmAnimCurveNode*> mNodes;
     bool mBeyondBase = false;
+    // The property belongs to a layer above the base, which goes: its old
+    // curve nodes go with it and nothing is baked for it.
+    bool mDiesWithLayer = false;
     // 0, 1, 2: the node's local translation, rotation, scaling; -1 other.
     int mTransformPart = -1;
     OzmNode* mNode = nullptr;
@@ -196,8 +200,9 @@ void DestroyCurveNode(OzmAnimCurveNode* node)
     HookVector<OzmAnimCurve*> curves;
     CollectCurves(node, curves);
     node->Destroy();
-    for (OzmAnimCurve* curve : curves)
-        if (curve->GetDstPropertyCount() == 0 && curve->GetDstObjectCount() == 0) curve->Destroy();
+    // Newest first, as the caller destroys nodes.
+    for (auto it = curves.rbegin(); it != curves.rend(); ++it)
+        if ((*it)->GetDstPropertyCount() == 0 && (*it)->GetDstObjectCount() == 0) (*it)->Destroy();
 }
 
 class CurrentStackScope
@@ -311,21 +316,49 @@ bool OzmAnimStack::BakeLayers(OzmAnimEvaluator* evaluator, OzmTime start, OzmTim
         }
     }
 
-    // New base-layer curve nodes; on any failure they go and nothing else
-    // changes.
+    // What could refuse a new base-layer curve node is checked before
+    // anything changes; a refusal leaves the stack as it was.
     OzmAnimLayer* base = GetLayer(0);
-    HookVector<OzmAnimCurveNode*> made;
-    bool ok = true;
+    OzmDocument* baseDocument = base ? base->GetDocument() : nullptr;
+    bool ok = baseDocument && baseDocument->Is(OzmScene::ClassId);
     for (BakeEntry& entry : entries)
     {
         if (!entry.mBeyondBase) continue;
+        OzmObject* owner = entry.mProperty.GetOzmObject();
+        for (int l = 1; l < layerCount && !entry.mDiesWithLayer; ++l) entry.mDiesWithLayer = owner == GetLayer(l);
+        if (!entry.mDiesWithLayer)
+            ok = ok && entry.mProperty.IsValid() && entry.mProperty.GetFlag(OzmPropertyFlags::eAnimatable);
+    }
+    if (!ok)
+    {
+        evaluator->Reset();
+        return false;
+    }
+
+    // The old curve nodes go first, each once and newest first: objects
+    // then leave the ends of the scene's and layers' lists, which costs no
+    // search and no move (the new ones, made first, would sit behind them).
+    HookVector<OzmAnimCurveNode*> doomed;
+    for (BakeEntry& entry : entries)
+        if (entry.mBeyondBase) doomed.insert(doomed.end(), entry.mNodes.begin(), entry.mNodes.end());
+    std::sort(doomed.begin(), doomed.end(), [](const OzmAnimCurveNode* a, const OzmAnimCurveNode* b) {
+        return a->GetUniqueID() != b->GetUniqueID() ? a->GetUniqueID() > b->GetUniqueID() : a > b;
+    });
+    doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
+    for (OzmAnimCurveNode* node : doomed) DestroyCurveNode(node);
+    for (int l = layerCount - 1; l >= 1; --l)
+        if (OzmAnimLayer* layer = GetLayer(l)) layer->Destroy();
+
+    for (BakeEntry& entry : entries)
+    {
+        if (!entry.mBeyondBase || entry.mDiesWithLayer) continue;
+        // Checked above: only a failed allocation, which throws, stops it.
         OzmAnimCurveNode* node = base->CreateCurveNode(entry.mProperty);
         if (!node)
         {
             ok = false;
-            break;
+            continue;
         }
-        made.push_back(node);
         const OzmString nodeName(node->GetName());
         for (int j = 0, channels = node->GetChannelsCount(); j < channels; ++j)
         {
@@ -344,19 +377,8 @@ bool OzmAnimStack::BakeLayers(OzmAnimEvaluator* evaluator, OzmTime start, OzmTim
             curve->KeyModifyEnd();
         }
     }
-    if (!ok)
-    {
-        for (OzmAnimCurveNode* node : made) DestroyCurveNode(node);
-        evaluator->Reset();
-        return false;
-    }
-
-    for (BakeEntry& entry : entries)
-        if (entry.mBeyondBase)
-            for (OzmAnimCurveNode* node : entry.mNodes) DestroyCurveNode(node);
-    for (int l = layerCount - 1; l >= 1; --l)
-        if (OzmAnimLayer* layer = GetLayer(l)) layer->Destroy();
     evaluator->Reset();
+    if (!ok) return false;
 
     const OzmTimeSpan local = GetLocalTimeSpan();
     if (local.GetStart() != start || local.GetStop() != stop)

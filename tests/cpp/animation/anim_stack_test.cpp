@@ -294,6 +294,23 @@ TEST_F(AnimStackTest, BakeLayersSamplesIntoTheBaseLayer)
     EXPECT_EQ(mStack->GetLocalTimeSpan(), OzmTimeSpan(OzmTime(0), OzmTime(10 * kSecond.Get())));
 }
 
+TEST_F(AnimStackTest, BakeLayersWithAnAnimatedWeightLeavesNothingOnTheGoneLayer)
+{
+    OzmAnimLayer* base = AddLayer("base");
+    Animate(base, mNode->LclTranslation, {4, 0, 0});
+    OzmAnimLayer* top = AddLayer("top", OzmAnimLayer::eBlendOverride);
+    Animate(top, mNode->LclTranslation, {2, 0, 0});
+    Animate(top, top->Weight, {1}, 100.0);
+    // The weight goes from 1 to 100 over 10 s: the override gives 2 w.
+    const OzmTime period(5 * kSecond.Get());
+    ASSERT_TRUE(mStack->BakeLayers(Evaluator(), OzmTime(0), OzmTime(10 * kSecond.Get()), period));
+    EXPECT_EQ(mStack->GetLayerCount(), 1);
+    EXPECT_EQ(base->GetMemberCount(OzmCriteria::ObjectType(OzmAnimCurveNode::ClassId)), 1);
+    const double expected[] = {0.02, 1.01, 2.0};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(Evaluator()->GetNodeLocalTranslation(mNode, OzmTime(i * period.Get()))[0], expected[i], 1e-5);
+}
+
 struct SampleCase
 {
     const char* mName;
