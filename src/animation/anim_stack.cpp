@@ -194,6 +194,18 @@ void CollectCurves(OzmAnimCurveNode* node, HookVector<OzmAnimCurve*>& curves)
             if (OzmAnimCurve* curve = node->GetCurve(c, i)) curves.push_back(curve);
 }
 
+// Whether nothing but its document holds the curve.
+bool Unused(const OzmAnimCurve* curve)
+{
+    if (curve->GetDstPropertyCount() != 0) return false;
+    for (int i = 0, n = curve->GetDstObjectCount(); i < n; ++i)
+    {
+        const OzmObject* holder = curve->GetDstObject(i);
+        if (holder && !holder->Is(OzmDocument::ClassId)) return false;
+    }
+    return true;
+}
+
 // Destroys node and those of its curves that nothing else uses.
 void DestroyCurveNode(OzmAnimCurveNode* node)
 {
@@ -202,7 +214,7 @@ void DestroyCurveNode(OzmAnimCurveNode* node)
     node->Destroy();
     // Newest first, as the caller destroys nodes.
     for (auto it = curves.rbegin(); it != curves.rend(); ++it)
-        if ((*it)->GetDstPropertyCount() == 0 && (*it)->GetDstObjectCount() == 0) (*it)->Destroy();
+        if (Unused(*it)) (*it)->Destroy();
 }
 
 class CurrentStackScope

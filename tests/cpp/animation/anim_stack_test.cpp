@@ -292,6 +292,9 @@ TEST_F(AnimStackTest, BakeLayersSamplesIntoTheBaseLayer)
         EXPECT_NEAR(Evaluator()->GetNodeLocalTranslation(mNode, OzmTime(i * period.Get()))[0], before[i], 1e-5);
     }
     EXPECT_EQ(mStack->GetLocalTimeSpan(), OzmTimeSpan(OzmTime(0), OzmTime(10 * kSecond.Get())));
+    // The curves of the old curve nodes went with them: the scene keeps
+    // only those of the scaling and of the baked translation.
+    EXPECT_EQ(mScene->GetSrcObjectCount(OzmCriteria::ObjectType(OzmAnimCurve::ClassId)), 6);
 }
 
 TEST_F(AnimStackTest, BakeLayersWithAnAnimatedWeightLeavesNothingOnTheGoneLayer)
