@@ -2,7 +2,7 @@
 // layers: an additive one and an override one with an animated weight),
 // next to a bare loop evaluating the same curves with the engine and
 // composing with Imath; then BakeLayers of the scene. Run by hand:
-//   anim_stack_bench [nodes] [keys] [frames]
+//   anim_stack_bench [nodes] [keys] [frames] [bake: 1 or 0]
 #include <Imath/ImathEuler.h>
 #include <Imath/ImathMatrix.h>
 
@@ -59,6 +59,7 @@ int main(int argc, char** argv)
     const int nodes = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int keys = argc > 2 ? std::atoi(argv[2]) : 1000;
     const int frames = argc > 3 ? std::atoi(argv[3]) : 1000;
+    const bool bake = argc > 4 ? std::atoi(argv[4]) != 0 : true;
     OzmManager* manager = OzmManager::Create();
     OzmScene* scene = OzmScene::Create(manager, "scene");
     OzmAnimStack* stack = OzmAnimStack::Create(scene, "take");
@@ -131,6 +132,11 @@ int main(int argc, char** argv)
     std::printf("%d nodes, %d keys, %d frames: evaluator %.3f s (%.1f ns/node), bare %.3f s, ratio %.2f\n", nodes,
                 keys, frames, sdk, sdk * 1e9 / (double(nodes) * frames), bare, sdk / bare);
 
+    if (!bake)
+    {
+        manager->Destroy();
+        return sink == 0.123 ? 1 : 0;
+    }
     start = Now();
     const bool baked = stack->BakeLayers(evaluator, OzmTime(0), OzmTime((frames - 1) * kFrame), OzmTime(kFrame));
     std::printf("BakeLayers of %d samples: %s in %.3f s (%.1f ns/node/sample)\n", frames, baked ? "done" : "failed",
