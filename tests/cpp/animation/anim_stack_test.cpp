@@ -227,6 +227,36 @@ TEST_F(AnimStackTest, AnimatedLayerWeightScalesTheLayer)
     EXPECT_NEAR(Evaluator()->GetNodeLocalTranslation(mNode, OzmTime(5 * kSecond.Get()))[0], 1.0, 1e-6);
 }
 
+TEST_F(AnimStackTest, EvaluationSeesAnimationChangedAfterAnEarlierQuery)
+{
+    OzmAnimLayer* base = AddLayer("base");
+    OzmAnimEvaluator* evaluator = Evaluator();
+    const OzmTime t1(kSecond.Get()), t2(2 * kSecond.Get()), t3(3 * kSecond.Get());
+    EXPECT_EQ(evaluator->GetNodeLocalTranslation(mNode, t1)[0], 0.0);
+    // A curve node made after the first query.
+    OzmAnimCurveNode* node = Animate(base, mNode->LclTranslation, {4, 0, 0});
+    EXPECT_NEAR(evaluator->GetNodeLocalTranslation(mNode, t2)[0], 4.0, 1e-6);
+    // A second layer, then muted.
+    OzmAnimLayer* top = AddLayer("top");
+    Animate(top, mNode->LclTranslation, {1, 0, 0});
+    EXPECT_NEAR(evaluator->GetNodeLocalTranslation(mNode, t3)[0], 5.0, 1e-6);
+    Put(top->Mute, true);
+    evaluator->Flush(mNode);
+    EXPECT_NEAR(evaluator->GetNodeLocalTranslation(mNode, t3)[0], 4.0, 1e-6);
+    // A destroyed curve leaves its channel's static value.
+    node->SetChannelValue(0, 7.0);
+    node->GetCurve(0)->Destroy();
+    EXPECT_NEAR(evaluator->GetNodeLocalTranslation(mNode, t1)[0], 7.0, 1e-6);
+    // A channel made through the property interface counts at once.
+    const int channels = node->GetChannelsCount();
+    double values[8] = {};
+    EXPECT_EQ(node->EvaluateChannels(values, 8, t1), channels);
+    OzmProperty::Create(node->Channels, OzmDoubleDT, "Extra", "", true).Set(&values[0], eOzmDouble);
+    EXPECT_EQ(node->GetChannelsCount(), channels + 1);
+    EXPECT_EQ(node->EvaluateChannels(values, 8, t1), channels + 1);
+    EXPECT_EQ(node->EvaluateChannels(values, channels, t1), channels + 1);
+}
+
 TEST_F(AnimStackTest, ValidateTimeClampsIntoTheCurrentStack)
 {
     mStack->SetLocalTimeSpan(OzmTimeSpan(OzmTime(10), OzmTime(20)));
