@@ -305,6 +305,7 @@ void OzmAnimEvalClassic::BlendLayer(double* values, int count, const OzmProperty
     blend.mRotationMode = layer->RotationAccumulationMode.Get();
     blend.mScaleMode = layer->ScaleAccumulationMode.Get();
     blend.mWeight = Weight(layer, time);
+    blend.mBypass = 0;
     const int m = EvaluateInto(node, time);
     if (m == 0) return;
     Blend(values, count, mChannels, m, blend, order, kind);
@@ -442,14 +443,17 @@ void OzmAnimEvalClassic::EvaluateNodeTransform(OzmNodeEvaluationRecord& record, 
                     blend.mRotationMode = layer->RotationAccumulationMode.Get();
                     blend.mScaleMode = layer->ScaleAccumulationMode.Get();
                     blend.mWeight = LayerWeight(mLayerEntries[l], time);
+                    blend.mBypass = layer->GetBlendModeBypassBits();
                 }
                 if (!written && p == 2)
                 {
                     const double start = blend.mScaleMode == OzmAnimLayer::eScaleMultiply ? 1.0 : 0.0;
                     values[0] = values[1] = values[2] = start;
                 }
+                // A type's bypass bit makes the layer blend it as override.
                 LayerBlend effective = blend;
-                if (mLayerEntries[l].mLayer->GetBlendModeBypass(type)) effective.mMode = OzmAnimLayer::eBlendOverride;
+                if (type >= 1 && type <= 23 && ((blend.mBypass >> type) & 1u))
+                    effective.mMode = OzmAnimLayer::eBlendOverride;
                 const int m = EvaluateInto(curveNode, time);
                 if (m > 0) Blend(values, 3, mChannels, m, effective, order, p);
                 written = true;

@@ -62,6 +62,7 @@ private:
         int mRotationMode;
         int mScaleMode;
         double mWeight;
+        OzmULongLong mBypass;
     };
     // Where a node's curve nodes sit in mNodeCurves.
     struct NodeSlot
