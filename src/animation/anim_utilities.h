@@ -23,7 +23,7 @@ public:
     static bool IsAnimated(OzmObject* object);
     // The same for one channel of the named property; null channel name:
     // the first channel.
-    static bool IsChannelAnimated(OzmObject* object, const char* propertyName, const char* channelName);
+    static bool IsChannelAnimated(OzmObject* object, const char* propertyName, const char* channelName = nullptr);
 
     // The pass the older native readers run over an object's curve nodes of
     // one layer: layered mirrors are baked into their base layer, the import

@@ -7,6 +7,7 @@
 #include "objects/manager.h"
 #include "objects/property_table.h"
 #include "objects/property_value.h"
+#include "scenegraph/evaluation_result.h"
 #include "scenegraph/node_transform.h"
 #include "scenegraph/scene.h"
 
@@ -217,6 +218,7 @@ OzmNodeEvaluationRecord& OzmAnimEvaluator::Evaluate(OzmNode* node, OzmTime time,
     record.mApplyTarget = applyTarget;
     mState->MarkUpToDate(record);
     Confirm(record, node, epoch);
+    if (record.mResults) OzmEvaluationResult::Publish(record);
     return record;
 }
 
@@ -272,12 +274,14 @@ void OzmAnimEvaluator::ComputeLocalTRSFromGlobal(OzmVector4& translation, OzmVec
                                                  OzmNode::EPivotSet set, bool applyTarget, bool forceEvaluation)
 {
     if (!node) return;
+    // Copied first: the matrix may be a result that the evaluations below
+    // update.
+    OzmAMatrix m = global;
     Evaluate(node, time, set, applyTarget, forceEvaluation);
     OzmTransform transform;
     OzmNodeTransformForPivotSet(*node, set, transform);
-    OzmAMatrix m = global;
     if (OzmNode* parent = node->GetEvaluationParent())
-        m = Evaluate(parent, time, set, applyTarget, false).mGlobalTransform.Inverse() * global;
+        m = Evaluate(parent, time, set, applyTarget, false).mGlobalTransform.Inverse() * m;
     OzmAMatrix rotationOnly;
     rotationOnly.SetREulerXYZ(m.GetR());
     transform.LRM2DoF(rotation, rotationOnly, false);
@@ -290,10 +294,34 @@ OzmPropertyValue& OzmAnimEvaluator::GetPropertyValue(OzmProperty& property, OzmT
     SelectTime(time);
     OzmPropertyEvaluationRecord& record = *mState->GetPropertyRecord(property);
     if ((forceEvaluation || !mState->IsUpToDate(record) || record.mStaticOnly) && record.mValue)
+    {
         EvaluatePropertyValue(record, property, time);
+        if (record.mResults) OzmEvaluationResult::Publish(record);
+    }
     // An invalid property has no value: a shared empty one stands in.
     static OzmPropertyValue* sNone = new OzmPropertyValue;
     return record.mValue ? *record.mValue : *sNone;
+}
+
+OzmEvaluationResult* OzmAnimEvaluator::FollowNodeResult(OzmEvaluationResult::EKind kind, OzmNode* node,
+                                                       OzmTime time, OzmNode::EPivotSet set, bool applyTarget,
+                                                       bool forceEvaluation)
+{
+    if (!node || kind == OzmEvaluationResult::ePropertyValue) return nullptr;
+    OzmNodeEvaluationRecord& record = Evaluate(node, time, set, applyTarget, forceEvaluation);
+    OzmEvaluationResult* result = new OzmEvaluationResult(kind);
+    mState->Attach(record, *result);
+    return result;
+}
+
+OzmEvaluationResult* OzmAnimEvaluator::FollowPropertyValue(OzmProperty& property, OzmTime time, bool forceEvaluation)
+{
+    GetPropertyValue(property, time, forceEvaluation);
+    OzmEvaluationResult* result = new OzmEvaluationResult(OzmEvaluationResult::ePropertyValue);
+    // An invalid property has no value to follow: the result stays empty.
+    OzmPropertyEvaluationRecord& record = *mState->GetPropertyRecord(property);
+    if (record.mValue) mState->Attach(record, *result);
+    return result;
 }
 
 // ---- Cache -------------------------------------------------------------------------

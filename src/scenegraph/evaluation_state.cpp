@@ -3,6 +3,7 @@
 #include <new>
 
 #include "objects/property_value.h"
+#include "scenegraph/evaluation_result.h"
 #include "scenegraph/node.h"
 
 namespace {
@@ -123,6 +124,37 @@ OzmPropertyEvaluationRecord* OzmEvaluationState::GetPropertyRecord(const OzmProp
     return record;
 }
 
+void OzmEvaluationState::Attach(OzmNodeEvaluationRecord& record, OzmEvaluationResult& result)
+{
+    result.Attach(record.mResults);
+    result.CopyFrom(record);
+    mHasResults = true;
+}
+
+void OzmEvaluationState::Attach(OzmPropertyEvaluationRecord& record, OzmEvaluationResult& result)
+{
+    // The value takes the record's type once, before anyone holds it.
+    if (result.mValue && record.mValue && result.mValue->GetType() != record.mValue->GetType())
+    {
+        OzmPropertyValue* copy = record.mValue->Clone();
+        result.mValue->Destroy();
+        result.mValue = copy;
+    }
+    result.Attach(record.mResults);
+    result.CopyFrom(record);
+    mHasResults = true;
+}
+
+void OzmEvaluationState::DetachResults()
+{
+    if (!mHasResults) return;
+    for (size_t i = 0; i < mIndexCapacity; ++i)
+        if (mIndex[i].mRecord) OzmEvaluationResult::DetachAll(mIndex[i].mRecord->mResults);
+    for (auto* entry = mPropertyRecords.Minimum(); entry; entry = entry->Successor())
+        OzmEvaluationResult::DetachAll(entry->GetData().mSecond->mResults);
+    mHasResults = false;
+}
+
 void OzmEvaluationState::FlushProperty(const OzmProperty& property)
 {
     if (auto* found = mPropertyRecords.Find(property.GetReference())) found->GetData().mSecond->mUpToDate = false;
@@ -145,6 +177,7 @@ void OzmEvaluationState::Reset()
     mKeyEpoch = kNoKey;
     // Hints that named this state now name nothing.
     mId = ++sNextStateId;
+    DetachResults();
     ClearNodes();
     for (auto* entry = mPropertyRecords.Minimum(); entry; entry = entry->Successor()) delete entry->GetData().mSecond;
     mPropertyRecords.Clear();

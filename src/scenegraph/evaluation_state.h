@@ -23,6 +23,7 @@
 #include "objects/property.h"
 #include "scenegraph/node_pivot_data.h"
 
+class OzmEvaluationResult;
 class OzmNode;
 class OzmPropertyValue;
 class OzmTransform;
@@ -53,6 +54,9 @@ public:
     uint64_t mParentSerial = 0;  // 0: no parent
     uint64_t mTargetSerial = 0;  // 0: no target used
     uint64_t mUpSerial = 0;      // 0: no up node used
+
+    // Results that follow this record (OzmEvaluationResult).
+    OzmEvaluationResult* mResults = nullptr;
 };
 
 class OzmPropertyEvaluationRecord : public OzmHookAllocated
@@ -68,6 +72,8 @@ public:
     bool mStaticOnly = true;
     uint64_t mTimeGeneration = 0;
     OzmPropertyValue* mValue;
+    // Results that follow this record (OzmEvaluationResult).
+    OzmEvaluationResult* mResults = nullptr;
 };
 
 class OzmEvaluationState
@@ -125,9 +131,15 @@ public:
         record.mTimeGeneration = mTimeGeneration;
     }
 
+    // The result follows the record, holding its answers from now on,
+    // until it is detached or this state resets or goes.
+    void Attach(OzmNodeEvaluationRecord& record, OzmEvaluationResult& result);
+    void Attach(OzmPropertyEvaluationRecord& record, OzmEvaluationResult& result);
+
     // The property's record, when there is one, becomes out of date.
     void FlushProperty(const OzmProperty& property);
-    // Time back to infinite; every record deleted.
+    // Time back to infinite; every record deleted, its results detached
+    // with their last values.
     void Reset();
 
     int GetNodeRecordCount() const { return mNodeCount; }
@@ -150,6 +162,7 @@ private:
     };
 
     static size_t Hash(const OzmNode* node);
+    void DetachResults();
     void GrowIndex();
     void ClearNodes();
 
@@ -169,5 +182,7 @@ private:
     Slot* mIndex = nullptr;
     size_t mIndexCapacity = 0;  // a power of two, or 0
     int mNodeCount = 0;
+    // Whether a result was attached since the last reset.
+    bool mHasResults = false;
     OzmMap<OzmPropertyReference, OzmPropertyEvaluationRecord*, ReferenceLess> mPropertyRecords;
 };
