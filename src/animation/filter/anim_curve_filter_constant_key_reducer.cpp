@@ -32,9 +32,23 @@ public:
     Reduction(VFCurve& curve, int start, int stop, bool keepNotPureAuto, bool singleBand)
         : mCurve(curve), mStart(start), mStop(stop), mKeepNotPureAuto(keepNotPureAuto), mSingleBand(singleBand)
     {
-        mMarks.Resize(curve.KeyGetCount());
-        std::memset(mMarks.GetArray(), 0, size_t(curve.KeyGetCount()));
+        const int count = curve.KeyGetCount();
+        mMarks.Resize(count);
+        std::memset(mMarks.GetArray(), 0, size_t(count));
+        // The values are read many times: copied once, block by block.
+        mValues.Resize(count);
+        OzmFloat* values = mValues.GetArray();
+        for (int i = 0; i < count;)
+        {
+            const VFCurveKeyRecord* records = curve.KeyGetRecord(i);
+            const int end = i + (VFCurve::kKeysPerBlock - i % VFCurve::kKeysPerBlock) < count
+                                ? i + (VFCurve::kKeysPerBlock - i % VFCurve::kKeysPerBlock)
+                                : count;
+            for (int j = 0; i < end; ++i, ++j) values[i] = records[j].mValue;
+        }
     }
+
+    OzmFloat Value(int j) const { return mValues.GetArray()[j]; }
 
     void SetBand(OzmFloat pivot, double tolerance)
     {
@@ -45,14 +59,17 @@ public:
     }
 
     // Key j's shape and value allow removing a key whose window holds it.
+    // The value is tested first: it is at hand, the shape needs the key's
+    // attribute.
     bool Passes(int j)
     {
+        const OzmFloat value = mValues.GetArray()[j];
+        const bool inBand = mSingleBand ? value >= mLowF && value <= mHighF
+                                        : double(value) >= mLow && double(value) <= mHigh;
+        if (!inBand) return false;
         unsigned char& mark = mMarks.GetArray()[j];
         if ((mark & 3) == kShapeUnknown) mark |= ShapeFree(j) ? kShapeFree : kShapeKept;
-        if ((mark & 3) == kShapeKept) return false;
-        const OzmFloat value = mCurve.KeyGetValue(j);
-        if (mSingleBand) return value >= mLowF && value <= mHighF;
-        return double(value) >= mLow && double(value) <= mHigh;
+        return (mark & 3) == kShapeFree;
     }
 
     // The window of key i: the two present keys above it within the span
@@ -68,8 +85,19 @@ public:
         return true;
     }
 
-    void MarkRemoved(int k) { mMarks.GetArray()[k] |= kRemoved; }
-    bool IsRemoved(int k) const { return (mMarks.GetAt(k) & kRemoved) != 0; }
+    // Keys first..last go; marks then read 1 for a removed key, 0 else.
+    void MarkRemoved(int first, int last)
+    {
+        unsigned char* marks = mMarks.GetArray();
+        for (int k = first; k <= last; ++k) marks[k] |= kRemoved;
+    }
+    unsigned char* RemovalMarks()
+    {
+        unsigned char* marks = mMarks.GetArray();
+        const int count = mMarks.GetCount();
+        for (int k = 0; k < count; ++k) marks[k] = (marks[k] & kRemoved) ? 1 : 0;
+        return marks;
+    }
 
 private:
     bool ShapeFree(int j) const
@@ -89,29 +117,39 @@ private:
     OzmFloat mLowF = 0.0f;
     OzmFloat mHighF = 0.0f;
     OzmArray<unsigned char> mMarks;
+    OzmArray<OzmFloat> mValues;
 };
 
-// Rebuilds the curve from its keys not marked removed, in one pass; a key
-// after a removed run takes the left tangent it had.
-void Compact(VFCurve& curve, const Reduction& reduction, int kept)
+// Removes the marked keys in one pass; a key after a removed run keeps
+// the left tangent it had, as a range removal leaves it.
+void Compact(VFCurve& curve, Reduction& reduction)
 {
     const int count = curve.KeyGetCount();
-    std::unique_ptr<VFCurve, EngineDeleter> fresh(VFCurveCreate());
-    fresh->CopyFrom(curve, false);
-    fresh->ResizeKeyBuffer(kept, false);
-    fresh->KeyModifyBegin();
-    int hint = -1;
+    const unsigned char* removed = reduction.RemovalMarks();
+    struct Join
+    {
+        int mIndex;
+        OzmAnimCurveTangentInfo mInfo;
+    };
+    OzmArray<Join> joins;
+    int gone = 0;
     for (int k = 0; k < count; ++k)
     {
-        if (reduction.IsRemoved(k)) continue;
-        const int index = fresh->KeyAddFrom(curve.KeyGetTime(k), curve, k, &hint);
-        if (index > 0 && k > 0 && reduction.IsRemoved(k - 1))
+        if (removed[k])
         {
-            fresh->KeySetLeftDerivativeInfo(index, curve.KeyGetLeftDerivativeInfo(k), false);
+            ++gone;
+            continue;
         }
+        if (k > 0 && removed[k - 1]) joins.Add(Join{k - gone, curve.KeyGetLeftDerivativeInfo(k)});
     }
-    fresh->KeyModifyEnd();
-    curve.CopyFrom(*fresh, true);
+    curve.KeyModifyBegin();
+    curve.RemoveMarkedKeys(removed);
+    for (int j = 0; j < joins.GetCount(); ++j)
+    {
+        const Join& join = joins.GetArray()[j];
+        curve.KeySetLeftDerivativeInfo(join.mIndex, join.mInfo, false);
+    }
+    curve.KeyModifyEnd();
 }
 
 const char* const kRotationNames[] = {"R", "Lcl Rotation"};
@@ -157,13 +195,17 @@ void VFCurveReduceConstantKeys(VFCurve& curve, int start, int stop, double toler
     int n = top;
     while (n >= low)
     {
-        reduction.SetBand(curve.KeyGetValue(n), tolerance);
+        reduction.SetBand(reduction.Value(n), tolerance);
         int length = 0;
         int i = n;
         int failed = -1;
         while (i >= low)
         {
-            if (!reduction.Removable(i, above))
+            // Within a run the window of i holds the keys the window of i + 1
+            // held, tested against the same band, and i - 2.
+            const bool removable = length == 0 ? reduction.Removable(i, above)
+                                               : (i - 2 < start || reduction.Passes(i - 2));
+            if (!removable)
             {
                 failed = i;
                 break;
@@ -192,7 +234,9 @@ void VFCurveReduceConstantKeys(VFCurve& curve, int start, int stop, double toler
                 curve.KeyModifyEnd();
                 return;
             }
-            for (int r = 0; r < length; ++r) reduction.MarkRemoved(above.RemoveLast());
+            // The run is keys i + 1 .. n, the top of the stack.
+            reduction.MarkRemoved(i + 1, n);
+            above.Resize(above.GetCount() - length, true);
             present -= length;
             removed += length;
         }
@@ -200,7 +244,7 @@ void VFCurveReduceConstantKeys(VFCurve& curve, int start, int stop, double toler
         above.Add(failed);
         n = failed - 1;
     }
-    if (removed > 0) Compact(curve, reduction, count - removed);
+    if (removed > 0) Compact(curve, reduction);
 }
 
 void OzmAnimCurveFilterConstantKeyReducer::Reset()
