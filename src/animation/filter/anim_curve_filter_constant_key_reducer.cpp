@@ -74,11 +74,10 @@ public:
 
     // The window of key i: the two present keys above it within the span
     // (the top of the kept stack) and the two original keys below it.
-    bool Removable(int i, const OzmArray<int>& above)
+    bool Removable(int i, const int* above, int n)
     {
-        const int n = above.GetCount();
-        if (n >= 2 && !Passes(above.GetAt(n - 2))) return false;
-        if (n >= 1 && !Passes(above.GetAt(n - 1))) return false;
+        if (n >= 2 && !Passes(above[n - 2])) return false;
+        if (n >= 1 && !Passes(above[n - 1])) return false;
         if (!Passes(i)) return false;
         if (i - 1 >= mStart && !Passes(i - 1)) return false;
         if (i - 2 >= mStart && !Passes(i - 2)) return false;
@@ -187,9 +186,13 @@ void VFCurveReduceConstantKeys(VFCurve& curve, int start, int stop, double toler
         top = stop - 1;
     }
     Reduction reduction(curve, start, stop, keepNotPureAuto, singleBand);
-    // Present keys above the current one within the span, lowest last.
-    OzmArray<int> above;
-    for (int k = stop; k > top; --k) above.Add(k);
+    // Present keys above the current one within the span, lowest last; a
+    // key enters at most once.
+    OzmArray<int> aboveStore;
+    aboveStore.Resize(count);
+    int* const above = aboveStore.GetArray();
+    int aboveCount = 0;
+    for (int k = stop; k > top; --k) above[aboveCount++] = k;
     int present = count;
     int removed = 0;
     int n = top;
@@ -203,14 +206,14 @@ void VFCurveReduceConstantKeys(VFCurve& curve, int start, int stop, double toler
         {
             // Within a run the window of i holds the keys the window of i + 1
             // held, tested against the same band, and i - 2.
-            const bool removable = length == 0 ? reduction.Removable(i, above)
+            const bool removable = length == 0 ? reduction.Removable(i, above, aboveCount)
                                                : (i - 2 < start || reduction.Passes(i - 2));
             if (!removable)
             {
                 failed = i;
                 break;
             }
-            above.Add(i);
+            above[aboveCount++] = i;
             ++length;
             --i;
         }
@@ -236,12 +239,12 @@ void VFCurveReduceConstantKeys(VFCurve& curve, int start, int stop, double toler
             }
             // The run is keys i + 1 .. n, the top of the stack.
             reduction.MarkRemoved(i + 1, n);
-            above.Resize(above.GetCount() - length, true);
+            aboveCount -= length;
             present -= length;
             removed += length;
         }
         if (failed < 0) break;
-        above.Add(failed);
+        above[aboveCount++] = failed;
         n = failed - 1;
     }
     if (removed > 0) Compact(curve, reduction);
