@@ -294,7 +294,6 @@ def test_stack_walks_call_the_python_count_form(take, cls):
     assert cls.NeedApply(f, take.b, take.stack) is False
     # Nothing reaches Python without a stack or an object.
     assert cls.Apply(f, None) is False
-    assert cls.Apply(f, take.a, None) is False
     assert cls.NeedApply(f, None, take.stack) is False
     assert f.calls == [("Apply", 9), ("Apply", 6), ("NeedApply", 9), ("NeedApply", 3)]
     # The walk's array is the SDK's own: the curves are untouched.
@@ -356,3 +355,17 @@ def test_ready_made_filters_on_a_stack_and_an_object_in_it(take, case, form):
     if make is STACK_CASES["time_shift"][0]:
         # The time shift's wider forms report nothing.
         assert status.GetErrorString() == "before"
+
+
+def test_a_none_status_keeps_a_curve_or_a_node_in_its_own_form(scene):
+    curve = make_curve(scene, [(0, 1.0), (1, 2.0)])
+    channel = make_curve(scene, [(0, 3.0)])
+    node = make_node(scene, [channel])
+    f = scaled(2.0)
+    assert f.Apply(curve, None) is True
+    assert f.Apply(node, None) is True
+    assert values(curve) == [2.0, 4.0]
+    assert values(channel) == [6.0]
+    # An object needs a stack.
+    with pytest.raises(TypeError):
+        f.Apply(node, None, None)
