@@ -23,13 +23,15 @@ enum : unsigned char
     kShapeUnknown = 0,
     kShapeFree = 1,
     kShapeKept = 2,
-    kRemoved = 4
+    kRemoved = 4,
+    // The key below lies outside this key's band: no run starts here.
+    kApartBelow = 8
 };
 
 class Reduction
 {
 public:
-    Reduction(VFCurve& curve, int start, int stop, bool keepNotPureAuto, bool singleBand)
+    Reduction(VFCurve& curve, int start, int stop, double tolerance, bool keepNotPureAuto, bool singleBand)
         : mCurve(curve), mStart(start), mStop(stop), mKeepNotPureAuto(keepNotPureAuto), mSingleBand(singleBand)
     {
         const int count = curve.KeyGetCount();
@@ -46,7 +48,19 @@ public:
                                 : count;
             for (int j = 0; i < end; ++i, ++j) values[i] = records[j].mValue;
         }
+        // In one pass, the band test each key's run would make first of the
+        // key below it.
+        unsigned char* marks = mMarks.GetArray();
+        for (int i = start + 1; i <= stop; ++i)
+        {
+            SetBand(values[i], tolerance);
+            marks[i] = InBandNoBranch(values[i - 1]) ? 0 : kApartBelow;
+        }
     }
+
+    // No run starts at key n when the key below it, within the span, lies
+    // outside the band of n.
+    bool ApartBelow(int n) const { return (mMarks.GetArray()[n] & kApartBelow) != 0; }
 
     OzmFloat Value(int j) const { return mValues.GetArray()[j]; }
 
@@ -58,15 +72,24 @@ public:
         mHighF = OzmFloat(mHigh);
     }
 
+    // InBand as one expression without short cuts, for the pass over every
+    // key (its outcome follows the data, which a branch predicts badly).
+    bool InBandNoBranch(OzmFloat value) const
+    {
+        return mSingleBand ? (value >= mLowF) & (value <= mHighF) : (double(value) >= mLow) & (double(value) <= mHigh);
+    }
+
+    bool InBand(OzmFloat value) const
+    {
+        return mSingleBand ? value >= mLowF && value <= mHighF : double(value) >= mLow && double(value) <= mHigh;
+    }
+
     // Key j's shape and value allow removing a key whose window holds it.
     // The value is tested first: it is at hand, the shape needs the key's
     // attribute.
     bool Passes(int j)
     {
-        const OzmFloat value = mValues.GetArray()[j];
-        const bool inBand = mSingleBand ? value >= mLowF && value <= mHighF
-                                        : double(value) >= mLow && double(value) <= mHigh;
-        if (!inBand) return false;
+        if (!InBand(mValues.GetArray()[j])) return false;
         unsigned char& mark = mMarks.GetArray()[j];
         if ((mark & 3) == kShapeUnknown) mark |= ShapeFree(j) ? kShapeFree : kShapeKept;
         return (mark & 3) == kShapeFree;
@@ -185,7 +208,7 @@ void VFCurveReduceConstantKeys(VFCurve& curve, int start, int stop, double toler
         low = start + 1;
         top = stop - 1;
     }
-    Reduction reduction(curve, start, stop, keepNotPureAuto, singleBand);
+    Reduction reduction(curve, start, stop, tolerance, keepNotPureAuto, singleBand);
     // Present keys above the current one within the span, lowest last; a
     // key enters at most once.
     OzmArray<int> aboveStore;
@@ -198,6 +221,13 @@ void VFCurveReduceConstantKeys(VFCurve& curve, int start, int stop, double toler
     int n = top;
     while (n >= low)
     {
+        if (n - 1 >= start && reduction.ApartBelow(n))
+        {
+            // The run would fail at once, on key n - 1.
+            above[aboveCount++] = n;
+            --n;
+            continue;
+        }
         reduction.SetBand(reduction.Value(n), tolerance);
         int length = 0;
         int i = n;
