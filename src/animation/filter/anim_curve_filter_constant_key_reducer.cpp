@@ -1,7 +1,6 @@
 #include "animation/filter/anim_curve_filter_constant_key_reducer.h"
 
 #include <cstring>
-#include <memory>
 
 #include "animation/anim_curve.h"
 #include "animation/anim_curve_node.h"
@@ -12,11 +11,6 @@
 
 namespace
 {
-struct EngineDeleter
-{
-    void operator()(VFCurve* curve) const { delete curve; }
-};
-
 // Per key: 0 unknown, 1 shape allows removal, 2 it does not.
 enum : unsigned char
 {
@@ -107,12 +101,13 @@ public:
         return true;
     }
 
-    // Keys first..last go; marks then read 1 for a removed key, 0 else.
+    // Keys first..last go.
     void MarkRemoved(int first, int last)
     {
         unsigned char* marks = mMarks.GetArray();
         for (int k = first; k <= last; ++k) marks[k] |= kRemoved;
     }
+    // The marks turned into 1 for a removed key and 0 for a kept one.
     unsigned char* RemovalMarks()
     {
         unsigned char* marks = mMarks.GetArray();
