@@ -183,6 +183,9 @@ public:
     bool KeyRemove(int i);
     bool KeyRemove(int start, int end);
     bool KeyRemoveTimeRange(OzmTime start, OzmTime stop, bool inclusive);
+    // Removes in one pass every key whose mark is set (marks has a byte per
+    // key), keeping the order of the others.
+    void RemoveMarkedKeys(const unsigned char* marks);
     void KeyClear();
     bool KeyScaleValue(bool selectedOnly, OzmFloat factor);
     bool KeyScaleValueAndTangent(bool selectedOnly, OzmFloat factor);
@@ -303,9 +306,6 @@ private:
     void RetrieveKeyArrays(OzmAnimFieldIO& file, int version);
     void RetrieveExtrapolation(OzmAnimFieldIO& file);
     void ConvertOldestTangents();
-    // Removes in one pass every key whose mark is set (marks has a byte per
-    // key), keeping the order of the others.
-    void RemoveMarkedKeys(const unsigned char* marks);
 
 private:
     struct RangeEdit;
