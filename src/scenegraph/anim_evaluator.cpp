@@ -233,9 +233,8 @@ bool OzmAnimEvaluator::IsCurrent(OzmNodeEvaluationRecord& record, OzmNode* node,
 void OzmAnimEvaluator::Confirm(OzmNodeEvaluationRecord& record, OzmNode* node, uint64_t epoch)
 {
     record.mCheckedEpoch = epoch;
+    mState->SetHint(node, &record);
     OzmNodePivotData& hint = node->GetPivotData();
-    hint.mEvalStateId = mState->GetId();
-    hint.mEvalRecord = &record;
     // The key names the current epoch and generation: a record confirmed
     // for another one (never the case from the callers) stays unconfirmed.
     const bool current =
