@@ -1,6 +1,7 @@
 #include "scenegraph/anim_evaluator.h"
 
 #include <cmath>
+#include <optional>
 #include <typeinfo>
 
 #include "base/ozm_array.h"
@@ -423,13 +424,14 @@ void OzmAnimEvaluator::ComposeNodeTransform(OzmNodeEvaluationRecord& record, Ozm
         node->GetTransform().SetInheritType(OzmTransform::EInheritType(inherit));
 
     // The destination set is read from a copy, never by rewriting the
-    // node's own record.
-    OzmTransform destination;
+    // node's own record; the copy is made only for that set.
+    std::optional<OzmTransform> destination;
     const OzmTransform* xf = &constNode->GetTransform();
     if (set == OzmNode::eDestinationPivot)
     {
-        OzmNodeTransformForPivotSet(*node, set, destination);
-        xf = &destination;
+        destination.emplace();
+        OzmNodeTransformForPivotSet(*node, set, *destination);
+        xf = &*destination;
     }
 
     if (ReadValue(node->TranslationActive, direct)) t = Clamp(xf->GetTranslationLimits(), t);
