@@ -112,8 +112,8 @@ void SortByAddress(HookVector<OzmObject*>& objects)
             for (size_t j = 0; j < last; j += 2)
             {
                 const size_t begin = runs[j], middle = runs[j + 1], end = j + 2 <= last ? runs[j + 2] : middle;
-                std::merge(objects.begin() + long(begin), objects.begin() + long(middle), objects.begin() + long(middle),
-                           objects.begin() + long(end), other.begin() + long(begin));
+                std::merge(objects.begin() + long(begin), objects.begin() + long(middle),
+                           objects.begin() + long(middle), objects.begin() + long(end), other.begin() + long(begin));
                 runs[kept++] = begin;
             }
             runs[kept++] = count;

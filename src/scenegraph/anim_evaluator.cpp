@@ -399,7 +399,8 @@ void OzmAnimEvaluator::ReadStaticTRS(OzmNode* node, OzmVector4& t, OzmVector4& r
     const OzmPropertyValue* stored[3] = {nullptr, nullptr, nullptr};
     for (int i = 0; i < 3; ++i)
         if (properties[i]->IsValid())
-            if ((stored[i] = properties[i]->GetTable()->GetValue(properties[i]->GetId()))) __builtin_prefetch(stored[i]);
+            if ((stored[i] = properties[i]->GetTable()->GetValue(properties[i]->GetId())))
+                __builtin_prefetch(stored[i]);
     OzmDouble3 values[3] = {};
     for (int i = 0; i < 3; ++i)
         if (stored[i]) stored[i]->Get(&values[i], eOzmDouble3);
