@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "base/ozm_array.h"
+
 #include "objects/property_value.h"
 #include "scenegraph/evaluation_result.h"
 #include "scenegraph/node.h"
@@ -12,6 +14,22 @@ namespace {
 // never mistaken for a live one, and a time generation names one state at
 // one time.
 uint64_t sNextStateId = 0;
+
+// The live states, so that a state taking over a node's hint can find the
+// state the hint named by its id.
+OzmArray<OzmEvaluationState*>& LiveStates()
+{
+    static OzmArray<OzmEvaluationState*> states;
+    return states;
+}
+
+OzmEvaluationState* FindLiveState(uint64_t id)
+{
+    const OzmArray<OzmEvaluationState*>& states = LiveStates();
+    for (int i = 0; i < states.GetCount(); ++i)
+        if (states.GetAt(i)->GetId() == id) return states.GetAt(i);
+    return nullptr;
+}
 }  // namespace
 
 OzmPropertyEvaluationRecord::~OzmPropertyEvaluationRecord()
@@ -22,11 +40,17 @@ OzmPropertyEvaluationRecord::~OzmPropertyEvaluationRecord()
 OzmEvaluationState::OzmEvaluationState()
     : mTime(OzmTime::kInfinite), mId(++sNextStateId), mTimeGeneration(++sNextStateId),
       mNodeRecords(sizeof(OzmNodeEvaluationRecord))
-{}
+{
+    LiveStates().Add(this);
+}
 
 OzmEvaluationState::~OzmEvaluationState()
 {
     Reset();
+    OzmArray<OzmEvaluationState*>& states = LiveStates();
+    for (int i = states.GetCount() - 1; i >= 0; --i)
+        if (states.GetAt(i) == this) states.RemoveAt(i);
+    if (states.GetCount() == 0) states.Clear();
 }
 
 void OzmEvaluationState::SetTime(OzmTime time)
@@ -89,27 +113,41 @@ void OzmEvaluationState::GrowIndex()
     mIndexCapacity = capacity;
 }
 
+void OzmEvaluationState::Remember(OzmNode* node, OzmNodeEvaluationRecord* record)
+{
+    // Keep the index at most half full.
+    if ((mIndexCount + 1) * 2 > mIndexCapacity) GrowIndex();
+    const size_t mask = mIndexCapacity - 1;
+    size_t i = Hash(node) & mask;
+    while (mIndex[i].mNode && mIndex[i].mNode != node) i = (i + 1) & mask;
+    if (!mIndex[i].mNode) ++mIndexCount;
+    mIndex[i] = Slot{node, record};
+}
+
+void OzmEvaluationState::SetHint(OzmNode* node, OzmNodeEvaluationRecord* record)
+{
+    OzmNodePivotData& hint = node->GetPivotData();
+    if (hint.mEvalRecord == record && hint.mEvalStateId == mId) return;
+    if (hint.mEvalStateId != 0 && hint.mEvalStateId != mId && hint.mEvalRecord)
+        if (OzmEvaluationState* owner = FindLiveState(hint.mEvalStateId)) owner->Remember(node, hint.mEvalRecord);
+    hint.mConfirmedKey = 0;
+    hint.mEvalStateId = mId;
+    hint.mEvalRecord = record;
+}
+
 OzmNodeEvaluationRecord* OzmEvaluationState::GetNodeRecord(OzmNode* node)
 {
     if (!node) return nullptr;
-    OzmNodePivotData& hint = node->GetPivotData();
     OzmNodeEvaluationRecord* record = FindNodeRecord(node);
     if (!record)
     {
-        // Keep the index at most half full.
-        if (size_t(mNodeCount + 1) * 2 > mIndexCapacity) GrowIndex();
+        // Found through the hint alone until another state takes it over.
         const OzmNode* constNode = node;
         OzmTransform* transform = const_cast<OzmTransform*>(&constNode->GetTransform());
         record = new (mNodeRecords.Allocate()) OzmNodeEvaluationRecord(node, transform);
-        const size_t mask = mIndexCapacity - 1;
-        size_t i = Hash(node) & mask;
-        while (mIndex[i].mNode) i = (i + 1) & mask;
-        mIndex[i] = Slot{node, record};
         ++mNodeCount;
     }
-    if (hint.mEvalRecord != record || hint.mEvalStateId != mId) hint.mConfirmedKey = 0;
-    hint.mEvalStateId = mId;
-    hint.mEvalRecord = record;
+    SetHint(node, record);
     return record;
 }
 
@@ -167,6 +205,7 @@ void OzmEvaluationState::ClearNodes()
     OzmMemFreeIfSet(mIndex);
     mIndex = nullptr;
     mIndexCapacity = 0;
+    mIndexCount = 0;
     mNodeCount = 0;
 }
 

@@ -8,7 +8,8 @@
 // look-at flag of the request, and the node's change stamp and those of the
 // records it was composed from (parent, target, up node). Records are made
 // once per node or property and reused; a node finds its record through a
-// hint it keeps, so a cached query costs no look-up.
+// hint it keeps, so a cached query costs no look-up. A state's index lists
+// only the nodes whose hint another state took over since.
 //
 // Not locked: one evaluator is used from one thread at a time.
 
@@ -109,6 +110,9 @@ public:
     OzmNodeEvaluationRecord* GetNodeRecord(OzmNode* node);
     // Null when the node has no record here.
     OzmNodeEvaluationRecord* FindNodeRecord(OzmNode* node) const;
+    // Points the node's hint at its record here. A record of another live
+    // state that the hint named goes into that state's index.
+    void SetHint(OzmNode* node, OzmNodeEvaluationRecord* record);
     OzmPropertyEvaluationRecord* GetPropertyRecord(const OzmProperty& property);
 
     bool IsUpToDate(const OzmNodeEvaluationRecord& record) const
@@ -164,6 +168,8 @@ private:
     static size_t Hash(const OzmNode* node);
     void DetachResults();
     void GrowIndex();
+    // The node's record here, found from now on through the index.
+    void Remember(OzmNode* node, OzmNodeEvaluationRecord* record);
     void ClearNodes();
 
     OzmTime mTime;
@@ -181,6 +187,7 @@ private:
     OzmBlockAllocator mNodeRecords;
     Slot* mIndex = nullptr;
     size_t mIndexCapacity = 0;  // a power of two, or 0
+    size_t mIndexCount = 0;
     int mNodeCount = 0;
     // Whether a result was attached since the last reset.
     bool mHasResults = false;
