@@ -164,6 +164,11 @@ OzmPropertyEvaluationRecord* OzmEvaluationState::GetPropertyRecord(const OzmProp
 
 void OzmEvaluationState::Attach(OzmNodeEvaluationRecord& record, OzmEvaluationResult& result)
 {
+    if (!record.mListedForResults)
+    {
+        record.mListedForResults = true;
+        mRecordsWithResults.Add(&record);
+    }
     result.Attach(record.mResults);
     result.CopyFrom(record);
     mHasResults = true;
@@ -186,8 +191,12 @@ void OzmEvaluationState::Attach(OzmPropertyEvaluationRecord& record, OzmEvaluati
 void OzmEvaluationState::DetachResults()
 {
     if (!mHasResults) return;
-    for (size_t i = 0; i < mIndexCapacity; ++i)
-        if (mIndex[i].mRecord) OzmEvaluationResult::DetachAll(mIndex[i].mRecord->mResults);
+    for (int i = 0; i < mRecordsWithResults.GetCount(); ++i)
+    {
+        OzmEvaluationResult::DetachAll(mRecordsWithResults.GetAt(i)->mResults);
+        mRecordsWithResults.GetAt(i)->mListedForResults = false;
+    }
+    mRecordsWithResults.Clear();
     for (auto* entry = mPropertyRecords.Minimum(); entry; entry = entry->Successor())
         OzmEvaluationResult::DetachAll(entry->GetData().mSecond->mResults);
     mHasResults = false;

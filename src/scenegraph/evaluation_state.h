@@ -18,6 +18,7 @@
 #include "base/amatrix.h"
 #include "base/block_allocator.h"
 #include "base/hook_new.h"
+#include "base/ozm_array.h"
 #include "base/ozm_time.h"
 #include "base/red_black_tree.h"
 #include "base/vector4.h"
@@ -40,6 +41,7 @@ public:
     int mPivotSet = 0;
     bool mApplyTarget = false;
     bool mUpToDate = false;
+    bool mListedForResults = false;  // in the state's list of records with results
     OzmAMatrix mGlobalTransform;
     OzmAMatrix mLocalTransform;
     OzmVector4 mLocalTranslation;
@@ -191,5 +193,8 @@ private:
     int mNodeCount = 0;
     // Whether a result was attached since the last reset.
     bool mHasResults = false;
+    // Node records that have had results attached; records are only found
+    // through node hints, so the reset walks this list to let them go.
+    OzmArray<OzmNodeEvaluationRecord*> mRecordsWithResults;
     OzmMap<OzmPropertyReference, OzmPropertyEvaluationRecord*, ReferenceLess> mPropertyRecords;
 };
