@@ -561,6 +561,31 @@ TEST(V7Externals, ObjectsOfOtherDocumentsAreWrittenAsLocalCopiesAndGoHome)
     EXPECT_EQ(UrlValue(info, "SrcDocumentUrl"), "/projects/harbour.ozm");
 }
 
+TEST(V7Externals, ObjectOfNoDocumentIsWrittenInsideExternalsAndLeftOutsideAgain)
+{
+    TempFolder folder;
+    const std::string path = folder / "loose.ozm";
+    World source;
+    OzmNode* loose = OzmNode::Create(source.manager, "loose");
+    ASSERT_EQ(loose->GetDocument(), nullptr);
+    OzmObject* copy = loose->Clone(OzmObject::eReferenceClone, source.scene);
+    ASSERT_NE(copy, nullptr);
+    copy->SetName("copy");
+    OzmStatus status;
+    ASSERT_TRUE(Save(source, path, OzmWriterOzm7::eBinary, status)) << status.GetErrorString();
+    EXPECT_EQ(loose->GetDocument(), nullptr);
+    EXPECT_EQ(FindDocument(source.manager, "Externals"), nullptr);
+
+    World target;
+    OzmStatus loadStatus;
+    ASSERT_TRUE(Load(target, path, loadStatus)) << loadStatus.GetErrorString();
+    OzmDocument* externals = FindDocument(target.manager, "Externals");
+    ASSERT_NE(externals, nullptr);
+    OzmObject* readLoose = externals->FindSrcObject("loose");
+    ASSERT_NE(readLoose, nullptr);
+    EXPECT_EQ(target.scene->FindSrcObject("copy")->GetReferenceTo(), readLoose);
+}
+
 TEST(V7Externals, DocumentWithoutForeignReferencesGetsNoExternals)
 {
     TempFolder folder;

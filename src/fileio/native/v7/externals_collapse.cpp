@@ -25,14 +25,20 @@ void AddUrl(OzmDocumentInfo& info, const char* name, const OzmString& value)
 
 bool OzmExternalsCollapse::Collapse(OzmDocument* document)
 {
-    if (mExternals || !document) return false;
-    mExternals = OzmDocument::Create(document, "Externals");
-    if (!mExternals) return false;
+    if (mWritten || !document) return false;
     mWritten = document;
     OzmArray<OzmDocument*> walked;
     bool result = CollapseDocument(document, walked);
     if (mMoved.GetCount() == 0) Restore();
     return result;
+}
+
+OzmDocument* OzmExternalsCollapse::Externals()
+{
+    // Made when the first object moves: a document that refers to nothing
+    // outside is not touched.
+    if (!mExternals) mExternals = OzmDocument::Create(mWritten, "Externals");
+    return mExternals;
 }
 
 bool OzmExternalsCollapse::CollapseDocument(OzmDocument* document, OzmArray<OzmDocument*>& walked)
@@ -101,6 +107,7 @@ bool OzmExternalsCollapse::CollapseForeign()
         for (int i = 0; i < members.GetCount(); ++i)
             if (implementations.count(members.GetAt(i))) Move(members.GetAt(i), copy);
     }
+    if (unowned.GetCount() > 0 && !Externals()) return false;
     for (int i = 0; i < unowned.GetCount(); ++i) Move(unowned.GetAt(i), mExternals);
     return true;
 }
@@ -119,11 +126,11 @@ bool OzmExternalsCollapse::InWritten(const OzmObject* object) const
 
 OzmDocument* OzmExternalsCollapse::LocalCopy(OzmDocument* external)
 {
-    if (!external) return mExternals;
+    if (!external) return Externals();
     auto found = mCopyOf.find(external);
     if (found != mCopyOf.end())
         // Null while the copy is being made: a ring of documents above it.
-        return found->second ? found->second : mExternals;
+        return found->second ? found->second : Externals();
     mCopyOf.emplace(external, nullptr);
     OzmDocument* parent = LocalCopy(external->GetDocument());
     OzmDocument* copy = parent ? OzmDocument::Create(parent, external->GetName()) : nullptr;
@@ -179,7 +186,7 @@ bool OzmExternalsCollapse::IsCopy(const OzmObject* object) const
 {
     for (int i = 0; i < mCopies.GetCount(); ++i)
         if (mCopies.GetAt(i) == object) return true;
-    return object == mExternals;
+    return object && object == mExternals;
 }
 
 void OzmExternalsCollapse::Move(OzmObject* first, OzmDocument* target)
@@ -230,7 +237,7 @@ void OzmExternalsCollapse::Move(OzmObject* first, OzmDocument* target)
 
 void OzmExternalsCollapse::Restore()
 {
-    if (!mExternals) return;
+    if (!mWritten) return;
     // Back home in the order each home document held them, so that
     // documents that gave all their members back keep their order.
     OzmArray<Moved> moved;
@@ -254,9 +261,9 @@ void OzmExternalsCollapse::Restore()
         }
     };
     for (int i = mCopies.GetCount() - 1; i >= 0; --i) release(mCopies.GetAt(i));
-    release(mExternals);
+    if (mExternals) release(mExternals);
     for (int i = mCopies.GetCount() - 1; i >= 0; --i) mCopies.GetAt(i)->Destroy(false);
-    mExternals->Destroy(false);
+    if (mExternals) mExternals->Destroy(false);
     mExternals = nullptr;
     mWritten = nullptr;
     mMoved.Clear();

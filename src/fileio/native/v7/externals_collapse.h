@@ -43,6 +43,9 @@ private:
     template <class K, class V>
     using Map = std::unordered_map<K, V, std::hash<K>, std::equal_to<K>, OzmHookAllocator<std::pair<const K, V>>>;
 
+    // "Externals" inside the written document, made on first use; null
+    // when it cannot be made.
+    OzmDocument* Externals();
     bool CollapseDocument(OzmDocument* document, OzmArray<OzmDocument*>& walked);
     // Moves the implementations and the unowned primary destinations of the
     // objects moved since the last call.
