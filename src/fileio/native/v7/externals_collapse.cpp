@@ -46,13 +46,12 @@ bool OzmExternalsCollapse::CollapseDocument(OzmDocument* document, OzmArray<OzmD
     // Documents that hold one another in a ring are walked once.
     if (walked.Find(document) >= 0) return true;
     walked.Add(document);
-    // Moving takes objects out of documents: the members as they are now.
-    OzmArray<OzmObject*> members;
+    // Nothing of the written document moves, so its members keep their
+    // places; "Externals" may join after them.
     const int count = document->GetSrcObjectCount();
-    for (int i = 0; i < count; ++i) members.Add(document->GetSrcObject(i));
-    for (int i = 0; i < members.GetCount(); ++i)
+    for (int i = 0; i < count; ++i)
     {
-        OzmObject* member = members.GetAt(i);
+        OzmObject* member = document->GetSrcObject(i);
         if (!member || member == mExternals) continue;
         OzmObject* referenced = member->GetReferenceTo();
         if (referenced && !InWritten(referenced))
