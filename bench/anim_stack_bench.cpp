@@ -2,11 +2,11 @@
 // layers: an additive one and an override one with an animated weight),
 // next to a bare loop evaluating the same curves with the engine and
 // composing with Imath; then BakeLayers of the scene. Run by hand:
-//   anim_stack_bench [nodes] [keys] [frames]
+//   anim_stack_bench [nodes] [keys] [frames] [bake: 1 or 0]
 #include <Imath/ImathEuler.h>
 #include <Imath/ImathMatrix.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -22,9 +22,16 @@
 namespace {
 const OzmLongLong kFrame = OzmTime::kTicksPerSecond / 30;
 
-double Seconds(std::chrono::steady_clock::time_point since)
+// Processor time, not wall time: the ratio stays meaningful on a busy
+// machine.
+using Clock = std::clock_t;
+Clock Now()
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+    return std::clock();
+}
+double Seconds(Clock since)
+{
+    return double(std::clock() - since) / CLOCKS_PER_SEC;
 }
 
 void AnimateProperty(OzmAnimLayer* layer, OzmProperty& property, int keys, float scale,
@@ -52,6 +59,7 @@ int main(int argc, char** argv)
     const int nodes = argc > 1 ? std::atoi(argv[1]) : 10000;
     const int keys = argc > 2 ? std::atoi(argv[2]) : 1000;
     const int frames = argc > 3 ? std::atoi(argv[3]) : 1000;
+    const bool bake = argc > 4 ? std::atoi(argv[4]) != 0 : true;
     OzmManager* manager = OzmManager::Create();
     OzmScene* scene = OzmScene::Create(manager, "scene");
     OzmAnimStack* stack = OzmAnimStack::Create(scene, "take");
@@ -88,14 +96,14 @@ int main(int argc, char** argv)
     OzmAnimEvaluator* evaluator = scene->GetAnimationEvaluator();
 
     double sink = 0;
-    auto start = std::chrono::steady_clock::now();
+    auto start = Now();
     for (int f = 0; f < frames; ++f)
         for (OzmNode* node : all) sink += evaluator->GetNodeGlobalTransform(node, OzmTime(f * kFrame))[3][0];
     const double sdk = Seconds(start);
 
     // The bare loop: the same curves, blended by hand, composed with Imath.
     std::vector<Imath::M44d> globals(all.size());
-    start = std::chrono::steady_clock::now();
+    start = Now();
     for (int f = 0; f < frames; ++f)
     {
         const OzmTime time(f * kFrame);
@@ -124,7 +132,12 @@ int main(int argc, char** argv)
     std::printf("%d nodes, %d keys, %d frames: evaluator %.3f s (%.1f ns/node), bare %.3f s, ratio %.2f\n", nodes,
                 keys, frames, sdk, sdk * 1e9 / (double(nodes) * frames), bare, sdk / bare);
 
-    start = std::chrono::steady_clock::now();
+    if (!bake)
+    {
+        manager->Destroy();
+        return sink == 0.123 ? 1 : 0;
+    }
+    start = Now();
     const bool baked = stack->BakeLayers(evaluator, OzmTime(0), OzmTime((frames - 1) * kFrame), OzmTime(kFrame));
     std::printf("BakeLayers of %d samples: %s in %.3f s (%.1f ns/node/sample)\n", frames, baked ? "done" : "failed",
                 Seconds(start), Seconds(start) * 1e9 / (double(nodes) * frames));

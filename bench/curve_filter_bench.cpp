@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -45,8 +46,12 @@ OzmAnimCurve* Build(OzmManager* manager, const std::vector<float>& values)
     OzmAnimCurve* curve = OzmAnimCurve::Create(manager, "");
     VFCurve* engine = curve->GetVFCurve();
     engine->ResizeKeyBuffer(int(values.size()), false);
+    // One bracket, as a reader fills a curve: equal keys share their
+    // attribute record when it closes.
+    curve->KeyModifyBegin();
     for (size_t i = 0; i < values.size(); ++i) engine->KeyAppend(OzmTime(OzmLongLong(i) * kStep), values[i]);
     for (size_t i = 0; i < values.size(); ++i) curve->KeySetInterpolation(int(i), OzmAnimCurveDef::eInterpolationLinear);
+    curve->KeyModifyEnd();
     return curve;
 }
 
@@ -58,18 +63,32 @@ double Seconds(F&& body)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The plain run pass: marks keys within tolerance of both neighbours.
-int PlainRuns(const std::vector<float>& values, double tolerance)
+struct PlainKey
 {
-    int kept = 0;
-    const size_t n = values.size();
+    OzmLongLong mTime;
+    float mValue;
+};
+
+// The plain run pass: drops the keys within tolerance of their two
+// neighbours on each side, compacting the others in place.
+size_t PlainRuns(std::vector<PlainKey>& keys, double tolerance)
+{
+    const size_t n = keys.size();
+    size_t kept = 0;
+    float before[2] = {0.0f, 0.0f};  // the original values of keys i - 2 and i - 1
     for (size_t i = 0; i < n; ++i)
     {
-        const double v = values[i];
+        const double v = keys[i].mValue;
         bool flat = true;
-        for (size_t j = i >= 2 ? i - 2 : 0; j <= i + 2 && j < n; ++j) flat = flat && std::fabs(values[j] - v) <= tolerance;
-        kept += flat ? 0 : 1;
+        if (i >= 1) flat = flat && std::fabs(before[1] - v) <= tolerance;
+        if (i >= 2) flat = flat && std::fabs(before[0] - v) <= tolerance;
+        if (i + 1 < n) flat = flat && std::fabs(keys[i + 1].mValue - v) <= tolerance;
+        if (i + 2 < n) flat = flat && std::fabs(keys[i + 2].mValue - v) <= tolerance;
+        before[0] = before[1];
+        before[1] = keys[i].mValue;
+        if (!flat) keys[kept++] = keys[i];
     }
+    keys.resize(kept);
     return kept;
 }
 
@@ -111,7 +130,9 @@ void Constant(OzmManager* manager, int curves, int keys)
         OzmAnimCurve* curve = Build(manager, values);
         OzmAnimCurveFilterConstantKeyReducer reducer;
         filter += Seconds([&] { reducer.Apply(curve); });
-        plain += Seconds([&] { gSink += PlainRuns(values, reducer.GetValueTolerance()); });
+        std::vector<PlainKey> plainKeys(values.size());
+        for (size_t i = 0; i < values.size(); ++i) plainKeys[i] = PlainKey{OzmLongLong(i) * kStep, values[i]};
+        plain += Seconds([&] { gSink += double(PlainRuns(plainKeys, reducer.GetValueTolerance())); });
         curve->Destroy();
     }
     std::printf("constant reduction %d x %d keys: %.3f s, plain run pass %.3f s, ratio %.2f\n", curves, keys, filter,
@@ -159,14 +180,19 @@ void Resample(OzmManager* manager, int curves, int keys)
 }
 }  // namespace
 
-int main()
+// With an argument, runs only the named part: constant, fit or resample.
+int main(int argc, char** argv)
 {
+    auto runs = [&](const char* part) { return argc < 2 || std::strcmp(argv[1], part) == 0; };
     OzmManager* manager = OzmManager::Create();
-    Constant(manager, 100, 100000);
-    Fit(manager, 100, 100000);
-    Fit(manager, 100, 10000);
-    Fit(manager, 1, 1000000);
-    Resample(manager, 100, 100000);
+    if (runs("constant")) Constant(manager, 100, 100000);
+    if (runs("fit"))
+    {
+        Fit(manager, 100, 100000);
+        Fit(manager, 100, 10000);
+        Fit(manager, 1, 1000000);
+    }
+    if (runs("resample")) Resample(manager, 100, 100000);
     manager->Destroy();
     std::printf("%g\n", gSink > 0 ? 0.0 : 1.0);
     return 0;

@@ -1,9 +1,9 @@
 // Version-7 files of a 1M-quad mesh with normals, two UV sets, colours and
 // by-polygon materials: save and load, binary with and without array
 // compression, next to the codec writing and reading the same arrays bare.
-// Then the completion of sparse blend-shape targets after an import: 10 and
-// 100 relative targets of a 100k-point mesh, whose time per target should
-// stay flat.
+// Before them, the completion of sparse blend-shape targets after an import:
+// 10 and 100 relative targets of a 100k-point mesh, whose time per target
+// should stay flat. An argument "targets" or "files" runs one part alone.
 
 #include <chrono>
 #include <cstdio>
@@ -242,15 +242,26 @@ double CompleteTargets(int targets, int side)
     }
     OzmStatus status;
     auto start = std::chrono::steady_clock::now();
-    OzmCompleteShapes(scene, status);
+    OzmCompleteShapes(scene, status, OzmGeometryReadOptions());
     double seconds = Seconds(start);
     manager->Destroy();
     return seconds;
 }
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const std::string only = argc > 1 ? argv[1] : "";
+    // The targets run first, while the process's memory is fresh for both
+    // counts: each target's full copy is new memory either way.
+    if (only != "files")
+    {
+        const double ten = CompleteTargets(10, 316);
+        const double hundred = CompleteTargets(100, 316);
+        std::printf("%-34s %10.3f ms per target\n", "complete 10 targets, 100k points", ten * 1e3 / 10);
+        std::printf("%-34s %10.3f ms per target\n", "complete 100 targets, 100k points", hundred * 1e3 / 100);
+    }
+    if (only == "targets") return 0;
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() /
         ("ozm-mesh-bench-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
@@ -281,9 +292,5 @@ int main()
     std::filesystem::remove(folder / "bare.ozm");
     std::filesystem::remove(folder);
 
-    const double ten = CompleteTargets(10, 316);
-    const double hundred = CompleteTargets(100, 316);
-    std::printf("%-34s %10.3f ms per target\n", "complete 10 targets, 100k points", ten * 1e3 / 10);
-    std::printf("%-34s %10.3f ms per target\n", "complete 100 targets, 100k points", hundred * 1e3 / 100);
     return 0;
 }

@@ -609,3 +609,17 @@ VFCurve* OzmAnimCurveVFCurve::GetVFCurve()
     SyncExtrapolation();
     return mCurve;
 }
+
+void OzmAnimCurveVFCurve::AdoptVFCurve(VFCurve* curve)
+{
+    if (!curve || curve == mCurve) return;
+    // Read before any setter writes the object's settings into the engine.
+    const int preMode = curve->GetPreExtrapolation(), preCount = curve->GetPreExtrapolationCount();
+    const int postMode = curve->GetPostExtrapolation(), postCount = curve->GetPostExtrapolationCount();
+    delete mCurve;
+    mCurve = curve;
+    SetPreExtrapolation(EExtrapolationType(preMode));
+    SetPreExtrapolationCount(OzmUInt32(preCount));
+    SetPostExtrapolation(EExtrapolationType(postMode));
+    SetPostExtrapolationCount(OzmUInt32(postCount));
+}

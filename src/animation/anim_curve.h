@@ -252,6 +252,10 @@ public:
     OzmFloat GetValue(int channelIndex = 0) const override;
     void SetValue(OzmFloat value, int channelIndex = 0) override;
     VFCurve* GetVFCurve() override;
+    // Takes curve as its engine, deleting the one held before when it is
+    // another; the curve's extrapolation becomes the object's. Null is
+    // refused.
+    void AdoptVFCurve(VFCurve* curve);
 
 protected:
     OzmAnimCurveVFCurve(OzmManager* manager, const char* name) : OzmAnimCurve(manager, name) {}

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "animation/anim_layer.h"
 #include "animation/character/character.h"
 #include "base/alloc.h"
 #include "base/ozm_array.h"
@@ -9,6 +10,7 @@
 #include "objects/class_registry.h"
 #include "objects/data_type.h"
 #include "objects/object_manager_link.h"
+#include "objects/property_table.h"
 #include "scenegraph/anim_evaluator.h"
 #include "scenegraph/graph_cloner.h"
 #include "scenegraph/scene.h"
@@ -64,8 +66,9 @@ void OzmAnimCurveNode::InitializeFrom(const OzmObject* source)
     mMirror = nullptr;
     mMirrorOwnership = nullptr;
     mMirrorChannelCount = 0;
-    mHints = nullptr;
-    mHintCount = 0;
+    mChannelCache = nullptr;
+    mChannelCacheCount = mChannelCacheCapacity = 0;
+    mChannelsKnown = false;
     mTransformKind = 0;
     mQuatInterpolation = 0;
     mChannelLayout = 0;
@@ -79,9 +82,10 @@ void OzmAnimCurveNode::DefineProperties(bool force)
 
 void OzmAnimCurveNode::TearDown(bool recursive)
 {
-    OzmMemFree(mHints);
-    mHints = nullptr;
-    mHintCount = 0;
+    OzmMemFreeIfSet(mChannelCache);
+    mChannelCache = nullptr;
+    mChannelCacheCount = mChannelCacheCapacity = 0;
+    mChannelsKnown = false;
     ReleaseVFCurveNode();
     OzmObject::TearDown(recursive);
     Channels = OzmProperty();
@@ -107,6 +111,11 @@ bool OzmAnimCurveNode::IsChannel(const OzmProperty* property) const
 bool OzmAnimCurveNode::OnConnectionEvent(const OzmConnectionEvent& event)
 {
     const OzmConnectionEvent::EType type = event.GetType();
+    if (type == OzmConnectionEvent::eBeforeDisconnect || type == OzmConnectionEvent::eAfterDisconnect ||
+        type == OzmConnectionEvent::eAfterConnect)
+        mChannelsKnown = false;
+    if (type == OzmConnectionEvent::eAfterConnect || type == OzmConnectionEvent::eAfterDisconnect)
+        OzmTouchAnimStructure();
     // A channel whose curves change makes the mirror stale: it may hold the
     // engine curve of a curve on its way out.
     if ((type == OzmConnectionEvent::eBeforeDisconnect || type == OzmConnectionEvent::eAfterDisconnect ||
@@ -295,8 +304,16 @@ OzmAnimCurveNode* OzmAnimCurveNode::CreateTypedCurveNode(const OzmProperty& prop
 // ---------------------------------------------------------------------------
 // Channels
 
+bool OzmAnimCurveNode::ChannelCacheIsCurrent() const
+{
+    const OzmPropertyTable* table = Channels.GetTable();
+    return mChannelsKnown && table && table->GetChangeCount() == mKnownTableChanges;
+}
+
 int OzmAnimCurveNode::GetChannelsCount() const
 {
+    // Evaluation asks for every node it evaluates: the cache answers.
+    if (ChannelCacheIsCurrent()) return mChannelCacheCount;
     int count = 0;
     for (OzmProperty c = Channels.GetChild(); c.IsValid(); c = c.GetSibling()) ++count;
     return count;
@@ -602,16 +619,28 @@ bool OzmAnimCurveNode::GetAnimationInterval(OzmTimeSpan& span) const
 // ---------------------------------------------------------------------------
 // Evaluation
 
+void OzmAnimCurveNode::CacheChannels()
+{
+    int count = 0;
+    for (OzmProperty c = Channels.GetChild(); c.IsValid(); c = c.GetSibling()) ++count;
+    if (count > mChannelCacheCapacity)
+    {
+        mChannelCache = static_cast<ChannelCache*>(
+            OzmMemRealloc(mChannelCache, OzmMemCheckedSize(size_t(count), sizeof(ChannelCache))));
+        mChannelCacheCapacity = count;
+    }
+    int i = 0;
+    for (OzmProperty c = Channels.GetChild(); c.IsValid() && i < count; c = c.GetSibling(), ++i)
+        mChannelCache[i] = ChannelCache{c.GetId(), 0, FirstCurve(c)};
+    mChannelCacheCount = i;
+    const OzmPropertyTable* table = Channels.GetTable();
+    mKnownTableChanges = table ? table->GetChangeCount() : 0;
+    mChannelsKnown = true;
+}
+
 void OzmAnimCurveNode::EvaluateChannels(double* values, OzmTime time)
 {
     if (!values) return;
-    if (!mHints)
-    {
-        mHintCount = GetChannelsCount();
-        mHints =
-            static_cast<int*>(OzmMemAlloc(OzmMemCheckedSize(size_t(mHintCount > 0 ? mHintCount : 1), sizeof(int))));
-        std::memset(mHints, 0, sizeof(int) * size_t(mHintCount > 0 ? mHintCount : 1));
-    }
     if (mQuatInterpolation != 0)
     {
         VFCurveNode* mirror = mMirror ? mMirror : GetVFCurveNode(false);
@@ -631,21 +660,42 @@ void OzmAnimCurveNode::EvaluateChannels(double* values, OzmTime time)
         if (buffer != local) OzmMemFree(buffer);
         return;
     }
-    int i = 0;
-    for (OzmProperty c = Channels.GetChild(); c.IsValid(); c = c.GetSibling(), ++i)
+    if (!Channels.GetTable()) return;
+    if (!ChannelCacheIsCurrent()) CacheChannels();
+    EvaluateKnownChannels(values, time);
+}
+
+void OzmAnimCurveNode::EvaluateKnownChannels(double* values, OzmTime time)
+{
+    OzmPropertyTable* table = Channels.GetTable();
+    for (int i = 0; i < mChannelCacheCount; ++i)
     {
-        OzmAnimCurve* curve = FirstCurve(c);
-        if (curve)
+        ChannelCache& channel = mChannelCache[i];
+        if (channel.mCurve)
         {
-            values[i] = double(curve->Evaluate(time, i < mHintCount ? &mHints[i] : nullptr));
+            values[i] = double(channel.mCurve->Evaluate(time, &channel.mHint));
         }
         else
         {
             double value = 0.0;
-            c.Get(&value, eOzmDouble);
+            OzmProperty(table, channel.mId).Get(&value, eOzmDouble);
             values[i] = value;
         }
     }
+}
+
+int OzmAnimCurveNode::EvaluateChannels(double* values, int capacity, OzmTime time)
+{
+    if (mQuatInterpolation != 0 || !Channels.GetTable())
+    {
+        const int count = GetChannelsCount();
+        if (values && count <= capacity) EvaluateChannels(values, time);
+        return count;
+    }
+    // One check of the cache answers both the count and the evaluation.
+    if (!ChannelCacheIsCurrent()) CacheChannels();
+    if (values && mChannelCacheCount <= capacity) EvaluateKnownChannels(values, time);
+    return mChannelCacheCount;
 }
 
 bool OzmAnimCurveNode::EvaluateChannels(OzmAnimCurveNode* node, double* values, unsigned count, OzmTime time)

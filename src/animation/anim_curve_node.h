@@ -102,12 +102,17 @@ public:
     void EvaluateChannels(double* values, OzmTime time);
     // False for a null node or array or fewer values than channels.
     static bool EvaluateChannels(OzmAnimCurveNode* node, double* values, unsigned count, OzmTime time);
+    // The channel count; the values are written only when capacity holds
+    // them all.
+    int EvaluateChannels(double* values, int capacity, OzmTime time);
 
     // ---- Legacy mirror ---------------------------------------------------
     // Builds the mirror from the current channels and curves (again on
     // every call); with existingOnly, nothing is built when there is none.
     VFCurveNode* GetVFCurveNode(bool existingOnly = false);
     void ReleaseVFCurveNode();
+    // The mirror as it stands, neither built nor rebuilt; null when none.
+    VFCurveNode* PeekVFCurveNode() const { return mMirror; }
     // The caller takes over the engine curve the mirror made for the
     // channel; nothing for a channel the mirror was not built with.
     void DisownMirrorCurve(int channel);
@@ -143,8 +148,26 @@ private:
     // made that channel's engine curve.
     OzmUChar* mMirrorOwnership = nullptr;
     int mMirrorChannelCount = 0;
-    int* mHints = nullptr;
-    int mHintCount = 0;
+    // What evaluation needs of each channel, found once rather than
+    // through the connections at every evaluation: the channel's property
+    // id, its first curve and the curve's key hint. Connection changes make
+    // it unknown; so does a property made or removed in the node's table
+    // (its change count), whatever made or removed it.
+    struct ChannelCache
+    {
+        int mId;
+        int mHint;
+        OzmAnimCurve* mCurve;
+    };
+    void CacheChannels();
+    bool ChannelCacheIsCurrent() const;
+    // The values of the cached channels, the cache being current.
+    void EvaluateKnownChannels(double* values, OzmTime time);
+    ChannelCache* mChannelCache = nullptr;
+    int mChannelCacheCount = 0;
+    int mChannelCacheCapacity = 0;
+    uint64_t mKnownTableChanges = 0;
+    bool mChannelsKnown = false;
     int mTransformKind = 0;
     OzmUInt16 mQuatInterpolation = 0;
     OzmUChar mChannelLayout = 0;

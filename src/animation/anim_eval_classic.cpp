@@ -1,6 +1,7 @@
 #include "animation/anim_eval_classic.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "animation/anim_curve_node.h"
 #include "animation/anim_layer.h"
@@ -122,6 +123,18 @@ void OzmAnimEvalClassic::TearDown(bool recursive)
     mValues = mChannels = nullptr;
     mLayers = nullptr;
     mValueCapacity = mChannelCapacity = mLayerCapacity = 0;
+    ForgetNodeCurves();
+    OzmMemFreeIfSet(mNodeIndex);
+    OzmMemFreeIfSet(mNodeCurves);
+    OzmMemFreeIfSet(mLayerEntries);
+    OzmMemFreeIfSet(mBlends);
+    mNodeIndex = nullptr;
+    mNodeCurves = nullptr;
+    mLayerEntries = nullptr;
+    mBlends = nullptr;
+    mNodeIndexCapacity = mNodeCurveCapacity = 0;
+    mLayerEntryCount = mLayerEntryCapacity = 0;
+    mKnownStack = nullptr;
     OzmAnimEvaluator::TearDown(recursive);
 }
 
@@ -146,33 +159,135 @@ OzmAnimStack* OzmAnimEvalClassic::CurrentStack() const
 
 int OzmAnimEvalClassic::CollectLayers(OzmAnimStack* stack, bool membersOnly)
 {
-    const int total = stack->GetLayerCount();
-    if (total > mLayerCapacity)
-    {
-        mLayers = static_cast<OzmAnimLayer**>(
-            OzmMemRealloc(mLayers, OzmMemCheckedSize(size_t(total), sizeof(OzmAnimLayer*))));
-        mLayerCapacity = total;
-    }
+    KnowLayers(stack);
     int count = 0;
-    for (int i = 0; i < total; ++i)
+    for (int i = 0; i < mLayerEntryCount; ++i)
     {
-        OzmAnimLayer* layer = stack->GetLayer(i);
-        if (!layer || layer->Mute.Get()) continue;
-        if (membersOnly && layer->GetMemberCount() == 0) continue;
-        mLayers[count++] = layer;
+        const LayerEntry& entry = mLayerEntries[i];
+        if (entry.mLayer->Mute.Get()) continue;
+        if (membersOnly && !entry.mHasMembers) continue;
+        mLayers[count++] = entry.mLayer;
     }
     return count;
 }
 
+namespace {
+size_t HashNode(const OzmNode* node)
+{
+    uint64_t key = uint64_t(reinterpret_cast<uintptr_t>(node));
+    key ^= key >> 33;
+    key *= 0xff51afd7ed558ccdULL;
+    key ^= key >> 33;
+    return size_t(key);
+}
+
+template <typename T>
+void Grow(T*& buffer, int& capacity, int needed)
+{
+    if (needed <= capacity) return;
+    buffer = static_cast<T*>(OzmMemRealloc(buffer, OzmMemCheckedSize(size_t(needed), sizeof(T))));
+    capacity = needed;
+}
+}  // namespace
+
+void OzmAnimEvalClassic::ForgetNodeCurves()
+{
+    if (mNodeIndex && mNodeSlotCount) std::memset(mNodeIndex, 0, mNodeIndexCapacity * sizeof(NodeSlot));
+    mNodeSlotCount = 0;
+    mNodeCurveCount = 0;
+}
+
+void OzmAnimEvalClassic::KnowLayers(OzmAnimStack* stack)
+{
+    const uint64_t epoch = OzmAnimStructureEpoch();
+    const uint64_t stateId = GetEvaluationState()->GetId();
+    if (stack == mKnownStack && epoch == mKnownEpoch && stateId == mKnownStateId) return;
+    ForgetNodeCurves();
+    mKnownStack = stack;
+    mKnownEpoch = epoch;
+    mKnownStateId = stateId;
+    const int total = stack->GetLayerCount();
+    Grow(mLayerEntries, mLayerEntryCapacity, total);
+    int blendCapacity = mLayerCapacity;
+    Grow(mLayers, mLayerCapacity, total);
+    if (blendCapacity < mLayerCapacity)
+        mBlends = static_cast<LayerBlend*>(
+            OzmMemRealloc(mBlends, OzmMemCheckedSize(size_t(mLayerCapacity), sizeof(LayerBlend))));
+    mLayerEntryCount = 0;
+    for (int i = 0; i < total; ++i)
+    {
+        OzmAnimLayer* layer = stack->GetLayer(i);
+        if (!layer) continue;
+        mLayerEntries[mLayerEntryCount++] =
+            LayerEntry{layer, GetPropertyCurveNode(layer->Weight, layer), layer->GetMemberCount() > 0};
+    }
+}
+
+OzmAnimCurveNode* const* OzmAnimEvalClassic::NodeCurves(const OzmNode* node)
+{
+    const size_t stride = size_t(mLayerEntryCount) * 3;
+    if (mNodeIndexCapacity)
+    {
+        const size_t mask = mNodeIndexCapacity - 1;
+        for (size_t i = HashNode(node) & mask; mNodeIndex[i].mNode; i = (i + 1) & mask)
+            if (mNodeIndex[i].mNode == node) return mNodeCurves + mNodeIndex[i].mOffset;
+    }
+    // Not known yet: found through the connections once.
+    if ((mNodeSlotCount + 1) * 2 > mNodeIndexCapacity)
+    {
+        const size_t capacity = mNodeIndexCapacity ? mNodeIndexCapacity * 2 : 64;
+        NodeSlot* index = static_cast<NodeSlot*>(OzmMemCalloc(capacity, sizeof(NodeSlot)));
+        for (size_t j = 0; j < mNodeIndexCapacity; ++j)
+        {
+            if (!mNodeIndex[j].mNode) continue;
+            size_t i = HashNode(mNodeIndex[j].mNode) & (capacity - 1);
+            while (index[i].mNode) i = (i + 1) & (capacity - 1);
+            index[i] = mNodeIndex[j];
+        }
+        OzmMemFreeIfSet(mNodeIndex);
+        mNodeIndex = index;
+        mNodeIndexCapacity = capacity;
+    }
+    if (mNodeCurveCount + stride > mNodeCurveCapacity)
+    {
+        size_t capacity = mNodeCurveCapacity ? mNodeCurveCapacity * 2 : 256;
+        while (capacity < mNodeCurveCount + stride) capacity *= 2;
+        mNodeCurves = static_cast<OzmAnimCurveNode**>(
+            OzmMemRealloc(mNodeCurves, OzmMemCheckedSize(capacity, sizeof(OzmAnimCurveNode*))));
+        mNodeCurveCapacity = capacity;
+    }
+    OzmAnimCurveNode** curves = mNodeCurves + mNodeCurveCount;
+    const OzmProperty* properties[3] = {&node->LclTranslation, &node->LclRotation, &node->LclScaling};
+    for (int p = 0; p < 3; ++p)
+        for (int l = 0; l < mLayerEntryCount; ++l)
+            curves[size_t(p) * size_t(mLayerEntryCount) + size_t(l)] =
+                GetPropertyCurveNode(*properties[p], mLayerEntries[l].mLayer);
+    size_t i = HashNode(node) & (mNodeIndexCapacity - 1);
+    while (mNodeIndex[i].mNode) i = (i + 1) & (mNodeIndexCapacity - 1);
+    mNodeIndex[i] = NodeSlot{node, mNodeCurveCount};
+    ++mNodeSlotCount;
+    mNodeCurveCount += stride;
+    return curves;
+}
+
+double OzmAnimEvalClassic::LayerWeight(const LayerEntry& entry, OzmTime time)
+{
+    double weight = entry.mLayer->Weight.Get();
+    if (OzmAnimCurveNode* node = entry.mWeightNode)
+    {
+        double values[16];
+        const int m = node->EvaluateChannels(values, 16, time);
+        if (m > 0 && m <= 16) weight = values[0];
+    }
+    return weight / 100.0;
+}
+
 int OzmAnimEvalClassic::EvaluateInto(OzmAnimCurveNode* node, OzmTime time)
 {
-    const int m = node->GetChannelsCount();
-    if (m <= 0) return 0;
-    if (m > mChannelCapacity)
-    {
-        mChannels = static_cast<double*>(OzmMemRealloc(mChannels, OzmMemCheckedSize(size_t(m), sizeof(double))));
-        mChannelCapacity = m;
-    }
+    const int m = node->EvaluateChannels(mChannels, mChannelCapacity, time);
+    if (m <= mChannelCapacity) return m > 0 ? m : 0;
+    mChannels = static_cast<double*>(OzmMemRealloc(mChannels, OzmMemCheckedSize(size_t(m), sizeof(double))));
+    mChannelCapacity = m;
     node->EvaluateChannels(mChannels, time);
     return m;
 }
@@ -182,12 +297,25 @@ void OzmAnimEvalClassic::BlendLayer(double* values, int count, const OzmProperty
 {
     OzmAnimCurveNode* node = GetPropertyCurveNode(property, layer);
     if (!node) return;
+    LayerBlend blend;
+    blend.mActive = true;
+    blend.mRead = true;
+    blend.mMode = layer->BlendMode.Get();
+    if (layer->GetBlendModeBypass(property.GetPropertyDataType().GetType())) blend.mMode = OzmAnimLayer::eBlendOverride;
+    blend.mRotationMode = layer->RotationAccumulationMode.Get();
+    blend.mScaleMode = layer->ScaleAccumulationMode.Get();
+    blend.mWeight = Weight(layer, time);
+    blend.mBypass = 0;
     const int m = EvaluateInto(node, time);
     if (m == 0) return;
-    const double* v = mChannels;
-    int mode = layer->BlendMode.Get();
-    if (layer->GetBlendModeBypass(property.GetPropertyDataType().GetType())) mode = OzmAnimLayer::eBlendOverride;
-    const double w = Weight(layer, time);
+    Blend(values, count, mChannels, m, blend, order, kind);
+}
+
+void OzmAnimEvalClassic::Blend(double* values, int count, const double* v, int m, const LayerBlend& blend, int order,
+                               int kind)
+{
+    const int mode = blend.mMode;
+    const double w = blend.mWeight;
     const int n = count < m ? count : m;
 
     auto linear = [&]() {
@@ -204,7 +332,7 @@ void OzmAnimEvalClassic::BlendLayer(double* values, int count, const OzmProperty
 
     if (kind == 1)
     {
-        const int accumulation = layer->RotationAccumulationMode.Get();
+        const int accumulation = blend.mRotationMode;
         if (accumulation == OzmAnimLayer::eRotationByChannel)
         {
             linear();
@@ -232,7 +360,7 @@ void OzmAnimEvalClassic::BlendLayer(double* values, int count, const OzmProperty
     }
     if (kind == 2)
     {
-        const int accumulation = layer->ScaleAccumulationMode.Get();
+        const int accumulation = blend.mScaleMode;
         if (accumulation == OzmAnimLayer::eScaleAdditive)
         {
             linear();
@@ -260,28 +388,45 @@ void OzmAnimEvalClassic::EvaluateNodeTransform(OzmNodeEvaluationRecord& record, 
     OzmVector4 trs[3];
     ReadStaticTRS(node, trs[0], trs[1], trs[2]);
     OzmAnimStack* stack = time.Get() != OzmTime::kInfinite ? CurrentStack() : nullptr;
-    const int layers = stack ? CollectLayers(stack, true) : 0;
-    if (layers > 0)
+    if (stack) KnowLayers(stack);
+    const int layerCount = stack ? mLayerEntryCount : 0;
+    OzmAnimCurveNode* const* curves = layerCount > 0 ? NodeCurves(node) : nullptr;
+    bool any = false;
+    for (int i = 0; curves && i < 3 * layerCount && !any; ++i) any = curves[i] != nullptr;
+    if (any)
     {
+        // The layers that take part: unmuted, with members. The first of
+        // them gives its values as they are; the others blend over them.
+        int first = -1;
+        for (int l = 0; l < layerCount; ++l)
+        {
+            LayerBlend& blend = mBlends[l];
+            blend.mRead = false;
+            blend.mActive = mLayerEntries[l].mHasMembers && !mLayerEntries[l].mLayer->Mute.Get();
+            if (first < 0 && blend.mActive) first = l;
+        }
         const OzmProperty* properties[3] = {&node->LclTranslation, &node->LclRotation, &node->LclScaling};
         const int order = node->GetTransform().GetRotationOrder().GetOrder();
         for (int p = 0; p < 3; ++p)
         {
-            const OzmProperty& property = *properties[p];
+            OzmAnimCurveNode* const* row = curves + size_t(p) * size_t(layerCount);
             bool animated = false;
-            for (int l = 0; l < layers && !animated; ++l) animated = GetPropertyCurveNode(property, mLayers[l]);
+            for (int l = 0; l < layerCount && !animated; ++l) animated = row[l] && mBlends[l].mActive;
             if (!animated) continue;
+            const EOzmType type = properties[p]->GetPropertyDataType().GetType();
             double values[3] = {0.0, 0.0, 0.0};
             // Whether a layer has written the value yet: a later layer that
             // is the first to scale multiplies from 1, so scaling animated
             // only above the base layer keeps its size.
             bool written = false;
-            for (int l = 0; l < layers; ++l)
+            for (int l = first; l < layerCount; ++l)
             {
-                OzmAnimLayer* layer = mLayers[l];
-                if (l == 0)
+                LayerBlend& blend = mBlends[l];
+                if (!blend.mActive) continue;
+                OzmAnimCurveNode* curveNode = row[l];
+                if (l == first)
                 {
-                    if (OzmAnimCurveNode* curveNode = GetPropertyCurveNode(property, layer))
+                    if (curveNode)
                     {
                         const int m = EvaluateInto(curveNode, time);
                         for (int i = 0; i < m && i < 3; ++i) values[i] = mChannels[i];
@@ -289,13 +434,29 @@ void OzmAnimEvalClassic::EvaluateNodeTransform(OzmNodeEvaluationRecord& record, 
                     }
                     continue;
                 }
-                if (!written && p == 2 && GetPropertyCurveNode(property, layer))
+                if (!curveNode) continue;
+                if (!blend.mRead)
                 {
-                    const double start = layer->ScaleAccumulationMode.Get() == OzmAnimLayer::eScaleMultiply ? 1.0 : 0.0;
+                    OzmAnimLayer* layer = mLayerEntries[l].mLayer;
+                    blend.mRead = true;
+                    blend.mMode = layer->BlendMode.Get();
+                    blend.mRotationMode = layer->RotationAccumulationMode.Get();
+                    blend.mScaleMode = layer->ScaleAccumulationMode.Get();
+                    blend.mWeight = LayerWeight(mLayerEntries[l], time);
+                    blend.mBypass = layer->GetBlendModeBypassBits();
+                }
+                if (!written && p == 2)
+                {
+                    const double start = blend.mScaleMode == OzmAnimLayer::eScaleMultiply ? 1.0 : 0.0;
                     values[0] = values[1] = values[2] = start;
                 }
-                BlendLayer(values, 3, property, order, time, layer, p);
-                written = written || GetPropertyCurveNode(property, layer);
+                // A type's bypass bit makes the layer blend it as override.
+                LayerBlend effective = blend;
+                if (type >= 1 && type <= 23 && ((blend.mBypass >> type) & 1u))
+                    effective.mMode = OzmAnimLayer::eBlendOverride;
+                const int m = EvaluateInto(curveNode, time);
+                if (m > 0) Blend(values, 3, mChannels, m, effective, order, p);
+                written = true;
             }
             trs[p] = OzmVector4(values[0], values[1], values[2], 1.0);
         }

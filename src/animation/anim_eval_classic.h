@@ -46,12 +46,50 @@ protected:
     void EvaluatePropertyValue(OzmPropertyEvaluationRecord& record, OzmProperty& property, OzmTime time) override;
 
 private:
+    // A layer of the current stack as the caches know it.
+    struct LayerEntry
+    {
+        OzmAnimLayer* mLayer;
+        OzmAnimCurveNode* mWeightNode;  // the weight's curve node in the layer
+        bool mHasMembers;
+    };
+    // How one layer blends a node's transform, read once per evaluation.
+    struct LayerBlend
+    {
+        bool mActive;  // unmuted, with members
+        bool mRead;
+        int mMode;
+        int mRotationMode;
+        int mScaleMode;
+        double mWeight;
+        OzmULongLong mBypass;
+    };
+    // Where a node's curve nodes sit in mNodeCurves.
+    struct NodeSlot
+    {
+        const OzmNode* mNode;
+        size_t mOffset;
+    };
+
     OzmAnimStack* CurrentStack() const;
     // Evaluates node's channels into the channel buffer; its channel count.
     int EvaluateInto(OzmAnimCurveNode* node, OzmTime time);
     // The stack's unmuted layers (with members when membersOnly) into
     // mLayers; their count.
     int CollectLayers(OzmAnimStack* stack, bool membersOnly);
+    // The stack's layers in mLayerEntries, found again when the stack or
+    // the animation structure changed since; node curve nodes found before
+    // then are dropped.
+    void KnowLayers(OzmAnimStack* stack);
+    // The node's curve nodes of "Lcl Translation", "Lcl Rotation" and
+    // "Lcl Scaling" in each known layer (3 x layer count, property major).
+    OzmAnimCurveNode* const* NodeCurves(const OzmNode* node);
+    void ForgetNodeCurves();
+    double LayerWeight(const LayerEntry& entry, OzmTime time);
+    // values (count of them) blended with the layer's channel values v (m
+    // of them).
+    static void Blend(double* values, int count, const double* v, int m, const LayerBlend& blend, int order,
+                      int kind);
 
     OzmAnimLayer** mLayers = nullptr;
     int mLayerCapacity = 0;
@@ -60,4 +98,21 @@ private:
     int mValueCapacity = 0;
     double* mChannels = nullptr;
     int mChannelCapacity = 0;
+
+    // What the caches answer for: the stack, the animation structure's
+    // epoch and the evaluation state (a reset drops them).
+    OzmAnimStack* mKnownStack = nullptr;
+    uint64_t mKnownEpoch = 0;
+    uint64_t mKnownStateId = 0;
+    LayerEntry* mLayerEntries = nullptr;
+    int mLayerEntryCount = 0;
+    int mLayerEntryCapacity = 0;
+    LayerBlend* mBlends = nullptr;
+    // Open addressing by node address, at most half full.
+    NodeSlot* mNodeIndex = nullptr;
+    size_t mNodeIndexCapacity = 0;
+    size_t mNodeSlotCount = 0;
+    OzmAnimCurveNode** mNodeCurves = nullptr;
+    size_t mNodeCurveCount = 0;
+    size_t mNodeCurveCapacity = 0;
 };

@@ -5,6 +5,27 @@
 #include "objects/object_manager_link.h"
 #include "scenegraph/scene.h"
 
+namespace {
+uint64_t sStructureEpoch = 1;
+}
+
+uint64_t OzmAnimStructureEpoch()
+{
+    return sStructureEpoch;
+}
+
+void OzmTouchAnimStructure()
+{
+    ++sStructureEpoch;
+}
+
+bool OzmAnimLayer::OnConnectionEvent(const OzmConnectionEvent& event)
+{
+    if (event.GetType() == OzmConnectionEvent::eAfterConnect || event.GetType() == OzmConnectionEvent::eAfterDisconnect)
+        OzmTouchAnimStructure();
+    return OzmCollection::OnConnectionEvent(event);
+}
+
 OzmClassId OzmAnimLayer::ClassId;
 
 namespace {

@@ -4,9 +4,18 @@
 // "BlendModeBypass" is a 64-bit set: bit t forces values of EOzmType t to
 // blend as override in this layer.
 
+#include <cstdint>
+
 #include "objects/collection.h"
 
 class OzmAnimCurveNode;
+
+// A count that grows whenever a curve node, layer or stack gains or loses a
+// connection: what evaluators found by walking connections (which layers a
+// stack has, which curve node animates a property in a layer) stays true
+// while it is unchanged.
+uint64_t OzmAnimStructureEpoch();
+void OzmTouchAnimStructure();
 
 class OzmAnimLayer : public OzmCollection
 {
@@ -66,6 +75,7 @@ public:
 
 protected:
     OzmAnimLayer(OzmManager* manager, const char* name) : OzmCollection(manager, name) {}
+    bool OnConnectionEvent(const OzmConnectionEvent& event) override;
 
 private:
     void DefineAll(bool force);

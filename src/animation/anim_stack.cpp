@@ -1,5 +1,6 @@
 #include "animation/anim_stack.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "animation/anim_curve.h"
@@ -8,6 +9,7 @@
 #include "animation/anim_layer.h"
 #include "animation/curve/vf_curve.h"
 #include "base/alloc.h"
+#include "base/red_black_tree.h"
 #include "objects/document.h"
 #include "objects/object_manager_link.h"
 #include "objects/property_value.h"
@@ -100,6 +102,13 @@ void OzmAnimStack::Reset(const char* description, const OzmTimeSpan* localSpan, 
     if (referenceSpan) SetReferenceTimeSpan(*referenceSpan);
 }
 
+bool OzmAnimStack::OnConnectionEvent(const OzmConnectionEvent& event)
+{
+    if (event.GetType() == OzmConnectionEvent::eAfterConnect || event.GetType() == OzmConnectionEvent::eAfterDisconnect)
+        OzmTouchAnimStructure();
+    return OzmCollection::OnConnectionEvent(event);
+}
+
 int OzmAnimStack::GetLayerCount() const
 {
     return OzmAnimLayer::ClassId.IsValid() ? GetMemberCount(OzmAnimLayer::ClassId) : 0;
@@ -123,12 +132,23 @@ struct BakeEntry
     // Index of the first of the entry's curve nodes in the shared list.
     HookVector<OzmAnimCurveNode*> mNodes;
     bool mBeyondBase = false;
+    // The property belongs to a layer above the base, which goes: its old
+    // curve nodes go with it and nothing is baked for it.
+    bool mDiesWithLayer = false;
     // 0, 1, 2: the node's local translation, rotation, scaling; -1 other.
     int mTransformPart = -1;
     OzmNode* mNode = nullptr;
     int mComponents = 0;
     // mComponents floats per sample.
     HookVector<float> mSamples;
+};
+
+struct ReferenceLess
+{
+    bool operator()(const OzmPropertyReference& a, const OzmPropertyReference& b) const
+    {
+        return a.mTable != b.mTable ? a.mTable < b.mTable : a.mId < b.mId;
+    }
 };
 
 int ComponentCount(EOzmType type)
@@ -174,14 +194,27 @@ void CollectCurves(OzmAnimCurveNode* node, HookVector<OzmAnimCurve*>& curves)
             if (OzmAnimCurve* curve = node->GetCurve(c, i)) curves.push_back(curve);
 }
 
+// Whether nothing but its document holds the curve.
+bool Unused(const OzmAnimCurve* curve)
+{
+    if (curve->GetDstPropertyCount() != 0) return false;
+    for (int i = 0, n = curve->GetDstObjectCount(); i < n; ++i)
+    {
+        const OzmObject* holder = curve->GetDstObject(i);
+        if (holder && !holder->Is(OzmDocument::ClassId)) return false;
+    }
+    return true;
+}
+
 // Destroys node and those of its curves that nothing else uses.
 void DestroyCurveNode(OzmAnimCurveNode* node)
 {
     HookVector<OzmAnimCurve*> curves;
     CollectCurves(node, curves);
     node->Destroy();
-    for (OzmAnimCurve* curve : curves)
-        if (curve->GetDstPropertyCount() == 0 && curve->GetDstObjectCount() == 0) curve->Destroy();
+    // Newest first, as the caller destroys nodes.
+    for (auto it = curves.rbegin(); it != curves.rend(); ++it)
+        if (Unused(*it)) (*it)->Destroy();
 }
 
 class CurrentStackScope
@@ -221,6 +254,8 @@ bool OzmAnimStack::BakeLayers(OzmAnimEvaluator* evaluator, OzmTime start, OzmTim
 
     // Every animated property with its curve nodes in every layer.
     HookVector<BakeEntry> entries;
+    // Property to its entry's index: a look-up per connection, not a scan.
+    OzmMap<OzmPropertyReference, size_t, ReferenceLess> entryIndex;
     const OzmCriteria curveNodes = OzmCriteria::ObjectType(OzmAnimCurveNode::ClassId);
     for (int l = 0; l < layerCount; ++l)
     {
@@ -233,10 +268,13 @@ bool OzmAnimStack::BakeLayers(OzmAnimEvaluator* evaluator, OzmTime start, OzmTim
                 OzmProperty property = node->GetDstProperty(d);
                 if (!property.IsValid()) continue;
                 BakeEntry* entry = nullptr;
-                for (BakeEntry& e : entries)
-                    if (e.mProperty == property) entry = &e;
-                if (!entry)
+                if (auto* found = entryIndex.Find(property.GetReference()))
                 {
+                    entry = &entries[found->GetData().mSecond];
+                }
+                else
+                {
+                    entryIndex.Insert(property.GetReference(), entries.size());
                     entries.emplace_back();
                     entry = &entries.back();
                     entry->mProperty = property;
@@ -290,21 +328,49 @@ bool OzmAnimStack::BakeLayers(OzmAnimEvaluator* evaluator, OzmTime start, OzmTim
         }
     }
 
-    // New base-layer curve nodes; on any failure they go and nothing else
-    // changes.
+    // What could refuse a new base-layer curve node is checked before
+    // anything changes; a refusal leaves the stack as it was.
     OzmAnimLayer* base = GetLayer(0);
-    HookVector<OzmAnimCurveNode*> made;
-    bool ok = true;
+    OzmDocument* baseDocument = base ? base->GetDocument() : nullptr;
+    bool ok = baseDocument && baseDocument->Is(OzmScene::ClassId);
     for (BakeEntry& entry : entries)
     {
         if (!entry.mBeyondBase) continue;
+        OzmObject* owner = entry.mProperty.GetOzmObject();
+        for (int l = 1; l < layerCount && !entry.mDiesWithLayer; ++l) entry.mDiesWithLayer = owner == GetLayer(l);
+        if (!entry.mDiesWithLayer)
+            ok = ok && entry.mProperty.IsValid() && entry.mProperty.GetFlag(OzmPropertyFlags::eAnimatable);
+    }
+    if (!ok)
+    {
+        evaluator->Reset();
+        return false;
+    }
+
+    // The old curve nodes go first, each once and newest first: objects
+    // then leave the ends of the scene's and layers' lists, which costs no
+    // search and no move (the new ones, made first, would sit behind them).
+    HookVector<OzmAnimCurveNode*> doomed;
+    for (BakeEntry& entry : entries)
+        if (entry.mBeyondBase) doomed.insert(doomed.end(), entry.mNodes.begin(), entry.mNodes.end());
+    std::sort(doomed.begin(), doomed.end(), [](const OzmAnimCurveNode* a, const OzmAnimCurveNode* b) {
+        return a->GetUniqueID() != b->GetUniqueID() ? a->GetUniqueID() > b->GetUniqueID() : a > b;
+    });
+    doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
+    for (OzmAnimCurveNode* node : doomed) DestroyCurveNode(node);
+    for (int l = layerCount - 1; l >= 1; --l)
+        if (OzmAnimLayer* layer = GetLayer(l)) layer->Destroy();
+
+    for (BakeEntry& entry : entries)
+    {
+        if (!entry.mBeyondBase || entry.mDiesWithLayer) continue;
+        // Checked above: only a failed allocation, which throws, stops it.
         OzmAnimCurveNode* node = base->CreateCurveNode(entry.mProperty);
         if (!node)
         {
             ok = false;
-            break;
+            continue;
         }
-        made.push_back(node);
         const OzmString nodeName(node->GetName());
         for (int j = 0, channels = node->GetChannelsCount(); j < channels; ++j)
         {
@@ -323,19 +389,8 @@ bool OzmAnimStack::BakeLayers(OzmAnimEvaluator* evaluator, OzmTime start, OzmTim
             curve->KeyModifyEnd();
         }
     }
-    if (!ok)
-    {
-        for (OzmAnimCurveNode* node : made) DestroyCurveNode(node);
-        evaluator->Reset();
-        return false;
-    }
-
-    for (BakeEntry& entry : entries)
-        if (entry.mBeyondBase)
-            for (OzmAnimCurveNode* node : entry.mNodes) DestroyCurveNode(node);
-    for (int l = layerCount - 1; l >= 1; --l)
-        if (OzmAnimLayer* layer = GetLayer(l)) layer->Destroy();
     evaluator->Reset();
+    if (!ok) return false;
 
     const OzmTimeSpan local = GetLocalTimeSpan();
     if (local.GetStart() != start || local.GetStop() != stop)

@@ -53,6 +53,7 @@ public:
 
 protected:
     OzmAnimStack(OzmManager* manager, const char* name) : OzmCollection(manager, name) {}
+    bool OnConnectionEvent(const OzmConnectionEvent& event) override;
 
 private:
     void DefineAll(bool force);

@@ -1,57 +1,13 @@
 #include "geometry/converter.h"
 
 #include "geometry/blend_shape.h"
+#include "geometry/converter_animation_hooks.h"
 #include "geometry/mesh.h"
-#include "objects/class_registry.h"
 #include "objects/criteria.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 
 namespace {
-// Animation stacks, layers and curve nodes live in a higher layer and are
-// found by class name; while none is registered there is nothing to hand
-// over or disconnect.
-OzmClassId StackClass()
-{
-    return OzmFindClass("OzmAnimStack");
-}
-
-OzmClassId LayerClass()
-{
-    return OzmFindClass("OzmAnimLayer");
-}
-
-OzmClassId CurveNodeClass()
-{
-    return OzmFindClass("OzmAnimCurveNode");
-}
-
-// Every property of a curve node is one of its channels, and a channel's
-// curves are its sources. Each curve leaves the channel; with destroy, a
-// curve that nothing else uses (no source, this channel its only
-// destination) is destroyed too.
-void ReleaseChannelCurves(OzmObject* curveNode, bool destroy)
-{
-    const OzmClassId curveClass = OzmFindClass("OzmAnimCurve");
-    if (!curveClass.IsValid()) return;
-    const OzmCriteria curves = OzmCriteria::ObjectType(curveClass);
-    OzmArray<OzmObject*> unused;
-    for (OzmProperty channel = curveNode->GetFirstProperty(); channel.IsValid();
-         channel = curveNode->GetNextProperty(channel))
-    {
-        while (OzmObject* curve = channel.GetSrcObject(curves, 0))
-        {
-            // A connection to a channel counts as a destination object and
-            // a destination property.
-            const bool alone =
-                curve->GetSrcObjectCount() == 0 && curve->GetDstObjectCount() <= 1 && curve->GetDstPropertyCount() <= 1;
-            if (!channel.DisconnectSrcObject(curve)) break;
-            if (destroy && alone) unused.Add(curve);
-        }
-    }
-    for (int i = 0; i < unused.GetCount(); ++i) unused.GetAt(i)->Destroy();
-}
-
 // The nodes holding an object, in connection order, taken before any of
 // them changes.
 void CollectNodes(const OzmObject* object, OzmArray<OzmNode*>& nodes)
@@ -156,38 +112,34 @@ void OzmGeometryConverter::ReplaceNodeAttribute(OzmNode* node, OzmNodeAttribute*
 void OzmGeometryConverter::TransferBlendShapeAnimation(OzmScene* scene, OzmGeometry* from, OzmGeometry* to)
 {
     if (!scene || !from || !to) return;
-    const OzmClassId stackClass = StackClass();
-    const OzmClassId layerClass = LayerClass();
-    if (!stackClass.IsValid() || !layerClass.IsValid()) return;
-    const OzmCriteria stackCriteria = OzmCriteria::ObjectType(stackClass);
-    const OzmCriteria layerCriteria = OzmCriteria::ObjectType(layerClass);
+    const OzmConverterAnimationHooks* hooks = OzmGetConverterAnimationHooks();
+    if (!hooks) return;
+    OzmArray<OzmObject*> layers;
+    hooks->mCollectLayers(scene, layers);
     OzmManager* manager = scene->GetManager();
-    for (int s = 0; s < scene->GetSrcObjectCount(stackCriteria); ++s)
+    for (int l = 0; l < layers.GetCount(); ++l)
     {
-        OzmObject* stack = scene->GetSrcObject(stackCriteria, s);
-        for (int l = 0; l < stack->GetSrcObjectCount(layerCriteria); ++l)
+        OzmObject* layer = layers.GetAt(l);
+        const int shapes = from->GetDeformerCount(OzmDeformer::eBlendShape);
+        for (int j = 0; j < shapes; ++j)
         {
-            OzmObject* layer = stack->GetSrcObject(layerCriteria, l);
-            const int shapes = from->GetDeformerCount(OzmDeformer::eBlendShape);
-            for (int j = 0; j < shapes; ++j)
+            auto* oldShape = static_cast<OzmBlendShape*>(from->GetDeformer(j, OzmDeformer::eBlendShape));
+            auto* newShape = static_cast<OzmBlendShape*>(to->GetDeformer(j, OzmDeformer::eBlendShape));
+            if (!newShape) newShape = OzmBlendShape::Create(manager, oldShape->GetName());
+            if (!newShape) continue;
+            for (int k = 0; k < oldShape->GetBlendShapeChannelCount(); ++k)
             {
-                auto* oldShape = static_cast<OzmBlendShape*>(from->GetDeformer(j, OzmDeformer::eBlendShape));
-                auto* newShape = static_cast<OzmBlendShape*>(to->GetDeformer(j, OzmDeformer::eBlendShape));
-                if (!newShape) newShape = OzmBlendShape::Create(manager, oldShape->GetName());
-                for (int k = 0; k < oldShape->GetBlendShapeChannelCount(); ++k)
+                OzmBlendShapeChannel* oldChannel = oldShape->GetBlendShapeChannel(k);
+                OzmBlendShapeChannel* newChannel = newShape->GetBlendShapeChannel(k);
+                if (!newChannel) newChannel = OzmBlendShapeChannel::Create(manager, oldChannel->GetName());
+                if (OzmObject* curve = from->GetShapeChannel(j, k, layer, false))
                 {
-                    OzmBlendShapeChannel* oldChannel = oldShape->GetBlendShapeChannel(k);
-                    OzmBlendShapeChannel* newChannel = newShape->GetBlendShapeChannel(k);
-                    if (!newChannel) newChannel = OzmBlendShapeChannel::Create(manager, oldChannel->GetName());
-                    if (OzmObject* curve = from->GetShapeChannel(j, k, layer, false))
-                    {
-                        if (OzmObject* target = to->GetShapeChannel(j, k, layer, true)) target->CopyFrom(*curve);
-                    }
-                    else
-                    {
-                        const double percent = oldChannel->DeformPercent.Get();
-                        newChannel->DeformPercent.Set(&percent, eOzmDouble);
-                    }
+                    if (OzmObject* target = to->GetShapeChannel(j, k, layer, true)) hooks->mCopyCurve(target, curve);
+                }
+                else if (newChannel)
+                {
+                    const double percent = oldChannel->DeformPercent.Get();
+                    newChannel->DeformPercent.Set(&percent, eOzmDouble);
                 }
             }
         }
@@ -197,22 +149,13 @@ void OzmGeometryConverter::TransferBlendShapeAnimation(OzmScene* scene, OzmGeome
 void OzmGeometryConverter::DestroyBlendShapes(OzmGeometry* geometry, bool destroyCurves)
 {
     if (!geometry) return;
-    const OzmClassId curveNodeClass = CurveNodeClass();
+    const OzmConverterAnimationHooks* hooks = OzmGetConverterAnimationHooks();
     while (OzmDeformer* deformer = geometry->GetDeformer(0, OzmDeformer::eBlendShape))
     {
         auto* blendShape = static_cast<OzmBlendShape*>(deformer);
         while (OzmBlendShapeChannel* channel = blendShape->GetBlendShapeChannel(0))
         {
-            if (curveNodeClass.IsValid())
-            {
-                const OzmCriteria criteria = OzmCriteria::ObjectType(curveNodeClass);
-                while (OzmObject* curveNode = channel->DeformPercent.GetSrcObject(criteria, 0))
-                {
-                    ReleaseChannelCurves(curveNode, destroyCurves);
-                    channel->DeformPercent.DisconnectSrcObject(curveNode);
-                    curveNode->Destroy();
-                }
-            }
+            if (hooks) hooks->mDestroyCurveNodes(channel->DeformPercent, destroyCurves);
             channel->Destroy();
             // A channel that outlives its destruction would loop forever.
             if (blendShape->GetBlendShapeChannel(0) == channel) blendShape->RemoveBlendShapeChannel(channel);

@@ -90,8 +90,38 @@ void ForEachFollowingSlot(Visit visit)
 }
 }  // namespace
 
+OzmHiddenFollowingArrays::OzmHiddenFollowingArrays(OzmMesh* source)
+{
+    for (int i = 0; source && i < source->GetLayerCount(); ++i)
+    {
+        OzmLayer* layer = source->GetLayer(i);
+        ForEachFollowingSlot([&](int kind, bool uv) {
+            OzmLayerElement* element = layer->GetLayerElementOfType(OzmLayerElement::EType(kind), uv);
+            ElementArrays arrays;
+            if (!element || !FollowingArrays(element, kind, uv, arrays)) return;
+            const OzmLayerElement::EMappingMode mapping = element->GetMappingMode();
+            if (mapping != OzmLayerElement::eByPolygonVertex && mapping != OzmLayerElement::eByPolygon) return;
+            OzmLayerElementArray* array = ModeArray(element, arrays);
+            const int count = array ? array->GetCount() : 0;
+            // Shrinking lowers the count only: the items stay in the storage.
+            if (count <= 0 || !array->SetCount(0)) return;
+            mArrays.Add(array);
+            mCounts.Add(count);
+        });
+    }
+}
+
+void OzmHiddenFollowingArrays::Restore()
+{
+    // Growing within the storage, unset, finds the items where they were.
+    for (int i = 0; i < mArrays.GetCount(); ++i) mArrays.GetAt(i)->SetCount(mCounts.GetAt(i), true);
+    mArrays.Clear();
+    mCounts.Clear();
+}
+
 void OzmTriangleRemap::ResizeElements(OzmMesh* mesh, int vertexCount, int polygonCount)
 {
+    mUnset.Clear();
     for (int i = 0; i < mesh->GetLayerCount(); ++i)
     {
         OzmLayer* layer = mesh->GetLayer(i);
@@ -108,8 +138,10 @@ void OzmTriangleRemap::ResizeElements(OzmMesh* mesh, int vertexCount, int polygo
                 return;
             if (OzmLayerElementArray* array = ModeArray(element, arrays))
             {
-                array->Clear();
-                array->Resize(count);
+                // The remap writes every item of a paired array: the copied
+                // storage is reused as it stands, nothing is zeroed first.
+                array->Resize(count, true);
+                mUnset.Add(array);
             }
         });
     }
@@ -234,6 +266,25 @@ void OzmTriangleRemap::Begin(OzmMesh* result, const OzmMesh* source, int vertexC
         }
         AddPair(temporary->GetDirectArrayPointer(), from, false);
     }
+
+    // An array that ResizeElements left unset and no pair fills reads as
+    // zeros.
+    for (int u = 0; u < mUnset.GetCount(); ++u)
+    {
+        OzmLayerElementArray* array = mUnset.GetAt(u);
+        bool paired = false;
+        for (int i = 0; i < mPairs.GetCount() && !paired; ++i) paired = mPairs.GetAt(i).mTarget == array;
+        if (paired || array->GetCount() == 0) continue;
+        void* data = array->GetLocked(OzmLayerElementArray::eReadWriteLock);
+        if (data)
+        {
+            std::memset(data, 0, size_t(array->GetCount()) * array->GetItemSize());
+            array->Release(&data);
+        }
+        else
+            array->Clear();
+    }
+    mUnset.Clear();
 }
 
 namespace {

@@ -12,6 +12,25 @@
 class OzmLayerElementNormal;
 class OzmMesh;
 
+// While it lives, the source's arrays that the triangles replace (those
+// ResizeElements sizes on a copy) read as empty, so copying the source does
+// not copy them; their items stay in place and come back whole, also when
+// the copy throws.
+class OzmHiddenFollowingArrays
+{
+public:
+    explicit OzmHiddenFollowingArrays(OzmMesh* source);
+    ~OzmHiddenFollowingArrays() { Restore(); }
+    OzmHiddenFollowingArrays(const OzmHiddenFollowingArrays&) = delete;
+    OzmHiddenFollowingArrays& operator=(const OzmHiddenFollowingArrays&) = delete;
+
+    void Restore();
+
+private:
+    OzmArray<OzmLayerElementArray*> mArrays;
+    OzmArray<int> mCounts;
+};
+
 class OzmTriangleRemap
 {
 public:
@@ -22,8 +41,9 @@ public:
 
     // Every element of the kinds that follow the triangles, mapped by
     // polygon vertex or by polygon: the array its reference mode names is
-    // emptied and sized to vertexCount or polygonCount zero items.
-    static void ResizeElements(OzmMesh* mesh, int vertexCount, int polygonCount);
+    // sized to vertexCount or polygonCount items, whose values the run
+    // overwrites (Begin zeroes an array that no pair fills).
+    void ResizeElements(OzmMesh* mesh, int vertexCount, int polygonCount);
 
     // Keeps the values of the result's smoothing elements that were turned
     // into groups per source polygon (the source still holds edge values):
@@ -58,6 +78,8 @@ private:
     void AddPair(OzmLayerElementArray* target, OzmLayerElementArray* source, bool byPolygon);
 
     OzmArray<Pair> mPairs;
+    // The arrays ResizeElements left unset.
+    OzmArray<OzmLayerElementArray*> mUnset;
     // Per result layer, the kept smoothing values (null where none).
     OzmArray<OzmLayerElementArrayTemplate<int>*> mKeptSmoothing;
     // Indexed target normals read out one per corner.

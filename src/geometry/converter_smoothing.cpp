@@ -104,21 +104,23 @@ bool SameNormal(const OzmVector4& a, const OzmVector4& b)
 // The items of group g of a table in sentinel layout.
 struct Group
 {
-    const OzmArray<int>* mItems;
+    const int* mItems;
     int mBegin;
     int mEnd;
 
-    int At(int i) const { return mItems->GetAt(i); }
+    int At(int i) const { return mItems[i]; }
 };
 
-Group GroupOf(const OzmArrayPair& table, int g)
+// Read for every side and every edge of the walks below.
+inline Group GroupOf(const OzmArrayPair& table, int g)
 {
     const OzmArray<int>& offsets = table.GetOffsets();
     const OzmArray<int>& items = table.GetItems();
-    if (g < 0 || g + 1 >= offsets.GetCount()) return Group{&items, 0, 0};
-    const int begin = offsets.GetAt(g), end = offsets.GetAt(g + 1);
-    if (begin < 0 || end > items.GetCount() || begin >= end) return Group{&items, 0, 0};
-    return Group{&items, begin, end};
+    if (g < 0 || g + 1 >= offsets.GetCount()) return Group{nullptr, 0, 0};
+    const int* bounds = offsets.GetArray();
+    const int begin = bounds[g], end = bounds[g + 1];
+    if (begin < 0 || end > items.GetCount() || begin >= end) return Group{nullptr, 0, 0};
+    return Group{items.GetArray(), begin, end};
 }
 }  // namespace
 

@@ -236,7 +236,7 @@ void BuildTriangles(OzmMesh* result, const OzmMesh* source, const TriangleLayout
     OzmTriangleRemap remap;
     remap.KeepConvertedSmoothing(result, source);
     result->ClearPolygons();
-    OzmTriangleRemap::ResizeElements(result, 3 * triangles, triangles);
+    remap.ResizeElements(result, 3 * triangles, triangles);
 
     MaterialSource materials(source);
     const int* corners = layout.mCorners.GetArray();
@@ -347,16 +347,27 @@ void OzmGeometryConverter::RestoreDirectMaterialIndices(OzmMesh* mesh, int layer
     element->SetReferenceMode(OzmLayerElement::eDirect);
 }
 
-OzmMesh* OzmGeometryConverter::TriangulateMeshPlanar(OzmMesh* source)
+OzmMesh* OzmGeometryConverter::StartTriangulatedCopy(OzmMesh* source, int* prepared)
 {
     if (!source || !mManager) return nullptr;
     OzmMesh* result = OzmMesh::Create(mManager, "");
     if (!result) return nullptr;
-    int prepared = -1;
-    PrepareDirectMaterialIndices(source, &prepared);
-    result->CopyFrom(*source);
+    PrepareDirectMaterialIndices(source, prepared);
+    {
+        // The values that the triangles replace are not copied.
+        OzmHiddenFollowingArrays hidden(source);
+        result->CopyFrom(*source);
+    }
     for (int i = 0; i < result->GetLayerCount(OzmLayerElement::eSmoothing); ++i)
         ComputePolygonSmoothingFromEdgeSmoothing(result, i);
+    return result;
+}
+
+OzmMesh* OzmGeometryConverter::TriangulateMeshPlanar(OzmMesh* source)
+{
+    int prepared = -1;
+    OzmMesh* result = StartTriangulatedCopy(source, &prepared);
+    if (!result) return nullptr;
 
     const OzmArray<OzmPolygonRecord>& records = source->GetPolygonRecords();
     const int* vertices = source->GetPolygonVertices();
@@ -408,14 +419,9 @@ OzmMesh* OzmGeometryConverter::TriangulateMeshPlanar(OzmMesh* source)
 
 OzmMesh* OzmGeometryConverter::TriangulateMeshFixedPattern(OzmMesh* source)
 {
-    if (!source || !mManager) return nullptr;
-    OzmMesh* result = OzmMesh::Create(mManager, "");
-    if (!result) return nullptr;
     int prepared = -1;
-    PrepareDirectMaterialIndices(source, &prepared);
-    result->CopyFrom(*source);
-    for (int i = 0; i < result->GetLayerCount(OzmLayerElement::eSmoothing); ++i)
-        ComputePolygonSmoothingFromEdgeSmoothing(result, i);
+    OzmMesh* result = StartTriangulatedCopy(source, &prepared);
+    if (!result) return nullptr;
 
     const OzmArray<OzmPolygonRecord>& records = source->GetPolygonRecords();
     const int sourceEdges = source->GetMeshEdgeCount();

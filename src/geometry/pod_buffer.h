@@ -44,7 +44,7 @@ public:
             return;
         }
         if (count != mCapacity) Reallocate(count);
-        if (count > mCount) std::memset(mData + mCount, 0, size_t(count - mCount) * sizeof(T));
+        if (count > mCount) std::memset(static_cast<void*>(mData + mCount), 0, size_t(count - mCount) * sizeof(T));
         mCount = count;
     }
     void Clear()

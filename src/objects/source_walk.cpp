@@ -29,6 +29,14 @@ public:
     // Brings the slot where object's search starts into the cache.
     void Prefetch(const OzmObject* object) const { __builtin_prefetch(&mSlots[Slot(object)]); }
 
+    // Room for count more objects without growing on the way.
+    void Reserve(size_t count)
+    {
+        size_t size = mSlots.size();
+        while ((mCount + count) * 2 > size) size *= 2;
+        if (size != mSlots.size()) Rehash(size);
+    }
+
     // True when object was not met before.
     bool Add(const OzmObject* object)
     {
@@ -39,7 +47,7 @@ public:
             slot = (slot + 1) & (mSlots.size() - 1);
         }
         mSlots[slot] = object;
-        if (++mCount * 2 > mSlots.size()) Grow();
+        if (++mCount * 2 > mSlots.size()) Rehash(mSlots.size() * 2);
         return true;
     }
 
@@ -50,9 +58,9 @@ private:
         return size_t((key * 0x9E3779B97F4A7C15ULL) >> 32) & (mSlots.size() - 1);
     }
 
-    void Grow()
+    void Rehash(size_t size)
     {
-        HookVector<const OzmObject*> old(mSlots.size() * 2, nullptr, mSlots.get_allocator());
+        HookVector<const OzmObject*> old(size, nullptr, mSlots.get_allocator());
         old.swap(mSlots);
         for (const OzmObject* object : old)
         {
@@ -66,6 +74,73 @@ private:
     HookVector<const OzmObject*> mSlots;
     size_t mCount;
 };
+
+// Puts the objects in address order, in linear time for the usual cases:
+// objects made one after the other sit mostly in address order already, in
+// a few ascending runs, which are merged pairwise; lists in no order go
+// through a radix sort on the address bits that differ among them.
+void SortByAddress(HookVector<OzmObject*>& objects)
+{
+    constexpr size_t kShortList = 256;
+    constexpr size_t kMaxRuns = 16;
+    constexpr int kDigitBits = 11;
+    constexpr size_t kDigits = size_t(1) << kDigitBits;
+    const size_t count = objects.size();
+    if (count < kShortList)
+    {
+        std::sort(objects.begin(), objects.end());
+        return;
+    }
+    const uintptr_t first = reinterpret_cast<uintptr_t>(objects[0]);
+    uintptr_t differ = 0;
+    HookVector<size_t> runs(objects.get_allocator());  // where each ascending run starts, then the end
+    runs.push_back(0);
+    for (size_t i = 1; i < count; ++i)
+    {
+        differ |= reinterpret_cast<uintptr_t>(objects[i]) ^ first;
+        if (objects[i] < objects[i - 1] && runs.size() <= kMaxRuns) runs.push_back(i);
+    }
+    if (runs.size() == 1) return;
+    HookVector<OzmObject*> other(count, nullptr, objects.get_allocator());
+    if (runs.size() <= kMaxRuns)
+    {
+        runs.push_back(count);
+        while (runs.size() > 2)
+        {
+            const size_t last = runs.size() - 1;
+            size_t kept = 0;
+            for (size_t j = 0; j < last; j += 2)
+            {
+                const size_t begin = runs[j], middle = runs[j + 1], end = j + 2 <= last ? runs[j + 2] : middle;
+                std::merge(objects.begin() + long(begin), objects.begin() + long(middle),
+                           objects.begin() + long(middle), objects.begin() + long(end), other.begin() + long(begin));
+                runs[kept++] = begin;
+            }
+            runs[kept++] = count;
+            runs.resize(kept);
+            objects.swap(other);
+        }
+        return;
+    }
+    const int low = __builtin_ctzll(uint64_t(differ));
+    const int high = 64 - __builtin_clzll(uint64_t(differ));
+    HookVector<size_t> starts(kDigits, 0, objects.get_allocator());
+    for (int shift = low; shift < high; shift += kDigitBits)
+    {
+        std::fill(starts.begin(), starts.end(), 0);
+        for (OzmObject* each : objects) ++starts[(reinterpret_cast<uintptr_t>(each) >> shift) & (kDigits - 1)];
+        size_t total = 0;
+        for (size_t& start : starts)
+        {
+            const size_t n = start;
+            start = total;
+            total += n;
+        }
+        for (OzmObject* each : objects)
+            other[starts[(reinterpret_cast<uintptr_t>(each) >> shift) & (kDigits - 1)]++] = each;
+        objects.swap(other);
+    }
+}
 }  // namespace
 
 int CollectSourceObjects(void*, OzmObjectSet& set, OzmObject* object, OzmCriteria criteria, int level)
@@ -87,15 +162,22 @@ int CollectSourceObjects(void*, OzmObjectSet& set, OzmObject* object, OzmCriteri
 
     size_t ringEnd = 1;
     bool enterFound = level > 1;
+    // Objects of the last ring are not entered: they are only listed, and
+    // the list loses its repeats once sorted, with no table look-up each.
     auto found = [&](OzmObject* source) {
         if (source == object)
         {
             startFound = true;
             return;
         }
+        if (!enterFound)
+        {
+            added.push_back(source);
+            return;
+        }
         if (!met.Add(source) || (before > 0 && set.Find(source))) return;
         added.push_back(source);
-        if (enterFound) queue.push_back(source);
+        queue.push_back(source);
     };
     // The sources of one property, read straight off its own connection
     // point: the entries its object and property queries list, without a
@@ -109,6 +191,7 @@ int CollectSourceObjects(void*, OzmObjectSet& set, OzmObject* object, OzmCriteri
         if (!record || holder != table) return;
         const OzmConnectionPoint* point = record->GetConnectionPoint();
         const int count = point->GetSrcCount();
+        if (enterFound) met.Reserve(size_t(count));
         // Each source costs a chain of dependent reads (its point, the
         // property it stands for, that property's table, the met table):
         // with many sources, each link is fetched some entries ahead, so
@@ -149,6 +232,11 @@ int CollectSourceObjects(void*, OzmObjectSet& set, OzmObject* object, OzmCriteri
             --level;
             enterFound = level > 1;
         }
+        // The objects about to be entered, then their property tables,
+        // are fetched some places ahead.
+        if (next + 2 * kAhead < queue.size()) __builtin_prefetch(&queue[next + 2 * kAhead]->RootProperty);
+        if (next + kAhead < queue.size())
+            if (const OzmPropertyTable* table = queue[next + kAhead]->RootProperty.GetTable()) table->Prefetch();
         const OzmProperty root = queue[next]->RootProperty;
         visit(root);
         for (OzmProperty property = root.GetFirstDescendent(); property.IsValid();
@@ -156,11 +244,15 @@ int CollectSourceObjects(void*, OzmObjectSet& set, OzmObject* object, OzmCriteri
             visit(property);
     }
 
-    if (startFound && !set.Find(object)) added.push_back(object);
+    if (startFound) added.push_back(object);
     // Objects are added once each: in address order an empty set is built
     // whole, and insertions into a filled one follow the path of the one
     // before.
-    std::sort(added.begin(), added.end());
+    SortByAddress(added);
+    added.erase(std::unique(added.begin(), added.end()), added.end());
+    if (before > 0)
+        added.erase(std::remove_if(added.begin(), added.end(), [&](OzmObject* each) { return set.Find(each); }),
+                    added.end());
     if (!set.BuildFromSorted(added.data(), int(added.size())))
         for (OzmObject* each : added) set.Insert(each);
     return set.GetCount() - before;

@@ -1,12 +1,15 @@
 #include "scenegraph/anim_evaluator.h"
 
 #include <cmath>
+#include <optional>
+#include <typeinfo>
 
 #include "base/ozm_array.h"
 #include "base/transform.h"
 #include "objects/manager.h"
 #include "objects/property_table.h"
 #include "objects/property_value.h"
+#include "scenegraph/evaluation_result.h"
 #include "scenegraph/node_transform.h"
 #include "scenegraph/scene.h"
 
@@ -29,6 +32,28 @@ OzmArray<DefaultEntry>& DefaultEvaluators()
     return entries;
 }
 
+// A node of exactly this class answers every read notification of its
+// properties with yes and does nothing else (OzmNode::OnPropertyEvent), so
+// evaluation reads its values straight from the property table. Any other
+// class is asked as a read through the property asks it.
+bool ReadsWithoutNotification(const OzmNode* node)
+{
+    return typeid(*node) == typeid(OzmNode);
+}
+
+// The property's value as OzmPropertyT<T>::Get gives it, without the read
+// notification when direct.
+template <class T>
+T ReadValue(const OzmPropertyT<T>& property, bool direct)
+{
+    if (!direct) return property.Get();
+    T value{};
+    if (property.IsValid())
+        if (const OzmPropertyValue* stored = property.GetTable()->GetValue(property.GetId()))
+            stored->Get(&value, OzmPropertyReadType<T>::value);
+    return value;
+}
+
 OzmVector4 Clamp(const OzmLimits& limits, const OzmVector4& v)
 {
     const OzmDouble3 clamped = limits.Apply(OzmDouble3(v[0], v[1], v[2]));
@@ -47,7 +72,10 @@ OzmAMatrix ScalingMatrix(const OzmVector4& s)
 // The rotation part of a global matrix, as the Euler XYZ rotation of its
 // rows with the scaling divided out. Rows that are already orthonormal (no
 // shear, no mirror) are that rotation: they are taken as they are, which
-// spares the trigonometry; other matrices go through the angles.
+// spares the trigonometry. Rows off by rounding only (a chain of products
+// leaves them about 1e-12 apart) are made orthonormal again, which is what
+// the angles would give to that precision; other matrices go through the
+// angles.
 OzmAMatrix RotationOf(const OzmAMatrix& m)
 {
     OzmAMatrix r;
@@ -58,9 +86,28 @@ OzmAMatrix RotationOf(const OzmAMatrix& m)
         for (int c = 0; c < 3; ++c) r[row][c] = m[row][c] / length;
     }
     auto dot = [&r](int a, int b) { return r[a][0] * r[b][0] + r[a][1] * r[b][1] + r[a][2] * r[b][2]; };
-    if (std::fabs(dot(0, 1)) < 1e-12 && std::fabs(dot(0, 2)) < 1e-12 && std::fabs(dot(1, 2)) < 1e-12 &&
-        r.Determinant3x3() > 0.5)
-        return r;
+    const double d01 = std::fabs(dot(0, 1)), d02 = std::fabs(dot(0, 2)), d12 = std::fabs(dot(1, 2));
+    if (r.Determinant3x3() > 0.5)
+    {
+        if (d01 < 1e-12 && d02 < 1e-12 && d12 < 1e-12) return r;
+        if (d01 < 1e-9 && d02 < 1e-9 && d12 < 1e-9)
+        {
+            // Gram-Schmidt on the second row, the third as the cross product.
+            const double k = dot(0, 1);
+            double length = 0.0;
+            for (int c = 0; c < 3; ++c)
+            {
+                r[1][c] -= k * r[0][c];
+                length += r[1][c] * r[1][c];
+            }
+            length = std::sqrt(length);
+            for (int c = 0; c < 3; ++c) r[1][c] /= length;
+            r[2][0] = r[0][1] * r[1][2] - r[0][2] * r[1][1];
+            r[2][1] = r[0][2] * r[1][0] - r[0][0] * r[1][2];
+            r[2][2] = r[0][0] * r[1][1] - r[0][1] * r[1][0];
+            return r;
+        }
+    }
     OzmAMatrix rotation;
     rotation.SetREulerXYZ(m.GetR());
     return rotation;
@@ -188,9 +235,8 @@ bool OzmAnimEvaluator::IsCurrent(OzmNodeEvaluationRecord& record, OzmNode* node,
 void OzmAnimEvaluator::Confirm(OzmNodeEvaluationRecord& record, OzmNode* node, uint64_t epoch)
 {
     record.mCheckedEpoch = epoch;
+    mState->SetHint(node, &record);
     OzmNodePivotData& hint = node->GetPivotData();
-    hint.mEvalStateId = mState->GetId();
-    hint.mEvalRecord = &record;
     // The key names the current epoch and generation: a record confirmed
     // for another one (never the case from the callers) stays unconfirmed.
     const bool current =
@@ -217,6 +263,7 @@ OzmNodeEvaluationRecord& OzmAnimEvaluator::Evaluate(OzmNode* node, OzmTime time,
     record.mApplyTarget = applyTarget;
     mState->MarkUpToDate(record);
     Confirm(record, node, epoch);
+    if (record.mResults) OzmEvaluationResult::Publish(record);
     return record;
 }
 
@@ -272,12 +319,14 @@ void OzmAnimEvaluator::ComputeLocalTRSFromGlobal(OzmVector4& translation, OzmVec
                                                  OzmNode::EPivotSet set, bool applyTarget, bool forceEvaluation)
 {
     if (!node) return;
+    // Copied first: the matrix may be a result that the evaluations below
+    // update.
+    OzmAMatrix m = global;
     Evaluate(node, time, set, applyTarget, forceEvaluation);
     OzmTransform transform;
     OzmNodeTransformForPivotSet(*node, set, transform);
-    OzmAMatrix m = global;
     if (OzmNode* parent = node->GetEvaluationParent())
-        m = Evaluate(parent, time, set, applyTarget, false).mGlobalTransform.Inverse() * global;
+        m = Evaluate(parent, time, set, applyTarget, false).mGlobalTransform.Inverse() * m;
     OzmAMatrix rotationOnly;
     rotationOnly.SetREulerXYZ(m.GetR());
     transform.LRM2DoF(rotation, rotationOnly, false);
@@ -290,10 +339,34 @@ OzmPropertyValue& OzmAnimEvaluator::GetPropertyValue(OzmProperty& property, OzmT
     SelectTime(time);
     OzmPropertyEvaluationRecord& record = *mState->GetPropertyRecord(property);
     if ((forceEvaluation || !mState->IsUpToDate(record) || record.mStaticOnly) && record.mValue)
+    {
         EvaluatePropertyValue(record, property, time);
+        if (record.mResults) OzmEvaluationResult::Publish(record);
+    }
     // An invalid property has no value: a shared empty one stands in.
     static OzmPropertyValue* sNone = new OzmPropertyValue;
     return record.mValue ? *record.mValue : *sNone;
+}
+
+OzmEvaluationResult* OzmAnimEvaluator::FollowNodeResult(OzmEvaluationResult::EKind kind, OzmNode* node,
+                                                       OzmTime time, OzmNode::EPivotSet set, bool applyTarget,
+                                                       bool forceEvaluation)
+{
+    if (!node || kind == OzmEvaluationResult::ePropertyValue) return nullptr;
+    OzmNodeEvaluationRecord& record = Evaluate(node, time, set, applyTarget, forceEvaluation);
+    OzmEvaluationResult* result = new OzmEvaluationResult(kind);
+    mState->Attach(record, *result);
+    return result;
+}
+
+OzmEvaluationResult* OzmAnimEvaluator::FollowPropertyValue(OzmProperty& property, OzmTime time, bool forceEvaluation)
+{
+    GetPropertyValue(property, time, forceEvaluation);
+    OzmEvaluationResult* result = new OzmEvaluationResult(OzmEvaluationResult::ePropertyValue);
+    // An invalid property has no value to follow: the result stays empty.
+    OzmPropertyEvaluationRecord& record = *mState->GetPropertyRecord(property);
+    if (record.mValue) mState->Attach(record, *result);
+    return result;
 }
 
 // ---- Cache -------------------------------------------------------------------------
@@ -339,13 +412,29 @@ OzmTime OzmAnimEvaluator::ValidateTime(OzmTime time)
 
 void OzmAnimEvaluator::ReadStaticTRS(OzmNode* node, OzmVector4& t, OzmVector4& r, OzmVector4& s)
 {
-    // The three values are separate blocks: fetched together, not in turn.
-    const OzmProperty* const properties[] = {&node->LclTranslation, &node->LclRotation, &node->LclScaling};
-    for (const OzmProperty* property : properties)
-        if (const OzmPropertyTable* table = property->GetTable()) table->PrefetchValue(property->GetId());
-    t = node->LclTranslation.Get();
-    r = node->LclRotation.Get();
-    s = node->LclScaling.Get();
+    const OzmPropertyDouble3* const properties[] = {&node->LclTranslation, &node->LclRotation, &node->LclScaling};
+    if (!ReadsWithoutNotification(node))
+    {
+        // The three values are separate blocks: fetched together, not in turn.
+        for (const OzmProperty* property : properties)
+            if (const OzmPropertyTable* table = property->GetTable()) table->PrefetchValue(property->GetId());
+        t = node->LclTranslation.Get();
+        r = node->LclRotation.Get();
+        s = node->LclScaling.Get();
+        return;
+    }
+    // Each value found, and fetched, before any is read.
+    const OzmPropertyValue* stored[3] = {nullptr, nullptr, nullptr};
+    for (int i = 0; i < 3; ++i)
+        if (properties[i]->IsValid())
+            if ((stored[i] = properties[i]->GetTable()->GetValue(properties[i]->GetId())))
+                __builtin_prefetch(stored[i]);
+    OzmDouble3 values[3] = {};
+    for (int i = 0; i < 3; ++i)
+        if (stored[i]) stored[i]->Get(&values[i], eOzmDouble3);
+    t = values[0];
+    r = values[1];
+    s = values[2];
 }
 
 void OzmAnimEvaluator::ComposeNodeTransform(OzmNodeEvaluationRecord& record, OzmNode* node, OzmTime time,
@@ -356,24 +445,26 @@ void OzmAnimEvaluator::ComposeNodeTransform(OzmNodeEvaluationRecord& record, Ozm
     // known ones composes as eInheritRrSs rather than leaving matrices
     // unwritten.
     const OzmNode* constNode = node;
-    int inherit = int(node->InheritType.Get());
+    const bool direct = ReadsWithoutNotification(node);
+    int inherit = int(ReadValue(node->InheritType, direct));
     if (inherit < OzmTransform::eInheritRrSs || inherit > OzmTransform::eInheritRrs)
         inherit = OzmTransform::eInheritRrSs;
     if (constNode->GetTransform().GetInheritType() != inherit)
         node->GetTransform().SetInheritType(OzmTransform::EInheritType(inherit));
 
     // The destination set is read from a copy, never by rewriting the
-    // node's own record.
-    OzmTransform destination;
+    // node's own record; the copy is made only for that set.
+    std::optional<OzmTransform> destination;
     const OzmTransform* xf = &constNode->GetTransform();
     if (set == OzmNode::eDestinationPivot)
     {
-        OzmNodeTransformForPivotSet(*node, set, destination);
-        xf = &destination;
+        destination.emplace();
+        OzmNodeTransformForPivotSet(*node, set, *destination);
+        xf = &*destination;
     }
 
-    if (node->TranslationActive.Get()) t = Clamp(xf->GetTranslationLimits(), t);
-    if (node->RotationActive.Get())
+    if (ReadValue(node->TranslationActive, direct)) t = Clamp(xf->GetTranslationLimits(), t);
+    if (ReadValue(node->RotationActive, direct))
     {
         if (node->GetUseRotationSpaceForLimitOnly(OzmNode::eSourcePivot))
         {
@@ -389,7 +480,7 @@ void OzmAnimEvaluator::ComposeNodeTransform(OzmNodeEvaluationRecord& record, Ozm
             r = Clamp(xf->GetRotationLimits(), r);
         }
     }
-    if (node->ScalingActive.Get()) s = Clamp(xf->GetScalingLimits(), s);
+    if (ReadValue(node->ScalingActive, direct)) s = Clamp(xf->GetScalingLimits(), s);
 
     OzmAMatrix lrm;
     xf->DoF2LRM(lrm, r, false);

@@ -17,6 +17,7 @@
 #include "base/ozm_time.h"
 #include "base/vector4.h"
 #include "objects/object.h"
+#include "scenegraph/evaluation_result.h"
 #include "scenegraph/evaluation_state.h"
 #include "scenegraph/node.h"
 
@@ -71,6 +72,21 @@ public:
     // follows writes without a flush.
     OzmPropertyValue& GetPropertyValue(OzmProperty& property, OzmTime time = OZMSDK_TIME_INFINITE,
                                        bool forceEvaluation = false);
+
+    // ---- Results that follow the cache -----------------------------------
+
+    // A new result, owned by the caller, holding the node's answer of that
+    // kind for the request and following it as the node is evaluated again,
+    // until this evaluator resets or goes. Null for a null node or the
+    // property value kind.
+    OzmEvaluationResult* FollowNodeResult(OzmEvaluationResult::EKind kind, OzmNode* node,
+                                          OzmTime time = OZMSDK_TIME_INFINITE,
+                                          OzmNode::EPivotSet set = OzmNode::eSourcePivot, bool applyTarget = false,
+                                          bool forceEvaluation = false);
+    // The same for a property's value; an invalid property gives a result
+    // with an empty value that follows nothing.
+    OzmEvaluationResult* FollowPropertyValue(OzmProperty& property, OzmTime time = OZMSDK_TIME_INFINITE,
+                                             bool forceEvaluation = false);
 
     // ---- Cache -----------------------------------------------------------
 

@@ -2,7 +2,10 @@
 
 #include <new>
 
+#include "base/ozm_array.h"
+
 #include "objects/property_value.h"
+#include "scenegraph/evaluation_result.h"
 #include "scenegraph/node.h"
 
 namespace {
@@ -11,6 +14,22 @@ namespace {
 // never mistaken for a live one, and a time generation names one state at
 // one time.
 uint64_t sNextStateId = 0;
+
+// The live states, so that a state taking over a node's hint can find the
+// state the hint named by its id.
+OzmArray<OzmEvaluationState*>& LiveStates()
+{
+    static OzmArray<OzmEvaluationState*> states;
+    return states;
+}
+
+OzmEvaluationState* FindLiveState(uint64_t id)
+{
+    const OzmArray<OzmEvaluationState*>& states = LiveStates();
+    for (int i = 0; i < states.GetCount(); ++i)
+        if (states.GetAt(i)->GetId() == id) return states.GetAt(i);
+    return nullptr;
+}
 }  // namespace
 
 OzmPropertyEvaluationRecord::~OzmPropertyEvaluationRecord()
@@ -21,11 +40,17 @@ OzmPropertyEvaluationRecord::~OzmPropertyEvaluationRecord()
 OzmEvaluationState::OzmEvaluationState()
     : mTime(OzmTime::kInfinite), mId(++sNextStateId), mTimeGeneration(++sNextStateId),
       mNodeRecords(sizeof(OzmNodeEvaluationRecord))
-{}
+{
+    LiveStates().Add(this);
+}
 
 OzmEvaluationState::~OzmEvaluationState()
 {
     Reset();
+    OzmArray<OzmEvaluationState*>& states = LiveStates();
+    for (int i = states.GetCount() - 1; i >= 0; --i)
+        if (states.GetAt(i) == this) states.RemoveAt(i);
+    if (states.GetCount() == 0) states.Clear();
 }
 
 void OzmEvaluationState::SetTime(OzmTime time)
@@ -88,27 +113,41 @@ void OzmEvaluationState::GrowIndex()
     mIndexCapacity = capacity;
 }
 
+void OzmEvaluationState::Remember(OzmNode* node, OzmNodeEvaluationRecord* record)
+{
+    // Keep the index at most half full.
+    if ((mIndexCount + 1) * 2 > mIndexCapacity) GrowIndex();
+    const size_t mask = mIndexCapacity - 1;
+    size_t i = Hash(node) & mask;
+    while (mIndex[i].mNode && mIndex[i].mNode != node) i = (i + 1) & mask;
+    if (!mIndex[i].mNode) ++mIndexCount;
+    mIndex[i] = Slot{node, record};
+}
+
+void OzmEvaluationState::SetHint(OzmNode* node, OzmNodeEvaluationRecord* record)
+{
+    OzmNodePivotData& hint = node->GetPivotData();
+    if (hint.mEvalRecord == record && hint.mEvalStateId == mId) return;
+    if (hint.mEvalStateId != 0 && hint.mEvalStateId != mId && hint.mEvalRecord)
+        if (OzmEvaluationState* owner = FindLiveState(hint.mEvalStateId)) owner->Remember(node, hint.mEvalRecord);
+    hint.mConfirmedKey = 0;
+    hint.mEvalStateId = mId;
+    hint.mEvalRecord = record;
+}
+
 OzmNodeEvaluationRecord* OzmEvaluationState::GetNodeRecord(OzmNode* node)
 {
     if (!node) return nullptr;
-    OzmNodePivotData& hint = node->GetPivotData();
     OzmNodeEvaluationRecord* record = FindNodeRecord(node);
     if (!record)
     {
-        // Keep the index at most half full.
-        if (size_t(mNodeCount + 1) * 2 > mIndexCapacity) GrowIndex();
+        // Found through the hint alone until another state takes it over.
         const OzmNode* constNode = node;
         OzmTransform* transform = const_cast<OzmTransform*>(&constNode->GetTransform());
         record = new (mNodeRecords.Allocate()) OzmNodeEvaluationRecord(node, transform);
-        const size_t mask = mIndexCapacity - 1;
-        size_t i = Hash(node) & mask;
-        while (mIndex[i].mNode) i = (i + 1) & mask;
-        mIndex[i] = Slot{node, record};
         ++mNodeCount;
     }
-    if (hint.mEvalRecord != record || hint.mEvalStateId != mId) hint.mConfirmedKey = 0;
-    hint.mEvalStateId = mId;
-    hint.mEvalRecord = record;
+    SetHint(node, record);
     return record;
 }
 
@@ -123,6 +162,46 @@ OzmPropertyEvaluationRecord* OzmEvaluationState::GetPropertyRecord(const OzmProp
     return record;
 }
 
+void OzmEvaluationState::Attach(OzmNodeEvaluationRecord& record, OzmEvaluationResult& result)
+{
+    if (!record.mListedForResults)
+    {
+        record.mListedForResults = true;
+        mRecordsWithResults.Add(&record);
+    }
+    result.Attach(record.mResults);
+    result.CopyFrom(record);
+    mHasResults = true;
+}
+
+void OzmEvaluationState::Attach(OzmPropertyEvaluationRecord& record, OzmEvaluationResult& result)
+{
+    // The value takes the record's type once, before anyone holds it.
+    if (result.mValue && record.mValue && result.mValue->GetType() != record.mValue->GetType())
+    {
+        OzmPropertyValue* copy = record.mValue->Clone();
+        result.mValue->Destroy();
+        result.mValue = copy;
+    }
+    result.Attach(record.mResults);
+    result.CopyFrom(record);
+    mHasResults = true;
+}
+
+void OzmEvaluationState::DetachResults()
+{
+    if (!mHasResults) return;
+    for (int i = 0; i < mRecordsWithResults.GetCount(); ++i)
+    {
+        OzmEvaluationResult::DetachAll(mRecordsWithResults.GetAt(i)->mResults);
+        mRecordsWithResults.GetAt(i)->mListedForResults = false;
+    }
+    mRecordsWithResults.Clear();
+    for (auto* entry = mPropertyRecords.Minimum(); entry; entry = entry->Successor())
+        OzmEvaluationResult::DetachAll(entry->GetData().mSecond->mResults);
+    mHasResults = false;
+}
+
 void OzmEvaluationState::FlushProperty(const OzmProperty& property)
 {
     if (auto* found = mPropertyRecords.Find(property.GetReference())) found->GetData().mSecond->mUpToDate = false;
@@ -135,6 +214,7 @@ void OzmEvaluationState::ClearNodes()
     OzmMemFreeIfSet(mIndex);
     mIndex = nullptr;
     mIndexCapacity = 0;
+    mIndexCount = 0;
     mNodeCount = 0;
 }
 
@@ -145,6 +225,7 @@ void OzmEvaluationState::Reset()
     mKeyEpoch = kNoKey;
     // Hints that named this state now name nothing.
     mId = ++sNextStateId;
+    DetachResults();
     ClearNodes();
     for (auto* entry = mPropertyRecords.Minimum(); entry; entry = entry->Successor()) delete entry->GetData().mSecond;
     mPropertyRecords.Clear();

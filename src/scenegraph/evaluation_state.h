@@ -8,7 +8,8 @@
 // look-at flag of the request, and the node's change stamp and those of the
 // records it was composed from (parent, target, up node). Records are made
 // once per node or property and reused; a node finds its record through a
-// hint it keeps, so a cached query costs no look-up.
+// hint it keeps, so a cached query costs no look-up. A state's index lists
+// only the nodes whose hint another state took over since.
 //
 // Not locked: one evaluator is used from one thread at a time.
 
@@ -17,12 +18,14 @@
 #include "base/amatrix.h"
 #include "base/block_allocator.h"
 #include "base/hook_new.h"
+#include "base/ozm_array.h"
 #include "base/ozm_time.h"
 #include "base/red_black_tree.h"
 #include "base/vector4.h"
 #include "objects/property.h"
 #include "scenegraph/node_pivot_data.h"
 
+class OzmEvaluationResult;
 class OzmNode;
 class OzmPropertyValue;
 class OzmTransform;
@@ -38,6 +41,7 @@ public:
     int mPivotSet = 0;
     bool mApplyTarget = false;
     bool mUpToDate = false;
+    bool mListedForResults = false;  // in the state's list of records with results
     OzmAMatrix mGlobalTransform;
     OzmAMatrix mLocalTransform;
     OzmVector4 mLocalTranslation;
@@ -53,6 +57,9 @@ public:
     uint64_t mParentSerial = 0;  // 0: no parent
     uint64_t mTargetSerial = 0;  // 0: no target used
     uint64_t mUpSerial = 0;      // 0: no up node used
+
+    // Results that follow this record (OzmEvaluationResult).
+    OzmEvaluationResult* mResults = nullptr;
 };
 
 class OzmPropertyEvaluationRecord : public OzmHookAllocated
@@ -68,6 +75,8 @@ public:
     bool mStaticOnly = true;
     uint64_t mTimeGeneration = 0;
     OzmPropertyValue* mValue;
+    // Results that follow this record (OzmEvaluationResult).
+    OzmEvaluationResult* mResults = nullptr;
 };
 
 class OzmEvaluationState
@@ -103,6 +112,9 @@ public:
     OzmNodeEvaluationRecord* GetNodeRecord(OzmNode* node);
     // Null when the node has no record here.
     OzmNodeEvaluationRecord* FindNodeRecord(OzmNode* node) const;
+    // Points the node's hint at its record here. A record of another live
+    // state that the hint named goes into that state's index.
+    void SetHint(OzmNode* node, OzmNodeEvaluationRecord* record);
     OzmPropertyEvaluationRecord* GetPropertyRecord(const OzmProperty& property);
 
     bool IsUpToDate(const OzmNodeEvaluationRecord& record) const
@@ -125,9 +137,15 @@ public:
         record.mTimeGeneration = mTimeGeneration;
     }
 
+    // The result follows the record, holding its answers from now on,
+    // until it is detached or this state resets or goes.
+    void Attach(OzmNodeEvaluationRecord& record, OzmEvaluationResult& result);
+    void Attach(OzmPropertyEvaluationRecord& record, OzmEvaluationResult& result);
+
     // The property's record, when there is one, becomes out of date.
     void FlushProperty(const OzmProperty& property);
-    // Time back to infinite; every record deleted.
+    // Time back to infinite; every record deleted, its results detached
+    // with their last values.
     void Reset();
 
     int GetNodeRecordCount() const { return mNodeCount; }
@@ -150,7 +168,10 @@ private:
     };
 
     static size_t Hash(const OzmNode* node);
+    void DetachResults();
     void GrowIndex();
+    // The node's record here, found from now on through the index.
+    void Remember(OzmNode* node, OzmNodeEvaluationRecord* record);
     void ClearNodes();
 
     OzmTime mTime;
@@ -168,6 +189,12 @@ private:
     OzmBlockAllocator mNodeRecords;
     Slot* mIndex = nullptr;
     size_t mIndexCapacity = 0;  // a power of two, or 0
+    size_t mIndexCount = 0;
     int mNodeCount = 0;
+    // Whether a result was attached since the last reset.
+    bool mHasResults = false;
+    // Node records that have had results attached; records are only found
+    // through node hints, so the reset walks this list to let them go.
+    OzmArray<OzmNodeEvaluationRecord*> mRecordsWithResults;
     OzmMap<OzmPropertyReference, OzmPropertyEvaluationRecord*, ReferenceLess> mPropertyRecords;
 };

@@ -1,4 +1,5 @@
 import math
+import struct
 
 import pytest
 
@@ -204,21 +205,57 @@ def test_audio_clip_volume_and_audio_layer_members(scene):
     assert (c[0], c[1], c[2]) == pytest.approx((0.8, 0.8, 0.8))
 
 
-def test_evaluator_results_stay_readable_after_reset_and_destruction(scene, stack, node):
+def test_evaluator_results_follow_the_cache_then_keep_their_last_value(scene, stack, node):
     animate(add_layer(scene, stack, "base"), node.LclTranslation, (0, 0, 0), (10, 0, 0))
     ev = scene.GetAnimationEvaluator()
     m = ev.GetNodeGlobalTransform(node, T1)
+    t = ev.GetNodeLocalTranslation(node, T1)
+    v = ev.GetPropertyValue(node.LclTranslation, T1)
+    assert type(m) is ozm.OzmAMatrix and type(t) is OzmVector4 and type(v) is ozm.OzmPropertyValue
     assert m.GetT()[0] == pytest.approx(1.0)
-    assert ev.GetNodeGlobalTransform(node, T2).GetT()[0] == pytest.approx(9.0)
+    ev.GetNodeGlobalTransform(node, T2)
+    ev.GetPropertyValue(node.LclTranslation, T2)
+    assert m.GetT()[0] == pytest.approx(9.0) and t[0] == pytest.approx(9.0)
+    value = bytearray(24)
+    assert v.Get(value, EOzmType.eOzmDouble3)
+    assert struct.unpack("3d", value)[0] == pytest.approx(9.0)
     ev.Reset()
-    assert m.GetT()[0] == pytest.approx(1.0)
+    ev.GetNodeGlobalTransform(node, T1)
+    assert m.GetT()[0] == pytest.approx(9.0)
+    late = ev.GetNodeLocalTransform(node, T1)
     ev.Destroy()
-    assert m.GetT()[0] == pytest.approx(1.0)
+    assert m.GetT()[0] == pytest.approx(9.0) and late.GetT()[0] == pytest.approx(1.0)
+    # Destroying a value taken from the evaluator leaves the cache intact.
+    v.Destroy()
+    del m, t, v, late
 
 
-def test_none_arguments_answer_neutral_values(scene, stack):
+def test_result_passed_back_is_read_before_reevaluation(scene, stack, node):
+    animate(add_layer(scene, stack, "base"), node.LclTranslation, (0, 0, 0), (10, 0, 0))
+    ev = scene.GetAnimationEvaluator()
+    g = ev.GetNodeGlobalTransform(node, T1)
+    tr, rot, sc = OzmVector4(), OzmVector4(), OzmVector4()
+    assert ev.ComputeLocalTRSFromGlobal(tr, rot, sc, node, g, T2) is None
+    assert tr[0] == pytest.approx(1.0) and sc[0] == pytest.approx(1.0)
+    assert g.GetT()[0] == pytest.approx(9.0)
+
+
+def test_is_animated_and_is_channel_animated(scene, stack, node):
+    util = ozm.OzmAnimUtilities
+    assert not util.IsAnimated(None) and not util.IsChannelAnimated(None, "Lcl Translation")
+    assert not util.IsAnimated(node)
+    animate(add_layer(scene, stack, "base"), node.LclRotation, (0, 0, 45))
+    assert util.IsAnimated(node)
+    assert util.IsChannelAnimated(node, "Lcl Rotation") and util.IsChannelAnimated(node, "Lcl Rotation", "Z")
+    assert not util.IsChannelAnimated(node, "Lcl Rotation", "Q")
+    assert not util.IsChannelAnimated(node, "Lcl Translation", "X")
+    assert isinstance(util(util()), util)
+
+
+def test_none_arguments_answer_neutral_values(manager, scene, stack):
     ev = scene.GetAnimationEvaluator()
     assert ev.GetNodeGlobalTransform(None, T1).GetT()[0] == 0.0
     assert ev.GetNodeLocalTranslation(None, T1)[0] == 0.0
     prop = ozm.OzmProperty()
     assert ev.GetPropertyCurveNode(prop, None) is None
+    assert ozm.OzmAnimEvaluator.Create(manager, "e") is None

@@ -178,3 +178,34 @@ def test_replaced_mesh_lets_its_channel_curves_go(manager):
     assert all(gone(obj) for obj in (mesh, blend, channel, curve_node, own))
     assert not gone(shared) and other.GetCurve(0) == shared
     # The new mesh's cloned channel keeps its value.
+
+
+def test_triangulated_mesh_takes_over_keyed_channel_curves(manager):
+    scene = OzmScene.Create(manager, "scene")
+    stack = ozm.OzmAnimStack.Create(scene, "take")
+    scene.ConnectSrcObject(stack)
+    keyed, bare = ozm.OzmAnimLayer.Create(scene, "keyed"), ozm.OzmAnimLayer.Create(scene, "bare")
+    stack.AddMember(keyed)
+    stack.AddMember(bare)
+    mesh = quad_mesh(scene)
+    node = OzmNode.Create(scene, "node")
+    node.SetNodeAttribute(mesh)
+    blend = ozm.OzmBlendShape.Create(scene, "blend")
+    channel = ozm.OzmBlendShapeChannel.Create(scene, "smile")
+    blend.AddBlendShapeChannel(channel)
+    mesh.AddDeformer(blend)
+    channel.DeformPercent.Set(40.0)
+    curve_node = keyed.CreateCurveNode(channel.DeformPercent)
+    curve = curve_node.CreateCurve(curve_node.GetName(), 0)
+    for second, value in ((0, 10.0), (1, 90.0), (2, 30.0)):
+        i, _ = curve.KeyAdd(ozm.OzmTime(second * 141120000))
+        curve.KeySetValue(i, value)
+
+    result = OzmGeometryConverter(manager).Triangulate(mesh, False)
+    assert result.GetPolygonCount() == 2
+    copy = result.GetShapeChannel(0, 0, keyed, False)
+    assert copy is not None and copy.GetUniqueID() != curve.GetUniqueID()
+    assert [copy.KeyGetValue(i) for i in range(copy.KeyGetCount())] == [10.0, 90.0, 30.0]
+    assert mesh.GetShapeChannel(0, 0, keyed, False).GetUniqueID() == curve.GetUniqueID()
+    assert result.GetShapeChannel(0, 0, bare, False) is None
+    assert result.GetDefaultShape(0, 0) == 40.0

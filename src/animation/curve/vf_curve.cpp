@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -919,6 +920,23 @@ void VFCurve::KeyTimeRangeIndices(OzmTime start, OzmTime stop, bool inclusive, i
     }
     *firstOut = first;
     *lastOut = last;
+}
+
+void VFCurve::SwapKeys(VFCurve& other)
+{
+    if (&other == this) return;
+    std::swap(mBlocks, other.mBlocks);
+    std::swap(mKeyCount, other.mKeyCount);
+    std::swap(mKeyCapacity, other.mKeyCapacity);
+    std::swap(mLastBlock, other.mLastBlock);
+    std::swap(mPendingDefaultRefs, other.mPendingDefaultRefs);
+    for (VFCurve* curve : {this, &other})
+    {
+        curve->mFindHint = 0;
+        curve->mCandidateTime = OzmTime::kInfinite;
+        curve->RecordChange(eChangeKeySet, 0);
+        if (curve->mKeyCount > 1) curve->RecordChange(eChangeKeySet, curve->mKeyCount - 1);
+    }
 }
 
 void VFCurve::KeyClear()

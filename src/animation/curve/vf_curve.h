@@ -183,11 +183,17 @@ public:
     bool KeyRemove(int i);
     bool KeyRemove(int start, int end);
     bool KeyRemoveTimeRange(OzmTime start, OzmTime stop, bool inclusive);
+    // Removes in one pass every key whose mark is set (marks has a byte per
+    // key), keeping the order of the others.
+    void RemoveMarkedKeys(const unsigned char* marks);
     void KeyClear();
     bool KeyScaleValue(bool selectedOnly, OzmFloat factor);
     bool KeyScaleValueAndTangent(bool selectedOnly, OzmFloat factor);
     // Copying a curve onto itself does nothing.
     void CopyFrom(VFCurve& other, bool withKeys);
+    // Exchanges the keys (and their room) of the two curves; each keeps its
+    // other settings. Recorded as a key change on both.
+    void SwapKeys(VFCurve& other);
     VFCurve* Clone();
 
     // Candidate value.
@@ -302,9 +308,6 @@ private:
     bool RetrieveKeyArrays(OzmAnimFieldIO& file, int version);
     void RetrieveExtrapolation(OzmAnimFieldIO& file);
     void ConvertOldestTangents();
-    // Removes in one pass every key whose mark is set (marks has a byte per
-    // key), keeping the order of the others.
-    void RemoveMarkedKeys(const unsigned char* marks);
 
 private:
     struct RangeEdit;

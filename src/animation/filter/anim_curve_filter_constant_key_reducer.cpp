@@ -1,7 +1,6 @@
 #include "animation/filter/anim_curve_filter_constant_key_reducer.h"
 
 #include <cstring>
-#include <memory>
 
 #include "animation/anim_curve.h"
 #include "animation/anim_curve_node.h"
@@ -12,29 +11,52 @@
 
 namespace
 {
-struct EngineDeleter
-{
-    void operator()(VFCurve* curve) const { delete curve; }
-};
-
 // Per key: 0 unknown, 1 shape allows removal, 2 it does not.
 enum : unsigned char
 {
     kShapeUnknown = 0,
     kShapeFree = 1,
     kShapeKept = 2,
-    kRemoved = 4
+    kRemoved = 4,
+    // The key below lies outside this key's band: no run starts here.
+    kApartBelow = 8
 };
 
 class Reduction
 {
 public:
-    Reduction(VFCurve& curve, int start, int stop, bool keepNotPureAuto, bool singleBand)
+    Reduction(VFCurve& curve, int start, int stop, double tolerance, bool keepNotPureAuto, bool singleBand)
         : mCurve(curve), mStart(start), mStop(stop), mKeepNotPureAuto(keepNotPureAuto), mSingleBand(singleBand)
     {
-        mMarks.Resize(curve.KeyGetCount());
-        std::memset(mMarks.GetArray(), 0, size_t(curve.KeyGetCount()));
+        const int count = curve.KeyGetCount();
+        mMarks.Resize(count);
+        std::memset(mMarks.GetArray(), 0, size_t(count));
+        // The values are read many times: copied once, block by block.
+        mValues.Resize(count);
+        OzmFloat* values = mValues.GetArray();
+        for (int i = 0; i < count;)
+        {
+            const VFCurveKeyRecord* records = curve.KeyGetRecord(i);
+            const int end = i + (VFCurve::kKeysPerBlock - i % VFCurve::kKeysPerBlock) < count
+                                ? i + (VFCurve::kKeysPerBlock - i % VFCurve::kKeysPerBlock)
+                                : count;
+            for (int j = 0; i < end; ++i, ++j) values[i] = records[j].mValue;
+        }
+        // In one pass, the band test each key's run would make first of the
+        // key below it.
+        unsigned char* marks = mMarks.GetArray();
+        for (int i = start + 1; i <= stop; ++i)
+        {
+            SetBand(values[i], tolerance);
+            marks[i] = InBandNoBranch(values[i - 1]) ? 0 : kApartBelow;
+        }
     }
+
+    // No run starts at key n when the key below it, within the span, lies
+    // outside the band of n.
+    bool ApartBelow(int n) const { return (mMarks.GetArray()[n] & kApartBelow) != 0; }
+
+    OzmFloat Value(int j) const { return mValues.GetArray()[j]; }
 
     void SetBand(OzmFloat pivot, double tolerance)
     {
@@ -44,32 +66,55 @@ public:
         mHighF = OzmFloat(mHigh);
     }
 
+    // InBand as one expression without short cuts, for the pass over every
+    // key (its outcome follows the data, which a branch predicts badly).
+    bool InBandNoBranch(OzmFloat value) const
+    {
+        return mSingleBand ? (value >= mLowF) & (value <= mHighF) : (double(value) >= mLow) & (double(value) <= mHigh);
+    }
+
+    bool InBand(OzmFloat value) const
+    {
+        return mSingleBand ? value >= mLowF && value <= mHighF : double(value) >= mLow && double(value) <= mHigh;
+    }
+
     // Key j's shape and value allow removing a key whose window holds it.
+    // The value is tested first: it is at hand, the shape needs the key's
+    // attribute.
     bool Passes(int j)
     {
+        if (!InBand(mValues.GetArray()[j])) return false;
         unsigned char& mark = mMarks.GetArray()[j];
         if ((mark & 3) == kShapeUnknown) mark |= ShapeFree(j) ? kShapeFree : kShapeKept;
-        if ((mark & 3) == kShapeKept) return false;
-        const OzmFloat value = mCurve.KeyGetValue(j);
-        if (mSingleBand) return value >= mLowF && value <= mHighF;
-        return double(value) >= mLow && double(value) <= mHigh;
+        return (mark & 3) == kShapeFree;
     }
 
     // The window of key i: the two present keys above it within the span
     // (the top of the kept stack) and the two original keys below it.
-    bool Removable(int i, const OzmArray<int>& above)
+    bool Removable(int i, const int* above, int n)
     {
-        const int n = above.GetCount();
-        if (n >= 2 && !Passes(above.GetAt(n - 2))) return false;
-        if (n >= 1 && !Passes(above.GetAt(n - 1))) return false;
+        if (n >= 2 && !Passes(above[n - 2])) return false;
+        if (n >= 1 && !Passes(above[n - 1])) return false;
         if (!Passes(i)) return false;
         if (i - 1 >= mStart && !Passes(i - 1)) return false;
         if (i - 2 >= mStart && !Passes(i - 2)) return false;
         return true;
     }
 
-    void MarkRemoved(int k) { mMarks.GetArray()[k] |= kRemoved; }
-    bool IsRemoved(int k) const { return (mMarks.GetAt(k) & kRemoved) != 0; }
+    // Keys first..last go.
+    void MarkRemoved(int first, int last)
+    {
+        unsigned char* marks = mMarks.GetArray();
+        for (int k = first; k <= last; ++k) marks[k] |= kRemoved;
+    }
+    // The marks turned into 1 for a removed key and 0 for a kept one.
+    unsigned char* RemovalMarks()
+    {
+        unsigned char* marks = mMarks.GetArray();
+        const int count = mMarks.GetCount();
+        for (int k = 0; k < count; ++k) marks[k] = (marks[k] & kRemoved) ? 1 : 0;
+        return marks;
+    }
 
 private:
     bool ShapeFree(int j) const
@@ -89,29 +134,39 @@ private:
     OzmFloat mLowF = 0.0f;
     OzmFloat mHighF = 0.0f;
     OzmArray<unsigned char> mMarks;
+    OzmArray<OzmFloat> mValues;
 };
 
-// Rebuilds the curve from its keys not marked removed, in one pass; a key
-// after a removed run takes the left tangent it had.
-void Compact(VFCurve& curve, const Reduction& reduction, int kept)
+// Removes the marked keys in one pass; a key after a removed run keeps
+// the left tangent it had, as a range removal leaves it.
+void Compact(VFCurve& curve, Reduction& reduction)
 {
     const int count = curve.KeyGetCount();
-    std::unique_ptr<VFCurve, EngineDeleter> fresh(VFCurveCreate());
-    fresh->CopyFrom(curve, false);
-    fresh->ResizeKeyBuffer(kept, false);
-    fresh->KeyModifyBegin();
-    int hint = -1;
+    const unsigned char* removed = reduction.RemovalMarks();
+    struct Join
+    {
+        int mIndex;
+        OzmAnimCurveTangentInfo mInfo;
+    };
+    OzmArray<Join> joins;
+    int gone = 0;
     for (int k = 0; k < count; ++k)
     {
-        if (reduction.IsRemoved(k)) continue;
-        const int index = fresh->KeyAddFrom(curve.KeyGetTime(k), curve, k, &hint);
-        if (index > 0 && k > 0 && reduction.IsRemoved(k - 1))
+        if (removed[k])
         {
-            fresh->KeySetLeftDerivativeInfo(index, curve.KeyGetLeftDerivativeInfo(k), false);
+            ++gone;
+            continue;
         }
+        if (k > 0 && removed[k - 1]) joins.Add(Join{k - gone, curve.KeyGetLeftDerivativeInfo(k)});
     }
-    fresh->KeyModifyEnd();
-    curve.CopyFrom(*fresh, true);
+    curve.KeyModifyBegin();
+    curve.RemoveMarkedKeys(removed);
+    for (int j = 0; j < joins.GetCount(); ++j)
+    {
+        const Join& join = joins.GetArray()[j];
+        curve.KeySetLeftDerivativeInfo(join.mIndex, join.mInfo, false);
+    }
+    curve.KeyModifyEnd();
 }
 
 const char* const kRotationNames[] = {"R", "Lcl Rotation"};
@@ -148,27 +203,42 @@ void VFCurveReduceConstantKeys(VFCurve& curve, int start, int stop, double toler
         low = start + 1;
         top = stop - 1;
     }
-    Reduction reduction(curve, start, stop, keepNotPureAuto, singleBand);
-    // Present keys above the current one within the span, lowest last.
-    OzmArray<int> above;
-    for (int k = stop; k > top; --k) above.Add(k);
+    Reduction reduction(curve, start, stop, tolerance, keepNotPureAuto, singleBand);
+    // Present keys above the current one within the span, lowest last; a
+    // key enters at most once.
+    OzmArray<int> aboveStore;
+    aboveStore.Resize(count);
+    int* const above = aboveStore.GetArray();
+    int aboveCount = 0;
+    for (int k = stop; k > top; --k) above[aboveCount++] = k;
     int present = count;
     int removed = 0;
     int n = top;
     while (n >= low)
     {
-        reduction.SetBand(curve.KeyGetValue(n), tolerance);
+        if (n - 1 >= start && reduction.ApartBelow(n))
+        {
+            // The run would fail at once, on key n - 1.
+            above[aboveCount++] = n;
+            --n;
+            continue;
+        }
+        reduction.SetBand(reduction.Value(n), tolerance);
         int length = 0;
         int i = n;
         int failed = -1;
         while (i >= low)
         {
-            if (!reduction.Removable(i, above))
+            // Within a run the window of i holds the keys the window of i + 1
+            // held, tested against the same band, and i - 2.
+            const bool removable = length == 0 ? reduction.Removable(i, above, aboveCount)
+                                               : (i - 2 < start || reduction.Passes(i - 2));
+            if (!removable)
             {
                 failed = i;
                 break;
             }
-            above.Add(i);
+            above[aboveCount++] = i;
             ++length;
             --i;
         }
@@ -192,15 +262,17 @@ void VFCurveReduceConstantKeys(VFCurve& curve, int start, int stop, double toler
                 curve.KeyModifyEnd();
                 return;
             }
-            for (int r = 0; r < length; ++r) reduction.MarkRemoved(above.RemoveLast());
+            // The run is keys i + 1 .. n, the top of the stack.
+            reduction.MarkRemoved(i + 1, n);
+            aboveCount -= length;
             present -= length;
             removed += length;
         }
         if (failed < 0) break;
-        above.Add(failed);
+        above[aboveCount++] = failed;
         n = failed - 1;
     }
-    if (removed > 0) Compact(curve, reduction, count - removed);
+    if (removed > 0) Compact(curve, reduction);
 }
 
 void OzmAnimCurveFilterConstantKeyReducer::Reset()

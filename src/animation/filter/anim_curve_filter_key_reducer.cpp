@@ -35,18 +35,6 @@ struct Segment
     int mB;
 };
 
-// The fit between keys a and b: the cubic through both values with the
-// two slopes (weights of one third make it the Hermite cubic).
-double FitValue(double t, double ta, double tb, double va, double vb, double ra, double lb)
-{
-    const double h = tb - ta;
-    if (h <= 0.0) return va;
-    const double u = (t - ta) / h;
-    const double u2 = u * u;
-    const double u3 = u2 * u;
-    return (2.0 * u3 - 3.0 * u2 + 1.0) * va + (u3 - 2.0 * u2 + u) * h * ra + (-2.0 * u3 + 3.0 * u2) * vb +
-           (u3 - u2) * h * lb;
-}
 } // namespace
 
 void OzmAnimCurveFilterKeyReducer::Reset()
@@ -89,6 +77,25 @@ bool OzmAnimCurveFilterKeyReducer::Apply(OzmAnimCurve* curve, OzmStatus* status)
     keys[a] = FitKey{engine->KeyGetRightDerivative(a), engine->KeyGetLeftDerivative(b), true, false};
     keys[b] = FitKey{0.0f, 0.0f, true, false};
     const double precision2 = mPrecision * mPrecision;
+    // The span's key times (seconds) and values, read once: every
+    // refinement step scans them.
+    OzmArray<double> seconds;
+    OzmArray<double> values;
+    seconds.Resize(b - a + 1);
+    values.Resize(b - a + 1);
+    double* const ts = seconds.GetArray() - a;
+    double* const vs = values.GetArray() - a;
+    for (int i = a; i <= b;)
+    {
+        const VFCurveKeyRecord* records = engine->KeyGetRecord(i);
+        const int blockEnd = i + (VFCurve::kKeysPerBlock - i % VFCurve::kKeysPerBlock);
+        const int end = blockEnd < b + 1 ? blockEnd : b + 1;
+        for (int j = 0; i < end; ++i, ++j)
+        {
+            ts[i] = OzmTime(records[j].mTime).GetSecondDouble();
+            vs[i] = records[j].mValue;
+        }
+    }
     OzmArray<Segment> work;
     work.Add(Segment{a, b});
     while (work.GetCount() > 0)
@@ -96,22 +103,45 @@ bool OzmAnimCurveFilterKeyReducer::Apply(OzmAnimCurve* curve, OzmStatus* status)
         const Segment segment = work.RemoveLast();
         const int sa = segment.mA;
         const int sb = segment.mB;
-        const double ta = engine->KeyGetTime(sa).GetSecondDouble();
-        const double tb = engine->KeyGetTime(sb).GetSecondDouble();
-        const double va = engine->KeyGetValue(sa);
-        const double vb = engine->KeyGetValue(sb);
+        const double ta = ts[sa];
+        const double tb = ts[sb];
+        const double va = vs[sa];
+        const double vb = vs[sb];
         const double ra = keys[sa].mRight;
         const double lb = keys[sa].mNextLeft;
         double worst = 0.0;
         int k = -1;
-        for (int i = sa; i < sb; ++i)
+        const double h = tb - ta;
+        if (h > 0.0)
         {
-            const double t = engine->KeyGetTime(i).GetSecondDouble();
-            const double d = FitValue(t, ta, tb, va, vb, ra, lb) - double(engine->KeyGetValue(i));
-            if (d * d > worst)
+            // The fit between keys sa and sb: the cubic through both values
+            // with the two slopes (weights of one third make it the Hermite
+            // cubic), in power form over u = (t - ta) / h.
+            const double inverse = 1.0 / h;
+            const double c1 = h * ra;
+            const double c2 = 3.0 * (vb - va) - h * (2.0 * ra + lb);
+            const double c3 = 2.0 * (va - vb) + h * (ra + lb);
+            for (int i = sa; i < sb; ++i)
             {
-                worst = d * d;
-                k = i;
+                const double u = (ts[i] - ta) * inverse;
+                const double d = va + u * (c1 + u * (c2 + u * c3)) - vs[i];
+                if (d * d > worst)
+                {
+                    worst = d * d;
+                    k = i;
+                }
+            }
+        }
+        else
+        {
+            for (int i = sa; i < sb; ++i)
+            {
+                const double d = va - vs[i];
+                if (d * d > worst)
+                {
+                    worst = d * d;
+                    k = i;
+                }
             }
         }
         if (k < 0 || !(worst > precision2)) continue;
@@ -144,6 +174,12 @@ bool OzmAnimCurveFilterKeyReducer::Apply(OzmAnimCurve* curve, OzmStatus* status)
     }
     span->KeyModifyEnd();
     if (span->KeyGetCount() != chosen) return false;
+    if (a == 0 && b == count - 1)
+    {
+        // The fit covers every key: the splice would copy it whole.
+        engine->CopyFrom(*span, true);
+        return true;
+    }
     std::unique_ptr<VFCurve, EngineDeleter> full(engine->Clone());
     return full->Splice(*span, *engine);
 }

@@ -72,21 +72,26 @@ bool OzmAnimCurveFilterResample::Apply(OzmAnimCurve* curve, OzmStatus* status)
         Fail(status, "Bad period");
         return false;
     }
+    const OzmTime from(start), to(stop), step(period);
+    const OzmUInt32 tangent = OzmAnimCurveDef::eTangentAuto | OzmAnimCurveDef::eTangentGenericTimeIndependent;
+    if (keys > 0 && start <= engine->KeyGetTime(0).Get() && stop >= engine->KeyGetTime(keys - 1).Get())
+    {
+        // The samples replace every key: written straight into the curve,
+        // as the splice would copy them there.
+        const bool done = mIntelligentMode
+                              ? engine->ResampleToKeepingTangents(*engine, from, to, step, true)
+                              : engine->ResampleTo(*engine, from, to, step, OzmAnimCurveDef::eInterpolationCubic,
+                                                   tangent, true);
+        if (!done) Fail(status, "Bad interval");
+        return done;
+    }
     std::unique_ptr<VFCurve, EngineDeleter> full(engine->Clone());
     std::unique_ptr<VFCurve, EngineDeleter> samplesCurve(VFCurveCreate());
     samplesCurve->CopyFrom(*engine, false);
-    bool done;
-    if (mIntelligentMode)
-    {
-        done = full->ResampleToKeepingTangents(*samplesCurve, OzmTime(start), OzmTime(stop), OzmTime(period), true);
-    }
-    else
-    {
-        done = full->ResampleTo(*samplesCurve, OzmTime(start), OzmTime(stop), OzmTime(period),
-                                OzmAnimCurveDef::eInterpolationCubic,
-                                OzmAnimCurveDef::eTangentAuto | OzmAnimCurveDef::eTangentGenericTimeIndependent,
-                                true);
-    }
+    const bool done = mIntelligentMode
+                          ? full->ResampleToKeepingTangents(*samplesCurve, from, to, step, true)
+                          : full->ResampleTo(*samplesCurve, from, to, step, OzmAnimCurveDef::eInterpolationCubic,
+                                             tangent, true);
     if (!done)
     {
         Fail(status, "Bad interval");

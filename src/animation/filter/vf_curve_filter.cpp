@@ -1,11 +1,13 @@
 #include "animation/filter/vf_curve_filter.h"
 
 #include "animation/curve/vf_curve.h"
+#include "animation/filter/anim_curve_filter_unroll.h"
 #include "animation/legacy/vf_curve_node.h"
 
 namespace
 {
-VFCurveFilter::RotationPass gRotationPass = nullptr;
+// The rotation filters of this folder until a caller installs another pass.
+VFCurveFilter::RotationPass gRotationPass = &VFCurveFilterImportRotationPass;
 }
 
 VFCurveFilter::VFCurveFilter(const char* name)

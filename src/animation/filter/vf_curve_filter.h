@@ -37,7 +37,8 @@ public:
     int GetStopKey(VFCurve& curve) const;
 
     // The import pass over a freshly read rotation node: runs the rotation
-    // filter that the import setting selects, when one is registered.
+    // filter that the import setting selects (this folder's rotation filters
+    // unless another pass is installed).
     using RotationPass = bool (*)(int kind, VFCurveNode* node, OzmTime start, OzmTime stop);
     static bool ApplyImportRotationFilter(VFCurveNode* node, OzmTime start, OzmTime stop);
     static void SetImportRotationPass(RotationPass pass);

@@ -116,6 +116,9 @@ public:
     VFCurveNode* GetTimeWarp() const { return mTimeWarp; }
     bool SetTimeWarp(VFCurveNode* warp);
     int GetReferenceCount() const { return mRefCount; }
+    // One more holder: the node outlives the release by the holders that
+    // took it as their time warp.
+    void AddReference() { ++mRefCount; }
 
     // Layers.
     VFCurveNode* GetNextLayer() const { return mNextLayer; }

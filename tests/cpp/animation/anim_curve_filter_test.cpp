@@ -239,6 +239,75 @@ TEST_F(CurveFilterTest, ResampleRefusesBadPeriodsAndIntervals)
     }
 }
 
+TEST_F(CurveFilterTest, IntelligentResampleKeepsTheKindOfTheKeyAtOrBeforeEachSample)
+{
+    using Def = OzmAnimCurveDef;
+    // One key of each kind, a second apart; the break key has its own
+    // slopes on either side.
+    OzmAnimCurve* curve = Curve({});
+    AddKey(curve, Seconds(0), 0, Def::eInterpolationLinear);
+    AddKey(curve, Seconds(1), 2, Def::eInterpolationConstant);
+    AddKey(curve, Seconds(2), 1, Def::eInterpolationCubic, Def::eTangentBreak);
+    AddKey(curve, Seconds(3), 4, Def::eInterpolationCubic, Def::eTangentTCB);
+    AddKey(curve, Seconds(4), 0, Def::eInterpolationCubic, Def::eTangentAuto);
+    AddKey(curve, Seconds(5), 1, Def::eInterpolationCubic, Def::eTangentAuto);
+    curve->KeySetRightDerivative(2, 3.0f);
+    curve->KeySetLeftDerivative(2, -1.0f);
+    OzmAnimCurve* original = OzmAnimCurve::Create(mScene, "");
+    original->CopyFrom(*curve, true);
+
+    OzmAnimCurveFilterResample resample;
+    resample.SetIntelligentMode(true);
+    resample.SetPeriodTime(Seconds(0.5));
+    ASSERT_TRUE(resample.Apply(curve, &status));
+    ASSERT_EQ(curve->KeyGetCount(), 11);
+
+    struct Kind
+    {
+        Def::EInterpolationType interpolation;
+        int basicTangent;  // only for cubic samples
+    };
+    // Samples at 0, 0.5, ..., 5 s; TCB becomes automatic.
+    const Kind kinds[11] = {{Def::eInterpolationLinear, 0},
+                            {Def::eInterpolationLinear, 0},
+                            {Def::eInterpolationConstant, 0},
+                            {Def::eInterpolationConstant, 0},
+                            {Def::eInterpolationCubic, Def::eTangentBreak},
+                            {Def::eInterpolationCubic, Def::eTangentBreak},
+                            {Def::eInterpolationCubic, Def::eTangentAuto},
+                            {Def::eInterpolationCubic, Def::eTangentAuto},
+                            {Def::eInterpolationCubic, Def::eTangentAuto},
+                            {Def::eInterpolationCubic, Def::eTangentAuto},
+                            {Def::eInterpolationCubic, Def::eTangentAuto}};
+    for (int i = 0; i < 11; ++i)
+    {
+        SCOPED_TRACE(i);
+        const OzmTime t = Seconds(0.5 * i);
+        EXPECT_EQ(curve->KeyGetTime(i).Get(), t.Get());
+        EXPECT_NEAR(curve->KeyGetValue(i), original->Evaluate(t), 1e-5);
+        EXPECT_EQ(curve->KeyGetInterpolation(i), kinds[i].interpolation);
+        if (kinds[i].interpolation != Def::eInterpolationCubic) continue;
+        EXPECT_EQ(curve->KeyGetTangentMode(i) & 0x0F00, kinds[i].basicTangent);
+        if (kinds[i].basicTangent == Def::eTangentBreak)
+        {
+            // User and break samples take the source's slopes at their time.
+            EXPECT_NEAR(curve->KeyGetRightDerivative(i), original->EvaluateRightDerivative(t), 1e-4);
+            EXPECT_NEAR(curve->KeyGetLeftDerivative(i), original->EvaluateLeftDerivative(t), 1e-4);
+        }
+    }
+    // The sample on the break key leaves it with the key's own right slope.
+    EXPECT_NEAR(curve->KeyGetRightDerivative(4), 3.0, 1e-6);
+
+    // The plain mode makes every sample cubic with automatic tangents.
+    resample.SetIntelligentMode(false);
+    ASSERT_TRUE(resample.Apply(original, &status));
+    for (int i = 0; i < original->KeyGetCount(); ++i)
+    {
+        EXPECT_EQ(original->KeyGetInterpolation(i), Def::eInterpolationCubic);
+        EXPECT_EQ(original->KeyGetTangentMode(i) & 0x0F00, Def::eTangentAuto);
+    }
+}
+
 TEST_F(CurveFilterTest, NegativeScaleMirrorsValuesAndStoredSlopes)
 {
     OzmAnimCurve* curve = Curve({});

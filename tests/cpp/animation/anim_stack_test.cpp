@@ -11,6 +11,7 @@
 #include "cpp/scenegraph/scene_fixture.h"
 #include "objects/property_value.h"
 #include "scenegraph/anim_evaluator.h"
+#include "scenegraph/evaluation_result.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 
@@ -226,6 +227,36 @@ TEST_F(AnimStackTest, AnimatedLayerWeightScalesTheLayer)
     EXPECT_NEAR(Evaluator()->GetNodeLocalTranslation(mNode, OzmTime(5 * kSecond.Get()))[0], 1.0, 1e-6);
 }
 
+TEST_F(AnimStackTest, EvaluationSeesAnimationChangedAfterAnEarlierQuery)
+{
+    OzmAnimLayer* base = AddLayer("base");
+    OzmAnimEvaluator* evaluator = Evaluator();
+    const OzmTime t1(kSecond.Get()), t2(2 * kSecond.Get()), t3(3 * kSecond.Get());
+    EXPECT_EQ(evaluator->GetNodeLocalTranslation(mNode, t1)[0], 0.0);
+    // A curve node made after the first query.
+    OzmAnimCurveNode* node = Animate(base, mNode->LclTranslation, {4, 0, 0});
+    EXPECT_NEAR(evaluator->GetNodeLocalTranslation(mNode, t2)[0], 4.0, 1e-6);
+    // A second layer, then muted.
+    OzmAnimLayer* top = AddLayer("top");
+    Animate(top, mNode->LclTranslation, {1, 0, 0});
+    EXPECT_NEAR(evaluator->GetNodeLocalTranslation(mNode, t3)[0], 5.0, 1e-6);
+    Put(top->Mute, true);
+    evaluator->Flush(mNode);
+    EXPECT_NEAR(evaluator->GetNodeLocalTranslation(mNode, t3)[0], 4.0, 1e-6);
+    // A destroyed curve leaves its channel's static value.
+    node->SetChannelValue(0, 7.0);
+    node->GetCurve(0)->Destroy();
+    EXPECT_NEAR(evaluator->GetNodeLocalTranslation(mNode, t1)[0], 7.0, 1e-6);
+    // A channel made through the property interface counts at once.
+    const int channels = node->GetChannelsCount();
+    double values[8] = {};
+    EXPECT_EQ(node->EvaluateChannels(values, 8, t1), channels);
+    OzmProperty::Create(node->Channels, OzmDoubleDT, "Extra", "", true).Set(&values[0], eOzmDouble);
+    EXPECT_EQ(node->GetChannelsCount(), channels + 1);
+    EXPECT_EQ(node->EvaluateChannels(values, 8, t1), channels + 1);
+    EXPECT_EQ(node->EvaluateChannels(values, channels, t1), channels + 1);
+}
+
 TEST_F(AnimStackTest, ValidateTimeClampsIntoTheCurrentStack)
 {
     mStack->SetLocalTimeSpan(OzmTimeSpan(OzmTime(10), OzmTime(20)));
@@ -291,6 +322,26 @@ TEST_F(AnimStackTest, BakeLayersSamplesIntoTheBaseLayer)
         EXPECT_NEAR(Evaluator()->GetNodeLocalTranslation(mNode, OzmTime(i * period.Get()))[0], before[i], 1e-5);
     }
     EXPECT_EQ(mStack->GetLocalTimeSpan(), OzmTimeSpan(OzmTime(0), OzmTime(10 * kSecond.Get())));
+    // The curves of the old curve nodes went with them: the scene keeps
+    // only those of the scaling and of the baked translation.
+    EXPECT_EQ(mScene->GetSrcObjectCount(OzmCriteria::ObjectType(OzmAnimCurve::ClassId)), 6);
+}
+
+TEST_F(AnimStackTest, BakeLayersWithAnAnimatedWeightLeavesNothingOnTheGoneLayer)
+{
+    OzmAnimLayer* base = AddLayer("base");
+    Animate(base, mNode->LclTranslation, {4, 0, 0});
+    OzmAnimLayer* top = AddLayer("top", OzmAnimLayer::eBlendOverride);
+    Animate(top, mNode->LclTranslation, {2, 0, 0});
+    Animate(top, top->Weight, {1}, 100.0);
+    // The weight goes from 1 to 100 over 10 s: the override gives 2 w.
+    const OzmTime period(5 * kSecond.Get());
+    ASSERT_TRUE(mStack->BakeLayers(Evaluator(), OzmTime(0), OzmTime(10 * kSecond.Get()), period));
+    EXPECT_EQ(mStack->GetLayerCount(), 1);
+    EXPECT_EQ(base->GetMemberCount(OzmCriteria::ObjectType(OzmAnimCurveNode::ClassId)), 1);
+    const double expected[] = {0.02, 1.01, 2.0};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(Evaluator()->GetNodeLocalTranslation(mNode, OzmTime(i * period.Get()))[0], expected[i], 1e-5);
 }
 
 struct SampleCase
@@ -337,5 +388,46 @@ TEST_F(AnimStackTest, BakeLayersRefusesWithoutChangingTheStack)
     EXPECT_FALSE(mStack->BakeLayers(Evaluator(), OzmTime(0), OzmTime(OzmLongLong(1) << 40), OzmTime(1)));
     EXPECT_EQ(mStack->GetLayerCount(), 2);
     EXPECT_EQ(OzmAnimEvalClassic::GetPropertyCurveNode(mNode->LclTranslation, base), node);
+}
+TEST_F(AnimStackTest, ResultsFollowReEvaluationThenKeepTheirLastValue)
+{
+    // x goes from 1 to 10 over 10 s.
+    Animate(AddLayer("base"), mNode->LclTranslation, {1, 0, 0}, 10.0);
+    OzmAnimEvaluator* evaluator = Evaluator();
+    const OzmTime t1(kSecond.Get()), t2(9 * kSecond.Get());
+
+    OzmEvaluationResult* global = evaluator->FollowNodeResult(OzmEvaluationResult::eGlobalTransform, mNode, t1);
+    OzmEvaluationResult* translation = evaluator->FollowNodeResult(OzmEvaluationResult::eLocalTranslation, mNode, t1);
+    OzmEvaluationResult* dropped = evaluator->FollowNodeResult(OzmEvaluationResult::eLocalScaling, mNode, t1);
+    OzmEvaluationResult* value = evaluator->FollowPropertyValue(mNode->LclTranslation, t1);
+    EXPECT_NEAR(global->GetMatrix()[3][0], 1.9, 1e-6);
+    OzmDouble3 v;
+    ASSERT_TRUE(value->GetValue()->Get(&v, eOzmDouble3));
+    EXPECT_NEAR(v[0], 1.9, 1e-6);
+    // One result going first leaves the others attached.
+    delete dropped;
+
+    evaluator->GetNodeGlobalTransform(mNode, t2);
+    evaluator->GetPropertyValue(mNode->LclTranslation, t2);
+    EXPECT_NEAR(global->GetMatrix()[3][0], 9.1, 1e-6);
+    EXPECT_NEAR(translation->GetVector()[0], 9.1, 1e-6);
+    ASSERT_TRUE(value->GetValue()->Get(&v, eOzmDouble3));
+    EXPECT_NEAR(v[0], 9.1, 1e-6);
+    // Writing to a result never reaches the cache.
+    global->GetMatrix()[3][0] = -1.0;
+    EXPECT_NEAR(evaluator->GetNodeGlobalTransform(mNode, t2)[3][0], 9.1, 1e-6);
+
+    evaluator->Reset();
+    EXPECT_FALSE(global->IsAttached());
+    EXPECT_FALSE(value->IsAttached());
+    evaluator->GetNodeGlobalTransform(mNode, t1);
+    EXPECT_NEAR(translation->GetVector()[0], 9.1, 1e-6);
+
+    // Results taken after the reset are let go by the evaluator's end.
+    OzmEvaluationResult* late = evaluator->FollowNodeResult(OzmEvaluationResult::eLocalTransform, mNode, t1);
+    evaluator->Destroy();
+    EXPECT_FALSE(late->IsAttached());
+    EXPECT_NEAR(late->GetMatrix()[3][0], 1.9, 1e-6);
+    for (OzmEvaluationResult* result : {global, translation, value, late}) delete result;
 }
 }  // namespace

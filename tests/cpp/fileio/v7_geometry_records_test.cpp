@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "animation/anim_curve.h"
+#include "animation/anim_curve_node.h"
+#include "animation/anim_eval_classic.h"
+#include "animation/anim_layer.h"
+#include "animation/anim_stack.h"
 #include "base/amatrix.h"
 #include "fileio/io_settings.h"
 #include "fileio/native/v7/reader_ozm7.h"
@@ -21,6 +26,7 @@
 #include "geometry/shape.h"
 #include "geometry/skin.h"
 #include "objects/criteria.h"
+#include "objects/data_type.h"
 #include "objects/manager.h"
 #include "objects/status.h"
 #include "scenegraph/node.h"
@@ -1017,4 +1023,207 @@ TEST_F(V7GeometryFixture, PolygonIndexEncodingsAsFilesHoldThem)
         for (int p = 0; p < read->GetPolygonCount(); ++p) sizes.push_back(read->GetPolygonSize(p));
         EXPECT_EQ(sizes, c.sizes);
     }
+}
+
+// ---- Legacy targets: regenerated normals and weights kept on the base ----------
+
+namespace {
+// A 3 x 3 grid of points in the z = 0 plane, four quads, normals (0, 0, 1)
+// mapped as asked, with one legacy target that lifts the centre point.
+struct LiftedGrid
+{
+    LiftedGrid(World& world, OzmLayerElement::EMappingMode mapping, bool turnCentreNormal)
+    {
+        mesh = world.AddMesh("grid");
+        mesh->InitControlPoints(9);
+        for (int i = 0; i < 9; ++i) mesh->SetControlPointAt(OzmVector4(i % 3, i / 3, 0, 1), i);
+        for (int q : {0, 1, 3, 4}) AddPolygon(mesh, {q, q + 1, q + 4, q + 3});
+        mesh->CreateLayer();
+        auto* normals = OzmLayerElementNormal::Create(mesh, "");
+        normals->SetMappingMode(mapping);
+        const int count = mapping == OzmLayerElement::eByControlPoint ? 9 : mesh->GetPolygonVertexCount();
+        for (int i = 0; i < count; ++i) normals->GetDirectArray().Add(OzmVector4(0, 0, 1, 0));
+        mesh->GetLayer(0)->SetNormals(normals);
+
+        OzmBlendShape* blend = OzmBlendShape::Create(world.scene, "blend");
+        mesh->AddDeformer(blend);
+        shape = OzmShape::Create(world.scene, "lift");
+        shape->SetLegacyStyle(true);
+        shape->InitControlPoints(9);
+        for (int i = 0; i < 9; ++i) shape->SetControlPointAt(mesh->GetControlPointAt(i), i);
+        shape->SetControlPointAt(OzmVector4(1, 1, 1, 1), 4);
+        shape->CreateLayer();
+        auto* copy = OzmLayerElementNormal::Create(shape, "");
+        copy->SetMappingMode(mapping);
+        for (int i = 0; i < count; ++i) copy->GetDirectArray().Add(OzmVector4(0, 0, 1, 0));
+        // The file then holds the offset (0, 1, -1) for the centre.
+        if (turnCentreNormal) copy->GetDirectArray().SetAt(4, OzmVector4(0, 1, 0, 0));
+        shape->GetLayer(0)->SetNormals(copy);
+        channel = OzmBlendShapeChannel::Create(world.scene, "liftChannel");
+        channel->AddTargetShape(shape);
+        blend->AddBlendShapeChannel(channel);
+    }
+    OzmMesh* mesh;
+    OzmShape* shape;
+    OzmBlendShapeChannel* channel;
+};
+
+// The normals of the grid deformed by the read target, generated as asked.
+std::vector<OzmVector4> DeformedNormals(World& world, OzmShape* shape, OzmMesh* base, bool byControlPoint)
+{
+    OzmMesh* work = OzmMesh::Create(world.manager, "expected");
+    work->CopyFrom(*base);
+    for (int i = 0; i < base->GetControlPointsCount(); ++i) work->SetControlPointAt(shape->GetControlPointAt(i), i);
+    EXPECT_TRUE(work->GenerateNormals(true, byControlPoint, false));
+    std::vector<OzmVector4> values = Values(work->GetLayer(0)->GetNormals()->GetDirectArray());
+    work->Destroy();
+    return values;
+}
+
+void ExpectNear(const OzmVector4& actual, const OzmVector4& expected, const std::string& what)
+{
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(actual[k], expected[k], 1e-9) << what << " axis " << k;
+}
+}  // namespace
+
+TEST_P(V7Geometry, LegacyTargetNormalsByControlPointAreRegenerated)
+{
+    for (bool turned : {false, true})
+    {
+        SCOPED_TRACE(turned ? "centre normal turned" : "normals as the base");
+        World source;
+        LiftedGrid grid(source, OzmLayerElement::eByControlPoint, turned);
+        World target;
+        OzmStatus status;
+        if (!RoundTrip(source, target, status, "OZM201800")) GTEST_SKIP() << "the codec has no text form here";
+        EXPECT_FALSE(status.Error()) << status.GetErrorString();
+        OzmShape* shape = target.Find<OzmShape>();
+        OzmMesh* base = target.Find<OzmMesh>();
+        ASSERT_NE(shape, nullptr);
+        ASSERT_TRUE(shape->IsLegacyStyle());
+        OzmLayerElementNormal* normals = shape->GetLayer(0)->GetNormals();
+        ASSERT_NE(normals, nullptr);
+        EXPECT_EQ(normals->GetMappingMode(), OzmLayerElement::eByControlPoint);
+        std::vector<OzmVector4> read = Values(normals->GetDirectArray());
+        std::vector<OzmVector4> expected = DeformedNormals(target, shape, base, true);
+        ASSERT_EQ(read.size(), 9u);
+        // The slope around the lifted centre tilts its neighbours' normals.
+        EXPECT_LT(expected[1][1], -0.1);
+        if (turned) expected[4] = OzmVector4(0, 1, 0, 0);  // base (0, 0, 1) plus the file's offset
+        for (size_t i = 0; i < read.size(); ++i) ExpectNear(read[i], expected[i], "point " + std::to_string(i));
+        // The work mesh is gone.
+        EXPECT_EQ(target.Count<OzmMesh>(), 1);
+    }
+}
+
+TEST_P(V7Geometry, LegacyTargetNormalsByPolygonVertexFollowTheChangedRegion)
+{
+    World source;
+    LiftedGrid grid(source, OzmLayerElement::eByPolygonVertex, false);
+    World target;
+    OzmStatus status;
+    if (!RoundTrip(source, target, status, "OZM201800")) GTEST_SKIP() << "the codec has no text form here";
+    EXPECT_FALSE(status.Error()) << status.GetErrorString();
+    OzmShape* shape = target.Find<OzmShape>();
+    OzmMesh* base = target.Find<OzmMesh>();
+    ASSERT_NE(shape, nullptr);
+    OzmLayerElementNormal* normals = shape->GetLayer(0)->GetNormals();
+    ASSERT_NE(normals, nullptr);
+    EXPECT_EQ(normals->GetMappingMode(), OzmLayerElement::eByPolygonVertex);
+    std::vector<OzmVector4> read = Values(normals->GetDirectArray());
+    ASSERT_EQ(int(read.size()), base->GetPolygonVertexCount());
+    // The base's normals are smooth everywhere, so the regenerated ones are
+    // too: one per control point, as generated by control point.
+    std::vector<OzmVector4> smooth = DeformedNormals(target, shape, base, true);
+    for (int p = 0; p < base->GetPolygonVertexCount(); ++p)
+    {
+        const int c = base->GetPolygonVertex(p / 4, p % 4);
+        const bool corner = c == 0 || c == 2 || c == 6 || c == 8;
+        // Corners are neither changed nor next to the change: they keep
+        // the base's normal.
+        ExpectNear(read[size_t(p)], corner ? OzmVector4(0, 0, 1, 0) : smooth[size_t(c)],
+                   "vertex " + std::to_string(p) + " point " + std::to_string(c));
+    }
+    // The neighbours whose normals changed join the target's indices.
+    std::vector<int> indices;
+    for (int i = 0; i < shape->GetControlPointIndices().GetCount(); ++i)
+        indices.push_back(shape->GetControlPointIndices().GetAt(i));
+    std::sort(indices.begin() + 1, indices.end());
+    EXPECT_EQ(indices, (std::vector<int>{4, 1, 3, 5, 7}));
+}
+
+TEST_P(V7Geometry, LegacyWeightOnTheBaseMovesToTheChannel)
+{
+    World source;
+    LiftedGrid grid(source, OzmLayerElement::eByControlPoint, false);
+    // Older files keep the weight in a property of the base named like
+    // the target, animated there.
+    OzmProperty weight = OzmProperty::Create(grid.mesh, OzmDoubleDT, "lift");
+    weight.ModifyFlag(OzmPropertyFlags::eAnimatable, true);
+    weight.ModifyFlag(OzmPropertyFlags::eUserDefined, true);
+    const double value = 25.0;
+    weight.Set(&value, eOzmDouble);
+    OzmAnimStack* stack = OzmAnimStack::Create(source.scene, "take");
+    source.scene->ConnectSrcObject(stack);
+    OzmAnimLayer* layer = OzmAnimLayer::Create(source.scene, "base");
+    stack->AddMember(layer);
+    OzmAnimCurveNode* node = layer->CreateCurveNode(weight);
+    ASSERT_NE(node, nullptr);
+    node->SetChannelValue(0, 12.5);
+    OzmAnimCurve* curve = node->CreateCurve(node->GetName(), 0);
+    ASSERT_NE(curve, nullptr);
+    for (int k = 0; k < 2; ++k)
+    {
+        const int i = curve->KeyAdd(OzmTime(k * 10 * OzmTime::kTicksPerSecond));
+        curve->KeySetValue(i, float(k * 100));
+    }
+
+    World target;
+    OzmStatus status;
+    if (!RoundTrip(source, target, status)) GTEST_SKIP() << "the codec has no text form here";
+    EXPECT_FALSE(status.Error()) << status.GetErrorString();
+    OzmMesh* base = target.Find<OzmMesh>();
+    OzmBlendShapeChannel* channel = target.Find<OzmBlendShapeChannel>();
+    ASSERT_NE(channel, nullptr);
+    EXPECT_FALSE(base->FindProperty("lift").IsValid());
+    EXPECT_EQ(channel->DeformPercent.Get(), 25.0);
+    OzmAnimLayer* readLayer = target.Find<OzmAnimLayer>();
+    ASSERT_NE(readLayer, nullptr);
+    OzmAnimCurveNode* moved = OzmAnimEvalClassic::GetPropertyCurveNode(channel->DeformPercent, readLayer);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->GetChannelValue(0, 0.0), 12.5);
+    OzmAnimCurve* movedCurve = moved->GetCurve(0);
+    ASSERT_NE(movedCurve, nullptr);
+    ASSERT_EQ(movedCurve->KeyGetCount(), 2);
+    EXPECT_EQ(movedCurve->KeyGetValue(1), 100.0f);
+    // The old curve node went with the property; no other one is left.
+    EXPECT_EQ(target.Count<OzmAnimCurveNode>(), 1);
+}
+
+TEST_F(V7GeometryFixture, HostileLegacyTargetIndexesLeaveItsNormalsWhole)
+{
+    for (auto mapping : {OzmLayerElement::eByControlPoint, OzmLayerElement::eByPolygonVertex})
+        for (const char* bad : {"99", "-7"})
+        {
+            SCOPED_TRACE(std::string(bad) + (mapping == OzmLayerElement::eByControlPoint ? " by point" : " by vertex"));
+            World source;
+            LiftedGrid grid(source, mapping, true);
+            const std::string path = mFolder / "legacy.ozm";
+            if (!SaveText(source, path, "OZM201800")) GTEST_SKIP() << "the codec has no text form here";
+            std::string text = ReadBytes(path);
+            Patch(text, "Indexes: \\*1 \\{\\s*a: 4", std::string("Indexes: *1 {\n\t\t\ta: ") + bad);
+            WriteBytes(path, text);
+            World target;
+            OzmStatus status;
+            Load(target, path, status);
+            EXPECT_EQ(status.GetCode(), OzmStatus::eIndexOutOfRange);
+            OzmShape* shape = target.Find<OzmShape>();
+            OzmMesh* base = target.Find<OzmMesh>();
+            ASSERT_NE(shape, nullptr);
+            ExpectPoints(shape, base, -1, OzmVector4());
+            OzmLayerElementNormal* normals = shape->GetLayer(0)->GetNormals();
+            ASSERT_NE(normals, nullptr);
+            const int slots = mapping == OzmLayerElement::eByControlPoint ? 9 : base->GetPolygonVertexCount();
+            EXPECT_EQ(normals->GetDirectArray().GetCount(), slots);
+        }
 }

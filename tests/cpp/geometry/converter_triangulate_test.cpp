@@ -366,6 +366,8 @@ TEST_F(ConverterTest, PerPolygonValuesRepeatOnTheirTriangles)
         EXPECT_TRUE(kept.GetAt(0));
         EXPECT_FALSE(kept.GetAt(1));
     }
+    // The source keeps its own values.
+    EXPECT_EQ(Ints(*indices), (std::vector<int>{2, 5}));
 }
 
 TEST_F(ConverterTest, IndexedUVsFollowTheirCorners)
@@ -390,6 +392,18 @@ TEST_F(ConverterTest, IndexedUVsFollowTheirCorners)
         for (int k = 0; k < 15; ++k)
             EXPECT_EQ(out->GetIndexArray().GetAt(k), 10 + result->GetPolygonVertices()[k]) << legacy << k;
     }
+    // A reader holding the source's indices does not change the result.
+    void* held = uvs->GetIndexArray().GetLocked(OzmLayerElementArray::eReadLock);
+    ASSERT_NE(held, nullptr);
+    OzmMesh* result = mConverter.TriangulateMeshFixedPattern(mesh);
+    uvs->GetIndexArray().Release(&held);
+    ASSERT_EQ(result->GetLayer(0)->GetUVs()->GetIndexArray().GetCount(), 15);
+    for (int k = 0; k < 15; ++k)
+        EXPECT_EQ(result->GetLayer(0)->GetUVs()->GetIndexArray().GetAt(k), 10 + result->GetPolygonVertices()[k]) << k;
+    // The source keeps its own corners' indices.
+    ASSERT_EQ(uvs->GetIndexArray().GetCount(), mesh->GetPolygonVertexCount());
+    for (int k = 0; k < mesh->GetPolygonVertexCount(); ++k)
+        EXPECT_EQ(uvs->GetIndexArray().GetAt(k), 10 + mesh->GetPolygonVertices()[k]) << k;
 }
 
 TEST_F(ConverterTest, TargetNormalsByCornerAreRemapped)

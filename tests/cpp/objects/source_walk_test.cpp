@@ -183,3 +183,53 @@ TEST_F(SourceWalkTest, APropertyWithManySourcesOfEveryKind)
     EXPECT_EQ(Walk(some, a, 1, OzmCriteria::ObjectType(OzmCollection::ClassId)), int(collections.size()));
     for (OzmCollection* collection : collections) EXPECT_NE(some.Find(collection), nullptr);
 }
+
+TEST_F(SourceWalkTest, LongRingsInAnyAddressOrder)
+{
+    // 600 sources of A, connected in address order, in three ascending
+    // runs and shuffled; each source leads on to the next one (met already)
+    // and to one object of its own, and some of the last ring's objects are
+    // in the set before the walk.
+    constexpr int kCount = 600;
+    struct Order
+    {
+        const char* name;
+        int (*position)(int);  // the source connected at i, as a rank in address order
+    };
+    const Order orders[] = {
+        {"ascending", [](int i) { return i; }},
+        {"three runs", [](int i) { return (i + 2 * kCount / 3) % kCount; }},
+        {"shuffled", [](int i) { return int((uint64_t(i) * 373 + 11) % kCount); }},
+    };
+    for (const Order& order : orders)
+    {
+        SCOPED_TRACE(order.name);
+        OzmObject* a = Make("A");
+        std::vector<OzmObject*> sources, own;
+        for (int i = 0; i < kCount; ++i) sources.push_back(Make("s"));
+        std::sort(sources.begin(), sources.end());
+        for (int i = 0; i < kCount; ++i) a->ConnectSrcObject(sources[size_t(order.position(i))]);
+        for (int i = 0; i < kCount; ++i)
+        {
+            own.push_back(Make("t"));
+            sources[size_t(i)]->ConnectSrcObject(sources[size_t((i + 1) % kCount)]);
+            sources[size_t(i)]->ConnectSrcObject(own.back());
+        }
+
+        OzmObjectSet first;
+        EXPECT_EQ(Walk(first, a, 1), kCount);
+        EXPECT_EQ(first.GetCount(), kCount);
+        for (OzmObject* source : sources) EXPECT_NE(first.Find(source), nullptr);
+
+        OzmObjectSet second;
+        for (int i = 0; i < kCount; i += 3) second.Insert(own[size_t(i)]);
+        EXPECT_EQ(Walk(second, a, 2), kCount + kCount - kCount / 3);
+        EXPECT_EQ(second.GetCount(), 2 * kCount);
+        for (OzmObject* object : own) EXPECT_NE(second.Find(object), nullptr);
+        EXPECT_EQ(second.Find(a), nullptr);
+
+        a->Destroy();
+        for (OzmObject* object : sources) object->Destroy();
+        for (OzmObject* object : own) object->Destroy();
+    }
+}

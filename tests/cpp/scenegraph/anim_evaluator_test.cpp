@@ -287,7 +287,16 @@ TEST_F(AnimEvaluatorTest, EvaluatorsTakingTurnsOnANodeEachAnswerForTheirOwnReque
         SetT(mMiddle, 0, 2 + round, 0);
     }
     EXPECT_FALSE(Same(first->GetNodeGlobalTransform(mLeaf), OzmAMatrix()));
+    // Each kept one record per node, found again after the other's turns.
+    EXPECT_EQ(first->GetEvaluationState()->GetNodeRecordCount(), 3);
+    EXPECT_EQ(second->GetEvaluationState()->GetNodeRecordCount(), 3);
+    // The hints name the second's records when it goes: the first finds
+    // its own again, and the gone ones are never read.
+    second->GetNodeGlobalTransform(mLeaf);
     second->Destroy();
+    const OzmAMatrix cached = first->GetNodeGlobalTransform(mLeaf);
+    EXPECT_TRUE(Same(cached, first->GetNodeGlobalTransform(mLeaf, kStatic, OzmNode::eSourcePivot, false, true)));
+    EXPECT_EQ(first->GetEvaluationState()->GetNodeRecordCount(), 3);
 }
 
 TEST_F(AnimEvaluatorTest, NewTimeMarksRecordsOutOfDateAndResetDeletesThem)

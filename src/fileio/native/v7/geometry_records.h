@@ -27,6 +27,7 @@ struct OzmGeometryReadOptions
     bool mEdgeCrease = true;
     bool mVertexCrease = true;
     bool mHole = true;
+    bool mLegacyShapeNormals = true;
 };
 
 // Reads the body of object's record (the codec is in its block), after its
@@ -36,8 +37,10 @@ struct OzmGeometryReadOptions
 bool OzmReadGeometryRecordBody(OzmIO& io, OzmStatus& status, const OzmGeometryReadOptions& options, OzmObject* object,
                                OzmObject* container);
 // Turns every sparse target of scene that has a channel, blend shape and
-// base into a full copy of its base.
-void OzmCompleteShapes(OzmScene* scene, OzmStatus& status);
+// base into a full copy of its base: legacy targets get their normals
+// regenerated, and a weight that older files keep on a property of the base
+// moves to the target's channel.
+void OzmCompleteShapes(OzmScene* scene, OzmStatus& status, const OzmGeometryReadOptions& options);
 // Connects clusters read from "Link" fields to the nodes their names give.
 void OzmBindLinkClusters(OzmScene* scene);
 // Writes the fields that follow object's "Properties70"; exportVersion is

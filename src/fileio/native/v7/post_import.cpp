@@ -80,7 +80,7 @@ void OzmReaderOzm7Impl::FinishScene(OzmObject* document, int fileVersion)
 
     OzmBindLinkClusters(scene);
     // Sparse blend-shape targets become full copies of their bases.
-    if (mOptions.mShape) OzmCompleteShapes(scene, mStatus);
+    if (mOptions.mShape) OzmCompleteShapes(scene, mStatus, mGeometryOptions);
     // Characters of files up to 7200 may keep the older roll sense.
     if (fileVersion <= 7200) OzmUpgradeSceneCharacters(scene);
 

@@ -207,6 +207,7 @@ void OzmReaderOzm7Impl::ReadOptions(const OzmIOSettings* settings)
     g.mEdgeCrease = option("LayerElementEdgeCrease", true);
     g.mVertexCrease = option("LayerElementVertexCrease", true);
     g.mHole = option("LayerElementHole", true);
+    g.mLegacyShapeNormals = option("CalculateLegacyShapeNormal", true);
 }
 
 void OzmReaderOzm7Impl::ClearTypeNames()
@@ -312,7 +313,7 @@ bool OzmReaderOzm7Impl::ReadDefinitions()
                     if (allowed && !mTemplates.Find(classId))
                         if (OzmObject* object = OzmCreateTemplateObject(&mManager, classId))
                         {
-                            OzmReadProperties70(mIO, *object, mStatus);
+                            OzmReadProperties70(mIO, *object, mStatus, &mTypeWords);
                             mTemplates.Add(classId, object);
                         }
                     mIO.EndBlockRead();
@@ -379,12 +380,12 @@ void OzmReaderOzm7Impl::ReadObjectProperties(OzmObject* object)
 {
     if (!object) return;
     if (mProgress && !mProgressPaused) mProgress->Update(1.0f, object->GetName());
-    OzmReadProperties70(mIO, *object, mStatus);
+    OzmReadProperties70(mIO, *object, mStatus, &mTypeWords);
 }
 
 bool OzmReaderOzm7Impl::ReadProperties70(OzmObject* object)
 {
-    return !object || OzmReadProperties70(mIO, *object, mStatus);
+    return !object || OzmReadProperties70(mIO, *object, mStatus, &mTypeWords);
 }
 
 OzmObject* OzmReaderOzm7Impl::CreateForRow(const Row& row, const char* type, const char* subType, const char* name,

@@ -15,6 +15,7 @@
 #include "base/ozm_array.h"
 #include "base/ozm_string.h"
 #include "base/ozm_types.h"
+#include "fileio/native/property_record.h"
 #include "fileio/native/property_template.h"
 #include "fileio/native/v7/geometry_records.h"
 
@@ -203,6 +204,7 @@ private:
     OzmTemplateMap mTemplates;
     OzmArray<OzmString*> mTypeNames;
     IdMap mObjects;
+    OzmDataTypeNameCache mTypeWords;
     ObjectMap mIds;
     OzmNameSet mReferences{16, true};
     OzmArray<ReferenceEntry*> mReferenceTable;

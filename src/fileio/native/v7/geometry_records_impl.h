@@ -1,0 +1,140 @@
+#pragma once
+// What the version-7 geometry record families share: the write and read
+// state of one record and the entry points each family offers the others.
+
+#include <cmath>
+
+#include "base/ozm_array.h"
+#include "fileio/native/v7/geometry_records.h"
+#include "geometry/layer_element.h"
+#include "objects/status.h"
+
+class OzmBlendShapeChannel;
+class OzmCluster;
+class OzmGeometry;
+class OzmGeometryBase;
+class OzmIO;
+class OzmLayerContainer;
+class OzmMesh;
+class OzmObject;
+class OzmShape;
+class OzmSkin;
+
+namespace OzmGeometryRecords {
+using Element = OzmLayerElement;
+
+constexpr int kFirstChannel = OzmLayerElement::eTextureDiffuse;
+constexpr int kChannelCount = OzmLayerElement::eTextureDisplacementVector - kFirstChannel + 1;
+
+// Element to number for one geometry record. Numbers count the elements of
+// a kind actually written, so "TypedIndex" finds each again.
+class ElementTable
+{
+public:
+    void Add(const Element* element, int number)
+    {
+        mElements.Add(element);
+        mNumbers.Add(number);
+    }
+    int Find(const Element* element) const
+    {
+        for (int i = 0; i < mElements.GetCount(); ++i)
+            if (mElements.GetAt(i) == element) return mNumbers.GetAt(i);
+        return -1;
+    }
+
+private:
+    OzmArray<const Element*> mElements;
+    OzmArray<int> mNumbers;
+};
+
+struct WriteState
+{
+    WriteState(OzmIO& io, int exportVersion) : mIO(io), mExportVersion(exportVersion) {}
+    OzmIO& mIO;
+    int mExportVersion;
+    ElementTable mTable;
+    int mWritten[31] = {};  // per kind (UV: per channel)
+};
+
+struct ReadState
+{
+    OzmIO& mIO;
+    OzmStatus& mStatus;
+    const OzmGeometryReadOptions& mOptions;
+    OzmGeometryBase* mGeometry;
+    bool mIsShape = false;
+    OzmObject* mContainer = nullptr;  // where embedded targets are created
+};
+
+inline void Report(ReadState& state, OzmStatus::EStatusCode code, const char* text)
+{
+    state.mStatus.SetCode(code, "%s", text);
+}
+
+// Control points and element values of a target within this distance of
+// the base's count as unchanged.
+constexpr double kShapeTolerance = 1e-6;
+
+inline bool Near(double a, double b)
+{
+    return std::abs(a - b) <= kShapeTolerance;
+}
+
+// The value of a mapping slot of element: its direct value at the slot's
+// index (or at the slot); false when the slot names no value.
+template <class E, class T>
+bool SlotValue(E* element, int slot, T& value)
+{
+    int position = slot;
+    if (element->GetReferenceMode() != Element::eDirect)
+    {
+        auto& indices = element->GetIndexArray();
+        if (slot < 0 || slot >= indices.GetCount()) return false;
+        position = indices.GetAt(slot);
+    }
+    auto& direct = element->GetDirectArray();
+    if (position < 0 || position >= direct.GetCount()) return false;
+    value = direct.GetAt(position);
+    return true;
+}
+
+// The mapping slots of element: its index count when index-based, else its
+// direct count.
+template <class E>
+int SlotCount(E* element)
+{
+    return element->GetReferenceMode() != Element::eDirect ? element->GetIndexArray().GetCount()
+                                                           : element->GetDirectArray().GetCount();
+}
+
+// Layer elements and "Layer" blocks.
+// A mesh writes every kind; a shape's sparse copy only its vector, colour
+// and UV elements; other geometry only materials.
+void WriteLayerElements(WriteState& state, const OzmLayerContainer* geometry);
+void WriteLayers(WriteState& state, const OzmLayerContainer* geometry);
+void ReadLayerElements(ReadState& state);
+
+// The mesh record.
+void WriteMesh(OzmIO& io, const OzmMesh& mesh, int exportVersion);
+bool ReadMesh(ReadState& state, OzmMesh& mesh);
+
+// Deformer records.
+void WriteSkin(OzmIO& io, const OzmSkin& skin, int exportVersion);
+void WriteCluster(OzmIO& io, const OzmCluster& cluster);
+void WriteChannel(OzmIO& io, OzmBlendShapeChannel& channel);
+void ReadSkin(OzmIO& io, OzmSkin& skin, int version);
+void ReadCluster(OzmIO& io, OzmCluster& cluster);
+void ReadChannel(OzmIO& io, OzmBlendShapeChannel& channel);
+// The older layout: one cluster per "Link" field, its indices and weights
+// as plain values; the clusters join a new skin of the geometry.
+void ReadLinkClusters(ReadState& state, OzmGeometry& geometry);
+
+// Blend-shape targets.
+void WriteShapeRecord(WriteState& state, OzmShape& shape);
+// The embedded layout: one "Shape" field per channel of the geometry's
+// blend shapes, holding the channel's first target.
+void WriteEmbeddedShapes(OzmIO& io, const OzmGeometry& geometry);
+bool ReadShape(ReadState& state, OzmShape& shape);
+void ReadLegacyShapes(ReadState& state, OzmGeometry& geometry);
+}  // namespace OzmGeometryRecords

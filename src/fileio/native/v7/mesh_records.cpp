@@ -1,0 +1,231 @@
+// The mesh record: subdivision fields, control points, polygons and edges.
+#include "fileio/native/v7/geometry_records_impl.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+#include <type_traits>
+#include <vector>
+
+#include "base/alloc.h"
+#include "base/amatrix.h"
+#include "base/color.h"
+#include "base/hook_new.h"
+#include "base/ozm_array.h"
+#include "base/vector2.h"
+#include "base/vector4.h"
+#include "fileio/native/ozm_io.h"
+#include "geometry/blend_shape.h"
+#include "geometry/cluster.h"
+#include "geometry/geometry.h"
+#include "geometry/layer.h"
+#include "geometry/layer_container.h"
+#include "geometry/layer_elements.h"
+#include "geometry/mesh.h"
+#include "geometry/pod_buffer.h"
+#include "geometry/shape.h"
+#include "geometry/skin.h"
+#include "objects/criteria.h"
+#include "objects/data_type.h"
+#include "objects/manager.h"
+#include "objects/status.h"
+#include "scenegraph/node.h"
+#include "scenegraph/scene.h"
+
+namespace OzmGeometryRecords {
+namespace {
+void WriteControlPoints(OzmIO& io, const char* field, int count, const OzmVector4* points, const OzmAMatrix& pivot)
+{
+    if (count <= 0 || !points) return;
+    io.BeginFieldWrite(field);
+    if (!pivot.IsIdentity(1e-6))
+    {
+        OzmPodBuffer<double> values;
+        values.Resize(count * 3);
+        double* out = values.GetArray();
+        for (int i = 0; i < count; ++i)
+        {
+            OzmVector4 moved = pivot.MultT(points[i]);
+            for (int k = 0; k < 3; ++k) out[3 * i + k] = moved[k];
+        }
+        io.WriteArrayDouble(count, out, 3);
+    }
+    else
+        io.WriteArrayDouble(count, &points[0][0], 3, sizeof(OzmVector4));
+    io.EndFieldWrite();
+}
+
+}  // namespace
+void WriteMesh(OzmIO& io, const OzmMesh& mesh, int exportVersion)
+{
+    if (mesh.GetControlPointsCount() <= 0) return;
+    if (mesh.GetMeshSmoothness() >= OzmMesh::eMedium)
+    {
+        io.WriteFieldInt("Smoothness", int(mesh.GetMeshSmoothness()));
+        io.WriteFieldInt("PreviewDivisionLevels", mesh.GetMeshPreviewDivisionLevels());
+        io.WriteFieldInt("RenderDivisionLevels", mesh.GetMeshRenderDivisionLevels());
+        io.WriteFieldInt("DisplaySubdivisions", mesh.GetDisplaySubdivisions() ? 1 : 0);
+        io.WriteFieldInt("BoundaryRule", int(mesh.GetBoundaryRule()));
+        io.WriteFieldInt("PreserveBorders", mesh.GetPreserveBorders() ? 1 : 0);
+        io.WriteFieldInt("PreserveHardEdges", mesh.GetPreserveHardEdges() ? 1 : 0);
+        io.WriteFieldInt("PropagateEdgeHardness", mesh.GetPropagateEdgeHardness() ? 1 : 0);
+    }
+    OzmAMatrix pivot;
+    mesh.GetPivot(pivot);
+    WriteControlPoints(io, "Vertices", mesh.GetControlPointsCount(), mesh.GetControlPoints(), pivot);
+
+    const int polygons = mesh.GetPolygonCount();
+    const int count = mesh.GetPolygonVertexCount();
+    const int* vertices = mesh.GetPolygonVertices();
+    if (polygons > 0 && count > 0 && vertices)
+    {
+        // Every polygon ends with a complemented index, an empty one too, so
+        // that polygons never merge on reading.
+        OzmPodBuffer<int> values;
+        values.Resize(count + polygons);
+        int* out = values.GetArray();
+        int written = 0;
+        for (int p = 0; p < polygons; ++p)
+        {
+            const int start = mesh.GetPolygonVertexIndex(p);
+            const int size = mesh.GetPolygonSize(p);
+            if (start < 0 || size <= 0 || start + size > count) continue;
+            for (int k = 0; k < size; ++k) out[written++] = vertices[start + k];
+            out[written - 1] = ~out[written - 1];
+        }
+        if (written > 0)
+        {
+            io.BeginFieldWrite("PolygonVertexIndex");
+            io.WriteArrayInt(written, out);
+            io.EndFieldWrite();
+        }
+    }
+    if (mesh.GetMeshEdgeCount() > 0)
+    {
+        OzmPodBuffer<int> edges;
+        edges.Resize(mesh.GetMeshEdgeCount());
+        for (int i = 0; i < edges.GetCount(); ++i) edges.SetAt(i, mesh.GetMeshEdgeArray().GetAt(i));
+        io.BeginFieldWrite("Edges");
+        io.WriteArrayInt(edges.GetCount(), edges.GetArray());
+        io.EndFieldWrite();
+    }
+    io.WriteFieldInt("GeometryVersion", 124);
+    WriteState state(io, exportVersion);
+    WriteLayerElements(state, &mesh);
+    WriteLayers(state, &mesh);
+}
+
+bool ReadMesh(ReadState& state, OzmMesh& mesh)
+{
+    OzmIO& io = state.mIO;
+    if (io.BeginFieldRead("Smoothness"))
+    {
+        mesh.SetMeshSmoothness(OzmMesh::ESmoothness(io.ReadValueInt()));
+        io.EndFieldRead();
+        if (io.BeginFieldRead("PreviewDivisionLevels"))
+        {
+            mesh.SetMeshPreviewDivisionLevels(io.ReadValueInt());
+            io.EndFieldRead();
+        }
+        if (io.BeginFieldRead("RenderDivisionLevels"))
+        {
+            mesh.SetMeshRenderDivisionLevels(io.ReadValueInt());
+            io.EndFieldRead();
+        }
+        if (io.BeginFieldRead("DisplaySubdivisions"))
+        {
+            mesh.SetDisplaySubdivisions(io.ReadValueInt() != 0);
+            io.EndFieldRead();
+        }
+        if (io.BeginFieldRead("BoundaryRule"))
+        {
+            mesh.SetBoundaryRule(OzmMesh::EBoundaryRule(io.ReadValueInt()));
+            io.EndFieldRead();
+        }
+        if (io.BeginFieldRead("PreserveBorders"))
+        {
+            mesh.SetPreserveBorders(io.ReadValueInt() != 0);
+            io.EndFieldRead();
+        }
+        if (io.BeginFieldRead("PreserveHardEdges"))
+        {
+            mesh.SetPreserveHardEdges(io.ReadValueInt() != 0);
+            io.EndFieldRead();
+        }
+        if (io.BeginFieldRead("PropagateEdgeHardness"))
+        {
+            mesh.SetPropagateEdgeHardness(io.ReadValueInt() != 0);
+            io.EndFieldRead();
+        }
+    }
+    if (io.BeginFieldRead("Vertices"))
+    {
+        int n = 0;
+        const double* values = io.ReadArrayDouble(n);
+        const int count = values ? n / 3 : 0;
+        mesh.InitControlPoints(count);
+        OzmVector4* points = mesh.GetControlPoints();
+        for (int i = 0; points && i < count; ++i)
+            points[i] = OzmVector4(values[3 * i], values[3 * i + 1], values[3 * i + 2], 0.0);
+        io.EndFieldRead();
+    }
+    if (io.BeginFieldRead("PolygonVertexIndex"))
+    {
+        int n = 0;
+        const int* values = io.ReadArrayInt(n);
+        if (!values) n = 0;
+        const int points = mesh.GetControlPointsCount();
+        bool open = false;
+        for (int i = 0; i < n; ++i)
+        {
+            const int v = values[i];
+            const int d = v >= 0 ? v : ~v;
+            if (state.mOptions.mStrict && (d < 0 || d >= points))
+            {
+                Report(state, OzmStatus::eIndexOutOfRange,
+                       "[Mesh] Bad value in array (PolygonVertexIndex) would cause an out of bounds access");
+                io.EndFieldRead();
+                return false;
+            }
+            if (!open)
+            {
+                mesh.BeginPolygon(-1, -1, -1, true);
+                open = true;
+            }
+            mesh.AddPolygon(d, -1);
+            if (v < 0)
+            {
+                mesh.EndPolygon();
+                open = false;
+            }
+        }
+        if (open) mesh.EndPolygon();
+        io.EndFieldRead();
+    }
+    if (io.BeginFieldRead("Edges"))
+    {
+        int n = 0;
+        const int* values = io.ReadArrayInt(n);
+        if (!values) n = 0;
+        mesh.SetMeshEdgeCount(n);
+        const int limit = mesh.GetPolygonVertexCount();
+        bool bad = false;
+        for (int i = 0; i < n; ++i)
+        {
+            if (values[i] >= 0 && values[i] < limit)
+                mesh.SetMeshEdge(i, values[i]);
+            else
+                bad = true;
+        }
+        io.EndFieldRead();
+        if (bad)
+            Report(state, OzmStatus::eIndexOutOfRange,
+                   "[Mesh] Bad value in array (Edges) would cause an out of bounds access");
+    }
+    ReadLayerElements(state);
+    return true;
+}
+
+}  // namespace OzmGeometryRecords

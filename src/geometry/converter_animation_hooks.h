@@ -1,0 +1,28 @@
+#pragma once
+// What the geometry converter asks of the animation classes, which sit in a
+// higher layer: the animation layers of a scene, and the removal of the
+// curve nodes that animate a property. Installed at start-up; without them
+// a scene has no animation to hand over or release.
+
+#include "base/ozm_array.h"
+
+class OzmObject;
+class OzmProperty;
+class OzmScene;
+
+struct OzmConverterAnimationHooks
+{
+    // Appends the layers of every animation stack of scene, stacks and
+    // layers in connection order.
+    void (*mCollectLayers)(const OzmScene* scene, OzmArray<OzmObject*>& layers);
+    // Copies the curve source into the curve target, keys included.
+    void (*mCopyCurve)(OzmObject* target, const OzmObject* source);
+    // Destroys every curve node connected to property. Each node's curves
+    // leave its channels first; with destroyCurves, a curve that has no
+    // source and no other destination is destroyed too.
+    void (*mDestroyCurveNodes)(OzmProperty& property, bool destroyCurves);
+};
+
+// Null removes them. Process-wide; install before converting.
+void OzmSetConverterAnimationHooks(const OzmConverterAnimationHooks* hooks);
+const OzmConverterAnimationHooks* OzmGetConverterAnimationHooks();
