@@ -661,13 +661,31 @@ bool OzmIOImpl::WriteArrayRaw(const unsigned char* data, OzmInt64 rows, int rowB
             if (done != total) ReportWriteError("array data", total, done);
             return done == total;
         }
-        for (OzmInt64 row = 0; row < rows; ++row)
+        // Spaced rows are gathered into a staging buffer: one stream write
+        // per buffer instead of one per row.
+        unsigned char staging[32768];
+        const OzmInt64 perBuffer = OzmInt64(sizeof(staging) / size_t(rowBytes));
+        for (OzmInt64 row = 0; row < rows;)
         {
-            size_t done = mTop->Write(data + row * stride, size_t(rowBytes));
-            written += done;
-            if (done != size_t(rowBytes))
+            const unsigned char* piece = data + row * stride;
+            size_t fill = size_t(rowBytes);
+            if (perBuffer < 2)
+                ++row;
+            else
             {
-                ReportWriteError("array data", size_t(rowBytes), done);
+                fill = 0;
+                for (OzmInt64 i = 0; i < perBuffer && row < rows; ++i, ++row)
+                {
+                    std::memcpy(staging + fill, data + row * stride, size_t(rowBytes));
+                    fill += size_t(rowBytes);
+                }
+                piece = staging;
+            }
+            size_t done = mTop->Write(piece, fill);
+            written += done;
+            if (done != fill)
+            {
+                ReportWriteError("array data", fill, done);
                 return false;
             }
         }
@@ -744,7 +762,7 @@ bool OzmIOImpl::WriteArrayCompressed(const unsigned char* data, OzmInt64 rows, i
     }
     else
     {
-        unsigned char staging[4096];
+        unsigned char staging[32768];
         OzmInt64 perBuffer = OzmInt64(sizeof(staging) / size_t(rowBytes));
         for (OzmInt64 row = 0; row < rows && ok;)
         {
