@@ -87,10 +87,11 @@ void WriteMesh(OzmIO& io, const OzmMesh& mesh, int exportVersion)
         values.Resize(count + polygons);
         int* out = values.GetArray();
         int written = 0;
+        const OzmPolygonRecord* records = mesh.GetPolygonRecords().GetArray();
         for (int p = 0; p < polygons; ++p)
         {
-            const int start = mesh.GetPolygonVertexIndex(p);
-            const int size = mesh.GetPolygonSize(p);
+            const int start = records[p].mFirst;
+            const int size = records[p].mSize;
             if (start < 0 || size <= 0 || start + size > count) continue;
             for (int k = 0; k < size; ++k) out[written++] = vertices[start + k];
             out[written - 1] = ~out[written - 1];
