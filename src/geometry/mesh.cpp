@@ -1,5 +1,8 @@
 #include "geometry/mesh.h"
 
+#include <climits>
+#include <new>
+
 #include "geometry/layer.h"
 #include "objects/object_manager_link.h"
 
@@ -214,6 +217,55 @@ void OzmMesh::AddPolygon(int controlPoint, int uvIndex)
     OzmPolygonRecord last = mPolygons.GetLast();
     ++last.mSize;
     mPolygons.SetLast(last);
+}
+
+namespace {
+// RecordPolygonIndex(element, c, -1, false) for each c in (from, to].
+template <class T>
+void RecordUnsetPolygons(OzmLayerElementTemplate<T>* element, int from, int to)
+{
+    if (!element || element->GetMappingMode() != OzmLayerElement::eByPolygon) return;
+    if (element->GetReferenceMode() == OzmLayerElement::eDirect) return;
+    OzmLayerElementArrayTemplate<int>* indices = element->GetIndexArrayPointer();
+    if (!indices) return;
+    if (indices->GetCount() < to) indices->SetCount(to);
+    int* out = static_cast<int*>(indices->GetLocked(OzmLayerElementArray::eReadWriteLock));
+    if (!out) return;
+    for (int i = from; i < to; ++i) out[i] = -1;
+    indices->Release(reinterpret_cast<void**>(&out));
+}
+}  // namespace
+
+void OzmMesh::AppendPolygonList(const int* values, int count)
+{
+    if (!values || count <= 0) return;
+    int added = 0;
+    for (int i = 0; i < count; ++i) added += values[i] < 0;
+    if (values[count - 1] >= 0) ++added;
+    const int firstPolygon = mPolygons.GetCount();
+    const int firstVertex = mPolygonVertices.GetCount();
+    if (static_cast<long long>(firstPolygon) + added > INT_MAX ||
+        static_cast<long long>(firstVertex) + count > INT_MAX)
+        throw std::bad_alloc();
+    mPolygons.Resize(firstPolygon + added, true);
+    mPolygonVertices.Resize(firstVertex + count);
+    OzmPolygonRecord* polygons = mPolygons.GetArray() + firstPolygon;
+    int* vertices = mPolygonVertices.GetArray() + firstVertex;
+    int start = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const int v = values[i];
+        vertices[i] = v >= 0 ? v : ~v;
+        if (v < 0)
+        {
+            *polygons++ = OzmPolygonRecord{firstVertex + start, i + 1 - start, -1};
+            start = i + 1;
+        }
+    }
+    if (start < count) *polygons = OzmPolygonRecord{firstVertex + start, count - start, -1};
+    OzmLayer* layer = Layer0OrCreate();
+    RecordUnsetPolygons(layer->GetMaterials(), firstPolygon, firstPolygon + added);
+    RecordUnsetPolygons(layer->GetTextures(OzmLayerElement::eTextureDiffuse), firstPolygon, firstPolygon + added);
 }
 
 // ---- Queries ---------------------------------------------------------------------------

@@ -89,6 +89,11 @@ public:
     void AddPolygon(int controlPoint, int uvIndex = -1);
     // A polygon ends when the next begins.
     void EndPolygon() {}
+    // For readers: appends the polygons of a list in which each polygon's
+    // last index is stored complemented (~index), in one pass, as
+    // BeginPolygon(-1, -1, -1, true) and AddPolygon for each corner would;
+    // a trailing run without a complemented index is a polygon too.
+    void AppendPolygonList(const int* values, int count);
 
     // ---- Polygon queries (-1 out of range) --------------------------------------
     int GetPolygonCount() const { return mPolygons.GetCount(); }

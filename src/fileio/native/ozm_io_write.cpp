@@ -646,6 +646,38 @@ void OzmIO::WriteFieldTimeSpan(const char* name, const OzmTimeSpan& span)
 
 // --- Arrays ------------------------------------------------------------------------
 
+namespace {
+template <size_t N>
+void GatherFixedRows(unsigned char* out, const unsigned char* in, OzmInt64 rows, int stride)
+{
+    for (OzmInt64 row = 0; row < rows; ++row, out += N, in += stride) std::memcpy(out, in, N);
+}
+
+// Copies rows of rowBytes, stride apart, next to each other; the usual row
+// sizes copy with a fixed size, which the compiler turns into plain moves.
+void GatherRows(unsigned char* out, const unsigned char* in, OzmInt64 rows, int rowBytes, int stride)
+{
+    switch (rowBytes)
+    {
+    case 4:
+        return GatherFixedRows<4>(out, in, rows, stride);
+    case 8:
+        return GatherFixedRows<8>(out, in, rows, stride);
+    case 12:
+        return GatherFixedRows<12>(out, in, rows, stride);
+    case 16:
+        return GatherFixedRows<16>(out, in, rows, stride);
+    case 24:
+        return GatherFixedRows<24>(out, in, rows, stride);
+    case 32:
+        return GatherFixedRows<32>(out, in, rows, stride);
+    default:
+        for (OzmInt64 row = 0; row < rows; ++row)
+            std::memcpy(out + row * rowBytes, in + row * stride, size_t(rowBytes));
+    }
+}
+}  // namespace
+
 bool OzmIOImpl::WriteArrayRaw(const unsigned char* data, OzmInt64 rows, int rowBytes, int stride, int elementSize,
                               OzmUInt64& written)
 {
@@ -661,13 +693,29 @@ bool OzmIOImpl::WriteArrayRaw(const unsigned char* data, OzmInt64 rows, int rowB
             if (done != total) ReportWriteError("array data", total, done);
             return done == total;
         }
-        for (OzmInt64 row = 0; row < rows; ++row)
+        // Spaced rows are gathered into a staging buffer: one stream write
+        // per buffer instead of one per row.
+        unsigned char staging[32768];
+        const OzmInt64 perBuffer = OzmInt64(sizeof(staging) / size_t(rowBytes));
+        for (OzmInt64 row = 0; row < rows;)
         {
-            size_t done = mTop->Write(data + row * stride, size_t(rowBytes));
-            written += done;
-            if (done != size_t(rowBytes))
+            const unsigned char* piece = data + row * stride;
+            size_t fill = size_t(rowBytes);
+            if (perBuffer < 2)
+                ++row;
+            else
             {
-                ReportWriteError("array data", size_t(rowBytes), done);
+                const OzmInt64 take = rows - row < perBuffer ? rows - row : perBuffer;
+                GatherRows(staging, piece, take, rowBytes, stride);
+                fill = size_t(take) * size_t(rowBytes);
+                row += take;
+                piece = staging;
+            }
+            size_t done = mTop->Write(piece, fill);
+            written += done;
+            if (done != fill)
+            {
+                ReportWriteError("array data", fill, done);
                 return false;
             }
         }
@@ -744,17 +792,14 @@ bool OzmIOImpl::WriteArrayCompressed(const unsigned char* data, OzmInt64 rows, i
     }
     else
     {
-        unsigned char staging[4096];
+        unsigned char staging[32768];
         OzmInt64 perBuffer = OzmInt64(sizeof(staging) / size_t(rowBytes));
         for (OzmInt64 row = 0; row < rows && ok;)
         {
-            size_t fill = 0;
-            for (OzmInt64 i = 0; i < perBuffer && row < rows; ++i, ++row)
-            {
-                std::memcpy(staging + fill, data + row * stride, size_t(rowBytes));
-                fill += size_t(rowBytes);
-            }
-            ok = compressor.Deflate(staging, fill, sink);
+            const OzmInt64 take = rows - row < perBuffer ? rows - row : perBuffer;
+            GatherRows(staging, data + row * stride, take, rowBytes, stride);
+            row += take;
+            ok = compressor.Deflate(staging, size_t(take) * size_t(rowBytes), sink);
         }
     }
     if (ok) ok = compressor.FinishDeflate(sink);

@@ -1,3 +1,4 @@
+#include <climits>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -202,3 +203,117 @@ TEST_F(MeshTest, CompactMemoryKeepsTheContent)
 }
 
 }  // namespace
+
+// The one-pass polygon list against BeginPolygon/AddPolygon per corner, on
+// meshes that already hold polygons and by-polygon material and texture
+// elements, with lists that end open, hold empty runs' neighbours, and
+// values at the ends of the int range.
+struct PolygonListTest : MeshTest
+{
+    // The same start for both meshes: a polygon, and by-polygon elements
+    // whose index arrays are shorter or longer than the polygon count.
+    static void Prepare(OzmMesh* mesh, int materialCount, int textureCount)
+    {
+        Build(mesh, 3, {{0, 1, 2}});
+        OzmLayer* layer = mesh->GetLayer(0);
+        auto* materials = OzmLayerElementMaterial::Create(mesh, "");
+        materials->SetMappingMode(OzmLayerElement::eByPolygon);
+        materials->SetReferenceMode(OzmLayerElement::eIndexToDirect);
+        materials->GetIndexArray().SetCount(materialCount);
+        for (int i = 0; i < materialCount; ++i) materials->GetIndexArray().SetAt(i, 7 + i);
+        layer->SetMaterials(materials);
+        auto* textures = OzmLayerElementTexture::Create(mesh, "");
+        textures->SetMappingMode(OzmLayerElement::eByPolygon);
+        textures->SetReferenceMode(OzmLayerElement::eIndexToDirect);
+        textures->GetIndexArray().SetCount(textureCount);
+        layer->SetTextures(OzmLayerElement::eTextureDiffuse, textures);
+    }
+
+    static void PerCorner(OzmMesh* mesh, const std::vector<int>& values)
+    {
+        bool open = false;
+        for (int v : values)
+        {
+            if (!open) mesh->BeginPolygon(-1, -1, -1, true);
+            open = true;
+            mesh->AddPolygon(v >= 0 ? v : ~v, -1);
+            if (v < 0) open = false;
+        }
+    }
+
+    static void ExpectSame(const OzmMesh* a, const OzmMesh* b)
+    {
+        ASSERT_EQ(a->GetPolygonCount(), b->GetPolygonCount());
+        for (int p = 0; p < a->GetPolygonCount(); ++p)
+        {
+            const OzmPolygonRecord x = a->GetPolygonRecords().GetAt(p);
+            const OzmPolygonRecord y = b->GetPolygonRecords().GetAt(p);
+            EXPECT_EQ(x.mFirst, y.mFirst) << p;
+            EXPECT_EQ(x.mSize, y.mSize) << p;
+            EXPECT_EQ(x.mGroup, y.mGroup) << p;
+        }
+        EXPECT_EQ(Items(a->GetPolygonVertexArray()), Items(b->GetPolygonVertexArray()));
+        ASSERT_EQ(a->GetLayerCount(), b->GetLayerCount());
+        if (a->GetLayerCount() == 0) return;
+        const OzmLayer* la = a->GetLayer(0);
+        const OzmLayer* lb = b->GetLayer(0);
+        ASSERT_EQ(la->GetMaterials() != nullptr, lb->GetMaterials() != nullptr);
+        if (la->GetMaterials())
+        {
+            EXPECT_EQ(Items(la->GetMaterials()->GetIndexArray()), Items(lb->GetMaterials()->GetIndexArray()));
+        }
+        const auto* ta = la->GetTextures(OzmLayerElement::eTextureDiffuse);
+        const auto* tb = lb->GetTextures(OzmLayerElement::eTextureDiffuse);
+        ASSERT_EQ(ta != nullptr, tb != nullptr);
+        if (ta)
+        {
+            EXPECT_EQ(Items(ta->GetIndexArray()), Items(tb->GetIndexArray()));
+        }
+    }
+};
+
+TEST_F(PolygonListTest, MatchesPerCornerBuildingOnRandomLists)
+{
+    unsigned seed = 12345;
+    auto next = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) & 0xffff);
+    };
+    const int extremes[] = {0, -1, INT_MAX, INT_MIN, ~0x7ffffffe, 1 << 30};
+    for (int round = 0; round < 60; ++round)
+    {
+        std::vector<int> values(size_t(next() % 40));
+        for (int& v : values)
+        {
+            const int r = next();
+            if (r % 9 == 0)
+                v = extremes[r % 6];
+            else
+                v = (r % 3 == 0) ? ~(r % 12) : r % 12;  // some indices past the 3 points
+        }
+        OzmManager* manager = OzmManager::Create();
+        OzmMesh* bulk = OzmMesh::Create(manager, "bulk");
+        OzmMesh* each = OzmMesh::Create(manager, "each");
+        if (round % 3 != 0)
+        {
+            // Element arrays shorter than, equal to and longer than the polygons to come.
+            const int materials = round % 3 == 1 ? 0 : 50;
+            Prepare(bulk, materials, round % 2 ? 1 : 60);
+            Prepare(each, materials, round % 2 ? 1 : 60);
+        }
+        bulk->AppendPolygonList(values.data(), int(values.size()));
+        PerCorner(each, values);
+        SCOPED_TRACE(round);
+        ExpectSame(bulk, each);
+        manager->Destroy();
+    }
+}
+
+TEST_F(PolygonListTest, EmptyListChangesNothing)
+{
+    mMesh->AppendPolygonList(nullptr, 0);
+    const int one[] = {~0};
+    mMesh->AppendPolygonList(one, 0);
+    EXPECT_EQ(mMesh->GetPolygonCount(), 0);
+    EXPECT_EQ(mMesh->GetLayerCount(), 0);
+}

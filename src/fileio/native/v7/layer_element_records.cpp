@@ -524,9 +524,11 @@ int ReadIndexArray(ReadState& state, const char* field, E* element, const char* 
 }
 
 // Reads n / width values of a double array field into the direct array;
-// width is 3 for vectors (w 1), 4 for colours (clamped), 2 for UVs.
+// width is 3 for vectors (w from ws while it lasts, else 1), 4 for colours
+// (clamped), 2 for UVs.
 template <class T>
-int ReadDirectDoubles(ReadState& state, const char* field, OzmLayerElementArrayTemplate<T>& direct, int width)
+int ReadDirectDoubles(ReadState& state, const char* field, OzmLayerElementArrayTemplate<T>& direct, int width,
+                      const double* ws = nullptr, int wCount = 0)
 {
     OzmIO& io = state.mIO;
     if (!io.BeginFieldRead(field)) return -1;
@@ -542,7 +544,7 @@ int ReadDirectDoubles(ReadState& state, const char* field, OzmLayerElementArrayT
     {
         const double* v = values + size_t(i) * width;
         if constexpr (std::is_same_v<T, OzmVector4>)
-            out[i] = OzmVector4(v[0], v[1], v[2], 1.0);
+            out[i] = OzmVector4(v[0], v[1], v[2], i < wCount ? ws[i] : 1.0);
         else if constexpr (std::is_same_v<T, OzmColor>)
         {
             auto clamp = [](double x) { return x < 0.0 ? 0.0 : x > 1.0 ? 1.0 : x; };
@@ -585,29 +587,29 @@ void ReadVectorElements(ReadState& state, const char* record, OzmArray<Element*>
             if (version >= 101) element->SetName(OzmObject::StripPrefix(io.ReadFieldString("Name", "")));
             element->SetMappingMode(MappingFromName(io.ReadFieldString("MappingInformationType", "")));
             element->SetReferenceMode(ReferenceFromName(io.ReadFieldString("ReferenceInformationType", "")));
-            int count = ReadDirectDoubles(state, values, element->GetDirectArray(), 3);
+            // The w values go in with x, y and z, in one pass over the array;
+            // the block keeps them while it is read.
+            bool withW = false;
+            int n = 0;
+            const double* w = nullptr;
+            if (version >= 102 && io.BeginFieldRead(wField))
+            {
+                withW = true;
+                w = io.ReadArrayDouble(n);
+                if (!w) n = 0;
+                io.EndFieldRead();
+            }
+            int count = ReadDirectDoubles(state, values, element->GetDirectArray(), 3, w, n);
             if (count >= 0)
             {
                 CheckDirectCount(state, element, count, values);
                 count = element->GetDirectArray().GetCount();
             }
-            if (version >= 102 && count > 0 && io.BeginFieldRead(wField))
+            if (withW && count > 0 && n != count)
             {
-                int n = 0;
-                const double* w = io.ReadArrayDouble(n);
-                if (!w) n = 0;
-                if (n != count)
-                {
-                    char message[128];
-                    std::snprintf(message, sizeof(message), "[LayerElement] Bad number of elements in array (%s)",
-                                  wField);
-                    Report(state, OzmStatus::eInvalidParameter, message);
-                }
-                auto* out =
-                    static_cast<OzmVector4*>(element->GetDirectArray().GetLocked(OzmLayerElementArray::eReadWriteLock));
-                for (int i = 0; out && i < count && i < n; ++i) out[i][3] = w[i];
-                if (out) element->GetDirectArray().Release(reinterpret_cast<void**>(&out));
-                io.EndFieldRead();
+                char message[128];
+                std::snprintf(message, sizeof(message), "[LayerElement] Bad number of elements in array (%s)", wField);
+                Report(state, OzmStatus::eInvalidParameter, message);
             }
             if (element->GetReferenceMode() != Element::eDirect) ReadIndexArray(state, indexField, element, indexField);
             io.EndBlockRead();

@@ -87,10 +87,11 @@ void WriteMesh(OzmIO& io, const OzmMesh& mesh, int exportVersion)
         values.Resize(count + polygons);
         int* out = values.GetArray();
         int written = 0;
+        const OzmPolygonRecord* records = mesh.GetPolygonRecords().GetArray();
         for (int p = 0; p < polygons; ++p)
         {
-            const int start = mesh.GetPolygonVertexIndex(p);
-            const int size = mesh.GetPolygonSize(p);
+            const int start = records[p].mFirst;
+            const int size = records[p].mSize;
             if (start < 0 || size <= 0 || start + size > count) continue;
             for (int k = 0; k < size; ++k) out[written++] = vertices[start + k];
             out[written - 1] = ~out[written - 1];
@@ -176,32 +177,30 @@ bool ReadMesh(ReadState& state, OzmMesh& mesh)
         int n = 0;
         const int* values = io.ReadArrayInt(n);
         if (!values) n = 0;
-        const int points = mesh.GetControlPointsCount();
-        bool open = false;
-        for (int i = 0; i < n; ++i)
+        // Strict mode keeps the polygons before the first index that names
+        // no control point.
+        int kept = n;
+        if (state.mOptions.mStrict)
         {
-            const int v = values[i];
-            const int d = v >= 0 ? v : ~v;
-            if (state.mOptions.mStrict && (d < 0 || d >= points))
+            const int points = mesh.GetControlPointsCount();
+            for (int i = 0; i < n; ++i)
             {
-                Report(state, OzmStatus::eIndexOutOfRange,
-                       "[Mesh] Bad value in array (PolygonVertexIndex) would cause an out of bounds access");
-                io.EndFieldRead();
-                return false;
-            }
-            if (!open)
-            {
-                mesh.BeginPolygon(-1, -1, -1, true);
-                open = true;
-            }
-            mesh.AddPolygon(d, -1);
-            if (v < 0)
-            {
-                mesh.EndPolygon();
-                open = false;
+                const int d = values[i] >= 0 ? values[i] : ~values[i];
+                if (d >= points)
+                {
+                    kept = i;
+                    break;
+                }
             }
         }
-        if (open) mesh.EndPolygon();
+        mesh.AppendPolygonList(values, kept);
+        if (kept < n)
+        {
+            Report(state, OzmStatus::eIndexOutOfRange,
+                   "[Mesh] Bad value in array (PolygonVertexIndex) would cause an out of bounds access");
+            io.EndFieldRead();
+            return false;
+        }
         io.EndFieldRead();
     }
     if (io.BeginFieldRead("Edges"))
