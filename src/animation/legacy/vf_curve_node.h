@@ -217,11 +217,12 @@ private:
     VFCurveNode& operator=(const VFCurveNode&) = delete;
 
     // The key rotations of the segment a rotation node last interpolated,
-    // relative to its first key, kept while the keys' times and values stay.
+    // relative to its first key, kept while the times and the channels'
+    // curves (by their edit stamps) stay.
     struct RotationKeys : public OzmHookAllocated
     {
         OzmInt64 mTimes[4];
-        double mEuler[4][3];
+        VFCurveStamp mStamps[3];
         int mOrder;
         bool mClassic;
         bool mHasPrevious;

@@ -468,23 +468,28 @@ double* VFCurveNode::EvaluateRotation(double* values, OzmTime time, int* hint, b
 VFCurveNode::RotationKeys& VFCurveNode::KeyRotations(const OzmTime* times, const int* keyHints, bool classic,
                                                      bool hasPrevious, bool hasNext)
 {
+    // The channels' curves as they are now: a missing one evaluates as 0 and
+    // stamps as the empty stamp.
+    VFCurveStamp stamps[3];
+    for (int c = 0; c < 3; ++c)
+    {
+        VFCurveNode* child = Get(c);
+        if (child && child->mCurve) stamps[c] = child->mCurve->GetEditStamp();
+    }
+    if (!mRotationKeys) mRotationKeys = new RotationKeys;
+    RotationKeys& k = *mRotationKeys;
+    bool same = k.mValid && k.mOrder == mRotationOrder && k.mClassic == classic && k.mHasPrevious == hasPrevious &&
+                k.mHasNext == hasNext;
+    for (int i = 0; i < 4 && same; ++i) same = k.mTimes[i] == times[i].Get();
+    for (int c = 0; c < 3 && same; ++c) same = k.mStamps[c] == stamps[c];
+    if (same) return k;
+
     double euler[4][3];
     for (int i = 0; i < 4; ++i)
     {
         int hints[3] = {keyHints[i], keyHints[i], keyHints[i]};
         CurveChannels(euler[i], times[i], hints);
     }
-    if (!mRotationKeys) mRotationKeys = new RotationKeys;
-    RotationKeys& k = *mRotationKeys;
-    bool same = k.mValid && k.mOrder == mRotationOrder && k.mClassic == classic && k.mHasPrevious == hasPrevious &&
-                k.mHasNext == hasNext;
-    for (int i = 0; i < 4 && same; ++i)
-    {
-        same = k.mTimes[i] == times[i].Get();
-        for (int c = 0; c < 3 && same; ++c) same = k.mEuler[i][c] == euler[i][c];
-    }
-    if (same) return k;
-
     k.mValid = false;
     k.mHasTangents = false;
     OzmRotationOrder order(mRotationOrder);
@@ -500,11 +505,8 @@ VFCurveNode::RotationKeys& VFCurveNode::KeyRotations(const OzmTime* times, const
     if (k.mQ[0].DotProduct(k.mQ[1]) < 0.0) k.mQ[1] = -k.mQ[1];
     if (k.mQ[1].DotProduct(k.mQ[2]) < 0.0) k.mQ[2] = -k.mQ[2];
     if (k.mQ[3].DotProduct(k.mQ[2]) < 0.0) k.mQ[3] = -k.mQ[3];
-    for (int i = 0; i < 4; ++i)
-    {
-        k.mTimes[i] = times[i].Get();
-        for (int c = 0; c < 3; ++c) k.mEuler[i][c] = euler[i][c];
-    }
+    for (int i = 0; i < 4; ++i) k.mTimes[i] = times[i].Get();
+    for (int c = 0; c < 3; ++c) k.mStamps[c] = stamps[c];
     k.mOrder = mRotationOrder;
     k.mClassic = classic;
     k.mHasPrevious = hasPrevious;
