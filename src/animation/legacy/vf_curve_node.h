@@ -49,6 +49,18 @@ public:
 
 class OzmAnimFieldIO;
 
+// The arc QuatSlerp interpolates on: its ends, the sign taking the short
+// way, and the angle with its sine when the ends are apart.
+struct QuatArc
+{
+    OzmQuaternion mFrom;
+    OzmQuaternion mTo;
+    double mSign = 1.0;
+    double mTheta = 0.0;
+    double mSin = 0.0;
+    bool mCurved = false;
+};
+
 class VFCurveNode : public OzmHookAllocated
 {
 public:
@@ -231,10 +243,16 @@ private:
         OzmAMatrix mB;
         OzmAMatrix mBInverse;
         OzmQuaternion mQ[4];
-        // The spline tangents of the cubic modes, made on first use.
-        bool mHasTangents = false;
-        OzmQuaternion mOut;
-        OzmQuaternion mIn;
+        // The arcs the mode interpolates on, made on first use: q1 to q2
+        // for slerp; q1, the two spline tangents and q2 for the cubic modes.
+        enum EArcs
+        {
+            eNoArcs,
+            eSlerpArc,
+            eBezierArcs
+        };
+        EArcs mArcs = eNoArcs;
+        QuatArc mArc[3];
     };
     RotationKeys& KeyRotations(const OzmTime* times, const int* keyHints, bool classic, bool hasPrevious, bool hasNext);
 
@@ -270,6 +288,12 @@ private:
 
 // Quaternion helpers over (x, y, z, w) tuples.
 OzmQuaternion QuatSlerp(const OzmQuaternion& a, const OzmQuaternion& b, double u);
+// QuatSlerp in two steps, for callers that interpolate often on one arc:
+// the arc between a and b, then the point u on it.
+QuatArc QuatArcOf(const OzmQuaternion& a, const OzmQuaternion& b);
+OzmQuaternion QuatArcAt(const QuatArc& arc, double u);
+// QuatBezierSlerp over the arcs p0-p1, p1-p2 and p2-p3.
+OzmQuaternion QuatBezierSlerp(const QuatArc* arcs, double u);
 OzmQuaternion QuatLerp(const OzmQuaternion& a, const OzmQuaternion& b, double u);
 OzmQuaternion QuatDouble(const OzmQuaternion& a, const OzmQuaternion& b);
 OzmQuaternion QuatBezierSlerp(const OzmQuaternion& p0, const OzmQuaternion& p1, const OzmQuaternion& p2,

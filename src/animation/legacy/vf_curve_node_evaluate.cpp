@@ -103,24 +103,40 @@ double LeftAutoSlope(double x, double left, double right)
 // ---------------------------------------------------------------------------
 // Quaternion helpers
 
-OzmQuaternion QuatSlerp(const OzmQuaternion& a, const OzmQuaternion& b, double u)
+QuatArc QuatArcOf(const OzmQuaternion& a, const OzmQuaternion& b)
 {
+    QuatArc arc;
+    arc.mFrom = a;
+    arc.mTo = b;
     double c = a.DotProduct(b);
-    double sign = 1.0;
     if (c < 0.0)
     {
         c = -c;
-        sign = -1.0;
+        arc.mSign = -1.0;
     }
-    double wa = 1.0 - u, wb = u;
-    if (1.0 - c > 2.220446049250313e-16)
+    arc.mCurved = 1.0 - c > 2.220446049250313e-16;
+    if (arc.mCurved)
     {
-        double theta = std::acos(c);
-        double s = std::sin(theta);
-        wa = std::sin((1.0 - u) * theta) / s;
-        wb = std::sin(u * theta) / s;
+        arc.mTheta = std::acos(c);
+        arc.mSin = std::sin(arc.mTheta);
     }
-    return a * wa + b * (sign * wb);
+    return arc;
+}
+
+OzmQuaternion QuatArcAt(const QuatArc& arc, double u)
+{
+    double wa = 1.0 - u, wb = u;
+    if (arc.mCurved)
+    {
+        wa = std::sin((1.0 - u) * arc.mTheta) / arc.mSin;
+        wb = std::sin(u * arc.mTheta) / arc.mSin;
+    }
+    return arc.mFrom * wa + arc.mTo * (arc.mSign * wb);
+}
+
+OzmQuaternion QuatSlerp(const OzmQuaternion& a, const OzmQuaternion& b, double u)
+{
+    return QuatArcAt(QuatArcOf(a, b), u);
 }
 
 OzmQuaternion QuatLerp(const OzmQuaternion& a, const OzmQuaternion& b, double u)
@@ -136,7 +152,13 @@ OzmQuaternion QuatDouble(const OzmQuaternion& a, const OzmQuaternion& b)
 OzmQuaternion QuatBezierSlerp(const OzmQuaternion& p0, const OzmQuaternion& p1, const OzmQuaternion& p2,
                               const OzmQuaternion& p3, double u)
 {
-    OzmQuaternion a = QuatSlerp(p0, p1, u), b = QuatSlerp(p1, p2, u), c = QuatSlerp(p2, p3, u);
+    const QuatArc arcs[3] = {QuatArcOf(p0, p1), QuatArcOf(p1, p2), QuatArcOf(p2, p3)};
+    return QuatBezierSlerp(arcs, u);
+}
+
+OzmQuaternion QuatBezierSlerp(const QuatArc* arcs, double u)
+{
+    OzmQuaternion a = QuatArcAt(arcs[0], u), b = QuatArcAt(arcs[1], u), c = QuatArcAt(arcs[2], u);
     return QuatSlerp(QuatSlerp(a, b, u), QuatSlerp(b, c, u), u);
 }
 
@@ -422,19 +444,29 @@ double* VFCurveNode::EvaluateRotation(double* values, OzmTime time, int* hint, b
         }
         if (!hold)
         {
+            // The arcs between the segment's fixed quaternions are kept with
+            // its key rotations; only the points on them depend on u.
             if (mQuatMode == eQuatInterpSlerp)
             {
-                r = QuatSlerp(q[1], q[2], u);
+                if (keys.mArcs != RotationKeys::eSlerpArc)
+                {
+                    keys.mArc[0] = QuatArcOf(q[1], q[2]);
+                    keys.mArcs = RotationKeys::eSlerpArc;
+                }
+                r = QuatArcAt(keys.mArc[0], u);
             }
             else
             {
-                if (!keys.mHasTangents)
+                if (keys.mArcs != RotationKeys::eBezierArcs)
                 {
-                    keys.mOut = QuatSplineTangent(q[0], q[1], q[2], false);
-                    keys.mIn = QuatSplineTangent(q[1], q[2], q[3], true);
-                    keys.mHasTangents = true;
+                    OzmQuaternion leaving = QuatSplineTangent(q[0], q[1], q[2], false);
+                    OzmQuaternion arriving = QuatSplineTangent(q[1], q[2], q[3], true);
+                    keys.mArc[0] = QuatArcOf(q[1], leaving);
+                    keys.mArc[1] = QuatArcOf(leaving, arriving);
+                    keys.mArc[2] = QuatArcOf(arriving, q[2]);
+                    keys.mArcs = RotationKeys::eBezierArcs;
                 }
-                r = QuatBezierSlerp(q[1], keys.mOut, keys.mIn, q[2], u);
+                r = QuatBezierSlerp(keys.mArc, u);
             }
         }
         OzmAMatrix R;
@@ -491,7 +523,7 @@ VFCurveNode::RotationKeys& VFCurveNode::KeyRotations(const OzmTime* times, const
         CurveChannels(euler[i], times[i], hints);
     }
     k.mValid = false;
-    k.mHasTangents = false;
+    k.mArcs = RotationKeys::eNoArcs;
     OzmRotationOrder order(mRotationOrder);
     OzmAMatrix M[4];
     for (int i = 0; i < 4; ++i) M[i] = MatrixOf(order, euler[i]);
