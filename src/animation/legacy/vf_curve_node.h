@@ -264,8 +264,7 @@ private:
     double* EvaluateChannelsSeparately(double* values, OzmTime time, int* hint, bool useCache);
     int LayerValueCount(int layerId) const;
     void CurveChannels(double* values, OzmTime time, const int* hints);
-    bool EvaluateRotationClassic(double* out, OzmTime time, double index, int m, int f, const int* floors,
-                                 const int* ceils);
+    bool EvaluateRotationClassic(double* out, OzmTime time, double index, int m, int f);
 
     OzmUInt16 mQuatMode;
     VFCurveNodeNameRecord* mNames;

@@ -411,18 +411,7 @@ double* VFCurveNode::EvaluateRotation(double* values, OzmTime time, int* hint, b
     double out[3];
     if (mQuatMode == eQuatInterpClassic)
     {
-        // Where the other channels' keys lie, for the classic tangents only.
-        int floors[3] = {m, -1, -1}, ceils[3] = {f, -1, -1};
-        for (int k = 1; k < 3; ++k)
-        {
-            VFCurve* c = Get(k)->mCurve;
-            if (!c || c->KeyGetCount() == 0) continue;
-            int h = 0;
-            double i = c->KeyFindExtrapolated(time, &h);
-            floors[k] = int(std::floor(i));
-            ceils[k] = int(std::ceil(i));
-        }
-        if (!EvaluateRotationClassic(out, time, index, m, f, floors, ceils))
+        if (!EvaluateRotationClassic(out, time, index, m, f))
             return EvaluateChannelsSeparately(values, time, hint, useCache);
     }
     else
@@ -547,10 +536,8 @@ VFCurveNode::RotationKeys& VFCurveNode::KeyRotations(const OzmTime* times, const
     return k;
 }
 
-bool VFCurveNode::EvaluateRotationClassic(double* out, OzmTime time, double index, int m, int f, const int* floors,
-                                          const int* ceils)
+bool VFCurveNode::EvaluateRotationClassic(double* out, OzmTime time, double index, int m, int f)
 {
-    (void)time;
     VFCurve* cx = Get(0)->mCurve;
     VFCurve* cy = Get(1)->mCurve;
     VFCurve* cz = Get(2)->mCurve;
@@ -580,6 +567,17 @@ bool VFCurveNode::EvaluateRotationClassic(double* out, OzmTime time, double inde
     }
     else
     {
+        // Where the other channels' keys lie, for the cubic tangents only.
+        int floors[3] = {m, -1, -1}, ceils[3] = {f, -1, -1};
+        for (int k = 1; k < 3; ++k)
+        {
+            VFCurve* c = Get(k)->mCurve;
+            if (!c || c->KeyGetCount() == 0) continue;
+            int h = 0;
+            double i = c->KeyFindExtrapolated(time, &h);
+            floors[k] = int(std::floor(i));
+            ceils[k] = int(std::ceil(i));
+        }
         double dp = VFCurveTickSpan(tp.Get(), tm.Get()) * VFCurve::kSecondsPerTick;
         double d = VFCurveTickSpan(tm.Get(), tf.Get()) * VFCurve::kSecondsPerTick;
         double dn = VFCurveTickSpan(tf.Get(), tn.Get()) * VFCurve::kSecondsPerTick;
