@@ -1,5 +1,6 @@
 #include "animation/curve/vf_curve.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -15,6 +16,8 @@ constexpr int kDefaultRefBatch = 1024;
 // KeyFind looks at the key next to its hint, then this many keys away; a
 // time beyond is searched over all keys.
 constexpr long long kNearKeys = 32;
+// The serial of the next curve made; 0 is never given.
+std::atomic<OzmUInt64> gNextSerial{1};
 
 OzmFloat FloatOf(OzmUInt32 word)
 {
@@ -91,7 +94,7 @@ VFCurve::VFCurve()
       mBlocks(nullptr), mKeyCount(0), mKeyCapacity(0), mLastBlock(-1), mPreMode(eConstant), mPreCount(0),
       mPostMode(eConstant), mPostCount(0), mTag(0), mFindHint(0), mCandidateTime(OzmTime::kInfinite),
       mCandidateValue(0.0f), mChangeFlags(0), mChangeFirst(-1), mChangeLast(-1), mChangeCount(0),
-      mPendingDefaultRefs(0)
+      mPendingDefaultRefs(0), mSerial(gNextSerial.fetch_add(1, std::memory_order_relaxed)), mEdits(0)
 {}
 
 VFCurve::~VFCurve()
@@ -110,6 +113,7 @@ VFCurve* VFCurveCreate()
 bool VFCurve::ResizeKeyBuffer(int n, bool resetKeys)
 {
     if (n < 0 || n > kMaxKeyCount) return false;
+    ++mEdits;
     if (resetKeys)
     {
         for (int k = 0; k < mKeyCount; ++k)
@@ -150,6 +154,8 @@ bool VFCurve::ResizeKeyBuffer(int n, bool resetKeys)
 
 VFCurveKeyRecord* VFCurve::KeyGetRecord(int i)
 {
+    // The caller may write the record or its attribute.
+    ++mEdits;
     return HasRoom(i) ? &Slot(i) : nullptr;
 }
 
@@ -222,6 +228,7 @@ VFCurveKeyAttr* VFCurve::MakeAttrUnique(int i)
 
 void VFCurve::UnshareKeyAttr(int i)
 {
+    ++mEdits;
     if (i >= 0 && i < mKeyCount) MakeAttrUnique(i);
 }
 
@@ -447,6 +454,7 @@ void VFCurve::KeyModifyEnd()
 
 void VFCurve::RecordChange(OzmUInt32 flags, int index)
 {
+    ++mEdits;
     mChangeFlags |= flags;
     if (mChangeFirst == -1 || mChangeFirst > index) mChangeFirst = index;
     if (mChangeLast < index) mChangeLast = index;
@@ -704,6 +712,7 @@ int VFCurve::KeyAddFrom(OzmTime time, VFCurve& other, int otherIndex, int* hint)
         r.mAttr = attr;
         r.mValue = value;
         r.mTime = time.Get();
+        ++mEdits;
         h = c;
         return c;
     }
@@ -734,6 +743,7 @@ int VFCurve::KeyAppend(OzmTime time, OzmFloat value)
     if (!HasRoom(n) && !ResizeKeyBuffer(n + 1, false)) return -1;
     Slot(n) = VFCurveKeyRecord{time.Get(), VFCurveKeyAttrPool::GetDefault(), value};
     mKeyCount = n + 1;
+    ++mEdits;
     // The default record's count is shared by all threads: add to it in
     // batches rather than with one atomic operation per appended key.
     if (++mPendingDefaultRefs >= kDefaultRefBatch) FlushDefaultRefs();

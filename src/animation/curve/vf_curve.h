@@ -52,6 +52,18 @@ inline double VFCurveTickSpan(OzmInt64 from, OzmInt64 to)
 // points 0, w1, 1 - w2, 1 reaches x, by at most 15 secant steps; in [0, 1].
 OzmFloat VFCurveSolveBezierParameter(OzmFloat x, OzmFloat rightWeight, OzmFloat nextLeftWeight);
 
+// What a cache built from a curve's values checks: the serial is the
+// curve's own (no two curves share one, even at the same address), the
+// edit count grows with every change to its keys, default value or
+// extrapolation. Equal stamps mean the curve evaluates as it did.
+struct VFCurveStamp
+{
+    OzmUInt64 mSerial = 0;
+    OzmUInt64 mEdits = 0;
+
+    bool operator==(const VFCurveStamp&) const = default;
+};
+
 class OzmAnimFieldIO;
 
 class VFCurve : public OzmHookAllocated
@@ -104,7 +116,8 @@ public:
     // Makes room for n keys; with resetKeys, also drops every key. False
     // (nothing changed) for n below 0 or above kMaxKeyCount.
     bool ResizeKeyBuffer(int n, bool resetKeys);
-    // The stored record of slot i when room was made for it, else null.
+    // The stored record of slot i when room was made for it, else null. The
+    // writable form counts as an edit.
     VFCurveKeyRecord* KeyGetRecord(int i);
     const VFCurveKeyRecord* KeyGetRecord(int i) const;
 
@@ -160,6 +173,9 @@ public:
     int GetChangeFirst() const { return mChangeFirst; }
     int GetChangeLast() const { return mChangeLast; }
     int GetChangeCount() const { return mChangeCount; }
+    // Every change passes through RecordChange or one of the few writers
+    // that bypass the change record, and each of them counts an edit.
+    VFCurveStamp GetEditStamp() const { return {mSerial, mEdits}; }
 
     // Editing.
     // Fractional index of time: i + f between keys i and i + 1, -1 without
@@ -414,6 +430,8 @@ private:
     int mChangeCount;
     // Keys appended with the default record and not yet added to its count.
     int mPendingDefaultRefs;
+    OzmUInt64 mSerial;
+    OzmUInt64 mEdits;
 };
 
 VFCurve* VFCurveCreate();

@@ -49,6 +49,18 @@ public:
 
 class OzmAnimFieldIO;
 
+// The arc QuatSlerp interpolates on: its ends, the sign taking the short
+// way, and the angle with its sine when the ends are apart.
+struct QuatArc
+{
+    OzmQuaternion mFrom;
+    OzmQuaternion mTo;
+    double mSign = 1.0;
+    double mTheta = 0.0;
+    double mSin = 0.0;
+    bool mCurved = false;
+};
+
 class VFCurveNode : public OzmHookAllocated
 {
 public:
@@ -217,11 +229,12 @@ private:
     VFCurveNode& operator=(const VFCurveNode&) = delete;
 
     // The key rotations of the segment a rotation node last interpolated,
-    // relative to its first key, kept while the keys' times and values stay.
+    // relative to its first key, kept while the times and the channels'
+    // curves (by their edit stamps) stay.
     struct RotationKeys : public OzmHookAllocated
     {
         OzmInt64 mTimes[4];
-        double mEuler[4][3];
+        VFCurveStamp mStamps[3];
         int mOrder;
         bool mClassic;
         bool mHasPrevious;
@@ -230,10 +243,16 @@ private:
         OzmAMatrix mB;
         OzmAMatrix mBInverse;
         OzmQuaternion mQ[4];
-        // The spline tangents of the cubic modes, made on first use.
-        bool mHasTangents = false;
-        OzmQuaternion mOut;
-        OzmQuaternion mIn;
+        // The arcs the mode interpolates on, made on first use: q1 to q2
+        // for slerp; q1, the two spline tangents and q2 for the cubic modes.
+        enum EArcs
+        {
+            eNoArcs,
+            eSlerpArc,
+            eBezierArcs
+        };
+        EArcs mArcs = eNoArcs;
+        QuatArc mArc[3];
     };
     RotationKeys& KeyRotations(const OzmTime* times, const int* keyHints, bool classic, bool hasPrevious, bool hasNext);
 
@@ -245,8 +264,7 @@ private:
     double* EvaluateChannelsSeparately(double* values, OzmTime time, int* hint, bool useCache);
     int LayerValueCount(int layerId) const;
     void CurveChannels(double* values, OzmTime time, const int* hints);
-    bool EvaluateRotationClassic(double* out, OzmTime time, double index, int m, int f, const int* floors,
-                                 const int* ceils);
+    bool EvaluateRotationClassic(double* out, OzmTime time, double index, int m, int f);
 
     OzmUInt16 mQuatMode;
     VFCurveNodeNameRecord* mNames;
@@ -269,6 +287,12 @@ private:
 
 // Quaternion helpers over (x, y, z, w) tuples.
 OzmQuaternion QuatSlerp(const OzmQuaternion& a, const OzmQuaternion& b, double u);
+// QuatSlerp in two steps, for callers that interpolate often on one arc:
+// the arc between a and b, then the point u on it.
+QuatArc QuatArcOf(const OzmQuaternion& a, const OzmQuaternion& b);
+OzmQuaternion QuatArcAt(const QuatArc& arc, double u);
+// QuatBezierSlerp over the arcs p0-p1, p1-p2 and p2-p3.
+OzmQuaternion QuatBezierSlerp(const QuatArc* arcs, double u);
 OzmQuaternion QuatLerp(const OzmQuaternion& a, const OzmQuaternion& b, double u);
 OzmQuaternion QuatDouble(const OzmQuaternion& a, const OzmQuaternion& b);
 OzmQuaternion QuatBezierSlerp(const OzmQuaternion& p0, const OzmQuaternion& p1, const OzmQuaternion& p2,

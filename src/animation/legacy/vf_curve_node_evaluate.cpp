@@ -103,24 +103,40 @@ double LeftAutoSlope(double x, double left, double right)
 // ---------------------------------------------------------------------------
 // Quaternion helpers
 
-OzmQuaternion QuatSlerp(const OzmQuaternion& a, const OzmQuaternion& b, double u)
+QuatArc QuatArcOf(const OzmQuaternion& a, const OzmQuaternion& b)
 {
+    QuatArc arc;
+    arc.mFrom = a;
+    arc.mTo = b;
     double c = a.DotProduct(b);
-    double sign = 1.0;
     if (c < 0.0)
     {
         c = -c;
-        sign = -1.0;
+        arc.mSign = -1.0;
     }
-    double wa = 1.0 - u, wb = u;
-    if (1.0 - c > 2.220446049250313e-16)
+    arc.mCurved = 1.0 - c > 2.220446049250313e-16;
+    if (arc.mCurved)
     {
-        double theta = std::acos(c);
-        double s = std::sin(theta);
-        wa = std::sin((1.0 - u) * theta) / s;
-        wb = std::sin(u * theta) / s;
+        arc.mTheta = std::acos(c);
+        arc.mSin = std::sin(arc.mTheta);
     }
-    return a * wa + b * (sign * wb);
+    return arc;
+}
+
+OzmQuaternion QuatArcAt(const QuatArc& arc, double u)
+{
+    double wa = 1.0 - u, wb = u;
+    if (arc.mCurved)
+    {
+        wa = std::sin((1.0 - u) * arc.mTheta) / arc.mSin;
+        wb = std::sin(u * arc.mTheta) / arc.mSin;
+    }
+    return arc.mFrom * wa + arc.mTo * (arc.mSign * wb);
+}
+
+OzmQuaternion QuatSlerp(const OzmQuaternion& a, const OzmQuaternion& b, double u)
+{
+    return QuatArcAt(QuatArcOf(a, b), u);
 }
 
 OzmQuaternion QuatLerp(const OzmQuaternion& a, const OzmQuaternion& b, double u)
@@ -136,7 +152,13 @@ OzmQuaternion QuatDouble(const OzmQuaternion& a, const OzmQuaternion& b)
 OzmQuaternion QuatBezierSlerp(const OzmQuaternion& p0, const OzmQuaternion& p1, const OzmQuaternion& p2,
                               const OzmQuaternion& p3, double u)
 {
-    OzmQuaternion a = QuatSlerp(p0, p1, u), b = QuatSlerp(p1, p2, u), c = QuatSlerp(p2, p3, u);
+    const QuatArc arcs[3] = {QuatArcOf(p0, p1), QuatArcOf(p1, p2), QuatArcOf(p2, p3)};
+    return QuatBezierSlerp(arcs, u);
+}
+
+OzmQuaternion QuatBezierSlerp(const QuatArc* arcs, double u)
+{
+    OzmQuaternion a = QuatArcAt(arcs[0], u), b = QuatArcAt(arcs[1], u), c = QuatArcAt(arcs[2], u);
     return QuatSlerp(QuatSlerp(a, b, u), QuatSlerp(b, c, u), u);
 }
 
@@ -389,18 +411,7 @@ double* VFCurveNode::EvaluateRotation(double* values, OzmTime time, int* hint, b
     double out[3];
     if (mQuatMode == eQuatInterpClassic)
     {
-        // Where the other channels' keys lie, for the classic tangents only.
-        int floors[3] = {m, -1, -1}, ceils[3] = {f, -1, -1};
-        for (int k = 1; k < 3; ++k)
-        {
-            VFCurve* c = Get(k)->mCurve;
-            if (!c || c->KeyGetCount() == 0) continue;
-            int h = 0;
-            double i = c->KeyFindExtrapolated(time, &h);
-            floors[k] = int(std::floor(i));
-            ceils[k] = int(std::ceil(i));
-        }
-        if (!EvaluateRotationClassic(out, time, index, m, f, floors, ceils))
+        if (!EvaluateRotationClassic(out, time, index, m, f))
             return EvaluateChannelsSeparately(values, time, hint, useCache);
     }
     else
@@ -422,19 +433,29 @@ double* VFCurveNode::EvaluateRotation(double* values, OzmTime time, int* hint, b
         }
         if (!hold)
         {
+            // The arcs between the segment's fixed quaternions are kept with
+            // its key rotations; only the points on them depend on u.
             if (mQuatMode == eQuatInterpSlerp)
             {
-                r = QuatSlerp(q[1], q[2], u);
+                if (keys.mArcs != RotationKeys::eSlerpArc)
+                {
+                    keys.mArc[0] = QuatArcOf(q[1], q[2]);
+                    keys.mArcs = RotationKeys::eSlerpArc;
+                }
+                r = QuatArcAt(keys.mArc[0], u);
             }
             else
             {
-                if (!keys.mHasTangents)
+                if (keys.mArcs != RotationKeys::eBezierArcs)
                 {
-                    keys.mOut = QuatSplineTangent(q[0], q[1], q[2], false);
-                    keys.mIn = QuatSplineTangent(q[1], q[2], q[3], true);
-                    keys.mHasTangents = true;
+                    OzmQuaternion leaving = QuatSplineTangent(q[0], q[1], q[2], false);
+                    OzmQuaternion arriving = QuatSplineTangent(q[1], q[2], q[3], true);
+                    keys.mArc[0] = QuatArcOf(q[1], leaving);
+                    keys.mArc[1] = QuatArcOf(leaving, arriving);
+                    keys.mArc[2] = QuatArcOf(arriving, q[2]);
+                    keys.mArcs = RotationKeys::eBezierArcs;
                 }
-                r = QuatBezierSlerp(q[1], keys.mOut, keys.mIn, q[2], u);
+                r = QuatBezierSlerp(keys.mArc, u);
             }
         }
         OzmAMatrix R;
@@ -468,25 +489,30 @@ double* VFCurveNode::EvaluateRotation(double* values, OzmTime time, int* hint, b
 VFCurveNode::RotationKeys& VFCurveNode::KeyRotations(const OzmTime* times, const int* keyHints, bool classic,
                                                      bool hasPrevious, bool hasNext)
 {
+    // The channels' curves as they are now: a missing one evaluates as 0 and
+    // stamps as the empty stamp.
+    VFCurveStamp stamps[3];
+    for (int c = 0; c < 3; ++c)
+    {
+        VFCurveNode* child = Get(c);
+        if (child && child->mCurve) stamps[c] = child->mCurve->GetEditStamp();
+    }
+    if (!mRotationKeys) mRotationKeys = new RotationKeys;
+    RotationKeys& k = *mRotationKeys;
+    bool same = k.mValid && k.mOrder == mRotationOrder && k.mClassic == classic && k.mHasPrevious == hasPrevious &&
+                k.mHasNext == hasNext;
+    for (int i = 0; i < 4 && same; ++i) same = k.mTimes[i] == times[i].Get();
+    for (int c = 0; c < 3 && same; ++c) same = k.mStamps[c] == stamps[c];
+    if (same) return k;
+
     double euler[4][3];
     for (int i = 0; i < 4; ++i)
     {
         int hints[3] = {keyHints[i], keyHints[i], keyHints[i]};
         CurveChannels(euler[i], times[i], hints);
     }
-    if (!mRotationKeys) mRotationKeys = new RotationKeys;
-    RotationKeys& k = *mRotationKeys;
-    bool same = k.mValid && k.mOrder == mRotationOrder && k.mClassic == classic && k.mHasPrevious == hasPrevious &&
-                k.mHasNext == hasNext;
-    for (int i = 0; i < 4 && same; ++i)
-    {
-        same = k.mTimes[i] == times[i].Get();
-        for (int c = 0; c < 3 && same; ++c) same = k.mEuler[i][c] == euler[i][c];
-    }
-    if (same) return k;
-
     k.mValid = false;
-    k.mHasTangents = false;
+    k.mArcs = RotationKeys::eNoArcs;
     OzmRotationOrder order(mRotationOrder);
     OzmAMatrix M[4];
     for (int i = 0; i < 4; ++i) M[i] = MatrixOf(order, euler[i]);
@@ -500,11 +526,8 @@ VFCurveNode::RotationKeys& VFCurveNode::KeyRotations(const OzmTime* times, const
     if (k.mQ[0].DotProduct(k.mQ[1]) < 0.0) k.mQ[1] = -k.mQ[1];
     if (k.mQ[1].DotProduct(k.mQ[2]) < 0.0) k.mQ[2] = -k.mQ[2];
     if (k.mQ[3].DotProduct(k.mQ[2]) < 0.0) k.mQ[3] = -k.mQ[3];
-    for (int i = 0; i < 4; ++i)
-    {
-        k.mTimes[i] = times[i].Get();
-        for (int c = 0; c < 3; ++c) k.mEuler[i][c] = euler[i][c];
-    }
+    for (int i = 0; i < 4; ++i) k.mTimes[i] = times[i].Get();
+    for (int c = 0; c < 3; ++c) k.mStamps[c] = stamps[c];
     k.mOrder = mRotationOrder;
     k.mClassic = classic;
     k.mHasPrevious = hasPrevious;
@@ -513,10 +536,8 @@ VFCurveNode::RotationKeys& VFCurveNode::KeyRotations(const OzmTime* times, const
     return k;
 }
 
-bool VFCurveNode::EvaluateRotationClassic(double* out, OzmTime time, double index, int m, int f, const int* floors,
-                                          const int* ceils)
+bool VFCurveNode::EvaluateRotationClassic(double* out, OzmTime time, double index, int m, int f)
 {
-    (void)time;
     VFCurve* cx = Get(0)->mCurve;
     VFCurve* cy = Get(1)->mCurve;
     VFCurve* cz = Get(2)->mCurve;
@@ -546,6 +567,17 @@ bool VFCurveNode::EvaluateRotationClassic(double* out, OzmTime time, double inde
     }
     else
     {
+        // Where the other channels' keys lie, for the cubic tangents only.
+        int floors[3] = {m, -1, -1}, ceils[3] = {f, -1, -1};
+        for (int k = 1; k < 3; ++k)
+        {
+            VFCurve* c = Get(k)->mCurve;
+            if (!c || c->KeyGetCount() == 0) continue;
+            int h = 0;
+            double i = c->KeyFindExtrapolated(time, &h);
+            floors[k] = int(std::floor(i));
+            ceils[k] = int(std::ceil(i));
+        }
         double dp = VFCurveTickSpan(tp.Get(), tm.Get()) * VFCurve::kSecondsPerTick;
         double d = VFCurveTickSpan(tm.Get(), tf.Get()) * VFCurve::kSecondsPerTick;
         double dn = VFCurveTickSpan(tf.Get(), tn.Get()) * VFCurve::kSecondsPerTick;

@@ -380,4 +380,27 @@ TEST_F(VFCurveEditing, CandidateIsAOneEntryCacheUntilKeysChange)
     EXPECT_FLOAT_EQ(curve.EvaluateCandidate(Sec(0.5)), 10.0f);
 }
 
+// Caches built from a curve's values trust its edit stamp: reading leaves it
+// alone (or the caches would never hold), and no two curves share one.
+TEST_F(VFCurveEditing, EditStampChangesWithEditsOnly)
+{
+    VFCurve curve;
+    FillCurve(curve, {{0.0, 0.0f}, {1.0, 10.0f}, {2.0, 5.0f}}, kCubicAuto);
+    const VFCurveStamp stamp = curve.GetEditStamp();
+    curve.Evaluate(Sec(0.5));
+    curve.EvaluateCandidate(Sec(1.5));
+    curve.KeyFindExtrapolated(Sec(7.0));
+    static_cast<const VFCurve&>(curve).KeyGetRecord(1);
+    curve.KeyGetLeftDerivative(1);
+    EXPECT_EQ(curve.GetEditStamp(), stamp);
+    curve.KeySetValue(1, 11.0f);
+    EXPECT_NE(curve.GetEditStamp(), stamp);
+
+    VFCurve* copy = curve.Clone();
+    VFCurve empty;
+    EXPECT_NE(copy->GetEditStamp().mSerial, curve.GetEditStamp().mSerial);
+    EXPECT_NE(empty.GetEditStamp().mSerial, curve.GetEditStamp().mSerial);
+    delete copy;
+}
+
 }  // namespace

@@ -274,6 +274,132 @@ TEST_F(VFCurveNodeEvaluate, SlerpFollowsTheShortArcInTheNodeOrder)
     delete held;
 }
 
+// A rotation node keeps its segment's key rotations between calls and
+// trusts them while its channels' curves are unedited. Every kind of edit
+// must show at once: after each, evaluation equals that of a fresh copy of
+// the node. X is keyed every second; Y (cubic, user slopes) only at 0.5 and
+// 2.5 s, so its values at X's keys depend on its tangents and
+// extrapolation; Z has no keys and reads its default value. Each edit must
+// change the result, or its case would prove nothing.
+TEST_F(VFCurveNodeEvaluate, RotationNodesSeeEveryCurveEdit)
+{
+    using Def = OzmAnimCurveDef;
+    using Edit = void (*)(VFCurveNode& node, VFCurve& x, VFCurve& y, VFCurve& z);
+    struct Case
+    {
+        const char* mName;
+        Edit mEdit;
+    };
+    static VFCurve* const other = [] {
+        VFCurve* c = VFCurveCreate();
+        FillCurve(*c, {{0.0, -30.0f}, {1.0, 5.0f}, {3.0, 70.0f}}, kCubicAuto);
+        return c;
+    }();
+    const Case cases[] = {
+        {"KeyAdd", [](VFCurveNode&, VFCurve&, VFCurve& y, VFCurve&) { y.KeyAdd(Sec(1.0), MakeKey(1.0, 80.0f, kLinear)); }},
+        {"KeyAddFromOnAKey",
+         [](VFCurveNode&, VFCurve&, VFCurve& y, VFCurve&) { y.KeyAddFrom(Sec(0.5), *other, 0); }},
+        {"KeyAppend", [](VFCurveNode&, VFCurve&, VFCurve& y, VFCurve&) { y.KeyAppend(Sec(2.75), -40.0f); }},
+        {"KeyInsertThenSetValue",
+         [](VFCurveNode&, VFCurve&, VFCurve& y, VFCurve&) { y.KeySetValue(y.KeyInsert(Sec(1.0)), 60.0f); }},
+        {"KeySet", [](VFCurveNode&, VFCurve&, VFCurve& y, VFCurve&) { y.KeySet(0, MakeKey(0.5, -20.0f, kCubicUser)); }},
+        {"KeySetFrom", [](VFCurveNode&, VFCurve&, VFCurve& y, VFCurve&) { y.KeySetFrom(1, *other, 1); }},
+        {"KeySetValue", [](VFCurveNode&, VFCurve& x, VFCurve&, VFCurve&) { x.KeySetValue(2, 45.0f); }},
+        {"KeySetTime", [](VFCurveNode&, VFCurve&, VFCurve& y, VFCurve&) { y.KeySetTime(1, Sec(2.25)); }},
+        {"KeyWrite",
+         [](VFCurveNode&, VFCurve&, VFCurve& y, VFCurve&) {
+             y.KeyWrite(0, Sec(0.5), 25.0f, kCubic, Def::eTangentUser, 3.0f, 0.0f, 0, 0.0f, 0.0f, 0.0f, 0.0f);
+         }},
+        {"KeySetAttr",
+         [](VFCurveNode&, VFCurve&, VFCurve& y, VFCurve&) {
+             const OzmUInt32 data[4] = {0, 0, 3333u | (3333u << 16), 0};
+             y.KeySetAttr(0, kLinear, data);
+         }},
+        {"KeySetDataFloat", [](VFCurveNode&, VFCurve&, VFCurve& y, VFCurve&) { y.KeySetDataFloat(0, 0, 50.0f); }},
+        {"KeySetInterpolationBits",
+         [](VFCurveNode&, VFCurve&, VFCurve& y, VFCurve&) { y.KeySetInterpolationBits(0, kConstant); }},
+        {"KeySetTangentModeBits",
+         [](VFCurveNode&, VFCurve&, VFCurve& y, VFCurve&) { y.KeySetTangentModeBits(0, Def::eTangentAuto, false); }},
+        {"KeySetRightDerivative", [](VFCurveNode&, VFCurve&, VFCurve& y, VFCurve&) { y.KeySetRightDerivative(0, -60.0f); }},
+        {"KeySetLeftDerivative", [](VFCurveNode&, VFCurve&, VFCurve& y, VFCurve&) { y.KeySetLeftDerivative(1, 70.0f); }},
+        {"KeySetRightTangentWeight",
+         [](VFCurveNode&, VFCurve&, VFCurve& y, VFCurve&) {
+             y.KeySetRightTangentWeightedMode(0, true);
+             y.KeySetRightTangentWeight(0, 0.9f);
+         }},
+        {"KeyScaleValue", [](VFCurveNode&, VFCurve&, VFCurve& y, VFCurve&) { y.KeyScaleValue(false, 2.0f); }},
+        {"KeyScaleValueAndTangent",
+         [](VFCurveNode&, VFCurve&, VFCurve& y, VFCurve&) { y.KeyScaleValueAndTangent(false, -1.0f); }},
+        {"KeyRemove", [](VFCurveNode&, VFCurve&, VFCurve& y, VFCurve&) { y.KeyRemove(0); }},
+        {"KeyRemoveTimeRange",
+         [](VFCurveNode&, VFCurve&, VFCurve& y, VFCurve&) { y.KeyRemoveTimeRange(Sec(2.0), Sec(3.0), true); }},
+        {"RemoveMarkedKeys",
+         [](VFCurveNode&, VFCurve&, VFCurve& y, VFCurve&) {
+             const unsigned char marks[2] = {1, 0};
+             y.RemoveMarkedKeys(marks);
+         }},
+        {"KeyClear", [](VFCurveNode&, VFCurve&, VFCurve& y, VFCurve&) { y.KeyClear(); }},
+        {"ResizeKeyBufferDroppingKeys",
+         [](VFCurveNode&, VFCurve&, VFCurve& y, VFCurve&) { y.ResizeKeyBuffer(4, true); }},
+        {"WriteThroughKeyRecord",
+         [](VFCurveNode&, VFCurve&, VFCurve& y, VFCurve&) { y.KeyGetRecord(1)->mValue = -75.0f; }},
+        {"SetDefaultValue", [](VFCurveNode&, VFCurve&, VFCurve&, VFCurve& z) { z.SetDefaultValue(-35.0f); }},
+        {"SetPreExtrapolation",
+         [](VFCurveNode&, VFCurve&, VFCurve& y, VFCurve&) { y.SetPreExtrapolation(VFCurve::eKeepSlope); }},
+        {"SetPostExtrapolationCount",
+         [](VFCurveNode&, VFCurve&, VFCurve& y, VFCurve&) { y.SetPostExtrapolationCount(2); }},
+        {"CopyFrom", [](VFCurveNode&, VFCurve&, VFCurve& y, VFCurve&) { y.CopyFrom(*other, true); }},
+        {"SwapKeys", [](VFCurveNode&, VFCurve&, VFCurve& y, VFCurve& z) { y.SwapKeys(z); }},
+        {"ReplaceRange",
+         [](VFCurveNode&, VFCurve&, VFCurve& y, VFCurve&) {
+             y.ReplaceRange(*other, Sec(0.0), Sec(3.0), true, true, OzmTime(0));
+         }},
+        {"ResampleInto",
+         [](VFCurveNode&, VFCurve&, VFCurve& y, VFCurve&) {
+             other->ResampleTo(y, Sec(0.0), Sec(3.0), Sec(0.5), kLinear, 0, true);
+         }},
+        {"CommitCandidate",
+         [](VFCurveNode&, VFCurve&, VFCurve& y, VFCurve&) {
+             y.SetCandidate(Sec(2.0), 90.0f);
+             y.CommitCandidate(nullptr, kCubic, Def::eTangentAuto, VFCurve::eContinuitySmooth, true,
+                               OzmTime(OzmTime::kInfinite), 0.0);
+         }},
+        {"CurveReplaced",
+         [](VFCurveNode& node, VFCurve&, VFCurve&, VFCurve&) { node.Get(1)->SetCurve(other->Clone(), true); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mName);
+        VFCurveNode* node = MakeRotation({{0.0, 0.0f, 0.0f, 0.0f},
+                                          {1.0, 20.0f, 0.0f, 0.0f},
+                                          {2.0, 50.0f, 0.0f, 0.0f},
+                                          {3.0, 60.0f, 0.0f, 0.0f}},
+                                         kCubicAuto);
+        node->SetQuaternionInterpolation(eQuatInterpCubic);
+        VFCurve* y = node->Get(1)->GetCurve();
+        y->KeyClear();
+        y->KeyAdd(Sec(0.5), MakeKey(0.5, 10.0f, kCubicUser, 40.0f, 40.0f));
+        y->KeyAdd(Sec(2.5), MakeKey(2.5, 30.0f, kCubicUser, -20.0f, 0.0f));
+        // Extrapolation that the cases turn on by mode or by count.
+        y->SetPreExtrapolationCount(2);
+        y->SetPostExtrapolation(VFCurve::eRepetition);
+        VFCurve* z = node->Get(2)->GetCurve();
+        z->KeyClear();
+        z->SetDefaultValue(15.0f);
+
+        double before[3], after[3], fresh[3];
+        node->Evaluate(before, Sec(1.5));
+        c.mEdit(*node, *node->Get(0)->GetCurve(), *node->Get(1)->GetCurve(), *z);
+        node->Evaluate(after, Sec(1.5));
+        VFCurveNode* copy = node->Clone(false);
+        copy->Evaluate(fresh, Sec(1.5));
+        EXPECT_EQ((std::vector<double>(after, after + 3)), (std::vector<double>(fresh, fresh + 3)));
+        EXPECT_NE((std::vector<double>(before, before + 3)), (std::vector<double>(after, after + 3)));
+        delete copy;
+        delete node;
+    }
+}
+
 TEST_F(VFCurveNodeEvaluate, QuaternionHelpers)
 {
     OzmQuaternion a(0.0, 0.0, std::sin(0.3), std::cos(0.3));
