@@ -548,24 +548,60 @@ void VFCurve::RetrieveExtrapolation(OzmAnimFieldIO& file)
     }
 }
 
-void VFCurve::RemoveMarkedKeys(const unsigned char* marks)
+void VFCurve::RemoveMarkedKeys(const unsigned char* marks, unsigned char mask)
 {
-    int kept = 0;
-    for (int i = 0; i < mKeyCount; ++i)
-    {
-        VFCurveKeyRecord& r = Slot(i);
-        if (marks[i])
-        {
-            VFCurveKeyAttrPool::Unref(r.mAttr);
-            continue;
-        }
-        if (kept != i) Slot(kept) = r;
-        ++kept;
-    }
-    for (int i = kept; i < mKeyCount; ++i) Slot(i) = VFCurveKeyRecord{};
-    if (kept != mKeyCount) RecordChange(eChangeKeysRemoved, kept);
-    mKeyCount = kept;
+    const int count = mKeyCount;
     mCandidateTime = OzmTime::kInfinite;
+    // The keys before the first marked one stay where they are.
+    int i = 0;
+    while (i < count && !(marks[i] & mask)) ++i;
+    if (i == count) return;
+    // Block cursors on both sides; a run of removed keys sharing one
+    // attribute record gives its references back at once.
+    int outBlock = i / kKeysPerBlock;
+    int outSlot = i % kKeysPerBlock;
+    VFCurveKeyAttr* goneAttr = nullptr;
+    int goneRun = 0;
+    while (i < count)
+    {
+        VFCurveKeyRecord* in = mBlocks[i / kKeysPerBlock];
+        const int first = i % kKeysPerBlock;
+        const int end = count - (i - first) < kKeysPerBlock ? count - (i - first) : kKeysPerBlock;
+        for (int j = first; j < end; ++j)
+        {
+            if (marks[i + j - first] & mask)
+            {
+                VFCurveKeyAttr* attr = in[j].mAttr;
+                if (attr != goneAttr)
+                {
+                    if (goneRun > 0) VFCurveKeyAttrPool::Unref(goneAttr, goneRun);
+                    goneAttr = attr;
+                    goneRun = 0;
+                }
+                ++goneRun;
+                continue;
+            }
+            mBlocks[outBlock][outSlot] = in[j];
+            if (++outSlot == kKeysPerBlock)
+            {
+                outSlot = 0;
+                ++outBlock;
+            }
+        }
+        i += end - first;
+    }
+    if (goneRun > 0) VFCurveKeyAttrPool::Unref(goneAttr, goneRun);
+    const int kept = outBlock * kKeysPerBlock + outSlot;
+    for (int k = kept; k < count;)
+    {
+        const int first = k % kKeysPerBlock;
+        const int end = count - (k - first) < kKeysPerBlock ? count - (k - first) : kKeysPerBlock;
+        std::memset(static_cast<void*>(&mBlocks[k / kKeysPerBlock][first]), 0,
+                    sizeof(VFCurveKeyRecord) * size_t(end - first));
+        k += end - first;
+    }
+    RecordChange(eChangeKeysRemoved, kept);
+    mKeyCount = kept;
 }
 
 void VFCurve::RetrieveKeyList(OzmAnimFieldIO& file, int version)
