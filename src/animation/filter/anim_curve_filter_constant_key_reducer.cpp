@@ -1,12 +1,14 @@
 #include "animation/filter/anim_curve_filter_constant_key_reducer.h"
 
 #include <cstring>
+#include <new>
 
 #include "animation/anim_curve.h"
 #include "animation/anim_curve_node.h"
 #include "animation/curve/anim_curve_def.h"
 #include "animation/curve/vf_curve.h"
 #include "animation/legacy/vf_curve_node.h"
+#include "base/alloc.h"
 #include "objects/status.h"
 
 namespace
@@ -29,13 +31,18 @@ public:
         : mCurve(curve), mStart(start), mStop(stop), mKeepNotPureAuto(keepNotPureAuto), mSingleBand(singleBand)
     {
         const int count = curve.KeyGetCount();
-        mMarks.Resize(count);
-        mValues.Resize(count);
+        // One block, every slot written before it is read: values, the stack
+        // of keys above, then the marks.
+        mBlock = OzmMemAlloc(size_t(count) * (sizeof(OzmFloat) + sizeof(int) + 1));
+        if (!mBlock) throw std::bad_alloc();
+        mValues = static_cast<OzmFloat*>(mBlock);
+        mAbove = reinterpret_cast<int*>(mValues + count);
+        mMarks = reinterpret_cast<unsigned char*>(mAbove + count);
         // One pass, block by block: the values, read many times, copied out;
         // and the band test each key's run would make first of the key
         // below it.
-        OzmFloat* values = mValues.GetArray();
-        unsigned char* marks = mMarks.GetArray();
+        OzmFloat* values = mValues;
+        unsigned char* marks = mMarks;
         OzmFloat below = 0.0f;
         for (int i = 0; i < count;)
         {
@@ -69,11 +76,17 @@ public:
         return (double(value) >= low) & (double(value) <= high);
     }
 
+    ~Reduction() { OzmMemFreeIfSet(mBlock); }
+    Reduction(const Reduction&) = delete;
+    Reduction& operator=(const Reduction&) = delete;
+
     // No run starts at key n when the key below it, within the span, lies
     // outside the band of n.
-    bool ApartBelow(int n) const { return (mMarks.GetArray()[n] & kApartBelow) != 0; }
+    bool ApartBelow(int n) const { return (mMarks[n] & kApartBelow) != 0; }
 
-    OzmFloat Value(int j) const { return mValues.GetArray()[j]; }
+    OzmFloat Value(int j) const { return mValues[j]; }
+    // Room for a stack of every key.
+    int* Above() const { return mAbove; }
 
     void SetBand(OzmFloat pivot, double tolerance)
     {
@@ -100,8 +113,8 @@ public:
     // attribute.
     bool Passes(int j)
     {
-        if (!InBand(mValues.GetArray()[j])) return false;
-        unsigned char& mark = mMarks.GetArray()[j];
+        if (!InBand(mValues[j])) return false;
+        unsigned char& mark = mMarks[j];
         if ((mark & 3) == kShapeUnknown) mark |= ShapeFree(j) ? kShapeFree : kShapeKept;
         return (mark & 3) == kShapeFree;
     }
@@ -121,10 +134,10 @@ public:
     // Keys first..last go.
     void MarkRemoved(int first, int last)
     {
-        unsigned char* marks = mMarks.GetArray();
+        unsigned char* marks = mMarks;
         for (int k = first; k <= last; ++k) marks[k] |= kRemoved;
     }
-    const unsigned char* Marks() const { return mMarks.GetArray(); }
+    const unsigned char* Marks() const { return mMarks; }
 
 private:
     bool ShapeFree(int j) const
@@ -143,8 +156,10 @@ private:
     double mHigh = 0.0;
     OzmFloat mLowF = 0.0f;
     OzmFloat mHighF = 0.0f;
-    OzmArray<unsigned char> mMarks;
-    OzmArray<OzmFloat> mValues;
+    void* mBlock = nullptr;
+    OzmFloat* mValues = nullptr;
+    int* mAbove = nullptr;
+    unsigned char* mMarks = nullptr;
 };
 
 // A key after a removed run keeps the left tangent it had, as a range
@@ -209,9 +224,7 @@ void VFCurveReduceConstantKeys(VFCurve& curve, int start, int stop, double toler
     Reduction reduction(curve, start, stop, tolerance, keepNotPureAuto, singleBand);
     // Present keys above the current one within the span, lowest last; a
     // key enters at most once.
-    OzmArray<int> aboveStore;
-    aboveStore.Resize(count);
-    int* const above = aboveStore.GetArray();
+    int* const above = reduction.Above();
     int aboveCount = 0;
     for (int k = stop; k > top; --k) above[aboveCount++] = k;
     int present = count;
