@@ -556,42 +556,31 @@ void VFCurve::RemoveMarkedKeys(const unsigned char* marks, unsigned char mask)
     int i = 0;
     while (i < count && !(marks[i] & mask)) ++i;
     if (i == count) return;
-    // Block cursors on both sides; a run of removed keys sharing one
-    // attribute record gives its references back at once.
-    int outBlock = i / kKeysPerBlock;
-    int outSlot = i % kKeysPerBlock;
+    // Alternating runs: the removed keys give their references back (per
+    // run of one shared record), the kept ones move down in one piece.
+    int kept = i;
     VFCurveKeyAttr* goneAttr = nullptr;
     int goneRun = 0;
     while (i < count)
     {
-        VFCurveKeyRecord* in = mBlocks[i / kKeysPerBlock];
-        const int first = i % kKeysPerBlock;
-        const int end = count - (i - first) < kKeysPerBlock ? count - (i - first) : kKeysPerBlock;
-        for (int j = first; j < end; ++j)
+        for (; i < count && (marks[i] & mask); ++i)
         {
-            if (marks[i + j - first] & mask)
+            VFCurveKeyAttr* attr = Slot(i).mAttr;
+            if (attr != goneAttr)
             {
-                VFCurveKeyAttr* attr = in[j].mAttr;
-                if (attr != goneAttr)
-                {
-                    if (goneRun > 0) VFCurveKeyAttrPool::Unref(goneAttr, goneRun);
-                    goneAttr = attr;
-                    goneRun = 0;
-                }
-                ++goneRun;
-                continue;
+                VFCurveKeyAttrPool::Unref(goneAttr, goneRun);
+                goneAttr = attr;
+                goneRun = 0;
             }
-            mBlocks[outBlock][outSlot] = in[j];
-            if (++outSlot == kKeysPerBlock)
-            {
-                outSlot = 0;
-                ++outBlock;
-            }
+            ++goneRun;
         }
-        i += end - first;
+        int k = i;
+        while (k < count && !(marks[k] & mask)) ++k;
+        MoveKeys(kept, i, k - i);
+        kept += k - i;
+        i = k;
     }
-    if (goneRun > 0) VFCurveKeyAttrPool::Unref(goneAttr, goneRun);
-    const int kept = outBlock * kKeysPerBlock + outSlot;
+    VFCurveKeyAttrPool::Unref(goneAttr, goneRun);
     for (int k = kept; k < count;)
     {
         const int first = k % kKeysPerBlock;

@@ -185,11 +185,6 @@ const char* KillFlips(VFCurve** curves, int count, int s, const OzmRotationOrder
         }
         return true;
     };
-    // Successive triples far apart where there is room between them get
-    // in-betweens.
-    auto needsInBetweens = [](const OzmVector4& c, const OzmVector4& p, OzmInt64 tp, OzmInt64 t) {
-        return Distance2(c, p) >= kMaxDistance2 && Seconds(tp, t) >= 2.0 * kMinStep;
-    };
 
     if (!read(s)) return kNotSynchronized;
     OzmVector4 p = key;
@@ -204,7 +199,8 @@ const char* KillFlips(VFCurve** curves, int count, int s, const OzmRotationOrder
             read(d);
             OzmVector4 c;
             order.V2VRef(c, key, p);
-            if (needsInBetweens(c, p, tp, t)) break;
+            // A key far from the one before, with room for in-betweens.
+            if (Distance2(c, p) >= kMaxDistance2 && Seconds(tp, t) >= 2.0 * kMinStep) break;
             keys.Write(d, c);
             p = c;
             tp = t;
@@ -223,13 +219,13 @@ const char* KillFlips(VFCurve** curves, int count, int s, const OzmRotationOrder
     // Every key written is cubic with automatic, time-independent tangents,
     // slopes 0 and weights one third: the engine's default key record, which
     // appended keys share.
-    auto write = [&](OzmInt64 time, const OzmVector4& v, double fourth) {
+    auto write = [&](OzmInt64 time, const OzmVector4& v, double fourthValue) {
         if (temps[0]->KeyGetCount() >= capacity)
         {
             capacity += capacity / 2 > 250 ? capacity / 2 : 250;
             for (int i = 0; i < count; ++i) temps[i]->ResizeKeyBuffer(capacity, false);
         }
-        for (int i = 0; i < count; ++i) temps[i]->KeyAppend(OzmTime(time), OzmFloat(i < 3 ? v[i] : fourth));
+        for (int i = 0; i < count; ++i) temps[i]->KeyAppend(OzmTime(time), OzmFloat(i < 3 ? v[i] : fourthValue));
     };
     if (inPlace)
     {
