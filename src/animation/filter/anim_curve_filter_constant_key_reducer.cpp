@@ -63,7 +63,6 @@ public:
                 below = value;
             }
         }
-        SetBand(values[stop], tolerance);
     }
 
     // Whether value lies in the band of pivot, as SetBand then
