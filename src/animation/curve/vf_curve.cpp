@@ -944,9 +944,6 @@ void VFCurve::KeyClear()
     int old = mKeyCount;
     VFCurveKeyAttr* def = VFCurveKeyAttrPool::GetDefault();
     int defaults = 0;
-    // Neighbouring keys mostly share a record: its references go back per run.
-    VFCurveKeyAttr* run = nullptr;
-    int runCount = 0;
     for (int b = 0; b * kKeysPerBlock < mKeyCount; ++b)
     {
         VFCurveKeyRecord* block = mBlocks[b];
@@ -954,19 +951,12 @@ void VFCurve::KeyClear()
         for (int k = 0; k < end; ++k)
         {
             VFCurveKeyAttr* a = block[k].mAttr;
-            if (a == run)
-                ++runCount;
-            else if (a == def)
+            if (a == def)
                 ++defaults;
             else
-            {
-                VFCurveKeyAttrPool::Unref(run, runCount);
-                run = a;
-                runCount = 1;
-            }
+                VFCurveKeyAttrPool::Unref(a);
         }
     }
-    VFCurveKeyAttrPool::Unref(run, runCount);
     VFCurveKeyAttrPool::AddRef(def, mPendingDefaultRefs - defaults);
     mPendingDefaultRefs = 0;
     if (mBlocks)
