@@ -3,9 +3,11 @@
 // binary key list at 4005), next to the same arrays written and read
 // through the codec alone in the same run. Then key arrays of 250,000 and
 // 1,000,000 keys that all share one time (all but the first are dropped),
-// to show that dropping bad keys is linear. Prints seconds and ratios.
+// to show that dropping bad keys is linear. Prints the best of three
+// processor-time measurements and the ratios.
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -171,28 +173,44 @@ void ReadArrays(OzmIO& io, bool binary)
     }
 }
 
+// Each side is timed kRounds times in processor time (this process has one
+// thread) and its best time kept: the machine is shared, and the ratio
+// should not follow whoever else is busy.
+constexpr int kRounds = 3;
+
+template <class Body>
+double Best(Body body)
+{
+    double best = 1e30;
+    for (int r = 0; r < kRounds; ++r)
+    {
+        std::clock_t start = std::clock();
+        body();
+        double s = double(std::clock() - start) / CLOCKS_PER_SEC;
+        if (s < best) best = s;
+    }
+    return best;
+}
+
 void Compare(const char* label, bool binary, int version, const VFCurve& curve, const Arrays& arrays)
 {
-    auto start = std::chrono::steady_clock::now();
-    std::string ours = Write(binary, [&](OzmIO& io, OzmStatus& status) {
-        OzmIOAnimFields fields(io, status);
-        const_cast<VFCurve&>(curve).Store(fields, false, false, version);
+    std::string ours, base;
+    double writeOurs = Best([&] {
+        ours = Write(binary, [&](OzmIO& io, OzmStatus& status) {
+            OzmIOAnimFields fields(io, status);
+            const_cast<VFCurve&>(curve).Store(fields, false, false, version);
+        });
     });
-    double writeOurs = Seconds(start);
-    start = std::chrono::steady_clock::now();
-    std::string base = Write(binary, [&](OzmIO& io, OzmStatus&) { WriteArrays(io, arrays, binary); });
-    double writeBase = Seconds(start);
+    double writeBase = Best([&] { base = Write(binary, [&](OzmIO& io, OzmStatus&) { WriteArrays(io, arrays, binary); }); });
 
     VFCurve back;
-    start = std::chrono::steady_clock::now();
-    Read(ours, [&](OzmIO& io, OzmStatus& status) {
-        OzmIOAnimFields fields(io, status);
-        back.Retrieve(fields, false, false);
+    double readOurs = Best([&] {
+        Read(ours, [&](OzmIO& io, OzmStatus& status) {
+            OzmIOAnimFields fields(io, status);
+            back.Retrieve(fields, false, false);
+        });
     });
-    double readOurs = Seconds(start);
-    start = std::chrono::steady_clock::now();
-    Read(base, [&](OzmIO& io, OzmStatus&) { ReadArrays(io, binary); });
-    double readBase = Seconds(start);
+    double readBase = Best([&] { Read(base, [&](OzmIO& io, OzmStatus&) { ReadArrays(io, binary); }); });
     std::printf("%-28s write %6.3f s (codec alone %6.3f s, x%.2f)  read %6.3f s (codec alone %6.3f s, x%.2f)  keys %d\n",
                 label, writeOurs, writeBase, writeOurs / writeBase, readOurs, readBase, readOurs / readBase,
                 back.KeyGetCount());
@@ -248,18 +266,28 @@ double BadKeys(int n)
 
 }  // namespace
 
-int main()
+// With arguments, only the named parts run: binary, ascii, list, bad.
+int main(int argc, char** argv)
 {
+    auto wanted = [&](const char* part) {
+        if (argc < 2) return true;
+        for (int i = 1; i < argc; ++i)
+            if (std::string(argv[i]) == part) return true;
+        return false;
+    };
     VFCurvePoolsInit();
     VFCurve curve;
     MakeCurve(curve);
     Arrays arrays = ArraysOf(curve);
     std::printf("%d curves of %d keys (%zu attribute runs each)\n", kCurves, kKeys, arrays.flags.size());
-    Compare("binary arrays 4009", true, 4009, curve, arrays);
-    Compare("ascii arrays 4009", false, 4009, curve, arrays);
-    Compare("binary key list 4005", true, 4005, curve, arrays);
-    double small = BadKeys(250000);
-    double large = BadKeys(1000000);
-    std::printf("bad keys: 4x the keys took x%.2f the time\n", large / small);
+    if (wanted("binary")) Compare("binary arrays 4009", true, 4009, curve, arrays);
+    if (wanted("ascii")) Compare("ascii arrays 4009", false, 4009, curve, arrays);
+    if (wanted("list")) Compare("binary key list 4005", true, 4005, curve, arrays);
+    if (wanted("bad"))
+    {
+        double small = BadKeys(250000);
+        double large = BadKeys(1000000);
+        std::printf("bad keys: 4x the keys took x%.2f the time\n", large / small);
+    }
     return g_sink < 0.0;
 }

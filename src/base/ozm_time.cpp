@@ -62,10 +62,6 @@ constexpr OzmLongLong kDropTenMinutes = 84671915328LL;
 constexpr OzmLongLong kDropMinute = 8466249792LL;
 constexpr OzmLongLong kDropTwoFrames = 9417408LL;
 
-constexpr OzmLongLong kLegacyPerSecond = 46186158000LL;
-constexpr OzmLongLong kLegacyPerMinute = 2771169480000LL;
-constexpr OzmLongLong kLegacyPerHour = 166270168800000LL;
-
 // Signed overflow is undefined; tick arithmetic wraps instead.
 OzmLongLong WrapAdd(OzmLongLong a, OzmLongLong b)
 {
@@ -786,34 +782,3 @@ bool OzmTime::SetTimeString(const char* text, EMode mode, EProtocol protocol)
     return true;
 }
 
-// --- legacy ticks ------------------------------------------------------------
-
-OzmLongLong OzmTime::FromLegacyTicks(OzmLongLong legacyTicks)
-{
-    if (legacyTicks == 0 || legacyTicks == kInfinite || legacyTicks == kMinusInfinite) return legacyTicks;
-    // The whole-second count is 64-bit: the legacy range spans far more than
-    // a 32-bit count of seconds can carry through the arithmetic safely.
-    OzmLongLong hours = FloorDiv(legacyTicks, kLegacyPerHour);
-    OzmLongLong rest = FloorMod(legacyTicks, kLegacyPerHour);
-    OzmLongLong minutes = rest / kLegacyPerMinute;
-    rest %= kLegacyPerMinute;
-    OzmLongLong seconds = rest / kLegacyPerSecond;
-    OzmLongLong sub = rest % kLegacyPerSecond;
-    OzmLongLong wholeSeconds = hours * 3600 + minutes * 60 + seconds;
-    return wholeSeconds * kTicksPerSecond + (sub + 164) * 141120LL / 46186158LL;
-}
-
-OzmLongLong OzmTime::ToLegacyTicks(OzmLongLong ticks)
-{
-    if (ticks == 0 || ticks == kInfinite || ticks == kMinusInfinite) return ticks;
-    bool negative = ticks < 0;
-    uint64_t magnitude = negative ? 0 - uint64_t(ticks) : uint64_t(ticks);
-    uint64_t wholeSeconds = magnitude / uint64_t(kTicksPerSecond);
-    uint64_t sub = magnitude % uint64_t(kTicksPerSecond);
-    // Legacy ticks are about 327 times finer: beyond about 199.7 million
-    // seconds the value does not fit, and the time becomes an extreme one.
-    unsigned __int128 legacy =
-        (unsigned __int128)wholeSeconds * uint64_t(kLegacyPerSecond) + sub * 46186158ULL / 141120ULL;
-    if (legacy >= (unsigned __int128)kInfinite) return negative ? kMinusInfinite : kInfinite;
-    return negative ? -OzmLongLong(legacy) : OzmLongLong(legacy);
-}

@@ -7,6 +7,7 @@
 // one thread.
 
 #include <cstddef>
+#include <cstdint>
 
 #include "base/ozm_string.h"
 #include "base/ozm_types.h"
@@ -128,7 +129,9 @@ public:
 
     // Conversions to and from the tick rate of older files (46,186,158,000
     // per second). Legacy ticks hold about +-199.7 million seconds; times
-    // beyond that convert to the extreme values.
+    // beyond that convert to the extreme values. Inline: readers and writers
+    // convert every key time of a curve.
+    static constexpr OzmLongLong kLegacyTicksPerSecond = 46186158000LL;
     static OzmLongLong FromLegacyTicks(OzmLongLong legacyTicks);
     static OzmLongLong ToLegacyTicks(OzmLongLong ticks);
 
@@ -152,6 +155,35 @@ public:
 private:
     OzmLongLong mTime;
 };
+
+inline OzmLongLong OzmTime::FromLegacyTicks(OzmLongLong legacyTicks)
+{
+    if (legacyTicks == 0 || legacyTicks == kInfinite || legacyTicks == kMinusInfinite) return legacyTicks;
+    // Whole legacy seconds (rounded down) and the rest, by constant divisors.
+    OzmLongLong wholeSeconds = legacyTicks / kLegacyTicksPerSecond;
+    OzmLongLong sub = legacyTicks % kLegacyTicksPerSecond;
+    if (sub < 0)
+    {
+        sub += kLegacyTicksPerSecond;
+        --wholeSeconds;
+    }
+    return wholeSeconds * kTicksPerSecond + (sub + 164) * 141120LL / 46186158LL;
+}
+
+inline OzmLongLong OzmTime::ToLegacyTicks(OzmLongLong ticks)
+{
+    if (ticks == 0 || ticks == kInfinite || ticks == kMinusInfinite) return ticks;
+    bool negative = ticks < 0;
+    uint64_t magnitude = negative ? 0 - uint64_t(ticks) : uint64_t(ticks);
+    uint64_t wholeSeconds = magnitude / uint64_t(kTicksPerSecond);
+    uint64_t sub = magnitude % uint64_t(kTicksPerSecond);
+    // Legacy ticks are about 327 times finer: beyond about 199.7 million
+    // seconds the value does not fit, and the time becomes an extreme one.
+    unsigned __int128 legacy =
+        (unsigned __int128)wholeSeconds * uint64_t(kLegacyTicksPerSecond) + sub * 46186158ULL / 141120ULL;
+    if (legacy >= (unsigned __int128)kInfinite) return negative ? kMinusInfinite : kInfinite;
+    return negative ? -OzmLongLong(legacy) : OzmLongLong(legacy);
+}
 
 // Mode table look-ups.
 // Short name of a mode ("30", "29.97 drop", the custom rate's text); empty

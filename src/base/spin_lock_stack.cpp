@@ -32,6 +32,33 @@ void* OzmSpinLockStack::Pop()
     return node;
 }
 
+int OzmSpinLockStack::PopMany(void** nodes, int count)
+{
+    if (count <= 0 || !mTop.load(std::memory_order_relaxed)) return 0;
+    Lock();
+    void* node = mTop.load(std::memory_order_relaxed);
+    int taken = 0;
+    for (; node && taken < count; ++taken)
+    {
+        nodes[taken] = node;
+        node = *static_cast<void**>(node);
+    }
+    mTop.store(node, std::memory_order_relaxed);
+    Unlock();
+    return taken;
+}
+
+void OzmSpinLockStack::PushMany(void* const* nodes, int count)
+{
+    if (count <= 0) return;
+    // Linked among themselves first; the lock is held for one store.
+    for (int i = 1; i < count; ++i) *static_cast<void**>(nodes[i]) = nodes[i - 1];
+    Lock();
+    *static_cast<void**>(nodes[0]) = mTop.load(std::memory_order_relaxed);
+    mTop.store(nodes[count - 1], std::memory_order_relaxed);
+    Unlock();
+}
+
 OzmInt64 OzmAtomicIncrement(OzmInt64* counter)
 {
     return std::atomic_ref<OzmInt64>(*counter).fetch_add(1) + 1;

@@ -20,6 +20,10 @@ public:
     // Null when the stack is empty. An empty stack is seen without taking the
     // lock; that test can only miss a node pushed at the same moment.
     void* Pop();
+    // Up to count nodes under one lock, into nodes; answers how many.
+    int PopMany(void** nodes, int count);
+    // count nodes under one lock, the last one on top.
+    void PushMany(void* const* nodes, int count);
 
 private:
     OzmSpinLockStack(const OzmSpinLockStack&) = delete;

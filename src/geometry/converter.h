@@ -84,5 +84,8 @@ public:
     void DestroyBlendShapes(OzmGeometry* geometry, bool destroyCurves);
 
 private:
+    // The source copied without the values its triangles replace, direct
+    // materials prepared and polygon smoothing taken from edge smoothing.
+    OzmMesh* StartTriangulatedCopy(OzmMesh* source, int* prepared);
     OzmManager* mManager;
 };

@@ -347,13 +347,12 @@ void OzmGeometryConverter::RestoreDirectMaterialIndices(OzmMesh* mesh, int layer
     element->SetReferenceMode(OzmLayerElement::eDirect);
 }
 
-OzmMesh* OzmGeometryConverter::TriangulateMeshPlanar(OzmMesh* source)
+OzmMesh* OzmGeometryConverter::StartTriangulatedCopy(OzmMesh* source, int* prepared)
 {
     if (!source || !mManager) return nullptr;
     OzmMesh* result = OzmMesh::Create(mManager, "");
     if (!result) return nullptr;
-    int prepared = -1;
-    PrepareDirectMaterialIndices(source, &prepared);
+    PrepareDirectMaterialIndices(source, prepared);
     {
         // The values that the triangles replace are not copied.
         OzmHiddenFollowingArrays hidden(source);
@@ -361,6 +360,14 @@ OzmMesh* OzmGeometryConverter::TriangulateMeshPlanar(OzmMesh* source)
     }
     for (int i = 0; i < result->GetLayerCount(OzmLayerElement::eSmoothing); ++i)
         ComputePolygonSmoothingFromEdgeSmoothing(result, i);
+    return result;
+}
+
+OzmMesh* OzmGeometryConverter::TriangulateMeshPlanar(OzmMesh* source)
+{
+    int prepared = -1;
+    OzmMesh* result = StartTriangulatedCopy(source, &prepared);
+    if (!result) return nullptr;
 
     const OzmArray<OzmPolygonRecord>& records = source->GetPolygonRecords();
     const int* vertices = source->GetPolygonVertices();
@@ -412,18 +419,9 @@ OzmMesh* OzmGeometryConverter::TriangulateMeshPlanar(OzmMesh* source)
 
 OzmMesh* OzmGeometryConverter::TriangulateMeshFixedPattern(OzmMesh* source)
 {
-    if (!source || !mManager) return nullptr;
-    OzmMesh* result = OzmMesh::Create(mManager, "");
-    if (!result) return nullptr;
     int prepared = -1;
-    PrepareDirectMaterialIndices(source, &prepared);
-    {
-        // The values that the triangles replace are not copied.
-        OzmHiddenFollowingArrays hidden(source);
-        result->CopyFrom(*source);
-    }
-    for (int i = 0; i < result->GetLayerCount(OzmLayerElement::eSmoothing); ++i)
-        ComputePolygonSmoothingFromEdgeSmoothing(result, i);
+    OzmMesh* result = StartTriangulatedCopy(source, &prepared);
+    if (!result) return nullptr;
 
     const OzmArray<OzmPolygonRecord>& records = source->GetPolygonRecords();
     const int sourceEdges = source->GetMeshEdgeCount();

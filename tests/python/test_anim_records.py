@@ -1,4 +1,6 @@
-"""Animation curves and curve nodes saved in native files and loaded back."""
+"""Animation stacks, layers, curve nodes, curves and audio saved in native files and loaded back."""
+
+import re
 
 import ozm
 import pytest
@@ -6,12 +8,17 @@ from ozm import (
     OzmAnimCurve,
     OzmAnimCurveDef,
     OzmAnimCurveNode,
+    OzmAnimLayer,
+    OzmAnimStack,
+    OzmAudio,
+    OzmAudioLayer,
     OzmExporter,
     OzmImporter,
     OzmIOSettings,
     OzmNode,
     OzmScene,
     OzmTime,
+    OzmTimeSpan,
 )
 
 Interp = OzmAnimCurveDef.EInterpolationType
@@ -35,12 +42,24 @@ def t(seconds):
     return OzmTime(int(seconds * SECOND))
 
 
-def build_scene(manager):
+SOUND = b"RIFF\x10\x00\x00\x00WAVEfmt sound bytes \x01\x02\x03"
+
+
+def build_scene(manager, sound_path=""):
+    """A take of two layers: translation keyed in the base layer, rotation
+    and scaling in the top one, each channel with another tangent kind; a
+    few curves outside any node; an audio layer with one clip."""
     scene = OzmScene.Create(manager, "Scene")
     node = OzmNode.Create(scene, "box")
     scene.GetRootNode().AddChild(node)
-    curve_node = OzmAnimCurveNode.CreateTypedCurveNode(node.LclTranslation, scene)
-    curve_node.ConnectDstProperty(node.LclTranslation)
+    stack = OzmAnimStack.Create(scene, "Take 1")
+    stack.SetLocalTimeSpan(OzmTimeSpan(t(0), t(3)))
+    layers = {}
+    for name, weight in (("base", 100.0), ("top", 60.0)):
+        layer = OzmAnimLayer.Create(scene, name)
+        layer.Weight.Set(weight)
+        stack.AddMember(layer)
+        layers[name] = layer
 
     curves = {}
     kinds = {
@@ -51,6 +70,12 @@ def build_scene(manager):
                                          Weighted.eWeightedAll, 0.2, 0.6),
         "tcb": lambda c, i, v: c.KeySetTCB(i, t(i), v, 0.5, -0.25, 0.3),
         "break": lambda c, i, v: c.KeySet(i, t(i), v, Interp.eInterpolationCubic, Tangent.eTangentBreak, 1.5, -2.0),
+        "auto_break": lambda c, i, v: c.KeySet(i, t(i), v, Interp.eInterpolationCubic, Tangent.eTangentAutoBreak),
+        "clamp": lambda c, i, v: c.KeySet(i, t(i), v, Interp.eInterpolationCubic, Tangent.eTangentGenericClamp),
+        "time_independent": lambda c, i, v: c.KeySet(i, t(i), v, Interp.eInterpolationCubic,
+                                                     Tangent.eTangentGenericTimeIndependent),
+        "clamp_progressive": lambda c, i, v: c.KeySet(i, t(i), v, Interp.eInterpolationCubic,
+                                                      Tangent.eTangentGenericClampProgressive),
     }
     for name, set_key in kinds.items():
         curve = OzmAnimCurve.Create(scene, name)
@@ -61,28 +86,69 @@ def build_scene(manager):
         curves[name] = curve
     # A curve without keys still has a record, so it and its connections survive.
     curves["empty"] = OzmAnimCurve.Create(scene, "empty")
-    for channel, name in enumerate(["auto", "user", "tcb"]):
-        curve_node.ConnectToChannel(curves[name], channel)
+    channels = (
+        ("base", node.LclTranslation, ["auto", "user", "tcb"]),
+        ("top", node.LclRotation, ["constant", "break", "auto_break"]),
+        ("top", node.LclScaling, ["clamp", "time_independent", "clamp_progressive"]),
+    )
+    for layer, prop, names in channels:
+        curve_node = layers[layer].CreateCurveNode(prop)
+        for channel, name in enumerate(names):
+            curve_node.ConnectToChannel(curves[name], channel)
+
+    music = OzmAudioLayer.Create(scene, "music")
+    stack.AddMember(music)
+    clip = OzmAudio.Create(scene, "beat")
+    clip.SetFileName(str(sound_path))
+    clip.SetClipIn(t(1))
+    music.AddMember(clip)
     return scene, curves
 
 
-def curves_of(scene):
+def objects_of(scene, kind):
     found = {}
     for i in range(scene.GetSrcObjectCount()):
         obj = scene.GetSrcObject(i)
-        if isinstance(obj, OzmAnimCurve):
+        if isinstance(obj, kind):
             found[str(obj.GetName())] = obj
     return found
 
 
-def export(manager, scene, path, writer_id, version):
+def curves_of(scene):
+    return objects_of(scene, OzmAnimCurve)
+
+
+def member_names(collection, kind=object):
+    members = (collection.GetMember(i) for i in range(collection.GetMemberCount()))
+    return [str(m.GetName()) for m in members if isinstance(m, kind)]
+
+
+def channel_curves(layer, prop):
+    """The curve names of the property's curve node in layer, per channel."""
+    for i in range(prop.GetSrcObjectCount()):
+        curve_node = prop.GetSrcObject(i)
+        if isinstance(curve_node, OzmAnimCurveNode) and layer.IsMember(curve_node):
+            return [str(curve_node.GetCurve(c).GetName()) for c in range(curve_node.GetChannelsCount())]
+    return None
+
+
+def export(manager, scene, path, writer_id, version, embed=False):
     exporter = OzmExporter.Create(manager, "")
-    assert exporter.Initialize(str(path), writer_id)
+    settings = OzmIOSettings.Create(manager, "out")
+    settings.SetBoolProp("Export|AdvOptGrp|Ozm|EMBEDDED", embed)
+    assert exporter.Initialize(str(path), writer_id, settings)
     assert exporter.SetFileExportVersion(ozm.OzmString(version))
     ok = exporter.Export(scene)
     message = exporter.GetStatus().GetErrorString()
     exporter.Destroy()
     assert ok, message
+
+
+def snapshot_of(manager, scene, folder):
+    """The scene as the current ASCII form writes it, creation time left out."""
+    path = folder / "snapshot.ozm"
+    export(manager, scene, path, 1, writer_versions()[0])
+    return re.sub(r"CreationTimeStamp:.*?\n\t}\n", "", path.read_text(), flags=re.S)
 
 
 def load(path, options=None):
@@ -107,24 +173,60 @@ def keys(curve):
 
 @pytest.mark.parametrize("writer_id", sorted(FORMS), ids=FORMS.values())
 @pytest.mark.parametrize("version", writer_versions())
-def test_curves_round_trip_with_equal_keys_and_values(manager, tmp_path, writer_id, version):
-    scene, curves = build_scene(manager)
+def test_take_round_trips_with_equal_keys_values_and_sound(manager, tmp_path, writer_id, version):
+    sound = tmp_path / "sounds" / "beat.wav"
+    sound.parent.mkdir()
+    sound.write_bytes(SOUND)
+    scene, curves = build_scene(manager, sound)
     path = tmp_path / "anim.ozm"
-    export(manager, scene, path, writer_id, version)
+    export(manager, scene, path, writer_id, version, embed=True)
     other, loaded = load(path)
     try:
         back = curves_of(loaded)
         for name, curve in curves.items():
             assert name in back, name
             twin = back[name]
-            assert keys(twin) == keys(curve), name
+            if version == "OZM201100" and name == "clamp_progressive":
+                # That version stores these keys as user tangents (below).
+                assert [k[:3] for k in keys(twin)] == [k[:3] for k in keys(curve)]
+            else:
+                assert keys(twin) == keys(curve), name
             for step in range(40):
                 time = t(step * 0.1 - 0.5)
                 assert twin.Evaluate(time)[0] == pytest.approx(curve.Evaluate(time)[0], abs=1e-5), (name, step)
+
+        stack = objects_of(loaded, OzmAnimStack)["Take 1"]
+        assert stack.GetLocalTimeSpan().GetStop().Get() == t(3).Get()
+        assert member_names(stack, OzmAnimLayer) == ["base", "top"]
+        assert stack.GetMember(1).Weight.Get() == 60.0
+        base, top = stack.GetMember(0), stack.GetMember(1)
         box = loaded.GetRootNode().FindChild("box")
-        assert box is not None
-        assert box.LclTranslation.GetSrcObjectCount() == 1
-        assert isinstance(box.LclTranslation.GetSrcObject(0), OzmAnimCurveNode)
+        assert channel_curves(base, box.LclTranslation) == ["auto", "user", "tcb"]
+        assert channel_curves(top, box.LclRotation) == ["constant", "break", "auto_break"]
+        assert channel_curves(top, box.LclScaling) == ["clamp", "time_independent", "clamp_progressive"]
+        original = scene.GetRootNode().FindChild("box")
+        for step in range(16):
+            time = t(step * 0.25 - 0.5)
+            for method in ("GetNodeLocalTranslation", "GetNodeLocalRotation", "GetNodeLocalScaling"):
+                want = getattr(scene.GetAnimationEvaluator(), method)(original, time)
+                got = getattr(loaded.GetAnimationEvaluator(), method)(box, time)
+                assert [got[i] for i in range(3)] == pytest.approx([want[i] for i in range(3)], abs=1e-4), \
+                    (method, step)
+
+        if int(version[3:]) <= 201600:
+            # Those versions know no audio.
+            assert objects_of(loaded, OzmAudioLayer) == {} and objects_of(loaded, OzmAudio) == {}
+            return
+        music = objects_of(loaded, OzmAudioLayer)["music"]
+        assert stack.IsMember(music)
+        assert member_names(music) == ["beat"]
+        clip = music.GetMember(0)
+        assert isinstance(clip, OzmAudio)
+        assert clip.GetClipIn().Get() == t(1).Get()
+        # The sound came with the file and went into its media folder.
+        extracted = tmp_path / "anim.ozd" / "beat.wav"
+        assert str(clip.GetFileName()) == str(extracted)
+        assert extracted.read_bytes() == SOUND
     finally:
         other.Destroy()
 
@@ -135,13 +237,16 @@ def test_version_7100_writes_user_tangents_for_clamp_progressive_keys(manager, t
     curve.KeySetTangentMode(1, Tangent.eTangentGenericClampProgressive)
     before = keys(curve)
     count = scene.GetSrcObjectCount()
+    snapshot = snapshot_of(manager, scene, tmp_path)
     path = tmp_path / "old.ozm"
     export(manager, scene, path, 1, "OZM201100")
     text = path.read_text(errors="replace")
-    assert "KeyVer: 4007" in text
-    # The scene is unchanged: same keys, no leftover copy.
+    assert "KeyVer: 4007" in text and "KeyVer: 4009" not in text
+    # The scene is unchanged: same keys, no leftover copy, the same file
+    # when written again.
     assert keys(curve) == before
     assert scene.GetSrcObjectCount() == count
+    assert snapshot_of(manager, scene, tmp_path) == snapshot
     other, loaded = load(path)
     try:
         twin = curves_of(loaded)["auto"]
@@ -152,7 +257,7 @@ def test_version_7100_writes_user_tangents_for_clamp_progressive_keys(manager, t
         other.Destroy()
 
 
-def test_animation_off_reads_no_curves(manager, tmp_path):
+def test_animation_off_with_audio_on_reads_stacks_and_clips_only(manager, tmp_path):
     scene, _ = build_scene(manager)
     path = tmp_path / "anim.ozm"
     export(manager, scene, path, 0, writer_versions()[0])
@@ -160,5 +265,12 @@ def test_animation_off_reads_no_curves(manager, tmp_path):
                                 "Import|AdvOptGrp|FileFormat|Ozm|Audio": True})
     try:
         assert curves_of(loaded) == {}
+        assert objects_of(loaded, OzmAnimCurveNode) == {}
+        stack = objects_of(loaded, OzmAnimStack)["Take 1"]
+        # The file's layers stay out; the stack gets an empty one of its own.
+        assert member_names(stack, OzmAnimLayer) == ["Base Layer"]
+        assert list(objects_of(loaded, OzmAnimLayer)) == ["Base Layer"]
+        assert member_names(objects_of(loaded, OzmAudioLayer)["music"]) == ["beat"]
+        assert list(objects_of(loaded, OzmAudio)) == ["beat"]
     finally:
         other.Destroy()

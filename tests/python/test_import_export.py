@@ -301,3 +301,43 @@ def test_importer_tells_scene_information_and_takes_before_the_import(manager, t
         assert str(loaded.GetDocumentInfo().mTitle) == "Harbour"
     finally:
         reader_manager.Destroy()
+
+
+def member_names(document):
+    return sorted(document.GetSrcObject(i).GetName() for i in range(document.GetSrcObjectCount()))
+
+
+@pytest.mark.parametrize("writer_id", [0, 1], ids=["binary", "ascii"])
+def test_objects_of_other_documents_are_saved_as_local_copies(manager, tmp_path, writer_id):
+    scene = OzmScene.Create(manager, "Scene")
+    other = OzmDocument.Create(manager, "Other")
+    shared = OzmNode.Create(other, "shared")
+    shared.LclTranslation.Set(ozm.OzmDouble3(0.0, 7.0, 0.0))
+    OzmNode.Create(other, "kept")
+    instance = shared.Clone(ozm.OzmObject.ECloneType.eReferenceClone, scene)
+    instance.SetName("instance")
+    other_before, scene_before = member_names(other), member_names(scene)
+
+    path = tmp_path / "collapsed.ozm"
+    ok, status = save(manager, scene, path, writer_id)
+    assert ok, status.GetErrorString()
+    # Nothing of the collapse is left in the source documents.
+    assert member_names(other) == other_before
+    assert member_names(scene) == scene_before
+    assert shared.GetDocument().GetName() == "Other"
+    assert instance.GetReferenceTo().GetName() == "shared"
+
+    reader, loaded, ok, status = load(path)
+    try:
+        assert ok, status.GetErrorString()
+        copied = loaded.FindSrcObject("instance").GetReferenceTo()
+        assert copied is not None and copied.GetName() == "shared"
+        copy_document = copied.GetDocument()
+        assert copy_document.GetName() == "Other"
+        assert member_names(copy_document) == ["shared"]
+        externals = copy_document.GetDocument()
+        assert externals.GetName() == "Externals"
+        assert externals.GetDocument().GetName() == loaded.GetName()
+        assert loaded.FindSrcObject("instance").LclTranslation.Get()[1] == 7.0
+    finally:
+        reader.Destroy()

@@ -944,6 +944,9 @@ void VFCurve::KeyClear()
     int old = mKeyCount;
     VFCurveKeyAttr* def = VFCurveKeyAttrPool::GetDefault();
     int defaults = 0;
+    // Records no key uses any more go back to the pool in batches.
+    VFCurveKeyAttr* unused[64];
+    int unusedCount = 0;
     for (int b = 0; b * kKeysPerBlock < mKeyCount; ++b)
     {
         VFCurveKeyRecord* block = mBlocks[b];
@@ -953,10 +956,18 @@ void VFCurve::KeyClear()
             VFCurveKeyAttr* a = block[k].mAttr;
             if (a == def)
                 ++defaults;
-            else
-                VFCurveKeyAttrPool::Unref(a);
+            else if (a && --a->mRefCount <= 0)
+            {
+                unused[unusedCount++] = a;
+                if (unusedCount == 64)
+                {
+                    VFCurveKeyAttrPool::ReleaseMany(unused, unusedCount);
+                    unusedCount = 0;
+                }
+            }
         }
     }
+    VFCurveKeyAttrPool::ReleaseMany(unused, unusedCount);
     VFCurveKeyAttrPool::AddRef(def, mPendingDefaultRefs - defaults);
     mPendingDefaultRefs = 0;
     if (mBlocks)

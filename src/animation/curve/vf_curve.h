@@ -303,7 +303,9 @@ private:
     void StoreKeyArrays(OzmAnimFieldIO& file, int version);
     void RetrieveFields(OzmAnimFieldIO& file, bool defaultsOnly, bool withColor);
     void RetrieveKeyList(OzmAnimFieldIO& file, int version);
-    void RetrieveKeyArrays(OzmAnimFieldIO& file, int version);
+    // True when no key was dropped: the keys then share their attributes
+    // as ShareEqualKeyAttrs would leave them.
+    bool RetrieveKeyArrays(OzmAnimFieldIO& file, int version);
     void RetrieveExtrapolation(OzmAnimFieldIO& file);
     void ConvertOldestTangents();
 

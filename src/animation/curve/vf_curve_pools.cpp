@@ -32,6 +32,20 @@ void VFCurveItemPool::Release(void* item)
     mFreeCount.fetch_add(1, std::memory_order_relaxed);
 }
 
+void VFCurveItemPool::AllocateMany(void** items, int count)
+{
+    const int popped = mFree.PopMany(items, count);
+    if (popped > 0) mFreeCount.fetch_sub(popped, std::memory_order_relaxed);
+    for (int i = popped; i < count; ++i) items[i] = OzmMemAlloc(mItemSize);
+}
+
+void VFCurveItemPool::ReleaseMany(void* const* items, int count)
+{
+    if (count <= 0) return;
+    mFree.PushMany(items, count);
+    mFreeCount.fetch_add(count, std::memory_order_relaxed);
+}
+
 void VFCurveItemPool::FreeAll()
 {
     while (void* item = mFree.Pop())
@@ -80,6 +94,17 @@ VFCurveKeyAttr* VFCurveKeyAttrPool::Allocate()
 void VFCurveKeyAttrPool::Release(VFCurveKeyAttr* attr)
 {
     if (attr && attr != &sDefault) AttrItems().Release(attr);
+}
+
+void VFCurveKeyAttrPool::AllocateMany(VFCurveKeyAttr** attrs, int count)
+{
+    AttrItems().AllocateMany(reinterpret_cast<void**>(attrs), count);
+    for (int i = 0; i < count; ++i) std::memset(attrs[i], 0, sizeof(VFCurveKeyAttr));
+}
+
+void VFCurveKeyAttrPool::ReleaseMany(VFCurveKeyAttr* const* attrs, int count)
+{
+    AttrItems().ReleaseMany(reinterpret_cast<void* const*>(attrs), count);
 }
 
 VFCurveKeyAttr* VFCurveKeyAttrPool::GetDefault()

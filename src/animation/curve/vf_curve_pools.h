@@ -33,6 +33,10 @@ public:
 
     void* Allocate();
     void Release(void* item);
+    // count items at one lock of the free list (curves take and give back
+    // their key records by the thousand).
+    void AllocateMany(void** items, int count);
+    void ReleaseMany(void* const* items, int count);
     void FreeAll();
     int GetFreeCount() const { return mFreeCount.load(std::memory_order_relaxed); }
 
@@ -55,6 +59,9 @@ public:
     // A zero-filled record.
     static VFCurveKeyAttr* Allocate();
     static void Release(VFCurveKeyAttr* attr);
+    // count zero-filled records; count records back (never the default one).
+    static void AllocateMany(VFCurveKeyAttr** attrs, int count);
+    static void ReleaseMany(VFCurveKeyAttr* const* attrs, int count);
     static VFCurveKeyAttr* GetDefault();
     // Free records kept for reuse.
     static int GetFreeCount();

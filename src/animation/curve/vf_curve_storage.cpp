@@ -87,10 +87,13 @@ class Scratch
 public:
     Scratch() = default;
     ~Scratch() { OzmMemFreeIfSet(mData); }
-    bool Resize(int n)
+    // Zero-filled unless the caller writes every element itself.
+    bool Resize(int n, bool zeroed = true)
     {
         OzmMemFreeIfSet(mData);
-        mData = n > 0 ? static_cast<T*>(OzmMemCalloc(size_t(n), sizeof(T))) : nullptr;
+        mData = nullptr;
+        if (n > 0)
+            mData = static_cast<T*>(zeroed ? OzmMemCalloc(size_t(n), sizeof(T)) : OzmMemAlloc(size_t(n) * sizeof(T)));
         return n <= 0 || mData;
     }
     T* Data() const { return mData; }
@@ -386,48 +389,58 @@ void VFCurve::StoreKeyArrays(OzmAnimFieldIO& file, int version)
     bool wordsAsInts = !binary && version != 4007;
     bool convert = file.NeedsTimeConversion();
 
-    // Times and values are written from one scratch buffer, then the runs.
+    // Times, values and the number of attribute runs in one walk over the
+    // key blocks, then the runs in a second.
     Scratch<OzmInt64> times;
-    if (!times.Resize(mKeyCount)) return;
+    Scratch<float> values;
+    if (!times.Resize(mKeyCount, false) || !values.Resize(mKeyCount, false)) return;
     OzmInt64* t = times.Data();
+    float* v = values.Data();
     int runs = 0;
     const VFCurveKeyAttr* last = nullptr;
-    for (int i = 0; i < mKeyCount; ++i)
+    for (int b = 0, i = 0; i < mKeyCount; ++b)
     {
-        const VFCurveKeyRecord& r = Slot(i);
-        t[i] = convert ? OzmTime::ToLegacyTicks(r.mTime) : r.mTime;
-        if (i == 0 || r.mAttr != last) ++runs;
-        last = r.mAttr;
+        const VFCurveKeyRecord* records = mBlocks[b];
+        const int end = mKeyCount - i < kKeysPerBlock ? mKeyCount - i : kKeysPerBlock;
+        for (int j = 0; j < end; ++j, ++i)
+        {
+            const VFCurveKeyRecord& r = records[j];
+            t[i] = convert ? OzmTime::ToLegacyTicks(r.mTime) : r.mTime;
+            v[i] = r.mValue;
+            runs += i == 0 || r.mAttr != last;
+            last = r.mAttr;
+        }
     }
     file.BeginFieldWrite("KeyTime");
     file.WriteArrayInt64(mKeyCount, t);
     file.EndFieldWrite();
-
-    Scratch<float> values;
-    if (!values.Resize(mKeyCount)) return;
-    for (int i = 0; i < mKeyCount; ++i) values.Data()[i] = Slot(i).mValue;
     file.BeginFieldWrite("KeyValueFloat");
-    file.WriteArrayFloat(mKeyCount, values.Data());
+    file.WriteArrayFloat(mKeyCount, v);
     file.EndFieldWrite();
     values.Resize(0);
     times.Resize(0);
 
     Scratch<OzmUInt32> flags, words, counts;
-    if (!flags.Resize(runs) || !words.Resize(runs * 4) || !counts.Resize(runs)) return;
+    if (!flags.Resize(runs, false) || !words.Resize(runs * 4, false) || !counts.Resize(runs, false)) return;
     int run = -1;
     last = nullptr;
-    for (int i = 0; i < mKeyCount; ++i)
+    for (int b = 0, i = 0; i < mKeyCount; ++b)
     {
-        const VFCurveKeyAttr* a = Slot(i).mAttr;
-        if (i == 0 || a != last)
+        const VFCurveKeyRecord* records = mBlocks[b];
+        const int end = mKeyCount - i < kKeysPerBlock ? mKeyCount - i : kKeysPerBlock;
+        for (int j = 0; j < end; ++j, ++i)
         {
-            ++run;
-            flags.Data()[run] = a ? a->mFlags : 0;
-            for (int k = 0; k < 4; ++k) words.Data()[run * 4 + k] = a ? a->mData[k] : 0;
-            counts.Data()[run] = 0;
+            const VFCurveKeyAttr* a = records[j].mAttr;
+            if (i == 0 || a != last)
+            {
+                ++run;
+                flags.Data()[run] = a ? a->mFlags : 0;
+                for (int k = 0; k < 4; ++k) words.Data()[run * 4 + k] = a ? a->mData[k] : 0;
+                counts.Data()[run] = 0;
+                last = a;
+            }
+            ++counts.Data()[run];
         }
-        ++counts.Data()[run];
-        last = a;
     }
 
     if (!binary)
@@ -494,12 +507,13 @@ void VFCurve::RetrieveFields(OzmAnimFieldIO& file, bool defaultsOnly, bool withC
     KeyModifyBegin();
     KeyClear();
     SetDefaultValue(float(file.ReadValueDouble()));
+    bool shared = false;
     file.EndFieldRead();
     if (!defaultsOnly)
     {
         int version = file.ReadFieldInt("KeyVer", 0);
         if (version >= 4007)
-            RetrieveKeyArrays(file, version);
+            shared = RetrieveKeyArrays(file, version);
         else
             RetrieveKeyList(file, version);
     }
@@ -510,7 +524,7 @@ void VFCurve::RetrieveFields(OzmAnimFieldIO& file, bool defaultsOnly, bool withC
         file.EndFieldRead();
         SetColor(c[0], c[1], c[2]);
     }
-    if (!defaultsOnly && mKeyCount > 0) ShareEqualKeyAttrs(0, mKeyCount - 1);
+    if (!defaultsOnly && !shared && mKeyCount > 0) ShareEqualKeyAttrs(0, mKeyCount - 1);
     // The load itself is not a change to report.
     mChangeFlags = 0;
     mChangeFirst = mChangeLast = -1;
@@ -899,11 +913,12 @@ void VFCurve::RetrieveKeyList(OzmAnimFieldIO& file, int version)
     if (version < 4000 && mKeyCount > 0) ConvertOldestTangents();
 }
 
-void VFCurve::RetrieveKeyArrays(OzmAnimFieldIO& file, int version)
+bool VFCurve::RetrieveKeyArrays(OzmAnimFieldIO& file, int version)
 {
     bool error = false;
     int n = 0;
     Scratch<unsigned char> bad;
+    bool anyBad = false;
     if (file.BeginFieldRead("KeyTime"))
     {
         const OzmInt64* times = file.ReadArrayInt64(n);
@@ -912,25 +927,33 @@ void VFCurve::RetrieveKeyArrays(OzmAnimFieldIO& file, int version)
             n = 0;
             error = true;
         }
-        if (n > 0 && (!ResizeKeyBuffer(n, true) || !bad.Resize(n)))
+        if (n > 0 && (!ResizeKeyBuffer(n, true) || !bad.Resize(n, false)))
         {
             n = 0;
             error = true;
         }
-        bool convert = file.NeedsTimeConversion();
+        const bool convert = file.NeedsTimeConversion();
+        unsigned char* marks = bad.Data();
         OzmInt64 lastGood = 0;
         bool haveGood = false;
-        for (int i = 0; i < n; ++i)
+        // Walked block by block, as every loop below over the keys.
+        for (int b = 0, i = 0; i < n; ++b)
         {
-            OzmInt64 t = convert ? OzmTime::FromLegacyTicks(times[i]) : times[i];
-            Slot(i) = VFCurveKeyRecord{t, nullptr, 0.0f};
-            // Times must increase: a key that does not is dropped below.
-            bool isBad = haveGood && t <= lastGood;
-            bad.Data()[i] = isBad;
-            if (!isBad)
+            VFCurveKeyRecord* records = mBlocks[b];
+            const int end = n - i < kKeysPerBlock ? n - i : kKeysPerBlock;
+            for (int j = 0; j < end; ++j, ++i)
             {
-                lastGood = t;
-                haveGood = true;
+                const OzmInt64 t = convert ? OzmTime::FromLegacyTicks(times[i]) : times[i];
+                records[j] = VFCurveKeyRecord{t, nullptr, 0.0f};
+                // Times must increase: a key that does not is dropped below.
+                const bool isBad = haveGood && t <= lastGood;
+                marks[i] = isBad;
+                anyBad |= isBad;
+                if (!isBad)
+                {
+                    lastGood = t;
+                    haveGood = true;
+                }
             }
         }
         mKeyCount = n;
@@ -939,17 +962,25 @@ void VFCurve::RetrieveKeyArrays(OzmAnimFieldIO& file, int version)
     if (n == 0)
     {
         if (error) file.ReportFailure(kCorrupted);
-        return;
+        return true;
     }
     RecordChange(eChangeKeysAdded, 0);
 
+    auto setValues = [&](const auto* values) {
+        for (int b = 0, i = 0; i < n; ++b)
+        {
+            VFCurveKeyRecord* records = mBlocks[b];
+            const int end = n - i < kKeysPerBlock ? n - i : kKeysPerBlock;
+            for (int j = 0; j < end; ++j, ++i) records[j].mValue = float(values[i]);
+        }
+    };
     bool valuesRead = false;
     if (file.BeginFieldRead("KeyValueFloat"))
     {
         int m = 0;
         const float* values = file.ReadArrayFloat(m);
         if (m == n)
-            for (int i = 0; i < n; ++i) Slot(i).mValue = values[i];
+            setValues(values);
         else
             error = true;
         valuesRead = true;
@@ -960,7 +991,7 @@ void VFCurve::RetrieveKeyArrays(OzmAnimFieldIO& file, int version)
         int m = 0;
         const double* values = file.ReadArrayDouble(m);
         if (m == n)
-            for (int i = 0; i < n; ++i) Slot(i).mValue = float(values[i]);
+            setValues(values);
         else
             error = true;
         valuesRead = true;
@@ -968,25 +999,17 @@ void VFCurve::RetrieveKeyArrays(OzmAnimFieldIO& file, int version)
     }
     if (!valuesRead) error = true;
 
-    Scratch<VFCurveKeyAttr*> attrs;
+    // The attribute entries, kept until the run lengths are known.
+    Scratch<OzmUInt32> entryFlags, entryWords;
     int attrCount = 0;
     if (file.BeginFieldRead("KeyAttrFlags"))
     {
         const unsigned int* flags = file.ReadArrayUInt(attrCount);
-        if (attrCount > 0 && attrs.Resize(attrCount))
-        {
-            for (int j = 0; j < attrCount; ++j)
-            {
-                VFCurveKeyAttr* a = VFCurveKeyAttrPool::Allocate();
-                a->mFlags = flags[j];
-                a->mRefCount = 0;
-                attrs.Data()[j] = a;
-            }
-        }
+        if (attrCount > 0 && attrCount <= INT_MAX / 4 && entryFlags.Resize(attrCount, false) &&
+            entryWords.Resize(attrCount * 4))
+            std::memcpy(entryFlags.Data(), flags, size_t(attrCount) * sizeof(OzmUInt32));
         else
-        {
             attrCount = 0;
-        }
         file.EndFieldRead();
     }
     if (attrCount == 0) error = true;
@@ -1000,7 +1023,7 @@ void VFCurve::RetrieveKeyArrays(OzmAnimFieldIO& file, int version)
         else
             words = reinterpret_cast<const OzmUInt32*>(file.ReadArrayInt(m));
         if (m / 4 == attrCount && words)
-            for (int j = 0; j < attrCount; ++j) std::memcpy(attrs.Data()[j]->mData, words + j * 4, 16);
+            std::memcpy(entryWords.Data(), words, size_t(attrCount) * 16);
         else
             error = true;
         file.EndFieldRead();
@@ -1010,6 +1033,7 @@ void VFCurve::RetrieveKeyArrays(OzmAnimFieldIO& file, int version)
         error = true;
     }
 
+    int key = 0;
     if (attrCount > 0)
     {
         int m = 0;
@@ -1018,26 +1042,106 @@ void VFCurve::RetrieveKeyArrays(OzmAnimFieldIO& file, int version)
         if (refField) refs = file.ReadArrayUInt(m);
         bool perRun = refs && m == attrCount;
         bool runError = false;
-        int key = 0;
-        for (int j = 0; j < attrCount; ++j)
+        // Each run gets one attribute; a run equal to the one before it, or
+        // to the default attribute, shares that one instead, as editing
+        // would leave it (the first run keeps its own). Runs are sized and
+        // their sharing decided first, so that the new attributes come from
+        // the pool at once.
+        enum : unsigned char
         {
-            VFCurveKeyAttr* a = attrs.Data()[j];
-            long long serves = 1;
-            if (perRun && !runError)
+            eNone,
+            eOwn,
+            ePrevious,
+            eDefault
+        };
+        VFCurveKeyAttr* def = VFCurveKeyAttrPool::GetDefault();
+        Scratch<int> served;
+        Scratch<unsigned char> kinds;
+        int freshCount = 0;
+        if (served.Resize(attrCount, false) && kinds.Resize(attrCount, false))
+        {
+            int assigned = 0;
+            VFCurveKeyAttr previous{};  // the content of the last run's attribute
+            bool havePrevious = false;
+            for (int j = 0; j < attrCount; ++j)
             {
-                serves = int(refs[j]);
-                if (serves <= 0)
+                long long serves = 1;
+                if (perRun && !runError)
                 {
-                    // A run of no keys is corrupt; the rest serve one key each.
-                    runError = true;
-                    serves = 1;
+                    serves = int(refs[j]);
+                    if (serves <= 0)
+                    {
+                        // A run of no keys is corrupt; the rest serve one key each.
+                        runError = true;
+                        serves = 1;
+                    }
                 }
+                const int got = int(serves < n - assigned ? serves : n - assigned);
+                if (got < serves && !runError) runError = true;
+                served.Data()[j] = got;
+                kinds.Data()[j] = eNone;
+                if (got == 0) continue;
+                assigned += got;
+                const OzmUInt32 flags = entryFlags.Data()[j];
+                const OzmUInt32* data = entryWords.Data() + size_t(j) * 4;
+                if (havePrevious && VFCurveKeyAttrPool::SameContent(&previous, flags, data))
+                {
+                    kinds.Data()[j] = ePrevious;
+                    continue;
+                }
+                if (havePrevious && VFCurveKeyAttrPool::SameContent(def, flags, data))
+                {
+                    kinds.Data()[j] = eDefault;
+                    previous = *def;
+                    continue;
+                }
+                kinds.Data()[j] = eOwn;
+                ++freshCount;
+                previous.mFlags = flags;
+                std::memcpy(previous.mData, data, sizeof previous.mData);
+                havePrevious = true;
             }
-            long long got = serves < n - key ? serves : n - key;
-            if (got < serves && !runError) runError = true;
-            for (long long k = 0; k < got; ++k) Slot(key++).mAttr = a;
-            a->mRefCount = int(got);
-            if (got == 0) VFCurveKeyAttrPool::Release(a);
+        }
+        else
+        {
+            attrCount = 0;
+        }
+        Scratch<VFCurveKeyAttr*> fresh;
+        if (freshCount > 0 && !fresh.Resize(freshCount, false)) attrCount = 0;
+        if (freshCount > 0 && attrCount > 0) VFCurveKeyAttrPool::AllocateMany(fresh.Data(), freshCount);
+        VFCurveKeyAttr* previous = nullptr;
+        for (int j = 0, taken = 0; j < attrCount; ++j)
+        {
+            const int got = served.Data()[j];
+            VFCurveKeyAttr* a = nullptr;
+            switch (kinds.Data()[j])
+            {
+            case eOwn:
+                a = fresh.Data()[taken++];
+                a->mFlags = entryFlags.Data()[j];
+                std::memcpy(a->mData, entryWords.Data() + size_t(j) * 4, sizeof a->mData);
+                a->mRefCount = got;
+                break;
+            case ePrevious:
+                a = previous;
+                VFCurveKeyAttrPool::AddRef(a, got);
+                break;
+            case eDefault:
+                a = def;
+                VFCurveKeyAttrPool::AddRef(a, got);
+                break;
+            default:
+                continue;
+            }
+            for (int b = key / kKeysPerBlock, k = key % kKeysPerBlock, left = got; left > 0; ++b, k = 0)
+            {
+                VFCurveKeyRecord* records = mBlocks[b];
+                const int end = k + left < kKeysPerBlock ? k + left : kKeysPerBlock;
+                left -= end - k;
+                for (; k < end; ++k) records[k].mAttr = a;
+            }
+            key += got;
+            previous = a;
         }
         if (key != n) runError = true;
         error |= runError;
@@ -1046,17 +1150,18 @@ void VFCurve::RetrieveKeyArrays(OzmAnimFieldIO& file, int version)
     RetrieveExtrapolation(file);
     if (error) file.ReportFailure(kCorrupted);
 
-    bool anyBad = false;
-    for (int i = 0; i < n; ++i)
+    // Keys left without an attribute go with the keys out of order.
+    if (key < n)
     {
-        if (!Slot(i).mAttr) bad.Data()[i] = 1;
-        anyBad |= bad.Data()[i] != 0;
+        std::memset(bad.Data() + key, 1, size_t(n - key));
+        anyBad = true;
     }
     if (anyBad)
     {
         if (!error) file.ReportFailure(kCorrupted);
         RemoveMarkedKeys(bad.Data());
     }
+    return !anyBad;
 }
 
 // Conversion of the tangent forms older than store version 4000 once the

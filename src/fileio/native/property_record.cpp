@@ -596,7 +596,20 @@ void OzmWritePropertyRecord(OzmIO& io, const OzmProperty& property, const OzmPro
     io.EndFieldWrite();
 }
 
-void OzmReadPropertyRecord(OzmIO& io, OzmObject& object, OzmStatus& status)
+OzmDataType OzmDataTypeNameCache::Find(const char* name)
+{
+    if (!name) name = "";
+    uint32_t hash = 2166136261u;
+    for (const char* at = name; *at; ++at) hash = (hash ^ uint8_t(*at)) * 16777619u;
+    Slot& slot = mSlots[hash % kSlots];
+    if (slot.mUsed && std::strcmp(slot.mName.Buffer(), name) == 0) return slot.mType;
+    slot.mName = name;
+    slot.mType = OzmGetDataTypeFromName(name);
+    slot.mUsed = true;
+    return slot.mType;
+}
+
+void OzmReadPropertyRecord(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDataTypeNameCache* types)
 {
     char name[kMaxNameLength + 1];
     char typeWord[kMaxNameLength + 1];
@@ -607,9 +620,10 @@ void OzmReadPropertyRecord(OzmIO& io, OzmObject& object, OzmStatus& status)
     CopyCut(dataTypeWord, io.ReadValueString());
     CopyCut(letters, io.ReadValueString());
 
+    auto lookUp = [types](const char* word) { return types ? types->Find(word) : OzmGetDataTypeFromName(word); };
     OzmDataType dataType;
-    if (*dataTypeWord) dataType = OzmGetDataTypeFromName(dataTypeWord);
-    if (!dataType.Valid()) dataType = OzmGetDataTypeFromName(typeWord);
+    if (*dataTypeWord) dataType = lookUp(dataTypeWord);
+    if (!dataType.Valid()) dataType = lookUp(typeWord);
     if (!dataType.Valid() || !*name) return;
 
     OzmProperty property = object.RootProperty.FindHierarchical(name);
@@ -652,7 +666,7 @@ void OzmReadPropertyRecord(OzmIO& io, OzmObject& object, OzmStatus& status)
     }
 }
 
-bool OzmReadProperties70(OzmIO& io, OzmObject& object, OzmStatus& status)
+bool OzmReadProperties70(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDataTypeNameCache* types)
 {
     if (!io.BeginFieldRead("Properties70")) return true;
     if (!io.BeginBlockRead())
@@ -663,7 +677,7 @@ bool OzmReadProperties70(OzmIO& io, OzmObject& object, OzmStatus& status)
     object.RootProperty.BeginCreateOrFindProperty();
     while (io.BeginFieldRead("P"))
     {
-        OzmReadPropertyRecord(io, object, status);
+        OzmReadPropertyRecord(io, object, status, types);
         io.EndFieldRead();
     }
     object.RootProperty.EndCreateOrFindProperty();

@@ -5,6 +5,7 @@
 // of a user property or the items of a user enumeration.
 
 #include "base/ozm_string.h"
+#include "objects/data_type.h"
 
 class OzmIO;
 class OzmObject;
@@ -38,11 +39,32 @@ int OzmPropertyFlagsFromLetters(const char* letters);
 // done; a non-animatable one writes limits only when it has them.
 void OzmWritePropertyRecord(OzmIO& io, const OzmProperty& property, const OzmPropertyRecordStyle& style);
 
+// The data types of the type words a read meets, so that the few words of
+// a file are looked up once each. Holds handles: keep one only while the
+// data types stay registered (for one read).
+class OzmDataTypeNameCache
+{
+public:
+    // OzmGetDataTypeFromName, remembered.
+    OzmDataType Find(const char* name);
+
+private:
+    struct Slot
+    {
+        OzmString mName;
+        OzmDataType mType;
+        bool mUsed = false;
+    };
+    static constexpr unsigned kSlots = 64;
+    Slot mSlots[kSlots];
+};
+
 // Reads the "P" occurrence the codec is in into object: finds or creates
 // the property, sets its flags and value, limits and enumeration items.
 // Bad blob data sets status; everything else the record lacks is skipped.
-void OzmReadPropertyRecord(OzmIO& io, OzmObject& object, OzmStatus& status);
+// types, when given, answers the data-type names.
+void OzmReadPropertyRecord(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDataTypeNameCache* types = nullptr);
 
 // The "Properties70" block of the current record into object; true also
 // when there is none.
-bool OzmReadProperties70(OzmIO& io, OzmObject& object, OzmStatus& status);
+bool OzmReadProperties70(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDataTypeNameCache* types = nullptr);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -221,6 +222,43 @@ TEST_F(VFCurveStorage, PoolsRecycleRecordsAndKeepOneSpareBlock)
     EXPECT_EQ(OzmCountingHooks::Frees(), 2);
     EXPECT_EQ(VFCurveBlockCache::Peek(), spare);
     EXPECT_EQ(static_cast<const char*>(VFCurveBlockCache::Peek())[5], 0);
+}
+
+// Records taken and given back by the hundred: free ones first (the last
+// given back first), fresh ones after, all zero-filled; clearing a curve
+// gives back every record only its keys used.
+TEST_F(VFCurveStorage, RecordsComeAndGoInBatches)
+{
+    VFCurveKeyAttr* singles[3];
+    for (VFCurveKeyAttr*& a : singles)
+    {
+        a = VFCurveKeyAttrPool::Allocate();
+        a->mFlags = 9;
+    }
+    for (VFCurveKeyAttr* a : singles) VFCurveKeyAttrPool::Release(a);
+    const int freeBefore = VFCurveKeyAttrPool::GetFreeCount();
+    // Every free record and some fresh ones.
+    const int count = freeBefore + 150;
+    std::vector<VFCurveKeyAttr*> batch(size_t(count), nullptr);
+    VFCurveKeyAttrPool::AllocateMany(batch.data(), count);
+    EXPECT_EQ(batch[0], singles[2]);
+    EXPECT_EQ(batch[1], singles[1]);
+    EXPECT_EQ(batch[2], singles[0]);
+    EXPECT_EQ(VFCurveKeyAttrPool::GetFreeCount(), 0);
+    std::set<VFCurveKeyAttr*> distinct(batch.begin(), batch.end());
+    EXPECT_EQ(int(distinct.size()), count);
+    for (int i = 0; i < count; ++i) EXPECT_EQ(batch[i]->mFlags, 0u) << i;
+    VFCurveKeyAttrPool::ReleaseMany(batch.data(), count);
+    EXPECT_EQ(VFCurveKeyAttrPool::GetFreeCount(), count);
+    VFCurveKeyAttr* again = VFCurveKeyAttrPool::Allocate();
+    EXPECT_EQ(again, batch[count - 1]);
+    VFCurveKeyAttrPool::Release(again);
+
+    VFCurve curve;
+    for (int i = 0; i < 150; ++i) curve.KeyAdd(Sec(i), MakeKey(i, 1.0f, kCubicUser, float(i) + 0.5f));
+    const int freeWithCurve = VFCurveKeyAttrPool::GetFreeCount();
+    curve.KeyClear();
+    EXPECT_EQ(VFCurveKeyAttrPool::GetFreeCount(), freeWithCurve + 150);
 }
 
 TEST_F(VFCurveStorage, CurvesOutliveThePoolsRelease)

@@ -470,6 +470,31 @@ INSTANTIATE_TEST_SUITE_P(
                       ArrayCase{"ZeroRefCount", TickList({0, 1, 2}), "1,2,3", "264,1032,264", "0,2,1", 3, true}),
     [](const ::testing::TestParamInfo<ArrayCase>& p) { return p.param.name; });
 
+// Runs written apart whose attributes are equal, or equal to the default
+// one, share on reading as editing would have left them.
+TEST_F(CurveIO, EqualNeighbouringRunsAndDefaultRunsShareOnReading)
+{
+    const std::string user = "1056964608,0,218434821,0";
+    Opened in(TextFile("Default: 0\nKeyVer: 4009\n" + Array("KeyTime", TickList({0, 1, 2, 3, 4})) +
+                       Array("KeyValueFloat", "1,2,3,4,5") + Array("KeyAttrFlags", "1032,1032,8456,1032") +
+                       Array("KeyAttrDataFloat", user + "," + user + ",0,0,218434821,0," + user) +
+                       Array("KeyAttrRefCount", "2,1,1,1")));
+    VFCurve curve;
+    ASSERT_TRUE(curve.Retrieve(in.fields, false, false));
+    EXPECT_FALSE(in.status.Error()) << in.status.GetErrorString();
+    ASSERT_EQ(curve.KeyGetCount(), 5);
+    const VFCurveKeyAttr* first = curve.KeyGetRecord(0)->mAttr;
+    EXPECT_EQ(curve.KeyGetRecord(1)->mAttr, first);
+    EXPECT_EQ(curve.KeyGetRecord(2)->mAttr, first);
+    EXPECT_EQ(VFCurveKeyAttrPool::GetRefCount(first), 3);
+    EXPECT_EQ(curve.KeyGetRecord(3)->mAttr, VFCurveKeyAttrPool::GetDefault());
+    const VFCurveKeyAttr* last = curve.KeyGetRecord(4)->mAttr;
+    EXPECT_NE(last, first);
+    EXPECT_EQ(last->mFlags, 1032u);
+    EXPECT_EQ(VFCurveKeyAttrPool::GetRefCount(last), 1);
+    EXPECT_FLOAT_EQ(curve.KeyGet(4).GetDataFloat(0), 0.5f);
+}
+
 TEST_F(CurveIO, RefCountsOfTwoAndTwoForFiveKeysDropTheFifth)
 {
     Opened in(TextFile("Default: 0\nKeyVer: 4009\n" + Array("KeyTime", TickList({0, 1, 2, 3, 4})) +

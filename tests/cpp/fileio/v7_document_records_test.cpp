@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -24,6 +25,7 @@
 #include "objects/document.h"
 #include "objects/document_info.h"
 #include "objects/manager.h"
+#include "objects/referenced_document_event.h"
 #include "objects/status.h"
 #include "scenegraph/camera.h"
 #include "scenegraph/camera_names.h"
@@ -323,6 +325,14 @@ TEST(V7References, ReferenceToAnObjectOfANestedDocumentLoadsAsReference)
     EXPECT_EQ(inherited[1], 5.0);
 }
 
+// Export settings that write objects of other documents as references.
+OzmIOSettings* KeepExternals(OzmManager* manager)
+{
+    OzmIOSettings* settings = OzmIOSettings::Create(manager, "out");
+    EXPECT_TRUE(settings->SetBoolProp("Export|AdvOptGrp|Ozm|COLLAPSE EXTERNALS", false));
+    return settings;
+}
+
 TEST(V7References, ExternalReferenceResolvesInTheDocumentsOfTheReadingManager)
 {
     TempFolder folder;
@@ -334,7 +344,8 @@ TEST(V7References, ExternalReferenceResolvesInTheDocumentsOfTheReadingManager)
     ASSERT_NE(copy, nullptr);
     copy->SetName("copy");
     OzmStatus status;
-    ASSERT_TRUE(Save(source, path, OzmWriterOzm7::eASCII, status)) << status.GetErrorString();
+    ASSERT_TRUE(Save(source, path, OzmWriterOzm7::eASCII, status, KeepExternals(source.manager)))
+        << status.GetErrorString();
     EXPECT_NE(ReadBytes(path).find("\"Reference_1\", \"External\""), std::string::npos);
 
     for (bool otherLoaded : {true, false})
@@ -355,6 +366,239 @@ TEST(V7References, ExternalReferenceResolvesInTheDocumentsOfTheReadingManager)
         EXPECT_EQ(readCopy->GetReferenceTo(), there);
         EXPECT_EQ(static_cast<OzmNode*>(readCopy)->LclTranslation.Get()[1], otherLoaded ? 7.0 : 0.0);
     }
+}
+
+// Every OzmEventReferencedDocument its document hears of, as
+// "name|type|parent|file".
+struct ReferencedDocuments : public OzmEventHandler
+{
+    int GetHandlerEventType() const override { return OzmEventReferencedDocument::StaticTypeId(); }
+    void FunctionCall(const OzmEventBase& event) override
+    {
+        const auto& told = static_cast<const OzmEventReferencedDocument&>(event);
+        heard.push_back(std::string(told.mDocumentName.Buffer()) + "|" + told.mObjectType.Buffer() + "|" +
+                        told.mParentPath.Buffer() + "|" + told.mFilePath.Buffer());
+    }
+    std::vector<std::string> heard;
+};
+
+TEST(V7References, FilePathsOfExternalDocumentsAreToldToTheReadDocument)
+{
+    TempFolder folder;
+    const std::string path = folder / "paths.ozm";
+    auto documentPath = [](OzmIO& io, std::initializer_list<const char*> names) {
+        io.BeginFieldWrite("DocumentPath");
+        for (const char* name : names) io.WriteValueString(name);
+        io.EndFieldWrite();
+    };
+    auto reference = [&](OzmIO& io, const char* name, bool external, std::initializer_list<const char*> names) {
+        io.BeginFieldWrite("Reference");
+        io.WriteValueString(name);
+        io.WriteValueString(external ? "External" : "Internal");
+        io.BeginBlockWrite();
+        io.BeginFieldWrite("Object");
+        if (!external) io.WriteValueInt64(5);
+        io.WriteValueString("Model::thing");
+        io.EndFieldWrite();
+        documentPath(io, names);
+        io.EndBlockWrite();
+        io.EndFieldWrite();
+    };
+    WriteFile(path, [&](OzmIO& io) {
+        Block(io, "References", [&] {
+            // The older form of a document path: nested "Document" fields.
+            io.BeginFieldWrite("FilePathUrl");
+            io.WriteValueString("lib/other.ozm");
+            io.BeginBlockWrite();
+            io.WriteFieldString("ObjectType", "Library");
+            io.BeginFieldWrite("Document");
+            io.WriteValueString("Top");
+            io.BeginBlockWrite();
+            io.BeginFieldWrite("Document");
+            io.WriteValueString("Other");
+            io.BeginBlockWrite();
+            io.EndBlockWrite();
+            io.EndFieldWrite();
+            io.EndBlockWrite();
+            io.EndFieldWrite();
+            io.EndBlockWrite();
+            io.EndFieldWrite();
+            // Only a path that an external reference uses is told.
+            for (const char* name : {"Lone", "Inner", "Nowhere"})
+            {
+                io.BeginFieldWrite("FilePathUrl");
+                io.WriteValueString((std::string(name) + ".ozm").c_str());
+                io.BeginBlockWrite();
+                documentPath(io, {name});
+                io.EndBlockWrite();
+                io.EndFieldWrite();
+            }
+            reference(io, "Reference_1", true, {"Top", "Other"});
+            reference(io, "Reference_2", true, {"Lone"});
+            reference(io, "Reference_3", false, {"Inner"});
+        });
+    });
+
+    World target;
+    ReferencedDocuments handler;
+    ASSERT_TRUE(target.scene->AttachHandler(&handler));
+    OzmStatus status;
+    Load(target, path, status);
+    EXPECT_EQ(handler.heard, (std::vector<std::string>{"Other|Library|Top|lib/other.ozm", "Lone|||Lone.ozm"}));
+}
+
+TEST(V7References, WrittenFilePathOfAnExternalDocumentIsRelativeToTheFile)
+{
+    TempFolder folder;
+    const std::string path = folder / "scene.ozm";
+    World source;
+    OzmDocument* other = OzmDocument::Create(source.manager, "Other");
+    OzmString url((folder / "libs/other.ozm").c_str());
+    other->GetDocumentInfo()->SrcDocumentUrl.Set(&url, eOzmString);
+    OzmNode* shared = OzmNode::Create(other, "shared");
+    ASSERT_NE(shared->Clone(OzmObject::eReferenceClone, source.scene), nullptr);
+    OzmStatus status;
+    ASSERT_TRUE(Save(source, path, OzmWriterOzm7::eBinary, status, KeepExternals(source.manager)))
+        << status.GetErrorString();
+
+    World target;
+    ReferencedDocuments handler;
+    target.scene->AttachHandler(&handler);
+    OzmStatus loadStatus;
+    ASSERT_TRUE(Load(target, path, loadStatus)) << loadStatus.GetErrorString();
+    EXPECT_EQ(handler.heard, (std::vector<std::string>{"Other|Document||libs/other.ozm"}));
+}
+
+// ---- Objects of other documents collapsed into the file ---------------------
+
+std::vector<std::string> MemberNames(const OzmDocument* document)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < document->GetSrcObjectCount(); ++i) names.push_back(document->GetSrcObject(i)->GetName());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string UrlValue(const OzmObject* object, const char* name)
+{
+    OzmProperty property = object->FindProperty(name);
+    OzmString value;
+    if (!property.IsValid() || !property.Get(&value, eOzmString)) return "<none>";
+    return value.Buffer();
+}
+
+TEST(V7Externals, ObjectsOfOtherDocumentsAreWrittenAsLocalCopiesAndGoHome)
+{
+    TempFolder folder;
+    const std::string path = folder / "collapsed.ozm";
+    World source;
+    OzmString sceneUrl("/projects/harbour.ozm");
+    source.scene->GetDocumentInfo()->SrcDocumentUrl.Set(&sceneUrl, eOzmString);
+    OzmDocument* top = OzmDocument::Create(source.manager, "Top");
+    OzmDocument* other = OzmDocument::Create(top, "Other");
+    OzmString otherUrl("/projects/other.ozm");
+    other->GetDocumentInfo()->SrcDocumentUrl.Set(&otherUrl, eOzmString);
+    OzmNode::Create(other, "keep");
+    OzmNode* shared = OzmNode::Create(other, "shared");
+    OzmDouble3 translation(0.0, 7.0, 0.0);
+    shared->LclTranslation.Set(&translation, eOzmDouble3);
+    OzmNode* mast = OzmNode::Create(other, "mast");
+    shared->AddChild(mast);
+    OzmNode::Create(other, "tail");
+    OzmObject* copy = shared->Clone(OzmObject::eReferenceClone, source.scene);
+    ASSERT_NE(copy, nullptr);
+    copy->SetName("copy");
+    const std::vector<std::string> otherBefore = MemberNames(other);
+    const std::vector<std::string> topBefore = MemberNames(top);
+    const std::vector<std::string> sceneBefore = MemberNames(source.scene);
+    const int documentsBefore = source.manager->GetDocumentCount();
+
+    OzmStatus status;
+    ASSERT_TRUE(Save(source, path, OzmWriterOzm7::eASCII, status)) << status.GetErrorString();
+    const std::string text = ReadBytes(path);
+    EXPECT_NE(text.find("\"Reference_1\", \"Internal\""), std::string::npos);
+    EXPECT_EQ(text.find("\"External\""), std::string::npos);
+
+    // The source documents are as they were.
+    EXPECT_EQ(source.manager->GetDocumentCount(), documentsBefore);
+    EXPECT_EQ(FindDocument(source.manager, "Externals"), nullptr);
+    EXPECT_EQ(MemberNames(other), otherBefore);
+    EXPECT_EQ(MemberNames(top), topBefore);
+    EXPECT_EQ(MemberNames(source.scene), sceneBefore);
+    EXPECT_EQ(shared->GetDocument(), other);
+    EXPECT_EQ(mast->GetDocument(), other);
+    EXPECT_EQ(mast->GetParent(), shared);
+    EXPECT_EQ(other->GetDocument(), top);
+    EXPECT_EQ(copy->GetReferenceTo(), shared);
+    EXPECT_EQ(UrlValue(other->GetDocumentInfo(), "SrcDocumentUrl"), "/projects/other.ozm");
+    EXPECT_EQ(UrlValue(other->GetDocumentInfo(), "Original_SrcDocumentUrl"), "<none>");
+
+    // The file holds copies of the documents below "Externals", with the
+    // referenced object and what hangs below it, and nothing else of them.
+    World target;
+    OzmStatus loadStatus;
+    ASSERT_TRUE(Load(target, path, loadStatus)) << loadStatus.GetErrorString();
+    OzmDocument* externals = FindDocument(target.manager, "Externals");
+    OzmDocument* topCopy = FindDocument(target.manager, "Top");
+    OzmDocument* otherCopy = FindDocument(target.manager, "Other");
+    ASSERT_NE(externals, nullptr);
+    ASSERT_NE(topCopy, nullptr);
+    ASSERT_NE(otherCopy, nullptr);
+    EXPECT_EQ(externals->GetDocument(), target.scene);
+    EXPECT_EQ(topCopy->GetDocument(), externals);
+    EXPECT_EQ(otherCopy->GetDocument(), topCopy);
+    EXPECT_EQ(MemberNames(otherCopy), (std::vector<std::string>{"mast", "shared"}));
+    OzmNode* readShared = static_cast<OzmNode*>(otherCopy->FindSrcObject("shared"));
+    OzmObject* readCopy = target.scene->FindSrcObject("copy");
+    ASSERT_NE(readShared, nullptr);
+    ASSERT_NE(readCopy, nullptr);
+    EXPECT_EQ(readCopy->GetReferenceTo(), readShared);
+    EXPECT_EQ(static_cast<OzmNode*>(readCopy)->LclTranslation.Get()[1], 7.0);
+    EXPECT_NE(readShared->FindChild("mast", false), nullptr);
+    OzmDocumentInfo* info = otherCopy->GetDocumentInfo();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(UrlValue(info, "Original_SrcDocumentUrl"), "/projects/other.ozm");
+    EXPECT_EQ(UrlValue(info, "SrcDocumentUrl"), "/projects/harbour.ozm");
+}
+
+TEST(V7Externals, ObjectOfNoDocumentIsWrittenInsideExternalsAndLeftOutsideAgain)
+{
+    TempFolder folder;
+    const std::string path = folder / "loose.ozm";
+    World source;
+    OzmNode* loose = OzmNode::Create(source.manager, "loose");
+    ASSERT_EQ(loose->GetDocument(), nullptr);
+    OzmObject* copy = loose->Clone(OzmObject::eReferenceClone, source.scene);
+    ASSERT_NE(copy, nullptr);
+    copy->SetName("copy");
+    OzmStatus status;
+    ASSERT_TRUE(Save(source, path, OzmWriterOzm7::eBinary, status)) << status.GetErrorString();
+    EXPECT_EQ(loose->GetDocument(), nullptr);
+    EXPECT_EQ(FindDocument(source.manager, "Externals"), nullptr);
+
+    World target;
+    OzmStatus loadStatus;
+    ASSERT_TRUE(Load(target, path, loadStatus)) << loadStatus.GetErrorString();
+    OzmDocument* externals = FindDocument(target.manager, "Externals");
+    ASSERT_NE(externals, nullptr);
+    OzmObject* readLoose = externals->FindSrcObject("loose");
+    ASSERT_NE(readLoose, nullptr);
+    EXPECT_EQ(target.scene->FindSrcObject("copy")->GetReferenceTo(), readLoose);
+}
+
+TEST(V7Externals, DocumentWithoutForeignReferencesGetsNoExternals)
+{
+    TempFolder folder;
+    const std::string path = folder / "plain.ozm";
+    World source;
+    OzmDocument* library = OzmDocument::Create(source.scene, "Library");
+    OzmNode* original = OzmNode::Create(library, "original");
+    ASSERT_NE(original->Clone(OzmObject::eReferenceClone, source.scene), nullptr);
+    OzmStatus status;
+    ASSERT_TRUE(Save(source, path, OzmWriterOzm7::eASCII, status)) << status.GetErrorString();
+    EXPECT_EQ(ReadBytes(path).find("Externals"), std::string::npos);
+    EXPECT_EQ(FindDocument(source.manager, "Externals"), nullptr);
+    EXPECT_EQ(original->GetDocument(), library);
 }
 
 // ---- Takes -------------------------------------------------------------------

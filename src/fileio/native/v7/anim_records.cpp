@@ -1,8 +1,20 @@
+// Version-7 animation and audio records: stacks, layers, curve nodes,
+// curves, audio layers and audio clips with their embedded sound files.
+
 #include "fileio/native/v7/anim_records.h"
 
 #include "animation/anim_curve.h"
+#include "animation/audio.h"
+#include "base/file_utils.h"
+#include "base/path_utils.h"
 #include "fileio/native/io_anim_fields.h"
 #include "fileio/native/ozm_io.h"
+#include "fileio/native/v7/object_collection.h"
+#include "fileio/native/v7/reader_ozm7_impl.h"
+#include "fileio/native/v7/writer_ozm7_impl.h"
+#include "objects/manager.h"
+#include "objects/status.h"
+#include "objects/user_notification.h"
 
 namespace
 {
@@ -55,4 +67,100 @@ void OzmReadAnimCurveContent(OzmIO& io, OzmStatus& status, OzmAnimCurve& curve)
 {
     OzmIOAnimFields fields(io, status);
     curve.Retrieve(&fields);
+}
+
+// ---- Writing -------------------------------------------------------------------
+
+bool OzmWriterOzm7Impl::WriteAnimationObjects(OzmObject* document)
+{
+    for (const char* name :
+         {"OzmAnimStack", "OzmAnimCurve", "OzmAnimCurveNode", "OzmAnimLayer", "OzmAudioLayer", "OzmAudio"})
+    {
+        OzmClassId classId = mManager.FindClass(name);
+        if (!classId.IsValid()) continue;
+        OzmObjectDepthArray list;
+        OzmCollectObjects(document, list, classId);
+        for (int i = 0; i < list.GetCount() && !mCanceled; ++i)
+        {
+            OzmObject* object = list.GetObject(i);
+            if (!object->GetObjectFlags(OzmObject::eSavable) || !object->Is(classId)) continue;
+            if (object->Is(OzmAudio::ClassId))
+                WriteAudio(object);
+            else
+                WriteSimpleRecord(object, 0);
+        }
+        if (mCanceled) return false;
+    }
+    return true;
+}
+
+bool OzmWriterOzm7Impl::WriteAudio(OzmObject* object)
+{
+    OzmAudio* clip = static_cast<OzmAudio*>(object);
+    WriteObjectHeaderWithType(clip, clip->GetInstanceClassId().GetOzmFileTypeName(true));
+    mIO.BeginBlockWrite();
+    const OzmString fileName = clip->GetFileName();
+    clip->SetRelativeFileName(mIO.GetRelativePath(fileName.Buffer()));
+    WriteObjectProperties(clip);
+    bool done = true;
+    if (mOptions.mEmbedMedia)
+    {
+        const OzmString relative = clip->GetRelativeFileName();
+        if (!mIO.HasEmbeddedFileCallback() && !OzmFileExists(fileName.Buffer()) &&
+            !OzmFileExists(relative.Buffer()))
+        {
+            OzmUserNotification* notification = mManager.GetUserNotification();
+            if (notification && notification->IsInitialized())
+                notification->AddDetail(OzmUserNotification::eEmbedMediaNotify, fileName.Buffer());
+            done = false;
+        }
+        else
+        {
+            mIO.BeginFieldWrite("Content");
+            done = mIO.EmbedFile(fileName.Buffer(), relative.Buffer(), clip);
+            mIO.EndFieldWrite();
+        }
+    }
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
+    return done;
+}
+
+// ---- Reading -------------------------------------------------------------------
+
+void OzmReaderOzm7Impl::ReadAudio(OzmObject* object)
+{
+    OzmAudio* clip = static_cast<OzmAudio*>(object);
+    ReadObjectProperties(clip);
+    // A clip made as a reference to another keeps that clip's file.
+    const OzmObject* referenced = clip->GetReferenceTo();
+    if (referenced && referenced->Is(OzmAudio::ClassId)) return;
+
+    OzmString fileName = clip->GetFileName();
+    OzmString relative = clip->GetRelativeFileName();
+    clip->SetOriginalFormat(true);
+    clip->SetOriginalFilename(fileName.Buffer());
+    const bool callback = mIO.HasEmbeddedFileCallback();
+    if (mOptions.mExtractEmbeddedData && mIO.BeginFieldRead("Content"))
+    {
+        // Without a callback the bytes go to disk, and only into the media
+        // folder of this file; a file read from a stream has none unless the
+        // application names one.
+        OzmString folder = callback ? mIO.GetMediaFolder(false) : ChooseMediaFolder(mOptions.mExtractFolder.Buffer());
+        if (callback || !folder.IsEmpty())
+        {
+            bool written = false;
+            mIO.ExtractEmbeddedFile(fileName, relative, folder.Buffer(), written, clip);
+        }
+        mIO.EndFieldRead();
+    }
+    clip->SetFileName(fileName.Buffer());
+    clip->SetRelativeFileName(relative.Buffer());
+    // A clip whose file moved with the scene is found beside it.
+    if (mOptions.mExtractEmbeddedData && !callback && !OzmFileExists(fileName.Buffer()) && *mIO.GetFullPath() &&
+        !relative.IsEmpty())
+    {
+        OzmString besideFile = OzmPathUtils::Clean(mIO.GetFullPathOf(relative.Buffer()));
+        if (OzmFileExists(besideFile.Buffer())) clip->SetFileName(besideFile.Buffer());
+    }
 }

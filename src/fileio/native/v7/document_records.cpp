@@ -4,7 +4,9 @@
 #include "fileio/native/v7/document_records.h"
 
 #include <cstring>
+#include <string_view>
 #include <strings.h>
+#include <unordered_set>
 
 #include "base/path_utils.h"
 #include "fileio/native/ozm_io.h"
@@ -15,6 +17,7 @@
 #include "objects/document.h"
 #include "objects/document_info.h"
 #include "objects/manager.h"
+#include "objects/referenced_document_event.h"
 #include "objects/status.h"
 #include "objects/user_notification.h"
 #include "scenegraph/node.h"
@@ -291,9 +294,48 @@ bool OzmReaderOzm7Impl::ReadReferences(OzmObject* document)
             delete entry;
         mIO.EndFieldRead();
     }
-    // "FilePathUrl" tells where an external document's file lies; the
-    // application loads it, nothing here does.
-    (void)document;
+    // "FilePathUrl" tells where an external document's file lies: the
+    // handlers of the document being read hear of each one that objects of
+    // the file refer to, and may load it.
+    if (document && mIO.GetFieldInstanceCount("FilePathUrl") > 0)
+    {
+        using PathSet = std::unordered_set<std::string_view, std::hash<std::string_view>,
+                                           std::equal_to<std::string_view>, OzmHookAllocator<std::string_view>>;
+        PathSet externalPaths;
+        for (int i = 0; i < mReferenceTable.GetCount(); ++i)
+        {
+            const ReferenceEntry* entry = mReferenceTable.GetAt(i);
+            if (entry->mExternal) externalPaths.emplace(entry->mFullPath.Buffer(), entry->mFullPath.GetLen());
+        }
+        while (mIO.BeginFieldRead("FilePathUrl"))
+        {
+            OzmString filePath(mIO.ReadValueString());
+            if (mIO.BeginBlockRead())
+            {
+                OzmString objectType;
+                if (mIO.BeginFieldRead("ObjectType"))
+                {
+                    objectType = mIO.ReadValueString();
+                    mIO.EndFieldRead();
+                }
+                DocumentPath path;
+                ReadDocumentPath(mIO, path);
+                mIO.EndBlockRead();
+                if (!path.mFull.IsEmpty() &&
+                    externalPaths.count(std::string_view(path.mFull.Buffer(), path.mFull.GetLen())) > 0)
+                {
+                    // The path without its last name and the "::" before it.
+                    const size_t parentLength =
+                        path.mFull.GetLen() > path.mLast.GetLen() + 2 ? path.mFull.GetLen() - path.mLast.GetLen() - 2 : 0;
+                    OzmString parent(path.mFull.Buffer(), parentLength);
+                    OzmEventReferencedDocument event(path.mLast.Buffer(), objectType.Buffer(), parent.Buffer(),
+                                                     filePath.Buffer());
+                    document->Emit(event);
+                }
+            }
+            mIO.EndFieldRead();
+        }
+    }
     mIO.EndBlockRead();
     mIO.EndFieldRead();
     return true;

@@ -1,5 +1,8 @@
 #include "fileio/native/v7/down_conversion.h"
 
+#include "animation/anim_layer.h"
+#include "animation/anim_stack.h"
+#include "animation/audio.h"
 #include "animation/character/character.h"
 #include "animation/character/constraint.h"
 #include "fileio/io_settings.h"
@@ -190,7 +193,42 @@ void OzmSceneDownConversion::Prepare(OzmScene& scene, int v, const OzmIOSettings
     for (int i = 0; i < count && hidden.GetCount() > 0; ++i)
         for (int c = 0; c < hidden.GetCount(); ++c)
             if (IsOf(scene.GetSrcObject(i), hidden.GetAt(c))) HideObject(scene.GetSrcObject(i));
-    // The stacks' audio and base-layer rules wait for the animation classes.
+    KeepStacksWritable(scene, audio);
+}
+
+void OzmSceneDownConversion::KeepStacksWritable(OzmScene& scene, bool audio)
+{
+    auto unhide = [this](OzmObject* object) {
+        const int at = mHiddenObjects.Find(object);
+        if (at < 0) return false;
+        mHiddenObjects.RemoveAt(at);
+        object->SetObjectFlags(OzmObject::eSavable, true);
+        return true;
+    };
+    const int count = scene.GetSrcObjectCount();
+    for (int i = 0; i < count; ++i)
+    {
+        OzmObject* object = scene.GetSrcObject(i);
+        if (!IsOf(object, OzmAnimStack::ClassId)) continue;
+        OzmAnimStack* stack = static_cast<OzmAnimStack*>(object);
+        // A stack that carries audio is written even when animation is not.
+        if (audio && mHiddenObjects.Find(stack) >= 0 && stack->GetMemberCount(OzmAudioLayer::ClassId) > 0)
+            unhide(stack);
+        if (!IsSavable(stack)) continue;
+        // A written stack has a written first layer.
+        OzmObject* first = stack->GetMember(OzmAnimLayer::ClassId, 0);
+        if (first && unhide(first)) continue;
+        if (first && IsSavable(first)) continue;
+        OzmAnimLayer* base = OzmAnimLayer::Create(&scene, "Base Layer");
+        if (!base) continue;
+        mTemporaryObjects.Add(base);
+        OzmArray<OzmObject*> layers;
+        for (int l = 0; l < stack->GetMemberCount(OzmAnimLayer::ClassId); ++l)
+            layers.Add(stack->GetMember(OzmAnimLayer::ClassId, l));
+        for (int l = 0; l < layers.GetCount(); ++l) stack->RemoveMember(layers.GetAt(l));
+        stack->AddMember(base);
+        for (int l = 0; l < layers.GetCount(); ++l) stack->AddMember(layers.GetAt(l));
+    }
 }
 
 void OzmSceneDownConversion::ConvertBlendShapeChannels(OzmScene& scene)
@@ -366,5 +404,7 @@ void OzmSceneDownConversion::Restore()
         static_cast<OzmLight*>(mAreaLights.GetAt(i))->LightType.Set(&area, eOzmEnum);
     }
     for (int i = 0; i < mHiddenObjects.GetCount(); ++i) mHiddenObjects.GetAt(i)->SetObjectFlags(OzmObject::eSavable, true);
+    for (int i = 0; i < mTemporaryObjects.GetCount(); ++i) mTemporaryObjects.GetAt(i)->Destroy();
+    mTemporaryObjects.Clear();
     Clear();
 }

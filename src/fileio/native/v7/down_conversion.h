@@ -47,12 +47,18 @@ private:
     void AddOlderLightAngles(OzmScene& scene);
     void ReverseConstraintReferences(OzmScene& scene);
     void ReverseReference(OzmObject* constraint, const char* name);
+    // Stacks hidden with animation come back when they carry audio; every
+    // written stack gets a written first layer, a temporary "Base Layer"
+    // when it has none.
+    void KeepStacksWritable(OzmScene& scene, bool audio);
     void Clear();
 
     OzmArray<PropertyEntry*> mHiddenProperties;
     OzmArray<PropertyEntry*> mChangedProperties;
     OzmArray<OzmObject*> mHiddenObjects;
     OzmArray<OzmObject*> mAreaLights;
+    // Made for the file and destroyed after it.
+    OzmArray<OzmObject*> mTemporaryObjects;
     // Characters at version 0 and back, animation included.
     OzmCharacterVersionConversion mCharacterConversion;
     OzmArray<ReversedReference*> mReversed;

@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "animation/anim_curve.h"
+#include "animation/audio.h"
 #include "fileio/io_settings.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/property_record.h"
@@ -184,6 +185,7 @@ void OzmReaderOzm7Impl::ReadOptions(const OzmIOSettings* settings)
     mOptions.mExtractEmbeddedData = settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|ExtractEmbeddedData", true);
     mOptions.mKeepProducerCamSrcObj =
         settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|KeepProducerCamSrcObj", false);
+    mOptions.mExtractFolder = settings->GetStringProp("Import|IncludeGrp|EmbedTexture|ExtractFolder", OzmString());
     const char* prefix = "Import|AdvOptGrp|FileFormat|Ozm|";
     auto option = [&](const char* name, bool fallback) {
         char path[128];
@@ -311,7 +313,7 @@ bool OzmReaderOzm7Impl::ReadDefinitions()
                     if (allowed && !mTemplates.Find(classId))
                         if (OzmObject* object = OzmCreateTemplateObject(&mManager, classId))
                         {
-                            OzmReadProperties70(mIO, *object, mStatus);
+                            OzmReadProperties70(mIO, *object, mStatus, &mTypeWords);
                             mTemplates.Add(classId, object);
                         }
                     mIO.EndBlockRead();
@@ -378,12 +380,12 @@ void OzmReaderOzm7Impl::ReadObjectProperties(OzmObject* object)
 {
     if (!object) return;
     if (mProgress && !mProgressPaused) mProgress->Update(1.0f, object->GetName());
-    OzmReadProperties70(mIO, *object, mStatus);
+    OzmReadProperties70(mIO, *object, mStatus, &mTypeWords);
 }
 
 bool OzmReaderOzm7Impl::ReadProperties70(OzmObject* object)
 {
-    return !object || OzmReadProperties70(mIO, *object, mStatus);
+    return !object || OzmReadProperties70(mIO, *object, mStatus, &mTypeWords);
 }
 
 OzmObject* OzmReaderOzm7Impl::CreateForRow(const Row& row, const char* type, const char* subType, const char* name,
@@ -535,6 +537,11 @@ bool OzmReaderOzm7Impl::ReadObject(OzmObject* container, const char* type, const
             ReadCharacter(object);
             break;
         default:
+            if (object->Is(OzmAudio::ClassId))
+            {
+                ReadAudio(object);
+                break;
+            }
             ReadObjectProperties(object);
             if (object->Is(OzmAnimCurve::ClassId))
             {

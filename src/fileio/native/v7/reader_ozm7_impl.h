@@ -15,6 +15,7 @@
 #include "base/ozm_array.h"
 #include "base/ozm_string.h"
 #include "base/ozm_types.h"
+#include "fileio/native/property_record.h"
 #include "fileio/native/property_template.h"
 #include "fileio/native/v7/geometry_records.h"
 
@@ -42,6 +43,8 @@ public:
         bool mConstraint = true;
         bool mExtractEmbeddedData = true;
         bool mKeepProducerCamSrcObj = false;
+        // Where embedded files go; empty for the codec's media folder.
+        OzmString mExtractFolder;
     };
 
     // One row of the table that decides what a record becomes.
@@ -98,6 +101,10 @@ public:
     // names no constraint class (the record is then a generic object);
     // true otherwise, keeping nothing when the "Constraint" option is off.
     bool ReadConstraintRecord(OzmObject* container, const char* subType, const char* name, OzmInt64 id);
+    // ---- Animation and audio (anim_records.cpp) --------------------------
+    // An audio clip's properties and its embedded sound file, extracted
+    // into the media folder of the file read.
+    void ReadAudio(OzmObject* clip);
     // ---- Characters (character_records.cpp) ---------------------------
     // The body of a character record: "Version", properties, links.
     void ReadCharacter(OzmObject* character);
@@ -197,6 +204,7 @@ private:
     OzmTemplateMap mTemplates;
     OzmArray<OzmString*> mTypeNames;
     IdMap mObjects;
+    OzmDataTypeNameCache mTypeWords;
     ObjectMap mIds;
     OzmNameSet mReferences{16, true};
     OzmArray<ReferenceEntry*> mReferenceTable;

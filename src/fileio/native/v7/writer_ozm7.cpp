@@ -7,6 +7,7 @@
 #include "base/path_utils.h"
 #include "fileio/io_settings.h"
 #include "fileio/native/ozm_io.h"
+#include "fileio/native/v7/externals_collapse.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
 #include "objects/criteria.h"
 #include "objects/manager.h"
@@ -282,7 +283,12 @@ bool OzmWriterOzm7::WriteBody(OzmDocument* document)
     }
 
     if (impl.GlobalSettingsAtTop()) impl.WriteGlobalSettings(document);
-    bool result = impl.WriteDocuments(document) && impl.WriteReferences(document);
+    // Objects of other documents that this one uses are written as local
+    // copies; they go home when the write ends.
+    OzmExternalsCollapse collapse;
+    bool result = true;
+    if (boolOption("Export|AdvOptGrp|Ozm|COLLAPSE EXTERNALS", true)) result = collapse.Collapse(document);
+    result = result && impl.WriteDocuments(document) && impl.WriteReferences(document);
     impl.SetProgress(mProgress);
     if (result) impl.WriteDefinitions(document);
     if (!GetStatus().Error()) impl.WriteObjects(document);

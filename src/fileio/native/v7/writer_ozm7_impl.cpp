@@ -54,6 +54,7 @@ void OzmWriterOzm7Impl::ReadOptions(const OzmIOSettings* settings)
     mOptions.mModel = settings->GetBoolProp("Export|AdvOptGrp|Ozm|Model", true);
     mOptions.mCharacter = settings->GetBoolProp("Export|AdvOptGrp|Ozm|Character", true);
     mOptions.mConstraint = settings->GetBoolProp("Export|AdvOptGrp|Ozm|Constraint", true);
+    mOptions.mEmbedMedia = settings->GetBoolProp("Export|AdvOptGrp|Ozm|EMBEDDED", false);
 }
 
 void OzmWriterOzm7Impl::Begin(OzmObject* document)
@@ -346,9 +347,7 @@ void OzmWriterOzm7Impl::WriteObjects(OzmObject* document)
         WriteSelectionSets(document);
         WriteKind(document, "OzmSceneReference", 0);
         if (mOptions.mConstraint || mOptions.mCharacter) WriteConstraints(document);
-        for (const char* name :
-             {"OzmAnimStack", "OzmAnimCurve", "OzmAnimCurveNode", "OzmAnimLayer", "OzmAudioLayer", "OzmAudio"})
-            WriteKind(document, name, 0);
+        WriteAnimationObjects(document);
         if (!GlobalSettingsAtTop()) WriteGlobalSettings(document);
     }
     else if (document)
@@ -360,9 +359,7 @@ void OzmWriterOzm7Impl::WriteObjects(OzmObject* document)
         WriteKind(document, "OzmThumbnail", 0);
         WriteNodeAttributes(document);
         WriteDocumentModels(document);
-        for (const char* name :
-             {"OzmAnimStack", "OzmAnimCurve", "OzmAnimCurveNode", "OzmAnimLayer", "OzmAudioLayer", "OzmAudio"})
-            WriteKind(document, name, 0);
+        WriteAnimationObjects(document);
     }
     if (!mCanceled) WriteGenericObjects(document);
     mIO.EndBlockWrite();

@@ -39,6 +39,8 @@ public:
         bool mModel = true;
         bool mCharacter = true;
         bool mConstraint = true;
+        // Media files go into the records that can carry them.
+        bool mEmbedMedia = false;
         // The year of the export version name ("OZM201400" gives 2014).
         int mExportVersion = 2020;
     };
@@ -91,6 +93,15 @@ public:
     // characters under "Character", the other kinds under "Constraint".
     void WriteConstraints(OzmObject* document);
     void WriteConstraint(OzmObject* constraint);
+    // ---- Animation and audio (anim_records.cpp) --------------------------
+    // Stacks, curves, curve nodes, layers, audio layers and audio clips of
+    // document, in that order; false when the write was cancelled.
+    bool WriteAnimationObjects(OzmObject* document);
+    // An audio clip's record: its file's name relative to the file written
+    // (kept on the clip), its properties and, when media are embedded, the
+    // sound file's bytes. False when embedding was asked for and not done;
+    // the record is complete either way.
+    bool WriteAudio(OzmObject* clip);
     // ---- Characters (character_records.cpp) ---------------------------
     // After a character's head: "Version", properties and links.
     void WriteCharacterBody(OzmObject* character);
