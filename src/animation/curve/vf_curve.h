@@ -199,9 +199,9 @@ public:
     bool KeyRemove(int i);
     bool KeyRemove(int start, int end);
     bool KeyRemoveTimeRange(OzmTime start, OzmTime stop, bool inclusive);
-    // Removes in one pass every key whose mark is set (marks has a byte per
-    // key), keeping the order of the others.
-    void RemoveMarkedKeys(const unsigned char* marks);
+    // Removes in one pass every key whose mark shares a bit with mask
+    // (marks has a byte per key), keeping the order of the others.
+    void RemoveMarkedKeys(const unsigned char* marks, unsigned char mask = 0xFF);
     void KeyClear();
     bool KeyScaleValue(bool selectedOnly, OzmFloat factor);
     bool KeyScaleValueAndTangent(bool selectedOnly, OzmFloat factor);

@@ -126,6 +126,15 @@ void VFCurveKeyAttrPool::Unref(VFCurveKeyAttr* attr)
         Release(attr);
 }
 
+void VFCurveKeyAttrPool::Unref(VFCurveKeyAttr* attr, int count)
+{
+    if (!attr || count <= 0) return;
+    if (attr == &sDefault)
+        std::atomic_ref<OzmInt>(attr->mRefCount).fetch_sub(count, std::memory_order_relaxed);
+    else if ((attr->mRefCount -= count) <= 0)
+        Release(attr);
+}
+
 bool VFCurveKeyAttrPool::IsShared(const VFCurveKeyAttr* attr)
 {
     return attr == &sDefault || (attr && attr->mRefCount >= 2);

@@ -79,6 +79,8 @@ public:
             attr->mRefCount += count;
     }
     static void Unref(VFCurveKeyAttr* attr);
+    // count references dropped at once.
+    static void Unref(VFCurveKeyAttr* attr, int count);
     // True when another key may point at the record: the default record
     // always counts as shared.
     static bool IsShared(const VFCurveKeyAttr* attr);

@@ -2,6 +2,7 @@
 // keys into a curve.
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "animation/curve/vf_curve.h"
 
@@ -89,18 +90,29 @@ int VFCurve::DropKeysKeepingRoom(int zeroFrom)
     int old = mKeyCount;
     VFCurveKeyAttr* def = VFCurveKeyAttrPool::GetDefault();
     int defaults = 0;
+    // Neighbouring keys mostly share a record: its references go back per run.
+    VFCurveKeyAttr* run = nullptr;
+    int runCount = 0;
     for (int b = 0; b * kKeysPerBlock < old; ++b)
     {
         VFCurveKeyRecord* block = mBlocks[b];
         int end = old - b * kKeysPerBlock < kKeysPerBlock ? old - b * kKeysPerBlock : kKeysPerBlock;
         for (int k = 0; k < end; ++k)
         {
-            if (block[k].mAttr == def)
+            VFCurveKeyAttr* a = block[k].mAttr;
+            if (a == run)
+                ++runCount;
+            else if (a == def)
                 ++defaults;
             else
-                VFCurveKeyAttrPool::Unref(block[k].mAttr);
+            {
+                VFCurveKeyAttrPool::Unref(run, runCount);
+                run = a;
+                runCount = 1;
+            }
         }
     }
+    VFCurveKeyAttrPool::Unref(run, runCount);
     VFCurveKeyAttrPool::AddRef(def, mPendingDefaultRefs - defaults);
     mPendingDefaultRefs = 0;
     for (int k = zeroFrom < 0 ? 0 : zeroFrom; k < old; ++k) Slot(k) = VFCurveKeyRecord{};
@@ -180,10 +192,37 @@ bool VFCurve::ResampleInto(VFCurve& destination, OzmTime start, OzmTime stop, Oz
     if (samples + (stopKey ? 1 : 0) > kMaxKeyCount) return false;
     if (&destination == this)
     {
-        VFCurve copy;
-        copy.CopyFrom(*this, true);
-        return copy.ResampleInto(destination, start, stop, period, keepTangents, interpolation, tangentMode,
-                                 addStopKey);
+        // The keys, with their room, move to a source curve of the same
+        // settings instead of being copied there; this curve is then filled
+        // from empty room, recorded as the keys' removal as before.
+        VFCurve source;
+        source.CopyFrom(*this, false);
+        KeyModifyBegin();
+        const int old = mKeyCount;
+        std::swap(mBlocks, source.mBlocks);
+        std::swap(mKeyCount, source.mKeyCount);
+        std::swap(mKeyCapacity, source.mKeyCapacity);
+        std::swap(mLastBlock, source.mLastBlock);
+        std::swap(mPendingDefaultRefs, source.mPendingDefaultRefs);
+        mCandidateTime = OzmTime::kInfinite;
+        if (old > 0)
+        {
+            RecordChange(eChangeKeysRemoved, 0);
+            RecordChange(eChangeKeysRemoved, old - 1);
+        }
+        const bool done = source.ResampleInto(*this, start, stop, period, keepTangents, interpolation, tangentMode,
+                                              addStopKey);
+        if (!done && mKeyCount == 0 && !mBlocks)
+        {
+            // No room for the samples: the keys come back.
+            std::swap(mBlocks, source.mBlocks);
+            std::swap(mKeyCount, source.mKeyCount);
+            std::swap(mKeyCapacity, source.mKeyCapacity);
+            std::swap(mLastBlock, source.mLastBlock);
+            std::swap(mPendingDefaultRefs, source.mPendingDefaultRefs);
+        }
+        KeyModifyEnd();
+        return done;
     }
     const int n = int(samples);
     const int total = n + (stopKey ? 1 : 0);

@@ -562,24 +562,49 @@ void VFCurve::RetrieveExtrapolation(OzmAnimFieldIO& file)
     }
 }
 
-void VFCurve::RemoveMarkedKeys(const unsigned char* marks)
+void VFCurve::RemoveMarkedKeys(const unsigned char* marks, unsigned char mask)
 {
-    int kept = 0;
-    for (int i = 0; i < mKeyCount; ++i)
-    {
-        VFCurveKeyRecord& r = Slot(i);
-        if (marks[i])
-        {
-            VFCurveKeyAttrPool::Unref(r.mAttr);
-            continue;
-        }
-        if (kept != i) Slot(kept) = r;
-        ++kept;
-    }
-    for (int i = kept; i < mKeyCount; ++i) Slot(i) = VFCurveKeyRecord{};
-    if (kept != mKeyCount) RecordChange(eChangeKeysRemoved, kept);
-    mKeyCount = kept;
+    const int count = mKeyCount;
     mCandidateTime = OzmTime::kInfinite;
+    // The keys before the first marked one stay where they are.
+    int i = 0;
+    while (i < count && !(marks[i] & mask)) ++i;
+    if (i == count) return;
+    // Alternating runs: the removed keys give their references back (per
+    // run of one shared record), the kept ones move down in one piece.
+    int kept = i;
+    VFCurveKeyAttr* goneAttr = nullptr;
+    int goneRun = 0;
+    while (i < count)
+    {
+        for (; i < count && (marks[i] & mask); ++i)
+        {
+            VFCurveKeyAttr* attr = Slot(i).mAttr;
+            if (attr != goneAttr)
+            {
+                VFCurveKeyAttrPool::Unref(goneAttr, goneRun);
+                goneAttr = attr;
+                goneRun = 0;
+            }
+            ++goneRun;
+        }
+        int k = i;
+        while (k < count && !(marks[k] & mask)) ++k;
+        MoveKeys(kept, i, k - i);
+        kept += k - i;
+        i = k;
+    }
+    VFCurveKeyAttrPool::Unref(goneAttr, goneRun);
+    for (int k = kept; k < count;)
+    {
+        const int first = k % kKeysPerBlock;
+        const int end = count - (k - first) < kKeysPerBlock ? count - (k - first) : kKeysPerBlock;
+        std::memset(static_cast<void*>(&mBlocks[k / kKeysPerBlock][first]), 0,
+                    sizeof(VFCurveKeyRecord) * size_t(end - first));
+        k += end - first;
+    }
+    RecordChange(eChangeKeysRemoved, kept);
+    mKeyCount = kept;
 }
 
 void VFCurve::RetrieveKeyList(OzmAnimFieldIO& file, int version)

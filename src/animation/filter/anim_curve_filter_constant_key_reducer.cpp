@@ -1,12 +1,14 @@
 #include "animation/filter/anim_curve_filter_constant_key_reducer.h"
 
 #include <cstring>
+#include <new>
 
 #include "animation/anim_curve.h"
 #include "animation/anim_curve_node.h"
 #include "animation/curve/anim_curve_def.h"
 #include "animation/curve/vf_curve.h"
 #include "animation/legacy/vf_curve_node.h"
+#include "base/alloc.h"
 #include "objects/status.h"
 
 namespace
@@ -29,34 +31,61 @@ public:
         : mCurve(curve), mStart(start), mStop(stop), mKeepNotPureAuto(keepNotPureAuto), mSingleBand(singleBand)
     {
         const int count = curve.KeyGetCount();
-        mMarks.Resize(count);
-        std::memset(mMarks.GetArray(), 0, size_t(count));
-        // The values are read many times: copied once, block by block.
-        mValues.Resize(count);
-        OzmFloat* values = mValues.GetArray();
+        // One block, every slot written before it is read: values, the stack
+        // of keys above, then the marks.
+        mBlock = OzmMemAlloc(size_t(count) * (sizeof(OzmFloat) + sizeof(int) + 1));
+        if (!mBlock) throw std::bad_alloc();
+        mValues = static_cast<OzmFloat*>(mBlock);
+        mAbove = reinterpret_cast<int*>(mValues + count);
+        mMarks = reinterpret_cast<unsigned char*>(mAbove + count);
+        // One pass, block by block: the values, read many times, copied out;
+        // and the band test each key's run would make first of the key
+        // below it.
+        OzmFloat* values = mValues;
+        unsigned char* marks = mMarks;
+        OzmFloat below = 0.0f;
         for (int i = 0; i < count;)
         {
             const VFCurveKeyRecord* records = curve.KeyGetRecord(i);
-            const int end = i + (VFCurve::kKeysPerBlock - i % VFCurve::kKeysPerBlock) < count
-                                ? i + (VFCurve::kKeysPerBlock - i % VFCurve::kKeysPerBlock)
-                                : count;
-            for (int j = 0; i < end; ++i, ++j) values[i] = records[j].mValue;
-        }
-        // In one pass, the band test each key's run would make first of the
-        // key below it.
-        unsigned char* marks = mMarks.GetArray();
-        for (int i = start + 1; i <= stop; ++i)
-        {
-            SetBand(values[i], tolerance);
-            marks[i] = InBandNoBranch(values[i - 1]) ? 0 : kApartBelow;
+            const int first = i % VFCurve::kKeysPerBlock;
+            const int end = count - (i - first) < VFCurve::kKeysPerBlock ? count - (i - first) : VFCurve::kKeysPerBlock;
+            for (int j = first; j < end; ++j, ++i)
+            {
+                const OzmFloat value = records[j].mValue;
+                values[i] = value;
+                // A key that is not cubic has a free shape whatever its
+                // tangents: known here from its record at no extra cost.
+                const VFCurveKeyAttr* attr = records[j].mAttr;
+                const unsigned char shape =
+                    !attr || !(attr->mFlags & OzmAnimCurveDef::eInterpolationCubic) ? kShapeFree : kShapeUnknown;
+                marks[i] = (i > start && i <= stop && !InBand(below, value, tolerance, singleBand) ? kApartBelow : 0) |
+                           shape;
+                below = value;
+            }
         }
     }
 
+    // Whether value lies in the band of pivot, as SetBand then
+    // InBandNoBranch would tell, without touching the members.
+    static bool InBand(OzmFloat value, OzmFloat pivot, double tolerance, bool singleBand)
+    {
+        const double low = double(pivot) - tolerance;
+        const double high = double(pivot) + tolerance;
+        if (singleBand) return (value >= OzmFloat(low)) & (value <= OzmFloat(high));
+        return (double(value) >= low) & (double(value) <= high);
+    }
+
+    ~Reduction() { OzmMemFreeIfSet(mBlock); }
+    Reduction(const Reduction&) = delete;
+    Reduction& operator=(const Reduction&) = delete;
+
     // No run starts at key n when the key below it, within the span, lies
     // outside the band of n.
-    bool ApartBelow(int n) const { return (mMarks.GetArray()[n] & kApartBelow) != 0; }
+    bool ApartBelow(int n) const { return (mMarks[n] & kApartBelow) != 0; }
 
-    OzmFloat Value(int j) const { return mValues.GetArray()[j]; }
+    OzmFloat Value(int j) const { return mValues[j]; }
+    // Room for a stack of every key.
+    int* Above() const { return mAbove; }
 
     void SetBand(OzmFloat pivot, double tolerance)
     {
@@ -83,8 +112,8 @@ public:
     // attribute.
     bool Passes(int j)
     {
-        if (!InBand(mValues.GetArray()[j])) return false;
-        unsigned char& mark = mMarks.GetArray()[j];
+        if (!InBand(mValues[j])) return false;
+        unsigned char& mark = mMarks[j];
         if ((mark & 3) == kShapeUnknown) mark |= ShapeFree(j) ? kShapeFree : kShapeKept;
         return (mark & 3) == kShapeFree;
     }
@@ -104,17 +133,10 @@ public:
     // Keys first..last go.
     void MarkRemoved(int first, int last)
     {
-        unsigned char* marks = mMarks.GetArray();
+        unsigned char* marks = mMarks;
         for (int k = first; k <= last; ++k) marks[k] |= kRemoved;
     }
-    // The marks turned into 1 for a removed key and 0 for a kept one.
-    unsigned char* RemovalMarks()
-    {
-        unsigned char* marks = mMarks.GetArray();
-        const int count = mMarks.GetCount();
-        for (int k = 0; k < count; ++k) marks[k] = (marks[k] & kRemoved) ? 1 : 0;
-        return marks;
-    }
+    const unsigned char* Marks() const { return mMarks; }
 
 private:
     bool ShapeFree(int j) const
@@ -133,38 +155,33 @@ private:
     double mHigh = 0.0;
     OzmFloat mLowF = 0.0f;
     OzmFloat mHighF = 0.0f;
-    OzmArray<unsigned char> mMarks;
-    OzmArray<OzmFloat> mValues;
+    void* mBlock = nullptr;
+    OzmFloat* mValues = nullptr;
+    int* mAbove = nullptr;
+    unsigned char* mMarks = nullptr;
 };
 
-// Removes the marked keys in one pass; a key after a removed run keeps
-// the left tangent it had, as a range removal leaves it.
-void Compact(VFCurve& curve, Reduction& reduction)
+// A key after a removed run keeps the left tangent it had, as a range
+// removal leaves it: read before the keys go, its index counted from the
+// top of the curve.
+struct Join
 {
-    const int count = curve.KeyGetCount();
-    const unsigned char* removed = reduction.RemovalMarks();
-    struct Join
-    {
-        int mIndex;
-        OzmAnimCurveTangentInfo mInfo;
-    };
-    OzmArray<Join> joins;
-    int gone = 0;
-    for (int k = 0; k < count; ++k)
-    {
-        if (removed[k])
-        {
-            ++gone;
-            continue;
-        }
-        if (k > 0 && removed[k - 1]) joins.Add(Join{k - gone, curve.KeyGetLeftDerivativeInfo(k)});
-    }
+    int mIndex;
+    int mRemovedAbove;
+    OzmAnimCurveTangentInfo mInfo;
+};
+
+// Removes the marked keys in one pass and restores the joins' tangents.
+void Compact(VFCurve& curve, const Reduction& reduction, const OzmArray<Join>& joins, int removed)
+{
     curve.KeyModifyBegin();
-    curve.RemoveMarkedKeys(removed);
-    for (int j = 0; j < joins.GetCount(); ++j)
+    curve.RemoveMarkedKeys(reduction.Marks(), kRemoved);
+    // The joins were found from the top down: set from the bottom up.
+    for (int j = joins.GetCount() - 1; j >= 0; --j)
     {
         const Join& join = joins.GetArray()[j];
-        curve.KeySetLeftDerivativeInfo(join.mIndex, join.mInfo, false);
+        // The keys removed below the join are the ones not above it.
+        curve.KeySetLeftDerivativeInfo(join.mIndex - (removed - join.mRemovedAbove), join.mInfo, false);
     }
     curve.KeyModifyEnd();
 }
@@ -206,21 +223,27 @@ void VFCurveReduceConstantKeys(VFCurve& curve, int start, int stop, double toler
     Reduction reduction(curve, start, stop, tolerance, keepNotPureAuto, singleBand);
     // Present keys above the current one within the span, lowest last; a
     // key enters at most once.
-    OzmArray<int> aboveStore;
-    aboveStore.Resize(count);
-    int* const above = aboveStore.GetArray();
+    int* const above = reduction.Above();
     int aboveCount = 0;
     for (int k = stop; k > top; --k) above[aboveCount++] = k;
     int present = count;
     int removed = 0;
+    OzmArray<Join> joins;
     int n = top;
     while (n >= low)
     {
         if (n - 1 >= start && reduction.ApartBelow(n))
         {
-            // The run would fail at once, on key n - 1.
-            above[aboveCount++] = n;
-            --n;
+            // No run starts at n or below it until a key without the mark:
+            // they all stay. Only the two lowest can be read again, as the
+            // top of the stack (a run pops no deeper than where it began).
+            const int skipLow = low > start + 1 ? low : start + 1;
+            int m = n - 1;
+            while (m >= skipLow && reduction.ApartBelow(m)) --m;
+            // Keys m + 1 .. n stay.
+            if (m + 2 <= n) above[aboveCount++] = m + 2;
+            above[aboveCount++] = m + 1;
+            n = m;
             continue;
         }
         reduction.SetBand(reduction.Value(n), tolerance);
@@ -262,7 +285,9 @@ void VFCurveReduceConstantKeys(VFCurve& curve, int start, int stop, double toler
                 curve.KeyModifyEnd();
                 return;
             }
-            // The run is keys i + 1 .. n, the top of the stack.
+            // The run is keys i + 1 .. n, the top of the stack; the key
+            // above it stays (runs never touch).
+            if (n + 1 < count) joins.Add(Join{n + 1, removed, curve.KeyGetLeftDerivativeInfo(n + 1)});
             reduction.MarkRemoved(i + 1, n);
             aboveCount -= length;
             present -= length;
@@ -272,7 +297,7 @@ void VFCurveReduceConstantKeys(VFCurve& curve, int start, int stop, double toler
         above[aboveCount++] = failed;
         n = failed - 1;
     }
-    if (removed > 0) Compact(curve, reduction);
+    if (removed > 0) Compact(curve, reduction, joins, removed);
 }
 
 void OzmAnimCurveFilterConstantKeyReducer::Reset()

@@ -64,6 +64,84 @@ private:
     int mCount;
 };
 
+// Whether keys 0 to n - 1 of every curve lie at the first curve's times,
+// compared block by block.
+bool SameKeyTimes(VFCurve** curves, int count, int n)
+{
+    for (int k = 0; k < n;)
+    {
+        const int end = n - k < VFCurve::kKeysPerBlock ? n - k : VFCurve::kKeysPerBlock;
+        const VFCurveKeyRecord* first = curves[0]->KeyGetRecord(k);
+        for (int i = 1; i < count; ++i)
+        {
+            const VFCurveKeyRecord* other = curves[i]->KeyGetRecord(k);
+            for (int j = 0; j < end; ++j)
+            {
+                if (other[j].mTime != first[j].mTime) return false;
+            }
+        }
+        k += end;
+    }
+    return true;
+}
+
+// Rewrites keys of the curves in place, each taking the engine's default key
+// record (as an appended key would) and a value of the triple; times stay.
+// The references given back and taken are settled, and the change
+// recorded, when it goes.
+class InPlaceKeys
+{
+public:
+    InPlaceKeys(VFCurve** curves, int count) : mCurves(curves), mCount(count) {}
+    ~InPlaceKeys()
+    {
+        for (int i = 0; i < mCount; ++i)
+        {
+            VFCurveKeyAttrPool::Unref(mRun[i], mRunCount[i]);
+            if (mWritten > 0)
+            {
+                mCurves[i]->RecordChange(VFCurve::eChangeKeySet, 0);
+                if (mWritten > 1) mCurves[i]->RecordChange(VFCurve::eChangeKeySet, mWritten - 1);
+                mCurves[i]->ClearCandidate();
+            }
+        }
+        VFCurveKeyAttrPool::AddRef(VFCurveKeyAttrPool::GetDefault(), mDefaultRefs);
+    }
+
+    // Key k, the keys before it already written.
+    void Write(int k, const OzmVector4& v)
+    {
+        VFCurveKeyAttr* def = VFCurveKeyAttrPool::GetDefault();
+        for (int i = 0; i < mCount && i < 3; ++i)
+        {
+            VFCurveKeyRecord* record = mCurves[i]->KeyGetRecord(k);
+            record->mValue = OzmFloat(v[i]);
+            VFCurveKeyAttr* attr = record->mAttr;
+            if (attr == def) continue;
+            record->mAttr = def;
+            ++mDefaultRefs;
+            if (attr != mRun[i])
+            {
+                VFCurveKeyAttrPool::Unref(mRun[i], mRunCount[i]);
+                mRun[i] = attr;
+                mRunCount[i] = 0;
+            }
+            ++mRunCount[i];
+        }
+        mWritten = k + 1;
+    }
+
+private:
+    InPlaceKeys(const InPlaceKeys&) = delete;
+    InPlaceKeys& operator=(const InPlaceKeys&) = delete;
+    VFCurve** mCurves;
+    int mCount;
+    int mWritten = 0;
+    int mDefaultRefs = 0;
+    VFCurveKeyAttr* mRun[3] = {nullptr, nullptr, nullptr};
+    int mRunCount[3] = {0, 0, 0};
+};
+
 // The filter over synchronised legacy curves from key s on; the keys of the
 // span [start, stop] are then replaced. Null on success, else the message.
 const char* KillFlips(VFCurve** curves, int count, int s, const OzmRotationOrder& order, int kind, OzmTime start,
@@ -79,25 +157,15 @@ const char* KillFlips(VFCurve** curves, int count, int s, const OzmRotationOrder
         if (curves[i]->KeyGetCount() < n) return kNotSynchronized;
     }
 
-    TempCurves temps(count);
-    int capacity = n - s;
-    for (int i = 0; i < count; ++i)
-    {
-        temps[i] = VFCurveCreate();
-        temps[i]->CopyFrom(*curves[i], false);
-        temps[i]->ResizeKeyBuffer(capacity, true);
-    }
-    // Every key written is cubic with automatic, time-independent tangents,
-    // slopes 0 and weights one third: the engine's default key record, which
-    // appended keys share.
-    auto write = [&](OzmInt64 time, const OzmVector4& v, double fourth) {
-        if (temps[0]->KeyGetCount() >= capacity)
-        {
-            capacity += capacity / 2 > 250 ? capacity / 2 : 250;
-            for (int i = 0; i < count; ++i) temps[i]->ResizeKeyBuffer(capacity, false);
-        }
-        for (int i = 0; i < count; ++i) temps[i]->KeyAppend(OzmTime(time), OzmFloat(i < 3 ? v[i] : fourth));
-    };
+    // Over the whole curves the replacement takes every key as it is. With
+    // as many keys in each curve, they are rewritten in place for as long as
+    // none needs in-betweens.
+    const bool whole =
+        start.Get() == kUnboundedStart && stop.Get() == kUnboundedStop && s == 0 && kind != eRotationKindQuaternion;
+    bool inPlace = whole && count == 3;
+    for (int i = 1; inPlace && i < count; ++i) inPlace = curves[i]->KeyGetCount() == n;
+    if (inPlace && !SameKeyTimes(curves, count, n)) return kNotSynchronized;
+
     // Key d of every curve: false when one is not at the first curve's time.
     OzmInt64 t = 0;
     OzmVector4 key;
@@ -121,9 +189,62 @@ const char* KillFlips(VFCurve** curves, int count, int s, const OzmRotationOrder
     if (!read(s)) return kNotSynchronized;
     OzmVector4 p = key;
     OzmInt64 tp = t;
-    write(tp, p, fourth);
+    int d = s + 1;
+    if (inPlace)
+    {
+        InPlaceKeys keys(curves, count);
+        keys.Write(0, p);
+        for (; d < n; ++d)
+        {
+            read(d);
+            OzmVector4 c;
+            order.V2VRef(c, key, p);
+            // A key far from the one before, with room for in-betweens.
+            if (Distance2(c, p) >= kMaxDistance2 && Seconds(tp, t) >= 2.0 * kMinStep) break;
+            keys.Write(d, c);
+            p = c;
+            tp = t;
+        }
+        if (d == n) return nullptr;
+    }
+
+    TempCurves temps(count);
+    int capacity = n - s;
+    for (int i = 0; i < count; ++i)
+    {
+        temps[i] = VFCurveCreate();
+        temps[i]->CopyFrom(*curves[i], false);
+        temps[i]->ResizeKeyBuffer(capacity, true);
+    }
+    // Every key written is cubic with automatic, time-independent tangents,
+    // slopes 0 and weights one third: the engine's default key record, which
+    // appended keys share.
+    auto write = [&](OzmInt64 time, const OzmVector4& v, double fourthValue) {
+        if (temps[0]->KeyGetCount() >= capacity)
+        {
+            capacity += capacity / 2 > 250 ? capacity / 2 : 250;
+            for (int i = 0; i < count; ++i) temps[i]->ResizeKeyBuffer(capacity, false);
+        }
+        for (int i = 0; i < count; ++i) temps[i]->KeyAppend(OzmTime(time), OzmFloat(i < 3 ? v[i] : fourthValue));
+    };
+    if (inPlace)
+    {
+        // The keys already rewritten in place, as they now are.
+        for (int k = 0; k < d; ++k)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                const VFCurveKeyRecord* record = curves[i]->KeyGetRecord(k);
+                temps[i]->KeyAppend(OzmTime(record->mTime), record->mValue);
+            }
+        }
+    }
+    else
+    {
+        write(tp, p, fourth);
+    }
     int hint = 0;
-    for (int d = s + 1; d < n; ++d)
+    for (; d < n; ++d)
     {
         if (!read(d)) return kNotSynchronized;
         OzmVector4 c;
@@ -170,10 +291,8 @@ const char* KillFlips(VFCurve** curves, int count, int s, const OzmRotationOrder
         p = c;
         tp = t;
     }
-    if (start.Get() == kUnboundedStart && stop.Get() == kUnboundedStop && s == 0 &&
-        kind != eRotationKindQuaternion)
+    if (whole)
     {
-        // Over the whole curves the replacement takes every key as it is.
         for (int i = 0; i < count; ++i) curves[i]->SwapKeys(*temps[i]);
         return nullptr;
     }

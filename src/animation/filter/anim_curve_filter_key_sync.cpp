@@ -56,22 +56,35 @@ void SyncWalk(VFCurve** curves, VFCurve** copies, int count, OzmTime start, OzmT
     }
 }
 
-bool KeysDiffer(VFCurve** curves, int count)
+// 0 when the curves hold keys at the same times, 1 when their key counts
+// differ, 2 when a time differs. Compared block by block.
+int KeyDifference(VFCurve* const* curves, int count)
 {
     const int keys = curves[0]->KeyGetCount();
     for (int i = 1; i < count; ++i)
     {
-        if (curves[i]->KeyGetCount() != keys) return true;
+        if (curves[i]->KeyGetCount() != keys) return 1;
     }
-    for (int k = 0; k < keys; ++k)
+    for (int k = 0; k < keys;)
     {
-        const OzmLongLong t = curves[0]->KeyGetTime(k).Get();
+        const int end = keys - k < VFCurve::kKeysPerBlock ? keys - k : VFCurve::kKeysPerBlock;
+        const VFCurveKeyRecord* first = curves[0]->KeyGetRecord(k);
         for (int i = 1; i < count; ++i)
         {
-            if (curves[i]->KeyGetTime(k).Get() != t) return true;
+            const VFCurveKeyRecord* other = curves[i]->KeyGetRecord(k);
+            for (int j = 0; j < end; ++j)
+            {
+                if (other[j].mTime != first[j].mTime) return 2;
+            }
         }
+        k += end;
     }
-    return false;
+    return 0;
+}
+
+bool KeysDiffer(VFCurve** curves, int count)
+{
+    return KeyDifference(curves, count) != 0;
 }
 
 // Legacy curves of the given curves (null when one is missing).
@@ -153,6 +166,14 @@ bool OzmAnimCurveFilterKeySync::NeedApply(OzmAnimCurve** curves, int count, OzmS
             if (status) status->SetCode(OzmStatus::eFailure, "Key count is different in the Curves to be filtered");
             return true;
         }
+    }
+    // With an engine behind every curve, its records are compared directly.
+    OzmArray<VFCurve*> engines;
+    if (Engines(curves, count, engines))
+    {
+        if (KeyDifference(engines.GetArray(), count) == 0) return false;
+        if (status) status->SetCode(OzmStatus::eFailure, "Keys are not synchronized");
+        return true;
     }
     for (int k = 0; k < keys; ++k)
     {

@@ -307,6 +307,66 @@ TEST_F(RotationFilterTest, GimbleKillerInsertsInBetweensOnALargeTurn)
     EXPECT_EQ(mCurves[0]->KeyGetTime(count - 1), times[2]);
 }
 
+TEST_F(RotationFilterTest, GimbleKillerRewritesEveryKeyAroundInBetweens)
+{
+    // Linear keys: a flipped triple of (8, 0, 0), then a large turn that
+    // needs in-betweens, then a small step. Keys before and after the turn
+    // take the filter's values and the default cubic auto kind.
+    Curves({});
+    const Triple keys[] = {{0.0, 0, 0, 0}, {1.0, -172, 180, 180}, {2.0, 8, 0, 170}, {3.0, 8, 0, 175}};
+    for (const Triple& key : keys)
+    {
+        const float values[3] = {key.mX, key.mY, key.mZ};
+        for (int c = 0; c < 3; ++c)
+            AddKey(mCurves[c], Seconds(key.mSeconds), values[c], OzmAnimCurveDef::eInterpolationLinear);
+    }
+    OzmAnimCurveFilterGimbleKiller killer;
+    OzmStatus status;
+    ASSERT_TRUE(killer.Apply(mCurves, 3, &status)) << status.GetErrorString();
+    const int count = mCurves[0]->KeyGetCount();
+    ASSERT_GT(count, 4);
+    for (int c = 0; c < 3; ++c)
+    {
+        ASSERT_EQ(mCurves[c]->KeyGetCount(), count);
+        for (int k = 0; k < count; ++k)
+        {
+            EXPECT_EQ(mCurves[c]->KeyGetInterpolation(k), OzmAnimCurveDef::eInterpolationCubic) << c << " " << k;
+            EXPECT_EQ(mCurves[c]->KeyGetTime(k), mCurves[0]->KeyGetTime(k)) << c << " " << k;
+        }
+    }
+    const OzmVector4 flipped = KeyTriple(1);
+    EXPECT_NEAR(flipped[0], 8.0, 1e-3);
+    EXPECT_NEAR(flipped[1], 0.0, 1e-3);
+    EXPECT_NEAR(flipped[2], 0.0, 1e-3);
+    EXPECT_EQ(mCurves[0]->KeyGetTime(1), Seconds(1.0));
+    EXPECT_EQ(mCurves[0]->KeyGetTime(count - 1), Seconds(3.0));
+    EXPECT_NEAR(KeyTriple(count - 1)[2], 175.0, 1e-3);
+    for (int k = 1; k < count; ++k)
+    {
+        const OzmVector4 a = KeyTriple(k - 1), b = KeyTriple(k);
+        const double step = (b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1]) +
+                            (b[2] - a[2]) * (b[2] - a[2]);
+        EXPECT_LT(step, 75.0) << "key " << k;
+    }
+}
+
+TEST_F(RotationFilterTest, GimbleKillerLeavesUnsynchronisedCurvesUntouched)
+{
+    // Equal counts, the last key of one curve elsewhere: found before any
+    // key is rewritten.
+    Curves({{0.0, 0, 0, 0}, {1.0, -172, 180, 180}, {2.0, 0, 0, 20}});
+    mCurves[2]->KeySetTime(2, Seconds(2.5));
+    OzmAnimCurveFilterGimbleKiller killer;
+    killer.SetApplyKeySyncFilter(false);
+    OzmStatus status;
+    EXPECT_FALSE(killer.Apply(mCurves, 3, &status));
+    EXPECT_STREQ(status.GetErrorString(), "Keys are not synchronized");
+    const OzmVector4 flipped = KeyTriple(1);
+    EXPECT_EQ(flipped[0], -172.0);
+    EXPECT_EQ(flipped[1], 180.0);
+    EXPECT_EQ(flipped[2], 180.0);
+}
+
 TEST_F(RotationFilterTest, GimbleKillerChoosesTheShortestRotation)
 {
     VFCurveNode* legacy = LegacyRotation({{0.0, 0, 0, 0}, {1.0, 0, 0, 360}});

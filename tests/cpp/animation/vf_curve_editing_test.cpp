@@ -249,6 +249,48 @@ TEST_F(VFCurveEditing, RemoveClampsTheRangeToTheKeys)
     }
 }
 
+TEST_F(VFCurveEditing, RemoveMarkedKeysAcrossBlocksKeepsOrderAndReferences)
+{
+    // 130 keys over four blocks, two shared records alternating every 10
+    // keys; removed runs cross block ends, and only marks under the mask
+    // count.
+    VFCurve source;
+    source.KeyAdd(Sec(0), MakeKey(0, 1.0f, kCubicUser, 1.0f));
+    source.KeyAdd(Sec(1), MakeKey(1, 1.0f, kCubicUser, 2.0f));
+    VFCurveKeyAttr* shared[2] = {source.KeyGetRecord(0)->mAttr, source.KeyGetRecord(1)->mAttr};
+    VFCurve curve;
+    const int count = 130;
+    for (int i = 0; i < count; ++i) curve.KeyAddFrom(Sec(i), source, (i / 10) % 2);
+    std::vector<unsigned char> marks(size_t(count), 0);
+    auto markRange = [&](int first, int last, unsigned char bits) {
+        for (int i = first; i <= last; ++i) marks[size_t(i)] = bits;
+    };
+    markRange(0, 2, 4);
+    markRange(38, 47, 4 | 1);
+    markRange(50, 51, 1);  // outside the mask: kept
+    markRange(80, 127, 4);
+    std::vector<double> expected;
+    for (int i = 0; i < count; ++i)
+        if (!(marks[size_t(i)] & 4)) expected.push_back(double(i));
+    curve.RemoveMarkedKeys(marks.data(), 4);
+    ASSERT_EQ(curve.KeyGetCount(), int(expected.size()));
+    int stillShared[2] = {0, 0};
+    for (int i = 0; i < curve.KeyGetCount(); ++i)
+    {
+        EXPECT_EQ(curve.KeyGetTime(i), Sec(expected[size_t(i)])) << i;
+        const int kind = (int(expected[size_t(i)]) / 10) % 2;
+        EXPECT_EQ(curve.KeyGetRecord(i)->mAttr, shared[kind]) << i;
+        ++stillShared[kind];
+    }
+    for (int k = 0; k < 2; ++k) EXPECT_EQ(VFCurveKeyAttrPool::GetRefCount(shared[k]), 1 + stillShared[k]) << k;
+    // The slots given up are cleared.
+    for (int i = curve.KeyGetCount(); i < count; ++i) EXPECT_EQ(curve.KeyGetRecord(i)->mAttr, nullptr) << i;
+    // Nothing under the mask: nothing changes.
+    std::vector<unsigned char> none(size_t(curve.KeyGetCount()), 1);
+    curve.RemoveMarkedKeys(none.data(), 4);
+    EXPECT_EQ(curve.KeyGetCount(), int(expected.size()));
+}
+
 TEST_F(VFCurveEditing, RemoveTimeRangeWithExclusiveBounds)
 {
     VFCurve curve;
