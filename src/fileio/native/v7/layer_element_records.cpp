@@ -348,34 +348,19 @@ void WriteLayerElements(WriteState& state, const OzmLayerContainer* geometry)
                         WriteIndexField(io, "UserDataIndex", e->GetIndexArray());
                     EndElement(io);
                 });
-        forEach([](OzmLayer* l) { return l->GetVisibility(); },
-                [&](OzmLayerElementVisibility* e) {
-                    if (shape) return;
-                    BeginElement(state, "LayerElementVisibility", e, 13, 101);
-                    WriteDirectValues(io, "Visibility", e->GetDirectArray());
-                    EndElement(io);
-                });
-        forEach([](OzmLayer* l) { return l->GetEdgeCrease(); },
-                [&](OzmLayerElementCrease* e) {
-                    if (shape) return;
-                    BeginElement(state, "LayerElementEdgeCrease", e, 10, 101);
-                    WriteDirectValues(io, "EdgeCrease", e->GetDirectArray());
-                    EndElement(io);
-                });
-        forEach([](OzmLayer* l) { return l->GetVertexCrease(); },
-                [&](OzmLayerElementCrease* e) {
-                    if (shape) return;
-                    BeginElement(state, "LayerElementVertexCrease", e, 9, 101);
-                    WriteDirectValues(io, "VertexCrease", e->GetDirectArray());
-                    EndElement(io);
-                });
-        forEach([](OzmLayer* l) { return l->GetHole(); },
-                [&](OzmLayerElementHole* e) {
-                    if (shape) return;
-                    BeginElement(state, "LayerElementHole", e, 11, 101);
-                    WriteDirectValues(io, "Hole", e->GetDirectArray());
-                    EndElement(io);
-                });
+        // Kinds written as their direct values alone, never in a shape.
+        auto directOnly = [&](auto get, const char* record, int kind, const char* field) {
+            forEach(get, [&](auto* e) {
+                if (shape) return;
+                BeginElement(state, record, e, kind, 101);
+                WriteDirectValues(io, field, e->GetDirectArray());
+                EndElement(io);
+            });
+        };
+        directOnly([](OzmLayer* l) { return l->GetVisibility(); }, "LayerElementVisibility", 13, "Visibility");
+        directOnly([](OzmLayer* l) { return l->GetEdgeCrease(); }, "LayerElementEdgeCrease", 10, "EdgeCrease");
+        directOnly([](OzmLayer* l) { return l->GetVertexCrease(); }, "LayerElementVertexCrease", 9, "VertexCrease");
+        directOnly([](OzmLayer* l) { return l->GetHole(); }, "LayerElementHole", 11, "Hole");
     }
     forEach([](OzmLayer* l) { return l->GetMaterials(); },
             [&](OzmLayerElementMaterial* e) {
