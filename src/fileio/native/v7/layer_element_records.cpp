@@ -221,6 +221,17 @@ void WriteDirectValues(OzmIO& io, const char* field, OzmLayerElementArrayTemplat
     io.EndFieldWrite();
 }
 
+// Rows of width doubles (colours, UVs) as one spaced array field.
+template <class T>
+void WriteDoubleRows(OzmIO& io, const char* field, OzmLayerElementArrayTemplate<T>& array, int width)
+{
+    LockedRead<T> read(array);
+    if (read.mCount <= 0) return;
+    io.BeginFieldWrite(field);
+    io.WriteArrayDouble(read.mCount, &read.mData[0][0], width, sizeof(T));
+    io.EndFieldWrite();
+}
+
 void WriteUserDataColumn(OzmIO& io, const OzmLayerElementUserData& element, int column)
 {
     const OzmDataType type = element.GetDataType(column);
@@ -294,15 +305,7 @@ void WriteLayerElements(WriteState& state, const OzmLayerContainer* geometry)
                 [&](OzmLayerElementVertexColor* e) {
                     if (e->GetReferenceMode() == Element::eIndex) return;
                     BeginElement(state, "LayerElementColor", e, 7, 101);
-                    {
-                        LockedRead<OzmColor> read(e->GetDirectArray());
-                        if (read.mCount > 0)
-                        {
-                            io.BeginFieldWrite("Colors");
-                            io.WriteArrayDouble(read.mCount, &read.mData[0][0], 4, sizeof(OzmColor));
-                            io.EndFieldWrite();
-                        }
-                    }
+                    WriteDoubleRows(io, "Colors", e->GetDirectArray(), 4);
                     if (e->GetReferenceMode() == Element::eIndexToDirect)
                         WriteIndexField(io, "ColorIndex", e->GetIndexArray());
                     EndElement(io);
@@ -314,15 +317,7 @@ void WriteLayerElements(WriteState& state, const OzmLayerContainer* geometry)
                     [&](OzmLayerElementUV* e) {
                         if (e->GetReferenceMode() == Element::eIndex) return;
                         BeginElement(state, kUVNames[c], e, kFirstChannel + c, 101);
-                        {
-                            LockedRead<OzmVector2> read(e->GetDirectArray());
-                            if (read.mCount > 0)
-                            {
-                                io.BeginFieldWrite("UV");
-                                io.WriteArrayDouble(read.mCount, &read.mData[0][0], 2, sizeof(OzmVector2));
-                                io.EndFieldWrite();
-                            }
-                        }
+                        WriteDoubleRows(io, "UV", e->GetDirectArray(), 2);
                         if (e->GetReferenceMode() == Element::eIndexToDirect)
                             WriteIndexField(io, "UVIndex", e->GetIndexArray());
                         EndElement(io);
