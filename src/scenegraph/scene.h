@@ -106,10 +106,12 @@ public:
     OzmGenericNode* GetGenericNode(int index) const;
     OzmGenericNode* GetGenericNode(const char* name) const;
 
-    // The sum of the curves on surface of the member NURBS surfaces.
+    // The sum of the curves on surface of the member NURBS surfaces (0
+    // until that class is built).
     int GetCurveOnSurfaceCount() const;
     // The box of the shown (with selected, also selected) member nodes at
-    // time; false, and the vectors untouched, when no node gives one.
+    // time; false, and the vectors untouched, when no node gives one. Not
+    // built yet: it answers false, and the alignment below does nothing.
     bool ComputeBoundingBoxMinMaxCenter(OzmVector4& min, OzmVector4& max, OzmVector4& center, bool selected = false,
                                         const OzmTime& time = OzmTime(OzmTime::kInfinite));
     // Nodes that share a node attribute end with one "Show": all of theirs
