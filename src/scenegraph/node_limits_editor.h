@@ -48,6 +48,7 @@ public:
     OzmVector4 GetPostRotation() const;
     void SetPostRotation(const OzmVector4& value);
     void SetAxisLength(double length) { mAxisLength = length; }
+    double GetAxisLength() const { return mAxisLength; }
     // eEulerXYZ when euler, else eSphericXYZ.
     void SetEulerOrSpheric(bool euler);
     bool IsSpheric() const;

@@ -103,7 +103,7 @@ TEST_F(NodeLimitsEditorTest, EulerOrSphericChoosesTheRotationOrder)
     mEditor.SetEulerOrSpheric(true);
     EXPECT_EQ(mNode->GetRotationOrder(OzmNode::eSourcePivot), eEulerXYZ);
     mEditor.SetAxisLength(2.5);
-    EXPECT_EQ(mEditor.mAxisLength, 2.5);
+    EXPECT_EQ(mEditor.GetAxisLength(), 2.5);
 }
 
 TEST(NodeLimitsEditorWithoutNode, ReadsAsNoLimitsAndWritesNothing)
