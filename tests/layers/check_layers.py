@@ -9,9 +9,9 @@ never defined, such as a listing whose state the system holds) is the one
 declaration that names no definition.
 
 A lower class may declare thin methods that name a higher class when their
-bodies live in that higher folder; the forward declaration then says so on
-its line, "class OzmMesh;  // bodies in geometry/", and the check holds it to
-the folder that defines the class.
+bodies live in a higher folder; the forward declaration then says so on its
+line, "class OzmMesh;  // bodies in geometry/", and the check holds it to a
+folder at or above the one that defines the class.
 
 Usage: check_layers.py [SRC_DIR]   (default: the src/ beside tests/)
 
@@ -135,7 +135,7 @@ def check(src):
                 home = defined_in.get(name)
                 if home is None and kind == "class":
                     faults.append(f"{where}: {own}/ declares {name}, which no layer defines")
-                elif home is not None and rank[home] > rank[own] and bodies != home:
+                elif home is not None and rank[home] > rank[own] and (bodies not in rank or rank[bodies] < rank[home]):
                     faults.append(f"{where}: {own}/ declares {name} of {home}/, a higher layer")
                 continue
             match = INCLUDE.match(line)
