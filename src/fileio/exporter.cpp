@@ -142,7 +142,9 @@ bool OzmExporter::ExportEmbeddedScene(OzmDocument* document, OzmIO* codec)
 
 bool OzmExporter::CreateWriter()
 {
-    ReleaseWriter();
+    // The writer that read the options (and took the version) is the one
+    // that writes.
+    if (mWriter) return true;
     OzmIOPluginRegistry* registry = OzmIOPluginRegistry::Of(GetManager());
     mWriter = registry ? registry->CreateWriter(*GetManager(), this, mFileFormat) : nullptr;
     if (mWriter) mWriter->SetIOSettings(GetIOSettings());

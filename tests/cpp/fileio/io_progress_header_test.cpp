@@ -56,6 +56,7 @@ struct Trace
     double rateSeen = 0.0;
     int modeSeen = -1;
     int writes = 0;
+    int writersMade = 0;
 };
 Trace* sTrace = nullptr;
 
@@ -121,6 +122,7 @@ public:
         : OzmWriter(manager, id, status), mExporter(exporter)
     {
         mResamplingRate = 12.5;  // the writer's own default
+        ++sTrace->writersMade;
     }
     using OzmWriter::FileCreate;
     bool FileCreate(const char*) override { return mOpen = true; }
@@ -345,8 +347,12 @@ TEST_F(OzmIOProgressHeader, ExportVersionModeAndRateReachTheWriter)
     // With a writer made already, its answer is the exporter's.
     EXPECT_TRUE(mExporter->SetFileExportVersion(OzmString("V2"), 5));
     ASSERT_TRUE(mExporter->Export(mWorld.scene));
+    EXPECT_EQ(mTrace.writersMade, 1);  // the writer that read the options writes
     EXPECT_EQ(mTrace.modeSeen, 5);
     EXPECT_EQ(mTrace.rateSeen, 48.0);
+    // Each export ends with its writer: the next one makes a new writer.
+    ASSERT_TRUE(mExporter->Export(mWorld.scene));
+    EXPECT_EQ(mTrace.writersMade, 2);
     // Initialize keeps the version, the mode and the rate.
     ASSERT_TRUE(mExporter->Initialize("again.tst"));
     EXPECT_STREQ(mExporter->GetFileExportVersion().Buffer(), "V2");
