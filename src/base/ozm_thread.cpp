@@ -85,6 +85,11 @@ bool OzmThread::Wait()
     return Kill();
 }
 
+bool OzmThread::HasThread() const
+{
+    return mRecord->attached;
+}
+
 bool OzmThread::Kill()
 {
     Record& r = *mRecord;

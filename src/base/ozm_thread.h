@@ -25,6 +25,9 @@ public:
     // itself, where waiting would never end, is it detached and left to
     // finish on its own (false).
     bool Kill();
+    // True from a successful creation until the thread is waited for or let
+    // go; false when no thread could be created.
+    bool HasThread() const;
 
 private:
     OzmThread(const OzmThread&) = delete;

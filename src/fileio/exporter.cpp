@@ -3,7 +3,9 @@
 #include <cmath>
 #include <limits>
 
+#include "base/ozm_time.h"
 #include "base/path_utils.h"
+#include "base/user_stream.h"
 #include "fileio/io_plugin_registry.h"
 #include "fileio/io_settings.h"
 #include "fileio/writer.h"
@@ -36,6 +38,7 @@ void OzmExporter::TearDown(bool recursive)
 {
     Reset();
     OzmIOBase::TearDown(recursive);
+    OzmSetTimeCodeDefinition(127);
 }
 
 void OzmExporter::ReleaseWriter()
@@ -50,6 +53,7 @@ void OzmExporter::Reset()
     mWorker.Reset();
     ReleaseWriter();
     mStatus.Clear();
+    mHeaderInfo.mDefaultRenderResolution.Reset();
     mStream = nullptr;
     mStreamData = nullptr;
 }
@@ -77,6 +81,7 @@ bool OzmExporter::Initialize(OzmUserStream* stream, void* streamData, int fileFo
 {
     Reset();
     SetIOSettings(settings, false);
+    if (stream && fileFormat < 0) fileFormat = stream->GetWriterID();
     mStream = stream;
     mStreamData = streamData;
     mFileFormat = fileFormat;
@@ -105,9 +110,41 @@ bool OzmExporter::SetFileExportVersion(const OzmString& version, int renamingMod
     return mWriter->SetFileExportVersion(version);
 }
 
+void OzmExporter::SetDefaultRenderResolution(const OzmString& cameraName, const OzmString& resolutionMode,
+                                             double width, double height)
+{
+    if (resolutionMode.IsEmpty() || !(width > 0.0) || !(height > 0.0)) return;
+    OzmIODefaultRenderResolution& resolution = mHeaderInfo.mDefaultRenderResolution;
+    resolution.mCameraName = cameraName;
+    resolution.mResolutionMode = resolutionMode;
+    resolution.mResolutionW = width;
+    resolution.mResolutionH = height;
+    resolution.mIsOK = true;
+}
+
+void OzmExporter::TCSetDefinition(int definition)
+{
+    OzmSetTimeCodeDefinition(definition);
+}
+
+bool OzmExporter::ExportEmbeddedScene(OzmDocument* document, OzmIO* codec)
+{
+    if (!codec)
+    {
+        mStatus.SetCode(OzmStatus::eFailure, "File not created");
+        return false;
+    }
+    (void)document;
+    // Seam(OzmWriterOzm5): the version-5 writer writes the scene into the codec
+    mStatus.SetCode(OzmStatus::eFailure);
+    return false;
+}
+
 bool OzmExporter::CreateWriter()
 {
-    ReleaseWriter();
+    // The writer that read the options (and took the version) is the one
+    // that writes.
+    if (mWriter) return true;
     OzmIOPluginRegistry* registry = OzmIOPluginRegistry::Of(GetManager());
     mWriter = registry ? registry->CreateWriter(*GetManager(), this, mFileFormat) : nullptr;
     if (mWriter) mWriter->SetIOSettings(GetIOSettings());
@@ -182,9 +219,10 @@ bool OzmExporter::RunExport(void* exporter, OzmDocument* document)
 
 bool OzmExporter::Export(OzmDocument* document, bool nonBlocking)
 {
+    // A second export while one runs is refused and leaves it alone.
+    if (mWorker.IsRunning()) return false;
+    mProgress.Reset();
     if (!nonBlocking) return ExportBlocking(document);
-    bool ignored = false;
-    if (mWorker.IsBusy(ignored)) return false;
     mStatus.Clear();
     return mWorker.Start(&OzmExporter::RunExport, this, document);
 }

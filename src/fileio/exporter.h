@@ -6,9 +6,11 @@
 
 #include "fileio/io_base.h"
 #include "fileio/io_worker.h"
+#include "fileio/native/ozm_io_header_info.h"
 #include "fileio/progress.h"
 
 class OzmDocument;
+class OzmIO;
 class OzmUserStream;
 class OzmWriter;
 
@@ -35,15 +37,42 @@ public:
     bool IsOZM() const;
     // The version names the chosen writer format offers; null when none.
     const char* const* GetCurrentWritableVersions() const;
+    // Keeps the version name and the renaming mode for the writer; when a
+    // writer exists already, hands them (and the resampling rate) to it
+    // and answers its word, else true.
+    // Seam(OzmSceneRenamer): the mode is the renamer's ERenamingMode; an int until that enumeration exists
     bool SetFileExportVersion(const OzmString& version, int renamingMode = 0);
     const OzmString& GetFileExportVersion() const { return mExportVersion; }
+    // Kept for the writer, which receives it only when it is not 0 (so 0
+    // leaves the writer's own rate).
     void SetResamplingRate(double rate) { mResamplingRate = rate; }
+    double GetResamplingRate() const { return mResamplingRate; }
+    // The render resolution the native writers put in the file's header;
+    // changes nothing unless the mode is not empty and both sizes are
+    // above 0. The camera name may be empty.
+    void SetDefaultRenderResolution(const OzmString& cameraName, const OzmString& resolutionMode, double width,
+                                    double height);
+    // The exporter's own header record; Initialize resets its render
+    // resolution.
+    OzmIOFileHeaderInfo* GetFileHeaderInfo() { return &mHeaderInfo; }
+    // The process-wide time-code definition the native writers store: 0
+    // for 0, 127 for any other value. Destroying an exporter sets 127.
+    void TCSetDefinition(int definition);
     bool GetExportOptions();
 
     // The file takes its place only when the whole write succeeded.
     bool Export(OzmDocument* document, bool nonBlocking = false);
+    // True while a non-blocking export runs, result untouched; the first
+    // call after it ended joins the worker and stores its result in result;
+    // later calls answer false and leave result alone.
     bool IsExporting(bool& result);
-    OzmProgress& GetProgress() { return mProgress; }
+    // The percentage done (0 to 100) and, when status is given, the text
+    // of the last step; safe to poll while a non-blocking export runs.
+    float GetProgress(OzmString* status = nullptr) const { return mProgress.GetProgress(status); }
+    OzmProgress& GetProgressRecord() { return mProgress; }
+    // Writes a document into the codec of a native file being written, as
+    // a scene stored inside it; the native writers call it.
+    bool ExportEmbeddedScene(OzmDocument* document, OzmIO* codec);
 
 protected:
     OzmExporter(OzmManager* manager, const char* name) : OzmIOBase(manager, name) {}
@@ -66,4 +95,5 @@ private:
     OzmProgress mProgress;
     OzmUserStream* mStream = nullptr;
     void* mStreamData = nullptr;
+    OzmIOFileHeaderInfo mHeaderInfo;
 };

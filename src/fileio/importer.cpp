@@ -1,6 +1,7 @@
 #include "fileio/importer.h"
 
 #include "base/path_utils.h"
+#include "base/user_stream.h"
 #include "fileio/io_plugin_registry.h"
 #include "fileio/io_settings.h"
 #include "fileio/reader.h"
@@ -41,6 +42,9 @@ void OzmImporter::ReleaseReader()
     mWorker.Reset();
     delete mReader;
     mReader = nullptr;
+    mFileAxisSystem = OzmAxisSystem();
+    mFileSystemUnit = OzmSystemUnit::cm;
+    mFileTimeMode = 0;
     mStatistics.Reset();
     mStream = nullptr;
     mStreamData = nullptr;
@@ -64,6 +68,7 @@ void OzmImporter::Reset()
     mMajor = mMinor = mRevision = 0;
     mFileName.Clear();
     mStatus.Clear();
+    mHeaderInfo.Reset();
 }
 
 void OzmImporter::SetIOSettings(OzmIOSettings* settings, bool destroyOwned)
@@ -84,14 +89,7 @@ bool OzmImporter::Initialize(const char* fileName, int fileFormat, OzmIOSettings
     mFileFormat = fileFormat;
     OzmIOBase::Initialize(fileName, fileFormat, settings);
     if (!Open()) return false;
-    float total = 0.0f;
-    for (int i = 0; i < mStatistics.GetNbItems(); ++i)
-    {
-        OzmString name;
-        int count = 0;
-        if (mStatistics.GetItemPair(i, name, count)) total += float(count);
-    }
-    mProgress.SetTotal(total);
+    SetProgressTotalFromStatistics();
     return true;
 }
 
@@ -99,11 +97,27 @@ bool OzmImporter::Initialize(OzmUserStream* stream, void* streamData, int fileFo
 {
     Reset();
     SetIOSettings(settings, false);
+    if (stream && fileFormat < 0) fileFormat = stream->GetReaderID();
     mFileFormat = fileFormat;
     mStream = stream;
     mStreamData = streamData;
     if (!Open()) return false;
+    SetProgressTotalFromStatistics();
     return true;
+}
+
+void OzmImporter::SetProgressTotalFromStatistics()
+{
+    // One step per item of the file: a file that tells no counts reads as
+    // done from the start.
+    long long total = 0;
+    OzmString name;
+    for (int i = 0; i < mStatistics.GetNbItems(); ++i)
+    {
+        int count = 0;
+        if (mStatistics.GetItemPair(i, name, count)) total += count;
+    }
+    mProgress.SetTotal(float(total));
 }
 
 bool OzmImporter::Open()
@@ -154,14 +168,20 @@ bool OzmImporter::Open()
         ReleaseReader();
         return false;
     }
+    mReader->GetAxisInfo(&mFileAxisSystem, &mFileSystemUnit);
+    mReader->GetTimeMode(mFileTimeMode);
     mReader->GetStatistics(&mStatistics);
     mReader->GetVersion(mMajor, mMinor, mRevision);
-    if (IsOZM() && mMajor > 7)
+    if (!IsOZM()) return true;
+    if (mMajor > 7)
     {
         mStatus.SetCode(OzmStatus::eInvalidFileVersion, "OZM File version %d is not supported in this product", mMajor);
         ReleaseReader();
         return false;
     }
+    OzmIODefaultRenderResolution& resolution = mHeaderInfo.mDefaultRenderResolution;
+    resolution.mIsOK = mReader->GetDefaultRenderResolution(resolution.mCameraName, resolution.mResolutionMode,
+                                                           resolution.mResolutionW, resolution.mResolutionH);
     return true;
 }
 
@@ -184,6 +204,18 @@ void OzmImporter::GetFileVersion(int& major, int& minor, int& revision) const
     revision = mRevision;
 }
 
+bool OzmImporter::GetDefaultRenderResolution(OzmString& cameraName, OzmString& resolutionMode, double& width,
+                                             double& height) const
+{
+    const OzmIODefaultRenderResolution& resolution = mHeaderInfo.mDefaultRenderResolution;
+    if (!resolution.mIsOK) return false;
+    cameraName = resolution.mCameraName;
+    resolutionMode = resolution.mResolutionMode;
+    width = resolution.mResolutionW;
+    height = resolution.mResolutionH;
+    return true;
+}
+
 bool OzmImporter::GetStatistics(OzmStatistics* statistics) const
 {
     if (!statistics) return false;
@@ -201,6 +233,31 @@ bool OzmImporter::GetImportOptions(EStreamOptionsGeneration mode)
     }
     CollectTakeInfos();
     return true;
+}
+
+bool OzmImporter::GetImportOptions(OzmIO* codec)
+{
+    if (!codec)
+    {
+        mStatus.SetCode(OzmStatus::eFailure, "File not created");
+        return false;
+    }
+    // Seam(OzmReaderOzm5): the version-5 reader reads the options of a scene stored in the codec
+    mStatus.SetCode(OzmStatus::eFailure);
+    return false;
+}
+
+bool OzmImporter::ImportEmbeddedScene(OzmDocument* document, OzmIO* codec)
+{
+    if (!codec)
+    {
+        mStatus.SetCode(OzmStatus::eFailure, "File not created");
+        return false;
+    }
+    (void)document;
+    // Seam(OzmReaderOzm5): the version-5 reader reads a scene stored in the codec
+    mStatus.SetCode(OzmStatus::eFailure);
+    return false;
 }
 
 void OzmImporter::CollectTakeInfos()
@@ -274,7 +331,7 @@ bool OzmImporter::ImportBlocking(OzmDocument* document)
     }
     if (document && document->GetDocumentInfo())
     {
-        OzmString url = OzmPathUtils::Clean(mFileName.Buffer());
+        OzmString url = OzmPathUtils::Clean(GetFileName().Buffer());
         document->GetDocumentInfo()->SrcDocumentUrl.Set(&url, eOzmString);
     }
     if (!result && !mStatus.Error())
@@ -294,10 +351,15 @@ bool OzmImporter::RunImport(void* importer, OzmDocument* document)
 bool OzmImporter::Import(OzmDocument* document, bool nonBlocking)
 {
     if (!nonBlocking) return ImportBlocking(document);
-    bool ignored = false;
-    if (mWorker.IsBusy(ignored)) return false;
+    // A second import while one runs is refused; the running one owns the
+    // status.
+    if (mWorker.IsRunning()) return false;
+    // A poll right after the start sees this import's progress.
+    mProgress.Reset();
     mStatus.Clear();
-    return mWorker.Start(&OzmImporter::RunImport, this, document);
+    if (mWorker.Start(&OzmImporter::RunImport, this, document)) return true;
+    mStatus.SetCode(OzmStatus::eFailure);
+    return false;
 }
 
 bool OzmImporter::IsImporting(bool& result)

@@ -5,14 +5,18 @@
 // (version, statistics) and runs the import on the calling thread or on a
 // worker thread of its own, polled with IsImporting.
 
+#include "base/axis_system.h"
+#include "base/system_unit.h"
 #include "fileio/io_base.h"
 #include "fileio/io_worker.h"
+#include "fileio/native/ozm_io_header_info.h"
 #include "fileio/progress.h"
 #include "fileio/statistics.h"
 #include "objects/document_info.h"
 #include "objects/watched_pointer.h"
 
 class OzmDocument;
+class OzmIO;
 class OzmReader;
 class OzmTakeInfo;
 class OzmUserStream;
@@ -46,8 +50,26 @@ public:
     bool IsOZM() const;
     // Major versions 1 to 4 read as 5.0.0.
     void GetFileVersion(int& major, int& minor, int& revision) const;
+    // What the reader told of the file at open: its axis system and unit
+    // (Y up, centimetres when it told nothing) and its time mode.
+    const OzmAxisSystem& GetFileAxisSystem() const { return mFileAxisSystem; }
+    const OzmSystemUnit& GetFileSystemUnit() const { return mFileSystemUnit; }
+    int GetFileTimeMode() const { return mFileTimeMode; }
     bool GetStatistics(OzmStatistics* statistics) const;
+    // The render resolution the file names, from the header record; the
+    // outputs stay untouched when it names none (false).
+    bool GetDefaultRenderResolution(OzmString& cameraName, OzmString& resolutionMode, double& width,
+                                    double& height) const;
+    // The importer's own record of the file's header, filled at open and
+    // reset by Initialize.
+    OzmIOFileHeaderInfo* GetFileHeaderInfo() { return &mHeaderInfo; }
     bool GetImportOptions(EStreamOptionsGeneration mode = eParseFile);
+    // The options of a scene stored inside another native file, read from
+    // the codec positioned on it.
+    bool GetImportOptions(OzmIO* codec);
+    // Reads a scene stored inside another native file from the codec
+    // positioned on it; the native readers call it.
+    bool ImportEmbeddedScene(OzmDocument* document, OzmIO* codec);
 
     // What the file tells of its takes and its scene before the import;
     // each getter first collects it (as GetImportOptions does) when that
@@ -65,10 +87,14 @@ public:
     // whether it started; the caller polls IsImporting and must leave the
     // importer, the document and the manager alone meanwhile.
     bool Import(OzmDocument* document, bool nonBlocking = false);
-    // True while a non-blocking import runs; once it has ended, false with
-    // its result in result.
+    // True while a non-blocking import runs, result untouched; the first
+    // call after it ended joins the worker and stores its result in result;
+    // later calls answer false and leave result alone.
     bool IsImporting(bool& result);
-    OzmProgress& GetProgress() { return mProgress; }
+    // The percentage done (0 to 100) and, when status is given, the text
+    // of the last step; safe to poll while a non-blocking import runs.
+    float GetProgress(OzmString* status = nullptr) const { return mProgress.GetProgress(status); }
+    OzmProgress& GetProgressRecord() { return mProgress; }
 
     const OzmString& GetEmbeddingExtractionFolder() const { return mExtractionFolder; }
     void SetEmbeddingExtractionFolder(const char* folder) { mExtractionFolder = folder ? folder : ""; }
@@ -90,6 +116,7 @@ private:
     void CollectTakeInfos();
     bool EnsureTakeInfos();
     bool Open();
+    void SetProgressTotalFromStatistics();
     bool ImportBlocking(OzmDocument* document);
 
     int mFileFormat = -1;
@@ -97,6 +124,9 @@ private:
     OzmString mExtractionFolder;
     bool mParseForGlobalSettings = false;
     bool mParseForStatistics = true;
+    OzmAxisSystem mFileAxisSystem;
+    OzmSystemUnit mFileSystemUnit;
+    int mFileTimeMode = 0;
     OzmStatistics mStatistics;
     OzmIOWorker mWorker;
     OzmProgress mProgress;
@@ -109,4 +139,5 @@ private:
     bool mTakeInfosFetched = false;
     OzmWatchedPointer<OzmDocumentInfo> mSceneInfo;
     OzmString mActiveAnimStackName;
+    OzmIOFileHeaderInfo mHeaderInfo;
 };

@@ -1,8 +1,22 @@
 #include "fileio/io_base.h"
 
 #include "fileio/io_settings.h"
+#include "objects/object_manager_link.h"
 
 OzmClassId OzmIOBase::ClassId;
+
+OzmIOBase* OzmIOBase::Create(OzmManager* manager, const char* name)
+{
+    if (!manager) return nullptr;
+    return static_cast<OzmIOBase*>(OzmManagerCreateObject(manager, ClassId, name, nullptr, nullptr));
+}
+
+OzmIOBase* OzmIOBase::Create(OzmObject* container, const char* name)
+{
+    if (!container || !container->GetManager()) return nullptr;
+    return static_cast<OzmIOBase*>(
+        OzmManagerCreateObject(container->GetManager(), ClassId, name, container, nullptr));
+}
 
 OzmObject* OzmIOBase::Allocate(OzmManager* manager, const char* name, const OzmObject* source)
 {

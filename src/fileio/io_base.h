@@ -15,6 +15,10 @@ class OzmIOBase : public OzmObject
 public:
     static OzmClassId ClassId;
     OzmClassId GetClassId() const override { return ClassId; }
+    // A bare IO base object of the manager; the container overload uses
+    // the container's manager and answers null without one.
+    static OzmIOBase* Create(OzmManager* manager, const char* name);
+    static OzmIOBase* Create(OzmObject* container, const char* name);
     static OzmObject* Allocate(OzmManager* manager, const char* name, const OzmObject* source);
 
     void InitializeFrom(const OzmObject* source) override;

@@ -20,7 +20,17 @@ bool OzmIOWorker::Start(Job job, void* owner, OzmDocument* document)
     mResult = false;
     mBusy.store(true);
     mThread = OzmHookNew<OzmThread>(&OzmIOWorker::Run, static_cast<void*>(this));
-    return true;
+    if (mThread->HasThread()) return true;
+    // No thread could be had: nothing runs, nothing is left to collect.
+    OzmHookDelete(mThread);
+    mThread = nullptr;
+    mBusy.store(false);
+    return false;
+}
+
+bool OzmIOWorker::IsRunning() const
+{
+    return mBusy.load();
 }
 
 bool OzmIOWorker::IsBusy(bool& result)

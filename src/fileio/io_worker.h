@@ -24,6 +24,8 @@ public:
     // thread and stores the job's answer in result; later calls leave result
     // alone.
     bool IsBusy(bool& result);
+    // True while the job runs; collects nothing.
+    bool IsRunning() const;
     // Waits for a running job and forgets it.
     void Reset();
 

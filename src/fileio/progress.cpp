@@ -23,6 +23,8 @@ float Percent(float value, float total)
 {
     if (total == 0.0f) return 100.0f;
     float percent = value / total * 100.0f;
+    // A quotient that is no number (an infinite or NaN total) reads as done.
+    if (percent != percent) return 100.0f;
     if (percent > 100.0f) percent = 100.0f;
     if (percent < 0.0f) percent = 0.0f;
     return percent;

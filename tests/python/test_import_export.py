@@ -216,7 +216,7 @@ def test_non_blocking_export_and_import(manager, tmp_path):
     assert exporter.Initialize(str(path))
     assert exporter.Export(saved, True)
     while True:
-        running, result = exporter.IsExporting(False)
+        running, result = exporter.IsExporting()
         if not running:
             break
     assert result, exporter.GetStatus().GetErrorString()
@@ -228,7 +228,7 @@ def test_non_blocking_export_and_import(manager, tmp_path):
         assert importer.Initialize(str(path))
         assert importer.Import(loaded, True)
         while True:
-            running, result = importer.IsImporting(False)
+            running, result = importer.IsImporting()
             if not running:
                 break
         assert result, importer.GetStatus().GetErrorString()

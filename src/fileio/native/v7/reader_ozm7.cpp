@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "fileio/importer.h"
 #include "fileio/io_settings.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/v7/document_records.h"
@@ -81,8 +82,8 @@ private:
 };
 }  // namespace
 
-OzmReaderOzm7::OzmReaderOzm7(OzmManager& manager, OzmImporter* /*importer*/, int pluginId, OzmStatus& status)
-    : OzmReader(manager, pluginId, status)
+OzmReaderOzm7::OzmReaderOzm7(OzmManager& manager, OzmImporter* importer, int pluginId, OzmStatus& status)
+    : OzmReader(manager, pluginId, status), mImporter(importer)
 {
 }
 
@@ -142,6 +143,7 @@ bool OzmReaderOzm7::Open(const char* fileName, OzmUserStream* stream, void* stre
         {
             DropSceneInfo(mHeaderSceneInfo);
             mHeaderSceneInfo = info.Take();
+            TakeHeader(info);
             mStatistics.Reset();
             mHasStatistics = false;
             if (mParseStatistics)
@@ -164,6 +166,18 @@ bool OzmReaderOzm7::Open(const char* fileName, OzmUserStream* stream, void* stre
     delete mIO;
     mIO = nullptr;
     return false;
+}
+
+void OzmReaderOzm7::TakeHeader(const OzmIOFileHeaderInfo& header)
+{
+    // The importer learns the header whole; the resolution is also this
+    // reader's answer, so both say the same.
+    if (mImporter) *mImporter->GetFileHeaderInfo() = header;
+    const OzmIODefaultRenderResolution& resolution = header.mDefaultRenderResolution;
+    if (resolution.mIsOK && resolution.mResolutionW != 0.0 && resolution.mResolutionH != 0.0 &&
+        !resolution.mResolutionMode.IsEmpty())
+        SetDefaultRenderResolution(resolution.mCameraName.Buffer(), resolution.mResolutionMode.Buffer(),
+                                   resolution.mResolutionW, resolution.mResolutionH);
 }
 
 bool OzmReaderOzm7::FileOpen(const char* fileName, EFileOpenSpecialFlags flags)

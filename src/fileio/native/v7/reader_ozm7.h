@@ -13,6 +13,7 @@
 class OzmGlobalSettings;
 class OzmImporter;
 class OzmIO;
+class OzmIOFileHeaderInfo;
 class OzmTakeInfo;
 
 class OzmReaderOzm7 : public OzmReader
@@ -55,6 +56,9 @@ private:
     // Opens by name or on a stream; 64-bit record headers first, then 32-bit.
     bool Open(const char* fileName, OzmUserStream* stream, void* streamData);
     bool ReadBody(OzmDocument* document);
+    // Hands what the opened file's header tells to the importer and keeps
+    // its render resolution as this reader's.
+    void TakeHeader(const OzmIOFileHeaderInfo& header);
     // Scratch settings holding the file's global settings, or null; the
     // caller destroys them.
     OzmGlobalSettings* ReadFileSettings();
@@ -62,6 +66,7 @@ private:
     // Both are objects of the manager, which may free them first.
     static void DropSceneInfo(OzmWatchedPointer<OzmDocumentInfo>& info);
 
+    OzmImporter* mImporter;
     OzmIO* mIO = nullptr;
     OzmProgress* mProgress = nullptr;
     // Read from the header extension at open; handed to the document read.
