@@ -20,6 +20,7 @@ import sys
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c", ".inl")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 FORWARD = re.compile(r"^\s*(class|struct)\s+(Ozm\w+)\s*;")
+BODIES = re.compile(r"//\s*bodies in\s+(\S+)")
 # A class written out, or one made by a class-defining macro whose first
 # argument is the class name (OZM_..._CLASS(OzmName, ...)).
 DEFINITION = re.compile(r"^\s*(?:(?:class|struct)\s+(Ozm\w+)\b(?!\s*;)|OZM_\w+_CLASS\(\s*(Ozm\w+)\s*,)")
@@ -91,6 +92,19 @@ def find_cycle(edges):
     return None
 
 
+def bodies_fault(src, rank, own, home, bodies):
+    """Why a declaration that names the file of its bodies is refused, or
+    None when that file exists in a folder that may use the class."""
+    path = os.path.normpath(os.path.join(src, bodies))
+    if os.path.relpath(path, src).startswith("..") or not os.path.isfile(path):
+        return f"its bodies file {bodies} does not exist"
+    folder = folder_of(src, path)
+    lowest = rank[home] if home is not None else rank[own]
+    if rank.get(folder, -1) < lowest:
+        return f"its bodies file {bodies} lies below the class's layer"
+    return None
+
+
 def check(src):
     src = os.path.abspath(src)
     layers = read_layers(src)
@@ -128,6 +142,12 @@ def check(src):
             if forward:
                 kind, name = forward.groups()
                 home = defined_in.get(name)
+                bodies = BODIES.search(line)
+                if bodies:
+                    fault = bodies_fault(src, rank, own, home, bodies.group(1))
+                    if fault:
+                        faults.append(f"{where}: {own}/ declares {name}: {fault}")
+                    continue
                 if home is None and kind == "class":
                     faults.append(f"{where}: {own}/ declares {name}, which no layer defines")
                 elif home is not None and rank[home] > rank[own]:
