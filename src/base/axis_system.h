@@ -4,8 +4,8 @@
 // the handedness of the frame.
 
 class OzmAMatrix;
-class OzmNode;   // bodies in animation/
-class OzmScene;  // bodies in animation/
+class OzmNode;   // bodies in animation/axis_conversion.cpp
+class OzmScene;  // bodies in animation/axis_conversion.cpp
 
 class OzmAxisSystem
 {

@@ -5,8 +5,8 @@
 
 #include "base/ozm_string.h"
 
-class OzmNode;   // bodies in animation/
-class OzmScene;  // bodies in animation/
+class OzmNode;   // bodies in animation/unit_conversion.cpp
+class OzmScene;  // bodies in animation/unit_conversion.cpp
 
 class OzmSystemUnit
 {

@@ -4,6 +4,8 @@
 
 #include "objects/object_manager_link.h"
 #include "objects/status.h"
+#include "scenegraph/camera.h"
+#include "scenegraph/camera_switcher.h"
 #include "scenegraph/light.h"
 #include "scenegraph/lod_group.h"
 #include "scenegraph/marker.h"
@@ -566,6 +568,24 @@ OzmSkeleton* OzmNode::GetSkeleton() const
 OzmMarker* OzmNode::GetMarker() const
 {
     return static_cast<OzmMarker*>(DefaultAttributeOf(OzmNodeAttribute::eMarker, OzmMarker::ClassId));
+}
+
+OzmCamera* OzmNode::GetCamera() const
+{
+    return static_cast<OzmCamera*>(DefaultAttributeOf(OzmNodeAttribute::eCamera, OzmCamera::ClassId));
+}
+
+OzmCameraSwitcher* OzmNode::GetCameraSwitcher() const
+{
+    return static_cast<OzmCameraSwitcher*>(
+        DefaultAttributeOf(OzmNodeAttribute::eCameraSwitcher, OzmCameraSwitcher::ClassId));
+}
+
+OzmOpticalReference* OzmNode::GetOpticalReference() const
+{
+    // Seam(OzmOpticalReference): the optical reference attribute; until it
+    // exists no attribute is one.
+    return nullptr;
 }
 
 OzmLight* OzmNode::GetLight() const

@@ -15,6 +15,8 @@
 #include "scenegraph/node_pivot_data.h"
 
 class OzmAnimEvaluator;
+class OzmCamera;
+class OzmCameraSwitcher;
 class OzmLight;
 class OzmLODGroup;
 class OzmMarker;
@@ -22,6 +24,18 @@ class OzmNull;
 class OzmScene;
 class OzmSkeleton;
 class OzmStatus;
+// Classes of higher layers, for the thin methods whose bodies live there.
+class OzmGeometry;  // bodies in geometry/node_geometry.cpp
+class OzmMesh;  // bodies in geometry/node_geometry.cpp
+class OzmNurbs;  // bodies in geometry/node_geometry.cpp
+class OzmNurbsCurve;  // bodies in geometry/node_geometry.cpp
+class OzmNurbsSurface;  // bodies in geometry/node_geometry.cpp
+class OzmPatch;  // bodies in geometry/node_geometry.cpp
+class OzmSubDiv;  // bodies in geometry/node_geometry.cpp
+class OzmTrimNurbsSurface;  // bodies in geometry/node_geometry.cpp
+class OzmSurfaceMaterial;  // bodies in geometry/node_materials.cpp
+class OzmAnimStack;  // bodies in animation/node_animation_interval.cpp
+class OzmOpticalReference;  // bodies in scenegraph/node.cpp
 
 class OzmNode : public OzmObject
 {
@@ -108,12 +122,47 @@ public:
     int GetDefaultNodeAttributeIndex() const;
     bool SetDefaultNodeAttributeIndex(int index, OzmStatus* status = nullptr);
 
-    // The default attribute when it is of that kind and class, else null.
+    // The default attribute when it is of that kind and class, else null
+    // (a stereo camera is not a camera here: its kind differs).
     OzmNull* GetNull() const;
     OzmMarker* GetMarker() const;
+    OzmSkeleton* GetSkeleton() const;
+    OzmCamera* GetCamera() const;
+    OzmCameraSwitcher* GetCameraSwitcher() const;
     OzmLight* GetLight() const;
     OzmLODGroup* GetLodGroup() const;
-    OzmSkeleton* GetSkeleton() const;
+    OzmOpticalReference* GetOpticalReference() const;
+
+    // ---- Geometry attributes (bodies in geometry/node_geometry.cpp) ------
+
+    // The default attribute when it is a geometry of one of the geometry
+    // kinds (mesh, NURBS, patch, curve, trimmed or plain surface, boundary,
+    // sub-division, line), else null.
+    OzmGeometry* GetGeometry() const;
+    // The default geometry when it is of the kind, else (when the default is
+    // no geometry of that kind) the first attribute of the kind; either only
+    // when it is of the kind's class.
+    OzmMesh* GetMesh() const;
+    OzmNurbs* GetNurbs() const;
+    OzmPatch* GetPatch() const;
+    OzmNurbsCurve* GetNurbsCurve() const;
+    OzmTrimNurbsSurface* GetTrimNurbsSurface() const;
+    OzmNurbsSurface* GetNurbsSurface() const;
+    OzmSubDiv* GetSubDiv() const;
+
+    // ---- Materials (bodies in geometry/node_materials.cpp) ---------------
+
+    // Connects the material; answers the material count minus one whatever
+    // the connection gave.
+    int AddMaterial(OzmSurfaceMaterial* material);
+    bool RemoveMaterial(OzmSurfaceMaterial* material);
+    int GetMaterialCount() const;
+    // Null outside [0, count).
+    OzmSurfaceMaterial* GetMaterial(int index) const;
+    void RemoveAllMaterials();
+    // The first material whose current name equals name; -1 for none or a
+    // null name.
+    int GetMaterialIndex(const char* name) const;
 
     // ---- Targets ---------------------------------------------------------
 
@@ -270,6 +319,21 @@ public:
     // A new or lost connection (parent, child, target) changes what
     // evaluation reads.
     bool OnConnectionEvent(const OzmConnectionEvent& event) override;
+
+    // ---- Animation (bodies in animation/) --------------------------------
+
+    // Widens interval, first made empty (start infinite, stop minus
+    // infinite), by every curve node of the layer at layerIndex of the
+    // stack (the scene's first stack without one) that animates a property
+    // of this node, of its default attribute or of its subtree. False
+    // without a stack or layer, or when no curve gives keys.
+    // Body in animation/node_animation_interval.cpp.
+    bool GetAnimationInterval(OzmTimeSpan& interval, OzmAnimStack* stack = nullptr, int layerIndex = 0) const;
+    // Bakes the difference between the other pivot set and conversionTarget
+    // into the animation of this node and its subtree (a null stack means
+    // every stack of the scene). Body in animation/node_pivot_conversion.cpp.
+    void ConvertPivotAnimationRecursive(OzmAnimStack* stack, EPivotSet conversionTarget, double frameRate,
+                                        bool keyReduce = true);
 
     // ---- File bookkeeping ------------------------------------------------
 

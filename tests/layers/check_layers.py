@@ -8,10 +8,10 @@ it instead of including it. An opaque handle (a struct that is declared and
 never defined, such as a listing whose state the system holds) is the one
 declaration that names no definition.
 
-A lower class may declare thin methods that name a higher class when their
-bodies live in a higher folder; the forward declaration then says so on its
-line, "class OzmMesh;  // bodies in geometry/", and the check holds it to a
-folder at or above the one that defines the class.
+A lower class may declare thin methods whose bodies need a higher class; the
+bodies then live in a higher folder and the forward declaration names their
+file on its line, "class OzmMesh;  // bodies in geometry/node_geometry.cpp".
+The file must exist, in the class's own folder or a higher one.
 
 Usage: check_layers.py [SRC_DIR]   (default: the src/ beside tests/)
 
@@ -24,7 +24,8 @@ import sys
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c", ".inl")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
-FORWARD = re.compile(r"^\s*(class|struct)\s+(Ozm\w+)\s*;(?:\s*//\s*bodies in (\w+)/)?")
+FORWARD = re.compile(r"^\s*(class|struct)\s+(Ozm\w+)\s*;")
+BODIES = re.compile(r"//\s*bodies in\s+(\S+)")
 # A class written out, or one made by a class-defining macro whose first
 # argument is the class name (OZM_..._CLASS(OzmName, ...)).
 DEFINITION = re.compile(r"^\s*(?:(?:class|struct)\s+(Ozm\w+)\b(?!\s*;)|OZM_\w+_CLASS\(\s*(Ozm\w+)\s*,)")
@@ -96,6 +97,19 @@ def find_cycle(edges):
     return None
 
 
+def bodies_fault(src, rank, own, home, bodies):
+    """Why a declaration that names the file of its bodies is refused, or
+    None when that file exists in a folder that may use the class."""
+    path = os.path.normpath(os.path.join(src, bodies))
+    if os.path.relpath(path, src).startswith("..") or not os.path.isfile(path):
+        return f"its bodies file {bodies} does not exist"
+    folder = folder_of(src, path)
+    lowest = rank[home] if home is not None else rank[own]
+    if rank.get(folder, -1) < lowest:
+        return f"its bodies file {bodies} lies below the class's layer"
+    return None
+
+
 def check(src):
     src = os.path.abspath(src)
     layers = read_layers(src)
@@ -131,11 +145,17 @@ def check(src):
             where = f"{os.path.relpath(path, src)}:{number}"
             forward = FORWARD.match(line)
             if forward:
-                kind, name, bodies = forward.groups()
+                kind, name = forward.groups()
                 home = defined_in.get(name)
+                bodies = BODIES.search(line)
+                if bodies:
+                    fault = bodies_fault(src, rank, own, home, bodies.group(1))
+                    if fault:
+                        faults.append(f"{where}: {own}/ declares {name}: {fault}")
+                    continue
                 if home is None and kind == "class":
                     faults.append(f"{where}: {own}/ declares {name}, which no layer defines")
-                elif home is not None and rank[home] > rank[own] and (bodies not in rank or rank[bodies] < rank[home]):
+                elif home is not None and rank[home] > rank[own]:
                     faults.append(f"{where}: {own}/ declares {name} of {home}/, a higher layer")
                 continue
             match = INCLUDE.match(line)
