@@ -6,7 +6,10 @@ forward declaration of an SDK class (Ozm...) names one that its own folder
 or a lower one defines, so that no file reaches a higher class by declaring
 it instead of including it. An opaque handle (a struct that is declared and
 never defined, such as a listing whose state the system holds) is the one
-declaration that names no definition.
+declaration that names no definition. A higher layer's class may be
+declared only as the pointer type of a thin method or hook whose body that
+layer supplies, and the declaration then says so by naming the folder that
+defines the class in a comment on its line: `class OzmAnimLayer;  // animation/`.
 
 Usage: check_layers.py [SRC_DIR]   (default: the src/ beside tests/)
 
@@ -63,6 +66,12 @@ def included_file(src, including, quote, name):
         if os.path.isfile(candidate) and not os.path.relpath(candidate, src).startswith(".."):
             return candidate
     return None
+
+
+def names_folder(line, folder):
+    """The line's comment names folder/ (a declaration marked as reaching up)."""
+    comment = line.split("//", 1)[1] if "//" in line else ""
+    return re.search(r"(^|[\s(])" + re.escape(folder) + r"/", comment) is not None
 
 
 def find_cycle(edges):
@@ -130,7 +139,7 @@ def check(src):
                 home = defined_in.get(name)
                 if home is None and kind == "class":
                     faults.append(f"{where}: {own}/ declares {name}, which no layer defines")
-                elif home is not None and rank[home] > rank[own]:
+                elif home is not None and rank[home] > rank[own] and not names_folder(line, home):
                     faults.append(f"{where}: {own}/ declares {name} of {home}/, a higher layer")
                 continue
             match = INCLUDE.match(line)
