@@ -1,7 +1,7 @@
-// Blend-shape weight curves for the oldest export version: the geometry's
-// weight property carries a copy of the channel's curve while the file is
-// written, the channel's own curve stays out of it, and the scene comes back
-// as it was.
+// Curves of the older forms while an older version is written: the
+// geometry's blend-shape weight carries a copy of the channel's curve (the
+// channel's own stays out of the file), the older light angles share the
+// current angles' curves, and the scene comes back as it was.
 
 #include <gtest/gtest.h>
 
@@ -16,12 +16,13 @@
 #include "geometry/geometry.h"
 #include "geometry/shape.h"
 #include "objects/manager.h"
+#include "scenegraph/light.h"
 #include "scenegraph/scene.h"
 
 namespace {
-struct WeightCurveConversion : ::testing::Test
+struct DownConversionCurves : ::testing::Test
 {
-    WeightCurveConversion() : mManager(OzmManager::Create()), mScene(OzmScene::Create(mManager, "scene"))
+    DownConversionCurves() : mManager(OzmManager::Create()), mScene(OzmScene::Create(mManager, "scene"))
     {
         mStack = OzmAnimStack::Create(mScene, "take");
         mScene->ConnectSrcObject(mStack);
@@ -36,9 +37,9 @@ struct WeightCurveConversion : ::testing::Test
         const double percent = 40.0;
         mChannel->DeformPercent.Set(&percent, eOzmDouble);
     }
-    ~WeightCurveConversion() override { mManager->Destroy(); }
-    WeightCurveConversion(const WeightCurveConversion&) = delete;
-    WeightCurveConversion& operator=(const WeightCurveConversion&) = delete;
+    ~DownConversionCurves() override { mManager->Destroy(); }
+    DownConversionCurves(const DownConversionCurves&) = delete;
+    DownConversionCurves& operator=(const DownConversionCurves&) = delete;
 
     static void Key(OzmAnimCurve* curve, std::initializer_list<float> values)
     {
@@ -66,7 +67,7 @@ struct WeightCurveConversion : ::testing::Test
     OzmBlendShapeChannel* mChannel;
 };
 
-TEST_F(WeightCurveConversion, TheWeightCarriesTheChannelsCurveWhileWritten)
+TEST_F(DownConversionCurves, TheWeightCarriesTheChannelsCurveWhileWritten)
 {
     OzmAnimCurve* curve = mChannel->DeformPercent.GetCurve(mLayer, true);
     ASSERT_NE(curve, nullptr);
@@ -100,7 +101,7 @@ TEST_F(WeightCurveConversion, TheWeightCarriesTheChannelsCurveWhileWritten)
     EXPECT_EQ(Keys(curve), (std::vector<float>{10.0f, 90.0f}));
 }
 
-TEST_F(WeightCurveConversion, AnExistingWeightGetsItsOwnCurveAndFlagsBack)
+TEST_F(DownConversionCurves, AnExistingWeightGetsItsOwnCurveAndFlagsBack)
 {
     Key(mChannel->DeformPercent.GetCurve(mLayer, true), {10.0f, 90.0f});
     // One weight already animated in the layer, one not animated at all.
@@ -133,7 +134,7 @@ TEST_F(WeightCurveConversion, AnExistingWeightGetsItsOwnCurveAndFlagsBack)
     EXPECT_EQ(still.GetCurveNode(mLayer), nullptr);
 }
 
-TEST_F(WeightCurveConversion, OnlyTheFirstLayerOfTheFirstStackCounts)
+TEST_F(DownConversionCurves, OnlyTheFirstLayerOfTheFirstStackCounts)
 {
     OzmAnimLayer* upper = OzmAnimLayer::Create(mScene, "upper");
     mStack->AddMember(upper);
@@ -151,5 +152,48 @@ TEST_F(WeightCurveConversion, OnlyTheFirstLayerOfTheFirstStackCounts)
     conversion.Prepare(*mScene, 201200, nullptr);
     EXPECT_FALSE(mGeometry->FindProperty("smile").IsValid());
     conversion.Restore();
+}
+}  // namespace
+
+namespace {
+std::vector<OzmAnimCurve*> ChannelCurves(OzmAnimCurveNode* node)
+{
+    std::vector<OzmAnimCurve*> curves;
+    for (int i = 0; node && i < node->GetCurveCount(0); ++i) curves.push_back(node->GetCurve(0, i));
+    return curves;
+}
+
+TEST_F(DownConversionCurves, OlderLightAnglesShareTheCurrentCurves)
+{
+    OzmAnimLayer* upper = OzmAnimLayer::Create(mScene, "upper");
+    mStack->AddMember(upper);
+    OzmLight* fresh = OzmLight::Create(mScene, "fresh");
+    OzmAnimCurve* inner = fresh->InnerAngle.GetCurve(upper, true);
+    ASSERT_NE(inner, nullptr);
+    Key(inner, {10.0f, 20.0f});
+    // A light that already has a "HotSpot" animated on its own in that layer.
+    OzmLight* older = OzmLight::Create(mScene, "older");
+    OzmAnimCurve* olderInner = older->InnerAngle.GetCurve(upper, true);
+    OzmProperty hotSpot = OzmProperty::Create(older->RootProperty, OzmDoubleDT, "HotSpot", "");
+    hotSpot.ModifyFlag(OzmPropertyFlags::eAnimatable, true);
+    OzmAnimCurve* own = hotSpot.GetCurve(upper, true);
+    ASSERT_NE(own, nullptr);
+    const int nodes = Count(OzmAnimCurveNode::ClassId);
+
+    OzmSceneDownConversion conversion;
+    conversion.Prepare(*mScene, 201200, nullptr);
+    OzmProperty freshHotSpot = fresh->RootProperty.Find("HotSpot");
+    ASSERT_TRUE(freshHotSpot.IsValid());
+    // Only where the current angle is animated, driven by the same curve.
+    EXPECT_EQ(freshHotSpot.GetCurveNode(mLayer), nullptr);
+    EXPECT_EQ(ChannelCurves(freshHotSpot.GetCurveNode(upper)), std::vector<OzmAnimCurve*>{inner});
+    EXPECT_EQ(ChannelCurves(hotSpot.GetCurveNode(upper)), (std::vector<OzmAnimCurve*>{own, olderInner}));
+
+    conversion.Restore();
+    EXPECT_FALSE(fresh->RootProperty.Find("HotSpot").IsValid());
+    EXPECT_EQ(Count(OzmAnimCurveNode::ClassId), nodes);
+    EXPECT_EQ(ChannelCurves(hotSpot.GetCurveNode(upper)), std::vector<OzmAnimCurve*>{own});
+    EXPECT_EQ(ChannelCurves(fresh->InnerAngle.GetCurveNode(upper)), std::vector<OzmAnimCurve*>{inner});
+    EXPECT_EQ(ChannelCurves(older->InnerAngle.GetCurveNode(upper)), std::vector<OzmAnimCurve*>{olderInner});
 }
 }  // namespace

@@ -4,6 +4,7 @@
 #include "animation/anim_curve_node.h"
 #include "animation/anim_layer.h"
 #include "animation/anim_stack.h"
+#include "animation/anim_utilities.h"
 #include "animation/audio.h"
 #include "animation/character/character.h"
 #include "animation/character/constraint.h"
@@ -58,6 +59,15 @@ struct OzmSceneDownConversion::CurveBackup : public OzmHookAllocated
     OzmAnimCurve* mCopy = nullptr;
 };
 
+// A curve connected for the file to a channel of a curve node that was there
+// before.
+struct OzmSceneDownConversion::SharedCurve : public OzmHookAllocated
+{
+    OzmAnimCurveNode* mNode = nullptr;
+    int mChannel = 0;
+    OzmAnimCurve* mCurve = nullptr;
+};
+
 namespace {
 constexpr int kLightTypeArea = 3;
 constexpr int kLightTypePoint = 0;
@@ -92,6 +102,8 @@ void OzmSceneDownConversion::Clear()
         delete mCurveBackups.GetAt(i);
     }
     mCurveBackups.Clear();
+    for (int i = 0; i < mSharedCurves.GetCount(); ++i) delete mSharedCurves.GetAt(i);
+    mSharedCurves.Clear();
     mHiddenObjects.Clear();
     mAreaLights.Clear();
 }
@@ -324,8 +336,6 @@ void OzmSceneDownConversion::MoveWeightCurve(OzmProperty& weight, OzmAnimCurve* 
 
 void OzmSceneDownConversion::AddOlderLightAngles(OzmScene& scene)
 {
-    // Animation of the angles is shared with the older properties once
-    // animation layers exist.
     const int count = scene.GetSrcObjectCount();
     for (int i = 0; i < count; ++i)
     {
@@ -343,9 +353,51 @@ void OzmSceneDownConversion::AddOlderLightAngles(OzmScene& scene)
             OzmProperty older = light->RootProperty.Find(pair.mOlder);
             if (!mChangedProperties.GetLast()->mExisted) older.ModifyFlag(OzmPropertyFlags::eAnimatable, true);
             older.CopyValue(pair.mCurrent);
+            ShareAngleCurves(scene, older, pair.mCurrent);
             HideProperty(light, pair.mCurrent.GetName().Buffer());
         }
     }
+}
+
+void OzmSceneDownConversion::ShareAngleCurves(OzmScene& scene, OzmProperty& older, OzmProperty& current)
+{
+    const bool animated = older.GetFlag(OzmPropertyFlags::eAnimated);
+    const OzmCriteria stacks = OzmCriteria::ObjectType(OzmAnimStack::ClassId);
+    const int stackCount = scene.GetSrcObjectCount(stacks);
+    for (int s = 0; s < stackCount; ++s)
+    {
+        auto* stack = static_cast<OzmAnimStack*>(scene.GetSrcObject(stacks, s));
+        // What the sharing will add: nodes made in a layer, or curves added
+        // to the channels of a node the older angle already had there.
+        OzmArray<OzmAnimLayer*> madeIn;
+        for (int l = 0; l < stack->GetLayerCount(); ++l)
+        {
+            OzmAnimLayer* layer = stack->GetLayer(l);
+            OzmAnimCurveNode* from = layer ? current.GetCurveNode(layer) : nullptr;
+            if (!from) continue;
+            OzmAnimCurveNode* to = older.GetCurveNode(layer);
+            if (!to)
+            {
+                madeIn.Add(layer);
+                continue;
+            }
+            for (int j = 0; j < from->GetChannelsCount() && j < to->GetChannelsCount(); ++j)
+                for (int k = 0; k < from->GetCurveCount(j); ++k)
+                {
+                    OzmAnimCurve* curve = from->GetCurve(j, k);
+                    if (!curve || curve->IsConnectedDstProperty(to->GetChannel(j))) continue;
+                    SharedCurve* shared = new SharedCurve;
+                    shared->mNode = to;
+                    shared->mChannel = j;
+                    shared->mCurve = curve;
+                    mSharedCurves.Add(shared);
+                }
+        }
+        OzmAnimUtilities::ShareLayerCurves(older, current, stack);
+        for (int l = 0; l < madeIn.GetCount(); ++l)
+            if (OzmAnimCurveNode* made = older.GetCurveNode(madeIn.GetAt(l))) mTemporaryObjects.Add(made);
+    }
+    if (!animated && older.GetFlag(OzmPropertyFlags::eAnimated)) mChangedProperties.GetLast()->mClearAnimated = true;
 }
 
 void OzmSceneDownConversion::ConvertCharacters(OzmScene& scene)
@@ -463,6 +515,11 @@ void OzmSceneDownConversion::Restore()
         static_cast<OzmLight*>(mAreaLights.GetAt(i))->LightType.Set(&area, eOzmEnum);
     }
     for (int i = 0; i < mHiddenObjects.GetCount(); ++i) mHiddenObjects.GetAt(i)->SetObjectFlags(OzmObject::eSavable, true);
+    for (int i = mSharedCurves.GetCount() - 1; i >= 0; --i)
+    {
+        const SharedCurve* shared = mSharedCurves.GetAt(i);
+        shared->mNode->DisconnectFromChannel(shared->mCurve, unsigned(shared->mChannel));
+    }
     for (int i = 0; i < mCurveBackups.GetCount(); ++i)
     {
         const CurveBackup* backup = mCurveBackups.GetAt(i);

@@ -13,6 +13,7 @@
 #include "fileio/native/v7/character_records.h"
 
 class OzmAnimCurve;
+class OzmAnimCurveNode;
 class OzmAnimLayer;
 class OzmIOSettings;
 class OzmObject;
@@ -38,6 +39,7 @@ private:
     struct PropertyEntry;
     struct ReversedReference;
     struct CurveBackup;
+    struct SharedCurve;
 
     void HideProperty(OzmObject* object, const char* name);
     void HideObject(OzmObject* object);
@@ -53,6 +55,10 @@ private:
     // version 0, the four roll properties inverted with their curves.
     void ConvertCharacters(OzmScene& scene);
     void AddOlderLightAngles(OzmScene& scene);
+    // The older angle is driven by the current one's curves in every layer
+    // of the scene; the curve nodes made for it go, and curves added to a
+    // node it already had leave, with Restore.
+    void ShareAngleCurves(OzmScene& scene, OzmProperty& older, OzmProperty& current);
     void ReverseConstraintReferences(OzmScene& scene);
     void ReverseReference(OzmObject* constraint, const char* name);
     // Stacks hidden with animation come back when they carry audio; every
@@ -72,4 +78,5 @@ private:
     OzmArray<ReversedReference*> mReversed;
     // Curves that a weight's file curve overwrote, with copies of their keys.
     OzmArray<CurveBackup*> mCurveBackups;
+    OzmArray<SharedCurve*> mSharedCurves;
 };
