@@ -153,8 +153,7 @@ OzmAnimCurveNode* OzmAnimEvalClassic::GetPropertyCurveNode(const OzmProperty& pr
 OzmAnimStack* OzmAnimEvalClassic::CurrentStack() const
 {
     OzmScene* scene = SceneOf(this);
-    OzmObject* stack = scene ? scene->GetCurrentAnimationStack() : nullptr;
-    return stack && stack->Is(OzmAnimStack::ClassId) ? static_cast<OzmAnimStack*>(stack) : nullptr;
+    return scene ? scene->GetCurrentAnimationStack() : nullptr;
 }
 
 int OzmAnimEvalClassic::CollectLayers(OzmAnimStack* stack, bool membersOnly)

@@ -220,7 +220,7 @@ void DestroyCurveNode(OzmAnimCurveNode* node)
 class CurrentStackScope
 {
 public:
-    CurrentStackScope(OzmScene* scene, OzmObject* stack) : mScene(scene), mPrevious(scene->GetCurrentAnimationStack())
+    CurrentStackScope(OzmScene* scene, OzmAnimStack* stack) : mScene(scene), mPrevious(scene->GetCurrentAnimationStack())
     {
         mScene->SetCurrentAnimationStack(stack);
     }
@@ -228,7 +228,7 @@ public:
 
 private:
     OzmScene* mScene;
-    OzmObject* mPrevious;
+    OzmAnimStack* mPrevious;
 };
 }  // namespace
 

@@ -62,6 +62,23 @@ public:
     // The matrix taking coordinates in the source system into this one.
     void ComputeConversionMatrix(const OzmAxisSystem& sourceSystem, OzmAMatrix& matrix) const;
 
+    // ---- Converting scenes (bodies in src/animation/axis_conversion.cpp) --
+    // Scenes and nodes belong to higher layers: these are declared here
+    // with elaborated type names only and never called from this layer.
+
+    // From the system of the scene's global settings into this one: the
+    // top-level nodes, their translation curves and limits, the cameras,
+    // skin clusters and poses; then the settings get this system. Nothing
+    // for a null scene or equal systems.
+    void ConvertScene(class OzmScene* scene) const;
+    // The same change put on root (a node named like "Ozm_Root") as a
+    // rotation, with the cameras, clusters and poses below it converted.
+    // Nothing unless root carries that name.
+    void ConvertScene(class OzmScene* scene, class OzmNode* root) const;
+    // The nodes below root, from sourceSystem into this one; poses and
+    // settings are left alone.
+    void ConvertChildren(class OzmNode* root, const OzmAxisSystem& sourceSystem) const;
+
     static const OzmAxisSystem DirectX;
     static const OzmAxisSystem Lightwave;
     static const OzmAxisSystem Dexmo;

@@ -39,6 +39,26 @@ public:
     OzmString GetScaleFactorAsString(bool abbreviated = true) const;
     OzmString GetScaleFactorAsString_Plurial() const;
 
+    // ---- Converting scenes (bodies in src/animation/unit_conversion.cpp) --
+    // Scenes and nodes belong to higher layers: these are declared here
+    // with elaborated type names only and never called from this layer.
+
+    // From the unit of the scene's global settings to this one: the
+    // top-level nodes (scaled, so that the subtrees below follow), their
+    // curves and limits, and what the options select; then the settings
+    // record the previous unit as the original one and this one as current
+    // (also when the units are equal). Nothing for a null scene.
+    void ConvertScene(class OzmScene* scene, const ConversionOptions& options = DefaultConversionOptions) const;
+    // The whole factor put on root (a node named like "Ozm_Root") as a
+    // uniform scaling; the settings get this unit. Nothing unless root
+    // carries that name or when the units are equal.
+    void ConvertScene(class OzmScene* scene, class OzmNode* root,
+                      const ConversionOptions& options = DefaultConversionOptions) const;
+    // The nodes below root, from sourceUnit to this one; poses and settings
+    // are left alone.
+    void ConvertChildren(class OzmNode* root, const OzmSystemUnit& sourceUnit,
+                         const ConversionOptions& options = DefaultConversionOptions) const;
+
     // Scale factors and multipliers each within 1e-6.
     bool operator==(const OzmSystemUnit& other) const;
     bool operator!=(const OzmSystemUnit& other) const { return !(*this == other); }

@@ -6,8 +6,8 @@
 
 #include "base/ozm_array.h"
 
-class OzmAnimCurve;  // animation/
-class OzmAnimLayer;  // animation/
+class OzmAnimCurve;  // bodies in animation/
+class OzmAnimLayer;  // bodies in animation/
 class OzmProperty;
 class OzmScene;
 

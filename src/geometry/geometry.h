@@ -12,9 +12,9 @@
 #include "geometry/geometry_base.h"
 #include "objects/status.h"
 
-class OzmAnimCurve;      // animation/
-class OzmAnimCurveNode;  // animation/
-class OzmAnimLayer;      // animation/
+class OzmAnimCurve;      // bodies in animation/
+class OzmAnimCurveNode;  // bodies in animation/
+class OzmAnimLayer;      // bodies in animation/
 class OzmBlendShapeChannel;
 class OzmShape;
 

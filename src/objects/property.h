@@ -28,10 +28,10 @@
 #include "objects/property_flags.h"
 #include "objects/property_reference.h"
 
-class OzmAnimCurve;      // animation/
-class OzmAnimCurveNode;  // animation/
-class OzmAnimLayer;      // animation/
-class OzmAnimStack;      // animation/
+class OzmAnimCurve;      // bodies in animation/
+class OzmAnimCurveNode;  // bodies in animation/
+class OzmAnimLayer;      // bodies in animation/
+class OzmAnimStack;      // bodies in animation/
 class OzmClassId;
 class OzmCriteria;
 class OzmObject;

@@ -6,10 +6,10 @@
 // curve node's services) go through them. Without them every animation
 // answer is null or false.
 
-class OzmAnimCurve;      // animation/
-class OzmAnimCurveNode;  // animation/
-class OzmAnimLayer;      // animation/
-class OzmAnimStack;      // animation/
+class OzmAnimCurve;      // bodies in animation/
+class OzmAnimCurveNode;  // bodies in animation/
+class OzmAnimLayer;      // bodies in animation/
+class OzmAnimStack;      // bodies in animation/
 class OzmObject;
 class OzmProperty;
 

@@ -396,7 +396,7 @@ OzmTime OzmAnimEvaluator::ValidateTime(OzmTime time)
 {
     OzmDocument* document = GetDocument();
     if (!document || !document->Is(OzmScene::ClassId)) return OzmTime(0);
-    OzmObject* stack = static_cast<OzmScene*>(document)->GetCurrentAnimationStack();
+    OzmObject* stack = static_cast<OzmScene*>(document)->GetCurrentAnimationStackObject();
     if (!stack) return OzmTime(0);
     const OzmProperty startProperty = stack->FindProperty("LocalStart");
     const OzmProperty stopProperty = stack->FindProperty("LocalStop");

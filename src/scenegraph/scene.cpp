@@ -1,7 +1,5 @@
 #include "scenegraph/scene.h"
 
-#include <cstring>
-
 #include "objects/class_registry.h"
 #include "objects/object_manager_link.h"
 #include "objects/simple_objects.h"
@@ -10,6 +8,7 @@
 #include "scenegraph/global_settings.h"
 #include "scenegraph/graph_cloner.h"
 #include "scenegraph/node.h"
+#include "scenegraph/pose.h"
 
 OzmClassId OzmScene::ClassId;
 
@@ -218,18 +217,35 @@ void OzmScene::TearDown(bool recursive)
     OzmDocument::TearDown(recursive);
 }
 
+// ---- Members by class ----------------------------------------------------------------------
+
+int OzmScene::CountMembers(const OzmClassId& classId) const
+{
+    return GetSrcObjectCount(OzmCriteria::ObjectType(classId));
+}
+
+OzmObject* OzmScene::MemberAt(const OzmClassId& classId, int index) const
+{
+    const OzmCriteria criteria = OzmCriteria::ObjectType(classId);
+    if (index < 0 || index >= GetSrcObjectCount(criteria)) return nullptr;
+    return GetSrcObject(criteria, index);
+}
+
+OzmObject* OzmScene::FindMember(const OzmClassId& classId, const char* name) const
+{
+    return name ? FindSrcObject(OzmCriteria::ObjectType(classId), name) : nullptr;
+}
+
 // ---- Nodes ---------------------------------------------------------------------------------
 
 int OzmScene::GetNodeCount() const
 {
-    return GetSrcObjectCount(OzmCriteria::ObjectType(OzmNode::ClassId));
+    return CountMembers(OzmNode::ClassId);
 }
 
 OzmNode* OzmScene::GetNode(int index) const
 {
-    const OzmCriteria criteria = OzmCriteria::ObjectType(OzmNode::ClassId);
-    if (index < 0 || index >= GetSrcObjectCount(criteria)) return nullptr;
-    return static_cast<OzmNode*>(GetSrcObject(criteria, index));
+    return static_cast<OzmNode*>(MemberAt(OzmNode::ClassId, index));
 }
 
 bool OzmScene::AddNode(OzmNode* node)
@@ -244,39 +260,93 @@ bool OzmScene::RemoveNode(OzmNode* node)
 
 OzmNode* OzmScene::FindNodeByName(const OzmString& name) const
 {
-    const OzmCriteria criteria = OzmCriteria::ObjectType(OzmNode::ClassId);
-    const int count = GetSrcObjectCount(criteria);
-    for (int i = 0; i < count; ++i)
-    {
-        OzmObject* node = GetSrcObject(criteria, i);
-        if (std::strcmp(node->GetName(), name.Buffer()) == 0) return static_cast<OzmNode*>(node);
-    }
-    return nullptr;
+    return static_cast<OzmNode*>(FindMember(OzmNode::ClassId, name.Buffer()));
 }
 
 int OzmScene::GetGenericNodeCount() const
 {
-    return GetSrcObjectCount(OzmCriteria::ObjectType(OzmGenericNode::ClassId));
+    return CountMembers(OzmGenericNode::ClassId);
 }
 
 OzmGenericNode* OzmScene::GetGenericNode(int index) const
 {
-    const OzmCriteria criteria = OzmCriteria::ObjectType(OzmGenericNode::ClassId);
-    if (index < 0 || index >= GetSrcObjectCount(criteria)) return nullptr;
-    return static_cast<OzmGenericNode*>(GetSrcObject(criteria, index));
+    return static_cast<OzmGenericNode*>(MemberAt(OzmGenericNode::ClassId, index));
 }
 
 OzmGenericNode* OzmScene::GetGenericNode(const char* name) const
 {
-    if (!name) return nullptr;
-    const OzmCriteria criteria = OzmCriteria::ObjectType(OzmGenericNode::ClassId);
-    const int count = GetSrcObjectCount(criteria);
-    for (int i = 0; i < count; ++i)
-    {
-        OzmObject* node = GetSrcObject(criteria, i);
-        if (std::strcmp(node->GetName(), name) == 0) return static_cast<OzmGenericNode*>(node);
-    }
+    return static_cast<OzmGenericNode*>(FindMember(OzmGenericNode::ClassId, name));
+}
+
+int OzmScene::GetCurveOnSurfaceCount() const
+{
+    // Seam(OzmNurbsSurface): the sum of the member surfaces' curves on
+    // surface; until that class exists no member is one.
+    return 0;
+}
+
+bool OzmScene::ComputeBoundingBoxMinMaxCenter(OzmVector4&, OzmVector4&, OzmVector4&, bool, const OzmTime&)
+{
+    // Seam(OzmScene): the scene's bounding box over its shown nodes; until
+    // it is built the scene reports none and leaves the vectors alone.
+    return false;
+}
+
+void OzmScene::SyncShowPropertyForInstance()
+{
+    // Seam(OzmScene): aligning "Show" between the nodes that share a node
+    // attribute; until it is built nothing changes.
+}
+
+// ---- Videos and poses ----------------------------------------------------------------------
+
+int OzmScene::GetVideoCount() const
+{
+    // Seam(OzmVideo): the scene's videos.
+    return 0;
+}
+
+OzmObject* OzmScene::GetVideo(int) const
+{
+    // Seam(OzmVideo): the scene's videos.
     return nullptr;
+}
+
+bool OzmScene::AddVideo(OzmObject*)
+{
+    // Seam(OzmVideo): connecting a video as a member.
+    return false;
+}
+
+bool OzmScene::RemoveVideo(OzmObject*)
+{
+    // Seam(OzmVideo): disconnecting a member video.
+    return false;
+}
+
+int OzmScene::GetPoseCount() const
+{
+    return CountMembers(OzmPose::ClassId);
+}
+
+OzmPose* OzmScene::GetPose(int index) const
+{
+    return static_cast<OzmPose*>(MemberAt(OzmPose::ClassId, index));
+}
+
+bool OzmScene::AddPose(OzmPose* pose)
+{
+    return pose && ConnectSrcObject(pose);
+}
+
+bool OzmScene::RemovePose(OzmPose* pose)
+{
+    return pose && DisconnectSrcObject(pose);
+}
+
+bool OzmScene::RemovePose(int index)
+{
+    return RemovePose(GetPose(index));
 }
 
 // ---- Settings and information --------------------------------------------------------------
@@ -295,33 +365,30 @@ void OzmScene::SetSceneInfo(OzmDocumentInfo* info)
 
 // ---- Animation -----------------------------------------------------------------------------
 
-OzmObject* OzmScene::GetCurrentAnimationStack()
+OzmObject* OzmScene::GetCurrentAnimationStackObject()
 {
     if (mCurrentStack) return mCurrentStack;
     const OzmClassId stackClass = AnimStackClass();
     if (!stackClass.IsValid()) return nullptr;
-    const OzmCriteria criteria = OzmCriteria::ObjectType(stackClass);
-    const int count = GetSrcObjectCount(criteria);
+    const int count = CountMembers(stackClass);
     OzmObject* current = nullptr;
     if (count > 1)
     {
         const OzmString active = ActiveAnimStackName.Get();
-        for (int i = 0; i < count && !current; ++i)
-        {
-            OzmObject* stack = GetSrcObject(criteria, i);
-            if (active == stack->GetName()) current = stack;
-        }
+        current = FindMember(stackClass, active.Buffer());
     }
-    SetCurrentStackCache(current ? current : GetSrcObject(criteria, 0));
+    SetCurrentStackCache(current ? current : MemberAt(stackClass, 0));
     return mCurrentStack;
 }
 
-void OzmScene::SetCurrentAnimationStack(OzmObject* stack)
+bool OzmScene::SetCurrentAnimationStackObject(OzmObject* stack)
 {
-    if (stack == mCurrentStack) return;
+    if (stack && !stack->Is(AnimStackClass())) return false;
+    if (stack == mCurrentStack) return true;
     SetCurrentStackCache(stack);
     OzmAnimEvaluator* evaluator = GetAnimationEvaluator();
     if (evaluator && gHaveEvaluatorHooks && gEvaluatorHooks.mReset) gEvaluatorHooks.mReset(evaluator);
+    return true;
 }
 
 void OzmScene::FlushEvaluatedNode(OzmNode* node)

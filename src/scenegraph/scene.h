@@ -10,7 +10,9 @@
 // the object is destroyed, by whatever road.
 
 #include "base/name_set.h"
+#include "base/ozm_array.h"
 #include "base/ozm_string.h"
+#include "base/ozm_time.h"
 #include "base/ptr_pair_set.h"
 #include "objects/document.h"
 #include "objects/watched_pointer.h"
@@ -22,7 +24,17 @@ class OzmGlobalCameraSettings;
 class OzmGlobalLightSettings;
 class OzmGlobalSettings;
 class OzmNode;
+class OzmPose;
 class OzmScene;
+class OzmVector4;
+// Named only by the thin member queries below, whose bodies live with them.
+class OzmGeometry;         // bodies in geometry/
+class OzmSurfaceMaterial;  // bodies in geometry/
+class OzmTexture;          // bodies in geometry/
+class OzmAnimStack;        // bodies in animation/
+class OzmCharacter;        // bodies in animation/
+class OzmCharacterPose;    // bodies in animation/
+class OzmControlSetPlug;   // bodies in animation/
 
 // Objects of one take, as the older native readers map them; shared by the
 // scenes that copied it and deleted when the last one lets go.
@@ -94,6 +106,80 @@ public:
     OzmGenericNode* GetGenericNode(int index) const;
     OzmGenericNode* GetGenericNode(const char* name) const;
 
+    // The sum of the curves on surface of the member NURBS surfaces (0
+    // until that class is built).
+    int GetCurveOnSurfaceCount() const;
+    // The box of the shown (with selected, also selected) member nodes at
+    // time; false, and the vectors untouched, when no node gives one. Not
+    // built yet: it answers false, and the alignment below does nothing.
+    bool ComputeBoundingBoxMinMaxCenter(OzmVector4& min, OzmVector4& max, OzmVector4& center, bool selected = false,
+                                        const OzmTime& time = OzmTime(OzmTime::kInfinite));
+    // Nodes that share a node attribute end with one "Show": all of theirs
+    // AND-ed.
+    void SyncShowPropertyForInstance();
+
+    // ---- Members by class ------------------------------------------------
+    //
+    // Each counts or indexes the members of the class or of a class derived
+    // from it, in connection order; an index out of range gives null. Add
+    // and Remove connect or disconnect a member (false for null). The
+    // by-name forms give the first member of the class with that name.
+
+    // Bodies in geometry/scene_geometry_members.cpp.
+    int GetGeometryCount() const;
+    OzmGeometry* GetGeometry(int index) const;
+    bool AddGeometry(OzmGeometry* geometry);
+    bool RemoveGeometry(OzmGeometry* geometry);
+
+    // Bodies in geometry/scene_geometry_members.cpp.
+    int GetMaterialCount() const;
+    OzmSurfaceMaterial* GetMaterial(int index) const;
+    OzmSurfaceMaterial* GetMaterial(const char* name) const;
+    bool AddMaterial(OzmSurfaceMaterial* material);
+    bool RemoveMaterial(OzmSurfaceMaterial* material);
+    // Empties the array (freeing its storage), then lists the materials.
+    void FillMaterialArray(OzmArray<OzmSurfaceMaterial*>& materials) const;
+
+    // Bodies in geometry/scene_geometry_members.cpp.
+    int GetTextureCount() const;
+    OzmTexture* GetTexture(int index) const;
+    OzmTexture* GetTexture(const char* name) const;
+    bool AddTexture(OzmTexture* texture);
+    bool RemoveTexture(OzmTexture* texture);
+    // Empties the array (freeing its storage), then lists the textures.
+    void FillTextureArray(OzmArray<OzmTexture*>& textures) const;
+
+    // Video clips. Seam(OzmVideo): typed OzmVideo* and the scene's videos;
+    // until that class exists a scene has none and takes none.
+    int GetVideoCount() const;
+    OzmObject* GetVideo(int index) const;
+    bool AddVideo(OzmObject* video);
+    bool RemoveVideo(OzmObject* video);
+
+    int GetPoseCount() const;
+    OzmPose* GetPose(int index) const;
+    bool AddPose(OzmPose* pose);
+    bool RemovePose(OzmPose* pose);
+    // Disconnects pose index (the pose lives on); false when there is none.
+    bool RemovePose(int index);
+
+    // Bodies in animation/scene_animation_members.cpp. Create makes a
+    // member and answers the count less one (-1 when nothing was made);
+    // Destroy destroys member index, not its sources, and ignores an index
+    // out of range.
+    int GetCharacterCount() const;
+    OzmCharacter* GetCharacter(int index) const;
+    int CreateCharacter(const char* name);
+    void DestroyCharacter(int index);
+    int GetCharacterPoseCount() const;
+    OzmCharacterPose* GetCharacterPose(int index) const;
+    int CreateCharacterPose(const char* name);
+    void DestroyCharacterPose(int index);
+    int GetControlSetPlugCount() const;
+    OzmControlSetPlug* GetControlSetPlug(int index) const;
+    int CreateControlSetPlug(const char* name);
+    void DestroyControlSetPlug(int index);
+
     // ---- Settings and information ----------------------------------------
 
     // The first member global settings, or null.
@@ -113,9 +199,15 @@ public:
     void SetAnimationEvaluator(OzmAnimEvaluator* evaluator);
     // The cached stack; else, among two or more stacks, the first named by
     // "ActiveAnimStackName"; else the first stack; null without stacks.
-    OzmObject* GetCurrentAnimationStack();
-    // Caches stack and resets the evaluator when it changes.
-    void SetCurrentAnimationStack(OzmObject* stack);
+    // Body in animation/scene_animation_members.cpp.
+    OzmAnimStack* GetCurrentAnimationStack();
+    // Caches stack and resets the evaluator when it changes. Body in
+    // animation/scene_animation_members.cpp.
+    void SetCurrentAnimationStack(OzmAnimStack* stack);
+    // The same for this layer, which cannot name the stack class: a stack
+    // as an object; an object that is no stack is refused (false).
+    OzmObject* GetCurrentAnimationStackObject();
+    bool SetCurrentAnimationStackObject(OzmObject* stack);
     // The evaluator forgets node's cached evaluation.
     void FlushEvaluatedNode(OzmNode* node);
 
@@ -129,6 +221,13 @@ protected:
     ~OzmScene() override;
 
 private:
+    // Members of the class or of a class derived from it, in connection
+    // order; cached views of the root property, so a walk by index is
+    // linear in the members.
+    int CountMembers(const OzmClassId& classId) const;
+    OzmObject* MemberAt(const OzmClassId& classId, int index) const;
+    OzmObject* FindMember(const OzmClassId& classId, const char* name) const;
+
     void CreateEvaluator();
     void ReleaseTakeObjectMaps();
     OzmObject* EvaluatorObject() const { return mEvaluatorObject.GetObject(); }

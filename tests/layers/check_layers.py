@@ -6,10 +6,12 @@ forward declaration of an SDK class (Ozm...) names one that its own folder
 or a lower one defines, so that no file reaches a higher class by declaring
 it instead of including it. An opaque handle (a struct that is declared and
 never defined, such as a listing whose state the system holds) is the one
-declaration that names no definition. A higher layer's class may be
-declared only as the pointer type of a thin method or hook whose body that
-layer supplies, and the declaration then says so by naming the folder that
-defines the class in a comment on its line: `class OzmAnimLayer;  // animation/`.
+declaration that names no definition.
+
+A lower class may declare thin methods that name a higher class when their
+bodies live in that higher folder; the forward declaration then says so on
+its line, "class OzmMesh;  // bodies in geometry/", and the check holds it to
+the folder that defines the class.
 
 Usage: check_layers.py [SRC_DIR]   (default: the src/ beside tests/)
 
@@ -22,7 +24,7 @@ import sys
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c", ".inl")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
-FORWARD = re.compile(r"^\s*(class|struct)\s+(Ozm\w+)\s*;")
+FORWARD = re.compile(r"^\s*(class|struct)\s+(Ozm\w+)\s*;(?:\s*//\s*bodies in (\w+)/)?")
 # A class written out, or one made by a class-defining macro whose first
 # argument is the class name (OZM_..._CLASS(OzmName, ...)).
 DEFINITION = re.compile(r"^\s*(?:(?:class|struct)\s+(Ozm\w+)\b(?!\s*;)|OZM_\w+_CLASS\(\s*(Ozm\w+)\s*,)")
@@ -66,12 +68,6 @@ def included_file(src, including, quote, name):
         if os.path.isfile(candidate) and not os.path.relpath(candidate, src).startswith(".."):
             return candidate
     return None
-
-
-def names_folder(line, folder):
-    """The line's comment names folder/ (a declaration marked as reaching up)."""
-    comment = line.split("//", 1)[1] if "//" in line else ""
-    return re.search(r"(^|[\s(])" + re.escape(folder) + r"/", comment) is not None
 
 
 def find_cycle(edges):
@@ -135,11 +131,11 @@ def check(src):
             where = f"{os.path.relpath(path, src)}:{number}"
             forward = FORWARD.match(line)
             if forward:
-                kind, name = forward.groups()
+                kind, name, bodies = forward.groups()
                 home = defined_in.get(name)
                 if home is None and kind == "class":
                     faults.append(f"{where}: {own}/ declares {name}, which no layer defines")
-                elif home is not None and rank[home] > rank[own] and not names_folder(line, home):
+                elif home is not None and rank[home] > rank[own] and bodies != home:
                     faults.append(f"{where}: {own}/ declares {name} of {home}/, a higher layer")
                 continue
             match = INCLUDE.match(line)

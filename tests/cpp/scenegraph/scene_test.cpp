@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "objects/class_registry.h"
+#include "animation/anim_stack.h"
 #include "objects/document_info.h"
 #include "scene_fixture.h"
 #include "scenegraph/anim_evaluator.h"
@@ -13,21 +13,6 @@
 #include "scenegraph/scene_reference.h"
 
 namespace {
-// Stands in for the animation stack class while that class is not built.
-class StackStandIn : public OzmObject
-{
-public:
-    static inline OzmClassId sId;
-    OzmClassId GetClassId() const override { return sId; }
-    static OzmObject* Allocate(OzmManager* manager, const char* name, const OzmObject* source)
-    {
-        return FinishAllocate(new StackStandIn(manager, name), source);
-    }
-
-protected:
-    StackStandIn(OzmManager* manager, const char* name) : OzmObject(manager, name) {}
-};
-
 struct SceneTest : SceneFixture
 {
     void SetUp() override
@@ -36,15 +21,11 @@ struct SceneTest : SceneFixture
         ASSERT_NE(mScene, nullptr);
     }
 
-    OzmObject* MakeStack(const char* name)
+    OzmAnimStack* MakeStack(const char* name)
     {
-        OzmClassId stack = OzmFindClass("OzmAnimStack");
-        if (!stack.IsValid())
-            stack = StackStandIn::sId =
-                mManager->RegisterClass("OzmAnimStack", OzmObject::ClassId, &StackStandIn::Allocate);
-        OzmObject* object = stack.Create(mManager, name, nullptr);
-        mScene->AddMember(object);
-        return object;
+        OzmAnimStack* stack = OzmAnimStack::Create(mManager, name);
+        mScene->AddMember(stack);
+        return stack;
     }
 
     OzmScene* mScene = nullptr;
@@ -218,13 +199,13 @@ TEST_F(SceneTest, CopyFromTakesSettingsAndSharesTakeMapsButNotMembers)
 TEST_F(SceneTest, CurrentAnimationStackFollowsTheActiveNameOnlyAmongSeveral)
 {
     EXPECT_EQ(mScene->GetCurrentAnimationStack(), nullptr);
-    OzmObject* first = MakeStack("first");
+    OzmAnimStack* first = MakeStack("first");
     const OzmString wanted("second");
     mScene->ActiveAnimStackName.Set(&wanted, eOzmString);
     // One stack is current whatever the name says.
     EXPECT_EQ(mScene->GetCurrentAnimationStack(), first);
 
-    OzmObject* second = MakeStack("second");
+    OzmAnimStack* second = MakeStack("second");
     mScene->SetCurrentAnimationStack(nullptr);
     EXPECT_EQ(mScene->GetCurrentAnimationStack(), second);
     const OzmString none("none");
@@ -366,8 +347,8 @@ TEST_F(SceneTest, EvaluatorAndStackSetFromElsewhereAreForgottenWhenDestroyed)
     OzmAnimEvaluator* borrowed = other->GetAnimationEvaluator();
     ASSERT_NE(borrowed, nullptr);
     mScene->SetAnimationEvaluator(borrowed);
-    OzmObject* member = MakeStack("member");
-    OzmObject* outside = MakeStack("outside");
+    OzmAnimStack* member = MakeStack("member");
+    OzmAnimStack* outside = MakeStack("outside");
     mScene->RemoveMember(outside);
     mScene->SetCurrentAnimationStack(outside);
     EXPECT_EQ(mScene->GetCurrentAnimationStack(), outside);
@@ -385,7 +366,7 @@ TEST_F(SceneTest, EvaluatorAndStackSetFromElsewhereAreForgottenWhenDestroyed)
 
     // A scene that goes first leaves what it watched alone.
     OzmScene* third = OzmScene::Create(mManager, "third");
-    OzmObject* kept = MakeStack("kept");
+    OzmAnimStack* kept = MakeStack("kept");
     third->SetAnimationEvaluator(mScene->GetAnimationEvaluator());
     third->SetCurrentAnimationStack(kept);
     third->Destroy();
