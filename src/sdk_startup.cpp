@@ -17,6 +17,7 @@
 #include "animation/character/constraint_single_chain_ik.h"
 #include "animation/character/control_set_plug.h"
 #include "animation/converter_animation.h"
+#include "animation/property_animation.h"
 #include "animation/curve/vf_curve_pools.h"
 #include "base/message.h"
 #include "fileio/exporter.h"
@@ -205,14 +206,16 @@ constexpr int kBuiltInCount = int(sizeof(kBuiltIn) / sizeof(kBuiltIn[0]));
 static_assert(kBuiltInCount == 99);
 
 // Steps between rows, in table order: OzmAnimCurve takes the concrete
-// curve's allocate function, the geometry finds shape curves and the
-// converter its animation layers, the log message kinds come right after
-// OzmAnimEvalClassic, and scenes make classic evaluators from then on; the
-// object graph cloner learns about the geometry classes once they are in.
+// curve's allocate function, the object graph cloner reaches curve nodes,
+// the converter its animation layers and properties their curve nodes;
+// the log message kinds come right after OzmAnimEvalClassic, and scenes
+// make classic evaluators from then on; the object graph cloner learns
+// about the geometry classes once they are in.
 constexpr OzmClassTableStep kSteps[] = {
     {"OzmAnimCurveVFCurve", OzmAnimCurveVFCurve::RegisterConcreteClass, OzmAnimCurveVFCurve::UnregisterConcreteClass},
     {"OzmAnimCurveVFCurve", OzmAnimCurveNode::RegisterHooks, OzmAnimCurveNode::UnregisterHooks},
     {"OzmAnimCurveVFCurve", OzmInstallConverterAnimationHooks, OzmRemoveConverterAnimationHooks},
+    {"OzmAnimCurveVFCurve", OzmInstallPropertyAnimationHooks, OzmRemovePropertyAnimationHooks},
     {"OzmAnimEvalClassic", OzmRegisterBuiltInLogMsgTypes, OzmUnregisterBuiltInLogMsgTypes},
     {"OzmAnimEvalClassic", OzmInstallSceneEvaluatorHooks, OzmRemoveSceneEvaluatorHooks},
     {"OzmCharacter", OzmInstallCharacterNodeHooks, OzmRemoveCharacterNodeHooks},

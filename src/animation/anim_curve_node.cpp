@@ -6,7 +6,6 @@
 #include "animation/character/character.h"
 #include "base/alloc.h"
 #include "base/ozm_array.h"
-#include "geometry/geometry.h"
 #include "objects/class_registry.h"
 #include "objects/data_type.h"
 #include "objects/object_manager_link.h"
@@ -146,11 +145,6 @@ bool OzmAnimCurveNode::OnConnectionEvent(const OzmConnectionEvent& event)
 }
 
 namespace {
-OzmObject* PropertyCurveHook(OzmProperty& property, OzmObject* layer, bool create)
-{
-    return OzmAnimCurveNode::GetPropertyCurve(property, layer, create);
-}
-
 OzmScene* SceneOf(const OzmObject* object)
 {
     OzmDocument* document = object ? object->GetDocument() : nullptr;
@@ -197,13 +191,11 @@ const OzmGraphClonerAnimationHooks kCloneHooks = {&IsCurveNode, &CurveNodeLayer,
 
 void OzmAnimCurveNode::RegisterHooks()
 {
-    OzmGeometry::SetPropertyCurveFunc(&PropertyCurveHook);
     OzmSetGraphClonerAnimationHooks(&kCloneHooks);
 }
 
 void OzmAnimCurveNode::UnregisterHooks()
 {
-    OzmGeometry::SetPropertyCurveFunc(nullptr);
     OzmSetGraphClonerAnimationHooks(nullptr);
 }
 

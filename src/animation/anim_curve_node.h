@@ -39,9 +39,7 @@ public:
     // create, the node (typed, in the layer's scene) and the curve are made
     // when missing. Null for an invalid property or a null layer.
     static OzmAnimCurve* GetPropertyCurve(OzmProperty& property, OzmObject* layer, bool create);
-    // The lower layers' ways to the animation classes: the geometry's shape
-    // curves, and what the object graph cloner asks of curve nodes and
-    // characters.
+    // What the object graph cloner asks of curve nodes and characters.
     static void RegisterHooks();
     static void UnregisterHooks();
     // "Lcl Translation", "Lcl Rotation", "Lcl Scaling" give "T", "R", "S";

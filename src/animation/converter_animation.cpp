@@ -9,7 +9,7 @@
 #include "scenegraph/scene.h"
 
 namespace {
-void CollectLayers(const OzmScene* scene, OzmArray<OzmObject*>& layers)
+void CollectLayers(const OzmScene* scene, OzmArray<OzmAnimLayer*>& layers)
 {
     if (!scene) return;
     const OzmCriteria stacks = OzmCriteria::ObjectType(OzmAnimStack::ClassId);
@@ -23,10 +23,9 @@ void CollectLayers(const OzmScene* scene, OzmArray<OzmObject*>& layers)
     }
 }
 
-void CopyCurve(OzmObject* target, const OzmObject* source)
+void CopyCurve(OzmAnimCurve* target, const OzmAnimCurve* source)
 {
-    if (!target || !source || !target->Is(OzmAnimCurve::ClassId) || !source->Is(OzmAnimCurve::ClassId)) return;
-    static_cast<OzmAnimCurve*>(target)->CopyFrom(*static_cast<const OzmAnimCurve*>(source), true);
+    if (target && source) target->CopyFrom(*source, true);
 }
 
 void DestroyCurveNodes(OzmProperty& property, bool destroyCurves)

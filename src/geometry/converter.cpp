@@ -114,12 +114,12 @@ void OzmGeometryConverter::TransferBlendShapeAnimation(OzmScene* scene, OzmGeome
     if (!scene || !from || !to) return;
     const OzmConverterAnimationHooks* hooks = OzmGetConverterAnimationHooks();
     if (!hooks) return;
-    OzmArray<OzmObject*> layers;
+    OzmArray<OzmAnimLayer*> layers;
     hooks->mCollectLayers(scene, layers);
     OzmManager* manager = scene->GetManager();
     for (int l = 0; l < layers.GetCount(); ++l)
     {
-        OzmObject* layer = layers.GetAt(l);
+        OzmAnimLayer* layer = layers.GetAt(l);
         const int shapes = from->GetDeformerCount(OzmDeformer::eBlendShape);
         for (int j = 0; j < shapes; ++j)
         {
@@ -132,9 +132,9 @@ void OzmGeometryConverter::TransferBlendShapeAnimation(OzmScene* scene, OzmGeome
                 OzmBlendShapeChannel* oldChannel = oldShape->GetBlendShapeChannel(k);
                 OzmBlendShapeChannel* newChannel = newShape->GetBlendShapeChannel(k);
                 if (!newChannel) newChannel = OzmBlendShapeChannel::Create(manager, oldChannel->GetName());
-                if (OzmObject* curve = from->GetShapeChannel(j, k, layer, false))
+                if (OzmAnimCurve* curve = from->GetShapeChannel(j, k, layer, false))
                 {
-                    if (OzmObject* target = to->GetShapeChannel(j, k, layer, true)) hooks->mCopyCurve(target, curve);
+                    if (OzmAnimCurve* target = to->GetShapeChannel(j, k, layer, true)) hooks->mCopyCurve(target, curve);
                 }
                 else if (newChannel)
                 {

@@ -6,7 +6,8 @@
 
 #include "base/ozm_array.h"
 
-class OzmObject;
+class OzmAnimCurve;  // bodies in animation/
+class OzmAnimLayer;  // bodies in animation/
 class OzmProperty;
 class OzmScene;
 
@@ -14,9 +15,9 @@ struct OzmConverterAnimationHooks
 {
     // Appends the layers of every animation stack of scene, stacks and
     // layers in connection order.
-    void (*mCollectLayers)(const OzmScene* scene, OzmArray<OzmObject*>& layers);
+    void (*mCollectLayers)(const OzmScene* scene, OzmArray<OzmAnimLayer*>& layers);
     // Copies the curve source into the curve target, keys included.
-    void (*mCopyCurve)(OzmObject* target, const OzmObject* source);
+    void (*mCopyCurve)(OzmAnimCurve* target, const OzmAnimCurve* source);
     // Destroys every curve node connected to property. Each node's curves
     // leave its channels first; with destroyCurves, a curve that has no
     // source and no other destination is destroyed too.

@@ -8,13 +8,14 @@
 #include "geometry/geometry_weighted_map.h"
 #include "geometry/layer.h"
 #include "geometry/shape.h"
+#include "objects/document.h"
 #include "objects/object_manager_link.h"
+#include "objects/property_animation_hooks.h"
+#include "scenegraph/node.h"
 
 OzmClassId OzmGeometry::ClassId;
 
 namespace {
-OzmGeometry::PropertyCurveFunc sPropertyCurve = nullptr;
-
 OzmCriteria Deformers()
 {
     return OzmCriteria::ObjectType(OzmDeformer::ClassId);
@@ -279,27 +280,22 @@ OzmShape* OzmGeometry::GetShape(int b, int c, int t, OzmStatus* status) const
     return shape;
 }
 
-OzmObject* OzmGeometry::GetShapeChannel(int b, int c, OzmObject* animLayer, bool create, OzmStatus* status) const
+OzmAnimCurve* OzmGeometry::GetShapeChannel(int b, int c, OzmAnimLayer* animLayer, bool create,
+                                          OzmStatus* status) const
 {
     if (!animLayer)
     {
         Report(status, OzmStatus::eFailure);
         return nullptr;
     }
-    if (!GetChannel(b, c))
+    OzmBlendShapeChannel* channel = GetChannel(b, c);
+    if (!channel)
     {
         Report(status, OzmStatus::eIndexOutOfRange);
         return nullptr;
     }
     ClearStatus(status);
-    if (!sPropertyCurve) return nullptr;
-    OzmBlendShapeChannel* channel = GetChannel(b, c);
-    return sPropertyCurve(channel->DeformPercent, animLayer, create);
-}
-
-void OzmGeometry::SetPropertyCurveFunc(PropertyCurveFunc func)
-{
-    sPropertyCurve = func;
+    return channel->DeformPercent.GetCurve(animLayer, create);
 }
 
 double OzmGeometry::GetDefaultShape(int b, int c) const
@@ -365,14 +361,33 @@ void OzmGeometry::ApplyPivot()
 
 // ---- Legacy shape names -------------------------------------------------------------------
 
+OzmProperty OzmGeometry::LegacyShapeProperty(const char* name, OzmBlendShapeChannel* channel) const
+{
+    OzmProperty property = FindProperty(name);
+    return property.IsValid() ? property : channel->DeformPercent;
+}
+
+OzmAnimCurveNode* OzmGeometry::TakeCurveNode(OzmProperty& property, const char* takeName) const
+{
+    const OzmPropertyAnimationHooks* hooks = OzmGetPropertyAnimationHooks();
+    OzmNode* node = GetNode(0);
+    if (!hooks || !node || !node->GetDocument()) return nullptr;
+    // Without the named take the property's own scene would offer its first
+    // stack instead.
+    OzmAnimStack* stack = hooks->mFindStack(node->GetDocument(), takeName);
+    return stack ? property.GetCurveNode(stack) : nullptr;
+}
+
 void OzmGeometry::BeginLegacyShapeNames(const char* takeName)
 {
     if (!GetNode(0) || !takeName || !*takeName) return;
+    const OzmPropertyAnimationHooks* hooks = OzmGetPropertyAnimationHooks();
     int i = 0;
     ForEachShape([&](OzmBlendShapeChannel* channel, OzmShape* shape) {
         const int index = i++;
         const OzmString saved(shape->GetName());
-        if (!FindProperty(saved.Buffer()).IsValid() && !channel->DeformPercent.IsValid()) return;
+        OzmProperty property = LegacyShapeProperty(saved.Buffer(), channel);
+        if (!property.IsValid()) return;
         OzmString legacy;
         OzmString channelName;
         if (GetAttributeType() == OzmNodeAttribute::eMesh)
@@ -393,15 +408,29 @@ void OzmGeometry::BeginLegacyShapeNames(const char* takeName)
         SetEntry(mLegacyShapeNames, index, legacy.Buffer());
         SetEntry(mLegacyChannelNames, index, channelName.Buffer());
         shape->SetName(legacy.Buffer());
-        // Renaming the property's curve node waits for animation curve nodes.
+        if (OzmAnimCurveNode* curveNode = TakeCurveNode(property, takeName))
+            hooks->mCurveNodeObject(curveNode)->SetName(saved.Buffer());
     });
 }
 
 void OzmGeometry::EndLegacyShapeNames(const char* takeName)
 {
-    // The saved name comes back only where the property has a curve node in
-    // the take; curve nodes are not available yet, so nothing is restored.
-    (void)takeName;
+    if (!GetNode(0) || !takeName || !*takeName) return;
+    const OzmPropertyAnimationHooks* hooks = OzmGetPropertyAnimationHooks();
+    int i = 0;
+    ForEachShape([&](OzmBlendShapeChannel* channel, OzmShape* shape) {
+        const int index = i++;
+        if (index >= mSavedShapeNames.GetCount() || index >= mLegacyShapeNames.GetCount() ||
+            index >= mLegacyChannelNames.GetCount())
+            return;
+        OzmProperty property = LegacyShapeProperty(shape->GetName(), channel);
+        if (!property.IsValid()) return;
+        OzmAnimCurveNode* curveNode = TakeCurveNode(property, takeName);
+        // Every renamed shape gets its name back, animated or not: writing a
+        // file must not leave the scene renamed.
+        shape->SetName(mSavedShapeNames.GetAt(index)->Buffer());
+        if (curveNode) hooks->mCurveNodeObject(curveNode)->SetName(mLegacyChannelNames.GetAt(index)->Buffer());
+    });
 }
 
 void OzmGeometry::ClearLegacyShapeNames()
@@ -411,8 +440,29 @@ void OzmGeometry::ClearLegacyShapeNames()
     FreeNames(mLegacyChannelNames);
 }
 
-void OzmGeometry::ImportLegacyShapeAnimation(OzmObject*)
+void OzmGeometry::ImportLegacyShapeAnimation(OzmAnimLayer* animLayer)
 {
+    const OzmPropertyAnimationHooks* hooks = OzmGetPropertyAnimationHooks();
+    if (!hooks || !animLayer || !GetNode(0) || GetAttributeType() == OzmNodeAttribute::eMesh) return;
+    int i = 0;
+    ForEachShape([&](OzmBlendShapeChannel*, OzmShape* shape) {
+        const int index = i++;
+        OzmProperty weight = FindProperty(shape->GetName());
+        OzmAnimCurveNode* into = weight.IsValid() ? weight.GetCurveNode(animLayer) : nullptr;
+        if (!into) return;
+        OzmString name(shape->GetName());
+        name += " (Shape)";
+        OzmProperty legacy = FindProperty(name.Buffer());
+        if (!legacy.IsValid())
+        {
+            char text[32];
+            std::snprintf(text, sizeof text, "Shape %02d (Shape)", index + 1);
+            legacy = FindProperty(text);
+        }
+        if (!legacy.IsValid() || legacy == weight) return;
+        OzmAnimCurveNode* from = legacy.GetCurveNode(animLayer);
+        if (from && hooks->mMoveCurves(into, from)) hooks->mCurveNodeObject(from)->Destroy();
+    });
 }
 
 const char* OzmGeometry::GetLegacyShapeName(int index) const

@@ -12,6 +12,9 @@
 #include "geometry/geometry_base.h"
 #include "objects/status.h"
 
+class OzmAnimCurve;      // bodies in animation/
+class OzmAnimCurveNode;  // bodies in animation/
+class OzmAnimLayer;      // bodies in animation/
 class OzmBlendShapeChannel;
 class OzmShape;
 
@@ -61,16 +64,12 @@ public:
     int GetShapeCount() const;
     int GetShapeCount(int b, int c, OzmStatus* status = nullptr) const;
     OzmShape* GetShape(int b, int c, int t, OzmStatus* status = nullptr) const;
-    // The channel's percentage curve (an animation curve) in an animation
-    // layer, made when create is true. Null with eFailure for a null layer,
-    // eIndexOutOfRange for a bad index; null with a cleared status when the
-    // channel has no curve there (or the animation classes are not there).
-    OzmObject* GetShapeChannel(int b, int c, OzmObject* animLayer, bool create = false,
-                               OzmStatus* status = nullptr) const;
-    // How the animation classes find (or make) a property's curve in a
-    // layer; registered with them, null before.
-    typedef OzmObject* (*PropertyCurveFunc)(OzmProperty& property, OzmObject* animLayer, bool create);
-    static void SetPropertyCurveFunc(PropertyCurveFunc func);
+    // The channel's "DeformPercent" curve in an animation layer, made with
+    // its curve node when create is true. Null with eFailure for a null
+    // layer, eIndexOutOfRange for a bad index; null with a cleared status
+    // when the channel has no curve there.
+    OzmAnimCurve* GetShapeChannel(int b, int c, OzmAnimLayer* animLayer, bool create = false,
+                                  OzmStatus* status = nullptr) const;
     // 0 and nothing changed for a bad index or a null channel.
     double GetDefaultShape(int b, int c) const;
     double GetDefaultShape(OzmBlendShapeChannel* channel) const;
@@ -88,11 +87,20 @@ public:
     void ApplyPivot();
 
     // ---- Legacy shape names ------------------------------------------------------------
+    // For the oldest native file version, whose take is an animation stack
+    // of the node's scene: Begin gives the target shapes their legacy names
+    // (kept on meshes, "Shape %02d" elsewhere), records the names and gives
+    // each shape's curve node in the take's first layer the shape's own
+    // name; End gives the shapes their recorded names back and those curve
+    // nodes the legacy channel names. Nothing without a node or a take name.
     void BeginLegacyShapeNames(const char* takeName);
     void EndLegacyShapeNames(const char* takeName);
     void ClearLegacyShapeNames();
-    // Needs animation curve nodes, which are not available yet: nothing.
-    void ImportLegacyShapeAnimation(OzmObject* animLayer);
+    // Moves the curves of each legacy channel property ("<shape> (Shape)" or
+    // "Shape %02d (Shape)") onto the curve node of the property named after
+    // the shape, in the layer, and destroys the legacy channel's curve node.
+    // Not for meshes.
+    void ImportLegacyShapeAnimation(OzmAnimLayer* animLayer);
     // True when it existed, else whether the new one took the value 0.
     bool EnsureAnimatableDoubleProperty(const char* name);
     // The names recorded by BeginLegacyShapeNames; null past the end.
@@ -108,6 +116,11 @@ private:
     template <class Visit>
     void ForEachShape(Visit visit) const;
     OzmDeformer* BlendShapeAt(int b) const;
+    // The legacy weight property named name, else the channel's percentage.
+    OzmProperty LegacyShapeProperty(const char* name, OzmBlendShapeChannel* channel) const;
+    // The curve node of property in the first layer of the stack named
+    // takeName in the scene of the first node; null when any is missing.
+    OzmAnimCurveNode* TakeCurveNode(OzmProperty& property, const char* takeName) const;
     void FreePivot();
 
     OzmArray<OzmString*> mSavedShapeNames;

@@ -28,6 +28,10 @@
 #include "objects/property_flags.h"
 #include "objects/property_reference.h"
 
+class OzmAnimCurve;      // bodies in animation/
+class OzmAnimCurveNode;  // bodies in animation/
+class OzmAnimLayer;      // bodies in animation/
+class OzmAnimStack;      // bodies in animation/
 class OzmClassId;
 class OzmCriteria;
 class OzmObject;
@@ -168,6 +172,38 @@ public:
     OzmBlob GetBlob() const;
     OzmDistance GetDistance() const;
     OzmDouble4x4 GetDouble4x4() const;
+
+    // ---- Animation -------------------------------------------------------
+    // The animation classes live in a higher layer and answer through the
+    // hooks it installs (objects/property_animation_hooks.h); without them
+    // every answer is null or false.
+
+    // The layer's new curve node for this property, which becomes animated;
+    // null for a null layer, an invalid or non-animatable property or a
+    // layer outside a scene.
+    OzmAnimCurveNode* CreateCurveNode(OzmAnimLayer* layer);
+    // This property's curve node in the layer, made when create is set and
+    // there is none. Null for an invalid property, one without owner or a
+    // null layer.
+    OzmAnimCurveNode* GetCurveNode(OzmAnimLayer* layer, bool create = false);
+    // The same in the first layer of stack (a null stack stands for the
+    // first stack of the owner's scene), or in the owner itself when it is
+    // a layer. Null when the owner belongs to no scene.
+    OzmAnimCurveNode* GetCurveNode(OzmAnimStack* stack, bool create = false);
+    // The same with the scene's current stack, else its first one.
+    OzmAnimCurveNode* GetCurveNode(bool create = false);
+    // The curve of one channel of the curve node named nodeName (this
+    // property's node or a node below it) in the layer: channel 0 for a null
+    // or empty channel name. With create, the curve node and the curve are
+    // made when missing. Null for an invalid property, a null layer, a null
+    // or empty node name or a channel name the node does not have.
+    OzmAnimCurve* GetCurve(OzmAnimLayer* layer, const char* nodeName, const char* channelName, bool create = false);
+    // The forms scripts use: the node is named after this property.
+    OzmAnimCurve* GetCurve(OzmAnimLayer* layer, bool create = false);
+    OzmAnimCurve* GetCurve(OzmAnimLayer* layer, const char* channelName, bool create = false);
+    // The curve node found without creating (in the layer, or in the current
+    // stack's first layer for null) animates this property.
+    bool IsAnimated(OzmAnimLayer* layer = nullptr) const;
 
     // ---- Connections -----------------------------------------------------
     // Objects take part through their root property. Connecting and

@@ -346,7 +346,7 @@ def test_shape_channel_curve(scene):
     channel = ozm.OzmBlendShapeChannel.Create(scene, "ch")
     assert blend.AddBlendShapeChannel(channel)
     geometry.AddDeformer(blend)
-    layer = ozm.OzmObject.Create(scene, "layer")
+    layer = ozm.OzmAnimLayer.Create(scene, "layer")
     status = ozm.OzmStatus()
     assert geometry.GetShapeChannel(0, 0, layer, False, status) is None
     assert status.GetCode() == ozm.OzmStatus.EStatusCode.eSuccess

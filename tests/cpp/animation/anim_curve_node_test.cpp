@@ -3,6 +3,7 @@
 #include <string>
 
 #include "animation/anim_curve_node.h"
+#include "animation/anim_layer.h"
 #include "cpp/scenegraph/scene_fixture.h"
 #include "geometry/blend_shape.h"
 #include "geometry/geometry.h"
@@ -312,13 +313,13 @@ TEST_F(AnimCurveNodeTest, ShapeChannelCurveInALayer)
     geometry->AddDeformer(blendShape);
     const double percent = 25.0;
     channel->DeformPercent.Set(&percent, eOzmDouble);
-    OzmObject* layer = OzmObject::Create(mScene, "layer");
-    OzmObject* otherLayer = OzmObject::Create(mScene, "other");
+    OzmAnimLayer* layer = OzmAnimLayer::Create(mScene, "layer");
+    OzmAnimLayer* otherLayer = OzmAnimLayer::Create(mScene, "other");
 
     OzmStatus status;
     EXPECT_EQ(geometry->GetShapeChannel(0, 0, layer, false, &status), nullptr);
     EXPECT_EQ(status.GetCode(), OzmStatus::eSuccess);
-    OzmObject* made = geometry->GetShapeChannel(0, 0, layer, true, &status);
+    OzmAnimCurve* made = geometry->GetShapeChannel(0, 0, layer, true, &status);
     auto* curve = dynamic_cast<OzmAnimCurve*>(made);
     ASSERT_NE(curve, nullptr);
     EXPECT_EQ(curve->GetVFCurve()->GetValue(), 25.0f);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "animation/anim_layer.h"
 #include "geometry/blend_shape.h"
 #include "geometry/geometry.h"
 #include "geometry/layer.h"
@@ -108,7 +109,8 @@ TEST_F(GeometryTest, ShapesAreCountedAndReachedThroughTheChannels)
     EXPECT_EQ(mGeometry->GetDefaultShape(nullptr), 0.0);
 
     // Outside a scene no curve can be made: null, the status cleared.
-    EXPECT_EQ(mGeometry->GetShapeChannel(0, 0, mGeometry, true, &status), nullptr);
+    OzmAnimLayer* layer = OzmAnimLayer::Create(mManager, "layer");
+    EXPECT_EQ(mGeometry->GetShapeChannel(0, 0, layer, true, &status), nullptr);
     EXPECT_EQ(status.GetCode(), OzmStatus::eSuccess);
     EXPECT_EQ(mGeometry->GetShapeChannel(0, 0, nullptr, true, &status), nullptr);
     EXPECT_EQ(status.GetCode(), OzmStatus::eFailure);

@@ -1,7 +1,10 @@
 #include "fileio/native/v7/down_conversion.h"
 
+#include "animation/anim_curve.h"
+#include "animation/anim_curve_node.h"
 #include "animation/anim_layer.h"
 #include "animation/anim_stack.h"
+#include "animation/anim_utilities.h"
 #include "animation/audio.h"
 #include "animation/character/character.h"
 #include "animation/character/constraint.h"
@@ -27,6 +30,9 @@ struct OzmSceneDownConversion::PropertyEntry : public OzmHookAllocated
     double mValue = 0.0;
     // How the value, or the eNotSavable flag of a hidden property, was held.
     OzmPropertyFlags::EInheritType mInherit = OzmPropertyFlags::eInherit;
+    // A curve node made for the file set eAnimated on a property that
+    // did not have it.
+    bool mClearAnimated = false;
 };
 
 // A constrained-object reference turned into the older direction: the
@@ -43,6 +49,23 @@ struct OzmSceneDownConversion::ReversedReference : public OzmHookAllocated
     {
         for (int i = 0; i < mDstProperties.GetCount(); ++i) delete mDstProperties.GetAt(i);
     }
+};
+
+// A curve overwritten for the file and the copy that gives it back its keys
+// (made outside the scene, so no writer sees it).
+struct OzmSceneDownConversion::CurveBackup : public OzmHookAllocated
+{
+    OzmAnimCurve* mCurve = nullptr;
+    OzmAnimCurve* mCopy = nullptr;
+};
+
+// A curve connected for the file to a channel of a curve node that was there
+// before.
+struct OzmSceneDownConversion::SharedCurve : public OzmHookAllocated
+{
+    OzmAnimCurveNode* mNode = nullptr;
+    int mChannel = 0;
+    OzmAnimCurve* mCurve = nullptr;
 };
 
 namespace {
@@ -73,6 +96,14 @@ void OzmSceneDownConversion::Clear()
     mChangedProperties.Clear();
     for (int i = 0; i < mReversed.GetCount(); ++i) delete mReversed.GetAt(i);
     mReversed.Clear();
+    for (int i = 0; i < mCurveBackups.GetCount(); ++i)
+    {
+        if (mCurveBackups.GetAt(i)->mCopy) mCurveBackups.GetAt(i)->mCopy->Destroy();
+        delete mCurveBackups.GetAt(i);
+    }
+    mCurveBackups.Clear();
+    for (int i = 0; i < mSharedCurves.GetCount(); ++i) delete mSharedCurves.GetAt(i);
+    mSharedCurves.Clear();
     mHiddenObjects.Clear();
     mAreaLights.Clear();
 }
@@ -234,10 +265,13 @@ void OzmSceneDownConversion::KeepStacksWritable(OzmScene& scene, bool audio)
 void OzmSceneDownConversion::ConvertBlendShapeChannels(OzmScene& scene)
 {
     // The channels' weights go to properties of the geometry named after
-    // each channel's first target shape. The channels themselves are not
-    // written for these versions, so they stay as they are; only the
-    // geometry properties are undone afterwards. Animation curves of the
-    // weights wait for the animation classes.
+    // each channel's first target shape, and their curves in the first
+    // layer of the first stack go with them. The channels themselves are not
+    // written for these versions, so they stay as they are; their curves and
+    // curve nodes are only kept out of the file, and the geometry properties
+    // are undone afterwards.
+    OzmObject* stack = scene.GetSrcObject(OzmCriteria::ObjectType(OzmAnimStack::ClassId), 0);
+    OzmAnimLayer* layer = stack ? static_cast<OzmAnimStack*>(stack)->GetLayer(0) : nullptr;
     const int count = scene.GetSrcObjectCount();
     for (int i = 0; i < count; ++i)
     {
@@ -254,20 +288,54 @@ void OzmSceneDownConversion::ConvertBlendShapeChannels(OzmScene& scene)
                 OzmBlendShapeChannel* channel = blendShape->GetBlendShapeChannel(c);
                 OzmShape* target = channel ? channel->GetTargetShape(0) : nullptr;
                 if (!target) continue;
+                OzmProperty& percent = channel->DeformPercent;
+                OzmAnimCurveNode* node = layer ? percent.GetCurveNode(layer) : nullptr;
+                OzmAnimCurve* curve = layer ? percent.GetCurve(layer) : nullptr;
                 const char* name = target->GetName();
                 if (!PrepareDoubleProperty(geometry, name)) continue;
                 geometry->EnsureAnimatableDoubleProperty(name);
                 OzmProperty weight = geometry->RootProperty.Find(name);
-                if (weight.IsValid()) weight.CopyValue(channel->DeformPercent);
+                // Made here rather than by the geometry, it still has to be
+                // animatable to take the curve.
+                if (!mChangedProperties.GetLast()->mExisted) weight.ModifyFlag(OzmPropertyFlags::eAnimatable, true);
+                if (weight.IsValid()) weight.CopyValue(percent);
+                if (weight.IsValid() && curve) MoveWeightCurve(weight, curve, layer);
+                HideObject(curve);
+                HideObject(node);
             }
         }
     }
 }
 
+void OzmSceneDownConversion::MoveWeightCurve(OzmProperty& weight, OzmAnimCurve* curve, OzmAnimLayer* layer)
+{
+    const bool animated = weight.GetFlag(OzmPropertyFlags::eAnimated);
+    OzmAnimCurveNode* nodeBefore = weight.GetCurveNode(layer);
+    OzmAnimCurve* curveBefore = weight.GetCurve(layer);
+    OzmAnimCurve* target = weight.GetCurve(layer, true);
+    if (!target || target == curve) return;
+    if (curveBefore)
+    {
+        CurveBackup* backup = new CurveBackup;
+        backup->mCurve = curveBefore;
+        backup->mCopy = OzmAnimCurve::Create(curveBefore->GetManager(), "");
+        if (backup->mCopy) backup->mCopy->CopyFrom(*curveBefore, true);
+        mCurveBackups.Add(backup);
+    }
+    else
+        mTemporaryObjects.Add(target);
+    if (!nodeBefore)
+    {
+        if (OzmAnimCurveNode* node = weight.GetCurveNode(layer)) mTemporaryObjects.Add(node);
+        // A property that outlives the file gets back the flag the new
+        // node set; a made one goes anyway.
+        if (!animated) mChangedProperties.GetLast()->mClearAnimated = true;
+    }
+    target->CopyFrom(*curve, true);
+}
+
 void OzmSceneDownConversion::AddOlderLightAngles(OzmScene& scene)
 {
-    // Animation of the angles is shared with the older properties once
-    // animation layers exist.
     const int count = scene.GetSrcObjectCount();
     for (int i = 0; i < count; ++i)
     {
@@ -285,9 +353,51 @@ void OzmSceneDownConversion::AddOlderLightAngles(OzmScene& scene)
             OzmProperty older = light->RootProperty.Find(pair.mOlder);
             if (!mChangedProperties.GetLast()->mExisted) older.ModifyFlag(OzmPropertyFlags::eAnimatable, true);
             older.CopyValue(pair.mCurrent);
+            ShareAngleCurves(scene, older, pair.mCurrent);
             HideProperty(light, pair.mCurrent.GetName().Buffer());
         }
     }
+}
+
+void OzmSceneDownConversion::ShareAngleCurves(OzmScene& scene, OzmProperty& older, OzmProperty& current)
+{
+    const bool animated = older.GetFlag(OzmPropertyFlags::eAnimated);
+    const OzmCriteria stacks = OzmCriteria::ObjectType(OzmAnimStack::ClassId);
+    const int stackCount = scene.GetSrcObjectCount(stacks);
+    for (int s = 0; s < stackCount; ++s)
+    {
+        auto* stack = static_cast<OzmAnimStack*>(scene.GetSrcObject(stacks, s));
+        // What the sharing will add: nodes made in a layer, or curves added
+        // to the channels of a node the older angle already had there.
+        OzmArray<OzmAnimLayer*> madeIn;
+        for (int l = 0; l < stack->GetLayerCount(); ++l)
+        {
+            OzmAnimLayer* layer = stack->GetLayer(l);
+            OzmAnimCurveNode* from = layer ? current.GetCurveNode(layer) : nullptr;
+            if (!from) continue;
+            OzmAnimCurveNode* to = older.GetCurveNode(layer);
+            if (!to)
+            {
+                madeIn.Add(layer);
+                continue;
+            }
+            for (int j = 0; j < from->GetChannelsCount() && j < to->GetChannelsCount(); ++j)
+                for (int k = 0; k < from->GetCurveCount(j); ++k)
+                {
+                    OzmAnimCurve* curve = from->GetCurve(j, k);
+                    if (!curve || curve->IsConnectedDstProperty(to->GetChannel(j))) continue;
+                    SharedCurve* shared = new SharedCurve;
+                    shared->mNode = to;
+                    shared->mChannel = j;
+                    shared->mCurve = curve;
+                    mSharedCurves.Add(shared);
+                }
+        }
+        OzmAnimUtilities::ShareLayerCurves(older, current, stack);
+        for (int l = 0; l < madeIn.GetCount(); ++l)
+            if (OzmAnimCurveNode* made = older.GetCurveNode(madeIn.GetAt(l))) mTemporaryObjects.Add(made);
+    }
+    if (!animated && older.GetFlag(OzmPropertyFlags::eAnimated)) mChangedProperties.GetLast()->mClearAnimated = true;
 }
 
 void OzmSceneDownConversion::ConvertCharacters(OzmScene& scene)
@@ -393,6 +503,7 @@ void OzmSceneDownConversion::Restore()
         {
             property.Set(&entry->mValue, eOzmDouble);
             property.SetValueInheritType(entry->mInherit);
+            if (entry->mClearAnimated) property.ModifyFlag(OzmPropertyFlags::eAnimated, false);
         }
         else
             property.Destroy();
@@ -404,6 +515,16 @@ void OzmSceneDownConversion::Restore()
         static_cast<OzmLight*>(mAreaLights.GetAt(i))->LightType.Set(&area, eOzmEnum);
     }
     for (int i = 0; i < mHiddenObjects.GetCount(); ++i) mHiddenObjects.GetAt(i)->SetObjectFlags(OzmObject::eSavable, true);
+    for (int i = mSharedCurves.GetCount() - 1; i >= 0; --i)
+    {
+        const SharedCurve* shared = mSharedCurves.GetAt(i);
+        shared->mNode->DisconnectFromChannel(shared->mCurve, unsigned(shared->mChannel));
+    }
+    for (int i = 0; i < mCurveBackups.GetCount(); ++i)
+    {
+        const CurveBackup* backup = mCurveBackups.GetAt(i);
+        if (backup->mCopy) backup->mCurve->CopyFrom(*backup->mCopy, true);
+    }
     for (int i = 0; i < mTemporaryObjects.GetCount(); ++i) mTemporaryObjects.GetAt(i)->Destroy();
     mTemporaryObjects.Clear();
     Clear();

@@ -12,8 +12,12 @@
 #include "base/ozm_string.h"
 #include "fileio/native/v7/character_records.h"
 
+class OzmAnimCurve;
+class OzmAnimCurveNode;
+class OzmAnimLayer;
 class OzmIOSettings;
 class OzmObject;
+class OzmProperty;
 class OzmScene;
 
 class OzmSceneDownConversion : public OzmHookAllocated
@@ -34,6 +38,8 @@ public:
 private:
     struct PropertyEntry;
     struct ReversedReference;
+    struct CurveBackup;
+    struct SharedCurve;
 
     void HideProperty(OzmObject* object, const char* name);
     void HideObject(OzmObject* object);
@@ -41,10 +47,18 @@ private:
     // given back its value, by Restore.
     bool PrepareDoubleProperty(OzmObject* object, const char* name);
     void ConvertBlendShapeChannels(OzmScene& scene);
+    // The weight property takes a copy of the channel's curve in the layer
+    // for the file; the channel's own curve and curve node are kept out of
+    // it. Everything made or overwritten is given back by Restore.
+    void MoveWeightCurve(OzmProperty& weight, OzmAnimCurve* curve, OzmAnimLayer* layer);
     // Characters take their older form: solver properties hidden, stored
     // version 0, the four roll properties inverted with their curves.
     void ConvertCharacters(OzmScene& scene);
     void AddOlderLightAngles(OzmScene& scene);
+    // The older angle is driven by the current one's curves in every layer
+    // of the scene; the curve nodes made for it go, and curves added to a
+    // node it already had leave, with Restore.
+    void ShareAngleCurves(OzmScene& scene, OzmProperty& older, OzmProperty& current);
     void ReverseConstraintReferences(OzmScene& scene);
     void ReverseReference(OzmObject* constraint, const char* name);
     // Stacks hidden with animation come back when they carry audio; every
@@ -62,4 +76,7 @@ private:
     // Characters at version 0 and back, animation included.
     OzmCharacterVersionConversion mCharacterConversion;
     OzmArray<ReversedReference*> mReversed;
+    // Curves that a weight's file curve overwrote, with copies of their keys.
+    OzmArray<CurveBackup*> mCurveBackups;
+    OzmArray<SharedCurve*> mSharedCurves;
 };
