@@ -6,8 +6,8 @@
 
 #include "base/ozm_array.h"
 
-class OzmAnimCurve;  // bodies in animation/
-class OzmAnimLayer;  // bodies in animation/
+class OzmAnimCurve;  // bodies in animation/converter_animation.cpp
+class OzmAnimLayer;  // bodies in animation/converter_animation.cpp
 class OzmProperty;
 class OzmScene;
 

@@ -12,9 +12,9 @@
 #include "geometry/geometry_base.h"
 #include "objects/status.h"
 
-class OzmAnimCurve;      // bodies in animation/
-class OzmAnimCurveNode;  // bodies in animation/
-class OzmAnimLayer;      // bodies in animation/
+class OzmAnimCurve;      // bodies in animation/property_animation.cpp
+class OzmAnimCurveNode;  // bodies in animation/property_animation.cpp
+class OzmAnimLayer;      // bodies in animation/property_animation.cpp
 class OzmBlendShapeChannel;
 class OzmShape;
 

@@ -28,10 +28,10 @@
 #include "objects/property_flags.h"
 #include "objects/property_reference.h"
 
-class OzmAnimCurve;      // bodies in animation/
-class OzmAnimCurveNode;  // bodies in animation/
-class OzmAnimLayer;      // bodies in animation/
-class OzmAnimStack;      // bodies in animation/
+class OzmAnimCurve;      // bodies in animation/property_animation.cpp
+class OzmAnimCurveNode;  // bodies in animation/property_animation.cpp
+class OzmAnimLayer;      // bodies in animation/property_animation.cpp
+class OzmAnimStack;      // bodies in animation/property_animation.cpp
 class OzmClassId;
 class OzmCriteria;
 class OzmObject;

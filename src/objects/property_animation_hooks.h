@@ -6,10 +6,10 @@
 // curve node's services) go through them. Without them every animation
 // answer is null or false.
 
-class OzmAnimCurve;      // bodies in animation/
-class OzmAnimCurveNode;  // bodies in animation/
-class OzmAnimLayer;      // bodies in animation/
-class OzmAnimStack;      // bodies in animation/
+class OzmAnimCurve;      // bodies in animation/property_animation.cpp
+class OzmAnimCurveNode;  // bodies in animation/property_animation.cpp
+class OzmAnimLayer;      // bodies in animation/property_animation.cpp
+class OzmAnimStack;      // bodies in animation/property_animation.cpp
 class OzmObject;
 class OzmProperty;
 
