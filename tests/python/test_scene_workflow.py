@@ -1,0 +1,131 @@
+"""The everyday road from a script: a mesh with normals and UVs on a node, a
+Phong material on the node, a keyed translation curve made through the
+property, the scene listed by kind, saved in binary and ASCII and loaded
+back with its material, mesh and keys."""
+
+import pytest
+
+import ozm
+from ozm import (OzmAnimLayer, OzmAnimStack, OzmExporter, OzmImporter, OzmIOSettings, OzmMesh, OzmNode, OzmScene,
+                 OzmSurfaceMaterialArray, OzmSurfacePhong, OzmTime)
+from ozm import OzmLayerElement as Element
+
+FORMS = {0: "binary", 1: "ascii"}
+KEYS = ((0.0, 0.0), (1.0, 10.0), (2.0, 4.0))
+
+
+def seconds(value):
+    time = OzmTime()
+    time.SetSecondDouble(value)
+    return time
+
+
+def build_scene(manager):
+    scene = OzmScene.Create(manager, "Workflow")
+    mesh = OzmMesh.Create(scene, "quadMesh")
+    mesh.InitControlPoints(4)
+    for index, (x, y) in enumerate(((0, 0), (1, 0), (1, 1), (0, 1))):
+        mesh.SetControlPointAt(ozm.OzmVector4(x, y, 0, 1), index)
+    mesh.BeginPolygon()
+    for corner in range(4):
+        mesh.AddPolygon(corner)
+    mesh.EndPolygon()
+    layer = mesh.GetLayer(mesh.CreateLayer())
+    normals = ozm.OzmLayerElementNormal.Create(mesh, "normals")
+    normals.SetMappingMode(Element.EMappingMode.eByControlPoint)
+    for _ in range(4):
+        normals.GetDirectArray().Add(ozm.OzmVector4(0, 0, 1, 0))
+    layer.SetNormals(normals)
+    uvs = ozm.OzmLayerElementUV.Create(mesh, "map1")
+    uvs.SetMappingMode(Element.EMappingMode.eByPolygonVertex)
+    for u, v in ((0, 0), (1, 0), (1, 1), (0, 1)):
+        uvs.GetDirectArray().Add(ozm.OzmVector2(u, v))
+    layer.SetUVs(uvs)
+
+    node = OzmNode.Create(scene, "quad")
+    node.SetNodeAttribute(mesh)
+    scene.GetRootNode().AddChild(node)
+    material = OzmSurfacePhong.Create(scene, "shiny")
+    material.Shininess.Set(42.0)
+    assert node.AddMaterial(material) == 0
+
+    stack = OzmAnimStack.Create(scene, "take")
+    anim_layer = OzmAnimLayer.Create(scene, "base")
+    stack.AddMember(anim_layer)
+    curve = node.LclTranslation.GetCurve(anim_layer, "X", True)
+    assert curve is not None
+    curve.KeyModifyBegin()
+    for time, value in KEYS:
+        index, _ = curve.KeyAdd(seconds(time))
+        curve.KeySetValue(index, value)
+    curve.KeyModifyEnd()
+    return scene
+
+
+def save(manager, scene, path, writer_id):
+    exporter = OzmExporter.Create(manager, "")
+    assert exporter.Initialize(str(path), writer_id, OzmIOSettings.Create(manager, "out"))
+    assert exporter.Export(scene), exporter.GetStatus().GetErrorString()
+    exporter.Destroy()
+
+
+def load(path):
+    manager = ozm.OzmManager.Create()
+    scene = OzmScene.Create(manager, "")
+    importer = OzmImporter.Create(manager, "")
+    assert importer.Initialize(str(path), -1, OzmIOSettings.Create(manager, "in"))
+    assert importer.Import(scene), importer.GetStatus().GetErrorString()
+    importer.Destroy()
+    return manager, scene
+
+
+def translation_x(node, time):
+    return node.EvaluateLocalTranslation(seconds(time))[0]
+
+
+def test_the_scene_lists_what_was_built(manager):
+    scene = build_scene(manager)
+    node = scene.GetRootNode().GetChild(0)
+    assert scene.GetGeometryCount() == 1 and scene.GetGeometry(0).GetName() == "quadMesh"
+    assert node.GetMesh().GetUniqueID() == scene.GetGeometry(0).GetUniqueID()
+    assert scene.GetMaterialCount() == 1 and scene.GetMaterial(0).GetName() == "shiny"
+    assert scene.GetMaterial("shiny").GetUniqueID() == node.GetMaterial(0).GetUniqueID()
+    materials = OzmSurfaceMaterialArray()
+    scene.FillMaterialArray(materials)
+    assert [materials.GetAt(i).GetName() for i in range(materials.GetCount())] == ["shiny"]
+    layer = scene.GetCurrentAnimationStack().GetMember(0)
+    assert node.LclTranslation.GetCurve(layer, "X").KeyGetCount() == len(KEYS)
+    for time, value in KEYS:
+        assert translation_x(node, time) == pytest.approx(value)
+
+
+@pytest.mark.parametrize("writer_id", list(FORMS), ids=list(FORMS.values()))
+def test_saved_and_loaded_with_material_mesh_and_keys(manager, tmp_path, writer_id):
+    path = tmp_path / "workflow.ozm"
+    save(manager, build_scene(manager), path, writer_id)
+    other, scene = load(path)
+    try:
+        node = scene.FindNodeByName("quad")
+        assert node is not None
+        assert node.GetMaterialCount() == 1 and node.GetMaterialIndex("shiny") == 0
+        material = scene.GetMaterial("shiny")
+        assert material is not None and material.GetUniqueID() == node.GetMaterial(0).GetUniqueID()
+        # The class comes back as the file's hint gives it; the values travel as properties.
+        assert ozm.OzmPropertyDouble1(material.FindProperty("ShininessExponent")).Get() == pytest.approx(42.0)
+
+        mesh = node.GetMesh()
+        assert mesh is not None and mesh.GetUniqueID() == scene.GetGeometry(0).GetUniqueID()
+        assert mesh.GetControlPointsCount() == 4 and mesh.GetPolygonCount() == 1
+        layer = mesh.GetLayer(0)
+        assert layer.GetNormals().GetDirectArray().GetCount() == 4
+        assert layer.GetUVs().GetDirectArray().GetAt(2) == ozm.OzmVector2(1, 1)
+
+        stack = scene.GetCurrentAnimationStack()
+        anim_layer = stack.GetMember(0)
+        curve = node.LclTranslation.GetCurve(anim_layer, "X")
+        assert curve is not None and curve.KeyGetCount() == len(KEYS)
+        for index, (time, value) in enumerate(KEYS):
+            assert curve.KeyGetValue(index) == pytest.approx(value)
+            assert translation_x(node, time) == pytest.approx(value)
+    finally:
+        other.Destroy()
