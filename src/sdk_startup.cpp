@@ -18,6 +18,7 @@
 #include "animation/character/control_set_plug.h"
 #include "animation/converter_animation.h"
 #include "animation/curve/vf_curve_pools.h"
+#include "animation/node_animation_hooks.h"
 #include "base/message.h"
 #include "fileio/exporter.h"
 #include "fileio/importer.h"
@@ -34,6 +35,7 @@
 #include "geometry/layer_container.h"
 #include "geometry/line.h"
 #include "geometry/mesh.h"
+#include "geometry/node_geometry_hooks.h"
 #include "geometry/shape.h"
 #include "geometry/skin.h"
 #include "geometry/surface_material.h"
@@ -207,16 +209,19 @@ static_assert(kBuiltInCount == 99);
 // Steps between rows, in table order: OzmAnimCurve takes the concrete
 // curve's allocate function, the geometry finds shape curves and the
 // converter its animation layers, the log message kinds come right after
-// OzmAnimEvalClassic, and scenes make classic evaluators from then on; the
-// object graph cloner learns about the geometry classes once they are in.
+// OzmAnimEvalClassic, and scenes make classic evaluators (and nodes reach
+// their rotation curve nodes) from then on; the object graph cloner, node
+// pivots and bind poses learn about the geometry classes once they are in.
 constexpr OzmClassTableStep kSteps[] = {
     {"OzmAnimCurveVFCurve", OzmAnimCurveVFCurve::RegisterConcreteClass, OzmAnimCurveVFCurve::UnregisterConcreteClass},
     {"OzmAnimCurveVFCurve", OzmAnimCurveNode::RegisterHooks, OzmAnimCurveNode::UnregisterHooks},
     {"OzmAnimCurveVFCurve", OzmInstallConverterAnimationHooks, OzmRemoveConverterAnimationHooks},
     {"OzmAnimEvalClassic", OzmRegisterBuiltInLogMsgTypes, OzmUnregisterBuiltInLogMsgTypes},
     {"OzmAnimEvalClassic", OzmInstallSceneEvaluatorHooks, OzmRemoveSceneEvaluatorHooks},
+    {"OzmAnimEvalClassic", OzmInstallNodeAnimationHooks, OzmRemoveNodeAnimationHooks},
     {"OzmCharacter", OzmInstallCharacterNodeHooks, OzmRemoveCharacterNodeHooks},
     {"OzmSurfacePhong", OzmInstallGeometryCloneHooks, OzmRemoveGeometryCloneHooks},
+    {"OzmSurfacePhong", OzmInstallNodeGeometryHooks, OzmRemoveNodeGeometryHooks},
 };
 constexpr int kStepCount = int(sizeof(kSteps) / sizeof(kSteps[0]));
 
