@@ -4,6 +4,8 @@
 
 #include "animation/anim_curve.h"
 #include "animation/character/constraint.h"
+#include "animation/character/control_set_plug.h"
+#include "animation/character/scene_characters.h"
 #include "fileio/io_settings.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/property_record.h"
@@ -31,6 +33,17 @@ void WriteSectionComments(OzmIO& io, const char* title)
     io.WriteComment(title);
     io.WriteComment(kRuler);
     io.WriteComment("");
+}
+
+bool IsPlug(const OzmObject* object)
+{
+    return object && OzmControlSetPlug::ClassId.IsValid() && object->Is(OzmControlSetPlug::ClassId);
+}
+
+bool IsCharacter(const OzmObject* object)
+{
+    return object && OzmConstraint::ClassId.IsValid() && object->Is(OzmConstraint::ClassId) &&
+           static_cast<const OzmConstraint*>(object)->GetConstraintType() == OzmConstraint::eCharacter;
 }
 
 bool Savable(const OzmObject* object)
@@ -391,13 +404,30 @@ void OzmWriterOzm7Impl::WriteConnections(OzmObject* document)
     mIO.BeginBlockWrite();
     OzmArray<OzmObject*> documents;
     OzmCollectDocuments(document, documents);
-    // Control-set plugs and characters come first in a scene once their
-    // classes exist; until then every source is written in source order.
     for (int d = 0; d < documents.GetCount() && !mCanceled; ++d)
     {
         OzmObject* current = documents.GetAt(d);
         const int count = current->GetSrcObjectCount();
-        for (int i = 0; i < count; ++i) WriteObjectConnections(current, current->GetSrcObject(i));
+        if (!mOptions.mCharacter || !current->Is(OzmScene::ClassId))
+        {
+            for (int i = 0; i < count; ++i) WriteObjectConnections(current, current->GetSrcObject(i));
+            continue;
+        }
+        // In a scene the control-set plugs come first, then the characters,
+        // then every other member in source order.
+        const OzmScene* scene = static_cast<const OzmScene*>(current);
+        for (int i = 0, plugs = OzmGetControlSetPlugCount(scene); i < plugs; ++i)
+            WriteObjectConnections(current, OzmGetControlSetPlug(scene, i));
+        for (int i = 0; i < count; ++i)
+        {
+            OzmObject* source = current->GetSrcObject(i);
+            if (IsCharacter(source)) WriteObjectConnections(current, source);
+        }
+        for (int i = 0; i < count; ++i)
+        {
+            OzmObject* source = current->GetSrcObject(i);
+            if (!IsPlug(source) && !IsCharacter(source)) WriteObjectConnections(current, source);
+        }
     }
     mIO.EndBlockWrite();
     mIO.EndFieldWrite();
