@@ -326,6 +326,11 @@ bool OzmReaderOzm7::GetTimeMode(int& timeMode)
     return true;
 }
 
+void OzmReaderOzm7::PluginReadParameters(OzmObject& parameters)
+{
+    if (mImpl) mImpl->ReadProperties70(&parameters);
+}
+
 bool OzmReaderOzm7::ReadBody(OzmDocument* document)
 {
     if (!mIO)
@@ -385,6 +390,13 @@ bool OzmReaderOzm7::ReadBody(OzmDocument* document)
     OzmReaderOzm7Impl impl(*mIO, GetManager(), GetStatus());
     impl.ReadOptions(settings);
     impl.SetProgress(mProgress);
+    impl.SetDriver(this);
+    struct Running
+    {
+        OzmReaderOzm7Impl*& mSlot;
+        ~Running() { mSlot = nullptr; }
+    } running{mImpl};
+    mImpl = &impl;
     impl.Begin(document);
     if (scene) impl.ReadGlobalSettings(reinterpret_cast<OzmObject*>(scene->GetGlobalSettings()), false);
     if (!impl.ReadDocuments(document)) result = false;

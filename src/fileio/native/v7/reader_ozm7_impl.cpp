@@ -14,6 +14,7 @@
 #include "fileio/native/v7/geometry_records.h"
 #include "fileio/native/v7/model_records.h"
 #include "fileio/progress.h"
+#include "fileio/reader.h"
 #include "fileio/statistics.h"
 #include "objects/document.h"
 #include "objects/manager.h"
@@ -474,7 +475,8 @@ bool OzmReaderOzm7Impl::ReadObject(OzmObject* container, const char* type, const
     case Kind::eIgnore:
         return true;
     case Kind::ePluginParameters:
-        // Handed to the reader driver's plug-in parameters once it exists.
+        // The name is the plug-in's, the sub-type its version.
+        if (mDriver) mDriver->ReadPluginParameters(name, subType);
         return true;
     case Kind::eConstraint:
         if (ReadConstraintRecord(container, subType, name, id)) return true;

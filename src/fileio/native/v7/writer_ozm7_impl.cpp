@@ -14,6 +14,7 @@
 #include "fileio/native/v7/geometry_records.h"
 #include "fileio/native/v7/object_collection.h"
 #include "fileio/progress.h"
+#include "fileio/writer.h"
 #include "objects/document.h"
 #include "objects/manager.h"
 #include "objects/object.h"
@@ -337,6 +338,7 @@ void OzmWriterOzm7Impl::WriteObjects(OzmObject* document)
     // classes the SDK does not define yet find no objects.
     if (document && document->Is(OzmScene::ClassId))
     {
+        if (mDriver) mDriver->WritePluginParameters(mIO, true);
         if (mOptions.mModel)
         {
             WriteNodeAttributes(document);
