@@ -78,12 +78,19 @@ void OzmReaderOzm7Impl::FinishScene(OzmObject* document, int fileVersion)
         }
     }
 
+    // Seam(OzmScene): the skeleton inherit-type repair below the root node
+    // Seam(OzmTrimNurbsSurface): trimmed surfaces rebuilding their boundary tables
+
     OzmBindLinkClusters(scene);
     // Sparse blend-shape targets become full copies of their bases.
     if (mOptions.mShape) OzmCompleteShapes(scene, mStatus, mGeometryOptions);
+    // Seam(OzmLayeredTexture): the layer alphas of files before 7200
+
     // Characters of files up to 7200 may keep the older roll sense.
     if (fileVersion <= 7200) OzmUpgradeSceneCharacters(scene);
 
     // Files up to 7400 link constrained objects the other way round.
     if (fileVersion <= 7400 && mOptions.mConstraint) OzmReverseConstraintReferences(scene);
+
+    // Seam(OzmVertexCacheDeformer): channel types taken from the caches' channel interpretations
 }

@@ -422,6 +422,7 @@ bool OzmReaderOzm7::ReadBody(OzmDocument* document)
         if (impl.GetOptions().mAnimation && mTakeInfos.GetCount() > 0) impl.ApplyTakeInfos(document, mTakeInfos);
         if (!impl.ReadEmbedding(extractFolder.Buffer())) result = false;
         first.Note();
+        // Seam(OzmSceneValidator): the scene check after reading (cycles, then per-object checks)
     }
     if (first.Seen()) result = false;
     if (result)

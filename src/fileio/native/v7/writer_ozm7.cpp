@@ -305,6 +305,10 @@ bool OzmWriterOzm7::WriteBody(OzmDocument* document)
     OzmExternalsCollapse collapse;
     bool result = true;
     if (boolOption("Export|AdvOptGrp|Ozm|COLLAPSE EXTERNALS", true)) result = collapse.Collapse(document);
+    // Even after a failure: what the layers and media names imply becomes
+    // connections, so that it is written.
+    // Seam(OzmScene): material and texture connections from the layer elements
+    document->ConnectVideos();
     result = result && impl.WriteDocuments(document) && impl.WriteReferences(document);
     impl.SetProgress(mProgress);
     if (result) impl.WriteDefinitions(document);

@@ -333,9 +333,22 @@ void OzmWriterOzm7Impl::WriteObjects(OzmObject* document)
     WriteSectionComments(mIO, " Object properties");
     mIO.BeginFieldWrite("Objects");
     mIO.BeginBlockWrite();
-    // Kinds without a family record writer of their own yet write their head,
-    // "Version" where the record has one, and their properties; kinds whose
-    // classes the SDK does not define yet find no objects.
+    // Kinds without a family record writer of their own write their head,
+    // "Version" where the record has one, and their properties (the whole
+    // record of vertex-cache deformers, caches, implementations and generic
+    // nodes); kinds whose classes the SDK does not define find no objects.
+    // Seam(OzmWriterOzm7Impl): the "Material" record's own fields and legacy values
+    // Seam(OzmWriterOzm7Impl): the "Container" record's embedded template files
+    // Seam(OzmVideo): "Video" records
+    // Seam(OzmFileTexture): "Texture" records
+    // Seam(OzmLayeredTexture): "LayeredTexture" records
+    // Seam(OzmProceduralTexture): "ProceduralTexture" records
+    // Seam(OzmThumbnail): "Thumbnail" records
+    // Seam(OzmBindingTable): "BindingTable" records
+    // Seam(OzmBindingOperator): "BindingOperator" records
+    // Seam(OzmVertexCacheDeformer): "VertexCacheDeformer" records
+    // Seam(OzmCache): "Cache" records
+    // Seam(OzmImplementation): "Implementation" records
     if (document && document->Is(OzmScene::ClassId))
     {
         if (mDriver) mDriver->WritePluginParameters(mIO, true);

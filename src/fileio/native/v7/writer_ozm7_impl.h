@@ -166,8 +166,9 @@ private:
                                        std::equal_to<const OzmObject*>,
                                        OzmHookAllocator<std::pair<const OzmObject* const, OzmString>>>;
 
-    // One record of a kind without a family body of its own yet: head,
-    // optional "Version", properties.
+    // One record of a kind without a family body of its own: head,
+    // optional "Version", properties (see WriteObjects for the kinds whose
+    // bodies wait).
     void WriteSimpleRecord(OzmObject* object, int version);
     // Every savable object of the class (by name; a class the SDK does not
     // define writes nothing) in collection order.
