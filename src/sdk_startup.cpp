@@ -70,7 +70,7 @@ namespace {
 // A row without a slot names a class the SDK does not define: it is
 // skipped, and no class the SDK defines derives from it. Rows whose class
 // a later part of the SDK builds say so; OzmConstraintCustom,
-// OzmCachedEffect, OzmProceduralGeometry and OzmSubDiv have none yet.
+// OzmCachedEffect, OzmProceduralGeometry and OzmSubDiv have no builder.
 // clang-format off
 constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmObject", -1, "Object", nullptr, nullptr, &OzmObject::ClassId, &OzmObject::Allocate},
