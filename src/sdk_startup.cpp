@@ -19,6 +19,7 @@
 #include "animation/converter_animation.h"
 #include "animation/property_animation.h"
 #include "animation/curve/vf_curve_pools.h"
+#include "animation/node_animation_hooks.h"
 #include "base/message.h"
 #include "fileio/exporter.h"
 #include "fileio/importer.h"
@@ -35,6 +36,7 @@
 #include "geometry/layer_container.h"
 #include "geometry/line.h"
 #include "geometry/mesh.h"
+#include "geometry/node_geometry_hooks.h"
 #include "geometry/shape.h"
 #include "geometry/skin.h"
 #include "geometry/surface_material.h"
@@ -67,10 +69,13 @@
 namespace {
 // Built-in classes in registration order; parents precede their children.
 // A row without a slot names a class the SDK does not define: it is
-// skipped, and no class the SDK defines derives from it.
+// skipped, and no class the SDK defines derives from it. Rows whose class
+// a later part of the SDK builds say so; OzmConstraintCustom,
+// OzmCachedEffect, OzmProceduralGeometry and OzmSubDiv have no builder.
 // clang-format off
 constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmObject", -1, "Object", nullptr, nullptr, &OzmObject::ClassId, &OzmObject::Allocate},
+    // Seam(OzmThumbnail): its class
     {"OzmThumbnail", 0, "Thumbnail", nullptr, "Thumbnail::", nullptr, nullptr},
     {"OzmDocumentInfo", 0, "SceneInfo", nullptr, nullptr, &OzmDocumentInfo::ClassId, &OzmDocumentInfo::Allocate},
     {"OzmGeometryWeightedMap", 0, "GeometryWeightedMap", nullptr, "GeometryWeightedMap::", &OzmGeometryWeightedMap::ClassId,
@@ -81,6 +86,7 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmCharacterPose", 0, "Pose", "CharacterPose", "Pose::", &OzmCharacterPose::ClassId,
      &OzmCharacterPose::Allocate},
     {"OzmIOSettings", 0, nullptr, nullptr, nullptr, &OzmIOSettings::ClassId, &OzmIOSettings::Allocate},
+    // Seam(OzmCache): its class
     {"OzmCache", 0, "Cache", nullptr, "Cache::", nullptr, nullptr},
     {"OzmGlobalSettings", 0, "GlobalSettings", nullptr, nullptr, &OzmGlobalSettings::ClassId,
      &OzmGlobalSettings::Allocate},
@@ -94,6 +100,7 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
      &OzmCollectionExclusive::Allocate},
     {"OzmDocument", 13, "Document", nullptr, "Document::", &OzmDocument::ClassId, &OzmDocument::Allocate},
     {"OzmScene", 15, "Scene", nullptr, "Scene::", &OzmScene::ClassId, &OzmScene::Allocate},
+    // Seam(OzmLibrary): its class
     {"OzmLibrary", 15, nullptr, nullptr, nullptr, nullptr, nullptr},
     {"OzmContainer", 0, "Container", "Container", "Container::", &OzmContainer::ClassId, &OzmContainer::Allocate},
     {"OzmContainerTemplate", 0, "Container", "ContainerTemplate", nullptr, &OzmContainerTemplate::ClassId,
@@ -132,6 +139,7 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
      &OzmSubDeformer::Allocate},
     {"OzmConstraint", 0, "Constraint", "Constraint", "Constraint::", &OzmConstraint::ClassId,
      &OzmConstraint::Allocate},
+    // Seam(OzmVideo): its class
     {"OzmVideo", 24, "Video", "Clip", "Video::", nullptr, nullptr},
     {"OzmSurfaceMaterial", 0, "Material", nullptr, "Material::", &OzmSurfaceMaterial::ClassId,
      &OzmSurfaceMaterial::Allocate},
@@ -139,6 +147,7 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
      &OzmNodeAttribute::Allocate},
     {"OzmSkin", 41, "Deformer", "Skin", nullptr, &OzmSkin::ClassId, &OzmSkin::Allocate},
     {"OzmBlendShape", 41, "Deformer", "BlendShape", nullptr, &OzmBlendShape::ClassId, &OzmBlendShape::Allocate},
+    // Seam(OzmVertexCacheDeformer): its class
     {"OzmVertexCacheDeformer", 41, "Deformer", "VertexCacheDeformer", nullptr, nullptr, nullptr},
     {"OzmCluster", 42, "Deformer", "Cluster", nullptr, &OzmCluster::ClassId, &OzmCluster::Allocate},
     {"OzmBlendShapeChannel", 42, "Deformer", "BlendShapeChannel", nullptr, &OzmBlendShapeChannel::ClassId,
@@ -168,6 +177,7 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
      &OzmCameraSwitcher::Allocate},
     {"OzmLight", 46, "NodeAttribute", "Light", nullptr, &OzmLight::ClassId, &OzmLight::Allocate},
     {"OzmSkeleton", 46, nullptr, nullptr, nullptr, &OzmSkeleton::ClassId, &OzmSkeleton::Allocate},
+    // Seam(OzmOpticalReference): its class
     {"OzmOpticalReference", 46, "NodeAttribute", "Optical", nullptr, nullptr, nullptr},
     {"OzmLayerContainer", 46, nullptr, nullptr, nullptr, &OzmLayerContainer::ClassId, &OzmLayerContainer::Allocate},
     {"OzmGeometryBase", 70, "Geometry", nullptr, "Geometry::", &OzmGeometryBase::ClassId,
@@ -175,29 +185,47 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmShape", 71, "Geometry", "Shape", nullptr, &OzmShape::ClassId, &OzmShape::Allocate},
     {"OzmGeometry", 71, nullptr, nullptr, nullptr, &OzmGeometry::ClassId, &OzmGeometry::Allocate},
     {"OzmMesh", 73, "Geometry", "Mesh", nullptr, &OzmMesh::ClassId, &OzmMesh::Allocate},
+    // Seam(OzmPatch): its class
     {"OzmPatch", 73, "Geometry", "Patch", nullptr, nullptr, nullptr},
+    // Seam(OzmNurbs): its class
     {"OzmNurbs", 73, "Geometry", "Nurb", nullptr, nullptr, nullptr},
+    // Seam(OzmNurbsSurface): its class
     {"OzmNurbsSurface", 73, "Geometry", "NurbsSurface", nullptr, nullptr, nullptr},
+    // Seam(OzmNurbsCurve): its class
     {"OzmNurbsCurve", 73, "Geometry", "NurbsCurve", nullptr, nullptr, nullptr},
     {"OzmLine", 73, "Geometry", "Line", nullptr, &OzmLine::ClassId, &OzmLine::Allocate},
+    // Seam(OzmTrimNurbsSurface): its class
     {"OzmTrimNurbsSurface", 73, "Geometry", "TrimNurbsSurface", nullptr, nullptr, nullptr},
+    // Seam(OzmBoundary): its class
     {"OzmBoundary", 73, "Geometry", "Boundary", nullptr, nullptr, nullptr},
     {"OzmProceduralGeometry", 73, "Geometry", nullptr, nullptr, nullptr, nullptr},
     {"OzmSubDiv", 73, "Geometry", "Subdiv", nullptr, nullptr, nullptr},
+    // Seam(OzmImplementation): its class
     {"OzmImplementation", 0, "Implementation", nullptr, "Implementation::", nullptr, nullptr},
+    // Seam(OzmBindingTableBase): its class
     {"OzmBindingTableBase", 0, nullptr, nullptr, nullptr, nullptr, nullptr},
+    // Seam(OzmBindingTable): its class
     {"OzmBindingTable", 85, "BindingTable", nullptr, "BindingTable::", nullptr, nullptr},
+    // Seam(OzmBindingOperator): its class
     {"OzmBindingOperator", 85, "BindingOperator", nullptr, "BindingOperator::", nullptr, nullptr},
     {"OzmTexture", 0, nullptr, nullptr, nullptr, &OzmTexture::ClassId, &OzmTexture::Allocate},
+    // Seam(OzmFileTexture): its class
     {"OzmFileTexture", 88, "Texture", nullptr, "Texture::", nullptr, nullptr},
+    // Seam(OzmLayeredTexture): its class
     {"OzmLayeredTexture", 88, "LayeredTexture", nullptr, "LayeredTexture::", nullptr, nullptr},
+    // Seam(OzmProceduralTexture): its class
     {"OzmProceduralTexture", 88, "ProceduralTexture", nullptr, "ProceduralTexture::", nullptr, nullptr},
     {"OzmSurfaceLambert", 45, "Material", nullptr, nullptr, &OzmSurfaceLambert::ClassId, &OzmSurfaceLambert::Allocate},
     {"OzmSurfacePhong", 92, "Material", nullptr, nullptr, &OzmSurfacePhong::ClassId, &OzmSurfacePhong::Allocate},
+    // Seam(OzmCameraManipulator): its class
     {"OzmCameraManipulator", 0, nullptr, nullptr, nullptr, nullptr, nullptr},
+    // Seam(OzmProcessor): its class
     {"OzmProcessor", 0, nullptr, nullptr, nullptr, nullptr, nullptr},
+    // Seam(OzmProcessorXRefCopy): its class
     {"OzmProcessorXRefCopy", 95, nullptr, nullptr, nullptr, nullptr, nullptr},
+    // Seam(OzmProcessorXRefCopyUserLibrary): its class
     {"OzmProcessorXRefCopyUserLibrary", 96, nullptr, nullptr, nullptr, nullptr, nullptr},
+    // Seam(OzmProcessorShaderDependency): its class
     {"OzmProcessorShaderDependency", 95, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 // clang-format on
@@ -209,7 +237,8 @@ static_assert(kBuiltInCount == 99);
 // curve's allocate function, the object graph cloner reaches curve nodes,
 // the converter its animation layers and properties their curve nodes;
 // the log message kinds come right after OzmAnimEvalClassic, and scenes
-// make classic evaluators from then on; the object graph cloner learns
+// make classic evaluators (and nodes reach their rotation curve nodes)
+// from then on; the object graph cloner, node pivots and bind poses learn
 // about the geometry classes once they are in.
 constexpr OzmClassTableStep kSteps[] = {
     {"OzmAnimCurveVFCurve", OzmAnimCurveVFCurve::RegisterConcreteClass, OzmAnimCurveVFCurve::UnregisterConcreteClass},
@@ -218,8 +247,10 @@ constexpr OzmClassTableStep kSteps[] = {
     {"OzmAnimCurveVFCurve", OzmInstallPropertyAnimationHooks, OzmRemovePropertyAnimationHooks},
     {"OzmAnimEvalClassic", OzmRegisterBuiltInLogMsgTypes, OzmUnregisterBuiltInLogMsgTypes},
     {"OzmAnimEvalClassic", OzmInstallSceneEvaluatorHooks, OzmRemoveSceneEvaluatorHooks},
+    {"OzmAnimEvalClassic", OzmInstallNodeAnimationHooks, OzmRemoveNodeAnimationHooks},
     {"OzmCharacter", OzmInstallCharacterNodeHooks, OzmRemoveCharacterNodeHooks},
     {"OzmSurfacePhong", OzmInstallGeometryCloneHooks, OzmRemoveGeometryCloneHooks},
+    {"OzmSurfacePhong", OzmInstallNodeGeometryHooks, OzmRemoveNodeGeometryHooks},
 };
 constexpr int kStepCount = int(sizeof(kSteps) / sizeof(kSteps[0]));
 

@@ -42,7 +42,8 @@ const OzmIOSettingsFillFunc* OzmBuiltInReaderOptionBuilders(int* count);
 const OzmIOSettingsFillFunc* OzmBuiltInWriterOptionBuilders(int* count);
 
 // The builders of the built-in readers (writers), in registration order.
-// The registry holds no built-in format yet: until it does, a new tree runs
-// these before the builders of the formats registered with it.
+// The registry registers its built-in formats without their builders, so a
+// new tree runs these before the builders of the formats registered with it.
+// Seam(OzmIOPluginRegistry): one table of built-in formats with their option builders
 void OzmFillIOSettingsForBuiltInReaders(OzmIOSettings& settings);
 void OzmFillIOSettingsForBuiltInWriters(OzmIOSettings& settings);

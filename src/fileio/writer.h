@@ -7,9 +7,11 @@
 
 #include "base/hook_new.h"
 #include "base/ozm_string.h"
+#include "base/ozm_types.h"
 
 class OzmDocument;
 class OzmEmbeddedFileCallback;
+class OzmIO;
 class OzmIOSettings;
 class OzmManager;
 class OzmNode;
@@ -70,6 +72,11 @@ public:
     // OnWriteBegin, respectively OnWriteEnd, on every plug-in of the manager.
     void NotifyPluginsWriteBegin(OzmScene* scene);
     void NotifyPluginsWriteEnd(OzmScene* scene);
+    // One "PluginParameters" field per plug-in of the manager: a temporary
+    // object "<name> Parameters" the plug-in fills (OnWriteParameters),
+    // written as its id (with writeObjectId), the plug-in's name and
+    // version and a block the writer fills (PluginWriteParameters).
+    void WritePluginParameters(OzmIO& io, bool writeObjectId);
 
     OzmManager& GetManager() const { return *mManager; }
     OzmStatus& GetStatus() const { return *mStatus; }
@@ -78,6 +85,11 @@ public:
     // Set by the exporter.
     double mResamplingRate = 0.0;
     int mRenamingMode = 0;
+
+protected:
+    // The id a plug-in parameter object is written with: its unique id
+    // here; a writer that numbers its objects gives it its own number.
+    virtual OzmInt64 PluginParametersId(const OzmObject& parameters);
 
 private:
     OzmWriter(const OzmWriter&) = delete;

@@ -23,8 +23,9 @@ void CollectNodes(const OzmObject* object, OzmArray<OzmNode*>& nodes)
 OzmNodeAttribute* OzmGeometryConverter::Triangulate(OzmNodeAttribute* attribute, bool replace, bool legacy)
 {
     if (!attribute) return nullptr;
-    // NURBS, patches and NURBS surfaces are not converted yet: they come
-    // back as themselves, like any other kind without polygons.
+    // NURBS, patches and NURBS surfaces come back as themselves, like any
+    // other kind without polygons.
+    // Seam(OzmGeometryConverter): NURBS and patch triangulation
     if (attribute->GetAttributeType() != OzmNodeAttribute::eMesh) return attribute;
     auto* source = static_cast<OzmMesh*>(attribute);
     if (source->IsTriangleMesh()) return attribute;
@@ -165,35 +166,41 @@ void OzmGeometryConverter::DestroyBlendShapes(OzmGeometry* geometry, bool destro
     }
 }
 
-// ---- Not available yet --------------------------------------------------------------------
+// ---- Conversions not built ------------------------------------------------------------------
 
 bool OzmGeometryConverter::ComputeGeometryControlPointsWeightedMapping(OzmGeometry*, OzmGeometry*, OzmWeightedMapping*,
                                                                        bool)
 {
+    // Seam(OzmGeometryConverter): control-point weighted mapping (ray casting and surface basis)
     return false;
 }
 
 OzmNode* OzmGeometryConverter::MergeMeshes(const OzmArray<OzmNode*>&, const char*, OzmScene*)
 {
+    // Seam(OzmGeometryConverter): mesh merging
     return nullptr;
 }
 
 bool OzmGeometryConverter::EmulateNormalsByPolygonVertex(OzmMesh*)
 {
+    // Seam(OzmGeometryConverter): normal emulation by polygon vertex
     return false;
 }
 
 bool OzmGeometryConverter::SplitMeshesPerMaterial(OzmScene*, bool)
 {
+    // Seam(OzmGeometryConverter): splitting meshes per material
     return false;
 }
 
 bool OzmGeometryConverter::SplitMeshPerMaterial(OzmMesh*, bool)
 {
+    // Seam(OzmGeometryConverter): splitting meshes per material
     return false;
 }
 
 bool OzmGeometryConverter::RecenterSceneToWorldCenter(OzmScene*, double)
 {
+    // Seam(OzmGeometryConverter): re-centring a scene
     return false;
 }

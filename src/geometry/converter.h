@@ -32,10 +32,12 @@ public:
     // others are still done) or for a null scene.
     bool Triangulate(OzmScene* scene, bool replace, bool legacy = false);
     // A mesh made of triangles is answered as itself; another attribute kind
-    // as itself. Null for a null attribute, a mesh with a repeated or invalid
-    // corner, a mesh without control points, or without a manager. The new
-    // mesh joins every node of the source as its default attribute; with
-    // replace the source leaves those nodes and is destroyed.
+    // as itself (NURBS, patches and NURBS surfaces too, which are not
+    // converted). Null for a null attribute, a mesh with a repeated or
+    // invalid corner, a mesh without control points, or without a manager.
+    // The new mesh joins every node of the source as its default attribute;
+    // with replace the source leaves those nodes and is destroyed.
+    // Seam(OzmGeometryConverter): NURBS and patch triangulation
     OzmNodeAttribute* Triangulate(OzmNodeAttribute* attribute, bool replace, bool legacy = false);
     // Projection and polygon triangulator, fixed pattern where it fails.
     // A new mesh, null for a null source or without a manager.
@@ -62,13 +64,24 @@ public:
     // The index-th smoothing layer's edge values become smoothing groups.
     bool ComputePolygonSmoothingFromEdgeSmoothing(OzmMesh* mesh, int layerIndex = 0) const;
 
-    // ---- Not available yet: false or null ------------------------------------------
+    // ---- Conversions not built: each answers false or null ----------------------------
+    // Maps the destination's control points onto the source's.
+    // Seam(OzmGeometryConverter): control-point weighted mapping (ray casting and surface basis)
     bool ComputeGeometryControlPointsWeightedMapping(OzmGeometry* source, OzmGeometry* destination,
                                                      OzmWeightedMapping* mapping, bool swap = false);
+    // One new world-space mesh on a new node from the meshes of the nodes.
+    // Seam(OzmGeometryConverter): mesh merging
     OzmNode* MergeMeshes(const OzmArray<OzmNode*>& nodes, const char* name, OzmScene* scene);
+    // A control point per polygon vertex, so that normals map by point.
+    // Seam(OzmGeometryConverter): normal emulation by polygon vertex
     bool EmulateNormalsByPolygonVertex(OzmMesh* mesh);
+    // One mesh per material.
+    // Seam(OzmGeometryConverter): splitting meshes per material
     bool SplitMeshesPerMaterial(OzmScene* scene, bool replace);
     bool SplitMeshPerMaterial(OzmMesh* mesh, bool replace);
+    // A new node under the root that moves the scene's bounding-box centre
+    // to the origin.
+    // Seam(OzmGeometryConverter): re-centring a scene
     bool RecenterSceneToWorldCenter(OzmScene* scene, double threshold);
 
     // ---- Shared steps of the conversions ---------------------------------------------

@@ -94,6 +94,15 @@ public:
 
     unsigned int MemorySize() const;
 
+    // The layer's record in the content stream (geometry_content.h): 47
+    // entries, kinds 1 to 30 with the channels' texture and UV slots, each
+    // its kind, a present byte and the element's record. Reading fills the
+    // slots, making the elements that are missing in the owner container (a
+    // user-data element always anew); false on a short read or write or an
+    // entry out of place.
+    bool WriteContent(OzmUserStream& stream) const;
+    bool ReadContent(OzmUserStream& stream);
+
     // Replaces this layer's elements by copies of other's, made in this
     // layer's container. A replaced element is destroyed once, and only
     // when no other slot anywhere holds it.

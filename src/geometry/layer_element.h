@@ -121,7 +121,9 @@ public:
     virtual unsigned int MemorySize() const { return 0; }
     // The same count under the name the content stream uses.
     int DataByteSize() const { return int(MemorySize()); }
-    // The content stream of geometry off-loading; not available yet.
+    // The element's record in the content stream of geometry off-loading
+    // (geometry_content.h); the typed elements write theirs, the base has
+    // none and answers false.
     virtual bool WriteContent(OzmUserStream&) const { return false; }
     virtual bool ReadContent(OzmUserStream&) { return false; }
 

@@ -11,6 +11,7 @@
 #include "base/color.h"
 #include "base/vector2.h"
 #include "base/vector4.h"
+#include "geometry/geometry_content.h"
 #include "geometry/layer_element.h"
 #include "geometry/layer_element_array.h"
 
@@ -96,6 +97,17 @@ public:
         mIndexArray->Clear();
         const bool index = mIndexArray->GetStatus() == LockAccessStatus::eSuccess;
         return direct || index;
+    }
+
+    // The element's record in the content stream: direct items (object ids
+    // for materials and textures), index items, both modes and the name.
+    bool WriteContent(OzmUserStream& stream) const override
+    {
+        return OzmWriteLayerElementContent(stream, *this, mDirectArray, mIndexArray);
+    }
+    bool ReadContent(OzmUserStream& stream) override
+    {
+        return OzmReadLayerElementContent(stream, *this, mDirectArray, mIndexArray);
     }
 
     unsigned int MemorySize() const override
@@ -349,6 +361,10 @@ public:
     // Frees every column and name, then clears both arrays; true.
     bool Clear() override;
     unsigned int MemorySize() const override;
+    // The record holds the id and the columns by value; reading takes only
+    // a record of this element's id and columns (false otherwise).
+    bool WriteContent(OzmUserStream& stream) const override;
+    bool ReadContent(OzmUserStream& stream) override;
 
     OzmLayerElementUserData() = default;
     ~OzmLayerElementUserData() override;

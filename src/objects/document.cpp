@@ -487,5 +487,6 @@ bool OzmDocument::HasAnimStack(const char* name) const
 void OzmDocument::ConnectVideos()
 {
     // Clips are made for file textures, lights with a gobo file and binding
-    // tables; no registered class is one of those, so no member names a clip.
+    // tables; without the video class no clip can be made.
+    // Seam(OzmVideo): the clips of file textures, gobo lights and binding tables
 }

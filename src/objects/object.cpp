@@ -540,6 +540,9 @@ OzmObject* OzmObject::GetReferencedBy(int index) const
 
 // ---- Implementations -------------------------------------------------------------
 
+// The implementation class is found by name: until it registers no object
+// has an implementation.
+// Seam(OzmImplementation): a material's or texture's implementations
 int OzmObject::GetImplementationCount(const OzmObjectFilter* filter) const
 {
     OzmClassId implementation = OzmFindClass("OzmImplementation");

@@ -72,7 +72,20 @@ void HookResetManagerDefault(OzmManager* manager)
     if (OzmAnimEvaluator* fallback = OzmFindDefaultEvaluator(manager)) fallback->GetEvaluationState()->Reset();
 }
 const OzmSceneEvaluatorHooks kHooks = {HookCreate, HookAsObject, HookReset, HookFlushNode, HookResetManagerDefault};
+
+const OzmNodeGeometryHooks* sGeometryHooks = nullptr;
+const OzmNodeAnimationHooks* sAnimationHooks = nullptr;
 }  // namespace
+
+void OzmSetNodeGeometryHooks(const OzmNodeGeometryHooks* hooks)
+{
+    sGeometryHooks = hooks;
+}
+
+void OzmSetNodeAnimationHooks(const OzmNodeAnimationHooks* hooks)
+{
+    sAnimationHooks = hooks;
+}
 
 void OzmInstallSceneEvaluatorHooks()
 {
@@ -305,8 +318,7 @@ void OzmNode::ResetPivotSet(EPivotSet set)
         SetPreRotation(set, zero);
         SetPostRotation(set, zero);
     }
-    // A geometry's pivot matrix is reset by the geometry layer, which nodes
-    // cannot reach yet.
+    if (sGeometryHooks) sGeometryHooks->mResetGeometryPivot(*this);
     for (int i = 0, count = GetChildCount(); i < count; ++i)
         if (OzmNode* child = GetChild(i)) child->ResetPivotSet(set);
 }
@@ -416,8 +428,9 @@ void OzmNode::SyncPivotDataFromProperties()
     changed = LimitsFromProperties(mTransform.GetRotationLimits(), rotation) || changed;
     changed = LimitsFromProperties(mTransform.GetScalingLimits(), scaling) || changed;
     if (changed) mPivotData.Touch();
-    // The rotation interpolation of the curve nodes on "Lcl Rotation" follows
-    // "QuaternionInterpolate" once animation curve nodes exist.
+    // The curve nodes on "Lcl Rotation" interpolate as the property says.
+    if (interpolation != 0 && sAnimationHooks && SceneOf(*this))
+        sAnimationHooks->mSetRotationInterpolation(*this, int(interpolation));
 }
 
 void OzmNode::SyncPropertiesFromPivotData()
@@ -530,8 +543,10 @@ bool OzmNode::EvaluateGlobalBoundingBoxMinMaxCenter(OzmVector4& min, OzmVector4&
     center = OzmVector4(0.0, 0.0, 0.0, 0.0);
     min = OzmVector4(m, m, m, 0.0);
     max = OzmVector4(-m, -m, -m, 0.0);
-    // Only meshes contribute, and their bounding boxes come from the
-    // geometry layer, which nodes cannot reach yet: no mesh contributes.
+    // Only meshes contribute, with their blend shapes and skins applied at
+    // the time; that evaluation of control points is not built, so no mesh
+    // contributes.
+    // Seam(OzmControlPointEvaluator): the mesh bounding boxes of a node
     return false;
 }
 

@@ -22,3 +22,28 @@ bool OzmNodeSceneBasis(const OzmNode& node, OzmAMatrix& basis);
 // registered, removed with them.
 void OzmInstallSceneEvaluatorHooks();
 void OzmRemoveSceneEvaluatorHooks();
+
+// What the node's pivot operations ask of the geometry layer, which sits
+// above the scene graph; installed at start-up. Without them a node's
+// geometry keeps its pivot matrix.
+struct OzmNodeGeometryHooks
+{
+    // Sets the pivot matrix of the node's geometry, when it has one, to the
+    // identity.
+    void (*mResetGeometryPivot)(OzmNode& node);
+};
+// Null removes them. Process-wide.
+void OzmSetNodeGeometryHooks(const OzmNodeGeometryHooks* hooks);
+
+// What the node's property synchronisation asks of the animation layer;
+// installed at start-up. Without them no curve node follows
+// "QuaternionInterpolate".
+struct OzmNodeAnimationHooks
+{
+    // Gives kind as rotation interpolation to the curve node on the node's
+    // "Lcl Rotation" in each animation stack of its scene that has one
+    // (none is created).
+    void (*mSetRotationInterpolation)(OzmNode& node, int kind);
+};
+// Null removes them. Process-wide.
+void OzmSetNodeAnimationHooks(const OzmNodeAnimationHooks* hooks);

@@ -1,5 +1,6 @@
 #include "scenegraph/pose.h"
 
+#include <cmath>
 #include <cstring>
 #include <unordered_set>
 
@@ -365,10 +366,43 @@ bool OzmPose::GetRestPoseContaining(OzmScene* scene, OzmNode* node, OzmArray<Ozm
 
 // ---- Bind-pose validation ----------------------------------------------------
 
-// The ancestors of the stored nodes must be stored too, up to the root (or
-// the scene's root node). Skin deformers are not checked: no deformer of
-// the SDK links clusters to nodes yet.
-bool OzmPose::Validate(OzmNode* root, OzmArray<OzmNode*>* missingAncestors, OzmStatus* status)
+namespace {
+OzmPoseSkinLinkLister sSkinLinkLister = nullptr;
+
+using NodeSet = std::unordered_set<const OzmNode*, std::hash<const OzmNode*>, std::equal_to<const OzmNode*>,
+                                   OzmHookAllocator<const OzmNode*>>;
+
+// The stored relative matrix, the link's matrix inverted as an affine one
+// times the entry's in full, against the cluster's.
+bool RelativeMatricesAgree(const OzmMatrix& link, const OzmMatrix& entry, const OzmAMatrix& cluster, double tolerance)
+{
+    OzmAMatrix affine;
+    for (int row = 0; row < 4; ++row) affine[row] = link[row];
+    const OzmMatrix stored = OzmMatrix(affine.Inverse()) * entry;
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            if (std::fabs(stored.Get(row, column) - cluster.Get(row, column)) > tolerance) return false;
+    return true;
+}
+
+// Reports one fault: the message into the status, the node into the array
+// (once unless duplicates are kept). False when there is no array, which
+// ends the check.
+bool Report(OzmStatus* status, const char* message, OzmArray<OzmNode*>* nodes, OzmNode* node, bool duplicates = false)
+{
+    if (status) status->SetCode(OzmStatus::eFailure, message);
+    if (!nodes) return false;
+    if (duplicates || nodes->Find(node) < 0) nodes->Add(node);
+    return true;
+}
+}  // namespace
+
+void OzmSetPoseSkinLinkLister(OzmPoseSkinLinkLister lister)
+{
+    sSkinLinkLister = lister;
+}
+
+bool OzmPose::Validate(OzmNode* root, double tolerance, const Findings& findings, OzmStatus* status)
 {
     if (status) status->Clear();
     if (!IsBindPose())
@@ -395,9 +429,9 @@ bool OzmPose::Validate(OzmNode* root, OzmArray<OzmNode*>* missingAncestors, OzmS
         stop = root->GetParent();
 
     bool result = true;
-    std::unordered_set<const OzmNode*, std::hash<const OzmNode*>, std::equal_to<const OzmNode*>,
-                       OzmHookAllocator<const OzmNode*>>
-        visited;
+    NodeSet visited;
+    // The ancestors of the stored nodes must be stored too, up to the root
+    // (or the scene's root node).
     for (int i = 0; i < mEntries.GetCount(); ++i)
     {
         OzmNode* node = mEntries.GetAt(i)->mNode;
@@ -410,28 +444,69 @@ bool OzmPose::Validate(OzmNode* root, OzmArray<OzmNode*>* missingAncestors, OzmS
             OzmNode* parent = ancestor->GetParent();
             // A plain group right under the root is tolerated.
             if (parent == root && !HasGeometryOrSkeleton(parent)) continue;
-            if (status)
-                status->SetCode(OzmStatus::eFailure,
-                                static_cast<const char*>("Not all the parents are stored in this BindPose"));
-            if (!missingAncestors) return false;
-            if (missingAncestors->Find(ancestor) < 0) missingAncestors->Add(ancestor);
+            if (!Report(status, "Not all the parents are stored in this BindPose", findings.mMissingAncestors,
+                        ancestor))
+                return false;
+            result = false;
+        }
+    }
+
+    // The link nodes of the skins on the stored nodes' geometries, their
+    // ancestors, and the relative matrices the clusters were bound with.
+    if (!sSkinLinkLister) return result;
+    OzmArray<OzmPoseSkinLink> links;
+    for (int i = 0; i < mEntries.GetCount(); ++i)
+    {
+        const OzmPoseEntry& entry = *mEntries.GetAt(i);
+        if (!entry.mNode) continue;
+        links.Clear();
+        sSkinLinkLister(*entry.mNode, links);
+        for (int k = 0; k < links.GetCount(); ++k)
+        {
+            OzmNode* link = links.GetAt(k).mLink;
+            const int linkIndex = Find(link);
+            if (linkIndex < 0)
+            {
+                if (!Report(status, "Not all the deformers are stored in this BindPose", findings.mMissingDeformers,
+                            link))
+                    return false;
+                result = false;
+            }
+            visited.insert(link);
+            for (OzmNode* ancestor = link->GetParent(); ancestor && ancestor != root && ancestor != stop;
+                 ancestor = ancestor->GetParent())
+            {
+                if (!visited.insert(ancestor).second) continue;
+                if (Find(ancestor) >= 0) continue;
+                if (!Report(status, "Not all the deformers parents are stored in this BindPose",
+                            findings.mMissingDeformersAncestors, ancestor))
+                    return false;
+                result = false;
+            }
+            if (linkIndex < 0) continue;
+            if (RelativeMatricesAgree(mEntries.GetAt(linkIndex)->mMatrix, entry.mMatrix, links.GetAt(k).mRelative,
+                                      tolerance))
+                continue;
+            if (!Report(status, "The relative matrices do not match", findings.mWrongMatrices, link, true))
+                return false;
             result = false;
         }
     }
     return result;
 }
 
-bool OzmPose::IsValidBindPose(OzmNode* root, double /*tolerance*/, OzmStatus* status)
+bool OzmPose::IsValidBindPose(OzmNode* root, double tolerance, OzmStatus* status)
 {
-    return Validate(root, nullptr, status);
+    return Validate(root, tolerance, Findings{}, status);
 }
 
 bool OzmPose::IsValidBindPoseVerbose(OzmNode* root, OzmArray<OzmNode*>& missingAncestors,
-                                     OzmArray<OzmNode*>& /*missingDeformers*/,
-                                     OzmArray<OzmNode*>& /*missingDeformersAncestors*/,
-                                     OzmArray<OzmNode*>& /*wrongMatrices*/, double /*tolerance*/, OzmStatus* status)
+                                     OzmArray<OzmNode*>& missingDeformers,
+                                     OzmArray<OzmNode*>& missingDeformersAncestors, OzmArray<OzmNode*>& wrongMatrices,
+                                     double tolerance, OzmStatus* status)
 {
-    return Validate(root, &missingAncestors, status);
+    return Validate(root, tolerance,
+                    Findings{&missingAncestors, &missingDeformers, &missingDeformersAncestors, &wrongMatrices}, status);
 }
 
 bool OzmPose::IsValidBindPoseVerbose(OzmNode* root, OzmUserNotification* notification, double tolerance,
@@ -439,7 +514,11 @@ bool OzmPose::IsValidBindPoseVerbose(OzmNode* root, OzmUserNotification* notific
 {
     if (!notification) return IsValidBindPose(root, tolerance, nullptr);
     OzmArray<OzmNode*> ancestors;
-    const bool result = Validate(root, &ancestors, status);
+    OzmArray<OzmNode*> deformers;
+    OzmArray<OzmNode*> deformerAncestors;
+    OzmArray<OzmNode*> wrongMatrices;
+    const bool result =
+        Validate(root, tolerance, Findings{&ancestors, &deformers, &deformerAncestors, &wrongMatrices}, status);
     if (!result && status)
     {
         if (status->GetCode() == OzmStatus::eFailure &&
@@ -450,5 +529,10 @@ bool OzmPose::IsValidBindPoseVerbose(OzmNode* root, OzmUserNotification* notific
     }
     for (int i = 0; i < ancestors.GetCount(); ++i)
         notification->AddDetail(OzmUserNotification::eBindPoseNotAllAncestorsNodes, ancestors.GetAt(i)->GetName());
+    for (int i = 0; i < deformers.GetCount(); ++i)
+        notification->AddDetail(OzmUserNotification::eBindPoseNotAllDeformingNodes, deformers.GetAt(i)->GetName());
+    for (int i = 0; i < deformerAncestors.GetCount(); ++i)
+        notification->AddDetail(OzmUserNotification::eBindPoseNotAllAncestorsDefinitionNodes,
+                                deformerAncestors.GetAt(i)->GetName());
     return result;
 }

@@ -17,6 +17,21 @@ class OzmScene;
 class OzmStatus;
 class OzmUserNotification;
 
+// One cluster of a skin of a node's geometry as the bind-pose check sees
+// it: the cluster's link node and its relative matrix (the inverse of its
+// transform-link matrix times its transform matrix).
+struct OzmPoseSkinLink
+{
+    OzmNode* mLink;
+    OzmAMatrix mRelative;
+};
+// Appends the clusters that have a link node, of every skin of the node's
+// geometry, skins and clusters in order. The geometry layer installs it at
+// start-up; without it the bind-pose check sees no deformer.
+typedef void (*OzmPoseSkinLinkLister)(const OzmNode& node, OzmArray<OzmPoseSkinLink>& links);
+// Null removes it. Process-wide.
+void OzmSetPoseSkinLinkLister(OzmPoseSkinLinkLister lister);
+
 struct OzmPoseEntry : public OzmHookAllocated
 {
     OzmMatrix mMatrix;
@@ -87,7 +102,9 @@ public:
     static bool GetRestPoseContaining(OzmScene* scene, OzmNode* node, OzmArray<OzmPose*>& poses,
                                       OzmArray<int>& indexes);
 
-    // Whether every ancestor of the stored nodes below the root is stored.
+    // Whether every ancestor of the stored nodes below the root is stored,
+    // and every link node of the skins of their geometries with its
+    // ancestors and a matrix that agrees with the cluster's.
     bool IsValidBindPose(OzmNode* root, double tolerance = 0.0001, OzmStatus* status = nullptr);
     bool IsValidBindPoseVerbose(OzmNode* root, OzmArray<OzmNode*>& missingAncestors,
                                 OzmArray<OzmNode*>& missingDeformers, OzmArray<OzmNode*>& missingDeformersAncestors,
@@ -109,7 +126,16 @@ private:
     void Refresh() const;
     void Reindex() const;
     void DeleteEntries();
-    bool Validate(OzmNode* root, OzmArray<OzmNode*>* missingAncestors, OzmStatus* status);
+    // The arrays the check reports into; a missing one ends the check at
+    // the first fault of its kind.
+    struct Findings
+    {
+        OzmArray<OzmNode*>* mMissingAncestors;
+        OzmArray<OzmNode*>* mMissingDeformers;
+        OzmArray<OzmNode*>* mMissingDeformersAncestors;
+        OzmArray<OzmNode*>* mWrongMatrices;
+    };
+    bool Validate(OzmNode* root, double tolerance, const Findings& findings, OzmStatus* status);
     static bool Containing(OzmScene* scene, OzmNode* node, char kind, OzmArray<OzmPose*>& poses,
                            OzmArray<int>& indexes);
     static bool Containing(OzmManager& manager, OzmNode* node, char kind, OzmArray<OzmPose*>& poses,

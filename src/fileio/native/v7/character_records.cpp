@@ -461,7 +461,9 @@ bool OzmReaderOzm7Impl::ReadCharacterPose(OzmObject* object)
     }
     else
     {
-        // An embedded scene of the older native layout: its reader comes later.
+        // An embedded scene of the older native layout, a whole version-5
+        // file: not read.
+        // Seam(OzmReaderOzm5): embedded character pose scenes
         mStatus.SetCode(OzmStatus::eFailure, "[Pose] embedded character pose scenes are not supported yet");
         read = false;
     }
@@ -505,8 +507,9 @@ void OzmWriterOzm7Impl::WriteCharacterPoses(OzmObject* document)
         if (!pose || !pose->GetObjectFlags(OzmObject::eSavable)) continue;
         if (!inlineLayout)
         {
-            // The older layout embeds a whole file of the older native
-            // format, whose writer comes later: the pose is left out.
+            // The older layout embeds a whole version-5 file, which is not
+            // written: the pose is left out.
+            // Seam(OzmWriterOzm5): embedded character pose scenes
             OzmUserNotification* notification = mManager.GetUserNotification();
             if (notification && notification->IsInitialized())
             {

@@ -528,6 +528,7 @@ bool OzmWriterOzm7Impl::WriteReferences(OzmObject* object)
         mIO.BeginFieldWrite("FilePathUrl");
         mIO.WriteValueString(mIO.GetRelativePath(resolved.Buffer()));
         mIO.BeginBlockWrite();
+        // Seam(OzmLibrary): library documents, named by their class once it registers
         const char* typeName = other->GetInstanceClassId() == mManager.FindClass("OzmLibrary")
                                    ? "Library"
                                    : other->GetInstanceClassId().GetOzmFileTypeName(true);

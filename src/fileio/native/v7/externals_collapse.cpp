@@ -66,6 +66,7 @@ bool OzmExternalsCollapse::CollapseDocument(OzmDocument* document, OzmArray<OzmD
     return CollapseForeign();
 }
 
+// Seam(OzmImplementation): implementations grouped by document; none until the class registers
 bool OzmExternalsCollapse::CollapseForeign()
 {
     OzmClassId implementationClass = OzmFindClass("OzmImplementation");

@@ -17,8 +17,11 @@ const unsigned char kNativeMark = 1;
 const int kWriterModes[] = {OzmWriterOzm7::eBinary, OzmWriterOzm7::eASCII, OzmWriterOzm7::eEncrypted};
 }  // namespace
 
-// Only version 7 can be read today, so every native file goes to its
-// reader; it refuses a file of another major version at open.
+// Every native file goes to the version-7 reader, which refuses a file of
+// another major version at open: the probe of versions 5 and 6 before it
+// is not built.
+// Seam(OzmReaderOzm5): version-5 files found by the native probe
+// Seam(OzmReaderOzm6): version-6 files found by the native probe
 OzmReader* OzmCreateNativeReader(OzmManager& manager, OzmImporter* importer, int /*subFormat*/, int formatId)
 {
     // A reader reports into its importer's status; without one there is

@@ -1,5 +1,12 @@
 // Version-7 reads: the fix-ups of a scene once every section was read.
 
+#include <cstring>
+
+#include "animation/anim_curve.h"
+#include "animation/anim_curve_node.h"
+#include "animation/anim_eval_classic.h"
+#include "animation/anim_layer.h"
+#include "animation/anim_stack.h"
 #include "fileio/native/v7/character_records.h"
 #include "fileio/native/v7/constraint_records.h"
 #include "fileio/native/v7/geometry_records.h"
@@ -13,6 +20,86 @@
 #include "scenegraph/global_camera_settings.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
+
+namespace {
+// The file numbers the switcher's cameras by their names' places in its
+// name list; in this scene "Camera Index" counts the scene's cameras
+// (1-based). Values no name maps stay as they are.
+void RemapSwitcherCameraIndices(OzmScene& scene)
+{
+    OzmCameraSwitcher* held = scene.GlobalCameraSettings().GetCameraSwitcher();
+    OzmNode* node = held ? held->GetNode() : nullptr;
+    OzmNodeAttribute* attribute = node ? node->GetNodeAttribute() : nullptr;
+    if (!attribute || !attribute->Is(OzmCameraSwitcher::ClassId)) return;
+    OzmCameraSwitcher& switcher = *static_cast<OzmCameraSwitcher*>(attribute);
+    const int names = switcher.GetCameraNameListCount();
+    if (names == 0) return;
+
+    const OzmCriteria cameras = OzmCriteria::ObjectType(OzmCamera::ClassId);
+    const OzmCriteria nodes = OzmCriteria::ObjectType(OzmNode::ClassId);
+    const int cameraCount = scene.GetSrcObjectCount(cameras);
+    OzmArray<int> table;
+    for (int i = 0; i < names; ++i)
+    {
+        const char* name = switcher.GetCameraNameAt(i);
+        int place = -1;
+        for (int c = 0; c < cameraCount && place < 0; ++c)
+        {
+            const OzmObject* camera = scene.GetSrcObject(cameras, c);
+            const OzmObject* named = camera;
+            // A camera without a name goes by its node's.
+            if (!*camera->GetName()) named = camera->GetDstObject(nodes, 0);
+            if (named && std::strcmp(named->GetName(), name ? name : "") == 0) place = c + 1;
+        }
+        table.Add(place);
+    }
+    // The place a value in 1..names maps to; -1 when it maps to none.
+    auto mapped = [&](double value) {
+        if (!(value >= 1.0 && value <= double(names))) return -1;
+        return table.GetAt(int(value) - 1);
+    };
+
+    const OzmCriteria stacks = OzmCriteria::ObjectType(OzmAnimStack::ClassId);
+    const OzmCriteria layers = OzmCriteria::ObjectType(OzmAnimLayer::ClassId);
+    for (int s = 0, stackCount = scene.GetSrcObjectCount(stacks); s < stackCount; ++s)
+    {
+        const OzmObject* stack = scene.GetSrcObject(stacks, s);
+        for (int l = 0, layerCount = stack->GetSrcObjectCount(layers); l < layerCount; ++l)
+        {
+            const auto* layer = static_cast<const OzmAnimLayer*>(stack->GetSrcObject(layers, l));
+            OzmAnimCurveNode* curveNode = OzmAnimEvalClassic::GetPropertyCurveNode(switcher.CameraIndex, layer);
+            if (!curveNode) continue;
+            const int value = mapped(curveNode->GetChannelValue(0, 0.0));
+            if (value != -1) curveNode->SetChannelValue(0, double(value));
+            OzmAnimCurve* curve = curveNode->GetCurve(0);
+            for (int k = 0, keys = curve ? curve->KeyGetCount() : 0; k < keys; ++k)
+            {
+                const int key = mapped(curve->KeyGetValue(k));
+                if (key != -1) curve->KeySetValue(k, OzmFloat(key));
+            }
+        }
+    }
+}
+
+// A producer camera's node stands where the camera's position says, unless
+// an animation moves it.
+void PlaceProducerCameraNodes(OzmScene& scene)
+{
+    const OzmGlobalCameraSettings& settings = scene.GlobalCameraSettings();
+    OzmCamera* producers[] = {settings.GetCameraProducerPerspective(), settings.GetCameraProducerTop(),
+                              settings.GetCameraProducerBottom(),      settings.GetCameraProducerFront(),
+                              settings.GetCameraProducerBack(),        settings.GetCameraProducerRight(),
+                              settings.GetCameraProducerLeft()};
+    const OzmCriteria curveNodes = OzmCriteria::ObjectType(OzmAnimCurveNode::ClassId);
+    for (OzmCamera* camera : producers)
+    {
+        OzmNode* node = camera ? camera->GetNode() : nullptr;
+        if (!node || node->LclTranslation.GetSrcObjectCount(curveNodes) > 0) continue;
+        const OzmDouble3 position = camera->Position.Get();
+        node->LclTranslation.Set(&position, eOzmDouble3);
+    }
+}
+}  // namespace
 
 void OzmReaderOzm7Impl::FinishScene(OzmObject* document, int fileVersion)
 {
@@ -78,12 +165,21 @@ void OzmReaderOzm7Impl::FinishScene(OzmObject* document, int fileVersion)
         }
     }
 
+    // Seam(OzmScene): the skeleton inherit-type repair below the root node
+    RemapSwitcherCameraIndices(*scene);
+    // Seam(OzmTrimNurbsSurface): trimmed surfaces rebuilding their boundary tables
+
     OzmBindLinkClusters(scene);
     // Sparse blend-shape targets become full copies of their bases.
     if (mOptions.mShape) OzmCompleteShapes(scene, mStatus, mGeometryOptions);
+    // Seam(OzmLayeredTexture): the layer alphas of files before 7200
+
     // Characters of files up to 7200 may keep the older roll sense.
     if (fileVersion <= 7200) OzmUpgradeSceneCharacters(scene);
 
     // Files up to 7400 link constrained objects the other way round.
     if (fileVersion <= 7400 && mOptions.mConstraint) OzmReverseConstraintReferences(scene);
+
+    // Seam(OzmVertexCacheDeformer): channel types taken from the caches' channel interpretations
+    PlaceProducerCameraNodes(*scene);
 }

@@ -340,6 +340,11 @@ bool OzmReaderOzm7::GetTimeMode(int& timeMode)
     return true;
 }
 
+void OzmReaderOzm7::PluginReadParameters(OzmObject& parameters)
+{
+    if (mImpl) mImpl->ReadProperties70(&parameters);
+}
+
 bool OzmReaderOzm7::ReadBody(OzmDocument* document)
 {
     if (!mIO)
@@ -399,6 +404,13 @@ bool OzmReaderOzm7::ReadBody(OzmDocument* document)
     OzmReaderOzm7Impl impl(*mIO, GetManager(), GetStatus());
     impl.ReadOptions(settings);
     impl.SetProgress(mProgress);
+    impl.SetDriver(this);
+    struct Running
+    {
+        OzmReaderOzm7Impl*& mSlot;
+        ~Running() { mSlot = nullptr; }
+    } running{mImpl};
+    mImpl = &impl;
     impl.Begin(document);
     if (scene) impl.ReadGlobalSettings(reinterpret_cast<OzmObject*>(scene->GetGlobalSettings()), false);
     if (!impl.ReadDocuments(document)) result = false;
@@ -424,6 +436,7 @@ bool OzmReaderOzm7::ReadBody(OzmDocument* document)
         if (impl.GetOptions().mAnimation && mTakeInfos.GetCount() > 0) impl.ApplyTakeInfos(document, mTakeInfos);
         if (!impl.ReadEmbedding(extractFolder.Buffer())) result = false;
         first.Note();
+        // Seam(OzmSceneValidator): the scene check after reading (cycles, then per-object checks)
     }
     if (first.Seen()) result = false;
     if (result)

@@ -14,6 +14,7 @@ class OzmGlobalSettings;
 class OzmImporter;
 class OzmIO;
 class OzmIOFileHeaderInfo;
+class OzmReaderOzm7Impl;
 class OzmTakeInfo;
 
 class OzmReaderOzm7 : public OzmReader
@@ -51,6 +52,8 @@ public:
     // without global settings.
     bool GetAxisInfo(OzmAxisSystem* axisSystem, OzmSystemUnit* systemUnit) override;
     bool GetTimeMode(int& timeMode) override;
+    // The "Properties70" of the plug-in parameter record being read.
+    void PluginReadParameters(OzmObject& parameters) override;
 
 private:
     // Opens by name or on a stream; 64-bit record headers first, then 32-bit.
@@ -69,6 +72,8 @@ private:
     OzmImporter* mImporter;
     OzmIO* mIO = nullptr;
     OzmProgress* mProgress = nullptr;
+    // The running read's records, while Read runs.
+    OzmReaderOzm7Impl* mImpl = nullptr;
     // Read from the header extension at open; handed to the document read.
     OzmWatchedPointer<OzmDocumentInfo> mHeaderSceneInfo;
     // The copy GetSceneInfo answers.

@@ -14,6 +14,7 @@
 #include "fileio/native/v7/geometry_records.h"
 #include "fileio/native/v7/model_records.h"
 #include "fileio/progress.h"
+#include "fileio/reader.h"
 #include "fileio/statistics.h"
 #include "objects/document.h"
 #include "objects/manager.h"
@@ -99,22 +100,34 @@ const OzmReaderOzm7Impl::Row kRows[] = {
     {"Model", nullptr, Kind::eModel, "OzmNode", Scope::eAny, Option::eNone, false},
     {"NodeAttribute", nullptr, Kind::eNodeAttribute, "OzmNodeAttribute", Scope::eAny, Option::eNone, false},
     {"Geometry", "Mesh", Kind::eClass, "OzmMesh", Scope::eAny, Option::eNone, false},
+    // Seam(OzmNurbs): "Nurb" records
     {"Geometry", "Nurb", Kind::eClass, "OzmNurbs", Scope::eAny, Option::eNone, false},
+    // Seam(OzmNurbsSurface): "NurbsSurface" records
     {"Geometry", "NurbsSurface", Kind::eClass, "OzmNurbsSurface", Scope::eAny, Option::eNone, false},
+    // Seam(OzmPatch): "Patch" records
     {"Geometry", "Patch", Kind::eClass, "OzmPatch", Scope::eAny, Option::eNone, false},
+    // Seam(OzmNurbsCurve): "NurbsCurve" records
     {"Geometry", "NurbsCurve", Kind::eClass, "OzmNurbsCurve", Scope::eAny, Option::eNone, false},
+    // Seam(OzmTrimNurbsSurface): "TrimNurbsSurface" records
     {"Geometry", "TrimNurbsSurface", Kind::eClass, "OzmTrimNurbsSurface", Scope::eAny, Option::eNone, false},
+    // Seam(OzmBoundary): "Boundary" records
     {"Geometry", "Boundary", Kind::eClass, "OzmBoundary", Scope::eAny, Option::eNone, false},
     {"Geometry", "Line", Kind::eClass, "OzmLine", Scope::eAny, Option::eNone, false},
     {"Geometry", "Shape", Kind::eClass, "OzmShape", Scope::eAny, Option::eShape, false},
     {"Geometry", nullptr, Kind::eGeneric, "OzmGeometry", Scope::eAny, Option::eNone, false},
+    // Seam(OzmReaderOzm7Impl): the "Material" record's own fields and legacy values
     {"Material", nullptr, Kind::eMaterial, "OzmSurfaceMaterial", Scope::eAny, Option::eNone, false},
+    // Seam(OzmFileTexture): "Texture" records
     {"Texture", nullptr, Kind::eTexture, "OzmFileTexture", Scope::eAny, Option::eNone, false},
+    // Seam(OzmThumbnail): "Thumbnail" records
     {"Thumbnail", nullptr, Kind::eClass, "OzmThumbnail", Scope::eAny, Option::eNone, false},
+    // Seam(OzmVideo): "Video" records
     {"Video", nullptr, Kind::eClass, "OzmVideo", Scope::eAny, Option::eNone, false},
+    // Seam(OzmReaderOzm7Impl): the "Container" record's embedded template files
     {"Container", nullptr, Kind::eClass, "OzmContainer", Scope::eInScene, Option::eNone, false},
     {"Deformer", "Skin", Kind::eClass, "OzmSkin", Scope::eSceneOnly, Option::eNone, false},
     {"Deformer", "Cluster", Kind::eClass, "OzmCluster", Scope::eSceneOnly, Option::eNone, false},
+    // Seam(OzmVertexCacheDeformer): "VertexCacheDeformer" records
     {"Deformer", "VertexCacheDeformer", Kind::eClass, "OzmVertexCacheDeformer", Scope::eSceneOnly, Option::eNone, true},
     {"Deformer", "BlendShape", Kind::eClass, "OzmBlendShape", Scope::eSceneOnly, Option::eShape, true},
     {"Deformer", "BlendShapeChannel", Kind::eClass, "OzmBlendShapeChannel", Scope::eSceneOnly, Option::eShape, false},
@@ -127,16 +140,22 @@ const OzmReaderOzm7Impl::Row kRows[] = {
     {"Constraint", nullptr, Kind::eConstraint, "OzmConstraint", Scope::eAny, Option::eNone, false},
     {"ControlSetPlug", "ControlSetPlug", Kind::eClass, "OzmControlSetPlug", Scope::eInScene, Option::eNone, true},
     {"ControlSetPlug", nullptr, Kind::eIgnore, nullptr, Scope::eAny, Option::eNone, false},
+    // Seam(OzmCache): "Cache" records
     {"Cache", nullptr, Kind::eClass, "OzmCache", Scope::eInScene, Option::eNone, false},
     {"GlobalSettings", nullptr, Kind::eGlobalSettings, nullptr, Scope::eInScene, Option::eNone, false},
+    // Seam(OzmImplementation): "Implementation" records
     {"Implementation", nullptr, Kind::eClass, "OzmImplementation", Scope::eAny, Option::eNone, true},
+    // Seam(OzmBindingTable): "BindingTable" records
     {"BindingTable", nullptr, Kind::eClass, "OzmBindingTable", Scope::eAny, Option::eNone, false},
+    // Seam(OzmBindingOperator): "BindingOperator" records
     {"BindingOperator", nullptr, Kind::eClass, "OzmBindingOperator", Scope::eAny, Option::eNone, false},
     {"SelectionNode", nullptr, Kind::eSelectionNode, "OzmSelectionNode", Scope::eAny, Option::eNone, false},
     {"Collection", "SelectionSet", Kind::eClass, "OzmSelectionSet", Scope::eAny, Option::eNone, false},
     {"Collection", nullptr, Kind::eClass, "OzmCollection", Scope::eAny, Option::eNone, true},
     {"Document", nullptr, Kind::eClass, "OzmDocument", Scope::eAny, Option::eNone, true},
+    // Seam(OzmLayeredTexture): "LayeredTexture" records
     {"LayeredTexture", nullptr, Kind::eClass, "OzmLayeredTexture", Scope::eAny, Option::eNone, false},
+    // Seam(OzmProceduralTexture): "ProceduralTexture" records
     {"ProceduralTexture", nullptr, Kind::eClass, "OzmProceduralTexture", Scope::eAny, Option::eNone, false},
     {"ObjectMetaData", nullptr, Kind::eClass, "OzmObjectMetaData", Scope::eAny, Option::eNone, false},
     {"AnimationStack", nullptr, Kind::eClass, "OzmAnimStack", Scope::eAny, Option::eAnimationOrAudio, false},
@@ -371,8 +390,9 @@ const OzmReaderOzm7Impl::Row* OzmReaderOzm7Impl::FindRow(const char* type, const
 
 void OzmReaderOzm7Impl::NotSupported(const char* type, const char* subType)
 {
-    // Kinds whose classes the SDK does not define yet: the record is not
-    // read, and the read says so rather than dropping the object unseen.
+    // Kinds whose classes the SDK does not define (their rows carry the
+    // class that waits): the record is not read, and the read says so
+    // rather than dropping the object unseen.
     mStatus.SetCode(OzmStatus::eFailure, "[%s] %s records are not supported yet", type, *subType ? subType : type);
 }
 
@@ -474,7 +494,8 @@ bool OzmReaderOzm7Impl::ReadObject(OzmObject* container, const char* type, const
     case Kind::eIgnore:
         return true;
     case Kind::ePluginParameters:
-        // Handed to the reader driver's plug-in parameters once it exists.
+        // The name is the plug-in's, the sub-type its version.
+        if (mDriver) mDriver->ReadPluginParameters(name, subType);
         return true;
     case Kind::eConstraint:
         if (ReadConstraintRecord(container, subType, name, id)) return true;

@@ -25,6 +25,7 @@ class OzmIOSettings;
 class OzmManager;
 class OzmObject;
 class OzmProgress;
+class OzmReader;
 class OzmScene;
 class OzmStatistics;
 class OzmStatus;
@@ -62,6 +63,9 @@ public:
     void SetProgress(OzmProgress* progress) { mProgress = progress; }
     void SetProgressPaused(bool paused) { mProgressPaused = paused; }
     bool IsCanceled() const { return mCanceled; }
+    // The reader that hands each "PluginParameters" record to its plug-in;
+    // without one the records are passed over. Not owned.
+    void SetDriver(OzmReader* driver) { mDriver = driver; }
 
     // Starts a read into document: destroys the templates of a previous
     // read and forgets its ids and type names.
@@ -197,6 +201,7 @@ private:
     Options mOptions;
     OzmGeometryReadOptions mGeometryOptions;
     OzmProgress* mProgress = nullptr;
+    OzmReader* mDriver = nullptr;
     bool mProgressPaused = false;
     bool mCanceled = false;
     OzmObject* mDocument = nullptr;

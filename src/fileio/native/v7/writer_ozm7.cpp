@@ -223,6 +223,16 @@ bool OzmWriterOzm7::Write(OzmDocument* document)
     return result;
 }
 
+void OzmWriterOzm7::PluginWriteParameters(OzmObject& parameters)
+{
+    if (mImpl) mImpl->WriteObjectProperties(&parameters);
+}
+
+OzmInt64 OzmWriterOzm7::PluginParametersId(const OzmObject& parameters)
+{
+    return mImpl ? mImpl->TransientObjectId() : OzmWriter::PluginParametersId(parameters);
+}
+
 bool OzmWriterOzm7::WriteBody(OzmDocument* document)
 {
     if (!mIO)
@@ -239,6 +249,13 @@ bool OzmWriterOzm7::WriteBody(OzmDocument* document)
     mIO->SetCompressionLevel(settings ? settings->GetIntProp("Export|AdvOptGrp|Ozm|Compress_Level", 1) : 1);
     OzmWriterOzm7Impl impl(*mIO, GetManager(), GetStatus());
     impl.ReadOptions(settings);
+    impl.SetDriver(this);
+    struct Running
+    {
+        OzmWriterOzm7Impl*& mSlot;
+        ~Running() { mSlot = nullptr; }
+    } running{mImpl};
+    mImpl = &impl;
     {
         const char* name = GetFileExportVersion().Buffer();
         if (name && std::strlen(name) >= 7) impl.GetOptions().mExportVersion = std::atoi(name + 3) / 100;
@@ -288,6 +305,10 @@ bool OzmWriterOzm7::WriteBody(OzmDocument* document)
     OzmExternalsCollapse collapse;
     bool result = true;
     if (boolOption("Export|AdvOptGrp|Ozm|COLLAPSE EXTERNALS", true)) result = collapse.Collapse(document);
+    // Even after a failure: what the layers and media names imply becomes
+    // connections, so that it is written.
+    // Seam(OzmScene): material and texture connections from the layer elements
+    document->ConnectVideos();
     result = result && impl.WriteDocuments(document) && impl.WriteReferences(document);
     impl.SetProgress(mProgress);
     if (result) impl.WriteDefinitions(document);

@@ -36,10 +36,16 @@ public:
     void SetProgressHandler(OzmProgress* progress) override;
     void SetEmbeddedFileCallback(OzmEmbeddedFileCallback* callback) override;
     bool SupportsStreams() const override { return true; }
+    // The parameter object's properties, while a write runs.
+    void PluginWriteParameters(OzmObject& parameters) override;
 
     // The file version the export version name selects (7100 to 7700).
     static int FileVersionFromName(const char* versionName);
     int GetMode() const { return mMode; }
+
+protected:
+    // The number the running write gives the object.
+    OzmInt64 PluginParametersId(const OzmObject& parameters) override;
 
 private:
     bool PrepareCodec(int& fileVersion);
@@ -52,5 +58,7 @@ private:
     bool mStarted = false;
     bool mWriteFailed = false;
     OzmProgress* mProgress = nullptr;
+    // The running write's records, between the start and the end of WriteBody.
+    OzmWriterOzm7Impl* mImpl = nullptr;
     OzmSceneDownConversion mDownConversion;
 };

@@ -4,6 +4,8 @@
 
 #include "animation/anim_curve.h"
 #include "animation/character/constraint.h"
+#include "animation/character/control_set_plug.h"
+#include "animation/character/scene_characters.h"
 #include "fileio/io_settings.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/property_record.h"
@@ -12,6 +14,7 @@
 #include "fileio/native/v7/geometry_records.h"
 #include "fileio/native/v7/object_collection.h"
 #include "fileio/progress.h"
+#include "fileio/writer.h"
 #include "objects/document.h"
 #include "objects/manager.h"
 #include "objects/object.h"
@@ -31,6 +34,17 @@ void WriteSectionComments(OzmIO& io, const char* title)
     io.WriteComment(title);
     io.WriteComment(kRuler);
     io.WriteComment("");
+}
+
+bool IsPlug(const OzmObject* object)
+{
+    return object && OzmControlSetPlug::ClassId.IsValid() && object->Is(OzmControlSetPlug::ClassId);
+}
+
+bool IsCharacter(const OzmObject* object)
+{
+    return object && OzmConstraint::ClassId.IsValid() && object->Is(OzmConstraint::ClassId) &&
+           static_cast<const OzmConstraint*>(object)->GetConstraintType() == OzmConstraint::eCharacter;
 }
 
 bool Savable(const OzmObject* object)
@@ -319,11 +333,25 @@ void OzmWriterOzm7Impl::WriteObjects(OzmObject* document)
     WriteSectionComments(mIO, " Object properties");
     mIO.BeginFieldWrite("Objects");
     mIO.BeginBlockWrite();
-    // Kinds without a family record writer of their own yet write their head,
-    // "Version" where the record has one, and their properties; kinds whose
-    // classes the SDK does not define yet find no objects.
+    // Kinds without a family record writer of their own write their head,
+    // "Version" where the record has one, and their properties (the whole
+    // record of vertex-cache deformers, caches, implementations and generic
+    // nodes); kinds whose classes the SDK does not define find no objects.
+    // Seam(OzmWriterOzm7Impl): the "Material" record's own fields and legacy values
+    // Seam(OzmWriterOzm7Impl): the "Container" record's embedded template files
+    // Seam(OzmVideo): "Video" records
+    // Seam(OzmFileTexture): "Texture" records
+    // Seam(OzmLayeredTexture): "LayeredTexture" records
+    // Seam(OzmProceduralTexture): "ProceduralTexture" records
+    // Seam(OzmThumbnail): "Thumbnail" records
+    // Seam(OzmBindingTable): "BindingTable" records
+    // Seam(OzmBindingOperator): "BindingOperator" records
+    // Seam(OzmVertexCacheDeformer): "VertexCacheDeformer" records
+    // Seam(OzmCache): "Cache" records
+    // Seam(OzmImplementation): "Implementation" records
     if (document && document->Is(OzmScene::ClassId))
     {
+        if (mDriver) mDriver->WritePluginParameters(mIO, true);
         if (mOptions.mModel)
         {
             WriteNodeAttributes(document);
@@ -391,13 +419,30 @@ void OzmWriterOzm7Impl::WriteConnections(OzmObject* document)
     mIO.BeginBlockWrite();
     OzmArray<OzmObject*> documents;
     OzmCollectDocuments(document, documents);
-    // Control-set plugs and characters come first in a scene once their
-    // classes exist; until then every source is written in source order.
     for (int d = 0; d < documents.GetCount() && !mCanceled; ++d)
     {
         OzmObject* current = documents.GetAt(d);
         const int count = current->GetSrcObjectCount();
-        for (int i = 0; i < count; ++i) WriteObjectConnections(current, current->GetSrcObject(i));
+        if (!mOptions.mCharacter || !current->Is(OzmScene::ClassId))
+        {
+            for (int i = 0; i < count; ++i) WriteObjectConnections(current, current->GetSrcObject(i));
+            continue;
+        }
+        // In a scene the control-set plugs come first, then the characters,
+        // then every other member in source order.
+        const OzmScene* scene = static_cast<const OzmScene*>(current);
+        for (int i = 0, plugs = OzmGetControlSetPlugCount(scene); i < plugs; ++i)
+            WriteObjectConnections(current, OzmGetControlSetPlug(scene, i));
+        for (int i = 0; i < count; ++i)
+        {
+            OzmObject* source = current->GetSrcObject(i);
+            if (IsCharacter(source)) WriteObjectConnections(current, source);
+        }
+        for (int i = 0; i < count; ++i)
+        {
+            OzmObject* source = current->GetSrcObject(i);
+            if (!IsPlug(source) && !IsCharacter(source)) WriteObjectConnections(current, source);
+        }
     }
     mIO.EndBlockWrite();
     mIO.EndFieldWrite();

@@ -29,6 +29,7 @@ class OzmProgress;
 class OzmProperty;
 class OzmPropertyTable;
 class OzmStatus;
+class OzmWriter;
 
 class OzmWriterOzm7Impl : public OzmHookAllocated
 {
@@ -57,6 +58,9 @@ public:
     void SetProgress(OzmProgress* progress) { mProgress = progress; }
     void SetProgressPaused(bool paused) { mProgressPaused = paused; }
     bool IsCanceled() const { return mCanceled; }
+    // The writer whose plug-in parameter records open a scene's "Objects";
+    // none without one. Not owned.
+    void SetDriver(OzmWriter* driver) { mDriver = driver; }
 
     // Starts a write of document: forgets the ids and the definitions of a
     // previous write.
@@ -67,6 +71,9 @@ public:
     // for null), else the next number of the counter the first time the
     // object is asked for.
     OzmInt64 ObjectId(const OzmObject* object);
+    // The next number of the counter for an object that lives only while
+    // its record is written (its address may come back for another object).
+    OzmInt64 TransientObjectId() { return mNextId++; }
 
     // The name the "References" section gave a referenced object; the
     // reference records' writer fills these.
@@ -159,8 +166,9 @@ private:
                                        std::equal_to<const OzmObject*>,
                                        OzmHookAllocator<std::pair<const OzmObject* const, OzmString>>>;
 
-    // One record of a kind without a family body of its own yet: head,
-    // optional "Version", properties.
+    // One record of a kind without a family body of its own: head,
+    // optional "Version", properties (see WriteObjects for the kinds whose
+    // bodies wait).
     void WriteSimpleRecord(OzmObject* object, int version);
     // Every savable object of the class (by name; a class the SDK does not
     // define writes nothing) in collection order.
@@ -176,6 +184,7 @@ private:
     OzmStatus& mStatus;
     Options mOptions;
     OzmProgress* mProgress = nullptr;
+    OzmWriter* mDriver = nullptr;
     bool mProgressPaused = false;
     bool mCanceled = false;
     OzmObject* mDocument = nullptr;

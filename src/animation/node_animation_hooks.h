@@ -1,0 +1,7 @@
+#pragma once
+// What the scene graph asks of the animation layer when a node's properties
+// are synchronised: the curve nodes on "Lcl Rotation" take the rotation
+// interpolation of "QuaternionInterpolate". Installed once at start-up.
+
+void OzmInstallNodeAnimationHooks();
+void OzmRemoveNodeAnimationHooks();

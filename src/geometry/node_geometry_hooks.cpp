@@ -1,0 +1,77 @@
+#include "geometry/node_geometry_hooks.h"
+
+#include "geometry/cluster.h"
+#include "geometry/geometry.h"
+#include "geometry/skin.h"
+#include "scenegraph/node.h"
+#include "scenegraph/node_transform.h"
+#include "scenegraph/pose.h"
+
+namespace {
+bool IsGeometryKind(OzmNodeAttribute::EType type)
+{
+    switch (type)
+    {
+    case OzmNodeAttribute::eMesh:
+    case OzmNodeAttribute::eNurbs:
+    case OzmNodeAttribute::ePatch:
+    case OzmNodeAttribute::eNurbsCurve:
+    case OzmNodeAttribute::eTrimNurbsSurface:
+    case OzmNodeAttribute::eBoundary:
+    case OzmNodeAttribute::eNurbsSurface:
+    case OzmNodeAttribute::eSubDiv:
+    case OzmNodeAttribute::eLine: return true;
+    default: return false;
+    }
+}
+
+void ResetGeometryPivot(OzmNode& node)
+{
+    if (OzmGeometry* geometry = OzmNodeGeometry(node)) geometry->SetPivot(OzmAMatrix::sIdentity);
+}
+
+void ListSkinLinks(const OzmNode& node, OzmArray<OzmPoseSkinLink>& links)
+{
+    const OzmGeometry* geometry = OzmNodeGeometry(node);
+    if (!geometry) return;
+    const int skins = geometry->GetDeformerCount(OzmDeformer::eSkin);
+    for (int s = 0; s < skins; ++s)
+    {
+        const auto* skin = static_cast<const OzmSkin*>(geometry->GetDeformer(s, OzmDeformer::eSkin));
+        if (!skin) continue;
+        for (int c = 0, count = skin->GetClusterCount(); c < count; ++c)
+        {
+            const OzmCluster* cluster = skin->GetCluster(c);
+            OzmNode* link = cluster ? cluster->GetLink() : nullptr;
+            if (!link) continue;
+            OzmAMatrix transform;
+            OzmAMatrix transformLink;
+            cluster->GetTransformMatrix(transform);
+            cluster->GetTransformLinkMatrix(transformLink);
+            links.Add(OzmPoseSkinLink{link, transformLink.Inverse() * transform});
+        }
+    }
+}
+
+const OzmNodeGeometryHooks kNodeHooks = {&ResetGeometryPivot};
+}  // namespace
+
+OzmGeometry* OzmNodeGeometry(const OzmNode& node)
+{
+    OzmNodeAttribute* attribute = node.GetNodeAttribute();
+    if (!attribute || !IsGeometryKind(attribute->GetAttributeType())) return nullptr;
+    return OzmGeometry::ClassId.IsValid() && attribute->Is(OzmGeometry::ClassId) ? static_cast<OzmGeometry*>(attribute)
+                                                                                 : nullptr;
+}
+
+void OzmInstallNodeGeometryHooks()
+{
+    OzmSetNodeGeometryHooks(&kNodeHooks);
+    OzmSetPoseSkinLinkLister(&ListSkinLinks);
+}
+
+void OzmRemoveNodeGeometryHooks()
+{
+    OzmSetNodeGeometryHooks(nullptr);
+    OzmSetPoseSkinLinkLister(nullptr);
+}
