@@ -1,12 +1,13 @@
-"""Build a small scene, save it as a binary and as an ASCII OZM file, load
-both back into a fresh manager and print what was loaded."""
+"""Build a small scene (nodes, a material, a keyed translation curve), save
+it as a binary and as an ASCII OZM file, load both back into a fresh manager
+and print what was loaded."""
 
 import shutil
 import tempfile
 from pathlib import Path
 
-from ozm import (OzmDouble3, OzmDoubleDT, OzmExporter, OzmImporter, OzmManager, OzmNode, OzmNull, OzmProperty,
-                 OzmPropertyDouble1, OzmPropertyFlags, OzmScene)
+from ozm import (OzmAnimLayer, OzmAnimStack, OzmDouble3, OzmDoubleDT, OzmExporter, OzmImporter, OzmManager, OzmNode,
+                 OzmNull, OzmProperty, OzmPropertyDouble1, OzmPropertyFlags, OzmScene, OzmSurfacePhong, OzmTime)
 
 BINARY, ASCII = 0, 1  # the native writer formats of a manager's registry
 
@@ -22,6 +23,20 @@ def build(manager):
     weight = OzmProperty.Create(hand, OzmDoubleDT, "Weight")
     weight.ModifyFlag(OzmPropertyFlags.EFlags.eUserDefined, True)
     weight.Set(0.75)
+    hand.AddMaterial(OzmSurfacePhong.Create(scene, "Skin"))
+
+    # The arm slides along X over two seconds.
+    stack = OzmAnimStack.Create(scene, "Take 001")
+    layer = OzmAnimLayer.Create(scene, "Base Layer")
+    stack.AddMember(layer)
+    curve = arm.LclTranslation.GetCurve(layer, "X", True)
+    curve.KeyModifyBegin()
+    for second, value in ((0.0, 0.0), (2.0, 8.0)):
+        time = OzmTime()
+        time.SetSecondDouble(second)
+        index, _ = curve.KeyAdd(time)
+        curve.KeySetValue(index, value)
+    curve.KeyModifyEnd()
     return scene
 
 
@@ -57,6 +72,13 @@ try:
         show(loaded.GetRootNode(), 1)
         hand = loaded.FindNodeByName("Hand")
         print("    Hand.Weight =", OzmPropertyDouble1(hand.FindProperty("Weight")).Get())
+        print("    Hand material:", hand.GetMaterial(0).GetName(), "of", loaded.GetMaterialCount(), "in the scene")
+        arm = loaded.FindNodeByName("Arm")
+        layer = loaded.GetCurrentAnimationStack().GetMember(0)
+        print("    Arm.X keys:", arm.LclTranslation.GetCurve(layer, "X").KeyGetCount())
+        halfway = OzmTime()
+        halfway.SetSecondDouble(1.0)
+        print("    Arm.X at 1 s = %g" % arm.EvaluateLocalTranslation(halfway)[0])
         manager.Destroy()
 finally:
     shutil.rmtree(folder)
