@@ -26,6 +26,9 @@ ARRAYS = [
     (ozm.OzmNodeArray, lambda m: [ozm.OzmNode.Create(m, "a"), ozm.OzmNode.Create(m, "b")]),
     (ozm.OzmPoseArray, lambda m: [ozm.OzmPose.Create(m, "a"), ozm.OzmPose.Create(m, "b")]),
     (ozm.OzmSelectionNodeArray, lambda m: [ozm.OzmSelectionNode.Create(m, "a"), ozm.OzmSelectionNode.Create(m, "b")]),
+    (ozm.OzmSurfaceMaterialArray,
+     lambda m: [ozm.OzmSurfaceMaterial.Create(m, "a"), ozm.OzmSurfaceMaterial.Create(m, "b")]),
+    (ozm.OzmTextureArray, lambda m: [ozm.OzmTexture.Create(m, "a"), ozm.OzmTexture.Create(m, "b")]),
 ]
 
 
