@@ -80,8 +80,11 @@ ENUM_MEMBERS = [
 # Classes that own members of the family but have no wrapper yet. Remove a
 # class from here once its .sip file exists.
 NOT_WRAPPED_YET = {
-    "OzmMediaClip",
+    # Seam(OzmVertexCacheDeformer): OzmPropertyOzmVertexCacheDeformerType
+    # reads the deformer's cache channel type.
     "OzmVertexCacheDeformer",
+    # Seam(OzmVideo): OzmPropertyOzmVideoEInterlaceMode reads the video's
+    # interlace mode.
     "OzmVideo",
 }
 

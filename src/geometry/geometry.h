@@ -23,6 +23,16 @@ class OzmGeometryWeightedMap;
 class OzmGeometry : public OzmGeometryBase
 {
 public:
+    // How parametric surfaces (NURBS, patches) are displayed.
+    enum ESurfaceMode : int
+    {
+        eRaw,
+        eLowNoNormals,
+        eLow,
+        eHighNoNormals,
+        eHigh
+    };
+
     static OzmClassId ClassId;
     OzmClassId GetClassId() const override { return ClassId; }
 

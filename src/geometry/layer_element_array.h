@@ -18,20 +18,24 @@
 #include "base/ozm_array.h"
 #include "base/ozm_types.h"
 
-namespace LockAccessStatus {
-enum ELockAccessStatus : int
+// The status of an array's last operation. A class only to scope its
+// enumeration, as the bindings expose it.
+class LockAccessStatus
 {
-    eSuccess,
-    eUnsupportedDTConversion,
-    eCorruptedCopyback,
-    eBadValue,
-    eLockMismatch,
-    eNoWriteLock,
-    eNoReadLock,
-    eNotOwner,
-    eDirectLockExist
+public:
+    enum ELockAccessStatus : int
+    {
+        eSuccess,
+        eUnsupportedDTConversion,
+        eCorruptedCopyback,
+        eBadValue,
+        eLockMismatch,
+        eNoWriteLock,
+        eNoReadLock,
+        eNotOwner,
+        eDirectLockExist
+    };
 };
-}
 
 class OzmLayerElementArray;
 

@@ -3,6 +3,7 @@
 #include "objects/object_manager_link.h"
 
 OzmClassId OzmDisplayLayer::ClassId;
+const OzmDouble3 OzmDisplayLayer::sColorDefault(0.8, 0.8, 0.8);
 
 OzmDisplayLayer* OzmDisplayLayer::Create(OzmManager* manager, const char* name)
 {
@@ -30,8 +31,7 @@ void OzmDisplayLayer::DefineProperties(bool force)
     Color.ModifyFlag(OzmPropertyFlags::eStatic, true);
     if (force || !found)
     {
-        OzmDouble3 grey(0.8, 0.8, 0.8);
-        Color.Set(&grey, eOzmDouble3);
+        Color.Set(&sColorDefault, eOzmDouble3);
     }
     struct Switch
     {

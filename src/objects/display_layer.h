@@ -10,6 +10,9 @@ public:
     static OzmClassId ClassId;
     OzmClassId GetClassId() const override { return ClassId; }
 
+    // The default of "Color".
+    static const OzmDouble3 sColorDefault;
+
     static OzmDisplayLayer* Create(OzmManager* manager, const char* name);
     static OzmDisplayLayer* Create(OzmObject* container, const char* name);
     static OzmObject* Allocate(OzmManager* manager, const char* name, const OzmObject* source);

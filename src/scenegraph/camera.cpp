@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "objects/class_registry.h"
 #include "objects/object_manager_link.h"
 #include "scenegraph/node.h"
 #include "scenegraph/property_define.h"
@@ -114,14 +113,6 @@ constexpr ResolutionPreset kResolutionPresets[] = {
     {1920, 1080, 1.7777777777}, {640, 480, 1.3333333333},   {320, 200, 1.3333333333}, {320, 240, 1.3333333333},
     {128, 128, 1.3333333333},   {1280, 1024, 1.3333333333},
 };
-
-// Textures belong to a higher layer, which registers their class by name.
-bool IsTexture(const OzmObject* object)
-{
-    if (!object) return false;
-    const OzmClassId texture = OzmFindClass("OzmTexture");
-    return texture.IsValid() && object->Is(texture);
-}
 
 bool IsFinite(const OzmMatrix& m)
 {
@@ -348,18 +339,6 @@ bool OzmCamera::SetReference(OzmProperty& property, OzmObject* object)
     property.SetValueInheritType(OzmPropertyFlags::eOverride);
     NotifyingProperty(property).Ask(OzmObject::eAfterSetValue);
     return true;
-}
-
-OzmObject* OzmCamera::GetForegroundTexture() const
-{
-    OzmObject* object = ForegroundTexture.Get().mObject;
-    return IsTexture(object) ? object : nullptr;
-}
-
-bool OzmCamera::SetForegroundTexture(OzmObject* texture)
-{
-    if (texture && !IsTexture(texture)) return false;
-    return SetReference(ForegroundTexture, texture);
 }
 
 // ---- Plain accessors -----------------------------------------------------------------------

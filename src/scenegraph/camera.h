@@ -12,6 +12,8 @@
 #include "base/vector4.h"
 #include "scenegraph/node_attribute.h"
 
+class OzmTexture;  // bodies in geometry/texture_references.cpp
+
 class OzmCamera : public OzmNodeAttribute
 {
 public:
@@ -212,13 +214,13 @@ public:
     const char* GetForegroundFileName() const;
     const char* GetForegroundMediaName() const;
 
-    // The first source of "Foreground Texture" when it is a texture (of the
-    // class registered as "OzmTexture"); null otherwise.
-    OzmObject* GetForegroundTexture() const;
+    // The first source of "Foreground Texture" when it is a texture; null
+    // otherwise. Defined in geometry/texture_references.cpp.
+    OzmTexture* GetForegroundTexture() const;
     // Makes texture the only source of "Foreground Texture"; null only
-    // disconnects. False for an object that is not a texture, a write the
-    // owner refuses or a failed connection.
-    bool SetForegroundTexture(OzmObject* texture);
+    // disconnects. False for a write the owner refuses or a failed
+    // connection. Defined in geometry/texture_references.cpp.
+    bool SetForegroundTexture(OzmTexture* texture);
 
     // ---- Lens and view ---------------------------------------------------
 

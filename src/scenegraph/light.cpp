@@ -2,19 +2,12 @@
 
 #include <initializer_list>
 
-#include "objects/class_registry.h"
 #include "objects/object_manager_link.h"
 #include "scenegraph/property_define.h"
 
 OzmClassId OzmLight::ClassId;
 
 namespace {
-// Textures belong to a higher layer; they are known here by class name.
-OzmClassId TextureClass()
-{
-    return OzmFindClass("OzmTexture");
-}
-
 template <class E>
 void DefineEnum(OzmProperty& property, const OzmProperty& root, const char* name, E value, bool force,
                 std::initializer_list<const char*> labels)
@@ -98,16 +91,3 @@ OzmStringList OzmLight::GetTypeFlags() const
     return flags;
 }
 
-OzmObject* OzmLight::GetShadowTexture() const
-{
-    const OzmClassId texture = TextureClass();
-    if (!texture.IsValid()) return nullptr;
-    return GetSrcObject(OzmCriteria::ObjectType(texture), 0);
-}
-
-void OzmLight::SetShadowTexture(OzmObject* texture)
-{
-    const OzmClassId textureClass = TextureClass();
-    if (!texture || !textureClass.IsValid() || !texture->Is(textureClass)) return;
-    ConnectSrcObject(texture, OzmConnection::eNone);
-}

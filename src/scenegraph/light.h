@@ -5,6 +5,8 @@
 
 #include "scenegraph/node_attribute.h"
 
+class OzmTexture;  // bodies in geometry/texture_references.cpp
+
 class OzmLight : public OzmNodeAttribute
 {
 public:
@@ -42,12 +44,13 @@ public:
     OzmStringList GetTypeFlags() const override;
     OzmNodeAttribute::EType GetAttributeType() const override { return OzmNodeAttribute::eLight; }
 
-    // The first texture (an object of class "OzmTexture") connected to the
-    // light as a source, or null; null while no texture class is registered.
-    OzmObject* GetShadowTexture() const;
+    // The first texture connected to the light as a source, or null.
+    // Defined in geometry/texture_references.cpp.
+    OzmTexture* GetShadowTexture() const;
     // Connects texture as a source; an earlier shadow texture stays
-    // connected. Anything but a texture is refused.
-    void SetShadowTexture(OzmObject* texture);
+    // connected. Null changes nothing. Defined in
+    // geometry/texture_references.cpp.
+    void SetShadowTexture(OzmTexture* texture);
 
     OzmPropertyT<EType> LightType;
     OzmPropertyBool1 CastLightOnObject;

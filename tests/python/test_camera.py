@@ -119,10 +119,13 @@ def test_background_names(cam):
 
 def test_foreground_texture_refuses_what_is_not_a_texture(manager, cam):
     assert cam.GetForegroundTexture() is None
-    cam.SetForegroundTexture(OzmNull.Create(manager, "not a texture"))
+    with pytest.raises(TypeError, match=r"SetForegroundTexture\(self, OzmTexture\): argument 1 has unexpected type"):
+        cam.SetForegroundTexture(OzmNull.Create(manager, "not a texture"))
+    # A source that is not a texture is not the foreground texture either.
+    assert cam.ForegroundTexture.ConnectSrcObject(OzmNull.Create(manager, "not a texture"))
     assert cam.GetForegroundTexture() is None
     cam.SetForegroundTexture(None)
-    assert cam.GetForegroundTexture() is None
+    assert cam.GetForegroundTexture() is None and cam.ForegroundTexture.GetSrcObjectCount() == 0
 
 
 # ---- Lens

@@ -101,7 +101,8 @@ def test_shadow_texture_takes_only_textures(manager):
     light = OzmLight.Create(manager, "light")
     assert light.GetShadowTexture() is None
     light.SetShadowTexture(None)
-    light.SetShadowTexture(ozm.OzmObject.Create(manager, "not a texture"))
+    with pytest.raises(TypeError, match=r"SetShadowTexture\(self, OzmTexture\): argument 1 has unexpected type"):
+        light.SetShadowTexture(ozm.OzmObject.Create(manager, "not a texture"))
     assert light.GetShadowTexture() is None and light.GetSrcObjectCount() == 0
 
 

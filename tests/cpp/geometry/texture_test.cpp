@@ -193,11 +193,22 @@ TEST_F(TextureTest, CopyLeavesTheCropping)
 TEST_F(TextureTest, CamerasAndLightsTakeTextures)
 {
     OzmCamera* camera = OzmCamera::Create(mManager, "camera");
+    OzmTexture* other = OzmTexture::Create(mManager, "other");
     EXPECT_TRUE(camera->SetForegroundTexture(mTexture));
     EXPECT_EQ(camera->GetForegroundTexture(), mTexture);
-    EXPECT_FALSE(camera->SetForegroundTexture(OzmObject::Create(mManager, "not a texture")));
+    // A new foreground texture replaces the old one.
+    EXPECT_TRUE(camera->SetForegroundTexture(other));
+    EXPECT_EQ(camera->GetForegroundTexture(), other);
+    EXPECT_EQ(camera->ForegroundTexture.GetSrcObjectCount(), 1);
+
+    // The light's first texture source is its shadow texture, past any
+    // source that is not a texture; a second one joins the first.
     OzmLight* light = OzmLight::Create(mManager, "light");
+    ASSERT_TRUE(light->ConnectSrcObject(OzmObject::Create(mManager, "not a texture")));
     light->SetShadowTexture(mTexture);
     EXPECT_EQ(light->GetShadowTexture(), mTexture);
+    light->SetShadowTexture(other);
+    EXPECT_EQ(light->GetShadowTexture(), mTexture);
+    EXPECT_TRUE(light->IsConnectedSrcObject(other));
 }
 }  // namespace

@@ -115,15 +115,16 @@ TEST_F(LightTest, ColorIsTheAttributesOwnAndWhite)
     EXPECT_EQ(OzmNodeAttribute::Create(mManager, "plain")->Color.Get(), OzmDouble3(0.8, 0.8, 0.8));
 }
 
-TEST_F(LightTest, NoShadowTextureWithoutATextureClass)
+TEST_F(LightTest, ShadowTextureIsOnlyATexture)
 {
     OzmLight* light = OzmLight::Create(mManager, "light");
     EXPECT_EQ(light->GetShadowTexture(), nullptr);
-    // Only a texture may be the shadow texture.
+    // Another source of the light is not its shadow texture.
     OzmNode* node = OzmNode::Create(mManager, "node");
-    light->SetShadowTexture(node);
-    EXPECT_FALSE(light->IsConnectedSrcObject(node));
+    ASSERT_TRUE(light->ConnectSrcObject(node));
     EXPECT_EQ(light->GetShadowTexture(), nullptr);
+    light->SetShadowTexture(nullptr);
+    EXPECT_EQ(light->GetSrcObjectCount(), 1);
 }
 
 TEST_F(LightTest, NodeCarriesTheLight)
