@@ -8,31 +8,14 @@
 #include "scenegraph/pose.h"
 
 namespace {
-bool IsGeometryKind(OzmNodeAttribute::EType type)
-{
-    switch (type)
-    {
-    case OzmNodeAttribute::eMesh:
-    case OzmNodeAttribute::eNurbs:
-    case OzmNodeAttribute::ePatch:
-    case OzmNodeAttribute::eNurbsCurve:
-    case OzmNodeAttribute::eTrimNurbsSurface:
-    case OzmNodeAttribute::eBoundary:
-    case OzmNodeAttribute::eNurbsSurface:
-    case OzmNodeAttribute::eSubDiv:
-    case OzmNodeAttribute::eLine: return true;
-    default: return false;
-    }
-}
-
 void ResetGeometryPivot(OzmNode& node)
 {
-    if (OzmGeometry* geometry = OzmNodeGeometry(node)) geometry->SetPivot(OzmAMatrix::sIdentity);
+    if (OzmGeometry* geometry = node.GetGeometry()) geometry->SetPivot(OzmAMatrix::sIdentity);
 }
 
 void ListSkinLinks(const OzmNode& node, OzmArray<OzmPoseSkinLink>& links)
 {
-    const OzmGeometry* geometry = OzmNodeGeometry(node);
+    const OzmGeometry* geometry = node.GetGeometry();
     if (!geometry) return;
     const int skins = geometry->GetDeformerCount(OzmDeformer::eSkin);
     for (int s = 0; s < skins; ++s)
@@ -55,14 +38,6 @@ void ListSkinLinks(const OzmNode& node, OzmArray<OzmPoseSkinLink>& links)
 
 const OzmNodeGeometryHooks kNodeHooks = {&ResetGeometryPivot};
 }  // namespace
-
-OzmGeometry* OzmNodeGeometry(const OzmNode& node)
-{
-    OzmNodeAttribute* attribute = node.GetNodeAttribute();
-    if (!attribute || !IsGeometryKind(attribute->GetAttributeType())) return nullptr;
-    return OzmGeometry::ClassId.IsValid() && attribute->Is(OzmGeometry::ClassId) ? static_cast<OzmGeometry*>(attribute)
-                                                                                 : nullptr;
-}
 
 void OzmInstallNodeGeometryHooks()
 {

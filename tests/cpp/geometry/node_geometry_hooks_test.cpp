@@ -89,8 +89,8 @@ TEST_F(NodeGeometryHooksTest, ResettingAPivotSetResetsTheGeometryPivotsBelow)
     EXPECT_TRUE(PivotOf(childMesh).IsIdentity());
     EXPECT_EQ(PivotOf(second), moved);
     EXPECT_EQ(PivotOf(outsideMesh), moved);
-    EXPECT_EQ(OzmNodeGeometry(*lit), nullptr);
-    EXPECT_EQ(OzmNodeGeometry(*top), topMesh);
+    EXPECT_EQ(lit->GetGeometry(), nullptr);
+    EXPECT_EQ(top->GetGeometry(), topMesh);
 }
 
 // root -> rig (null) -> hips (skeleton) -> arm (skeleton); root -> body
