@@ -23,6 +23,11 @@ OzmEventHandler::~OzmEventHandler()
 
 OzmEmitter::~OzmEmitter()
 {
+    DestroyHandlers();
+}
+
+void OzmEmitter::DestroyHandlers()
+{
     if (!mHead) return;
     while (mHead->mNext != mHead)
     {

@@ -51,6 +51,9 @@ public:
     // False when the handler is not attached to this emitter.
     bool DetachHandler(OzmEventHandler* handler);
     int GetHandlerCount() const;
+    // Destroys every handler still attached, as the destructor does; the
+    // emitter takes new handlers afterwards.
+    void DestroyHandlers();
 
     // Calls, in list order, every handler whose event type is the event's.
     void Emit(const OzmEventBase& event) const;

@@ -355,6 +355,13 @@ int OzmManager::CountLoadedPlugins() const
     return count;
 }
 
+bool OzmManager::NotifyPlugins(const OzmEventBase& event) const
+{
+    const OzmArray<OzmPluginContainer*>& containers = mPrivate->mPluginContainers;
+    for (int i = 0; i < containers.GetCount(); ++i) containers.GetAt(i)->Emit(event);
+    return true;
+}
+
 OzmPlugin* OzmManager::FindPlugin(const char* name, const char* version) const
 {
     const OzmString wantedName(name ? name : "");

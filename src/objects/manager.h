@@ -20,6 +20,7 @@
 #include "objects/class_registry.h"
 #include "objects/data_type.h"
 
+class OzmEventBase;
 class OzmMessageEmitter;
 class OzmObject;
 class OzmPlugin;
@@ -153,6 +154,9 @@ public:
     int CountLoadedPlugins() const;
     // The first plug-in with exactly this name and version; null when none.
     OzmPlugin* FindPlugin(const char* name, const char* version) const;
+    // Hands event to the handlers of every container, container by
+    // container in load order, that listen to its type; true.
+    bool NotifyPlugins(const OzmEventBase& event) const;
 
 protected:
     OzmManager();

@@ -92,8 +92,8 @@ OzmPluginContainer::ELoadState OzmPluginContainer::Load(const OzmPluginData& dat
 {
     mState = eNoPlugin;
     mData = data;
+    if (!mData.mQueryEmitter) mData.mQueryEmitter = this;
     if (!mData.mContainer) mData.mContainer = this;
-    // The query emitter stays as given: containers forward no events.
     const bool loaded = SpecificLoad(mData);
 
     OzmPluginContainer* container = mData.mContainer;
@@ -125,6 +125,8 @@ void OzmPluginContainer::Unload()
 {
     if (!mData.mContainer) return;
     for (OzmPlugin* plugin = mData.mContainer->mFirst; plugin; plugin = plugin->mNext) plugin->Terminate();
+    // Handlers left by the plug-ins run code of the libraries about to go.
+    DestroyHandlers();
     SpecificUnload(mData);
     mState = eNoPlugin;
 }

@@ -7,19 +7,25 @@
 // The registration adds the library's OzmPlugin objects to the container
 // (the library keeps owning them); the container initialises them on Load
 // and terminates them on Unload, before the unregistration runs.
+// A plug-in listens to the events of OzmManager::NotifyPlugins by attaching
+// handlers to its data's query emitter, the container itself. The container
+// owns what is attached: handlers still attached after the plug-ins are
+// terminated are destroyed before the libraries go, since their code lives
+// there; a plug-in that keeps its handlers detaches them in SpecificTerminate.
 
 #include "base/dynamic_library.h"
 #include "base/ozm_array.h"
 #include "base/ozm_string.h"
+#include "objects/emitter.h"
 
-class OzmEmitter;
 class OzmManager;
 class OzmObject;
 class OzmPluginContainer;
 
 typedef void (*OzmPluginEntryPoint)(OzmPluginContainer& container, OzmModule module);
 
-// What a container and its plug-ins are given.
+// What a container and its plug-ins are given. A container's Load fills
+// the query emitter with the container when it is null.
 struct OzmPluginData
 {
     OzmEmitter* mQueryEmitter = nullptr;
@@ -83,7 +89,8 @@ private:
     OzmPluginContainer* mOwner = nullptr;
 };
 
-class OzmPluginContainer
+// Its emitter part hears the events of OzmManager::NotifyPlugins.
+class OzmPluginContainer : public OzmEmitter
 {
 public:
     enum ELoadState : int
@@ -99,8 +106,9 @@ public:
     // Loads the libraries, initialises the plug-ins they registered and
     // drops those that failed (the library keeps them).
     ELoadState Load(const OzmPluginData& data);
-    // After a Load: terminates the plug-ins, unloads the libraries and goes
-    // to eNoPlugin. A container never loaded is left as it is.
+    // After a Load: terminates the plug-ins, destroys the handlers still
+    // attached, unloads the libraries and goes to eNoPlugin. A container
+    // never loaded is left as it is.
     void Unload();
     ELoadState GetState() const { return mState; }
 

@@ -12,6 +12,8 @@
 #include "fileio/take_info.h"
 #include "objects/document.h"
 #include "objects/document_info.h"
+#include "objects/import_export_events.h"
+#include "objects/manager.h"
 #include "objects/status.h"
 #include "platform/thread_locale.h"
 #include "scenegraph/global_settings.h"
@@ -347,6 +349,7 @@ void OzmReaderOzm7::PluginReadParameters(OzmObject& parameters)
 
 bool OzmReaderOzm7::ReadBody(OzmDocument* document)
 {
+    GetManager().NotifyPlugins(OzmEventPreImport(document));
     if (!mIO)
     {
         GetStatus().SetCode(OzmStatus::eFailure, "File not opened");
@@ -452,5 +455,6 @@ bool OzmReaderOzm7::ReadBody(OzmDocument* document)
         impl.StripDocumentNamePrefixes(document);
     }
     first.Restore();
+    if (result) GetManager().NotifyPlugins(OzmEventPostImport(document));
     return result;
 }

@@ -13,6 +13,7 @@
 #include "objects/manager.h"
 #include "objects/document.h"
 #include "objects/document_info.h"
+#include "objects/import_export_events.h"
 #include "objects/status.h"
 #include "platform/thread_locale.h"
 #include "scenegraph/scene.h"
@@ -208,6 +209,7 @@ bool OzmWriterOzm7::Write(OzmDocument* document)
     }
     OzmPlatformCLocaleScope numbers;
     OzmScene* scene = document->Is(OzmScene::ClassId) ? static_cast<OzmScene*>(document) : nullptr;
+    GetManager().NotifyPlugins(OzmEventPreExport(document));
     if (scene)
     {
         PreprocessScene(*scene);
@@ -219,6 +221,7 @@ bool OzmWriterOzm7::Write(OzmDocument* document)
         NotifyPluginsWriteEnd(scene);
         PostprocessScene(*scene);
     }
+    GetManager().NotifyPlugins(OzmEventPostExport(document));
     if (!result) mWriteFailed = true;
     return result;
 }
