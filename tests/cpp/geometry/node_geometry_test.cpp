@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "cpp/scenegraph/scene_fixture.h"
 #include "geometry/geometry.h"
 #include "geometry/line.h"
 #include "geometry/mesh.h"
@@ -39,13 +38,21 @@ private:
     EType mKind = eUnknown;
 };
 
-struct NodeGeometryTest : SceneFixture
+// The manager goes before the test class's id: it destroys the objects of
+// that class through the id.
+struct NodeGeometryTest : ::testing::Test
 {
-    NodeGeometryTest() : mNode(OzmNode::Create(mManager, "node"))
+    NodeGeometryTest() : mManager(OzmManager::Create()), mNode(OzmNode::Create(mManager, "node"))
     {
         KindGeometry::ClassId = mManager->RegisterClass("KindGeometry", OzmGeometry::ClassId, &KindGeometry::Allocate);
     }
-    ~NodeGeometryTest() override { KindGeometry::ClassId = OzmClassId(); }
+    ~NodeGeometryTest() override
+    {
+        mManager->Destroy();
+        KindGeometry::ClassId = OzmClassId();
+    }
+    NodeGeometryTest(const NodeGeometryTest&) = delete;
+    NodeGeometryTest& operator=(const NodeGeometryTest&) = delete;
 
     // Attaches the attributes in order and makes the one at defaultIndex
     // the default.
@@ -55,6 +62,7 @@ struct NodeGeometryTest : SceneFixture
         ASSERT_TRUE(mNode->SetDefaultNodeAttributeIndex(defaultIndex));
     }
 
+    OzmManager* mManager;
     OzmNode* mNode;
 };
 
