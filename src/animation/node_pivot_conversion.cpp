@@ -8,7 +8,7 @@
 void OzmNode::ConvertPivotAnimationRecursive(OzmAnimStack* stack, EPivotSet conversionTarget, double frameRate,
                                              bool keyReduce)
 {
-    // Seam(ConvertPivotAnimationRecursive): pivot conversion of the subtree
+    // Seam(OzmNode): pivot conversion (ConvertPivotAnimationRecursive) of the subtree
     // (offsets, pivots and pre/post-rotation baked into the curves); until
     // then the node and its animation stay as they are.
     (void)stack;
