@@ -8,7 +8,7 @@
 #include "objects/type_conversion.h"
 #include "objects/type_helpers.h"
 
-using namespace LockAccessStatus;
+using enum LockAccessStatus::ELockAccessStatus;
 
 namespace {
 constexpr int64_t kMaxCount = INT32_MAX;

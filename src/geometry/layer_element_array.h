@@ -18,20 +18,22 @@
 #include "base/ozm_array.h"
 #include "base/ozm_types.h"
 
-namespace LockAccessStatus {
-enum ELockAccessStatus : int
+// The scope of the array's status values; an instance holds nothing.
+struct LockAccessStatus
 {
-    eSuccess,
-    eUnsupportedDTConversion,
-    eCorruptedCopyback,
-    eBadValue,
-    eLockMismatch,
-    eNoWriteLock,
-    eNoReadLock,
-    eNotOwner,
-    eDirectLockExist
+    enum ELockAccessStatus : int
+    {
+        eSuccess,
+        eUnsupportedDTConversion,
+        eCorruptedCopyback,
+        eBadValue,
+        eLockMismatch,
+        eNoWriteLock,
+        eNoReadLock,
+        eNotOwner,
+        eDirectLockExist
+    };
 };
-}
 
 class OzmLayerElementArray;
 

@@ -12,7 +12,8 @@
 #include "objects/type_conversion.h"
 #include "support/param_names.h"
 
-using namespace LockAccessStatus;
+using ELockAccessStatus = LockAccessStatus::ELockAccessStatus;
+using enum LockAccessStatus::ELockAccessStatus;
 
 namespace {
 using Array = OzmLayerElementArray;

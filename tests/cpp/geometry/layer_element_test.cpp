@@ -10,7 +10,7 @@
 #include "scenegraph/node.h"
 #include "support/param_names.h"
 
-using namespace LockAccessStatus;
+using enum LockAccessStatus::ELockAccessStatus;
 
 namespace {
 struct LayerElementTest : ::testing::Test
