@@ -19,14 +19,17 @@ class KindGeometry : public OzmGeometry
 {
 public:
     static inline OzmClassId ClassId;
-    OzmClassId GetClassId() const override { return ClassId; }
+    // The id it was made with: the fixture forgets ClassId before the
+    // manager's end tears the object down by its class.
+    OzmClassId GetClassId() const override { return mClassId; }
     static OzmObject* Allocate(OzmManager* manager, const char* name, const OzmObject* source)
     {
         return FinishAllocate(new KindGeometry(manager, name), source);
     }
     static KindGeometry* Make(OzmManager* manager, EType kind)
     {
-        auto* made = static_cast<KindGeometry*>(ClassId.Create(manager, "kind", nullptr));
+        // Listed by the manager, so the manager's end frees it.
+        auto* made = static_cast<KindGeometry*>(manager->CreateNewObjectFromClassId(ClassId, "kind"));
         made->mKind = kind;
         return made;
     }
@@ -36,6 +39,7 @@ protected:
     KindGeometry(OzmManager* manager, const char* name) : OzmGeometry(manager, name) {}
 
 private:
+    OzmClassId mClassId = ClassId;
     EType mKind = eUnknown;
 };
 
