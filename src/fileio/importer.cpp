@@ -31,6 +31,22 @@ OzmObject* OzmImporter::Allocate(OzmManager* manager, const char* name, const Oz
     return FinishAllocate(new OzmImporter(manager, name), source);
 }
 
+void OzmImporter::InitializeAsCreated()
+{
+    if (GetObjectFlags(eInitialized)) return;
+    FinishAllocate(this, nullptr);
+    if (GetManager()) GetManager()->RegisterObject(this);
+}
+
+OzmImporter::~OzmImporter()
+{
+    // Destroy has already torn the importer down and cleared the flag.
+    if (!GetObjectFlags(eInitialized)) return;
+    OzmManagerForgetObject(GetManager(), this);
+    SetObjectFlags(eInitialized, false);
+    TearDown(false);
+}
+
 void OzmImporter::TearDown(bool recursive)
 {
     Reset();

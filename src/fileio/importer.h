@@ -37,6 +37,14 @@ public:
     static OzmImporter* Create(OzmObject* container, const char* name);
     static OzmObject* Allocate(OzmManager* manager, const char* name, const OzmObject* source);
 
+    // For an importer that a derived class constructs and its maker ends
+    // with delete instead of Destroy (the Python module's importer): gives
+    // it the initialisation that Create's allocation gives, and a place
+    // among the manager's objects, so that the manager's end ends it too.
+    void InitializeAsCreated();
+    // An importer deleted without Destroy is torn down here as Destroy would.
+    ~OzmImporter() override;
+
     void TearDown(bool recursive) override;
 
     // Chooses the reader (by the extension when fileFormat is negative, the

@@ -246,14 +246,14 @@ def test_subclass_reimplements_destroy():
 
 def test_notification_is_kept_while_set(manager):
     assert manager.GetUserNotification() is None
-    first = ozm.OzmUserNotification()
+    first = ozm.OzmUserNotification(None, "", "")
     manager.SetUserNotification(first)
     assert manager.GetUserNotification() is first and not ozm.ispyowned(first)
     watch = weakref.ref(first)
     del first
     gc.collect()
     assert watch() is not None  # the manager holds it
-    second = ozm.OzmUserNotification()
+    second = ozm.OzmUserNotification(None, "", "")
     manager.SetUserNotification(second)
     # The one replaced is Python's again and goes with its last reference.
     gc.collect()
@@ -266,7 +266,7 @@ def test_notification_is_kept_while_set(manager):
 
 def test_notification_of_another_manager_is_refused(manager):
     other = ozm.OzmManager()
-    notification = ozm.OzmUserNotification()
+    notification = ozm.OzmUserNotification(None, "", "")
     other.SetUserNotification(notification)
     with pytest.raises(ValueError, match="another manager"):
         manager.SetUserNotification(notification)
@@ -278,7 +278,7 @@ def test_notification_of_another_manager_is_refused(manager):
 @pytest.mark.parametrize("make", [ozm.OzmManager.Create, ozm.OzmManager], ids=["create", "constructor"])
 def test_notification_goes_with_its_manager(make):
     m = make()
-    notification = ozm.OzmUserNotification()
+    notification = ozm.OzmUserNotification(None, "", "")
     m.SetUserNotification(notification)
     m.Destroy()
     assert ozm.isdeleted(notification)

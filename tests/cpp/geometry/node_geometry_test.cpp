@@ -25,7 +25,8 @@ public:
     }
     static KindGeometry* Make(OzmManager* manager, EType kind)
     {
-        auto* made = static_cast<KindGeometry*>(ClassId.Create(manager, "kind", nullptr));
+        // Listed by the manager, so the manager's end frees it.
+        auto* made = static_cast<KindGeometry*>(manager->CreateNewObjectFromClassId(ClassId, "kind"));
         made->mKind = kind;
         return made;
     }
