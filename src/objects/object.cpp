@@ -96,6 +96,8 @@ void OzmSetObjectDestroyedHook(OzmObjectDestroyedHook hook)
 
 OzmObject::~OzmObject()
 {
+    // An unlisted object that its maker deletes leaves its manager here.
+    if (mManagerSlot == kUnlistedSlot) OzmManagerForgetObject(mManager, this);
     if (sObjectDestroyedHook) sObjectDestroyedHook(this);
     OzmMemFree(mUserData);
 }
