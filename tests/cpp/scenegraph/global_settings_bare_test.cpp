@@ -109,3 +109,21 @@ TEST_F(GlobalSettingsBareTest, CopiesAsFreshSettings)
     EXPECT_EQ(copied.GetStop(), expected.GetStop());
     EXPECT_EQ(mCreated->GetCurrentTimeMarker(), -1);
 }
+
+// Clones are made through the manager, so they are whole settings; a
+// reference clone has no properties to share and starts fresh.
+TEST_F(GlobalSettingsBareTest, ClonesAreWholeSettings)
+{
+    for (OzmObject::ECloneType type : {OzmObject::eDeepClone, OzmObject::eReferenceClone})
+    {
+        OzmObject* clone = mBare->Clone(type);
+        ASSERT_NE(clone, nullptr);
+        ASSERT_TRUE(clone->Is(OzmGlobalSettings::ClassId));
+        EXPECT_TRUE(clone->RootProperty.IsValid()) << type;
+        EXPECT_FALSE(clone->IsAReferenceTo()) << type;
+        auto* settings = static_cast<OzmGlobalSettings*>(clone);
+        EXPECT_EQ(settings->GetDefaultCamera(), mCreated->GetDefaultCamera());
+        EXPECT_TRUE(settings->SetDefaultCamera("Producer Top"));
+        EXPECT_EQ(settings->GetDefaultCamera(), "Producer Top");
+    }
+}
