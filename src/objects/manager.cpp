@@ -83,16 +83,21 @@ OzmManager::~OzmManager()
 {
     UnloadPlugins();
 
-    // Objects that scripts made and still hold go first: what they do as
-    // they go (a script's own clean-up) finds the manager's objects intact.
-    while (mUnlisted.GetCount() > 0) DestroyOwnedObject(mUnlisted.GetLast());
-    // Newest first: each Destroy removes its object (and whatever it takes
-    // with it) from the lists, and removing the last entry moves nothing, so
-    // a large scene is torn down in linear time.
-    while (mDocuments.GetCount() > 0) DestroyOwnedObject(mDocuments.GetLast());
-    // Every object goes the same way: no registered class keeps its sources
-    // when the manager destroys it (OzmSetTearDownSkipsSources).
-    while (mObjects.GetCount() > 0) DestroyOwnedObject(mObjects.GetLast());
+    // A script's clean-up, run as its objects go, may make further objects:
+    // the lists are emptied until they stay empty.
+    while (mUnlisted.GetCount() > 0 || mDocuments.GetCount() > 0 || mObjects.GetCount() > 0)
+    {
+        // Objects that scripts made and still hold go first: what they do as
+        // they go finds the manager's objects intact.
+        while (mUnlisted.GetCount() > 0) DestroyOwnedObject(mUnlisted.GetLast());
+        // Newest first: each Destroy removes its object (and whatever it
+        // takes with it) from the lists, and removing the last entry moves
+        // nothing, so a large scene is torn down in linear time.
+        while (mDocuments.GetCount() > 0) DestroyOwnedObject(mDocuments.GetLast());
+        // Every object goes the same way: no registered class keeps its
+        // sources when the manager destroys it (OzmSetTearDownSkipsSources).
+        while (mObjects.GetCount() > 0) DestroyOwnedObject(mObjects.GetLast());
+    }
 
     if (mUserNotification)
     {

@@ -195,6 +195,21 @@ def test_the_managers_end_ends_held_settings_once(tracked, manager_kind):
     assert tracked == ["held"]
 
 
+def test_settings_made_while_the_manager_ends_end_with_it(tracked):
+    manager = OzmManager.Create()
+    late = []
+
+    class Making(ozm.OzmImporter):
+        def __dtor__(self):
+            late.append(Tracked(manager, "late"))
+
+    making = Making(manager, "")
+    manager.Destroy()
+    assert ozm.isdeleted(making)
+    assert tracked == ["late"]
+    assert ozm.isdeleted(late[0])
+
+
 @pytest.mark.parametrize("end, told", [
     (lambda settings: settings.Destroy(), ["early"]),
     (lambda settings: settings.Destroy(True), ["early"]),

@@ -99,3 +99,34 @@ TEST(OzmManagerUnlisted, RefusesListedObjectsOtherManagersObjectsAndRepeats)
     other->Destroy();
     EXPECT_EQ(foreignDeleted, 1);
 }
+
+// An object that makes another as it goes (a script's clean-up does that),
+// while the manager ends its listed objects.
+namespace {
+struct MakingObject : OzmObject
+{
+    MakingObject(OzmManager* manager, int* made, int* deleted)
+        : OzmObject(manager, "making"), mMade(made), mDeleted(deleted)
+    {}
+    ~MakingObject() override
+    {
+        auto* late = new MadeObject(GetManager(), mDeleted);
+        GetManager()->KeepUnlisted(late);
+        ++*mMade;
+    }
+    int* mMade;
+    int* mDeleted;
+};
+}  // namespace
+
+TEST(OzmManagerUnlisted, ObjectsMadeWhileTheManagerEndsEndToo)
+{
+    OzmManager* manager = OzmManager::Create();
+    int made = 0;
+    int deleted = 0;
+    auto* making = new MakingObject(manager, &made, &deleted);
+    manager->RegisterObject(making);
+    manager->Destroy();
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(deleted, 1);
+}
