@@ -83,13 +83,21 @@ OzmManager::~OzmManager()
 {
     UnloadPlugins();
 
-    // Newest first: each Destroy removes its object (and whatever it takes
-    // with it) from the lists, and removing the last entry moves nothing, so
-    // a large scene is torn down in linear time.
-    while (mDocuments.GetCount() > 0) DestroyOwnedObject(mDocuments.GetLast());
-    // Every object goes the same way: no registered class keeps its sources
-    // when the manager destroys it (OzmSetTearDownSkipsSources).
-    while (mObjects.GetCount() > 0) DestroyOwnedObject(mObjects.GetLast());
+    // A script's clean-up, run as its objects go, may make further objects:
+    // the lists are emptied until they stay empty.
+    while (mUnlisted.GetCount() > 0 || mDocuments.GetCount() > 0 || mObjects.GetCount() > 0)
+    {
+        // Objects that scripts made and still hold go first: what they do as
+        // they go finds the manager's objects intact.
+        while (mUnlisted.GetCount() > 0) DestroyOwnedObject(mUnlisted.GetLast());
+        // Newest first: each Destroy removes its object (and whatever it
+        // takes with it) from the lists, and removing the last entry moves
+        // nothing, so a large scene is torn down in linear time.
+        while (mDocuments.GetCount() > 0) DestroyOwnedObject(mDocuments.GetLast());
+        // Every object goes the same way: no registered class keeps its
+        // sources when the manager destroys it (OzmSetTearDownSkipsSources).
+        while (mObjects.GetCount() > 0) DestroyOwnedObject(mObjects.GetLast());
+    }
 
     if (mUserNotification)
     {
@@ -179,6 +187,18 @@ void OzmManager::ForgetObject(OzmObject* object)
 {
     if (!object) return;
     const int slot = object->mManagerSlot;
+    if (slot == OzmObject::kUnlistedSlot)
+    {
+        // Few and usually the newest: searched from the end.
+        for (int i = mUnlisted.GetCount() - 1; i >= 0; --i)
+            if (mUnlisted.GetAt(i) == object)
+            {
+                mUnlisted.RemoveAt(i);
+                break;
+            }
+        object->mManagerSlot = -1;
+        return;
+    }
     if (slot >= 0 && slot < mObjects.GetCount() && mObjects.GetAt(slot) == object)
     {
         ForgetObjectAt(slot);
@@ -192,6 +212,17 @@ void OzmManager::ForgetObject(OzmObject* object)
             mDocuments.RemoveAt(i);
             return;
         }
+}
+
+void OzmManager::KeepUnlisted(OzmObject* object)
+{
+    // Objects made through their class are initialised and already listed
+    // (documents too, which keep no slot).
+    if (!object || object->mManagerSlot != -1 || object->GetManager() != this ||
+        object->GetObjectFlags(OzmObject::eInitialized))
+        return;
+    mUnlisted.Add(object);
+    object->mManagerSlot = OzmObject::kUnlistedSlot;
 }
 
 void OzmManager::ForgetObjectAt(int index)

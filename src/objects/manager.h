@@ -74,8 +74,15 @@ public:
     // Forgets the first occurrence of object; nothing when it is absent.
     void RemoveObject(OzmObject* object);
     // RemoveObject for a live object, in constant time: its Destroy's way
-    // out of the manager.
+    // out of the manager. Also lets go of an object kept unlisted.
     void ForgetObject(OzmObject* object);
+    // An object that its maker constructed and deletes itself (a script's
+    // object, which was never initialised through its class): the manager
+    // neither lists nor initialises it, but destroys it at its own end if
+    // it is still there, so that it never outlives the manager it points to.
+    // Its Destroy or its destructor lets it go. Refused for an object of
+    // another manager and for one that is initialised or kept already.
+    void KeepUnlisted(OzmObject* object);
     // The objects the manager keeps (documents aside), in no fixed order.
     int GetObjectCount() const { return mObjects.GetCount(); }
     OzmObject* GetObject(int index) const
@@ -184,6 +191,8 @@ private:
     OzmArray<OzmObject*> mObjects;
     int mObjectHoles = 0;
     OzmArray<OzmObject*> mDocuments;
+    // Objects kept by KeepUnlisted, oldest first.
+    OzmArray<OzmObject*> mUnlisted;
     OzmObject* mIOSettings = nullptr;
     OzmManagerService* mIOPluginRegistry = nullptr;
     OzmUserNotification* mUserNotification = nullptr;

@@ -96,6 +96,8 @@ void OzmSetObjectDestroyedHook(OzmObjectDestroyedHook hook)
 
 OzmObject::~OzmObject()
 {
+    // An unlisted object that its maker deletes leaves its manager here.
+    if (mManagerSlot == kUnlistedSlot) OzmManagerForgetObject(mManager, this);
     if (sObjectDestroyedHook) sObjectDestroyedHook(this);
     OzmMemFree(mUserData);
 }
@@ -135,7 +137,9 @@ void OzmObject::InitializeFrom(const OzmObject* source)
     if (!mCountedInClass) classId.ClassInstanceIncRef();
     mCountedInClass = true;
     bool force = false;
-    if (source && classId.Is(source->GetClassId()))
+    // A source without properties (one its maker constructed without its
+    // class's set-up) has nothing to share: the object starts fresh.
+    if (source && classId.Is(source->GetClassId()) && source->RootProperty.IsValid())
     {
         RootProperty = OzmProperty(OzmPropertyTable::CreateInstance(source->RootProperty.GetReference()));
         mFlags = source->mFlags;

@@ -336,7 +336,9 @@ private:
     int mContentLockCount;
     int mUserDataCount;
     // Where the manager keeps this object in its object list, so that it
-    // leaves the list in constant time; -1 when it is not there.
+    // leaves the list in constant time; -1 when it is not there,
+    // kUnlistedSlot while the manager keeps it unlisted.
+    static constexpr int kUnlistedSlot = -2;
     int mManagerSlot;
     // InitializeFrom counted this object in its class.
     bool mCountedInClass;

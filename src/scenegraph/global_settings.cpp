@@ -14,6 +14,12 @@ OzmClassId OzmGlobalSettings::ClassId;
 
 namespace {
 constexpr OzmLongLong kOneSecond = 141120000;
+// Class defaults that the getters also answer for settings whose properties
+// were never defined (an object constructed without its class's set-up).
+constexpr int kDefaultOriginalUpAxis = -1;
+constexpr double kDefaultUnitScale = 1.0;
+constexpr OzmLongLong kDefaultSpanStop = kOneSecond;
+constexpr int kNoTimeMarker = -1;
 
 // The axis index (0 X, 1 Y, 2 Z) and sign of row of the system's matrix.
 void AxisOfRow(const OzmAMatrix& matrix, int row, int& axis, int& sign)
@@ -120,10 +126,11 @@ void OzmGlobalSettings::DefineProperties(bool force)
     OzmDefineProperty(FrontAxisSign, root, OzmIntDT, "FrontAxisSign", 1, eOzmInt, force);
     OzmDefineProperty(CoordAxis, root, OzmIntDT, "CoordAxis", 0, eOzmInt, force);
     OzmDefineProperty(CoordAxisSign, root, OzmIntDT, "CoordAxisSign", 1, eOzmInt, force);
-    OzmDefineProperty(OriginalUpAxis, root, OzmIntDT, "OriginalUpAxis", -1, eOzmInt, force);
+    OzmDefineProperty(OriginalUpAxis, root, OzmIntDT, "OriginalUpAxis", kDefaultOriginalUpAxis, eOzmInt, force);
     OzmDefineProperty(OriginalUpAxisSign, root, OzmIntDT, "OriginalUpAxisSign", 1, eOzmInt, force);
-    OzmDefineProperty(UnitScaleFactor, root, OzmDoubleDT, "UnitScaleFactor", 1.0, eOzmDouble, force);
-    OzmDefineProperty(OriginalUnitScaleFactor, root, OzmDoubleDT, "OriginalUnitScaleFactor", 1.0, eOzmDouble, force);
+    OzmDefineProperty(UnitScaleFactor, root, OzmDoubleDT, "UnitScaleFactor", kDefaultUnitScale, eOzmDouble, force);
+    OzmDefineProperty(OriginalUnitScaleFactor, root, OzmDoubleDT, "OriginalUnitScaleFactor", kDefaultUnitScale,
+                      eOzmDouble, force);
     OzmDefineProperty(AmbientColor, root, OzmColor3DT, "AmbientColor", OzmDouble3(0.0, 0.0, 0.0), eOzmDouble3, force);
     OzmDefineProperty(DefaultCamera, root, OzmStringDT, "DefaultCamera", OzmString(OZMSDK_CAMERA_PERSPECTIVE),
                       eOzmString, force);
@@ -139,10 +146,10 @@ void OzmGlobalSettings::DefineProperties(bool force)
     for (const char* text : {"NoSnap", "SnapOnFrame", "PlayOnFrame", "SnapAndPlayOnFrame"})
         SnapOnFrameMode.AddEnumValue(text);
     OzmDefineProperty(TimeSpanStart, root, OzmTimeDT, "TimeSpanStart", OzmTime(0), eOzmTime, force);
-    OzmDefineProperty(TimeSpanStop, root, OzmTimeDT, "TimeSpanStop", OzmTime(kOneSecond), eOzmTime, force);
+    OzmDefineProperty(TimeSpanStop, root, OzmTimeDT, "TimeSpanStop", OzmTime(kDefaultSpanStop), eOzmTime, force);
     OzmDefineProperty(CustomFrameRate, root, OzmDoubleDT, "CustomFrameRate", -1.0, eOzmDouble, force);
     mTimeMarkers = OzmProperty::Create(RootProperty, OzmCompoundDT, "TimeMarker", "", true);
-    OzmDefineProperty(mCurrentTimeMarker, root, OzmIntDT, "CurrentTimeMarker", -1, eOzmInt, force);
+    OzmDefineProperty(mCurrentTimeMarker, root, OzmIntDT, "CurrentTimeMarker", kNoTimeMarker, eOzmInt, force);
 }
 
 void OzmGlobalSettings::InitializeFrom(const OzmObject* source)
@@ -216,12 +223,14 @@ void OzmGlobalSettings::WriteAxisProperties()
 
 void OzmGlobalSettings::SetAxisSystem(const OzmAxisSystem& axisSystem)
 {
+    if (!UpAxis.IsValid()) return;
     mAxisSystem = axisSystem;
     WriteAxisProperties();
 }
 
 OzmAxisSystem OzmGlobalSettings::GetAxisSystem()
 {
+    if (!UpAxis.IsValid()) return OzmAxisSystem::posewright;
     mAxisSystem = AxisSystemFrom(AxisIndex(UpAxis.Get()), AxisSign(UpAxisSign.Get()), AxisIndex(FrontAxis.Get()),
                                  AxisSign(FrontAxisSign.Get()), AxisSign(CoordAxisSign.Get()));
     return mAxisSystem;
@@ -237,6 +246,7 @@ void OzmGlobalSettings::SetOriginalUpAxis(const OzmAxisSystem& axisSystem)
 
 int OzmGlobalSettings::GetOriginalUpAxis() const
 {
+    if (!OriginalUpAxis.IsValid()) return kDefaultOriginalUpAxis;
     const int axis = OriginalUpAxis.Get();
     return axis >= 0 && axis <= 2 ? axis : -1;
 }
@@ -248,7 +258,7 @@ void OzmGlobalSettings::SetSystemUnit(const OzmSystemUnit& unit)
 
 OzmSystemUnit OzmGlobalSettings::GetSystemUnit() const
 {
-    return OzmSystemUnit(UnitScaleFactor.Get(), 1.0);
+    return OzmSystemUnit(UnitScaleFactor.IsValid() ? UnitScaleFactor.Get() : kDefaultUnitScale, 1.0);
 }
 
 void OzmGlobalSettings::SetOriginalSystemUnit(const OzmSystemUnit& unit)
@@ -258,7 +268,7 @@ void OzmGlobalSettings::SetOriginalSystemUnit(const OzmSystemUnit& unit)
 
 OzmSystemUnit OzmGlobalSettings::GetOriginalSystemUnit() const
 {
-    return OzmSystemUnit(OriginalUnitScaleFactor.Get(), 1.0);
+    return OzmSystemUnit(OriginalUnitScaleFactor.IsValid() ? OriginalUnitScaleFactor.Get() : kDefaultUnitScale, 1.0);
 }
 
 // ---- Colour and camera ---------------------------------------------------------------------
@@ -276,7 +286,7 @@ OzmColor OzmGlobalSettings::GetAmbientColor() const
 
 bool OzmGlobalSettings::SetDefaultCamera(const char* name)
 {
-    if (!name) return false;
+    if (!name || !DefaultCamera.IsValid()) return false;
     const OzmString text(name);
     DefaultCamera.Set(&text, eOzmString);
     return true;
@@ -284,7 +294,7 @@ bool OzmGlobalSettings::SetDefaultCamera(const char* name)
 
 OzmString OzmGlobalSettings::GetDefaultCamera() const
 {
-    return DefaultCamera.Get();
+    return DefaultCamera.IsValid() ? DefaultCamera.Get() : OzmString(OZMSDK_CAMERA_PERSPECTIVE);
 }
 
 // ---- Time ----------------------------------------------------------------------------------
@@ -311,7 +321,7 @@ void OzmGlobalSettings::SetTimeProtocol(OzmTime::EProtocol protocol)
 
 OzmTime::EProtocol OzmGlobalSettings::GetTimeProtocol() const
 {
-    OzmTime::EProtocol protocol = TimeProtocol.Get();
+    OzmTime::EProtocol protocol = TimeProtocol.IsValid() ? TimeProtocol.Get() : OzmTime::eDefaultProtocol;
     if (protocol == OzmTime::eDefaultProtocol) protocol = OzmTime::GetGlobalTimeProtocol();
     if (protocol == OzmTime::eDefaultProtocol) protocol = OzmTime::eFrameCount;
     return protocol;
@@ -337,7 +347,10 @@ void OzmGlobalSettings::SetTimelineDefaultTimeSpan(const OzmTimeSpan& span)
 
 void OzmGlobalSettings::GetTimelineDefaultTimeSpan(OzmTimeSpan& span) const
 {
-    span.Set(TimeSpanStart.Get(), TimeSpanStop.Get());
+    if (!TimeSpanStart.IsValid())
+        span.Set(OzmTime(0), OzmTime(kDefaultSpanStop));
+    else
+        span.Set(TimeSpanStart.Get(), TimeSpanStop.Get());
 }
 
 void OzmGlobalSettings::SetCustomFrameRate(double rate)
@@ -456,11 +469,10 @@ bool OzmGlobalSettings::SetCurrentTimeMarker(int index, OzmStatus* status)
         if (status) status->SetCode(OzmStatus::eIndexOutOfRange);
         return false;
     }
-    mCurrentTimeMarker.Set(&index, eOzmInt);
-    return true;
+    return mCurrentTimeMarker.Set(&index, eOzmInt);
 }
 
 int OzmGlobalSettings::GetCurrentTimeMarker() const
 {
-    return mCurrentTimeMarker.Get();
+    return mCurrentTimeMarker.IsValid() ? mCurrentTimeMarker.Get() : kNoTimeMarker;
 }

@@ -4,7 +4,9 @@
 // camera, time mode, protocol and snapping, the timeline's default span, a
 // custom frame rate and named time markers). Every setting is a property,
 // saved and loaded like any other; the accessors translate between the
-// properties and the value types.
+// properties and the value types. Settings that a derived class constructed
+// without the class's set-up have no properties: they read as the class
+// defaults and ignore every write (the setters that answer say false).
 
 #include "base/axis_system.h"
 #include "base/color.h"
