@@ -89,3 +89,20 @@ void ozmObjectDestroyed(OzmObject* object)
     PyErr_Restore(type, value, traceback);
     PyGILState_Release(state);
 }
+
+OzmClassId ozmCallClassIdMethod(PyObject* method, const OzmClassId& own, int* isErr)
+{
+    OzmClassId answer;
+    PyObject* result = sipCallMethod(isErr, method, "");
+    if (!result) return answer;
+    if (sipParseResult(isErr, method, result, "H5", sipType_OzmClassId, &answer) == 0 && answer.IsValid() &&
+        !own.Is(answer))
+    {
+        PyErr_Format(PyExc_TypeError, "'%s' is neither %s nor one of its bases", answer.GetName(), own.GetName());
+        sipBadCatcherResult(method);
+        *isErr = 1;
+        answer = OzmClassId();
+    }
+    Py_DECREF(result);
+    return answer;
+}

@@ -11,7 +11,7 @@ import time
 
 import ozm
 import pytest
-from ozm import OzmExporter, OzmImporter, OzmIOBase, OzmScene, OzmString
+from ozm import OzmExporter, OzmImporter, OzmIOBase, OzmNode, OzmScene, OzmString
 
 RECORDED = "/elsewhere/recorded.ozm"
 
@@ -242,6 +242,18 @@ def test_get_class_id_reimplemented_in_python_is_what_the_sdk_sees(manager):
     assert document.GetSrcObjectCount(ozm.OzmCriteria.ObjectType(OzmIOBase.ClassId)) == 2
     # Called through the class, the wrapped implementation runs.
     assert OzmImporter.GetClassId(disguised) == OzmImporter.ClassId
+
+
+def test_a_class_id_the_importer_is_not_is_refused(manager, capsys):
+    # The SDK would take the importer for a node and clone it as one.
+    class Claiming(OzmImporter):
+        def GetClassId(self):
+            return OzmNode.ClassId
+
+    claiming = Claiming(manager, "")
+    assert claiming.Clone(ozm.OzmObject.ECloneType.eDeepClone) is None
+    assert ("TypeError: invalid result from Claiming.GetClassId(), 'OzmNode' is neither OzmImporter nor one of "
+            "its bases") in capsys.readouterr().err
 
 
 def test_set_selected_and_clone_reimplemented_in_python_are_called_by_the_sdk(manager, capsys):
