@@ -4,7 +4,7 @@
 #include "animation/anim_curve_node.h"
 #include "animation/anim_layer.h"
 #include "animation/anim_stack.h"
-#include "cpp/scenegraph/scene_fixture.h"
+#include "cpp/animation/anim_scene_fixture.h"
 #include "scenegraph/light.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
@@ -14,11 +14,10 @@ namespace {
 const OzmTimeSpan kEmpty(OzmTime(OzmTime::kInfinite), OzmTime(OzmTime::kMinusInfinite));
 
 // scene root -> a -> b; a carries a light (its default) and a second light.
-struct NodeAnimationIntervalTest : SceneFixture
+struct NodeAnimationIntervalTest : AnimSceneFixture
 {
     NodeAnimationIntervalTest()
-        : mScene(OzmScene::Create(mManager, "scene")),
-          mA(OzmNode::Create(mScene, "a")),
+        : mA(OzmNode::Create(mScene, "a")),
           mB(OzmNode::Create(mScene, "b")),
           mLight(OzmLight::Create(mScene, "light")),
           mOtherLight(OzmLight::Create(mScene, "other"))
@@ -29,20 +28,6 @@ struct NodeAnimationIntervalTest : SceneFixture
         mA->AddNodeAttribute(mOtherLight);
         mStack = AddStack("take");
         mBase = AddLayer(mStack, "base");
-    }
-
-    OzmAnimStack* AddStack(const char* name)
-    {
-        OzmAnimStack* stack = OzmAnimStack::Create(mScene, name);
-        mScene->ConnectSrcObject(stack);
-        return stack;
-    }
-
-    OzmAnimLayer* AddLayer(OzmAnimStack* stack, const char* name)
-    {
-        OzmAnimLayer* layer = OzmAnimLayer::Create(mScene, name);
-        stack->AddMember(layer);
-        return layer;
     }
 
     // Keys the property's first channel in the layer at start and stop.
@@ -56,7 +41,6 @@ struct NodeAnimationIntervalTest : SceneFixture
 
     static OzmTimeSpan Span(OzmLongLong start, OzmLongLong stop) { return OzmTimeSpan(OzmTime(start), OzmTime(stop)); }
 
-    OzmScene* mScene;
     OzmNode* mA;
     OzmNode* mB;
     OzmLight* mLight;

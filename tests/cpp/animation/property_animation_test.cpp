@@ -9,16 +9,16 @@
 #include "animation/anim_curve_node.h"
 #include "animation/anim_layer.h"
 #include "animation/anim_stack.h"
-#include "cpp/scenegraph/scene_fixture.h"
+#include "cpp/animation/anim_scene_fixture.h"
 #include "objects/data_type.h"
 #include "objects/property_animation_hooks.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 
 namespace {
-struct PropertyAnimationTest : SceneFixture
+struct PropertyAnimationTest : AnimSceneFixture
 {
-    PropertyAnimationTest() : mScene(OzmScene::Create(mManager, "scene")), mNode(OzmNode::Create(mScene, "node"))
+    PropertyAnimationTest() : mNode(OzmNode::Create(mScene, "node"))
     {
         mScene->GetRootNode()->AddChild(mNode);
         mStack = AddStack("take");
@@ -26,26 +26,11 @@ struct PropertyAnimationTest : SceneFixture
         mUpper = AddLayer(mStack, "upper");
     }
 
-    OzmAnimStack* AddStack(const char* name)
-    {
-        OzmAnimStack* stack = OzmAnimStack::Create(mScene, name);
-        mScene->ConnectSrcObject(stack);
-        return stack;
-    }
-
-    OzmAnimLayer* AddLayer(OzmAnimStack* stack, const char* name)
-    {
-        OzmAnimLayer* layer = OzmAnimLayer::Create(mScene, name);
-        stack->AddMember(layer);
-        return layer;
-    }
-
     static int NodeCount(const OzmProperty& property)
     {
         return property.GetSrcObjectCount(OzmCriteria::ObjectType(OzmAnimCurveNode::ClassId));
     }
 
-    OzmScene* mScene;
     OzmNode* mNode;
     OzmAnimStack* mStack;
     OzmAnimLayer* mLayer;

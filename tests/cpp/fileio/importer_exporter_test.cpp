@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "cpp/fileio/v7_record_fixture.h"
 #include "fileio/exporter.h"
 #include "fileio/importer.h"
 #include "fileio/io_plugin_registry.h"
@@ -18,16 +19,7 @@
 #include "support/temp_folder.h"
 
 namespace {
-struct World
-{
-    World() : manager(OzmManager::Create()), scene(OzmScene::Create(manager, "Scene")) {}
-    ~World() { manager->Destroy(); }
-    World(const World&) = delete;
-    World& operator=(const World&) = delete;
-
-    OzmManager* manager;
-    OzmScene* scene;
-};
+using v7_record_test::World;
 
 void BuildSample(World& world)
 {

@@ -16,6 +16,7 @@
 #include "base/axis_system.h"
 #include "base/ozm_time.h"
 #include "base/system_unit.h"
+#include "cpp/fileio/v7_record_fixture.h"
 #include "fileio/exporter.h"
 #include "fileio/importer.h"
 #include "fileio/io_plugin_registry.h"
@@ -30,16 +31,7 @@
 #include "support/temp_folder.h"
 
 namespace {
-struct World
-{
-    World() : manager(OzmManager::Create()), scene(OzmScene::Create(manager, "Scene")) {}
-    ~World() { manager->Destroy(); }
-    World(const World&) = delete;
-    World& operator=(const World&) = delete;
-
-    OzmManager* manager;
-    OzmScene* scene;
-};
+using v7_record_test::World;
 
 // What the test formats saw, and a gate that holds a read or write until
 // the test opens it.
