@@ -17,6 +17,8 @@ struct OzmGlobalLightSettings::Private
     // Each plane is its own block, so a plane handed out stays where it is
     // while more are added.
     OzmArray<ShadowPlane*> mShadowPlanes;
+    // The settings objects using this record.
+    int mShares = 1;
 };
 
 OzmGlobalLightSettings::OzmGlobalLightSettings() : mPrivate(OzmHookNew<Private>())
@@ -29,15 +31,22 @@ OzmGlobalLightSettings::OzmGlobalLightSettings(const OzmGlobalLightSettings& oth
     *this = other;
 }
 
+OzmGlobalLightSettings::OzmGlobalLightSettings(const OzmGlobalLightSettings& other, EShare)
+    : mPrivate(other.mPrivate)
+{
+    ++mPrivate->mShares;
+}
+
 OzmGlobalLightSettings::~OzmGlobalLightSettings()
 {
+    if (--mPrivate->mShares > 0) return;
     RemoveAllShadowPlanes();
     OzmHookDelete(mPrivate);
 }
 
 OzmGlobalLightSettings& OzmGlobalLightSettings::operator=(const OzmGlobalLightSettings& other)
 {
-    if (this == &other) return *this;
+    if (mPrivate == other.mPrivate) return *this;
     const Private& from = *other.mPrivate;
     Private& to = *mPrivate;
     to.mAmbientColor = from.mAmbientColor;

@@ -28,10 +28,19 @@ public:
         OzmVector4 mNormal;
     };
 
+    enum EShare
+    {
+        eShare
+    };
+
     OzmGlobalLightSettings();
     ~OzmGlobalLightSettings();
     // Copies hold their own record and planes.
     OzmGlobalLightSettings(const OzmGlobalLightSettings& other);
+    // Shares the other's record: a change made through either is seen
+    // through both. The record lives until the last settings sharing it go,
+    // so a sharer outliving the scene stays usable.
+    OzmGlobalLightSettings(const OzmGlobalLightSettings& other, EShare);
     // Every value, and copies of the other's shadow planes in place of these.
     OzmGlobalLightSettings& operator=(const OzmGlobalLightSettings& other);
 

@@ -130,11 +130,17 @@ bool OzmGraphCloner::CloneAll(OzmCloneMap& map, OzmObject* container)
         OzmCloneMap::GetRecord(entry).mClone = clone;
         if (!clone) ok = false;
     }
+    // Every connection is rebuilt before any layer element is remapped: a
+    // material element mirrors its node's material connections, so it can
+    // only be matched once the node's clone has them, whatever the order of
+    // the map.
     for (OzmCloneMap::Entry* entry = map.GetFirst(); entry; entry = OzmCloneMap::GetNext(entry))
     {
-        if (!OzmCloneMap::GetKey(entry)) continue;
-        if (!RemapLayerElements(entry, map)) ok = false;
-        if (!RebuildConnections(entry, map)) ok = false;
+        if (OzmCloneMap::GetKey(entry) && !RebuildConnections(entry, map)) ok = false;
+    }
+    for (OzmCloneMap::Entry* entry = map.GetFirst(); entry; entry = OzmCloneMap::GetNext(entry))
+    {
+        if (OzmCloneMap::GetKey(entry) && !RemapLayerElements(entry, map)) ok = false;
     }
     return ok;
 }
@@ -187,7 +193,9 @@ bool OzmGraphCloner::RebuildConnections(OzmCloneMap::Entry* entry, OzmCloneMap& 
                     // A copy may have linked the clone to the original
                     // (a cluster to its link): the clone of it replaces it.
                     if (q.IsConnectedSrcObject(source)) q.DisconnectSrcObject(source);
-                    if (!q.ConnectSrcObject(sourceRecord->mClone)) ok = false;
+                    // Each connection once, also where a copy already made it.
+                    if (!q.IsConnectedSrcObject(sourceRecord->mClone) && !q.ConnectSrcObject(sourceRecord->mClone))
+                        ok = false;
                 }
                 else if (sourceRecord)
                 {

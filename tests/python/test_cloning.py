@@ -1,6 +1,10 @@
 """Cloning a scene with its skinned geometry from Python."""
 
-from ozm import OzmCluster, OzmGeometry, OzmNode, OzmScene, OzmSkin
+import itertools
+
+import pytest
+
+from ozm import OzmCluster, OzmGeometry, OzmLayerElement, OzmNode, OzmObject, OzmScene, OzmSkin
 
 
 def test_scene_clone_carries_skinned_geometry(manager):
@@ -36,3 +40,38 @@ def test_scene_clone_carries_skinned_geometry(manager):
     # The original is untouched.
     assert scene.GetRootNode().GetChildCount() == 1
     assert cluster.GetLink() is bone
+
+
+# The clones are matched in the order of their addresses, so the objects are
+# made in every order: the node before or after its geometry and materials.
+@pytest.mark.parametrize("order", ["".join(p) for p in itertools.permutations("ngab")])
+def test_scene_clone_keeps_each_material_connection_once(manager, order):
+    scene = OzmScene.Create(manager, "scene")
+    phong = manager.FindClass("OzmSurfacePhong")
+    made = {}
+    for kind in order:
+        if kind == "n":
+            made[kind] = OzmNode.Create(scene, "nodeA")
+        elif kind == "g":
+            made[kind] = OzmGeometry.Create(scene, "geo")
+        else:
+            made[kind] = manager.CreateNewObjectFromClassId(phong, "mat" + kind.upper(), scene)
+    node, geometry = made["n"], made["g"]
+    scene.GetRootNode().AddChild(node)
+    geometry.InitControlPoints(3)
+    node.AddNodeAttribute(geometry)
+    node.ConnectSrcObject(made["a"])
+    node.ConnectSrcObject(made["b"])
+    geometry.CreateLayer()
+    geometry.GetLayer(0).CreateLayerElementOfType(OzmLayerElement.EType.eMaterial)
+
+    clone = scene.Clone(OzmObject.ECloneType.eDeepClone)
+    assert clone is not None
+    cloned = clone.GetRootNode().GetChild(0)
+    sources = [cloned.GetSrcObject(i) for i in range(cloned.GetSrcObjectCount())]
+    assert [source.GetName() for source in sources] == ["geo", "matA", "matB"]
+    originals = (made["a"], made["b"], geometry)
+    assert not any(source is original for source in sources for original in originals)
+    element = cloned.GetNodeAttribute().GetLayer(0).GetMaterials()
+    array = element.GetDirectArray()
+    assert [array.GetAt(i).GetName() for i in range(array.GetCount())] == ["matA", "matB"]

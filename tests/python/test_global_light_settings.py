@@ -134,16 +134,28 @@ def test_plane_views_are_detached_when_planes_change(settings):
     assert settings.GetShadowPlaneCount() == 0 and settings.GetShadowPlane(0) is None
 
 
-def test_copy_is_independent(settings):
+def test_copy_shares_the_settings(settings):
     settings.RestoreDefaultSettings()
     settings.AddShadowPlane(Plane())
     copy = OzmGlobalLightSettings(settings)
-    assert copy.GetShadowPlaneCount() == 1
     copy.SetFogEnable(True)
-    copy.RemoveAllShadowPlanes()
-    assert settings.GetFogEnable() is False and settings.GetShadowPlaneCount() == 1
-    del copy  # Python owns the copy; the scene's settings stay
-    assert settings.GetShadowPlaneCount() == 1
+    settings.SetShadowIntensity(12.0)
+    assert settings.GetFogEnable() is True and copy.GetShadowIntensity() == 12.0
+    # Plane views are one set for every sharer: a change of the planes
+    # through either detaches the views handed out by both.
+    views = [settings.GetShadowPlane(0), copy.GetShadowPlane(0)]
+    views[1].mEnable = False
+    assert views[0].mEnable is False
+    copy.AddShadowPlane(Plane())
+    for view in views:
+        with pytest.raises(RuntimeError, match="has been deleted"):
+            view.mEnable
+    assert settings.GetShadowPlaneCount() == 2
+    second = OzmGlobalLightSettings(copy)
+    second.RemoveAllShadowPlanes()
+    assert settings.GetShadowPlaneCount() == 0
+    del copy, second  # the scene's settings stay
+    assert settings.GetFogEnable() is True
 
 
 def test_camera_settings(camera_settings):
@@ -174,7 +186,11 @@ def test_settings_go_with_their_scene(manager):
     for use in (light.GetFogEnable, camera.GetDefaultCamera, lambda: plane.mEnable, lambda: origin[0]):
         with pytest.raises(RuntimeError, match="has been deleted"):
             use()
-    assert copy.GetShadowPlaneCount() == 1  # Python's own copy stays
+    # A sharer keeps the record it shares after the scene goes.
+    assert copy.GetShadowPlaneCount() == 1
+    copy.GetShadowPlane(0).mEnable = False
+    copy.RemoveAllShadowPlanes()
+    assert copy.GetShadowPlaneCount() == 0
 
 
 PRODUCERS = [("Perspective", ozm.OZMSDK_CAMERA_PERSPECTIVE), ("Top", ozm.OZMSDK_CAMERA_TOP),

@@ -181,3 +181,20 @@ TEST(GlobalLightSettingsTest, AssignmentCopiesValuesAndIndependentPlanes)
     target = target;
     EXPECT_EQ(target.GetShadowPlaneCount(), 0);
 }
+
+TEST(GlobalLightSettingsTest, SharersUseOneRecordThatOutlivesTheFirst)
+{
+    auto* first = new Settings();
+    first->AddShadowPlane(Plane(1.0));
+    Settings sharer(*first, Settings::eShare);
+    sharer.SetFogEnable(true);
+    EXPECT_TRUE(first->GetFogEnable());
+    EXPECT_EQ(sharer.GetShadowPlane(0), first->GetShadowPlane(0));
+    // A deep copy stays apart.
+    Settings copy(*first);
+    copy.SetFogEnable(false);
+    EXPECT_TRUE(sharer.GetFogEnable());
+    delete first;
+    ASSERT_EQ(sharer.GetShadowPlaneCount(), 1);
+    EXPECT_EQ(sharer.GetShadowPlane(0)->mOrigin, OzmVector4(0.0, 1.0, 0.0, 0.0));
+}
