@@ -126,9 +126,12 @@ def save(manager, scene, path, writer_id, settings=None, version=None):
     return ok, status
 
 
-def load(path, settings_values=None):
+def load(path, settings_values=None, leftover=False):
+    """leftover: the scene already holds a node "Leftover" when the import starts."""
     manager = ozm.OzmManager.Create()
     scene = OzmScene.Create(manager, "")
+    if leftover:
+        scene.GetRootNode().AddChild(OzmNode.Create(scene, "Leftover"))
     importer = OzmImporter.Create(manager, "")
     settings = OzmIOSettings.Create(manager, "in")
     for key, value in (settings_values or {}).items():
@@ -196,8 +199,9 @@ def test_password_round_trips_and_stays_out_of_files(manager, tmp_path):
     settings.WriteXMLFile(str(preset))
     assert "hunter2" not in preset.read_text(errors="replace")
 
+    # The scene loaded into is emptied first, also when the password is refused.
     for password, expected in (("hunter2", True), ("wrong", False), ("", False)):
-        other, loaded, ok, status = load(path, {"Import|AdvOptGrp|FileFormat|Ozm|Password": password})
+        other, loaded, ok, status = load(path, {"Import|AdvOptGrp|FileFormat|Ozm|Password": password}, leftover=True)
         try:
             assert ok is expected, password
             if expected:
@@ -205,6 +209,8 @@ def test_password_round_trips_and_stays_out_of_files(manager, tmp_path):
             else:
                 assert status.GetErrorString() == "Wrong password"
                 assert status.GetCode() == ozm.OzmStatus.EStatusCode.ePasswordError
+                assert loaded.GetNodeCount() == 1
+                assert loaded.GetRootNode().GetChildCount() == 0
         finally:
             other.Destroy()
 
