@@ -25,7 +25,9 @@ OzmClassId MaterialClass(const OzmManager& manager, const char* hint, bool& name
     if (custom.IsValid()) return custom.Is(OzmSurfaceMaterial::ClassId) ? custom : OzmClassId();
     if (strcasecmp(hint, "Phong") == 0 || strcasecmp(hint, "Blinn") == 0) return OzmSurfacePhong::ClassId;
     if (strcasecmp(hint, "Lambert") == 0) return OzmSurfaceLambert::ClassId;
+    // A class named by its own name, or by the sub-type it registered for the file.
     OzmClassId found = manager.FindClass(hint);
+    if (!found.IsValid() && *hint) found = manager.FindOzmFileClass("Material", hint);
     if (found.IsValid()) return found.Is(OzmSurfaceMaterial::ClassId) ? found : OzmClassId();
     named = true;
     return OzmSurfaceMaterial::ClassId;
