@@ -263,10 +263,14 @@ bool OzmAnimCurveVFCurve::Retrieve(OzmAnimFieldIO* file)
 {
     if (!mCurve || !file) return false;
     bool read = mCurve->Retrieve(*file, false, false);
-    SetPreExtrapolation(EExtrapolationType(mCurve->GetPreExtrapolation()));
-    SetPreExtrapolationCount(OzmUInt32(mCurve->GetPreExtrapolationCount()));
-    SetPostExtrapolation(EExtrapolationType(mCurve->GetPostExtrapolation()));
-    SetPostExtrapolationCount(OzmUInt32(mCurve->GetPostExtrapolationCount()));
+    // Taken before the first setter: each one writes all four of this
+    // object's settings back into the engine curve.
+    const int preMode = mCurve->GetPreExtrapolation(), preCount = mCurve->GetPreExtrapolationCount();
+    const int postMode = mCurve->GetPostExtrapolation(), postCount = mCurve->GetPostExtrapolationCount();
+    SetPreExtrapolation(EExtrapolationType(preMode));
+    SetPreExtrapolationCount(OzmUInt32(preCount));
+    SetPostExtrapolation(EExtrapolationType(postMode));
+    SetPostExtrapolationCount(OzmUInt32(postCount));
     return read;
 }
 

@@ -231,6 +231,42 @@ def test_take_round_trips_with_equal_keys_values_and_sound(manager, tmp_path, wr
         other.Destroy()
 
 
+Extrapolation = ozm.OzmAnimCurveBase.EExtrapolationType
+
+# (name, pre mode, pre count, post mode, post count)
+EXTRAPOLATIONS = [
+    ("mirror_then_repeat", Extrapolation.eMirrorRepetition, 1, Extrapolation.eRepetition, 2),
+    ("keep_slope_then_constant_3", Extrapolation.eKeepSlope, 0, Extrapolation.eConstant, 3),
+    ("constant_2_then_mirror_0", Extrapolation.eConstant, 2, Extrapolation.eMirrorRepetition, 0),
+    ("repeat_7_then_keep_slope", Extrapolation.eRepetition, 7, Extrapolation.eKeepSlope, 4),
+    ("constant_both", Extrapolation.eConstant, 0, Extrapolation.eConstant, 0),
+]
+
+
+@pytest.mark.parametrize("writer_id", sorted(FORMS), ids=FORMS.values())
+def test_extrapolation_modes_and_counts_round_trip(manager, tmp_path, writer_id):
+    scene = OzmScene.Create(manager, "Scene")
+    for name, pre, pre_count, post, post_count in EXTRAPOLATIONS:
+        curve = OzmAnimCurve.Create(scene, name)
+        curve.KeyAdd(t(0))
+        curve.KeyAdd(t(1))
+        curve.SetPreExtrapolation(pre)
+        curve.SetPreExtrapolationCount(pre_count)
+        curve.SetPostExtrapolation(post)
+        curve.SetPostExtrapolationCount(post_count)
+    path = tmp_path / "extrapolation.ozm"
+    export(manager, scene, path, writer_id, writer_versions()[0])
+    other, loaded = load(path)
+    try:
+        back = curves_of(loaded)
+        read = [(name, back[name].GetPreExtrapolation(), back[name].GetPreExtrapolationCount(),
+                 back[name].GetPostExtrapolation(), back[name].GetPostExtrapolationCount())
+                for name, *_ in EXTRAPOLATIONS]
+        assert read == EXTRAPOLATIONS
+    finally:
+        other.Destroy()
+
+
 def test_version_7100_writes_user_tangents_for_clamp_progressive_keys(manager, tmp_path):
     scene, curves = build_scene(manager)
     curve = curves["auto"]

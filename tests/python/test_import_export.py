@@ -126,9 +126,12 @@ def save(manager, scene, path, writer_id, settings=None, version=None):
     return ok, status
 
 
-def load(path, settings_values=None):
+def load(path, settings_values=None, leftover=False):
+    """leftover: the scene already holds a node "Leftover" when the import starts."""
     manager = ozm.OzmManager.Create()
     scene = OzmScene.Create(manager, "")
+    if leftover:
+        scene.GetRootNode().AddChild(OzmNode.Create(scene, "Leftover"))
     importer = OzmImporter.Create(manager, "")
     settings = OzmIOSettings.Create(manager, "in")
     for key, value in (settings_values or {}).items():
@@ -183,6 +186,45 @@ def test_node_attribute_keeps_its_class(manager, tmp_path, node, class_name):
         other.Destroy()
 
 
+# (material, class, property values set and expected back)
+MATERIALS = [
+    ("shiny", ozm.OzmSurfacePhong, {"Shininess": 33.0, "Specular": ozm.OzmDouble3(0.1, 0.2, 0.3),
+                                    "ReflectionFactor": 0.5, "DiffuseFactor": 0.75, "MultiLayer": True}),
+    ("matte", ozm.OzmSurfaceLambert, {"Diffuse": ozm.OzmDouble3(0.9, 0.5, 0.1), "TransparencyFactor": 0.25}),
+    ("toon", ozm.OzmSurfaceMaterial, {"ShadingModel": "Toon"}),
+    ("plain", ozm.OzmSurfaceMaterial, {}),
+]
+
+
+@pytest.mark.parametrize("writer_id", sorted(FORMS), ids=FORMS.values())
+def test_materials_keep_their_class_and_properties(manager, tmp_path, writer_id):
+    saved = OzmScene.Create(manager, "Scene")
+    node = OzmNode.Create(saved, "holder")
+    saved.GetRootNode().AddChild(node)
+    for name, cls, values in MATERIALS:
+        material = cls.Create(saved, name)
+        for prop, value in values.items():
+            getattr(material, prop).Set(value)
+        node.AddMaterial(material)
+    path = tmp_path / "materials.ozm"
+    ok, status = save(manager, saved, path, writer_id)
+    assert ok, status.GetErrorString()
+    other, loaded, ok, status = load(path)
+    try:
+        assert ok, status.GetErrorString()
+        holder = loaded.FindNodeByName(ozm.OzmString("holder"))
+        assert [holder.GetMaterial(i).GetName() for i in range(holder.GetMaterialCount())] == [m[0] for m in MATERIALS]
+        for index, (name, cls, values) in enumerate(MATERIALS):
+            before, after = node.GetMaterial(index), holder.GetMaterial(index)
+            assert type(after) is cls, name
+            assert after.GetClassId().GetName() == cls.__name__, name
+            assert str(after.ShadingModel.Get()) == str(before.ShadingModel.Get()), name
+            for prop in values:
+                assert getattr(after, prop).Get() == getattr(before, prop).Get(), (name, prop)
+    finally:
+        other.Destroy()
+
+
 def test_password_round_trips_and_stays_out_of_files(manager, tmp_path):
     saved = build_scene(manager)
     settings = OzmIOSettings.Create(manager, "out")
@@ -196,8 +238,9 @@ def test_password_round_trips_and_stays_out_of_files(manager, tmp_path):
     settings.WriteXMLFile(str(preset))
     assert "hunter2" not in preset.read_text(errors="replace")
 
+    # The scene loaded into is emptied first, also when the password is refused.
     for password, expected in (("hunter2", True), ("wrong", False), ("", False)):
-        other, loaded, ok, status = load(path, {"Import|AdvOptGrp|FileFormat|Ozm|Password": password})
+        other, loaded, ok, status = load(path, {"Import|AdvOptGrp|FileFormat|Ozm|Password": password}, leftover=True)
         try:
             assert ok is expected, password
             if expected:
@@ -205,6 +248,8 @@ def test_password_round_trips_and_stays_out_of_files(manager, tmp_path):
             else:
                 assert status.GetErrorString() == "Wrong password"
                 assert status.GetCode() == ozm.OzmStatus.EStatusCode.ePasswordError
+                assert loaded.GetNodeCount() == 1
+                assert loaded.GetRootNode().GetChildCount() == 0
         finally:
             other.Destroy()
 

@@ -110,8 +110,8 @@ def test_saved_and_loaded_with_material_mesh_and_keys(manager, tmp_path, writer_
         assert node.GetMaterialCount() == 1 and node.GetMaterialIndex("shiny") == 0
         material = scene.GetMaterial("shiny")
         assert material is not None and material.GetUniqueID() == node.GetMaterial(0).GetUniqueID()
-        # The class comes back as the file's hint gives it; the values travel as properties.
-        assert ozm.OzmPropertyDouble1(material.FindProperty("ShininessExponent")).Get() == pytest.approx(42.0)
+        assert isinstance(material, OzmSurfacePhong)
+        assert material.Shininess.Get() == pytest.approx(42.0)
 
         mesh = node.GetMesh()
         assert mesh is not None and mesh.GetUniqueID() == scene.GetGeometry(0).GetUniqueID()

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 
 #include "animation/character/character.h"
 #include "animation/character/character_pose.h"
@@ -219,6 +220,57 @@ TEST_P(CharacterRecords, PosesAndPlugsRoundTrip)
     EXPECT_FALSE(OzmGetControlSetPlug(read.scene, 0)->UseAxis.Get());
 }
 
+// A pose link is written when its node is a pose node, also without a
+// template name, and reads back on that node; a link with neither a pose
+// node nor a name is left out.
+TEST_P(CharacterRecords, PoseLinksWithoutTemplateNamesKeepTheirNodes)
+{
+    World world;
+    OzmCharacterPose* pose = OzmGetCharacterPose(world.scene, OzmCreateCharacterPose(world.scene, "Stance"));
+    OzmScene* poseScene = pose->GetPoseScene();
+    OzmNode* hips = OzmNode::Create(poseScene, "PoseHips");
+    OzmNode* head = OzmNode::Create(poseScene, "PoseHead");
+    pose->GetRootNode()->AddChild(hips);
+    hips->AddChild(head);
+    const OzmDouble3 lifted(0, 90, 0);
+    hips->LclTranslation.Set(&lifted, eOzmDouble3);
+    OzmCharacter* character = pose->GetCharacter();
+    OzmCharacterLink unnamed = LinkWith(hips, "");
+    unnamed.mOffsetT = OzmVector4(1, 2, 3, 1);
+    character->SetCharacterLink(OzmCharacter::eHips, unnamed);
+    character->SetCharacterLink(OzmCharacter::eHead, LinkWith(head, "HeadTemplate"));
+    World other;
+    character->SetCharacterLink(OzmCharacter::eChest, LinkWith(other.Node("Elsewhere"), ""));
+
+    const std::string bytes = WriteScene(world, GetParam());
+    if (GetParam() == Form::eAscii)
+    {
+        EXPECT_EQ(Count(bytes, "LINK: "), 2u) << "hips and head only";
+    }
+    World read(world);
+    ReadScene(bytes, read);
+    ASSERT_EQ(OzmGetCharacterPoseCount(read.scene), 1);
+    OzmCharacterPose* back = OzmGetCharacterPose(read.scene, 0);
+    OzmNode* backHips = back->GetRootNode()->GetChild(0);
+    ASSERT_NE(backHips, nullptr);
+    OzmNode* backHead = backHips->GetChild(0);
+    ASSERT_NE(backHead, nullptr);
+    OzmCharacter* backCharacter = back->GetCharacter();
+    ASSERT_NE(backCharacter, nullptr);
+    OzmCharacterLink link;
+    ASSERT_TRUE(backCharacter->GetCharacterLink(OzmCharacter::eHips, &link));
+    EXPECT_EQ(link.mNode, backHips);
+    EXPECT_TRUE(link.mTemplateName.IsEmpty());
+    EXPECT_EQ(link.mOffsetT, OzmVector4(1, 2, 3, 1));
+    ASSERT_TRUE(backCharacter->GetCharacterLink(OzmCharacter::eHead, &link));
+    EXPECT_EQ(link.mNode, backHead);
+    EXPECT_STREQ(link.mTemplateName.Buffer(), "HeadTemplate");
+    EXPECT_FALSE(backCharacter->GetCharacterLink(OzmCharacter::eChest));
+    OzmAMatrix global;
+    ASSERT_TRUE(back->GetGlobalPosition(OzmCharacter::eHips, global));
+    EXPECT_EQ(global.GetT(), OzmVector4(0, 90, 0, 1));
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, CharacterRecords, ::testing::Values(Form::eBinary, Form::eAscii), FormName);
 
 // A file whose "Objects" hold one record written by body.
@@ -384,6 +436,42 @@ TEST(CharacterPoseRecords, PoseNodeParents)
     EXPECT_TRUE(second->LclTranslation.GetFlag(OzmPropertyFlags::eAnimated));
     ASSERT_EQ(second->GetChildCount(), 1);
     EXPECT_EQ(second->GetChild(0)->LclTranslation.Get(), OzmDouble3(5, 0, 0));
+}
+
+// A pose link is on the pose node its "NODE" names; without one (files of
+// other writers) on the pose node its template name names.
+TEST(CharacterPoseRecords, PoseLinksFindTheirNodes)
+{
+    const std::string bytes = PoseFile(7700, 2, [](OzmIO& io) {
+        PoseNode(io, "A", "RootNode", 1);
+        PoseNode(io, "B", "RootNode", 2);
+        io.BeginFieldWrite("BASE");
+        io.BeginBlockWrite();
+        for (const auto& [element, name, node] : {std::tuple{"Hips", "A", ""}, std::tuple{"LeftUpLeg", "A", "B"}})
+        {
+            io.BeginFieldWrite("LINK");
+            io.WriteValueString(element);
+            io.BeginBlockWrite();
+            io.WriteFieldString("NAME", name);
+            if (*node) io.WriteFieldString("NODE", node);
+            io.EndBlockWrite();
+            io.EndFieldWrite();
+        }
+        io.EndBlockWrite();
+        io.EndFieldWrite();
+    });
+    World read;
+    ReadScene(bytes, read);
+    ASSERT_EQ(OzmGetCharacterPoseCount(read.scene), 1);
+    OzmCharacterPose* pose = OzmGetCharacterPose(read.scene, 0);
+    OzmNode* root = pose->GetRootNode();
+    ASSERT_EQ(root->GetChildCount(), 2);
+    OzmCharacterLink link;
+    ASSERT_TRUE(pose->GetCharacter()->GetCharacterLink(OzmCharacter::eHips, &link));
+    EXPECT_EQ(link.mNode, root->GetChild(0));
+    ASSERT_TRUE(pose->GetCharacter()->GetCharacterLink(OzmCharacter::eLeftHip, &link));
+    EXPECT_EQ(link.mNode, root->GetChild(1));
+    EXPECT_STREQ(link.mTemplateName.Buffer(), "A");
 }
 
 // Poses of files below 7300 embed a file of the older layout, which this

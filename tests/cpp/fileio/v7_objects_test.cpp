@@ -20,6 +20,7 @@
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
 #include "fileio/statistics.h"
+#include "geometry/surface_material.h"
 #include "objects/collection.h"
 #include "objects/display_layer.h"
 #include "objects/document.h"
@@ -1109,6 +1110,64 @@ TEST(V7RecordSafety, KindsWithoutClassesSayNotSupportedAndTheRestIsRead)
     EXPECT_NE(FindMember(target.scene, "Meta"), nullptr);
     EXPECT_EQ(FindMember(target.scene, "Shape"), nullptr);
 }
+}  // namespace
+
+namespace {
+// ---- Material records ----------------------------------------------------------------
+
+struct MaterialHintCase
+{
+    const char* name;
+    const char* subType;
+    const char* shadingModel;  // the record's field; null: none
+    const char* className;     // null: no material is made
+    const char* model;         // the "ShadingModel" property read
+};
+
+class V7MaterialHints : public ::testing::TestWithParam<MaterialHintCase>
+{};
+
+// The sub-type, else the "ShadingModel" field (Phong when absent), names
+// the class without regard to case; another text names a material class or
+// is kept as the plain material's model.
+TEST_P(V7MaterialHints, ClassFromSubTypeOrShadingModel)
+{
+    const MaterialHintCase& c = GetParam();
+    std::string file = WriteFile(Form::eAscii, [&](OzmIO& io) {
+        WriteObjectsOf(io, "Material", [&](OzmIO& o) {
+            WriteRecordHead(o, "Material", 1, "Material::Mat", c.subType);
+            o.WriteFieldInt("Version", 102);
+            if (c.shadingModel) o.WriteFieldString("ShadingModel", c.shadingModel);
+            o.WriteFieldInt("MultiLayer", 1);
+            EndRecord(o);
+        });
+    });
+    World target;
+    Opened opened(file, target);
+    opened.ReadAll(target);
+    OzmObject* read = FindMember(target.scene, "Mat");
+    if (!c.className)
+    {
+        EXPECT_EQ(read, nullptr);
+        return;
+    }
+    ASSERT_NE(read, nullptr);
+    EXPECT_STREQ(read->GetInstanceClassId().GetName(), c.className);
+    OzmSurfaceMaterial* material = static_cast<OzmSurfaceMaterial*>(read);
+    EXPECT_STREQ(material->ShadingModel.Get().Buffer(), c.model);
+    EXPECT_TRUE(material->MultiLayer.Get());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, V7MaterialHints,
+    ::testing::Values(MaterialHintCase{"NoHintIsPhong", "", nullptr, "OzmSurfacePhong", "Phong"},
+                      MaterialHintCase{"LambertInLowerCase", "", "lambert", "OzmSurfaceLambert", "Lambert"},
+                      MaterialHintCase{"BlinnInCapitals", "", "BLINN", "OzmSurfacePhong", "Phong"},
+                      MaterialHintCase{"SubTypeBeforeModel", "Lambert", "phong", "OzmSurfaceLambert", "Lambert"},
+                      MaterialHintCase{"UnknownModelKept", "", "toon", "OzmSurfaceMaterial", "toon"},
+                      MaterialHintCase{"MaterialClassNamed", "", "OzmSurfaceLambert", "OzmSurfaceLambert", "Lambert"},
+                      MaterialHintCase{"ClassThatIsNoMaterial", "", "OzmNode", nullptr, nullptr}),
+    [](const ::testing::TestParamInfo<MaterialHintCase>& param) { return std::string(param.param.name); });
 }  // namespace
 
 namespace {

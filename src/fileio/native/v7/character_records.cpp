@@ -170,12 +170,19 @@ void WriteRotationSpace(OzmIO& io, const OzmCharacterLink& link)
 }
 
 // The link fields of the current block into the character's link of id.
-void ReadLink(OzmIO& io, OzmCharacter& character, int nodeId)
+// poseNodes, given inside a pose, finds the pose node a "NODE" field names.
+void ReadLink(OzmIO& io, OzmCharacter& character, int nodeId, const OzmNameSet* poseNodes)
 {
     OzmCharacterLink* link = character.GetCharacterLinkPtr(nodeId);
     if (!link) return;
     const char* name = io.ReadFieldString("NAME", "");
     if (name && *name) link->mTemplateName = name;
+    OzmNode* node = nullptr;
+    if (poseNodes)
+    {
+        const char* nodeName = io.ReadFieldString("NODE", "");
+        if (nodeName && *nodeName) node = static_cast<OzmNode*>(poseNodes->Find(nodeName));
+    }
     ReadOffset(io, "TOFFSET", 0.0, link->mOffsetT);
     ReadOffset(io, "ROFFSET", 0.0, link->mOffsetR);
     ReadOffset(io, "SOFFSET", 1.0, link->mOffsetS);
@@ -191,6 +198,12 @@ void ReadLink(OzmIO& io, OzmCharacter& character, int nodeId)
         }
         io.EndFieldRead();
     }
+    if (node)
+    {
+        OzmCharacterLink linked = *link;
+        linked.mNode = node;
+        character.SetCharacterLink(nodeId, linked);
+    }
 }
 
 // The value of a "LINK" without any prefix up to and including "::".
@@ -201,7 +214,7 @@ const char* LinkName(const char* value)
     return separator ? separator + 2 : value;
 }
 
-void ReadGroup(OzmIO& io, OzmCharacter& character, int group)
+void ReadGroup(OzmIO& io, OzmCharacter& character, int group, const OzmNameSet* poseNodes)
 {
     bool named = false;
     if (io.BeginFieldRead("LINK"))
@@ -223,7 +236,7 @@ void ReadGroup(OzmIO& io, OzmCharacter& character, int group)
                 bound = found;
                 if (io.BeginBlockRead())
                 {
-                    ReadLink(io, character, OzmCharacter::GetCharacterGroupElementByIndex(found, index));
+                    ReadLink(io, character, OzmCharacter::GetCharacterGroupElementByIndex(found, index), poseNodes);
                     io.EndBlockRead();
                 }
             }
@@ -236,7 +249,7 @@ void ReadGroup(OzmIO& io, OzmCharacter& character, int group)
     {
         if (i < count && io.BeginBlockRead())
         {
-            ReadLink(io, character, OzmCharacter::GetCharacterGroupElementByIndex(group, i));
+            ReadLink(io, character, OzmCharacter::GetCharacterGroupElementByIndex(group, i), poseNodes);
             io.EndBlockRead();
         }
         io.EndFieldRead();
@@ -244,8 +257,8 @@ void ReadGroup(OzmIO& io, OzmCharacter& character, int group)
 }
 
 // The character fields from "LOCK_XFORM" on (the record's "Version" and
-// properties are read by the caller).
-void ReadCharacterFields(OzmIO& io, OzmCharacter& character)
+// properties are read by the caller); poseNodes as for ReadLink.
+void ReadCharacterFields(OzmIO& io, OzmCharacter& character, const OzmNameSet* poseNodes = nullptr)
 {
     const bool lockTransform = io.ReadFieldBool("LOCK_XFORM", false);
     const bool lockPick = io.ReadFieldBool("LOCK_PICK", false);
@@ -256,7 +269,7 @@ void ReadCharacterFields(OzmIO& io, OzmCharacter& character)
         if (!io.BeginFieldRead(floor.mField)) continue;
         if (io.BeginBlockRead())
         {
-            ReadLink(io, character, floor.mNodeId);
+            ReadLink(io, character, floor.mNodeId, poseNodes);
             io.EndBlockRead();
         }
         io.EndFieldRead();
@@ -266,7 +279,7 @@ void ReadCharacterFields(OzmIO& io, OzmCharacter& character)
         if (!io.BeginFieldRead(block.mField)) continue;
         if (io.BeginBlockRead())
         {
-            ReadGroup(io, character, block.mGroup);
+            ReadGroup(io, character, block.mGroup, poseNodes);
             io.EndBlockRead();
         }
         io.EndFieldRead();
@@ -283,9 +296,14 @@ const OzmCharacterLink* WrittenLink(OzmCharacter& character, int nodeId, const O
     return ownNode || !link->mTemplateName.IsEmpty() ? link : nullptr;
 }
 
-void WriteLinkFields(OzmIO& io, const OzmCharacterLink& link)
+// poseScene is the pose scene when the character is a pose's: a link on one
+// of its nodes also names that node, which nothing else in the file does
+// (a template name need not be the node's name, nor be set at all).
+void WriteLinkFields(OzmIO& io, const OzmCharacterLink& link, const OzmObject* poseScene)
 {
     if (!link.mTemplateName.IsEmpty()) io.WriteFieldString("NAME", link.mTemplateName.Buffer());
+    if (poseScene && link.mNode && link.mNode->GetDocument() == poseScene)
+        io.WriteFieldString("NODE", link.mNode->GetName());
     WriteOffset(io, "TOFFSET", link.mOffsetT);
     WriteOffset(io, "ROFFSET", link.mOffsetR);
     WriteOffset(io, "SOFFSET", link.mOffsetS);
@@ -293,8 +311,9 @@ void WriteLinkFields(OzmIO& io, const OzmCharacterLink& link)
     if (link.mHasRotSpace) WriteRotationSpace(io, link);
 }
 
-void WriteCharacterFields(OzmIO& io, OzmCharacter& character, const OzmObject* ownerScene)
+void WriteCharacterFields(OzmIO& io, OzmCharacter& character, const OzmObject* ownerScene, bool pose)
 {
+    const OzmObject* poseScene = pose ? ownerScene : nullptr;
     io.WriteFieldBool("CHARACTERIZE", true);
     io.WriteFieldBool("LOCK_XFORM", false);
     io.WriteFieldBool("LOCK_PICK", false);
@@ -303,7 +322,7 @@ void WriteCharacterFields(OzmIO& io, OzmCharacter& character, const OzmObject* o
         io.BeginFieldWrite(floor.mField);
         io.BeginBlockWrite();
         if (const OzmCharacterLink* link = WrittenLink(character, floor.mNodeId, ownerScene))
-            WriteLinkFields(io, *link);
+            WriteLinkFields(io, *link, poseScene);
         io.EndBlockWrite();
         io.EndFieldWrite();
     }
@@ -320,7 +339,7 @@ void WriteCharacterFields(OzmIO& io, OzmCharacter& character, const OzmObject* o
             io.BeginFieldWrite("LINK");
             io.WriteValueString(OzmCharacter::GetCharacterGroupNameByIndex(block.mGroup, i));
             io.BeginBlockWrite();
-            WriteLinkFields(io, *link);
+            WriteLinkFields(io, *link, poseScene);
             io.EndBlockWrite();
             io.EndFieldWrite();
         }
@@ -447,9 +466,9 @@ bool OzmReaderOzm7Impl::ReadCharacterPose(OzmObject* object)
         if (character)
         {
             character->SetVersion(0);
-            ReadCharacterFields(mIO, *character);
-            // The file names no node of a link; in a pose a link's template
-            // name is the name of its pose node.
+            ReadCharacterFields(mIO, *character, &names);
+            // A link whose "NODE" is absent (files of other writers) is
+            // taken to be on the pose node its template name names.
             for (int id = 0; id < OzmCharacter::eNodeIdCount; ++id)
             {
                 OzmCharacterLink link;
@@ -492,7 +511,7 @@ void OzmWriterOzm7Impl::WriteCharacterBody(OzmObject* object)
     OzmCharacter& character = *static_cast<OzmCharacter*>(object);
     if (!character.IsLegacyVersion()) mIO.WriteFieldInt("Version", character.GetVersion());
     WriteObjectProperties(object);
-    WriteCharacterFields(mIO, character, mDocument);
+    WriteCharacterFields(mIO, character, mDocument, false);
 }
 
 void OzmWriterOzm7Impl::WriteCharacterPoses(OzmObject* document)
@@ -533,7 +552,7 @@ void OzmWriterOzm7Impl::WriteCharacterPoses(OzmObject* document)
             const int nodes = CountNodes(root);
             if (nodes > 0) mIO.WriteFieldInt("NbPoseNodes", nodes);
             WritePoseNodes(mIO, root);
-            WriteCharacterFields(mIO, *character, poseScene);
+            WriteCharacterFields(mIO, *character, poseScene, true);
         }
         mIO.EndBlockWrite();
         mIO.EndFieldWrite();

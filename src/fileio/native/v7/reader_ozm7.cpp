@@ -350,15 +350,15 @@ void OzmReaderOzm7::PluginReadParameters(OzmObject& parameters)
 bool OzmReaderOzm7::ReadBody(OzmDocument* document)
 {
     GetManager().NotifyPlugins(OzmEventPreImport(document));
-    if (!mIO)
-    {
-        GetStatus().SetCode(OzmStatus::eFailure, "File not opened");
-        return false;
-    }
     FirstError first(GetStatus());
     first.Note();
     bool result = !first.Seen();
-    if (result)
+    if (!mIO)
+    {
+        GetStatus().SetCode(OzmStatus::eFailure, "File not opened");
+        result = false;
+    }
+    else if (result)
     {
         if (mIO->GetCurrentSection() < 0)
         {
@@ -390,11 +390,9 @@ bool OzmReaderOzm7::ReadBody(OzmDocument* document)
         }
     }
     first.Note();
-    if (!result)
-    {
-        first.Restore();
-        return false;
-    }
+    // A file refused here (unreadable, cut short, wrong password) still
+    // empties the scene it was to fill: the caller never keeps a mix of its
+    // old content and a failed load.
     OzmScene* scene = document->Is(OzmScene::ClassId) ? static_cast<OzmScene*>(document) : nullptr;
     if (scene) scene->Clear();
     if (mHeaderSceneInfo)
@@ -402,6 +400,11 @@ bool OzmReaderOzm7::ReadBody(OzmDocument* document)
         OzmDocumentInfo* info = mHeaderSceneInfo.Get();
         mHeaderSceneInfo = nullptr;
         document->SetDocumentInfo(info);
+    }
+    if (!result)
+    {
+        first.Restore();
+        return false;
     }
 
     OzmReaderOzm7Impl impl(*mIO, GetManager(), GetStatus());

@@ -115,7 +115,6 @@ const OzmReaderOzm7Impl::Row kRows[] = {
     {"Geometry", "Line", Kind::eClass, "OzmLine", Scope::eAny, Option::eNone, false},
     {"Geometry", "Shape", Kind::eClass, "OzmShape", Scope::eAny, Option::eShape, false},
     {"Geometry", nullptr, Kind::eGeneric, "OzmGeometry", Scope::eAny, Option::eNone, false},
-    // Seam(OzmReaderOzm7Impl): the "Material" record's own fields and legacy values
     {"Material", nullptr, Kind::eMaterial, "OzmSurfaceMaterial", Scope::eAny, Option::eNone, false},
     // Seam(OzmFileTexture): "Texture" records
     {"Texture", nullptr, Kind::eTexture, "OzmFileTexture", Scope::eAny, Option::eNone, false},
@@ -435,14 +434,6 @@ OzmObject* OzmReaderOzm7Impl::CreateForRow(const Row& row, const char* type, con
         classId = found.IsValid() && found.Is(classId) ? found : OzmResolveFileClass(&mManager, type, subType, classId);
         break;
     }
-    case Kind::eMaterial:
-    {
-        if (mObjects.count(id)) return nullptr;
-        OzmClassId found = mManager.FindOzmFileClass(type, subType);
-        if (found.IsValid() && found.Is(classId)) classId = found;
-        if (referenced && !referenced->Is(OzmClassId(mManager.FindClass("OzmSurfaceMaterial")))) referenced = nullptr;
-        break;
-    }
     default:
         break;
     }
@@ -503,6 +494,10 @@ bool OzmReaderOzm7Impl::ReadObject(OzmObject* container, const char* type, const
         break;
     case Kind::eCharacterPose:
         ReadCharacterPoseRecord(container, name, id);
+        return true;
+    case Kind::eMaterial:
+        ReadMaterialRecord(container, subType, name, id, referenced);
+        if (!mStatus.Error() && before.Error()) mStatus = before;
         return true;
     case Kind::eGlobalSettings:
         if (mScene) ReadObjectProperties(reinterpret_cast<OzmObject*>(mScene->GetGlobalSettings()));

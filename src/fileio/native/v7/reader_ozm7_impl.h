@@ -105,6 +105,12 @@ public:
     // names no constraint class (the record is then a generic object);
     // true otherwise, keeping nothing when the "Constraint" option is off.
     bool ReadConstraintRecord(OzmObject* container, const char* subType, const char* name, OzmInt64 id);
+    // ---- Materials (material_records.cpp) --------------------------------
+    // A "Material" record: a reference clone of the material referenced,
+    // else a material of the class its shading model names; nothing when
+    // that class is no material or the id was read already.
+    void ReadMaterialRecord(OzmObject* container, const char* subType, const char* name, OzmInt64 id,
+                            OzmObject* referenced);
     // ---- Animation and audio (anim_records.cpp) --------------------------
     // An audio clip's properties and its embedded sound file, extracted
     // into the media folder of the file read.

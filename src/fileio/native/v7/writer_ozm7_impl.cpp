@@ -15,6 +15,7 @@
 #include "fileio/native/v7/object_collection.h"
 #include "fileio/progress.h"
 #include "fileio/writer.h"
+#include "geometry/surface_material.h"
 #include "objects/document.h"
 #include "objects/manager.h"
 #include "objects/object.h"
@@ -324,7 +325,10 @@ void OzmWriterOzm7Impl::WriteKind(OzmObject* document, const char* className, in
         OzmObject* object = list.GetObject(i);
         if (!Savable(object) || !object->Is(classId)) continue;
         if (exactClass && object->GetInstanceClassId() != classId) continue;
-        WriteSimpleRecord(object, version);
+        if (object->Is(OzmSurfaceMaterial::ClassId))
+            WriteMaterial(object);
+        else
+            WriteSimpleRecord(object, version);
     }
 }
 
@@ -337,7 +341,6 @@ void OzmWriterOzm7Impl::WriteObjects(OzmObject* document)
     // "Version" where the record has one, and their properties (the whole
     // record of vertex-cache deformers, caches, implementations and generic
     // nodes); kinds whose classes the SDK does not define find no objects.
-    // Seam(OzmWriterOzm7Impl): the "Material" record's own fields and legacy values
     // Seam(OzmWriterOzm7Impl): the "Container" record's embedded template files
     // Seam(OzmVideo): "Video" records
     // Seam(OzmFileTexture): "Texture" records

@@ -109,6 +109,9 @@ public:
     // sound file's bytes. False when embedding was asked for and not done;
     // the record is complete either way.
     bool WriteAudio(OzmObject* clip);
+    // ---- Materials (material_records.cpp) --------------------------------
+    // A material's record: version, shading model, multi-layer flag, properties.
+    void WriteMaterial(OzmObject* material);
     // ---- Characters (character_records.cpp) ---------------------------
     // After a character's head: "Version", properties and links.
     void WriteCharacterBody(OzmObject* character);
