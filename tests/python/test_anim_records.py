@@ -6,7 +6,6 @@ import ozm
 import pytest
 from ozm import (
     OzmAnimCurve,
-    OzmAnimCurveDef,
     OzmAnimCurveNode,
     OzmAnimLayer,
     OzmAnimStack,
@@ -15,18 +14,11 @@ from ozm import (
     OzmExporter,
     OzmImporter,
     OzmIOSettings,
-    OzmNode,
     OzmScene,
-    OzmTime,
-    OzmTimeSpan,
 )
-
-Interp = OzmAnimCurveDef.EInterpolationType
-Tangent = OzmAnimCurveDef.ETangentMode
-Weighted = OzmAnimCurveDef.EWeightedMode
+from scene_kinds import SOUND, Tangent, add_animation, t
 
 FORMS = {0: "binary", 1: "ascii"}
-SECOND = 46186158000
 
 
 def writer_versions():
@@ -38,70 +30,11 @@ def writer_versions():
     return versions
 
 
-def t(seconds):
-    return OzmTime(int(seconds * SECOND))
-
-
-SOUND = b"RIFF\x10\x00\x00\x00WAVEfmt sound bytes \x01\x02\x03"
 
 
 def build_scene(manager, sound_path=""):
-    """A take of two layers: translation keyed in the base layer, rotation
-    and scaling in the top one, each channel with another tangent kind; a
-    few curves outside any node; an audio layer with one clip."""
     scene = OzmScene.Create(manager, "Scene")
-    node = OzmNode.Create(scene, "box")
-    scene.GetRootNode().AddChild(node)
-    stack = OzmAnimStack.Create(scene, "Take 1")
-    stack.SetLocalTimeSpan(OzmTimeSpan(t(0), t(3)))
-    layers = {}
-    for name, weight in (("base", 100.0), ("top", 60.0)):
-        layer = OzmAnimLayer.Create(scene, name)
-        layer.Weight.Set(weight)
-        stack.AddMember(layer)
-        layers[name] = layer
-
-    curves = {}
-    kinds = {
-        "constant": lambda c, i, v: c.KeySet(i, t(i), v, Interp.eInterpolationConstant),
-        "linear": lambda c, i, v: c.KeySet(i, t(i), v, Interp.eInterpolationLinear),
-        "auto": lambda c, i, v: c.KeySet(i, t(i), v),
-        "user": lambda c, i, v: c.KeySet(i, t(i), v, Interp.eInterpolationCubic, Tangent.eTangentUser, 0.5, -0.25,
-                                         Weighted.eWeightedAll, 0.2, 0.6),
-        "tcb": lambda c, i, v: c.KeySetTCB(i, t(i), v, 0.5, -0.25, 0.3),
-        "break": lambda c, i, v: c.KeySet(i, t(i), v, Interp.eInterpolationCubic, Tangent.eTangentBreak, 1.5, -2.0),
-        "auto_break": lambda c, i, v: c.KeySet(i, t(i), v, Interp.eInterpolationCubic, Tangent.eTangentAutoBreak),
-        "clamp": lambda c, i, v: c.KeySet(i, t(i), v, Interp.eInterpolationCubic, Tangent.eTangentGenericClamp),
-        "time_independent": lambda c, i, v: c.KeySet(i, t(i), v, Interp.eInterpolationCubic,
-                                                     Tangent.eTangentGenericTimeIndependent),
-        "clamp_progressive": lambda c, i, v: c.KeySet(i, t(i), v, Interp.eInterpolationCubic,
-                                                      Tangent.eTangentGenericClampProgressive),
-    }
-    for name, set_key in kinds.items():
-        curve = OzmAnimCurve.Create(scene, name)
-        curve.KeyModifyBegin()
-        for i, value in enumerate([0.0, 2.0, -1.0, 3.0]):
-            set_key(curve, i, value)
-        curve.KeyModifyEnd()
-        curves[name] = curve
-    # A curve without keys still has a record, so it and its connections survive.
-    curves["empty"] = OzmAnimCurve.Create(scene, "empty")
-    channels = (
-        ("base", node.LclTranslation, ["auto", "user", "tcb"]),
-        ("top", node.LclRotation, ["constant", "break", "auto_break"]),
-        ("top", node.LclScaling, ["clamp", "time_independent", "clamp_progressive"]),
-    )
-    for layer, prop, names in channels:
-        curve_node = layers[layer].CreateCurveNode(prop)
-        for channel, name in enumerate(names):
-            curve_node.ConnectToChannel(curves[name], channel)
-
-    music = OzmAudioLayer.Create(scene, "music")
-    stack.AddMember(music)
-    clip = OzmAudio.Create(scene, "beat")
-    clip.SetFileName(str(sound_path))
-    clip.SetClipIn(t(1))
-    music.AddMember(clip)
+    _, curves = add_animation(scene, sound_path)
     return scene, curves
 
 

@@ -5,63 +5,14 @@ import pytest
 
 import ozm
 from ozm import OzmExporter, OzmImporter, OzmIOSettings, OzmMesh, OzmNode, OzmScene
-from ozm import OzmLayerElement as Element
+from scene_kinds import add_skinned_mesh
 
-M = Element.EMappingMode
-R = Element.EReferenceMode
 FORMS = {0: "binary", 1: "ascii"}
 
 
 def build_scene(manager):
-    """A quad and a triangle with normals and UVs, skinned to one bone and
-    with one blend-shape target that moves point 3."""
     scene = OzmScene.Create(manager, "Scene")
-    mesh = OzmMesh.Create(scene, "shapeMesh")
-    node = OzmNode.Create(scene, "shape")
-    node.SetNodeAttribute(mesh)
-    scene.GetRootNode().AddChild(node)
-    mesh.InitControlPoints(5)
-    for i in range(5):
-        mesh.SetControlPointAt(ozm.OzmVector4(i, i * i, -i, 0), i)
-    for polygon in ((0, 1, 2, 3), (3, 2, 4)):
-        mesh.BeginPolygon()
-        for corner in polygon:
-            mesh.AddPolygon(corner)
-        mesh.EndPolygon()
-    layer = mesh.GetLayer(mesh.CreateLayer())
-    normals = ozm.OzmLayerElementNormal.Create(mesh, "normals")
-    normals.SetMappingMode(M.eByControlPoint)
-    for i in range(5):
-        normals.GetDirectArray().Add(ozm.OzmVector4(0, 0, 1, 0))
-    layer.SetNormals(normals)
-    uvs = ozm.OzmLayerElementUV.Create(mesh, "map1")
-    uvs.SetMappingMode(M.eByPolygonVertex)
-    uvs.SetReferenceMode(R.eIndexToDirect)
-    uvs.GetDirectArray().Add(ozm.OzmVector2(0.5, 0.25))
-    for _ in range(7):
-        uvs.GetIndexArray().Add(0)
-    layer.SetUVs(uvs)
-
-    bone = OzmNode.Create(scene, "bone")
-    scene.GetRootNode().AddChild(bone)
-    skin = ozm.OzmSkin.Create(scene, "skin")
-    mesh.AddDeformer(skin)
-    cluster = ozm.OzmCluster.Create(scene, "cluster")
-    cluster.SetLink(bone)
-    cluster.AddControlPointIndex(4, 0.5)
-    skin.AddCluster(cluster)
-
-    blend = ozm.OzmBlendShape.Create(scene, "blend")
-    mesh.AddDeformer(blend)
-    target = ozm.OzmShape.Create(scene, "raised")
-    target.SetLegacyStyle(False)
-    target.InitControlPoints(5)
-    for i in range(5):
-        target.SetControlPointAt(mesh.GetControlPointAt(i), i)
-    target.SetControlPointAt(ozm.OzmVector4(3, 9, 7, 0), 3)
-    channel = ozm.OzmBlendShapeChannel.Create(scene, "raise")
-    channel.AddTargetShape(target)
-    blend.AddBlendShapeChannel(channel)
+    add_skinned_mesh(scene)
     return scene
 
 

@@ -5,64 +5,18 @@ import ozm
 import pytest
 from ozm import (
     OzmDocument,
-    OzmDocumentInfo,
     OzmExporter,
     OzmImporter,
     OzmIOSettings,
     OzmNode,
-    OzmNull,
     OzmScene,
-    OzmSkeleton,
 )
+from scene_kinds import add_rig_and_documents, read_back_as, value_of
 
 FORMS = {0: "binary", 1: "ascii", 2: "encrypted"}
 
-# (name, data type, value)
-USER_PROPERTIES = [
-    ("UserBool", ozm.OzmBoolDT, True),
-    ("UserInt", ozm.OzmIntDT, -7),
-    ("UserFloat", ozm.OzmFloatDT, 0.5),
-    ("UserDouble", ozm.OzmDoubleDT, 1.0 / 3.0),
-    ("UserDouble3", ozm.OzmDouble3DT, ozm.OzmDouble3(1.5, -2.25, 1e-12)),
-    ("UserDouble4", ozm.OzmDouble4DT, ozm.OzmDouble4(1, 2, 3, 4)),
-    ("UserMatrix", ozm.OzmDouble4x4DT, ozm.OzmAMatrix()),
-    ("UserString", ozm.OzmStringDT, "a | \"quoted\", 3.5\nline"),
-    ("UserTime", ozm.OzmTimeDT, ozm.OzmTime(123456789)),
-    ("UserColor", ozm.OzmColor3DT, ozm.OzmDouble3(0.25, 0.5, 0.75)),
-]
-
-
 def build_scene(manager):
-    scene = OzmScene.Create(manager, "Scene")
-    hips = OzmNode.Create(scene, "hips")
-    scene.GetRootNode().AddChild(hips)
-    hips.SetNodeAttribute(OzmSkeleton.Create(scene, "hipsBone"))
-    spine = OzmNode.Create(scene, "spine")
-    hips.AddChild(spine)
-    spine.SetNodeAttribute(OzmSkeleton.Create(scene, "spineBone"))
-    locator = OzmNode.Create(scene, "locator")
-    scene.GetRootNode().AddChild(locator)
-    locator.SetNodeAttribute(OzmNull.Create(scene, "locatorNull"))
-    locator.LclTranslation.Set(ozm.OzmDouble3(10.0, 20.5, -3.0))
-    for name, data_type, value in USER_PROPERTIES:
-        prop = ozm.OzmProperty.Create(spine, data_type, name)
-        prop.ModifyFlag(ozm.OzmPropertyFlags.EFlags.eUserDefined, True)
-        assert prop.Set(value), name
-    # Documents: the scene's information, a nested document with its own
-    # information and a member, and the current take.
-    info = OzmDocumentInfo.Create(manager, "")
-    info.mTitle = ozm.OzmString("Harbour")
-    info.mAuthor = ozm.OzmString("someone")
-    info.mKeywords = ozm.OzmString("boats, water")
-    info.mComment = ozm.OzmString("line one\nline two")
-    scene.SetDocumentInfo(info)
-    scene.ActiveAnimStackName.Set("Take 001")
-    library = OzmDocument.Create(scene, "Library")
-    library_info = OzmDocumentInfo.Create(manager, "")
-    library_info.mTitle = ozm.OzmString("Parts")
-    library.SetDocumentInfo(library_info)
-    OzmNode.Create(library, "mast")
-    return scene
+    return add_rig_and_documents(manager, OzmScene.Create(manager, "Scene"))
 
 
 INFO_TEXTS = ("mTitle", "mSubject", "mAuthor", "mKeywords", "mRevision", "mComment")
@@ -110,6 +64,8 @@ def assert_same_scene(saved, loaded):
                 # Objects of another manager: compared by the names of what they point at.
                 names = [prop.GetSrcObject(i).GetName() for i in range(prop.GetSrcObjectCount())]
                 assert [twin.GetSrcObject(i).GetName() for i in range(twin.GetSrcObjectCount())] == names
+            elif read_back_as(before, prop) is not None:
+                assert value_of(twin) == read_back_as(before, prop), f"{before.GetName()}.{prop.GetName()}"
             else:
                 assert twin.CompareValue(prop), f"{before.GetName()}.{prop.GetName()}"
             prop = before.GetNextProperty(prop)

@@ -6,124 +6,16 @@ import re
 
 import ozm
 import pytest
-from ozm import (IntArray, OzmCamera, OzmCameraStereo, OzmCameraSwitcher, OzmDisplayLayer, OzmDistance,
-                 OzmExporter, OzmImporter, OzmIOSettings, OzmLight, OzmLODGroup, OzmMarker, OzmMatrix, OzmNode,
-                 OzmNull, OzmPose, OzmScene, OzmSelectionNode, OzmSelectionSet, OzmSkeleton)
+from ozm import (OzmDisplayLayer, OzmExporter, OzmImporter, OzmIOSettings, OzmLight, OzmMarker, OzmNode, OzmPose,
+                 OzmScene, OzmSelectionNode, OzmSelectionSet, OzmSkeleton)
+from scene_kinds import add_scene_content, members, read_back_as, value_of
 
 FORMS = {0: "binary", 1: "ascii", 2: "encrypted"}
 OLDER_VERSIONS = ["OZM201900", "OZM201800", "OZM201600", "OZM201400", "OZM201300", "OZM201200", "OZM201100"]
 
 
-def add_node(scene, parent, name, attribute=None):
-    node = OzmNode.Create(scene, name)
-    parent.AddChild(node)
-    if attribute is not None:
-        node.SetNodeAttribute(attribute)
-    return node
-
-
-def matrix(offset):
-    m = OzmMatrix()
-    for row in range(4):
-        for column in range(4):
-            m.Set(row, column, offset + row * 4 + column * 0.5)
-    return m
-
-
 def build_scene(manager):
-    scene = OzmScene.Create(manager, "Content")
-    root = scene.GetRootNode()
-    add_node(scene, root, "nullNode", OzmNull.Create(scene, "null"))
-
-    parent = root
-    skeleton_nodes = []
-    for kind in (OzmSkeleton.EType.eRoot, OzmSkeleton.EType.eLimb, OzmSkeleton.EType.eLimbNode,
-                 OzmSkeleton.EType.eEffector):
-        bone = OzmSkeleton.Create(scene, f"bone{kind.name}")
-        bone.SetSkeletonType(kind)
-        bone.Size.Set(12.5)
-        parent = add_node(scene, parent, f"joint{kind.name}", bone)
-        skeleton_nodes.append(parent)
-
-    camera = OzmCamera.Create(scene, "camera")
-    camera.SetApertureMode(OzmCamera.EApertureMode.eFocalLength)
-    camera.SetApertureWidth(1.25)
-    camera.SetApertureHeight(0.75)
-    camera.SetFormat(OzmCamera.EFormat.eHD)
-    camera.Position.Set(ozm.OzmDouble3(1, 2, 3))
-    camera.OrthoZoom.Set(2.5)
-    camera.ShowAudio.Set(True)
-    add_node(scene, root, "cameraNode", camera)
-
-    stereo = OzmCameraStereo.Create(scene, "stereo")
-    stereo_node = add_node(scene, root, "stereoNode", stereo)
-    for side in ("Left", "Right"):
-        eye = OzmCamera.Create(scene, f"eye{side}")
-        add_node(scene, stereo_node, f"eye{side}Node", eye)
-        getattr(stereo, f"Set{side}Camera")(eye)
-
-    switcher = OzmCameraSwitcher.Create(scene, "switcher")
-    switcher.SetDefaultCameraIndex(2)
-    add_node(scene, root, "switcherNode", switcher)
-
-    for kind in (OzmLight.EType.ePoint, OzmLight.EType.eDirectional, OzmLight.EType.eSpot, OzmLight.EType.eArea,
-                 OzmLight.EType.eVolume):
-        light = OzmLight.Create(scene, f"light{kind.name}")
-        light.LightType.Set(kind.value)
-        light.InnerAngle.Set(20.0)
-        light.OuterAngle.Set(40.0)
-        add_node(scene, root, f"light{kind.name}Node", light)
-
-    for kind in (OzmMarker.EType.eStandard, OzmMarker.EType.eOptical, OzmMarker.EType.eEffectorFK,
-                 OzmMarker.EType.eEffectorIK):
-        marker = OzmMarker.Create(scene, f"marker{kind.name}")
-        marker.SetType(kind)
-        marker.Size.Set(3.0)
-        add_node(scene, root, f"marker{kind.name}Node", marker)
-
-    lod = OzmLODGroup.Create(scene, "lod")
-    lod.AddThreshold(OzmDistance(10.0, "cm"))
-    lod.AddDisplayLevel(OzmLODGroup.EDisplayLevel.eShow)
-    lod_node = add_node(scene, root, "lodNode", lod)
-    add_node(scene, lod_node, "lodLevel0")
-
-    bind = OzmPose.Create(scene, "bind")
-    bind.SetIsBindPose(True)
-    rest = OzmPose.Create(scene, "rest")
-    for index, node in enumerate(skeleton_nodes):
-        assert bind.Add(node, matrix(index)) == index
-        assert rest.Add(node, matrix(10 + index), index % 2 == 1) == index
-
-    selected = OzmSelectionNode.Create(scene, "partial")
-    selected.SetSelectionObject(lod_node)
-    selected.mIsTheNodeInSet = True
-    for values, attribute in (((1, 2, 3), "mVertexIndexArray"), ((4,), "mEdgeIndexArray"),
-                              ((5, 6), "mPolygonIndexArray")):
-        for value in values:
-            getattr(selected, attribute).Add(value)
-    selection = OzmSelectionSet.Create(scene, "selection")
-    selection.SelectionSetAnnotation.Set(ozm.OzmString("picked"))
-    selection.AddMember(selected)
-    selection.AddMember(skeleton_nodes[0])
-
-    geometry = ozm.OzmGeometry.Create(scene, "geometry")
-    add_node(scene, root, "geometryNode", geometry)
-    blend_shape = ozm.OzmBlendShape.Create(scene, "blendShape")
-    geometry.AddDeformer(blend_shape)
-    channel = ozm.OzmBlendShapeChannel.Create(scene, "channel")
-    blend_shape.AddBlendShapeChannel(channel)
-    channel.AddTargetShape(ozm.OzmShape.Create(scene, "smile"))
-    channel.DeformPercent.Set(40.0)
-
-    constraint = ozm.OzmConstraintPosition.Create(scene, "follow")
-    constraint.SetConstrainedObject(members(scene)[("OzmNode", "nullNode")])
-    constraint.AddConstraintSource(members(scene)[("OzmNode", "cameraNode")])
-
-    ozm.OzmCharacter.Create(scene, "hero").LeftLegRoll.Set(30.0)
-
-    layer = OzmDisplayLayer.Create(scene, "layer")
-    layer.AddMember(skeleton_nodes[1])
-    return scene
+    return add_scene_content(OzmScene.Create(manager, "Content"))
 
 
 def save(manager, scene, path, writer_id, version=None):
@@ -145,15 +37,6 @@ def load(path):
     return manager, scene, ok, importer.GetStatus().GetErrorString()
 
 
-def members(scene):
-    """The scene's objects by (class name, name)."""
-    found = {}
-    for i in range(scene.GetSrcObjectCount()):
-        obj = scene.GetSrcObject(i)
-        found.setdefault((obj.GetClassId().GetName(), obj.GetName()), obj)
-    return found
-
-
 def names(objects):
     return [None if o is None else o.GetName() for o in objects]
 
@@ -168,6 +51,8 @@ def assert_same_property_tree(before, after, prop):
             if kind == ozm.EOzmType.eOzmReference:
                 assert names(twin.GetSrcObject(i) for i in range(twin.GetSrcObjectCount())) == names(
                     prop.GetSrcObject(i) for i in range(prop.GetSrcObjectCount())), name
+            elif read_back_as(before, prop) is not None:
+                assert value_of(twin) == read_back_as(before, prop), f"{before.GetName()}.{name}"
             elif prop.GetPropertyDataType() != ozm.OzmCompoundDT:
                 assert twin.CompareValue(prop), f"{before.GetName()}.{name}"
         assert_same_property_tree(before, after, prop.GetChild())

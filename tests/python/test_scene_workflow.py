@@ -6,59 +6,16 @@ back with its material, mesh and keys."""
 import pytest
 
 import ozm
-from ozm import (OzmAnimLayer, OzmAnimStack, OzmExporter, OzmImporter, OzmIOSettings, OzmMesh, OzmNode, OzmScene,
-                 OzmSurfaceMaterialArray, OzmSurfacePhong, OzmTime)
-from ozm import OzmLayerElement as Element
+from ozm import OzmExporter, OzmImporter, OzmIOSettings, OzmScene, OzmSurfaceMaterialArray
+from scene_kinds import WORKFLOW_KEYS, add_material_workflow, seconds
 
 FORMS = {0: "binary", 1: "ascii"}
-KEYS = ((0.0, 0.0), (1.0, 10.0), (2.0, 4.0))
-
-
-def seconds(value):
-    time = OzmTime()
-    time.SetSecondDouble(value)
-    return time
+KEYS = WORKFLOW_KEYS
 
 
 def build_scene(manager):
     scene = OzmScene.Create(manager, "Workflow")
-    mesh = OzmMesh.Create(scene, "quadMesh")
-    mesh.InitControlPoints(4)
-    for index, (x, y) in enumerate(((0, 0), (1, 0), (1, 1), (0, 1))):
-        mesh.SetControlPointAt(ozm.OzmVector4(x, y, 0, 1), index)
-    mesh.BeginPolygon()
-    for corner in range(4):
-        mesh.AddPolygon(corner)
-    mesh.EndPolygon()
-    layer = mesh.GetLayer(mesh.CreateLayer())
-    normals = ozm.OzmLayerElementNormal.Create(mesh, "normals")
-    normals.SetMappingMode(Element.EMappingMode.eByControlPoint)
-    for _ in range(4):
-        normals.GetDirectArray().Add(ozm.OzmVector4(0, 0, 1, 0))
-    layer.SetNormals(normals)
-    uvs = ozm.OzmLayerElementUV.Create(mesh, "map1")
-    uvs.SetMappingMode(Element.EMappingMode.eByPolygonVertex)
-    for u, v in ((0, 0), (1, 0), (1, 1), (0, 1)):
-        uvs.GetDirectArray().Add(ozm.OzmVector2(u, v))
-    layer.SetUVs(uvs)
-
-    node = OzmNode.Create(scene, "quad")
-    node.SetNodeAttribute(mesh)
-    scene.GetRootNode().AddChild(node)
-    material = OzmSurfacePhong.Create(scene, "shiny")
-    material.Shininess.Set(42.0)
-    assert node.AddMaterial(material) == 0
-
-    stack = OzmAnimStack.Create(scene, "take")
-    anim_layer = OzmAnimLayer.Create(scene, "base")
-    stack.AddMember(anim_layer)
-    curve = node.LclTranslation.GetCurve(anim_layer, "X", True)
-    assert curve is not None
-    curve.KeyModifyBegin()
-    for time, value in KEYS:
-        index, _ = curve.KeyAdd(seconds(time))
-        curve.KeySetValue(index, value)
-    curve.KeyModifyEnd()
+    add_material_workflow(scene)
     return scene
 
 

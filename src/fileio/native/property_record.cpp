@@ -154,7 +154,6 @@ double ReadLimit(OzmIO& io, EOzmType type)
 
 void WriteLimits(OzmIO& io, const OzmProperty& property, EOzmType type, bool animatable)
 {
-    OzmProperty target = property;
     double low = property.GetMinLimit();
     double high = property.GetMaxLimit();
     bool hasLow = FiniteLimit(property.HasMinLimit(), low);
@@ -162,11 +161,9 @@ void WriteLimits(OzmIO& io, const OzmProperty& property, EOzmType type, bool ani
     if (!hasLow && !hasHigh)
     {
         if (!animatable || !AnimatableLimitType(type)) return;
-        // The property keeps the limits it is written with.
-        double value = property.GetDouble();
-        target.SetMinLimit(value);
-        target.SetMaxLimit(value);
-        low = high = value;
+        // Without limits the value stands for both; the property is left
+        // without limits, as the export found it.
+        low = high = property.GetDouble();
         hasLow = hasHigh = true;
     }
     // A limit that is not set goes out as the widest value of the type.

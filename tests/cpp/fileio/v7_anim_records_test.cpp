@@ -142,7 +142,13 @@ TEST_P(V7AnimRecords, TakeWithAudioLoadsBackWithItsSoundExtracted)
     BuildTake(source, sound);
     OzmStatus status;
     ASSERT_TRUE(Save(source, path, GetParam(), status, true)) << status.GetErrorString();
-    EXPECT_STREQ(source.Find<OzmAudio>("beat")->GetRelativeFileName().Buffer(), "../sounds/beat.wav");
+    // The file names the sound relative to itself; the clip keeps its own
+    // relative name.
+    EXPECT_STREQ(source.Find<OzmAudio>("beat")->GetRelativeFileName().Buffer(), "");
+    if (GetParam() == OzmWriterOzm7::eASCII)
+    {
+        EXPECT_NE(ReadBytes(path).find("\"../sounds/beat.wav\""), std::string::npos);
+    }
 
     World target;
     ASSERT_TRUE(Load(target, path, status)) << status.GetErrorString();

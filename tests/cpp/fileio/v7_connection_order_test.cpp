@@ -23,6 +23,8 @@ std::string WriteConnections(World& world, bool characters)
         OzmWriterOzm7Impl writer(io, *world.manager, status);
         writer.GetOptions().mCharacter = characters;
         writer.Begin(world.scene);
+        // Only connections between written objects are written.
+        writer.WriteObjects(world.scene);
         writer.WriteConnections(world.scene);
         EXPECT_FALSE(status.Error()) << status.GetErrorString();
     });
@@ -54,11 +56,12 @@ TEST(V7ConnectionOrder, PlugsThenCharactersComeFirstInASceneWithTheCharacterOpti
     ASSERT_EQ(std::count(first.begin(), first.end(), std::string::npos), 0);
     EXPECT_TRUE(std::is_sorted(first.begin(), first.end()));
 
-    // Without the option every member keeps its place: the root node's
-    // connections, then Hero's, then Plug's.
+    // Without the option the character and the plug have no records, so
+    // neither have their connections.
     const std::vector<size_t> plain = Positions(WriteConnections(world, false), comments);
-    ASSERT_EQ(std::count(plain.begin(), plain.end(), std::string::npos), 0);
-    EXPECT_LT(plain[2], plain[1]);
-    EXPECT_LT(plain[1], plain[0]);
+    EXPECT_EQ(plain[0], std::string::npos);
+    EXPECT_EQ(plain[1], std::string::npos);
+    EXPECT_NE(plain[2], std::string::npos);
 }
+
 }  // namespace

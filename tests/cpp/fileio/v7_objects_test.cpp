@@ -391,19 +391,22 @@ TEST_P(V7PropertyRoundTrip, UserPropertiesOfEveryTypeComeBackEqual)
         {
             EXPECT_TRUE(now.CompareValue(was));
         }
-        EXPECT_EQ(now.HasMinLimit(), was.HasMinLimit());
-        EXPECT_EQ(now.HasMaxLimit(), was.HasMaxLimit());
-        EXPECT_EQ(now.GetMinLimit(), was.GetMinLimit());
-        EXPECT_EQ(now.GetMaxLimit(), was.GetMaxLimit());
+        // An animatable user property without limits is written with its
+        // value as both limits.
+        const bool valueAsLimits = std::string(wanted.name) == "UShort";
+        EXPECT_EQ(now.HasMinLimit(), was.HasMinLimit() || valueAsLimits);
+        EXPECT_EQ(now.HasMaxLimit(), was.HasMaxLimit() || valueAsLimits);
+        EXPECT_EQ(now.GetMinLimit(), valueAsLimits ? 60000.0 : was.GetMinLimit());
+        EXPECT_EQ(now.GetMaxLimit(), valueAsLimits ? 60000.0 : was.GetMaxLimit());
         ASSERT_EQ(now.GetEnumCount(), was.GetEnumCount());
         for (int i = 0; i < was.GetEnumCount(); ++i) EXPECT_STREQ(now.GetEnumValue(i), was.GetEnumValue(i));
     }
     EXPECT_EQ(read->FindProperty("Blob").GetBlob(), original->FindProperty("Blob").GetBlob());
-    // An animatable user property without limits is written with its value
-    // as both limits, and keeps them; a non-animatable one keeps none.
+    // The written property itself is left without limits; a non-animatable
+    // one gets none in the file either.
     OzmProperty unlimited = original->FindProperty("UShort");
-    EXPECT_EQ(unlimited.GetMinLimit(), 60000.0);
-    EXPECT_EQ(unlimited.GetMaxLimit(), 60000.0);
+    EXPECT_FALSE(unlimited.HasMinLimit());
+    EXPECT_FALSE(unlimited.HasMaxLimit());
     EXPECT_FALSE(read->FindProperty("UChar").HasMinLimit());
     EXPECT_FALSE(read->FindProperty("UChar").HasMaxLimit());
 }

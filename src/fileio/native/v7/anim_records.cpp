@@ -7,6 +7,7 @@
 #include "animation/audio.h"
 #include "base/file_utils.h"
 #include "base/path_utils.h"
+#include "fileio/kept_property_value.h"
 #include "fileio/native/io_anim_fields.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/v7/object_collection.h"
@@ -100,12 +101,16 @@ bool OzmWriterOzm7Impl::WriteAudio(OzmObject* object)
     WriteObjectHeaderWithType(clip, clip->GetInstanceClassId().GetOzmFileTypeName(true));
     mIO.BeginBlockWrite();
     const OzmString fileName = clip->GetFileName();
+    // The record names the file relative to the file written; the clip
+    // gets its own relative name back after the record.
+    OzmKeptPropertyValue<OzmString> kept(clip->FindProperty("RelPath"), eOzmString);
     clip->SetRelativeFileName(mIO.GetRelativePath(fileName.Buffer()));
     WriteObjectProperties(clip);
+    const OzmString relative = clip->GetRelativeFileName();
+    kept.GiveBack();
     bool done = true;
     if (mOptions.mEmbedMedia)
     {
-        const OzmString relative = clip->GetRelativeFileName();
         if (!mIO.HasEmbeddedFileCallback() && !OzmFileExists(fileName.Buffer()) &&
             !OzmFileExists(relative.Buffer()))
         {

@@ -474,6 +474,8 @@ bool OzmWriterOzm7Impl::WriteDocument(OzmObject* object, bool withSceneInfo)
 {
     OzmDocument* document = AsDocument(object);
     if (!document) return false;
+    mWritten.insert(document);
+    if (document->Is(OzmScene::ClassId)) mWritten.insert(static_cast<OzmScene*>(document)->GetRootNode());
     mIO.BeginFieldWrite("Document");
     mIO.WriteValueInt64(ObjectId(document));
     mIO.WriteValueString(document->GetName());

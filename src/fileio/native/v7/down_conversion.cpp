@@ -35,22 +35,6 @@ struct OzmSceneDownConversion::PropertyEntry : public OzmHookAllocated
     bool mClearAnimated = false;
 };
 
-// A constrained-object reference turned into the older direction: the
-// object was the property's first source and the property had these
-// destinations.
-struct OzmSceneDownConversion::ReversedReference : public OzmHookAllocated
-{
-    OzmObject* mConstraint = nullptr;
-    OzmString mName;
-    OzmObject* mObject = nullptr;
-    OzmArray<OzmObject*> mDstObjects;
-    OzmArray<OzmProperty*> mDstProperties;
-    ~ReversedReference()
-    {
-        for (int i = 0; i < mDstProperties.GetCount(); ++i) delete mDstProperties.GetAt(i);
-    }
-};
-
 // A curve overwritten for the file and the copy that gives it back its keys
 // (made outside the scene, so no writer sees it).
 struct OzmSceneDownConversion::CurveBackup : public OzmHookAllocated
@@ -455,37 +439,19 @@ void OzmSceneDownConversion::ReverseConstraintReferences(OzmScene& scene)
 
 void OzmSceneDownConversion::ReverseReference(OzmObject* constraint, const char* name)
 {
+    // Only recorded: the connection writer writes the older direction, so
+    // that the scene's connections keep their order.
     OzmProperty property = constraint->RootProperty.Find(name);
     if (!property.IsValid() || property.GetSrcObjectCount() == 0) return;
-    ReversedReference* entry = new ReversedReference;
+    OzmReversedReference* entry = new OzmReversedReference;
     entry->mConstraint = constraint;
-    entry->mName = name;
+    entry->mProperty = property;
     entry->mObject = property.GetSrcObject(0);
-    for (int i = 0; i < property.GetDstObjectCount(); ++i) entry->mDstObjects.Add(property.GetDstObject(i));
-    for (int i = 0; i < property.GetDstPropertyCount(); ++i)
-        entry->mDstProperties.Add(new OzmProperty(property.GetDstProperty(i)));
     mReversed.Add(entry);
-    property.DisconnectSrcObject(entry->mObject);
-    property.DisconnectAllDstObject();
-    for (int i = 0; i < entry->mDstProperties.GetCount(); ++i)
-        property.DisconnectDstProperty(*entry->mDstProperties.GetAt(i));
-    property.ConnectDstObject(entry->mObject);
 }
 
 void OzmSceneDownConversion::Restore()
 {
-    // Newest changes first, so that each finds the state it left.
-    for (int i = mReversed.GetCount() - 1; i >= 0; --i)
-    {
-        ReversedReference* entry = mReversed.GetAt(i);
-        OzmProperty property = entry->mConstraint->RootProperty.Find(entry->mName.Buffer());
-        if (!property.IsValid()) continue;
-        property.DisconnectDstObject(entry->mObject);
-        OzmConstraint::SetReferenceObject(property, entry->mObject);
-        for (int d = 0; d < entry->mDstObjects.GetCount(); ++d) property.ConnectDstObject(entry->mDstObjects.GetAt(d));
-        for (int d = 0; d < entry->mDstProperties.GetCount(); ++d)
-            property.ConnectDstProperty(*entry->mDstProperties.GetAt(d));
-    }
     for (int i = 0; i < mHiddenProperties.GetCount(); ++i)
     {
         const PropertyEntry* entry = mHiddenProperties.GetAt(i);

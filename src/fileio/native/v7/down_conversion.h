@@ -11,14 +11,27 @@
 #include "base/ozm_array.h"
 #include "base/ozm_string.h"
 #include "fileio/native/v7/character_records.h"
+#include "objects/property.h"
 
 class OzmAnimCurve;
 class OzmAnimCurveNode;
 class OzmAnimLayer;
 class OzmIOSettings;
 class OzmObject;
-class OzmProperty;
 class OzmScene;
+
+// A constrained-object reference that files for export versions up to
+// 201400 hold the other way round: the property as a source of the object,
+// which is then no source of the property, and the property without its
+// other destinations. The scene keeps its own direction; the connection
+// writer writes this one.
+struct OzmReversedReference : public OzmHookAllocated
+{
+    OzmObject* mConstraint = nullptr;
+    OzmProperty mProperty;
+    // The property's first source.
+    OzmObject* mObject = nullptr;
+};
 
 class OzmSceneDownConversion : public OzmHookAllocated
 {
@@ -34,10 +47,11 @@ public:
     void Prepare(OzmScene& scene, int exportVersion, const OzmIOSettings* settings);
     // Undoes everything Prepare did; the lists are empty afterwards.
     void Restore();
+    // Between Prepare and Restore, in the order of the scene's constraints.
+    const OzmArray<OzmReversedReference*>& GetReversedReferences() const { return mReversed; }
 
 private:
     struct PropertyEntry;
-    struct ReversedReference;
     struct CurveBackup;
     struct SharedCurve;
 
@@ -75,7 +89,7 @@ private:
     OzmArray<OzmObject*> mTemporaryObjects;
     // Characters at version 0 and back, animation included.
     OzmCharacterVersionConversion mCharacterConversion;
-    OzmArray<ReversedReference*> mReversed;
+    OzmArray<OzmReversedReference*> mReversed;
     // Curves that a weight's file curve overwrote, with copies of their keys.
     OzmArray<CurveBackup*> mCurveBackups;
     OzmArray<SharedCurve*> mSharedCurves;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "fileio/kept_property_value.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/v7/geometry_records.h"
 #include "fileio/native/v7/object_collection.h"
@@ -40,6 +41,52 @@ struct ShadingLetter
 const ShadingLetter kShading[] = {
     {'W', OzmNode::eWireFrame},      {'F', OzmNode::eFlatShading}, {'Y', OzmNode::eLightShading},
     {'T', OzmNode::eTextureShading}, {'U', OzmNode::eFullShading},
+};
+
+// The node properties that the pivot and limit data are copied into for
+// the record, kept and given back afterwards: the file holds the node's
+// transform data, the scene keeps its properties as they were.
+class PivotPropertiesKept
+{
+public:
+    explicit PivotPropertiesKept(OzmNode& node)
+    {
+        const OzmProperty* triples[] = {&node.RotationOffset,       &node.RotationPivot,     &node.PreRotation,
+                                        &node.PostRotation,         &node.ScalingOffset,     &node.ScalingPivot,
+                                        &node.GeometricTranslation, &node.GeometricRotation, &node.GeometricScaling,
+                                        &node.TranslationMin,       &node.TranslationMax,    &node.RotationMin,
+                                        &node.RotationMax,          &node.ScalingMin,        &node.ScalingMax};
+        const OzmProperty* switches[] = {
+            &node.RotationSpaceForLimitOnly, &node.TranslationActive, &node.TranslationMinX, &node.TranslationMinY,
+            &node.TranslationMinZ,           &node.TranslationMaxX,   &node.TranslationMaxY, &node.TranslationMaxZ,
+            &node.RotationActive,            &node.RotationMinX,      &node.RotationMinY,    &node.RotationMinZ,
+            &node.RotationMaxX,              &node.RotationMaxY,      &node.RotationMaxZ,    &node.ScalingActive,
+            &node.ScalingMinX,               &node.ScalingMinY,       &node.ScalingMinZ,     &node.ScalingMaxX,
+            &node.ScalingMaxY,               &node.ScalingMaxZ};
+        const OzmProperty* enums[] = {&node.RotationOrder, &node.QuaternionInterpolate};
+        static_assert(sizeof(triples) / sizeof(triples[0]) == kTriples);
+        static_assert(sizeof(switches) / sizeof(switches[0]) == kSwitches);
+        static_assert(sizeof(enums) / sizeof(enums[0]) == kEnums);
+        for (int i = 0; i < kTriples; ++i) mTriples[i].Keep(*triples[i], eOzmDouble3);
+        for (int i = 0; i < kSwitches; ++i) mSwitches[i].Keep(*switches[i], eOzmBool);
+        for (int i = 0; i < kEnums; ++i) mEnums[i].Keep(*enums[i], eOzmEnum);
+    }
+    PivotPropertiesKept(const PivotPropertiesKept&) = delete;
+    PivotPropertiesKept& operator=(const PivotPropertiesKept&) = delete;
+    ~PivotPropertiesKept()
+    {
+        for (auto& kept : mTriples) kept.GiveBack();
+        for (auto& kept : mSwitches) kept.GiveBack();
+        for (auto& kept : mEnums) kept.GiveBack();
+    }
+
+private:
+    static constexpr int kTriples = 15;
+    static constexpr int kSwitches = 22;
+    static constexpr int kEnums = 2;
+    OzmKeptPropertyValue<OzmDouble3> mTriples[kTriples];
+    OzmKeptPropertyValue<OzmBool> mSwitches[kSwitches];
+    OzmKeptPropertyValue<OzmEnum> mEnums[kEnums];
 };
 
 struct SubTypeClass
@@ -428,8 +475,11 @@ bool OzmWriterOzm7Impl::WriteModel(OzmNode* node)
     }
     mIO.BeginBlockWrite();
     mIO.WriteFieldInt("Version", kModelVersion);
-    node->SyncPropertiesFromPivotData();
-    WriteObjectProperties(node);
+    {
+        PivotPropertiesKept kept(*node);
+        node->SyncPropertiesFromPivotData();
+        WriteObjectProperties(node);
+    }
     const OzmNode::EShadingMode mode = node->GetShadingMode();
     for (const ShadingLetter& entry : kShading)
         if (entry.mMode == mode) mIO.WriteFieldChar("Shading", entry.mLetter);

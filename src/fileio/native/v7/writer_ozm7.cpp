@@ -207,6 +207,8 @@ bool OzmWriterOzm7::Write(OzmDocument* document)
         mWriteFailed = true;
         return false;
     }
+    // A warning tells of the write that found it.
+    if (*GetStatus().GetErrorString()) GetStatus().Clear();
     OzmPlatformCLocaleScope numbers;
     OzmScene* scene = document->Is(OzmScene::ClassId) ? static_cast<OzmScene*>(document) : nullptr;
     GetManager().NotifyPlugins(OzmEventPreExport(document));
@@ -253,6 +255,7 @@ bool OzmWriterOzm7::WriteBody(OzmDocument* document)
     OzmWriterOzm7Impl impl(*mIO, GetManager(), GetStatus());
     impl.ReadOptions(settings);
     impl.SetDriver(this);
+    impl.SetReversedReferences(&mDownConversion.GetReversedReferences());
     struct Running
     {
         OzmWriterOzm7Impl*& mSlot;
@@ -315,7 +318,11 @@ bool OzmWriterOzm7::WriteBody(OzmDocument* document)
     result = result && impl.WriteDocuments(document) && impl.WriteReferences(document);
     impl.SetProgress(mProgress);
     if (result) impl.WriteDefinitions(document);
-    if (!GetStatus().Error()) impl.WriteObjects(document);
+    if (!GetStatus().Error())
+    {
+        impl.WriteObjects(document);
+        impl.NoteUnwrittenMembers(document);
+    }
     if (GetStatus().Error())
     {
         GetStatus().SetCode(OzmStatus::eFailure, "out of disk space");
@@ -346,5 +353,6 @@ bool OzmWriterOzm7::WriteBody(OzmDocument* document)
             result = false;
         }
     }
+    if (result) impl.ReportSkippedObjects();
     return result;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "animation/anim_curve.h"
+#include "animation/character/character_pose.h"
 #include "animation/character/constraint.h"
 #include "animation/character/control_set_plug.h"
 #include "animation/character/scene_characters.h"
@@ -11,17 +12,20 @@
 #include "fileio/native/property_record.h"
 #include "fileio/native/property_template.h"
 #include "fileio/native/v7/anim_records.h"
+#include "fileio/native/v7/down_conversion.h"
 #include "fileio/native/v7/geometry_records.h"
 #include "fileio/native/v7/object_collection.h"
 #include "fileio/progress.h"
 #include "fileio/writer.h"
 #include "geometry/surface_material.h"
 #include "objects/document.h"
+#include "objects/document_info.h"
 #include "objects/manager.h"
 #include "objects/object.h"
 #include "objects/property.h"
 #include "objects/property_table.h"
 #include "objects/status.h"
+#include "scenegraph/global_settings.h"
 #include "scenegraph/node.h"
 #include "scenegraph/node_attribute.h"
 #include "scenegraph/scene.h"
@@ -57,6 +61,16 @@ bool NotSavable(const OzmProperty& property)
 {
     return property.GetFlag(OzmPropertyFlags::eNotSavable);
 }
+
+// Written in records of their own that carry no id: connections cannot
+// name them, and they are never missing from the file.
+bool WrittenWithoutId(const OzmObject* object)
+{
+    return object->Is(OzmGlobalSettings::ClassId) || object->Is(OzmDocumentInfo::ClassId);
+}
+
+// How many skipped objects the warning names one by one.
+constexpr int kSkippedNamed = 20;
 }  // namespace
 
 OzmWriterOzm7Impl::OzmWriterOzm7Impl(OzmIO& io, OzmManager& manager, OzmStatus& status)
@@ -78,6 +92,9 @@ void OzmWriterOzm7Impl::Begin(OzmObject* document)
     mRootNode = document && document->Is(OzmScene::ClassId) ? static_cast<OzmScene*>(document)->GetRootNode() : nullptr;
     mIds.clear();
     mNextId = 1;
+    mWritten.clear();
+    mSkippedSet.clear();
+    mSkipped.Clear();
     mTypes.Clear();
     mCanceled = false;
     mLockedClass = nullptr;
@@ -94,6 +111,66 @@ OzmInt64 OzmWriterOzm7Impl::ObjectId(const OzmObject* object)
 void OzmWriterOzm7Impl::SetReferenceName(const OzmObject* object, const char* name)
 {
     if (object) mReferenceNames[object] = OzmString(name ? name : "");
+}
+
+bool OzmWriterOzm7Impl::IsWritten(const OzmObject* object) const
+{
+    // The written document always has its "Document" record.
+    return object && (object == mRootNode || object == mDocument || mWritten.count(object) > 0);
+}
+
+bool OzmWriterOzm7Impl::LeftOutByOption(const OzmObject* object) const
+{
+    if (IsCharacter(object)) return !mOptions.mCharacter;
+    if (object->Is(OzmConstraint::ClassId)) return !mOptions.mConstraint;
+    if (!mOptions.mCharacter && (IsPlug(object) || object->Is(OzmCharacterPose::ClassId))) return true;
+    // Without models a scene's node attributes are not written at all.
+    return !mOptions.mModel && mRootNode && object->Is(OzmNodeAttribute::ClassId);
+}
+
+void OzmWriterOzm7Impl::NoteSkipped(const OzmObject* object)
+{
+    if (!Savable(object) || WrittenWithoutId(object) || LeftOutByOption(object)) return;
+    if (mSkippedSet.insert(object).second) mSkipped.Add(object);
+}
+
+void OzmWriterOzm7Impl::NoteUnwrittenMembers(OzmObject* document)
+{
+    OzmArray<OzmObject*> documents;
+    OzmCollectDocuments(document, documents);
+    for (int d = 0; d < documents.GetCount(); ++d)
+    {
+        OzmObject* current = documents.GetAt(d);
+        const int count = current->GetSrcObjectCount();
+        for (int i = 0; i < count; ++i)
+        {
+            const OzmObject* member = current->GetSrcObject(i);
+            if (member && !IsWritten(member) && !member->Is(OzmDocument::ClassId)) NoteSkipped(member);
+        }
+    }
+}
+
+void OzmWriterOzm7Impl::ReportSkippedObjects()
+{
+    if (mSkipped.GetCount() == 0 || mStatus.Error()) return;
+    OzmString text("Not written, this file has no record for them: ");
+    for (int i = 0; i < mSkipped.GetCount() && i < kSkippedNamed; ++i)
+    {
+        const OzmObject* object = mSkipped.GetAt(i);
+        if (i > 0) text += ", ";
+        text += object->GetClassId().GetName();
+        text += " \"";
+        text += object->GetName();
+        text += "\"";
+    }
+    if (mSkipped.GetCount() > kSkippedNamed)
+    {
+        text += " and ";
+        text += mSkipped.GetCount() - kSkippedNamed;
+        text += " more";
+    }
+    // A warning: the file is complete without them.
+    mStatus.SetCode(OzmStatus::eSuccess, text.Buffer());
 }
 
 const char* OzmWriterOzm7Impl::GetReferenceName(const OzmObject* object) const
@@ -180,6 +257,7 @@ void OzmWriterOzm7Impl::WritePropertyTemplate(const OzmClassId& classId)
 
 bool OzmWriterOzm7Impl::WriteObjectHeader(const OzmObject* object, const char* typeName, const char* subType)
 {
+    mWritten.insert(object);
     mIO.BeginFieldWrite(typeName);
     mIO.WriteValueInt64(ObjectId(object));
     mIO.WriteValueString(object->GetNameWithNameSpacePrefix().Buffer());
@@ -415,8 +493,59 @@ void OzmWriterOzm7Impl::WriteConnectionComment(const OzmObject* source, const Oz
     mIO.WriteComment(text.Buffer());
 }
 
+bool OzmWriterOzm7Impl::BothWritten(const OzmObject* source, const OzmObject* destination)
+{
+    const bool sourceWritten = IsWritten(source);
+    const bool destinationWritten = IsWritten(destination);
+    // The reader would drop a connection to an id no record carries.
+    if (!sourceWritten && source) NoteSkipped(source);
+    if (!destinationWritten && destination) NoteSkipped(destination);
+    return sourceWritten && destinationWritten;
+}
+
+void OzmWriterOzm7Impl::IndexReversedReferences()
+{
+    mReversedByConstraint.clear();
+    mReversedByObject.clear();
+    mNextOfConstraint.Clear();
+    mNextOfObject.Clear();
+    const int count = mReversedList ? mReversedList->GetCount() : 0;
+    for (int i = 0; i < count; ++i)
+    {
+        mNextOfConstraint.Add(-1);
+        mNextOfObject.Add(-1);
+    }
+    // Walked backwards so that each chain runs in the list's order.
+    for (int i = count - 1; i >= 0; --i)
+    {
+        const OzmReversedReference* entry = mReversedList->GetAt(i);
+        auto byConstraint = mReversedByConstraint.try_emplace(entry->mConstraint, i);
+        if (!byConstraint.second)
+        {
+            mNextOfConstraint.SetAt(i, byConstraint.first->second);
+            byConstraint.first->second = i;
+        }
+        auto byObject = mReversedByObject.try_emplace(entry->mObject, i);
+        if (!byObject.second)
+        {
+            mNextOfObject.SetAt(i, byObject.first->second);
+            byObject.first->second = i;
+        }
+    }
+}
+
+const OzmReversedReference* OzmWriterOzm7Impl::ReversedOf(const OzmProperty& property) const
+{
+    if (mReversedByConstraint.empty()) return nullptr;
+    auto found = mReversedByConstraint.find(property.GetOzmObject());
+    for (int i = found == mReversedByConstraint.end() ? -1 : found->second; i >= 0; i = mNextOfConstraint.GetAt(i))
+        if (mReversedList->GetAt(i)->mProperty == property) return mReversedList->GetAt(i);
+    return nullptr;
+}
+
 void OzmWriterOzm7Impl::WriteConnections(OzmObject* document)
 {
+    IndexReversedReferences();
     WriteSectionComments(mIO, " Object connections");
     mIO.BeginFieldWrite("Connections");
     mIO.BeginBlockWrite();
@@ -477,12 +606,22 @@ void OzmWriterOzm7Impl::WriteObjectConnections(OzmObject* document, OzmObject* o
         for (int i = 0; i < properties; ++i)
         {
             OzmProperty source = property.GetSrcProperty(i);
-            if (!NotSavable(source) && Savable(source.GetOzmObject())) WriteConnectionPP(source, property);
+            // A reversed reference has no destination in the older form.
+            if (!NotSavable(source) && Savable(source.GetOzmObject()) && !ReversedOf(source))
+                WriteConnectionPP(source, property);
         }
+        // The constrained object of a reversed reference is no source in
+        // the older form (its first entry).
+        const OzmReversedReference* reversed = ReversedOf(property);
         const int objects = property.GetSrcObjectCount();
         for (int i = 0; i < objects; ++i)
         {
             OzmObject* source = property.GetSrcObject(i);
+            if (reversed && source == reversed->mObject)
+            {
+                reversed = nullptr;
+                continue;
+            }
             if (Savable(source)) WriteConnectionOP(document, source, property);
         }
     }
@@ -491,7 +630,15 @@ void OzmWriterOzm7Impl::WriteObjectConnections(OzmObject* document, OzmObject* o
     for (int i = 0; i < rootProperties; ++i)
     {
         OzmProperty source = root.GetSrcProperty(i);
-        if (!NotSavable(source)) WriteConnectionPO(source, object);
+        if (!NotSavable(source) && !ReversedOf(source)) WriteConnectionPO(source, object);
+    }
+    // The older form: each reference that constrains this object is one of
+    // its source properties, after those it has.
+    auto constrained = mReversedByObject.empty() ? mReversedByObject.end() : mReversedByObject.find(object);
+    for (int i = constrained == mReversedByObject.end() ? -1 : constrained->second; i >= 0; i = mNextOfObject.GetAt(i))
+    {
+        const OzmProperty& reference = mReversedList->GetAt(i)->mProperty;
+        if (!NotSavable(reference)) WriteConnectionPO(reference, object);
     }
 }
 
@@ -499,6 +646,7 @@ void OzmWriterOzm7Impl::WriteConnectionOO(OzmObject* source, OzmObject* destinat
 {
     if (!source || !destination || source == destination) return;
     if (!mOptions.mModel && source->Is(OzmNodeAttribute::ClassId) && destination->Is(OzmNode::ClassId)) return;
+    if (!BothWritten(source, destination)) return;
     WriteConnectionComment(source, destination);
     mIO.BeginFieldWrite("C");
     mIO.WriteValueString("OO");
@@ -511,6 +659,7 @@ void OzmWriterOzm7Impl::WriteConnectionOP(OzmObject* document, OzmObject* source
 {
     OzmObject* owner = destination.GetOzmObject();
     bool fromDocument = source == document;
+    if (!BothWritten(source, owner)) return;
     WriteConnectionComment(fromDocument ? nullptr : source, owner);
     mIO.BeginFieldWrite("C");
     mIO.WriteValueString(fromDocument ? "EP" : "OP");
@@ -523,6 +672,7 @@ void OzmWriterOzm7Impl::WriteConnectionOP(OzmObject* document, OzmObject* source
 void OzmWriterOzm7Impl::WriteConnectionPO(const OzmProperty& source, OzmObject* destination)
 {
     OzmObject* owner = source.GetOzmObject();
+    if (!BothWritten(owner, destination)) return;
     WriteConnectionComment(owner, destination);
     mIO.BeginFieldWrite("C");
     mIO.WriteValueString("PO");
@@ -536,6 +686,7 @@ void OzmWriterOzm7Impl::WriteConnectionPP(const OzmProperty& source, const OzmPr
 {
     OzmObject* from = source.GetOzmObject();
     OzmObject* to = destination.GetOzmObject();
+    if (!BothWritten(from, to)) return;
     WriteConnectionComment(from, to);
     mIO.BeginFieldWrite("C");
     mIO.WriteValueString("PP");
@@ -548,6 +699,7 @@ void OzmWriterOzm7Impl::WriteConnectionPP(const OzmProperty& source, const OzmPr
 
 void OzmWriterOzm7Impl::WriteDocumentConnection(OzmObject* document, OzmObject* subDocument)
 {
+    if (!BothWritten(subDocument, document)) return;
     WriteConnectionComment(subDocument, document);
     mIO.BeginFieldWrite("C");
     mIO.WriteValueString("OO");

@@ -8,8 +8,13 @@
 //
 // Object ids are a counter in writing order: the same scene written twice
 // gives the same ids. The written scene's root node is 0.
+//
+// A connection is written only when both of its ends have records in the
+// file (or are the root node); a savable object that has none is named in
+// the status as a warning, which keeps the code eSuccess.
 
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/alloc.h"
 #include "base/hook_new.h"
@@ -28,6 +33,7 @@ class OzmPose;
 class OzmProgress;
 class OzmProperty;
 class OzmPropertyTable;
+struct OzmReversedReference;
 class OzmStatus;
 class OzmWriter;
 
@@ -71,6 +77,18 @@ public:
     // for null), else the next number of the counter the first time the
     // object is asked for.
     OzmInt64 ObjectId(const OzmObject* object);
+    // A record carrying the object's id is in the file (or it is the root
+    // node, id 0, or the written document).
+    bool IsWritten(const OzmObject* object) const;
+    // After the objects: every savable member of the written documents
+    // that got no record and that no option leaves out is noted as skipped.
+    void NoteUnwrittenMembers(OzmObject* document);
+    // Sets the warning naming the skipped objects, when there are any and
+    // the status holds no error.
+    void ReportSkippedObjects();
+    // The constrained-object references written the older way round (the
+    // down-conversion's list); null or empty: none. Not owned.
+    void SetReversedReferences(const OzmArray<OzmReversedReference*>* references) { mReversedList = references; }
     // The next number of the counter for an object that lives only while
     // its record is written (its address may come back for another object).
     OzmInt64 TransientObjectId() { return mNextId++; }
@@ -168,6 +186,12 @@ private:
     using NameMap = std::unordered_map<const OzmObject*, OzmString, std::hash<const OzmObject*>,
                                        std::equal_to<const OzmObject*>,
                                        OzmHookAllocator<std::pair<const OzmObject* const, OzmString>>>;
+    using ObjectSet = std::unordered_set<const OzmObject*, std::hash<const OzmObject*>,
+                                         std::equal_to<const OzmObject*>, OzmHookAllocator<const OzmObject*>>;
+    // The first entry of a chain of reversed references, by object.
+    using ChainMap = std::unordered_map<const OzmObject*, int, std::hash<const OzmObject*>,
+                                        std::equal_to<const OzmObject*>,
+                                        OzmHookAllocator<std::pair<const OzmObject* const, int>>>;
 
     // One record of a kind without a family body of its own: head,
     // optional "Version", properties (see WriteObjects for the kinds whose
@@ -177,6 +201,15 @@ private:
     // define writes nothing) in collection order.
     void WriteKind(OzmObject* document, const char* className, int version, bool exactClass = false);
     void WriteConnectionComment(const OzmObject* source, const OzmObject* destination);
+    // Both ends have records; otherwise the end without one is noted.
+    bool BothWritten(const OzmObject* source, const OzmObject* destination);
+    // Left out of the file by an export option, so never a warning.
+    bool LeftOutByOption(const OzmObject* object) const;
+    void NoteSkipped(const OzmObject* object);
+    // Indexes the reversed references by constraint and by object.
+    void IndexReversedReferences();
+    // The reversed reference of property, or null.
+    const OzmReversedReference* ReversedOf(const OzmProperty& property) const;
     // The ids of a class root table whose locked or muted member flags are
     // set, kept for the class of the last object asked about.
     const OzmArray<int>& LockedOrMutedIds(const OzmPropertyTable* classTable);
@@ -196,6 +229,15 @@ private:
     IdMap mIds;
     OzmInt64 mNextId = 1;
     NameMap mReferenceNames;
+    ObjectSet mWritten;
+    ObjectSet mSkippedSet;
+    OzmArray<const OzmObject*> mSkipped;
+    const OzmArray<OzmReversedReference*>* mReversedList = nullptr;
+    ChainMap mReversedByConstraint;
+    ChainMap mReversedByObject;
+    // The next entry of the same constraint, and of the same object; -1 ends.
+    OzmArray<int> mNextOfConstraint;
+    OzmArray<int> mNextOfObject;
     const OzmPropertyTable* mLockedClass = nullptr;
     uint64_t mLockedChanges = 0;
     OzmArray<int> mLockedIds;
