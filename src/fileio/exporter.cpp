@@ -8,7 +8,6 @@
 #include "base/user_stream.h"
 #include "fileio/io_plugin_registry.h"
 #include "fileio/io_settings.h"
-#include "fileio/kept_property_value.h"
 #include "fileio/writer.h"
 #include "objects/document.h"
 #include "objects/document_info.h"
@@ -195,21 +194,15 @@ bool OzmExporter::ExportBlocking(OzmDocument* document)
     bool result = false;
     if (document)
     {
-        // The file names itself as the document's address; the document
-        // keeps its own address: an export leaves what it saves as it was.
-        OzmKeptPropertyValue<OzmString> source;
-        OzmKeptPropertyValue<OzmString> address;
+        // The one change an export makes to what it saves: the document's
+        // addresses become the file it was saved to.
         if (OzmDocumentInfo* info = document->GetDocumentInfo())
         {
-            source.Keep(info->SrcDocumentUrl, eOzmString);
-            address.Keep(info->DocumentUrl, eOzmString);
             OzmString url = OzmPathUtils::Clean(mFileName.Buffer());
             info->SrcDocumentUrl.Set(&url, eOzmString);
             info->DocumentUrl.Set(&url, eOzmString);
         }
         result = mWriter->Write(document);
-        address.GiveBack();
-        source.GiveBack();
     }
     // Closing commits the file only after a successful write.
     bool closed = mWriter->FileClose();

@@ -6,7 +6,7 @@ back with its material, mesh and keys."""
 import pytest
 
 import ozm
-from ozm import OzmExporter, OzmImporter, OzmIOSettings, OzmScene, OzmSurfaceMaterialArray
+from ozm import OzmExporter, OzmImporter, OzmIOSettings, OzmScene, OzmSurfaceMaterialArray, OzmSurfacePhong
 from scene_kinds import WORKFLOW_KEYS, add_material_workflow, seconds
 
 FORMS = {0: "binary", 1: "ascii"}
