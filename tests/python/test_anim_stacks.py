@@ -205,6 +205,19 @@ def test_audio_clip_volume_and_audio_layer_members(scene):
     assert (c[0], c[1], c[2]) == pytest.approx((0.8, 0.8, 0.8))
 
 
+@pytest.mark.parametrize("reset", [
+    pytest.param(lambda clip: clip.Reset(), id="bound"),
+    pytest.param(lambda clip: OzmAudio.Reset(clip), id="through-OzmAudio"),
+    pytest.param(lambda clip: ozm.OzmMediaClip.Reset(clip), id="through-OzmMediaClip"),
+])
+def test_audio_reset_is_the_audio_reset_however_called(manager, reset):
+    clip = OzmAudio.Create(manager, "c")
+    clip.SampleRate.Set(8000)
+    clip.BitRate.Set(128)
+    reset(clip)
+    assert clip.SampleRate.Get() == 0 and clip.BitRate.Get() == 0
+
+
 def test_evaluator_results_follow_the_cache_then_keep_their_last_value(scene, stack, node):
     animate(add_layer(scene, stack, "base"), node.LclTranslation, (0, 0, 0), (10, 0, 0))
     ev = scene.GetAnimationEvaluator()
