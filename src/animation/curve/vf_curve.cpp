@@ -125,18 +125,29 @@ bool VFCurve::ResizeKeyBuffer(int n, bool resetKeys)
     }
     if (n > mKeyCapacity)
     {
-        // Whole steps of 1344 keys, at least doubling so that growing one
-        // key at a time copies the table a logarithmic number of times.
-        constexpr long long kMaxSteps = (kMaxKeyCount + (kKeysPerTableStep - 1LL)) / kKeysPerTableStep;
-        long long oldSteps = mKeyCapacity / kKeysPerTableStep;
-        long long steps = (n + kKeysPerTableStep - 1LL) / kKeysPerTableStep;
-        if (steps < 2 * oldSteps) steps = 2 * oldSteps < kMaxSteps ? 2 * oldSteps : kMaxSteps;
-        size_t bytes = size_t(steps) * kTableBytesPerStep;
-        auto** table = static_cast<VFCurveKeyRecord**>(VFCurveBlockAllocate(bytes));
-        if (mBlocks)
+        // Just the steps of 1344 keys that n needs. Keys added one at a
+        // time grow the table by one step each 1344 keys: a table that
+        // neither was nor becomes a cached block is reallocated in place
+        // of a fresh copy, which the allocator can extend or remap
+        // without copying, so a growing curve does not copy its whole
+        // table at every step.
+        const long long steps = (n + kKeysPerTableStep - 1LL) / kKeysPerTableStep;
+        const size_t bytes = size_t(steps) * kTableBytesPerStep;
+        const size_t oldBytes = TableBytes(mKeyCapacity);
+        VFCurveKeyRecord** table;
+        if (mBlocks && oldBytes != VFCurveBlockCache::kBlockSize && bytes != VFCurveBlockCache::kBlockSize)
         {
-            std::memcpy(table, mBlocks, TableBytes(mKeyCapacity));
-            VFCurveBlockRelease(mBlocks, TableBytes(mKeyCapacity));
+            table = static_cast<VFCurveKeyRecord**>(OzmMemRealloc(mBlocks, bytes));
+            std::memset(reinterpret_cast<char*>(table) + oldBytes, 0, bytes - oldBytes);
+        }
+        else
+        {
+            table = static_cast<VFCurveKeyRecord**>(VFCurveBlockAllocate(bytes));
+            if (mBlocks)
+            {
+                std::memcpy(table, mBlocks, oldBytes);
+                VFCurveBlockRelease(mBlocks, oldBytes);
+            }
         }
         mBlocks = table;
         mKeyCapacity = int(bytes / sizeof(void*)) * kKeysPerBlock;
