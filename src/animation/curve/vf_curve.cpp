@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "scenegraph/node_pivot_data.h"
+
 namespace {
 
 constexpr OzmUInt32 kCubic = OzmAnimCurveDef::eInterpolationCubic;
@@ -69,6 +71,21 @@ double Fraction(OzmInt64 t0, OzmInt64 t, OzmInt64 t1)
 
 }  // namespace
 
+// Evaluation caches compare the count of all curves' edits, so that an
+// answer read from this curve is seen to be out of date without asking the
+// curve. Only the first edit after an evaluation counts there: the edits of
+// a curve nobody evaluated (one being built or filtered) change no answer,
+// and stay off the shared count.
+inline void VFCurve::NoteEdit()
+{
+    ++mEdits;
+    if (mReadSinceEdit)
+    {
+        mReadSinceEdit = false;
+        OzmNodePivotData::NoteCurveEdit();
+    }
+}
+
 void VFCurveKey::SetDataFloat(int word, OzmFloat x)
 {
     if (word >= 0 && word < 4) mData[word] = WordOf(x);
@@ -113,7 +130,7 @@ VFCurve* VFCurveCreate()
 bool VFCurve::ResizeKeyBuffer(int n, bool resetKeys)
 {
     if (n < 0 || n > kMaxKeyCount) return false;
-    ++mEdits;
+    NoteEdit();
     if (resetKeys)
     {
         for (int k = 0; k < mKeyCount; ++k)
@@ -166,7 +183,7 @@ bool VFCurve::ResizeKeyBuffer(int n, bool resetKeys)
 VFCurveKeyRecord* VFCurve::KeyGetRecord(int i)
 {
     // The caller may write the record or its attribute.
-    ++mEdits;
+    NoteEdit();
     return HasRoom(i) ? &Slot(i) : nullptr;
 }
 
@@ -239,7 +256,7 @@ VFCurveKeyAttr* VFCurve::MakeAttrUnique(int i)
 
 void VFCurve::UnshareKeyAttr(int i)
 {
-    ++mEdits;
+    NoteEdit();
     if (i >= 0 && i < mKeyCount) MakeAttrUnique(i);
 }
 
@@ -465,7 +482,7 @@ void VFCurve::KeyModifyEnd()
 
 void VFCurve::RecordChange(OzmUInt32 flags, int index)
 {
-    ++mEdits;
+    NoteEdit();
     mChangeFlags |= flags;
     if (mChangeFirst == -1 || mChangeFirst > index) mChangeFirst = index;
     if (mChangeLast < index) mChangeLast = index;
@@ -723,7 +740,7 @@ int VFCurve::KeyAddFrom(OzmTime time, VFCurve& other, int otherIndex, int* hint)
         r.mAttr = attr;
         r.mValue = value;
         r.mTime = time.Get();
-        ++mEdits;
+        NoteEdit();
         h = c;
         return c;
     }
@@ -754,7 +771,7 @@ int VFCurve::KeyAppend(OzmTime time, OzmFloat value)
     if (!HasRoom(n) && !ResizeKeyBuffer(n + 1, false)) return -1;
     Slot(n) = VFCurveKeyRecord{time.Get(), VFCurveKeyAttrPool::GetDefault(), value};
     mKeyCount = n + 1;
-    ++mEdits;
+    NoteEdit();
     // The default record's count is shared by all threads: add to it in
     // batches rather than with one atomic operation per appended key.
     if (++mPendingDefaultRefs >= kDefaultRefBatch) FlushDefaultRefs();
@@ -1128,6 +1145,7 @@ void VFCurve::ClearCandidate()
 
 OzmFloat VFCurve::EvaluateCandidate(OzmTime time, int* hint)
 {
+    mReadSinceEdit = true;
     if (time.Get() == mCandidateTime) return mCandidateValue;
     OzmFloat value = Evaluate(time, hint);
     mCandidateTime = time.Get();
