@@ -1,9 +1,9 @@
 // Keyed curves: evaluation of a 1M-key curve (auto, user, TCB and weighted
 // segments) at increasing and at random times beside a plain loop over the
-// same arrays (binary search, same Bezier), and building curves by
-// KeyAppend and reversed KeyAdd beside std::vector. Targets: evaluation
-// within 1.5x (increasing) and 2x (random) of the plain loop, building
-// within 2x of the vector.
+// same arrays (binary search, same Bezier), and building curves one key at
+// a time (KeyAppend of 1M and 8M keys, KeyAdd in time order, reversed
+// KeyAdd) beside std::vector. Targets: evaluation within 1.5x (increasing)
+// and 2x (random) of the plain loop, building within 2x of the vector.
 //
 // With --dump FILE, writes the knots (count, then times in seconds as
 // doubles, values and right slopes as floats) for vf_curve_scipy.py.
@@ -222,29 +222,47 @@ int main(int argc, char** argv)
         void* mAttr;
         OzmFloat mValue;
     };
-    {
-        // Building only: each side's clean-up runs outside the timed part.
+    // Building count keys one at a time in time order beside push_back of
+    // the same records; building only: each side's clean-up runs outside
+    // the timed part. The block table grows by a fixed step, so the copies
+    // of the table are what could make the time per key grow with count.
+    auto building = [&](const char* label, int count, auto&& build) {
         double bestOurs = 1e30, bestPlain = 1e30, bestClear = 1e30;
         for (int round = 0; round < 5; ++round)
         {
             VFCurve* built = new VFCurve();
             auto start = std::chrono::steady_clock::now();
-            for (int i = 0; i < kKeys; ++i) built->KeyAppend(OzmTime(i * kStep), OzmFloat(i));
+            build(*built, count);
             bestOurs = std::min(bestOurs, SecondsSince(start));
-            gSink += built->KeyGetValue(kKeys - 1);
+            gSink += built->KeyGetValue(count - 1);
             start = std::chrono::steady_clock::now();
             delete built;
             bestClear = std::min(bestClear, SecondsSince(start));
             auto* vector = new std::vector<Record>();
             start = std::chrono::steady_clock::now();
-            for (int i = 0; i < kKeys; ++i) vector->push_back(Record{i * kStep, nullptr, OzmFloat(i)});
+            for (int i = 0; i < count; ++i) vector->push_back(Record{i * kStep, nullptr, OzmFloat(i)});
             bestPlain = std::min(bestPlain, SecondsSince(start));
             gSink += vector->back().mValue;
             delete vector;
         }
-        Report("KeyAppend 1M vs push_back", bestOurs, bestPlain, kKeys);
-        std::printf("%-44s %8.2f ns/key\n", "  then clearing the curve", bestClear * 1e9 / kKeys);
-    }
+        Report(label, bestOurs, bestPlain, count);
+        std::printf("%-44s %8.2f ns/key\n", "  then clearing the curve", bestClear * 1e9 / count);
+    };
+    auto append = [](VFCurve& built, int count) {
+        for (int i = 0; i < count; ++i) built.KeyAppend(OzmTime(i * kStep), OzmFloat(i));
+    };
+    building("KeyAppend 1M vs push_back", kKeys, append);
+    building("KeyAppend 8M vs push_back", 8 * kKeys, append);
+    building("KeyAdd 1M in time order vs push_back", kKeys, [](VFCurve& built, int count) {
+        VFCurveKey key;
+        key.mFlags = OzmUInt32(Def::eInterpolationCubic) | Def::eTangentUser;
+        int hint = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            key.mValue = OzmFloat(i);
+            built.KeyAdd(OzmTime(i * kStep), key, &hint);
+        }
+    });
     constexpr int kFront = 50000;
     Compare(
         "KeyAdd 50,000 reversed vs front insert",

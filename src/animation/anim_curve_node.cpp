@@ -12,6 +12,7 @@
 #include "objects/property_table.h"
 #include "scenegraph/anim_evaluator.h"
 #include "scenegraph/graph_cloner.h"
+#include "scenegraph/node_pivot_data.h"
 #include "scenegraph/scene.h"
 
 namespace {
@@ -142,6 +143,14 @@ bool OzmAnimCurveNode::OnConnectionEvent(const OzmConnectionEvent& event)
         }
     }
     return OzmObject::OnConnectionEvent(event);
+}
+
+bool OzmAnimCurveNode::OnPropertyEvent(EPropertyEvent kind, OzmProperty& property)
+{
+    // A channel's value stands in for a missing curve: changing it is
+    // seen as a key edit is.
+    if (kind == eAfterSetValue) OzmNodePivotData::NoteCurveEdit();
+    return OzmObject::OnPropertyEvent(kind, property);
 }
 
 namespace {

@@ -129,6 +129,7 @@ protected:
     void DefineProperties(bool force) override;
     void TearDown(bool recursive) override;
     bool OnConnectionEvent(const OzmConnectionEvent& event) override;
+    bool OnPropertyEvent(EPropertyEvent kind, OzmProperty& property) override;
 
 private:
     static bool ConnectCurveToProperty(OzmProperty& property, OzmAnimCurve* curve, bool inFront);

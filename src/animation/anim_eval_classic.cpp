@@ -392,6 +392,8 @@ void OzmAnimEvalClassic::EvaluateNodeTransform(OzmNodeEvaluationRecord& record, 
     OzmAnimCurveNode* const* curves = layerCount > 0 ? NodeCurves(node) : nullptr;
     bool any = false;
     for (int i = 0; curves && i < 3 * layerCount && !any; ++i) any = curves[i] != nullptr;
+    // The answer then follows the curves' keys: any key edit may change it.
+    record.mReadsCurves = any;
     if (any)
     {
         // The layers that take part: unmuted, with members. The first of

@@ -3,6 +3,7 @@
 #include "animation/anim_curve_node.h"
 #include "objects/document.h"
 #include "objects/object_manager_link.h"
+#include "scenegraph/node_pivot_data.h"
 #include "scenegraph/scene.h"
 
 namespace {
@@ -17,6 +18,9 @@ uint64_t OzmAnimStructureEpoch()
 void OzmTouchAnimStructure()
 {
     ++sStructureEpoch;
+    // Curves, curve nodes, layers or stacks came or went: answers
+    // evaluated from curves may read other curves now.
+    OzmNodePivotData::NoteCurveEdit();
 }
 
 bool OzmAnimLayer::OnConnectionEvent(const OzmConnectionEvent& event)
@@ -24,6 +28,14 @@ bool OzmAnimLayer::OnConnectionEvent(const OzmConnectionEvent& event)
     if (event.GetType() == OzmConnectionEvent::eAfterConnect || event.GetType() == OzmConnectionEvent::eAfterDisconnect)
         OzmTouchAnimStructure();
     return OzmCollection::OnConnectionEvent(event);
+}
+
+bool OzmAnimLayer::OnPropertyEvent(EPropertyEvent kind, OzmProperty& property)
+{
+    // Weight, mute and the blend modes change what the layer blends in, as
+    // a key edit would.
+    if (kind == eAfterSetValue) OzmNodePivotData::NoteCurveEdit();
+    return OzmCollection::OnPropertyEvent(kind, property);
 }
 
 OzmClassId OzmAnimLayer::ClassId;

@@ -76,6 +76,7 @@ public:
 protected:
     OzmAnimLayer(OzmManager* manager, const char* name) : OzmCollection(manager, name) {}
     bool OnConnectionEvent(const OzmConnectionEvent& event) override;
+    bool OnPropertyEvent(EPropertyEvent kind, OzmProperty& property) override;
 
 private:
     void DefineAll(bool force);

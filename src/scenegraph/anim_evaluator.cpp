@@ -203,7 +203,7 @@ bool OzmAnimEvaluator::IsCurrent(OzmNodeEvaluationRecord& record, OzmNode* node,
                                  bool applyTarget)
 {
     if (!mState->IsUpToDate(record) || record.mPivotSet != set || record.mApplyTarget != applyTarget) return false;
-    const uint64_t epoch = OzmNodePivotData::GetTransformEpoch();
+    const uint64_t epoch = OzmNodePivotData::GetEvaluationEpoch();
     if (record.mCheckedEpoch == epoch)
     {
         Confirm(record, node, epoch);
@@ -212,6 +212,7 @@ bool OzmAnimEvaluator::IsCurrent(OzmNodeEvaluationRecord& record, OzmNode* node,
     // Something changed somewhere since the last check: confirm what this
     // result was composed from, bringing the parent chain up to date.
     if (record.mNodeStamp != node->GetPivotData().GetChangeStamp()) return false;
+    if (record.mReadsCurves && record.mCurveEdits != OzmNodePivotData::GetCurveEditCount()) return false;
     const uint64_t serial = record.mSerial;
     OzmNode* parent = node->GetEvaluationParent();
     const uint64_t parentSerial = parent ? Evaluate(parent, time, set, applyTarget, false).mSerial : 0;
@@ -240,7 +241,7 @@ void OzmAnimEvaluator::Confirm(OzmNodeEvaluationRecord& record, OzmNode* node, u
     // The key names the current epoch and generation: a record confirmed
     // for another one (never the case from the callers) stays unconfirmed.
     const bool current =
-        epoch == OzmNodePivotData::GetTransformEpoch() && record.mTimeGeneration == mState->GetTimeGeneration();
+        epoch == OzmNodePivotData::GetEvaluationEpoch() && record.mTimeGeneration == mState->GetTimeGeneration();
     hint.mConfirmedKey = current ? mState->MakeConfirmKey(record.mPivotSet, record.mApplyTarget) : 0;
 }
 
@@ -253,10 +254,13 @@ OzmNodeEvaluationRecord& OzmAnimEvaluator::Evaluate(OzmNode* node, OzmTime time,
     SelectTime(time);
     OzmNodeEvaluationRecord& record = *mState->GetNodeRecord(node);
     if (!force && IsCurrent(record, node, time, set, applyTarget)) return record;
+    record.mReadsCurves = false;
     EvaluateNodeTransform(record, node, time, set, applyTarget);
     // Taken after the evaluation, which may itself have touched this node
-    // or its ancestors (the inherit type it copies into their records).
-    const uint64_t epoch = OzmNodePivotData::GetTransformEpoch();
+    // or its ancestors (the inherit type it copies into their records) or
+    // made the engine curves of a curve node.
+    record.mCurveEdits = OzmNodePivotData::GetCurveEditCount();
+    const uint64_t epoch = OzmNodePivotData::GetEvaluationEpoch();
     record.mTransform = const_cast<OzmTransform*>(&static_cast<const OzmNode*>(node)->GetTransform());
     record.mNodeStamp = node->GetPivotData().GetChangeStamp();
     record.mPivotSet = set;
@@ -338,9 +342,12 @@ OzmPropertyValue& OzmAnimEvaluator::GetPropertyValue(OzmProperty& property, OzmT
 {
     SelectTime(time);
     OzmPropertyEvaluationRecord& record = *mState->GetPropertyRecord(property);
-    if ((forceEvaluation || !mState->IsUpToDate(record) || record.mStaticOnly) && record.mValue)
+    if ((forceEvaluation || !mState->IsUpToDate(record) || record.mStaticOnly ||
+         record.mCurveEdits != OzmNodePivotData::GetCurveEditCount()) &&
+        record.mValue)
     {
         EvaluatePropertyValue(record, property, time);
+        record.mCurveEdits = OzmNodePivotData::GetCurveEditCount();
         if (record.mResults) OzmEvaluationResult::Publish(record);
     }
     // An invalid property has no value: a shared empty one stands in.

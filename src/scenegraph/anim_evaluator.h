@@ -10,8 +10,10 @@
 // again with another time, pivot set or look-at flag, a flush or a reset.
 // A cached result is reused only while it answers for the request and
 // nothing it was composed from has changed: the node's properties and pivot
-// data, its parent's result (and so every ancestor's), and with the look-at
-// flag its target's and up node's.
+// data, the animation curves it was read from (any curve edit, or change of
+// the layers and curve nodes that bring curves, counts), its parent's result
+// (and so every ancestor's), and with the look-at flag its target's and up
+// node's.
 
 #include "base/amatrix.h"
 #include "base/ozm_time.h"

@@ -63,7 +63,7 @@ void OzmEvaluationState::SetTime(OzmTime time)
 uint64_t OzmEvaluationState::MakeConfirmKey(int set, bool applyTarget)
 {
     if (unsigned(set) > 1u) return 0;
-    const uint64_t epoch = OzmNodePivotData::GetTransformEpoch();
+    const uint64_t epoch = OzmNodePivotData::GetEvaluationEpoch();
     if (mKeyEpoch != epoch)
     {
         mKeyEpoch = epoch;

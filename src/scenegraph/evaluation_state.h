@@ -5,8 +5,9 @@
 //
 // A record answers only for what it was computed for: the time (a new time
 // marks every record out of date without touching them), the pivot set and
-// look-at flag of the request, and the node's change stamp and those of the
-// records it was composed from (parent, target, up node). Records are made
+// look-at flag of the request, the node's change stamp and those of the
+// records it was composed from (parent, target, up node), and for an answer
+// read from curves the count of curve edits. Records are made
 // once per node or property and reused; a node finds its record through a
 // hint it keeps, so a cached query costs no look-up. A state's index lists
 // only the nodes whose hint another state took over since.
@@ -36,7 +37,7 @@ public:
     OzmNodeEvaluationRecord(OzmNode* node, OzmTransform* transform) : mTransform(transform), mNode(node) {}
 
     // What a cached query checks, then what it returns, side by side.
-    uint64_t mCheckedEpoch = 0;  // transform epoch at which all below was last confirmed
+    uint64_t mCheckedEpoch = 0;  // evaluation epoch at which all below was last confirmed
     uint64_t mTimeGeneration = 0;
     int mPivotSet = 0;
     bool mApplyTarget = false;
@@ -54,6 +55,8 @@ public:
     OzmNode* mNode;
     uint64_t mSerial = 0;        // distinct for every evaluation of the state
     uint64_t mNodeStamp = 0;     // the node's change stamp
+    uint64_t mCurveEdits = 0;    // the curve edit count, when mReadsCurves
+    bool mReadsCurves = false;   // set by the evaluator that read curves for it
     uint64_t mParentSerial = 0;  // 0: no parent
     uint64_t mTargetSerial = 0;  // 0: no target used
     uint64_t mUpSerial = 0;      // 0: no up node used
@@ -74,6 +77,7 @@ public:
     // every query (as cheap as checking it), so a write is never missed.
     bool mStaticOnly = true;
     uint64_t mTimeGeneration = 0;
+    uint64_t mCurveEdits = 0;  // the curve edit count, unless static only
     OzmPropertyValue* mValue;
     // Results that follow this record (OzmEvaluationResult).
     OzmEvaluationResult* mResults = nullptr;
@@ -96,13 +100,13 @@ public:
     void SetTime(OzmTime time);
 
     // The key under which node hints are confirmed for the pivot set and
-    // look-at flag at the current transform epoch and time generation: one
-    // number, distinct across states, epochs, generations, sets and flags.
-    // 0 when no key was made since the epoch or the generation changed, or
-    // for a set other than the two pivot sets.
+    // look-at flag at the current evaluation epoch (transforms and curves)
+    // and time generation: one number, distinct across states, epochs,
+    // generations, sets and flags. 0 when no key was made since the epoch
+    // or the generation changed, or for a set other than the two pivot sets.
     uint64_t GetConfirmKey(int set, bool applyTarget) const
     {
-        if (mKeyEpoch != OzmNodePivotData::GetTransformEpoch() || unsigned(set) > 1u) return 0;
+        if (mKeyEpoch != OzmNodePivotData::GetEvaluationEpoch() || unsigned(set) > 1u) return 0;
         return mKeyBase << 2 | uint64_t(set) << 1 | uint64_t(applyTarget);
     }
     // The same, made when missing.

@@ -1,6 +1,7 @@
 #include "scenegraph/node_pivot_data.h"
 
 uint64_t OzmNodePivotData::sEpoch = 0;
+std::atomic<uint64_t> OzmNodePivotData::sCurveEdits{0};
 
 namespace {
 // Shared by every node: stands in for a set that has no record. Only its

@@ -7,6 +7,7 @@
 // A set that was never written has no record and reads as the defaults of
 // one shared record, so a node without pivots carries no pivot storage.
 
+#include <atomic>
 #include <cstdint>
 
 #include "base/hook_new.h"
@@ -97,11 +98,24 @@ public:
     static uint64_t GetTransformEpoch() { return sEpoch; }
     static uint64_t NextTransformEpoch() { return ++sEpoch; }
 
+    // The process-wide count of edits to animation curves (keys, default
+    // values, extrapolation) and to the connections that bring curves to
+    // properties; it only grows. An answer evaluated from curves holds
+    // only while the count is what it was when the answer was made, so
+    // key edits are seen without looking at any curve. Curves are edited
+    // from import threads too: atomic.
+    static uint64_t GetCurveEditCount() { return sCurveEdits.load(std::memory_order_relaxed); }
+    static void NoteCurveEdit() { sCurveEdits.fetch_add(1, std::memory_order_relaxed); }
+    // What a cached answer that was confirmed since "nothing changed"
+    // compares: it changes whenever the transform epoch or the curve edit
+    // count changes (both only grow).
+    static uint64_t GetEvaluationEpoch() { return sEpoch + GetCurveEditCount(); }
+
     // Where the node's evaluation record sits in the evaluation state that
     // evaluated it last (the record and the state's id), so that cached
     // queries skip the look-up, and what the record was last confirmed for:
     // the state's confirmation key (OzmEvaluationState::GetConfirmKey; 0:
-    // never), which names the transform epoch, the state's time generation,
+    // never), which names the evaluation epoch, the state's time generation,
     // the pivot set and the look-at flag. A cached query whose key matches
     // reads the record and nothing else. The key and the record share 16
     // aligned bytes, so a query reads one cache line of the node.
@@ -119,6 +133,7 @@ public:
 
 private:
     static uint64_t sEpoch;
+    static std::atomic<uint64_t> sCurveEdits;
 
     OzmNodePivot* mSets[2] = {nullptr, nullptr};
     int mStates[2] = {1, 1};

@@ -205,6 +205,78 @@ def test_audio_clip_volume_and_audio_layer_members(scene):
     assert (c[0], c[1], c[2]) == pytest.approx((0.8, 0.8, 0.8))
 
 
+@pytest.mark.parametrize("reset", [
+    pytest.param(lambda clip: clip.Reset(), id="bound"),
+    pytest.param(lambda clip: OzmAudio.Reset(clip), id="through-OzmAudio"),
+    pytest.param(lambda clip: ozm.OzmMediaClip.Reset(clip), id="through-OzmMediaClip"),
+])
+def test_audio_reset_is_the_audio_reset_however_called(manager, reset):
+    clip = OzmAudio.Create(manager, "c")
+    clip.SampleRate.Set(8000)
+    clip.BitRate.Set(128)
+    reset(clip)
+    assert clip.SampleRate.Get() == 0 and clip.BitRate.Get() == 0
+
+
+def _set_value_in_bracket(curve, cn):
+    curve.KeyModifyBegin()
+    curve.KeySetValue(1, 20.0)
+    curve.KeyModifyEnd()
+
+
+LINEAR = ozm.OzmAnimCurveDef.EInterpolationType.eInterpolationLinear
+
+
+@pytest.mark.parametrize("edit, at, after", [
+    pytest.param(_set_value_in_bracket, 10, 20.0, id="KeySetValue-in-bracket"),
+    pytest.param(lambda curve, cn: curve.KeySetValue(1, 30.0), 10, 30.0, id="KeySetValue"),
+    pytest.param(lambda curve, cn: curve.KeySet(1, OzmTime(10 * SECOND), 40.0, LINEAR), 10, 40.0, id="KeySet"),
+    pytest.param(lambda curve, cn: curve.KeySetTime(1, OzmTime(20 * SECOND)), 10, 5.0, id="KeySetTime"),
+    pytest.param(lambda curve, cn: curve.KeyAdd(OzmTime(5 * SECOND), ozm.OzmAnimCurveKey(OzmTime(5 * SECOND), 50.0)),
+                 5, 50.0, id="KeyAdd"),
+    pytest.param(lambda curve, cn: curve.KeyRemove(1), 10, 0.0, id="KeyRemove"),
+    pytest.param(lambda curve, cn: cn.DisconnectFromChannel(curve, 0), 10, 0.0, id="curve-disconnected"),
+])
+def test_key_edits_after_an_evaluation_are_seen(scene, stack, node, edit, at, after):
+    # The child's global is composed from its parent's: it must follow too.
+    child = OzmNode.Create(scene, "child")
+    node.AddChild(child)
+    child.LclTranslation.Set(OzmDouble3(1, 0, 0))
+    cn = animate(add_layer(scene, stack, "base"), node.LclTranslation, (0, 0, 0), (10, 0, 0))
+    curve = cn.GetCurve(0)
+    ev = scene.GetAnimationEvaluator()
+    t = OzmTime(at * SECOND)
+    assert ev.GetNodeGlobalTransform(node, t).GetT()[0] == pytest.approx(at)
+    assert ev.GetNodeGlobalTransform(child, t).GetT()[0] == pytest.approx(at + 1)
+    assert ev.GetNodeLocalTranslation(node, t)[0] == pytest.approx(at)
+    value = bytearray(24)
+    assert ev.GetPropertyValue(node.LclTranslation, t).Get(value, EOzmType.eOzmDouble3)
+    assert struct.unpack("3d", value)[0] == pytest.approx(at)
+    edit(curve, cn)
+    assert ev.GetNodeGlobalTransform(node, t).GetT()[0] == pytest.approx(after)
+    assert ev.GetNodeGlobalTransform(child, t).GetT()[0] == pytest.approx(after + 1)
+    assert ev.GetNodeLocalTranslation(node, t)[0] == pytest.approx(after)
+    assert ev.GetPropertyValue(node.LclTranslation, t).Get(value, EOzmType.eOzmDouble3)
+    assert struct.unpack("3d", value)[0] == pytest.approx(after)
+
+
+def test_layer_and_channel_value_edits_after_an_evaluation_are_seen(scene, stack, node):
+    animate(add_layer(scene, stack, "base"), node.LclTranslation, (0, 0, 0), (10, 0, 0))
+    top = add_layer(scene, stack, "top")
+    # A curve node without curves adds its channel values.
+    cn = top.CreateCurveNode(node.LclTranslation)
+    cn.SetChannelValue(0, 5.0)
+    ev = scene.GetAnimationEvaluator()
+    T10 = OzmTime(10 * SECOND)
+    assert ev.GetNodeGlobalTransform(node, T10).GetT()[0] == pytest.approx(15.0)
+    cn.SetChannelValue(0, 7.0)
+    assert ev.GetNodeGlobalTransform(node, T10).GetT()[0] == pytest.approx(17.0)
+    top.Weight.Set(50.0)
+    assert ev.GetNodeGlobalTransform(node, T10).GetT()[0] == pytest.approx(13.5)
+    top.Mute.Set(True)
+    assert ev.GetNodeGlobalTransform(node, T10).GetT()[0] == pytest.approx(10.0)
+
+
 def test_evaluator_results_follow_the_cache_then_keep_their_last_value(scene, stack, node):
     animate(add_layer(scene, stack, "base"), node.LclTranslation, (0, 0, 0), (10, 0, 0))
     ev = scene.GetAnimationEvaluator()

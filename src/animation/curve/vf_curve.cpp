@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "scenegraph/node_pivot_data.h"
+
 namespace {
 
 constexpr OzmUInt32 kCubic = OzmAnimCurveDef::eInterpolationCubic;
@@ -69,6 +71,21 @@ double Fraction(OzmInt64 t0, OzmInt64 t, OzmInt64 t1)
 
 }  // namespace
 
+// Evaluation caches compare the count of all curves' edits, so that an
+// answer read from this curve is seen to be out of date without asking the
+// curve. Only the first edit after an evaluation counts there: the edits of
+// a curve nobody evaluated (one being built or filtered) change no answer,
+// and stay off the shared count.
+inline void VFCurve::NoteEdit()
+{
+    ++mEdits;
+    if (mReadSinceEdit)
+    {
+        mReadSinceEdit = false;
+        OzmNodePivotData::NoteCurveEdit();
+    }
+}
+
 void VFCurveKey::SetDataFloat(int word, OzmFloat x)
 {
     if (word >= 0 && word < 4) mData[word] = WordOf(x);
@@ -113,7 +130,7 @@ VFCurve* VFCurveCreate()
 bool VFCurve::ResizeKeyBuffer(int n, bool resetKeys)
 {
     if (n < 0 || n > kMaxKeyCount) return false;
-    ++mEdits;
+    NoteEdit();
     if (resetKeys)
     {
         for (int k = 0; k < mKeyCount; ++k)
@@ -125,18 +142,29 @@ bool VFCurve::ResizeKeyBuffer(int n, bool resetKeys)
     }
     if (n > mKeyCapacity)
     {
-        // Whole steps of 1344 keys, at least doubling so that growing one
-        // key at a time copies the table a logarithmic number of times.
-        constexpr long long kMaxSteps = (kMaxKeyCount + (kKeysPerTableStep - 1LL)) / kKeysPerTableStep;
-        long long oldSteps = mKeyCapacity / kKeysPerTableStep;
-        long long steps = (n + kKeysPerTableStep - 1LL) / kKeysPerTableStep;
-        if (steps < 2 * oldSteps) steps = 2 * oldSteps < kMaxSteps ? 2 * oldSteps : kMaxSteps;
-        size_t bytes = size_t(steps) * kTableBytesPerStep;
-        auto** table = static_cast<VFCurveKeyRecord**>(VFCurveBlockAllocate(bytes));
-        if (mBlocks)
+        // Just the steps of 1344 keys that n needs. Keys added one at a
+        // time grow the table by one step each 1344 keys: a table that
+        // neither was nor becomes a cached block is reallocated in place
+        // of a fresh copy, which the allocator can extend or remap
+        // without copying, so a growing curve does not copy its whole
+        // table at every step.
+        const long long steps = (n + kKeysPerTableStep - 1LL) / kKeysPerTableStep;
+        const size_t bytes = size_t(steps) * kTableBytesPerStep;
+        const size_t oldBytes = TableBytes(mKeyCapacity);
+        VFCurveKeyRecord** table;
+        if (mBlocks && oldBytes != VFCurveBlockCache::kBlockSize && bytes != VFCurveBlockCache::kBlockSize)
         {
-            std::memcpy(table, mBlocks, TableBytes(mKeyCapacity));
-            VFCurveBlockRelease(mBlocks, TableBytes(mKeyCapacity));
+            table = static_cast<VFCurveKeyRecord**>(OzmMemRealloc(mBlocks, bytes));
+            std::memset(reinterpret_cast<char*>(table) + oldBytes, 0, bytes - oldBytes);
+        }
+        else
+        {
+            table = static_cast<VFCurveKeyRecord**>(VFCurveBlockAllocate(bytes));
+            if (mBlocks)
+            {
+                std::memcpy(table, mBlocks, oldBytes);
+                VFCurveBlockRelease(mBlocks, oldBytes);
+            }
         }
         mBlocks = table;
         mKeyCapacity = int(bytes / sizeof(void*)) * kKeysPerBlock;
@@ -155,7 +183,7 @@ bool VFCurve::ResizeKeyBuffer(int n, bool resetKeys)
 VFCurveKeyRecord* VFCurve::KeyGetRecord(int i)
 {
     // The caller may write the record or its attribute.
-    ++mEdits;
+    NoteEdit();
     return HasRoom(i) ? &Slot(i) : nullptr;
 }
 
@@ -228,7 +256,7 @@ VFCurveKeyAttr* VFCurve::MakeAttrUnique(int i)
 
 void VFCurve::UnshareKeyAttr(int i)
 {
-    ++mEdits;
+    NoteEdit();
     if (i >= 0 && i < mKeyCount) MakeAttrUnique(i);
 }
 
@@ -454,7 +482,7 @@ void VFCurve::KeyModifyEnd()
 
 void VFCurve::RecordChange(OzmUInt32 flags, int index)
 {
-    ++mEdits;
+    NoteEdit();
     mChangeFlags |= flags;
     if (mChangeFirst == -1 || mChangeFirst > index) mChangeFirst = index;
     if (mChangeLast < index) mChangeLast = index;
@@ -712,7 +740,7 @@ int VFCurve::KeyAddFrom(OzmTime time, VFCurve& other, int otherIndex, int* hint)
         r.mAttr = attr;
         r.mValue = value;
         r.mTime = time.Get();
-        ++mEdits;
+        NoteEdit();
         h = c;
         return c;
     }
@@ -743,7 +771,7 @@ int VFCurve::KeyAppend(OzmTime time, OzmFloat value)
     if (!HasRoom(n) && !ResizeKeyBuffer(n + 1, false)) return -1;
     Slot(n) = VFCurveKeyRecord{time.Get(), VFCurveKeyAttrPool::GetDefault(), value};
     mKeyCount = n + 1;
-    ++mEdits;
+    NoteEdit();
     // The default record's count is shared by all threads: add to it in
     // batches rather than with one atomic operation per appended key.
     if (++mPendingDefaultRefs >= kDefaultRefBatch) FlushDefaultRefs();
@@ -1117,6 +1145,7 @@ void VFCurve::ClearCandidate()
 
 OzmFloat VFCurve::EvaluateCandidate(OzmTime time, int* hint)
 {
+    mReadSinceEdit = true;
     if (time.Get() == mCandidateTime) return mCandidateValue;
     OzmFloat value = Evaluate(time, hint);
     mCandidateTime = time.Get();

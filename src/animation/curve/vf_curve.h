@@ -391,6 +391,9 @@ private:
     void StoreAdjustedWeight(int i, int half, int slopeWord, OzmFloat weight);
     void RemoveOne(int i);
     void FlushDefaultRefs();
+    // Counts an edit of this curve and, when it was evaluated since its
+    // last edit, of the curves as a whole.
+    void NoteEdit();
 
     // Tangent helpers.
     OzmFloat Secant(int a, int b) const;
@@ -432,6 +435,9 @@ private:
     int mPendingDefaultRefs;
     OzmUInt64 mSerial;
     OzmUInt64 mEdits;
+    // Whether a value was evaluated from the curve since its last edit:
+    // only then can a cache hold an answer that the next edit changes.
+    mutable bool mReadSinceEdit = false;
 };
 
 VFCurve* VFCurveCreate();

@@ -140,6 +140,7 @@ double VFCurve::KeyFindExtrapolated(OzmTime time, int* hint)
 
 OzmFloat VFCurve::EvaluateIndex(double index) const
 {
+    mReadSinceEdit = true;
     int n = mKeyCount;
     if (n == 0) return mDefaultValue;
     if (n == 1) return Slot(0).mValue;
@@ -176,6 +177,7 @@ OzmFloat VFCurve::EvaluateIndex(double index) const
 
 OzmFloat VFCurve::Evaluate(OzmTime time, int* hint)
 {
+    mReadSinceEdit = true;
     int n = mKeyCount;
     if (n == 0) return mDefaultValue;
     OzmInt64 t = time.Get();
@@ -260,12 +262,14 @@ OzmFloat VFCurve::SegmentSlope(double x, bool left) const
 
 OzmFloat VFCurve::EvaluateLeftDerivative(OzmTime time, int* hint)
 {
+    mReadSinceEdit = true;
     if (mKeyCount < 2) return 0.0f;
     return SegmentSlope(KeyFind(time, hint), true);
 }
 
 OzmFloat VFCurve::EvaluateRightDerivative(OzmTime time, int* hint)
 {
+    mReadSinceEdit = true;
     if (mKeyCount < 2) return 0.0f;
     return SegmentSlope(KeyFind(time, hint), false);
 }

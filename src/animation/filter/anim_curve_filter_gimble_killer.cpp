@@ -483,9 +483,8 @@ bool VFCurveFilterGimbleKiller::Apply(VFCurveNode* node, bool)
         mStatus.SetCode(OzmStatus::eFailure, "CurveNode does not have 3 childs");
         return false;
     }
-    VFCurve* curves[3] = {VFRotationChildCurve(node, "X"), VFRotationChildCurve(node, "Y"),
-                          VFRotationChildCurve(node, "Z")};
-    if (node->GetLayerType() != VFCurveNode::eLayerRotation || !curves[0] || !curves[1] || !curves[2])
+    VFCurve* curves[3];
+    if (node->GetLayerType() != VFCurveNode::eLayerRotation || !VFRotationChildCurves(node, curves))
     {
         mStatus.SetCode(OzmStatus::eFailure, kNotRotation);
         return false;

@@ -402,37 +402,18 @@ bool VFCurveFilterUnroll::Apply(VFCurve** curves, int count)
 
 bool VFCurveFilterUnroll::Apply(VFCurveNode* node, bool)
 {
-    if (!node || node->GetLayerType() != VFCurveNode::eLayerRotation)
+    // The channels are taken by name, as the gimbal killer takes them.
+    VFCurve* curves[3];
+    if (!node || node->GetLayerType() != VFCurveNode::eLayerRotation || !VFRotationChildCurves(node, curves))
     {
         mStatus.SetCode(OzmStatus::eFailure, kLegacyRefusal);
         return false;
-    }
-    static const char* const kNames[3] = {"X", "Y", "Z"};
-    for (const char* name : kNames)
-    {
-        const int index = node->Find(name);
-        if (index >= 0 && !node->Get(index)->GetCurve())
-        {
-            mStatus.SetCode(OzmStatus::eFailure, kLegacyRefusal);
-            return false;
-        }
     }
     mRotationOrder = node->GetRotationOrder();
     if (node->GetCount() != 3)
     {
         mStatus.SetCode(OzmStatus::eFailure, kLegacyRefusal);
         return false;
-    }
-    // Channels by position; each must hold a curve.
-    VFCurve* curves[3];
-    for (int i = 0; i < 3; ++i)
-    {
-        curves[i] = node->Get(i)->GetCurve();
-        if (!curves[i])
-        {
-            mStatus.SetCode(OzmStatus::eFailure, kLegacyRefusal);
-            return false;
-        }
     }
     if (node->KeyCount(false) <= 0)
     {

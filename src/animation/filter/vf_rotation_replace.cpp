@@ -74,10 +74,16 @@ double VFRotationPathMeasure(const double* r, const double* v)
     return angle * angle / d2;
 }
 
-VFCurve* VFRotationChildCurve(VFCurveNode* node, const char* name)
+bool VFRotationChildCurves(VFCurveNode* node, VFCurve* curves[3])
 {
-    if (!node) return nullptr;
-    const int index = node->Find(name);
-    VFCurveNode* child = index >= 0 ? node->Get(index) : nullptr;
-    return child ? child->GetCurve() : nullptr;
+    if (!node) return false;
+    static const char* const kNames[3] = {"X", "Y", "Z"};
+    for (int c = 0; c < 3; ++c)
+    {
+        const int index = node->Find(kNames[c]);
+        VFCurveNode* child = index >= 0 ? node->Get(index) : nullptr;
+        curves[c] = child ? child->GetCurve() : nullptr;
+        if (!curves[c]) return false;
+    }
+    return true;
 }

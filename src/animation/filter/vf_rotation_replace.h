@@ -29,5 +29,6 @@ void VFRotationReplaceKeys(VFCurve** targets, VFCurve** sources, int count, int 
 // over their squared distance; 100 for triples that are (nearly) equal.
 double VFRotationPathMeasure(const double* r, const double* v);
 
-// The curve of a rotation node's child by name, or null.
-VFCurve* VFRotationChildCurve(VFCurveNode* node, const char* name);
+// The curves of a rotation node's children "X", "Y" and "Z", found by name
+// whatever their order; false when a child or its curve is missing.
+bool VFRotationChildCurves(VFCurveNode* node, VFCurve* curves[3]);

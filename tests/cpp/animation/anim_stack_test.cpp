@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "animation/anim_curve.h"
 #include "animation/anim_curve_node.h"
 #include "animation/anim_eval_classic.h"
 #include "animation/anim_layer.h"
@@ -255,6 +256,48 @@ TEST_F(AnimStackTest, EvaluationSeesAnimationChangedAfterAnEarlierQuery)
     EXPECT_EQ(node->GetChannelsCount(), channels + 1);
     EXPECT_EQ(node->EvaluateChannels(values, 8, t1), channels + 1);
     EXPECT_EQ(node->EvaluateChannels(values, channels, t1), channels + 1);
+}
+
+// Key edits are seen at once, and cost a new evaluation only to the answers
+// read from curves (and those composed from them).
+TEST_F(AnimStackTest, KeyEditsReEvaluateOnlyAnswersReadFromCurves)
+{
+    OzmNode* child = OzmNode::Create(mScene, "child");
+    mNode->AddChild(child);
+    Put(child->LclTranslation, OzmDouble3(1, 0, 0));
+    OzmNode* still = OzmNode::Create(mScene, "still");
+    mScene->GetRootNode()->AddChild(still);
+    OzmAnimCurve* curve = Animate(AddLayer("base"), mNode->LclTranslation, {10, 0, 0})->GetCurve(0);
+    OzmAnimCurve* unread = OzmAnimCurve::Create(mScene, "unread");
+    unread->KeyAdd(OzmTime(0));
+    OzmAnimEvaluator* evaluator = Evaluator();
+    auto serial = [evaluator](OzmNode* node) {
+        return evaluator->GetEvaluationState()->FindNodeRecord(node)->mSerial;
+    };
+    const OzmTime t(10 * kSecond.Get());
+    auto query = [&] {
+        for (OzmNode* node : {mNode, child, still}) evaluator->GetNodeGlobalTransform(node, t);
+    };
+    query();
+    const uint64_t before[3] = {serial(mNode), serial(child), serial(still)};
+    // Asking again, or editing a curve no answer was read from, evaluates
+    // nothing.
+    query();
+    unread->KeySetValue(0, 3.0f);
+    query();
+    EXPECT_EQ(serial(mNode), before[0]);
+    EXPECT_EQ(serial(child), before[1]);
+    EXPECT_EQ(serial(still), before[2]);
+
+    curve->KeyModifyBegin();
+    curve->KeySetValue(1, 30.0f);
+    curve->KeyModifyEnd();
+    EXPECT_NEAR(evaluator->GetNodeGlobalTransform(mNode, t).GetT()[0], 30.0, 1e-5);
+    EXPECT_NEAR(evaluator->GetNodeGlobalTransform(child, t).GetT()[0], 31.0, 1e-5);
+    EXPECT_NEAR(evaluator->GetNodeGlobalTransform(still, t).GetT()[0], 0.0, 1e-12);
+    EXPECT_NE(serial(mNode), before[0]);
+    EXPECT_NE(serial(child), before[1]);
+    EXPECT_EQ(serial(still), before[2]);
 }
 
 TEST_F(AnimStackTest, ValidateTimeClampsIntoTheCurrentStack)

@@ -493,12 +493,11 @@ TEST_F(RotationFilterTest, QuaternionNodesNeedFourCurves)
 struct LegacyCase
 {
     const char* mName;
-    int mChildren;           // children made: X, Y, Z, then "W"
-    bool mRenameX;           // "X" named "A"
+    const char* mChildren;  // one child per letter, named by it
     bool mNoCurveOnY;
     int mLayerType;
-    const char* mKiller;     // gimbal-flip filter's message
-    const char* mUnroll;     // unroll filter's message; null: filters
+    const char* mKiller;    // gimbal-flip filter's message; null: filters
+    const char* mUnroll;    // unroll filter's message; null: filters
 };
 
 class LegacyRotationRefusal : public ::testing::TestWithParam<LegacyCase>
@@ -507,25 +506,37 @@ protected:
     void SetUp() override { VFCurvePoolsInit(); }
 };
 
+// Both filters take the channels by name and refuse the same nodes: a
+// node whose children are not exactly "X", "Y" and "Z", each with a curve.
 TEST_P(LegacyRotationRefusal, ReportsTheFilterMessage)
 {
     const LegacyCase& c = GetParam();
-    VFCurveNode* node = VFCurveNode::Create("R", "R", "Lcl Rotation", c.mLayerType, 0);
-    const char* names[4] = {c.mRenameX ? "A" : "X", "Y", "Z", "W"};
-    for (int i = 0; i < c.mChildren; ++i)
-    {
-        VFCurveNode* leaf = VFCurveNode::Create(names[i], names[i], "Number", 0, 0);
-        if (!(i == 1 && c.mNoCurveOnY))
+    auto build = [&c] {
+        VFCurveNode* node = VFCurveNode::Create("R", "R", "Lcl Rotation", c.mLayerType, 0);
+        for (const char* p = c.mChildren; *p; ++p)
         {
-            VFCurve* curve = VFCurveCreate();
-            curve->KeyInsert(OzmTime(0));
-            leaf->SetCurve(curve, true);
+            const char name[2] = {*p, 0};
+            VFCurveNode* leaf = VFCurveNode::Create(name, name, "Number", 0, 0);
+            if (!(*p == 'Y' && c.mNoCurveOnY))
+            {
+                VFCurve* curve = VFCurveCreate();
+                curve->KeyInsert(OzmTime(0));
+                curve->KeyInsert(OzmTime(OzmTime::kTicksPerSecond));
+                leaf->SetCurve(curve, true);
+            }
+            node->Add(leaf);
         }
-        node->Add(leaf);
-    }
+        return node;
+    };
+    VFCurveNode* node = build();
     VFCurveFilterGimbleKiller killer;
-    EXPECT_FALSE(killer.Apply(node, true));
-    EXPECT_STREQ(killer.GetStatus().GetErrorString(), c.mKiller);
+    EXPECT_EQ(killer.Apply(node, true), c.mKiller == nullptr);
+    if (c.mKiller)
+    {
+        EXPECT_STREQ(killer.GetStatus().GetErrorString(), c.mKiller);
+    }
+    delete node;
+    node = build();
     VFCurveFilterUnroll unroll;
     EXPECT_EQ(unroll.Apply(node, true), c.mUnroll == nullptr);
     if (c.mUnroll)
@@ -535,14 +546,20 @@ TEST_P(LegacyRotationRefusal, ReportsTheFilterMessage)
     delete node;
 }
 
+constexpr const char* kUnrollRefusal = "Works only on rotation CurveNodes";
+
 INSTANTIATE_TEST_SUITE_P(
     Nodes, LegacyRotationRefusal,
-    ::testing::Values(
-        LegacyCase{"TwoChildren", 2, false, false, 2, "CurveNode does not have 3 childs",
-                   "Works only on rotation CurveNodes"},
-        LegacyCase{"NotRotation", 3, false, false, 0, "Not a Rotation node", "Works only on rotation CurveNodes"},
-        LegacyCase{"NoXChild", 3, true, false, 2, "Not a Rotation node", nullptr},
-        LegacyCase{"NoCurveOnY", 3, false, true, 2, "Not a Rotation node", "Works only on rotation CurveNodes"}),
+    ::testing::Values(LegacyCase{"TwoChildren", "XY", false, 2, "CurveNode does not have 3 childs", kUnrollRefusal},
+                      LegacyCase{"FourChildren", "XYZW", false, 2, "CurveNode does not have 3 childs",
+                                 kUnrollRefusal},
+                      LegacyCase{"NotRotation", "XYZ", false, 0, "Not a Rotation node", kUnrollRefusal},
+                      LegacyCase{"NoXChild", "AYZ", false, 2, "Not a Rotation node", kUnrollRefusal},
+                      LegacyCase{"NoZChild", "XYW", false, 2, "Not a Rotation node", kUnrollRefusal},
+                      LegacyCase{"XTwiceNoZ", "XXY", false, 2, "Not a Rotation node", kUnrollRefusal},
+                      LegacyCase{"NoCurveOnY", "XYZ", true, 2, "Not a Rotation node", kUnrollRefusal},
+                      LegacyCase{"XYZ", "XYZ", false, 2, nullptr, nullptr},
+                      LegacyCase{"ZXYByName", "ZXY", false, 2, nullptr, nullptr}),
     [](const ::testing::TestParamInfo<LegacyCase>& caseInfo) { return std::string(caseInfo.param.mName); });
 
 TEST_F(RotationFilterTest, LegacyCurveFormsNeedThreeCurves)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <set>
 #include <thread>
 #include <vector>
@@ -46,7 +48,7 @@ TEST_F(VFCurveStorage, RoomGrowsByBlocksAndTableSteps)
         int room;
         int capacity;
         int lastBlock;
-    } rows[] = {{1, 1344, 0}, {43, 1344, 1}, {1345, 2688, 32}};
+    } rows[] = {{1, 1344, 0}, {43, 1344, 1}, {1345, 2688, 32}, {2689, 4032, 64}, {4033, 5376, 96}, {5377, 6720, 128}};
     VFCurve curve;
     for (const auto& r : rows)
     {
@@ -56,6 +58,67 @@ TEST_F(VFCurveStorage, RoomGrowsByBlocksAndTableSteps)
         EXPECT_NE(curve.KeyGetRecord(r.room - 1), nullptr);
         EXPECT_EQ(curve.KeyGetRecord((r.lastBlock + 1) * VFCurve::kKeysPerBlock), nullptr);
         EXPECT_EQ(curve.KeyGetCount(), 0);
+    }
+}
+
+// Hooks that note the size of every request, as a user's hooks see them.
+class RequestSizes
+{
+public:
+    RequestSizes() : mSaved(OzmGetMemoryHooks())
+    {
+        sCount = 0;
+        OzmSetMemoryHooks({&std::free, &Malloc, &Calloc, &Realloc});
+    }
+    ~RequestSizes() { OzmSetMemoryHooks(mSaved); }
+    static int Count(size_t size) { return int(std::count(sSizes, sSizes + sCount, size)); }
+
+private:
+    static void Note(size_t size)
+    {
+        if (sCount < kMax) sSizes[sCount++] = size;
+    }
+    static void* Malloc(size_t size) { return Note(size), std::malloc(size); }
+    static void* Calloc(size_t count, size_t size) { return Note(count * size), std::calloc(count, size); }
+    static void* Realloc(void* block, size_t size) { return Note(size), std::realloc(block, size); }
+    static constexpr int kMax = 256;
+    static inline size_t sSizes[kMax];
+    static inline int sCount;
+    OzmMemoryHooks mSaved;
+};
+
+TEST_F(VFCurveStorage, TableTakesOnlyTheStepsTheRoomNeeds)
+{
+    // Room for 2689 keys is three steps of 1344: a 768-byte table, not a
+    // doubled 1024-byte one.
+    VFCurve* curve = VFCurveCreate();
+    curve->ResizeKeyBuffer(1345, false);
+    {
+        RequestSizes sizes;
+        curve->ResizeKeyBuffer(2689, false);
+        EXPECT_EQ(RequestSizes::Count(768), 1);
+    }
+    EXPECT_EQ(curve->GetKeyCapacity(), 4032);
+    delete curve;
+
+    // Keys added one at a time grow the table the same way, and the keys
+    // already stored survive each growth.
+    VFCurve appended;
+    for (int i = 0; i < 2689; ++i) ASSERT_EQ(appended.KeyAppend(OzmTime(i), OzmFloat(i)), i);
+    EXPECT_EQ(appended.GetKeyCapacity(), 4032);
+    VFCurve added;
+    VFCurveKey key;
+    for (int i = 2688; i >= 0; --i)
+    {
+        key.mValue = OzmFloat(i);
+        ASSERT_EQ(added.KeyAdd(OzmTime(i), key), 0);
+    }
+    EXPECT_EQ(added.GetKeyCapacity(), 4032);
+    for (int i : {0, 41, 42, 1343, 1344, 2687, 2688})
+    {
+        EXPECT_EQ(appended.KeyGetValue(i), OzmFloat(i)) << i;
+        EXPECT_EQ(added.KeyGetValue(i), OzmFloat(i)) << i;
+        EXPECT_EQ(added.KeyGetTime(i).Get(), i) << i;
     }
 }
 
