@@ -315,7 +315,5 @@ void OzmStartupDestroyPools()
 
 OzmManagerService* OzmStartupCreateIOPluginRegistry(OzmManager*)
 {
-    OzmIOPluginRegistry* registry = new OzmIOPluginRegistry();
-    registry->RegisterBuiltIns();
-    return registry;
+    return new OzmIOPluginRegistry();
 }

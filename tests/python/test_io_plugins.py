@@ -151,8 +151,6 @@ def test_lookups_outside_the_table_answer_none(registry):
         assert registry.ReaderIsGenuine(index) is False
     assert registry.DetectReaderFileFormat("no_dot_here") == (False, -1)
     assert registry.DetectReaderFileFormat("folder.v2/scene") == (False, -1)
-    bare = OzmIOPluginRegistry()
-    assert bare.GetNativeReaderFormat() == -1 and bare.GetNativeWriterFormat() == -1
 
 
 def test_missing_library_registers_nothing(registry, tmp_path):
@@ -162,14 +160,32 @@ def test_missing_library_registers_nothing(registry, tmp_path):
     assert registry.GetReaderFormatCount() == count
 
 
+def formats(registry):
+    """Everything a registry tells of its formats, id by id."""
+    readers = [(registry.GetReaderFormatExtension(i), registry.GetReaderFormatDescription(i),
+                registry.ReaderIsOZM(i), registry.ReaderIsGenuine(i)) for i in range(registry.GetReaderFormatCount())]
+    writers = [(registry.GetWriterFormatExtension(i), registry.GetWriterFormatDescription(i),
+                registry.WriterIsOZM(i), registry.WriterIsGenuine(i)) for i in range(registry.GetWriterFormatCount())]
+    return readers, writers, registry.GetNativeReaderFormat(), registry.GetNativeWriterFormat()
+
+
+def test_registry_of_its_own_holds_the_built_ins_as_a_manager_s_does(registry):
+    own = OzmIOPluginRegistry()
+    assert formats(own) == formats(registry)
+    assert own.GetReaderFormatCount() > 0 and own.ReaderIsGenuine(0)
+    assert (own.GetNativeReaderFormat(), own.GetNativeWriterFormat()) == (0, 0)
+    assert own.FindReaderIDByExtension("OZM") == 0
+
+
 def test_registries_of_their_own_and_copies(manager):
     own = OzmIOPluginRegistry()
-    assert own.GetReaderFormatCount() == 0  # the built-ins belong to a manager's registry
+    built_in = own.GetReaderFormatCount()
     own.RegisterReader(lambda m, s, i: None, ["one", "two"], ["One", "Two"])
     copy = OzmIOPluginRegistry(own)
     del own
-    assert [copy.GetReaderFormatExtension(i) for i in range(copy.GetReaderFormatCount())] == ["one", "two"]
-    assert copy.GetReaderFormatDescription(1) == "Two"
+    assert [copy.GetReaderFormatExtension(i) for i in range(built_in, copy.GetReaderFormatCount())] == ["one", "two"]
+    assert copy.GetReaderFormatDescription(built_in + 1) == "Two"
+    assert not copy.ReaderIsGenuine(built_in) and copy.ReaderIsGenuine(0)
 
 
 def test_manager_registry_goes_with_its_manager():
