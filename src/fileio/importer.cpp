@@ -189,9 +189,16 @@ bool OzmImporter::Open()
     mReader->GetStatistics(&mStatistics);
     mReader->GetVersion(mMajor, mMinor, mRevision);
     if (!IsOZM()) return true;
-    if (mMajor > 7)
+    int major = 0, minor = 0, revision = 0;
+    GetFileVersion(major, minor, revision);
+    // The version-7 reader opens older files too, but reads nothing of
+    // them: they are refused until their readers exist.
+    // Seam(OzmReaderOzm5): version-5 files are read
+    // Seam(OzmReaderOzm6): version-6 files are read
+    const bool olderFile = major >= 1 && major <= 6;
+    if (mMajor > 7 || olderFile)
     {
-        mStatus.SetCode(OzmStatus::eInvalidFileVersion, "OZM File version %d is not supported in this product", mMajor);
+        mStatus.SetCode(OzmStatus::eInvalidFileVersion, "OZM File version %d is not supported in this product", major);
         ReleaseReader();
         return false;
     }
