@@ -26,6 +26,7 @@
 #include "fileio/io_base.h"
 #include "fileio/io_plugin_registry.h"
 #include "fileio/io_settings.h"
+#include "fileio/io_worker.h"
 #include "geometry/blend_shape.h"
 #include "geometry/cluster.h"
 #include "geometry/deformer.h"
@@ -316,4 +317,14 @@ void OzmStartupDestroyPools()
 OzmManagerService* OzmStartupCreateIOPluginRegistry(OzmManager*)
 {
     return new OzmIOPluginRegistry();
+}
+
+void OzmStartupFinishWorkFor(OzmManager* manager)
+{
+    OzmIOWorker::FinishJobsFor(manager);
+}
+
+void OzmStartupFinishWorkOf(OzmObject* object)
+{
+    OzmIOWorker::FinishJobsOf(object);
 }

@@ -42,6 +42,8 @@ OzmImporter::~OzmImporter()
 {
     // Destroy has already torn the importer down and cleared the flag.
     if (!GetObjectFlags(eInitialized)) return;
+    // A running import still registers objects with the manager.
+    mWorker.Reset();
     OzmManagerForgetObject(GetManager(), this);
     SetObjectFlags(eInitialized, false);
     TearDown(false);
@@ -246,8 +248,18 @@ bool OzmImporter::GetStatistics(OzmStatistics* statistics) const
     return true;
 }
 
+bool OzmImporter::RefuseWhileImporting()
+{
+    if (!mWorker.IsRunning()) return false;
+    // The status is guarded: the running import may write it meanwhile.
+    mStatus.SetCode(OzmStatus::eFailure, "An import is already running");
+    return true;
+}
+
 bool OzmImporter::GetImportOptions(EStreamOptionsGeneration mode)
 {
+    // The running import uses the reader.
+    if (RefuseWhileImporting()) return false;
     if (!mReader && !Open()) return false;
     if (!mReader->GetReadOptions(mode == eParseFile))
     {
@@ -373,14 +385,14 @@ bool OzmImporter::RunImport(void* importer, OzmDocument* document)
 
 bool OzmImporter::Import(OzmDocument* document, bool nonBlocking)
 {
+    // One import at a time: the running one keeps the reader and the
+    // document.
+    if (RefuseWhileImporting()) return false;
     if (!nonBlocking) return ImportBlocking(document);
-    // A second import while one runs is refused; the running one owns the
-    // status.
-    if (mWorker.IsRunning()) return false;
     // A poll right after the start sees this import's progress.
     mProgress.Reset();
     mStatus.Clear();
-    if (mWorker.Start(&OzmImporter::RunImport, this, document)) return true;
+    if (mWorker.Start(&OzmImporter::RunImport, this, document, GetManager())) return true;
     mStatus.SetCode(OzmStatus::eFailure);
     return false;
 }

@@ -237,6 +237,31 @@ def test_non_blocking_export_and_import(manager, tmp_path):
         other.Destroy()
 
 
+@pytest.mark.parametrize("ending", ["exporter", "manager"])
+def test_ending_the_exporter_or_manager_waits_for_a_running_export(tmp_path, ending):
+    manager = ozm.OzmManager.Create()
+    scene = build_scene(manager)
+    for i in range(2000):
+        scene.GetRootNode().AddChild(OzmNode.Create(scene, f"extra{i}"))
+    children = scene.GetRootNode().GetChildCount()
+    path = tmp_path / "running.ozm"
+    exporter = OzmExporter.Create(manager, "")
+    assert exporter.Initialize(str(path), 1)
+    assert exporter.Export(scene, True)
+    if ending == "exporter":
+        exporter.Destroy()
+        manager.Destroy()
+    else:
+        manager.Destroy()
+    # The export ended before its objects did: the file is whole.
+    loaded_manager, loaded, ok, status = load(path)
+    try:
+        assert ok, status.GetErrorString()
+        assert loaded.GetRootNode().GetChildCount() == children
+    finally:
+        loaded_manager.Destroy()
+
+
 def test_cut_file_never_imports(manager, tmp_path):
     saved = build_scene(manager)
     path = tmp_path / "scene.ozm"
