@@ -26,6 +26,7 @@
 #include "fileio/io_base.h"
 #include "fileio/io_plugin_registry.h"
 #include "fileio/io_settings.h"
+#include "fileio/io_worker.h"
 #include "geometry/blend_shape.h"
 #include "geometry/cluster.h"
 #include "geometry/deformer.h"
@@ -315,7 +316,15 @@ void OzmStartupDestroyPools()
 
 OzmManagerService* OzmStartupCreateIOPluginRegistry(OzmManager*)
 {
-    OzmIOPluginRegistry* registry = new OzmIOPluginRegistry();
-    registry->RegisterBuiltIns();
-    return registry;
+    return new OzmIOPluginRegistry();
+}
+
+void OzmStartupFinishWorkFor(OzmManager* manager)
+{
+    OzmIOWorker::FinishJobsFor(manager);
+}
+
+void OzmStartupFinishWorkOf(OzmObject* object)
+{
+    OzmIOWorker::FinishJobsOf(object);
 }

@@ -100,8 +100,18 @@ const char* const* OzmExporter::GetCurrentWritableVersions() const
     return registry ? registry->GetWritableVersions(mFileFormat) : nullptr;
 }
 
+bool OzmExporter::RefuseWhileExporting()
+{
+    if (!mWorker.IsRunning()) return false;
+    // The status is guarded: the running export may write it meanwhile.
+    mStatus.SetCode(OzmStatus::eFailure, "An export is already running");
+    return true;
+}
+
 bool OzmExporter::SetFileExportVersion(const OzmString& version, int renamingMode)
 {
+    // The running export uses the writer.
+    if (RefuseWhileExporting()) return false;
     mExportVersion = version;
     mRenamingMode = renamingMode;
     if (!mWriter) return true;
@@ -153,6 +163,7 @@ bool OzmExporter::CreateWriter()
 
 bool OzmExporter::GetExportOptions()
 {
+    if (RefuseWhileExporting()) return false;
     if (!CreateWriter())
     {
         mStatus.SetCode(OzmStatus::eFailure, "File not created");
@@ -222,11 +233,13 @@ bool OzmExporter::RunExport(void* exporter, OzmDocument* document)
 bool OzmExporter::Export(OzmDocument* document, bool nonBlocking)
 {
     // A second export while one runs is refused and leaves it alone.
-    if (mWorker.IsRunning()) return false;
+    if (RefuseWhileExporting()) return false;
     mProgress.Reset();
     if (!nonBlocking) return ExportBlocking(document);
     mStatus.Clear();
-    return mWorker.Start(&OzmExporter::RunExport, this, document);
+    if (mWorker.Start(&OzmExporter::RunExport, this, document, GetManager())) return true;
+    mStatus.SetCode(OzmStatus::eFailure);
+    return false;
 }
 
 bool OzmExporter::IsExporting(bool& result)

@@ -60,7 +60,10 @@ public:
     void TCSetDefinition(int definition);
     bool GetExportOptions();
 
-    // The file takes its place only when the whole write succeeded.
+    // The file takes its place only when the whole write succeeded. While
+    // a non-blocking export runs, another Export (and GetExportOptions,
+    // SetFileExportVersion) is refused with a status text; Initialize,
+    // Destroy and the manager's end wait for it.
     bool Export(OzmDocument* document, bool nonBlocking = false);
     // True while a non-blocking export runs, result untouched; the first
     // call after it ended joins the worker and stores its result in result;
@@ -79,6 +82,8 @@ protected:
 
 private:
     static bool RunExport(void* exporter, OzmDocument* document);
+    // True, with the status saying why, while a non-blocking export runs.
+    bool RefuseWhileExporting();
 
     void Reset();
     void ReleaseWriter();

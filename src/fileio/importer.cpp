@@ -42,6 +42,8 @@ OzmImporter::~OzmImporter()
 {
     // Destroy has already torn the importer down and cleared the flag.
     if (!GetObjectFlags(eInitialized)) return;
+    // A running import still registers objects with the manager.
+    mWorker.Reset();
     OzmManagerForgetObject(GetManager(), this);
     SetObjectFlags(eInitialized, false);
     TearDown(false);
@@ -189,9 +191,16 @@ bool OzmImporter::Open()
     mReader->GetStatistics(&mStatistics);
     mReader->GetVersion(mMajor, mMinor, mRevision);
     if (!IsOZM()) return true;
-    if (mMajor > 7)
+    int major = 0, minor = 0, revision = 0;
+    GetFileVersion(major, minor, revision);
+    // The version-7 reader opens older files too, but reads nothing of
+    // them: they are refused until their readers exist.
+    // Seam(OzmReaderOzm5): version-5 files are read
+    // Seam(OzmReaderOzm6): version-6 files are read
+    const bool olderFile = major >= 1 && major <= 6;
+    if (mMajor > 7 || olderFile)
     {
-        mStatus.SetCode(OzmStatus::eInvalidFileVersion, "OZM File version %d is not supported in this product", mMajor);
+        mStatus.SetCode(OzmStatus::eInvalidFileVersion, "OZM File version %d is not supported in this product", major);
         ReleaseReader();
         return false;
     }
@@ -239,8 +248,18 @@ bool OzmImporter::GetStatistics(OzmStatistics* statistics) const
     return true;
 }
 
+bool OzmImporter::RefuseWhileImporting()
+{
+    if (!mWorker.IsRunning()) return false;
+    // The status is guarded: the running import may write it meanwhile.
+    mStatus.SetCode(OzmStatus::eFailure, "An import is already running");
+    return true;
+}
+
 bool OzmImporter::GetImportOptions(EStreamOptionsGeneration mode)
 {
+    // The running import uses the reader.
+    if (RefuseWhileImporting()) return false;
     if (!mReader && !Open()) return false;
     if (!mReader->GetReadOptions(mode == eParseFile))
     {
@@ -366,14 +385,14 @@ bool OzmImporter::RunImport(void* importer, OzmDocument* document)
 
 bool OzmImporter::Import(OzmDocument* document, bool nonBlocking)
 {
+    // One import at a time: the running one keeps the reader and the
+    // document.
+    if (RefuseWhileImporting()) return false;
     if (!nonBlocking) return ImportBlocking(document);
-    // A second import while one runs is refused; the running one owns the
-    // status.
-    if (mWorker.IsRunning()) return false;
     // A poll right after the start sees this import's progress.
     mProgress.Reset();
     mStatus.Clear();
-    if (mWorker.Start(&OzmImporter::RunImport, this, document)) return true;
+    if (mWorker.Start(&OzmImporter::RunImport, this, document, GetManager())) return true;
     mStatus.SetCode(OzmStatus::eFailure);
     return false;
 }

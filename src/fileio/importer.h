@@ -93,7 +93,9 @@ public:
 
     // With nonBlocking, starts the import on a worker thread and answers
     // whether it started; the caller polls IsImporting and must leave the
-    // importer, the document and the manager alone meanwhile.
+    // importer, the document and the manager alone meanwhile. While one
+    // runs, another Import (and GetImportOptions) is refused with a status
+    // text; Initialize, Destroy and the manager's end wait for it.
     bool Import(OzmDocument* document, bool nonBlocking = false);
     // True while a non-blocking import runs, result untouched; the first
     // call after it ended joins the worker and stores its result in result;
@@ -116,6 +118,8 @@ protected:
 
 private:
     static bool RunImport(void* importer, OzmDocument* document);
+    // True, with the status saying why, while a non-blocking import runs.
+    bool RefuseWhileImporting();
 
     void Reset();
     void ReleaseReader();

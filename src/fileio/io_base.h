@@ -4,6 +4,7 @@
 // settings (given by the caller, or made and owned when none are given).
 // These objects are never saved into files.
 
+#include "base/ozm_mutex.h"
 #include "base/ozm_string.h"
 #include "objects/object.h"
 #include "objects/status.h"
@@ -37,9 +38,12 @@ public:
     void SetIOSettings(OzmIOSettings* settings) { SetIOSettings(settings, true); }
 
 protected:
-    OzmIOBase(OzmManager* manager, const char* name) : OzmObject(manager, name) {}
+    OzmIOBase(OzmManager* manager, const char* name) : OzmObject(manager, name) { mStatus.SetGuard(&mStatusGuard); }
     bool OwnsSettingsStill() const;
 
+    // The worker of a non-blocking import or export writes the status
+    // while the caller may read it or be refused into it.
+    OzmMutex mStatusGuard;
     OzmStatus mStatus;
     OzmString mFileName;
     OzmIOSettings* mIOSettings = nullptr;

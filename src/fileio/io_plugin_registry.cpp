@@ -97,7 +97,10 @@ OzmWriter* OzmIOFormatFactory::CreateWriter(OzmManager&, OzmExporter*, int, int)
     return nullptr;
 }
 
-OzmIOPluginRegistry::OzmIOPluginRegistry() {}
+OzmIOPluginRegistry::OzmIOPluginRegistry()
+{
+    RegisterBuiltIns();
+}
 
 void OzmIOPluginRegistry::RegisterBuiltIns()
 {

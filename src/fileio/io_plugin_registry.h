@@ -65,8 +65,8 @@ void OzmSetIOPluginRegistryDestroyedHook(OzmIOPluginRegistryDestroyedHook hook);
 class OzmIOPluginRegistry : public OzmManagerService
 {
 public:
-    // Empty tables, no native formats. The built-in formats are registered
-    // here, marked genuine, once they exist.
+    // The built-in formats, marked genuine, exactly as a manager's registry
+    // has them; their first reader and writer are the native formats.
     OzmIOPluginRegistry();
     // The same entries in the same order, with the same native formats.
     OzmIOPluginRegistry(const OzmIOPluginRegistry& other);
@@ -80,11 +80,6 @@ public:
     }
 
     // ---- Registration ----------------------------------------------------
-    // The formats the SDK itself reads and writes, marked genuine; their
-    // first reader and writer become the native formats. The manager's
-    // registry is made with them; a registry made on its own starts empty.
-    void RegisterBuiltIns();
-
 
     // One entry per extension the info callback gives, appended, or with
     // replace put in place of the entry that has that extension (ignoring
@@ -154,6 +149,9 @@ private:
     struct Source;
     struct Entry;
     typedef OzmArray<Entry*> Table;
+
+    // The formats the SDK itself reads and writes, once, by the constructor.
+    void RegisterBuiltIns();
 
     // One registering call over a table; see RegisterReader.
     bool Register(Table& table, bool writers, OzmReaderCreateFunc createReader, OzmWriterCreateFunc createWriter,

@@ -81,6 +81,8 @@ OzmManager::OzmManager()
 
 OzmManager::~OzmManager()
 {
+    // Imports and exports still running on other threads use the objects.
+    OzmStartupFinishWorkFor(this);
     UnloadPlugins();
 
     // A script's clean-up, run as its objects go, may make further objects:

@@ -148,11 +148,14 @@ public:
 
     // ---- Plug-ins --------------------------------------------------------
 
-    // Loads the library at path. True unless every plug-in it registered
-    // failed to initialise; the container is kept either way.
+    // Loads the library at path. False when it cannot be loaded or every
+    // plug-in it registered failed to initialise; a library without the
+    // registration entry point registers nothing and answers true. The
+    // container is kept either way.
     bool LoadPlugin(const char* path);
     // Loads every library in folder whose extension is exactly extension
-    // ("so" when null). Same answer as LoadPlugin.
+    // ("so" when null). False only when libraries were found and none of
+    // them loaded, or every plug-in they registered failed to initialise.
     bool LoadPluginsDirectory(const char* folder, const char* extension = nullptr);
     // Unloads and drops every container; true.
     bool UnloadPlugins();

@@ -11,6 +11,7 @@
 #include "objects/peripheral.h"
 #include "objects/property_connection_point.h"
 #include "objects/property_table.h"
+#include "objects/startup.h"
 
 OzmClassId OzmObject::ClassId;
 
@@ -122,6 +123,8 @@ OzmObject* OzmObject::Allocate(OzmManager* manager, const char* name, const OzmO
 
 void OzmObject::Destroy(bool recursive)
 {
+    // An import or export still running on another thread uses the object.
+    OzmStartupFinishWorkOf(this);
     OzmManagerForgetObject(mManager, this);
     // No property of this object asks it anything from here on, and a
     // recursive teardown that meets it again (a cycle) leaves it alone.

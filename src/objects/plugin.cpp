@@ -161,7 +161,7 @@ bool OzmFolderPluginContainer::SpecificLoad(OzmPluginData&)
     OzmFolder folder;
     if (mFolder.IsEmpty() || !folder.Open(mFolder.Buffer())) return true;
     bool found = false;
-    bool registered = false;
+    bool loaded = false;
     do {
         if (folder.GetEntryType() != OzmFolder::eRegularEntry) continue;
         if (!(mExtension == folder.GetEntryExtension())) continue;
@@ -171,19 +171,15 @@ bool OzmFolderPluginContainer::SpecificLoad(OzmPluginData&)
         path += folder.GetEntryName();
         OzmModule module = OzmLoadModule(path.Buffer());
         if (!module) continue;
+        loaded = true;
         if (RunRegistration(module))
-        {
             mModules.Add(module);
-            registered = true;
-        }
         else
-        {
             // Not a plug-in: nothing keeps it, so it is not kept loaded.
             OzmFreeModule(module);
-        }
     } while (folder.Next());
     folder.Close();
-    return registered || !found;
+    return loaded || !found;
 }
 
 void OzmFolderPluginContainer::SpecificUnload(OzmPluginData&)
@@ -209,7 +205,11 @@ bool OzmFilePluginContainer::SpecificLoad(OzmPluginData&)
 {
     if (mModule) return false;
     mModule = OzmLoadModule(mPath.Buffer());
-    return mModule && RunRegistration(mModule);
+    if (!mModule) return false;
+    // A library without the entry point registers nothing, which is no
+    // failure: it is kept loaded until the unload.
+    RunRegistration(mModule);
+    return true;
 }
 
 void OzmFilePluginContainer::SpecificUnload(OzmPluginData&)

@@ -121,8 +121,9 @@ public:
 
 protected:
     OzmPluginContainer() = default;
-    // False when libraries were found and none of them could be loaded and
-    // registered (Load then answers eAllFailed).
+    // False when libraries were found and none of them could be loaded
+    // (Load then answers eAllFailed). A library that loads but lacks the
+    // registration entry point registers nothing and is no failure.
     virtual bool SpecificLoad(OzmPluginData& data) = 0;
     virtual void SpecificUnload(OzmPluginData& data) = 0;
 

@@ -8,6 +8,7 @@
 
 class OzmManager;
 class OzmManagerService;
+class OzmObject;
 
 // First manager of the process, before the symbol pool: the process-wide
 // pools of the higher subsystems.
@@ -27,3 +28,11 @@ void OzmStartupEnterFileClasses(OzmFileClassMap* fileClasses);
 // Last manager: undoes the steps, empties the class set and makes the
 // built-in slots invalid.
 void OzmStartupUnregisterClasses();
+
+// First thing at a manager's end: waits for the work that other threads
+// still do for it (non-blocking imports and exports), which uses its objects.
+void OzmStartupFinishWorkFor(OzmManager* manager);
+// First thing in an object's Destroy: waits for the work that other threads
+// still do with it (a non-blocking import or export that it runs or that
+// reads into it or writes it). Cheap while no such work runs.
+void OzmStartupFinishWorkOf(OzmObject* object);

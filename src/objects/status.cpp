@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/hook_new.h"
+#include "base/ozm_mutex.h"
 
 namespace {
 
@@ -23,9 +24,31 @@ const char* const kCodeTexts[] = {
 
 }  // namespace
 
-OzmStatus::OzmStatus(const OzmStatus& other)
-    : mCode(other.mCode), mErrorString(other.mErrorString), mKeepHistory(other.mKeepHistory)
+// Holds a status's guard, when it has one, for one operation.
+class OzmStatus::Lock
 {
+public:
+    explicit Lock(OzmMutex* guard) : mGuard(guard)
+    {
+        if (mGuard) mGuard->Acquire();
+    }
+    ~Lock()
+    {
+        if (mGuard) mGuard->Release();
+    }
+
+private:
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+    OzmMutex* mGuard;
+};
+
+OzmStatus::OzmStatus(const OzmStatus& other) : mCode(eSuccess), mKeepHistory(false)
+{
+    Lock lock(other.mGuard);
+    mCode = other.mCode;
+    mErrorString = other.mErrorString;
+    mKeepHistory = other.mKeepHistory;
     // No destructor runs when a constructor throws: free the entries copied so far.
     try
     {
@@ -41,6 +64,10 @@ OzmStatus::OzmStatus(const OzmStatus& other)
 OzmStatus& OzmStatus::operator=(const OzmStatus& other)
 {
     if (this == &other) return *this;
+    // A guarded status is copied under its guard first, so that no thread
+    // holds two guards at once.
+    if (other.mGuard) return *this = OzmStatus(other);
+    Lock lock(mGuard);
     mCode = other.mCode;
     mErrorString = other.mErrorString;
     mKeepHistory = other.mKeepHistory;
@@ -51,6 +78,7 @@ OzmStatus& OzmStatus::operator=(const OzmStatus& other)
 
 void OzmStatus::Clear()
 {
+    Lock lock(mGuard);
     mCode = eSuccess;
     mErrorString.Clear();
     ClearHistory();
@@ -58,6 +86,7 @@ void OzmStatus::Clear()
 
 void OzmStatus::SetCode(EStatusCode code)
 {
+    Lock lock(mGuard);
     if (!mKeepHistory) Clear();
     if (code >= 1 && code <= 8) SetText(code, kCodeTexts[code]);
 }
@@ -86,6 +115,7 @@ void OzmStatus::SetCodeV(EStatusCode code, const char* format, va_list arguments
 
 void OzmStatus::SetText(EStatusCode code, const char* text)
 {
+    Lock lock(mGuard);
     mCode = code;
     mErrorString.Copy(text, kMaxErrorLength);
     if (!mKeepHistory) return;
@@ -106,6 +136,7 @@ void OzmStatus::SetText(EStatusCode code, const char* text)
 
 bool OzmStatus::KeepHistory(bool keep)
 {
+    Lock lock(mGuard);
     bool previous = mKeepHistory;
     mKeepHistory = keep;
     if (!keep) ClearHistory();
@@ -114,6 +145,12 @@ bool OzmStatus::KeepHistory(bool keep)
 
 void OzmStatus::Merge(const OzmStatus& other)
 {
+    if (other.mGuard)
+    {
+        Merge(OzmStatus(other));
+        return;
+    }
+    Lock lock(mGuard);
     if (mCode == eSuccess)
     {
         mCode = other.mCode;

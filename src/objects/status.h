@@ -9,6 +9,8 @@
 #include "base/ozm_array.h"
 #include "base/ozm_string.h"
 
+class OzmMutex;
+
 class OzmStatus
 {
 public:
@@ -31,6 +33,7 @@ public:
     OzmStatus() : mCode(eSuccess), mKeepHistory(false) {}
     // That code with an empty text.
     OzmStatus(EStatusCode code) : mCode(code), mKeepHistory(false) {}
+    // A copy has no guard of its own.
     OzmStatus(const OzmStatus& other);
     OzmStatus& operator=(const OzmStatus& other);
     ~OzmStatus() { Clear(); }
@@ -68,7 +71,16 @@ public:
     // are any).
     void Merge(const OzmStatus& other);
 
+    // A status that two threads reach (an importer's, while its worker
+    // reads into it) is locked with guard around every change and copy.
+    // The guard must outlive the status; null leaves it unlocked. The
+    // texts GetErrorString and GetHistory hand out are not covered: copy
+    // the status to read them while another thread may write it.
+    void SetGuard(OzmMutex* guard) { mGuard = guard; }
+
 private:
+    class Lock;
+
     void SetCodeV(EStatusCode code, const char* format, va_list arguments) __attribute__((format(printf, 3, 0)));
     void SetText(EStatusCode code, const char* text);
     void ClearHistory();
@@ -78,6 +90,7 @@ private:
     OzmString mErrorString;
     bool mKeepHistory;
     OzmArray<OzmString*> mHistory;
+    OzmMutex* mGuard = nullptr;
 };
 
 template <class>

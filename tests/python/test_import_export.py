@@ -238,6 +238,31 @@ def test_non_blocking_export_and_import(manager, tmp_path):
         other.Destroy()
 
 
+@pytest.mark.parametrize("ending", ["exporter", "manager"])
+def test_ending_the_exporter_or_manager_waits_for_a_running_export(tmp_path, ending):
+    manager = ozm.OzmManager.Create()
+    scene = build_scene(manager)
+    for i in range(2000):
+        scene.GetRootNode().AddChild(OzmNode.Create(scene, f"extra{i}"))
+    children = scene.GetRootNode().GetChildCount()
+    path = tmp_path / "running.ozm"
+    exporter = OzmExporter.Create(manager, "")
+    assert exporter.Initialize(str(path), 1)
+    assert exporter.Export(scene, True)
+    if ending == "exporter":
+        exporter.Destroy()
+        manager.Destroy()
+    else:
+        manager.Destroy()
+    # The export ended before its objects did: the file is whole.
+    loaded_manager, loaded, ok, status = load(path)
+    try:
+        assert ok, status.GetErrorString()
+        assert loaded.GetRootNode().GetChildCount() == children
+    finally:
+        loaded_manager.Destroy()
+
+
 def test_cut_file_never_imports(manager, tmp_path):
     saved = build_scene(manager)
     path = tmp_path / "scene.ozm"
@@ -249,6 +274,38 @@ def test_cut_file_never_imports(manager, tmp_path):
         other, _, ok, status = load(cut)
         other.Destroy()
         assert not ok and status.GetCode() != ozm.OzmStatus.EStatusCode.eSuccess, length
+
+
+OLDER_HEADER = """; OZM {dotted} project file
+; ----------------------------------------------------
+
+OZMHeaderExtension:  {{
+	OZMHeaderVersion: 1003
+	OZMVersion: {version}
+}}
+"""
+
+
+@pytest.mark.parametrize("version, reported", [(3000, 5), (5000, 5), (5800, 5), (6100, 6)],
+                         ids=["v3.0", "v5.0", "v5.8", "v6.1"])
+def test_older_native_file_is_refused_not_read_as_an_empty_scene(manager, tmp_path, version, reported):
+    # No reader of these versions exists: the file must not pass for an
+    # empty scene read successfully.
+    path = tmp_path / "older.ozm"
+    dotted = f"{version // 1000}.{version % 1000 // 100}.0"
+    path.write_text(OLDER_HEADER.format(dotted=dotted, version=version))
+    scene = OzmScene.Create(manager, "")
+    scene.GetRootNode().AddChild(OzmNode.Create(scene, "Leftover"))
+    importer = OzmImporter.Create(manager, "")
+    expected = (ozm.OzmStatus.EStatusCode.eInvalidFileVersion,
+                f"OZM File version {reported} is not supported in this product")
+    assert importer.Initialize(str(path)) is False
+    assert (importer.GetStatus().GetCode(), importer.GetStatus().GetErrorString()) == expected
+    assert importer.GetFileVersion()[0] == reported
+    assert importer.Import(scene) is False
+    assert (importer.GetStatus().GetCode(), importer.GetStatus().GetErrorString()) == expected
+    assert [scene.GetRootNode().GetChild(i).GetName() for i in range(scene.GetRootNode().GetChildCount())] == [
+        "Leftover"]
 
 
 def test_importer_tells_scene_information_and_takes_before_the_import(manager, tmp_path):

@@ -2,6 +2,7 @@
 
 import ctypes
 import threading
+import types
 
 import pytest
 
@@ -151,8 +152,6 @@ def test_lookups_outside_the_table_answer_none(registry):
         assert registry.ReaderIsGenuine(index) is False
     assert registry.DetectReaderFileFormat("no_dot_here") == (False, -1)
     assert registry.DetectReaderFileFormat("folder.v2/scene") == (False, -1)
-    bare = OzmIOPluginRegistry()
-    assert bare.GetNativeReaderFormat() == -1 and bare.GetNativeWriterFormat() == -1
 
 
 def test_missing_library_registers_nothing(registry, tmp_path):
@@ -162,14 +161,32 @@ def test_missing_library_registers_nothing(registry, tmp_path):
     assert registry.GetReaderFormatCount() == count
 
 
+def formats(registry):
+    """Everything a registry tells of its formats, id by id."""
+    readers = [(registry.GetReaderFormatExtension(i), registry.GetReaderFormatDescription(i),
+                registry.ReaderIsOZM(i), registry.ReaderIsGenuine(i)) for i in range(registry.GetReaderFormatCount())]
+    writers = [(registry.GetWriterFormatExtension(i), registry.GetWriterFormatDescription(i),
+                registry.WriterIsOZM(i), registry.WriterIsGenuine(i)) for i in range(registry.GetWriterFormatCount())]
+    return readers, writers, registry.GetNativeReaderFormat(), registry.GetNativeWriterFormat()
+
+
+def test_registry_of_its_own_holds_the_built_ins_as_a_manager_s_does(registry):
+    own = OzmIOPluginRegistry()
+    assert formats(own) == formats(registry)
+    assert own.GetReaderFormatCount() > 0 and own.ReaderIsGenuine(0)
+    assert (own.GetNativeReaderFormat(), own.GetNativeWriterFormat()) == (0, 0)
+    assert own.FindReaderIDByExtension("OZM") == 0
+
+
 def test_registries_of_their_own_and_copies(manager):
     own = OzmIOPluginRegistry()
-    assert own.GetReaderFormatCount() == 0  # the built-ins belong to a manager's registry
+    built_in = own.GetReaderFormatCount()
     own.RegisterReader(lambda m, s, i: None, ["one", "two"], ["One", "Two"])
     copy = OzmIOPluginRegistry(own)
     del own
-    assert [copy.GetReaderFormatExtension(i) for i in range(copy.GetReaderFormatCount())] == ["one", "two"]
-    assert copy.GetReaderFormatDescription(1) == "Two"
+    assert [copy.GetReaderFormatExtension(i) for i in range(built_in, copy.GetReaderFormatCount())] == ["one", "two"]
+    assert copy.GetReaderFormatDescription(built_in + 1) == "Two"
+    assert not copy.ReaderIsGenuine(built_in) and copy.ReaderIsGenuine(0)
 
 
 def test_manager_registry_goes_with_its_manager():
@@ -243,3 +260,124 @@ def test_python_overrides_of_base_operations(manager):
     camera = ozm.OzmString()
     assert reader.GetDefaultRenderResolution(camera, ozm.OzmString()) == (True, 640.0, 480.0)
     assert str(camera) == "Producer"
+
+
+# ---- Python readers driven by the importer ------------------------------------
+
+
+class AskedReader(OzmReader):
+    """Logs what the importer asks of the file, answering version 7.1.2."""
+
+    def __init__(self, manager, format_id, log):
+        super().__init__(manager, format_id, STATUS)
+        self.log = log
+
+    def FileOpen(self, name, flags=None):
+        self.log.append("FileOpen")
+        return True
+
+    def FileClose(self):
+        return True
+
+    def IsFileOpen(self):
+        return True
+
+    def GetReadOptions(self, parse=True):
+        return True
+
+    def GetAxisInfo(self, axes, unit):
+        self.log.append("GetAxisInfo")
+        return True
+
+    def GetStatistics(self, statistics):
+        self.log.append("GetStatistics")
+        return False
+
+    def GetVersion(self):
+        self.log.append("GetVersion")
+        return (7, 1, 2)
+
+    def SetProgressHandler(self, progress):
+        self.log.append("SetProgressHandler")
+
+    def Read(self, document):
+        self.log.append("Read")
+        return True
+
+
+def test_importer_asks_the_reader_about_the_file_once_it_is_open(manager, registry):
+    log = []
+    registry.RegisterReader(lambda owner, sub, format_id: AskedReader(owner, format_id, log), ["ask"], ["Ask"])
+    importer = ozm.OzmImporter.Create(manager, "")
+    assert importer.Initialize("/scenes/take.ask")
+    # The time mode is asked between the axes and the statistics, of the
+    # reader's base: a Python reader does not answer it.
+    assert log == ["FileOpen", "GetAxisInfo", "GetStatistics", "GetVersion"]
+    assert importer.GetFileVersion() == (7, 1, 2)
+    assert importer.Import(ozm.OzmScene.Create(manager, ""))
+    assert log[4:] == ["SetProgressHandler", "Read"]
+
+
+class GateReader(AskedReader):
+    """Holds its Read, on the importer's worker, until the test opens the
+    gate; it needs the interpreter lock to go on."""
+
+    def __init__(self, manager, format_id, log, entered, gate):
+        super().__init__(manager, format_id, log)
+        self.entered, self.gate = entered, gate
+
+    def Read(self, document):
+        self.entered.set()
+        self.gate.wait()
+        self.log.append("Read done")
+        return True
+
+
+@pytest.fixture
+def held():
+    """A manager whose importer has started a non-blocking import that is
+    held in a Python reader's Read until the gate opens."""
+    manager = ozm.OzmManager.Create()
+    log, entered, gate = [], threading.Event(), threading.Event()
+    manager.GetIOPluginRegistry().RegisterReader(
+        lambda owner, sub, format_id: GateReader(owner, format_id, log, entered, gate), ["gate"], ["Gate"])
+    importer = ozm.OzmImporter.Create(manager, "")
+    assert importer.Initialize("/scenes/held.gate")
+    scene = ozm.OzmScene.Create(manager, "target")
+    assert importer.Import(scene, True)
+    assert entered.wait(10)
+    state = types.SimpleNamespace(manager=manager, importer=importer, scene=scene, log=log, gate=gate,
+                                  manager_ended=False)
+    yield state
+    gate.set()
+    if not state.manager_ended:
+        manager.Destroy()
+
+
+def test_second_import_while_one_runs_is_refused_with_a_reason(held):
+    for non_blocking in (False, True):
+        assert held.importer.Import(held.scene, non_blocking) is False
+        status = held.importer.GetStatus()
+        assert (status.GetCode(), status.GetErrorString()) == (
+            ozm.OzmStatus.EStatusCode.eFailure, "An import is already running")
+    assert held.importer.GetImportOptions() is False
+    assert held.importer.IsImporting()[0] is True
+    held.gate.set()
+    while held.importer.IsImporting()[0]:
+        pass
+    assert held.log.count("Read done") == 1
+
+
+@pytest.mark.parametrize("ending", ["importer", "document", "manager"])
+def test_ending_what_a_running_import_uses_waits_for_it(held, ending):
+    # The wait lets the interpreter lock go, which the held Read needs to
+    # end; the gate opens meanwhile.
+    threading.Timer(0.05, held.gate.set).start()
+    if ending == "importer":
+        held.importer.Destroy()
+    elif ending == "document":
+        held.scene.Destroy()
+    else:
+        held.manager.Destroy()
+        held.manager_ended = True
+    assert held.log[-1] == "Read done"

@@ -298,6 +298,8 @@ def test_plugin_loading_reports_failures(manager, tmp_path):
     assert manager.LoadPluginsDirectory(str(tmp_path), None) is False
     assert manager.LoadPluginsDirectory(str(tmp_path), "dll") is True
     assert manager.LoadPluginsDirectory(str(tmp_path / "missing"), "so") is True
+    # A library that loads but is no plug-in library registers nothing.
+    assert manager.LoadPlugin(ozm.__file__) is True
     assert manager.UnloadPlugins() is True and manager.UnloadPlugins() is True
     for call in (lambda: manager.LoadPlugin(str(tmp_path / "junk.so") + "\0.so"),
                  lambda: manager.LoadPluginsDirectory(str(tmp_path) + "\0", "so"),

@@ -39,8 +39,12 @@ struct Trace
 {
     std::vector<int> counts;  // statistics the reader reports
     bool reportAxes = false;
+    std::vector<std::string> calls;  // the reader's operations, in call order
+    int openFailures = 0;            // opens refused before one succeeds
     std::atomic<bool> hold{false};
     std::atomic<bool> inside{false};
+    std::atomic<int> entered{0};  // reads and writes that reached the gate
+    std::atomic<int> left{0};     // and passed it
     bool answer = true;
     float progressAtStart = -1.0f;
     float progressMidway = -1.0f;
@@ -56,7 +60,9 @@ void WaitWhileHeld(OzmProgress* progress)
 {
     if (progress) progress->Update(50.0f, "halfway");
     sTrace->inside = true;
+    ++sTrace->entered;
     while (sTrace->hold) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ++sTrace->left;
 }
 
 class TestReader : public OzmReader
@@ -68,12 +74,29 @@ public:
         SetDefaultRenderResolution("cam", "Custom", 320.0, 200.0);
     }
     using OzmReader::FileOpen;
-    bool FileOpen(const char*) override { return mOpen = true; }
+    bool FileOpen(const char*) override
+    {
+        sTrace->calls.push_back("FileOpen");
+        if (sTrace->openFailures > 0)
+        {
+            --sTrace->openFailures;
+            return false;
+        }
+        return mOpen = true;
+    }
     bool FileClose() override { return true; }
     bool IsFileOpen() override { return mOpen; }
     bool GetReadOptions(bool) override { return true; }
+    void GetVersion(int& major, int& minor, int& revision) override
+    {
+        sTrace->calls.push_back("GetVersion");
+        major = 7;
+        minor = 1;
+        revision = 2;
+    }
     bool GetStatistics(OzmStatistics* statistics) override
     {
+        sTrace->calls.push_back("GetStatistics");
         if (sTrace->counts.empty()) return false;
         statistics->Reset();
         for (size_t i = 0; i < sTrace->counts.size(); ++i) statistics->AddItem("Item", sTrace->counts[i]);
@@ -81,6 +104,7 @@ public:
     }
     bool GetAxisInfo(OzmAxisSystem* axes, OzmSystemUnit* unit) override
     {
+        sTrace->calls.push_back("GetAxisInfo");
         if (!sTrace->reportAxes) return false;
         *axes = OzmAxisSystem::DirectX;
         *unit = OzmSystemUnit::m;
@@ -88,12 +112,18 @@ public:
     }
     bool GetTimeMode(int& mode) override
     {
+        sTrace->calls.push_back("GetTimeMode");
         mode = sTrace->reportAxes ? 6 : 0;
         return sTrace->reportAxes;
     }
-    void SetProgressHandler(OzmProgress* progress) override { mProgress = progress; }
+    void SetProgressHandler(OzmProgress* progress) override
+    {
+        sTrace->calls.push_back("SetProgressHandler");
+        mProgress = progress;
+    }
     bool Read(OzmDocument*) override
     {
+        sTrace->calls.push_back("Read");
         sTrace->progressAtStart = mImporter->GetProgress();
         if (mProgress) mProgress->Update(2.0f, "two read");
         sTrace->progressMidway = mImporter->GetProgress(&sTrace->textMidway);
@@ -224,9 +254,18 @@ TEST_F(OzmIOProgressHeader, ImporterKeepsWhatTheReaderToldAtOpen)
 {
     mTrace.reportAxes = true;
     ASSERT_TRUE(mImporter->Initialize("scene.tst"));
+    // Asked in this order once the file is open.
+    EXPECT_EQ(mTrace.calls,
+              (std::vector<std::string>{"FileOpen", "GetAxisInfo", "GetTimeMode", "GetStatistics", "GetVersion"}));
     EXPECT_EQ(mImporter->GetFileAxisSystem(), OzmAxisSystem::DirectX);
     EXPECT_EQ(mImporter->GetFileSystemUnit(), OzmSystemUnit::m);
     EXPECT_EQ(mImporter->GetFileTimeMode(), 6);
+    int major = 0, minor = 0, revision = 0;
+    mImporter->GetFileVersion(major, minor, revision);
+    EXPECT_EQ((std::vector<int>{major, minor, revision}), (std::vector<int>{7, 1, 2}));
+    mTrace.calls.clear();
+    ASSERT_TRUE(mImporter->Import(mWorld.scene));
+    EXPECT_EQ(mTrace.calls, (std::vector<std::string>{"SetProgressHandler", "Read"}));
 
     // Only native files fill the header record: this reader's resolution
     // does not reach it, and the outputs stay as they were.
@@ -300,6 +339,197 @@ TEST_F(OzmIOProgressHeader, NonBlockingExportReportsProgressWhileItRuns)
     EXPECT_FLOAT_EQ(mTrace.progressAtStart, 0.0f);
     EXPECT_FLOAT_EQ(mTrace.progressMidway, 40.0f);
     EXPECT_STREQ(mTrace.textMidway.Buffer(), "forty");
+}
+
+TEST_F(OzmIOProgressHeader, WhileAWorkerRunsTheCallsThatWouldShareItAreRefused)
+{
+    ASSERT_TRUE(mImporter->Initialize("scene.tst"));
+    ASSERT_TRUE(mExporter->Initialize("scene.tst"));
+    mTrace.hold = true;
+    ASSERT_TRUE(mImporter->Import(mWorld.scene, true));
+    ASSERT_TRUE(mExporter->Export(mWorld.scene, true));
+    while (mTrace.entered < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    struct Case
+    {
+        const char* name;
+        OzmIOBase* io;
+        bool (*call)(OzmIOBase* io, OzmDocument* document);
+        const char* text;
+    };
+    const Case cases[] = {
+        {"blocking import", mImporter,
+         [](OzmIOBase* io, OzmDocument* d) { return static_cast<OzmImporter*>(io)->Import(d); },
+         "An import is already running"},
+        {"non-blocking import", mImporter,
+         [](OzmIOBase* io, OzmDocument* d) { return static_cast<OzmImporter*>(io)->Import(d, true); },
+         "An import is already running"},
+        {"import options", mImporter,
+         [](OzmIOBase* io, OzmDocument*) { return static_cast<OzmImporter*>(io)->GetImportOptions(); },
+         "An import is already running"},
+        {"blocking export", mExporter,
+         [](OzmIOBase* io, OzmDocument* d) { return static_cast<OzmExporter*>(io)->Export(d); },
+         "An export is already running"},
+        {"non-blocking export", mExporter,
+         [](OzmIOBase* io, OzmDocument* d) { return static_cast<OzmExporter*>(io)->Export(d, true); },
+         "An export is already running"},
+        {"export options", mExporter,
+         [](OzmIOBase* io, OzmDocument*) { return static_cast<OzmExporter*>(io)->GetExportOptions(); },
+         "An export is already running"},
+        {"export version", mExporter,
+         [](OzmIOBase* io, OzmDocument*) {
+             return static_cast<OzmExporter*>(io)->SetFileExportVersion(OzmString("V1"));
+         },
+         "An export is already running"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(c.call(c.io, mWorld.scene));
+        const OzmStatus status(c.io->GetStatus());
+        EXPECT_EQ(status.GetCode(), OzmStatus::eFailure);
+        EXPECT_STREQ(status.GetErrorString(), c.text);
+    }
+
+    // The running ones went on alone and end as they would have.
+    mTrace.hold = false;
+    bool imported = false, exported = false;
+    while (mImporter->IsImporting(imported) || mExporter->IsExporting(exported))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(imported);
+    EXPECT_TRUE(exported);
+    EXPECT_EQ(mTrace.entered, 2);
+    EXPECT_EQ(mTrace.writes, 1);
+}
+
+// Opens the gate a little later from another thread, so that the caller
+// is already waiting when the held job goes on.
+class LateRelease
+{
+public:
+    LateRelease()
+        : mThread([] {
+              std::this_thread::sleep_for(std::chrono::milliseconds(20));
+              sTrace->hold = false;
+          })
+    {}
+    ~LateRelease() { mThread.join(); }
+
+private:
+    std::thread mThread;
+};
+
+TEST_F(OzmIOProgressHeader, EndingTheImporterExporterOrDocumentWaitsForTheWorker)
+{
+    // What is destroyed while the job is held.
+    enum Victim
+    {
+        eIO,
+        eDocument
+    };
+    struct Case
+    {
+        const char* name;
+        bool exports;
+        Victim victim;
+    };
+    const Case cases[] = {
+        {"importer", false, eIO},
+        {"document being imported into", false, eDocument},
+        {"exporter", true, eIO},
+        {"document being exported", true, eDocument},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        mTrace.entered = 0;
+        mTrace.left = 0;
+        OzmScene* target = OzmScene::Create(mWorld.manager, "target");
+        if (!mImporter) mImporter = OzmImporter::Create(mWorld.manager, "");
+        if (!mExporter) mExporter = OzmExporter::Create(mWorld.manager, "");
+        mTrace.hold = true;
+        if (c.exports)
+        {
+            ASSERT_TRUE(mExporter->Initialize("scene.tst"));
+            ASSERT_TRUE(mExporter->Export(target, true));
+        }
+        else
+        {
+            ASSERT_TRUE(mImporter->Initialize("scene.tst"));
+            ASSERT_TRUE(mImporter->Import(target, true));
+        }
+        while (mTrace.entered < 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        OzmObject* victim = c.victim == eDocument ? static_cast<OzmObject*>(target)
+                            : c.exports                ? static_cast<OzmObject*>(mExporter)
+                                                       : static_cast<OzmObject*>(mImporter);
+        {
+            LateRelease release;
+            victim->Destroy();
+            EXPECT_EQ(mTrace.left, 1);  // the job was over before its object went
+        }
+        if (victim == mImporter) mImporter = nullptr;
+        if (victim == mExporter) mExporter = nullptr;
+        if (victim != target) target->Destroy();
+        // Whatever is left collects nothing more.
+        bool result = false;
+        EXPECT_FALSE(mImporter && mImporter->IsImporting(result));
+        EXPECT_FALSE(mExporter && mExporter->IsExporting(result));
+    }
+}
+
+TEST_F(OzmIOProgressHeader, EndingTheManagerWaitsForItsWorker)
+{
+    enum Job
+    {
+        eImport,
+        eImportOpeningOnTheWorker,
+        eExport
+    };
+    struct Case
+    {
+        const char* name;
+        Job job;
+    };
+    const Case cases[] = {
+        {"import", eImport},
+        // Its worker releases the reader side, not itself.
+        {"import that opens its file on the worker", eImportOpeningOnTheWorker},
+        {"export", eExport},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        mTrace.entered = 0;
+        mTrace.left = 0;
+        OzmManager* manager = OzmManager::Create();
+        OzmIOPluginRegistry* registry = OzmIOPluginRegistry::Of(manager);
+        static const char* const extensions[] = {"tst", nullptr};
+        static const char* const descriptions[] = {"Test (*.tst)", nullptr};
+        int id = -1, count = 0;
+        ASSERT_TRUE(registry->RegisterReader(new TestFormat, extensions, descriptions, id, count));
+        ASSERT_TRUE(registry->RegisterWriter(new TestFormat, extensions, descriptions, id, count));
+        OzmScene* scene = OzmScene::Create(manager, "");
+        mTrace.hold = true;
+        if (c.job == eExport)
+        {
+            OzmExporter* exporter = OzmExporter::Create(manager, "");
+            ASSERT_TRUE(exporter->Initialize("scene.tst"));
+            ASSERT_TRUE(exporter->Export(scene, true));
+        }
+        else
+        {
+            OzmImporter* importer = OzmImporter::Create(manager, "");
+            mTrace.openFailures = c.job == eImportOpeningOnTheWorker ? 1 : 0;
+            EXPECT_EQ(importer->Initialize("scene.tst"), c.job == eImport);
+            ASSERT_TRUE(importer->Import(scene, true));
+        }
+        while (mTrace.entered < 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        {
+            LateRelease release;
+            manager->Destroy();
+            EXPECT_EQ(mTrace.left, 1);
+        }
+    }
 }
 
 TEST_F(OzmIOProgressHeader, WriterReceivesTheResamplingRateOnlyWhenItIsNotZero)

@@ -110,6 +110,23 @@ TEST_F(OzmPluginTest, FolderLoadsOnlyTheExactExtension)
     EXPECT_EQ(gOzmTestPluginUnregistrations, 2);
 }
 
+TEST_F(OzmPluginTest, LibraryWithoutTheEntryPointLoadsAndRegistersNothing)
+{
+    // The format library has reader and writer entry points only.
+    EXPECT_TRUE(mManager->LoadPlugin(OZM_TEST_FORMAT_PLUGIN));
+    EXPECT_EQ(mManager->CountLoadedPlugins(), 0);
+
+    // One library of two loads: the folder load succeeds.
+    TempFolder folder;
+    Copy(OZM_TEST_FORMAT_PLUGIN, folder / "formats.so");
+    WriteBytes(folder / "junk.so", "not a library");
+    EXPECT_TRUE(mManager->LoadPluginsDirectory(folder.Path().c_str(), nullptr));
+    EXPECT_EQ(mManager->CountLoadedPlugins(), 0);
+
+    EXPECT_TRUE(mManager->UnloadPlugins());
+    EXPECT_EQ(gOzmTestPluginUnregistrations, 0);
+}
+
 TEST_F(OzmPluginTest, MissingFolderLoadsNothing)
 {
     EXPECT_TRUE(mManager->LoadPluginsDirectory("/nonexistent/plugins", nullptr));

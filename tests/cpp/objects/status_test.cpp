@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/alloc.h"
+#include "base/ozm_mutex.h"
 #include "objects/status.h"
 #include "support/param_names.h"
 
@@ -270,6 +273,49 @@ TEST(StatusTest, CopyThatRunsOutOfMemoryLeaksNothing)
         EXPECT_EQ(hooks.Live(), 0);
         if (copied) break;
     }
+}
+
+// The status of an import that runs on a worker is written there while the
+// caller copies it or is refused into it.
+TEST(StatusTest, GuardedStatusIsCopiedWholeWhileAnotherThreadWritesIt)
+{
+    OzmMutex guard;
+    OzmStatus shared;
+    shared.SetGuard(&guard);
+    // Clearing frees the text, so that every change makes it anew.
+    const std::string shortText = "short";
+    const std::string longText(3000, 'l');
+    std::atomic<bool> started{false}, done{false};
+    std::thread writer([&] {
+        while (!started) std::this_thread::yield();
+        for (int i = 0; i < 20000; ++i)
+        {
+            shared.Clear();
+            if (i % 2)
+                shared.SetCode(OzmStatus::eInvalidFile, longText.c_str());
+            else
+                shared.SetCode(OzmStatus::eFailure, shortText.c_str());
+        }
+        done = true;
+    });
+    int torn = 0;
+    started = true;
+    while (!done)
+    {
+        OzmStatus copy(shared);
+        OzmStatus assigned;
+        assigned = shared;
+        for (const OzmStatus* seen : {&copy, &assigned})
+        {
+            const std::string text = seen->GetErrorString();
+            const bool whole = (seen->GetCode() == OzmStatus::eSuccess && text.empty()) ||
+                               (seen->GetCode() == OzmStatus::eFailure && text == shortText) ||
+                               (seen->GetCode() == OzmStatus::eInvalidFile && text == longText);
+            if (!whole) ++torn;
+        }
+    }
+    writer.join();
+    EXPECT_EQ(torn, 0);
 }
 
 }  // namespace
