@@ -34,3 +34,11 @@ void ozmInstallExceptionHandler()
     sApi.api_raise_unknown_exception = RaiseCurrentException;
     sipAPI_ozm = &sApi;
 }
+
+void ozmRaiseCaughtException()
+{
+    // Code that let the interpreter lock go around a long SDK call never
+    // took it back when the call threw: take it as its end would have.
+    if (!PyGILState_Check()) PyEval_RestoreThread(PyGILState_GetThisThreadState());
+    RaiseCurrentException();
+}

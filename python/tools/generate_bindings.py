@@ -9,7 +9,8 @@ Steps:
    member in the same scope. SIP refuses an anonymous enum that repeats the
    members, so the constants are declared as `const int` (module level, enum
    at column 0) or `static const int` (inside a class, enum indented). `enum class` declarations are left as
-   they are (enumeration class only).
+   they are (enumeration class only). Every block of hand-written wrapper
+   code is put inside a try block (guard_handwritten_code).
 2. Run SIP's code generator as a standalone project (its runtime is compiled
    into the module, ABI 13.0).
 3. Mend faults of the generated runtime: apply the unified diffs of
@@ -81,6 +82,71 @@ def expand_enum_pairs(text):
     return ENUM_RE.sub(pair, text)
 
 
+# SIP puts the calls it generates inside try blocks, but not the blocks of
+# hand-written wrapper code: a C++ exception (a failed allocation) leaving
+# one would end the interpreter. Each block that Python calls reach is
+# wrapped; the catch raises the module's Python exception and then reports
+# the error the way its kind of block does. Virtual catchers are left out:
+# the SDK called them, and an exception from them goes back to it.
+GUARDED_FAILURES = {
+    "GetCode": "sipPy = SIP_NULLPTR;",
+    "SetCode": "sipErr = 1;",
+    "ConvertToTypeCode": "if (sipIsErr)\n            *sipIsErr = 1;\n        return 0;",
+    "ConvertFromTypeCode": "return SIP_NULLPTR;",
+}
+DIRECTIVE_RE = re.compile(r"%(\w+)")
+
+
+def method_code_failure(declaration, body):
+    """How a %MethodCode block reports an error: a function that parses its
+    own arguments returns null; a block may use either of SIP's flags."""
+    if re.search(r"/[^/]*\bNoArgParser\b[^/]*/", declaration):
+        return "return SIP_NULLPTR;"
+    if re.search(r"\bsipError\b", body):
+        return "sipError = sipErrorFail;"
+    return "sipIsErr = 1;"
+
+
+def guard_handwritten_code(text):
+    """The .sip text with each guarded block inside a try block; the
+    declaration before a %MethodCode block (its %Docstring skipped) says
+    whether SIP parses the arguments."""
+    lines = text.split("\n")
+    out = []
+    declaration = pending = ""
+    i = 0
+    while i < len(lines):
+        line = lines[i]
+        directive = DIRECTIVE_RE.match(line)
+        kind = directive.group(1) if directive else ""
+        if not (kind.endswith("Code") or kind == "Docstring"):
+            out.append(line)
+            code = re.sub(r"//.*", "", line).strip()
+            if code:
+                pending = f"{pending} {code}" if pending else code
+                if code.endswith((";", "{", "}")):
+                    declaration, pending = pending, ""
+            i += 1
+            continue
+        end = i + 1
+        while end < len(lines) and not lines[end].startswith("%End"):
+            end += 1
+        body = lines[i + 1:end]
+        if kind == "MethodCode":
+            failure = method_code_failure(declaration, "\n".join(body))
+        else:
+            failure = GUARDED_FAILURES.get(kind)
+        out.append(line)
+        if failure:
+            out += ["    try", "    {", *body, "    }", "    catch (...)", "    {",
+                    "        ozmRaiseCaughtException();", f"        {failure}", "    }"]
+        else:
+            out += body
+        out += lines[end:end + 1]
+        i = end + 1
+    return "\n".join(out)
+
+
 def copy_sources(sip_dir, target):
     texts = []
     for root, _, files in os.walk(sip_dir):
@@ -94,7 +160,7 @@ def copy_sources(sip_dir, target):
                 text = f.read()
             texts.append(text)
             with open(dst, "w", encoding="utf-8") as f:
-                f.write(expand_enum_pairs(text))
+                f.write(guard_handwritten_code(expand_enum_pairs(text)))
     family = os.path.join(target, "objects", "property_family.sip")
     os.makedirs(os.path.dirname(family), exist_ok=True)
     try:
@@ -102,7 +168,7 @@ def copy_sources(sip_dir, target):
     except property_family.UnresolvedError as error:
         sys.exit(f"generate_bindings.py: {error}")
     with open(family, "w", encoding="utf-8") as f:
-        f.write(family_text)
+        f.write(guard_handwritten_code(family_text))
 
 
 PATCH_DIR = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "sip_patches")

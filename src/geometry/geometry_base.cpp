@@ -1,6 +1,7 @@
 #include "geometry/geometry_base.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "geometry/layer.h"
@@ -14,6 +15,12 @@ namespace {
 bool IsChannel(int type)
 {
     return type >= OzmLayerElement::sTypeTextureStartIndex && type <= OzmLayerElement::sTypeTextureEndIndex;
+}
+
+// An index a setter may grow its array to: index + 1 items must be an int.
+bool IsGrowableIndex(int index)
+{
+    return index >= 0 && index < INT_MAX;
 }
 }  // namespace
 
@@ -125,21 +132,21 @@ OzmVector4 OzmGeometryBase::GetControlPointAt(int index) const
 
 void OzmGeometryBase::SetControlPointAt(const OzmVector4& point, int index)
 {
-    if (index < 0) return;
+    if (!IsGrowableIndex(index)) return;
     if (index >= mPointCount) ResizePoints(index + 1, false);
     mPoints[index] = point;
 }
 
 void OzmGeometryBase::SetControlPointAt(const OzmVector4& point, const OzmVector4& normal, int index, bool search)
 {
-    if (index < 0 || GetLayerCount() == 0) return;
+    if (!IsGrowableIndex(index) || GetLayerCount() == 0) return;
     SetControlPointAt(point, index);
     if (GetLayer(0)->GetNormals()) SetControlPointNormalAt(normal, index, search);
 }
 
 void OzmGeometryBase::SetControlPointNormalAt(const OzmVector4& normal, int index, bool search)
 {
-    if (index < 0 || GetLayerCount() == 0) return;
+    if (!IsGrowableIndex(index) || GetLayerCount() == 0) return;
     OzmLayerElementNormal* element = GetLayer(0)->GetNormals();
     if (!element || !element->HasArrays()) return;
     OzmLayerElementArrayTemplate<OzmVector4>& direct = element->GetDirectArray();

@@ -99,3 +99,35 @@ def test_family_leaves_out_only_classes_not_wrapped_yet():
 def test_family_refuses_what_it_cannot_resolve(sources, missing):
     with pytest.raises(property_family.UnresolvedError, match=missing):
         property_family.generate(sources)
+
+
+# (declaration, block, body, what the catch does after raising or None when
+# the block is left as it is)
+HANDWRITTEN_BLOCKS = {
+    "method": ("    void f(int);", "MethodCode", "        sipCpp->f(a0);", "sipIsErr = 1;"),
+    "method-after-docstring": ("    void f(int);\n%Docstring\nf(self, int)\n%End", "MethodCode",
+                               "        sipCpp->f(a0);", "sipIsErr = 1;"),
+    "own-parser": ("    SIP_PYOBJECT f(...)\n        /NoArgParser, TypeHint=\"int\"/;", "MethodCode",
+                   "        return PyLong_FromLong(sipCpp->f());", "return SIP_NULLPTR;"),
+    "error-state": ("    void f(int); // /NoArgParser/ in a comment", "MethodCode",
+                    "        if (a0 < 0)\n            sipError = sipErrorFail;", "sipError = sipErrorFail;"),
+    "getter": ("    int m {", "GetCode", "        sipPy = PyLong_FromLong(sipCpp->m);", "sipPy = SIP_NULLPTR;"),
+    "setter": ("    int m {", "SetCode", "        sipCpp->m = PyLong_AsLong(sipPy);", "sipErr = 1;"),
+    "convert-to": ("%MappedType T\n{", "ConvertToTypeCode", "    *sipCppPtr = new T(sipPy);",
+                   "if (sipIsErr)\n            *sipIsErr = 1;\n        return 0;"),
+    "convert-from": ("%MappedType T\n{", "ConvertFromTypeCode", "    return sipCpp->Text();", "return SIP_NULLPTR;"),
+    "virtual-catcher": ("    virtual void f();", "VirtualCatcherCode", "        sipCallMethod(0, sipMethod, \"\");", None),
+    "type-code": ("class T\n{", "TypeHeaderCode", "#include \"t.h\"", None),
+}
+
+
+@pytest.mark.parametrize("declaration, block, body, failure", HANDWRITTEN_BLOCKS.values(),
+                         ids=HANDWRITTEN_BLOCKS.keys())
+def test_handwritten_code_reports_a_cpp_exception_as_its_block_does(declaration, block, body, failure):
+    text = f"{declaration}\n%{block}\n{body}\n%End\n    int after;\n"
+    guarded = generate_bindings.guard_handwritten_code(text)
+    if failure is None:
+        assert guarded == text
+    else:
+        assert guarded == (f"{declaration}\n%{block}\n    try\n    {{\n{body}\n    }}\n    catch (...)\n    {{\n"
+                           f"        ozmRaiseCaughtException();\n        {failure}\n    }}\n%End\n    int after;\n")

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -115,6 +116,7 @@ TEST_F(GeometryBaseTest, InitNormalsFollowsTheCount)
         OzmLayerElement::EMappingMode mapping;
         int items;
     } cases[] = {{0, OzmLayerElement::eByControlPoint, 8},
+                 {-1, OzmLayerElement::eByControlPoint, 8},
                  {8, OzmLayerElement::eByControlPoint, 8},
                  {24, OzmLayerElement::eByPolygonVertex, 24}};
     for (const Case& c : cases)
@@ -154,6 +156,38 @@ TEST_F(GeometryBaseTest, NormalsAreStoredDirectOrReusedThroughTheIndex)
         EXPECT_EQ(normals->GetDirectArray().GetCount(), search ? 1 : 2);
         ASSERT_EQ(normals->GetIndexArray().GetCount(), 2);
         EXPECT_EQ(normals->GetIndexArray().GetAt(1), search ? 0 : 1);
+    }
+}
+
+TEST_F(GeometryBaseTest, SettersRefuseIndicesTheirArraysCannotGrowTo)
+{
+    // index + 1 must still be an int: INT_MAX used to wrap to a negative
+    // count, which freed the points (or emptied the normals) before the
+    // store went through a null pointer.
+    mGeometry->InitControlPoints(2);
+    mGeometry->SetControlPointAt(OzmVector4(1, 2, 3, 4), 1);
+    mGeometry->InitNormals();
+    OzmLayerElementNormal* normals = mGeometry->GetElementNormal();
+    ASSERT_NE(normals, nullptr);
+    normals->GetDirectArray().SetAt(1, OzmVector4(0, 0, 1));
+    const OzmVector4 point(7, 7, 7, 7), normal(0, 1, 0);
+    for (OzmLayerElement::EReferenceMode mode : {OzmLayerElement::eDirect, OzmLayerElement::eIndexToDirect})
+    {
+        normals->SetReferenceMode(mode);
+        normals->GetIndexArray().Clear();
+        if (mode == OzmLayerElement::eIndexToDirect) normals->GetIndexArray().Add(1);
+        for (int index : {-1, INT_MIN, INT_MAX})
+        {
+            mGeometry->SetControlPointAt(point, index);
+            mGeometry->SetControlPointAt(point, normal, index, true);
+            mGeometry->SetControlPointNormalAt(normal, index, false);
+            mGeometry->SetControlPointNormalAt(normal, index, true);
+            ASSERT_EQ(mGeometry->GetControlPointsCount(), 2) << index;
+            EXPECT_EQ(mGeometry->GetControlPointAt(1), OzmVector4(1, 2, 3, 4)) << index;
+            ASSERT_EQ(normals->GetDirectArray().GetCount(), 2) << index;
+            EXPECT_EQ(normals->GetDirectArray().GetAt(1), OzmVector4(0, 0, 1)) << index;
+            EXPECT_EQ(normals->GetIndexArray().GetCount(), mode == OzmLayerElement::eDirect ? 0 : 1) << index;
+        }
     }
 }
 
