@@ -284,3 +284,70 @@ def test_delete_never_goes_through_a_link(tmp_path_factory, tmp_path):
     assert (outside / "target" / "keep").read_text() == "keep"
     assert os.path.islink(tmp_path / "d" / "link")
     assert P.Delete(str(tmp_path) + "/./d") and os.listdir(tmp_path) == []
+
+
+def io_nul_calls():
+    """Every file-name argument of the IO classes, as (id, call(manager, name))."""
+    def exporter(manager, name):
+        exp = ozm.OzmExporter.Create(manager, "")
+        exp.Initialize(name)
+        exp.Export(ozm.OzmScene.Create(manager, "s"))
+
+    def importer(manager, name):
+        imp = ozm.OzmImporter.Create(manager, "")
+        imp.Initialize(name)
+        imp.Import(ozm.OzmScene.Create(manager, "s"))
+
+    registry = lambda manager: manager.GetIOPluginRegistry()
+    return {
+        "OzmExporter_Initialize": exporter,
+        "OzmImporter_Initialize": importer,
+        "OzmImporter_own_Initialize": lambda m, v: ozm.OzmImporter(m, "").Initialize(v),
+        "OzmIOBase_Initialize": lambda m, v: ozm.OzmIOBase.Create(m, "").Initialize(v),
+        "OzmImporter_SetEmbeddingExtractionFolder":
+            lambda m, v: ozm.OzmImporter.Create(m, "").SetEmbeddingExtractionFolder(v),
+        "RegisterReader": lambda m, v: registry(m).RegisterReader(v),
+        "RegisterWriter": lambda m, v: registry(m).RegisterWriter(v),
+        "DetectReaderFileFormat": lambda m, v: registry(m).DetectReaderFileFormat(v),
+        "DetectWriterFileFormat": lambda m, v: registry(m).DetectWriterFileFormat(v),
+        "OzmReader_FileOpen": lambda m, v: ozm.OzmReader.FileOpen(QuietReader(m), v),
+        "OzmReader_FileOpen_flags": lambda m, v: ozm.OzmReader.FileOpen(
+            QuietReader(m), v, ozm.OzmReader.EFileOpenSpecialFlags.eParseForStatistics),
+    }
+
+
+class QuietReader(ozm.OzmReader):
+    """A reader whose base methods are called with a file name."""
+
+    def __init__(self, manager):
+        self.status = ozm.OzmStatus()
+        super().__init__(manager, 0, self.status)
+
+    def FileOpen(self, name):
+        return False
+
+    def FileClose(self):
+        return True
+
+    def IsFileOpen(self):
+        return False
+
+    def GetReadOptions(self, parse=True):
+        return True
+
+    def Read(self, document):
+        return False
+
+
+IO_NUL_CALLS = io_nul_calls()
+
+
+# Cut at the NUL, "box/a.txt\0.ozm" would name box/a.txt.ozm or box/a.txt.
+@pytest.mark.parametrize("call", IO_NUL_CALLS.values(), ids=IO_NUL_CALLS.keys())
+def test_io_file_names_with_an_embedded_nul_are_refused(call, manager, tmp_path):
+    box = tmp_path / "box"
+    box.mkdir()
+    (box / "a.txt").write_text("keep")
+    with pytest.raises(ValueError, match="embedded null byte"):
+        call(manager, str(box / "a.txt") + "\x00.ozm")
+    assert os.listdir(box) == ["a.txt"] and (box / "a.txt").read_text() == "keep"
