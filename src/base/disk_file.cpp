@@ -75,6 +75,24 @@ bool OzmDiskFile::Open(const char* path, int mode, bool binary)
     return OpenFile(path, mode, modeText);
 }
 
+bool OzmDiskFile::Adopt(FILE* file, const char* path, int mode)
+{
+    if (!file) return false;
+    if (mode != 1 && mode != 3)
+    {
+        std::fclose(file);
+        return false;
+    }
+    if (mOpened) Close();
+    mStream = nullptr;
+    mStreamMode = false;
+    mFile = file;
+    mOpened = true;
+    mMode = mode;
+    mPath = path ? path : "";
+    return true;
+}
+
 bool OzmDiskFile::Close()
 {
     if (!mOpened) return true;

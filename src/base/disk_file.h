@@ -26,6 +26,10 @@ public:
     // other mode fails, as does a path naming a folder or a foreign path
     // (see platform/native_path.h). A file still open is closed first.
     virtual bool Open(const char* path, int mode, bool binary = true);
+    // Takes over file, which the caller opened as mode (1 "r" or 3 "w") on
+    // path; the object closes it. False, with file closed, for a null file
+    // or another mode. A file still open is closed first.
+    bool Adopt(FILE* file, const char* path, int mode);
     // True when not open; false when data could not be written out.
     virtual bool Close();
     // origin: 0 from the beginning, 1 from the current position, 2 from the

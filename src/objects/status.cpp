@@ -101,6 +101,28 @@ void OzmStatus::SetCode(EStatusCode code, const char* text)
     SetText(code, text);
 }
 
+void OzmStatus::AddWarning(const char* text)
+{
+    if (!text || !*text || Error()) return;
+    const char* held = mErrorString.Buffer();
+    if (!*held)
+    {
+        SetCode(eSuccess, text);
+        return;
+    }
+    const size_t length = std::strlen(text);
+    for (const char* found = std::strstr(held, text); found; found = std::strstr(found + 1, text))
+    {
+        const bool starts = found == held || (found - held >= 2 && found[-2] == ';' && found[-1] == ' ');
+        const char* end = found + length;
+        if (starts && (!*end || (end[0] == ';' && end[1] == ' '))) return;
+    }
+    OzmString joined(held);
+    joined += "; ";
+    joined += text;
+    SetCode(eSuccess, joined.Buffer());
+}
+
 void OzmStatus::SetCodeV(EStatusCode code, const char* format, va_list arguments)
 {
     if (!format || !*format)

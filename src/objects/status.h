@@ -54,6 +54,12 @@ public:
     // empty text acts as SetCode(code).
     void SetCode(EStatusCode code, const char* text);
 
+    // A warning: the operation succeeded, and text tells the caller what it
+    // may want to know (code eSuccess, text in the error string). A failure
+    // already set wins and is kept; earlier warnings are kept too, the new
+    // text joined to them with "; " unless it is one of them already.
+    void AddWarning(const char* text);
+
     // printf-style form, for the SDK's own literal formats with at least one
     // argument; the compiler checks the arguments against the format. Two
     // arguments always choose the plain-text form above.

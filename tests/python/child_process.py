@@ -1,10 +1,17 @@
-"""Runs a short script in a child interpreter, so that a fault that ends the
-process fails one test instead of the whole run."""
+"""Running SDK code in a child process, so that a fault that ends the
+process (a crash or a hang) fails one test instead of the whole run: a short
+script in a new interpreter (run_child, child_output) or a test's whole body
+in a forked child (in_child_process)."""
 
+import functools
+import multiprocessing
 import os
 import subprocess
 import sys
 import textwrap
+import traceback
+
+import pytest
 
 import ozm
 
@@ -46,3 +53,46 @@ def child_output(script, timeout=120):
     result = run_child(script, timeout)
     assert result.returncode == 0, result.stderr[-4000:]
     return result.stdout
+
+
+def in_child_process(test=None, *, timeout=60):
+    """Decorates a test: its body runs in a forked child; an exception there
+    fails the test with the child's traceback, a signal or a hang with the
+    way the child ended."""
+
+    def decorate(body):
+        @functools.wraps(body)
+        def run(*args, **kwargs):
+            context = multiprocessing.get_context("fork")
+            receive, send = context.Pipe(duplex=False)
+
+            def child():
+                try:
+                    body(*args, **kwargs)
+                except BaseException:
+                    send.send(traceback.format_exc())
+                    raise SystemExit(1)
+                send.send(None)
+
+            process = context.Process(target=child, name=body.__name__)
+            process.start()
+            send.close()
+            report, answered = None, False
+            if receive.poll(timeout):
+                try:
+                    report, answered = receive.recv(), True
+                except EOFError:  # the child died before it could answer
+                    pass
+            process.join(timeout if answered else 5)
+            if process.is_alive():
+                process.kill()
+                process.join()
+                pytest.fail(f"the child process hung for {timeout} s", pytrace=False)
+            if report:
+                pytest.fail(report, pytrace=False)
+            if not answered or process.exitcode != 0:
+                pytest.fail(f"the child process ended with {process.exitcode}", pytrace=False)
+
+        return run
+
+    return decorate(test) if test else decorate

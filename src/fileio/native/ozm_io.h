@@ -87,6 +87,10 @@ public:
                      OzmIOFileHeaderInfo* headerInfo = nullptr);
     bool OpenAuxiliaryFile(const char* fileName, OzmReader* reader, bool checkCrc = false,
                            bool selectMainSection = true, OzmIOFileHeaderInfo* headerInfo = nullptr);
+    // The same on a file the caller opened (for reading), which stays the
+    // caller's.
+    bool OpenAuxiliaryFileOnFile(OzmDiskFile* file, OzmReader* reader, bool checkCrc = false,
+                                 bool selectMainSection = true, OzmIOFileHeaderInfo* headerInfo = nullptr);
     bool CreateProjectOnStream(OzmUserStream* stream, void* streamData, OzmWriter* writer, bool binary = true,
                                bool encrypted = false, OzmIOFileHeaderInfo* headerInfo = nullptr);
     bool CreateProjectFile(const char* fileName, OzmWriter* writer, bool binary = true, bool encrypted = false,
@@ -137,6 +141,10 @@ public:
     // False for a binary file opened for reading whose main section ends
     // without its footer (a file cut short).
     bool IsMainSectionComplete() const;
+    // True for a text file read so far in which a block runs to the end of
+    // the file without its closing brace (a file cut short): it is read as
+    // ending there.
+    bool IsTextCut() const;
 
     // --- Header extension and identity ------------------------------------
     void WriteHeaderExtension(OzmIOFileHeaderInfo* headerInfo);

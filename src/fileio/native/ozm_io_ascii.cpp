@@ -395,7 +395,13 @@ void OzmIOLoadBlockText(OzmIOImpl& impl, OzmInt64 start, bool firstMarkerOnly, O
     for (;;)
     {
         size_t got = impl.Read(chunk, want);
-        if (got == 0) return;
+        if (got == 0)
+        {
+            // A block still open at the end: it ends there, as files cut
+            // short in the wild are read, and the file is marked cut.
+            if (depth > 0) impl.mTextCut = true;
+            return;
+        }
         // Text kept at depth 0 is copied in runs, not byte by byte.
         size_t runStart = 0;
         bool keeping = false;

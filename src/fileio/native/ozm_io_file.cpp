@@ -271,6 +271,26 @@ bool OzmIO::OpenAuxiliaryFile(const char* fileName, OzmReader* reader, bool chec
     return false;
 }
 
+bool OzmIO::OpenAuxiliaryFileOnFile(OzmDiskFile* file, OzmReader* reader, bool checkCrc, bool selectMainSection,
+                                    OzmIOFileHeaderInfo* headerInfo)
+{
+    OzmIOImpl& impl = *mImpl;
+    impl.Prepare();
+    impl.mReader = reader;
+    impl.mOpenMode = 0;
+    if (!file || file->GetMode() != 1)
+    {
+        impl.mStatus->SetCode(OzmStatus::eFailure, "Unable to open file '%s'", file ? file->GetFilePath() : "");
+        return false;
+    }
+    impl.mFileName = file->GetFilePath();
+    impl.SetNames(impl.mFileName.Buffer(), OzmPathUtils::GetFileName(impl.mFileName.Buffer()).Buffer());
+    impl.mBottom->AttachFile(file);
+    if (impl.OpenRead(false, checkCrc, selectMainSection, headerInfo)) return true;
+    impl.mTop->Close();
+    return false;
+}
+
 namespace {
 // What both create entry points share before the stream is opened; false
 // (with the status set) for what cannot be written.

@@ -158,6 +158,9 @@ public:
     OzmArray<int> mSectionVersions;
     // Section 0's footer was found when the section table was built.
     bool mMainFooterFound = false;
+    // A text file's block ran to the end of the file without its closing
+    // brace (a file cut short): read as ending there, and told.
+    bool mTextCut = false;
     int mCurrentSection;
     bool mSectionWriting;
 

@@ -12,12 +12,13 @@
 #include "base/file_utils.h"
 #include "base/memory_file.h"
 #include "base/path_utils.h"
+#include "fileio/native/media_target.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/ozm_io_ascii.h"
 #include "fileio/native/ozm_io_impl.h"
 #include "objects/callback.h"
 #include "objects/xref_manager.h"
-#include "platform/file_system.h"
+#include "platform/confined_folder.h"
 
 namespace {
 constexpr size_t kEmbedChunk = 0x80000;
@@ -33,8 +34,8 @@ bool EndsWithSeparator(const OzmString& text)
 }
 
 // The last component of a stored path, whichever separators and drive it
-// uses; names that would leave the folder ("", ".", "..") become a neutral
-// one.
+// uses; names that name no file inside a folder ("", ".", "..", one too
+// long for a folder entry) become a neutral one.
 OzmString SafeBaseName(const char* path)
 {
     const char* start = path ? path : "";
@@ -42,7 +43,7 @@ OzmString SafeBaseName(const char* path)
         if (*c == '/' || *c == '\\') start = c + 1;
     if (((start[0] | 0x20) >= 'a' && (start[0] | 0x20) <= 'z') && start[1] == ':') start += 2;
     OzmString name(start);
-    if (name.IsEmpty() || name == "." || name == "..") name = "embedded_media";
+    if (!OzmPlatformIsPlainName(name.Buffer())) name = "embedded_media";
     return name;
 }
 
@@ -53,39 +54,46 @@ struct OzmIORawPiece
     OzmInt64 mSize;
 };
 
-// True when the file at path holds exactly the pieces' bytes.
-bool SameContent(const char* path, const OzmArray<OzmIORawPiece>& pieces, OzmInt64 total)
+// A target that takes an existing file holding exactly these bytes (one
+// an earlier import of the same file wrote) instead of writing them again.
+class PiecesTarget : public OzmMediaTarget
 {
-    if (OzmFileGetSize(path) != total) return false;
-    OzmDiskFile file;
-    if (!file.Open(path, 1, true)) return false;
-    char buffer[4096];
-    bool same = true;
-    for (int i = 0; same && i < pieces.GetCount(); ++i)
-    {
-        const char* data = static_cast<const char*>(pieces.GetAt(i).mData);
-        OzmInt64 left = pieces.GetAt(i).mSize;
-        while (same && left > 0)
-        {
-            size_t part = left < OzmInt64(sizeof(buffer)) ? size_t(left) : sizeof(buffer);
-            same = file.Read(buffer, part) == part && std::memcmp(buffer, data, part) == 0;
-            data += part;
-            left -= OzmInt64(part);
-        }
-    }
-    file.Close();
-    return same;
-}
+public:
+    PiecesTarget(const OzmArray<OzmIORawPiece>& pieces, OzmInt64 total) : mPieces(pieces), mTotal(total) {}
 
-bool WritePieces(const char* path, const OzmArray<OzmIORawPiece>& pieces)
-{
-    OzmDiskFile file;
-    if (!file.Open(path, 3, true)) return false;
-    bool ok = true;
-    for (int i = 0; ok && i < pieces.GetCount(); ++i)
-        ok = file.Write(pieces.GetAt(i).mData, size_t(pieces.GetAt(i).mSize)) == size_t(pieces.GetAt(i).mSize);
-    return file.Close() && ok;
-}
+    bool Write()
+    {
+        OzmDiskFile& file = GetFile();
+        bool ok = true;
+        for (int i = 0; ok && i < mPieces.GetCount(); ++i)
+            ok = file.Write(mPieces.GetAt(i).mData, size_t(mPieces.GetAt(i).mSize)) == size_t(mPieces.GetAt(i).mSize);
+        return Finish() && ok;
+    }
+
+protected:
+    bool Reuse(OzmDiskFile& file) override
+    {
+        if (file.GetSize() != mTotal) return false;
+        char buffer[4096];
+        for (int i = 0; i < mPieces.GetCount(); ++i)
+        {
+            const char* data = static_cast<const char*>(mPieces.GetAt(i).mData);
+            OzmInt64 left = mPieces.GetAt(i).mSize;
+            while (left > 0)
+            {
+                size_t part = left < OzmInt64(sizeof(buffer)) ? size_t(left) : sizeof(buffer);
+                if (file.Read(buffer, part) != part || std::memcmp(buffer, data, part) != 0) return false;
+                data += part;
+                left -= OzmInt64(part);
+            }
+        }
+        return true;
+    }
+
+private:
+    const OzmArray<OzmIORawPiece>& mPieces;
+    OzmInt64 mTotal;
+};
 }  // namespace
 
 void OzmIOImpl::ClearMedia()
@@ -387,63 +395,39 @@ bool OzmIO::ExtractEmbeddedFile(OzmString& path, OzmString& relativePath, const 
     OzmString name = SafeBaseName(path.Buffer());
     OzmString folders[2];
     if (folder && folder[0])
-    {
         folders[0] = folder;
-        if (!EndsWithSeparator(folders[0])) folders[0] += '/';
-        OzmPathUtils::Create(folders[0].Buffer());
-    }
     else if (!impl.mFileName.IsEmpty())
-    {
-        // Empty when it could not be made: the temporary folder follows.
-        folders[0] = GetMediaFolder(true);
-        if (!folders[0].IsEmpty())
-        {
-            if (!EndsWithSeparator(folders[0])) folders[0] += '/';
-            OzmPathUtils::Create(folders[0].Buffer());
-        }
-    }
+        folders[0] = GetMediaFolder(true);  // empty when it could not be made: the temporary folder follows
     OzmGetSystemTempPath(folders[1]);
-    if (!EndsWithSeparator(folders[1])) folders[1] += '/';
 
+    // Each folder in turn; inside it nothing is followed through a link nor
+    // written over (see OzmMediaTarget).
+    PiecesTarget place(pieces, total);
     OzmString target;
-    bool found = false;
-    for (int f = 0; f < 2 && !found; ++f)
+    for (int f = 0; f < 2 && target.IsEmpty(); ++f)
     {
-        if (folders[f].IsEmpty() || !OzmPathUtils::Exist(folders[f].Buffer())) continue;
-        for (int number = 0; number < kMaxUniqueTries && !found; ++number)
+        if (folders[f].IsEmpty()) continue;
+        switch (place.Place(folders[f].Buffer(), name.Buffer(), kMaxUniqueTries, &impl.mHandledMedia))
         {
-            OzmString candidate = folders[f];
-            if (number > 0)
+        case OzmMediaTarget::eCreated:
+            if (place.Write())
             {
-                candidate += number;
-                if (!OzmPathUtils::Create(candidate.Buffer())) break;
-                candidate += '/';
-            }
-            candidate += name;
-            if (impl.mHandledMedia.Find(candidate.Buffer())) continue;
-            if (OzmPlatformCreateNewFile(candidate.Buffer()))
-            {
-                if (!WritePieces(candidate.Buffer(), pieces))
-                {
-                    OzmPlatformDeleteFile(candidate.Buffer());
-                    break;
-                }
                 written = true;
-                found = true;
-            }
-            else if (OzmFileExists(candidate.Buffer()))
-            {
-                // Someone else's file: reused only when it holds these very bytes.
-                found = SameContent(candidate.Buffer(), pieces, total);
+                target = place.GetPath();
             }
             else
             {
-                break;  // the folder does not take new files
+                place.Discard();
             }
-            if (found) target = candidate;
+            break;
+        case OzmMediaTarget::eReused:
+            target = place.GetPath();
+            break;
+        case OzmMediaTarget::eRefused:
+            break;
         }
     }
-    if (!found)
+    if (target.IsEmpty())
     {
         // Nowhere to write: the stored path itself when it names a file.
         if (OzmFileExists(path.Buffer())) return true;

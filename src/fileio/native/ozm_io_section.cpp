@@ -269,3 +269,8 @@ bool OzmIO::IsMainSectionComplete() const
 {
     return !mImpl->mBinary || mImpl->mMainFooterFound;
 }
+
+bool OzmIO::IsTextCut() const
+{
+    return !mImpl->mBinary && mImpl->mTextCut;
+}

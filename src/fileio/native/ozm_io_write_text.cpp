@@ -427,4 +427,5 @@ void OzmIO::BuildAsciiSectionTable()
     impl.mSectionVersions.Clear();
     impl.mSectionStarts.Add(impl.Tell());
     impl.mSectionVersions.Add(impl.mFileVersion);
+    impl.mTextCut = false;
 }

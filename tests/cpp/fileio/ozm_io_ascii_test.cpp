@@ -516,6 +516,34 @@ INSTANTIATE_TEST_SUITE_P(Texts, OzmIOAsciiLoad, ::testing::Range(0, int(LoadCase
                              return OzmParamName(size_t(param.param), LoadCases()[size_t(param.param)].label);
                          });
 
+// A block still open at the end of the file is read as ending there, and
+// the file is told to be cut; braces of strings and comments count for nothing.
+TEST(OzmIOAscii, BlockOpenAtTheEndMarksTheFileCut)
+{
+    struct Case
+    {
+        const char* label;
+        const char* body;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"whole", "A: 1\nB:  {\n\tC:  {\n\t\tD: 1\n\t}\n}\n", false},
+        {"without a final line feed", "B:  {\n\tC: 1\n}", false},
+        {"last brace missing", "B:  {\n\tC: 1\n", true},
+        {"inner block open", "B:  {\n\tC:  {\n\t\tD: 1\n}\n", true},
+        {"cut inside a string", "B:  {\n\tC: \"half", true},
+        {"braces of strings and comments", "S: \"{\"\n; {\nA: 1\n", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        Opened file(TextFile(c.body));
+        ASSERT_TRUE(file.ok) << file.status.GetErrorString();
+        EXPECT_EQ(file.io.IsTextCut(), c.cut);
+        EXPECT_FALSE(file.status.Error()) << file.status.GetErrorString();
+    }
+}
+
 TEST(OzmIOAscii, TokenConversions)
 {
     Opened file(TextFile("V: 40000,-40000,-32768,2147483648,-2147483649,9999999999999999999999,-9223372036854775808,"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/path_utils.h"
 #include "fileio/native/ozm_io.h"
 #include "objects/callback.h"
 #include "objects/manager.h"
@@ -190,6 +191,39 @@ TEST(OzmIOMedia, ForeignFilesAreNeverOverwritten)
     got = ExtractAll(scene, media.c_str(), 1);
     EXPECT_EQ(ReadBytes(folder / "victim"), "keep");
     EXPECT_EQ(got.at(0).path, media + "1/tex.png");
+}
+
+// A media folder that takes no file sends the bytes to the temporary
+// folder, which others may share: links planted there are not followed,
+// at the name nor at a numbered folder, and another user's file is not
+// taken for ours.
+TEST(OzmIOMedia, TemporaryFolderFallbackFollowsNoLink)
+{
+    TempFolder folder;
+    WriteBytes(folder / "tex.png", "embedded bytes");
+    std::string scene = folder / "scene.ozm";
+    WriteScene(scene, {{folder / "tex.png", ""}});
+    const std::string temp = folder / "temp";
+    std::filesystem::create_directories(temp);
+    std::filesystem::create_directories(folder / "outside");
+    WriteBytes(folder / "victim", "keep");
+    std::filesystem::create_symlink(folder / "victim", temp + "/tex.png");
+    std::filesystem::create_directory_symlink(folder / "outside", temp + "/1");
+
+    OzmString previous;
+    OzmGetSystemTempPath(previous);
+    ASSERT_TRUE(OzmSetSystemTempPath(temp.c_str()));
+    // A media folder below a file cannot be made.
+    WriteBytes(folder / "blocker", "");
+    std::vector<Extracted> got = ExtractAll(scene, (folder / "blocker/media").c_str(), 1);
+    OzmSetSystemTempPath(previous.Buffer());
+
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_TRUE(got[0].ok && got[0].written);
+    EXPECT_EQ(got[0].path, temp + "/2/tex.png");
+    EXPECT_EQ(ReadBytes(got[0].path), "embedded bytes");
+    EXPECT_EQ(ReadBytes(folder / "victim"), "keep");
+    EXPECT_TRUE(std::filesystem::is_empty(folder / "outside"));
 }
 
 TEST(OzmIOMedia, LargeFilesEmbedAsOneValue)

@@ -937,7 +937,7 @@ TEST(V7Embedding, BrokenContentFailsTheReadAndLeavesNoPartialFile)
     const Case cases[] = {
         {"chunk missing", {"short.png", "", 10, 0, false}, nullptr},
         {"empty chunk", {"empty.png", "x", 10, 1, false}, nullptr},
-        {"name that names no file", {"..", "data", 4, 1, false}, "Error decoding binary data chunk. Cannot write data."},
+        {"name that names no file", {"..", "data", 4, 1, false}, "Embedded file skipped: \"..\" names no file"},
     };
     for (const Case& c : cases)
     {
@@ -970,8 +970,11 @@ TEST(V7Embedding, BrokenContentFailsTheReadAndLeavesNoPartialFile)
         const bool loaded = Load(target, path, status);
         if (c.message)
         {
-            EXPECT_FALSE(loaded);
+            // The entry is skipped with a warning; the read goes on.
+            EXPECT_TRUE(loaded) << status.GetErrorString();
+            EXPECT_EQ(status.GetCode(), OzmStatus::eSuccess);
             EXPECT_STREQ(status.GetErrorString(), c.message);
+            EXPECT_FALSE(fs::exists(folder / "broken.ozd") && !fs::is_empty(folder / "broken.ozd"));
         }
         else if (std::string(c.label) == "empty chunk")
         {

@@ -319,3 +319,30 @@ TEST(StatusTest, GuardedStatusIsCopiedWholeWhileAnotherThreadWritesIt)
 }
 
 }  // namespace
+
+// Warnings keep the success code and gather in the text, in order, each
+// once; a failure wins over them.
+TEST(StatusTest, WarningsJoinAndNeverHideAFailure)
+{
+    OzmStatus status;
+    status.AddWarning("first");
+    EXPECT_EQ(status.GetCode(), OzmStatus::eSuccess);
+    EXPECT_FALSE(status.Error());
+    EXPECT_STREQ(status.GetErrorString(), "first");
+    status.AddWarning("second");
+    status.AddWarning("first");
+    status.AddWarning("sec");
+    status.AddWarning(nullptr);
+    status.AddWarning("");
+    EXPECT_STREQ(status.GetErrorString(), "first; second; sec");
+
+    status.SetCode(OzmStatus::eFailure, "broken");
+    status.AddWarning("third");
+    EXPECT_EQ(status.GetCode(), OzmStatus::eFailure);
+    EXPECT_STREQ(status.GetErrorString(), "broken");
+
+    // Text from outside is never a format.
+    status.Clear();
+    status.AddWarning("%s%n");
+    EXPECT_STREQ(status.GetErrorString(), "%s%n");
+}

@@ -6,22 +6,21 @@
 
 #include <cstring>
 
-#include "base/disk_file.h"
-#include "base/file_utils.h"
 #include "base/path_utils.h"
+#include "fileio/native/media_target.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "objects/object.h"
 #include "objects/property.h"
 #include "objects/status.h"
-#include "platform/file_system.h"
+#include "platform/confined_folder.h"
 
 namespace {
 // Numbered folders tried for one name before giving up.
 constexpr int kMaxUniqueTries = 1000;
 
 // The last component of a stored name, whichever separators and drive it
-// uses; empty for names that would leave the folder.
+// uses; empty for names that name no file inside a folder.
 OzmString SafeBaseName(const char* stored)
 {
     const char* start = stored ? stored : "";
@@ -29,66 +28,38 @@ OzmString SafeBaseName(const char* stored)
         if (*c == '/' || *c == '\\') start = c + 1;
     if (((start[0] | 0x20) >= 'a' && (start[0] | 0x20) <= 'z') && start[1] == ':') start += 2;
     OzmString name(start);
-    if (name == "." || name == "..") name.Clear();
+    if (!OzmPlatformIsPlainName(name.Buffer())) name.Clear();
     return name;
 }
 
-// Writes into a file it creates itself inside a folder: the file gets the
-// base name of the stored name, in the folder or in a numbered folder
-// below it, and never replaces a file that exists.
+// Writes into a file it creates itself inside a folder (see OzmMediaTarget):
+// the file gets the base name of the stored name, in the folder or in a
+// numbered folder below it.
 class ConfinedFileSink : public OzmChunkSink
 {
 public:
-    ConfinedFileSink(const OzmString& folder, const char* storedName) : mFolder(folder), mName(SafeBaseName(storedName))
-    {
-    }
-    ~ConfinedFileSink() override { mFile.Close(); }
+    ConfinedFileSink(const OzmString& folder, const OzmString& name) : mFolder(folder), mName(name) {}
 
     bool Begin(OzmInt64) override
     {
-        mFile.Close();
-        if (mName.IsEmpty() || !OzmPathUtils::Create(mFolder.Buffer())) return false;
-        for (int number = 0; number < kMaxUniqueTries; ++number)
-        {
-            OzmString folder = mFolder;
-            if (number > 0)
-            {
-                OzmString numbered;
-                numbered += number;
-                folder = OzmPathUtils::Bind(mFolder.Buffer(), numbered.Buffer());
-                if (!OzmPathUtils::Create(folder.Buffer())) return false;
-            }
-            OzmString candidate = OzmPathUtils::Bind(folder.Buffer(), mName.Buffer());
-            if (OzmPlatformCreateNewFile(candidate.Buffer()))
-            {
-                mPath = candidate;
-                return mFile.Open(mPath.Buffer(), 3, true);
-            }
-            if (!OzmFileExists(candidate.Buffer())) return false;
-        }
-        return false;
+        return mTarget.Place(mFolder.Buffer(), mName.Buffer(), kMaxUniqueTries) == OzmMediaTarget::eCreated;
     }
 
     bool Write(const void* data, OzmInt64 size) override
     {
-        return mFile.IsOpen() && mFile.Write(data, size_t(size)) == size_t(size);
+        return mTarget.GetFile().Write(data, size_t(size)) == size_t(size);
     }
 
-    // The file written; empty when none was created.
-    const OzmString& GetPath() const { return mPath; }
+    // The file written, closed; false when its bytes could not be written out.
+    bool Finish() { return mTarget.Finish(); }
+    const OzmString& GetPath() const { return mTarget.GetPath(); }
     // Removes the file this sink created.
-    void Discard()
-    {
-        mFile.Close();
-        if (!mPath.IsEmpty()) OzmPlatformDeleteFile(mPath.Buffer());
-        mPath.Clear();
-    }
+    void Discard() { mTarget.Discard(); }
 
 private:
     OzmString mFolder;
     OzmString mName;
-    OzmString mPath;
-    OzmDiskFile mFile;
+    OzmMediaTarget mTarget;
 };
 }  // namespace
 
@@ -206,12 +177,27 @@ bool OzmReaderOzm7Impl::ReadEmbedding(const char* extractFolder)
         }
         if (mIO.BeginBlockRead())
         {
-            OzmString name(mIO.ReadFieldString("Filename", ""));
+            OzmString stored(mIO.ReadFieldString("Filename", ""));
+            const OzmString name = SafeBaseName(stored.Buffer());
             OzmString written;
-            if (mIO.BeginFieldRead("Content"))
+            if (name.IsEmpty())
             {
-                ConfinedFileSink sink(folder, name.Buffer());
-                if (OzmReadChunkedBinary(mIO, mStatus, sink))
+                // One entry that names no file costs that entry, not the read.
+                OzmString warning("Embedded file skipped: \"");
+                warning += stored;
+                warning += "\" names no file";
+                mStatus.AddWarning(warning.Buffer());
+            }
+            else if (mIO.BeginFieldRead("Content"))
+            {
+                ConfinedFileSink sink(folder, name);
+                bool read = OzmReadChunkedBinary(mIO, mStatus, sink);
+                if (read && !sink.Finish())
+                {
+                    mStatus.SetCode(OzmStatus::eFailure, "Error decoding binary data chunk. Cannot write data.");
+                    read = false;
+                }
+                if (read)
                     written = sink.GetPath();
                 else
                     sink.Discard();

@@ -456,6 +456,22 @@ bool OzmReaderOzm7::ReadBody(OzmDocument* document)
             if (OzmDocumentInfo* info = document->GetDocumentInfo()) info->DocumentEmbeddedUrl.Set(&media, eOzmString);
         }
         impl.StripDocumentNamePrefixes(document);
+        if (mIO->IsTextCut())
+        {
+            // The scene holds what the file holds up to its end; the caller
+            // learns that this may be part of one.
+            OzmString warning;
+            if (*mIO->GetFileName())
+            {
+                warning = "File '";
+                warning += mIO->GetFileName();
+                warning += "'";
+            }
+            else
+                warning = "The file";
+            warning += " is truncated: a block runs to the end of the file without its closing brace";
+            GetStatus().AddWarning(warning.Buffer());
+        }
     }
     first.Restore();
     if (result) GetManager().NotifyPlugins(OzmEventPostImport(document));

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "base/disk_file.h"
 #include "base/path_utils.h"
 #include "fileio/io_settings.h"
 #include "fileio/native/ozm_io.h"
@@ -16,7 +17,7 @@
 #include "objects/manager.h"
 #include "objects/property.h"
 #include "objects/status.h"
-#include "base/file_utils.h"
+#include "platform/confined_folder.h"
 #include "scenegraph/global_settings.h"
 #include "scenegraph/scene.h"
 
@@ -55,12 +56,17 @@ bool ReadTakeFile(OzmIO& io, const char* storedName, OzmTakeInfo& take)
     if (const char* backslash = std::strrchr(base, '\\')) base = backslash + 1;
     if (((base[0] | 0x20) >= 'a' && (base[0] | 0x20) <= 'z') && base[1] == ':') base += 2;
     if (!*base || std::strcmp(base, ".") == 0 || std::strcmp(base, "..") == 0) return false;
-    OzmString path = OzmPathUtils::Bind(folder.Buffer(), base);
-    if (!OzmFileExists(path.Buffer())) return false;
+    // Opened inside the folder without following a link: a link planted
+    // at the name does not make another file the take's.
+    OzmString native;
+    OzmPlatformConfinedFolder media;
+    if (!OzmToNativePath(folder.Buffer(), native) || !media.Open(native.Buffer())) return false;
+    OzmDiskFile file;
+    if (!file.Adopt(media.OpenFile(base, false), OzmPathUtils::Bind(folder.Buffer(), base).Buffer(), 1)) return false;
     OzmStatus status;
     OzmIO* takeFile = OzmIO::Create(OzmIO::BinaryNormal, status);
     takeFile->SetVersion7Mode(io.IsVersion7Mode());
-    bool opened = takeFile->OpenAuxiliaryFile(path.Buffer(), nullptr);
+    bool opened = takeFile->OpenAuxiliaryFileOnFile(&file, nullptr);
     if (opened) ReadTakeFields(*takeFile, take);
     takeFile->CloseProject();
     delete takeFile;

@@ -333,7 +333,10 @@ bool OzmWriterOzm7::WriteBody(OzmDocument* document)
     if (boolOption("Export|AdvOptGrp|Ozm|Password_Enable", true) && settings)
     {
         OzmString password = settings->GetStringProp("Export|AdvOptGrp|Ozm|Password", OzmString());
-        if (!password.IsEmpty() && mIO->IsBinary()) mIO->SetPassword(password.Buffer());
+        if (!password.IsEmpty() && mIO->IsBinary())
+            mIO->SetPassword(password.Buffer());
+        else if (!password.IsEmpty())
+            GetStatus().AddWarning("The ASCII form holds no password: the file is written without one");
     }
     if (result)
     {

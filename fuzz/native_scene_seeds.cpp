@@ -1,0 +1,148 @@
+// Writes the media seeds of the native_scene target: one small version-7
+// scene in each form (binary, text, enciphered, with a password), holding
+// what the whole import path touches beside the scene itself: an animation
+// stack whose take names the take file "walk.tak", an audio clip carrying
+// its sound in "Content", and an "Embedding" section with a file, a second
+// file of the same name, a file the target plants a dangling link for and
+// an entry whose name names no file. The
+// version-7 writer's records write the scene (without the property
+// templates, which the other seeds carry, to keep these small); the
+// "Embedding" section, which the writer never writes, is added through the
+// codec.
+//
+//   native_scene_seeds <folder>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "animation/anim_layer.h"
+#include "animation/anim_stack.h"
+#include "animation/audio.h"
+#include "fileio/native/ozm_io.h"
+#include "fileio/native/ozm_io_header_info.h"
+#include "fileio/native/v7/writer_ozm7_impl.h"
+#include "objects/manager.h"
+#include "objects/status.h"
+#include "scenegraph/node.h"
+#include "scenegraph/scene.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+// The password of the seed that has one; the target imports with it.
+constexpr const char* kPassword = "seed";
+
+struct Form
+{
+    const char* name;
+    bool binary;
+    bool encrypted;
+    bool password;
+};
+
+void Block(OzmIO& io, const char* name, void (*content)(OzmIO&))
+{
+    io.BeginFieldWrite(name);
+    io.BeginBlockWrite();
+    content(io);
+    io.EndBlockWrite();
+    io.EndFieldWrite();
+}
+
+void EmbeddedFile(OzmIO& io, const char* name, const char* bytes)
+{
+    io.BeginFieldWrite("File");
+    io.BeginBlockWrite();
+    io.WriteFieldString("Filename", name);
+    io.BeginFieldWrite("Content");
+    const int size = int(std::char_traits<char>::length(bytes));
+    io.WriteValueInt(size);
+    io.BeginBlockWrite();
+    io.BeginFieldWrite("BinaryData");
+    io.WriteValueBinary(bytes, size);
+    io.EndFieldWrite();
+    io.EndBlockWrite();
+    io.EndFieldWrite();
+    io.EndBlockWrite();
+    io.EndFieldWrite();
+}
+
+bool WriteSeed(const Form& form, const std::string& path, const std::string& sound)
+{
+    OzmManager* manager = OzmManager::Create();
+    OzmScene* scene = OzmScene::Create(manager, "Scene");
+    OzmNode* node = OzmNode::Create(scene, "node");
+    scene->GetRootNode()->AddChild(node);
+    OzmAnimStack* stack = OzmAnimStack::Create(scene, "walk");
+    OzmString description("in the scene file");
+    stack->Description.Set(&description, eOzmString);
+    stack->AddMember(OzmAnimLayer::Create(scene, "base"));
+    OzmString current("walk");
+    scene->ActiveAnimStackName.Set(&current, eOzmString);
+    OzmAudio::Create(scene, "clip")->SetFileName(sound.c_str());
+
+    OzmStatus status;
+    {
+        OzmIO io(OzmIO::BinaryLarge, status);
+        io.SetVersion7Mode(true);
+        OzmIOFileHeaderInfo info;
+        info.mFileVersion = 7700;
+        if (io.CreateProjectFile(path.c_str(), nullptr, form.binary, form.encrypted, &info))
+        {
+            OzmWriterOzm7Impl records(io, *manager, status);
+            records.GetOptions().mEmbedMedia = true;
+            records.Begin(scene);
+            records.WriteDocuments(scene);
+            records.WriteObjects(scene);
+            if (form.password) io.SetPassword(kPassword);
+            records.WriteConnections(scene);
+            records.WriteTakes(scene);
+            Block(io, "Embedding", [](OzmIO& out) {
+                EmbeddedFile(out, "textures/tex.png", "first");
+                EmbeddedFile(out, "other/tex.png", "second");
+                EmbeddedFile(out, "dangling.png", "third");
+                EmbeddedFile(out, "..", "named nothing");
+            });
+            io.CloseProject();
+        }
+    }
+    manager->Destroy();
+    if (status.Error()) std::fprintf(stderr, "%s: %s\n", path.c_str(), status.GetErrorString());
+    return !status.Error();
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: %s folder\n", argv[0]);
+        return 2;
+    }
+    const fs::path folder(argv[1]);
+    std::error_code error;
+    fs::create_directories(folder, error);
+    // The clip's sound, named like the embedded files so that its
+    // extraction meets them; a relative name keeps this folder's path out
+    // of the seeds.
+    fs::current_path(folder, error);
+    const fs::path sounds = "sound-source";
+    fs::create_directories(sounds, error);
+    const std::string sound = (sounds / "tex.png").string();
+    if (FILE* file = std::fopen(sound.c_str(), "wb"))
+    {
+        std::fputs("sound", file);
+        std::fclose(file);
+    }
+    const Form forms[] = {
+        {"media-binary.ozm", true, false, false},
+        {"media-ascii.ozm", false, false, false},
+        {"media-encrypted.ozm", true, true, false},
+        {"media-password.ozm", true, false, true},
+    };
+    bool ok = true;
+    for (const Form& form : forms) ok = WriteSeed(form, form.name, sound) && ok;
+    fs::remove_all(sounds, error);
+    return ok ? 0 : 1;
+}
