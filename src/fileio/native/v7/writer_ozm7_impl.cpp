@@ -170,7 +170,7 @@ void OzmWriterOzm7Impl::ReportSkippedObjects()
         text += " more";
     }
     // A warning: the file is complete without them.
-    mStatus.SetCode(OzmStatus::eSuccess, text.Buffer());
+    mStatus.AddWarning(text.Buffer());
 }
 
 const char* OzmWriterOzm7Impl::GetReferenceName(const OzmObject* object) const
