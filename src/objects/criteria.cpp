@@ -33,6 +33,7 @@ public:
         return node && node->GetKindCode() == GetKindCode() &&
                static_cast<const ObjectTypeNode*>(node)->mClassId == mClassId;
     }
+    bool SelectsByClass() const override { return true; }
 
 private:
     OzmClassId mClassId;
@@ -45,6 +46,7 @@ public:
     unsigned GetKindCode() const override { return eIsProperty; }
     bool Matches(const OzmPropertyReference& property) const override { return !property.mTable || property.mId != 0; }
     bool SameAs(const OzmCriteriaNode* node) const override { return node && node->GetKindCode() == eIsProperty; }
+    bool SelectsByClass() const override { return true; }
 };
 
 class AndNode : public OzmCriteriaNode
@@ -71,6 +73,7 @@ public:
         const AndNode* other = static_cast<const AndNode*>(node);
         return other->mLeft->SameAs(mLeft) && other->mRight->SameAs(mRight);
     }
+    bool SelectsByClass() const override { return mLeft->SelectsByClass() && mRight->SelectsByClass(); }
 
 private:
     OzmCriteriaNode* mLeft;
@@ -165,6 +168,11 @@ bool OzmCriteriaFilter::Accepts(OzmConnectionPoint* point)
 {
     if (!point || !point->GetOwner()) return false;
     return mNode->Matches(point->GetOwner()->GetProperty());
+}
+
+bool OzmCriteriaFilter::SelectsByClass() const
+{
+    return mNode->SelectsByClass();
 }
 
 bool OzmCriteriaFilter::IsEqual(OzmConnectionPointFilter* other)
