@@ -161,7 +161,7 @@ void Edits(OzmManager* manager, Built& built)
 {
     OzmScene* scene = built.mScene;
     OzmNode* root = scene->GetRootNode();
-    const int extra = int(built.mNodes.size() / 10);
+    const int extra = 10000;
     std::vector<OzmNode*> added;
     added.reserve(size_t(extra));
     auto start = Clock::now();

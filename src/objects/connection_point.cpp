@@ -286,6 +286,14 @@ void OzmConnectionPoint::CountedSet::Added(const OzmConnectionPoint* point, cons
     Insert(point, 1);
 }
 
+void OzmConnectionPoint::CountedSet::Reserve(int entries)
+{
+    if (mCapacity != 0 || mUsed != 0 || entries < kIndexFrom) return;
+    int capacity = 2 * kIndexFrom * 2;
+    while (capacity < 2 * entries && capacity < (1 << 29)) capacity *= 2;
+    Rehash(capacity);
+}
+
 void OzmConnectionPoint::CountedSet::Removed(const OzmConnectionPoint* point, const List& list)
 {
     if (mCapacity == 0) return;
@@ -831,7 +839,23 @@ void OzmConnectionPoint::JoinParent()
     parent->ViewsChanged();
     // The parent's entries carry their peers' class keys, so a filter that
     // selects by class is asked once per class, not once per entry.
-    if (mFilter && mFilter->SelectsByClass()) parent->RefreshKeys();
+    const bool byClass = mFilter && mFilter->SelectsByClass();
+    if (byClass)
+    {
+        parent->RefreshKeys();
+        // Counted first (the answers make it a plain pass), so a long view
+        // indexes its peers without growing its index step by step.
+        if (GetSrcCount() == 0 && HasFlag(eAcceptsSrc) && parent->GetSrcCount() >= CountedSet::kIndexFrom)
+        {
+            int taken = 0;
+            for (int i = 0; i < parent->GetSrcCount(); ++i)
+            {
+                const List::Entry entry = parent->mSources.At(i);
+                if (FilterAcceptsConnection(entry.mPoint, entry.mType, entry.mClass)) ++taken;
+            }
+            mSourceSet.Reserve(taken);
+        }
+    }
     if (HasFlag(eAcceptsSrc))
         for (int i = 0; i < parent->GetSrcCount(); ++i)
         {

@@ -228,6 +228,8 @@ private:
     class CountedSet
     {
     public:
+        static constexpr int kIndexFrom = 16;
+
         CountedSet() = default;
         ~CountedSet();
         CountedSet(const CountedSet&) = delete;
@@ -238,6 +240,9 @@ private:
         // Called after list took an entry of point, or before it lost one.
         void Added(const OzmConnectionPoint* point, const List& list);
         void Removed(const OzmConnectionPoint* point, const List& list);
+        // Room for entries more peers without growing, when the set is
+        // empty and they make a long list.
+        void Reserve(int entries);
 
     private:
         struct Slot
@@ -245,7 +250,6 @@ private:
             const OzmConnectionPoint* mKey;
             int mCount;
         };
-        static constexpr int kIndexFrom = 16;
 
         Slot* FindSlot(const OzmConnectionPoint* point) const;
         void Insert(const OzmConnectionPoint* point, int count);

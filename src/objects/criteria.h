@@ -67,8 +67,17 @@ protected:
     OzmCriteriaNode() : mFilter(this), mReferences(1) {}
 
 private:
+    friend class OzmCriteria;
+    friend void OzmCriteriaCacheDestroy();
+
     OzmCriteriaFilter mFilter;
     int mReferences;
+    // The last two conjunctions made with this node on the left (right
+    // operand and the cached and-node, which the cache holds), so a query
+    // that combines its criteria the same way again looks nothing up.
+    OzmCriteriaNode* mAndRight[2] = {nullptr, nullptr};
+    OzmCriteriaNode* mAndNode[2] = {nullptr, nullptr};
+    int mAndNext = 0;
 };
 
 class OzmCriteria
@@ -97,6 +106,7 @@ public:
 private:
     // Takes over one reference.
     explicit OzmCriteria(OzmCriteriaNode* node) : mNode(node) {}
+    static OzmCriteria MakeAnd(const OzmCriteria& left, const OzmCriteria& right);
 
     OzmCriteriaNode* mNode;
 };
