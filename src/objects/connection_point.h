@@ -4,6 +4,10 @@
 // are many, a counted index for membership tests) and its destinations. Filtered views of a point
 // (sub-connections) follow every connect and disconnect incrementally, so a
 // query with criteria reads a cached list instead of filtering each time.
+// Every entry keeps its peer's class key beside it: a view whose filter
+// selects by class (the criteria do) asks its filter once per class, when
+// it is built from its parent's list and on each connect, and a collection
+// by class is one pass over the list that visits no peer.
 //
 // Points of properties live inside their property's connection record
 // (objects/property_connection_point.h); sub-connections belong to their
