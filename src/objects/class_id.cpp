@@ -155,10 +155,20 @@ int OzmClassId::GetInstanceRef() const
     return record ? record->mInstanceCount : 0;
 }
 
+namespace {
+unsigned gDestroyCount = 0;
+}
+
+unsigned OzmClassId::GetDestroyCount()
+{
+    return gDestroyCount;
+}
+
 void OzmClassId::Destroy()
 {
     if (OzmClassRecord* record = GetRecord())
     {
+        ++gDestroyCount;
         OzmHandleTable::Release(record->mSelf);
         OzmHookDelete(record);
     }

@@ -35,6 +35,12 @@ public:
                                    const char* fileTypeName, const char* fileSubTypeName);
 
     bool IsValid() const { return GetRecord() != nullptr; }
+    // The handle slot of a live class: tells live classes apart and stays
+    // while the class lives; 0 for an invalid id. Answers kept per slot hold
+    // while GetDestroyCount() stays the same (a destroyed class frees its
+    // slot, and a destroyed parent changes what Is answers).
+    unsigned GetSlot() const { return GetRecord() ? mRef.mIndex : 0; }
+    static unsigned GetDestroyCount();
     // Every getter answers "" (or an invalid id, null, 0) for an invalid id.
     const char* GetName() const;
     OzmClassId GetParent() const;

@@ -4,6 +4,10 @@
 // are many, a counted index for membership tests) and its destinations. Filtered views of a point
 // (sub-connections) follow every connect and disconnect incrementally, so a
 // query with criteria reads a cached list instead of filtering each time.
+// Every entry keeps its peer's class key beside it: a view whose filter
+// selects by class (the criteria do) asks its filter once per class, when
+// it is built from its parent's list and on each connect, and a collection
+// by class is one pass over the list that visits no peer.
 //
 // Points of properties live inside their property's connection record
 // (objects/property_connection_point.h); sub-connections belong to their
@@ -79,6 +83,10 @@ public:
     virtual bool Accepts(OzmConnectionPoint* point);
     virtual bool AcceptsConnection(OzmConnectionPoint* point, OzmConnection::EType type);
     virtual bool IsEqual(OzmConnectionPointFilter* other);
+    // True when Accepts and AcceptsConnection answer alike, whatever the
+    // type, for every point of one class key (OzmConnectionPoint::ClassKeyOf)
+    // while no class is destroyed, so a point may decide once per class.
+    virtual bool SelectsByClass() const { return false; }
 };
 
 class OzmConnectionPoint
@@ -151,6 +159,10 @@ public:
     // The cached view of this point for filter (this point for null),
     // made on first request.
     OzmConnectionPoint* GetSubConnection(OzmConnectionPointFilter* filter);
+    // The sources filter accepts, in connection order, appended to points:
+    // the view GetSubConnection would give, read from it when it exists,
+    // else filtered in one pass; no view is made.
+    void CollectSources(OzmConnectionPointFilter* filter, OzmArray<OzmConnectionPoint*>& points);
     int GetSubConnectionCount() const { return mSubConnections.GetCount(); }
     // Detaches every sub-connection, last first, destroying owned ones.
     void ClearSubConnections();
@@ -158,6 +170,21 @@ public:
     OzmConnectionPointFilter* GetFilter() const { return mFilter; }
     // Empties everything without telling anyone.
     void ClearConnections();
+
+    // What a class-selecting filter tells points apart by: the class slot
+    // (OzmClassId::GetSlot) of the object whose root property the point
+    // is, else one of the keys below. Every entry keeps its peer's key, so
+    // a view is built from its parent's list without visiting the peers.
+    enum : unsigned
+    {
+        kPropertyKey = 0xFFFFFFFFu,       // not a root property
+        kOwnerlessRootKey = 0xFFFFFFFEu,  // a root property without object
+        kViewKey = 0xFFFFFFFDu            // no property (a view)
+    };
+    static unsigned ClassKeyOf(const OzmConnectionPoint* point);
+    // The object of this point (a root property) changed its instance
+    // class: its entries in its peers' lists take the new key.
+    void ClassChanged();
 
     OzmPropertyConnectionPoint* GetOwner() const { return mOwner; }
     OzmConnectionPoint* GetParent() const { return mParent; }
@@ -178,12 +205,14 @@ private:
         {
             OzmConnectionPoint* mPoint;
             OzmConnection::EType mType;
+            unsigned mClass;  // the peer's class key
         };
 
         int Count() const { return mInline ? 1 : mItems.GetCount() - mBegin; }
         // The caller keeps index within [0, Count()).
         Entry At(int index) const { return mInline ? mOne : mItems.GetAt(mBegin + index); }
-        void Add(OzmConnectionPoint* point, OzmConnection::EType type);
+        Entry* Data() { return mInline ? &mOne : mItems.GetArray() + mBegin; }
+        void Add(OzmConnectionPoint* point, OzmConnection::EType type, unsigned classKey);
         void RemoveAt(int index);
         // First index of point, -1 when absent. With single (the point has
         // one entry) the list is searched from both ends at once.
@@ -193,7 +222,7 @@ private:
         OzmArray<Entry> mItems;
         int mBegin = 0;
         bool mInline = false;  // the list is mOne alone
-        Entry mOne{nullptr, OzmConnection::eNone};
+        Entry mOne{nullptr, OzmConnection::eNone, 0};
     };
 
     // Each peer with the number of its entries in a list. Short lists are
@@ -203,6 +232,8 @@ private:
     class CountedSet
     {
     public:
+        static constexpr int kIndexFrom = 16;
+
         CountedSet() = default;
         ~CountedSet();
         CountedSet(const CountedSet&) = delete;
@@ -213,6 +244,9 @@ private:
         // Called after list took an entry of point, or before it lost one.
         void Added(const OzmConnectionPoint* point, const List& list);
         void Removed(const OzmConnectionPoint* point, const List& list);
+        // Room for entries more peers without growing, when the set is
+        // empty and they make a long list.
+        void Reserve(int entries);
 
     private:
         struct Slot
@@ -220,7 +254,6 @@ private:
             const OzmConnectionPoint* mKey;
             int mCount;
         };
-        static constexpr int kIndexFrom = 16;
 
         Slot* FindSlot(const OzmConnectionPoint* point) const;
         void Insert(const OzmConnectionPoint* point, int count);
@@ -232,10 +265,28 @@ private:
         int mUsed = 0;
     };
 
-    bool Accepts(OzmConnectionPoint* other, OzmConnection::EType type, bool asDestination);
+    // What a view whose filter selects by class, or a point with views,
+    // keeps besides; made when first needed.
+    struct Extra;
+
+    bool Accepts(OzmConnectionPoint* other, OzmConnection::EType type, bool asDestination, unsigned classKey);
     bool FilterAccepts(OzmConnectionPoint* other) { return !mFilter || mFilter->Accepts(other); }
-    void AddSrcEntry(OzmConnectionPoint* source, OzmConnection::EType type);
-    void AddDstEntry(OzmConnectionPoint* destination, OzmConnection::EType type);
+    // The filter's answer for other, asked once per class key when the
+    // filter selects by class.
+    bool FilterAcceptsConnection(OzmConnectionPoint* other, OzmConnection::EType type, unsigned classKey);
+    // False when the view surely does not hold a peer of that class key,
+    // without looking.
+    bool MayHold(unsigned classKey);
+    void AddSrcEntry(OzmConnectionPoint* source, OzmConnection::EType type, unsigned classKey);
+    void AddDstEntry(OzmConnectionPoint* destination, OzmConnection::EType type, unsigned classKey);
+    // Takes the entries' keys again once a class was destroyed since.
+    void RefreshKeys();
+    // The entries of peer in the sources (else destinations) take key, and
+    // so do the views' entries, which may now hold what they would refuse.
+    void Rekey(const OzmConnectionPoint* peer, unsigned key, bool sources);
+    void ViewsChanged();
+    OzmConnectionPoint* FindSubConnection(OzmConnectionPointFilter* filter);
+    Extra* GetExtra();
     void RemoveSrcEntry(int index);
     void RemoveDstEntry(int index);
     // First index of the peer, -1 when absent: a set lookup, then a scan.
@@ -252,5 +303,10 @@ private:
     List mSources;
     List mDestinations;
     OzmArray<OzmConnectionPoint*> mSubConnections;
+    Extra* mExtra;
     unsigned mFlags;
+    // OzmClassId::GetDestroyCount() when the entries' keys were taken; the
+    // top bit marks a view that may hold entries its filter's answers now
+    // refuse (or lack ones they take).
+    unsigned mKeysAt;
 };

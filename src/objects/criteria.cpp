@@ -33,6 +33,7 @@ public:
         return node && node->GetKindCode() == GetKindCode() &&
                static_cast<const ObjectTypeNode*>(node)->mClassId == mClassId;
     }
+    bool SelectsByClass() const override { return true; }
 
 private:
     OzmClassId mClassId;
@@ -45,6 +46,7 @@ public:
     unsigned GetKindCode() const override { return eIsProperty; }
     bool Matches(const OzmPropertyReference& property) const override { return !property.mTable || property.mId != 0; }
     bool SameAs(const OzmCriteriaNode* node) const override { return node && node->GetKindCode() == eIsProperty; }
+    bool SelectsByClass() const override { return true; }
 };
 
 class AndNode : public OzmCriteriaNode
@@ -71,6 +73,7 @@ public:
         const AndNode* other = static_cast<const AndNode*>(node);
         return other->mLeft->SameAs(mLeft) && other->mRight->SameAs(mRight);
     }
+    bool SelectsByClass() const override { return mLeft->SelectsByClass() && mRight->SelectsByClass(); }
 
 private:
     OzmCriteriaNode* mLeft;
@@ -103,6 +106,15 @@ struct Cache
     TypeMap mObjectTypeStrict;
     OzmCriteriaNode* mIsProperty = nullptr;
     AndMap mAnd;
+    // Object-type nodes by class slot, in front of the map: typed queries
+    // ask for the same few classes again and again.
+    struct Recent
+    {
+        OzmClassId mClassId;
+        OzmCriteriaNode* mNode = nullptr;
+    };
+    static constexpr unsigned kRecent = 64;
+    Recent mRecent[kRecent];
 };
 
 Cache* sCache = nullptr;
@@ -167,6 +179,11 @@ bool OzmCriteriaFilter::Accepts(OzmConnectionPoint* point)
     return mNode->Matches(point->GetOwner()->GetProperty());
 }
 
+bool OzmCriteriaFilter::SelectsByClass() const
+{
+    return mNode->SelectsByClass();
+}
+
 bool OzmCriteriaFilter::IsEqual(OzmConnectionPointFilter* other)
 {
     if (!other || other->GetUniqueId() != GetUniqueId()) return false;
@@ -206,8 +223,22 @@ OzmCriteria::~OzmCriteria()
 
 OzmCriteria OzmCriteria::ObjectType(const OzmClassId& classId)
 {
-    return OzmCriteria(
-        Memoised(GetCache().mObjectType, classId, [&classId] { return OzmHookNew<ObjectTypeNode>(classId, false); }));
+    Cache& cache = GetCache();
+    const unsigned slot = classId.GetSlot();
+    Cache::Recent& recent = cache.mRecent[slot % Cache::kRecent];
+    if (slot != 0 && recent.mNode && recent.mClassId == classId)
+    {
+        recent.mNode->AddRef();
+        return OzmCriteria(recent.mNode);
+    }
+    OzmCriteriaNode* node =
+        Memoised(cache.mObjectType, classId, [&classId] { return OzmHookNew<ObjectTypeNode>(classId, false); });
+    if (slot != 0)
+    {
+        recent.mClassId = classId;
+        recent.mNode = node;  // the map holds it
+    }
+    return OzmCriteria(node);
 }
 
 OzmCriteria OzmCriteria::ObjectTypeStrict(const OzmClassId& classId)
@@ -229,6 +260,24 @@ OzmCriteria OzmCriteria::And(const OzmCriteria& left, const OzmCriteria& right)
     // An empty side adds no condition.
     if (!left.mNode) return right;
     if (!right.mNode) return left;
+    OzmCriteriaNode* leftNode = left.mNode;
+    for (int k = 0; k < 2; ++k)
+        if (leftNode->mAndRight[k] == right.mNode)
+        {
+            leftNode->mAndNode[k]->AddRef();
+            return OzmCriteria(leftNode->mAndNode[k]);
+        }
+    OzmCriteria made = MakeAnd(left, right);
+    // The and-node holds both operands and the cache holds it, so neither
+    // pointer can go stale before the cache is destroyed, which forgets them.
+    leftNode->mAndRight[leftNode->mAndNext] = right.mNode;
+    leftNode->mAndNode[leftNode->mAndNext] = made.mNode;
+    leftNode->mAndNext ^= 1;
+    return made;
+}
+
+OzmCriteria OzmCriteria::MakeAnd(const OzmCriteria& left, const OzmCriteria& right)
+{
     Cache& cache = GetCache();
     auto* outer = cache.mAnd.Find(left.mNode);
     if (!outer)
@@ -265,6 +314,10 @@ void OzmCriteriaCacheDestroy()
     // And-nodes first: they hold references to the nodes they combine.
     for (auto* outer = cache->mAnd.Minimum(); outer; outer = outer->Successor())
     {
+        // The left node is alive while its and-nodes are.
+        OzmCriteriaNode* left = outer->GetKey();
+        left->mAndRight[0] = left->mAndRight[1] = nullptr;
+        left->mAndNode[0] = left->mAndNode[1] = nullptr;
         RightMap* inner = outer->GetValue();
         for (auto* record = inner->Minimum(); record; record = record->Successor()) record->GetValue()->Release();
         OzmHookDelete(inner);

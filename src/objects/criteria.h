@@ -8,11 +8,14 @@
 // Not locked: criteria are made and used from the thread that owns the
 // managers.
 
+#include "base/ozm_array.h"
 #include "objects/class_id.h"
 #include "objects/connection_point.h"
 #include "objects/property_reference.h"
 
 class OzmCriteriaNode;
+class OzmObject;
+class OzmProperty;
 
 // A node seen as the filter of a connection point's cached view.
 class OzmCriteriaFilter : public OzmConnectionPointFilter
@@ -26,6 +29,7 @@ public:
     // False for a point that is a view (it has no property).
     bool Accepts(OzmConnectionPoint* point) override;
     bool IsEqual(OzmConnectionPointFilter* other) override;
+    bool SelectsByClass() const override;
 
     OzmCriteriaNode* GetNode() const { return mNode; }
 
@@ -49,6 +53,9 @@ public:
     virtual bool Matches(const OzmPropertyReference&) const { return true; }
     virtual bool SameAs(const OzmCriteriaNode*) const { return false; }
     virtual ~OzmCriteriaNode() {}
+    // True when Matches depends only on whether the property is a root
+    // property with an object, and on that object's runtime class.
+    virtual bool SelectsByClass() const { return false; }
 
     void AddRef() { ++mReferences; }
     // Destroys and frees the node at 0.
@@ -60,8 +67,17 @@ protected:
     OzmCriteriaNode() : mFilter(this), mReferences(1) {}
 
 private:
+    friend class OzmCriteria;
+    friend void OzmCriteriaCacheDestroy();
+
     OzmCriteriaFilter mFilter;
     int mReferences;
+    // The last two conjunctions made with this node on the left (right
+    // operand and the cached and-node, which the cache holds), so a query
+    // that combines its criteria the same way again looks nothing up.
+    OzmCriteriaNode* mAndRight[2] = {nullptr, nullptr};
+    OzmCriteriaNode* mAndNode[2] = {nullptr, nullptr};
+    int mAndNext = 0;
 };
 
 class OzmCriteria
@@ -90,9 +106,16 @@ public:
 private:
     // Takes over one reference.
     explicit OzmCriteria(OzmCriteriaNode* node) : mNode(node) {}
+    static OzmCriteria MakeAnd(const OzmCriteria& left, const OzmCriteria& right);
 
     OzmCriteriaNode* mNode;
 };
+
+// The source objects of property that criteria selects (every source
+// object for an empty criteria), in connection order, appended to objects:
+// what GetSrcObject(criteria, i) gives for each i, in one pass over the
+// connections, and without leaving a cached view behind.
+void OzmCollectSrcObjects(const OzmProperty& property, const OzmCriteria& criteria, OzmArray<OzmObject*>& objects);
 
 // Drops the cache's references; nodes still held elsewhere live on. The
 // next request builds a new cache.

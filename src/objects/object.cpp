@@ -398,6 +398,18 @@ const char* OzmObject::GetTypeName() const
     return GetInstanceClassId().GetOzmFileSubTypeName();
 }
 
+void OzmObject::SetInstanceClassId(const OzmClassId& classId)
+{
+    const OzmClassId before = GetInstanceClassId();
+    mInstanceClassId = classId;
+    if (GetInstanceClassId() == before || !RootProperty.IsValid()) return;
+    // The points this object is connected to keep its class beside it.
+    OzmPropertyTable* table = RootProperty.GetTable();
+    OzmPropertyTable* holder = nullptr;
+    OzmPropertyConnectionPoint* record = table->GetConnectionRecord(RootProperty.GetId(), &holder);
+    if (record && holder == table) record->GetConnectionPoint()->ClassChanged();
+}
+
 bool OzmObject::OnConnectionEvent(const OzmConnectionEvent& event)
 {
     // An object connected below another follows it into its document.

@@ -142,7 +142,7 @@ public:
 
     OzmClassId GetInstanceClassId() const { return mInstanceClassId.IsValid() ? mInstanceClassId : GetClassId(); }
     bool HasInstanceClass() const { return GetInstanceClassId() != GetClassId(); }
-    void SetInstanceClassId(const OzmClassId& classId) { mInstanceClassId = classId; }
+    void SetInstanceClassId(const OzmClassId& classId);
     bool Is(const OzmClassId& classId) const { return GetClassId().Is(classId); }
     bool InstanceIs(const OzmClassId& classId) const { return GetInstanceClassId().Is(classId); }
     void ResetPropertiesToClassDefaults();

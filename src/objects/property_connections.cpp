@@ -346,6 +346,20 @@ OzmProperty OzmProperty::FindDstProperty(const char* name, int start) const
     return FindPropertyIn(MakeView(mReference, OzmCriteria::IsProperty(), false), name, start);
 }
 
+void OzmCollectSrcObjects(const OzmProperty& property, const OzmCriteria& criteria, OzmArray<OzmObject*>& objects)
+{
+    OzmConnectionPoint* point = OwnPoint(property.GetReference());
+    if (!point) return;
+    OzmArray<OzmConnectionPoint*> points;
+    point->CollectSources(OzmCriteria::And(Objects(), criteria).GetFilter(), points);
+    for (int i = 0, count = points.GetCount(); i < count; ++i)
+    {
+        const OzmPropertyConnectionPoint* owner = points.GetAt(i)->GetOwner();
+        OzmPropertyTable* table = owner ? owner->GetProperty().mTable : nullptr;
+        if (OzmObject* object = table ? table->GetOwner() : nullptr) objects.Add(object);
+    }
+}
+
 bool OzmProperty::ClearConnectCache()
 {
     if (!IsValid()) return false;

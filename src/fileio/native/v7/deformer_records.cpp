@@ -376,10 +376,11 @@ void ReadLinkClusters(ReadState& state, OzmGeometry& geometry)
 void OzmBindLinkClusters(OzmScene* scene)
 {
     if (!scene) return;
-    const OzmCriteria clusters = OzmCriteria::ObjectType(OzmCluster::ClassId);
-    for (int i = 0; i < scene->GetSrcObjectCount(clusters); ++i)
+    OzmArray<OzmObject*> clusters;
+    OzmCollectSrcObjects(scene->RootProperty, OzmCriteria::ObjectType(OzmCluster::ClassId), clusters);
+    for (int i = 0; i < clusters.GetCount(); ++i)
     {
-        auto* cluster = static_cast<OzmCluster*>(scene->GetSrcObject(clusters, i));
+        auto* cluster = static_cast<OzmCluster*>(clusters.GetAt(i));
         if (!cluster) continue;
         if (!cluster->GetLink() && *cluster->GetLinkName())
             if (OzmNode* node = scene->FindNodeByName(OzmString(cluster->GetLinkName()))) cluster->SetLink(node);

@@ -33,16 +33,16 @@ void Collect(OzmObject* document, OzmObjectDepthArray& list, const OzmCriteria& 
 {
     if (!document || path.Find(document) >= 0) return;
     path.Add(document);
-    const OzmProperty& root = document->RootProperty;
-    int count = root.GetSrcObjectCount(criteria);
-    for (int i = 0; i < count; ++i)
+    OzmArray<OzmObject*> objects;
+    OzmCollectSrcObjects(document->RootProperty, criteria, objects);
+    for (int i = 0; i < objects.GetCount(); ++i)
     {
-        OzmObject* object = root.GetSrcObject(criteria, i);
-        if (object && accept(object)) list.Insert(object, OzmGetReferenceDepth(object));
+        OzmObject* object = objects.GetAt(i);
+        if (accept(object)) list.Insert(object, OzmGetReferenceDepth(object));
     }
-    OzmCriteria documents = OzmCriteria::ObjectType(OzmDocument::ClassId);
-    int subCount = root.GetSrcObjectCount(documents);
-    for (int j = 0; j < subCount; ++j) Collect(root.GetSrcObject(documents, j), list, criteria, accept, path);
+    objects.Clear();
+    OzmCollectSrcObjects(document->RootProperty, OzmCriteria::ObjectType(OzmDocument::ClassId), objects);
+    for (int j = 0; j < objects.GetCount(); ++j) Collect(objects.GetAt(j), list, criteria, accept, path);
     path.RemoveLast();
 }
 
@@ -99,9 +99,9 @@ void OzmCollectDocuments(OzmObject* document, OzmArray<OzmObject*>& documents)
 {
     if (!document || documents.Find(document) >= 0) return;
     documents.Add(document);
-    OzmCriteria criteria = OzmCriteria::ObjectType(OzmDocument::ClassId);
-    int count = document->GetSrcObjectCount(criteria);
-    for (int i = 0; i < count; ++i) OzmCollectDocuments(document->GetSrcObject(criteria, i), documents);
+    OzmArray<OzmObject*> nested;
+    OzmCollectSrcObjects(document->RootProperty, OzmCriteria::ObjectType(OzmDocument::ClassId), nested);
+    for (int i = 0; i < nested.GetCount(); ++i) OzmCollectDocuments(nested.GetAt(i), documents);
 }
 
 void OzmCountObjectTypes(OzmObject* document, OzmObjectTypeTable& table, SkipFunction skip, const void* context)

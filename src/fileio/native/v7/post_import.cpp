@@ -12,6 +12,7 @@
 #include "fileio/native/v7/geometry_records.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "objects/collection.h"
+#include "objects/criteria.h"
 #include "objects/manager.h"
 #include "objects/object.h"
 #include "objects/watched_pointer.h"
@@ -35,9 +36,10 @@ void RemapSwitcherCameraIndices(OzmScene& scene)
     const int names = switcher.GetCameraNameListCount();
     if (names == 0) return;
 
-    const OzmCriteria cameras = OzmCriteria::ObjectType(OzmCamera::ClassId);
+    OzmArray<OzmObject*> cameras;
+    OzmCollectSrcObjects(scene.RootProperty, OzmCriteria::ObjectType(OzmCamera::ClassId), cameras);
     const OzmCriteria nodes = OzmCriteria::ObjectType(OzmNode::ClassId);
-    const int cameraCount = scene.GetSrcObjectCount(cameras);
+    const int cameraCount = cameras.GetCount();
     OzmArray<int> table;
     for (int i = 0; i < names; ++i)
     {
@@ -45,7 +47,7 @@ void RemapSwitcherCameraIndices(OzmScene& scene)
         int place = -1;
         for (int c = 0; c < cameraCount && place < 0; ++c)
         {
-            const OzmObject* camera = scene.GetSrcObject(cameras, c);
+            const OzmObject* camera = cameras.GetAt(c);
             const OzmObject* named = camera;
             // A camera without a name goes by its node's.
             if (!*camera->GetName()) named = camera->GetDstObject(nodes, 0);
@@ -111,11 +113,11 @@ void OzmReaderOzm7Impl::FinishScene(OzmObject* document, int fileVersion)
     const OzmClassId layerClass = mManager.FindClass("OzmAnimLayer");
     if (stackClass.IsValid() && layerClass.IsValid())
     {
-        const OzmCriteria stacks = OzmCriteria::ObjectType(stackClass);
-        const int count = scene->GetSrcObjectCount(stacks);
-        for (int i = 0; i < count; ++i)
+        OzmArray<OzmObject*> stacks;
+        OzmCollectSrcObjects(scene->RootProperty, OzmCriteria::ObjectType(stackClass), stacks);
+        for (int i = 0; i < stacks.GetCount(); ++i)
         {
-            OzmObject* stack = scene->GetSrcObject(stacks, i);
+            OzmObject* stack = stacks.GetAt(i);
             if (!stack || !stack->Is(OzmCollection::ClassId) ||
                 stack->GetSrcObjectCount(OzmCriteria::ObjectType(layerClass)) > 0)
                 continue;
@@ -129,11 +131,11 @@ void OzmReaderOzm7Impl::FinishScene(OzmObject* document, int fileVersion)
     OzmGlobalCameraSettings& cameras = scene->GlobalCameraSettings();
     OzmNode* root = scene->GetRootNode();
     OzmArray<OzmNode*> taken;
-    const OzmCriteria nodes = OzmCriteria::ObjectType(OzmNode::ClassId);
-    const int nodeCount = scene->GetSrcObjectCount(nodes);
-    for (int i = 0; i < nodeCount; ++i)
+    OzmArray<OzmObject*> nodes;
+    OzmCollectSrcObjects(scene->RootProperty, OzmCriteria::ObjectType(OzmNode::ClassId), nodes);
+    for (int i = 0; i < nodes.GetCount(); ++i)
     {
-        OzmNode* node = static_cast<OzmNode*>(scene->GetSrcObject(nodes, i));
+        OzmNode* node = static_cast<OzmNode*>(nodes.GetAt(i));
         if (!node || node == root || node->GetParent() || node->GetDocument() != scene) continue;
         OzmNodeAttribute* attribute = node->GetNodeAttribute();
         if (!attribute) continue;

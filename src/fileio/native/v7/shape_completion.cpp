@@ -390,10 +390,10 @@ using namespace OzmGeometryRecords;
 void OzmCompleteShapes(OzmScene* scene, OzmStatus& status, const OzmGeometryReadOptions& options)
 {
     if (!scene) return;
-    const OzmCriteria shapes = OzmCriteria::ObjectType(OzmShape::ClassId);
-    const int count = scene->GetSrcObjectCount(shapes);
+    OzmArray<OzmObject*> shapes;
+    OzmCollectSrcObjects(scene->RootProperty, OzmCriteria::ObjectType(OzmShape::ClassId), shapes);
     OzmArray<OzmShape*> found;
-    for (int s = 0; s < count; ++s) found.Add(static_cast<OzmShape*>(scene->GetSrcObject(shapes, s)));
+    for (int s = 0; s < shapes.GetCount(); ++s) found.Add(static_cast<OzmShape*>(shapes.GetAt(s)));
     LegacyShapeNormals legacyNormals(scene->GetManager(), status);
     OzmPodBuffer<int> indices;
     OzmPodBuffer<OzmVector4> sparse;

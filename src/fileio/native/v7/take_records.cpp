@@ -13,6 +13,7 @@
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
 #include "fileio/take_info.h"
+#include "objects/criteria.h"
 #include "objects/document.h"
 #include "objects/manager.h"
 #include "objects/property.h"
@@ -175,10 +176,11 @@ void OzmWriterOzm7Impl::WriteTakes(OzmObject* document)
     const OzmClassId stackClass = mManager.FindClass("OzmAnimStack");
     const OzmClassId layerClass = mManager.FindClass("OzmAnimLayer");
     const OzmClassId curveNodeClass = mManager.FindClass("OzmAnimCurveNode");
-    const int count = stackClass.IsValid() ? scene->GetSrcObjectCount(OzmCriteria::ObjectType(stackClass)) : 0;
-    for (int i = 0; i < count; ++i)
+    OzmArray<OzmObject*> stacks;
+    if (stackClass.IsValid()) OzmCollectSrcObjects(scene->RootProperty, OzmCriteria::ObjectType(stackClass), stacks);
+    for (int i = 0; i < stacks.GetCount(); ++i)
     {
-        OzmObject* stack = scene->GetSrcObject(OzmCriteria::ObjectType(stackClass), i);
+        OzmObject* stack = stacks.GetAt(i);
         if (!stack || std::strcmp(stack->GetName(), "Default") == 0) continue;
         bool animated = false;
         const int layers = layerClass.IsValid() ? stack->GetSrcObjectCount(OzmCriteria::ObjectType(layerClass)) : 0;

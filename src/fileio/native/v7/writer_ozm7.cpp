@@ -274,10 +274,11 @@ bool OzmWriterOzm7::WriteBody(OzmDocument* document)
         {
             OzmClassId classId = GetManager().FindClass(name);
             if (!classId.IsValid()) continue;
-            const OzmCriteria criteria = OzmCriteria::ObjectType(classId);
-            for (int i = 0; i < document->GetSrcObjectCount(criteria); ++i)
+            OzmArray<OzmObject*> members;
+            OzmCollectSrcObjects(document->RootProperty, OzmCriteria::ObjectType(classId), members);
+            for (int i = 0; i < members.GetCount(); ++i)
             {
-                OzmObject* object = document->GetSrcObject(criteria, i);
+                OzmObject* object = members.GetAt(i);
                 if (!object->GetObjectFlags(OzmObject::eSavable)) continue;
                 object->SetObjectFlags(OzmObject::eSavable, false);
                 hidden.Add(object);
