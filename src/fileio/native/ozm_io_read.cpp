@@ -15,13 +15,6 @@
 #include "fileio/native/ozm_io_impl.h"
 
 namespace {
-// zlib's deflate never shrinks data by more than about 1032 to 1, so a
-// stream of n bytes cannot stand for more than this many bytes.
-OzmUInt64 MaxInflatedSize(OzmUInt64 compressed)
-{
-    return compressed > (UINT64_MAX - 1024) / 1040 ? UINT64_MAX : compressed * 1040 + 1024;
-}
-
 // Only denormals are flushed; the smallest normal numbers are kept.
 float CleanFloat(float value)
 {
@@ -564,13 +557,15 @@ const void* ReadArray(OzmIOImpl& impl, char code, int elementSize, int& count)
         count = int(elements);
         return out;
     }
-    if (size > MaxInflatedSize(bytes))
+    if (size > OzmIOMaxInflatedSize(bytes))
     {
         ReportBadArray(impl, "claims more elements than its compressed data can hold");
         return nullptr;
     }
-    void* out = occurrence->Scratch(size_t(size));
-    if (!OzmIOArrayCompressor::Inflate(data, bytes, out, size))
+    void* out = nullptr;
+    if (void* ready = impl.CurrentBlock()->TakePrefetched(header))
+        out = occurrence->Adopt(ready, size_t(size));
+    else if (out = occurrence->Scratch(size_t(size)); !impl.ArrayCodec().Inflate(data, bytes, out, size))
     {
         ReportBadArray(impl, "has a compressed stream that is damaged or does not hold its element count");
         return nullptr;
