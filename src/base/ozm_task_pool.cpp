@@ -9,29 +9,30 @@
 #include <pthread.h>
 #endif
 
-#include "base/alloc.h"
-#include "base/hook_new.h"
-
+// The pool lives for the whole process in static storage: it takes no
+// memory through the allocation hooks, so an application that counts its
+// blocks sees none left behind by the first compressed file.
 struct OzmTaskPool::Pool
 {
+    static constexpr int kMaxWorkers = 255;
+
     std::mutex mLock;
     std::condition_variable mWork;  // a task was queued, or the pool stops
     std::condition_variable mDone;  // a task finished
     OzmTask* mHead = nullptr;
     OzmTask* mTail = nullptr;
-    bool mStop = false;
-    std::thread* mThreads = nullptr;
+    std::thread mThreads[kMaxWorkers];
     int mThreadCount = 0;
 
+    // The workers are never stopped: they wait for work until the process
+    // ends.
     explicit Pool(int workers)
     {
-        if (workers <= 0) return;
-        mThreads = static_cast<std::thread*>(OzmMemAlloc(OzmMemCheckedSize(size_t(workers), sizeof(std::thread))));
-        for (int i = 0; i < workers; ++i)
+        for (int i = 0; i < workers && i < kMaxWorkers; ++i)
         {
             try
             {
-                ::new (mThreads + mThreadCount) std::thread(&Pool::Work, this);
+                mThreads[i] = std::thread(&Pool::Work, this);
             }
             catch (...)
             {
@@ -39,21 +40,6 @@ struct OzmTaskPool::Pool
             }
             ++mThreadCount;
         }
-    }
-
-    ~Pool()
-    {
-        {
-            std::lock_guard<std::mutex> lock(mLock);
-            mStop = true;
-        }
-        mWork.notify_all();
-        for (int i = 0; i < mThreadCount; ++i)
-        {
-            mThreads[i].join();
-            mThreads[i].~thread();
-        }
-        OzmMemFreeIfSet(mThreads);
     }
 
     // With the lock held.
@@ -85,23 +71,26 @@ struct OzmTaskPool::Pool
         std::unique_lock<std::mutex> lock(mLock);
         for (;;)
         {
-            mWork.wait(lock, [this] { return mHead || mStop; });
-            if (mStop) return;
+            mWork.wait(lock, [this] { return mHead != nullptr; });
             RunUnlocked(Pop(), lock);
         }
     }
 };
 
 namespace {
+alignas(OzmTaskPool::Pool) unsigned char gStorage[sizeof(OzmTaskPool::Pool)];
 std::atomic<OzmTaskPool::Pool*> gPool{nullptr};
+// 0: no pool, 1: being made, 2: made.
+std::atomic<int> gState{0};
 
 #if !defined(_WIN32)
-// A forked child has none of the parent's workers: it leaves the parent's
-// pool untouched (its lock may be held by a thread that no longer exists)
-// and makes its own on first use.
+// A forked child has none of the parent's workers. It makes a pool of its
+// own on first use, over the parent's, which it never touches again (its
+// lock may be held by a thread that does not exist in the child).
 void ForgetPoolInChild()
 {
     gPool.store(nullptr, std::memory_order_relaxed);
+    gState.store(0, std::memory_order_relaxed);
 }
 #endif
 }  // namespace
@@ -122,16 +111,22 @@ int OzmTaskPool::WorkerCount()
 
 OzmTaskPool::Pool* OzmTaskPool::Get()
 {
-    Pool* pool = gPool.load(std::memory_order_acquire);
-    if (pool) return pool;
+    if (Pool* pool = gPool.load(std::memory_order_acquire)) return pool;
+    int expected = 0;
+    if (gState.compare_exchange_strong(expected, 1, std::memory_order_acq_rel))
+    {
 #if !defined(_WIN32)
-    static std::once_flag registered;
-    std::call_once(registered, [] { pthread_atfork(nullptr, nullptr, &ForgetPoolInChild); });
+        static std::once_flag registered;
+        std::call_once(registered, [] { pthread_atfork(nullptr, nullptr, &ForgetPoolInChild); });
 #endif
-    Pool* made = OzmHookNew<Pool>(WorkerCount());
-    if (gPool.compare_exchange_strong(pool, made, std::memory_order_acq_rel)) return made;
-    OzmHookDelete(made);  // another thread was first
-    return pool;
+        Pool* pool = ::new (gStorage) Pool(WorkerCount());
+        gPool.store(pool, std::memory_order_release);
+        gState.store(2, std::memory_order_release);
+        return pool;
+    }
+    // Another thread is making it.
+    while (!gPool.load(std::memory_order_acquire)) std::this_thread::yield();
+    return gPool.load(std::memory_order_acquire);
 }
 
 void OzmTaskPool::Submit(OzmTask& task)

@@ -7,6 +7,11 @@
 #include <atomic>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include "base/ozm_task_pool.h"
 
 namespace {
@@ -95,4 +100,36 @@ TEST(OzmTaskPool, TasksWaitingForTheirOwnTasksFinish)
         EXPECT_EQ(task.mSum, expected);
     }
 }
+#if !defined(_WIN32)
+// A child forked after the pool started has none of its workers; its own
+// tasks still run (a Python pipeline forking workers after a save).
+TEST(OzmTaskPool, AForkedChildRunsItsTasks)
+{
+    std::vector<SumTask> warm(4);
+    for (SumTask& task : warm) OzmTaskPool::Submit(task);
+    for (SumTask& task : warm) OzmTaskPool::Wait(task);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        alarm(30);  // a child stuck waiting for workers it lacks dies instead
+        std::vector<SumTask> tasks(64);
+        for (size_t i = 0; i < tasks.size(); ++i)
+        {
+            tasks[i].mFrom = static_cast<long long>(i);
+            OzmTaskPool::Submit(tasks[i]);
+        }
+        bool ok = true;
+        for (size_t i = 0; i < tasks.size(); ++i)
+        {
+            OzmTaskPool::Wait(tasks[i]);
+            ok = ok && tasks[i].mSum == Expected(tasks[i].mFrom);
+        }
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+#endif
 }  // namespace
