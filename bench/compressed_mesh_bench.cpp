@@ -144,9 +144,9 @@ OzmMesh* BuildMesh(OzmScene* scene, int side, Arrays& bare)
     bare.polygonVertices.assign(vertices, vertices + corners);
     bare.uvIndices = bare.polygonVertices;
     bare.normals.resize(size_t(corners) * 3);
-    const OzmVector4* written = static_cast<const OzmVector4*>(
-        const_cast<OzmLayerElementArrayTemplate<OzmVector4>&>(normals->GetDirectArray())
-            .GetLocked(OzmLayerElementArray::eReadLock));
+    const OzmVector4* written =
+        static_cast<const OzmVector4*>(const_cast<OzmLayerElementArrayTemplate<OzmVector4>&>(normals->GetDirectArray())
+                                           .GetLocked(OzmLayerElementArray::eReadLock));
     for (size_t c = 0; c < size_t(corners); ++c)
         for (int k = 0; k < 3; ++k) bare.normals[c * 3 + size_t(k)] = written[c][k];
     const_cast<OzmLayerElementArrayTemplate<OzmVector4>&>(normals->GetDirectArray())

@@ -57,7 +57,8 @@ void ZlibHeader(int level, unsigned char out[2])
 
 bool IsZlibHeader(const unsigned char* in)
 {
-    return (in[0] & 0x0F) == 8 && (in[0] >> 4) <= 7 && (in[1] & 0x20) == 0 && ((unsigned(in[0]) << 8) | in[1]) % 31 == 0;
+    return (in[0] & 0x0F) == 8 && (in[0] >> 4) <= 7 && (in[1] & 0x20) == 0 &&
+           ((unsigned(in[0]) << 8) | in[1]) % 31 == 0;
 }
 
 // The zlib state of a stream run on worker threads lives in a block its
@@ -445,8 +446,7 @@ struct OzmIOArrayCodec::InflateSlot : public OzmTask, public OzmHookAllocated
         // Z_OK only when a call got somewhere; the last piece goes on to
         // the end of the stream.
         int result;
-        do
-            result = inflate(&mStream, Z_BLOCK);
+        do result = inflate(&mStream, Z_BLOCK);
         while (result == Z_OK && (mStream.avail_in > 0 || mLast));
         if (mStream.avail_in != 0 || mStream.avail_out != 0) return;
         if (mLast ? result != Z_STREAM_END : (result != Z_OK || mStream.data_type != 128)) return;

@@ -54,8 +54,8 @@ private:
 
     void* mStream;  // z_stream
     unsigned char* mOutput;
-    int mLevel;     // of the zlib state; -1 while there is none
-    bool mActive;   // a stream is begun and not finished
+    int mLevel;    // of the zlib state; -1 while there is none
+    bool mActive;  // a stream is begun and not finished
     OzmUInt64 mWritten;
 };
 

@@ -562,13 +562,18 @@ const void* ReadArray(OzmIOImpl& impl, char code, int elementSize, int& count)
         ReportBadArray(impl, "claims more elements than its compressed data can hold");
         return nullptr;
     }
-    void* out = nullptr;
-    if (void* ready = impl.CurrentBlock()->TakePrefetched(header))
-        out = occurrence->Adopt(ready, size_t(size));
-    else if (out = occurrence->Scratch(size_t(size)); !impl.ArrayCodec().Inflate(data, bytes, out, size))
+    // Inflated ahead by the pool when its block was loaded, or here.
+    void* out = impl.CurrentBlock()->TakePrefetched(header);
+    if (out)
+        occurrence->Adopt(out, size_t(size));
+    else
     {
-        ReportBadArray(impl, "has a compressed stream that is damaged or does not hold its element count");
-        return nullptr;
+        out = occurrence->Scratch(size_t(size));
+        if (!impl.ArrayCodec().Inflate(data, bytes, out, size))
+        {
+            ReportBadArray(impl, "has a compressed stream that is damaged or does not hold its element count");
+            return nullptr;
+        }
     }
     if (bigEndian) OzmIOSwapElements(out, size_t(elements), elementSize);
     count = int(elements);

@@ -123,13 +123,13 @@ std::string Bytes(const std::vector<T>& values)
 // written from spaced rows, one exactly four blocks, one a single stream.
 struct Sample
 {
-    std::vector<double> smooth;       // 2.4 MB
-    std::vector<double> points;       // rows of four, written as three
-    std::vector<int> indices;         // exactly four blocks
-    std::vector<int> small;           // one block
-    std::vector<float> floats;        // an odd size
-    std::vector<char> bytes;          // barely compressible
-    std::vector<OzmInt64> longs;      // just over one block
+    std::vector<double> smooth;   // 2.4 MB
+    std::vector<double> points;   // rows of four, written as three
+    std::vector<int> indices;     // exactly four blocks
+    std::vector<int> small;       // one block
+    std::vector<float> floats;    // an odd size
+    std::vector<char> bytes;      // barely compressible
+    std::vector<OzmInt64> longs;  // just over one block
     std::vector<unsigned char> bools;
 
     Sample()
@@ -159,8 +159,8 @@ struct Sample
         std::vector<double> xyz;
         for (size_t row = 0; row < points.size() / 4; ++row)
             for (int c = 0; c < 3; ++c) xyz.push_back(points[row * 4 + size_t(c)]);
-        return {Bytes(smooth), Bytes(xyz), Bytes(indices), Bytes(small), Bytes(floats), Bytes(bytes), Bytes(longs),
-                Bytes(bools)};
+        return {Bytes(smooth), Bytes(xyz),   Bytes(indices), Bytes(small),
+                Bytes(floats), Bytes(bytes), Bytes(longs),   Bytes(bools)};
     }
 
     void Write(OzmIO& io) const
@@ -261,7 +261,9 @@ TEST_P(OzmIOArrayLevels, SameBytesWhateverTheThreadsAndZlibInflatesEachArray)
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, OzmIOArrayLevels, ::testing::Values(0, 1, 6),
-                         [](const ::testing::TestParamInfo<int>& param) { return "level" + std::to_string(param.param); });
+                         [](const ::testing::TestParamInfo<int>& param) {
+                             return "level" + std::to_string(param.param);
+                         });
 
 // A file holding the stream as a byte array of count elements: written
 // raw, then marked compressed with the count of the bytes it inflates to.
@@ -328,21 +330,20 @@ class OzmIOArrayLayouts : public ::testing::TestWithParam<int>
 std::vector<LayoutCase> LayoutCases()
 {
     const size_t block = OzmIOArrayCodec::kBlockSize;
-    return {
-        {"blocks that refer back across each boundary",
-         [block](const std::string& data) { return BlockLaidStream(data, block, 1, true); }},
-        {"independent blocks of another size",
-         [](const std::string& data) { return BlockLaidStream(data, 100000, 1, false); }},
-        {"boundary bytes inside stored data",
-         [block](const std::string& data) { return BlockLaidStream(data, block, 0, false); }},
-        {"a plain stream", [](const std::string& data) {
-             std::string out(compressBound(uLong(data.size())), '\0');
-             uLongf length = uLongf(out.size());
-             compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(data.data()),
-                       uLong(data.size()), 6);
-             out.resize(length);
-             return out;
-         }}};
+    return {{"blocks that refer back across each boundary",
+             [block](const std::string& data) { return BlockLaidStream(data, block, 1, true); }},
+            {"independent blocks of another size",
+             [](const std::string& data) { return BlockLaidStream(data, 100000, 1, false); }},
+            {"boundary bytes inside stored data",
+             [block](const std::string& data) { return BlockLaidStream(data, block, 0, false); }},
+            {"a plain stream", [](const std::string& data) {
+                 std::string out(compressBound(uLong(data.size())), '\0');
+                 uLongf length = uLongf(out.size());
+                 compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(data.data()),
+                           uLong(data.size()), 6);
+                 out.resize(length);
+                 return out;
+             }}};
 }
 
 // Data whose runs repeat across block boundaries, with the bytes of a block
@@ -404,7 +405,8 @@ TEST(OzmIOArrayBlocks, DamageIsReportedAsBefore)
         io.EndFieldWrite();
     });
     const DamageCase cases[] = {
-        {"a byte in a middle block", [](std::string& f, size_t header, size_t length) { f.at(header + 12 + length / 2) ^= 0x40; }},
+        {"a byte in a middle block",
+         [](std::string& f, size_t header, size_t length) { f.at(header + 12 + length / 2) ^= 0x40; }},
         {"the checksum", [](std::string& f, size_t header, size_t length) { f.at(header + 12 + length - 2) ^= 0x01; }},
         {"a boundary's extra empty block",
          [](std::string& f, size_t header, size_t length) {
