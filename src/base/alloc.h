@@ -16,6 +16,9 @@ struct OzmMemoryHooks
 // The hooks start out as the C runtime's allocator. A null member falls back
 // to the runtime function. Replace them only while no SDK memory is alive, or
 // with hooks that can free blocks obtained through the previous ones.
+// The SDK calls them only on the threads that call into it: its own worker
+// threads (OzmTaskPool, which compresses file arrays) take no memory, their
+// buffers being made beforehand by the thread that hands them work.
 OzmMemoryHooks OzmGetMemoryHooks();
 void OzmSetMemoryHooks(const OzmMemoryHooks& hooks);
 void OzmResetMemoryHooks();

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cinttypes>
 
+#include "fileio/native/ozm_io_compressor.h"
 #include "fileio/native/ozm_io_field_block.h"
 #include "fileio/native/ozm_io_impl.h"
 
@@ -28,12 +29,19 @@ OzmIOImpl::~OzmIOImpl()
 {
     ClearMedia();
     ReleaseBlocks();
+    delete mArrayCodec;
     OzmHookDelete(mMainBlock);
     mMainBlock = nullptr;
     if (mTop)
         OzmHookDelete(mTop);
     else if (mBottom)
         OzmHookDelete(mBottom);
+}
+
+OzmIOArrayCodec& OzmIOImpl::ArrayCodec()
+{
+    if (!mArrayCodec) mArrayCodec = new OzmIOArrayCodec;
+    return *mArrayCodec;
 }
 
 size_t OzmIOImpl::Read(void* buffer, size_t size)

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/alloc.h"
+#include "fileio/native/ozm_io_compressor.h"
 #include "fileio/native/ozm_io_impl.h"
 
 namespace {
@@ -48,6 +49,14 @@ void* OzmIOFieldOccurrence::Scratch(size_t size)
         mScratchSize = size;
     }
     return mScratch;
+}
+
+void* OzmIOFieldOccurrence::Adopt(void* block, size_t size)
+{
+    OzmMemFreeIfSet(mScratch);
+    mScratch = block;
+    mScratchSize = size;
+    return block;
 }
 
 void OzmIOFieldOccurrence::Release()
@@ -98,6 +107,10 @@ OzmIOFieldBlock::~OzmIOFieldBlock()
 void OzmIOFieldBlock::Clear()
 {
     ReleaseChild();
+    // Its jobs read the lists released below.
+    delete mPrefetch;
+    mPrefetch = nullptr;
+    mCompressedArrays = 0;
     for (int i = 0; i < mEntries.GetCount(); ++i)
     {
         OzmIOFieldEntry* entry = mEntries.GetAt(i);
@@ -228,6 +241,7 @@ bool OzmIOFieldBlock::ComputeOffsets(OzmIOFieldOccurrence& occurrence, OzmUInt64
         {
             if (length - start < 13) return false;
             const unsigned char* header = list + start + 1;
+            if (header[4] == 1 && list[start] != 'h') ++mCompressedArrays;
             OzmUInt64 bytes = OzmIOLoadUnsigned(header + 8, 4, bigEndian);
             OzmUInt64 high =
                 bigEndian ? OzmIOLoadUnsigned(header + 5, 3, true) : OzmIOLoadUnsigned(header + 5, 3, false);
@@ -294,6 +308,7 @@ bool OzmIOFieldBlock::Load()
         if (end == 0)
         {
             mLoaded = true;
+            if (mCompressedArrays > 1) StartPrefetch();
             return true;
         }
         // The measuring walk checked these; the file may not change since.
@@ -339,6 +354,46 @@ bool OzmIOFieldBlock::Load()
     }
     Clear();
     return false;
+}
+
+void OzmIOFieldBlock::StartPrefetch()
+{
+    if (OzmIOArrayPrefetch::Capacity() == 0) return;
+    const bool bigEndian = mImpl.mBigEndian;
+    for (int e = 0; e < mEntries.GetCount(); ++e)
+    {
+        OzmIOFieldEntry* entry = mEntries.GetAt(e);
+        for (int o = 0; o < entry->mCount; ++o)
+        {
+            const OzmIOFieldOccurrence& occurrence = entry->mOccurrences[o];
+            for (int v = 0; v < occurrence.mValueCount; ++v)
+            {
+                const OzmUInt64 offset = occurrence.PayloadOffset(v);
+                const char code = char(occurrence.mData[offset - 1]);
+                const int elementSize = OzmIOArrayElementSize(code);
+                if (elementSize == 0 || occurrence.mLength - offset < 12) continue;
+                const unsigned char* header = occurrence.mData + offset;
+                if (header[4] != 1) continue;
+                OzmUInt64 elements = OzmIOLoadUnsigned(header, 4, bigEndian);
+                OzmUInt64 bytes =
+                    OzmIOLoadUnsigned(header + 8, 4, bigEndian) | (OzmIOLoadUnsigned(header + 5, 3, bigEndian) << 32);
+                OzmUInt64 size = elements * OzmUInt64(elementSize);
+                // What the read would refuse is left to it, to say why.
+                if (elements > OzmUInt64(OzmIO::kMaxArrayElements) || bytes > occurrence.mLength - offset - 12 ||
+                    size < OzmIOArrayPrefetch::kMinSize || size > OzmIOMaxInflatedSize(bytes))
+                    continue;
+                // A stream made in blocks is inflated by all threads when read.
+                if (OzmIOArrayCodec::IsBlockStream(header + 12, bytes, size)) continue;
+                if (!mPrefetch) mPrefetch = new OzmIOArrayPrefetch;
+                if (!mPrefetch->Add(header, header + 12, bytes, size)) return;
+            }
+        }
+    }
+}
+
+void* OzmIOFieldBlock::TakePrefetched(const unsigned char* header)
+{
+    return mPrefetch ? mPrefetch->Take(header) : nullptr;
 }
 
 OzmIOFieldEntry* OzmIOFieldBlock::Find(const char* name) const

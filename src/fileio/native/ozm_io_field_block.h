@@ -13,6 +13,7 @@
 #include "base/ozm_types.h"
 #include "fileio/native/ozm_io_ascii.h"
 
+class OzmIOArrayPrefetch;
 class OzmIOImpl;
 
 // One record: its property list and where each value's payload starts.
@@ -40,6 +41,8 @@ struct OzmIOFieldOccurrence
     bool AtCursor(OzmUInt64& offset, char& code) const;
     // A scratch area of at least size bytes, aligned for any element.
     void* Scratch(size_t size);
+    // Makes block (from OzmMemAlloc, size bytes) the scratch area.
+    void* Adopt(void* block, size_t size);
     void Release();
 };
 
@@ -91,6 +94,9 @@ public:
     void ReleaseChild();
     // Current field none, every field back to its first occurrence.
     void Rewind();
+    // The inflated bytes of the compressed array whose header is at header
+    // when they were made ahead (OzmIOArrayPrefetch::Take); else null.
+    void* TakePrefetched(const unsigned char* header);
 
     // Reads the record header at position: end offset, name; true when the
     // record is named name exactly and has a nested block. nestedStart is
@@ -119,6 +125,8 @@ private:
                           unsigned& nameLength);
     bool ComputeOffsets(OzmIOFieldOccurrence& occurrence, OzmUInt64 count);
     unsigned char* TakeListMemory(OzmUInt64 size, bool& owned);
+    // Hands the block's larger compressed arrays to the pool's threads.
+    void StartPrefetch();
     void Clear();
 
     OzmIOImpl& mImpl;
@@ -135,6 +143,10 @@ private:
     bool mLoaded;
     OzmIOFieldBlock* mParent;
     OzmIOFieldBlock* mChild;
+    // Compressed arrays among the loaded records, and those being inflated
+    // ahead of their reads.
+    int mCompressedArrays = 0;
+    OzmIOArrayPrefetch* mPrefetch = nullptr;
     // The buffer of a released child, kept for the next child: walking
     // sibling blocks then takes no new memory.
     unsigned char* mSpare;

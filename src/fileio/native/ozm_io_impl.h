@@ -13,6 +13,7 @@
 #include "fileio/native/ozm_io_ascii.h"
 #include "fileio/native/ozm_io.h"
 
+class OzmIOArrayCodec;
 class OzmIOFieldBlock;
 
 // Open-record table entry of the binary writer.
@@ -67,6 +68,10 @@ public:
                        OzmUInt64& written);
     bool WriteArrayCompressed(const unsigned char* data, OzmInt64 rows, int rowBytes, int stride, int elementSize,
                               OzmUInt64& written);
+    void ReportCompressedWriteError(OzmUInt64 written);
+    // The zlib streams and worker state of compressed arrays, made on first
+    // use and kept until the codec ends.
+    OzmIOArrayCodec& ArrayCodec();
 
     // Text writer. Every value goes through WriteTextValue: separator,
     // text, wrapping.
@@ -187,6 +192,8 @@ public:
     int mRawCarryCount;
     // Text reader: the gathered text of the array being read.
     OzmIOTextBuffer mArrayText;
+
+    OzmIOArrayCodec* mArrayCodec = nullptr;
 
     // Reader state.
     OzmIOFieldBlock* mMainBlock;     // section 0's top level, kept loaded

@@ -15,13 +15,6 @@
 #include "fileio/native/ozm_io_impl.h"
 
 namespace {
-// zlib's deflate never shrinks data by more than about 1032 to 1, so a
-// stream of n bytes cannot stand for more than this many bytes.
-OzmUInt64 MaxInflatedSize(OzmUInt64 compressed)
-{
-    return compressed > (UINT64_MAX - 1024) / 1040 ? UINT64_MAX : compressed * 1040 + 1024;
-}
-
 // Only denormals are flushed; the smallest normal numbers are kept.
 float CleanFloat(float value)
 {
@@ -564,16 +557,23 @@ const void* ReadArray(OzmIOImpl& impl, char code, int elementSize, int& count)
         count = int(elements);
         return out;
     }
-    if (size > MaxInflatedSize(bytes))
+    if (size > OzmIOMaxInflatedSize(bytes))
     {
         ReportBadArray(impl, "claims more elements than its compressed data can hold");
         return nullptr;
     }
-    void* out = occurrence->Scratch(size_t(size));
-    if (!OzmIOArrayCompressor::Inflate(data, bytes, out, size))
+    // Inflated ahead by the pool when its block was loaded, or here.
+    void* out = impl.CurrentBlock()->TakePrefetched(header);
+    if (out)
+        occurrence->Adopt(out, size_t(size));
+    else
     {
-        ReportBadArray(impl, "has a compressed stream that is damaged or does not hold its element count");
-        return nullptr;
+        out = occurrence->Scratch(size_t(size));
+        if (!impl.ArrayCodec().Inflate(data, bytes, out, size))
+        {
+            ReportBadArray(impl, "has a compressed stream that is damaged or does not hold its element count");
+            return nullptr;
+        }
     }
     if (bigEndian) OzmIOSwapElements(out, size_t(elements), elementSize);
     count = int(elements);

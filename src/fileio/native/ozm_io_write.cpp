@@ -646,38 +646,6 @@ void OzmIO::WriteFieldTimeSpan(const char* name, const OzmTimeSpan& span)
 
 // --- Arrays ------------------------------------------------------------------------
 
-namespace {
-template <size_t N>
-void GatherFixedRows(unsigned char* out, const unsigned char* in, OzmInt64 rows, int stride)
-{
-    for (OzmInt64 row = 0; row < rows; ++row, out += N, in += stride) std::memcpy(out, in, N);
-}
-
-// Copies rows of rowBytes, stride apart, next to each other; the usual row
-// sizes copy with a fixed size, which the compiler turns into plain moves.
-void GatherRows(unsigned char* out, const unsigned char* in, OzmInt64 rows, int rowBytes, int stride)
-{
-    switch (rowBytes)
-    {
-    case 4:
-        return GatherFixedRows<4>(out, in, rows, stride);
-    case 8:
-        return GatherFixedRows<8>(out, in, rows, stride);
-    case 12:
-        return GatherFixedRows<12>(out, in, rows, stride);
-    case 16:
-        return GatherFixedRows<16>(out, in, rows, stride);
-    case 24:
-        return GatherFixedRows<24>(out, in, rows, stride);
-    case 32:
-        return GatherFixedRows<32>(out, in, rows, stride);
-    default:
-        for (OzmInt64 row = 0; row < rows; ++row)
-            std::memcpy(out + row * rowBytes, in + row * stride, size_t(rowBytes));
-    }
-}
-}  // namespace
-
 bool OzmIOImpl::WriteArrayRaw(const unsigned char* data, OzmInt64 rows, int rowBytes, int stride, int elementSize,
                               OzmUInt64& written)
 {
@@ -706,7 +674,7 @@ bool OzmIOImpl::WriteArrayRaw(const unsigned char* data, OzmInt64 rows, int rowB
             else
             {
                 const OzmInt64 take = rows - row < perBuffer ? rows - row : perBuffer;
-                GatherRows(staging, piece, take, rowBytes, stride);
+                OzmIOGatherRows(staging, piece, take, rowBytes, stride);
                 fill = size_t(take) * size_t(rowBytes);
                 row += take;
                 piece = staging;
@@ -752,8 +720,21 @@ bool OzmIOImpl::WriteArrayCompressed(const unsigned char* data, OzmInt64 rows, i
                                      int elementSize, OzmUInt64& written)
 {
     written = 0;
-    OzmIOArrayCompressor compressor;
+    OzmIOArrayCodec& codec = ArrayCodec();
     StreamSink sink(*this);
+    const OzmIOArrayBytes bytes = {data, rows, rowBytes, stride, elementSize, mBigEndian};
+    if (bytes.Size() > OzmIOArrayCodec::kBlockSize)
+    {
+        OzmIOArrayCodec::DeflateResult result = codec.DeflateBlocks(bytes, mCompressionLevel, sink, written);
+        if (result == OzmIOArrayCodec::eNoCompressor)
+        {
+            mStatus->SetCode(OzmStatus::eFailure, "Unable to initialize array compressor");
+            return false;
+        }
+        if (result != OzmIOArrayCodec::eDeflated) ReportCompressedWriteError(written);
+        return result == OzmIOArrayCodec::eDeflated;
+    }
+    OzmIOArrayCompressor& compressor = codec.Single();
     if (!compressor.BeginDeflate(mCompressionLevel))
     {
         mStatus->SetCode(OzmStatus::eFailure, "Unable to initialize array compressor");
@@ -797,22 +778,25 @@ bool OzmIOImpl::WriteArrayCompressed(const unsigned char* data, OzmInt64 rows, i
         for (OzmInt64 row = 0; row < rows && ok;)
         {
             const OzmInt64 take = rows - row < perBuffer ? rows - row : perBuffer;
-            GatherRows(staging, data + row * stride, take, rowBytes, stride);
+            OzmIOGatherRows(staging, data + row * stride, take, rowBytes, stride);
             row += take;
             ok = compressor.Deflate(staging, size_t(take) * size_t(rowBytes), sink);
         }
     }
     if (ok) ok = compressor.FinishDeflate(sink);
     written = compressor.GetWritten();
-    if (!ok && !mStatus->Error())
-    {
-        OzmInt64 at = Tell();
-        mStatus->SetCode(OzmStatus::eFailure,
-                         "Error writing compressed array data: the compressor or the stream failed after %llu "
-                         "bytes at offset %lld of '%s'",
-                         (unsigned long long)written, (long long)at, mFullPath.Buffer());
-    }
+    if (!ok) ReportCompressedWriteError(written);
     return ok;
+}
+
+void OzmIOImpl::ReportCompressedWriteError(OzmUInt64 written)
+{
+    if (mStatus->Error()) return;
+    OzmInt64 at = Tell();
+    mStatus->SetCode(OzmStatus::eFailure,
+                     "Error writing compressed array data: the compressor or the stream failed after %llu "
+                     "bytes at offset %lld of '%s'",
+                     (unsigned long long)written, (long long)at, mFullPath.Buffer());
 }
 
 bool OzmIOImpl::WriteArray(char code, int rows, const void* data, int valuesPerRow, int stride, int elementSize,
