@@ -51,6 +51,10 @@ bool IsComparableType(EOzmType type)
 
 // ---- Handle ------------------------------------------------------------------
 
+// Objects embed dozens of handles and scripts keep millions: a slot, its
+// serial and the id, nothing more.
+static_assert(sizeof(OzmProperty) == 12);
+
 OzmProperty::OzmProperty(OzmPropertyTable* table, int id)
     : mTable(table ? table->GetHandle() : OzmHandleRef{0, 0}), mId(table ? id : -1)
 {}
