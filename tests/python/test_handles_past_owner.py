@@ -185,8 +185,9 @@ owner = settings if OWNER == "settings" else node
 created = ozm.OzmProperty.Create(owner, ozm.OzmEnumDT, "w")
 created.AddEnumValue("a")
 child = ozm.OzmProperty.Create(created, ozm.OzmDoubleDT, "c")
-created.ConnectSrcProperty(live_property)
-created.ConnectDstObject(live_node)
+# Connections to live objects, which the owner's going must undo.
+assert created.ConnectSrcProperty(live_property) and created.ConnectDstObject(live_node)
+assert live_property.GetDstPropertyCount() == 1 and live_node.GetSrcPropertyCount() == 1
 handles = [
     ("Create", created),
     ("child", child),
@@ -239,8 +240,8 @@ for label, handle in handles:
         call(ozm.OzmProperty.Create, arguments)
         call(ozm.OzmProperty.CreateFrom, arguments[:2])
     assert ozm.OzmProperty.HasDefaultValue(handle), label
-assert live_property.IsValid() and live_property.GetSrcPropertyCount() == 0
-assert live_node.GetSrcPropertyCount() == 0 if hasattr(live_node, "GetSrcPropertyCount") else True
+assert live_property.IsValid() and live_property.GetDstPropertyCount() == 0
+assert live_property.GetSrcPropertyCount() == 0 and live_node.GetSrcPropertyCount() == 0
 keep.Destroy()
 finish(calls)
 '''

@@ -111,7 +111,9 @@ const std::vector<Operation>& Operations()
         {"HasLimits", [](OzmProperty& p, Live&) { return Text(p.HasMinLimit()) + Text(p.HasMaxLimit()); }},
         {"GetLimits", [](OzmProperty& p, Live&) { return Text(p.GetMinLimit()) + Text(p.GetMaxLimit()); }},
         {"SetLimits",
-         [](OzmProperty& p, Live&) { return Text(p.SetMinLimit(1)) + Text(p.SetMaxLimit(2)) + Text(p.SetLimits(1, 2)); }},
+         [](OzmProperty& p, Live&) {
+             return Text(p.SetMinLimit(1)) + Text(p.SetMaxLimit(2)) + Text(p.SetLimits(1, 2));
+         }},
         {"SupportSetLimitAsDouble", [](OzmProperty& p, Live&) { return Text(p.SupportSetLimitAsDouble()); }},
         // Flags.
         {"GetFlag", [](OzmProperty& p, Live&) { return Text(p.GetFlag(F::eAnimatable)); }},
@@ -149,7 +151,9 @@ const std::vector<Operation>& Operations()
              return Text(p.CompareValue(live.mProperty)) + Text(live.mProperty.CompareValue(p));
          }},
         {"CopyValue",
-         [](OzmProperty& p, Live& live) { return Text(p.CopyValue(live.mProperty)) + Text(live.mProperty.CopyValue(p)); }},
+         [](OzmProperty& p, Live& live) {
+             return Text(p.CopyValue(live.mProperty)) + Text(live.mProperty.CopyValue(p));
+         }},
         // Lookup and navigation, from the handle and with it as argument.
         {"Find", [](OzmProperty& p, Live&) { return Text(p.Find("w")) + Text(p.Find("w", OzmDoubleDT)); }},
         {"FindHierarchical", [](OzmProperty& p, Live&) { return Text(p.FindHierarchical("w|c")); }},
@@ -184,7 +188,8 @@ const std::vector<Operation>& Operations()
                     Text(p.GetCurveNode(true));
          }},
         {"GetCurve", [](OzmProperty& p, Live& live) { return Text(p.GetCurve(live.mLayer, "X", true)); }},
-        {"IsAnimated", [](OzmProperty& p, Live& live) { return Text(p.IsAnimated()) + Text(p.IsAnimated(live.mLayer)); }},
+        {"IsAnimated",
+         [](OzmProperty& p, Live& live) { return Text(p.IsAnimated()) + Text(p.IsAnimated(live.mLayer)); }},
         // Connections, both ways round.
         {"ConnectSrcObject",
          [](OzmProperty& p, Live& live) {
@@ -291,8 +296,11 @@ TEST_P(PropertyPastItsOwner, AnswersAsADefaultHandle)
     Live live;
     OzmManager* manager = OzmManager::Create();
     OzmScene* scene = OzmScene::Create(manager, "scene");
-    OzmObject* owner = GetParam().mGone == Gone::eSettings ? static_cast<OzmObject*>(OzmIOSettings::Create(manager, "io"))
-                                                           : static_cast<OzmObject*>(OzmNode::Create(scene, "node"));
+    OzmObject* owner = nullptr;
+    if (GetParam().mGone == Gone::eSettings)
+        owner = OzmIOSettings::Create(manager, "io");
+    else
+        owner = OzmNode::Create(scene, "node");
     std::vector<std::pair<const char*, OzmProperty>> handles = HandlesOf(owner, live);
     for (auto& [way, handle] : handles) ASSERT_TRUE(handle.IsValid() || std::strcmp(way, "failed search") == 0) << way;
     ASSERT_EQ(live.mProperty.GetDstPropertyCount(), 1);
