@@ -65,7 +65,8 @@ OzmProperty OzmProperty::Create(const OzmProperty& parent, const OzmDataType& da
                                 const char* label, bool checkForDuplicate, bool* wasFound)
 {
     if (wasFound) *wasFound = false;
-    if (!parent.IsValid() || !name) return OzmProperty();
+    OzmPropertyTable* table = parent.LiveTable();
+    if (!table || !name) return OzmProperty();
     if (checkForDuplicate)
     {
         OzmProperty found = parent.Find(name, true);
@@ -75,10 +76,7 @@ OzmProperty OzmProperty::Create(const OzmProperty& parent, const OzmDataType& da
             return found;
         }
     }
-    // The duplicate search leaves the table as it was; look it up again all
-    // the same, as a search may run the owner's code.
-    OzmPropertyTable* table = parent.LiveTable();
-    if (!table || !dataType.Valid()) return OzmProperty();
+    if (!dataType.Valid()) return OzmProperty();
     OzmProperty created(parent.mTable, table->AddProperty(parent.mId, name, dataType.GetTypeTable()));
     if (created.IsValid() && label) created.SetLabel(label);
     return created;
