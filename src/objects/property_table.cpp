@@ -228,7 +228,7 @@ typedef Hold<OzmPropertyConnectionPoint, &OzmPropertyConnectionPoint::DecRef> Re
 
 OzmPropertyTable::OzmPropertyTable(OzmPropertyTable* parent)
     : mEntries(mLocalEntries), mEntryCount(0), mEntryCapacity(kLocalEntries), mParent(parent), mOwner(nullptr),
-      mSelf(OzmHandleTable::Acquire(this)), mBracketCount(0), mSharedNames(nullptr), mIdCounter(nullptr)
+      mBracketCount(0), mSharedNames(nullptr), mIdCounter(nullptr), mSelf(OzmHandleTable::Acquire(this))
 {
     if (parent)
     {

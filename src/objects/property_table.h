@@ -459,7 +459,6 @@ private:
     int mEntryCapacity;
     OzmPropertyTable* mParent;
     OzmObject* mOwner;
-    OzmHandleRef mSelf;
     OzmPropertyTableEntry mLocalEntries[kLocalEntries];
     OzmSet<OzmPropertyTable*> mInstances;
     int mBracketCount;
@@ -471,4 +470,6 @@ private:
     mutable uint64_t mClassNamesChanges = 0;
     IdCounter* mIdCounter;
     uint64_t mChangeCount = 0;
+    // Read when a handle is made, not by lookups: kept out of their lines.
+    OzmHandleRef mSelf;
 };
