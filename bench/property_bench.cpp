@@ -4,6 +4,7 @@
 // its table counts), and counts the allocations each operation makes; run
 // by hand to compare changes.
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "base/symbol_pool.h"
@@ -101,9 +102,12 @@ void RunHandles()
 }
 }  // namespace
 
-int main()
+// "handles" or "tables" runs only that half.
+int main(int argc, char** argv)
 {
-    RunHandles();
+    const char* only = argc > 1 ? argv[1] : "";
+    if (std::strcmp(only, "tables") != 0) RunHandles();
+    if (std::strcmp(only, "handles") == 0) return 0;
     OzmSymbolPool::Create();
 
     // A class with as many properties as a camera, a few of them compound.

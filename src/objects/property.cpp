@@ -67,19 +67,22 @@ OzmProperty OzmProperty::Create(const OzmProperty& parent, const OzmDataType& da
     if (wasFound) *wasFound = false;
     OzmPropertyTable* table = parent.LiveTable();
     if (!table || !name) return OzmProperty();
+    // Objects declare every property of their class this way: the table,
+    // looked up once, serves the search, the addition and the label.
     if (checkForDuplicate)
     {
-        OzmProperty found = parent.Find(name, true);
-        if (found.IsValid())
+        const int found = table->FindChild(parent.mId, name, nullptr, true);
+        if (found != -1)
         {
             if (wasFound) *wasFound = true;
-            return found;
+            return OzmProperty(parent.mTable, found);
         }
     }
     if (!dataType.Valid()) return OzmProperty();
-    OzmProperty created(parent.mTable, table->AddProperty(parent.mId, name, dataType.GetTypeTable()));
-    if (created.IsValid() && label) created.SetLabel(label);
-    return created;
+    const int id = table->AddProperty(parent.mId, name, dataType.GetTypeTable());
+    if (id != -1 && label)
+        if (OzmPropertyInfo* info = table->GetInfo(id)) info->SetLabel(label);
+    return OzmProperty(parent.mTable, id);
 }
 
 OzmProperty OzmProperty::Create(OzmObject* object, const OzmDataType& dataType, const char* name, const char* label,
@@ -501,27 +504,33 @@ bool OzmProperty::ModifiedFlag(OzmPropertyFlags::EFlags flag) const
 
 bool OzmProperty::Notify(int kind) const
 {
-    OzmObject* owner = GetOzmObject();
-    if (!owner || !owner->GetObjectFlags(OzmObject::eInitialized)) return true;
-    OzmProperty self(*this);
-    return owner->OnPropertyEvent(OzmObject::EPropertyEvent(kind), self);
+    OzmPropertyTable* table = GetTable();
+    return NotifyOwner(table, kind);
 }
 
-// The table is looked up after the owner was asked: the owner's answer may
-// have let it go.
+bool OzmProperty::NotifyOwner(OzmPropertyTable*& table, int kind) const
+{
+    OzmObject* owner = table ? table->GetOwner() : nullptr;
+    if (!owner || !owner->GetObjectFlags(OzmObject::eInitialized)) return true;
+    OzmProperty self(*this);
+    const bool agreed = owner->OnPropertyEvent(OzmObject::EPropertyEvent(kind), self);
+    // The owner's answer may have let the table go.
+    table = GetTable();
+    return agreed;
+}
+
 bool OzmProperty::Get(void* buffer, EOzmType type) const
 {
-    if (!Notify(OzmObject::eBeforeGetValue)) return false;
-    OzmPropertyTable* table = LiveTable();
-    OzmPropertyValue* value = table ? table->GetValue(mId) : nullptr;
+    OzmPropertyTable* table = GetTable();
+    if (!NotifyOwner(table, OzmObject::eBeforeGetValue) || !table || mId == -1) return false;
+    OzmPropertyValue* value = table->GetValue(mId);
     return value && value->Get(buffer, type);
 }
 
 bool OzmProperty::Set(const void* buffer, EOzmType type, bool checkValueEquality)
 {
-    if (!Notify(OzmObject::eBeforeSetValue)) return false;
-    OzmPropertyTable* table = LiveTable();
-    if (!table) return false;
+    OzmPropertyTable* table = GetTable();
+    if (!NotifyOwner(table, OzmObject::eBeforeSetValue) || !table || mId == -1) return false;
     if (checkValueEquality)
     {
         // A value equal to the inherited one leaves the property inheriting;
@@ -537,7 +546,7 @@ bool OzmProperty::Set(const void* buffer, EOzmType type, bool checkValueEquality
         }
     }
     if (!table->SetValue(mId, buffer, type, checkValueEquality)) return false;
-    return Notify(OzmObject::eAfterSetValue);
+    return NotifyOwner(table, OzmObject::eAfterSetValue);
 }
 
 OzmPropertyFlags::EInheritType OzmProperty::GetValueInheritType() const

@@ -303,6 +303,10 @@ private:
     // The same table, or no table for both.
     bool SameTable(const OzmProperty& other) const { return GetTable() == other.GetTable(); }
 
+    // Notify for the handle's table (null: none), looked up again after the
+    // owner answered.
+    bool NotifyOwner(OzmPropertyTable*& table, int kind) const;
+
     // The definition found along the chain; null for an invalid handle.
     OzmPropertyInfo* GetInfo() const;
     bool IsEnumType() const;
