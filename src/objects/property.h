@@ -300,8 +300,6 @@ private:
     OzmProperty(const OzmHandleRef& table, int id) : mTable(table), mId(id) {}
     // The table of a valid handle; null for an invalid one.
     OzmPropertyTable* LiveTable() const { return mId == -1 ? nullptr : GetTable(); }
-    // The same table, or no table for both.
-    bool SameTable(const OzmProperty& other) const { return GetTable() == other.GetTable(); }
 
     // Notify for the handle's table (null: none), looked up again after the
     // owner answered.
