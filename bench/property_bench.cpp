@@ -1,18 +1,113 @@
 // Times property value reads and writes through a three-deep chain of
-// tables (class root, object, reference clone) and counts the allocations
-// each operation makes; run by hand to compare changes.
+// tables (class root, object, reference clone), then the same kind of work
+// through property handles kept for many nodes (where a handle's check of
+// its table counts), and counts the allocations each operation makes; run
+// by hand to compare changes.
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "base/symbol_pool.h"
 #include "bench_timer.h"
+#include "objects/manager.h"
 #include "objects/property_table.h"
+#include "scenegraph/node.h"
 
 namespace {
 double gSink = 0;
+
+// Handles of 100,000 nodes: a kept handle of a dynamic property and the
+// nodes' member properties, read and written in creation order.
+void RunHandles()
+{
+    constexpr int kNodes = 100000;
+    constexpr int kRounds = 20;
+    const long long ops = (long long)kNodes * kRounds;
+    OzmManager* manager = OzmManager::Create();
+    std::vector<OzmNode*> nodes;
+    std::vector<OzmProperty> weights;
+    nodes.reserve(kNodes);
+    weights.reserve(kNodes);
+    for (int i = 0; i < kNodes; ++i)
+    {
+        OzmNode* node = OzmNode::Create(manager, "node");
+        OzmProperty weight = OzmProperty::Create(node, OzmDoubleDT, "Weight");
+        double value = i;
+        weight.Set(&value, eOzmDouble);
+        nodes.push_back(node);
+        weights.push_back(weight);
+    }
+    std::printf("-- %d nodes, sizeof(OzmProperty) = %zu\n", kNodes, sizeof(OzmProperty));
+
+    OzmBenchTime(
+        "handle: IsValid of a kept handle", 1,
+        [&](int) {
+            for (int r = 0; r < kRounds; ++r)
+                for (const OzmProperty& weight : weights) gSink += weight.IsValid();
+        },
+        ops);
+    OzmBenchTime(
+        "handle: read a kept dynamic property", 1,
+        [&](int) {
+            for (int r = 0; r < kRounds; ++r)
+                for (const OzmProperty& weight : weights) gSink += weight.GetDouble();
+        },
+        ops);
+    OzmBenchTime(
+        "handle: write a kept dynamic property", 1,
+        [&](int) {
+            for (int r = 0; r < kRounds; ++r)
+                for (OzmProperty& weight : weights)
+                {
+                    double value = r;
+                    weight.Set(&value, eOzmDouble);
+                }
+        },
+        ops);
+    OzmBenchTime(
+        "handle: read a member property (LclTranslation)", 1,
+        [&](int) {
+            for (int r = 0; r < kRounds; ++r)
+                for (OzmNode* node : nodes) gSink += node->LclTranslation.Get()[0];
+        },
+        ops);
+    OzmBenchTime(
+        "handle: read a member flag (Visibility animatable)", 1,
+        [&](int) {
+            for (int r = 0; r < kRounds; ++r)
+                for (OzmNode* node : nodes) gSink += node->Visibility.GetFlag(OzmPropertyFlags::eAnimatable);
+        },
+        ops);
+    OzmBenchTime(
+        "handle: find a property by name and read it", 1,
+        [&](int) {
+            for (int r = 0; r < kRounds; ++r)
+                for (OzmNode* node : nodes) gSink += node->RootProperty.Find("Weight").GetDouble();
+        },
+        ops);
+    OzmBenchTime(
+        "handle: walk the root's first ten children", 1,
+        [&](int) {
+            for (int r = 0; r < kRounds; ++r)
+                for (OzmNode* node : nodes)
+                {
+                    OzmProperty child = node->RootProperty.GetChild();
+                    for (int k = 0; k < 10 && child.IsValid(); ++k) child = child.GetSibling();
+                    gSink += child.GetId();
+                }
+        },
+        ops);
+    weights.clear();
+    manager->Destroy();
+}
 }  // namespace
 
-int main()
+// "handles" or "tables" runs only that half.
+int main(int argc, char** argv)
 {
+    const char* only = argc > 1 ? argv[1] : "";
+    if (std::strcmp(only, "tables") != 0) RunHandles();
+    if (std::strcmp(only, "handles") == 0) return 0;
     OzmSymbolPool::Create();
 
     // A class with as many properties as a camera, a few of them compound.

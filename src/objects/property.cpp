@@ -49,27 +49,40 @@ bool IsComparableType(EOzmType type)
 }
 }  // namespace
 
+// ---- Handle ------------------------------------------------------------------
+
+// Objects embed dozens of handles and scripts keep millions: a slot, its
+// serial and the id, nothing more.
+static_assert(sizeof(OzmProperty) == 12);
+
+OzmProperty::OzmProperty(OzmPropertyTable* table, int id)
+    : mTable(table ? table->GetHandle() : OzmHandleRef{0, 0}), mId(table ? id : -1)
+{}
+
 // ---- Creation and destruction ----------------------------------------------
 
 OzmProperty OzmProperty::Create(const OzmProperty& parent, const OzmDataType& dataType, const char* name,
                                 const char* label, bool checkForDuplicate, bool* wasFound)
 {
     if (wasFound) *wasFound = false;
-    if (!parent.IsValid() || !name) return OzmProperty();
+    OzmPropertyTable* table = parent.LiveTable();
+    if (!table || !name) return OzmProperty();
+    // Objects declare every property of their class this way: the table,
+    // looked up once, serves the search, the addition and the label.
     if (checkForDuplicate)
     {
-        OzmProperty found = parent.Find(name, true);
-        if (found.IsValid())
+        const int found = table->FindChild(parent.mId, name, nullptr, true);
+        if (found != -1)
         {
             if (wasFound) *wasFound = true;
-            return found;
+            return OzmProperty(parent.mTable, found);
         }
     }
     if (!dataType.Valid()) return OzmProperty();
-    OzmPropertyTable* table = parent.GetTable();
-    OzmProperty created(table, table->AddProperty(parent.GetId(), name, dataType.GetTypeTable()));
-    if (created.IsValid() && label) created.SetLabel(label);
-    return created;
+    const int id = table->AddProperty(parent.mId, name, dataType.GetTypeTable());
+    if (id != -1 && label)
+        if (OzmPropertyInfo* info = table->GetInfo(id)) info->SetLabel(label);
+    return OzmProperty(parent.mTable, id);
 }
 
 OzmProperty OzmProperty::Create(OzmObject* object, const OzmDataType& dataType, const char* name, const char* label,
@@ -114,17 +127,22 @@ OzmProperty OzmProperty::CreateFrom(OzmObject* object, const OzmProperty& source
     return object ? CreateFrom(object->RootProperty, source, checkForDuplicate) : OzmProperty();
 }
 
-bool OzmProperty::IsOwn() const
+bool OzmProperty::IsOwn(OzmPropertyTable* table) const
 {
-    OzmPropertyTable* parent = mReference.mTable->GetParent();
-    return !parent || !parent->FindEntry(mReference.mId);
+    OzmPropertyTable* parent = table->GetParent();
+    return !parent || !parent->FindEntry(mId);
 }
 
 bool OzmProperty::Destroy()
 {
-    if (!IsValid() || !IsOwn()) return false;
+    OzmPropertyTable* table = LiveTable();
+    if (!table || !IsOwn(table)) return false;
     DisconnectAllOwn();
-    return OzmPropertyTable::RemoveProperty(mReference);
+    // The owners told of the disconnections may have let the table go.
+    OzmPropertyReference reference = GetReference();
+    if (!OzmPropertyTable::RemoveProperty(reference)) return false;
+    *this = OzmProperty();
+    return true;
 }
 
 bool OzmProperty::DestroyChildren()
@@ -142,7 +160,8 @@ bool OzmProperty::DestroyChildren()
 
 bool OzmProperty::DestroyRecursively()
 {
-    if (!IsValid() || !IsOwn()) return false;
+    OzmPropertyTable* table = LiveTable();
+    if (!table || !IsOwn(table)) return false;
     bool children = DestroyChildren();
     return Destroy() && children;
 }
@@ -151,97 +170,108 @@ bool OzmProperty::DestroyRecursively()
 
 OzmProperty OzmProperty::Find(const char* name, bool caseSensitive) const
 {
-    if (!IsValid() || !name) return OzmProperty(mReference.mTable, -1);
-    return OzmProperty(mReference.mTable, mReference.mTable->FindChild(mReference.mId, name, nullptr, caseSensitive));
+    OzmPropertyTable* table = LiveTable();
+    if (!table || !name) return OzmProperty(mTable, -1);
+    return OzmProperty(mTable, table->FindChild(mId, name, nullptr, caseSensitive));
 }
 
 OzmProperty OzmProperty::Find(const char* name, const OzmDataType& dataType, bool caseSensitive) const
 {
-    if (!IsValid() || !name) return OzmProperty(mReference.mTable, -1);
-    return OzmProperty(mReference.mTable,
-                       mReference.mTable->FindChild(mReference.mId, name, dataType.GetTypeTable(), caseSensitive));
+    OzmPropertyTable* table = LiveTable();
+    if (!table || !name) return OzmProperty(mTable, -1);
+    return OzmProperty(mTable, table->FindChild(mId, name, dataType.GetTypeTable(), caseSensitive));
 }
 
 OzmProperty OzmProperty::FindHierarchical(const char* path, bool caseSensitive) const
 {
-    if (!IsValid() || !path) return OzmProperty(mReference.mTable, -1);
-    return OzmProperty(mReference.mTable, mReference.mTable->FindHierarchical(mReference.mId, path, nullptr,
-                                                                              caseSensitive, kHierarchySeparator));
+    OzmPropertyTable* table = LiveTable();
+    if (!table || !path) return OzmProperty(mTable, -1);
+    return OzmProperty(mTable, table->FindHierarchical(mId, path, nullptr, caseSensitive, kHierarchySeparator));
 }
 
 OzmProperty OzmProperty::FindHierarchical(const char* path, const OzmDataType& dataType, bool caseSensitive) const
 {
-    if (!IsValid() || !path) return OzmProperty(mReference.mTable, -1);
-    return OzmProperty(mReference.mTable,
-                       mReference.mTable->FindHierarchical(mReference.mId, path, dataType.GetTypeTable(), caseSensitive,
-                                                           kHierarchySeparator));
+    OzmPropertyTable* table = LiveTable();
+    if (!table || !path) return OzmProperty(mTable, -1);
+    return OzmProperty(mTable,
+                       table->FindHierarchical(mId, path, dataType.GetTypeTable(), caseSensitive, kHierarchySeparator));
 }
 
 OzmProperty OzmProperty::GetParent() const
 {
-    if (!IsValid()) return OzmProperty(mReference.mTable, -1);
-    OzmPropertyTableEntry* entry = mReference.mTable->FindEntry(mReference.mId);
-    return OzmProperty(mReference.mTable, entry ? entry->GetParentId() : -1);
+    OzmPropertyTable* table = LiveTable();
+    if (!table) return OzmProperty(mTable, -1);
+    OzmPropertyTableEntry* entry = table->FindEntry(mId);
+    return OzmProperty(mTable, entry ? entry->GetParentId() : -1);
 }
 
 OzmProperty OzmProperty::GetChild() const
 {
-    if (!IsValid()) return OzmProperty(mReference.mTable, -1);
-    return OzmProperty(mReference.mTable, mReference.mTable->GetChild(mReference.mId));
+    OzmPropertyTable* table = LiveTable();
+    if (!table) return OzmProperty(mTable, -1);
+    return OzmProperty(mTable, table->GetChild(mId));
 }
 
 OzmProperty OzmProperty::GetSibling() const
 {
-    if (!IsValid()) return OzmProperty(mReference.mTable, -1);
-    return OzmProperty(mReference.mTable, mReference.mTable->GetSibling(mReference.mId));
+    OzmPropertyTable* table = LiveTable();
+    if (!table) return OzmProperty(mTable, -1);
+    return OzmProperty(mTable, table->GetSibling(mId));
 }
 
 OzmProperty OzmProperty::GetFirstDescendent() const
 {
-    if (!IsValid()) return OzmProperty(mReference.mTable, -1);
-    return OzmProperty(mReference.mTable, mReference.mTable->GetFirstDescendent(mReference.mId));
+    OzmPropertyTable* table = LiveTable();
+    if (!table) return OzmProperty(mTable, -1);
+    return OzmProperty(mTable, table->GetFirstDescendent(mId));
 }
 
 OzmProperty OzmProperty::GetNextDescendent(const OzmProperty& descendent) const
 {
-    if (!IsValid()) return OzmProperty(mReference.mTable, -1);
-    return OzmProperty(mReference.mTable, mReference.mTable->GetNextDescendent(mReference.mId, descendent.GetId()));
+    OzmPropertyTable* table = LiveTable();
+    if (!table) return OzmProperty(mTable, -1);
+    return OzmProperty(mTable, table->GetNextDescendent(mId, descendent.GetId()));
 }
 
 bool OzmProperty::IsChildOf(const OzmProperty& parent) const
 {
-    if (!IsValid() || parent.GetTable() != mReference.mTable) return false;
-    OzmPropertyTableEntry* entry = mReference.mTable->FindEntry(mReference.mId);
-    return (entry ? entry->GetParentId() : -1) == parent.GetId();
+    OzmPropertyTable* table = LiveTable();
+    if (!table || parent.GetTable() != table) return false;
+    OzmPropertyTableEntry* entry = table->FindEntry(mId);
+    return (entry ? entry->GetParentId() : -1) == parent.mId;
 }
 
 bool OzmProperty::IsDescendentOf(const OzmProperty& ancestor) const
 {
-    if (!IsValid() || ancestor.GetTable() != mReference.mTable) return false;
-    return mReference.mTable->IsDescendent(mReference.mId, ancestor.GetId());
+    OzmPropertyTable* table = LiveTable();
+    if (!table || ancestor.GetTable() != table) return false;
+    return table->IsDescendent(mId, ancestor.mId);
 }
 
 void OzmProperty::BeginCreateOrFindProperty()
 {
-    if (mReference.mTable) mReference.mTable->BeginCreateOrFind();
+    if (OzmPropertyTable* table = GetTable()) table->BeginCreateOrFind();
 }
 
 void OzmProperty::EndCreateOrFindProperty()
 {
-    if (mReference.mTable) mReference.mTable->EndCreateOrFind();
+    if (OzmPropertyTable* table = GetTable()) table->EndCreateOrFind();
 }
 
 // ---- Definition --------------------------------------------------------------
 
 OzmPropertyInfo* OzmProperty::GetInfo() const
 {
-    return IsValid() ? mReference.mTable->GetInfo(mReference.mId) : nullptr;
+    OzmPropertyTable* table = LiveTable();
+    return table ? table->GetInfo(mId) : nullptr;
 }
 
 OzmString OzmProperty::GetName() const
 {
-    if (IsRoot() && mReference.mTable->GetOwner()) return OzmString(mReference.mTable->GetOwner()->GetName());
-    OzmPropertyInfo* info = GetInfo();
+    OzmPropertyTable* table = LiveTable();
+    if (!table) return OzmString();
+    if (mId == 0 && table->GetOwner()) return OzmString(table->GetOwner()->GetName());
+    OzmPropertyInfo* info = table->GetInfo(mId);
     return OzmString(info ? info->GetName() : "");
 }
 
@@ -276,7 +306,8 @@ OzmDataType OzmProperty::GetPropertyDataType() const
 
 OzmObject* OzmProperty::GetOzmObject() const
 {
-    return mReference.mTable ? mReference.mTable->GetOwner() : nullptr;
+    OzmPropertyTable* table = GetTable();
+    return table ? table->GetOwner() : nullptr;
 }
 
 int OzmProperty::GetUserTag() const
@@ -441,58 +472,72 @@ bool OzmProperty::SetLimits(double min, double max)
 
 bool OzmProperty::GetFlag(OzmPropertyFlags::EFlags flag) const
 {
-    return IsValid() && (mReference.mTable->GetMergedFlags(mReference.mId) & uint32_t(flag)) != 0;
+    OzmPropertyTable* table = LiveTable();
+    return table && (table->GetMergedFlags(mId) & uint32_t(flag)) != 0;
 }
 
 bool OzmProperty::ModifyFlag(OzmPropertyFlags::EFlags flag, bool value)
 {
-    return IsValid() && mReference.mTable->ModifyFlag(mReference.mId, uint32_t(flag), value);
+    OzmPropertyTable* table = LiveTable();
+    return table && table->ModifyFlag(mId, uint32_t(flag), value);
 }
 
 OzmPropertyFlags::EInheritType OzmProperty::GetFlagInheritType(OzmPropertyFlags::EFlags flag) const
 {
-    if (!IsValid()) return OzmPropertyFlags::eInherit;
-    return mReference.mTable->GetFlagInheritType(mReference.mId, uint32_t(flag), false);
+    OzmPropertyTable* table = LiveTable();
+    return table ? table->GetFlagInheritType(mId, uint32_t(flag), false) : OzmPropertyFlags::eInherit;
 }
 
 bool OzmProperty::SetFlagInheritType(OzmPropertyFlags::EFlags flag, OzmPropertyFlags::EInheritType type)
 {
-    return IsValid() && mReference.mTable->SetFlagInheritType(mReference.mId, uint32_t(flag), type);
+    OzmPropertyTable* table = LiveTable();
+    return table && table->SetFlagInheritType(mId, uint32_t(flag), type);
 }
 
 bool OzmProperty::ModifiedFlag(OzmPropertyFlags::EFlags flag) const
 {
-    return IsValid() &&
-           mReference.mTable->GetFlagInheritType(mReference.mId, uint32_t(flag), true) == OzmPropertyFlags::eOverride;
+    OzmPropertyTable* table = LiveTable();
+    return table && table->GetFlagInheritType(mId, uint32_t(flag), true) == OzmPropertyFlags::eOverride;
 }
 
 // ---- Values --------------------------------------------------------------------
 
 bool OzmProperty::Notify(int kind) const
 {
-    OzmObject* owner = GetOzmObject();
+    OzmPropertyTable* table = GetTable();
+    return NotifyOwner(table, kind);
+}
+
+bool OzmProperty::NotifyOwner(OzmPropertyTable*& table, int kind) const
+{
+    OzmObject* owner = table ? table->GetOwner() : nullptr;
     if (!owner || !owner->GetObjectFlags(OzmObject::eInitialized)) return true;
     OzmProperty self(*this);
-    return owner->OnPropertyEvent(OzmObject::EPropertyEvent(kind), self);
+    const bool agreed = owner->OnPropertyEvent(OzmObject::EPropertyEvent(kind), self);
+    // The owner's answer may have let the table go.
+    table = GetTable();
+    return agreed;
 }
 
 bool OzmProperty::Get(void* buffer, EOzmType type) const
 {
-    if (!Notify(OzmObject::eBeforeGetValue) || !IsValid()) return false;
-    OzmPropertyValue* value = mReference.mTable->GetValue(mReference.mId);
+    OzmPropertyTable* table = GetTable();
+    if (!NotifyOwner(table, OzmObject::eBeforeGetValue) || !table || mId == -1) return false;
+    OzmPropertyValue* value = table->GetValue(mId);
     return value && value->Get(buffer, type);
 }
 
 bool OzmProperty::Set(const void* buffer, EOzmType type, bool checkValueEquality)
 {
-    if (!Notify(OzmObject::eBeforeSetValue) || !IsValid()) return false;
+    OzmPropertyTable* table = GetTable();
+    if (!NotifyOwner(table, OzmObject::eBeforeSetValue) || !table || mId == -1) return false;
     if (checkValueEquality)
     {
         // A value equal to the inherited one leaves the property inheriting;
         // the value asked for is the property's value, so the write succeeded.
         OzmPropertyTable* holder = nullptr;
-        OzmPropertyValue* current = mReference.mTable->GetValue(mReference.mId, &holder);
-        if (current && holder != mReference.mTable)
+        OzmPropertyValue* current = table->GetValue(mId, &holder);
+        if (current && holder != table)
         {
             ScratchValue inherited(type);
             if (inherited.IsConstructed() && current->Get(inherited.Get(), type) &&
@@ -500,27 +545,27 @@ bool OzmProperty::Set(const void* buffer, EOzmType type, bool checkValueEquality
                 return true;
         }
     }
-    if (!mReference.mTable->SetValue(mReference.mId, buffer, type, checkValueEquality)) return false;
-    return Notify(OzmObject::eAfterSetValue);
+    if (!table->SetValue(mId, buffer, type, checkValueEquality)) return false;
+    return NotifyOwner(table, OzmObject::eAfterSetValue);
 }
 
 OzmPropertyFlags::EInheritType OzmProperty::GetValueInheritType() const
 {
-    if (!IsValid()) return OzmPropertyFlags::eInherit;
-    return mReference.mTable->GetValueInheritType(mReference.mId, false);
+    OzmPropertyTable* table = LiveTable();
+    return table ? table->GetValueInheritType(mId, false) : OzmPropertyFlags::eInherit;
 }
 
 bool OzmProperty::SetValueInheritType(OzmPropertyFlags::EInheritType type)
 {
-    if (!IsValid()) return false;
-    OzmPropertyTable* table = mReference.mTable;
+    OzmPropertyTable* table = LiveTable();
+    if (!table) return false;
     switch (type)
     {
     case OzmPropertyFlags::eOverride:
-        return table->SetValueInheritance(mReference.mId, type) != nullptr;
+        return table->SetValueInheritance(mId, type) != nullptr;
     case OzmPropertyFlags::eInherit:
-        if (!table->GetParent() || !table->GetParent()->GetValue(mReference.mId)) return false;
-        table->SetValueInheritance(mReference.mId, type);
+        if (!table->GetParent() || !table->GetParent()->GetValue(mId)) return false;
+        table->SetValueInheritance(mId, type);
         return true;
     default:
         return false;
@@ -529,7 +574,8 @@ bool OzmProperty::SetValueInheritType(OzmPropertyFlags::EInheritType type)
 
 bool OzmProperty::Modified() const
 {
-    return IsValid() && mReference.mTable->GetValueInheritType(mReference.mId, true) == OzmPropertyFlags::eOverride;
+    OzmPropertyTable* table = LiveTable();
+    return table && table->GetValueInheritType(mId, true) == OzmPropertyFlags::eOverride;
 }
 
 bool OzmProperty::HasDefaultValue(const OzmProperty& property)
@@ -604,6 +650,7 @@ OzmDouble4x4 OzmProperty::GetDouble4x4() const
 
 bool OzmProperty::operator<(const OzmProperty& other) const
 {
-    if (mReference.mTable != other.mReference.mTable) return mReference.mTable < other.mReference.mTable;
-    return mReference.mId < other.mReference.mId;
+    const OzmPropertyReference mine = GetReference(), theirs = other.GetReference();
+    if (mine.mTable != theirs.mTable) return mine.mTable < theirs.mTable;
+    return mine.mId < theirs.mId;
 }

@@ -6,17 +6,23 @@
 // id denote the same property. A handle whose search found nothing keeps
 // its table with id -1; it is invalid but still names its owner.
 //
+// Handle rule (base/handle_table.h, as for every value handle): the handle
+// holds its table's slot and serial, never the table's address. Once the
+// table is gone (its object, scene or manager destroyed, a data type freed)
+// every handle of it is invalid and answers as a default-constructed one:
+// "", 0, null, false, an invalid property. Checking costs one array read.
+// A property removed from a live table leaves its handles pointing at an id
+// the table no longer holds, which every lookup answers as absent.
+//
 // Reads and writes ask the owning object first (OzmObject::OnPropertyEvent)
 // when the table has an initialised owner; class root and data-type tables
 // have none. Values convert between value types as OzmTypeCopy does.
-//
-// Handles are not told when their property goes; using one after its
-// property or table was removed is not allowed.
 
 #include <type_traits>
 
 #include "base/amatrix.h"
 #include "base/double_tuples.h"
+#include "base/handle_table.h"
 #include "base/ozm_string.h"
 #include "base/ozm_time.h"
 #include "base/ozm_types.h"
@@ -41,9 +47,10 @@ class OzmPropertyTable;
 class OzmProperty
 {
 public:
-    OzmProperty() {}
-    explicit OzmProperty(const OzmPropertyReference& reference) : mReference(reference) {}
-    OzmProperty(OzmPropertyTable* table, int id) : mReference(table, id) {}
+    OzmProperty() : mTable{0, 0}, mId(-1) {}
+    explicit OzmProperty(const OzmPropertyReference& reference) : OzmProperty(reference.mTable, reference.mId) {}
+    // A null table gives the invalid handle.
+    OzmProperty(OzmPropertyTable* table, int id);
 
     // ---- Creation and destruction ----------------------------------------
 
@@ -90,8 +97,8 @@ public:
     bool IsChildOf(const OzmProperty& parent) const;
     bool IsDescendentOf(const OzmProperty& ancestor) const;
 
-    bool IsValid() const { return mReference.IsValid(); }
-    bool IsRoot() const { return mReference.mTable != nullptr && mReference.mId == 0; }
+    bool IsValid() const { return mId != -1 && GetTable() != nullptr; }
+    bool IsRoot() const { return mId == 0 && GetTable() != nullptr; }
 
     // Opens and closes the create-or-find bracket of the table, which makes
     // repeated find-or-create calls logarithmic.
@@ -264,12 +271,22 @@ public:
 
     // ---- Handle ----------------------------------------------------------
 
-    const OzmPropertyReference& GetReference() const { return mReference; }
-    OzmPropertyTable* GetTable() const { return mReference.mTable; }
-    int GetId() const { return mReference.mId; }
+    // The live table and the id; the invalid reference once the table is
+    // gone, (table, -1) for a failed search.
+    OzmPropertyReference GetReference() const
+    {
+        OzmPropertyTable* table = GetTable();
+        return table ? OzmPropertyReference(table, mId) : OzmPropertyReference();
+    }
+    // Null once the table is gone.
+    OzmPropertyTable* GetTable() const { return static_cast<OzmPropertyTable*>(OzmHandleTable::Resolve(mTable)); }
+    // -1 once the table is gone.
+    int GetId() const { return GetTable() ? mId : -1; }
 
-    bool operator==(const OzmProperty& other) const { return mReference == other.mReference; }
-    bool operator!=(const OzmProperty& other) const { return mReference != other.mReference; }
+    // Handles compare by live table and id: every handle of a gone table
+    // equals the invalid handle.
+    bool operator==(const OzmProperty& other) const { return GetReference() == other.GetReference(); }
+    bool operator!=(const OzmProperty& other) const { return !(*this == other); }
     bool operator<(const OzmProperty& other) const;
 
 protected:
@@ -279,19 +296,28 @@ protected:
     // initialised owner.
     bool Notify(int kind) const;
 
-    OzmPropertyReference mReference;
-
 private:
+    OzmProperty(const OzmHandleRef& table, int id) : mTable(table), mId(id) {}
+    // The table of a valid handle; null for an invalid one.
+    OzmPropertyTable* LiveTable() const { return mId == -1 ? nullptr : GetTable(); }
+
+    // Notify for the handle's table (null: none), looked up again after the
+    // owner answered.
+    bool NotifyOwner(OzmPropertyTable*& table, int kind) const;
+
     // The definition found along the chain; null for an invalid handle.
     OzmPropertyInfo* GetInfo() const;
     bool IsEnumType() const;
-    // The own table declares the property (no ancestor holds it).
-    bool IsOwn() const;
+    // The table declares the property (no ancestor holds it).
+    bool IsOwn(OzmPropertyTable* table) const;
     bool SetLimit(int slot, double limit);
     // Disconnects every source, then every destination, last first, each
     // with its events.
     void DisconnectAllOwn();
     double GetLimit(int slot) const;
+
+    OzmHandleRef mTable;  // the table's slot in the handle table
+    int mId;
 };
 
 // An object reference as a reference-typed property hands it out.

@@ -200,46 +200,46 @@ bool OzmProperty::IsConnectedDstObject(const OzmObject* object) const
 
 bool OzmProperty::IsConnectedSrcProperty(const OzmProperty& property) const
 {
-    OzmConnectionPoint* d = OwnPoint(mReference);
+    OzmConnectionPoint* d = OwnPoint(GetReference());
     OzmConnectionPoint* s = OwnPoint(property.GetReference());
     return d && s && d->IsConnectedSrc(s);
 }
 
 bool OzmProperty::IsConnectedDstProperty(const OzmProperty& property) const
 {
-    OzmConnectionPoint* s = OwnPoint(mReference);
+    OzmConnectionPoint* s = OwnPoint(GetReference());
     OzmConnectionPoint* d = OwnPoint(property.GetReference());
     return d && s && d->IsConnectedSrc(s);
 }
 
 int OzmProperty::GetSrcObjectCount() const
 {
-    return MakeView(mReference, Objects(), true).Count();
+    return MakeView(GetReference(), Objects(), true).Count();
 }
 
 int OzmProperty::GetSrcObjectCount(const OzmCriteria& criteria) const
 {
-    return MakeView(mReference, OzmCriteria::And(criteria, Objects()), true).Count();
+    return MakeView(GetReference(), OzmCriteria::And(criteria, Objects()), true).Count();
 }
 
 OzmObject* OzmProperty::GetSrcObject(int index) const
 {
-    return ObjectAt(MakeView(mReference, Objects(), true), index);
+    return ObjectAt(MakeView(GetReference(), Objects(), true), index);
 }
 
 OzmObject* OzmProperty::GetSrcObject(const OzmCriteria& criteria, int index) const
 {
-    return ObjectAt(MakeView(mReference, OzmCriteria::And(Objects(), criteria), true), index);
+    return ObjectAt(MakeView(GetReference(), OzmCriteria::And(Objects(), criteria), true), index);
 }
 
 OzmObject* OzmProperty::FindSrcObject(const char* name, int start) const
 {
-    return FindObject(MakeView(mReference, Objects(), true), name, start);
+    return FindObject(MakeView(GetReference(), Objects(), true), name, start);
 }
 
 OzmObject* OzmProperty::FindSrcObject(const OzmCriteria& criteria, const char* name, int start) const
 {
-    return FindObject(MakeView(mReference, OzmCriteria::And(Objects(), criteria), true), name, start);
+    return FindObject(MakeView(GetReference(), OzmCriteria::And(Objects(), criteria), true), name, start);
 }
 
 bool OzmProperty::DisconnectAllSrcObject()
@@ -257,27 +257,27 @@ bool OzmProperty::DisconnectAllSrcObject(const OzmCriteria& criteria)
 
 int OzmProperty::GetDstObjectCount() const
 {
-    return MakeView(mReference, Objects(), false).Count();
+    return MakeView(GetReference(), Objects(), false).Count();
 }
 
 int OzmProperty::GetDstObjectCount(const OzmCriteria& criteria) const
 {
-    return MakeView(mReference, OzmCriteria::And(criteria, Objects()), false).Count();
+    return MakeView(GetReference(), OzmCriteria::And(criteria, Objects()), false).Count();
 }
 
 OzmObject* OzmProperty::GetDstObject(int index) const
 {
-    return ObjectAt(MakeView(mReference, Objects(), false), index);
+    return ObjectAt(MakeView(GetReference(), Objects(), false), index);
 }
 
 OzmObject* OzmProperty::GetDstObject(const OzmCriteria& criteria, int index) const
 {
-    return ObjectAt(MakeView(mReference, OzmCriteria::And(Objects(), criteria), false), index);
+    return ObjectAt(MakeView(GetReference(), OzmCriteria::And(Objects(), criteria), false), index);
 }
 
 OzmObject* OzmProperty::GetFirstDstObjectOfClass(const OzmClassId& classId) const
 {
-    const OzmConnectionPoint* point = OwnPoint(mReference);
+    const OzmConnectionPoint* point = OwnPoint(GetReference());
     if (!point) return nullptr;
     for (int i = 0, count = point->GetDstCount(); i < count; ++i)
     {
@@ -295,12 +295,12 @@ OzmObject* OzmProperty::GetFirstDstObjectOfClass(const OzmClassId& classId) cons
 
 OzmObject* OzmProperty::FindDstObject(const char* name, int start) const
 {
-    return FindObject(MakeView(mReference, Objects(), false), name, start);
+    return FindObject(MakeView(GetReference(), Objects(), false), name, start);
 }
 
 OzmObject* OzmProperty::FindDstObject(const OzmCriteria& criteria, const char* name, int start) const
 {
-    return FindObject(MakeView(mReference, OzmCriteria::And(Objects(), criteria), false), name, start);
+    return FindObject(MakeView(GetReference(), OzmCriteria::And(Objects(), criteria), false), name, start);
 }
 
 bool OzmProperty::DisconnectAllDstObject()
@@ -318,32 +318,32 @@ bool OzmProperty::DisconnectAllDstObject(const OzmCriteria& criteria)
 
 int OzmProperty::GetSrcPropertyCount() const
 {
-    return MakeView(mReference, OzmCriteria::IsProperty(), true).Count();
+    return MakeView(GetReference(), OzmCriteria::IsProperty(), true).Count();
 }
 
 OzmProperty OzmProperty::GetSrcProperty(int index) const
 {
-    return PropertyAt(MakeView(mReference, OzmCriteria::IsProperty(), true), index);
+    return PropertyAt(MakeView(GetReference(), OzmCriteria::IsProperty(), true), index);
 }
 
 OzmProperty OzmProperty::FindSrcProperty(const char* name, int start) const
 {
-    return FindPropertyIn(MakeView(mReference, OzmCriteria::IsProperty(), true), name, start);
+    return FindPropertyIn(MakeView(GetReference(), OzmCriteria::IsProperty(), true), name, start);
 }
 
 int OzmProperty::GetDstPropertyCount() const
 {
-    return MakeView(mReference, OzmCriteria::IsProperty(), false).Count();
+    return MakeView(GetReference(), OzmCriteria::IsProperty(), false).Count();
 }
 
 OzmProperty OzmProperty::GetDstProperty(int index) const
 {
-    return PropertyAt(MakeView(mReference, OzmCriteria::IsProperty(), false), index);
+    return PropertyAt(MakeView(GetReference(), OzmCriteria::IsProperty(), false), index);
 }
 
 OzmProperty OzmProperty::FindDstProperty(const char* name, int start) const
 {
-    return FindPropertyIn(MakeView(mReference, OzmCriteria::IsProperty(), false), name, start);
+    return FindPropertyIn(MakeView(GetReference(), OzmCriteria::IsProperty(), false), name, start);
 }
 
 void OzmCollectSrcObjects(const OzmProperty& property, const OzmCriteria& criteria, OzmArray<OzmObject*>& objects)
@@ -362,8 +362,9 @@ void OzmCollectSrcObjects(const OzmProperty& property, const OzmCriteria& criter
 
 bool OzmProperty::ClearConnectCache()
 {
-    if (!IsValid()) return false;
-    OzmPropertyConnectionPoint* record = mReference.mTable->GetConnectionRecord(mReference.mId);
+    OzmPropertyTable* table = LiveTable();
+    if (!table) return false;
+    OzmPropertyConnectionPoint* record = table->GetConnectionRecord(mId);
     if (!record) return false;
     record->GetConnectionPoint()->ClearSubConnections();
     return true;
@@ -371,7 +372,7 @@ bool OzmProperty::ClearConnectCache()
 
 void OzmProperty::DisconnectAllOwn()
 {
-    OzmConnectionPoint* point = OwnPoint(mReference);
+    OzmConnectionPoint* point = OwnPoint(GetReference());
     if (!point) return;
     for (int i = point->GetSrcCount() - 1; i >= 0;)
     {

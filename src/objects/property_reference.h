@@ -1,7 +1,9 @@
 #pragma once
 // OzmPropertyReference: a property table and the id of one of its
-// properties. Properties and data types are both nothing but this pair; a
-// null table with id -1 is the invalid reference.
+// properties, as the tables and their connection records pass them around
+// while the table is known to be alive; a null table with id -1 is the
+// invalid reference. Handles kept by callers (OzmProperty, OzmDataType)
+// hold the table's slot in the handle table instead of its address.
 
 class OzmPropertyTable;
 

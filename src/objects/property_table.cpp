@@ -228,31 +228,45 @@ typedef Hold<OzmPropertyConnectionPoint, &OzmPropertyConnectionPoint::DecRef> Re
 
 OzmPropertyTable::OzmPropertyTable(OzmPropertyTable* parent)
     : mEntries(mLocalEntries), mEntryCount(0), mEntryCapacity(kLocalEntries), mParent(parent), mOwner(nullptr),
-      mBracketCount(0), mSharedNames(nullptr), mIdCounter(nullptr)
+      mBracketCount(0), mSharedNames(nullptr), mIdCounter(nullptr), mSelf(OzmHandleTable::Acquire(this))
 {
     if (parent)
     {
+        try
+        {
+            parent->mInstances.Insert(this);
+        }
+        catch (...)
+        {
+            OzmHandleTable::Release(mSelf);
+            throw;
+        }
         mIdCounter = parent->mIdCounter;
         ++mIdCounter->mRefCount;
-        parent->mInstances.Insert(this);
         return;
     }
-    mIdCounter = static_cast<IdCounter*>(OzmMemAlloc(sizeof(IdCounter)));
-    mIdCounter->mRefCount = 1;
-    mIdCounter->mNextId = 0;
     try
     {
+        mIdCounter = static_cast<IdCounter*>(OzmMemAlloc(sizeof(IdCounter)));
+        mIdCounter->mRefCount = 1;
+        mIdCounter->mNextId = 0;
         AddProperty(-1, "", eOzmUndefined);
     }
     catch (...)
     {
-        OzmMemFree(mIdCounter);
+        for (int i = 0; i < mEntryCount; ++i) mEntries[i].Release();
+        if (mEntries != mLocalEntries) OzmMemFree(mEntries);
+        OzmMemFreeIfSet(mIdCounter);
+        OzmHandleTable::Release(mSelf);
         throw;
     }
 }
 
 OzmPropertyTable::~OzmPropertyTable()
 {
+    // Handles of this table read as invalid from here on.
+    OzmHandleTable::Release(mSelf);
+
     // Instances first take what they see through this table.
     while (mInstances.GetCount() > 0)
     {

@@ -46,12 +46,18 @@
 // Names are interned in the symbol pool (OzmSymbolPool), which must exist
 // while tables are built (the manager keeps it).
 //
+// Every table holds a slot of the handle table (base/handle_table.h) from
+// its construction to its destruction: property handles keep that slot,
+// never the table's address, so a handle outliving its table reads as
+// invalid instead of reaching freed memory.
+//
 // Nothing here is locked; one thread uses a family of tables at a time.
 
 #include <cstddef>
 #include <cstdint>
 
 #include "base/block_allocator.h"
+#include "base/handle_table.h"
 #include "base/hook_new.h"
 #include "base/ozm_array.h"
 #include "base/ozm_string.h"
@@ -351,6 +357,8 @@ public:
     // ---- Other -----------------------------------------------------------
 
     OzmPropertyTable* GetParent() const { return mParent; }
+    // The table's slot in the handle table; stale once the table is gone.
+    const OzmHandleRef& GetHandle() const { return mSelf; }
     // The object whose properties these are; null for class root and
     // data-type tables. Set once by the object that owns the table.
     OzmObject* GetOwner() const { return mOwner; }
@@ -462,4 +470,6 @@ private:
     mutable uint64_t mClassNamesChanges = 0;
     IdCounter* mIdCounter;
     uint64_t mChangeCount = 0;
+    // Read when a handle is made, not by lookups: kept out of their lines.
+    OzmHandleRef mSelf;
 };
