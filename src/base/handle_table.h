@@ -12,17 +12,23 @@
 // serial. Resolving is one array read and one compare: no allocation, no
 // hashing. Slot 0 is never handed out: {0, 0} is the invalid handle.
 //
-// The first slots are static; more come from the allocation hooks and are
-// kept for the life of the process (released slots are reused). A serial
-// wraps after 2^32 reuses of one slot. Nothing here is locked: handles are
-// made and released on the thread that owns the managers.
+// Slots live in blocks that never move: the first is static, block k of
+// the others holds 1024 * 2^(k-1) slots and comes from the allocation hooks
+// when the slots before it are taken; blocks are kept for the life of the
+// process (released slots are reused). So resolving never reads memory that
+// another thread may move or free: a worker thread (a non-blocking import)
+// may make and release handles while this thread resolves its own.
+// Acquire and Release are serialised by a lock; Resolve takes none. A serial
+// wraps after 2^32 reuses of one slot.
 
+#include <atomic>
+#include <bit>
 #include <cstdint>
 
 struct OzmHandleSlot
 {
     void* mTarget;       // null while the slot is free
-    uint32_t mSerial;    // moves on at every release
+    uint32_t mSerial;    // moves on at every release; 0 for a never used slot
     uint32_t mNextFree;  // free-list link (0: none)
 };
 
@@ -43,17 +49,26 @@ public:
     // The target of a live ref; null for a stale or invalid one.
     static void* Resolve(const OzmHandleRef& ref)
     {
-        if (ref.mIndex == 0 || ref.mIndex >= sCount) return nullptr;
-        const OzmHandleSlot& slot = sSlots[ref.mIndex];
-        return slot.mSerial == ref.mSerial ? slot.mTarget : nullptr;
+        const OzmHandleSlot* slot = Find(ref.mIndex);
+        return slot && slot->mSerial == ref.mSerial ? slot->mTarget : nullptr;
     }
     // Slots in use (for tests).
-    static int GetLiveCount() { return sLive; }
+    static int GetLiveCount();
+
+    static constexpr int kFirstBlockBits = 10;
+    static constexpr int kBlockCount = 33 - kFirstBlockBits;
 
 private:
-    static OzmHandleSlot* sSlots;
-    static uint32_t sCount;  // slots that exist, slot 0 included
-    static uint32_t sCapacity;
-    static uint32_t sFreeHead;
-    static int sLive;
+    // The slot at index in its block; null for an index no block holds yet.
+    static OzmHandleSlot* Find(uint32_t index)
+    {
+        const uint32_t high = index >> kFirstBlockBits;
+        const int block = std::bit_width(high);
+        OzmHandleSlot* slots = sBlocks[block].load(std::memory_order_acquire);
+        if (!slots) return nullptr;
+        const uint32_t first = block == 0 ? 0u : (1u << (kFirstBlockBits + block - 1));
+        return slots + (index - first);
+    }
+
+    static std::atomic<OzmHandleSlot*> sBlocks[kBlockCount];
 };
