@@ -2,10 +2,14 @@
 // translation, rotation, scaling and one user property) and a few meshes
 // and materials: typed counts, indices and collections, the first query of
 // a class and later ones, connects and removals once the typed views exist,
-// and a binary save and load. Beside them, a walk over a std::vector of the
+// and a save and load. Beside them, a walk over a std::vector of the
 // same pointers. Times are per member (or per call where a call is O(1));
-// each figure should stay flat from 100k to 1M. An argument gives the node
-// counts to run (for example "100000").
+// each figure should stay flat from 100k to 1M. The save and load run in
+// the binary and the ASCII form, the load with its processor time and its
+// allocations per node. Arguments give the node counts to run (for example
+// "100000") and "binary" or "ascii" keeps one form.
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +28,7 @@
 #include "objects/status.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
+#include "support/counting_hooks.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -195,19 +200,33 @@ void Edits(OzmManager* manager, Built& built)
     gSink = uintptr_t(count);
 }
 
-void SaveLoad(OzmManager* manager, Built& built)
+double CpuNanos()
 {
-    const std::string path = (std::filesystem::temp_directory_path() / "ozm_scene_query_bench.ozm").string();
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e9 + double(now.tv_nsec);
+}
+
+// Saves the scene in one form and loads it into a manager of its own: wall
+// and processor time per node, and the blocks the load took (allocated or
+// grown) and gave back through the SDK's hooks, per node.
+void SaveLoad(OzmManager* manager, Built& built, bool binary)
+{
+    const char* form = binary ? "binary" : "ASCII";
+    const char* file = binary ? "ozm_scene_query_bench.ozm" : "ozm_scene_query_bench_text.ozm";
+    const std::string path = (std::filesystem::temp_directory_path() / file).string();
     const double nodes = double(built.mNodes.size());
+    char label[96];
     {
         OzmStatus status;
         OzmIOSettings* settings = OzmIOSettings::Create(manager, "out");
-        OzmWriterOzm7 writer(*manager, nullptr, OzmWriterOzm7::eBinary, 0, status);
+        OzmWriterOzm7 writer(*manager, nullptr, binary ? OzmWriterOzm7::eBinary : OzmWriterOzm7::eASCII, 0, status);
         writer.SetIOSettings(settings);
         const auto start = Clock::now();
         const bool ok = writer.FileCreate(path.c_str()) && writer.Write(built.mScene);
         writer.FileClose();
-        Report("binary save, per node", Nanos(start), nodes);
+        std::snprintf(label, sizeof(label), "%s save, per node", form);
+        Report(label, Nanos(start), nodes);
         settings->Destroy();
         if (!ok) std::printf("save failed: %s\n", status.GetErrorString());
     }
@@ -215,20 +234,40 @@ void SaveLoad(OzmManager* manager, Built& built)
         OzmManager* other = OzmManager::Create();
         OzmScene* scene = OzmScene::Create(other, "");
         OzmStatus status;
-        OzmReaderOzm7 reader(*other, nullptr, 0, status);
+        long long blocks = 0, frees = 0;
+        double cpu = 0;
         auto start = Clock::now();
-        const bool ok = reader.FileOpen(path.c_str()) && reader.Read(scene);
-        reader.FileClose();
-        Report("binary load, per node", Nanos(start), nodes);
+        bool ok = false;
+        {
+            OzmCountingHooks counting;
+            const double cpuStart = CpuNanos();
+            OzmReaderOzm7 reader(*other, nullptr, 0, status);
+            ok = reader.FileOpen(path.c_str()) && reader.Read(scene);
+            reader.FileClose();
+            cpu = CpuNanos() - cpuStart;
+            blocks = OzmCountingHooks::Blocks() + OzmCountingHooks::Grows();
+            frees = OzmCountingHooks::Frees();
+        }
+        const double wall = Nanos(start);
+        std::snprintf(label, sizeof(label), "%s load, per node", form);
+        Report(label, wall, nodes);
+        std::snprintf(label, sizeof(label), "%s load, processor time per node", form);
+        Report(label, cpu, nodes);
+        std::printf("  %-52s %10.2f blocks/node, %.2f frees/node\n", (std::string(form) + " load, allocations").c_str(),
+                    double(blocks) / nodes, double(frees) / nodes);
         if (!ok || status.Error()) std::printf("load failed: %s\n", status.GetErrorString());
-        start = Clock::now();
-        uintptr_t sum = 0;
-        for (int i = 0, n = scene->GetNodeCount(); i < n; ++i) sum += uintptr_t(scene->GetNode(i));
-        Report("loaded scene: GetNode(i) over every node, per node", Nanos(start), nodes);
-        gSink = sum;
+        if (binary)
+        {
+            start = Clock::now();
+            uintptr_t sum = 0;
+            for (int i = 0, n = scene->GetNodeCount(); i < n; ++i) sum += uintptr_t(scene->GetNode(i));
+            Report("loaded scene: GetNode(i) over every node, per node", Nanos(start), nodes);
+            gSink = sum;
+        }
         start = Clock::now();
         other->Destroy();
-        Report("destroy the loaded scene's manager, per node", Nanos(start), nodes);
+        std::snprintf(label, sizeof(label), "destroy the %s-loaded scene's manager, per node", form);
+        Report(label, Nanos(start), nodes);
     }
     std::filesystem::remove(path);
 }
@@ -236,19 +275,28 @@ void SaveLoad(OzmManager* manager, Built& built)
 
 int main(int argc, char** argv)
 {
-    std::vector<int> counts = {100000, 1000000};
-    if (argc > 1)
+    std::vector<int> counts;
+    bool binary = true, ascii = true;
+    for (int i = 1; i < argc; ++i)
     {
-        counts.clear();
-        for (int i = 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
+        const std::string argument = argv[i];
+        if (argument == "binary" || argument == "ascii")
+        {
+            binary = argument == "binary";
+            ascii = !binary;
+        }
+        else
+            counts.push_back(std::atoi(argv[i]));
     }
+    if (counts.empty()) counts = {100000, 1000000};
     for (int count : counts)
     {
         std::printf("-- %d nodes\n", count);
         OzmManager* manager = OzmManager::Create();
         Built built = Build(manager, count);
         Queries(built);
-        SaveLoad(manager, built);
+        if (binary) SaveLoad(manager, built, true);
+        if (ascii) SaveLoad(manager, built, false);
         Edits(manager, built);
         const auto start = Clock::now();
         manager->Destroy();

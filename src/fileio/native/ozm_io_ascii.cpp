@@ -384,7 +384,9 @@ void OzmIOLoadBlockText(OzmIOImpl& impl, OzmInt64 start, bool firstMarkerOnly, O
                         OzmArray<OzmInt64>* markers)
 {
     out.Clear();
-    if (markers) markers->Clear();
+    // Emptied, not freed: a block loaded again keeps the storage.
+    if (markers)
+        while (markers->GetCount() > 0) markers->RemoveLast();
     if (!impl.Seek(start)) return;
     // Reads grow from small to keep short nested blocks cheap.
     char chunk[16384];

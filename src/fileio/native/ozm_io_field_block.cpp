@@ -1,7 +1,9 @@
 #include "fileio/native/ozm_io_field_block.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <new>
 
 #include "base/alloc.h"
 #include "fileio/native/ozm_io_compressor.h"
@@ -30,14 +32,6 @@ void GrowFor(T*& table, OzmUInt64 count, OzmUInt64& capacity)
 }
 }  // namespace
 
-bool OzmIOFieldOccurrence::AtCursor(OzmUInt64& offset, char& code) const
-{
-    if (mCursor < 0 || mCursor >= mValueCount) return false;
-    offset = PayloadOffset(mCursor);
-    code = char(mData[offset - 1]);
-    return true;
-}
-
 void* OzmIOFieldOccurrence::Scratch(size_t size)
 {
     if (size > mScratchSize || !mScratch)
@@ -62,12 +56,12 @@ void* OzmIOFieldOccurrence::Adopt(void* block, size_t size)
 void OzmIOFieldOccurrence::Release()
 {
     if (mOwnsData && mData) OzmMemFree(const_cast<unsigned char*>(mData) - kListSkew);
-    OzmMemFreeIfSet(mOffsets);
     OzmMemFreeIfSet(mScratch);
     std::memset(this, 0, sizeof(*this));
 }
 
 OzmUInt64 OzmIOFieldBlock::sMaxSharedBuffer = 262144000;
+OzmUInt64 OzmIOFieldBlock::sMaxWindow = 65536;
 
 void OzmIOFieldEntry::Add(const OzmIOFieldOccurrence& occurrence)
 {
@@ -81,75 +75,420 @@ void OzmIOFieldEntry::Add(const OzmIOFieldOccurrence& occurrence)
     mOccurrences[mCount++] = occurrence;
 }
 
-void OzmIOFieldEntry::Release()
+void OzmIOFieldEntry::Reset()
 {
     for (int i = 0; i < mCount; ++i) mOccurrences[i].Release();
-    OzmMemFreeIfSet(mOccurrences);
-    mOccurrences = nullptr;
-    mCount = mCapacity = 0;
+    mCount = 0;
+    mCurrent = 0;
 }
 
+void OzmIOFieldEntry::Release()
+{
+    Reset();
+    OzmMemFreeIfSet(mOccurrences);
+    mOccurrences = nullptr;
+    mCapacity = 0;
+}
+
+// --- Arena -----------------------------------------------------------------------
+
+namespace {
+constexpr size_t kArenaChunk = 4096;
+// A chunk up to this size stays with the arena from one load to the next.
+constexpr size_t kArenaKeep = 65536;
+}  // namespace
+
+void* OzmIOBlockArena::Take(size_t size)
+{
+    constexpr size_t kChunkHeader = sizeof(Chunk);
+    static_assert(kChunkHeader % 8 == 0, "pieces stay aligned to 8");
+    if (size > SIZE_MAX - kChunkHeader - 8) throw std::bad_alloc();
+    size = (size + 7) & ~size_t(7);
+    if (!mLast || mLast->mSize - mUsed < size)
+    {
+        // Chunks double, so that a block of many records takes few.
+        size_t room = mLast ? mLast->mSize * 2 : kArenaChunk;
+        if (room > kArenaKeep) room = kArenaKeep;
+        if (room < size) room = size;
+        Chunk* chunk = static_cast<Chunk*>(OzmMemAlloc(OzmMemCheckedSize(1, kChunkHeader + room)));
+        chunk->mPrevious = mLast;
+        chunk->mSize = room;
+        mLast = chunk;
+        mUsed = 0;
+    }
+    void* block = reinterpret_cast<unsigned char*>(mLast) + kChunkHeader + mUsed;
+    mUsed += size;
+    return block;
+}
+
+void OzmIOBlockArena::Reset()
+{
+    Chunk* keep = mLast && mLast->mSize <= kArenaKeep ? mLast : nullptr;
+    for (Chunk* chunk = keep ? keep->mPrevious : mLast; chunk;)
+    {
+        Chunk* previous = chunk->mPrevious;
+        OzmMemFree(chunk);
+        chunk = previous;
+    }
+    if (keep) keep->mPrevious = nullptr;
+    mLast = keep;
+    mUsed = 0;
+}
+
+void OzmIOBlockArena::Release()
+{
+    Reset();
+    OzmMemFreeIfSet(mLast);
+    mLast = nullptr;
+}
+
+// --- Blocks ------------------------------------------------------------------------
+
+namespace {
+// ASCII letters to lower case, every other byte as it is.
+struct FoldTable
+{
+    unsigned char mFolded[256];
+    constexpr FoldTable() : mFolded()
+    {
+        for (int c = 0; c < 256; ++c) mFolded[c] = (unsigned char)((c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c);
+    }
+};
+constexpr FoldTable kFold;
+
+inline int FoldAscii(unsigned char c)
+{
+    return kFold.mFolded[c];
+}
+
+// Names compare without regard to ASCII case, so they hash folded.
+uint32_t HashName(const char* name, size_t length)
+{
+    uint32_t hash = 2166136261u;
+    for (size_t i = 0; i < length; ++i) hash = (hash ^ uint32_t(FoldAscii((unsigned char)name[i]))) * 16777619u;
+    return hash;
+}
+
+bool SameName(const char* a, const char* b, size_t length)
+{
+    for (size_t i = 0; i < length; ++i)
+        if (FoldAscii((unsigned char)a[i]) != FoldAscii((unsigned char)b[i])) return false;
+    return true;
+}
+}  // namespace
+
 OzmIOFieldBlock::OzmIOFieldBlock(OzmIOImpl& impl, OzmInt64 start, OzmInt64 limit, OzmIOFieldBlock* parent)
-    : mImpl(impl), mStart(start), mLimit(limit), mEnd(0), mFields(20, false), mCurrentField(nullptr), mBuffer(nullptr),
-      mCapacity(0), mFill(0), mOwnsBuffer(false), mLoaded(false), mParent(parent), mChild(nullptr), mSpare(nullptr),
-      mSpareCapacity(0), mTokens(nullptr), mTokenCount(0), mTokenCapacity(0), mArrays(nullptr), mArrayCount(0),
-      mArrayCapacity(0)
+    : mImpl(impl), mStart(start), mLimit(limit), mEnd(0), mNames(nullptr), mNamesSize(0), mNamesCapacity(0),
+      mIndex(nullptr), mIndexCapacity(0), mCurrentField(nullptr), mLastFound(nullptr), mLastAdded(-1),
+      mBuffer(nullptr), mCapacity(0), mFill(0), mStore(nullptr), mStoreCapacity(0), mLoaded(false), mParent(parent),
+      mChild(nullptr), mSpare(nullptr), mWindow(nullptr), mWindowStart(0), mWindowSize(0), mWindowStore(nullptr),
+      mWindowCapacity(0), mStreamAt(-1), mTokens(nullptr), mTokenCount(0), mTokenCapacity(0), mArrays(nullptr),
+      mArrayCount(0), mArrayCapacity(0)
 {}
 
 OzmIOFieldBlock::~OzmIOFieldBlock()
 {
     Clear();
-    OzmMemFreeIfSet(mSpare);
-    OzmMemFreeIfSet(mTokens);
-    OzmMemFreeIfSet(mArrays);
 }
 
-void OzmIOFieldBlock::Clear()
+void OzmIOFieldBlock::Reset()
 {
     ReleaseChild();
     // Its jobs read the lists released below.
     delete mPrefetch;
     mPrefetch = nullptr;
     mCompressedArrays = 0;
-    for (int i = 0; i < mEntries.GetCount(); ++i)
+    for (int i = 0; i < mEntries.mCount; ++i)
     {
-        OzmIOFieldEntry* entry = mEntries.GetAt(i);
-        entry->Release();
-        OzmHookDelete(entry);
+        OzmIOFieldEntry& entry = mEntries.mItems[i];
+        entry.Reset();
+        mIndex[entry.mSlot] = 0;
     }
-    mEntries.Clear();
-    mFields.Clear();
+    mEntries.mCount = 0;
+    mNamesSize = 0;
     mCurrentField = nullptr;
-    if (mOwnsBuffer) OzmMemFreeIfSet(mBuffer);
+    mLastFound = nullptr;
+    mLastAdded = -1;
+    mArena.Reset();
     mBuffer = nullptr;
     mCapacity = mFill = 0;
-    mOwnsBuffer = false;
     mLoaded = false;
+    mWindow = nullptr;
+    mWindowStart = mWindowSize = 0;
+    mStreamAt = -1;
     mText.Clear();
     mTokenCount = 0;
     mArrayCount = 0;
 }
 
+void OzmIOFieldBlock::Trim()
+{
+    // The sibling blocks readers walk (an object's record, its properties)
+    // hold a few dozen records; the few blocks of a whole section's objects
+    // or connections give their tables back, as they did when each child
+    // was freed.
+    constexpr OzmUInt64 kKeptRecords = 4096;
+    OzmUInt64 records = 0;
+    for (int i = 0; i < mEntries.mCapacity; ++i) records += OzmUInt64(mEntries.mItems[i].mCapacity);
+    if (records > kKeptRecords || OzmUInt64(mEntries.mCapacity) > kKeptRecords)
+    {
+        for (int i = 0; i < mEntries.mCapacity; ++i) mEntries.mItems[i].Release();
+        OzmMemFreeIfSet(mEntries.mItems);
+        mEntries = EntryTable();
+        OzmMemFreeIfSet(mIndex);
+        mIndex = nullptr;
+        mIndexCapacity = 0;
+        OzmMemFreeIfSet(mNames);
+        mNames = nullptr;
+        mNamesCapacity = 0;
+    }
+    if (mTokenCapacity > kKeptRecords)
+    {
+        OzmMemFreeIfSet(mTokens);
+        mTokens = nullptr;
+        mTokenCapacity = 0;
+    }
+    if (mArrayCapacity > kKeptRecords)
+    {
+        OzmMemFreeIfSet(mArrays);
+        mArrays = nullptr;
+        mArrayCapacity = 0;
+    }
+}
+
+void OzmIOFieldBlock::Clear()
+{
+    Reset();
+    // Spares hold spares of their own: freed one after the other, not by
+    // recursion, as a file may nest as deep as its bytes allow.
+    OzmIOFieldBlock* spare = mSpare;
+    mSpare = nullptr;
+    while (spare)
+    {
+        OzmIOFieldBlock* next = spare->mSpare;
+        spare->mSpare = nullptr;
+        OzmHookDelete(spare);
+        spare = next;
+    }
+    for (int i = 0; i < mEntries.mCapacity; ++i) mEntries.mItems[i].Release();
+    OzmMemFreeIfSet(mEntries.mItems);
+    mEntries = EntryTable();
+    OzmMemFreeIfSet(mNames);
+    mNames = nullptr;
+    mNamesCapacity = 0;
+    OzmMemFreeIfSet(mIndex);
+    mIndex = nullptr;
+    mIndexCapacity = 0;
+    mArena.Release();
+    OzmMemFreeIfSet(mStore);
+    mStore = nullptr;
+    mStoreCapacity = 0;
+    OzmMemFreeIfSet(mWindowStore);
+    mWindowStore = nullptr;
+    mWindowCapacity = 0;
+    mText.Release();
+    mMarkers.Clear();
+    OzmMemFreeIfSet(mTokens);
+    mTokens = nullptr;
+    mTokenCapacity = 0;
+    OzmMemFreeIfSet(mArrays);
+    mArrays = nullptr;
+    mArrayCapacity = 0;
+}
+
+int OzmIOFieldBlock::FindIndex(const char* name, size_t length, uint32_t hash) const
+{
+    if (mIndexCapacity == 0) return -1;
+    const uint32_t mask = mIndexCapacity - 1;
+    for (uint32_t slot = hash & mask;; slot = (slot + 1) & mask)
+    {
+        const uint32_t held = mIndex[slot];
+        if (held == 0) return -1;
+        const OzmIOFieldEntry& entry = mEntries.mItems[held - 1];
+        if (entry.mHash == hash && entry.mNameLength == length && SameName(mNames + entry.mNameOffset, name, length))
+            return int(held - 1);
+    }
+}
+
+void OzmIOFieldBlock::IndexEntry(int index)
+{
+    OzmIOFieldEntry& entry = mEntries.mItems[index];
+    const uint32_t mask = mIndexCapacity - 1;
+    uint32_t slot = entry.mHash & mask;
+    while (mIndex[slot] != 0) slot = (slot + 1) & mask;
+    mIndex[slot] = uint32_t(index) + 1;
+    entry.mSlot = slot;
+}
+
+int OzmIOFieldBlock::FindOrAdd(const char* name, size_t length)
+{
+    // Records of one name often come in a row.
+    if (mLastAdded >= 0)
+    {
+        const OzmIOFieldEntry& last = mEntries.mItems[mLastAdded];
+        if (last.mNameLength == length && SameName(mNames + last.mNameOffset, name, length)) return mLastAdded;
+    }
+    const uint32_t hash = HashName(name, length);
+    int found = FindIndex(name, length, hash);
+    if (found >= 0) return mLastAdded = found;
+
+    const int index = mEntries.mCount;
+    if (index == INT_MAX - 1) throw std::bad_alloc();
+    if (index == mEntries.mCapacity)
+    {
+        int capacity =
+            mEntries.mCapacity < 8 ? 8 : (mEntries.mCapacity > INT_MAX / 4 ? INT_MAX - 1 : mEntries.mCapacity * 2);
+        mEntries.mItems = static_cast<OzmIOFieldEntry*>(
+            OzmMemRealloc(mEntries.mItems, OzmMemCheckedSize(size_t(capacity), sizeof(OzmIOFieldEntry))));
+        std::memset(static_cast<void*>(mEntries.mItems + mEntries.mCapacity), 0,
+                    size_t(capacity - mEntries.mCapacity) * sizeof(OzmIOFieldEntry));
+        mEntries.mCapacity = capacity;
+    }
+    // The index stays at most half full.
+    if (OzmUInt64(index + 1) * 2 > mIndexCapacity)
+    {
+        uint32_t capacity = mIndexCapacity ? mIndexCapacity * 2 : 16;
+        if (mIndexCapacity >= (uint32_t(1) << 31)) throw std::bad_alloc();
+        OzmMemFreeIfSet(mIndex);
+        mIndex = static_cast<uint32_t*>(OzmMemCalloc(capacity, sizeof(uint32_t)));
+        mIndexCapacity = capacity;
+        for (int i = 0; i < index; ++i) IndexEntry(i);
+    }
+    if (mNamesCapacity - mNamesSize < length + 1)
+    {
+        OzmUInt64 capacity = mNamesCapacity < 256 ? 256 : mNamesCapacity;
+        while (capacity - mNamesSize < length + 1) capacity *= 2;
+        mNames = static_cast<char*>(OzmMemRealloc(mNames, size_t(capacity)));
+        mNamesCapacity = capacity;
+    }
+    OzmIOFieldEntry& entry = mEntries.mItems[index];
+    entry.mNameOffset = mNamesSize;
+    entry.mNameLength = length;
+    entry.mHash = hash;
+    entry.mCount = 0;
+    entry.mCurrent = 0;
+    std::memcpy(mNames + mNamesSize, name, length);
+    mNames[mNamesSize + length] = 0;
+    mNamesSize += length + 1;
+    mEntries.mCount = index + 1;
+    IndexEntry(index);
+    return mLastAdded = index;
+}
+
+OzmIOFieldEntry* OzmIOFieldBlock::Find(const char* name) const
+{
+    if (!name) name = "";
+    // Readers ask for the same field over and over ("P" after "P").
+    if (mLastFound)
+    {
+        const char* held = mLastFound->mName;
+        size_t i = 0;
+        while (held[i] && FoldAscii((unsigned char)held[i]) == FoldAscii((unsigned char)name[i])) ++i;
+        if (!held[i] && !name[i]) return mLastFound;
+    }
+    const size_t length = std::strlen(name);
+    const int index = FindIndex(name, length, HashName(name, length));
+    if (index < 0) return nullptr;
+    mLastFound = mEntries.mItems + index;
+    return mLastFound;
+}
+
+bool OzmIOFieldBlock::OpenWindow()
+{
+    const OzmUInt64 start = OzmUInt64(mStart), size = OzmUInt64(mLimit - mStart);
+    // Inside the parent's window (its own, or the one it lies in): nothing
+    // to read.
+    const OzmIOFieldBlock* parent = mParent;
+    if (parent && parent->mWindow && start >= parent->mWindowStart &&
+        start - parent->mWindowStart <= parent->mWindowSize &&
+        parent->mWindowSize - (start - parent->mWindowStart) >= size)
+    {
+        mWindow = parent->mWindow + (start - parent->mWindowStart);
+        mWindowStart = start;
+        mWindowSize = size;
+        return true;
+    }
+    if (size > sMaxWindow) return false;
+    if (size > mWindowCapacity)
+    {
+        OzmMemFreeIfSet(mWindowStore);
+        mWindowStore = nullptr;
+        mWindowCapacity = 0;
+        mWindowStore = static_cast<unsigned char*>(OzmMemAlloc(size_t(size)));
+        mWindowCapacity = size;
+    }
+    // A short read leaves the stream's own reads to meet what they meet.
+    if (!mImpl.Seek(mStart) || !mImpl.ReadExact(mWindowStore, size_t(size))) return false;
+    mWindow = mWindowStore;
+    mWindowStart = start;
+    mWindowSize = size;
+    return true;
+}
+
+bool OzmIOFieldBlock::ReadAt(OzmUInt64 position, void* out, size_t size)
+{
+    if (mWindow && position >= mWindowStart && position - mWindowStart <= mWindowSize &&
+        mWindowSize - (position - mWindowStart) >= size)
+    {
+        std::memcpy(out, mWindow + (position - mWindowStart), size);
+        return true;
+    }
+    if (OzmInt64(position) != mStreamAt && !mImpl.Seek(OzmInt64(position)))
+    {
+        mStreamAt = -1;
+        return false;
+    }
+    const bool ok = mImpl.ReadExact(out, size);
+    mStreamAt = ok ? OzmInt64(position + size) : -1;
+    return ok;
+}
+
 bool OzmIOFieldBlock::ReadRecordHeader(OzmUInt64 position, OzmUInt64& end, OzmUInt64& count, OzmUInt64& length,
                                        unsigned& nameLength)
 {
-    int width = mImpl.FieldWidth();
-    unsigned char header[25];
-    if (!mImpl.Seek(OzmInt64(position)) || !mImpl.ReadExact(header, size_t(3 * width + 1))) return false;
-    end = OzmIOLoadUnsigned(header, width, mImpl.mBigEndian);
-    count = OzmIOLoadUnsigned(header + width, width, mImpl.mBigEndian);
-    length = OzmIOLoadUnsigned(header + 2 * width, width, mImpl.mBigEndian);
+    const int width = mImpl.FieldWidth();
+    const size_t size = size_t(3 * width + 1);
+    unsigned char copy[25];
+    const unsigned char* header = copy;
+    if (mWindow && position >= mWindowStart && position - mWindowStart <= mWindowSize &&
+        mWindowSize - (position - mWindowStart) >= size)
+        header = mWindow + (position - mWindowStart);
+    else if (!ReadAt(position, copy, size))
+        return false;
+    const bool bigEndian = mImpl.mBigEndian;
+    if (width == 8)
+    {
+        end = OzmIOLoad<OzmUInt64>(header, bigEndian);
+        count = OzmIOLoad<OzmUInt64>(header + 8, bigEndian);
+        length = OzmIOLoad<OzmUInt64>(header + 16, bigEndian);
+    }
+    else
+    {
+        end = OzmIOLoad<uint32_t>(header, bigEndian);
+        count = OzmIOLoad<uint32_t>(header + 4, bigEndian);
+        length = OzmIOLoad<uint32_t>(header + 8, bigEndian);
+    }
     nameLength = header[3 * width];
     return true;
 }
 
+bool OzmIOFieldBlock::CheckRecord(OzmUInt64 position, OzmUInt64 end, OzmUInt64 count, OzmUInt64 length,
+                                  unsigned nameLength, OzmUInt64 last) const
+{
+    // Each record ends after its own header and before the limit; the next
+    // one follows it, so offsets rise and a walk ends.
+    const OzmUInt64 headerSize = OzmUInt64(3 * mImpl.FieldWidth() + 1);
+    const OzmUInt64 body = AddSaturated(AddSaturated(headerSize, nameLength), length);
+    if (end <= position || end > last || end - position < body) return false;
+    if (mImpl.mType == OzmIO::BinaryLarge && OzmInt64(length) < 0) return false;
+    // A value takes at least two bytes (code and payload).
+    return count <= length / 2 && count <= OzmUInt64(INT_MAX);
+}
+
 bool OzmIOFieldBlock::Measure(OzmUInt64& listBytes, OzmUInt64& nullPosition)
 {
-    OzmUInt64 headerSize = OzmUInt64(3 * mImpl.FieldWidth() + 1);
-    OzmUInt64 nullSize = OzmUInt64(mImpl.NullRecordSize());
-    if (mStart <= 0 || mLimit < mStart || OzmUInt64(mLimit - mStart) < nullSize) return false;
     // Every record and the closing null record lie before the limit.
-    OzmUInt64 last = OzmUInt64(mLimit) - nullSize;
+    const OzmUInt64 last = OzmUInt64(mLimit) - OzmUInt64(mImpl.NullRecordSize());
     OzmUInt64 position = OzmUInt64(mStart);
     listBytes = 0;
     for (;;)
@@ -162,13 +501,7 @@ bool OzmIOFieldBlock::Measure(OzmUInt64& listBytes, OzmUInt64& nullPosition)
             nullPosition = position;
             return true;
         }
-        // Each record ends after its own header and before the limit; the
-        // next one follows it, so offsets rise and the walk ends.
-        OzmUInt64 body = AddSaturated(AddSaturated(headerSize, nameLength), length);
-        if (end <= position || end > last || end - position < body) return false;
-        if (mImpl.mType == OzmIO::BinaryLarge && OzmInt64(length) < 0) return false;
-        // A value takes at least two bytes (code and payload).
-        if (count > length / 2 || count > OzmUInt64(INT_MAX)) return false;
+        if (!CheckRecord(position, end, count, length, nameLength, last)) return false;
         if (count > 0) listBytes = AddSaturated(listBytes, AddSaturated(length, kListPad));
         position = end;
     }
@@ -202,7 +535,7 @@ bool OzmIOFieldBlock::ComputeOffsets(OzmIOFieldOccurrence& occurrence, OzmUInt64
     const unsigned char* list = occurrence.mData;
     OzmUInt64 length = occurrence.mLength;
     bool small = count <= OzmUInt64(OzmIOFieldOccurrence::kInlineOffsets) && length < 256;
-    if (!small) occurrence.mOffsets = static_cast<OzmUInt64*>(OzmMemAlloc(size_t(count) * sizeof(OzmUInt64)));
+    if (!small) occurrence.mOffsets = static_cast<OzmUInt64*>(mArena.Take(size_t(count) * sizeof(OzmUInt64)));
     bool bigEndian = mImpl.mBigEndian;
     OzmUInt64 start = 0;
     for (OzmUInt64 i = 0; i < count; ++i)
@@ -263,13 +596,27 @@ bool OzmIOFieldBlock::ComputeOffsets(OzmIOFieldOccurrence& occurrence, OzmUInt64
 bool OzmIOFieldBlock::Load()
 {
     if (!mImpl.mBinary) return LoadText();
-    Clear();
+    Reset();
+    const OzmUInt64 nullSize = OzmUInt64(mImpl.NullRecordSize());
+    if (mStart <= 0 || mLimit < mStart || OzmUInt64(mLimit - mStart) < nullSize) return false;
+    OpenWindow();
+    // Held in memory, the lists take at most the window and a pad for each
+    // record with values (15 bytes at least: header, code, payload): the
+    // walk that measures them is spared, and the one walk checks each
+    // record as that one would.
     OzmUInt64 listBytes = 0, nullPosition = 0;
-    if (!Measure(listBytes, nullPosition)) return false;
-    mEnd = OzmInt64(nullPosition) + mImpl.NullRecordSize();
+    const OzmUInt64 bound = mWindow ? mWindowSize + (mWindowSize / 15 + 1) * kListPad : 0;
+    const bool measured = !mWindow || bound > sMaxSharedBuffer;
+    if (!measured)
+        listBytes = bound;
+    else if (!Measure(listBytes, nullPosition))
+    {
+        Reset();
+        return false;
+    }
 
     // One buffer for the block's lists when they are not too large: the
-    // unused tail of the parent's, or one of its own.
+    // unused tail of the parent's, or the block's own.
     if (listBytes > 0 && listBytes <= sMaxSharedBuffer)
     {
         OzmIOFieldBlock* parent = mParent;
@@ -277,56 +624,54 @@ bool OzmIOFieldBlock::Load()
         {
             mBuffer = parent->mBuffer + parent->mFill;
             mCapacity = parent->mCapacity - parent->mFill;
-            mOwnsBuffer = false;
-        }
-        else if (parent && parent->mSpare && parent->mSpareCapacity >= listBytes + kListPad)
-        {
-            mBuffer = parent->mSpare;
-            mCapacity = parent->mSpareCapacity;
-            parent->mSpare = nullptr;
-            parent->mSpareCapacity = 0;
-            mOwnsBuffer = true;
         }
         else
         {
-            mCapacity = listBytes + kListPad;
-            mBuffer = static_cast<unsigned char*>(OzmMemAlloc(size_t(mCapacity)));
-            mOwnsBuffer = true;
+            if (mStoreCapacity < listBytes + kListPad)
+            {
+                OzmMemFreeIfSet(mStore);
+                mStore = nullptr;
+                mStoreCapacity = 0;
+                mStore = static_cast<unsigned char*>(OzmMemAlloc(size_t(listBytes + kListPad)));
+                mStoreCapacity = listBytes + kListPad;
+            }
+            mBuffer = mStore;
+            mCapacity = mStoreCapacity;
         }
     }
 
-    int width = mImpl.FieldWidth();
-    OzmUInt64 headerSize = OzmUInt64(3 * width + 1);
+    const OzmUInt64 headerSize = OzmUInt64(3 * mImpl.FieldWidth() + 1);
+    const OzmUInt64 last = OzmUInt64(mLimit) - nullSize;
     OzmUInt64 position = OzmUInt64(mStart);
-    OzmUInt64 previousEnd = 0;
     char name[256];
     for (;;)
     {
         OzmUInt64 end, count, length;
         unsigned nameLength;
-        if (!ReadRecordHeader(position, end, count, length, nameLength)) break;
+        if (position > last || !ReadRecordHeader(position, end, count, length, nameLength)) break;
         if (end == 0)
         {
+            // The measuring walk found the null record here; the file may
+            // not change since.
+            if (measured && position != nullPosition) break;
+            mEnd = OzmInt64(position + nullSize);
+            for (int i = 0; i < mEntries.mCount; ++i)
+                mEntries.mItems[i].mName = mNames + mEntries.mItems[i].mNameOffset;
             mLoaded = true;
             if (mCompressedArrays > 1) StartPrefetch();
             return true;
         }
-        // The measuring walk checked these; the file may not change since.
-        if (end <= previousEnd || end > nullPosition) break;
-        if (!mImpl.ReadExact(name, nameLength)) break;
-        name[nameLength] = 0;
-
-        OzmIOFieldEntry* entry = static_cast<OzmIOFieldEntry*>(mFields.Find(name));
-        if (!entry)
-        {
-            entry = OzmHookNew<OzmIOFieldEntry>();
-            std::memset(entry, 0, sizeof(*entry));
-            mEntries.Add(entry);
-            mFields.Add(name, entry);
-            int index = -1;
-            mFields.Find(name, &index);
-            mFields.GetFromIndex(index, &entry->mName);
-        }
+        if (!CheckRecord(position, end, count, length, nameLength, last)) break;
+        // The name where the window holds it, else read.
+        const char* held = name;
+        if (mWindow && position + headerSize + nameLength <= mWindowStart + mWindowSize)
+            held = reinterpret_cast<const char*>(mWindow + (position + headerSize - mWindowStart));
+        else if (!ReadAt(position + headerSize, name, nameLength))
+            break;
+        // A name reads up to its first NUL.
+        const void* zero = std::memchr(held, 0, nameLength);
+        const int index = FindOrAdd(held, zero ? size_t(static_cast<const char*>(zero) - held) : nameLength);
+        OzmIOFieldEntry& entry = mEntries.mItems[index];
         OzmIOFieldOccurrence occurrence;
         std::memset(&occurrence, 0, sizeof(occurrence));
         occurrence.mEndOffset = OzmInt64(end);
@@ -340,7 +685,7 @@ bool OzmIOFieldBlock::Load()
             occurrence.mOwnsData = owned;
             occurrence.mLength = length;
             occurrence.mValueCount = int(count);
-            bool ok = mImpl.ReadExact(list, size_t(length)) && ComputeOffsets(occurrence, count);
+            bool ok = ReadAt(listStart, list, size_t(length)) && ComputeOffsets(occurrence, count);
             if (!ok)
             {
                 occurrence.Release();
@@ -348,11 +693,10 @@ bool OzmIOFieldBlock::Load()
             }
         }
         if (listStart + length < end) occurrence.mNestedOffset = OzmInt64(listStart + length);
-        entry->Add(occurrence);
-        previousEnd = end;
+        entry.Add(occurrence);
         position = end;
     }
-    Clear();
+    Reset();
     return false;
 }
 
@@ -396,16 +740,13 @@ void* OzmIOFieldBlock::TakePrefetched(const unsigned char* header)
     return mPrefetch ? mPrefetch->Take(header) : nullptr;
 }
 
-OzmIOFieldEntry* OzmIOFieldBlock::Find(const char* name) const
+char* OzmIOFieldBlock::GrowStringRoom(OzmIOFieldOccurrence& occurrence, size_t size)
 {
-    return static_cast<OzmIOFieldEntry*>(mFields.Find(name ? name : ""));
-}
-
-OzmIOFieldOccurrence* OzmIOFieldBlock::GetCurrentOccurrence() const
-{
-    OzmIOFieldEntry* entry = mCurrentField;
-    if (!entry || entry->mCurrent < 0 || entry->mCurrent >= entry->GetCount()) return nullptr;
-    return &entry->At(entry->mCurrent);
+    // At least twice the last: a record whose strings grow takes few pieces.
+    size_t room = std::max(size, std::min(size_t(occurrence.mStringRoom) * 2, size_t(kArenaKeep)));
+    occurrence.mString = static_cast<char*>(mArena.Take(room));
+    occurrence.mStringRoom = room > UINT32_MAX ? 0 : uint32_t(room);
+    return occurrence.mString;
 }
 
 OzmIOFieldBlock* OzmIOFieldBlock::EnterChild()
@@ -413,11 +754,18 @@ OzmIOFieldBlock* OzmIOFieldBlock::EnterChild()
     OzmIOFieldOccurrence* occurrence = GetCurrentOccurrence();
     if (!occurrence || occurrence->mNestedOffset == 0) return nullptr;
     ReleaseChild();
-    OzmIOFieldBlock* child =
-        OzmHookNew<OzmIOFieldBlock>(mImpl, occurrence->mNestedOffset, occurrence->mEndOffset, this);
+    OzmIOFieldBlock* child = mSpare;
+    if (child)
+    {
+        mSpare = nullptr;
+        child->mStart = occurrence->mNestedOffset;
+        child->mLimit = occurrence->mEndOffset;
+    }
+    else
+        child = OzmHookNew<OzmIOFieldBlock>(mImpl, occurrence->mNestedOffset, occurrence->mEndOffset, this);
     if (!child->Load())
     {
-        OzmHookDelete(child);
+        mSpare = child;
         return nullptr;
     }
     mChild = child;
@@ -428,25 +776,19 @@ void OzmIOFieldBlock::ReleaseChild()
 {
     if (!mChild) return;
     // Released from the deepest up, without recursion: a file may nest as
-    // deep as its bytes allow.
-    OzmArray<OzmIOFieldBlock*> chain;
-    for (OzmIOFieldBlock* block = this; block->mChild; block = block->mChild) chain.Add(block);
-    for (int i = chain.GetCount() - 1; i >= 0; --i)
+    // deep as its bytes allow. Each child, emptied, becomes its parent's
+    // spare (it took that spare's place when it was entered).
+    OzmIOFieldBlock* deepest = mChild;
+    while (deepest->mChild) deepest = deepest->mChild;
+    while (deepest != this)
     {
-        OzmIOFieldBlock* parent = chain.GetAt(i);
-        OzmIOFieldBlock* child = parent->mChild;
+        OzmIOFieldBlock* parent = deepest->mParent;
         parent->mChild = nullptr;
-        // Keep the larger of the child's own buffer and the spare.
-        if (child->mText.Capacity() > parent->mSpareText.Capacity()) parent->mSpareText.Swap(child->mText);
-        if (child->mOwnsBuffer && child->mBuffer && child->mCapacity > parent->mSpareCapacity)
-        {
-            OzmMemFreeIfSet(parent->mSpare);
-            parent->mSpare = child->mBuffer;
-            parent->mSpareCapacity = child->mCapacity;
-            child->mBuffer = nullptr;
-            child->mOwnsBuffer = false;
-        }
-        OzmHookDelete(child);
+        deepest->Reset();
+        deepest->Trim();
+        // Entering the child took the parent's spare: the place is free.
+        parent->mSpare = deepest;
+        deepest = parent;
     }
 }
 
@@ -454,7 +796,7 @@ void OzmIOFieldBlock::Rewind()
 {
     ReleaseChild();
     mCurrentField = nullptr;
-    for (int i = 0; i < mEntries.GetCount(); ++i)
+    for (int i = 0; i < mEntries.mCount; ++i)
     {
         OzmIOFieldEntry* entry = mEntries.GetAt(i);
         entry->mCurrent = 0;
@@ -497,36 +839,21 @@ bool OzmIOFieldBlock::FindFirstField(OzmIOImpl& impl, OzmInt64 position, const c
 
 // --- Text blocks ---------------------------------------------------------------
 
-OzmIOFieldEntry* OzmIOFieldBlock::FindOrAdd(const char* name)
-{
-    OzmIOFieldEntry* entry = static_cast<OzmIOFieldEntry*>(mFields.Find(name));
-    if (entry) return entry;
-    entry = OzmHookNew<OzmIOFieldEntry>();
-    std::memset(entry, 0, sizeof(*entry));
-    mEntries.Add(entry);
-    mFields.Add(name, entry);
-    int index = -1;
-    mFields.Find(name, &index);
-    mFields.GetFromIndex(index, &entry->mName);
-    return entry;
-}
-
 bool OzmIOFieldBlock::LoadText()
 {
-    Clear();
-    if (mParent && mParent->mSpareText.Capacity() > mText.Capacity()) mText.Swap(mParent->mSpareText);
+    Reset();
     OzmIOLoadBlockText(mImpl, mStart, false, mText, &mMarkers);
     OzmIOTokenizer tokenizer(mText.Data(), mText.Size());
-    OzmIOFieldEntry* entry = nullptr;
+    int entry = -1;
     int nextMarker = 0;
     // The last token was an array count still waiting for its data marker.
     bool arrayPending = false;
     auto startOccurrence = [&](const char* name) {
-        entry = FindOrAdd(name);
+        entry = FindOrAdd(name, std::strlen(name));
         OzmIOFieldOccurrence occurrence;
         std::memset(&occurrence, 0, sizeof(occurrence));
         occurrence.mFirstToken = mTokenCount;
-        entry->Add(occurrence);
+        mEntries.mItems[entry].Add(occurrence);
         arrayPending = false;
     };
     for (;;)
@@ -546,8 +873,9 @@ bool OzmIOFieldBlock::LoadText()
             ++nextMarker;
         }
         // Values before the first name belong to a field with the empty name.
-        if (!entry) startOccurrence("");
-        OzmIOFieldOccurrence& occurrence = entry->At(entry->GetCount() - 1);
+        if (entry < 0) startOccurrence("");
+        OzmIOFieldEntry& current = mEntries.mItems[entry];
+        OzmIOFieldOccurrence& occurrence = current.At(current.GetCount() - 1);
         if (token.mKind == OzmIOTextToken::eValue)
         {
             if (occurrence.mValueCount == INT_MAX) continue;
@@ -569,6 +897,7 @@ bool OzmIOFieldBlock::LoadText()
             occurrence.mNestedOffset = token.mMarker;
         }
     }
+    for (int i = 0; i < mEntries.mCount; ++i) mEntries.mItems[i].mName = mNames + mEntries.mItems[i].mNameOffset;
     mLoaded = true;
     return true;
 }

@@ -4,11 +4,16 @@
 // order. Values are decoded only when asked for (OzmIO's read operations).
 // A binary block keeps the records' property lists; a text block keeps its
 // text with every value token cut out in place.
+//
+// Blocks entered one after the other (a "Properties70" block per object)
+// load into one child object whose tables, buffers and arena are emptied,
+// not freed, so walking the records of a file takes no memory per record.
+// A small binary block is read in one piece and parsed in memory, and the
+// blocks nested in it are parsed from that same piece.
 
 #include <cstdint>
 
 #include "base/hook_new.h"
-#include "base/name_set.h"
 #include "base/ozm_array.h"
 #include "base/ozm_types.h"
 #include "fileio/native/ozm_io_ascii.h"
@@ -26,19 +31,29 @@ struct OzmIOFieldOccurrence
     int mValueCount;
     int mCursor;
     bool mOwnsData;
-    // Payload offsets: inline for small records, else a table of mValueCount.
+    // Payload offsets: inline for small records, else a table of
+    // mValueCount in the block's arena.
     uint8_t mInlineOffsets[kInlineOffsets];
+    uint32_t mStringRoom;  // the bytes mString may hold; 0 when none
     OzmUInt64* mOffsets;
     OzmUInt64 mFirstToken;   // text blocks: index of the first value token
     OzmInt64 mNestedOffset;  // 0 when the record has no nested block
     OzmInt64 mEndOffset;
-    // The last string, raw value or array decoded from this record.
+    // The last raw value or array decoded from this record.
     void* mScratch;
     size_t mScratchSize;
+    // The last string decoded from this record, in the block's arena.
+    char* mString;
 
     OzmUInt64 PayloadOffset(int index) const { return mOffsets ? mOffsets[index] : mInlineOffsets[index]; }
     // Payload offset of the value at the cursor, or false at the end.
-    bool AtCursor(OzmUInt64& offset, char& code) const;
+    bool AtCursor(OzmUInt64& offset, char& code) const
+    {
+        if (mCursor < 0 || mCursor >= mValueCount) return false;
+        offset = PayloadOffset(mCursor);
+        code = char(mData[offset - 1]);
+        return true;
+    }
     // A scratch area of at least size bytes, aligned for any element.
     void* Scratch(size_t size);
     // Makes block (from OzmMemAlloc, size bytes) the scratch area.
@@ -46,7 +61,8 @@ struct OzmIOFieldOccurrence
     void Release();
 };
 
-// One field name of a block.
+// One field name of a block. Entries live in their block's table and keep
+// their occurrence tables when the block is loaded again.
 struct OzmIOFieldEntry
 {
     const char* mName;  // the block's copy of the name
@@ -54,11 +70,47 @@ struct OzmIOFieldEntry
     int mCount;
     int mCapacity;
     int mCurrent;  // occurrence being read
+    // Where the name lies in the block's name store, its length and hash,
+    // and its slot in the block's name index.
+    OzmUInt64 mNameOffset;
+    OzmUInt64 mNameLength;
+    uint32_t mHash;
+    uint32_t mSlot;
 
     int GetCount() const { return mCount; }
     OzmIOFieldOccurrence& At(int index) { return mOccurrences[index]; }
     void Add(const OzmIOFieldOccurrence& occurrence);
+    // Releases what the occurrences hold and empties the entry; the table
+    // stays for the next load.
+    void Reset();
     void Release();
+};
+
+// Memory handed out in pieces and taken back all at once when its block
+// is loaded again or released: the offset tables of large records and the
+// strings decoded from the block's records.
+class OzmIOBlockArena
+{
+public:
+    OzmIOBlockArena() = default;
+    ~OzmIOBlockArena() { Release(); }
+    OzmIOBlockArena(const OzmIOBlockArena&) = delete;
+    OzmIOBlockArena& operator=(const OzmIOBlockArena&) = delete;
+
+    // size bytes aligned to 8; never null.
+    void* Take(size_t size);
+    // Everything handed out is given back; a small last chunk stays.
+    void Reset();
+    void Release();
+
+private:
+    struct Chunk
+    {
+        Chunk* mPrevious;
+        size_t mSize;  // bytes after the header
+    };
+    Chunk* mLast = nullptr;
+    size_t mUsed = 0;  // bytes of mLast handed out
 };
 
 class OzmIOFieldBlock : public OzmHookAllocated
@@ -68,6 +120,11 @@ public:
     // (262,144,000 bytes) take one allocation each instead of a shared
     // buffer. Tests lower it to reach that road with small files.
     static OzmUInt64 sMaxSharedBuffer;
+    // A binary block whose bytes (its records and their nested blocks) span
+    // at most this many is read from the file in one piece and parsed in
+    // memory, and so are the blocks nested in it. Tests set it to 0 to read
+    // every header from the stream.
+    static OzmUInt64 sMaxWindow;
 
     // limit: the first position the block may not reach (its parent
     // record's end, or the file's size for a section's top level).
@@ -84,7 +141,12 @@ public:
     OzmIOFieldEntry* Find(const char* name) const;
     OzmIOFieldEntry* GetCurrentField() const { return mCurrentField; }
     void SetCurrentField(OzmIOFieldEntry* entry) { mCurrentField = entry; }
-    OzmIOFieldOccurrence* GetCurrentOccurrence() const;
+    OzmIOFieldOccurrence* GetCurrentOccurrence() const
+    {
+        OzmIOFieldEntry* entry = mCurrentField;
+        if (!entry || entry->mCurrent < 0 || entry->mCurrent >= entry->GetCount()) return nullptr;
+        return &entry->At(entry->mCurrent);
+    }
 
     OzmIOFieldBlock* GetParent() const { return mParent; }
     OzmIOFieldBlock* GetChild() const { return mChild; }
@@ -97,6 +159,14 @@ public:
     // The inflated bytes of the compressed array whose header is at header
     // when they were made ahead (OzmIOArrayPrefetch::Take); else null.
     void* TakePrefetched(const unsigned char* header);
+
+    // Room for a string of size bytes decoded from occurrence, one of this
+    // block's: the occurrence's last string gives way to it.
+    char* StringRoom(OzmIOFieldOccurrence& occurrence, size_t size)
+    {
+        return occurrence.mString && occurrence.mStringRoom >= size ? occurrence.mString
+                                                                     : GrowStringRoom(occurrence, size);
+    }
 
     // Reads the record header at position: end offset, name; true when the
     // record is named name exactly and has a nested block. nestedStart is
@@ -117,9 +187,37 @@ private:
     OzmIOFieldBlock(const OzmIOFieldBlock&) = delete;
     OzmIOFieldBlock& operator=(const OzmIOFieldBlock&) = delete;
 
+    // The block's field entries in the order of their first records. The
+    // table, the entries' occurrence tables and the name index keep their
+    // memory from one load to the next.
+    struct EntryTable
+    {
+        OzmIOFieldEntry* mItems = nullptr;
+        int mCount = 0;
+        int mCapacity = 0;
+        int GetCount() const { return mCount; }
+        OzmIOFieldEntry* GetAt(int index) const { return mItems + index; }
+    };
+
+    char* GrowStringRoom(OzmIOFieldOccurrence& occurrence, size_t size);
     bool LoadText();
     static bool FindFirstFieldText(OzmIOImpl& impl, OzmInt64 position, const char* name, OzmInt64& nestedStart);
-    OzmIOFieldEntry* FindOrAdd(const char* name);
+    // The index of the entry of name (length bytes, no NUL among them),
+    // added when absent.
+    int FindOrAdd(const char* name, size_t length);
+    int FindIndex(const char* name, size_t length, uint32_t hash) const;
+    void IndexEntry(int index);
+    bool OpenWindow();
+    // size bytes of the file at position: from the window when it holds
+    // them, else from the stream.
+    bool ReadAt(OzmUInt64 position, void* out, size_t size);
+    // Whether a record's header fits the rules of its block: it ends after
+    // its own header and list, at or before last, and holds no more values
+    // than its list can.
+    bool CheckRecord(OzmUInt64 position, OzmUInt64 end, OzmUInt64 count, OzmUInt64 length, unsigned nameLength,
+                     OzmUInt64 last) const;
+    // The bytes the lists of the block's records take, each with its pad,
+    // and where the null record that ends the block lies.
     bool Measure(OzmUInt64& listBytes, OzmUInt64& nullPosition);
     bool ReadRecordHeader(OzmUInt64 position, OzmUInt64& end, OzmUInt64& count, OzmUInt64& length,
                           unsigned& nameLength);
@@ -127,30 +225,55 @@ private:
     unsigned char* TakeListMemory(OzmUInt64 size, bool& owned);
     // Hands the block's larger compressed arrays to the pool's threads.
     void StartPrefetch();
+    // Empties the block for a new load; memory stays for it.
+    void Reset();
+    // After Reset: frees the tables a block of many records grew, so that a
+    // spare keeps only what loading small blocks needs.
+    void Trim();
+    // Empties the block and frees its memory.
     void Clear();
 
     OzmIOImpl& mImpl;
     OzmInt64 mStart;
     OzmInt64 mLimit;
     OzmInt64 mEnd;
-    OzmNameSet mFields;
-    OzmArray<OzmIOFieldEntry*> mEntries;
+    EntryTable mEntries;
+    char* mNames;  // the entries' names, each NUL terminated
+    OzmUInt64 mNamesSize;
+    OzmUInt64 mNamesCapacity;
+    uint32_t* mIndex;  // entry index + 1 by name hash; 0 is a free slot
+    uint32_t mIndexCapacity;  // a power of two, or 0
     OzmIOFieldEntry* mCurrentField;
+    mutable OzmIOFieldEntry* mLastFound;  // the entry Find gave last
+    int mLastAdded;                       // the entry of the last record loaded
+    OzmIOBlockArena mArena;
+    // The property lists: mBuffer is mStore, or the unused tail of the
+    // parent's buffer; mFill is how much of it the lists take.
     unsigned char* mBuffer;
     OzmUInt64 mCapacity;
     OzmUInt64 mFill;
-    bool mOwnsBuffer;
+    unsigned char* mStore;
+    OzmUInt64 mStoreCapacity;
     bool mLoaded;
     OzmIOFieldBlock* mParent;
     OzmIOFieldBlock* mChild;
+    // A released child, emptied, kept for the next child with its memory:
+    // walking sibling blocks then takes no new memory. Spares chain down.
+    OzmIOFieldBlock* mSpare;
+    // The file's bytes [mWindowStart, mWindowStart + mWindowSize) in
+    // memory: mWindowStore, or the window of an ancestor that holds them.
+    const unsigned char* mWindow;
+    OzmUInt64 mWindowStart;
+    OzmUInt64 mWindowSize;
+    unsigned char* mWindowStore;
+    OzmUInt64 mWindowCapacity;
+    // Where the stream stands after the last read of this block, so that
+    // reads in a row need no seek; -1 when unknown.
+    OzmInt64 mStreamAt;
     // Compressed arrays among the loaded records, and those being inflated
     // ahead of their reads.
     int mCompressedArrays = 0;
     OzmIOArrayPrefetch* mPrefetch = nullptr;
-    // The buffer of a released child, kept for the next child: walking
-    // sibling blocks then takes no new memory.
-    unsigned char* mSpare;
-    OzmUInt64 mSpareCapacity;
 
     // Text blocks. A token is its offset in mText, the top bit set when it
     // was quoted. An array value's data is found through mArrays, sorted by
@@ -163,7 +286,6 @@ private:
     };
     static constexpr OzmUInt64 kQuotedToken = OzmUInt64(1) << 63;
     OzmIOTextBuffer mText;
-    OzmIOTextBuffer mSpareText;  // a released child's text, kept for the next one
     OzmArray<OzmInt64> mMarkers;  // the nested blocks the loader found, in order
     OzmUInt64* mTokens;
     OzmUInt64 mTokenCount;

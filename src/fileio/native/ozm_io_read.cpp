@@ -32,18 +32,24 @@ OzmIOFieldOccurrence* CurrentOccurrence(OzmIOImpl& impl)
     return block ? block->GetCurrentOccurrence() : nullptr;
 }
 
-// The payload of the value at the cursor, advancing past it: null at the
-// end of the values, or when fewer than width bytes of the list remain.
+// The payload of the value at the cursor of occurrence, advancing past it:
+// null at the end of the values, or when fewer than width bytes of the
+// list remain.
+const unsigned char* TakeValueOf(OzmIOFieldOccurrence* occurrence, OzmUInt64 offset, OzmUInt64 width)
+{
+    ++occurrence->mCursor;
+    if (offset > occurrence->mLength || occurrence->mLength - offset < width) return nullptr;
+    return occurrence->mData + offset;
+}
+
 const unsigned char* TakeValue(OzmIOImpl& impl, OzmUInt64 width, char* code = nullptr)
 {
     OzmIOFieldOccurrence* occurrence = CurrentOccurrence(impl);
     OzmUInt64 offset;
     char found;
     if (!occurrence || !occurrence->AtCursor(offset, found)) return nullptr;
-    ++occurrence->mCursor;
     if (code) *code = found;
-    if (offset > occurrence->mLength || occurrence->mLength - offset < width) return nullptr;
-    return occurrence->mData + offset;
+    return TakeValueOf(occurrence, offset, width);
 }
 
 // Text files: the token at the cursor, advancing past it; null at the end.
@@ -251,7 +257,7 @@ float OzmIO::ReadValueFloat()
     OzmIOFieldOccurrence* occurrence = CurrentOccurrence(*mImpl);
     OzmUInt64 offset;
     if (!occurrence || !occurrence->AtCursor(offset, code)) return 0.0f;
-    const unsigned char* payload = TakeValue(*mImpl, code == 'D' ? 8 : 4);
+    const unsigned char* payload = TakeValueOf(occurrence, offset, code == 'D' ? 8 : 4);
     if (!payload) return 0.0f;
     if (code == 'F') return CleanFloat(OzmIOLoad<float>(payload, mImpl->mBigEndian));
     if (code == 'D') return CleanFloat(float(OzmIOLoad<double>(payload, mImpl->mBigEndian)));
@@ -269,7 +275,7 @@ double OzmIO::ReadValueDouble()
     OzmIOFieldOccurrence* occurrence = CurrentOccurrence(*mImpl);
     OzmUInt64 offset;
     if (!occurrence || !occurrence->AtCursor(offset, code)) return 0.0;
-    const unsigned char* payload = TakeValue(*mImpl, code == 'D' ? 8 : 4);
+    const unsigned char* payload = TakeValueOf(occurrence, offset, code == 'D' ? 8 : 4);
     if (!payload) return 0.0;
     if (code == 'D') return CleanDouble(OzmIOLoad<double>(payload, mImpl->mBigEndian));
     if (code == 'F') return double(CleanFloat(OzmIOLoad<float>(payload, mImpl->mBigEndian)));
@@ -303,7 +309,7 @@ const char* OzmIO::ReadValueString()
     char code = 0;
     OzmUInt64 offset;
     if (!occurrence || !occurrence->AtCursor(offset, code)) return "";
-    const unsigned char* payload = TakeValue(*mImpl, 4);
+    const unsigned char* payload = TakeValueOf(occurrence, offset, 4);
     if (!payload || code != 'S') return "";
     OzmUInt64 stored = OzmIOLoadUnsigned(payload, 4, mImpl->mBigEndian);
     OzmUInt64 available = occurrence->mLength - offset - 4;
@@ -311,7 +317,7 @@ const char* OzmIO::ReadValueString()
     const char* text = reinterpret_cast<const char*>(payload + 4);
     // Name, 0x00, 0x01, Class reads as "Class::Name"; any other 0x00 ends it.
     const char* zero = static_cast<const char*>(std::memchr(text, 0, size_t(stored)));
-    char* out = static_cast<char*>(occurrence->Scratch(size_t(stored) + 1));
+    char* out = mImpl->CurrentBlock()->StringRoom(*occurrence, size_t(stored) + 1);
     if (zero && size_t(zero - text) + 1 < stored && zero[1] == 1)
     {
         size_t nameLength = size_t(zero - text);
@@ -351,7 +357,7 @@ const void* OzmIO::ReadValueBinary(OzmInt64* size)
     char code = 0;
     OzmUInt64 offset;
     if (!occurrence || !occurrence->AtCursor(offset, code)) return nullptr;
-    const unsigned char* payload = TakeValue(*mImpl, 4);
+    const unsigned char* payload = TakeValueOf(occurrence, offset, 4);
     if (!payload) return nullptr;
     OzmUInt64 stored = OzmIOLoadUnsigned(payload, 4, mImpl->mBigEndian);
     if (stored == 0) return nullptr;

@@ -641,9 +641,10 @@ void OzmReadPropertyRecord(OzmIO& io, OzmObject& object, OzmStatus& status, OzmD
 
     int flags = OzmPropertyFlagsFromLetters(letters);
     ApplyFlags(property, flags);
-    if (CarriesNoValue(dataType) || CarriesNoValue(property.GetPropertyDataType())) return;
+    const OzmDataType propertyType = property.GetPropertyDataType();
+    if (CarriesNoValue(dataType) || CarriesNoValue(propertyType)) return;
 
-    EOzmType type = property.GetPropertyDataType().GetType();
+    EOzmType type = propertyType.GetType();
     ReadValue(io, property, type, status);
     if (!(flags & Flags::eUserDefined)) return;
     if (IsEnumType(type))

@@ -587,3 +587,213 @@ TEST(OzmIORead, LargeBlocksLoadRecordByRecord)
     }
     OzmIOFieldBlock::sMaxSharedBuffer = limit;
 }
+
+namespace {
+// Sets the limit of blocks read in one piece for the life of the object;
+// 0 reads every header, name and list from the stream.
+struct WindowLimit
+{
+    explicit WindowLimit(OzmUInt64 limit) : saved(OzmIOFieldBlock::sMaxWindow) { OzmIOFieldBlock::sMaxWindow = limit; }
+    ~WindowLimit() { OzmIOFieldBlock::sMaxWindow = saved; }
+    WindowLimit(const WindowLimit&) = delete;
+    WindowLimit& operator=(const WindowLimit&) = delete;
+    OzmUInt64 saved;
+};
+
+struct Outcome
+{
+    bool opens;
+    OzmStatus::EStatusCode code;
+    std::string text;
+};
+
+Outcome ReadDamaged(const std::string& bytes)
+{
+    Opened file(bytes);
+    if (file.ok)
+    {
+        int count = 0;
+        if (file.io.BeginFieldRead("Raw")) file.io.ReadArrayDouble(count);
+        if (file.io.BeginFieldRead("Packed")) file.io.ReadArrayInt(count);
+        if (file.io.BeginFieldRead("Node") && file.io.BeginBlockRead()) file.io.EndBlockRead();
+    }
+    return {file.ok, file.status.GetCode(), file.status.GetErrorString()};
+}
+}  // namespace
+
+TEST_P(OzmIOCorrupt, SameStatusWithEveryHeaderFromTheStream)
+{
+    std::string bytes = CorruptBase();
+    CorruptCases()[size_t(GetParam())].damage(bytes);
+    const Outcome inMemory = ReadDamaged(bytes);
+    WindowLimit streamOnly(0);
+    const Outcome streamed = ReadDamaged(bytes);
+    EXPECT_EQ(streamed.opens, inMemory.opens);
+    EXPECT_EQ(streamed.code, inMemory.code);
+    EXPECT_EQ(streamed.text, inMemory.text);
+}
+
+// Sibling blocks read one after the other, each entered where the one
+// before was left: the fields of one never show in the next, whatever
+// their number, and nested blocks come and go at every depth.
+struct SiblingCase
+{
+    Form form;
+    bool window;  // small blocks read in one piece
+};
+
+void PrintTo(const SiblingCase& test, std::ostream* out)
+{
+    PrintTo(test.form, out);
+    *out << (test.window ? "InOnePiece" : "FromTheStream");
+}
+
+class OzmIOSiblingBlocks : public ::testing::TestWithParam<SiblingCase>
+{};
+
+namespace {
+void WriteSiblings(OzmIO& io)
+{
+    for (int item = 0; item < 4; ++item)
+    {
+        io.BeginFieldWrite("Item");
+        io.WriteValueInt(item);
+        io.BeginBlockWrite();
+        if (item == 0)
+        {
+            io.WriteFieldInt("Alpha", 1);
+            io.WriteFieldString("Beta", "first");
+            io.BeginFieldWrite("Beta");
+            io.WriteValueString("ab");
+            io.WriteValueString("a string longer than the one before it in this record");
+            io.EndFieldWrite();
+            io.BeginFieldWrite("Deep");
+            io.BeginBlockWrite();
+            io.BeginFieldWrite("Deeper");
+            io.BeginBlockWrite();
+            io.WriteFieldInt("Leaf", 7);
+            io.EndBlockWrite();
+            io.EndFieldWrite();
+            io.EndBlockWrite();
+            io.EndFieldWrite();
+        }
+        else if (item == 1)
+            io.WriteFieldString("beta", "x");
+        else if (item == 2)
+            for (int field = 0; field < 40; ++field)
+                io.WriteFieldInt(("F" + std::to_string(field)).c_str(), field * 3);
+        io.WriteFieldInt("Shared", 10 + item);
+        io.EndBlockWrite();
+        io.EndFieldWrite();
+    }
+}
+}  // namespace
+
+TEST_P(OzmIOSiblingBlocks, EachReadsOnlyItsOwnFields)
+{
+    const SiblingCase test = GetParam();
+    WindowLimit limit(test.window ? OzmIOFieldBlock::sMaxWindow : 0);
+    std::string bytes = WriteFile(test.form.type, test.form.type == OzmIO::BinaryLarge ? 7700 : 7400, WriteSiblings,
+                                  test.form.binary);
+    Opened file(bytes, test.form.type);
+    ASSERT_TRUE(file.ok) << file.status.GetErrorString();
+    OzmIO& io = file.io;
+    for (int round = 0; round < 2; ++round)
+    {
+        for (int item = 0; item < 4; ++item)
+        {
+            SCOPED_TRACE("item " + std::to_string(item) + " round " + std::to_string(round));
+            ASSERT_TRUE(io.BeginFieldRead("Item"));
+            EXPECT_EQ(io.ReadValueInt(), item);
+            ASSERT_TRUE(io.BeginBlockRead());
+            EXPECT_EQ(io.ReadFieldInt("shared", -1), 10 + item);
+            EXPECT_EQ(io.GetFieldInstanceCount("Alpha"), item == 0 ? 1 : 0);
+            EXPECT_EQ(io.GetFieldInstanceCount("Beta"), item == 0 ? 2 : item == 1 ? 1 : 0);
+            EXPECT_EQ(io.GetFieldInstanceCount("F39"), item == 2 ? 1 : 0);
+            EXPECT_EQ(io.GetFieldInstanceCount("Deep"), item == 0 ? 1 : 0);
+            if (item == 0)
+            {
+                // Strings of two records stay valid together; a longer one
+                // read from the same record replaces the shorter.
+                ASSERT_TRUE(io.BeginFieldRead("BETA"));
+                const char* first = io.ReadValueString();
+                io.EndFieldRead();
+                ASSERT_TRUE(io.BeginFieldRead("Beta"));
+                EXPECT_STREQ(io.ReadValueString(), "ab");
+                EXPECT_STREQ(io.ReadValueString(), "a string longer than the one before it in this record");
+                io.EndFieldRead();
+                EXPECT_STREQ(first, "first");
+                ASSERT_TRUE(io.BeginFieldRead("Deep"));
+                ASSERT_TRUE(io.BeginBlockRead());
+                ASSERT_TRUE(io.BeginFieldRead("Deeper"));
+                ASSERT_TRUE(io.BeginBlockRead());
+                EXPECT_EQ(io.ReadFieldInt("Leaf", -1), 7);
+                // Left two levels up at once: the parent releases both.
+            }
+            if (item == 1)
+            {
+                EXPECT_STREQ(io.ReadFieldString("BETA", "absent"), "x");
+            }
+            if (item == 2)
+            {
+                for (int field = 0; field < 40; ++field)
+                    EXPECT_EQ(io.ReadFieldInt(("f" + std::to_string(field)).c_str(), -1), field * 3);
+            }
+            if (item != 0)
+            {
+                EXPECT_EQ(io.ReadFieldInt("Leaf", -1), -1);
+            }
+            if (item == 0)
+            {
+                io.EndBlockRead();
+                io.EndFieldRead();
+                io.EndBlockRead();
+                io.EndFieldRead();
+            }
+            io.EndBlockRead();
+            io.EndFieldRead();
+        }
+        EXPECT_FALSE(io.BeginFieldRead("Item"));
+        io.ClearCurrentBlock();
+    }
+    EXPECT_FALSE(file.status.Error()) << file.status.GetErrorString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, OzmIOSiblingBlocks,
+                         ::testing::Values(SiblingCase{{true, OzmIO::BinaryNormal}, true},
+                                           SiblingCase{{true, OzmIO::BinaryLarge}, true},
+                                           SiblingCase{{true, OzmIO::BinaryLarge}, false},
+                                           SiblingCase{{false, OzmIO::BinaryLarge}, true}),
+                         OzmPrintedParamName());
+
+TEST(OzmIORead, BlockAfterOneThatFailedToLoadReadsWhole)
+{
+    std::string bytes = WriteFile(OzmIO::BinaryLarge, 7700, WriteSiblings);
+    // Item 1's only inner record claims more values than its list can hold.
+    std::vector<Record> items;
+    for (const Record& record : WalkBlock(bytes, SectionStart(bytes, 8), 8))
+        if (record.name == "Item") items.push_back(record);
+    ASSERT_EQ(items.size(), 4u);
+    Store(bytes, items[1].listStart + size_t(items[1].length) + 8, 1u << 20, 8);
+    for (bool window : {true, false})
+    {
+        WindowLimit limit(window ? OzmIOFieldBlock::sMaxWindow : 0);
+        Opened file(bytes);
+        ASSERT_TRUE(file.ok) << file.status.GetErrorString();
+        for (int item = 0; item < 4; ++item)
+        {
+            ASSERT_TRUE(file.io.BeginFieldRead("Item"));
+            const bool entered = file.io.BeginBlockRead();
+            EXPECT_EQ(entered, item != 1) << item;
+            if (entered)
+            {
+                EXPECT_EQ(file.io.ReadFieldInt("Shared", -1), 10 + item);
+                EXPECT_EQ(file.io.GetFieldInstanceCount("beta"), item == 0 ? 2 : 0);
+                file.io.EndBlockRead();
+            }
+            file.io.EndFieldRead();
+        }
+        EXPECT_EQ(file.status.GetCode(), OzmStatus::eInvalidFile);
+        EXPECT_NE(std::string(file.status.GetErrorString()).find("File is corrupted"), std::string::npos);
+    }
+}
