@@ -6,6 +6,8 @@
 // transform as animatable properties together with the pivot, offset,
 // limit and inheritance properties that shape it.
 
+#include <typeinfo>
+
 #include "base/ozm_array.h"
 #include "base/time_span.h"
 #include "base/transform.h"
@@ -277,6 +279,16 @@ public:
     // Pivot data and limits from the properties (readers), and back.
     void SyncPivotDataFromProperties();
     void SyncPropertiesFromPivotData();
+    // Told of each property SyncPropertiesFromPivotData is about to write,
+    // with the value type it writes, before the write.
+    using PivotPropertyWriteHook = void (*)(void* context, const OzmProperty& property, EOzmType type);
+    void SyncPropertiesFromPivotData(PivotPropertyWriteHook beforeWrite, void* context);
+    // A read of this node's properties asks nothing of the node: a node of
+    // exactly this class answers every read notification with yes and does
+    // nothing else (OnPropertyEvent), so its values may be read straight
+    // from the property tables. A derived class is asked as a read through
+    // the property asks it.
+    bool ReadsPropertiesDirectly() const { return typeid(*this) == typeid(OzmNode); }
     // The set's pivot data into the transform record.
     void UpdateTransformFromPivotSet(EPivotSet set);
     // Limits off and at their defaults, on this node and its subtree.

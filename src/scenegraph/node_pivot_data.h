@@ -54,7 +54,10 @@ struct OzmNodePivot : public OzmHookAllocated
     void Reset();
     void ResetVectors();
 
-    static const OzmVector4& Default(EVector which);
+    static const OzmVector4& Default(EVector which) { return which == eGeometricScaling ? sOne : sZero; }
+
+    static const OzmVector4 sZero;  // (0, 0, 0, 1)
+    static const OzmVector4 sOne;   // (1, 1, 1, 1)
 
     OzmVector4* mVectors[eVectorCount] = {};
     int mRotationOrder = 0;

@@ -3,9 +3,13 @@
 
 #include "scenegraph/node_transform.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
 #include <limits>
 
 #include "base/axis_system.h"
+#include "objects/property_table.h"
 #include "objects/property_value.h"
 #include "scenegraph/anim_evaluator.h"
 #include "scenegraph/global_settings.h"
@@ -326,6 +330,25 @@ void OzmNode::ResetPivotSet(EPivotSet set)
 // ---- Synchronisation with the properties --------------------------------------------------
 
 namespace {
+// The value OzmPropertyT<T>::Get gives; read straight from the table when
+// the owner is not told of reads (OzmNode::ReadsPropertiesDirectly).
+template <class T>
+bool ReadValue(const OzmProperty& property, T& value, EOzmType type, bool direct)
+{
+    if (!direct) return property.Get(&value, type);
+    if (!property.IsValid()) return false;
+    const OzmPropertyValue* stored = property.GetTable()->GetValue(property.GetId());
+    return stored && stored->Get(&value, type);
+}
+
+template <class T>
+T Value(const OzmPropertyT<T>& property, bool direct)
+{
+    T value{};
+    ReadValue(property, value, OzmPropertyReadType<T>::value, direct);
+    return value;
+}
+
 struct LimitProperties
 {
     OzmPropertyBool1* mActive;
@@ -347,45 +370,188 @@ bool SameLimits(const OzmLimits& a, const OzmLimits& b)
 }
 
 // Sets the limits from the properties; false when they already agreed.
-bool LimitsFromProperties(OzmLimits& limits, const LimitProperties& p)
+bool LimitsFromProperties(OzmLimits& limits, const LimitProperties& p, bool direct)
 {
     OzmLimits wanted;
-    wanted.SetActive(p.mActive->Get());
-    wanted.SetMinActive(p.mMin[0]->Get(), p.mMin[1]->Get(), p.mMin[2]->Get());
-    wanted.SetMaxActive(p.mMax[0]->Get(), p.mMax[1]->Get(), p.mMax[2]->Get());
-    wanted.SetMin(p.mMinimum->Get());
-    wanted.SetMax(p.mMaximum->Get());
+    wanted.SetActive(Value(*p.mActive, direct));
+    wanted.SetMinActive(Value(*p.mMin[0], direct), Value(*p.mMin[1], direct), Value(*p.mMin[2], direct));
+    wanted.SetMaxActive(Value(*p.mMax[0], direct), Value(*p.mMax[1], direct), Value(*p.mMax[2], direct));
+    wanted.SetMin(Value(*p.mMinimum, direct));
+    wanted.SetMax(Value(*p.mMaximum, direct));
     if (SameLimits(wanted, limits)) return false;
     limits = wanted;
     return true;
 }
 
-void PropertiesFromLimits(const OzmLimits& limits, const LimitProperties& p)
+// The properties the pivot data and limits are copied into, in the order
+// SyncPropertiesFromPivotData writes them: the nine vectors of the source
+// set, its rotation order, rotation-space flag and interpolation, then per
+// limit (translation, rotation, scaling) the active flag, the three minimum
+// switches, the minimum, the three maximum switches and the maximum.
+constexpr int kMirrored = 39;
+constexpr int kVectors = 9;
+constexpr int kLimitBase = 12;
+const P::EVector kVectorOrder[kVectors] = {P::eRotationOffset,       P::eRotationPivot,     P::ePreRotation,
+                                           P::ePostRotation,         P::eScalingOffset,     P::eScalingPivot,
+                                           P::eGeometricTranslation, P::eGeometricRotation, P::eGeometricScaling};
+
+// A mirrored property's value: the vector, or the number an enumeration or
+// a switch (0 or 1) holds.
+struct MirroredValue
 {
-    OzmSetIfChanged(*p.mActive, OzmBool(limits.GetActive()), eOzmBool);
-    const bool minimum[3] = {limits.GetMinXActive(), limits.GetMinYActive(), limits.GetMinZActive()};
-    const bool maximum[3] = {limits.GetMaxXActive(), limits.GetMaxYActive(), limits.GetMaxZActive()};
-    for (int axis = 0; axis < 3; ++axis) OzmSetIfChanged(*p.mMin[axis], OzmBool(minimum[axis]), eOzmBool);
-    OzmSetIfChanged(*p.mMinimum, limits.GetMin(), eOzmDouble3);
-    for (int axis = 0; axis < 3; ++axis) OzmSetIfChanged(*p.mMax[axis], OzmBool(maximum[axis]), eOzmBool);
-    OzmSetIfChanged(*p.mMaximum, limits.GetMax(), eOzmDouble3);
+    OzmDouble3 mVector;
+    int mNumber = 0;
+};
+
+EOzmType MirroredType(int index)
+{
+    if (index < kVectors) return eOzmDouble3;
+    if (index < kLimitBase) return index == 10 ? eOzmBool : eOzmEnum;
+    const int slot = (index - kLimitBase) % 9;
+    return slot == 4 || slot == 8 ? eOzmDouble3 : eOzmBool;
 }
+
+// What the sync writes into the mirrored property at index.
+MirroredValue WantedValue(int index, const OzmNodePivot& source, const OzmTransform& transform)
+{
+    MirroredValue value;
+    if (index < kVectors)
+    {
+        value.mVector = Triple(source.Get(kVectorOrder[index]));
+        return value;
+    }
+    if (index < kLimitBase)
+    {
+        value.mNumber = index == 9    ? source.mRotationOrder
+                        : index == 10 ? int(source.mRotationSpaceForLimitOnly)
+                                      : source.mQuaternionInterpolation;
+        return value;
+    }
+    const int limit = (index - kLimitBase) / 9;
+    const OzmLimits& limits = limit == 0   ? transform.GetTranslationLimits()
+                              : limit == 1 ? transform.GetRotationLimits()
+                                           : transform.GetScalingLimits();
+    switch ((index - kLimitBase) % 9)
+    {
+    case 0:
+        value.mNumber = limits.GetActive();
+        break;
+    case 1:
+        value.mNumber = limits.GetMinXActive();
+        break;
+    case 2:
+        value.mNumber = limits.GetMinYActive();
+        break;
+    case 3:
+        value.mNumber = limits.GetMinZActive();
+        break;
+    case 4:
+        value.mVector = limits.GetMin();
+        break;
+    case 5:
+        value.mNumber = limits.GetMaxXActive();
+        break;
+    case 6:
+        value.mNumber = limits.GetMaxYActive();
+        break;
+    case 7:
+        value.mNumber = limits.GetMaxZActive();
+        break;
+    default:
+        value.mVector = limits.GetMax();
+        break;
+    }
+    return value;
+}
+
+// A stored value read as the sync compares it; false when it cannot be read.
+bool ReadMirrored(const OzmPropertyValue* stored, EOzmType type, MirroredValue& out)
+{
+    if (!stored) return false;
+    if (type == eOzmDouble3) return stored->Get(&out.mVector, eOzmDouble3);
+    if (type == eOzmBool)
+    {
+        OzmBool flag = false;
+        if (!stored->Get(&flag, eOzmBool)) return false;
+        out.mNumber = flag;
+        return true;
+    }
+    return stored->Get(&out.mNumber, eOzmEnum);
+}
+
+// The values the class root of a node's properties holds for the mirrored
+// properties, for as long as that table does not change: a node that holds
+// none of them itself reads these. Kept per thread (exports of separate
+// managers may run side by side); the few classes in use each keep a slot.
+struct ClassMirror
+{
+    const OzmPropertyTable* mTable = nullptr;
+    uint64_t mChanges = 0;
+    int mIds[kMirrored] = {};
+    uint64_t mReadable = 0;  // bit per index: the class value could be read
+    MirroredValue mValues[kMirrored];
+};
+
+const ClassMirror* FindClassMirror(const OzmPropertyTable* classTable, const int (&ids)[kMirrored])
+{
+    constexpr int kSlots = 4;
+    thread_local ClassMirror slots[kSlots];
+    thread_local int next = 0;
+    const uint64_t changes = classTable->GetChangeCount();
+    for (const ClassMirror& slot : slots)
+        if (slot.mTable == classTable && slot.mChanges == changes &&
+            std::equal(std::begin(ids), std::end(ids), std::begin(slot.mIds)))
+            return &slot;
+    ClassMirror& slot = slots[next];
+    next = (next + 1) % kSlots;
+    slot.mTable = classTable;
+    slot.mChanges = changes;
+    slot.mReadable = 0;
+    for (int i = 0; i < kMirrored; ++i)
+    {
+        slot.mIds[i] = ids[i];
+        slot.mValues[i] = MirroredValue();
+        if (ReadMirrored(classTable->GetValue(ids[i]), MirroredType(i), slot.mValues[i])) slot.mReadable |= 1ull << i;
+    }
+    return &slot;
+}
+
+// What a sync step does: reads the property (straight from the table when
+// direct) and writes the value unless it already holds an equal one,
+// telling the hook first. True when it wrote.
+struct SyncStep
+{
+    bool mDirect;
+    OzmNode::PivotPropertyWriteHook mHook;
+    void* mContext;
+
+    template <class T>
+    bool operator()(OzmProperty& property, const T& value, EOzmType type) const
+    {
+        T current{};
+        if (ReadValue(property, current, type, mDirect) && current == value) return false;
+        if (mHook) mHook(mContext, property, type);
+        property.Set(&value, type);
+        return true;
+    }
+};
 }  // namespace
 
 void OzmNode::SyncPivotDataFromProperties()
 {
+    const bool direct = ReadsPropertiesDirectly();
     const OzmVector4 zero(0.0, 0.0, 0.0, 1.0);
-    const OzmVector4 rotationOffset = Point(RotationOffset.Get());
-    const OzmVector4 rotationPivot = Point(RotationPivot.Get());
-    const OzmVector4 scalingOffset = Point(ScalingOffset.Get());
-    const OzmVector4 scalingPivot = Point(ScalingPivot.Get());
-    const OzmVector4 preRotation = Point(PreRotation.Get());
-    const OzmVector4 postRotation = Point(PostRotation.Get());
-    const OzmVector4 geometricTranslation = Point(GeometricTranslation.Get());
-    const OzmVector4 geometricRotation = Point(GeometricRotation.Get());
-    const OzmVector4 geometricScaling = Point(GeometricScaling.Get());
-    const EOzmRotationOrder order = RotationOrder.Get();
-    const EOzmQuatInterpMode interpolation = QuaternionInterpolate.Get();
+    const OzmVector4 rotationOffset = Point(Value(RotationOffset, direct));
+    const OzmVector4 rotationPivot = Point(Value(RotationPivot, direct));
+    const OzmVector4 scalingOffset = Point(Value(ScalingOffset, direct));
+    const OzmVector4 scalingPivot = Point(Value(ScalingPivot, direct));
+    const OzmVector4 preRotation = Point(Value(PreRotation, direct));
+    const OzmVector4 postRotation = Point(Value(PostRotation, direct));
+    const OzmVector4 geometricTranslation = Point(Value(GeometricTranslation, direct));
+    const OzmVector4 geometricRotation = Point(Value(GeometricRotation, direct));
+    const OzmVector4 geometricScaling = Point(Value(GeometricScaling, direct));
+    const EOzmRotationOrder order = Value(RotationOrder, direct);
+    const EOzmQuatInterpMode interpolation = Value(QuaternionInterpolate, direct);
     const bool allDefault = SameXYZ(rotationOffset, zero) && SameXYZ(rotationPivot, zero) &&
                             SameXYZ(scalingOffset, zero) && SameXYZ(scalingPivot, zero) && SameXYZ(preRotation, zero) &&
                             SameXYZ(postRotation, zero) && SameXYZ(geometricTranslation, zero) &&
@@ -404,7 +570,7 @@ void OzmNode::SyncPivotDataFromProperties()
         SetGeometricTranslation(eSourcePivot, geometricTranslation);
         SetGeometricRotation(eSourcePivot, geometricRotation);
         SetGeometricScaling(eSourcePivot, geometricScaling);
-        SetUseRotationSpaceForLimitOnly(eSourcePivot, RotationSpaceForLimitOnly.Get());
+        SetUseRotationSpaceForLimitOnly(eSourcePivot, Value(RotationSpaceForLimitOnly, direct));
         SetQuaternionInterpolation(eSourcePivot, interpolation);
         mPivotData.ResetSet(eDestinationPivot);
     }
@@ -424,9 +590,9 @@ void OzmNode::SyncPivotDataFromProperties()
                                      {&ScalingMaxX, &ScalingMaxY, &ScalingMaxZ},
                                      &ScalingMin,
                                      &ScalingMax};
-    bool changed = LimitsFromProperties(mTransform.GetTranslationLimits(), translation);
-    changed = LimitsFromProperties(mTransform.GetRotationLimits(), rotation) || changed;
-    changed = LimitsFromProperties(mTransform.GetScalingLimits(), scaling) || changed;
+    bool changed = LimitsFromProperties(mTransform.GetTranslationLimits(), translation, direct);
+    changed = LimitsFromProperties(mTransform.GetRotationLimits(), rotation, direct) || changed;
+    changed = LimitsFromProperties(mTransform.GetScalingLimits(), scaling, direct) || changed;
     if (changed) mPivotData.Touch();
     // The curve nodes on "Lcl Rotation" interpolate as the property says.
     if (interpolation != 0 && sAnimationHooks && SceneOf(*this))
@@ -435,34 +601,86 @@ void OzmNode::SyncPivotDataFromProperties()
 
 void OzmNode::SyncPropertiesFromPivotData()
 {
+    SyncPropertiesFromPivotData(nullptr, nullptr);
+}
+
+void OzmNode::SyncPropertiesFromPivotData(PivotPropertyWriteHook beforeWrite, void* context)
+{
+    OzmProperty* const mirrored[kMirrored] = {
+        &RotationOffset,   &RotationPivot,   &PreRotation,     &PostRotation,        &ScalingOffset,
+        &ScalingPivot,     &GeometricTranslation,              &GeometricRotation,   &GeometricScaling,
+        &RotationOrder,    &RotationSpaceForLimitOnly,         &QuaternionInterpolate,
+        &TranslationActive, &TranslationMinX, &TranslationMinY, &TranslationMinZ,    &TranslationMin,
+        &TranslationMaxX,  &TranslationMaxY, &TranslationMaxZ, &TranslationMax,      &RotationActive,
+        &RotationMinX,     &RotationMinY,    &RotationMinZ,    &RotationMin,         &RotationMaxX,
+        &RotationMaxY,     &RotationMaxZ,    &RotationMax,     &ScalingActive,       &ScalingMinX,
+        &ScalingMinY,      &ScalingMinZ,     &ScalingMin,      &ScalingMaxX,         &ScalingMaxY,
+        &ScalingMaxZ,      &ScalingMax};
+    const bool direct = ReadsPropertiesDirectly();
     const OzmNodePivot& source = mPivotData.Read(eSourcePivot);
-    OzmSetIfChanged(RotationOffset, Triple(source.Get(P::eRotationOffset)), eOzmDouble3);
-    OzmSetIfChanged(RotationPivot, Triple(source.Get(P::eRotationPivot)), eOzmDouble3);
-    OzmSetIfChanged(PreRotation, Triple(source.Get(P::ePreRotation)), eOzmDouble3);
-    OzmSetIfChanged(PostRotation, Triple(source.Get(P::ePostRotation)), eOzmDouble3);
-    OzmSetIfChanged(ScalingOffset, Triple(source.Get(P::eScalingOffset)), eOzmDouble3);
-    OzmSetIfChanged(ScalingPivot, Triple(source.Get(P::eScalingPivot)), eOzmDouble3);
-    OzmSetIfChanged(GeometricTranslation, Triple(source.Get(P::eGeometricTranslation)), eOzmDouble3);
-    OzmSetIfChanged(GeometricRotation, Triple(source.Get(P::eGeometricRotation)), eOzmDouble3);
-    OzmSetIfChanged(GeometricScaling, Triple(source.Get(P::eGeometricScaling)), eOzmDouble3);
-    OzmSetIfChanged(RotationOrder, EOzmRotationOrder(source.mRotationOrder), eOzmEnum);
-    OzmSetIfChanged(RotationSpaceForLimitOnly, OzmBool(source.mRotationSpaceForLimitOnly), eOzmBool);
-    OzmSetIfChanged(QuaternionInterpolate, EOzmQuatInterpMode(source.mQuaternionInterpolation), eOzmEnum);
-    PropertiesFromLimits(mTransform.GetTranslationLimits(), {&TranslationActive,
-                                                             {&TranslationMinX, &TranslationMinY, &TranslationMinZ},
-                                                             {&TranslationMaxX, &TranslationMaxY, &TranslationMaxZ},
-                                                             &TranslationMin,
-                                                             &TranslationMax});
-    PropertiesFromLimits(mTransform.GetRotationLimits(), {&RotationActive,
-                                                          {&RotationMinX, &RotationMinY, &RotationMinZ},
-                                                          {&RotationMaxX, &RotationMaxY, &RotationMaxZ},
-                                                          &RotationMin,
-                                                          &RotationMax});
-    PropertiesFromLimits(mTransform.GetScalingLimits(), {&ScalingActive,
-                                                         {&ScalingMinX, &ScalingMinY, &ScalingMinZ},
-                                                         {&ScalingMaxX, &ScalingMaxY, &ScalingMaxZ},
-                                                         &ScalingMin,
-                                                         &ScalingMax});
+
+    // The properties already holding what the sync would write them, found
+    // without reading each: a node that holds none of them itself reads its
+    // class root's values, known per class. Valid until the first write,
+    // and after it too while nothing can answer a write: a plain node with
+    // no event handlers.
+    uint64_t known = 0;
+    const OzmPropertyTable* table = RootProperty.GetTable();
+    const OzmPropertyTable* classTable = table ? table->GetParent() : nullptr;
+    if (direct && classTable && !classTable->GetParent())
+    {
+        int ids[kMirrored];
+        int lowest = INT32_MAX, highest = -1;
+        bool valid = true;
+        for (int i = 0; i < kMirrored; ++i)
+        {
+            ids[i] = mirrored[i]->GetTable() == table ? mirrored[i]->GetId() : -1;
+            valid = valid && ids[i] >= 0;
+            lowest = ids[i] < lowest ? ids[i] : lowest;
+            highest = ids[i] > highest ? ids[i] : highest;
+        }
+        const int own = valid ? table->GetNextOwnId(lowest - 1) : -1;
+        if (valid && (own == -1 || own > highest))
+        {
+            const ClassMirror& mirror = *FindClassMirror(classTable, ids);
+            for (int i = 0; i < kMirrored; ++i)
+            {
+                if (!(mirror.mReadable >> i & 1)) continue;
+                const MirroredValue wanted = WantedValue(i, source, mTransform);
+                const MirroredValue& held = mirror.mValues[i];
+                const bool same = MirroredType(i) == eOzmDouble3 ? held.mVector == wanted.mVector
+                                                                 : held.mNumber == wanted.mNumber;
+                if (same) known |= 1ull << i;
+            }
+        }
+    }
+    const bool quiet = direct && GetHandlerCount() == 0;
+    const SyncStep step = {direct, beforeWrite, context};
+    int index = 0;
+    auto sync = [&](OzmProperty& property, const auto& value, EOzmType type) {
+        const bool skip = known >> index++ & 1;
+        if (!skip && step(property, value, type) && !quiet) known = 0;
+    };
+
+    for (int i = 0; i < kVectors; ++i)
+        sync(*mirrored[i], Triple(source.Get(kVectorOrder[i])), eOzmDouble3);
+    sync(RotationOrder, EOzmRotationOrder(source.mRotationOrder), eOzmEnum);
+    sync(RotationSpaceForLimitOnly, OzmBool(source.mRotationSpaceForLimitOnly), eOzmBool);
+    sync(QuaternionInterpolate, EOzmQuatInterpMode(source.mQuaternionInterpolation), eOzmEnum);
+    for (int limit = 0; limit < 3; ++limit)
+    {
+        const OzmLimits& limits = limit == 0   ? mTransform.GetTranslationLimits()
+                                  : limit == 1 ? mTransform.GetRotationLimits()
+                                               : mTransform.GetScalingLimits();
+        OzmProperty* const* p = mirrored + kLimitBase + 9 * limit;
+        const bool minimum[3] = {limits.GetMinXActive(), limits.GetMinYActive(), limits.GetMinZActive()};
+        const bool maximum[3] = {limits.GetMaxXActive(), limits.GetMaxYActive(), limits.GetMaxZActive()};
+        sync(*p[0], OzmBool(limits.GetActive()), eOzmBool);
+        for (int axis = 0; axis < 3; ++axis) sync(*p[1 + axis], OzmBool(minimum[axis]), eOzmBool);
+        sync(*p[4], limits.GetMin(), eOzmDouble3);
+        for (int axis = 0; axis < 3; ++axis) sync(*p[5 + axis], OzmBool(maximum[axis]), eOzmBool);
+        sync(*p[8], limits.GetMax(), eOzmDouble3);
+    }
 }
 
 void OzmNode::ResetLimitsRecursive()
