@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <optional>
-#include <typeinfo>
 
 #include "base/ozm_array.h"
 #include "base/transform.h"
@@ -30,15 +29,6 @@ OzmArray<DefaultEntry>& DefaultEvaluators()
 {
     static OzmArray<DefaultEntry> entries;
     return entries;
-}
-
-// A node of exactly this class answers every read notification of its
-// properties with yes and does nothing else (OzmNode::OnPropertyEvent), so
-// evaluation reads its values straight from the property table. Any other
-// class is asked as a read through the property asks it.
-bool ReadsWithoutNotification(const OzmNode* node)
-{
-    return typeid(*node) == typeid(OzmNode);
 }
 
 // The property's value as OzmPropertyT<T>::Get gives it, without the read
@@ -248,9 +238,8 @@ void OzmAnimEvaluator::Confirm(OzmNodeEvaluationRecord& record, OzmNode* node, u
 OzmNodeEvaluationRecord& OzmAnimEvaluator::Evaluate(OzmNode* node, OzmTime time, OzmNode::EPivotSet set,
                                                     bool applyTarget, bool force)
 {
-    // An evaluation reads the node's properties: their table is fetched
-    // while the record is found.
-    if (const OzmPropertyTable* table = node->RootProperty.GetTable()) table->Prefetch();
+    // Fetched while the record is found.
+    node->PrefetchForEvaluation();
     SelectTime(time);
     OzmNodeEvaluationRecord& record = *mState->GetNodeRecord(node);
     if (!force && IsCurrent(record, node, time, set, applyTarget)) return record;
@@ -419,8 +408,15 @@ OzmTime OzmAnimEvaluator::ValidateTime(OzmTime time)
 
 void OzmAnimEvaluator::ReadStaticTRS(OzmNode* node, OzmVector4& t, OzmVector4& r, OzmVector4& s)
 {
+    if (const OzmNodeEvaluationInputs* in = node->GetEvaluationInputs())
+    {
+        t = OzmVector4(in->mTranslation[0], in->mTranslation[1], in->mTranslation[2], 1.0);
+        r = OzmVector4(in->mRotation[0], in->mRotation[1], in->mRotation[2], 1.0);
+        s = OzmVector4(in->mScaling[0], in->mScaling[1], in->mScaling[2], 1.0);
+        return;
+    }
     const OzmPropertyDouble3* const properties[] = {&node->LclTranslation, &node->LclRotation, &node->LclScaling};
-    if (!ReadsWithoutNotification(node))
+    if (!node->ReadsPropertiesDirectly())
     {
         // The three values are separate blocks: fetched together, not in turn.
         for (const OzmProperty* property : properties)
@@ -452,8 +448,9 @@ void OzmAnimEvaluator::ComposeNodeTransform(OzmNodeEvaluationRecord& record, Ozm
     // known ones composes as eInheritRrSs rather than leaving matrices
     // unwritten.
     const OzmNode* constNode = node;
-    const bool direct = ReadsWithoutNotification(node);
-    int inherit = int(ReadValue(node->InheritType, direct));
+    const OzmNodeEvaluationInputs* in = node->GetEvaluationInputs();
+    const bool direct = in || node->ReadsPropertiesDirectly();
+    int inherit = in ? in->mInheritType : int(ReadValue(node->InheritType, direct));
     if (inherit < OzmTransform::eInheritRrSs || inherit > OzmTransform::eInheritRrs)
         inherit = OzmTransform::eInheritRrSs;
     if (constNode->GetTransform().GetInheritType() != inherit)
@@ -470,8 +467,9 @@ void OzmAnimEvaluator::ComposeNodeTransform(OzmNodeEvaluationRecord& record, Ozm
         xf = &*destination;
     }
 
-    if (ReadValue(node->TranslationActive, direct)) t = Clamp(xf->GetTranslationLimits(), t);
-    if (ReadValue(node->RotationActive, direct))
+    if (in ? in->mTranslationActive : ReadValue(node->TranslationActive, direct))
+        t = Clamp(xf->GetTranslationLimits(), t);
+    if (in ? in->mRotationActive : ReadValue(node->RotationActive, direct))
     {
         if (node->GetUseRotationSpaceForLimitOnly(OzmNode::eSourcePivot))
         {
@@ -487,7 +485,7 @@ void OzmAnimEvaluator::ComposeNodeTransform(OzmNodeEvaluationRecord& record, Ozm
             r = Clamp(xf->GetRotationLimits(), r);
         }
     }
-    if (ReadValue(node->ScalingActive, direct)) s = Clamp(xf->GetScalingLimits(), s);
+    if (in ? in->mScalingActive : ReadValue(node->ScalingActive, direct)) s = Clamp(xf->GetScalingLimits(), s);
 
     OzmAMatrix lrm;
     xf->DoF2LRM(lrm, r, false);

@@ -375,8 +375,10 @@ OzmStringList OzmNode::GetTypeFlags() const
 
 bool OzmNode::OnPropertyEvent(EPropertyEvent kind, OzmProperty& property)
 {
+    if (kind == eBeforeSetValue) NoteInputWriteBegins();
     if (kind == eAfterSetValue)
     {
+        NoteInputWrite(property);
         // Every evaluator's cached results for this node and its subtree.
         mPivotData.Touch();
         OzmDocument* document = GetDocument();

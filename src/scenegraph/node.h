@@ -308,6 +308,18 @@ public:
     }
     OzmNodePivotData& GetPivotData() { return mPivotData; }
     const OzmNodePivotData& GetPivotData() const { return mPivotData; }
+    // Starts bringing in what an evaluation reads of the node (its pivot
+    // data with the hint, links and packed inputs, the head of its
+    // transform record, and what the packed inputs are checked against in
+    // its property table, or else the table's first lines), so that those
+    // reads wait for memory together rather than one after the other.
+    void PrefetchForEvaluation() const;
+    // The property values evaluation reads, packed (OzmNodeEvaluationInputs),
+    // read again when the tables changed; null when they are read through
+    // the properties instead: for a node whose reads ask it
+    // (ReadsPropertiesDirectly) and for one whose table is not an instance
+    // of its class root (a reference clone).
+    const OzmNodeEvaluationInputs* GetEvaluationInputs();
 
     // The scene's evaluator when the node is in a scene, else the
     // manager's default one.
@@ -462,6 +474,13 @@ private:
     OzmNode* GetReferenceTarget(const OzmProperty& property) const;
     void ClearChildNames();
     void SetPivotVector(EPivotSet set, int which, const OzmVector4& v);
+    // The packed inputs read from the tables; false (and none kept) when
+    // the node does not keep them.
+    bool ReadEvaluationInputs();
+    // Keep the packed inputs up to date through a write of a property:
+    // told before the write and after it.
+    void NoteInputWriteBegins();
+    void NoteInputWrite(const OzmProperty& property);
     // Both sets' vectors and interpolation through the setters (not the
     // states, rotation orders or rotation-space flags).
     void CopyPivotSetsFrom(const OzmNode& other);
@@ -469,8 +488,11 @@ private:
 
     ECullingType mCullingType = eCullingOff;
     bool mLoadedFromFile = false;
-    OzmTransform mTransform;
+    // The pivot data (with the evaluation hint and the packed inputs) and
+    // the head of the transform record are what an evaluation reads of the
+    // node: side by side.
     OzmNodePivotData mPivotData;
+    OzmTransform mTransform;
     OzmArray<OzmString*> mChildNames;
     OzmVector4 mPostTargetRotation;
     OzmVector4 mTargetUpVector;

@@ -16,6 +16,7 @@
 
 class OzmNode;
 class OzmNodeEvaluationRecord;
+class OzmPropertyTable;
 class OzmScene;
 
 // The time that asks for static values.
@@ -64,6 +65,32 @@ struct OzmNodePivot : public OzmHookAllocated
     bool mRotationSpaceForLimitOnly = false;
     int mQuaternionInterpolation = 0;
     int mPivotState = 1;  // ePivotReference
+};
+
+// The property values a node's evaluation reads ("Lcl Translation", "Lcl
+// Rotation", "Lcl Scaling", "InheritType" and the three limit switches),
+// copied out of the property tables so that an evaluation finds them beside
+// the node's hint instead of looking each up. They hold while the node's
+// table and its class root table have the change counts noted with them
+// (any change to either, of a value or of anything else, has them read
+// again); the node's own writes keep them up to date (OzmNode).
+struct OzmNodeEvaluationInputs
+{
+    const OzmPropertyTable* mTable = nullptr;  // null: not read
+    const OzmPropertyTable* mClassTable = nullptr;
+    uint64_t mTableChanges = 0;
+    uint64_t mClassChanges = 0;
+    double mTranslation[3] = {0.0, 0.0, 0.0};
+    double mRotation[3] = {0.0, 0.0, 0.0};
+    double mScaling[3] = {0.0, 0.0, 0.0};
+    int mInheritType = 0;
+    bool mTranslationActive = false;
+    bool mRotationActive = false;
+    bool mScalingActive = false;
+    // Whether they held when the write now under way began.
+    bool mHeldBeforeWrite = false;
+    // The ids of the seven properties, in the order above.
+    int mIds[7] = {-1, -1, -1, -1, -1, -1, -1};
 };
 
 class OzmNodePivotData
@@ -126,7 +153,8 @@ public:
     OzmNodeEvaluationRecord* mEvalRecord = nullptr;
 
     // The node's scene and parent as evaluation last found them; valid
-    // while mLinksKnown, which every connection change of the node clears.
+    // while mLinksKnown, which a connection from the node's root property
+    // clears (the node finds them again at once after a new connection).
     // A query through the node reads the scene right after the key.
     OzmScene* mScene = nullptr;
     bool mLinksKnown = false;
@@ -135,11 +163,18 @@ public:
     uint64_t mEvalStateId = 0;
 
 private:
+    // Read by every evaluation, with the fields above: on their line.
+    uint64_t mChangeStamp;
+
+public:
+    // Read by every evaluation right after the line above.
+    OzmNodeEvaluationInputs mInputs;
+
+private:
     static uint64_t sEpoch;
     static std::atomic<uint64_t> sCurveEdits;
 
     OzmNodePivot* mSets[2] = {nullptr, nullptr};
     int mStates[2] = {1, 1};
     bool mUntouched[2] = {true, true};
-    uint64_t mChangeStamp;
 };

@@ -683,6 +683,118 @@ void OzmNode::SyncPropertiesFromPivotData(PivotPropertyWriteHook beforeWrite, vo
     }
 }
 
+// ---- Packed evaluation inputs ---------------------------------------------------------------
+
+namespace {
+// Reads input i of the packed inputs (in the order of OzmNodeEvaluationInputs)
+// from the property straight from its table.
+void ReadInput(OzmNodeEvaluationInputs& in, int i, const OzmProperty& property)
+{
+    switch (i)
+    {
+    case 0:
+    case 1:
+    case 2:
+    {
+        OzmDouble3 value;
+        ReadValue(property, value, eOzmDouble3, true);
+        double* slot = i == 0 ? in.mTranslation : i == 1 ? in.mRotation : in.mScaling;
+        for (int c = 0; c < 3; ++c) slot[c] = value[c];
+        break;
+    }
+    case 3:
+    {
+        OzmTransform::EInheritType value{};
+        ReadValue(property, value, eOzmEnum, true);
+        in.mInheritType = int(value);
+        break;
+    }
+    default:
+    {
+        OzmBool value = false;
+        ReadValue(property, value, eOzmBool, true);
+        (i == 4 ? in.mTranslationActive : i == 5 ? in.mRotationActive : in.mScalingActive) = value;
+        break;
+    }
+    }
+}
+
+bool InputsHold(const OzmNodeEvaluationInputs& in)
+{
+    // The node's own count first: when its class table goes, the node's
+    // table changes before it.
+    return in.mTable && in.mTable->GetChangeCount() == in.mTableChanges &&
+           in.mClassTable->GetChangeCount() == in.mClassChanges;
+}
+}  // namespace
+
+void OzmNode::PrefetchForEvaluation() const
+{
+    const char* pivot = reinterpret_cast<const char*>(&mPivotData);
+    for (size_t at = 0; at < sizeof(OzmNodePivotData); at += 64) __builtin_prefetch(pivot + at);
+    const char* transform = reinterpret_cast<const char*>(&mTransform);
+    for (size_t at = 0; at < 256; at += 64) __builtin_prefetch(transform + at);
+    // The change count is the table's last member.
+    if (const OzmPropertyTable* kept = mPivotData.mInputs.mTable)
+        __builtin_prefetch(reinterpret_cast<const char*>(kept) + sizeof(OzmPropertyTable) - sizeof(uint64_t));
+    else if (const OzmPropertyTable* table = RootProperty.GetTable())
+        table->Prefetch();
+}
+
+const OzmNodeEvaluationInputs* OzmNode::GetEvaluationInputs()
+{
+    const OzmNodeEvaluationInputs& in = mPivotData.mInputs;
+    if (InputsHold(in)) return &in;
+    return ReadEvaluationInputs() ? &in : nullptr;
+}
+
+bool OzmNode::ReadEvaluationInputs()
+{
+    OzmNodeEvaluationInputs& in = mPivotData.mInputs;
+    in.mTable = nullptr;
+    if (!ReadsPropertiesDirectly()) return false;
+    const OzmPropertyTable* table = RootProperty.GetTable();
+    const OzmPropertyTable* classTable = table ? table->GetParent() : nullptr;
+    if (!classTable || classTable->GetParent()) return false;
+    const OzmProperty* const inputs[7] = {&LclTranslation,    &LclRotation,    &LclScaling,   &InheritType,
+                                          &TranslationActive, &RotationActive, &ScalingActive};
+    for (int i = 0; i < 7; ++i)
+    {
+        if (inputs[i]->GetTable() != table) return false;
+        in.mIds[i] = inputs[i]->GetId();
+        ReadInput(in, i, *inputs[i]);
+    }
+    in.mTable = table;
+    in.mClassTable = classTable;
+    in.mTableChanges = table->GetChangeCount();
+    in.mClassChanges = classTable->GetChangeCount();
+    return true;
+}
+
+void OzmNode::NoteInputWriteBegins()
+{
+    OzmNodeEvaluationInputs& in = mPivotData.mInputs;
+    in.mHeldBeforeWrite = InputsHold(in);
+}
+
+void OzmNode::NoteInputWrite(const OzmProperty& property)
+{
+    OzmNodeEvaluationInputs& in = mPivotData.mInputs;
+    const bool held = in.mHeldBeforeWrite;
+    in.mHeldBeforeWrite = false;
+    // The write changed that one value: the others still hold when all did
+    // before it.
+    if (!held || property.GetTable() != in.mTable)
+    {
+        ReadEvaluationInputs();
+        return;
+    }
+    for (int i = 0; i < 7; ++i)
+        if (in.mIds[i] == property.GetId()) ReadInput(in, i, property);
+    in.mTableChanges = in.mTable->GetChangeCount();
+    in.mClassChanges = in.mClassTable->GetChangeCount();
+}
+
 void OzmNode::ResetLimitsRecursive()
 {
     OzmPropertyBool1* switches[] = {
@@ -727,30 +839,35 @@ const OzmVector4 kNoVector;
 
 const OzmAMatrix& OzmNode::EvaluateGlobalTransform(OzmTime time, EPivotSet set, bool applyTarget, bool force)
 {
+    PrefetchForEvaluation();
     OzmAnimEvaluator* evaluator = GetAnimationEvaluator();
     return evaluator ? evaluator->GetNodeGlobalTransform(this, time, set, applyTarget, force) : OzmAMatrix::sIdentity;
 }
 
 const OzmAMatrix& OzmNode::EvaluateLocalTransform(OzmTime time, EPivotSet set, bool applyTarget, bool force)
 {
+    PrefetchForEvaluation();
     OzmAnimEvaluator* evaluator = GetAnimationEvaluator();
     return evaluator ? evaluator->GetNodeLocalTransform(this, time, set, applyTarget, force) : OzmAMatrix::sIdentity;
 }
 
 const OzmVector4& OzmNode::EvaluateLocalTranslation(OzmTime time, EPivotSet set, bool applyTarget, bool force)
 {
+    PrefetchForEvaluation();
     OzmAnimEvaluator* evaluator = GetAnimationEvaluator();
     return evaluator ? evaluator->GetNodeLocalTranslation(this, time, set, applyTarget, force) : kNoVector;
 }
 
 const OzmVector4& OzmNode::EvaluateLocalRotation(OzmTime time, EPivotSet set, bool applyTarget, bool force)
 {
+    PrefetchForEvaluation();
     OzmAnimEvaluator* evaluator = GetAnimationEvaluator();
     return evaluator ? evaluator->GetNodeLocalRotation(this, time, set, applyTarget, force) : kNoVector;
 }
 
 const OzmVector4& OzmNode::EvaluateLocalScaling(OzmTime time, EPivotSet set, bool applyTarget, bool force)
 {
+    PrefetchForEvaluation();
     OzmAnimEvaluator* evaluator = GetAnimationEvaluator();
     return evaluator ? evaluator->GetNodeLocalScaling(this, time, set, applyTarget, force) : kNoVector;
 }
@@ -771,10 +888,20 @@ bool OzmNode::EvaluateGlobalBoundingBoxMinMaxCenter(OzmVector4& min, OzmVector4&
 bool OzmNode::OnConnectionEvent(const OzmConnectionEvent& event)
 {
     // A new or lost parent, child or target changes what evaluation reads.
-    if (event.GetType() == OzmConnectionEvent::eAfterConnect || event.GetType() == OzmConnectionEvent::eAfterDisconnect)
+    // The parent and the scene are destinations of the root property: only
+    // a connection from it can change them.
+    const bool after =
+        event.GetType() == OzmConnectionEvent::eAfterConnect || event.GetType() == OzmConnectionEvent::eAfterDisconnect;
+    const bool fromRoot = event.GetSrc() && *event.GetSrc() == RootProperty;
+    if (after)
     {
-        mPivotData.mLinksKnown = false;
+        if (fromRoot) mPivotData.mLinksKnown = false;
         mPivotData.Touch();
     }
-    return OzmObject::OnConnectionEvent(event);
+    const bool answer = OzmObject::OnConnectionEvent(event);
+    // A new destination is looked up while the connections are at hand
+    // rather than by the next evaluation (the object's own answer above may
+    // have connected it to a document as well).
+    if (event.GetType() == OzmConnectionEvent::eAfterConnect && fromRoot) RefreshLinks();
+    return answer;
 }
