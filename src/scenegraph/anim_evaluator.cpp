@@ -243,8 +243,19 @@ OzmNodeEvaluationRecord& OzmAnimEvaluator::Evaluate(OzmNode* node, OzmTime time,
     SelectTime(time);
     OzmNodeEvaluationRecord& record = *mState->GetNodeRecord(node);
     if (!force && IsCurrent(record, node, time, set, applyTarget)) return record;
+    // The packed values are read unchecked (ReadStaticTRS,
+    // ComposeNodeTransform) and checked once the evaluation is done; when
+    // they no longer held, they are read again and the node evaluated
+    // again.
+    const bool packed = node->PeekEvaluationInputs() || node->GetEvaluationInputs();
     record.mReadsCurves = false;
     EvaluateNodeTransform(record, node, time, set, applyTarget);
+    if (packed && !node->EvaluationInputsHold())
+    {
+        node->GetEvaluationInputs();
+        record.mReadsCurves = false;
+        EvaluateNodeTransform(record, node, time, set, applyTarget);
+    }
     // Taken after the evaluation, which may itself have touched this node
     // or its ancestors (the inherit type it copies into their records) or
     // made the engine curves of a curve node.
@@ -408,7 +419,7 @@ OzmTime OzmAnimEvaluator::ValidateTime(OzmTime time)
 
 void OzmAnimEvaluator::ReadStaticTRS(OzmNode* node, OzmVector4& t, OzmVector4& r, OzmVector4& s)
 {
-    if (const OzmNodeEvaluationInputs* in = node->GetEvaluationInputs())
+    if (const OzmNodeEvaluationInputs* in = node->PeekEvaluationInputs())
     {
         t = OzmVector4(in->mTranslation[0], in->mTranslation[1], in->mTranslation[2], 1.0);
         r = OzmVector4(in->mRotation[0], in->mRotation[1], in->mRotation[2], 1.0);
@@ -448,7 +459,7 @@ void OzmAnimEvaluator::ComposeNodeTransform(OzmNodeEvaluationRecord& record, Ozm
     // known ones composes as eInheritRrSs rather than leaving matrices
     // unwritten.
     const OzmNode* constNode = node;
-    const OzmNodeEvaluationInputs* in = node->GetEvaluationInputs();
+    const OzmNodeEvaluationInputs* in = node->PeekEvaluationInputs();
     const bool direct = in || node->ReadsPropertiesDirectly();
     int inherit = in ? in->mInheritType : int(ReadValue(node->InheritType, direct));
     if (inherit < OzmTransform::eInheritRrSs || inherit > OzmTransform::eInheritRrs)

@@ -324,6 +324,9 @@ void OzmNode::InitializeFrom(const OzmObject* source)
     mLoadedFromFile = false;
     if (!source) SetVisibility(true);
     mShadingMode = eLightShading;
+    // Known from the start, so that each connection only adds to them.
+    mPivotData.mLinksKnown = false;
+    RefreshLinks();
 }
 
 OzmObject& OzmNode::CopyFrom(const OzmObject& source)

@@ -320,6 +320,14 @@ public:
     // (ReadsPropertiesDirectly) and for one whose table is not an instance
     // of its class root (a reference clone).
     const OzmNodeEvaluationInputs* GetEvaluationInputs();
+    // The packed values as last read, unchecked (null when none were):
+    // an evaluation reads them before it checks them with
+    // EvaluationInputsHold, so that the check's memory arrives meanwhile.
+    const OzmNodeEvaluationInputs* PeekEvaluationInputs() const
+    {
+        return mPivotData.mInputs.mTable ? &mPivotData.mInputs : nullptr;
+    }
+    bool EvaluationInputsHold() const;
 
     // The scene's evaluator when the node is in a scene, else the
     // manager's default one.
@@ -485,6 +493,9 @@ private:
     // states, rotation orders or rotation-space flags).
     void CopyPivotSetsFrom(const OzmNode& other);
     void RefreshLinks();
+    // Keeps the parent and scene evaluation found up to date after a
+    // connection from the root property to destination.
+    void NoteNewDestination(const OzmProperty* destination);
 
     ECullingType mCullingType = eCullingOff;
     bool mLoadedFromFile = false;

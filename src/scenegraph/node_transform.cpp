@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <iterator>
 #include <limits>
+#include <type_traits>
 
 #include "base/axis_system.h"
 #include "objects/property_table.h"
@@ -330,6 +331,43 @@ void OzmNode::ResetPivotSet(EPivotSet set)
 // ---- Synchronisation with the properties --------------------------------------------------
 
 namespace {
+// A stored value read as type. A vector, switch or enumeration stored as
+// the type asked for is copied as it is, which is all the conversion would
+// do with it.
+template <class T>
+bool ReadStored(const OzmPropertyValue* stored, T& value, EOzmType type)
+{
+    if (!stored) return false;
+    if (stored->GetType() == type)
+    {
+        if constexpr (std::is_same_v<T, OzmDouble3>)
+        {
+            if (type == eOzmDouble3)
+            {
+                value = *static_cast<const OzmDouble3*>(stored->GetData());
+                return true;
+            }
+        }
+        else if constexpr (std::is_same_v<T, bool>)
+        {
+            if (type == eOzmBool)
+            {
+                value = *static_cast<const bool*>(stored->GetData());
+                return true;
+            }
+        }
+        else if constexpr ((std::is_enum_v<T> || std::is_same_v<T, int>) && sizeof(T) == sizeof(int))
+        {
+            if (type == eOzmEnum)
+            {
+                value = T(*static_cast<const int*>(stored->GetData()));
+                return true;
+            }
+        }
+    }
+    return stored->Get(&value, type);
+}
+
 // The value OzmPropertyT<T>::Get gives; read straight from the table when
 // the owner is not told of reads (OzmNode::ReadsPropertiesDirectly).
 template <class T>
@@ -337,8 +375,7 @@ bool ReadValue(const OzmProperty& property, T& value, EOzmType type, bool direct
 {
     if (!direct) return property.Get(&value, type);
     if (!property.IsValid()) return false;
-    const OzmPropertyValue* stored = property.GetTable()->GetValue(property.GetId());
-    return stored && stored->Get(&value, type);
+    return ReadStored(property.GetTable()->GetValue(property.GetId()), value, type);
 }
 
 template <class T>
@@ -349,15 +386,6 @@ T Value(const OzmPropertyT<T>& property, bool direct)
     return value;
 }
 
-struct LimitProperties
-{
-    OzmPropertyBool1* mActive;
-    OzmPropertyBool1* mMin[3];
-    OzmPropertyBool1* mMax[3];
-    OzmPropertyDouble3* mMinimum;
-    OzmPropertyDouble3* mMaximum;
-};
-
 bool SameLimits(const OzmLimits& a, const OzmLimits& b)
 {
     const OzmDouble3 aMin = a.GetMin(), bMin = b.GetMin(), aMax = a.GetMax(), bMax = b.GetMax();
@@ -367,20 +395,6 @@ bool SameLimits(const OzmLimits& a, const OzmLimits& b)
            a.GetMinYActive() == b.GetMinYActive() && a.GetMinZActive() == b.GetMinZActive() &&
            a.GetMaxXActive() == b.GetMaxXActive() && a.GetMaxYActive() == b.GetMaxYActive() &&
            a.GetMaxZActive() == b.GetMaxZActive();
-}
-
-// Sets the limits from the properties; false when they already agreed.
-bool LimitsFromProperties(OzmLimits& limits, const LimitProperties& p, bool direct)
-{
-    OzmLimits wanted;
-    wanted.SetActive(Value(*p.mActive, direct));
-    wanted.SetMinActive(Value(*p.mMin[0], direct), Value(*p.mMin[1], direct), Value(*p.mMin[2], direct));
-    wanted.SetMaxActive(Value(*p.mMax[0], direct), Value(*p.mMax[1], direct), Value(*p.mMax[2], direct));
-    wanted.SetMin(Value(*p.mMinimum, direct));
-    wanted.SetMax(Value(*p.mMaximum, direct));
-    if (SameLimits(wanted, limits)) return false;
-    limits = wanted;
-    return true;
 }
 
 // The properties the pivot data and limits are copied into, in the order
@@ -467,32 +481,40 @@ MirroredValue WantedValue(int index, const OzmNodePivot& source, const OzmTransf
 // A stored value read as the sync compares it; false when it cannot be read.
 bool ReadMirrored(const OzmPropertyValue* stored, EOzmType type, MirroredValue& out)
 {
-    if (!stored) return false;
-    if (type == eOzmDouble3) return stored->Get(&out.mVector, eOzmDouble3);
+    if (type == eOzmDouble3) return ReadStored(stored, out.mVector, eOzmDouble3);
     if (type == eOzmBool)
     {
         OzmBool flag = false;
-        if (!stored->Get(&flag, eOzmBool)) return false;
+        if (!ReadStored(stored, flag, eOzmBool)) return false;
         out.mNumber = flag;
         return true;
     }
-    return stored->Get(&out.mNumber, eOzmEnum);
+    return ReadStored(stored, out.mNumber, eOzmEnum);
+}
+
+bool SameMirrored(int index, const MirroredValue& a, const MirroredValue& b)
+{
+    return MirroredType(index) == eOzmDouble3 ? a.mVector == b.mVector : a.mNumber == b.mNumber;
 }
 
 // The values the class root of a node's properties holds for the mirrored
-// properties, for as long as that table does not change: a node that holds
-// none of them itself reads these. Kept per thread (exports of separate
-// managers may run side by side); the few classes in use each keep a slot.
+// properties, for as long as that table does not change: a node reads
+// these for the properties it holds no value of itself. Kept per thread
+// (exports of separate managers may run side by side); the few classes in
+// use each keep a slot.
+constexpr int kIdSpan = 64;
 struct ClassMirror
 {
     const OzmPropertyTable* mTable = nullptr;
     uint64_t mChanges = 0;
     int mIds[kMirrored] = {};
-    uint64_t mReadable = 0;  // bit per index: the class value could be read
+    int mLowest = 0;
+    int8_t mIndexById[kIdSpan] = {};  // id - mLowest -> index, or -1
+    uint64_t mReadable = 0;           // bit per index: the class value could be read
     MirroredValue mValues[kMirrored];
 };
 
-const ClassMirror* FindClassMirror(const OzmPropertyTable* classTable, const int (&ids)[kMirrored])
+const ClassMirror& FindClassMirror(const OzmPropertyTable* classTable, const int (&ids)[kMirrored], int lowest)
 {
     constexpr int kSlots = 4;
     thread_local ClassMirror slots[kSlots];
@@ -501,19 +523,77 @@ const ClassMirror* FindClassMirror(const OzmPropertyTable* classTable, const int
     for (const ClassMirror& slot : slots)
         if (slot.mTable == classTable && slot.mChanges == changes &&
             std::equal(std::begin(ids), std::end(ids), std::begin(slot.mIds)))
-            return &slot;
+            return slot;
     ClassMirror& slot = slots[next];
     next = (next + 1) % kSlots;
     slot.mTable = classTable;
     slot.mChanges = changes;
+    slot.mLowest = lowest;
     slot.mReadable = 0;
+    std::fill(std::begin(slot.mIndexById), std::end(slot.mIndexById), int8_t(-1));
     for (int i = 0; i < kMirrored; ++i)
     {
         slot.mIds[i] = ids[i];
+        slot.mIndexById[ids[i] - lowest] = int8_t(i);
         slot.mValues[i] = MirroredValue();
         if (ReadMirrored(classTable->GetValue(ids[i]), MirroredType(i), slot.mValues[i])) slot.mReadable |= 1ull << i;
     }
-    return &slot;
+    return slot;
+}
+
+// The properties the pivot data and limits are copied into, in the sync's
+// order.
+struct MirroredProperties
+{
+    explicit MirroredProperties(OzmNode& n)
+        : mAt{&n.RotationOffset,    &n.RotationPivot,   &n.PreRotation,      &n.PostRotation,
+              &n.ScalingOffset,     &n.ScalingPivot,    &n.GeometricTranslation, &n.GeometricRotation,
+              &n.GeometricScaling,  &n.RotationOrder,   &n.RotationSpaceForLimitOnly, &n.QuaternionInterpolate,
+              &n.TranslationActive, &n.TranslationMinX, &n.TranslationMinY,  &n.TranslationMinZ,
+              &n.TranslationMin,    &n.TranslationMaxX, &n.TranslationMaxY,  &n.TranslationMaxZ,
+              &n.TranslationMax,    &n.RotationActive,  &n.RotationMinX,     &n.RotationMinY,
+              &n.RotationMinZ,      &n.RotationMin,     &n.RotationMaxX,     &n.RotationMaxY,
+              &n.RotationMaxZ,      &n.RotationMax,     &n.ScalingActive,    &n.ScalingMinX,
+              &n.ScalingMinY,       &n.ScalingMinZ,     &n.ScalingMin,       &n.ScalingMaxX,
+              &n.ScalingMaxY,       &n.ScalingMaxZ,     &n.ScalingMax}
+    {}
+    OzmProperty* mAt[kMirrored];
+};
+
+// The values the mirrored properties of a node that is read straight from
+// its tables hold: its class root's, known per class, and its own where it
+// holds a value itself. False when its table is not an instance of its
+// class root or the properties are not where that expects them. readable:
+// bit per index for a value that could be read.
+bool GatherMirrored(const MirroredProperties& mirrored, MirroredValue (&values)[kMirrored], uint64_t& readable)
+{
+    const OzmPropertyTable* table = mirrored.mAt[0]->GetTable();
+    const OzmPropertyTable* classTable = table ? table->GetParent() : nullptr;
+    if (!classTable || classTable->GetParent()) return false;
+    int ids[kMirrored];
+    int lowest = INT32_MAX, highest = -1;
+    for (int i = 0; i < kMirrored; ++i)
+    {
+        if (mirrored.mAt[i]->GetTable() != table || mirrored.mAt[i]->GetId() < 0) return false;
+        ids[i] = mirrored.mAt[i]->GetId();
+        lowest = std::min(lowest, ids[i]);
+        highest = std::max(highest, ids[i]);
+    }
+    if (highest - lowest >= kIdSpan) return false;
+    const ClassMirror& mirror = FindClassMirror(classTable, ids, lowest);
+    std::copy(std::begin(mirror.mValues), std::end(mirror.mValues), std::begin(values));
+    readable = mirror.mReadable;
+    for (int id = table->GetNextOwnId(lowest - 1); id != -1 && id <= highest; id = table->GetNextOwnId(id))
+    {
+        const int i = mirror.mIndexById[id - lowest];
+        if (i < 0) continue;
+        values[i] = MirroredValue();
+        if (ReadMirrored(table->GetValue(id), MirroredType(i), values[i]))
+            readable |= 1ull << i;
+        else
+            readable &= ~(1ull << i);
+    }
+    return true;
 }
 
 // What a sync step does: reads the property (straight from the table when
@@ -540,18 +620,29 @@ struct SyncStep
 void OzmNode::SyncPivotDataFromProperties()
 {
     const bool direct = ReadsPropertiesDirectly();
+    // A plain node's values all at once; any other node is asked for each
+    // in turn, as a read through its property asks it. A value that cannot
+    // be read counts as its type's default, as such a read gives it.
+    const MirroredProperties mirrored(*this);
+    MirroredValue held[kMirrored];
+    uint64_t readable = 0;
+    const bool gathered = direct && GatherMirrored(mirrored, held, readable);
+    for (int i = 0; gathered && i < kMirrored; ++i)
+        if (!(readable >> i & 1)) held[i] = MirroredValue();
+    auto vector = [&](int i) { return gathered ? held[i].mVector : Value(OzmPropertyDouble3(*mirrored.mAt[i]), direct); };
     const OzmVector4 zero(0.0, 0.0, 0.0, 1.0);
-    const OzmVector4 rotationOffset = Point(Value(RotationOffset, direct));
-    const OzmVector4 rotationPivot = Point(Value(RotationPivot, direct));
-    const OzmVector4 scalingOffset = Point(Value(ScalingOffset, direct));
-    const OzmVector4 scalingPivot = Point(Value(ScalingPivot, direct));
-    const OzmVector4 preRotation = Point(Value(PreRotation, direct));
-    const OzmVector4 postRotation = Point(Value(PostRotation, direct));
-    const OzmVector4 geometricTranslation = Point(Value(GeometricTranslation, direct));
-    const OzmVector4 geometricRotation = Point(Value(GeometricRotation, direct));
-    const OzmVector4 geometricScaling = Point(Value(GeometricScaling, direct));
-    const EOzmRotationOrder order = Value(RotationOrder, direct);
-    const EOzmQuatInterpMode interpolation = Value(QuaternionInterpolate, direct);
+    const OzmVector4 rotationOffset = Point(vector(0));
+    const OzmVector4 rotationPivot = Point(vector(1));
+    const OzmVector4 scalingOffset = Point(vector(4));
+    const OzmVector4 scalingPivot = Point(vector(5));
+    const OzmVector4 preRotation = Point(vector(2));
+    const OzmVector4 postRotation = Point(vector(3));
+    const OzmVector4 geometricTranslation = Point(vector(6));
+    const OzmVector4 geometricRotation = Point(vector(7));
+    const OzmVector4 geometricScaling = Point(vector(8));
+    const EOzmRotationOrder order = gathered ? EOzmRotationOrder(held[9].mNumber) : Value(RotationOrder, direct);
+    const EOzmQuatInterpMode interpolation =
+        gathered ? EOzmQuatInterpMode(held[11].mNumber) : Value(QuaternionInterpolate, direct);
     const bool allDefault = SameXYZ(rotationOffset, zero) && SameXYZ(rotationPivot, zero) &&
                             SameXYZ(scalingOffset, zero) && SameXYZ(scalingPivot, zero) && SameXYZ(preRotation, zero) &&
                             SameXYZ(postRotation, zero) && SameXYZ(geometricTranslation, zero) &&
@@ -570,29 +661,39 @@ void OzmNode::SyncPivotDataFromProperties()
         SetGeometricTranslation(eSourcePivot, geometricTranslation);
         SetGeometricRotation(eSourcePivot, geometricRotation);
         SetGeometricScaling(eSourcePivot, geometricScaling);
-        SetUseRotationSpaceForLimitOnly(eSourcePivot, Value(RotationSpaceForLimitOnly, direct));
+        SetUseRotationSpaceForLimitOnly(eSourcePivot,
+                                        gathered ? held[10].mNumber != 0 : Value(RotationSpaceForLimitOnly, direct));
         SetQuaternionInterpolation(eSourcePivot, interpolation);
         mPivotData.ResetSet(eDestinationPivot);
     }
 
-    const LimitProperties translation = {&TranslationActive,
-                                         {&TranslationMinX, &TranslationMinY, &TranslationMinZ},
-                                         {&TranslationMaxX, &TranslationMaxY, &TranslationMaxZ},
-                                         &TranslationMin,
-                                         &TranslationMax};
-    const LimitProperties rotation = {&RotationActive,
-                                      {&RotationMinX, &RotationMinY, &RotationMinZ},
-                                      {&RotationMaxX, &RotationMaxY, &RotationMaxZ},
-                                      &RotationMin,
-                                      &RotationMax};
-    const LimitProperties scaling = {&ScalingActive,
-                                     {&ScalingMinX, &ScalingMinY, &ScalingMinZ},
-                                     {&ScalingMaxX, &ScalingMaxY, &ScalingMaxZ},
-                                     &ScalingMin,
-                                     &ScalingMax};
-    bool changed = LimitsFromProperties(mTransform.GetTranslationLimits(), translation, direct);
-    changed = LimitsFromProperties(mTransform.GetRotationLimits(), rotation, direct) || changed;
-    changed = LimitsFromProperties(mTransform.GetScalingLimits(), scaling, direct) || changed;
+    bool changed = false;
+    for (int limit = 0; limit < 3; ++limit)
+    {
+        OzmLimits& limits = limit == 0   ? mTransform.GetTranslationLimits()
+                            : limit == 1 ? mTransform.GetRotationLimits()
+                                         : mTransform.GetScalingLimits();
+        OzmProperty* const* p = mirrored.mAt + kLimitBase + 9 * limit;
+        auto on = [&](int slot) {
+            return gathered ? held[kLimitBase + 9 * limit + slot].mNumber != 0
+                            : Value(OzmPropertyBool1(*p[slot]), direct);
+        };
+        auto range = [&](int slot) {
+            return gathered ? held[kLimitBase + 9 * limit + slot].mVector
+                            : Value(OzmPropertyDouble3(*p[slot]), direct);
+        };
+        OzmLimits wanted;
+        wanted.SetActive(on(0));
+        const bool minX = on(1), minY = on(2), minZ = on(3);
+        wanted.SetMinActive(minX, minY, minZ);
+        const bool maxX = on(5), maxY = on(6), maxZ = on(7);
+        wanted.SetMaxActive(maxX, maxY, maxZ);
+        wanted.SetMin(range(4));
+        wanted.SetMax(range(8));
+        if (SameLimits(wanted, limits)) continue;
+        limits = wanted;
+        changed = true;
+    }
     if (changed) mPivotData.Touch();
     // The curve nodes on "Lcl Rotation" interpolate as the property says.
     if (interpolation != 0 && sAnimationHooks && SceneOf(*this))
@@ -606,54 +707,20 @@ void OzmNode::SyncPropertiesFromPivotData()
 
 void OzmNode::SyncPropertiesFromPivotData(PivotPropertyWriteHook beforeWrite, void* context)
 {
-    OzmProperty* const mirrored[kMirrored] = {
-        &RotationOffset,   &RotationPivot,   &PreRotation,     &PostRotation,        &ScalingOffset,
-        &ScalingPivot,     &GeometricTranslation,              &GeometricRotation,   &GeometricScaling,
-        &RotationOrder,    &RotationSpaceForLimitOnly,         &QuaternionInterpolate,
-        &TranslationActive, &TranslationMinX, &TranslationMinY, &TranslationMinZ,    &TranslationMin,
-        &TranslationMaxX,  &TranslationMaxY, &TranslationMaxZ, &TranslationMax,      &RotationActive,
-        &RotationMinX,     &RotationMinY,    &RotationMinZ,    &RotationMin,         &RotationMaxX,
-        &RotationMaxY,     &RotationMaxZ,    &RotationMax,     &ScalingActive,       &ScalingMinX,
-        &ScalingMinY,      &ScalingMinZ,     &ScalingMin,      &ScalingMaxX,         &ScalingMaxY,
-        &ScalingMaxZ,      &ScalingMax};
+    const MirroredProperties mirrored(*this);
     const bool direct = ReadsPropertiesDirectly();
     const OzmNodePivot& source = mPivotData.Read(eSourcePivot);
 
     // The properties already holding what the sync would write them, found
-    // without reading each: a node that holds none of them itself reads its
-    // class root's values, known per class. Valid until the first write,
-    // and after it too while nothing can answer a write: a plain node with
-    // no event handlers.
+    // from the values a plain node's tables give for all of them at once.
+    // Valid until the first write, and after it too while nothing can
+    // answer a write: a plain node with no event handlers.
     uint64_t known = 0;
-    const OzmPropertyTable* table = RootProperty.GetTable();
-    const OzmPropertyTable* classTable = table ? table->GetParent() : nullptr;
-    if (direct && classTable && !classTable->GetParent())
-    {
-        int ids[kMirrored];
-        int lowest = INT32_MAX, highest = -1;
-        bool valid = true;
+    MirroredValue held[kMirrored];
+    uint64_t readable = 0;
+    if (direct && GatherMirrored(mirrored, held, readable))
         for (int i = 0; i < kMirrored; ++i)
-        {
-            ids[i] = mirrored[i]->GetTable() == table ? mirrored[i]->GetId() : -1;
-            valid = valid && ids[i] >= 0;
-            lowest = ids[i] < lowest ? ids[i] : lowest;
-            highest = ids[i] > highest ? ids[i] : highest;
-        }
-        const int own = valid ? table->GetNextOwnId(lowest - 1) : -1;
-        if (valid && (own == -1 || own > highest))
-        {
-            const ClassMirror& mirror = *FindClassMirror(classTable, ids);
-            for (int i = 0; i < kMirrored; ++i)
-            {
-                if (!(mirror.mReadable >> i & 1)) continue;
-                const MirroredValue wanted = WantedValue(i, source, mTransform);
-                const MirroredValue& held = mirror.mValues[i];
-                const bool same = MirroredType(i) == eOzmDouble3 ? held.mVector == wanted.mVector
-                                                                 : held.mNumber == wanted.mNumber;
-                if (same) known |= 1ull << i;
-            }
-        }
-    }
+            if (readable >> i & 1 && SameMirrored(i, held[i], WantedValue(i, source, mTransform))) known |= 1ull << i;
     const bool quiet = direct && GetHandlerCount() == 0;
     const SyncStep step = {direct, beforeWrite, context};
     int index = 0;
@@ -663,7 +730,7 @@ void OzmNode::SyncPropertiesFromPivotData(PivotPropertyWriteHook beforeWrite, vo
     };
 
     for (int i = 0; i < kVectors; ++i)
-        sync(*mirrored[i], Triple(source.Get(kVectorOrder[i])), eOzmDouble3);
+        sync(*mirrored.mAt[i], Triple(source.Get(kVectorOrder[i])), eOzmDouble3);
     sync(RotationOrder, EOzmRotationOrder(source.mRotationOrder), eOzmEnum);
     sync(RotationSpaceForLimitOnly, OzmBool(source.mRotationSpaceForLimitOnly), eOzmBool);
     sync(QuaternionInterpolate, EOzmQuatInterpMode(source.mQuaternionInterpolation), eOzmEnum);
@@ -672,7 +739,7 @@ void OzmNode::SyncPropertiesFromPivotData(PivotPropertyWriteHook beforeWrite, vo
         const OzmLimits& limits = limit == 0   ? mTransform.GetTranslationLimits()
                                   : limit == 1 ? mTransform.GetRotationLimits()
                                                : mTransform.GetScalingLimits();
-        OzmProperty* const* p = mirrored + kLimitBase + 9 * limit;
+        OzmProperty* const* p = mirrored.mAt + kLimitBase + 9 * limit;
         const bool minimum[3] = {limits.GetMinXActive(), limits.GetMinYActive(), limits.GetMinZActive()};
         const bool maximum[3] = {limits.GetMaxXActive(), limits.GetMaxYActive(), limits.GetMaxZActive()};
         sync(*p[0], OzmBool(limits.GetActive()), eOzmBool);
@@ -719,6 +786,41 @@ void ReadInput(OzmNodeEvaluationInputs& in, int i, const OzmProperty& property)
     }
 }
 
+// The class root's values of the packed inputs, for as long as that table
+// does not change: a node reads these for the inputs it holds no value of
+// itself. Kept per thread, a slot for each of the few classes in use.
+struct ClassInputs
+{
+    const OzmPropertyTable* mTable = nullptr;
+    uint64_t mChanges = 0;
+    int mIds[7] = {};
+    OzmNodeEvaluationInputs mValues;
+};
+
+const OzmNodeEvaluationInputs& FindClassInputs(const OzmPropertyTable* classTable, const OzmProperty* const (&inputs)[7])
+{
+    constexpr int kSlots = 2;
+    thread_local ClassInputs slots[kSlots];
+    thread_local int next = 0;
+    const uint64_t changes = classTable->GetChangeCount();
+    for (const ClassInputs& slot : slots)
+    {
+        bool same = slot.mTable == classTable && slot.mChanges == changes;
+        for (int i = 0; same && i < 7; ++i) same = slot.mIds[i] == inputs[i]->GetId();
+        if (same) return slot.mValues;
+    }
+    ClassInputs& slot = slots[next];
+    next = (next + 1) % kSlots;
+    slot.mTable = classTable;
+    slot.mChanges = changes;
+    for (int i = 0; i < 7; ++i)
+    {
+        slot.mIds[i] = inputs[i]->GetId();
+        ReadInput(slot.mValues, i, OzmProperty(const_cast<OzmPropertyTable*>(classTable), slot.mIds[i]));
+    }
+    return slot.mValues;
+}
+
 bool InputsHold(const OzmNodeEvaluationInputs& in)
 {
     // The node's own count first: when its class table goes, the node's
@@ -741,6 +843,11 @@ void OzmNode::PrefetchForEvaluation() const
         table->Prefetch();
 }
 
+bool OzmNode::EvaluationInputsHold() const
+{
+    return InputsHold(mPivotData.mInputs);
+}
+
 const OzmNodeEvaluationInputs* OzmNode::GetEvaluationInputs()
 {
     const OzmNodeEvaluationInputs& in = mPivotData.mInputs;
@@ -758,12 +865,26 @@ bool OzmNode::ReadEvaluationInputs()
     if (!classTable || classTable->GetParent()) return false;
     const OzmProperty* const inputs[7] = {&LclTranslation,    &LclRotation,    &LclScaling,   &InheritType,
                                           &TranslationActive, &RotationActive, &ScalingActive};
+    int lowest = INT32_MAX, highest = -1;
     for (int i = 0; i < 7; ++i)
     {
-        if (inputs[i]->GetTable() != table) return false;
-        in.mIds[i] = inputs[i]->GetId();
-        ReadInput(in, i, *inputs[i]);
+        if (inputs[i]->GetTable() != table || inputs[i]->GetId() < 0) return false;
+        lowest = std::min(lowest, inputs[i]->GetId());
+        highest = std::max(highest, inputs[i]->GetId());
     }
+    // The class's values, then the node's own where it holds any.
+    const OzmNodeEvaluationInputs& fromClass = FindClassInputs(classTable, inputs);
+    std::copy(std::begin(fromClass.mTranslation), std::end(fromClass.mTranslation), std::begin(in.mTranslation));
+    std::copy(std::begin(fromClass.mRotation), std::end(fromClass.mRotation), std::begin(in.mRotation));
+    std::copy(std::begin(fromClass.mScaling), std::end(fromClass.mScaling), std::begin(in.mScaling));
+    in.mInheritType = fromClass.mInheritType;
+    in.mTranslationActive = fromClass.mTranslationActive;
+    in.mRotationActive = fromClass.mRotationActive;
+    in.mScalingActive = fromClass.mScalingActive;
+    for (int i = 0; i < 7; ++i) in.mIds[i] = inputs[i]->GetId();
+    for (int id = table->GetNextOwnId(lowest - 1); id != -1 && id <= highest; id = table->GetNextOwnId(id))
+        for (int i = 0; i < 7; ++i)
+            if (in.mIds[i] == id) ReadInput(in, i, *inputs[i]);
     in.mTable = table;
     in.mClassTable = classTable;
     in.mTableChanges = table->GetChangeCount();
@@ -890,18 +1011,33 @@ bool OzmNode::OnConnectionEvent(const OzmConnectionEvent& event)
     // A new or lost parent, child or target changes what evaluation reads.
     // The parent and the scene are destinations of the root property: only
     // a connection from it can change them.
-    const bool after =
-        event.GetType() == OzmConnectionEvent::eAfterConnect || event.GetType() == OzmConnectionEvent::eAfterDisconnect;
+    const OzmConnectionEvent::EType type = event.GetType();
     const bool fromRoot = event.GetSrc() && *event.GetSrc() == RootProperty;
-    if (after)
+    if (type == OzmConnectionEvent::eAfterConnect || type == OzmConnectionEvent::eAfterDisconnect)
     {
-        if (fromRoot) mPivotData.mLinksKnown = false;
+        if (fromRoot && type == OzmConnectionEvent::eAfterDisconnect) mPivotData.mLinksKnown = false;
         mPivotData.Touch();
     }
     const bool answer = OzmObject::OnConnectionEvent(event);
-    // A new destination is looked up while the connections are at hand
-    // rather than by the next evaluation (the object's own answer above may
-    // have connected it to a document as well).
-    if (event.GetType() == OzmConnectionEvent::eAfterConnect && fromRoot) RefreshLinks();
+    if (type == OzmConnectionEvent::eAfterConnect && fromRoot) NoteNewDestination(event.GetDst());
     return answer;
+}
+
+void OzmNode::NoteNewDestination(const OzmProperty* destination)
+{
+    // Looked up while the connections are at hand rather than by the next
+    // evaluation. A destination joins the end of the list: it becomes the
+    // parent only when there was no node before it, the scene only when
+    // there was no scene before it (the first document may be another
+    // kind; that is looked up again).
+    if (!mPivotData.mLinksKnown)
+    {
+        RefreshLinks();
+        return;
+    }
+    OzmObject* owner = destination && destination->IsRoot() ? destination->GetOzmObject() : nullptr;
+    if (!owner) return;
+    if (!mPivotData.mParent && owner->InstanceIs(OzmNode::ClassId)) mPivotData.mParent = GetParent();
+    if (!mPivotData.mScene && OzmDocument::ClassId.IsValid() && owner->InstanceIs(OzmDocument::ClassId))
+        mPivotData.mScene = SceneOf(*this);
 }
