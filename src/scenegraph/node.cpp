@@ -360,6 +360,7 @@ void OzmNode::TearDown(bool recursive)
     mCharacterLinks.Clear();
     ClearChildNames();
     OzmObject::TearDown(recursive);
+    NoteNodeGone();
 }
 
 const char* OzmNode::GetTypeName() const

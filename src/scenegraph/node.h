@@ -489,6 +489,9 @@ private:
     // told before the write and after it.
     void NoteInputWriteBegins();
     void NoteInputWrite(const OzmProperty& property);
+    // Told after a node's teardown, which may have removed its class root
+    // table: what was known of class root tables is looked up again.
+    static void NoteNodeGone();
     // Both sets' vectors and interpolation through the setters (not the
     // states, rotation orders or rotation-space flags).
     void CopyPivotSetsFrom(const OzmNode& other);

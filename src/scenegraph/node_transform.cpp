@@ -4,6 +4,7 @@
 #include "scenegraph/node_transform.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <iterator>
 #include <limits>
@@ -497,6 +498,11 @@ bool SameMirrored(int index, const MirroredValue& a, const MirroredValue& b)
     return MirroredType(index) == eOzmDouble3 ? a.mVector == b.mVector : a.mNumber == b.mNumber;
 }
 
+// Grows whenever a node goes, which is when a class root table may go: a
+// later table at the same address, with the same change count, is not
+// taken for the one known before.
+std::atomic<uint64_t> sNodesGone{0};
+
 // The values the class root of a node's properties holds for the mirrored
 // properties, for as long as that table does not change: a node reads
 // these for the properties it holds no value of itself. Kept per thread
@@ -507,6 +513,7 @@ struct ClassMirror
 {
     const OzmPropertyTable* mTable = nullptr;
     uint64_t mChanges = 0;
+    uint64_t mNodesGone = 0;
     int mIds[kMirrored] = {};
     int mLowest = 0;
     int8_t mIndexById[kIdSpan] = {};  // id - mLowest -> index, or -1
@@ -520,14 +527,16 @@ const ClassMirror& FindClassMirror(const OzmPropertyTable* classTable, const int
     thread_local ClassMirror slots[kSlots];
     thread_local int next = 0;
     const uint64_t changes = classTable->GetChangeCount();
+    const uint64_t gone = sNodesGone.load(std::memory_order_relaxed);
     for (const ClassMirror& slot : slots)
-        if (slot.mTable == classTable && slot.mChanges == changes &&
+        if (slot.mTable == classTable && slot.mChanges == changes && slot.mNodesGone == gone &&
             std::equal(std::begin(ids), std::end(ids), std::begin(slot.mIds)))
             return slot;
     ClassMirror& slot = slots[next];
     next = (next + 1) % kSlots;
     slot.mTable = classTable;
     slot.mChanges = changes;
+    slot.mNodesGone = gone;
     slot.mLowest = lowest;
     slot.mReadable = 0;
     std::fill(std::begin(slot.mIndexById), std::end(slot.mIndexById), int8_t(-1));
@@ -793,6 +802,7 @@ struct ClassInputs
 {
     const OzmPropertyTable* mTable = nullptr;
     uint64_t mChanges = 0;
+    uint64_t mNodesGone = 0;
     int mIds[7] = {};
     OzmNodeEvaluationInputs mValues;
 };
@@ -803,9 +813,10 @@ const OzmNodeEvaluationInputs& FindClassInputs(const OzmPropertyTable* classTabl
     thread_local ClassInputs slots[kSlots];
     thread_local int next = 0;
     const uint64_t changes = classTable->GetChangeCount();
+    const uint64_t gone = sNodesGone.load(std::memory_order_relaxed);
     for (const ClassInputs& slot : slots)
     {
-        bool same = slot.mTable == classTable && slot.mChanges == changes;
+        bool same = slot.mTable == classTable && slot.mChanges == changes && slot.mNodesGone == gone;
         for (int i = 0; same && i < 7; ++i) same = slot.mIds[i] == inputs[i]->GetId();
         if (same) return slot.mValues;
     }
@@ -813,6 +824,7 @@ const OzmNodeEvaluationInputs& FindClassInputs(const OzmPropertyTable* classTabl
     next = (next + 1) % kSlots;
     slot.mTable = classTable;
     slot.mChanges = changes;
+    slot.mNodesGone = gone;
     for (int i = 0; i < 7; ++i)
     {
         slot.mIds[i] = inputs[i]->GetId();
@@ -829,6 +841,11 @@ bool InputsHold(const OzmNodeEvaluationInputs& in)
            in.mClassTable->GetChangeCount() == in.mClassChanges;
 }
 }  // namespace
+
+void OzmNode::NoteNodeGone()
+{
+    sNodesGone.fetch_add(1, std::memory_order_relaxed);
+}
 
 void OzmNode::PrefetchForEvaluation() const
 {

@@ -164,6 +164,24 @@ TEST_F(NodeInputsTest, AReferenceCloneFollowsTheNodeItRefersTo)
     ExpectFreshAnswers(clone);
 }
 
+TEST(NodeInputs, AClassRootMadeAgainIsNotTakenForTheOneBefore)
+{
+    // The same steps twice, each on a class root table made for the first
+    // node and removed with the last, which may sit where the one before
+    // did with the same change count.
+    OzmManager* manager = OzmManager::Create();
+    for (const double scaling : {1.0, 2.0})
+    {
+        SCOPED_TRACE(scaling);
+        OzmNode* node = OzmNode::Create(manager, "node");
+        OzmProperty classScaling = node->GetClassRootProperty().Find("Lcl Scaling");
+        SetTriple(classScaling, scaling, scaling, scaling);
+        EXPECT_EQ(node->EvaluateLocalScaling(), OzmVector4(scaling, scaling, scaling));
+        node->Destroy();
+    }
+    manager->Destroy();
+}
+
 TEST_F(NodeInputsTest, ANodeOfADerivedClassIsAskedForEveryValueItsEvaluationReads)
 {
     AskingNode* node = AskingNode::Make(mManager, "asking");

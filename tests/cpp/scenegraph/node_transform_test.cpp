@@ -670,6 +670,28 @@ TEST(NodePivotSync, WritesTheValuesThatDifferFromThePivotDataAndNothingElse)
     }
 }
 
+TEST(NodePivotSync, AClassRootMadeAgainIsNotTakenForTheOneBefore)
+{
+    // Twice the same steps, each time on a class root table made for the
+    // first node and removed with the last: the second table may well sit
+    // where the first did, with the same change count, but a default of
+    // its own.
+    OzmManager* manager = OzmManager::Create();
+    for (const double minimum : {0.0, 5.0})
+    {
+        SCOPED_TRACE(minimum);
+        OzmNode* node = OzmNode::Create(manager, "node");
+        OzmProperty classMinimum = node->GetClassRootProperty().Find("ScalingMin");
+        SetTriple(classMinimum, minimum, minimum, minimum);
+        Written written;
+        node->SyncPropertiesFromPivotData(Written::Hook, &written);
+        EXPECT_EQ(OzmVector4(node->ScalingMin.Get()), OzmVector4(0, 0, 0));
+        EXPECT_EQ(written.mNames.size(), minimum == 0.0 ? 1u : 2u);
+        node->Destroy();
+    }
+    manager->Destroy();
+}
+
 TEST(NodePivotSync, AValueAHandlerChangesDuringTheSyncIsReadAgain)
 {
     OzmManager* manager = OzmManager::Create();
