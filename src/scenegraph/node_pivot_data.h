@@ -89,8 +89,6 @@ struct OzmNodeEvaluationInputs
     bool mScalingActive = false;
     // Whether they held when the write now under way began.
     bool mHeldBeforeWrite = false;
-    // The ids of the seven properties, in the order above.
-    int mIds[7] = {-1, -1, -1, -1, -1, -1, -1};
 };
 
 class OzmNodePivotData
@@ -153,8 +151,8 @@ public:
     OzmNodeEvaluationRecord* mEvalRecord = nullptr;
 
     // The node's scene and parent as evaluation last found them; valid
-    // while mLinksKnown, which a connection from the node's root property
-    // clears (the node finds them again at once after a new connection).
+    // while mLinksKnown, which a disconnection from the node's root
+    // property clears (a new connection there updates them at once).
     // A query through the node reads the scene right after the key.
     OzmScene* mScene = nullptr;
     bool mLinksKnown = false;

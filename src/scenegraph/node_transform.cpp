@@ -898,10 +898,9 @@ bool OzmNode::ReadEvaluationInputs()
     in.mTranslationActive = fromClass.mTranslationActive;
     in.mRotationActive = fromClass.mRotationActive;
     in.mScalingActive = fromClass.mScalingActive;
-    for (int i = 0; i < 7; ++i) in.mIds[i] = inputs[i]->GetId();
     for (int id = table->GetNextOwnId(lowest - 1); id != -1 && id <= highest; id = table->GetNextOwnId(id))
         for (int i = 0; i < 7; ++i)
-            if (in.mIds[i] == id) ReadInput(in, i, *inputs[i]);
+            if (inputs[i]->GetId() == id) ReadInput(in, i, *inputs[i]);
     in.mTable = table;
     in.mClassTable = classTable;
     in.mTableChanges = table->GetChangeCount();
@@ -927,8 +926,10 @@ void OzmNode::NoteInputWrite(const OzmProperty& property)
         ReadEvaluationInputs();
         return;
     }
+    const OzmProperty* const inputs[7] = {&LclTranslation,    &LclRotation,    &LclScaling,   &InheritType,
+                                          &TranslationActive, &RotationActive, &ScalingActive};
     for (int i = 0; i < 7; ++i)
-        if (in.mIds[i] == property.GetId()) ReadInput(in, i, property);
+        if (inputs[i]->GetId() == property.GetId()) ReadInput(in, i, property);
     in.mTableChanges = in.mTable->GetChangeCount();
     in.mClassChanges = in.mClassTable->GetChangeCount();
 }

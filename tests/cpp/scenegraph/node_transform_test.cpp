@@ -628,6 +628,13 @@ const SyncCase kSyncCases[] = {
          node->SetRotationOrder(OzmNode::eSourcePivot, eEulerZYX);
          node->SetQuaternionInterpolation(OzmNode::eSourcePivot, EOzmQuatInterpMode(2));
      }, {"RotationOrder", "ScalingMax"}},
+    {"copied from a node with a pivot", Plain,
+     [](OzmNode* node) {
+         OzmNode* other = OzmNode::Create(node->GetManager(), "other");
+         SourcePivot(other);
+         node->CopyFrom(*other);
+     }, {"RotationPivot", "ScalingMax"}},
+    {"limits reset", Plain, [](OzmNode* node) { node->ResetLimitsRecursive(); }, {}},
     {"derived class", AskingNode::Make, SourcePivot, {"RotationPivot", "ScalingMax"}},
     {"event handler listening", Plain,
      [](OzmNode* node) {
@@ -656,7 +663,7 @@ TEST(NodePivotSync, WritesTheValuesThatDifferFromThePivotDataAndNothingElse)
         EXPECT_EQ(written.mNames, c.written);
         const OzmVector4 pivot = node->GetRotationPivot(OzmNode::eSourcePivot);
         EXPECT_EQ(OzmVector4(node->RotationPivot.Get()), OzmVector4(pivot[0], pivot[1], pivot[2]));
-        EXPECT_EQ(OzmVector4(node->ScalingMax.Get()), OzmVector4(0, 0, 0));
+        EXPECT_EQ(OzmVector4(node->ScalingMax.Get()), OzmVector4(static_cast<const OzmNode*>(node)->GetTransform().GetScalingLimits().GetMax()));
         // In step now: a second sync writes nothing.
         Written again;
         node->SyncPropertiesFromPivotData(Written::Hook, &again);
