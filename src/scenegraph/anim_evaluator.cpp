@@ -31,6 +31,29 @@ OzmArray<DefaultEntry>& DefaultEvaluators()
     return entries;
 }
 
+// The node whose packed values the evaluation under way reads before it
+// checks them (OzmAnimEvaluator::Evaluate); any other node's are checked
+// first.
+thread_local const OzmNode* tUncheckedInputs = nullptr;
+
+const OzmNodeEvaluationInputs* InputsOf(OzmNode* node)
+{
+    return node == tUncheckedInputs ? node->PeekEvaluationInputs() : node->GetEvaluationInputs();
+}
+
+// Names the node for the scope, then the one named before.
+class UncheckedInputsScope
+{
+public:
+    explicit UncheckedInputsScope(const OzmNode* node) : mOuter(tUncheckedInputs) { tUncheckedInputs = node; }
+    ~UncheckedInputsScope() { tUncheckedInputs = mOuter; }
+    UncheckedInputsScope(const UncheckedInputsScope&) = delete;
+    UncheckedInputsScope& operator=(const UncheckedInputsScope&) = delete;
+
+private:
+    const OzmNode* mOuter;
+};
+
 // The property's value as OzmPropertyT<T>::Get gives it, without the read
 // notification when direct.
 template <class T>
@@ -249,10 +272,12 @@ OzmNodeEvaluationRecord& OzmAnimEvaluator::Evaluate(OzmNode* node, OzmTime time,
     // again.
     const bool packed = node->PeekEvaluationInputs() || node->GetEvaluationInputs();
     record.mReadsCurves = false;
-    EvaluateNodeTransform(record, node, time, set, applyTarget);
+    {
+        const UncheckedInputsScope unchecked(packed ? node : nullptr);
+        EvaluateNodeTransform(record, node, time, set, applyTarget);
+    }
     if (packed && !node->EvaluationInputsHold())
     {
-        node->GetEvaluationInputs();
         record.mReadsCurves = false;
         EvaluateNodeTransform(record, node, time, set, applyTarget);
     }
@@ -419,7 +444,7 @@ OzmTime OzmAnimEvaluator::ValidateTime(OzmTime time)
 
 void OzmAnimEvaluator::ReadStaticTRS(OzmNode* node, OzmVector4& t, OzmVector4& r, OzmVector4& s)
 {
-    if (const OzmNodeEvaluationInputs* in = node->PeekEvaluationInputs())
+    if (const OzmNodeEvaluationInputs* in = InputsOf(node))
     {
         t = OzmVector4(in->mTranslation[0], in->mTranslation[1], in->mTranslation[2], 1.0);
         r = OzmVector4(in->mRotation[0], in->mRotation[1], in->mRotation[2], 1.0);
@@ -459,7 +484,7 @@ void OzmAnimEvaluator::ComposeNodeTransform(OzmNodeEvaluationRecord& record, Ozm
     // known ones composes as eInheritRrSs rather than leaving matrices
     // unwritten.
     const OzmNode* constNode = node;
-    const OzmNodeEvaluationInputs* in = node->PeekEvaluationInputs();
+    const OzmNodeEvaluationInputs* in = InputsOf(node);
     const bool direct = in || node->ReadsPropertiesDirectly();
     int inherit = in ? in->mInheritType : int(ReadValue(node->InheritType, direct));
     if (inherit < OzmTransform::eInheritRrSs || inherit > OzmTransform::eInheritRrs)
