@@ -138,10 +138,11 @@ void Run(int kChains)
     const long long recordBytes = gLiveBytes - beforeEvaluation;
     // The floor under a first evaluation: the records' memory is new to the
     // process, and writing as many fresh bytes costs this much alone.
+    const size_t freshBytes = size_t(kNodes) * sizeof(OzmNodeEvaluationRecord);
     const double freshSeconds = Seconds([&] {
-        char* fresh = static_cast<char*>(std::malloc(size_t(recordBytes)));
-        std::memset(fresh, 1, size_t(recordBytes));
-        gSink += fresh[recordBytes / 2];
+        char* fresh = static_cast<char*>(std::malloc(freshBytes));
+        std::memset(fresh, 1, freshBytes);
+        gSink += fresh[freshBytes / 2];
         std::free(fresh);
     });
     // Same check as above: the two agree on a deep node.
@@ -190,7 +191,7 @@ void Run(int kChains)
     std::printf("%-44s %10.1f ns/node\n", "bare Imath composition", bareSeconds * perNode);
     std::printf("%-44s %10.1f ns/node  %.2fx bare\n", "first evaluation (records made)", firstSeconds * perNode,
                 firstSeconds / bareSeconds);
-    std::printf("%-44s %10.1f ns/node  %.2fx bare\n", "writing as much fresh memory as the records", freshSeconds * perNode,
+    std::printf("%-44s %10.1f ns/node  %.2fx bare\n", "writing fresh memory the size of the records", freshSeconds * perNode,
                 freshSeconds / bareSeconds);
     std::printf("%-44s %10.1f ns/node  %.2fx bare\n", "evaluation after a time change", timeChangeSeconds * perNode,
                 timeChangeSeconds / bareSeconds);
