@@ -191,8 +191,8 @@ void Run(int kChains)
     std::printf("%-44s %10.1f ns/node\n", "bare Imath composition", bareSeconds * perNode);
     std::printf("%-44s %10.1f ns/node  %.2fx bare\n", "first evaluation (records made)", firstSeconds * perNode,
                 firstSeconds / bareSeconds);
-    std::printf("%-44s %10.1f ns/node  %.2fx bare\n", "writing fresh memory the size of the records", freshSeconds * perNode,
-                freshSeconds / bareSeconds);
+    std::printf("%-44s %10.1f ns/node  %.2fx bare\n", "writing fresh memory the size of the records",
+                freshSeconds * perNode, freshSeconds / bareSeconds);
     std::printf("%-44s %10.1f ns/node  %.2fx bare\n", "evaluation after a time change", timeChangeSeconds * perNode,
                 timeChangeSeconds / bareSeconds);
     std::printf("%-44s %10.1f ns/node\n", "reading stored matrices from an array", storedSeconds * perNode);

@@ -555,16 +555,19 @@ const ClassMirror& FindClassMirror(const OzmPropertyTable* classTable, const int
 struct MirroredProperties
 {
     explicit MirroredProperties(OzmNode& n)
-        : mAt{&n.RotationOffset,    &n.RotationPivot,   &n.PreRotation,      &n.PostRotation,
-              &n.ScalingOffset,     &n.ScalingPivot,    &n.GeometricTranslation, &n.GeometricRotation,
-              &n.GeometricScaling,  &n.RotationOrder,   &n.RotationSpaceForLimitOnly, &n.QuaternionInterpolate,
-              &n.TranslationActive, &n.TranslationMinX, &n.TranslationMinY,  &n.TranslationMinZ,
-              &n.TranslationMin,    &n.TranslationMaxX, &n.TranslationMaxY,  &n.TranslationMaxZ,
-              &n.TranslationMax,    &n.RotationActive,  &n.RotationMinX,     &n.RotationMinY,
-              &n.RotationMinZ,      &n.RotationMin,     &n.RotationMaxX,     &n.RotationMaxY,
-              &n.RotationMaxZ,      &n.RotationMax,     &n.ScalingActive,    &n.ScalingMinX,
-              &n.ScalingMinY,       &n.ScalingMinZ,     &n.ScalingMin,       &n.ScalingMaxX,
-              &n.ScalingMaxY,       &n.ScalingMaxZ,     &n.ScalingMax}
+        : mAt{&n.RotationOffset,            &n.RotationPivot,             &n.PreRotation,
+              &n.PostRotation,              &n.ScalingOffset,             &n.ScalingPivot,
+              &n.GeometricTranslation,      &n.GeometricRotation,         &n.GeometricScaling,
+              &n.RotationOrder,             &n.RotationSpaceForLimitOnly, &n.QuaternionInterpolate,
+              &n.TranslationActive,         &n.TranslationMinX,           &n.TranslationMinY,
+              &n.TranslationMinZ,           &n.TranslationMin,            &n.TranslationMaxX,
+              &n.TranslationMaxY,           &n.TranslationMaxZ,           &n.TranslationMax,
+              &n.RotationActive,            &n.RotationMinX,              &n.RotationMinY,
+              &n.RotationMinZ,              &n.RotationMin,               &n.RotationMaxX,
+              &n.RotationMaxY,              &n.RotationMaxZ,              &n.RotationMax,
+              &n.ScalingActive,             &n.ScalingMinX,               &n.ScalingMinY,
+              &n.ScalingMinZ,               &n.ScalingMin,                &n.ScalingMaxX,
+              &n.ScalingMaxY,               &n.ScalingMaxZ,               &n.ScalingMax}
     {}
     OzmProperty* mAt[kMirrored];
 };
@@ -638,7 +641,9 @@ void OzmNode::SyncPivotDataFromProperties()
     const bool gathered = direct && GatherMirrored(mirrored, held, readable);
     for (int i = 0; gathered && i < kMirrored; ++i)
         if (!(readable >> i & 1)) held[i] = MirroredValue();
-    auto vector = [&](int i) { return gathered ? held[i].mVector : Value(OzmPropertyDouble3(*mirrored.mAt[i]), direct); };
+    auto vector = [&](int i) {
+        return gathered ? held[i].mVector : Value(OzmPropertyDouble3(*mirrored.mAt[i]), direct);
+    };
     const OzmVector4 zero(0.0, 0.0, 0.0, 1.0);
     const OzmVector4 rotationOffset = Point(vector(0));
     const OzmVector4 rotationPivot = Point(vector(1));
@@ -688,8 +693,7 @@ void OzmNode::SyncPivotDataFromProperties()
                             : Value(OzmPropertyBool1(*p[slot]), direct);
         };
         auto range = [&](int slot) {
-            return gathered ? held[kLimitBase + 9 * limit + slot].mVector
-                            : Value(OzmPropertyDouble3(*p[slot]), direct);
+            return gathered ? held[kLimitBase + 9 * limit + slot].mVector : Value(OzmPropertyDouble3(*p[slot]), direct);
         };
         OzmLimits wanted;
         wanted.SetActive(on(0));
@@ -738,8 +742,7 @@ void OzmNode::SyncPropertiesFromPivotData(PivotPropertyWriteHook beforeWrite, vo
         if (!skip && step(property, value, type) && !quiet) known = 0;
     };
 
-    for (int i = 0; i < kVectors; ++i)
-        sync(*mirrored.mAt[i], Triple(source.Get(kVectorOrder[i])), eOzmDouble3);
+    for (int i = 0; i < kVectors; ++i) sync(*mirrored.mAt[i], Triple(source.Get(kVectorOrder[i])), eOzmDouble3);
     sync(RotationOrder, EOzmRotationOrder(source.mRotationOrder), eOzmEnum);
     sync(RotationSpaceForLimitOnly, OzmBool(source.mRotationSpaceForLimitOnly), eOzmBool);
     sync(QuaternionInterpolate, EOzmQuatInterpMode(source.mQuaternionInterpolation), eOzmEnum);
@@ -807,7 +810,8 @@ struct ClassInputs
     OzmNodeEvaluationInputs mValues;
 };
 
-const OzmNodeEvaluationInputs& FindClassInputs(const OzmPropertyTable* classTable, const OzmProperty* const (&inputs)[7])
+const OzmNodeEvaluationInputs& FindClassInputs(const OzmPropertyTable* classTable,
+                                               const OzmProperty* const (&inputs)[7])
 {
     constexpr int kSlots = 2;
     thread_local ClassInputs slots[kSlots];

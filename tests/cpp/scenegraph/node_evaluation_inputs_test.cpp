@@ -81,8 +81,8 @@ struct NodeInputsTest : SceneFixture
         truth->CopyFrom(*node);
         const OzmAMatrix global = node->EvaluateGlobalTransform(kStatic, OzmNode::eSourcePivot, false, true);
         EXPECT_EQ(global.Compare(truth->EvaluateGlobalTransform(kStatic, OzmNode::eSourcePivot, false, true), 0.0), 0);
-        for (auto evaluate : {&OzmNode::EvaluateLocalTranslation, &OzmNode::EvaluateLocalRotation,
-                              &OzmNode::EvaluateLocalScaling})
+        for (auto evaluate :
+             {&OzmNode::EvaluateLocalTranslation, &OzmNode::EvaluateLocalRotation, &OzmNode::EvaluateLocalScaling})
             EXPECT_EQ((node->*evaluate)(kStatic, OzmNode::eSourcePivot, false, true),
                       (truth->*evaluate)(kStatic, OzmNode::eSourcePivot, false, true));
         // A new time reads the node again too.
@@ -230,9 +230,10 @@ TEST_F(NodeInputsTest, ParentAndSceneFollowEveryConnectionStep)
         EXPECT_EQ(node->GetEvaluationScene(), scene);
         const OzmNode* parent = node->GetParent();
         const OzmAMatrix expected =
-            parent ? const_cast<OzmNode*>(parent)->EvaluateGlobalTransform(kStatic, OzmNode::eSourcePivot, false, true) *
-                         node->EvaluateLocalTransform(kStatic, OzmNode::eSourcePivot, false, true)
-                   : node->EvaluateLocalTransform(kStatic, OzmNode::eSourcePivot, false, true);
+            parent
+                ? const_cast<OzmNode*>(parent)->EvaluateGlobalTransform(kStatic, OzmNode::eSourcePivot, false, true) *
+                      node->EvaluateLocalTransform(kStatic, OzmNode::eSourcePivot, false, true)
+                : node->EvaluateLocalTransform(kStatic, OzmNode::eSourcePivot, false, true);
         EXPECT_EQ(node->EvaluateGlobalTransform().Compare(expected, 1e-12), 0);
     }
 }

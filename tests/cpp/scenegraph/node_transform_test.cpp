@@ -663,7 +663,8 @@ TEST(NodePivotSync, WritesTheValuesThatDifferFromThePivotDataAndNothingElse)
         EXPECT_EQ(written.mNames, c.written);
         const OzmVector4 pivot = node->GetRotationPivot(OzmNode::eSourcePivot);
         EXPECT_EQ(OzmVector4(node->RotationPivot.Get()), OzmVector4(pivot[0], pivot[1], pivot[2]));
-        EXPECT_EQ(OzmVector4(node->ScalingMax.Get()), OzmVector4(static_cast<const OzmNode*>(node)->GetTransform().GetScalingLimits().GetMax()));
+        EXPECT_EQ(OzmVector4(node->ScalingMax.Get()),
+                  OzmVector4(static_cast<const OzmNode*>(node)->GetTransform().GetScalingLimits().GetMax()));
         // In step now: a second sync writes nothing.
         Written again;
         node->SyncPropertiesFromPivotData(Written::Hook, &again);
