@@ -4,7 +4,9 @@
 // product) and with rotation and scaling pivots) through the evaluator: the
 // first evaluation (records made), an evaluation after a time change
 // (records reused) and a cached one, beside a bare loop composing the same
-// matrices with Imath and a loop reading stored matrices. Run by hand.
+// matrices with Imath and a loop reading stored matrices, and the cost of
+// writing as much fresh memory as the first evaluation's records take.
+// Run by hand.
 #include <malloc.h>
 
 #include <Imath/ImathEuler.h>
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "base/alloc.h"
@@ -133,6 +136,15 @@ void Run(int kChains)
         for (OzmNode* node : nodes) gSink += node->EvaluateGlobalTransform()[3][0];
     });
     const long long recordBytes = gLiveBytes - beforeEvaluation;
+    // The floor under a first evaluation: the records' memory is new to the
+    // process, and writing as many fresh bytes costs this much alone.
+    const size_t freshBytes = size_t(kNodes) * sizeof(OzmNodeEvaluationRecord);
+    const double freshSeconds = Seconds([&] {
+        char* fresh = static_cast<char*>(std::malloc(freshBytes));
+        std::memset(fresh, 1, freshBytes);
+        gSink += fresh[freshBytes / 2];
+        std::free(fresh);
+    });
     // Same check as above: the two agree on a deep node.
     const OzmAMatrix& deep = nodes[kDepth - 1]->EvaluateGlobalTransform();
     const Imath::M44d& deepBare = bare[kDepth - 1];
@@ -179,6 +191,8 @@ void Run(int kChains)
     std::printf("%-44s %10.1f ns/node\n", "bare Imath composition", bareSeconds * perNode);
     std::printf("%-44s %10.1f ns/node  %.2fx bare\n", "first evaluation (records made)", firstSeconds * perNode,
                 firstSeconds / bareSeconds);
+    std::printf("%-44s %10.1f ns/node  %.2fx bare\n", "writing fresh memory the size of the records",
+                freshSeconds * perNode, freshSeconds / bareSeconds);
     std::printf("%-44s %10.1f ns/node  %.2fx bare\n", "evaluation after a time change", timeChangeSeconds * perNode,
                 timeChangeSeconds / bareSeconds);
     std::printf("%-44s %10.1f ns/node\n", "reading stored matrices from an array", storedSeconds * perNode);

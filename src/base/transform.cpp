@@ -89,22 +89,25 @@ void OzmTransform::LT2DoF(OzmVector4& t, const OzmVector4& lt, const OzmAMatrix&
 void OzmTransform::LSM2GSM(OzmAMatrix& gsm, const OzmAMatrix& pgsm, const OzmAMatrix& lsm, const OzmAMatrix& lrm,
                            const OzmVector4& pls) const
 {
-    const OzmAMatrix parent = WithoutTranslation(pgsm);
-    const OzmAMatrix scaling = WithoutTranslation(lsm);
-    const OzmAMatrix rotation = WithoutTranslation(lrm);
+    // Each inherit type copies only the matrices it uses.
     switch (mInheritType)
     {
     case eInheritRrSs:
-        gsm = parent * scaling;
+        gsm = WithoutTranslation(pgsm) * WithoutTranslation(lsm);
         break;
     case eInheritRSrs:
-        gsm = rotation.Inverse() * parent * rotation * scaling;
+    {
+        const OzmAMatrix rotation = WithoutTranslation(lrm);
+        gsm = rotation.Inverse() * WithoutTranslation(pgsm) * rotation * WithoutTranslation(lsm);
         break;
+    }
     case eInheritRrs:
     {
+        const OzmAMatrix rotation = WithoutTranslation(lrm);
         OzmAMatrix parentScaling;
         parentScaling.SetS(pls);
-        gsm = rotation.Inverse() * parent * parentScaling.Inverse() * rotation * scaling;
+        gsm = rotation.Inverse() * WithoutTranslation(pgsm) * parentScaling.Inverse() * rotation *
+              WithoutTranslation(lsm);
         break;
     }
     default:

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <optional>
-#include <typeinfo>
 
 #include "base/ozm_array.h"
 #include "base/transform.h"
@@ -32,14 +31,28 @@ OzmArray<DefaultEntry>& DefaultEvaluators()
     return entries;
 }
 
-// A node of exactly this class answers every read notification of its
-// properties with yes and does nothing else (OzmNode::OnPropertyEvent), so
-// evaluation reads its values straight from the property table. Any other
-// class is asked as a read through the property asks it.
-bool ReadsWithoutNotification(const OzmNode* node)
+// The node whose packed values the evaluation under way reads before it
+// checks them (OzmAnimEvaluator::Evaluate); any other node's are checked
+// first.
+thread_local const OzmNode* tUncheckedInputs = nullptr;
+
+const OzmNodeEvaluationInputs* InputsOf(OzmNode* node)
 {
-    return typeid(*node) == typeid(OzmNode);
+    return node == tUncheckedInputs ? node->PeekEvaluationInputs() : node->GetEvaluationInputs();
 }
+
+// Names the node for the scope, then the one named before.
+class UncheckedInputsScope
+{
+public:
+    explicit UncheckedInputsScope(const OzmNode* node) : mOuter(tUncheckedInputs) { tUncheckedInputs = node; }
+    ~UncheckedInputsScope() { tUncheckedInputs = mOuter; }
+    UncheckedInputsScope(const UncheckedInputsScope&) = delete;
+    UncheckedInputsScope& operator=(const UncheckedInputsScope&) = delete;
+
+private:
+    const OzmNode* mOuter;
+};
 
 // The property's value as OzmPropertyT<T>::Get gives it, without the read
 // notification when direct.
@@ -248,14 +261,26 @@ void OzmAnimEvaluator::Confirm(OzmNodeEvaluationRecord& record, OzmNode* node, u
 OzmNodeEvaluationRecord& OzmAnimEvaluator::Evaluate(OzmNode* node, OzmTime time, OzmNode::EPivotSet set,
                                                     bool applyTarget, bool force)
 {
-    // An evaluation reads the node's properties: their table is fetched
-    // while the record is found.
-    if (const OzmPropertyTable* table = node->RootProperty.GetTable()) table->Prefetch();
+    // Fetched while the record is found.
+    node->PrefetchForEvaluation();
     SelectTime(time);
     OzmNodeEvaluationRecord& record = *mState->GetNodeRecord(node);
     if (!force && IsCurrent(record, node, time, set, applyTarget)) return record;
+    // The packed values are read unchecked (ReadStaticTRS,
+    // ComposeNodeTransform) and checked once the evaluation is done; when
+    // they no longer held, they are read again and the node evaluated
+    // again.
+    const bool packed = node->PeekEvaluationInputs() || node->GetEvaluationInputs();
     record.mReadsCurves = false;
-    EvaluateNodeTransform(record, node, time, set, applyTarget);
+    {
+        const UncheckedInputsScope unchecked(packed ? node : nullptr);
+        EvaluateNodeTransform(record, node, time, set, applyTarget);
+    }
+    if (packed && !node->EvaluationInputsHold())
+    {
+        record.mReadsCurves = false;
+        EvaluateNodeTransform(record, node, time, set, applyTarget);
+    }
     // Taken after the evaluation, which may itself have touched this node
     // or its ancestors (the inherit type it copies into their records) or
     // made the engine curves of a curve node.
@@ -419,8 +444,15 @@ OzmTime OzmAnimEvaluator::ValidateTime(OzmTime time)
 
 void OzmAnimEvaluator::ReadStaticTRS(OzmNode* node, OzmVector4& t, OzmVector4& r, OzmVector4& s)
 {
+    if (const OzmNodeEvaluationInputs* in = InputsOf(node))
+    {
+        t = OzmVector4(in->mTranslation[0], in->mTranslation[1], in->mTranslation[2], 1.0);
+        r = OzmVector4(in->mRotation[0], in->mRotation[1], in->mRotation[2], 1.0);
+        s = OzmVector4(in->mScaling[0], in->mScaling[1], in->mScaling[2], 1.0);
+        return;
+    }
     const OzmPropertyDouble3* const properties[] = {&node->LclTranslation, &node->LclRotation, &node->LclScaling};
-    if (!ReadsWithoutNotification(node))
+    if (!node->ReadsPropertiesDirectly())
     {
         // The three values are separate blocks: fetched together, not in turn.
         for (const OzmProperty* property : properties)
@@ -452,8 +484,9 @@ void OzmAnimEvaluator::ComposeNodeTransform(OzmNodeEvaluationRecord& record, Ozm
     // known ones composes as eInheritRrSs rather than leaving matrices
     // unwritten.
     const OzmNode* constNode = node;
-    const bool direct = ReadsWithoutNotification(node);
-    int inherit = int(ReadValue(node->InheritType, direct));
+    const OzmNodeEvaluationInputs* in = InputsOf(node);
+    const bool direct = in || node->ReadsPropertiesDirectly();
+    int inherit = in ? in->mInheritType : int(ReadValue(node->InheritType, direct));
     if (inherit < OzmTransform::eInheritRrSs || inherit > OzmTransform::eInheritRrs)
         inherit = OzmTransform::eInheritRrSs;
     if (constNode->GetTransform().GetInheritType() != inherit)
@@ -470,8 +503,9 @@ void OzmAnimEvaluator::ComposeNodeTransform(OzmNodeEvaluationRecord& record, Ozm
         xf = &*destination;
     }
 
-    if (ReadValue(node->TranslationActive, direct)) t = Clamp(xf->GetTranslationLimits(), t);
-    if (ReadValue(node->RotationActive, direct))
+    if (in ? in->mTranslationActive : ReadValue(node->TranslationActive, direct))
+        t = Clamp(xf->GetTranslationLimits(), t);
+    if (in ? in->mRotationActive : ReadValue(node->RotationActive, direct))
     {
         if (node->GetUseRotationSpaceForLimitOnly(OzmNode::eSourcePivot))
         {
@@ -487,7 +521,7 @@ void OzmAnimEvaluator::ComposeNodeTransform(OzmNodeEvaluationRecord& record, Ozm
             r = Clamp(xf->GetRotationLimits(), r);
         }
     }
-    if (ReadValue(node->ScalingActive, direct)) s = Clamp(xf->GetScalingLimits(), s);
+    if (in ? in->mScalingActive : ReadValue(node->ScalingActive, direct)) s = Clamp(xf->GetScalingLimits(), s);
 
     OzmAMatrix lrm;
     xf->DoF2LRM(lrm, r, false);

@@ -324,6 +324,9 @@ void OzmNode::InitializeFrom(const OzmObject* source)
     mLoadedFromFile = false;
     if (!source) SetVisibility(true);
     mShadingMode = eLightShading;
+    // Known from the start, so that each connection only adds to them.
+    mPivotData.mLinksKnown = false;
+    RefreshLinks();
 }
 
 OzmObject& OzmNode::CopyFrom(const OzmObject& source)
@@ -357,6 +360,7 @@ void OzmNode::TearDown(bool recursive)
     mCharacterLinks.Clear();
     ClearChildNames();
     OzmObject::TearDown(recursive);
+    NoteNodeGone();
 }
 
 const char* OzmNode::GetTypeName() const
@@ -375,8 +379,10 @@ OzmStringList OzmNode::GetTypeFlags() const
 
 bool OzmNode::OnPropertyEvent(EPropertyEvent kind, OzmProperty& property)
 {
+    if (kind == eBeforeSetValue) NoteInputWriteBegins();
     if (kind == eAfterSetValue)
     {
+        NoteInputWrite(property);
         // Every evaluator's cached results for this node and its subtree.
         mPivotData.Touch();
         OzmDocument* document = GetDocument();

@@ -6,6 +6,8 @@
 // transform as animatable properties together with the pivot, offset,
 // limit and inheritance properties that shape it.
 
+#include <typeinfo>
+
 #include "base/ozm_array.h"
 #include "base/time_span.h"
 #include "base/transform.h"
@@ -277,6 +279,16 @@ public:
     // Pivot data and limits from the properties (readers), and back.
     void SyncPivotDataFromProperties();
     void SyncPropertiesFromPivotData();
+    // Told of each property SyncPropertiesFromPivotData is about to write,
+    // with the value type it writes, before the write.
+    using PivotPropertyWriteHook = void (*)(void* context, const OzmProperty& property, EOzmType type);
+    void SyncPropertiesFromPivotData(PivotPropertyWriteHook beforeWrite, void* context);
+    // A read of this node's properties asks nothing of the node: a node of
+    // exactly this class answers every read notification with yes and does
+    // nothing else (OnPropertyEvent), so its values may be read straight
+    // from the property tables. A derived class is asked as a read through
+    // the property asks it.
+    bool ReadsPropertiesDirectly() const { return typeid(*this) == typeid(OzmNode); }
     // The set's pivot data into the transform record.
     void UpdateTransformFromPivotSet(EPivotSet set);
     // Limits off and at their defaults, on this node and its subtree.
@@ -296,6 +308,26 @@ public:
     }
     OzmNodePivotData& GetPivotData() { return mPivotData; }
     const OzmNodePivotData& GetPivotData() const { return mPivotData; }
+    // Starts bringing in what an evaluation reads of the node (its pivot
+    // data with the hint, links and packed inputs, the head of its
+    // transform record, and what the packed inputs are checked against in
+    // its property table, or else the table's first lines), so that those
+    // reads wait for memory together rather than one after the other.
+    void PrefetchForEvaluation() const;
+    // The property values evaluation reads, packed (OzmNodeEvaluationInputs),
+    // read again when the tables changed; null when they are read through
+    // the properties instead: for a node whose reads ask it
+    // (ReadsPropertiesDirectly) and for one whose table is not an instance
+    // of its class root (a reference clone).
+    const OzmNodeEvaluationInputs* GetEvaluationInputs();
+    // The packed values as last read, unchecked (null when none were):
+    // an evaluation reads them before it checks them with
+    // EvaluationInputsHold, so that the check's memory arrives meanwhile.
+    const OzmNodeEvaluationInputs* PeekEvaluationInputs() const
+    {
+        return mPivotData.mInputs.mTable ? &mPivotData.mInputs : nullptr;
+    }
+    bool EvaluationInputsHold() const;
 
     // The scene's evaluator when the node is in a scene, else the
     // manager's default one.
@@ -450,15 +482,31 @@ private:
     OzmNode* GetReferenceTarget(const OzmProperty& property) const;
     void ClearChildNames();
     void SetPivotVector(EPivotSet set, int which, const OzmVector4& v);
+    // The packed inputs read from the tables; false (and none kept) when
+    // the node does not keep them.
+    bool ReadEvaluationInputs();
+    // Keep the packed inputs up to date through a write of a property:
+    // told before the write and after it.
+    void NoteInputWriteBegins();
+    void NoteInputWrite(const OzmProperty& property);
+    // Told after a node's teardown, which may have removed its class root
+    // table: what was known of class root tables is looked up again.
+    static void NoteNodeGone();
     // Both sets' vectors and interpolation through the setters (not the
     // states, rotation orders or rotation-space flags).
     void CopyPivotSetsFrom(const OzmNode& other);
     void RefreshLinks();
+    // Keeps the parent and scene evaluation found up to date after a
+    // connection from the root property to destination.
+    void NoteNewDestination(const OzmProperty* destination);
 
     ECullingType mCullingType = eCullingOff;
     bool mLoadedFromFile = false;
-    OzmTransform mTransform;
+    // The pivot data (with the evaluation hint and the packed inputs) and
+    // the head of the transform record are what an evaluation reads of the
+    // node: side by side.
     OzmNodePivotData mPivotData;
+    OzmTransform mTransform;
     OzmArray<OzmString*> mChildNames;
     OzmVector4 mPostTargetRotation;
     OzmVector4 mTargetUpVector;

@@ -13,12 +13,8 @@ OzmNodePivot& SharedPivot()
 }
 }  // namespace
 
-const OzmVector4& OzmNodePivot::Default(EVector which)
-{
-    static const OzmVector4 zero(0.0, 0.0, 0.0, 1.0);
-    static const OzmVector4 one(1.0, 1.0, 1.0, 1.0);
-    return which == eGeometricScaling ? one : zero;
-}
+const OzmVector4 OzmNodePivot::sZero(0.0, 0.0, 0.0, 1.0);
+const OzmVector4 OzmNodePivot::sOne(1.0, 1.0, 1.0, 1.0);
 
 void OzmNodePivot::Store(EVector which, const OzmVector4& v)
 {

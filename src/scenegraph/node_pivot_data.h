@@ -16,6 +16,7 @@
 
 class OzmNode;
 class OzmNodeEvaluationRecord;
+class OzmPropertyTable;
 class OzmScene;
 
 // The time that asks for static values.
@@ -54,13 +55,40 @@ struct OzmNodePivot : public OzmHookAllocated
     void Reset();
     void ResetVectors();
 
-    static const OzmVector4& Default(EVector which);
+    static const OzmVector4& Default(EVector which) { return which == eGeometricScaling ? sOne : sZero; }
+
+    static const OzmVector4 sZero;  // (0, 0, 0, 1)
+    static const OzmVector4 sOne;   // (1, 1, 1, 1)
 
     OzmVector4* mVectors[eVectorCount] = {};
     int mRotationOrder = 0;
     bool mRotationSpaceForLimitOnly = false;
     int mQuaternionInterpolation = 0;
     int mPivotState = 1;  // ePivotReference
+};
+
+// The property values a node's evaluation reads ("Lcl Translation", "Lcl
+// Rotation", "Lcl Scaling", "InheritType" and the three limit switches),
+// copied out of the property tables so that an evaluation finds them beside
+// the node's hint instead of looking each up. They hold while the node's
+// table and its class root table have the change counts noted with them
+// (any change to either, of a value or of anything else, has them read
+// again); the node's own writes keep them up to date (OzmNode).
+struct OzmNodeEvaluationInputs
+{
+    const OzmPropertyTable* mTable = nullptr;  // null: not read
+    const OzmPropertyTable* mClassTable = nullptr;
+    uint64_t mTableChanges = 0;
+    uint64_t mClassChanges = 0;
+    double mTranslation[3] = {0.0, 0.0, 0.0};
+    double mRotation[3] = {0.0, 0.0, 0.0};
+    double mScaling[3] = {0.0, 0.0, 0.0};
+    int mInheritType = 0;
+    bool mTranslationActive = false;
+    bool mRotationActive = false;
+    bool mScalingActive = false;
+    // Whether they held when the write now under way began.
+    bool mHeldBeforeWrite = false;
 };
 
 class OzmNodePivotData
@@ -123,7 +151,8 @@ public:
     OzmNodeEvaluationRecord* mEvalRecord = nullptr;
 
     // The node's scene and parent as evaluation last found them; valid
-    // while mLinksKnown, which every connection change of the node clears.
+    // while mLinksKnown, which a disconnection from the node's root
+    // property clears (a new connection there updates them at once).
     // A query through the node reads the scene right after the key.
     OzmScene* mScene = nullptr;
     bool mLinksKnown = false;
@@ -132,11 +161,18 @@ public:
     uint64_t mEvalStateId = 0;
 
 private:
+    // Read by every evaluation, with the fields above: on their line.
+    uint64_t mChangeStamp;
+
+public:
+    // Read by every evaluation right after the line above.
+    OzmNodeEvaluationInputs mInputs;
+
+private:
     static uint64_t sEpoch;
     static std::atomic<uint64_t> sCurveEdits;
 
     OzmNodePivot* mSets[2] = {nullptr, nullptr};
     int mStates[2] = {1, 1};
     bool mUntouched[2] = {true, true};
-    uint64_t mChangeStamp;
 };

@@ -494,14 +494,22 @@ void ApplyFlags(OzmProperty& property, int wanted)
 void OzmPropertyFlagLetters(const OzmProperty& property, const OzmPropertyRecordStyle& style,
                             char (&letters)[kOzmMaxFlagLetters + 1])
 {
+    const uint32_t flags = property.IsValid() ? property.GetTable()->GetMergedFlags(property.GetId()) : 0;
+    OzmPropertyFlagLetters(flags, style, letters);
+}
+
+void OzmPropertyFlagLetters(uint32_t mergedFlags, const OzmPropertyRecordStyle& style,
+                            char (&letters)[kOzmMaxFlagLetters + 1])
+{
+    auto has = [mergedFlags](uint32_t flag) { return (mergedFlags & flag) != 0; };
     int n = 0;
-    if (property.GetFlag(Flags::eAnimatable))
+    if (has(Flags::eAnimatable))
     {
         letters[n++] = 'A';
-        if (property.GetFlag(Flags::eAnimated)) letters[n++] = '+';
+        if (has(Flags::eAnimated)) letters[n++] = '+';
     }
-    if (property.GetFlag(Flags::eUserDefined)) letters[n++] = 'U';
-    if (property.GetFlag(Flags::eHidden)) letters[n++] = 'H';
+    if (has(Flags::eUserDefined)) letters[n++] = 'U';
+    if (has(Flags::eHidden)) letters[n++] = 'H';
     if (style.mMemberLetters)
     {
         const struct
@@ -511,9 +519,7 @@ void OzmPropertyFlagLetters(const OzmProperty& property, const OzmPropertyRecord
         } groups[] = {{'L', kLockedShift}, {'M', kMutedShift}};
         for (const auto& group : groups)
         {
-            int bits = 0;
-            for (int member = 0; member < 4; ++member)
-                if (property.GetFlag(Flags::EFlags(1 << (group.mShift + member)))) bits |= 1 << member;
+            const int bits = int(mergedFlags >> group.mShift) & kMemberBits;
             if (!bits) continue;
             letters[n++] = group.mLetter;
             if (bits != kMemberBits) letters[n++] = GroupDigit(bits);
@@ -560,10 +566,17 @@ int OzmPropertyFlagsFromLetters(const char* letters)
 
 void OzmWritePropertyRecord(OzmIO& io, const OzmProperty& property, const OzmPropertyRecordStyle& style)
 {
-    if (!property.IsValid() || property.GetFlag(Flags::eNotSavable)) return;
+    if (!property.IsValid()) return;
+    OzmWritePropertyRecord(io, property, style, property.GetTable()->GetMergedFlags(property.GetId()));
+}
+
+void OzmWritePropertyRecord(OzmIO& io, const OzmProperty& property, const OzmPropertyRecordStyle& style,
+                            uint32_t mergedFlags)
+{
+    if (!property.IsValid() || (mergedFlags & Flags::eNotSavable)) return;
     OzmDataType dataType = property.GetPropertyDataType();
     EOzmType type = dataType.GetType();
-    bool animatable = property.GetFlag(Flags::eAnimatable);
+    bool animatable = (mergedFlags & Flags::eAnimatable) != 0;
     const char* typeWord = animatable ? dataType.GetName() : OzmGetDataTypeNameForIO(dataType);
 
     io.BeginFieldWrite(style.mFieldName);
@@ -572,10 +585,10 @@ void OzmWritePropertyRecord(OzmIO& io, const OzmProperty& property, const OzmPro
     if (style.mDataTypeWord)
         io.WriteValueString(strcasecmp(dataType.GetName(), typeWord) != 0 ? dataType.GetName() : "");
     char letters[kOzmMaxFlagLetters + 1];
-    OzmPropertyFlagLetters(property, style, letters);
+    OzmPropertyFlagLetters(mergedFlags, style, letters);
     io.WriteValueString(letters);
     WriteValue(io, property, type);
-    if (property.GetFlag(Flags::eUserDefined))
+    if (mergedFlags & Flags::eUserDefined)
     {
         if (IsEnumType(type))
         {

@@ -4,6 +4,8 @@
 // data-type word, flag letters, the value by its value type, then the limits
 // of a user property or the items of a user enumeration.
 
+#include <cstdint>
+
 #include "base/ozm_string.h"
 #include "objects/data_type.h"
 
@@ -29,6 +31,9 @@ struct OzmPropertyRecordStyle
 constexpr int kOzmMaxFlagLetters = 9;
 void OzmPropertyFlagLetters(const OzmProperty& property, const OzmPropertyRecordStyle& style,
                             char (&letters)[kOzmMaxFlagLetters + 1]);
+// The same from the property's merged flag word, read once by the caller.
+void OzmPropertyFlagLetters(uint32_t mergedFlags, const OzmPropertyRecordStyle& style,
+                            char (&letters)[kOzmMaxFlagLetters + 1]);
 // The flag bits the letters stand for: eAnimatable, eAnimated, eUserDefined,
 // eHidden and the locked and muted member bits.
 int OzmPropertyFlagsFromLetters(const char* letters);
@@ -38,6 +43,9 @@ int OzmPropertyFlagsFromLetters(const char* letters);
 // set to its value first when it is animatable, as the format has always
 // done; a non-animatable one writes limits only when it has them.
 void OzmWritePropertyRecord(OzmIO& io, const OzmProperty& property, const OzmPropertyRecordStyle& style);
+// The same with the property's merged flag word, which the caller read.
+void OzmWritePropertyRecord(OzmIO& io, const OzmProperty& property, const OzmPropertyRecordStyle& style,
+                            uint32_t mergedFlags);
 
 // The data types of the type words a read meets, so that the few words of
 // a file are looked up once each. Holds handles: keep one only while the

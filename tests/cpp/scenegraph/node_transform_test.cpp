@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "objects/emitter.h"
 #include "objects/manager.h"
 #include "scenegraph/anim_evaluator.h"
 #include "scenegraph/node.h"
@@ -513,6 +514,204 @@ TEST_F(NodePivotSetTest, ResetPivotSetReachesTheSubtreeAndKeepsLimitOnlyRotation
     }
     EXPECT_EQ(mNode->GetPreRotation(OzmNode::eSourcePivot), OzmVector4(0, 0, 0));
     EXPECT_EQ(child->GetPreRotation(OzmNode::eSourcePivot), OzmVector4(10, 0, 0));
+}
+
+// ---- Synchronisation of the properties from the pivot data ------------------
+
+// Names of the properties the sync wrote, in its order.
+struct Written
+{
+    static void Hook(void* context, const OzmProperty& property, EOzmType)
+    {
+        static_cast<Written*>(context)->mNames.push_back(property.GetName().Buffer());
+    }
+    std::vector<std::string> mNames;
+};
+
+void SetTriple(OzmProperty& property, double x, double y, double z)
+{
+    const OzmDouble3 v(x, y, z);
+    property.Set(&v, eOzmDouble3);
+}
+
+// A node whose reads ask it.
+class AskingNode : public OzmNode
+{
+public:
+    static OzmNode* Make(OzmManager* manager)
+    {
+        return static_cast<OzmNode*>(FinishAllocate(new AskingNode(manager), nullptr));
+    }
+    bool OnPropertyEvent(EPropertyEvent kind, OzmProperty& property) override
+    {
+        return OzmNode::OnPropertyEvent(kind, property);
+    }
+
+private:
+    explicit AskingNode(OzmManager* manager) : OzmNode(manager, "asking") {}
+};
+
+// Told of every property change of its node; the first change of
+// "RotationPivot" sets "ScalingMin", which the sync writes later.
+class ScalingMinSetter : public OzmEventHandler
+{
+public:
+    explicit ScalingMinSetter(OzmNode* node) : mNode(node) {}
+    int GetHandlerEventType() const override { return OzmObjectPropertyChanged::StaticTypeId(); }
+    void FunctionCall(const OzmEventBase& event) override
+    {
+        const OzmProperty& property = static_cast<const OzmObjectPropertyChanged&>(event).mProperty;
+        if (mDone || property != mNode->RotationPivot) return;
+        mDone = true;
+        SetTriple(mNode->ScalingMin, 7, 7, 7);
+    }
+
+private:
+    OzmNode* mNode;
+    bool mDone = false;
+};
+
+// Listens and does nothing.
+class Bystander : public OzmEventHandler
+{
+public:
+    int GetHandlerEventType() const override { return OzmObjectPropertyChanged::StaticTypeId(); }
+    void FunctionCall(const OzmEventBase&) override {}
+};
+
+struct SyncCase
+{
+    const char* name;
+    OzmNode* (*make)(OzmManager* manager);
+    void (*change)(OzmNode* node);
+    std::vector<std::string> written;
+};
+
+OzmNode* Plain(OzmManager* manager)
+{
+    return OzmNode::Create(manager, "node");
+}
+
+// Differs from the default in y and z only.
+void SourcePivot(OzmNode* node)
+{
+    node->SetRotationPivot(OzmNode::eSourcePivot, OzmVector4(0, 2, 3, 1));
+}
+
+// A fresh node's scaling limit maximum (0, 0, 0) differs from its
+// property's default (1, 1, 1): every sync of it writes "ScalingMax".
+// clang-format off
+const SyncCase kSyncCases[] = {
+    {"fresh node", Plain, [](OzmNode*) {}, {"ScalingMax"}},
+    {"source rotation pivot", Plain, SourcePivot, {"RotationPivot", "ScalingMax"}},
+    {"destination rotation pivot only", Plain,
+     [](OzmNode* node) { node->SetRotationPivot(OzmNode::eDestinationPivot, OzmVector4(1, 2, 3, 1)); }, {"ScalingMax"}},
+    {"property written over the pivot data", Plain,
+     [](OzmNode* node) { SetTriple(node->RotationOffset, 1, 2, 3); }, {"RotationOffset", "ScalingMax"}},
+    {"own value already what the sync writes", Plain,
+     [](OzmNode* node) { SetTriple(node->ScalingMax, 0, 0, 0); }, {}},
+    {"class default already what the sync writes", Plain,
+     [](OzmNode* node) {
+         OzmProperty maximum = node->GetClassRootProperty().Find("ScalingMax");
+         SetTriple(maximum, 0, 0, 0);
+     }, {}},
+    {"class default changed after another node's sync", Plain,
+     [](OzmNode* node) {
+         OzmNode::Create(node->GetManager(), "other")->SyncPropertiesFromPivotData();
+         OzmProperty minimum = node->GetClassRootProperty().Find("ScalingMin");
+         SetTriple(minimum, 5, 5, 5);
+     }, {"ScalingMin", "ScalingMax"}},
+    {"rotation limits switched on in the record", Plain,
+     [](OzmNode* node) { node->GetRotationLimits().SetActive(true); }, {"RotationActive", "ScalingMax"}},
+    {"rotation order and interpolation", Plain,
+     [](OzmNode* node) {
+         node->SetRotationOrder(OzmNode::eSourcePivot, eEulerZYX);
+         node->SetQuaternionInterpolation(OzmNode::eSourcePivot, EOzmQuatInterpMode(2));
+     }, {"RotationOrder", "ScalingMax"}},
+    {"copied from a node with a pivot", Plain,
+     [](OzmNode* node) {
+         OzmNode* other = OzmNode::Create(node->GetManager(), "other");
+         SourcePivot(other);
+         node->CopyFrom(*other);
+     }, {"RotationPivot", "ScalingMax"}},
+    {"limits reset", Plain, [](OzmNode* node) { node->ResetLimitsRecursive(); }, {}},
+    {"derived class", AskingNode::Make, SourcePivot, {"RotationPivot", "ScalingMax"}},
+    {"event handler listening", Plain,
+     [](OzmNode* node) {
+         SourcePivot(node);
+         node->AttachHandler(new Bystander);
+     }, {"RotationPivot", "ScalingMax"}},
+    {"reference clone", [](OzmManager* manager) {
+         OzmNode* original = OzmNode::Create(manager, "original");
+         SetTriple(original->RotationPivot, 1, 0, 0);
+         return static_cast<OzmNode*>(original->Clone(OzmObject::eReferenceClone));
+     }, [](OzmNode*) {}, {"RotationPivot", "ScalingMax"}},
+};
+// clang-format on
+
+TEST(NodePivotSync, WritesTheValuesThatDifferFromThePivotDataAndNothingElse)
+{
+    for (const SyncCase& c : kSyncCases)
+    {
+        SCOPED_TRACE(c.name);
+        OzmManager* manager = OzmManager::Create();
+        OzmNode* node = c.make(manager);
+        ASSERT_NE(node, nullptr);
+        c.change(node);
+        Written written;
+        node->SyncPropertiesFromPivotData(Written::Hook, &written);
+        EXPECT_EQ(written.mNames, c.written);
+        const OzmVector4 pivot = node->GetRotationPivot(OzmNode::eSourcePivot);
+        EXPECT_EQ(OzmVector4(node->RotationPivot.Get()), OzmVector4(pivot[0], pivot[1], pivot[2]));
+        EXPECT_EQ(OzmVector4(node->ScalingMax.Get()),
+                  OzmVector4(static_cast<const OzmNode*>(node)->GetTransform().GetScalingLimits().GetMax()));
+        // In step now: a second sync writes nothing.
+        Written again;
+        node->SyncPropertiesFromPivotData(Written::Hook, &again);
+        EXPECT_TRUE(again.mNames.empty());
+        // The class defaults are shared by the managers of every test.
+        OzmProperty maximum = node->GetClassRootProperty().Find("ScalingMax");
+        SetTriple(maximum, 1, 1, 1);
+        OzmProperty minimum = node->GetClassRootProperty().Find("ScalingMin");
+        SetTriple(minimum, 0, 0, 0);
+        manager->Destroy();
+    }
+}
+
+TEST(NodePivotSync, AClassRootMadeAgainIsNotTakenForTheOneBefore)
+{
+    // Twice the same steps, each time on a class root table made for the
+    // first node and removed with the last: the second table may well sit
+    // where the first did, with the same change count, but a default of
+    // its own.
+    OzmManager* manager = OzmManager::Create();
+    for (const double minimum : {0.0, 5.0})
+    {
+        SCOPED_TRACE(minimum);
+        OzmNode* node = OzmNode::Create(manager, "node");
+        OzmProperty classMinimum = node->GetClassRootProperty().Find("ScalingMin");
+        SetTriple(classMinimum, minimum, minimum, minimum);
+        Written written;
+        node->SyncPropertiesFromPivotData(Written::Hook, &written);
+        EXPECT_EQ(OzmVector4(node->ScalingMin.Get()), OzmVector4(0, 0, 0));
+        EXPECT_EQ(written.mNames.size(), minimum == 0.0 ? 1u : 2u);
+        node->Destroy();
+    }
+    manager->Destroy();
+}
+
+TEST(NodePivotSync, AValueAHandlerChangesDuringTheSyncIsReadAgain)
+{
+    OzmManager* manager = OzmManager::Create();
+    OzmNode* node = OzmNode::Create(manager, "node");
+    SourcePivot(node);
+    node->AttachHandler(new ScalingMinSetter(node));
+    Written written;
+    node->SyncPropertiesFromPivotData(Written::Hook, &written);
+    // "ScalingMin" held what the sync writes until the handler changed it.
+    EXPECT_EQ(written.mNames, (std::vector<std::string>{"RotationPivot", "ScalingMin", "ScalingMax"}));
+    EXPECT_EQ(OzmVector4(node->ScalingMin.Get()), OzmVector4(0, 0, 0));
+    manager->Destroy();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NodeTransformTest, ::testing::ValuesIn(Cases()),

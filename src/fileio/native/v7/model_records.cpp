@@ -45,48 +45,77 @@ const ShadingLetter kShading[] = {
 
 // The node properties that the pivot and limit data are copied into for
 // the record, kept and given back afterwards: the file holds the node's
-// transform data, the scene keeps its properties as they were.
+// transform data, the scene keeps its properties as they were. A plain node
+// that no handler listens to has each property kept as the sync is about
+// to write it, which is all it changes; any other node could answer a
+// write by changing more, so all are kept first.
 class PivotPropertiesKept
 {
 public:
     explicit PivotPropertiesKept(OzmNode& node)
+        : mTriples{&node.RotationOffset,       &node.RotationPivot,     &node.PreRotation,
+                   &node.PostRotation,         &node.ScalingOffset,     &node.ScalingPivot,
+                   &node.GeometricTranslation, &node.GeometricRotation, &node.GeometricScaling,
+                   &node.TranslationMin,       &node.TranslationMax,    &node.RotationMin,
+                   &node.RotationMax,          &node.ScalingMin,        &node.ScalingMax},
+          mSwitches{&node.RotationSpaceForLimitOnly, &node.TranslationActive, &node.TranslationMinX,
+                    &node.TranslationMinY,           &node.TranslationMinZ,   &node.TranslationMaxX,
+                    &node.TranslationMaxY,           &node.TranslationMaxZ,   &node.RotationActive,
+                    &node.RotationMinX,              &node.RotationMinY,      &node.RotationMinZ,
+                    &node.RotationMaxX,              &node.RotationMaxY,      &node.RotationMaxZ,
+                    &node.ScalingActive,             &node.ScalingMinX,       &node.ScalingMinY,
+                    &node.ScalingMinZ,               &node.ScalingMaxX,       &node.ScalingMaxY,
+                    &node.ScalingMaxZ},
+          mEnums{&node.RotationOrder, &node.QuaternionInterpolate}
     {
-        const OzmProperty* triples[] = {&node.RotationOffset,       &node.RotationPivot,     &node.PreRotation,
-                                        &node.PostRotation,         &node.ScalingOffset,     &node.ScalingPivot,
-                                        &node.GeometricTranslation, &node.GeometricRotation, &node.GeometricScaling,
-                                        &node.TranslationMin,       &node.TranslationMax,    &node.RotationMin,
-                                        &node.RotationMax,          &node.ScalingMin,        &node.ScalingMax};
-        const OzmProperty* switches[] = {
-            &node.RotationSpaceForLimitOnly, &node.TranslationActive, &node.TranslationMinX, &node.TranslationMinY,
-            &node.TranslationMinZ,           &node.TranslationMaxX,   &node.TranslationMaxY, &node.TranslationMaxZ,
-            &node.RotationActive,            &node.RotationMinX,      &node.RotationMinY,    &node.RotationMinZ,
-            &node.RotationMaxX,              &node.RotationMaxY,      &node.RotationMaxZ,    &node.ScalingActive,
-            &node.ScalingMinX,               &node.ScalingMinY,       &node.ScalingMinZ,     &node.ScalingMaxX,
-            &node.ScalingMaxY,               &node.ScalingMaxZ};
-        const OzmProperty* enums[] = {&node.RotationOrder, &node.QuaternionInterpolate};
-        static_assert(sizeof(triples) / sizeof(triples[0]) == kTriples);
-        static_assert(sizeof(switches) / sizeof(switches[0]) == kSwitches);
-        static_assert(sizeof(enums) / sizeof(enums[0]) == kEnums);
-        for (int i = 0; i < kTriples; ++i) mTriples[i].Keep(*triples[i], eOzmDouble3);
-        for (int i = 0; i < kSwitches; ++i) mSwitches[i].Keep(*switches[i], eOzmBool);
-        for (int i = 0; i < kEnums; ++i) mEnums[i].Keep(*enums[i], eOzmEnum);
+        if (node.ReadsPropertiesDirectly() && node.GetHandlerCount() == 0) return;
+        for (int i = 0; i < kTriples; ++i) mTriples[i].Keep(eOzmDouble3);
+        for (int i = 0; i < kSwitches; ++i) mSwitches[i].Keep(eOzmBool);
+        for (int i = 0; i < kEnums; ++i) mEnums[i].Keep(eOzmEnum);
     }
     PivotPropertiesKept(const PivotPropertiesKept&) = delete;
     PivotPropertiesKept& operator=(const PivotPropertiesKept&) = delete;
     ~PivotPropertiesKept()
     {
-        for (auto& kept : mTriples) kept.GiveBack();
-        for (auto& kept : mSwitches) kept.GiveBack();
-        for (auto& kept : mEnums) kept.GiveBack();
+        for (auto& kept : mTriples) kept.mValue.GiveBack();
+        for (auto& kept : mSwitches) kept.mValue.GiveBack();
+        for (auto& kept : mEnums) kept.mValue.GiveBack();
+    }
+
+    // OzmNode::PivotPropertyWriteHook: keeps the property unless it was kept.
+    static void BeforeWrite(void* context, const OzmProperty& property, EOzmType)
+    {
+        PivotPropertiesKept& self = *static_cast<PivotPropertiesKept*>(context);
+        for (auto& kept : self.mTriples)
+            if (*kept.mProperty == property) return kept.Keep(eOzmDouble3);
+        for (auto& kept : self.mSwitches)
+            if (*kept.mProperty == property) return kept.Keep(eOzmBool);
+        for (auto& kept : self.mEnums)
+            if (*kept.mProperty == property) return kept.Keep(eOzmEnum);
     }
 
 private:
+    template <class T>
+    struct Slot
+    {
+        Slot(const OzmProperty* property) : mProperty(property) {}
+        void Keep(EOzmType type)
+        {
+            if (mTried) return;
+            mTried = true;
+            mValue.Keep(*mProperty, type);
+        }
+        const OzmProperty* mProperty;
+        bool mTried = false;
+        OzmKeptPropertyValue<T> mValue;
+    };
+
     static constexpr int kTriples = 15;
     static constexpr int kSwitches = 22;
     static constexpr int kEnums = 2;
-    OzmKeptPropertyValue<OzmDouble3> mTriples[kTriples];
-    OzmKeptPropertyValue<OzmBool> mSwitches[kSwitches];
-    OzmKeptPropertyValue<OzmEnum> mEnums[kEnums];
+    Slot<OzmDouble3> mTriples[kTriples];
+    Slot<OzmBool> mSwitches[kSwitches];
+    Slot<OzmEnum> mEnums[kEnums];
 };
 
 struct SubTypeClass
@@ -477,7 +506,7 @@ bool OzmWriterOzm7Impl::WriteModel(OzmNode* node)
     mIO.WriteFieldInt("Version", kModelVersion);
     {
         PivotPropertiesKept kept(*node);
-        node->SyncPropertiesFromPivotData();
+        node->SyncPropertiesFromPivotData(PivotPropertiesKept::BeforeWrite, &kept);
         WriteObjectProperties(node);
     }
     const OzmNode::EShadingMode mode = node->GetShadingMode();

@@ -330,7 +330,7 @@ void OzmWriterOzm7Impl::WriteProperties70(const OzmObject* object)
             mIO.BeginBlockWrite();
             open = true;
         }
-        WriteProperty(property);
+        OzmWritePropertyRecord(mIO, property, OzmPropertyRecordStyle(), flags);
     };
     const OzmProperty& root = object->RootProperty;
     OzmPropertyTable* table = root.GetTable();
