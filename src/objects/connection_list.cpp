@@ -107,8 +107,9 @@ struct OzmConnectionPoint::List::Index
             peer->mLast = kept;
             return;
         }
-        // At most half full, so probe runs stay short.
-        if (2 * (mUsed + 1) > mCapacity) Rehash(2 * mCapacity);
+        // At most three quarters full: probe runs stay short, and a long
+        // list's index costs at most 43 bytes a peer.
+        if (4 * (mUsed + 1) > 3 * mCapacity) Rehash(2 * mCapacity);
         Place(point, kept, kept);
     }
 
@@ -157,13 +158,13 @@ struct OzmConnectionPoint::List::Index
         mOrigin += distance;
     }
 
-    // Made again for the count entries of slots, in their storage where
-    // it is not far too large.
+    // Made again for the count entries of slots (at most two thirds full),
+    // in their storage where it is not far too large.
     void Rebuild(const Entry* slots, int count)
     {
         mOrigin = 0;
         int capacity = 4 * OzmConnectionPoint::List::kIndexFrom;
-        while (capacity < 2 * count) capacity *= 2;
+        while (2 * capacity < 3 * count) capacity *= 2;
         if (capacity < mCapacity / 4)
         {
             OzmMemFree(mPeers);
@@ -327,13 +328,20 @@ void OzmConnectionPoint::List::DropIndex()
     mIndex = nullptr;
 }
 
-void OzmConnectionPoint::List::MakeIndex(int peers)
+bool OzmConnectionPoint::List::Indexed() const
+{
+    if (mIndex) return true;
+    if (mOne.mPoint || mItems.GetCount() < kIndexFrom) return false;
+    MakeIndex();
+    return true;
+}
+
+void OzmConnectionPoint::List::MakeIndex() const
 {
     const int count = mItems.GetCount();
-    if (peers < count) peers = count;
     mIndex = OzmHookNew<Index>();
     int capacity = 4 * kIndexFrom;
-    while (capacity < 2 * peers && capacity < (1 << 29)) capacity *= 2;
+    while (2 * capacity < 3 * count && capacity < (1 << 29)) capacity *= 2;
     mIndex->Rehash(capacity);
     const Entry* slots = Slots();
     for (int slot = 0; slot < count; ++slot) mIndex->Added(slots[slot].mPoint, slot);
@@ -386,7 +394,7 @@ OzmConnectionPoint::List::Entry OzmConnectionPoint::List::At(int index) const
 
 int OzmConnectionPoint::List::FirstSlotOf(const OzmConnectionPoint* point) const
 {
-    if (mIndex) return mIndex->FirstOf(point);
+    if (Indexed()) return mIndex->FirstOf(point);
     const Entry* slots = Slots();
     for (int slot = 0, end = mItems.GetCount(); slot < end; ++slot)
         if (slots[slot].mPoint == point) return slot;
@@ -414,11 +422,11 @@ int OzmConnectionPoint::List::Find(const OzmConnectionPoint* point) const
 bool OzmConnectionPoint::List::Contains(const OzmConnectionPoint* point) const
 {
     if (mOne.mPoint) return mOne.mPoint == point;
-    if (mIndex) return mIndex->Find(point) != nullptr;
+    if (Indexed()) return mIndex->Find(point) != nullptr;
     return FirstSlotOf(point) >= 0;
 }
 
-void OzmConnectionPoint::List::Add(OzmConnectionPoint* point, OzmConnection::EType type, unsigned classKey)
+void OzmConnectionPoint::List::Add(OzmConnectionPoint* point, OzmConnection::EType type, unsigned classKey, bool bulk)
 {
     const Entry entry{point, type, classKey};
     if (!mOne.mPoint && mItems.GetCapacity() == 0)
@@ -428,9 +436,8 @@ void OzmConnectionPoint::List::Add(OzmConnectionPoint* point, OzmConnection::ETy
     }
     if (mOne.mPoint)
     {
-        // One block with room for a few peers, instead of a block per
-        // growth step while the list is short.
-        mItems.Resize(4, true);
+        // Room for a third peer, so the common two or three need one block.
+        mItems.Resize(3, true);
         mItems.Resize(2, true);
         mItems.SetAt(0, mOne);
         mItems.SetAt(1, entry);
@@ -440,7 +447,8 @@ void OzmConnectionPoint::List::Add(OzmConnectionPoint* point, OzmConnection::ETy
     const int slot = mItems.Add(entry);
     if (!mIndex)
     {
-        if (slot + 1 >= kIndexFrom) MakeIndex(0);
+        // A list that grows one peer at a time is indexed as it becomes long.
+        if (!bulk && slot + 1 == kIndexFrom) MakeIndex();
         return;
     }
     mIndex->Added(point, slot);
@@ -449,12 +457,11 @@ void OzmConnectionPoint::List::Add(OzmConnectionPoint* point, OzmConnection::ETy
 
 void OzmConnectionPoint::List::Reserve(int entries)
 {
-    if (mOne.mPoint || mItems.GetCount() > 0 || mIndex || entries < kIndexFrom) return;
+    if (mOne.mPoint || mItems.GetCount() > 0 || entries < kIndexFrom) return;
     // Exactly the room asked for; the count stays 0.
     mItems.Resize(entries, true);
     mItems.Resize(1, true);
     mItems.RemoveLast();
-    MakeIndex(entries);
 }
 
 void OzmConnectionPoint::List::RemoveAt(int index)
@@ -464,7 +471,7 @@ void OzmConnectionPoint::List::RemoveAt(int index)
         mOne.mPoint = nullptr;
         return;
     }
-    if (!mIndex)
+    if (!Indexed())
     {
         mItems.RemoveAt(index);
         return;

@@ -789,7 +789,7 @@ void OzmConnectionPoint::JoinParent()
     {
         parent->RefreshKeys();
         // Counted first (the answers make it a plain pass), so a long view
-        // indexes its peers without growing its index step by step.
+        // takes its storage at once instead of growing step by step.
         if (GetSrcCount() == 0 && HasFlag(eAcceptsSrc) && parent->GetSrcCount() >= List::kIndexFrom)
         {
             int taken = 0;
@@ -802,12 +802,12 @@ void OzmConnectionPoint::JoinParent()
     if (HasFlag(eAcceptsSrc))
         parent->mSources.ForEach([&](const List::Entry& entry) {
             if (FilterAcceptsConnection(entry.mPoint, entry.mType, entry.mClass))
-                AddSrcEntry(entry.mPoint, entry.mType, entry.mClass);
+                mSources.Add(entry.mPoint, entry.mType, entry.mClass, true);
         });
     if (HasFlag(eAcceptsDst))
         parent->mDestinations.ForEach([&](const List::Entry& entry) {
             if (FilterAcceptsConnection(entry.mPoint, entry.mType, entry.mClass))
-                AddDstEntry(entry.mPoint, entry.mType, entry.mClass);
+                mDestinations.Add(entry.mPoint, entry.mType, entry.mClass, true);
         });
 }
 

@@ -195,10 +195,11 @@ public:
 private:
     // Peers in connection order with their types and class keys. A lone
     // entry is kept in place, so a point with one peer (most objects) needs
-    // no block of its own. From kIndexFrom entries on, a list keeps an
-    // index beside it (connection_list.cpp): each peer's first and last
-    // entry, so a membership test or a removal finds its entry in constant
-    // time; removing the first or the last entry moves nothing, and removing
+    // no block of its own. A list of kIndexFrom entries or more keeps an
+    // index beside it (connection_list.cpp), made as it grows or when first
+    // needed: each peer's first and last entry, so a
+    // membership test or a removal finds its entry in constant time;
+    // removing the first or the last entry moves nothing, and removing
     // one in between leaves a hole that positions skip (counted by blocks of
     // 64 entries) until holes are as many as entries and the list closes up.
     // The order of the entries never changes.
@@ -225,7 +226,9 @@ private:
         // First index of point, -1 when absent.
         int Find(const OzmConnectionPoint* point) const;
         bool Contains(const OzmConnectionPoint* point) const;
-        void Add(OzmConnectionPoint* point, OzmConnection::EType type, unsigned classKey);
+        // bulk: one of many entries added at once (a view filled from its
+        // point), which leave the index to the first search.
+        void Add(OzmConnectionPoint* point, OzmConnection::EType type, unsigned classKey, bool bulk = false);
         // Removes the entry at index; later entries keep their order.
         void RemoveAt(int index);
         // Room for entries without growing, when the list is empty.
@@ -247,13 +250,18 @@ private:
         int FirstSlotOf(const OzmConnectionPoint* point) const;
         int NextSlotOf(int slot) const;
         int SlotAt(int index) const;
-        void MakeIndex(int capacity);
+        // True when the list has its index, made now if the list is long.
+        bool Indexed() const;
+        void MakeIndex() const;
         void DropIndex();
         void Compact();
 
         Entry mOne{nullptr, OzmConnection::eNone, 0};  // the lone entry, when set
         OzmArray<Entry> mItems;
-        Index* mIndex = nullptr;
+        // Made as a list grows to kIndexFrom entries one at a time, else the
+        // first time a long list is searched or loses an entry, so a view
+        // filled at once and only read in order has none.
+        mutable Index* mIndex = nullptr;
     };
 
     // What a view whose filter selects by class, or a point with views,

@@ -364,6 +364,12 @@ void OzmCollectSrcObjects(const OzmProperty& property, const OzmCriteria& criter
     }
 }
 
+bool OzmHasSrcObjects(const OzmProperty& property, const OzmCriteria& criteria)
+{
+    const OzmConnectionPoint* point = OwnPoint(property.GetReference());
+    return point && point->GetSrcCount() > 0 && property.GetSrcObjectCount(criteria) > 0;
+}
+
 bool OzmProperty::ClearConnectCache()
 {
     OzmPropertyTable* table = LiveTable();
