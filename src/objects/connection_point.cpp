@@ -783,31 +783,36 @@ void OzmConnectionPoint::JoinParent()
     parent->mSubConnections.Add(this);
     parent->ViewsChanged();
     // The parent's entries carry their peers' class keys, so a filter that
-    // selects by class is asked once per class, not once per entry.
+    // selects by class is asked once per run of entries of one class (and
+    // answers from what it answered for the class before).
     const bool byClass = mFilter && mFilter->SelectsByClass();
-    if (byClass)
-    {
-        parent->RefreshKeys();
-        // Counted first (the answers make it a plain pass), so a long view
-        // takes its storage at once instead of growing step by step.
-        if (GetSrcCount() == 0 && HasFlag(eAcceptsSrc) && parent->GetSrcCount() >= List::kIndexFrom)
+    if (byClass) parent->RefreshKeys();
+    unsigned lastKey = 0;
+    int last = -1;
+    auto takes = [&](const List::Entry& entry) {
+        if (!byClass) return FilterAcceptsConnection(entry.mPoint, entry.mType, entry.mClass);
+        if (last < 0 || entry.mClass != lastKey)
         {
-            int taken = 0;
-            parent->mSources.ForEach([&](const List::Entry& entry) {
-                if (FilterAcceptsConnection(entry.mPoint, entry.mType, entry.mClass)) ++taken;
-            });
-            mSources.Reserve(taken);
+            lastKey = entry.mClass;
+            last = FilterAcceptsConnection(entry.mPoint, entry.mType, entry.mClass) ? 1 : 0;
         }
+        return last == 1;
+    };
+    // Counted first (a plain pass by class), so a long view takes its
+    // storage at once instead of growing step by step.
+    if (byClass && GetSrcCount() == 0 && HasFlag(eAcceptsSrc) && parent->GetSrcCount() >= List::kIndexFrom)
+    {
+        int taken = 0;
+        parent->mSources.ForEach([&](const List::Entry& entry) { taken += takes(entry) ? 1 : 0; });
+        mSources.Reserve(taken);
     }
     if (HasFlag(eAcceptsSrc))
         parent->mSources.ForEach([&](const List::Entry& entry) {
-            if (FilterAcceptsConnection(entry.mPoint, entry.mType, entry.mClass))
-                mSources.Add(entry.mPoint, entry.mType, entry.mClass, true);
+            if (takes(entry)) mSources.Add(entry.mPoint, entry.mType, entry.mClass, true);
         });
     if (HasFlag(eAcceptsDst))
         parent->mDestinations.ForEach([&](const List::Entry& entry) {
-            if (FilterAcceptsConnection(entry.mPoint, entry.mType, entry.mClass))
-                mDestinations.Add(entry.mPoint, entry.mType, entry.mClass, true);
+            if (takes(entry)) mDestinations.Add(entry.mPoint, entry.mType, entry.mClass, true);
         });
 }
 
