@@ -414,6 +414,13 @@ int OzmConnectionPoint::List::NextSlotOf(int slot) const
 int OzmConnectionPoint::List::Find(const OzmConnectionPoint* point) const
 {
     if (mOne.mPoint) return mOne.mPoint == point ? 0 : -1;
+    // Lists are mostly emptied from one end: the ends are looked at before
+    // the index (the last entry counts when no peer has two).
+    const int end = mItems.GetCount();
+    if (end == 0) return -1;
+    const Entry* slots = Slots();
+    if (slots[FirstSlot()].mPoint == point) return 0;
+    if (slots[end - 1].mPoint == point && mIndex && mIndex->mNext.GetCount() == 0) return Count() - 1;
     const int slot = FirstSlotOf(point);
     if (slot < 0 || !mIndex) return slot;
     return mIndex->mHoles == 0 ? slot - mIndex->mBegin : mIndex->Rank(slot);
@@ -422,6 +429,10 @@ int OzmConnectionPoint::List::Find(const OzmConnectionPoint* point) const
 bool OzmConnectionPoint::List::Contains(const OzmConnectionPoint* point) const
 {
     if (mOne.mPoint) return mOne.mPoint == point;
+    const int end = mItems.GetCount();
+    if (end == 0) return false;
+    const Entry* slots = Slots();
+    if (slots[FirstSlot()].mPoint == point || slots[end - 1].mPoint == point) return true;
     if (Indexed()) return mIndex->Find(point) != nullptr;
     return FirstSlotOf(point) >= 0;
 }

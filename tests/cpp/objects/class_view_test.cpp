@@ -131,6 +131,8 @@ struct ClassViewTest : ::testing::Test, ObjectFixture
         EXPECT_EQ(point->GetSrc(count), nullptr) << where;
     }
 
+    void ClassChangeAfterConnecting(int otherViews);
+
     OzmClassId mLeaf;
 };
 
@@ -309,10 +311,17 @@ TEST_F(ClassViewTest, LongListsKeepOrderAndViewsThroughRemovalsFromTheMiddle)
 
 // A class change after connecting: a view built afterwards and a collection
 // follow the new class; a view built before keeps what it took, and still
-// lets the object go when it is disconnected.
-TEST_F(ClassViewTest, ClassChangeAfterConnecting)
+// lets the object go when it is disconnected. With otherViews more views of
+// other classes beside, connects and disconnects find the views that take
+// part by class rather than asking each.
+void ClassViewTest::ClassChangeAfterConnecting(int otherViews)
 {
     OzmObject* container = TestThing::Make(mManager, "container");
+    const OzmCriteria others[] = {
+        OzmCriteria::ObjectType(OzmDocument::ClassId),        OzmCriteria::ObjectTypeStrict(OzmDocument::ClassId),
+        OzmCriteria::ObjectTypeStrict(OzmObject::ClassId),    OzmCriteria::ObjectType(mLeaf),
+        OzmCriteria::ObjectTypeStrict(TestSubThing::ClassId), OzmCriteria::ObjectTypeStrict(mLeaf),
+    };
     std::vector<OzmObject*> members;
     // More members than a short list holds, so answers by class are kept.
     for (int i = 0; i < 40; ++i)
@@ -320,15 +329,22 @@ TEST_F(ClassViewTest, ClassChangeAfterConnecting)
         members.push_back(Make(i));
         ASSERT_TRUE(container->ConnectSrcObject(members.back()));
     }
+    for (int i = 0; i < otherViews; ++i) (void)container->GetSrcObjectCount(others[i % 6]);
     const OzmCriteria subs = OzmCriteria::ObjectType(TestSubThing::ClassId);
     const OzmCriteria things = OzmCriteria::ObjectType(TestThing::ClassId);
     const int subsBefore = container->GetSrcObjectCount(subs);
     const int thingsBefore = container->GetSrcObjectCount(things);
     ASSERT_EQ(subsBefore, 20);  // TestSubThing and TestLeaf
     ASSERT_EQ(thingsBefore, 30);
-    // The indexed form reads a view of its own; make it now too.
+    // The indexed form reads the same views.
     ASSERT_NE(container->GetSrcObject(subs, 0), nullptr);
     ASSERT_NE(container->GetSrcObject(things, 0), nullptr);
+    // A member that comes and goes has the views sorted by class before the
+    // class changes.
+    OzmObject* visitor = Make(2);
+    ASSERT_TRUE(container->ConnectSrcObject(visitor));
+    ASSERT_TRUE(container->DisconnectSrcObject(visitor));
+    ASSERT_EQ(container->GetSrcObjectCount(subs), subsBefore);
 
     OzmObject* changed = members[2];  // a TestSubThing, now a plain TestThing
     ASSERT_TRUE(changed->InstanceIs(TestSubThing::ClassId));
@@ -354,10 +370,15 @@ TEST_F(ClassViewTest, ClassChangeAfterConnecting)
     for (int i = 0; i < container->GetSrcObjectCount(subs); ++i) EXPECT_NE(container->GetSrcObject(subs, i), changed);
     EXPECT_EQ(container->GetSrcObjectCount(things), thingsBefore);
 
-    // Connected again with its new class, it is a TestThing only.
+    // Connected again with its new class, it is a TestThing only, and goes
+    // to a view made since as well.
+    const OzmCriteria strictThings = OzmCriteria::ObjectTypeStrict(TestThing::ClassId);
+    const int strictBefore = container->GetSrcObjectCount(strictThings);
     ASSERT_TRUE(container->ConnectSrcObject(changed));
     EXPECT_EQ(container->GetSrcObjectCount(subs), subsBefore);
     EXPECT_EQ(container->GetSrcObject(things, thingsBefore), changed);
+    ASSERT_EQ(container->GetSrcObjectCount(strictThings), strictBefore + 1);
+    EXPECT_EQ(container->GetSrcObject(strictThings, strictBefore), changed);
 
     // Built again, views and collections are the filter of the sources by
     // current class.
@@ -374,4 +395,14 @@ TEST_F(ClassViewTest, ClassChangeAfterConnecting)
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(container->GetSrcObject(subs, int(i)), expected[i]);
     changed->Destroy();
     EXPECT_EQ(container->GetSrcObjectCount(things), thingsBefore);
+}
+
+TEST_F(ClassViewTest, ClassChangeAfterConnecting)
+{
+    ClassChangeAfterConnecting(0);
+}
+
+TEST_F(ClassViewTest, ClassChangeAfterConnectingBesideViewsOfOtherClasses)
+{
+    ClassChangeAfterConnecting(6);
 }
