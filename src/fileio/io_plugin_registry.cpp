@@ -1,10 +1,10 @@
 #include "fileio/io_plugin_registry.h"
 
-#include <strings.h>
 
 #include <cstring>
 
 #include "base/dynamic_library.h"
+#include "platform/text_case.h"
 
 // What a factory's entries share: the factory and the copies of its texts.
 // Counted, so that copies of a registry share it and the last entry frees it.
@@ -76,7 +76,7 @@ OzmIOPluginRegistryDestroyedHook sDestroyedHook = nullptr;
 
 bool SameText(const char* a, const char* b)
 {
-    return a && b && strcasecmp(a, b) == 0;
+    return a && b && OzmPlatformCompareNoCase(a, b) == 0;
 }
 }  // namespace
 
