@@ -54,6 +54,7 @@ PyObject* ozmNodeSlotRead(PyObject* valueWrapper, OzmNode*& slot)
                 sipGetAddress(reinterpret_cast<sipSimpleWrapper*>(node)) == NULL)
                 slot = nullptr;
         }
+        Py_XDECREF(pair);
         PyErr_Clear();
     }
     if (!slot) Py_RETURN_NONE;
