@@ -3,6 +3,7 @@
 #include "glue/anim_curve_filter_wrap.h"
 
 #include "animation/anim_curve.h"
+#include "animation/filter/anim_curve_filter_matrix_converter.h"
 #include "base/ozm_time.h"
 #include "objects/status.h"
 
@@ -45,4 +46,11 @@ PyObject* ozmFilterTimeView(PyObject* filterWrapper, OzmTime& time)
     PyObject* view = sipConvertFromType(&time, sipType_OzmTime, NULL);
     if (view) sipKeepReference(view, -7301, filterWrapper);
     return view;
+}
+
+bool ozmMatrixSlot(int index)
+{
+    if (index >= 0 && index < int(OzmAnimCurveFilterMatrixConverter::eMatrixIndexCount)) return true;
+    PyErr_SetString(PyExc_IndexError, "sequence index out of range");
+    return false;
 }

@@ -36,3 +36,7 @@ bool ozmCallCountForm(int* isErr, PyObject* method, OzmAnimCurve** curves, int c
 // keeps the filter's wrapper alive. Null with a Python exception set on
 // failure.
 PyObject* ozmFilterTimeView(PyObject* filterWrapper, OzmTime& time);
+
+// True when index names one of the matrix converter's matrix slots (its
+// index count names none); false with IndexError set otherwise.
+bool ozmMatrixSlot(int index);
