@@ -2,6 +2,20 @@
 
 #include "glue/python_values.h"
 
+#include <climits>
+
+bool ozmCheckIndex(int index, int count)
+{
+    if (index >= 0 && index < count) return true;
+    PyErr_SetString(PyExc_IndexError, "sequence index out of range");
+    return false;
+}
+
+int ozmChannelArgument(unsigned int index)
+{
+    return index > unsigned(INT_MAX) ? -1 : int(index);
+}
+
 PyObject* ozmTextOrNone(const char* text)
 {
     if (!text) Py_RETURN_NONE;

@@ -4,6 +4,37 @@
 // new reference, or null with a Python exception set. Included through the
 // module's header code, after the SIP API.
 
+#include <type_traits>
+
+#include "base/ozm_array.h"
+
+// False, with IndexError set, when index is outside 0..count-1 (a negative
+// index is not counted from the end).
+bool ozmCheckIndex(int index, int count);
+
+// A channel index from Python as the SDK takes it: -1 (no channel) when no
+// int holds it.
+int ozmChannelArgument(unsigned int index);
+
+// A new list of count numbers: entry i of values while there is one, else 0.
+template <class T>
+PyObject* ozmListOf(const OzmArray<T>& values, int count)
+{
+    PyObject* list = PyList_New(count);
+    for (int i = 0; list && i < count; ++i)
+    {
+        const T value = i < values.GetCount() ? values.GetAt(i) : T();
+        PyObject* item = std::is_integral_v<T> ? PyLong_FromLong(long(value)) : PyFloat_FromDouble(double(value));
+        if (!item)
+        {
+            Py_CLEAR(list);
+            break;
+        }
+        PyList_SET_ITEM(list, i, item);
+    }
+    return list;
+}
+
 // The text as a str, None for no text.
 PyObject* ozmTextOrNone(const char* text);
 
