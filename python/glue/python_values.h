@@ -1,8 +1,9 @@
 #pragma once
 // Conversions between Python values and the plain values SDK calls take or
-// answer, for wrappers that build their results themselves. Each answer is a
-// new reference, or null with a Python exception set. Included through the
-// module's header code, after the SIP API.
+// answer, for wrappers that check their arguments or build their results
+// themselves. An answer that is a Python object is a new reference, or null
+// with a Python exception set. Included through the module's header code,
+// after the SIP API.
 
 #include <type_traits>
 
