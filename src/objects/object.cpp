@@ -559,9 +559,8 @@ OzmObject* OzmObject::GetReferencedBy(int index) const
 
 // ---- Implementations -------------------------------------------------------------
 
-// The implementation class is found by name: until it registers no object
-// has an implementation.
-// Seam(OzmImplementation): a material's or texture's implementations
+// The implementation class lives in a higher layer and is found by name;
+// without a manager it is not registered and no object has one.
 int OzmObject::GetImplementationCount(const OzmObjectFilter* filter) const
 {
     OzmClassId implementation = OzmFindClass("OzmImplementation");
