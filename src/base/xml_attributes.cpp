@@ -13,8 +13,7 @@ const xmlAttr* FindAttribute(const xmlNode* element, const char* name)
 {
     if (!element || element->type != XML_ELEMENT_NODE || !name) return nullptr;
     for (const xmlAttr* attribute = element->properties; attribute; attribute = attribute->next)
-        if (!attribute->ns && std::strcmp(reinterpret_cast<const char*>(attribute->name), name) == 0)
-            return attribute;
+        if (!attribute->ns && std::strcmp(reinterpret_cast<const char*>(attribute->name), name) == 0) return attribute;
     return nullptr;
 }
 

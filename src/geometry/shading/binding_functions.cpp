@@ -146,10 +146,10 @@ public:
             OzmBindingValue value;
             op->ComputeEntry(object, name, &value.mType, &value.mValue);
             if (!value.mValue || value.mType != wanted) continue;
-            const bool equal = wanted == eOzmFloat
-                                   ? *static_cast<const float*>(value.mValue) == *static_cast<const float*>(inValue)
-                                   : *static_cast<const OzmDouble3*>(value.mValue) ==
-                                         *static_cast<const OzmDouble3*>(inValue);
+            const bool equal =
+                wanted == eOzmFloat
+                    ? *static_cast<const float*>(value.mValue) == *static_cast<const float*>(inValue)
+                    : *static_cast<const OzmDouble3*>(value.mValue) == *static_cast<const OzmDouble3*>(inValue);
             if (equal) found = int(i);
         }
         Emit(eOzmInt, found, outType, outValue);
@@ -333,10 +333,9 @@ public:
         const bool readYUp = op->ReadEntryAsBool(object, "YUp", yUp);
         if (!readRho || !readTheta || !readPhi || !readYUp) return false;
         const double r = rho, t = theta, p = phi;
-        const OzmDouble3 point = yUp ? OzmDouble3(r * std::sin(p) * std::cos(t), r * std::cos(p),
-                                                  -r * std::sin(p) * std::sin(t))
-                                     : OzmDouble3(r * std::sin(p) * std::cos(t), r * std::sin(p) * std::sin(t),
-                                                  r * std::cos(p));
+        const OzmDouble3 point =
+            yUp ? OzmDouble3(r * std::sin(p) * std::cos(t), r * std::cos(p), -r * std::sin(p) * std::sin(t))
+                : OzmDouble3(r * std::sin(p) * std::cos(t), r * std::sin(p) * std::sin(t), r * std::cos(p));
         return Emit(eOzmDouble3, point, outType, outValue);
     }
     // (x, y, z) to (rho, theta, phi); writes no property.
@@ -478,11 +477,24 @@ Factory<NodeDirection> sNodeDirection("NodeDirection");
 
 // In registration order.
 OzmBindingFunctionFactory* const kBuiltIn[] = {
-    &sAssignOp,         &sConditionalOperator, &sSwitchOperator,   &sTRSToMatrix,
-    &sAddOp,            &sSubstractOp,         &sMultiplyOp,       &sMultiplyDistOp,
-    &sOneOverXOp,       &sPowerOp,             &sDegreeToRadian,   &sVectorDegreeToVectorRadian,
-    &sSphericalToCartesian, &sIsSceneYUp,      &sSymbolIDOp,       &sSpotDistributionChooser,
-    &sNodePosition,     &sNodeDirection,
+    &sAssignOp,
+    &sConditionalOperator,
+    &sSwitchOperator,
+    &sTRSToMatrix,
+    &sAddOp,
+    &sSubstractOp,
+    &sMultiplyOp,
+    &sMultiplyDistOp,
+    &sOneOverXOp,
+    &sPowerOp,
+    &sDegreeToRadian,
+    &sVectorDegreeToVectorRadian,
+    &sSphericalToCartesian,
+    &sIsSceneYUp,
+    &sSymbolIDOp,
+    &sSpotDistributionChooser,
+    &sNodePosition,
+    &sNodeDirection,
 };
 }  // namespace
 

@@ -207,7 +207,8 @@ bool OzmBindingOperator::ComputeEntry(OzmObject* object, const char* entryName, 
     else if (std::strcmp(kind, OzmOperatorEntry::sKind) == 0)
     {
         OzmImplementation* implementation = GetOwnerImplementation();
-        OzmBindingOperator* other = implementation ? implementation->GetOperatorByTargetName(entry->GetSource()) : nullptr;
+        OzmBindingOperator* other =
+            implementation ? implementation->GetOperatorByTargetName(entry->GetSource()) : nullptr;
         return other && other->Compute(object, outType, outValue);
     }
     else
@@ -275,21 +276,46 @@ bool Scalar(EOzmType type, const void* value, double& number)
 {
     switch (type)
     {
-    case eOzmChar: number = As<signed char>(value); return true;
-    case eOzmUChar: number = As<unsigned char>(value); return true;
-    case eOzmShort: number = As<short>(value); return true;
-    case eOzmUShort: number = As<unsigned short>(value); return true;
-    case eOzmUInt: number = As<uint32_t>(value); return true;
-    case eOzmLongLong: number = double(As<int64_t>(value)); return true;
-    case eOzmULongLong: number = double(As<uint64_t>(value)); return true;
-    case eOzmHalfFloat: number = As<OzmHalfFloat>(value).ToFloat(); return true;
-    case eOzmBool: number = As<bool>(value) ? 1.0 : 0.0; return true;
+    case eOzmChar:
+        number = As<signed char>(value);
+        return true;
+    case eOzmUChar:
+        number = As<unsigned char>(value);
+        return true;
+    case eOzmShort:
+        number = As<short>(value);
+        return true;
+    case eOzmUShort:
+        number = As<unsigned short>(value);
+        return true;
+    case eOzmUInt:
+        number = As<uint32_t>(value);
+        return true;
+    case eOzmLongLong:
+        number = double(As<int64_t>(value));
+        return true;
+    case eOzmULongLong:
+        number = double(As<uint64_t>(value));
+        return true;
+    case eOzmHalfFloat:
+        number = As<OzmHalfFloat>(value).ToFloat();
+        return true;
+    case eOzmBool:
+        number = As<bool>(value) ? 1.0 : 0.0;
+        return true;
     case eOzmInt:
     case eOzmEnum:
-    case eOzmEnumList: number = As<int>(value); return true;
-    case eOzmFloat: number = As<float>(value); return true;
-    case eOzmDouble: number = As<double>(value); return true;
-    default: return false;
+    case eOzmEnumList:
+        number = As<int>(value);
+        return true;
+    case eOzmFloat:
+        number = As<float>(value);
+        return true;
+    case eOzmDouble:
+        number = As<double>(value);
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -297,21 +323,46 @@ void ToInt(EOzmType type, const void* value, int& result)
 {
     switch (type)
     {
-    case eOzmChar: result = As<signed char>(value); break;
-    case eOzmUChar: result = As<unsigned char>(value); break;
-    case eOzmShort: result = As<short>(value); break;
-    case eOzmUShort: result = As<unsigned short>(value); break;
-    case eOzmUInt: result = Low32(As<uint32_t>(value)); break;
-    case eOzmLongLong: result = Low32(uint64_t(As<int64_t>(value))); break;
-    case eOzmULongLong: result = Low32(As<uint64_t>(value)); break;
-    case eOzmBool: result = As<bool>(value) ? 1 : 0; break;
+    case eOzmChar:
+        result = As<signed char>(value);
+        break;
+    case eOzmUChar:
+        result = As<unsigned char>(value);
+        break;
+    case eOzmShort:
+        result = As<short>(value);
+        break;
+    case eOzmUShort:
+        result = As<unsigned short>(value);
+        break;
+    case eOzmUInt:
+        result = Low32(As<uint32_t>(value));
+        break;
+    case eOzmLongLong:
+        result = Low32(uint64_t(As<int64_t>(value)));
+        break;
+    case eOzmULongLong:
+        result = Low32(As<uint64_t>(value));
+        break;
+    case eOzmBool:
+        result = As<bool>(value) ? 1 : 0;
+        break;
     case eOzmInt:
     case eOzmEnum:
-    case eOzmEnumList: result = As<int>(value); break;
-    case eOzmFloat: result = TruncateToInt(As<float>(value)); break;
-    case eOzmDouble: result = TruncateToInt(As<double>(value)); break;
-    case eOzmString: result = TextToInt(As<OzmString>(value).Buffer()); break;
-    default: break;
+    case eOzmEnumList:
+        result = As<int>(value);
+        break;
+    case eOzmFloat:
+        result = TruncateToInt(As<float>(value));
+        break;
+    case eOzmDouble:
+        result = TruncateToInt(As<double>(value));
+        break;
+    case eOzmString:
+        result = TextToInt(As<OzmString>(value).Buffer());
+        break;
+    default:
+        break;
     }
 }
 
@@ -319,11 +370,16 @@ void ToFloat(EOzmType type, const void* value, float& result)
 {
     switch (type)
     {
-    case eOzmUInt: result = float(As<uint32_t>(value)); break;
+    case eOzmUInt:
+        result = float(As<uint32_t>(value));
+        break;
     // 64-bit integers are not read as floats.
     case eOzmLongLong:
-    case eOzmULongLong: break;
-    case eOzmDistance: result = As<OzmDistance>(value).internalValue(); break;
+    case eOzmULongLong:
+        break;
+    case eOzmDistance:
+        result = As<OzmDistance>(value).internalValue();
+        break;
     default:
     {
         double number;
@@ -352,9 +408,14 @@ void ToBool(EOzmType type, const void* value, bool& result)
 {
     switch (type)
     {
-    case eOzmHalfFloat: break;
-    case eOzmBool: result = As<bool>(value); break;
-    case eOzmString: result = std::strcmp(As<OzmString>(value).Buffer(), "true") == 0; break;
+    case eOzmHalfFloat:
+        break;
+    case eOzmBool:
+        result = As<bool>(value);
+        break;
+    case eOzmString:
+        result = std::strcmp(As<OzmString>(value).Buffer(), "true") == 0;
+        break;
     default:
     {
         // A NaN is not 0.
@@ -380,26 +441,58 @@ void ToString(EOzmType type, const void* value, OzmString& result)
 {
     switch (type)
     {
-    case eOzmChar: result = OzmString(int(As<signed char>(value))); break;
-    case eOzmUChar: result = OzmString(int(As<unsigned char>(value))); break;
-    case eOzmShort: result = OzmString(int(As<short>(value))); break;
-    case eOzmUShort: result = OzmString(int(As<unsigned short>(value))); break;
-    case eOzmUInt: result = OzmString(Low32(As<uint32_t>(value))); break;
-    case eOzmLongLong: result = OzmString(Low32(uint64_t(As<int64_t>(value)))); break;
-    case eOzmULongLong: result = OzmString(Low32(As<uint64_t>(value))); break;
-    case eOzmHalfFloat: result = OzmString(As<OzmHalfFloat>(value).ToFloat()); break;
-    case eOzmBool: result = As<bool>(value) ? "true" : "false"; break;
+    case eOzmChar:
+        result = OzmString(int(As<signed char>(value)));
+        break;
+    case eOzmUChar:
+        result = OzmString(int(As<unsigned char>(value)));
+        break;
+    case eOzmShort:
+        result = OzmString(int(As<short>(value)));
+        break;
+    case eOzmUShort:
+        result = OzmString(int(As<unsigned short>(value)));
+        break;
+    case eOzmUInt:
+        result = OzmString(Low32(As<uint32_t>(value)));
+        break;
+    case eOzmLongLong:
+        result = OzmString(Low32(uint64_t(As<int64_t>(value))));
+        break;
+    case eOzmULongLong:
+        result = OzmString(Low32(As<uint64_t>(value)));
+        break;
+    case eOzmHalfFloat:
+        result = OzmString(As<OzmHalfFloat>(value).ToFloat());
+        break;
+    case eOzmBool:
+        result = As<bool>(value) ? "true" : "false";
+        break;
     case eOzmInt:
     case eOzmEnum:
-    case eOzmEnumList: result = OzmString(As<int>(value)); break;
-    case eOzmFloat: result = OzmString(As<float>(value)); break;
-    case eOzmDouble: result = OzmString(As<double>(value)); break;
-    case eOzmDouble2: result = JoinNumbers(static_cast<const double*>(value), 2); break;
-    case eOzmDouble3: result = JoinNumbers(static_cast<const double*>(value), 3); break;
+    case eOzmEnumList:
+        result = OzmString(As<int>(value));
+        break;
+    case eOzmFloat:
+        result = OzmString(As<float>(value));
+        break;
+    case eOzmDouble:
+        result = OzmString(As<double>(value));
+        break;
+    case eOzmDouble2:
+        result = JoinNumbers(static_cast<const double*>(value), 2);
+        break;
+    case eOzmDouble3:
+        result = JoinNumbers(static_cast<const double*>(value), 3);
+        break;
     // A matrix gives its first row.
     case eOzmDouble4:
-    case eOzmDouble4x4: result = JoinNumbers(static_cast<const double*>(value), 4); break;
-    case eOzmString: result = As<OzmString>(value); break;
+    case eOzmDouble4x4:
+        result = JoinNumbers(static_cast<const double*>(value), 4);
+        break;
+    case eOzmString:
+        result = As<OzmString>(value);
+        break;
     case eOzmTime:
     {
         char buffer[128];
@@ -407,15 +500,20 @@ void ToString(EOzmType type, const void* value, OzmString& result)
                                                   OzmTime::eDefaultProtocol);
         break;
     }
-    case eOzmBlob: result = "<blob>"; break;
+    case eOzmBlob:
+        result = "<blob>";
+        break;
     case eOzmDistance:
     {
         const OzmDistance& distance = As<OzmDistance>(value);
         result = OzmString(distance.value()) + " " + distance.unitName();
         break;
     }
-    case eOzmDateTime: result = As<OzmDateTime>(value).toString(); break;
-    default: break;
+    case eOzmDateTime:
+        result = As<OzmDateTime>(value).toString();
+        break;
+    default:
+        break;
     }
 }
 

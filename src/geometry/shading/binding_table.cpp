@@ -172,14 +172,14 @@ void OzmBindingTable::DefineProperties(bool force)
                       force);
     OzmDefineProperty(TargetType, RootProperty, OzmStringDT, sTargetType, OzmString(sDefaultTargetType), eOzmString,
                       force);
-    OzmDefineProperty(CodeAbsoluteURL, RootProperty, OzmXRefUrlDT, sCodeAbsoluteURL,
-                      OzmString(sDefaultCodeAbsoluteURL), eOzmString, force);
-    OzmDefineProperty(CodeRelativeURL, RootProperty, OzmXRefUrlDT, sCodeRelativeURL,
-                      OzmString(sDefaultCodeRelativeURL), eOzmString, force);
+    OzmDefineProperty(CodeAbsoluteURL, RootProperty, OzmXRefUrlDT, sCodeAbsoluteURL, OzmString(sDefaultCodeAbsoluteURL),
+                      eOzmString, force);
+    OzmDefineProperty(CodeRelativeURL, RootProperty, OzmXRefUrlDT, sCodeRelativeURL, OzmString(sDefaultCodeRelativeURL),
+                      eOzmString, force);
     OzmDefineProperty(CodeTAG, RootProperty, OzmStringDT, sCodeTAG, OzmString(sDefaultCodeTAG), eOzmString, force);
-    OzmDefineProperty(DescAbsoluteURL, RootProperty, OzmXRefUrlDT, sDescAbsoluteURL,
-                      OzmString(sDefaultDescAbsoluteURL), eOzmString, force);
-    OzmDefineProperty(DescRelativeURL, RootProperty, OzmXRefUrlDT, sDescRelativeURL,
-                      OzmString(sDefaultDescRelativeURL), eOzmString, force);
+    OzmDefineProperty(DescAbsoluteURL, RootProperty, OzmXRefUrlDT, sDescAbsoluteURL, OzmString(sDefaultDescAbsoluteURL),
+                      eOzmString, force);
+    OzmDefineProperty(DescRelativeURL, RootProperty, OzmXRefUrlDT, sDescRelativeURL, OzmString(sDefaultDescRelativeURL),
+                      eOzmString, force);
     OzmDefineProperty(DescTAG, RootProperty, OzmStringDT, sDescTAG, OzmString(sDefaultDescTAG), eOzmString, force);
 }

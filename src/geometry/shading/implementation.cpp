@@ -73,8 +73,8 @@ void OzmImplementation::DefineProperties(bool force)
                       force);
     OzmDefineProperty(RenderAPIVersion, RootProperty, OzmStringDT, sRenderAPIVersion,
                       OzmString(sDefaultRenderAPIVersion), eOzmString, force);
-    OzmDefineProperty(RootBindingName, RootProperty, OzmStringDT, sRootBindingName,
-                      OzmString(sDefaultRootBindingName), eOzmString, force);
+    OzmDefineProperty(RootBindingName, RootProperty, OzmStringDT, sRootBindingName, OzmString(sDefaultRootBindingName),
+                      eOzmString, force);
     // Only its children carry values.
     OzmProperty::Create(RootProperty, OzmCompoundDT, sConstants, "");
 }

@@ -69,8 +69,8 @@ void AddMapping(OzmBindingTableBase* table, const xmlNode* element)
 }
 
 template <class T>
-void SetConstant(OzmImplementation* implementation, const xmlNode* element, const OzmDataType& dataType,
-                 const T& value, EOzmType type)
+void SetConstant(OzmImplementation* implementation, const xmlNode* element, const OzmDataType& dataType, const T& value,
+                 EOzmType type)
 {
     const OzmString name = OzmXmlGetStringAttribute(element, "name");
     OzmProperty constant = OzmProperty::Create(implementation->GetConstants(), dataType, name.Buffer(), "", true);
@@ -90,7 +90,8 @@ void ReadConstant(OzmImplementation* implementation, const xmlNode* element)
     else if (OzmXmlIsElement(element, "color"))
     {
         // OzmColor keeps each component within 0..1.
-        const OzmColor color(OzmXmlGetFloatAttribute(element, "valR", 0.0f), OzmXmlGetFloatAttribute(element, "valG", 0.0f),
+        const OzmColor color(OzmXmlGetFloatAttribute(element, "valR", 0.0f),
+                             OzmXmlGetFloatAttribute(element, "valG", 0.0f),
                              OzmXmlGetFloatAttribute(element, "valB", 0.0f), 1.0);
         SetConstant(implementation, element, OzmColor3DT,
                     OzmDouble4(color.mRed, color.mGreen, color.mBlue, color.mAlpha), eOzmDouble4);

@@ -80,16 +80,14 @@ OzmImplementation* Load(OzmObject* object, const OzmProperty& property, const Oz
 
 OzmImplementationFilter::OzmImplementationFilter(const char* renderAPI, const char* renderAPIVersion,
                                                  const char* language, const char* languageVersion)
-    : mRenderAPI(renderAPI), mRenderAPIVersion(renderAPIVersion), mLanguage(language),
-      mLanguageVersion(languageVersion)
+    : mRenderAPI(renderAPI), mRenderAPIVersion(renderAPIVersion), mLanguage(language), mLanguageVersion(languageVersion)
 {}
 
 bool OzmImplementationFilter::Match(const OzmObject* object) const
 {
     if (!object || !object->Is(OzmImplementation::ClassId)) return false;
     const auto* implementation = static_cast<const OzmImplementation*>(object);
-    return Accepts(mLanguage, implementation->Language) &&
-           Accepts(mLanguageVersion, implementation->LanguageVersion) &&
+    return Accepts(mLanguage, implementation->Language) && Accepts(mLanguageVersion, implementation->LanguageVersion) &&
            Accepts(mRenderAPI, implementation->RenderAPI) &&
            Accepts(mRenderAPIVersion, implementation->RenderAPIVersion);
 }

@@ -15,10 +15,10 @@
 #include "objects/date_time.h"
 #include "objects/distance.h"
 #include "objects/half_float.h"
+#include "objects/type_helpers.h"
 #include "scenegraph/global_settings.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
-#include "objects/type_helpers.h"
 #include "support/counting_hooks.h"
 
 namespace {
@@ -307,8 +307,7 @@ template <class T>
 }
 
 template <class T>
-std::function<::testing::AssertionResult(OzmBindingOperator*, OzmObject*)> Reads(Reader<T> reader, T start,
-                                                                                  T expected)
+std::function<::testing::AssertionResult(OzmBindingOperator*, OzmObject*)> Reads(Reader<T> reader, T start, T expected)
 {
     return [=](OzmBindingOperator* op, OzmObject* object) {
         T result = start;
@@ -425,8 +424,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Readers, ::testing::ValuesIn(kReaders), OzmPrint
 struct OperatorTest : ShadingTest
 {
     OperatorTest()
-        : mObject(OzmObject::Create(mManager, "material")),
-          mImplementation(OzmImplementation::Create(mManager, "impl"))
+        : mObject(OzmObject::Create(mManager, "material")), mImplementation(OzmImplementation::Create(mManager, "impl"))
     {
         AddProperty(mObject, OzmFloatDT, "Value", 2.0f, eOzmFloat);
     }
@@ -602,8 +600,8 @@ void PrintTo(const InverseCase& c, std::ostream* os)
 
 // Runs Invert on in with setProperties; its answer and what it handed back.
 template <class In>
-bool Invert(OzmBindingFunction* function, OzmBindingOperator* op, OzmObject* object, const In& in,
-            OzmBindingValue& out, bool setProperties = true, size_t index = 0)
+bool Invert(OzmBindingFunction* function, OzmBindingOperator* op, OzmObject* object, const In& in, OzmBindingValue& out,
+            bool setProperties = true, size_t index = 0)
 {
     return function->Invert(op, object, &in, &out.mValue, &out.mType, setProperties, index);
 }
@@ -813,10 +811,24 @@ TEST(BindingFunctionRegistry, ComesAndGoesWithTheManagers)
     EXPECT_EQ(OzmBindingFunctionRegistry::FindFactory("AssignOp"), nullptr);
     OzmManager* first = OzmManager::Create();
     OzmManager* second = OzmManager::Create();
-    const char* names[] = {"AssignOp", "ConditionalOperator", "SwitchOperator", "TRSToMatrix", "AddOp",
-                           "SubstractOp", "MultiplyOp", "MultiplyDistOp", "OneOverXOp", "PowerOp", "DegreeToRadian",
-                           "VectorDegreeToVectorRadian", "SphericalToCartesian", "IsSceneYUp", "SymbolIDOp",
-                           "SpotDistributionChooser", "NodePosition", "NodeDirection"};
+    const char* names[] = {"AssignOp",
+                           "ConditionalOperator",
+                           "SwitchOperator",
+                           "TRSToMatrix",
+                           "AddOp",
+                           "SubstractOp",
+                           "MultiplyOp",
+                           "MultiplyDistOp",
+                           "OneOverXOp",
+                           "PowerOp",
+                           "DegreeToRadian",
+                           "VectorDegreeToVectorRadian",
+                           "SphericalToCartesian",
+                           "IsSceneYUp",
+                           "SymbolIDOp",
+                           "SpotDistributionChooser",
+                           "NodePosition",
+                           "NodeDirection"};
     for (const char* name : names)
     {
         OzmBindingFunctionFactory* factory = OzmBindingFunctionRegistry::FindFactory(name);

@@ -273,12 +273,11 @@ TEST_F(LookupFiles, TheFilesFolderIsASearchFolderOnlyWhileItLoads)
         const char* mFile;
         bool mFound;
     };
-    for (const Row& row : {Row{"shader.xml", true}, Row{"cgfx.xml", false}, Row{"malformed.xml", false},
-                           Row{"missing.xml", false}})
+    for (const Row& row :
+         {Row{"shader.xml", true}, Row{"cgfx.xml", false}, Row{"malformed.xml", false}, Row{"missing.xml", false}})
     {
         OzmObject* material = OzmObject::Create(mManager, row.mFile);
-        AddProperty(material, OzmStringDT, "ImplementationHLSL", OzmString((mFolder / row.mFile).c_str()),
-                    eOzmString);
+        AddProperty(material, OzmStringDT, "ImplementationHLSL", OzmString((mFolder / row.mFile).c_str()), eOzmString);
         testing::internal::CaptureStdout();
         EXPECT_EQ(GetImplementation(material, "ImplementationHLSL") != nullptr, row.mFound) << row.mFile;
         testing::internal::GetCapturedStdout();

@@ -35,8 +35,7 @@ OzmBindingTableEntry& AddInput(OzmBindingTableBase* table, const char* input, co
 
 // A user property of the object with a value.
 template <class T>
-OzmProperty AddProperty(OzmObject* object, const OzmDataType& dataType, const char* name, const T& value,
-                        EOzmType type)
+OzmProperty AddProperty(OzmObject* object, const OzmDataType& dataType, const char* name, const T& value, EOzmType type)
 {
     OzmProperty property = OzmProperty::Create(object, dataType, name);
     property.Set(&value, type);
