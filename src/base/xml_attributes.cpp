@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
+#include "platform/text_case.h"
 #include "platform/thread_locale.h"
 
 namespace {
@@ -31,7 +31,7 @@ OzmString AttributeText(const xmlAttr* attribute)
 bool OzmXmlIsElement(const xmlNode* node, const char* name)
 {
     return node && node->type == XML_ELEMENT_NODE && name &&
-           strcasecmp(reinterpret_cast<const char*>(node->name), name) == 0;
+           OzmPlatformCompareNoCase(reinterpret_cast<const char*>(node->name), name) == 0;
 }
 
 bool OzmXmlHasAttribute(const xmlNode* element, const char* name)
@@ -51,9 +51,9 @@ bool OzmXmlGetBoolAttribute(const xmlNode* element, const char* name, bool defau
     if (!attribute) return defaultValue;
     const OzmString text = AttributeText(attribute);
     for (const char* word : {"true", "on", "yes", "enabled"})
-        if (strcasecmp(text.Buffer(), word) == 0) return true;
+        if (OzmPlatformCompareNoCase(text.Buffer(), word) == 0) return true;
     for (const char* word : {"false", "off", "no", "disabled"})
-        if (strcasecmp(text.Buffer(), word) == 0) return false;
+        if (OzmPlatformCompareNoCase(text.Buffer(), word) == 0) return false;
     return defaultValue;
 }
 
