@@ -345,6 +345,7 @@ const OzmClassId* OzmStartupClassOfRole(EOzmClassRole role)
         &OzmScene::ClassId,    &OzmNode::ClassId,       &OzmNodeAttribute::ClassId,       &OzmConstraint::ClassId,
         &OzmDeformer::ClassId, &OzmGeometry::ClassId,   &OzmGeometryWeightedMap::ClassId, &OzmSkin::ClassId,
         &OzmCluster::ClassId,  &OzmAnimStack::ClassId,  &OzmAnimLayer::ClassId,           &OzmAnimEvalClassic::ClassId,
+        &OzmImplementation::ClassId,
     };
     static_assert(sizeof(kRoles) / sizeof(kRoles[0]) == size_t(EOzmClassRole::eCount));
     const int index = int(role);
