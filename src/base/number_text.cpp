@@ -1,5 +1,6 @@
 #include "base/number_text.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -27,17 +28,22 @@ const char* SkipBlanks(const char* p, const char* end)
 // The bytes a real (its inf and nan spellings included) may be made of:
 // from_chars needs an end, and a NUL-terminated text is not measured past
 // its number.
-bool MayBeInReal(char c)
+constexpr std::array<bool, 256> MakeRealBytes()
 {
-    return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' || c == '+' || c == '-' ||
-           c == '_' || c == '(' || c == ')';
+    std::array<bool, 256> table{};
+    for (int c = '0'; c <= '9'; ++c) table[size_t(c)] = true;
+    for (int c = 'a'; c <= 'z'; ++c) table[size_t(c)] = true;
+    for (int c = 'A'; c <= 'Z'; ++c) table[size_t(c)] = true;
+    for (unsigned char c : {'.', '+', '-', '_', '(', ')'}) table[c] = true;
+    return table;
 }
+constexpr std::array<bool, 256> kRealBytes = MakeRealBytes();
 
 // For a real that from_chars found out of range over [p, stop): whether
 // it lies above the range (true) or below it. Its first non-zero digit
 // stands at 10^position; with the exponent added, a value at or above 10^0
 // can only be too large, one below it only too small.
-bool AboveRange(const char* p, const char* stop)
+[[gnu::cold, gnu::noinline]] bool AboveRange(const char* p, const char* stop)
 {
     OzmInt64 integerDigits = 0;
     const char* q = p;
@@ -101,34 +107,43 @@ int ClampDigits(int digits)
 
 // --- Reading -----------------------------------------------------------------
 
-const char* OzmNumberReadDecimal(const char* text, const char* end, OzmDecimal& number)
+namespace {
+// The integer reading, with end null for a NUL-terminated text (the NUL is
+// neither blank, sign nor digit) or a real end.
+template <bool kBounded>
+const char* ReadDecimal(const char* p, const char* end, OzmDecimal& number)
 {
-    number = OzmDecimal();
-    if (!text) return nullptr;
-    const char* p = SkipBlanks(text, end);
+    auto more = [end](const char* at) { return !kBounded || at != end; };
+    while (more(p) && IsBlank(*p)) ++p;
     bool negative = false;
-    if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-    if (p == end || !IsDigit(*p)) return nullptr;
+    if (more(p) && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    if (!more(p) || !IsDigit(*p)) return nullptr;
     OzmUInt64 magnitude = 0;
     bool overflow = false;
-    for (; p != end && IsDigit(*p); ++p)
+    for (; more(p) && IsDigit(*p); ++p)
     {
         const unsigned digit = unsigned(*p - '0');
-        if (overflow) continue;
         if (magnitude > (UINT64_MAX - digit) / 10)
         {
             overflow = true;
             magnitude = UINT64_MAX;
+            for (++p; more(p) && IsDigit(*p);) ++p;
+            break;
         }
-        else
-        {
-            magnitude = magnitude * 10 + digit;
-        }
+        magnitude = magnitude * 10 + digit;
     }
     number.mNegative = negative;
     number.mOverflow = overflow;
     number.mMagnitude = magnitude;
     return p;
+}
+}  // namespace
+
+const char* OzmNumberReadDecimal(const char* text, const char* end, OzmDecimal& number)
+{
+    number = OzmDecimal();
+    if (!text) return nullptr;
+    return end ? ReadDecimal<true>(text, end, number) : ReadDecimal<false>(text, nullptr, number);
 }
 
 namespace {
@@ -183,8 +198,13 @@ const char* OzmNumberReadReal(const char* text, const char* end, double& value, 
     const char* stop = end;
     if (!stop)
     {
-        stop = p;
-        while (*stop && MayBeInReal(*stop)) ++stop;
+        // A short text is measured at once; a longer one only as far as its
+        // number goes.
+        constexpr size_t kShort = 32;
+        const size_t length = strnlen(p, kShort);
+        stop = p + length;
+        if (length == kShort)
+            for (stop = p; kRealBytes[static_cast<unsigned char>(*stop)];) ++stop;
     }
     double read = 0.0;
     const std::from_chars_result result = std::from_chars(p, stop, read);
@@ -206,13 +226,6 @@ OzmInt64 OzmNumberTextToInteger(const char* text, OzmInt64 low, OzmInt64 high)
     OzmDecimal number;
     if (!OzmNumberReadDecimal(text, nullptr, number)) return 0;
     return OzmNumberClamp(number, low, high);
-}
-
-double OzmNumberTextToReal(const char* text)
-{
-    double value = 0.0;
-    OzmNumberReadReal(text, nullptr, value);
-    return value;
 }
 
 // --- Printing ------------------------------------------------------------------

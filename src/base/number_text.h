@@ -65,7 +65,12 @@ const char* OzmNumberReadReal(const char* text, const char* end, double& value, 
 // strtoll into [low, high]:
 OzmInt64 OzmNumberTextToInteger(const char* text, OzmInt64 low = INT64_MIN, OzmInt64 high = INT64_MAX);
 // strtod, without the locale and without hexadecimal reals:
-double OzmNumberTextToReal(const char* text);
+inline double OzmNumberTextToReal(const char* text)
+{
+    double value = 0.0;
+    OzmNumberReadReal(text, nullptr, value);
+    return value;
+}
 
 // --- Printing ------------------------------------------------------------------
 

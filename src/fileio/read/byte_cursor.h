@@ -125,10 +125,14 @@ public:
         return true;
     }
 
-    uint8_t U8() { return uint8_t(Unsigned(1)); }
-    uint16_t U16() { return uint16_t(Unsigned(2)); }
-    uint32_t U32() { return uint32_t(Unsigned(4)); }
-    uint64_t U64() { return Unsigned(8); }
+    uint8_t U8()
+    {
+        const unsigned char* at = Take(1);
+        return at ? *at : 0;
+    }
+    uint16_t U16() { return Load<uint16_t>(); }
+    uint32_t U32() { return Load<uint32_t>(); }
+    uint64_t U64() { return Load<uint64_t>(); }
     int8_t I8() { return int8_t(U8()); }
     int16_t I16() { return int16_t(U16()); }
     int32_t I32() { return int32_t(U32()); }
@@ -150,6 +154,19 @@ public:
     // An unsigned integer of width bytes (1 to 8; any other width fails).
     OzmUInt64 Unsigned(int width)
     {
+        switch (width)
+        {
+        case 1:
+            return U8();
+        case 2:
+            return U16();
+        case 4:
+            return U32();
+        case 8:
+            return U64();
+        default:
+            break;
+        }
         if (width < 1 || width > 8)
         {
             mFailed = true;
@@ -199,6 +216,13 @@ public:
     }
 
 private:
+    template <class T>
+    T Load()
+    {
+        const unsigned char* at = Take(sizeof(T));
+        return at ? OzmLoad<T>(at, mBigEndian) : T(0);
+    }
+
     const unsigned char* mData = nullptr;
     size_t mSize = 0;
     size_t mPosition = 0;

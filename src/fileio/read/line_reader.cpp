@@ -217,6 +217,13 @@ bool OzmLineReader::Next(std::string_view& line)
             }
             const char* text = mData + start;
             size_t length = end - start;
+            // The limit holds for the line as it lies in the input, comment
+            // included, as a read in blocks meets it.
+            if (OzmUInt64(length) > mOptions.mMaxLineLength)
+            {
+                mFault = eLineTooLong;
+                return false;
+            }
             if (mOptions.mComment)
             {
                 const void* comment = std::memchr(text, mOptions.mComment, length);
@@ -234,11 +241,6 @@ bool OzmLineReader::Next(std::string_view& line)
             }
             else
             {
-                if (OzmUInt64(length) > mOptions.mMaxLineLength)
-                {
-                    mFault = eLineTooLong;
-                    return false;
-                }
                 line = std::string_view(text, length);
             }
         }

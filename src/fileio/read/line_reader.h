@@ -12,8 +12,8 @@
 //   dropped) is that character goes on with the next line, the character
 //   itself dropped;
 // - blank lines (nothing but spaces and tabs) are passed over.
-// A line longer than the limit, or a read that fails, stops the reader
-// with a fault.
+// A line longer than the limit (its comment counted), lines joined into
+// more than the limit, or a read that fails, stop the reader with a fault.
 
 #include <cstddef>
 #include <string_view>

@@ -207,6 +207,8 @@ const RealCase kReals[] = {
     // Far beyond the range without an exponent: the digits tell the side.
     {"0." + Repeat('0', 350) + "1", 353, 0.0, true},
     {"1" + Repeat('0', 400), 401, kInf, true},
+    // A long text is measured only as far as its number.
+    {"7.25 " + Repeat('9', 40), 4, 7.25, false},
     {"-" + Repeat('0', 20) + "." + Repeat('0', 400) + "7e20", 426, -0.0, true},
     {"inf", 3, kInf, false},
     {"-Infinity", 9, -kInf, false},

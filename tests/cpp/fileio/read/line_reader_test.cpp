@@ -81,6 +81,7 @@ const LineCase kLineCases[] = {
     {"line past the limit", "abc\nabcde\nx", 0, 0, false, 4, {{1, "abc"}}, OzmLineReader::eLineTooLong},
     {"last line past the limit", "abc\nabcde", 0, 0, false, 4, {{1, "abc"}}, OzmLineReader::eLineTooLong},
     {"joined line past the limit", "ab\\\ncde\nx", 0, '\\', false, 4, {}, OzmLineReader::eLineTooLong},
+    {"comment past the limit", "ab\n#abcdefgh\nx", '#', 0, false, 4, {{1, "ab"}}, OzmLineReader::eLineTooLong},
 };
 
 struct Result
