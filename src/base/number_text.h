@@ -15,9 +15,9 @@
 //   tells where, so a caller decides what may follow.
 // - Out of range: an integer saturates and says so, and the caller picks
 //   what it becomes (clamped, refused, wrapped: the helpers below). A real
-//   beyond the largest double reads as infinity, one below the smallest
-//   denormal as zero, both with the sign, and says so; a denormal reads as
-//   itself.
+//   beyond the largest double reads as infinity, one too small to round to
+//   the smallest denormal as zero, both with the sign, and says so; a
+//   denormal reads as itself.
 //
 // Printing gives the forms of the C locale's printf: integers in decimal;
 // reals in the shortest text that reads back as the same value, in a
