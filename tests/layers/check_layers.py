@@ -23,7 +23,9 @@ they share one level and never include one another. The line that starts
 with "formats:" names the folders of file formats; a folder ranked below
 them is a helper shared by every format and names none of them, neither in
 its file names nor in its text (its includes aside, which the ranks check).
-Files directly in such a folder are ranked only where "." is listed.
+Files directly in such a folder are ranked only where "." is listed; they
+are the framework the formats build on, which may speak of a format (the
+native one is part of its model) but includes none.
 
 Usage: check_layers.py [SRC_DIR]   (default: the src/ beside tests/)
 
@@ -210,7 +212,7 @@ def check(src):
         if sub != "." and sub not in sub_rank:
             faults.append(f"{os.path.relpath(path, src)}: folder {own}/{sub} is not listed in {own}/LAYERS")
             continue
-        if not formats or sub not in sub_rank or sub_rank[sub] >= min(sub_rank[f] for f in formats):
+        if not formats or sub == "." or sub not in sub_rank or sub_rank[sub] >= min(sub_rank[f] for f in formats):
             continue
         relative = os.path.relpath(path, os.path.join(src, own, sub))
         for name in sorted(formats & set(words(relative))):

@@ -25,7 +25,7 @@
 #include "base/ozm_types.h"
 #include "base/time_span.h"
 #include "base/vector4.h"
-#include "fileio/native/ozm_io_header_info.h"
+#include "fileio/ozm_io_header_info.h"
 #include "fileio/read/read_limits.h"
 #include "objects/status.h"
 
