@@ -178,6 +178,15 @@ private:
     long long mAllocations;
 };
 
+// Makes the optimiser forget what it knows of value, so that work on it is
+// neither hoisted out of the timed loop nor dropped (a peer's inline code
+// otherwise folds away where ours, behind a call, cannot).
+template <class T>
+inline void OzmBenchOpaque(T& value)
+{
+    asm volatile("" : "+m"(value) : : "memory");
+}
+
 // printf into a label: "ResampleTo, 10000 keys".
 inline std::string OzmBenchLabel(const char* format, ...) __attribute__((format(printf, 1, 2)));
 inline std::string OzmBenchLabel(const char* format, ...)
