@@ -219,7 +219,7 @@ inline void OzmBenchPrint(std::string_view label, const OzmBenchRun& run, const 
     double scaleNs = 1;
     const char* scale = "ns";
     ozm_bench_detail::Scale(ours.NsPerOp(), scaleNs, scale);
-    std::printf("%-50.*s %-20s %s\n", int(label.size()), label.data(),
+    std::printf("%-50.*s %-22s %s\n", int(label.size()), label.data(),
                 ozm_bench_detail::Figure(run, ours, scaleNs, scale).c_str(),
                 ozm_bench_detail::AllocationFigure(run, ours).c_str());
     std::fflush(stdout);
@@ -234,7 +234,7 @@ inline void OzmBenchPrint(std::string_view label, const OzmBenchRun& run, const 
     const char* scale = "ns";
     ozm_bench_detail::Scale(ours.NsPerOp(), scaleNs, scale);
     const double ratio = peer.NsPerOp() > 0 ? ours.NsPerOp() / peer.NsPerOp() : 0;
-    std::printf("%-50.*s %-20s vs %-28.*s %-20s ratio %6.2f %s\n", int(label.size()), label.data(),
+    std::printf("%-50.*s %-22s vs %-28.*s %-22s ratio %6.2f %s\n", int(label.size()), label.data(),
                 ozm_bench_detail::Figure(run, ours, scaleNs, scale).c_str(), int(peerName.size()), peerName.data(),
                 ozm_bench_detail::Figure(run, peer, scaleNs, scale).c_str(), ratio,
                 ozm_bench_detail::AllocationFigure(run, ours).c_str());
