@@ -59,7 +59,7 @@ struct OzmBenchResult
 struct OzmBenchPair
 {
     OzmBenchResult ours, peer;
-    double Ratio() const { return peer.NsPerOp() > 0 ? ours.NsPerOp() / peer.NsPerOp() : 0; }
+    double Ratio() const;
 };
 
 namespace ozm_bench_detail {
@@ -131,23 +131,35 @@ struct Samples
     }
 };
 
-// "12.30 ns/key", scaled to keep three or four digits before the point.
-inline std::string Figure(const OzmBenchRun& run, const OzmBenchResult& result, double scaleNs, const char* scale)
+// Time per operation, or seconds per megabyte when the run counts bytes.
+inline double Cost(const OzmBenchResult& result)
 {
-    char text[64];
-    if (run.megabytes > 0)
-        std::snprintf(text, sizeof text, "%9.1f MB/s", result.MegabytesPerSecond());
-    else
-        std::snprintf(text, sizeof text, "%9.2f %s/%s", result.NsPerOp() / scaleNs, scale, run.unit);
-    return text;
+    return result.megabytes > 0 ? result.seconds / result.megabytes : result.NsPerOp();
 }
 
-inline void Scale(double ns, double& scaleNs, const char*& scale)
+inline double Ratio(const OzmBenchResult& ours, const OzmBenchResult& peer)
 {
-    scaleNs = 1, scale = "ns";
+    return Cost(peer) > 0 ? Cost(ours) / Cost(peer) : 0;
+}
+
+// "12.30 ns/key", scaled to keep at most four digits before the point, or
+// "1234.5 MB/s".
+inline std::string Figure(const OzmBenchRun& run, const OzmBenchResult& result)
+{
+    char text[64];
+    if (result.megabytes > 0)
+    {
+        std::snprintf(text, sizeof text, "%9.1f MB/s", result.MegabytesPerSecond());
+        return text;
+    }
+    const double ns = result.NsPerOp();
+    double scaleNs = 1;
+    const char* scale = "ns";
     if (ns >= 1e4) scaleNs = 1e3, scale = "us";
     if (ns >= 1e7) scaleNs = 1e6, scale = "ms";
     if (ns >= 1e10) scaleNs = 1e9, scale = "s";
+    std::snprintf(text, sizeof text, "%9.2f %s/%s", ns / scaleNs, scale, run.unit);
+    return text;
 }
 
 inline std::string AllocationFigure(const OzmBenchRun& run, const OzmBenchResult& result)
@@ -159,6 +171,11 @@ inline std::string AllocationFigure(const OzmBenchRun& run, const OzmBenchResult
     return text;
 }
 }  // namespace ozm_bench_detail
+
+inline double OzmBenchPair::Ratio() const
+{
+    return ozm_bench_detail::Ratio(ours, peer);
+}
 
 // Inside a body, the scope's time and allocations do not count.
 class OzmBenchUntimed
@@ -216,27 +233,21 @@ OzmBenchResult OzmBenchMeasure(const OzmBenchRun& run, F&& body)
 // One row: ours alone.
 inline void OzmBenchPrint(std::string_view label, const OzmBenchRun& run, const OzmBenchResult& ours)
 {
-    double scaleNs = 1;
-    const char* scale = "ns";
-    ozm_bench_detail::Scale(ours.NsPerOp(), scaleNs, scale);
-    std::printf("%-50.*s %-22s %s\n", int(label.size()), label.data(),
-                ozm_bench_detail::Figure(run, ours, scaleNs, scale).c_str(),
+    std::printf("%-50.*s %-22s %s\n", int(label.size()), label.data(), ozm_bench_detail::Figure(run, ours).c_str(),
                 ozm_bench_detail::AllocationFigure(run, ours).c_str());
     std::fflush(stdout);
 }
 
-// One row: ours beside the peer, the ratio of their times per operation and
-// our allocations.
+// One row: ours beside the peer, the ratio of their times per operation (of
+// their rates, for bytes) and our allocations.
 inline void OzmBenchPrint(std::string_view label, const OzmBenchRun& run, const OzmBenchResult& ours,
                           std::string_view peerName, const OzmBenchResult& peer)
 {
-    double scaleNs = 1;
-    const char* scale = "ns";
-    ozm_bench_detail::Scale(ours.NsPerOp(), scaleNs, scale);
-    const double ratio = peer.NsPerOp() > 0 ? ours.NsPerOp() / peer.NsPerOp() : 0;
-    std::printf("%-50.*s %-22s vs %-28.*s %-22s ratio %6.2f %s\n", int(label.size()), label.data(),
-                ozm_bench_detail::Figure(run, ours, scaleNs, scale).c_str(), int(peerName.size()), peerName.data(),
-                ozm_bench_detail::Figure(run, peer, scaleNs, scale).c_str(), ratio,
+    const double ratio = ozm_bench_detail::Ratio(ours, peer);
+    std::printf(ratio >= 0.1 ? "%-50.*s %-22s vs %-28.*s %-22s ratio %6.2f %s\n"
+                             : "%-50.*s %-22s vs %-28.*s %-22s ratio %6.2g %s\n",
+                int(label.size()), label.data(), ozm_bench_detail::Figure(run, ours).c_str(), int(peerName.size()),
+                peerName.data(), ozm_bench_detail::Figure(run, peer).c_str(), ratio,
                 ozm_bench_detail::AllocationFigure(run, ours).c_str());
     std::fflush(stdout);
 }
