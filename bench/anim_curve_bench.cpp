@@ -46,8 +46,7 @@ int main()
         engineHint = curveHint = 0;
         OzmBenchCompare(
             "OzmAnimCurve::Evaluate, 1M increasing", {.rounds = kEvaluations, .unit = "evaluation"},
-            [&](int i) { gSink += curve->Evaluate(OzmTime(span / kEvaluations * i), &curveHint); },
-            "VFCurve::Evaluate",
+            [&](int i) { gSink += curve->Evaluate(OzmTime(span / kEvaluations * i), &curveHint); }, "VFCurve::Evaluate",
             [&](int i) { gSink += engine->Evaluate(OzmTime(span / kEvaluations * i), &engineHint); });
         delete engine;
         curve->Destroy();

@@ -6,9 +6,9 @@
 #include <Imath/ImathEuler.h>
 #include <Imath/ImathMatrix.h>
 
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "animation/anim_curve_node.h"
@@ -129,8 +129,8 @@ int main(int argc, char** argv)
         }
     }
     const double bare = Seconds(start);
-    std::printf("%d nodes, %d keys, %d frames: evaluator %.3f s (%.1f ns/node), bare %.3f s, ratio %.2f\n", nodes,
-                keys, frames, sdk, sdk * 1e9 / (double(nodes) * frames), bare, sdk / bare);
+    std::printf("%d nodes, %d keys, %d frames: evaluator %.3f s (%.1f ns/node), bare %.3f s, ratio %.2f\n", nodes, keys,
+                frames, sdk, sdk * 1e9 / (double(nodes) * frames), bare, sdk / bare);
 
     if (!bake)
     {

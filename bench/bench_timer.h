@@ -38,8 +38,8 @@ struct OzmBenchRun
     const char* unit = "op";  // what an operation is: "key", "corner", ...
     int repeats = 1;          // measurements taken; pick chooses the one shown
     OzmBenchPick pick = OzmBenchPick::eBest;
-    double megabytes = 0;     // per call; when set, rows show MB/s instead of time per operation
-    bool processTime = false; // processor time instead of wall time
+    double megabytes = 0;      // per call; when set, rows show MB/s instead of time per operation
+    bool processTime = false;  // processor time instead of wall time
     // A benchmark that counts allocations itself gives its counter; the
     // counting hooks are then left alone.
     long long (*allocations)() = nullptr;

@@ -50,7 +50,8 @@ OzmAnimCurve* Build(OzmManager* manager, const std::vector<float>& values)
     // attribute record when it closes.
     curve->KeyModifyBegin();
     for (size_t i = 0; i < values.size(); ++i) engine->KeyAppend(OzmTime(OzmLongLong(i) * kStep), values[i]);
-    for (size_t i = 0; i < values.size(); ++i) curve->KeySetInterpolation(int(i), OzmAnimCurveDef::eInterpolationLinear);
+    for (size_t i = 0; i < values.size(); ++i)
+        curve->KeySetInterpolation(int(i), OzmAnimCurveDef::eInterpolationLinear);
     curve->KeyModifyEnd();
     return curve;
 }

@@ -84,8 +84,7 @@ void PlainLoop(std::vector<VFCurve*>& engines, std::vector<std::vector<float>>& 
         scaling.setScale(Imath::V3d(v[6], v[7], v[8]));
         translation.setTranslation(Imath::V3d(v[0], v[1], v[2]));
         const Imath::M44d rotation = Imath::Eulerd(v[3] * k, v[4] * k, v[5] * k, Imath::Eulerd::XYZ).toMatrix44();
-        const Imath::M44d g =
-            scalingOut * scaling * scalingIn * pivotOut * rotation * pre * pivotIn * translation;
+        const Imath::M44d g = scalingOut * scaling * scalingIn * pivotOut * rotation * pre * pivotIn * translation;
         Imath::V3d s(0.0), h(0.0), tr(0.0);
         Imath::Eulerd zyx(Imath::Eulerd::ZYX);
         Imath::extractSHRT(g, s, h, zyx, tr);
@@ -95,7 +94,7 @@ void PlainLoop(std::vector<VFCurve*>& engines, std::vector<std::vector<float>>& 
     }
 }
 
-} // namespace
+}  // namespace
 
 int main()
 {

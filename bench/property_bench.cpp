@@ -41,8 +41,7 @@ struct PlainTable
 
     explicit PlainTable(int count, const PlainTable* parent = nullptr)
         : mParent(parent), mValues(size_t(count)), mSet(size_t(count)), mFlags(size_t(count))
-    {
-    }
+    {}
     const double* Find(int id) const
     {
         for (const PlainTable* table = this; table; table = table->mParent)

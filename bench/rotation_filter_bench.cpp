@@ -16,8 +16,7 @@
 #include "base/vector4.h"
 #include "objects/manager.h"
 
-namespace
-{
+namespace {
 constexpr OzmLongLong kStep = OzmTime::kTicksPerSecond / 30;
 double gSink = 0;
 
@@ -99,7 +98,7 @@ double FilterRun(OzmAnimCurve** curves, const std::vector<float>& triples, int& 
     keysAfter = curves[0]->KeyGetCount();
     return seconds;
 }
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -98,8 +98,7 @@ int main(int argc, char** argv)
         // give its time per polygon.
         const int peerPolygons = std::min(polygons, 2 * kOzmBenchDistinctPolygons);
         OzmBenchCompare(
-            OzmBenchLabel("ozm triangulate %d corners (per polygon)", corners),
-            {.rounds = polygons, .unit = "polygon"},
+            OzmBenchLabel("ozm triangulate %d corners (per polygon)", corners), {.rounds = polygons, .unit = "polygon"},
             [&](int i) {
                 const std::vector<OzmVector2>& points = samples[size_t(i % kOzmBenchDistinctPolygons)];
                 if (!triangulator.TriangulatePolygon(points.data(), corners, corners, contour.data(), length, &length,

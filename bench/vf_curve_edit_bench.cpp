@@ -69,25 +69,19 @@ void Resample()
         Fill(curve, keys, kHour, 1);
         long n = long(kHour / period) + 1;
         std::vector<OzmFloat> plain;
-        double loop = Best(5,
-                           [&]
-                           {
-                               plain.clear();
-                               plain.reserve(size_t(n));
-                               int hint = 0;
-                               for (OzmInt64 t = 0; t <= kHour; t += period)
-                                   plain.push_back(curve.Evaluate(OzmTime(t), &hint));
-                               gSink += plain.back();
-                           });
-        double ours = Best(5,
-                           [&]
-                           {
-                               curve.ResampleTo(samples, OzmTime(0), OzmTime(kHour), OzmTime(period), 0x8,
-                                                Def::eTangentAuto, true);
-                               gSink += samples.KeyGetValue(samples.KeyGetCount() - 1);
-                           });
-        std::printf("ResampleTo %7d keys, %ld samples: %8.2f ns/sample, loop %8.2f ns/sample, ratio %.2f\n", keys,
-                    n, ours * 1e9 / double(n), loop * 1e9 / double(n), ours / loop);
+        double loop = Best(5, [&] {
+            plain.clear();
+            plain.reserve(size_t(n));
+            int hint = 0;
+            for (OzmInt64 t = 0; t <= kHour; t += period) plain.push_back(curve.Evaluate(OzmTime(t), &hint));
+            gSink += plain.back();
+        });
+        double ours = Best(5, [&] {
+            curve.ResampleTo(samples, OzmTime(0), OzmTime(kHour), OzmTime(period), 0x8, Def::eTangentAuto, true);
+            gSink += samples.KeyGetValue(samples.KeyGetCount() - 1);
+        });
+        std::printf("ResampleTo %7d keys, %ld samples: %8.2f ns/sample, loop %8.2f ns/sample, ratio %.2f\n", keys, n,
+                    ours * 1e9 / double(n), loop * 1e9 / double(n), ours / loop);
     }
 }
 
@@ -109,37 +103,31 @@ void SpliceAndReplace(int keys)
     for (int i = 0; i < keys; ++i) plain[size_t(i)] = Record{curve.KeyGetTime(i).Get(), nullptr, curve.KeyGetValue(i)};
     for (int i = 0; i < spanKeys; ++i)
         plainSpan[size_t(i)] = Record{span.KeyGetTime(i).Get(), nullptr, span.KeyGetValue(i)};
-    auto lowerBound = [&](OzmInt64 t)
-    {
+    auto lowerBound = [&](OzmInt64 t) {
         return std::lower_bound(plain.begin(), plain.end(), t, [](const Record& r, OzmInt64 x) { return r.mTime < x; });
     };
     OzmInt64 spanFirst = plainSpan.front().mTime, spanLast = plainSpan.back().mTime;
-    double vectorSplice = Best(5,
-                               [&]
-                               {
-                                   plainResult.clear();
-                                   plainResult.reserve(plain.size() + plainSpan.size());
-                                   auto head = lowerBound(spanFirst);
-                                   auto tail = std::upper_bound(plain.begin(), plain.end(), spanLast,
-                                                                [](OzmInt64 x, const Record& r) { return x < r.mTime; });
-                                   plainResult.insert(plainResult.end(), plain.begin(), head);
-                                   plainResult.insert(plainResult.end(), plainSpan.begin(), plainSpan.end());
-                                   plainResult.insert(plainResult.end(), tail, plain.end());
-                                   gSink += double(plainResult.size());
-                               });
-    double splice = Best(5,
-                         [&]
-                         {
-                             curve.Splice(span, result);
-                             gSink += result.KeyGetCount();
-                         });
-    std::printf("Splice %d keys into %d: %8.3f ms (%.2f ns/key), vector splice %8.3f ms, ratio %.2f\n", spanKeys,
-                keys, splice * 1e3, splice * 1e9 / keys, vectorSplice * 1e3, splice / vectorSplice);
+    double vectorSplice = Best(5, [&] {
+        plainResult.clear();
+        plainResult.reserve(plain.size() + plainSpan.size());
+        auto head = lowerBound(spanFirst);
+        auto tail = std::upper_bound(plain.begin(), plain.end(), spanLast,
+                                     [](OzmInt64 x, const Record& r) { return x < r.mTime; });
+        plainResult.insert(plainResult.end(), plain.begin(), head);
+        plainResult.insert(plainResult.end(), plainSpan.begin(), plainSpan.end());
+        plainResult.insert(plainResult.end(), tail, plain.end());
+        gSink += double(plainResult.size());
+    });
+    double splice = Best(5, [&] {
+        curve.Splice(span, result);
+        gSink += result.KeyGetCount();
+    });
+    std::printf("Splice %d keys into %d: %8.3f ms (%.2f ns/key), vector splice %8.3f ms, ratio %.2f\n", spanKeys, keys,
+                splice * 1e3, splice * 1e9 / keys, vectorSplice * 1e3, splice / vectorSplice);
     // The loop the targets name: the curve evaluated at the result's key
     // times, and at the span's key times.
     std::vector<OzmFloat> values;
-    auto evaluateAt = [&](const VFCurve& times)
-    {
+    auto evaluateAt = [&](const VFCurve& times) {
         values.clear();
         values.reserve(size_t(times.KeyGetCount()));
         int hint = 0;
@@ -206,14 +194,15 @@ void InsertCommits()
     start = Clock::now();
     for (OzmInt64 t : times)
     {
-        auto at = std::lower_bound(plain.begin(), plain.end(), t, [](const Record& r, OzmInt64 x) { return r.mTime < x; });
+        auto at =
+            std::lower_bound(plain.begin(), plain.end(), t, [](const Record& r, OzmInt64 x) { return r.mTime < x; });
         if (at != plain.end() && at->mTime == t) continue;
         plain.insert(at, Record{t, nullptr, 0.0f});
     }
     double vector = Seconds(start);
     gSink += double(plain.size()) + made;
-    std::printf("Insert-mode commits %d into %d keys: %8.2f us/commit, vector insert %8.2f us, ratio %.2f\n",
-                commits, keys, ours * 1e6 / commits, vector * 1e6 / commits, ours / vector);
+    std::printf("Insert-mode commits %d into %d keys: %8.2f us/commit, vector insert %8.2f us, ratio %.2f\n", commits,
+                keys, ours * 1e6 / commits, vector * 1e6 / commits, ours / vector);
 }
 
 }  // namespace
