@@ -244,8 +244,8 @@ inline void OzmBenchPrint(std::string_view label, const OzmBenchRun& run, const 
                           std::string_view peerName, const OzmBenchResult& peer)
 {
     const double ratio = ozm_bench_detail::Ratio(ours, peer);
-    std::printf(ratio >= 0.1 ? "%-50.*s %-22s vs %-28.*s %-22s ratio %6.2f %s\n"
-                             : "%-50.*s %-22s vs %-28.*s %-22s ratio %6.2g %s\n",
+    std::printf(ratio >= 0.1 ? "%-50.*s %-22s vs %-30.*s %-22s ratio %6.2f %s\n"
+                             : "%-50.*s %-22s vs %-30.*s %-22s ratio %6.2g %s\n",
                 int(label.size()), label.data(), ozm_bench_detail::Figure(run, ours).c_str(), int(peerName.size()),
                 peerName.data(), ozm_bench_detail::Figure(run, peer).c_str(), ratio,
                 ozm_bench_detail::AllocationFigure(run, ours).c_str());
