@@ -172,6 +172,9 @@ inline std::string AllocationFigure(const OzmBenchRun& run, const OzmBenchResult
 }
 }  // namespace ozm_bench_detail
 
+// Width of the label column (50 unless a benchmark with long labels sets it).
+inline int gOzmBenchLabelWidth = 50;
+
 inline double OzmBenchPair::Ratio() const
 {
     return ozm_bench_detail::Ratio(ours, peer);
@@ -233,8 +236,8 @@ OzmBenchResult OzmBenchMeasure(const OzmBenchRun& run, F&& body)
 // One row: ours alone.
 inline void OzmBenchPrint(std::string_view label, const OzmBenchRun& run, const OzmBenchResult& ours)
 {
-    std::printf("%-50.*s %-22s %s\n", int(label.size()), label.data(), ozm_bench_detail::Figure(run, ours).c_str(),
-                ozm_bench_detail::AllocationFigure(run, ours).c_str());
+    std::printf("%-*.*s %-22s %s\n", gOzmBenchLabelWidth, int(label.size()), label.data(),
+                ozm_bench_detail::Figure(run, ours).c_str(), ozm_bench_detail::AllocationFigure(run, ours).c_str());
     std::fflush(stdout);
 }
 
@@ -244,10 +247,10 @@ inline void OzmBenchPrint(std::string_view label, const OzmBenchRun& run, const 
                           std::string_view peerName, const OzmBenchResult& peer)
 {
     const double ratio = ozm_bench_detail::Ratio(ours, peer);
-    std::printf(ratio >= 0.1 ? "%-50.*s %-22s vs %-30.*s %-22s ratio %6.2f %s\n"
-                             : "%-50.*s %-22s vs %-30.*s %-22s ratio %6.2g %s\n",
-                int(label.size()), label.data(), ozm_bench_detail::Figure(run, ours).c_str(), int(peerName.size()),
-                peerName.data(), ozm_bench_detail::Figure(run, peer).c_str(), ratio,
+    std::printf(ratio >= 0.1 ? "%-*.*s %-22s vs %-30.*s %-22s ratio %6.2f %s\n"
+                             : "%-*.*s %-22s vs %-30.*s %-22s ratio %6.2g %s\n",
+                gOzmBenchLabelWidth, int(label.size()), label.data(), ozm_bench_detail::Figure(run, ours).c_str(),
+                int(peerName.size()), peerName.data(), ozm_bench_detail::Figure(run, peer).c_str(), ratio,
                 ozm_bench_detail::AllocationFigure(run, ours).c_str());
     std::fflush(stdout);
 }
