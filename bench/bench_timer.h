@@ -5,12 +5,14 @@
 // keep the best or the median. A row prints our time per operation and,
 // beside a peer (the same work done the way a user would otherwise do it:
 // a bare loop, the standard library, zlib, a peer library), the peer's time
-// from the same run, the ratio ours / peer and our allocations per
-// operation:
+// from the same run, the ratio of the times ours / peer and our
+// allocations per operation:
 //
-//   label            12.30 ns/key   vs std::vector    10.20 ns/key   ratio   1.21   0.002 allocations/key
+//   Add int x1e6      0.74 ns/op   vs std::vector push_back      1.24 ns/op   ratio   0.60  2.10e-05 allocations/op
 //
-// Set-up inside a body that must not count goes in an OzmBenchUntimed scope.
+// Figures scale from ns to us, ms and s per operation, or show MB/s for a
+// run that counts bytes. Set-up inside a body that must not count goes in
+// an OzmBenchUntimed scope.
 
 #include <algorithm>
 #include <chrono>
@@ -301,7 +303,8 @@ OzmBenchPair OzmBenchCompare(std::string_view label, const OzmBenchRun& run, F&&
     return pair;
 }
 
-// The plain row: rounds calls of body(i), opsPerCall operations each.
+// A row without a peer (one that runs in another program): rounds calls of
+// body(i), opsPerCall operations each.
 template <ozm_bench_detail::Body F>
 OzmBenchResult OzmBenchTime(std::string_view label, int rounds, F&& body, double opsPerCall = 1)
 {
