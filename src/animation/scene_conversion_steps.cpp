@@ -17,14 +17,12 @@
 
 OzmCamera* OzmConversionCameraOf(const OzmNode* node)
 {
-    OzmNodeAttribute* attribute = node ? node->GetNodeAttribute() : nullptr;
-    return attribute && attribute->Is(OzmCamera::ClassId) ? static_cast<OzmCamera*>(attribute) : nullptr;
+    return node ? OzmCast<OzmCamera>(node->GetNodeAttribute()) : nullptr;
 }
 
 OzmLight* OzmConversionLightOf(const OzmNode* node)
 {
-    OzmNodeAttribute* attribute = node ? node->GetNodeAttribute() : nullptr;
-    return attribute && attribute->Is(OzmLight::ClassId) ? static_cast<OzmLight*>(attribute) : nullptr;
+    return node ? OzmCast<OzmLight>(node->GetNodeAttribute()) : nullptr;
 }
 
 OzmScene* OzmConversionSceneOf(const OzmNode* node)

@@ -372,17 +372,18 @@ int CountNodes(OzmNode* node)
 
 void OzmReaderOzm7Impl::ReadCharacter(OzmObject* object)
 {
-    if (!object || !object->Is(OzmCharacter::ClassId)) return;
-    OzmCharacter& character = *static_cast<OzmCharacter*>(object);
-    character.SetVersion(mIO.ReadFieldInt("Version", 0));
+    OzmCharacter* character = OzmCast<OzmCharacter>(object);
+    if (!character) return;
+    character->SetVersion(mIO.ReadFieldInt("Version", 0));
     ReadObjectProperties(object);
-    ReadCharacterFields(mIO, character);
+    ReadCharacterFields(mIO, *character);
 }
 
 bool OzmReaderOzm7Impl::ReadCharacterPose(OzmObject* object)
 {
-    if (!object || !object->Is(OzmCharacterPose::ClassId)) return false;
-    OzmCharacterPose& pose = *static_cast<OzmCharacterPose*>(object);
+    OzmCharacterPose* found = OzmCast<OzmCharacterPose>(object);
+    if (!found) return false;
+    OzmCharacterPose& pose = *found;
     ReadObjectProperties(object);
     if (!mIO.BeginFieldRead("PoseScene")) return false;
     if (!mIO.BeginBlockRead())

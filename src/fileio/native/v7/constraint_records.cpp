@@ -106,9 +106,9 @@ void OzmReverseConstraintReferences(OzmObject* document)
     const int count = document->GetSrcObjectCount();
     for (int i = 0; i < count; ++i)
     {
-        OzmObject* object = document->GetSrcObject(i);
-        if (!object || !object->Is(OzmConstraint::ClassId)) continue;
-        switch (static_cast<OzmConstraint*>(object)->GetConstraintType())
+        OzmConstraint* object = OzmCast<OzmConstraint>(document->GetSrcObject(i));
+        if (!object) continue;
+        switch (object->GetConstraintType())
         {
         case OzmConstraint::ePosition:
         case OzmConstraint::eRotation:

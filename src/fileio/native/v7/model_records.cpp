@@ -358,12 +358,12 @@ OzmClassId OzmNodeAttributeClassForSubType(OzmManager& manager, const char* subT
 
 bool OzmReaderOzm7Impl::ReadModel(OzmObject* object)
 {
-    if (!object || !object->Is(OzmNode::ClassId))
+    OzmNode* node = OzmCast<OzmNode>(object);
+    if (!node)
     {
         ReadObjectProperties(object);
         return true;
     }
-    OzmNode* node = static_cast<OzmNode*>(object);
     if (mIO.ReadFieldInt("Version", 100) < kModelVersion) node->SetLoadedFromFile(true);
     node->SetShadingMode(OzmNode::eHardShading);
     const char letter = mIO.ReadFieldChar("Shading", 0);
@@ -421,8 +421,9 @@ void OzmReaderOzm7Impl::ReadNodeAttribute(OzmObject* attribute, const char* subT
 
 bool OzmReaderOzm7Impl::ReadCameraSwitcherFields(OzmObject* object)
 {
-    if (!object || !object->Is(OzmCameraSwitcher::ClassId)) return true;
-    OzmCameraSwitcher& switcher = *static_cast<OzmCameraSwitcher*>(object);
+    OzmCameraSwitcher* found = OzmCast<OzmCameraSwitcher>(object);
+    if (!found) return true;
+    OzmCameraSwitcher& switcher = *found;
     switcher.SetDefaultCameraIndex(mIO.ReadFieldInt("CameraId", 0));
     if (mIO.BeginFieldRead("CameraIndexName"))
     {
@@ -435,8 +436,9 @@ bool OzmReaderOzm7Impl::ReadCameraSwitcherFields(OzmObject* object)
 
 void OzmReaderOzm7Impl::ReadTopLevelSwitcher(OzmObject* document)
 {
-    if (!document || !document->Is(OzmScene::ClassId) || !mIO.BeginFieldRead("Switcher")) return;
-    OzmCameraSwitcher* switcher = static_cast<OzmScene*>(document)->GlobalCameraSettings().GetCameraSwitcher();
+    OzmScene* scene = OzmCast<OzmScene>(document);
+    if (!scene || !mIO.BeginFieldRead("Switcher")) return;
+    OzmCameraSwitcher* switcher = scene->GlobalCameraSettings().GetCameraSwitcher();
     if (mIO.BeginBlockRead())
     {
         if (switcher) ReadCameraSwitcherFields(switcher);
@@ -605,9 +607,9 @@ void OzmFixOlderLightAngles(OzmObject* document)
     const int count = document->GetSrcObjectCount();
     for (int i = 0; i < count; ++i)
     {
-        OzmObject* object = document->GetSrcObject(i);
-        if (!object || !object->Is(OzmLight::ClassId)) continue;
-        OzmLight& light = *static_cast<OzmLight*>(object);
+        OzmLight* found = OzmCast<OzmLight>(document->GetSrcObject(i));
+        if (!found) continue;
+        OzmLight& light = *found;
         const OzmProperty hotSpot = light.RootProperty.Find("HotSpot");
         if (hotSpot.IsValid() && !light.InnerAngle.Modified()) light.InnerAngle.CopyValue(hotSpot);
         const OzmProperty cone = light.RootProperty.Find("Cone angle");
@@ -621,9 +623,9 @@ void OzmFixOlderSkeletonInheritType(OzmObject* document)
     const int count = document->GetSrcObjectCount();
     for (int i = 0; i < count; ++i)
     {
-        OzmObject* object = document->GetSrcObject(i);
-        if (!object || !object->Is(OzmNode::ClassId)) continue;
-        OzmNode& node = *static_cast<OzmNode*>(object);
+        OzmNode* found = OzmCast<OzmNode>(document->GetSrcObject(i));
+        if (!found) continue;
+        OzmNode& node = *found;
         if (!node.GetLoadedFromFile() || !node.GetSkeleton()) continue;
         OzmNode* parent = node.GetParent();
         if (parent && !parent->GetSkeleton() &&

@@ -92,12 +92,13 @@ bool OzmReaderOzm7Impl::ReadGlobalSettings(OzmObject* settings, bool opening)
 
 bool OzmReaderOzm7Impl::ReadPose(OzmObject* object, const char* subType)
 {
-    if (!object || !object->Is(OzmPose::ClassId))
+    OzmPose* found = OzmCast<OzmPose>(object);
+    if (!found)
     {
         ReadObjectProperties(object);
         return true;
     }
-    OzmPose& pose = *static_cast<OzmPose*>(object);
+    OzmPose& pose = *found;
     const bool bind = std::strcmp(subType, "BindPose") == 0;
     pose.SetIsBindPose(bind);
     ReadObjectProperties(&pose);
@@ -120,8 +121,7 @@ bool OzmReaderOzm7Impl::ReadPose(OzmObject* object, const char* subType)
         mIO.EndBlockRead();
         mIO.EndFieldRead();
         if (id == -1) continue;
-        OzmObject* node = FindObject(id);
-        if (node && node->Is(OzmNode::ClassId)) pose.Add(static_cast<OzmNode*>(node), matrix, local, true);
+        if (OzmNode* node = OzmCast<OzmNode>(FindObject(id))) pose.Add(node, matrix, local, true);
     }
     return true;
 }
@@ -129,8 +129,9 @@ bool OzmReaderOzm7Impl::ReadPose(OzmObject* object, const char* subType)
 bool OzmReaderOzm7Impl::ReadSelectionNode(OzmObject* object)
 {
     ReadObjectProperties(object);
-    if (!object || !object->Is(OzmSelectionNode::ClassId)) return true;
-    OzmSelectionNode& node = *static_cast<OzmSelectionNode*>(object);
+    OzmSelectionNode* found = OzmCast<OzmSelectionNode>(object);
+    if (!found) return true;
+    OzmSelectionNode& node = *found;
     node.mIsTheNodeInSet = mIO.ReadFieldBool("IsTheNodeInSet", false);
     ReadIndexList(mIO, "VertexIndexArray", node.mVertexIndexArray);
     ReadIndexList(mIO, "EdgeIndexArray", node.mEdgeIndexArray);

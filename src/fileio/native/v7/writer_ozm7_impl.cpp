@@ -407,7 +407,7 @@ void OzmWriterOzm7Impl::WriteFamily(OzmObject* document, const OzmRecordFamily& 
 {
     const OzmRecordWriteBody write = family.mWrite.mBody;
     const OzmClassId& classId = mFamilies.ClassOf(family);
-    const OzmScene* ownScene = scene ? static_cast<const OzmScene*>(document) : nullptr;
+    const OzmScene* ownScene = OzmCast<OzmScene>(document);
     // The objects found, and which of them get records.
     OzmObjectDepthArray list;
     bool (*take)(const OzmObject*, const OzmClassId&) = [](const OzmObject* object, const OzmClassId& of) {
@@ -561,14 +561,14 @@ void OzmWriterOzm7Impl::WriteConnections(OzmObject* document)
     {
         OzmObject* current = documents.GetAt(d);
         const int count = current->GetSrcObjectCount();
-        if (!mOptions.mCharacter || !current->Is(OzmScene::ClassId))
+        const OzmScene* scene = OzmCast<OzmScene>(current);
+        if (!mOptions.mCharacter || !scene)
         {
             for (int i = 0; i < count; ++i) WriteObjectConnections(current, current->GetSrcObject(i));
             continue;
         }
         // In a scene the control-set plugs come first, then the characters,
         // then every other member in source order.
-        const OzmScene* scene = static_cast<const OzmScene*>(current);
         for (int i = 0, plugs = OzmGetControlSetPlugCount(scene); i < plugs; ++i)
             WriteObjectConnections(current, OzmGetControlSetPlug(scene, i));
         for (int i = 0; i < count; ++i)
