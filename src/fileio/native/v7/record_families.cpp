@@ -417,6 +417,9 @@ const OzmRecordFamily kFamilies[] = {
     {.mType = "SubDeformer", .mClass = "OzmSubDeformer", .mRead = {.mMake = eGeneric}, .mWrite = {.mGeneric = true}},
     // The texture families' base: a plain texture has no record.
     {.mClass = "OzmTexture"},
+    // Held by its container, whose record would carry its files; one that
+    // is made a document's member is written as a generic object.
+    {.mClass = "OzmContainerTemplate", .mWrite = {.mGeneric = true}},
     {.mType = kOzmAnyRecordType, .mClass = "OzmObject",
      .mRead = {.mMake = eGeneric},
      .mWrite = {.mSceneStep = 350, .mDocumentStep = 190, .mGather = eGenericObjects, .mBody = WriteSimple,
