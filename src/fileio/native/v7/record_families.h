@@ -6,9 +6,10 @@
 // reader's dispatch, the writer's order and the classes left to the generic
 // object writer are all views of the rows, so a class is named once.
 //
-// A reader or writer of another version adds its rows to the table, and a
-// row of its own placed before a row of this version takes that row's type
-// and sub-type (or class) over for its version only.
+// Each row covers file versions. A reader or writer of another version adds
+// its rows to the table: a family alike in both versions keeps one row that
+// covers both, a family that differs has a row per version, and each
+// version's reader and writer see only the rows that cover it.
 
 #include "base/ozm_array.h"
 #include "base/ozm_types.h"
@@ -160,6 +161,8 @@ const OzmRecordFamily* OzmGetRecordFamilies(int* count);
 
 // The rows of a table that cover one version, with their classes as a
 // manager knows them (an invalid id for a class the SDK does not define).
+// Built once per read or write; its answers take no allocation but the
+// first for each class asked about.
 class OzmRecordFamilies
 {
 public:

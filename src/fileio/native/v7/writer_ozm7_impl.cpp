@@ -408,66 +408,72 @@ void OzmWriterOzm7Impl::WriteFamily(OzmObject* document, const OzmRecordFamily& 
     const OzmRecordWriteBody write = family.mWrite.mBody;
     const OzmClassId& classId = mFamilies.ClassOf(family);
     const OzmScene* ownScene = OzmCast<OzmScene>(document);
-    // The objects found, and which of them get records.
     OzmObjectDepthArray list;
-    bool (*take)(const OzmObject*, const OzmClassId&) = [](const OzmObject* object, const OzmClassId& of) {
-        return OzmIsSavable(object) && object->Is(of);
+    // The objects of the list that accept takes, in the list's order.
+    auto writeListed = [&](auto accept) {
+        for (int i = 0; i < list.GetCount() && !mCanceled; ++i)
+        {
+            OzmObject* object = list.GetObject(i);
+            if (accept(object)) write(*this, *object);
+        }
     };
+    auto savableOfClass = [&](const OzmObject* object) { return OzmIsSavable(object) && object->Is(classId); };
     switch (family.mWrite.mGather)
     {
     case OzmRecordGather::eDocument:
         write(*this, *document);
-        return;
+        break;
     case OzmRecordGather::eByClass:
         OzmCollectObjects(document, list, classId);
+        writeListed(savableOfClass);
         break;
     case OzmRecordGather::eExactClass:
         OzmCollectObjects(document, list, classId);
-        take = [](const OzmObject* object, const OzmClassId& of) {
-            return OzmIsSavable(object) && object->GetClassId() == of;
-        };
+        writeListed([&](const OzmObject* object) { return OzmIsSavable(object) && object->GetClassId() == classId; });
         break;
     case OzmRecordGather::eExactInstanceClass:
         OzmCollectObjects(document, list, classId);
-        take = [](const OzmObject* object, const OzmClassId& of) {
-            return OzmIsSavable(object) && object->Is(of) && object->GetInstanceClassId() == of;
-        };
+        writeListed(
+            [&](const OzmObject* object) { return savableOfClass(object) && object->GetInstanceClassId() == classId; });
         break;
     case OzmRecordGather::eModels:
         if (!scene)
+        {
             OzmCollectObjects(document, list, classId);
+            writeListed(savableOfClass);
+        }
         else if (mRootNode)
         {
             // A scene's nodes all have records, savable or not.
             OzmCollectNodesExceptRoot(document, list, mRootNode);
-            take = [](const OzmObject* object, const OzmClassId& of) { return object && object->Is(of); };
+            writeListed([&](const OzmObject* object) { return object && object->Is(classId); });
         }
         break;
     case OzmRecordGather::eSceneMembers:
-        if (scene)
-            for (int i = 0, count = document->GetSrcObjectCount(); i < count; ++i)
-                list.Insert(document->GetSrcObject(i), 0);
-        take = [](const OzmObject* object, const OzmClassId& of) { return object && object->Is(of); };
+        for (int i = 0, count = scene ? document->GetSrcObjectCount() : 0; i < count && !mCanceled; ++i)
+        {
+            OzmObject* member = document->GetSrcObject(i);
+            if (member && member->Is(classId)) write(*this, *member);
+        }
         break;
     case OzmRecordGather::eCharacterPoses:
-        for (int i = 0, count = ownScene ? OzmGetCharacterPoseCount(ownScene) : 0; i < count; ++i)
-            list.Insert(OzmGetCharacterPose(ownScene, i), 0);
-        take = [](const OzmObject* object, const OzmClassId&) { return OzmIsSavable(object); };
+        for (int i = 0, count = ownScene ? OzmGetCharacterPoseCount(ownScene) : 0; i < count && !mCanceled; ++i)
+        {
+            OzmCharacterPose* pose = OzmGetCharacterPose(ownScene, i);
+            if (OzmIsSavable(pose)) write(*this, *pose);
+        }
         break;
     case OzmRecordGather::eControlSetPlugs:
-        for (int i = 0, count = ownScene ? OzmGetControlSetPlugCount(ownScene) : 0; i < count; ++i)
-            list.Insert(OzmGetControlSetPlug(ownScene, i), 0);
-        take = [](const OzmObject* object, const OzmClassId&) { return OzmIsSavable(object); };
+        for (int i = 0, count = ownScene ? OzmGetControlSetPlugCount(ownScene) : 0; i < count && !mCanceled; ++i)
+        {
+            OzmControlSetPlug* plug = OzmGetControlSetPlug(ownScene, i);
+            if (OzmIsSavable(plug)) write(*this, *plug);
+        }
         break;
     case OzmRecordGather::eGenericObjects:
         OzmCollectGenericObjects(document, list, &mTypes);
-        take = [](const OzmObject*, const OzmClassId&) { return true; };
+        writeListed([](const OzmObject*) { return true; });
         break;
-    }
-    for (int i = 0; i < list.GetCount() && !mCanceled; ++i)
-    {
-        OzmObject* object = list.GetObject(i);
-        if (take(object, classId)) write(*this, *object);
     }
 }
 
