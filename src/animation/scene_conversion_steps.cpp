@@ -38,9 +38,8 @@ bool OzmIsConversionRoot(const OzmNode* node)
 
 void OzmConvertClusterMatrices(OzmNode* node, const OzmAMatrix& left)
 {
-    OzmNodeAttribute* attribute = node ? node->GetNodeAttribute() : nullptr;
-    if (!attribute || !attribute->Is(OzmGeometry::ClassId)) return;
-    auto* geometry = static_cast<OzmGeometry*>(attribute);
+    auto* geometry = node ? OzmCast<OzmGeometry>(node->GetNodeAttribute()) : nullptr;
+    if (!geometry) return;
     for (int d = 0, skins = geometry->GetDeformerCount(OzmDeformer::eSkin); d < skins; ++d)
     {
         auto* skin = static_cast<OzmSkin*>(geometry->GetDeformer(d, OzmDeformer::eSkin));
