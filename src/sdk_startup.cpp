@@ -38,6 +38,9 @@
 #include "geometry/line.h"
 #include "geometry/mesh.h"
 #include "geometry/node_geometry_hooks.h"
+#include "geometry/shading/binding_operator.h"
+#include "geometry/shading/binding_table.h"
+#include "geometry/shading/implementation.h"
 #include "geometry/shape.h"
 #include "geometry/skin.h"
 #include "geometry/surface_material.h"
@@ -201,14 +204,13 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmBoundary", "OzmGeometry", "Geometry", "Boundary", nullptr, nullptr, nullptr},
     {"OzmProceduralGeometry", "OzmGeometry", "Geometry", nullptr, nullptr, nullptr, nullptr},
     {"OzmSubDiv", "OzmGeometry", "Geometry", "Subdiv", nullptr, nullptr, nullptr},
-    // Seam(OzmImplementation): its class
-    {"OzmImplementation", "OzmObject", "Implementation", nullptr, "Implementation::", nullptr, nullptr},
-    // Seam(OzmBindingTableBase): its class
-    {"OzmBindingTableBase", "OzmObject", nullptr, nullptr, nullptr, nullptr, nullptr},
-    // Seam(OzmBindingTable): its class
-    {"OzmBindingTable", "OzmBindingTableBase", "BindingTable", nullptr, "BindingTable::", nullptr, nullptr},
-    // Seam(OzmBindingOperator): its class
-    {"OzmBindingOperator", "OzmBindingTableBase", "BindingOperator", nullptr, "BindingOperator::", nullptr, nullptr},
+    {"OzmImplementation", "OzmObject", "Implementation", nullptr, "Implementation::", &OzmImplementation::ClassId,
+     &OzmImplementation::Allocate},
+    {"OzmBindingTableBase", "OzmObject", nullptr, nullptr, nullptr, &OzmBindingTableBase::ClassId, nullptr},
+    {"OzmBindingTable", "OzmBindingTableBase", "BindingTable", nullptr, "BindingTable::", &OzmBindingTable::ClassId,
+     &OzmBindingTable::Allocate},
+    {"OzmBindingOperator", "OzmBindingTableBase", "BindingOperator", nullptr, "BindingOperator::",
+     &OzmBindingOperator::ClassId, &OzmBindingOperator::Allocate},
     {"OzmTexture", "OzmObject", nullptr, nullptr, nullptr, &OzmTexture::ClassId, &OzmTexture::Allocate},
     // Seam(OzmFileTexture): its class
     {"OzmFileTexture", "OzmTexture", "Texture", nullptr, "Texture::", nullptr, nullptr},
@@ -240,7 +242,8 @@ static_assert(kBuiltInCount == 99);
 // the log message kinds come right after OzmAnimEvalClassic, and scenes
 // make classic evaluators (and nodes reach their rotation curve nodes)
 // from then on; the object graph cloner, node pivots and bind poses learn
-// about the geometry classes once they are in.
+// about the geometry classes once they are in; the binding functions
+// come right after the binding operator class.
 constexpr OzmClassTableStep kSteps[] = {
     {"OzmAnimCurveVFCurve", OzmAnimCurveVFCurve::RegisterConcreteClass, OzmAnimCurveVFCurve::UnregisterConcreteClass},
     {"OzmAnimCurveVFCurve", OzmAnimCurveNode::RegisterHooks, OzmAnimCurveNode::UnregisterHooks},
@@ -250,6 +253,8 @@ constexpr OzmClassTableStep kSteps[] = {
     {"OzmAnimEvalClassic", OzmInstallSceneEvaluatorHooks, OzmRemoveSceneEvaluatorHooks},
     {"OzmAnimEvalClassic", OzmInstallNodeAnimationHooks, OzmRemoveNodeAnimationHooks},
     {"OzmCharacter", OzmInstallCharacterNodeHooks, OzmRemoveCharacterNodeHooks},
+    // Unregistered apart, before every other step (OzmStartupUnregisterClasses).
+    {"OzmBindingOperator", OzmRegisterBindingFunctions, nullptr},
     {"OzmSurfacePhong", OzmInstallGeometryCloneHooks, OzmRemoveGeometryCloneHooks},
     {"OzmSurfacePhong", OzmInstallNodeGeometryHooks, OzmRemoveNodeGeometryHooks},
 };
@@ -318,6 +323,8 @@ void OzmStartupEnterFileClasses(OzmFileClassMap* fileClasses)
 
 void OzmStartupUnregisterClasses()
 {
+    // The binding functions go first, before any class.
+    OzmUnregisterBindingFunctions();
     OzmUnregisterClassTable(kBuiltIn, kBuiltInCount, kSteps, kStepCount);
 }
 
@@ -338,6 +345,7 @@ const OzmClassId* OzmStartupClassOfRole(EOzmClassRole role)
         &OzmScene::ClassId,    &OzmNode::ClassId,       &OzmNodeAttribute::ClassId,       &OzmConstraint::ClassId,
         &OzmDeformer::ClassId, &OzmGeometry::ClassId,   &OzmGeometryWeightedMap::ClassId, &OzmSkin::ClassId,
         &OzmCluster::ClassId,  &OzmAnimStack::ClassId,  &OzmAnimLayer::ClassId,           &OzmAnimEvalClassic::ClassId,
+        &OzmImplementation::ClassId,
     };
     static_assert(sizeof(kRoles) / sizeof(kRoles[0]) == size_t(EOzmClassRole::eCount));
     const int index = int(role);
