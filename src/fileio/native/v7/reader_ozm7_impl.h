@@ -2,10 +2,9 @@
 // OzmReaderOzm7Impl: the state of one version-7 read and its shared record
 // readers: the object-by-id maps, the property templates of "Definitions",
 // the "Objects" section with its dispatch of records to their families
-// (record_families.h), every
-// record's "Properties70" block and the "Connections" section. The reader
-// driver (opening, the other sections, the fix-ups) and the family record
-// bodies build on it.
+// (record_families.h), every record's "Properties70" block and the
+// "Connections" section. The reader driver (opening, the other sections,
+// the fix-ups) and the family record bodies build on it.
 
 #include <string_view>
 #include <unordered_map>

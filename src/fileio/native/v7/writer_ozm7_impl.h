@@ -2,10 +2,10 @@
 // OzmWriterOzm7Impl: the state of one version-7 write and its shared record
 // writers: object ids, the "Definitions" section with its property
 // templates, every object's record head and "Properties70" block, the
-// "Objects" section in the order of the record families
-// (record_families.h), generic records and the
-// "Connections" section. The writer driver (sections around these, the file
-// itself) and the family record bodies build on it.
+// "Objects" section in the order of the record families (record_families.h)
+// with the generic records last, and the "Connections" section. The writer
+// driver (sections around these, the file itself) and the family record
+// bodies build on it.
 //
 // Object ids are a counter in writing order: the same scene written twice
 // gives the same ids. The written scene's root node is 0.
