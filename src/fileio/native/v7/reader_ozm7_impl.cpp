@@ -3,7 +3,6 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "fileio/io_settings.h"
 #include "fileio/native/ozm_io.h"
@@ -18,6 +17,7 @@
 #include "objects/object.h"
 #include "objects/status.h"
 #include "objects/user_notification.h"
+#include "platform/text_case.h"
 #include "scenegraph/global_settings.h"
 #include "scenegraph/node.h"
 #include "scenegraph/node_attribute.h"
@@ -193,8 +193,8 @@ bool OzmReaderOzm7Impl::ReadDefinitions()
                     OzmClassId classId = mManager.FindClass(className.c_str());
                     const char* classType = classId.GetOzmFileTypeName(true);
                     bool allowed = classId.IsValid() && !classId.Is(OzmDocument::ClassId) &&
-                                   (strcasecmp(classType, type.c_str()) == 0 ||
-                                    (character && strcasecmp(classType, "Character") == 0));
+                                   (OzmPlatformCompareNoCase(classType, type.c_str()) == 0 ||
+                                    (character && OzmPlatformCompareNoCase(classType, "Character") == 0));
                     if (allowed && !mTemplates.Find(classId))
                         if (OzmObject* object = OzmCreateTemplateObject(&mManager, classId))
                         {
