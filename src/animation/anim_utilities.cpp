@@ -18,8 +18,6 @@
 
 namespace
 {
-thread_local OzmPtrPairSet* tTimeWarpSet = nullptr;
-
 OzmAnimCurveNode* FirstCurveNode(const OzmProperty& property)
 {
     return static_cast<OzmAnimCurveNode*>(
@@ -77,16 +75,6 @@ void BakeMirror(VFCurveNode* mirror)
     }
 }
 } // namespace
-
-void OzmAnimUtilities::SetTimeWarpSet(OzmPtrPairSet* set)
-{
-    tTimeWarpSet = set;
-}
-
-OzmPtrPairSet* OzmAnimUtilities::GetTimeWarpSet()
-{
-    return tTimeWarpSet;
-}
 
 bool OzmAnimUtilities::IsAnimated(OzmObject* object)
 {

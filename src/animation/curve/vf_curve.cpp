@@ -409,6 +409,304 @@ void VFCurve::ShareEqualKeyAttrs(int first, int last)
     }
 }
 
+void VFCurve::RemoveMarkedKeys(const unsigned char* marks, unsigned char mask)
+{
+    const int count = mKeyCount;
+    mCandidateTime = OzmTime::kInfinite;
+    // The keys before the first marked one stay where they are.
+    int i = 0;
+    while (i < count && !(marks[i] & mask)) ++i;
+    if (i == count) return;
+    // Alternating runs: the removed keys give their references back (per
+    // run of one shared record), the kept ones move down in one piece.
+    int kept = i;
+    VFCurveKeyAttr* goneAttr = nullptr;
+    int goneRun = 0;
+    while (i < count)
+    {
+        for (; i < count && (marks[i] & mask); ++i)
+        {
+            VFCurveKeyAttr* attr = Slot(i).mAttr;
+            if (attr != goneAttr)
+            {
+                VFCurveKeyAttrPool::Unref(goneAttr, goneRun);
+                goneAttr = attr;
+                goneRun = 0;
+            }
+            ++goneRun;
+        }
+        int k = i;
+        while (k < count && !(marks[k] & mask)) ++k;
+        MoveKeys(kept, i, k - i);
+        kept += k - i;
+        i = k;
+    }
+    VFCurveKeyAttrPool::Unref(goneAttr, goneRun);
+    for (int k = kept; k < count;)
+    {
+        const int first = k % kKeysPerBlock;
+        const int end = count - (k - first) < kKeysPerBlock ? count - (k - first) : kKeysPerBlock;
+        std::memset(static_cast<void*>(&mBlocks[k / kKeysPerBlock][first]), 0,
+                    sizeof(VFCurveKeyRecord) * size_t(end - first));
+        k += end - first;
+    }
+    RecordChange(eChangeKeysRemoved, kept);
+    mKeyCount = kept;
+}
+
+// ---------------------------------------------------------------------------
+// Bulk access
+
+// The keys [first, first + n) block by block: body(records, j, end, k) for
+// the slots j to end - 1 of one block, k being the index into the caller's
+// arrays of slot j.
+template <class Records, class Body>
+inline void ForEachSpan(Records* const* blocks, int first, int n, Body body)
+{
+    for (int i = first, end = first + n; i < end;)
+    {
+        const int j = i % VFCurve::kKeysPerBlock;
+        const int stop = end - i < VFCurve::kKeysPerBlock - j ? j + (end - i) : VFCurve::kKeysPerBlock;
+        body(blocks[i / VFCurve::kKeysPerBlock], j, stop, i - first);
+        i += stop - j;
+    }
+}
+
+void VFCurve::KeysGet(int first, int n, OzmInt64* times, OzmFloat* values, OzmUInt32* flags, OzmUInt32* words) const
+{
+    ForEachSpan(mBlocks, first, n, [&](const VFCurveKeyRecord* records, int j, int end, int k) {
+        if (times)
+            for (int s = j, t = k; s < end; ++s, ++t) times[t] = records[s].mTime;
+        if (values)
+            for (int s = j, t = k; s < end; ++s, ++t) values[t] = records[s].mValue;
+        if (flags)
+            for (int s = j, t = k; s < end; ++s, ++t)
+            {
+                const VFCurveKeyAttr* a = records[s].mAttr;
+                flags[t] = a ? a->mFlags : 0;
+            }
+        if (words)
+            for (int s = j, t = k; s < end; ++s, ++t)
+            {
+                const VFCurveKeyAttr* a = records[s].mAttr;
+                for (int w = 0; w < 4; ++w) words[t * 4 + w] = a ? a->mData[w] : 0;
+            }
+    });
+}
+
+int VFCurve::KeyAttrRunCount() const
+{
+    int runs = 0;
+    const VFCurveKeyAttr* last = nullptr;
+    ForEachSpan(mBlocks, 0, mKeyCount, [&](const VFCurveKeyRecord* records, int j, int end, int k) {
+        for (; j < end; ++j, ++k)
+        {
+            runs += k == 0 || records[j].mAttr != last;
+            last = records[j].mAttr;
+        }
+    });
+    return runs;
+}
+
+void VFCurve::KeysGetAttrRuns(OzmUInt32* flags, OzmUInt32* words, OzmUInt32* counts) const
+{
+    int run = -1;
+    const VFCurveKeyAttr* last = nullptr;
+    ForEachSpan(mBlocks, 0, mKeyCount, [&](const VFCurveKeyRecord* records, int j, int end, int k) {
+        for (; j < end; ++j, ++k)
+        {
+            const VFCurveKeyAttr* a = records[j].mAttr;
+            if (k == 0 || a != last)
+            {
+                ++run;
+                flags[run] = a ? a->mFlags : 0;
+                for (int w = 0; w < 4; ++w) words[run * 4 + w] = a ? a->mData[w] : 0;
+                counts[run] = 0;
+                last = a;
+            }
+            ++counts[run];
+        }
+    });
+}
+
+bool VFCurve::KeysAppend(int n, const OzmInt64* times, const OzmFloat* values, const OzmUInt32* flags,
+                         const OzmUInt32* words)
+{
+    if (n < 0 || n > kMaxKeyCount - mKeyCount) return false;
+    if (n == 0) return true;
+    const int first = mKeyCount;
+    if (!HasRoom(first + n - 1) && !ResizeKeyBuffer(first + n, false)) return false;
+    if (!flags)
+    {
+        ForEachSpan(mBlocks, first, n, [&](VFCurveKeyRecord* records, int j, int end, int k) {
+            if (values)
+                for (; j < end; ++j, ++k) records[j] = VFCurveKeyRecord{times[k], nullptr, values[k]};
+            else
+                for (; j < end; ++j, ++k) records[j] = VFCurveKeyRecord{times[k], nullptr, 0.0f};
+        });
+    }
+    else
+    {
+        VFCurveKeyAttr* def = VFCurveKeyAttrPool::GetDefault();
+        VFCurveKeyAttr* previous = first > 0 ? Slot(first - 1).mAttr : nullptr;
+        ForEachSpan(mBlocks, first, n, [&](VFCurveKeyRecord* records, int j, int end, int k) {
+            for (; j < end; ++j, ++k)
+            {
+                const OzmUInt32* data = words + size_t(k) * 4;
+                VFCurveKeyAttr* a = nullptr;
+                if (previous && VFCurveKeyAttrPool::SameContent(previous, flags[k], data))
+                    a = previous;
+                else if (VFCurveKeyAttrPool::SameContent(def, flags[k], data))
+                    a = def;
+                if (a)
+                {
+                    VFCurveKeyAttrPool::AddRef(a);
+                }
+                else
+                {
+                    a = VFCurveKeyAttrPool::Allocate();
+                    a->mFlags = flags[k];
+                    std::memcpy(a->mData, data, sizeof a->mData);
+                    a->mRefCount = 1;
+                }
+                records[j] = VFCurveKeyRecord{times[k], a, values ? values[k] : 0.0f};
+                previous = a;
+            }
+        });
+    }
+    mKeyCount = first + n;
+    mCandidateTime = OzmTime::kInfinite;
+    RecordChange(eChangeKeysAdded, first);
+    return true;
+}
+
+void VFCurve::KeysSetValues(int first, int n, const OzmFloat* values)
+{
+    if (n <= 0) return;
+    ForEachSpan(mBlocks, first, n, [&](VFCurveKeyRecord* records, int j, int end, int k) {
+        for (; j < end; ++j, ++k) records[j].mValue = values[k];
+    });
+    mCandidateTime = OzmTime::kInfinite;
+    RecordChange(eChangeValue, first);
+    RecordChange(eChangeValue, first + n - 1);
+}
+
+void VFCurve::KeysSetValues(int first, int n, const double* values)
+{
+    if (n <= 0) return;
+    ForEachSpan(mBlocks, first, n, [&](VFCurveKeyRecord* records, int j, int end, int k) {
+        for (; j < end; ++j, ++k) records[j].mValue = OzmFloat(values[k]);
+    });
+    mCandidateTime = OzmTime::kInfinite;
+    RecordChange(eChangeValue, first);
+    RecordChange(eChangeValue, first + n - 1);
+}
+
+int VFCurve::KeysSetAttrRuns(int first, int runs, const OzmUInt32* flags, const OzmUInt32* words, const int* counts)
+{
+    if (first < 0 || first >= mKeyCount || runs <= 0) return 0;
+    // Each run's sharing is decided first, so that the new records come
+    // from the pool at once.
+    enum : unsigned char
+    {
+        eNone,
+        eOwn,
+        ePrevious,
+        eDefault
+    };
+    VFCurveKeyAttr* def = VFCurveKeyAttrPool::GetDefault();
+    VFCurveScratch<unsigned char> kinds;
+    if (!kinds.Resize(runs, false)) return 0;
+    int freshCount = 0;
+    {
+        int left = mKeyCount - first;
+        VFCurveKeyAttr previous{};  // the content of the last run's record
+        bool havePrevious = false;
+        for (int j = 0; j < runs; ++j)
+        {
+            const int got = counts[j] <= 0 ? 0 : (counts[j] < left ? counts[j] : left);
+            kinds.Data()[j] = eNone;
+            if (got == 0) continue;
+            left -= got;
+            const OzmUInt32* data = words + size_t(j) * 4;
+            if (havePrevious && VFCurveKeyAttrPool::SameContent(&previous, flags[j], data))
+            {
+                kinds.Data()[j] = ePrevious;
+                continue;
+            }
+            if (havePrevious && VFCurveKeyAttrPool::SameContent(def, flags[j], data))
+            {
+                kinds.Data()[j] = eDefault;
+                previous = *def;
+                continue;
+            }
+            kinds.Data()[j] = eOwn;
+            ++freshCount;
+            previous.mFlags = flags[j];
+            std::memcpy(previous.mData, data, sizeof previous.mData);
+            havePrevious = true;
+        }
+    }
+    VFCurveScratch<VFCurveKeyAttr*> fresh;
+    if (freshCount > 0)
+    {
+        if (!fresh.Resize(freshCount, false)) return 0;
+        VFCurveKeyAttrPool::AllocateMany(fresh.Data(), freshCount);
+    }
+    int key = first;
+    VFCurveKeyAttr* previous = nullptr;
+    for (int j = 0, taken = 0; j < runs; ++j)
+    {
+        VFCurveKeyAttr* a = nullptr;
+        const int got = counts[j] <= 0 ? 0 : (counts[j] < mKeyCount - key ? counts[j] : mKeyCount - key);
+        switch (kinds.Data()[j])
+        {
+            case eOwn:
+                a = fresh.Data()[taken++];
+                a->mFlags = flags[j];
+                std::memcpy(a->mData, words + size_t(j) * 4, sizeof a->mData);
+                a->mRefCount = got;
+                break;
+            case ePrevious:
+                a = previous;
+                VFCurveKeyAttrPool::AddRef(a, got);
+                break;
+            case eDefault:
+                a = def;
+                VFCurveKeyAttrPool::AddRef(a, got);
+                break;
+            default: continue;
+        }
+        ForEachSpan(mBlocks, key, got, [&](VFCurveKeyRecord* records, int s, int end, int) {
+            for (; s < end; ++s) records[s].mAttr = a;
+        });
+        key += got;
+        previous = a;
+    }
+    mCandidateTime = OzmTime::kInfinite;
+    RecordChange(eChangeAttr, first);
+    RecordChange(eChangeAttr, key - 1);
+    return key - first;
+}
+
+void VFCurve::LoadBegin()
+{
+    KeyModifyBegin();
+    KeyClear();
+}
+
+void VFCurve::LoadEnd()
+{
+    // The load itself is not a change to report.
+    mChangeFlags = 0;
+    mChangeFirst = mChangeLast = -1;
+    mChangeCount = 0;
+    KeyModifyEnd();
+}
+
+// ---------------------------------------------------------------------------
+// Settings
+
 void VFCurve::SetColor(OzmFloat r, OzmFloat g, OzmFloat b)
 {
     mColor[0] = r;

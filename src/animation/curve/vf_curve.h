@@ -303,27 +303,53 @@ public:
     // carried over. result may be this curve or span.
     bool Splice(VFCurve& span, VFCurve& result);
 
-    // Native storage. Store writes "Default" and, unless defaultsOnly, the
-    // keys at store version 4004/4005 (key list) or 4007-4009 (key arrays),
-    // the extrapolation and, with withColor, the colour. Retrieve reads the
-    // curve from the current block; false when it holds no "Default". Data
-    // problems are reported through the file and never fail the read.
-    bool Store(OzmAnimFieldIO& file, bool defaultsOnly, bool withColor, int version);
+    // Bulk key access: plain arrays, for the storage of whole curves and
+    // other readers and writers of many keys. Keys [first, first + n) must
+    // exist. Null arrays are skipped; words come four per key, and a key
+    // without attribute reads flags 0 and words 0.
+    void KeysGet(int first, int n, OzmInt64* times, OzmFloat* values, OzmUInt32* flags, OzmUInt32* words) const;
+    // Runs of neighbouring keys that share one attribute record.
+    int KeyAttrRunCount() const;
+    // Each run's flags, four data words and number of keys, in key order.
+    void KeysGetAttrRuns(OzmUInt32* flags, OzmUInt32* words, OzmUInt32* counts) const;
+    // Appends n keys at these times, taken as they come: a loader removes
+    // the keys out of order itself (RemoveMarkedKeys). Null values give 0.
+    // Null flags (words then unused) leave the keys without attribute until
+    // KeysSetAttrRuns gives them theirs; keys left without one must be
+    // removed before the curve is used. Otherwise each key shares the record
+    // of the key before it, or the default one, when equal in content. False,
+    // nothing appended, when n is below 0, the count would pass kMaxKeyCount
+    // or room cannot be made.
+    bool KeysAppend(int n, const OzmInt64* times, const OzmFloat* values, const OzmUInt32* flags,
+                    const OzmUInt32* words);
+    void KeysSetValues(int first, int n, const OzmFloat* values);
+    // Rounded to single precision.
+    void KeysSetValues(int first, int n, const double* values);
+    // Gives keys from first on, still without attribute, their attributes
+    // by runs: counts[j] keys take flags[j] and words 4j to 4j + 3 (runs of
+    // 0 keys are skipped). The first run keeps its own record; each later
+    // one shares the record before it, or the default one, when equal in
+    // content, as ShareEqualKeyAttrs would leave them. Runs past the last
+    // key are cut. Returns how many keys got an attribute (0 when memory
+    // runs out).
+    int KeysSetAttrRuns(int first, int runs, const OzmUInt32* flags, const OzmUInt32* words, const int* counts);
+    // A load: LoadBegin opens a modification bracket and drops every key,
+    // LoadEnd closes it without recording the load as a change.
+    void LoadBegin();
+    void LoadEnd();
+
+    // Native storage, through the hooks the file codec installs
+    // (vf_curve_storage.h). Store writes "Default" and, unless defaultsOnly,
+    // the keys at store version 4004/4005 (key list) or 4007-4009 (key
+    // arrays), the extrapolation and, with withColor, the colour. Retrieve
+    // reads the curve from the current block; false when it holds no
+    // "Default". Data problems are reported through the file and never fail
+    // the read.
+    bool Store(OzmAnimFieldIO& file, bool defaultsOnly, bool withColor, int version) const;
     bool Retrieve(OzmAnimFieldIO& file, bool defaultsOnly, bool withColor);
     // Null when the block holds no "Default" (curve untouched); else curve,
     // or a new curve when it is null, read from the file.
     static VFCurve* RetrieveOrCreate(OzmAnimFieldIO& file, VFCurve* curve, bool defaultsOnly, bool withColor);
-
-private:
-    void StoreKeyList(OzmAnimFieldIO& file, int version);
-    void StoreKeyArrays(OzmAnimFieldIO& file, int version);
-    void RetrieveFields(OzmAnimFieldIO& file, bool defaultsOnly, bool withColor);
-    void RetrieveKeyList(OzmAnimFieldIO& file, int version);
-    // True when no key was dropped: the keys then share their attributes
-    // as ShareEqualKeyAttrs would leave them.
-    bool RetrieveKeyArrays(OzmAnimFieldIO& file, int version);
-    void RetrieveExtrapolation(OzmAnimFieldIO& file);
-    void ConvertOldestTangents();
 
 private:
     struct RangeEdit;
