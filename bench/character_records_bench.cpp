@@ -17,6 +17,8 @@
 
 #include "animation/anim_curve.h"
 #include "animation/anim_curve_node.h"
+#include "animation/anim_layer.h"
+#include "animation/anim_stack.h"
 #include "animation/character/character.h"
 #include "animation/character/character_pose.h"
 #include "animation/character/scene_characters.h"
@@ -129,46 +131,16 @@ void TimeRecords(int skeletons, bool characters, double& write, double& read)
     }
 }
 
-class StandIn : public OzmObject
-{
-public:
-    static inline OzmClassId sStack;
-    static inline OzmClassId sLayer;
-    OzmClassId GetClassId() const override { return mLayer ? sLayer : sStack; }
-    static OzmObject* AllocateStack(OzmManager* manager, const char* name, const OzmObject* source)
-    {
-        return FinishAllocate(new StandIn(manager, name, false), source);
-    }
-    static OzmObject* AllocateLayer(OzmManager* manager, const char* name, const OzmObject* source)
-    {
-        return FinishAllocate(new StandIn(manager, name, true), source);
-    }
-
-protected:
-    StandIn(OzmManager* manager, const char* name, bool layer) : OzmObject(manager, name), mLayer(layer) {}
-    bool mLayer;
-};
-
 double TimeInversion(int layers, int keys)
 {
     OzmManager* manager = OzmManager::Create();
-    // The stack and layer classes are not built yet; plain stand-ins of
-    // those names give the conversion its walk.
-    OzmClassId stackClass = OzmFindClass("OzmAnimStack");
-    if (!stackClass.IsValid())
-        stackClass = StandIn::sStack =
-            manager->RegisterClass("OzmAnimStack", OzmObject::ClassId, &StandIn::AllocateStack);
-    OzmClassId layerClass = OzmFindClass("OzmAnimLayer");
-    if (!layerClass.IsValid())
-        layerClass = StandIn::sLayer =
-            manager->RegisterClass("OzmAnimLayer", OzmObject::ClassId, &StandIn::AllocateLayer);
     OzmScene* scene = OzmScene::Create(manager, "Scene");
     OzmCharacter* character = OzmGetCharacter(scene, OzmCreateCharacter(scene, "Hero"));
-    OzmObject* stack = stackClass.Create(manager, "Take", nullptr);
+    OzmAnimStack* stack = OzmAnimStack::Create(manager, "Take");
     scene->ConnectSrcObject(stack);
     for (int l = 0; l < layers; ++l)
     {
-        OzmObject* layer = layerClass.Create(manager, "Layer", nullptr);
+        OzmAnimLayer* layer = OzmAnimLayer::Create(manager, "Layer");
         stack->ConnectSrcObject(layer);
         scene->ConnectSrcObject(layer);
         OzmAnimCurve* curve = OzmAnimCurveNode::GetPropertyCurve(character->LeftLegRoll, layer, true);

@@ -317,6 +317,19 @@ void OzmStartupDestroyPools()
     VFCurvePoolsRelease();
 }
 
+const OzmClassId* OzmStartupClassOfRole(EOzmClassRole role)
+{
+    // In the order of EOzmClassRole.
+    static const OzmClassId* const kRoles[] = {
+        &OzmScene::ClassId,    &OzmNode::ClassId,       &OzmNodeAttribute::ClassId,       &OzmConstraint::ClassId,
+        &OzmDeformer::ClassId, &OzmGeometry::ClassId,   &OzmGeometryWeightedMap::ClassId, &OzmSkin::ClassId,
+        &OzmCluster::ClassId,  &OzmAnimStack::ClassId,  &OzmAnimLayer::ClassId,           &OzmAnimEvalClassic::ClassId,
+    };
+    static_assert(sizeof(kRoles) / sizeof(kRoles[0]) == size_t(EOzmClassRole::eCount));
+    const int index = int(role);
+    return index >= 0 && index < int(EOzmClassRole::eCount) ? kRoles[index] : nullptr;
+}
+
 OzmManagerService* OzmStartupCreateIOPluginRegistry(OzmManager*)
 {
     return new OzmIOPluginRegistry();

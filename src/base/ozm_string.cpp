@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <strings.h>
 
 #include "base/alloc.h"
+#include "platform/text_case.h"
 #include "platform/utf16.h"
 
 char OzmString::sEmpty[1] = {0};
@@ -306,7 +306,7 @@ int OzmString::Compare(const char* text) const
 
 int OzmString::CompareNoCase(const char* text) const
 {
-    return strcasecmp(Buffer(), text ? text : "");
+    return OzmPlatformCompareNoCase(Buffer(), text ? text : "");
 }
 
 // --- concatenation ---------------------------------------------------------

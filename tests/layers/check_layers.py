@@ -13,6 +13,10 @@ bodies then live in a higher folder and the forward declaration names their
 file on its line, "class OzmMesh;  // bodies in geometry/node_geometry.cpp".
 The file must exist, in the class's own folder or a higher one.
 
+A class of a higher folder is not named in a lower one by a string either
+(a class found by its name at run time): the lower folder names a role and
+the start-up wiring gives the class (objects/class_roles.h).
+
 Usage: check_layers.py [SRC_DIR]   (default: the src/ beside tests/)
 
 Prints one line per fault, "file:line: what", and exits 1 when there is any.
@@ -29,6 +33,7 @@ BODIES = re.compile(r"//\s*bodies in\s+(\S+)")
 # A class written out, or one made by a class-defining macro whose first
 # argument is the class name (OZM_..._CLASS(OzmName, ...)).
 DEFINITION = re.compile(r"^\s*(?:(?:class|struct)\s+(Ozm\w+)\b(?!\s*;)|OZM_\w+_CLASS\(\s*(Ozm\w+)\s*,)")
+NAMED = re.compile(r'"(Ozm\w+)"')
 TOP = "(top)"  # files directly in src/
 
 
@@ -158,6 +163,10 @@ def check(src):
                 elif home is not None and rank[home] > rank[own]:
                     faults.append(f"{where}: {own}/ declares {name} of {home}/, a higher layer")
                 continue
+            for named in NAMED.finditer(line):
+                home = defined_in.get(named.group(1))
+                if home is not None and rank[home] > rank[own]:
+                    faults.append(f"{where}: {own}/ names {named.group(1)} of {home}/, a higher layer")
             match = INCLUDE.match(line)
             if not match:
                 continue

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 #include <type_traits>
 #include <vector>
 
@@ -32,6 +31,7 @@
 #include "objects/data_type.h"
 #include "objects/manager.h"
 #include "objects/status.h"
+#include "platform/text_case.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 
@@ -168,7 +168,7 @@ void ReadSkin(OzmIO& io, OzmSkin& skin, int version)
         const char* text = io.ReadValueString();
         static const char* const kTypes[] = {"Linear", "DualQuaternion", "Blend"};
         for (int i = 0; i < 3; ++i)
-            if (strcasecmp(text, kTypes[i]) == 0) type = OzmSkin::EType(i + 1);
+            if (OzmPlatformCompareNoCase(text, kTypes[i]) == 0) type = OzmSkin::EType(i + 1);
         io.EndFieldRead();
     }
     skin.SetSkinningType(type);
@@ -200,9 +200,9 @@ void ReadCluster(OzmIO& io, OzmCluster& cluster)
     if (io.BeginFieldRead("Mode"))
     {
         const char* text = io.ReadValueString();
-        if (strcasecmp(text, "Additive") == 0)
+        if (OzmPlatformCompareNoCase(text, "Additive") == 0)
             cluster.SetLinkMode(OzmCluster::eAdditive);
-        else if (strcasecmp(text, "Total1") == 0)
+        else if (OzmPlatformCompareNoCase(text, "Total1") == 0)
             cluster.SetLinkMode(OzmCluster::ELinkMode(2));
         io.EndFieldRead();
     }
@@ -308,9 +308,9 @@ void ReadLinkClusters(ReadState& state, OzmGeometry& geometry)
             if (io.BeginFieldRead("Mode"))
             {
                 const char* text = io.ReadValueString();
-                if (strcasecmp(text, "Additive") == 0)
+                if (OzmPlatformCompareNoCase(text, "Additive") == 0)
                     cluster->SetLinkMode(OzmCluster::eAdditive);
-                else if (strcasecmp(text, "Total1") == 0)
+                else if (OzmPlatformCompareNoCase(text, "Total1") == 0)
                     cluster->SetLinkMode(OzmCluster::ELinkMode(2));
                 io.EndFieldRead();
             }

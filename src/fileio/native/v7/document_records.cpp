@@ -5,7 +5,6 @@
 
 #include <cstring>
 #include <string_view>
-#include <strings.h>
 #include <unordered_set>
 
 #include "base/path_utils.h"
@@ -20,6 +19,7 @@
 #include "objects/referenced_document_event.h"
 #include "objects/status.h"
 #include "objects/user_notification.h"
+#include "platform/text_case.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 
@@ -139,7 +139,7 @@ OzmDocumentInfo* OzmReadSceneInfoRecord(OzmIO& io, OzmManager& manager, OzmStatu
         return nullptr;
     }
     OzmDocumentInfo* info = nullptr;
-    if (strcasecmp(io.ReadFieldString("Type", ""), "UserData") == 0)
+    if (OzmPlatformCompareNoCase(io.ReadFieldString("Type", ""), "UserData") == 0)
     {
         info = OzmDocumentInfo::Create(&manager, "");
         if (info)
