@@ -2,7 +2,6 @@
 // "Channel" children, layer ids and types, the next layer and time warps.
 #include <cstdint>
 #include <cstring>
-#include <strings.h>
 
 #include "animation/curve/vf_curve.h"
 #include "animation/legacy/vf_curve_node.h"
@@ -10,6 +9,7 @@
 #include "fileio/native/curve_storage.h"
 #include "fileio/native/io_anim_fields.h"
 #include "fileio/native/ozm_io.h"
+#include "platform/text_case.h"
 
 namespace
 {
@@ -42,7 +42,7 @@ VFCurveNode* MatchChild(VFCurveNode* parent, const char* name)
                 if (HasDataType(parent->Get(i), type)) return parent->Get(i);
     }
     for (int i = 0; i < count; ++i)
-        if (strcasecmp(parent->Get(i)->GetName(), name) == 0) return parent->Get(i);
+        if (OzmPlatformCompareNoCase(parent->Get(i)->GetName(), name) == 0) return parent->Get(i);
     // The name cut at its first '(' and up to two blanks before it.
     const char* paren = std::strchr(name, '(');
     if (!paren) return nullptr;
@@ -51,7 +51,7 @@ VFCurveNode* MatchChild(VFCurveNode* parent, const char* name)
     for (int i = 0; i < count; ++i)
     {
         const char* child = parent->Get(i)->GetName();
-        if (std::strlen(child) == length && strncasecmp(child, name, length) == 0) return parent->Get(i);
+        if (std::strlen(child) == length && OzmPlatformCompareNoCase(child, name, length) == 0) return parent->Get(i);
     }
     return nullptr;
 }
@@ -175,7 +175,7 @@ VFCurveNode* RetrieveChannelAt(OzmIOAnimFields& fields, VFCurveNode* parent, boo
             for (int i = 0; i < reference->GetCount(); ++i)
             {
                 VFCurveNode* child = reference->Get(i);
-                if (strcasecmp(child->GetName(), node->GetName()) == 0)
+                if (OzmPlatformCompareNoCase(child->GetName(), node->GetName()) == 0)
                 {
                     node->SetLayerReference(child);
                     node->SetNameRecord(child->GetNameRecord());
