@@ -85,46 +85,6 @@ OzmUInt32 KeptKind(const VFCurve& curve, double p, bool* user)
 
 }  // namespace
 
-int VFCurve::DropKeysKeepingRoom(int zeroFrom)
-{
-    int old = mKeyCount;
-    VFCurveKeyAttr* def = VFCurveKeyAttrPool::GetDefault();
-    int defaults = 0;
-    // Neighbouring keys mostly share a record: its references go back per run.
-    VFCurveKeyAttr* run = nullptr;
-    int runCount = 0;
-    for (int b = 0; b * kKeysPerBlock < old; ++b)
-    {
-        VFCurveKeyRecord* block = mBlocks[b];
-        int end = old - b * kKeysPerBlock < kKeysPerBlock ? old - b * kKeysPerBlock : kKeysPerBlock;
-        for (int k = 0; k < end; ++k)
-        {
-            VFCurveKeyAttr* a = block[k].mAttr;
-            if (a == run)
-                ++runCount;
-            else if (a == def)
-                ++defaults;
-            else
-            {
-                VFCurveKeyAttrPool::Unref(run, runCount);
-                run = a;
-                runCount = 1;
-            }
-        }
-    }
-    VFCurveKeyAttrPool::Unref(run, runCount);
-    VFCurveKeyAttrPool::AddRef(def, mPendingDefaultRefs - defaults);
-    mPendingDefaultRefs = 0;
-    for (int k = zeroFrom < 0 ? 0 : zeroFrom; k < old; ++k) Slot(k) = VFCurveKeyRecord{};
-    mKeyCount = 0;
-    mCandidateTime = OzmTime::kInfinite;
-    if (old > 0)
-    {
-        RecordChange(eChangeKeysRemoved, 0);
-        RecordChange(eChangeKeysRemoved, old - 1);
-    }
-    return old;
-}
 
 bool VFCurve::KeyWrite(int i, OzmTime time, OzmFloat value, OzmUInt32 interpolation, OzmUInt32 tangentMode,
                        OzmFloat rightSlope, OzmFloat nextLeftSlope, OzmUInt32 weightedMode, OzmFloat rightWeight,
