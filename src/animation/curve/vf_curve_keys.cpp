@@ -455,88 +455,112 @@ namespace {
 template <class Records, class Body>
 inline void ForEachSpan(Records* const* blocks, int first, int n, Body body)
 {
-    for (int i = first, end = first + n; i < end;)
+    constexpr int kPer = VFCurveKeyStore::kKeysPerBlock;
+    for (int k = 0, block = first / kPer, j = first % kPer; k < n; ++block, j = 0)
     {
-        const int j = i % VFCurveKeyStore::kKeysPerBlock;
-        const int stop = end - i < VFCurveKeyStore::kKeysPerBlock - j ? j + (end - i) : VFCurveKeyStore::kKeysPerBlock;
-        body(blocks[i / VFCurveKeyStore::kKeysPerBlock], j, stop, i - first);
-        i += stop - j;
+        const int end = n - k < kPer - j ? j + (n - k) : kPer;
+        body(blocks[block], j, end, k);
+        k += end - j;
     }
 }
 
 }  // namespace
 
-void VFCurveKeyStore::KeysGet(int first, int n, OzmInt64* times, OzmFloat* values, OzmUInt32* flags, OzmUInt32* words) const
+void VFCurveKeyStore::KeysGet(int first, int n, OzmInt64* times, OzmFloat* values, OzmUInt32* flags,
+                              OzmUInt32* words) const
 {
-    ForEachSpan(mBlocks, first, n, [&](const VFCurveKeyRecord* records, int j, int end, int k) {
+    ForEachSpan(mBlocks, first, n, [=](const VFCurveKeyRecord* records, int j, int end, int k) {
+        const VFCurveKeyRecord* r = records + j;
+        const int m = end - j;
         if (times)
-            for (int s = j, t = k; s < end; ++s, ++t) times[t] = records[s].mTime;
+            for (int s = 0; s < m; ++s) times[k + s] = r[s].mTime;
         if (values)
-            for (int s = j, t = k; s < end; ++s, ++t) values[t] = records[s].mValue;
+            for (int s = 0; s < m; ++s) values[k + s] = r[s].mValue;
         if (flags)
-            for (int s = j, t = k; s < end; ++s, ++t)
-            {
-                const VFCurveKeyAttr* a = records[s].mAttr;
-                flags[t] = a ? a->mFlags : 0;
-            }
+            for (int s = 0; s < m; ++s) flags[k + s] = r[s].mAttr ? r[s].mAttr->mFlags : 0;
         if (words)
-            for (int s = j, t = k; s < end; ++s, ++t)
+            for (int s = 0; s < m; ++s)
             {
-                const VFCurveKeyAttr* a = records[s].mAttr;
-                for (int w = 0; w < 4; ++w) words[t * 4 + w] = a ? a->mData[w] : 0;
+                const VFCurveKeyAttr* a = r[s].mAttr;
+                for (int w = 0; w < 4; ++w) words[(k + s) * 4 + w] = a ? a->mData[w] : 0;
             }
     });
 }
 
 int VFCurveKeyStore::KeyAttrRunCount() const
 {
-    int runs = 0;
-    const VFCurveKeyAttr* last = nullptr;
-    ForEachSpan(mBlocks, 0, mKeyCount, [&](const VFCurveKeyRecord* records, int j, int end, int k) {
-        for (; j < end; ++j, ++k)
+    if (mKeyCount == 0) return 0;
+    // One run, and one more at each key whose record differs from the one
+    // before it.
+    int runs = 1;
+    const VFCurveKeyAttr* last = mBlocks[0][0].mAttr;
+    ForEachSpan(mBlocks, 1, mKeyCount - 1, [&](const VFCurveKeyRecord* records, int j, int end, int) {
+        const VFCurveKeyAttr* previous = last;
+        int changes = 0;
+        for (; j < end; ++j)
         {
-            runs += k == 0 || records[j].mAttr != last;
-            last = records[j].mAttr;
+            const VFCurveKeyAttr* a = records[j].mAttr;
+            changes += a != previous;
+            previous = a;
         }
+        last = previous;
+        runs += changes;
     });
     return runs;
 }
 
 void VFCurveKeyStore::KeysGetAttrRuns(OzmUInt32* flags, OzmUInt32* words, OzmUInt32* counts) const
 {
-    int run = -1;
-    const VFCurveKeyAttr* last = nullptr;
-    ForEachSpan(mBlocks, 0, mKeyCount, [&](const VFCurveKeyRecord* records, int j, int end, int k) {
-        for (; j < end; ++j, ++k)
+    if (mKeyCount == 0) return;
+    int run = 0;
+    OzmUInt32 count = 0;
+    const VFCurveKeyAttr* last = mBlocks[0][0].mAttr;
+    auto open = [&](int at, const VFCurveKeyAttr* a) {
+        flags[at] = a ? a->mFlags : 0;
+        for (int w = 0; w < 4; ++w) words[at * 4 + w] = a ? a->mData[w] : 0;
+    };
+    open(0, last);
+    ForEachSpan(mBlocks, 0, mKeyCount, [&](const VFCurveKeyRecord* records, int j, int end, int) {
+        for (; j < end; ++j)
         {
             const VFCurveKeyAttr* a = records[j].mAttr;
-            if (k == 0 || a != last)
+            if (a != last)
             {
-                ++run;
-                flags[run] = a ? a->mFlags : 0;
-                for (int w = 0; w < 4; ++w) words[run * 4 + w] = a ? a->mData[w] : 0;
-                counts[run] = 0;
+                counts[run++] = count;
+                count = 0;
+                open(run, a);
                 last = a;
             }
-            ++counts[run];
+            ++count;
         }
     });
+    counts[run] = count;
+}
+
+bool VFCurveKeyStore::RoomToAppend(int n)
+{
+    if (n < 0 || n > kMaxKeyCount - mKeyCount) return false;
+    return n == 0 || HasRoom(mKeyCount + n - 1) || ResizeKeyBuffer(mKeyCount + n, false);
+}
+
+void VFCurveKeyStore::Appended(int first, int n)
+{
+    if (n == 0) return;
+    mKeyCount = first + n;
+    mCandidateTime = OzmTime::kInfinite;
+    RecordChange(eChangeKeysAdded, first);
 }
 
 bool VFCurveKeyStore::KeysAppend(int n, const OzmInt64* times, const OzmFloat* values, const OzmUInt32* flags,
-                         const OzmUInt32* words)
+                                 const OzmUInt32* words)
 {
-    if (n < 0 || n > kMaxKeyCount - mKeyCount) return false;
-    if (n == 0) return true;
+    if (!flags && !values) return KeysAppendTimes(n, [times](int k) { return times[k]; }) >= 0;
+    if (!RoomToAppend(n)) return false;
     const int first = mKeyCount;
-    if (!HasRoom(first + n - 1) && !ResizeKeyBuffer(first + n, false)) return false;
     if (!flags)
     {
-        ForEachSpan(mBlocks, first, n, [&](VFCurveKeyRecord* records, int j, int end, int k) {
-            if (values)
-                for (; j < end; ++j, ++k) records[j] = VFCurveKeyRecord{times[k], nullptr, values[k]};
-            else
-                for (; j < end; ++j, ++k) records[j] = VFCurveKeyRecord{times[k], nullptr, 0.0f};
+        ForEachSpan(mBlocks, first, n, [=](VFCurveKeyRecord* records, int j, int end, int k) {
+            for (; j < end; ++j, ++k) records[j] = VFCurveKeyRecord{times[k], nullptr, values[k]};
         });
     }
     else
@@ -568,17 +592,16 @@ bool VFCurveKeyStore::KeysAppend(int n, const OzmInt64* times, const OzmFloat* v
             }
         });
     }
-    mKeyCount = first + n;
-    mCandidateTime = OzmTime::kInfinite;
-    RecordChange(eChangeKeysAdded, first);
+    Appended(first, n);
     return true;
 }
 
 void VFCurveKeyStore::KeysSetValues(int first, int n, const OzmFloat* values)
 {
     if (n <= 0) return;
-    ForEachSpan(mBlocks, first, n, [&](VFCurveKeyRecord* records, int j, int end, int k) {
-        for (; j < end; ++j, ++k) records[j].mValue = values[k];
+    ForEachSpan(mBlocks, first, n, [=](VFCurveKeyRecord* records, int j, int end, int k) {
+        const OzmFloat* v = values + k;
+        for (VFCurveKeyRecord *r = records + j, *stop = records + end; r != stop; ++r) r->mValue = *v++;
     });
     mCandidateTime = OzmTime::kInfinite;
     RecordChange(eChangeValue, first);
@@ -588,19 +611,21 @@ void VFCurveKeyStore::KeysSetValues(int first, int n, const OzmFloat* values)
 void VFCurveKeyStore::KeysSetValues(int first, int n, const double* values)
 {
     if (n <= 0) return;
-    ForEachSpan(mBlocks, first, n, [&](VFCurveKeyRecord* records, int j, int end, int k) {
-        for (; j < end; ++j, ++k) records[j].mValue = OzmFloat(values[k]);
+    ForEachSpan(mBlocks, first, n, [=](VFCurveKeyRecord* records, int j, int end, int k) {
+        const double* v = values + k;
+        for (VFCurveKeyRecord *r = records + j, *stop = records + end; r != stop; ++r) r->mValue = OzmFloat(*v++);
     });
     mCandidateTime = OzmTime::kInfinite;
     RecordChange(eChangeValue, first);
     RecordChange(eChangeValue, first + n - 1);
 }
 
-int VFCurveKeyStore::KeysSetAttrRuns(int first, int runs, const OzmUInt32* flags, const OzmUInt32* words, const int* counts)
+int VFCurveKeyStore::KeysSetAttrRuns(int first, int runs, const OzmUInt32* flags, const OzmUInt32* words,
+                                     const int* counts)
 {
     if (first < 0 || first >= mKeyCount || runs <= 0) return 0;
-    // Each run's sharing is decided first, so that the new records come
-    // from the pool at once.
+    // Each run is sized and its sharing decided first, so that the new
+    // records come from the pool at once.
     enum : unsigned char
     {
         eNone,
@@ -608,9 +633,14 @@ int VFCurveKeyStore::KeysSetAttrRuns(int first, int runs, const OzmUInt32* flags
         ePrevious,
         eDefault
     };
+    struct Run
+    {
+        int mKeys;
+        unsigned char mKind;
+    };
     VFCurveKeyAttr* def = VFCurveKeyAttrPool::GetDefault();
-    VFCurveScratch<unsigned char> kinds;
-    if (!kinds.Resize(runs, false)) return 0;
+    VFCurveScratch<Run> plan;
+    if (!plan.Resize(runs, false)) return 0;
     int freshCount = 0;
     {
         int left = mKeyCount - first;
@@ -618,23 +648,24 @@ int VFCurveKeyStore::KeysSetAttrRuns(int first, int runs, const OzmUInt32* flags
         bool havePrevious = false;
         for (int j = 0; j < runs; ++j)
         {
-            const int got = counts[j] <= 0 ? 0 : (counts[j] < left ? counts[j] : left);
-            kinds.Data()[j] = eNone;
-            if (got == 0) continue;
-            left -= got;
+            Run& run = plan.Data()[j];
+            run.mKeys = counts[j] <= 0 ? 0 : (counts[j] < left ? counts[j] : left);
+            run.mKind = eNone;
+            if (run.mKeys == 0) continue;
+            left -= run.mKeys;
             const OzmUInt32* data = words + size_t(j) * 4;
             if (havePrevious && VFCurveKeyAttrPool::SameContent(&previous, flags[j], data))
             {
-                kinds.Data()[j] = ePrevious;
+                run.mKind = ePrevious;
                 continue;
             }
             if (havePrevious && VFCurveKeyAttrPool::SameContent(def, flags[j], data))
             {
-                kinds.Data()[j] = eDefault;
+                run.mKind = eDefault;
                 previous = *def;
                 continue;
             }
-            kinds.Data()[j] = eOwn;
+            run.mKind = eOwn;
             ++freshCount;
             previous.mFlags = flags[j];
             std::memcpy(previous.mData, data, sizeof previous.mData);
@@ -647,13 +678,16 @@ int VFCurveKeyStore::KeysSetAttrRuns(int first, int runs, const OzmUInt32* flags
         if (!fresh.Resize(freshCount, false)) return 0;
         VFCurveKeyAttrPool::AllocateMany(fresh.Data(), freshCount);
     }
+    // The keys are walked once, block by block, as the runs hand them out.
     int key = first;
+    VFCurveKeyRecord* records = mBlocks[key / kKeysPerBlock];
+    int slot = key % kKeysPerBlock;
     VFCurveKeyAttr* previous = nullptr;
     for (int j = 0, taken = 0; j < runs; ++j)
     {
         VFCurveKeyAttr* a = nullptr;
-        const int got = counts[j] <= 0 ? 0 : (counts[j] < mKeyCount - key ? counts[j] : mKeyCount - key);
-        switch (kinds.Data()[j])
+        const int got = plan.Data()[j].mKeys;
+        switch (plan.Data()[j].mKind)
         {
             case eOwn:
                 a = fresh.Data()[taken++];
@@ -671,9 +705,18 @@ int VFCurveKeyStore::KeysSetAttrRuns(int first, int runs, const OzmUInt32* flags
                 break;
             default: continue;
         }
-        ForEachSpan(mBlocks, key, got, [&](VFCurveKeyRecord* records, int s, int end, int) {
-            for (; s < end; ++s) records[s].mAttr = a;
-        });
+        for (int left = got; left > 0;)
+        {
+            if (slot == kKeysPerBlock)
+            {
+                records = mBlocks[(key + got - left) / kKeysPerBlock];
+                slot = 0;
+            }
+            const int end = slot + left < kKeysPerBlock ? slot + left : kKeysPerBlock;
+            left -= end - slot;
+            for (VFCurveKeyRecord *r = records + slot, *stop = records + end; r != stop; ++r) r->mAttr = a;
+            slot = end;
+        }
         key += got;
         previous = a;
     }

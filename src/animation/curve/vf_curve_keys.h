@@ -172,6 +172,13 @@ public:
     // or room cannot be made.
     bool KeysAppend(int n, const OzmInt64* times, const OzmFloat* values, const OzmUInt32* flags,
                     const OzmUInt32* words);
+    // As KeysAppend without values or attributes, key k's time given by
+    // timeOf(k): for a reader that converts the times as they go in. With
+    // outOfOrder, outOfOrder[k] tells whether key k's time fails to follow
+    // the last key appended that does (RemoveMarkedKeys then takes those
+    // away). Returns how many fail, or -1 when nothing could be appended.
+    template <class TimeOf>
+    int KeysAppendTimes(int n, TimeOf timeOf, unsigned char* outOfOrder = nullptr);
     void KeysSetValues(int first, int n, const OzmFloat* values);
     // Rounded to single precision.
     void KeysSetValues(int first, int n, const double* values);
@@ -231,6 +238,11 @@ protected:
     // again; slots from zeroFrom on are cleared, the ones before are left
     // for the caller to overwrite. Returns the old count.
     int DropKeysKeepingRoom(int zeroFrom);
+    // Room for n keys more: false, nothing changed, when n is below 0, the
+    // count would pass kMaxKeyCount or memory runs out.
+    bool RoomToAppend(int n);
+    // The count grown by the n keys written from first on.
+    void Appended(int first, int n);
     // Extends the count to i + 1, giving the keys in between the default
     // attribute; records the keys added.
     void GrowCountTo(int i);
@@ -272,3 +284,43 @@ private:
     VFCurveKeyStore(const VFCurveKeyStore&) = delete;
     VFCurveKeyStore& operator=(const VFCurveKeyStore&) = delete;
 };
+
+template <class TimeOf>
+int VFCurveKeyStore::KeysAppendTimes(int n, TimeOf timeOf, unsigned char* outOfOrder)
+{
+    if (!RoomToAppend(n)) return -1;
+    const int first = mKeyCount;
+    // Block by block, the time of each key written as it is made.
+    auto walk = [&](auto&& write) {
+        for (int k = 0, block = first / kKeysPerBlock, j = first % kKeysPerBlock; k < n; ++block, j = 0)
+        {
+            VFCurveKeyRecord* r = mBlocks[block] + j;
+            VFCurveKeyRecord* stop = r + (n - k < kKeysPerBlock - j ? n - k : kKeysPerBlock - j);
+            for (; r != stop; ++r, ++k) *r = VFCurveKeyRecord{write(k), nullptr, 0.0f};
+        }
+    };
+    int late = 0;
+    if (outOfOrder)
+    {
+        OzmInt64 last = 0;
+        bool any = false;
+        walk([&](int k) {
+            const OzmInt64 t = timeOf(k);
+            const bool fails = any && t <= last;
+            outOfOrder[k] = fails;
+            late += fails;
+            if (!fails)
+            {
+                last = t;
+                any = true;
+            }
+            return t;
+        });
+    }
+    else
+    {
+        walk(timeOf);
+    }
+    Appended(first, n);
+    return late;
+}

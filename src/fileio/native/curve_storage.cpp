@@ -245,8 +245,6 @@ char ReadChar(OzmIO& io, const char* name, char defaultValue)
 
 // Keys the key list goes through the engine with at once.
 constexpr int kKeyChunk = 64;
-// Times converted from the older tick at once.
-constexpr int kTimeChunk = 256;
 
 // ---------------------------------------------------------------------------
 // Store
@@ -887,39 +885,12 @@ bool RetrieveKeyArrays(VFCurve& curve, OzmIOAnimFields& fields, int version)
             n = 0;
             error = true;
         }
-        unsigned char* marks = bad.Data();
-        OzmInt64 lastGood = 0;
-        bool haveGood = false;
-        // Times must increase: a key that does not is dropped below.
-        auto mark = [&](const OzmInt64* t, int first, int count) {
-            for (int k = 0; k < count; ++k)
-            {
-                const bool isBad = haveGood && t[k] <= lastGood;
-                marks[first + k] = isBad;
-                anyBad |= isBad;
-                if (!isBad)
-                {
-                    lastGood = t[k];
-                    haveGood = true;
-                }
-            }
-        };
-        if (!file.NeedsTimeConversion())
-        {
-            mark(times, 0, n);
-            curve.KeysAppend(n, times, nullptr, nullptr, nullptr);
-        }
-        else
-        {
-            OzmInt64 converted[kTimeChunk];
-            for (int first = 0; first < n; first += kTimeChunk)
-            {
-                const int count = n - first < kTimeChunk ? n - first : kTimeChunk;
-                for (int k = 0; k < count; ++k) converted[k] = OzmTime::FromLegacyTicks(times[first + k]);
-                mark(converted, first, count);
-                curve.KeysAppend(count, converted, nullptr, nullptr, nullptr);
-            }
-        }
+        // Times must increase: a key whose time does not is dropped below.
+        const bool convert = file.NeedsTimeConversion();
+        if (n > 0)
+            anyBad = curve.KeysAppendTimes(
+                         n, [times, convert](int i) { return convert ? OzmTime::FromLegacyTicks(times[i]) : times[i]; },
+                         bad.Data()) > 0;
         file.EndFieldRead();
     }
     if (n == 0)
