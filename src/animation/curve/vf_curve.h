@@ -39,7 +39,7 @@ public:
     };
 
     VFCurve();
-    virtual ~VFCurve();
+    ~VFCurve() override;
 
     // Settings.
     const OzmFloat* GetColor() const { return mColor; }

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <utility>
 
-#include "scenegraph/node_pivot_data.h"
 
 namespace {
 
@@ -81,17 +80,6 @@ VFCurveKeyStore::VFCurveKeyStore()
 VFCurveKeyStore::~VFCurveKeyStore()
 {
     KeyClear();
-}
-
-// Evaluation caches compare the count of all curves' edits, so that an
-// answer read from this curve is seen to be out of date without asking the
-// curve. Only the first edit after an evaluation counts there: the edits of
-// a curve nobody evaluated (one being built or filtered) change no answer,
-// and stay off the shared count.
-void VFCurveKeyStore::NoteEditAfterRead()
-{
-    mReadSinceEdit = false;
-    OzmNodePivotData::NoteCurveEdit();
 }
 
 void VFCurveKey::SetDataFloat(int word, OzmFloat x)

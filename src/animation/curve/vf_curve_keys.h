@@ -15,6 +15,7 @@
 #include "base/hook_new.h"
 #include "base/ozm_time.h"
 #include "base/ozm_types.h"
+#include "scenegraph/node_pivot_data.h"
 
 // A key as a value: the attribute's flags and four data words copied out.
 struct VFCurveKey
@@ -197,7 +198,9 @@ public:
 
 protected:
     VFCurveKeyStore();
-    ~VFCurveKeyStore();
+    // Virtual so that the curve built on the store shares its start: calls
+    // between the layers need no adjustment of the object's address.
+    virtual ~VFCurveKeyStore();
 
     static double TickSpan(OzmInt64 from, OzmInt64 to) { return VFCurveTickSpan(from, to); }
     // Slot i, which must lie inside the allocated blocks.
@@ -250,13 +253,20 @@ protected:
     void SetFlagsCopyOnWrite(int i, OzmUInt32 flags);
     void FlushDefaultRefs();
     // Counts an edit of these keys and, when they were evaluated since their
-    // last edit, of the curves as a whole.
+    // last edit, of the curves as a whole: evaluation caches compare the
+    // count of all curves' edits, so that an answer read from this curve is
+    // seen to be out of date without asking the curve. The edits of a curve
+    // nobody evaluated (one being built or filtered) change no answer, and
+    // stay off the shared count.
     void NoteEdit()
     {
         ++mEdits;
-        if (mReadSinceEdit) NoteEditAfterRead();
+        if (mReadSinceEdit)
+        {
+            mReadSinceEdit = false;
+            OzmNodePivotData::NoteCurveEdit();
+        }
     }
-    void NoteEditAfterRead();
 
     OzmUInt32 mOptions;
     int mMergeThreshold;

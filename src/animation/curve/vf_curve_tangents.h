@@ -46,7 +46,7 @@ public:
 
 protected:
     VFCurveTangentSolver() = default;
-    ~VFCurveTangentSolver() = default;
+    ~VFCurveTangentSolver() override = default;
 
     OzmFloat Secant(int a, int b) const;
     void Secants(int i, OzmFloat* left, OzmFloat* right) const;
