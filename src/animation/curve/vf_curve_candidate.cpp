@@ -363,7 +363,6 @@ void VFCurve::ReplaceRangeScaled(VFCurve& source, OzmTime start, OzmTime stop, O
     ReplaceRangeWith(source, start, stop, exactRange, boundaryKeys, offset, edit);
 }
 
-
 bool VFCurve::ReplaceKeysWithSlots(int start, int end, int n)
 {
     if (start < 0) start = 0;
@@ -414,7 +413,6 @@ bool VFCurve::ReplaceKeysWithSlots(int start, int end, int n)
     mCandidateTime = OzmTime::kInfinite;
     return true;
 }
-
 
 void VFCurve::ReplaceRangeWith(VFCurve& source, OzmTime start, OzmTime stop, bool exactRange, bool boundaryKeys,
                                OzmTime offset, const RangeEdit& edit)

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <utility>
 
-
 namespace {
 
 constexpr OzmUInt32 kCubic = OzmAnimCurveDef::eInterpolationCubic;
@@ -677,21 +676,22 @@ int VFCurveKeyStore::KeysSetAttrRuns(int first, int runs, const OzmUInt32* flags
         const int got = plan.Data()[j].mKeys;
         switch (plan.Data()[j].mKind)
         {
-            case eOwn:
-                a = fresh.Data()[taken++];
-                a->mFlags = flags[j];
-                std::memcpy(a->mData, words + size_t(j) * 4, sizeof a->mData);
-                a->mRefCount = got;
-                break;
-            case ePrevious:
-                a = previous;
-                VFCurveKeyAttrPool::AddRef(a, got);
-                break;
-            case eDefault:
-                a = def;
-                VFCurveKeyAttrPool::AddRef(a, got);
-                break;
-            default: continue;
+        case eOwn:
+            a = fresh.Data()[taken++];
+            a->mFlags = flags[j];
+            std::memcpy(a->mData, words + size_t(j) * 4, sizeof a->mData);
+            a->mRefCount = got;
+            break;
+        case ePrevious:
+            a = previous;
+            VFCurveKeyAttrPool::AddRef(a, got);
+            break;
+        case eDefault:
+            a = def;
+            VFCurveKeyAttrPool::AddRef(a, got);
+            break;
+        default:
+            continue;
         }
         for (int left = got; left > 0;)
         {
@@ -789,8 +789,8 @@ void VFCurveKeyStore::RecordChange(OzmUInt32 flags, int index)
 // Compiled with branches rather than conditional moves: the processor then
 // starts the load of a predicted next probe early, which halves the time of
 // a search over a long curve.
-__attribute__((optimize("no-if-conversion", "no-if-conversion2")))
-int VFCurveKeyStore::LastKeyBefore(OzmInt64 t, bool strict) const
+__attribute__((optimize("no-if-conversion", "no-if-conversion2"))) int VFCurveKeyStore::LastKeyBefore(OzmInt64 t,
+                                                                                                      bool strict) const
 {
     // By blocks first (the first key of each block), then inside one block:
     // every probe but the last few reads the table and one cache line that
@@ -1143,4 +1143,3 @@ int VFCurveKeyStore::DropKeysKeepingRoom(int zeroFrom)
     }
     return old;
 }
-

@@ -221,10 +221,7 @@ protected:
         return a ? __builtin_bit_cast(OzmFloat, a->mData[word]) : 0.0f;
     }
     // Duration of the segment from key a to key b in seconds.
-    double SegmentSeconds(int a, int b) const
-    {
-        return TickSpan(Slot(a).mTime, Slot(b).mTime) * kSecondsPerTick;
-    }
+    double SegmentSeconds(int a, int b) const { return TickSpan(Slot(a).mTime, Slot(b).mTime) * kSecondsPerTick; }
     // The last key whose time is at or before t (before t when strict), -1
     // when there is none; the keys must be in time order.
     int LastKeyBefore(OzmInt64 t, bool strict) const;

@@ -85,7 +85,6 @@ OzmUInt32 KeptKind(const VFCurve& curve, double p, bool* user)
 
 }  // namespace
 
-
 bool VFCurve::KeyWrite(int i, OzmTime time, OzmFloat value, OzmUInt32 interpolation, OzmUInt32 tangentMode,
                        OzmFloat rightSlope, OzmFloat nextLeftSlope, OzmUInt32 weightedMode, OzmFloat rightWeight,
                        OzmFloat nextLeftWeight, OzmFloat rightVelocity, OzmFloat nextLeftVelocity)

@@ -4,8 +4,7 @@
 
 #include "animation/curve/vf_curve.h"
 
-namespace
-{
+namespace {
 const VFCurveStorageHooks* sStorage = nullptr;
 }  // namespace
 

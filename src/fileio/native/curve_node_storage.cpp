@@ -11,8 +11,7 @@
 #include "fileio/native/ozm_io.h"
 #include "platform/text_case.h"
 
-namespace
-{
+namespace {
 
 constexpr const char* kCorrupted = "Corrupted animation data.";
 
@@ -93,8 +92,7 @@ int ReadInt(OzmIO& io, const char* name, int defaultValue)
 
 }  // namespace
 
-namespace
-{
+namespace {
 
 constexpr int kMaxStoredDepth = VFCurveNode::kMaxStoredDepth;
 
@@ -212,8 +210,7 @@ bool RetrieveContentAt(VFCurveNode* node, OzmIOAnimFields& fields, bool defaults
     node->SetLayerId(ReadInt(file, "LayerID", 0));
     node->SetLayerType(ReadInt(file, "LayerType", 0));
     while (RetrieveChannelAt(fields, node, defaultsOnly, createMissing, withColor, depth + 1))
-    {
-    }
+    {}
     RetrieveLayerChannelAt(fields, node, defaultsOnly, depth + 1);
     int warpId = ReadInt(file, "TimeWarpID", 0);
     if (warpId != 0)
@@ -221,9 +218,9 @@ bool RetrieveContentAt(VFCurveNode* node, OzmIOAnimFields& fields, bool defaults
         if (VFCurveNode* warp = FindTimeWarp(warpId))
         {
             const char* name = node->GetName();
-            bool component = (std::strcmp(name, "X") == 0 || std::strcmp(name, "Y") == 0 ||
-                              std::strcmp(name, "Z") == 0) &&
-                             node->GetParent() && node->GetLayerId() == 0;
+            bool component =
+                (std::strcmp(name, "X") == 0 || std::strcmp(name, "Y") == 0 || std::strcmp(name, "Z") == 0) &&
+                node->GetParent() && node->GetLayerId() == 0;
             (component ? node->GetParent() : node)->SetTimeWarp(warp);
         }
     }

@@ -13,8 +13,7 @@
 #include "fileio/native/io_anim_fields.h"
 #include "fileio/native/ozm_io.h"
 
-namespace
-{
+namespace {
 
 constexpr const char* kCorrupted = "Corrupted animation data.";
 constexpr OzmUInt32 kTangentField = 0x7F00;
@@ -57,12 +56,18 @@ char ExtrapolationChar(int mode, int version)
 {
     switch (mode)
     {
-        case VFCurve::eConstant: return 'C';
-        case VFCurve::eRepetition: return 'R';
-        case VFCurve::eMirrorRepetition: return 'M';
-        case VFCurve::eKeepSlope: return 'K';
-        case VFCurve::eCumulativeRepetition: return version >= 4009 ? 'A' : 'C';
-        default: return '0';
+    case VFCurve::eConstant:
+        return 'C';
+    case VFCurve::eRepetition:
+        return 'R';
+    case VFCurve::eMirrorRepetition:
+        return 'M';
+    case VFCurve::eKeepSlope:
+        return 'K';
+    case VFCurve::eCumulativeRepetition:
+        return version >= 4009 ? 'A' : 'C';
+    default:
+        return '0';
     }
 }
 
@@ -70,12 +75,18 @@ int ExtrapolationMode(char c)
 {
     switch (c)
     {
-        case 'C': return VFCurve::eConstant;
-        case 'R': return VFCurve::eRepetition;
-        case 'M': return VFCurve::eMirrorRepetition;
-        case 'K': return VFCurve::eKeepSlope;
-        case 'A': return VFCurve::eCumulativeRepetition;
-        default: return 0;
+    case 'C':
+        return VFCurve::eConstant;
+    case 'R':
+        return VFCurve::eRepetition;
+    case 'M':
+        return VFCurve::eMirrorRepetition;
+    case 'K':
+        return VFCurve::eKeepSlope;
+    case 'A':
+        return VFCurve::eCumulativeRepetition;
+    default:
+        return 0;
     }
 }
 
@@ -221,7 +232,6 @@ struct ParsedKey
     float Word(int i) const { return BitsFloat(mData[i]); }
     void SetWord(int i, float x) { mData[i] = FloatBits(x); }
 };
-
 
 // ---------------------------------------------------------------------------
 // Fields
@@ -647,17 +657,21 @@ void RetrieveKeyList(VFCurve& curve, OzmIOAnimFields& fields, int version)
         char c = file.ReadValueChar();
         switch (c)
         {
-            case 'n': return true;
-            case 'c': k.mFlags |= D::eTangentGenericClamp; return true;
-            case 'i':
-                if (version < 4006) return false;
-                k.mFlags |= D::eTangentGenericTimeIndependent;
-                return true;
-            case 'b':
-                if (version < 4006) return false;
-                k.mFlags |= D::eTangentGenericClamp | D::eTangentGenericTimeIndependent;
-                return true;
-            default: return false;
+        case 'n':
+            return true;
+        case 'c':
+            k.mFlags |= D::eTangentGenericClamp;
+            return true;
+        case 'i':
+            if (version < 4006) return false;
+            k.mFlags |= D::eTangentGenericTimeIndependent;
+            return true;
+        case 'b':
+            if (version < 4006) return false;
+            k.mFlags |= D::eTangentGenericClamp | D::eTangentGenericTimeIndependent;
+            return true;
+        default:
+            return false;
         }
     };
     // A TCB key keeps its bias in the word that holds the weights of others.
@@ -698,135 +712,138 @@ void RetrieveKeyList(VFCurve& curve, OzmIOAnimFields& fields, int version)
         bool ok = true;
         switch (first)
         {
-            case 'C':
-            case 'A':
-            case 'Z':
-                key.SetInterpolation(D::eInterpolationConstant);
-                key.SetTangent(0);
-                if (version >= 4004)
-                {
-                    char c = file.ReadValueChar();
-                    if (c == 'n')
-                        key.SetTangent(D::eConstantNext);
-                    else if (c != 's')
-                        ok = false;
-                }
+        case 'C':
+        case 'A':
+        case 'Z':
+            key.SetInterpolation(D::eInterpolationConstant);
+            key.SetTangent(0);
+            if (version >= 4004)
+            {
+                char c = file.ReadValueChar();
+                if (c == 'n')
+                    key.SetTangent(D::eConstantNext);
+                else if (c != 's')
+                    ok = false;
+            }
+            break;
+        case 'L':
+            key.SetInterpolation(D::eInterpolationLinear);
+            break;
+        case 'T':
+            key.SetInterpolation(D::eInterpolationCubic);
+            key.SetTangent(D::eTangentTCB);
+            for (int k = 0; k < 3; ++k) key.SetWord(k, float(file.ReadValueDouble()));
+            key.mData[3] = 0;
+            break;
+        case 'B':
+        case 'H':
+        case 'I':
+        case 'O':
+        case 'R':
+        {
+            key.SetInterpolation(D::eInterpolationCubic);
+            char c = file.ReadValueChar();
+            if (c == 'A' || c == 'a')
+            {
+                key.SetTangent(D::eTangentAuto);
+            }
+            else if (c == 'B' || c == 'b')
+            {
+                key.SetTangent(D::eTangentBreak);
+                float previousLeft = float(file.ReadValueDouble());
+                if (havePending && (pending.mFlags & 0x0F00) != D::eTangentTCB) pending.SetWord(1, previousLeft);
+                key.SetWord(0, float(file.ReadValueDouble()));
+            }
+            else
+            {
+                key.SetTangent(D::eTangentUser);
+                float slope = float(file.ReadValueDouble());
+                if (havePending && (pending.mFlags & 0x0F00) != D::eTangentTCB) pending.SetWord(1, slope);
+                key.SetWord(0, slope);
+            }
+            break;
+        }
+        case 'U':
+        {
+            key.SetInterpolation(D::eInterpolationCubic);
+            char c = 'a';
+            if (!binary || file.GetNextValueType() == 'C') c = file.ReadValueChar();
+            switch (c)
+            {
+            case 's':
+            case 'S':
+            case 'b':
+            case 'B':
+                key.SetTangent((c == 's' || c == 'S') ? D::eTangentUser : D::eTangentBreak);
+                key.SetWord(0, float(file.ReadValueDouble()));
+                key.SetWord(1, float(file.ReadValueDouble()));
+                ok = readWeights(key);
+                if (version < 4000 && havePending && (pending.mFlags & 0x0F00) == D::eTangentAuto && pending.IsCubic())
+                    pending.mData[1] = key.mData[0];
                 break;
-            case 'L': key.SetInterpolation(D::eInterpolationLinear); break;
+            case 't':
             case 'T':
-                key.SetInterpolation(D::eInterpolationCubic);
                 key.SetTangent(D::eTangentTCB);
                 for (int k = 0; k < 3; ++k) key.SetWord(k, float(file.ReadValueDouble()));
                 key.mData[3] = 0;
                 break;
-            case 'B':
-            case 'H':
-            case 'I':
-            case 'O':
-            case 'R':
+            case 'a':
+            case 'A':
+                key.SetTangent(D::eTangentAuto);
+                if (version == 4000) key.SetWord(1, float(file.ReadValueDouble()));
+                resetPreviousWeight();
+                if (version < 4004 && havePending)
+                {
+                    if (pending.mFlags & D::eInterpolationLinear)
+                        key.SetWord(0, -100.0f);
+                    else if (pending.IsCubic() && (pending.mFlags & D::eTangentUser))
+                        pending.SetWord(1, 0.0f);
+                }
+                if (version >= 4005) ok = readClamp(key);
+                break;
+            case 'd':
+            case 'D':
+                key.SetTangent(D::eTangentAuto);
+                key.SetWord(1, float(file.ReadValueDouble()));
+                ok = readWeights(key);
+                resetPreviousWeight();
+                if (ok && version >= 4005) ok = readClamp(key);
+                break;
+            case 'p':
+            case 'P':
+            case 'q':
+            case 'Q':
             {
-                key.SetInterpolation(D::eInterpolationCubic);
-                char c = file.ReadValueChar();
-                if (c == 'A' || c == 'a')
-                {
-                    key.SetTangent(D::eTangentAuto);
-                }
-                else if (c == 'B' || c == 'b')
-                {
-                    key.SetTangent(D::eTangentBreak);
-                    float previousLeft = float(file.ReadValueDouble());
-                    if (havePending && (pending.mFlags & 0x0F00) != D::eTangentTCB) pending.SetWord(1, previousLeft);
-                    key.SetWord(0, float(file.ReadValueDouble()));
-                }
-                else
-                {
-                    key.SetTangent(D::eTangentUser);
-                    float slope = float(file.ReadValueDouble());
-                    if (havePending && (pending.mFlags & 0x0F00) != D::eTangentTCB) pending.SetWord(1, slope);
-                    key.SetWord(0, slope);
-                }
+                bool breakMode = c == 'q' || c == 'Q';
+                key.SetTangent(breakMode ? D::eTangentAutoBreak : D::eTangentAuto);
+                key.SetWord(0, float(file.ReadValueDouble()));
+                key.SetWord(1, float(file.ReadValueDouble()));
+                ok = readWeights(key);
+                if (ok) ok = readClamp(key);
+                // The key's left auto value, as the tangent code derives it.
+                float leftAuto = pending.Word(1);
+                if (pending.mFlags & D::eInterpolationConstant)
+                    leftAuto = 0.0f;
+                else if (pending.mFlags & D::eInterpolationLinear)
+                    leftAuto = 100.0f;
+                else if (pending.IsCubic() && (pending.mFlags & 0x0F00) == D::eTangentTCB)
+                    leftAuto = -key.Word(0);
+                if (!breakMode && havePending && std::fabs(leftAuto + key.Word(0)) > 0.001f)
+                    key.mFlags = (key.mFlags & ~0x0F00u) | D::eTangentAutoBreak;
                 break;
             }
-            case 'U':
-            {
-                key.SetInterpolation(D::eInterpolationCubic);
-                char c = 'a';
-                if (!binary || file.GetNextValueType() == 'C')
-                    c = file.ReadValueChar();
-                switch (c)
-                {
-                    case 's':
-                    case 'S':
-                    case 'b':
-                    case 'B':
-                        key.SetTangent((c == 's' || c == 'S') ? D::eTangentUser : D::eTangentBreak);
-                        key.SetWord(0, float(file.ReadValueDouble()));
-                        key.SetWord(1, float(file.ReadValueDouble()));
-                        ok = readWeights(key);
-                        if (version < 4000 && havePending && (pending.mFlags & 0x0F00) == D::eTangentAuto &&
-                            pending.IsCubic())
-                            pending.mData[1] = key.mData[0];
-                        break;
-                    case 't':
-                    case 'T':
-                        key.SetTangent(D::eTangentTCB);
-                        for (int k = 0; k < 3; ++k) key.SetWord(k, float(file.ReadValueDouble()));
-                        key.mData[3] = 0;
-                        break;
-                    case 'a':
-                    case 'A':
-                        key.SetTangent(D::eTangentAuto);
-                        if (version == 4000) key.SetWord(1, float(file.ReadValueDouble()));
-                        resetPreviousWeight();
-                        if (version < 4004 && havePending)
-                        {
-                            if (pending.mFlags & D::eInterpolationLinear)
-                                key.SetWord(0, -100.0f);
-                            else if (pending.IsCubic() && (pending.mFlags & D::eTangentUser))
-                                pending.SetWord(1, 0.0f);
-                        }
-                        if (version >= 4005) ok = readClamp(key);
-                        break;
-                    case 'd':
-                    case 'D':
-                        key.SetTangent(D::eTangentAuto);
-                        key.SetWord(1, float(file.ReadValueDouble()));
-                        ok = readWeights(key);
-                        resetPreviousWeight();
-                        if (ok && version >= 4005) ok = readClamp(key);
-                        break;
-                    case 'p':
-                    case 'P':
-                    case 'q':
-                    case 'Q':
-                    {
-                        bool breakMode = c == 'q' || c == 'Q';
-                        key.SetTangent(breakMode ? D::eTangentAutoBreak : D::eTangentAuto);
-                        key.SetWord(0, float(file.ReadValueDouble()));
-                        key.SetWord(1, float(file.ReadValueDouble()));
-                        ok = readWeights(key);
-                        if (ok) ok = readClamp(key);
-                        // The key's left auto value, as the tangent code derives it.
-                        float leftAuto = pending.Word(1);
-                        if (pending.mFlags & D::eInterpolationConstant)
-                            leftAuto = 0.0f;
-                        else if (pending.mFlags & D::eInterpolationLinear)
-                            leftAuto = 100.0f;
-                        else if (pending.IsCubic() && (pending.mFlags & 0x0F00) == D::eTangentTCB)
-                            leftAuto = -key.Word(0);
-                        if (!breakMode && havePending && std::fabs(leftAuto + key.Word(0)) > 0.001f)
-                            key.mFlags = (key.mFlags & ~0x0F00u) | D::eTangentAutoBreak;
-                        break;
-                    }
-                    default: ok = false; break;
-                }
+            default:
+                ok = false;
                 break;
             }
-            default: ok = false; break;
+            break;
+        }
+        default:
+            ok = false;
+            break;
         }
         if (!ok) key.mBad = true;
-        if (version < 4004 && havePending && !key.IsCubic() && pending.IsCubic() &&
-            (pending.mFlags & D::eTangentAuto))
+        if (version < 4004 && havePending && !key.IsCubic() && pending.IsCubic() && (pending.mFlags & D::eTangentAuto))
             pending.SetWord(1, 100.0f);
         // Control-point slopes of the oldest form, now that the next key is known.
         if (havePending && pending.mFirst == 'B' && std::strchr("BHIORT", first) && first)
@@ -1096,8 +1113,7 @@ VFCurve* OzmNativeRetrieveCurve(OzmIOAnimFields& fields, VFCurve* curve, bool de
 // ---------------------------------------------------------------------------
 // Hooks
 
-namespace
-{
+namespace {
 
 bool StoreCurveHook(const VFCurve& curve, OzmAnimFieldIO& file, bool defaultsOnly, bool withColor, int version)
 {
@@ -1122,8 +1138,7 @@ VFCurveNode* RetrieveChannelHook(OzmAnimFieldIO& file, VFCurveNode* parent, bool
     return OzmNativeRetrieveChannel(OzmIOAnimFields::Of(file), parent, defaultsOnly, createMissing, withColor);
 }
 
-bool RetrieveContentHook(VFCurveNode* node, OzmAnimFieldIO& file, bool defaultsOnly, bool createMissing,
-                         bool withColor)
+bool RetrieveContentHook(VFCurveNode* node, OzmAnimFieldIO& file, bool defaultsOnly, bool createMissing, bool withColor)
 {
     return OzmNativeRetrieveChannelContent(node, OzmIOAnimFields::Of(file), defaultsOnly, createMissing, withColor);
 }

@@ -18,8 +18,8 @@ VFCurve* OzmNativeRetrieveCurve(OzmIOAnimFields& file, VFCurve* curve, bool defa
 
 bool OzmNativeStoreCurveNode(VFCurveNode& node, OzmIOAnimFields& file, bool defaultsOnly, bool shortNames,
                              bool suppressUserName, const char* fieldName, bool withColor, int version);
-VFCurveNode* OzmNativeRetrieveChannel(OzmIOAnimFields& file, VFCurveNode* parent, bool defaultsOnly,
-                                      bool createMissing, bool withColor);
+VFCurveNode* OzmNativeRetrieveChannel(OzmIOAnimFields& file, VFCurveNode* parent, bool defaultsOnly, bool createMissing,
+                                      bool withColor);
 bool OzmNativeRetrieveChannelContent(VFCurveNode* node, OzmIOAnimFields& file, bool defaultsOnly, bool createMissing,
                                      bool withColor);
 VFCurveNode* OzmNativeRetrieveLayerChannel(OzmIOAnimFields& file, VFCurveNode* node, bool defaultsOnly);

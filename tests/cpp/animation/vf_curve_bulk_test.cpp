@@ -73,15 +73,13 @@ TEST_P(VFCurveBulkSpans, ValuesGoInAndComeOutOverExactlyTheSpan)
     EXPECT_EQ(span[size_t(c.n)], -1.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Spans, VFCurveBulkSpans,
-                         ::testing::Values(SpanCase{"inside_one_block", 30, 3, 10},
-                                           SpanCase{"whole_first_block", 42, 0, 42},
-                                           SpanCase{"ends_at_a_boundary", 84, 12, 30},
-                                           SpanCase{"starts_at_a_boundary", 100, 42, 20},
-                                           SpanCase{"crosses_one_boundary", 100, 40, 5},
-                                           SpanCase{"crosses_several_boundaries", 300, 41, 170},
-                                           SpanCase{"empty", 50, 20, 0}),
-                         [](const ::testing::TestParamInfo<SpanCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Spans, VFCurveBulkSpans,
+    ::testing::Values(SpanCase{"inside_one_block", 30, 3, 10}, SpanCase{"whole_first_block", 42, 0, 42},
+                      SpanCase{"ends_at_a_boundary", 84, 12, 30}, SpanCase{"starts_at_a_boundary", 100, 42, 20},
+                      SpanCase{"crosses_one_boundary", 100, 40, 5},
+                      SpanCase{"crosses_several_boundaries", 300, 41, 170}, SpanCase{"empty", 50, 20, 0}),
+    [](const ::testing::TestParamInfo<SpanCase>& p) { return std::string(p.param.name); });
 
 TEST_F(VFCurveBulk, AppendedAttributesShareTheKeyBeforeOrTheDefault)
 {
@@ -89,8 +87,8 @@ TEST_F(VFCurveBulk, AppendedAttributesShareTheKeyBeforeOrTheDefault)
     const OzmInt64 times[5] = {0, 10, 20, 30, 40};
     const OzmFloat values[5] = {1, 2, 3, 4, 5};
     const OzmUInt32 flags[5] = {kDefaultFlags, 0x0404, 0x0404, kDefaultFlags, 0x0404};
-    const OzmUInt32 words[20] = {0, 0, kThirds, 0, 0, 0, kThirds, 0, 0, 0, kThirds, 0,
-                                 0, 0, kThirds, 0, 0, 0, kThirds, 0};
+    const OzmUInt32 words[20] = {0,       0, kThirds, 0, 0,       0, kThirds, 0, 0,       0,
+                                 kThirds, 0, 0,       0, kThirds, 0, 0,       0, kThirds, 0};
     const VFCurveKeyAttr* def = VFCurveKeyAttrPool::GetDefault();
     const int defaultRefs = VFCurveKeyAttrPool::GetRefCount(def);
     // In two calls: the second one's first key still looks at the key before.
@@ -153,8 +151,7 @@ TEST_P(VFCurveBulkRuns, RunsShareAsEditingWouldLeaveThem)
     ASSERT_TRUE(curve.KeysAppend(c.keys, times.data(), nullptr, nullptr, nullptr));
     std::vector<OzmUInt32> words;
     for (size_t j = 0; j < c.flags.size(); ++j) words.insert(words.end(), {0, 0, kThirds, 0});
-    EXPECT_EQ(curve.KeysSetAttrRuns(0, int(c.flags.size()), c.flags.data(), words.data(), c.counts.data()),
-              c.assigned);
+    EXPECT_EQ(curve.KeysSetAttrRuns(0, int(c.flags.size()), c.flags.data(), words.data(), c.counts.data()), c.assigned);
 
     // The records taken, named by the first run that made each.
     const VFCurveKeyAttr* def = VFCurveKeyAttrPool::GetDefault();
