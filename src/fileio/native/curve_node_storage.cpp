@@ -81,19 +81,6 @@ VFCurveNode* FindTimeWarp(int id)
     return static_cast<VFCurveNode*>(set->Find(reinterpret_cast<void*>(intptr_t(id))));
 }
 
-// A missing field, or one without values, reads as the default.
-int ReadInt(OzmIO& io, const char* name, int defaultValue)
-{
-    if (!io.BeginFieldRead(name)) return defaultValue;
-    int v = io.GetRemainingValueCount() > 0 ? io.ReadValueInt() : defaultValue;
-    io.EndFieldRead();
-    return v;
-}
-
-}  // namespace
-
-namespace {
-
 constexpr int kMaxStoredDepth = VFCurveNode::kMaxStoredDepth;
 
 bool RetrieveContentAt(VFCurveNode* node, OzmIOAnimFields& fields, bool defaultsOnly, bool createMissing,
@@ -207,12 +194,12 @@ bool RetrieveContentAt(VFCurveNode* node, OzmIOAnimFields& fields, bool defaults
         else
             delete curve;
     }
-    node->SetLayerId(ReadInt(file, "LayerID", 0));
-    node->SetLayerType(ReadInt(file, "LayerType", 0));
+    node->SetLayerId(fields.ReadFieldInt("LayerID", 0));
+    node->SetLayerType(fields.ReadFieldInt("LayerType", 0));
     while (RetrieveChannelAt(fields, node, defaultsOnly, createMissing, withColor, depth + 1))
     {}
     RetrieveLayerChannelAt(fields, node, defaultsOnly, depth + 1);
-    int warpId = ReadInt(file, "TimeWarpID", 0);
+    int warpId = fields.ReadFieldInt("TimeWarpID", 0);
     if (warpId != 0)
     {
         if (VFCurveNode* warp = FindTimeWarp(warpId))

@@ -233,26 +233,6 @@ struct ParsedKey
     void SetWord(int i, float x) { mData[i] = FloatBits(x); }
 };
 
-// ---------------------------------------------------------------------------
-// Fields
-
-// A missing field, or one without values, reads as the default.
-int ReadInt(OzmIO& io, const char* name, int defaultValue)
-{
-    if (!io.BeginFieldRead(name)) return defaultValue;
-    int v = io.GetRemainingValueCount() > 0 ? io.ReadValueInt() : defaultValue;
-    io.EndFieldRead();
-    return v;
-}
-
-char ReadChar(OzmIO& io, const char* name, char defaultValue)
-{
-    if (!io.BeginFieldRead(name)) return defaultValue;
-    char v = io.GetRemainingValueCount() > 0 ? io.ReadValueChar() : defaultValue;
-    io.EndFieldRead();
-    return v;
-}
-
 // Keys the key list goes through the engine with at once.
 constexpr int kKeyChunk = 64;
 
@@ -434,16 +414,17 @@ void StoreKeyArrays(const VFCurve& curve, OzmIO& file, int version)
 // ---------------------------------------------------------------------------
 // Retrieve
 
-void RetrieveExtrapolation(VFCurve& curve, OzmIO& file)
+void RetrieveExtrapolation(VFCurve& curve, OzmIOAnimFields& fields)
 {
+    OzmIO& file = fields.IO();
     const char* names[2] = {"Pre-Extrapolation", "Post-Extrapolation"};
     for (int s = 0; s < 2; ++s)
     {
         if (!file.BeginFieldRead(names[s])) continue;
         if (file.BeginBlockRead())
         {
-            int mode = ExtrapolationMode(ReadChar(file, "Type", '0'));
-            int count = ReadInt(file, "Repetition", 0);
+            int mode = ExtrapolationMode(fields.ReadFieldChar("Type", '0'));
+            int count = fields.ReadFieldInt("Repetition", 0);
             if (s == 0)
             {
                 curve.SetPreExtrapolation(mode);
@@ -576,7 +557,7 @@ void RetrieveKeyList(VFCurve& curve, OzmIOAnimFields& fields, int version)
 {
     OzmIO& file = fields.IO();
     using D = OzmAnimCurveDef;
-    int count = ReadInt(file, "KeyCount", 0);
+    int count = fields.ReadFieldInt("KeyCount", 0);
     if (count < 0 || count > VFCurve::kMaxKeyCount)
     {
         fields.ReportFailure(kCorrupted);
@@ -586,7 +567,7 @@ void RetrieveKeyList(VFCurve& curve, OzmIOAnimFields& fields, int version)
     if (!file.BeginFieldRead("Key"))
     {
         fields.ReportFailure(kCorrupted);
-        RetrieveExtrapolation(curve, file);
+        RetrieveExtrapolation(curve, fields);
         return;
     }
     bool corrupted = false;
@@ -870,7 +851,7 @@ void RetrieveKeyList(VFCurve& curve, OzmIOAnimFields& fields, int version)
     flush();
     if (n < count) corrupted = true;
     file.EndFieldRead();
-    RetrieveExtrapolation(curve, file);
+    RetrieveExtrapolation(curve, fields);
     if (corrupted)
     {
         fields.ReportFailure(kCorrupted);
@@ -1014,7 +995,7 @@ bool RetrieveKeyArrays(VFCurve& curve, OzmIOAnimFields& fields, int version)
         error |= runError;
         if (refField) file.EndFieldRead();
     }
-    RetrieveExtrapolation(curve, file);
+    RetrieveExtrapolation(curve, fields);
     if (error) fields.ReportFailure(kCorrupted);
 
     // Keys left without an attribute go with the keys out of order.
@@ -1040,7 +1021,7 @@ void RetrieveFields(VFCurve& curve, OzmIOAnimFields& fields, bool defaultsOnly, 
     file.EndFieldRead();
     if (!defaultsOnly)
     {
-        int version = ReadInt(file, "KeyVer", 0);
+        int version = fields.ReadFieldInt("KeyVer", 0);
         if (version >= 4007)
             shared = RetrieveKeyArrays(curve, fields, version);
         else

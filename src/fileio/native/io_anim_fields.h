@@ -18,6 +18,21 @@ public:
 
     OzmIO& IO() const { return mIO; }
     void ReportFailure(const char* text) { mStatus.SetCode(OzmStatus::eFailure, text); }
+    // A missing field, or one without values, reads as the default.
+    int ReadFieldInt(const char* name, int defaultValue) const
+    {
+        if (!mIO.BeginFieldRead(name)) return defaultValue;
+        const int value = mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueInt() : defaultValue;
+        mIO.EndFieldRead();
+        return value;
+    }
+    char ReadFieldChar(const char* name, char defaultValue) const
+    {
+        if (!mIO.BeginFieldRead(name)) return defaultValue;
+        const char value = mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueChar() : defaultValue;
+        mIO.EndFieldRead();
+        return value;
+    }
 
     // The file behind a handle the animation layer hands back: only this
     // codec makes them.
