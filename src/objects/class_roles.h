@@ -1,7 +1,8 @@
 #pragma once
 // Classes of the higher subsystems that the lower ones must recognise: an
 // object tells whether its sources go with it, a document or scene finds its
-// animation stacks, the scene graph makes its default evaluator. The lower
+// animation stacks, the scene graph makes its default evaluator, an object
+// counts its shading implementations. The lower
 // layers name a role; the start-up wiring, which knows every subsystem,
 // gives the class that plays it.
 
@@ -21,6 +22,7 @@ enum class EOzmClassRole
     eAnimStack,
     eAnimLayer,
     eAnimEvalClassic,
+    eImplementation,
     eCount
 };
 

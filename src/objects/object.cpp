@@ -561,12 +561,11 @@ OzmObject* OzmObject::GetReferencedBy(int index) const
 
 // ---- Implementations -------------------------------------------------------------
 
-// The implementation class is found by name: until it registers no object
-// has an implementation.
-// Seam(OzmImplementation): a material's or texture's implementations
+// The implementation class lives in a higher layer and is given by its
+// role; without a manager it is not registered and no object has one.
 int OzmObject::GetImplementationCount(const OzmObjectFilter* filter) const
 {
-    OzmClassId implementation = OzmFindClass("OzmImplementation");
+    const OzmClassId& implementation = OzmClassOfRole(EOzmClassRole::eImplementation);
     if (!implementation.IsValid()) return 0;
     OzmCriteria criteria = OzmCriteria::ObjectType(implementation);
     const int count = GetDstObjectCount(criteria);
@@ -579,7 +578,7 @@ int OzmObject::GetImplementationCount(const OzmObjectFilter* filter) const
 
 OzmObject* OzmObject::GetImplementation(int index, const OzmObjectFilter* filter) const
 {
-    OzmClassId implementation = OzmFindClass("OzmImplementation");
+    const OzmClassId& implementation = OzmClassOfRole(EOzmClassRole::eImplementation);
     if (!implementation.IsValid() || index < 0) return nullptr;
     OzmCriteria criteria = OzmCriteria::ObjectType(implementation);
     if (!filter) return GetDstObject(criteria, index);
