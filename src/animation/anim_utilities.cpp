@@ -16,12 +16,10 @@
 #include "objects/property.h"
 #include "scenegraph/scene.h"
 
-namespace
-{
+namespace {
 OzmAnimCurveNode* FirstCurveNode(const OzmProperty& property)
 {
-    return static_cast<OzmAnimCurveNode*>(
-        property.GetSrcObject(OzmCriteria::ObjectType(OzmAnimCurveNode::ClassId), 0));
+    return static_cast<OzmAnimCurveNode*>(property.GetSrcObject(OzmCriteria::ObjectType(OzmAnimCurveNode::ClassId), 0));
 }
 
 // The property's curve node that is also a member of the layer.
@@ -74,7 +72,7 @@ void BakeMirror(VFCurveNode* mirror)
         leaf->SetCurve(engine, true);
     }
 }
-} // namespace
+}  // namespace
 
 bool OzmAnimUtilities::IsAnimated(OzmObject* object)
 {

@@ -97,8 +97,7 @@ public:
     // -infinite or a stop of +infinite means source's first or last key and
     // leaves that join alone. With boundary keys, a source without keys in
     // the span leaves a flat step at its default value.
-    void ReplaceRange(VFCurve& source, OzmTime start, OzmTime stop, bool exactRange, bool boundaryKeys,
-                      OzmTime offset);
+    void ReplaceRange(VFCurve& source, OzmTime start, OzmTime stop, bool exactRange, bool boundaryKeys, OzmTime offset);
     // Copied values become rangeOffset + value (rangeOffset - value when
     // mirrored, user slopes negated); keys after the span get restOffset the
     // same way. For Euler channels.
@@ -107,8 +106,8 @@ public:
                                  bool boundaryKeys, OzmTime offset);
     // Copied values scaled by a factor running linearly from startScale to
     // stopScale over the span. For quaternion channels.
-    void ReplaceRangeScaled(VFCurve& source, OzmTime start, OzmTime stop, OzmFloat startScale,
-                            OzmFloat stopScale, bool exactRange, bool boundaryKeys, OzmTime offset);
+    void ReplaceRangeScaled(VFCurve& source, OzmTime start, OzmTime stop, OzmFloat startScale, OzmFloat stopScale,
+                            bool exactRange, bool boundaryKeys, OzmTime offset);
 
     // Whole-key writes, resampling and splicing.
     // Writes key i whole; i must be a key or the count, inside the room
@@ -125,8 +124,7 @@ public:
                     OzmUInt32 tangentMode, bool addStopKey);
     // As ResampleTo, each sample taking the kind of the key at or before it
     // and user slopes from this curve.
-    bool ResampleToKeepingTangents(VFCurve& destination, OzmTime start, OzmTime stop, OzmTime period,
-                                   bool addStopKey);
+    bool ResampleToKeepingTangents(VFCurve& destination, OzmTime start, OzmTime stop, OzmTime period, bool addStopKey);
     // result = this curve's keys before span's first key, span's keys, then
     // this curve's keys after span's last key, with the joins' user slopes
     // carried over. result may be this curve or span.

@@ -153,7 +153,8 @@ bool VFCurve::CommitCandidate(int* hint, OzmUInt32 interpolation, OzmUInt32 tang
             else
             {
                 OzmUInt32 flags = FlagsAt(k);
-                if (I == kCubic && !IsCubic(flags)) flags &= ~(OzmUInt32(Def::eWeightedAll) | OzmUInt32(Def::eVelocityAll));
+                if (I == kCubic && !IsCubic(flags))
+                    flags &= ~(OzmUInt32(Def::eWeightedAll) | OzmUInt32(Def::eVelocityAll));
                 flags &= ~OzmUInt32(0xE | 0x7F00u | Def::eWeightedAll | Def::eTangentShowBoth);
                 flags |= I | ModeBits(I, M);
                 OzmUInt32 data[4] = {0, 0, kWeightWordThirds, 0};
@@ -234,8 +235,8 @@ bool VFCurve::CommitCandidate(int* hint, OzmUInt32 interpolation, OzmUInt32 tang
     {
         bool split = false;
         OzmUInt32 prevFlags = FlagsAt(prev);
-        if (I == kCubic && Basic(M) != Def::eTangentTCB && IsCubic(prevFlags) &&
-            Basic(prevFlags) != Def::eTangentTCB && ((prevFlags | FlagsAt(k)) & Def::eWeightedAll))
+        if (I == kCubic && Basic(M) != Def::eTangentTCB && IsCubic(prevFlags) && Basic(prevFlags) != Def::eTangentTCB &&
+            ((prevFlags | FlagsAt(k)) & Def::eWeightedAll))
         {
             // Exact split of the weighted segment by de Casteljau on its
             // time polygon 0, w1, 1 - w2, 1.
@@ -297,7 +298,8 @@ bool VFCurve::CommitCandidate(int* hint, OzmUInt32 interpolation, OzmUInt32 tang
         for (const Side& side : tcb)
         {
             OzmUInt32 flags = FlagsAt(side.mKey);
-            if (IsCubic(flags) && Basic(flags) == Def::eTangentTCB) SolveTcbFromSlopes(side.mKey, side.mLeft, side.mRight);
+            if (IsCubic(flags) && Basic(flags) == Def::eTangentTCB)
+                SolveTcbFromSlopes(side.mKey, side.mLeft, side.mRight);
         }
     }
     KeyModifyEnd();
@@ -353,8 +355,8 @@ void VFCurve::ReplaceRangeWithOffsets(VFCurve& source, OzmTime start, OzmTime st
     ReplaceRangeWith(source, start, stop, exactRange, boundaryKeys, offset, edit);
 }
 
-void VFCurve::ReplaceRangeScaled(VFCurve& source, OzmTime start, OzmTime stop, OzmFloat startScale,
-                                 OzmFloat stopScale, bool exactRange, bool boundaryKeys, OzmTime offset)
+void VFCurve::ReplaceRangeScaled(VFCurve& source, OzmTime start, OzmTime stop, OzmFloat startScale, OzmFloat stopScale,
+                                 bool exactRange, bool boundaryKeys, OzmTime offset)
 {
     RangeEdit edit;
     edit.mKind = RangeEdit::eScaled;
@@ -542,8 +544,8 @@ void VFCurve::ReplaceRangeWith(VFCurve& source, OzmTime start, OzmTime stop, boo
                         }
                     }
                 }
-                if (edit.mKind == RangeEdit::eOffsets && edit.mMirrorRange &&
-                    std::fabs(edit.mRangeOffset) > 1e-6f && first > 0 && IsUserOrBreak(FlagsAt(first - 1)))
+                if (edit.mKind == RangeEdit::eOffsets && edit.mMirrorRange && std::fabs(edit.mRangeOffset) > 1e-6f &&
+                    first > 0 && IsUserOrBreak(FlagsAt(first - 1)))
                 {
                     KeySetDataValue(first - 1, Def::eNextLeftSlope, -KeyGetDataFloat(first - 1, 1));
                 }
@@ -605,8 +607,7 @@ void VFCurve::ReplaceRangeWith(VFCurve& source, OzmTime start, OzmTime stop, boo
     {
         // A flat step at the source's default value, the curve kept outside.
         const OzmUInt32 user = Def::eTangentUser;
-        auto commitAt = [&](OzmInt64 t, OzmFloat value)
-        {
+        auto commitAt = [&](OzmInt64 t, OzmFloat value) {
             SetCandidate(OzmTime(t), value);
             CommitCandidate(nullptr, kCubic, user, eContinuitySmooth, true, OzmTime(OzmTime::kInfinite), 0.0);
         };

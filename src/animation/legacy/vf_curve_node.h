@@ -206,8 +206,8 @@ public:
     // RetrieveContent reads the current node field's sub-block into node.
     // Nesting deeper than kMaxStoredDepth is reported as corrupt.
     static constexpr int kMaxStoredDepth = 64;
-    bool Store(OzmAnimFieldIO& file, bool defaultsOnly, bool shortNames, bool suppressUserName,
-               const char* fieldName, bool withColor, int version);
+    bool Store(OzmAnimFieldIO& file, bool defaultsOnly, bool shortNames, bool suppressUserName, const char* fieldName,
+               bool withColor, int version);
     static VFCurveNode* RetrieveChannel(OzmAnimFieldIO& file, VFCurveNode* parent, bool defaultsOnly,
                                         bool createMissing, bool withColor);
     static bool RetrieveContent(VFCurveNode* node, OzmAnimFieldIO& file, bool defaultsOnly, bool createMissing,
