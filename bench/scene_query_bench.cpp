@@ -17,6 +17,7 @@
 #include <malloc.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -293,8 +294,10 @@ void Edits(OzmManager* manager, Built& built)
     }
     adding.End(extra);
 
-    // Removals from the middle of the member list.
-    const int removals = 1000;
+    // Removals from the middle of the member list: one in a hundred nodes,
+    // so the first removal's making of the lists' indexes weighs the same
+    // at every size.
+    const int removals = std::max(100, int(built.mNodes.size() / 100));
     Step removing("RemoveNode from the middle then a count, per node");
     for (int i = 0; i < removals; ++i)
     {

@@ -213,15 +213,20 @@ struct OzmConnectionPoint::List::Index
     bool Counts() const { return mTree.GetCount() > 0; }
     int Blocks() const { return mTree.GetCount() - 1; }  // a power of two
 
-    void StartCounting(const Entry* slots, int end)
+    // The first hole, at slot: every other slot from mBegin to end holds
+    // an entry, so the bits are set a word at a time.
+    void StartCounting(int hole, int end)
     {
         int blocks = 1;
         while (blocks * 64 < end) blocks *= 2;
         mLive.Resize(blocks, true);
-        std::memset(mLive.GetArray(), 0, size_t(blocks) * sizeof(uint64_t));
         uint64_t* live = mLive.GetArray();
-        for (int slot = mBegin; slot < end; ++slot)
-            if (slots[slot].mPoint) live[slot >> 6] |= uint64_t(1) << (slot & 63);
+        std::memset(live, 0, size_t(blocks) * sizeof(uint64_t));
+        const int first = mBegin >> 6, last = (end - 1) >> 6;
+        for (int b = first; b <= last; ++b) live[b] = ~uint64_t(0);
+        live[first] &= ~uint64_t(0) << (mBegin & 63);
+        if ((end & 63) != 0) live[last] &= (uint64_t(1) << (end & 63)) - 1;
+        live[hole >> 6] &= ~(uint64_t(1) << (hole & 63));
         BuildTree();
     }
 
@@ -520,7 +525,7 @@ void OzmConnectionPoint::List::RemoveAt(int index)
     else
     {
         ++ix.mHoles;
-        if (!ix.Counts()) ix.StartCounting(slots, end);
+        if (!ix.Counts()) ix.StartCounting(slot, end);
     }
     // Once the gone entries outnumber the live ones, the list closes up.
     const int gone = ix.mBegin + ix.mHoles;
