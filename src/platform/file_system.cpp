@@ -54,6 +54,13 @@ bool OzmPlatformSetFileTimes(const char* path, int64_t accessTime, int64_t modif
     return utimensat(AT_FDCWD, path, times, 0) == 0;
 }
 
+bool OzmPlatformSetOpenFileTimes(FILE* file, int64_t accessTime, int64_t modificationTime)
+{
+    if (!file || std::fflush(file) != 0) return false;
+    struct timespec times[2] = {{time_t(accessTime), 0}, {time_t(modificationTime), 0}};
+    return futimens(fileno(file), times) == 0;
+}
+
 bool OzmPlatformDeleteFile(const char* path)
 {
     return path && unlink(path) == 0;

@@ -31,6 +31,8 @@ bool OzmPlatformIsSameFile(const OzmPlatformFileInfo& a, const OzmPlatformFileIn
 
 // Seconds since 1970, whole seconds.
 bool OzmPlatformSetFileTimes(const char* path, int64_t accessTime, int64_t modificationTime);
+// The same for the file behind a stream open for writing (flushed first).
+bool OzmPlatformSetOpenFileTimes(FILE* file, int64_t accessTime, int64_t modificationTime);
 // Removes a file or link, never a folder.
 bool OzmPlatformDeleteFile(const char* path);
 // Creates one folder (mode 0777 less the umask); true when it was made or
