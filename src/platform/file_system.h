@@ -39,6 +39,11 @@ bool OzmPlatformDeleteFile(const char* path);
 // an entry of that name exists.
 bool OzmPlatformCreateFolder(const char* path);
 
+// The regular file at path (links followed), open for binary reading, with
+// what it is; null for a folder, a device, a pipe or a socket, which are
+// never waited on.
+FILE* OzmPlatformOpenRegularFile(const char* path, OzmPlatformFileInfo& info);
+
 // Creates an empty file at path only when no entry of that name exists (a
 // link there counts as one and is not followed); false otherwise.
 bool OzmPlatformCreateNewFile(const char* path);

@@ -45,26 +45,12 @@ unsigned Bucket(const char* key)
     return h % 30u;
 }
 
-// The regular file at path, open for reading, with what it is; null for
-// anything else or a file that cannot be opened.
-FILE* OpenRegular(const char* path, OzmPlatformFileInfo& info)
-{
-    FILE* file = OzmFileOpen(path, "rb");
-    if (!file) return nullptr;
-    if (!OzmPlatformGetOpenFileInfo(file, info) || info.type != eOzmPlatformRegularFile)
-    {
-        std::fclose(file);
-        return nullptr;
-    }
-    return file;
-}
-
 // The content of a regular file of at most the size limit; false for a
 // file that cannot be read, is no regular file or is larger.
 bool ReadLimited(const char* path, Text& content)
 {
     OzmPlatformFileInfo info;
-    FILE* file = OpenRegular(path, info);
+    FILE* file = OzmFileOpenRegular(path, info);
     if (!file) return false;
     const int64_t limit = OzmProcessorShaderDependency::kMaxFileSize;
     content.clear();
@@ -247,7 +233,7 @@ bool OzmProcessorShaderDependency::ProcessFile(const char* path, int depth)
     if (!path || !path[0]) return false;
     if (FindEntry(path)) return true;
     OzmPlatformFileInfo info;
-    FILE* in = OpenRegular(path, info);
+    FILE* in = OzmFileOpenRegular(path, info);
     if (!in) return false;
     const FileIdentity identity(info.device, info.inode);
     if (depth > kMaxDepth)

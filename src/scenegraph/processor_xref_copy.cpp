@@ -193,14 +193,9 @@ bool OzmProcessorXRefCopy::CopyInto(const OzmString& name, const OzmString& src)
     const OzmPlatformConfinedFolder& holder = levels[current];
     if (!OzmPlatformIsPlainName(file.Buffer())) return false;
 
-    FILE* in = OzmFileOpen(src.Buffer(), "rb");
-    if (!in) return false;
     OzmPlatformFileInfo from;
-    if (!OzmPlatformGetOpenFileInfo(in, from) || from.type != eOzmPlatformRegularFile)
-    {
-        std::fclose(in);
-        return false;
-    }
+    FILE* in = OzmFileOpenRegular(src.Buffer(), from);
+    if (!in) return false;
     // Written aside and renamed into place: an existing copy is replaced
     // whole, never written through.
     char aside[64];
