@@ -14,3 +14,11 @@ OzmClassId ozmCallClassIdMethod(PyObject* method, const OzmClassId& own, int* is
 // Detaches the wrappers of an object that the object model frees: the
 // module's object-destroyed hook.
 void ozmObjectDestroyed(OzmObject* object);
+
+// Detaches the wrappers of an instance of type (not an object) that the SDK
+// frees, on any thread: what the destroyed hooks of such classes do.
+void ozmDetachFreedWrappers(void* instance, const sipTypeDef* type);
+
+// The parts of the object's name split at separator, as a new list of str;
+// null with a Python exception set on failure.
+PyObject* ozmNameSpaceParts(const OzmObject& object, char separator);

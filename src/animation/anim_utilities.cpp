@@ -186,9 +186,8 @@ void OzmAnimUtilities::ApplyTimeWarp(OzmObject* curveNode, const OzmAnimCurveNod
     }
     if (!curve) curve = curveNode->GetSrcObject(curves, 0);
     if (!curve) return;
-    OzmDocument* document = curve->GetDocument();
-    if (!document || !document->Is(OzmScene::ClassId)) return;
-    auto* scene = static_cast<OzmScene*>(document);
+    auto* scene = OzmCast<OzmScene>(curve->GetDocument());
+    if (!scene) return;
     OzmObject* layer = curveNode->GetDstObject(OzmCriteria::ObjectType(OzmAnimLayer::ClassId), 0);
     OzmObject* stack = layer ? layer->GetDstObject(OzmCriteria::ObjectType(OzmAnimStack::ClassId), 0) : nullptr;
     if (!stack) return;

@@ -186,7 +186,7 @@ void OzmDocument::InitializeFrom(const OzmObject* source)
     // The document alone owns its info.
     manager->RemoveObject(info);
     TakeDocumentInfo(static_cast<OzmDocumentInfo*>(info));
-    const OzmDocument* document = source && source->Is(ClassId) ? static_cast<const OzmDocument*>(source) : nullptr;
+    const OzmDocument* document = OzmCast<OzmDocument>(source);
     if (document && document->mDocumentInfo) mDocumentInfo->CopyFrom(*document->mDocumentInfo);
 }
 

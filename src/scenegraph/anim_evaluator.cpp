@@ -426,9 +426,9 @@ void OzmAnimEvaluator::Reset()
 
 OzmTime OzmAnimEvaluator::ValidateTime(OzmTime time)
 {
-    OzmDocument* document = GetDocument();
-    if (!document || !document->Is(OzmScene::ClassId)) return OzmTime(0);
-    OzmObject* stack = static_cast<OzmScene*>(document)->GetCurrentAnimationStackObject();
+    OzmScene* scene = OzmCast<OzmScene>(GetDocument());
+    if (!scene) return OzmTime(0);
+    OzmObject* stack = scene->GetCurrentAnimationStackObject();
     if (!stack) return OzmTime(0);
     const OzmProperty startProperty = stack->FindProperty("LocalStart");
     const OzmProperty stopProperty = stack->FindProperty("LocalStop");

@@ -17,6 +17,7 @@
 #include "base/vector2.h"
 #include "base/vector4.h"
 #include "fileio/native/ozm_io.h"
+#include "fileio/native/record_fields.h"
 #include "geometry/blend_shape.h"
 #include "geometry/cluster.h"
 #include "geometry/geometry.h"
@@ -39,9 +40,7 @@ namespace OzmGeometryRecords {
 namespace {
 void WriteMatrixField(OzmIO& io, const char* field, const OzmAMatrix& matrix)
 {
-    io.BeginFieldWrite(field);
-    io.WriteArrayDouble(16, matrix.Buffer());
-    io.EndFieldWrite();
+    OzmWriteFieldMatrix(io, field, matrix.Buffer());
 }
 
 }  // namespace
@@ -142,14 +141,7 @@ namespace {
 OzmAMatrix ReadMatrixField(OzmIO& io, const char* field, bool& present)
 {
     OzmAMatrix matrix;
-    present = io.BeginFieldRead(field);
-    if (!present) return matrix;
-    int n = 0;
-    const double* values = io.ReadArrayDouble(n);
-    if (!values) n = 0;
-    double* out = matrix.Buffer();
-    for (int i = 0; i < 16; ++i) out[i] = i < n ? values[i] : 0.0;
-    io.EndFieldRead();
+    present = OzmReadFieldMatrix(io, field, matrix.Buffer());
     return matrix;
 }
 

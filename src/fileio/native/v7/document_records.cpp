@@ -35,11 +35,6 @@ void WriteSectionComments(OzmIO& io, const char* title)
     io.WriteComment("");
 }
 
-OzmDocument* AsDocument(OzmObject* object)
-{
-    return object && object->Is(OzmDocument::ClassId) ? static_cast<OzmDocument*>(object) : nullptr;
-}
-
 // A document path as "DocumentPath" gives it, or as the nested "Document"
 // fields of older files.
 struct DocumentPath
@@ -218,14 +213,14 @@ bool OzmReaderOzm7Impl::ReadDocuments(OzmObject* target)
         }
         OzmDocument* document = nullptr;
         if (i == 0)
-            document = AsDocument(target);
+            document = OzmCast<OzmDocument>(target);
         else
         {
             // Only a registered document class: a file names no class into being.
             OzmClassId classId = mManager.FindOzmFileClass(typeName.Buffer(), "");
             if (!classId.IsValid() || !classId.Is(OzmDocument::ClassId))
                 classId = hasRoot ? OzmScene::ClassId : OzmDocument::ClassId;
-            document = AsDocument(mManager.CreateNewObjectFromClassId(classId, name.Buffer()));
+            document = OzmCast<OzmDocument>(mManager.CreateNewObjectFromClassId(classId, name.Buffer()));
         }
         if (!document)
             result = false;
@@ -239,11 +234,8 @@ bool OzmReaderOzm7Impl::ReadDocuments(OzmObject* target)
             MapObject(id, document);
             if (hasRoot)
             {
-                OzmObject* root = nullptr;
-                if (document->Is(OzmScene::ClassId))
-                    root = static_cast<OzmScene*>(document)->GetRootNode();
-                else
-                    root = OzmNode::Create(document, "RootNode");
+                OzmScene* scene = OzmCast<OzmScene>(document);
+                OzmObject* root = scene ? scene->GetRootNode() : OzmNode::Create(document, "RootNode");
                 if (root)
                 {
                     MapObject(rootId, root);
@@ -368,11 +360,11 @@ OzmObject* OzmReaderOzm7Impl::FindReference(const char* name)
         entry->mResolved = true;
         // An external object lives in a document of the manager outside
         // the one being read, found by its document path and its name.
-        OzmDocument* reading = AsDocument(mDocument);
+        OzmDocument* reading = OzmCast<OzmDocument>(mDocument);
         OzmDocument* readingRoot = reading ? RootOf(reading) : nullptr;
         for (int d = 0; d < mManager.GetDocumentCount() && !entry->mObject; ++d)
         {
-            OzmDocument* candidate = AsDocument(mManager.GetDocument(d));
+            OzmDocument* candidate = OzmCast<OzmDocument>(mManager.GetDocument(d));
             if (!candidate || RootOf(candidate) == readingRoot) continue;
             if (candidate->GetPathToRootDocument() != entry->mFullPath) continue;
             const int count = candidate->GetSrcObjectCount();
@@ -419,7 +411,7 @@ void StripPrefixes(OzmDocument* document, OzmArray<OzmDocument*>& path)
     path.Add(document);
     const int count = document->GetSrcObjectCount();
     for (int i = 0; i < count; ++i)
-        if (OzmDocument* member = AsDocument(document->GetSrcObject(i))) StripPrefixes(member, path);
+        if (OzmDocument* member = OzmCast<OzmDocument>(document->GetSrcObject(i))) StripPrefixes(member, path);
     path.RemoveLast();
     if (!document->GetDocument()) return;
     OzmString prefix = document->GetNameOnly();
@@ -441,7 +433,7 @@ void StripPrefixes(OzmDocument* document, OzmArray<OzmDocument*>& path)
 void OzmReaderOzm7Impl::StripDocumentNamePrefixes(OzmObject* object)
 {
     OzmArray<OzmDocument*> path;
-    if (OzmDocument* document = AsDocument(object)) StripPrefixes(document, path);
+    if (OzmDocument* document = OzmCast<OzmDocument>(object)) StripPrefixes(document, path);
 }
 
 // ---- Writing -----------------------------------------------------------------
@@ -473,18 +465,18 @@ void OzmWriterOzm7Impl::WriteSceneInfo(const OzmDocumentInfo* info)
 
 bool OzmWriterOzm7Impl::WriteDocument(OzmObject* object, bool withSceneInfo)
 {
-    OzmDocument* document = AsDocument(object);
+    OzmDocument* document = OzmCast<OzmDocument>(object);
     if (!document) return false;
     mWritten.insert(document);
-    if (document->Is(OzmScene::ClassId)) mWritten.insert(static_cast<OzmScene*>(document)->GetRootNode());
+    const OzmScene* scene = OzmCast<OzmScene>(document);
+    if (scene) mWritten.insert(scene->GetRootNode());
     mIO.BeginFieldWrite("Document");
     mIO.WriteValueInt64(ObjectId(document));
     mIO.WriteValueString(document->GetName());
     mIO.WriteValueString(document->GetInstanceClassId().GetOzmFileTypeName(true));
     mIO.BeginBlockWrite();
     WriteObjectProperties(document);
-    if (document->Is(OzmScene::ClassId))
-        mIO.WriteFieldInt64("RootNode", ObjectId(static_cast<OzmScene*>(document)->GetRootNode()));
+    if (scene) mIO.WriteFieldInt64("RootNode", ObjectId(scene->GetRootNode()));
     if (withSceneInfo) WriteSceneInfo(document->GetDocumentInfo());
     mIO.EndBlockWrite();
     mIO.EndFieldWrite();
@@ -517,12 +509,12 @@ bool OzmWriterOzm7Impl::WriteReferences(OzmObject* object)
     WriteSectionComments(mIO, " Document References");
     mIO.BeginFieldWrite("References");
     mIO.BeginBlockWrite();
-    OzmDocument* written = AsDocument(object);
+    OzmDocument* written = OzmCast<OzmDocument>(object);
     OzmArray<OzmObject*> referenced;
     if (written) written->GetReferencedDocuments(referenced);
     for (int i = 0; i < referenced.GetCount(); ++i)
     {
-        OzmDocument* other = AsDocument(referenced.GetAt(i));
+        OzmDocument* other = OzmCast<OzmDocument>(referenced.GetAt(i));
         OzmDocumentInfo* info = other ? other->GetDocumentInfo() : nullptr;
         if (!info) continue;
         OzmString url = info->SrcDocumentUrl.Get();
@@ -543,7 +535,7 @@ bool OzmWriterOzm7Impl::WriteReferences(OzmObject* object)
     OzmArray<OzmObject*> objects;
     for (int i = 0; i < referenced.GetCount(); ++i)
     {
-        OzmDocument* other = AsDocument(referenced.GetAt(i));
+        OzmDocument* other = OzmCast<OzmDocument>(referenced.GetAt(i));
         if (!other) continue;
         written->GetReferencedObjects(other, objects);
         const bool internal = OnPath(other, written);

@@ -81,8 +81,7 @@ void OzmWriterOzm7Impl::WriteMaterial(OzmObject* object)
 {
     OzmSurfaceMaterial& material = *static_cast<OzmSurfaceMaterial*>(object);
     OzmObject* reference = object->GetReferenceTo();
-    OzmSurfaceMaterial* same =
-        reference && reference->Is(OzmSurfaceMaterial::ClassId) ? static_cast<OzmSurfaceMaterial*>(reference) : nullptr;
+    const OzmSurfaceMaterial* same = OzmCast<OzmSurfaceMaterial>(reference);
     WriteObjectHeaderWithType(object, object->GetInstanceClassId().GetOzmFileTypeName(true));
     mIO.BeginBlockWrite();
     mIO.WriteFieldInt("Version", kMaterialVersion);
