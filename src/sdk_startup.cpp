@@ -27,6 +27,7 @@
 #include "fileio/io_plugin_registry.h"
 #include "fileio/io_settings.h"
 #include "fileio/io_worker.h"
+#include "fileio/native/curve_storage.h"
 #include "geometry/blend_shape.h"
 #include "geometry/cluster.h"
 #include "geometry/deformer.h"
@@ -243,7 +244,8 @@ static_assert(kBuiltInCount == 99);
 
 // Steps between rows, in table order: OzmAnimCurve takes the concrete
 // curve's allocate function, the object graph cloner reaches curve nodes,
-// the converter its animation layers and properties their curve nodes;
+// the converter its animation layers, properties their curve nodes and
+// curves their native storage;
 // the log message kinds come right after OzmAnimEvalClassic, and scenes
 // make classic evaluators (and nodes reach their rotation curve nodes)
 // from then on; the object graph cloner, node pivots and bind poses learn
@@ -255,6 +257,7 @@ constexpr OzmClassTableStep kSteps[] = {
     {"OzmAnimCurveVFCurve", OzmAnimCurveNode::RegisterHooks, OzmAnimCurveNode::UnregisterHooks},
     {"OzmAnimCurveVFCurve", OzmInstallConverterAnimationHooks, OzmRemoveConverterAnimationHooks},
     {"OzmAnimCurveVFCurve", OzmInstallPropertyAnimationHooks, OzmRemovePropertyAnimationHooks},
+    {"OzmAnimCurveVFCurve", OzmInstallNativeCurveStorage, OzmRemoveNativeCurveStorage},
     {"OzmAnimEvalClassic", OzmRegisterBuiltInLogMsgTypes, OzmUnregisterBuiltInLogMsgTypes},
     {"OzmAnimEvalClassic", OzmInstallSceneEvaluatorHooks, OzmRemoveSceneEvaluatorHooks},
     {"OzmAnimEvalClassic", OzmInstallNodeAnimationHooks, OzmRemoveNodeAnimationHooks},
