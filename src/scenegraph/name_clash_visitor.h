@@ -66,7 +66,8 @@ public:
     };
 
     // reference (not owned, may be null) is the scene whose names count as
-    // taken from the start. Its names are read once per run.
+    // taken from the start. Its names are read when first needed and kept
+    // until Reset.
     explicit OzmNameClashVisitor(OzmScene* reference = nullptr);
     ~OzmNameClashVisitor() override;
 
