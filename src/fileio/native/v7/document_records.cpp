@@ -20,6 +20,7 @@
 #include "objects/status.h"
 #include "objects/user_notification.h"
 #include "platform/text_case.h"
+#include "scenegraph/library.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 
@@ -522,8 +523,7 @@ bool OzmWriterOzm7Impl::WriteReferences(OzmObject* object)
         mIO.BeginFieldWrite("FilePathUrl");
         mIO.WriteValueString(mIO.GetRelativePath(resolved.Buffer()));
         mIO.BeginBlockWrite();
-        // Seam(OzmLibrary): library documents, named by their class once it registers
-        const char* typeName = other->GetInstanceClassId() == mManager.FindClass("OzmLibrary")
+        const char* typeName = other->GetInstanceClassId() == OzmLibrary::ClassId
                                    ? "Library"
                                    : other->GetInstanceClassId().GetOzmFileTypeName(true);
         mIO.WriteFieldString("ObjectType", typeName ? typeName : "");
