@@ -17,9 +17,9 @@
 #include "animation/character/constraint_single_chain_ik.h"
 #include "animation/character/control_set_plug.h"
 #include "animation/converter_animation.h"
-#include "animation/property_animation.h"
 #include "animation/curve/vf_curve_pools.h"
 #include "animation/node_animation_hooks.h"
+#include "animation/property_animation.h"
 #include "base/message.h"
 #include "fileio/exporter.h"
 #include "fileio/importer.h"
@@ -353,10 +353,20 @@ const OzmClassId* OzmStartupClassOfRole(EOzmClassRole role)
 {
     // In the order of EOzmClassRole.
     static const OzmClassId* const kRoles[] = {
-        &OzmScene::ClassId,    &OzmNode::ClassId,       &OzmNodeAttribute::ClassId,       &OzmConstraint::ClassId,
-        &OzmDeformer::ClassId, &OzmGeometry::ClassId,   &OzmGeometryWeightedMap::ClassId, &OzmSkin::ClassId,
-        &OzmCluster::ClassId,  &OzmAnimStack::ClassId,  &OzmAnimLayer::ClassId,           &OzmAnimEvalClassic::ClassId,
-        &OzmImplementation::ClassId, &OzmLibrary::ClassId,
+        &OzmScene::ClassId,
+        &OzmNode::ClassId,
+        &OzmNodeAttribute::ClassId,
+        &OzmConstraint::ClassId,
+        &OzmDeformer::ClassId,
+        &OzmGeometry::ClassId,
+        &OzmGeometryWeightedMap::ClassId,
+        &OzmSkin::ClassId,
+        &OzmCluster::ClassId,
+        &OzmAnimStack::ClassId,
+        &OzmAnimLayer::ClassId,
+        &OzmAnimEvalClassic::ClassId,
+        &OzmImplementation::ClassId,
+        &OzmLibrary::ClassId,
     };
     static_assert(sizeof(kRoles) / sizeof(kRoles[0]) == size_t(EOzmClassRole::eCount));
     const int index = int(role);

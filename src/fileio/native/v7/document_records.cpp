@@ -318,8 +318,9 @@ bool OzmReaderOzm7Impl::ReadReferences(OzmObject* document)
                     externalPaths.count(std::string_view(path.mFull.Buffer(), path.mFull.GetLen())) > 0)
                 {
                     // The path without its last name and the "::" before it.
-                    const size_t parentLength =
-                        path.mFull.GetLen() > path.mLast.GetLen() + 2 ? path.mFull.GetLen() - path.mLast.GetLen() - 2 : 0;
+                    const size_t parentLength = path.mFull.GetLen() > path.mLast.GetLen() + 2
+                                                    ? path.mFull.GetLen() - path.mLast.GetLen() - 2
+                                                    : 0;
                     OzmString parent(path.mFull.Buffer(), parentLength);
                     OzmEventReferencedDocument event(path.mLast.Buffer(), objectType.Buffer(), parent.Buffer(),
                                                      filePath.Buffer());
