@@ -26,10 +26,10 @@
 #include <string>
 #include <vector>
 
+#include "fileio/io_settings.h"
 #include "fileio/native/v7/object_collection.h"
 #include "fileio/native/v7/reader_ozm7.h"
 #include "fileio/native/v7/writer_ozm7.h"
-#include "fileio/io_settings.h"
 #include "geometry/mesh.h"
 #include "geometry/surface_material.h"
 #include "objects/criteria.h"
