@@ -307,7 +307,8 @@ void Edits(OzmManager* manager, Built& built)
     }
     removing.End(removals);
     Step back("AddNode back, per node");
-    for (int i = 0; i < removals; ++i) scene->AddNode(static_cast<OzmNode*>(built.mNodes[built.mNodes.size() / 2 + size_t(i)]));
+    for (int i = 0; i < removals; ++i)
+        scene->AddNode(static_cast<OzmNode*>(built.mNodes[built.mNodes.size() / 2 + size_t(i)]));
     back.End(removals);
     // Children taken from the root in a scattered order, then given back.
     std::vector<OzmNode*> scattered;
@@ -394,9 +395,10 @@ void SaveLoad(OzmManager* manager, Built& built, bool binary)
         const long long rssPeak = ReadStatusKiB("VmHWM");
         std::printf("  %-52s %10.2f blocks/node, %.2f frees/node\n", (std::string(form) + " load, allocations").c_str(),
                     double(blocks) / nodes, double(frees) / nodes);
-        std::printf("  %-52s %10.1f B/node peak, %.1f B/node kept, file %.1f B/node; resident peak growth %.1f B/node\n",
-                    (std::string(form) + " load, memory").c_str(), double(peak) / nodes, double(live) / nodes,
-                    fileBytes / nodes, double(rssPeak - rssBefore) * 1024.0 / nodes);
+        std::printf(
+            "  %-52s %10.1f B/node peak, %.1f B/node kept, file %.1f B/node; resident peak growth %.1f B/node\n",
+            (std::string(form) + " load, memory").c_str(), double(peak) / nodes, double(live) / nodes,
+            fileBytes / nodes, double(rssPeak - rssBefore) * 1024.0 / nodes);
         if (!ok || status.Error()) std::printf("load failed: %s\n", status.GetErrorString());
         if (binary)
         {

@@ -200,7 +200,6 @@ private:
     bool mValid = false;
 };
 
-
 // Views whose filters select by class keep their filter's answers once
 // their parent's lists are long; a point with several views remembers the
 // last two it gave to GetSubConnection.

@@ -252,9 +252,9 @@ TEST_F(ClassViewTest, LongListsKeepOrderAndViewsThroughRemovalsFromTheMiddle)
             const size_t pick = random() % pool.size();
             OzmObject* member = pool[pick];
             member->Destroy();
-            model.erase(std::remove_if(model.begin(), model.end(),
-                                       [&](const ModelEntry& e) { return e.mObject == member; }),
-                        model.end());
+            model.erase(
+                std::remove_if(model.begin(), model.end(), [&](const ModelEntry& e) { return e.mObject == member; }),
+                model.end());
             pool[pick] = Make(int(random() % 4));
         }
         else if (what < 95)
