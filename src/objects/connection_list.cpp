@@ -428,7 +428,11 @@ int OzmConnectionPoint::List::Find(const OzmConnectionPoint* point) const
     if (slots[end - 1].mPoint == point && mIndex && mIndex->mNext.GetCount() == 0) return Count() - 1;
     const int slot = FirstSlotOf(point);
     if (slot < 0 || !mIndex) return slot;
-    return mIndex->mHoles == 0 ? slot - mIndex->mBegin : mIndex->Rank(slot);
+    if (mIndex->mHoles == 0) return slot - mIndex->mBegin;
+    // A search is mostly followed by a read or a removal of what it found.
+    const int index = mIndex->Rank(slot);
+    mIndex->mCursor.store(uint64_t(uint32_t(index)) << 32 | uint32_t(slot), std::memory_order_relaxed);
+    return index;
 }
 
 bool OzmConnectionPoint::List::Contains(const OzmConnectionPoint* point) const
