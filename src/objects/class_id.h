@@ -73,6 +73,13 @@ public:
 
     // The same record, or both invalid.
     bool operator==(const OzmClassId& other) const { return GetRecord() == other.GetRecord(); }
+    // The same handle, live or not (copies of one id), without looking the
+    // record up; and the handle's slot, live or not.
+    bool SameHandle(const OzmClassId& other) const
+    {
+        return mRef.mIndex == other.mRef.mIndex && mRef.mSerial == other.mRef.mSerial;
+    }
+    unsigned GetHandleSlot() const { return mRef.mIndex; }
     bool operator!=(const OzmClassId& other) const { return !(*this == other); }
 
 private:

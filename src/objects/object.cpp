@@ -375,11 +375,13 @@ void OzmObject::SetDocument(OzmDocument* document)
     if (!IsConnectedDstObject(document)) ConnectDstObject(document, OzmConnection::eNone);
     // Everything connected below this object follows it into the document;
     // each source joins before its own sources are visited, so cycles end.
-    for (int i = 0; i < RootProperty.GetSrcObjectCount(); ++i)
-    {
-        OzmObject* source = RootProperty.GetSrcObject(i);
-        if (source && !source->GetDocument()) source->SetDocument(document);
-    }
+    // An object without sources (most) is not given a view of them.
+    if (HasOwnSources(RootProperty))
+        for (int i = 0; i < RootProperty.GetSrcObjectCount(); ++i)
+        {
+            OzmObject* source = RootProperty.GetSrcObject(i);
+            if (source && !source->GetDocument()) source->SetDocument(document);
+        }
     // Only a property with an entry of this object's own can have sources.
     OzmPropertyTable* table = RootProperty.GetTable();
     for (int id = table ? table->GetNextOwnId(0) : -1; id != -1; id = table->GetNextOwnId(id))
