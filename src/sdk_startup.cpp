@@ -303,12 +303,12 @@ static_assert(RecordedDefinitionsAreDistinct());
 
 void AllowRecordedDefinitions()
 {
-    OzmSetDefineRecordClasses(kRecordedDefinitions, kRecordedDefinitionCount);
+    OzmAllowDefineRecords(kRecordedDefinitions, kRecordedDefinitionCount);
 }
 
 void DisallowRecordedDefinitions()
 {
-    OzmSetDefineRecordClasses(nullptr, 0);
+    OzmDisallowDefineRecords(kRecordedDefinitions);
 }
 
 // Steps between rows, in table order: objects of the listed classes may

@@ -11,8 +11,14 @@
 static_assert(std::is_trivially_copyable_v<OzmProperty>, "handles are plain bytes");
 
 namespace {
-const void* const* sRecordClasses = nullptr;
-int sRecordClassCount = 0;
+struct AllowedList
+{
+    const void* const* mMarks;
+    int mCount;
+};
+constexpr int kAllowedRoom = 8;
+AllowedList sAllowed[kAllowedRoom];
+int sAllowedCount = 0;
 
 struct WatchedName
 {
@@ -29,17 +35,30 @@ bool sWatchedOverflow = false;
 uint64_t sWatchChanges = 0;
 }  // namespace
 
-void OzmSetDefineRecordClasses(const void* const* marks, int count)
+bool OzmAllowDefineRecords(const void* const* marks, int count)
 {
-    sRecordClasses = count > 0 ? marks : nullptr;
-    sRecordClassCount = sRecordClasses ? count : 0;
+    if (!marks || count <= 0) return true;
+    if (sAllowedCount == kAllowedRoom) return false;
+    sAllowed[sAllowedCount++] = {marks, count};
+    return true;
 }
 
-bool OzmIsDefineRecordClass(const void* mark)
+void OzmDisallowDefineRecords(const void* const* marks)
+{
+    for (int i = 0; i < sAllowedCount; ++i)
+        if (sAllowed[i].mMarks == marks)
+        {
+            sAllowed[i] = sAllowed[--sAllowedCount];
+            return;
+        }
+}
+
+bool OzmIsDefineRecordAllowed(const void* mark)
 {
     if (!mark) return false;
-    for (int i = 0; i < sRecordClassCount; ++i)
-        if (sRecordClasses[i] == mark) return true;
+    for (int list = 0; list < sAllowedCount; ++list)
+        for (int i = 0; i < sAllowed[list].mCount; ++i)
+            if (sAllowed[list].mMarks[i] == mark) return true;
     return false;
 }
 
@@ -127,9 +146,12 @@ void OzmDefineRecorder::Finish(OzmDefineRecord& record, bool objectsMade) const
     record.mUsable = false;
     record.mMark = mMark;
     record.mWatchChanges = mWatchChanges;
+    // The class root as the pass found it: a pass that changed it leaves a
+    // record the next object does not find covering it, so that object's
+    // pass, on the class root as it is now, is watched in turn.
     const OzmPropertyTable* classRoot = static_cast<const OzmPropertyTable*>(OzmHandleTable::Resolve(mClassRoot));
     record.mClassRoot = classRoot ? mClassRoot : OzmHandleRef{0, 0};
-    record.mClassRootChanges = classRoot ? classRoot->GetChangeCount() : 0;
+    record.mClassRootChanges = mClassRootChanges;
     const OzmPropertyTable* table = static_cast<const OzmPropertyTable*>(OzmHandleTable::Resolve(mTable));
     if (!classRoot || !table || objectsMade || table->GetParent() != classRoot) return;
     // The object's table may have made entries and dropped them again

@@ -34,10 +34,12 @@
 class OzmObject;
 class OzmPropertyTable;
 
-// The DefineProperties (by OzmObject::GetDefinitionMark) whose passes may
-// be recorded: the list stays the caller's; null or 0 allows none.
-void OzmSetDefineRecordClasses(const void* const* marks, int count);
-bool OzmIsDefineRecordClass(const void* mark);
+// Lists of the DefineProperties (by OzmObject::GetDefinitionMark) whose
+// passes may be recorded. A list stays the caller's until it is taken back;
+// a few lists at once are kept (false when there is no room).
+bool OzmAllowDefineRecords(const void* const* marks, int count);
+void OzmDisallowDefineRecords(const void* const* marks);
+bool OzmIsDefineRecordAllowed(const void* mark);
 
 // Variables a DefineProperties (by its mark) reads property names from,
 // which users may point at other names (the material and attribute classes

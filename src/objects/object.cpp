@@ -191,7 +191,7 @@ void OzmObject::DefineFromRecord(const Allocation& allocation, OzmPropertyTable&
         return;
     }
     RootProperty.BeginCreateOrFindProperty();
-    if (covered || !OzmIsDefineRecordClass(allocation.mMark))
+    if (covered || !OzmIsDefineRecordAllowed(allocation.mMark))
         DefineProperties(false);
     else
     {
