@@ -14,3 +14,8 @@ OzmClassId ozmCallClassIdMethod(PyObject* method, const OzmClassId& own, int* is
 // Detaches the wrappers of an object that the object model frees: the
 // module's object-destroyed hook.
 void ozmObjectDestroyed(OzmObject* object);
+
+// The wrapped class an object of this class is handed out as: the nearest
+// class of its class chain that the module wraps (an OzmShape only where a
+// result is typed so); null when none. Kept per class.
+const sipTypeDef* ozmWrappedTypeOfClass(const OzmClassId& classId);

@@ -102,11 +102,17 @@ bool OzmDefineRecord::Covers(const OzmPropertyTable& classRoot, const void* mark
 
 void OzmDefineRecord::Bind(OzmObject& object, const OzmPropertyTable& table) const
 {
-    const OzmHandleRef& handle = table.GetHandle();
-    char* base = reinterpret_cast<char*>(&object);
-    const Binding* bindings = mBindings.GetArray();
-    for (int i = 0, count = mBindings.GetCount(); i < count; ++i)
-        *reinterpret_cast<OzmProperty*>(base + bindings[i].mOffset) = OzmProperty(handle, bindings[i].mId);
+    // Copies first: the handles written might otherwise be taken to alias
+    // the table's slot and the bindings, which would be read again each time.
+    const OzmHandleRef handle = table.GetHandle();
+    char* const base = reinterpret_cast<char*>(&object);
+    const Binding* const bindings = mBindings.GetArray();
+    const int count = mBindings.GetCount();
+    for (int i = 0; i < count; ++i)
+    {
+        const Binding binding = bindings[i];
+        *reinterpret_cast<OzmProperty*>(base + binding.mOffset) = OzmProperty(handle, binding.mId);
+    }
 }
 
 OzmDefineRecorder::OzmDefineRecorder(const OzmObject& object, const void* block, size_t size,
