@@ -24,6 +24,9 @@
 // class root table is the one it was made with and has not changed since,
 // and the variables that DefineProperties reads names from (below) name
 // what they named.
+//
+// Nothing here is locked: like the class root it goes with, a record is
+// made and read by the thread that makes the class's objects.
 
 #include <cstddef>
 #include <cstdint>
