@@ -33,10 +33,10 @@ int main()
         VFCurve* engine = VFCurveCreate();
         OzmAnimCurve* curve = OzmAnimCurve::Create(manager, "bench");
         int engineHint = 0, curveHint = 0;
-        OzmBenchTime("VFCurve::KeyAdd, 100k keys", kKeys,
-                     [&](int i) { engine->KeyAdd(OzmTime(i * kStep), DefaultKey(i * kStep), &engineHint); });
-        OzmBenchTime("OzmAnimCurve::KeyAdd, 100k keys", kKeys,
-                     [&](int i) { curve->KeyAdd(OzmTime(i * kStep), &curveHint); });
+        OzmBenchCompare(
+            "OzmAnimCurve::KeyAdd, 100k keys", {.rounds = kKeys, .unit = "key"},
+            [&](int i) { curve->KeyAdd(OzmTime(i * kStep), &curveHint); }, "VFCurve::KeyAdd",
+            [&](int i) { engine->KeyAdd(OzmTime(i * kStep), DefaultKey(i * kStep), &engineHint); });
         for (int i = 0; i < kKeys; i += 3)
         {
             engine->KeySetValue(i, float(i % 17));
@@ -44,10 +44,10 @@ int main()
         }
         const OzmInt64 span = OzmInt64(kKeys) * kStep;
         engineHint = curveHint = 0;
-        OzmBenchTime("VFCurve::Evaluate, 1M increasing", kEvaluations,
-                     [&](int i) { gSink += engine->Evaluate(OzmTime(span / kEvaluations * i), &engineHint); });
-        OzmBenchTime("OzmAnimCurve::Evaluate, 1M increasing", kEvaluations,
-                     [&](int i) { gSink += curve->Evaluate(OzmTime(span / kEvaluations * i), &curveHint); });
+        OzmBenchCompare(
+            "OzmAnimCurve::Evaluate, 1M increasing", {.rounds = kEvaluations, .unit = "evaluation"},
+            [&](int i) { gSink += curve->Evaluate(OzmTime(span / kEvaluations * i), &curveHint); }, "VFCurve::Evaluate",
+            [&](int i) { gSink += engine->Evaluate(OzmTime(span / kEvaluations * i), &engineHint); });
         delete engine;
         curve->Destroy();
     }

@@ -14,6 +14,7 @@
 
 #include "animation/curve/vf_curve.h"
 #include "animation/curve/vf_curve_pools.h"
+#include "fileio/native/curve_storage.h"
 #include "fileio/native/io_anim_fields.h"
 #include "fileio/native/ozm_io.h"
 #include "support/memory_user_stream.h"
@@ -276,6 +277,7 @@ int main(int argc, char** argv)
         return false;
     };
     VFCurvePoolsInit();
+    OzmInstallNativeCurveStorage();
     VFCurve curve;
     MakeCurve(curve);
     Arrays arrays = ArraysOf(curve);

@@ -1,12 +1,14 @@
 // Global transforms of animated nodes through the classic evaluator (two
 // layers: an additive one and an override one with an animated weight),
 // next to a bare loop evaluating the same curves with the engine and
-// composing with Imath; then BakeLayers of the scene. Run by hand:
+// composing with Imath; then BakeLayers of the scene next to the same bare
+// loop storing the blended values of every frame in std::vector. Processor
+// time, not wall time: the ratios stay meaningful on a busy machine. Run by
+// hand:
 //   anim_stack_bench [nodes] [keys] [frames] [bake: 1 or 0]
 #include <Imath/ImathEuler.h>
 #include <Imath/ImathMatrix.h>
 
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "animation/anim_curve_node.h"
 #include "animation/anim_layer.h"
 #include "animation/anim_stack.h"
+#include "bench_timer.h"
 #include "objects/manager.h"
 #include "scenegraph/anim_evaluator.h"
 #include "scenegraph/node.h"
@@ -21,18 +24,6 @@
 
 namespace {
 const OzmLongLong kFrame = OzmTime::kTicksPerSecond / 30;
-
-// Processor time, not wall time: the ratio stays meaningful on a busy
-// machine.
-using Clock = std::clock_t;
-Clock Now()
-{
-    return std::clock();
-}
-double Seconds(Clock since)
-{
-    return double(std::clock() - since) / CLOCKS_PER_SEC;
-}
 
 void AnimateProperty(OzmAnimLayer* layer, OzmProperty& property, int keys, float scale,
                      std::vector<OzmAnimCurve*>& curves)
@@ -96,51 +87,73 @@ int main(int argc, char** argv)
     OzmAnimEvaluator* evaluator = scene->GetAnimationEvaluator();
 
     double sink = 0;
-    auto start = Now();
-    for (int f = 0; f < frames; ++f)
-        for (OzmNode* node : all) sink += evaluator->GetNodeGlobalTransform(node, OzmTime(f * kFrame))[3][0];
-    const double sdk = Seconds(start);
-
-    // The bare loop: the same curves, blended by hand, composed with Imath.
+    const OzmBenchRun run{.ops = double(nodes) * frames, .unit = "node-frame", .processTime = true};
+    // The bare loop: the same curves, blended by hand, composed with Imath
+    // (or, for the bake, stored).
+    auto blend = [&](size_t n, const OzmTime& time, double w, double v[3][3]) {
+        OzmAnimCurve* const* c = &curves[n * 18];
+        for (int p = 0; p < 3; ++p)
+            for (int k = 0; k < 3; ++k)
+            {
+                const double a = c[p * 3 + k]->Evaluate(time), b = c[9 + p * 3 + k]->Evaluate(time);
+                v[p][k] = p == 2 ? b * w + a * (1 - w) : w * b;
+            }
+    };
     std::vector<Imath::M44d> globals(all.size());
-    start = Now();
-    for (int f = 0; f < frames; ++f)
-    {
-        const OzmTime time(f * kFrame);
-        const double w = weightCurves[0]->Evaluate(time) / 100.0;
-        for (size_t n = 0; n < all.size(); ++n)
-        {
-            OzmAnimCurve* const* c = &curves[n * 18];
-            double v[3][3];
-            for (int p = 0; p < 3; ++p)
-                for (int k = 0; k < 3; ++k)
+    OzmBenchCompare(
+        OzmBenchLabel("evaluator, %d nodes, %d keys, %d frames", nodes, keys, frames), run,
+        [&] {
+            for (int f = 0; f < frames; ++f)
+                for (OzmNode* node : all) sink += evaluator->GetNodeGlobalTransform(node, OzmTime(f * kFrame))[3][0];
+        },
+        "bare loop with Imath",
+        [&] {
+            for (int f = 0; f < frames; ++f)
+            {
+                const OzmTime time(f * kFrame);
+                const double w = weightCurves[0]->Evaluate(time) / 100.0;
+                for (size_t n = 0; n < all.size(); ++n)
                 {
-                    const double a = c[p * 3 + k]->Evaluate(time), b = c[9 + p * 3 + k]->Evaluate(time);
-                    v[p][k] = p == 2 ? b * w + a * (1 - w) : w * b;
+                    double v[3][3];
+                    blend(n, time, w, v);
+                    Imath::M44d m;
+                    m.setEulerAngles(Imath::V3d(v[1][0], v[1][1], v[1][2]) * (M_PI / 180.0));
+                    m.scale(Imath::V3d(v[2][0], v[2][1], v[2][2]));
+                    m[3][0] = v[0][0];
+                    m[3][1] = v[0][1];
+                    m[3][2] = v[0][2];
+                    globals[n] = n % 10 == 0 ? m : m * globals[n - 1];
+                    sink += globals[n][3][0];
                 }
-            Imath::M44d m;
-            m.setEulerAngles(Imath::V3d(v[1][0], v[1][1], v[1][2]) * (M_PI / 180.0));
-            m.scale(Imath::V3d(v[2][0], v[2][1], v[2][2]));
-            m[3][0] = v[0][0];
-            m[3][1] = v[0][1];
-            m[3][2] = v[0][2];
-            globals[n] = n % 10 == 0 ? m : m * globals[n - 1];
-            sink += globals[n][3][0];
-        }
-    }
-    const double bare = Seconds(start);
-    std::printf("%d nodes, %d keys, %d frames: evaluator %.3f s (%.1f ns/node), bare %.3f s, ratio %.2f\n", nodes,
-                keys, frames, sdk, sdk * 1e9 / (double(nodes) * frames), bare, sdk / bare);
+            }
+        });
 
-    if (!bake)
+    if (bake)
     {
-        manager->Destroy();
-        return sink == 0.123 ? 1 : 0;
+        bool baked = false;
+        std::vector<float> stored;
+        OzmBenchCompare(
+            OzmBenchLabel("BakeLayers, %d samples", frames), run,
+            [&] { baked = stack->BakeLayers(evaluator, OzmTime(0), OzmTime((frames - 1) * kFrame), OzmTime(kFrame)); },
+            "bare loop into std::vector",
+            [&] {
+                stored.clear();
+                for (int f = 0; f < frames; ++f)
+                {
+                    const OzmTime time(f * kFrame);
+                    const double w = weightCurves[0]->Evaluate(time) / 100.0;
+                    for (size_t n = 0; n < all.size(); ++n)
+                    {
+                        double v[3][3];
+                        blend(n, time, w, v);
+                        for (int p = 0; p < 3; ++p)
+                            for (int k = 0; k < 3; ++k) stored.push_back(float(v[p][k]));
+                    }
+                }
+                sink += stored.back();
+            });
+        if (!baked) std::printf("BakeLayers failed\n");
     }
-    start = Now();
-    const bool baked = stack->BakeLayers(evaluator, OzmTime(0), OzmTime((frames - 1) * kFrame), OzmTime(kFrame));
-    std::printf("BakeLayers of %d samples: %s in %.3f s (%.1f ns/node/sample)\n", frames, baked ? "done" : "failed",
-                Seconds(start), Seconds(start) * 1e9 / (double(nodes) * frames));
     manager->Destroy();
     return sink == 0.123 ? 1 : 0;
 }

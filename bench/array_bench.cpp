@@ -1,5 +1,6 @@
-// Times OzmArray growth and element moves; run by hand to compare changes.
-#include <cstdio>
+// Times OzmArray growth and element moves beside std::vector doing the same;
+// run by hand to compare changes.
+#include <vector>
 
 #include "base/ozm_array.h"
 #include "bench_timer.h"
@@ -17,63 +18,107 @@ long long gSink = 0;
 int main()
 {
     constexpr int kLarge = 1000000;
-    OzmBenchTime(
-        "Add int x1e6", 20,
+    OzmBenchCompare(
+        "Add int x1e6", {.rounds = 20, .ops = kLarge},
         [](int) {
             OzmArray<int> array;
             for (int i = 0; i < kLarge; ++i) array.Add(i);
             gSink = gSink + array.GetLast();
         },
-        kLarge);
-    OzmBenchTime(
-        "Add 32-byte vector x1e6", 10,
+        "std::vector push_back",
+        [](int) {
+            std::vector<int> array;
+            for (int i = 0; i < kLarge; ++i) array.push_back(i);
+            gSink = gSink + array.back();
+        });
+    OzmBenchCompare(
+        "Add 32-byte vector x1e6", {.rounds = 10, .ops = kLarge},
         [](int) {
             OzmArray<Vector4> array;
             for (int i = 0; i < kLarge; ++i) array.Add(Vector4{{double(i), 0, 0, 1}});
             gSink = gSink + array.GetCount();
         },
-        kLarge);
-    OzmBenchTime(
-        "Resize(1e6, reserve) then SetAt", 20,
+        "std::vector push_back",
+        [](int) {
+            std::vector<Vector4> array;
+            for (int i = 0; i < kLarge; ++i) array.push_back(Vector4{{double(i), 0, 0, 1}});
+            gSink = gSink + (long long)array.size();
+        });
+    OzmBenchCompare(
+        "Resize(1e6, reserve) then SetAt", {.rounds = 20, .ops = kLarge},
         [](int) {
             OzmArray<int> array;
             array.Resize(kLarge, true);
             for (int i = 0; i < kLarge; ++i) array.SetAt(i, i);
             gSink = gSink + array.GetLast();
         },
-        kLarge);
+        "std::vector resize, []",
+        [](int) {
+            std::vector<int> array;
+            array.resize(kLarge);
+            for (int i = 0; i < kLarge; ++i) array[size_t(i)] = i;
+            gSink = gSink + array.back();
+        });
     constexpr int kSmall = 20000;
-    OzmBenchTime(
-        "InsertAt(0) int x2e4", 5,
+    OzmBenchCompare(
+        "InsertAt(0) int x2e4", {.rounds = 5, .ops = kSmall},
         [](int) {
             OzmArray<int> array;
             for (int i = 0; i < kSmall; ++i) array.InsertAt(0, i);
             gSink = gSink + array.GetFirst();
         },
-        kSmall);
-    OzmBenchTime(
-        "InsertAt(middle, compact) int x2e4", 5,
+        "std::vector insert(begin)",
+        [](int) {
+            std::vector<int> array;
+            for (int i = 0; i < kSmall; ++i) array.insert(array.begin(), i);
+            gSink = gSink + array.front();
+        });
+    OzmBenchCompare(
+        "InsertAt(middle, compact) int x2e4", {.rounds = 5, .ops = kSmall},
         [](int) {
             OzmArray<int> array;
             for (int i = 0; i < kSmall; ++i) array.InsertAt(array.GetCount() / 2, i, true);
             gSink = gSink + array.GetFirst();
         },
-        kSmall);
-    OzmBenchTime(
-        "RemoveAt(0) int x2e4", 5,
+        "std::vector insert(middle)",
+        [](int) {
+            std::vector<int> array;
+            for (int i = 0; i < kSmall; ++i) array.insert(array.begin() + ptrdiff_t(array.size() / 2), i);
+            gSink = gSink + array.front();
+        });
+    OzmBenchCompare(
+        "RemoveAt(0) int x2e4", {.rounds = 5, .ops = kSmall},
         [](int) {
             OzmArray<int> array;
             for (int i = 0; i < kSmall; ++i) array.Add(i);
             while (array.GetCount() > 0) gSink = gSink + array.RemoveAt(0);
         },
-        kSmall);
-    OzmBenchTime(
-        "RemoveLast int x1e6", 20,
+        "std::vector erase(begin)",
+        [](int) {
+            std::vector<int> array;
+            for (int i = 0; i < kSmall; ++i) array.push_back(i);
+            while (!array.empty())
+            {
+                gSink = gSink + array.front();
+                array.erase(array.begin());
+            }
+        });
+    OzmBenchCompare(
+        "RemoveLast int x1e6", {.rounds = 20, .ops = kLarge},
         [](int) {
             OzmArray<int> array;
             for (int i = 0; i < kLarge; ++i) array.Add(i);
             while (array.GetCount() > 0) gSink = gSink + array.RemoveLast();
         },
-        kLarge);
+        "std::vector pop_back",
+        [](int) {
+            std::vector<int> array;
+            for (int i = 0; i < kLarge; ++i) array.push_back(i);
+            while (!array.empty())
+            {
+                gSink = gSink + array.back();
+                array.pop_back();
+            }
+        });
     return gSink == 42;
 }

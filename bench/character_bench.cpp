@@ -3,29 +3,26 @@
 // model: creating them, linking a node to each of the 241 ids, cloning and
 // copying them. The character's cost per item should stay within 1.3x of
 // the generic object's and flat from 100 to 10,000 items.
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
 #include "animation/character/character.h"
 #include "animation/character/character_tables.h"
+#include "bench_timer.h"
 #include "objects/data_type.h"
 #include "objects/manager.h"
 #include "scenegraph/node.h"
 
 namespace {
-double Now()
-{
-    return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 struct Times
 {
-    double mCreate = 0;
-    double mLink = 0;
-    double mClone = 0;
-    double mCopy = 0;
+    OzmBenchResult mCreate, mLink, mClone, mCopy;
 };
+
+OzmBenchRun PerItem(int items)
+{
+    return {.ops = double(items), .unit = "item"};
+}
 
 // Skeletons of 241 nodes, shared by every twentieth item so that a node
 // carries few back-references.
@@ -78,28 +75,29 @@ Times RunGeneric(int items)
     std::vector<OzmObject*> objects;
     std::vector<OzmProperty> links;
     Times times;
-    double start = Now();
-    for (int i = 0; i < items; ++i) objects.push_back(MakeGeneric(manager, linkNames, links));
-    times.mCreate = Now() - start;
-    start = Now();
-    for (int i = 0; i < items; ++i)
-    {
-        const std::vector<OzmNode*>& skeleton = skeletons[i / 20];
-        for (int id = 0; id < OzmCharacter::eNodeIdCount; ++id)
+    const OzmBenchRun run = PerItem(items);
+    times.mCreate = OzmBenchMeasure(run, [&] {
+        for (int i = 0; i < items; ++i) objects.push_back(MakeGeneric(manager, linkNames, links));
+    });
+    times.mLink = OzmBenchMeasure(run, [&] {
+        for (int i = 0; i < items; ++i)
         {
-            OzmProperty& link = links[size_t(i) * OzmCharacter::eNodeIdCount + size_t(id)];
-            link.DisconnectAllSrcObject();
-            link.ConnectSrcObject(skeleton[id]);
+            const std::vector<OzmNode*>& skeleton = skeletons[i / 20];
+            for (int id = 0; id < OzmCharacter::eNodeIdCount; ++id)
+            {
+                OzmProperty& link = links[size_t(i) * OzmCharacter::eNodeIdCount + size_t(id)];
+                link.DisconnectAllSrcObject();
+                link.ConnectSrcObject(skeleton[id]);
+            }
         }
-    }
-    times.mLink = Now() - start;
-    start = Now();
+    });
     std::vector<OzmObject*> clones;
-    for (OzmObject* object : objects) clones.push_back(object->Clone());
-    times.mClone = Now() - start;
-    start = Now();
-    for (int i = 0; i < items; ++i) clones[i]->CopyFrom(*objects[items - 1 - i]);
-    times.mCopy = Now() - start;
+    times.mClone = OzmBenchMeasure(run, [&] {
+        for (OzmObject* object : objects) clones.push_back(object->Clone());
+    });
+    times.mCopy = OzmBenchMeasure(run, [&] {
+        for (int i = 0; i < items; ++i) clones[i]->CopyFrom(*objects[items - 1 - i]);
+    });
     manager->Destroy();
     return times;
 }
@@ -110,37 +108,47 @@ Times RunCharacters(int items)
     std::vector<std::vector<OzmNode*>> skeletons = MakeSkeletons(manager, items);
     std::vector<OzmCharacter*> characters;
     Times times;
-    double start = Now();
-    for (int i = 0; i < items; ++i) characters.push_back(OzmCharacter::Create(manager, "Character"));
-    times.mCreate = Now() - start;
-    start = Now();
-    OzmCharacterLink link;
-    for (int i = 0; i < items; ++i)
-    {
-        const std::vector<OzmNode*>& skeleton = skeletons[i / 20];
-        for (int id = 0; id < OzmCharacter::eNodeIdCount; ++id)
+    const OzmBenchRun run = PerItem(items);
+    times.mCreate = OzmBenchMeasure(run, [&] {
+        for (int i = 0; i < items; ++i) characters.push_back(OzmCharacter::Create(manager, "Character"));
+    });
+    times.mLink = OzmBenchMeasure(run, [&] {
+        OzmCharacterLink link;
+        for (int i = 0; i < items; ++i)
         {
-            link.mNode = skeleton[id];
-            characters[i]->SetCharacterLink(id, link);
+            const std::vector<OzmNode*>& skeleton = skeletons[i / 20];
+            for (int id = 0; id < OzmCharacter::eNodeIdCount; ++id)
+            {
+                link.mNode = skeleton[id];
+                characters[i]->SetCharacterLink(id, link);
+            }
         }
-    }
-    times.mLink = Now() - start;
-    start = Now();
+    });
     std::vector<OzmObject*> clones;
-    for (OzmCharacter* character : characters) clones.push_back(character->Clone());
-    times.mClone = Now() - start;
-    start = Now();
-    for (int i = 0; i < items; ++i) clones[i]->CopyFrom(*characters[items - 1 - i]);
-    times.mCopy = Now() - start;
+    times.mClone = OzmBenchMeasure(run, [&] {
+        for (OzmCharacter* character : characters) clones.push_back(character->Clone());
+    });
+    times.mCopy = OzmBenchMeasure(run, [&] {
+        for (int i = 0; i < items; ++i) clones[i]->CopyFrom(*characters[items - 1 - i]);
+    });
     manager->Destroy();
     return times;
 }
 
-void Report(const char* phase, int items, double generic, double character)
+void Report(const char* phase, int items, const OzmBenchResult& generic, const OzmBenchResult& character)
 {
-    std::printf("  %-8s %10.1f us/item generic %10.1f us/item character %6.2fx\n", phase, generic / items / 1000,
-                character / items / 1000, character / generic);
-    std::fflush(stdout);
+    OzmBenchPrint(OzmBenchLabel("  %s", phase), PerItem(items), character, "generic object", generic);
+}
+
+OzmBenchResult Sum(const Times& times)
+{
+    OzmBenchResult all = times.mCreate;
+    for (const OzmBenchResult* phase : {&times.mLink, &times.mClone, &times.mCopy})
+    {
+        all.seconds += phase->seconds;
+        all.allocations += phase->allocations;
+    }
+    return all;
 }
 }  // namespace
 
@@ -150,14 +158,12 @@ int main()
     {
         const Times generic = RunGeneric(items);
         const Times character = RunCharacters(items);
-        std::printf("%d items\n", items);
+        std::printf("%d items, character beside the generic object\n", items);
         Report("create", items, generic.mCreate, character.mCreate);
         Report("link", items, generic.mLink, character.mLink);
         Report("clone", items, generic.mClone, character.mClone);
         Report("copy", items, generic.mCopy, character.mCopy);
-        const double g = generic.mCreate + generic.mLink + generic.mClone + generic.mCopy;
-        const double c = character.mCreate + character.mLink + character.mClone + character.mCopy;
-        Report("all", items, g, c);
+        Report("all", items, Sum(generic), Sum(character));
     }
     return 0;
 }

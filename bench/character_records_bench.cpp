@@ -7,9 +7,9 @@
 // should stay flat as n grows.
 //
 // Inversion: ConvertToVersion on a character whose "LeftLegRoll" has a
-// curve of k keys in each of 50 layers; the time per key should stay flat
-// as k grows.
-#include <chrono>
+// curve of k keys in each of 50 layers, beside a bare loop inverting the
+// same keys of curves kept at hand; the time per key should stay flat as k
+// grows.
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -17,9 +17,12 @@
 
 #include "animation/anim_curve.h"
 #include "animation/anim_curve_node.h"
+#include "animation/anim_layer.h"
+#include "animation/anim_stack.h"
 #include "animation/character/character.h"
 #include "animation/character/character_pose.h"
 #include "animation/character/scene_characters.h"
+#include "bench_timer.h"
 #include "cpp/fileio/ozm_io_test_util.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
@@ -33,11 +36,6 @@
 using namespace ozmio_test;
 
 namespace {
-double Now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 // 241 nodes under parent, in a chain of 241 / 8 short branches.
 std::vector<OzmNode*> Skeleton(OzmScene* scene, OzmNode* parent)
 {
@@ -111,64 +109,50 @@ void Read(OzmManager* manager, const std::string& bytes)
     reader.ReadConnections(scene);
 }
 
-// Best of three of write and read.
-void TimeRecords(int skeletons, bool characters, double& write, double& read)
+// Best of three of the write, and of the read into the manager that wrote;
+// making the scene (and, for the read, writing it) does not count.
+void TimeRecords(int skeletons, bool characters, OzmBenchResult& write, OzmBenchResult& read)
 {
-    write = read = 1e30;
-    for (int run = 0; run < 3; ++run)
-    {
-        OzmManager* manager = OzmManager::Create();
+    const OzmBenchRun run{.ops = double(skeletons), .unit = "skeleton", .repeats = 3};
+    OzmManager* manager = nullptr;
+    std::string bytes;
+    auto prepare = [&] {
+        OzmBenchUntimed untimed;
+        manager = OzmManager::Create();
         OzmScene* scene = MakeScene(manager, skeletons, characters);
-        double start = Now();
-        const std::string bytes = Write(manager, scene);
-        write = std::min(write, Now() - start);
-        start = Now();
-        Read(manager, bytes);
-        read = std::min(read, Now() - start);
+        return scene;
+    };
+    auto release = [&] {
+        OzmBenchUntimed untimed;
         manager->Destroy();
-    }
+    };
+    write = OzmBenchMeasure(run, [&] {
+        OzmScene* scene = prepare();
+        bytes = Write(manager, scene);
+        release();
+    });
+    read = OzmBenchMeasure(run, [&] {
+        OzmScene* scene = prepare();
+        {
+            OzmBenchUntimed untimed;
+            bytes = Write(manager, scene);
+        }
+        Read(manager, bytes);
+        release();
+    });
 }
 
-class StandIn : public OzmObject
-{
-public:
-    static inline OzmClassId sStack;
-    static inline OzmClassId sLayer;
-    OzmClassId GetClassId() const override { return mLayer ? sLayer : sStack; }
-    static OzmObject* AllocateStack(OzmManager* manager, const char* name, const OzmObject* source)
-    {
-        return FinishAllocate(new StandIn(manager, name, false), source);
-    }
-    static OzmObject* AllocateLayer(OzmManager* manager, const char* name, const OzmObject* source)
-    {
-        return FinishAllocate(new StandIn(manager, name, true), source);
-    }
-
-protected:
-    StandIn(OzmManager* manager, const char* name, bool layer) : OzmObject(manager, name), mLayer(layer) {}
-    bool mLayer;
-};
-
-double TimeInversion(int layers, int keys)
+void TimeInversion(int layers, int keys)
 {
     OzmManager* manager = OzmManager::Create();
-    // The stack and layer classes are not built yet; plain stand-ins of
-    // those names give the conversion its walk.
-    OzmClassId stackClass = OzmFindClass("OzmAnimStack");
-    if (!stackClass.IsValid())
-        stackClass = StandIn::sStack =
-            manager->RegisterClass("OzmAnimStack", OzmObject::ClassId, &StandIn::AllocateStack);
-    OzmClassId layerClass = OzmFindClass("OzmAnimLayer");
-    if (!layerClass.IsValid())
-        layerClass = StandIn::sLayer =
-            manager->RegisterClass("OzmAnimLayer", OzmObject::ClassId, &StandIn::AllocateLayer);
     OzmScene* scene = OzmScene::Create(manager, "Scene");
     OzmCharacter* character = OzmGetCharacter(scene, OzmCreateCharacter(scene, "Hero"));
-    OzmObject* stack = stackClass.Create(manager, "Take", nullptr);
+    OzmAnimStack* stack = OzmAnimStack::Create(manager, "Take");
     scene->ConnectSrcObject(stack);
+    std::vector<OzmAnimCurve*> curves;
     for (int l = 0; l < layers; ++l)
     {
-        OzmObject* layer = layerClass.Create(manager, "Layer", nullptr);
+        OzmAnimLayer* layer = OzmAnimLayer::Create(manager, "Layer");
         stack->ConnectSrcObject(layer);
         scene->ConnectSrcObject(layer);
         OzmAnimCurve* curve = OzmAnimCurveNode::GetPropertyCurve(character->LeftLegRoll, layer, true);
@@ -179,33 +163,35 @@ double TimeInversion(int layers, int keys)
             curve->KeySetValue(index, float(k % 100));
         }
         curve->KeyModifyEnd();
+        curves.push_back(curve);
     }
-    const double start = Now();
-    character->ConvertToVersion(0);
-    const double elapsed = Now() - start;
+    OzmBenchCompare(
+        OzmBenchLabel("  k %6d", keys), {.ops = double(layers) * keys, .unit = "key"},
+        [&] { character->ConvertToVersion(0); }, "bare loop over the curves",
+        [&] {
+            for (OzmAnimCurve* curve : curves)
+                for (int i = 0; i < curve->KeyGetCount(); ++i)
+                    curve->KeySetValue(i, OzmFloat(100.0f - curve->KeyGetValue(i)));
+        });
     manager->Destroy();
-    return elapsed;
 }
 }  // namespace
 
 int main()
 {
-    std::printf("records: n skeletons, extra write and read time per character (microseconds)\n");
+    std::printf("records: n skeletons with characters beside the same without, and the extra time per character\n");
     for (int n : {25, 50, 100})
     {
-        double plainWrite, plainRead, write, read;
+        OzmBenchResult plainWrite, plainRead, write, read;
         TimeRecords(n, false, plainWrite, plainRead);
         TimeRecords(n, true, write, read);
-        std::printf("  n %4d  plain write %.3f s read %.3f s  with characters write %.3f s read %.3f s  "
-                    "extra per character write %.0f us read %.0f us\n",
-                    n, plainWrite, plainRead, write, read, (write - plainWrite) / n * 1e6,
-                    (read - plainRead) / n * 1e6);
+        const OzmBenchRun run{.ops = double(n), .unit = "skeleton"};
+        OzmBenchPrint(OzmBenchLabel("  n %4d write", n), run, write, "without characters", plainWrite);
+        OzmBenchPrint(OzmBenchLabel("  n %4d read", n), run, read, "without characters", plainRead);
+        std::printf("  n %4d extra per character: write %.0f us, read %.0f us\n", n,
+                    (write.seconds - plainWrite.seconds) / n * 1e6, (read.seconds - plainRead.seconds) / n * 1e6);
     }
     std::printf("inversion: 50 layers of k-key curves\n");
-    for (int keys : {25000, 50000, 100000})
-    {
-        const double elapsed = TimeInversion(50, keys);
-        std::printf("  k %6d  %.3f s  %.1f ns per key\n", keys, elapsed, elapsed / (50.0 * keys) * 1e9);
-    }
+    for (int keys : {25000, 50000, 100000}) TimeInversion(50, keys);
     return 0;
 }

@@ -1,30 +1,22 @@
 // Mesh triangulation by the converter, both paths, on a grid of quads with
 // normals, two UV sets, colours, materials and edge smoothing, and on
 // regular n-gons; against a plain loop that fan-splits the same arrays and
-// gathers the same per-corner and per-polygon values.
+// gathers the same per-corner and per-polygon values (the corners alone for
+// the n-gons, which carry no layers).
 //   converter_bench [divisor]   (a divisor above 1 shrinks the grid side)
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <vector>
 
+#include "bench_timer.h"
 #include "geometry/converter.h"
 #include "geometry/layer.h"
 #include "geometry/mesh.h"
 #include "objects/manager.h"
 
 namespace {
-
-double Seconds(const std::function<void()>& body)
-{
-    const auto start = std::chrono::steady_clock::now();
-    body();
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    return elapsed.count();
-}
 
 template <class E>
 E* PerCorner(E* element)
@@ -168,6 +160,22 @@ void PlainSplit(const OzmMesh* mesh)
     if (corners.empty()) std::abort();
 }
 
+// The n-gons' baseline: fan-split the corners.
+void PlainFan(const OzmMesh* mesh)
+{
+    const int* vertices = mesh->GetPolygonVertices();
+    const auto& records = mesh->GetPolygonRecords();
+    std::vector<int> corners;
+    corners.reserve(size_t(mesh->GetPolygonVertexCount()) * 3);
+    for (int p = 0; p < records.GetCount(); ++p)
+    {
+        const OzmPolygonRecord r = records.GetAt(p);
+        for (int t = 1; t + 1 < r.mSize; ++t)
+            for (int k : {0, t, t + 1}) corners.push_back(vertices[r.mFirst + k]);
+    }
+    if (corners.empty()) std::abort();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -177,28 +185,51 @@ int main(int argc, char** argv)
     OzmManager* manager = OzmManager::Create();
     OzmGeometryConverter converter(manager);
 
-    OzmMesh* grid = Grid(manager, side);
-    const double plain = Seconds([&] { PlainSplit(grid); });
+    // The result is destroyed outside the time.
     OzmMesh* result = nullptr;
-    const double planar = Seconds([&] { result = converter.TriangulateMeshPlanar(grid); });
-    result->Destroy();
-    const double fixed = Seconds([&] { result = converter.TriangulateMeshFixedPattern(grid); });
-    result->Destroy();
-    std::printf("grid %dx%d: plain %.3f s, planar %.3f s (%.1fx), fixed pattern %.3f s (%.1fx)\n", side, side, plain,
-                planar, planar / plain, fixed, fixed / plain);
+    auto destroyResult = [&] {
+        OzmBenchUntimed untimed;
+        result->Destroy();
+    };
+    OzmMesh* grid = Grid(manager, side);
+    const OzmBenchRun perPolygon{.ops = double(side) * side, .unit = "polygon"};
+    const OzmBenchResult plain = OzmBenchMeasure(perPolygon, [&] { PlainSplit(grid); });
+    OzmBenchCompare(
+        OzmBenchLabel("grid %dx%d, planar", side, side), perPolygon,
+        [&] {
+            result = converter.TriangulateMeshPlanar(grid);
+            destroyResult();
+        },
+        "plain fan split and gather", plain);
+    OzmBenchCompare(
+        OzmBenchLabel("grid %dx%d, fixed pattern", side, side), perPolygon,
+        [&] {
+            result = converter.TriangulateMeshFixedPattern(grid);
+            destroyResult();
+        },
+        "plain fan split and gather", plain);
     grid->Destroy();
 
     for (int n : {16, 64})
     {
         const int count = 10000 * 64 / n / (divisor > 0 ? divisor : 1);
         OzmMesh* ngons = Ngons(manager, count, n);
-        const double p = Seconds([&] { result = converter.TriangulateMeshPlanar(ngons); });
-        result->Destroy();
-        const double f = Seconds([&] { result = converter.TriangulateMeshFixedPattern(ngons); });
-        result->Destroy();
-        const double corners = double(count) * n;
-        std::printf("%d %d-gons: planar %.1f ns/corner, fixed pattern %.1f ns/corner\n", count, n, 1e9 * p / corners,
-                    1e9 * f / corners);
+        const OzmBenchRun perCorner{.ops = double(count) * n, .unit = "corner"};
+        const OzmBenchResult fan = OzmBenchMeasure(perCorner, [&] { PlainFan(ngons); });
+        OzmBenchCompare(
+            OzmBenchLabel("%d %d-gons, planar", count, n), perCorner,
+            [&] {
+                result = converter.TriangulateMeshPlanar(ngons);
+                destroyResult();
+            },
+            "plain fan split", fan);
+        OzmBenchCompare(
+            OzmBenchLabel("%d %d-gons, fixed pattern", count, n), perCorner,
+            [&] {
+                result = converter.TriangulateMeshFixedPattern(ngons);
+                destroyResult();
+            },
+            "plain fan split", fan);
         ngons->Destroy();
     }
     manager->Destroy();

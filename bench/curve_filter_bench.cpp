@@ -4,7 +4,6 @@
 // at precision 0.1 beside a plain Douglas-Peucker on the same samples
 // (target 4x, time per key flat from 10^4 to 10^6 keys), resampling at
 // 1/120 s beside evaluating the engine at those times (target 1.5x).
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include "animation/filter/anim_curve_filter_constant_key_reducer.h"
 #include "animation/filter/anim_curve_filter_key_reducer.h"
 #include "animation/filter/anim_curve_filter_resample.h"
+#include "bench_timer.h"
 #include "objects/manager.h"
 
 namespace {
@@ -50,17 +50,10 @@ OzmAnimCurve* Build(OzmManager* manager, const std::vector<float>& values)
     // attribute record when it closes.
     curve->KeyModifyBegin();
     for (size_t i = 0; i < values.size(); ++i) engine->KeyAppend(OzmTime(OzmLongLong(i) * kStep), values[i]);
-    for (size_t i = 0; i < values.size(); ++i) curve->KeySetInterpolation(int(i), OzmAnimCurveDef::eInterpolationLinear);
+    for (size_t i = 0; i < values.size(); ++i)
+        curve->KeySetInterpolation(int(i), OzmAnimCurveDef::eInterpolationLinear);
     curve->KeyModifyEnd();
     return curve;
-}
-
-template <class F>
-double Seconds(F&& body)
-{
-    auto start = std::chrono::steady_clock::now();
-    body();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 struct PlainKey
@@ -121,62 +114,100 @@ int PlainDouglasPeucker(const std::vector<float>& values, double precision)
     return kept;
 }
 
+// Each part runs the curves one by one; making the data and the curves
+// does not count.
+OzmBenchRun PerKey(int curves, int keys)
+{
+    return {.rounds = curves, .ops = double(keys), .unit = "key"};
+}
+
 void Constant(OzmManager* manager, int curves, int keys)
 {
-    double filter = 0.0, plain = 0.0;
-    for (int c = 0; c < curves; ++c)
-    {
-        std::vector<float> values = Motion(keys, unsigned(c));
-        OzmAnimCurve* curve = Build(manager, values);
-        OzmAnimCurveFilterConstantKeyReducer reducer;
-        filter += Seconds([&] { reducer.Apply(curve); });
-        std::vector<PlainKey> plainKeys(values.size());
-        for (size_t i = 0; i < values.size(); ++i) plainKeys[i] = PlainKey{OzmLongLong(i) * kStep, values[i]};
-        plain += Seconds([&] { gSink += double(PlainRuns(plainKeys, reducer.GetValueTolerance())); });
-        curve->Destroy();
-    }
-    std::printf("constant reduction %d x %d keys: %.3f s, plain run pass %.3f s, ratio %.2f\n", curves, keys, filter,
-                plain, filter / plain);
+    const double tolerance = OzmAnimCurveFilterConstantKeyReducer().GetValueTolerance();
+    OzmBenchCompare(
+        OzmBenchLabel("constant reduction %d x %d keys", curves, keys), PerKey(curves, keys),
+        [&](int c) {
+            OzmAnimCurve* curve;
+            {
+                OzmBenchUntimed untimed;
+                curve = Build(manager, Motion(keys, unsigned(c)));
+            }
+            OzmAnimCurveFilterConstantKeyReducer reducer;
+            reducer.Apply(curve);
+            OzmBenchUntimed untimed;
+            curve->Destroy();
+        },
+        "plain run pass",
+        [&](int c) {
+            std::vector<PlainKey> plainKeys;
+            {
+                OzmBenchUntimed untimed;
+                const std::vector<float> values = Motion(keys, unsigned(c));
+                plainKeys.resize(values.size());
+                for (size_t i = 0; i < values.size(); ++i) plainKeys[i] = PlainKey{OzmLongLong(i) * kStep, values[i]};
+            }
+            gSink += double(PlainRuns(plainKeys, tolerance));
+        });
 }
 
 void Fit(OzmManager* manager, int curves, int keys)
 {
-    double filter = 0.0, plain = 0.0;
-    for (int c = 0; c < curves; ++c)
-    {
-        std::vector<float> values = Motion(keys, unsigned(c) + 1000);
-        OzmAnimCurve* curve = Build(manager, values);
-        OzmAnimCurveFilterKeyReducer fit;
-        fit.SetPrecision(0.1);
-        filter += Seconds([&] { fit.Apply(curve); });
-        plain += Seconds([&] { gSink += PlainDouglasPeucker(values, 0.1); });
-        curve->Destroy();
-    }
-    std::printf("bezier fit %d x %d keys: %.3f s (%.1f ns/key), plain Douglas-Peucker %.3f s, ratio %.2f\n", curves,
-                keys, filter, 1e9 * filter / (double(curves) * keys), plain, filter / plain);
+    OzmBenchCompare(
+        OzmBenchLabel("bezier fit %d x %d keys", curves, keys), PerKey(curves, keys),
+        [&](int c) {
+            OzmAnimCurve* curve;
+            {
+                OzmBenchUntimed untimed;
+                curve = Build(manager, Motion(keys, unsigned(c) + 1000));
+            }
+            OzmAnimCurveFilterKeyReducer fit;
+            fit.SetPrecision(0.1);
+            fit.Apply(curve);
+            OzmBenchUntimed untimed;
+            curve->Destroy();
+        },
+        "plain Douglas-Peucker",
+        [&](int c) {
+            std::vector<float> values;
+            {
+                OzmBenchUntimed untimed;
+                values = Motion(keys, unsigned(c) + 1000);
+            }
+            gSink += PlainDouglasPeucker(values, 0.1);
+        });
 }
 
 void Resample(OzmManager* manager, int curves, int keys)
 {
-    double filter = 0.0, plain = 0.0;
     const OzmLongLong period = OzmTime::kTicksPerSecond / 120;
-    for (int c = 0; c < curves; ++c)
-    {
-        std::vector<float> values = Motion(keys, unsigned(c) + 2000);
-        OzmAnimCurve* curve = Build(manager, values);
-        VFCurve* engine = curve->GetVFCurve();
-        const OzmLongLong stop = engine->KeyGetTime(keys - 1).Get();
-        plain += Seconds([&] {
+    OzmBenchCompare(
+        OzmBenchLabel("resample %d x %d keys at 1/120 s", curves, keys), PerKey(curves, keys),
+        [&](int c) {
+            OzmAnimCurve* curve;
+            {
+                OzmBenchUntimed untimed;
+                curve = Build(manager, Motion(keys, unsigned(c) + 2000));
+            }
+            OzmAnimCurveFilterResample resample;
+            resample.SetPeriodTime(OzmTime(period));
+            resample.Apply(curve);
+            OzmBenchUntimed untimed;
+            curve->Destroy();
+        },
+        "engine evaluation",
+        [&](int c) {
+            OzmAnimCurve* curve;
+            {
+                OzmBenchUntimed untimed;
+                curve = Build(manager, Motion(keys, unsigned(c) + 2000));
+            }
+            VFCurve* engine = curve->GetVFCurve();
+            const OzmLongLong stop = engine->KeyGetTime(keys - 1).Get();
             int hint = -1;
             for (OzmLongLong t = 0; t <= stop; t += period) gSink += engine->Evaluate(OzmTime(t), &hint);
+            OzmBenchUntimed untimed;
+            curve->Destroy();
         });
-        OzmAnimCurveFilterResample resample;
-        resample.SetPeriodTime(OzmTime(period));
-        filter += Seconds([&] { resample.Apply(curve); });
-        curve->Destroy();
-    }
-    std::printf("resample %d x %d keys at 1/120 s: %.3f s, engine evaluation %.3f s, ratio %.2f\n", curves, keys,
-                filter, plain, filter / plain);
 }
 }  // namespace
 

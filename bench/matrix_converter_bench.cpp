@@ -8,13 +8,13 @@
 #include <Imath/ImathMatrix.h>
 #include <Imath/ImathMatrixAlgo.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
 #include "animation/anim_curve.h"
 #include "animation/filter/anim_curve_filter_matrix_converter.h"
+#include "bench_timer.h"
 #include "objects/manager.h"
 
 namespace {
@@ -43,14 +43,6 @@ OzmAnimCurve* Build(OzmManager* manager, int channel)
         engine->KeyAppend(OzmTime(OzmLongLong(i) * kKeyStep), OzmFloat(value));
     }
     return curve;
-}
-
-template <class F>
-double Seconds(F&& body)
-{
-    auto start = std::chrono::steady_clock::now();
-    body();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 OzmAMatrix Translation(const double* t)
@@ -84,8 +76,7 @@ void PlainLoop(std::vector<VFCurve*>& engines, std::vector<std::vector<float>>& 
         scaling.setScale(Imath::V3d(v[6], v[7], v[8]));
         translation.setTranslation(Imath::V3d(v[0], v[1], v[2]));
         const Imath::M44d rotation = Imath::Eulerd(v[3] * k, v[4] * k, v[5] * k, Imath::Eulerd::XYZ).toMatrix44();
-        const Imath::M44d g =
-            scalingOut * scaling * scalingIn * pivotOut * rotation * pre * pivotIn * translation;
+        const Imath::M44d g = scalingOut * scaling * scalingIn * pivotOut * rotation * pre * pivotIn * translation;
         Imath::V3d s(0.0), h(0.0), tr(0.0);
         Imath::Eulerd zyx(Imath::Eulerd::ZYX);
         Imath::extractSHRT(g, s, h, zyx, tr);
@@ -95,7 +86,7 @@ void PlainLoop(std::vector<VFCurve*>& engines, std::vector<std::vector<float>>& 
     }
 }
 
-} // namespace
+}  // namespace
 
 int main()
 {
@@ -108,13 +99,6 @@ int main()
         engines.push_back(curves[c]->GetVFCurve());
     }
     std::vector<std::vector<float>> out(9, std::vector<float>(kSamples));
-    double plain = 1e30;
-    for (int round = 0; round < 3; ++round)
-    {
-        const double s = Seconds([&] { PlainLoop(engines, out, 0); });
-        plain = s < plain ? s : plain;
-    }
-    gSink += out[3][kSamples / 2];
 
     OzmAnimCurveFilterMatrixConverter filter;
     filter.SetResamplingPeriod(OzmTime(kPeriod));
@@ -125,32 +109,38 @@ int main()
     filter.SetSourceMatrix(OzmAnimCurveFilterMatrixConverter::eScalingPivot, Translation(kScalingPivot));
     filter.SetDestRotateOrder(OzmEuler::eOrderZYX);
     // The stop is the last key, so the filter takes kSamples - 3 samples
-    // plus the last: the same count within a few.
-    double converter = 1e30;
-    for (int round = 0; round < 3; ++round)
-    {
-        // Fresh curves each round: the conversion replaces their keys.
-        OzmAnimCurve* fresh[9];
-        for (int c = 0; c < 9; ++c) fresh[c] = Build(manager, c);
-        const double s = Seconds([&] { filter.Apply(fresh, 9); });
-        converter = s < converter ? s : converter;
-        gSink += fresh[3]->KeyGetCount();
-        if (round == 0)
-        {
-            // Both give the same translation and scaling at the shared times.
-            double worst = 0;
-            for (int i = 0; i < kSamples && i < fresh[0]->KeyGetCount() - 1; i += 997)
+    // plus the last: the same count within a few. Best of three.
+    bool checked = false;
+    OzmBenchCompare(
+        OzmBenchLabel("matrix converter, 9 curves x %d samples", kSamples),
+        {.ops = kSamples, .unit = "sample", .repeats = 3},
+        [&] {
+            // Fresh curves each round: the conversion replaces their keys.
+            OzmAnimCurve* fresh[9];
             {
-                for (int c : {0, 1, 2, 6, 7, 8})
-                    worst = std::fmax(worst, std::fabs(fresh[c]->KeyGetValue(i) - out[size_t(c)][size_t(i)]));
+                OzmBenchUntimed untimed;
+                for (int c = 0; c < 9; ++c) fresh[c] = Build(manager, c);
             }
-            std::printf("largest translation or scaling difference to the plain loop: %.2g (%g vs %g)\n", worst,
-                        double(fresh[0]->KeyGetValue(500)), double(out[0][500]));
-        }
-        for (OzmAnimCurve* curve : fresh) curve->Destroy();
-    }
-    std::printf("matrix converter 9 curves x %d samples: %.4f s, plain Imath loop %.4f s, ratio %.2f\n", kSamples,
-                converter, plain, converter / plain);
+            filter.Apply(fresh, 9);
+            OzmBenchUntimed untimed;
+            gSink += fresh[3]->KeyGetCount();
+            if (!checked)
+            {
+                // Both give the same translation and scaling at the shared times.
+                checked = true;
+                double worst = 0;
+                for (int i = 0; i < kSamples && i < fresh[0]->KeyGetCount() - 1; i += 997)
+                {
+                    for (int c : {0, 1, 2, 6, 7, 8})
+                        worst = std::fmax(worst, std::fabs(fresh[c]->KeyGetValue(i) - out[size_t(c)][size_t(i)]));
+                }
+                std::printf("largest translation or scaling difference to the plain loop: %.2g (%g vs %g)\n", worst,
+                            double(fresh[0]->KeyGetValue(500)), double(out[0][500]));
+            }
+            for (OzmAnimCurve* curve : fresh) curve->Destroy();
+        },
+        "plain Imath loop", [&] { PlainLoop(engines, out, 0); });
+    gSink += out[3][kSamples / 2];
     std::printf("%g\n", gSink > 0 ? 0.0 : 1.0);
     manager->Destroy();
     return 0;

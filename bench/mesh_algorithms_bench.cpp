@@ -4,44 +4,30 @@
 //   normals per corner, smoothing   vs the same sums plus a per-corner pass
 //   tangents for two UV sets        vs triangle frames averaged through a
 //                                      hash map keyed by point and UV
-//   BuildMergeList (half duplicated) vs a hash grid of std::unordered_map
-//   SplitPoints then merge          (time per corner only)
+//   SplitPoints                     vs copying each corner's point and normal
+//   BuildMergeList + merge          vs a hash grid of std::unordered_map
+//   BuildMergeList (half duplicated) vs the same hash grid
 // openmesh/openmesh_normals_bench times OpenMesh's update_normals on the
 // same faces; bench/run_mesh_algorithms_bench.sh runs both.
 //   mesh_algorithms_bench [divisor]   (a divisor above 1 shrinks every mesh)
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <unordered_map>
 #include <vector>
 
+#include "bench_timer.h"
 #include "geometry/layer.h"
 #include "geometry/layer_elements.h"
 #include "geometry/mesh.h"
 #include "mesh_samples.h"
 #include "objects/manager.h"
-#include "support/counting_hooks.h"
 
 namespace {
 
 // Keeps the baselines' results alive.
 volatile size_t gSink = 0;
-
-double BestSeconds(int rounds, const std::function<void()>& body)
-{
-    double best = 1e30;
-    for (int r = 0; r < rounds; ++r)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        body();
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        if (elapsed.count() < best) best = elapsed.count();
-    }
-    return best;
-}
 
 struct P3
 {
@@ -202,6 +188,24 @@ size_t PlainMergeList(const std::vector<P3>& points)
     return merged;
 }
 
+// One point per corner: each corner's position and normal copied out, the
+// corners renumbered.
+size_t PlainSplit(const OzmBenchFaces& faces, const std::vector<P3>& points, const std::vector<P3>& normals,
+                  std::vector<P3>& splitPoints)
+{
+    const size_t corners = faces.mCorners.size();
+    splitPoints.resize(corners);
+    std::vector<P3> splitNormals(corners);
+    std::vector<int> renumbered(corners);
+    for (size_t h = 0; h < corners; ++h)
+    {
+        splitPoints[h] = points[size_t(faces.mCorners[h])];
+        splitNormals[h] = normals[size_t(faces.mCorners[h])];
+        renumbered[h] = int(h);
+    }
+    return renumbered.size() + splitNormals.size();
+}
+
 void Fill(OzmMesh* mesh, const OzmBenchFaces& faces, const std::vector<P3>& points)
 {
     mesh->Reset();
@@ -228,38 +232,30 @@ void Run(OzmManager* manager, const char* name, const OzmBenchFaces& faces, int 
     const std::vector<P3> points = Positions(faces, width);
     Fill(mesh, faces, points);
     const int corners = int(faces.mCorners.size());
-    const int rounds = corners > 3000000 ? 2 : 3;
-    const double perCorner = 1e9 / corners;
-
-    auto line = [&](const char* operation, double seconds, double plain, double allocations) {
-        std::printf("%-10s %8d corners  %-40s %8.2f ns/corner", name, corners, operation, seconds * perCorner);
-        if (plain > 0) std::printf(" %6.2fx plain", seconds / plain);
-        if (allocations >= 0) std::printf(" %8.5f allocations/corner", allocations / corners);
-        std::printf("\n");
-    };
-    auto report = [&](const char* operation, double plain, const std::function<void()>& body) {
-        OzmCountingHooks hooks;
-        const double seconds = BestSeconds(rounds, body);
-        line(operation, seconds, plain, double(OzmCountingHooks::Blocks() + OzmCountingHooks::Grows()) / rounds);
-    };
+    std::printf("-- %s, %d corners\n", name, corners);
+    // The best of three (two on the largest meshes).
+    const OzmBenchRun run{.ops = double(corners), .unit = "corner", .repeats = corners > 3000000 ? 2 : 3};
 
     std::vector<P3> sink;
-    const double plainPoints = BestSeconds(rounds, [&] { sink = PlainPointNormals(faces, points); });
-    line("plain normals by point", plainPoints, 0, -1);
-    report("GenerateNormals by control point", plainPoints, [&] { mesh->GenerateNormals(true, true); });
+    OzmBenchCompare(
+        "GenerateNormals by control point", run, [&] { mesh->GenerateNormals(true, true); }, "plain normals by point",
+        [&] { sink = PlainPointNormals(faces, points); });
 
-    const double plainCorners = BestSeconds(rounds, [&] { sink = PlainCornerNormals(faces, points); });
-    line("plain normals per corner", plainCorners, 0, -1);
+    const OzmBenchResult plainCorners = OzmBenchMeasure(run, [&] { sink = PlainCornerNormals(faces, points); });
     OzmLayerElementSmoothing* groups = mesh->CreateElementSmoothing();
     groups->SetMappingMode(OzmLayerElement::eByPolygon);
     for (int f = 0; f < faces.FaceCount(); ++f) groups->GetDirectArray().Add(1);
-    report("GenerateNormals per corner, groups", plainCorners, [&] { mesh->GenerateNormals(true); });
+    OzmBenchCompare(
+        "GenerateNormals per corner, groups", run, [&] { mesh->GenerateNormals(true); }, "plain normals per corner",
+        plainCorners);
     RemoveSmoothing(mesh);
     mesh->BuildMeshEdgeArray();
     OzmLayerElementSmoothing* edges = mesh->CreateElementSmoothing();
     edges->SetMappingMode(OzmLayerElement::eByEdge);
     for (int e = 0; e < mesh->GetMeshEdgeCount(); ++e) edges->GetDirectArray().Add(e % 2);
-    report("GenerateNormals per corner, smooth edges", plainCorners, [&] { mesh->GenerateNormals(true); });
+    OzmBenchCompare(
+        "GenerateNormals per corner, smooth edges", run, [&] { mesh->GenerateNormals(true); },
+        "plain normals per corner", plainCorners);
     RemoveSmoothing(mesh);
 
     // Two UV sets by control point (u scaled per set), normals by point.
@@ -274,32 +270,38 @@ void Run(OzmManager* manager, const char* name, const OzmBenchFaces& faces, int 
     }
     const std::vector<P3> normals = PlainPointNormals(faces, points);
     size_t written = 0;
-    const double plainTangents = BestSeconds(rounds, [&] { written += PlainTangents(faces, points, normals, 2); });
-    line("plain tangents, two sets", plainTangents, 0, -1);
-    report("GenerateTangentsDataForAllUVSets", plainTangents, [&] { mesh->GenerateTangentsDataForAllUVSets(true); });
+    OzmBenchCompare(
+        "GenerateTangentsDataForAllUVSets", run, [&] { mesh->GenerateTangentsDataForAllUVSets(true); },
+        "plain tangents, two sets", [&] { written += PlainTangents(faces, points, normals, 2); });
 
-    // SplitPoints then the merge, on a fresh mesh each round.
-    {
-        double best = 1e30;
-        double mergeBest = 1e30;
-        for (int r = 0; r < rounds; ++r)
-        {
-            Fill(mesh, faces, points);
-            mesh->GenerateNormals(true);
-            auto start = std::chrono::steady_clock::now();
+    // SplitPoints then the merge, on a fresh mesh each round; making it does
+    // not count.
+    std::vector<P3> splitPoints;
+    OzmBenchCompare(
+        "SplitPoints", run,
+        [&] {
+            {
+                OzmBenchUntimed untimed;
+                Fill(mesh, faces, points);
+                mesh->GenerateNormals(true);
+            }
             mesh->SplitPoints();
-            std::chrono::duration<double> split = std::chrono::steady_clock::now() - start;
+        },
+        "plain copy per corner", [&] { written += PlainSplit(faces, points, normals, splitPoints); });
+    OzmBenchCompare(
+        "BuildMergeList + merge", run,
+        [&] {
+            {
+                OzmBenchUntimed untimed;
+                Fill(mesh, faces, points);
+                mesh->GenerateNormals(true);
+                mesh->SplitPoints();
+            }
             OzmArray<int> list;
-            start = std::chrono::steady_clock::now();
             mesh->BuildMergeList(list);
             mesh->MergePointsForPolygonVerteNormals(list);
-            std::chrono::duration<double> merge = std::chrono::steady_clock::now() - start;
-            best = std::min(best, split.count());
-            mergeBest = std::min(mergeBest, merge.count());
-        }
-        line("SplitPoints", best, 0, -1);
-        line("BuildMergeList + merge", mergeBest, 0, -1);
-    }
+        },
+        "plain hash grid", [&] { written += PlainMergeList(splitPoints); });
     mesh->Destroy();
     gSink = gSink + written + sink.size();
 }
@@ -317,15 +319,13 @@ void RunMergeList(OzmManager* manager, int count)
         points[size_t(i)] = {double(base % 1000) * 0.01 + (i % 2) * 0.00003, double(base / 1000) * 0.01, 0.0};
         mesh->SetControlPointAt(OzmVector4(points[size_t(i)].x, points[size_t(i)].y, 0, 1), i);
     }
-    const int rounds = 3;
+    std::printf("-- merge, %d points (every second repeats the one before)\n", count);
     size_t merged = 0;
-    const double plain = BestSeconds(rounds, [&] { merged = PlainMergeList(points); });
     OzmArray<int> list;
-    OzmCountingHooks hooks;
-    const double seconds = BestSeconds(rounds, [&] { mesh->BuildMergeList(list); });
-    const double allocations = double(OzmCountingHooks::Blocks() + OzmCountingHooks::Grows()) / rounds;
-    std::printf("%-10s %8d points   %-40s %8.2f ns/point  %6.2fx plain %8.5f allocations/point (%zu merged)\n", "merge",
-                count, "BuildMergeList", seconds * 1e9 / count, seconds / plain, allocations / count, merged);
+    OzmBenchCompare(
+        "BuildMergeList", {.ops = double(count), .unit = "point", .repeats = 3}, [&] { mesh->BuildMergeList(list); },
+        "plain hash grid", [&] { merged = PlainMergeList(points); });
+    std::printf("  (%zu merged)\n", merged);
     mesh->Destroy();
 }
 

@@ -3,38 +3,23 @@
 // tables, edge creation side by side inside the edge-adding bracket, and
 // the side-to-edge map. Each is timed per polygon against a plain pass over
 // the same faces that finds the edges with std::unordered_map on sorted
-// point pairs. openmesh/openmesh_edges_bench builds OpenMesh meshes from
+// point pairs, under a heading naming the mesh. openmesh/openmesh_edges_bench builds OpenMesh meshes from
 // the same faces; bench/run_mesh_edges_bench.sh runs both.
 //   mesh_edges_bench [divisor]   (a divisor above 1 shrinks every mesh)
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <unordered_map>
 #include <vector>
 
+#include "bench_timer.h"
 #include "geometry/array_pair.h"
 #include "geometry/mesh.h"
 #include "mesh_samples.h"
 #include "objects/manager.h"
-#include "support/counting_hooks.h"
 
 namespace {
-
-double BestSeconds(int rounds, const std::function<void()>& body)
-{
-    double best = 1e30;
-    for (int r = 0; r < rounds; ++r)
-    {
-        const auto start = std::chrono::steady_clock::now();
-        body();
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        if (elapsed.count() < best) best = elapsed.count();
-    }
-    return best;
-}
 
 // The baseline: one pass over the faces, a hash map from the sorted pair of
 // end points to the edge, the edges listed by their first side.
@@ -76,19 +61,13 @@ void Run(OzmManager* manager, const char* name, const OzmBenchFaces& faces)
     OzmMesh* mesh = OzmMesh::Create(manager, name);
     Fill(mesh, faces);
     const int polygons = faces.FaceCount();
-    const int rounds = polygons > 1500000 ? 2 : 3;
+    // The best of three (two on the largest meshes).
+    const OzmBenchRun run{.ops = double(polygons), .unit = "polygon", .repeats = polygons > 1500000 ? 2 : 3};
     size_t plainEdges = 0;
-    const double plain = BestSeconds(rounds, [&] { plainEdges = PlainEdgePass(faces); });
-    const double perPolygon = 1e9 / polygons;
-    std::printf("%-10s %8d polygons  %-40s %8.1f ns/polygon  %zu edges\n", name, polygons, "plain edge pass",
-                plain * perPolygon, plainEdges);
-
-    auto report = [&](const char* operation, const std::function<void()>& body) {
-        OzmCountingHooks hooks;
-        const double seconds = BestSeconds(rounds, body);
-        const double allocations = double(OzmCountingHooks::Blocks() + OzmCountingHooks::Grows()) / rounds;
-        std::printf("%-10s %8d polygons  %-40s %8.1f ns/polygon %6.2fx plain %8.5f allocations/polygon\n", name,
-                    polygons, operation, seconds * perPolygon, seconds / plain, allocations / polygons);
+    const OzmBenchResult plain = OzmBenchMeasure(run, [&] { plainEdges = PlainEdgePass(faces); });
+    std::printf("-- %s, %d polygons, %zu edges\n", name, polygons, plainEdges);
+    auto report = [&](const char* operation, auto&& body) {
+        OzmBenchCompare(operation, run, body, "plain edge pass", plain);
     };
 
     report("BuildMeshEdgeArray", [&] { mesh->BuildMeshEdgeArray(); });
@@ -123,6 +102,7 @@ void Run(OzmManager* manager, const char* name, const OzmBenchFaces& faces)
 int main(int argc, char** argv)
 {
     const int divisor = argc > 1 && std::atoi(argv[1]) > 1 ? std::atoi(argv[1]) : 1;
+    gOzmBenchLabelWidth = 42;
     OzmManager* manager = OzmManager::Create();
     for (int side : {316, 1000})
     {

@@ -3,14 +3,18 @@
 // compression, next to the codec writing and reading the same arrays bare.
 // Before them, the completion of sparse blend-shape targets after an import:
 // 10 and 100 relative targets of a 100k-point mesh, whose time per target
-// should stay flat. An argument "targets" or "files" runs one part alone.
+// should stay flat, next to a plain loop copying the points into a
+// std::vector per target and adding its offsets. An argument "targets" or
+// "files" runs one part alone.
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "bench_timer.h"
 #include "fileio/io_settings.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/v7/geometry_records.h"
@@ -27,11 +31,6 @@
 #include "scenegraph/scene.h"
 
 namespace {
-double Seconds(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // A grid of side x side quads.
 OzmMesh* BuildGrid(OzmScene* scene, int side)
 {
@@ -96,35 +95,46 @@ void AddElements(OzmMesh* mesh)
     layer->SetMaterials(materials);
 }
 
-double SaveScene(OzmManager* manager, OzmScene* scene, const std::string& path, bool compress)
+// Setting up the writer or reader and the managers around them does not
+// count, in these and in the bare ones.
+void SaveScene(OzmManager* manager, OzmScene* scene, const std::string& path, bool compress)
 {
     OzmStatus status;
-    OzmIOSettings* settings = OzmIOSettings::Create(manager, "out");
-    settings->SetBoolProp("Export|AdvOptGrp|Ozm|Compress_Arrays", compress);
-    OzmWriterOzm7 writer(*manager, nullptr, OzmWriterOzm7::eBinary, 0, status);
-    writer.SetIOSettings(settings);
-    auto start = std::chrono::steady_clock::now();
-    bool ok = writer.FileCreate(path.c_str()) && writer.Write(scene);
-    writer.FileClose();
-    double seconds = Seconds(start);
+    OzmIOSettings* settings;
+    std::optional<OzmWriterOzm7> writer;
+    {
+        OzmBenchUntimed untimed;
+        settings = OzmIOSettings::Create(manager, "out");
+        settings->SetBoolProp("Export|AdvOptGrp|Ozm|Compress_Arrays", compress);
+        writer.emplace(*manager, nullptr, OzmWriterOzm7::eBinary, 0, status);
+        writer->SetIOSettings(settings);
+    }
+    bool ok = writer->FileCreate(path.c_str()) && writer->Write(scene);
+    writer->FileClose();
+    OzmBenchUntimed untimed;
+    writer.reset();
     settings->Destroy();
     if (!ok) std::printf("save failed: %s\n", status.GetErrorString());
-    return seconds;
 }
 
-double LoadScene(const std::string& path)
+void LoadScene(const std::string& path)
 {
-    OzmManager* manager = OzmManager::Create();
-    OzmScene* scene = OzmScene::Create(manager, "");
+    OzmManager* manager;
+    OzmScene* scene;
     OzmStatus status;
-    OzmReaderOzm7 reader(*manager, nullptr, 0, status);
-    auto start = std::chrono::steady_clock::now();
-    bool ok = reader.FileOpen(path.c_str()) && reader.Read(scene);
-    reader.FileClose();
-    double seconds = Seconds(start);
+    std::optional<OzmReaderOzm7> reader;
+    {
+        OzmBenchUntimed untimed;
+        manager = OzmManager::Create();
+        scene = OzmScene::Create(manager, "");
+        reader.emplace(*manager, nullptr, 0, status);
+    }
+    bool ok = reader->FileOpen(path.c_str()) && reader->Read(scene);
+    reader->FileClose();
+    OzmBenchUntimed untimed;
+    reader.reset();
     if (!ok || status.Error()) std::printf("load failed: %s\n", status.GetErrorString());
     manager->Destroy();
-    return seconds;
 }
 
 // The arrays of the mesh record, bare.
@@ -150,24 +160,27 @@ Bare MakeBare(const OzmMesh* mesh)
     return bare;
 }
 
-double WriteBare(const Bare& bare, const std::string& path, bool compress)
+void WriteBare(const Bare& bare, const std::string& path, bool compress)
 {
     OzmStatus status;
-    OzmIO io(OzmIO::BinaryLarge, status);
-    io.SetVersion7Mode(true);
-    io.SetCompressArrays(compress);
-    io.SetCompressionLevel(1);
-    auto start = std::chrono::steady_clock::now();
-    if (!io.CreateProjectFile(path.c_str(), nullptr, true)) return -1;
+    std::optional<OzmIO> io;
+    {
+        OzmBenchUntimed untimed;
+        io.emplace(OzmIO::BinaryLarge, status);
+        io->SetVersion7Mode(true);
+        io->SetCompressArrays(compress);
+        io->SetCompressionLevel(1);
+    }
+    if (!io->CreateProjectFile(path.c_str(), nullptr, true)) return;
     auto doubles = [&](const char* name, const std::vector<double>& values) {
-        io.BeginFieldWrite(name);
-        io.WriteArrayDouble(int(values.size()), values.data());
-        io.EndFieldWrite();
+        io->BeginFieldWrite(name);
+        io->WriteArrayDouble(int(values.size()), values.data());
+        io->EndFieldWrite();
     };
     auto ints = [&](const char* name, const std::vector<int>& values) {
-        io.BeginFieldWrite(name);
-        io.WriteArrayInt(int(values.size()), values.data());
-        io.EndFieldWrite();
+        io->BeginFieldWrite(name);
+        io->WriteArrayInt(int(values.size()), values.data());
+        io->EndFieldWrite();
     };
     doubles("Vertices", bare.points);
     ints("PolygonVertexIndex", bare.polygonVertices);
@@ -180,72 +193,115 @@ double WriteBare(const Bare& bare, const std::string& path, bool compress)
     }
     doubles("Colors", bare.colors);
     ints("Materials", bare.materials);
-    io.CloseProject();
-    return Seconds(start);
+    io->CloseProject();
+    OzmBenchUntimed untimed;
+    io.reset();
 }
 
-double ReadBare(const std::string& path)
+void ReadBare(const std::string& path)
 {
     OzmStatus status;
-    OzmIO io(OzmIO::BinaryLarge, status);
-    io.SetVersion7Mode(true);
-    auto start = std::chrono::steady_clock::now();
-    if (!io.OpenProject(path.c_str(), nullptr)) return -1;
+    std::optional<OzmIO> io;
+    {
+        OzmBenchUntimed untimed;
+        io.emplace(OzmIO::BinaryLarge, status);
+        io->SetVersion7Mode(true);
+    }
+    if (!io->OpenProject(path.c_str(), nullptr)) return;
     long long total = 0;
     for (const char* name : {"Vertices", "Normals", "NormalsW", "UV", "UV", "Colors"})
-        if (io.BeginFieldRead(name))
+        if (io->BeginFieldRead(name))
         {
             int count = 0;
-            io.ReadArrayDouble(count);
+            io->ReadArrayDouble(count);
             total += count;
-            io.EndFieldRead();
+            io->EndFieldRead();
         }
     for (const char* name : {"PolygonVertexIndex", "UVIndex", "UVIndex", "Materials"})
-        if (io.BeginFieldRead(name))
+        if (io->BeginFieldRead(name))
         {
             int count = 0;
-            io.ReadArrayInt(count);
+            io->ReadArrayInt(count);
             total += count;
-            io.EndFieldRead();
+            io->EndFieldRead();
         }
-    io.CloseProject();
-    double seconds = Seconds(start);
+    io->CloseProject();
+    OzmBenchUntimed untimed;
+    io.reset();
     if (total == 0) std::printf("bare read found nothing\n");
-    return seconds;
 }
 
-double CompleteTargets(int targets, int side)
+// Making the scene does not count.
+void CompleteTargets(int targets, int side)
 {
-    OzmManager* manager = OzmManager::Create();
-    OzmScene* scene = OzmScene::Create(manager, "");
-    OzmMesh* mesh = BuildGrid(scene, side);
-    OzmBlendShape* blend = OzmBlendShape::Create(scene, "");
-    mesh->AddDeformer(blend);
-    const int points = mesh->GetControlPointsCount();
-    for (int t = 0; t < targets; ++t)
+    OzmManager* manager;
+    OzmScene* scene;
     {
-        OzmShape* shape = OzmShape::Create(scene, "");
-        shape->SetLegacyStyle(false);
-        // A sparse target moving every tenth point.
-        const int moved = points / 10;
-        shape->SetControlPointIndicesCount(moved);
-        auto& indices = const_cast<OzmArray<int>&>(shape->GetControlPointIndices());
-        shape->InitControlPoints(moved);
-        for (int j = 0; j < moved; ++j)
+        OzmBenchUntimed untimed;
+        manager = OzmManager::Create();
+        scene = OzmScene::Create(manager, "");
+        OzmMesh* mesh = BuildGrid(scene, side);
+        OzmBlendShape* blend = OzmBlendShape::Create(scene, "");
+        mesh->AddDeformer(blend);
+        const int points = mesh->GetControlPointsCount();
+        for (int t = 0; t < targets; ++t)
         {
-            indices.SetAt(j, j * 10 + t % 10);
-            shape->GetControlPoints()[j] = OzmVector4(0, 0, 1, 0);
+            OzmShape* shape = OzmShape::Create(scene, "");
+            shape->SetLegacyStyle(false);
+            // A sparse target moving every tenth point.
+            const int moved = points / 10;
+            shape->SetControlPointIndicesCount(moved);
+            auto& indices = const_cast<OzmArray<int>&>(shape->GetControlPointIndices());
+            shape->InitControlPoints(moved);
+            for (int j = 0; j < moved; ++j)
+            {
+                indices.SetAt(j, j * 10 + t % 10);
+                shape->GetControlPoints()[j] = OzmVector4(0, 0, 1, 0);
+            }
+            OzmBlendShapeChannel* channel = OzmBlendShapeChannel::Create(scene, "");
+            channel->AddTargetShape(shape);
+            blend->AddBlendShapeChannel(channel);
         }
-        OzmBlendShapeChannel* channel = OzmBlendShapeChannel::Create(scene, "");
-        channel->AddTargetShape(shape);
-        blend->AddBlendShapeChannel(channel);
     }
     OzmStatus status;
-    auto start = std::chrono::steady_clock::now();
     OzmCompleteShapes(scene, status, OzmGeometryReadOptions());
-    double seconds = Seconds(start);
+    OzmBenchUntimed untimed;
     manager->Destroy();
-    return seconds;
+}
+
+// The same targets the plain way: the base points copied into a new
+// std::vector per target, the offsets added.
+void PlainTargets(int targets, int side)
+{
+    std::vector<OzmVector4> base;
+    std::vector<std::vector<int>> indices(static_cast<size_t>(targets));
+    std::vector<std::vector<OzmVector4>> offsets(static_cast<size_t>(targets)), full(static_cast<size_t>(targets));
+    {
+        OzmBenchUntimed untimed;
+        const int row = side + 1;
+        for (int y = 0; y < row; ++y)
+            for (int x = 0; x < row; ++x) base.push_back(OzmVector4(x, y, (x * y) % 7, 0));
+        const int moved = int(base.size()) / 10;
+        for (int t = 0; t < targets; ++t)
+            for (int j = 0; j < moved; ++j)
+            {
+                indices[size_t(t)].push_back(j * 10 + t % 10);
+                offsets[size_t(t)].push_back(OzmVector4(0, 0, 1, 0));
+            }
+    }
+    for (int t = 0; t < targets; ++t)
+    {
+        std::vector<OzmVector4>& target = full[size_t(t)];
+        target = base;
+        for (size_t j = 0; j < indices[size_t(t)].size(); ++j)
+        {
+            const OzmVector4& v = offsets[size_t(t)][j];
+            OzmVector4& point = target[size_t(indices[size_t(t)][j])];
+            point = OzmVector4(point[0] + v[0], point[1] + v[1], point[2] + v[2], point[3]);
+        }
+    }
+    OzmBenchUntimed untimed;
+    full.clear();
 }
 }  // namespace
 
@@ -256,10 +312,10 @@ int main(int argc, char** argv)
     // counts: each target's full copy is new memory either way.
     if (only != "files")
     {
-        const double ten = CompleteTargets(10, 316);
-        const double hundred = CompleteTargets(100, 316);
-        std::printf("%-34s %10.3f ms per target\n", "complete 10 targets, 100k points", ten * 1e3 / 10);
-        std::printf("%-34s %10.3f ms per target\n", "complete 100 targets, 100k points", hundred * 1e3 / 100);
+        for (int targets : {10, 100})
+            OzmBenchCompare(
+                OzmBenchLabel("complete %d targets, 100k points", targets), {.ops = double(targets), .unit = "target"},
+                [&] { CompleteTargets(targets, 316); }, "plain copy and add", [&] { PlainTargets(targets, 316); });
     }
     if (only == "targets") return 0;
     const std::filesystem::path folder =
@@ -272,19 +328,19 @@ int main(int argc, char** argv)
         OzmMesh* mesh = BuildGrid(scene, 1000);
         AddElements(mesh);
         const Bare bare = MakeBare(mesh);
-        std::printf("%-34s %10s %10s %8s\n", "1M quads, binary", "seconds", "bare", "ratio");
+        std::printf("1M quads, binary\n");
+        const OzmBenchRun run{.unit = "file"};
         for (bool compress : {false, true})
         {
             const std::string scenePath = (folder / "scene.ozm").string();
             const std::string barePath = (folder / "bare.ozm").string();
-            double save = SaveScene(manager, scene, scenePath, compress);
-            double bareWrite = WriteBare(bare, barePath, compress);
-            double load = LoadScene(scenePath);
-            double bareRead = ReadBare(barePath);
-            std::printf("%-34s %10.3f %10.3f %7.2fx\n", compress ? "save, compressed" : "save, raw", save, bareWrite,
-                        save / bareWrite);
-            std::printf("%-34s %10.3f %10.3f %7.2fx\n", compress ? "load, compressed" : "load, raw", load, bareRead,
-                        load / bareRead);
+            OzmBenchCompare(
+                compress ? "save, compressed" : "save, raw", run,
+                [&] { SaveScene(manager, scene, scenePath, compress); }, "codec writing the arrays bare",
+                [&] { WriteBare(bare, barePath, compress); });
+            OzmBenchCompare(
+                compress ? "load, compressed" : "load, raw", run, [&] { LoadScene(scenePath); },
+                "codec reading the arrays bare", [&] { ReadBare(barePath); });
         }
         manager->Destroy();
     }

@@ -1,6 +1,8 @@
 // Times filling a name set in the order that is worst for keeping it
-// sorted, and lookups; run by hand to compare changes.
+// sorted, and lookups, beside std::multimap doing the same; run by hand to
+// compare changes.
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,8 +20,8 @@ int main()
         names[size_t(i)] = name;
     }
     long sink = 0;
-    OzmBenchTime(
-        "Add 3e5 names (descending) + Find", 1,
+    OzmBenchCompare(
+        "Add 3e5 names (descending) + Find", {.rounds = 1, .ops = count, .repeats = 3},
         [&](int) {
             OzmNameSet set(20, true);
             for (const std::string& name : names) set.Add(name.c_str(), nullptr);
@@ -27,14 +29,31 @@ int main()
             set.Find("n0000001", &index);
             sink += index;
         },
-        count);
+        "std::multimap emplace + find",
+        [&](int) {
+            std::multimap<std::string, void*> map;
+            for (const std::string& name : names) map.emplace(name, nullptr);
+            sink += map.find("n0000001") == map.begin();
+        });
     OzmNameSet set(20, true);
-    for (const std::string& name : names) set.Add(name.c_str(), nullptr);
-    OzmBenchTime("Find in a set of 3e5", count, [&](int i) {
-        int index = -1;
-        set.Find(names[size_t(i)].c_str(), &index);
-        sink += index;
-    });
+    std::multimap<std::string, void*> map;
+    for (const std::string& name : names)
+    {
+        set.Add(name.c_str(), nullptr);
+        map.emplace(name, nullptr);
+    }
+    OzmBenchCompare(
+        "Find in a set of 3e5", {.rounds = count, .repeats = 3},
+        [&](int i) {
+            int index = -1;
+            set.Find(names[size_t(i)].c_str(), &index);
+            sink += index;
+        },
+        "std::multimap find",
+        [&](int i) {
+            // A C string, as the set is given.
+            sink += map.find(names[size_t(i)].c_str()) != map.end();
+        });
     std::printf("(checksum %ld)\n", sink);
     return 0;
 }

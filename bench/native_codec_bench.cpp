@@ -3,31 +3,28 @@
 // folder of its own and, raw, through a memory stream, next to plain zlib,
 // stdio and memcpy on the same bytes in the same run; then one chunk of each
 // type in the text form, next to plain to_chars and from_chars of the same
-// numbers. Prints MB/s (of element bytes) and the ratios to the baselines.
+// numbers. Prints MB/s (of element bytes) and the ratios of the times to
+// the baselines.
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 #include <zlib.h>
 
 #include "base/user_stream.h"
+#include "bench_timer.h"
 #include "fileio/native/ozm_io.h"
 
 namespace {
 constexpr int kChunks = 5;                 // per element type
 constexpr int kChunkElements = 5'000'000;  // 2 x 5 x 5 million = 50 million
-
-double Seconds(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 struct Data
 {
@@ -103,114 +100,141 @@ struct Target
     MemoryStream* memory = nullptr;
 };
 
-double WriteFile(const Target& target, const Data& data, bool compress, bool binary = true, int chunks = kChunks)
+// Setting up the codec does not count.
+void WriteFile(const Target& target, const Data& data, bool compress, bool binary = true, int chunks = kChunks)
 {
     OzmStatus status;
-    OzmIO io(OzmIO::BinaryLarge, status);
-    io.SetVersion7Mode(true);
-    io.SetCompressArrays(compress);
-    io.SetCacheSize(64);
-    auto start = std::chrono::steady_clock::now();
-    bool created = target.memory ? io.CreateProjectOnStream(target.memory, nullptr, nullptr)
-                                 : io.CreateProjectFile(target.path.c_str(), nullptr, binary);
-    if (!created) return -1;
+    std::optional<OzmIO> io;
+    {
+        OzmBenchUntimed untimed;
+        io.emplace(OzmIO::BinaryLarge, status);
+        io->SetVersion7Mode(true);
+        io->SetCompressArrays(compress);
+        io->SetCacheSize(64);
+    }
+    bool created = target.memory ? io->CreateProjectOnStream(target.memory, nullptr, nullptr)
+                                 : io->CreateProjectFile(target.path.c_str(), nullptr, binary);
+    if (!created) return;
     for (int chunk = 0; chunk < 2 * chunks; ++chunk)
     {
-        io.BeginFieldWrite("Chunk");
-        io.BeginBlockWrite();
-        io.BeginFieldWrite("a");
+        io->BeginFieldWrite("Chunk");
+        io->BeginBlockWrite();
+        io->BeginFieldWrite("a");
         if (chunk % 2 == 0)
-            io.WriteArrayDouble(kChunkElements, data.doubles.data());
+            io->WriteArrayDouble(kChunkElements, data.doubles.data());
         else
-            io.WriteArrayInt(kChunkElements, data.ints.data());
-        io.EndFieldWrite();
-        io.EndBlockWrite();
-        io.EndFieldWrite();
+            io->WriteArrayInt(kChunkElements, data.ints.data());
+        io->EndFieldWrite();
+        io->EndBlockWrite();
+        io->EndFieldWrite();
     }
-    io.CloseProject();
-    double seconds = Seconds(start);
+    io->CloseProject();
+    OzmBenchUntimed untimed;
+    io.reset();
     if (status.Error()) std::printf("write failed: %s\n", status.GetErrorString());
-    return seconds;
 }
 
-double ReadFile(const Target& target, const Data& data, int chunks = kChunks)
+void ReadFile(const Target& target, const Data& data, int chunks = kChunks)
 {
     OzmStatus status;
-    OzmIO io(OzmIO::BinaryLarge, status);
-    io.SetVersion7Mode(true);
-    io.SetCacheSize(64);
-    auto start = std::chrono::steady_clock::now();
-    bool opened = target.memory ? io.OpenProjectOnStream(target.memory, nullptr, nullptr)
-                                : io.OpenProject(target.path.c_str(), nullptr);
-    if (!opened) return -1;
+    std::optional<OzmIO> io;
+    {
+        OzmBenchUntimed untimed;
+        io.emplace(OzmIO::BinaryLarge, status);
+        io->SetVersion7Mode(true);
+        io->SetCacheSize(64);
+    }
+    bool opened = target.memory ? io->OpenProjectOnStream(target.memory, nullptr, nullptr)
+                                : io->OpenProject(target.path.c_str(), nullptr);
+    if (!opened) return;
     bool ok = true;
     for (int chunk = 0; chunk < 2 * chunks && ok; ++chunk)
     {
-        ok = io.BeginFieldRead("Chunk") && io.BeginBlockRead() && io.BeginFieldRead("a");
+        ok = io->BeginFieldRead("Chunk") && io->BeginBlockRead() && io->BeginFieldRead("a");
         int count = 0;
-        const void* values = chunk % 2 == 0 ? static_cast<const void*>(io.ReadArrayDouble(count))
-                                            : static_cast<const void*>(io.ReadArrayInt(count));
+        const void* values = chunk % 2 == 0 ? static_cast<const void*>(io->ReadArrayDouble(count))
+                                            : static_cast<const void*>(io->ReadArrayInt(count));
         ok = ok && values && count == kChunkElements;
         // Spot checks only: the timing is of the codec.
         if (ok && chunk == 0) ok = static_cast<const double*>(values)[12345] == data.doubles[12345];
-        io.EndFieldRead();
-        io.EndBlockRead();
-        io.EndFieldRead();
+        io->EndFieldRead();
+        io->EndBlockRead();
+        io->EndFieldRead();
     }
-    io.CloseProject();
-    double seconds = Seconds(start);
+    io->CloseProject();
+    OzmBenchUntimed untimed;
+    io.reset();
     if (!ok || status.Error()) std::printf("read failed: %s\n", status.GetErrorString());
-    return seconds;
 }
 
-// zlib alone on the same bytes, chunk by chunk, at the codec's level.
-void ZlibBaseline(const Data& data, int level, double& deflateSeconds, double& inflateSeconds)
+// zlib alone on the same bytes, chunk by chunk, at the codec's level: the
+// deflate keeps what it packed for the inflate.
+struct Zlib
 {
     std::vector<unsigned char> packed[2];
-    std::vector<unsigned char> out(data.doubles.size() * 8);
-    deflateSeconds = inflateSeconds = 0;
-    for (int round = 0; round < kChunks; ++round)
-    {
-        for (int kind = 0; kind < 2; ++kind)
-        {
-            const unsigned char* source = kind == 0 ? reinterpret_cast<const unsigned char*>(data.doubles.data())
-                                                    : reinterpret_cast<const unsigned char*>(data.ints.data());
-            uLong size = uLong(kind == 0 ? data.doubles.size() * 8 : data.ints.size() * 4);
-            uLongf packedSize = compressBound(size);
-            packed[kind].resize(packedSize);
-            auto start = std::chrono::steady_clock::now();
-            compress2(packed[kind].data(), &packedSize, source, size, level);
-            deflateSeconds += Seconds(start);
-            uLongf outSize = size;
-            start = std::chrono::steady_clock::now();
-            uncompress(out.data(), &outSize, packed[kind].data(), packedSize);
-            inflateSeconds += Seconds(start);
-        }
-    }
-}
+    uLongf packedSize[2] = {0, 0};
+    std::vector<unsigned char> out;
 
-double MemcpyBaseline(const Data& data)
+    void Deflate(const Data& data, int level)
+    {
+        for (int round = 0; round < kChunks; ++round)
+            for (int kind = 0; kind < 2; ++kind)
+            {
+                const unsigned char* source = kind == 0 ? reinterpret_cast<const unsigned char*>(data.doubles.data())
+                                                        : reinterpret_cast<const unsigned char*>(data.ints.data());
+                uLong size = uLong(kind == 0 ? data.doubles.size() * 8 : data.ints.size() * 4);
+                {
+                    OzmBenchUntimed untimed;
+                    packedSize[kind] = compressBound(size);
+                    packed[kind].resize(packedSize[kind]);
+                }
+                compress2(packed[kind].data(), &packedSize[kind], source, size, level);
+            }
+    }
+    void Inflate(const Data& data)
+    {
+        {
+            OzmBenchUntimed untimed;
+            out.resize(data.doubles.size() * 8);
+        }
+        for (int round = 0; round < kChunks; ++round)
+            for (int kind = 0; kind < 2; ++kind)
+            {
+                uLongf outSize = uLongf(kind == 0 ? data.doubles.size() * 8 : data.ints.size() * 4);
+                uncompress(out.data(), &outSize, packed[kind].data(), packedSize[kind]);
+            }
+    }
+};
+
+// The destination is made and touched before the clock starts.
+void Memcpy(const Data& data)
 {
-    std::vector<unsigned char> out(data.doubles.size() * 8);
-    std::memset(out.data(), 1, out.size());
-    auto start = std::chrono::steady_clock::now();
+    std::vector<unsigned char> out;
+    {
+        OzmBenchUntimed untimed;
+        out.resize(data.doubles.size() * 8);
+        std::memset(out.data(), 1, out.size());
+    }
     for (int round = 0; round < kChunks; ++round)
     {
         std::memcpy(out.data(), data.doubles.data(), data.doubles.size() * 8);
         std::memcpy(out.data(), data.ints.data(), data.ints.size() * 4);
     }
-    double seconds = Seconds(start);
-    if (out[100] == 7) std::printf(" ");
-    return seconds;
+    OzmBenchOpaque(out[100]);
+    OzmBenchUntimed untimed;
+    out = std::vector<unsigned char>();
 }
+
 // The numbers of one chunk of each type spelled with to_chars and read
 // back with from_chars: what any text form costs at least.
-void CharconvBaseline(const Data& data, double& formatSeconds, double& parseSeconds)
+void ToChars(const Data& data, std::string& text)
 {
-    std::string text;
-    text.reserve(data.doubles.size() * 12 + data.ints.size() * 8);
+    {
+        OzmBenchUntimed untimed;
+        text.clear();
+        text.reserve(data.doubles.size() * 12 + data.ints.size() * 8);
+    }
     char number[48];
-    auto start = std::chrono::steady_clock::now();
     for (double value : data.doubles)
     {
         text.append(number, size_t(std::to_chars(number, number + sizeof(number), value).ptr - number));
@@ -221,8 +245,10 @@ void CharconvBaseline(const Data& data, double& formatSeconds, double& parseSeco
         text.append(number, size_t(std::to_chars(number, number + sizeof(number), value).ptr - number));
         text += ',';
     }
-    formatSeconds = Seconds(start);
-    start = std::chrono::steady_clock::now();
+}
+
+void FromChars(const Data& data, const std::string& text)
+{
     const char* at = text.data();
     const char* end = at + text.size();
     double sum = 0;
@@ -238,15 +264,13 @@ void CharconvBaseline(const Data& data, double& formatSeconds, double& parseSeco
         at = std::from_chars(at, end, value).ptr + 1;
         sum += value;
     }
-    parseSeconds = Seconds(start);
-    if (sum == 1.5) std::printf(" ");
+    OzmBenchOpaque(sum);
 }
 
 // The same bytes written and read with plain stdio: what the file system
 // alone costs.
-void StdioBaseline(const std::string& path, const Data& data, double& writeSeconds, double& readSeconds)
+void StdioWrite(const std::string& path, const Data& data)
 {
-    auto start = std::chrono::steady_clock::now();
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return;
     for (int round = 0; round < kChunks; ++round)
@@ -255,11 +279,18 @@ void StdioBaseline(const std::string& path, const Data& data, double& writeSecon
         std::fwrite(data.ints.data(), 4, data.ints.size(), file);
     }
     std::fclose(file);
-    writeSeconds = Seconds(start);
-    std::vector<double> doubles(data.doubles.size());
-    std::vector<int> ints(data.ints.size());
-    start = std::chrono::steady_clock::now();
-    file = std::fopen(path.c_str(), "rb");
+}
+
+void StdioRead(const std::string& path, const Data& data)
+{
+    std::vector<double> doubles;
+    std::vector<int> ints;
+    {
+        OzmBenchUntimed untimed;
+        doubles.resize(data.doubles.size());
+        ints.resize(data.ints.size());
+    }
+    FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return;
     size_t got = 0;
     for (int round = 0; round < kChunks; ++round)
@@ -268,7 +299,9 @@ void StdioBaseline(const std::string& path, const Data& data, double& writeSecon
         got += std::fread(ints.data(), 4, ints.size(), file);
     }
     std::fclose(file);
-    readSeconds = Seconds(start);
+    OzmBenchUntimed untimed;
+    doubles = std::vector<double>();
+    ints = std::vector<int>();
     if (got == 0) std::printf("stdio read nothing\n");
 }
 }  // namespace
@@ -283,59 +316,52 @@ int main()
     }
     std::string path = pattern + "/bench.ozm";
     Data data = MakeData();
-    double megabytes = double(data.Bytes()) / 1e6;
+    const double megabytes = double(data.Bytes()) / 1e6;
     std::printf("%d million elements, %.0f MB of element bytes\n", 2 * kChunks * kChunkElements / 1000000, megabytes);
+    gOzmBenchLabelWidth = 34;
+    const OzmBenchRun run{.unit = "pass", .megabytes = megabytes};
 
-    double copy = MemcpyBaseline(data);
-    double zlibDeflate, zlibInflate;
-    ZlibBaseline(data, 3, zlibDeflate, zlibInflate);
+    const OzmBenchResult copy = OzmBenchMeasure(run, [&] { Memcpy(data); });
+    Zlib zlib;
+    const OzmBenchResult zlibDeflate = OzmBenchMeasure(run, [&] { zlib.Deflate(data, 3); });
+    const OzmBenchResult zlibInflate = OzmBenchMeasure(run, [&] { zlib.Inflate(data); });
+    const OzmBenchResult stdioWrite = OzmBenchMeasure(run, [&] { StdioWrite(path, data); });
+    const OzmBenchResult stdioRead = OzmBenchMeasure(run, [&] { StdioRead(path, data); });
 
-    double stdioWrite = 0, stdioRead = 0;
-    StdioBaseline(path, data, stdioWrite, stdioRead);
     Target file{path};
-    double rawWrite = WriteFile(file, data, false);
+    const OzmBenchResult rawWrite = OzmBenchMeasure(run, [&] { WriteFile(file, data, false); });
     std::uintmax_t rawSize = std::filesystem::file_size(path);
-    double rawRead = ReadFile(file, data);
-    double packedWrite = WriteFile(file, data, true);
+    const OzmBenchResult rawRead = OzmBenchMeasure(run, [&] { ReadFile(file, data); });
+    const OzmBenchResult packedWrite = OzmBenchMeasure(run, [&] { WriteFile(file, data, true); });
     std::uintmax_t packedSize = std::filesystem::file_size(path);
-    double packedRead = ReadFile(file, data);
+    const OzmBenchResult packedRead = OzmBenchMeasure(run, [&] { ReadFile(file, data); });
 
     // The same through memory: what the codec itself costs, beside memcpy.
     MemoryStream stream(size_t(rawSize) + (1u << 20));
     Target memory{"", &stream};
-    double memoryWrite = WriteFile(memory, data, false);
-    double memoryRead = ReadFile(memory, data);
+    const OzmBenchResult memoryWrite = OzmBenchMeasure(run, [&] { WriteFile(memory, data, false); });
+    const OzmBenchResult memoryRead = OzmBenchMeasure(run, [&] { ReadFile(memory, data); });
 
-    std::printf("%-28s %10s %10s %s\n", "", "MB/s", "seconds", "ratio to baseline (time)");
-    std::printf("%-28s %10.0f %10.3f\n", "memcpy", megabytes / copy, copy);
-    std::printf("%-28s %10.0f %10.3f\n", "stdio fwrite", megabytes / stdioWrite, stdioWrite);
-    std::printf("%-28s %10.0f %10.3f\n", "stdio fread", megabytes / stdioRead, stdioRead);
-    std::printf("%-28s %10.0f %10.3f\n", "zlib deflate (level 3)", megabytes / zlibDeflate, zlibDeflate);
-    std::printf("%-28s %10.0f %10.3f\n", "zlib inflate", megabytes / zlibInflate, zlibInflate);
-    std::printf("%-28s %10.0f %10.3f %.2fx memcpy, %.2fx fwrite (file %.0f MB)\n", "codec write raw",
-                megabytes / rawWrite, rawWrite, rawWrite / copy, rawWrite / stdioWrite, double(rawSize) / 1e6);
-    std::printf("%-28s %10.0f %10.3f %.2fx memcpy, %.2fx fread\n", "codec read raw", megabytes / rawRead, rawRead,
-                rawRead / copy, rawRead / stdioRead);
-    std::printf("%-28s %10.0f %10.3f %.2fx memcpy\n", "codec write raw, memory", megabytes / memoryWrite, memoryWrite,
-                memoryWrite / copy);
-    std::printf("%-28s %10.0f %10.3f %.2fx memcpy\n", "codec read raw, memory", megabytes / memoryRead, memoryRead,
-                memoryRead / copy);
-    std::printf("%-28s %10.0f %10.3f %.2fx zlib deflate (file %.0f MB)\n", "codec write compressed",
-                megabytes / packedWrite, packedWrite, packedWrite / zlibDeflate, double(packedSize) / 1e6);
-    std::printf("%-28s %10.0f %10.3f %.2fx zlib inflate\n", "codec read compressed", megabytes / packedRead, packedRead,
-                packedRead / zlibInflate);
-    double textMegabytes = megabytes / kChunks;
-    double charconvFormat = 0, charconvParse = 0;
-    CharconvBaseline(data, charconvFormat, charconvParse);
-    double textWrite = WriteFile(file, data, false, false, 1);
+    OzmBenchPrint("codec write raw", run, rawWrite, "memcpy", copy);
+    OzmBenchPrint("", run, rawWrite, "stdio fwrite", stdioWrite);
+    OzmBenchPrint("codec read raw", run, rawRead, "memcpy", copy);
+    OzmBenchPrint("", run, rawRead, "stdio fread", stdioRead);
+    OzmBenchPrint("codec write raw, memory", run, memoryWrite, "memcpy", copy);
+    OzmBenchPrint("codec read raw, memory", run, memoryRead, "memcpy", copy);
+    OzmBenchPrint("codec write compressed", run, packedWrite, "zlib deflate (level 3)", zlibDeflate);
+    OzmBenchPrint("codec read compressed", run, packedRead, "zlib inflate", zlibInflate);
+    std::printf("  (files: raw %.0f MB, compressed %.0f MB)\n", double(rawSize) / 1e6, double(packedSize) / 1e6);
+
+    const OzmBenchRun textRun{.unit = "pass", .megabytes = megabytes / kChunks};
+    std::string text;
+    const OzmBenchResult charconvFormat = OzmBenchMeasure(textRun, [&] { ToChars(data, text); });
+    const OzmBenchResult charconvParse = OzmBenchMeasure(textRun, [&] { FromChars(data, text); });
+    const OzmBenchResult textWrite = OzmBenchMeasure(textRun, [&] { WriteFile(file, data, false, false, 1); });
     std::uintmax_t textSize = std::filesystem::file_size(path);
-    double textRead = ReadFile(file, data, 1);
-    std::printf("%-28s %10.0f %10.3f\n", "to_chars (one chunk each)", textMegabytes / charconvFormat, charconvFormat);
-    std::printf("%-28s %10.0f %10.3f\n", "from_chars", textMegabytes / charconvParse, charconvParse);
-    std::printf("%-28s %10.0f %10.3f %.2fx to_chars (file %.0f MB)\n", "codec write text", textMegabytes / textWrite,
-                textWrite, textWrite / charconvFormat, double(textSize) / 1e6);
-    std::printf("%-28s %10.0f %10.3f %.2fx from_chars\n", "codec read text", textMegabytes / textRead, textRead,
-                textRead / charconvParse);
+    const OzmBenchResult textRead = OzmBenchMeasure(textRun, [&] { ReadFile(file, data, 1); });
+    OzmBenchPrint("codec write text (one chunk each)", textRun, textWrite, "to_chars", charconvFormat);
+    OzmBenchPrint("codec read text", textRun, textRead, "from_chars", charconvParse);
+    std::printf("  (file: text %.0f MB)\n", double(textSize) / 1e6);
 
     std::error_code ignored;
     std::filesystem::remove(path, ignored);

@@ -2,15 +2,15 @@
 // collection, and destroying them first to last and last to first, each
 // beside the same work on plain structs in a std::vector; then nodes (the
 // scene graph's most common object, 71 properties each) made on their own
-// and in a scene, and destroyed. Per-object times should stay flat from
-// 10,000 to 100,000 objects. Peak memory counts every live byte, the SDK's
+// and in a scene, beside plain structs of a node's size with a name.
+// Per-object times should stay flat from 10,000 to 100,000 objects.
+// Allocations and peak memory count every block and live byte, the SDK's
 // (through the hooks) and the standard library's (through operator new)
 // alike. "nodes" as the first argument runs the node phases alone, for the
 // node counts that follow (for a profiler: CreateNodes and CreateSceneNodes
 // are kept out of line).
 #include <malloc.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/alloc.h"
+#include "bench_timer.h"
 #include "objects/collection.h"
 #include "objects/manager.h"
 #include "objects/object.h"
@@ -64,32 +65,56 @@ void HookFree(void* block)
     std::free(block);
 }
 
-// Times one phase and reports its time and allocations per item and the
-// bytes it held at its peak above what was live when it began.
-class Phase
+long long Blocks()
+{
+    return sBlocks;
+}
+
+// The bytes a phase held at its peak above what was live when it began.
+class PeakBytes
 {
 public:
-    Phase(const char* label, int items) : mLabel(label), mItems(items)
+    PeakBytes()
     {
+        OzmBenchUntimed untimed;
         mBaseline = sLive;
         sPeak = sLive;
-        mBlocks = sBlocks;
-        mStart = std::chrono::steady_clock::now();
     }
-    ~Phase()
+    ~PeakBytes()
     {
-        std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - mStart;
-        std::printf("  %-34s %9.1f ns/item %6.2f blocks/item %9.1f peak bytes/item\n", mLabel, elapsed.count() / mItems,
-                    double(sBlocks - mBlocks) / mItems, double(sPeak - mBaseline) / mItems);
+        OzmBenchUntimed untimed;
+        *mOut = sPeak - mBaseline;
     }
+    void Into(long long* out) { mOut = out; }
 
 private:
-    const char* mLabel;
-    int mItems;
     long long mBaseline;
-    long long mBlocks;
-    std::chrono::steady_clock::time_point mStart;
+    long long* mOut = nullptr;
 };
+
+// One phase of ours beside the same phase of the plain structs, with the
+// blocks per item (the benchmark's own count, standard library included)
+// and each one's peak bytes per item.
+template <class F, class G>
+void Phase(const char* label, int items, F&& ours, G&& plain)
+{
+    long long ourPeak = 0, plainPeak = 0;
+    const OzmBenchPair pair = OzmBenchCompare(
+        label, {.ops = double(items), .unit = "item", .allocations = &Blocks},
+        [&] {
+            PeakBytes peak;
+            peak.Into(&ourPeak);
+            ours();
+        },
+        "plain structs",
+        [&] {
+            PeakBytes peak;
+            peak.Into(&plainPeak);
+            plain();
+        });
+    std::printf("  (peak bytes/item %.1f; plain structs %.1f peak bytes/item, %.3f allocations/item)\n",
+                double(ourPeak) / items, double(plainPeak) / items, pair.peer.AllocationsPerOp());
+}
 
 struct Plain
 {
@@ -101,76 +126,74 @@ struct Plain
     size_t mSlot = 0;  // where the container lists it
 };
 
-void RunObjects(OzmManager* manager, int count, bool lastFirst)
+// Both shapes through the same phases: creation with a name and two
+// numbers, membership of one collection (a member list for the plain
+// structs), destruction in the given order.
+void Run(OzmManager* manager, int count, bool lastFirst)
 {
     std::vector<OzmObject*> objects(size_t(count), nullptr);
     OzmCollection* collection = OzmCollection::Create(manager, "collection");
-    {
-        Phase phase("create with 2 properties", count);
-        for (int i = 0; i < count; ++i)
-        {
-            OzmObject* object = OzmObject::Create(manager, "object");
-            OzmProperty weight = OzmProperty::Create(object->RootProperty, OzmDoubleDT, "Weight");
-            double value = i;
-            weight.Set(&value, eOzmDouble);
-            OzmProperty number = OzmProperty::Create(object->RootProperty, OzmIntDT, "Count");
-            number.Set(&i, eOzmInt);
-            objects[size_t(i)] = object;
-        }
-    }
-    {
-        Phase phase("add to a collection", count);
-        for (OzmObject* object : objects) collection->AddMember(object);
-    }
-    {
-        Phase phase(lastFirst ? "destroy last to first" : "destroy first to last", count);
-        if (lastFirst)
-            for (int i = count - 1; i >= 0; --i) objects[size_t(i)]->Destroy();
-        else
-            for (OzmObject* object : objects) object->Destroy();
-    }
-    collection->Destroy();
-}
-
-// The same shape with plain structs: a name, two numbers and a member list.
-void RunPlain(int count, bool lastFirst)
-{
-    std::vector<Plain*> objects(size_t(count), nullptr);
+    std::vector<Plain*> plains(size_t(count), nullptr);
     Plain container;
-    {
-        Phase phase("create", count);
-        for (int i = 0; i < count; ++i)
-        {
-            Plain* plain = new Plain;
-            plain->mName = "object";
-            plain->mWeight = i;
-            plain->mCount = i;
-            objects[size_t(i)] = plain;
-        }
-    }
-    {
-        Phase phase("add to a container", count);
-        for (Plain* plain : objects)
-        {
-            plain->mSlot = container.mMembers.size();
-            container.mMembers.push_back(plain);
-            plain->mContainer = &container;
-        }
-    }
-    {
-        Phase phase(lastFirst ? "destroy last to first" : "destroy first to last", count);
-        // Each leaves its container by moving the last member into its slot
-        // (the order of the members is not kept).
-        std::vector<Plain*>& members = container.mMembers;
-        for (int n = 0; n < count; ++n)
-        {
-            Plain* plain = objects[size_t(lastFirst ? count - 1 - n : n)];
-            members[plain->mSlot] = members.back();
-            members[plain->mSlot]->mSlot = plain->mSlot;
-            members.pop_back();
-            delete plain;
-        }
-    }
+    Phase(
+        "create with 2 properties", count,
+        [&] {
+            for (int i = 0; i < count; ++i)
+            {
+                OzmObject* object = OzmObject::Create(manager, "object");
+                OzmProperty weight = OzmProperty::Create(object->RootProperty, OzmDoubleDT, "Weight");
+                double value = i;
+                weight.Set(&value, eOzmDouble);
+                OzmProperty number = OzmProperty::Create(object->RootProperty, OzmIntDT, "Count");
+                number.Set(&i, eOzmInt);
+                objects[size_t(i)] = object;
+            }
+        },
+        [&] {
+            for (int i = 0; i < count; ++i)
+            {
+                Plain* plain = new Plain;
+                plain->mName = "object";
+                plain->mWeight = i;
+                plain->mCount = i;
+                plains[size_t(i)] = plain;
+            }
+        });
+    Phase(
+        "add to a collection", count,
+        [&] {
+            for (OzmObject* object : objects) collection->AddMember(object);
+        },
+        [&] {
+            for (Plain* plain : plains)
+            {
+                plain->mSlot = container.mMembers.size();
+                container.mMembers.push_back(plain);
+                plain->mContainer = &container;
+            }
+        });
+    Phase(
+        lastFirst ? "destroy last to first" : "destroy first to last", count,
+        [&] {
+            if (lastFirst)
+                for (int i = count - 1; i >= 0; --i) objects[size_t(i)]->Destroy();
+            else
+                for (OzmObject* object : objects) object->Destroy();
+        },
+        [&] {
+            // Each leaves its container by moving the last member into its
+            // slot (the order of the members is not kept).
+            std::vector<Plain*>& members = container.mMembers;
+            for (int n = 0; n < count; ++n)
+            {
+                Plain* plain = plains[size_t(lastFirst ? count - 1 - n : n)];
+                members[plain->mSlot] = members.back();
+                members[plain->mSlot]->mSlot = plain->mSlot;
+                members.pop_back();
+                delete plain;
+            }
+        });
+    collection->Destroy();
 }
 __attribute__((noinline)) void CreateNodes(OzmManager* manager, std::vector<OzmNode*>& nodes)
 {
@@ -182,30 +205,49 @@ __attribute__((noinline)) void CreateSceneNodes(OzmScene* scene, std::vector<Ozm
     for (OzmNode*& node : nodes) node = OzmNode::Create(scene, "node");
 }
 
+// As much memory as a node, written, with a name.
+struct PlainNode
+{
+    std::string mName;
+    unsigned char mBytes[sizeof(OzmNode)] = {};
+};
+
 // Nodes on their own, then in a scene (as a reader makes them), each batch
-// destroyed again; a few are made first so that the class's defaults exist.
+// destroyed again; two are made first so that the class's defaults and its
+// record of what DefineProperties binds exist.
 void RunNodes(OzmManager* manager, int count)
 {
     std::vector<OzmNode*> nodes(size_t(count), nullptr);
+    std::vector<PlainNode*> plains(size_t(count), nullptr);
     OzmNode* first = OzmNode::Create(manager, "first");
     OzmNode* second = OzmNode::Create(manager, "second");
-    {
-        Phase phase("create nodes", count);
-        CreateNodes(manager, nodes);
-    }
-    {
-        Phase phase("destroy nodes", count);
-        for (OzmNode* node : nodes) node->Destroy();
-    }
+    auto makePlains = [&] {
+        for (PlainNode*& plain : plains)
+        {
+            plain = new PlainNode;
+            plain->mName = "node";
+        }
+    };
+    auto deletePlains = [&] {
+        for (PlainNode* plain : plains) delete plain;
+    };
+    Phase(
+        "create nodes", count, [&] { CreateNodes(manager, nodes); }, makePlains);
+    Phase(
+        "destroy nodes", count,
+        [&] {
+            for (OzmNode* node : nodes) node->Destroy();
+        },
+        deletePlains);
     OzmScene* scene = OzmScene::Create(manager, "scene");
-    {
-        Phase phase("create nodes in a scene", count);
-        CreateSceneNodes(scene, nodes);
-    }
-    {
-        Phase phase("destroy the scene's nodes", count);
-        for (OzmNode* node : nodes) node->Destroy();
-    }
+    Phase(
+        "create nodes in a scene", count, [&] { CreateSceneNodes(scene, nodes); }, makePlains);
+    Phase(
+        "destroy the scene's nodes", count,
+        [&] {
+            for (OzmNode* node : nodes) node->Destroy();
+        },
+        deletePlains);
     scene->Destroy();
     second->Destroy();
     first->Destroy();
@@ -245,9 +287,7 @@ int main(int argc, char** argv)
         {
             if (nodesOnly) break;
             std::printf("-- %d objects, destroyed %s\n", count, lastFirst ? "last to first" : "first to last");
-            RunObjects(manager, count, lastFirst);
-            std::printf("  plain structs:\n");
-            RunPlain(count, lastFirst);
+            Run(manager, count, lastFirst);
         }
     manager->Destroy();
     OzmResetMemoryHooks();

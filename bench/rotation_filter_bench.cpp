@@ -1,7 +1,6 @@
 // The rotation filters over X, Y and Z curves of 1M keys (smooth motion
 // with whole-turn jumps and flipped triples), each beside a plain C++ loop
 // of V2VRef over the same triples. Target: within 2x of the loop.
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -14,10 +13,10 @@
 #include "animation/filter/anim_curve_filter_unroll.h"
 #include "base/rotation_order.h"
 #include "base/vector4.h"
+#include "bench_timer.h"
 #include "objects/manager.h"
 
-namespace
-{
+namespace {
 constexpr OzmLongLong kStep = OzmTime::kTicksPerSecond / 30;
 double gSink = 0;
 
@@ -63,43 +62,35 @@ void Build(OzmAnimCurve** curves, const std::vector<float>& triples)
     }
 }
 
-template <class F>
-double Seconds(F&& body)
-{
-    auto start = std::chrono::steady_clock::now();
-    body();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // The reference: V2VRef of each triple against the previous result.
-double PlainLoop(const std::vector<float>& triples)
+void PlainLoop(const std::vector<float>& triples, std::vector<float>& out)
 {
     const size_t keys = triples.size() / 3;
-    std::vector<float> out(triples.size());
     OzmRotationOrder order;
-    return Seconds([&] {
-        OzmVector4 reference;
-        for (size_t i = 0; i < keys; ++i)
-        {
-            OzmVector4 v;
-            order.V2VRef(v, OzmVector4(triples[i * 3], triples[i * 3 + 1], triples[i * 3 + 2]), reference);
-            for (int c = 0; c < 3; ++c) out[i * 3 + size_t(c)] = float(v[c]);
-            reference = v;
-        }
-        gSink += out[keys];
-    });
+    OzmVector4 reference;
+    for (size_t i = 0; i < keys; ++i)
+    {
+        OzmVector4 v;
+        order.V2VRef(v, OzmVector4(triples[i * 3], triples[i * 3 + 1], triples[i * 3 + 2]), reference);
+        for (int c = 0; c < 3; ++c) out[i * 3 + size_t(c)] = float(v[c]);
+        reference = v;
+    }
+    gSink += out[keys];
 }
 
+// The filter on fresh curves; building them does not count.
 template <class Filter>
-double FilterRun(OzmAnimCurve** curves, const std::vector<float>& triples, int& keysAfter)
+void FilterRun(OzmAnimCurve** curves, const std::vector<float>& triples, int& keysAfter)
 {
-    Build(curves, triples);
+    {
+        OzmBenchUntimed untimed;
+        Build(curves, triples);
+    }
     Filter filter;
-    const double seconds = Seconds([&] { filter.Apply(curves, 3); });
+    filter.Apply(curves, 3);
     keysAfter = curves[0]->KeyGetCount();
-    return seconds;
 }
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -111,19 +102,23 @@ int main(int argc, char** argv)
     for (auto& curve : curves) curve = OzmAnimCurve::Create(manager, "");
     const std::vector<float> triples = Triples(keys, 7);
 
-    double plain = 1e9, unroll = 1e9, killer = 1e9;
+    // Best of three.
+    const OzmBenchRun run{.ops = double(keys), .unit = "triple", .repeats = 3};
     int unrollKeys = 0, killerKeys = 0;
-    for (int round = 0; round < 3; ++round)
+    auto unroll = [&] { FilterRun<OzmAnimCurveFilterUnroll>(curves, triples, unrollKeys); };
+    auto killer = [&] { FilterRun<OzmAnimCurveFilterGimbleKiller>(curves, triples, killerKeys); };
+    if (only == "unroll")
+        OzmBenchPrint("unroll filter", run, OzmBenchMeasure(run, unroll));
+    else if (only == "killer")
+        OzmBenchPrint("gimbal-flip filter", run, OzmBenchMeasure(run, killer));
+    else
     {
-        if (only.empty()) plain = std::fmin(plain, PlainLoop(triples));
-        if (only.empty() || only == "unroll")
-            unroll = std::fmin(unroll, FilterRun<OzmAnimCurveFilterUnroll>(curves, triples, unrollKeys));
-        if (only.empty() || only == "killer")
-            killer = std::fmin(killer, FilterRun<OzmAnimCurveFilterGimbleKiller>(curves, triples, killerKeys));
+        std::vector<float> out(triples.size());
+        const OzmBenchResult plain = OzmBenchMeasure(run, [&] { PlainLoop(triples, out); });
+        OzmBenchCompare("unroll filter", run, unroll, "plain V2VRef loop", plain);
+        OzmBenchCompare("gimbal-flip filter", run, killer, "plain V2VRef loop", plain);
     }
-    std::printf("plain V2VRef loop, %d triples: %.3f s\n", keys, plain);
-    std::printf("unroll filter: %.3f s (%d keys after), ratio %.2f\n", unroll, unrollKeys, unroll / plain);
-    std::printf("gimbal-flip filter: %.3f s (%d keys after), ratio %.2f\n", killer, killerKeys, killer / plain);
+    std::printf("%d triples; keys after: unroll %d, gimbal-flip %d\n", keys, unrollKeys, killerKeys);
     manager->Destroy();
     std::printf("%g\n", gSink > 0 ? 0.0 : 1.0);
     return 0;

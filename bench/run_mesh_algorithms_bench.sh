@@ -18,10 +18,25 @@ python3 - "$ozm" "$openmesh" <<'PY'
 import re
 import sys
 
+SCALE = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+# mesh_algorithms_bench: a heading per mesh, then rows of an operation
+# beside its plain loop; openmesh_normals_bench: one line per mesh.
+HEAD = re.compile(r"^-- (quad grid|triangles), (\d+) corners")
+ROW = re.compile(r"^(\S.*?)\s+([0-9.]+) (ns|us|ms|s)/corner\s+vs (.+?)\s+([0-9.]+) (ns|us|ms|s)/corner")
 LINE = re.compile(r"^(quad grid|triangles)\s+(\d+) corners  (.+?)\s+([0-9.]+) ns/corner", re.M)
 
 def times(text):
-    return {(m.group(1), int(m.group(2)), m.group(3).strip()): float(m.group(4)) for m in LINE.finditer(text)}
+    found = {(m.group(1), int(m.group(2)), m.group(3).strip()): float(m.group(4)) for m in LINE.finditer(text)}
+    head = None
+    for line in text.splitlines():
+        if m := HEAD.match(line):
+            head = (m.group(1), int(m.group(2)))
+        elif line.startswith("--"):
+            head = None
+        elif (m := ROW.match(line)) and head:
+            found[head + (m.group(1).strip(),)] = float(m.group(2)) * SCALE[m.group(3)]
+            found[head + (m.group(4).strip(),)] = float(m.group(5)) * SCALE[m.group(6)]
+    return found
 
 ozm, openmesh = times(sys.argv[1]), times(sys.argv[2])
 smallest = {}

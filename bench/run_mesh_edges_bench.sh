@@ -18,10 +18,23 @@ python3 - "$ozm" "$openmesh" <<'PY'
 import re
 import sys
 
+SCALE = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+# mesh_edges_bench: a heading per mesh, then rows of an operation beside the
+# plain edge pass; openmesh_edges_bench: one line per mesh.
+HEAD = re.compile(r"^-- (quad grid|triangles), (\d+) polygons")
+ROW = re.compile(r"^(\S.*?)\s+([0-9.]+) (ns|us|ms|s)/polygon\s+vs (.+?)\s+([0-9.]+) (ns|us|ms|s)/polygon")
 LINE = re.compile(r"^(quad grid|triangles)\s+(\d+) polygons  (.+?)\s+([0-9.]+) ns/polygon", re.M)
 
 def times(text):
-    return {(m.group(1), int(m.group(2)), m.group(3).strip()): float(m.group(4)) for m in LINE.finditer(text)}
+    found = {(m.group(1), int(m.group(2)), m.group(3).strip()): float(m.group(4)) for m in LINE.finditer(text)}
+    head = None
+    for line in text.splitlines():
+        if m := HEAD.match(line):
+            head = (m.group(1), int(m.group(2)))
+        elif (m := ROW.match(line)) and head:
+            found[head + (m.group(1).strip(),)] = float(m.group(2)) * SCALE[m.group(3)]
+            found[head + (m.group(4).strip(),)] = float(m.group(5)) * SCALE[m.group(6)]
+    return found
 
 ozm, openmesh = times(sys.argv[1]), times(sys.argv[2])
 smallest = {}

@@ -30,10 +30,12 @@ python3 - "$ozm" "$cgal" <<'PY'
 import re
 import sys
 
+SCALE = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+
 def times(text):
     best = {}
-    for m in re.finditer(r"triangulate (\d+) corners \(per polygon\)\s+([0-9.]+) ns/op", text):
-        corners, value = int(m.group(1)), float(m.group(2))
+    for m in re.finditer(r"triangulate (\d+) corners \(per polygon\)\s+([0-9.]+) (ns|us|ms|s)/(?:op|polygon)", text):
+        corners, value = int(m.group(1)), float(m.group(2)) * SCALE[m.group(3)]
         best[corners] = min(best.get(corners, value), value)
     return best
 

@@ -2,11 +2,12 @@
 // and a graph with cycles and shared sources, at levels 1, 10 and 255,
 // next to a plain breadth-first walk over the same adjacency held in
 // std::vector: once marking a vector of flags, once filling the same kind
-// of result set. The walk's time should stay a small multiple of both.
-#include <chrono>
+// of result set (a row against each). The walk's time should stay a small
+// multiple of both.
 #include <cstdio>
 #include <vector>
 
+#include "bench_timer.h"
 #include "objects/manager.h"
 #include "objects/object.h"
 #include "objects/source_walk.h"
@@ -79,15 +80,6 @@ long PlainWalk(const Graph& graph, int level, Found found)
     return visited;
 }
 
-template <class F>
-double Nanoseconds(int rounds, F&& body)
-{
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < rounds; ++i) body();
-    std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - start;
-    return elapsed.count() / rounds;
-}
-
 void Run(OzmManager* manager, const Graph& graph)
 {
     std::vector<OzmObject*> objects(static_cast<size_t>(kCount));
@@ -102,25 +94,23 @@ void Run(OzmManager* manager, const Graph& graph)
 
     for (int level : {1, 10, 255})
     {
-        long visited = 0;
+        std::vector<char> marks(static_cast<size_t>(kCount));
+        const long visited = PlainWalk(graph, level, [&](int) {});
         int added = 0;
-        const int rounds = 5;
-        const double walk = Nanoseconds(rounds, [&] {
+        const OzmBenchRun run{.rounds = 5, .ops = double(visited), .unit = "connection"};
+        const OzmBenchResult walk = OzmBenchMeasure(run, [&] {
             OzmObjectSet set;
             added = CollectSourceObjects(nullptr, set, objects[0], OzmCriteria(), level);
         });
-        std::vector<char> marks(static_cast<size_t>(kCount));
-        const double flags = Nanoseconds(
-            rounds, [&] { visited = PlainWalk(graph, level, [&](int source) { marks[size_t(source)] = 1; }); });
-        const double toSet = Nanoseconds(rounds, [&] {
+        const OzmBenchResult flags =
+            OzmBenchMeasure(run, [&] { PlainWalk(graph, level, [&](int source) { marks[size_t(source)] = 1; }); });
+        const OzmBenchResult toSet = OzmBenchMeasure(run, [&] {
             OzmObjectSet set;
             PlainWalk(graph, level, [&](int source) { set.Insert(objects[size_t(source)]); });
         });
-        const double perEdge = visited ? walk / double(visited) : 0.0;
-        std::printf("%-18s level %3d: %7d added, %7ld connections, walk %8.0f us (%6.1f ns/connection), "
-                    "plain %7.0f us (x%.1f), plain into a set %7.0f us (x%.1f)\n",
-                    graph.name, level, added, visited, walk / 1000, perEdge, flags / 1000, walk / flags, toSet / 1000,
-                    walk / toSet);
+        OzmBenchPrint(OzmBenchLabel("%s, level %d, %ld connections", graph.name, level, visited), run, walk,
+                      "plain walk marking flags", flags);
+        OzmBenchPrint(OzmBenchLabel("  (%d objects added)", added), run, walk, "plain walk into a set", toSet);
     }
     for (OzmObject* object : objects) object->Destroy();
 }

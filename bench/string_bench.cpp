@@ -1,5 +1,5 @@
-// Times common string operations; run by hand to compare changes.
-#include <chrono>
+// Times common string operations beside std::string doing the same; run by
+// hand to compare changes.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -24,56 +24,85 @@ std::string ReplaceAllByHand(const std::string& text, const char* find, const ch
     return result;
 }
 
-double Seconds(std::chrono::steady_clock::time_point start)
+// Token index of text split at any of delimiters, empty tokens skipped.
+std::string TokenByHand(const std::string& text, int index, const char* delimiters)
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    size_t at = text.find_first_not_of(delimiters);
+    while (at != std::string::npos)
+    {
+        const size_t end = text.find_first_of(delimiters, at);
+        if (index-- == 0) return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? end : text.find_first_not_of(delimiters, end);
+    }
+    return std::string();
 }
 
 void CompareReplaceAll(const std::string& text, const char* find, const char* replace, size_t& sink)
 {
-    const int rounds = 20;
-    auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < rounds; ++i)
-    {
-        OzmString s(text.c_str());
-        s.ReplaceAll(find, replace);
-        sink += s.GetLen();
-    }
-    double ozm = Seconds(start) / rounds;
-    start = std::chrono::steady_clock::now();
-    for (int i = 0; i < rounds; ++i)
-    {
-        std::string s(text);
-        sink += ReplaceAllByHand(s, find, replace).size();
-    }
-    double byHand = Seconds(start) / rounds;
-    std::printf("ReplaceAll(\"%s\", \"%s\") on %zu chars: %.3f ms, std::string hand loop %.3f ms, ratio %.2f\n", find,
-                replace, text.size(), ozm * 1e3, byHand * 1e3, ozm / byHand);
+    OzmBenchCompare(
+        OzmBenchLabel("ReplaceAll(\"%s\", \"%s\") on %zu chars", find, replace, text.size()),
+        {.rounds = 20, .ops = double(text.size()), .unit = "char"},
+        [&](int) {
+            OzmString s(text.c_str());
+            s.ReplaceAll(find, replace);
+            sink += s.GetLen();
+        },
+        "std::string hand loop",
+        [&](int) {
+            std::string s(text);
+            sink += ReplaceAllByHand(s, find, replace).size();
+        });
 }
 }  // namespace
 
 int main()
 {
     size_t sink = 0;  // printed at the end so the work is not optimised away
-    OzmBenchTime("construct+destroy short", 1000000, [&](int) {
-        OzmString s("Lcl Translation");
-        sink += s.GetLen();
-    });
-    OzmBenchTime("append char x1000", 1000, [&](int) {
-        OzmString s;
-        for (int i = 0; i < 1000; ++i) s += 'x';
-        sink += s.GetLen();
-    });
+    OzmBenchCompare(
+        "construct+destroy short", {.rounds = 1000000},
+        [&](int) {
+            OzmString s("Lcl Translation");
+            sink += s.GetLen();
+        },
+        "std::string",
+        [&](int) {
+            std::string s("Lcl Translation");
+            OzmBenchOpaque(s);
+            sink += s.size();
+        });
+    OzmBenchCompare(
+        "append char x1000", {.rounds = 1000, .ops = 1000, .unit = "char"},
+        [&](int) {
+            OzmString s;
+            for (int i = 0; i < 1000; ++i) s += 'x';
+            sink += s.GetLen();
+        },
+        "std::string +=",
+        [&](int) {
+            std::string s;
+            for (int i = 0; i < 1000; ++i) s += 'x';
+            sink += s.size();
+        });
     OzmString path("Import|AdvOptGrp|FileFormat|Ozm|Password");
-    OzmBenchTime("GetToken(3)", 1000000, [&](int) { sink += path.GetToken(3, "|").GetLen(); });
-    OzmBenchTime("ReplaceAll", 200000, [&](int) {
-        OzmString s(path);
-        s.ReplaceAll("|", "::");
-        sink += s.GetLen();
-    });
+    std::string stdPath(path.Buffer());
+    OzmBenchCompare(
+        "GetToken(3)", {.rounds = 1000000}, [&](int) { sink += path.GetToken(3, "|").GetLen(); },
+        "std::string find_first_of", [&](int) { sink += TokenByHand(stdPath, 3, "|").size(); });
+    OzmBenchCompare(
+        "ReplaceAll", {.rounds = 200000},
+        [&](int) {
+            OzmString s(path);
+            s.ReplaceAll("|", "::");
+            sink += s.GetLen();
+        },
+        "std::string hand loop",
+        [&](int) {
+            std::string s(stdPath);
+            sink += ReplaceAllByHand(s, "|", "::").size();
+        });
 
-    // A million characters with 500,000 replacements, against a std::string
-    // hand loop doing the same in one pass, with a one-byte and a longer find.
+    // A million characters with 500,000 replacements, with a one-byte and a
+    // longer find.
     std::string text;
     for (int i = 0; i < 500000; ++i) text += "a.";
     CompareReplaceAll(text, ".", "::", sink);

@@ -7,27 +7,21 @@
 // of a 100,000-key curve beside std::vector inserts at the same places.
 // Targets: resample, splice and replace within 1.5x, commits within 3x.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <random>
 #include <vector>
 
 #include "animation/curve/vf_curve.h"
+#include "bench_timer.h"
 
 namespace {
 
 using Def = OzmAnimCurveDef;
-using Clock = std::chrono::steady_clock;
 
 constexpr OzmInt64 kSecond = OzmTime::kTicksPerSecond;
 constexpr OzmInt64 kHour = 3600 * kSecond;
 
 double gSink = 0;
-
-double Seconds(Clock::time_point from)
-{
-    return std::chrono::duration<double>(Clock::now() - from).count();
-}
 
 // count auto keys evenly over [0, span] with random values.
 void Fill(VFCurve& curve, int count, OzmInt64 span, unsigned seed)
@@ -47,19 +41,6 @@ struct Record
     OzmFloat mValue;
 };
 
-template <class F>
-double Best(int rounds, F&& body)
-{
-    double best = 1e30;
-    for (int r = 0; r < rounds; ++r)
-    {
-        Clock::time_point start = Clock::now();
-        body();
-        best = std::min(best, Seconds(start));
-    }
-    return best;
-}
-
 void Resample()
 {
     const OzmInt64 period = kSecond / 120;
@@ -69,28 +50,25 @@ void Resample()
         Fill(curve, keys, kHour, 1);
         long n = long(kHour / period) + 1;
         std::vector<OzmFloat> plain;
-        double loop = Best(5,
-                           [&]
-                           {
-                               plain.clear();
-                               plain.reserve(size_t(n));
-                               int hint = 0;
-                               for (OzmInt64 t = 0; t <= kHour; t += period)
-                                   plain.push_back(curve.Evaluate(OzmTime(t), &hint));
-                               gSink += plain.back();
-                           });
-        double ours = Best(5,
-                           [&]
-                           {
-                               curve.ResampleTo(samples, OzmTime(0), OzmTime(kHour), OzmTime(period), 0x8,
-                                                Def::eTangentAuto, true);
-                               gSink += samples.KeyGetValue(samples.KeyGetCount() - 1);
-                           });
-        std::printf("ResampleTo %7d keys, %ld samples: %8.2f ns/sample, loop %8.2f ns/sample, ratio %.2f\n", keys,
-                    n, ours * 1e9 / double(n), loop * 1e9 / double(n), ours / loop);
+        OzmBenchCompare(
+            OzmBenchLabel("ResampleTo %d keys, %ld samples", keys, n),
+            {.ops = double(n), .unit = "sample", .repeats = 5},
+            [&] {
+                curve.ResampleTo(samples, OzmTime(0), OzmTime(kHour), OzmTime(period), 0x8, Def::eTangentAuto, true);
+                gSink += samples.KeyGetValue(samples.KeyGetCount() - 1);
+            },
+            "evaluation loop into a vector",
+            [&] {
+                plain.clear();
+                plain.reserve(size_t(n));
+                int hint = 0;
+                for (OzmInt64 t = 0; t <= kHour; t += period) plain.push_back(curve.Evaluate(OzmTime(t), &hint));
+                gSink += plain.back();
+            });
     }
 }
 
+// Figures per key of the curve edited.
 void SpliceAndReplace(int keys)
 {
     const int spanKeys = keys / 100 < 10000 ? keys / 100 : 10000;
@@ -109,74 +87,73 @@ void SpliceAndReplace(int keys)
     for (int i = 0; i < keys; ++i) plain[size_t(i)] = Record{curve.KeyGetTime(i).Get(), nullptr, curve.KeyGetValue(i)};
     for (int i = 0; i < spanKeys; ++i)
         plainSpan[size_t(i)] = Record{span.KeyGetTime(i).Get(), nullptr, span.KeyGetValue(i)};
-    auto lowerBound = [&](OzmInt64 t)
-    {
+    auto lowerBound = [&](OzmInt64 t) {
         return std::lower_bound(plain.begin(), plain.end(), t, [](const Record& r, OzmInt64 x) { return r.mTime < x; });
     };
     OzmInt64 spanFirst = plainSpan.front().mTime, spanLast = plainSpan.back().mTime;
-    double vectorSplice = Best(5,
-                               [&]
-                               {
-                                   plainResult.clear();
-                                   plainResult.reserve(plain.size() + plainSpan.size());
-                                   auto head = lowerBound(spanFirst);
-                                   auto tail = std::upper_bound(plain.begin(), plain.end(), spanLast,
-                                                                [](OzmInt64 x, const Record& r) { return x < r.mTime; });
-                                   plainResult.insert(plainResult.end(), plain.begin(), head);
-                                   plainResult.insert(plainResult.end(), plainSpan.begin(), plainSpan.end());
-                                   plainResult.insert(plainResult.end(), tail, plain.end());
-                                   gSink += double(plainResult.size());
-                               });
-    double splice = Best(5,
-                         [&]
-                         {
-                             curve.Splice(span, result);
-                             gSink += result.KeyGetCount();
-                         });
-    std::printf("Splice %d keys into %d: %8.3f ms (%.2f ns/key), vector splice %8.3f ms, ratio %.2f\n", spanKeys,
-                keys, splice * 1e3, splice * 1e9 / keys, vectorSplice * 1e3, splice / vectorSplice);
+    const OzmBenchRun run{.ops = double(keys), .unit = "key", .repeats = 5};
+    const OzmBenchPair splice = OzmBenchCompare(
+        OzmBenchLabel("Splice %d keys into %d", spanKeys, keys), run,
+        [&] {
+            curve.Splice(span, result);
+            gSink += result.KeyGetCount();
+        },
+        "std::vector splice",
+        [&] {
+            plainResult.clear();
+            plainResult.reserve(plain.size() + plainSpan.size());
+            auto head = lowerBound(spanFirst);
+            auto tail = std::upper_bound(plain.begin(), plain.end(), spanLast,
+                                         [](OzmInt64 x, const Record& r) { return x < r.mTime; });
+            plainResult.insert(plainResult.end(), plain.begin(), head);
+            plainResult.insert(plainResult.end(), plainSpan.begin(), plainSpan.end());
+            plainResult.insert(plainResult.end(), tail, plain.end());
+            gSink += double(plainResult.size());
+        });
     // The loop the targets name: the curve evaluated at the result's key
     // times, and at the span's key times.
     std::vector<OzmFloat> values;
-    auto evaluateAt = [&](const VFCurve& times)
-    {
+    auto evaluateAt = [&](const VFCurve& times) {
         values.clear();
         values.reserve(size_t(times.KeyGetCount()));
         int hint = 0;
         for (int i = 0; i < times.KeyGetCount(); ++i) values.push_back(curve.Evaluate(times.KeyGetTime(i), &hint));
         gSink += values.back();
     };
-    double evaluateResult = Best(3, [&] { evaluateAt(result); });
-    double evaluateSpan = Best(5, [&] { evaluateAt(span); });
-    std::printf("  evaluation loop at the result's %d times %8.3f ms, ratio %.2f\n", result.KeyGetCount(),
-                evaluateResult * 1e3, splice / evaluateResult);
+    OzmBenchRun evaluations = run;
+    evaluations.repeats = 3;
+    OzmBenchPrint("", run, splice.ours, OzmBenchLabel("evaluation at %d times", result.KeyGetCount()),
+                  OzmBenchMeasure(evaluations, [&] { evaluateAt(result); }));
+    const OzmBenchResult evaluateSpan = OzmBenchMeasure(run, [&] { evaluateAt(span); });
 
     // ReplaceRange on a fresh copy each round; the copy is not timed.
-    double replace = 1e30, vectorReplace = 1e30;
-    for (int r = 0; r < 5; ++r)
-    {
-        VFCurve target;
-        target.CopyFrom(curve, true);
-        Clock::time_point start = Clock::now();
-        target.ReplaceRange(span, OzmTime(spanFirst), OzmTime(spanLast), true, false, OzmTime(0));
-        replace = std::min(replace, Seconds(start));
-        gSink += target.KeyGetCount();
-
-        std::vector<Record> copy = plain;
-        start = Clock::now();
-        auto head = std::lower_bound(copy.begin(), copy.end(), spanFirst,
-                                     [](const Record& x, OzmInt64 t) { return x.mTime < t; });
-        auto tail = std::upper_bound(copy.begin(), copy.end(), spanLast,
-                                     [](OzmInt64 t, const Record& x) { return t < x.mTime; });
-        auto at = copy.erase(head, tail);
-        copy.insert(at, plainSpan.begin(), plainSpan.end());
-        vectorReplace = std::min(vectorReplace, Seconds(start));
-        gSink += double(copy.size());
-    }
-    std::printf("ReplaceRange %d keys in %d: %8.3f ms (%.2f ns/key), vector erase+insert %8.3f ms, ratio %.2f\n",
-                spanKeys, keys, replace * 1e3, replace * 1e9 / keys, vectorReplace * 1e3, replace / vectorReplace);
-    std::printf("  evaluation loop at the span's %d times %8.3f ms, ratio %.2f\n", spanKeys, evaluateSpan * 1e3,
-                replace / evaluateSpan);
+    VFCurve target;
+    std::vector<Record> copy;
+    const OzmBenchPair replace = OzmBenchCompare(
+        OzmBenchLabel("ReplaceRange %d keys in %d", spanKeys, keys), run,
+        [&] {
+            {
+                OzmBenchUntimed untimed;
+                target.CopyFrom(curve, true);
+            }
+            target.ReplaceRange(span, OzmTime(spanFirst), OzmTime(spanLast), true, false, OzmTime(0));
+            gSink += target.KeyGetCount();
+        },
+        "std::vector erase+insert",
+        [&] {
+            {
+                OzmBenchUntimed untimed;
+                copy = plain;
+            }
+            auto head = std::lower_bound(copy.begin(), copy.end(), spanFirst,
+                                         [](const Record& x, OzmInt64 t) { return x.mTime < t; });
+            auto tail = std::upper_bound(copy.begin(), copy.end(), spanLast,
+                                         [](OzmInt64 t, const Record& x) { return t < x.mTime; });
+            auto at = copy.erase(head, tail);
+            copy.insert(at, plainSpan.begin(), plainSpan.end());
+            gSink += double(copy.size());
+        });
+    OzmBenchPrint("", run, replace.ours, OzmBenchLabel("evaluation at %d span times", spanKeys), evaluateSpan);
 }
 
 void InsertCommits()
@@ -190,30 +167,39 @@ void InsertCommits()
     for (OzmInt64& t : times) t = when(random);
 
     VFCurve curve;
-    curve.CopyFrom(base, true);
-    Clock::time_point start = Clock::now();
+    std::vector<Record> plain;
     int made = 0;
-    for (OzmInt64 t : times)
-    {
-        curve.EvaluateCandidate(OzmTime(t));
-        made += curve.CommitCandidate(nullptr, 0x8, Def::eTangentAuto, VFCurve::eContinuityInsert, true,
-                                      OzmTime(OzmTime::kInfinite), 0.0);
-    }
-    double ours = Seconds(start);
-
-    std::vector<Record> plain(static_cast<size_t>(keys));
-    for (int i = 0; i < keys; ++i) plain[size_t(i)] = Record{base.KeyGetTime(i).Get(), nullptr, base.KeyGetValue(i)};
-    start = Clock::now();
-    for (OzmInt64 t : times)
-    {
-        auto at = std::lower_bound(plain.begin(), plain.end(), t, [](const Record& r, OzmInt64 x) { return r.mTime < x; });
-        if (at != plain.end() && at->mTime == t) continue;
-        plain.insert(at, Record{t, nullptr, 0.0f});
-    }
-    double vector = Seconds(start);
+    OzmBenchCompare(
+        OzmBenchLabel("Insert-mode commits %d into %d keys", commits, keys), {.ops = commits, .unit = "commit"},
+        [&] {
+            {
+                OzmBenchUntimed untimed;
+                curve.CopyFrom(base, true);
+            }
+            for (OzmInt64 t : times)
+            {
+                curve.EvaluateCandidate(OzmTime(t));
+                made += curve.CommitCandidate(nullptr, 0x8, Def::eTangentAuto, VFCurve::eContinuityInsert, true,
+                                              OzmTime(OzmTime::kInfinite), 0.0);
+            }
+        },
+        "std::vector insert",
+        [&] {
+            {
+                OzmBenchUntimed untimed;
+                plain.resize(static_cast<size_t>(keys));
+                for (int i = 0; i < keys; ++i)
+                    plain[size_t(i)] = Record{base.KeyGetTime(i).Get(), nullptr, base.KeyGetValue(i)};
+            }
+            for (OzmInt64 t : times)
+            {
+                auto at = std::lower_bound(plain.begin(), plain.end(), t,
+                                           [](const Record& r, OzmInt64 x) { return r.mTime < x; });
+                if (at != plain.end() && at->mTime == t) continue;
+                plain.insert(at, Record{t, nullptr, 0.0f});
+            }
+        });
     gSink += double(plain.size()) + made;
-    std::printf("Insert-mode commits %d into %d keys: %8.2f us/commit, vector insert %8.2f us, ratio %.2f\n",
-                commits, keys, ours * 1e6 / commits, vector * 1e6 / commits, ours / vector);
 }
 
 }  // namespace

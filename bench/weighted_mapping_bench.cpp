@@ -3,12 +3,11 @@
 // std::vector that sums and divides each element's weights (and writes no
 // mirror). The mapping's time should stay within twice the plain pass,
 // and its time per relation flat from 1M to 10M relations.
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
+#include "bench_timer.h"
 #include "scenegraph/weighted_mapping.h"
 
 namespace {
@@ -39,24 +38,10 @@ void NormalizePlain(std::vector<std::vector<Plain::Element>>& side)
     }
 }
 
-template <class F>
-double BestSeconds(F&& body)
-{
-    double best = 1e30;
-    for (int round = 0; round < 3; ++round)
-    {
-        auto start = std::chrono::steady_clock::now();
-        body();
-        std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        best = std::min(best, elapsed.count());
-    }
-    return best;
-}
 }  // namespace
 
 int main()
 {
-    std::printf("%-10s %12s %14s %14s %8s\n", "relations", "points", "mapping ns/rel", "plain ns/rel", "ratio");
     for (int points : {10000, 30000, 100000})
     {
         const double relations = double(kClusters) * points;
@@ -75,20 +60,21 @@ int main()
                 plain.mSides[1][size_t(p)].push_back({c, w});
             }
 
-        const double mappingSeconds = BestSeconds([&] {
-            mapping.Normalize(OzmWeightedMapping::eDestination, true);
-            mapping.Normalize(OzmWeightedMapping::eSource, true);
-        });
-        const double plainSeconds = BestSeconds([&] {
-            NormalizePlain(plain.mSides[1]);
-            NormalizePlain(plain.mSides[0]);
-        });
+        OzmBenchCompare(
+            OzmBenchLabel("Normalize both sides, %d clusters x %d points", kClusters, points),
+            {.ops = relations, .unit = "relation", .repeats = 3},
+            [&] {
+                mapping.Normalize(OzmWeightedMapping::eDestination, true);
+                mapping.Normalize(OzmWeightedMapping::eSource, true);
+            },
+            "std::vector sum and divide",
+            [&] {
+                NormalizePlain(plain.mSides[1]);
+                NormalizePlain(plain.mSides[0]);
+            });
         // Both sides were normalised last by the source side: every
         // cluster's weights sum to 1 on both.
-        const double check = mapping.GetRelationSum(OzmWeightedMapping::eSource, 0, true);
-        std::printf("%-10.0f %12d %14.2f %14.2f %7.2fx   (check %.3f)\n", relations, points,
-                    mappingSeconds * 1e9 / relations, plainSeconds * 1e9 / relations, mappingSeconds / plainSeconds,
-                    check);
+        std::printf("  (check %.3f)\n", mapping.GetRelationSum(OzmWeightedMapping::eSource, 0, true));
     }
     return 0;
 }

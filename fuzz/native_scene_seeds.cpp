@@ -20,7 +20,7 @@
 #include "animation/anim_stack.h"
 #include "animation/audio.h"
 #include "fileio/native/ozm_io.h"
-#include "fileio/native/ozm_io_header_info.h"
+#include "fileio/ozm_io_header_info.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
 #include "objects/manager.h"
 #include "objects/status.h"

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "base/number_text.h"
 #include "base/ozm_time.h"
 #include "fuzz_input.h"
 
@@ -114,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         OzmTime::SetGlobalTimeMode(OzmTime::eCustom, rate);
         OZM_FUZZ_CHECK(OzmTimeFrameDuration(OzmTime::eCustom) > 0, text.c_str());
     }
-    OzmTime::ConvertFrameRateToTimeMode(std::strtod(rateText.c_str(), nullptr));
+    OzmTime::ConvertFrameRateToTimeMode(OzmNumberTextToReal(rateText.c_str()));
 
     CheckPrints(time, mode, bufferSize);
     CheckTimeCodeRoundTrip(time, mode);

@@ -27,6 +27,7 @@
 #include "fileio/io_plugin_registry.h"
 #include "fileio/io_settings.h"
 #include "fileio/io_worker.h"
+#include "fileio/native/curve_storage.h"
 #include "geometry/blend_shape.h"
 #include "geometry/cluster.h"
 #include "geometry/deformer.h"
@@ -38,6 +39,9 @@
 #include "geometry/line.h"
 #include "geometry/mesh.h"
 #include "geometry/node_geometry_hooks.h"
+#include "geometry/shading/binding_operator.h"
+#include "geometry/shading/binding_table.h"
+#include "geometry/shading/implementation.h"
 #include "geometry/shape.h"
 #include "geometry/skin.h"
 #include "geometry/surface_material.h"
@@ -76,159 +80,158 @@ namespace {
 // OzmCachedEffect, OzmProceduralGeometry and OzmSubDiv have no builder.
 // clang-format off
 constexpr OzmBuiltInClass kBuiltIn[] = {
-    {"OzmObject", -1, "Object", nullptr, nullptr, &OzmObject::ClassId, &OzmObject::Allocate},
+    {"OzmObject", nullptr, "Object", nullptr, nullptr, &OzmObject::ClassId, &OzmObject::Allocate},
     // Seam(OzmThumbnail): its class
-    {"OzmThumbnail", 0, "Thumbnail", nullptr, "Thumbnail::", nullptr, nullptr},
-    {"OzmDocumentInfo", 0, "SceneInfo", nullptr, nullptr, &OzmDocumentInfo::ClassId, &OzmDocumentInfo::Allocate},
-    {"OzmGeometryWeightedMap", 0, "GeometryWeightedMap", nullptr, "GeometryWeightedMap::", &OzmGeometryWeightedMap::ClassId,
+    {"OzmThumbnail", "OzmObject", "Thumbnail", nullptr, "Thumbnail::", nullptr, nullptr},
+    {"OzmDocumentInfo", "OzmObject", "SceneInfo", nullptr, nullptr, &OzmDocumentInfo::ClassId, &OzmDocumentInfo::Allocate},
+    {"OzmGeometryWeightedMap", "OzmObject", "GeometryWeightedMap", nullptr, "GeometryWeightedMap::", &OzmGeometryWeightedMap::ClassId,
      &OzmGeometryWeightedMap::Allocate},
-    {"OzmPose", 0, "Pose", nullptr, "Pose::", &OzmPose::ClassId, &OzmPose::Allocate},
-    {"OzmControlSetPlug", 0, "ControlSetPlug", "ControlSetPlug", "ControlSetPlug::", &OzmControlSetPlug::ClassId,
+    {"OzmPose", "OzmObject", "Pose", nullptr, "Pose::", &OzmPose::ClassId, &OzmPose::Allocate},
+    {"OzmControlSetPlug", "OzmObject", "ControlSetPlug", "ControlSetPlug", "ControlSetPlug::", &OzmControlSetPlug::ClassId,
      &OzmControlSetPlug::Allocate},
-    {"OzmCharacterPose", 0, "Pose", "CharacterPose", "Pose::", &OzmCharacterPose::ClassId,
+    {"OzmCharacterPose", "OzmObject", "Pose", "CharacterPose", "Pose::", &OzmCharacterPose::ClassId,
      &OzmCharacterPose::Allocate},
-    {"OzmIOSettings", 0, nullptr, nullptr, nullptr, &OzmIOSettings::ClassId, &OzmIOSettings::Allocate},
+    {"OzmIOSettings", "OzmObject", nullptr, nullptr, nullptr, &OzmIOSettings::ClassId, &OzmIOSettings::Allocate},
     // Seam(OzmCache): its class
-    {"OzmCache", 0, "Cache", nullptr, "Cache::", nullptr, nullptr},
-    {"OzmGlobalSettings", 0, "GlobalSettings", nullptr, nullptr, &OzmGlobalSettings::ClassId,
+    {"OzmCache", "OzmObject", "Cache", nullptr, "Cache::", nullptr, nullptr},
+    {"OzmGlobalSettings", "OzmObject", "GlobalSettings", nullptr, nullptr, &OzmGlobalSettings::ClassId,
      &OzmGlobalSettings::Allocate},
-    {"OzmIOBase", 0, nullptr, nullptr, nullptr, &OzmIOBase::ClassId, &OzmIOBase::Allocate},
-    {"OzmEnvironment", 0, "VOzmEnvironment", nullptr, "VOzmEnvironment::", &OzmEnvironment::ClassId,
+    {"OzmIOBase", "OzmObject", nullptr, nullptr, nullptr, &OzmIOBase::ClassId, &OzmIOBase::Allocate},
+    {"OzmEnvironment", "OzmObject", "VOzmEnvironment", nullptr, "VOzmEnvironment::", &OzmEnvironment::ClassId,
      &OzmEnvironment::Allocate},
-    {"OzmObjectMetaData", 0, "ObjectMetaData", "ObjectMetaData", "ObjectMetaData::", &OzmObjectMetaData::ClassId,
+    {"OzmObjectMetaData", "OzmObject", "ObjectMetaData", "ObjectMetaData", "ObjectMetaData::", &OzmObjectMetaData::ClassId,
      &OzmObjectMetaData::Allocate},
-    {"OzmCollection", 0, "Collection", nullptr, "Collection::", &OzmCollection::ClassId, &OzmCollection::Allocate},
-    {"OzmCollectionExclusive", 13, "CollectionExclusive", nullptr, "CollectionExclusive::", &OzmCollectionExclusive::ClassId,
+    {"OzmCollection", "OzmObject", "Collection", nullptr, "Collection::", &OzmCollection::ClassId, &OzmCollection::Allocate},
+    {"OzmCollectionExclusive", "OzmCollection", "CollectionExclusive", nullptr, "CollectionExclusive::", &OzmCollectionExclusive::ClassId,
      &OzmCollectionExclusive::Allocate},
-    {"OzmDocument", 13, "Document", nullptr, "Document::", &OzmDocument::ClassId, &OzmDocument::Allocate},
-    {"OzmScene", 15, "Scene", nullptr, "Scene::", &OzmScene::ClassId, &OzmScene::Allocate},
+    {"OzmDocument", "OzmCollection", "Document", nullptr, "Document::", &OzmDocument::ClassId, &OzmDocument::Allocate},
+    {"OzmScene", "OzmDocument", "Scene", nullptr, "Scene::", &OzmScene::ClassId, &OzmScene::Allocate},
     // Seam(OzmLibrary): its class
-    {"OzmLibrary", 15, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"OzmContainer", 0, "Container", "Container", "Container::", &OzmContainer::ClassId, &OzmContainer::Allocate},
-    {"OzmContainerTemplate", 0, "Container", "ContainerTemplate", nullptr, &OzmContainerTemplate::ClassId,
+    {"OzmLibrary", "OzmDocument", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"OzmContainer", "OzmObject", "Container", "Container", "Container::", &OzmContainer::ClassId, &OzmContainer::Allocate},
+    {"OzmContainerTemplate", "OzmObject", "Container", "ContainerTemplate", nullptr, &OzmContainerTemplate::ClassId,
      &OzmContainerTemplate::Allocate},
-    {"OzmSceneReference", 0, "SceneReference", "SceneReference", "SceneReference::", &OzmSceneReference::ClassId,
+    {"OzmSceneReference", "OzmObject", "SceneReference", "SceneReference", "SceneReference::", &OzmSceneReference::ClassId,
      &OzmSceneReference::Allocate},
-    {"OzmSelectionSet", 13, "Collection", "SelectionSet", "SelectionSet::", &OzmSelectionSet::ClassId,
+    {"OzmSelectionSet", "OzmCollection", "Collection", "SelectionSet", "SelectionSet::", &OzmSelectionSet::ClassId,
      &OzmSelectionSet::Allocate},
-    {"OzmSelectionNode", 0, "SelectionNode", nullptr, "SelectionNode::", &OzmSelectionNode::ClassId,
+    {"OzmSelectionNode", "OzmObject", "SelectionNode", nullptr, "SelectionNode::", &OzmSelectionNode::ClassId,
      &OzmSelectionNode::Allocate},
-    {"OzmDisplayLayer", 14, "CollectionExclusive", "DisplayLayer", "DisplayLayer::", &OzmDisplayLayer::ClassId,
+    {"OzmDisplayLayer", "OzmCollectionExclusive", "CollectionExclusive", "DisplayLayer", "DisplayLayer::", &OzmDisplayLayer::ClassId,
      &OzmDisplayLayer::Allocate},
-    {"OzmMediaClip", 0, nullptr, nullptr, nullptr, &OzmMediaClip::ClassId, nullptr},
-    {"OzmAudioLayer", 13, "AudioLayer", nullptr, "AudioLayer::", &OzmAudioLayer::ClassId, &OzmAudioLayer::Allocate},
-    {"OzmAudio", 24, "Audio", "Clip", "Audio::", &OzmAudio::ClassId, &OzmAudio::Allocate},
-    {"OzmAnimStack", 13, "AnimationStack", nullptr, "AnimStack::", &OzmAnimStack::ClassId, &OzmAnimStack::Allocate},
-    {"OzmAnimLayer", 13, "AnimationLayer", nullptr, "AnimLayer::", &OzmAnimLayer::ClassId, &OzmAnimLayer::Allocate},
-    {"OzmAnimCurveNode", 0, "AnimationCurveNode", nullptr, "AnimCurveNode::", &OzmAnimCurveNode::ClassId,
+    {"OzmMediaClip", "OzmObject", nullptr, nullptr, nullptr, &OzmMediaClip::ClassId, nullptr},
+    {"OzmAudioLayer", "OzmCollection", "AudioLayer", nullptr, "AudioLayer::", &OzmAudioLayer::ClassId, &OzmAudioLayer::Allocate},
+    {"OzmAudio", "OzmMediaClip", "Audio", "Clip", "Audio::", &OzmAudio::ClassId, &OzmAudio::Allocate},
+    {"OzmAnimStack", "OzmCollection", "AnimationStack", nullptr, "AnimStack::", &OzmAnimStack::ClassId, &OzmAnimStack::Allocate},
+    {"OzmAnimLayer", "OzmCollection", "AnimationLayer", nullptr, "AnimLayer::", &OzmAnimLayer::ClassId, &OzmAnimLayer::Allocate},
+    {"OzmAnimCurveNode", "OzmObject", "AnimationCurveNode", nullptr, "AnimCurveNode::", &OzmAnimCurveNode::ClassId,
      &OzmAnimCurveNode::Allocate},
-    {"OzmAnimCurveBase", 0, nullptr, nullptr, nullptr, &OzmAnimCurveBase::ClassId, nullptr},
-    {"OzmAnimCurve", 30, "AnimationCurve", nullptr, "AnimCurve::", &OzmAnimCurve::ClassId, nullptr},
-    {"OzmAnimCurveVFCurve", 31, "AnimationCurve", nullptr, nullptr, &OzmAnimCurveVFCurve::OwnClassId,
+    {"OzmAnimCurveBase", "OzmObject", nullptr, nullptr, nullptr, &OzmAnimCurveBase::ClassId, nullptr},
+    {"OzmAnimCurve", "OzmAnimCurveBase", "AnimationCurve", nullptr, "AnimCurve::", &OzmAnimCurve::ClassId, nullptr},
+    {"OzmAnimCurveVFCurve", "OzmAnimCurve", "AnimationCurve", nullptr, nullptr, &OzmAnimCurveVFCurve::OwnClassId,
      &OzmAnimCurveVFCurve::Allocate},
-    {"OzmAnimEvaluator", 0, nullptr, nullptr, "AnimEvaluator::", &OzmAnimEvaluator::ClassId, nullptr},
-    {"OzmAnimEvalClassic", 33, "AnimationEvaluator", nullptr, nullptr, &OzmAnimEvalClassic::ClassId,
+    {"OzmAnimEvaluator", "OzmObject", nullptr, nullptr, "AnimEvaluator::", &OzmAnimEvaluator::ClassId, nullptr},
+    {"OzmAnimEvalClassic", "OzmAnimEvaluator", "AnimationEvaluator", nullptr, nullptr, &OzmAnimEvalClassic::ClassId,
      &OzmAnimEvalClassic::Allocate},
-    {"OzmImporter", 10, nullptr, nullptr, nullptr, &OzmImporter::ClassId, &OzmImporter::Allocate},
-    {"OzmExporter", 10, nullptr, nullptr, nullptr, &OzmExporter::ClassId, &OzmExporter::Allocate},
-    {"OzmCallback", 0, nullptr, nullptr, nullptr, &OzmCallback::ClassId, nullptr},
-    {"OzmEmbeddedFileCallback", 37, nullptr, nullptr, nullptr, &OzmEmbeddedFileCallback::ClassId,
+    {"OzmImporter", "OzmIOBase", nullptr, nullptr, nullptr, &OzmImporter::ClassId, &OzmImporter::Allocate},
+    {"OzmExporter", "OzmIOBase", nullptr, nullptr, nullptr, &OzmExporter::ClassId, &OzmExporter::Allocate},
+    {"OzmCallback", "OzmObject", nullptr, nullptr, nullptr, &OzmCallback::ClassId, nullptr},
+    {"OzmEmbeddedFileCallback", "OzmCallback", nullptr, nullptr, nullptr, &OzmEmbeddedFileCallback::ClassId,
      &OzmEmbeddedFileCallback::Allocate},
-    {"OzmNode", 0, "Model", nullptr, "Model::", &OzmNode::ClassId, &OzmNode::Allocate},
-    {"OzmGenericNode", 0, "GenericNode", "GenericNode", "", &OzmGenericNode::ClassId, &OzmGenericNode::Allocate},
-    {"OzmDeformer", 0, "Deformer", nullptr, "Deformer::", &OzmDeformer::ClassId, &OzmDeformer::Allocate},
-    {"OzmSubDeformer", 0, "SubDeformer", nullptr, "SubDeformer::", &OzmSubDeformer::ClassId,
+    {"OzmNode", "OzmObject", "Model", nullptr, "Model::", &OzmNode::ClassId, &OzmNode::Allocate},
+    {"OzmGenericNode", "OzmObject", "GenericNode", "GenericNode", "", &OzmGenericNode::ClassId, &OzmGenericNode::Allocate},
+    {"OzmDeformer", "OzmObject", "Deformer", nullptr, "Deformer::", &OzmDeformer::ClassId, &OzmDeformer::Allocate},
+    {"OzmSubDeformer", "OzmObject", "SubDeformer", nullptr, "SubDeformer::", &OzmSubDeformer::ClassId,
      &OzmSubDeformer::Allocate},
-    {"OzmConstraint", 0, "Constraint", "Constraint", "Constraint::", &OzmConstraint::ClassId,
+    {"OzmConstraint", "OzmObject", "Constraint", "Constraint", "Constraint::", &OzmConstraint::ClassId,
      &OzmConstraint::Allocate},
     // Seam(OzmVideo): its class
-    {"OzmVideo", 24, "Video", "Clip", "Video::", nullptr, nullptr},
-    {"OzmSurfaceMaterial", 0, "Material", nullptr, "Material::", &OzmSurfaceMaterial::ClassId,
+    {"OzmVideo", "OzmMediaClip", "Video", "Clip", "Video::", nullptr, nullptr},
+    {"OzmSurfaceMaterial", "OzmObject", "Material", nullptr, "Material::", &OzmSurfaceMaterial::ClassId,
      &OzmSurfaceMaterial::Allocate},
-    {"OzmNodeAttribute", 0, "NodeAttribute", "NodeAttribute", "NodeAttribute::", &OzmNodeAttribute::ClassId,
+    {"OzmNodeAttribute", "OzmObject", "NodeAttribute", "NodeAttribute", "NodeAttribute::", &OzmNodeAttribute::ClassId,
      &OzmNodeAttribute::Allocate},
-    {"OzmSkin", 41, "Deformer", "Skin", nullptr, &OzmSkin::ClassId, &OzmSkin::Allocate},
-    {"OzmBlendShape", 41, "Deformer", "BlendShape", nullptr, &OzmBlendShape::ClassId, &OzmBlendShape::Allocate},
+    {"OzmSkin", "OzmDeformer", "Deformer", "Skin", nullptr, &OzmSkin::ClassId, &OzmSkin::Allocate},
+    {"OzmBlendShape", "OzmDeformer", "Deformer", "BlendShape", nullptr, &OzmBlendShape::ClassId, &OzmBlendShape::Allocate},
     // Seam(OzmVertexCacheDeformer): its class
-    {"OzmVertexCacheDeformer", 41, "Deformer", "VertexCacheDeformer", nullptr, nullptr, nullptr},
-    {"OzmCluster", 42, "Deformer", "Cluster", nullptr, &OzmCluster::ClassId, &OzmCluster::Allocate},
-    {"OzmBlendShapeChannel", 42, "Deformer", "BlendShapeChannel", nullptr, &OzmBlendShapeChannel::ClassId,
+    {"OzmVertexCacheDeformer", "OzmDeformer", "Deformer", "VertexCacheDeformer", nullptr, nullptr, nullptr},
+    {"OzmCluster", "OzmSubDeformer", "Deformer", "Cluster", nullptr, &OzmCluster::ClassId, &OzmCluster::Allocate},
+    {"OzmBlendShapeChannel", "OzmSubDeformer", "Deformer", "BlendShapeChannel", nullptr, &OzmBlendShapeChannel::ClassId,
      &OzmBlendShapeChannel::Allocate},
-    {"OzmConstraintAim", 43, "Constraint", "Aim", nullptr, &OzmConstraintAim::ClassId,
+    {"OzmConstraintAim", "OzmConstraint", "Constraint", "Aim", nullptr, &OzmConstraintAim::ClassId,
      &OzmConstraintAim::Allocate},
-    {"OzmConstraintParent", 43, "Constraint", "Parent-Child", nullptr, &OzmConstraintParent::ClassId,
+    {"OzmConstraintParent", "OzmConstraint", "Constraint", "Parent-Child", nullptr, &OzmConstraintParent::ClassId,
      &OzmConstraintParent::Allocate},
-    {"OzmConstraintPosition", 43, "Constraint", "Position From Positions", nullptr, &OzmConstraintPosition::ClassId,
+    {"OzmConstraintPosition", "OzmConstraint", "Constraint", "Position From Positions", nullptr, &OzmConstraintPosition::ClassId,
      &OzmConstraintPosition::Allocate},
-    {"OzmConstraintRotation", 43, "Constraint", "Rotation From Rotations", nullptr, &OzmConstraintRotation::ClassId,
+    {"OzmConstraintRotation", "OzmConstraint", "Constraint", "Rotation From Rotations", nullptr, &OzmConstraintRotation::ClassId,
      &OzmConstraintRotation::Allocate},
-    {"OzmConstraintScale", 43, "Constraint", "Scale From Scales", nullptr, &OzmConstraintScale::ClassId,
+    {"OzmConstraintScale", "OzmConstraint", "Constraint", "Scale From Scales", nullptr, &OzmConstraintScale::ClassId,
      &OzmConstraintScale::Allocate},
-    {"OzmCharacter", 43, "Constraint", "Character", nullptr, &OzmCharacter::ClassId, &OzmCharacter::Allocate},
-    {"OzmConstraintSingleChainIK", 43, "Constraint", "Single Chain IK", nullptr, &OzmConstraintSingleChainIK::ClassId,
+    {"OzmCharacter", "OzmConstraint", "Constraint", "Character", nullptr, &OzmCharacter::ClassId, &OzmCharacter::Allocate},
+    {"OzmConstraintSingleChainIK", "OzmConstraint", "Constraint", "Single Chain IK", nullptr, &OzmConstraintSingleChainIK::ClassId,
      &OzmConstraintSingleChainIK::Allocate},
-    {"OzmConstraintCustom", 43, "Constraint", "Custom", nullptr, nullptr, nullptr},
-    {"OzmCachedEffect", 46, nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"OzmLODGroup", 46, "NodeAttribute", "LodGroup", nullptr, &OzmLODGroup::ClassId, &OzmLODGroup::Allocate},
-    {"OzmNull", 46, "NodeAttribute", "Null", nullptr, &OzmNull::ClassId, &OzmNull::Allocate},
-    {"OzmMarker", 46, nullptr, nullptr, nullptr, &OzmMarker::ClassId, &OzmMarker::Allocate},
-    {"OzmCamera", 46, "NodeAttribute", "Camera", nullptr, &OzmCamera::ClassId, &OzmCamera::Allocate},
-    {"OzmCameraStereo", 64, "NodeAttribute", "CameraStereo", nullptr, &OzmCameraStereo::ClassId,
+    {"OzmConstraintCustom", "OzmConstraint", "Constraint", "Custom", nullptr, nullptr, nullptr},
+    {"OzmCachedEffect", "OzmNodeAttribute", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"OzmLODGroup", "OzmNodeAttribute", "NodeAttribute", "LodGroup", nullptr, &OzmLODGroup::ClassId, &OzmLODGroup::Allocate},
+    {"OzmNull", "OzmNodeAttribute", "NodeAttribute", "Null", nullptr, &OzmNull::ClassId, &OzmNull::Allocate},
+    {"OzmMarker", "OzmNodeAttribute", nullptr, nullptr, nullptr, &OzmMarker::ClassId, &OzmMarker::Allocate},
+    {"OzmCamera", "OzmNodeAttribute", "NodeAttribute", "Camera", nullptr, &OzmCamera::ClassId, &OzmCamera::Allocate},
+    {"OzmCameraStereo", "OzmCamera", "NodeAttribute", "CameraStereo", nullptr, &OzmCameraStereo::ClassId,
      &OzmCameraStereo::Allocate},
-    {"OzmCameraSwitcher", 46, "NodeAttribute", "CameraSwitcher", nullptr, &OzmCameraSwitcher::ClassId,
+    {"OzmCameraSwitcher", "OzmNodeAttribute", "NodeAttribute", "CameraSwitcher", nullptr, &OzmCameraSwitcher::ClassId,
      &OzmCameraSwitcher::Allocate},
-    {"OzmLight", 46, "NodeAttribute", "Light", nullptr, &OzmLight::ClassId, &OzmLight::Allocate},
-    {"OzmSkeleton", 46, nullptr, nullptr, nullptr, &OzmSkeleton::ClassId, &OzmSkeleton::Allocate},
+    {"OzmLight", "OzmNodeAttribute", "NodeAttribute", "Light", nullptr, &OzmLight::ClassId, &OzmLight::Allocate},
+    {"OzmSkeleton", "OzmNodeAttribute", nullptr, nullptr, nullptr, &OzmSkeleton::ClassId, &OzmSkeleton::Allocate},
     // Seam(OzmOpticalReference): its class
-    {"OzmOpticalReference", 46, "NodeAttribute", "Optical", nullptr, nullptr, nullptr},
-    {"OzmLayerContainer", 46, nullptr, nullptr, nullptr, &OzmLayerContainer::ClassId, &OzmLayerContainer::Allocate},
-    {"OzmGeometryBase", 70, "Geometry", nullptr, "Geometry::", &OzmGeometryBase::ClassId,
+    {"OzmOpticalReference", "OzmNodeAttribute", "NodeAttribute", "Optical", nullptr, nullptr, nullptr},
+    {"OzmLayerContainer", "OzmNodeAttribute", nullptr, nullptr, nullptr, &OzmLayerContainer::ClassId, &OzmLayerContainer::Allocate},
+    {"OzmGeometryBase", "OzmLayerContainer", "Geometry", nullptr, "Geometry::", &OzmGeometryBase::ClassId,
      &OzmGeometryBase::Allocate},
-    {"OzmShape", 71, "Geometry", "Shape", nullptr, &OzmShape::ClassId, &OzmShape::Allocate},
-    {"OzmGeometry", 71, nullptr, nullptr, nullptr, &OzmGeometry::ClassId, &OzmGeometry::Allocate},
-    {"OzmMesh", 73, "Geometry", "Mesh", nullptr, &OzmMesh::ClassId, &OzmMesh::Allocate},
+    {"OzmShape", "OzmGeometryBase", "Geometry", "Shape", nullptr, &OzmShape::ClassId, &OzmShape::Allocate},
+    {"OzmGeometry", "OzmGeometryBase", nullptr, nullptr, nullptr, &OzmGeometry::ClassId, &OzmGeometry::Allocate},
+    {"OzmMesh", "OzmGeometry", "Geometry", "Mesh", nullptr, &OzmMesh::ClassId, &OzmMesh::Allocate},
     // Seam(OzmPatch): its class
-    {"OzmPatch", 73, "Geometry", "Patch", nullptr, nullptr, nullptr},
+    {"OzmPatch", "OzmGeometry", "Geometry", "Patch", nullptr, nullptr, nullptr},
     // Seam(OzmNurbs): its class
-    {"OzmNurbs", 73, "Geometry", "Nurb", nullptr, nullptr, nullptr},
+    {"OzmNurbs", "OzmGeometry", "Geometry", "Nurb", nullptr, nullptr, nullptr},
     // Seam(OzmNurbsSurface): its class
-    {"OzmNurbsSurface", 73, "Geometry", "NurbsSurface", nullptr, nullptr, nullptr},
+    {"OzmNurbsSurface", "OzmGeometry", "Geometry", "NurbsSurface", nullptr, nullptr, nullptr},
     // Seam(OzmNurbsCurve): its class
-    {"OzmNurbsCurve", 73, "Geometry", "NurbsCurve", nullptr, nullptr, nullptr},
-    {"OzmLine", 73, "Geometry", "Line", nullptr, &OzmLine::ClassId, &OzmLine::Allocate},
+    {"OzmNurbsCurve", "OzmGeometry", "Geometry", "NurbsCurve", nullptr, nullptr, nullptr},
+    {"OzmLine", "OzmGeometry", "Geometry", "Line", nullptr, &OzmLine::ClassId, &OzmLine::Allocate},
     // Seam(OzmTrimNurbsSurface): its class
-    {"OzmTrimNurbsSurface", 73, "Geometry", "TrimNurbsSurface", nullptr, nullptr, nullptr},
+    {"OzmTrimNurbsSurface", "OzmGeometry", "Geometry", "TrimNurbsSurface", nullptr, nullptr, nullptr},
     // Seam(OzmBoundary): its class
-    {"OzmBoundary", 73, "Geometry", "Boundary", nullptr, nullptr, nullptr},
-    {"OzmProceduralGeometry", 73, "Geometry", nullptr, nullptr, nullptr, nullptr},
-    {"OzmSubDiv", 73, "Geometry", "Subdiv", nullptr, nullptr, nullptr},
-    // Seam(OzmImplementation): its class
-    {"OzmImplementation", 0, "Implementation", nullptr, "Implementation::", nullptr, nullptr},
-    // Seam(OzmBindingTableBase): its class
-    {"OzmBindingTableBase", 0, nullptr, nullptr, nullptr, nullptr, nullptr},
-    // Seam(OzmBindingTable): its class
-    {"OzmBindingTable", 85, "BindingTable", nullptr, "BindingTable::", nullptr, nullptr},
-    // Seam(OzmBindingOperator): its class
-    {"OzmBindingOperator", 85, "BindingOperator", nullptr, "BindingOperator::", nullptr, nullptr},
-    {"OzmTexture", 0, nullptr, nullptr, nullptr, &OzmTexture::ClassId, &OzmTexture::Allocate},
+    {"OzmBoundary", "OzmGeometry", "Geometry", "Boundary", nullptr, nullptr, nullptr},
+    {"OzmProceduralGeometry", "OzmGeometry", "Geometry", nullptr, nullptr, nullptr, nullptr},
+    {"OzmSubDiv", "OzmGeometry", "Geometry", "Subdiv", nullptr, nullptr, nullptr},
+    {"OzmImplementation", "OzmObject", "Implementation", nullptr, "Implementation::", &OzmImplementation::ClassId,
+     &OzmImplementation::Allocate},
+    {"OzmBindingTableBase", "OzmObject", nullptr, nullptr, nullptr, &OzmBindingTableBase::ClassId, nullptr},
+    {"OzmBindingTable", "OzmBindingTableBase", "BindingTable", nullptr, "BindingTable::", &OzmBindingTable::ClassId,
+     &OzmBindingTable::Allocate},
+    {"OzmBindingOperator", "OzmBindingTableBase", "BindingOperator", nullptr, "BindingOperator::",
+     &OzmBindingOperator::ClassId, &OzmBindingOperator::Allocate},
+    {"OzmTexture", "OzmObject", nullptr, nullptr, nullptr, &OzmTexture::ClassId, &OzmTexture::Allocate},
     // Seam(OzmFileTexture): its class
-    {"OzmFileTexture", 88, "Texture", nullptr, "Texture::", nullptr, nullptr},
+    {"OzmFileTexture", "OzmTexture", "Texture", nullptr, "Texture::", nullptr, nullptr},
     // Seam(OzmLayeredTexture): its class
-    {"OzmLayeredTexture", 88, "LayeredTexture", nullptr, "LayeredTexture::", nullptr, nullptr},
+    {"OzmLayeredTexture", "OzmTexture", "LayeredTexture", nullptr, "LayeredTexture::", nullptr, nullptr},
     // Seam(OzmProceduralTexture): its class
-    {"OzmProceduralTexture", 88, "ProceduralTexture", nullptr, "ProceduralTexture::", nullptr, nullptr},
-    {"OzmSurfaceLambert", 45, "Material", nullptr, nullptr, &OzmSurfaceLambert::ClassId, &OzmSurfaceLambert::Allocate},
-    {"OzmSurfacePhong", 92, "Material", nullptr, nullptr, &OzmSurfacePhong::ClassId, &OzmSurfacePhong::Allocate},
+    {"OzmProceduralTexture", "OzmTexture", "ProceduralTexture", nullptr, "ProceduralTexture::", nullptr, nullptr},
+    {"OzmSurfaceLambert", "OzmSurfaceMaterial", "Material", nullptr, nullptr, &OzmSurfaceLambert::ClassId, &OzmSurfaceLambert::Allocate},
+    {"OzmSurfacePhong", "OzmSurfaceLambert", "Material", nullptr, nullptr, &OzmSurfacePhong::ClassId, &OzmSurfacePhong::Allocate},
     // Seam(OzmCameraManipulator): its class
-    {"OzmCameraManipulator", 0, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"OzmCameraManipulator", "OzmObject", nullptr, nullptr, nullptr, nullptr, nullptr},
     // Seam(OzmProcessor): its class
-    {"OzmProcessor", 0, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"OzmProcessor", "OzmObject", nullptr, nullptr, nullptr, nullptr, nullptr},
     // Seam(OzmProcessorXRefCopy): its class
-    {"OzmProcessorXRefCopy", 95, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"OzmProcessorXRefCopy", "OzmProcessor", nullptr, nullptr, nullptr, nullptr, nullptr},
     // Seam(OzmProcessorXRefCopyUserLibrary): its class
-    {"OzmProcessorXRefCopyUserLibrary", 96, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"OzmProcessorXRefCopyUserLibrary", "OzmProcessorXRefCopy", nullptr, nullptr, nullptr, nullptr, nullptr},
     // Seam(OzmProcessorShaderDependency): its class
-    {"OzmProcessorShaderDependency", 95, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"OzmProcessorShaderDependency", "OzmProcessor", nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 // clang-format on
 
@@ -314,11 +317,13 @@ void DisallowRecordedDefinitions()
 // Steps between rows, in table order: objects of the listed classes may
 // take their member handles from records; OzmAnimCurve takes the concrete
 // curve's allocate function, the object graph cloner reaches curve nodes,
-// the converter its animation layers and properties their curve nodes;
+// the converter its animation layers, properties their curve nodes and
+// curves their native storage;
 // the log message kinds come right after OzmAnimEvalClassic, and scenes
 // make classic evaluators (and nodes reach their rotation curve nodes)
 // from then on; the object graph cloner, node pivots and bind poses learn
-// about the geometry classes once they are in; the attribute and material
+// about the geometry classes once they are in; the binding functions
+// come right after the binding operator class; the attribute and material
 // classes watch the variables they read property names from.
 constexpr OzmClassTableStep kSteps[] = {
     {"OzmObject", AllowRecordedDefinitions, DisallowRecordedDefinitions},
@@ -326,11 +331,14 @@ constexpr OzmClassTableStep kSteps[] = {
     {"OzmAnimCurveVFCurve", OzmAnimCurveNode::RegisterHooks, OzmAnimCurveNode::UnregisterHooks},
     {"OzmAnimCurveVFCurve", OzmInstallConverterAnimationHooks, OzmRemoveConverterAnimationHooks},
     {"OzmAnimCurveVFCurve", OzmInstallPropertyAnimationHooks, OzmRemovePropertyAnimationHooks},
+    {"OzmAnimCurveVFCurve", OzmInstallNativeCurveStorage, OzmRemoveNativeCurveStorage},
     {"OzmAnimEvalClassic", OzmRegisterBuiltInLogMsgTypes, OzmUnregisterBuiltInLogMsgTypes},
     {"OzmAnimEvalClassic", OzmInstallSceneEvaluatorHooks, OzmRemoveSceneEvaluatorHooks},
     {"OzmAnimEvalClassic", OzmInstallNodeAnimationHooks, OzmRemoveNodeAnimationHooks},
     {"OzmCharacter", OzmInstallCharacterNodeHooks, OzmRemoveCharacterNodeHooks},
     {"OzmSkeleton", OzmNodeAttribute::WatchPropertyNames, OzmNodeAttribute::UnwatchPropertyNames},
+    // Unregistered apart, before every other step (OzmStartupUnregisterClasses).
+    {"OzmBindingOperator", OzmRegisterBindingFunctions, nullptr},
     {"OzmSurfacePhong", OzmSurfaceMaterial::WatchPropertyNames, OzmSurfaceMaterial::UnwatchPropertyNames},
     {"OzmSurfacePhong", OzmInstallGeometryCloneHooks, OzmRemoveGeometryCloneHooks},
     {"OzmSurfacePhong", OzmInstallNodeGeometryHooks, OzmRemoveNodeGeometryHooks},
@@ -343,6 +351,23 @@ constexpr int RowOf(std::string_view name)
         if (name == kBuiltIn[i].mName) return i;
     return -1;
 }
+
+// Every row but the first names its parent, a row before it.
+constexpr bool ParentsComeFirst()
+{
+    for (int i = 0; i < kBuiltInCount; ++i)
+    {
+        if (!kBuiltIn[i].mParent)
+        {
+            if (i != 0) return false;
+            continue;
+        }
+        const int parent = RowOf(kBuiltIn[i].mParent);
+        if (parent < 0 || parent >= i) return false;
+    }
+    return true;
+}
+static_assert(ParentsComeFirst());
 
 // Every step names a row, and the steps follow the table's order.
 constexpr bool StepsFollowTheTable()
@@ -383,6 +408,8 @@ void OzmStartupEnterFileClasses(OzmFileClassMap* fileClasses)
 
 void OzmStartupUnregisterClasses()
 {
+    // The binding functions go first, before any class.
+    OzmUnregisterBindingFunctions();
     OzmUnregisterClassTable(kBuiltIn, kBuiltInCount, kSteps, kStepCount);
 }
 
@@ -394,6 +421,20 @@ void OzmStartupCreatePools()
 void OzmStartupDestroyPools()
 {
     VFCurvePoolsRelease();
+}
+
+const OzmClassId* OzmStartupClassOfRole(EOzmClassRole role)
+{
+    // In the order of EOzmClassRole.
+    static const OzmClassId* const kRoles[] = {
+        &OzmScene::ClassId,    &OzmNode::ClassId,       &OzmNodeAttribute::ClassId,       &OzmConstraint::ClassId,
+        &OzmDeformer::ClassId, &OzmGeometry::ClassId,   &OzmGeometryWeightedMap::ClassId, &OzmSkin::ClassId,
+        &OzmCluster::ClassId,  &OzmAnimStack::ClassId,  &OzmAnimLayer::ClassId,           &OzmAnimEvalClassic::ClassId,
+        &OzmImplementation::ClassId,
+    };
+    static_assert(sizeof(kRoles) / sizeof(kRoles[0]) == size_t(EOzmClassRole::eCount));
+    const int index = int(role);
+    return index >= 0 && index < int(EOzmClassRole::eCount) ? kRoles[index] : nullptr;
 }
 
 OzmManagerService* OzmStartupCreateIOPluginRegistry(OzmManager*)

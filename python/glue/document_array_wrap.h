@@ -40,4 +40,16 @@ bool Fill(PyObject* self, OzmArray<T*>* array, F&& fill)
     return ok;
 }
 
+// As Fill, for a call that empties the array first: every element it holds
+// afterwards is one the call put there, alive, and gets a kept wrapper.
+template <class T, class F>
+bool FillEmptied(PyObject* self, OzmArray<T*>* array, F&& fill)
+{
+    return Run([&] {
+               fill();
+               return true;
+           }) &&
+           KeepFilled(self, array, Py_None);
+}
+
 }  // namespace ozmArrayWrap

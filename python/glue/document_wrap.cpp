@@ -5,6 +5,9 @@
 #include <cstdint>
 
 #include "base/alloc.h"
+#include "base/hook_new.h"
+#include "base/ozm_string.h"
+#include "glue/array_wrap.h"
 #include "objects/document.h"
 #include "objects/emitter.h"
 #include "objects/peripheral.h"
@@ -82,4 +85,41 @@ bool ozmKeepCopiedPeripheral(OzmObject* copy, const OzmDocument* source)
                          ? keeper->Kept()
                          : NULL;
     return ozmKeepPeripheral(document, kept ? kept : Py_None);
+}
+
+bool ozmFillAnimStackNames(const OzmDocument& document, OzmArray<OzmString*>& array, PyObject* arrayWrapper)
+{
+    PyObject* held = sipGetUserObject(reinterpret_cast<sipSimpleWrapper*>(arrayWrapper));
+    array.Clear();
+    sipSetUserObject(reinterpret_cast<sipSimpleWrapper*>(arrayWrapper), NULL);
+    Py_XDECREF(held);
+    OzmArray<OzmString*> names;
+    bool ok = ozmArrayWrap::Run([&] {
+        document.FillAnimStackNameArray(names);
+        return true;
+    });
+    for (int i = 0; i < names.GetCount() && ok; ++i)
+    {
+        // The SDK's strings come from its allocation hooks; Python gets
+        // copies of its own.
+        OzmString* name = NULL;
+        ok = ozmArrayWrap::Run([&] {
+            name = new OzmString(*names.GetAt(i));
+            return true;
+        });
+        PyObject* owner = ok ? sipConvertFromNewType(name, sipType_OzmString, NULL) : NULL;
+        if (!owner)
+        {
+            delete name;
+            ok = false;
+            break;
+        }
+        ok = ozmArrayWrap::KeepAddress(arrayWrapper, name, owner) && ozmArrayWrap::Run([&] {
+                 array.Add(name);
+                 return true;
+             });
+        Py_DECREF(owner);
+    }
+    for (int i = 0; i < names.GetCount(); ++i) OzmHookDelete(names.GetAt(i));
+    return ok;
 }

@@ -3,7 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "geometry/layer_element_array.h"
+#include "glue/arguments.h"
 #include "glue/layer_array_wrap.h"
+#include "glue/property_value_wrap.h"
 
 namespace {
 // A subtype of sip.voidptr with one more slot, placed after the base's
@@ -67,4 +70,10 @@ PyObject* ozmOwnedItemPointer(const void* item, size_t size)
 void* ozmOwnedItemAddress(PyObject* pointer)
 {
     return *BlockSlot(pointer);
+}
+
+bool ozmTakeItem(OzmValueAddress& address, PyObject* args, const void* converted, const OzmLayerElementArray& array)
+{
+    return address.Take(ozmAddressArgument(args), const_cast<void*>(converted), array.GetDataType(),
+                        array.GetItemSize(), false);
 }

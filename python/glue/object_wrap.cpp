@@ -2,6 +2,9 @@
 
 #include "glue/object_wrap.h"
 
+#include "base/hook_new.h"
+#include "base/ozm_array.h"
+#include "base/ozm_string.h"
 #include "objects/class_id.h"
 #include "objects/object.h"
 #include "objects/property.h"
@@ -131,6 +134,43 @@ void ozmObjectDestroyed(OzmObject* object)
     PyErr_Clear();
     PyErr_Restore(type, value, traceback);
     PyGILState_Release(state);
+}
+
+// Instances may go on any thread, so the interpreter lock is taken first.
+void ozmDetachFreedWrappers(void* instance, const sipTypeDef* type)
+{
+    if (!Py_IsInitialized()) return;
+    PyGILState_STATE state = PyGILState_Ensure();
+    PyObject *errorType, *value, *traceback;
+    PyErr_Fetch(&errorType, &value, &traceback);
+    sipSimpleWrapper* wrapper;
+    while ((wrapper = reinterpret_cast<sipSimpleWrapper*>(sipGetPyObject(instance, type))) != nullptr)
+        sipInstanceDestroyedEx(&wrapper);
+    PyErr_Clear();
+    PyErr_Restore(errorType, value, traceback);
+    PyGILState_Release(state);
+}
+
+// The parts are the SDK's, made for the caller: they are freed here.
+PyObject* ozmNameSpaceParts(const OzmObject& object, char separator)
+{
+    OzmArray<OzmString*>* parts = object.GetNameSpaceArray(separator);
+    int count = parts ? parts->GetCount() : 0;
+    PyObject* list = PyList_New(count);
+    for (int i = 0; list && i < count; ++i)
+    {
+        const OzmString* part = parts->GetAt(i);
+        PyObject* item = PyUnicode_DecodeASCII(part->Buffer(), part->Size(), NULL);
+        if (!item)
+        {
+            Py_CLEAR(list);
+            break;
+        }
+        PyList_SET_ITEM(list, i, item);
+    }
+    for (int i = 0; i < count; ++i) OzmHookDelete(parts->GetAt(i));
+    OzmHookDelete(parts);
+    return list;
 }
 
 OzmClassId ozmCallClassIdMethod(PyObject* method, const OzmClassId& own, int* isErr)

@@ -15,6 +15,14 @@ OzmClassId ozmCallClassIdMethod(PyObject* method, const OzmClassId& own, int* is
 // module's object-destroyed hook.
 void ozmObjectDestroyed(OzmObject* object);
 
+// Detaches the wrappers of an instance of type (not an object) that the SDK
+// frees, on any thread: what the destroyed hooks of such classes do.
+void ozmDetachFreedWrappers(void* instance, const sipTypeDef* type);
+
+// The parts of the object's name split at separator, as a new list of str;
+// null with a Python exception set on failure.
+PyObject* ozmNameSpaceParts(const OzmObject& object, char separator);
+
 // The wrapped class an object of this class is handed out as: the nearest
 // class of its class chain that the module wraps (an OzmShape only where a
 // result is typed so); null when none. Kept per class.

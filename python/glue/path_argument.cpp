@@ -39,6 +39,28 @@ OzmPathArgument* ozmNewPathArgument(PyObject* object)
     return new OzmPathArgument(text);
 }
 
+OzmPathArgument* ozmNewPresetPath(PyObject* object, const char* signature)
+{
+    if (object != Py_None && ozmIsPathObject(object)) return ozmNewPathArgument(object);
+    if (object == Py_None || !sipCanConvertToType(object, sipType_OzmString, SIP_NO_CONVERTORS))
+    {
+        PyErr_Format(PyExc_TypeError, "%s: argument 1 has unexpected type '%s'", signature, Py_TYPE(object)->tp_name);
+        return nullptr;
+    }
+    int state = 0;
+    int error = 0;
+    OzmString* text = reinterpret_cast<OzmString*>(
+        sipConvertToType(object, sipType_OzmString, nullptr, SIP_NO_CONVERTORS, &state, &error));
+    if (error || !text) return nullptr;
+    OzmPathArgument* path = nullptr;
+    if (std::strlen(text->Buffer()) != text->GetLen())
+        PyErr_SetString(PyExc_ValueError, "embedded null byte");
+    else
+        path = new OzmPathArgument(text->Buffer());
+    sipReleaseType(text, sipType_OzmString, state);
+    return path;
+}
+
 PyObject* ozmPathArgumentToPython(const OzmPathArgument& path)
 {
     const char* text = path;

@@ -24,5 +24,11 @@ bool ozmIsPathObject(PyObject* object);
 // text cannot be encoded or holds a NUL.
 OzmPathArgument* ozmNewPathArgument(PyObject* object);
 
+// A preset path of the IO settings: a path object as above but None, or an
+// OzmString. A NUL, which would cut the path short, raises ValueError; any
+// other object raises TypeError naming signature. Null with a Python
+// exception set on error.
+OzmPathArgument* ozmNewPresetPath(PyObject* object, const char* signature);
+
 // The path as the str it came in as, None for a null path.
 PyObject* ozmPathArgumentToPython(const OzmPathArgument& path);

@@ -57,7 +57,8 @@ public:
     virtual OzmFloat EvaluateIndex(double index) = 0;
     // Empties the span (both ends 0) and answers false here.
     virtual bool GetTimeInterval(OzmTimeSpan& span);
-    // Native storage through the codec's field interface: false here.
+    // Native storage through the hooks the file codec installs
+    // (animation/curve/vf_curve_storage.h): false here.
     virtual bool Store(OzmAnimFieldIO* file, bool legacyVersion = false);
     virtual bool Retrieve(OzmAnimFieldIO* file);
     virtual void SyncExtrapolation() = 0;

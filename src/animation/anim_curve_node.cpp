@@ -156,8 +156,7 @@ bool OzmAnimCurveNode::OnPropertyEvent(EPropertyEvent kind, OzmProperty& propert
 namespace {
 OzmScene* SceneOf(const OzmObject* object)
 {
-    OzmDocument* document = object ? object->GetDocument() : nullptr;
-    return document && document->Is(OzmScene::ClassId) ? static_cast<OzmScene*>(document) : nullptr;
+    return object ? OzmCast<OzmScene>(object->GetDocument()) : nullptr;
 }
 
 // The first destination of object of the named class; null while that

@@ -71,8 +71,7 @@ OzmQuaternion EulerQuaternion(const double* angles, int order)
 
 OzmScene* SceneOf(const OzmObject* object)
 {
-    OzmDocument* document = object->GetDocument();
-    return document && document->Is(OzmScene::ClassId) ? static_cast<OzmScene*>(document) : nullptr;
+    return OzmCast<OzmScene>(object->GetDocument());
 }
 
 double Weight(OzmAnimLayer* layer, OzmTime time)

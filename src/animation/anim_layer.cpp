@@ -121,9 +121,9 @@ void OzmAnimLayer::DefineAll(bool force)
 OzmAnimCurveNode* OzmAnimLayer::CreateCurveNode(OzmProperty& property)
 {
     if (!property.IsValid() || !property.GetFlag(OzmPropertyFlags::eAnimatable)) return nullptr;
-    OzmDocument* document = GetDocument();
-    if (!document || !document->Is(OzmScene::ClassId)) return nullptr;
-    OzmAnimCurveNode* node = OzmAnimCurveNode::CreateTypedCurveNode(property, static_cast<OzmScene*>(document));
+    OzmScene* scene = OzmCast<OzmScene>(GetDocument());
+    if (!scene) return nullptr;
+    OzmAnimCurveNode* node = OzmAnimCurveNode::CreateTypedCurveNode(property, scene);
     if (!node) return nullptr;
     ConnectSrcObject(node);
     property.ModifyFlag(OzmPropertyFlags::eAnimated, true);

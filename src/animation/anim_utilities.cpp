@@ -16,14 +16,10 @@
 #include "objects/property.h"
 #include "scenegraph/scene.h"
 
-namespace
-{
-thread_local OzmPtrPairSet* tTimeWarpSet = nullptr;
-
+namespace {
 OzmAnimCurveNode* FirstCurveNode(const OzmProperty& property)
 {
-    return static_cast<OzmAnimCurveNode*>(
-        property.GetSrcObject(OzmCriteria::ObjectType(OzmAnimCurveNode::ClassId), 0));
+    return static_cast<OzmAnimCurveNode*>(property.GetSrcObject(OzmCriteria::ObjectType(OzmAnimCurveNode::ClassId), 0));
 }
 
 // The property's curve node that is also a member of the layer.
@@ -76,17 +72,7 @@ void BakeMirror(VFCurveNode* mirror)
         leaf->SetCurve(engine, true);
     }
 }
-} // namespace
-
-void OzmAnimUtilities::SetTimeWarpSet(OzmPtrPairSet* set)
-{
-    tTimeWarpSet = set;
-}
-
-OzmPtrPairSet* OzmAnimUtilities::GetTimeWarpSet()
-{
-    return tTimeWarpSet;
-}
+}  // namespace
 
 bool OzmAnimUtilities::IsAnimated(OzmObject* object)
 {
@@ -186,9 +172,8 @@ void OzmAnimUtilities::ApplyTimeWarp(OzmObject* curveNode, const OzmAnimCurveNod
     }
     if (!curve) curve = curveNode->GetSrcObject(curves, 0);
     if (!curve) return;
-    OzmDocument* document = curve->GetDocument();
-    if (!document || !document->Is(OzmScene::ClassId)) return;
-    auto* scene = static_cast<OzmScene*>(document);
+    auto* scene = OzmCast<OzmScene>(curve->GetDocument());
+    if (!scene) return;
     OzmObject* layer = curveNode->GetDstObject(OzmCriteria::ObjectType(OzmAnimLayer::ClassId), 0);
     OzmObject* stack = layer ? layer->GetDstObject(OzmCriteria::ObjectType(OzmAnimStack::ClassId), 0) : nullptr;
     if (!stack) return;

@@ -1,9 +1,5 @@
 #pragma once
-// OzmAnimUtilities: static helpers around legacy curve nodes. The time-warp
-// set, (32-bit id, time-warp VFCurveNode) pairs, is installed around a
-// native read or write and used by the curve-node storage. It belongs to the
-// installing thread, so reads and writes on other threads neither see nor
-// disturb it.
+// OzmAnimUtilities: static helpers around legacy curve nodes.
 
 class OzmAnimCurveNodeHandle;
 class OzmAnimStack;
@@ -14,10 +10,6 @@ class OzmPtrPairSet;
 class OzmAnimUtilities
 {
 public:
-    // Installs the calling thread's time-warp set; null removes it.
-    static void SetTimeWarpSet(OzmPtrPairSet* set);
-    static OzmPtrPairSet* GetTimeWarpSet();
-
     // Whether an animatable property of the object has, on its first curve
     // node, a channel whose first curve has keys.
     static bool IsAnimated(OzmObject* object);

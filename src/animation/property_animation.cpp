@@ -15,8 +15,7 @@
 namespace {
 OzmScene* SceneOf(const OzmObject* object)
 {
-    OzmDocument* document = object ? object->GetDocument() : nullptr;
-    return document && document->Is(OzmScene::ClassId) ? static_cast<OzmScene*>(document) : nullptr;
+    return object ? OzmCast<OzmScene>(object->GetDocument()) : nullptr;
 }
 
 bool IsLayer(const OzmObject* object)

@@ -17,14 +17,12 @@
 
 OzmCamera* OzmConversionCameraOf(const OzmNode* node)
 {
-    OzmNodeAttribute* attribute = node ? node->GetNodeAttribute() : nullptr;
-    return attribute && attribute->Is(OzmCamera::ClassId) ? static_cast<OzmCamera*>(attribute) : nullptr;
+    return node ? OzmCast<OzmCamera>(node->GetNodeAttribute()) : nullptr;
 }
 
 OzmLight* OzmConversionLightOf(const OzmNode* node)
 {
-    OzmNodeAttribute* attribute = node ? node->GetNodeAttribute() : nullptr;
-    return attribute && attribute->Is(OzmLight::ClassId) ? static_cast<OzmLight*>(attribute) : nullptr;
+    return node ? OzmCast<OzmLight>(node->GetNodeAttribute()) : nullptr;
 }
 
 OzmScene* OzmConversionSceneOf(const OzmNode* node)
@@ -40,9 +38,8 @@ bool OzmIsConversionRoot(const OzmNode* node)
 
 void OzmConvertClusterMatrices(OzmNode* node, const OzmAMatrix& left)
 {
-    OzmNodeAttribute* attribute = node ? node->GetNodeAttribute() : nullptr;
-    if (!attribute || !attribute->Is(OzmGeometry::ClassId)) return;
-    auto* geometry = static_cast<OzmGeometry*>(attribute);
+    auto* geometry = node ? OzmCast<OzmGeometry>(node->GetNodeAttribute()) : nullptr;
+    if (!geometry) return;
     for (int d = 0, skins = geometry->GetDeformerCount(OzmDeformer::eSkin); d < skins; ++d)
     {
         auto* skin = static_cast<OzmSkin*>(geometry->GetDeformer(d, OzmDeformer::eSkin));

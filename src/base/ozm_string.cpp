@@ -6,9 +6,10 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <strings.h>
 
 #include "base/alloc.h"
+#include "base/number_text.h"
+#include "platform/text_case.h"
 #include "platform/utf16.h"
 
 char OzmString::sEmpty[1] = {0};
@@ -258,9 +259,10 @@ OzmString& OzmString::operator=(float value)
 
 OzmString& OzmString::operator=(double value)
 {
-    char scratch[50];
-    int written = std::snprintf(scratch, sizeof scratch, "%f", value);
-    if (written >= int(sizeof scratch)) written = int(sizeof scratch) - 1;  // outside the supported range
+    // "%f" in every locale.
+    char scratch[kOzmNumberFixedRoom];
+    int written = OzmNumberFormatFixed(scratch, sizeof scratch, value, 6);
+    if (written > 49) written = 49;  // outside the supported range
     AssignCopy(size_t(written), scratch);
     return *this;
 }
@@ -306,7 +308,7 @@ int OzmString::Compare(const char* text) const
 
 int OzmString::CompareNoCase(const char* text) const
 {
-    return strcasecmp(Buffer(), text ? text : "");
+    return OzmPlatformCompareNoCase(Buffer(), text ? text : "");
 }
 
 // --- concatenation ---------------------------------------------------------

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/number_text.h"
+
 namespace {
 
 // One entry per mode, indexed by mode. Entries 0 and 7 stay empty (mode
@@ -240,25 +242,16 @@ struct TextOut
     }
 };
 
-// strtol-like reading of an int after optional blanks; false when there is no
-// number or it does not fit in an int.
+// An int after optional blanks; false when there is no number or it does
+// not fit in an int.
 bool ReadInt(const char*& p, int& value)
 {
-    const char* q = p;
-    while (std::isspace(static_cast<unsigned char>(*q))) ++q;
-    bool negative = false;
-    if (*q == '+' || *q == '-') negative = *q++ == '-';
-    if (!std::isdigit(static_cast<unsigned char>(*q))) return false;
-    long long v = 0;
-    while (std::isdigit(static_cast<unsigned char>(*q)))
-    {
-        v = v * 10 + (*q++ - '0');
-        if (v > 2147483648LL) return false;
-    }
-    if (negative) v = -v;
-    if (v > 2147483647LL) return false;
-    value = int(v);
-    p = q;
+    OzmDecimal number;
+    OzmInt64 read = 0;
+    const char* after = OzmNumberReadDecimal(p, nullptr, number);
+    if (!after || !OzmNumberFits(number, INT32_MIN, INT32_MAX, read)) return false;
+    value = int(read);
+    p = after;
     return true;
 }
 
@@ -309,7 +302,7 @@ OzmTime::EMode OzmTimeModeFromName(const char* text, double* customFrameRate)
             return OzmTime::EMode(entry.mMode);
         }
     }
-    double rate = std::strtod(text, nullptr);
+    double rate = OzmNumberTextToReal(text);
     if (customFrameRate && OzmTimeIsValidCustomRate(rate)) *customFrameRate = rate;
     return OzmTime::eCustom;
 }
@@ -346,7 +339,12 @@ void OzmTime::SetGlobalTimeMode(EMode mode, double customFrameRate)
     if (mode == eCustom && OzmTimeIsValidCustomRate(customFrameRate))
     {
         sModes[eCustom].mFrameRate = customFrameRate;
-        std::snprintf(sCustomName, sizeof(sCustomName), "%g", customFrameRate);
+        // "%g" in every locale.
+        char digits[kOzmNumberRoom];
+        size_t length = size_t(OzmNumberFormatGeneral(digits, customFrameRate, 6));
+        if (length > sizeof(sCustomName) - 1) length = sizeof(sCustomName) - 1;
+        std::memcpy(sCustomName, digits, length);
+        sCustomName[length] = 0;
     }
 }
 
@@ -699,11 +697,11 @@ bool OzmTime::SetTimeString(const char* text, EMode mode, EProtocol protocol)
     if (protocol != eSMPTE)
     {
         // "<frames>[.fraction] [(residual)]", or "(residual)" alone.
-        char* end = nullptr;
-        double value = std::strtod(text, &end);
+        double value = 0.0;
+        const char* end = OzmNumberReadReal(text, nullptr, value);
         int residual = 0;
         OzmTime result(0);
-        if (end != text)
+        if (end)
         {
             if (!std::isfinite(value) || std::fabs(value) >= 9.2e18) return false;
             double whole;

@@ -1,6 +1,5 @@
 #include "base/xliff_catalog.h"
 
-#include <strings.h>
 
 #include "base/file_utils.h"
 #include "base/folder.h"
@@ -9,6 +8,7 @@
 #include "base/path_utils.h"
 #include "base/red_black_tree.h"
 #include "base/xliff_table.h"
+#include "platform/text_case.h"
 
 namespace {
 struct NoCaseLess
@@ -91,7 +91,7 @@ void OzmXliffCatalog::LoadFolder()
             size_t extensionLength = state.mExtension.GetLen();
             do {
                 OzmString name = folder.GetEntryName();
-                if (strncasecmp(name.Buffer(), state.mPrefix.Buffer(), prefixLength) != 0) continue;
+                if (OzmPlatformCompareNoCase(name.Buffer(), state.mPrefix.Buffer(), prefixLength) != 0) continue;
                 if (OzmPathUtils::GetExtensionName(name) != state.mExtension) continue;
                 // prefix, one separating character, language, ".", extension:
                 // a name too short to hold a language names none.
@@ -127,7 +127,7 @@ OzmXliffTable* OzmXliffCatalog::GetTable(const char* language)
     Lock lock(mState->mMutex);
     LoadFolder();
     State& state = *mState;
-    auto* node = state.mLanguages.FindBy([language](const OzmString& key) { return strcasecmp(language, key); });
+    auto* node = state.mLanguages.FindBy([language](const OzmString& key) { return OzmPlatformCompareNoCase(language, key); });
     if (node)
     {
         Language& entry = node->GetValue();

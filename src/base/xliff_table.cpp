@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <strings.h>
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -12,6 +11,7 @@
 #include "base/file_utils.h"
 #include "base/hook_new.h"
 #include "base/xml_walk.h"
+#include "platform/text_case.h"
 
 namespace {
 // Network access is refused; with neither entity substitution nor DTD loading
@@ -43,7 +43,7 @@ public:
     bool IsEmpty() const { return !mValue || !mValue[0]; }
     const char* Get() const { return mValue ? Text(mValue) : ""; }
     // Language tags compare ignoring case.
-    bool Is(const char* text) const { return mValue && strcasecmp(Text(mValue), text) == 0; }
+    bool Is(const char* text) const { return mValue && OzmPlatformCompareNoCase(Text(mValue), text) == 0; }
 
 private:
     xmlChar* mValue;

@@ -10,16 +10,17 @@
 namespace {
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
+}  // namespace
+
 // libxml2 sets up its globals on first use; two first parses on different
 // threads must not both do it. Asked on every parse, since the last manager
 // may tear the library down again.
-void InitXmlLibrary()
+void OzmXmlInitLibrary()
 {
     static std::mutex sLock;
     std::lock_guard<std::mutex> lock(sLock);
     xmlInitParser();
 }
-}  // namespace
 
 xmlDoc* OzmXmlReadRegularFile(const char* path)
 {
@@ -28,7 +29,7 @@ xmlDoc* OzmXmlReadRegularFile(const char* path)
     if (!path || !OzmFileStat(record, path) || record.type != eOzmPlatformRegularFile) return nullptr;
     FILE* file = OzmFileOpen(path, "rb");
     if (!file) return nullptr;
-    InitXmlLibrary();
+    OzmXmlInitLibrary();
     xmlDoc* document = xmlReadFd(fileno(file), nullptr, nullptr, kParseOptions);
     std::fclose(file);
     return document;

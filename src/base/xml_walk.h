@@ -18,3 +18,7 @@ void OzmXmlWalkElements(xmlNode* node, OzmXmlWalkCallback callback, void* userDa
 // no entity is substituted and the file's faults are not printed. Free the
 // tree with xmlFreeDoc.
 xmlDoc* OzmXmlReadRegularFile(const char* path);
+
+// Sets libxml2 up before a parse; safe when two threads parse first at
+// once. Every parse of the SDK calls it first.
+void OzmXmlInitLibrary();

@@ -6,7 +6,7 @@
 
 #include "fileio/io_base.h"
 #include "fileio/io_worker.h"
-#include "fileio/native/ozm_io_header_info.h"
+#include "fileio/ozm_io_header_info.h"
 #include "fileio/progress.h"
 
 class OzmDocument;

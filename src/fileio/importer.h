@@ -9,7 +9,7 @@
 #include "base/system_unit.h"
 #include "fileio/io_base.h"
 #include "fileio/io_worker.h"
-#include "fileio/native/ozm_io_header_info.h"
+#include "fileio/ozm_io_header_info.h"
 #include "fileio/progress.h"
 #include "fileio/statistics.h"
 #include "objects/document_info.h"

@@ -1,12 +1,10 @@
 #include "fileio/io_plugin_registry.h"
 
-#include "fileio/native/v7/ozm7_formats.h"
-
-#include <strings.h>
 
 #include <cstring>
 
 #include "base/dynamic_library.h"
+#include "platform/text_case.h"
 
 // What a factory's entries share: the factory and the copies of its texts.
 // Counted, so that copies of a registry share it and the last entry frees it.
@@ -78,7 +76,7 @@ OzmIOPluginRegistryDestroyedHook sDestroyedHook = nullptr;
 
 bool SameText(const char* a, const char* b)
 {
-    return a && b && strcasecmp(a, b) == 0;
+    return a && b && OzmPlatformCompareNoCase(a, b) == 0;
 }
 }  // namespace
 
@@ -104,14 +102,18 @@ OzmIOPluginRegistry::OzmIOPluginRegistry()
 
 void OzmIOPluginRegistry::RegisterBuiltIns()
 {
-    // Their options are already part of every settings tree (see
-    // OzmIOSettings::BuildTree): no option builder here, or they would be
-    // added twice.
     mRegisteringBuiltIns = true;
-    int firstId = -1;
-    int count = 0;
-    RegisterReader(&OzmCreateNativeReader, &OzmNativeReaderInfo, firstId, count);
-    RegisterWriter(&OzmCreateOzm7Writer, &OzmOzm7WriterInfo, firstId, count);
+    int formatCount = 0;
+    const OzmBuiltInFormat* formats = OzmGetBuiltInFormats(&formatCount);
+    for (int i = 0; i < formatCount; ++i)
+    {
+        int firstId = -1;
+        int count = 0;
+        if (formats[i].mCreateReader)
+            RegisterReader(formats[i].mCreateReader, formats[i].mReaderInfo, firstId, count, formats[i].mFill);
+        if (formats[i].mCreateWriter)
+            RegisterWriter(formats[i].mCreateWriter, formats[i].mWriterInfo, firstId, count, formats[i].mFill);
+    }
     mRegisteringBuiltIns = false;
 }
 

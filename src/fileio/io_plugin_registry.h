@@ -55,6 +55,22 @@ private:
     OzmIOFormatFactory& operator=(const OzmIOFormatFactory&) = delete;
 };
 
+// A format the SDK itself brings: a reader, a writer or both, with the
+// option builder that adds its options to a settings tree (null when the
+// options are already part of every tree).
+struct OzmBuiltInFormat
+{
+    OzmReaderCreateFunc mCreateReader;
+    OzmIOInfoFunc mReaderInfo;
+    OzmWriterCreateFunc mCreateWriter;
+    OzmIOInfoFunc mWriterInfo;
+    OzmIOSettingsFillFunc mFill;
+};
+// The built-in formats in registration order, from the start-up wiring
+// above the format folders; the first reader and writer are the native
+// formats.
+const OzmBuiltInFormat* OzmGetBuiltInFormats(int* count);
+
 class OzmIOPluginRegistry;
 
 // Told when a registry is destroyed (the Python binding detaches its

@@ -17,6 +17,7 @@
 #include <libxml/tree.h>
 
 #include "base/file_utils.h"
+#include "base/number_text.h"
 #include "base/xml_walk.h"
 #include "fileio/io_settings.h"
 
@@ -100,14 +101,18 @@ void SetFlagAttribute(xmlNode* node, const char* name, const OzmProperty& option
     SetAttribute(node, name, option.GetFlag(flag) ? "1" : "0");
 }
 
-// The shortest "%g" form that reads back as the same double.
+// The shortest "%g" form that reads back as the same double: 6, 15 or 17
+// significant digits.
 void FormatNumber(char* buffer, size_t size, double value)
 {
-    std::snprintf(buffer, size, "%g", value);
-    if (std::strtod(buffer, nullptr) == value || std::isnan(value)) return;
-    std::snprintf(buffer, size, "%.15g", value);
-    if (std::strtod(buffer, nullptr) == value) return;
-    std::snprintf(buffer, size, "%.17g", value);
+    if (size == 0) return;
+    char text[kOzmNumberRoom + 1];
+    for (int digits : {6, 15, 17})
+    {
+        text[OzmNumberFormatGeneral(text, value, digits)] = 0;
+        if (std::isnan(value) || OzmNumberTextToReal(text) == value) break;
+    }
+    std::snprintf(buffer, size, "%s", text);
 }
 
 // The integer part of a limit, kept inside the range of int.
@@ -345,10 +350,7 @@ bool GetAttribute(const xmlNode* node, const char* name, HookString& value)
 
 int ParseInt(const char* text)
 {
-    long value = std::strtol(text, nullptr, 10);
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return int(value);
+    return int(OzmNumberTextToInteger(text, INT_MIN, INT_MAX));
 }
 
 struct NoCaseHash
@@ -459,10 +461,10 @@ void ReadValue(OzmProperty& option, const xmlNode* node, ValueKind kind, HookStr
     }
     case ValueKind::eNumber:
     {
-        double number = std::strtod(value.c_str(), nullptr);
+        double number = OzmNumberTextToReal(value.c_str());
         option.Set(&number, eOzmDouble, true);
-        if (GetAttribute(node, "min", text)) option.SetMinLimit(std::strtod(text.c_str(), nullptr));
-        if (GetAttribute(node, "max", text)) option.SetMaxLimit(std::strtod(text.c_str(), nullptr));
+        if (GetAttribute(node, "min", text)) option.SetMinLimit(OzmNumberTextToReal(text.c_str()));
+        if (GetAttribute(node, "max", text)) option.SetMaxLimit(OzmNumberTextToReal(text.c_str()));
         break;
     }
     case ValueKind::eTime:

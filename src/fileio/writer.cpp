@@ -4,7 +4,6 @@
 
 #include "base/ozm_array.h"
 #include "fileio/io_plugin_registry.h"
-#include "fileio/native/ozm_io.h"
 #include "objects/manager.h"
 #include "objects/plugin.h"
 #include "scenegraph/node.h"
@@ -26,28 +25,6 @@ void OzmWriter::PluginWriteParameters(OzmObject&) {}
 OzmInt64 OzmWriter::PluginParametersId(const OzmObject& parameters)
 {
     return OzmInt64(parameters.GetUniqueID());
-}
-
-void OzmWriter::WritePluginParameters(OzmIO& io, bool writeObjectId)
-{
-    const OzmArray<OzmPlugin*> plugins = mManager->GetPlugins();
-    for (int i = 0; i < plugins.GetCount(); ++i)
-    {
-        OzmPlugin* plugin = plugins.GetAt(i);
-        const OzmPluginDefinition& definition = plugin->GetDefinition();
-        OzmObject* parameters = OzmObject::Create(mManager, definition.mName + " Parameters");
-        if (!parameters) continue;
-        plugin->OnWriteParameters(*parameters);
-        io.BeginFieldWrite("PluginParameters");
-        if (writeObjectId) io.WriteValueInt64(PluginParametersId(*parameters));
-        io.WriteValueString(definition.mName.Buffer());
-        io.WriteValueString(definition.mVersion.Buffer());
-        io.BeginBlockWrite();
-        PluginWriteParameters(*parameters);
-        io.EndBlockWrite();
-        io.EndFieldWrite();
-        parameters->Destroy(false);
-    }
 }
 
 OzmNode* OzmWriter::FindSelectedRoot(OzmScene* scene)

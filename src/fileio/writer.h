@@ -11,7 +11,7 @@
 
 class OzmDocument;
 class OzmEmbeddedFileCallback;
-class OzmIO;
+class OzmIO;  // bodies in fileio/native/writer_plugin_parameters.cpp
 class OzmIOSettings;
 class OzmManager;
 class OzmNode;

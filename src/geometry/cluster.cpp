@@ -107,7 +107,7 @@ OzmNode* OzmCluster::GetAssociateModel() const
     if (GetObjectFlags(eInitialized))
         const_cast<OzmCluster*>(this)->OnPropertyEvent(eBeforeGetValue, const_cast<OzmProperty&>(SrcModelReference));
     OzmObject* source = SrcModelReference.GetSrcObject(0);
-    return source && source->Is(OzmNode::ClassId) ? static_cast<OzmNode*>(source) : nullptr;
+    return OzmCast<OzmNode>(source);
 }
 
 void OzmCluster::AddControlPointIndex(int index, double weight)

@@ -125,9 +125,9 @@ OzmObject* OzmGeometry::Clone(ECloneType cloneType, OzmObject* container, OzmClo
     for (int i = 0; i < GetDeformerCount(); ++i)
     {
         OzmDeformer* deformer = GetDeformer(i);
-        OzmObject* part = deformer->Clone(cloneType, container, cloneSet);
-        if (!part || !part->Is(OzmDeformer::ClassId)) continue;
-        clone->AddDeformer(static_cast<OzmDeformer*>(part));
+        OzmDeformer* part = OzmCast<OzmDeformer>(deformer->Clone(cloneType, container, cloneSet));
+        if (!part) continue;
+        clone->AddDeformer(part);
         OzmRecordDeepClone(cloneSet, deformer, part);
     }
     return clone;

@@ -50,7 +50,7 @@ T* CloneOf(const OzmObject* item, const OzmCloneMap& map)
 {
     const OzmCloneRecord* record = item ? map.Find(item) : nullptr;
     OzmObject* clone = record ? record->mClone : nullptr;
-    return clone && clone->Is(T::ClassId) ? static_cast<T*>(clone) : nullptr;
+    return OzmCast<T>(clone);
 }
 
 // Repoints the direct arrays of the n-th layers holding kind; false when a

@@ -54,9 +54,7 @@ int AddNodeMaterial(OzmNode* node, OzmSurfaceMaterial* material)
 // The scene the container belongs to, if any.
 OzmScene* SceneOf(const OzmObject* object)
 {
-    OzmDocument* document = object->GetDocument();
-    if (!document || !OzmScene::ClassId.IsValid() || !document->Is(OzmScene::ClassId)) return nullptr;
-    return static_cast<OzmScene*>(document);
+    return OzmCast<OzmScene>(object->GetDocument());
 }
 }  // namespace
 

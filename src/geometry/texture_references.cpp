@@ -5,17 +5,9 @@
 #include "scenegraph/camera.h"
 #include "scenegraph/light.h"
 
-namespace {
-OzmTexture* AsTexture(OzmObject* object)
-{
-    if (!object || !OzmTexture::ClassId.IsValid() || !object->Is(OzmTexture::ClassId)) return nullptr;
-    return static_cast<OzmTexture*>(object);
-}
-} // namespace
-
 OzmTexture* OzmCamera::GetForegroundTexture() const
 {
-    return AsTexture(ForegroundTexture.Get().mObject);
+    return OzmCast<OzmTexture>(ForegroundTexture.Get().mObject);
 }
 
 bool OzmCamera::SetForegroundTexture(OzmTexture* texture)

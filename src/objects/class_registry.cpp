@@ -109,6 +109,14 @@ int OzmGetClassCount()
     return sClasses.GetCount();
 }
 
+int OzmClassTableParentRow(const OzmBuiltInClass* rows, int row)
+{
+    if (!rows[row].mParent) return -1;
+    for (int i = row - 1; i >= 0; --i)
+        if (std::strcmp(rows[i].mName, rows[row].mParent) == 0) return i;
+    return -1;
+}
+
 void OzmRegisterClassTable(const OzmBuiltInClass* rows, int count, const OzmClassTableStep* steps, int stepCount,
                            OzmFileClassMap* fileClasses)
 {
@@ -120,7 +128,8 @@ void OzmRegisterClassTable(const OzmBuiltInClass* rows, int count, const OzmClas
         OzmClassId id;
         if (row.mSlot)
         {
-            OzmClassId parent = row.mParent >= 0 && row.mParent < i ? ids.GetAt(row.mParent) : OzmClassId();
+            const int parentRow = OzmClassTableParentRow(rows, i);
+            OzmClassId parent = parentRow >= 0 ? ids.GetAt(parentRow) : OzmClassId();
             id = OzmRegisterClass(row.mName, parent, row.mAllocate, row.mFileTypeName, row.mFileSubTypeName,
                                   fileClasses);
             if (row.mPrefix) id.SetObjectTypePrefix(row.mPrefix);

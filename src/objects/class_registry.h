@@ -40,13 +40,17 @@ int OzmGetClassCount();
 struct OzmBuiltInClass
 {
     const char* mName;
-    int mParent;                // row index of the parent, -1 for the root
+    const char* mParent;        // the parent's row, before this one; null for the root
     const char* mFileTypeName;  // null: not entered in the file-class map
     const char* mFileSubTypeName;
     const char* mPrefix;  // null: no prefix of its own
     OzmClassId* mSlot;    // the class's ClassId; null: the row is skipped
     OzmObjectAllocateFunc mAllocate;
 };
+
+// The index of the row that row names as its parent, among the rows before
+// it; -1 for none.
+int OzmClassTableParentRow(const OzmBuiltInClass* rows, int row);
 
 // Set-up that runs between the rows of a table: mRegister right after the
 // row named mAfterClass (whether or not that row has a slot), mUnregister

@@ -1,6 +1,6 @@
 #include "objects/distance.h"
+#include "platform/text_case.h"
 
-#include <strings.h>
 
 namespace {
 
@@ -32,7 +32,7 @@ const OzmSystemUnit& UnitFromName(const char* name)
 {
     if (name)
         for (const UnitName& entry : kUnitNames)
-            if (strcasecmp(name, entry.name) == 0) return *entry.unit;
+            if (OzmPlatformCompareNoCase(name, entry.name) == 0) return *entry.unit;
     return OzmSystemUnit::cm;
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/hook_new.h"
 #include "base/red_black_tree.h"
+#include "objects/class_roles.h"
 #include "objects/document_info.h"
 #include "objects/manager.h"
 #include "objects/object_manager_link.h"
@@ -17,17 +18,17 @@ OzmCriteria Objects()
     return OzmCriteria::ObjectType(OzmObject::ClassId);
 }
 
-// Animation stacks and layers are found by class name, so the document
+// Animation stacks and layers are found by their roles, so the document
 // needs no animation header; while no such class is registered the ids are
 // invalid and a document holds no stack.
 OzmClassId AnimStackClass()
 {
-    return OzmFindClass("OzmAnimStack");
+    return OzmClassOfRole(EOzmClassRole::eAnimStack);
 }
 
 OzmClassId AnimLayerClass()
 {
-    return OzmFindClass("OzmAnimLayer");
+    return OzmClassOfRole(EOzmClassRole::eAnimLayer);
 }
 
 OzmDocument* AsDocument(OzmObject* object)
@@ -185,7 +186,7 @@ void OzmDocument::InitializeFrom(const OzmObject* source)
     // The document alone owns its info.
     manager->RemoveObject(info);
     TakeDocumentInfo(static_cast<OzmDocumentInfo*>(info));
-    const OzmDocument* document = source && source->Is(ClassId) ? static_cast<const OzmDocument*>(source) : nullptr;
+    const OzmDocument* document = OzmCast<OzmDocument>(source);
     if (document && document->mDocumentInfo) mDocumentInfo->CopyFrom(*document->mDocumentInfo);
 }
 

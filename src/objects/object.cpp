@@ -5,6 +5,7 @@
 
 #include "base/alloc.h"
 #include "objects/class_registry.h"
+#include "objects/class_roles.h"
 #include "objects/define_record.h"
 #include "objects/document.h"
 #include "objects/object_filter.h"
@@ -217,33 +218,34 @@ OzmObject::AllocationScope::~AllocationScope()
 bool OzmObject::DestroysWithOwner(OzmObject* source, bool recursive) const
 {
     if (!source) return false;
+    using Role = EOzmClassRole;
     struct Rule
     {
-        const char* mOwner;
-        const char* mSource;  // null: any source
-        int mAnswer;          // 1 yes, 0 when recursive, 2 when used by fewer than 2 nodes
+        Role mOwner;
+        Role mSource;  // eCount: any source
+        int mAnswer;   // 1 yes, 0 when recursive, 2 when used by fewer than 2 nodes
     };
     // clang-format off
     static const Rule kRules[] = {
-        {"OzmScene", nullptr, 1},
-        {"OzmNode", "OzmNodeAttribute", 2},
-        {"OzmNode", "OzmConstraint", 1},
-        {"OzmNode", "OzmDeformer", 1},
-        {"OzmNode", nullptr, 0},
-        {"OzmGeometry", "OzmDeformer", 1},
-        {"OzmGeometry", "OzmGeometryWeightedMap", 1},
-        {"OzmGeometry", nullptr, 0},
-        {"OzmSkin", "OzmCluster", 1},
+        {Role::eScene, Role::eCount, 1},
+        {Role::eNode, Role::eNodeAttribute, 2},
+        {Role::eNode, Role::eConstraint, 1},
+        {Role::eNode, Role::eDeformer, 1},
+        {Role::eNode, Role::eCount, 0},
+        {Role::eGeometry, Role::eDeformer, 1},
+        {Role::eGeometry, Role::eGeometryWeightedMap, 1},
+        {Role::eGeometry, Role::eCount, 0},
+        {Role::eSkin, Role::eCluster, 1},
     };
     // clang-format on
     for (const Rule& rule : kRules)
     {
         // Classes that are not registered match nothing.
-        OzmClassId owner = OzmFindClass(rule.mOwner);
+        const OzmClassId& owner = OzmClassOfRole(rule.mOwner);
         if (!owner.IsValid() || !Is(owner)) continue;
-        if (rule.mSource)
+        if (rule.mSource != Role::eCount)
         {
-            OzmClassId kind = OzmFindClass(rule.mSource);
+            const OzmClassId& kind = OzmClassOfRole(rule.mSource);
             if (!kind.IsValid() || !source->Is(kind)) continue;
         }
         if (rule.mAnswer == 2) return source->RootProperty.GetDstObjectCount(OzmCriteria::ObjectType(owner)) < 2;
@@ -606,12 +608,11 @@ OzmObject* OzmObject::GetReferencedBy(int index) const
 
 // ---- Implementations -------------------------------------------------------------
 
-// The implementation class is found by name: until it registers no object
-// has an implementation.
-// Seam(OzmImplementation): a material's or texture's implementations
+// The implementation class lives in a higher layer and is given by its
+// role; without a manager it is not registered and no object has one.
 int OzmObject::GetImplementationCount(const OzmObjectFilter* filter) const
 {
-    OzmClassId implementation = OzmFindClass("OzmImplementation");
+    const OzmClassId& implementation = OzmClassOfRole(EOzmClassRole::eImplementation);
     if (!implementation.IsValid()) return 0;
     OzmCriteria criteria = OzmCriteria::ObjectType(implementation);
     const int count = GetDstObjectCount(criteria);
@@ -624,7 +625,7 @@ int OzmObject::GetImplementationCount(const OzmObjectFilter* filter) const
 
 OzmObject* OzmObject::GetImplementation(int index, const OzmObjectFilter* filter) const
 {
-    OzmClassId implementation = OzmFindClass("OzmImplementation");
+    const OzmClassId& implementation = OzmClassOfRole(EOzmClassRole::eImplementation);
     if (!implementation.IsValid() || index < 0) return nullptr;
     OzmCriteria criteria = OzmCriteria::ObjectType(implementation);
     if (!filter) return GetDstObject(criteria, index);

@@ -412,6 +412,19 @@ private:
     friend class OzmManager;
 };
 
+// object as a T when it is one (of T's class or a class derived from it);
+// null otherwise and for null. T is a class with a static ClassId.
+template <class T>
+T* OzmCast(OzmObject* object)
+{
+    return object && object->Is(T::ClassId) ? static_cast<T*>(object) : nullptr;
+}
+template <class T>
+const T* OzmCast(const OzmObject* object)
+{
+    return object && object->Is(T::ClassId) ? static_cast<const T*>(object) : nullptr;
+}
+
 // Told about every object just before its memory is freed, while one is
 // installed (the Python module detaches the object's wrappers). Process-wide;
 // install it before any object exists. Null removes it.

@@ -5,6 +5,7 @@
 // keeps that file in every program linked with the static library.
 
 #include "objects/class_registry.h"
+#include "objects/class_roles.h"
 
 class OzmManager;
 class OzmManagerService;
@@ -15,6 +16,9 @@ class OzmObject;
 void OzmStartupCreatePools();
 // Last manager, after the symbol pool.
 void OzmStartupDestroyPools();
+
+// The class that plays role (see objects/class_roles.h); null for none.
+const OzmClassId* OzmStartupClassOfRole(EOzmClassRole role);
 
 // Every manager: its IO plug-in registry, which the manager owns.
 OzmManagerService* OzmStartupCreateIOPluginRegistry(OzmManager* manager);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/number_text.h"
 #include "base/ozm_string.h"
 #include "base/ozm_time.h"
 #include "objects/blob.h"
@@ -165,18 +166,17 @@ bool NumericPairSupported(EOzmType source, EOzmType destination)
     }
 }
 
-void AppendFormatted(OzmString& text, const char* format, double value)
+// "%f", whatever the locale.
+void AppendFixed(OzmString& text, double value)
 {
-    // "%f" of the largest double needs 317 characters.
-    char buffer[400];
-    std::snprintf(buffer, sizeof(buffer), format, value);
-    text += buffer;
+    char buffer[kOzmNumberFixedRoom];
+    text.Append(buffer, size_t(OzmNumberFormatFixed(buffer, sizeof(buffer), value, 6)));
 }
 
 OzmString FloatText(double value)
 {
     OzmString text;
-    AppendFormatted(text, "%f", value);
+    AppendFixed(text, value);
     return text;
 }
 
@@ -298,7 +298,7 @@ bool CopyTuple(void* destination, EOzmType destinationType, const double* source
         for (int i = 0; i < count; ++i)
         {
             if (i > 0) text += ',';
-            AppendFormatted(text, "%f", source[i]);
+            AppendFixed(text, source[i]);
         }
         *static_cast<OzmString*>(destination) = text;
         return true;
@@ -324,6 +324,13 @@ bool CopyTuple(void* destination, EOzmType destinationType, const double* source
     return false;
 }
 
+// strtoull's reading: a negative number counts down from 2^64.
+OzmUInt64 TextToUnsigned(const char* text)
+{
+    OzmDecimal number;
+    return OzmNumberReadDecimal(text, nullptr, number) ? OzmNumberWrap(number) : 0;
+}
+
 bool CopyFromString(void* destination, EOzmType type, const OzmString& source)
 {
     const char* text = source.Buffer();
@@ -331,28 +338,28 @@ bool CopyFromString(void* destination, EOzmType type, const OzmString& source)
     {
     case eOzmChar:
     case eOzmUChar:
-        *static_cast<uint8_t*>(destination) = uint8_t(int(std::strtol(text, nullptr, 10)));
+        *static_cast<uint8_t*>(destination) = uint8_t(int(OzmNumberTextToInteger(text)));
         return true;
     case eOzmShort:
     case eOzmUShort:
-        *static_cast<uint16_t*>(destination) = uint16_t(int(std::strtol(text, nullptr, 10)));
+        *static_cast<uint16_t*>(destination) = uint16_t(int(OzmNumberTextToInteger(text)));
         return true;
     case eOzmInt:
     case eOzmEnum:
     case eOzmEnumList:
-        *static_cast<int32_t*>(destination) = int32_t(std::strtol(text, nullptr, 10));
+        *static_cast<int32_t*>(destination) = int32_t(OzmNumberTextToInteger(text));
         return true;
     case eOzmUInt:
-        *static_cast<uint32_t*>(destination) = uint32_t(std::strtoul(text, nullptr, 10));
+        *static_cast<uint32_t*>(destination) = uint32_t(TextToUnsigned(text));
         return true;
     case eOzmLongLong:
-        *static_cast<int64_t*>(destination) = int64_t(std::strtoll(text, nullptr, 10));
+        *static_cast<int64_t*>(destination) = int64_t(OzmNumberTextToInteger(text));
         return true;
     case eOzmULongLong:
-        *static_cast<uint64_t*>(destination) = uint64_t(std::strtoull(text, nullptr, 10));
+        *static_cast<uint64_t*>(destination) = uint64_t(TextToUnsigned(text));
         return true;
     case eOzmDouble:
-        *static_cast<double*>(destination) = std::strtod(text, nullptr);
+        *static_cast<double*>(destination) = OzmNumberTextToReal(text);
         return true;
     case eOzmBool:
         *static_cast<bool*>(destination) = std::strcmp(text, "true") == 0;

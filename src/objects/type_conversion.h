@@ -7,10 +7,12 @@
 // (strings, blobs, distances and date-times are assigned). Numbers narrow
 // without range checks: an integer destination keeps the low bits, a float
 // or double is truncated towards zero first. Text goes to numbers as the C
-// runtime's atoi/strtoul/strtoll/strtoull/atof read it, and to bool only
-// for the exact text "true". Numbers go to text in full ("%d", "%u",
-// "%lld", "%llu"; "%f" for floating values; "true"/"false" for bool);
-// tuples and matrices as every component "%f" joined by ",".
+// runtime's strtol/strtoul/strtoll/strtoull/strtod read it in the C locale
+// (decimal only, whatever the process locale), and to bool only for the
+// exact text "true". Numbers go to text in full ("%d", "%u", "%lld",
+// "%llu"; "%f" for floating values; "true"/"false" for bool); tuples and
+// matrices as every component "%f" joined by ",". Every locale spells them
+// alike.
 
 #include "base/ozm_types.h"
 

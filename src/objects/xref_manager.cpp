@@ -1,7 +1,6 @@
 #include "objects/xref_manager.h"
 
 #include <cstring>
-#include <strings.h>
 
 #include "base/file_utils.h"
 #include "base/folder.h"
@@ -11,6 +10,7 @@
 #include "objects/document_info.h"
 #include "objects/object.h"
 #include "objects/property.h"
+#include "platform/text_case.h"
 
 const char* OzmXRefManager::sTemporaryFileProject = "TemporaryFileProject";
 const char* OzmXRefManager::sConfigurationProject = "ConfigurationProject";
@@ -64,7 +64,7 @@ bool FindInFolder(const char* folder, const char* name, const char* extension, O
     do {
         if (listing.GetEntryType() == OzmFolder::eFolderEntry) continue;
         OzmString entry = listing.GetEntryName();
-        if (strncasecmp(entry.Buffer(), start.Buffer(), start.Size()) != 0) continue;
+        if (OzmPlatformCompareNoCase(entry.Buffer(), start.Buffer(), start.Size()) != 0) continue;
         if (extension && OzmPathUtils::GetExtensionName(entry).CompareNoCase(extension) != 0) continue;
         found = OzmPathUtils::Bind(searched, entry, true);
         return true;

@@ -3,8 +3,16 @@
 #include <ctime>
 
 namespace {
+bool gPinned = false;
+OzmPlatformCalendarTime gPinnedTime;
+
 bool ReadClock(OzmPlatformCalendarTime& time, bool local)
 {
+    if (gPinned)
+    {
+        time = gPinnedTime;
+        return true;
+    }
     time = OzmPlatformCalendarTime();
     timespec now{};
     if (clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
@@ -29,4 +37,10 @@ bool OzmPlatformGetLocalTime(OzmPlatformCalendarTime& time)
 bool OzmPlatformGetUniversalTime(OzmPlatformCalendarTime& time)
 {
     return ReadClock(time, false);
+}
+
+void OzmPlatformPinClock(const OzmPlatformCalendarTime* time)
+{
+    gPinned = time != nullptr;
+    gPinnedTime = time ? *time : OzmPlatformCalendarTime();
 }

@@ -15,3 +15,8 @@ struct OzmPlatformCalendarTime
 // False (and every field 0) when the clock cannot be read or converted.
 bool OzmPlatformGetLocalTime(OzmPlatformCalendarTime& time);
 bool OzmPlatformGetUniversalTime(OzmPlatformCalendarTime& time);
+
+// Pins both clocks to time (null: the real clock again), so tests can write
+// files whose time fields are reproducible. Not for use while other threads
+// read the clock.
+void OzmPlatformPinClock(const OzmPlatformCalendarTime* time);

@@ -7,6 +7,7 @@
 #include "base/transform.h"
 #include "objects/manager.h"
 #include "objects/property_table.h"
+#include "objects/class_roles.h"
 #include "objects/property_value.h"
 #include "scenegraph/evaluation_result.h"
 #include "scenegraph/node_transform.h"
@@ -15,7 +16,6 @@
 OzmClassId OzmAnimEvaluator::ClassId;
 
 namespace {
-constexpr const char* kClassicClassName = "OzmAnimEvalClassic";
 constexpr const char* kDefaultEvaluatorName = "OzmSdkDefaultEvaluator";
 
 // The default evaluator of each live manager. An evaluator leaves the list
@@ -426,9 +426,9 @@ void OzmAnimEvaluator::Reset()
 
 OzmTime OzmAnimEvaluator::ValidateTime(OzmTime time)
 {
-    OzmDocument* document = GetDocument();
-    if (!document || !document->Is(OzmScene::ClassId)) return OzmTime(0);
-    OzmObject* stack = static_cast<OzmScene*>(document)->GetCurrentAnimationStackObject();
+    OzmScene* scene = OzmCast<OzmScene>(GetDocument());
+    if (!scene) return OzmTime(0);
+    OzmObject* stack = scene->GetCurrentAnimationStackObject();
     if (!stack) return OzmTime(0);
     const OzmProperty startProperty = stack->FindProperty("LocalStart");
     const OzmProperty stopProperty = stack->FindProperty("LocalStop");
@@ -608,7 +608,7 @@ OzmAnimEvaluator* OzmGetDefaultEvaluator(OzmManager* manager)
 {
     if (!manager) return nullptr;
     if (OzmAnimEvaluator* found = OzmFindDefaultEvaluator(manager)) return found;
-    const OzmClassId classId = manager->FindClass(kClassicClassName);
+    const OzmClassId classId = OzmClassOfRole(EOzmClassRole::eAnimEvalClassic);
     if (!classId.IsValid()) return nullptr;
     OzmObject* object = manager->CreateNewObjectFromClassId(classId, kDefaultEvaluatorName);
     if (!object) return nullptr;
@@ -627,7 +627,7 @@ OzmAnimEvaluator* OzmCreateClassicEvaluator(OzmObject* container, const char* na
 {
     if (!container || !container->GetManager()) return nullptr;
     OzmManager* manager = container->GetManager();
-    const OzmClassId classId = manager->FindClass(kClassicClassName);
+    const OzmClassId classId = OzmClassOfRole(EOzmClassRole::eAnimEvalClassic);
     if (!classId.IsValid()) return nullptr;
     OzmObject* object = manager->CreateNewObjectFromClassId(classId, name, container);
     if (object && !object->GetClassId().Is(OzmAnimEvaluator::ClassId))

@@ -1,10 +1,12 @@
 #include "scenegraph/global_settings.h"
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "base/amatrix.h"
+#include "base/number_text.h"
 #include "objects/object_manager_link.h"
 #include "objects/status.h"
 #include "scenegraph/camera_names.h"
@@ -89,10 +91,10 @@ void MarkerName(int index, char (&name)[16])
 // is read as a double and truncated.
 OzmLongLong ParseTicks(const char* text)
 {
-    char* end = nullptr;
-    const long long ticks = std::strtoll(text, &end, 10);
-    if (end != text && *end == '\0') return ticks;
-    return OzmLongLong(std::atof(text));
+    OzmDecimal ticks;
+    const char* end = OzmNumberReadDecimal(text, nullptr, ticks);
+    if (end && *end == '\0') return OzmNumberClamp(ticks, INT64_MIN, INT64_MAX);
+    return OzmLongLong(OzmNumberTextToReal(text));
 }
 }  // namespace
 
@@ -440,7 +442,7 @@ OzmGlobalSettings::TimeMarker OzmGlobalSettings::GetTimeMarker(int index, OzmSta
         if (status) status->SetCode(OzmStatus::eFailure);
         return marker;
     }
-    const bool loop = std::atoi(loopBar + 1) == 1;
+    const bool loop = OzmNumberTextToInteger(loopBar + 1, INT_MIN, INT_MAX) == 1;
     const OzmString rest(buffer, size_t(loopBar - buffer));
     const char* timeBar = std::strrchr(rest.Buffer(), '|');
     if (!timeBar)

@@ -237,10 +237,10 @@ bool OzmGraphCloner::RebuildConnections(OzmCloneMap::Entry* entry, OzmCloneMap& 
                 skipped.Clear();
                 for (int i = 0; i < destinationCount; ++i)
                 {
-                    OzmObject* destination = p.GetDstObject(i);
-                    if (!destination || !destination->Is(OzmScene::ClassId)) continue;
+                    OzmScene* destination = OzmCast<OzmScene>(p.GetDstObject(i));
+                    if (!destination) continue;
                     skipped.Add(destination);
-                    if (OzmNode* root = static_cast<OzmScene*>(destination)->GetRootNode()) skipped.Add(root);
+                    if (OzmNode* root = destination->GetRootNode()) skipped.Add(root);
                 }
                 clonesMet.Clear();
                 for (int i = 0; i < destinationCount; ++i)

@@ -619,8 +619,7 @@ void OzmNode::SetReferenceTarget(OzmProperty& property, OzmNode* node)
 OzmNode* OzmNode::GetReferenceTarget(const OzmProperty& property) const
 {
     if (!property.IsValid()) return nullptr;
-    OzmObject* object = OzmPropertyOzmReference(property).Get().mObject;
-    return object && object->Is(ClassId) ? static_cast<OzmNode*>(object) : nullptr;
+    return OzmCast<OzmNode>(OzmPropertyOzmReference(property).Get().mObject);
 }
 
 void OzmNode::SetTarget(OzmNode* node)

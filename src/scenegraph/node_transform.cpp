@@ -39,8 +39,7 @@ OzmDouble3 Triple(const OzmVector4& v)
 
 OzmScene* SceneOf(const OzmNode& node)
 {
-    OzmDocument* document = node.GetDocument();
-    return document && document->Is(OzmScene::ClassId) ? static_cast<OzmScene*>(document) : nullptr;
+    return OzmCast<OzmScene>(node.GetDocument());
 }
 
 // The pivot-set fields of the transform record, from a set's record.

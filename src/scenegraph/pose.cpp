@@ -49,10 +49,6 @@ bool HasGeometryOrSkeleton(const OzmNode* node)
     }
 }
 
-OzmScene* AsScene(OzmObject* object)
-{
-    return object && object->Is(OzmScene::ClassId) ? static_cast<OzmScene*>(object) : nullptr;
-}
 }  // namespace
 
 OzmPose* OzmPose::Create(OzmManager* manager, const char* name)
@@ -187,7 +183,7 @@ bool OzmPose::CheckBindPoseConflicts(const OzmNode* node, const OzmMatrix& matri
     {
         for (int d = 0; d < manager->GetDocumentCount(); ++d)
         {
-            OzmScene* scene = AsScene(manager->GetDocument(d));
+            OzmScene* scene = OzmCast<OzmScene>(manager->GetDocument(d));
             const int count = scene ? scene->GetSrcObjectCount() : 0;
             for (int p = 0; p < count; ++p)
             {
@@ -325,7 +321,8 @@ bool OzmPose::Containing(OzmManager& manager, OzmNode* node, char kind, OzmArray
 {
     bool found = false;
     for (int d = 0; d < manager.GetDocumentCount(); ++d)
-        if (OzmScene* scene = AsScene(manager.GetDocument(d))) found |= Containing(scene, node, kind, poses, indexes);
+        if (OzmScene* scene = OzmCast<OzmScene>(manager.GetDocument(d)))
+            found |= Containing(scene, node, kind, poses, indexes);
     return found;
 }
 
@@ -421,7 +418,7 @@ bool OzmPose::Validate(OzmNode* root, double tolerance, const Findings& findings
     {
         for (int d = 0; d < manager->GetDocumentCount() && !stop; ++d)
         {
-            OzmScene* scene = AsScene(manager->GetDocument(d));
+            OzmScene* scene = OzmCast<OzmScene>(manager->GetDocument(d));
             if (scene && scene->RootProperty.IsConnectedSrcObject(this)) stop = scene->GetRootNode();
         }
     }

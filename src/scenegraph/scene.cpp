@@ -1,6 +1,7 @@
 #include "scenegraph/scene.h"
 
 #include "objects/class_registry.h"
+#include "objects/class_roles.h"
 #include "objects/object_manager_link.h"
 #include "objects/simple_objects.h"
 #include "scenegraph/global_camera_settings.h"
@@ -22,7 +23,7 @@ bool gHaveEvaluatorHooks = false;
 
 OzmClassId AnimStackClass()
 {
-    return OzmFindClass("OzmAnimStack");
+    return OzmClassOfRole(EOzmClassRole::eAnimStack);
 }
 }  // namespace
 

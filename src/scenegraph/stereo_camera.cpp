@@ -11,8 +11,7 @@ OzmClassId OzmCameraStereo::ClassId;
 namespace {
 OzmCamera* AsCamera(const OzmPropertyOzmReference& property)
 {
-    OzmObject* object = property.Get().mObject;
-    return object && object->Is(OzmCamera::ClassId) ? static_cast<OzmCamera*>(object) : nullptr;
+    return OzmCast<OzmCamera>(property.Get().mObject);
 }
 
 double FiniteOrZero(double value)

@@ -13,6 +13,20 @@ bodies then live in a higher folder and the forward declaration names their
 file on its line, "class OzmMesh;  // bodies in geometry/node_geometry.cpp".
 The file must exist, in the class's own folder or a higher one.
 
+A class of a higher folder is not named in a lower one by a string either
+(a class found by its name at run time): the lower folder names a role and
+the start-up wiring gives the class (objects/class_roles.h).
+
+A folder of src/ may hold a LAYERS file of its own that ranks its
+subfolders the same way, bottom first. A line may name several folders:
+they share one level and never include one another. The line that starts
+with "formats:" names the folders of file formats; a folder ranked below
+them is a helper shared by every format and names none of them, neither in
+its file names nor in its text (its includes aside, which the ranks check).
+Files directly in such a folder are ranked only where "." is listed; they
+are the framework the formats build on, which may speak of a format (the
+native one is part of its model) but includes none.
+
 Usage: check_layers.py [SRC_DIR]   (default: the src/ beside tests/)
 
 Prints one line per fault, "file:line: what", and exits 1 when there is any.
@@ -29,6 +43,7 @@ BODIES = re.compile(r"//\s*bodies in\s+(\S+)")
 # A class written out, or one made by a class-defining macro whose first
 # argument is the class name (OZM_..._CLASS(OzmName, ...)).
 DEFINITION = re.compile(r"^\s*(?:(?:class|struct)\s+(Ozm\w+)\b(?!\s*;)|OZM_\w+_CLASS\(\s*(Ozm\w+)\s*,)")
+NAMED = re.compile(r'"(Ozm\w+)"')
 TOP = "(top)"  # files directly in src/
 
 
@@ -41,6 +56,48 @@ def read_layers(src):
             if name:
                 layers.append(name)
     return layers
+
+
+def read_sublayers(src, folder):
+    """The nested ranking of src/folder: (rank of each subfolder, the set of
+    format folders), or None when the folder has no LAYERS file."""
+    path = os.path.join(src, folder, "LAYERS")
+    if not os.path.isfile(path):
+        return None
+    rank = {}
+    formats = set()
+    level = 0
+    with open(path, encoding="utf-8") as listing:
+        for line in listing:
+            line = line.split("#", 1)[0].strip()
+            if not line:
+                continue
+            is_formats = line.startswith("formats:")
+            if is_formats:
+                line = line[len("formats:"):]
+            names = line.split()
+            for name in names:
+                rank[name] = level
+                if is_formats:
+                    formats.add(name)
+            if names:
+                level += 1
+    return rank, formats
+
+
+def subfolder_of(src, path):
+    """The folder of path below its top-level folder; "." for a file
+    directly in it, None for a file directly in src/."""
+    parts = os.path.relpath(path, src).split(os.sep)
+    if len(parts) < 2:
+        return None
+    return parts[1] if len(parts) > 2 else "."
+
+
+def words(text):
+    """The lower-case words of text, camelCase and snake_case split."""
+    text = re.sub(r"([a-z0-9])([A-Z])", r"\1 \2", text)
+    return re.findall(r"[a-z0-9]+", text.lower())
 
 
 def source_files(src):
@@ -138,6 +195,34 @@ def check(src):
                 if name not in defined_in or rank[own] < rank[defined_in[name]]:
                     defined_in[name] = own
 
+    # Nested rankings, and the faults of files that lie outside them or
+    # name a format below the formats.
+    nested = {}
+    for entry in sorted(rank):
+        if entry != TOP and os.path.isdir(os.path.join(src, entry)):
+            ranking = read_sublayers(src, entry)
+            if ranking:
+                nested[entry] = ranking
+    for path, lines in files.items():
+        own = folder_of(src, path)
+        if own not in nested:
+            continue
+        sub_rank, formats = nested[own]
+        sub = subfolder_of(src, path)
+        if sub != "." and sub not in sub_rank:
+            faults.append(f"{os.path.relpath(path, src)}: folder {own}/{sub} is not listed in {own}/LAYERS")
+            continue
+        if not formats or sub == "." or sub not in sub_rank or sub_rank[sub] >= min(sub_rank[f] for f in formats):
+            continue
+        relative = os.path.relpath(path, os.path.join(src, own, sub))
+        for name in sorted(formats & set(words(relative))):
+            faults.append(f"{os.path.relpath(path, src)}: {own}/{sub}/ names the format {name} in its file name")
+        for number, line in enumerate(lines, 1):
+            if INCLUDE.match(line):
+                continue
+            for name in sorted(formats & set(words(line))):
+                faults.append(f"{os.path.relpath(path, src)}:{number}: {own}/{sub}/ names the format {name}")
+
     edges = {}
     for path, lines in files.items():
         own = folder_of(src, path)
@@ -158,6 +243,10 @@ def check(src):
                 elif home is not None and rank[home] > rank[own]:
                     faults.append(f"{where}: {own}/ declares {name} of {home}/, a higher layer")
                 continue
+            for named in NAMED.finditer(line):
+                home = defined_in.get(named.group(1))
+                if home is not None and rank[home] > rank[own]:
+                    faults.append(f"{where}: {own}/ names {named.group(1)} of {home}/, a higher layer")
             match = INCLUDE.match(line)
             if not match:
                 continue
@@ -173,6 +262,16 @@ def check(src):
                 faults.append(f"{where}: {own}/ includes {match.group(2)} of {other}/, a higher layer")
             if other != own:
                 edges.setdefault(own, set()).add(other)
+            elif own in nested:
+                sub_rank = nested[own][0]
+                mine, theirs = subfolder_of(src, path), subfolder_of(src, target)
+                if mine in sub_rank and theirs in sub_rank and mine != theirs:
+                    if sub_rank[theirs] > sub_rank[mine]:
+                        faults.append(f"{where}: {own}/{mine}/ includes {match.group(2)} of {own}/{theirs}/, "
+                                      "a higher layer")
+                    elif sub_rank[theirs] == sub_rank[mine]:
+                        faults.append(f"{where}: {own}/{mine}/ includes {match.group(2)} of {own}/{theirs}/, "
+                                      "a folder of the same level")
 
     cycle = find_cycle(edges)
     if cycle:

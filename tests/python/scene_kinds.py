@@ -393,7 +393,7 @@ UNWRAPPED_KINDS = ["OzmGenericNode", "OzmContainer", "OzmContainerTemplate", "Oz
 # Wrapped classes the every-kind scene need not hold: the IO machinery,
 # evaluators and abstract bases.
 NOT_SCENE_KINDS = {"OzmExporter", "OzmImporter", "OzmIOBase", "OzmIOSettings", "OzmAnimEvaluator",
-                   "OzmAnimEvalClassic", "OzmAnimCurveBase", "OzmMediaClip", "OzmScene"}
+                   "OzmAnimEvalClassic", "OzmAnimCurveBase", "OzmMediaClip", "OzmBindingTableBase", "OzmScene"}
 # One value per element kind, stored once for the whole mesh.
 ELEMENT_VALUES = {
     Element.EType.eBiNormal: ozm.OzmVector4(1, 0, 0, 0),

@@ -133,14 +133,6 @@ def test_relative_file_name_is_text(manager):
         clip.GetRelativeFileName()
 
 
-def test_get_implementation_finds_none_yet(manager):
-    material = ozm.OzmSurfaceMaterial.Create(manager, "material")
-    assert ozm.GetImplementation(None, "ImplementationHLSL") is None
-    assert ozm.GetImplementation(material, "ImplementationHLSL") is None
-    with pytest.raises(TypeError, match=r"GetImplementation\(OzmObject, str\)"):
-        ozm.GetImplementation("material", "ImplementationHLSL")
-
-
 def test_scene_thumbnail_is_never_found_and_none_empties_it(manager):
     info = OzmDocumentInfo.Create(manager, "info")
     reference = info.FindProperty("SceneThumbnail")

@@ -1,3 +1,5 @@
+import sys
+
 import pytest
 
 import ozm
@@ -121,6 +123,24 @@ def test_values_whose_node_went_read_none(control_set, scene):
     assert link.mNode is None and effector.mNode is None and filled.mNode is None
     assert OzmControlSetLink(link).mNode is None
     assert not control_set.GetControlSetLink(N.eHips)
+
+
+NODE_SLOT_VALUES = {"character-link": OzmCharacterLink, "control-set-link": OzmControlSetLink,
+                    "effector": OzmEffector}
+
+
+@pytest.mark.parametrize("value_class", NODE_SLOT_VALUES.values(), ids=NODE_SLOT_VALUES.keys())
+def test_reading_or_copying_a_node_slot_holds_no_reference(scene, value_class):
+    # Each read used to leak the record of the node last seen: the node's
+    # wrapper gained a reference per read and was never freed.
+    node = OzmNode.Create(scene, "n")
+    value = value_class()
+    value.mNode = node
+    before = sys.getrefcount(node)
+    for _ in range(50):
+        assert value.mNode is node
+        value_class(value)
+    assert sys.getrefcount(node) == before
 
 
 def test_control_set_goes_with_its_character(scene):

@@ -434,7 +434,7 @@ def test_every_object_class_equals_itself_and_compares_compounds_by_children(man
     # Names that differ only in trailing digits: a texture's equality reads its name.
     made = manager.CreateNewObjectFromClassId(cls.ClassId, "made1")
     other = manager.CreateNewObjectFromClassId(cls.ClassId, "made2")
-    if cls in (ozm.OzmAnimCurveBase, ozm.OzmAnimEvaluator, ozm.OzmMediaClip):
+    if cls in (ozm.OzmAnimCurveBase, ozm.OzmAnimEvaluator, ozm.OzmBindingTableBase, ozm.OzmMediaClip):
         assert made is None and other is None  # abstract: no allocate function
         return
     # A shape through a generic result arrives as its geometry base.

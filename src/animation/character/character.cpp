@@ -44,11 +44,6 @@ bool ValidNodeId(int nodeId)
     return unsigned(nodeId) < unsigned(OzmCharacter::eNodeIdCount);
 }
 
-OzmNode* AsNode(OzmObject* object)
-{
-    return object && object->Is(OzmNode::ClassId) ? static_cast<OzmNode*>(object) : nullptr;
-}
-
 // The characters alive now: a node's back-reference names its character by
 // address only, so the node's going reaches a character only through this.
 using CharacterSet = std::unordered_set<const OzmObject*, std::hash<const OzmObject*>, std::equal_to<const OzmObject*>,
@@ -295,7 +290,7 @@ bool OzmCharacter::OnConnectionEvent(const OzmConnectionEvent& event)
                 }
             }
         }
-        else if (OzmNode* node = AsNode(sourceObject);
+        else if (OzmNode* node = OzmCast<OzmNode>(sourceObject);
                  node && !destination->IsRoot() && destination->GetOzmObject() == this)
         {
             const int id = destination->GetUserTag() - kUserTagBase;
@@ -356,12 +351,12 @@ OzmNode* OzmCharacter::CloneCounterpart(OzmNode* node, OzmCloneSet* cloneSet, Oz
     if (!map)
     {
         // The node comes with what it depends on (its attribute, skins, ...).
-        return AsNode(OzmCloneWithDependents(node, nullptr, container));
+        return OzmCast<OzmNode>(OzmCloneWithDependents(node, nullptr, container));
     }
     OzmCloneRecord* record = map->Find(node);
     if (!record) return nullptr;
-    if (OzmNode* clone = AsNode(record->mClone)) return clone;
-    OzmNode* clone = AsNode(node->Clone(record->mCloneType, container, cloneSet));
+    if (OzmNode* clone = OzmCast<OzmNode>(record->mClone)) return clone;
+    OzmNode* clone = OzmCast<OzmNode>(node->Clone(record->mCloneType, container, cloneSet));
     record->mClone = clone;
     return clone;
 }

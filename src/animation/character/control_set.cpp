@@ -35,8 +35,7 @@ bool ValidAuxSet(int setId)
 // The index-th source of property that is a node, null past the last.
 OzmNode* SourceNode(const OzmProperty& property, int index)
 {
-    OzmObject* object = property.GetSrcObject(index);
-    return object && object->Is(OzmNode::ClassId) ? static_cast<OzmNode*>(object) : nullptr;
+    return OzmCast<OzmNode>(property.GetSrcObject(index));
 }
 
 // The first source of property that is a node.

@@ -10,7 +10,6 @@ using Def = OzmAnimCurveDef;
 
 constexpr OzmUInt32 kCubic = Def::eInterpolationCubic;
 constexpr OzmUInt32 kWeightWordThirds = 3333u | (3333u << 16);
-constexpr double kTiny = 2.220446049250313e-16;  // 2^-52
 
 bool IsCubic(OzmUInt32 flags)
 {
@@ -78,51 +77,6 @@ VFCurveKey BuildCandidateKey(OzmInt64 time, OzmFloat value, OzmUInt32 interpolat
 }
 
 }  // namespace
-
-void VFCurve::SolveTcbFromSlopes(int i, OzmFloat leftSlope, OzmFloat rightSlope)
-{
-    double Ls = leftSlope, Rs = rightSlope;
-    double d0 = 0.0, d1 = 0.0;
-    if (i > 0) d0 = Secant(i - 1, i);
-    if (i < mKeyCount - 1) d1 = Secant(i, i + 1);
-    if (i == 0)
-    {
-        Ls = 0.0;
-        Rs /= 2.0;
-    }
-    if (i == mKeyCount - 1)
-    {
-        Ls /= 2.0;
-        Rs = 0.0;
-    }
-    double T = WordAt(i, 0), C, B;
-    if (std::fabs(d1 - d0) >= kTiny)
-    {
-        if (std::fabs(1.0 - T) < 0.01) T = 0.0;
-        B = ((Ls + Rs) / (1.0 - T) - (d1 + d0)) / (d0 - d1);
-        C = (2.0 * Rs / (1.0 - T) - d1 - d0) - B * (d0 - d1);
-        double divisor = (d1 + d0) * B + (d0 - d1);
-        if (std::fabs(C) > kTiny && divisor != 0.0) C /= divisor;
-    }
-    else if (std::fabs(Rs - Ls) >= kTiny)
-    {
-        C = (Ls + Rs) / (Rs - Ls);
-        B = 1.0;
-        // Without a spread of secants the tension cannot be solved: kept.
-        double divisor = (d1 + d0) * (1.0 - C);
-        if (divisor != 0.0) T = (divisor - Ls) / divisor;
-    }
-    else
-    {
-        T = C = B = 0.0;
-    }
-    OzmFloat t = OzmFloat(T), c = OzmFloat(C), b = OzmFloat(B);
-    // Extreme slopes may still overflow a float: the key keeps its values.
-    if (!std::isfinite(t) || !std::isfinite(c) || !std::isfinite(b)) return;
-    KeySetDataFloat(i, 0, t);
-    KeySetDataFloat(i, 1, c);
-    KeySetDataFloat(i, 2, b);
-}
 
 bool VFCurve::CommitCandidate(int* hint, OzmUInt32 interpolation, OzmUInt32 tangentMode, OzmUInt32 continuity,
                               bool keepTangents, OzmTime time, double tolerance)
@@ -199,7 +153,8 @@ bool VFCurve::CommitCandidate(int* hint, OzmUInt32 interpolation, OzmUInt32 tang
             else
             {
                 OzmUInt32 flags = FlagsAt(k);
-                if (I == kCubic && !IsCubic(flags)) flags &= ~(OzmUInt32(Def::eWeightedAll) | OzmUInt32(Def::eVelocityAll));
+                if (I == kCubic && !IsCubic(flags))
+                    flags &= ~(OzmUInt32(Def::eWeightedAll) | OzmUInt32(Def::eVelocityAll));
                 flags &= ~OzmUInt32(0xE | 0x7F00u | Def::eWeightedAll | Def::eTangentShowBoth);
                 flags |= I | ModeBits(I, M);
                 OzmUInt32 data[4] = {0, 0, kWeightWordThirds, 0};
@@ -280,8 +235,8 @@ bool VFCurve::CommitCandidate(int* hint, OzmUInt32 interpolation, OzmUInt32 tang
     {
         bool split = false;
         OzmUInt32 prevFlags = FlagsAt(prev);
-        if (I == kCubic && Basic(M) != Def::eTangentTCB && IsCubic(prevFlags) &&
-            Basic(prevFlags) != Def::eTangentTCB && ((prevFlags | FlagsAt(k)) & Def::eWeightedAll))
+        if (I == kCubic && Basic(M) != Def::eTangentTCB && IsCubic(prevFlags) && Basic(prevFlags) != Def::eTangentTCB &&
+            ((prevFlags | FlagsAt(k)) & Def::eWeightedAll))
         {
             // Exact split of the weighted segment by de Casteljau on its
             // time polygon 0, w1, 1 - w2, 1.
@@ -343,7 +298,8 @@ bool VFCurve::CommitCandidate(int* hint, OzmUInt32 interpolation, OzmUInt32 tang
         for (const Side& side : tcb)
         {
             OzmUInt32 flags = FlagsAt(side.mKey);
-            if (IsCubic(flags) && Basic(flags) == Def::eTangentTCB) SolveTcbFromSlopes(side.mKey, side.mLeft, side.mRight);
+            if (IsCubic(flags) && Basic(flags) == Def::eTangentTCB)
+                SolveTcbFromSlopes(side.mKey, side.mLeft, side.mRight);
         }
     }
     KeyModifyEnd();
@@ -399,25 +355,14 @@ void VFCurve::ReplaceRangeWithOffsets(VFCurve& source, OzmTime start, OzmTime st
     ReplaceRangeWith(source, start, stop, exactRange, boundaryKeys, offset, edit);
 }
 
-void VFCurve::ReplaceRangeScaled(VFCurve& source, OzmTime start, OzmTime stop, OzmFloat startScale,
-                                 OzmFloat stopScale, bool exactRange, bool boundaryKeys, OzmTime offset)
+void VFCurve::ReplaceRangeScaled(VFCurve& source, OzmTime start, OzmTime stop, OzmFloat startScale, OzmFloat stopScale,
+                                 bool exactRange, bool boundaryKeys, OzmTime offset)
 {
     RangeEdit edit;
     edit.mKind = RangeEdit::eScaled;
     edit.mStartScale = startScale;
     edit.mStopScale = stopScale;
     ReplaceRangeWith(source, start, stop, exactRange, boundaryKeys, offset, edit);
-}
-
-bool VFCurve::OpenSlots(int at, int n)
-{
-    if (n <= 0) return true;
-    if (at < 0 || at > mKeyCount || n > kMaxKeyCount - mKeyCount) return false;
-    if (!ResizeKeyBuffer(mKeyCount + n, false)) return false;
-    if (at < mKeyCount) MoveKeys(at + n, at, mKeyCount - at);
-    for (int i = at; i < at + n; ++i) Slot(i) = VFCurveKeyRecord{};
-    mKeyCount += n;
-    return true;
 }
 
 bool VFCurve::ReplaceKeysWithSlots(int start, int end, int n)
@@ -469,34 +414,6 @@ bool VFCurve::ReplaceKeysWithSlots(int start, int end, int n)
     RecordChange(eChangeKeysRemoved, end);
     mCandidateTime = OzmTime::kInfinite;
     return true;
-}
-
-void VFCurve::CopyRecordsFrom(int at, const VFCurve& other, int otherFirst, int n)
-{
-    VFCurveKeyAttr* def = VFCurveKeyAttrPool::GetDefault();
-    int defaults = 0;
-    // Runs that stay inside one block on both sides, copied at once.
-    while (n > 0)
-    {
-        int run = n;
-        int roomDst = kKeysPerBlock - at % kKeysPerBlock;
-        int roomSrc = kKeysPerBlock - otherFirst % kKeysPerBlock;
-        if (run > roomDst) run = roomDst;
-        if (run > roomSrc) run = roomSrc;
-        VFCurveKeyRecord* dst = &Slot(at);
-        std::memcpy(dst, &other.Slot(otherFirst), size_t(run) * sizeof(VFCurveKeyRecord));
-        for (int j = 0; j < run; ++j)
-        {
-            if (dst[j].mAttr == def)
-                ++defaults;
-            else
-                VFCurveKeyAttrPool::AddRef(dst[j].mAttr);
-        }
-        at += run;
-        otherFirst += run;
-        n -= run;
-    }
-    VFCurveKeyAttrPool::AddRef(def, defaults);
 }
 
 void VFCurve::ReplaceRangeWith(VFCurve& source, OzmTime start, OzmTime stop, bool exactRange, bool boundaryKeys,
@@ -627,8 +544,8 @@ void VFCurve::ReplaceRangeWith(VFCurve& source, OzmTime start, OzmTime stop, boo
                         }
                     }
                 }
-                if (edit.mKind == RangeEdit::eOffsets && edit.mMirrorRange &&
-                    std::fabs(edit.mRangeOffset) > 1e-6f && first > 0 && IsUserOrBreak(FlagsAt(first - 1)))
+                if (edit.mKind == RangeEdit::eOffsets && edit.mMirrorRange && std::fabs(edit.mRangeOffset) > 1e-6f &&
+                    first > 0 && IsUserOrBreak(FlagsAt(first - 1)))
                 {
                     KeySetDataValue(first - 1, Def::eNextLeftSlope, -KeyGetDataFloat(first - 1, 1));
                 }
@@ -690,8 +607,7 @@ void VFCurve::ReplaceRangeWith(VFCurve& source, OzmTime start, OzmTime stop, boo
     {
         // A flat step at the source's default value, the curve kept outside.
         const OzmUInt32 user = Def::eTangentUser;
-        auto commitAt = [&](OzmInt64 t, OzmFloat value)
-        {
+        auto commitAt = [&](OzmInt64 t, OzmFloat value) {
             SetCandidate(OzmTime(t), value);
             CommitCandidate(nullptr, kCubic, user, eContinuitySmooth, true, OzmTime(OzmTime::kInfinite), 0.0);
         };

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 
+#include "base/alloc.h"
 #include "base/ozm_types.h"
 #include "base/spin_lock_stack.h"
 
@@ -115,3 +116,28 @@ void VFCurveBlockRelease(void* block, size_t size);
 
 void VFCurvePoolsInit();
 void VFCurvePoolsRelease();
+
+// A scratch array from the allocation hooks, freed on every path.
+template <class T>
+class VFCurveScratch
+{
+public:
+    VFCurveScratch() = default;
+    ~VFCurveScratch() { OzmMemFreeIfSet(mData); }
+    // False when memory runs out. Zero-filled unless the caller writes every
+    // element itself.
+    bool Resize(int n, bool zeroed = true)
+    {
+        OzmMemFreeIfSet(mData);
+        mData = nullptr;
+        if (n > 0)
+            mData = static_cast<T*>(zeroed ? OzmMemCalloc(size_t(n), sizeof(T)) : OzmMemAlloc(size_t(n) * sizeof(T)));
+        return n <= 0 || mData;
+    }
+    T* Data() const { return mData; }
+
+private:
+    VFCurveScratch(const VFCurveScratch&) = delete;
+    VFCurveScratch& operator=(const VFCurveScratch&) = delete;
+    T* mData = nullptr;
+};

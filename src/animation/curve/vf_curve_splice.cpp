@@ -59,8 +59,7 @@ OzmUInt32 StoredWeight(OzmFloat w)
 OzmUInt32 SampleFlags(OzmUInt32 interpolation, OzmUInt32 mode)
 {
     OzmUInt32 flags = (interpolation & 0xE) | (mode & 0x7F00u);
-    if ((interpolation & 0xE) == kCubic && (mode & Def::eTangentAuto))
-        flags |= Def::eTangentGenericTimeIndependent;
+    if ((interpolation & 0xE) == kCubic && (mode & Def::eTangentAuto)) flags |= Def::eTangentGenericTimeIndependent;
     return flags;
 }
 
@@ -84,47 +83,6 @@ OzmUInt32 KeptKind(const VFCurve& curve, double p, bool* user)
 }
 
 }  // namespace
-
-int VFCurve::DropKeysKeepingRoom(int zeroFrom)
-{
-    int old = mKeyCount;
-    VFCurveKeyAttr* def = VFCurveKeyAttrPool::GetDefault();
-    int defaults = 0;
-    // Neighbouring keys mostly share a record: its references go back per run.
-    VFCurveKeyAttr* run = nullptr;
-    int runCount = 0;
-    for (int b = 0; b * kKeysPerBlock < old; ++b)
-    {
-        VFCurveKeyRecord* block = mBlocks[b];
-        int end = old - b * kKeysPerBlock < kKeysPerBlock ? old - b * kKeysPerBlock : kKeysPerBlock;
-        for (int k = 0; k < end; ++k)
-        {
-            VFCurveKeyAttr* a = block[k].mAttr;
-            if (a == run)
-                ++runCount;
-            else if (a == def)
-                ++defaults;
-            else
-            {
-                VFCurveKeyAttrPool::Unref(run, runCount);
-                run = a;
-                runCount = 1;
-            }
-        }
-    }
-    VFCurveKeyAttrPool::Unref(run, runCount);
-    VFCurveKeyAttrPool::AddRef(def, mPendingDefaultRefs - defaults);
-    mPendingDefaultRefs = 0;
-    for (int k = zeroFrom < 0 ? 0 : zeroFrom; k < old; ++k) Slot(k) = VFCurveKeyRecord{};
-    mKeyCount = 0;
-    mCandidateTime = OzmTime::kInfinite;
-    if (old > 0)
-    {
-        RecordChange(eChangeKeysRemoved, 0);
-        RecordChange(eChangeKeysRemoved, old - 1);
-    }
-    return old;
-}
 
 bool VFCurve::KeyWrite(int i, OzmTime time, OzmFloat value, OzmUInt32 interpolation, OzmUInt32 tangentMode,
                        OzmFloat rightSlope, OzmFloat nextLeftSlope, OzmUInt32 weightedMode, OzmFloat rightWeight,
@@ -167,8 +125,8 @@ void VFCurve::KeySetInterpolationBits(int i, OzmUInt32 interpolation)
     RecordChange(eChangeAttr, i);
 }
 
-bool VFCurve::ResampleTo(VFCurve& destination, OzmTime start, OzmTime stop, OzmTime period,
-                         OzmUInt32 interpolation, OzmUInt32 tangentMode, bool addStopKey)
+bool VFCurve::ResampleTo(VFCurve& destination, OzmTime start, OzmTime stop, OzmTime period, OzmUInt32 interpolation,
+                         OzmUInt32 tangentMode, bool addStopKey)
 {
     return ResampleInto(destination, start, stop, period, false, interpolation, tangentMode, addStopKey);
 }
@@ -210,8 +168,8 @@ bool VFCurve::ResampleInto(VFCurve& destination, OzmTime start, OzmTime stop, Oz
             RecordChange(eChangeKeysRemoved, 0);
             RecordChange(eChangeKeysRemoved, old - 1);
         }
-        const bool done = source.ResampleInto(*this, start, stop, period, keepTangents, interpolation, tangentMode,
-                                              addStopKey);
+        const bool done =
+            source.ResampleInto(*this, start, stop, period, keepTangents, interpolation, tangentMode, addStopKey);
         if (!done && mKeyCount == 0 && !mBlocks)
         {
             // No room for the samples: the keys come back.
@@ -364,8 +322,7 @@ bool VFCurve::Splice(VFCurve& span, VFCurve& result)
     result.mCandidateTime = OzmTime::kInfinite;
     VFCurveKeyAttr* def = VFCurveKeyAttrPool::GetDefault();
     int oldDefaults = 0;
-    auto release = [&](int from, int to)
-    {
+    auto release = [&](int from, int to) {
         while (from < to)
         {
             VFCurveKeyRecord* records = &result.Slot(from);
@@ -383,16 +340,14 @@ bool VFCurve::Splice(VFCurve& span, VFCurve& result)
         }
     };
     int nextPair = 0;
-    auto mergeTo = [&](int k)
-    {
+    auto mergeTo = [&](int k) {
         if (merge && k >= nextPair)
         {
             result.ShareEqualKeyAttrs(nextPair, k);
             nextPair = k + 1;
         }
     };
-    auto copy = [&](int at, const VFCurve& from, int fromFirst, int n, int pairLimit)
-    {
+    auto copy = [&](int at, const VFCurve& from, int fromFirst, int n, int pairLimit) {
         constexpr int kChunk = 4 * kKeysPerBlock;
         for (int done = 0; done < n; done += kChunk)
         {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "animation/curve/vf_curve.h"
+#include "animation/curve/vf_curve_tangents.h"
 
 namespace {
 
@@ -12,6 +12,7 @@ using Def = OzmAnimCurveDef;
 constexpr OzmUInt32 kCubic = Def::eInterpolationCubic;
 constexpr OzmUInt32 kLinear = Def::eInterpolationLinear;
 constexpr OzmUInt32 kConstant = Def::eInterpolationConstant;
+constexpr double kTiny = 2.220446049250313e-16;  // 2^-52
 
 bool IsCubic(OzmUInt32 flags)
 {
@@ -101,7 +102,7 @@ namespace {
 
 OzmFloat SecantOf(const VFCurveKeyRecord& a, const VFCurveKeyRecord& b)
 {
-    OzmFloat dt = OzmFloat(VFCurveTickSpan(a.mTime, b.mTime) * VFCurve::kSecondsPerTick);
+    OzmFloat dt = OzmFloat(VFCurveTickSpan(a.mTime, b.mTime) * VFCurveKeyStore::kSecondsPerTick);
     // Keys with equal times: a zero-length segment has no slope.
     if (dt == 0.0f) return 0.0f;
     return (b.mValue - a.mValue) / dt;
@@ -109,12 +110,12 @@ OzmFloat SecantOf(const VFCurveKeyRecord& a, const VFCurveKeyRecord& b)
 
 }  // namespace
 
-OzmFloat VFCurve::Secant(int a, int b) const
+OzmFloat VFCurveTangentSolver::Secant(int a, int b) const
 {
     return SecantOf(Slot(a), Slot(b));
 }
 
-void VFCurve::Secants(int i, OzmFloat* left, OzmFloat* right) const
+void VFCurveTangentSolver::Secants(int i, OzmFloat* left, OzmFloat* right) const
 {
     int n = mKeyCount;
     *left = *right = 0.0f;
@@ -130,7 +131,7 @@ void VFCurve::Secants(int i, OzmFloat* left, OzmFloat* right) const
     if (!hasRight) *right = *left;
 }
 
-OzmFloat VFCurve::CentralSlope(int i) const
+OzmFloat VFCurveTangentSolver::CentralSlope(int i) const
 {
     int a = i > 0 ? i - 1 : i;
     int b = i < mKeyCount - 1 ? i + 1 : i;
@@ -138,7 +139,7 @@ OzmFloat VFCurve::CentralSlope(int i) const
     return Secant(a, b);
 }
 
-OzmFloat VFCurve::ProgressiveClampSlope(int i) const
+OzmFloat VFCurveTangentSolver::ProgressiveClampSlope(int i) const
 {
     if (i <= 0 || i >= mKeyCount - 1) return 0.0f;
     OzmFloat s = CentralSlope(i);
@@ -161,7 +162,7 @@ OzmFloat VFCurve::ProgressiveClampSlope(int i) const
     return s;
 }
 
-void VFCurve::FlatSides(int i, bool* leftFlat, bool* rightFlat) const
+void VFCurveTangentSolver::FlatSides(int i, bool* leftFlat, bool* rightFlat) const
 {
     *leftFlat = *rightFlat = false;
     OzmUInt32 flags = FlagsAt(i);
@@ -185,7 +186,7 @@ void VFCurve::FlatSides(int i, bool* leftFlat, bool* rightFlat) const
     }
 }
 
-OzmFloat VFCurve::LeftAutoToSlope(int i, OzmFloat x) const
+OzmFloat VFCurveTangentSolver::LeftAutoToSlope(int i, OzmFloat x) const
 {
     OzmFloat L, R;
     Secants(i, &L, &R);
@@ -194,7 +195,7 @@ OzmFloat VFCurve::LeftAutoToSlope(int i, OzmFloat x) const
     return AutoFormula(x, L, R, L > R);
 }
 
-OzmFloat VFCurve::RightAutoToSlope(int i, OzmFloat x) const
+OzmFloat VFCurveTangentSolver::RightAutoToSlope(int i, OzmFloat x) const
 {
     OzmFloat L, R;
     Secants(i, &L, &R);
@@ -202,21 +203,21 @@ OzmFloat VFCurve::RightAutoToSlope(int i, OzmFloat x) const
     return AutoFormula(x, R, L, steeper);
 }
 
-OzmFloat VFCurve::LeftSlopeToAuto(int i, OzmFloat slope) const
+OzmFloat VFCurveTangentSolver::LeftSlopeToAuto(int i, OzmFloat slope) const
 {
     OzmFloat L, R;
     Secants(i, &L, &R);
     return SlopeToAuto(slope, L, R, L <= R);
 }
 
-OzmFloat VFCurve::RightSlopeToAuto(int i, OzmFloat slope) const
+OzmFloat VFCurveTangentSolver::RightSlopeToAuto(int i, OzmFloat slope) const
 {
     OzmFloat L, R;
     Secants(i, &L, &R);
     return SlopeToAuto(slope, R, L, R < L);
 }
 
-OzmFloat VFCurve::AutoSlope(int i, OzmUInt32 modeFlags, OzmFloat x, bool leftSide) const
+OzmFloat VFCurveTangentSolver::AutoSlope(int i, OzmUInt32 modeFlags, OzmFloat x, bool leftSide) const
 {
     if ((modeFlags & Def::eTangentGenericClampProgressive) == Def::eTangentGenericClampProgressive)
         return ProgressiveClampSlope(i);
@@ -224,7 +225,7 @@ OzmFloat VFCurve::AutoSlope(int i, OzmUInt32 modeFlags, OzmFloat x, bool leftSid
     return leftSide ? LeftAutoToSlope(i, x) : RightAutoToSlope(i, x);
 }
 
-OzmFloat VFCurve::TcbRight(int i) const
+OzmFloat VFCurveTangentSolver::TcbRight(int i) const
 {
     OzmFloat T = WordAt(i, 0), C = WordAt(i, 1), B = WordAt(i, 2);
     OzmFloat D0, D1;
@@ -233,7 +234,7 @@ OzmFloat VFCurve::TcbRight(int i) const
     return (1.0f - T) / 2.0f * ((1.0f - C) * (1.0f - B) * D1 + (1.0f + C) * (1.0f + B) * D0);
 }
 
-OzmFloat VFCurve::TcbLeft(int i, int holder) const
+OzmFloat VFCurveTangentSolver::TcbLeft(int i, int holder) const
 {
     OzmFloat T = WordAt(holder, 0), C = WordAt(holder, 1), B = WordAt(holder, 2);
     OzmFloat D0, D1;
@@ -242,7 +243,7 @@ OzmFloat VFCurve::TcbLeft(int i, int holder) const
     return (1.0f - T) / 2.0f * ((1.0f + C) * (1.0f - B) * D1 + (1.0f - C) * (1.0f + B) * D0);
 }
 
-OzmFloat VFCurve::KeyGetRightDerivative(int i) const
+OzmFloat VFCurveTangentSolver::KeyGetRightDerivative(int i) const
 {
     int n = mKeyCount;
     if (i < 0 || i >= n) return 0.0f;
@@ -277,7 +278,7 @@ OzmFloat VFCurve::KeyGetRightDerivative(int i) const
     }
 }
 
-OzmFloat VFCurve::KeyGetLeftDerivative(int i) const
+OzmFloat VFCurveTangentSolver::KeyGetLeftDerivative(int i) const
 {
     int n = mKeyCount;
     if (i < 0 || i >= n) return 0.0f;
@@ -341,7 +342,7 @@ OzmFloat VFCurve::KeyGetLeftDerivative(int i) const
     return 0.0f;
 }
 
-OzmFloat VFCurve::KeyGetRightAuto(int i, bool flatCheck) const
+OzmFloat VFCurveTangentSolver::KeyGetRightAuto(int i, bool flatCheck) const
 {
     if (i < 0 || i >= mKeyCount) return 0.0f;
     OzmUInt32 flags = FlagsAt(i);
@@ -359,7 +360,7 @@ OzmFloat VFCurve::KeyGetRightAuto(int i, bool flatCheck) const
     return RightSlopeToAuto(i, KeyGetRightDerivative(i));
 }
 
-OzmFloat VFCurve::KeyGetLeftAuto(int i, bool flatCheck) const
+OzmFloat VFCurveTangentSolver::KeyGetLeftAuto(int i, bool flatCheck) const
 {
     if (i < 0 || i >= mKeyCount) return 0.0f;
     OzmUInt32 key = FlagsAt(i);
@@ -376,13 +377,13 @@ OzmFloat VFCurve::KeyGetLeftAuto(int i, bool flatCheck) const
     return WordAt(i - 1, 1);
 }
 
-bool VFCurve::KeyIsLeftTangentWeighted(int i) const
+bool VFCurveTangentSolver::KeyIsLeftTangentWeighted(int i) const
 {
     if (i <= 0 || i >= mKeyCount) return false;
     return (FlagsAt(i - 1) & Def::eWeightedNextLeft) != 0;
 }
 
-bool VFCurve::KeyIsRightTangentWeighted(int i) const
+bool VFCurveTangentSolver::KeyIsRightTangentWeighted(int i) const
 {
     if (i < 0 || i >= mKeyCount - 1) return false;
     OzmUInt32 flags = FlagsAt(i);
@@ -390,25 +391,25 @@ bool VFCurve::KeyIsRightTangentWeighted(int i) const
     return (flags & Def::eWeightedRight) != 0;
 }
 
-OzmFloat VFCurve::KeyGetLeftTangentWeight(int i) const
+OzmFloat VFCurveTangentSolver::KeyGetLeftTangentWeight(int i) const
 {
     if (!KeyIsLeftTangentWeighted(i)) return Def::sDEFAULT_WEIGHT;
     return OzmFloat(ShortOf(KeyGetRecord(i - 1), 1)) / 9999.0f;
 }
 
-OzmFloat VFCurve::KeyGetRightTangentWeight(int i) const
+OzmFloat VFCurveTangentSolver::KeyGetRightTangentWeight(int i) const
 {
     if (!KeyIsRightTangentWeighted(i)) return Def::sDEFAULT_WEIGHT;
     return OzmFloat(ShortOf(KeyGetRecord(i), 0)) / 9999.0f;
 }
 
-bool VFCurve::KeyHasLeftTangentVelocity(int i) const
+bool VFCurveTangentSolver::KeyHasLeftTangentVelocity(int i) const
 {
     if (i <= 0 || i >= mKeyCount) return false;
     return (FlagsAt(i - 1) & Def::eVelocityNextLeft) != 0;
 }
 
-bool VFCurve::KeyHasRightTangentVelocity(int i) const
+bool VFCurveTangentSolver::KeyHasRightTangentVelocity(int i) const
 {
     if (i < 0 || i >= mKeyCount - 1) return false;
     OzmUInt32 flags = FlagsAt(i);
@@ -416,19 +417,19 @@ bool VFCurve::KeyHasRightTangentVelocity(int i) const
     return (flags & Def::eVelocityRight) != 0;
 }
 
-OzmFloat VFCurve::KeyGetLeftTangentVelocity(int i) const
+OzmFloat VFCurveTangentSolver::KeyGetLeftTangentVelocity(int i) const
 {
     if (!KeyHasLeftTangentVelocity(i)) return 0.0f;
     return OzmFloat(ShortOf(KeyGetRecord(i - 1), 3)) / 9999.0f;
 }
 
-OzmFloat VFCurve::KeyGetRightTangentVelocity(int i) const
+OzmFloat VFCurveTangentSolver::KeyGetRightTangentVelocity(int i) const
 {
     if (!KeyHasRightTangentVelocity(i)) return 0.0f;
     return OzmFloat(ShortOf(KeyGetRecord(i), 2)) / 9999.0f;
 }
 
-OzmAnimCurveTangentInfo VFCurve::KeyGetLeftDerivativeInfo(int i) const
+OzmAnimCurveTangentInfo VFCurveTangentSolver::KeyGetLeftDerivativeInfo(int i) const
 {
     OzmAnimCurveTangentInfo info;
     info.mDerivative = KeyGetLeftDerivative(i);
@@ -440,7 +441,7 @@ OzmAnimCurveTangentInfo VFCurve::KeyGetLeftDerivativeInfo(int i) const
     return info;
 }
 
-OzmAnimCurveTangentInfo VFCurve::KeyGetRightDerivativeInfo(int i) const
+OzmAnimCurveTangentInfo VFCurveTangentSolver::KeyGetRightDerivativeInfo(int i) const
 {
     OzmAnimCurveTangentInfo info;
     info.mDerivative = KeyGetRightDerivative(i);
@@ -452,14 +453,14 @@ OzmAnimCurveTangentInfo VFCurve::KeyGetRightDerivativeInfo(int i) const
     return info;
 }
 
-bool VFCurve::KeyIsPureAuto(int i) const
+bool VFCurveTangentSolver::KeyIsPureAuto(int i) const
 {
     OzmUInt32 flags = FlagsAt(i);
     if (!IsCubic(flags) || !(flags & Def::eTangentAuto)) return false;
     return KeyGetLeftAuto(i, false) == 0.0f && KeyGetRightAuto(i, false) == 0.0f;
 }
 
-OzmFloat VFCurve::KeyGetLeftBezierValue(int i) const
+OzmFloat VFCurveTangentSolver::KeyGetLeftBezierValue(int i) const
 {
     int n = mKeyCount;
     if (i < 0 || i >= n) return 0.0f;
@@ -471,7 +472,7 @@ OzmFloat VFCurve::KeyGetLeftBezierValue(int i) const
     return v - KeyGetLeftDerivative(i) * OzmFloat(SegmentSeconds(i - 1, i)) / 3.0f;
 }
 
-OzmFloat VFCurve::KeyGetRightBezierValue(int i) const
+OzmFloat VFCurveTangentSolver::KeyGetRightBezierValue(int i) const
 {
     int n = mKeyCount;
     if (i < 0 || i >= n) return 0.0f;
@@ -486,7 +487,7 @@ OzmFloat VFCurve::KeyGetRightBezierValue(int i) const
 // ---------------------------------------------------------------------------
 // Setting slopes and auto values
 
-void VFCurve::KeySetRightDerivative(int i, OzmFloat slope)
+void VFCurveTangentSolver::KeySetRightDerivative(int i, OzmFloat slope)
 {
     ClearCandidate();
     if (i < 0 || i >= mKeyCount - 1) return;
@@ -498,7 +499,7 @@ void VFCurve::KeySetRightDerivative(int i, OzmFloat slope)
         KeySetDataValue(i, Def::eRightSlope, slope);
 }
 
-void VFCurve::KeySetLeftDerivative(int i, OzmFloat slope)
+void VFCurveTangentSolver::KeySetLeftDerivative(int i, OzmFloat slope)
 {
     ClearCandidate();
     if (i < 1 || i > mKeyCount) return;
@@ -527,7 +528,7 @@ void VFCurve::KeySetLeftDerivative(int i, OzmFloat slope)
     KeyModifyEnd();
 }
 
-void VFCurve::KeySetRightAuto(int i, OzmFloat autoValue)
+void VFCurveTangentSolver::KeySetRightAuto(int i, OzmFloat autoValue)
 {
     if (i < 0 || i >= mKeyCount) return;
     KeyModifyBegin();
@@ -539,7 +540,7 @@ void VFCurve::KeySetRightAuto(int i, OzmFloat autoValue)
     KeyModifyEnd();
 }
 
-void VFCurve::KeySetLeftAuto(int i, OzmFloat autoValue)
+void VFCurveTangentSolver::KeySetLeftAuto(int i, OzmFloat autoValue)
 {
     if (i < 1 || i > mKeyCount) return;
     KeyModifyBegin();
@@ -564,7 +565,7 @@ void VFCurve::KeySetLeftAuto(int i, OzmFloat autoValue)
 // ---------------------------------------------------------------------------
 // Weights and velocities
 
-void VFCurve::StoreAdjustedWeight(int i, int half, int slopeWord, OzmFloat weight)
+void VFCurveTangentSolver::StoreAdjustedWeight(int i, int half, int slopeWord, OzmFloat weight)
 {
     // Small weights are stored coarsely; the slope is scaled so that slope
     // times weight stays what was asked for.
@@ -583,7 +584,7 @@ void VFCurve::StoreAdjustedWeight(int i, int half, int slopeWord, OzmFloat weigh
     RecordChange(eChangeAttr, i);
 }
 
-void VFCurve::KeySetRightTangentWeight(int i, OzmFloat weight, bool adjust)
+void VFCurveTangentSolver::KeySetRightTangentWeight(int i, OzmFloat weight, bool adjust)
 {
     if (i < 0 || i >= mKeyCount - 1) return;
     OzmUInt32 flags = FlagsAt(i);
@@ -597,7 +598,7 @@ void VFCurve::KeySetRightTangentWeight(int i, OzmFloat weight, bool adjust)
     KeyModifyEnd();
 }
 
-void VFCurve::KeySetLeftTangentWeight(int i, OzmFloat weight, bool adjust)
+void VFCurveTangentSolver::KeySetLeftTangentWeight(int i, OzmFloat weight, bool adjust)
 {
     if (i < 1 || i > mKeyCount) return;
     OzmUInt32 prev = FlagsAt(i - 1);
@@ -611,19 +612,19 @@ void VFCurve::KeySetLeftTangentWeight(int i, OzmFloat weight, bool adjust)
     KeyModifyEnd();
 }
 
-void VFCurve::KeySetRightTangentWeightedMode(int i, bool on)
+void VFCurveTangentSolver::KeySetRightTangentWeightedMode(int i, bool on)
 {
     if (i < 0 || i >= mKeyCount - 1 || !IsCubic(FlagsAt(i))) return;
     KeySetWeightedModeBits(i, on ? OzmUInt32(Def::eWeightedRight) : 0u, Def::eWeightedRight);
 }
 
-void VFCurve::KeySetLeftTangentWeightedMode(int i, bool on)
+void VFCurveTangentSolver::KeySetLeftTangentWeightedMode(int i, bool on)
 {
     if (i < 1 || i > mKeyCount || !IsCubic(FlagsAt(i - 1))) return;
     KeySetWeightedModeBits(i - 1, on ? OzmUInt32(Def::eWeightedNextLeft) : 0u, Def::eWeightedNextLeft);
 }
 
-void VFCurve::KeySetRightTangentVelocity(int i, OzmFloat velocity)
+void VFCurveTangentSolver::KeySetRightTangentVelocity(int i, OzmFloat velocity)
 {
     if (i < 0 || i >= mKeyCount - 1 || !IsCubic(FlagsAt(i))) return;
     KeyModifyBegin();
@@ -632,7 +633,7 @@ void VFCurve::KeySetRightTangentVelocity(int i, OzmFloat velocity)
     KeyModifyEnd();
 }
 
-void VFCurve::KeySetLeftTangentVelocity(int i, OzmFloat velocity)
+void VFCurveTangentSolver::KeySetLeftTangentVelocity(int i, OzmFloat velocity)
 {
     if (i < 1 || i > mKeyCount) return;
     OzmUInt32 prev = FlagsAt(i - 1);
@@ -643,19 +644,19 @@ void VFCurve::KeySetLeftTangentVelocity(int i, OzmFloat velocity)
     KeyModifyEnd();
 }
 
-void VFCurve::KeySetRightTangentVelocityMode(int i, bool on)
+void VFCurveTangentSolver::KeySetRightTangentVelocityMode(int i, bool on)
 {
     if (i < 0 || i >= mKeyCount - 1 || !IsCubic(FlagsAt(i))) return;
     KeySetVelocityModeBits(i, on ? OzmUInt32(Def::eVelocityRight) : 0u, Def::eVelocityRight);
 }
 
-void VFCurve::KeySetLeftTangentVelocityMode(int i, bool on)
+void VFCurveTangentSolver::KeySetLeftTangentVelocityMode(int i, bool on)
 {
     if (i < 1 || i > mKeyCount || !IsCubic(FlagsAt(i - 1))) return;
     KeySetVelocityModeBits(i - 1, on ? OzmUInt32(Def::eVelocityNextLeft) : 0u, Def::eVelocityNextLeft);
 }
 
-void VFCurve::KeySetLeftDerivativeInfo(int i, const OzmAnimCurveTangentInfo& info, bool forceDerivative)
+void VFCurveTangentSolver::KeySetLeftDerivativeInfo(int i, const OzmAnimCurveTangentInfo& info, bool forceDerivative)
 {
     if (i < 1 || i >= mKeyCount || (FlagsAt(i) & Def::eTangentTCB)) return;
     KeyModifyBegin();
@@ -672,7 +673,7 @@ void VFCurve::KeySetLeftDerivativeInfo(int i, const OzmAnimCurveTangentInfo& inf
     KeyModifyEnd();
 }
 
-void VFCurve::KeySetRightDerivativeInfo(int i, const OzmAnimCurveTangentInfo& info, bool forceDerivative)
+void VFCurveTangentSolver::KeySetRightDerivativeInfo(int i, const OzmAnimCurveTangentInfo& info, bool forceDerivative)
 {
     if (i < 0 || i >= mKeyCount) return;
     OzmUInt32 flags = FlagsAt(i);
@@ -694,4 +695,49 @@ void VFCurve::KeySetRightDerivativeInfo(int i, const OzmAnimCurveTangentInfo& in
         KeySetDataValue(i, Def::eRightSlope, info.mAuto);
     }
     KeyModifyEnd();
+}
+
+void VFCurveTangentSolver::SolveTcbFromSlopes(int i, OzmFloat leftSlope, OzmFloat rightSlope)
+{
+    double Ls = leftSlope, Rs = rightSlope;
+    double d0 = 0.0, d1 = 0.0;
+    if (i > 0) d0 = Secant(i - 1, i);
+    if (i < mKeyCount - 1) d1 = Secant(i, i + 1);
+    if (i == 0)
+    {
+        Ls = 0.0;
+        Rs /= 2.0;
+    }
+    if (i == mKeyCount - 1)
+    {
+        Ls /= 2.0;
+        Rs = 0.0;
+    }
+    double T = WordAt(i, 0), C, B;
+    if (std::fabs(d1 - d0) >= kTiny)
+    {
+        if (std::fabs(1.0 - T) < 0.01) T = 0.0;
+        B = ((Ls + Rs) / (1.0 - T) - (d1 + d0)) / (d0 - d1);
+        C = (2.0 * Rs / (1.0 - T) - d1 - d0) - B * (d0 - d1);
+        double divisor = (d1 + d0) * B + (d0 - d1);
+        if (std::fabs(C) > kTiny && divisor != 0.0) C /= divisor;
+    }
+    else if (std::fabs(Rs - Ls) >= kTiny)
+    {
+        C = (Ls + Rs) / (Rs - Ls);
+        B = 1.0;
+        // Without a spread of secants the tension cannot be solved: kept.
+        double divisor = (d1 + d0) * (1.0 - C);
+        if (divisor != 0.0) T = (divisor - Ls) / divisor;
+    }
+    else
+    {
+        T = C = B = 0.0;
+    }
+    OzmFloat t = OzmFloat(T), c = OzmFloat(C), b = OzmFloat(B);
+    // Extreme slopes may still overflow a float: the key keeps its values.
+    if (!std::isfinite(t) || !std::isfinite(c) || !std::isfinite(b)) return;
+    KeySetDataFloat(i, 0, t);
+    KeySetDataFloat(i, 1, c);
+    KeySetDataFloat(i, 2, b);
 }

@@ -1,8 +1,8 @@
 #include "animation/legacy/vf_curve_data_type.h"
 
-#include <charconv>
 #include <cstring>
 
+#include "base/number_text.h"
 #include "base/ozm_time.h"
 
 namespace {
@@ -28,9 +28,8 @@ public:
     // double takes 309 digits before the point.
     void PutNumber(double x)
     {
-        char digits[340];
-        std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, x, std::chars_format::fixed, 2);
-        Put(digits, r.ec == std::errc() ? size_t(r.ptr - digits) : 0);
+        char digits[kOzmNumberFixedRoom];
+        Put(digits, size_t(OzmNumberFormatFixed(digits, sizeof digits, x, 2)));
     }
     bool Full() const { return mUsed >= mRoom; }
 
@@ -57,31 +56,11 @@ void PutComponents(char* buffer, int length, const double* x, int n)
     out.Put('}');
 }
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-// The longest leading decimal number of text after blanks, whatever the
-// locale; null when there is none, else just past it.
+// The leading decimal number of text after blanks; null when there is
+// none, else just past it.
 const char* ReadNumber(const char* text, double* x)
 {
-    while (IsBlank(*text)) ++text;
-    const char* p = text;
-    // from_chars takes a minus but no plus.
-    if (*p == '+' && p[1] != '-' && p[1] != '+') ++p;
-    const char* end = p + std::strlen(p);
-    std::from_chars_result r = std::from_chars(p, end, *x, std::chars_format::general);
-    if (r.ec == std::errc::result_out_of_range)
-    {
-        // Beyond the range of a double: infinity or zero with its sign, as
-        // the wider type rounds it.
-        long double wide = 0.0L;
-        std::from_chars(p, end, wide, std::chars_format::general);
-        *x = double(wide);
-        return r.ptr;
-    }
-    return r.ec == std::errc() ? r.ptr : nullptr;
+    return OzmNumberReadReal(text, nullptr, *x);
 }
 
 // n numbers separated by commas within braces; the first ones read stay

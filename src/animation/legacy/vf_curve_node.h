@@ -198,33 +198,23 @@ public:
     bool ReplaceKeys(VFCurveNode& source, OzmTime start, OzmTime stop, bool exactRange, bool boundaryKeys,
                      OzmTime offset);
 
-    // Native storage (vf_curve_node_storage.cpp). Store writes the node as
-    // the field fieldName with its curve, children ("Channel") and next
-    // layer ("LayerChannel"). RetrieveChannel reads the next "Channel" of
-    // the current block, matched to a child of parent or created;
+    // Native storage, through the hooks the file codec installs
+    // (animation/curve/vf_curve_storage.h). Store writes the node as the
+    // field fieldName with its curve, children ("Channel") and next layer
+    // ("LayerChannel"). RetrieveChannel reads the next "Channel" of the
+    // current block, matched to a child of parent or created;
     // RetrieveContent reads the current node field's sub-block into node.
     // Nesting deeper than kMaxStoredDepth is reported as corrupt.
     static constexpr int kMaxStoredDepth = 64;
-    bool Store(OzmAnimFieldIO& file, bool defaultsOnly, bool shortNames, bool suppressUserName,
-               const char* fieldName, bool withColor, int version);
+    bool Store(OzmAnimFieldIO& file, bool defaultsOnly, bool shortNames, bool suppressUserName, const char* fieldName,
+               bool withColor, int version);
     static VFCurveNode* RetrieveChannel(OzmAnimFieldIO& file, VFCurveNode* parent, bool defaultsOnly,
                                         bool createMissing, bool withColor);
     static bool RetrieveContent(VFCurveNode* node, OzmAnimFieldIO& file, bool defaultsOnly, bool createMissing,
                                 bool withColor);
     static VFCurveNode* RetrieveLayerChannel(OzmAnimFieldIO& file, VFCurveNode* node, bool defaultsOnly);
-    // The id of warp in the calling thread's time-warp set.
-    static bool FindTimeWarpId(const VFCurveNode* warp, int& id);
-    static VFCurveNode* FindTimeWarp(int id);
 
 private:
-    bool StoreAt(OzmAnimFieldIO& file, bool defaultsOnly, bool shortNames, bool suppressUserName,
-                 const char* fieldName, bool withColor, int version, int depth);
-    static VFCurveNode* RetrieveChannelAt(OzmAnimFieldIO& file, VFCurveNode* parent, bool defaultsOnly,
-                                          bool createMissing, bool withColor, int depth);
-    static bool RetrieveContentAt(VFCurveNode* node, OzmAnimFieldIO& file, bool defaultsOnly, bool createMissing,
-                                  bool withColor, int depth);
-    static VFCurveNode* RetrieveLayerChannelAt(OzmAnimFieldIO& file, VFCurveNode* node, bool defaultsOnly, int depth);
-
     VFCurveNode(const VFCurveNode&) = delete;
     VFCurveNode& operator=(const VFCurveNode&) = delete;
 

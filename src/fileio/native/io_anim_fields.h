@@ -1,9 +1,14 @@
 #pragma once
-// OzmIOAnimFields: the animation layer's field interface over the native
-// codec, so curves and curve nodes store themselves in native files.
+// OzmIOAnimFields: a native file as the animation layer's curve storage
+// sees it (OzmAnimFieldIO), with the status that data problems are reported
+// into. The curve storage (curve_storage.h) reads and writes the fields
+// through the codec itself.
 
-#include "animation/anim_field_io.h"
+#include "animation/curve/vf_curve_storage.h"
 #include "fileio/native/ozm_io.h"
+#include "objects/status.h"
+
+class OzmPtrPairSet;
 
 class OzmIOAnimFields : public OzmAnimFieldIO
 {
@@ -11,42 +16,34 @@ public:
     // status is the one the codec reports into.
     OzmIOAnimFields(OzmIO& io, OzmStatus& status) : mIO(io), mStatus(status) {}
 
-    bool IsBinary() const override { return mIO.IsBinary(); }
-    bool NeedsTimeConversion() const override { return mIO.NeedsTimeConversion(); }
-    int GetCurrentSectionVersion() const override { return mIO.GetCurrentSectionVersion(); }
-    void ReportFailure(const char* text) override { mStatus.SetCode(OzmStatus::eFailure, text); }
+    OzmIO& IO() const { return mIO; }
+    void ReportFailure(const char* text) { mStatus.SetCode(OzmStatus::eFailure, text); }
+    // A missing field, or one without values, reads as the default.
+    int ReadFieldInt(const char* name, int defaultValue) const
+    {
+        if (!mIO.BeginFieldRead(name)) return defaultValue;
+        const int value = mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueInt() : defaultValue;
+        mIO.EndFieldRead();
+        return value;
+    }
+    char ReadFieldChar(const char* name, char defaultValue) const
+    {
+        if (!mIO.BeginFieldRead(name)) return defaultValue;
+        const char value = mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueChar() : defaultValue;
+        mIO.EndFieldRead();
+        return value;
+    }
 
-    void BeginFieldWrite(const char* name) override { mIO.BeginFieldWrite(name); }
-    void EndFieldWrite() override { mIO.EndFieldWrite(); }
-    void BeginBlockWrite() override { mIO.BeginBlockWrite(); }
-    void EndBlockWrite() override { mIO.EndBlockWrite(); }
-    void WriteComment(const char* text) override { mIO.WriteComment(text); }
-    void WriteValueChar(char value) override { mIO.WriteValueChar(value); }
-    void WriteValueInt(int value) override { mIO.WriteValueInt(value); }
-    void WriteValueDouble(double value) override { mIO.WriteValueDouble(value); }
-    void WriteValueString(const char* text) override { mIO.WriteValueString(text); }
-    void WriteValueTime(const OzmTime& time) override { mIO.WriteValueTime(time); }
-    void WriteArrayInt(int count, const int* data) override { mIO.WriteArrayInt(count, data); }
-    void WriteArrayUInt(int count, const unsigned int* data) override { mIO.WriteArrayUInt(count, data); }
-    void WriteArrayInt64(int count, const OzmInt64* data) override { mIO.WriteArrayInt64(count, data); }
-    void WriteArrayFloat(int count, const float* data) override { mIO.WriteArrayFloat(count, data); }
+    // The file behind a handle the animation layer hands back: only this
+    // codec makes them.
+    static OzmIOAnimFields& Of(OzmAnimFieldIO& file) { return static_cast<OzmIOAnimFields&>(file); }
 
-    bool BeginFieldRead(const char* name) override { return mIO.BeginFieldRead(name); }
-    void EndFieldRead() override { mIO.EndFieldRead(); }
-    int GetRemainingValueCount() override { return mIO.GetRemainingValueCount(); }
-    char GetNextValueType() override { return mIO.GetNextValueType(); }
-    bool BeginBlockRead() override { return mIO.BeginBlockRead(); }
-    void EndBlockRead() override { mIO.EndBlockRead(); }
-    char ReadValueChar() override { return mIO.ReadValueChar(); }
-    int ReadValueInt() override { return mIO.ReadValueInt(); }
-    double ReadValueDouble() override { return mIO.ReadValueDouble(); }
-    const char* ReadValueString() override { return mIO.ReadValueString(); }
-    OzmTime ReadValueTime() override { return mIO.ReadValueTime(); }
-    const int* ReadArrayInt(int& count) override { return mIO.ReadArrayInt(count); }
-    const unsigned int* ReadArrayUInt(int& count) override { return mIO.ReadArrayUInt(count); }
-    const OzmInt64* ReadArrayInt64(int& count) override { return mIO.ReadArrayInt64(count); }
-    const float* ReadArrayFloat(int& count) override { return mIO.ReadArrayFloat(count); }
-    const double* ReadArrayDouble(int& count) override { return mIO.ReadArrayDouble(count); }
+    // The calling thread's time-warp set, (32-bit id, time-warp VFCurveNode)
+    // pairs, installed around a read or write of curve-node trees; null
+    // removes it. Reads and writes on other threads neither see nor disturb
+    // it.
+    static void SetTimeWarpSet(OzmPtrPairSet* set);
+    static OzmPtrPairSet* GetTimeWarpSet();
 
 private:
     OzmIO& mIO;

@@ -25,7 +25,8 @@
 #include "base/ozm_types.h"
 #include "base/time_span.h"
 #include "base/vector4.h"
-#include "fileio/native/ozm_io_header_info.h"
+#include "fileio/ozm_io_header_info.h"
+#include "fileio/read/read_limits.h"
 #include "objects/status.h"
 
 class OzmDiskFile;
@@ -49,7 +50,7 @@ public:
     };
 
     // Arrays hold at most this many elements.
-    static constexpr OzmInt64 kMaxArrayElements = 0x40000000;
+    static constexpr OzmInt64 kMaxArrayElements = OzmInt64(OzmReadLimits::kMaxArrayElements);
 
     OzmIO(BinaryType type, OzmStatus& status);
     virtual ~OzmIO();

@@ -1,12 +1,9 @@
 #include "fileio/native/ozm_io_ascii.h"
 
 #include <array>
-#include <charconv>
-#include <cmath>
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
 #include "base/alloc.h"
 #include "fileio/native/ozm_io_impl.h"
@@ -62,156 +59,29 @@ bool IsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
-
-int Written(char* out, std::to_chars_result result)
-{
-    return result.ec == std::errc() ? int(result.ptr - out) : 0;
-}
-
-// Drops the trailing zeros of a fixed text, then a trailing point.
-int TrimFixed(const char* text, int length)
-{
-    if (!std::memchr(text, '.', size_t(length))) return length;
-    while (length > 0 && text[length - 1] == '0') --length;
-    if (length > 0 && text[length - 1] == '.') --length;
-    return length;
-}
-
-template <class T>
-bool ReadsBack(const char* text, int length, T value)
-{
-    T back{};
-    auto result = std::from_chars(text, text + length, back);
-    return result.ec == std::errc() && result.ptr == text + length && back == value;
-}
 }  // namespace
-
-int OzmIOFormatSigned(char* out, OzmInt64 value)
-{
-    return Written(out, std::to_chars(out, out + kOzmIONumberRoom, value));
-}
-
-int OzmIOFormatUnsigned(char* out, OzmUInt64 value)
-{
-    return Written(out, std::to_chars(out, out + kOzmIONumberRoom, value));
-}
-
-int OzmIOFormatFloat(char* out, float value)
-{
-    // Fixed notation of large floats needs up to 39 digits before the point.
-    char fixed[80];
-    if (value == value && value != std::numeric_limits<float>::infinity() &&
-        value != -std::numeric_limits<float>::infinity())
-    {
-        auto result = std::to_chars(fixed, fixed + sizeof(fixed), double(value), std::chars_format::fixed, 6);
-        if (result.ec == std::errc())
-        {
-            int length = TrimFixed(fixed, int(result.ptr - fixed));
-            if (length == 2 && fixed[0] == '-' && fixed[1] == '0' && !std::signbit(value)) length = 1;
-            if (length <= kOzmIONumberRoom && ReadsBack(fixed, length, value))
-            {
-                std::memcpy(out, fixed, size_t(length));
-                return length;
-            }
-        }
-    }
-    return Written(out, std::to_chars(out, out + kOzmIONumberRoom, value));
-}
-
-int OzmIOFormatFloatDigits(char* out, float value, int precision)
-{
-    int length = Written(out, std::to_chars(out, out + kOzmIONumberRoom, value, std::chars_format::general, precision));
-    if (length > 0 && ReadsBack(out, length, value)) return length;
-    return Written(out, std::to_chars(out, out + kOzmIONumberRoom, value));
-}
-
-int OzmIOFormatDouble(char* out, double value, int precision)
-{
-    int length = Written(out, std::to_chars(out, out + kOzmIONumberRoom, value, std::chars_format::general, precision));
-    if (length > 0 && ReadsBack(out, length, value)) return length;
-    return Written(out, std::to_chars(out, out + kOzmIONumberRoom, value));
-}
-
-bool OzmIOParseDecimal(const char* text, bool& negative, OzmUInt64& magnitude, bool& overflow)
-{
-    negative = overflow = false;
-    magnitude = 0;
-    if (!text) return false;
-    while (IsBlank(*text)) ++text;
-    if (*text == '+' || *text == '-') negative = *text++ == '-';
-    if (*text < '0' || *text > '9') return false;
-    for (; *text >= '0' && *text <= '9'; ++text)
-    {
-        unsigned digit = unsigned(*text - '0');
-        if (magnitude > (UINT64_MAX - digit) / 10)
-        {
-            overflow = true;
-            magnitude = UINT64_MAX;
-        }
-        else if (!overflow)
-        {
-            magnitude = magnitude * 10 + digit;
-        }
-    }
-    return true;
-}
 
 OzmInt64 OzmIOTokenToSigned(const char* text, OzmInt64 low, OzmInt64 high)
 {
-    bool negative, overflow;
-    OzmUInt64 magnitude;
-    if (!OzmIOParseDecimal(text, negative, magnitude, overflow)) return 0;
-    if (overflow) return high;
-    if (negative)
-    {
-        // -low computed without overflow.
-        OzmUInt64 limit = OzmUInt64(-(low + 1)) + 1;
-        if (magnitude > limit) return high;
-        return magnitude == limit ? low : -OzmInt64(magnitude);
-    }
-    return magnitude > OzmUInt64(high) ? high : OzmInt64(magnitude);
+    OzmDecimal number;
+    OzmInt64 value = 0;
+    if (!OzmNumberReadDecimal(text, nullptr, number)) return 0;
+    return OzmNumberFits(number, low, high, value) ? value : high;
 }
 
 OzmUInt64 OzmIOTokenToUnsigned(const char* text, OzmUInt64 high)
 {
-    bool negative, overflow;
-    OzmUInt64 magnitude;
-    if (!OzmIOParseDecimal(text, negative, magnitude, overflow)) return 0;
-    if (overflow) return high;
-    if (negative)
+    OzmDecimal number;
+    if (!OzmNumberReadDecimal(text, nullptr, number)) return 0;
+    if (number.mOverflow) return high;
+    if (number.mNegative)
     {
         // The signed value of the same width keeps its bits.
-        OzmUInt64 limit = high / 2 + 1;
-        if (magnitude > limit) return high;
-        return (OzmUInt64(0) - magnitude) & high;
+        const OzmUInt64 limit = high / 2 + 1;
+        if (number.mMagnitude > limit) return high;
+        return (OzmUInt64(0) - number.mMagnitude) & high;
     }
-    return magnitude > high ? high : magnitude;
-}
-
-double OzmIOTokenToDouble(const char* text)
-{
-    if (!text) return 0.0;
-    while (IsBlank(*text)) ++text;
-    bool negative = false;
-    if (*text == '+' || *text == '-') negative = *text++ == '-';
-    if (*text == '+' || *text == '-') return 0.0;
-    const char* end = text + std::strlen(text);
-    double value = 0.0;
-    auto result = std::from_chars(text, end, value);
-    if (result.ec == std::errc::result_out_of_range)
-    {
-        // Too large or too small for a double: infinity or zero, by the sign
-        // of the exponent.
-        const char* exponent = text;
-        while (exponent < result.ptr && *exponent != 'e' && *exponent != 'E') ++exponent;
-        bool tiny = exponent + 1 < result.ptr && exponent[1] == '-';
-        value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
-    }
-    else if (result.ec != std::errc())
-    {
-        return 0.0;
-    }
-    return negative ? -value : value;
+    return number.mMagnitude > high ? high : number.mMagnitude;
 }
 
 // --- Escapes ------------------------------------------------------------------
@@ -287,19 +157,12 @@ struct LineScan
     }
     bool Number(int& value)
     {
-        SkipBlanks();
-        const char* start = p;
-        if (*p == '+' || *p == '-') ++p;
-        if (*p < '0' || *p > '9')
-        {
-            p = start;
-            return false;
-        }
-        while (*p >= '0' && *p <= '9') ++p;
-        long long parsed = 0;
-        const char* digits = *start == '+' ? start + 1 : start;
-        auto result = std::from_chars(digits, p, parsed);
-        value = result.ec == std::errc() && parsed >= INT_MIN && parsed <= INT_MAX ? int(parsed) : INT_MAX;
+        OzmDecimal number;
+        const char* after = OzmNumberReadDecimal(p, nullptr, number);
+        if (!after) return false;
+        p = after;
+        OzmInt64 parsed = 0;
+        value = OzmNumberFits(number, INT_MIN, INT_MAX, parsed) ? int(parsed) : INT_MAX;
         return true;
     }
 };
@@ -495,10 +358,10 @@ void OzmIOLoadBlockText(OzmIOImpl& impl, OzmInt64 start, bool firstMarkerOnly, O
                     flush(i);
                     if (depth == 0)
                     {
-                        char marker[kOzmIONumberRoom + 2];
+                        char marker[kOzmNumberRoom + 2];
                         marker[0] = ' ';
                         OzmInt64 nested = offset + OzmInt64(i) + 1;
-                        int length = OzmIOFormatSigned(marker + 1, nested);
+                        int length = OzmNumberFormatSigned(marker + 1, nested);
                         marker[1 + length] = '@';
                         out.Append(marker, size_t(length) + 2);
                         if (markers) markers->Add(nested);
@@ -585,11 +448,10 @@ void OzmIOTokenizer::Next(OzmIOTextToken& token)
             mText[end] = 0;
             mPosition = end + 1;
             if (end == start) continue;
-            bool negative, overflow;
-            OzmUInt64 magnitude;
-            if (OzmIOParseDecimal(token.mText, negative, magnitude, overflow) && !negative && !overflow &&
-                magnitude <= OzmUInt64(INT64_MAX))
-                token.mMarker = OzmInt64(magnitude);
+            OzmDecimal number;
+            OzmInt64 marker = 0;
+            if (OzmNumberReadDecimal(token.mText, nullptr, number) && OzmNumberFits(number, 0, INT64_MAX, marker))
+                token.mMarker = marker;
             token.mKind = OzmIOTextToken::eMarker;
             return;
         }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+#include "base/number_text.h"
 #include "base/ozm_array.h"
 #include "base/ozm_types.h"
 
@@ -48,31 +49,15 @@ private:
     size_t mCapacity = 0;
 };
 
-// --- Spelling values --------------------------------------------------------
-// Each writes into out (room for kOzmIONumberRoom characters) and answers
-// the length; no terminating NUL.
-constexpr int kOzmIONumberRoom = 48;
-int OzmIOFormatSigned(char* out, OzmInt64 value);
-int OzmIOFormatUnsigned(char* out, OzmUInt64 value);
-// Six decimals with trailing zeros and point removed (1.5, 2), or, for a
-// value that form would change, the shortest text that reads back exactly.
-int OzmIOFormatFloat(char* out, float value);
-// precision significant digits ("%.7g" or "%.15g"), or the shortest exact
-// text when those digits do not give the value back.
-int OzmIOFormatFloatDigits(char* out, float value, int precision);
-int OzmIOFormatDouble(char* out, double value, int precision = 15);
-
-// Reading numbers at the start of a token: optional white space and sign,
-// then decimal digits. False when there are no digits (value 0).
-// magnitude saturates; overflow tells that it did.
-bool OzmIOParseDecimal(const char* text, bool& negative, OzmUInt64& magnitude, bool& overflow);
-// The reads' rules: a value outside [low, high] gives high.
+// --- Reading numbers -----------------------------------------------------
+// Numbers are spelt and read by base/number_text.h; these are the reads'
+// rules for values out of range.
+// A value outside [low, high] gives high.
 OzmInt64 OzmIOTokenToSigned(const char* text, OzmInt64 low, OzmInt64 high);
 // Unsigned reads: a negative value that fits the signed type of the same
 // width keeps its bits (as in binary files); anything else past the range
 // gives the maximum.
 OzmUInt64 OzmIOTokenToUnsigned(const char* text, OzmUInt64 high);
-double OzmIOTokenToDouble(const char* text);
 
 // Escapes of text values: '"' "&quot;", line feed "&lf;", carriage return
 // "&cr;", and "&amp;" for an '&' that would otherwise read as one of these.

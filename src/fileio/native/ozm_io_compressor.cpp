@@ -163,7 +163,7 @@ void OzmIOArrayBytes::Gather(unsigned char* out, OzmUInt64 offset, size_t size) 
         }
         if (left > 0) std::memcpy(at, mData + row * mStride, left);
     }
-    if (mSwap && mElementSize > 1) OzmIOSwapElements(out, size / size_t(mElementSize), mElementSize);
+    if (mSwap && mElementSize > 1) OzmSwapElements(out, size / size_t(mElementSize), mElementSize);
 }
 
 OzmIOArrayCompressor::OzmIOArrayCompressor()

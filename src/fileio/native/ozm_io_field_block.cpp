@@ -8,6 +8,7 @@
 #include "base/alloc.h"
 #include "fileio/native/ozm_io_compressor.h"
 #include "fileio/native/ozm_io_impl.h"
+#include "fileio/read/read_limits.h"
 
 namespace {
 // Where a list starts in memory relative to an 8-byte boundary, so that the
@@ -15,11 +16,6 @@ namespace {
 // first) are aligned and can be handed out without a copy.
 constexpr OzmUInt64 kListSkew = 3;
 constexpr OzmUInt64 kListPad = 8;
-
-OzmUInt64 AddSaturated(OzmUInt64 a, OzmUInt64 b)
-{
-    return a > UINT64_MAX - b ? UINT64_MAX : a + b;
-}
 
 // Room for one more element in a table grown by doubling.
 template <class T>
@@ -455,20 +451,11 @@ bool OzmIOFieldBlock::ReadRecordHeader(OzmUInt64 position, OzmUInt64& end, OzmUI
         header = mWindow + (position - mWindowStart);
     else if (!ReadAt(position, copy, size))
         return false;
-    const bool bigEndian = mImpl.mBigEndian;
-    if (width == 8)
-    {
-        end = OzmIOLoad<OzmUInt64>(header, bigEndian);
-        count = OzmIOLoad<OzmUInt64>(header + 8, bigEndian);
-        length = OzmIOLoad<OzmUInt64>(header + 16, bigEndian);
-    }
-    else
-    {
-        end = OzmIOLoad<uint32_t>(header, bigEndian);
-        count = OzmIOLoad<uint32_t>(header + 4, bigEndian);
-        length = OzmIOLoad<uint32_t>(header + 8, bigEndian);
-    }
-    nameLength = header[3 * width];
+    OzmByteCursor fields(header, size, mImpl.mBigEndian);
+    end = fields.Unsigned(width);
+    count = fields.Unsigned(width);
+    length = fields.Unsigned(width);
+    nameLength = fields.U8();
     return true;
 }
 
@@ -478,11 +465,11 @@ bool OzmIOFieldBlock::CheckRecord(OzmUInt64 position, OzmUInt64 end, OzmUInt64 c
     // Each record ends after its own header and before the limit; the next
     // one follows it, so offsets rise and a walk ends.
     const OzmUInt64 headerSize = OzmUInt64(3 * mImpl.FieldWidth() + 1);
-    const OzmUInt64 body = AddSaturated(AddSaturated(headerSize, nameLength), length);
+    const OzmUInt64 body = OzmReadAddSaturated(OzmReadAddSaturated(headerSize, nameLength), length);
     if (end <= position || end > last || end - position < body) return false;
     if (mImpl.mType == OzmIO::BinaryLarge && OzmInt64(length) < 0) return false;
     // A value takes at least two bytes (code and payload).
-    return count <= length / 2 && count <= OzmUInt64(INT_MAX);
+    return OzmReadCountFits(count, 2, length) && count <= OzmUInt64(INT_MAX);
 }
 
 bool OzmIOFieldBlock::Measure(OzmUInt64& listBytes, OzmUInt64& nullPosition)
@@ -502,7 +489,7 @@ bool OzmIOFieldBlock::Measure(OzmUInt64& listBytes, OzmUInt64& nullPosition)
             return true;
         }
         if (!CheckRecord(position, end, count, length, nameLength, last)) return false;
-        if (count > 0) listBytes = AddSaturated(listBytes, AddSaturated(length, kListPad));
+        if (count > 0) listBytes = OzmReadAddSaturated(listBytes, OzmReadAddSaturated(length, kListPad));
         position = end;
     }
 }
@@ -562,7 +549,7 @@ bool OzmIOFieldBlock::ComputeOffsets(OzmIOFieldOccurrence& occurrence, OzmUInt64
         case 'S':
         case 'R':
             if (length - start < 5) return false;
-            size = 5 + OzmIOLoadUnsigned(list + start + 1, 4, bigEndian);
+            size = 5 + OzmLoadUnsigned(list + start + 1, 4, bigEndian);
             break;
         case 'b':
         case 'c':
@@ -575,10 +562,9 @@ bool OzmIOFieldBlock::ComputeOffsets(OzmIOFieldOccurrence& occurrence, OzmUInt64
             if (length - start < 13) return false;
             const unsigned char* header = list + start + 1;
             if (header[4] == 1 && list[start] != 'h') ++mCompressedArrays;
-            OzmUInt64 bytes = OzmIOLoadUnsigned(header + 8, 4, bigEndian);
-            OzmUInt64 high =
-                bigEndian ? OzmIOLoadUnsigned(header + 5, 3, true) : OzmIOLoadUnsigned(header + 5, 3, false);
-            size = AddSaturated(13, bytes | (high << 32));
+            OzmUInt64 bytes = OzmLoadUnsigned(header + 8, 4, bigEndian);
+            OzmUInt64 high = bigEndian ? OzmLoadUnsigned(header + 5, 3, true) : OzmLoadUnsigned(header + 5, 3, false);
+            size = OzmReadAddSaturated(13, bytes | (high << 32));
             break;
         }
         default:
@@ -588,7 +574,7 @@ bool OzmIOFieldBlock::ComputeOffsets(OzmIOFieldOccurrence& occurrence, OzmUInt64
             occurrence.mInlineOffsets[i] = uint8_t(start + 1);
         else
             occurrence.mOffsets[i] = start + 1;
-        start = AddSaturated(start, size);
+        start = OzmReadAddSaturated(start, size);
     }
     return true;
 }
@@ -718,9 +704,9 @@ void OzmIOFieldBlock::StartPrefetch()
                 if (elementSize == 0 || occurrence.mLength - offset < 12) continue;
                 const unsigned char* header = occurrence.mData + offset;
                 if (header[4] != 1) continue;
-                OzmUInt64 elements = OzmIOLoadUnsigned(header, 4, bigEndian);
+                OzmUInt64 elements = OzmLoadUnsigned(header, 4, bigEndian);
                 OzmUInt64 bytes =
-                    OzmIOLoadUnsigned(header + 8, 4, bigEndian) | (OzmIOLoadUnsigned(header + 5, 3, bigEndian) << 32);
+                    OzmLoadUnsigned(header + 8, 4, bigEndian) | (OzmLoadUnsigned(header + 5, 3, bigEndian) << 32);
                 OzmUInt64 size = elements * OzmUInt64(elementSize);
                 // What the read would refuse is left to it, to say why.
                 if (elements > OzmUInt64(OzmIO::kMaxArrayElements) || bytes > occurrence.mLength - offset - 12 ||
@@ -819,20 +805,20 @@ bool OzmIOFieldBlock::FindFirstField(OzmIOImpl& impl, OzmInt64 position, const c
     unsigned char header[25];
     char found[256];
     if (!impl.Seek(position) || !impl.ReadExact(header, size_t(3 * width + 1))) return false;
-    OzmUInt64 end = OzmIOLoadUnsigned(header, width, impl.mBigEndian);
-    OzmUInt64 length = OzmIOLoadUnsigned(header + 2 * width, width, impl.mBigEndian);
+    OzmUInt64 end = OzmLoadUnsigned(header, width, impl.mBigEndian);
+    OzmUInt64 length = OzmLoadUnsigned(header + 2 * width, width, impl.mBigEndian);
     unsigned nameLength = header[3 * width];
     if (!impl.ReadExact(found, nameLength)) return false;
     found[nameLength] = 0;
     if (std::strlen(name) != nameLength || std::memcmp(found, name, nameLength) != 0) return false;
-    OzmUInt64 listEnd = AddSaturated(OzmUInt64(position) + OzmUInt64(3 * width + 1) + nameLength, length);
+    OzmUInt64 listEnd = OzmReadAddSaturated(OzmUInt64(position) + OzmUInt64(3 * width + 1) + nameLength, length);
     if (end <= OzmUInt64(position) || listEnd >= end || end > OzmUInt64(impl.mFileSize)) return false;
     nestedStart = OzmInt64(listEnd);
     recordEnd = OzmInt64(end);
     after = OzmInt64(end);
     // A null record right after it closes a plain top level (enciphered files).
     if (impl.Seek(OzmInt64(end)) && impl.ReadExact(header, size_t(width)) &&
-        OzmIOLoadUnsigned(header, width, impl.mBigEndian) == 0)
+        OzmLoadUnsigned(header, width, impl.mBigEndian) == 0)
         after = OzmInt64(end) + impl.NullRecordSize();
     return true;
 }

@@ -40,7 +40,7 @@ bool OzmIOImpl::ReadBinaryHeader()
         return false;
     }
     mBigEndian = header[22] != 0;
-    mFileVersion = int(OzmIOLoadUnsigned(header + 23, 4, mBigEndian));
+    mFileVersion = int(OzmLoadUnsigned(header + 23, 4, mBigEndian));
     mBinary = true;
     return true;
 }

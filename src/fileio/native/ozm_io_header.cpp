@@ -1,11 +1,11 @@
 // OzmIO: the header extension, the identity fields of each section and the
 // identity code of its footer.
 
-#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
+#include "base/number_text.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/ozm_io_field_block.h"
 #include "fileio/native/ozm_io_impl.h"
@@ -38,9 +38,8 @@ int Clamp(int value, int low, int high)
 // value as exactly width decimal digits, zeros in front.
 void AppendPadded(OzmString& out, int value, int width)
 {
-    char digits[16];
-    auto result = std::to_chars(digits, digits + sizeof(digits), value);
-    int length = int(result.ptr - digits);
+    char digits[kOzmNumberRoom];
+    int length = OzmNumberFormatSigned(digits, value);
     for (int i = length; i < width; ++i) out += '0';
     out.Append(digits, size_t(length));
 }
@@ -64,12 +63,12 @@ void Unscramble(unsigned char code[16], const unsigned char text[16])
 // Parses optional blanks and a decimal int at text; false when there is none.
 bool ParseInt(const char*& text, int& value)
 {
-    while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
-    const char* start = text;
-    if (*text == '+') ++text;
-    auto result = std::from_chars(text, text + std::strlen(text), value);
-    if (result.ec != std::errc() || result.ptr == start) return false;
-    text = result.ptr;
+    OzmDecimal number;
+    OzmInt64 parsed = 0;
+    const char* after = OzmNumberReadDecimal(text, nullptr, number);
+    if (!after || !OzmNumberFits(number, INT_MIN, INT_MAX, parsed)) return false;
+    value = int(parsed);
+    text = after;
     return true;
 }
 }  // namespace

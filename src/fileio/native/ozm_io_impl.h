@@ -10,8 +10,9 @@
 #include "base/ozm_array.h"
 #include "base/ozm_string.h"
 #include "fileio/native/io_stream.h"
-#include "fileio/native/ozm_io_ascii.h"
 #include "fileio/native/ozm_io.h"
+#include "fileio/native/ozm_io_ascii.h"
+#include "fileio/read/byte_cursor.h"
 
 class OzmIOArrayCodec;
 class OzmIOFieldBlock;
@@ -200,42 +201,6 @@ public:
     OzmIOFieldBlock* mSectionBlock;  // the selected section's top level
     OzmIOFieldBlock* mCurrentBlock;
 };
-
-// Byte order helpers.
-inline void OzmIOSwapBytes(void* data, int width)
-{
-    unsigned char* bytes = static_cast<unsigned char*>(data);
-    for (int i = 0, j = width - 1; i < j; ++i, --j)
-    {
-        unsigned char keep = bytes[i];
-        bytes[i] = bytes[j];
-        bytes[j] = keep;
-    }
-}
-
-// Swaps count elements of width bytes in place.
-void OzmIOSwapElements(void* data, size_t count, int width);
-
-// An unsigned little- or big-endian integer of width bytes at data.
-inline OzmUInt64 OzmIOLoadUnsigned(const unsigned char* data, int width, bool bigEndian)
-{
-    OzmUInt64 value = 0;
-    if (bigEndian)
-        for (int i = 0; i < width; ++i) value = (value << 8) | data[i];
-    else
-        for (int i = width - 1; i >= 0; --i) value = (value << 8) | data[i];
-    return value;
-}
-
-// The raw bytes of a scalar read in file order, turned to host order.
-template <class T>
-inline T OzmIOLoad(const unsigned char* data, bool bigEndian)
-{
-    T value;
-    std::memcpy(&value, data, sizeof(T));
-    if (bigEndian) OzmIOSwapBytes(&value, int(sizeof(T)));
-    return value;
-}
 
 // Header-extension and identity constants shared by the writer and reader.
 extern const unsigned char kOzmIOIdentitySeed[16];

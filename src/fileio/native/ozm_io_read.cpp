@@ -13,6 +13,7 @@
 #include "fileio/native/ozm_io_compressor.h"
 #include "fileio/native/ozm_io_field_block.h"
 #include "fileio/native/ozm_io_impl.h"
+#include "fileio/read/read_limits.h"
 
 namespace {
 // Only denormals are flushed; the smallest normal numbers are kept.
@@ -207,14 +208,14 @@ short OzmIO::ReadValueShort()
     // Every short reads back; beyond them 32,767 stands for "out of range".
     if (!mImpl->mBinary) return short(TokenSigned(*mImpl, SHRT_MIN, SHRT_MAX));
     const unsigned char* payload = TakeValue(*mImpl, 2);
-    return payload ? OzmIOLoad<short>(payload, mImpl->mBigEndian) : 0;
+    return payload ? OzmLoad<short>(payload, mImpl->mBigEndian) : 0;
 }
 
 int OzmIO::ReadValueInt()
 {
     if (!mImpl->mBinary) return int(TokenSigned(*mImpl, INT_MIN, INT_MAX));
     const unsigned char* payload = TakeValue(*mImpl, 4);
-    return payload ? OzmIOLoad<int>(payload, mImpl->mBigEndian) : 0;
+    return payload ? OzmLoad<int>(payload, mImpl->mBigEndian) : 0;
 }
 
 unsigned int OzmIO::ReadValueUInt()
@@ -225,14 +226,14 @@ unsigned int OzmIO::ReadValueUInt()
         return token ? unsigned(OzmIOTokenToUnsigned(token, UINT_MAX)) : 0;
     }
     const unsigned char* payload = TakeValue(*mImpl, 4);
-    return payload ? OzmIOLoad<unsigned int>(payload, mImpl->mBigEndian) : 0;
+    return payload ? OzmLoad<unsigned int>(payload, mImpl->mBigEndian) : 0;
 }
 
 OzmInt64 OzmIO::ReadValueInt64()
 {
     if (!mImpl->mBinary) return TokenSigned(*mImpl, INT64_MIN, INT64_MAX);
     const unsigned char* payload = TakeValue(*mImpl, 8);
-    return payload ? OzmIOLoad<OzmInt64>(payload, mImpl->mBigEndian) : 0;
+    return payload ? OzmLoad<OzmInt64>(payload, mImpl->mBigEndian) : 0;
 }
 
 OzmUInt64 OzmIO::ReadValueUInt64()
@@ -243,7 +244,7 @@ OzmUInt64 OzmIO::ReadValueUInt64()
         return token ? OzmIOTokenToUnsigned(token, UINT64_MAX) : 0;
     }
     const unsigned char* payload = TakeValue(*mImpl, 8);
-    return payload ? OzmIOLoad<OzmUInt64>(payload, mImpl->mBigEndian) : 0;
+    return payload ? OzmLoad<OzmUInt64>(payload, mImpl->mBigEndian) : 0;
 }
 
 float OzmIO::ReadValueFloat()
@@ -251,7 +252,7 @@ float OzmIO::ReadValueFloat()
     if (!mImpl->mBinary)
     {
         const char* token = TakeToken(*mImpl);
-        return token ? CleanFloat(float(OzmIOTokenToDouble(token))) : 0.0f;
+        return token ? CleanFloat(float(OzmNumberTextToReal(token))) : 0.0f;
     }
     char code = 0;
     OzmIOFieldOccurrence* occurrence = CurrentOccurrence(*mImpl);
@@ -259,8 +260,8 @@ float OzmIO::ReadValueFloat()
     if (!occurrence || !occurrence->AtCursor(offset, code)) return 0.0f;
     const unsigned char* payload = TakeValueOf(occurrence, offset, code == 'D' ? 8 : 4);
     if (!payload) return 0.0f;
-    if (code == 'F') return CleanFloat(OzmIOLoad<float>(payload, mImpl->mBigEndian));
-    if (code == 'D') return CleanFloat(float(OzmIOLoad<double>(payload, mImpl->mBigEndian)));
+    if (code == 'F') return CleanFloat(OzmLoad<float>(payload, mImpl->mBigEndian));
+    if (code == 'D') return CleanFloat(float(OzmLoad<double>(payload, mImpl->mBigEndian)));
     return 0.0f;
 }
 
@@ -269,7 +270,7 @@ double OzmIO::ReadValueDouble()
     if (!mImpl->mBinary)
     {
         const char* token = TakeToken(*mImpl);
-        return token ? CleanDouble(OzmIOTokenToDouble(token)) : 0.0;
+        return token ? CleanDouble(OzmNumberTextToReal(token)) : 0.0;
     }
     char code = 0;
     OzmIOFieldOccurrence* occurrence = CurrentOccurrence(*mImpl);
@@ -277,8 +278,8 @@ double OzmIO::ReadValueDouble()
     if (!occurrence || !occurrence->AtCursor(offset, code)) return 0.0;
     const unsigned char* payload = TakeValueOf(occurrence, offset, code == 'D' ? 8 : 4);
     if (!payload) return 0.0;
-    if (code == 'D') return CleanDouble(OzmIOLoad<double>(payload, mImpl->mBigEndian));
-    if (code == 'F') return double(CleanFloat(OzmIOLoad<float>(payload, mImpl->mBigEndian)));
+    if (code == 'D') return CleanDouble(OzmLoad<double>(payload, mImpl->mBigEndian));
+    if (code == 'F') return double(CleanFloat(OzmLoad<float>(payload, mImpl->mBigEndian)));
     return 0.0;
 }
 
@@ -311,7 +312,7 @@ const char* OzmIO::ReadValueString()
     if (!occurrence || !occurrence->AtCursor(offset, code)) return "";
     const unsigned char* payload = TakeValueOf(occurrence, offset, 4);
     if (!payload || code != 'S') return "";
-    OzmUInt64 stored = OzmIOLoadUnsigned(payload, 4, mImpl->mBigEndian);
+    OzmUInt64 stored = OzmLoadUnsigned(payload, 4, mImpl->mBigEndian);
     OzmUInt64 available = occurrence->mLength - offset - 4;
     if (stored > available) stored = available;
     const char* text = reinterpret_cast<const char*>(payload + 4);
@@ -359,7 +360,7 @@ const void* OzmIO::ReadValueBinary(OzmInt64* size)
     if (!occurrence || !occurrence->AtCursor(offset, code)) return nullptr;
     const unsigned char* payload = TakeValueOf(occurrence, offset, 4);
     if (!payload) return nullptr;
-    OzmUInt64 stored = OzmIOLoadUnsigned(payload, 4, mImpl->mBigEndian);
+    OzmUInt64 stored = OzmLoadUnsigned(payload, 4, mImpl->mBigEndian);
     if (stored == 0) return nullptr;
     OzmUInt64 available = occurrence->mLength - offset - 4;
     if (stored > available)
@@ -521,9 +522,13 @@ const void* ReadArray(OzmIOImpl& impl, char code, int elementSize, int& count)
     }
     const unsigned char* header = occurrence->mData + offset;
     bool bigEndian = impl.mBigEndian;
-    OzmUInt64 elements = OzmIOLoadUnsigned(header, 4, bigEndian);
-    unsigned encoding = header[4];
-    OzmUInt64 bytes = OzmIOLoadUnsigned(header + 8, 4, bigEndian) | (OzmIOLoadUnsigned(header + 5, 3, bigEndian) << 32);
+    // Element count (4 bytes), encoding (1), the byte length's high 24 bits
+    // and its low 32 bits.
+    OzmByteCursor fields(header, 12, bigEndian);
+    OzmUInt64 elements = fields.U32();
+    unsigned encoding = fields.U8();
+    OzmUInt64 high = fields.Unsigned(3);
+    OzmUInt64 bytes = fields.U32() | (high << 32);
     const unsigned char* data = header + 12;
     OzmUInt64 available = length - offset - 12;
     if (encoding > 1)
@@ -531,12 +536,13 @@ const void* ReadArray(OzmIOImpl& impl, char code, int elementSize, int& count)
         ReportBadArray(impl, "has an unknown encoding");
         return nullptr;
     }
-    if (elements > OzmUInt64(OzmIO::kMaxArrayElements))
+    const OzmReadLimits limits;
+    if (!limits.ArrayFits(elements, OzmUInt64(elementSize)))
     {
         ReportBadArray(impl, "claims more than 2^30 elements");
         return nullptr;
     }
-    if (bytes > available)
+    if (!OzmReadCountFits(bytes, 1, available))
     {
         ReportBadArray(impl, "runs past its record");
         return nullptr;
@@ -559,7 +565,7 @@ const void* ReadArray(OzmIOImpl& impl, char code, int elementSize, int& count)
         }
         void* out = occurrence->Scratch(size_t(size));
         std::memcpy(out, data, size_t(size));
-        if (bigEndian) OzmIOSwapElements(out, size_t(elements), elementSize);
+        if (bigEndian) OzmSwapElements(out, size_t(elements), elementSize);
         count = int(elements);
         return out;
     }
@@ -581,7 +587,7 @@ const void* ReadArray(OzmIOImpl& impl, char code, int elementSize, int& count)
             return nullptr;
         }
     }
-    if (bigEndian) OzmIOSwapElements(out, size_t(elements), elementSize);
+    if (bigEndian) OzmSwapElements(out, size_t(elements), elementSize);
     count = int(elements);
     return out;
 }
@@ -602,15 +608,18 @@ const void* ReadTextArray(OzmIOImpl& impl, char kind, int& count)
     ++occurrence->mCursor;
     OzmInt64 elements = OzmIOTokenToSigned(token + 1, INT_MIN, INT_MAX);
     int elementSize = kind == 'l' || kind == 'd' ? 8 : kind == 'i' || kind == 'u' || kind == 'f' ? 4 : 1;
-    OzmInt64 limit = elementSize == 8 ? 268435455 : elementSize == 4 ? 536870911 : OzmIO::kMaxArrayElements;
-    if (elements <= 0 || elements > limit) return nullptr;
+    // The decoded elements' bytes stay within an int.
+    OzmReadLimits limits;
+    limits.mMaxArrayBytes = INT32_MAX;
+    if (elements <= 0 || !limits.ArrayFits(OzmUInt64(elements), OzmUInt64(elementSize))) return nullptr;
     OzmInt64 offset = block->ArrayOffset(*occurrence, index);
     if (offset <= 0) return nullptr;
     OzmIOTextBuffer& text = impl.mArrayText;
     OzmIOLoadBlockText(impl, offset, false, text);
-    // Each element takes a character and a separator: a count the text
-    // cannot hold is refused before anything is allocated for it.
-    if (OzmUInt64(elements) > text.Size() / 2 + 1) return nullptr;
+    // Each element takes a character and a separator (the name's colon
+    // standing for the first): a count the text cannot hold is refused
+    // before anything is allocated for it.
+    if (!OzmReadCountFits(OzmUInt64(elements), 2, OzmReadAddSaturated(text.Size(), 2))) return nullptr;
     unsigned char* out = static_cast<unsigned char*>(occurrence->Scratch(size_t(elements) * size_t(elementSize)));
     OzmIOTokenizer tokenizer(text.Data(), text.Size());
     int names = 0;
@@ -657,13 +666,13 @@ const void* ReadTextArray(OzmIOImpl& impl, char kind, int& count)
         }
         case 'f':
         {
-            float value = CleanFloat(float(OzmIOTokenToDouble(part.mText)));
+            float value = CleanFloat(float(OzmNumberTextToReal(part.mText)));
             std::memcpy(at, &value, 4);
             break;
         }
         default:
         {
-            double value = CleanDouble(OzmIOTokenToDouble(part.mText));
+            double value = CleanDouble(OzmNumberTextToReal(part.mText));
             std::memcpy(at, &value, 8);
             break;
         }

@@ -48,8 +48,8 @@ bool OzmIOImpl::ReadFooter(OzmInt64 end, OzmInt64& start, int& version)
     if (blockPosition >= 0 && Seek(blockPosition) && ReadExact(block, sizeof(block)) &&
         std::memcmp(block + kFooterBlockSize, kOzmIOFooterMarker, 16) == 0)
     {
-        OzmUInt64 distance = OzmIOLoadUnsigned(block, 4, mBigEndian);
-        version = int(OzmIOLoadUnsigned(block + 4, 4, mBigEndian));
+        OzmUInt64 distance = OzmLoadUnsigned(block, 4, mBigEndian);
+        version = int(OzmLoadUnsigned(block + 4, 4, mBigEndian));
         start = distance == 0 ? 0 : blockPosition - OzmInt64(distance);
         found = true;
     }

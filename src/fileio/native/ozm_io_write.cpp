@@ -127,7 +127,7 @@ bool OzmIOImpl::WriteTypedValue(char code, const void* payload, int width)
     unsigned char bytes[9];
     bytes[0] = (unsigned char)code;
     std::memcpy(bytes + 1, payload, size_t(width));
-    if (mBigEndian) OzmIOSwapBytes(bytes + 1, width);
+    if (mBigEndian) OzmSwapBytes(bytes + 1, width);
     if (!Write(bytes, size_t(1 + width))) return false;
     CountValue(OzmUInt64(1 + width));
     ++mValueCount;
@@ -264,8 +264,8 @@ void OzmIO::WriteValueByte(char value)
 {
     if (!mImpl->mBinary)
     {
-        char text[kOzmIONumberRoom];
-        mImpl->WriteTextNumber(text, OzmIOFormatSigned(text, (signed char)value));
+        char text[kOzmNumberRoom];
+        mImpl->WriteTextNumber(text, OzmNumberFormatSigned(text, (signed char)value));
         return;
     }
     mImpl->WriteTypedValue('Z', &value, 1);
@@ -275,8 +275,8 @@ void OzmIO::WriteValueUByte(unsigned char value)
 {
     if (!mImpl->mBinary)
     {
-        char text[kOzmIONumberRoom];
-        mImpl->WriteTextNumber(text, OzmIOFormatUnsigned(text, value));
+        char text[kOzmNumberRoom];
+        mImpl->WriteTextNumber(text, OzmNumberFormatUnsigned(text, value));
         return;
     }
     mImpl->WriteTypedValue('Z', &value, 1);
@@ -296,8 +296,8 @@ void OzmIO::WriteValueShort(short value)
 {
     if (!mImpl->mBinary)
     {
-        char text[kOzmIONumberRoom];
-        mImpl->WriteTextNumber(text, OzmIOFormatSigned(text, value));
+        char text[kOzmNumberRoom];
+        mImpl->WriteTextNumber(text, OzmNumberFormatSigned(text, value));
         return;
     }
     mImpl->WriteTypedValue('Y', &value, 2);
@@ -307,8 +307,8 @@ void OzmIO::WriteValueUShort(unsigned short value)
 {
     if (!mImpl->mBinary)
     {
-        char text[kOzmIONumberRoom];
-        mImpl->WriteTextNumber(text, OzmIOFormatUnsigned(text, value));
+        char text[kOzmNumberRoom];
+        mImpl->WriteTextNumber(text, OzmNumberFormatUnsigned(text, value));
         return;
     }
     mImpl->WriteTypedValue('Y', &value, 2);
@@ -318,8 +318,8 @@ void OzmIO::WriteValueInt(int value)
 {
     if (!mImpl->mBinary)
     {
-        char text[kOzmIONumberRoom];
-        mImpl->WriteTextNumber(text, OzmIOFormatSigned(text, value));
+        char text[kOzmNumberRoom];
+        mImpl->WriteTextNumber(text, OzmNumberFormatSigned(text, value));
         return;
     }
     mImpl->WriteTypedValue('I', &value, 4);
@@ -329,8 +329,8 @@ void OzmIO::WriteValueUInt(unsigned int value)
 {
     if (!mImpl->mBinary)
     {
-        char text[kOzmIONumberRoom];
-        mImpl->WriteTextNumber(text, OzmIOFormatUnsigned(text, value));
+        char text[kOzmNumberRoom];
+        mImpl->WriteTextNumber(text, OzmNumberFormatUnsigned(text, value));
         return;
     }
     mImpl->WriteTypedValue('I', &value, 4);
@@ -340,8 +340,8 @@ void OzmIO::WriteValueInt64(OzmInt64 value)
 {
     if (!mImpl->mBinary)
     {
-        char text[kOzmIONumberRoom];
-        mImpl->WriteTextNumber(text, OzmIOFormatSigned(text, value));
+        char text[kOzmNumberRoom];
+        mImpl->WriteTextNumber(text, OzmNumberFormatSigned(text, value));
         return;
     }
     mImpl->WriteTypedValue('L', &value, 8);
@@ -351,8 +351,8 @@ void OzmIO::WriteValueUInt64(OzmUInt64 value)
 {
     if (!mImpl->mBinary)
     {
-        char text[kOzmIONumberRoom];
-        mImpl->WriteTextNumber(text, OzmIOFormatUnsigned(text, value));
+        char text[kOzmNumberRoom];
+        mImpl->WriteTextNumber(text, OzmNumberFormatUnsigned(text, value));
         return;
     }
     mImpl->WriteTypedValue('L', &value, 8);
@@ -362,8 +362,8 @@ void OzmIO::WriteValueFloat(float value)
 {
     if (!mImpl->mBinary)
     {
-        char text[kOzmIONumberRoom];
-        mImpl->WriteTextNumber(text, OzmIOFormatFloat(text, value));
+        char text[kOzmNumberRoom];
+        mImpl->WriteTextNumber(text, OzmNumberFormatTrimmed(text, value, 6));
         return;
     }
     mImpl->WriteTypedValue('F', &value, 4);
@@ -373,8 +373,8 @@ void OzmIO::WriteValueDouble(double value)
 {
     if (!mImpl->mBinary)
     {
-        char text[kOzmIONumberRoom];
-        mImpl->WriteTextNumber(text, OzmIOFormatDouble(text, value));
+        char text[kOzmNumberRoom];
+        mImpl->WriteTextNumber(text, OzmNumberFormatExact(text, value, 15));
         return;
     }
     mImpl->WriteTypedValue('D', &value, 8);
@@ -698,7 +698,7 @@ bool OzmIOImpl::WriteArrayRaw(const unsigned char* data, OzmInt64 rows, int rowB
         for (int at = 0; at < rowBytes; at += elementSize)
         {
             std::memcpy(staging + fill, source + at, size_t(elementSize));
-            OzmIOSwapBytes(staging + fill, elementSize);
+            OzmSwapBytes(staging + fill, elementSize);
             fill += size_t(elementSize);
             if (fill == sizeof(staging))
             {
@@ -751,7 +751,7 @@ bool OzmIOImpl::WriteArrayCompressed(const unsigned char* data, OzmInt64 rows, i
             for (int at = 0; at < rowBytes && ok; at += elementSize)
             {
                 std::memcpy(staging + fill, source + at, size_t(elementSize));
-                OzmIOSwapBytes(staging + fill, elementSize);
+                OzmSwapBytes(staging + fill, elementSize);
                 fill += size_t(elementSize);
                 if (fill == sizeof(staging))
                 {

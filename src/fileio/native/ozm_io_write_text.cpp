@@ -222,10 +222,11 @@ bool OzmIOImpl::WriteTextArray(char kind, OzmInt64 rows, const unsigned char* da
 {
     OzmInt64 elements = rows * valuesPerRow;
     TextSink sink(*this);
-    char number[kOzmIONumberRoom];
+    char number[kOzmNumberRoom];
     bool ok = true;
     if (mValueCount > 1) ok = sink.Put(',');
-    ok = ok && sink.Put('*') && sink.Put(number, size_t(OzmIOFormatSigned(number, elements))) && sink.Put(" {\n", 3);
+    ok =
+        ok && sink.Put('*') && sink.Put(number, size_t(OzmNumberFormatSigned(number, elements))) && sink.Put(" {\n", 3);
     for (int i = 0; i <= mDepth && ok; ++i) ok = sink.Put('\t');
     ok = ok && sink.Put("a: ", 3);
     OzmInt64 counter = mLineLength + mDepth + 1 + 3;
@@ -248,44 +249,44 @@ bool OzmIOImpl::WriteTextArray(char kind, OzmInt64 rows, const unsigned char* da
             switch (kind)
             {
             case 'b':
-                length = OzmIOFormatSigned(number, *at != 0 ? 1 : 0);
+                length = OzmNumberFormatSigned(number, *at != 0 ? 1 : 0);
                 break;
             case 'c':
-                length = OzmIOFormatUnsigned(number, *at);
+                length = OzmNumberFormatUnsigned(number, *at);
                 break;
             case 'i':
             {
                 int value;
                 std::memcpy(&value, at, 4);
-                length = OzmIOFormatSigned(number, value);
+                length = OzmNumberFormatSigned(number, value);
                 break;
             }
             case 'u':
             {
                 unsigned int value;
                 std::memcpy(&value, at, 4);
-                length = OzmIOFormatUnsigned(number, value);
+                length = OzmNumberFormatUnsigned(number, value);
                 break;
             }
             case 'l':
             {
                 OzmInt64 value;
                 std::memcpy(&value, at, 8);
-                length = OzmIOFormatSigned(number, value);
+                length = OzmNumberFormatSigned(number, value);
                 break;
             }
             case 'f':
             {
                 float value;
                 std::memcpy(&value, at, 4);
-                length = OzmIOFormatFloatDigits(number, value, 7);
+                length = OzmNumberFormatExact(number, value, 7);
                 break;
             }
             default:
             {
                 double value;
                 std::memcpy(&value, at, 8);
-                length = OzmIOFormatDouble(number, value, 15);
+                length = OzmNumberFormatExact(number, value, 15);
                 break;
             }
             }
@@ -389,11 +390,11 @@ void OzmIO::WriteAsciiHeader()
         at += length;
     };
     put(" OZM ");
-    at += OzmIOFormatSigned(at, major);
+    at += OzmNumberFormatSigned(at, major);
     put(".");
-    at += OzmIOFormatSigned(at, minor);
+    at += OzmNumberFormatSigned(at, minor);
     put(".");
-    at += OzmIOFormatSigned(at, revision);
+    at += OzmNumberFormatSigned(at, revision);
     put(" project file");
     *at = 0;
     WriteComment(line);

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <strings.h>
 
 #include "base/double_tuples.h"
 #include "base/ozm_time.h"
@@ -16,6 +15,7 @@
 #include "objects/property.h"
 #include "objects/property_table.h"
 #include "objects/status.h"
+#include "platform/text_case.h"
 
 namespace {
 using Flags = OzmPropertyFlags;
@@ -583,7 +583,7 @@ void OzmWritePropertyRecord(OzmIO& io, const OzmProperty& property, const OzmPro
     io.WriteValueString(property.GetHierarchicalName().Buffer());
     io.WriteValueString(typeWord);
     if (style.mDataTypeWord)
-        io.WriteValueString(strcasecmp(dataType.GetName(), typeWord) != 0 ? dataType.GetName() : "");
+        io.WriteValueString(OzmPlatformCompareNoCase(dataType.GetName(), typeWord) != 0 ? dataType.GetName() : "");
     char letters[kOzmMaxFlagLetters + 1];
     OzmPropertyFlagLetters(mergedFlags, style, letters);
     io.WriteValueString(letters);

@@ -2,13 +2,13 @@
 
 #include <atomic>
 #include <cstring>
-#include <strings.h>
 
 #include "base/ozm_string.h"
 #include "objects/manager.h"
 #include "objects/object.h"
 #include "objects/property.h"
 #include "objects/property_table.h"
+#include "platform/text_case.h"
 #include "scenegraph/node_attribute.h"
 
 bool OzmTemplateMap::Add(const OzmClassId& classId, OzmObject* object)
@@ -191,7 +191,7 @@ std::atomic<int> sMaxFileRegisteredClasses{1024};
 
 bool SameText(const char* a, const char* b)
 {
-    return strcasecmp(a ? a : "", b ? b : "") == 0;
+    return OzmPlatformCompareNoCase(a ? a : "", b ? b : "") == 0;
 }
 
 // A class found by a name the file gives: it must be of the record's kind.

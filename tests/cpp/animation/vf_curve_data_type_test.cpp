@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <clocale>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -155,6 +156,17 @@ TEST(VFCurveDataType, WritesTwoDecimalsCutToTheBuffer)
     ASSERT_TRUE(VFCurveDataTypeMatrix->ToString(mt, sizeof mt, m));
     ASSERT_TRUE(VFCurveDataTypeMatrix->FromString(mt, r));
     for (int i = 0; i < 16; ++i) EXPECT_EQ(r[i], m[i]);
+}
+
+// Numbers beyond the range of a double read as infinity or zero on their
+// side, however far beyond.
+TEST(VFCurveDataType, TextBeyondTheRangeReadsOnItsSide)
+{
+    double v[3] = {7, 7, 7};
+    ASSERT_TRUE(VFCurveDataTypeVector->FromString("{1e5000,-1e99999,1e-5000}", v));
+    EXPECT_EQ(v[0], HUGE_VAL);
+    EXPECT_EQ(v[1], -HUGE_VAL);
+    EXPECT_EQ(v[2], 0.0);
 }
 
 TEST(VFCurveDataType, TextFormsIgnoreTheProcessLocale)

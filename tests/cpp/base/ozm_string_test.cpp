@@ -8,6 +8,7 @@
 
 #include "base/alloc.h"
 #include "base/ozm_string.h"
+#include "support/comma_locale.h"
 #include "support/counting_hooks.h"
 
 namespace {
@@ -352,3 +353,13 @@ TEST(OzmString, ReplaceAllTakesOneAllocation)
 }
 
 }  // namespace
+
+TEST(OzmString, NumbersAreWrittenWithAPointInEveryLocale)
+{
+    OzmCommaLocaleScope comma;
+    if (!comma.Available()) GTEST_SKIP() << "no locale with a decimal comma installed";
+    EXPECT_STREQ(OzmString(2.5).Buffer(), "2.500000");
+    OzmString text;
+    text = -0.25f;
+    EXPECT_STREQ(text.Buffer(), "-0.250000");
+}

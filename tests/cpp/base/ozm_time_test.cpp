@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/ozm_time.h"
+#include "support/comma_locale.h"
 #include "support/param_names.h"
 
 namespace {
@@ -394,6 +395,24 @@ TEST_F(TimeTest, ModeFromNameLeavesTheCustomRateAlone)
     EXPECT_EQ(rate, 12.5);
     EXPECT_EQ(OzmTimeModeFromName("Custom", &rate), OzmTime::eCustom);
     EXPECT_EQ(rate, 12.5);
+}
+
+// Rates and frame counts are read and written with a point, whatever the
+// process locale says.
+TEST_F(TimeTest, NumberTextsIgnoreTheProcessLocale)
+{
+    OzmTime counted(77);
+    ASSERT_TRUE(counted.SetTimeString("10.5", OzmTime::eFrames30, OzmTime::eFrameCount));
+    OzmCommaLocaleScope comma;
+    if (!comma.Available()) GTEST_SKIP() << "no locale with a decimal comma installed";
+    double rate = 0;
+    EXPECT_EQ(OzmTimeModeFromName("2.5", &rate), OzmTime::eCustom);
+    EXPECT_EQ(rate, 2.5);
+    OzmTime::SetGlobalTimeMode(OzmTime::eCustom, 2.5);
+    EXPECT_STREQ(OzmTimeModeName(OzmTime::eCustom), "2.5");
+    OzmTime t(77);
+    EXPECT_TRUE(t.SetTimeString("10.5", OzmTime::eFrames30, OzmTime::eFrameCount));
+    EXPECT_EQ(t.Get(), counted.Get());
 }
 
 TEST_F(TimeTest, CustomRates)

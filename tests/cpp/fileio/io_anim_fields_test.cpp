@@ -11,6 +11,7 @@
 #include "../animation/vf_curve_fixture.h"
 #include "animation/curve/vf_curve.h"
 #include "animation/curve/vf_curve_pools.h"
+#include "fileio/native/curve_storage.h"
 #include "fileio/native/io_anim_fields.h"
 #include "ozm_io_test_util.h"
 
@@ -67,7 +68,12 @@ std::string Body(const std::string& file)
 class CurveIO : public ::testing::Test
 {
 protected:
-    void SetUp() override { VFCurvePoolsInit(); }
+    // As the first manager's start-up does.
+    void SetUp() override
+    {
+        VFCurvePoolsInit();
+        OzmInstallNativeCurveStorage();
+    }
 };
 
 // A curve with one key of every interpolation and tangent kind.
@@ -513,7 +519,8 @@ TEST_F(CurveIO, RefCountsOfTwoAndTwoForFiveKeysDropTheFifth)
 TEST_F(CurveIO, BinaryKeyListWithWrongValueTypes)
 {
     // Key 0's value is a string; junk stands before key 1's time.
-    std::string file = WriteFile(true, [](OzmAnimFieldIO& f) {
+    std::string file = WriteFile(true, [](OzmAnimFieldIO& fields) {
+        OzmIO& f = OzmIOAnimFields::Of(fields).IO();
         f.WriteFieldDouble("Default", 0.0);
         f.WriteFieldInt("KeyVer", 4005);
         f.WriteFieldInt("KeyCount", 3);
@@ -567,7 +574,6 @@ TEST_F(CurveIO, ManyBadKeysAreDroppedInOnePass)
 
 #include <thread>
 
-#include "animation/anim_utilities.h"
 #include "animation/legacy/vf_curve_node.h"
 #include "base/ptr_pair_set.h"
 
@@ -685,8 +691,8 @@ TEST_F(CurveIO, TimeWarpsResolveThroughTheThreadsSet)
     warp->SetCurve(VFCurveCreate(), true);
     OzmPtrPairSet set;
     set.Add(reinterpret_cast<void*>(intptr_t(7)), warp);
-    OzmAnimUtilities::SetTimeWarpSet(&set);
-    std::thread([] { EXPECT_EQ(OzmAnimUtilities::GetTimeWarpSet(), nullptr); }).join();
+    OzmIOAnimFields::SetTimeWarpSet(&set);
+    std::thread([] { EXPECT_EQ(OzmIOAnimFields::GetTimeWarpSet(), nullptr); }).join();
 
     Opened in(TextFile("Channel: \"X\" {\n\tTimeWarpID: 7\n\tDefault: 0\n}\n"
                        "Channel: \"Y\" {\n\tTimeWarpID: 7\n\tLayerID: 1\n\tDefault: 0\n}\n"
@@ -706,7 +712,7 @@ TEST_F(CurveIO, TimeWarpsResolveThroughTheThreadsSet)
         parent->Store(f, false, true, true, "Channel", false, 4005);
     }));
     EXPECT_NE(body.find("TimeWarpID: 7"), std::string::npos) << body;
-    OzmAnimUtilities::SetTimeWarpSet(nullptr);
+    OzmIOAnimFields::SetTimeWarpSet(nullptr);
     delete parent;  // the last holder of the warp takes it along
 }
 

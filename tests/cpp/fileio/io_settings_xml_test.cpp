@@ -12,6 +12,7 @@
 #include "fileio/io_settings.h"
 #include "io_settings_dump.h"
 #include "objects/manager.h"
+#include "support/comma_locale.h"
 #include "support/param_names.h"
 #include "support/temp_folder.h"
 
@@ -81,6 +82,29 @@ TEST_F(IOSettingsXmlTest, WrittenAndReadBackChangesNothing)
         EXPECT_EQ(text.find(absent), std::string::npos) << absent;
     for (const char* present : {"<EmbedTextureGrp ", "<AxisConvGrp ", "<Dxf ", "<Collada "})
         EXPECT_NE(text.find(present), std::string::npos) << present;
+}
+
+// Numbers in presets are written and read with a point whatever the process
+// locale: a preset made in one locale reads the same in another.
+TEST_F(IOSettingsXmlTest, NumbersIgnoreTheProcessLocale)
+{
+    const std::string path = mFolder / "comma.xml";
+    {
+        OzmCommaLocaleScope comma;
+        if (!comma.Available()) GTEST_SKIP() << "no locale with a decimal comma installed";
+        OzmIOSettings* source = Fresh();
+        MakeSavable(*source, kPrecision);
+        source->SetDoubleProp(kPrecision, 0.125);
+        ASSERT_TRUE(source->WriteXMLFile(path.c_str()));
+        OzmIOSettings* target = Fresh();
+        target->SetDoubleProp(kPrecision, 7.0);
+        ASSERT_TRUE(target->ReadXMLFile(path.c_str()));
+        EXPECT_EQ(target->GetDoubleProp(kPrecision, 0.0), 0.125);
+    }
+    EXPECT_NE(ReadBytes(path).find("v=\"0.125\""), std::string::npos);
+    OzmIOSettings* plain = Fresh();
+    ASSERT_TRUE(plain->ReadXMLFile(path.c_str()));
+    EXPECT_EQ(plain->GetDoubleProp(kPrecision, 0.0), 0.125);
 }
 
 struct ReadCase

@@ -569,6 +569,27 @@ TEST(OzmIOAscii, TokenConversions)
     EXPECT_EQ(io.ReadValueDouble(), 0.0);  // nothing left
 }
 
+// A real beyond the range of a double, with or without an exponent, reads
+// as infinity when too large and zero when too small, with its sign.
+TEST(OzmIOAscii, RealsBeyondTheRangeReadOnTheirSide)
+{
+    const std::string tiny = "0." + std::string(400, '0') + "1";
+    const std::string huge = "1" + std::string(400, '0');
+    Opened file(TextFile("V: " + tiny + ",-" + tiny + "," + huge + ",-" + huge + ",1e-400\n"));
+    ASSERT_TRUE(file.ok);
+    OzmIO& io = file.io;
+    ASSERT_TRUE(io.BeginFieldRead("V"));
+    const double first = io.ReadValueDouble();
+    EXPECT_EQ(first, 0.0);
+    EXPECT_FALSE(std::signbit(first));
+    const double second = io.ReadValueDouble();
+    EXPECT_EQ(second, 0.0);
+    EXPECT_TRUE(std::signbit(second));
+    EXPECT_EQ(io.ReadValueDouble(), HUGE_VAL);
+    EXPECT_EQ(io.ReadValueFloat(), -HUGE_VALF);
+    EXPECT_EQ(io.ReadValueFloat(), 0.0f);
+}
+
 TEST(OzmIOAscii, ArraysThatDoNotHoldTheirCount)
 {
     struct

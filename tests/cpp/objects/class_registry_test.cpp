@@ -23,7 +23,8 @@ struct RegistryFixture : ::testing::Test
         mIds.resize(size_t(mCount));
         for (int i = 0; i < mCount; ++i)
         {
-            OzmClassId parent = rows[i].mParent >= 0 ? mIds[size_t(rows[i].mParent)] : OzmClassId();
+            const int parentRow = OzmClassTableParentRow(rows, i);
+            OzmClassId parent = parentRow >= 0 ? mIds[size_t(parentRow)] : OzmClassId();
             mIds[size_t(i)] = OzmRegisterClass(rows[i].mName, parent, rows[i].mAllocate, rows[i].mFileTypeName,
                                                rows[i].mFileSubTypeName, &mFileClasses);
             if (rows[i].mPrefix) mIds[size_t(i)].SetObjectTypePrefix(rows[i].mPrefix);
@@ -52,15 +53,15 @@ TEST(OzmBuiltInClasses, TableIsOrderedParentsFirst)
     const OzmBuiltInClass* rows = OzmGetBuiltInClasses(&count);
     ASSERT_EQ(count, 99);
     EXPECT_STREQ(rows[0].mName, "OzmObject");
-    EXPECT_EQ(rows[0].mParent, -1);
+    EXPECT_EQ(rows[0].mParent, nullptr);
     int enabled = 0;
     for (int i = 1; i < count; ++i)
     {
         SCOPED_TRACE(rows[i].mName);
-        ASSERT_GE(rows[i].mParent, 0);
-        EXPECT_LT(rows[i].mParent, i);
+        const int parent = OzmClassTableParentRow(rows, i);
+        ASSERT_GE(parent, 0);
         // A built class needs its parent built too.
-        EXPECT_TRUE(!rows[i].mSlot || rows[rows[i].mParent].mSlot);
+        EXPECT_TRUE(!rows[i].mSlot || rows[parent].mSlot);
     }
     for (int i = 0; i < count; ++i) enabled += rows[i].mSlot ? 1 : 0;
 
@@ -371,9 +372,9 @@ TEST(OzmClassTable, StepsRunBetweenRowsAndUndoInReverse)
 {
     // Row B has no slot: it is skipped, but the step after it still runs.
     const OzmBuiltInClass rows[] = {
-        {"TableA", -1, "A", nullptr, "A::", &gSlotA, nullptr},
-        {"TableB", 0, "B", nullptr, nullptr, nullptr, nullptr},
-        {"TableC", 0, "C", "Sub", nullptr, &gSlotC, nullptr},
+        {"TableA", nullptr, "A", nullptr, "A::", &gSlotA, nullptr},
+        {"TableB", "TableA", "B", nullptr, nullptr, nullptr, nullptr},
+        {"TableC", "TableA", "C", "Sub", nullptr, &gSlotC, nullptr},
     };
     const OzmClassTableStep steps[] = {{"TableA", StepOne, UndoOne}, {"TableB", StepTwo, UndoTwo}};
     gStepTrail.clear();

@@ -75,6 +75,26 @@ TEST_F(ObjectTest, CreatedThroughItsClass)
     EXPECT_EQ(OzmObject::ClassId.GetInstanceRef(), 0);
 }
 
+TEST_F(ObjectTest, CastAnswersAnObjectOfTheClassOrOfADerivedOne)
+{
+    OzmObject* plain = OzmObject::Create(mManager, "plain");
+    OzmObject* thing = TestThing::Make(mManager, "thing");
+    OzmObject* sub = TestSubThing::Make(mManager, "sub");
+    EXPECT_EQ(OzmCast<TestThing>(static_cast<OzmObject*>(nullptr)), nullptr);
+    EXPECT_EQ(OzmCast<TestThing>(plain), nullptr);
+    EXPECT_EQ(OzmCast<TestThing>(thing), thing);
+    EXPECT_EQ(OzmCast<TestThing>(sub), sub);
+    EXPECT_EQ(OzmCast<TestSubThing>(thing), nullptr);
+    const OzmObject* constant = sub;
+    EXPECT_EQ(OzmCast<TestThing>(constant), sub);
+    // A class without a registration (one the SDK does not define yet)
+    // matches no object.
+    const OzmClassId registered = TestSubThing::ClassId;
+    TestSubThing::ClassId = OzmClassId();
+    EXPECT_EQ(OzmCast<TestSubThing>(sub), nullptr);
+    TestSubThing::ClassId = registered;
+}
+
 TEST_F(ObjectTest, ClassRootIsBuiltByTheFirstObjectAndDroppedWithTheLast)
 {
     TestThing* a = TestThing::Make(mManager, "a");

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "geometry/shading/implementation.h"
 #include "objects/manager.h"
 #include "objects/object_filter.h"
 #include "objects/simple_objects.h"
@@ -10,21 +11,6 @@ namespace {
 struct ManagerDeleter
 {
     void operator()(OzmManager* manager) const { manager->Destroy(); }
-};
-
-// Stands in for the shading implementation class.
-class FakeImplementation : public OzmObject
-{
-public:
-    static inline OzmClassId ClassId;
-    OzmClassId GetClassId() const override { return ClassId; }
-    static OzmObject* Allocate(OzmManager* manager, const char* name, const OzmObject* source)
-    {
-        return FinishAllocate(new FakeImplementation(manager, name), source);
-    }
-
-protected:
-    FakeImplementation(OzmManager* manager, const char* name) : OzmObject(manager, name) {}
 };
 }  // namespace
 
@@ -62,8 +48,8 @@ TEST(SimpleObjects, RegisteredAndCreatedThroughTheirClass)
     EXPECT_EQ(OzmObjectMetaData::Create(nullptr, "m"), nullptr);
 }
 
-// Implementations are the destinations of the class of that name; a filter
-// narrows them, and without the class there are none.
+// Implementations are the destinations of that class; a filter narrows
+// them; other destinations are not counted.
 TEST(SimpleObjects, ImplementationsOfAnObject)
 {
     std::unique_ptr<OzmManager, ManagerDeleter> manager(OzmManager::Create());
@@ -73,12 +59,10 @@ TEST(SimpleObjects, ImplementationsOfAnObject)
     EXPECT_EQ(material->GetImplementationCount(), 0);
     EXPECT_EQ(material->GetImplementation(0), nullptr);
 
-    OzmClassId implementation =
-        manager->RegisterClass("OzmImplementation", OzmObject::ClassId, &FakeImplementation::Allocate);
-    ASSERT_TRUE(implementation.IsValid());
-    FakeImplementation::ClassId = implementation;
-    OzmObject* gl = manager->CreateNewObjectFromClassId(implementation, "gl");
-    OzmObject* hw = manager->CreateNewObjectFromClassId(implementation, "hw");
+    OzmObject* gl = OzmImplementation::Create(manager.get(), "gl");
+    OzmObject* hw = OzmImplementation::Create(manager.get(), "hw");
+    // A source implementation is not one of the object's.
+    material->ConnectSrcObject(OzmImplementation::Create(manager.get(), "source"));
     material->ConnectDstObject(gl);
     material->ConnectDstObject(hw);
     EXPECT_EQ(material->GetImplementationCount(), 2);
@@ -92,6 +76,4 @@ TEST(SimpleObjects, ImplementationsOfAnObject)
     EXPECT_EQ(material->GetImplementation(1, &byName), nullptr);
     EXPECT_TRUE(byName.NotMatch(gl));
     EXPECT_FALSE(byName.Match(nullptr));
-    manager.reset();
-    FakeImplementation::ClassId = OzmClassId();
 }

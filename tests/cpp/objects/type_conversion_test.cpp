@@ -15,6 +15,7 @@
 #include "objects/half_float.h"
 #include "objects/type_conversion.h"
 #include "objects/type_helpers.h"
+#include "support/comma_locale.h"
 
 namespace {
 
@@ -458,4 +459,30 @@ TEST(OzmTypeCopy, TextAndNumberEdgeCases)
     EXPECT_FALSE(OzmTypeCopy(&untouched, eOzmInt, &values[0], EOzmType(99)));
     EXPECT_FALSE(OzmTypeCopy(&untouched, EOzmType(-3), &values[0], eOzmDouble));
     EXPECT_EQ(untouched, 5);
+}
+
+// Text and numbers convert with a decimal point in every locale, and text
+// is read in decimal only.
+TEST(OzmTypeCopy, NumberTextIgnoresTheProcessLocale)
+{
+    OzmString hex("0x10");
+    int fromHex = -1;
+    EXPECT_TRUE(OzmTypeCopy(&fromHex, eOzmInt, &hex, eOzmString));
+    EXPECT_EQ(fromHex, 0);
+    double fromHexReal = -1;
+    EXPECT_TRUE(OzmTypeCopy(&fromHexReal, eOzmDouble, &hex, eOzmString));
+    EXPECT_EQ(fromHexReal, 0.0);
+
+    OzmCommaLocaleScope comma;
+    if (!comma.Available()) GTEST_SKIP() << "no locale with a decimal comma installed";
+    OzmString text("2.5");
+    double value = 0;
+    EXPECT_TRUE(OzmTypeCopy(&value, eOzmDouble, &text, eOzmString));
+    EXPECT_EQ(value, 2.5);
+    OzmString written;
+    EXPECT_TRUE(OzmTypeCopy(&written, eOzmString, &value, eOzmDouble));
+    EXPECT_STREQ(written.Buffer(), "2.500000");
+    const double tuple[3] = {0.5, -1.25, 3};
+    EXPECT_TRUE(OzmTypeCopy(&written, eOzmString, tuple, eOzmDouble3));
+    EXPECT_STREQ(written.Buffer(), "0.500000,-1.250000,3.000000");
 }

@@ -10,7 +10,6 @@
 #include "fileio/kept_property_value.h"
 #include "fileio/native/io_anim_fields.h"
 #include "fileio/native/ozm_io.h"
-#include "fileio/native/v7/object_collection.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
 #include "objects/manager.h"
@@ -72,29 +71,6 @@ void OzmReadAnimCurveContent(OzmIO& io, OzmStatus& status, OzmAnimCurve& curve)
 
 // ---- Writing -------------------------------------------------------------------
 
-bool OzmWriterOzm7Impl::WriteAnimationObjects(OzmObject* document)
-{
-    for (const char* name :
-         {"OzmAnimStack", "OzmAnimCurve", "OzmAnimCurveNode", "OzmAnimLayer", "OzmAudioLayer", "OzmAudio"})
-    {
-        OzmClassId classId = mManager.FindClass(name);
-        if (!classId.IsValid()) continue;
-        OzmObjectDepthArray list;
-        OzmCollectObjects(document, list, classId);
-        for (int i = 0; i < list.GetCount() && !mCanceled; ++i)
-        {
-            OzmObject* object = list.GetObject(i);
-            if (!object->GetObjectFlags(OzmObject::eSavable) || !object->Is(classId)) continue;
-            if (object->Is(OzmAudio::ClassId))
-                WriteAudio(object);
-            else
-                WriteSimpleRecord(object, 0);
-        }
-        if (mCanceled) return false;
-    }
-    return true;
-}
-
 bool OzmWriterOzm7Impl::WriteAudio(OzmObject* object)
 {
     OzmAudio* clip = static_cast<OzmAudio*>(object);
@@ -133,10 +109,9 @@ bool OzmWriterOzm7Impl::WriteAudio(OzmObject* object)
 
 // ---- Reading -------------------------------------------------------------------
 
-void OzmReaderOzm7Impl::ReadAudio(OzmObject* object)
+void OzmReaderOzm7Impl::ReadAudioContent(OzmObject* object)
 {
     OzmAudio* clip = static_cast<OzmAudio*>(object);
-    ReadObjectProperties(clip);
     // A clip made as a reference to another keeps that clip's file.
     const OzmObject* referenced = clip->GetReferenceTo();
     if (referenced && referenced->Is(OzmAudio::ClassId)) return;

@@ -12,6 +12,7 @@
 #include "base/name_set.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/property_record.h"
+#include "fileio/native/record_fields.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
 #include "fileio/progress.h"
@@ -53,44 +54,11 @@ const GroupBlock kGroupBlocks[] = {
 
 const char* const kAxes[] = {"X", "Y", "Z"};
 
-bool IsNumber(OzmIO& io)
-{
-    if (io.GetRemainingValueCount() < 1) return false;
-    if (!io.IsBinary()) return true;
-    switch (io.GetNextValueType())
-    {
-    case 'D':
-    case 'F':
-    case 'I':
-    case 'L':
-    case 'Y':
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool IsString(OzmIO& io)
-{
-    return io.GetRemainingValueCount() >= 1 && (!io.IsBinary() || io.GetNextValueType() == 'S');
-}
-
 // Three numbers of the field into the first three of value; false (value
 // unchanged) when the field is absent or holds fewer.
 bool ReadTriple(OzmIO& io, const char* field, OzmVector4& value)
 {
-    if (!io.BeginFieldRead(field)) return false;
-    double read[3] = {value[0], value[1], value[2]};
-    bool whole = true;
-    for (int i = 0; i < 3 && whole; ++i)
-    {
-        whole = IsNumber(io);
-        if (whole) read[i] = io.ReadValueDouble();
-    }
-    io.EndFieldRead();
-    if (!whole) return false;
-    value = OzmVector4(read[0], read[1], read[2], value[3]);
-    return true;
+    return OzmReadFieldNumbers(io, field, &value[0], 3);
 }
 
 OzmDouble3 AsDouble3(const OzmVector4& value)
@@ -219,7 +187,7 @@ void ReadGroup(OzmIO& io, OzmCharacter& character, int group, const OzmNameSet* 
     bool named = false;
     if (io.BeginFieldRead("LINK"))
     {
-        named = IsString(io) && *LinkName(io.ReadValueString()) != '\0';
+        named = OzmNextIsString(io) && *LinkName(io.ReadValueString()) != '\0';
         io.EndFieldRead();
         io.ClearCurrentBlock();
     }
@@ -228,7 +196,7 @@ void ReadGroup(OzmIO& io, OzmCharacter& character, int group, const OzmNameSet* 
         int bound = group;
         while (io.BeginFieldRead("LINK"))
         {
-            const char* name = IsString(io) ? LinkName(io.ReadValueString()) : "";
+            const char* name = OzmNextIsString(io) ? LinkName(io.ReadValueString()) : "";
             int found = bound;
             int index = -1;
             if (*name && OzmCharacter::FindCharacterGroupIndexByName(name, true, found, index))
@@ -372,8 +340,8 @@ void WritePoseNodes(OzmIO& io, OzmNode* parent)
 // when the property holds three doubles.
 void ReadPoseNodeEntry(OzmIO& io, OzmProperty& property)
 {
-    for (int i = 0; i < 3 && IsString(io); ++i) io.ReadValueString();
-    const char* letters = IsString(io) ? io.ReadValueString() : "";
+    for (int i = 0; i < 3 && OzmNextIsString(io); ++i) io.ReadValueString();
+    const char* letters = OzmNextIsString(io) ? io.ReadValueString() : "";
     const struct
     {
         char mLetter;
@@ -387,7 +355,7 @@ void ReadPoseNodeEntry(OzmIO& io, OzmProperty& property)
     double values[3];
     for (double& value : values)
     {
-        if (!IsNumber(io)) return;
+        if (!OzmNextIsNumber(io)) return;
         value = io.ReadValueDouble();
     }
     const OzmDouble3 value(values[0], values[1], values[2]);
@@ -404,17 +372,18 @@ int CountNodes(OzmNode* node)
 
 void OzmReaderOzm7Impl::ReadCharacter(OzmObject* object)
 {
-    if (!object || !object->Is(OzmCharacter::ClassId)) return;
-    OzmCharacter& character = *static_cast<OzmCharacter*>(object);
-    character.SetVersion(mIO.ReadFieldInt("Version", 0));
+    OzmCharacter* character = OzmCast<OzmCharacter>(object);
+    if (!character) return;
+    character->SetVersion(mIO.ReadFieldInt("Version", 0));
     ReadObjectProperties(object);
-    ReadCharacterFields(mIO, character);
+    ReadCharacterFields(mIO, *character);
 }
 
 bool OzmReaderOzm7Impl::ReadCharacterPose(OzmObject* object)
 {
-    if (!object || !object->Is(OzmCharacterPose::ClassId)) return false;
-    OzmCharacterPose& pose = *static_cast<OzmCharacterPose*>(object);
+    OzmCharacterPose* found = OzmCast<OzmCharacterPose>(object);
+    if (!found) return false;
+    OzmCharacterPose& pose = *found;
     ReadObjectProperties(object);
     if (!mIO.BeginFieldRead("PoseScene")) return false;
     if (!mIO.BeginBlockRead())
@@ -514,70 +483,53 @@ void OzmWriterOzm7Impl::WriteCharacterBody(OzmObject* object)
     WriteCharacterFields(mIO, character, mDocument, false);
 }
 
-void OzmWriterOzm7Impl::WriteCharacterPoses(OzmObject* document)
+void OzmWriterOzm7Impl::WriteCharacterPose(OzmCharacterPose* pose)
 {
-    if (!document || !document->Is(OzmScene::ClassId)) return;
-    const OzmScene* scene = static_cast<const OzmScene*>(document);
-    const bool inlineLayout = mIO.GetFileVersion() >= kInlinePoseVersion;
-    const int count = OzmGetCharacterPoseCount(scene);
-    for (int i = 0; i < count && !mCanceled; ++i)
+    if (mIO.GetFileVersion() < kInlinePoseVersion)
     {
-        OzmCharacterPose* pose = OzmGetCharacterPose(scene, i);
-        if (!pose || !pose->GetObjectFlags(OzmObject::eSavable)) continue;
-        if (!inlineLayout)
+        // The older layout embeds a whole version-5 file, which is not
+        // written: the pose is left out.
+        // Seam(OzmWriterOzm5): embedded character pose scenes
+        OzmUserNotification* notification = mManager.GetUserNotification();
+        if (notification && notification->IsInitialized())
         {
-            // The older layout embeds a whole version-5 file, which is not
-            // written: the pose is left out.
-            // Seam(OzmWriterOzm5): embedded character pose scenes
-            OzmUserNotification* notification = mManager.GetUserNotification();
-            if (notification && notification->IsInitialized())
-            {
-                OzmString text("Character pose '");
-                text += pose->GetName();
-                text += "' is not written: this file version embeds pose scenes, which is not supported yet";
-                notification->AddDetail(OzmUserNotification::eFileIONotify, text.Buffer());
-            }
-            continue;
+            OzmString text("Character pose '");
+            text += pose->GetName();
+            text += "' is not written: this file version embeds pose scenes, which is not supported yet";
+            notification->AddDetail(OzmUserNotification::eFileIONotify, text.Buffer());
         }
-        WriteObjectHeader(pose, "Pose", "CharacterPose");
-        mIO.BeginBlockWrite();
-        if (mProgress && !mProgressPaused) mProgress->Update(1.0f, pose->GetName());
-        mIO.BeginFieldWrite("PoseScene");
-        mIO.BeginBlockWrite();
-        OzmScene* poseScene = pose->GetPoseScene();
-        OzmNode* root = pose->GetRootNode();
-        OzmCharacter* character = pose->GetCharacter();
-        if (poseScene && root && character)
-        {
-            const int nodes = CountNodes(root);
-            if (nodes > 0) mIO.WriteFieldInt("NbPoseNodes", nodes);
-            WritePoseNodes(mIO, root);
-            WriteCharacterFields(mIO, *character, poseScene, true);
-        }
-        mIO.EndBlockWrite();
-        mIO.EndFieldWrite();
-        mIO.EndBlockWrite();
-        mIO.EndFieldWrite();
+        return;
     }
+    WriteObjectHeader(pose, "Pose", "CharacterPose");
+    mIO.BeginBlockWrite();
+    if (mProgress && !mProgressPaused) mProgress->Update(1.0f, pose->GetName());
+    mIO.BeginFieldWrite("PoseScene");
+    mIO.BeginBlockWrite();
+    OzmScene* poseScene = pose->GetPoseScene();
+    OzmNode* root = pose->GetRootNode();
+    OzmCharacter* character = pose->GetCharacter();
+    if (poseScene && root && character)
+    {
+        const int nodes = CountNodes(root);
+        if (nodes > 0) mIO.WriteFieldInt("NbPoseNodes", nodes);
+        WritePoseNodes(mIO, root);
+        WriteCharacterFields(mIO, *character, poseScene, true);
+    }
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
 }
 
-void OzmWriterOzm7Impl::WriteControlSetPlugs(OzmObject* document)
+void OzmWriterOzm7Impl::WriteControlSetPlug(OzmControlSetPlug* plug)
 {
-    if (!document || !document->Is(OzmScene::ClassId)) return;
-    const OzmScene* scene = static_cast<const OzmScene*>(document);
-    const int count = OzmGetControlSetPlugCount(scene);
-    for (int i = 0; i < count && !mCanceled; ++i)
-    {
-        OzmControlSetPlug* plug = OzmGetControlSetPlug(scene, i);
-        if (!plug || !plug->GetObjectFlags(OzmObject::eSavable)) continue;
-        WriteObjectHeader(plug, "ControlSetPlug", "ControlSetPlug");
-        mIO.BeginBlockWrite();
-        mIO.WriteFieldString("Type", "ControlSetPlug");
-        mIO.WriteFieldInt("MultiLayer", 0);
-        WriteObjectProperties(plug);
-        mIO.EndBlockWrite();
-        mIO.EndFieldWrite();
-    }
+    WriteObjectHeader(plug, "ControlSetPlug", "ControlSetPlug");
+    mIO.BeginBlockWrite();
+    mIO.WriteFieldString("Type", "ControlSetPlug");
+    mIO.WriteFieldInt("MultiLayer", 0);
+    WriteObjectProperties(plug);
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
 }
 
 // ---- Versions ------------------------------------------------------------------

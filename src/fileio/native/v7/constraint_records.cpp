@@ -8,7 +8,7 @@
 #include "animation/character/constraint.h"
 #include "animation/character/constraint_parent.h"
 #include "fileio/native/ozm_io.h"
-#include "fileio/native/v7/object_collection.h"
+#include "fileio/native/record_fields.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
 #include "objects/manager.h"
@@ -18,35 +18,11 @@
 namespace {
 constexpr int kOffsetCount = 6;
 
-bool IsNumberValue(OzmIO& io)
-{
-    if (!io.IsBinary()) return true;
-    switch (io.GetNextValueType())
-    {
-    case 'D':
-    case 'F':
-    case 'I':
-    case 'L':
-    case 'Y':
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The "Offset" field of an older parent record: six numbers, rotation then
 // translation. False, with nothing read past its end, for any other field.
 bool ReadOlderParentOffset(OzmIO& io, double (&values)[kOffsetCount])
 {
-    if (io.ReadFieldInt("Version", 100) != 101 || !io.BeginFieldRead("Offset")) return false;
-    bool whole = io.GetRemainingValueCount() >= kOffsetCount;
-    for (int i = 0; i < kOffsetCount && whole; ++i)
-    {
-        whole = IsNumberValue(io);
-        if (whole) values[i] = io.ReadValueDouble();
-    }
-    io.EndFieldRead();
-    return whole;
+    return io.ReadFieldInt("Version", 100) == 101 && OzmReadFieldNumbers(io, "Offset", values, kOffsetCount);
 }
 
 bool EndsWith(const char* text, const char* suffix)
@@ -107,27 +83,16 @@ bool OzmReaderOzm7Impl::ReadConstraintRecord(OzmObject* container, const char* s
     return true;
 }
 
-void OzmWriterOzm7Impl::WriteConstraints(OzmObject* document)
-{
-    OzmObjectDepthArray list;
-    OzmCollectObjects(document, list, OzmConstraint::ClassId);
-    for (int i = 0; i < list.GetCount() && !mCanceled; ++i)
-    {
-        OzmObject* object = list.GetObject(i);
-        if (!object || !object->GetObjectFlags(OzmObject::eSavable) || !object->Is(OzmConstraint::ClassId)) continue;
-        const bool character = static_cast<OzmConstraint*>(object)->GetConstraintType() == OzmConstraint::eCharacter;
-        if (character ? mOptions.mCharacter : mOptions.mConstraint) WriteConstraint(object);
-    }
-}
-
 void OzmWriterOzm7Impl::WriteConstraint(OzmObject* constraint)
 {
+    const bool character = static_cast<OzmConstraint*>(constraint)->GetConstraintType() == OzmConstraint::eCharacter;
+    if (!(character ? mOptions.mCharacter : mOptions.mConstraint)) return;
     const char* subType = constraint->GetClassId().GetOzmFileSubTypeName();
     WriteObjectHeader(constraint, "Constraint", subType);
     mIO.BeginBlockWrite();
     mIO.WriteFieldString("Type", subType);
     mIO.WriteFieldInt("MultiLayer", 0);
-    if (static_cast<OzmConstraint*>(constraint)->GetConstraintType() == OzmConstraint::eCharacter)
+    if (character)
         WriteCharacterBody(constraint);
     else
         WriteObjectProperties(constraint);
@@ -141,9 +106,9 @@ void OzmReverseConstraintReferences(OzmObject* document)
     const int count = document->GetSrcObjectCount();
     for (int i = 0; i < count; ++i)
     {
-        OzmObject* object = document->GetSrcObject(i);
-        if (!object || !object->Is(OzmConstraint::ClassId)) continue;
-        switch (static_cast<OzmConstraint*>(object)->GetConstraintType())
+        OzmConstraint* object = OzmCast<OzmConstraint>(document->GetSrcObject(i));
+        if (!object) continue;
+        switch (object->GetConstraintType())
         {
         case OzmConstraint::ePosition:
         case OzmConstraint::eRotation:

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 #include <type_traits>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "base/vector2.h"
 #include "base/vector4.h"
 #include "fileio/native/ozm_io.h"
+#include "fileio/native/record_fields.h"
 #include "geometry/blend_shape.h"
 #include "geometry/cluster.h"
 #include "geometry/geometry.h"
@@ -32,6 +32,7 @@
 #include "objects/data_type.h"
 #include "objects/manager.h"
 #include "objects/status.h"
+#include "platform/text_case.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 
@@ -39,9 +40,7 @@ namespace OzmGeometryRecords {
 namespace {
 void WriteMatrixField(OzmIO& io, const char* field, const OzmAMatrix& matrix)
 {
-    io.BeginFieldWrite(field);
-    io.WriteArrayDouble(16, matrix.Buffer());
-    io.EndFieldWrite();
+    OzmWriteFieldMatrix(io, field, matrix.Buffer());
 }
 
 }  // namespace
@@ -142,14 +141,7 @@ namespace {
 OzmAMatrix ReadMatrixField(OzmIO& io, const char* field, bool& present)
 {
     OzmAMatrix matrix;
-    present = io.BeginFieldRead(field);
-    if (!present) return matrix;
-    int n = 0;
-    const double* values = io.ReadArrayDouble(n);
-    if (!values) n = 0;
-    double* out = matrix.Buffer();
-    for (int i = 0; i < 16; ++i) out[i] = i < n ? values[i] : 0.0;
-    io.EndFieldRead();
+    present = OzmReadFieldMatrix(io, field, matrix.Buffer());
     return matrix;
 }
 
@@ -168,7 +160,7 @@ void ReadSkin(OzmIO& io, OzmSkin& skin, int version)
         const char* text = io.ReadValueString();
         static const char* const kTypes[] = {"Linear", "DualQuaternion", "Blend"};
         for (int i = 0; i < 3; ++i)
-            if (strcasecmp(text, kTypes[i]) == 0) type = OzmSkin::EType(i + 1);
+            if (OzmPlatformCompareNoCase(text, kTypes[i]) == 0) type = OzmSkin::EType(i + 1);
         io.EndFieldRead();
     }
     skin.SetSkinningType(type);
@@ -200,9 +192,9 @@ void ReadCluster(OzmIO& io, OzmCluster& cluster)
     if (io.BeginFieldRead("Mode"))
     {
         const char* text = io.ReadValueString();
-        if (strcasecmp(text, "Additive") == 0)
+        if (OzmPlatformCompareNoCase(text, "Additive") == 0)
             cluster.SetLinkMode(OzmCluster::eAdditive);
-        else if (strcasecmp(text, "Total1") == 0)
+        else if (OzmPlatformCompareNoCase(text, "Total1") == 0)
             cluster.SetLinkMode(OzmCluster::ELinkMode(2));
         io.EndFieldRead();
     }
@@ -308,9 +300,9 @@ void ReadLinkClusters(ReadState& state, OzmGeometry& geometry)
             if (io.BeginFieldRead("Mode"))
             {
                 const char* text = io.ReadValueString();
-                if (strcasecmp(text, "Additive") == 0)
+                if (OzmPlatformCompareNoCase(text, "Additive") == 0)
                     cluster->SetLinkMode(OzmCluster::eAdditive);
-                else if (strcasecmp(text, "Total1") == 0)
+                else if (OzmPlatformCompareNoCase(text, "Total1") == 0)
                     cluster->SetLinkMode(OzmCluster::ELinkMode(2));
                 io.EndFieldRead();
             }

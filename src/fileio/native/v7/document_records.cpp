@@ -5,7 +5,6 @@
 
 #include <cstring>
 #include <string_view>
-#include <strings.h>
 #include <unordered_set>
 
 #include "base/path_utils.h"
@@ -20,6 +19,7 @@
 #include "objects/referenced_document_event.h"
 #include "objects/status.h"
 #include "objects/user_notification.h"
+#include "platform/text_case.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 
@@ -32,11 +32,6 @@ void WriteSectionComments(OzmIO& io, const char* title)
     io.WriteComment(title);
     io.WriteComment(kRuler);
     io.WriteComment("");
-}
-
-OzmDocument* AsDocument(OzmObject* object)
-{
-    return object && object->Is(OzmDocument::ClassId) ? static_cast<OzmDocument*>(object) : nullptr;
 }
 
 // A document path as "DocumentPath" gives it, or as the nested "Document"
@@ -139,7 +134,7 @@ OzmDocumentInfo* OzmReadSceneInfoRecord(OzmIO& io, OzmManager& manager, OzmStatu
         return nullptr;
     }
     OzmDocumentInfo* info = nullptr;
-    if (strcasecmp(io.ReadFieldString("Type", ""), "UserData") == 0)
+    if (OzmPlatformCompareNoCase(io.ReadFieldString("Type", ""), "UserData") == 0)
     {
         info = OzmDocumentInfo::Create(&manager, "");
         if (info)
@@ -217,14 +212,14 @@ bool OzmReaderOzm7Impl::ReadDocuments(OzmObject* target)
         }
         OzmDocument* document = nullptr;
         if (i == 0)
-            document = AsDocument(target);
+            document = OzmCast<OzmDocument>(target);
         else
         {
             // Only a registered document class: a file names no class into being.
             OzmClassId classId = mManager.FindOzmFileClass(typeName.Buffer(), "");
             if (!classId.IsValid() || !classId.Is(OzmDocument::ClassId))
                 classId = hasRoot ? OzmScene::ClassId : OzmDocument::ClassId;
-            document = AsDocument(mManager.CreateNewObjectFromClassId(classId, name.Buffer()));
+            document = OzmCast<OzmDocument>(mManager.CreateNewObjectFromClassId(classId, name.Buffer()));
         }
         if (!document)
             result = false;
@@ -238,11 +233,8 @@ bool OzmReaderOzm7Impl::ReadDocuments(OzmObject* target)
             MapObject(id, document);
             if (hasRoot)
             {
-                OzmObject* root = nullptr;
-                if (document->Is(OzmScene::ClassId))
-                    root = static_cast<OzmScene*>(document)->GetRootNode();
-                else
-                    root = OzmNode::Create(document, "RootNode");
+                OzmScene* scene = OzmCast<OzmScene>(document);
+                OzmObject* root = scene ? scene->GetRootNode() : OzmNode::Create(document, "RootNode");
                 if (root)
                 {
                     MapObject(rootId, root);
@@ -367,11 +359,11 @@ OzmObject* OzmReaderOzm7Impl::FindReference(const char* name)
         entry->mResolved = true;
         // An external object lives in a document of the manager outside
         // the one being read, found by its document path and its name.
-        OzmDocument* reading = AsDocument(mDocument);
+        OzmDocument* reading = OzmCast<OzmDocument>(mDocument);
         OzmDocument* readingRoot = reading ? RootOf(reading) : nullptr;
         for (int d = 0; d < mManager.GetDocumentCount() && !entry->mObject; ++d)
         {
-            OzmDocument* candidate = AsDocument(mManager.GetDocument(d));
+            OzmDocument* candidate = OzmCast<OzmDocument>(mManager.GetDocument(d));
             if (!candidate || RootOf(candidate) == readingRoot) continue;
             if (candidate->GetPathToRootDocument() != entry->mFullPath) continue;
             const int count = candidate->GetSrcObjectCount();
@@ -418,7 +410,7 @@ void StripPrefixes(OzmDocument* document, OzmArray<OzmDocument*>& path)
     path.Add(document);
     const int count = document->GetSrcObjectCount();
     for (int i = 0; i < count; ++i)
-        if (OzmDocument* member = AsDocument(document->GetSrcObject(i))) StripPrefixes(member, path);
+        if (OzmDocument* member = OzmCast<OzmDocument>(document->GetSrcObject(i))) StripPrefixes(member, path);
     path.RemoveLast();
     if (!document->GetDocument()) return;
     OzmString prefix = document->GetNameOnly();
@@ -440,7 +432,7 @@ void StripPrefixes(OzmDocument* document, OzmArray<OzmDocument*>& path)
 void OzmReaderOzm7Impl::StripDocumentNamePrefixes(OzmObject* object)
 {
     OzmArray<OzmDocument*> path;
-    if (OzmDocument* document = AsDocument(object)) StripPrefixes(document, path);
+    if (OzmDocument* document = OzmCast<OzmDocument>(object)) StripPrefixes(document, path);
 }
 
 // ---- Writing -----------------------------------------------------------------
@@ -472,18 +464,18 @@ void OzmWriterOzm7Impl::WriteSceneInfo(const OzmDocumentInfo* info)
 
 bool OzmWriterOzm7Impl::WriteDocument(OzmObject* object, bool withSceneInfo)
 {
-    OzmDocument* document = AsDocument(object);
+    OzmDocument* document = OzmCast<OzmDocument>(object);
     if (!document) return false;
     mWritten.insert(document);
-    if (document->Is(OzmScene::ClassId)) mWritten.insert(static_cast<OzmScene*>(document)->GetRootNode());
+    const OzmScene* scene = OzmCast<OzmScene>(document);
+    if (scene) mWritten.insert(scene->GetRootNode());
     mIO.BeginFieldWrite("Document");
     mIO.WriteValueInt64(ObjectId(document));
     mIO.WriteValueString(document->GetName());
     mIO.WriteValueString(document->GetInstanceClassId().GetOzmFileTypeName(true));
     mIO.BeginBlockWrite();
     WriteObjectProperties(document);
-    if (document->Is(OzmScene::ClassId))
-        mIO.WriteFieldInt64("RootNode", ObjectId(static_cast<OzmScene*>(document)->GetRootNode()));
+    if (scene) mIO.WriteFieldInt64("RootNode", ObjectId(scene->GetRootNode()));
     if (withSceneInfo) WriteSceneInfo(document->GetDocumentInfo());
     mIO.EndBlockWrite();
     mIO.EndFieldWrite();
@@ -516,12 +508,12 @@ bool OzmWriterOzm7Impl::WriteReferences(OzmObject* object)
     WriteSectionComments(mIO, " Document References");
     mIO.BeginFieldWrite("References");
     mIO.BeginBlockWrite();
-    OzmDocument* written = AsDocument(object);
+    OzmDocument* written = OzmCast<OzmDocument>(object);
     OzmArray<OzmObject*> referenced;
     if (written) written->GetReferencedDocuments(referenced);
     for (int i = 0; i < referenced.GetCount(); ++i)
     {
-        OzmDocument* other = AsDocument(referenced.GetAt(i));
+        OzmDocument* other = OzmCast<OzmDocument>(referenced.GetAt(i));
         OzmDocumentInfo* info = other ? other->GetDocumentInfo() : nullptr;
         if (!info) continue;
         OzmString url = info->SrcDocumentUrl.Get();
@@ -543,7 +535,7 @@ bool OzmWriterOzm7Impl::WriteReferences(OzmObject* object)
     OzmArray<OzmObject*> objects;
     for (int i = 0; i < referenced.GetCount(); ++i)
     {
-        OzmDocument* other = AsDocument(referenced.GetAt(i));
+        OzmDocument* other = OzmCast<OzmDocument>(referenced.GetAt(i));
         if (!other) continue;
         written->GetReferencedObjects(other, objects);
         const bool internal = OnPath(other, written);

@@ -11,10 +11,6 @@
 #include "objects/property_table.h"
 
 namespace {
-OzmDocument* AsDocument(OzmObject* object)
-{
-    return object && object->Is(OzmDocument::ClassId) ? static_cast<OzmDocument*>(object) : nullptr;
-}
 
 void AddUrl(OzmDocumentInfo& info, const char* name, const OzmString& value)
 {
@@ -60,7 +56,7 @@ bool OzmExternalsCollapse::CollapseDocument(OzmDocument* document, OzmArray<OzmD
             if (!copy) return false;
             Move(referenced, copy);
         }
-        if (OzmDocument* inner = AsDocument(member))
+        if (OzmDocument* inner = OzmCast<OzmDocument>(member))
             if (!CollapseDocument(inner, walked)) return false;
     }
     return CollapseForeign();

@@ -1,13 +1,11 @@
 #pragma once
 // Record bodies of version-7 geometry and deformer objects: meshes with
 // their layer elements and "Layer" blocks, skins, clusters (also the older
-// "Link" layout), blend shapes and blend-shape channels.
+// "Link" layout), blend shapes and blend-shape channels. The record
+// families (record_families.h) reach them through geometry_records_impl.h.
 
-class OzmGeometry;
 class OzmGeometryBase;
 class OzmScene;
-class OzmIO;
-class OzmObject;
 class OzmStatus;
 
 // The import options that these records read.
@@ -30,12 +28,6 @@ struct OzmGeometryReadOptions
     bool mLegacyShapeNormals = true;
 };
 
-// Reads the body of object's record (the codec is in its block), after its
-// "Properties70". False when the object cannot be kept. Kinds without a
-// body of their own answer true and read nothing.
-// container is where targets kept inside a mesh record are created.
-bool OzmReadGeometryRecordBody(OzmIO& io, OzmStatus& status, const OzmGeometryReadOptions& options, OzmObject* object,
-                               OzmObject* container);
 // Turns every sparse target of scene that has a channel, blend shape and
 // base into a full copy of its base: legacy targets get their normals
 // regenerated, and a weight that older files keep on a property of the base
@@ -43,11 +35,5 @@ bool OzmReadGeometryRecordBody(OzmIO& io, OzmStatus& status, const OzmGeometryRe
 void OzmCompleteShapes(OzmScene* scene, OzmStatus& status, const OzmGeometryReadOptions& options);
 // Connects clusters read from "Link" fields to the nodes their names give.
 void OzmBindLinkClusters(OzmScene* scene);
-// Writes the fields that follow object's "Properties70"; exportVersion is
-// the year of the export version name (2011 for "OZM201100").
-void OzmWriteGeometryRecordBody(OzmIO& io, OzmObject* object, int exportVersion);
-// The "Version" a record of object starts with, 0 for none.
-int OzmGeometryRecordVersion(const OzmObject* object);
-
 // The count a layer element of geometry with mapping mode should hold.
 int OzmLayerElementExpectedCount(const OzmGeometryBase* geometry, int mappingMode);

@@ -2,7 +2,6 @@
 // tells a reader which material class to make, the multi-layer flag and the
 // properties.
 
-#include <strings.h>
 
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
@@ -10,6 +9,7 @@
 #include "geometry/surface_material.h"
 #include "objects/manager.h"
 #include "objects/status.h"
+#include "platform/text_case.h"
 
 namespace {
 constexpr int kMaterialVersion = 102;
@@ -23,8 +23,8 @@ OzmClassId MaterialClass(const OzmManager& manager, const char* hint, bool& name
     // An application's own material definition takes every material record.
     OzmClassId custom = manager.FindClass("QURNSurfaceMaterialDefinition");
     if (custom.IsValid()) return custom.Is(OzmSurfaceMaterial::ClassId) ? custom : OzmClassId();
-    if (strcasecmp(hint, "Phong") == 0 || strcasecmp(hint, "Blinn") == 0) return OzmSurfacePhong::ClassId;
-    if (strcasecmp(hint, "Lambert") == 0) return OzmSurfaceLambert::ClassId;
+    if (OzmPlatformCompareNoCase(hint, "Phong") == 0 || OzmPlatformCompareNoCase(hint, "Blinn") == 0) return OzmSurfacePhong::ClassId;
+    if (OzmPlatformCompareNoCase(hint, "Lambert") == 0) return OzmSurfaceLambert::ClassId;
     // A class named by its own name, or by the sub-type it registered for the file.
     OzmClassId found = manager.FindClass(hint);
     if (!found.IsValid() && *hint) found = manager.FindOzmFileClass("Material", hint);
@@ -64,7 +64,7 @@ void OzmReaderOzm7Impl::ReadMaterialRecord(OzmObject* container, const char* sub
     OzmSurfaceMaterial& material = *static_cast<OzmSurfaceMaterial*>(object);
     // The record holds the model lower-cased: a model equal to the class's
     // but for case ("Unknown") keeps the class's spelling.
-    if (named && strcasecmp(material.ShadingModel.Get().Buffer(), hint.Buffer()) != 0)
+    if (named && OzmPlatformCompareNoCase(material.ShadingModel.Get().Buffer(), hint.Buffer()) != 0)
         material.ShadingModel.Set(&hint, eOzmString);
     // A reference clone without the field shares its material's flag.
     if (!referenced || mIO.GetFieldInstanceCount("MultiLayer") > 0)
@@ -81,8 +81,7 @@ void OzmWriterOzm7Impl::WriteMaterial(OzmObject* object)
 {
     OzmSurfaceMaterial& material = *static_cast<OzmSurfaceMaterial*>(object);
     OzmObject* reference = object->GetReferenceTo();
-    OzmSurfaceMaterial* same =
-        reference && reference->Is(OzmSurfaceMaterial::ClassId) ? static_cast<OzmSurfaceMaterial*>(reference) : nullptr;
+    const OzmSurfaceMaterial* same = OzmCast<OzmSurfaceMaterial>(reference);
     WriteObjectHeaderWithType(object, object->GetInstanceClassId().GetOzmFileTypeName(true));
     mIO.BeginBlockWrite();
     mIO.WriteFieldInt("Version", kMaterialVersion);

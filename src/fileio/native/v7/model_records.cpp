@@ -7,8 +7,7 @@
 
 #include "fileio/kept_property_value.h"
 #include "fileio/native/ozm_io.h"
-#include "fileio/native/v7/geometry_records.h"
-#include "fileio/native/v7/object_collection.h"
+#include "fileio/native/record_fields.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
 #include "objects/manager.h"
@@ -182,53 +181,20 @@ double GetDouble(const OzmProperty& property)
     return value;
 }
 
-bool IsNumberValue(OzmIO& io)
-{
-    if (!io.IsBinary()) return io.GetRemainingValueCount() > 0;
-    switch (io.GetNextValueType())
-    {
-    case 'D':
-    case 'F':
-    case 'I':
-    case 'L':
-    case 'Y':
-    case 'C':
-        return true;
-    default:
-        return false;
-    }
-}
-
 // A field of three numbers; false (value untouched) when absent or short.
 bool ReadDouble3(OzmIO& io, const char* name, OzmDouble3& value)
 {
-    if (!io.BeginFieldRead(name)) return false;
-    bool whole = io.GetRemainingValueCount() >= 3;
-    OzmDouble3 read;
-    for (int i = 0; i < 3 && whole; ++i)
-    {
-        whole = IsNumberValue(io);
-        if (whole) read[i] = io.ReadValueDouble();
-    }
-    io.EndFieldRead();
-    if (whole) value = read;
-    return whole;
+    return OzmReadFieldNumbers(io, name, &value[0], 3);
 }
 
 bool ReadDouble(OzmIO& io, const char* name, double& value)
 {
-    if (!io.BeginFieldRead(name)) return false;
-    const bool present = IsNumberValue(io);
-    if (present) value = io.ReadValueDouble();
-    io.EndFieldRead();
-    return present;
+    return OzmReadFieldNumbers(io, name, &value, 1);
 }
 
 void WriteDouble3(OzmIO& io, const char* name, const OzmDouble3& value)
 {
-    io.BeginFieldWrite(name);
-    for (int i = 0; i < 3; ++i) io.WriteValueDouble(value[i]);
-    io.EndFieldWrite();
+    io.WriteFieldDoubles(name, &value[0], 3);
 }
 
 const char* WithoutPrefix(const char* text)
@@ -285,7 +251,7 @@ void ReadOlderMarker(OzmIO& io, OzmMarker& marker)
     {
         if (io.BeginFieldRead("Look"))
         {
-            if (IsNumberValue(io))
+            if (OzmNextIsNumber(io))
             {
                 const int look = io.ReadValueInt();
                 marker.Look.Set(&look, eOzmEnum);
@@ -299,7 +265,7 @@ void ReadOlderMarker(OzmIO& io, OzmMarker& marker)
         if (ReadDouble3(io, "IKPivot", pivot)) SetDouble3(marker.IKPivot, pivot);
         if (io.BeginFieldRead("ShowLabel"))
         {
-            if (IsNumberValue(io)) SetBool(marker.ShowLabel, io.ReadValueInt() != 0);
+            if (OzmNextIsNumber(io)) SetBool(marker.ShowLabel, io.ReadValueInt() != 0);
             io.EndFieldRead();
         }
         LeaveProperties(io);
@@ -374,10 +340,6 @@ void WriteCameraFields(OzmIO& io, OzmWriterOzm7Impl& writer, OzmCamera& camera)
     io.WriteFieldDouble("CameraOrthoZoom", GetDouble(camera.OrthoZoom));
 }
 
-bool IsSavable(const OzmObject* object)
-{
-    return object && object->GetObjectFlags(OzmObject::eSavable);
-}
 }  // namespace
 
 OzmClassId OzmNodeAttributeClassForSubType(OzmManager& manager, const char* subType)
@@ -396,12 +358,12 @@ OzmClassId OzmNodeAttributeClassForSubType(OzmManager& manager, const char* subT
 
 bool OzmReaderOzm7Impl::ReadModel(OzmObject* object)
 {
-    if (!object || !object->Is(OzmNode::ClassId))
+    OzmNode* node = OzmCast<OzmNode>(object);
+    if (!node)
     {
         ReadObjectProperties(object);
         return true;
     }
-    OzmNode* node = static_cast<OzmNode*>(object);
     if (mIO.ReadFieldInt("Version", 100) < kModelVersion) node->SetLoadedFromFile(true);
     node->SetShadingMode(OzmNode::eHardShading);
     const char letter = mIO.ReadFieldChar("Shading", 0);
@@ -459,8 +421,9 @@ void OzmReaderOzm7Impl::ReadNodeAttribute(OzmObject* attribute, const char* subT
 
 bool OzmReaderOzm7Impl::ReadCameraSwitcherFields(OzmObject* object)
 {
-    if (!object || !object->Is(OzmCameraSwitcher::ClassId)) return true;
-    OzmCameraSwitcher& switcher = *static_cast<OzmCameraSwitcher*>(object);
+    OzmCameraSwitcher* found = OzmCast<OzmCameraSwitcher>(object);
+    if (!found) return true;
+    OzmCameraSwitcher& switcher = *found;
     switcher.SetDefaultCameraIndex(mIO.ReadFieldInt("CameraId", 0));
     if (mIO.BeginFieldRead("CameraIndexName"))
     {
@@ -473,8 +436,9 @@ bool OzmReaderOzm7Impl::ReadCameraSwitcherFields(OzmObject* object)
 
 void OzmReaderOzm7Impl::ReadTopLevelSwitcher(OzmObject* document)
 {
-    if (!document || !document->Is(OzmScene::ClassId) || !mIO.BeginFieldRead("Switcher")) return;
-    OzmCameraSwitcher* switcher = static_cast<OzmScene*>(document)->GlobalCameraSettings().GetCameraSwitcher();
+    OzmScene* scene = OzmCast<OzmScene>(document);
+    if (!scene || !mIO.BeginFieldRead("Switcher")) return;
+    OzmCameraSwitcher* switcher = scene->GlobalCameraSettings().GetCameraSwitcher();
     if (mIO.BeginBlockRead())
     {
         if (switcher) ReadCameraSwitcherFields(switcher);
@@ -521,40 +485,6 @@ bool OzmWriterOzm7Impl::WriteModel(OzmNode* node)
     return true;
 }
 
-void OzmWriterOzm7Impl::WriteSceneModels(OzmObject* scene)
-{
-    OzmObjectDepthArray list;
-    OzmCollectNodesExceptRoot(scene, list, mRootNode);
-    for (int i = 0; i < list.GetCount() && !mCanceled; ++i)
-    {
-        OzmObject* object = list.GetObject(i);
-        if (object && object->Is(OzmNode::ClassId)) WriteModel(static_cast<OzmNode*>(object));
-    }
-}
-
-void OzmWriterOzm7Impl::WriteDocumentModels(OzmObject* document)
-{
-    OzmObjectDepthArray list;
-    OzmCollectObjects(document, list, OzmNode::ClassId);
-    for (int i = 0; i < list.GetCount() && !mCanceled; ++i)
-    {
-        OzmObject* object = list.GetObject(i);
-        if (IsSavable(object) && object->Is(OzmNode::ClassId)) WriteModel(static_cast<OzmNode*>(object));
-    }
-}
-
-void OzmWriterOzm7Impl::WriteNodeAttributes(OzmObject* document)
-{
-    OzmObjectDepthArray list;
-    OzmCollectObjects(document, list, OzmNodeAttribute::ClassId);
-    for (int i = 0; i < list.GetCount() && !mCanceled; ++i)
-    {
-        OzmObject* object = list.GetObject(i);
-        if (IsSavable(object) && object->Is(OzmNodeAttribute::ClassId))
-            WriteNodeAttributeRecord(static_cast<OzmNodeAttribute*>(object));
-    }
-}
-
 bool OzmWriterOzm7Impl::WriteNodeAttributeRecord(OzmNodeAttribute* attribute)
 {
     if (attribute->GetAttributeType() == OzmNodeAttribute::eUnknown)
@@ -588,7 +518,7 @@ bool OzmWriterOzm7Impl::WriteNodeAttributeRecord(OzmNodeAttribute* attribute)
 
 void OzmWriterOzm7Impl::WriteNodeAttributeContent(OzmNodeAttribute* attribute)
 {
-    if (!IsSavable(attribute)) return;
+    if (!OzmIsSavable(attribute)) return;
     const bool loaded = attribute->ContentIsLoaded();
     if (!loaded) attribute->ContentLoad();
     const OzmNodeAttribute::EType type = attribute->GetAttributeType();
@@ -656,7 +586,7 @@ void OzmWriterOzm7Impl::WriteNodeAttributeContent(OzmNodeAttribute* attribute)
         if (!mOptions.mModel)
             WriteNullTypeFlags();
         else
-            OzmWriteGeometryRecordBody(mIO, attribute, mOptions.mExportVersion);
+            WriteClassContent(*attribute);
         break;
     }
     if (!loaded && type != OzmNodeAttribute::eShape) attribute->ContentUnload();
@@ -677,9 +607,9 @@ void OzmFixOlderLightAngles(OzmObject* document)
     const int count = document->GetSrcObjectCount();
     for (int i = 0; i < count; ++i)
     {
-        OzmObject* object = document->GetSrcObject(i);
-        if (!object || !object->Is(OzmLight::ClassId)) continue;
-        OzmLight& light = *static_cast<OzmLight*>(object);
+        OzmLight* found = OzmCast<OzmLight>(document->GetSrcObject(i));
+        if (!found) continue;
+        OzmLight& light = *found;
         const OzmProperty hotSpot = light.RootProperty.Find("HotSpot");
         if (hotSpot.IsValid() && !light.InnerAngle.Modified()) light.InnerAngle.CopyValue(hotSpot);
         const OzmProperty cone = light.RootProperty.Find("Cone angle");
@@ -693,9 +623,9 @@ void OzmFixOlderSkeletonInheritType(OzmObject* document)
     const int count = document->GetSrcObjectCount();
     for (int i = 0; i < count; ++i)
     {
-        OzmObject* object = document->GetSrcObject(i);
-        if (!object || !object->Is(OzmNode::ClassId)) continue;
-        OzmNode& node = *static_cast<OzmNode*>(object);
+        OzmNode* found = OzmCast<OzmNode>(document->GetSrcObject(i));
+        if (!found) continue;
+        OzmNode& node = *found;
         if (!node.GetLoadedFromFile() || !node.GetSkeleton()) continue;
         OzmNode* parent = node.GetParent();
         if (parent && !parent->GetSkeleton() &&

@@ -1,6 +1,8 @@
 #include "fileio/native/v7/object_collection.h"
 
+#include "fileio/native/record_fields.h"
 #include "fileio/native/v7/object_type_table.h"
+#include "fileio/native/v7/record_families.h"
 #include "objects/criteria.h"
 #include "objects/document.h"
 #include "objects/document_info.h"
@@ -52,12 +54,13 @@ void CountTypes(OzmObject* document, OzmObjectTypeTable& table, Path& path, Skip
 {
     if (!document || path.Find(document) >= 0) return;
     path.Add(document);
-    OzmObject* root = document->Is(OzmScene::ClassId) ? static_cast<OzmScene*>(document)->GetRootNode() : nullptr;
+    const OzmScene* scene = OzmCast<OzmScene>(document);
+    const OzmObject* root = scene ? scene->GetRootNode() : nullptr;
     const int count = document->GetSrcObjectCount();
     for (int i = 0; i < count; ++i)
     {
         OzmObject* object = document->GetSrcObject(i);
-        if (!object || object == root || !object->GetObjectFlags(OzmObject::eSavable)) continue;
+        if (!OzmIsSavable(object) || object == root) continue;
         if (object->Is(OzmDocument::ClassId))
             CountTypes(object, table, path, skip, context);
         else if (!skip || !skip(object, context))
@@ -85,14 +88,15 @@ void OzmCollectGenericObjects(OzmObject* document, OzmObjectDepthArray& list, co
 {
     if (!definitions) return;
     Path path;
-    Collect(document, list, OzmCriteria::ObjectType(OzmObject::ClassId),
-            [definitions](OzmObject* object) {
-                if (!object->GetObjectFlags(OzmObject::eSavable)) return false;
-                const OzmObjectTypeTable::Entry* entry =
-                    definitions->Find(object->GetInstanceClassId().GetOzmFileTypeName(true));
-                return entry && entry->mGeneric;
-            },
-            path);
+    Collect(
+        document, list, OzmCriteria::ObjectType(OzmObject::ClassId),
+        [definitions](OzmObject* object) {
+            if (!OzmIsSavable(object)) return false;
+            const OzmObjectTypeTable::Entry* entry =
+                definitions->Find(object->GetInstanceClassId().GetOzmFileTypeName(true));
+            return entry && entry->mGeneric;
+        },
+        path);
 }
 
 void OzmCollectDocuments(OzmObject* document, OzmArray<OzmObject*>& documents)
@@ -112,38 +116,21 @@ void OzmCountObjectTypes(OzmObject* document, OzmObjectTypeTable& table, SkipFun
     CountTypes(document, table, path, skip, context);
 }
 
-void OzmMarkGenericDefinitions(OzmObjectTypeTable& table, const OzmManager& manager)
+void OzmMarkGenericDefinitions(OzmObjectTypeTable& table, const OzmRecordFamilies& families)
 {
-    // Classes that have writers of their own; a class the SDK does not
-    // define yet is not found and so never matches.
-    static const char* const kDedicated[] = {
-        "OzmSurfaceMaterial", "OzmVideo", "OzmTexture", "OzmImplementation", "OzmBindingTable",
-        "OzmBindingOperator", "OzmFileTexture", "OzmLayeredTexture", "OzmProceduralTexture", "OzmCollection",
-        "OzmSelectionNode", "OzmSelectionSet", "OzmThumbnail", "OzmCache", "OzmDocument", "OzmGeometry", "OzmMesh",
-        "OzmNurbs", "OzmPatch", "OzmNurbsCurve", "OzmBoundary", "OzmNurbsSurface", "OzmGeometryWeightedMap",
-        "OzmSkin", "OzmBlendShape", "OzmBlendShapeChannel", "OzmCluster", "OzmVertexCacheDeformer", "OzmConstraint",
-        "OzmNode", "OzmCharacter", "OzmCharacterPose", "OzmControlSetPlug", "OzmPose", "OzmNodeAttribute",
-        "OzmLayerContainer", "OzmGenericNode", "OzmGlobalSettings", "OzmDocumentInfo", "OzmAnimCurve",
-        "OzmAnimCurveNode", "OzmAnimLayer", "OzmAnimStack", "OzmAudio", "OzmAudioLayer", "OzmContainer",
-        "OzmSceneReference"};
-    constexpr int kCount = int(sizeof(kDedicated) / sizeof(kDedicated[0]));
-    OzmClassId dedicated[kCount];
-    for (int k = 0; k < kCount; ++k) dedicated[k] = manager.FindClass(kDedicated[k]);
-    OzmClassId exclusive = manager.FindClass("OzmCollectionExclusive");
+    // The family of an entry's class says whether the generic object writer
+    // takes it; a class no family names is left to it.
     for (int i = 0; i < table.GetCount(); ++i)
     {
         OzmObjectTypeTable::Entry* entry = table.GetAt(i);
         const OzmClassId& c = entry->mClass;
-        if (exclusive.IsValid() && c.Is(exclusive))
-            entry->mGeneric = true;
-        else
-            for (const OzmClassId& own : dedicated)
-                if (own.IsValid() && c.Is(own))
-                {
-                    entry->mGeneric = false;
-                    break;
-                }
+        entry->mGeneric = families.ForClass(c).mWrite.mGeneric;
         if (c.Is(OzmDocumentInfo::ClassId) || c.Is(OzmGlobalSettings::ClassId) || c.Is(OzmDocument::ClassId))
             entry->mTemplate = false;
     }
+}
+
+void OzmMarkGenericDefinitions(OzmObjectTypeTable& table, const OzmManager& manager)
+{
+    OzmMarkGenericDefinitions(table, OzmRecordFamilies(kOzmRecordV7, manager));
 }

@@ -12,6 +12,7 @@ class OzmDocument;
 class OzmManager;
 class OzmObject;
 class OzmObjectTypeTable;
+class OzmRecordFamilies;
 
 // Collected objects ordered by reference depth, ascending; equal depths keep
 // the order in which they were found. Owns only its entries.
@@ -63,5 +64,8 @@ void OzmCollectDocuments(OzmObject* document, OzmArray<OzmObject*>& documents);
 void OzmCountObjectTypes(OzmObject* document, OzmObjectTypeTable& table,
                          bool (*skip)(const OzmObject* object, const void* context) = nullptr,
                          const void* context = nullptr);
-// Sets the generic and template flags of every entry of the table.
+// Sets the generic and template flags of every entry of the table; the
+// generic flag is the one of the family of the entry's class.
+void OzmMarkGenericDefinitions(OzmObjectTypeTable& table, const OzmRecordFamilies& families);
+// The same with the version-7 families as the manager knows them.
 void OzmMarkGenericDefinitions(OzmObjectTypeTable& table, const OzmManager& manager);

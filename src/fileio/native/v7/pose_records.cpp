@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "fileio/native/ozm_io.h"
-#include "fileio/native/v7/object_collection.h"
+#include "fileio/native/record_fields.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
 #include "objects/manager.h"
@@ -16,13 +16,6 @@
 #include "scenegraph/selection.h"
 
 namespace {
-constexpr int kMatrixValues = 16;
-
-bool IsSavable(const OzmObject* object)
-{
-    return object && object->GetObjectFlags(OzmObject::eSavable);
-}
-
 // "Model::" or "SelectionNode::" and the name without any prefix it has.
 void WriteNamedValue(OzmIO& io, const char* prefix, const char* name)
 {
@@ -99,12 +92,13 @@ bool OzmReaderOzm7Impl::ReadGlobalSettings(OzmObject* settings, bool opening)
 
 bool OzmReaderOzm7Impl::ReadPose(OzmObject* object, const char* subType)
 {
-    if (!object || !object->Is(OzmPose::ClassId))
+    OzmPose* found = OzmCast<OzmPose>(object);
+    if (!found)
     {
         ReadObjectProperties(object);
         return true;
     }
-    OzmPose& pose = *static_cast<OzmPose*>(object);
+    OzmPose& pose = *found;
     const bool bind = std::strcmp(subType, "BindPose") == 0;
     pose.SetIsBindPose(bind);
     ReadObjectProperties(&pose);
@@ -122,20 +116,12 @@ bool OzmReaderOzm7Impl::ReadPose(OzmObject* object, const char* subType)
         }
         const OzmInt64 id = mIO.ReadFieldInt64("Node", 0);
         OzmMatrix matrix;
-        if (mIO.BeginFieldRead("Matrix"))
-        {
-            int values = 0;
-            const double* data = mIO.ReadArrayDouble(values);
-            double* target = matrix.Buffer();
-            for (int v = 0; v < kMatrixValues; ++v) target[v] = data && v < values ? data[v] : 0.0;
-            mIO.EndFieldRead();
-        }
+        OzmReadFieldMatrix(mIO, "Matrix", matrix.Buffer());
         const bool local = !bind && mIO.ReadFieldInt("Local", 0) != 0;
         mIO.EndBlockRead();
         mIO.EndFieldRead();
         if (id == -1) continue;
-        OzmObject* node = FindObject(id);
-        if (node && node->Is(OzmNode::ClassId)) pose.Add(static_cast<OzmNode*>(node), matrix, local, true);
+        if (OzmNode* node = OzmCast<OzmNode>(FindObject(id))) pose.Add(node, matrix, local, true);
     }
     return true;
 }
@@ -143,8 +129,9 @@ bool OzmReaderOzm7Impl::ReadPose(OzmObject* object, const char* subType)
 bool OzmReaderOzm7Impl::ReadSelectionNode(OzmObject* object)
 {
     ReadObjectProperties(object);
-    if (!object || !object->Is(OzmSelectionNode::ClassId)) return true;
-    OzmSelectionNode& node = *static_cast<OzmSelectionNode*>(object);
+    OzmSelectionNode* found = OzmCast<OzmSelectionNode>(object);
+    if (!found) return true;
+    OzmSelectionNode& node = *found;
     node.mIsTheNodeInSet = mIO.ReadFieldBool("IsTheNodeInSet", false);
     ReadIndexList(mIO, "VertexIndexArray", node.mVertexIndexArray);
     ReadIndexList(mIO, "EdgeIndexArray", node.mEdgeIndexArray);
@@ -156,14 +143,13 @@ bool OzmReaderOzm7Impl::ReadSelectionNode(OzmObject* object)
 
 void OzmWriterOzm7Impl::WriteGlobalSettings(OzmObject* document)
 {
-    if (!document || !document->Is(OzmScene::ClassId)) return;
-    OzmGlobalSettings* settings = static_cast<OzmScene*>(document)->GetGlobalSettings();
+    const OzmScene* scene = OzmCast<OzmScene>(document);
+    const OzmGlobalSettings* settings = scene ? scene->GetGlobalSettings() : nullptr;
     if (!settings) return;
-    const OzmObject* object = reinterpret_cast<const OzmObject*>(settings);
     mIO.BeginFieldWrite("GlobalSettings");
     mIO.BeginBlockWrite();
     mIO.WriteFieldInt("Version", 1000);
-    WriteProperties70(object);
+    WriteProperties70(settings);
     mIO.EndBlockWrite();
     mIO.EndFieldWrite();
 }
@@ -175,17 +161,6 @@ bool OzmWriterOzm7Impl::GlobalSettingsAtTop() const
     int revision = 0;
     OzmIO::SplitVersion(mIO.GetSectionVersion(0), major, minor, revision);
     return minor != 0 || revision != 0;
-}
-
-void OzmWriterOzm7Impl::WritePoses(OzmObject* document)
-{
-    OzmObjectDepthArray list;
-    OzmCollectObjects(document, list, OzmPose::ClassId);
-    for (int i = 0; i < list.GetCount() && !mCanceled; ++i)
-    {
-        OzmObject* object = list.GetObject(i);
-        if (IsSavable(object) && object->GetClassId() == OzmPose::ClassId) WritePose(static_cast<OzmPose*>(object));
-    }
 }
 
 bool OzmWriterOzm7Impl::WritePose(OzmPose* pose)
@@ -207,9 +182,7 @@ bool OzmWriterOzm7Impl::WritePose(OzmPose* pose)
         mIO.BeginFieldWrite("PoseNode");
         mIO.BeginBlockWrite();
         mIO.WriteFieldInt64("Node", ObjectId(pose->GetNode(i)));
-        mIO.BeginFieldWrite("Matrix");
-        mIO.WriteArrayDouble(kMatrixValues, pose->GetMatrix(i).Buffer());
-        mIO.EndFieldWrite();
+        OzmWriteFieldMatrix(mIO, "Matrix", pose->GetMatrix(i).Buffer());
         if (pose->IsRestPose()) mIO.WriteFieldBool("Local", pose->IsLocalMatrix(i));
         mIO.EndBlockWrite();
         mIO.EndFieldWrite();
@@ -219,68 +192,54 @@ bool OzmWriterOzm7Impl::WritePose(OzmPose* pose)
     return true;
 }
 
-void OzmWriterOzm7Impl::WriteSelectionNodes(OzmObject* scene)
+void OzmWriterOzm7Impl::WriteSelectionNode(OzmSelectionNode* node)
 {
-    const int count = scene->GetSrcObjectCount();
-    for (int i = 0; i < count && !mCanceled; ++i)
+    if (!WriteObjectHeaderWithType(node, "SelectionNode"))
     {
-        OzmObject* member = scene->GetSrcObject(i);
-        if (!member || !member->Is(OzmSelectionNode::ClassId)) continue;
-        OzmSelectionNode& node = *static_cast<OzmSelectionNode*>(member);
-        if (!WriteObjectHeaderWithType(&node, "SelectionNode"))
-        {
-            mIO.EndFieldWrite();
-            continue;
-        }
-        mIO.BeginBlockWrite();
-        mIO.WriteFieldInt("SelectionNode", 100);
-        WriteObjectProperties(&node);
-        OzmObject* selected = node.GetSelectionObject();
-        mIO.BeginFieldWrite("Node");
-        WriteNamedValue(mIO, "Model::", selected ? selected->GetName() : node.GetName());
         mIO.EndFieldWrite();
-        mIO.WriteFieldBool("IsTheNodeInSet", node.mIsTheNodeInSet);
-        WriteIndexList(mIO, "VertexIndexArray", node.mVertexIndexArray);
-        WriteIndexList(mIO, "EdgeIndexArray", node.mEdgeIndexArray);
-        WriteIndexList(mIO, "PolygonIndexArray", node.mPolygonIndexArray);
-        mIO.EndBlockWrite();
-        mIO.EndFieldWrite();
+        return;
     }
+    mIO.BeginBlockWrite();
+    mIO.WriteFieldInt("SelectionNode", 100);
+    WriteObjectProperties(node);
+    OzmObject* selected = node->GetSelectionObject();
+    mIO.BeginFieldWrite("Node");
+    WriteNamedValue(mIO, "Model::", selected ? selected->GetName() : node->GetName());
+    mIO.EndFieldWrite();
+    mIO.WriteFieldBool("IsTheNodeInSet", node->mIsTheNodeInSet);
+    WriteIndexList(mIO, "VertexIndexArray", node->mVertexIndexArray);
+    WriteIndexList(mIO, "EdgeIndexArray", node->mEdgeIndexArray);
+    WriteIndexList(mIO, "PolygonIndexArray", node->mPolygonIndexArray);
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
 }
 
-void OzmWriterOzm7Impl::WriteSelectionSets(OzmObject* scene)
+void OzmWriterOzm7Impl::WriteSelectionSet(OzmSelectionSet* set)
 {
-    const int count = scene->GetSrcObjectCount();
-    for (int i = 0; i < count && !mCanceled; ++i)
+    if (!WriteObjectHeader(set, "Collection", "SelectionSet"))
     {
-        OzmObject* member = scene->GetSrcObject(i);
-        if (!member || !member->Is(OzmSelectionSet::ClassId)) continue;
-        OzmSelectionSet& set = *static_cast<OzmSelectionSet*>(member);
-        if (!WriteObjectHeader(&set, "Collection", "SelectionSet"))
-        {
-            mIO.EndFieldWrite();
-            continue;
-        }
-        mIO.BeginBlockWrite();
-        mIO.WriteFieldInt("Version", 100);
-        WriteObjectProperties(&set);
-        mIO.WriteFieldInt("NbMembers", set.GetSrcObjectCount());
-        OzmArray<OzmSelectionNode*> nodes;
-        OzmArray<OzmObject*> objects;
-        set.GetSelectionNodesAndDirectObjects(nodes, objects);
-        for (int n = 0; n < nodes.GetCount(); ++n)
-        {
-            mIO.BeginFieldWrite("Member");
-            WriteNamedValue(mIO, "SelectionNode::", nodes.GetAt(n)->GetName());
-            mIO.EndFieldWrite();
-        }
-        for (int o = 0; o < objects.GetCount(); ++o)
-        {
-            mIO.BeginFieldWrite("Member");
-            WriteNamedValue(mIO, "Model::", objects.GetAt(o)->GetName());
-            mIO.EndFieldWrite();
-        }
-        mIO.EndBlockWrite();
+        mIO.EndFieldWrite();
+        return;
+    }
+    mIO.BeginBlockWrite();
+    mIO.WriteFieldInt("Version", 100);
+    WriteObjectProperties(set);
+    mIO.WriteFieldInt("NbMembers", set->GetSrcObjectCount());
+    OzmArray<OzmSelectionNode*> nodes;
+    OzmArray<OzmObject*> objects;
+    set->GetSelectionNodesAndDirectObjects(nodes, objects);
+    for (int n = 0; n < nodes.GetCount(); ++n)
+    {
+        mIO.BeginFieldWrite("Member");
+        WriteNamedValue(mIO, "SelectionNode::", nodes.GetAt(n)->GetName());
         mIO.EndFieldWrite();
     }
+    for (int o = 0; o < objects.GetCount(); ++o)
+    {
+        mIO.BeginFieldWrite("Member");
+        WriteNamedValue(mIO, "Model::", objects.GetAt(o)->GetName());
+        mIO.EndFieldWrite();
+    }
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
 }

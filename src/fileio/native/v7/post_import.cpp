@@ -30,9 +30,9 @@ void RemapSwitcherCameraIndices(OzmScene& scene)
 {
     OzmCameraSwitcher* held = scene.GlobalCameraSettings().GetCameraSwitcher();
     OzmNode* node = held ? held->GetNode() : nullptr;
-    OzmNodeAttribute* attribute = node ? node->GetNodeAttribute() : nullptr;
-    if (!attribute || !attribute->Is(OzmCameraSwitcher::ClassId)) return;
-    OzmCameraSwitcher& switcher = *static_cast<OzmCameraSwitcher*>(attribute);
+    OzmCameraSwitcher* found = node ? OzmCast<OzmCameraSwitcher>(node->GetNodeAttribute()) : nullptr;
+    if (!found) return;
+    OzmCameraSwitcher& switcher = *found;
     const int names = switcher.GetCameraNameListCount();
     if (names == 0) return;
 
@@ -105,8 +105,8 @@ void PlaceProducerCameraNodes(OzmScene& scene)
 
 void OzmReaderOzm7Impl::FinishScene(OzmObject* document, int fileVersion)
 {
-    if (!document || !document->Is(OzmScene::ClassId)) return;
-    OzmScene* scene = static_cast<OzmScene*>(document);
+    OzmScene* scene = OzmCast<OzmScene>(document);
+    if (!scene) return;
 
     // Every animation stack gets a layer to hold its curves.
     const OzmClassId stackClass = mManager.FindClass("OzmAnimStack");

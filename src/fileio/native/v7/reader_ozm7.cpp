@@ -299,7 +299,7 @@ bool OzmReaderOzm7::Read(OzmDocument* document)
         GetStatus().SetCode(OzmStatus::eFailure, "Invalid document handle");
         return false;
     }
-    OzmScene* scene = document->Is(OzmScene::ClassId) ? static_cast<OzmScene*>(document) : nullptr;
+    OzmScene* scene = OzmCast<OzmScene>(document);
     if (scene) NotifyPluginsReadBegin(scene);
     bool result;
     {
@@ -393,7 +393,7 @@ bool OzmReaderOzm7::ReadBody(OzmDocument* document)
     // A file refused here (unreadable, cut short, wrong password) still
     // empties the scene it was to fill: the caller never keeps a mix of its
     // old content and a failed load.
-    OzmScene* scene = document->Is(OzmScene::ClassId) ? static_cast<OzmScene*>(document) : nullptr;
+    OzmScene* scene = OzmCast<OzmScene>(document);
     if (scene) scene->Clear();
     if (mHeaderSceneInfo)
     {
@@ -418,7 +418,7 @@ bool OzmReaderOzm7::ReadBody(OzmDocument* document)
     } running{mImpl};
     mImpl = &impl;
     impl.Begin(document);
-    if (scene) impl.ReadGlobalSettings(reinterpret_cast<OzmObject*>(scene->GetGlobalSettings()), false);
+    if (scene) impl.ReadGlobalSettings(scene->GetGlobalSettings(), false);
     if (!impl.ReadDocuments(document)) result = false;
     first.Note();
     impl.ReadReferences(document);

@@ -3,15 +3,11 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
-#include "animation/anim_curve.h"
-#include "animation/audio.h"
 #include "fileio/io_settings.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/property_record.h"
-#include "fileio/native/v7/anim_records.h"
-#include "fileio/native/v7/geometry_records.h"
+#include "fileio/native/record_fields.h"
 #include "fileio/native/v7/model_records.h"
 #include "fileio/progress.h"
 #include "fileio/reader.h"
@@ -21,6 +17,7 @@
 #include "objects/object.h"
 #include "objects/status.h"
 #include "objects/user_notification.h"
+#include "platform/text_case.h"
 #include "scenegraph/global_settings.h"
 #include "scenegraph/node.h"
 #include "scenegraph/node_attribute.h"
@@ -43,132 +40,6 @@ struct Text
     }
 };
 
-enum class Scope
-{
-    eAny,
-    eSceneOnly,  // ignored outside a scene
-    eInScene     // a generic object outside a scene
-};
-
-enum class Option
-{
-    eNone,
-    eShape,
-    eAnimation,
-    eAudio,
-    eAnimationOrAudio
-};
-
-enum class Kind
-{
-    eClass,           // an object of the named class
-    eGeneric,         // a class resolved from type and sub-type under the named parent
-    eIgnore,          // no object
-    ePluginParameters,
-    eNodeAttribute,
-    eMaterial,
-    eTexture,
-    eGlobalSettings,
-    eSceneReference,
-    eConstraint,  // a constraint of the class named by the sub-type
-    eModel,
-    ePose,
-    eSelectionNode,
-    eCharacter,
-    eCharacterPose
-};
-}  // namespace
-
-// One row of the dispatch table: the first row whose type and sub-type
-// (null: any) match a record decides what it becomes.
-struct OzmReaderOzm7Impl::Row
-{
-    const char* mType;
-    const char* mSubType;
-    Kind mKind;
-    const char* mClass;  // the class made, or the parent of a generic class
-    Scope mScope;
-    Option mOption;
-    bool mVersion;  // the body starts with an unused "Version"
-};
-
-namespace {
-// clang-format off
-const OzmReaderOzm7Impl::Row kRows[] = {
-    {"PluginParameters", nullptr, Kind::ePluginParameters, nullptr, Scope::eAny, Option::eNone, false},
-    {"SceneInfo", nullptr, Kind::eIgnore, nullptr, Scope::eAny, Option::eNone, false},
-    {"Model", nullptr, Kind::eModel, "OzmNode", Scope::eAny, Option::eNone, false},
-    {"NodeAttribute", nullptr, Kind::eNodeAttribute, "OzmNodeAttribute", Scope::eAny, Option::eNone, false},
-    {"Geometry", "Mesh", Kind::eClass, "OzmMesh", Scope::eAny, Option::eNone, false},
-    // Seam(OzmNurbs): "Nurb" records
-    {"Geometry", "Nurb", Kind::eClass, "OzmNurbs", Scope::eAny, Option::eNone, false},
-    // Seam(OzmNurbsSurface): "NurbsSurface" records
-    {"Geometry", "NurbsSurface", Kind::eClass, "OzmNurbsSurface", Scope::eAny, Option::eNone, false},
-    // Seam(OzmPatch): "Patch" records
-    {"Geometry", "Patch", Kind::eClass, "OzmPatch", Scope::eAny, Option::eNone, false},
-    // Seam(OzmNurbsCurve): "NurbsCurve" records
-    {"Geometry", "NurbsCurve", Kind::eClass, "OzmNurbsCurve", Scope::eAny, Option::eNone, false},
-    // Seam(OzmTrimNurbsSurface): "TrimNurbsSurface" records
-    {"Geometry", "TrimNurbsSurface", Kind::eClass, "OzmTrimNurbsSurface", Scope::eAny, Option::eNone, false},
-    // Seam(OzmBoundary): "Boundary" records
-    {"Geometry", "Boundary", Kind::eClass, "OzmBoundary", Scope::eAny, Option::eNone, false},
-    {"Geometry", "Line", Kind::eClass, "OzmLine", Scope::eAny, Option::eNone, false},
-    {"Geometry", "Shape", Kind::eClass, "OzmShape", Scope::eAny, Option::eShape, false},
-    {"Geometry", nullptr, Kind::eGeneric, "OzmGeometry", Scope::eAny, Option::eNone, false},
-    {"Material", nullptr, Kind::eMaterial, "OzmSurfaceMaterial", Scope::eAny, Option::eNone, false},
-    // Seam(OzmFileTexture): "Texture" records
-    {"Texture", nullptr, Kind::eTexture, "OzmFileTexture", Scope::eAny, Option::eNone, false},
-    // Seam(OzmThumbnail): "Thumbnail" records
-    {"Thumbnail", nullptr, Kind::eClass, "OzmThumbnail", Scope::eAny, Option::eNone, false},
-    // Seam(OzmVideo): "Video" records
-    {"Video", nullptr, Kind::eClass, "OzmVideo", Scope::eAny, Option::eNone, false},
-    // Seam(OzmReaderOzm7Impl): the "Container" record's embedded template files
-    {"Container", nullptr, Kind::eClass, "OzmContainer", Scope::eInScene, Option::eNone, false},
-    {"Deformer", "Skin", Kind::eClass, "OzmSkin", Scope::eSceneOnly, Option::eNone, false},
-    {"Deformer", "Cluster", Kind::eClass, "OzmCluster", Scope::eSceneOnly, Option::eNone, false},
-    // Seam(OzmVertexCacheDeformer): "VertexCacheDeformer" records
-    {"Deformer", "VertexCacheDeformer", Kind::eClass, "OzmVertexCacheDeformer", Scope::eSceneOnly, Option::eNone, true},
-    {"Deformer", "BlendShape", Kind::eClass, "OzmBlendShape", Scope::eSceneOnly, Option::eShape, true},
-    {"Deformer", "BlendShapeChannel", Kind::eClass, "OzmBlendShapeChannel", Scope::eSceneOnly, Option::eShape, false},
-    {"Deformer", nullptr, Kind::eGeneric, "OzmDeformer", Scope::eSceneOnly, Option::eNone, false},
-    {"Pose", "CharacterPose", Kind::eCharacterPose, "OzmCharacterPose", Scope::eSceneOnly, Option::eNone, false},
-    {"Pose", "BindPose", Kind::ePose, "OzmPose", Scope::eSceneOnly, Option::eNone, false},
-    {"Pose", "RestPose", Kind::ePose, "OzmPose", Scope::eSceneOnly, Option::eNone, false},
-    {"GenericNode", nullptr, Kind::eClass, "OzmGenericNode", Scope::eAny, Option::eNone, true},
-    {"Constraint", "Character", Kind::eCharacter, "OzmCharacter", Scope::eAny, Option::eNone, false},
-    {"Constraint", nullptr, Kind::eConstraint, "OzmConstraint", Scope::eAny, Option::eNone, false},
-    {"ControlSetPlug", "ControlSetPlug", Kind::eClass, "OzmControlSetPlug", Scope::eInScene, Option::eNone, true},
-    {"ControlSetPlug", nullptr, Kind::eIgnore, nullptr, Scope::eAny, Option::eNone, false},
-    // Seam(OzmCache): "Cache" records
-    {"Cache", nullptr, Kind::eClass, "OzmCache", Scope::eInScene, Option::eNone, false},
-    {"GlobalSettings", nullptr, Kind::eGlobalSettings, nullptr, Scope::eInScene, Option::eNone, false},
-    // Seam(OzmImplementation): "Implementation" records
-    {"Implementation", nullptr, Kind::eClass, "OzmImplementation", Scope::eAny, Option::eNone, true},
-    // Seam(OzmBindingTable): "BindingTable" records
-    {"BindingTable", nullptr, Kind::eClass, "OzmBindingTable", Scope::eAny, Option::eNone, false},
-    // Seam(OzmBindingOperator): "BindingOperator" records
-    {"BindingOperator", nullptr, Kind::eClass, "OzmBindingOperator", Scope::eAny, Option::eNone, false},
-    {"SelectionNode", nullptr, Kind::eSelectionNode, "OzmSelectionNode", Scope::eAny, Option::eNone, false},
-    {"Collection", "SelectionSet", Kind::eClass, "OzmSelectionSet", Scope::eAny, Option::eNone, false},
-    {"Collection", nullptr, Kind::eClass, "OzmCollection", Scope::eAny, Option::eNone, true},
-    {"Document", nullptr, Kind::eClass, "OzmDocument", Scope::eAny, Option::eNone, true},
-    // Seam(OzmLayeredTexture): "LayeredTexture" records
-    {"LayeredTexture", nullptr, Kind::eClass, "OzmLayeredTexture", Scope::eAny, Option::eNone, false},
-    // Seam(OzmProceduralTexture): "ProceduralTexture" records
-    {"ProceduralTexture", nullptr, Kind::eClass, "OzmProceduralTexture", Scope::eAny, Option::eNone, false},
-    {"ObjectMetaData", nullptr, Kind::eClass, "OzmObjectMetaData", Scope::eAny, Option::eNone, false},
-    {"AnimationStack", nullptr, Kind::eClass, "OzmAnimStack", Scope::eAny, Option::eAnimationOrAudio, false},
-    {"AnimationLayer", nullptr, Kind::eClass, "OzmAnimLayer", Scope::eAny, Option::eAnimation, false},
-    {"AnimationCurveNode", nullptr, Kind::eClass, "OzmAnimCurveNode", Scope::eAny, Option::eAnimation, false},
-    {"AnimationCurve", nullptr, Kind::eClass, "OzmAnimCurve", Scope::eAny, Option::eAnimation, false},
-    {"AudioLayer", nullptr, Kind::eClass, "OzmAudioLayer", Scope::eAny, Option::eAudio, false},
-    {"Audio", nullptr, Kind::eClass, "OzmAudio", Scope::eAny, Option::eAudio, false},
-    {"SceneReference", nullptr, Kind::eSceneReference, "OzmSceneReference", Scope::eAny, Option::eNone, false},
-};
-// clang-format on
-const OzmReaderOzm7Impl::Row kGenericRow{nullptr, nullptr, Kind::eGeneric, "OzmObject", Scope::eAny, Option::eNone,
-                                         false};
-
 bool IsIdValue(OzmIO& io)
 {
     if (io.GetRemainingValueCount() < 1) return false;
@@ -177,14 +48,10 @@ bool IsIdValue(OzmIO& io)
     return code == 'L' || code == 'I';
 }
 
-bool IsStringValue(OzmIO& io)
-{
-    return io.GetRemainingValueCount() >= 1 && (!io.IsBinary() || io.GetNextValueType() == 'S');
-}
 }  // namespace
 
 OzmReaderOzm7Impl::OzmReaderOzm7Impl(OzmIO& io, OzmManager& manager, OzmStatus& status)
-    : mIO(io), mManager(manager), mStatus(status)
+    : mIO(io), mManager(manager), mStatus(status), mFamilies(kOzmRecordV7, manager)
 {}
 
 OzmReaderOzm7Impl::~OzmReaderOzm7Impl()
@@ -246,7 +113,7 @@ void OzmReaderOzm7Impl::Begin(OzmObject* document)
     mSkippedConnections = 0;
     mCanceled = false;
     mDocument = document;
-    mScene = document && document->Is(OzmScene::ClassId) ? static_cast<OzmScene*>(document) : nullptr;
+    mScene = OzmCast<OzmScene>(document);
 }
 
 // ---- Ids ---------------------------------------------------------------------
@@ -326,8 +193,8 @@ bool OzmReaderOzm7Impl::ReadDefinitions()
                     OzmClassId classId = mManager.FindClass(className.c_str());
                     const char* classType = classId.GetOzmFileTypeName(true);
                     bool allowed = classId.IsValid() && !classId.Is(OzmDocument::ClassId) &&
-                                   (strcasecmp(classType, type.c_str()) == 0 ||
-                                    (character && strcasecmp(classType, "Character") == 0));
+                                   (OzmPlatformCompareNoCase(classType, type.c_str()) == 0 ||
+                                    (character && OzmPlatformCompareNoCase(classType, "Character") == 0));
                     if (allowed && !mTemplates.Find(classId))
                         if (OzmObject* object = OzmCreateTemplateObject(&mManager, classId))
                         {
@@ -379,14 +246,6 @@ void OzmReaderOzm7Impl::ReadDefinitionCounts(OzmStatistics& statistics)
 
 // ---- Objects -----------------------------------------------------------------
 
-const OzmReaderOzm7Impl::Row* OzmReaderOzm7Impl::FindRow(const char* type, const char* subType) const
-{
-    for (const auto& row : kRows)
-        if (std::strcmp(row.mType, type) == 0 && (!row.mSubType || std::strcmp(row.mSubType, subType) == 0))
-            return &row;
-    return &kGenericRow;
-}
-
 void OzmReaderOzm7Impl::NotSupported(const char* type, const char* subType)
 {
     // Kinds whose classes the SDK does not define (their rows carry the
@@ -407,38 +266,50 @@ bool OzmReaderOzm7Impl::ReadProperties70(OzmObject* object)
     return !object || OzmReadProperties70(mIO, *object, mStatus, &mTypeWords);
 }
 
-OzmObject* OzmReaderOzm7Impl::CreateForRow(const Row& row, const char* type, const char* subType, const char* name,
-                                           OzmInt64 id, OzmObject* referenced)
+OzmObject* OzmReaderOzm7Impl::MakeObject(const OzmRecordFamily& family, const OzmRecordHead& head)
 {
-    OzmClassId classId = mManager.FindClass(row.mClass);
+    OzmClassId classId;
+    if (family.mRead.mAppClass) classId = mManager.FindClass(family.mRead.mAppClass);
+    if (!classId.IsValid())
+        classId = family.mRead.mMake == OzmRecordMake::eGeneric ? OzmObject::ClassId : mFamilies.ClassOf(family);
     if (!classId.IsValid())
     {
-        NotSupported(type, subType);
+        NotSupported(head.mType, head.mSubType);
         return nullptr;
     }
-    switch (row.mKind)
+    switch (family.mRead.mMake)
     {
-    case Kind::eGeneric:
-        classId = OzmResolveFileClass(&mManager, type, subType, classId);
+    case OzmRecordMake::eGeneric:
+    case OzmRecordMake::eResolved:
+        classId = OzmResolveFileClass(&mManager, head.mType, head.mSubType, classId);
         break;
-    case Kind::eNodeAttribute:
+    case OzmRecordMake::eNodeAttribute:
     {
-        if (id == 0) return nullptr;
-        OzmClassId own = OzmNodeAttributeClassForSubType(mManager, subType);
+        if (head.mId == 0) return nullptr;
+        OzmClassId own = OzmNodeAttributeClassForSubType(mManager, head.mSubType);
         if (own.IsValid())
         {
             classId = own;
             break;
         }
-        OzmClassId found = mManager.FindOzmFileClass(type, subType);
-        classId = found.IsValid() && found.Is(classId) ? found : OzmResolveFileClass(&mManager, type, subType, classId);
+        OzmClassId found = mManager.FindOzmFileClass(head.mType, head.mSubType);
+        classId = found.IsValid() && found.Is(classId)
+                      ? found
+                      : OzmResolveFileClass(&mManager, head.mType, head.mSubType, classId);
         break;
     }
     default:
         break;
     }
     bool cloned = false;
-    return OzmCreateFromTemplate(&mManager, name, referenced, classId, &mTemplates, &cloned);
+    return OzmCreateFromTemplate(&mManager, head.mName, head.mReferenced, classId, &mTemplates, &cloned);
+}
+
+bool OzmReaderOzm7Impl::ReadObjectBody(OzmObject& object, const OzmRecordHead& head)
+{
+    ReadObjectProperties(&object);
+    const OzmRecordFamily& own = mFamilies.ForClass(object.GetClassId());
+    return !own.mRead.mContent || own.mRead.mContent(*this, object, head);
 }
 
 bool OzmReaderOzm7Impl::ReadObject(OzmObject* container, const char* type, const char* subType, const char* name,
@@ -453,126 +324,72 @@ bool OzmReaderOzm7Impl::ReadObject(OzmObject* container, const char* type, const
         ReadObjectProperties(root);
         return true;
     }
-    const Row* row = FindRow(type, subType);
+    const OzmRecordFamily* family = &mFamilies.Find(type, subType);
     const bool inScene = container && container->Is(OzmScene::ClassId);
-    if (row->mScope == Scope::eSceneOnly && !inScene) return true;
-    if (row->mScope == Scope::eInScene && !inScene) row = &kGenericRow;
+    if (family->mRead.mScope == OzmRecordScope::eSceneOnly && !inScene) return true;
+    if (family->mRead.mScope == OzmRecordScope::eSceneElseGeneric && !inScene) family = &mFamilies.GetAnyType();
 
     bool optionOn = true;
-    switch (row->mOption)
+    switch (family->mRead.mImport)
     {
-    case Option::eShape:
+    case OzmRecordImport::eShape:
         optionOn = mOptions.mShape;
         break;
-    case Option::eAnimation:
+    case OzmRecordImport::eAnimation:
         optionOn = mOptions.mAnimation;
         break;
-    case Option::eAudio:
+    case OzmRecordImport::eAudio:
         optionOn = mOptions.mAudio;
         break;
-    case Option::eAnimationOrAudio:
+    case OzmRecordImport::eAnimationOrAudio:
         optionOn = mOptions.mAnimation || mOptions.mAudio;
         break;
-    case Option::eNone:
+    case OzmRecordImport::eAlwaysRead:
         break;
     }
     // A shape record without its option is read as a generic geometry.
-    if (!optionOn && std::strcmp(type, "Geometry") == 0) row = FindRow(type, "");
+    if (!optionOn && std::strcmp(type, "Geometry") == 0)
+        family = &mFamilies.Find(type, "");
     else if (!optionOn) return true;
 
-    switch (row->mKind)
+    const OzmRecordHead head{type, subType, name, id, container, referenced};
+    switch (family->mRead.mMake)
     {
-    case Kind::eIgnore:
+    case OzmRecordMake::eNothing:
         return true;
-    case Kind::ePluginParameters:
-        // The name is the plug-in's, the sub-type its version.
-        if (mDriver) mDriver->ReadPluginParameters(name, subType);
-        return true;
-    case Kind::eConstraint:
-        if (ReadConstraintRecord(container, subType, name, id)) return true;
-        row = &kGenericRow;  // a sub-type that names no constraint class
-        break;
-    case Kind::eCharacterPose:
-        ReadCharacterPoseRecord(container, name, id);
-        return true;
-    case Kind::eMaterial:
-        ReadMaterialRecord(container, subType, name, id, referenced);
-        if (!mStatus.Error() && before.Error()) mStatus = before;
-        return true;
-    case Kind::eGlobalSettings:
-        if (mScene) ReadObjectProperties(reinterpret_cast<OzmObject*>(mScene->GetGlobalSettings()));
-        return true;
-    case Kind::eTexture:
-    {
-        OzmClassId custom = mManager.FindClass("QURNTextureDefinition");
-        if (custom.IsValid())
+    case OzmRecordMake::eByBody:
+        if (family->mRead.mBody(*this, nullptr, head))
         {
-            Row named = *row;
-            named.mClass = "QURNTextureDefinition";
-            OzmObject* object = CreateForRow(named, type, subType, name, id, referenced);
-            if (object)
-            {
-                MapObject(id, object);
-                container->ConnectSrcObject(object);
-                ReadObjectProperties(object);
-            }
+            if (!mStatus.Error() && before.Error()) mStatus = before;
             return true;
         }
+        // A record its family does not take is a generic object.
+        family = &mFamilies.GetAnyType();
         break;
-    }
     default:
         break;
     }
 
-    OzmObject* object = CreateForRow(*row, type, subType, name, id, referenced);
+    OzmObject* object = MakeObject(*family, head);
     if (object)
     {
-        if (row->mKind == Kind::eSceneReference)
+        if (family->mRead.mMake == OzmRecordMake::eReference)
             mManager.AddReference(object);
         else
         {
             MapObject(id, object);
             container->ConnectSrcObject(object);
         }
-        if (row->mVersion) mIO.ReadFieldInt("Version", 100);
-        switch (row->mKind)
+        if (family->mRead.mSkipVersion) mIO.ReadFieldInt("Version", 100);
+        const bool kept =
+            family->mRead.mBody ? family->mRead.mBody(*this, object, head) : ReadObjectBody(*object, head);
+        if (!kept)
         {
-        case Kind::eModel:
-            ReadModel(object);
-            break;
-        case Kind::eNodeAttribute:
-            ReadNodeAttribute(object, subType);
-            break;
-        case Kind::ePose:
-            ReadPose(object, subType);
-            break;
-        case Kind::eSelectionNode:
-            ReadSelectionNode(object);
-            break;
-        case Kind::eCharacter:
-            ReadCharacter(object);
-            break;
-        default:
-            if (object->Is(OzmAudio::ClassId))
-            {
-                ReadAudio(object);
-                break;
-            }
-            ReadObjectProperties(object);
-            if (object->Is(OzmAnimCurve::ClassId))
-            {
-                OzmReadAnimCurveContent(mIO, mStatus, *static_cast<OzmAnimCurve*>(object));
-                break;
-            }
-            if (!OzmReadGeometryRecordBody(mIO, mStatus, mGeometryOptions, object, container))
-            {
-                // A mesh naming points it lacks, or a target with more points
-                // than indices, is not kept.
-                UnmapObject(object);
-                object->Destroy();
-                return true;
-            }
-            break;
+            // A mesh naming points it lacks, or a target with more points
+            // than indices, is not kept.
+            UnmapObject(object);
+            object->Destroy();
+            return true;
         }
     }
     if (!mStatus.Error() && before.Error()) mStatus = before;
@@ -621,10 +438,10 @@ bool OzmReaderOzm7Impl::ReadObjects(OzmObject* document)
             subType.Take(mIO.ReadValueString());
             OzmObject* referenced = nullptr;
             OzmObject* container = document;
-            while (IsStringValue(mIO))
+            while (OzmNextIsString(mIO))
             {
                 const char* word = mIO.ReadValueString();
-                if (std::strcmp(word, "ReferenceTo") == 0 && IsStringValue(mIO))
+                if (std::strcmp(word, "ReferenceTo") == 0 && OzmNextIsString(mIO))
                 {
                     referenceName.Take(mIO.ReadValueString());
                     referenced = FindReference(referenceName.c_str());
@@ -708,7 +525,7 @@ bool OzmReaderOzm7Impl::ReadConnections(OzmObject* document)
             source = complete ? FindObject(sourceId) : nullptr;
             if (sourceIsProperty)
             {
-                complete = complete && IsStringValue(mIO);
+                complete = complete && OzmNextIsString(mIO);
                 sourceName.Take(complete ? mIO.ReadValueString() : "");
             }
         }
@@ -717,7 +534,7 @@ bool OzmReaderOzm7Impl::ReadConnections(OzmObject* document)
         OzmObject* destination = complete ? FindObject(destinationId) : nullptr;
         if (destinationIsProperty)
         {
-            complete = complete && IsStringValue(mIO);
+            complete = complete && OzmNextIsString(mIO);
             destinationName.Take(complete ? mIO.ReadValueString() : "");
         }
 

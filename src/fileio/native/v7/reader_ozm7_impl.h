@@ -1,10 +1,10 @@
 #pragma once
 // OzmReaderOzm7Impl: the state of one version-7 read and its shared record
 // readers: the object-by-id maps, the property templates of "Definitions",
-// the "Objects" section with its dispatch of records to object kinds, every
-// record's "Properties70" block and the "Connections" section. The reader
-// driver (opening, the other sections, the fix-ups) and the family record
-// bodies build on it.
+// the "Objects" section with its dispatch of records to their families
+// (record_families.h), every record's "Properties70" block and the
+// "Connections" section. The reader driver (opening, the other sections,
+// the fix-ups) and the family record bodies build on it.
 
 #include <string_view>
 #include <unordered_map>
@@ -18,6 +18,7 @@
 #include "fileio/native/property_record.h"
 #include "fileio/native/property_template.h"
 #include "fileio/native/v7/geometry_records.h"
+#include "fileio/native/v7/record_families.h"
 
 class OzmDocumentInfo;
 class OzmIO;
@@ -48,9 +49,6 @@ public:
         OzmString mExtractFolder;
     };
 
-    // One row of the table that decides what a record becomes.
-    struct Row;
-
     OzmReaderOzm7Impl(OzmIO& io, OzmManager& manager, OzmStatus& status);
     ~OzmReaderOzm7Impl();
     OzmReaderOzm7Impl(const OzmReaderOzm7Impl&) = delete;
@@ -59,6 +57,12 @@ public:
     // Reads the options below "Import|AdvOptGrp|FileFormat|Ozm|".
     void ReadOptions(const OzmIOSettings* settings);
     Options& GetOptions() { return mOptions; }
+    OzmIO& GetIO() { return mIO; }
+    OzmStatus& GetStatus() { return mStatus; }
+    OzmManager& GetManager() { return mManager; }
+    const OzmGeometryReadOptions& GetGeometryOptions() const { return mGeometryOptions; }
+    // The record families this reader reads.
+    const OzmRecordFamilies& GetFamilies() const { return mFamilies; }
     // Not owned. Each object read advances it by one step.
     void SetProgress(OzmProgress* progress) { mProgress = progress; }
     void SetProgressPaused(bool paused) { mProgressPaused = paused; }
@@ -66,10 +70,13 @@ public:
     // The reader that hands each "PluginParameters" record to its plug-in;
     // without one the records are passed over. Not owned.
     void SetDriver(OzmReader* driver) { mDriver = driver; }
+    OzmReader* GetDriver() const { return mDriver; }
 
     // Starts a read into document: destroys the templates of a previous
     // read and forgets its ids and type names.
     void Begin(OzmObject* document);
+    // The scene being read; null when the document read is not a scene.
+    OzmScene* GetScene() const { return mScene; }
 
     // ---- Ids ------------------------------------------------------------
     // The first object mapped under an id wins.
@@ -99,6 +106,10 @@ public:
     // One record whose block the codec is in; always true.
     bool ReadObject(OzmObject* container, const char* type, const char* subType, const char* name, OzmInt64 id,
                     OzmObject* referenced);
+    // The body of a record of a family without one of its own: the
+    // properties, then what the family of the object's class reads after
+    // them. False when the object cannot be kept.
+    bool ReadObjectBody(OzmObject& object, const OzmRecordHead& head);
     void ReadObjectProperties(OzmObject* object);
     bool ReadProperties70(OzmObject* object);
     // A "Constraint" record other than a character: false when its sub-type
@@ -112,9 +123,9 @@ public:
     void ReadMaterialRecord(OzmObject* container, const char* subType, const char* name, OzmInt64 id,
                             OzmObject* referenced);
     // ---- Animation and audio (anim_records.cpp) --------------------------
-    // An audio clip's properties and its embedded sound file, extracted
+    // After an audio clip's properties: its embedded sound file, extracted
     // into the media folder of the file read.
-    void ReadAudio(OzmObject* clip);
+    void ReadAudioContent(OzmObject* clip);
     // ---- Characters (character_records.cpp) ---------------------------
     // The body of a character record: "Version", properties, links.
     void ReadCharacter(OzmObject* character);
@@ -192,11 +203,9 @@ private:
     using ObjectMap = std::unordered_map<const OzmObject*, OzmInt64, std::hash<const OzmObject*>,
                                          std::equal_to<const OzmObject*>,
                                          OzmHookAllocator<std::pair<const OzmObject* const, OzmInt64>>>;
-    const Row* FindRow(const char* type, const char* subType) const;
-    // The object of a record by its row, with the file's template applied;
-    // null when nothing is made.
-    OzmObject* CreateForRow(const Row& row, const char* type, const char* subType, const char* name, OzmInt64 id,
-                            OzmObject* referenced);
+    // The object of a record by its family, with the file's template
+    // applied; null when nothing is made.
+    OzmObject* MakeObject(const OzmRecordFamily& family, const OzmRecordHead& head);
     void NotSupported(const char* type, const char* subType);
     void ReportSkippedConnection(const char* kind, OzmInt64 source, OzmInt64 destination);
     void ClearTypeNames();
@@ -204,6 +213,7 @@ private:
     OzmIO& mIO;
     OzmManager& mManager;
     OzmStatus& mStatus;
+    OzmRecordFamilies mFamilies;
     Options mOptions;
     OzmGeometryReadOptions mGeometryOptions;
     OzmProgress* mProgress = nullptr;

@@ -161,8 +161,8 @@ bool OzmReaderOzm7Impl::ApplyTakeInfos(OzmObject* document, const OzmArray<OzmTa
 
 void OzmWriterOzm7Impl::WriteTakes(OzmObject* document)
 {
-    if (!document || !document->Is(OzmScene::ClassId)) return;
-    OzmScene* scene = static_cast<OzmScene*>(document);
+    OzmScene* scene = OzmCast<OzmScene>(document);
+    if (!scene) return;
     OzmTimeSpan defaultSpan;
     if (OzmGlobalSettings* settings = scene->GetGlobalSettings()) settings->GetTimelineDefaultTimeSpan(defaultSpan);
 

@@ -210,7 +210,7 @@ bool OzmWriterOzm7::Write(OzmDocument* document)
     // A warning tells of the write that found it.
     if (*GetStatus().GetErrorString()) GetStatus().Clear();
     OzmPlatformCLocaleScope numbers;
-    OzmScene* scene = document->Is(OzmScene::ClassId) ? static_cast<OzmScene*>(document) : nullptr;
+    OzmScene* scene = OzmCast<OzmScene>(document);
     GetManager().NotifyPlugins(OzmEventPreExport(document));
     if (scene)
     {

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "animation/anim_curve.h"
 #include "animation/character/character_pose.h"
 #include "animation/character/constraint.h"
 #include "animation/character/control_set_plug.h"
@@ -11,13 +10,11 @@
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/property_record.h"
 #include "fileio/native/property_template.h"
-#include "fileio/native/v7/anim_records.h"
+#include "fileio/native/record_fields.h"
 #include "fileio/native/v7/down_conversion.h"
-#include "fileio/native/v7/geometry_records.h"
 #include "fileio/native/v7/object_collection.h"
 #include "fileio/progress.h"
 #include "fileio/writer.h"
-#include "geometry/surface_material.h"
 #include "objects/document.h"
 #include "objects/document_info.h"
 #include "objects/manager.h"
@@ -52,11 +49,6 @@ bool IsCharacter(const OzmObject* object)
            static_cast<const OzmConstraint*>(object)->GetConstraintType() == OzmConstraint::eCharacter;
 }
 
-bool Savable(const OzmObject* object)
-{
-    return object && object->GetObjectFlags(OzmObject::eSavable);
-}
-
 bool NotSavable(const OzmProperty& property)
 {
     return property.GetFlag(OzmPropertyFlags::eNotSavable);
@@ -74,7 +66,7 @@ constexpr int kSkippedNamed = 20;
 }  // namespace
 
 OzmWriterOzm7Impl::OzmWriterOzm7Impl(OzmIO& io, OzmManager& manager, OzmStatus& status)
-    : mIO(io), mManager(manager), mStatus(status)
+    : mIO(io), mManager(manager), mStatus(status), mFamilies(kOzmRecordV7, manager)
 {}
 
 void OzmWriterOzm7Impl::ReadOptions(const OzmIOSettings* settings)
@@ -89,7 +81,8 @@ void OzmWriterOzm7Impl::ReadOptions(const OzmIOSettings* settings)
 void OzmWriterOzm7Impl::Begin(OzmObject* document)
 {
     mDocument = document;
-    mRootNode = document && document->Is(OzmScene::ClassId) ? static_cast<OzmScene*>(document)->GetRootNode() : nullptr;
+    const OzmScene* scene = OzmCast<OzmScene>(document);
+    mRootNode = scene ? scene->GetRootNode() : nullptr;
     mIds.clear();
     mNextId = 1;
     mWritten.clear();
@@ -130,7 +123,7 @@ bool OzmWriterOzm7Impl::LeftOutByOption(const OzmObject* object) const
 
 void OzmWriterOzm7Impl::NoteSkipped(const OzmObject* object)
 {
-    if (!Savable(object) || WrittenWithoutId(object) || LeftOutByOption(object)) return;
+    if (!OzmIsSavable(object) || WrittenWithoutId(object) || LeftOutByOption(object)) return;
     if (mSkippedSet.insert(object).second) mSkipped.Add(object);
 }
 
@@ -198,7 +191,7 @@ void OzmWriterOzm7Impl::WriteDefinitions(OzmObject* document)
         return character ? !options.mCharacter : !options.mConstraint;
     };
     OzmCountObjectTypes(document, mTypes, skip, &mOptions);
-    OzmMarkGenericDefinitions(mTypes, mManager);
+    OzmMarkGenericDefinitions(mTypes, mFamilies);
     if (mProgress) mProgress->SetTotal(float(mTypes.GetTotal()));
     bool paused = mProgressPaused;
     mProgressPaused = true;
@@ -373,40 +366,114 @@ void OzmWriterOzm7Impl::WriteProperty(const OzmProperty& property)
     OzmWritePropertyRecord(mIO, property, OzmPropertyRecordStyle());
 }
 
-void OzmWriterOzm7Impl::WriteSimpleRecord(OzmObject* object, int version)
+void OzmWriterOzm7Impl::WriteSimpleRecord(OzmObject* object)
 {
     const char* typeName = object->GetInstanceClassId().GetOzmFileTypeName(true);
     WriteObjectHeaderWithType(object, typeName);
     mIO.BeginBlockWrite();
-    if (!version) version = OzmGeometryRecordVersion(object);
+    const int version = mFamilies.ForClass(object->GetClassId()).mWrite.mVersion;
     if (version) mIO.WriteFieldInt("Version", version);
     WriteObjectProperties(object);
-    if (object->Is(OzmAnimCurve::ClassId))
-        OzmWriteAnimCurveContent(mIO, mStatus, *static_cast<OzmAnimCurve*>(object));
-    else
-        OzmWriteGeometryRecordBody(mIO, object, mOptions.mExportVersion);
+    WriteClassContent(*object);
     mIO.EndBlockWrite();
     mIO.EndFieldWrite();
 }
 
-void OzmWriterOzm7Impl::WriteKind(OzmObject* document, const char* className, int version, bool exactClass)
+void OzmWriterOzm7Impl::WriteClassContent(OzmObject& object)
 {
-    OzmClassId classId = mManager.FindClass(className);
-    if (!classId.IsValid()) return;
-    OzmObjectDepthArray list;
-    if (classId == OzmNode::ClassId)
-        OzmCollectNodesExceptRoot(document, list, mRootNode);
-    else
-        OzmCollectObjects(document, list, classId);
-    for (int i = 0; i < list.GetCount() && !mCanceled; ++i)
+    const OzmRecordFamily& own = mFamilies.ForClass(object.GetClassId());
+    if (own.mWrite.mContent) own.mWrite.mContent(*this, object);
+}
+
+bool OzmWriterOzm7Impl::Exported(const OzmRecordFamily& family, bool scene) const
+{
+    switch (family.mWrite.mExport)
     {
-        OzmObject* object = list.GetObject(i);
-        if (!Savable(object) || !object->Is(classId)) continue;
-        if (exactClass && object->GetInstanceClassId() != classId) continue;
-        if (object->Is(OzmSurfaceMaterial::ClassId))
-            WriteMaterial(object);
-        else
-            WriteSimpleRecord(object, version);
+    case OzmRecordExport::eModelInScene:
+        return !scene || mOptions.mModel;
+    case OzmRecordExport::eCharacter:
+        return mOptions.mCharacter;
+    case OzmRecordExport::eConstraintOrCharacter:
+        return mOptions.mConstraint || mOptions.mCharacter;
+    case OzmRecordExport::eSettingsInObjects:
+        return !GlobalSettingsAtTop();
+    case OzmRecordExport::eAlwaysWritten:
+        break;
+    }
+    return true;
+}
+
+void OzmWriterOzm7Impl::WriteFamily(OzmObject* document, const OzmRecordFamily& family, bool scene)
+{
+    const OzmRecordWriteBody write = family.mWrite.mBody;
+    const OzmClassId& classId = mFamilies.ClassOf(family);
+    const OzmScene* ownScene = OzmCast<OzmScene>(document);
+    OzmObjectDepthArray list;
+    // The objects of the list that accept takes, in the list's order.
+    auto writeListed = [&](auto accept) {
+        for (int i = 0; i < list.GetCount() && !mCanceled; ++i)
+        {
+            OzmObject* object = list.GetObject(i);
+            if (accept(object)) write(*this, *object);
+        }
+    };
+    auto savableOfClass = [&](const OzmObject* object) { return OzmIsSavable(object) && object->Is(classId); };
+    switch (family.mWrite.mGather)
+    {
+    case OzmRecordGather::eDocument:
+        write(*this, *document);
+        break;
+    case OzmRecordGather::eByClass:
+        OzmCollectObjects(document, list, classId);
+        writeListed(savableOfClass);
+        break;
+    case OzmRecordGather::eExactClass:
+        OzmCollectObjects(document, list, classId);
+        writeListed([&](const OzmObject* object) { return OzmIsSavable(object) && object->GetClassId() == classId; });
+        break;
+    case OzmRecordGather::eExactInstanceClass:
+        OzmCollectObjects(document, list, classId);
+        writeListed(
+            [&](const OzmObject* object) { return savableOfClass(object) && object->GetInstanceClassId() == classId; });
+        break;
+    case OzmRecordGather::eModels:
+        if (!scene)
+        {
+            OzmCollectObjects(document, list, classId);
+            writeListed(savableOfClass);
+        }
+        else if (mRootNode)
+        {
+            // A scene's nodes all have records, savable or not.
+            OzmCollectNodesExceptRoot(document, list, mRootNode);
+            writeListed([&](const OzmObject* object) { return object && object->Is(classId); });
+        }
+        break;
+    case OzmRecordGather::eSceneMembers:
+        for (int i = 0, count = scene ? document->GetSrcObjectCount() : 0; i < count && !mCanceled; ++i)
+        {
+            OzmObject* member = document->GetSrcObject(i);
+            if (member && member->Is(classId)) write(*this, *member);
+        }
+        break;
+    case OzmRecordGather::eCharacterPoses:
+        for (int i = 0, count = ownScene ? OzmGetCharacterPoseCount(ownScene) : 0; i < count && !mCanceled; ++i)
+        {
+            OzmCharacterPose* pose = OzmGetCharacterPose(ownScene, i);
+            if (OzmIsSavable(pose)) write(*this, *pose);
+        }
+        break;
+    case OzmRecordGather::eControlSetPlugs:
+        for (int i = 0, count = ownScene ? OzmGetControlSetPlugCount(ownScene) : 0; i < count && !mCanceled; ++i)
+        {
+            OzmControlSetPlug* plug = OzmGetControlSetPlug(ownScene, i);
+            if (OzmIsSavable(plug)) write(*this, *plug);
+        }
+        break;
+    case OzmRecordGather::eGenericObjects:
+        OzmCollectGenericObjects(document, list, &mTypes);
+        writeListed([](const OzmObject*) { return true; });
+        break;
     }
 }
 
@@ -415,71 +482,16 @@ void OzmWriterOzm7Impl::WriteObjects(OzmObject* document)
     WriteSectionComments(mIO, " Object properties");
     mIO.BeginFieldWrite("Objects");
     mIO.BeginBlockWrite();
-    // Kinds without a family record writer of their own write their head,
-    // "Version" where the record has one, and their properties (the whole
-    // record of vertex-cache deformers, caches, implementations and generic
-    // nodes); kinds whose classes the SDK does not define find no objects.
-    // Seam(OzmWriterOzm7Impl): the "Container" record's embedded template files
-    // Seam(OzmVideo): "Video" records
-    // Seam(OzmFileTexture): "Texture" records
-    // Seam(OzmLayeredTexture): "LayeredTexture" records
-    // Seam(OzmProceduralTexture): "ProceduralTexture" records
-    // Seam(OzmThumbnail): "Thumbnail" records
-    // Seam(OzmBindingTable): "BindingTable" records
-    // Seam(OzmBindingOperator): "BindingOperator" records
-    // Seam(OzmVertexCacheDeformer): "VertexCacheDeformer" records
-    // Seam(OzmCache): "Cache" records
-    // Seam(OzmImplementation): "Implementation" records
-    if (document && document->Is(OzmScene::ClassId))
+    if (document)
     {
-        if (mDriver) mDriver->WritePluginParameters(mIO, true);
-        if (mOptions.mModel)
-        {
-            WriteNodeAttributes(document);
-            WriteKind(document, "OzmGeometryWeightedMap", 0);
-        }
-        if (mRootNode) WriteSceneModels(document);
-        WriteKind(document, "OzmGenericNode", 100);
-        WritePoses(document);
-        for (const char* name : {"OzmSurfaceMaterial", "OzmSkin", "OzmCluster", "OzmVertexCacheDeformer",
-                                 "OzmBlendShape", "OzmBlendShapeChannel", "OzmVideo", "OzmFileTexture", "OzmCache",
-                                 "OzmImplementation", "OzmBindingTable", "OzmBindingOperator", "OzmLayeredTexture",
-                                 "OzmProceduralTexture"})
-            WriteKind(document, name, 0);
-        if (mOptions.mCharacter)
-        {
-            WriteCharacterPoses(document);
-            WriteControlSetPlugs(document);
-        }
-        WriteKind(document, "OzmContainer", 0);
-        WriteSelectionNodes(document);
-        WriteSelectionSets(document);
-        WriteKind(document, "OzmSceneReference", 0);
-        if (mOptions.mConstraint || mOptions.mCharacter) WriteConstraints(document);
-        WriteAnimationObjects(document);
-        if (!GlobalSettingsAtTop()) WriteGlobalSettings(document);
+        const bool scene = document->Is(OzmScene::ClassId);
+        OzmArray<const OzmRecordFamily*> order;
+        mFamilies.GetWriteOrder(scene, order);
+        for (int i = 0; i < order.GetCount(); ++i)
+            if (Exported(*order.GetAt(i), scene)) WriteFamily(document, *order.GetAt(i), scene);
     }
-    else if (document)
-    {
-        for (const char* name : {"OzmSurfaceMaterial", "OzmVideo", "OzmFileTexture", "OzmImplementation",
-                                 "OzmBindingTable", "OzmBindingOperator", "OzmLayeredTexture", "OzmProceduralTexture"})
-            WriteKind(document, name, 0);
-        WriteKind(document, "OzmCollection", 100, true);
-        WriteKind(document, "OzmThumbnail", 0);
-        WriteNodeAttributes(document);
-        WriteDocumentModels(document);
-        WriteAnimationObjects(document);
-    }
-    if (!mCanceled) WriteGenericObjects(document);
     mIO.EndBlockWrite();
     mIO.EndFieldWrite();
-}
-
-void OzmWriterOzm7Impl::WriteGenericObjects(OzmObject* document)
-{
-    OzmObjectDepthArray list;
-    OzmCollectGenericObjects(document, list, &mTypes);
-    for (int i = 0; i < list.GetCount() && !mCanceled; ++i) WriteSimpleRecord(list.GetObject(i), 0);
 }
 
 // ---- Connections -------------------------------------------------------------
@@ -555,14 +567,14 @@ void OzmWriterOzm7Impl::WriteConnections(OzmObject* document)
     {
         OzmObject* current = documents.GetAt(d);
         const int count = current->GetSrcObjectCount();
-        if (!mOptions.mCharacter || !current->Is(OzmScene::ClassId))
+        const OzmScene* scene = OzmCast<OzmScene>(current);
+        if (!mOptions.mCharacter || !scene)
         {
             for (int i = 0; i < count; ++i) WriteObjectConnections(current, current->GetSrcObject(i));
             continue;
         }
         // In a scene the control-set plugs come first, then the characters,
         // then every other member in source order.
-        const OzmScene* scene = static_cast<const OzmScene*>(current);
         for (int i = 0, plugs = OzmGetControlSetPlugCount(scene); i < plugs; ++i)
             WriteObjectConnections(current, OzmGetControlSetPlug(scene, i));
         for (int i = 0; i < count; ++i)
@@ -582,7 +594,7 @@ void OzmWriterOzm7Impl::WriteConnections(OzmObject* document)
 
 void OzmWriterOzm7Impl::WriteObjectConnections(OzmObject* document, OzmObject* object)
 {
-    if (!Savable(object)) return;
+    if (!OzmIsSavable(object)) return;
     if (object->Is(OzmDocument::ClassId))
         WriteDocumentConnection(document, object);
     else
@@ -591,7 +603,7 @@ void OzmWriterOzm7Impl::WriteObjectConnections(OzmObject* document, OzmObject* o
         for (int i = 0; i < count; ++i)
         {
             OzmObject* source = object->GetSrcObject(i);
-            if (Savable(source) && source->GetDocument() == document) WriteConnectionOO(source, object);
+            if (OzmIsSavable(source) && source->GetDocument() == document) WriteConnectionOO(source, object);
         }
     }
     // Only a property with an entry of the object's own has connections.
@@ -607,7 +619,7 @@ void OzmWriterOzm7Impl::WriteObjectConnections(OzmObject* document, OzmObject* o
         {
             OzmProperty source = property.GetSrcProperty(i);
             // A reversed reference has no destination in the older form.
-            if (!NotSavable(source) && Savable(source.GetOzmObject()) && !ReversedOf(source))
+            if (!NotSavable(source) && OzmIsSavable(source.GetOzmObject()) && !ReversedOf(source))
                 WriteConnectionPP(source, property);
         }
         // The constrained object of a reversed reference is no source in
@@ -622,7 +634,7 @@ void OzmWriterOzm7Impl::WriteObjectConnections(OzmObject* document, OzmObject* o
                 reversed = nullptr;
                 continue;
             }
-            if (Savable(source)) WriteConnectionOP(document, source, property);
+            if (OzmIsSavable(source)) WriteConnectionOP(document, source, property);
         }
     }
     const OzmProperty& root = object->RootProperty;

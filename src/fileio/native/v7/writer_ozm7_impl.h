@@ -2,9 +2,10 @@
 // OzmWriterOzm7Impl: the state of one version-7 write and its shared record
 // writers: object ids, the "Definitions" section with its property
 // templates, every object's record head and "Properties70" block, the
-// "Objects" section in its order of kinds, generic records and the
-// "Connections" section. The writer driver (sections around these, the file
-// itself) and the family record bodies build on it.
+// "Objects" section in the order of the record families (record_families.h)
+// with the generic records last, and the "Connections" section. The writer
+// driver (sections around these, the file itself) and the family record
+// bodies build on it.
 //
 // Object ids are a counter in writing order: the same scene written twice
 // gives the same ids. The written scene's root node is 0.
@@ -21,7 +22,10 @@
 #include "base/ozm_array.h"
 #include "base/ozm_types.h"
 #include "fileio/native/v7/object_type_table.h"
+#include "fileio/native/v7/record_families.h"
 
+class OzmCharacterPose;
+class OzmControlSetPlug;
 class OzmDocumentInfo;
 class OzmIO;
 class OzmIOSettings;
@@ -33,6 +37,8 @@ class OzmPose;
 class OzmProgress;
 class OzmProperty;
 class OzmPropertyTable;
+class OzmSelectionNode;
+class OzmSelectionSet;
 struct OzmReversedReference;
 class OzmStatus;
 class OzmWriter;
@@ -60,6 +66,10 @@ public:
     // Reads the options below "Export|AdvOptGrp|Ozm|"; null keeps the defaults.
     void ReadOptions(const OzmIOSettings* settings);
     Options& GetOptions() { return mOptions; }
+    OzmIO& GetIO() { return mIO; }
+    OzmStatus& GetStatus() { return mStatus; }
+    // The record families this writer writes.
+    const OzmRecordFamilies& GetFamilies() const { return mFamilies; }
     // Not owned. Each object's properties advance it by one step.
     void SetProgress(OzmProgress* progress) { mProgress = progress; }
     void SetProgressPaused(bool paused) { mProgressPaused = paused; }
@@ -67,6 +77,7 @@ public:
     // The writer whose plug-in parameter records open a scene's "Objects";
     // none without one. Not owned.
     void SetDriver(OzmWriter* driver) { mDriver = driver; }
+    OzmWriter* GetDriver() const { return mDriver; }
 
     // Starts a write of document: forgets the ids and the definitions of a
     // previous write.
@@ -112,16 +123,19 @@ public:
     void WriteObjectProperties(const OzmObject* object);
     void WriteProperties70(const OzmObject* object);
     void WriteProperty(const OzmProperty& property);
+    // The "Objects" section: the families of the document's kind in their
+    // order, each family's records in the order its objects are found.
     void WriteObjects(OzmObject* document);
-    void WriteGenericObjects(OzmObject* document);
-    // Every savable constraint of document whose kind's option is on:
-    // characters under "Character", the other kinds under "Constraint".
-    void WriteConstraints(OzmObject* document);
+    // A record of a family without a body of its own: head, the "Version"
+    // of the object's family (when it has one), properties, then what that
+    // family writes after them.
+    void WriteSimpleRecord(OzmObject* object);
+    // What the family of the object's class writes after its properties.
+    void WriteClassContent(OzmObject& object);
+    // A constraint's record, when the option of its kind is on: a character
+    // needs the character option, any other kind the constraint option.
     void WriteConstraint(OzmObject* constraint);
     // ---- Animation and audio (anim_records.cpp) --------------------------
-    // Stacks, curves, curve nodes, layers, audio layers and audio clips of
-    // document, in that order; false when the write was cancelled.
-    bool WriteAnimationObjects(OzmObject* document);
     // An audio clip's record: its file's name relative to the file written
     // (kept on the clip), its properties and, when media are embedded, the
     // sound file's bytes. False when embedding was asked for and not done;
@@ -133,15 +147,12 @@ public:
     // ---- Characters (character_records.cpp) ---------------------------
     // After a character's head: "Version", properties and links.
     void WriteCharacterBody(OzmObject* character);
-    void WriteCharacterPoses(OzmObject* document);
-    void WriteControlSetPlugs(OzmObject* document);
+    // A character pose's record; for a file version that embeds pose
+    // scenes the pose is left out, and the user notification says so.
+    void WriteCharacterPose(OzmCharacterPose* pose);
+    void WriteControlSetPlug(OzmControlSetPlug* plug);
     // ---- Scene records (model_records.cpp, pose_records.cpp) -------------
-    // Every node but the root, savable or not.
-    void WriteSceneModels(OzmObject* scene);
-    // Every savable node of a document that is not a scene.
-    void WriteDocumentModels(OzmObject* document);
     bool WriteModel(OzmNode* node);
-    void WriteNodeAttributes(OzmObject* document);
     bool WriteNodeAttributeRecord(OzmNodeAttribute* attribute);
     void WriteNodeAttributeContent(OzmNodeAttribute* attribute);
     // The "TypeFlags" field of object's type flags; nothing for null.
@@ -151,10 +162,9 @@ public:
     // Whether the main section's version puts the global settings at the
     // top level (else inside "Objects").
     bool GlobalSettingsAtTop() const;
-    void WritePoses(OzmObject* document);
     bool WritePose(OzmPose* pose);
-    void WriteSelectionNodes(OzmObject* scene);
-    void WriteSelectionSets(OzmObject* scene);
+    void WriteSelectionNode(OzmSelectionNode* node);
+    void WriteSelectionSet(OzmSelectionSet* set);
 
     // ---- Connections ----------------------------------------------------
     void WriteConnections(OzmObject* document);
@@ -193,13 +203,10 @@ private:
                                         std::equal_to<const OzmObject*>,
                                         OzmHookAllocator<std::pair<const OzmObject* const, int>>>;
 
-    // One record of a kind without a family body of its own: head,
-    // optional "Version", properties (see WriteObjects for the kinds whose
-    // bodies wait).
-    void WriteSimpleRecord(OzmObject* object, int version);
-    // Every savable object of the class (by name; a class the SDK does not
-    // define writes nothing) in collection order.
-    void WriteKind(OzmObject* document, const char* className, int version, bool exactClass = false);
+    // The export options let the family's records into the document.
+    bool Exported(const OzmRecordFamily& family, bool scene) const;
+    // Every record of the family in the document.
+    void WriteFamily(OzmObject* document, const OzmRecordFamily& family, bool scene);
     void WriteConnectionComment(const OzmObject* source, const OzmObject* destination);
     // Both ends have records; otherwise the end without one is noted.
     bool BothWritten(const OzmObject* source, const OzmObject* destination);
@@ -218,6 +225,7 @@ private:
     OzmIO& mIO;
     OzmManager& mManager;
     OzmStatus& mStatus;
+    OzmRecordFamilies mFamilies;
     Options mOptions;
     OzmProgress* mProgress = nullptr;
     OzmWriter* mDriver = nullptr;

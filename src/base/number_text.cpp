@@ -1,0 +1,299 @@
+#include "base/number_text.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// A null end stands for the text's NUL: no byte compares equal to it, and
+// the NUL itself is neither a blank, a sign nor a digit.
+const char* SkipBlanks(const char* p, const char* end)
+{
+    while (p != end && IsBlank(*p)) ++p;
+    return p;
+}
+
+// The bytes a real (its inf and nan spellings included) may be made of:
+// from_chars needs an end, and a NUL-terminated text is not measured past
+// its number.
+constexpr std::array<bool, 256> MakeRealBytes()
+{
+    std::array<bool, 256> table{};
+    for (int c = '0'; c <= '9'; ++c) table[size_t(c)] = true;
+    for (int c = 'a'; c <= 'z'; ++c) table[size_t(c)] = true;
+    for (int c = 'A'; c <= 'Z'; ++c) table[size_t(c)] = true;
+    for (unsigned char c : {'.', '+', '-', '_', '(', ')'}) table[c] = true;
+    return table;
+}
+constexpr std::array<bool, 256> kRealBytes = MakeRealBytes();
+
+// For a real that from_chars found out of range over [p, stop): whether
+// it lies above the range (true) or below it. Its first non-zero digit
+// stands at 10^position; with the exponent added, a value at or above 10^0
+// can only be too large, one below it only too small.
+[[gnu::cold, gnu::noinline]] bool AboveRange(const char* p, const char* stop)
+{
+    OzmInt64 integerDigits = 0;
+    const char* q = p;
+    for (; q != stop && IsDigit(*q); ++q) ++integerDigits;
+    if (q != stop && *q == '.')
+        for (++q; q != stop && IsDigit(*q); ++q)
+        {}
+    OzmInt64 position = 0, index = 0;
+    for (const char* r = p; r != q; ++r)
+    {
+        if (*r == '.') continue;
+        if (*r != '0')
+        {
+            position = integerDigits - 1 - index;
+            break;
+        }
+        ++index;
+    }
+    // Saturated far beyond any position a text can give.
+    constexpr OzmInt64 kFar = OzmInt64(1) << 58;
+    OzmInt64 exponent = 0;
+    if (q != stop && (*q == 'e' || *q == 'E'))
+    {
+        ++q;
+        bool negative = false;
+        if (q != stop && (*q == '+' || *q == '-')) negative = *q++ == '-';
+        for (; q != stop && IsDigit(*q); ++q)
+            if (exponent < kFar) exponent = exponent * 10 + (*q - '0');
+        if (negative) exponent = -exponent;
+    }
+    return position + exponent >= 0;
+}
+
+int Written(char* out, std::to_chars_result result)
+{
+    return result.ec == std::errc() ? int(result.ptr - out) : 0;
+}
+
+template <class T>
+bool ReadsBack(const char* text, int length, T value)
+{
+    T back{};
+    auto result = std::from_chars(text, text + length, back);
+    return result.ec == std::errc() && result.ptr == text + length && back == value;
+}
+
+// Drops the trailing zeros of a fixed text, then a trailing point.
+int TrimFixed(const char* text, int length)
+{
+    if (!std::memchr(text, '.', size_t(length))) return length;
+    while (length > 0 && text[length - 1] == '0') --length;
+    if (length > 0 && text[length - 1] == '.') --length;
+    return length;
+}
+
+int ClampDigits(int digits)
+{
+    return digits < 1 ? 1 : digits > 17 ? 17 : digits;
+}
+}  // namespace
+
+// --- Reading -----------------------------------------------------------------
+
+namespace {
+// The integer reading, with end null for a NUL-terminated text (the NUL is
+// neither blank, sign nor digit) or a real end.
+template <bool kBounded>
+const char* ReadDecimal(const char* p, const char* end, OzmDecimal& number)
+{
+    auto more = [end](const char* at) { return !kBounded || at != end; };
+    while (more(p) && IsBlank(*p)) ++p;
+    bool negative = false;
+    if (more(p) && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    if (!more(p) || !IsDigit(*p)) return nullptr;
+    OzmUInt64 magnitude = 0;
+    bool overflow = false;
+    for (; more(p) && IsDigit(*p); ++p)
+    {
+        const unsigned digit = unsigned(*p - '0');
+        if (magnitude > (UINT64_MAX - digit) / 10)
+        {
+            overflow = true;
+            magnitude = UINT64_MAX;
+            for (++p; more(p) && IsDigit(*p);) ++p;
+            break;
+        }
+        magnitude = magnitude * 10 + digit;
+    }
+    number.mNegative = negative;
+    number.mOverflow = overflow;
+    number.mMagnitude = magnitude;
+    return p;
+}
+}  // namespace
+
+const char* OzmNumberReadDecimal(const char* text, const char* end, OzmDecimal& number)
+{
+    number = OzmDecimal();
+    if (!text) return nullptr;
+    return end ? ReadDecimal<true>(text, end, number) : ReadDecimal<false>(text, nullptr, number);
+}
+
+namespace {
+// -1, 0 or 1 as number lies below, at or above bound.
+int Compare(const OzmDecimal& number, OzmInt64 bound)
+{
+    // "-0" is 0.
+    const bool negative = number.mNegative && number.mMagnitude != 0;
+    if (negative != (bound < 0)) return negative ? -1 : 1;
+    const OzmUInt64 boundMagnitude = bound < 0 ? OzmUInt64(0) - OzmUInt64(bound) : OzmUInt64(bound);
+    const int order = number.mMagnitude > boundMagnitude ? 1 : number.mMagnitude < boundMagnitude ? -1 : 0;
+    return negative ? -order : order;
+}
+
+// The value of a number known to lie within the range of OzmInt64.
+OzmInt64 ValueOf(const OzmDecimal& number)
+{
+    return number.mNegative ? OzmInt64(OzmUInt64(0) - number.mMagnitude) : OzmInt64(number.mMagnitude);
+}
+}  // namespace
+
+OzmInt64 OzmNumberClamp(const OzmDecimal& number, OzmInt64 low, OzmInt64 high)
+{
+    if (Compare(number, low) < 0) return low;
+    if (Compare(number, high) > 0) return high;
+    return ValueOf(number);
+}
+
+bool OzmNumberFits(const OzmDecimal& number, OzmInt64 low, OzmInt64 high, OzmInt64& value)
+{
+    if (Compare(number, low) < 0 || Compare(number, high) > 0) return false;
+    value = ValueOf(number);
+    return true;
+}
+
+OzmUInt64 OzmNumberWrap(const OzmDecimal& number)
+{
+    if (number.mOverflow) return UINT64_MAX;
+    return number.mNegative ? OzmUInt64(0) - number.mMagnitude : number.mMagnitude;
+}
+
+const char* OzmNumberReadReal(const char* text, const char* end, double& value, bool* outOfRange)
+{
+    value = 0.0;
+    if (outOfRange) *outOfRange = false;
+    if (!text) return nullptr;
+    const char* p = SkipBlanks(text, end);
+    bool negative = false;
+    if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    // from_chars takes a minus of its own: a second sign is no number.
+    if (p == end || *p == '+' || *p == '-') return nullptr;
+    const char* stop = end;
+    if (!stop)
+    {
+        // A short text is measured at once; a longer one only as far as its
+        // number goes.
+        constexpr size_t kShort = 32;
+        const size_t length = strnlen(p, kShort);
+        stop = p + length;
+        if (length == kShort)
+            for (stop = p; kRealBytes[static_cast<unsigned char>(*stop)];) ++stop;
+    }
+    double read = 0.0;
+    const std::from_chars_result result = std::from_chars(p, stop, read);
+    if (result.ec == std::errc::result_out_of_range)
+    {
+        read = AboveRange(p, result.ptr) ? std::numeric_limits<double>::infinity() : 0.0;
+        if (outOfRange) *outOfRange = true;
+    }
+    else if (result.ec != std::errc())
+    {
+        return nullptr;
+    }
+    value = negative ? -read : read;
+    return result.ptr;
+}
+
+OzmInt64 OzmNumberTextToInteger(const char* text, OzmInt64 low, OzmInt64 high)
+{
+    OzmDecimal number;
+    if (!OzmNumberReadDecimal(text, nullptr, number)) return 0;
+    return OzmNumberClamp(number, low, high);
+}
+
+// --- Printing ------------------------------------------------------------------
+
+int OzmNumberFormatSigned(char* out, OzmInt64 value)
+{
+    return Written(out, std::to_chars(out, out + kOzmNumberRoom, value));
+}
+
+int OzmNumberFormatUnsigned(char* out, OzmUInt64 value)
+{
+    return Written(out, std::to_chars(out, out + kOzmNumberRoom, value));
+}
+
+int OzmNumberFormatShortest(char* out, double value)
+{
+    return Written(out, std::to_chars(out, out + kOzmNumberRoom, value));
+}
+
+int OzmNumberFormatShortest(char* out, float value)
+{
+    return Written(out, std::to_chars(out, out + kOzmNumberRoom, value));
+}
+
+int OzmNumberFormatGeneral(char* out, double value, int digits)
+{
+    return Written(out,
+                   std::to_chars(out, out + kOzmNumberRoom, value, std::chars_format::general, ClampDigits(digits)));
+}
+
+int OzmNumberFormatExact(char* out, double value, int digits)
+{
+    const int length = OzmNumberFormatGeneral(out, value, digits);
+    if (length > 0 && ReadsBack(out, length, value)) return length;
+    return OzmNumberFormatShortest(out, value);
+}
+
+int OzmNumberFormatExact(char* out, float value, int digits)
+{
+    const int length =
+        Written(out, std::to_chars(out, out + kOzmNumberRoom, value, std::chars_format::general, ClampDigits(digits)));
+    if (length > 0 && ReadsBack(out, length, value)) return length;
+    return OzmNumberFormatShortest(out, value);
+}
+
+int OzmNumberFormatFixed(char* out, size_t room, double value, int decimals)
+{
+    if (decimals < 0) decimals = 0;
+    return Written(out, std::to_chars(out, out + room, value, std::chars_format::fixed, decimals));
+}
+
+int OzmNumberFormatTrimmed(char* out, float value, int decimals)
+{
+    // Fixed notation of large floats needs up to 39 digits before the point.
+    char fixed[80];
+    if (std::isfinite(value) && decimals >= 0 && decimals <= 30)
+    {
+        auto result = std::to_chars(fixed, fixed + sizeof(fixed), double(value), std::chars_format::fixed, decimals);
+        if (result.ec == std::errc())
+        {
+            int length = TrimFixed(fixed, int(result.ptr - fixed));
+            if (length == 2 && fixed[0] == '-' && fixed[1] == '0' && !std::signbit(value)) length = 1;
+            if (length <= kOzmNumberRoom && ReadsBack(fixed, length, value))
+            {
+                std::memcpy(out, fixed, size_t(length));
+                return length;
+            }
+        }
+    }
+    return OzmNumberFormatShortest(out, value);
+}

@@ -1,0 +1,199 @@
+#include "fileio/assemble/mesh_assembly.h"
+
+#include <cstring>
+
+#include "geometry/layer_elements.h"
+#include "geometry/mesh.h"
+#include "objects/status.h"
+
+namespace {
+// Room for count more elements without changing what the array holds.
+template <class T>
+void ReserveMore(OzmArray<T>& array, int count)
+{
+    const int held = array.GetCount();
+    if (count <= 0 || held + count <= array.GetCapacity()) return;
+    array.Resize(held + count, true);
+    array.Resize(held, true);
+}
+
+// Copies count items into the element array, replacing what it held.
+template <class T>
+void FillArray(OzmLayerElementArrayTemplate<T>& target, const T* items, int count)
+{
+    target.Resize(count);
+    if (count == 0) return;
+    void* data = target.GetLocked(OzmLayerElementArray::eWriteLock);
+    if (!data) return;
+    std::memcpy(data, static_cast<const void*>(items), size_t(count) * sizeof(T));
+    target.Release(&data);
+}
+
+// The element's values, and its index array unless indices is null.
+template <class T>
+void FillElement(OzmLayerElementTemplate<T>& element, const OzmArray<T>& values, const OzmArray<int>* indices)
+{
+    FillArray(element.GetDirectArray(), values.GetArray(), values.GetCount());
+    if (indices) FillArray(element.GetIndexArray(), indices->GetArray(), indices->GetCount());
+}
+
+void FillElement(OzmLayerElementVertexColor& element, const OzmArray<OzmDouble4>& values, const OzmArray<int>* indices)
+{
+    OzmLayerElementArrayTemplate<OzmColor>& target = element.GetDirectArray();
+    target.Resize(values.GetCount());
+    for (int i = 0; i < values.GetCount(); ++i) target.SetAt(i, OzmColor(values.GetAt(i)));
+    if (indices) FillArray(element.GetIndexArray(), indices->GetArray(), indices->GetCount());
+}
+
+const char* const kAttributeNames[] = {"normal", "UV", "colour"};
+}  // namespace
+
+void OzmMeshAssembly::ReservePoints(int count)
+{
+    ReserveMore(mPoints, count - mPoints.GetCount());
+}
+
+int OzmMeshAssembly::GetValueCount(EAttribute attribute) const
+{
+    switch (attribute)
+    {
+    case eNormal:
+        return mNormals.GetCount();
+    case eUV:
+        return mUVs.GetCount();
+    case eColor:
+        return mColors.GetCount();
+    default:
+        return 0;
+    }
+}
+
+void OzmMeshAssembly::ReservePolygons(int polygons, int corners)
+{
+    ReserveMore(mPolygonStarts, polygons);
+    ReserveMore(mPolygonMaterials, polygons);
+    ReserveMore(mCornerPoints, corners);
+}
+
+void OzmMeshAssembly::BeginPolygon(int material)
+{
+    mPolygonStarts.Add(mCornerPoints.GetCount());
+    mPolygonMaterials.Add(material);
+    if (material >= 0) mAnyMaterial = true;
+}
+
+OzmArray<int>& OzmMeshAssembly::CornerIndices(EAttribute attribute)
+{
+    OzmArray<int>& indices = mCornerIndices[attribute];
+    if (!mUsed[attribute])
+    {
+        mUsed[attribute] = true;
+        ReserveMore(indices, mCornerPoints.GetCapacity());
+        for (int i = 0; i < mCornerPoints.GetCount(); ++i) indices.Add(kUnmapped);
+    }
+    return indices;
+}
+
+void OzmMeshAssembly::AddCorner(int point, int normal, int uv, int color)
+{
+    if (mPolygonStarts.GetCount() == 0) BeginPolygon();
+    const int given[eAttributeCount] = {normal, uv, color};
+    for (int a = 0; a < eAttributeCount; ++a)
+        if (mUsed[a] || given[a] != kUnmapped) CornerIndices(EAttribute(a)).Add(given[a]);
+    mCornerPoints.Add(point);
+}
+
+bool OzmMeshAssembly::Check(OzmStatus& status) const
+{
+    const int polygons = mPolygonStarts.GetCount();
+    const int corners = mCornerPoints.GetCount();
+    for (int p = 0; p < polygons; ++p)
+    {
+        const int begin = mPolygonStarts.GetAt(p);
+        const int end = p + 1 < polygons ? mPolygonStarts.GetAt(p + 1) : corners;
+        if (end - begin < 3)
+        {
+            status.SetCode(OzmStatus::eIndexOutOfRange, "polygon %d has %d corners, fewer than 3", p, end - begin);
+            return false;
+        }
+        for (int c = begin; c < end; ++c)
+        {
+            const int point = mCornerPoints.GetAt(c);
+            if (point < 0 || point >= mPoints.GetCount())
+            {
+                status.SetCode(OzmStatus::eIndexOutOfRange, "polygon %d corner %d: point index %d outside 0..%d", p,
+                               c - begin, point, mPoints.GetCount() - 1);
+                return false;
+            }
+            for (int a = 0; a < eAttributeCount; ++a)
+            {
+                if (!mUsed[a]) continue;
+                const int index = mCornerIndices[a].GetAt(c);
+                const int count = GetValueCount(EAttribute(a));
+                if (index != kUnmapped && (index < 0 || index >= count))
+                {
+                    status.SetCode(OzmStatus::eIndexOutOfRange, "polygon %d corner %d: %s index %d outside 0..%d", p,
+                                   c - begin, kAttributeNames[a], index, count - 1);
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+bool OzmMeshAssembly::FollowsPoints(EAttribute attribute) const
+{
+    if (GetValueCount(attribute) != mPoints.GetCount()) return false;
+    const int* indices = mCornerIndices[attribute].GetArray();
+    const int* points = mCornerPoints.GetArray();
+    for (int c = 0; c < mCornerPoints.GetCount(); ++c)
+        if (indices[c] != points[c]) return false;
+    return true;
+}
+
+bool OzmMeshAssembly::Build(OzmMesh& mesh, OzmStatus& status, const char* uvSetName) const
+{
+    if (!Check(status)) return false;
+    const int pointCount = mPoints.GetCount();
+    mesh.InitControlPoints(pointCount);
+    if (pointCount > 0)
+        std::memcpy(static_cast<void*>(mesh.GetControlPoints()), mPoints.GetArray(), size_t(pointCount) * sizeof(OzmVector4));
+
+    if (mAnyMaterial) mesh.InitMaterialIndices(OzmLayerElement::eByPolygon);
+    const int polygons = mPolygonStarts.GetCount();
+    const int corners = mCornerPoints.GetCount();
+    for (int p = 0; p < polygons; ++p)
+    {
+        const int material = mPolygonMaterials.GetAt(p);
+        mesh.BeginPolygon(material);
+        const int end = p + 1 < polygons ? mPolygonStarts.GetAt(p + 1) : corners;
+        for (int c = mPolygonStarts.GetAt(p); c < end; ++c) mesh.AddPolygon(mCornerPoints.GetAt(c));
+        mesh.EndPolygon();
+    }
+
+    for (int a = 0; a < eAttributeCount; ++a)
+    {
+        if (!mUsed[a]) continue;
+        const EAttribute attribute = EAttribute(a);
+        OzmLayerElement* element = nullptr;
+        if (attribute == eNormal)
+            element = mesh.CreateElementNormal();
+        else if (attribute == eUV)
+            element = mesh.CreateElementUV(uvSetName);
+        else
+            element = mesh.CreateElementVertexColor();
+        if (!element) continue;
+        const bool byPoint = FollowsPoints(attribute);
+        element->SetMappingMode(byPoint ? OzmLayerElement::eByControlPoint : OzmLayerElement::eByPolygonVertex);
+        element->SetReferenceMode(byPoint ? OzmLayerElement::eDirect : OzmLayerElement::eIndexToDirect);
+        const OzmArray<int>* indices = byPoint ? nullptr : &mCornerIndices[a];
+        if (attribute == eNormal)
+            FillElement(*static_cast<OzmLayerElementNormal*>(element), mNormals, indices);
+        else if (attribute == eUV)
+            FillElement(*static_cast<OzmLayerElementUV*>(element), mUVs, indices);
+        else
+            FillElement(*static_cast<OzmLayerElementVertexColor*>(element), mColors, indices);
+    }
+    return true;
+}

@@ -1,0 +1,83 @@
+#pragma once
+// Polygons read from a file, gathered and then built into a mesh in one go.
+// Each corner names a point and, for each attribute the file gives, an
+// index into that attribute's own value list (a "v/vt/vn" face corner, a
+// corner of a polygon list with several inputs): the reader hands over what
+// it parsed without working out layer elements.
+//
+// Build makes the control points, the polygons with their materials and one
+// layer element per attribute some corner uses: mapped by control point,
+// straight into the values, when every corner's index is its point's and
+// the list holds one value per point; otherwise by polygon vertex, with an
+// index array into the values (kUnmapped, -1, for a corner without one).
+//
+// Everything lives in flat arrays grown by doubling: nothing is allocated
+// per polygon or corner.
+
+#include "base/color.h"
+#include "base/double_tuples.h"
+#include "base/ozm_array.h"
+#include "base/vector2.h"
+#include "base/vector4.h"
+
+class OzmMesh;
+class OzmStatus;
+
+class OzmMeshAssembly
+{
+public:
+    enum EAttribute
+    {
+        eNormal,
+        eUV,
+        eColor,
+        eAttributeCount
+    };
+    static constexpr int kUnmapped = -1;
+
+    // ---- Values ------------------------------------------------------------
+    void ReservePoints(int count);
+    void AddPoint(const OzmVector4& point) { mPoints.Add(point); }
+    int GetPointCount() const { return mPoints.GetCount(); }
+    void AddNormal(const OzmVector4& normal) { mNormals.Add(normal); }
+    void AddUV(const OzmVector2& uv) { mUVs.Add(uv); }
+    void AddColor(const OzmColor& color) { mColors.Add(OzmDouble4(color.mRed, color.mGreen, color.mBlue, color.mAlpha)); }
+    int GetValueCount(EAttribute attribute) const;
+
+    // ---- Polygons ----------------------------------------------------------
+    void ReservePolygons(int polygons, int corners);
+    // Opens a polygon; a material of -1 means none.
+    void BeginPolygon(int material = -1);
+    // Appends a corner to the open polygon (one is opened when none is).
+    void AddCorner(int point, int normal = kUnmapped, int uv = kUnmapped, int color = kUnmapped);
+    int GetPolygonCount() const { return mPolygonStarts.GetCount(); }
+    int GetCornerCount() const { return mCornerPoints.GetCount(); }
+
+    // The first index outside its list, as "polygon P corner C: <what> index
+    // I outside 0..N-1" in status with eIndexOutOfRange; true when none.
+    // A polygon of fewer than three corners is refused the same way.
+    bool Check(OzmStatus& status) const;
+    // Fills mesh, which must hold no points or polygons yet; the UV element
+    // is named uvSetName. False, with the reason in status and the mesh
+    // left as it was, when Check fails.
+    bool Build(OzmMesh& mesh, OzmStatus& status, const char* uvSetName = "UVSet") const;
+
+private:
+    // The per-corner index list of an attribute, started (with kUnmapped
+    // for the corners before) the first time a corner gives one.
+    OzmArray<int>& CornerIndices(EAttribute attribute);
+    // Whether corner i's attribute index is its point's for every corner,
+    // and the list holds one value per point.
+    bool FollowsPoints(EAttribute attribute) const;
+
+    OzmArray<OzmVector4> mPoints;
+    OzmArray<OzmVector4> mNormals;
+    OzmArray<OzmVector2> mUVs;
+    OzmArray<OzmDouble4> mColors;  // red, green, blue, alpha
+    OzmArray<int> mPolygonStarts;
+    OzmArray<int> mPolygonMaterials;
+    OzmArray<int> mCornerPoints;
+    OzmArray<int> mCornerIndices[eAttributeCount];
+    bool mUsed[eAttributeCount] = {false, false, false};
+    bool mAnyMaterial = false;
+};

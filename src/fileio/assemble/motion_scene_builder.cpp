@@ -1,0 +1,119 @@
+#include "fileio/assemble/motion_scene_builder.h"
+
+#include "animation/anim_curve.h"
+#include "animation/anim_curve_node.h"
+#include "animation/anim_layer.h"
+#include "scenegraph/node.h"
+#include "scenegraph/scene.h"
+
+bool OzmRotationOrderFromAxes(const char* axes, EOzmRotationOrder& order)
+{
+    if (!axes) return false;
+    int sequence = 0;
+    int seen = 0;
+    for (int i = 0; i < 3; ++i)
+    {
+        const char letter = char(axes[i] & ~0x20);  // upper case
+        if (letter < 'X' || letter > 'Z') return false;
+        const int axis = letter - 'X';
+        if (seen & (1 << axis)) return false;
+        seen |= 1 << axis;
+        sequence = sequence * 3 + axis;
+    }
+    if (axes[3] != '\0') return false;
+    // XYZ, XZY, YZX, YXZ, ZXY, ZYX as numbers in base 3.
+    switch (sequence)
+    {
+    case 0 * 9 + 1 * 3 + 2:
+        order = eEulerXYZ;
+        return true;
+    case 0 * 9 + 2 * 3 + 1:
+        order = eEulerXZY;
+        return true;
+    case 1 * 9 + 2 * 3 + 0:
+        order = eEulerYZX;
+        return true;
+    case 1 * 9 + 0 * 3 + 2:
+        order = eEulerYXZ;
+        return true;
+    case 2 * 9 + 0 * 3 + 1:
+        order = eEulerZXY;
+        return true;
+    default:
+        order = eEulerZYX;
+        return true;
+    }
+}
+
+bool OzmNodeMotionCurves::Begin(OzmNode& node, OzmAnimLayer& layer, unsigned channels, int keyCount)
+{
+    End();
+    OzmPropertyDouble3* properties[3] = {&node.LclTranslation, &node.LclRotation, &node.LclScaling};
+    static const char* const kAxes[3] = {"X", "Y", "Z"};
+    bool complete = true;
+    for (int c = 0; c < eChannelCount; ++c)
+    {
+        mCurves[c] = nullptr;
+        if (!(channels & Bit(EChannel(c)))) continue;
+        OzmPropertyDouble3& property = *properties[c / 3];
+        if (!mCurveNodes[c / 3]) mCurveNodes[c / 3] = property.GetCurveNode(&layer, true);
+        OzmAnimCurve* curve = property.GetCurve(&layer, kAxes[c % 3], true);
+        if (!curve)
+        {
+            complete = false;
+            continue;
+        }
+        curve->ResizeKeyBuffer(curve->KeyGetCount() + (keyCount > 0 ? keyCount : 0));
+        curve->KeyModifyBegin();
+        mCurves[c] = curve;
+    }
+    mOpen = true;
+    return complete;
+}
+
+void OzmNodeMotionCurves::AddKey(EChannel channel, OzmTime time, float value)
+{
+    OzmAnimCurve* curve = mCurves[channel];
+    if (!curve) return;
+    int last = curve->KeyGetCount() - 1;
+    const int index = curve->KeyAdd(time, &last);
+    if (index >= 0) curve->KeySetValue(index, value);
+}
+
+void OzmNodeMotionCurves::AddKeys(OzmTime time, const float* values)
+{
+    for (int c = 0; c < eChannelCount; ++c)
+        if (mCurves[c]) AddKey(EChannel(c), time, values[c]);
+}
+
+void OzmNodeMotionCurves::End()
+{
+    if (!mOpen) return;
+    for (OzmAnimCurve* curve : mCurves)
+        if (curve) curve->KeyModifyEnd();
+    mOpen = false;
+}
+
+int OzmMotionSceneBuilder::AddJoint(const char* name, int parent, EOzmRotationOrder order)
+{
+    return AddJoint(name, parent, order, parent < 0 ? OzmSkeleton::eRoot : OzmSkeleton::eLimbNode);
+}
+
+int OzmMotionSceneBuilder::AddJoint(const char* name, int parent, EOzmRotationOrder order, OzmSkeleton::EType type)
+{
+    if (parent >= mNodes.GetCount()) return -1;
+    OzmNode* parentNode = parent >= 0 ? mNodes.GetAt(parent) : mScene.GetRootNode();
+    if (!parentNode) return -1;
+    OzmNode* node = OzmNode::Create(&mScene, name);
+    if (!node) return -1;
+    OzmSkeleton* skeleton = OzmSkeleton::Create(&mScene, name);
+    if (skeleton)
+    {
+        skeleton->SetSkeletonType(type);
+        node->SetNodeAttribute(skeleton);
+    }
+    node->SetRotationOrder(OzmNode::eSourcePivot, order);
+    parentNode->AddChild(node);
+    mParents.Add(parent);
+    return mNodes.Add(node);
+}

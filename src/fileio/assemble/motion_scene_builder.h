@@ -1,0 +1,100 @@
+#pragma once
+// What motion readers share to put a skeleton and its motion into a scene:
+// joints as skeleton nodes with their rotation orders, and per joint the
+// transform curves of one animation layer, made once and then filled frame
+// by frame with keys appended at the end of each curve.
+//
+// A reader parses channels and frames in its own grammar and hands over
+// one frame of values per joint; the curves are reserved for the frame
+// count up front and kept inside their modification brackets until End,
+// so appending a key allocates nothing.
+
+#include "base/ozm_array.h"
+#include "base/ozm_time.h"
+#include "base/ozm_types.h"
+#include "scenegraph/skeleton.h"
+
+class OzmAnimCurve;
+class OzmAnimCurveNode;
+class OzmAnimLayer;
+class OzmNode;
+class OzmScene;
+
+// The rotation order whose axes come in the order of the letters of axes
+// ("XYZ", "zxy"; three distinct letters of X, Y, Z in either case); false
+// and order untouched for anything else.
+bool OzmRotationOrderFromAxes(const char* axes, EOzmRotationOrder& order);
+
+// The "Lcl Translation", "Lcl Rotation" and "Lcl Scaling" curves of one node
+// in one layer.
+class OzmNodeMotionCurves
+{
+public:
+    enum EChannel
+    {
+        eTranslationX,
+        eTranslationY,
+        eTranslationZ,
+        eRotationX,
+        eRotationY,
+        eRotationZ,
+        eScalingX,
+        eScalingY,
+        eScalingZ,
+        eChannelCount
+    };
+    // A mask of the channels above.
+    static constexpr unsigned Bit(EChannel channel) { return 1u << channel; }
+    static constexpr unsigned kTranslation = 7u;
+    static constexpr unsigned kRotation = 7u << 3;
+    static constexpr unsigned kScaling = 7u << 6;
+
+    OzmNodeMotionCurves() = default;
+    ~OzmNodeMotionCurves() { End(); }
+    OzmNodeMotionCurves(const OzmNodeMotionCurves&) = delete;
+    OzmNodeMotionCurves& operator=(const OzmNodeMotionCurves&) = delete;
+
+    // Finds or makes the curve nodes of the properties the channels touch,
+    // and the curves of those channels ("X", "Y", "Z"), with room for
+    // keyCount keys more, and opens their modification brackets. False
+    // when a curve cannot be had (the ones made stay).
+    bool Begin(OzmNode& node, OzmAnimLayer& layer, unsigned channels, int keyCount);
+    // One key at time on every channel Begin opened, its value
+    // values[channel] (one value per EChannel; the others are not read).
+    void AddKeys(OzmTime time, const float* values);
+    void AddKey(EChannel channel, OzmTime time, float value);
+    // Closes the brackets; nothing when not begun.
+    void End();
+
+    OzmAnimCurve* GetCurve(EChannel channel) const { return mCurves[channel]; }
+    OzmAnimCurveNode* GetCurveNode(EChannel channel) const { return mCurveNodes[channel / 3]; }
+
+private:
+    OzmAnimCurve* mCurves[eChannelCount] = {};
+    OzmAnimCurveNode* mCurveNodes[3] = {};
+    bool mOpen = false;
+};
+
+// Joints of one skeleton, built under a scene.
+class OzmMotionSceneBuilder
+{
+public:
+    explicit OzmMotionSceneBuilder(OzmScene& scene) : mScene(scene) {}
+
+    // A node named name with a skeleton attribute of type (eRoot for a
+    // joint without a parent joint, else eLimbNode unless given), child of
+    // parent's node or of the scene's root node for -1, rotating in order
+    // (its source pivot's rotation order).
+    // Answers the joint's number, -1 when the node cannot be made or parent
+    // is no earlier joint.
+    int AddJoint(const char* name, int parent, EOzmRotationOrder order, OzmSkeleton::EType type);
+    int AddJoint(const char* name, int parent, EOzmRotationOrder order = eEulerXYZ);
+    int GetJointCount() const { return mNodes.GetCount(); }
+    OzmNode* GetNode(int joint) const { return joint >= 0 && joint < mNodes.GetCount() ? mNodes.GetAt(joint) : nullptr; }
+    int GetParent(int joint) const { return joint >= 0 && joint < mParents.GetCount() ? mParents.GetAt(joint) : -1; }
+
+private:
+    OzmScene& mScene;
+    OzmArray<OzmNode*> mNodes;
+    OzmArray<int> mParents;
+};

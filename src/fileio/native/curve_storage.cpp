@@ -1,0 +1,1145 @@
+// Native storage of keyed curves: the key list of store versions below 4007
+// and the parallel key arrays of 4007 to 4009, through the curve engine's
+// bulk key access.
+#include "fileio/native/curve_storage.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "animation/curve/vf_curve.h"
+#include "animation/curve/vf_curve_storage.h"
+#include "fileio/native/io_anim_fields.h"
+#include "fileio/native/ozm_io.h"
+
+namespace {
+
+constexpr const char* kCorrupted = "Corrupted animation data.";
+constexpr OzmUInt32 kTangentField = 0x7F00;
+constexpr OzmUInt32 kInterpolationMask = 0xE;
+constexpr OzmUInt32 kWeightedMask = OzmAnimCurveDef::eWeightedAll;
+constexpr OzmUInt32 kVelocityMask = OzmAnimCurveDef::eVelocityAll;
+constexpr OzmUInt32 kThirdWeights = 3333u | (3333u << 16);
+
+OzmUInt32 FloatBits(float x)
+{
+    return __builtin_bit_cast(OzmUInt32, x);
+}
+
+float BitsFloat(OzmUInt32 x)
+{
+    return __builtin_bit_cast(float, x);
+}
+
+int Half(OzmUInt32 word, int high)
+{
+    return OzmInt16(high ? (word >> 16) : (word & 0xFFFF));
+}
+
+void SetHalf(OzmUInt32& word, int high, OzmInt16 x)
+{
+    OzmUInt32 bits = OzmUInt16(x);
+    word = high ? ((word & 0xFFFFu) | (bits << 16)) : ((word & 0xFFFF0000u) | bits);
+}
+
+// In single precision, as the key weights are kept: 0 gives 1, 1.5 gives 9899.
+OzmInt16 WeightToShort(double weight)
+{
+    float w = float(weight);
+    if (!(w >= 0.00010001f)) w = 0.00010001f;  // NaN too
+    if (w > 0.99f) w = 0.99f;
+    return OzmInt16(w * 9999.0f);
+}
+
+char ExtrapolationChar(int mode, int version)
+{
+    switch (mode)
+    {
+    case VFCurve::eConstant:
+        return 'C';
+    case VFCurve::eRepetition:
+        return 'R';
+    case VFCurve::eMirrorRepetition:
+        return 'M';
+    case VFCurve::eKeepSlope:
+        return 'K';
+    case VFCurve::eCumulativeRepetition:
+        return version >= 4009 ? 'A' : 'C';
+    default:
+        return '0';
+    }
+}
+
+int ExtrapolationMode(char c)
+{
+    switch (c)
+    {
+    case 'C':
+        return VFCurve::eConstant;
+    case 'R':
+        return VFCurve::eRepetition;
+    case 'M':
+        return VFCurve::eMirrorRepetition;
+    case 'K':
+        return VFCurve::eKeepSlope;
+    case 'A':
+        return VFCurve::eCumulativeRepetition;
+    default:
+        return 0;
+    }
+}
+
+bool IsExtrapolationStored(int mode, int count)
+{
+    return mode != 0 && !(mode == VFCurve::eConstant && count == 0);
+}
+
+template <class T>
+using Scratch = VFCurveScratch<T>;
+
+// Comment text of the ASCII form, written out whenever it passes 2048
+// characters so that no comment line grows without bound.
+class CommentText
+{
+public:
+    explicit CommentText(OzmIO& file) : mFile(file), mLength(0) { mText[0] = 0; }
+    void Append(const char* s)
+    {
+        size_t n = std::strlen(s);
+        if (n >= sizeof mText) n = sizeof mText - 1;
+        if (mLength + n >= sizeof mText) Flush();
+        std::memcpy(mText + mLength, s, n);
+        mLength += n;
+        mText[mLength] = 0;
+        if (mLength > 2048) Flush();
+    }
+    void AppendNumber(const char* label, double x)
+    {
+        char buffer[64];
+        std::snprintf(buffer, sizeof buffer, "%s%g", label, x);
+        Append(buffer);
+    }
+    void DropLast()
+    {
+        if (mLength > 0) mText[--mLength] = 0;
+    }
+    void Flush()
+    {
+        if (mLength == 0) return;
+        mFile.WriteComment(mText);
+        mLength = 0;
+        mText[0] = 0;
+    }
+
+private:
+    OzmIO& mFile;
+    size_t mLength;
+    char mText[4096];
+};
+
+void AppendFlagWords(CommentText& text, OzmUInt32 flags)
+{
+    using D = OzmAnimCurveDef;
+    if (flags & D::eInterpolationConstant) text.Append("Constant|");
+    if (flags & D::eInterpolationLinear) text.Append("Linear|");
+    if (flags & D::eInterpolationCubic) text.Append("Cubic|");
+    if (flags & D::eInterpolationConstant)
+        text.Append((flags & D::eConstantNext) ? "ConstantNext|" : "ConstantStandard|");
+    if (flags & D::eInterpolationCubic)
+    {
+        if (flags & D::eTangentAuto) text.Append("TangeantAuto|");
+        if (flags & D::eTangentTCB) text.Append("TangeantTCB|");
+        if (flags & D::eTangentUser) text.Append("TangeantUser|");
+        if (flags & D::eTangentGenericBreak) text.Append("GenericBreak|");
+        if (flags & D::eTangentGenericClamp) text.Append("GenericClamp|");
+        if (flags & D::eTangentGenericTimeIndependent) text.Append("GenericTimeIndependent|");
+        if ((flags & D::eTangentGenericClampProgressive) == D::eTangentGenericClampProgressive)
+            text.Append("GenericClampProgressive|");
+        if (flags & D::eTangentShowLeft) text.Append("TangeantShowLeft|");
+        if (flags & D::eTangentShowRight) text.Append("TangeantShowRight|");
+    }
+    if (flags & D::eWeightedRight) text.Append("WeightedRight|");
+    if (flags & D::eWeightedNextLeft) text.Append("WeightedNextLeft|");
+    if (flags & D::eVelocityRight) text.Append("VelocityRight|");
+    if (flags & D::eVelocityNextLeft) text.Append("VelocityNextLeft|");
+    if (flags & 0x00020000u) text.Append("SelectLeft|");
+    if (flags & 0x00040000u) text.Append("SelectRight|");
+    if (flags & 0x00080000u) text.Append("Marked4Manipulation|");
+}
+
+void AppendDataWords(CommentText& text, OzmUInt32 flags, const OzmUInt32* w)
+{
+    if (flags & OzmAnimCurveDef::eTangentTCB)
+    {
+        text.AppendNumber("TCBTension:", BitsFloat(w[0]));
+        text.AppendNumber(", TCBContinuity:", BitsFloat(w[1]));
+        text.AppendNumber(", TCBBias:", BitsFloat(w[2]));
+    }
+    else if (flags & OzmAnimCurveDef::eTangentAuto)
+    {
+        text.AppendNumber("RightAuto:", BitsFloat(w[0]));
+        text.AppendNumber(", NextLeftAuto:", BitsFloat(w[1]));
+    }
+    else
+    {
+        text.AppendNumber("RightSlope:", BitsFloat(w[0]));
+        text.AppendNumber(", NextLeftSlope:", BitsFloat(w[1]));
+        text.AppendNumber(", RightWeight:", Half(w[2], 0) / 9999.0);
+        text.AppendNumber(", NextLeftWeight:", Half(w[2], 1) / 9999.0);
+        text.AppendNumber(", RightVelocity:", Half(w[3], 0) / 9999.0);
+        text.AppendNumber(", NextLeftVelocity:", Half(w[3], 1) / 9999.0);
+    }
+}
+
+void WriteWeightGroup(OzmIO& file, OzmUInt32 flags, const OzmUInt32* w)
+{
+    bool right = flags & OzmAnimCurveDef::eWeightedRight;
+    bool left = flags & OzmAnimCurveDef::eWeightedNextLeft;
+    file.WriteValueChar(right && left ? 'a' : right ? 'r' : left ? 'l' : 'n');
+    if (right) file.WriteValueDouble(Half(w[2], 0) / 9999.0);
+    if (left) file.WriteValueDouble(Half(w[2], 1) / 9999.0);
+}
+
+// A key of the key list while it is parsed.
+struct ParsedKey
+{
+    OzmInt64 mTime = 0;
+    float mValue = 0.0f;
+    OzmUInt32 mFlags = 0;
+    OzmUInt32 mData[4] = {0, kThirdWeights, 0, 0};
+    char mFirst = 0;
+    bool mBad = false;
+
+    void Reset()
+    {
+        *this = ParsedKey();
+        mData[1] = 0;
+        mData[2] = kThirdWeights;
+    }
+    bool IsCubic() const { return mFlags & OzmAnimCurveDef::eInterpolationCubic; }
+    void SetInterpolation(OzmUInt32 bits)
+    {
+        if (bits == OzmAnimCurveDef::eInterpolationCubic && !IsCubic())
+        {
+            mData[2] = kThirdWeights;
+            mData[3] = 0;
+            mFlags &= ~(kWeightedMask | kVelocityMask);
+        }
+        mFlags = (mFlags & ~kInterpolationMask) | bits;
+    }
+    void SetTangent(OzmUInt32 mode) { mFlags = (mFlags & ~kTangentField) | mode; }
+    float Word(int i) const { return BitsFloat(mData[i]); }
+    void SetWord(int i, float x) { mData[i] = FloatBits(x); }
+};
+
+// Keys the key list goes through the engine with at once.
+constexpr int kKeyChunk = 64;
+
+// ---------------------------------------------------------------------------
+// Store
+
+void StoreKeyList(const VFCurve& curve, OzmIO& file, int version)
+{
+    using D = OzmAnimCurveDef;
+    const int count = curve.KeyGetCount();
+    file.BeginFieldWrite("Key");
+    OzmUInt32 lastWord1 = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const VFCurveKey key = curve.KeyGet(i);
+        const OzmUInt32 flags = key.mFlags;
+        const OzmUInt32* w = key.mData;
+        const OzmUInt32 previousWord1 = lastWord1;
+        lastWord1 = w[1];
+        file.WriteValueTime(OzmTime(key.mTime));
+        file.WriteValueDouble(double(key.mValue));
+        if (flags & D::eInterpolationConstant)
+        {
+            file.WriteValueChar('C');
+            file.WriteValueChar((flags & D::eConstantNext) ? 'n' : 's');
+            continue;
+        }
+        if (flags & D::eInterpolationLinear)
+        {
+            file.WriteValueChar('L');
+            continue;
+        }
+        if (!(flags & D::eInterpolationCubic)) continue;
+        file.WriteValueChar('U');
+        OzmUInt32 mode = flags & 0x0F00;
+        if (mode == D::eTangentUser || mode == D::eTangentBreak)
+        {
+            file.WriteValueChar(mode == D::eTangentUser ? 's' : 'b');
+            file.WriteValueDouble(BitsFloat(w[0]));
+            file.WriteValueDouble(BitsFloat(w[1]));
+            WriteWeightGroup(file, flags, w);
+        }
+        else if (mode == D::eTangentTCB)
+        {
+            file.WriteValueChar('t');
+            for (int k = 0; k < 3; ++k) file.WriteValueDouble(BitsFloat(w[k]));
+        }
+        else if (mode == D::eTangentAuto || mode == D::eTangentAutoBreak)
+        {
+            float rightAuto = BitsFloat(w[0]);
+            float nextLeftAuto = BitsFloat(w[1]);
+            if (version >= 4005)
+            {
+                if (rightAuto == 0.0f && nextLeftAuto == 0.0f)
+                {
+                    file.WriteValueChar('a');
+                }
+                else
+                {
+                    file.WriteValueChar(mode == D::eTangentAuto ? 'p' : 'q');
+                    file.WriteValueDouble(rightAuto);
+                    file.WriteValueDouble(nextLeftAuto);
+                    WriteWeightGroup(file, flags, w);
+                }
+                char clamp = 'n';
+                bool clampBit = flags & D::eTangentGenericClamp;
+                bool timeBit = flags & D::eTangentGenericTimeIndependent;
+                if (version >= 4006 && clampBit && timeBit)
+                    clamp = 'b';
+                else if (clampBit)
+                    clamp = 'c';
+                else if (version >= 4006 && timeBit)
+                    clamp = 'i';
+                file.WriteValueChar(clamp);
+            }
+            else
+            {
+                bool previousFlat = i > 0 && BitsFloat(previousWord1) == 0.0f;
+                bool flat = (i == 0 && rightAuto == 0.0f) || (i > 0 && previousFlat && rightAuto == 0.0f);
+                bool hasNext = i + 1 < count;
+                if (flat)
+                {
+                    OzmUInt32 nextFlags = hasNext ? curve.KeyGetFlags(i + 1) : 0;
+                    if (hasNext && (nextFlags & D::eInterpolationCubic) && (nextFlags & D::eTangentUser))
+                    {
+                        file.WriteValueChar('d');
+                        file.WriteValueDouble(curve.KeyGetLeftDerivative(i + 1));
+                        WriteWeightGroup(file, flags, w);
+                    }
+                    else
+                    {
+                        file.WriteValueChar('a');
+                    }
+                }
+                else
+                {
+                    file.WriteValueChar((flags & D::eTangentGenericBreak) ? 'b' : 's');
+                    file.WriteValueDouble(curve.KeyGetRightDerivative(i));
+                    file.WriteValueDouble(hasNext ? curve.KeyGetLeftDerivative(i + 1) : 0.0f);
+                    WriteWeightGroup(file, flags, w);
+                }
+            }
+        }
+    }
+    file.EndFieldWrite();
+}
+
+void StoreKeyArrays(const VFCurve& curve, OzmIO& file, int version)
+{
+    const int count = curve.KeyGetCount();
+    bool binary = file.IsBinary();
+    bool wordsAsInts = !binary && version != 4007;
+    bool convert = file.NeedsTimeConversion();
+
+    Scratch<OzmInt64> times;
+    Scratch<float> values;
+    if (!times.Resize(count, false) || !values.Resize(count, false)) return;
+    curve.KeysGet(0, count, times.Data(), values.Data(), nullptr, nullptr);
+    if (convert)
+    {
+        OzmInt64* t = times.Data();
+        for (int i = 0; i < count; ++i) t[i] = OzmTime::ToLegacyTicks(t[i]);
+    }
+    file.BeginFieldWrite("KeyTime");
+    file.WriteArrayInt64(count, times.Data());
+    file.EndFieldWrite();
+    file.BeginFieldWrite("KeyValueFloat");
+    file.WriteArrayFloat(count, values.Data());
+    file.EndFieldWrite();
+    values.Resize(0);
+    times.Resize(0);
+
+    const int runs = curve.KeyAttrRunCount();
+    Scratch<OzmUInt32> flags, words, counts;
+    if (!flags.Resize(runs, false) || !words.Resize(runs * 4, false) || !counts.Resize(runs, false)) return;
+    curve.KeysGetAttrRuns(flags.Data(), words.Data(), counts.Data());
+
+    if (!binary)
+    {
+        CommentText text(file);
+        text.Append("KeyAttrFlags");
+        text.Append(": ");
+        for (int j = 0; j < runs; ++j)
+        {
+            AppendFlagWords(text, flags.Data()[j]);
+            text.DropLast();
+            if (j + 1 < runs) text.Append(", ");
+        }
+        text.Flush();
+    }
+    file.BeginFieldWrite("KeyAttrFlags");
+    file.WriteArrayUInt(runs, flags.Data());
+    file.EndFieldWrite();
+
+    if (wordsAsInts)
+    {
+        CommentText text(file);
+        text.Append("KeyAttrDataFloat");
+        text.Append(": ");
+        for (int j = 0; j < runs; ++j)
+        {
+            AppendDataWords(text, flags.Data()[j], words.Data() + j * 4);
+            if (j + 1 < runs) text.Append("; ");
+        }
+        text.Flush();
+    }
+    file.BeginFieldWrite("KeyAttrDataFloat");
+    if (wordsAsInts)
+        file.WriteArrayInt(runs * 4, reinterpret_cast<const int*>(words.Data()));
+    else
+        file.WriteArrayFloat(runs * 4, reinterpret_cast<const float*>(words.Data()));
+    file.EndFieldWrite();
+
+    file.BeginFieldWrite("KeyAttrRefCount");
+    file.WriteArrayUInt(runs, counts.Data());
+    file.EndFieldWrite();
+}
+
+// ---------------------------------------------------------------------------
+// Retrieve
+
+void RetrieveExtrapolation(VFCurve& curve, OzmIOAnimFields& fields)
+{
+    OzmIO& file = fields.IO();
+    const char* names[2] = {"Pre-Extrapolation", "Post-Extrapolation"};
+    for (int s = 0; s < 2; ++s)
+    {
+        if (!file.BeginFieldRead(names[s])) continue;
+        if (file.BeginBlockRead())
+        {
+            int mode = ExtrapolationMode(fields.ReadFieldChar("Type", '0'));
+            int count = fields.ReadFieldInt("Repetition", 0);
+            if (s == 0)
+            {
+                curve.SetPreExtrapolation(mode);
+                curve.SetPreExtrapolationCount(count);
+            }
+            else
+            {
+                curve.SetPostExtrapolation(mode);
+                curve.SetPostExtrapolationCount(count);
+            }
+            file.EndBlockRead();
+        }
+        file.EndFieldRead();
+    }
+}
+
+// Conversion of the tangent forms older than store version 4000 once the
+// whole curve is known. Every key of a key list has its attribute.
+void ConvertOldestTangents(VFCurve& curve)
+{
+    using D = OzmAnimCurveDef;
+    const int last = curve.KeyGetCount() - 1;
+    auto flagsAt = [&](int k) { return curve.KeyGetFlags(k); };
+    auto mode = [&](int k) { return flagsAt(k) & 0x0F00u; };
+    auto isCubic = [&](int k) { return (flagsAt(k) & D::eInterpolationCubic) != 0; };
+    auto value = [&](int k) { return curve.KeyGetValue(k); };
+    auto setUser = [&](int k, OzmUInt32 tangent, float right, float nextLeft) {
+        const VFCurveKey key = curve.KeyGet(k);
+        OzmUInt32 data[4] = {FloatBits(right), FloatBits(nextLeft), key.mData[2], key.mData[3]};
+        OzmUInt32 flags = key.mFlags;
+        if (!(flags & D::eInterpolationCubic))
+        {
+            flags &= ~(kWeightedMask | kVelocityMask);
+            data[2] = kThirdWeights;
+            data[3] = 0;
+        }
+        flags = (flags & ~(kTangentField | kInterpolationMask)) | D::eInterpolationCubic | tangent;
+        curve.KeySetAttr(k, flags, data);
+    };
+    auto seconds = [&](int a, int b) {
+        return VFCurveTickSpan(curve.KeyGetTime(a).Get(), curve.KeyGetTime(b).Get()) * VFCurve::kSecondsPerTick;
+    };
+
+    // 1. The last key becomes cubic auto.
+    {
+        const VFCurveKey key = curve.KeyGet(last);
+        setUser(last, D::eTangentAuto, BitsFloat(key.mData[0]), BitsFloat(key.mData[1]));
+    }
+    // 2. Downwards.
+    for (int k = last; k >= 1; --k)
+    {
+        float slope = k < last ? curve.KeyGetRightDerivative(k + 1) : 0.0f;
+        if (k + 1 == last)
+        {
+            double dt = seconds(k, k + 1);
+            if (dt > 0.0) slope = float((value(k + 1) - value(k)) / dt);
+        }
+        int p = k - 1;
+        bool prevTcb = isCubic(p) && mode(p) == D::eTangentTCB;
+        bool prevUser = isCubic(p) && (mode(p) == D::eTangentUser || mode(p) == D::eTangentBreak);
+        bool prevConstant = (flagsAt(p) & D::eInterpolationConstant) != 0;
+        if (isCubic(k) && (flagsAt(k) & 0x0F00u) == D::eTangentUser && prevTcb)
+        {
+            setUser(k, D::eTangentBreak, curve.KeyGetDataFloat(k, 0), curve.KeyGetDataFloat(k, 1));
+        }
+        else if ((flagsAt(k) & D::eInterpolationLinear) && prevTcb)
+        {
+            float d = curve.KeyGetRightDerivative(k);
+            setUser(k, D::eTangentBreak, d, d);
+        }
+        else if (isCubic(k) && mode(k) == D::eTangentAuto)
+        {
+            if (prevUser)
+            {
+                setUser(k, D::eTangentUser, curve.KeyGetDataFloat(p, 1), slope);
+            }
+            else if (prevTcb)
+            {
+                const VFCurveKey previous = curve.KeyGet(p);
+                OzmUInt32 data[4] = {previous.mData[0], previous.mData[1], previous.mData[2], 0};
+                curve.KeySetAttr(k, (flagsAt(k) & ~kTangentField) | D::eTangentTCB, data);
+                if (k < last) setUser(k, D::eTangentUser, curve.KeyGetLeftDerivative(k + 1), slope);
+            }
+            else if (prevConstant)
+            {
+                setUser(k, D::eTangentUser, 0.0f, slope);
+            }
+        }
+    }
+    // 3. Upwards: an auto key followed by a key that is not auto.
+    for (int k = 1; k <= last; ++k)
+    {
+        bool prevAuto = isCubic(k - 1) && mode(k - 1) == D::eTangentAuto && !(flagsAt(k - 1) & 0x0800u);
+        bool thisAuto = isCubic(k) && mode(k) == D::eTangentAuto;
+        if (prevAuto && !thisAuto)
+            setUser(k - 1, D::eTangentUser, curve.KeyGetRightDerivative(k - 1), curve.KeyGetRightDerivative(k));
+    }
+    // 4. Downwards: a TCB key after a user key.
+    for (int k = last; k >= 1; --k)
+    {
+        bool tcb = isCubic(k) && mode(k) == D::eTangentTCB;
+        bool prevUser = isCubic(k - 1) && (mode(k - 1) == D::eTangentUser || mode(k - 1) == D::eTangentBreak);
+        if (!tcb || !prevUser) continue;
+        float left = 0.0f;
+        if (k + 1 <= last && isCubic(k + 1) && mode(k + 1) == D::eTangentTCB)
+        {
+            left = curve.KeyGetLeftDerivative(k + 1);
+        }
+        else if (k + 1 <= last)
+        {
+            double t = curve.KeyGetDataFloat(k, 0), c = curve.KeyGetDataFloat(k, 1), b = curve.KeyGetDataFloat(k, 2);
+            double dt1 = seconds(k, k + 1);
+            double a1 = dt1 > 0.0 ? (b + 1) * (1 - c) * (value(k + 1) - value(k)) / dt1 : 0.0;
+            if (k + 2 <= last)
+            {
+                double dt2 = seconds(k + 1, k + 2);
+                double a2 = dt2 > 0.0 ? (c + 1) * (1 - b) * (value(k + 2) - value(k + 1)) / dt2 : 0.0;
+                left = float((1 - t) * 0.5 * (a1 + a2));
+            }
+            else
+            {
+                left = float((1 - t) * a1);
+            }
+        }
+        setUser(k, D::eTangentBreak, curve.KeyGetRightDerivative(k), left);
+    }
+}
+
+void RetrieveKeyList(VFCurve& curve, OzmIOAnimFields& fields, int version)
+{
+    OzmIO& file = fields.IO();
+    using D = OzmAnimCurveDef;
+    int count = fields.ReadFieldInt("KeyCount", 0);
+    if (count < 0 || count > VFCurve::kMaxKeyCount)
+    {
+        fields.ReportFailure(kCorrupted);
+        return;
+    }
+    if (count == 0) return;
+    if (!file.BeginFieldRead("Key"))
+    {
+        fields.ReportFailure(kCorrupted);
+        RetrieveExtrapolation(curve, fields);
+        return;
+    }
+    bool corrupted = false;
+    // Every key takes at least a time, a value and an interpolation
+    // character: a count the field cannot hold is corrupt, and only the
+    // keys the field can hold get room.
+    int remaining = file.GetRemainingValueCount();
+    if (count > remaining / 3)
+    {
+        corrupted = true;
+        count = remaining / 3;
+    }
+    Scratch<unsigned char> bad;
+    if (!curve.ResizeKeyBuffer(count, true) || !bad.Resize(count))
+    {
+        file.EndFieldRead();
+        fields.ReportFailure(kCorrupted);
+        return;
+    }
+    bool binary = file.IsBinary();
+    char timeType = file.GetNextValueType();
+    ParsedKey pending, key;
+    bool havePending = false;
+    OzmInt64 lastGoodTime = 0;
+    bool haveGood = false;
+    int n = 0;
+
+    // Keys are committed once the next one is read (it may change them) and
+    // go to the curve a chunk at a time; each shares the attribute of the
+    // key before it, or the default one, when equal.
+    OzmInt64 times[kKeyChunk];
+    float values[kKeyChunk];
+    OzmUInt32 flags[kKeyChunk];
+    OzmUInt32 words[kKeyChunk * 4];
+    int chunk = 0;
+    auto flush = [&]() {
+        curve.KeysAppend(chunk, times, values, flags, words);
+        chunk = 0;
+    };
+    auto commit = [&](const ParsedKey& k, int index) {
+        times[chunk] = k.mTime;
+        values[chunk] = k.mValue;
+        flags[chunk] = k.mFlags;
+        std::memcpy(words + chunk * 4, k.mData, sizeof k.mData);
+        bad.Data()[index] = k.mBad;
+        if (++chunk == kKeyChunk) flush();
+    };
+    auto readWeights = [&](ParsedKey& k) {
+        if (version < 4002) return true;
+        char c = file.ReadValueChar();
+        bool right = c == 'r' || c == 'a';
+        bool left = c == 'l' || c == 'a';
+        if (!right && !left && c != 'n') return false;
+        k.mFlags &= ~kWeightedMask;
+        if (right)
+        {
+            k.mFlags |= D::eWeightedRight;
+            SetHalf(k.mData[2], 0, WeightToShort(file.ReadValueDouble()));
+        }
+        if (left)
+        {
+            k.mFlags |= D::eWeightedNextLeft;
+            SetHalf(k.mData[2], 1, WeightToShort(file.ReadValueDouble()));
+        }
+        return true;
+    };
+    auto readClamp = [&](ParsedKey& k) {
+        char c = file.ReadValueChar();
+        switch (c)
+        {
+        case 'n':
+            return true;
+        case 'c':
+            k.mFlags |= D::eTangentGenericClamp;
+            return true;
+        case 'i':
+            if (version < 4006) return false;
+            k.mFlags |= D::eTangentGenericTimeIndependent;
+            return true;
+        case 'b':
+            if (version < 4006) return false;
+            k.mFlags |= D::eTangentGenericClamp | D::eTangentGenericTimeIndependent;
+            return true;
+        default:
+            return false;
+        }
+    };
+    // A TCB key keeps its bias in the word that holds the weights of others.
+    auto resetPreviousWeight = [&]() {
+        if (!havePending || version < 4002 || (pending.IsCubic() && (pending.mFlags & 0x0F00) == D::eTangentTCB))
+            return;
+        pending.mFlags &= ~D::eWeightedNextLeft;
+        SetHalf(pending.mData[2], 1, 3333);
+    };
+
+    for (; n < count && file.GetRemainingValueCount() > 0; ++n)
+    {
+        key.Reset();
+        if (binary)
+        {
+            while (file.GetNextValueType() != timeType && file.GetRemainingValueCount() > 0) file.ReadValueTime();
+            if (file.GetRemainingValueCount() == 0) break;
+        }
+        key.mTime = file.ReadValueTime().Get();
+        if (key.mTime == LLONG_MIN) key.mBad = true;
+        if (binary)
+        {
+            char type = file.GetNextValueType();
+            key.mValue = float(file.ReadValueDouble());
+            if (type != 'D' && type != 'F')
+            {
+                key.mBad = true;
+                key.mValue = 0.0f;
+            }
+        }
+        else
+        {
+            key.mValue = float(file.ReadValueDouble());
+        }
+        if (binary && file.GetNextValueType() != 'C') key.mBad = true;
+        char first = file.ReadValueChar();
+        key.mFirst = first;
+        bool ok = true;
+        switch (first)
+        {
+        case 'C':
+        case 'A':
+        case 'Z':
+            key.SetInterpolation(D::eInterpolationConstant);
+            key.SetTangent(0);
+            if (version >= 4004)
+            {
+                char c = file.ReadValueChar();
+                if (c == 'n')
+                    key.SetTangent(D::eConstantNext);
+                else if (c != 's')
+                    ok = false;
+            }
+            break;
+        case 'L':
+            key.SetInterpolation(D::eInterpolationLinear);
+            break;
+        case 'T':
+            key.SetInterpolation(D::eInterpolationCubic);
+            key.SetTangent(D::eTangentTCB);
+            for (int k = 0; k < 3; ++k) key.SetWord(k, float(file.ReadValueDouble()));
+            key.mData[3] = 0;
+            break;
+        case 'B':
+        case 'H':
+        case 'I':
+        case 'O':
+        case 'R':
+        {
+            key.SetInterpolation(D::eInterpolationCubic);
+            char c = file.ReadValueChar();
+            if (c == 'A' || c == 'a')
+            {
+                key.SetTangent(D::eTangentAuto);
+            }
+            else if (c == 'B' || c == 'b')
+            {
+                key.SetTangent(D::eTangentBreak);
+                float previousLeft = float(file.ReadValueDouble());
+                if (havePending && (pending.mFlags & 0x0F00) != D::eTangentTCB) pending.SetWord(1, previousLeft);
+                key.SetWord(0, float(file.ReadValueDouble()));
+            }
+            else
+            {
+                key.SetTangent(D::eTangentUser);
+                float slope = float(file.ReadValueDouble());
+                if (havePending && (pending.mFlags & 0x0F00) != D::eTangentTCB) pending.SetWord(1, slope);
+                key.SetWord(0, slope);
+            }
+            break;
+        }
+        case 'U':
+        {
+            key.SetInterpolation(D::eInterpolationCubic);
+            char c = 'a';
+            if (!binary || file.GetNextValueType() == 'C') c = file.ReadValueChar();
+            switch (c)
+            {
+            case 's':
+            case 'S':
+            case 'b':
+            case 'B':
+                key.SetTangent((c == 's' || c == 'S') ? D::eTangentUser : D::eTangentBreak);
+                key.SetWord(0, float(file.ReadValueDouble()));
+                key.SetWord(1, float(file.ReadValueDouble()));
+                ok = readWeights(key);
+                if (version < 4000 && havePending && (pending.mFlags & 0x0F00) == D::eTangentAuto && pending.IsCubic())
+                    pending.mData[1] = key.mData[0];
+                break;
+            case 't':
+            case 'T':
+                key.SetTangent(D::eTangentTCB);
+                for (int k = 0; k < 3; ++k) key.SetWord(k, float(file.ReadValueDouble()));
+                key.mData[3] = 0;
+                break;
+            case 'a':
+            case 'A':
+                key.SetTangent(D::eTangentAuto);
+                if (version == 4000) key.SetWord(1, float(file.ReadValueDouble()));
+                resetPreviousWeight();
+                if (version < 4004 && havePending)
+                {
+                    if (pending.mFlags & D::eInterpolationLinear)
+                        key.SetWord(0, -100.0f);
+                    else if (pending.IsCubic() && (pending.mFlags & D::eTangentUser))
+                        pending.SetWord(1, 0.0f);
+                }
+                if (version >= 4005) ok = readClamp(key);
+                break;
+            case 'd':
+            case 'D':
+                key.SetTangent(D::eTangentAuto);
+                key.SetWord(1, float(file.ReadValueDouble()));
+                ok = readWeights(key);
+                resetPreviousWeight();
+                if (ok && version >= 4005) ok = readClamp(key);
+                break;
+            case 'p':
+            case 'P':
+            case 'q':
+            case 'Q':
+            {
+                bool breakMode = c == 'q' || c == 'Q';
+                key.SetTangent(breakMode ? D::eTangentAutoBreak : D::eTangentAuto);
+                key.SetWord(0, float(file.ReadValueDouble()));
+                key.SetWord(1, float(file.ReadValueDouble()));
+                ok = readWeights(key);
+                if (ok) ok = readClamp(key);
+                // The key's left auto value, as the tangent code derives it.
+                float leftAuto = pending.Word(1);
+                if (pending.mFlags & D::eInterpolationConstant)
+                    leftAuto = 0.0f;
+                else if (pending.mFlags & D::eInterpolationLinear)
+                    leftAuto = 100.0f;
+                else if (pending.IsCubic() && (pending.mFlags & 0x0F00) == D::eTangentTCB)
+                    leftAuto = -key.Word(0);
+                if (!breakMode && havePending && std::fabs(leftAuto + key.Word(0)) > 0.001f)
+                    key.mFlags = (key.mFlags & ~0x0F00u) | D::eTangentAutoBreak;
+                break;
+            }
+            default:
+                ok = false;
+                break;
+            }
+            break;
+        }
+        default:
+            ok = false;
+            break;
+        }
+        if (!ok) key.mBad = true;
+        if (version < 4004 && havePending && !key.IsCubic() && pending.IsCubic() && (pending.mFlags & D::eTangentAuto))
+            pending.SetWord(1, 100.0f);
+        // Control-point slopes of the oldest form, now that the next key is known.
+        if (havePending && pending.mFirst == 'B' && std::strchr("BHIORT", first) && first)
+        {
+            double dt = VFCurveTickSpan(pending.mTime, key.mTime) * VFCurve::kSecondsPerTick;
+            if (dt > 0.0 && std::isfinite(dt))
+            {
+                pending.SetWord(0, float(3.0 * (pending.Word(0) - pending.mValue) / dt));
+                pending.SetWord(1, first == 'B' ? float(-3.0 * (pending.Word(1) - key.mValue) / dt) : 0.0f);
+            }
+        }
+        if (!key.mBad && haveGood && key.mTime <= lastGoodTime) key.mBad = true;
+        if (!key.mBad)
+        {
+            lastGoodTime = key.mTime;
+            haveGood = true;
+        }
+        corrupted |= key.mBad;
+        if (havePending) commit(pending, n - 1);
+        pending = key;
+        havePending = true;
+    }
+    if (havePending) commit(pending, n - 1);
+    flush();
+    if (n < count) corrupted = true;
+    file.EndFieldRead();
+    RetrieveExtrapolation(curve, fields);
+    if (corrupted)
+    {
+        fields.ReportFailure(kCorrupted);
+        curve.RemoveMarkedKeys(bad.Data());
+    }
+    curve.RecordChange(VFCurve::eChangeKeysAdded, 0);
+    if (version < 4000 && curve.KeyGetCount() > 0) ConvertOldestTangents(curve);
+}
+
+// True when no key was dropped: the keys then share their attributes as
+// ShareEqualKeyAttrs would leave them.
+bool RetrieveKeyArrays(VFCurve& curve, OzmIOAnimFields& fields, int version)
+{
+    OzmIO& file = fields.IO();
+    bool error = false;
+    int n = 0;
+    Scratch<unsigned char> bad;
+    bool anyBad = false;
+    if (file.BeginFieldRead("KeyTime"))
+    {
+        const OzmInt64* times = file.ReadArrayInt64(n);
+        if (n < 0)
+        {
+            n = 0;
+            error = true;
+        }
+        if (n > 0 && (!curve.ResizeKeyBuffer(n, true) || !bad.Resize(n, false)))
+        {
+            n = 0;
+            error = true;
+        }
+        // Times must increase: a key whose time does not is dropped below.
+        const bool convert = file.NeedsTimeConversion();
+        if (n > 0)
+            anyBad = curve.KeysAppendTimes(
+                         n, [times, convert](int i) { return convert ? OzmTime::FromLegacyTicks(times[i]) : times[i]; },
+                         bad.Data()) > 0;
+        file.EndFieldRead();
+    }
+    if (n == 0)
+    {
+        if (error) fields.ReportFailure(kCorrupted);
+        return true;
+    }
+
+    bool valuesRead = false;
+    if (file.BeginFieldRead("KeyValueFloat"))
+    {
+        int m = 0;
+        const float* values = file.ReadArrayFloat(m);
+        if (m == n)
+            curve.KeysSetValues(0, n, values);
+        else
+            error = true;
+        valuesRead = true;
+        file.EndFieldRead();
+    }
+    else if (file.BeginFieldRead("KeyValueDouble"))
+    {
+        int m = 0;
+        const double* values = file.ReadArrayDouble(m);
+        if (m == n)
+            curve.KeysSetValues(0, n, values);
+        else
+            error = true;
+        valuesRead = true;
+        file.EndFieldRead();
+    }
+    if (!valuesRead) error = true;
+
+    // The attribute entries, kept until the run lengths are known.
+    Scratch<OzmUInt32> entryFlags, entryWords;
+    int attrCount = 0;
+    if (file.BeginFieldRead("KeyAttrFlags"))
+    {
+        const unsigned int* flags = file.ReadArrayUInt(attrCount);
+        if (attrCount > 0 && attrCount <= INT_MAX / 4 && entryFlags.Resize(attrCount, false) &&
+            entryWords.Resize(attrCount * 4))
+            std::memcpy(entryFlags.Data(), flags, size_t(attrCount) * sizeof(OzmUInt32));
+        else
+            attrCount = 0;
+        file.EndFieldRead();
+    }
+    if (attrCount == 0) error = true;
+
+    if (attrCount > 0 && file.BeginFieldRead("KeyAttrDataFloat"))
+    {
+        int m = 0;
+        const OzmUInt32* words = nullptr;
+        if (file.IsBinary() || version == 4007)
+            words = reinterpret_cast<const OzmUInt32*>(file.ReadArrayFloat(m));
+        else
+            words = reinterpret_cast<const OzmUInt32*>(file.ReadArrayInt(m));
+        if (m / 4 == attrCount && words)
+            std::memcpy(entryWords.Data(), words, size_t(attrCount) * 16);
+        else
+            error = true;
+        file.EndFieldRead();
+    }
+    else if (attrCount > 0)
+    {
+        error = true;
+    }
+
+    int key = 0;
+    if (attrCount > 0)
+    {
+        int m = 0;
+        const unsigned int* refs = nullptr;
+        bool refField = file.BeginFieldRead("KeyAttrRefCount");
+        if (refField) refs = file.ReadArrayUInt(m);
+        bool perRun = refs && m == attrCount;
+        bool runError = false;
+        // Each entry serves the run of keys its reference count gives; the
+        // engine shares equal neighbouring runs as editing would leave them.
+        Scratch<int> served;
+        if (served.Resize(attrCount, false))
+        {
+            int assigned = 0;
+            for (int j = 0; j < attrCount; ++j)
+            {
+                long long serves = 1;
+                if (perRun && !runError)
+                {
+                    serves = int(refs[j]);
+                    if (serves <= 0)
+                    {
+                        // A run of no keys is corrupt; the rest serve one key each.
+                        runError = true;
+                        serves = 1;
+                    }
+                }
+                const int got = int(serves < n - assigned ? serves : n - assigned);
+                if (got < serves && !runError) runError = true;
+                served.Data()[j] = got;
+                assigned += got;
+            }
+            key = curve.KeysSetAttrRuns(0, attrCount, entryFlags.Data(), entryWords.Data(), served.Data());
+        }
+        if (key != n) runError = true;
+        error |= runError;
+        if (refField) file.EndFieldRead();
+    }
+    RetrieveExtrapolation(curve, fields);
+    if (error) fields.ReportFailure(kCorrupted);
+
+    // Keys left without an attribute go with the keys out of order.
+    if (key < n)
+    {
+        std::memset(bad.Data() + key, 1, size_t(n - key));
+        anyBad = true;
+    }
+    if (anyBad)
+    {
+        if (!error) fields.ReportFailure(kCorrupted);
+        curve.RemoveMarkedKeys(bad.Data());
+    }
+    return !anyBad;
+}
+
+void RetrieveFields(VFCurve& curve, OzmIOAnimFields& fields, bool defaultsOnly, bool withColor)
+{
+    OzmIO& file = fields.IO();
+    curve.LoadBegin();
+    curve.SetDefaultValue(float(file.ReadValueDouble()));
+    bool shared = false;
+    file.EndFieldRead();
+    if (!defaultsOnly)
+    {
+        int version = fields.ReadFieldInt("KeyVer", 0);
+        if (version >= 4007)
+            shared = RetrieveKeyArrays(curve, fields, version);
+        else
+            RetrieveKeyList(curve, fields, version);
+    }
+    if (withColor && file.BeginFieldRead("Color"))
+    {
+        float c[3];
+        for (int k = 0; k < 3; ++k) c[k] = float(file.ReadValueDouble());
+        file.EndFieldRead();
+        curve.SetColor(c[0], c[1], c[2]);
+    }
+    if (!defaultsOnly && !shared && curve.KeyGetCount() > 0) curve.ShareEqualKeyAttrs(0, curve.KeyGetCount() - 1);
+    curve.LoadEnd();
+}
+
+}  // namespace
+
+bool OzmNativeStoreCurve(const VFCurve& curve, OzmIOAnimFields& fields, bool defaultsOnly, bool withColor, int version)
+{
+    OzmIO& file = fields.IO();
+    file.WriteFieldDouble("Default", double(curve.GetValue()));
+    if (defaultsOnly) return true;
+    if (curve.KeyGetCount() > 0)
+    {
+        file.WriteFieldInt("KeyVer", version);
+        if (version < 4007)
+        {
+            file.WriteFieldInt("KeyCount", curve.KeyGetCount());
+            StoreKeyList(curve, file, version);
+        }
+        else
+        {
+            StoreKeyArrays(curve, file, version);
+        }
+        const char* names[2] = {"Pre-Extrapolation", "Post-Extrapolation"};
+        int modes[2] = {curve.GetPreExtrapolation(), curve.GetPostExtrapolation()};
+        int counts[2] = {curve.GetPreExtrapolationCount(), curve.GetPostExtrapolationCount()};
+        for (int s = 0; s < 2; ++s)
+        {
+            if (!IsExtrapolationStored(modes[s], counts[s])) continue;
+            file.BeginFieldWrite(names[s]);
+            file.BeginBlockWrite();
+            file.BeginFieldWrite("Type");
+            file.WriteValueChar(ExtrapolationChar(modes[s], version));
+            file.EndFieldWrite();
+            file.WriteFieldInt("Repetition", counts[s]);
+            file.EndBlockWrite();
+            file.EndFieldWrite();
+        }
+    }
+    if (withColor)
+    {
+        const OzmFloat* color = curve.GetColor();
+        file.BeginFieldWrite("Color");
+        for (int c = 0; c < 3; ++c) file.WriteValueDouble(double(color[c]));
+        file.EndFieldWrite();
+    }
+    return true;
+}
+
+VFCurve* OzmNativeRetrieveCurve(OzmIOAnimFields& fields, VFCurve* curve, bool defaultsOnly, bool withColor)
+{
+    if (!fields.IO().BeginFieldRead("Default")) return nullptr;
+    if (!curve) curve = VFCurveCreate();
+    RetrieveFields(*curve, fields, defaultsOnly, withColor);
+    return curve;
+}
+
+// ---------------------------------------------------------------------------
+// Hooks
+
+namespace {
+
+bool StoreCurveHook(const VFCurve& curve, OzmAnimFieldIO& file, bool defaultsOnly, bool withColor, int version)
+{
+    return OzmNativeStoreCurve(curve, OzmIOAnimFields::Of(file), defaultsOnly, withColor, version);
+}
+
+VFCurve* RetrieveCurveHook(OzmAnimFieldIO& file, VFCurve* curve, bool defaultsOnly, bool withColor)
+{
+    return OzmNativeRetrieveCurve(OzmIOAnimFields::Of(file), curve, defaultsOnly, withColor);
+}
+
+bool StoreNodeHook(VFCurveNode& node, OzmAnimFieldIO& file, bool defaultsOnly, bool shortNames, bool suppressUserName,
+                   const char* fieldName, bool withColor, int version)
+{
+    return OzmNativeStoreCurveNode(node, OzmIOAnimFields::Of(file), defaultsOnly, shortNames, suppressUserName,
+                                   fieldName, withColor, version);
+}
+
+VFCurveNode* RetrieveChannelHook(OzmAnimFieldIO& file, VFCurveNode* parent, bool defaultsOnly, bool createMissing,
+                                 bool withColor)
+{
+    return OzmNativeRetrieveChannel(OzmIOAnimFields::Of(file), parent, defaultsOnly, createMissing, withColor);
+}
+
+bool RetrieveContentHook(VFCurveNode* node, OzmAnimFieldIO& file, bool defaultsOnly, bool createMissing, bool withColor)
+{
+    return OzmNativeRetrieveChannelContent(node, OzmIOAnimFields::Of(file), defaultsOnly, createMissing, withColor);
+}
+
+VFCurveNode* RetrieveLayerChannelHook(OzmAnimFieldIO& file, VFCurveNode* node, bool defaultsOnly)
+{
+    return OzmNativeRetrieveLayerChannel(OzmIOAnimFields::Of(file), node, defaultsOnly);
+}
+
+constexpr VFCurveStorageHooks kHooks = {StoreCurveHook,      RetrieveCurveHook,   StoreNodeHook,
+                                        RetrieveChannelHook, RetrieveContentHook, RetrieveLayerChannelHook};
+
+}  // namespace
+
+void OzmInstallNativeCurveStorage()
+{
+    VFCurveSetStorageHooks(&kHooks);
+}
+
+void OzmRemoveNativeCurveStorage()
+{
+    VFCurveSetStorageHooks(nullptr);
+}

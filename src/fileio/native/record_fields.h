@@ -1,0 +1,31 @@
+#pragma once
+// The field helpers every record family of the native file shares: whether
+// the next value of a field is a number or a string, a field of a fixed
+// number of values, a matrix field, and which objects get records at all.
+
+class OzmIO;
+class OzmObject;
+
+// The next value of the current field can be read as a number: there is
+// one and, in a binary file, it is stored as a number ('D', 'F', 'I', 'L'
+// or 'Y'). A character ('C'), a byte ('Z'), a string, raw bytes or an
+// array are not numbers. A text file's values carry no type, so any value
+// counts.
+bool OzmNextIsNumber(OzmIO& io);
+// The next value of the current field is a string (any value of a text file).
+bool OzmNextIsString(OzmIO& io);
+
+// Reads count numbers (at most kOzmMaxFieldNumbers) of the field into
+// values. False, with values untouched, when the field is absent or holds
+// fewer numbers.
+inline constexpr int kOzmMaxFieldNumbers = 16;
+bool OzmReadFieldNumbers(OzmIO& io, const char* field, double* values, int count);
+
+// A matrix field: 16 doubles as one array value.
+void OzmWriteFieldMatrix(OzmIO& io, const char* field, const double* values);
+// The field's array into values, missing values 0. False, with values
+// untouched, when the field is absent.
+bool OzmReadFieldMatrix(OzmIO& io, const char* field, double* values);
+
+// The object is to have a record (its savable flag); false for null.
+bool OzmIsSavable(const OzmObject* object);

@@ -1,0 +1,447 @@
+// Numbers as text: the reading rules (blanks, one sign, where reading
+// stops, out of range, inf and nan) and the printed forms, which match the
+// C locale's printf. Every table runs again under a decimal-comma locale.
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "base/number_text.h"
+#include "support/comma_locale.h"
+#include "support/param_names.h"
+
+namespace {
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr ptrdiff_t kNone = -1;
+
+// --- Integers ------------------------------------------------------------------
+
+struct DecimalCase
+{
+    const char* mText;
+    ptrdiff_t mUsed;  // bytes read, or kNone
+    bool mNegative;
+    bool mOverflow;
+    OzmUInt64 mMagnitude;
+};
+
+void PrintTo(const DecimalCase& c, std::ostream* os)
+{
+    *os << c.mText;
+}
+
+const DecimalCase kDecimals[] = {
+    {"42", 2, false, false, 42},
+    {" \t\r\n\v\f-17x", 9, true, false, 17},
+    {"+12", 3, false, false, 12},
+    {"-0", 2, true, false, 0},
+    {"007", 3, false, false, 7},
+    {"12.5", 2, false, false, 12},
+    {"1,000", 1, false, false, 1},
+    {"0x10", 1, false, false, 0},
+    {"18446744073709551615", 20, false, false, UINT64_MAX},
+    {"18446744073709551616", 20, false, true, UINT64_MAX},
+    {"-99999999999999999999999", 24, true, true, UINT64_MAX},
+    {"+-1", kNone, false, false, 0},
+    {"-+1", kNone, false, false, 0},
+    {"--1", kNone, false, false, 0},
+    {"+ 1", kNone, false, false, 0},
+    {"-", kNone, false, false, 0},
+    {"", kNone, false, false, 0},
+    {"   ", kNone, false, false, 0},
+    {"abc", kNone, false, false, 0},
+    {"\xc2\xa0"
+     "5",
+     kNone, false, false, 0},  // a no-break space is no blank
+};
+
+void CheckDecimal(const DecimalCase& c)
+{
+    OzmDecimal number;
+    number.mMagnitude = 99;
+    const char* end = OzmNumberReadDecimal(c.mText, nullptr, number);
+    if (c.mUsed == kNone)
+    {
+        EXPECT_EQ(end, nullptr) << c.mText;
+        EXPECT_EQ(number.mMagnitude, 0u) << c.mText;
+        return;
+    }
+    ASSERT_NE(end, nullptr) << c.mText;
+    EXPECT_EQ(end - c.mText, c.mUsed) << c.mText;
+    EXPECT_EQ(number.mNegative, c.mNegative) << c.mText;
+    EXPECT_EQ(number.mOverflow, c.mOverflow) << c.mText;
+    EXPECT_EQ(number.mMagnitude, c.mMagnitude) << c.mText;
+}
+
+class NumberTextDecimals : public testing::TestWithParam<DecimalCase>
+{};
+
+TEST_P(NumberTextDecimals, ReadsTheLeadingInteger)
+{
+    CheckDecimal(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, NumberTextDecimals, testing::ValuesIn(kDecimals), OzmPrintedParamName());
+
+// What a number becomes in a range, under each rule.
+struct RangeCase
+{
+    const char* mText;
+    OzmInt64 mLow, mHigh;
+    OzmInt64 mClamped;
+    bool mFits;
+};
+
+void PrintTo(const RangeCase& c, std::ostream* os)
+{
+    *os << c.mText << " in " << c.mLow << " to " << c.mHigh;
+}
+
+const RangeCase kRanges[] = {
+    {"127", -128, 127, 127, true},
+    {"128", -128, 127, 127, false},
+    {"-128", -128, 127, -128, true},
+    {"-129", -128, 127, -128, false},
+    {"-9223372036854775808", INT64_MIN, INT64_MAX, INT64_MIN, true},
+    {"-9223372036854775809", INT64_MIN, INT64_MAX, INT64_MIN, false},
+    {"9223372036854775807", INT64_MIN, INT64_MAX, INT64_MAX, true},
+    {"9223372036854775808", INT64_MIN, INT64_MAX, INT64_MAX, false},
+    {"99999999999999999999", INT64_MIN, INT64_MAX, INT64_MAX, false},
+    {"-99999999999999999999", INT64_MIN, INT64_MAX, INT64_MIN, false},
+    {"-0", 0, 10, 0, true},
+    {"-1", 0, 10, 0, false},
+    {"11", 0, 10, 10, false},
+    {"5", -10, -1, -1, false},
+    {"-11", -10, -1, -10, false},
+};
+
+void CheckRange(const RangeCase& c)
+{
+    OzmDecimal number;
+    ASSERT_NE(OzmNumberReadDecimal(c.mText, nullptr, number), nullptr) << c.mText;
+    EXPECT_EQ(OzmNumberClamp(number, c.mLow, c.mHigh), c.mClamped) << c.mText;
+    OzmInt64 value = 12345;
+    EXPECT_EQ(OzmNumberFits(number, c.mLow, c.mHigh, value), c.mFits) << c.mText;
+    EXPECT_EQ(value, c.mFits ? c.mClamped : 12345) << c.mText;
+}
+
+class NumberTextRanges : public testing::TestWithParam<RangeCase>
+{};
+
+TEST_P(NumberTextRanges, ClampOrRefuse)
+{
+    CheckRange(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, NumberTextRanges, testing::ValuesIn(kRanges), OzmPrintedParamName());
+
+TEST(NumberText, WrapCountsNegativesDownFromTwoToThe64)
+{
+    const struct
+    {
+        const char* mText;
+        OzmUInt64 mValue;
+    } cases[] = {
+        {"0", 0},
+        {"-1", UINT64_MAX},
+        {"-18446744073709551615", 1},
+        {"18446744073709551615", UINT64_MAX},
+        {"18446744073709551616", UINT64_MAX},
+        {"-18446744073709551616", UINT64_MAX},
+    };
+    for (const auto& c : cases)
+    {
+        OzmDecimal number;
+        ASSERT_NE(OzmNumberReadDecimal(c.mText, nullptr, number), nullptr);
+        EXPECT_EQ(OzmNumberWrap(number), c.mValue) << c.mText;
+    }
+}
+
+// --- Reals -------------------------------------------------------------------------
+
+struct RealCase
+{
+    std::string mText;
+    ptrdiff_t mUsed;  // bytes read, or kNone
+    double mValue;    // NaN: any NaN
+    bool mOutOfRange;
+};
+
+void PrintTo(const RealCase& c, std::ostream* os)
+{
+    *os << (c.mText.size() > 24 ? c.mText.substr(0, 12) + "_" + std::to_string(c.mText.size()) : c.mText);
+}
+
+std::string Repeat(char c, size_t n)
+{
+    return std::string(n, c);
+}
+
+const RealCase kReals[] = {
+    {"1.5", 3, 1.5, false},
+    {"  -2.25e2xyz", 9, -225.0, false},
+    {"+.5", 3, 0.5, false},
+    {"5.", 2, 5.0, false},
+    {"5e", 1, 5.0, false},
+    {"1e+", 1, 1.0, false},
+    {"1E3", 3, 1000.0, false},
+    {"1,5", 1, 1.0, false},
+    {"0x1p3", 1, 0.0, false},
+    {"1e-310", 6, 1e-310, false},
+    {"4.9e-324", 8, 4.9e-324, false},
+    {"2e-324", 6, 0.0, true},
+    {"-2e-324", 7, -0.0, true},
+    {"1e400", 5, kInf, true},
+    {"-1e400", 6, -kInf, true},
+    {"10e308", 6, kInf, true},
+    {"0.01e310", 8, 1e308, false},
+    {"0.1e-323", 8, 0.0, true},
+    {"1e99999999999999999999", 22, kInf, true},
+    {"1e-99999999999999999999", 23, 0.0, true},
+    // Far beyond the range without an exponent: the digits tell the side.
+    {"0." + Repeat('0', 350) + "1", 353, 0.0, true},
+    {"1" + Repeat('0', 400), 401, kInf, true},
+    // A long text is measured only as far as its number.
+    {"7.25 " + Repeat('9', 40), 4, 7.25, false},
+    {"-" + Repeat('0', 20) + "." + Repeat('0', 400) + "7e20", 426, -0.0, true},
+    {"inf", 3, kInf, false},
+    {"-Infinity", 9, -kInf, false},
+    {"+INF", 4, kInf, false},
+    {"infinite", 3, kInf, false},
+    {"NaN", 3, NAN, false},
+    {"-nan(123)", 9, NAN, false},
+    {"+-1", kNone, 0.0, false},
+    {"--1", kNone, 0.0, false},
+    {"- 1", kNone, 0.0, false},
+    {".", kNone, 0.0, false},
+    {"e5", kNone, 0.0, false},
+    {"", kNone, 0.0, false},
+    {"in", kNone, 0.0, false},
+};
+
+void CheckReal(const RealCase& c)
+{
+    const char* text = c.mText.c_str();
+    for (bool ranged : {false, true})
+    {
+        double value = 99.0;
+        bool outOfRange = true;
+        const char* end = OzmNumberReadReal(text, ranged ? text + c.mText.size() : nullptr, value, &outOfRange);
+        if (c.mUsed == kNone)
+        {
+            EXPECT_EQ(end, nullptr) << text;
+            EXPECT_EQ(value, 0.0) << text;
+            EXPECT_FALSE(outOfRange) << text;
+            continue;
+        }
+        ASSERT_NE(end, nullptr) << text;
+        EXPECT_EQ(end - text, c.mUsed) << text;
+        EXPECT_EQ(outOfRange, c.mOutOfRange) << text;
+        if (std::isnan(c.mValue))
+        {
+            EXPECT_TRUE(std::isnan(value)) << text;
+            EXPECT_EQ(std::signbit(value), text[0] == '-') << text;
+        }
+        else
+        {
+            EXPECT_EQ(value, c.mValue) << text;
+            EXPECT_EQ(std::signbit(value), std::signbit(c.mValue)) << text;
+        }
+    }
+}
+
+class NumberTextReals : public testing::TestWithParam<RealCase>
+{};
+
+TEST_P(NumberTextReals, ReadsTheLeadingReal)
+{
+    CheckReal(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, NumberTextReals, testing::ValuesIn(kReals), OzmPrintedParamName());
+
+TEST(NumberText, ARangeEndsTheNumber)
+{
+    const char* digits = "12345";
+    OzmDecimal number;
+    EXPECT_EQ(OzmNumberReadDecimal(digits, digits + 3, number), digits + 3);
+    EXPECT_EQ(number.mMagnitude, 123u);
+    EXPECT_EQ(OzmNumberReadDecimal(digits, digits, number), nullptr);
+
+    const char* real = "1.25e3";
+    double value = 0.0;
+    EXPECT_EQ(OzmNumberReadReal(real, real + 3, value), real + 3);
+    EXPECT_EQ(value, 1.2);
+    EXPECT_EQ(OzmNumberReadReal(real, real + 5, value), real + 4);  // an exponent without digits
+    EXPECT_EQ(value, 1.25);
+    // A sign at the end of the range is no number.
+    const char* sign = "-5";
+    EXPECT_EQ(OzmNumberReadReal(sign, sign + 1, value), nullptr);
+    EXPECT_EQ(OzmNumberReadDecimal(sign, sign + 1, number), nullptr);
+}
+
+TEST(NumberText, WholeTextConveniencesAnswerZeroForNoNumber)
+{
+    EXPECT_EQ(OzmNumberTextToInteger(nullptr), 0);
+    EXPECT_EQ(OzmNumberTextToInteger("x1"), 0);
+    EXPECT_EQ(OzmNumberTextToInteger(" -70000 apples", SHRT_MIN, SHRT_MAX), SHRT_MIN);
+    EXPECT_EQ(OzmNumberTextToReal(nullptr), 0.0);
+    EXPECT_EQ(OzmNumberTextToReal("x1"), 0.0);
+    EXPECT_EQ(OzmNumberTextToReal("2.5 apples"), 2.5);
+}
+
+// --- Printing ----------------------------------------------------------------------
+
+std::string Shortest(double value)
+{
+    char text[kOzmNumberRoom];
+    return std::string(text, size_t(OzmNumberFormatShortest(text, value)));
+}
+
+TEST(NumberText, PrintsIntegers)
+{
+    char text[kOzmNumberRoom];
+    EXPECT_EQ(std::string(text, size_t(OzmNumberFormatSigned(text, 0))), "0");
+    EXPECT_EQ(std::string(text, size_t(OzmNumberFormatSigned(text, -1))), "-1");
+    EXPECT_EQ(std::string(text, size_t(OzmNumberFormatSigned(text, INT64_MIN))), "-9223372036854775808");
+    EXPECT_EQ(std::string(text, size_t(OzmNumberFormatUnsigned(text, UINT64_MAX))), "18446744073709551615");
+}
+
+// The shortest text reads back, and no shorter one would.
+TEST(NumberText, ShortestTextReadsBack)
+{
+    const struct
+    {
+        double mValue;
+        const char* mText;
+    } cases[] = {
+        {0.1, "0.1"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {100.0, "100"},
+        {1e21, "1e+21"},
+        {1e100, "1e+100"},
+        {5e-324, "5e-324"},
+        {-DBL_MAX, "-1.7976931348623157e+308"},
+        {-0.0, "-0"},
+        {kInf, "inf"},
+        {-kInf, "-inf"},
+        {std::nan(""), "nan"},
+        {-std::nan(""), "-nan"},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(Shortest(c.mValue), c.mText);
+        if (!std::isfinite(c.mValue)) continue;
+        double back = 0.0;
+        EXPECT_NE(OzmNumberReadReal(c.mText, nullptr, back), nullptr);
+        EXPECT_EQ(back, c.mValue) << c.mText;
+    }
+    char text[kOzmNumberRoom];
+    EXPECT_EQ(std::string(text, size_t(OzmNumberFormatShortest(text, 0.1f))), "0.1");
+}
+
+// "%.Ng" and "%.Nf" give what the C locale's printf gives.
+TEST(NumberText, GeneralAndFixedMatchPrintfInTheCLocale)
+{
+    const double values[] = {0.0,   -0.0,  0.1,   1.0 / 3.0, 2.5,          1e-5,         123456789.0,
+                             1e15,  1e16,  1e300, -1e300,    DBL_MAX,      -DBL_MAX,     5e-324,
+                             0.125, 1.005, kInf,  -kInf,     std::nan(""), -std::nan("")};
+    char mine[kOzmNumberFixedRoom];
+    char theirs[kOzmNumberFixedRoom + 8];
+    for (double value : values)
+    {
+        for (int digits : {1, 6, 15, 17})
+        {
+            std::snprintf(theirs, sizeof theirs, "%.*g", digits, value);
+            EXPECT_EQ(std::string(mine, size_t(OzmNumberFormatGeneral(mine, value, digits))), theirs)
+                << value << " %." << digits << "g";
+        }
+        for (int decimals : {0, 2, 6, 8})
+        {
+            std::snprintf(theirs, sizeof theirs, "%.*f", decimals, value);
+            EXPECT_EQ(std::string(mine, size_t(OzmNumberFormatFixed(mine, sizeof mine, value, decimals))), theirs)
+                << value << " %." << decimals << "f";
+        }
+    }
+    // Too small a room gives nothing rather than a cut number.
+    EXPECT_EQ(OzmNumberFormatFixed(mine, 10, 1e20, 2), 0);
+}
+
+TEST(NumberText, ExactDigitsFallBackToTheShortestText)
+{
+    const struct
+    {
+        double mValue;
+        int mDigits;
+        const char* mText;
+    } doubles[] = {
+        {0.1, 15, "0.1"},  {0.1 + 0.2, 15, "0.30000000000000004"}, {1234567.0, 6, "1234567"}, {-2.5, 15, "-2.5"},
+        {kInf, 15, "inf"},
+    };
+    char text[kOzmNumberRoom];
+    for (const auto& c : doubles)
+        EXPECT_EQ(std::string(text, size_t(OzmNumberFormatExact(text, c.mValue, c.mDigits))), c.mText) << c.mText;
+    // A float is read back as a float.
+    const struct
+    {
+        float mValue;
+        const char* mText;
+    } floats[] = {
+        {0.1f, "0.1"},
+        {16777216.0f, "16777216"},
+        {FLT_MAX, "3.4028235e+38"},
+        {1.17549435e-38f, "1.1754944e-38"},
+    };
+    for (const auto& c : floats)
+        EXPECT_EQ(std::string(text, size_t(OzmNumberFormatExact(text, c.mValue, 7))), c.mText) << c.mText;
+}
+
+TEST(NumberText, TrimmedDecimalsOrTheShortestText)
+{
+    const struct
+    {
+        float mValue;
+        const char* mText;
+    } cases[] = {
+        {1.5f, "1.5"},
+        {2.0f, "2"},
+        {0.1f, "0.1"},
+        {0.0f, "0"},
+        {-0.0f, "-0"},
+        {1e-7f, "1e-07"},
+        {0.0000015f, "1.5e-06"},
+        {16777216.0f, "16777216"},
+        {FLT_MAX, "340282346638528859811704183484516925440"},
+        {std::numeric_limits<float>::infinity(), "inf"},
+    };
+    char text[kOzmNumberRoom];
+    for (const auto& c : cases)
+        EXPECT_EQ(std::string(text, size_t(OzmNumberFormatTrimmed(text, c.mValue, 6))), c.mText) << c.mText;
+}
+
+// --- Every table again, with a decimal comma in the process locale -------------
+
+TEST(NumberText, TheProcessLocaleChangesNothing)
+{
+    OzmCommaLocaleScope comma;
+    if (!comma.Available()) GTEST_SKIP() << "no locale with a decimal comma installed";
+    char probe[8];
+    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+    ASSERT_STREQ(probe, "1,5");
+    for (const DecimalCase& c : kDecimals) CheckDecimal(c);
+    for (const RangeCase& c : kRanges) CheckRange(c);
+    for (const RealCase& c : kReals) CheckReal(c);
+    char text[kOzmNumberFixedRoom];
+    EXPECT_EQ(std::string(text, size_t(OzmNumberFormatGeneral(text, 1.5, 6))), "1.5");
+    EXPECT_EQ(std::string(text, size_t(OzmNumberFormatFixed(text, sizeof text, 1.5, 6))), "1.500000");
+    EXPECT_EQ(std::string(text, size_t(OzmNumberFormatExact(text, 0.25, 15))), "0.25");
+    EXPECT_EQ(std::string(text, size_t(OzmNumberFormatTrimmed(text, 2.5f, 6))), "2.5");
+    EXPECT_EQ(Shortest(-1.25e-7), "-1.25e-07");
+}
+}  // namespace

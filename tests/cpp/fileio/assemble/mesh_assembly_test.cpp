@@ -1,0 +1,145 @@
+// Polygons with per-corner attribute indices built into a mesh: the mapping
+// each element gets, what reads back through the mesh, and the refusals.
+
+#include "fileio/assemble/mesh_assembly.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "geometry/layer_elements.h"
+#include "geometry/mesh.h"
+#include "objects/manager.h"
+#include "objects/status.h"
+
+namespace {
+class MeshAssemblyTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mManager = OzmManager::Create();
+        mMesh = OzmMesh::Create(mManager, "mesh");
+    }
+    void TearDown() override { mManager->Destroy(); }
+
+    // A unit square split into two triangles: points 0..3.
+    void Square(OzmMeshAssembly& assembly)
+    {
+        assembly.AddPoint(OzmVector4(0, 0, 0, 1));
+        assembly.AddPoint(OzmVector4(1, 0, 0, 1));
+        assembly.AddPoint(OzmVector4(1, 1, 0, 1));
+        assembly.AddPoint(OzmVector4(0, 1, 0, 1));
+    }
+
+    OzmManager* mManager = nullptr;
+    OzmMesh* mMesh = nullptr;
+};
+
+TEST_F(MeshAssemblyTest, AttributesFollowingThePointsMapByControlPointOthersByPolygonVertex)
+{
+    OzmMeshAssembly assembly;
+    Square(assembly);
+    for (int i = 0; i < 4; ++i) assembly.AddNormal(OzmVector4(0, 0, 1, 0));
+    assembly.AddUV(OzmVector2(0, 0));
+    assembly.AddUV(OzmVector2(1, 1));
+    // Normals by point; UVs shared between corners, the first corner
+    // without one.
+    assembly.BeginPolygon();
+    assembly.AddCorner(0, 0);
+    assembly.AddCorner(1, 1, 1);
+    assembly.AddCorner(2, 2, 1);
+    assembly.BeginPolygon();
+    assembly.AddCorner(0, 0, 0);
+    assembly.AddCorner(2, 2, 1);
+    assembly.AddCorner(3, 3, 0);
+    OzmStatus status;
+    ASSERT_TRUE(assembly.Build(*mMesh, status, "map1")) << status.GetErrorString();
+
+    ASSERT_EQ(mMesh->GetControlPointsCount(), 4);
+    EXPECT_EQ(mMesh->GetControlPointAt(2)[1], 1.0);
+    ASSERT_EQ(mMesh->GetPolygonCount(), 2);
+    EXPECT_EQ(mMesh->GetPolygonVertex(1, 2), 3);
+
+    OzmLayerElementNormal* normals = mMesh->GetElementNormal();
+    ASSERT_NE(normals, nullptr);
+    EXPECT_EQ(normals->GetMappingMode(), OzmLayerElement::eByControlPoint);
+    EXPECT_EQ(normals->GetReferenceMode(), OzmLayerElement::eDirect);
+    EXPECT_EQ(normals->GetDirectArray().GetCount(), 4);
+
+    OzmLayerElementUV* uvs = mMesh->GetElementUV("map1");
+    ASSERT_NE(uvs, nullptr);
+    EXPECT_EQ(uvs->GetMappingMode(), OzmLayerElement::eByPolygonVertex);
+    EXPECT_EQ(uvs->GetReferenceMode(), OzmLayerElement::eIndexToDirect);
+    OzmArray<OzmVector2> read;
+    OzmArray<int> unmapped;
+    ASSERT_TRUE(mMesh->GetPolygonVertexUVs("map1", read, &unmapped));
+    ASSERT_EQ(read.GetCount(), 6);
+    EXPECT_EQ(read.GetAt(1)[0], 1.0);
+    EXPECT_EQ(read.GetAt(5)[0], 0.0);
+    EXPECT_EQ(unmapped.GetCount(), 1);  // the first corner
+
+    EXPECT_EQ(mMesh->GetElementVertexColor(), nullptr);  // no corner gave a colour
+    EXPECT_EQ(mMesh->GetElementMaterial(), nullptr);     // nor a polygon a material
+}
+
+TEST_F(MeshAssemblyTest, MaterialsArePerPolygon)
+{
+    OzmMeshAssembly assembly;
+    Square(assembly);
+    const int corners[2][3] = {{0, 1, 2}, {0, 2, 3}};
+    for (int p = 0; p < 2; ++p)
+    {
+        assembly.BeginPolygon(p == 0 ? 2 : -1);
+        for (int point : corners[p]) assembly.AddCorner(point);
+    }
+    OzmStatus status;
+    ASSERT_TRUE(assembly.Build(*mMesh, status));
+    OzmLayerElementArrayTemplate<int>* indices = nullptr;
+    ASSERT_TRUE(mMesh->GetMaterialIndices(&indices));
+    ASSERT_EQ(indices->GetCount(), 2);
+    EXPECT_EQ(indices->GetAt(0), 2);
+    EXPECT_EQ(indices->GetAt(1), -1);
+}
+
+struct Refusal
+{
+    const char* name;
+    int point;
+    int normal;
+    int cornerCount;
+    const char* message;
+};
+
+class MeshAssemblyRefusal : public MeshAssemblyTest, public ::testing::WithParamInterface<Refusal>
+{
+};
+
+TEST_P(MeshAssemblyRefusal, NamesTheCornerAndLeavesTheMeshAlone)
+{
+    const Refusal& c = GetParam();
+    OzmMeshAssembly assembly;
+    Square(assembly);
+    assembly.AddNormal(OzmVector4(0, 0, 1, 0));
+    assembly.BeginPolygon();
+    assembly.AddCorner(0);
+    assembly.AddCorner(1);
+    assembly.AddCorner(2);
+    assembly.BeginPolygon();
+    for (int i = 0; i < c.cornerCount; ++i) assembly.AddCorner(i == 1 ? c.point : i, i == 1 ? c.normal : -1);
+    OzmStatus status;
+    EXPECT_FALSE(assembly.Build(*mMesh, status));
+    EXPECT_EQ(status.GetCode(), OzmStatus::eIndexOutOfRange);
+    EXPECT_EQ(std::string(status.GetErrorString()), c.message);
+    EXPECT_EQ(mMesh->GetControlPointsCount(), 0);
+    EXPECT_EQ(mMesh->GetPolygonCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MeshAssemblyRefusal,
+    ::testing::Values(Refusal{"PointPastTheEnd", 4, -1, 3, "polygon 1 corner 1: point index 4 outside 0..3"},
+                      Refusal{"NegativePoint", -2, -1, 3, "polygon 1 corner 1: point index -2 outside 0..3"},
+                      Refusal{"NormalPastTheEnd", 1, 1, 3, "polygon 1 corner 1: normal index 1 outside 0..0"},
+                      Refusal{"TwoCorners", 1, -1, 2, "polygon 1 has 2 corners, fewer than 3"}),
+    [](const ::testing::TestParamInfo<Refusal>& param) { return std::string(param.param.name); });
+}  // namespace

@@ -1,0 +1,118 @@
+// Skeleton joints and their transform curves as motion readers build them.
+
+#include "fileio/assemble/motion_scene_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "animation/anim_curve.h"
+#include "animation/anim_layer.h"
+#include "animation/anim_stack.h"
+#include "objects/manager.h"
+#include "scenegraph/node.h"
+#include "scenegraph/scene.h"
+
+namespace {
+struct AxesCase
+{
+    const char* axes;
+    bool known;
+    EOzmRotationOrder order;
+};
+
+class RotationOrderFromAxes : public ::testing::TestWithParam<AxesCase>
+{
+};
+
+TEST_P(RotationOrderFromAxes, MapsTheLettersInTheirOrder)
+{
+    const AxesCase& c = GetParam();
+    EOzmRotationOrder order = eSphericXYZ;
+    EXPECT_EQ(OzmRotationOrderFromAxes(c.axes, order), c.known);
+    EXPECT_EQ(order, c.known ? c.order : eSphericXYZ);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RotationOrderFromAxes,
+                         ::testing::Values(AxesCase{"XYZ", true, eEulerXYZ}, AxesCase{"XZY", true, eEulerXZY},
+                                           AxesCase{"YZX", true, eEulerYZX}, AxesCase{"YXZ", true, eEulerYXZ},
+                                           AxesCase{"zxy", true, eEulerZXY}, AxesCase{"ZYX", true, eEulerZYX},
+                                           AxesCase{"XXY", false, eEulerXYZ}, AxesCase{"XY", false, eEulerXYZ},
+                                           AxesCase{"XYZW", false, eEulerXYZ}, AxesCase{"ABC", false, eEulerXYZ},
+                                           AxesCase{nullptr, false, eEulerXYZ}),
+                         [](const ::testing::TestParamInfo<AxesCase>& param) {
+                             return std::to_string(param.index) + "_" + (param.param.axes ? param.param.axes : "null");
+                         });
+
+class MotionSceneBuilderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mManager = OzmManager::Create();
+        mScene = OzmScene::Create(mManager, "scene");
+    }
+    void TearDown() override { mManager->Destroy(); }
+
+    OzmManager* mManager = nullptr;
+    OzmScene* mScene = nullptr;
+};
+
+TEST_F(MotionSceneBuilderTest, JointsBecomeSkeletonNodesUnderTheirParents)
+{
+    OzmMotionSceneBuilder builder(*mScene);
+    const int hips = builder.AddJoint("Hips", -1, eEulerZXY);
+    const int spine = builder.AddJoint("Spine", hips);
+    const int end = builder.AddJoint("Spine_End", spine, eEulerXYZ, OzmSkeleton::eEffector);
+    EXPECT_EQ(builder.AddJoint("Orphan", 7), -1);
+    ASSERT_EQ(builder.GetJointCount(), 3);
+
+    OzmNode* root = builder.GetNode(hips);
+    EXPECT_EQ(root->GetParent(), mScene->GetRootNode());
+    EXPECT_EQ(root->GetRotationOrder(OzmNode::eSourcePivot), eEulerZXY);
+    EXPECT_EQ(builder.GetNode(spine)->GetParent(), root);
+    EXPECT_EQ(builder.GetParent(end), spine);
+    const OzmSkeleton::EType expected[] = {OzmSkeleton::eRoot, OzmSkeleton::eLimbNode, OzmSkeleton::eEffector};
+    for (int joint = 0; joint < 3; ++joint)
+    {
+        auto* skeleton = static_cast<OzmSkeleton*>(builder.GetNode(joint)->GetNodeAttribute());
+        ASSERT_NE(skeleton, nullptr);
+        EXPECT_EQ(skeleton->GetSkeletonType(), expected[joint]);
+    }
+}
+
+TEST_F(MotionSceneBuilderTest, FramesAppendOneKeyPerOpenChannel)
+{
+    OzmMotionSceneBuilder builder(*mScene);
+    OzmNode* node = builder.GetNode(builder.AddJoint("Hips", -1));
+    OzmAnimStack* stack = OzmAnimStack::Create(mScene, "Take 001");
+    OzmAnimLayer* layer = OzmAnimLayer::Create(mScene, "Base");
+    stack->AddMember(layer);
+
+    constexpr int kFrames = 50;
+    OzmNodeMotionCurves curves;
+    ASSERT_TRUE(curves.Begin(*node, *layer, OzmNodeMotionCurves::kTranslation | OzmNodeMotionCurves::kRotation,
+                             kFrames));
+    float values[OzmNodeMotionCurves::eChannelCount] = {};
+    for (int f = 0; f < kFrames; ++f)
+    {
+        for (int c = 0; c < OzmNodeMotionCurves::eChannelCount; ++c) values[c] = float(f * 10 + c);
+        curves.AddKeys(OzmTime(OzmLongLong(f) * 1000), values);
+    }
+    curves.End();
+
+    EXPECT_EQ(curves.GetCurve(OzmNodeMotionCurves::eScalingX), nullptr);
+    EXPECT_EQ(curves.GetCurveNode(OzmNodeMotionCurves::eScalingX), nullptr);
+    for (int c = 0; c < OzmNodeMotionCurves::eScalingX; ++c)
+    {
+        SCOPED_TRACE(c);
+        OzmAnimCurve* curve = curves.GetCurve(OzmNodeMotionCurves::EChannel(c));
+        ASSERT_NE(curve, nullptr);
+        ASSERT_EQ(curve->KeyGetCount(), kFrames);
+        EXPECT_EQ(curve->KeyGetValue(7), float(70 + c));
+        EXPECT_EQ(curve->KeyGetTime(kFrames - 1).Get(), OzmLongLong(kFrames - 1) * 1000);
+    }
+    // The same curves are found through the node's properties.
+    EXPECT_EQ(node->LclRotation.GetCurve(layer, "Y"), curves.GetCurve(OzmNodeMotionCurves::eRotationY));
+}
+}  // namespace

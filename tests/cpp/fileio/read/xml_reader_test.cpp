@@ -1,0 +1,181 @@
+// The XML reader: walking a document through its own views, and the safe
+// parse (no entity expanded, no file or network reached, a DOCTYPE refused
+// where large text is allowed).
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fileio/read/read_report.h"
+#include "fileio/read/xml_reader.h"
+#include "support/temp_folder.h"
+
+namespace {
+const char kScene[] = R"(<?xml version="1.0"?>
+<scene version="2">
+  <!-- a comment -->
+  <mesh name="box" id="m1">
+    <points count="3">1 2 3</points>
+    <points count="2">4 5</points>
+    <note>a<![CDATA[<b>]]>c</note>
+  </mesh>
+  <light name="sun &amp; moon"/>
+</scene>
+)";
+
+bool Parse(OzmXmlReader& reader, const std::string& text, const OzmXmlReadOptions& options = OzmXmlReadOptions())
+{
+    return reader.ParseMemory(text.data(), text.size(), options);
+}
+
+TEST(OzmXmlReader, WalksElementsAttributesAndText)
+{
+    OzmXmlReader reader;
+    ASSERT_TRUE(Parse(reader, kScene)) << reader.ErrorText();
+    OzmXmlElement scene = reader.Root();
+    ASSERT_TRUE(scene.Is("scene"));
+    EXPECT_STREQ(scene.Attribute("version"), "2");
+    EXPECT_EQ(scene.Attribute("missing"), nullptr);
+
+    OzmXmlElement mesh = scene.FirstChild();
+    ASSERT_TRUE(mesh.Is("mesh"));
+    EXPECT_EQ(mesh.Line(), 4);
+    OzmXmlElement points = mesh.FirstChild("points");
+    EXPECT_EQ(points.Text(), "1 2 3");
+    points = points.Next("points");
+    EXPECT_STREQ(points.Attribute("count"), "2");
+    EXPECT_EQ(points.Text(), "4 5");
+    EXPECT_FALSE(points.Next("points"));
+    // Text in pieces (CDATA among it) comes joined.
+    EXPECT_EQ(mesh.FirstChild("note").Text(), "a<b>c");
+    EXPECT_TRUE(points.Parent().Is("mesh"));
+    EXPECT_FALSE(scene.Parent());
+
+    OzmXmlElement light = mesh.Next();
+    ASSERT_TRUE(light.Is("light"));
+    EXPECT_STREQ(light.Attribute("name"), "sun & moon");
+    EXPECT_EQ(light.Text(), "");
+    EXPECT_FALSE(light.Next());
+}
+
+TEST(OzmXmlReader, WalkGoesDownWhereAsked)
+{
+    OzmXmlReader reader;
+    ASSERT_TRUE(Parse(reader, kScene));
+    std::vector<std::string> names;
+    reader.Walk(
+        reader.Root(),
+        [](OzmXmlElement element, void* data) {
+            static_cast<std::vector<std::string>*>(data)->push_back(element.Name());
+            return !element.Is("mesh");
+        },
+        &names);
+    EXPECT_EQ(names, (std::vector<std::string>{"scene", "mesh", "light"}));
+}
+
+TEST(OzmXmlReader, SaysWhyAndWhereADocumentFails)
+{
+    OzmXmlReader reader;
+    EXPECT_FALSE(Parse(reader, "<a>\n<b>\n</a>"));
+    EXPECT_FALSE(reader.Root());
+    EXPECT_EQ(reader.ErrorLine(), 3);
+    EXPECT_NE(std::string(reader.ErrorText()), "");
+    OzmStatus status;
+    OzmReadReport report(status, "broken.dae");
+    reader.ReportFailure(report);
+    EXPECT_EQ(std::string(status.GetErrorString()).rfind("broken.dae:3: ", 0), 0u) << status.GetErrorString();
+
+    // A failed parse drops the document before it.
+    ASSERT_TRUE(Parse(reader, "<ok/>"));
+    EXPECT_FALSE(Parse(reader, ""));
+    EXPECT_FALSE(reader.Root());
+}
+
+// Entities, external ones included, are never expanded: their text does
+// not appear and no file is read.
+TEST(OzmXmlReader, NoEntityIsExpanded)
+{
+    TempFolder folder;
+    const std::string secret = folder / "secret.txt";
+    WriteBytes(secret, "SECRET");
+    const std::string text = "<?xml version=\"1.0\"?>\n<!DOCTYPE a [\n<!ENTITY inner \"INNER\">\n"
+                             "<!ENTITY outer SYSTEM \"file://" +
+                             secret + "\">\n]>\n<a>x&inner;&outer;y</a>";
+    OzmXmlReader reader;
+    ASSERT_TRUE(Parse(reader, text)) << reader.ErrorText();
+    EXPECT_EQ(reader.Root().Text(), "xy");
+}
+
+TEST(OzmXmlReader, LargeTextRefusesADoctype)
+{
+    const std::string declared = "<?xml version=\"1.0\"?>\n<!DOCTYPE l [\n<!ENTITY a \"x\">\n]>\n<l>&a;</l>";
+    // Entities that grow by a thousand: libxml2 refuses them itself.
+    const std::string laughs =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE l [\n<!ENTITY a \"aaaaaaaaaa\">\n"
+        "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">\n<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">\n"
+        "]>\n<l>&c;</l>";
+    const struct
+    {
+        const char* mName;
+        const std::string& mText;
+        OzmXmlReadOptions mOptions;
+        bool mParses, mRefused;
+    } cases[] = {
+        {"declared, default", declared, {false, false}, true, false},
+        {"declared, large text", declared, {true, false}, false, true},
+        {"declared, refused by choice", declared, {false, true}, false, true},
+        {"laughs, default", laughs, {false, false}, false, false},
+        {"laughs, large text", laughs, {true, false}, false, true},
+    };
+    for (const auto& c : cases)
+    {
+        OzmXmlReader reader;
+        EXPECT_EQ(Parse(reader, c.mText, c.mOptions), c.mParses) << c.mName;
+        EXPECT_EQ(reader.RefusedDoctype(), c.mRefused) << c.mName;
+        if (c.mRefused)
+        {
+            EXPECT_EQ(reader.ErrorLine(), 2) << c.mName;
+        }
+    }
+    // Without a DOCTYPE large text is read.
+    OzmXmlReader reader;
+    EXPECT_TRUE(Parse(reader, kScene, {true, false}));
+}
+
+// Values and nesting past libxml2's usual limits need large text.
+TEST(OzmXmlReader, LargeTextHoldsLongArrays)
+{
+    std::string value = "<a v=\"";
+    while (value.size() < 10'500'000) value += "0.5 1.5 2.5 3.5 4.5 5.5 6.5 7.5 ";
+    value += "\"/>";
+    std::string deep;
+    for (int i = 0; i < 300; ++i) deep += "<a>";
+    for (int i = 0; i < 300; ++i) deep += "</a>";
+    for (const std::string* text : {&value, &deep})
+    {
+        OzmXmlReader reader;
+        EXPECT_FALSE(Parse(reader, *text));
+        EXPECT_NE(std::string(reader.ErrorText()), "");
+        ASSERT_TRUE(Parse(reader, *text, {true, false})) << reader.ErrorText();
+    }
+    OzmXmlReader reader;
+    ASSERT_TRUE(Parse(reader, value, {true, false}));
+    EXPECT_EQ(std::strlen(reader.Root().Attribute("v")), value.size() - 9);
+}
+
+TEST(OzmXmlReader, ReadsOnlyRegularFiles)
+{
+    TempFolder folder;
+    const std::string path = folder / "scene.xml";
+    WriteBytes(path, kScene);
+    OzmXmlReader reader;
+    ASSERT_TRUE(reader.ParseFile(path.c_str())) << reader.ErrorText();
+    EXPECT_TRUE(reader.Root().Is("scene"));
+    EXPECT_FALSE(reader.ParseFile(folder.Path().c_str()));
+    EXPECT_FALSE(reader.ParseFile((folder / "missing.xml").c_str()));
+    EXPECT_FALSE(reader.ParseFile(nullptr));
+    EXPECT_FALSE(reader.Root());
+}
+}  // namespace
