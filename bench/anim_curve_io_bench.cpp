@@ -7,8 +7,8 @@
 // processor-time measurements and the ratios.
 
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -202,7 +202,8 @@ void Compare(const char* label, bool binary, int version, const VFCurve& curve, 
             const_cast<VFCurve&>(curve).Store(fields, false, false, version);
         });
     });
-    double writeBase = Best([&] { base = Write(binary, [&](OzmIO& io, OzmStatus&) { WriteArrays(io, arrays, binary); }); });
+    double writeBase =
+        Best([&] { base = Write(binary, [&](OzmIO& io, OzmStatus&) { WriteArrays(io, arrays, binary); }); });
 
     VFCurve back;
     double readOurs = Best([&] {
@@ -212,9 +213,9 @@ void Compare(const char* label, bool binary, int version, const VFCurve& curve, 
         });
     });
     double readBase = Best([&] { Read(base, [&](OzmIO& io, OzmStatus&) { ReadArrays(io, binary); }); });
-    std::printf("%-28s write %6.3f s (codec alone %6.3f s, x%.2f)  read %6.3f s (codec alone %6.3f s, x%.2f)  keys %d\n",
-                label, writeOurs, writeBase, writeOurs / writeBase, readOurs, readBase, readOurs / readBase,
-                back.KeyGetCount());
+    std::printf(
+        "%-28s write %6.3f s (codec alone %6.3f s, x%.2f)  read %6.3f s (codec alone %6.3f s, x%.2f)  keys %d\n", label,
+        writeOurs, writeBase, writeOurs / writeBase, readOurs, readBase, readOurs / readBase, back.KeyGetCount());
 }
 
 double BadKeys(int n)

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "fileio/io_settings.h"
 #include "fileio/native/v7/object_collection.h"
 #include "fileio/native/v7/reader_ozm7.h"
 #include "fileio/native/v7/writer_ozm7.h"
-#include "fileio/io_settings.h"
 #include "geometry/mesh.h"
 #include "geometry/surface_material.h"
 #include "objects/criteria.h"
@@ -191,7 +191,8 @@ void Edits(OzmManager* manager, Built& built)
     }
     Report("RemoveNode from the middle then a count, per node", Nanos(start), removals);
     start = Clock::now();
-    for (int i = 0; i < removals; ++i) scene->AddNode(static_cast<OzmNode*>(built.mNodes[built.mNodes.size() / 2 + size_t(i)]));
+    for (int i = 0; i < removals; ++i)
+        scene->AddNode(static_cast<OzmNode*>(built.mNodes[built.mNodes.size() / 2 + size_t(i)]));
     Report("AddNode back, per node", Nanos(start), removals);
     start = Clock::now();
     for (OzmNode* node : added) node->Destroy();

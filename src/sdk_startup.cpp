@@ -17,9 +17,9 @@
 #include "animation/character/constraint_single_chain_ik.h"
 #include "animation/character/control_set_plug.h"
 #include "animation/converter_animation.h"
-#include "animation/property_animation.h"
 #include "animation/curve/vf_curve_pools.h"
 #include "animation/node_animation_hooks.h"
+#include "animation/property_animation.h"
 #include "base/message.h"
 #include "fileio/exporter.h"
 #include "fileio/importer.h"
@@ -38,10 +38,12 @@
 #include "geometry/layer_container.h"
 #include "geometry/line.h"
 #include "geometry/mesh.h"
+#include "geometry/name_clash_hooks.h"
 #include "geometry/node_geometry_hooks.h"
 #include "geometry/shading/binding_operator.h"
 #include "geometry/shading/binding_table.h"
 #include "geometry/shading/implementation.h"
+#include "geometry/shading/shader_dependency_hooks.h"
 #include "geometry/shape.h"
 #include "geometry/skin.h"
 #include "geometry/surface_material.h"
@@ -57,8 +59,10 @@
 #include "objects/simple_objects.h"
 #include "objects/startup.h"
 #include "scenegraph/camera.h"
+#include "scenegraph/camera_manipulator.h"
 #include "scenegraph/camera_switcher.h"
 #include "scenegraph/global_settings.h"
+#include "scenegraph/library.h"
 #include "scenegraph/light.h"
 #include "scenegraph/lod_group.h"
 #include "scenegraph/marker.h"
@@ -66,6 +70,9 @@
 #include "scenegraph/node_attribute.h"
 #include "scenegraph/node_transform.h"
 #include "scenegraph/pose.h"
+#include "scenegraph/processor.h"
+#include "scenegraph/processor_shader_dependency.h"
+#include "scenegraph/processor_xref_copy.h"
 #include "scenegraph/scene.h"
 #include "scenegraph/scene_reference.h"
 #include "scenegraph/selection.h"
@@ -106,8 +113,7 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
      &OzmCollectionExclusive::Allocate},
     {"OzmDocument", "OzmCollection", "Document", nullptr, "Document::", &OzmDocument::ClassId, &OzmDocument::Allocate},
     {"OzmScene", "OzmDocument", "Scene", nullptr, "Scene::", &OzmScene::ClassId, &OzmScene::Allocate},
-    // Seam(OzmLibrary): its class
-    {"OzmLibrary", "OzmDocument", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"OzmLibrary", "OzmDocument", nullptr, nullptr, nullptr, &OzmLibrary::ClassId, &OzmLibrary::Allocate},
     {"OzmContainer", "OzmObject", "Container", "Container", "Container::", &OzmContainer::ClassId, &OzmContainer::Allocate},
     {"OzmContainerTemplate", "OzmObject", "Container", "ContainerTemplate", nullptr, &OzmContainerTemplate::ClassId,
      &OzmContainerTemplate::Allocate},
@@ -222,16 +228,15 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmProceduralTexture", "OzmTexture", "ProceduralTexture", nullptr, "ProceduralTexture::", nullptr, nullptr},
     {"OzmSurfaceLambert", "OzmSurfaceMaterial", "Material", nullptr, nullptr, &OzmSurfaceLambert::ClassId, &OzmSurfaceLambert::Allocate},
     {"OzmSurfacePhong", "OzmSurfaceLambert", "Material", nullptr, nullptr, &OzmSurfacePhong::ClassId, &OzmSurfacePhong::Allocate},
-    // Seam(OzmCameraManipulator): its class
-    {"OzmCameraManipulator", "OzmObject", nullptr, nullptr, nullptr, nullptr, nullptr},
-    // Seam(OzmProcessor): its class
-    {"OzmProcessor", "OzmObject", nullptr, nullptr, nullptr, nullptr, nullptr},
-    // Seam(OzmProcessorXRefCopy): its class
-    {"OzmProcessorXRefCopy", "OzmProcessor", nullptr, nullptr, nullptr, nullptr, nullptr},
-    // Seam(OzmProcessorXRefCopyUserLibrary): its class
-    {"OzmProcessorXRefCopyUserLibrary", "OzmProcessorXRefCopy", nullptr, nullptr, nullptr, nullptr, nullptr},
-    // Seam(OzmProcessorShaderDependency): its class
-    {"OzmProcessorShaderDependency", "OzmProcessor", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"OzmCameraManipulator", "OzmObject", nullptr, nullptr, nullptr, &OzmCameraManipulator::ClassId,
+     &OzmCameraManipulator::Allocate},
+    {"OzmProcessor", "OzmObject", nullptr, nullptr, nullptr, &OzmProcessor::ClassId, &OzmProcessor::Allocate},
+    {"OzmProcessorXRefCopy", "OzmProcessor", nullptr, nullptr, nullptr, &OzmProcessorXRefCopy::ClassId,
+     &OzmProcessorXRefCopy::Allocate},
+    {"OzmProcessorXRefCopyUserLibrary", "OzmProcessorXRefCopy", nullptr, nullptr, nullptr,
+     &OzmProcessorXRefCopyUserLibrary::ClassId, &OzmProcessorXRefCopyUserLibrary::Allocate},
+    {"OzmProcessorShaderDependency", "OzmProcessor", nullptr, nullptr, nullptr, &OzmProcessorShaderDependency::ClassId,
+     &OzmProcessorShaderDependency::Allocate},
 };
 // clang-format on
 
@@ -322,9 +327,11 @@ void DisallowRecordedDefinitions()
 // the log message kinds come right after OzmAnimEvalClassic, and scenes
 // make classic evaluators (and nodes reach their rotation curve nodes)
 // from then on; the object graph cloner, node pivots and bind poses learn
-// about the geometry classes once they are in; the binding functions
-// come right after the binding operator class; the attribute and material
-// classes watch the variables they read property names from.
+// about the geometry classes once they are in, and so does the name-clash
+// visitor; the shader dependency processor learns the binding tables, and
+// the binding functions come right after the binding operator class; the
+// attribute and material classes watch the variables they read property
+// names from.
 constexpr OzmClassTableStep kSteps[] = {
     {"OzmObject", AllowRecordedDefinitions, DisallowRecordedDefinitions},
     {"OzmAnimCurveVFCurve", OzmAnimCurveVFCurve::RegisterConcreteClass, OzmAnimCurveVFCurve::UnregisterConcreteClass},
@@ -337,11 +344,13 @@ constexpr OzmClassTableStep kSteps[] = {
     {"OzmAnimEvalClassic", OzmInstallNodeAnimationHooks, OzmRemoveNodeAnimationHooks},
     {"OzmCharacter", OzmInstallCharacterNodeHooks, OzmRemoveCharacterNodeHooks},
     {"OzmSkeleton", OzmNodeAttribute::WatchPropertyNames, OzmNodeAttribute::UnwatchPropertyNames},
+    {"OzmBindingTable", OzmInstallShaderDependencyHooks, OzmRemoveShaderDependencyHooks},
     // Unregistered apart, before every other step (OzmStartupUnregisterClasses).
     {"OzmBindingOperator", OzmRegisterBindingFunctions, nullptr},
     {"OzmSurfacePhong", OzmSurfaceMaterial::WatchPropertyNames, OzmSurfaceMaterial::UnwatchPropertyNames},
     {"OzmSurfacePhong", OzmInstallGeometryCloneHooks, OzmRemoveGeometryCloneHooks},
     {"OzmSurfacePhong", OzmInstallNodeGeometryHooks, OzmRemoveNodeGeometryHooks},
+    {"OzmSurfacePhong", OzmInstallNameClashHooks, OzmRemoveNameClashHooks},
 };
 constexpr int kStepCount = int(sizeof(kSteps) / sizeof(kSteps[0]));
 
@@ -427,10 +436,20 @@ const OzmClassId* OzmStartupClassOfRole(EOzmClassRole role)
 {
     // In the order of EOzmClassRole.
     static const OzmClassId* const kRoles[] = {
-        &OzmScene::ClassId,    &OzmNode::ClassId,       &OzmNodeAttribute::ClassId,       &OzmConstraint::ClassId,
-        &OzmDeformer::ClassId, &OzmGeometry::ClassId,   &OzmGeometryWeightedMap::ClassId, &OzmSkin::ClassId,
-        &OzmCluster::ClassId,  &OzmAnimStack::ClassId,  &OzmAnimLayer::ClassId,           &OzmAnimEvalClassic::ClassId,
+        &OzmScene::ClassId,
+        &OzmNode::ClassId,
+        &OzmNodeAttribute::ClassId,
+        &OzmConstraint::ClassId,
+        &OzmDeformer::ClassId,
+        &OzmGeometry::ClassId,
+        &OzmGeometryWeightedMap::ClassId,
+        &OzmSkin::ClassId,
+        &OzmCluster::ClassId,
+        &OzmAnimStack::ClassId,
+        &OzmAnimLayer::ClassId,
+        &OzmAnimEvalClassic::ClassId,
         &OzmImplementation::ClassId,
+        &OzmLibrary::ClassId,
     };
     static_assert(sizeof(kRoles) / sizeof(kRoles[0]) == size_t(EOzmClassRole::eCount));
     const int index = int(role);

@@ -18,8 +18,8 @@ typedef OzmArray<OzmTexturePtr> OzmTextureArray;
 namespace ozmArrayWrap {
 
 template <class F>
-bool Store(PyObject* self, OzmArray<OzmSurfaceMaterial*>* array, OzmSurfaceMaterial* argument,
-           PyObject* argumentObject, F&& store)
+bool Store(PyObject* self, OzmArray<OzmSurfaceMaterial*>* array, OzmSurfaceMaterial* argument, PyObject* argumentObject,
+           F&& store)
 {
     return StoreObject(self, array, argument, argumentObject, store);
 }

@@ -58,8 +58,7 @@ OzmQuaternion Slerp(const OzmQuaternion& p, const OzmQuaternion& q, double t)
     // Nearly opposite: rotate through the perpendicular p' = (-y, x, -w, z).
     sp = std::sin((0.5 - t) * M_PI);
     sq = std::sin(t * M_PI);
-    return OzmQuaternion(p[0] * sp - p[1] * sq, p[1] * sp + p[0] * sq, p[2] * sp - p[3] * sq,
-                         p[3] * sp + p[2] * sq);
+    return OzmQuaternion(p[0] * sp - p[1] * sq, p[1] * sp + p[0] * sq, p[2] * sp - p[3] * sq, p[3] * sp + p[2] * sq);
 }
 
 OzmQuaternion EulerQuaternion(const double* angles, int order)
@@ -464,8 +463,7 @@ void OzmAnimEvalClassic::EvaluateNodeTransform(OzmNodeEvaluationRecord& record, 
     ComposeNodeTransform(record, node, time, set, applyTarget, trs[0], trs[1], trs[2]);
 }
 
-void OzmAnimEvalClassic::EvaluatePropertyValue(OzmPropertyEvaluationRecord& record, OzmProperty& property,
-                                               OzmTime time)
+void OzmAnimEvalClassic::EvaluatePropertyValue(OzmPropertyEvaluationRecord& record, OzmProperty& property, OzmTime time)
 {
     // Numbers are evaluated as doubles, tuples and matrices as they are;
     // strings, times, references and blobs have no numeric components.

@@ -88,8 +88,7 @@ private:
     double LayerWeight(const LayerEntry& entry, OzmTime time);
     // values (count of them) blended with the layer's channel values v (m
     // of them).
-    static void Blend(double* values, int count, const double* v, int m, const LayerBlend& blend, int order,
-                      int kind);
+    static void Blend(double* values, int count, const double* v, int m, const LayerBlend& blend, int order, int kind);
 
     OzmAnimLayer** mLayers = nullptr;
     int mLayerCapacity = 0;

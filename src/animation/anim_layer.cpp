@@ -53,7 +53,8 @@ OzmAnimLayer* OzmAnimLayer::Create(OzmManager* manager, const char* name)
 OzmAnimLayer* OzmAnimLayer::Create(OzmObject* container, const char* name)
 {
     if (!container || !container->GetManager()) return nullptr;
-    return static_cast<OzmAnimLayer*>(OzmManagerCreateObject(container->GetManager(), ClassId, name, container, nullptr));
+    return static_cast<OzmAnimLayer*>(
+        OzmManagerCreateObject(container->GetManager(), ClassId, name, container, nullptr));
 }
 
 OzmObject* OzmAnimLayer::Allocate(OzmManager* manager, const char* name, const OzmObject* source)

@@ -28,7 +28,8 @@ OzmAnimStack* OzmAnimStack::Create(OzmManager* manager, const char* name)
 OzmAnimStack* OzmAnimStack::Create(OzmObject* container, const char* name)
 {
     if (!container || !container->GetManager()) return nullptr;
-    return static_cast<OzmAnimStack*>(OzmManagerCreateObject(container->GetManager(), ClassId, name, container, nullptr));
+    return static_cast<OzmAnimStack*>(
+        OzmManagerCreateObject(container->GetManager(), ClassId, name, container, nullptr));
 }
 
 OzmObject* OzmAnimStack::Allocate(OzmManager* manager, const char* name, const OzmObject* source)
@@ -220,7 +221,8 @@ void DestroyCurveNode(OzmAnimCurveNode* node)
 class CurrentStackScope
 {
 public:
-    CurrentStackScope(OzmScene* scene, OzmAnimStack* stack) : mScene(scene), mPrevious(scene->GetCurrentAnimationStack())
+    CurrentStackScope(OzmScene* scene, OzmAnimStack* stack)
+        : mScene(scene), mPrevious(scene->GetCurrentAnimationStack())
     {
         mScene->SetCurrentAnimationStack(stack);
     }
@@ -315,10 +317,9 @@ bool OzmAnimStack::BakeLayers(OzmAnimEvaluator* evaluator, OzmTime start, OzmTim
             float* out = entry.mSamples.data() + size_t(s) * size_t(entry.mComponents);
             if (entry.mTransformPart >= 0)
             {
-                const OzmVector4& v =
-                    entry.mTransformPart == 0   ? evaluator->GetNodeLocalTranslation(entry.mNode, time)
-                    : entry.mTransformPart == 1 ? evaluator->GetNodeLocalRotation(entry.mNode, time)
-                                                : evaluator->GetNodeLocalScaling(entry.mNode, time);
+                const OzmVector4& v = entry.mTransformPart == 0 ? evaluator->GetNodeLocalTranslation(entry.mNode, time)
+                                      : entry.mTransformPart == 1 ? evaluator->GetNodeLocalRotation(entry.mNode, time)
+                                                                  : evaluator->GetNodeLocalScaling(entry.mNode, time);
                 for (int j = 0; j < 3; ++j) out[j] = float(v[j]);
                 continue;
             }

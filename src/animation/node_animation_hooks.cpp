@@ -5,6 +5,7 @@
 #include "animation/anim_layer.h"
 #include "animation/anim_stack.h"
 #include "objects/criteria.h"
+#include "scenegraph/camera_manipulator.h"
 #include "scenegraph/node.h"
 #include "scenegraph/node_transform.h"
 #include "scenegraph/scene.h"
@@ -27,15 +28,24 @@ void SetRotationInterpolation(OzmNode& node, int kind)
     }
 }
 
+void SetChannels(OzmAnimCurveNode* node, const OzmVector4& value)
+{
+    if (!node) return;
+    for (int channel = 0; channel < 3; ++channel) node->SetChannelValue(channel, value[channel]);
+}
+
 const OzmNodeAnimationHooks kHooks = {&SetRotationInterpolation};
+const OzmCameraManipulatorHooks kManipulatorHooks = {&SetChannels};
 }  // namespace
 
 void OzmInstallNodeAnimationHooks()
 {
     OzmSetNodeAnimationHooks(&kHooks);
+    OzmSetCameraManipulatorHooks(&kManipulatorHooks);
 }
 
 void OzmRemoveNodeAnimationHooks()
 {
     OzmSetNodeAnimationHooks(nullptr);
+    OzmSetCameraManipulatorHooks(nullptr);
 }

@@ -117,7 +117,7 @@ bool MoveCurves(OzmAnimCurveNode* into, OzmAnimCurveNode* from)
     return true;
 }
 
-const OzmPropertyAnimationHooks kHooks = {&CreateCurveNode, &FindCurveNode, &StackLayer,     &CurrentLayer,
+const OzmPropertyAnimationHooks kHooks = {&CreateCurveNode, &FindCurveNode, &StackLayer,      &CurrentLayer,
                                           &ChannelCurve,    &IsAnimated,    &CurveNodeObject, &CurveObject,
                                           &FindStack,       &MoveCurves};
 }  // namespace

@@ -61,6 +61,12 @@ FILE* OzmFileOpen(const char* path, const char* mode)
     return std::fopen(native, mode);
 }
 
+FILE* OzmFileOpenRegular(const char* path, OzmPlatformFileInfo& info)
+{
+    OzmString native;
+    return OzmToNativePath(path, native) ? OzmPlatformOpenRegularFile(native, info) : nullptr;
+}
+
 bool OzmFileCopy(const char* destination, const char* source)
 {
     if (!OzmFileExists(source)) return false;

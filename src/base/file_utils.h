@@ -28,6 +28,9 @@ bool OzmFileDelete(const char* path);
 bool OzmFileCopy(const char* destination, const char* source);
 // fopen on the native form of path; null on failure.
 FILE* OzmFileOpen(const char* path, const char* mode);
+// The regular file at path open for binary reading, with what it is; null
+// for a folder, a pipe, a device or a socket (none is ever waited on).
+FILE* OzmFileOpenRegular(const char* path, OzmPlatformFileInfo& info);
 
 // A byte count that goes on as a 32-bit value: the value when it fits, else 0.
 int OzmNarrowToInt(OzmInt64 value);

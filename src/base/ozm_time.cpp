@@ -779,4 +779,3 @@ bool OzmTime::SetTimeString(const char* text, EMode mode, EProtocol protocol)
     SetTime(values[0], values[1], values[2], values[3], 0, values[4], mode);
     return true;
 }
-

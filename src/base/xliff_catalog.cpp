@@ -1,6 +1,5 @@
 #include "base/xliff_catalog.h"
 
-
 #include "base/file_utils.h"
 #include "base/folder.h"
 #include "base/hook_new.h"
@@ -127,7 +126,8 @@ OzmXliffTable* OzmXliffCatalog::GetTable(const char* language)
     Lock lock(mState->mMutex);
     LoadFolder();
     State& state = *mState;
-    auto* node = state.mLanguages.FindBy([language](const OzmString& key) { return OzmPlatformCompareNoCase(language, key); });
+    auto* node =
+        state.mLanguages.FindBy([language](const OzmString& key) { return OzmPlatformCompareNoCase(language, key); });
     if (node)
     {
         Language& entry = node->GetValue();

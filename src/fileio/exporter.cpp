@@ -120,8 +120,8 @@ bool OzmExporter::SetFileExportVersion(const OzmString& version, int renamingMod
     return mWriter->SetFileExportVersion(version);
 }
 
-void OzmExporter::SetDefaultRenderResolution(const OzmString& cameraName, const OzmString& resolutionMode,
-                                             double width, double height)
+void OzmExporter::SetDefaultRenderResolution(const OzmString& cameraName, const OzmString& resolutionMode, double width,
+                                             double height)
 {
     if (resolutionMode.IsEmpty() || !(width > 0.0) || !(height > 0.0)) return;
     OzmIODefaultRenderResolution& resolution = mHeaderInfo.mDefaultRenderResolution;

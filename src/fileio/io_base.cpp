@@ -14,8 +14,7 @@ OzmIOBase* OzmIOBase::Create(OzmManager* manager, const char* name)
 OzmIOBase* OzmIOBase::Create(OzmObject* container, const char* name)
 {
     if (!container || !container->GetManager()) return nullptr;
-    return static_cast<OzmIOBase*>(
-        OzmManagerCreateObject(container->GetManager(), ClassId, name, container, nullptr));
+    return static_cast<OzmIOBase*>(OzmManagerCreateObject(container->GetManager(), ClassId, name, container, nullptr));
 }
 
 OzmObject* OzmIOBase::Allocate(OzmManager* manager, const char* name, const OzmObject* source)

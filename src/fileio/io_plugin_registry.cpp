@@ -1,6 +1,5 @@
 #include "fileio/io_plugin_registry.h"
 
-
 #include <cstring>
 
 #include "base/dynamic_library.h"

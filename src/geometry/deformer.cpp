@@ -16,7 +16,8 @@ OzmDeformer* OzmDeformer::Create(OzmManager* manager, const char* name)
 OzmDeformer* OzmDeformer::Create(OzmObject* container, const char* name)
 {
     if (!container || !container->GetManager()) return nullptr;
-    return static_cast<OzmDeformer*>(OzmManagerCreateObject(container->GetManager(), ClassId, name, container, nullptr));
+    return static_cast<OzmDeformer*>(
+        OzmManagerCreateObject(container->GetManager(), ClassId, name, container, nullptr));
 }
 
 OzmObject* OzmDeformer::Allocate(OzmManager* manager, const char* name, const OzmObject* source)

@@ -64,7 +64,8 @@ OzmGeometry* OzmGeometry::Create(OzmManager* manager, const char* name)
 OzmGeometry* OzmGeometry::Create(OzmObject* container, const char* name)
 {
     if (!container || !container->GetManager()) return nullptr;
-    return static_cast<OzmGeometry*>(OzmManagerCreateObject(container->GetManager(), ClassId, name, container, nullptr));
+    return static_cast<OzmGeometry*>(
+        OzmManagerCreateObject(container->GetManager(), ClassId, name, container, nullptr));
 }
 
 OzmObject* OzmGeometry::Allocate(OzmManager* manager, const char* name, const OzmObject* source)
@@ -280,8 +281,7 @@ OzmShape* OzmGeometry::GetShape(int b, int c, int t, OzmStatus* status) const
     return shape;
 }
 
-OzmAnimCurve* OzmGeometry::GetShapeChannel(int b, int c, OzmAnimLayer* animLayer, bool create,
-                                          OzmStatus* status) const
+OzmAnimCurve* OzmGeometry::GetShapeChannel(int b, int c, OzmAnimLayer* animLayer, bool create, OzmStatus* status) const
 {
     if (!animLayer)
     {
@@ -472,8 +472,7 @@ const char* OzmGeometry::GetLegacyShapeName(int index) const
 
 const char* OzmGeometry::GetLegacyChannelName(int index) const
 {
-    return index >= 0 && index < mLegacyChannelNames.GetCount() ? mLegacyChannelNames.GetAt(index)->Buffer()
-                                                                 : nullptr;
+    return index >= 0 && index < mLegacyChannelNames.GetCount() ? mLegacyChannelNames.GetAt(index)->Buffer() : nullptr;
 }
 
 bool OzmGeometry::EnsureAnimatableDoubleProperty(const char* name)

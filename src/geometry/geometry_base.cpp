@@ -296,13 +296,14 @@ bool OzmGeometryBase::RemoveElementUV(OzmLayerElementUV* element)
 {
     if (!element) return false;
     bool removed = false;
-    ForEachUV(*this, OzmLayerElement::eUnknown, [&](OzmLayer* layer, OzmLayerElement::EType channel, OzmLayerElementUV* uv) {
-        if (uv != element) return false;
-        // The diffuse channel's slot and eUV are one: SetUVs empties both.
-        layer->SetUVs(nullptr, channel);
-        removed = true;
-        return true;
-    });
+    ForEachUV(*this, OzmLayerElement::eUnknown,
+              [&](OzmLayer* layer, OzmLayerElement::EType channel, OzmLayerElementUV* uv) {
+                  if (uv != element) return false;
+                  // The diffuse channel's slot and eUV are one: SetUVs empties both.
+                  layer->SetUVs(nullptr, channel);
+                  removed = true;
+                  return true;
+              });
     return removed;
 }
 

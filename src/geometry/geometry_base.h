@@ -52,11 +52,23 @@ public:
     // or in a new layer when none lacks one. Get: the n-th layer's, in
     // layer order. Remove: empties the first slot holding it; the element
     // stays registered.
-#define OZM_GEOMETRY_ELEMENT_FAMILY(Name, Type, Kind)                                                                    \
-    Type* CreateElement##Name() { return static_cast<Type*>(CreateElementOfType(OzmLayerElement::Kind)); }            \
-    Type* GetElement##Name(int n = 0) const { return static_cast<Type*>(GetElementOfType(n, OzmLayerElement::Kind)); } \
-    int GetElement##Name##Count() const { return GetLayerCount(OzmLayerElement::Kind); }                             \
-    bool RemoveElement##Name(Type* element) { return RemoveElementOfType(element, OzmLayerElement::Kind); }
+#define OZM_GEOMETRY_ELEMENT_FAMILY(Name, Type, Kind)                                                                  \
+    Type* CreateElement##Name()                                                                                        \
+    {                                                                                                                  \
+        return static_cast<Type*>(CreateElementOfType(OzmLayerElement::Kind));                                         \
+    }                                                                                                                  \
+    Type* GetElement##Name(int n = 0) const                                                                            \
+    {                                                                                                                  \
+        return static_cast<Type*>(GetElementOfType(n, OzmLayerElement::Kind));                                         \
+    }                                                                                                                  \
+    int GetElement##Name##Count() const                                                                                \
+    {                                                                                                                  \
+        return GetLayerCount(OzmLayerElement::Kind);                                                                   \
+    }                                                                                                                  \
+    bool RemoveElement##Name(Type* element)                                                                            \
+    {                                                                                                                  \
+        return RemoveElementOfType(element, OzmLayerElement::Kind);                                                    \
+    }
     OZM_GEOMETRY_ELEMENT_FAMILY(Normal, OzmLayerElementNormal, eNormal)
     OZM_GEOMETRY_ELEMENT_FAMILY(Binormal, OzmLayerElementBinormal, eBiNormal)
     OZM_GEOMETRY_ELEMENT_FAMILY(Tangent, OzmLayerElementTangent, eTangent)
@@ -76,7 +88,10 @@ public:
     {
         return static_cast<OzmLayerElementHole*>(GetElementOfType(n, OzmLayerElement::eHole));
     }
-    int GetElementHoleCount() const { return GetLayerCount(OzmLayerElement::eHole); }
+    int GetElementHoleCount() const
+    {
+        return GetLayerCount(OzmLayerElement::eHole);
+    }
     OzmLayerElementUserData* GetElementUserData(int n = 0) const
     {
         return static_cast<OzmLayerElementUserData*>(GetElementOfType(n, OzmLayerElement::eUserData));

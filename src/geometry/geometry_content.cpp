@@ -229,8 +229,8 @@ bool ReadElement(OzmUserStream& stream, OzmLayerElement& element, OzmLayerElemen
                  OzmLayerElementArray* index, ContentObjects& objects)
 {
     if (!direct || !index) return false;
-    const bool ok = HoldsObjects(*direct) ? TakeObjectIds(stream, *direct, objects.For(element))
-                                          : TakeArray(stream, *direct);
+    const bool ok =
+        HoldsObjects(*direct) ? TakeObjectIds(stream, *direct, objects.For(element)) : TakeArray(stream, *direct);
     if (!ok || !TakeArray(stream, *index) || !TakeModes(stream, element)) return false;
     // An empty name leaves the element's own.
     OzmString name;
@@ -243,11 +243,16 @@ const OzmDataType* ColumnType(int type)
 {
     switch (type)
     {
-    case eOzmBool: return &OzmBoolDT;
-    case eOzmInt: return &OzmIntDT;
-    case eOzmFloat: return &OzmFloatDT;
-    case eOzmDouble: return &OzmDoubleDT;
-    default: return nullptr;
+    case eOzmBool:
+        return &OzmBoolDT;
+    case eOzmInt:
+        return &OzmIntDT;
+    case eOzmFloat:
+        return &OzmFloatDT;
+    case eOzmDouble:
+        return &OzmDoubleDT;
+    default:
+        return nullptr;
     }
 }
 
@@ -346,17 +351,25 @@ bool ElementArrays(OzmLayerElement* element, OzmLayerElement::EType type, OzmLay
     {
     case OzmLayerElement::eNormal:
     case OzmLayerElement::eBiNormal:
-    case OzmLayerElement::eTangent: return ArraysOf<OzmLayerElementNormal>(element, direct, index);
-    case OzmLayerElement::eVertexColor: return ArraysOf<OzmLayerElementVertexColor>(element, direct, index);
+    case OzmLayerElement::eTangent:
+        return ArraysOf<OzmLayerElementNormal>(element, direct, index);
+    case OzmLayerElement::eVertexColor:
+        return ArraysOf<OzmLayerElementVertexColor>(element, direct, index);
     case OzmLayerElement::ePolygonGroup:
-    case OzmLayerElement::eSmoothing: return ArraysOf<OzmLayerElementSmoothing>(element, direct, index);
+    case OzmLayerElement::eSmoothing:
+        return ArraysOf<OzmLayerElementSmoothing>(element, direct, index);
     case OzmLayerElement::eVertexCrease:
-    case OzmLayerElement::eEdgeCrease: return ArraysOf<OzmLayerElementCrease>(element, direct, index);
+    case OzmLayerElement::eEdgeCrease:
+        return ArraysOf<OzmLayerElementCrease>(element, direct, index);
     case OzmLayerElement::eHole:
-    case OzmLayerElement::eVisibility: return ArraysOf<OzmLayerElementHole>(element, direct, index);
-    case OzmLayerElement::eMaterial: return ArraysOf<OzmLayerElementMaterial>(element, direct, index);
-    case OzmLayerElement::eUV: return ArraysOf<OzmLayerElementUV>(element, direct, index);
-    default: break;
+    case OzmLayerElement::eVisibility:
+        return ArraysOf<OzmLayerElementHole>(element, direct, index);
+    case OzmLayerElement::eMaterial:
+        return ArraysOf<OzmLayerElementMaterial>(element, direct, index);
+    case OzmLayerElement::eUV:
+        return ArraysOf<OzmLayerElementUV>(element, direct, index);
+    default:
+        break;
     }
     if (IsChannel(type)) return ArraysOf<OzmLayerElementTexture>(element, direct, index);
     return false;

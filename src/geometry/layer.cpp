@@ -206,24 +206,45 @@ OzmLayerElement* OzmLayer::CreateLayerElementOfType(EType type, bool isUV)
     OzmLayerElement* element = nullptr;
     switch (type)
     {
-    case OzmLayerElement::eNormal: element = OzmLayerElementNormal::Create(owner, ""); break;
-    case OzmLayerElement::eBiNormal: element = OzmLayerElementBinormal::Create(owner, ""); break;
-    case OzmLayerElement::eTangent: element = OzmLayerElementTangent::Create(owner, ""); break;
-    case OzmLayerElement::eMaterial: element = OzmLayerElementMaterial::Create(owner, ""); break;
-    case OzmLayerElement::ePolygonGroup: element = OzmLayerElementPolygonGroup::Create(owner, ""); break;
+    case OzmLayerElement::eNormal:
+        element = OzmLayerElementNormal::Create(owner, "");
+        break;
+    case OzmLayerElement::eBiNormal:
+        element = OzmLayerElementBinormal::Create(owner, "");
+        break;
+    case OzmLayerElement::eTangent:
+        element = OzmLayerElementTangent::Create(owner, "");
+        break;
+    case OzmLayerElement::eMaterial:
+        element = OzmLayerElementMaterial::Create(owner, "");
+        break;
+    case OzmLayerElement::ePolygonGroup:
+        element = OzmLayerElementPolygonGroup::Create(owner, "");
+        break;
     case OzmLayerElement::eUV:
     {
         OzmLayerElementUV* uv = OzmLayerElementUV::Create(owner, "");
         SetUVs(uv, OzmLayerElement::eTextureDiffuse);
         return uv;
     }
-    case OzmLayerElement::eVertexColor: element = OzmLayerElementVertexColor::Create(owner, ""); break;
-    case OzmLayerElement::eSmoothing: element = OzmLayerElementSmoothing::Create(owner, ""); break;
+    case OzmLayerElement::eVertexColor:
+        element = OzmLayerElementVertexColor::Create(owner, "");
+        break;
+    case OzmLayerElement::eSmoothing:
+        element = OzmLayerElementSmoothing::Create(owner, "");
+        break;
     case OzmLayerElement::eVertexCrease:
-    case OzmLayerElement::eEdgeCrease: element = OzmLayerElementCrease::Create(owner, ""); break;
-    case OzmLayerElement::eHole: element = OzmLayerElementHole::Create(owner, ""); break;
-    case OzmLayerElement::eUserData: return mKinds[OzmLayerElement::eUserData];
-    case OzmLayerElement::eVisibility: element = OzmLayerElementVisibility::Create(owner, ""); break;
+    case OzmLayerElement::eEdgeCrease:
+        element = OzmLayerElementCrease::Create(owner, "");
+        break;
+    case OzmLayerElement::eHole:
+        element = OzmLayerElementHole::Create(owner, "");
+        break;
+    case OzmLayerElement::eUserData:
+        return mKinds[OzmLayerElement::eUserData];
+    case OzmLayerElement::eVisibility:
+        element = OzmLayerElementVisibility::Create(owner, "");
+        break;
     default:
         if (!IsChannel(type)) return nullptr;
         if (isUV)

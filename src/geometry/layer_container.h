@@ -61,8 +61,7 @@ public:
     // By node: the node (or the first node) gets the material; its index.
     // By layer: appended to the layer's material element (made when
     // missing); its position, or -1 when it is there already.
-    int AddMaterial(OzmSurfaceMaterial* material, int layerIndex = 0, OzmNode* node = nullptr,
-                    bool byLayer = false);
+    int AddMaterial(OzmSurfaceMaterial* material, int layerIndex = 0, OzmNode* node = nullptr, bool byLayer = false);
     // Appended to the channel's texture element (made when missing); its
     // position, the existing one when it is there already. -1 for a value
     // outside the channels.

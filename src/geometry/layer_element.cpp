@@ -110,11 +110,8 @@ void OzmLayerElement::SetBindingHooks(HoldHook hold, DestroyedHook destroyed)
 }
 
 OzmLayerElement::OzmLayerElement(const OzmLayerElement& other)
-    : mMappingMode(other.mMappingMode),
-      mReferenceMode(other.mReferenceMode),
-      mName(other.mName),
-      mDataType(other.mDataType),
-      mUseCount(other.mUseCount)
+    : mMappingMode(other.mMappingMode), mReferenceMode(other.mReferenceMode), mName(other.mName),
+      mDataType(other.mDataType), mUseCount(other.mUseCount)
 {}
 
 OzmLayerElement::~OzmLayerElement()

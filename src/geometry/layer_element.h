@@ -164,8 +164,7 @@ public:
     // answers whether it took a hold that must be given back. The destroyed
     // hook runs as an element goes, with its arrays (or null).
     using HoldHook = bool (*)(OzmLayerElement* element, bool held);
-    using DestroyedHook = void (*)(OzmLayerElement* element, OzmLayerElementArray* direct,
-                                   OzmLayerElementArray* index);
+    using DestroyedHook = void (*)(OzmLayerElement* element, OzmLayerElementArray* direct, OzmLayerElementArray* index);
     static void SetBindingHooks(HoldHook hold, DestroyedHook destroyed);
 
 protected:

@@ -193,7 +193,7 @@ protected:
 
 // One class per kind; Create gives the element its name, its kind's data
 // type, its arrays, its reference mode and its owner (none for null).
-#define OZM_LAYER_ELEMENT_CLASS(Class, Base, Extra)                                                                         \
+#define OZM_LAYER_ELEMENT_CLASS(Class, Base, Extra)                                                                    \
     class Class : public Base                                                                                          \
     {                                                                                                                  \
     public:                                                                                                            \
@@ -209,14 +209,14 @@ protected:
         Class(const Class& other, bool shareArrays) : Base(other, shareArrays) {}                                      \
         Extra                                                                                                          \
                                                                                                                        \
-    protected:                                                                                                         \
-        template <class E>                                                                                             \
-        friend E* OzmCreateLayerElement(OzmLayerContainer*, const char*, const OzmDataType&,                           \
-                                        OzmLayerElement::EReferenceMode);                                              \
+            protected : template <class E>                                                                             \
+                        friend E*                                                                                      \
+                        OzmCreateLayerElement(OzmLayerContainer*, const char*, const OzmDataType&,                     \
+                                              OzmLayerElement::EReferenceMode);                                        \
     };
 
 // Smoothing and creases stay in eDirect: their own setter ignores the mode.
-#define OZM_FIXED_REFERENCE_MODE \
+#define OZM_FIXED_REFERENCE_MODE                                                                                       \
     void SetReferenceMode(EReferenceMode) {}
 
 OZM_LAYER_ELEMENT_CLASS(OzmLayerElementNormal, OzmLayerElementTemplate<OzmVector4>, )

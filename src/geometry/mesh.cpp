@@ -244,8 +244,7 @@ void OzmMesh::AppendPolygonList(const int* values, int count)
     if (values[count - 1] >= 0) ++added;
     const int firstPolygon = mPolygons.GetCount();
     const int firstVertex = mPolygonVertices.GetCount();
-    if (static_cast<long long>(firstPolygon) + added > INT_MAX ||
-        static_cast<long long>(firstVertex) + count > INT_MAX)
+    if (static_cast<long long>(firstPolygon) + added > INT_MAX || static_cast<long long>(firstVertex) + count > INT_MAX)
         throw std::bad_alloc();
     mPolygons.Resize(firstPolygon + added, true);
     mPolygonVertices.Resize(firstVertex + count);

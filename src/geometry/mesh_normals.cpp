@@ -203,7 +203,6 @@ bool OzmMesh::GenerateNormals(bool overwrite, bool byControlPoint, bool clockwis
 
     if (smoothed)
     {
-
         // The edge of every side, found by its control points in the edge
         // array (the first edge joining them); only meshes with smoothing by
         // edge need it.

@@ -4,6 +4,7 @@
 #include "geometry/geometry.h"
 #include "geometry/skin.h"
 #include "scenegraph/node.h"
+#include "scenegraph/node_limits_editor.h"
 #include "scenegraph/node_transform.h"
 #include "scenegraph/pose.h"
 
@@ -36,17 +37,38 @@ void ListSkinLinks(const OzmNode& node, OzmArray<OzmPoseSkinLink>& links)
     }
 }
 
+bool LongestControlPoint(const OzmNode& node, OzmVector4& point)
+{
+    const OzmGeometry* geometry = node.GetGeometry();
+    const OzmVector4* points = geometry ? geometry->GetControlPoints() : nullptr;
+    if (!points) return false;
+    double longest = -1.0;
+    for (int i = 0, count = geometry->GetControlPointsCount(); i < count; ++i)
+    {
+        const double length = points[i].Length();
+        if (length > longest)
+        {
+            longest = length;
+            point = points[i];
+        }
+    }
+    return true;
+}
+
 const OzmNodeGeometryHooks kNodeHooks = {&ResetGeometryPivot};
+const OzmNodeLimitsGeometryHooks kLimitsHooks = {&LongestControlPoint};
 }  // namespace
 
 void OzmInstallNodeGeometryHooks()
 {
     OzmSetNodeGeometryHooks(&kNodeHooks);
     OzmSetPoseSkinLinkLister(&ListSkinLinks);
+    OzmSetNodeLimitsGeometryHooks(&kLimitsHooks);
 }
 
 void OzmRemoveNodeGeometryHooks()
 {
     OzmSetNodeGeometryHooks(nullptr);
     OzmSetPoseSkinLinkLister(nullptr);
+    OzmSetNodeLimitsGeometryHooks(nullptr);
 }

@@ -2,7 +2,8 @@
 // Classes of the higher subsystems that the lower ones must recognise: an
 // object tells whether its sources go with it, a document or scene finds its
 // animation stacks, the scene graph makes its default evaluator, an object
-// counts its shading implementations. The lower
+// counts its shading implementations, the manager makes its asset
+// libraries. The lower
 // layers name a role; the start-up wiring, which knows every subsystem,
 // gives the class that plays it.
 
@@ -23,6 +24,7 @@ enum class EOzmClassRole
     eAnimLayer,
     eAnimEvalClassic,
     eImplementation,
+    eLibrary,
     eCount
 };
 

@@ -1,7 +1,6 @@
 #include "objects/distance.h"
 #include "platform/text_case.h"
 
-
 namespace {
 
 struct UnitName

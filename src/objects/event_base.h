@@ -10,6 +10,7 @@ public:
     virtual const char* GetEventName() const = 0;
 
     // The id of an event class name: the same name always gives the same
-    // id; new names get the next id, from 1 (0 is never an id). Not locked.
+    // id; new names get the next id, from 2 (0 is never an id). Only the
+    // making of the table is guarded; asking is not locked.
     static int TypeIdForName(const char* name);
 };

@@ -8,6 +8,7 @@
 #include "base/symbol_pool.h"
 #include "base/xliff_catalog.h"
 #include "base/xliff_table.h"
+#include "objects/class_roles.h"
 #include "objects/criteria.h"
 #include "objects/document.h"
 #include "objects/object.h"
@@ -76,7 +77,31 @@ OzmManager::OzmManager()
         // would in the first one.
         OzmStartupEnterFileClasses(&mPrivate->mFileClasses);
     }
+    CreateLibraries();
     ++sLiveManagers;
+}
+
+void OzmManager::CreateLibraries()
+{
+    const OzmClassId& library = OzmClassOfRole(EOzmClassRole::eLibrary);
+    if (!library.IsValid()) return;
+    Private* p = mPrivate;
+    p->mRootLibrary = static_cast<OzmDocument*>(CreateNewObjectFromClassId(library, "Ozm Libraries"));
+    if (!p->mRootLibrary) return;
+    p->mSystemLibrary =
+        static_cast<OzmDocument*>(CreateNewObjectFromClassId(library, "Ozm System Libraries", p->mRootLibrary));
+    p->mUserLibrary =
+        static_cast<OzmDocument*>(CreateNewObjectFromClassId(library, "Ozm User   Libraries", p->mRootLibrary));
+    for (OzmDocument* made : {p->mRootLibrary, p->mSystemLibrary, p->mUserLibrary})
+        if (made) made->SetObjectFlags(OzmObject::eSystem, true);
+}
+
+OzmDocument** OzmManager::LibrarySlot(const OzmObject* document) const
+{
+    if (!mPrivate || !document) return nullptr;
+    for (OzmDocument** slot : {&mPrivate->mRootLibrary, &mPrivate->mSystemLibrary, &mPrivate->mUserLibrary})
+        if (*slot && *slot == document) return slot;
+    return nullptr;
 }
 
 OzmManager::~OzmManager()
@@ -84,6 +109,12 @@ OzmManager::~OzmManager()
     // Imports and exports still running on other threads use the objects.
     OzmStartupFinishWorkFor(this);
     UnloadPlugins();
+
+    // The libraries go first, the user's and the system's before the root
+    // that holds them. Destroy empties the slot (of any library it takes
+    // along too), so each is read afresh.
+    for (OzmDocument** slot : {&mPrivate->mUserLibrary, &mPrivate->mSystemLibrary, &mPrivate->mRootLibrary})
+        if (*slot) (*slot)->Destroy(false);
 
     // A script's clean-up, run as its objects go, may make further objects:
     // the lists are emptied until they stay empty.
@@ -189,6 +220,7 @@ void OzmManager::ForgetObject(OzmObject* object)
 {
     if (!object) return;
     const int slot = object->mManagerSlot;
+    if (OzmDocument** library = LibrarySlot(object)) *library = nullptr;
     if (slot == OzmObject::kUnlistedSlot)
     {
         // Few and usually the newest: searched from the end.

@@ -9,8 +9,9 @@
 //
 // Parts of the manager that higher subsystems provide are held through
 // types of this layer: the IO plug-in registry as an OzmManagerService,
-// made by the SDK's start-up wiring (objects/startup.h), and the IO
-// settings as an OzmObject; the subsystem's own header gives typed access.
+// made by the SDK's start-up wiring (objects/startup.h), the IO settings as
+// an OzmObject and the asset libraries as documents; the subsystem's own
+// header gives typed access.
 //
 // Not locked: managers are created and used from one thread.
 
@@ -20,6 +21,7 @@
 #include "objects/class_registry.h"
 #include "objects/data_type.h"
 
+class OzmDocument;
 class OzmEventBase;
 class OzmMessageEmitter;
 class OzmObject;
@@ -110,6 +112,16 @@ public:
     // the manager.
     OzmMessageEmitter* GetMessageEmitter();
 
+    // ---- Asset libraries -------------------------------------------------
+
+    // "Ozm Libraries", and inside it "Ozm System Libraries" and
+    // "Ozm User   Libraries": documents of the library class, made with the
+    // manager and flagged eSystem. Null once destroyed by other hands, and
+    // while the library class is not registered.
+    OzmDocument* GetRootLibrary() const { return mPrivate->mRootLibrary; }
+    OzmDocument* GetSystemLibrary() const { return mPrivate->mSystemLibrary; }
+    OzmDocument* GetUserLibrary() const { return mPrivate->mUserLibrary; }
+
     // ---- External references ---------------------------------------------
 
     // Finds the files the manager's scenes refer to; lives as long as the
@@ -180,8 +192,15 @@ private:
     {
         OzmFileClassMap mFileClasses;
         OzmXRefManager* mXRefManager = nullptr;
+        OzmDocument* mRootLibrary = nullptr;
+        OzmDocument* mSystemLibrary = nullptr;
+        OzmDocument* mUserLibrary = nullptr;
         OzmArray<OzmPluginContainer*> mPluginContainers;
     };
+
+    void CreateLibraries();
+    // The library slot holding document, or null.
+    OzmDocument** LibrarySlot(const OzmObject* document) const;
 
     bool AddPluginContainer(OzmPluginContainer* container);
     void DestroyOwnedObject(OzmObject* object);

@@ -29,8 +29,7 @@ struct OzmPropertyAnimationHooks
     OzmAnimLayer* (*mCurrentLayer)(OzmObject* owner);
     // The curve of the named channel (0 for a null or empty name) in the
     // node found by nodeName; made with create. Null for an unknown channel.
-    OzmAnimCurve* (*mChannelCurve)(OzmAnimCurveNode* node, const char* nodeName, const char* channelName,
-                                   bool create);
+    OzmAnimCurve* (*mChannelCurve)(OzmAnimCurveNode* node, const char* nodeName, const char* channelName, bool create);
     // The node animates its property (OzmAnimCurveNode::IsAnimated(false)).
     bool (*mIsAnimated)(const OzmAnimCurveNode* node);
 

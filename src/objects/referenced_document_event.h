@@ -11,12 +11,9 @@ class OzmEventReferencedDocument : public OzmEventBase
 public:
     OzmEventReferencedDocument(const char* documentName, const char* objectType, const char* parentPath,
                                const char* filePath)
-        : mDocumentName(documentName ? documentName : ""),
-          mObjectType(objectType ? objectType : ""),
-          mParentPath(parentPath ? parentPath : ""),
-          mFilePath(filePath ? filePath : "")
-    {
-    }
+        : mDocumentName(documentName ? documentName : ""), mObjectType(objectType ? objectType : ""),
+          mParentPath(parentPath ? parentPath : ""), mFilePath(filePath ? filePath : "")
+    {}
     int GetTypeId() const override { return StaticTypeId(); }
     const char* GetEventName() const override { return "OzmEventReferencedDocument"; }
     static int StaticTypeId();

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -89,4 +90,44 @@ bool OzmPlatformConfinedFolder::HasEntry(const char* name) const
 bool OzmPlatformConfinedFolder::DeleteFile(const char* name) const
 {
     return IsOpen() && OzmPlatformIsPlainName(name) && unlinkat(mFolder, name, 0) == 0;
+}
+
+FILE* OzmPlatformConfinedFolder::CreateUniqueFile(const char* prefix, char* name, size_t capacity) const
+{
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const size_t length = prefix ? std::strlen(prefix) : 0;
+    if (!IsOpen() || !name || capacity < length + 7) return nullptr;
+    // As mkstemp: a few names are tried, each made of fresh random bytes.
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        unsigned char bytes[6];
+        if (getrandom(bytes, sizeof(bytes), 0) != ssize_t(sizeof(bytes))) return nullptr;
+        if (length) std::memcpy(name, prefix, length);
+        for (size_t i = 0; i < sizeof(bytes); ++i) name[length + i] = kLetters[bytes[i] % (sizeof(kLetters) - 1)];
+        name[length + sizeof(bytes)] = 0;
+        if (FILE* file = CreateFile(name)) return file;
+        if (errno != EEXIST) return nullptr;
+    }
+    return nullptr;
+}
+
+FILE* OzmPlatformConfinedFolder::RewriteFile(const char* name) const
+{
+    if (!IsOpen() || !OzmPlatformIsPlainName(name)) return nullptr;
+    // Emptied only once it proved to be our own regular file.
+    int fd = openat(mFolder, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat record;
+    bool usable = fstat(fd, &record) == 0 && S_ISREG(record.st_mode) && record.st_uid == geteuid();
+    int flags = usable ? fcntl(fd, F_GETFL) : -1;
+    usable = usable && flags != -1 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 && ftruncate(fd, 0) == 0;
+    FILE* file = usable ? fdopen(fd, "wb") : nullptr;
+    if (!file) close(fd);
+    return file;
+}
+
+bool OzmPlatformConfinedFolder::ReplaceFile(const char* from, const char* to) const
+{
+    return IsOpen() && OzmPlatformIsPlainName(from) && OzmPlatformIsPlainName(to) &&
+           renameat(mFolder, from, mFolder, to) == 0;
 }

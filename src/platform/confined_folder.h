@@ -5,6 +5,7 @@
 // others plant there meanwhile (a link at a name, a link in place of a
 // sub-folder, a folder swapped after it was checked).
 
+#include <cstddef>
 #include <cstdio>
 
 // True for a name one step inside a folder: not empty, not "." or "..",
@@ -37,6 +38,16 @@ public:
     // folder, a device or a pipe, and with ownOnly for a file of another
     // user. Opening never blocks on a pipe.
     FILE* OpenFile(const char* name, bool ownOnly) const;
+    // A new regular file named prefix and six unpredictable characters,
+    // open for binary writing; its name goes to name (capacity bytes with
+    // the terminator). Null when no such name could be made.
+    FILE* CreateUniqueFile(const char* prefix, char* name, size_t capacity) const;
+    // The regular file name of this process's user, open for binary
+    // writing and emptied; null for a link or anything else.
+    FILE* RewriteFile(const char* name) const;
+    // Renames from to to in one step, replacing a file or link named to
+    // (never a folder).
+    bool ReplaceFile(const char* from, const char* to) const;
     // True when any entry (a link included) has that name.
     bool HasEntry(const char* name) const;
     // Removes the file or link name, never a folder.

@@ -54,6 +54,33 @@ bool OzmPlatformSetFileTimes(const char* path, int64_t accessTime, int64_t modif
     return utimensat(AT_FDCWD, path, times, 0) == 0;
 }
 
+FILE* OzmPlatformOpenRegularFile(const char* path, OzmPlatformFileInfo& info)
+{
+    if (!path) return nullptr;
+    // Without blocking: a pipe with no writer would wait forever.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat record;
+    bool usable = fstat(fd, &record) == 0 && S_ISREG(record.st_mode);
+    int flags = usable ? fcntl(fd, F_GETFL) : -1;
+    usable = usable && flags != -1 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+    FILE* file = usable ? fdopen(fd, "rb") : nullptr;
+    if (!file)
+    {
+        close(fd);
+        return nullptr;
+    }
+    OzmPlatformGetOpenFileInfo(file, info);
+    return file;
+}
+
+bool OzmPlatformSetOpenFileTimes(FILE* file, int64_t accessTime, int64_t modificationTime)
+{
+    if (!file || std::fflush(file) != 0) return false;
+    struct timespec times[2] = {{time_t(accessTime), 0}, {time_t(modificationTime), 0}};
+    return futimens(fileno(file), times) == 0;
+}
+
 bool OzmPlatformDeleteFile(const char* path)
 {
     return path && unlink(path) == 0;

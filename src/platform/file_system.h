@@ -31,11 +31,18 @@ bool OzmPlatformIsSameFile(const OzmPlatformFileInfo& a, const OzmPlatformFileIn
 
 // Seconds since 1970, whole seconds.
 bool OzmPlatformSetFileTimes(const char* path, int64_t accessTime, int64_t modificationTime);
+// The same for the file behind a stream open for writing (flushed first).
+bool OzmPlatformSetOpenFileTimes(FILE* file, int64_t accessTime, int64_t modificationTime);
 // Removes a file or link, never a folder.
 bool OzmPlatformDeleteFile(const char* path);
 // Creates one folder (mode 0777 less the umask); true when it was made or
 // an entry of that name exists.
 bool OzmPlatformCreateFolder(const char* path);
+
+// The regular file at path (links followed), open for binary reading, with
+// what it is; null for a folder, a device, a pipe or a socket, which are
+// never waited on.
+FILE* OzmPlatformOpenRegularFile(const char* path, OzmPlatformFileInfo& info);
 
 // Creates an empty file at path only when no entry of that name exists (a
 // link there counts as one and is not followed); false otherwise.

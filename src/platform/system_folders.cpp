@@ -45,3 +45,8 @@ bool OzmPlatformCreateTempFile(char* pathTemplate)
     close(fd);
     return true;
 }
+
+bool OzmPlatformCreateTempFolder(char* pathTemplate)
+{
+    return pathTemplate && mkdtemp(pathTemplate) != nullptr;
+}

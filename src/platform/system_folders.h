@@ -27,3 +27,5 @@ EOzmPlatformFill OzmPlatformGetExecutableFolder(char* buffer, size_t capacity);
 // (mkstemp: exclusive, mode 0600, unpredictable name); the six characters
 // are replaced in place with those of the name made.
 bool OzmPlatformCreateTempFile(char* pathTemplate);
+// The same for a new folder (mkdtemp: exclusive, mode 0700).
+bool OzmPlatformCreateTempFolder(char* pathTemplate);

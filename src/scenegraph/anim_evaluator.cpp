@@ -5,9 +5,9 @@
 
 #include "base/ozm_array.h"
 #include "base/transform.h"
+#include "objects/class_roles.h"
 #include "objects/manager.h"
 #include "objects/property_table.h"
-#include "objects/class_roles.h"
 #include "objects/property_value.h"
 #include "scenegraph/evaluation_result.h"
 #include "scenegraph/node_transform.h"
@@ -380,9 +380,8 @@ OzmPropertyValue& OzmAnimEvaluator::GetPropertyValue(OzmProperty& property, OzmT
     return record.mValue ? *record.mValue : *sNone;
 }
 
-OzmEvaluationResult* OzmAnimEvaluator::FollowNodeResult(OzmEvaluationResult::EKind kind, OzmNode* node,
-                                                       OzmTime time, OzmNode::EPivotSet set, bool applyTarget,
-                                                       bool forceEvaluation)
+OzmEvaluationResult* OzmAnimEvaluator::FollowNodeResult(OzmEvaluationResult::EKind kind, OzmNode* node, OzmTime time,
+                                                        OzmNode::EPivotSet set, bool applyTarget, bool forceEvaluation)
 {
     if (!node || kind == OzmEvaluationResult::ePropertyValue) return nullptr;
     OzmNodeEvaluationRecord& record = Evaluate(node, time, set, applyTarget, forceEvaluation);

@@ -31,8 +31,7 @@ OzmGlobalLightSettings::OzmGlobalLightSettings(const OzmGlobalLightSettings& oth
     *this = other;
 }
 
-OzmGlobalLightSettings::OzmGlobalLightSettings(const OzmGlobalLightSettings& other, EShare)
-    : mPrivate(other.mPrivate)
+OzmGlobalLightSettings::OzmGlobalLightSettings(const OzmGlobalLightSettings& other, EShare) : mPrivate(other.mPrivate)
 {
     ++mPrivate->mShares;
 }

@@ -90,4 +90,3 @@ OzmStringList OzmLight::GetTypeFlags() const
     flags.Add("Light");
     return flags;
 }
-

@@ -27,16 +27,16 @@ class OzmScene;
 class OzmSkeleton;
 class OzmStatus;
 // Classes of higher layers, for the thin methods whose bodies live there.
-class OzmGeometry;  // bodies in geometry/node_geometry.cpp
-class OzmMesh;  // bodies in geometry/node_geometry.cpp
-class OzmNurbs;  // bodies in geometry/node_geometry.cpp
-class OzmNurbsCurve;  // bodies in geometry/node_geometry.cpp
-class OzmNurbsSurface;  // bodies in geometry/node_geometry.cpp
-class OzmPatch;  // bodies in geometry/node_geometry.cpp
-class OzmSubDiv;  // bodies in geometry/node_geometry.cpp
+class OzmGeometry;          // bodies in geometry/node_geometry.cpp
+class OzmMesh;              // bodies in geometry/node_geometry.cpp
+class OzmNurbs;             // bodies in geometry/node_geometry.cpp
+class OzmNurbsCurve;        // bodies in geometry/node_geometry.cpp
+class OzmNurbsSurface;      // bodies in geometry/node_geometry.cpp
+class OzmPatch;             // bodies in geometry/node_geometry.cpp
+class OzmSubDiv;            // bodies in geometry/node_geometry.cpp
 class OzmTrimNurbsSurface;  // bodies in geometry/node_geometry.cpp
-class OzmSurfaceMaterial;  // bodies in geometry/node_materials.cpp
-class OzmAnimStack;  // bodies in animation/node_animation_interval.cpp
+class OzmSurfaceMaterial;   // bodies in geometry/node_materials.cpp
+class OzmAnimStack;         // bodies in animation/node_animation_interval.cpp
 class OzmOpticalReference;  // bodies in scenegraph/node.cpp
 
 class OzmNode : public OzmObject

@@ -4,12 +4,24 @@
 // Euler or spherical rotation) mapped onto its translation, rotation and
 // scaling OzmLimits, its pre- and post-rotation and its rotation order, all
 // on the source pivot set. Older file versions, motion-capture readers and
-// the scene conversions read and write limits through it.
+// the scene conversions read and write limits through it. It also derives
+// defaults from a node's current pose, for bone-like nodes.
 
 #include "base/vector4.h"
 
 class OzmLimits;
 class OzmNode;
+
+// What the editor asks of the geometry layer, which sits above the scene
+// graph; installed at start-up. Without it no node has control points.
+struct OzmNodeLimitsGeometryHooks
+{
+    // The longest control point of the node's geometry (the first of equal
+    // ones); false when the node has no geometry or it has no points.
+    bool (*mLongestControlPoint)(const OzmNode& node, OzmVector4& point);
+};
+// Null removes them. Process-wide.
+void OzmSetNodeLimitsGeometryHooks(const OzmNodeLimitsGeometryHooks* hooks);
 
 class OzmNodeLimitsEditor
 {
@@ -53,6 +65,23 @@ public:
     void SetEulerOrSpheric(bool euler);
     bool IsSpheric() const;
     bool IsEuler() const { return !IsSpheric(); }
+
+    // For node (null, a root without parent and a node whose three limits
+    // are all active are left alone), from its pose at the infinite time:
+    // inactive translation and scaling limits get the local values as
+    // minimum and maximum; with inactive rotation limits the pre- and
+    // post-rotation turn the node's X axis onto its bone (GetBoneAxis), in
+    // the plane of the bone and the parent-to-node offset, the axis length
+    // becomes the bone's length (1 for a node without a bone direction) and
+    // the rotation order Euler XYZ, or spherical XYZ when the node sits on
+    // its parent's origin.
+    void SetDefaultsFromNode(OzmNode* node);
+    // The direction node's bone points in: the longest child translation of
+    // the kind that fits the node (non-root skeleton children for a bone,
+    // root-type ones for a root, markers for a marker, attribute-less
+    // children for an attribute-less node), else the longest child, else
+    // the longest control point of its geometry, else (0, 0, 0, 1).
+    static OzmVector4 GetBoneAxis(OzmNode* node);
 
     OzmNode* mNode;
     // Read directly by the older file versions.

@@ -356,7 +356,7 @@ bool ReadStored(const OzmPropertyValue* stored, T& value, EOzmType type)
                 return true;
             }
         }
-        else if constexpr ((std::is_enum_v<T> || std::is_same_v<T, int>) && sizeof(T) == sizeof(int))
+        else if constexpr ((std::is_enum_v<T> || std::is_same_v<T, int>)&&sizeof(T) == sizeof(int))
         {
             if (type == eOzmEnum)
             {
@@ -554,19 +554,45 @@ const ClassMirror& FindClassMirror(const OzmPropertyTable* classTable, const int
 struct MirroredProperties
 {
     explicit MirroredProperties(OzmNode& n)
-        : mAt{&n.RotationOffset,            &n.RotationPivot,             &n.PreRotation,
-              &n.PostRotation,              &n.ScalingOffset,             &n.ScalingPivot,
-              &n.GeometricTranslation,      &n.GeometricRotation,         &n.GeometricScaling,
-              &n.RotationOrder,             &n.RotationSpaceForLimitOnly, &n.QuaternionInterpolate,
-              &n.TranslationActive,         &n.TranslationMinX,           &n.TranslationMinY,
-              &n.TranslationMinZ,           &n.TranslationMin,            &n.TranslationMaxX,
-              &n.TranslationMaxY,           &n.TranslationMaxZ,           &n.TranslationMax,
-              &n.RotationActive,            &n.RotationMinX,              &n.RotationMinY,
-              &n.RotationMinZ,              &n.RotationMin,               &n.RotationMaxX,
-              &n.RotationMaxY,              &n.RotationMaxZ,              &n.RotationMax,
-              &n.ScalingActive,             &n.ScalingMinX,               &n.ScalingMinY,
-              &n.ScalingMinZ,               &n.ScalingMin,                &n.ScalingMaxX,
-              &n.ScalingMaxY,               &n.ScalingMaxZ,               &n.ScalingMax}
+        : mAt{&n.RotationOffset,
+              &n.RotationPivot,
+              &n.PreRotation,
+              &n.PostRotation,
+              &n.ScalingOffset,
+              &n.ScalingPivot,
+              &n.GeometricTranslation,
+              &n.GeometricRotation,
+              &n.GeometricScaling,
+              &n.RotationOrder,
+              &n.RotationSpaceForLimitOnly,
+              &n.QuaternionInterpolate,
+              &n.TranslationActive,
+              &n.TranslationMinX,
+              &n.TranslationMinY,
+              &n.TranslationMinZ,
+              &n.TranslationMin,
+              &n.TranslationMaxX,
+              &n.TranslationMaxY,
+              &n.TranslationMaxZ,
+              &n.TranslationMax,
+              &n.RotationActive,
+              &n.RotationMinX,
+              &n.RotationMinY,
+              &n.RotationMinZ,
+              &n.RotationMin,
+              &n.RotationMaxX,
+              &n.RotationMaxY,
+              &n.RotationMaxZ,
+              &n.RotationMax,
+              &n.ScalingActive,
+              &n.ScalingMinX,
+              &n.ScalingMinY,
+              &n.ScalingMinZ,
+              &n.ScalingMin,
+              &n.ScalingMaxX,
+              &n.ScalingMaxY,
+              &n.ScalingMaxZ,
+              &n.ScalingMax}
     {}
     OzmProperty* mAt[kMirrored];
 };

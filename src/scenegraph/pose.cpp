@@ -279,8 +279,7 @@ int OzmPose::Find(const OzmNameHandler& name, char components) const
         if (!node) continue;
         if ((components & eInitialNameComponent) && std::strcmp(WithoutPrefix(node->GetInitialName()), initial) == 0)
             return i;
-        if ((components & eCurrentNameComponent) && std::strcmp(WithoutPrefix(node->GetName()), current) == 0)
-            return i;
+        if ((components & eCurrentNameComponent) && std::strcmp(WithoutPrefix(node->GetName()), current) == 0) return i;
     }
     return -1;
 }
@@ -295,8 +294,7 @@ int OzmPose::Find(const OzmNode* node) const
 
 // ---- Poses holding a node ----------------------------------------------------
 
-bool OzmPose::Containing(OzmScene* scene, OzmNode* node, char kind, OzmArray<OzmPose*>& poses,
-                         OzmArray<int>& indexes)
+bool OzmPose::Containing(OzmScene* scene, OzmNode* node, char kind, OzmArray<OzmPose*>& poses, OzmArray<int>& indexes)
 {
     if (!scene || !node) return false;
     bool found = false;
@@ -326,8 +324,7 @@ bool OzmPose::Containing(OzmManager& manager, OzmNode* node, char kind, OzmArray
     return found;
 }
 
-bool OzmPose::GetPosesContaining(OzmManager& manager, OzmNode* node, OzmArray<OzmPose*>& poses,
-                                 OzmArray<int>& indexes)
+bool OzmPose::GetPosesContaining(OzmManager& manager, OzmNode* node, OzmArray<OzmPose*>& poses, OzmArray<int>& indexes)
 {
     return Containing(manager, node, 0, poses, indexes);
 }
@@ -343,8 +340,7 @@ bool OzmPose::GetBindPoseContaining(OzmManager& manager, OzmNode* node, OzmArray
     return Containing(manager, node, 'b', poses, indexes);
 }
 
-bool OzmPose::GetBindPoseContaining(OzmScene* scene, OzmNode* node, OzmArray<OzmPose*>& poses,
-                                    OzmArray<int>& indexes)
+bool OzmPose::GetBindPoseContaining(OzmScene* scene, OzmNode* node, OzmArray<OzmPose*>& poses, OzmArray<int>& indexes)
 {
     return Containing(scene, node, 'b', poses, indexes);
 }
@@ -355,8 +351,7 @@ bool OzmPose::GetRestPoseContaining(OzmManager& manager, OzmNode* node, OzmArray
     return Containing(manager, node, 'r', poses, indexes);
 }
 
-bool OzmPose::GetRestPoseContaining(OzmScene* scene, OzmNode* node, OzmArray<OzmPose*>& poses,
-                                    OzmArray<int>& indexes)
+bool OzmPose::GetRestPoseContaining(OzmScene* scene, OzmNode* node, OzmArray<OzmPose*>& poses, OzmArray<int>& indexes)
 {
     return Containing(scene, node, 'r', poses, indexes);
 }

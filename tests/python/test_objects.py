@@ -104,7 +104,8 @@ def test_subclass_convertor_gives_the_nearest_wrapped_class(manager):
     # Every registered class that can be made comes back as the nearest
     # class of its chain that the module wraps, by any road.
     names = ["OzmObject", "OzmCollection", "OzmCollectionExclusive", "OzmDisplayLayer", "OzmDocument",
-             "OzmDocumentInfo", "OzmEmbeddedFileCallback"]
+             "OzmDocumentInfo", "OzmEmbeddedFileCallback", "OzmLibrary", "OzmProcessor", "OzmProcessorXRefCopy",
+             "OzmProcessorXRefCopyUserLibrary", "OzmProcessorShaderDependency", "OzmCameraManipulator"]
     holder = ozm.OzmObject.Create(manager, "Holder")
     for name in names:
         class_id = manager.FindClass(name)

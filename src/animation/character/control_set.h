@@ -35,16 +35,17 @@ public:
 
 // The effectors in id order, each with its name stem ("Hips" gives eHips
 // and "HipsEffector").
-#define OZM_EFFECTOR_IDS(X)                                                                                            \
-    X(Hips)                                                                                                            \
-    X(LeftAnkle) X(RightAnkle) X(LeftWrist) X(RightWrist) X(LeftKnee) X(RightKnee) X(LeftElbow) X(RightElbow)          \
-        X(ChestOrigin) X(ChestEnd) X(LeftFoot) X(RightFoot) X(LeftShoulder) X(RightShoulder) X(Head) X(LeftHip)        \
-            X(RightHip) X(LeftHand) X(RightHand) X(LeftHandThumb) X(LeftHandIndex) X(LeftHandMiddle) X(LeftHandRing)   \
-                X(LeftHandPinky) X(LeftHandExtraFinger) X(RightHandThumb) X(RightHandIndex) X(RightHandMiddle)         \
-                    X(RightHandRing) X(RightHandPinky) X(RightHandExtraFinger) X(LeftFootThumb) X(LeftFootIndex)       \
-                        X(LeftFootMiddle) X(LeftFootRing) X(LeftFootPinky) X(LeftFootExtraFinger) X(RightFootThumb)    \
-                            X(RightFootIndex) X(RightFootMiddle) X(RightFootRing) X(RightFootPinky)                    \
-                                X(RightFootExtraFinger)
+// clang-format off
+#define OZM_EFFECTOR_IDS(X) \
+    X(Hips) X(LeftAnkle) X(RightAnkle) X(LeftWrist) X(RightWrist) X(LeftKnee) X(RightKnee) \
+    X(LeftElbow) X(RightElbow) X(ChestOrigin) X(ChestEnd) X(LeftFoot) X(RightFoot) X(LeftShoulder) \
+    X(RightShoulder) X(Head) X(LeftHip) X(RightHip) X(LeftHand) X(RightHand) X(LeftHandThumb) \
+    X(LeftHandIndex) X(LeftHandMiddle) X(LeftHandRing) X(LeftHandPinky) X(LeftHandExtraFinger) \
+    X(RightHandThumb) X(RightHandIndex) X(RightHandMiddle) X(RightHandRing) X(RightHandPinky) \
+    X(RightHandExtraFinger) X(LeftFootThumb) X(LeftFootIndex) X(LeftFootMiddle) X(LeftFootRing) \
+    X(LeftFootPinky) X(LeftFootExtraFinger) X(RightFootThumb) X(RightFootIndex) X(RightFootMiddle) \
+    X(RightFootRing) X(RightFootPinky) X(RightFootExtraFinger)
+// clang-format on
 
 class OzmEffector
 {

@@ -69,7 +69,6 @@ VFCurveItemPool& AttrItems()
     return *pool;
 }
 
-
 std::atomic<void*> gCachedBlock{nullptr};
 
 bool SameWord(OzmUInt32 a, OzmUInt32 b)

@@ -10,8 +10,7 @@
 #include "objects/object.h"
 #include "objects/property.h"
 
-namespace
-{
+namespace {
 OzmObject* StackObject(OzmAnimStack* stack)
 {
     return stack;
@@ -23,7 +22,7 @@ int SourceCount(const OzmObject* object, const OzmClassId& classId)
 {
     return classId.IsValid() ? object->GetSrcObjectCount(OzmCriteria::ObjectType(classId)) : 0;
 }
-} // namespace
+}  // namespace
 
 OzmAnimCurveFilter::OzmAnimCurveFilter() : mStart(kMinusInfinity), mStop(kPlusInfinity) {}
 
@@ -178,8 +177,7 @@ void OzmAnimCurveFilter::CollectStackCurvesOf(OzmObject* stack, OzmArray<OzmAnim
     }
 }
 
-void OzmAnimCurveFilter::CollectObjectCurvesOf(OzmObject* object, OzmObject* stack,
-                                               OzmArray<OzmAnimCurve*>& curves)
+void OzmAnimCurveFilter::CollectObjectCurvesOf(OzmObject* object, OzmObject* stack, OzmArray<OzmAnimCurve*>& curves)
 {
     if (!object || !stack) return;
     curves.Clear();
@@ -210,4 +208,3 @@ void OzmAnimCurveFilter::CollectObjectCurvesOf(OzmObject* object, OzmObject* sta
     }
     root.EndCreateOrFindProperty();
 }
-

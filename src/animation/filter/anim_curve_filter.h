@@ -66,7 +66,6 @@ public:
     // Appends every non-null curve of every channel of the node.
     static void CollectNodeCurves(OzmAnimCurveNode* node, OzmArray<OzmAnimCurve*>& curves);
 
-
 protected:
     // The curve-array form run on a collected array with status; false for
     // an empty array.

@@ -11,8 +11,7 @@
 #include "base/alloc.h"
 #include "objects/status.h"
 
-namespace
-{
+namespace {
 // Per key: 0 unknown, 1 shape allows removal, 2 it does not.
 enum : unsigned char
 {
@@ -58,8 +57,8 @@ public:
                 const VFCurveKeyAttr* attr = records[j].mAttr;
                 const unsigned char shape =
                     !attr || !(attr->mFlags & OzmAnimCurveDef::eInterpolationCubic) ? kShapeFree : kShapeUnknown;
-                marks[i] = (i > start && i <= stop && !InBand(below, value, tolerance, singleBand) ? kApartBelow : 0) |
-                           shape;
+                marks[i] =
+                    (i > start && i <= stop && !InBand(below, value, tolerance, singleBand) ? kApartBelow : 0) | shape;
                 below = value;
             }
         }
@@ -205,7 +204,7 @@ double ToleranceFor(const char* own, const char* parent, double rotation, double
     if (NameIn(own, kTranslationNames) || NameIn(parent, kTranslationNames)) return translation;
     return fallback;
 }
-} // namespace
+}  // namespace
 
 void VFCurveReduceConstantKeys(VFCurve& curve, int start, int stop, double tolerance, bool keepFirstAndLast,
                                bool keepOne, bool keepNotPureAuto, bool singleBand)
@@ -254,8 +253,8 @@ void VFCurveReduceConstantKeys(VFCurve& curve, int start, int stop, double toler
         {
             // Within a run the window of i holds the keys the window of i + 1
             // held, tested against the same band, and i - 2.
-            const bool removable = length == 0 ? reduction.Removable(i, above, aboveCount)
-                                               : (i - 2 < start || reduction.Passes(i - 2));
+            const bool removable =
+                length == 0 ? reduction.Removable(i, above, aboveCount) : (i - 2 < start || reduction.Passes(i - 2));
             if (!removable)
             {
                 failed = i;
@@ -323,8 +322,8 @@ bool OzmAnimCurveFilterConstantKeyReducer::Apply(OzmAnimCurve* curve, OzmStatus*
         if (status) status->SetCode(OzmStatus::eFailure, "No key to be filtered");
         return false;
     }
-    VFCurveReduceConstantKeys(*engine, GetStartKey(*curve), GetStopKey(*curve), mValueTolerance,
-                              mKeepFirstAndLastKeys, mKeepOneKey, mKeepNotPureAutoKeys, false);
+    VFCurveReduceConstantKeys(*engine, GetStartKey(*curve), GetStopKey(*curve), mValueTolerance, mKeepFirstAndLastKeys,
+                              mKeepOneKey, mKeepNotPureAutoKeys, false);
     return true;
 }
 
@@ -391,8 +390,8 @@ bool VFCurveFilterConstantKeyReducer::Apply(VFCurve* curve)
         mStatus.SetCode(OzmStatus::eFailure, "No key to be filtered");
         return false;
     }
-    VFCurveReduceConstantKeys(*curve, GetStartKey(*curve), GetStopKey(*curve), mValueTolerance,
-                              mKeepFirstAndLastKeys, mKeepOneKey, mKeepNotPureAutoKeys, true);
+    VFCurveReduceConstantKeys(*curve, GetStartKey(*curve), GetStopKey(*curve), mValueTolerance, mKeepFirstAndLastKeys,
+                              mKeepOneKey, mKeepNotPureAutoKeys, true);
     return true;
 }
 

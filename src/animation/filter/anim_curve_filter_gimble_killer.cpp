@@ -13,8 +13,7 @@
 #include "base/vector4.h"
 #include "objects/status.h"
 
-namespace
-{
+namespace {
 // Successive triples stop getting in-betweens once their squared distance
 // is below this, or once a key closer than kMinStep seconds would be needed.
 constexpr double kMaxDistance2 = 75.0;
@@ -299,7 +298,7 @@ const char* KillFlips(VFCurve** curves, int count, int s, const OzmRotationOrder
     VFRotationReplaceKeys(curves, temps.Get(), count, kind, order.GetOrder(), start, stop);
     return nullptr;
 }
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // OzmAnimCurveFilterGimbleKiller
@@ -435,8 +434,7 @@ bool OzmAnimCurveFilterGimbleKiller::Apply(OzmAnimCurve** curves, int count, Ozm
     const int kind = mRotationKind == eRotationKindEuler || mRotationKind == eRotationKindQuaternion
                          ? mRotationKind
                          : int(eRotationKindCurves);
-    const char* failure =
-        KillFlips(engines, count, GetStartKey(*curves[0]), mRotationOrder, kind, mStart, mStop);
+    const char* failure = KillFlips(engines, count, GetStartKey(*curves[0]), mRotationOrder, kind, mStart, mStop);
     if (failure)
     {
         Fail(status, failure);

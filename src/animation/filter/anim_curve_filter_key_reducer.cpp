@@ -10,8 +10,7 @@
 #include "animation/filter/anim_curve_filter_key_sync.h"
 #include "objects/status.h"
 
-namespace
-{
+namespace {
 struct EngineDeleter
 {
     void operator()(VFCurve* curve) const { delete curve; }
@@ -35,7 +34,7 @@ struct Segment
     int mB;
 };
 
-} // namespace
+}  // namespace
 
 void OzmAnimCurveFilterKeyReducer::Reset()
 {
@@ -164,13 +163,14 @@ bool OzmAnimCurveFilterKeyReducer::Apply(OzmAnimCurve* curve, OzmStatus* status)
     {
         if (!keys[i].mChosen) continue;
         OzmUInt32 mode = OzmAnimCurveDef::eTangentUser;
-        if (i == b) mode = OzmAnimCurveDef::eTangentAuto;
-        else if (keys[i].mBreak) mode = OzmAnimCurveDef::eTangentBreak;
+        if (i == b)
+            mode = OzmAnimCurveDef::eTangentAuto;
+        else if (keys[i].mBreak)
+            mode = OzmAnimCurveDef::eTangentBreak;
         const int slot = span->KeyAppend(engine->KeyGetTime(i), engine->KeyGetValue(i));
         if (slot < 0) break;
-        span->KeyWrite(slot, engine->KeyGetTime(i), engine->KeyGetValue(i), OzmAnimCurveDef::eInterpolationCubic,
-                       mode, keys[i].mRight, keys[i].mNextLeft, OzmAnimCurveDef::eWeightedNone, kThird, kThird, 0.0f,
-                       0.0f);
+        span->KeyWrite(slot, engine->KeyGetTime(i), engine->KeyGetValue(i), OzmAnimCurveDef::eInterpolationCubic, mode,
+                       keys[i].mRight, keys[i].mNextLeft, OzmAnimCurveDef::eWeightedNone, kThird, kThird, 0.0f, 0.0f);
     }
     span->KeyModifyEnd();
     if (span->KeyGetCount() != chosen) return false;

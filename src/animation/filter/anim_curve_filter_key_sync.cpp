@@ -7,8 +7,7 @@
 #include "animation/legacy/vf_curve_node.h"
 #include "objects/status.h"
 
-namespace
-{
+namespace {
 constexpr OzmLongLong kMinusInfinity = -0x7FFFFFFFFFFFFFFFLL;
 
 const char* const kTooMany = "Curve count is too high. No support above 20 curves";
@@ -138,7 +137,7 @@ void SyncCurves(VFCurve** curves, int count, OzmTime start, OzmTime stop)
     for (int i = 0; i < count; ++i) curves[i]->KeyModifyEnd();
     for (int i = 0; i < copies.GetCount(); ++i) delete copies.GetAt(i);
 }
-} // namespace
+}  // namespace
 
 bool OzmAnimCurveFilterKeySync::NeedApply(OzmAnimCurve*, OzmStatus*)
 {

@@ -13,8 +13,7 @@
 
 typedef OzmAnimCurveDef Def;
 
-namespace
-{
+namespace {
 // The rotation curves the converter writes are unrolled so no key jumps a
 // whole turn; tests may swap the pass.
 void RunUnroll(OzmAnimCurveNode* node)
@@ -96,7 +95,7 @@ OzmLongLong FloorToMultiple(OzmLongLong t, OzmLongLong period)
     if (t % period != 0 && t < 0) --q;
     return q * period;
 }
-} // namespace
+}  // namespace
 
 void OzmAnimCurveFilterMatrixConverter::SetUnrollPass(UnrollPass pass)
 {
@@ -330,14 +329,13 @@ bool OzmAnimCurveFilterMatrixConverter::Convert(OzmAnimCurve** curves, double* v
                 const double seconds = double(t - previousTime) / double(OzmTime::kTicksPerSecond);
                 for (int c = 0; c < kCurveCount; ++c)
                 {
-                    if (!(tangent[c] & (Def::eTangentUser | Def::eTangentGenericBreak)) || !(seconds > 0.0))
-                        continue;
+                    if (!(tangent[c] & (Def::eTangentUser | Def::eTangentGenericBreak)) || !(seconds > 0.0)) continue;
                     // Right slope of the previous key and left slope of
                     // this one, both stored with the previous key.
                     const OzmFloat slope = OzmFloat((out[c] - previous[c]) / seconds);
                     results[c]->KeyWrite(i - 1, OzmTime(previousTime), results[c]->KeyGetValue(i - 1),
-                                         previousInterpolation[c], previousTangent[c], slope, slope,
-                                         Def::eWeightedNone, Def::sDEFAULT_WEIGHT, Def::sDEFAULT_WEIGHT, 0.0f, 0.0f);
+                                         previousInterpolation[c], previousTangent[c], slope, slope, Def::eWeightedNone,
+                                         Def::sDEFAULT_WEIGHT, Def::sDEFAULT_WEIGHT, 0.0f, 0.0f);
                 }
             }
             for (int c = 0; c < kCurveCount; ++c)

@@ -7,8 +7,7 @@
 #include "animation/curve/vf_curve.h"
 #include "objects/status.h"
 
-namespace
-{
+namespace {
 void Fail(OzmStatus* status, const char* text)
 {
     if (status) status->SetCode(OzmStatus::eFailure, text);
@@ -18,7 +17,7 @@ struct EngineDeleter
 {
     void operator()(VFCurve* curve) const { delete curve; }
 };
-} // namespace
+}  // namespace
 
 OzmAnimCurveFilterResample::OzmAnimCurveFilterResample()
 {
@@ -78,20 +77,18 @@ bool OzmAnimCurveFilterResample::Apply(OzmAnimCurve* curve, OzmStatus* status)
     {
         // The samples replace every key: written straight into the curve,
         // as the splice would copy them there.
-        const bool done = mIntelligentMode
-                              ? engine->ResampleToKeepingTangents(*engine, from, to, step, true)
-                              : engine->ResampleTo(*engine, from, to, step, OzmAnimCurveDef::eInterpolationCubic,
-                                                   tangent, true);
+        const bool done = mIntelligentMode ? engine->ResampleToKeepingTangents(*engine, from, to, step, true)
+                                           : engine->ResampleTo(*engine, from, to, step,
+                                                                OzmAnimCurveDef::eInterpolationCubic, tangent, true);
         if (!done) Fail(status, "Bad interval");
         return done;
     }
     std::unique_ptr<VFCurve, EngineDeleter> full(engine->Clone());
     std::unique_ptr<VFCurve, EngineDeleter> samplesCurve(VFCurveCreate());
     samplesCurve->CopyFrom(*engine, false);
-    const bool done = mIntelligentMode
-                          ? full->ResampleToKeepingTangents(*samplesCurve, from, to, step, true)
-                          : full->ResampleTo(*samplesCurve, from, to, step, OzmAnimCurveDef::eInterpolationCubic,
-                                             tangent, true);
+    const bool done = mIntelligentMode ? full->ResampleToKeepingTangents(*samplesCurve, from, to, step, true)
+                                       : full->ResampleTo(*samplesCurve, from, to, step,
+                                                          OzmAnimCurveDef::eInterpolationCubic, tangent, true);
     if (!done)
     {
         Fail(status, "Bad interval");

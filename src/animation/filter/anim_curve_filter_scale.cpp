@@ -8,8 +8,7 @@
 #include "objects/property.h"
 #include "objects/status.h"
 
-namespace
-{
+namespace {
 void Fail(OzmStatus* status, const char* text)
 {
     if (status) status->SetCode(OzmStatus::eFailure, text);
@@ -21,7 +20,7 @@ OzmLongLong SaturatingAdd(OzmLongLong a, OzmLongLong b)
     if (!__builtin_add_overflow(a, b, &sum)) return sum;
     return b > 0 ? 0x7FFFFFFFFFFFFFFFLL : -0x7FFFFFFFFFFFFFFFLL - 1;
 }
-} // namespace
+}  // namespace
 
 void OzmAnimCurveFilterScale::Reset()
 {

@@ -15,8 +15,7 @@
 #include "base/vector4.h"
 #include "objects/status.h"
 
-namespace
-{
+namespace {
 const char* const kNotThree = "Number of animation curves is not 3";
 const char* const kMissing = "Not enough animation curves found";
 const char* const kNoKeys = "No keys";
@@ -192,7 +191,7 @@ private:
     TempCopies& operator=(const TempCopies&) = delete;
     VFCurve* mCurves[3] = {nullptr, nullptr, nullptr};
 };
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // OzmAnimCurveFilterUnroll

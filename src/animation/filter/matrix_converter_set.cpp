@@ -2,8 +2,7 @@
 
 typedef OzmMatrixConverterSet Set;
 
-namespace
-{
+namespace {
 // The 3x3 part alone.
 OzmAMatrix Linear(const OzmAMatrix& m)
 {
@@ -23,7 +22,7 @@ void MultScaling(OzmAMatrix& g, const OzmVector4& s)
 {
     g.ScaleRows(s);
 }
-} // namespace
+}  // namespace
 
 OzmMatrixConverterSet::OzmMatrixConverterSet() : mAllIdentity(1)
 {
@@ -78,8 +77,8 @@ OzmMatrixConverterModel::OzmMatrixConverterModel(const OzmMatrixConverterSet& se
     take(right, Set::ePostScale);
     if (!set.IsIdentity(Set::eScalingPivot)) right *= mScalingPivotInverse;
     take(right, Set::ePostGlobal);
-    mRightIdentity = set.IsIdentity(Set::ePostScale) && set.IsIdentity(Set::eScalingPivot) &&
-                     set.IsIdentity(Set::ePostGlobal);
+    mRightIdentity =
+        set.IsIdentity(Set::ePostScale) && set.IsIdentity(Set::eScalingPivot) && set.IsIdentity(Set::ePostGlobal);
     mRightInverse = right.Inverse();
 
     OzmAMatrix before;
@@ -185,8 +184,7 @@ void OzmMatrixConverterModel::Decompose(const OzmAMatrix& g, OzmVector4& t, OzmA
         // q = before * (R * betweenRotation) * (betweenScaling * S).
         const OzmAMatrix y = mBeforeRotationInverse * q;
         scaling = y.GetS();
-        for (int i = 0; i < 3; ++i)
-            scaling[i] = mBetweenScaling[i] != 0.0 ? scaling[i] / mBetweenScaling[i] : 0.0;
+        for (int i = 0; i < 3; ++i) scaling[i] = mBetweenScaling[i] != 0.0 ? scaling[i] / mBetweenScaling[i] : 0.0;
         OzmAMatrix rotation;
         rotation.SetREulerXYZ(y.GetR());
         r = rotation * mBetweenRotationInverse;

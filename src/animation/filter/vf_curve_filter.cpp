@@ -4,16 +4,13 @@
 #include "animation/filter/anim_curve_filter_unroll.h"
 #include "animation/legacy/vf_curve_node.h"
 
-namespace
-{
+namespace {
 // The rotation filters of this folder until a caller installs another pass.
 VFCurveFilter::RotationPass gRotationPass = &VFCurveFilterImportRotationPass;
-}
+}  // namespace
 
-VFCurveFilter::VFCurveFilter(const char* name)
-    : mName(name), mStart(-0x7FFFFFFFFFFFFFFFLL), mStop(0x7FFFFFFFFFFFFFFFLL)
-{
-}
+VFCurveFilter::VFCurveFilter(const char* name) : mName(name), mStart(-0x7FFFFFFFFFFFFFFFLL), mStop(0x7FFFFFFFFFFFFFFFLL)
+{}
 
 VFCurveFilter::~VFCurveFilter() = default;
 

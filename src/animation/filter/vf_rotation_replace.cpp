@@ -8,8 +8,7 @@
 #include "base/quaternion.h"
 #include "base/vector4.h"
 
-namespace
-{
+namespace {
 const char* const kChannelNames[4] = {"X", "Y", "Z", "W"};
 
 // A rotation node whose leaves borrow the given curves for the time of one
@@ -40,7 +39,7 @@ private:
     BorrowedNode& operator=(const BorrowedNode&) = delete;
     VFCurveNode* mNode;
 };
-} // namespace
+}  // namespace
 
 void VFRotationReplaceKeys(VFCurve** targets, VFCurve** sources, int count, int kind, int order, OzmTime start,
                            OzmTime stop)

@@ -6,15 +6,14 @@
 #include "animation/legacy/vf_curve_node.h"
 #include "objects/property.h"
 
-namespace
-{
+namespace {
 // Leaves of the mirror that hold from borrow to instead.
 void SwapLeafCurves(VFCurveNode* node, VFCurve* from, VFCurve* to)
 {
     if (node->GetCurve() == from) node->SetCurve(to, false);
     for (int i = 0; i < node->GetCount(); ++i) SwapLeafCurves(node->Get(i), from, to);
 }
-} // namespace
+}  // namespace
 
 OzmAnimCurveAccessor::OzmAnimCurveAccessor(OzmObject* object)
 {

@@ -213,8 +213,7 @@ constexpr VFCurveNumberDataType::VFCurveNumberDataType(const char* name, bool re
     SetLayout(8, 1);
 }
 
-constexpr VFCurveNumberDataType::VFCurveNumberDataType(const char* name, bool registerType,
-                                                       const VFCurveDataType* root)
+constexpr VFCurveNumberDataType::VFCurveNumberDataType(const char* name, bool registerType, const VFCurveDataType* root)
     : VFCurveNumberDataType(name, registerType)
 {
     SetBaseType(root);
@@ -226,8 +225,7 @@ constexpr VFCurveVectorDataType::VFCurveVectorDataType(const char* name, bool re
     SetLayout(24, 3);
 }
 
-constexpr VFCurveVectorDataType::VFCurveVectorDataType(const char* name, bool registerType,
-                                                       const VFCurveDataType* root)
+constexpr VFCurveVectorDataType::VFCurveVectorDataType(const char* name, bool registerType, const VFCurveDataType* root)
     : VFCurveVectorDataType(name, registerType)
 {
     SetBaseType(root);
@@ -252,8 +250,7 @@ constexpr VFCurveMatrixDataType::VFCurveMatrixDataType(const char* name, bool re
     SetLayout(128, 16);
 }
 
-constexpr VFCurveMatrixDataType::VFCurveMatrixDataType(const char* name, bool registerType,
-                                                       const VFCurveDataType* root)
+constexpr VFCurveMatrixDataType::VFCurveMatrixDataType(const char* name, bool registerType, const VFCurveDataType* root)
     : VFCurveMatrixDataType(name, registerType)
 {
     SetBaseType(root);

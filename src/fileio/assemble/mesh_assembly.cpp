@@ -158,7 +158,8 @@ bool OzmMeshAssembly::Build(OzmMesh& mesh, OzmStatus& status, const char* uvSetN
     const int pointCount = mPoints.GetCount();
     mesh.InitControlPoints(pointCount);
     if (pointCount > 0)
-        std::memcpy(static_cast<void*>(mesh.GetControlPoints()), mPoints.GetArray(), size_t(pointCount) * sizeof(OzmVector4));
+        std::memcpy(static_cast<void*>(mesh.GetControlPoints()), mPoints.GetArray(),
+                    size_t(pointCount) * sizeof(OzmVector4));
 
     if (mAnyMaterial) mesh.InitMaterialIndices(OzmLayerElement::eByPolygon);
     const int polygons = mPolygonStarts.GetCount();

@@ -41,7 +41,10 @@ public:
     int GetPointCount() const { return mPoints.GetCount(); }
     void AddNormal(const OzmVector4& normal) { mNormals.Add(normal); }
     void AddUV(const OzmVector2& uv) { mUVs.Add(uv); }
-    void AddColor(const OzmColor& color) { mColors.Add(OzmDouble4(color.mRed, color.mGreen, color.mBlue, color.mAlpha)); }
+    void AddColor(const OzmColor& color)
+    {
+        mColors.Add(OzmDouble4(color.mRed, color.mGreen, color.mBlue, color.mAlpha));
+    }
     int GetValueCount(EAttribute attribute) const;
 
     // ---- Polygons ----------------------------------------------------------

@@ -90,7 +90,10 @@ public:
     int AddJoint(const char* name, int parent, EOzmRotationOrder order, OzmSkeleton::EType type);
     int AddJoint(const char* name, int parent, EOzmRotationOrder order = eEulerXYZ);
     int GetJointCount() const { return mNodes.GetCount(); }
-    OzmNode* GetNode(int joint) const { return joint >= 0 && joint < mNodes.GetCount() ? mNodes.GetAt(joint) : nullptr; }
+    OzmNode* GetNode(int joint) const
+    {
+        return joint >= 0 && joint < mNodes.GetCount() ? mNodes.GetAt(joint) : nullptr;
+    }
     int GetParent(int joint) const { return joint >= 0 && joint < mParents.GetCount() ? mParents.GetAt(joint) : -1; }
 
 private:

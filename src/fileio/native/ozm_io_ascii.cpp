@@ -333,8 +333,7 @@ void OzmIOLoadBlockText(OzmIOImpl& impl, OzmInt64 start, bool firstMarkerOnly, O
                     }
                 }
                 if (comment)
-                {
-                }
+                {}
                 else if (c == '\n')
                 {
                     quoted = false;

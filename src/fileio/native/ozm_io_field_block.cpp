@@ -175,11 +175,11 @@ bool SameName(const char* a, const char* b, size_t length)
 
 OzmIOFieldBlock::OzmIOFieldBlock(OzmIOImpl& impl, OzmInt64 start, OzmInt64 limit, OzmIOFieldBlock* parent)
     : mImpl(impl), mStart(start), mLimit(limit), mEnd(0), mNames(nullptr), mNamesSize(0), mNamesCapacity(0),
-      mIndex(nullptr), mIndexCapacity(0), mCurrentField(nullptr), mLastFound(nullptr), mLastAdded(-1),
-      mBuffer(nullptr), mCapacity(0), mFill(0), mStore(nullptr), mStoreCapacity(0), mLoaded(false), mParent(parent),
-      mChild(nullptr), mSpare(nullptr), mWindow(nullptr), mWindowStart(0), mWindowSize(0), mWindowStore(nullptr),
-      mWindowCapacity(0), mStreamAt(-1), mTokens(nullptr), mTokenCount(0), mTokenCapacity(0), mArrays(nullptr),
-      mArrayCount(0), mArrayCapacity(0)
+      mIndex(nullptr), mIndexCapacity(0), mCurrentField(nullptr), mLastFound(nullptr), mLastAdded(-1), mBuffer(nullptr),
+      mCapacity(0), mFill(0), mStore(nullptr), mStoreCapacity(0), mLoaded(false), mParent(parent), mChild(nullptr),
+      mSpare(nullptr), mWindow(nullptr), mWindowStart(0), mWindowSize(0), mWindowStore(nullptr), mWindowCapacity(0),
+      mStreamAt(-1), mTokens(nullptr), mTokenCount(0), mTokenCapacity(0), mArrays(nullptr), mArrayCount(0),
+      mArrayCapacity(0)
 {}
 
 OzmIOFieldBlock::~OzmIOFieldBlock()

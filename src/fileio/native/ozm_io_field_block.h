@@ -165,7 +165,7 @@ public:
     char* StringRoom(OzmIOFieldOccurrence& occurrence, size_t size)
     {
         return occurrence.mString && occurrence.mStringRoom >= size ? occurrence.mString
-                                                                     : GrowStringRoom(occurrence, size);
+                                                                    : GrowStringRoom(occurrence, size);
     }
 
     // Reads the record header at position: end offset, name; true when the
@@ -241,7 +241,7 @@ private:
     char* mNames;  // the entries' names, each NUL terminated
     OzmUInt64 mNamesSize;
     OzmUInt64 mNamesCapacity;
-    uint32_t* mIndex;  // entry index + 1 by name hash; 0 is a free slot
+    uint32_t* mIndex;         // entry index + 1 by name hash; 0 is a free slot
     uint32_t mIndexCapacity;  // a power of two, or 0
     OzmIOFieldEntry* mCurrentField;
     mutable OzmIOFieldEntry* mLastFound;  // the entry Find gave last

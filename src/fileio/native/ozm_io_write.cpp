@@ -832,7 +832,10 @@ bool OzmIOImpl::WriteArray(char code, int rows, const void* data, int valuesPerR
                          "Write Array Error : Attempt to write too many entries in the array");
         return false;
     }
-    if (!mBinary) return WriteTextArray(textKind ? textKind : code, elements / valuesPerRow, static_cast<const unsigned char*>(data), valuesPerRow, stride == 0 ? int(OzmInt64(valuesPerRow) * elementSize) : stride);
+    if (!mBinary)
+        return WriteTextArray(textKind ? textKind : code, elements / valuesPerRow,
+                              static_cast<const unsigned char*>(data), valuesPerRow,
+                              stride == 0 ? int(OzmInt64(valuesPerRow) * elementSize) : stride);
 
     OzmInt64 rowBytesWide = OzmInt64(valuesPerRow) * elementSize;
     if (rowBytesWide > INT_MAX)

@@ -342,7 +342,8 @@ bool OzmIOImpl::WriteRawText(const unsigned char* data, size_t size, bool last)
         size_t chunk = whole < 3 * 1024 ? whole : 3 * 1024;
         if (chunk > 0)
         {
-            fill += size_t(OzmBase64EncodeBuffer(data, int32_t(chunk), encoded + fill, int32_t(sizeof(encoded) - fill)));
+            fill +=
+                size_t(OzmBase64EncodeBuffer(data, int32_t(chunk), encoded + fill, int32_t(sizeof(encoded) - fill)));
             data += chunk;
             size -= chunk;
         }
@@ -350,7 +351,8 @@ bool OzmIOImpl::WriteRawText(const unsigned char* data, size_t size, bool last)
         {
             if (last)
             {
-                fill += size_t(OzmBase64EncodeBuffer(data, int32_t(size), encoded + fill, int32_t(sizeof(encoded) - fill)));
+                fill +=
+                    size_t(OzmBase64EncodeBuffer(data, int32_t(size), encoded + fill, int32_t(sizeof(encoded) - fill)));
             }
             else
             {

@@ -252,9 +252,8 @@ OzmClassId OzmResolveFileClass(OzmManager* manager, const char* type, const char
     return found;
 }
 
-OzmObject* OzmCreateFromTemplate(OzmManager* manager, const char* name, OzmObject* reference,
-                                 const OzmClassId& classId, const OzmTemplateMap* templates, bool* cloned,
-                                 const char* className)
+OzmObject* OzmCreateFromTemplate(OzmManager* manager, const char* name, OzmObject* reference, const OzmClassId& classId,
+                                 const OzmTemplateMap* templates, bool* cloned, const char* className)
 {
     if (cloned) *cloned = false;
     if (!manager || !classId.IsValid()) return nullptr;

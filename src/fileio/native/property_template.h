@@ -93,13 +93,13 @@ int OzmSetMaxFileRegisteredClasses(int cap);
 // object of the class named className when the manager knows it and it
 // derives from classId, else of classId. The template is applied. Null when
 // nothing could be made.
-OzmObject* OzmCreateFromTemplate(OzmManager* manager, const char* name, OzmObject* reference,
-                                 const OzmClassId& classId, const OzmTemplateMap* templates, bool* cloned = nullptr,
+OzmObject* OzmCreateFromTemplate(OzmManager* manager, const char* name, OzmObject* reference, const OzmClassId& classId,
+                                 const OzmTemplateMap* templates, bool* cloned = nullptr,
                                  const char* className = nullptr);
 
 template <class T>
-T* OzmCreateFromTemplate(OzmManager* manager, const char* name, OzmObject* reference,
-                         const OzmTemplateMap* templates, bool* cloned = nullptr, const char* className = nullptr)
+T* OzmCreateFromTemplate(OzmManager* manager, const char* name, OzmObject* reference, const OzmTemplateMap* templates,
+                         bool* cloned = nullptr, const char* className = nullptr)
 {
     return static_cast<T*>(OzmCreateFromTemplate(manager, name, reference, T::ClassId, templates, cloned, className));
 }

@@ -2,8 +2,8 @@
 // Curves in a scene for the curve filter tests.
 
 #include <initializer_list>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "animation/anim_curve.h"
 #include "animation/anim_curve_node.h"

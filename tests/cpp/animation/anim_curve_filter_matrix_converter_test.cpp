@@ -13,8 +13,7 @@
 #include "scenegraph/anim_evaluator.h"
 #include "scenegraph/node.h"
 
-namespace
-{
+namespace {
 typedef OzmAnimCurveFilterMatrixConverter Converter;
 typedef OzmMatrixConverterSet Set;
 
@@ -54,8 +53,7 @@ struct SetCase
 };
 
 class MatrixConverterSetTest : public ::testing::TestWithParam<SetCase>
-{
-};
+{};
 
 // Whatever the destination set, the decomposed T, R, S compose back to the
 // transform they came from.
@@ -214,8 +212,7 @@ struct RefusalCase
 };
 
 class MatrixConverterRefusalTest : public MatrixConverterTest, public ::testing::WithParamInterface<RefusalCase>
-{
-};
+{};
 
 TEST_P(MatrixConverterRefusalTest, FailsWithItsMessage)
 {
@@ -321,8 +318,7 @@ struct LastKeyCase
 };
 
 class MatrixConverterLastKeyTest : public MatrixConverterTest, public ::testing::WithParamInterface<LastKeyCase>
-{
-};
+{};
 
 TEST_P(MatrixConverterLastKeyTest, LastKeyTime)
 {
@@ -349,12 +345,11 @@ TEST_F(MatrixConverterTest, SamplesTakeTheSourceKeyKindsAndUserSlopes)
 {
     MakeCurves();
     // Translation X: user tangents rising 2 per second; Y: constant keys.
-    mCurves[0] = Curve({{0.0, 0.0f}, {1.0, 2.0f}}, OzmAnimCurveDef::eInterpolationCubic,
-                       OzmAnimCurveDef::eTangentUser);
+    mCurves[0] = Curve({{0.0, 0.0f}, {1.0, 2.0f}}, OzmAnimCurveDef::eInterpolationCubic, OzmAnimCurveDef::eTangentUser);
     mCurves[0]->KeySetRightDerivative(0, 2.0f);
     mCurves[0]->KeySetLeftDerivative(1, 2.0f);
-    mCurves[1] = Curve({{0.0, 1.0f}, {1.0, 3.0f}}, OzmAnimCurveDef::eInterpolationConstant,
-                       OzmAnimCurveDef::ETangentMode(0));
+    mCurves[1] =
+        Curve({{0.0, 1.0f}, {1.0, 3.0f}}, OzmAnimCurveDef::eInterpolationConstant, OzmAnimCurveDef::ETangentMode(0));
     mFilter.SetForceApply(true);
     ASSERT_TRUE(mFilter.Apply(mCurves, 9, &mStatus));
     ASSERT_EQ(mCurves[0]->KeyGetCount(), 5);
@@ -565,4 +560,4 @@ TEST_F(MatrixConverterNodesTest, QuaternionRotationNodeIsSampledAsItEvaluates)
         EXPECT_TRUE(Near(m, expected[size_t(i)], 1e-5)) << "sample " << i;
     }
 }
-} // namespace
+}  // namespace

@@ -127,8 +127,7 @@ TEST_F(KeyReducerTest, KeepOneAndKeepFirstAndLast)
 TEST_F(KeyReducerTest, CubicKeysWithShapeAreKept)
 {
     OzmAnimCurve* curve = Curve({{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}}, OzmAnimCurveDef::eInterpolationCubic);
-    curve->KeySet(2, Seconds(2), 1.0f, OzmAnimCurveDef::eInterpolationCubic, OzmAnimCurveDef::eTangentUser, 0.0f,
-                  0.0f);
+    curve->KeySet(2, Seconds(2), 1.0f, OzmAnimCurveDef::eInterpolationCubic, OzmAnimCurveDef::eTangentUser, 0.0f, 0.0f);
     OzmAnimCurveFilterConstantKeyReducer reducer;
     ASSERT_TRUE(reducer.Apply(curve, &status));
     // Every key's window reaches the user key.
@@ -151,7 +150,8 @@ TEST_F(KeyReducerTest, MatchesTheRunByRunWalkAndStaysWithinTolerance)
         {
             const int length = int(random() % 12) + 1;
             const bool flat = random() % 2;
-            for (int i = 0; i < length; ++i) values.push_back(flat ? level + noise(random) * 0.1f : level += noise(random) * 50);
+            for (int i = 0; i < length; ++i)
+                values.push_back(flat ? level + noise(random)* 0.1f : level += noise(random) * 50);
         }
         OzmAnimCurve* curve = Steps(values);
         OzmAnimCurve* reference = Steps(values);
@@ -247,7 +247,8 @@ TEST_F(KeyReducerTest, BezierFitOfALongCurveStaysWithinPrecision)
     double worst = 0.0;
     for (size_t i = 0; i < values.size(); i += 7)
     {
-        worst = std::max(worst, std::fabs(double(curve->Evaluate(OzmTime(OzmLongLong(i) * 1000000), &hint)) - values[i]));
+        worst =
+            std::max(worst, std::fabs(double(curve->Evaluate(OzmTime(OzmLongLong(i) * 1000000), &hint)) - values[i]));
     }
     EXPECT_LE(worst, 0.5 + 1e-3);
 }

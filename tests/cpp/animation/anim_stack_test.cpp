@@ -19,15 +19,27 @@
 namespace {
 const OzmTime kSecond(OzmTime::kTicksPerSecond);
 
-void Put(OzmProperty& property, double v) { property.Set(&v, eOzmDouble); }
-void Put(OzmProperty& property, bool v) { property.Set(&v, eOzmBool); }
+void Put(OzmProperty& property, double v)
+{
+    property.Set(&v, eOzmDouble);
+}
+void Put(OzmProperty& property, bool v)
+{
+    property.Set(&v, eOzmBool);
+}
 void Put(OzmProperty& property, int v)
 {
     OzmEnum e = v;
     property.Set(&e, eOzmEnum);
 }
-void Put(OzmProperty& property, OzmDouble3 v) { property.Set(&v, eOzmDouble3); }
-void Put(OzmProperty& property, OzmString v) { property.Set(&v, eOzmString); }
+void Put(OzmProperty& property, OzmDouble3 v)
+{
+    property.Set(&v, eOzmDouble3);
+}
+void Put(OzmProperty& property, OzmString v)
+{
+    property.Set(&v, eOzmString);
+}
 
 struct AnimStackTest : SceneFixture
 {
@@ -139,8 +151,7 @@ struct BlendCase
 };
 
 class TranslationBlendTest : public AnimStackTest, public ::testing::WithParamInterface<BlendCase>
-{
-};
+{};
 
 TEST_P(TranslationBlendTest, SecondLayerBlendsOverTheBase)
 {
@@ -159,16 +170,14 @@ TEST_P(TranslationBlendTest, SecondLayerBlendsOverTheBase)
     EXPECT_NEAR(v[0], c.mExpected, 1e-9);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, TranslationBlendTest,
-                         ::testing::Values(BlendCase{"Additive", OzmAnimLayer::eBlendAdditive, 100, false, false, 6},
-                                           BlendCase{"Override50", OzmAnimLayer::eBlendOverride, 50, false, false, 1},
-                                           BlendCase{"Passthrough50", OzmAnimLayer::eBlendOverridePassthrough, 50,
-                                                     false, false, 3},
-                                           BlendCase{"BypassActsAsOverride", OzmAnimLayer::eBlendAdditive, 50, true,
-                                                     false, 1},
-                                           BlendCase{"MutedIgnored", OzmAnimLayer::eBlendOverride, 100, false, true,
-                                                     4}),
-                         [](const auto& param_info) { return std::string(param_info.param.mName); });
+INSTANTIATE_TEST_SUITE_P(
+    Modes, TranslationBlendTest,
+    ::testing::Values(BlendCase{"Additive", OzmAnimLayer::eBlendAdditive, 100, false, false, 6},
+                      BlendCase{"Override50", OzmAnimLayer::eBlendOverride, 50, false, false, 1},
+                      BlendCase{"Passthrough50", OzmAnimLayer::eBlendOverridePassthrough, 50, false, false, 3},
+                      BlendCase{"BypassActsAsOverride", OzmAnimLayer::eBlendAdditive, 50, true, false, 1},
+                      BlendCase{"MutedIgnored", OzmAnimLayer::eBlendOverride, 100, false, true, 4}),
+    [](const auto& param_info) { return std::string(param_info.param.mName); });
 
 TEST_F(AnimStackTest, StaticValuesAtTheInfiniteTimeAndWithoutLayers)
 {
@@ -271,9 +280,7 @@ TEST_F(AnimStackTest, KeyEditsReEvaluateOnlyAnswersReadFromCurves)
     OzmAnimCurve* unread = OzmAnimCurve::Create(mScene, "unread");
     unread->KeyAdd(OzmTime(0));
     OzmAnimEvaluator* evaluator = Evaluator();
-    auto serial = [evaluator](OzmNode* node) {
-        return evaluator->GetEvaluationState()->FindNodeRecord(node)->mSerial;
-    };
+    auto serial = [evaluator](OzmNode* node) { return evaluator->GetEvaluationState()->FindNodeRecord(node)->mSerial; };
     const OzmTime t(10 * kSecond.Get());
     auto query = [&] {
         for (OzmNode* node : {mNode, child, still}) evaluator->GetNodeGlobalTransform(node, t);
@@ -319,8 +326,8 @@ TEST_F(AnimStackTest, LookAtWithoutADirectionStaysFinite)
     mNode->SetTarget(target);
     Put(mNode->LclTranslation, OzmDouble3(1, 2, 3));
     Put(target->LclTranslation, OzmDouble3(1, 2, 3));
-    const OzmAMatrix& same = Evaluator()->GetNodeGlobalTransform(mNode, OZMSDK_TIME_INFINITE, OzmNode::eSourcePivot,
-                                                                 true);
+    const OzmAMatrix& same =
+        Evaluator()->GetNodeGlobalTransform(mNode, OZMSDK_TIME_INFINITE, OzmNode::eSourcePivot, true);
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) EXPECT_TRUE(std::isfinite(same[r][c]));
     EXPECT_NEAR(same[0][0], 1.0, 1e-12);
@@ -330,8 +337,8 @@ TEST_F(AnimStackTest, LookAtWithoutADirectionStaysFinite)
     Put(up->LclTranslation, OzmDouble3(9, 2, 3));
     mNode->SetTargetUp(up);
     Evaluator()->Reset();
-    const OzmAMatrix& aimed = Evaluator()->GetNodeGlobalTransform(mNode, OZMSDK_TIME_INFINITE, OzmNode::eSourcePivot,
-                                                                  true);
+    const OzmAMatrix& aimed =
+        Evaluator()->GetNodeGlobalTransform(mNode, OZMSDK_TIME_INFINITE, OzmNode::eSourcePivot, true);
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) EXPECT_TRUE(std::isfinite(aimed[r][c]));
     EXPECT_NEAR(aimed[0][0], 1.0, 1e-9);
@@ -347,8 +354,7 @@ TEST_F(AnimStackTest, BakeLayersSamplesIntoTheBaseLayer)
     Animate(AddLayer("third"), mNode->LclTranslation, {1, 1, 1});
     const OzmTime period(5 * kSecond.Get());
     double before[3];
-    for (int i = 0; i < 3; ++i)
-        before[i] = Evaluator()->GetNodeLocalTranslation(mNode, OzmTime(i * period.Get()))[0];
+    for (int i = 0; i < 3; ++i) before[i] = Evaluator()->GetNodeLocalTranslation(mNode, OzmTime(i * period.Get()))[0];
 
     ASSERT_TRUE(mStack->BakeLayers(Evaluator(), OzmTime(0), OzmTime(10 * kSecond.Get()), period));
     EXPECT_EQ(mStack->GetLayerCount(), 1);
@@ -395,8 +401,7 @@ struct SampleCase
 };
 
 class BakeSampleTest : public AnimStackTest, public ::testing::WithParamInterface<SampleCase>
-{
-};
+{};
 
 TEST_P(BakeSampleTest, SampleTimes)
 {

@@ -15,8 +15,7 @@
 #include "base/ptr_pair_set.h"
 #include "scenegraph/node.h"
 
-namespace
-{
+namespace {
 class AnimUtilitiesTest : public CurveFilterFixture
 {
 protected:
@@ -36,7 +35,7 @@ protected:
     OzmNode* mNode;
     OzmAnimStack* mStack;
 };
-} // namespace
+}  // namespace
 
 TEST_F(AnimUtilitiesTest, CreateTimeWarpUsesTheFallbackNameAndLeavesTheCurveToItsObject)
 {
@@ -233,8 +232,7 @@ TEST_F(AnimUtilitiesTest, ImportedLayeredRotationIsBakedUnrolledAndReduced)
     // Baked at 1/30 s into the curves the node's channels own, with the
     // same values.
     ASSERT_EQ(curves[2]->KeyGetCount(), 32);
-    for (int i = 0; i <= 30; ++i)
-        EXPECT_NEAR(curves[2]->Evaluate(Seconds(i / 30.0)), before[size_t(i)], 1e-3) << i;
+    for (int i = 0; i <= 30; ++i) EXPECT_NEAR(curves[2]->Evaluate(Seconds(i / 30.0)), before[size_t(i)], 1e-3) << i;
     // The constant X and Y curves are reduced.
     EXPECT_EQ(curves[0]->KeyGetCount(), 0);
     handle.Release();

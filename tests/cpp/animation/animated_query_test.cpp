@@ -14,8 +14,7 @@ struct AnimatedQueryTest : SceneFixture
     AnimatedQueryTest()
         : mScene(OzmScene::Create(mManager, "s")), mNode(OzmNode::Create(mScene, "n")),
           mFirst(OzmAnimLayer::Create(mScene, "first")), mSecond(OzmAnimLayer::Create(mScene, "second"))
-    {
-    }
+    {}
 
     // A curve on the channel of a new curve node, with keys keys.
     OzmAnimCurveNode* Curve(OzmAnimLayer* layer, OzmProperty& property, int channel, int keys)
@@ -57,8 +56,8 @@ TEST_F(AnimatedQueryTest, KeysOnAChannelMakeTheObjectAndThatChannelAnimated)
         bool mAnimated;
     };
     const Case cases[] = {
-        {"Lcl Rotation", "Y", true},      {"Lcl Rotation", "X", false},    {"Lcl Rotation", nullptr, false},
-        {"Lcl Rotation", "", false},      {"Lcl Rotation", "W", false},    {"Lcl Scaling", "Y", false},
+        {"Lcl Rotation", "Y", true},      {"Lcl Rotation", "X", false}, {"Lcl Rotation", nullptr, false},
+        {"Lcl Rotation", "", false},      {"Lcl Rotation", "W", false}, {"Lcl Scaling", "Y", false},
         {"No Such Property", "Y", false}, {"lcl rotation", "Y", false},
     };
     for (const Case& c : cases)

@@ -51,8 +51,8 @@ struct ConversionFixture : SceneFixture
         {
             const OzmTime time(second++ * OzmTime::kTicksPerSecond);
             const int i = curve->KeyAdd(time);
-            curve->KeySet(i, time, float(v), OzmAnimCurveDef::eInterpolationCubic, OzmAnimCurveDef::eTangentUser,
-                          slope, slope);
+            curve->KeySet(i, time, float(v), OzmAnimCurveDef::eInterpolationCubic, OzmAnimCurveDef::eTangentUser, slope,
+                          slope);
         }
         return curve;
     }

@@ -17,9 +17,7 @@ const OzmTimeSpan kEmpty(OzmTime(OzmTime::kInfinite), OzmTime(OzmTime::kMinusInf
 struct NodeAnimationIntervalTest : AnimSceneFixture
 {
     NodeAnimationIntervalTest()
-        : mA(OzmNode::Create(mScene, "a")),
-          mB(OzmNode::Create(mScene, "b")),
-          mLight(OzmLight::Create(mScene, "light")),
+        : mA(OzmNode::Create(mScene, "a")), mB(OzmNode::Create(mScene, "b")), mLight(OzmLight::Create(mScene, "light")),
           mOtherLight(OzmLight::Create(mScene, "other"))
     {
         mScene->GetRootNode()->AddChild(mA);
@@ -124,12 +122,9 @@ TEST_F(NodeAnimationIntervalTest, NothingToReadLeavesTheIntervalEmpty)
         int layer;
     };
     const Case cases[] = {
-        {"no scene and no stack", alone, nullptr, 0},
-        {"a scene without stacks", inBare, nullptr, 0},
-        {"a layer index past the layers", mA, nullptr, 1},
-        {"a negative layer index", mA, nullptr, -1},
-        {"a stack without layers", mA, noLayer, 0},
-        {"a node without curves", mB, nullptr, 0},
+        {"no scene and no stack", alone, nullptr, 0},      {"a scene without stacks", inBare, nullptr, 0},
+        {"a layer index past the layers", mA, nullptr, 1}, {"a negative layer index", mA, nullptr, -1},
+        {"a stack without layers", mA, noLayer, 0},        {"a node without curves", mB, nullptr, 0},
     };
     for (const Case& c : cases)
     {

@@ -16,8 +16,7 @@
 #include "objects/status.h"
 #include "scenegraph/node.h"
 
-namespace
-{
+namespace {
 struct Triple
 {
     double mSeconds;
@@ -101,7 +100,7 @@ double AngleBetween(const OzmAMatrix& a, const OzmAMatrix& b)
     if (w > 1.0) w = 1.0;
     return 2.0 * std::acos(w) * 57.29577951308232;
 }
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // Unroll
@@ -281,8 +280,8 @@ TEST_F(RotationFilterTest, GimbleKillerInsertsInBetweensOnALargeTurn)
     for (int k = 1; k < count; ++k)
     {
         const OzmVector4 a = KeyTriple(k - 1), b = KeyTriple(k);
-        const double step = (b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1]) +
-                            (b[2] - a[2]) * (b[2] - a[2]);
+        const double step =
+            (b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1]) + (b[2] - a[2]) * (b[2] - a[2]);
         const double dt = (mCurves[0]->KeyGetTime(k) - mCurves[0]->KeyGetTime(k - 1)).GetSecondDouble();
         const bool original = mCurves[0]->KeyGetTime(k) == times[2];
         // Keys 0.4 ms apart are left as they are; all others step by
@@ -344,8 +343,8 @@ TEST_F(RotationFilterTest, GimbleKillerRewritesEveryKeyAroundInBetweens)
     for (int k = 1; k < count; ++k)
     {
         const OzmVector4 a = KeyTriple(k - 1), b = KeyTriple(k);
-        const double step = (b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1]) +
-                            (b[2] - a[2]) * (b[2] - a[2]);
+        const double step =
+            (b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1]) + (b[2] - a[2]) * (b[2] - a[2]);
         EXPECT_LT(step, 75.0) << "key " << k;
     }
 }
@@ -460,7 +459,8 @@ TEST_F(RotationFilterTest, NodeFormsCheckTheNodeKind)
     EXPECT_FALSE(unroll.NeedApply(moving, &status));
     EXPECT_STREQ(status.GetErrorString(), "Not an Euler rotation node");
 
-    OzmAnimCurveNode* partial = OzmAnimCurveNode::CreateTypedCurveNode(OzmNode::Create(mScene, "c")->LclRotation, mScene);
+    OzmAnimCurveNode* partial =
+        OzmAnimCurveNode::CreateTypedCurveNode(OzmNode::Create(mScene, "c")->LclRotation, mScene);
     partial->ConnectToChannel(mCurves[0], 0);
     partial->ConnectToChannel(mCurves[1], 1);
     EXPECT_FALSE(killer.NeedApply(partial, &status));
@@ -496,8 +496,8 @@ struct LegacyCase
     const char* mChildren;  // one child per letter, named by it
     bool mNoCurveOnY;
     int mLayerType;
-    const char* mKiller;    // gimbal-flip filter's message; null: filters
-    const char* mUnroll;    // unroll filter's message; null: filters
+    const char* mKiller;  // gimbal-flip filter's message; null: filters
+    const char* mUnroll;  // unroll filter's message; null: filters
 };
 
 class LegacyRotationRefusal : public ::testing::TestWithParam<LegacyCase>
@@ -551,8 +551,7 @@ constexpr const char* kUnrollRefusal = "Works only on rotation CurveNodes";
 INSTANTIATE_TEST_SUITE_P(
     Nodes, LegacyRotationRefusal,
     ::testing::Values(LegacyCase{"TwoChildren", "XY", false, 2, "CurveNode does not have 3 childs", kUnrollRefusal},
-                      LegacyCase{"FourChildren", "XYZW", false, 2, "CurveNode does not have 3 childs",
-                                 kUnrollRefusal},
+                      LegacyCase{"FourChildren", "XYZW", false, 2, "CurveNode does not have 3 childs", kUnrollRefusal},
                       LegacyCase{"NotRotation", "XYZ", false, 0, "Not a Rotation node", kUnrollRefusal},
                       LegacyCase{"NoXChild", "AYZ", false, 2, "Not a Rotation node", kUnrollRefusal},
                       LegacyCase{"NoZChild", "XYW", false, 2, "Not a Rotation node", kUnrollRefusal},

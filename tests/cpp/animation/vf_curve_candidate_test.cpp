@@ -22,8 +22,7 @@ std::vector<OzmFloat> Sample(VFCurve& curve, double from, double to, int count)
 {
     std::vector<OzmFloat> values;
     int hint = 0;
-    for (int i = 0; i < count; ++i)
-        values.push_back(curve.Evaluate(Sec(from + (to - from) * i / (count - 1)), &hint));
+    for (int i = 0; i < count; ++i) values.push_back(curve.Evaluate(Sec(from + (to - from) * i / (count - 1)), &hint));
     return values;
 }
 
@@ -154,16 +153,14 @@ TEST_P(VFCurveInsertKeepsShape, HundredInsertsLeaveTheValuesUnchanged)
     for (size_t i = 0; i < before.size(); ++i) ASSERT_NEAR(after[i], before[i], 2e-3f * range) << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, VFCurveInsertKeepsShape,
-                         ::testing::Values(KeepShapeCase{"Auto", kCubicAuto | Def::eTangentGenericTimeIndependent,
-                                                         Def::eTangentAuto},
-                                           KeepShapeCase{"User", kCubicUser, Def::eTangentUser},
-                                           KeepShapeCase{"Break", kCubicBreak, Def::eTangentBreak},
-                                           KeepShapeCase{"Tcb", kCubicTcb, Def::eTangentTCB},
-                                           KeepShapeCase{"Weighted", kCubicUser | Def::eWeightedAll,
-                                                         Def::eTangentUser}),
-                         [](const ::testing::TestParamInfo<KeepShapeCase>& param)
-                         { return std::string(param.param.mName); });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, VFCurveInsertKeepsShape,
+    ::testing::Values(KeepShapeCase{"Auto", kCubicAuto | Def::eTangentGenericTimeIndependent, Def::eTangentAuto},
+                      KeepShapeCase{"User", kCubicUser, Def::eTangentUser},
+                      KeepShapeCase{"Break", kCubicBreak, Def::eTangentBreak},
+                      KeepShapeCase{"Tcb", kCubicTcb, Def::eTangentTCB},
+                      KeepShapeCase{"Weighted", kCubicUser | Def::eWeightedAll, Def::eTangentUser}),
+    [](const ::testing::TestParamInfo<KeepShapeCase>& param) { return std::string(param.param.mName); });
 
 TEST_F(VFCurveCandidate, FlatAndCornerGiveZeroSlopesAndTheirTcbParameters)
 {

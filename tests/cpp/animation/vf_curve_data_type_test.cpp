@@ -41,21 +41,53 @@ TEST(VFCurveDataTypeRegistry, FindsByExactNameAndTriggerForAction)
 
 TEST(VFCurveDataTypeRegistry, EveryBuiltInIsFoundAndTheTableIsInByteOrder)
 {
-    const VFCurveDataType* builtIns[] = {
-        VFCurveDataTypeNumber, VFCurveDataTypeVector, VFCurveDataTypeVector4, VFCurveDataTypeTime,
-        VFCurveDataTypeMatrix, VFCurveDataTypeReal, VFCurveDataTypeInteger, VFCurveDataTypeAction,
-        VFCurveDataTypeIntensity, VFCurveDataTypeConeAngle, VFCurveDataTypeFog, VFCurveDataTypeShape,
-        VFCurveDataTypeFieldOfView, VFCurveDataTypeFieldOfViewX, VFCurveDataTypeFieldOfViewY,
-        VFCurveDataTypeOpticalCenterX, VFCurveDataTypeOpticalCenterY, VFCurveDataTypeRoll,
-        VFCurveDataTypeCameraIndex, VFCurveDataTypeTimeWarp, VFCurveDataTypeVisibility, VFCurveDataTypeBool,
-        VFCurveDataTypeFloat, VFCurveDataTypeEnum, VFCurveDataTypeColor, VFCurveDataTypeColorAndAlpha,
-        VFCurveDataTypeTranslationUV, VFCurveDataTypeScalingUV, VFCurveDataTypeHSB, VFCurveDataTypeTranslation,
-        VFCurveDataTypeRotation, VFCurveDataTypeScaling, VFCurveDataTypeLclTranslation,
-        VFCurveDataTypeLclRotation, VFCurveDataTypeLclScaling, VFCurveDataTypeMatrixTranslation,
-        VFCurveDataTypeMatrixScaling, VFCurveDataTypeMatrixRotation, VFCurveDataTypeMatrixTransformation,
-        VFCurveDataTypeOrientation, VFCurveDataTypeLookAt, VFCurveDataTypeQuaternion,
-        VFCurveDataTypeLclQuaternion, VFCurveDataTypeOcclusion, VFCurveDataTypeWeight,
-        VFCurveDataTypeIKReachTranslation, VFCurveDataTypeIKReachRotation};
+    const VFCurveDataType* builtIns[] = {VFCurveDataTypeNumber,
+                                         VFCurveDataTypeVector,
+                                         VFCurveDataTypeVector4,
+                                         VFCurveDataTypeTime,
+                                         VFCurveDataTypeMatrix,
+                                         VFCurveDataTypeReal,
+                                         VFCurveDataTypeInteger,
+                                         VFCurveDataTypeAction,
+                                         VFCurveDataTypeIntensity,
+                                         VFCurveDataTypeConeAngle,
+                                         VFCurveDataTypeFog,
+                                         VFCurveDataTypeShape,
+                                         VFCurveDataTypeFieldOfView,
+                                         VFCurveDataTypeFieldOfViewX,
+                                         VFCurveDataTypeFieldOfViewY,
+                                         VFCurveDataTypeOpticalCenterX,
+                                         VFCurveDataTypeOpticalCenterY,
+                                         VFCurveDataTypeRoll,
+                                         VFCurveDataTypeCameraIndex,
+                                         VFCurveDataTypeTimeWarp,
+                                         VFCurveDataTypeVisibility,
+                                         VFCurveDataTypeBool,
+                                         VFCurveDataTypeFloat,
+                                         VFCurveDataTypeEnum,
+                                         VFCurveDataTypeColor,
+                                         VFCurveDataTypeColorAndAlpha,
+                                         VFCurveDataTypeTranslationUV,
+                                         VFCurveDataTypeScalingUV,
+                                         VFCurveDataTypeHSB,
+                                         VFCurveDataTypeTranslation,
+                                         VFCurveDataTypeRotation,
+                                         VFCurveDataTypeScaling,
+                                         VFCurveDataTypeLclTranslation,
+                                         VFCurveDataTypeLclRotation,
+                                         VFCurveDataTypeLclScaling,
+                                         VFCurveDataTypeMatrixTranslation,
+                                         VFCurveDataTypeMatrixScaling,
+                                         VFCurveDataTypeMatrixRotation,
+                                         VFCurveDataTypeMatrixTransformation,
+                                         VFCurveDataTypeOrientation,
+                                         VFCurveDataTypeLookAt,
+                                         VFCurveDataTypeQuaternion,
+                                         VFCurveDataTypeLclQuaternion,
+                                         VFCurveDataTypeOcclusion,
+                                         VFCurveDataTypeWeight,
+                                         VFCurveDataTypeIKReachTranslation,
+                                         VFCurveDataTypeIKReachRotation};
     ASSERT_EQ(sizeof builtIns / sizeof builtIns[0], 47u);
     for (const VFCurveDataType* type : builtIns)
         EXPECT_EQ(VFCurveDataTypeRegistry::Find(type->GetName()), type) << type->GetName();
@@ -90,8 +122,8 @@ TEST(VFCurveDataType, ReadsComponentsOnlyInTheBraceForm)
         const char* mText;
         bool mOk;
     } cases[] = {
-        {"{1,2,3}", true},   {"{1, 2, 3}", true}, {"{1,2}", false},     {"{1,2,3,4}", false},
-        {"1,2,3}", false},   {"{1,2,3 }", false}, {"{1 ,2,3}", false},  {"{,2,3}", false},
+        {"{1,2,3}", true},     {"{1, 2, 3}", true},   {"{1,2}", false},    {"{1,2,3,4}", false},
+        {"1,2,3}", false},     {"{1,2,3 }", false},   {"{1 ,2,3}", false}, {"{,2,3}", false},
         {"{+1,-2,3e1}", true}, {"{1,2,3}tail", true}, {"", false},
     };
     for (const Case& c : cases)

@@ -317,7 +317,7 @@ TEST_F(VFCurveEditing, ScalingWithTangentsDoublesUserSlopesOnly)
     EXPECT_EQ(curve.KeyGetValue(2), 6.0f);
     EXPECT_EQ(curve.KeyGetDataFloat(0, 0), 6.0f);
     EXPECT_EQ(curve.KeyGetDataFloat(0, 1), 8.0f);
-    EXPECT_EQ(curve.KeyGetDataFloat(1, 0), 0.0f);  // auto value stays
+    EXPECT_EQ(curve.KeyGetDataFloat(1, 0), 0.0f);   // auto value stays
     EXPECT_EQ(curve.KeyGetDataFloat(1, 1), 14.0f);  // next key is user: its left slope scales
     EXPECT_EQ(curve.KeyGetDataFloat(2, 0), 10.0f);
 

@@ -181,10 +181,13 @@ INSTANTIATE_TEST_SUITE_P(Modes, VFCurveExtrapolation, ::testing::ValuesIn(kExtra
 // result is a number.
 TEST_F(VFCurveEvaluate, ExtremeTimesAndCountsStayFinite)
 {
-    const OzmInt64 ends[][2] = {{0, 141120000}, {-OzmTime::kInfinite, OzmTime::kInfinite}, {-5, OzmTime::kInfinite},
-                                {-OzmTime::kInfinite, 7}, {INT64_MIN + 1, INT64_MIN + 3}};
-    const OzmInt64 probes[] = {INT64_MIN, -OzmTime::kInfinite, -4611686018427387904LL, -1, 3, 4611686018427387904LL,
-                               OzmTime::kInfinite};
+    const OzmInt64 ends[][2] = {{0, 141120000},
+                                {-OzmTime::kInfinite, OzmTime::kInfinite},
+                                {-5, OzmTime::kInfinite},
+                                {-OzmTime::kInfinite, 7},
+                                {INT64_MIN + 1, INT64_MIN + 3}};
+    const OzmInt64 probes[] = {INT64_MIN, -OzmTime::kInfinite,   -4611686018427387904LL, -1,
+                               3,         4611686018427387904LL, OzmTime::kInfinite};
     for (const auto& end : ends)
     {
         for (int mode = 1; mode <= 6; ++mode)
@@ -201,8 +204,8 @@ TEST_F(VFCurveEvaluate, ExtremeTimesAndCountsStayFinite)
                 for (OzmInt64 t : probes)
                 {
                     OzmFloat v = curve.Evaluate(OzmTime(t));
-                    ASSERT_TRUE(std::isfinite(v)) << end[0] << " " << end[1] << " mode " << mode << " count " << count
-                                                  << " at " << t;
+                    ASSERT_TRUE(std::isfinite(v))
+                        << end[0] << " " << end[1] << " mode " << mode << " count " << count << " at " << t;
                     ASSERT_TRUE(std::isfinite(curve.EvaluateRightDerivative(OzmTime(t))));
                     double index = curve.KeyFindExtrapolated(OzmTime(t));
                     ASSERT_TRUE(index >= -0.5 && index <= 1.5) << index;

@@ -284,7 +284,7 @@ TEST_F(VFCurveNodeEvaluate, SlerpFollowsTheShortArcInTheNodeOrder)
 TEST_F(VFCurveNodeEvaluate, RotationNodesSeeEveryCurveEdit)
 {
     using Def = OzmAnimCurveDef;
-    using Edit = void (*)(VFCurveNode& node, VFCurve& x, VFCurve& y, VFCurve& z);
+    using Edit = void (*)(VFCurveNode & node, VFCurve & x, VFCurve & y, VFCurve & z);
     struct Case
     {
         const char* mName;
@@ -370,11 +370,9 @@ TEST_F(VFCurveNodeEvaluate, RotationNodesSeeEveryCurveEdit)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.mName);
-        VFCurveNode* node = MakeRotation({{0.0, 0.0f, 0.0f, 0.0f},
-                                          {1.0, 20.0f, 0.0f, 0.0f},
-                                          {2.0, 50.0f, 0.0f, 0.0f},
-                                          {3.0, 60.0f, 0.0f, 0.0f}},
-                                         kCubicAuto);
+        VFCurveNode* node = MakeRotation(
+            {{0.0, 0.0f, 0.0f, 0.0f}, {1.0, 20.0f, 0.0f, 0.0f}, {2.0, 50.0f, 0.0f, 0.0f}, {3.0, 60.0f, 0.0f, 0.0f}},
+            kCubicAuto);
         node->SetQuaternionInterpolation(eQuatInterpCubic);
         VFCurve* y = node->Get(1)->GetCurve();
         y->KeyClear();

@@ -104,8 +104,8 @@ TEST_F(VFCurveRange, OffsetsMirrorValuesAndUserSlopes)
     source.KeyAdd(Sec(1), MakeKey(1, 30, kCubicUser, 2.0f, 3.0f));
     source.KeyAdd(Sec(2), MakeKey(2, 40, kCubicUser, 4.0f, 5.0f));
     // Infinite ends: the span is the source's keys and the joins stay alone.
-    curve.ReplaceRangeWithOffsets(source, OzmTime(-OzmTime::kInfinite), OzmTime(OzmTime::kInfinite), 180.0f,
-                                  360.0f, true, false, true, false, kNoTime);
+    curve.ReplaceRangeWithOffsets(source, OzmTime(-OzmTime::kInfinite), OzmTime(OzmTime::kInfinite), 180.0f, 360.0f,
+                                  true, false, true, false, kNoTime);
     ASSERT_EQ(Times(curve), SecTimes({0, 1, 2, 10, 12}));
     EXPECT_EQ(curve.KeyGetValue(1), 150.0f);
     EXPECT_EQ(curve.KeyGetValue(2), 140.0f);
@@ -181,8 +181,8 @@ TEST_F(VFCurveRange, KeyWriteClampsWeightsAndStaysInsideTheRoomMade)
         SCOPED_TRACE(c.mWeight);
         VFCurve curve;
         ASSERT_TRUE(curve.ResizeKeyBuffer(2, true));
-        ASSERT_TRUE(curve.KeyWrite(0, Sec(1), 3.0f, kCubic, Def::eTangentUser, 1.0f, 2.0f, Def::eWeightedAll,
-                                   c.mWeight, c.mWeight, 0.5f, -0.25f));
+        ASSERT_TRUE(curve.KeyWrite(0, Sec(1), 3.0f, kCubic, Def::eTangentUser, 1.0f, 2.0f, Def::eWeightedAll, c.mWeight,
+                                   c.mWeight, 0.5f, -0.25f));
         VFCurveKey key = curve.KeyGet(0);
         EXPECT_EQ(key.GetDataShort(0), c.mStored);
         EXPECT_EQ(key.GetDataShort(1), c.mStored);

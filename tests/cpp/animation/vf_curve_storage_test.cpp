@@ -142,10 +142,10 @@ TEST_F(VFCurveStorage, DataValuesFollowTheStorageRule)
         OzmFloat stored;
         OzmInt16 raw;
     } rows[] = {
-        {Def::eRightWeight, 1.5f, 9899},         {Def::eNextLeftWeight, 0.0f, 1},
-        {Def::eRightWeight, -3.0f, 1},           {Def::eRightWeight, NAN, 1},
-        {Def::eRightVelocity, 0.5f, 4999},       {Def::eNextLeftVelocity, -0.25f, -2499},
-        {Def::eRightVelocity, 10.0f, 32767},     {Def::eNextLeftVelocity, -1e30f, -32768},
+        {Def::eRightWeight, 1.5f, 9899},     {Def::eNextLeftWeight, 0.0f, 1},
+        {Def::eRightWeight, -3.0f, 1},       {Def::eRightWeight, NAN, 1},
+        {Def::eRightVelocity, 0.5f, 4999},   {Def::eNextLeftVelocity, -0.25f, -2499},
+        {Def::eRightVelocity, 10.0f, 32767}, {Def::eNextLeftVelocity, -1e30f, -32768},
         {Def::eRightVelocity, NAN, 0},
     };
     for (const auto& r : rows)

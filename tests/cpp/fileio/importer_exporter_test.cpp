@@ -65,8 +65,7 @@ std::string WriterName(const ::testing::TestParamInfo<int>& info)
 }
 
 class OzmExportThenImport : public ::testing::TestWithParam<int>
-{
-};
+{};
 
 TEST_P(OzmExportThenImport, SceneLoadsBackEqual)
 {
@@ -106,8 +105,7 @@ TEST(OzmImporterExporter, NonBlockingExportAndImportArePolled)
     ASSERT_TRUE(exporter->Export(source.scene, true));
     bool result = false;
     while (exporter->IsExporting(result))
-    {
-    }
+    {}
     ASSERT_TRUE(result) << exporter->GetStatus().GetErrorString();
     result = false;
     EXPECT_FALSE(exporter->IsExporting(result));
@@ -119,8 +117,7 @@ TEST(OzmImporterExporter, NonBlockingExportAndImportArePolled)
     ASSERT_TRUE(importer->Import(target.scene, true));
     result = false;
     while (importer->IsImporting(result))
-    {
-    }
+    {}
     ASSERT_TRUE(result) << importer->GetStatus().GetErrorString();
     ExpectSample(target);
 }

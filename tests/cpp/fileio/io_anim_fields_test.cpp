@@ -2,11 +2,11 @@
 // physical forms, and the corrupt inputs that must not harm the reader.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <algorithm>
+#include <cstring>
 #include <functional>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "../animation/vf_curve_fixture.h"
 #include "animation/curve/vf_curve.h"
@@ -140,8 +140,7 @@ TEST_P(CurveRoundTrip, KeysExtrapolationAndColourSurvive)
             EXPECT_NEAR(a.GetDataShort(0), b.GetDataShort(0), 1) << i;
         }
     }
-    for (double t = -1.0; t < 9.0; t += 0.37)
-        EXPECT_NEAR(curve.Evaluate(Sec(t)), back.Evaluate(Sec(t)), 1e-3) << t;
+    for (double t = -1.0; t < 9.0; t += 0.37) EXPECT_NEAR(curve.Evaluate(Sec(t)), back.Evaluate(Sec(t)), 1e-3) << t;
     EXPECT_EQ(back.GetValue(), 7.5f);
     EXPECT_EQ(back.GetPreExtrapolation(), VFCurve::eRepetition);
     EXPECT_EQ(back.GetPreExtrapolationCount(), 2);
@@ -149,15 +148,13 @@ TEST_P(CurveRoundTrip, KeysExtrapolationAndColourSurvive)
     EXPECT_EQ(back.GetColor()[2], 0.75f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, CurveRoundTrip,
-                         ::testing::Values(RoundTripCase{"BinaryList4005", true, 4005},
-                                           RoundTripCase{"AsciiList4005", false, 4005},
-                                           RoundTripCase{"AsciiList4006", false, 4006},
-                                           RoundTripCase{"BinaryArrays4007", true, 4007},
-                                           RoundTripCase{"AsciiArrays4007", false, 4007},
-                                           RoundTripCase{"BinaryArrays4009", true, 4009},
-                                           RoundTripCase{"AsciiArrays4009", false, 4009}),
-                         [](const ::testing::TestParamInfo<RoundTripCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Forms, CurveRoundTrip,
+    ::testing::Values(RoundTripCase{"BinaryList4005", true, 4005}, RoundTripCase{"AsciiList4005", false, 4005},
+                      RoundTripCase{"AsciiList4006", false, 4006}, RoundTripCase{"BinaryArrays4007", true, 4007},
+                      RoundTripCase{"AsciiArrays4007", false, 4007}, RoundTripCase{"BinaryArrays4009", true, 4009},
+                      RoundTripCase{"AsciiArrays4009", false, 4009}),
+    [](const ::testing::TestParamInfo<RoundTripCase>& p) { return p.param.name; });
 
 TEST_F(CurveIO, KeylessCurveWritesItsDefaultOnlyAndReadsBack)
 {
@@ -260,8 +257,7 @@ TEST_F(CurveIO, AsciiWordsAndComments)
                        "Cubic|TangeantAuto|GenericTimeIndependent\n"),
               std::string::npos)
         << at9;
-    EXPECT_NE(at9.find(";KeyAttrDataFloat: RightSlope:0.5, NextLeftSlope:0.5, RightWeight:0.333333"),
-              std::string::npos)
+    EXPECT_NE(at9.find(";KeyAttrDataFloat: RightSlope:0.5, NextLeftSlope:0.5, RightWeight:0.333333"), std::string::npos)
         << at9;
 
     std::string at7 = Body(WriteFile(false, [&](OzmAnimFieldIO& f) { curve.Store(f, false, false, 4007); }));
@@ -365,8 +361,7 @@ std::vector<ListCase> ListCases()
          }},
         {"OldestFormConvertsControlPoints",
          // Version 3000: 'B' keys with control points; the last key becomes auto.
-         "Default: 0\nKeyVer: 3000\nKeyCount: 3\nKey: 0,0,B,b,0,1," + Ticks(1) + ",3,B,b,2,4," + Ticks(2) +
-             ",3,L\n",
+         "Default: 0\nKeyVer: 3000\nKeyCount: 3\nKey: 0,0,B,b,0,1," + Ticks(1) + ",3,B,b,2,4," + Ticks(2) + ",3,L\n",
          [](const VFCurve& c, const OzmStatus& s) {
              ASSERT_EQ(c.KeyGetCount(), 3);
              EXPECT_FALSE(s.Error());
@@ -471,7 +466,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ArrayCase{"EqualTimes", TickList({0, 1, 1, 2}), "1,2,3,4", "264", "4", 3, false},
                       ArrayCase{"DecreasingTime", TickList({0, 1, 0.5, 2}), "1,2,3,4", "264,264", "2,2", 3, false},
                       ArrayCase{"ShortValueArray", TickList({0, 1, 2}), "1,2", "264", "3", 3, false},
-                      ArrayCase{"RunsMissTheLastKey", TickList({0, 1, 2, 3, 4}), "1,2,3,4,5", "264,1032", "2,2", 4, true},
+                      ArrayCase{"RunsMissTheLastKey", TickList({0, 1, 2, 3, 4}), "1,2,3,4,5", "264,1032", "2,2", 4,
+                                true},
                       ArrayCase{"RunsPastTheLastKey", TickList({0, 1, 2}), "1,2,3", "264,1032", "2,5", 3, true},
                       ArrayCase{"ZeroRefCount", TickList({0, 1, 2}), "1,2,3", "264,1032,264", "0,2,1", 3, true}),
     [](const ::testing::TestParamInfo<ArrayCase>& p) { return p.param.name; });
@@ -505,8 +501,7 @@ TEST_F(CurveIO, RefCountsOfTwoAndTwoForFiveKeysDropTheFifth)
 {
     Opened in(TextFile("Default: 0\nKeyVer: 4009\n" + Array("KeyTime", TickList({0, 1, 2, 3, 4})) +
                        Array("KeyValueFloat", "1,2,3,4,5") + Array("KeyAttrFlags", "264,1032") +
-                       Array("KeyAttrDataFloat", "0,0,218434821,0,0,0,218434821,0") +
-                       Array("KeyAttrRefCount", "2,2")));
+                       Array("KeyAttrDataFloat", "0,0,218434821,0,0,0,218434821,0") + Array("KeyAttrRefCount", "2,2")));
     VFCurve curve;
     ASSERT_TRUE(curve.Retrieve(in.fields, false, false));
     EXPECT_STREQ(in.status.GetErrorString(), "Corrupted animation data.");
@@ -614,9 +609,8 @@ TEST_F(CurveIO, NodeTreesRoundTripInBothForms)
         layer->SetLayerId(2);
         layer->Add(Leaf("X", 10.0f));
         root->Get(0)->SetNextLayer(layer, true);
-        std::string file = WriteFile(binary, [&](OzmAnimFieldIO& f) {
-            root->Store(f, false, true, true, "Channel", true, 4005);
-        });
+        std::string file =
+            WriteFile(binary, [&](OzmAnimFieldIO& f) { root->Store(f, false, true, true, "Channel", true, 4005); });
 
         Opened in(file);
         ASSERT_TRUE(in.ok);
@@ -708,9 +702,8 @@ TEST_F(CurveIO, TimeWarpsResolveThroughTheThreadsSet)
     EXPECT_EQ(z->GetTimeWarp(), nullptr);
 
     // Stored again, the registered warp is written by its id.
-    std::string body = Body(WriteFile(false, [&](OzmAnimFieldIO& f) {
-        parent->Store(f, false, true, true, "Channel", false, 4005);
-    }));
+    std::string body =
+        Body(WriteFile(false, [&](OzmAnimFieldIO& f) { parent->Store(f, false, true, true, "Channel", false, 4005); }));
     EXPECT_NE(body.find("TimeWarpID: 7"), std::string::npos) << body;
     OzmIOAnimFields::SetTimeWarpSet(nullptr);
     delete parent;  // the last holder of the warp takes it along

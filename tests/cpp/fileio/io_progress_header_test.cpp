@@ -302,8 +302,7 @@ TEST_F(OzmIOProgressHeader, NonBlockingImportIsPolledUntilCollectedOnce)
     EXPECT_FALSE(mImporter->Import(mWorld.scene, true));  // one at a time
 
     mTrace.hold = false;
-    while (mImporter->IsImporting(result))
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (mImporter->IsImporting(result)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_FALSE(result);  // the import's answer, collected once
     result = true;
     EXPECT_FALSE(mImporter->IsImporting(result));
@@ -326,8 +325,7 @@ TEST_F(OzmIOProgressHeader, NonBlockingExportReportsProgressWhileItRuns)
     EXPECT_FALSE(mExporter->Export(mWorld.scene, true));
 
     mTrace.hold = false;
-    while (mExporter->IsExporting(result))
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (mExporter->IsExporting(result)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(result);
     EXPECT_EQ(mTrace.writes, 1);
     EXPECT_FLOAT_EQ(mExporter->GetProgress(&text), 100.0f);
@@ -460,8 +458,8 @@ TEST_F(OzmIOProgressHeader, EndingTheImporterExporterOrDocumentWaitsForTheWorker
         }
         while (mTrace.entered < 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         OzmObject* victim = c.victim == eDocument ? static_cast<OzmObject*>(target)
-                            : c.exports                ? static_cast<OzmObject*>(mExporter)
-                                                       : static_cast<OzmObject*>(mImporter);
+                            : c.exports           ? static_cast<OzmObject*>(mExporter)
+                                                  : static_cast<OzmObject*>(mImporter);
         {
             LateRelease release;
             victim->Destroy();
@@ -668,13 +666,12 @@ std::string WriteNativeFileNamingAResolution(const TempFolder& folder)
     const size_t at = text.find(anchor);
     EXPECT_NE(at, std::string::npos);
     if (at == std::string::npos) return path;
-    text.insert(at + anchor.size(),
-                "\tCurrentCameraResolution:  {\n"
-                "\t\tCameraName: \"Producer Perspective\"\n"
-                "\t\tCameraResolutionMode: \"Fixed Resolution\"\n"
-                "\t\tCameraResolutionW: 1920\n"
-                "\t\tCameraResolutionH: 1080\n"
-                "\t}\n");
+    text.insert(at + anchor.size(), "\tCurrentCameraResolution:  {\n"
+                                    "\t\tCameraName: \"Producer Perspective\"\n"
+                                    "\t\tCameraResolutionMode: \"Fixed Resolution\"\n"
+                                    "\t\tCameraResolutionW: 1920\n"
+                                    "\t\tCameraResolutionH: 1080\n"
+                                    "\t}\n");
     WriteBytes(path, text);
     return path;
 }

@@ -296,8 +296,7 @@ std::string BlockLaidStream(const std::string& data, size_t blockSize, int level
     auto run = [&](const char* input, size_t size, int flush) {
         stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input));
         stream.avail_in = uInt(size);
-        do
-        {
+        do {
             stream.next_out = buffer.data();
             stream.avail_out = uInt(buffer.size());
             deflate(&stream, flush);

@@ -87,26 +87,16 @@ TEST(OzmIOAscii, HeaderLineVersions)
         const char* line;
         int version;  // -1: not a header
     } cases[] = {
-        {"; OZM 7.5.0 project file", 7500},
-        {"; OZM 7.7.0 Project FILE\r", 7700},
-        {";OZM 6.1.0 project file", 6100},
-        {"; Anything 7.4.50 project file", 7450},
-        {"; OZM 7.5 project file", 7500},
-        {"; Spanlet 1.5 project file", 1000},
-        {"; Spanlet 2.7 project file", 2001},
-        {"; Spanlet 3.0 project file", 3000},
-        {"; Spanlet 4.0 project file", 4000},
-        {"; Spanlet 4.1 project file", 4001},
-        {"; Spanlet 4.5 project file", 4050},
-        {"; Spanlet 3.2 project file", 3200},
-        {"; OZM 7.5.100 project file", -1},
-        {"; OZM 7.10.0 project file", -1},
-        {"; OZM -7.5.0 project file", -1},
-        {"; OZM 7-5-0 project file", -1},
-        {"# OZM 7.5.0 project file", -1},
-        {"; OZM 7.5.0 project", -1},
-        {"OZMHeaderExtension:  {", -1},
-        {"", -1},
+        {"; OZM 7.5.0 project file", 7500},   {"; OZM 7.7.0 Project FILE\r", 7700},
+        {";OZM 6.1.0 project file", 6100},    {"; Anything 7.4.50 project file", 7450},
+        {"; OZM 7.5 project file", 7500},     {"; Spanlet 1.5 project file", 1000},
+        {"; Spanlet 2.7 project file", 2001}, {"; Spanlet 3.0 project file", 3000},
+        {"; Spanlet 4.0 project file", 4000}, {"; Spanlet 4.1 project file", 4001},
+        {"; Spanlet 4.5 project file", 4050}, {"; Spanlet 3.2 project file", 3200},
+        {"; OZM 7.5.100 project file", -1},   {"; OZM 7.10.0 project file", -1},
+        {"; OZM -7.5.0 project file", -1},    {"; OZM 7-5-0 project file", -1},
+        {"# OZM 7.5.0 project file", -1},     {"; OZM 7.5.0 project", -1},
+        {"OZMHeaderExtension:  {", -1},       {"", -1},
     };
     for (const auto& test : cases)
     {
@@ -185,9 +175,10 @@ TEST(OzmIOAscii, SpellingOfFieldsAndValues)
              io.EndFieldWrite();
          },
          "S: \"a &quot;b&quot;&lf;c\", \"Model::X\",1\n"},
-        {"a literal escape is escaped itself",
-         [](OzmIO& io) { io.WriteFieldString("S", "&quot; & &amp;"); }, "S: \"&amp;quot; & &amp;amp;\"\n"},
-        {"characters", [](OzmIO& io) {
+        {"a literal escape is escaped itself", [](OzmIO& io) { io.WriteFieldString("S", "&quot; & &amp;"); },
+         "S: \"&amp;quot; & &amp;amp;\"\n"},
+        {"characters",
+         [](OzmIO& io) {
              io.BeginFieldWrite("C");
              for (char c : {'a', '"', '\n', ' ', ',', '{', char(0xE9), '\0'}) io.WriteValueChar(c);
              io.EndFieldWrite();
@@ -289,11 +280,14 @@ TEST(OzmIOAscii, WrapsLongValueListsAtTheModesWidth)
         std::getline(lines, first);
         std::getline(lines, second);
         size_t perLine = version7 ? 51 : 24;
-        EXPECT_EQ(first, "Many: " + [&] {
-            std::string values = "1000";
-            for (size_t i = 1; i < perLine; ++i) values += ",1000";
-            return values;
-        }()) << version7;
+        EXPECT_EQ(
+            first, "Many: " +
+                       [&] {
+                           std::string values = "1000";
+                           for (size_t i = 1; i < perLine; ++i) values += ",1000";
+                           return values;
+                       }())
+            << version7;
         EXPECT_EQ(second.substr(0, 10), "    ,1000,") << version7;
         Opened opened(file, version7 ? OzmIO::BinaryLarge : OzmIO::BinaryNormal, version7);
         ASSERT_TRUE(opened.ok) << opened.status.GetErrorString();
@@ -342,26 +336,32 @@ TEST(OzmIOAscii, WriteRefusals)
     WriteText([&](OzmIO& io) { io.WriteFieldBinary("R", tooLarge.data(), 2689); }, 7700, true, &status);
     EXPECT_EQ(status.GetCode(), OzmStatus::eFailure);
     const int one = 1;
-    WriteText([&](OzmIO& io) {
-        io.BeginFieldWrite("A");
-        io.WriteArrayInt(1, &one);
-    }, 6100, false, &status);
+    WriteText(
+        [&](OzmIO& io) {
+            io.BeginFieldWrite("A");
+            io.WriteArrayInt(1, &one);
+        },
+        6100, false, &status);
     EXPECT_STREQ(status.GetErrorString(),
                  "Write field error : Arrays are not supported in OZM files versions prior to 7.0");
     WriteText([&](OzmIO& io) { io.WriteValueInt(1); }, 7700, true, &status);
     EXPECT_STREQ(status.GetErrorString(), "Write field error : Field not opened");
-    WriteText([&](OzmIO& io) {
-        io.BeginFieldWrite("P");
-        io.BeginRawValue(2);
-        io.WriteRawBytes("abc", 3);
-    }, 7700, true, &status);
+    WriteText(
+        [&](OzmIO& io) {
+            io.BeginFieldWrite("P");
+            io.BeginRawValue(2);
+            io.WriteRawBytes("abc", 3);
+        },
+        7700, true, &status);
     EXPECT_STREQ(status.GetErrorString(), "Write field error : more raw bytes than the value's announced size");
-    WriteText([&](OzmIO& io) {
-        io.BeginFieldWrite("P");
-        io.BeginRawValue(2);
-        io.WriteRawBytes("a", 1);
-        io.EndFieldWrite();
-    }, 7700, true, &status);
+    WriteText(
+        [&](OzmIO& io) {
+            io.BeginFieldWrite("P");
+            io.BeginRawValue(2);
+            io.WriteRawBytes("a", 1);
+            io.EndFieldWrite();
+        },
+        7700, true, &status);
     EXPECT_STREQ(status.GetErrorString(), "Write field error : raw value ended before its announced size");
 
     // A stream that takes no more than 600 bytes: the failure is reported
@@ -392,15 +392,13 @@ class OzmIOAsciiLoad : public ::testing::TestWithParam<int>
 std::vector<LoadCase> LoadCases()
 {
     return {
-        {"comments and blank lines change nothing",
-         "  ; a comment\n\nA: 1\n\t; another\n   \nB: 2\n;C: 3\n",
+        {"comments and blank lines change nothing", "  ; a comment\n\nA: 1\n\t; another\n   \nB: 2\n;C: 3\n",
          [](OzmIO& io) {
              EXPECT_EQ(io.ReadFieldInt("A", -1), 1);
              EXPECT_EQ(io.ReadFieldInt("B", -1), 2);
              EXPECT_EQ(io.GetFieldInstanceCount("C"), 0);
          }},
-        {"values then a nested block",
-         "Name: 1,2,3 {\n\tInner: 4\n}\nAfter: 5\n",
+        {"values then a nested block", "Name: 1,2,3 {\n\tInner: 4\n}\nAfter: 5\n",
          [](OzmIO& io) {
              ASSERT_TRUE(io.BeginFieldRead("Name"));
              EXPECT_EQ(Tokens(io), (std::vector<std::string>{"1", "2", "3"}));
@@ -410,26 +408,22 @@ std::vector<LoadCase> LoadCases()
              io.EndBlockRead();
              EXPECT_EQ(io.ReadFieldInt("After", -1), 5);
          }},
-        {"braces inside quotes open nothing",
-         "S: \"a { b\", \"}\"\nT: 1\n",
+        {"braces inside quotes open nothing", "S: \"a { b\", \"}\"\nT: 1\n",
          [](OzmIO& io) {
              ASSERT_TRUE(io.BeginFieldRead("S"));
              EXPECT_EQ(Tokens(io), (std::vector<std::string>{"a { b", "}"}));
              EXPECT_FALSE(io.BeginBlockRead());
              EXPECT_EQ(io.ReadFieldInt("T", -1), 1);
          }},
-        {"escapes in quoted values",
-         "S: \"say &quot;hi&quot;&lf;&cr;&amp;&x;\"\n",
+        {"escapes in quoted values", "S: \"say &quot;hi&quot;&lf;&cr;&amp;&x;\"\n",
          [](OzmIO& io) { EXPECT_STREQ(io.ReadFieldString("S"), "say \"hi\"\n\r&&x;"); }},
-        {"repeated names give occurrences in file order",
-         "Model: 1\nOther: 0\nmodel: 2\n",
+        {"repeated names give occurrences in file order", "Model: 1\nOther: 0\nmodel: 2\n",
          [](OzmIO& io) {
              EXPECT_EQ(io.GetFieldInstanceCount("MODEL"), 2);
              EXPECT_EQ(io.ReadFieldInt("Model", -1), 1);
              EXPECT_EQ(io.ReadFieldInt("Model", -1), 2);
          }},
-        {"an array gives its count token and its elements",
-         "A: *3 {\n\ta: 4,5,\n6\n} \n",
+        {"an array gives its count token and its elements", "A: *3 {\n\ta: 4,5,\n6\n} \n",
          [](OzmIO& io) {
              ASSERT_TRUE(io.BeginFieldRead("A"));
              EXPECT_EQ(io.GetValueCount(), 1);
@@ -440,26 +434,22 @@ std::vector<LoadCase> LoadCases()
              EXPECT_EQ(values[2], 6);
              EXPECT_FALSE(io.BeginBlockRead());  // the data is the array's, not a block
          }},
-        {"a blank before the colon stays in the name",
-         "Two words : 1\nKey :2\n",
+        {"a blank before the colon stays in the name", "Two words : 1\nKey :2\n",
          [](OzmIO& io) {
              EXPECT_EQ(io.ReadFieldInt("Two words ", -1), 1);
              EXPECT_EQ(io.ReadFieldInt("Key ", -1), 2);
          }},
-        {"values before any name belong to the empty name",
-         "7, 8\nA: 1\n",
+        {"values before any name belong to the empty name", "7, 8\nA: 1\n",
          [](OzmIO& io) {
              ASSERT_TRUE(io.BeginFieldRead(""));
              EXPECT_EQ(Tokens(io), (std::vector<std::string>{"7", "8"}));
          }},
-        {"values go on across lines and blanks",
-         "L: 1,2,\n    ,3\n\t4\n",
+        {"values go on across lines and blanks", "L: 1,2,\n    ,3\n\t4\n",
          [](OzmIO& io) {
              ASSERT_TRUE(io.BeginFieldRead("L"));
              EXPECT_EQ(Tokens(io), (std::vector<std::string>{"1", "2", "3", "4"}));
          }},
-        {"carriage returns are white space",
-         "A: 1,2\r\nB:  {\r\n\tC: \"x\"\r\n}\r\n",
+        {"carriage returns are white space", "A: 1,2\r\nB:  {\r\n\tC: \"x\"\r\n}\r\n",
          [](OzmIO& io) {
              ASSERT_TRUE(io.BeginFieldRead("A"));
              EXPECT_EQ(Tokens(io), (std::vector<std::string>{"1", "2"}));
@@ -467,8 +457,7 @@ std::vector<LoadCase> LoadCases()
              ASSERT_TRUE(io.BeginBlockRead());
              EXPECT_STREQ(io.ReadFieldString("C"), "x");
          }},
-        {"a missing closing brace runs to the end",
-         "B:  {\n\tC: 1\n\tD: 2\n",
+        {"a missing closing brace runs to the end", "B:  {\n\tC: 1\n\tD: 2\n",
          [](OzmIO& io) {
              ASSERT_TRUE(io.BeginFieldRead("B"));
              ASSERT_TRUE(io.BeginBlockRead());
@@ -482,8 +471,7 @@ std::vector<LoadCase> LoadCases()
              EXPECT_EQ(io.ReadValueInt(), 5);
              EXPECT_EQ(io.ReadFieldInt("T", -1), 1);
          }},
-        {"text of the file that looks like a marker opens no block",
-         "Node: 1 0@ 60@\nSelf: *1 0@\nLeaf: 2\n",
+        {"text of the file that looks like a marker opens no block", "Node: 1 0@ 60@\nSelf: *1 0@\nLeaf: 2\n",
          [](OzmIO& io) {
              ASSERT_TRUE(io.BeginFieldRead("Node"));
              EXPECT_EQ(Tokens(io), (std::vector<std::string>{"1"}));
@@ -493,8 +481,7 @@ std::vector<LoadCase> LoadCases()
              EXPECT_EQ(io.ReadArrayInt(count), nullptr);
              EXPECT_EQ(io.ReadFieldInt("Leaf", -1), 2);
          }},
-        {"quoted names are names",
-         "\"a: b\": 1\n\"q&quot;\" : 2\n",
+        {"quoted names are names", "\"a: b\": 1\n\"q&quot;\" : 2\n",
          [](OzmIO& io) {
              EXPECT_EQ(io.ReadFieldInt("a: b", -1), 1);
              EXPECT_EQ(io.ReadFieldInt("q\"", -1), 2);
@@ -511,10 +498,9 @@ TEST_P(OzmIOAsciiLoad, GivesTheFields)
     EXPECT_FALSE(file.status.Error()) << file.status.GetErrorString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, OzmIOAsciiLoad, ::testing::Range(0, int(LoadCases().size())),
-                         [](const auto& param) {
-                             return OzmParamName(size_t(param.param), LoadCases()[size_t(param.param)].label);
-                         });
+INSTANTIATE_TEST_SUITE_P(Texts, OzmIOAsciiLoad, ::testing::Range(0, int(LoadCases().size())), [](const auto& param) {
+    return OzmParamName(size_t(param.param), LoadCases()[size_t(param.param)].label);
+});
 
 // A block still open at the end of the file is read as ending there, and
 // the file is told to be cut; braces of strings and comments count for nothing.
@@ -664,9 +650,9 @@ TEST(OzmIOAscii, WidthMatrixOfBothForms)
         bool opens;
         const char* text;
     } cases[] = {
-        {7400, OzmIO::BinaryNormal, true, ""},     {7400, OzmIO::BinaryLarge, false, ""},
+        {7400, OzmIO::BinaryNormal, true, ""},           {7400, OzmIO::BinaryLarge, false, ""},
         {7450, OzmIO::BinaryNormal, false, unsupported}, {7450, OzmIO::BinaryLarge, false, unsupported},
-        {7500, OzmIO::BinaryNormal, false, ""},    {7500, OzmIO::BinaryLarge, true, ""},
+        {7500, OzmIO::BinaryNormal, false, ""},          {7500, OzmIO::BinaryLarge, true, ""},
     };
     for (bool binary : {true, false})
         for (const auto& test : cases)

@@ -5,8 +5,8 @@
 
 #include <cfloat>
 #include <climits>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -23,8 +23,7 @@ using namespace ozmio_test;
 using namespace std::string_literals;
 
 namespace {
-std::string WriteFile(OzmIO::BinaryType type, int version, const std::function<void(OzmIO&)>& body,
-                      bool binary = true)
+std::string WriteFile(OzmIO::BinaryType type, int version, const std::function<void(OzmIO&)>& body, bool binary = true)
 {
     OzmStatus status;
     MemoryStream stream;
@@ -373,17 +372,20 @@ TEST(OzmIORead, ArraysRawAndCompressed)
     {
         bool compress = mode.compress;
         SCOPED_TRACE(mode.binary ? (compress ? "compressed" : "raw") : "text");
-        std::string file = WriteFile(OzmIO::BinaryLarge, 7700, [&](OzmIO& io) {
-            io.SetCompressArrays(compress);
-            io.BeginFieldWrite("A");
-            io.WriteArrayDouble(int(doubles.size()), doubles.data());
-            io.WriteArrayInt64(int(longs.size()), longs.data());
-            io.WriteArrayFloat(int(floats.size()), floats.data());
-            io.WriteArrayByte(int(bytes.size()), bytes.data());
-            io.WriteArrayBool(3, bools);
-            io.WriteArrayInt(0, nullptr);
-            io.EndFieldWrite();
-        }, mode.binary);
+        std::string file = WriteFile(
+            OzmIO::BinaryLarge, 7700,
+            [&](OzmIO& io) {
+                io.SetCompressArrays(compress);
+                io.BeginFieldWrite("A");
+                io.WriteArrayDouble(int(doubles.size()), doubles.data());
+                io.WriteArrayInt64(int(longs.size()), longs.data());
+                io.WriteArrayFloat(int(floats.size()), floats.data());
+                io.WriteArrayByte(int(bytes.size()), bytes.data());
+                io.WriteArrayBool(3, bools);
+                io.WriteArrayInt(0, nullptr);
+                io.EndFieldWrite();
+            },
+            mode.binary);
         Opened opened(file);
         ASSERT_TRUE(opened.ok);
         OzmIO& io = opened.io;
@@ -680,8 +682,7 @@ void WriteSiblings(OzmIO& io)
         else if (item == 1)
             io.WriteFieldString("beta", "x");
         else if (item == 2)
-            for (int field = 0; field < 40; ++field)
-                io.WriteFieldInt(("F" + std::to_string(field)).c_str(), field * 3);
+            for (int field = 0; field < 40; ++field) io.WriteFieldInt(("F" + std::to_string(field)).c_str(), field * 3);
         io.WriteFieldInt("Shared", 10 + item);
         io.EndBlockWrite();
         io.EndFieldWrite();
@@ -693,8 +694,8 @@ TEST_P(OzmIOSiblingBlocks, EachReadsOnlyItsOwnFields)
 {
     const SiblingCase test = GetParam();
     WindowLimit limit(test.window ? OzmIOFieldBlock::sMaxWindow : 0);
-    std::string bytes = WriteFile(test.form.type, test.form.type == OzmIO::BinaryLarge ? 7700 : 7400, WriteSiblings,
-                                  test.form.binary);
+    std::string bytes =
+        WriteFile(test.form.type, test.form.type == OzmIO::BinaryLarge ? 7700 : 7400, WriteSiblings, test.form.binary);
     Opened file(bytes, test.form.type);
     ASSERT_TRUE(file.ok) << file.status.GetErrorString();
     OzmIO& io = file.io;

@@ -120,9 +120,9 @@ TEST_F(PluginEvents, NotifyPluginsCallsOnlyTheHandlersOfTheEventsType)
         const OzmEventBase& event;
         const char* heard;
     };
-    for (const Case& c : {Case{preImport, "OzmEventPreImport(doc)"}, Case{postImport, "OzmEventPostImport(doc)"},
-                          Case{preExport, "OzmEventPreExport(doc)"}, Case{postExport, "OzmEventPostExport(doc)"},
-                          Case{unheard, ""}})
+    for (const Case& c :
+         {Case{preImport, "OzmEventPreImport(doc)"}, Case{postImport, "OzmEventPostImport(doc)"},
+          Case{preExport, "OzmEventPreExport(doc)"}, Case{postExport, "OzmEventPostExport(doc)"}, Case{unheard, ""}})
     {
         SCOPED_TRACE(c.event.GetEventName());
         sHeard.clear();

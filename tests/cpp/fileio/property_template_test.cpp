@@ -25,10 +25,7 @@ struct Templates : ::testing::Test
     }
 
     OzmNode* Make(const char* name) { return OzmCreateFromTemplate<OzmNode>(manager, name, nullptr, &map); }
-    static double Double(const OzmObject* object, const char* name)
-    {
-        return object->FindProperty(name).GetDouble();
-    }
+    static double Double(const OzmObject* object, const char* name) { return object->FindProperty(name).GetDouble(); }
     static void SetDouble(OzmProperty property, double value) { property.Set(&value, eOzmDouble, false); }
     static bool Bool(const OzmObject* object, const char* name)
     {

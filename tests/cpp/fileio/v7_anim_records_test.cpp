@@ -32,8 +32,14 @@ const OzmTime kSecond(OzmTime::kTicksPerSecond);
 const char kSound[] = "RIFF\x10\0\0\0WAVEfmt sound bytes \x01\x02\x03";
 const std::string kSoundBytes(kSound, sizeof(kSound) - 1);
 
-void Put(OzmProperty& property, double v) { property.Set(&v, eOzmDouble); }
-void Put(OzmProperty& property, OzmString v) { property.Set(&v, eOzmString); }
+void Put(OzmProperty& property, double v)
+{
+    property.Set(&v, eOzmDouble);
+}
+void Put(OzmProperty& property, OzmString v)
+{
+    property.Set(&v, eOzmString);
+}
 
 struct World
 {
@@ -52,10 +58,7 @@ struct World
         }
         return nullptr;
     }
-    int Count(const OzmClassId& classId)
-    {
-        return scene->GetSrcObjectCount(OzmCriteria::ObjectType(classId));
-    }
+    int Count(const OzmClassId& classId) { return scene->GetSrcObjectCount(OzmCriteria::ObjectType(classId)); }
 
     OzmManager* manager;
     OzmScene* scene;
@@ -236,8 +239,7 @@ TEST(V7AnimRecordsMedia, MovedSceneFindsItsSoundBesideItAndExtractionOffWritesNo
     std::filesystem::rename(folder / "old", folder / "new");
 
     World notExtracted;
-    ASSERT_TRUE(Load(notExtracted, folder / "new/embedded.ozm", status, true, true, false))
-        << status.GetErrorString();
+    ASSERT_TRUE(Load(notExtracted, folder / "new/embedded.ozm", status, true, true, false)) << status.GetErrorString();
     OzmAudio* clip = notExtracted.Find<OzmAudio>("beat");
     ASSERT_NE(clip, nullptr);
     EXPECT_STREQ(clip->GetFileName().Buffer(), (folder / "old/sounds/beat.wav").c_str());
@@ -311,8 +313,8 @@ TEST_P(V7AnimImportOptions, EachFamilyIsReadOnlyWithItsOption)
     ASSERT_TRUE(Save(source, folder / "take.ozm", OzmWriterOzm7::eBinary, status, false));
     World target;
     ASSERT_TRUE(Load(target, folder / "take.ozm", status, c.animation, c.audio)) << status.GetErrorString();
-    const OzmClassId classes[] = {OzmAnimStack::ClassId,   OzmAnimLayer::ClassId,  OzmAnimCurveNode::ClassId,
-                                  OzmAnimCurve::ClassId,   OzmAudioLayer::ClassId, OzmAudio::ClassId};
+    const OzmClassId classes[] = {OzmAnimStack::ClassId, OzmAnimLayer::ClassId,  OzmAnimCurveNode::ClassId,
+                                  OzmAnimCurve::ClassId, OzmAudioLayer::ClassId, OzmAudio::ClassId};
     for (int i = 0; i < 6; ++i)
     {
         int count = target.Count(classes[i]);

@@ -119,13 +119,14 @@ struct FormCase
 
 void PrintTo(const FormCase& c, std::ostream* out)
 {
-    const char* mode = c.mode == OzmWriterOzm7::eASCII ? "Ascii" : c.mode == OzmWriterOzm7::eBinary ? "Binary" : "Encrypted";
+    const char* mode = c.mode == OzmWriterOzm7::eASCII    ? "Ascii"
+                       : c.mode == OzmWriterOzm7::eBinary ? "Binary"
+                                                          : "Encrypted";
     *out << mode << " " << (*c.version ? c.version : "latest");
 }
 
 class V7Documents : public ::testing::TestWithParam<FormCase>
-{
-};
+{};
 
 TEST_P(V7Documents, SceneInformationAndNestedDocumentsLoadEqual)
 {
@@ -183,8 +184,7 @@ TEST_P(V7Documents, SceneInformationAndNestedDocumentsLoadEqual)
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, V7Documents,
-                         ::testing::Values(FormCase{OzmWriterOzm7::eBinary, ""},
-                                           FormCase{OzmWriterOzm7::eASCII, ""},
+                         ::testing::Values(FormCase{OzmWriterOzm7::eBinary, ""}, FormCase{OzmWriterOzm7::eASCII, ""},
                                            FormCase{OzmWriterOzm7::eBinary, "OZM201400"},
                                            FormCase{OzmWriterOzm7::eEncrypted, ""}),
                          OzmPrintedParamName());
@@ -765,9 +765,9 @@ struct EmbeddedFile
 {
     std::string name;
     std::string bytes;
-    int declared;     // the size the record declares
-    int chunks;       // raw values the bytes are cut into
-    bool consumer;    // the holder's "Texture" path 1 names it
+    int declared;   // the size the record declares
+    int chunks;     // raw values the bytes are cut into
+    bool consumer;  // the holder's "Texture" path 1 names it
 };
 
 // A scene file holding a node "holder" (id 77) with the string property
@@ -1006,8 +1006,7 @@ TEST(V7Embedding, WriteOptionsListThePropertiesNeverEmbedded)
     ASSERT_TRUE(list.IsValid());
     std::vector<std::string> children;
     for (OzmProperty child = list.GetChild(); child.IsValid(); child = child.GetSibling())
-        children.push_back(std::string(child.GetName().Buffer()) + "=" +
-                           OzmPropertyString(child).Get().Buffer());
+        children.push_back(std::string(child.GetName().Buffer()) + "=" + OzmPropertyString(child).Get().Buffer());
     EXPECT_EQ(children, (std::vector<std::string>{"#0=thumbnail", "#1=DescAbsoluteURL", "#2=DescRelativeURL"}));
     EXPECT_TRUE(settings->GetBoolProp("Export|AdvOptGrp|Ozm|EMBEDDED", false));
 }

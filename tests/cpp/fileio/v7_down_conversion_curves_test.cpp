@@ -54,10 +54,7 @@ struct DownConversionCurves : ::testing::Test
         return values;
     }
 
-    int Count(const OzmClassId& classId) const
-    {
-        return mScene->GetSrcObjectCount(OzmCriteria::ObjectType(classId));
-    }
+    int Count(const OzmClassId& classId) const { return mScene->GetSrcObjectCount(OzmCriteria::ObjectType(classId)); }
 
     OzmManager* mManager;
     OzmScene* mScene;

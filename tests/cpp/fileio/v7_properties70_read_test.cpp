@@ -136,8 +136,8 @@ struct EntryCase
     const char* label;
     bool binary;
     std::function<void(std::string&)> damage;
-    bool corrupt;             // the read stops with "File is corrupted"
-    OzmDouble3 translation;   // the first node's, when it is read
+    bool corrupt;            // the read stops with "File is corrupted"
+    OzmDouble3 translation;  // the first node's, when it is read
 };
 
 std::vector<EntryCase> EntryCases()
@@ -145,39 +145,34 @@ std::vector<EntryCase> EntryCases()
     auto translation = [](std::string& f) { return FirstNodeEntry(f, "Lcl Translation"); };
     return {
         {"binary intact", true, [](std::string&) {}, false, OzmDouble3(1, 2, 3)},
-        {"binary value count beyond the list",
-         true, [=](std::string& f) { Store(f, translation(f).start + 8, 1u << 20, 8); }, true, OzmDouble3(0, 0, 0)},
-        {"binary value count of 2^40",
-         true, [=](std::string& f) { Store(f, translation(f).start + 8, uint64_t(1) << 40, 8); }, true,
-         OzmDouble3(0, 0, 0)},
-        {"binary list longer than its record",
-         true, [=](std::string& f) { Store(f, translation(f).start + 16, 1u << 30, 8); }, true, OzmDouble3(0, 0, 0)},
+        {"binary value count beyond the list", true,
+         [=](std::string& f) { Store(f, translation(f).start + 8, 1u << 20, 8); }, true, OzmDouble3(0, 0, 0)},
+        {"binary value count of 2^40", true,
+         [=](std::string& f) { Store(f, translation(f).start + 8, uint64_t(1) << 40, 8); }, true, OzmDouble3(0, 0, 0)},
+        {"binary list longer than its record", true,
+         [=](std::string& f) { Store(f, translation(f).start + 16, 1u << 30, 8); }, true, OzmDouble3(0, 0, 0)},
         {"binary unknown value type", true, [=](std::string& f) { f.at(translation(f).listStart) = 'x'; }, true,
          OzmDouble3(0, 0, 0)},
-        {"binary name running past its record",
-         true, [=](std::string& f) { Store(f, translation(f).listStart + 1, 1u << 20, 4); }, true,
-         OzmDouble3(0, 0, 0)},
-        {"binary end offset that does not rise",
-         true,
+        {"binary name running past its record", true,
+         [=](std::string& f) { Store(f, translation(f).listStart + 1, 1u << 20, 4); }, true, OzmDouble3(0, 0, 0)},
+        {"binary end offset that does not rise", true,
          [=](std::string& f) {
              const Record entry = translation(f);
              Store(f, entry.start, entry.start, 8);
          },
          true, OzmDouble3(0, 0, 0)},
-        {"binary end offset past its block",
-         true,
+        {"binary end offset past its block", true,
          [=](std::string& f) {
              const Record entry = translation(f);
              Store(f, entry.start, entry.end + 1000, 8);
          },
          true, OzmDouble3(0, 0, 0)},
-        {"binary entry cut to its first number",
-         true, [=](std::string& f) { Store(f, translation(f).start + 8, 5, 8); }, false, OzmDouble3(1, 0, 0)},
+        {"binary entry cut to its first number", true,
+         [=](std::string& f) { Store(f, translation(f).start + 8, 5, 8); }, false, OzmDouble3(1, 0, 0)},
         {"ascii intact", false, [](std::string&) {}, false, OzmDouble3(1, 2, 3)},
-        {"ascii entry cut to its first number",
-         false, [](std::string& f) { ReplaceText(f, "\"A\",1,2,3", "\"A\",1"); }, false, OzmDouble3(1, 0, 0)},
-        {"ascii entry with a name only",
-         false,
+        {"ascii entry cut to its first number", false, [](std::string& f) { ReplaceText(f, "\"A\",1,2,3", "\"A\",1"); },
+         false, OzmDouble3(1, 0, 0)},
+        {"ascii entry with a name only", false,
          [](std::string& f) {
              ReplaceText(f, "\"Lcl Translation\", \"Lcl Translation\", \"\", \"A\",1,2,3", "\"Lcl Translation\"");
          },
@@ -188,9 +183,9 @@ std::vector<EntryCase> EntryCases()
 // How much of the file a block reads in one piece.
 enum class Window
 {
-    eWholeFile,    // the default: the file is smaller than the limit
-    eEachRecord,   // each node's record, not the file
-    eFromStream    // none: every header from the stream
+    eWholeFile,   // the default: the file is smaller than the limit
+    eEachRecord,  // each node's record, not the file
+    eFromStream   // none: every header from the stream
 };
 
 struct EntryParam

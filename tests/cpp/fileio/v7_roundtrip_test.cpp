@@ -108,15 +108,17 @@ std::string ModeName(const ::testing::TestParamInfo<int>& info)
 {
     switch (info.param)
     {
-    case OzmWriterOzm7::eASCII: return "Ascii";
-    case OzmWriterOzm7::eBinary: return "Binary";
-    default: return "Encrypted";
+    case OzmWriterOzm7::eASCII:
+        return "Ascii";
+    case OzmWriterOzm7::eBinary:
+        return "Binary";
+    default:
+        return "Encrypted";
     }
 }
 
 class V7RoundTrip : public ::testing::TestWithParam<int>
-{
-};
+{};
 
 TEST_P(V7RoundTrip, SceneOfNodesWithUserPropertiesLoadsEqual)
 {

@@ -445,14 +445,15 @@ TEST(ModelRecords, NodeStateAndEffectorRoundTrip)
     EXPECT_EQ(bytes.find("Shading: 'H'"), std::string::npos);
 
     World read;
-    Read(WriteFile(7700, true, [&](OzmIO& io) {
-             OzmStatus status;
-             OzmWriterOzm7Impl writer(io, *world.manager, status);
-             writer.Begin(world.scene);
-             writer.WriteDefinitions(world.scene);
-             writer.WriteObjects(world.scene);
-             writer.WriteConnections(world.scene);
-         }),
+    Read(WriteFile(7700, true,
+                   [&](OzmIO& io) {
+                       OzmStatus status;
+                       OzmWriterOzm7Impl writer(io, *world.manager, status);
+                       writer.Begin(world.scene);
+                       writer.WriteDefinitions(world.scene);
+                       writer.WriteObjects(world.scene);
+                       writer.WriteConnections(world.scene);
+                   }),
          read);
     OzmNode* node = read.Find<OzmNode>("hard");
     ASSERT_NE(node, nullptr);
@@ -533,8 +534,8 @@ TEST(PoseRecords, MatrixSizesUnknownNodesAndBindLocal)
     World world;
     std::string bytes;
     // A node id no record has, and -1, add nothing.
-    WritePoseFile("BindPose", 4, {{11, Counting(12), 1}, {99, Counting(16), 0}, {-1, Counting(16), 0}, {12, Counting(20), 1}},
-                  bytes);
+    WritePoseFile("BindPose", 4,
+                  {{11, Counting(12), 1}, {99, Counting(16), 0}, {-1, Counting(16), 0}, {12, Counting(20), 1}}, bytes);
     Read(bytes, world);
     OzmPose* pose = world.Find<OzmPose>("pose");
     ASSERT_NE(pose, nullptr);

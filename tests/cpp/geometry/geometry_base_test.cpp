@@ -245,8 +245,8 @@ TEST_F(GeometryBaseTest, NormalEntryIsLaidOutByteForByte)
     BytesStream stream;
     ASSERT_TRUE(mGeometry->WriteContentTo(stream));
     const std::string entry = Int32(1) + std::string(1, '\1') + Int32(2) + Doubles({0, 0, 1, 0, 0, 1, 0, 0}) +
-                              Int32(0) + Int32(OzmLayerElement::eByControlPoint) +
-                              Int32(OzmLayerElement::eDirect) + Int32(1) + "N";
+                              Int32(0) + Int32(OzmLayerElement::eByControlPoint) + Int32(OzmLayerElement::eDirect) +
+                              Int32(1) + "N";
     const std::string head = Int32(0) + Int32(1);
     ASSERT_EQ(stream.data.size(), head.size() + entry.size() + 46u * 5u);
     EXPECT_EQ(stream.data.substr(0, head.size() + entry.size()), head + entry);
@@ -322,8 +322,8 @@ TEST_F(GeometryBaseTest, MaterialsAndTexturesTravelAsObjectIds)
     materials->GetDirectArray().Add(red);
     materials->GetDirectArray().Add(doomed);
     materials->SetMappingMode(OzmLayerElement::eAllSame);
-    auto* textures = static_cast<OzmLayerElementTexture*>(
-        Layer(0)->CreateLayerElementOfType(OzmLayerElement::eTextureBump));
+    auto* textures =
+        static_cast<OzmLayerElementTexture*>(Layer(0)->CreateLayerElementOfType(OzmLayerElement::eTextureBump));
     textures->GetDirectArray().Add(wood);
     textures->GetIndexArray().Add(0);
 
@@ -346,8 +346,8 @@ TEST_F(GeometryBaseTest, MaterialsAndTexturesTravelAsObjectIds)
     EXPECT_EQ(read->GetDirectArray().GetAt(0), red);
     EXPECT_EQ(read->GetDirectArray().GetAt(1), nullptr);  // no longer alive
     EXPECT_EQ(read->GetMappingMode(), OzmLayerElement::eAllSame);
-    auto* readTextures = static_cast<OzmLayerElementTexture*>(
-        Layer(0)->GetLayerElementOfType(OzmLayerElement::eTextureBump));
+    auto* readTextures =
+        static_cast<OzmLayerElementTexture*>(Layer(0)->GetLayerElementOfType(OzmLayerElement::eTextureBump));
     ASSERT_NE(readTextures, nullptr);
     EXPECT_EQ(readTextures->GetDirectArray().GetAt(0), wood);
     EXPECT_EQ(readTextures->GetIndexArray().GetAt(0), 0);

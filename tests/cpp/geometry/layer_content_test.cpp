@@ -177,8 +177,8 @@ TEST_F(LayerContentTest, ALayerRecordIsTheGeometrysLayerPartAndFillsAnotherLayer
     // The UV element fills both the eUV slot and the diffuse UV slot.
     EXPECT_EQ(other->GetLayer(0)->GetLayerElementOfType(OzmLayerElement::eTextureDiffuse, true),
               other->GetElementUV("map"));
-    auto* readBump = static_cast<OzmLayerElementTexture*>(
-        other->GetLayer(0)->GetLayerElementOfType(OzmLayerElement::eTextureBump));
+    auto* readBump =
+        static_cast<OzmLayerElementTexture*>(other->GetLayer(0)->GetLayerElementOfType(OzmLayerElement::eTextureBump));
     ASSERT_NE(readBump, nullptr);
     EXPECT_EQ(readBump->GetDirectArray().GetAt(0), bump->GetDirectArray().GetAt(0));
 

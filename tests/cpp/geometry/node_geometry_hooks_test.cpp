@@ -187,11 +187,21 @@ TEST_F(SkinnedBindPoseTest, MissingLinkNodesAndTheirAncestorsAreReported)
     };
     // A plain group right under the root counts for stored nodes only.
     const Case cases[] = {
-        {"link and its ancestors missing", false, false, "Not all the deformers are stored in this BindPose",
-         {}, {"arm"}, {"hips", "rig"}},
+        {"link and its ancestors missing",
+         false,
+         false,
+         "Not all the deformers are stored in this BindPose",
+         {},
+         {"arm"},
+         {"hips", "rig"}},
         {"link missing", true, false, "Not all the deformers are stored in this BindPose", {}, {"arm"}, {}},
-        {"ancestor of a stored link missing", false, true, "Not all the parents are stored in this BindPose",
-         {"hips"}, {}, {}},
+        {"ancestor of a stored link missing",
+         false,
+         true,
+         "Not all the parents are stored in this BindPose",
+         {"hips"},
+         {},
+         {}},
     };
     for (const Case& c : cases)
     {

@@ -34,15 +34,18 @@ struct ClassViewTest : ::testing::Test, ObjectFixture
     {
         switch (kind % 4)
         {
-            case 0: return OzmObject::Create(mManager, "plain");
-            case 1: return TestThing::Make(mManager, "thing");
-            case 2: return TestSubThing::Make(mManager, "sub");
-            default:
-            {
-                OzmObject* leaf = TestSubThing::Make(mManager, "leaf");
-                leaf->SetInstanceClassId(mLeaf);
-                return leaf;
-            }
+        case 0:
+            return OzmObject::Create(mManager, "plain");
+        case 1:
+            return TestThing::Make(mManager, "thing");
+        case 2:
+            return TestSubThing::Make(mManager, "sub");
+        default:
+        {
+            OzmObject* leaf = TestSubThing::Make(mManager, "leaf");
+            leaf->SetInstanceClassId(mLeaf);
+            return leaf;
+        }
         }
     }
 
@@ -150,9 +153,9 @@ TEST_F(ClassViewTest, TypedViewsMatchAFilterOfTheSourcesThroughRandomEdits)
         {
             // Destroyed: every entry of the object and of its properties goes.
             member->Destroy();
-            model.erase(std::remove_if(model.begin(), model.end(),
-                                       [&](const ModelEntry& e) { return e.mObject == member; }),
-                        model.end());
+            model.erase(
+                std::remove_if(model.begin(), model.end(), [&](const ModelEntry& e) { return e.mObject == member; }),
+                model.end());
             pool[size_t(pick)] = Make(int(random() % 4));
         }
         if (step % 400 == 399) container->RootProperty.ClearConnectCache();

@@ -138,8 +138,9 @@ TEST(OzmManager, CreateNewObjectRefusesWhatItCannotBuild)
     EXPECT_EQ(container->GetSrcObjectCount(), 1);
     EXPECT_EQ(container->GetSrcObject(0), inside);
     EXPECT_EQ(sLiveTestObjects, 2);
-    EXPECT_EQ(manager->GetDocumentCount(), 0);
-    EXPECT_EQ(manager->GetDocument(0), nullptr);
+    // Plain objects are no documents: the manager's three libraries stay alone.
+    EXPECT_EQ(manager->GetDocumentCount(), 3);
+    EXPECT_EQ(manager->GetDocument(3), nullptr);
     EXPECT_EQ(manager->GetDocument(-1), nullptr);
 }
 

@@ -110,10 +110,8 @@ const std::vector<Operation>& Operations()
         {"RemoveEnumValue", [](OzmProperty& p, Live&) { return p.RemoveEnumValue(0), Text(p.GetEnumCount()); }},
         {"HasLimits", [](OzmProperty& p, Live&) { return Text(p.HasMinLimit()) + Text(p.HasMaxLimit()); }},
         {"GetLimits", [](OzmProperty& p, Live&) { return Text(p.GetMinLimit()) + Text(p.GetMaxLimit()); }},
-        {"SetLimits",
-         [](OzmProperty& p, Live&) {
-             return Text(p.SetMinLimit(1)) + Text(p.SetMaxLimit(2)) + Text(p.SetLimits(1, 2));
-         }},
+        {"SetLimits", [](OzmProperty& p,
+                         Live&) { return Text(p.SetMinLimit(1)) + Text(p.SetMaxLimit(2)) + Text(p.SetLimits(1, 2)); }},
         {"SupportSetLimitAsDouble", [](OzmProperty& p, Live&) { return Text(p.SupportSetLimitAsDouble()); }},
         // Flags.
         {"GetFlag", [](OzmProperty& p, Live&) { return Text(p.GetFlag(F::eAnimatable)); }},
@@ -150,10 +148,8 @@ const std::vector<Operation>& Operations()
          [](OzmProperty& p, Live& live) {
              return Text(p.CompareValue(live.mProperty)) + Text(live.mProperty.CompareValue(p));
          }},
-        {"CopyValue",
-         [](OzmProperty& p, Live& live) {
-             return Text(p.CopyValue(live.mProperty)) + Text(live.mProperty.CopyValue(p));
-         }},
+        {"CopyValue", [](OzmProperty& p,
+                         Live& live) { return Text(p.CopyValue(live.mProperty)) + Text(live.mProperty.CopyValue(p)); }},
         // Lookup and navigation, from the handle and with it as argument.
         {"Find", [](OzmProperty& p, Live&) { return Text(p.Find("w")) + Text(p.Find("w", OzmDoubleDT)); }},
         {"FindHierarchical", [](OzmProperty& p, Live&) { return Text(p.FindHierarchical("w|c")); }},

@@ -77,7 +77,9 @@ std::vector<Kind> Kinds()
          [](OzmScene* s, int i) -> OzmObject* { return s->GetPose(i); },
          [](OzmScene* s, OzmObject* o) { return s->AddPose(static_cast<OzmPose*>(o)); },
          [](OzmScene* s, OzmObject* o) { return s->RemovePose(static_cast<OzmPose*>(o)); },
-         [](OzmScene* s) { return std::vector<OzmObject*>{OzmPose::Create(s, "bind"), OzmPose::Create(s, "rest")}; }},
+         [](OzmScene* s) {
+             return std::vector<OzmObject*>{OzmPose::Create(s, "bind"), OzmPose::Create(s, "rest")};
+         }},
     };
 }
 
@@ -214,19 +216,20 @@ TEST_P(SceneCharacterKindTest, CreateAnswersTheIndexAndDestroyTakesThatMember)
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, SceneCharacterKindTest,
-    ::testing::Values(
-        CharacterKind{"Character", [](OzmScene* s, const char* n) { return s->CreateCharacter(n); },
-                      [](OzmScene* s, int i) { s->DestroyCharacter(i); },
-                      [](OzmScene* s) { return s->GetCharacterCount(); },
-                      [](OzmScene* s, int i) -> OzmObject* { return s->GetCharacter(i); }},
-        CharacterKind{"CharacterPose", [](OzmScene* s, const char* n) { return s->CreateCharacterPose(n); },
-                      [](OzmScene* s, int i) { s->DestroyCharacterPose(i); },
-                      [](OzmScene* s) { return s->GetCharacterPoseCount(); },
-                      [](OzmScene* s, int i) -> OzmObject* { return s->GetCharacterPose(i); }},
-        CharacterKind{"ControlSetPlug", [](OzmScene* s, const char* n) { return s->CreateControlSetPlug(n); },
-                      [](OzmScene* s, int i) { s->DestroyControlSetPlug(i); },
-                      [](OzmScene* s) { return s->GetControlSetPlugCount(); },
-                      [](OzmScene* s, int i) -> OzmObject* { return s->GetControlSetPlug(i); }}),
+    ::testing::Values(CharacterKind{"Character", [](OzmScene* s, const char* n) { return s->CreateCharacter(n); },
+                                    [](OzmScene* s, int i) { s->DestroyCharacter(i); },
+                                    [](OzmScene* s) { return s->GetCharacterCount(); },
+                                    [](OzmScene* s, int i) -> OzmObject* { return s->GetCharacter(i); }},
+                      CharacterKind{"CharacterPose",
+                                    [](OzmScene* s, const char* n) { return s->CreateCharacterPose(n); },
+                                    [](OzmScene* s, int i) { s->DestroyCharacterPose(i); },
+                                    [](OzmScene* s) { return s->GetCharacterPoseCount(); },
+                                    [](OzmScene* s, int i) -> OzmObject* { return s->GetCharacterPose(i); }},
+                      CharacterKind{"ControlSetPlug",
+                                    [](OzmScene* s, const char* n) { return s->CreateControlSetPlug(n); },
+                                    [](OzmScene* s, int i) { s->DestroyControlSetPlug(i); },
+                                    [](OzmScene* s) { return s->GetControlSetPlugCount(); },
+                                    [](OzmScene* s, int i) -> OzmObject* { return s->GetControlSetPlug(i); }}),
     CharacterKindName);
 
 TEST_F(SceneMembersTest, CharacterPoseIsConnectedOnce)

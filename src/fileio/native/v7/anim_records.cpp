@@ -16,8 +16,7 @@
 #include "objects/status.h"
 #include "objects/user_notification.h"
 
-namespace
-{
+namespace {
 
 constexpr int kLegacyLayoutFileVersion = 7100;
 
@@ -87,8 +86,7 @@ bool OzmWriterOzm7Impl::WriteAudio(OzmObject* object)
     bool done = true;
     if (mOptions.mEmbedMedia)
     {
-        if (!mIO.HasEmbeddedFileCallback() && !OzmFileExists(fileName.Buffer()) &&
-            !OzmFileExists(relative.Buffer()))
+        if (!mIO.HasEmbeddedFileCallback() && !OzmFileExists(fileName.Buffer()) && !OzmFileExists(relative.Buffer()))
         {
             OzmUserNotification* notification = mManager.GetUserNotification();
             if (notification && notification->IsInitialized())

@@ -20,6 +20,7 @@
 #include "objects/status.h"
 #include "objects/user_notification.h"
 #include "platform/text_case.h"
+#include "scenegraph/library.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 
@@ -317,8 +318,9 @@ bool OzmReaderOzm7Impl::ReadReferences(OzmObject* document)
                     externalPaths.count(std::string_view(path.mFull.Buffer(), path.mFull.GetLen())) > 0)
                 {
                     // The path without its last name and the "::" before it.
-                    const size_t parentLength =
-                        path.mFull.GetLen() > path.mLast.GetLen() + 2 ? path.mFull.GetLen() - path.mLast.GetLen() - 2 : 0;
+                    const size_t parentLength = path.mFull.GetLen() > path.mLast.GetLen() + 2
+                                                    ? path.mFull.GetLen() - path.mLast.GetLen() - 2
+                                                    : 0;
                     OzmString parent(path.mFull.Buffer(), parentLength);
                     OzmEventReferencedDocument event(path.mLast.Buffer(), objectType.Buffer(), parent.Buffer(),
                                                      filePath.Buffer());
@@ -522,8 +524,7 @@ bool OzmWriterOzm7Impl::WriteReferences(OzmObject* object)
         mIO.BeginFieldWrite("FilePathUrl");
         mIO.WriteValueString(mIO.GetRelativePath(resolved.Buffer()));
         mIO.BeginBlockWrite();
-        // Seam(OzmLibrary): library documents, named by their class once it registers
-        const char* typeName = other->GetInstanceClassId() == mManager.FindClass("OzmLibrary")
+        const char* typeName = other->GetInstanceClassId() == OzmLibrary::ClassId
                                    ? "Library"
                                    : other->GetInstanceClassId().GetOzmFileTypeName(true);
         mIO.WriteFieldString("ObjectType", typeName ? typeName : "");

@@ -386,18 +386,53 @@ void OzmSceneDownConversion::ShareAngleCurves(OzmScene& scene, OzmProperty& olde
 
 void OzmSceneDownConversion::ConvertCharacters(OzmScene& scene)
 {
-    static const char* const kSolver[] = {
-        "LeftUpLegRollEx", "\"LeftUpLegRollEx\"Link", "LeftUpLegRollExMode", "LeftLegRollEx", "\"LeftLegRollEx\"Link",
-        "LeftLegRollExMode", "RightUpLegRollEx", "\"RightUpLegRollEx\"Link", "RightUpLegRollExMode", "RightLegRollEx",
-        "\"RightLegRollEx\"Link", "RightLegRollExMode", "LeftArmRollEx", "\"LeftArmRollEx\"Link", "LeftArmRollExMode",
-        "LeftForeArmRollEx", "\"LeftForeArmRollEx\"Link", "LeftForeArmRollExMode", "RightArmRollEx",
-        "\"RightArmRollEx\"Link", "RightArmRollExMode", "RightForeArmRollEx", "\"RightForeArmRollEx\"Link",
-        "RightForeArmRollExMode", "RealisticShoulder", "CollarStiffnessX", "CollarStiffnessY", "CollarStiffnessZ",
-        "ExtraCollarRatio", "LeftLegMaxExtensionAngle", "RightLegMaxExtensionAngle", "LeftArmMaxExtensionAngle",
-        "RightArmMaxExtensionAngle", "StretchStartArmsAndLegs", "StretchStopArmsAndLegs", "SnSScaleArmsAndLegs",
-        "SnSReachLeftWrist", "SnSReachRightWrist", "SnSReachLeftAnkle", "SnSReachRightAnkle", "SnSScaleSpine",
-        "SnSScaleSpineChildren", "SnSSpineFreedom", "SnSReachChestEnd", "SnSScaleNeck", "SnSNeckFreedom",
-        "SnSReachHead"};
+    static const char* const kSolver[] = {"LeftUpLegRollEx",
+                                          "\"LeftUpLegRollEx\"Link",
+                                          "LeftUpLegRollExMode",
+                                          "LeftLegRollEx",
+                                          "\"LeftLegRollEx\"Link",
+                                          "LeftLegRollExMode",
+                                          "RightUpLegRollEx",
+                                          "\"RightUpLegRollEx\"Link",
+                                          "RightUpLegRollExMode",
+                                          "RightLegRollEx",
+                                          "\"RightLegRollEx\"Link",
+                                          "RightLegRollExMode",
+                                          "LeftArmRollEx",
+                                          "\"LeftArmRollEx\"Link",
+                                          "LeftArmRollExMode",
+                                          "LeftForeArmRollEx",
+                                          "\"LeftForeArmRollEx\"Link",
+                                          "LeftForeArmRollExMode",
+                                          "RightArmRollEx",
+                                          "\"RightArmRollEx\"Link",
+                                          "RightArmRollExMode",
+                                          "RightForeArmRollEx",
+                                          "\"RightForeArmRollEx\"Link",
+                                          "RightForeArmRollExMode",
+                                          "RealisticShoulder",
+                                          "CollarStiffnessX",
+                                          "CollarStiffnessY",
+                                          "CollarStiffnessZ",
+                                          "ExtraCollarRatio",
+                                          "LeftLegMaxExtensionAngle",
+                                          "RightLegMaxExtensionAngle",
+                                          "LeftArmMaxExtensionAngle",
+                                          "RightArmMaxExtensionAngle",
+                                          "StretchStartArmsAndLegs",
+                                          "StretchStopArmsAndLegs",
+                                          "SnSScaleArmsAndLegs",
+                                          "SnSReachLeftWrist",
+                                          "SnSReachRightWrist",
+                                          "SnSReachLeftAnkle",
+                                          "SnSReachRightAnkle",
+                                          "SnSScaleSpine",
+                                          "SnSScaleSpineChildren",
+                                          "SnSSpineFreedom",
+                                          "SnSReachChestEnd",
+                                          "SnSScaleNeck",
+                                          "SnSNeckFreedom",
+                                          "SnSReachHead"};
     const int count = scene.GetSrcObjectCount();
     for (int i = 0; i < count; ++i)
     {
@@ -480,7 +515,8 @@ void OzmSceneDownConversion::Restore()
         const int area = kLightTypeArea;
         static_cast<OzmLight*>(mAreaLights.GetAt(i))->LightType.Set(&area, eOzmEnum);
     }
-    for (int i = 0; i < mHiddenObjects.GetCount(); ++i) mHiddenObjects.GetAt(i)->SetObjectFlags(OzmObject::eSavable, true);
+    for (int i = 0; i < mHiddenObjects.GetCount(); ++i)
+        mHiddenObjects.GetAt(i)->SetObjectFlags(OzmObject::eSavable, true);
     for (int i = mSharedCurves.GetCount() - 1; i >= 0; --i)
     {
         const SharedCurve* shared = mSharedCurves.GetAt(i);

@@ -224,8 +224,7 @@ void OzmExternalsCollapse::Move(OzmObject* first, OzmDocument* target)
             OzmPropertyTableEntry* entry = table->FindEntry(id);
             if (!entry || entry->GetParentId() == -1) continue;  // another root
             OzmProperty property(table, id);
-            for (int i = 0, count = property.GetSrcObjectCount(); i < count; ++i)
-                pending.Add(property.GetSrcObject(i));
+            for (int i = 0, count = property.GetSrcObjectCount(); i < count; ++i) pending.Add(property.GetSrcObject(i));
         }
         std::reverse(pending.GetArray() + mark, pending.GetArray() + pending.GetCount());
     }
@@ -252,8 +251,7 @@ void OzmExternalsCollapse::Restore()
         for (int i = document->GetSrcObjectCount() - 1; i >= 0; --i)
         {
             OzmObject* member = document->GetSrcObject(i);
-            if (member && member->GetDocument() == document && !IsCopy(member))
-                member->SetDocument(nullptr);
+            if (member && member->GetDocument() == document && !IsCopy(member)) member->SetDocument(nullptr);
         }
     };
     for (int i = mCopies.GetCount() - 1; i >= 0; --i) release(mCopies.GetAt(i));

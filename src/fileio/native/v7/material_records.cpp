@@ -2,7 +2,6 @@
 // tells a reader which material class to make, the multi-layer flag and the
 // properties.
 
-
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
@@ -23,7 +22,8 @@ OzmClassId MaterialClass(const OzmManager& manager, const char* hint, bool& name
     // An application's own material definition takes every material record.
     OzmClassId custom = manager.FindClass("QURNSurfaceMaterialDefinition");
     if (custom.IsValid()) return custom.Is(OzmSurfaceMaterial::ClassId) ? custom : OzmClassId();
-    if (OzmPlatformCompareNoCase(hint, "Phong") == 0 || OzmPlatformCompareNoCase(hint, "Blinn") == 0) return OzmSurfacePhong::ClassId;
+    if (OzmPlatformCompareNoCase(hint, "Phong") == 0 || OzmPlatformCompareNoCase(hint, "Blinn") == 0)
+        return OzmSurfacePhong::ClassId;
     if (OzmPlatformCompareNoCase(hint, "Lambert") == 0) return OzmSurfaceLambert::ClassId;
     // A class named by its own name, or by the sub-type it registered for the file.
     OzmClassId found = manager.FindClass(hint);

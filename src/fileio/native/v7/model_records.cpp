@@ -57,13 +57,27 @@ public:
                    &node.GeometricTranslation, &node.GeometricRotation, &node.GeometricScaling,
                    &node.TranslationMin,       &node.TranslationMax,    &node.RotationMin,
                    &node.RotationMax,          &node.ScalingMin,        &node.ScalingMax},
-          mSwitches{&node.RotationSpaceForLimitOnly, &node.TranslationActive, &node.TranslationMinX,
-                    &node.TranslationMinY,           &node.TranslationMinZ,   &node.TranslationMaxX,
-                    &node.TranslationMaxY,           &node.TranslationMaxZ,   &node.RotationActive,
-                    &node.RotationMinX,              &node.RotationMinY,      &node.RotationMinZ,
-                    &node.RotationMaxX,              &node.RotationMaxY,      &node.RotationMaxZ,
-                    &node.ScalingActive,             &node.ScalingMinX,       &node.ScalingMinY,
-                    &node.ScalingMinZ,               &node.ScalingMaxX,       &node.ScalingMaxY,
+          mSwitches{&node.RotationSpaceForLimitOnly,
+                    &node.TranslationActive,
+                    &node.TranslationMinX,
+                    &node.TranslationMinY,
+                    &node.TranslationMinZ,
+                    &node.TranslationMaxX,
+                    &node.TranslationMaxY,
+                    &node.TranslationMaxZ,
+                    &node.RotationActive,
+                    &node.RotationMinX,
+                    &node.RotationMinY,
+                    &node.RotationMinZ,
+                    &node.RotationMaxX,
+                    &node.RotationMaxY,
+                    &node.RotationMaxZ,
+                    &node.ScalingActive,
+                    &node.ScalingMinX,
+                    &node.ScalingMinY,
+                    &node.ScalingMinZ,
+                    &node.ScalingMaxX,
+                    &node.ScalingMaxY,
                     &node.ScalingMaxZ},
           mEnums{&node.RotationOrder, &node.QuaternionInterpolate}
     {
@@ -284,7 +298,7 @@ void ReadOlderMarker(OzmIO& io, OzmMarker& marker)
                     const int component = std::strcmp(axis, "X") == 0   ? 0
                                           : std::strcmp(axis, "Y") == 0 ? 1
                                           : std::strcmp(axis, "Z") == 0 ? 2
-                                                                         : -1;
+                                                                        : -1;
                     if (component >= 0 && io.BeginBlockRead())
                     {
                         double value = color[component];
@@ -628,8 +642,7 @@ void OzmFixOlderSkeletonInheritType(OzmObject* document)
         OzmNode& node = *found;
         if (!node.GetLoadedFromFile() || !node.GetSkeleton()) continue;
         OzmNode* parent = node.GetParent();
-        if (parent && !parent->GetSkeleton() &&
-            node.GetTransformationInheritType() == OzmTransform::eInheritRrs)
+        if (parent && !parent->GetSkeleton() && node.GetTransformationInheritType() == OzmTransform::eInheritRrs)
             node.SetTransformationInheritType(OzmTransform::eInheritRSrs);
     }
 }

@@ -74,14 +74,16 @@ void OzmCollectObjects(OzmObject* document, OzmObjectDepthArray& list, const Ozm
 {
     if (!classId.IsValid()) return;
     Path path;
-    Collect(document, list, OzmCriteria::ObjectType(classId), [](OzmObject*) { return true; }, path);
+    Collect(
+        document, list, OzmCriteria::ObjectType(classId), [](OzmObject*) { return true; }, path);
 }
 
 void OzmCollectNodesExceptRoot(OzmObject* document, OzmObjectDepthArray& list, const OzmObject* excluded)
 {
     Path path;
-    Collect(document, list, OzmCriteria::ObjectType(OzmNode::ClassId),
-            [excluded](OzmObject* object) { return object != excluded; }, path);
+    Collect(
+        document, list, OzmCriteria::ObjectType(OzmNode::ClassId),
+        [excluded](OzmObject* object) { return object != excluded; }, path);
 }
 
 void OzmCollectGenericObjects(OzmObject* document, OzmObjectDepthArray& list, const OzmObjectTypeTable* definitions)

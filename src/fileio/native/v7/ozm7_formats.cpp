@@ -10,8 +10,7 @@ namespace {
 const char* const kReaderExtensions[] = {"ozm", nullptr};
 const char* const kReaderDescriptions[] = {"OZM (*.ozm)", nullptr};
 const char* const kWriterExtensions[] = {"ozm", "ozm", "ozm", nullptr};
-const char* const kWriterDescriptions[] = {"OZM binary (*.ozm)", "OZM ascii (*.ozm)", "OZM encrypted (*.ozm)",
-                                           nullptr};
+const char* const kWriterDescriptions[] = {"OZM binary (*.ozm)", "OZM ascii (*.ozm)", "OZM encrypted (*.ozm)", nullptr};
 const unsigned char kNativeMark = 1;
 // The writer mode of each sub-format: binary, ASCII, encrypted.
 const int kWriterModes[] = {OzmWriterOzm7::eBinary, OzmWriterOzm7::eASCII, OzmWriterOzm7::eEncrypted};
@@ -34,10 +33,14 @@ void* OzmNativeReaderInfo(OzmReader::EInfoRequest request, int /*index*/)
 {
     switch (request)
     {
-    case OzmReader::eInfoExtension: return const_cast<char**>(kReaderExtensions);
-    case OzmReader::eInfoDescriptions: return const_cast<char**>(kReaderDescriptions);
-    case OzmReader::eReserved1: return const_cast<unsigned char*>(&kNativeMark);
-    default: return nullptr;
+    case OzmReader::eInfoExtension:
+        return const_cast<char**>(kReaderExtensions);
+    case OzmReader::eInfoDescriptions:
+        return const_cast<char**>(kReaderDescriptions);
+    case OzmReader::eReserved1:
+        return const_cast<unsigned char*>(&kNativeMark);
+    default:
+        return nullptr;
     }
 }
 
@@ -51,14 +54,18 @@ void* OzmOzm7WriterInfo(OzmReader::EInfoRequest request, int index)
 {
     switch (int(request))
     {
-    case OzmReader::eInfoExtension: return const_cast<char**>(kWriterExtensions);
-    case OzmReader::eInfoDescriptions: return const_cast<char**>(kWriterDescriptions);
-    case OzmReader::eReserved1: return const_cast<unsigned char*>(&kNativeMark);
+    case OzmReader::eInfoExtension:
+        return const_cast<char**>(kWriterExtensions);
+    case OzmReader::eInfoDescriptions:
+        return const_cast<char**>(kWriterDescriptions);
+    case OzmReader::eReserved1:
+        return const_cast<unsigned char*>(&kNativeMark);
     case eOzmWriterVersionNames:
     case eOzmWriterCompatibilityTexts:
     case eOzmWriterVersionLabels:
         (void)index;
         return const_cast<char**>(OzmNativeWriterVersionList(7, int(request)));
-    default: return nullptr;
+    default:
+        return nullptr;
     }
 }

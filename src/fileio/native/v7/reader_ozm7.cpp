@@ -86,8 +86,7 @@ private:
 
 OzmReaderOzm7::OzmReaderOzm7(OzmManager& manager, OzmImporter* importer, int pluginId, OzmStatus& status)
     : OzmReader(manager, pluginId, status), mImporter(importer)
-{
-}
+{}
 
 OzmReaderOzm7::~OzmReaderOzm7()
 {

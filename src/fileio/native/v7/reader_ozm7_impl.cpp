@@ -350,7 +350,8 @@ bool OzmReaderOzm7Impl::ReadObject(OzmObject* container, const char* type, const
     // A shape record without its option is read as a generic geometry.
     if (!optionOn && std::strcmp(type, "Geometry") == 0)
         family = &mFamilies.Find(type, "");
-    else if (!optionOn) return true;
+    else if (!optionOn)
+        return true;
 
     const OzmRecordHead head{type, subType, name, id, container, referenced};
     switch (family->mRead.mMake)

@@ -200,9 +200,9 @@ private:
     struct ReferenceEntry;
     using IdMap = std::unordered_map<OzmInt64, OzmObject*, std::hash<OzmInt64>, std::equal_to<OzmInt64>,
                                      OzmHookAllocator<std::pair<const OzmInt64, OzmObject*>>>;
-    using ObjectMap = std::unordered_map<const OzmObject*, OzmInt64, std::hash<const OzmObject*>,
-                                         std::equal_to<const OzmObject*>,
-                                         OzmHookAllocator<std::pair<const OzmObject* const, OzmInt64>>>;
+    using ObjectMap =
+        std::unordered_map<const OzmObject*, OzmInt64, std::hash<const OzmObject*>, std::equal_to<const OzmObject*>,
+                           OzmHookAllocator<std::pair<const OzmObject* const, OzmInt64>>>;
     // The object of a record by its family, with the file's template
     // applied; null when nothing is made.
     OzmObject* MakeObject(const OzmRecordFamily& family, const OzmRecordHead& head);

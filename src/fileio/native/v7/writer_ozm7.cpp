@@ -10,10 +10,10 @@
 #include "fileio/native/v7/externals_collapse.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
 #include "objects/criteria.h"
-#include "objects/manager.h"
 #include "objects/document.h"
 #include "objects/document_info.h"
 #include "objects/import_export_events.h"
+#include "objects/manager.h"
 #include "objects/status.h"
 #include "platform/thread_locale.h"
 #include "scenegraph/scene.h"
@@ -35,11 +35,9 @@ private:
 };
 }  // namespace
 
-OzmWriterOzm7::OzmWriterOzm7(OzmManager& manager, OzmExporter* /*exporter*/, int mode, int pluginId,
-                             OzmStatus& status)
+OzmWriterOzm7::OzmWriterOzm7(OzmManager& manager, OzmExporter* /*exporter*/, int mode, int pluginId, OzmStatus& status)
     : OzmWriter(manager, pluginId, status), mMode(mode)
-{
-}
+{}
 
 OzmWriterOzm7::~OzmWriterOzm7()
 {
@@ -50,13 +48,19 @@ int OzmWriterOzm7::FileVersionFromName(const char* versionName)
 {
     switch (OzmIO::VersionFromName(versionName))
     {
-    case 201100: return 7100;
-    case 201200: return 7200;
-    case 201300: return 7300;
-    case 201400: return 7400;
+    case 201100:
+        return 7100;
+    case 201200:
+        return 7200;
+    case 201300:
+        return 7300;
+    case 201400:
+        return 7400;
     case 201600:
-    case 201800: return 7500;
-    default: return 7700;
+    case 201800:
+        return 7500;
+    default:
+        return 7700;
     }
 }
 
@@ -173,8 +177,7 @@ void OzmWriterOzm7::GetWriteOptions()
 bool OzmWriterOzm7::PreprocessScene(OzmScene& scene)
 {
     const OzmString& version = GetFileExportVersion();
-    mDownConversion.Prepare(scene, version.IsEmpty() ? -1 : OzmIO::VersionFromName(version.Buffer()),
-                            GetIOSettings());
+    mDownConversion.Prepare(scene, version.IsEmpty() ? -1 : OzmIO::VersionFromName(version.Buffer()), GetIOSettings());
     return true;
 }
 

@@ -190,18 +190,18 @@ public:
     void WriteTakes(OzmObject* document);
 
 private:
-    using IdMap = std::unordered_map<const OzmObject*, OzmInt64, std::hash<const OzmObject*>,
-                                     std::equal_to<const OzmObject*>,
-                                     OzmHookAllocator<std::pair<const OzmObject* const, OzmInt64>>>;
-    using NameMap = std::unordered_map<const OzmObject*, OzmString, std::hash<const OzmObject*>,
-                                       std::equal_to<const OzmObject*>,
-                                       OzmHookAllocator<std::pair<const OzmObject* const, OzmString>>>;
-    using ObjectSet = std::unordered_set<const OzmObject*, std::hash<const OzmObject*>,
-                                         std::equal_to<const OzmObject*>, OzmHookAllocator<const OzmObject*>>;
+    using IdMap =
+        std::unordered_map<const OzmObject*, OzmInt64, std::hash<const OzmObject*>, std::equal_to<const OzmObject*>,
+                           OzmHookAllocator<std::pair<const OzmObject* const, OzmInt64>>>;
+    using NameMap =
+        std::unordered_map<const OzmObject*, OzmString, std::hash<const OzmObject*>, std::equal_to<const OzmObject*>,
+                           OzmHookAllocator<std::pair<const OzmObject* const, OzmString>>>;
+    using ObjectSet = std::unordered_set<const OzmObject*, std::hash<const OzmObject*>, std::equal_to<const OzmObject*>,
+                                         OzmHookAllocator<const OzmObject*>>;
     // The first entry of a chain of reversed references, by object.
-    using ChainMap = std::unordered_map<const OzmObject*, int, std::hash<const OzmObject*>,
-                                        std::equal_to<const OzmObject*>,
-                                        OzmHookAllocator<std::pair<const OzmObject* const, int>>>;
+    using ChainMap =
+        std::unordered_map<const OzmObject*, int, std::hash<const OzmObject*>, std::equal_to<const OzmObject*>,
+                           OzmHookAllocator<std::pair<const OzmObject* const, int>>>;
 
     // The export options let the family's records into the document.
     bool Exported(const OzmRecordFamily& family, bool scene) const;

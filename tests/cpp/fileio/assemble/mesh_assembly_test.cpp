@@ -112,8 +112,7 @@ struct Refusal
 };
 
 class MeshAssemblyRefusal : public MeshAssemblyTest, public ::testing::WithParamInterface<Refusal>
-{
-};
+{};
 
 TEST_P(MeshAssemblyRefusal, NamesTheCornerAndLeavesTheMeshAlone)
 {

@@ -22,8 +22,7 @@ struct AxesCase
 };
 
 class RotationOrderFromAxes : public ::testing::TestWithParam<AxesCase>
-{
-};
+{};
 
 TEST_P(RotationOrderFromAxes, MapsTheLettersInTheirOrder)
 {
@@ -91,8 +90,8 @@ TEST_F(MotionSceneBuilderTest, FramesAppendOneKeyPerOpenChannel)
 
     constexpr int kFrames = 50;
     OzmNodeMotionCurves curves;
-    ASSERT_TRUE(curves.Begin(*node, *layer, OzmNodeMotionCurves::kTranslation | OzmNodeMotionCurves::kRotation,
-                             kFrames));
+    ASSERT_TRUE(
+        curves.Begin(*node, *layer, OzmNodeMotionCurves::kTranslation | OzmNodeMotionCurves::kRotation, kFrames));
     float values[OzmNodeMotionCurves::eChannelCount] = {};
     for (int f = 0; f < kFrames; ++f)
     {
