@@ -307,7 +307,11 @@ constexpr bool RecordedDefinitionsAreDistinct()
     }
     return true;
 }
+// The sanitizers' builds cannot compare the marks' addresses at compile
+// time; the plain build checks the same list.
+#ifndef __SANITIZE_ADDRESS__
 static_assert(RecordedDefinitionsAreDistinct());
+#endif
 
 void AllowRecordedDefinitions()
 {
