@@ -3,15 +3,18 @@
 
 #include "fileio/io_plugin_registry.h"
 #include "fileio/native/v7/ozm7_formats.h"
+#include "fileio/obj/obj_reader.h"
+#include "fileio/obj/obj_writer.h"
 
 namespace {
-// The native formats' options are part of every settings tree already (see
-// OzmIOSettings::BuildTree): they have no option builder here, or their
-// options would be added twice.
+// The options of these formats (FillObjReaderIOSettings and the rest) are
+// part of every settings tree already (see OzmIOSettings::BuildTree): they
+// have no option builder here, or their options would be added twice.
 // clang-format off
 constexpr OzmBuiltInFormat kFormats[] = {
     // reader                   reader information    writer                 writer information  options
     {&OzmCreateNativeReader, &OzmNativeReaderInfo, &OzmCreateOzm7Writer, &OzmOzm7WriterInfo, nullptr},
+    {&OzmCreateObjReader,    &OzmObjReaderInfo,    &OzmCreateObjWriter,  &OzmObjWriterInfo,  nullptr},
 };
 // clang-format on
 }  // namespace
