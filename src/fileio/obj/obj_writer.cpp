@@ -301,11 +301,14 @@ void Export::WriteMaterial(const Entry& entry)
 }
 
 // The material index of a polygon as its element gives it: -1 for none.
+// Without an element, or with one the same for all that holds no index,
+// the node's first material is the mesh's.
 int PolygonMaterial(const OzmMesh& mesh, const OzmLayerElementMaterial* element, int polygon)
 {
-    if (!element) return -1;
+    if (!element) return 0;
     const OzmLayerElementArrayTemplate<int>* indices = element->GetIndexArrayPointer();
-    if (!indices) return -1;
+    if (!indices) return element->GetMappingMode() == OzmLayerElement::eAllSame ? 0 : -1;
+    if (element->GetMappingMode() == OzmLayerElement::eAllSame && indices->GetCount() == 0) return 0;
     int at = -1;
     switch (element->GetMappingMode())
     {
