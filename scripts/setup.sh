@@ -13,7 +13,12 @@ DEB_PACKAGES=(g++ cmake ninja-build ccache libxml2-dev libgtest-dev python3-dev
 DEB_PACKAGES+=(libgcrypt20-dev)
 # clang-format: the formatting check of CI (scripts/check_format.sh).
 DEB_PACKAGES+=(clang-format)
+# assimp-utils: the "assimp" command, a peer that opens the OBJ files we
+# write and writes files we read (tests skip without it).
+DEB_PACKAGES+=(assimp-utils)
 PY_PACKAGES=("sip==6.6.2" "scikit-build-core>=0.8" pytest)
+# trimesh: the other OBJ peer of the tests (they skip without it).
+PY_PACKAGES+=(trimesh)
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi

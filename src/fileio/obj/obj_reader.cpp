@@ -163,6 +163,7 @@ private:
     int mDegreeV = 0;
     Surface mSurface;
     std::vector<Corner> mScratchCorners;
+    std::vector<int> mPointMap, mUVMap, mNormalMap, mMaterialMap;
 };
 
 void Parse::Notify(const char* text)
@@ -581,11 +582,36 @@ bool Parse::BuildMesh(int groupIndex, const std::vector<int>& faces, OzmNode& no
 {
     const Group& group = mGroups[size_t(groupIndex)];
     OzmMeshAssembly assembly;
-    // File index → index in this mesh, -1 until met.
-    std::vector<int> points(mVertices.size(), -1);
-    std::vector<int> uvs(mUVs.size(), -1);
-    std::vector<int> normals(group.mAllNormals ? mNormals.size() : 0, -1);
-    std::vector<int> materials(mMaterials.size(), -1);
+    // File index → index in this mesh, -1 until met. The tables are made
+    // once and only the entries a group set are reset after it.
+    std::vector<int>& points = mPointMap;
+    std::vector<int>& uvs = mUVMap;
+    std::vector<int>& normals = mNormalMap;
+    std::vector<int>& materials = mMaterialMap;
+    points.resize(mVertices.size(), -1);
+    uvs.resize(mUVs.size(), -1);
+    normals.resize(mNormals.size(), -1);
+    materials.resize(mMaterials.size(), -1);
+    struct Reset
+    {
+        Parse& parse;
+        const std::vector<int>& faces;
+        ~Reset()
+        {
+            for (int f : faces)
+            {
+                const Face& face = parse.mFaces[size_t(f)];
+                if (face.mMaterial >= 0) parse.mMaterialMap[size_t(face.mMaterial)] = -1;
+                for (int c = face.mFirst; c < face.mFirst + face.mCount; ++c)
+                {
+                    const Corner& corner = parse.mCorners[size_t(c)];
+                    parse.mPointMap[size_t(corner.mVertex)] = -1;
+                    if (corner.mUV >= 0) parse.mUVMap[size_t(corner.mUV)] = -1;
+                    if (corner.mNormal >= 0) parse.mNormalMap[size_t(corner.mNormal)] = -1;
+                }
+            }
+        }
+    } reset{*this, faces};
     int cornerCount = 0;
     bool anyUV = false, anySmoothing = false;
     for (int f : faces)

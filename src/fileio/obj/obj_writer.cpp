@@ -358,15 +358,14 @@ void Export::WriteMesh(OzmNode& node, OzmMesh& source)
         for (int i = 0; i < direct.GetCount(); ++i) mNormals.push_back(direct.GetAt(i));
     }
     // Deformation on the copies; the mesh's own arrays stay as they are.
-    const bool deform = mDeformation && pointCount == source.GetControlPointsCount() &&
-                        (source.GetDeformerCount(OzmDeformer::eBlendShape) > 0 ||
-                         source.GetDeformerCount(OzmDeformer::eSkin) > 0);
+    const bool deform =
+        mDeformation && pointCount == source.GetControlPointsCount() &&
+        (source.GetDeformerCount(OzmDeformer::eBlendShape) > 0 || source.GetDeformerCount(OzmDeformer::eSkin) > 0);
     if (deform)
     {
-        const bool normalsByPoint = normalElement &&
-                                    normalElement->GetMappingMode() == OzmLayerElement::eByControlPoint &&
-                                    normalElement->GetReferenceMode() == OzmLayerElement::eDirect &&
-                                    int(mNormals.size()) == pointCount;
+        const bool normalsByPoint =
+            normalElement && normalElement->GetMappingMode() == OzmLayerElement::eByControlPoint &&
+            normalElement->GetReferenceMode() == OzmLayerElement::eDirect && int(mNormals.size()) == pointCount;
         if (normalsByPoint)
         {
             mMoved.resize(size_t(pointCount));
@@ -408,8 +407,8 @@ void Export::WriteMesh(OzmNode& node, OzmMesh& source)
     const int normalCount = int(mNormals.size());
     for (int i = 0; i < normalCount; ++i)
     {
-        OzmVector4 n = normalMatrix.MultT(OzmVector4(mNormals[size_t(i)][0], mNormals[size_t(i)][1],
-                                                     mNormals[size_t(i)][2], 0.0));
+        OzmVector4 n =
+            normalMatrix.MultT(OzmVector4(mNormals[size_t(i)][0], mNormals[size_t(i)][1], mNormals[size_t(i)][2], 0.0));
         // MultT moves points; a direction drops the translation again.
         for (int k = 0; k < 3; ++k) n[k] -= normalMatrix.Get(3, k);
         const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
@@ -446,8 +445,7 @@ void Export::WriteMesh(OzmNode& node, OzmMesh& source)
             int index;
             if (withUV && (!mesh->GetLayerElementDirectIndex(*uvElement, p, k, index) || index >= uvCount))
                 withUV = false;
-            if (withNormal &&
-                (!mesh->GetLayerElementDirectIndex(*normalElement, p, k, index) || index >= normalCount))
+            if (withNormal && (!mesh->GetLayerElementDirectIndex(*normalElement, p, k, index) || index >= normalCount))
                 withNormal = false;
         }
         mObj.Char('f');

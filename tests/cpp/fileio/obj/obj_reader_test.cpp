@@ -38,10 +38,9 @@ struct FaceCase
     const char* polygons;  // each polygon's corners, polygons joined by " ; "
 };
 
-const char kFourVertices[] =
-    "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\n"
-    "vt 0 0\nvt 1 0\nvt 0 1\nvt 1 1\nvt 0.5 0.5\n"
-    "vn 0 0 1\nvn 0 1 0\nvn 1 0 0\nvn 0 0 -1\nvn 0 -1 0\n";
+const char kFourVertices[] = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\n"
+                             "vt 0 0\nvt 1 0\nvt 0 1\nvt 1 1\nvt 0.5 0.5\n"
+                             "vn 0 0 1\nvn 0 1 0\nvn 1 0 0\nvn 0 0 -1\nvn 0 -1 0\n";
 
 const FaceCase kFaceCases[] = {
     {"VertexOnly", "f 1 2 3\n", "0 0 0|1 0 0|0 1 0"},
@@ -126,13 +125,12 @@ TEST(ObjReader, GroupsAreNodesInCaseInsensitiveNameOrder)
 {
     TempFolder folder;
     const std::string path = folder / "groups.obj";
-    WriteBytes(path,
-               "v 0 0 0\nv 1 0 0\nv 0 1 0\n"
-               "g zeta\nf 1 2 3\n"
-               "g Body\nf 1 2 3\n"
-               "g left arm\nf 1 2 3\n"
-               "g body\nf 3 2 1\n"
-               "g\nf 1 2 3\n");
+    WriteBytes(path, "v 0 0 0\nv 1 0 0\nv 0 1 0\n"
+                     "g zeta\nf 1 2 3\n"
+                     "g Body\nf 1 2 3\n"
+                     "g left arm\nf 1 2 3\n"
+                     "g body\nf 3 2 1\n"
+                     "g\nf 1 2 3\n");
     Session session;
     ASSERT_TRUE(session.Import(path)) << session.status;
     std::string names;
@@ -158,9 +156,8 @@ TEST(ObjReader, SmoothingGroupsOrderPolygonsNegativeLast)
 {
     TempFolder folder;
     const std::string path = folder / "smooth.obj";
-    WriteBytes(path,
-               "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\n"
-               "s 2\nf 1 2 3\ns -1\nf 1 2 4\ns 1\nf 1 3 4\ns off\nf 2 3 4\ns 0\nf 3 2 1\ns bogus\nf 4 3 2\n");
+    WriteBytes(path, "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 0 0 1\n"
+                     "s 2\nf 1 2 3\ns -1\nf 1 2 4\ns 1\nf 1 3 4\ns off\nf 2 3 4\ns 0\nf 3 2 1\ns bogus\nf 4 3 2\n");
     Session session;
     ASSERT_TRUE(session.Import(path)) << session.status;
     const OzmMesh& mesh = *session.MeshNodes().at(0)->GetMesh();
@@ -324,15 +321,14 @@ TEST(ObjReader, MaterialsApplyFaceByFaceAndMissingOnesLeaveOnlyTheirFaces)
     TempFolder folder;
     WriteBytes(folder / "first.mtl", "newmtl red\nKd 1 0 0\n");
     WriteBytes(folder / "second.mtl", "newmtl red\nKd 0 0 1\nnewmtl green\nKd 0 1 0\n");
-    WriteBytes(folder / "m.obj",
-               "mtllib first.mtl missing.mtl second.mtl\n"
-               "v 0 0 0\nv 1 0 0\nv 0 1 0\n"
-               "f 1 2 3\n"
-               "usemtl red\nf 1 2 3\n"
-               "usemtl Red\nf 1 2 3\n"
-               "usemtl green\nf 1 2 3\n"
-               "usemtl nowhere\nf 1 2 3\n"
-               "usemtl red\nf 1 2 3\n");
+    WriteBytes(folder / "m.obj", "mtllib first.mtl missing.mtl second.mtl\n"
+                                 "v 0 0 0\nv 1 0 0\nv 0 1 0\n"
+                                 "f 1 2 3\n"
+                                 "usemtl red\nf 1 2 3\n"
+                                 "usemtl Red\nf 1 2 3\n"
+                                 "usemtl green\nf 1 2 3\n"
+                                 "usemtl nowhere\nf 1 2 3\n"
+                                 "usemtl red\nf 1 2 3\n");
     Session session;
     ASSERT_TRUE(session.Import(folder / "m.obj")) << session.status;
     const OzmNode& node = *session.MeshNodes().at(0);

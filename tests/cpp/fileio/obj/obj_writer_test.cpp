@@ -7,8 +7,8 @@
 
 #include <sys/stat.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -70,8 +70,7 @@ OzmNode* AddMesh(OzmScene* scene, const char* name, bool cube, bool normals, boo
 
 OzmSurfaceLambert* AddMaterial(OzmScene* scene, OzmNode* node, const char* name, const OzmDouble3& diffuse, bool phong)
 {
-    OzmSurfaceLambert* material = phong ? OzmSurfacePhong::Create(scene, name)
-                                        : OzmSurfaceLambert::Create(scene, name);
+    OzmSurfaceLambert* material = phong ? OzmSurfacePhong::Create(scene, name) : OzmSurfaceLambert::Create(scene, name);
     OzmDouble3 color = diffuse;
     material->Diffuse.Set(&color, eOzmDouble3);
     double one = 1.0;
@@ -259,8 +258,7 @@ TEST_P(ObjTransparency, IsWrittenAndReadBack)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Options, ObjTransparency, ::testing::ValuesIn(kTransparencyCases),
-                         ParamId<TransparencyCase>);
+INSTANTIATE_TEST_SUITE_P(Options, ObjTransparency, ::testing::ValuesIn(kTransparencyCases), ParamId<TransparencyCase>);
 
 TEST(ObjWriter, TwoMeshesWithNormalsUVsAndTwoMaterialsComeBackTheSame)
 {
