@@ -1,6 +1,6 @@
 #pragma once
 // Meshes written in their deformed shape, for the writers that flatten a
-// scene into plain geometry (OBJ, DXF): target shapes first, then the
+// scene into plain geometry: target shapes first, then the
 // geometry's first skin. Both work on an array the caller owns, one point
 // per control point of the geometry, never on the geometry itself, so the
 // scene stays as it was.

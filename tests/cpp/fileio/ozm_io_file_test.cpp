@@ -23,7 +23,8 @@ namespace {
 class PluginWriter : public OzmWriter
 {
 public:
-    PluginWriter(OzmManager& manager, OzmStatus& status) : OzmWriter(manager, 3, status) {}
+    // An id past every built-in writer: the registry holds no such writer.
+    PluginWriter(OzmManager& manager, OzmStatus& status) : OzmWriter(manager, 100, status) {}
     using OzmWriter::FileCreate;
     bool FileCreate(const char*) override { return false; }
     bool FileClose() override { return true; }
