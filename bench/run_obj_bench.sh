@@ -20,8 +20,9 @@ fi
 rapidobj="$PWD/$build/rapidobj"
 if [ ! -f "$rapidobj/rapidobj.hpp" ]; then
   mkdir -p "$rapidobj/sdist"
-  python3 -m pip download rapidobj --no-binary :all: --no-deps --no-build-isolation -d "$rapidobj/sdist" --quiet \
-    || python3 -m pip download rapidobj --no-binary :all: --no-deps -d "$rapidobj/sdist" --quiet
+  # The package asks for Python 3.12 or newer; its source needs no Python.
+  python3 -m pip download rapidobj --no-binary :all: --no-deps --no-build-isolation --ignore-requires-python \
+    -d "$rapidobj/sdist" --quiet
   tar -xzf "$rapidobj"/sdist/rapidobj-*.tar.gz -C "$rapidobj/sdist"
   cp "$(find "$rapidobj/sdist" -path '*/src/rapidobj.hpp' | head -n 1)" "$rapidobj/rapidobj.hpp"
 fi

@@ -194,6 +194,8 @@ bool Export::Run()
 void Export::WriteNode(OzmNode* node)
 {
     if (!node) return;
+    // Seam(OzmGeometryConverter): NURBS surfaces and patches are written
+    // once the converter triangulates them; until then only meshes are.
     if (OzmMesh* mesh = node->GetMesh()) WriteMesh(*node, *mesh);
     for (int i = 0; i < node->GetChildCount(); ++i) WriteNode(node->GetChild(i));
 }

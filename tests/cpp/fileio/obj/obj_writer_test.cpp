@@ -329,6 +329,26 @@ TEST(ObjWriter, TwoMeshesWithNormalsUVsAndTwoMaterialsComeBackTheSame)
     }
 }
 
+TEST(ObjWriter, AMaterialByControlPointTakesTheEntryOfThePolygonsFirstCorner)
+{
+    TempFolder folder;
+    Session session;
+    OzmNode* node = AddMesh(session.scene, "cube", true, false, false);
+    AddMaterial(session.scene, node, "red", OzmDouble3(1, 0, 0), false);
+    AddMaterial(session.scene, node, "blue", OzmDouble3(0, 0, 1), false);
+    OzmMesh* mesh = node->GetMesh();
+    mesh->InitMaterialIndices(OzmLayerElement::eByControlPoint);
+    OzmLayerElementArrayTemplate<int>& indices = mesh->GetElementMaterial(0)->GetIndexArray();
+    indices.Resize(8);
+    // Point i takes material i % 2: only the last face starts at an odd point.
+    for (int i = 0; i < 8; ++i) indices.SetAt(i, i % 2);
+    session.settings->SetBoolProp("Export|AdvOptGrp|FileFormat|Obj|Triangulate", false);
+    ASSERT_TRUE(session.Export(folder / "cube.obj")) << session.status;
+    const std::string text = ReadBytes(folder / "cube.obj");
+    EXPECT_EQ(Lines(text, "usemtl"), "usemtl red\nusemtl blue\n");
+    EXPECT_NE(text.find("usemtl blue\nf 2 4 8 6\n"), std::string::npos) << text;
+}
+
 // ---- Texture copies -----------------------------------------------------------
 
 TEST(ObjTextureCopy, CopiesRegularFilesOnlyAndNeverOverwrites)
