@@ -379,21 +379,21 @@ int Parse::CurrentGroup()
 void Parse::AddFace(std::string_view rest)
 {
     const int groupIndex = CurrentGroup();
-    OzmLineTokens tokens(rest);
-    std::string_view token;
+    const char* at = rest.data();
+    const char* end = at + rest.size();
     mScratchCorners.clear();
     bool allNormals = true;
     int written = 0;
-    while (tokens.Next(token))
+    const int vertices = int(mVertices.size()), uvs = int(mUVs.size()), normals = int(mNormals.size());
+    for (;;)
     {
-        // A comment ends the corners.
-        if (token[0] == '#') break;
-        ++written;
         OzmObjCorner corner;
-        if (!OzmObjParseCorner(token, corner)) return;
-        const Corner resolved = {OzmObjResolveIndex(corner.mVertex, int(mVertices.size())),
-                                 OzmObjResolveIndex(corner.mUV, int(mUVs.size())),
-                                 OzmObjResolveIndex(corner.mNormal, int(mNormals.size()))};
+        const OzmObjScan scan = OzmObjScanCorner(at, end, corner);
+        if (scan == OzmObjScan::eEnd) break;
+        if (scan == OzmObjScan::eBad) return;
+        ++written;
+        const Corner resolved = {OzmObjResolveIndex(corner.mVertex, vertices), OzmObjResolveIndex(corner.mUV, uvs),
+                                 OzmObjResolveIndex(corner.mNormal, normals)};
         // A corner naming no vertex read so far is left out.
         if (resolved.mVertex < 0) continue;
         if (resolved.mNormal < 0) allNormals = false;
@@ -560,9 +560,11 @@ bool Parse::BuildNodes(bool referenceNode)
         faces.assign(byGroup.begin() + starts[size_t(g)], byGroup.begin() + starts[size_t(g) + 1]);
         // Smoothing groups in ascending order, negative ones last; faces
         // in file order within each.
-        std::stable_sort(faces.begin(), faces.end(), [&](int a, int b) {
+        auto bySmoothing = [&](int a, int b) {
             return SmoothingKey(mFaces[size_t(a)].mSmoothing) < SmoothingKey(mFaces[size_t(b)].mSmoothing);
-        });
+        };
+        if (!std::is_sorted(faces.begin(), faces.end(), bySmoothing))
+            std::stable_sort(faces.begin(), faces.end(), bySmoothing);
         // Seam(OzmSceneRenamer): names are made unique by the renamer once
         // it exists; until then each node keeps its group's name.
         OzmNode* node = OzmNode::Create(&mScene, group.mName.c_str());

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "base/number_text.h"
+#include "base/ozm_types.h"
 
 namespace {
 bool IsBlank(char c)
@@ -18,13 +19,6 @@ std::string_view Trim(std::string_view text)
     return text.substr(begin, end - begin);
 }
 
-// Leading digits (with a sign) of a part; none give 0.
-int PartNumber(std::string_view part)
-{
-    OzmDecimal number;
-    if (part.empty() || !OzmNumberReadDecimal(part.data(), part.data() + part.size(), number)) return 0;
-    return int(OzmNumberClamp(number, INT32_MIN, INT32_MAX));
-}
 }  // namespace
 
 void OzmObjSplitRecord(std::string_view line, std::string_view& keyword, std::string_view& rest)
@@ -60,35 +54,63 @@ int OzmObjReadReals(std::string_view text, double* values, int max)
     return count;
 }
 
-bool OzmObjParseCorner(std::string_view token, OzmObjCorner& corner)
+OzmObjScan OzmObjScanCorner(const char*& at, const char* end, OzmObjCorner& corner)
 {
-    corner = OzmObjCorner();
+    while (at < end && IsBlank(*at)) ++at;
+    if (at >= end || *at == '#') return OzmObjScan::eEnd;
     // Parts between slashes; empty ones vanish, and "//" says the next
-    // part is the normal.
-    std::string_view parts[3];
+    // part is the normal. Each part is its leading digits (with a sign);
+    // the rest of it is passed over.
+    int values[3] = {0, 0, 0};
     int count = 0;
     bool doubleSlash = false;
-    size_t start = 0;
-    for (size_t i = 0; i <= token.size(); ++i)
+    bool bad = false;
+    while (at < end && !IsBlank(*at))
     {
-        if (i < token.size() && token[i] != '/') continue;
-        if (i > start)
+        if (*at == '/')
         {
-            if (count == 3) return false;
-            parts[count++] = token.substr(start, i - start);
+            if (at + 1 < end && at[1] == '/') doubleSlash = true;
+            ++at;
+            continue;
         }
-        if (i + 1 < token.size() && token[i] == '/' && token[i + 1] == '/') doubleSlash = true;
-        start = i + 1;
+        bool negative = false;
+        if (*at == '+' || *at == '-') negative = *at++ == '-';
+        OzmInt64 value = 0;
+        for (; at < end && unsigned(*at - '0') < 10u; ++at)
+            if (value <= OzmInt64(INT32_MAX) + 1) value = value * 10 + (*at - '0');
+        while (at < end && *at != '/' && !IsBlank(*at)) ++at;
+        if (negative) value = -value;
+        if (count == 3)
+            bad = true;
+        else
+            values[count++] = value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : int(value);
     }
-    if (count == 0) return false;
-    corner.mVertex = PartNumber(parts[0]);
-    if (corner.mVertex == 0) return false;
+    corner = OzmObjCorner();
+    if (bad || count == 0 || values[0] == 0) return OzmObjScan::eBad;
+    corner.mVertex = values[0];
     if (doubleSlash)
-        corner.mNormal = PartNumber(parts[1]);
+        corner.mNormal = values[1];
     else
     {
-        corner.mUV = PartNumber(parts[1]);
-        corner.mNormal = PartNumber(parts[2]);
+        corner.mUV = values[1];
+        corner.mNormal = values[2];
     }
+    return OzmObjScan::eCorner;
+}
+
+bool OzmObjParseCorner(std::string_view token, OzmObjCorner& corner)
+{
+    const char* at = token.data();
+    const char* end = at + token.size();
+    return OzmObjScanCorner(at, end, corner) == OzmObjScan::eCorner && at == end;
+}
+
+bool OzmObjNextToken(std::string_view text, size_t& position, std::string_view& token)
+{
+    while (position < text.size() && IsBlank(text[position])) ++position;
+    if (position >= text.size()) return false;
+    const size_t start = position;
+    while (position < text.size() && !IsBlank(text[position])) ++position;
+    token = text.substr(start, position - start);
     return true;
 }

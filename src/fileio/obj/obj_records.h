@@ -25,6 +25,17 @@ struct OzmObjCorner
 // False for a corner that cannot be one: more than three parts, or no
 // vertex number.
 bool OzmObjParseCorner(std::string_view token, OzmObjCorner& corner);
+enum class OzmObjScan
+{
+    eEnd,     // only blanks left, or a comment
+    eCorner,  // a corner, in corner
+    eBad      // a token that is no corner
+};
+// The next corner of a face line at or after at, which moves past it.
+OzmObjScan OzmObjScanCorner(const char*& at, const char* end, OzmObjCorner& corner);
+// The next run of characters between blanks and tabs at or after
+// position, which moves past it: false when only blanks are left.
+bool OzmObjNextToken(std::string_view text, size_t& position, std::string_view& token);
 // n resolved against the count of its kind read so far: 0-based, or -1.
 inline int OzmObjResolveIndex(int n, int count)
 {
