@@ -625,6 +625,7 @@ bool Parse::BuildMesh(int groupIndex, const std::vector<int>& faces, OzmNode& no
             if (mCorners[size_t(c)].mUV >= 0) anyUV = true;
     }
     assembly.ReservePolygons(int(faces.size()), cornerCount);
+    assembly.ReservePoints(int(std::min(mVertices.size(), size_t(cornerCount))));
     std::vector<int> smoothing;
     if (anySmoothing) smoothing.reserve(faces.size());
     int previousUV = -1;

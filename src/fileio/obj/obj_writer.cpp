@@ -143,6 +143,8 @@ private:
     std::vector<OzmVector4> mPoints;
     std::vector<OzmVector4> mNormals;
     std::vector<OzmVector4> mMoved;
+    std::vector<int> mUVIndices;
+    std::vector<int> mNormalIndices;
 };
 
 bool Export::AnyMaterial(const OzmNode* node) const
@@ -419,6 +421,18 @@ void Export::WriteMesh(OzmNode& node, OzmMesh& source)
         mObj.Text("vn ").Real(n[0]).Char(' ').Real(n[1]).Char(' ').Real(n[2]).Char('\n');
     }
 
+    // The direct index of each corner's texture coordinate and normal (-1
+    // for none), worked out once.
+    const int corners = mesh->GetPolygonVertexCount();
+    mUVIndices.assign(uvElement ? size_t(corners) : 0, -1);
+    mNormalIndices.assign(normalElement ? size_t(corners) : 0, -1);
+    for (int p = 0, at = 0; p < mesh->GetPolygonCount(); ++p)
+        for (int k = 0, size = mesh->GetPolygonSize(p); k < size && at < corners; ++k, ++at)
+        {
+            if (uvElement) mesh->GetLayerElementDirectIndex(*uvElement, p, k, mUVIndices[size_t(at)]);
+            if (normalElement) mesh->GetLayerElementDirectIndex(*normalElement, p, k, mNormalIndices[size_t(at)]);
+        }
+
     const OzmLayerElementMaterial* materialElement = mesh->GetElementMaterial(0);
     const int materialCount = node.GetMaterialCount();
     bool first = true;
@@ -439,33 +453,27 @@ void Export::WriteMesh(OzmNode& node, OzmMesh& source)
             }
         }
         const int size = mesh->GetPolygonSize(p);
+        const int start = mesh->GetPolygonVertexIndex(p);
         // A polygon names texture coordinates and normals only when every
         // corner has one that was written.
         bool withUV = uvElement != nullptr, withNormal = normalElement != nullptr;
-        for (int k = 0; k < size && (withUV || withNormal); ++k)
+        for (int k = 0; k < size; ++k)
         {
-            int index;
-            if (withUV && (!mesh->GetLayerElementDirectIndex(*uvElement, p, k, index) || index >= uvCount))
-                withUV = false;
-            if (withNormal && (!mesh->GetLayerElementDirectIndex(*normalElement, p, k, index) || index >= normalCount))
-                withNormal = false;
+            const int uv = withUV ? mUVIndices[size_t(start + k)] : 0;
+            const int normal = withNormal ? mNormalIndices[size_t(start + k)] : 0;
+            if (uv < 0 || uv >= uvCount) withUV = false;
+            if (normal < 0 || normal >= normalCount) withNormal = false;
         }
         mObj.Char('f');
         for (int k = 0; k < size; ++k)
         {
             const int vertex = mesh->GetPolygonVertex(p, k);
             mObj.Char(' ').Integer((vertex < 0 ? 0 : vertex) + mVertexBase);
-            int index = 0;
-            if (withUV)
-            {
-                mesh->GetLayerElementDirectIndex(*uvElement, p, k, index);
-                mObj.Char('/').Integer(index + mUVBase);
-            }
+            if (withUV) mObj.Char('/').Integer(mUVIndices[size_t(start + k)] + mUVBase);
             if (withNormal)
             {
                 if (!withUV) mObj.Char('/');
-                mesh->GetLayerElementDirectIndex(*normalElement, p, k, index);
-                mObj.Char('/').Integer(index + mNormalBase);
+                mObj.Char('/').Integer(mNormalIndices[size_t(start + k)] + mNormalBase);
             }
         }
         mObj.Char('\n');
