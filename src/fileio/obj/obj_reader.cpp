@@ -30,6 +30,9 @@ namespace {
 const char* const kReaderExtensions[] = {"obj", nullptr};
 const char* const kReaderDescriptions[] = {"Tolva OBJ (*.obj)", nullptr};
 constexpr const char* kCorrupted = "File is corrupted (or invalid)";
+constexpr size_t kToldKeyword = 19;
+// Indexes are ints: a file with more records of one kind is refused.
+constexpr size_t kMaxRecords = size_t(INT32_MAX) - 1;
 
 std::string Lower(std::string_view text)
 {
@@ -240,6 +243,11 @@ bool Parse::Record(std::string_view keyword, std::string_view rest)
 {
     double values[4];
     if (keyword[0] == '#') return true;
+    if (mVertices.size() >= kMaxRecords || mUVs.size() >= kMaxRecords || mNormals.size() >= kMaxRecords)
+    {
+        Fail("too many records");
+        return false;
+    }
     if (keyword == "v")
     {
         const int count = OzmObjReadReals(rest, values, 4);
@@ -341,7 +349,9 @@ bool Parse::Record(std::string_view keyword, std::string_view rest)
         BeginSurface(rest);
     }
     else
-        NotifyWith("Object not supported : ", keyword, "\n");
+        // Only the start of a keyword is told: a line of one word can be
+        // megabytes long.
+        NotifyWith("Object not supported : ", keyword.substr(0, kToldKeyword), "\n");
     return true;
 }
 
@@ -401,6 +411,11 @@ void Parse::AddFace(std::string_view rest)
     }
     // Fewer than three corners written, or left, make no polygon.
     if (written < 3 || mScratchCorners.size() < 3) return;
+    if (mCorners.size() + mScratchCorners.size() > kMaxRecords)
+    {
+        Fail("too many face corners");
+        return;
+    }
     Face face = {groupIndex, mSmoothing, mMaterial, int(mCorners.size()), int(mScratchCorners.size())};
     mCorners.insert(mCorners.end(), mScratchCorners.begin(), mScratchCorners.end());
     mFaces.push_back(face);
