@@ -29,9 +29,9 @@ def test_enumerations_number_open_and_periodic_the_other_way_round():
     assert OzmGeometry.eRaw == 0 and OzmGeometry.ESurfaceMode.eHighNoNormals.value == 3
 
 
-@pytest.mark.parametrize("cls, kind", [(OzmNurbs, OzmNodeAttribute.eNurbs),
-                                       (OzmNurbsSurface, OzmNodeAttribute.eNurbsSurface),
-                                       (OzmNurbsCurve, OzmNodeAttribute.eNurbsCurve)],
+@pytest.mark.parametrize("cls, kind", [(OzmNurbs, OzmNodeAttribute.EType.eNurbs),
+                                       (OzmNurbsSurface, OzmNodeAttribute.EType.eNurbsSurface),
+                                       (OzmNurbsCurve, OzmNodeAttribute.EType.eNurbsCurve)],
                          ids=["Nurbs", "NurbsSurface", "NurbsCurve"])
 def test_attribute_kinds(manager, cls, kind):
     assert cls.Create(manager, "g").GetAttributeType() == kind
@@ -103,9 +103,10 @@ def test_new_curve_has_a_negative_knot_count_and_an_empty_list(manager):
 
 
 def test_orders(manager):
-    with pytest.raises(TypeError):
+    # Orders are unsigned: out of range fails as every out-of-range int does.
+    with pytest.raises(OverflowError):
         OzmNurbs.Create(manager, "n").SetOrder(-1, 2)
-    with pytest.raises((TypeError, OverflowError)):
+    with pytest.raises(OverflowError):
         OzmNurbsSurface.Create(manager, "s").SetOrder(2, 2 ** 32)
     curve = OzmNurbsCurve.Create(manager, "c")
     curve.SetOrder(-1)

@@ -12,7 +12,7 @@ from ozm import (OzmBoundary, OzmGeometry, OzmNode, OzmNodeAttribute, OzmNurbsCu
 
 def test_patch(manager):
     patch = OzmPatch.Create(manager, "p")
-    assert patch.GetAttributeType() == OzmNodeAttribute.ePatch
+    assert patch.GetAttributeType() == OzmNodeAttribute.EType.ePatch
     assert patch.GetPatchUType() == OzmPatch.EType.eLinear
     assert not patch.GetUClosed() and patch.GetUCount() == 0
     assert patch.GetSurfaceMode() == OzmGeometry.ESurfaceMode.eHigh
@@ -88,12 +88,13 @@ def test_trimmed_surface_forwards_the_control_points(manager):
 
     surface = OzmNurbsSurface.Create(scene, "s")
     surface.InitControlPoints(4, OzmNurbsSurface.EType.eOpen, 4, OzmNurbsSurface.EType.eOpen)
+    surface.InitNormals()
     trimmed.SetNurbsSurface(surface)
     assert trimmed.GetNurbsSurface() is surface
     assert trimmed.GetControlPointsCount() == 16
     first = trimmed.GetControlPoints()
-    first[0] = 5.0
-    assert surface.GetControlPointAt(0)[0] == 5.0
+    first.Set(5.0, 6.0, 7.0)
+    assert list(surface.GetControlPointAt(0)) == [5.0, 6.0, 7.0, 1.0]
     trimmed.SetControlPointAt(OzmVector4(1, 2, 3), OzmVector4(0, 0, 1), 3)
     assert list(surface.GetControlPointAt(3))[:3] == [1, 2, 3]
     trimmed.SetNurbsSurface(None)

@@ -59,12 +59,16 @@ def build(manager):
     trimmed = add(scene, "trimmed", OzmTrimNurbsSurface.Create(scene, "trimmed"))
     base = OzmNurbsSurface.Create(scene, "base")
     base.InitControlPoints(2, OzmNurbsSurface.EType.eOpen, 2, OzmNurbsSurface.EType.eOpen)
+    for i in range(4):
+        base.SetControlPointAt(OzmVector4(i % 2, i // 2, 0, 1), i)
     trimmed.SetNurbsSurface(base)
     for name in ("outer", "hole", "island"):
         boundary = OzmBoundary.Create(scene, name)
         loop = OzmNurbsCurve.Create(scene, name + "Loop")
         loop.SetOrder(2)
         loop.InitControlPoints(3, OzmNurbsCurve.EType.eOpen)
+        for i in range(3):
+            loop.SetControlPointAt(OzmVector4(i, i % 2, 0, 1), i)
         boundary.AddCurve(loop)
         if name == "island":
             trimmed.EndTrimRegion()
