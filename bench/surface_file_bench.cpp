@@ -128,7 +128,8 @@ int main()
         const OzmBenchRun run{.unit = "file", .repeats = 3};
         OzmBenchPrint("save", run, OzmBenchMeasure(run, [&] { Save(manager, scene, path); }));
         std::printf("file size %.1f MB\n", double(std::filesystem::file_size(path)) / 1e6);
-        OzmBenchCompare("load", run, [&] { Load(path); }, "reading the same bytes raw", [&] { ReadRaw(path); });
+        OzmBenchCompare(
+            "load", run, [&] { Load(path); }, "reading the same bytes raw", [&] { ReadRaw(path); });
         manager->Destroy();
     }
     std::filesystem::remove(path);

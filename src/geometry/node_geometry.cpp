@@ -84,12 +84,14 @@ OzmNurbsCurve* OzmNode::GetNurbsCurve() const
 
 OzmTrimNurbsSurface* OzmNode::GetTrimNurbsSurface() const
 {
-    return static_cast<OzmTrimNurbsSurface*>(GeometryOfKind(*this, OzmNodeAttribute::eTrimNurbsSurface, OzmTrimNurbsSurface::ClassId));
+    return static_cast<OzmTrimNurbsSurface*>(
+        GeometryOfKind(*this, OzmNodeAttribute::eTrimNurbsSurface, OzmTrimNurbsSurface::ClassId));
 }
 
 OzmNurbsSurface* OzmNode::GetNurbsSurface() const
 {
-    return static_cast<OzmNurbsSurface*>(GeometryOfKind(*this, OzmNodeAttribute::eNurbsSurface, OzmNurbsSurface::ClassId));
+    return static_cast<OzmNurbsSurface*>(
+        GeometryOfKind(*this, OzmNodeAttribute::eNurbsSurface, OzmNurbsSurface::ClassId));
 }
 
 OzmSubDiv* OzmNode::GetSubDiv() const

@@ -36,10 +36,7 @@ public:
     // Releases the knots and restores the defaults; control points, layers
     // and curves on surface stay.
     void Reset();
-    void InitControlPoints(int uCount, EType uType, int vCount, EType vType)
-    {
-        InitGrid(uCount, uType, vCount, vType);
-    }
+    void InitControlPoints(int uCount, EType uType, int vCount, EType vType) { InitGrid(uCount, uType, vCount, vType); }
     EType GetNurbsUType() const { return EType(GetUTypeValue()); }
     EType GetNurbsVType() const { return EType(GetVTypeValue()); }
 

@@ -395,14 +395,14 @@ TEST_F(V7SurfaceText, FieldsInTheirOrder)
           "Dimensions: 4,3", "Step: 7,9", "Form: \"Closed\", \"Periodic\"", "Points: *48", "KnotVectorU: *8",
           "KnotVectorV: *6", "GeometryVersion: 124", "FlipNormals: 1"}},
         {"nurbs",
-         {"NurbVersion: 200", "SurfaceDisplay: 2,7,9", "NurbOrder: 3,2", "Dimensions: 4,3", "Form: \"Open\", \"Closed\"",
-          "Points: *48", "MultiplicityU: *4", "MultiplicityV: *3", "KnotVectorU: *7", "KnotVectorV: *6",
-          "GeometryVersion: 124"}},
+         {"NurbVersion: 200", "SurfaceDisplay: 2,7,9", "NurbOrder: 3,2", "Dimensions: 4,3",
+          "Form: \"Open\", \"Closed\"", "Points: *48", "MultiplicityU: *4", "MultiplicityV: *3", "KnotVectorU: *7",
+          "KnotVectorV: *6", "GeometryVersion: 124"}},
         {"patch",
-         {"PatchVersion: 100", "SurfaceDisplay: 3,2,3", "PatchType: \"BezierQuadric\", \"Cardinal\"",
-          "Dimensions: 3,2", "Step: 2,3", "Closed: 0,1", "UCapped: 1,0", "VCapped: 1,1", "Points: *18",
-          "GeometryVersion: 124"}},
-        {"trimmed", {"TrimmedNurbVersion: 100", "Type: \"TrimNurbsSurface\"", "FlipNormals: 1", "GeometryVersion: 124"}},
+         {"PatchVersion: 100", "SurfaceDisplay: 3,2,3", "PatchType: \"BezierQuadric\", \"Cardinal\"", "Dimensions: 3,2",
+          "Step: 2,3", "Closed: 0,1", "UCapped: 1,0", "VCapped: 1,1", "Points: *18", "GeometryVersion: 124"}},
+        {"trimmed",
+         {"TrimmedNurbVersion: 100", "Type: \"TrimNurbsSurface\"", "FlipNormals: 1", "GeometryVersion: 124"}},
         {"outer", {"GeometryVersion: 124", "Type: \"Boundary\"", "BoundaryVersion: 100", "Properties70"}},
         {"line",
          {"GeometryVersion: 124", "Type: \"Line\"", "LineVersion: 100", "Points: *9", "PointsIndex: *5",
@@ -424,8 +424,8 @@ TEST_F(V7SurfaceText, FieldsInTheirOrder)
     ASSERT_NE(map, std::string::npos);
     const std::string mapRecord = text.substr(map, text.find("\n\t}", map) - map);
     EXPECT_EQ(mapRecord.find("Properties70"), std::string::npos);
-    for (const char* field : {"Version: 100", "SourceCount: 3", "DestinationCount: 4", "IndexMapping: 0,2,1,0.25,3,0.75",
-                              "IndexMapping: 2,1,2,1"})
+    for (const char* field : {"Version: 100", "SourceCount: 3", "DestinationCount: 4",
+                              "IndexMapping: 0,2,1,0.25,3,0.75", "IndexMapping: 2,1,2,1"})
         EXPECT_NE(mapRecord.find(field), std::string::npos) << field;
 }
 
@@ -467,8 +467,7 @@ struct EditCase
 };
 
 class V7SurfaceEdits : public V7SurfaceText, public ::testing::WithParamInterface<EditCase>
-{
-};
+{};
 
 // Edits apply inside the named record only.
 void EditRecord(std::string& text, const char* name, const std::string& pattern, const std::string& replacement)
@@ -528,12 +527,14 @@ TEST_P(V7SurfaceEdits, BadCaseIsRejectedWithItsMessage)
 INSTANTIATE_TEST_SUITE_P(
     Files, V7SurfaceEdits,
     ::testing::Values(
-        EditCase{"SevenKnots", "curve", "KnotVector: \\*8 \\{\\s*a: [^\\n]*", "KnotVector: *7 {\n\t\t\ta: 0,0,0,0,1,1,1",
-                 OzmStatus::eFailure, "[NurbsCurve] Bad number of elements in array (KnotVector)"},
+        EditCase{"SevenKnots", "curve", "KnotVector: \\*8 \\{\\s*a: [^\\n]*",
+                 "KnotVector: *7 {\n\t\t\ta: 0,0,0,0,1,1,1", OzmStatus::eFailure,
+                 "[NurbsCurve] Bad number of elements in array (KnotVector)"},
         EditCase{"UnknownForm", "curve", "Form: \"Open\"", "Form: \"Spiral\"", OzmStatus::eFailure,
                  "[NurbsCurve] Unknown Type"},
-        EditCase{"CurvePointsNotFours", "curve", "Points: \\*16 \\{\\s*a: ([^\\n]*)", "Points: *15 {\n\t\t\ta: 0,0,0,1,1,1,-1,1,2,4,-2,0.5,3,9,-3",
-                 OzmStatus::eFailure, "[NurbsCurve] Bad number of elements in array (ControlPoints)"},
+        EditCase{"CurvePointsNotFours", "curve", "Points: \\*16 \\{\\s*a: ([^\\n]*)",
+                 "Points: *15 {\n\t\t\ta: 0,0,0,1,1,1,-1,1,2,4,-2,0.5,3,9,-3", OzmStatus::eFailure,
+                 "[NurbsCurve] Bad number of elements in array (ControlPoints)"},
         EditCase{"WeightAtTheLimit", "curve", "Points: \\*16 \\{\\s*a: ([^\\n]*)",
                  "Points: *16 {\n\t\t\ta: 0,0,0,1,1,1,-1,1,2,4,-2,0.00001,3,9,-3,1", OzmStatus::eFailure,
                  "[NurbsCurve] Invalid ControlPoint Weight component value"},
@@ -560,13 +561,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "[Nurbs] Bad number of elements in array (Multiplicity U)"},
         EditCase{"HostilePatchGrid", "patch", "Dimensions: 3,2", "Dimensions: 40000,40000", OzmStatus::eFailure,
                  "[Patch] Bad number of elements in array (ControlPoints)"},
-        EditCase{"LineIndexOutOfRangeStrict", "line", "a: 0,1,-3,2,-1", "a: 0,5,-3,2,-1",
-                 OzmStatus::eIndexOutOfRange,
+        EditCase{"LineIndexOutOfRangeStrict", "line", "a: 0,1,-3,2,-1", "a: 0,5,-3,2,-1", OzmStatus::eIndexOutOfRange,
                  "[Line] Bad value in array (IndexArray) would cause an out of bounds access"},
-        EditCase{"LineIndexOutOfRangeRelaxed", "line", "a: 0,1,-3,2,-1", "a: 0,5,-3,2,-1", OzmStatus::eSuccess,
-                 nullptr, true},
-        EditCase{"LinePointsNotThrees", "line", "Points: \\*9 \\{\\s*a: [^\\n]*", "Points: *8 {\n\t\t\ta: 0,0,0,1,-1,0.5,2,-2",
-                 OzmStatus::eFailure, "[Line] Bad number of elements in array (ControlPoints)"}),
+        EditCase{"LineIndexOutOfRangeRelaxed", "line", "a: 0,1,-3,2,-1", "a: 0,5,-3,2,-1", OzmStatus::eSuccess, nullptr,
+                 true},
+        EditCase{"LinePointsNotThrees", "line", "Points: \\*9 \\{\\s*a: [^\\n]*",
+                 "Points: *8 {\n\t\t\ta: 0,0,0,1,-1,0.5,2,-2", OzmStatus::eFailure,
+                 "[Line] Bad number of elements in array (ControlPoints)"}),
     [](const ::testing::TestParamInfo<EditCase>& param) { return std::string(param.param.name); });
 
 TEST_F(V7SurfaceText, FormsByVersionAndWithoutTheField)
@@ -585,12 +586,21 @@ TEST_F(V7SurfaceText, FormsByVersionAndWithoutTheField)
         int v;
     };
     const Case cases[] = {
-        {"nurbVersion100", "nurbs", {{"NurbVersion: 200", "NurbVersion: 100"}, {"Form: \"Open\", \"Closed\"", "Form: \"Closed\", \"Closed\""}},
-         OzmNurbs::ePeriodic, OzmNurbs::ePeriodic},
-        {"nurbVersion200", "nurbs", {{"Form: \"Open\", \"Closed\"", "Form: \"Closed\", \"Closed\""}},
-         OzmNurbs::eClosed, OzmNurbs::eClosed},
+        {"nurbVersion100",
+         "nurbs",
+         {{"NurbVersion: 200", "NurbVersion: 100"}, {"Form: \"Open\", \"Closed\"", "Form: \"Closed\", \"Closed\""}},
+         OzmNurbs::ePeriodic,
+         OzmNurbs::ePeriodic},
+        {"nurbVersion200",
+         "nurbs",
+         {{"Form: \"Open\", \"Closed\"", "Form: \"Closed\", \"Closed\""}},
+         OzmNurbs::eClosed,
+         OzmNurbs::eClosed},
         {"nurbWithoutForm", "nurbs", {{"Form: \"Open\", \"Closed\"", ""}}, OzmNurbs::ePeriodic, OzmNurbs::ePeriodic},
-        {"surfaceWithoutForm", "surface", {{"Form: \"Closed\", \"Periodic\"", ""}}, OzmNurbsSurface::eOpen,
+        {"surfaceWithoutForm",
+         "surface",
+         {{"Form: \"Closed\", \"Periodic\"", ""}},
+         OzmNurbsSurface::eOpen,
          OzmNurbsSurface::eOpen},
         {"curveWithoutForm", "curve", {{"Form: \"Open\"", ""}}, OzmNurbsCurve::eOpen, -1},
         {"curvePeriodicAnyCase", "curve", {{"Form: \"Open\"", "Form: \"PERIODIC\""}}, OzmNurbsCurve::ePeriodic, -1},

@@ -57,8 +57,7 @@ struct CountCase
 };
 
 class NurbsCounts : public NurbsTest, public ::testing::WithParamInterface<CountCase>
-{
-};
+{};
 
 TEST_P(NurbsCounts, CurveAndBothSurfaceKindsAgree)
 {
@@ -86,18 +85,19 @@ TEST_P(NurbsCounts, CurveAndBothSurfaceKindsAgree)
 
 // The same form is 0 for a curve but 2 for a surface (open) and the other
 // way round (periodic).
-INSTANTIATE_TEST_SUITE_P(
-    Forms, NurbsCounts,
-    ::testing::Values(CountCase{"OpenOrder4FourPoints", 4, 4, 0, 2, 8, 1},
-                      CountCase{"OpenOrder4SevenPoints", 7, 4, 0, 2, 11, 4},
-                      CountCase{"ClosedOrder4SixPoints", 6, 4, 1, 1, 11, 4},
-                      CountCase{"PeriodicOrder4SixPoints", 6, 4, 2, 0, 13, 6},
-                      CountCase{"PeriodicOrder3SixPoints", 6, 3, 2, 0, 11, 6},
-                      CountCase{"ClosedOrder3SixPoints", 6, 3, 1, 1, 10, 5},
-                      // A curve whose order was never set: order -1.
-                      CountCase{"OpenWithoutOrder", 4, -1, 0, 2, 3, 6},
-                      CountCase{"NoPointsNegativeCount", 0, -1, 0, 2, -1, -1}),
-    [](const ::testing::TestParamInfo<CountCase>& param) { return std::string(param.param.mName); });
+INSTANTIATE_TEST_SUITE_P(Forms, NurbsCounts,
+                         ::testing::Values(CountCase{"OpenOrder4FourPoints", 4, 4, 0, 2, 8, 1},
+                                           CountCase{"OpenOrder4SevenPoints", 7, 4, 0, 2, 11, 4},
+                                           CountCase{"ClosedOrder4SixPoints", 6, 4, 1, 1, 11, 4},
+                                           CountCase{"PeriodicOrder4SixPoints", 6, 4, 2, 0, 13, 6},
+                                           CountCase{"PeriodicOrder3SixPoints", 6, 3, 2, 0, 11, 6},
+                                           CountCase{"ClosedOrder3SixPoints", 6, 3, 1, 1, 10, 5},
+                                           // A curve whose order was never set: order -1.
+                                           CountCase{"OpenWithoutOrder", 4, -1, 0, 2, 3, 6},
+                                           CountCase{"NoPointsNegativeCount", 0, -1, 0, 2, -1, -1}),
+                         [](const ::testing::TestParamInfo<CountCase>& param) {
+                             return std::string(param.param.mName);
+                         });
 
 TEST_F(NurbsTest, NewObjectsStartEmpty)
 {
@@ -148,8 +148,7 @@ TEST_F(NurbsTest, SetOrderAfterInitControlPointsGrowsTheKnotsKeepingTheirValues)
 
     OzmNurbsCurve* curve = Curve(-1, 4, OzmNurbsCurve::eOpen, {7, 8, 9});
     curve->SetOrder(4);
-    EXPECT_EQ(Knots(curve->GetKnotVector(), curve->GetKnotVectorSize()),
-              (std::vector<double>{7, 8, 9, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Knots(curve->GetKnotVector(), curve->GetKnotVectorSize()), (std::vector<double>{7, 8, 9, 0, 0, 0, 0, 0}));
 }
 
 TEST_F(NurbsTest, HostileCountsSizeNothing)

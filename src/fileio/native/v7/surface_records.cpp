@@ -92,8 +92,7 @@ void WritePoints(OzmIO& io, const OzmGeometry& geometry, bool withWeight)
 {
     OzmAMatrix pivot;
     geometry.GetPivot(pivot);
-    WriteControlPoints(io, "Points", geometry.GetControlPointsCount(), geometry.GetControlPoints(), pivot,
-                       withWeight);
+    WriteControlPoints(io, "Points", geometry.GetControlPointsCount(), geometry.GetControlPoints(), pivot, withWeight);
 }
 
 // Points of 4 values with their weights; false (reported) for a weight at
@@ -227,8 +226,8 @@ bool RefuseFlipped(Writer& writer, const OzmNurbsGrid& grid, const char* kind)
 // init sizes the grid for counts and forms; sized tells whether it ran
 // (false: counts or orders the file cannot hold, nothing sized).
 template <class Grid, class Init>
-bool ReadGrid(Reader& reader, Grid& grid, const SurfaceNames& names, int defaultForm, bool closedIsPeriodic,
-              Init init, bool& sized)
+bool ReadGrid(Reader& reader, Grid& grid, const SurfaceNames& names, int defaultForm, bool closedIsPeriodic, Init init,
+              bool& sized)
 {
     sized = false;
     OzmIO& io = reader.GetIO();
@@ -576,7 +575,8 @@ bool OzmReadPatchContent(Reader& reader, OzmObject& object, const OzmRecordHead&
     OzmPatch::EType types[2] = {OzmPatch::eLinear, OzmPatch::eLinear};
     if (io.BeginFieldRead("PatchType"))
     {
-        for (int d = 0; d < 2 && io.GetRemainingValueCount() > 0; ++d) types[d] = PatchTypeFromName(io.ReadValueString());
+        for (int d = 0; d < 2 && io.GetRemainingValueCount() > 0; ++d)
+            types[d] = PatchTypeFromName(io.ReadValueString());
         io.EndFieldRead();
     }
     int counts[2] = {0, 0};
