@@ -40,19 +40,23 @@ void Attach(OzmScene* scene, OzmNodeAttribute* attribute, const char* name)
 // Point (u, v) = (u, v, sin(0.01 u) cos(0.01 v), 1 + (u + v) % 3 / 4);
 // clamped uniform cubic knots. Curve c, point k = (c, k, (c + k) % 5, 1),
 // quadratic, knots 0 0 0 1 2 3 3 3.
-void Build(OzmScene* scene)
+void Build(OzmScene* scene, bool withSurface = true, bool withCurves = true)
 {
-    OzmNurbsSurface* surface = OzmNurbsSurface::Create(scene, "surface");
-    surface->SetOrder(4, 4);
-    surface->InitControlPoints(kSide, OzmNurbsSurface::eOpen, kSide, OzmNurbsSurface::eOpen);
-    OzmVector4* points = surface->GetControlPoints();
-    for (int v = 0; v < kSide; ++v)
-        for (int u = 0; u < kSide; ++u)
-            points[u + kSide * v] =
-                OzmVector4(u, v, std::sin(0.01 * u) * std::cos(0.01 * v), 1.0 + ((u + v) % 3) / 4.0);
-    for (double* knots : {surface->GetUKnotVector(), surface->GetVKnotVector()})
-        for (int i = 0; i < kSide + 4; ++i) knots[i] = std::clamp(i - 3, 0, kSide - 3);
-    Attach(scene, surface, "surface");
+    if (withSurface)
+    {
+        OzmNurbsSurface* surface = OzmNurbsSurface::Create(scene, "surface");
+        surface->SetOrder(4, 4);
+        surface->InitControlPoints(kSide, OzmNurbsSurface::eOpen, kSide, OzmNurbsSurface::eOpen);
+        OzmVector4* points = surface->GetControlPoints();
+        for (int v = 0; v < kSide; ++v)
+            for (int u = 0; u < kSide; ++u)
+                points[u + kSide * v] =
+                    OzmVector4(u, v, std::sin(0.01 * u) * std::cos(0.01 * v), 1.0 + ((u + v) % 3) / 4.0);
+        for (double* knots : {surface->GetUKnotVector(), surface->GetVKnotVector()})
+            for (int i = 0; i < kSide + 4; ++i) knots[i] = std::clamp(i - 3, 0, kSide - 3);
+        Attach(scene, surface, "surface");
+    }
+    if (!withCurves) return;
     char name[32];
     for (int c = 0; c < kCurves; ++c)
     {
@@ -98,7 +102,8 @@ void Load(const std::string& path)
     reader->FileClose();
     OzmBenchUntimed untimed;
     const int curves = scene->GetSrcObjectCount(OzmCriteria::ObjectType(OzmNurbsCurve::ClassId));
-    if (!ok || curves != kCurves) std::printf("load failed (%d curves): %s\n", curves, status.GetErrorString());
+    if (!ok || (curves != kCurves && curves != 0))
+        std::printf("load failed (%d curves): %s\n", curves, status.GetErrorString());
     reader.reset();
     manager->Destroy();
 }
@@ -113,8 +118,10 @@ void ReadRaw(const std::string& path)
 }
 }  // namespace
 
-int main()
+// With an argument "parts", the surface alone and the curves alone too.
+int main(int argc, char** argv)
 {
+    const bool parts = argc > 1 && std::string(argv[1]) == "parts";
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() /
         ("ozm-surface-bench-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
@@ -130,6 +137,19 @@ int main()
         std::printf("file size %.1f MB\n", double(std::filesystem::file_size(path)) / 1e6);
         OzmBenchCompare(
             "load", run, [&] { Load(path); }, "reading the same bytes raw", [&] { ReadRaw(path); });
+        manager->Destroy();
+    }
+    for (int part = 0; parts && part < 2; ++part)
+    {
+        OzmManager* manager = OzmManager::Create();
+        OzmScene* scene = OzmScene::Create(manager, "Scene");
+        Build(scene, part == 0, part == 1);
+        const OzmBenchRun run{.unit = "file", .repeats = 3};
+        OzmBenchPrint(part == 0 ? "save, surface alone" : "save, curves alone", run,
+                      OzmBenchMeasure(run, [&] { Save(manager, scene, path); }));
+        OzmBenchCompare(
+            part == 0 ? "load, surface alone" : "load, curves alone", run, [&] { Load(path); },
+            "reading the same bytes raw", [&] { ReadRaw(path); });
         manager->Destroy();
     }
     std::filesystem::remove(path);

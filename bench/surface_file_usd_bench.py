@@ -19,7 +19,7 @@ import tempfile
 import time
 
 import numpy as np
-from pxr import Sdf, Usd, UsdGeom, Vt
+from pxr import Usd, UsdGeom, Vt
 
 SIDE = 1000
 CURVES = 10000
@@ -57,14 +57,13 @@ def save_usd(path, surface):
     patch.CreateVKnotsAttr(Vt.DoubleArray.FromNumpy(knots))
     curve_knots = Vt.DoubleArray([0, 0, 0, 1, 2, 3, 3, 3])
     curve_weights = Vt.DoubleArray([1.0] * CURVE_POINTS)
-    with Sdf.ChangeBlock():
-        for c in range(CURVES):
-            curves = UsdGeom.NurbsCurves.Define(stage, f"/curve{c}")
-            curves.CreatePointsAttr(Vt.Vec3fArray([(c, k, (c + k) % 5) for k in range(CURVE_POINTS)]))
-            curves.CreatePointWeightsAttr(curve_weights)
-            curves.CreateCurveVertexCountsAttr(Vt.IntArray([CURVE_POINTS]))
-            curves.CreateOrderAttr(Vt.IntArray([3]))
-            curves.CreateKnotsAttr(curve_knots)
+    for c in range(CURVES):
+        curves = UsdGeom.NurbsCurves.Define(stage, f"/curve{c}")
+        curves.CreatePointsAttr(Vt.Vec3fArray([(c, k, (c + k) % 5) for k in range(CURVE_POINTS)]))
+        curves.CreatePointWeightsAttr(curve_weights)
+        curves.CreateCurveVertexCountsAttr(Vt.IntArray([CURVE_POINTS]))
+        curves.CreateOrderAttr(Vt.IntArray([3]))
+        curves.CreateKnotsAttr(curve_knots)
     stage.GetRootLayer().Save()
 
 
