@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench_timer.h"
+#include "fileio/io_settings.h"
 #include "fileio/native/v7/reader_ozm7.h"
 #include "fileio/native/v7/writer_ozm7.h"
 #include "geometry/nurbs_curve.h"
@@ -72,17 +73,23 @@ void Build(OzmScene* scene, bool withSurface = true, bool withCurves = true)
     }
 }
 
-void Save(OzmManager* manager, OzmScene* scene, const std::string& path)
+void Save(OzmManager* manager, OzmScene* scene, const std::string& path, bool compress = true)
 {
     OzmStatus status;
     std::optional<OzmWriterOzm7> writer;
+    OzmIOSettings* settings;
     {
         OzmBenchUntimed untimed;
+        settings = OzmIOSettings::Create(manager, "out");
+        settings->SetBoolProp("Export|AdvOptGrp|Ozm|Compress_Arrays", compress);
         writer.emplace(*manager, nullptr, OzmWriterOzm7::eBinary, 0, status);
+        writer->SetIOSettings(settings);
     }
     const bool ok = writer->FileCreate(path.c_str()) && writer->Write(scene);
     writer->FileClose();
     OzmBenchUntimed untimed;
+    writer.reset();
+    settings->Destroy();
     if (!ok) std::printf("save failed: %s\n", status.GetErrorString());
 }
 
@@ -118,7 +125,8 @@ void ReadRaw(const std::string& path)
 }
 }  // namespace
 
-// With an argument "parts", the surface alone and the curves alone too.
+// With an argument "parts", the surface alone and the curves alone too
+// (arrays not compressed).
 int main(int argc, char** argv)
 {
     const bool parts = argc > 1 && std::string(argv[1]) == "parts";
@@ -131,12 +139,15 @@ int main(int argc, char** argv)
         OzmManager* manager = OzmManager::Create();
         OzmScene* scene = OzmScene::Create(manager, "Scene");
         Build(scene);
-        std::printf("1000 x 1000-point NURBS surface and 10,000 curves, binary\n");
         const OzmBenchRun run{.unit = "file", .repeats = 3};
-        OzmBenchPrint("save", run, OzmBenchMeasure(run, [&] { Save(manager, scene, path); }));
-        std::printf("file size %.1f MB\n", double(std::filesystem::file_size(path)) / 1e6);
-        OzmBenchCompare(
-            "load", run, [&] { Load(path); }, "reading the same bytes raw", [&] { ReadRaw(path); });
+        for (bool compress : {true, false})
+        {
+            std::printf("1000 x 1000-point NURBS surface and 10,000 curves, binary, arrays %s\n",
+                        compress ? "compressed (the default)" : "not compressed");
+            OzmBenchPrint("save", run, OzmBenchMeasure(run, [&] { Save(manager, scene, path, compress); }));
+            std::printf("file size %.1f MB\n", double(std::filesystem::file_size(path)) / 1e6);
+            OzmBenchCompare("load", run, [&] { Load(path); }, "reading the same bytes raw", [&] { ReadRaw(path); });
+        }
         manager->Destroy();
     }
     for (int part = 0; parts && part < 2; ++part)
@@ -146,7 +157,7 @@ int main(int argc, char** argv)
         Build(scene, part == 0, part == 1);
         const OzmBenchRun run{.unit = "file", .repeats = 3};
         OzmBenchPrint(part == 0 ? "save, surface alone" : "save, curves alone", run,
-                      OzmBenchMeasure(run, [&] { Save(manager, scene, path); }));
+                      OzmBenchMeasure(run, [&] { Save(manager, scene, path, false); }));
         OzmBenchCompare(
             part == 0 ? "load, surface alone" : "load, curves alone", run, [&] { Load(path); },
             "reading the same bytes raw", [&] { ReadRaw(path); });
