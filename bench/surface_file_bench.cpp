@@ -146,7 +146,8 @@ int main(int argc, char** argv)
                         compress ? "compressed (the default)" : "not compressed");
             OzmBenchPrint("save", run, OzmBenchMeasure(run, [&] { Save(manager, scene, path, compress); }));
             std::printf("file size %.1f MB\n", double(std::filesystem::file_size(path)) / 1e6);
-            OzmBenchCompare("load", run, [&] { Load(path); }, "reading the same bytes raw", [&] { ReadRaw(path); });
+            OzmBenchCompare(
+                "load", run, [&] { Load(path); }, "reading the same bytes raw", [&] { ReadRaw(path); });
         }
         manager->Destroy();
     }

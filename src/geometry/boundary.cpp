@@ -118,10 +118,10 @@ OzmNurbsCurve* OzmBoundary::GetCurve(int index) const
 bool OzmBoundary::IsPointInControlHull(const OzmVector4& point) const
 {
     int crossings = 0;
-    const int curves = GetCurveCount();
-    for (int c = 0; c < curves; ++c)
+    // One pass over the sources: the curves are those that are curves.
+    for (int c = 0, sources = GetSrcObjectCount(); c < sources; ++c)
     {
-        const OzmNurbsCurve* curve = GetCurve(c);
+        const OzmNurbsCurve* curve = OzmCast<OzmNurbsCurve>(GetSrcObject(c));
         const int n = curve ? curve->GetControlPointsCount() : 0;
         const OzmVector4* points = n > 1 ? curve->GetControlPoints() : nullptr;
         for (int k = 1; points && k < n; ++k)

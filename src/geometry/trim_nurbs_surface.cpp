@@ -1,5 +1,6 @@
 #include "geometry/trim_nurbs_surface.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "geometry/boundary.h"
@@ -124,14 +125,20 @@ void OzmTrimNurbsSurface::SetControlPointAt(const OzmVector4& point, const OzmVe
     if (OzmNurbsSurface* surface = GetNurbsSurface()) surface->SetControlPointAt(point, normal, index, false);
 }
 
+void OzmTrimNurbsSurface::CollectBoundaries(OzmArray<OzmBoundary*>& boundaries) const
+{
+    for (int i = 0, count = GetSrcObjectCount(); i < count; ++i)
+        if (OzmBoundary* boundary = OzmCast<OzmBoundary>(GetSrcObject(i))) boundaries.Add(boundary);
+}
+
 void OzmTrimNurbsSurface::ClearBoundaries()
 {
-    for (int region = mRegionEnds.GetCount() - 1; region >= 0; --region)
-    {
-        const int first = region == 0 ? 0 : mRegionEnds.GetAt(region - 1) + 1;
-        for (int position = mRegionEnds.GetAt(region); position >= first; --position)
-            if (OzmBoundary* boundary = BoundaryAt(position)) boundary->Destroy();
-    }
+    // Regions follow each other, so their boundaries from the last to the
+    // first are positions last end down to 0.
+    OzmArray<OzmBoundary*> boundaries;
+    if (mRegionEnds.GetCount() > 0) CollectBoundaries(boundaries);
+    const int last = mRegionEnds.GetCount() > 0 ? std::min(mRegionEnds.GetLast(), boundaries.GetCount() - 1) : -1;
+    for (int position = last; position >= 0; --position) boundaries.GetAt(position)->Destroy();
     mRegionEnds.Clear();
 }
 
@@ -145,11 +152,12 @@ void OzmTrimNurbsSurface::Reset()
 void OzmTrimNurbsSurface::RebuildTrimRegions()
 {
     mRegionEnds.Clear();
-    const int count = GetSrcObjectCount(OzmCriteria::ObjectType(OzmBoundary::ClassId));
-    for (int position = 0; position < count; ++position)
+    OzmArray<OzmBoundary*> boundaries;
+    CollectBoundaries(boundaries);
+    for (int position = 0; position < boundaries.GetCount(); ++position)
     {
-        OzmBoundary* boundary = BoundaryAt(position);
-        if (!boundary || !boundary->OuterFlag.IsValid()) continue;
+        OzmBoundary* boundary = boundaries.GetAt(position);
+        if (!boundary->OuterFlag.IsValid()) continue;
         if (mRegionEnds.GetCount() == 0)
         {
             if (!boundary->OuterFlag.Get()) OzmSetOuterFlag(*boundary, true);

@@ -84,6 +84,8 @@ protected:
 
 private:
     OzmBoundary* BoundaryAt(int position) const;
+    // The boundaries in connection order, in one pass over the sources.
+    void CollectBoundaries(OzmArray<OzmBoundary*>& boundaries) const;
 
     OzmArray<int> mRegionEnds;
     bool mFlipNormals = false;

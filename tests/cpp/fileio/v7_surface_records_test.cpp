@@ -427,6 +427,8 @@ TEST_F(V7SurfaceText, FieldsInTheirOrder)
     for (const char* field : {"Version: 100", "SourceCount: 3", "DestinationCount: 4",
                               "IndexMapping: 0,2,1,0.25,3,0.75", "IndexMapping: 2,1,2,1"})
         EXPECT_NE(mapRecord.find(field), std::string::npos) << field;
+    // Source element 1 has no relation: no field of its own.
+    EXPECT_EQ(mapRecord.find("IndexMapping: 1,"), std::string::npos);
 }
 
 TEST_F(V7SurfaceText, EmptyGeometryWritesNothingAfterItsProperties)
