@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/amatrix.h"
 #include "fileio/io_settings.h"
 #include "fileio/native/v7/reader_ozm7.h"
 #include "fileio/native/v7/writer_ozm7.h"
@@ -307,6 +308,24 @@ TEST_P(V7Surfaces, EveryKindKeepsItsValues)
     EXPECT_EQ(read.GetRelationCount(OzmWeightedMapping::eDestination, 2), 1);
     EXPECT_STREQ(map->GetSourceGeometry()->GetName(), "low");
     EXPECT_STREQ(map->GetDestinationGeometry()->GetName(), "high");
+}
+
+TEST_P(V7Surfaces, PivotMovesThePointsAndKeepsTheWeights)
+{
+    World source;
+    OzmNurbsCurve* curve = AddCurve(source);
+    OzmAMatrix pivot;
+    pivot.SetT(OzmVector4(10, 20, 30));
+    curve->SetPivot(pivot);
+    World target;
+    OzmStatus status;
+    if (!RoundTrip(source, target, status)) GTEST_SKIP() << "the codec has no text form here";
+    OzmNurbsCurve* read = target.Find<OzmNurbsCurve>("curve");
+    ASSERT_NE(read, nullptr) << status.GetErrorString();
+    EXPECT_EQ(read->GetControlPointAt(2)[0], 12.0);
+    EXPECT_EQ(read->GetControlPointAt(2)[1], 24.0);
+    EXPECT_EQ(read->GetControlPointAt(2)[3], 0.5);
+    EXPECT_EQ(curve->GetControlPointAt(2)[0], 2.0);  // the scene's curve is unchanged
 }
 
 TEST_P(V7Surfaces, SurfaceToBeFlippedFailsToWrite)
