@@ -10,6 +10,8 @@ from ozm import OzmCache, OzmDeformer, OzmMesh, OzmStatus, OzmString, OzmTime, O
 
 INVALID_FORMAT = "Invalid/unspecified cache format"
 NOT_OPENED = "Cache file not opened"
+Format, FileCount, DataType = OzmCache.EFileFormat, OzmCache.EVCFileCount, OzmCache.EVCDataType
+Binary, Sampling = OzmCache.EVCBinaryFormat, OzmCache.EVCSamplingType
 
 
 @pytest.fixture
@@ -22,7 +24,7 @@ def channel_cache(cache, tmp_path):
     """A channel cache named tmp_path/run1.xml, a file that exists; no back
     end is registered, so it never opens."""
     (tmp_path / "run1.xml").write_text("<cache/>")
-    cache.SetCacheFileFormat(OzmCache.eVaskoCache)
+    cache.SetCacheFileFormat(OzmCache.EFileFormat.eVaskoCache)
     cache.SetCacheFileName("run1.xml", str(tmp_path / "run1.xml"))
     return cache
 
@@ -39,15 +41,15 @@ def test_enumerations_come_in_both_forms():
 # Tuple results of a cache that is not open: first item False, the others
 # set before the call.
 @pytest.mark.parametrize("call, expected", [
-    (lambda c: c.AddChannel("c", OzmCache.eDouble, "Points"), (False, 0)),
-    (lambda c: c.GetChannelDataType(0), (False, OzmCache.EVCDataType.eUnknownData)),
-    (lambda c: c.GetCacheType(), (False, OzmCache.EVCFileCount.eVCOneFile)),
-    (lambda c: c.GetChannelSamplingType(0), (False, OzmCache.EVCSamplingType.eSamplingRegular)),
+    (lambda c: c.AddChannel("c", DataType.eDouble, "Points"), (False, 0)),
+    (lambda c: c.GetChannelDataType(0), (False, DataType.eUnknownData)),
+    (lambda c: c.GetCacheType(), (False, FileCount.eVCOneFile)),
+    (lambda c: c.GetChannelSamplingType(0), (False, Sampling.eSamplingRegular)),
     (lambda c: c.GetChannelSampleCount(0), (False, 0)),
     (lambda c: c.GetChannelPointCount(0, OzmTime(0)), (False, 0)),
 ], ids=["AddChannel", "GetChannelDataType", "GetCacheType", "GetChannelSamplingType", "GetChannelSampleCount",
         "GetChannelPointCount"])
-@pytest.mark.parametrize("fmt", [OzmCache.eUnknownFileFormat, OzmCache.eVaskoCache], ids=["unknown", "channel"])
+@pytest.mark.parametrize("fmt", [Format.eUnknownFileFormat, Format.eVaskoCache], ids=["unknown", "channel"])
 def test_failed_tuple_results_carry_their_initial_values(cache, call, expected, fmt):
     cache.SetCacheFileFormat(fmt)
     result = call(cache)
@@ -68,7 +70,7 @@ def test_failed_tuple_results_carry_new_empty_objects(cache):
 
 
 def test_new_cache(cache):
-    assert cache.GetCacheFileFormat() is OzmCache.EFileFormat.eUnknownFileFormat
+    assert cache.GetCacheFileFormat() is Format.eUnknownFileFormat
     assert cache.IsOpen() is False
     assert cache.GetChannelCount() == -1
     assert cache.CloseFile() is True
@@ -80,17 +82,17 @@ def test_new_cache(cache):
 
 # (call, status text) on a cache of each format that no file backs.
 STATUS_CASES = [
-    ("unknown-open", OzmCache.eUnknownFileFormat, lambda c, s: c.OpenFileForRead(s), INVALID_FORMAT),
-    ("unknown-isopen", OzmCache.eUnknownFileFormat, lambda c, s: c.IsOpen(s), INVALID_FORMAT),
-    ("unknown-cachetype", OzmCache.eUnknownFileFormat, lambda c, s: c.GetCacheType(s), INVALID_FORMAT),
-    ("zero-rate", OzmCache.eVaskoCache,
-     lambda c, s: c.OpenFileForWrite(OzmCache.eVCOneFile, 0.0, "c", OzmCache.eVCC, OzmCache.eDoubleVectorArray,
+    ("unknown-open", Format.eUnknownFileFormat, lambda c, s: c.OpenFileForRead(s), INVALID_FORMAT),
+    ("unknown-isopen", Format.eUnknownFileFormat, lambda c, s: c.IsOpen(s), INVALID_FORMAT),
+    ("unknown-cachetype", Format.eUnknownFileFormat, lambda c, s: c.GetCacheType(s), INVALID_FORMAT),
+    ("zero-rate", Format.eVaskoCache,
+     lambda c, s: c.OpenFileForWrite(FileCount.eVCOneFile, 0.0, "c", Binary.eVCC, DataType.eDoubleVectorArray,
                                       "Points", s), "Invalid sampling rate"),
-    ("channel-index", OzmCache.eVaskoCache, lambda c, s: c.GetChannelIndex("c", s), "Cache file not open!"),
-    ("channel-count", OzmCache.eVaskoCache, lambda c, s: c.GetChannelCount(s), NOT_OPENED),
-    ("file-name", OzmCache.eVaskoCache, lambda c, s: c.GetCacheDataFileName(0, s), "The cache file can not be opened"),
-    ("multi-channel", OzmCache.eVaskoCache, lambda c, s: c.EnableMultiChannelFetching(True, s), NOT_OPENED),
-    ("pc2-rate", OzmCache.eDexmoPointCacheV2, lambda c, s: c.GetSamplingFrameRate(s), NOT_OPENED),
+    ("channel-index", Format.eVaskoCache, lambda c, s: c.GetChannelIndex("c", s), "Cache file not open!"),
+    ("channel-count", Format.eVaskoCache, lambda c, s: c.GetChannelCount(s), NOT_OPENED),
+    ("file-name", Format.eVaskoCache, lambda c, s: c.GetCacheDataFileName(0, s), "The cache file can not be opened"),
+    ("multi-channel", Format.eVaskoCache, lambda c, s: c.EnableMultiChannelFetching(True, s), NOT_OPENED),
+    ("pc2-rate", Format.eDexmoPointCacheV2, lambda c, s: c.GetSamplingFrameRate(s), NOT_OPENED),
 ]
 
 
@@ -99,7 +101,7 @@ def test_optional_status_receives_the_failure_text(cache, fmt, call, text):
     cache.SetCacheFileFormat(fmt)
     status = OzmStatus()
     call(cache, status)
-    assert status.GetCode() == OzmStatus.eFailure
+    assert status.GetCode() == OzmStatus.EStatusCode.eFailure
     assert status.GetErrorString() == text
     call(cache, None)  # None passes no status
 
@@ -108,7 +110,7 @@ def test_alembic_format_reads_back_as_an_int(cache):
     assert cache.FindProperty("CacheFileType").Set(3)
     assert cache.GetCacheFileFormat() == 3 and type(cache.GetCacheFileFormat()) is int
     status = OzmStatus()
-    assert cache.OpenFileForWrite(OzmCache.eVCOneFile, 24.0, "c", OzmCache.eVCX, status=status) is False
+    assert cache.OpenFileForWrite(FileCount.eVCOneFile, 24.0, "c", Binary.eVCX, DataType.eDoubleVectorArray, "Points", status) is False
     assert status.GetErrorString() == "Alembic Cache file write is not supported"
 
 
@@ -125,7 +127,7 @@ def test_file_names_fill_strings_in_place(cache):
 
 def test_missing_channel_cache_names_both_candidates(cache, tmp_path, monkeypatch):
     monkeypatch.chdir(tmp_path)
-    cache.SetCacheFileFormat(OzmCache.eVaskoCache)
+    cache.SetCacheFileFormat(Format.eVaskoCache)
     cache.SetCacheFileName("caches\\run1.xml", "/nowhere\\caches\\run1.xml")
     status = OzmStatus()
     assert cache.OpenFileForRead(status) is False
@@ -137,29 +139,33 @@ def test_without_back_ends_opening_fails_honestly(channel_cache, tmp_path):
     status = OzmStatus()
     assert channel_cache.OpenFileForRead(status) is False
     assert not status.Error()
-    assert channel_cache.OpenFileForWrite(OzmCache.eVCOneFile, 24.0, "c", OzmCache.eVCC, status=status) is False
+    assert channel_cache.OpenFileForWrite(FileCount.eVCOneFile, 24.0, "c", Binary.eVCC, DataType.eDoubleVectorArray, "Points", status) is False
     assert status.GetErrorString() == f"Cache file could not be created: {tmp_path}/run1"
     assert channel_cache.IsOpen() is False
     assert channel_cache.Write(0, OzmTime(0), [1.0, 2.0, 3.0], 1) is False
     assert channel_cache.Read(0, OzmTime(0), 2 ** 31) == []
 
 
-@pytest.mark.parametrize("call", [
-    lambda c: c.GetCacheFileName(None, OzmString()),
-    lambda c: c.GetChannelPointCount(0, None),
-    lambda c: c.GetNextTimeWithData(None, OzmTime()),
-    lambda c: c.GetNextTimeWithData(OzmTime(), None),
-    lambda c: c.GetDataTime(0, 0, None),
-    lambda c: c.GetDataTime(0, -1, OzmTime()),
-    lambda c: c.Read(0, None, 1),
-    lambda c: c.Read(0, OzmTime(), -1),
-    lambda c: c.Write(0, OzmTime(), (1.0, 2.0, 3.0), 1),
-    lambda c: c.Write(0, OzmTime(), [1.0, 2.0, 3.0], -1),
-    lambda c: c.SetCacheFileFormat(1),
-], ids=["name-none", "pointcount-none", "next-none", "next-out-none", "datatime-none", "datatime-negative",
-        "read-none", "read-negative", "write-tuple", "write-negative", "format-int"])
-def test_wrong_arguments_match_no_overload(cache, call):
-    with pytest.raises(TypeError):
+# Refused before the SDK is called: None for references, negative unsigned
+# values, a tuple for the list, an int for an enumeration.
+WRONG_ARGUMENTS = {
+    "name-none": (lambda c: c.GetCacheFileName(None, OzmString()), TypeError),
+    "pointcount-none": (lambda c: c.GetChannelPointCount(0, None), TypeError),
+    "next-none": (lambda c: c.GetNextTimeWithData(None, OzmTime()), TypeError),
+    "next-out-none": (lambda c: c.GetNextTimeWithData(OzmTime(), None), TypeError),
+    "datatime-none": (lambda c: c.GetDataTime(0, 0, None), TypeError),
+    "datatime-negative": (lambda c: c.GetDataTime(0, -1, OzmTime()), OverflowError),
+    "read-none": (lambda c: c.Read(0, None, 1), TypeError),
+    "read-negative": (lambda c: c.Read(0, OzmTime(), -1), OverflowError),
+    "write-tuple": (lambda c: c.Write(0, OzmTime(), (1.0, 2.0, 3.0), 1), TypeError),
+    "write-negative": (lambda c: c.Write(0, OzmTime(), [1.0, 2.0, 3.0], -1), OverflowError),
+    "format-int": (lambda c: c.SetCacheFileFormat(1), TypeError),
+}
+
+
+@pytest.mark.parametrize("call, error", WRONG_ARGUMENTS.values(), ids=WRONG_ARGUMENTS.keys())
+def test_wrong_arguments_are_refused(cache, call, error):
+    with pytest.raises(error):
         call(cache)
 
 
@@ -169,7 +175,7 @@ def test_time_outs_are_filled_in_place_only_on_success(channel_cache):
     assert channel_cache.GetDataTime(0, 0, before) is False
     assert before.Get() == 77
     status = OzmStatus()
-    assert channel_cache.GetDataCount(0, status) == 0 and status.GetCode() == OzmStatus.eFailure
+    assert channel_cache.GetDataCount(0, status) == 0 and status.GetCode() == OzmStatus.EStatusCode.eFailure
 
 
 def test_read_and_write_signatures():
@@ -237,11 +243,11 @@ def test_mesh_deformer_and_cache_survive_a_save(manager, tmp_path, writer_id):
     deformer = OzmVertexCacheDeformer.Create(scene, "vc")
     mesh.AddDeformer(deformer)
     deformer.Channel.Set(OzmString("wave"))
-    deformer.Type.Set(OzmVertexCacheDeformer.eNormals)
+    deformer.Type.Set(OzmVertexCacheDeformer.ECacheChannelType.eNormals.value)
     deformer.Active.Set(False)
     deformer.CacheSet.Set(OzmString("set1"))
     cache = OzmCache.Create(scene, "cache")
-    cache.SetCacheFileFormat(OzmCache.eVaskoCache)
+    cache.SetCacheFileFormat(Format.eVaskoCache)
     cache.SetCacheFileName("caches/wave.xml", "/data/caches/wave.xml")
     deformer.SetCache(cache)
 
@@ -271,7 +277,7 @@ def test_mesh_deformer_and_cache_survive_a_save(manager, tmp_path, writer_id):
         assert got_mesh.GetDeformer(0) is got
         got_cache = got.GetCache()
         assert type(got_cache) is OzmCache and got_cache.GetName() == "cache"
-        assert got_cache.GetCacheFileFormat() is OzmCache.EFileFormat.eVaskoCache
+        assert got_cache.GetCacheFileFormat() is Format.eVaskoCache
         relative, absolute = OzmString(), OzmString()
         got_cache.GetCacheFileName(relative, absolute)
         assert (relative.Buffer(), absolute.Buffer()) == ("caches/wave.xml", "/data/caches/wave.xml")
