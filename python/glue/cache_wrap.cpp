@@ -40,7 +40,8 @@ PyObject* ListOf(const T* values, size_t count)
     PyObject* list = PyList_New(Py_ssize_t(count));
     for (size_t i = 0; list && i < count; ++i)
     {
-        PyObject* item = std::is_same_v<T, int> ? PyLong_FromLong(long(values[i])) : PyFloat_FromDouble(double(values[i]));
+        PyObject* item =
+            std::is_same_v<T, int> ? PyLong_FromLong(long(values[i])) : PyFloat_FromDouble(double(values[i]));
         if (!item)
         {
             Py_CLEAR(list);

@@ -61,8 +61,7 @@ class FloatScratch
 public:
     explicit FloatScratch(size_t count)
         : mData(static_cast<float*>(count ? OzmMemCalloc(count, sizeof(float)) : nullptr))
-    {
-    }
+    {}
     FloatScratch(const FloatScratch&) = delete;
     FloatScratch& operator=(const FloatScratch&) = delete;
     ~FloatScratch() { OzmMemFreeIfSet(mData); }
@@ -427,7 +426,8 @@ bool OzmCache::GetCacheDataFileName(int index, OzmString& relative, OzmString& a
     if (index < 0 || index >= GetCacheDataFileCount()) return Fail(status, "The file index is invalid");
     OzmString name;
     // File 0 is the description.
-    if (!mChannelFile->GetCacheDataFileName(index + 1, name)) return Fail(status, "Failed to get the cache file's name");
+    if (!mChannelFile->GetCacheDataFileName(index + 1, name))
+        return Fail(status, "Failed to get the cache file's name");
     absolute = Slashed(name);
     OzmString cacheRelative;
     FindProperty("CacheFileName").Get(&cacheRelative, eOzmString);
@@ -532,7 +532,8 @@ bool OzmCache::GetChannelInterpretation(int index, OzmString& text, OzmStatus* s
     OzmCacheChannelBackend* backend = OpenChannelCache(status);
     if (!backend || !ChannelInRange(index, status)) return false;
     OzmString found;
-    if (!backend->GetChannelInterpretation(index, found)) return Fail(status, "Error retrieving channel interpretation data");
+    if (!backend->GetChannelInterpretation(index, found))
+        return Fail(status, "Error retrieving channel interpretation data");
     Clear(status);
     text = found;
     return true;
@@ -592,7 +593,8 @@ bool OzmCache::GetChannelPointCount(int index, OzmTime time, unsigned& count, Oz
     int ticks = 0;
     if (time < start || time > stop || !ToCacheTicks(time, ticks)) return Fail(status, kOutOfRange);
     unsigned points = 0;
-    if (!backend->GetChannelPointCount(index, ticks, points)) return Fail(status, "Error retrieving channel point count");
+    if (!backend->GetChannelPointCount(index, ticks, points))
+        return Fail(status, "Error retrieving channel point count");
     Clear(status);
     count = points;
     return true;

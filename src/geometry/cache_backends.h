@@ -39,8 +39,7 @@ public:
     // Finishes a written cache: writes its description.
     virtual bool CloseFile() = 0;
 
-    virtual bool AddChannel(const char* name, const char* interpretation, OzmCache::EVCDataType type,
-                            int& index) = 0;
+    virtual bool AddChannel(const char* name, const char* interpretation, OzmCache::EVCDataType type, int& index) = 0;
     virtual int GetChannelCount() const = 0;
     virtual bool GetChannelName(int channel, OzmString& name) const = 0;
     virtual bool GetChannelInterpretation(int channel, OzmString& text) const = 0;

@@ -185,6 +185,96 @@ def test_read_and_write_signatures():
     assert "Tuple[bool, OzmString, OzmString]" in OzmCache.GetCacheDataFileName.__doc__
 
 
+# ---- Open caches, over in-memory back ends --------------------------------------------
+
+
+@pytest.fixture
+def read_cache(channel_cache, fake_cache):
+    """The channel cache open for reading, with a double-vector, an int and
+    a float-vector channel of four points each."""
+    fake_cache.add_channel("dv", DataType.eDoubleVectorArray, 4)
+    fake_cache.add_channel("ints", DataType.eInt32Array, 4)
+    fake_cache.add_channel("fv", DataType.eFloatVectorArray, 4)
+    assert channel_cache.OpenFileForRead()
+    return channel_cache
+
+
+def test_read_asks_no_more_than_the_channel_holds(read_cache, fake_cache):
+    values = read_cache.Read(0, OzmTime(0), 2 ** 31)
+    assert fake_cache.last_read_capacity() == 4
+    assert values == [0.5] * 3 + [1.5] * 3 + [2.5] * 3 + [3.5] * 3
+    assert read_cache.Read(1, OzmTime(0), 3) == [0, 1, 2]
+    assert read_cache.Read(0, OzmTime(0), 0) == []
+
+
+def test_read_returns_only_the_values_read(read_cache, fake_cache):
+    fake_cache.set_read_limit(2)
+    assert read_cache.Read(0, OzmTime(0), 4) == [0.5, 0.5, 0.5, 1.5, 1.5, 1.5]
+    assert read_cache.Read(1, OzmTime(0), 4) == [0, 1]
+
+
+@pytest.mark.parametrize("channel, time", [(2, 0), (7, 0), (0, -1), (0, 10 ** 15)],
+                         ids=["float-vector", "missing-channel", "before-start", "beyond-32-bit-ticks"])
+def test_read_that_cannot_be_served_gives_an_empty_list(read_cache, channel, time):
+    assert read_cache.Read(channel, OzmTime(time), 4) == []
+
+
+def test_open_cache_tuples_and_in_place_values(read_cache):
+    assert read_cache.GetChannelDataType(1) == (True, DataType.eInt32Array)
+    assert read_cache.GetChannelIndex("fv") == 2
+    ok, start, stop = read_cache.GetAnimationRange(0)
+    assert ok and (start.Get(), stop.Get()) == (0, 1000 * 23520)
+    # A channel beyond the count gives no range.
+    ok, start, stop = read_cache.GetAnimationRange(3)
+    assert (ok, start.Get(), stop.Get()) == (False, 0, 0)
+    assert read_cache.GetChannelPointCount(0, OzmTime(250 * 23520)) == (True, 4)
+    name = OzmString()
+    assert read_cache.GetChannelName(2, name) and name.Buffer() == "fv"
+    time = OzmTime()
+    assert read_cache.GetDataTime(0, 2, time) and time.Get() == 500 * 23520
+    assert read_cache.GetNextTimeWithData(OzmTime(0), time) and time.Get() == 250 * 23520
+    assert read_cache.GetCacheTimePerFrame().Get() == 5880000
+
+
+@pytest.fixture
+def write_cache(channel_cache, fake_cache):
+    def opened(data_type):
+        assert channel_cache.OpenFileForWrite(FileCount.eVCOneFile, 24.0, "c", Binary.eVCX, data_type, "Points")
+        return channel_cache
+    return opened
+
+
+def test_write_passes_the_values_and_the_count(write_cache, fake_cache):
+    cache = write_cache(DataType.eDoubleVectorArray)
+    assert cache.Write(0, OzmTime(0), [1, 2, 3, 4.5, 5, 6, 99], 2) is True
+    assert fake_cache.written() == [1, 2, 3, 4.5, 5, 6]
+
+
+@pytest.mark.parametrize("data_type, values, count, error", [
+    (DataType.eDoubleVectorArray, [1.0] * 5, 2, ValueError),
+    (DataType.eDoubleVectorArray, [1.0, 2.0, "x"], 1, TypeError),
+    (DataType.eDoubleVectorArray, [1.0, None, 3.0], 1, TypeError),
+    (DataType.eInt32Array, [1, 2], 3, ValueError),
+    (DataType.eInt32Array, [1, 2.5], 2, TypeError),
+    (DataType.eInt32Array, [1, 2 ** 40], 2, ValueError),
+], ids=["short-vectors", "text-item", "none-item", "short-ints", "float-for-int", "int-beyond-32-bits"])
+def test_write_refuses_a_list_it_cannot_use_before_writing(write_cache, fake_cache, data_type, values, count, error):
+    cache = write_cache(data_type)
+    with pytest.raises(error):
+        cache.Write(0, OzmTime(0), values, count)
+    assert fake_cache.begins() == 0
+
+
+def test_write_of_ints_and_of_channels_it_does_not_serve(write_cache, fake_cache):
+    cache = write_cache(DataType.eInt32Array)
+    assert cache.Write(0, OzmTime(0), [7, -8, 9], 2) is True
+    assert fake_cache.written(ints=True) == [7, -8]
+    cache.CloseFile()
+    cache = write_cache(DataType.eFloatVectorArray)
+    assert cache.Write(0, OzmTime(0), [1.0, 2.0, 3.0], 1) is False
+    assert fake_cache.begins() == 1
+
+
 # ---- The deformer ------------------------------------------------------------------
 
 

@@ -41,12 +41,15 @@ struct FakeCacheWorld
     int pc2Version = 1;
     float pc2SampleRate = 24.0f;
     int timePerFrame = 250;
+    // Points a read gives at most (0: as many as asked and held).
+    unsigned readLimit = 0;
     int dataFiles = 3;  // the description counts as one
     // Recorded calls.
     std::string openedFolder, openedName, dataExtension, pc2Path;
     bool oneFilePerFrame = false;
     int ticksPerFrame = 0;
     int closes = 0, begins = 0, ends = 0, backends = 0, deleted = 0;
+    unsigned lastReadCapacity = 0;
     int lastWriteTicks = 0;
     unsigned lastWriteCount = 0;
     std::vector<double> written;
@@ -109,7 +112,10 @@ public:
             if (mChannels[i].name == name) return int(i);
         return -1;
     }
-    bool GetChannelSamplingType(int channel) const override { return Has(channel) && mChannels[size_t(channel)].regular; }
+    bool GetChannelSamplingType(int channel) const override
+    {
+        return Has(channel) && mChannels[size_t(channel)].regular;
+    }
     bool GetChannelSamplingRate(int channel, int& ticks) const override
     {
         return Has(channel) && (ticks = mChannels[size_t(channel)].rateTicks, true);
@@ -142,7 +148,8 @@ public:
         if (!Has(c)) return false;
         const FakeChannel& found = mChannels[size_t(c)];
         const int step = found.rateTicks;
-        const int candidate = ticks < found.start ? found.start : found.start + ((ticks - found.start) / step + 1) * step;
+        const int candidate =
+            ticks < found.start ? found.start : found.start + ((ticks - found.start) / step + 1) * step;
         if (candidate > found.end) return false;
         next = candidate;
         return true;
@@ -163,7 +170,9 @@ public:
     bool Fill(int channel, unsigned& count, T* values, unsigned perPoint)
     {
         if (!Has(channel)) return false;
-        const unsigned n = count < mChannels[size_t(channel)].points ? count : mChannels[size_t(channel)].points;
+        mWorld.lastReadCapacity = count;
+        unsigned n = count < mChannels[size_t(channel)].points ? count : mChannels[size_t(channel)].points;
+        if (mWorld.readLimit && n > mWorld.readLimit) n = mWorld.readLimit;
         for (unsigned p = 0; p < n; ++p)
             for (unsigned k = 0; k < perPoint; ++k) values[p * perPoint + k] = T(p + 0.5);
         count = n;

@@ -116,8 +116,8 @@ TEST_F(CacheTest, OpeningRefusesABadRateAndAlembicWriting)
     }
     mCache->SetCacheFileFormat(OzmCache::EFileFormat(OzmCache::kAlembicFormat));
     EXPECT_EQ(int(mCache->GetCacheFileFormat()), 3);
-    EXPECT_FALSE(mCache->OpenFileForWrite(OzmCache::eVCOneFile, 24.0, "c", OzmCache::eVCX,
-                                          OzmCache::eDoubleVectorArray, "Points", &mStatus));
+    EXPECT_FALSE(mCache->OpenFileForWrite(OzmCache::eVCOneFile, 24.0, "c", OzmCache::eVCX, OzmCache::eDoubleVectorArray,
+                                          "Points", &mStatus));
     EXPECT_EQ(Text(), "Alembic Cache file write is not supported");
     EXPECT_EQ(mCache->GetSamplingFrameRate(&mStatus), 0.0);
     EXPECT_FALSE(mStatus.Error());
@@ -134,12 +134,12 @@ TEST_F(CacheTest, WithoutBackEndsOpeningFailsHonestly)
     EXPECT_FALSE(mStatus.Error());
     EXPECT_FALSE(mCache->IsOpen());
 
-    EXPECT_FALSE(mCache->OpenFileForWrite(OzmCache::eVCOneFile, 24.0, "c", OzmCache::eVCX,
-                                          OzmCache::eDoubleVectorArray, "Points", &mStatus));
+    EXPECT_FALSE(mCache->OpenFileForWrite(OzmCache::eVCOneFile, 24.0, "c", OzmCache::eVCX, OzmCache::eDoubleVectorArray,
+                                          "Points", &mStatus));
     EXPECT_EQ(Text(), "Cache file could not be created: " + folder.Path() + "/run1");
     mCache->SetCacheFileFormat(OzmCache::eDexmoPointCacheV2);
-    EXPECT_FALSE(mCache->OpenFileForWrite(OzmCache::eVCOneFile, 24.0, "c", OzmCache::eVCX,
-                                          OzmCache::eDoubleVectorArray, "Points", &mStatus));
+    EXPECT_FALSE(mCache->OpenFileForWrite(OzmCache::eVCOneFile, 24.0, "c", OzmCache::eVCX, OzmCache::eDoubleVectorArray,
+                                          "Points", &mStatus));
     EXPECT_EQ(Text(), "Cache file could not be created: " + folder.Path() + "/run1");
     EXPECT_FALSE(mCache->IsOpen());
 }
@@ -215,8 +215,8 @@ struct OpenCacheTest : CacheTest
     void OpenForWrite(OzmCache::EVCDataType type, double rate = 24.0)
     {
         NameChannelCache(folder);
-        ASSERT_TRUE(mCache->OpenFileForWrite(OzmCache::eVCOneFile, rate, "points", OzmCache::eVCX, type, "Points",
-                                             &mStatus))
+        ASSERT_TRUE(
+            mCache->OpenFileForWrite(OzmCache::eVCOneFile, rate, "points", OzmCache::eVCX, type, "Points", &mStatus))
             << Text();
     }
     void OpenForRead(std::vector<FakeChannel> channels)
@@ -279,8 +279,8 @@ TEST_F(OpenCacheTest, TimePerFrameDividesByTheRateItself)
     WriteBytes(folder / "a.pc2", "x");
     ASSERT_TRUE(mCache->OpenFileForRead(&mStatus)) << Text();
     EXPECT_EQ(World().pc2Path, folder / "a.pc2");
-    for (const Case& c : {Case{24.0f, 5880000}, Case{29.97f, 4708709}, Case{0.5f, 282240000}, Case{0.0f, 0},
-                          Case{-3.0f, 0}})
+    for (const Case& c :
+         {Case{24.0f, 5880000}, Case{29.97f, 4708709}, Case{0.5f, 282240000}, Case{0.0f, 0}, Case{-3.0f, 0}})
     {
         World().pc2SampleRate = c.rate;
         EXPECT_EQ(mCache->GetCacheTimePerFrame(&mStatus).Get(), c.ticks) << c.rate;
@@ -332,8 +332,8 @@ TEST_F(OpenCacheTest, FailedOpensLeaveTheCacheClosed)
     NameChannelCache(folder);
     EXPECT_FALSE(mCache->OpenFileForRead(&mStatus));
     EXPECT_FALSE(mStatus.Error());
-    EXPECT_FALSE(mCache->OpenFileForWrite(OzmCache::eVCOneFile, 24.0, "c", OzmCache::eVCX,
-                                          OzmCache::eDoubleVectorArray, "Points", &mStatus));
+    EXPECT_FALSE(mCache->OpenFileForWrite(OzmCache::eVCOneFile, 24.0, "c", OzmCache::eVCX, OzmCache::eDoubleVectorArray,
+                                          "Points", &mStatus));
     EXPECT_EQ(Text(), "Cache file could not be created: " + folder.Path() + "/run1");
     EXPECT_EQ(World().deleted, 2);
     EXPECT_FALSE(mCache->IsOpen());

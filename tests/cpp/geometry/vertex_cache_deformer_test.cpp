@@ -15,8 +15,7 @@ struct VertexCacheDeformerTest : ::testing::Test
 {
     VertexCacheDeformerTest()
         : mManager(OzmManager::Create()), mDeformer(OzmVertexCacheDeformer::Create(mManager, "deformer"))
-    {
-    }
+    {}
     ~VertexCacheDeformerTest() override { mManager->Destroy(); }
     VertexCacheDeformerTest(const VertexCacheDeformerTest&) = delete;
     VertexCacheDeformerTest& operator=(const VertexCacheDeformerTest&) = delete;

@@ -98,8 +98,10 @@ void TakeCacheChannelTypes(OzmScene& scene)
         OzmVertexCacheDeformer::ECacheChannelType mType;
     };
     static constexpr Word kWords[] = {
-        {"position", OzmVertexCacheDeformer::ePositions}, {"normal", OzmVertexCacheDeformer::eNormals},
-        {"uv", OzmVertexCacheDeformer::eUVs},             {"tangent", OzmVertexCacheDeformer::eTangents},
+        {"position", OzmVertexCacheDeformer::ePositions},
+        {"normal", OzmVertexCacheDeformer::eNormals},
+        {"uv", OzmVertexCacheDeformer::eUVs},
+        {"tangent", OzmVertexCacheDeformer::eTangents},
         {"binormal", OzmVertexCacheDeformer::eBinormals},
     };
     OzmArray<OzmObject*> deformers;
@@ -117,7 +119,8 @@ void TakeCacheChannelTypes(OzmScene& scene)
         {
             bool found = std::strstr(lower.Buffer(), word.mText) != nullptr;
             // "binormal" holds "normal".
-            if (word.mType == OzmVertexCacheDeformer::eNormals) found = found && !std::strstr(lower.Buffer(), "binormal");
+            if (word.mType == OzmVertexCacheDeformer::eNormals)
+                found = found && !std::strstr(lower.Buffer(), "binormal");
             if (!found || held == word.mType) continue;
             const int type = word.mType;
             deformer->Type.Set(&type, eOzmEnum);
