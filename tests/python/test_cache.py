@@ -244,6 +244,19 @@ def write_cache(channel_cache, fake_cache):
     return opened
 
 
+def test_open_for_write_takes_points_of_double_vectors_by_default(channel_cache, fake_cache):
+    assert channel_cache.OpenFileForWrite(FileCount.eVCOneFile, 24.0, "name", Binary.eVCC) is True
+    assert channel_cache.GetChannelDataType(0) == (True, DataType.eDoubleVectorArray)
+    ok, text = channel_cache.GetChannelInterpretation(0)
+    assert ok and text.Buffer() == "Points"
+    assert channel_cache.GetSamplingFrameRate() == 24.0
+    assert channel_cache.GetCacheType() == (True, FileCount.eVCOneFile)
+    # A second channel needs one write bracket for both, which no script opens.
+    assert channel_cache.AddChannel("more", DataType.eDouble, "Points") == (True, 1)
+    assert channel_cache.Write(0, OzmTime(0), [1.0, 2.0, 3.0], 1) is False
+    assert fake_cache.begins() == 0
+
+
 def test_write_passes_the_values_and_the_count(write_cache, fake_cache):
     cache = write_cache(DataType.eDoubleVectorArray)
     assert cache.Write(0, OzmTime(0), [1, 2, 3, 4.5, 5, 6, 99], 2) is True

@@ -409,6 +409,9 @@ TEST_F(OpenCacheTest, ChannelQueries)
     OzmTime next;
     EXPECT_TRUE(mCache->GetNextTimeWithData(OzmTime(260 * 23520), next));
     EXPECT_EQ(next.Get(), 500 * 23520);
+    EXPECT_FALSE(mCache->GetNextTimeWithData(OzmTime(OzmTime::kInfinite), next, -1, &mStatus));
+    EXPECT_EQ(Text(), "Specified time is out of range");
+    EXPECT_EQ(next.Get(), 500 * 23520);
 
     OzmCache::EVCFileCount kind = OzmCache::eVCOneFilePerFrame;
     EXPECT_TRUE(mCache->GetCacheType(kind));
