@@ -267,6 +267,8 @@ constexpr const void* kRecordedDefinitions[] = {
     OzmObject::GetDefinitionMark<OzmBlendShapeChannel>(),
     OzmObject::GetDefinitionMark<OzmTexture>(),
     OzmObject::GetDefinitionMark<OzmCluster>(),
+    OzmObject::GetDefinitionMark<OzmCache>(),
+    OzmObject::GetDefinitionMark<OzmVertexCacheDeformer>(),
     OzmObject::GetDefinitionMark<OzmNode>(),
     OzmObject::GetDefinitionMark<OzmNodeAttribute>(),
     OzmObject::GetDefinitionMark<OzmNull>(),
