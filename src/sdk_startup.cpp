@@ -30,6 +30,7 @@
 #include "fileio/native/curve_storage.h"
 #include "geometry/blend_shape.h"
 #include "geometry/boundary.h"
+#include "geometry/cache.h"
 #include "geometry/cluster.h"
 #include "geometry/deformer.h"
 #include "geometry/geometry.h"
@@ -54,6 +55,7 @@
 #include "geometry/surface_material.h"
 #include "geometry/texture.h"
 #include "geometry/trim_nurbs_surface.h"
+#include "geometry/vertex_cache_deformer.h"
 #include "objects/callback.h"
 #include "objects/collection.h"
 #include "objects/container.h"
@@ -105,8 +107,7 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmCharacterPose", "OzmObject", "Pose", "CharacterPose", "Pose::", &OzmCharacterPose::ClassId,
      &OzmCharacterPose::Allocate},
     {"OzmIOSettings", "OzmObject", nullptr, nullptr, nullptr, &OzmIOSettings::ClassId, &OzmIOSettings::Allocate},
-    // Seam(OzmCache): its class
-    {"OzmCache", "OzmObject", "Cache", nullptr, "Cache::", nullptr, nullptr},
+    {"OzmCache", "OzmObject", "Cache", nullptr, "Cache::", &OzmCache::ClassId, &OzmCache::Allocate},
     {"OzmGlobalSettings", "OzmObject", "GlobalSettings", nullptr, nullptr, &OzmGlobalSettings::ClassId,
      &OzmGlobalSettings::Allocate},
     {"OzmIOBase", "OzmObject", nullptr, nullptr, nullptr, &OzmIOBase::ClassId, &OzmIOBase::Allocate},
@@ -165,8 +166,8 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
      &OzmNodeAttribute::Allocate},
     {"OzmSkin", "OzmDeformer", "Deformer", "Skin", nullptr, &OzmSkin::ClassId, &OzmSkin::Allocate},
     {"OzmBlendShape", "OzmDeformer", "Deformer", "BlendShape", nullptr, &OzmBlendShape::ClassId, &OzmBlendShape::Allocate},
-    // Seam(OzmVertexCacheDeformer): its class
-    {"OzmVertexCacheDeformer", "OzmDeformer", "Deformer", "VertexCacheDeformer", nullptr, nullptr, nullptr},
+    {"OzmVertexCacheDeformer", "OzmDeformer", "Deformer", "VertexCacheDeformer", nullptr, &OzmVertexCacheDeformer::ClassId,
+     &OzmVertexCacheDeformer::Allocate},
     {"OzmCluster", "OzmSubDeformer", "Deformer", "Cluster", nullptr, &OzmCluster::ClassId, &OzmCluster::Allocate},
     {"OzmBlendShapeChannel", "OzmSubDeformer", "Deformer", "BlendShapeChannel", nullptr, &OzmBlendShapeChannel::ClassId,
      &OzmBlendShapeChannel::Allocate},
@@ -269,6 +270,8 @@ constexpr const void* kRecordedDefinitions[] = {
     OzmObject::GetDefinitionMark<OzmBlendShapeChannel>(),
     OzmObject::GetDefinitionMark<OzmTexture>(),
     OzmObject::GetDefinitionMark<OzmCluster>(),
+    OzmObject::GetDefinitionMark<OzmCache>(),
+    OzmObject::GetDefinitionMark<OzmVertexCacheDeformer>(),
     OzmObject::GetDefinitionMark<OzmNode>(),
     OzmObject::GetDefinitionMark<OzmNodeAttribute>(),
     OzmObject::GetDefinitionMark<OzmNull>(),
