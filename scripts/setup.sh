@@ -14,6 +14,9 @@ DEB_PACKAGES+=(libgcrypt20-dev)
 # clang-format: the formatting check of CI (scripts/check_format.sh).
 DEB_PACKAGES+=(clang-format)
 PY_PACKAGES=("sip==6.6.2" "scikit-build-core>=0.8" pytest)
+# Peers the tests and benchmarks compare with (skipped when missing):
+# geomdl (NURBS evaluation) and usd-core (.usdc stages).
+PY_PACKAGES+=(geomdl usd-core)
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi

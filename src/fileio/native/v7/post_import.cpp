@@ -11,6 +11,7 @@
 #include "fileio/native/v7/constraint_records.h"
 #include "fileio/native/v7/geometry_records.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
+#include "fileio/native/v7/surface_records.h"
 #include "geometry/cache.h"
 #include "geometry/vertex_cache_deformer.h"
 #include "objects/collection.h"
@@ -214,7 +215,7 @@ void OzmReaderOzm7Impl::FinishScene(OzmObject* document, int fileVersion)
 
     // Seam(OzmScene): the skeleton inherit-type repair below the root node
     RemapSwitcherCameraIndices(*scene);
-    // Seam(OzmTrimNurbsSurface): trimmed surfaces rebuilding their boundary tables
+    OzmRebuildTrimRegions(scene);
 
     OzmBindLinkClusters(scene);
     // Sparse blend-shape targets become full copies of their bases.
