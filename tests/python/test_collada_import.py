@@ -303,6 +303,10 @@ HOSTILE = {
                      + '</visual_scene></library_visual_scenes><scene><instance_visual_scene url="#vs"/></scene>'
                        '</COLLADA>', UNPARSABLE),
     "nested_300": (document('<node>' * 300 + '</node>' * 300), UNPARSABLE),
+    # Flat in the file, 300 deep once instanced.
+    "instance_chain_300": (document('<node id="top"><instance_node url="#c0"/></node>', "<library_nodes>" + "".join(
+        f'<node id="c{i}"><instance_node url="#c{i + 1}"/></node>' for i in range(300)) + "</library_nodes>"),
+        CORRUPT),
 }
 
 

@@ -612,17 +612,30 @@ OzmGeometry* OzmColladaSceneBuilder::ReadGeometry(const char* id, const OzmArray
 
 // ---- Nodes ------------------------------------------------------------------------------
 
-bool OzmColladaSceneBuilder::ReadLookAt(OzmXmlElement element, double eye[3], double interest[3], double up[3]) const
+bool OzmColladaReadLookAt(OzmXmlElement node, OzmVector4& eye, OzmVector4& interest, OzmVector4& up,
+                          OzmAMatrix& frame)
 {
-    OzmXmlElement lookat = element.FirstChild("lookat");
+    OzmXmlElement lookat = node.FirstChild("lookat");
     if (!lookat) return false;
-    double values[9] = {0, 0, 0, 0, -1, 0, 0, 1, 0};
+    double values[9] = {eye[0], eye[1], eye[2], interest[0], interest[1], interest[2], up[0], up[1], up[2]};
     ReadNumbers(lookat, values, 9);
-    for (int i = 0; i < 3; ++i)
+    eye = OzmVector4(values[0], values[1], values[2], 1.0);
+    interest = OzmVector4(values[3], values[4], values[5], 1.0);
+    up = OzmVector4(values[6], values[7], values[8], 0.0);
+    up.Normalize();
+    OzmVector4 z(eye[0] - interest[0], eye[1] - interest[1], eye[2] - interest[2], 0.0);
+    z.Normalize();
+    OzmVector4 x = up.CrossProduct(z);
+    x[3] = 0.0;
+    x.Normalize();
+    // The up vector is kept as given, not made square to the others.
+    frame.SetIdentity();
+    for (int c = 0; c < 3; ++c)
     {
-        eye[i] = values[i];
-        interest[i] = values[3 + i];
-        up[i] = values[6 + i];
+        frame[0][c] = x[c];
+        frame[1][c] = up[c];
+        frame[2][c] = z[c];
+        frame[3][c] = interest[c];
     }
     return true;
 }
@@ -959,13 +972,6 @@ OzmNode* OzmColladaSceneBuilder::ImportNode(OzmXmlElement element)
                         holder->AddNodeAttribute(static_cast<OzmNodeAttribute*>(member));
                 }
             }
-            else if (!FindEntry(fragment.Buffer()))
-            {
-                OzmString text("No <geometry> element with ID ");
-                text += Quoted(fragment.Buffer());
-                text += " exists.";
-                mMessages.Error(text.Buffer());
-            }
         }
         else if (child.Is("instance_controller"))
         {
@@ -973,7 +979,8 @@ OzmNode* OzmColladaSceneBuilder::ImportNode(OzmXmlElement element)
         }
         else if (child.Is("instance_light") || child.Is("instance_camera"))
         {
-            // Seam(OzmCamera): cameras and lights come with their own import; null meanwhile, no message.
+            // Seam(OzmCamera): cameras (with OzmColladaReadLookAt's frame) and lights come with their own
+            // import; null meanwhile, no message.
         }
         else if (child.Is("node"))
         {

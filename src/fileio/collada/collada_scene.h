@@ -7,6 +7,7 @@
 // go to the manager's user notification as "ERROR: " and "Warning: "
 // details, and only a corrupt structure fails the read.
 
+#include "base/amatrix.h"
 #include "base/axis_system.h"
 #include "base/hook_new.h"
 #include "base/name_set.h"
@@ -60,6 +61,13 @@ OzmSystemUnit OzmColladaUnit(OzmXmlElement unit);
 // The version check: a warning for versions before 1.4 and from 1.5 on.
 void OzmColladaCheckVersion(const char* version, OzmColladaMessages& messages);
 
+// The node's first <lookat>: eye, interest point and up vector (each kept
+// as given where the text holds no number), and the frame whose rows are
+// the side axis, the normalised up vector, the normalised eye - interest
+// direction and the interest point. False when the node has none.
+bool OzmColladaReadLookAt(OzmXmlElement node, OzmVector4& eye, OzmVector4& interest, OzmVector4& up,
+                          OzmAMatrix& frame);
+
 // One clip of <library_animation_clips>: its id and the animations it
 // instances.
 struct OzmColladaClip : public OzmHookAllocated
@@ -108,7 +116,6 @@ private:
     bool ImportScene();
     void ImportVisualScene(OzmXmlElement visualScene);
     bool ImportNodeTransforms(OzmXmlElement element, OzmNode& node);
-    bool ReadLookAt(OzmXmlElement element, double eye[3], double interest[3], double up[3]) const;
     void ImportNodeExtra(OzmXmlElement technique, OzmNode& node, const char* profile, const char* id);
     OzmDisplayLayer* DisplayLayer(const char* name);
     OzmNode* InstanceNode(OzmXmlElement instance);

@@ -425,6 +425,29 @@ TEST_F(ColladaImport, LibraryNodesAreCopiedPerInstanceAndCyclesRefused)
     EXPECT_TRUE(Told("ERROR: The <instance_node> of \"loop\" instances itself: the cycle is not followed"));
 }
 
+TEST_F(ColladaImport, LookAtFrameAndVisualSceneUnit)
+{
+    OzmXmlReader xml;
+    const std::string node = "<node><lookat>0 0 10  0 0 0  0 2 0</lookat></node>";
+    ASSERT_TRUE(xml.ParseMemory(node.data(), node.size()));
+    OzmVector4 eye, interest(0, -1, 0), up(0, 1, 0);
+    OzmAMatrix frame;
+    ASSERT_TRUE(OzmColladaReadLookAt(xml.Root(), eye, interest, up, frame));
+    ExpectTriple(eye, 0, 0, 10, "eye");
+    ExpectTriple(up, 0, 1, 0, "normalised up");
+    ExpectTriple(frame.GetRow(0), 1, 0, 0, "side");
+    ExpectTriple(frame.GetRow(2), 0, 0, 1, "towards the eye");
+    ExpectTriple(frame.GetRow(3), 0, 0, 0, "interest");
+    EXPECT_FALSE(OzmColladaReadLookAt(xml.Root().FirstChild("lookat"), eye, interest, up, frame));
+
+    // A visual scene in metres inside a document in centimetres: its nodes
+    // are converted, the scene's unit stays the centimetre.
+    std::string xmlText = Document(R"(<asset><unit meter="1"/></asset><node id="n"><translate>1 2 3</translate></node>)");
+    ASSERT_TRUE(Load(xmlText)) << mStatusText;
+    ExpectTriple(Node("n")->LclTranslation.Get(), 100, 200, 300, "converted translation");
+    EXPECT_NEAR(mScene->GetGlobalSettings()->GetSystemUnit().GetScaleFactor(), 1.0, 1e-12);
+}
+
 // ---- Geometry --------------------------------------------------------------------------
 
 TEST_F(ColladaImport, MeshLayersLinesAndUnits)
