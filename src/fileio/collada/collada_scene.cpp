@@ -1050,6 +1050,91 @@ OzmNode* OzmColladaSceneBuilder::ImportNode(OzmXmlElement element)
 
 // ---- Scene ---------------------------------------------------------------------------
 
+namespace {
+void UnsupportedSceneElement(OzmColladaMessages& messages, const char* profile, OzmXmlElement element)
+{
+    OzmString text("The unsupported element in visual_scene ");
+    text += profile;
+    text += " extension: ";
+    text += Quoted(element.Name());
+    messages.Warning(text.Buffer());
+}
+}  // namespace
+
+void OzmColladaSceneBuilder::ImportSceneTimeline(OzmXmlElement technique)
+{
+    OzmGlobalSettings* settings = mScene->GetGlobalSettings();
+    for (OzmXmlElement child = technique.FirstChild(); child; child = child.Next())
+    {
+        const bool start = child.Is("start_time");
+        if (!start && !child.Is("end_time"))
+        {
+            UnsupportedSceneElement(mMessages, "FCOLLADA", child);
+            continue;
+        }
+        if (!settings) continue;
+        double seconds = 0.0;
+        ReadNumbers(child, &seconds, 1);
+        OzmTime time;
+        time.SetSecondDouble(seconds);
+        OzmTimeSpan span;
+        settings->GetTimelineDefaultTimeSpan(span);
+        if (start)
+            span.SetStart(time);
+        else
+            span.SetStop(time);
+        settings->SetTimelineDefaultTimeSpan(span);
+    }
+}
+
+void OzmColladaSceneBuilder::ImportSceneFrameRate(OzmXmlElement technique)
+{
+    OzmGlobalSettings* settings = mScene->GetGlobalSettings();
+    for (OzmXmlElement child = technique.FirstChild(); child; child = child.Next())
+    {
+        if (!child.Is("frame_rate"))
+        {
+            UnsupportedSceneElement(mMessages, "DEXMO3D", child);
+            continue;
+        }
+        if (!settings) continue;
+        double rate = 0.0;
+        ReadNumbers(child, &rate, 1);
+        OzmTime::EMode mode = OzmTime::ConvertFrameRateToTimeMode(rate, 1e-8);
+        if (mode == OzmTime::eDefaultMode || mode == OzmTime::eCustom)
+        {
+            settings->SetCustomFrameRate(rate);
+            mode = OzmTime::eCustom;
+        }
+        settings->SetTimeMode(mode);
+    }
+}
+
+void OzmColladaSceneBuilder::ImportSceneLayers(OzmXmlElement technique)
+{
+    for (OzmXmlElement child = technique.FirstChild(); child; child = child.Next())
+    {
+        if (!child.Is("layer"))
+        {
+            UnsupportedSceneElement(mMessages, "VASKO", child);
+            continue;
+        }
+        OzmDisplayLayer* layer = DisplayLayer(Attr(child, "name"));
+        if (!layer) continue;
+        const std::string_view text = child.Text();
+        const char* p = text.data();
+        const char* end = p + text.size();
+        while (p != end)
+        {
+            const std::string_view token = OzmColladaFirstToken(std::string_view(p, size_t(end - p)));
+            if (token.empty()) break;
+            const OzmString id(token.data(), token.size());
+            if (void* node = mNodesById.Find(id.Buffer())) layer->AddMember(static_cast<OzmNode*>(node));
+            p = token.data() + token.size();
+        }
+    }
+}
+
 void OzmColladaSceneBuilder::ImportVisualScene(OzmXmlElement visualScene)
 {
     SetObjectName(*mScene, Attr(visualScene, "name"), Attr(visualScene, "id"));
@@ -1068,13 +1153,20 @@ void OzmColladaSceneBuilder::ImportVisualScene(OzmXmlElement visualScene)
                  technique = technique.Next("technique"))
             {
                 const char* profile = Attr(technique, "profile");
-                // Seam(OzmColladaSampler): the FCOLLADA, DEXMO3D and VASKO scene techniques (timeline, time
-                // mode, layers) come with the animation import; they are told as unsupported meanwhile.
-                OzmString text("The unsupported technique element with profile ");
-                text += Quoted(profile);
-                text += " in visual_scene element ";
-                text += Quoted(Attr(visualScene, "id"));
-                mMessages.Warning(text.Buffer());
+                if (std::strcmp(profile, "FCOLLADA") == 0)
+                    ImportSceneTimeline(technique);
+                else if (std::strcmp(profile, "DEXMO3D") == 0)
+                    ImportSceneFrameRate(technique);
+                else if (std::strcmp(profile, "VASKO") == 0)
+                    ImportSceneLayers(technique);
+                else
+                {
+                    OzmString text("The unsupported technique element with profile ");
+                    text += Quoted(profile);
+                    text += " in visual_scene element ";
+                    text += Quoted(Attr(visualScene, "id"));
+                    mMessages.Warning(text.Buffer());
+                }
             }
         }
         else if (child.Is("asset"))

@@ -115,6 +115,11 @@ private:
     void RegisterElements(OzmXmlElement parent, const char* name, int depth);
     bool ImportScene();
     void ImportVisualScene(OzmXmlElement visualScene);
+    // The visual scene's techniques: FCOLLADA's timeline, DEXMO3D's frame
+    // rate, VASKO's display layers.
+    void ImportSceneTimeline(OzmXmlElement technique);
+    void ImportSceneFrameRate(OzmXmlElement technique);
+    void ImportSceneLayers(OzmXmlElement technique);
     bool ImportNodeTransforms(OzmXmlElement element, OzmNode& node);
     void ImportNodeExtra(OzmXmlElement technique, OzmNode& node, const char* profile, const char* id);
     OzmDisplayLayer* DisplayLayer(const char* name);

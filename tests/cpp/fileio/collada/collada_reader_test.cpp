@@ -448,6 +448,37 @@ TEST_F(ColladaImport, LookAtFrameAndVisualSceneUnit)
     EXPECT_NEAR(mScene->GetGlobalSettings()->GetSystemUnit().GetScaleFactor(), 1.0, 1e-12);
 }
 
+TEST_F(ColladaImport, VisualSceneTechniques)
+{
+    const std::string extra = R"(<node id="a"/><node id="b"/><node id="c"/>
+      <extra><technique profile="FCOLLADA"><start_time>1.5</start_time><end_time>4</end_time><bogus/></technique>
+        <technique profile="FCOLLADA"><end_time>6</end_time></technique>
+        <technique profile="DEXMO3D"><frame_rate>29.5</frame_rate></technique>
+        <technique profile="VASKO"><layer name="front">a c missing</layer><layer name="">b</layer></technique>
+        <technique profile="OTHER"/></extra>)";
+    ASSERT_TRUE(Load(Document(extra))) << mStatusText;
+    OzmGlobalSettings* settings = mScene->GetGlobalSettings();
+    OzmTimeSpan span;
+    settings->GetTimelineDefaultTimeSpan(span);
+    EXPECT_DOUBLE_EQ(span.GetStart().GetSecondDouble(), 1.5);
+    EXPECT_DOUBLE_EQ(span.GetStop().GetSecondDouble(), 6.0);
+    EXPECT_EQ(settings->GetTimeMode(), OzmTime::eCustom);
+    EXPECT_DOUBLE_EQ(settings->GetCustomFrameRate(), 29.5);
+    ASSERT_EQ(mScene->GetSrcObjectCount(OzmCriteria::ObjectType(OzmDisplayLayer::ClassId)), 1);
+    OzmDisplayLayer* layer =
+        OzmCast<OzmDisplayLayer>(mScene->GetSrcObject(OzmCriteria::ObjectType(OzmDisplayLayer::ClassId), 0));
+    EXPECT_STREQ(layer->GetName(), "front");
+    EXPECT_EQ(layer->GetMemberCount(), 2);
+    EXPECT_TRUE(Told("Warning: The unsupported element in visual_scene FCOLLADA extension: \"bogus\""));
+    EXPECT_TRUE(Told("Warning: The unsupported technique element with profile \"OTHER\" in visual_scene element \"vs\""));
+
+    ColladaImport::TearDown();
+    ColladaImport::SetUp();
+    ASSERT_TRUE(Load(Document(R"(<node id="a"/><extra><technique profile="DEXMO3D"><frame_rate>30</frame_rate>
+        </technique></extra>)")));
+    EXPECT_EQ(mScene->GetGlobalSettings()->GetTimeMode(), OzmTime::eFrames30);
+}
+
 // ---- Geometry --------------------------------------------------------------------------
 
 TEST_F(ColladaImport, MeshLayersLinesAndUnits)
