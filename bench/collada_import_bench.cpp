@@ -68,7 +68,8 @@ void Generate(const std::string& path, int triangles)
             put(y * 0.125);
         }
     out << "</float_array><technique_common><accessor source=\"#pa\" count=\"" << points
-        << "\" stride=\"3\"><param name=\"X\" type=\"float\"/><param name=\"Y\" type=\"float\"/><param name=\"Z\" type=\"float\"/></accessor></technique_common></source>\n";
+        << "\" stride=\"3\"><param name=\"X\" type=\"float\"/><param name=\"Y\" type=\"float\"/><param name=\"Z\" "
+           "type=\"float\"/></accessor></technique_common></source>\n";
     out << "<source id=\"n\"><float_array id=\"na\" count=\"" << points * 3 << "\">";
     for (int i = 0; i < points; ++i)
     {
@@ -77,7 +78,8 @@ void Generate(const std::string& path, int triangles)
         put(0.0);
     }
     out << "</float_array><technique_common><accessor source=\"#na\" count=\"" << points
-        << "\" stride=\"3\"><param name=\"X\" type=\"float\"/><param name=\"Y\" type=\"float\"/><param name=\"Z\" type=\"float\"/></accessor></technique_common></source>\n";
+        << "\" stride=\"3\"><param name=\"X\" type=\"float\"/><param name=\"Y\" type=\"float\"/><param name=\"Z\" "
+           "type=\"float\"/></accessor></technique_common></source>\n";
     out << "<source id=\"t\"><float_array id=\"ta\" count=\"" << points * 2 << "\">";
     for (int y = 0; y <= side; ++y)
         for (int x = 0; x <= side; ++x)
@@ -86,7 +88,8 @@ void Generate(const std::string& path, int triangles)
             put(double(y) / side);
         }
     out << "</float_array><technique_common><accessor source=\"#ta\" count=\"" << points
-        << "\" stride=\"2\"><param name=\"S\" type=\"float\"/><param name=\"T\" type=\"float\"/></accessor></technique_common></source>\n"
+        << "\" stride=\"2\"><param name=\"S\" type=\"float\"/><param name=\"T\" "
+           "type=\"float\"/></accessor></technique_common></source>\n"
            "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#p\"/></vertices>\n";
     out << "<triangles count=\"" << triangles
         << "\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><input semantic=\"NORMAL\" source=\"#n\" "
@@ -172,8 +175,7 @@ Run Spawned(std::vector<std::string> arguments, bool ownTime = false)
     close(ends[1]);
     std::string text;
     char piece[4096];
-    for (ssize_t got;
-         spawned == 0 && ((got = read(ends[0], piece, sizeof piece)) > 0 || (got < 0 && errno == EINTR));)
+    for (ssize_t got; spawned == 0 && ((got = read(ends[0], piece, sizeof piece)) > 0 || (got < 0 && errno == EINTR));)
         if (got > 0) text.append(piece, size_t(got));
     close(ends[0]);
     if (spawned != 0) return run;
@@ -242,7 +244,8 @@ void Row(const char* label, const Run& run, const Run* floor)
         return;
     }
     std::printf("  %-34s %8.3f s   peak %8.1f MB", label, run.seconds, run.peakMegabytes);
-    if (floor && floor->ran && floor->seconds > 0) std::printf("   x%.2f of the raw read", run.seconds / floor->seconds);
+    if (floor && floor->ran && floor->seconds > 0)
+        std::printf("   x%.2f of the raw read", run.seconds / floor->seconds);
     std::printf("\n");
 }
 }  // namespace

@@ -115,7 +115,7 @@ bool OzmColladaReadReals(std::string_view text, OzmArray<double>& values, int ma
     // Each number takes a byte and a blank at least: no more room than that.
     const OzmUInt64 room = OzmUInt64(text.size()) / 2 + 1;
     const int reserve = int(maxCount >= 0 && OzmUInt64(maxCount) < room ? OzmUInt64(maxCount)
-                                                                         : (room < OzmUInt64(INT32_MAX) ? room : 0));
+                                                                        : (room < OzmUInt64(INT32_MAX) ? room : 0));
     const int held = values.GetCount();
     if (reserve > 0 && held < INT32_MAX - reserve)
     {
@@ -282,9 +282,12 @@ EOzmColladaLayerKind OzmColladaSemanticKind(const char* semantic, int& component
         EOzmColladaLayerKind mKind;
         int mComponents;
     };
-    static const Row kRows[] = {{"NORMAL", eOzmColladaNormal, 3},         {"COLOR", eOzmColladaColor, 3},
-                                {"UV", eOzmColladaUV, 2},                 {"TEXCOORD", eOzmColladaUV, 2},
-                                {"TEXTANGENT", eOzmColladaTangent, 3},    {"TEXBINORMAL", eOzmColladaBinormal, 3}};
+    static const Row kRows[] = {{"NORMAL", eOzmColladaNormal, 3},
+                                {"COLOR", eOzmColladaColor, 3},
+                                {"UV", eOzmColladaUV, 2},
+                                {"TEXCOORD", eOzmColladaUV, 2},
+                                {"TEXTANGENT", eOzmColladaTangent, 3},
+                                {"TEXBINORMAL", eOzmColladaBinormal, 3}};
     for (const Row& row : kRows)
         if (semantic && std::strcmp(semantic, row.mName) == 0)
         {
@@ -335,8 +338,8 @@ class MeshParser
 public:
     MeshParser(OzmXmlElement mesh, const char* geometryId, const OzmArray<const char*>& symbols,
                OzmColladaMeshData& out, OzmColladaMessages& messages)
-        : mMesh(mesh), mGeometryId(geometryId ? geometryId : ""), mSymbols(symbols), mOut(out),
-          mMessages(messages), mSourceIds(64, true)
+        : mMesh(mesh), mGeometryId(geometryId ? geometryId : ""), mSymbols(symbols), mOut(out), mMessages(messages),
+          mSourceIds(64, true)
     {}
     ~MeshParser()
     {
@@ -432,8 +435,7 @@ const OzmColladaSource* MeshParser::Source(const OzmString& id, bool& broken)
     return source;
 }
 
-bool MeshParser::AppendSource(OzmColladaLayerData& layer, const OzmColladaSource& source, int components,
-                              int& base)
+bool MeshParser::AppendSource(OzmColladaLayerData& layer, const OzmColladaSource& source, int components, int& base)
 {
     for (int i = 0; i < layer.mSources.GetCount(); ++i)
         if (layer.mSources.GetAt(i) == &source)
@@ -546,7 +548,8 @@ bool MeshParser::ReadVertices()
             if (!AppendSource(*layer, *source, components, base)) return false;
             // Points without an item of their own keep the defaults.
             for (int item = source->mCount; item < mOut.PointCount(); ++item)
-                for (int c = 0; c < layer->mWidth; ++c) layer->mValues.Add(kind == eOzmColladaColor && c == 3 ? 1.0 : 0.0);
+                for (int c = 0; c < layer->mWidth; ++c)
+                    layer->mValues.Add(kind == eOzmColladaColor && c == 3 ? 1.0 : 0.0);
         }
     return true;
 }
@@ -640,9 +643,8 @@ bool MeshParser::ReadLines(const char* name, bool strips, OzmColladaLineData& li
                 {
                     // A segment that starts where the last ended continues it.
                     if (started && index == previousEnd) continue;
-                    if (lines.mIndices.GetCount() > 0 &&
-                        (lines.mEndPoints.GetCount() == 0 ||
-                         lines.mEndPoints.GetLast() != lines.mIndices.GetCount() - 1))
+                    if (lines.mIndices.GetCount() > 0 && (lines.mEndPoints.GetCount() == 0 ||
+                                                          lines.mEndPoints.GetLast() != lines.mIndices.GetCount() - 1))
                         lines.mEndPoints.Add(lines.mIndices.GetCount() - 1);
                     lines.mIndices.Add(index);
                     continue;
@@ -684,7 +686,7 @@ bool MeshParser::ReadPrimitive(OzmXmlElement primitive, int primitiveCount)
     }
     if (mOut.mMaterialMapping == OzmColladaMeshData::eNoMaterials && mSymbols.GetCount() > 0)
         mOut.mMaterialMapping = primitiveCount == 1 || mSymbols.GetCount() == 1 ? OzmColladaMeshData::eAllSame
-                                                                                 : OzmColladaMeshData::eByPolygon;
+                                                                                : OzmColladaMeshData::eByPolygon;
     if (mOut.mMaterialMapping == OzmColladaMeshData::eAllSame && material != -1) mOut.mAllSameMaterial = material;
 
     int vertexOffset = 0, period = 1;

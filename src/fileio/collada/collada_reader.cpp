@@ -108,7 +108,8 @@ bool OzmReaderCollada::FileOpen(const char* fileName)
                  instance = instance.Next("instance_animation"))
             {
                 const OzmString animation = OzmColladaUrlId(instance.Attribute("url"));
-                if (!clipRecord->mAnimations.Find(animation.Buffer())) clipRecord->mAnimations.Add(animation.Buffer(), clipRecord);
+                if (!clipRecord->mAnimations.Find(animation.Buffer()))
+                    clipRecord->mAnimations.Add(animation.Buffer(), clipRecord);
             }
             mClips.Add(clipRecord);
             mTakes.Add(take);

@@ -7,8 +7,8 @@
 
 #include "base/ozm_array.h"
 #include "fileio/collada/collada_scene.h"
-#include "fileio/reader.h"
 #include "fileio/read/xml_reader.h"
+#include "fileio/reader.h"
 
 class OzmAnimLayer;
 class OzmImporter;
@@ -44,7 +44,7 @@ private:
     OzmXmlReader mXml;
     bool mParsed = false;
     OzmColladaAsset mAsset;
-    OzmArray<OzmTakeInfo*> mTakes;    // owned
+    OzmArray<OzmTakeInfo*> mTakes;     // owned
     OzmArray<OzmColladaClip*> mClips;  // owned
     OzmScene* mScene = nullptr;
     OzmAnimLayer* mDefaultLayer = nullptr;

@@ -141,8 +141,8 @@ EKind Classify(OzmXmlElement element, const char* sid)
         if (OneOf(sid, {"rotateX", "rotateY", "rotateZ", "RotX", "RotY", "RotZ", "rotation_x", "rotation_y",
                         "rotation_z", "rotationX", "rotationY", "rotationZ", ""}))
             return eRotation;
-        if (OneOf(sid, {"post-rotationX", "post-rotationY", "post-rotationZ", "rotateAxisX", "rotateAxisY",
-                        "rotateAxisZ"}))
+        if (OneOf(sid,
+                  {"post-rotationX", "post-rotationY", "post-rotationZ", "rotateAxisX", "rotateAxisY", "rotateAxisZ"}))
             return ePostRotation;
         return eNoKind;
     }
@@ -264,13 +264,16 @@ void OzmColladaReadAsset(OzmXmlElement asset, OzmColladaAsset& out, OzmColladaMe
         if (child.Is("up_axis"))
         {
             if (text == "X_UP")
-                out.mAxis = OzmAxisSystem(OzmAxisSystem::eXAxis, OzmAxisSystem::eParityOdd, OzmAxisSystem::eRightHanded);
+                out.mAxis =
+                    OzmAxisSystem(OzmAxisSystem::eXAxis, OzmAxisSystem::eParityOdd, OzmAxisSystem::eRightHanded);
             else if (text == "Z_UP")
-                out.mAxis = OzmAxisSystem(OzmAxisSystem::eZAxis, OzmAxisSystem::EFrontVector(-OzmAxisSystem::eParityOdd),
-                                          OzmAxisSystem::eRightHanded);
+                out.mAxis =
+                    OzmAxisSystem(OzmAxisSystem::eZAxis, OzmAxisSystem::EFrontVector(-OzmAxisSystem::eParityOdd),
+                                  OzmAxisSystem::eRightHanded);
             else
             {
-                out.mAxis = OzmAxisSystem(OzmAxisSystem::eYAxis, OzmAxisSystem::eParityOdd, OzmAxisSystem::eRightHanded);
+                out.mAxis =
+                    OzmAxisSystem(OzmAxisSystem::eYAxis, OzmAxisSystem::eParityOdd, OzmAxisSystem::eRightHanded);
                 if (text != "Y_UP")
                 {
                     OzmString message("Unrecognized up_axis value: ");
@@ -329,10 +332,10 @@ void OzmColladaCheckVersion(const char* version, OzmColladaMessages& messages)
 namespace {
 // Library elements indexed by id, in this order: a later element of an id
 // replaces an earlier one.
-const char* const kLibraries[][2] = {{"library_effects", "effect"},       {"library_materials", "material"},
-                                     {"library_images", "image"},         {"library_geometries", "geometry"},
+const char* const kLibraries[][2] = {{"library_effects", "effect"},         {"library_materials", "material"},
+                                     {"library_images", "image"},           {"library_geometries", "geometry"},
                                      {"library_controllers", "controller"}, {"library_lights", "light"},
-                                     {"library_cameras", "camera"},       {"library_nodes", "node"},
+                                     {"library_cameras", "camera"},         {"library_nodes", "node"},
                                      {"library_animations", "animation"}};
 // Nodes made from library nodes through instances, at most: each instance
 // copies a subtree, and nested instances multiply.
@@ -341,8 +344,7 @@ constexpr int kMaxInstancedNodes = 1 << 18;
 
 OzmColladaSceneBuilder::OzmColladaSceneBuilder(OzmManager& manager, OzmStatus& status, const OzmXmlReader& document,
                                                OzmColladaMessages& messages)
-    : mManager(manager), mStatus(status), mDocument(document), mMessages(messages),
-      mDepth(OzmReadLimits().mMaxDepth)
+    : mManager(manager), mStatus(status), mDocument(document), mMessages(messages), mDepth(OzmReadLimits().mMaxDepth)
 {}
 
 OzmColladaSceneBuilder::~OzmColladaSceneBuilder()
@@ -476,8 +478,7 @@ void BuildLayerElement(OzmMesh& mesh, const OzmColladaLayerData& data)
     case eOzmColladaColor:
     {
         auto* typed = static_cast<OzmLayerElementVertexColor*>(element);
-        FillDirect(typed->GetDirectArray(), data,
-                   [](const double* v) { return OzmColor(v[0], v[1], v[2], v[3]); });
+        FillDirect(typed->GetDirectArray(), data, [](const double* v) { return OzmColor(v[0], v[1], v[2], v[3]); });
         if (!data.mByPoint) FillIndices(typed->GetIndexArray(), data.mIndices);
         break;
     }
@@ -507,8 +508,7 @@ void BuildMesh(OzmMesh& mesh, const OzmColladaMeshData& data)
 {
     SetPoints(mesh, data);
     if (mesh.GetLayerCount() == 0) mesh.CreateLayer();
-    if (data.mMaterialMapping == OzmColladaMeshData::eByPolygon)
-        mesh.InitMaterialIndices(OzmLayerElement::eByPolygon);
+    if (data.mMaterialMapping == OzmColladaMeshData::eByPolygon) mesh.InitMaterialIndices(OzmLayerElement::eByPolygon);
     const int polygons = data.PolygonCount();
     const int* corners = data.mCorners.GetArray();
     for (int p = 0; p < polygons; ++p)
@@ -588,8 +588,8 @@ OzmGeometry* OzmColladaSceneBuilder::ReadGeometry(const char* id, const OzmArray
         else if (child.Is("asset"))
         {
             if (OzmXmlElement unit = child.FirstChild("unit"))
-                factor = OzmColladaUnit(unit).GetConversionFactorTo(mHasDocumentUnit ? mDocumentUnit
-                                                                                      : OzmSystemUnit(1.0));
+                factor =
+                    OzmColladaUnit(unit).GetConversionFactorTo(mHasDocumentUnit ? mDocumentUnit : OzmSystemUnit(1.0));
         }
         else if (child.Is("extra"))
             continue;
@@ -612,8 +612,7 @@ OzmGeometry* OzmColladaSceneBuilder::ReadGeometry(const char* id, const OzmArray
 
 // ---- Nodes ------------------------------------------------------------------------------
 
-bool OzmColladaReadLookAt(OzmXmlElement node, OzmVector4& eye, OzmVector4& interest, OzmVector4& up,
-                          OzmAMatrix& frame)
+bool OzmColladaReadLookAt(OzmXmlElement node, OzmVector4& eye, OzmVector4& interest, OzmVector4& up, OzmAMatrix& frame)
 {
     OzmXmlElement lookat = node.FirstChild("lookat");
     if (!lookat) return false;
@@ -769,7 +768,8 @@ bool OzmColladaSceneBuilder::ImportNodeTransforms(OzmXmlElement element, OzmNode
                 OzmDouble3 value = node.LclTranslation.Get();
                 for (int c = 0; c < 3; ++c) value[c] += t[c];
                 node.LclTranslation.Set(&value, eOzmDouble3);
-                // Seam(OzmColladaSampler): translation curves (and the "origin" key shift) wait for the animation import.
+                // Seam(OzmColladaSampler): translation curves (and the "origin" key shift) wait for the animation
+                // import.
                 break;
             }
             default:

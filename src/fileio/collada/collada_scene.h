@@ -65,8 +65,7 @@ void OzmColladaCheckVersion(const char* version, OzmColladaMessages& messages);
 // as given where the text holds no number), and the frame whose rows are
 // the side axis, the normalised up vector, the normalised eye - interest
 // direction and the interest point. False when the node has none.
-bool OzmColladaReadLookAt(OzmXmlElement node, OzmVector4& eye, OzmVector4& interest, OzmVector4& up,
-                          OzmAMatrix& frame);
+bool OzmColladaReadLookAt(OzmXmlElement node, OzmVector4& eye, OzmVector4& interest, OzmVector4& up, OzmAMatrix& frame);
 
 // One clip of <library_animation_clips>: its id and the animations it
 // instances.

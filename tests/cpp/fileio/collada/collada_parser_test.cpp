@@ -79,9 +79,12 @@ TEST(ColladaNumbers, IntegersOutsideThirtyTwoBitsAreRefusedNotWrapped)
         bool mOverflow;
         int mValue;
     };
-    const Case cases[] = {{"2147483647", true, false, 2147483647}, {"-2147483648", true, false, INT32_MIN},
-                          {"2147483648", true, true, 0},           {"4294967296", true, true, 0},
-                          {"-2147483649", true, true, 0},          {"+5", true, false, 5},
+    const Case cases[] = {{"2147483647", true, false, 2147483647},
+                          {"-2147483648", true, false, INT32_MIN},
+                          {"2147483648", true, true, 0},
+                          {"4294967296", true, true, 0},
+                          {"-2147483649", true, true, 0},
+                          {"+5", true, false, 5},
                           {"x", false, false, 0}};
     for (const Case& c : cases)
     {
@@ -149,17 +152,26 @@ TEST(ColladaSource, ReadsItemsThroughCountStrideAndOffset)
         {"two_of_stride_three",
          R"(<source id="s"><float_array count="6">1 2 3 4 5 6</float_array>
             <technique_common><accessor count="2" stride="3"/></technique_common></source>)",
-         2, 2, {1, 2, 4, 5}},
+         2,
+         2,
+         {1, 2, 4, 5}},
         {"filled_to_four",
          R"(<source id="s"><float_array count="6">1 2 3 4 5 6</float_array>
             <technique_common><accessor count="2" stride="3"/></technique_common></source>)",
-         3, 4, {1, 2, 3, 1, 4, 5, 6, 1}},
+         3,
+         4,
+         {1, 2, 3, 1, 4, 5, 6, 1}},
         {"offset_applied",
          R"(<source id="s"><float_array count="7">9 1 2 3 4 5 6</float_array>
             <technique_common><accessor count="2" stride="3" offset="1"/></technique_common></source>)",
-         3, 3, {1, 2, 3, 4, 5, 6}},
+         3,
+         3,
+         {1, 2, 3, 4, 5, 6}},
         {"no_accessor_counts_the_array",
-         R"(<source id="s"><float_array count="3">7 8 9</float_array></source>)", 1, 1, {7, 8, 9}},
+         R"(<source id="s"><float_array count="3">7 8 9</float_array></source>)",
+         1,
+         1,
+         {7, 8, 9}},
     };
     for (const Case& c : cases)
     {
@@ -334,7 +346,8 @@ TEST(ColladaMesh, LayersOfLaterPrimitivesStayInStepWithTheCorners)
 
 TEST(ColladaMesh, MaterialsBySymbol)
 {
-    const std::string two = R"(<triangles count="1" material="a"><input semantic="VERTEX" source="#v"/><p>0 1 2</p></triangles>
+    const std::string two =
+        R"(<triangles count="1" material="a"><input semantic="VERTEX" source="#v"/><p>0 1 2</p></triangles>
         <triangles count="1" material="b"><input semantic="VERTEX" source="#v"/><p>0 2 3</p></triangles>
         <triangles count="1" material="zz"><input semantic="VERTEX" source="#v"/><p>1 2 3</p></triangles>)";
     {
@@ -346,7 +359,8 @@ TEST(ColladaMesh, MaterialsBySymbol)
     }
     {
         Parsed parsed;
-        ParseMesh(parsed, R"(<triangles count="1" material="a"><input semantic="VERTEX" source="#v"/><p>0 1 2</p></triangles>)",
+        ParseMesh(parsed,
+                  R"(<triangles count="1" material="a"><input semantic="VERTEX" source="#v"/><p>0 1 2</p></triangles>)",
                   {"a"});
         ASSERT_TRUE(parsed.mOk);
         EXPECT_EQ(parsed.mData.mMaterialMapping, OzmColladaMeshData::eAllSame);
@@ -457,7 +471,8 @@ TEST(ColladaMesh, VerticesFaultsAndSkippedPrimitivesAreTold)
     {
         // <tristrips>, <trifans> and <ph> are skipped with a warning each.
         Parsed parsed;
-        ParseMesh(parsed, R"(<tristrips count="1"><input semantic="VERTEX" source="#v" offset="0"/><p>0 1 2 3</p></tristrips>
+        ParseMesh(parsed,
+                  R"(<tristrips count="1"><input semantic="VERTEX" source="#v" offset="0"/><p>0 1 2 3</p></tristrips>
             <trifans count="1"><input semantic="VERTEX" source="#v" offset="0"/><p>0 1 2 3</p></trifans>
             <polygons count="1"><input semantic="VERTEX" source="#v" offset="0"/>
             <ph><p>0 1 2 3</p><h>4</h></ph><p>0 1 2</p></polygons>)");
@@ -471,7 +486,8 @@ TEST(ColladaMesh, VerticesFaultsAndSkippedPrimitivesAreTold)
     {
         // No VERTEX input: an error, the mesh not kept, nothing corrupt.
         Parsed parsed;
-        ParseMesh(parsed, R"(<triangles count="1"><input semantic="NORMAL" source="#n" offset="0"/><p>0 1 2</p></triangles>)");
+        ParseMesh(parsed,
+                  R"(<triangles count="1"><input semantic="NORMAL" source="#n" offset="0"/><p>0 1 2</p></triangles>)");
         EXPECT_FALSE(parsed.mOk);
         EXPECT_TRUE(parsed.mMessages.mCorrupt.empty());
         ASSERT_EQ(parsed.mMessages.mErrors.size(), 1u);

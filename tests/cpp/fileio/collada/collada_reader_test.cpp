@@ -83,8 +83,7 @@ protected:
     std::vector<std::string> Details() const
     {
         std::vector<std::string> details;
-        OzmAccumulatorEntry* entry =
-            mManager->GetUserNotification()->GetEntry(OzmUserNotification::eFileIONotify);
+        OzmAccumulatorEntry* entry = mManager->GetUserNotification()->GetEntry(OzmUserNotification::eFileIONotify);
         for (int i = 0; entry && i < entry->GetDetailCount(); ++i) details.push_back(entry->GetDetail(i).Buffer());
         return details;
     }
@@ -268,8 +267,8 @@ TEST_F(ColladaImport, EveryLibraryOfAKindIsIndexed)
 </library_geometries>
 <library_nodes><node id="lib-a"/></library_nodes>
 <library_nodes><node id="lib-b"><instance_geometry url="#quad"/></node></library_nodes>)";
-    ASSERT_TRUE(Load(Document(R"(<node id="n"><instance_geometry url="#quad"/><instance_node url="#lib-b"/></node>)",
-                              libraries)))
+    ASSERT_TRUE(Load(
+        Document(R"(<node id="n"><instance_geometry url="#quad"/><instance_node url="#lib-b"/></node>)", libraries)))
         << mStatusText;
     OzmNode* node = Node("n");
     ASSERT_NE(node, nullptr);
@@ -372,7 +371,8 @@ TEST_F(ColladaImport, NodeEdgeCases)
 
     EXPECT_NE(OzmCast<OzmNull>(Node("leaf")->GetNodeAttribute()), nullptr);
     EXPECT_EQ(Node("parent")->GetNodeAttribute(), nullptr);
-    OzmDisplayLayer* layer = OzmCast<OzmDisplayLayer>(mScene->GetSrcObject(OzmCriteria::ObjectType(OzmDisplayLayer::ClassId), 0));
+    OzmDisplayLayer* layer =
+        OzmCast<OzmDisplayLayer>(mScene->GetSrcObject(OzmCriteria::ObjectType(OzmDisplayLayer::ClassId), 0));
     ASSERT_NE(layer, nullptr);
     EXPECT_EQ(mScene->GetSrcObjectCount(OzmCriteria::ObjectType(OzmDisplayLayer::ClassId)), 1);
     EXPECT_EQ(layer->GetMemberCount(), 2);
@@ -442,7 +442,8 @@ TEST_F(ColladaImport, LookAtFrameAndVisualSceneUnit)
 
     // A visual scene in metres inside a document in centimetres: its nodes
     // are converted, the scene's unit stays the centimetre.
-    std::string xmlText = Document(R"(<asset><unit meter="1"/></asset><node id="n"><translate>1 2 3</translate></node>)");
+    std::string xmlText =
+        Document(R"(<asset><unit meter="1"/></asset><node id="n"><translate>1 2 3</translate></node>)");
     ASSERT_TRUE(Load(xmlText)) << mStatusText;
     ExpectTriple(Node("n")->LclTranslation.Get(), 100, 200, 300, "converted translation");
     EXPECT_NEAR(mScene->GetGlobalSettings()->GetSystemUnit().GetScaleFactor(), 1.0, 1e-12);
@@ -470,7 +471,8 @@ TEST_F(ColladaImport, VisualSceneTechniques)
     EXPECT_STREQ(layer->GetName(), "front");
     EXPECT_EQ(layer->GetMemberCount(), 2);
     EXPECT_TRUE(Told("Warning: The unsupported element in visual_scene FCOLLADA extension: \"bogus\""));
-    EXPECT_TRUE(Told("Warning: The unsupported technique element with profile \"OTHER\" in visual_scene element \"vs\""));
+    EXPECT_TRUE(
+        Told("Warning: The unsupported technique element with profile \"OTHER\" in visual_scene element \"vs\""));
 
     ColladaImport::TearDown();
     ColladaImport::SetUp();
@@ -507,9 +509,10 @@ TEST_F(ColladaImport, MeshLayersLinesAndUnits)
     <lines count="2"><input semantic="VERTEX" source="#wv" offset="0"/><p>0 1 1 2</p></lines>
   </mesh></geometry>
 </library_geometries>)";
-    ASSERT_TRUE(Load(Document(R"(<node id="a"><instance_geometry url="#g"/></node><node id="b"><instance_geometry url="#g"/></node>
+    ASSERT_TRUE(Load(
+        Document(R"(<node id="a"><instance_geometry url="#g"/></node><node id="b"><instance_geometry url="#g"/></node>
       <node id="w"><instance_geometry url="#wire"/></node>)",
-                              libraries)))
+                 libraries)))
         << mStatusText;
     OzmMesh* mesh = OzmCast<OzmMesh>(Node("a")->GetNodeAttribute());
     ASSERT_NE(mesh, nullptr);
