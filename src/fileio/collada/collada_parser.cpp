@@ -489,7 +489,8 @@ bool MeshParser::ReadVertices()
     for (int pass = 0; pass < 2; ++pass)
         for (OzmXmlElement input = vertices.FirstChild("input"); input; input = input.Next("input"))
         {
-            const char* semantic = Attr(input, "semantic");
+            const OzmString semanticText(Attr(input, "semantic"));
+            const char* semantic = semanticText.Buffer();
             const bool position = std::strcmp(semantic, "POSITION") == 0;
             if (position != (pass == 0)) continue;
             EOzmColladaLayerKind kind = eOzmColladaUnknown;
@@ -702,14 +703,17 @@ bool MeshParser::ReadPrimitive(OzmXmlElement primitive, int primitiveCount)
     mInputs.Resize(0, true);
     for (OzmXmlElement input = primitive.FirstChild("input"); input; input = input.Next("input"))
     {
-        const char* semantic = Attr(input, "semantic");
+        // Copied: the next attribute read may reuse the reader's room.
+        const OzmString semanticText(Attr(input, "semantic"));
+        const char* semantic = semanticText.Buffer();
         if (std::strcmp(semantic, "VERTEX") == 0) continue;
         int offset = 0;
         OzmColladaAttributeInt(input, "offset", offset);
         int set = 0;
         bool badSet = false;
         OzmColladaAttributeInt(input, "set", set, &badSet);
-        const char* url = Attr(input, "source");
+        const OzmString urlText(Attr(input, "source"));
+        const char* url = urlText.Buffer();
         if (badSet || set < 0 || set > kMaxLayerSet)
         {
             OzmString what("source ");
