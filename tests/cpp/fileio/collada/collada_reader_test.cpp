@@ -18,6 +18,7 @@
 #include "geometry/mesh.h"
 #include "objects/criteria.h"
 #include "objects/display_layer.h"
+#include "objects/document.h"
 #include "objects/document_info.h"
 #include "objects/manager.h"
 #include "objects/property.h"
@@ -224,6 +225,55 @@ TEST_F(ColladaImport, AnotherRootOrABrokenFileIsRefused)
     // A DOCTYPE is refused before any entity is looked at.
     EXPECT_FALSE(Load(R"(<?xml version="1.0"?><!DOCTYPE COLLADA [<!ENTITY a "x">]><COLLADA version="1.4.1"/>)"));
     EXPECT_EQ(mStatusText, "Unable to parse xml/dae file");
+}
+
+TEST_F(ColladaImport, ReaderSlotsRefuseWhatTheyCannotRead)
+{
+    const std::string path = mFolder / "plain.dae";
+    WriteBytes(path, Document(R"(<node id="n"/>)"));
+    struct Case
+    {
+        const char* mId;
+        bool mOpen;
+        int mDocument;  // 0 none, 1 a document that is no scene, 2 a scene
+        const char* mText;
+    };
+    const Case cases[] = {
+        {"no_document", true, 0, "Invalid document handle"},
+        {"not_a_scene", true, 1, "Document not supported"},
+        {"never_opened", false, 2, "Unable to parse xml/dae file"},
+    };
+    for (const Case& c : cases)
+    {
+        OzmStatus status;
+        OzmReaderCollada reader(*mManager, 0, status);
+        OzmAxisSystem axis;
+        OzmSystemUnit unit;
+        EXPECT_FALSE(reader.GetAxisInfo(&axis, &unit)) << c.mId;
+        if (c.mOpen)
+        {
+            ASSERT_TRUE(reader.FileOpen(path.c_str())) << c.mId;
+        }
+        OzmDocument* document = c.mDocument == 0   ? nullptr
+                                : c.mDocument == 1 ? OzmDocument::Create(mManager, "")
+                                                   : static_cast<OzmDocument*>(OzmScene::Create(mManager, ""));
+        EXPECT_FALSE(reader.Read(document)) << c.mId;
+        EXPECT_STREQ(status.GetErrorString(), c.mText) << c.mId;
+    }
+    OzmStatus status;
+    OzmReaderCollada reader(*mManager, 0, status);
+    EXPECT_FALSE(reader.FileClose());
+    EXPECT_STREQ(status.GetErrorString(), "File not opened");
+    status.Clear();
+    EXPECT_FALSE(reader.FileOpen((mFolder / "missing.dae").c_str()));
+    EXPECT_STREQ(status.GetErrorString(), "File not opened");
+    // A read consumes the document: a second one needs a new open.
+    status.Clear();
+    ASSERT_TRUE(reader.FileOpen(path.c_str()));
+    EXPECT_TRUE(reader.GetAxisInfo(nullptr, nullptr));
+    EXPECT_TRUE(reader.Read(OzmScene::Create(mManager, "")));
+    EXPECT_FALSE(reader.Read(OzmScene::Create(mManager, "")));
+    EXPECT_TRUE(reader.FileClose());
 }
 
 TEST_F(ColladaImport, ClipsBecomeTakesAndTakeOneAlwaysExists)
