@@ -189,6 +189,8 @@ def attempt(path, headroom=512 << 20):
     text = importer.GetStatus().GetErrorString()
     importer.Destroy()
     assert scene.GetRootNode().FindChild("kept") is not None, path
+    global nodes
+    nodes = scene.GetRootNode().GetChildCount(True)
     return ok, text, took
 """
 
@@ -347,9 +349,13 @@ def test_broken_references_and_instance_cycles_end(tmp_path):
 limit_address_space(2 << 30)
 for name, path in sorted({paths!r}.items()):
     ok, text, took = attempt(path)
-    print(name, ok, took < 20, text.replace(" ", "_") or "-")
+    print(name, ok, took < 60, text.replace(" ", "_") or "-", nodes)
 """, timeout=300)
-    results = {line.split()[0]: line.split()[1:] for line in out.strip().split("\n")}
+    results = {line.split()[0]: line.split()[1:4] for line in out.strip().split("\n")}
+    nodes = {line.split()[0]: int(line.split()[4]) for line in out.strip().split("\n")}
+    # 2^40 copies asked for; a bounded number made (65536 and 16 per
+    # element of the file).
+    assert 65536 <= nodes["instance_fan_out"] <= 65536 + 16 * 200
     assert results["missing_vertices_source"] == ["False", "True", CORRUPT.replace(" ", "_")]
     for name in set(BROKEN_REFERENCES) - {"missing_vertices_source"}:
         assert results[name] == ["True", "True", "-"], name

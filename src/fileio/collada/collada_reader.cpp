@@ -18,14 +18,17 @@
 namespace {
 constexpr const char* kUnableToParse = "Unable to parse xml/dae file";
 
-// Whether any element lies deeper below root than limit levels; a walk
-// without recursion, so any depth is measured safely.
-bool DeeperThan(OzmXmlElement root, int limit)
+// Whether any element lies deeper below root than limit levels, and how
+// many elements there are; a walk without recursion, so any depth is
+// measured safely.
+bool DeeperThan(OzmXmlElement root, int limit, OzmInt64& count)
 {
     int depth = 1;
+    count = 0;
     OzmXmlElement element = root;
     while (element)
     {
+        ++count;
         if (depth > limit) return true;
         if (OzmXmlElement child = element.FirstChild())
         {
@@ -85,7 +88,7 @@ bool OzmReaderCollada::FileOpen(const char* fileName)
     // before parsing goes on, so no entity can expand.
     options.mLargeText = true;
     const bool parsed = mXml.ParseFile(fileName, options);
-    if (!parsed || DeeperThan(mXml.Root(), OzmReadLimits().mMaxDepth))
+    if (!parsed || DeeperThan(mXml.Root(), OzmReadLimits().mMaxDepth, mElementCount))
     {
         mXml.Clear();
         status.SetCode(OzmStatus::eFailure, kUnableToParse);
@@ -210,7 +213,7 @@ bool OzmReaderCollada::Read(OzmDocument* document)
             scene->SetDocumentInfo(info);
         }
         OzmColladaSceneBuilder builder(GetManager(), status, mXml, notifier);
-        builder.Build(*scene, &mAsset.mUnit);
+        builder.Build(*scene, &mAsset.mUnit, mElementCount);
         // Seam(OzmRenamingStrategyCollada): names stay as read until the Collada name decoding lands.
     }
     else

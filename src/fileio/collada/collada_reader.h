@@ -43,6 +43,7 @@ private:
     OzmString mFileName;
     OzmXmlReader mXml;
     bool mParsed = false;
+    OzmInt64 mElementCount = 0;
     OzmColladaAsset mAsset;
     OzmArray<OzmTakeInfo*> mTakes;     // owned
     OzmArray<OzmColladaClip*> mClips;  // owned

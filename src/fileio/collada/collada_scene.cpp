@@ -337,9 +337,11 @@ const char* const kLibraries[][2] = {{"library_effects", "effect"},         {"li
                                      {"library_controllers", "controller"}, {"library_lights", "light"},
                                      {"library_cameras", "camera"},         {"library_nodes", "node"},
                                      {"library_animations", "animation"}};
-// Nodes made from library nodes through instances, at most: each instance
-// copies a subtree, and nested instances multiply.
-constexpr int kMaxInstancedNodes = 1 << 18;
+// Nodes made inside instanced library nodes, at most: this many, and more
+// for each element of the document. Each instance copies a subtree and
+// nested instances multiply, so a small file could ask for billions.
+constexpr OzmInt64 kInstancedNodesBase = 1 << 16;
+constexpr OzmInt64 kInstancedNodesPerElement = 16;
 }  // namespace
 
 OzmColladaSceneBuilder::OzmColladaSceneBuilder(OzmManager& manager, OzmStatus& status, const OzmXmlReader& document,
@@ -914,15 +916,6 @@ OzmNode* OzmColladaSceneBuilder::InstanceNode(OzmXmlElement instance)
             mMessages.Error(text.Buffer());
             return nullptr;
         }
-    if (mInstancedNodes >= kMaxInstancedNodes)
-    {
-        OzmString text("The <instance_node> of ");
-        text += Quoted(fragment.Buffer());
-        text += " goes beyond the nodes instances may make";
-        mMessages.Error(text.Buffer());
-        return nullptr;
-    }
-    ++mInstancedNodes;
     mInstancing.Add(key);
     OzmNode* node = ImportNode(entry->mElement);
     mInstancing.RemoveLast();
@@ -941,6 +934,19 @@ OzmNode* OzmColladaSceneBuilder::ImportNode(OzmXmlElement element)
         text += " levels: its subtree is not read";
         mMessages.Corrupt(text.Buffer());
         return nullptr;
+    }
+    if (mInstancing.GetCount() > 0)
+    {
+        const OzmInt64 budget = kInstancedNodesBase + kInstancedNodesPerElement * mElementCount;
+        if (mInstancedNodes >= budget)
+        {
+            OzmString text("Instanced library nodes would make more than ");
+            text += int(budget < INT32_MAX ? budget : INT32_MAX);
+            text += " nodes: the rest are not made";
+            mMessages.Error(text.Buffer());
+            return nullptr;
+        }
+        ++mInstancedNodes;
     }
     const OzmString name(Attr(element, "name"));
     const OzmString id(Attr(element, "id"));
@@ -1225,8 +1231,9 @@ bool OzmColladaSceneBuilder::ImportScene()
     return false;
 }
 
-void OzmColladaSceneBuilder::Build(OzmScene& scene, const OzmSystemUnit* documentUnit)
+void OzmColladaSceneBuilder::Build(OzmScene& scene, const OzmSystemUnit* documentUnit, OzmInt64 elementCount)
 {
+    mElementCount = elementCount;
     mScene = &scene;
     mHasDocumentUnit = documentUnit != nullptr;
     if (documentUnit) mDocumentUnit = *documentUnit;

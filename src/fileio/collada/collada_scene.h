@@ -88,8 +88,9 @@ public:
 
     // Everything after the root check: the id index, then the scene with
     // its nodes, look-at targets and visual scene unit. documentUnit is the
-    // root asset's unit (null without global settings).
-    void Build(OzmScene& scene, const OzmSystemUnit* documentUnit);
+    // root asset's unit (null without global settings); elementCount, the
+    // elements of the document, sizes how many nodes instances may make.
+    void Build(OzmScene& scene, const OzmSystemUnit* documentUnit, OzmInt64 elementCount);
 
     // The id index entry of id, or null.
     struct Entry : public OzmHookAllocated
@@ -143,5 +144,6 @@ private:
     // Library nodes being instanced, innermost last: a cycle is refused.
     OzmArray<const void*> mInstancing;
     OzmReadDepth mDepth;
-    int mInstancedNodes = 0;
+    OzmInt64 mInstancedNodes = 0;
+    OzmInt64 mElementCount = 0;
 };
