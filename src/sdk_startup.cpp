@@ -29,6 +29,7 @@
 #include "fileio/io_worker.h"
 #include "fileio/native/curve_storage.h"
 #include "geometry/blend_shape.h"
+#include "geometry/cache.h"
 #include "geometry/cluster.h"
 #include "geometry/deformer.h"
 #include "geometry/geometry.h"
@@ -48,6 +49,7 @@
 #include "geometry/skin.h"
 #include "geometry/surface_material.h"
 #include "geometry/texture.h"
+#include "geometry/vertex_cache_deformer.h"
 #include "objects/callback.h"
 #include "objects/collection.h"
 #include "objects/container.h"
@@ -99,8 +101,7 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmCharacterPose", "OzmObject", "Pose", "CharacterPose", "Pose::", &OzmCharacterPose::ClassId,
      &OzmCharacterPose::Allocate},
     {"OzmIOSettings", "OzmObject", nullptr, nullptr, nullptr, &OzmIOSettings::ClassId, &OzmIOSettings::Allocate},
-    // Seam(OzmCache): its class
-    {"OzmCache", "OzmObject", "Cache", nullptr, "Cache::", nullptr, nullptr},
+    {"OzmCache", "OzmObject", "Cache", nullptr, "Cache::", &OzmCache::ClassId, &OzmCache::Allocate},
     {"OzmGlobalSettings", "OzmObject", "GlobalSettings", nullptr, nullptr, &OzmGlobalSettings::ClassId,
      &OzmGlobalSettings::Allocate},
     {"OzmIOBase", "OzmObject", nullptr, nullptr, nullptr, &OzmIOBase::ClassId, &OzmIOBase::Allocate},
@@ -159,8 +160,8 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
      &OzmNodeAttribute::Allocate},
     {"OzmSkin", "OzmDeformer", "Deformer", "Skin", nullptr, &OzmSkin::ClassId, &OzmSkin::Allocate},
     {"OzmBlendShape", "OzmDeformer", "Deformer", "BlendShape", nullptr, &OzmBlendShape::ClassId, &OzmBlendShape::Allocate},
-    // Seam(OzmVertexCacheDeformer): its class
-    {"OzmVertexCacheDeformer", "OzmDeformer", "Deformer", "VertexCacheDeformer", nullptr, nullptr, nullptr},
+    {"OzmVertexCacheDeformer", "OzmDeformer", "Deformer", "VertexCacheDeformer", nullptr, &OzmVertexCacheDeformer::ClassId,
+     &OzmVertexCacheDeformer::Allocate},
     {"OzmCluster", "OzmSubDeformer", "Deformer", "Cluster", nullptr, &OzmCluster::ClassId, &OzmCluster::Allocate},
     {"OzmBlendShapeChannel", "OzmSubDeformer", "Deformer", "BlendShapeChannel", nullptr, &OzmBlendShapeChannel::ClassId,
      &OzmBlendShapeChannel::Allocate},
@@ -266,6 +267,8 @@ constexpr const void* kRecordedDefinitions[] = {
     OzmObject::GetDefinitionMark<OzmBlendShapeChannel>(),
     OzmObject::GetDefinitionMark<OzmTexture>(),
     OzmObject::GetDefinitionMark<OzmCluster>(),
+    OzmObject::GetDefinitionMark<OzmCache>(),
+    OzmObject::GetDefinitionMark<OzmVertexCacheDeformer>(),
     OzmObject::GetDefinitionMark<OzmNode>(),
     OzmObject::GetDefinitionMark<OzmNodeAttribute>(),
     OzmObject::GetDefinitionMark<OzmNull>(),

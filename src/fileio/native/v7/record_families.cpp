@@ -313,7 +313,6 @@ const OzmRecordFamily kFamilies[] = {
     {.mType = "Deformer", .mSubType = "Cluster", .mClass = "OzmCluster",
      .mRead = {.mScope = eSceneOnly, .mContent = ReadClusterContent},
      .mWrite = {.mSceneStep = 90, .mVersion = 100, .mBody = WriteSimple, .mContent = WriteClusterContent}},
-    // Seam(OzmVertexCacheDeformer): "VertexCacheDeformer" records
     {.mType = "Deformer", .mSubType = "VertexCacheDeformer", .mClass = "OzmVertexCacheDeformer",
      .mRead = {.mScope = eSceneOnly, .mSkipVersion = true},
      .mWrite = {.mSceneStep = 100, .mBody = WriteSimple}},
@@ -348,7 +347,6 @@ const OzmRecordFamily kFamilies[] = {
      .mRead = {.mScope = eSceneElseGeneric, .mSkipVersion = true},
      .mWrite = {.mSceneStep = 220, .mExport = eCharacter, .mGather = eControlSetPlugs, .mBody = WriteControlSetPlug}},
     {.mType = "ControlSetPlug", .mRead = {.mMake = eNothing}},
-    // Seam(OzmCache): "Cache" records
     {.mType = "Cache", .mClass = "OzmCache",
      .mRead = {.mScope = eSceneElseGeneric},
      .mWrite = {.mSceneStep = 150, .mBody = WriteSimple}},
