@@ -13,16 +13,9 @@ DEB_PACKAGES=(g++ cmake ninja-build ccache libxml2-dev libgtest-dev python3-dev
 DEB_PACKAGES+=(libgcrypt20-dev)
 # clang-format: the formatting check of CI (scripts/check_format.sh).
 DEB_PACKAGES+=(clang-format)
-<<<<<<< HEAD
-# assimp-utils: the "assimp" command, a peer that opens the OBJ files we
-# write and writes files we read (tests skip without it).
-DEB_PACKAGES+=(assimp-utils)
-PY_PACKAGES=("sip==6.6.2" "scikit-build-core>=0.8" pytest)
-# trimesh: the other OBJ peer of the tests (they skip without it).
-PY_PACKAGES+=(trimesh)
-=======
 # Test peers: Assimp's command line (assimp-utils) writes Collada files the
-# reader's tests import; tests that need a peer skip when it is missing.
+# reader's tests import, and opens the OBJ files we write and writes OBJ
+# files we read; tests that need a peer skip when it is missing.
 DEB_PACKAGES+=(assimp-utils)
 PY_PACKAGES=("sip==6.6.2" "scikit-build-core>=0.8" pytest)
 # Peers the tests and benchmarks compare with (skipped when missing):
@@ -31,7 +24,8 @@ PY_PACKAGES+=(geomdl usd-core)
 # Python test peers of the Collada reader: pycollada (on lxml) writes and
 # reads the files the tests and the benchmark compare with.
 PY_PACKAGES+=(pycollada lxml)
->>>>>>> main
+# trimesh: the other OBJ peer of the tests.
+PY_PACKAGES+=(trimesh)
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
