@@ -19,6 +19,7 @@
 #include "fileio/read/line_reader.h"
 #include "geometry/layer_elements.h"
 #include "geometry/mesh.h"
+#include "geometry/nurbs.h"
 #include "geometry/surface_material.h"
 #include "objects/manager.h"
 #include "objects/status.h"
@@ -83,10 +84,15 @@ struct Surface
     bool mRational = false;
     int mDegreeU = 0;
     int mDegreeV = 0;
-    int mControlVertices = 0;
-    int mKnotsU = 0;
-    int mKnotsV = 0;
+    int mMaterial = -1;
+    std::vector<int> mControlVertices;  // resolved vertex indexes
+    std::vector<double> mKnotsU;
+    std::vector<double> mKnotsV;
 };
+
+// Degrees beyond this make no surface: no file needs them, and orders
+// must stay far from the int range.
+constexpr int kMaxSurfaceDegree = 64;
 
 // Surface types of "cstype".
 enum
@@ -475,7 +481,10 @@ void Parse::UseMaterial(std::string_view rest)
 
 void Parse::BeginSurface(std::string_view rest)
 {
-    mSurface = Surface();
+    mSurface.mControlVertices.clear();
+    mSurface.mKnotsU.clear();
+    mSurface.mKnotsV.clear();
+    mSurface.mMaterial = mMaterial;
     mSurface.mType = mSurfaceType;
     mSurface.mRational = mRational;
     mSurface.mDegreeU = mDegreeU;
@@ -497,7 +506,8 @@ void Parse::BeginSurface(std::string_view rest)
     {
         OzmObjCorner corner;
         if (!OzmObjParseCorner(token, corner)) break;
-        if (OzmObjResolveIndex(corner.mVertex, int(mVertices.size())) >= 0) ++mSurface.mControlVertices;
+        const int vertex = OzmObjResolveIndex(corner.mVertex, int(mVertices.size()));
+        if (vertex >= 0) mSurface.mControlVertices.push_back(vertex);
     }
 }
 
@@ -506,12 +516,14 @@ void Parse::AddKnots(std::string_view rest)
     OzmLineTokens tokens(rest);
     std::string_view direction, token;
     if (!tokens.Next(direction)) return;
-    int* knots = direction[0] == 'u' ? &mSurface.mKnotsU : direction[0] == 'v' ? &mSurface.mKnotsV : nullptr;
+    std::vector<double>* knots = direction[0] == 'u'   ? &mSurface.mKnotsU
+                                 : direction[0] == 'v' ? &mSurface.mKnotsV
+                                                       : nullptr;
     if (!knots) return;
     while (tokens.Next(token))
     {
         double value;
-        if (OzmObjReadReals(token, &value, 1) == 1) ++*knots;
+        if (OzmObjReadReals(token, &value, 1) == 1) knots->push_back(value);
     }
 }
 
@@ -520,16 +532,49 @@ void Parse::EndSurface()
     mBlock = eNoBlock;
     // Only rational B-splines make a surface.
     if (mSurface.mType != eBSpline || !mSurface.mRational) return;
-    const OzmInt64 nu = OzmInt64(mSurface.mKnotsU) - mSurface.mDegreeU - 1;
-    const OzmInt64 nv = OzmInt64(mSurface.mKnotsV) - mSurface.mDegreeV - 1;
-    if (nu < 1 || nv < 1 || nu * nv > mSurface.mControlVertices)
+    const Surface& surface = mSurface;
+    const OzmInt64 nu = OzmInt64(surface.mKnotsU.size()) - surface.mDegreeU - 1;
+    const OzmInt64 nv = OzmInt64(surface.mKnotsV.size()) - surface.mDegreeV - 1;
+    if (surface.mDegreeU > kMaxSurfaceDegree || surface.mDegreeV > kMaxSurfaceDegree || nu < 1 || nv < 1 ||
+        nu * nv > OzmInt64(surface.mControlVertices.size()))
     {
         Notify("Surface skipped: its knots and control vertices do not make a grid of points\n");
         return;
     }
-    // Seam(OzmNurbs): the surface's node waits for NURBS surfaces; until
-    // then it is told as not supported and no node is made.
-    Notify("Object not supported : surf\n");
+    // The file's u direction is the surface's V and its v the surface's U.
+    OzmNurbs* nurbs = OzmNurbs::Create(&mScene, "");
+    if (!nurbs) return;
+    nurbs->SetOrder(unsigned(surface.mDegreeV + 1), unsigned(surface.mDegreeU + 1));
+    nurbs->InitControlPoints(int(nv), OzmNurbs::eOpen, int(nu), OzmNurbs::eOpen);
+    nurbs->SetStep(3, 3);
+    double* knotsU = nurbs->GetUKnotVector();
+    double* knotsV = nurbs->GetVKnotVector();
+    if (!knotsU || !knotsV || nurbs->GetUKnotVectorSize() != int(surface.mKnotsV.size()) ||
+        nurbs->GetVKnotVectorSize() != int(surface.mKnotsU.size()))
+    {
+        nurbs->Destroy();
+        Notify("Surface skipped: its knots and control vertices do not make a grid of points\n");
+        return;
+    }
+    std::copy(surface.mKnotsV.begin(), surface.mKnotsV.end(), knotsU);
+    std::copy(surface.mKnotsU.begin(), surface.mKnotsU.end(), knotsV);
+    // Control vertex k of the file (u running fastest) is the surface's
+    // point k / nu + nv * (k mod nu); references past nu × nv are unused.
+    for (OzmInt64 k = 0; k < nu * nv; ++k)
+        nurbs->SetControlPointAt(mVertices[size_t(surface.mControlVertices[size_t(k)])], int(k / nu + nv * (k % nu)));
+    // Seam(OzmSceneRenamer): names are made unique by the renamer once it
+    // exists; until then the node takes the current group's name.
+    OzmNode* node = OzmNode::Create(&mScene, mGroupName.c_str());
+    if (!node)
+    {
+        nurbs->Destroy();
+        return;
+    }
+    node->SetNodeAttribute(nurbs);
+    if (surface.mMaterial >= 0) node->AddMaterial(mMaterials[size_t(surface.mMaterial)].mMaterial);
+    // Seam(OzmFileTexture): the material's texture joins the surface's
+    // diffuse channel (its UVs swapped) once textures are read.
+    mScene.GetRootNode()->AddChild(node);
 }
 
 bool Parse::BuildNodes(bool referenceNode)

@@ -2,8 +2,8 @@
 // OzmReaderObj: imports a Wavefront OBJ file. Each face group becomes one
 // node with one mesh (positions, texture coordinates, normals, smoothing
 // groups and per-polygon materials from the MTL libraries the file names);
-// rational B-spline surfaces are read and checked. Anything else is told
-// to the manager's user notification and skipped.
+// each rational B-spline surface becomes a node with a NURBS surface.
+// Anything else is told to the manager's user notification and skipped.
 //
 // Every Read starts from the file's start with nothing kept from an
 // earlier one.

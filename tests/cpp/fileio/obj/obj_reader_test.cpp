@@ -12,6 +12,7 @@
 #include "cpp/fileio/obj/obj_test_util.h"
 #include "fileio/obj/mtl_library.h"
 #include "fileio/obj/obj_reader.h"
+#include "geometry/nurbs.h"
 #include "geometry/surface_material.h"
 
 namespace {
@@ -395,37 +396,45 @@ struct SurfaceCase
 {
     const char* id;
     const char* text;
+    bool surface;      // a node with a NURBS surface is made
     const char* note;  // expected among the notifications; "" for none
 };
 
-const char kGrid[] = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\n";
+const char kGrid[] = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nv 0 2 0\nv 1 2 0\n";
 
 const SurfaceCase kSurfaceCases[] = {
-    {"RationalBSplineWaitsForSurfaces",
-     "cstype rat bspline\ndeg 1 1\nsurf 0 1 0 1 1 2 3 4\nparm u 0 0 1 1\nparm v 0 0 1 1\nend\n",
-     "Object not supported : surf"},
-    {"KnotsGivingNoPointsAreSkipped", "cstype rat bspline\ndeg 3 3\nsurf 0 1 0 1 1 2 3 4\nparm u 0 1\nend\n",
+    {"RationalBSpline",
+     "cstype rat bspline\ndeg 1 1\nsurf 0 1 0 1 1 2 3 4 5 6\nparm u 0 0 1 1\nparm v 0 0 0.5 1 1\nend\n", true, ""},
+    {"KnotsGivingNoPointsAreSkipped", "cstype rat bspline\ndeg 3 3\nsurf 0 1 0 1 1 2 3 4\nparm u 0 1\nend\n", false,
      "Surface skipped"},
     {"TooFewControlVerticesAreSkipped",
-     "cstype rat bspline\ndeg 1 1\nsurf 0 1 0 1 1 2\nparm u 0 0 1 1\nparm v 0 0 1 1\nend\n", "Surface skipped"},
-    {"NonRationalMakesNothing", "cstype bspline\ndeg 1 1\nsurf 0 1 0 1 1 2 3 4\nend\n", ""},
+     "cstype rat bspline\ndeg 1 1\nsurf 0 1 0 1 1 2\nparm u 0 0 1 1\nparm v 0 0 1 1\nend\n", false, "Surface skipped"},
+    {"HugeDegreesAreSkipped", "cstype rat bspline\ndeg 2147483647 1\nsurf 0 1 0 1 1 2 3 4\nparm u 0 0 1 1\nend\n",
+     false, "Surface skipped"},
+    {"NonRationalMakesNothing", "cstype bspline\ndeg 1 1\nsurf 0 1 0 1 1 2 3 4\nparm u 0 0 1 1\nparm v 0 0 1 1\nend\n",
+     false, ""},
     {"UnterminatedSurfaceEndsWithTheFile",
-     "cstype rat bspline\ndeg 1 1\nsurf 0 1 0 1 1 2 3 4\nparm u 0 0 1 1\nparm v 0 0 1 1\nf 1 2 3\n",
-     "Object not supported : surf"},
-    {"UnterminatedCurveEndsWithTheFile", "curv 0 1 1 2\nf 1 2 3\n", ""},
+     "cstype rat bspline\ndeg 1 1\nsurf 0 1 0 1 1 2 3 4 5 6\nparm u 0 0 1 1\nparm v 0 0 0.5 1 1\nf 1 2 3\n", true, ""},
+    {"UnterminatedCurveEndsWithTheFile", "curv 0 1 1 2\nf 1 2 3\n", false, ""},
 };
 
 class ObjSurfaces : public ::testing::TestWithParam<SurfaceCase>
 {};
 
-TEST_P(ObjSurfaces, AreToldAndMakeNoNode)
+TEST_P(ObjSurfaces, MakeANodeOrAreTold)
 {
     TempFolder folder;
     const std::string path = folder / "surface.obj";
     WriteBytes(path, std::string(kGrid) + GetParam().text);
     Session session;
     ASSERT_TRUE(session.Import(path)) << session.status;
+    // What follows a block the file's end cuts is part of the block.
     EXPECT_TRUE(session.MeshNodes().empty());
+    int surfaces = 0;
+    OzmNode* root = session.scene->GetRootNode();
+    for (int i = 0; i < root->GetChildCount(); ++i)
+        surfaces += OzmCast<OzmNurbs>(root->GetChild(i)->GetNodeAttribute()) != nullptr;
+    EXPECT_EQ(surfaces, GetParam().surface ? 1 : 0);
     const std::string notes = session.Notes();
     if (*GetParam().note)
         EXPECT_NE(notes.find(GetParam().note), std::string::npos) << notes;
@@ -434,6 +443,36 @@ TEST_P(ObjSurfaces, AreToldAndMakeNoNode)
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, ObjSurfaces, ::testing::ValuesIn(kSurfaceCases), ParamId<SurfaceCase>);
+
+TEST(ObjReader, ASurfacesUDirectionIsTheFilesV)
+{
+    TempFolder folder;
+    const std::string path = folder / "surface.obj";
+    WriteBytes(folder / "lib.mtl", "newmtl skin\nKd 1 0 0\n");
+    WriteBytes(path, std::string("mtllib lib.mtl\n") + kGrid +
+                         "g patch\nusemtl skin\ncstype rat bspline\ndeg 1 1\nsurf 0 1 0 1 1 2 3 4 5 6 7\n"
+                         "parm u 0 0 1 1\nparm v 0 0 0.5 1 1\nend\n");
+    Session session;
+    ASSERT_TRUE(session.Import(path)) << session.status;
+    OzmNode* node = session.scene->GetRootNode()->FindChild("patch", false);
+    ASSERT_NE(node, nullptr);
+    const OzmNurbs* nurbs = OzmCast<OzmNurbs>(node->GetNodeAttribute());
+    ASSERT_NE(nurbs, nullptr);
+    EXPECT_EQ(nurbs->GetUCount(), 3);
+    EXPECT_EQ(nurbs->GetVCount(), 2);
+    EXPECT_EQ(nurbs->GetUOrder(), 2);
+    EXPECT_EQ(nurbs->GetVOrder(), 2);
+    ASSERT_EQ(nurbs->GetUKnotVectorSize(), 5);
+    EXPECT_EQ(nurbs->GetUKnotVector()[2], 0.5);
+    // File vertex k goes to k / 2 + 3 * (k % 2): vertex 2 (1 0 0) to 3,
+    // vertex 5 (0 2 0) to 2; the seventh reference is unused.
+    EXPECT_EQ(nurbs->GetControlPointAt(3)[0], 1.0);
+    EXPECT_EQ(nurbs->GetControlPointAt(2)[1], 2.0);
+    EXPECT_EQ(nurbs->GetControlPointAt(5)[0], 1.0);
+    EXPECT_EQ(nurbs->GetControlPointAt(5)[1], 2.0);
+    ASSERT_EQ(node->GetMaterialCount(), 1);
+    EXPECT_STREQ(node->GetMaterial(0)->GetName(), "skin");
+}
 
 // ---- Hostile input ----------------------------------------------------------
 
