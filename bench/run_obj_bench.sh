@@ -46,8 +46,9 @@ path = os.path.join(tempfile.gettempdir(), "ozm-obj-bench", "grid.obj")
 best = None
 for _ in range(3):
     start = time.perf_counter()
-    mesh = trimesh.load(path, process=False, force="mesh")
+    loaded = trimesh.load(path, process=False, force="scene")
     took = time.perf_counter() - start
     best = took if best is None else min(best, took)
-print(f"trimesh load (best of 3): {best:.3f} s, {best * 1e9 / len(mesh.faces):.1f} ns/triangle")
+faces = sum(len(g.faces) for g in loaded.geometry.values())
+print(f"trimesh load (best of 3): {best:.3f} s, {best * 1e9 / faces:.1f} ns/triangle")
 PY
