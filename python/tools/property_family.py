@@ -83,9 +83,6 @@ NOT_WRAPPED_YET = {
     # Seam(OzmVertexCacheDeformer): OzmPropertyOzmVertexCacheDeformerType
     # reads the deformer's cache channel type.
     "OzmVertexCacheDeformer",
-    # Seam(OzmVideo): OzmPropertyOzmVideoEInterlaceMode reads the video's
-    # interlace mode.
-    "OzmVideo",
 }
 
 
