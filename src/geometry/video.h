@@ -51,7 +51,7 @@ public:
     void SetStartFrame(int frame);
     int GetStopFrame() const { return StopFrame.Get(); }
     void SetStopFrame(int frame);
-    EInterlaceMode GetInterlaceMode() const { return EInterlaceMode(InterlaceMode.Get()); }
+    EInterlaceMode GetInterlaceMode() const { return InterlaceMode.Get(); }
     void SetInterlaceMode(EInterlaceMode mode);
     bool GetImageSequence() const { return ImageSequence.Get(); }
 
@@ -63,7 +63,7 @@ public:
     OzmPropertyInteger1 Height;
     OzmPropertyInteger1 StartFrame;
     OzmPropertyInteger1 StopFrame;
-    OzmPropertyEnum InterlaceMode;
+    OzmPropertyT<EInterlaceMode> InterlaceMode;
 
 protected:
     OzmVideo(OzmManager* manager, const char* name) : OzmMediaClip(manager, name) {}

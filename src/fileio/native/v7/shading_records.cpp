@@ -55,7 +55,20 @@ void WriteThumbnailFields(OzmIO& io, OzmWriterOzm7Impl& writer, const OzmThumbna
             io.EndFieldWrite();
         }
     }
+    // The properties name the size the pixels have, whatever they were
+    // changed to since.
+    OzmThumbnail& own = const_cast<OzmThumbnail&>(thumbnail);
+    OzmKeptPropertyValue<int> width(own.CustomWidth, eOzmInt);
+    OzmKeptPropertyValue<int> height(own.CustomHeight, eOzmInt);
+    if (thumbnail.GetSize() == OzmThumbnail::eCustomSize)
+    {
+        const int w = thumbnail.GetCustomWidth(), h = thumbnail.GetCustomHeight();
+        if (own.CustomWidth.Get() != w) own.CustomWidth.Set(&w, eOzmInt, false);
+        if (own.CustomHeight.Get() != h) own.CustomHeight.Set(&h, eOzmInt, false);
+    }
     writer.WriteProperties70(&thumbnail);
+    width.GiveBack();
+    height.GiveBack();
 }
 
 // The current block's format, size and pixels into thumbnail, its
