@@ -14,6 +14,8 @@ DEB_PACKAGES+=(libgcrypt20-dev)
 # clang-format: the formatting check of CI (scripts/check_format.sh).
 DEB_PACKAGES+=(clang-format)
 PY_PACKAGES=("sip==6.6.2" "scikit-build-core>=0.8" pytest)
+# Pillow: the tests' pictures of embedded media (the library does not use it).
+PY_PACKAGES+=(pillow)
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
