@@ -2,8 +2,8 @@
 // OzmProceduralTexture: a texture described by an application's procedure,
 // kept as an opaque blob in "BlobProp" beside the texture settings.
 
-#include "objects/blob.h"
 #include "geometry/texture.h"
+#include "objects/blob.h"
 
 class OzmProceduralTexture : public OzmTexture
 {

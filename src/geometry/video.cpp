@@ -90,8 +90,7 @@ bool OzmVideo::SetFileName(const char* name)
 bool OzmVideo::SetRelativeFileName(const char* name)
 {
     if (!OzmMediaClip::SetRelativeFileName(name)) return false;
-    if (OzmFileTexture* texture = FirstFileTexture(*this))
-        texture->SetRelativeFileName(GetRelativeFileName().Buffer());
+    if (OzmFileTexture* texture = FirstFileTexture(*this)) texture->SetRelativeFileName(GetRelativeFileName().Buffer());
     return true;
 }
 
@@ -118,8 +117,7 @@ bool OzmVideo::OnConnectionEvent(const OzmConnectionEvent& event)
     {
         OzmObject* target = destination->GetOzmObject();
         const OzmString path = GetFileName();
-        if (target && destination->IsRoot() && OzmFileTexture::ClassId.IsValid() &&
-            target->Is(OzmFileTexture::ClassId))
+        if (target && destination->IsRoot() && OzmFileTexture::ClassId.IsValid() && target->Is(OzmFileTexture::ClassId))
         {
             OzmFileTexture* texture = static_cast<OzmFileTexture*>(target);
             texture->SetFileName(path.Buffer());

@@ -484,4 +484,3 @@ bool OzmDocument::HasAnimStack(const char* name) const
     }
     return false;
 }
-

@@ -564,9 +564,14 @@ TEST(V7ShadingFields, ContainerTemplateNamesStayInsideTheTemplatesFolder)
         bool extracted;
     };
     const Case cases[] = {
-        {"Dotted", "lib.shader", true},      {"Parent", "...evil", false},        {"Slash", "lib/../../evil", false},
-        {"Backslash", "lib\\evil", false}, {"Drive", "C:evil", false},          {"Absolute", "/tmp/evil", false},
-        {"Empty", "", false},                {"DotDotPart", "lib....evil", false},
+        {"Dotted", "lib.shader", true},
+        {"Parent", "...evil", false},
+        {"Slash", "lib/../../evil", false},
+        {"Backslash", "lib\\evil", false},
+        {"Drive", "C:evil", false},
+        {"Absolute", "/tmp/evil", false},
+        {"Empty", "", false},
+        {"DotDotPart", "lib....evil", false},
     };
     for (const Case& c : cases)
     {

@@ -69,12 +69,9 @@ TEST_F(ThumbnailTest, CustomSizesItCannotHoldLeaveNoSize)
         int bytes;
     };
     const Case cases[] = {
-        {"Plain", 100, 50, OzmThumbnail::eRGB_24, 15000},
-        {"Rgba", 3, 2, OzmThumbnail::eRGBA_32, 24},
-        {"ZeroWidth", 0, 50, OzmThumbnail::eRGB_24, 0},
-        {"NegativeHeight", 10, -5, OzmThumbnail::eRGB_24, 0},
-        {"BothNegative", -10, -5, OzmThumbnail::eRGB_24, 0},
-        {"Past31Bits", 30000, 30000, OzmThumbnail::eRGB_24, 0},
+        {"Plain", 100, 50, OzmThumbnail::eRGB_24, 15000},        {"Rgba", 3, 2, OzmThumbnail::eRGBA_32, 24},
+        {"ZeroWidth", 0, 50, OzmThumbnail::eRGB_24, 0},          {"NegativeHeight", 10, -5, OzmThumbnail::eRGB_24, 0},
+        {"BothNegative", -10, -5, OzmThumbnail::eRGB_24, 0},     {"Past31Bits", 30000, 30000, OzmThumbnail::eRGB_24, 0},
         {"Wraps32Bits", 65536, 65536, OzmThumbnail::eRGB_24, 0},
     };
     for (const Case& c : cases)

@@ -137,8 +137,7 @@ void RefuseTemplateName(OzmStatus& status, const char* name)
 
 // Extracts occurrence index of "Content" as the template file of name;
 // the path of the file in folder, or empty when nothing was placed.
-OzmString ExtractTemplate(OzmIO& io, OzmStatus& status, const char* name, int index, OzmObject* owner,
-                          bool& extracted)
+OzmString ExtractTemplate(OzmIO& io, OzmStatus& status, const char* name, int index, OzmObject* owner, bool& extracted)
 {
     extracted = false;
     if (!PlainTemplateName(name))
@@ -303,7 +302,8 @@ bool OzmReadLayeredTextureRecord(OzmReaderOzm7Impl& reader, OzmObject* object, c
         {
             const int mode = io.ReadValueInt();
             OzmLayeredTexture::Layer& layer = texture->GetLayer(i);
-            layer.mBlendMode = mode >= 0 && mode < OzmLayeredTexture::eBlendModeCount ? mode : OzmLayeredTexture::eNormal;
+            layer.mBlendMode =
+                mode >= 0 && mode < OzmLayeredTexture::eBlendModeCount ? mode : OzmLayeredTexture::eNormal;
             layer.mAlpha = 1.0;
         }
         io.EndFieldRead();
