@@ -72,8 +72,7 @@ size_t Deflate(const std::string& path, std::vector<unsigned char>& out)
         flush = got < in.size() ? Z_FINISH : Z_NO_FLUSH;
         stream.next_in = in.data();
         stream.avail_in = unsigned(got);
-        do
-        {
+        do {
             stream.next_out = out.data();
             stream.avail_out = unsigned(out.size());
             deflate(&stream, flush);

@@ -30,12 +30,12 @@ class OzmVector4;
 // Named only by the thin member queries below, whose bodies live with them.
 class OzmGeometry;         // bodies in geometry/scene_geometry_members.cpp
 class OzmSurfaceMaterial;  // bodies in geometry/scene_geometry_members.cpp
-class OzmTexture;         // bodies in geometry/scene_geometry_members.cpp
-class OzmVideo;           // bodies in geometry/scene_geometry_members.cpp
-class OzmAnimStack;       // bodies in animation/scene_animation_members.cpp
-class OzmCharacter;       // bodies in animation/scene_animation_members.cpp
-class OzmCharacterPose;   // bodies in animation/scene_animation_members.cpp
-class OzmControlSetPlug;  // bodies in animation/scene_animation_members.cpp
+class OzmTexture;          // bodies in geometry/scene_geometry_members.cpp
+class OzmVideo;            // bodies in geometry/scene_geometry_members.cpp
+class OzmAnimStack;        // bodies in animation/scene_animation_members.cpp
+class OzmCharacter;        // bodies in animation/scene_animation_members.cpp
+class OzmCharacterPose;    // bodies in animation/scene_animation_members.cpp
+class OzmControlSetPlug;   // bodies in animation/scene_animation_members.cpp
 
 // Objects of one take, as the older native readers map them; shared by the
 // scenes that copied it and deleted when the last one lets go.
