@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "animation/anim_stack.h"
 #include "cpp/fileio/ozm_io_test_util.h"
 #include "fileio/io_settings.h"
 #include "fileio/native/v7/reader_ozm7.h"
@@ -436,6 +437,34 @@ TEST(V7ShadingFields, OlderExportHasNoAlphasAndLayersReadOpaque)
     ASSERT_NE(layers, nullptr);
     ASSERT_EQ(layers->GetLayerCount(), 2);
     EXPECT_EQ(layers->GetLayer(1).mAlpha, 1.0);
+}
+
+// Stack records of older export versions repeat the scene thumbnail, which
+// readers pass over.
+TEST(V7ShadingFields, OlderStacksRepeatTheSceneThumbnail)
+{
+    for (const char* version : {"OZM201400", ""})
+    {
+        SCOPED_TRACE(version);
+        TempFolder folder;
+        World world;
+        BuildShading(world);
+        OzmAnimStack* stack = OzmAnimStack::Create(world.scene, "Take 1");
+        Put(stack->Description, OzmString("walk"), eOzmString);
+        OzmStatus status;
+        SaveOptions options;
+        options.version = version;
+        ASSERT_TRUE(Save(world, folder / "s.ozm", OzmWriterOzm7::eASCII, status, options)) << status.GetErrorString();
+        const std::string text = ReadBytes(folder / "s.ozm");
+        const bool older = *version != 0;
+        EXPECT_EQ(RecordField(text, "\n\tAnimationStack: ", "Thumbnail"), older ? "Thumbnail:  {" : "");
+        World target;
+        ASSERT_TRUE(Load(target, folder / "s.ozm", status)) << status.GetErrorString();
+        ASSERT_NE(target.Find<OzmAnimStack>("Take 1"), nullptr);
+        // The stack reads its own properties, not the thumbnail's.
+        EXPECT_STREQ(target.Find<OzmAnimStack>("Take 1")->Description.Get().Buffer(), "walk");
+        ASSERT_NE(target.scene->GetDocumentInfo()->GetSceneThumbnail(), nullptr);
+    }
 }
 
 // Layer values a file gets wrong: modes out of range read as normal, extra

@@ -382,7 +382,7 @@ const OzmRecordFamily kFamilies[] = {
     {.mType = "ObjectMetaData", .mClass = "OzmObjectMetaData", .mWrite = {.mGeneric = true}},
     {.mType = "AnimationStack", .mClass = "OzmAnimStack",
      .mRead = {.mImport = eAnimationOrAudio},
-     .mWrite = {.mSceneStep = 280, .mDocumentStep = 130, .mBody = WriteSimple}},
+     .mWrite = {.mSceneStep = 280, .mDocumentStep = 130, .mBody = WriteSimple, .mContent = OzmWriteStackThumbnail}},
     {.mType = "AnimationLayer", .mClass = "OzmAnimLayer",
      .mRead = {.mImport = eAnimation},
      .mWrite = {.mSceneStep = 310, .mDocumentStep = 160, .mBody = WriteSimple}},

@@ -22,10 +22,12 @@
 #include "geometry/thumbnail.h"
 #include "geometry/video.h"
 #include "objects/container.h"
+#include "objects/document_info.h"
 #include "objects/manager.h"
 #include "objects/status.h"
 #include "objects/user_notification.h"
 #include "platform/confined_folder.h"
+#include "scenegraph/scene.h"
 
 namespace {
 constexpr int kTextureVersion = 202;
@@ -33,6 +35,8 @@ constexpr int kThumbnailVersion = 100;
 constexpr int kProceduralVersion = 100;
 // Export versions after this year keep layer alphas.
 constexpr int kLastYearWithoutAlphas = 2011;
+// Stack records of export versions up to this year repeat the scene thumbnail.
+constexpr int kLastYearWithStackThumbnails = 2014;
 
 const char* const kAlphaSources[] = {"None", "RGB_Intensity", "Alpha_Black"};
 
@@ -468,6 +472,17 @@ void OzmWriteInlineThumbnail(OzmIO& io, OzmWriterOzm7Impl& writer, const OzmThum
     WriteThumbnailFields(io, writer, *thumbnail, true, true);
     io.EndBlockWrite();
     io.EndFieldWrite();
+}
+
+void OzmWriteStackThumbnail(OzmWriterOzm7Impl& writer, OzmObject&)
+{
+    if (writer.GetOptions().mExportVersion > kLastYearWithStackThumbnails) return;
+    const OzmScene* scene = OzmCast<OzmScene>(writer.GetDocument());
+    const OzmDocumentInfo* info = scene ? scene->GetDocumentInfo() : nullptr;
+    const OzmThumbnail* thumbnail = info ? info->GetSceneThumbnail() : nullptr;
+    if (!thumbnail) return;
+    writer.WriteProperties70(thumbnail);
+    OzmWriteInlineThumbnail(writer.GetIO(), writer, thumbnail);
 }
 
 OzmThumbnail* OzmReadInlineThumbnail(OzmIO& io, OzmManager& manager, OzmStatus& status)

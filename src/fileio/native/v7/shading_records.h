@@ -33,6 +33,10 @@ void OzmWriteContainerContent(OzmWriterOzm7Impl& writer, OzmObject& object);
 // The inline "Thumbnail" field of the current block: nothing for null or
 // a thumbnail without a size.
 void OzmWriteInlineThumbnail(OzmIO& io, OzmWriterOzm7Impl& writer, const OzmThumbnail* thumbnail);
+// After an animation stack's properties, for export versions up to
+// OZM201400: the scene thumbnail's properties and its inline field, which
+// readers pass over.
+void OzmWriteStackThumbnail(OzmWriterOzm7Impl& writer, OzmObject& stack);
 // A new unnamed thumbnail from the inline field of the current block; null
 // when there is none or it holds no raw picture.
 OzmThumbnail* OzmReadInlineThumbnail(OzmIO& io, OzmManager& manager, OzmStatus& status);
