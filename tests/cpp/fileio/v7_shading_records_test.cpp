@@ -581,6 +581,49 @@ TEST(V7ShadingFields, CutFilesFailCleanly)
     }
 }
 
+// Value counts a file claims past its bytes: the reader takes nothing from
+// them and allocates nothing for them.
+TEST(V7ShadingFields, CountsPastTheBytesAreRefused)
+{
+    TempFolder folder;
+    World source;
+    BuildShading(source);
+    OzmStatus status;
+    ASSERT_TRUE(Save(source, folder / "whole.ozm", OzmWriterOzm7::eBinary, status)) << status.GetErrorString();
+    const std::string whole = ReadBytes(folder / "whole.ozm");
+    // A record head of this version: end, value count and list length (8
+    // bytes each), then the name's length and the name.
+    for (const std::string field : {"BlendModes", "Alphas"})
+    {
+        SCOPED_TRACE(field);
+        const size_t name = whole.find(std::string(1, char(field.size())) + field);
+        ASSERT_NE(name, std::string::npos);
+        std::string text = whole;
+        for (int b = 0; b < 8; ++b) text[name - 16 + b] = b < 7 ? char(0xFF) : char(0x0F);
+        const std::string path = folder / (field + ".ozm");
+        WriteBytes(path, text);
+        World target;
+        OzmStatus cutStatus;
+        Load(target, path, cutStatus);
+        const OzmLayeredTexture* layers = target.Find<OzmLayeredTexture>("layers");
+        EXPECT_TRUE(!layers || layers->GetLayerCount() <= 2);
+    }
+    // The pixel array's element count, right after its value code.
+    const size_t data = whole.find("\x09ImageData");
+    ASSERT_NE(data, std::string::npos);
+    const size_t code = whole.find('c', data + 10);
+    ASSERT_NE(code, std::string::npos);
+    std::string text = whole;
+    for (int b = 0; b < 4; ++b) text[code + 1 + b] = b < 3 ? char(0xFF) : char(0x7F);
+    WriteBytes(folder / "pixels.ozm", text);
+    World target;
+    OzmStatus pixelStatus;
+    Load(target, folder / "pixels.ozm", pixelStatus);
+    const OzmDocumentInfo* info = target.scene->GetDocumentInfo();
+    const OzmThumbnail* preview = info ? info->GetSceneThumbnail() : nullptr;
+    EXPECT_TRUE(!preview || preview->GetSizeInBytes() == 12288);
+}
+
 // A container's template file is extracted under a plain name inside the
 // media folder's templates folder; a name that would leave it extracts
 // nothing.
