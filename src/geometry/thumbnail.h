@@ -60,6 +60,7 @@ public:
 
 protected:
     OzmThumbnail(OzmManager* manager, const char* name) : OzmObject(manager, name) {}
+    ~OzmThumbnail() override { Release(); }
 
 private:
     // The bytes of size in format; 0 without a size or when they do not fit.

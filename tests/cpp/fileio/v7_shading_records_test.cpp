@@ -439,6 +439,34 @@ TEST(V7ShadingFields, OlderExportHasNoAlphasAndLayersReadOpaque)
     EXPECT_EQ(layers->GetLayer(1).mAlpha, 1.0);
 }
 
+// Files before 7.2 kept a layer's opacity on its texture's "Texture alpha".
+TEST(V7ShadingFields, LayersOfOlderFilesTakeTheirTexturesAlpha)
+{
+    for (const char* version : {"OZM201100", ""})
+    {
+        SCOPED_TRACE(version);
+        TempFolder folder;
+        World world;
+        OzmLayeredTexture* layers = OzmLayeredTexture::Create(world.scene, "layers");
+        OzmFileTexture* see = OzmFileTexture::Create(world.scene, "see");
+        OzmFileTexture* through = OzmFileTexture::Create(world.scene, "through");
+        layers->ConnectSrcObject(see);
+        layers->ConnectSrcObject(through);
+        through->SetDefaultAlpha(0.25);
+        OzmStatus status;
+        SaveOptions options;
+        options.version = version;
+        ASSERT_TRUE(Save(world, folder / "s.ozm", OzmWriterOzm7::eBinary, status, options)) << status.GetErrorString();
+        World target;
+        ASSERT_TRUE(Load(target, folder / "s.ozm", status)) << status.GetErrorString();
+        OzmLayeredTexture* read = target.Find<OzmLayeredTexture>("layers");
+        ASSERT_NE(read, nullptr);
+        ASSERT_EQ(read->GetLayerCount(), 2);
+        EXPECT_EQ(read->GetLayer(0).mAlpha, 1.0);
+        EXPECT_EQ(read->GetLayer(1).mAlpha, *version ? 0.25 : 1.0);
+    }
+}
+
 // Stack records of older export versions repeat the scene thumbnail, which
 // readers pass over.
 TEST(V7ShadingFields, OlderStacksRepeatTheSceneThumbnail)

@@ -254,8 +254,14 @@ void OzmWriteTextureRecord(OzmWriterOzm7Impl& writer, OzmObject& object)
     }
     if (!same || std::strcmp(texture.GetFileName(), same->GetFileName()) != 0)
         io.WriteFieldString("FileName", texture.GetFileName());
-    if (!same || std::strcmp(texture.GetRelativeFileName(), same->GetRelativeFileName()) != 0)
-        io.WriteFieldString("RelativeFilename", texture.GetRelativeFileName());
+    // Relative to the file written, as its video's name is; the texture
+    // keeps its own.
+    auto relativeOf = [&io](const OzmFileTexture& of) {
+        return *of.GetFileName() ? OzmString(io.GetRelativePath(of.GetFileName()))
+                                 : OzmString(of.GetRelativeFileName());
+    };
+    const OzmString relative = relativeOf(texture);
+    if (!same || relative != relativeOf(*same)) io.WriteFieldString("RelativeFilename", relative.Buffer());
     auto writePair = [&io](const char* field, const OzmVector2& value, const OzmVector2* other) {
         if (other && *other == value) return;
         io.BeginFieldWrite(field);
