@@ -467,6 +467,36 @@ TEST(V7ShadingFields, LayersOfOlderFilesTakeTheirTexturesAlpha)
     }
 }
 
+// With media embedded, a sequence goes in only through a callback, and a
+// clip whose file is gone gets no "Content"; the others carry theirs.
+TEST(V7ShadingFields, OnlyClipsWithOneFileAtHandAreEmbedded)
+{
+    TempFolder folder;
+    WriteBytes(folder / "frame.0001.png", "frame");
+    WriteBytes(folder / "still.png", "still");
+    World world;
+    OzmVideo* sequence = OzmVideo::Create(world.scene, "sequence");
+    sequence->SetFileName((folder / "frame.0001.png").c_str());
+    const bool yes = true;
+    sequence->ImageSequence.Set(&yes, eOzmBool);
+    OzmVideo::Create(world.scene, "still")->SetFileName((folder / "still.png").c_str());
+    OzmVideo::Create(world.scene, "gone")->SetFileName((folder / "gone.png").c_str());
+    OzmStatus status;
+    SaveOptions options;
+    options.embed = true;
+    Save(world, folder / "s.ozm", OzmWriterOzm7::eASCII, status, options);
+    const std::string text = ReadBytes(folder / "s.ozm");
+    for (const char* name : {"sequence", "still", "gone"})
+    {
+        SCOPED_TRACE(name);
+        const size_t at = text.find("\"Video::" + std::string(name) + "\", \"Clip\"");
+        ASSERT_NE(at, std::string::npos);
+        const size_t end = text.find("\n\t}", at);
+        const bool content = text.substr(at, end - at).find("Content:") != std::string::npos;
+        EXPECT_EQ(content, std::string(name) == "still");
+    }
+}
+
 // Stack records of older export versions repeat the scene thumbnail, which
 // readers pass over.
 TEST(V7ShadingFields, OlderStacksRepeatTheSceneThumbnail)
