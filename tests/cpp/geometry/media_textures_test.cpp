@@ -60,8 +60,8 @@ TEST_F(MediaTexturesTest, LayerAlphasStayWithinZeroAndOne)
         double alpha;
         bool taken;
     };
-    for (const Case& c : {Case{0, 1.5, false}, Case{0, -0.1, false}, Case{0, std::nan(""), false},
-                          Case{1, 0.5, false}, Case{-1, 0.5, false}, Case{0, 0.25, true}})
+    for (const Case& c : {Case{0, 1.5, false}, Case{0, -0.1, false}, Case{0, std::nan(""), false}, Case{1, 0.5, false},
+                          Case{-1, 0.5, false}, Case{0, 0.25, true}})
     {
         SCOPED_TRACE(c.alpha);
         EXPECT_EQ(layered->SetTextureAlpha(c.index, c.alpha), c.taken);
