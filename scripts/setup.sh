@@ -26,6 +26,8 @@ PY_PACKAGES+=(geomdl usd-core)
 PY_PACKAGES+=(pycollada lxml)
 # trimesh: the other OBJ peer of the tests.
 PY_PACKAGES+=(trimesh)
+# Pillow: the tests' pictures of embedded media (the library does not use it).
+PY_PACKAGES+=(pillow)
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
