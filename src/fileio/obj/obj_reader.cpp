@@ -1,6 +1,7 @@
 #include "fileio/obj/obj_reader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "fileio/obj/mtl_library.h"
 #include "fileio/obj/obj_records.h"
 #include "fileio/read/line_reader.h"
+#include "geometry/file_texture.h"
 #include "geometry/layer_elements.h"
 #include "geometry/mesh.h"
 #include "geometry/nurbs.h"
@@ -461,13 +463,24 @@ void Parse::UseMaterial(std::string_view rest)
     if (mLibraries.Find(name, block))
     {
         slot.mMaterial = OzmMtlMakeMaterial(&mScene, key.c_str(), block);
-        if (!block.mDiffuseMap.empty())
+        OzmSurfaceLambert* lambert = OzmCast<OzmSurfaceLambert>(slot.mMaterial);
+        if (lambert && !block.mDiffuseMap.empty())
         {
-            const OzmString texture = OzmObjResolvePath(mFolder.Buffer(), block.mDiffuseMap.c_str());
-            (void)texture;
-            // Seam(OzmFileTexture): the diffuse texture of the material, at
-            // the resolved path, waits for file textures; the material is
-            // used without it.
+            // The texture joins the material's diffuse colour; its file is
+            // named, never opened here.
+            const OzmString path = OzmObjResolvePath(mFolder.Buffer(), block.mDiffuseMap.c_str());
+            if (OzmFileTexture* texture = OzmFileTexture::Create(&mScene, key.c_str()))
+            {
+                texture->SetFileName(path.Buffer());
+                lambert->Diffuse.ConnectSrcObject(texture);
+                // A black diffuse colour would hide the texture.
+                const OzmDouble3 diffuse = lambert->Diffuse.Get();
+                if (std::fabs(diffuse[0]) < 1e-6 && std::fabs(diffuse[1]) < 1e-6 && std::fabs(diffuse[2]) < 1e-6)
+                {
+                    OzmDouble3 white(1, 1, 1);
+                    lambert->Diffuse.Set(&white, eOzmDouble3);
+                }
+            }
         }
     }
     else
@@ -572,8 +585,6 @@ void Parse::EndSurface()
     }
     node->SetNodeAttribute(nurbs);
     if (surface.mMaterial >= 0) node->AddMaterial(mMaterials[size_t(surface.mMaterial)].mMaterial);
-    // Seam(OzmFileTexture): the material's texture joins the surface's
-    // diffuse channel (its UVs swapped) once textures are read.
     mScene.GetRootNode()->AddChild(node);
 }
 
@@ -828,8 +839,8 @@ bool OzmReaderObj::Read(OzmDocument* document)
     NotifyPluginsReadBegin(scene);
     Parse parse(GetManager(), GetStatus(), *scene, mFileName);
     const bool result = parse.Run(mFile, referenceNode);
-    // Seam(OzmMaterialConverter): layer-element textures turn into
-    // material connections here once textures are read.
+    // Textures are read as material connections already: no layer
+    // elements to convert.
     NotifyPluginsReadEnd(scene);
     return result;
 }

@@ -15,6 +15,7 @@
 #include "fileio/exporter.h"
 #include "fileio/io_settings.h"
 #include "geometry/converter.h"
+#include "geometry/file_texture.h"
 #include "geometry/layer_elements.h"
 #include "geometry/mesh.h"
 #include "geometry/surface_material.h"
@@ -242,9 +243,18 @@ void Export::WriteMaterial(const Entry& entry)
     if (!mMtl) return;
     Output& out = *mMtl;
     out.Text("\nnewmtl ").Text(entry.mName).Char('\n');
-    // Seam(OzmFileTexture): a standard diffuse texture's file is copied
-    // beside the .obj file (OzmObjCopyTextureFile) and named by "map_Kd"
-    // once file textures exist.
+    // A standard file texture on the diffuse colour: its file is copied
+    // beside the .obj file and named without a folder. A failed copy is
+    // told and the name still written.
+    const OzmSurfaceMaterial* source = entry.mMaterial;
+    OzmProperty diffuse = source ? source->FindProperty(OzmSurfaceMaterial::sDiffuse) : OzmProperty();
+    const OzmFileTexture* texture = diffuse.IsValid() ? OzmCast<OzmFileTexture>(diffuse.GetSrcObject(0)) : nullptr;
+    if (texture && texture->GetTextureUse() == OzmTexture::eStandard && *texture->GetFileName())
+    {
+        OzmObjCopyTextureFile(OzmPathUtils::GetFolderName(mFileName.Buffer()).Buffer(), texture->GetFileName(),
+                              mNotification);
+        out.Text("map_Kd ").Text(OzmPathUtils::GetFileName(texture->GetFileName()).Buffer()).Char('\n');
+    }
     auto color = [&](const char* keyword, const OzmDouble3& value) {
         out.Text(keyword).Char(' ').Real(value[0]).Char(' ').Real(value[1]).Char(' ').Real(value[2]).Char('\n');
     };

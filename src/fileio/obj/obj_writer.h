@@ -1,7 +1,8 @@
 #pragma once
 // OzmWriterObj: exports the meshes of a scene as a Wavefront OBJ file, in
 // world coordinates, one group per mesh node, with an MTL material library
-// beside it when some mesh has a material. The scene is left as it was:
+// beside it when some mesh has a material, and a copy of each material's
+// diffuse texture file. The scene is left as it was:
 // triangulation works on a temporary mesh and deformation on copies of the
 // points and normals, so exporting twice writes the same file.
 

@@ -12,6 +12,7 @@
 #include "cpp/fileio/obj/obj_test_util.h"
 #include "fileio/obj/mtl_library.h"
 #include "fileio/obj/obj_reader.h"
+#include "geometry/file_texture.h"
 #include "geometry/nurbs.h"
 #include "geometry/surface_material.h"
 
@@ -389,6 +390,44 @@ TEST(ObjReader, RelativeLibrariesResolveBesideTheFileFirstThenInTheWorkingFolder
                   folder / "objs/tex.png");
     });
 }
+
+struct TextureCase
+{
+    const char* id;
+    const char* map;       // the "map_Kd" remainder
+    const char* fileName;  // the texture's file name; "@" stands for the .obj file's folder
+};
+
+const TextureCase kTextureCases[] = {
+    {"BesideTheFile", "wood.png", "@/wood.png"},
+    {"OptionsStayInTheName", "-s 1 1 1 grain.png", "-s 1 1 1 grain.png"},
+    {"ADeviceIsOnlyNamed", "/dev/zero", "/dev/zero"},
+};
+
+class ObjTextures : public ::testing::TestWithParam<TextureCase>
+{};
+
+TEST_P(ObjTextures, JoinTheMaterialsDiffuseColour)
+{
+    TempFolder folder;
+    WriteBytes(folder / "wood.png", "png");
+    WriteBytes(folder / "lib.mtl", std::string("newmtl m\nKd 0 0 0\nmap_Kd   ") + GetParam().map + "  \n");
+    WriteBytes(folder / "m.obj", "mtllib lib.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl m\nf 1 2 3\n");
+    Session session;
+    ASSERT_TRUE(session.Import(folder / "m.obj")) << session.status;
+    const OzmSurfaceLambert* material = OzmCast<OzmSurfaceLambert>(PolygonMaterial(*session.MeshNodes().at(0), 0));
+    ASSERT_NE(material, nullptr);
+    const OzmFileTexture* texture = OzmCast<OzmFileTexture>(material->Diffuse.GetSrcObject(0));
+    ASSERT_NE(texture, nullptr);
+    std::string expected = GetParam().fileName;
+    if (expected[0] == '@') expected = folder.Path() + expected.substr(1);
+    EXPECT_EQ(std::string(texture->GetFileName()), expected);
+    EXPECT_STREQ(texture->GetName(), "m");
+    // A black diffuse colour turns white under a texture.
+    EXPECT_EQ(material->Diffuse.Get()[1], 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Maps, ObjTextures, ::testing::ValuesIn(kTextureCases), ParamId<TextureCase>);
 
 // ---- Surfaces and blocks ----------------------------------------------------
 

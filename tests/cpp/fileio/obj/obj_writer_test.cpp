@@ -15,6 +15,7 @@
 #include "cpp/fileio/obj/obj_test_util.h"
 #include "fileio/obj/obj_writer.h"
 #include "geometry/blend_shape.h"
+#include "geometry/file_texture.h"
 #include "geometry/shape.h"
 #include "geometry/surface_material.h"
 
@@ -347,6 +348,46 @@ TEST(ObjWriter, AMaterialByControlPointTakesTheEntryOfThePolygonsFirstCorner)
     const std::string text = ReadBytes(folder / "cube.obj");
     EXPECT_EQ(Lines(text, "usemtl"), "usemtl red\nusemtl blue\n");
     EXPECT_NE(text.find("usemtl blue\nf 2 4 8 6\n"), std::string::npos) << text;
+}
+
+TEST(ObjWriter, DiffuseTexturesAreCopiedBesideTheFileAndNamedByTheLibrary)
+{
+    TempFolder folder;
+    mkdir((folder / "src").c_str(), 0755);
+    mkdir((folder / "out").c_str(), 0755);
+    WriteBytes(folder / "src/wood.png", "wood bytes");
+    WriteBytes(folder / "src/kept.png", "new bytes");
+    WriteBytes(folder / "out/kept.png", "old bytes");
+    Session session;
+    const char* const files[] = {"src/wood.png", "src/kept.png", "/dev/zero"};
+    const char* const names[] = {"wood", "kept", "zero"};
+    for (int i = 0; i < 3; ++i)
+    {
+        OzmNode* node = AddMesh(session.scene, names[i], false, false, false);
+        OzmSurfaceLambert* material = AddMaterial(session.scene, node, names[i], OzmDouble3(1, 1, 1), false);
+        OzmFileTexture* texture = OzmFileTexture::Create(session.scene, names[i]);
+        texture->SetFileName(files[i][0] == '/' ? files[i] : (folder / files[i]).c_str());
+        material->Diffuse.ConnectSrcObject(texture);
+    }
+    ASSERT_TRUE(session.Export(folder / "out/scene.obj")) << session.status;
+    const std::string library = ReadBytes(folder / "out/scene.mtl");
+    EXPECT_EQ(Lines(library, "map_Kd"), "map_Kd wood.png\nmap_Kd kept.png\nmap_Kd zero\n");
+    EXPECT_EQ(ReadBytes(folder / "out/wood.png"), "wood bytes");
+    EXPECT_EQ(ReadBytes(folder / "out/kept.png"), "old bytes");
+    EXPECT_FALSE(std::filesystem::exists(folder / "out/zero"));
+    EXPECT_NE(session.Notes().find("Unable to locate texture file \"/dev/zero\""), std::string::npos)
+        << session.Notes();
+
+    // Read back (nodes in name order: kept, wood, zero), a texture is the
+    // copy beside the file.
+    Session back;
+    ASSERT_TRUE(back.Import(folder / "out/scene.obj")) << back.status;
+    const OzmSurfaceLambert* wood = OzmCast<OzmSurfaceLambert>(back.MeshNodes().at(1)->GetMaterial(0));
+    ASSERT_NE(wood, nullptr);
+    EXPECT_STREQ(wood->GetName(), "wood");
+    const OzmFileTexture* texture = OzmCast<OzmFileTexture>(wood->Diffuse.GetSrcObject(0));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(std::string(texture->GetFileName()), folder / "out/wood.png");
 }
 
 // ---- Texture copies -----------------------------------------------------------
