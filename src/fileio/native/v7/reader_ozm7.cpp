@@ -5,7 +5,7 @@
 #include "fileio/importer.h"
 #include "fileio/io_settings.h"
 #include "fileio/native/ozm_io.h"
-#include "fileio/native/v7/document_records.h"
+#include "fileio/native/scene_info_record.h"
 #include "fileio/native/v7/model_records.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "fileio/native/v7/take_records.h"

@@ -6,6 +6,8 @@
 #include "animation/anim_curve.h"
 #include "animation/character/character_pose.h"
 #include "animation/character/control_set_plug.h"
+#include "fileio/native/object_type_table.h"
+#include "fileio/native/object_collection.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/v7/anim_records.h"
 #include "fileio/native/v7/geometry_records_impl.h"
@@ -18,6 +20,8 @@
 #include "geometry/mesh.h"
 #include "geometry/shape.h"
 #include "geometry/skin.h"
+#include "objects/document.h"
+#include "objects/document_info.h"
 #include "objects/manager.h"
 #include "scenegraph/global_settings.h"
 #include "scenegraph/node.h"
@@ -527,4 +531,23 @@ void OzmRecordFamilies::GetWriteOrder(bool scene, OzmArray<const OzmRecordFamily
         while (at > 0 && step(order.GetAt(at - 1)) > step(row)) --at;
         order.InsertAt(at, row);
     }
+}
+
+void OzmMarkGenericDefinitions(OzmObjectTypeTable& table, const OzmRecordFamilies& families)
+{
+    // The family of an entry's class says whether the generic object writer
+    // takes it; a class no family names is left to it.
+    for (int i = 0; i < table.GetCount(); ++i)
+    {
+        OzmObjectTypeTable::Entry* entry = table.GetAt(i);
+        const OzmClassId& c = entry->mClass;
+        entry->mGeneric = families.ForClass(c).mWrite.mGeneric;
+        if (c.Is(OzmDocumentInfo::ClassId) || c.Is(OzmGlobalSettings::ClassId) || c.Is(OzmDocument::ClassId))
+            entry->mTemplate = false;
+    }
+}
+
+void OzmMarkGenericDefinitions(OzmObjectTypeTable& table, const OzmManager& manager)
+{
+    OzmMarkGenericDefinitions(table, OzmRecordFamilies(kOzmRecordV7, manager));
 }

@@ -16,6 +16,7 @@
 #include "objects/class_id.h"
 
 class OzmManager;
+class OzmObjectTypeTable;
 class OzmObject;
 class OzmReaderOzm7Impl;
 class OzmWriterOzm7Impl;
@@ -200,3 +201,9 @@ private:
     mutable OzmArray<int> mByClassSlot;
     mutable unsigned mDestroyCount = 0;
 };
+
+// Sets the generic and template flags of every entry of the table; the
+// generic flag is the one of the family of the entry's class.
+void OzmMarkGenericDefinitions(OzmObjectTypeTable& table, const OzmRecordFamilies& families);
+// The same with the version-7 families as the manager knows them.
+void OzmMarkGenericDefinitions(OzmObjectTypeTable& table, const OzmManager& manager);

@@ -12,7 +12,7 @@
 #include "fileio/native/property_template.h"
 #include "fileio/native/record_fields.h"
 #include "fileio/native/v7/down_conversion.h"
-#include "fileio/native/v7/object_collection.h"
+#include "fileio/native/object_collection.h"
 #include "fileio/progress.h"
 #include "fileio/writer.h"
 #include "objects/document.h"

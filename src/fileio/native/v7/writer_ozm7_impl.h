@@ -21,7 +21,7 @@
 #include "base/hook_new.h"
 #include "base/ozm_array.h"
 #include "base/ozm_types.h"
-#include "fileio/native/v7/object_type_table.h"
+#include "fileio/native/object_type_table.h"
 #include "fileio/native/v7/record_families.h"
 
 class OzmCharacterPose;

@@ -1,0 +1,21 @@
+#pragma once
+// "SceneInfo": the information record of a document (title, author and the
+// like, then its property table), alike in versions 6 and 7.
+
+#include <functional>
+
+class OzmDocumentInfo;
+class OzmIO;
+class OzmManager;
+class OzmObject;
+class OzmStatus;
+
+// The "SceneInfo" record of the current block as a new information object
+// of the manager; null when there is none or its type is not "UserData"
+// (in any letter case). Its property table may be of either dialect.
+OzmDocumentInfo* OzmReadSceneInfoRecord(OzmIO& io, OzmManager& manager, OzmStatus& status);
+
+// Writes the record; writeProperties writes the information's property
+// table in the file's dialect.
+void OzmWriteSceneInfoRecord(OzmIO& io, const OzmDocumentInfo& info,
+                             const std::function<void(const OzmObject&)>& writeProperties);
