@@ -1,10 +1,23 @@
 // The file formats the SDK brings, one row each, in registration order: the
 // registry names no format itself.
 
+#include "fileio/importer.h"
 #include "fileio/io_plugin_registry.h"
+#include "fileio/native/v6/ozm6_formats.h"
 #include "fileio/native/v7/ozm7_formats.h"
 
 namespace {
+// The native reader: the file's major version picks the reader, version 6
+// first; every other file goes to the version-7 reader, which refuses
+// what it cannot read.
+// Seam(OzmReaderOzm5): version-5 files found by the native probe
+OzmReader* OzmCreateNativeReader(OzmManager& manager, OzmImporter* importer, int subFormat, int formatId)
+{
+    if (!importer) return nullptr;
+    if (OzmReader* reader = OzmProbeOzm6Reader(manager, *importer, formatId)) return reader;
+    return OzmCreateOzm7Reader(manager, importer, subFormat, formatId);
+}
+
 // The native formats' options are part of every settings tree already (see
 // OzmIOSettings::BuildTree): they have no option builder here, or their
 // options would be added twice.
@@ -12,6 +25,7 @@ namespace {
 constexpr OzmBuiltInFormat kFormats[] = {
     // reader                   reader information    writer                 writer information  options
     {&OzmCreateNativeReader, &OzmNativeReaderInfo, &OzmCreateOzm7Writer, &OzmOzm7WriterInfo, nullptr},
+    {nullptr,                nullptr,              &OzmCreateOzm6Writer, &OzmOzm6WriterInfo, nullptr},
 };
 // clang-format on
 }  // namespace

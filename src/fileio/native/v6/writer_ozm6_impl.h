@@ -28,6 +28,16 @@ class OzmScene;
 class OzmStatus;
 class OzmWriter;
 
+// A member of a nested document written as a member of the written one.
+struct OzmMovedMember : public OzmHookAllocated
+{
+    OzmObject* mObject = nullptr;
+    OzmDocument* mDocument = nullptr;
+    OzmString mInitialName;
+    OzmString mName;
+    OzmString mWrittenName;
+};
+
 class OzmWriterOzm6Impl : public OzmHookAllocated
 {
 public:
@@ -44,6 +54,7 @@ public:
     };
 
     OzmWriterOzm6Impl(OzmIO& io, OzmManager& manager, OzmStatus& status);
+    ~OzmWriterOzm6Impl() { RestoreDocuments(); }
     OzmWriterOzm6Impl(const OzmWriterOzm6Impl&) = delete;
     OzmWriterOzm6Impl& operator=(const OzmWriterOzm6Impl&) = delete;
 
@@ -57,8 +68,15 @@ public:
     // Every section of the main section, in order; false when one failed
     // (the status then says why).
     bool WriteSections(OzmDocument* document, const char* password);
-    // The header summary as a section of its own (binary files only).
-    void WriteSummary(OzmScene& scene);
+    // The header summary as a section of its own (binary files only);
+    // sets the template option of settings (may be null).
+    void WriteSummary(OzmScene& scene, OzmIOSettings* settings, const char* password);
+
+    // The members of the nested documents become members of document
+    // under names that carry their documents' names; RestoreDocuments
+    // gives every one back to its document under its own name.
+    void FlattenDocuments(OzmDocument* document);
+    void RestoreDocuments();
 
     // An object's property table, in the file's dialect.
     void WriteObjectProperties(const OzmObject& object);
@@ -92,6 +110,7 @@ private:
     // node is "Model::Scene".
     OzmString RecordName(const OzmObject* object) const;
     void WriteVersion5(OzmScene& scene);
+    void CollectMoves(OzmDocument* nested, OzmArray<OzmMovedMember*>& moves);
 
     OzmIO& mIO;
     OzmManager& mManager;
@@ -108,4 +127,6 @@ private:
     OzmArray<OzmObjectTypeTable::Entry*> mOrder;
     NameMap mReferenceNames;
     OzmPropertyRecordStyle mStyle;
+    OzmArray<OzmMovedMember*> mMoved;
+    OzmDocument* mFlattened = nullptr;
 };
