@@ -42,7 +42,8 @@ void* OzmOzm6WriterInfo(OzmReader::EInfoRequest request, int /*index*/)
 
 OzmReader* OzmProbeOzm6Reader(OzmManager& manager, OzmImporter& importer, int formatId)
 {
-    const OzmString name = importer.GetFileName();
+    // The name the importer was given, not what an override would answer.
+    const OzmString name = importer.OzmIOBase::GetFileName();
     OzmUserStream* stream = importer.GetStream();
     if (!stream && name.IsEmpty()) return nullptr;
     if (!OzmReaderOzm6::IsVersion6File(manager, stream ? nullptr : name.Buffer(), stream, importer.GetStreamData()))

@@ -506,6 +506,15 @@ bool OzmReaderOzm6::ReadBody(OzmDocument* document)
     // A corrupt record fails a strict read; a relaxed one keeps what was read.
     if (worst.Seen() && impl.GetOptions().mStrict) result = false;
     if (result) OzmReaderOzm6Impl::StripDocumentPrefixes(*document);
+    if (result && mIO->IsTextCut())
+    {
+        // The scene holds what the file holds up to its end; the caller
+        // learns that this may be part of one.
+        OzmString warning("File '");
+        warning += mIO->GetFileName();
+        warning += "' is truncated: a block runs to the end of the file without its closing brace";
+        GetStatus().AddWarning(warning.Buffer());
+    }
     // After the worst status is settled: an unresolved reference is noted,
     // never in place of a corrupt record.
     impl.ReportUnresolvedReferences();

@@ -572,7 +572,9 @@ void OzmReaderOzm6Impl::ReadTimeSettings(OzmScene& scene)
         // The global settings record gave the mode already when it has the
         // same name (the default mode is written as its rate).
         settings->SetTimeMode(OzmTimeModeFromName(frameRate));
-    settings->SetTimeProtocol(OzmTime::EProtocol(mIO.ReadFieldInt("TimeFormat", int(settings->GetTimeProtocol()))));
+    // As for the mode: a protocol the record gave already stays as it is.
+    const int protocol = mIO.ReadFieldInt("TimeFormat", int(settings->GetTimeProtocol()));
+    if (protocol != int(settings->GetTimeProtocol())) settings->SetTimeProtocol(OzmTime::EProtocol(protocol));
     settings->SetSnapOnFrameMode(mIO.ReadFieldInt("SnapOnFrames", settings->GetSnapOnFrameMode()));
     const OzmInt64 start = mIO.ReadFieldInt64("TimeLineStartTime", 0);
     const OzmInt64 stop = mIO.ReadFieldInt64("TimeLineStopTime", OzmTime::kTicksPerSecond);
