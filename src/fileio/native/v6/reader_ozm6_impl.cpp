@@ -184,13 +184,16 @@ void OzmReaderOzm6Impl::Begin(OzmDocument* document)
     mReferences.Clear();
     ClearTypeNames();
     mUnreadKinds = OzmString();
+    mLastType = OzmString();
+    mLastSubType = OzmString();
+    mLastClass = OzmClassId();
 }
 
 OzmObject* OzmReaderOzm6Impl::FindRecord(const char* fullName) const
 {
     if (!fullName) return nullptr;
     if (mScene && std::strcmp(fullName, "Model::Scene") == 0) return mScene->GetRootNode();
-    auto found = mRecords.find(std::string(fullName));
+    auto found = mRecords.find(std::string_view(fullName));
     return found == mRecords.end() ? nullptr : found->second;
 }
 
@@ -413,7 +416,16 @@ void OzmReaderOzm6Impl::ReadGlobalSettingsRecord(OzmObject& settings)
 OzmObject* OzmReaderOzm6Impl::MakeGeneric(const char* type, const char* subType, const char* name,
                                           OzmObject* referenced, const OzmClassId& parent)
 {
-    OzmClassId classId = OzmResolveFileClass(&mManager, type, subType, parent);
+    // Records of one type and sub-type come in runs: the class is resolved
+    // once per run.
+    if (!(mLastParent == parent) || mLastType != type || mLastSubType != subType)
+    {
+        mLastClass = OzmResolveFileClass(&mManager, type, subType, parent);
+        mLastParent = parent;
+        mLastType = type;
+        mLastSubType = subType;
+    }
+    const OzmClassId classId = mLastClass;
     if (!classId.IsValid()) return nullptr;
     if (referenced) return OzmCreateFromTemplate(&mManager, name, referenced, classId, &mTemplates);
     OzmObject* object = mManager.CreateNewObjectFromClassId(classId, name);
@@ -438,6 +450,10 @@ void OzmReaderOzm6Impl::NoteUnreadKind(const char* type)
 void OzmReaderOzm6Impl::ReadObjects(OzmDocument& document)
 {
     if (!EnterRecord(mIO, "Objects")) return;
+    size_t records = 0;
+    for (int t = 0; t < mTypeNames.GetCount(); ++t)
+        records += size_t(mIO.GetFieldInstanceCount(mTypeNames.GetAt(t)->Buffer()));
+    mRecords.reserve(records);
     OzmString fullName;
     OzmString subType;
     for (int t = 0; t < mTypeNames.GetCount(); ++t)

@@ -8,6 +8,7 @@
 // (opening, summary, the order of the sections) builds on it.
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "base/alloc.h"
@@ -136,7 +137,13 @@ public:
     const OzmArray<OzmString*>& GetTypeNames() const { return mTypeNames; }
 
 private:
-    using NameMap = std::unordered_map<std::string, OzmObject*, std::hash<std::string>, std::equal_to<std::string>,
+    // Looked up by views, without a string made per look-up.
+    struct NameHash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    using NameMap = std::unordered_map<std::string, OzmObject*, NameHash, std::equal_to<>,
                                        OzmHookAllocator<std::pair<const std::string, OzmObject*>>>;
 
     void ReadObject(OzmDocument& document, const char* type, const char* subType, const char* name,
@@ -169,6 +176,11 @@ private:
     OzmNameSet mModels{20, true};
     OzmReferenceTable mReferences;
     OzmDataTypeNameCache mTypeWords;
+    // The class of the last generic record's type and sub-type.
+    OzmString mLastType;
+    OzmString mLastSubType;
+    OzmClassId mLastParent;
+    OzmClassId mLastClass;
     // Kinds of records met that this reader does not read yet.
     OzmString mUnreadKinds;
 };

@@ -253,6 +253,21 @@ void OzmWriterOzm6Impl::WriteReferences(OzmDocument* document)
 
 // ---- Definitions ----------------------------------------------------------------
 
+OzmWriterOzm6Impl::ERecordKind OzmWriterOzm6Impl::KindOf(const OzmClassId& classId)
+{
+    auto found = mKinds.find(classId.GetName());
+    if (found != mKinds.end()) return found->second;
+    ERecordKind kind = eGeneric;
+    if (IsOfAny(mManager, classId, kTakeClasses))
+        kind = eInTakes;
+    else if (IsOfAny(mManager, classId, kOwnRecordClasses))
+        kind = eOwn;
+    else if (IsOfAny(mManager, classId, kRecordClasses) && !classId.Is(mManager.FindClass("OzmCollectionExclusive")))
+        kind = eLater;
+    mKinds.emplace(classId.GetName(), kind);
+    return kind;
+}
+
 bool OzmWriterOzm6Impl::Counted(const OzmObject* object) const
 {
     if (!object || object == mRootNode || !OzmIsSavable(object)) return false;
@@ -276,18 +291,29 @@ bool OzmWriterOzm6Impl::BuildObjectTypes(OzmDocument* document)
         OzmObject* object = document->GetSrcObject(i);
         if (!Counted(object)) continue;
         const OzmClassId classId = object->GetInstanceClassId();
-        if (IsOfAny(mManager, classId, kTakeClasses)) continue;
         if (object->Is(OzmDocumentInfo::ClassId)) continue;
         const char* typeName = classId.GetOzmFileTypeName(true);
         if (!typeName || !*typeName) continue;
-        if (IsOfAny(mManager, classId, kRecordClasses) && !IsOfAny(mManager, classId, kOwnRecordClasses) &&
-            !classId.Is(mManager.FindClass("OzmCollectionExclusive")))
+        const ERecordKind kind = KindOf(classId);
+        if (kind == eInTakes) continue;
+        if (kind == eLater)
         {
-            if (!unwritten.IsEmpty()) unwritten += ", ";
-            unwritten += typeName;
-            unwritten += " (";
-            unwritten += classId.GetName();
-            unwritten += ")";
+            // Each kind once.
+            OzmString named(typeName);
+            named += " (";
+            named += classId.GetName();
+            named += ")";
+            OzmString listed(", ");
+            listed += unwritten;
+            listed += ", ";
+            OzmString needle(", ");
+            needle += named;
+            needle += ", ";
+            if (listed.Find(needle.Buffer()) < 0)
+            {
+                if (!unwritten.IsEmpty()) unwritten += ", ";
+                unwritten += named;
+            }
             continue;
         }
         mTypes.Add(typeName, classId, object->HasInstanceClass());
@@ -469,7 +495,7 @@ void OzmWriterOzm6Impl::WriteObjects(OzmDocument* document)
         OzmObject* object = document->GetSrcObject(i);
         if (!Counted(object) || object->Is(OzmDocument::ClassId) || object->Is(OzmDocumentInfo::ClassId)) continue;
         const OzmClassId classId = object->GetInstanceClassId();
-        if (IsOfAny(mManager, classId, kOwnRecordClasses)) continue;
+        if (KindOf(classId) != eGeneric) continue;
         const char* typeName = classId.GetOzmFileTypeName(true);
         if (!typeName || !mTypes.Find(typeName)) continue;
         WriteObjectHeader(*object, typeName);

@@ -96,6 +96,16 @@ private:
     // holds objects whose records are not written by this version yet.
     bool BuildObjectTypes(OzmDocument* document);
     bool Counted(const OzmObject* object) const;
+    // Who writes the objects of a class: the generic record, a record of
+    // this writer's own, the takes, or a record family still to come.
+    enum ERecordKind
+    {
+        eGeneric,
+        eOwn,
+        eInTakes,
+        eLater
+    };
+    ERecordKind KindOf(const OzmClassId& classId);
     void WriteDefinitions();
     void WritePropertyTemplate(const OzmObjectTypeTable::Entry& entry);
     void WriteObjects(OzmDocument* document);
@@ -128,5 +138,9 @@ private:
     NameMap mReferenceNames;
     OzmPropertyRecordStyle mStyle;
     OzmArray<OzmMovedMember*> mMoved;
+    // By class name, which stays while the class is registered (one write).
+    std::unordered_map<const void*, ERecordKind, std::hash<const void*>, std::equal_to<const void*>,
+                       OzmHookAllocator<std::pair<const void* const, ERecordKind>>>
+        mKinds;
     OzmDocument* mFlattened = nullptr;
 };
