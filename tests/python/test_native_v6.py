@@ -494,8 +494,8 @@ UNRESOLVED = ('\tReference: "Reference_1", "External" {\n\t\tObject: "DisplayLay
 def test_a_short_blob_fails_strict_reading_even_before_a_later_warning(tmp_path, loaded, relaxed):
     path = fixture(tmp_path, OBJECTS.format(properties=SHORT_BLOB, references=UNRESOLVED))
     _, scene, ok, code, message, _ = loaded(path, {"Import|AdvOptGrp|FileFormat|Ozm|RelaxedOzmCheck": relaxed})
-    assert ok == relaxed
-    assert code == CODE.eFailure
+    # A relaxed read keeps what it read and tells the problem as a warning.
+    assert (ok, code) == ((True, CODE.eSuccess) if relaxed else (False, CODE.eFailure))
     assert message.startswith("Error decoding binary data chunk")
     layer = next(scene.GetSrcObject(i) for i in range(scene.GetSrcObjectCount())
                  if scene.GetSrcObject(i).GetName() == "listed")

@@ -525,6 +525,14 @@ bool OzmReaderOzm6::ReadBody(OzmDocument* document)
         GetStatus().AddWarning("Unresolved external references");
     }
     worst.Restore();
+    if (result && GetStatus().Error())
+    {
+        // A relaxed read keeps what it read: the problem it met is told as
+        // a warning, so that a read that succeeded leaves no error behind.
+        const OzmString problem(GetStatus().GetErrorString());
+        GetStatus().SetCode(OzmStatus::eSuccess);
+        GetStatus().AddWarning(problem.Buffer());
+    }
     if (result) GetManager().NotifyPlugins(OzmEventPostImport(document));
     return result;
 }
