@@ -457,7 +457,7 @@ void ReadValue(OzmIO& io, OzmProperty& property, EOzmType type, OzmStatus& statu
 }
 
 // Replaces the enumeration items by the "~"-separated items of text.
-void ReadEnumItems(OzmProperty& property, const char* text)
+void ReadEnumItems(OzmProperty& property, const char* text, bool finalTildeEndsItems)
 {
     while (property.GetEnumCount() > 0) property.RemoveEnumValue(property.GetEnumCount() - 1);
     OzmString items(text ? text : "");
@@ -467,6 +467,7 @@ void ReadEnumItems(OzmProperty& property, const char* text)
     {
         char* end = std::strchr(at, '~');
         if (end) *end = '\0';
+        if (!*at && !end && finalTildeEndsItems) break;
         property.AddEnumValue(at);
         if (!end) break;
         at = end + 1;
@@ -626,6 +627,7 @@ OzmPropertyRecordStyle OzmVersion6PropertyStyle(bool properties70)
     style.mDataTypeWord = properties70;
     style.mMemberLetters = false;
     style.mOrphanKeepsWholeName = true;
+    style.mFinalTildeEndsItems = true;
     return style;
 }
 
@@ -698,7 +700,7 @@ void OzmReadPropertyRecord(OzmIO& io, OzmObject& object, OzmStatus& status, OzmD
     {
         int value = 0;
         property.Get(&value, eOzmEnum);
-        ReadEnumItems(property, io.ReadValueString());
+        ReadEnumItems(property, io.ReadValueString(), style.mFinalTildeEndsItems);
         property.Set(&value, eOzmEnum, false);
     }
     else if (ReadLimitType(type) && io.GetRemainingValueCount() >= 2)

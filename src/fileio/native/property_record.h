@@ -30,6 +30,8 @@ struct OzmPropertyRecordStyle
     // On reading, a child whose parent the object lacks is made under its
     // whole name, "|" included; otherwise it is passed over.
     bool mOrphanKeepsWholeName = false;
+    // On reading, a "~" that ends the enumeration items adds no empty item.
+    bool mFinalTildeEndsItems = false;
 };
 
 // The flag letters of a property ("A", "+", "U", "H", "L"digit, "M"digit,
