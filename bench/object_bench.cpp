@@ -1,9 +1,14 @@
 // Many objects with properties: creating them, making them members of one
 // collection, and destroying them first to last and last to first, each
-// beside the same work on plain structs in a std::vector. Per-object times
-// should stay flat from 10,000 to 100,000 objects. Allocations and peak
-// memory count every block and live byte, the SDK's (through the hooks)
-// and the standard library's (through operator new) alike.
+// beside the same work on plain structs in a std::vector; then nodes (the
+// scene graph's most common object, 71 properties each) made on their own
+// and in a scene, beside plain structs of a node's size with a name.
+// Per-object times should stay flat from 10,000 to 100,000 objects.
+// Allocations and peak memory count every block and live byte, the SDK's
+// (through the hooks) and the standard library's (through operator new)
+// alike. "nodes" as the first argument runs the node phases alone, for the
+// node counts that follow (for a profiler: CreateNodes and CreateSceneNodes
+// are kept out of line).
 #include <malloc.h>
 
 #include <cstdio>
@@ -18,6 +23,8 @@
 #include "objects/collection.h"
 #include "objects/manager.h"
 #include "objects/object.h"
+#include "scenegraph/node.h"
+#include "scenegraph/scene.h"
 
 namespace {
 long long sLive = 0;
@@ -188,6 +195,63 @@ void Run(OzmManager* manager, int count, bool lastFirst)
         });
     collection->Destroy();
 }
+__attribute__((noinline)) void CreateNodes(OzmManager* manager, std::vector<OzmNode*>& nodes)
+{
+    for (OzmNode*& node : nodes) node = OzmNode::Create(manager, "node");
+}
+
+__attribute__((noinline)) void CreateSceneNodes(OzmScene* scene, std::vector<OzmNode*>& nodes)
+{
+    for (OzmNode*& node : nodes) node = OzmNode::Create(scene, "node");
+}
+
+// As much memory as a node, written, with a name.
+struct PlainNode
+{
+    std::string mName;
+    unsigned char mBytes[sizeof(OzmNode)] = {};
+};
+
+// Nodes on their own, then in a scene (as a reader makes them), each batch
+// destroyed again; two are made first so that the class's defaults and its
+// record of what DefineProperties binds exist.
+void RunNodes(OzmManager* manager, int count)
+{
+    std::vector<OzmNode*> nodes(size_t(count), nullptr);
+    std::vector<PlainNode*> plains(size_t(count), nullptr);
+    OzmNode* first = OzmNode::Create(manager, "first");
+    OzmNode* second = OzmNode::Create(manager, "second");
+    auto makePlains = [&] {
+        for (PlainNode*& plain : plains)
+        {
+            plain = new PlainNode;
+            plain->mName = "node";
+        }
+    };
+    auto deletePlains = [&] {
+        for (PlainNode* plain : plains) delete plain;
+    };
+    Phase(
+        "create nodes", count, [&] { CreateNodes(manager, nodes); }, makePlains);
+    Phase(
+        "destroy nodes", count,
+        [&] {
+            for (OzmNode* node : nodes) node->Destroy();
+        },
+        deletePlains);
+    OzmScene* scene = OzmScene::Create(manager, "scene");
+    Phase(
+        "create nodes in a scene", count, [&] { CreateSceneNodes(scene, nodes); }, makePlains);
+    Phase(
+        "destroy the scene's nodes", count,
+        [&] {
+            for (OzmNode* node : nodes) node->Destroy();
+        },
+        deletePlains);
+    scene->Destroy();
+    second->Destroy();
+    first->Destroy();
+}
 }  // namespace
 
 void* operator new(size_t size)
@@ -205,13 +269,23 @@ void operator delete(void* block, size_t) noexcept
     HookFree(block);
 }
 
-int main()
+int main(int argc, char** argv)
 {
     OzmSetMemoryHooks({&HookFree, &HookMalloc, &HookCalloc, &HookRealloc});
     OzmManager* manager = OzmManager::Create();
+    const bool nodesOnly = argc > 1 && std::string(argv[1]) == "nodes";
+    std::vector<int> nodeCounts;
+    for (int i = 2; i < argc; ++i) nodeCounts.push_back(std::atoi(argv[i]));
+    if (nodeCounts.empty()) nodeCounts = {10000, 100000};
+    for (int count : nodeCounts)
+    {
+        std::printf("-- %d nodes\n", count);
+        RunNodes(manager, count);
+    }
     for (int count : {10000, 100000})
         for (bool lastFirst : {false, true})
         {
+            if (nodesOnly) break;
             std::printf("-- %d objects, destroyed %s\n", count, lastFirst ? "last to first" : "first to last");
             Run(manager, count, lastFirst);
         }

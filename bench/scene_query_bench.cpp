@@ -4,15 +4,24 @@
 // a class and later ones, connects and removals once the typed views exist,
 // and a save and load. Beside them, a walk over a std::vector of the
 // same pointers. Times are per member (or per call where a call is O(1));
-// each figure should stay flat from 100k to 1M. The save and load run in
-// the binary and the ASCII form, the load with its processor time and its
-// allocations per node. Arguments give the node counts to run (for example
-// "100000") and "binary" or "ascii" keeps one form.
+// each figure should stay flat from 10k to 1M. The save and load run in
+// the binary and the ASCII form, the load with its processor time, its
+// allocations and its peak of live bytes per node beside the file's size.
+// Arguments give the node counts to run (for example "100000"), "binary" or
+// "ascii" keeps one form, and "steps" runs only the steps whose cost per
+// node should not grow with the scene (create, connect, first typed count
+// and walk, binary save and load, destroying the scenes), to which "edits"
+// adds the connects and removals once typed views exist. Under callgrind
+// each reported step is dumped on its own ("step: ..."), so instructions per
+// node can be read beside the times.
+#include <malloc.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -30,6 +39,13 @@
 #include "scenegraph/scene.h"
 #include "support/counting_hooks.h"
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(label) (void)(label)
+#endif
+
 namespace {
 using Clock = std::chrono::steady_clock;
 
@@ -43,6 +59,86 @@ void Report(const char* label, double nanos, double items)
     std::printf("  %-52s %10.1f ns/item  (%.0f items, %.1f ms)\n", label, nanos / items, items, nanos / 1e6);
 }
 
+double CpuNanos()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e9 + double(now.tv_nsec);
+}
+
+// One step of the table: wall and processor time per item, and under
+// callgrind a dump of the step's instructions alone.
+class Step
+{
+public:
+    explicit Step(const char* label) : mLabel(label)
+    {
+        CALLGRIND_ZERO_STATS;
+        mCpu = CpuNanos();
+        mStart = Clock::now();
+    }
+    void End(double items)
+    {
+        const double wall = Nanos(mStart);
+        const double cpu = CpuNanos() - mCpu;
+        const std::string dump = "step: " + mLabel;
+        CALLGRIND_DUMP_STATS_AT(dump.c_str());
+        std::printf("  %-52s %10.1f ns/item %10.1f cpu ns/item  (%.0f items, %.1f ms)\n", mLabel.c_str(), wall / items,
+                    cpu / items, items, wall / 1e6);
+    }
+
+private:
+    std::string mLabel;
+    Clock::time_point mStart;
+    double mCpu;
+};
+
+// Hooks that keep the bytes live (as the allocator counts them) and their
+// peak since they were installed, and count the blocks taken (allocated or
+// grown) and given back.
+class PeakHooks
+{
+public:
+    PeakHooks() : mSaved(OzmGetMemoryHooks())
+    {
+        sLive = sPeak = sBlocks = sFrees = 0;
+        OzmSetMemoryHooks({&Free, &Malloc, &Calloc, &Realloc});
+    }
+    ~PeakHooks() { OzmSetMemoryHooks(mSaved); }
+    PeakHooks(const PeakHooks&) = delete;
+    PeakHooks& operator=(const PeakHooks&) = delete;
+    static long long Live() { return sLive; }
+    static long long Peak() { return sPeak; }
+    static long long Blocks() { return sBlocks; }
+    static long long Frees() { return sFrees; }
+
+private:
+    // Blocks made before the hooks came are given back through them too.
+    static void* Took(void* block)
+    {
+        ++sBlocks;
+        if (block) sLive += (long long)malloc_usable_size(block);
+        if (sLive > sPeak) sPeak = sLive;
+        return block;
+    }
+    static void* Malloc(size_t size) { return Took(std::malloc(size)); }
+    static void* Calloc(size_t count, size_t size) { return Took(std::calloc(count, size)); }
+    static void* Realloc(void* block, size_t size)
+    {
+        if (block) sLive -= (long long)malloc_usable_size(block);
+        return Took(std::realloc(block, size));
+    }
+    static void Free(void* block)
+    {
+        if (!block) return;
+        ++sFrees;
+        sLive -= (long long)malloc_usable_size(block);
+        std::free(block);
+    }
+    static inline long long sLive, sPeak, sBlocks, sFrees;
+    OzmMemoryHooks mSaved;
+};
+
 volatile uintptr_t gSink;
 
 struct Built
@@ -54,17 +150,18 @@ struct Built
 };
 
 // count nodes under the root; one mesh per 100 nodes, one material per 1000.
+// The nodes are made first, then parented, which brings them into the scene.
 Built Build(OzmManager* manager, int count)
 {
     Built built;
     built.mScene = OzmScene::Create(manager, "Bench");
     OzmNode* root = built.mScene->GetRootNode();
     built.mNodes.reserve(size_t(count));
-    const auto start = Clock::now();
+    Step create("create (T/R/S and a user property set)");
     for (int i = 0; i < count; ++i)
     {
         std::string name = "n" + std::to_string(i);
-        OzmNode* node = OzmNode::Create(built.mScene, name.c_str());
+        OzmNode* node = OzmNode::Create(manager, name.c_str());
         const OzmDouble3 translation(i, i * 0.5, -i), rotation(0.0, i % 360, 0.0), scaling(1.0, 2.0, 1.0);
         node->LclTranslation.Set(&translation, eOzmDouble3);
         node->LclRotation.Set(&rotation, eOzmDouble3);
@@ -73,11 +170,10 @@ Built Build(OzmManager* manager, int count)
         mass.ModifyFlag(OzmPropertyFlags::eUserDefined, true);
         double value = i * 0.25;
         mass.Set(&value, eOzmDouble);
-        root->AddChild(node);
         built.mNodes.push_back(node);
         if (i % 100 == 0)
         {
-            OzmMesh* mesh = OzmMesh::Create(built.mScene, ("m" + std::to_string(i)).c_str());
+            OzmMesh* mesh = OzmMesh::Create(manager, ("m" + std::to_string(i)).c_str());
             mesh->InitControlPoints(4);
             node->SetNodeAttribute(mesh);
             built.mMeshes.push_back(mesh);
@@ -85,13 +181,16 @@ Built Build(OzmManager* manager, int count)
         if (i % 1000 == 0)
         {
             OzmSurfaceMaterial* material =
-                i % 2000 == 0 ? static_cast<OzmSurfaceMaterial*>(OzmSurfacePhong::Create(built.mScene, "phong"))
-                              : static_cast<OzmSurfaceMaterial*>(OzmSurfaceLambert::Create(built.mScene, "lambert"));
+                i % 2000 == 0 ? static_cast<OzmSurfaceMaterial*>(OzmSurfacePhong::Create(manager, "phong"))
+                              : static_cast<OzmSurfaceMaterial*>(OzmSurfaceLambert::Create(manager, "lambert"));
             node->AddMaterial(material);
             built.mMaterials.push_back(material);
         }
     }
-    Report("build (create, set T/R/S and a user property, parent)", Nanos(start), count);
+    create.End(count);
+    Step connect("connect: parent under the root, into the scene");
+    for (OzmObject* node : built.mNodes) root->AddChild(static_cast<OzmNode*>(node));
+    connect.End(count);
     return built;
 }
 
@@ -104,6 +203,23 @@ void Baseline(const std::vector<OzmObject*>& objects, const char* label)
     Report(label, Nanos(start), double(objects.size()));
 }
 
+// The first typed count (which builds the scene's view of its nodes) and a
+// walk by index over it: the steps of the table.
+void FirstQueries(Built& built)
+{
+    OzmScene* scene = built.mScene;
+    const int members = scene->GetSrcObjectCount();
+    const int nodes = int(built.mNodes.size());
+    Step first("first GetNodeCount, per scene member");
+    int count = scene->GetNodeCount();
+    first.End(members);
+    Step walk("GetNode(i) over every node, per node");
+    uintptr_t sum = 0;
+    for (int i = 0, n = scene->GetNodeCount(); i < n; ++i) sum += uintptr_t(scene->GetNode(i));
+    walk.End(nodes + 1);
+    gSink = sum + uintptr_t(count);
+}
+
 void Queries(Built& built)
 {
     OzmScene* scene = built.mScene;
@@ -111,19 +227,17 @@ void Queries(Built& built)
     const int nodes = int(built.mNodes.size());
 
     auto start = Clock::now();
-    int count = scene->GetNodeCount();
-    Report("first GetNodeCount, per scene member", Nanos(start), members);
-    start = Clock::now();
+    int count = 0;
     for (int i = 0; i < 1000; ++i) count += scene->GetNodeCount();
     Report("later GetNodeCount, per call", Nanos(start), 1000);
-    start = Clock::now();
     uintptr_t sum = 0;
-    for (int i = 0, n = scene->GetNodeCount(); i < n; ++i) sum += uintptr_t(scene->GetNode(i));
-    Report("GetNode(i) over every node, per node", Nanos(start), nodes + 1);
     Baseline(built.mNodes, "baseline: std::vector of the nodes, per node");
     start = Clock::now();
     for (int i = 0, n = scene->GetNodeCount(); i < n; ++i) sum += uintptr_t(scene->GetNode(i));
     Report("GetNode(i) over every node again, per node", Nanos(start), nodes + 1);
+    start = Clock::now();
+    for (int i = 0, n = scene->GetSrcObjectCount(); i < n; ++i) sum += uintptr_t(scene->GetSrcObject(i));
+    Report("GetSrcObject(i) over every member, per member", Nanos(start), members);
 
     start = Clock::now();
     count += scene->GetGeometryCount();
@@ -169,8 +283,8 @@ void Edits(OzmManager* manager, Built& built)
     const int extra = 10000;
     std::vector<OzmNode*> added;
     added.reserve(size_t(extra));
-    auto start = Clock::now();
     int count = 0;
+    Step adding("AddNode then two typed counts, per node");
     for (int i = 0; i < extra; ++i)
     {
         OzmNode* node = OzmNode::Create(manager, "extra");
@@ -178,39 +292,57 @@ void Edits(OzmManager* manager, Built& built)
         count += scene->GetNodeCount() + scene->GetGeometryCount();
         added.push_back(node);
     }
-    Report("AddNode then two typed counts, per node", Nanos(start), extra);
+    adding.End(extra);
 
-    // Removals from the middle of the member list.
-    const int removals = 1000;
-    start = Clock::now();
+    // Removals from the middle of the member list: one in a hundred nodes,
+    // so the first removal's making of the lists' indexes weighs the same
+    // at every size.
+    const int removals = std::max(100, int(built.mNodes.size() / 100));
+    Step removing("RemoveNode from the middle then a count, per node");
     for (int i = 0; i < removals; ++i)
     {
         OzmObject* node = built.mNodes[built.mNodes.size() / 2 + size_t(i)];
         scene->RemoveNode(static_cast<OzmNode*>(node));
         count += scene->GetNodeCount();
     }
-    Report("RemoveNode from the middle then a count, per node", Nanos(start), removals);
-    start = Clock::now();
+    removing.End(removals);
+    Step back("AddNode back, per node");
     for (int i = 0; i < removals; ++i)
         scene->AddNode(static_cast<OzmNode*>(built.mNodes[built.mNodes.size() / 2 + size_t(i)]));
-    Report("AddNode back, per node", Nanos(start), removals);
-    start = Clock::now();
+    back.End(removals);
+    // Children taken from the root in a scattered order, then given back.
+    std::vector<OzmNode*> scattered;
+    for (int i = 0; i < removals; ++i)
+        scattered.push_back(static_cast<OzmNode*>(built.mNodes[size_t(i) * 7919 % built.mNodes.size()]));
+    Step unparent("RemoveChild at scattered places of the root, per node");
+    for (OzmNode* node : scattered) root->RemoveChild(node);
+    unparent.End(removals);
+    for (OzmNode* node : scattered) root->AddChild(node);
+    Step destroy("destroy the added nodes, per node");
     for (OzmNode* node : added) node->Destroy();
-    Report("destroy the added nodes, per node", Nanos(start), extra);
-    (void)root;
+    destroy.End(extra);
     gSink = uintptr_t(count);
 }
 
-double CpuNanos()
+long long ReadStatusKiB(const char* field)
 {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e9 + double(now.tv_nsec);
+    FILE* file = std::fopen("/proc/self/status", "r");
+    if (!file) return -1;
+    char line[256];
+    long long value = -1;
+    const size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof(line), file))
+        if (std::strncmp(line, field, length) == 0 && line[length] == ':') value = std::atoll(line + length + 1);
+    std::fclose(file);
+    return value;
 }
 
 // Saves the scene in one form and loads it into a manager of its own: wall
-// and processor time per node, and the blocks the load took (allocated or
-// grown) and gave back through the SDK's hooks, per node.
+// and processor time per node, the blocks the load took (allocated or
+// grown) and gave back through the SDK's hooks, and the peak of the live
+// bytes (by the hooks) and of the resident set during the load, per node
+// beside the file's size. Then the loaded scene is destroyed, then its
+// manager.
 void SaveLoad(OzmManager* manager, Built& built, bool binary)
 {
     const char* form = binary ? "binary" : "ASCII";
@@ -223,52 +355,67 @@ void SaveLoad(OzmManager* manager, Built& built, bool binary)
         OzmIOSettings* settings = OzmIOSettings::Create(manager, "out");
         OzmWriterOzm7 writer(*manager, nullptr, binary ? OzmWriterOzm7::eBinary : OzmWriterOzm7::eASCII, 0, status);
         writer.SetIOSettings(settings);
-        const auto start = Clock::now();
+        std::snprintf(label, sizeof(label), "%s save, per node", form);
+        Step save(label);
         const bool ok = writer.FileCreate(path.c_str()) && writer.Write(built.mScene);
         writer.FileClose();
-        std::snprintf(label, sizeof(label), "%s save, per node", form);
-        Report(label, Nanos(start), nodes);
+        save.End(nodes);
         settings->Destroy();
         if (!ok) std::printf("save failed: %s\n", status.GetErrorString());
     }
     {
+        const double fileBytes = double(std::filesystem::file_size(path));
         OzmManager* other = OzmManager::Create();
         OzmScene* scene = OzmScene::Create(other, "");
         OzmStatus status;
-        long long blocks = 0, frees = 0;
-        double cpu = 0;
-        auto start = Clock::now();
+        long long blocks = 0, frees = 0, peak = 0, live = 0;
         bool ok = false;
+        // The resident set's peak starts again from here.
+        if (FILE* clear = std::fopen("/proc/self/clear_refs", "w"))
         {
-            OzmCountingHooks counting;
-            const double cpuStart = CpuNanos();
-            OzmReaderOzm7 reader(*other, nullptr, 0, status);
-            ok = reader.FileOpen(path.c_str()) && reader.Read(scene);
-            reader.FileClose();
-            cpu = CpuNanos() - cpuStart;
-            blocks = OzmCountingHooks::Blocks() + OzmCountingHooks::Grows();
-            frees = OzmCountingHooks::Frees();
+            std::fputs("5", clear);
+            std::fclose(clear);
         }
-        const double wall = Nanos(start);
-        std::snprintf(label, sizeof(label), "%s load, per node", form);
-        Report(label, wall, nodes);
-        std::snprintf(label, sizeof(label), "%s load, processor time per node", form);
-        Report(label, cpu, nodes);
+        const long long rssBefore = ReadStatusKiB("VmRSS");
+        {
+            std::snprintf(label, sizeof(label), "%s load, per node", form);
+            PeakHooks peakHooks;
+            Step load(label);
+            {
+                OzmReaderOzm7 reader(*other, nullptr, 0, status);
+                ok = reader.FileOpen(path.c_str()) && reader.Read(scene);
+                reader.FileClose();
+            }
+            load.End(nodes);
+            blocks = PeakHooks::Blocks();
+            frees = PeakHooks::Frees();
+            peak = PeakHooks::Peak();
+            live = PeakHooks::Live();
+        }
+        const long long rssPeak = ReadStatusKiB("VmHWM");
         std::printf("  %-52s %10.2f blocks/node, %.2f frees/node\n", (std::string(form) + " load, allocations").c_str(),
                     double(blocks) / nodes, double(frees) / nodes);
+        std::printf(
+            "  %-52s %10.1f B/node peak, %.1f B/node kept, file %.1f B/node; resident peak growth %.1f B/node\n",
+            (std::string(form) + " load, memory").c_str(), double(peak) / nodes, double(live) / nodes,
+            fileBytes / nodes, double(rssPeak - rssBefore) * 1024.0 / nodes);
         if (!ok || status.Error()) std::printf("load failed: %s\n", status.GetErrorString());
         if (binary)
         {
-            start = Clock::now();
+            const auto start = Clock::now();
             uintptr_t sum = 0;
             for (int i = 0, n = scene->GetNodeCount(); i < n; ++i) sum += uintptr_t(scene->GetNode(i));
             Report("loaded scene: GetNode(i) over every node, per node", Nanos(start), nodes);
             gSink = sum;
         }
-        start = Clock::now();
-        other->Destroy();
+        std::snprintf(label, sizeof(label), "destroy the %s-loaded scene, per node", form);
+        Step destroy(label);
+        scene->Destroy(true);
+        destroy.End(nodes);
         std::snprintf(label, sizeof(label), "destroy the %s-loaded scene's manager, per node", form);
-        Report(label, Nanos(start), nodes);
+        Step destroyManager(label);
+        other->Destroy();
+        destroyManager.End(nodes);
     }
     std::filesystem::remove(path);
 }
@@ -277,7 +424,7 @@ void SaveLoad(OzmManager* manager, Built& built, bool binary)
 int main(int argc, char** argv)
 {
     std::vector<int> counts;
-    bool binary = true, ascii = true;
+    bool binary = true, ascii = true, steps = false, edits = false;
     for (int i = 1; i < argc; ++i)
     {
         const std::string argument = argv[i];
@@ -286,22 +433,31 @@ int main(int argc, char** argv)
             binary = argument == "binary";
             ascii = !binary;
         }
+        else if (argument == "steps")
+            steps = true;
+        else if (argument == "edits")
+            edits = true;
         else
             counts.push_back(std::atoi(argv[i]));
     }
-    if (counts.empty()) counts = {100000, 1000000};
+    if (steps) binary = true, ascii = false;
+    if (counts.empty()) counts = {10000, 100000, 1000000};
     for (int count : counts)
     {
         std::printf("-- %d nodes\n", count);
         OzmManager* manager = OzmManager::Create();
         Built built = Build(manager, count);
-        Queries(built);
+        FirstQueries(built);
+        if (!steps) Queries(built);
         if (binary) SaveLoad(manager, built, true);
         if (ascii) SaveLoad(manager, built, false);
-        Edits(manager, built);
-        const auto start = Clock::now();
+        if (!steps || edits) Edits(manager, built);
+        Step destroy("destroy the scene, per node");
+        built.mScene->Destroy(true);
+        destroy.End(count);
+        Step destroyManager("destroy the manager, per node");
         manager->Destroy();
-        Report("destroy the manager, per node", Nanos(start), count);
+        destroyManager.End(count);
     }
     return 0;
 }

@@ -51,6 +51,7 @@
 #include "objects/callback.h"
 #include "objects/collection.h"
 #include "objects/container.h"
+#include "objects/define_record.h"
 #include "objects/display_layer.h"
 #include "objects/document.h"
 #include "objects/document_info.h"
@@ -242,7 +243,88 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
 constexpr int kBuiltInCount = int(sizeof(kBuiltIn) / sizeof(kBuiltIn[0]));
 static_assert(kBuiltInCount == 99);
 
-// Steps between rows, in table order: OzmAnimCurve takes the concrete
+// The classes whose DefineProperties, run for an object after the first of
+// its class, finds the properties the class declared and binds its member
+// handles to them and does nothing else: later objects take those handles
+// from a record (objects/define_record.h). Classes that declare no
+// DefineProperties of their own run one of these. Left out: characters
+// (each hands its links their properties), control set plugs (each fills
+// lists of properties) and IO settings (each builds its own option tree).
+constexpr const void* kRecordedDefinitions[] = {
+    OzmObject::GetDefinitionMark<OzmObject>(),
+    OzmObject::GetDefinitionMark<OzmDocument>(),
+    OzmObject::GetDefinitionMark<OzmDocumentInfo>(),
+    OzmObject::GetDefinitionMark<OzmDisplayLayer>(),
+    OzmObject::GetDefinitionMark<OzmContainer>(),
+    OzmObject::GetDefinitionMark<OzmContainerTemplate>(),
+    OzmObject::GetDefinitionMark<OzmGeometryBase>(),
+    OzmObject::GetDefinitionMark<OzmShape>(),
+    OzmObject::GetDefinitionMark<OzmLine>(),
+    OzmObject::GetDefinitionMark<OzmSurfaceMaterial>(),
+    OzmObject::GetDefinitionMark<OzmSurfaceLambert>(),
+    OzmObject::GetDefinitionMark<OzmSurfacePhong>(),
+    OzmObject::GetDefinitionMark<OzmBlendShapeChannel>(),
+    OzmObject::GetDefinitionMark<OzmTexture>(),
+    OzmObject::GetDefinitionMark<OzmCluster>(),
+    OzmObject::GetDefinitionMark<OzmNode>(),
+    OzmObject::GetDefinitionMark<OzmNodeAttribute>(),
+    OzmObject::GetDefinitionMark<OzmNull>(),
+    OzmObject::GetDefinitionMark<OzmCamera>(),
+    OzmObject::GetDefinitionMark<OzmCameraStereo>(),
+    OzmObject::GetDefinitionMark<OzmCameraSwitcher>(),
+    OzmObject::GetDefinitionMark<OzmLight>(),
+    OzmObject::GetDefinitionMark<OzmMarker>(),
+    OzmObject::GetDefinitionMark<OzmSkeleton>(),
+    OzmObject::GetDefinitionMark<OzmLODGroup>(),
+    OzmObject::GetDefinitionMark<OzmPose>(),
+    OzmObject::GetDefinitionMark<OzmSelectionSet>(),
+    OzmObject::GetDefinitionMark<OzmSceneReference>(),
+    OzmObject::GetDefinitionMark<OzmGlobalSettings>(),
+    OzmObject::GetDefinitionMark<OzmAnimCurveNode>(),
+    OzmObject::GetDefinitionMark<OzmAnimStack>(),
+    OzmObject::GetDefinitionMark<OzmAnimLayer>(),
+    OzmObject::GetDefinitionMark<OzmAudio>(),
+    OzmObject::GetDefinitionMark<OzmAudioLayer>(),
+    OzmObject::GetDefinitionMark<OzmConstraint>(),
+    OzmObject::GetDefinitionMark<OzmConstraintAim>(),
+    OzmObject::GetDefinitionMark<OzmConstraintParent>(),
+    OzmObject::GetDefinitionMark<OzmConstraintSingleChainIK>(),
+    OzmObject::GetDefinitionMark<OzmConstraintPosition>(),
+    OzmObject::GetDefinitionMark<OzmConstraintRotation>(),
+    OzmObject::GetDefinitionMark<OzmConstraintScale>(),
+};
+constexpr int kRecordedDefinitionCount = int(sizeof(kRecordedDefinitions) / sizeof(kRecordedDefinitions[0]));
+
+// Every listed class declares a DefineProperties of its own, which the
+// list can reach.
+constexpr bool RecordedDefinitionsAreDistinct()
+{
+    for (int i = 0; i < kRecordedDefinitionCount; ++i)
+    {
+        if (!kRecordedDefinitions[i]) return false;
+        for (int j = 0; j < i; ++j)
+            if (kRecordedDefinitions[i] == kRecordedDefinitions[j]) return false;
+    }
+    return true;
+}
+// The sanitizers' builds cannot compare the marks' addresses at compile
+// time; the plain build checks the same list.
+#ifndef __SANITIZE_ADDRESS__
+static_assert(RecordedDefinitionsAreDistinct());
+#endif
+
+void AllowRecordedDefinitions()
+{
+    OzmAllowDefineRecords(kRecordedDefinitions, kRecordedDefinitionCount);
+}
+
+void DisallowRecordedDefinitions()
+{
+    OzmDisallowDefineRecords(kRecordedDefinitions);
+}
+
+// Steps between rows, in table order: objects of the listed classes may
+// take their member handles from records; OzmAnimCurve takes the concrete
 // curve's allocate function, the object graph cloner reaches curve nodes,
 // the converter its animation layers, properties their curve nodes and
 // curves their native storage;
@@ -251,8 +333,11 @@ static_assert(kBuiltInCount == 99);
 // from then on; the object graph cloner, node pivots and bind poses learn
 // about the geometry classes once they are in, and so does the name-clash
 // visitor; the shader dependency processor learns the binding tables, and
-// the binding functions come right after the binding operator class.
+// the binding functions come right after the binding operator class; the
+// attribute and material classes watch the variables they read property
+// names from.
 constexpr OzmClassTableStep kSteps[] = {
+    {"OzmObject", AllowRecordedDefinitions, DisallowRecordedDefinitions},
     {"OzmAnimCurveVFCurve", OzmAnimCurveVFCurve::RegisterConcreteClass, OzmAnimCurveVFCurve::UnregisterConcreteClass},
     {"OzmAnimCurveVFCurve", OzmAnimCurveNode::RegisterHooks, OzmAnimCurveNode::UnregisterHooks},
     {"OzmAnimCurveVFCurve", OzmInstallConverterAnimationHooks, OzmRemoveConverterAnimationHooks},
@@ -262,9 +347,11 @@ constexpr OzmClassTableStep kSteps[] = {
     {"OzmAnimEvalClassic", OzmInstallSceneEvaluatorHooks, OzmRemoveSceneEvaluatorHooks},
     {"OzmAnimEvalClassic", OzmInstallNodeAnimationHooks, OzmRemoveNodeAnimationHooks},
     {"OzmCharacter", OzmInstallCharacterNodeHooks, OzmRemoveCharacterNodeHooks},
+    {"OzmSkeleton", OzmNodeAttribute::WatchPropertyNames, OzmNodeAttribute::UnwatchPropertyNames},
     {"OzmBindingTable", OzmInstallShaderDependencyHooks, OzmRemoveShaderDependencyHooks},
     // Unregistered apart, before every other step (OzmStartupUnregisterClasses).
     {"OzmBindingOperator", OzmRegisterBindingFunctions, nullptr},
+    {"OzmSurfacePhong", OzmSurfaceMaterial::WatchPropertyNames, OzmSurfaceMaterial::UnwatchPropertyNames},
     {"OzmSurfacePhong", OzmInstallGeometryCloneHooks, OzmRemoveGeometryCloneHooks},
     {"OzmSurfacePhong", OzmInstallNodeGeometryHooks, OzmRemoveNodeGeometryHooks},
     {"OzmSurfacePhong", OzmInstallNameClashHooks, OzmRemoveNameClashHooks},

@@ -5,6 +5,7 @@
 #include "base/hook_new.h"
 #include "base/ozm_array.h"
 #include "base/ozm_string.h"
+#include "objects/class_id.h"
 #include "objects/object.h"
 #include "objects/property.h"
 
@@ -72,7 +73,49 @@ void ozmDetachPropertyAttributes(sipSimpleWrapper* wrapper)
     Py_DECREF(found);
 }
 
+// The wrapped type of a class, found by walking its chain of names.
+const sipTypeDef* FindWrappedType(const OzmClassId& classId)
+{
+    const PyTypeObject* base = sipTypeAsPyTypeObject(sipType_OzmObject);
+    for (OzmClassId id = classId; id.IsValid(); id = id.GetParent())
+    {
+        const sipTypeDef* type = sipFindType(id.GetName());
+        // A target shape reached through a base-class result arrives as
+        // OzmGeometryBase; only results typed OzmShape give an OzmShape.
+        if (type == sipType_OzmShape) continue;
+        if (type && sipTypeIsClass(type) &&
+            PyType_IsSubtype(sipTypeAsPyTypeObject(type), const_cast<PyTypeObject*>(base)))
+            return type;
+    }
+    return nullptr;
+}
+
+// Answers kept per class slot; a destroyed class may free its slot for
+// another, so they hold while no class was destroyed. Used under the
+// interpreter lock.
+struct WrappedTypeSlot
+{
+    unsigned mSlot = 0;
+    unsigned mDestroyCount = 0;
+    const sipTypeDef* mType = nullptr;
+};
+constexpr unsigned kWrappedTypeSlots = 256;
+WrappedTypeSlot sWrappedTypes[kWrappedTypeSlots];
+
 }  // namespace
+
+const sipTypeDef* ozmWrappedTypeOfClass(const OzmClassId& classId)
+{
+    const unsigned slot = classId.GetSlot();
+    if (slot == 0) return nullptr;
+    WrappedTypeSlot& kept = sWrappedTypes[slot % kWrappedTypeSlots];
+    const unsigned destroyed = OzmClassId::GetDestroyCount();
+    if (kept.mSlot == slot && kept.mDestroyCount == destroyed) return kept.mType;
+    kept.mType = FindWrappedType(classId);
+    kept.mSlot = slot;
+    kept.mDestroyCount = destroyed;
+    return kept.mType;
+}
 
 // Objects may go on any thread, so the interpreter lock is taken first.
 void ozmObjectDestroyed(OzmObject* object)

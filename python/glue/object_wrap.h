@@ -22,3 +22,8 @@ void ozmDetachFreedWrappers(void* instance, const sipTypeDef* type);
 // The parts of the object's name split at separator, as a new list of str;
 // null with a Python exception set on failure.
 PyObject* ozmNameSpaceParts(const OzmObject& object, char separator);
+
+// The wrapped class an object of this class is handed out as: the nearest
+// class of its class chain that the module wraps (an OzmShape only where a
+// result is typed so); null when none. Kept per class.
+const sipTypeDef* ozmWrappedTypeOfClass(const OzmClassId& classId);

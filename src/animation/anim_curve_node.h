@@ -123,10 +123,11 @@ public:
     // The channels' compound property.
     OzmProperty Channels;
 
+    void DefineProperties(bool force) override;
+
 protected:
     OzmAnimCurveNode(OzmManager* manager, const char* name) : OzmObject(manager, name) {}
     void InitializeFrom(const OzmObject* source) override;
-    void DefineProperties(bool force) override;
     void TearDown(bool recursive) override;
     bool OnConnectionEvent(const OzmConnectionEvent& event) override;
     bool OnPropertyEvent(EPropertyEvent kind, OzmProperty& property) override;

@@ -1,5 +1,6 @@
 #include "geometry/surface_material.h"
 
+#include "objects/define_record.h"
 #include "objects/object_manager_link.h"
 #include "scenegraph/property_define.h"
 
@@ -33,6 +34,33 @@ const char* OzmSurfaceMaterial::sShadingModelDefault = "Unknown";
 const bool OzmSurfaceMaterial::sMultiLayerDefault = false;
 
 namespace {
+const char* const* const kPropertyNames[] = {
+    &OzmSurfaceMaterial::sShadingModel,
+    &OzmSurfaceMaterial::sMultiLayer,
+    &OzmSurfaceMaterial::sEmissive,
+    &OzmSurfaceMaterial::sEmissiveFactor,
+    &OzmSurfaceMaterial::sAmbient,
+    &OzmSurfaceMaterial::sAmbientFactor,
+    &OzmSurfaceMaterial::sDiffuse,
+    &OzmSurfaceMaterial::sDiffuseFactor,
+    &OzmSurfaceMaterial::sSpecular,
+    &OzmSurfaceMaterial::sSpecularFactor,
+    &OzmSurfaceMaterial::sShininess,
+    &OzmSurfaceMaterial::sBump,
+    &OzmSurfaceMaterial::sNormalMap,
+    &OzmSurfaceMaterial::sBumpFactor,
+    &OzmSurfaceMaterial::sTransparentColor,
+    &OzmSurfaceMaterial::sTransparencyFactor,
+    &OzmSurfaceMaterial::sReflection,
+    &OzmSurfaceMaterial::sReflectionFactor,
+    &OzmSurfaceMaterial::sDisplacementColor,
+    &OzmSurfaceMaterial::sDisplacementFactor,
+    &OzmSurfaceMaterial::sVectorDisplacementColor,
+    &OzmSurfaceMaterial::sVectorDisplacementFactor,
+    &OzmSurfaceMaterial::sShadingModelDefault,
+};
+constexpr int kPropertyNameCount = int(sizeof(kPropertyNames) / sizeof(kPropertyNames[0]));
+
 template <class C>
 C* CreateIn(OzmManager* manager, const OzmClassId& classId, const char* name, OzmObject* container)
 {
@@ -44,6 +72,21 @@ constexpr int kAnimatable = OzmPropertyFlags::eAnimatable;
 }  // namespace
 
 // ---- OzmSurfaceMaterial ----------------------------------------------------------
+
+// Each material class's DefineProperties reads the names through its base's.
+void OzmSurfaceMaterial::WatchPropertyNames()
+{
+    for (const void* mark : {GetDefinitionMark<OzmSurfaceMaterial>(), GetDefinitionMark<OzmSurfaceLambert>(),
+                             GetDefinitionMark<OzmSurfacePhong>()})
+        OzmWatchDefineNames(mark, kPropertyNames, kPropertyNameCount);
+}
+
+void OzmSurfaceMaterial::UnwatchPropertyNames()
+{
+    for (const void* mark : {GetDefinitionMark<OzmSurfaceMaterial>(), GetDefinitionMark<OzmSurfaceLambert>(),
+                             GetDefinitionMark<OzmSurfacePhong>()})
+        OzmUnwatchDefineNames(mark, kPropertyNames, kPropertyNameCount);
+}
 
 OzmSurfaceMaterial* OzmSurfaceMaterial::Create(OzmManager* manager, const char* name)
 {

@@ -46,6 +46,11 @@ public:
     static const char* sVectorDisplacementFactor;
     static const char* sShadingModelDefault;
     static const bool sMultiLayerDefault;
+    // While the material classes are registered, materials made after one
+    // of the names changed declare their properties again
+    // (objects/define_record.h).
+    static void WatchPropertyNames();
+    static void UnwatchPropertyNames();
 
     OzmPropertyString ShadingModel;
     OzmPropertyBool1 MultiLayer;

@@ -2,6 +2,7 @@
 
 #include "base/hook_new.h"
 #include "base/ozm_string.h"
+#include "objects/define_record.h"
 #include "objects/property.h"
 
 struct OzmClassRecord
@@ -15,6 +16,8 @@ struct OzmClassRecord
     OzmString mObjectTypePrefix;
     // Invalid until the first object of the class is initialised.
     OzmProperty mRootProperty;
+    // What objects of the class take from their DefineProperties.
+    OzmDefineRecord mDefineRecord;
     int mInstanceCount = 0;
 };
 
@@ -135,6 +138,12 @@ OzmProperty* OzmClassId::GetRootClassDefaultProperty() const
 {
     OzmClassRecord* record = GetRecord();
     return record ? &record->mRootProperty : nullptr;
+}
+
+OzmDefineRecord* OzmClassId::GetDefineRecord() const
+{
+    OzmClassRecord* record = GetRecord();
+    return record ? &record->mDefineRecord : nullptr;
 }
 
 int OzmClassId::ClassInstanceIncRef() const

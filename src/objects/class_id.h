@@ -2,8 +2,8 @@
 // OzmClassId: the SDK's own run-time class identification. A class id is a
 // value handle to the record of a registered class (name, parent, allocate
 // function, the names the native file format knows the class by, the
-// object-type prefix, the class root property and an instance count); the
-// default id is invalid. Copies share the record; the class registry
+// object-type prefix, the class root property, what its DefineProperties
+// binds and an instance count); the default id is invalid. Copies share the record; the class registry
 // (objects/class_registry.h) owns the records of registered classes.
 //
 // Handle rule (base/handle_table.h): the id holds a slot of the handle table,
@@ -15,6 +15,7 @@
 
 #include "base/handle_table.h"
 
+class OzmDefineRecord;
 class OzmManager;
 class OzmObject;
 class OzmProperty;
@@ -62,6 +63,9 @@ public:
 
     // The class root property kept in the record; null for an invalid id.
     OzmProperty* GetRootClassDefaultProperty() const;
+    // What DefineProperties binds for objects of the class
+    // (objects/define_record.h); null for an invalid id.
+    OzmDefineRecord* GetDefineRecord() const;
 
     // Change the instance count and answer the new count.
     int ClassInstanceIncRef() const;
@@ -73,6 +77,13 @@ public:
 
     // The same record, or both invalid.
     bool operator==(const OzmClassId& other) const { return GetRecord() == other.GetRecord(); }
+    // The same handle, live or not (copies of one id), without looking the
+    // record up; and the handle's slot, live or not.
+    bool SameHandle(const OzmClassId& other) const
+    {
+        return mRef.mIndex == other.mRef.mIndex && mRef.mSerial == other.mRef.mSerial;
+    }
+    unsigned GetHandleSlot() const { return mRef.mIndex; }
     bool operator!=(const OzmClassId& other) const { return !(*this == other); }
 
 private:

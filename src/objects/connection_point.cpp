@@ -8,42 +8,9 @@
 #include "objects/property_table.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
-// Per-call marks and positions for the sub-connections of one end; small
-// counts stay on the stack.
-class Scratch
-{
-public:
-    explicit Scratch(int count) : mData(mInline)
-    {
-        if (count > kInline) mData = static_cast<int*>(OzmMemAlloc(OzmMemCheckedSize(size_t(count), sizeof(int))));
-        for (int i = 0; i < count; ++i) mData[i] = -1;
-    }
-    ~Scratch()
-    {
-        if (mData != mInline) OzmMemFree(mData);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    int& operator[](int index) { return mData[index]; }
-
-private:
-    static constexpr int kInline = 32;
-    int mInline[kInline];
-    int* mData;
-};
-
-int MinCount(int captured, int current)
-{
-    return captured < current ? captured : current;
-}
-
-size_t HashOf(const OzmConnectionPoint* point)
-{
-    // Fibonacci hashing of the address; the low bits are alignment.
-    return size_t((uint64_t(uintptr_t(point)) >> 4) * 0x9E3779B97F4A7C15ull >> 32);
-}
 
 // A filter's answers by class key, open addressed. A full table answers
 // nothing more; its caller then asks the filter.
@@ -101,6 +68,138 @@ unsigned DestroyCount()
 }
 }  // namespace
 
+// The views of one end that take part in a connect or a disconnect, in
+// their order, each with its position in the view (for a removal); small
+// counts stay on the stack.
+class OzmConnectionPoint::Picks
+{
+public:
+    struct Pick
+    {
+        int mView;
+        int mAt;
+    };
+
+    Picks() : mData(mInline) {}
+    ~Picks()
+    {
+        if (mData != mInline) OzmMemFree(mData);
+    }
+    Picks(const Picks&) = delete;
+    Picks& operator=(const Picks&) = delete;
+
+    int Count() const { return mCount; }
+    Pick& operator[](int index) { return mData[index]; }
+    void Add(int view)
+    {
+        if (mCount == mCapacity)
+        {
+            const int capacity = 2 * mCapacity;
+            Pick* data = static_cast<Pick*>(OzmMemAlloc(OzmMemCheckedSize(size_t(capacity), sizeof(Pick))));
+            std::memcpy(static_cast<void*>(data), mData, size_t(mCount) * sizeof(Pick));
+            if (mData != mInline) OzmMemFree(mData);
+            mData = data;
+            mCapacity = capacity;
+        }
+        mData[mCount++] = Pick{view, -1};
+    }
+    // Keeps the picks keep(pick) is true for, in order.
+    template <class F>
+    void Keep(F&& keep)
+    {
+        int kept = 0;
+        for (int i = 0; i < mCount; ++i)
+            if (keep(mData[i])) mData[kept++] = mData[i];
+        mCount = kept;
+    }
+
+private:
+    static constexpr int kInline = 16;
+    Pick mInline[kInline];
+    Pick* mData;
+    int mCount = 0;
+    int mCapacity = kInline;
+};
+
+// Which views of a point take a peer of each class key, so a connect or a
+// disconnect visits only the views concerned: the views whose filters
+// select by class (and hold nothing their filters would now refuse) are
+// asked once per class key; the others are asked each time. Made again once
+// the views change or a class is destroyed.
+class OzmConnectionPoint::ViewTable
+{
+public:
+    bool IsFor(unsigned stamp) const { return mValid && mStamp == stamp; }
+    void Invalidate() { mValid = false; }
+    void Reset(unsigned stamp)
+    {
+        mValid = true;
+        mStamp = stamp;
+        mOthers.Resize(0, true);
+        mViews.Resize(0, true);
+        mGroups.Resize(0, true);
+        mUsed = 0;
+    }
+
+    // Views asked each time, in order.
+    OzmArray<int> mOthers;
+
+    // The views of key, in order; false when not known yet.
+    bool Find(unsigned key, const int*& views, int& count) const
+    {
+        const int slots = mGroups.GetCount();
+        if (slots == 0) return false;
+        const Group* groups = mGroups.GetArray();
+        for (int i = Home(key, slots);; i = (i + 1) & (slots - 1))
+        {
+            if (groups[i].mCount < 0) return false;
+            if (groups[i].mKey != key) continue;
+            views = mViews.GetArray() + groups[i].mStart;
+            count = groups[i].mCount;
+            return true;
+        }
+    }
+    // The views of key are the last count of mViews.
+    void Add(unsigned key, int count)
+    {
+        if (2 * (mUsed + 1) > mGroups.GetCount()) Grow();
+        Place(Group{key, mViews.GetCount() - count, count});
+        ++mUsed;
+    }
+    OzmArray<int> mViews;
+
+private:
+    struct Group
+    {
+        unsigned mKey;
+        int mStart;
+        int mCount;  // -1: a free slot
+    };
+    static int Home(unsigned key, int slots) { return int((key ^ (key >> 6)) & unsigned(slots - 1)); }
+    void Place(const Group& group)
+    {
+        const int slots = mGroups.GetCount();
+        Group* groups = mGroups.GetArray();
+        int i = Home(group.mKey, slots);
+        while (groups[i].mCount >= 0) i = (i + 1) & (slots - 1);
+        groups[i] = group;
+    }
+    void Grow()
+    {
+        OzmArray<Group> old(mGroups);
+        const int slots = old.GetCount() > 0 ? 2 * old.GetCount() : 16;
+        mGroups.Resize(slots, true);
+        for (int i = 0; i < slots; ++i) mGroups.SetAt(i, Group{0, 0, -1});
+        for (int i = 0; i < old.GetCount(); ++i)
+            if (old.GetAt(i).mCount >= 0) Place(old.GetAt(i));
+    }
+
+    OzmArray<Group> mGroups;
+    int mUsed = 0;
+    unsigned mStamp = 0;
+    bool mValid = false;
+};
+
 // Views whose filters select by class keep their filter's answers once
 // their parent's lists are long; a point with several views remembers the
 // last two it gave to GetSubConnection.
@@ -108,8 +207,13 @@ struct OzmConnectionPoint::Extra
 {
     static constexpr int kAnswersFrom = 16;  // entries in the parent's lists
     static constexpr int kLookupsFrom = 8;   // views of the point
+    static constexpr int kTableFrom = 4;     // views of the point
 
-    ~Extra() { OzmHookDelete(mAnswers); }
+    ~Extra()
+    {
+        OzmHookDelete(mAnswers);
+        OzmHookDelete(mTable);
+    }
     Answers& GetAnswers()
     {
         if (!mAnswers) mAnswers = OzmHookNew<Answers>();
@@ -122,6 +226,7 @@ struct OzmConnectionPoint::Extra
     bool HasAnswers() const { return mAnswers && mAnswers->GetCount() > 0; }
 
     Answers* mAnswers = nullptr;
+    ViewTable* mTable = nullptr;
     // Views whose filters do not select by class; while there is none, a
     // lookup may be remembered.
     int mOtherViews = 0;
@@ -129,198 +234,6 @@ struct OzmConnectionPoint::Extra
     OzmConnectionPointFilter* mLookupFilter[2] = {nullptr, nullptr};
     OzmConnectionPoint* mLookupView[2] = {nullptr, nullptr};
 };
-
-// ---- OzmConnectionPoint::List ----------------------------------------------
-
-void OzmConnectionPoint::List::Add(OzmConnectionPoint* point, OzmConnection::EType type, unsigned classKey)
-{
-    if (!mInline && mItems.GetCapacity() == 0)
-    {
-        mOne = Entry{point, type, classKey};
-        mInline = true;
-        return;
-    }
-    if (mInline)
-    {
-        // One block with room for a few peers, instead of a block per
-        // growth step while the list is short.
-        mItems.Resize(4, true);
-        mItems.Resize(2, true);
-        mItems.SetAt(0, mOne);
-        mItems.SetAt(1, Entry{point, type, classKey});
-        mInline = false;
-        return;
-    }
-    mItems.Add(Entry{point, type, classKey});
-}
-
-void OzmConnectionPoint::List::RemoveAt(int index)
-{
-    if (mInline)
-    {
-        mInline = false;
-        return;
-    }
-    if (index != 0)
-    {
-        mItems.RemoveAt(mBegin + index);
-        return;
-    }
-    if (Count() == 1)
-    {
-        // Empty again; the storage stays for the next connection.
-        while (mItems.GetCount() > 0) mItems.RemoveLast();
-        mBegin = 0;
-        return;
-    }
-    ++mBegin;
-    // Once the skipped slots outnumber the entries, move the entries down.
-    if (mBegin >= 16 && mBegin > Count())
-    {
-        const int count = Count();
-        for (int i = 0; i < count; ++i) mItems.SetAt(i, mItems.GetAt(mBegin + i));
-        while (mItems.GetCount() > count) mItems.RemoveLast();
-        mBegin = 0;
-    }
-}
-
-int OzmConnectionPoint::List::Find(const OzmConnectionPoint* point, bool single) const
-{
-    if (mInline) return mOne.mPoint == point ? 0 : -1;
-    const int end = mItems.GetCount();
-    if (single)
-        for (int front = mBegin, back = end - 1; front <= back; ++front, --back)
-        {
-            if (mItems.GetAt(front).mPoint == point) return front - mBegin;
-            if (mItems.GetAt(back).mPoint == point) return back - mBegin;
-        }
-    else
-        for (int i = mBegin; i < end; ++i)
-            if (mItems.GetAt(i).mPoint == point) return i - mBegin;
-    return -1;
-}
-
-// ---- OzmConnectionPoint::CountedSet ----------------------------------------
-
-OzmConnectionPoint::CountedSet::~CountedSet()
-{
-    Clear();
-}
-
-void OzmConnectionPoint::CountedSet::Clear()
-{
-    OzmMemFree(mSlots);
-    mSlots = nullptr;
-    mCapacity = 0;
-    mUsed = 0;
-}
-
-OzmConnectionPoint::CountedSet::Slot* OzmConnectionPoint::CountedSet::FindSlot(const OzmConnectionPoint* point) const
-{
-    const size_t mask = size_t(mCapacity) - 1;
-    for (size_t i = HashOf(point) & mask;; i = (i + 1) & mask)
-    {
-        if (mSlots[i].mKey == point) return &mSlots[i];
-        if (!mSlots[i].mKey) return nullptr;
-    }
-}
-
-void OzmConnectionPoint::CountedSet::Insert(const OzmConnectionPoint* point, int count)
-{
-    const size_t mask = size_t(mCapacity) - 1;
-    size_t i = HashOf(point) & mask;
-    while (mSlots[i].mKey) i = (i + 1) & mask;
-    mSlots[i] = Slot{point, count};
-    ++mUsed;
-}
-
-void OzmConnectionPoint::CountedSet::Rehash(int capacity)
-{
-    Slot* old = mSlots;
-    const int oldCapacity = mCapacity;
-    mSlots = static_cast<Slot*>(OzmMemCalloc(size_t(capacity), sizeof(Slot)));
-    mCapacity = capacity;
-    mUsed = 0;
-    for (int i = 0; i < oldCapacity; ++i)
-        if (old[i].mKey) Insert(old[i].mKey, old[i].mCount);
-    OzmMemFree(old);
-}
-
-int OzmConnectionPoint::CountedSet::Count(const OzmConnectionPoint* point, const List& list) const
-{
-    if (mCapacity > 0)
-    {
-        const Slot* slot = FindSlot(point);
-        return slot ? slot->mCount : 0;
-    }
-    int count = 0;
-    for (int i = 0, end = list.Count(); i < end; ++i)
-        if (list.At(i).mPoint == point) ++count;
-    return count;
-}
-
-void OzmConnectionPoint::CountedSet::Added(const OzmConnectionPoint* point, const List& list)
-{
-    if (mCapacity == 0)
-    {
-        if (list.Count() < kIndexFrom) return;
-        // The list just became long: index every entry it holds.
-        Rehash(2 * kIndexFrom * 2);
-        for (int i = 0, end = list.Count(); i < end; ++i)
-        {
-            const OzmConnectionPoint* peer = list.At(i).mPoint;
-            if (Slot* slot = FindSlot(peer))
-                ++slot->mCount;
-            else
-                Insert(peer, 1);
-        }
-        return;
-    }
-    if (Slot* slot = FindSlot(point))
-    {
-        ++slot->mCount;
-        return;
-    }
-    // At most half full, so probe runs stay short.
-    if (2 * (mUsed + 1) > mCapacity) Rehash(2 * mCapacity);
-    Insert(point, 1);
-}
-
-void OzmConnectionPoint::CountedSet::Reserve(int entries)
-{
-    if (mCapacity != 0 || mUsed != 0 || entries < kIndexFrom) return;
-    int capacity = 2 * kIndexFrom * 2;
-    while (capacity < 2 * entries && capacity < (1 << 29)) capacity *= 2;
-    Rehash(capacity);
-}
-
-void OzmConnectionPoint::CountedSet::Removed(const OzmConnectionPoint* point, const List& list)
-{
-    if (mCapacity == 0) return;
-    if (list.Count() == 1)
-    {
-        // The list empties: the index goes, storage and all.
-        Clear();
-        return;
-    }
-    Slot* slot = FindSlot(point);
-    if (!slot || --slot->mCount > 0) return;
-    // Backward-shift deletion: later members of the probe run move up so
-    // that no lookup stops early at the freed slot.
-    const size_t mask = size_t(mCapacity) - 1;
-    size_t hole = size_t(slot - mSlots);
-    for (size_t i = (hole + 1) & mask; mSlots[i].mKey; i = (i + 1) & mask)
-    {
-        const size_t home = HashOf(mSlots[i].mKey) & mask;
-        // The entry may fill the hole when its home is not in (hole, i].
-        const bool between = hole <= i ? (home > hole && home <= i) : (home > hole || home <= i);
-        if (between) continue;
-        mSlots[hole] = mSlots[i];
-        hole = i;
-    }
-    mSlots[hole] = Slot{nullptr, 0};
-    --mUsed;
-}
 
 // ---- OzmConnectionPointFilter ----------------------------------------------
 
@@ -376,7 +289,9 @@ unsigned OzmConnectionPoint::ClassKeyOf(const OzmConnectionPoint* point)
 
 OzmConnectionPoint::Extra* OzmConnectionPoint::GetExtra()
 {
-    if (!mExtra) mExtra = OzmHookNew<Extra>();
+    if (mExtra) return mExtra;
+    mExtra = OzmHookNew<Extra>();
+    if (mSubConnections.GetCount() > 0) CountOtherViews();
     return mExtra;
 }
 
@@ -385,10 +300,7 @@ void OzmConnectionPoint::RefreshKeys()
     const unsigned now = DestroyCount();
     if ((mKeysAt & ~kMixedBit) == now) return;
     for (List* list : {&mSources, &mDestinations})
-    {
-        List::Entry* entries = list->Data();
-        for (int i = 0, count = list->Count(); i < count; ++i) entries[i].mClass = ClassKeyOf(entries[i].mPoint);
-    }
+        list->ForEach([](List::Entry& entry) { entry.mClass = ClassKeyOf(entry.mPoint); });
     // A view's entries were taken by what its filter answered then.
     unsigned mixed = mKeysAt & kMixedBit;
     if (HasFlag(eSubConnection) && (GetSrcCount() > 0 || GetDstCount() > 0)) mixed = kMixedBit;
@@ -399,18 +311,17 @@ void OzmConnectionPoint::RefreshKeys()
 void OzmConnectionPoint::ClassChanged()
 {
     const unsigned key = ClassKeyOf(this);
-    for (int i = 0; i < GetDstCount(); ++i) mDestinations.At(i).mPoint->Rekey(this, key, true);
-    for (int i = 0; i < GetSrcCount(); ++i) mSources.At(i).mPoint->Rekey(this, key, false);
+    mDestinations.ForEach([&](List::Entry& entry) { entry.mPoint->Rekey(this, key, true); });
+    mSources.ForEach([&](List::Entry& entry) { entry.mPoint->Rekey(this, key, false); });
 }
 
 void OzmConnectionPoint::Rekey(const OzmConnectionPoint* peer, unsigned key, bool sources)
 {
     List& list = sources ? mSources : mDestinations;
-    List::Entry* entries = list.Data();
-    for (int i = 0, count = list.Count(); i < count; ++i)
-        if (entries[i].mPoint == peer) entries[i].mClass = key;
+    list.ForEachOf(peer, [key](List::Entry& entry) { entry.mClass = key; });
     // The views keep what they hold: they took it by the class the object
     // had then.
+    if (mExtra && mExtra->mTable) mExtra->mTable->Invalidate();
     for (int i = 0; i < mSubConnections.GetCount(); ++i)
     {
         OzmConnectionPoint* view = mSubConnections.GetAt(i);
@@ -490,39 +401,102 @@ bool OzmConnectionPoint::Accepts(OzmConnectionPoint* other, OzmConnection::EType
 void OzmConnectionPoint::AddSrcEntry(OzmConnectionPoint* source, OzmConnection::EType type, unsigned classKey)
 {
     mSources.Add(source, type, classKey);
-    mSourceSet.Added(source, mSources);
 }
 
 void OzmConnectionPoint::AddDstEntry(OzmConnectionPoint* destination, OzmConnection::EType type, unsigned classKey)
 {
     mDestinations.Add(destination, type, classKey);
-    mDestinationSet.Added(destination, mDestinations);
 }
 
-void OzmConnectionPoint::RemoveSrcEntry(int index)
+OzmConnectionPoint::ViewTable& OzmConnectionPoint::Table()
 {
-    OzmConnectionPoint* source = mSources.At(index).mPoint;
-    mSourceSet.Removed(source, mSources);
-    mSources.RemoveAt(index);
+    Extra* extra = GetExtra();
+    if (!extra->mTable) extra->mTable = OzmHookNew<ViewTable>();
+    ViewTable& table = *extra->mTable;
+    const unsigned now = DestroyCount();
+    if (table.IsFor(now)) return table;
+    table.Reset(now);
+    for (int i = 0; i < mSubConnections.GetCount(); ++i)
+    {
+        OzmConnectionPoint* view = mSubConnections.GetAt(i);
+        view->RefreshKeys();
+        if (!view->mFilter || !view->mFilter->SelectsByClass() || (view->mKeysAt & kMixedBit)) table.mOthers.Add(i);
+    }
+    return table;
 }
 
-void OzmConnectionPoint::RemoveDstEntry(int index)
+void OzmConnectionPoint::Candidates(OzmConnectionPoint* other, OzmConnection::EType type, unsigned classKey,
+                                    Picks& picks)
 {
-    OzmConnectionPoint* destination = mDestinations.At(index).mPoint;
-    mDestinationSet.Removed(destination, mDestinations);
-    mDestinations.RemoveAt(index);
+    ViewTable& table = Table();
+    const int* group = nullptr;
+    int count = 0;
+    if (!table.Find(classKey, group, count))
+    {
+        // The views that select by class, asked once for this key.
+        const int views = mSubConnections.GetCount();
+        const int* others = table.mOthers.GetArray();
+        const int otherCount = table.mOthers.GetCount();
+        const int start = table.mViews.GetCount();
+        for (int i = 0, o = 0; i < views; ++i)
+        {
+            if (o < otherCount && others[o] == i)
+            {
+                ++o;
+                continue;
+            }
+            if (mSubConnections.GetAt(i)->FilterAcceptsConnection(other, type, classKey)) table.mViews.Add(i);
+        }
+        table.Add(classKey, table.mViews.GetCount() - start);
+        table.Find(classKey, group, count);
+    }
+    // The two lists merged in order; they are copied out before anyone is
+    // asked anything, which could change the views.
+    const int* others = table.mOthers.GetArray();
+    const int otherCount = table.mOthers.GetCount();
+    for (int g = 0, o = 0; g < count || o < otherCount;)
+        picks.Add(o == otherCount || (g < count && group[g] < others[o]) ? group[g++] : others[o++]);
 }
 
-int OzmConnectionPoint::FindSrcForRemoval(const OzmConnectionPoint* source) const
+void OzmConnectionPoint::PickTakers(OzmConnectionPoint* other, OzmConnection::EType type, bool asDestination,
+                                    unsigned classKey, Picks& picks)
 {
-    const int count = mSourceSet.Count(source, mSources);
-    return count > 0 ? mSources.Find(source, count == 1) : -1;
+    const int views = mSubConnections.GetCount();
+    if (views == 0) return;
+    if (views < Extra::kTableFrom)
+        for (int i = 0; i < views; ++i) picks.Add(i);
+    else
+        Candidates(other, type, classKey, picks);
+    // Asked in order, as each may answer for itself.
+    const int captured = views;
+    picks.Keep([&](Picks::Pick& pick) {
+        return pick.mView < captured && pick.mView < mSubConnections.GetCount() &&
+               mSubConnections.GetAt(pick.mView)->Accepts(other, type, asDestination, classKey);
+    });
 }
 
-int OzmConnectionPoint::FindDstForRemoval(const OzmConnectionPoint* destination) const
+void OzmConnectionPoint::PickHolders(OzmConnectionPoint* peer, bool sources, bool keyKnown, unsigned classKey,
+                                     Picks& picks)
 {
-    const int count = mDestinationSet.Count(destination, mDestinations);
-    return count > 0 ? mDestinations.Find(destination, count == 1) : -1;
+    // A view takes part when it holds the peer. Asking the filter again
+    // could answer otherwise than when the entry was added (the peer's class
+    // may have changed since), which would leave a view pointing at a peer
+    // that is about to go. A view whose filter refused the peer's class, and
+    // that took nothing otherwise, is passed over without looking.
+    const int views = mSubConnections.GetCount();
+    if (views == 0) return;
+    if (views < Extra::kTableFrom || !keyKnown)
+    {
+        for (int i = 0; i < views; ++i)
+            if (!keyKnown || mSubConnections.GetAt(i)->MayHold(classKey)) picks.Add(i);
+    }
+    else
+        Candidates(peer, OzmConnection::eNone, classKey, picks);
+    const unsigned flag = sources ? eAcceptsSrc : eAcceptsDst;
+    picks.Keep([&](Picks::Pick& pick) {
+        const OzmConnectionPoint* view = mSubConnections.GetAt(pick.mView);
+        return view->HasFlag(flag) && (sources ? view->mSources : view->mDestinations).Contains(peer);
+    });
 }
 
 bool OzmConnectionPoint::Connect(OzmConnectionPoint* source, OzmConnectionPoint* destination, OzmConnection::EType type)
@@ -549,50 +523,32 @@ bool OzmConnectionPoint::Connect(OzmConnectionPoint* source, OzmConnectionPoint*
     d->ConnectNotify(eSrcAdding, d, -1, s, type);
     if (!unidirectional) s->ConnectNotify(eDstAdding, s, -1, d, type);
 
-    // Which views take the new entry (0 = yes). A view whose filter selects
-    // by class answers from what it answered for the class before.
-    const int dSubs = d->mSubConnections.GetCount();
-    const int sSubs = unidirectional ? 0 : s->mSubConnections.GetCount();
-    Scratch dTake(dSubs), sTake(sSubs);
-    for (int i = 0; i < dSubs; ++i)
-        if (d->mSubConnections.GetAt(i)->Accepts(s, type, true, sKey)) dTake[i] = 0;
-    for (int i = 0; i < sSubs; ++i)
-        if (s->mSubConnections.GetAt(i)->Accepts(d, type, false, dKey)) sTake[i] = 0;
-    for (int i = 0; i < MinCount(dSubs, d->mSubConnections.GetCount()); ++i)
-        if (dTake[i] == 0)
-        {
-            OzmConnectionPoint* view = d->mSubConnections.GetAt(i);
-            view->ConnectNotify(eSrcAdding, view, -1, s, type);
-        }
-    for (int i = 0; i < MinCount(sSubs, s->mSubConnections.GetCount()); ++i)
-        if (sTake[i] == 0)
-        {
-            OzmConnectionPoint* view = s->mSubConnections.GetAt(i);
-            view->ConnectNotify(eDstAdding, view, -1, d, type);
-        }
+    // Which views take the new entry. A view whose filter selects by class
+    // answers from what it answered for the class before.
+    Picks dTake, sTake;
+    d->PickTakers(s, type, true, sKey, dTake);
+    if (!unidirectional) s->PickTakers(d, type, false, dKey, sTake);
+    for (int k = 0; k < dTake.Count(); ++k)
+        if (OzmConnectionPoint* view = d->ViewAt(dTake[k].mView)) view->ConnectNotify(eSrcAdding, view, -1, s, type);
+    for (int k = 0; k < sTake.Count(); ++k)
+        if (OzmConnectionPoint* view = s->ViewAt(sTake[k].mView)) view->ConnectNotify(eDstAdding, view, -1, d, type);
 
     d->AddSrcEntry(s, type, sKey);
     if (!unidirectional) s->AddDstEntry(d, type, dKey);
     // The new entry is last in the viewed list, so it is last in each view.
-    for (int i = 0; i < MinCount(dSubs, d->mSubConnections.GetCount()); ++i)
-        if (dTake[i] == 0) d->mSubConnections.GetAt(i)->AddSrcEntry(s, type, sKey);
-    for (int i = 0; i < MinCount(sSubs, s->mSubConnections.GetCount()); ++i)
-        if (sTake[i] == 0) s->mSubConnections.GetAt(i)->AddDstEntry(d, type, dKey);
+    for (int k = 0; k < dTake.Count(); ++k)
+        if (OzmConnectionPoint* view = d->ViewAt(dTake[k].mView)) view->AddSrcEntry(s, type, sKey);
+    for (int k = 0; k < sTake.Count(); ++k)
+        if (OzmConnectionPoint* view = s->ViewAt(sTake[k].mView)) view->AddDstEntry(d, type, dKey);
 
     d->ConnectNotify(eSrcAdded, d, d->GetSrcCount() - 1, s, type);
     if (!unidirectional) s->ConnectNotify(eDstAdded, s, s->GetDstCount() - 1, d, type);
-    for (int i = 0; i < MinCount(dSubs, d->mSubConnections.GetCount()); ++i)
-        if (dTake[i] == 0)
-        {
-            OzmConnectionPoint* view = d->mSubConnections.GetAt(i);
+    for (int k = 0; k < dTake.Count(); ++k)
+        if (OzmConnectionPoint* view = d->ViewAt(dTake[k].mView))
             view->ConnectNotify(eSrcAdded, view, view->GetSrcCount() - 1, s, type);
-        }
-    for (int i = 0; i < MinCount(sSubs, s->mSubConnections.GetCount()); ++i)
-        if (sTake[i] == 0)
-        {
-            OzmConnectionPoint* view = s->mSubConnections.GetAt(i);
+    for (int k = 0; k < sTake.Count(); ++k)
+        if (OzmConnectionPoint* view = s->ViewAt(sTake[k].mView))
             view->ConnectNotify(eDstAdded, view, view->GetDstCount() - 1, d, type);
-        }
     return true;
 }
 
@@ -609,76 +565,51 @@ bool OzmConnectionPoint::Disconnect(OzmConnectionPoint* source, OzmConnectionPoi
     if (!d->HasFlag(eAcceptsSrc) || !d->FilterAccepts(s)) return false;
     if (!s->HasFlag(eAcceptsDst) || !s->FilterAccepts(d)) return false;
 
-    const int a = d->FindSrcForRemoval(s);
-    const int b = s->FindDstForRemoval(d);
+    const int a = d->mSources.Find(s);
+    const int b = s->mDestinations.Find(d);
     if (a == -1 && b == -1) return false;
 
-    // A view takes part when it holds the peer. Asking the filter again
-    // could answer otherwise than when the entry was added (the peer's class
-    // may have changed since), which would leave a view pointing at a peer
-    // that is about to go. A view whose filter refused the peer's class, and
-    // that took nothing otherwise, is passed over without looking.
-    const int dSubs = a != -1 ? d->mSubConnections.GetCount() : 0;
-    const int sSubs = b != -1 ? s->mSubConnections.GetCount() : 0;
     // The key an entry keeps counts while its list's keys are current.
     const unsigned now = DestroyCount();
     const bool sKnown = a != -1 && (d->mKeysAt & ~kMixedBit) == now;
     const bool dKnown = b != -1 && (s->mKeysAt & ~kMixedBit) == now;
     const unsigned sKey = sKnown ? d->mSources.At(a).mClass : 0;
     const unsigned dKey = dKnown ? s->mDestinations.At(b).mClass : 0;
-    Scratch dAt(dSubs), sAt(sSubs);
-    for (int i = 0; i < dSubs; ++i)
-    {
-        OzmConnectionPoint* view = d->mSubConnections.GetAt(i);
-        if (view->HasFlag(eAcceptsSrc) && (!sKnown || view->MayHold(sKey)) &&
-            view->mSourceSet.Count(s, view->mSources) > 0)
-            dAt[i] = 0;
-    }
-    for (int i = 0; i < sSubs; ++i)
-    {
-        OzmConnectionPoint* view = s->mSubConnections.GetAt(i);
-        if (view->HasFlag(eAcceptsDst) && (!dKnown || view->MayHold(dKey)) &&
-            view->mDestinationSet.Count(d, view->mDestinations) > 0)
-            sAt[i] = 0;
-    }
+    Picks dAt, sAt;
+    if (a != -1) d->PickHolders(s, true, sKnown, sKey, dAt);
+    if (b != -1) s->PickHolders(d, false, dKnown, dKey, sAt);
     if (a != -1) d->ConnectNotify(eSrcRemoving, d, a, s, OzmConnection::eNone);
     if (b != -1) s->ConnectNotify(eDstRemoving, s, b, d, OzmConnection::eNone);
-    for (int i = 0; i < MinCount(dSubs, d->mSubConnections.GetCount()); ++i)
-        if (dAt[i] == 0)
+    for (int k = 0; k < dAt.Count(); ++k)
+        if (OzmConnectionPoint* view = d->ViewAt(dAt[k].mView))
         {
-            OzmConnectionPoint* view = d->mSubConnections.GetAt(i);
             view->ConnectNotify(eSrcRemoving, view, -1, s, OzmConnection::eNone);
-            dAt[i] = view->FindSrcForRemoval(s);
+            dAt[k].mAt = view->mSources.Find(s);
         }
-    for (int i = 0; i < MinCount(sSubs, s->mSubConnections.GetCount()); ++i)
-        if (sAt[i] == 0)
+    for (int k = 0; k < sAt.Count(); ++k)
+        if (OzmConnectionPoint* view = s->ViewAt(sAt[k].mView))
         {
-            OzmConnectionPoint* view = s->mSubConnections.GetAt(i);
             view->ConnectNotify(eDstRemoving, view, -1, d, OzmConnection::eNone);
-            sAt[i] = view->FindDstForRemoval(d);
+            sAt[k].mAt = view->mDestinations.Find(d);
         }
 
-    if (a != -1) d->RemoveSrcEntry(a);
-    if (b != -1) s->RemoveDstEntry(b);
-    for (int i = 0; i < MinCount(dSubs, d->mSubConnections.GetCount()); ++i)
-        if (dAt[i] >= 0) d->mSubConnections.GetAt(i)->RemoveSrcEntry(dAt[i]);
-    for (int i = 0; i < MinCount(sSubs, s->mSubConnections.GetCount()); ++i)
-        if (sAt[i] >= 0) s->mSubConnections.GetAt(i)->RemoveDstEntry(sAt[i]);
+    if (a != -1) d->mSources.RemoveAt(a);
+    if (b != -1) s->mDestinations.RemoveAt(b);
+    for (int k = 0; k < dAt.Count(); ++k)
+        if (OzmConnectionPoint* view = d->ViewAt(dAt[k].mView); view && dAt[k].mAt >= 0)
+            view->mSources.RemoveAt(dAt[k].mAt);
+    for (int k = 0; k < sAt.Count(); ++k)
+        if (OzmConnectionPoint* view = s->ViewAt(sAt[k].mView); view && sAt[k].mAt >= 0)
+            view->mDestinations.RemoveAt(sAt[k].mAt);
 
     if (a != -1) d->ConnectNotify(eSrcRemoved, d, a, s, OzmConnection::eNone);
     if (b != -1) s->ConnectNotify(eDstRemoved, s, b, d, OzmConnection::eNone);
-    for (int i = 0; i < MinCount(dSubs, d->mSubConnections.GetCount()); ++i)
-        if (dAt[i] >= 0)
-        {
-            OzmConnectionPoint* view = d->mSubConnections.GetAt(i);
-            view->ConnectNotify(eSrcRemoved, view, dAt[i], s, OzmConnection::eNone);
-        }
-    for (int i = 0; i < MinCount(sSubs, s->mSubConnections.GetCount()); ++i)
-        if (sAt[i] >= 0)
-        {
-            OzmConnectionPoint* view = s->mSubConnections.GetAt(i);
-            view->ConnectNotify(eDstRemoved, view, sAt[i], d, OzmConnection::eNone);
-        }
+    for (int k = 0; k < dAt.Count(); ++k)
+        if (OzmConnectionPoint* view = d->ViewAt(dAt[k].mView); view && dAt[k].mAt >= 0)
+            view->ConnectNotify(eSrcRemoved, view, dAt[k].mAt, s, OzmConnection::eNone);
+    for (int k = 0; k < sAt.Count(); ++k)
+        if (OzmConnectionPoint* view = s->ViewAt(sAt[k].mView); view && sAt[k].mAt >= 0)
+            view->ConnectNotify(eDstRemoved, view, sAt[k].mAt, d, OzmConnection::eNone);
 
     if (!s->AfterDisconnectQuery(d, s))
     {
@@ -711,7 +642,7 @@ OzmConnection::EType OzmConnectionPoint::GetSrcType(int index) const
 
 int OzmConnectionPoint::FindSrc(const OzmConnectionPoint* point) const
 {
-    return mSourceSet.Count(point, mSources) > 0 ? mSources.Find(point, false) : -1;
+    return mSources.Find(point);
 }
 
 OzmConnection::EType OzmConnectionPoint::GetDstType(int index) const
@@ -721,17 +652,24 @@ OzmConnection::EType OzmConnectionPoint::GetDstType(int index) const
 
 int OzmConnectionPoint::FindDst(const OzmConnectionPoint* point) const
 {
-    return mDestinationSet.Count(point, mDestinations) > 0 ? mDestinations.Find(point, false) : -1;
+    return mDestinations.Find(point);
 }
+
 void OzmConnectionPoint::ViewsChanged()
 {
-    const int views = mSubConnections.GetCount();
-    if (!mExtra && views < Extra::kLookupsFrom) return;
+    if (!mExtra && mSubConnections.GetCount() < Extra::kLookupsFrom) return;
     Extra* extra = GetExtra();
+    if (extra->mTable) extra->mTable->Invalidate();
+    CountOtherViews();
+}
+
+void OzmConnectionPoint::CountOtherViews()
+{
+    Extra* extra = mExtra;
     extra->mLookupFilter[0] = extra->mLookupFilter[1] = nullptr;
     extra->mLookupView[0] = extra->mLookupView[1] = nullptr;
     int others = 0;
-    for (int i = 0; i < views; ++i)
+    for (int i = 0, views = mSubConnections.GetCount(); i < views; ++i)
     {
         const OzmConnectionPointFilter* filter = mSubConnections.GetAt(i)->mFilter;
         if (filter && !filter->SelectsByClass()) ++others;
@@ -749,17 +687,25 @@ OzmConnectionPoint* OzmConnectionPoint::FindSubConnection(OzmConnectionPointFilt
     if (remember)
         for (int k = 0; k < 2; ++k)
             if (extra->mLookupFilter[k] == filter) return extra->mLookupView[k];
-    for (int i = mSubConnections.GetCount() - 1; i >= 0; --i)
+    // The filter itself first: equal criteria are one filter, and a
+    // comparison costs more than a look.
+    const int views = mSubConnections.GetCount();
+    for (int i = views - 1; i >= 0; --i)
     {
         OzmConnectionPoint* view = mSubConnections.GetAt(i);
-        if (!view->mFilter || !view->mFilter->IsEqual(filter)) continue;
-        if (remember && view->mFilter == filter)
+        if (view->mFilter != filter) continue;
+        if (remember)
         {
             extra->mLookupFilter[extra->mNextLookup] = filter;
             extra->mLookupView[extra->mNextLookup] = view;
             extra->mNextLookup ^= 1;
         }
         return view;
+    }
+    for (int i = views - 1; i >= 0; --i)
+    {
+        OzmConnectionPoint* view = mSubConnections.GetAt(i);
+        if (view->mFilter && view->mFilter->IsEqual(filter)) return view;
     }
     return nullptr;
 }
@@ -777,10 +723,10 @@ OzmConnectionPoint* OzmConnectionPoint::GetSubConnection(OzmConnectionPointFilte
 
 void OzmConnectionPoint::CollectSources(OzmConnectionPointFilter* filter, OzmArray<OzmConnectionPoint*>& points)
 {
-    const OzmConnectionPoint* view = filter ? FindSubConnection(filter) : this;
+    OzmConnectionPoint* view = filter ? FindSubConnection(filter) : this;
     if (view)
     {
-        for (int i = 0, count = view->GetSrcCount(); i < count; ++i) points.Add(view->mSources.At(i).mPoint);
+        view->mSources.ForEach([&](List::Entry& entry) { points.Add(entry.mPoint); });
         return;
     }
     // What joining would take (a new view accepts sources). Answers by
@@ -790,9 +736,7 @@ void OzmConnectionPoint::CollectSources(OzmConnectionPointFilter* filter, OzmArr
     Answers answers;
     unsigned lastKey = 0;
     int last = -1;
-    for (int i = 0, count = GetSrcCount(); i < count; ++i)
-    {
-        const List::Entry entry = mSources.At(i);
+    mSources.ForEach([&](const List::Entry& entry) {
         bool accepted;
         if (!byClass)
             accepted = filter->AcceptsConnection(entry.mPoint, entry.mType);
@@ -811,7 +755,7 @@ void OzmConnectionPoint::CollectSources(OzmConnectionPointFilter* filter, OzmArr
             accepted = known == 1;
         }
         if (accepted) points.Add(entry.mPoint);
-    }
+    });
 }
 
 void OzmConnectionPoint::SetFilter(OzmConnectionPointFilter* filter, unsigned flags)
@@ -838,38 +782,37 @@ void OzmConnectionPoint::JoinParent()
     parent->mSubConnections.Add(this);
     parent->ViewsChanged();
     // The parent's entries carry their peers' class keys, so a filter that
-    // selects by class is asked once per class, not once per entry.
+    // selects by class is asked once per run of entries of one class (and
+    // answers from what it answered for the class before).
     const bool byClass = mFilter && mFilter->SelectsByClass();
-    if (byClass)
-    {
-        parent->RefreshKeys();
-        // Counted first (the answers make it a plain pass), so a long view
-        // indexes its peers without growing its index step by step.
-        if (GetSrcCount() == 0 && HasFlag(eAcceptsSrc) && parent->GetSrcCount() >= CountedSet::kIndexFrom)
+    if (byClass) parent->RefreshKeys();
+    unsigned lastKey = 0;
+    int last = -1;
+    auto takes = [&](const List::Entry& entry) {
+        if (!byClass) return FilterAcceptsConnection(entry.mPoint, entry.mType, entry.mClass);
+        if (last < 0 || entry.mClass != lastKey)
         {
-            int taken = 0;
-            for (int i = 0; i < parent->GetSrcCount(); ++i)
-            {
-                const List::Entry entry = parent->mSources.At(i);
-                if (FilterAcceptsConnection(entry.mPoint, entry.mType, entry.mClass)) ++taken;
-            }
-            mSourceSet.Reserve(taken);
+            lastKey = entry.mClass;
+            last = FilterAcceptsConnection(entry.mPoint, entry.mType, entry.mClass) ? 1 : 0;
         }
+        return last == 1;
+    };
+    // Counted first (a plain pass by class), so a long view takes its
+    // storage at once instead of growing step by step.
+    if (byClass && GetSrcCount() == 0 && HasFlag(eAcceptsSrc) && parent->GetSrcCount() >= List::kIndexFrom)
+    {
+        int taken = 0;
+        parent->mSources.ForEach([&](const List::Entry& entry) { taken += takes(entry) ? 1 : 0; });
+        mSources.Reserve(taken);
     }
     if (HasFlag(eAcceptsSrc))
-        for (int i = 0; i < parent->GetSrcCount(); ++i)
-        {
-            List::Entry entry = parent->mSources.At(i);
-            if (FilterAcceptsConnection(entry.mPoint, entry.mType, entry.mClass))
-                AddSrcEntry(entry.mPoint, entry.mType, entry.mClass);
-        }
+        parent->mSources.ForEach([&](const List::Entry& entry) {
+            if (takes(entry)) mSources.Add(entry.mPoint, entry.mType, entry.mClass, true);
+        });
     if (HasFlag(eAcceptsDst))
-        for (int i = 0; i < parent->GetDstCount(); ++i)
-        {
-            List::Entry entry = parent->mDestinations.At(i);
-            if (FilterAcceptsConnection(entry.mPoint, entry.mType, entry.mClass))
-                AddDstEntry(entry.mPoint, entry.mType, entry.mClass);
-        }
+        parent->mDestinations.ForEach([&](const List::Entry& entry) {
+            if (takes(entry)) mDestinations.Add(entry.mPoint, entry.mType, entry.mClass, true);
+        });
 }
 
 void OzmConnectionPoint::DestroySub(OzmConnectionPoint* point)

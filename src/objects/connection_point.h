@@ -154,7 +154,7 @@ public:
     OzmConnection::EType GetDstType(int index) const;
     int FindDst(const OzmConnectionPoint* point) const;
     // True while any entry of point remains among the sources.
-    bool IsConnectedSrc(const OzmConnectionPoint* point) const { return mSourceSet.Count(point, mSources) > 0; }
+    bool IsConnectedSrc(const OzmConnectionPoint* point) const { return mSources.Contains(point); }
 
     // The cached view of this point for filter (this point for null),
     // made on first request.
@@ -193,81 +193,84 @@ public:
     bool HasFlag(unsigned flag) const { return (mFlags & flag) != 0; }
 
 private:
-    // Peers in connection order with their types. A lone entry is kept in
-    // place, so a point with one peer (most objects) needs no block of its
-    // own. Removing the first entry moves a start offset instead of every
-    // later entry, so emptying a long list from either end costs a constant
-    // time per entry.
+    // Peers in connection order with their types and class keys. A lone
+    // entry is kept in place, so a point with one peer (most objects) needs
+    // no block of its own. A list of kIndexFrom entries or more keeps an
+    // index beside it (connection_list.cpp), made as it grows or when first
+    // needed: each peer's first and last entry, so a
+    // membership test or a removal finds its entry in constant time;
+    // removing the first or the last entry moves nothing, and removing
+    // one in between leaves a hole that positions skip (counted by blocks of
+    // 64 entries) until holes are as many as entries and the list closes up.
+    // The order of the entries never changes.
     class List
     {
     public:
         struct Entry
         {
-            OzmConnectionPoint* mPoint;
+            OzmConnectionPoint* mPoint;  // null: a hole
             OzmConnection::EType mType;
             unsigned mClass;  // the peer's class key
         };
-
-        int Count() const { return mInline ? 1 : mItems.GetCount() - mBegin; }
-        // The caller keeps index within [0, Count()).
-        Entry At(int index) const { return mInline ? mOne : mItems.GetAt(mBegin + index); }
-        Entry* Data() { return mInline ? &mOne : mItems.GetArray() + mBegin; }
-        void Add(OzmConnectionPoint* point, OzmConnection::EType type, unsigned classKey);
-        void RemoveAt(int index);
-        // First index of point, -1 when absent. With single (the point has
-        // one entry) the list is searched from both ends at once.
-        int Find(const OzmConnectionPoint* point, bool single) const;
-
-    private:
-        OzmArray<Entry> mItems;
-        int mBegin = 0;
-        bool mInline = false;  // the list is mOne alone
-        Entry mOne{nullptr, OzmConnection::eNone, 0};
-    };
-
-    // Each peer with the number of its entries in a list. Short lists are
-    // simply scanned; from kIndexFrom entries on, an open-addressed hash
-    // table answers, so a membership test stays constant time without one
-    // heap block per connection.
-    class CountedSet
-    {
-    public:
         static constexpr int kIndexFrom = 16;
 
-        CountedSet() = default;
-        ~CountedSet();
-        CountedSet(const CountedSet&) = delete;
-        CountedSet& operator=(const CountedSet&) = delete;
+        List() = default;
+        ~List();
+        List(const List&) = delete;
+        List& operator=(const List&) = delete;
 
-        // The number of entries of point in list (the list this set counts).
-        int Count(const OzmConnectionPoint* point, const List& list) const;
-        // Called after list took an entry of point, or before it lost one.
-        void Added(const OzmConnectionPoint* point, const List& list);
-        void Removed(const OzmConnectionPoint* point, const List& list);
-        // Room for entries more peers without growing, when the set is
-        // empty and they make a long list.
+        int Count() const;
+        // The caller keeps index within [0, Count()). Constant time without
+        // holes, and while walking forwards or backwards one step at a time.
+        Entry At(int index) const;
+        // First index of point, -1 when absent.
+        int Find(const OzmConnectionPoint* point) const;
+        bool Contains(const OzmConnectionPoint* point) const;
+        // bulk: one of many entries added at once (a view filled from its
+        // point), which leave the index to the first search.
+        void Add(OzmConnectionPoint* point, OzmConnection::EType type, unsigned classKey, bool bulk = false);
+        // Removes the entry at index; later entries keep their order.
+        void RemoveAt(int index);
+        // Room for entries without growing, when the list is empty.
         void Reserve(int entries);
+        // Calls visit(Entry&) for every entry, in order.
+        template <class F>
+        void ForEach(F&& visit);
+        // Calls visit(Entry&) for every entry of point, in order.
+        template <class F>
+        void ForEachOf(const OzmConnectionPoint* point, F&& visit);
 
     private:
-        struct Slot
-        {
-            const OzmConnectionPoint* mKey;
-            int mCount;
-        };
+        struct Index;
 
-        Slot* FindSlot(const OzmConnectionPoint* point) const;
-        void Insert(const OzmConnectionPoint* point, int count);
-        void Rehash(int capacity);
-        void Clear();
+        Entry* Slots() const { return mItems.GetArray(); }
+        int FirstSlot() const;
+        // The slot of point's first entry, of the next entry of the same
+        // peer after slot; -1 when there is none.
+        int FirstSlotOf(const OzmConnectionPoint* point) const;
+        int NextSlotOf(int slot) const;
+        int SlotAt(int index) const;
+        // True when the list has its index, made now if the list is long.
+        bool Indexed() const;
+        void MakeIndex() const;
+        void DropIndex();
+        void Compact();
 
-        Slot* mSlots = nullptr;
-        int mCapacity = 0;  // a power of two, or 0 while the list is short
-        int mUsed = 0;
+        Entry mOne{nullptr, OzmConnection::eNone, 0};  // the lone entry, when set
+        OzmArray<Entry> mItems;
+        // Made as a list grows to kIndexFrom entries one at a time, else the
+        // first time a long list is searched or loses an entry, so a view
+        // filled at once and only read in order has none.
+        mutable Index* mIndex = nullptr;
     };
 
     // What a view whose filter selects by class, or a point with views,
     // keeps besides; made when first needed.
     struct Extra;
+    // The views that take part in one connect or disconnect.
+    class Picks;
+    // Which views take a peer of each class key.
+    class ViewTable;
 
     bool Accepts(OzmConnectionPoint* other, OzmConnection::EType type, bool asDestination, unsigned classKey);
     bool FilterAccepts(OzmConnectionPoint* other) { return !mFilter || mFilter->Accepts(other); }
@@ -285,21 +288,29 @@ private:
     // so do the views' entries, which may now hold what they would refuse.
     void Rekey(const OzmConnectionPoint* peer, unsigned key, bool sources);
     void ViewsChanged();
+    void CountOtherViews();
     OzmConnectionPoint* FindSubConnection(OzmConnectionPointFilter* filter);
     Extra* GetExtra();
-    void RemoveSrcEntry(int index);
-    void RemoveDstEntry(int index);
-    // First index of the peer, -1 when absent: a set lookup, then a scan.
-    int FindSrcForRemoval(const OzmConnectionPoint* source) const;
-    int FindDstForRemoval(const OzmConnectionPoint* destination) const;
+    OzmConnectionPoint* ViewAt(int index) const
+    {
+        return index < mSubConnections.GetCount() ? mSubConnections.GetAt(index) : nullptr;
+    }
+    ViewTable& Table();
+    // The views that may take (or hold) a peer of the class key: those the
+    // table gives for the key, and those asked each time.
+    void Candidates(OzmConnectionPoint* other, OzmConnection::EType type, unsigned classKey, Picks& picks);
+    // The views that accept a new entry of other, in order.
+    void PickTakers(OzmConnectionPoint* other, OzmConnection::EType type, bool asDestination, unsigned classKey,
+                    Picks& picks);
+    // The views that hold peer among their sources (else destinations), in
+    // order; keyKnown: classKey is the key of peer's entry.
+    void PickHolders(OzmConnectionPoint* peer, bool sources, bool keyKnown, unsigned classKey, Picks& picks);
     void JoinParent();
     static void DestroySub(OzmConnectionPoint* point);
 
     OzmPropertyConnectionPoint* mOwner;
     OzmConnectionPoint* mParent;
     OzmConnectionPointFilter* mFilter;
-    CountedSet mSourceSet;
-    CountedSet mDestinationSet;
     List mSources;
     List mDestinations;
     OzmArray<OzmConnectionPoint*> mSubConnections;
@@ -310,3 +321,27 @@ private:
     // refuse (or lack ones they take).
     unsigned mKeysAt;
 };
+
+template <class F>
+void OzmConnectionPoint::List::ForEach(F&& visit)
+{
+    if (mOne.mPoint)
+    {
+        visit(mOne);
+        return;
+    }
+    Entry* slots = Slots();
+    for (int slot = FirstSlot(), end = mItems.GetCount(); slot < end; ++slot)
+        if (slots[slot].mPoint) visit(slots[slot]);
+}
+
+template <class F>
+void OzmConnectionPoint::List::ForEachOf(const OzmConnectionPoint* point, F&& visit)
+{
+    if (mOne.mPoint)
+    {
+        if (mOne.mPoint == point) visit(mOne);
+        return;
+    }
+    for (int slot = FirstSlotOf(point); slot >= 0; slot = NextSlotOf(slot)) visit(Slots()[slot]);
+}

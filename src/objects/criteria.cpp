@@ -224,9 +224,11 @@ OzmCriteria::~OzmCriteria()
 OzmCriteria OzmCriteria::ObjectType(const OzmClassId& classId)
 {
     Cache& cache = GetCache();
-    const unsigned slot = classId.GetSlot();
+    // Keyed by the handle as the map is: a handle that went stale finds the
+    // node the map would give.
+    const unsigned slot = classId.GetHandleSlot();
     Cache::Recent& recent = cache.mRecent[slot % Cache::kRecent];
-    if (slot != 0 && recent.mNode && recent.mClassId == classId)
+    if (slot != 0 && recent.mNode && recent.mClassId.SameHandle(classId))
     {
         recent.mNode->AddRef();
         return OzmCriteria(recent.mNode);

@@ -117,6 +117,10 @@ private:
 // connections, and without leaving a cached view behind.
 void OzmCollectSrcObjects(const OzmProperty& property, const OzmCriteria& criteria, OzmArray<OzmObject*>& objects);
 
+// GetSrcObjectCount(criteria) > 0, without making a view of a property
+// that has no sources at all.
+bool OzmHasSrcObjects(const OzmProperty& property, const OzmCriteria& criteria);
+
 // Drops the cache's references; nodes still held elsewhere live on. The
 // next request builds a new cache.
 void OzmCriteriaCacheDestroy();

@@ -6,6 +6,7 @@
 #include "base/alloc.h"
 #include "objects/class_registry.h"
 #include "objects/class_roles.h"
+#include "objects/define_record.h"
 #include "objects/document.h"
 #include "objects/object_filter.h"
 #include "objects/object_manager_link.h"
@@ -15,6 +16,7 @@
 #include "objects/startup.h"
 
 OzmClassId OzmObject::ClassId;
+thread_local const OzmObject::Allocation* OzmObject::sAllocation = nullptr;
 
 namespace {
 // Process-wide and never reset, so ids stay unique for the process's life.
@@ -161,11 +163,56 @@ void OzmObject::InitializeFrom(const OzmObject* source)
         // A class that is not registered has no class root to share.
         RootProperty = OzmProperty(OzmPropertyTable::CreateTypeTable("", eOzmUndefined));
     if (!RootProperty.IsValid()) return;
-    RootProperty.GetTable()->SetOwner(this);
+    OzmPropertyTable* table = RootProperty.GetTable();
+    table->SetOwner(this);
+    // A later object of its class, made by its allocate function, takes
+    // what DefineProperties binds from the class's record.
+    if (!force && sAllocation && sAllocation->mObject == this && classRoot && table->GetParent() &&
+        table->GetParent() == classRoot->GetTable())
+    {
+        DefineFromRecord(*sAllocation, *table->GetParent());
+        return;
+    }
     RootProperty.BeginCreateOrFindProperty();
     DefineProperties(force);
     RootProperty.EndCreateOrFindProperty();
     if (force) RootProperty.GetTable()->TransferToParent();
+}
+
+void OzmObject::DefineFromRecord(const Allocation& allocation, OzmPropertyTable& classRoot)
+{
+    OzmDefineRecord* record = GetClassId().GetDefineRecord();
+    OzmPropertyTable* table = RootProperty.GetTable();
+    const bool covered = record->Covers(classRoot, allocation.mMark);
+    if (covered && record->IsUsable())
+    {
+        // The pass would find the class's properties and bind them, and
+        // find nothing else to do.
+        record->Bind(*this, *table);
+        return;
+    }
+    RootProperty.BeginCreateOrFindProperty();
+    if (covered || !OzmIsDefineRecordAllowed(allocation.mMark))
+        DefineProperties(false);
+    else
+    {
+        const OzmDefineRecorder recorder(*this, allocation.mBlock, allocation.mSize, *table, classRoot,
+                                         allocation.mMark);
+        const int64_t nextUniqueId = sNextUniqueId;
+        DefineProperties(false);
+        recorder.Finish(*record, sNextUniqueId != nextUniqueId);
+    }
+    RootProperty.EndCreateOrFindProperty();
+}
+
+OzmObject::AllocationScope::AllocationScope(const Allocation& allocation) : mOuter(sAllocation)
+{
+    sAllocation = &allocation;
+}
+
+OzmObject::AllocationScope::~AllocationScope()
+{
+    sAllocation = mOuter;
 }
 
 bool OzmObject::DestroysWithOwner(OzmObject* source, bool recursive) const
@@ -375,11 +422,13 @@ void OzmObject::SetDocument(OzmDocument* document)
     if (!IsConnectedDstObject(document)) ConnectDstObject(document, OzmConnection::eNone);
     // Everything connected below this object follows it into the document;
     // each source joins before its own sources are visited, so cycles end.
-    for (int i = 0; i < RootProperty.GetSrcObjectCount(); ++i)
-    {
-        OzmObject* source = RootProperty.GetSrcObject(i);
-        if (source && !source->GetDocument()) source->SetDocument(document);
-    }
+    // An object without sources (most) is not given a view of them.
+    if (HasOwnSources(RootProperty))
+        for (int i = 0; i < RootProperty.GetSrcObjectCount(); ++i)
+        {
+            OzmObject* source = RootProperty.GetSrcObject(i);
+            if (source && !source->GetDocument()) source->SetDocument(document);
+        }
     // Only a property with an entry of this object's own can have sources.
     OzmPropertyTable* table = RootProperty.GetTable();
     for (int id = table ? table->GetNextOwnId(0) : -1; id != -1; id = table->GetNextOwnId(id))

@@ -10,6 +10,7 @@
 // constructs the object, initialises it from an optional source and marks
 // it initialised. Destroy() is the only way to end one.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/hook_new.h"
@@ -27,6 +28,7 @@ class OzmManager;
 class OzmMessage;
 class OzmObjectFilter;
 class OzmPeripheral;
+class OzmPropertyTable;
 class OzmUserStream;
 
 // Objects come from the allocation hooks.
@@ -76,6 +78,20 @@ public:
     // connection is dropped and the object is freed. With recursive, every
     // source object goes as well.
     void Destroy(bool recursive = false);
+
+    // A mark unique to the class whose DefineProperties objects of T run:
+    // T's own declaration or, without one, the nearest base's. Null when
+    // that declaration is not public. Classes whose DefineProperties only
+    // binds member handles once their class root exists are listed by
+    // these marks (objects/define_record.h).
+    template <class T>
+    static constexpr const void* GetDefinitionMark()
+    {
+        if constexpr (requires { &T::DefineProperties; })
+            return &TypeMark<typename MemberClass<decltype(&T::DefineProperties)>::Type>::sMark;
+        else
+            return nullptr;
+    }
 
     // ---- Virtual operations (in this order) ------------------------------
 
@@ -302,15 +318,65 @@ protected:
 
     // The end of every allocate function: a class makes its object (its
     // constructor may be protected) and hands it here to be initialised
-    // from source and marked initialised.
-    static OzmObject* FinishAllocate(OzmObject* object, const OzmObject* source)
+    // from source and marked initialised. The object's size and the
+    // DefineProperties it runs let later objects of the class take what
+    // that binds (objects/define_record.h).
+    template <class T>
+    static OzmObject* FinishAllocate(T* object, const OzmObject* source)
     {
-        object->InitializeFrom(source);
-        object->SetObjectFlags(eInitialized, true);
-        return object;
+        OzmObject* base = object;
+        const Allocation allocation{base, object, sizeof(T), GetDefinitionMark<T>()};
+        {
+            AllocationScope scope(allocation);
+            base->InitializeFrom(source);
+        }
+        base->SetObjectFlags(eInitialized, true);
+        return base;
     }
 
 private:
+    // The object FinishAllocate initialises: where all of it lies and the
+    // mark of the DefineProperties it runs.
+    struct Allocation
+    {
+        const OzmObject* mObject;
+        const void* mBlock;
+        size_t mSize;
+        const void* mMark;
+    };
+    // The address of sMark is unique to T.
+    template <class T>
+    struct TypeMark
+    {
+        static inline char sMark = 0;
+    };
+    template <class M>
+    struct MemberClass;
+    template <class C, class R, class... A>
+    struct MemberClass<R (C::*)(A...)>
+    {
+        using Type = C;
+    };
+    // The object FinishAllocate is initialising on this thread; null when none.
+    static thread_local const Allocation* sAllocation;
+    // Makes allocation the current one of this thread, and the one before
+    // current again when it ends.
+    class AllocationScope
+    {
+    public:
+        explicit AllocationScope(const Allocation& allocation);
+        ~AllocationScope();
+        AllocationScope(const AllocationScope&) = delete;
+        AllocationScope& operator=(const AllocationScope&) = delete;
+
+    private:
+        const Allocation* mOuter;
+    };
+    // DefineProperties for an object that FinishAllocate made: the record
+    // of its class binds the members when it may, and a pass that has none
+    // yet is watched to make one.
+    void DefineFromRecord(const Allocation& allocation, OzmPropertyTable& classRoot);
+
     OzmObject(const OzmObject&) = delete;
     OzmObject& operator=(const OzmObject&) = delete;
 

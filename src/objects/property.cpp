@@ -266,6 +266,11 @@ OzmPropertyInfo* OzmProperty::GetInfo() const
     return table ? table->GetInfo(mId) : nullptr;
 }
 
+void OzmProperty::NoteDefinitionChange() const
+{
+    if (OzmPropertyTable* table = LiveTable()) table->NoteDefinitionChange(mId);
+}
+
 OzmString OzmProperty::GetName() const
 {
     OzmPropertyTable* table = LiveTable();
@@ -295,7 +300,11 @@ OzmString OzmProperty::GetLabel(bool returnNameIfEmpty) const
 
 void OzmProperty::SetLabel(const OzmString& label)
 {
-    if (OzmPropertyInfo* info = GetInfo()) info->SetLabel(label.Buffer());
+    OzmPropertyInfo* info = GetInfo();
+    if (!info) return;
+    const OzmString* before = info->GetLabelHandle();
+    info->SetLabel(label.Buffer());
+    if (info->GetLabelHandle() != before) NoteDefinitionChange();
 }
 
 OzmDataType OzmProperty::GetPropertyDataType() const
@@ -318,7 +327,10 @@ int OzmProperty::GetUserTag() const
 
 void OzmProperty::SetUserTag(int tag)
 {
-    if (OzmPropertyInfo* info = GetInfo()) info->SetUserTag(tag);
+    OzmPropertyInfo* info = GetInfo();
+    if (!info || info->GetUserTag() == tag) return;
+    info->SetUserTag(tag);
+    NoteDefinitionChange();
 }
 
 void* OzmProperty::GetUserDataPtr() const
@@ -329,7 +341,10 @@ void* OzmProperty::GetUserDataPtr() const
 
 void OzmProperty::SetUserDataPtr(void* data)
 {
-    if (OzmPropertyInfo* info = GetInfo()) info->SetUserData(data);
+    OzmPropertyInfo* info = GetInfo();
+    if (!info || info->GetUserData() == data) return;
+    info->SetUserData(data);
+    NoteDefinitionChange();
 }
 
 // ---- Enumeration texts ---------------------------------------------------------
@@ -347,7 +362,9 @@ int OzmProperty::AddEnumValue(const char* text)
     OzmPropertyInfo* info = GetInfo();
     OzmStringList* list = info->GetOrCreateEnumList();
     if (info->GetType() == eOzmEnum && list->Find(text) >= 0) return -1;
-    return list->Add(text);
+    const int index = list->Add(text);
+    NoteDefinitionChange();
+    return index;
 }
 
 void OzmProperty::InsertEnumValue(int index, const char* text)
@@ -357,6 +374,7 @@ void OzmProperty::InsertEnumValue(int index, const char* text)
     OzmStringList* list = info->GetOrCreateEnumList();
     if (info->GetType() == eOzmEnum && list->Find(text) >= 0) return;
     list->InsertAt(index, text);
+    NoteDefinitionChange();
 }
 
 void OzmProperty::SetEnumValue(int index, const char* text)
@@ -366,13 +384,16 @@ void OzmProperty::SetEnumValue(int index, const char* text)
     OzmStringList* list = info->GetOrCreateEnumList();
     if (info->GetType() == eOzmEnum && list->Find(text) >= 0) return;
     list->SetStringAt(index, text);
+    NoteDefinitionChange();
 }
 
 void OzmProperty::RemoveEnumValue(int index)
 {
     if (!IsEnumType()) return;
     OzmStringList* list = GetInfo()->GetOrCreateEnumList();
-    if (index >= 0 && index < list->GetCount()) list->RemoveAt(index);
+    if (index < 0 || index >= list->GetCount()) return;
+    list->RemoveAt(index);
+    NoteDefinitionChange();
 }
 
 int OzmProperty::GetEnumCount() const
@@ -447,8 +468,18 @@ bool OzmProperty::SetLimit(int slot, double limit)
 {
     if (!SupportSetLimitAsDouble()) return false;
     OzmPropertyInfo* info = GetInfo();
-    void* value = info ? info->GetOrCreateLimit(slot) : nullptr;
-    return value && OzmTypeCopy(value, info->GetLimitType(), &limit, eOzmDouble);
+    if (!info) return false;
+    // Classes declare their limits for every object: writing the limit a
+    // slot holds already changes nothing.
+    unsigned char before[32];
+    const void* held = info->GetLimit(slot);
+    const size_t size = held ? OzmTypeSizeOf(info->GetLimitType()) : 0;
+    if (held && size <= sizeof(before)) std::memcpy(before, held, size);
+    void* value = info->GetOrCreateLimit(slot);
+    if (!value) return false;
+    const bool copied = OzmTypeCopy(value, info->GetLimitType(), &limit, eOzmDouble);
+    if (!held || size > sizeof(before) || std::memcmp(before, value, size) != 0) NoteDefinitionChange();
+    return copied;
 }
 
 bool OzmProperty::SetMinLimit(double limit)

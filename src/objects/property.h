@@ -291,6 +291,8 @@ public:
 
 protected:
     friend class OzmObject;
+    // Binds objects' member handles straight from their table's slot.
+    friend class OzmDefineRecord;
 
     // Asks the owner about kind (OzmObject::EPropertyEvent); true without an
     // initialised owner.
@@ -307,6 +309,9 @@ private:
 
     // The definition found along the chain; null for an invalid handle.
     OzmPropertyInfo* GetInfo() const;
+    // Counts a change of the definition in the table that holds it, so
+    // what was worked out from that table knows it is stale.
+    void NoteDefinitionChange() const;
     bool IsEnumType() const;
     // The table declares the property (no ancestor holds it).
     bool IsOwn(OzmPropertyTable* table) const;

@@ -111,6 +111,10 @@ OzmCriteria Objects()
     return OzmCriteria::ObjectType(OzmObject::ClassId);
 }
 
+// Every typed query of objects reads the view of And(criteria, Objects()):
+// counts, indices, searches and collections share one view per criteria,
+// and the conjunction is remembered on the criteria's own node.
+
 OzmObject* ObjectAt(const View& view, int index)
 {
     if (index < 0 || index >= view.Count()) return nullptr;
@@ -229,7 +233,7 @@ OzmObject* OzmProperty::GetSrcObject(int index) const
 
 OzmObject* OzmProperty::GetSrcObject(const OzmCriteria& criteria, int index) const
 {
-    return ObjectAt(MakeView(GetReference(), OzmCriteria::And(Objects(), criteria), true), index);
+    return ObjectAt(MakeView(GetReference(), OzmCriteria::And(criteria, Objects()), true), index);
 }
 
 OzmObject* OzmProperty::FindSrcObject(const char* name, int start) const
@@ -239,7 +243,7 @@ OzmObject* OzmProperty::FindSrcObject(const char* name, int start) const
 
 OzmObject* OzmProperty::FindSrcObject(const OzmCriteria& criteria, const char* name, int start) const
 {
-    return FindObject(MakeView(GetReference(), OzmCriteria::And(Objects(), criteria), true), name, start);
+    return FindObject(MakeView(GetReference(), OzmCriteria::And(criteria, Objects()), true), name, start);
 }
 
 bool OzmProperty::DisconnectAllSrcObject()
@@ -272,7 +276,7 @@ OzmObject* OzmProperty::GetDstObject(int index) const
 
 OzmObject* OzmProperty::GetDstObject(const OzmCriteria& criteria, int index) const
 {
-    return ObjectAt(MakeView(GetReference(), OzmCriteria::And(Objects(), criteria), false), index);
+    return ObjectAt(MakeView(GetReference(), OzmCriteria::And(criteria, Objects()), false), index);
 }
 
 OzmObject* OzmProperty::GetFirstDstObjectOfClass(const OzmClassId& classId) const
@@ -300,7 +304,7 @@ OzmObject* OzmProperty::FindDstObject(const char* name, int start) const
 
 OzmObject* OzmProperty::FindDstObject(const OzmCriteria& criteria, const char* name, int start) const
 {
-    return FindObject(MakeView(GetReference(), OzmCriteria::And(Objects(), criteria), false), name, start);
+    return FindObject(MakeView(GetReference(), OzmCriteria::And(criteria, Objects()), false), name, start);
 }
 
 bool OzmProperty::DisconnectAllDstObject()
@@ -351,13 +355,19 @@ void OzmCollectSrcObjects(const OzmProperty& property, const OzmCriteria& criter
     OzmConnectionPoint* point = OwnPoint(property.GetReference());
     if (!point) return;
     OzmArray<OzmConnectionPoint*> points;
-    point->CollectSources(OzmCriteria::And(Objects(), criteria).GetFilter(), points);
+    point->CollectSources(OzmCriteria::And(criteria, Objects()).GetFilter(), points);
     for (int i = 0, count = points.GetCount(); i < count; ++i)
     {
         const OzmPropertyConnectionPoint* owner = points.GetAt(i)->GetOwner();
         OzmPropertyTable* table = owner ? owner->GetProperty().mTable : nullptr;
         if (OzmObject* object = table ? table->GetOwner() : nullptr) objects.Add(object);
     }
+}
+
+bool OzmHasSrcObjects(const OzmProperty& property, const OzmCriteria& criteria)
+{
+    const OzmConnectionPoint* point = OwnPoint(property.GetReference());
+    return point && point->GetSrcCount() > 0 && property.GetSrcObjectCount(criteria) > 0;
 }
 
 bool OzmProperty::ClearConnectCache()

@@ -903,6 +903,12 @@ void OzmPropertyTable::EndCreateOrFind()
 
 // ---- Other -----------------------------------------------------------------
 
+void OzmPropertyTable::NoteDefinitionChange(int id)
+{
+    OzmPropertyTable* holder = nullptr;
+    if (GetInfo(id, &holder)) ++holder->mChangeCount;
+}
+
 void OzmPropertyTable::GetReferencingObjects(OzmArray<OzmObject*>& objects) const
 {
     if (mInstances.GetCount() == 0) return;

@@ -368,9 +368,13 @@ public:
     // The id the family hands out next.
     int GetNextFreeId() const { return mIdCounter->mNextId; }
     int GetInstanceCount() const { return mInstances.GetCount(); }
-    // Grows whenever an entry, value or flag of this table changes, so a
-    // result worked out from the table can tell that it is stale.
+    // Grows whenever an entry, value or flag of this table, or a definition
+    // it holds, changes, so a result worked out from the table can tell that
+    // it is stale.
     uint64_t GetChangeCount() const { return mChangeCount; }
+    // Counts a change of id's definition (label, limits, enumeration texts,
+    // user tag or data) in the table of the chain that holds it.
+    void NoteDefinitionChange(int id);
     // Appends the owner of every instance of this table.
     void GetReferencingObjects(OzmArray<OzmObject*>& objects) const;
 

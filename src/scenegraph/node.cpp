@@ -398,8 +398,9 @@ bool OzmNode::AddChild(OzmNode* node)
     if (!node || node == this) return false;
     // A node may not go under one of its descendants: walk up from the new
     // parent, which costs the depth of the tree. A node without children
-    // has no descendants to check.
-    if (node->GetChildCount() > 0)
+    // has no descendants to check (and a node without sources is not given
+    // a view of them to find that out).
+    if (OzmHasSrcObjects(node->RootProperty, NodeCriteria()))
         for (const OzmNode* ancestor = GetParent(); ancestor; ancestor = ancestor->GetParent())
             if (ancestor == node) return false;
     if (OzmNode* parent = node->GetParent()) parent->RemoveChild(node);

@@ -1,8 +1,11 @@
 #include "scenegraph/node_attribute.h"
 
+#include "objects/define_record.h"
 #include "objects/object_manager_link.h"
+#include "scenegraph/light.h"
 #include "scenegraph/node.h"
 #include "scenegraph/property_define.h"
+#include "scenegraph/skeleton.h"
 
 OzmClassId OzmNodeAttribute::ClassId;
 OzmClassId OzmNull::ClassId;
@@ -13,7 +16,32 @@ const char* OzmNull::sLook = "Look";
 const double OzmNull::sDefaultSize = 100.0;
 const OzmNull::ELook OzmNull::sDefaultLook = OzmNull::eCross;
 
+namespace {
+// The name variables each attribute class's DefineProperties reads.
+const char* const* const kLightNames[] = {&OzmNodeAttribute::sColor};
+const char* const* const kNullNames[] = {&OzmNull::sSize, &OzmNull::sLook};
+const char* const* const kSkeletonNames[] = {&OzmSkeleton::sSize, &OzmSkeleton::sLimbLength};
+
+template <class Visit>
+void ForEachNameList(Visit visit)
+{
+    visit(OzmObject::GetDefinitionMark<OzmLight>(), kLightNames, 1);
+    visit(OzmObject::GetDefinitionMark<OzmNull>(), kNullNames, 2);
+    visit(OzmObject::GetDefinitionMark<OzmSkeleton>(), kSkeletonNames, 2);
+}
+}  // namespace
+
 // ---- OzmNodeAttribute ---------------------------------------------------------------------
+
+void OzmNodeAttribute::WatchPropertyNames()
+{
+    ForEachNameList(OzmWatchDefineNames);
+}
+
+void OzmNodeAttribute::UnwatchPropertyNames()
+{
+    ForEachNameList(OzmUnwatchDefineNames);
+}
 
 OzmNodeAttribute* OzmNodeAttribute::Create(OzmManager* manager, const char* name)
 {

@@ -51,6 +51,12 @@ public:
     // read) and default.
     static const char* sColor;
     static const OzmDouble3 sDefaultColor;
+    // While the attribute classes are registered, objects made after one of
+    // their property name variables (this class's, the null's and the
+    // skeleton's) changed declare their properties again
+    // (objects/define_record.h).
+    static void WatchPropertyNames();
+    static void UnwatchPropertyNames();
 
     // The nodes that use this attribute (its OzmNode destinations), in
     // connection order; null outside [0, count).

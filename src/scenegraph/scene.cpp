@@ -227,9 +227,8 @@ int OzmScene::CountMembers(const OzmClassId& classId) const
 
 OzmObject* OzmScene::MemberAt(const OzmClassId& classId, int index) const
 {
-    const OzmCriteria criteria = OzmCriteria::ObjectType(classId);
-    if (index < 0 || index >= GetSrcObjectCount(criteria)) return nullptr;
-    return GetSrcObject(criteria, index);
+    // Out of range answers null.
+    return GetSrcObject(OzmCriteria::ObjectType(classId), index);
 }
 
 OzmObject* OzmScene::FindMember(const OzmClassId& classId, const char* name) const

@@ -1,7 +1,8 @@
 // Typed views of a point's sources (criteria queries and the one-pass
 // collection) against a plain filter of a model of the sources, while
 // connects, disconnects, destroys and connections through other properties
-// come in random order, and when an object changes class.
+// come in random order, on short lists and on long ones with removals from
+// the middle, and when an object changes class.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,8 @@
 #include "object_test_classes.h"
 #include "objects/criteria.h"
 #include "objects/document.h"
+#include "objects/property_connection_point.h"
+#include "objects/property_table.h"
 
 namespace {
 
@@ -97,6 +100,42 @@ struct ClassViewTest : ::testing::Test, ObjectFixture
         ASSERT_EQ(container->GetSrcPropertyCount(), properties) << where;
     }
 
+    static OzmConnectionPoint* PointOf(const OzmProperty& property)
+    {
+        OzmPropertyConnectionPoint* record = property.GetTable()->GetConnectionRecord(property.GetId());
+        return record ? record->GetConnectionPoint() : nullptr;
+    }
+    static OzmConnectionPoint* PointOf(const ModelEntry& entry)
+    {
+        return PointOf(entry.mProperty ? entry.mObject->FindProperty("Size") : entry.mObject->RootProperty);
+    }
+
+    // The container's own list of sources, read by index in every order
+    // (forwards, backwards, by jumps) and searched, against the model.
+    static void CheckPoint(OzmObject* container, const std::vector<ModelEntry>& model, std::mt19937& random,
+                           const std::string& where)
+    {
+        OzmConnectionPoint* point = PointOf(container->RootProperty);
+        ASSERT_NE(point, nullptr) << where;
+        const int count = int(model.size());
+        ASSERT_EQ(point->GetSrcCount(), count) << where;
+        std::vector<OzmConnectionPoint*> expected;
+        for (const ModelEntry& entry : model) expected.push_back(PointOf(entry));
+        for (int i = 0; i < count; ++i) ASSERT_EQ(point->GetSrc(i), expected[size_t(i)]) << where << " #" << i;
+        for (int i = count - 1; i >= 0; --i) ASSERT_EQ(point->GetSrc(i), expected[size_t(i)]) << where << " #" << i;
+        for (int k = 0; k < 200 && count > 0; ++k)
+        {
+            const int i = int(random() % unsigned(count));
+            ASSERT_EQ(point->GetSrc(i), expected[size_t(i)]) << where << " jump #" << i;
+            const int first = int(std::find(expected.begin(), expected.end(), expected[size_t(i)]) - expected.begin());
+            ASSERT_EQ(point->FindSrc(expected[size_t(i)]), first) << where << " find #" << i;
+            ASSERT_TRUE(point->IsConnectedSrc(expected[size_t(i)])) << where;
+        }
+        EXPECT_EQ(point->GetSrc(count), nullptr) << where;
+    }
+
+    void ClassChangeAfterConnecting(int otherViews);
+
     OzmClassId mLeaf;
 };
 
@@ -164,12 +203,128 @@ TEST_F(ClassViewTest, TypedViewsMatchAFilterOfTheSourcesThroughRandomEdits)
     Check(container, model, "end");
 }
 
-// A class change after connecting: a view built afterwards and a collection
-// follow the new class; a view built before keeps what it took, and still
-// lets the object go when it is disconnected.
-TEST_F(ClassViewTest, ClassChangeAfterConnecting)
+// Long lists (duplicates among them) lose entries from the middle, gain
+// others at the end and lose every entry of a destroyed object, with views
+// made before, made again from a list with holes, and kept through it all:
+// the list, its positions and searches, and every view stay the model's,
+// in connection order. The same for a long list of destinations.
+TEST_F(ClassViewTest, LongListsKeepOrderAndViewsThroughRemovalsFromTheMiddle)
 {
     OzmObject* container = TestThing::Make(mManager, "container");
+    std::vector<OzmObject*> pool;
+    for (int i = 0; i < 600; ++i) pool.push_back(Make(i));
+    std::vector<ModelEntry> model;
+    std::mt19937 random(23);
+    // Views that follow every edit from the start.
+    Check(container, model, "empty");
+    auto connect = [&](OzmObject* member) {
+        const bool property = random() % 8 == 0 && member->FindProperty("Size").IsValid();
+        if (property)
+            ASSERT_TRUE(container->ConnectSrcProperty(member->FindProperty("Size")));
+        else
+            ASSERT_TRUE(container->ConnectSrcObject(member));
+        model.push_back({member, property});
+    };
+    for (int i = 0; i < 2500; ++i) connect(pool[random() % pool.size()]);
+    CheckPoint(container, model, random, "filled");
+    Check(container, model, "filled");
+
+    for (int step = 0; step < 2400; ++step)
+    {
+        const int what = int(random() % 100);
+        if (what < 70 && !model.empty())
+        {
+            // The first entry of whatever sits at a random place goes.
+            const ModelEntry picked = model[random() % model.size()];
+            auto first = std::find_if(model.begin(), model.end(), [&](const ModelEntry& e) {
+                return e.mObject == picked.mObject && e.mProperty == picked.mProperty;
+            });
+            if (picked.mProperty)
+                ASSERT_TRUE(container->DisconnectSrcProperty(picked.mObject->FindProperty("Size"))) << step;
+            else
+                ASSERT_TRUE(container->DisconnectSrcObject(picked.mObject)) << step;
+            model.erase(first);
+        }
+        else if (what < 92)
+            connect(pool[random() % pool.size()]);
+        else if (what < 94)
+        {
+            const size_t pick = random() % pool.size();
+            OzmObject* member = pool[pick];
+            member->Destroy();
+            model.erase(
+                std::remove_if(model.begin(), model.end(), [&](const ModelEntry& e) { return e.mObject == member; }),
+                model.end());
+            pool[pick] = Make(int(random() % 4));
+        }
+        else if (what < 95)
+            // Views made again from the list as it is, holes and all.
+            container->RootProperty.ClearConnectCache();
+        if (step % 200 == 199)
+        {
+            CheckPoint(container, model, random, "step " + std::to_string(step));
+            Check(container, model, "step " + std::to_string(step));
+        }
+    }
+    // Emptied from the middle outwards.
+    while (!model.empty())
+    {
+        const ModelEntry picked = model[model.size() / 2];
+        auto first = std::find_if(model.begin(), model.end(), [&](const ModelEntry& e) {
+            return e.mObject == picked.mObject && e.mProperty == picked.mProperty;
+        });
+        if (picked.mProperty)
+            ASSERT_TRUE(container->DisconnectSrcProperty(picked.mObject->FindProperty("Size")));
+        else
+            ASSERT_TRUE(container->DisconnectSrcObject(picked.mObject));
+        model.erase(first);
+        if (model.size() % 300 == 0) CheckPoint(container, model, random, "emptying " + std::to_string(model.size()));
+    }
+    Check(container, model, "emptied");
+
+    // One source with many destinations.
+    OzmObject* source = TestThing::Make(mManager, "source");
+    std::vector<OzmObject*> destinations;
+    for (int i = 0; i < 400; ++i)
+    {
+        destinations.push_back(pool[random() % pool.size()]);
+        ASSERT_TRUE(source->ConnectDstObject(destinations.back()));
+    }
+    const OzmCriteria subs = OzmCriteria::ObjectType(TestSubThing::ClassId);
+    ASSERT_GE(source->GetDstObjectCount(subs), 0);  // a view that follows the removals
+    for (int step = 0; step < 300; ++step)
+    {
+        const size_t at = random() % destinations.size();
+        OzmObject* gone = destinations[at];
+        ASSERT_TRUE(source->DisconnectDstObject(gone));
+        destinations.erase(std::find(destinations.begin(), destinations.end(), gone));
+        if (step % 50 != 49) continue;
+        std::vector<OzmObject*> expectedSubs;
+        ASSERT_EQ(source->GetDstObjectCount(), int(destinations.size()));
+        for (size_t i = 0; i < destinations.size(); ++i)
+        {
+            ASSERT_EQ(source->GetDstObject(int(i)), destinations[i]) << step;
+            if (destinations[i]->InstanceIs(TestSubThing::ClassId)) expectedSubs.push_back(destinations[i]);
+        }
+        ASSERT_EQ(source->GetDstObjectCount(subs), int(expectedSubs.size())) << step;
+        for (size_t i = 0; i < expectedSubs.size(); ++i)
+            ASSERT_EQ(source->GetDstObject(subs, int(i)), expectedSubs[i]) << step;
+    }
+}
+
+// A class change after connecting: a view built afterwards and a collection
+// follow the new class; a view built before keeps what it took, and still
+// lets the object go when it is disconnected. With otherViews more views of
+// other classes beside, connects and disconnects find the views that take
+// part by class rather than asking each.
+void ClassViewTest::ClassChangeAfterConnecting(int otherViews)
+{
+    OzmObject* container = TestThing::Make(mManager, "container");
+    const OzmCriteria others[] = {
+        OzmCriteria::ObjectType(OzmDocument::ClassId),        OzmCriteria::ObjectTypeStrict(OzmDocument::ClassId),
+        OzmCriteria::ObjectTypeStrict(OzmObject::ClassId),    OzmCriteria::ObjectType(mLeaf),
+        OzmCriteria::ObjectTypeStrict(TestSubThing::ClassId), OzmCriteria::ObjectTypeStrict(mLeaf),
+    };
     std::vector<OzmObject*> members;
     // More members than a short list holds, so answers by class are kept.
     for (int i = 0; i < 40; ++i)
@@ -177,15 +332,22 @@ TEST_F(ClassViewTest, ClassChangeAfterConnecting)
         members.push_back(Make(i));
         ASSERT_TRUE(container->ConnectSrcObject(members.back()));
     }
+    for (int i = 0; i < otherViews; ++i) (void)container->GetSrcObjectCount(others[i % 6]);
     const OzmCriteria subs = OzmCriteria::ObjectType(TestSubThing::ClassId);
     const OzmCriteria things = OzmCriteria::ObjectType(TestThing::ClassId);
     const int subsBefore = container->GetSrcObjectCount(subs);
     const int thingsBefore = container->GetSrcObjectCount(things);
     ASSERT_EQ(subsBefore, 20);  // TestSubThing and TestLeaf
     ASSERT_EQ(thingsBefore, 30);
-    // The indexed form reads a view of its own; make it now too.
+    // The indexed form reads the same views.
     ASSERT_NE(container->GetSrcObject(subs, 0), nullptr);
     ASSERT_NE(container->GetSrcObject(things, 0), nullptr);
+    // A member that comes and goes has the views sorted by class before the
+    // class changes.
+    OzmObject* visitor = Make(2);
+    ASSERT_TRUE(container->ConnectSrcObject(visitor));
+    ASSERT_TRUE(container->DisconnectSrcObject(visitor));
+    ASSERT_EQ(container->GetSrcObjectCount(subs), subsBefore);
 
     OzmObject* changed = members[2];  // a TestSubThing, now a plain TestThing
     ASSERT_TRUE(changed->InstanceIs(TestSubThing::ClassId));
@@ -211,10 +373,15 @@ TEST_F(ClassViewTest, ClassChangeAfterConnecting)
     for (int i = 0; i < container->GetSrcObjectCount(subs); ++i) EXPECT_NE(container->GetSrcObject(subs, i), changed);
     EXPECT_EQ(container->GetSrcObjectCount(things), thingsBefore);
 
-    // Connected again with its new class, it is a TestThing only.
+    // Connected again with its new class, it is a TestThing only, and goes
+    // to a view made since as well.
+    const OzmCriteria strictThings = OzmCriteria::ObjectTypeStrict(TestThing::ClassId);
+    const int strictBefore = container->GetSrcObjectCount(strictThings);
     ASSERT_TRUE(container->ConnectSrcObject(changed));
     EXPECT_EQ(container->GetSrcObjectCount(subs), subsBefore);
     EXPECT_EQ(container->GetSrcObject(things, thingsBefore), changed);
+    ASSERT_EQ(container->GetSrcObjectCount(strictThings), strictBefore + 1);
+    EXPECT_EQ(container->GetSrcObject(strictThings, strictBefore), changed);
 
     // Built again, views and collections are the filter of the sources by
     // current class.
@@ -231,4 +398,14 @@ TEST_F(ClassViewTest, ClassChangeAfterConnecting)
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(container->GetSrcObject(subs, int(i)), expected[i]);
     changed->Destroy();
     EXPECT_EQ(container->GetSrcObjectCount(things), thingsBefore);
+}
+
+TEST_F(ClassViewTest, ClassChangeAfterConnecting)
+{
+    ClassChangeAfterConnecting(0);
+}
+
+TEST_F(ClassViewTest, ClassChangeAfterConnectingBesideViewsOfOtherClasses)
+{
+    ClassChangeAfterConnecting(6);
 }
