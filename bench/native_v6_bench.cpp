@@ -86,8 +86,9 @@ int main()
     OzmBenchRun run;
     run.repeats = 3;
     run.unit = "file";
-    OzmBenchCompare("v6 options and statistics, 1e5 objects", run, [&] { Options(six[1]); },
-                    "v6 whole load of the file", [&] { Load(six[1]); });
+    OzmBenchCompare(
+        "v6 options and statistics, 1e5 objects", run, [&] { Options(six[1]); }, "v6 whole load of the file",
+        [&] { Load(six[1]); });
 
     OzmBenchResult loads[2];
     for (int i = 0; i < 2; ++i)
@@ -95,8 +96,9 @@ int main()
         OzmBenchRun perObject = run;
         perObject.ops = counts[i];
         perObject.unit = "object";
-        loads[i] = OzmBenchCompare(OzmBenchLabel("v6 load, %d objects", counts[i]), perObject,
-                                   [&] { Load(six[i]); }, "v7 load of the same scene", [&] { Load(seven[i]); })
+        loads[i] = OzmBenchCompare(
+                       OzmBenchLabel("v6 load, %d objects", counts[i]), perObject, [&] { Load(six[i]); },
+                       "v7 load of the same scene", [&] { Load(seven[i]); })
                        .ours;
     }
     std::printf("v6 load time, 1e5 objects / 1e4 objects: %.2f (10 would be linear)\n",

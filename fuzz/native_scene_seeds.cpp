@@ -155,8 +155,9 @@ bool WriteVersion6Seed(const Form& form, const std::string& path)
     settings->SetStringProp("Export|AdvOptGrp|Ozm|Password", OzmString(form.password ? kPassword : ""));
     bool ok = false;
     {
-        const int mode = !form.binary ? OzmWriterOzm6::eASCII
-                                      : form.encrypted ? OzmWriterOzm6::eEncrypted : OzmWriterOzm6::eBinary;
+        const int mode = !form.binary     ? OzmWriterOzm6::eASCII
+                         : form.encrypted ? OzmWriterOzm6::eEncrypted
+                                          : OzmWriterOzm6::eBinary;
         OzmWriterOzm6 writer(*manager, nullptr, mode, 3, status);
         writer.SetIOSettings(settings);
         ok = writer.FileCreate(path.c_str()) && writer.Write(scene);

@@ -366,6 +366,8 @@ def test_summary_is_in_binary_files_only(manager, tmp_path, writer_id, summary):
         assert ("CollectionExclusive", 2) in names and ("SceneInfo", 1) in names
         info = importer.GetSceneInfo()
         assert (info is not None and str(info.mTitle) == "Harbour") == summary
+        # A summary answers without parsing the file.
+        assert importer.GetImportOptions(OzmImporter.EStreamOptionsGeneration.eDoNotParseFile) == summary
     finally:
         other.Destroy()
 
@@ -399,6 +401,9 @@ Device: "Device::pad" {
 """)
     manager, importer, settings = open_only(path)
     try:
+        # Without a summary the options come only from parsing the file.
+        assert not importer.GetImportOptions(OzmImporter.EStreamOptionsGeneration.eDoNotParseFile)
+        assert not settings.GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Template", False)
         assert importer.GetImportOptions(OzmImporter.EStreamOptionsGeneration.eParseFile)
         assert settings.GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Template", False)
         assert settings.GetIntProp("Import|AdvOptGrp|FileFormat|Ozm|Model_Count", 0) == 2

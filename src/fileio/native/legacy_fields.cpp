@@ -149,7 +149,8 @@ void OzmReadSwitcherBlock(OzmIO& io, OzmScene& scene)
     switcher->ClearCameraNameList();
     if (io.BeginFieldRead("CameraIndexName"))
     {
-        while (io.GetRemainingValueCount() > 0) switcher->AppendCameraName(OzmObject::StripPrefix(io.ReadValueString()));
+        while (io.GetRemainingValueCount() > 0)
+            switcher->AppendCameraName(OzmObject::StripPrefix(io.ReadValueString()));
         io.EndFieldRead();
     }
     LeaveRecord(io);
@@ -157,8 +158,9 @@ void OzmReadSwitcherBlock(OzmIO& io, OzmScene& scene)
 
 OzmString OzmMapDefaultCameraName(const char* name)
 {
-    static const char* const kNames[] = {"Producer Perspective", "Producer Top",  "Producer Bottom", "Producer Front",
-                                         "Producer Back",        "Producer Right", "Producer Left",   "Camera Switcher"};
+    static const char* const kNames[] = {"Producer Perspective", "Producer Top",   "Producer Bottom",
+                                         "Producer Front",       "Producer Back",  "Producer Right",
+                                         "Producer Left",        "Camera Switcher"};
     if (!name) return OzmString();
     if (std::strncmp(name, "Model::", 7) == 0)
         for (const char* known : kNames)

@@ -1,7 +1,7 @@
 #include "fileio/native/object_collection.h"
 
-#include "fileio/native/record_fields.h"
 #include "fileio/native/object_type_table.h"
+#include "fileio/native/record_fields.h"
 #include "objects/criteria.h"
 #include "objects/document.h"
 #include "objects/document_info.h"

@@ -111,5 +111,6 @@ void OzmSceneChangeLog::RestoreProperties()
 
 void OzmSceneChangeLog::RestoreObjects()
 {
-    for (int i = 0; i < mHiddenObjects.GetCount(); ++i) mHiddenObjects.GetAt(i)->SetObjectFlags(OzmObject::eSavable, true);
+    for (int i = 0; i < mHiddenObjects.GetCount(); ++i)
+        mHiddenObjects.GetAt(i)->SetObjectFlags(OzmObject::eSavable, true);
 }

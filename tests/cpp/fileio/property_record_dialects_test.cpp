@@ -96,8 +96,7 @@ TEST_P(PropertyDialects, RecordsLandWhereTheirMarkSays)
 }
 
 const DialectCase kDialects[] = {
-    {"Properties60", "\tProperties60:  {\n\t\tProperty: \"Value\", \"double\", \"U\",2.5\n\t}\n", true, false,
-     "node"},
+    {"Properties60", "\tProperties60:  {\n\t\tProperty: \"Value\", \"double\", \"U\",2.5\n\t}\n", true, false, "node"},
     {"Properties70WithTypeWord",
      "\tProperties70:  {\n\t\tProperty: \"Value\", \"Number\", \"double\", \"U\",2.5\n\t}\n", true, false, "node"},
     {"Version7Records", "\tProperties70:  {\n\t\tP: \"Value\", \"double\", \"Number\", \"U\",2.5\n\t}\n", true, false,
@@ -109,7 +108,9 @@ const DialectCase kDialects[] = {
     {"MarkedSkipped", "\tProperties60:  {\n\t\tProperty: \"Value\", \"double\", \"UN\",2.5\n\t}\n", true, true, ""},
 };
 INSTANTIATE_TEST_SUITE_P(Tables, PropertyDialects, ::testing::ValuesIn(kDialects),
-                         [](const ::testing::TestParamInfo<DialectCase>& test) { return std::string(test.param.name); });
+                         [](const ::testing::TestParamInfo<DialectCase>& test) {
+                             return std::string(test.param.name);
+                         });
 
 TEST(PropertyDialects, AnAttributesUnmarkedPropertyFindsTheAttribute)
 {
@@ -119,8 +120,8 @@ TEST(PropertyDialects, AnAttributesUnmarkedPropertyFindsTheAttribute)
     OzmStatus status;
     OzmPropertyReadTarget target;
     target.mAttribute = world.attribute;
-    ASSERT_TRUE(ReadTable(world, "\tProperties60:  {\n\t\tProperty: \"Size\", \"double\", \"\",42\n\t}\n", target,
-                          status));
+    ASSERT_TRUE(
+        ReadTable(world, "\tProperties60:  {\n\t\tProperty: \"Size\", \"double\", \"\",42\n\t}\n", target, status));
     EXPECT_FALSE(world.node->FindProperty("Size").IsValid());
     double size = 0;
     world.attribute->FindProperty("Size").Get(&size, eOzmDouble);
@@ -134,9 +135,8 @@ TEST(PropertyDialects, AChildWithoutItsParentKeepsItsWholeNameOnlyInVersion6)
         SCOPED_TRACE(version6);
         World world;
         OzmStatus status;
-        const std::string table = version6
-                                      ? "\tProperties60:  {\n\t\tProperty: \"Gone|Child\", \"int\", \"U\",4\n\t}\n"
-                                      : "\tProperties70:  {\n\t\tP: \"Gone|Child\", \"int\", \"\", \"U\",4\n\t}\n";
+        const std::string table = version6 ? "\tProperties60:  {\n\t\tProperty: \"Gone|Child\", \"int\", \"U\",4\n\t}\n"
+                                           : "\tProperties70:  {\n\t\tP: \"Gone|Child\", \"int\", \"\", \"U\",4\n\t}\n";
         ASSERT_TRUE(ReadTable(world, table, {}, status));
         EXPECT_EQ(world.node->FindProperty("Gone|Child").IsValid(), version6);
     }

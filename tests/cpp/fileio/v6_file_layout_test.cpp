@@ -184,13 +184,13 @@ struct Sample
         scene->SetDocumentInfo(info);
         first = OzmDisplayLayer::Create(scene, "first");
         second = OzmDisplayLayer::Create(scene, "second");
-        first->RootProperty.ConnectSrcObject(second);                          // OO
-        UserProperty(first, OzmDoubleDT, "Target").ConnectSrcObject(second);   // OP
+        first->RootProperty.ConnectSrcObject(second);                                  // OO
+        UserProperty(first, OzmDoubleDT, "Target").ConnectSrcObject(second);           // OP
         UserProperty(first, OzmDoubleDT, "Driven").ConnectSrcProperty(second->Color);  // PP
-        first->RootProperty.ConnectSrcProperty(second->Show);                  // PO
-        UserProperty(first, OzmDoubleDT, "Owner").ConnectSrcObject(scene);     // EP
+        first->RootProperty.ConnectSrcProperty(second->Show);                          // PO
+        UserProperty(first, OzmDoubleDT, "Owner").ConnectSrcObject(scene);             // EP
         nested = OzmDocument::Create(scene, "Library");
-        OzmDisplayLayer::Create(nested, "mast");                              // OD
+        OzmDisplayLayer::Create(nested, "mast");  // OD
 
         OzmGlobalSettings* settings = scene->GetGlobalSettings();
         settings->SetTimeMode(OzmTime::eFrames24);
@@ -257,7 +257,7 @@ TEST(V6FileLayout, SectionsBannersDefinitionsAndRecordHeads)
     const Text text = Parse(ReadBytes(folder / "text.ozm"));
 
     EXPECT_EQ(text.topNames, (std::vector<std::string>{"OZMHeaderExtension", "Document", "References", "Definitions",
-                                                        "Objects", "Connections", "Version5"}));
+                                                       "Objects", "Connections", "Version5"}));
     const std::string ruler(66, '-');
     const std::vector<std::string> banners{" Document Description", " Document References", " Object definitions",
                                            " Object properties", " Object connections"};
@@ -279,8 +279,9 @@ TEST(V6FileLayout, SectionsBannersDefinitionsAndRecordHeads)
         counts[type->values[0]] = type->Find("Count")->values[0];
         total += std::stoi(type->Find("Count")->values[0]);
     }
-    EXPECT_EQ(counts, (std::map<std::string, std::string>{
-                          {"SceneInfo", "1"}, {"GlobalSettings", "1"}, {"CollectionExclusive", "3"}, {"Document", "1"}}));
+    EXPECT_EQ(counts,
+              (std::map<std::string, std::string>{
+                  {"SceneInfo", "1"}, {"GlobalSettings", "1"}, {"CollectionExclusive", "3"}, {"Document", "1"}}));
     EXPECT_EQ(definitions.Find("Count")->values[0], std::to_string(total));
 
     const Field& objects = *text.top.Find("Objects");

@@ -5,8 +5,8 @@
 #include "base/path_utils.h"
 #include "fileio/importer.h"
 #include "fileio/io_settings.h"
-#include "fileio/native/ozm_io.h"
 #include "fileio/native/legacy_fields.h"
+#include "fileio/native/ozm_io.h"
 #include "fileio/native/v6/reader_ozm6_impl.h"
 #include "fileio/take_info.h"
 #include "objects/document.h"
@@ -491,9 +491,10 @@ bool OzmReaderOzm6::ReadBody(OzmDocument* document)
     impl.ReadConnections(*document);
     impl.SetProgressPaused(true);
     worst.Note();
-    // Seam(OzmTakeInfo): the "Takes" section, read by the take records
+    // Seam(OzmReaderOzm6::ReadTakes): the "Takes" section, read by the take records
     // Seam(OzmSceneValidator): the scene check after reading (cycles, then per-object checks)
-    // Seam(OzmReaderOzm6): the fix-ups of read version-6 scenes (producer cameras, legacy shapes, constraints)
+    // Seam(OzmReaderOzm6::PostImport): the fix-ups of read version-6 scenes (producer cameras, legacy shapes,
+    // constraints)
 
     const OzmString extractFolder =
         settings ? settings->GetStringProp("Import|IncludeGrp|EmbedTexture|ExtractFolder", OzmString()) : OzmString();

@@ -5,7 +5,6 @@
 #include "base/ozm_time.h"
 #include "base/time_span.h"
 #include "fileio/io_settings.h"
-#include "objects/criteria.h"
 #include "fileio/native/connection_records.h"
 #include "fileio/native/legacy_fields.h"
 #include "fileio/native/ozm_io.h"
@@ -13,6 +12,7 @@
 #include "fileio/progress.h"
 #include "fileio/reader.h"
 #include "fileio/statistics.h"
+#include "objects/criteria.h"
 #include "objects/document.h"
 #include "objects/document_info.h"
 #include "objects/manager.h"
@@ -29,11 +29,11 @@
 
 namespace {
 // Kinds of records whose readers come with their record families.
-const char* const kLaterKinds[] = {"Model",      "NodeAttribute",  "Geometry",       "Material",
-                                   "Texture",    "Thumbnail",      "Video",          "Deformer",
-                                   "Pose",       "Container",      "Constraint",     "ControlSetPlug",
-                                   "Cache",      "Implementation", "BindingTable",   "BindingOperator",
-                                   "SelectionNode", "Collection",  "LayeredTexture", "GeometryWeightedMap"};
+const char* const kLaterKinds[] = {"Model",         "NodeAttribute",  "Geometry",       "Material",
+                                   "Texture",       "Thumbnail",      "Video",          "Deformer",
+                                   "Pose",          "Container",      "Constraint",     "ControlSetPlug",
+                                   "Cache",         "Implementation", "BindingTable",   "BindingOperator",
+                                   "SelectionNode", "Collection",     "LayeredTexture", "GeometryWeightedMap"};
 
 bool IsLaterKind(const char* type)
 {
@@ -350,7 +350,8 @@ void OzmReaderOzm6Impl::ReadDefinitions()
                 if (mIO.BeginBlockRead())
                 {
                     OzmClassId classId = mManager.FindClass(className.Buffer());
-                    OzmObject* templateObject = classId.IsValid() ? OzmCreateTemplateObject(&mManager, classId) : nullptr;
+                    OzmObject* templateObject =
+                        classId.IsValid() ? OzmCreateTemplateObject(&mManager, classId) : nullptr;
                     if (templateObject)
                     {
                         if (ReadProperties(*templateObject))
@@ -480,7 +481,8 @@ void OzmReaderOzm6Impl::ReadObjects(OzmDocument& document)
         }
     }
     LeaveRecord(mIO);
-    // Seam(OzmReaderOzm6): record families of models, geometry, materials, deformers, poses and constraints
+    // Seam(OzmReaderOzm6::RecordFamilies): record families of models, geometry, materials, deformers, poses and
+    // constraints
     if (!mUnreadKinds.IsEmpty())
     {
         OzmString warning("Records not read by this version-6 reader yet: ");

@@ -39,9 +39,9 @@ bool OzmWriterOzm6::Create(const char* fileName, OzmUserStream* stream, void* st
     header->mFileVersion = kFileVersion;
     header->mCreationTimeStampPresent = false;
     const bool binary = mMode != eASCII;
-    const bool created = fileName ? mIO->CreateProjectFile(fileName, this, binary, mMode == eEncrypted, header)
-                                  : mIO->CreateProjectOnStream(stream, streamData, this, binary,
-                                                               mMode == eEncrypted, header);
+    const bool created =
+        fileName ? mIO->CreateProjectFile(fileName, this, binary, mMode == eEncrypted, header)
+                 : mIO->CreateProjectOnStream(stream, streamData, this, binary, mMode == eEncrypted, header);
     if (created) return true;
     delete mIO;
     mIO = nullptr;
@@ -98,7 +98,8 @@ void OzmWriterOzm6::SetEmbeddedFileCallback(OzmEmbeddedFileCallback* callback)
 
 bool OzmWriterOzm6::PreprocessScene(OzmScene& /*scene*/)
 {
-    // Seam(OzmWriterOzm6): the scene conversions for the version-6 layout (hidden properties, legacy light angles)
+    // Seam(OzmWriterOzm6::HidePropertiesForVersion): the scene conversions for the version-6 layout (hidden properties,
+    // legacy light angles)
     return true;
 }
 

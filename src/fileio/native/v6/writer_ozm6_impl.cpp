@@ -35,17 +35,35 @@ const char* const kOwnRecordClasses[] = {"OzmDocument", "OzmGlobalSettings", "Oz
 // Classes that have records of their own in version-6 files, which the
 // generic record would not hold whole: a document holding one fails to
 // export until its record is written.
-const char* const kRecordClasses[] = {
-    "OzmSurfaceMaterial", "OzmVideo",        "OzmTexture",
-    "OzmImplementation",  "OzmBindingTable", "OzmBindingOperator",
-    "OzmLayeredTexture",  "OzmCollection",   "OzmThumbnail",
-    "OzmCache",           "OzmGeometry",     "OzmGeometryWeightedMap",
-    "OzmSkin",            "OzmCluster",      "OzmVertexCacheDeformer",
-    "OzmConstraint",      "OzmNode",         "OzmCharacter",
-    "OzmCharacterPose",   "OzmControlSetPlug", "OzmPose",
-    "OzmNodeAttribute",   "OzmLayerContainer", "OzmContainer",
-    "OzmSelectionNode",   "OzmAnimCurve",    "OzmAnimCurveNode",
-    "OzmAudio",           "OzmAudioLayer"};
+const char* const kRecordClasses[] = {"OzmSurfaceMaterial",
+                                      "OzmVideo",
+                                      "OzmTexture",
+                                      "OzmImplementation",
+                                      "OzmBindingTable",
+                                      "OzmBindingOperator",
+                                      "OzmLayeredTexture",
+                                      "OzmCollection",
+                                      "OzmThumbnail",
+                                      "OzmCache",
+                                      "OzmGeometry",
+                                      "OzmGeometryWeightedMap",
+                                      "OzmSkin",
+                                      "OzmCluster",
+                                      "OzmVertexCacheDeformer",
+                                      "OzmConstraint",
+                                      "OzmNode",
+                                      "OzmCharacter",
+                                      "OzmCharacterPose",
+                                      "OzmControlSetPlug",
+                                      "OzmPose",
+                                      "OzmNodeAttribute",
+                                      "OzmLayerContainer",
+                                      "OzmContainer",
+                                      "OzmSelectionNode",
+                                      "OzmAnimCurve",
+                                      "OzmAnimCurveNode",
+                                      "OzmAudio",
+                                      "OzmAudioLayer"};
 
 // Animation travels in takes, not as objects of "Objects".
 const char* const kTakeClasses[] = {"OzmAnimStack", "OzmAnimLayer"};
@@ -144,7 +162,7 @@ bool OzmWriterOzm6Impl::WriteSections(OzmDocument* document, const char* passwor
     if (!Check()) return false;
     WriteConnections(document);
     if (!Check()) return false;
-    // Seam(OzmTakeInfo): the "Takes" section, written by the take records
+    // Seam(OzmWriterOzm6::WriteTakes): the "Takes" section, written by the take records
     if (mScene && mOptions.mGlobalSettings)
     {
         WriteVersion5(*mScene);
@@ -320,7 +338,8 @@ bool OzmWriterOzm6Impl::BuildObjectTypes(OzmDocument* document)
     }
     if (!unwritten.IsEmpty())
     {
-        // Seam(OzmWriterOzm6): records of models, geometry, materials, deformers, poses, constraints and takes
+        // Seam(OzmWriterOzm6::RecordFamilies): records of models, geometry, materials, deformers, poses, constraints
+        // and takes
         mStatus.SetCode(OzmStatus::eFailure, "Version-6 files cannot hold these objects yet: %s", unwritten.Buffer());
         return false;
     }
@@ -698,7 +717,7 @@ void OzmWriterOzm6Impl::WriteSummary(OzmScene& scene, OzmIOSettings* settings, c
     mIO.BeginBlockWrite();
     mIO.WriteFieldInt("Version", 101);
     mIO.WriteFieldString("Current", scene.ActiveAnimStackName.Get().Buffer());
-    // Seam(OzmTakeInfo): one "Take" per selected take, written with the take records
+    // Seam(OzmWriterOzm6::WriteTakes): one "Take" per selected take, written with the take records
     mIO.EndBlockWrite();
     mIO.EndFieldWrite();
     mIO.EndBlockWrite();

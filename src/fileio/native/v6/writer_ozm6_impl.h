@@ -114,8 +114,7 @@ private:
     void WritePropertyTable(const OzmObject& object, bool templateTable);
     void WriteConnections(OzmDocument* document);
     void WriteObjectConnections(OzmDocument* document, OzmObject& object);
-    void WriteConnect(const char* kind, const char* a, const char* b, const char* c = nullptr,
-                      const char* d = nullptr);
+    void WriteConnect(const char* kind, const char* a, const char* b, const char* c = nullptr, const char* d = nullptr);
     // The record name a connection gives object: the written scene's root
     // node is "Model::Scene".
     OzmString RecordName(const OzmObject* object) const;

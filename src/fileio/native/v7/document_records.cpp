@@ -1,16 +1,15 @@
 // Version-7 document-level records: "Documents", "References" and
 // "SceneInfo", read and written.
 
-
 #include <cstring>
 #include <string_view>
 #include <unordered_set>
 
 #include "base/path_utils.h"
+#include "fileio/native/object_collection.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/property_record.h"
 #include "fileio/native/scene_info_record.h"
-#include "fileio/native/object_collection.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
 #include "objects/document.h"

@@ -170,8 +170,7 @@ void OzmSceneDownConversion::KeepStacksWritable(OzmScene& scene, bool audio)
         if (!IsOf(object, OzmAnimStack::ClassId)) continue;
         OzmAnimStack* stack = static_cast<OzmAnimStack*>(object);
         // A stack that carries audio is written even when animation is not.
-        if (audio && mChanges.IsHidden(stack) && stack->GetMemberCount(OzmAudioLayer::ClassId) > 0)
-            unhide(stack);
+        if (audio && mChanges.IsHidden(stack) && stack->GetMemberCount(OzmAudioLayer::ClassId) > 0) unhide(stack);
         if (!IsSavable(stack)) continue;
         // A written stack has a written first layer.
         OzmObject* first = stack->GetMember(OzmAnimLayer::ClassId, 0);
