@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -28,6 +29,7 @@
 #include "scenegraph/global_settings.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
+#include "support/comma_locale.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -534,5 +536,27 @@ TEST(V6Writer, AsciiWithAPasswordIsRefused)
     EXPECT_FALSE(Save(world, folder / "secret.ozm", OzmWriterOzm6::eASCII, status, settings));
     EXPECT_EQ(status.GetCode(), OzmStatus::eFailure);
     EXPECT_FALSE(std::filesystem::exists(folder / "secret.ozm"));
+}
+TEST(V6RoundTrip, NumbersIgnoreTheProcessLocaleWhichStaysAsItWas)
+{
+    OzmCommaLocaleScope comma;
+    if (!comma.Available()) GTEST_SKIP() << "no locale with a decimal comma installed";
+    TempFolder folder;
+    World world;
+    OzmDisplayLayer* layer = OzmDisplayLayer::Create(world.scene, "layer");
+    const double weight = 2.5;
+    UserProperty(layer, OzmDoubleDT, "Weight").Set(&weight, eOzmDouble);
+    OzmStatus status;
+    const std::string path = folder / "comma.ozm";
+    ASSERT_TRUE(Save(world, path, OzmWriterOzm6::eASCII, status)) << status.GetErrorString();
+    EXPECT_EQ(std::string(std::setlocale(LC_NUMERIC, nullptr)), comma.Name());
+    const std::string text = ReadBytes(path);
+    EXPECT_NE(text.find("\"Weight\", \"double\", \"U\",2.5"), std::string::npos);
+    World other;
+    ASSERT_TRUE(Load(other, path, status)) << status.GetErrorString();
+    EXPECT_EQ(std::string(std::setlocale(LC_NUMERIC, nullptr)), comma.Name());
+    double read = 0;
+    Member(other.scene, "layer")->FindProperty("Weight").Get(&read, eOzmDouble);
+    EXPECT_EQ(read, 2.5);
 }
 }  // namespace
