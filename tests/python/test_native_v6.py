@@ -80,7 +80,8 @@ def build_scene(manager):
     library_info = OzmDocumentInfo.Create(manager, "")
     library_info.mTitle = ozm.OzmString("Parts")
     library.SetDocumentInfo(library_info)
-    OzmDisplayLayer.Create(library, "ns:mast")
+    member = OzmDisplayLayer.Create(library, "ns:mast")
+    member.SetNameSpace(ozm.OzmString("ns"))
     return scene
 
 
@@ -223,13 +224,15 @@ def test_round_trip_keeps_the_scene_and_matches_version_7(manager, tmp_path, loa
             if isinstance(scene.GetSrcObject(i), OzmDocument)] == ["Library"]
     library = next(scene.GetSrcObject(i) for i in range(scene.GetSrcObjectCount())
                    if isinstance(scene.GetSrcObject(i), OzmDocument))
-    assert [library.GetSrcObject(i).GetName() for i in range(library.GetSrcObjectCount())] == ["ns:mast"]
+    assert [(library.GetSrcObject(i).GetName(), library.GetSrcObject(i).GetNameSpaceOnly())
+            for i in range(library.GetSrcObjectCount())] == [("ns:mast", "ns")]
 
     _, six, ok, code, message, _ = loaded(path6)
     assert ok and code == CODE.eSuccess, message
     after = described(six)
-    # A nested document's own information has no record in version 6.
-    before["documents"]["Library"] = ("", ["ns:mast"])
+    # A nested document's own information has no record in version 6, nor
+    # does a flattened member's namespace.
+    before["documents"]["Library"] = ("", ["mast"])
     assert after == before
 
     path7 = tmp_path / "seven.ozm"
