@@ -66,7 +66,7 @@ constexpr int kSkippedNamed = 20;
 }  // namespace
 
 OzmWriterOzm7Impl::OzmWriterOzm7Impl(OzmIO& io, OzmManager& manager, OzmStatus& status)
-    : mIO(io), mManager(manager), mStatus(status), mFamilies(kOzmRecordV7, manager)
+    : mIO(io), mManager(manager), mStatus(status), mFamilies(manager)
 {}
 
 void OzmWriterOzm7Impl::ReadOptions(const OzmIOSettings* settings)

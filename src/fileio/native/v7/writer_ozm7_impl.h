@@ -43,7 +43,7 @@ struct OzmReversedReference;
 class OzmStatus;
 class OzmWriter;
 
-class OzmWriterOzm7Impl : public OzmHookAllocated
+class OzmWriterOzm7Impl : public OzmRecordWriter, public OzmHookAllocated
 {
 public:
     // The writer's options; every one is on unless the settings say otherwise.
@@ -59,7 +59,7 @@ public:
     };
 
     OzmWriterOzm7Impl(OzmIO& io, OzmManager& manager, OzmStatus& status);
-    ~OzmWriterOzm7Impl() = default;
+    ~OzmWriterOzm7Impl() override = default;
     OzmWriterOzm7Impl(const OzmWriterOzm7Impl&) = delete;
     OzmWriterOzm7Impl& operator=(const OzmWriterOzm7Impl&) = delete;
 
@@ -225,7 +225,7 @@ private:
     OzmIO& mIO;
     OzmManager& mManager;
     OzmStatus& mStatus;
-    OzmRecordFamilies mFamilies;
+    OzmVersion7Families mFamilies;
     Options mOptions;
     OzmProgress* mProgress = nullptr;
     OzmWriter* mDriver = nullptr;
