@@ -579,3 +579,28 @@ def test_cut_and_flipped_files_are_refused_without_crashing(manager, tmp_path, w
     cut_refused, refused, total = map(int, output.split())
     # Every cut binary file is refused.
     assert cut_refused == (2 if writer_id == 4 else 5), (cut_refused, refused, total)
+
+
+def test_records_whose_families_come_later_are_named_in_a_warning(tmp_path, loaded):
+    path = fixture(tmp_path, """Definitions:  {
+	ObjectType: "Model" {
+	}
+	ObjectType: "Material" {
+	}
+	ObjectType: "CollectionExclusive" {
+	}
+}
+Objects:  {
+	Model: "Model::box", "Mesh" {
+	}
+	Material: "Material::paint", "" {
+	}
+	CollectionExclusive: "DisplayLayer::listed", "DisplayLayer" {
+	}
+}
+""")
+    _, scene, ok, code, message, _ = loaded(path)
+    assert (ok, code) == (True, CODE.eSuccess)
+    assert message == "Records not read by this version-6 reader yet: Model,Material"
+    names = [scene.GetSrcObject(i).GetName() for i in range(scene.GetSrcObjectCount())]
+    assert "listed" in names and "box" not in names

@@ -97,4 +97,3 @@ void OzmRecordFamilies::GetWriteOrder(bool scene, OzmArray<const OzmRecordFamily
         order.InsertAt(at, row);
     }
 }
-

@@ -301,9 +301,12 @@ TEST(V6FileLayout, SectionsBannersDefinitionsAndRecordHeads)
     EXPECT_EQ(info->values, (std::vector<std::string>{"SceneInfo::GlobalInfo", "UserData"}));
     EXPECT_EQ(info->Find("MetaData")->Find("Title")->values[0], "Harbour");
     EXPECT_EQ(objects.Find("Document")->values, (std::vector<std::string>{"Document::Library", ""}));
-    // The global settings close the section.
-    EXPECT_EQ(objects.block.back().name, "GlobalSettings");
-    EXPECT_EQ(objects.block.back().Find("Version")->values[0], "1000");
+    // The records in the families' order, the generic records last.
+    std::vector<std::string> order;
+    for (const Field& record : objects.block)
+        if (order.empty() || order.back() != record.name) order.push_back(record.name);
+    EXPECT_EQ(order, (std::vector<std::string>{"Document", "SceneInfo", "GlobalSettings", "CollectionExclusive"}));
+    EXPECT_EQ(objects.Find("GlobalSettings")->Find("Version")->values[0], "1000");
 
     std::vector<std::vector<std::string>> connects;
     for (const Field* connect : text.top.Find("Connections")->All("Connect")) connects.push_back(connect->values);

@@ -28,20 +28,6 @@
 #include "scenegraph/scene.h"
 
 namespace {
-// Kinds of records whose readers come with their record families.
-const char* const kLaterKinds[] = {"Model",         "NodeAttribute",  "Geometry",       "Material",
-                                   "Texture",       "Thumbnail",      "Video",          "Deformer",
-                                   "Pose",          "Container",      "Constraint",     "ControlSetPlug",
-                                   "Cache",         "Implementation", "BindingTable",   "BindingOperator",
-                                   "SelectionNode", "Collection",     "LayeredTexture", "GeometryWeightedMap"};
-
-bool IsLaterKind(const char* type)
-{
-    for (const char* kind : kLaterKinds)
-        if (std::strcmp(type, kind) == 0) return true;
-    return false;
-}
-
 // Enters the block of the next field of name; false (nothing entered) without one.
 bool EnterRecord(OzmIO& io, const char* name)
 {
@@ -150,7 +136,7 @@ void OzmReferenceTable::Clear()
 // ---- Reader state -----------------------------------------------------------------
 
 OzmReaderOzm6Impl::OzmReaderOzm6Impl(OzmIO& io, OzmManager& manager, OzmStatus& status)
-    : mIO(io), mManager(manager), mStatus(status)
+    : mIO(io), mManager(manager), mStatus(status), mFamilies(manager)
 {}
 
 OzmReaderOzm6Impl::~OzmReaderOzm6Impl()
@@ -495,79 +481,97 @@ void OzmReaderOzm6Impl::ReadObject(OzmDocument& document, const char* type, cons
                                    const char* fullName, OzmObject* referenced)
 {
     StatusBracket bracket(mStatus);
-    if (std::strcmp(type, "PluginParameters") == 0)
+    mFullName = fullName;
+    const OzmRecordHead head{type, subType, name, 0, &document, referenced};
+    const OzmRecordFamily& family = mFamilies.Find(type, subType);
+    const bool generic = family.mRead.mScope != OzmRecordScope::eAnywhere && !mScene;
+    if (!generic && family.mRead.mScope == OzmRecordScope::eSceneOnly && !mScene) return;
+    if (!generic)
     {
-        if (mDriver) mDriver->ReadPluginParameters(name, subType);
-        return;
-    }
-    if (std::strcmp(type, "SceneInfo") == 0)
-    {
-        // The record's block is the information record's own content.
-        if (OzmPlatformCompareNoCase(subType, "UserData") != 0) return;
-        OzmDocumentInfo* info = OzmDocumentInfo::Create(&mManager, "");
-        if (!info) return;
-        mIO.ReadFieldInt("Version", 100);
-        if (EnterRecord(mIO, "MetaData"))
+        switch (family.mRead.mMake)
         {
-            mIO.ReadFieldInt("Version", 100);
-            info->mTitle = mIO.ReadFieldString("Title", "");
-            info->mSubject = mIO.ReadFieldString("Subject", "");
-            info->mAuthor = mIO.ReadFieldString("Author", "");
-            info->mKeywords = mIO.ReadFieldString("Keywords", "");
-            info->mRevision = mIO.ReadFieldString("Revision", "");
-            info->mComment = mIO.ReadFieldString("Comment", "");
-            LeaveRecord(mIO);
+        case OzmRecordMake::eNothing:
+            NoteUnreadKind(type);
+            return;
+        case OzmRecordMake::eByBody:
+            // A body that declines leaves the record to the generic reader.
+            if (family.mRead.mBody && family.mRead.mBody(*this, nullptr, head)) return;
+            break;
+        default:
+            break;
         }
-        ReadProperties(*info);
-        document.SetDocumentInfo(info);
-        return;
-    }
-    if (mScene && std::strcmp(type, "GlobalSettings") == 0)
-    {
-        if (OzmGlobalSettings* settings = mScene->GetGlobalSettings()) ReadGlobalSettingsRecord(*settings);
-        return;
-    }
-    if (std::strcmp(type, "Document") == 0)
-    {
-        OzmDocument* nested = OzmCreateFromTemplate<OzmDocument>(&mManager, name, referenced, &mTemplates);
-        if (!nested) return;
-        mIO.ReadFieldInt("Version", 100);
-        ReadProperties(*nested);
-        Store(fullName, nested);
-        Connect(document, nested);
-        return;
-    }
-    if (mScene && std::strcmp(type, "GenericNode") == 0)
-    {
-        OzmClassId classId = mManager.FindClass("OzmGenericNode");
-        OzmObject* node = classId.IsValid() ? mManager.CreateNewObjectFromClassId(classId, name) : nullptr;
-        if (!node) return;
-        mIO.ReadFieldInt("Version", 100);
-        ReadProperties(*node);
-        Connect(document, node);
-        Store(fullName, node);
-        return;
-    }
-    if (std::strcmp(type, "AnimationStack") == 0 || std::strcmp(type, "AnimationLayer") == 0)
-    {
-        const bool stack = type[9] == 'S';
-        OzmClassId classId = mManager.FindClass(stack ? "OzmAnimStack" : "OzmAnimLayer");
-        OzmObject* object = classId.IsValid() ? mManager.CreateNewObjectFromClassId(classId, name, &document) : nullptr;
-        if (!object) return;
-        ReadProperties(*object);
-        Store(fullName, object);
-        return;
-    }
-    if (IsLaterKind(type))
-    {
-        NoteUnreadKind(type);
-        return;
     }
     OzmObject* object = MakeGeneric(type, subType, name, referenced, OzmObject::ClassId);
     if (!object) return;
     ReadProperties(*object);
     Store(fullName, object);
     Connect(document, object);
+}
+
+void OzmReaderOzm6Impl::ReadPluginParametersRecord(const OzmRecordHead& head)
+{
+    if (mDriver) mDriver->ReadPluginParameters(head.mName, head.mSubType);
+}
+
+void OzmReaderOzm6Impl::ReadSceneInfoRecord(const OzmRecordHead& head)
+{
+    // The record's block is the information record's own content.
+    if (OzmPlatformCompareNoCase(head.mSubType, "UserData") != 0) return;
+    OzmDocumentInfo* info = OzmDocumentInfo::Create(&mManager, "");
+    if (!info) return;
+    mIO.ReadFieldInt("Version", 100);
+    if (EnterRecord(mIO, "MetaData"))
+    {
+        mIO.ReadFieldInt("Version", 100);
+        info->mTitle = mIO.ReadFieldString("Title", "");
+        info->mSubject = mIO.ReadFieldString("Subject", "");
+        info->mAuthor = mIO.ReadFieldString("Author", "");
+        info->mKeywords = mIO.ReadFieldString("Keywords", "");
+        info->mRevision = mIO.ReadFieldString("Revision", "");
+        info->mComment = mIO.ReadFieldString("Comment", "");
+        LeaveRecord(mIO);
+    }
+    ReadProperties(*info);
+    static_cast<OzmDocument*>(head.mContainer)->SetDocumentInfo(info);
+}
+
+bool OzmReaderOzm6Impl::ReadSceneGlobalSettings()
+{
+    OzmGlobalSettings* settings = mScene ? mScene->GetGlobalSettings() : nullptr;
+    if (settings) ReadGlobalSettingsRecord(*settings);
+    return true;
+}
+
+void OzmReaderOzm6Impl::ReadDocumentRecord(const OzmRecordHead& head)
+{
+    OzmDocument* nested = OzmCreateFromTemplate<OzmDocument>(&mManager, head.mName, head.mReferenced, &mTemplates);
+    if (!nested) return;
+    mIO.ReadFieldInt("Version", 100);
+    ReadProperties(*nested);
+    Store(mFullName.Buffer(), nested);
+    Connect(*static_cast<OzmDocument*>(head.mContainer), nested);
+}
+
+bool OzmReaderOzm6Impl::ReadGenericNodeRecord(const OzmRecordHead& head)
+{
+    OzmClassId classId = mManager.FindClass("OzmGenericNode");
+    OzmObject* node = classId.IsValid() ? mManager.CreateNewObjectFromClassId(classId, head.mName) : nullptr;
+    if (!node) return true;
+    mIO.ReadFieldInt("Version", 100);
+    ReadProperties(*node);
+    Connect(*static_cast<OzmDocument*>(head.mContainer), node);
+    Store(mFullName.Buffer(), node);
+    return true;
+}
+
+void OzmReaderOzm6Impl::ReadAnimationRecord(const OzmRecordHead& head, const char* className)
+{
+    OzmClassId classId = mManager.FindClass(className);
+    OzmObject* object =
+        classId.IsValid() ? mManager.CreateNewObjectFromClassId(classId, head.mName, head.mContainer) : nullptr;
+    if (!object) return;
+    ReadProperties(*object);
+    Store(mFullName.Buffer(), object);
 }
 
 // ---- Version 5 block ------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "base/ozm_string.h"
 #include "fileio/native/property_record.h"
 #include "fileio/native/property_template.h"
+#include "fileio/native/v6/ozm6_families.h"
 
 class OzmDocument;
 class OzmDocumentInfo;
@@ -73,7 +74,7 @@ private:
         mIndex;
 };
 
-class OzmReaderOzm6Impl : public OzmHookAllocated
+class OzmReaderOzm6Impl : public OzmRecordReader, public OzmHookAllocated
 {
 public:
     struct Options
@@ -86,7 +87,7 @@ public:
     };
 
     OzmReaderOzm6Impl(OzmIO& io, OzmManager& manager, OzmStatus& status);
-    ~OzmReaderOzm6Impl();
+    ~OzmReaderOzm6Impl() override;
     OzmReaderOzm6Impl(const OzmReaderOzm6Impl&) = delete;
     OzmReaderOzm6Impl& operator=(const OzmReaderOzm6Impl&) = delete;
 
@@ -127,6 +128,17 @@ public:
     // "Version" and the property table of a "GlobalSettings" record.
     void ReadGlobalSettingsRecord(OzmObject& settings);
 
+    // ---- The bodies of this version's families (ozm6_families.cpp) ------------
+    // The record being read is stored under its full name as the record
+    // head's object; the head's container is the document read.
+    void ReadPluginParametersRecord(const OzmRecordHead& head);
+    void ReadSceneInfoRecord(const OzmRecordHead& head);
+    // Into the scene's own global settings.
+    bool ReadSceneGlobalSettings();
+    void ReadDocumentRecord(const OzmRecordHead& head);
+    bool ReadGenericNodeRecord(const OzmRecordHead& head);
+    void ReadAnimationRecord(const OzmRecordHead& head, const char* className);
+
     // ---- Opening ----------------------------------------------------------------
     // One item per "ObjectType" of "Definitions" (its "Count").
     void ReadDefinitionCounts(OzmStatistics& statistics);
@@ -164,6 +176,9 @@ private:
     OzmIO& mIO;
     OzmManager& mManager;
     OzmStatus& mStatus;
+    OzmVersion6Families mFamilies;
+    // The full name of the record being read.
+    OzmString mFullName;
     Options mOptions;
     OzmProgress* mProgress = nullptr;
     OzmReader* mDriver = nullptr;

@@ -29,42 +29,6 @@ namespace {
 constexpr const char* kRuler = "------------------------------------------------------------------";
 constexpr const char* kShortRuler = "----------------------------------------------------";
 
-// Classes whose records this writer writes itself.
-const char* const kOwnRecordClasses[] = {"OzmDocument", "OzmGlobalSettings", "OzmGenericNode"};
-
-// Classes that have records of their own in version-6 files, which the
-// generic record would not hold whole: a document holding one fails to
-// export until its record is written.
-const char* const kRecordClasses[] = {"OzmSurfaceMaterial",
-                                      "OzmVideo",
-                                      "OzmTexture",
-                                      "OzmImplementation",
-                                      "OzmBindingTable",
-                                      "OzmBindingOperator",
-                                      "OzmLayeredTexture",
-                                      "OzmCollection",
-                                      "OzmThumbnail",
-                                      "OzmCache",
-                                      "OzmGeometry",
-                                      "OzmGeometryWeightedMap",
-                                      "OzmSkin",
-                                      "OzmCluster",
-                                      "OzmVertexCacheDeformer",
-                                      "OzmConstraint",
-                                      "OzmNode",
-                                      "OzmCharacter",
-                                      "OzmCharacterPose",
-                                      "OzmControlSetPlug",
-                                      "OzmPose",
-                                      "OzmNodeAttribute",
-                                      "OzmLayerContainer",
-                                      "OzmContainer",
-                                      "OzmSelectionNode",
-                                      "OzmAnimCurve",
-                                      "OzmAnimCurveNode",
-                                      "OzmAudio",
-                                      "OzmAudioLayer"};
-
 // Animation travels in takes, not as objects of "Objects".
 const char* const kTakeClasses[] = {"OzmAnimStack", "OzmAnimLayer"};
 
@@ -111,7 +75,7 @@ bool NotSavable(const OzmProperty& property)
 }  // namespace
 
 OzmWriterOzm6Impl::OzmWriterOzm6Impl(OzmIO& io, OzmManager& manager, OzmStatus& status)
-    : mIO(io), mManager(manager), mStatus(status), mStyle(OzmVersion6PropertyStyle(false))
+    : mIO(io), mManager(manager), mStatus(status), mFamilies(manager), mStyle(OzmVersion6PropertyStyle(false))
 {}
 
 void OzmWriterOzm6Impl::ReadOptions(const OzmIOSettings* settings)
@@ -275,12 +239,13 @@ OzmWriterOzm6Impl::ERecordKind OzmWriterOzm6Impl::KindOf(const OzmClassId& class
 {
     auto found = mKinds.find(classId.GetName());
     if (found != mKinds.end()) return found->second;
+    const OzmRecordWriting& writing = mFamilies.ForClass(classId).mWrite;
     ERecordKind kind = eGeneric;
     if (IsOfAny(mManager, classId, kTakeClasses))
         kind = eInTakes;
-    else if (IsOfAny(mManager, classId, kOwnRecordClasses))
+    else if (writing.mBody)
         kind = eOwn;
-    else if (IsOfAny(mManager, classId, kRecordClasses) && !classId.Is(mManager.FindClass("OzmCollectionExclusive")))
+    else if (!writing.mGeneric)
         kind = eLater;
     mKinds.emplace(classId.GetName(), kind);
     return kind;
@@ -476,16 +441,12 @@ void OzmWriterOzm6Impl::WriteSceneInfo(const OzmDocumentInfo& info)
     OzmWriteSceneInfoRecord(mIO, info, [this](const OzmObject& object) { WriteObjectProperties(object); });
 }
 
-void OzmWriterOzm6Impl::WriteObjects(OzmDocument* document)
+void OzmWriterOzm6Impl::WriteDocumentRecord(OzmDocument& document)
 {
-    Banner(" Object properties");
-    mProgressOn = true;
-    mIO.BeginFieldWrite("Objects");
-    mIO.BeginBlockWrite();
-    const int count = document->GetSrcObjectCount();
+    const int count = document.GetSrcObjectCount();
     for (int i = 0; i < count; ++i)
     {
-        OzmDocument* nested = OzmCast<OzmDocument>(document->GetSrcObject(i));
+        OzmDocument* nested = OzmCast<OzmDocument>(document.GetSrcObject(i));
         if (!nested || !OzmIsSavable(nested)) continue;
         WriteObjectHeader(*nested, "Document");
         mIO.BeginBlockWrite();
@@ -494,20 +455,66 @@ void OzmWriterOzm6Impl::WriteObjects(OzmDocument* document)
         mIO.EndBlockWrite();
         mIO.EndFieldWrite();
     }
-    if (mScene && mDriver) mDriver->WritePluginParameters(mIO, false);
-    if (mScene)
+}
+
+void OzmWriterOzm6Impl::WritePluginParametersRecords()
+{
+    if (mDriver) mDriver->WritePluginParameters(mIO, false);
+}
+
+void OzmWriterOzm6Impl::WriteGenericNodeRecord(OzmObject& node)
+{
+    WriteObjectHeader(node, "GenericNode");
+    mIO.BeginBlockWrite();
+    mIO.WriteFieldInt("Version", 100);
+    WriteObjectProperties(node);
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
+}
+
+void OzmWriterOzm6Impl::WriteSceneInfoRecord(OzmDocument& document)
+{
+    if (const OzmDocumentInfo* info = document.GetDocumentInfo()) WriteSceneInfo(*info);
+}
+
+void OzmWriterOzm6Impl::WriteGlobalSettingsRecord(OzmDocument& document)
+{
+    OzmScene* scene = OzmCast<OzmScene>(&document);
+    OzmGlobalSettings* settings = scene ? scene->GetGlobalSettings() : nullptr;
+    if (!settings) return;
+    mIO.BeginFieldWrite("GlobalSettings");
+    mIO.BeginBlockWrite();
+    mIO.WriteFieldInt("Version", 1000);
+    WriteObjectProperties(*settings);
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
+}
+
+void OzmWriterOzm6Impl::WriteObjects(OzmDocument* document)
+{
+    Banner(" Object properties");
+    mProgressOn = true;
+    mIO.BeginFieldWrite("Objects");
+    mIO.BeginBlockWrite();
+    const int count = document->GetSrcObjectCount();
+    OzmArray<const OzmRecordFamily*> order;
+    mFamilies.GetWriteOrder(mScene != nullptr, order);
+    for (int f = 0; f < order.GetCount(); ++f)
+    {
+        const OzmRecordFamily& family = *order.GetAt(f);
+        if (family.mWrite.mGather == OzmRecordGather::eDocument)
+        {
+            family.mWrite.mBody(*this, *document);
+            continue;
+        }
+        // The members the family is the row of.
         for (int i = 0; i < count; ++i)
         {
             OzmObject* object = document->GetSrcObject(i);
-            if (!OzmIsSavable(object) || object->GetInstanceClassId() != mManager.FindClass("OzmGenericNode")) continue;
-            WriteObjectHeader(*object, "GenericNode");
-            mIO.BeginBlockWrite();
-            mIO.WriteFieldInt("Version", 100);
-            WriteObjectProperties(*object);
-            mIO.EndBlockWrite();
-            mIO.EndFieldWrite();
+            if (!object || !OzmIsSavable(object)) continue;
+            if (&mFamilies.ForClass(object->GetInstanceClassId()) == &family) family.mWrite.mBody(*this, *object);
         }
-    if (const OzmDocumentInfo* info = document->GetDocumentInfo()) WriteSceneInfo(*info);
+    }
     // Generic records: every savable member whose type is left to them.
     for (int i = 0; i < count; ++i)
     {
@@ -523,16 +530,6 @@ void OzmWriterOzm6Impl::WriteObjects(OzmDocument* document)
         mIO.EndBlockWrite();
         mIO.EndFieldWrite();
     }
-    if (mScene)
-        if (OzmGlobalSettings* settings = mScene->GetGlobalSettings())
-        {
-            mIO.BeginFieldWrite("GlobalSettings");
-            mIO.BeginBlockWrite();
-            mIO.WriteFieldInt("Version", 1000);
-            WriteObjectProperties(*settings);
-            mIO.EndBlockWrite();
-            mIO.EndFieldWrite();
-        }
     mIO.EndBlockWrite();
     mIO.EndFieldWrite();
     mProgressOn = false;

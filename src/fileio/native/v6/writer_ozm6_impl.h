@@ -15,6 +15,7 @@
 #include "base/ozm_string.h"
 #include "fileio/native/object_type_table.h"
 #include "fileio/native/property_record.h"
+#include "fileio/native/v6/ozm6_families.h"
 
 class OzmDocument;
 class OzmDocumentInfo;
@@ -38,7 +39,7 @@ struct OzmMovedMember : public OzmHookAllocated
     OzmString mWrittenName;
 };
 
-class OzmWriterOzm6Impl : public OzmHookAllocated
+class OzmWriterOzm6Impl : public OzmRecordWriter, public OzmHookAllocated
 {
 public:
     struct Options
@@ -54,7 +55,7 @@ public:
     };
 
     OzmWriterOzm6Impl(OzmIO& io, OzmManager& manager, OzmStatus& status);
-    ~OzmWriterOzm6Impl() { RestoreDocuments(); }
+    ~OzmWriterOzm6Impl() override { RestoreDocuments(); }
     OzmWriterOzm6Impl(const OzmWriterOzm6Impl&) = delete;
     OzmWriterOzm6Impl& operator=(const OzmWriterOzm6Impl&) = delete;
 
@@ -80,6 +81,14 @@ public:
 
     // An object's property table, in the file's dialect.
     void WriteObjectProperties(const OzmObject& object);
+
+    // ---- The bodies of this version's families (ozm6_families.cpp) ------------
+    // The records of the document's nested documents.
+    void WriteDocumentRecord(OzmDocument& document);
+    void WritePluginParametersRecords();
+    void WriteGenericNodeRecord(OzmObject& node);
+    void WriteSceneInfoRecord(OzmDocument& document);
+    void WriteGlobalSettingsRecord(OzmDocument& document);
 
 private:
     using NameMap =
@@ -124,6 +133,7 @@ private:
     OzmIO& mIO;
     OzmManager& mManager;
     OzmStatus& mStatus;
+    OzmVersion6Families mFamilies;
     Options mOptions;
     OzmProgress* mProgress = nullptr;
     OzmWriter* mDriver = nullptr;
