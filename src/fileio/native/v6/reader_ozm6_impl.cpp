@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/alloc.h"
 #include "base/ozm_time.h"
 #include "base/time_span.h"
 #include "fileio/io_settings.h"
@@ -142,6 +143,7 @@ OzmReaderOzm6Impl::OzmReaderOzm6Impl(OzmIO& io, OzmManager& manager, OzmStatus& 
 OzmReaderOzm6Impl::~OzmReaderOzm6Impl()
 {
     ClearTypeNames();
+    for (int i = 0; i < mNameBlocks.GetCount(); ++i) OzmMemFree(mNameBlocks.GetAt(i));
 }
 
 void OzmReaderOzm6Impl::ClearTypeNames()
@@ -166,6 +168,9 @@ void OzmReaderOzm6Impl::Begin(OzmDocument* document)
     mScene = OzmCast<OzmScene>(document);
     mTemplates.Clear();
     mRecords.clear();
+    for (int i = 0; i < mNameBlocks.GetCount(); ++i) OzmMemFree(mNameBlocks.GetAt(i));
+    mNameBlocks.Clear();
+    mNameBlockUsed = 0;
     mModels.Clear();
     mReferences.Clear();
     ClearTypeNames();
@@ -173,6 +178,30 @@ void OzmReaderOzm6Impl::Begin(OzmDocument* document)
     mLastType = OzmString();
     mLastSubType = OzmString();
     mLastClass = OzmClassId();
+}
+
+std::string_view OzmReaderOzm6Impl::KeepName(const char* name)
+{
+    constexpr size_t kBlock = 64 * 1024;
+    const size_t length = std::strlen(name);
+    if (length + 1 > kBlock)
+    {
+        // A name longer than a block has one of its own, kept before the
+        // block being filled.
+        char* own = static_cast<char*>(OzmMemAlloc(length + 1));
+        std::memcpy(own, name, length + 1);
+        mNameBlocks.InsertAt(mNameBlocks.GetCount() > 0 ? mNameBlocks.GetCount() - 1 : 0, own);
+        return std::string_view(own, length);
+    }
+    if (mNameBlocks.GetCount() == 0 || mNameBlockUsed + length + 1 > kBlock)
+    {
+        mNameBlocks.Add(static_cast<char*>(OzmMemAlloc(kBlock)));
+        mNameBlockUsed = 0;
+    }
+    char* at = mNameBlocks.GetLast() + mNameBlockUsed;
+    std::memcpy(at, name, length + 1);
+    mNameBlockUsed += length + 1;
+    return std::string_view(at, length);
 }
 
 OzmObject* OzmReaderOzm6Impl::FindRecord(const char* fullName) const
@@ -185,7 +214,10 @@ OzmObject* OzmReaderOzm6Impl::FindRecord(const char* fullName) const
 
 void OzmReaderOzm6Impl::Store(const char* fullName, OzmObject* object)
 {
-    if (object) mRecords.try_emplace(std::string(fullName ? fullName : ""), object);
+    if (!object) return;
+    const std::string_view name(fullName ? fullName : "");
+    if (mRecords.find(name) != mRecords.end()) return;
+    mRecords.emplace(KeepName(name.data()), object);
 }
 
 void OzmReaderOzm6Impl::Connect(OzmDocument& document, OzmObject* object)

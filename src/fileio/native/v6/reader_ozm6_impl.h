@@ -155,8 +155,11 @@ private:
         using is_transparent = void;
         size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
     };
-    using NameMap = std::unordered_map<std::string, OzmObject*, NameHash, std::equal_to<>,
-                                       OzmHookAllocator<std::pair<const std::string, OzmObject*>>>;
+    // Keys view the names kept in mNames.
+    using NameMap = std::unordered_map<std::string_view, OzmObject*, NameHash, std::equal_to<>,
+                                       OzmHookAllocator<std::pair<const std::string_view, OzmObject*>>>;
+    // A copy of name that lives as long as the read's names.
+    std::string_view KeepName(const char* name);
 
     void ReadObject(OzmDocument& document, const char* type, const char* subType, const char* name,
                     const char* fullName, OzmObject* referenced);
@@ -188,6 +191,9 @@ private:
     OzmTemplateMap mTemplates;
     OzmArray<OzmString*> mTypeNames;
     NameMap mRecords;
+    // The names of mRecords, packed in blocks that never move.
+    OzmArray<char*> mNameBlocks;
+    size_t mNameBlockUsed = 0;
     OzmNameSet mModels{20, true};
     OzmReferenceTable mReferences;
     OzmDataTypeNameCache mTypeWords;
