@@ -1,6 +1,7 @@
 // The file formats the SDK brings, one row each, in registration order: the
 // registry names no format itself.
 
+#include "fileio/collada/collada_reader.h"
 #include "fileio/importer.h"
 #include "fileio/io_plugin_registry.h"
 #include "fileio/native/v6/ozm6_formats.h"
@@ -25,7 +26,10 @@ OzmReader* OzmCreateNativeReader(OzmManager& manager, OzmImporter* importer, int
 constexpr OzmBuiltInFormat kFormats[] = {
     // reader                   reader information    writer                 writer information  options
     {&OzmCreateNativeReader, &OzmNativeReaderInfo, &OzmCreateOzm7Writer, &OzmOzm7WriterInfo, nullptr},
+    // Version 6: written only here (writer ids 3 to 5); the native reader reads it.
     {nullptr,                nullptr,              &OzmCreateOzm6Writer, &OzmOzm6WriterInfo, nullptr},
+    // "dae": read only here; its options builder adds nothing.
+    {&OzmCreateColladaReader, &OzmColladaReaderInfo, nullptr, nullptr, nullptr},
 };
 // clang-format on
 }  // namespace

@@ -29,6 +29,8 @@
 #include "fileio/io_worker.h"
 #include "fileio/native/curve_storage.h"
 #include "geometry/blend_shape.h"
+#include "geometry/boundary.h"
+#include "geometry/cache.h"
 #include "geometry/cluster.h"
 #include "geometry/deformer.h"
 #include "geometry/geometry.h"
@@ -40,6 +42,10 @@
 #include "geometry/mesh.h"
 #include "geometry/name_clash_hooks.h"
 #include "geometry/node_geometry_hooks.h"
+#include "geometry/nurbs.h"
+#include "geometry/nurbs_curve.h"
+#include "geometry/nurbs_surface.h"
+#include "geometry/patch.h"
 #include "geometry/shading/binding_operator.h"
 #include "geometry/shading/binding_table.h"
 #include "geometry/shading/implementation.h"
@@ -48,6 +54,8 @@
 #include "geometry/skin.h"
 #include "geometry/surface_material.h"
 #include "geometry/texture.h"
+#include "geometry/trim_nurbs_surface.h"
+#include "geometry/vertex_cache_deformer.h"
 #include "objects/callback.h"
 #include "objects/collection.h"
 #include "objects/container.h"
@@ -99,8 +107,7 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmCharacterPose", "OzmObject", "Pose", "CharacterPose", "Pose::", &OzmCharacterPose::ClassId,
      &OzmCharacterPose::Allocate},
     {"OzmIOSettings", "OzmObject", nullptr, nullptr, nullptr, &OzmIOSettings::ClassId, &OzmIOSettings::Allocate},
-    // Seam(OzmCache): its class
-    {"OzmCache", "OzmObject", "Cache", nullptr, "Cache::", nullptr, nullptr},
+    {"OzmCache", "OzmObject", "Cache", nullptr, "Cache::", &OzmCache::ClassId, &OzmCache::Allocate},
     {"OzmGlobalSettings", "OzmObject", "GlobalSettings", nullptr, nullptr, &OzmGlobalSettings::ClassId,
      &OzmGlobalSettings::Allocate},
     {"OzmIOBase", "OzmObject", nullptr, nullptr, nullptr, &OzmIOBase::ClassId, &OzmIOBase::Allocate},
@@ -159,8 +166,8 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
      &OzmNodeAttribute::Allocate},
     {"OzmSkin", "OzmDeformer", "Deformer", "Skin", nullptr, &OzmSkin::ClassId, &OzmSkin::Allocate},
     {"OzmBlendShape", "OzmDeformer", "Deformer", "BlendShape", nullptr, &OzmBlendShape::ClassId, &OzmBlendShape::Allocate},
-    // Seam(OzmVertexCacheDeformer): its class
-    {"OzmVertexCacheDeformer", "OzmDeformer", "Deformer", "VertexCacheDeformer", nullptr, nullptr, nullptr},
+    {"OzmVertexCacheDeformer", "OzmDeformer", "Deformer", "VertexCacheDeformer", nullptr, &OzmVertexCacheDeformer::ClassId,
+     &OzmVertexCacheDeformer::Allocate},
     {"OzmCluster", "OzmSubDeformer", "Deformer", "Cluster", nullptr, &OzmCluster::ClassId, &OzmCluster::Allocate},
     {"OzmBlendShapeChannel", "OzmSubDeformer", "Deformer", "BlendShapeChannel", nullptr, &OzmBlendShapeChannel::ClassId,
      &OzmBlendShapeChannel::Allocate},
@@ -197,19 +204,16 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmShape", "OzmGeometryBase", "Geometry", "Shape", nullptr, &OzmShape::ClassId, &OzmShape::Allocate},
     {"OzmGeometry", "OzmGeometryBase", nullptr, nullptr, nullptr, &OzmGeometry::ClassId, &OzmGeometry::Allocate},
     {"OzmMesh", "OzmGeometry", "Geometry", "Mesh", nullptr, &OzmMesh::ClassId, &OzmMesh::Allocate},
-    // Seam(OzmPatch): its class
-    {"OzmPatch", "OzmGeometry", "Geometry", "Patch", nullptr, nullptr, nullptr},
-    // Seam(OzmNurbs): its class
-    {"OzmNurbs", "OzmGeometry", "Geometry", "Nurb", nullptr, nullptr, nullptr},
-    // Seam(OzmNurbsSurface): its class
-    {"OzmNurbsSurface", "OzmGeometry", "Geometry", "NurbsSurface", nullptr, nullptr, nullptr},
-    // Seam(OzmNurbsCurve): its class
-    {"OzmNurbsCurve", "OzmGeometry", "Geometry", "NurbsCurve", nullptr, nullptr, nullptr},
+    {"OzmPatch", "OzmGeometry", "Geometry", "Patch", nullptr, &OzmPatch::ClassId, &OzmPatch::Allocate},
+    {"OzmNurbs", "OzmGeometry", "Geometry", "Nurb", nullptr, &OzmNurbs::ClassId, &OzmNurbs::Allocate},
+    {"OzmNurbsSurface", "OzmGeometry", "Geometry", "NurbsSurface", nullptr, &OzmNurbsSurface::ClassId,
+     &OzmNurbsSurface::Allocate},
+    {"OzmNurbsCurve", "OzmGeometry", "Geometry", "NurbsCurve", nullptr, &OzmNurbsCurve::ClassId,
+     &OzmNurbsCurve::Allocate},
     {"OzmLine", "OzmGeometry", "Geometry", "Line", nullptr, &OzmLine::ClassId, &OzmLine::Allocate},
-    // Seam(OzmTrimNurbsSurface): its class
-    {"OzmTrimNurbsSurface", "OzmGeometry", "Geometry", "TrimNurbsSurface", nullptr, nullptr, nullptr},
-    // Seam(OzmBoundary): its class
-    {"OzmBoundary", "OzmGeometry", "Geometry", "Boundary", nullptr, nullptr, nullptr},
+    {"OzmTrimNurbsSurface", "OzmGeometry", "Geometry", "TrimNurbsSurface", nullptr, &OzmTrimNurbsSurface::ClassId,
+     &OzmTrimNurbsSurface::Allocate},
+    {"OzmBoundary", "OzmGeometry", "Geometry", "Boundary", nullptr, &OzmBoundary::ClassId, &OzmBoundary::Allocate},
     {"OzmProceduralGeometry", "OzmGeometry", "Geometry", nullptr, nullptr, nullptr, nullptr},
     {"OzmSubDiv", "OzmGeometry", "Geometry", "Subdiv", nullptr, nullptr, nullptr},
     {"OzmImplementation", "OzmObject", "Implementation", nullptr, "Implementation::", &OzmImplementation::ClassId,
@@ -266,6 +270,8 @@ constexpr const void* kRecordedDefinitions[] = {
     OzmObject::GetDefinitionMark<OzmBlendShapeChannel>(),
     OzmObject::GetDefinitionMark<OzmTexture>(),
     OzmObject::GetDefinitionMark<OzmCluster>(),
+    OzmObject::GetDefinitionMark<OzmCache>(),
+    OzmObject::GetDefinitionMark<OzmVertexCacheDeformer>(),
     OzmObject::GetDefinitionMark<OzmNode>(),
     OzmObject::GetDefinitionMark<OzmNodeAttribute>(),
     OzmObject::GetDefinitionMark<OzmNull>(),

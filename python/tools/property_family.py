@@ -80,9 +80,6 @@ ENUM_MEMBERS = [
 # Classes that own members of the family but have no wrapper yet. Remove a
 # class from here once its .sip file exists.
 NOT_WRAPPED_YET = {
-    # Seam(OzmVertexCacheDeformer): OzmPropertyOzmVertexCacheDeformerType
-    # reads the deformer's cache channel type.
-    "OzmVertexCacheDeformer",
     # Seam(OzmVideo): OzmPropertyOzmVideoEInterlaceMode reads the video's
     # interlace mode.
     "OzmVideo",

@@ -278,11 +278,18 @@ OzmGenericNode* OzmScene::GetGenericNode(const char* name) const
     return static_cast<OzmGenericNode*>(FindMember(OzmGenericNode::ClassId, name));
 }
 
+namespace {
+OzmSceneCurveOnSurfaceCounter gCurveOnSurfaceCounter = nullptr;
+}  // namespace
+
+void OzmSetSceneCurveOnSurfaceCounter(OzmSceneCurveOnSurfaceCounter counter)
+{
+    gCurveOnSurfaceCounter = counter;
+}
+
 int OzmScene::GetCurveOnSurfaceCount() const
 {
-    // Seam(OzmNurbsSurface): the sum of the member surfaces' curves on
-    // surface; until that class exists no member is one.
-    return 0;
+    return gCurveOnSurfaceCounter ? gCurveOnSurfaceCounter(*this) : 0;
 }
 
 bool OzmScene::ComputeBoundingBoxMinMaxCenter(OzmVector4&, OzmVector4&, OzmVector4&, bool, const OzmTime&)

@@ -62,6 +62,11 @@ struct OzmSceneEvaluatorHooks
 // Null removes them. Process-wide; install before any scene exists.
 void OzmSetSceneEvaluatorHooks(const OzmSceneEvaluatorHooks* hooks);
 
+// The geometry layer counts the curves on surface of a scene's NURBS
+// surfaces through this, installed at start-up; without it there are none.
+using OzmSceneCurveOnSurfaceCounter = int (*)(const OzmScene& scene);
+void OzmSetSceneCurveOnSurfaceCounter(OzmSceneCurveOnSurfaceCounter counter);
+
 class OzmScene : public OzmDocument
 {
 public:

@@ -1088,7 +1088,7 @@ TEST(V7RecordSafety, KindsWithoutClassesSayNotSupportedAndTheRestIsRead)
     std::string file = WriteFile(Form::eBinary, [&](OzmIO& io) {
         io.BeginFieldWrite("Definitions");
         io.BeginBlockWrite();
-        for (const char* type : {"Geometry", "ObjectMetaData"})
+        for (const char* type : {"Video", "ObjectMetaData"})
         {
             io.BeginFieldWrite("ObjectType");
             io.WriteValueString(type);
@@ -1098,7 +1098,7 @@ TEST(V7RecordSafety, KindsWithoutClassesSayNotSupportedAndTheRestIsRead)
         io.EndFieldWrite();
         io.BeginFieldWrite("Objects");
         io.BeginBlockWrite();
-        WriteRecordHead(io, "Geometry", 1, "Geometry::Shape", "Nurb");
+        WriteRecordHead(io, "Video", 1, "Video::Shape", "Clip");
         EndRecord(io);
         WriteRecordHead(io, "ObjectMetaData", 2, "ObjectMetaData::Meta", "");
         EndRecord(io);
@@ -1109,7 +1109,7 @@ TEST(V7RecordSafety, KindsWithoutClassesSayNotSupportedAndTheRestIsRead)
     Opened opened(file, target);
     opened.ReadAll(target);
     EXPECT_EQ(opened.status.GetCode(), OzmStatus::eFailure);
-    EXPECT_STREQ(opened.status.GetErrorString(), "[Geometry] Nurb records are not supported yet");
+    EXPECT_STREQ(opened.status.GetErrorString(), "[Video] Clip records are not supported yet");
     EXPECT_NE(FindMember(target.scene, "Meta"), nullptr);
     EXPECT_EQ(FindMember(target.scene, "Shape"), nullptr);
 }

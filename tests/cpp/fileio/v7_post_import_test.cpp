@@ -1,8 +1,13 @@
 // The fix-ups a version-7 read ends with, on scenes built in memory: the
 // switcher's "Camera Index" renumbered from its name list to the scene's
-// cameras, and producer camera nodes placed where their cameras stand.
+// cameras, producer camera nodes placed where their cameras stand, and
+// vertex-cache channel types taken from their caches.
 
 #include <gtest/gtest.h>
+
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "animation/anim_curve.h"
 #include "animation/anim_curve_node.h"
@@ -11,10 +16,14 @@
 #include "cpp/fileio/v7_record_fixture.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
+#include "geometry/cache.h"
+#include "geometry/vertex_cache_deformer.h"
 #include "objects/status.h"
 #include "scenegraph/camera.h"
 #include "scenegraph/camera_switcher.h"
 #include "scenegraph/global_camera_settings.h"
+#include "support/fake_cache_backends.h"
+#include "support/temp_folder.h"
 
 using namespace v7_record_test;
 
@@ -97,3 +106,66 @@ TEST(V7PostImport, ProducerCameraNodesStandAtTheirCamerasUnlessAnimated)
     EXPECT_EQ(top->GetNode()->LclTranslation.Get(), before);
 }
 }  // namespace
+
+TEST(V7PostImport, VertexCacheChannelTypesFollowTheirChannelsInterpretation)
+{
+    using D = OzmVertexCacheDeformer;
+    struct Case
+    {
+        const char* interpretation;
+        D::ECacheChannelType held;
+        D::ECacheChannelType expected;
+    };
+    const Case cases[] = {
+        {"Normals", D::ePositions, D::eNormals},
+        {"binormals", D::ePositions, D::eBinormals},
+        {"Positions", D::eUVs, D::ePositions},
+        {"UV set", D::ePositions, D::eUVs},
+        {"Tangent space", D::ePositions, D::eTangents},
+        // A word that finds its own type lets the next one try.
+        {"normal uv", D::eNormals, D::eUVs},
+        {"position", D::ePositions, D::ePositions},
+        {"Points", D::eTangents, D::eTangents},
+    };
+    FakeCacheBackends fakes;
+    TempFolder folder;
+    WriteBytes(folder / "run.xml", "<cache/>");
+    World world;
+    std::vector<D*> deformers;
+    std::vector<OzmCache*> caches;
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const std::string name = "c" + std::to_string(i);
+        fakes.world.channels.push_back(MakeChannel(name, OzmCache::eDoubleVectorArray, cases[i].interpretation));
+        D* deformer = D::Create(world.scene, name.c_str());
+        const OzmString channel(name.c_str());
+        deformer->Channel.Set(&channel, eOzmString);
+        const int held = cases[i].held;
+        deformer->Type.Set(&held, eOzmEnum);
+        OzmCache* cache = OzmCache::Create(world.scene, name.c_str());
+        cache->SetCacheFileFormat(OzmCache::eVaskoCache);
+        cache->SetCacheFileName("run.xml", (folder / "run.xml").c_str());
+        deformer->SetCache(cache);
+        deformers.push_back(deformer);
+        caches.push_back(cache);
+    }
+    // A cache that does not open changes nothing.
+    D* unopened = D::Create(world.scene, "unopened");
+    const OzmString channel("c0");
+    unopened->Channel.Set(&channel, eOzmString);
+    OzmCache* missing = OzmCache::Create(world.scene, "missing");
+    missing->SetCacheFileFormat(OzmCache::eVaskoCache);
+    missing->SetCacheFileName("gone.xml", (folder / "gone.xml").c_str());
+    unopened->SetCache(missing);
+
+    FinishScene(world);
+
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        EXPECT_EQ(deformers[i]->Type.Get(), cases[i].expected) << cases[i].interpretation;
+        EXPECT_FALSE(caches[i]->IsOpen()) << cases[i].interpretation;
+    }
+    EXPECT_EQ(unopened->Type.Get(), D::ePositions);
+    EXPECT_EQ(fakes.world.backends, int(std::size(cases)));
+    EXPECT_EQ(fakes.world.deleted, fakes.world.backends);
+}

@@ -11,6 +11,9 @@
 #include "fileio/native/v7/constraint_records.h"
 #include "fileio/native/v7/geometry_records.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
+#include "fileio/native/v7/surface_records.h"
+#include "geometry/cache.h"
+#include "geometry/vertex_cache_deformer.h"
 #include "objects/collection.h"
 #include "objects/criteria.h"
 #include "objects/manager.h"
@@ -85,6 +88,49 @@ void RemapSwitcherCameraIndices(OzmScene& scene)
 
 // A producer camera's node stands where the camera's position says, unless
 // an animation moves it.
+// A deformer whose cache opens takes its channel type from the
+// interpretation of the channel it plays. The words are tried in order; one
+// that matches the type already held lets the next one try.
+void TakeCacheChannelTypes(OzmScene& scene)
+{
+    struct Word
+    {
+        const char* mText;
+        OzmVertexCacheDeformer::ECacheChannelType mType;
+    };
+    static constexpr Word kWords[] = {
+        {"position", OzmVertexCacheDeformer::ePositions},
+        {"normal", OzmVertexCacheDeformer::eNormals},
+        {"uv", OzmVertexCacheDeformer::eUVs},
+        {"tangent", OzmVertexCacheDeformer::eTangents},
+        {"binormal", OzmVertexCacheDeformer::eBinormals},
+    };
+    OzmArray<OzmObject*> deformers;
+    OzmCollectSrcObjects(scene.RootProperty, OzmCriteria::ObjectType(OzmVertexCacheDeformer::ClassId), deformers);
+    for (int i = 0; i < deformers.GetCount(); ++i)
+    {
+        auto* deformer = static_cast<OzmVertexCacheDeformer*>(deformers.GetAt(i));
+        OzmCache* cache = deformer->GetCache();
+        if (!cache || !cache->OpenFileForRead()) continue;
+        OzmString interpretation;
+        cache->GetChannelInterpretation(cache->GetChannelIndex(deformer->Channel.Get().Buffer()), interpretation);
+        const OzmString lower = interpretation.Lower();
+        const int held = deformer->Type.Get();
+        for (const Word& word : kWords)
+        {
+            bool found = std::strstr(lower.Buffer(), word.mText) != nullptr;
+            // "binormal" holds "normal".
+            if (word.mType == OzmVertexCacheDeformer::eNormals)
+                found = found && !std::strstr(lower.Buffer(), "binormal");
+            if (!found || held == word.mType) continue;
+            const int type = word.mType;
+            deformer->Type.Set(&type, eOzmEnum);
+            break;
+        }
+        cache->CloseFile();
+    }
+}
+
 void PlaceProducerCameraNodes(OzmScene& scene)
 {
     const OzmGlobalCameraSettings& settings = scene.GlobalCameraSettings();
@@ -169,7 +215,7 @@ void OzmReaderOzm7Impl::FinishScene(OzmObject* document, int fileVersion)
 
     // Seam(OzmScene): the skeleton inherit-type repair below the root node
     RemapSwitcherCameraIndices(*scene);
-    // Seam(OzmTrimNurbsSurface): trimmed surfaces rebuilding their boundary tables
+    OzmRebuildTrimRegions(scene);
 
     OzmBindLinkClusters(scene);
     // Sparse blend-shape targets become full copies of their bases.
@@ -182,6 +228,6 @@ void OzmReaderOzm7Impl::FinishScene(OzmObject* document, int fileVersion)
     // Files up to 7400 link constrained objects the other way round.
     if (fileVersion <= 7400 && mOptions.mConstraint) OzmReverseConstraintReferences(scene);
 
-    // Seam(OzmVertexCacheDeformer): channel types taken from the caches' channel interpretations
+    TakeCacheChannelTypes(*scene);
     PlaceProducerCameraNodes(*scene);
 }

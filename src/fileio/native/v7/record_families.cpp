@@ -12,6 +12,7 @@
 #include "fileio/native/v7/anim_records.h"
 #include "fileio/native/v7/geometry_records_impl.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
+#include "fileio/native/v7/surface_records.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
 #include "fileio/reader.h"
 #include "fileio/writer.h"
@@ -312,19 +313,27 @@ const OzmRecordFamily kFamilies[] = {
     {.mType = "Geometry", .mSubType = "Mesh", .mClass = "OzmMesh",
      .mRead = {.mContent = ReadMeshContent},
      .mWrite = {.mContent = WriteMeshContent}},
-    // Seam(OzmNurbs): "Nurb" records
-    {.mType = "Geometry", .mSubType = "Nurb", .mClass = "OzmNurbs"},
-    // Seam(OzmNurbsSurface): "NurbsSurface" records
-    {.mType = "Geometry", .mSubType = "NurbsSurface", .mClass = "OzmNurbsSurface"},
-    // Seam(OzmPatch): "Patch" records
-    {.mType = "Geometry", .mSubType = "Patch", .mClass = "OzmPatch"},
-    // Seam(OzmNurbsCurve): "NurbsCurve" records
-    {.mType = "Geometry", .mSubType = "NurbsCurve", .mClass = "OzmNurbsCurve"},
-    // Seam(OzmTrimNurbsSurface): "TrimNurbsSurface" records
-    {.mType = "Geometry", .mSubType = "TrimNurbsSurface", .mClass = "OzmTrimNurbsSurface"},
-    // Seam(OzmBoundary): "Boundary" records
-    {.mType = "Geometry", .mSubType = "Boundary", .mClass = "OzmBoundary"},
-    {.mType = "Geometry", .mSubType = "Line", .mClass = "OzmLine"},
+    {.mType = "Geometry", .mSubType = "Nurb", .mClass = "OzmNurbs",
+     .mRead = {.mContent = OzmReadNurbContent},
+     .mWrite = {.mContent = OzmWriteNurbContent}},
+    {.mType = "Geometry", .mSubType = "NurbsSurface", .mClass = "OzmNurbsSurface",
+     .mRead = {.mContent = OzmReadNurbsSurfaceContent},
+     .mWrite = {.mContent = OzmWriteNurbsSurfaceContent}},
+    {.mType = "Geometry", .mSubType = "Patch", .mClass = "OzmPatch",
+     .mRead = {.mContent = OzmReadPatchContent},
+     .mWrite = {.mContent = OzmWritePatchContent}},
+    {.mType = "Geometry", .mSubType = "NurbsCurve", .mClass = "OzmNurbsCurve",
+     .mRead = {.mContent = OzmReadNurbsCurveContent},
+     .mWrite = {.mContent = OzmWriteNurbsCurveContent}},
+    {.mType = "Geometry", .mSubType = "TrimNurbsSurface", .mClass = "OzmTrimNurbsSurface",
+     .mRead = {.mContent = OzmReadTrimNurbsSurfaceContent},
+     .mWrite = {.mContent = OzmWriteTrimNurbsSurfaceContent}},
+    {.mType = "Geometry", .mSubType = "Boundary", .mClass = "OzmBoundary",
+     .mRead = {.mContent = OzmReadBoundaryContent},
+     .mWrite = {.mContent = OzmWriteBoundaryContent}},
+    {.mType = "Geometry", .mSubType = "Line", .mClass = "OzmLine",
+     .mRead = {.mContent = OzmReadLineContent},
+     .mWrite = {.mContent = OzmWriteLineContent}},
     {.mType = "Geometry", .mSubType = "Shape", .mClass = "OzmShape",
      .mRead = {.mImport = eShape, .mContent = ReadShapeContent},
      .mWrite = {.mContent = WriteShapeContent}},
@@ -353,7 +362,6 @@ const OzmRecordFamily kFamilies[] = {
     {.mType = "Deformer", .mSubType = "Cluster", .mClass = "OzmCluster",
      .mRead = {.mScope = eSceneOnly, .mContent = ReadClusterContent},
      .mWrite = {.mSceneStep = 90, .mVersion = 100, .mBody = WriteSimple, .mContent = WriteClusterContent}},
-    // Seam(OzmVertexCacheDeformer): "VertexCacheDeformer" records
     {.mType = "Deformer", .mSubType = "VertexCacheDeformer", .mClass = "OzmVertexCacheDeformer",
      .mRead = {.mScope = eSceneOnly, .mSkipVersion = true},
      .mWrite = {.mSceneStep = 100, .mBody = WriteSimple}},
@@ -388,7 +396,6 @@ const OzmRecordFamily kFamilies[] = {
      .mRead = {.mScope = eSceneElseGeneric, .mSkipVersion = true},
      .mWrite = {.mSceneStep = 220, .mExport = eCharacter, .mGather = eControlSetPlugs, .mBody = WriteControlSetPlug}},
     {.mType = "ControlSetPlug", .mRead = {.mMake = eNothing}},
-    // Seam(OzmCache): "Cache" records
     {.mType = "Cache", .mClass = "OzmCache",
      .mRead = {.mScope = eSceneElseGeneric},
      .mWrite = {.mSceneStep = 150, .mBody = WriteSimple}},
@@ -444,8 +451,8 @@ const OzmRecordFamily kFamilies[] = {
      .mRead = {.mMake = eReference},
      .mWrite = {.mSceneStep = 260, .mBody = WriteSimple}},
     {.mType = "GeometryWeightedMap", .mClass = "OzmGeometryWeightedMap",
-     .mRead = {.mMake = eGeneric},
-     .mWrite = {.mSceneStep = 30, .mExport = eModelInScene, .mBody = WriteSimple}},
+     .mRead = {.mContent = OzmReadWeightedMapContent},
+     .mWrite = {.mSceneStep = 30, .mExport = eModelInScene, .mBody = OzmWriteWeightedMapRecord}},
     // Kinds that readers and writers take as generic objects.
     {.mType = "VOzmEnvironment", .mClass = "OzmEnvironment", .mRead = {.mMake = eGeneric}, .mWrite = {.mGeneric = true}},
     {.mType = "CollectionExclusive", .mClass = "OzmCollectionExclusive",
