@@ -23,8 +23,8 @@ namespace {
 class PluginWriter : public OzmWriter
 {
 public:
-    // An id past every built-in writer: the registry holds no such writer.
-    PluginWriter(OzmManager& manager, OzmStatus& status) : OzmWriter(manager, 100, status) {}
+    // An id past the built-in writers: the writer of a plug-in.
+    PluginWriter(OzmManager& manager, OzmStatus& status) : OzmWriter(manager, 64, status) {}
     using OzmWriter::FileCreate;
     bool FileCreate(const char*) override { return false; }
     bool FileClose() override { return true; }
