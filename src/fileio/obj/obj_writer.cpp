@@ -589,8 +589,8 @@ bool OzmWriterObj::PreprocessScene(OzmScene& /*scene*/)
 {
     // Seam(OzmSceneRenamer): names are made fit for OBJ by the renamer once
     // it exists; until then they are written as they are.
-    // Seam(OzmMaterialConverter): material connections turn into layer
-    // elements here once textures are written.
+    // Textures are taken from the materials' diffuse connections as they
+    // are: the scene is not converted.
     return true;
 }
 
