@@ -13,8 +13,7 @@
 #include "fuzz_input.h"
 #include "fuzz_scratch.h"
 
-namespace
-{
+namespace {
 void CheckAndDecode(Ftk3dsChunk* top)
 {
     struct Item

@@ -11,6 +11,9 @@ DEB_PACKAGES=(g++ cmake ninja-build ccache libxml2-dev libgtest-dev python3-dev
              libimath-dev zlib1g-dev "$@")
 # libgcrypt: the Twofish cipher of encrypted native files.
 DEB_PACKAGES+=(libgcrypt20-dev)
+# Assimp: the peer of the 3DS toolkit's tests (the assimp command) and of
+# its benchmark (the library).
+DEB_PACKAGES+=(assimp-utils libassimp-dev)
 # clang-format: the formatting check of CI (scripts/check_format.sh).
 DEB_PACKAGES+=(clang-format)
 PY_PACKAGES=("sip==6.6.2" "scikit-build-core>=0.8" pytest)

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "base/alloc.h"
 #include "base/disk_file.h"
 #include "fileio/3ds/3dsftk/ftk3ds.h"
 #include "fileio/3ds/3dsftk/ftk3ds_records.h"
@@ -14,23 +15,28 @@
 #include "fileio/read/read_limits.h"
 #include "objects/status.h"
 
-namespace ftk3ds
-{
-namespace
-{
+namespace ftk3ds {
+namespace {
+// clang-format off
 #define F(kind, count, record, member) Field{Kind::kind, count, uint16_t(offsetof(record, member))}
+// clang-format on
 
 constexpr Row kRows[] = {
     Row(0x0000, "NULL_CHUNK"),
-    Row(0x0002, "M3D_VERSION", Own::Fields, sizeof(Ftk3dsDwordRecord), Value::None, F(U32, 1, Ftk3dsDwordRecord, value)),
+    Row(0x0002, "M3D_VERSION", Own::Fields, sizeof(Ftk3dsDwordRecord), Value::None,
+        F(U32, 1, Ftk3dsDwordRecord, value)),
     Row(0x0005, "M3D_KFVERSION"),
     Row(0x0010, "COLOR_F", Own::Fields, sizeof(Ftk3dsColorFRecord), Value::None, F(F32, 3, Ftk3dsColorFRecord, red)),
     Row(0x0011, "COLOR_24", Own::Fields, sizeof(Ftk3dsColor24Record), Value::None, F(U8, 3, Ftk3dsColor24Record, red)),
-    Row(0x0012, "LIN_COLOR_24", Own::Rest, sizeof(Ftk3dsColor24Record), Value::None, F(U8, 3, Ftk3dsColor24Record, red)),
+    Row(0x0012, "LIN_COLOR_24", Own::Rest, sizeof(Ftk3dsColor24Record), Value::None,
+        F(U8, 3, Ftk3dsColor24Record, red)),
     Row(0x0013, "LIN_COLOR_F", Own::Rest, sizeof(Ftk3dsColorFRecord), Value::None, F(F32, 3, Ftk3dsColorFRecord, red)),
-    Row(0x0030, "INT_PERCENTAGE", Own::Fields, sizeof(Ftk3dsShortRecord), Value::None, F(I16, 1, Ftk3dsShortRecord, value)),
-    Row(0x0031, "FLOAT_PERCENTAGE", Own::Fields, sizeof(Ftk3dsFloatRecord), Value::None, F(F32, 1, Ftk3dsFloatRecord, value)),
-    Row(0x0100, "MASTER_SCALE", Own::Fields, sizeof(Ftk3dsFloatRecord), Value::None, F(F32, 1, Ftk3dsFloatRecord, value)),
+    Row(0x0030, "INT_PERCENTAGE", Own::Fields, sizeof(Ftk3dsShortRecord), Value::None,
+        F(I16, 1, Ftk3dsShortRecord, value)),
+    Row(0x0031, "FLOAT_PERCENTAGE", Own::Fields, sizeof(Ftk3dsFloatRecord), Value::None,
+        F(F32, 1, Ftk3dsFloatRecord, value)),
+    Row(0x0100, "MASTER_SCALE", Own::Fields, sizeof(Ftk3dsFloatRecord), Value::None,
+        F(F32, 1, Ftk3dsFloatRecord, value)),
     Row(0x0995, "ChunkType"),
     Row(0x0996, "ChunkUnique"),
     Row(0x0997, "NotChunk"),
@@ -43,37 +49,52 @@ constexpr Row kRows[] = {
     Row(0x1201, "USE_SOLID_BGND"),
     Row(0x1300, "V_GRADIENT", Own::Fields, sizeof(Ftk3dsFloatRecord), Value::None, F(F32, 1, Ftk3dsFloatRecord, value)),
     Row(0x1301, "USE_V_GRADIENT"),
-    Row(0x1400, "LO_SHADOW_BIAS", Own::Fields, sizeof(Ftk3dsFloatRecord), Value::None, F(F32, 1, Ftk3dsFloatRecord, value)),
-    Row(0x1410, "HI_SHADOW_BIAS", Own::Fields, sizeof(Ftk3dsFloatRecord), Value::None, F(F32, 1, Ftk3dsFloatRecord, value)),
-    Row(0x1420, "SHADOW_MAP_SIZE", Own::Fields, sizeof(Ftk3dsWordRecord), Value::None, F(U16, 1, Ftk3dsWordRecord, value)),
-    Row(0x1430, "SHADOW_SAMPLES", Own::Fields, sizeof(Ftk3dsWordRecord), Value::None, F(U16, 1, Ftk3dsWordRecord, value)),
+    Row(0x1400, "LO_SHADOW_BIAS", Own::Fields, sizeof(Ftk3dsFloatRecord), Value::None,
+        F(F32, 1, Ftk3dsFloatRecord, value)),
+    Row(0x1410, "HI_SHADOW_BIAS", Own::Fields, sizeof(Ftk3dsFloatRecord), Value::None,
+        F(F32, 1, Ftk3dsFloatRecord, value)),
+    Row(0x1420, "SHADOW_MAP_SIZE", Own::Fields, sizeof(Ftk3dsWordRecord), Value::None,
+        F(U16, 1, Ftk3dsWordRecord, value)),
+    Row(0x1430, "SHADOW_SAMPLES", Own::Fields, sizeof(Ftk3dsWordRecord), Value::None,
+        F(U16, 1, Ftk3dsWordRecord, value)),
     Row(0x1440, "SHADOW_RANGE", Own::Rest, sizeof(Ftk3dsDwordRecord), Value::None, F(U32, 1, Ftk3dsDwordRecord, value)),
-    Row(0x1450, "SHADOW_FILTER", Own::Rest, sizeof(Ftk3dsFloatRecord), Value::None, F(F32, 1, Ftk3dsFloatRecord, value)),
+    Row(0x1450, "SHADOW_FILTER", Own::Rest, sizeof(Ftk3dsFloatRecord), Value::None,
+        F(F32, 1, Ftk3dsFloatRecord, value)),
     Row(0x1460, "RAY_BIAS", Own::Rest, sizeof(Ftk3dsFloatRecord), Value::None, F(F32, 1, Ftk3dsFloatRecord, value)),
     Row(0x1500, "O_CONSTS", Own::Fields, sizeof(Ftk3dsPointRecord), Value::None, F(F32, 3, Ftk3dsPointRecord, point)),
     Row(0x2100, "AMBIENT_LIGHT", Own::Empty, 0, Value::None),
     Row(0x2200, "FOG", Own::Fields, sizeof(Ftk3dsFloatsRecord), Value::None, F(F32, 4, Ftk3dsFloatsRecord, values)),
     Row(0x2201, "USE_FOG"),
     Row(0x2210, "FOG_BGND"),
-    Row(0x2300, "DISTANCE_CUE", Own::Fields, sizeof(Ftk3dsFloatsRecord), Value::None, F(F32, 4, Ftk3dsFloatsRecord, values)),
+    Row(0x2300, "DISTANCE_CUE", Own::Fields, sizeof(Ftk3dsFloatsRecord), Value::None,
+        F(F32, 4, Ftk3dsFloatsRecord, values)),
     Row(0x2301, "USE_DISTANCE_CUE"),
-    Row(0x2302, "LAYER_FOG", Own::Fields, sizeof(Ftk3dsLayerFogRecord), Value::None, F(F32, 3, Ftk3dsLayerFogRecord, values), F(U32, 1, Ftk3dsLayerFogRecord, flags)),
+    Row(0x2302, "LAYER_FOG", Own::Fields, sizeof(Ftk3dsLayerFogRecord), Value::None,
+        F(F32, 3, Ftk3dsLayerFogRecord, values), F(U32, 1, Ftk3dsLayerFogRecord, flags)),
     Row(0x2303, "USE_LAYER_FOG"),
     Row(0x2310, "DCUE_BGND"),
     Row(0x2D2D, "SMAGIC", Own::RawEmpty, sizeof(Ftk3dsRawRecord), Value::None, F(Raw, 1, Ftk3dsRawRecord, size)),
     Row(0x2D3D, "LMAGIC", Own::RawEmpty, sizeof(Ftk3dsRawRecord), Value::None, F(Raw, 1, Ftk3dsRawRecord, size)),
     Row(0x3000, "DEFAULT_VIEW", Own::Empty, 0, Value::None),
-    Row(0x3010, "VIEW_TOP", Own::Fields, sizeof(Ftk3dsViewRecord), Value::None, F(F32, 1, Ftk3dsViewRecord, width), F(F32, 3, Ftk3dsViewRecord, target)),
-    Row(0x3020, "VIEW_BOTTOM", Own::Fields, sizeof(Ftk3dsViewRecord), Value::None, F(F32, 1, Ftk3dsViewRecord, width), F(F32, 3, Ftk3dsViewRecord, target)),
-    Row(0x3030, "VIEW_LEFT", Own::Fields, sizeof(Ftk3dsViewRecord), Value::None, F(F32, 1, Ftk3dsViewRecord, width), F(F32, 3, Ftk3dsViewRecord, target)),
-    Row(0x3040, "VIEW_RIGHT", Own::Fields, sizeof(Ftk3dsViewRecord), Value::None, F(F32, 1, Ftk3dsViewRecord, width), F(F32, 3, Ftk3dsViewRecord, target)),
-    Row(0x3050, "VIEW_FRONT", Own::Fields, sizeof(Ftk3dsViewRecord), Value::None, F(F32, 1, Ftk3dsViewRecord, width), F(F32, 3, Ftk3dsViewRecord, target)),
-    Row(0x3060, "VIEW_BACK", Own::Fields, sizeof(Ftk3dsViewRecord), Value::None, F(F32, 1, Ftk3dsViewRecord, width), F(F32, 3, Ftk3dsViewRecord, target)),
-    Row(0x3070, "VIEW_USER", Own::Fields, sizeof(Ftk3dsViewUserRecord), Value::None, F(F32, 4, Ftk3dsViewUserRecord, values), F(F32, 3, Ftk3dsViewUserRecord, target)),
+    Row(0x3010, "VIEW_TOP", Own::Fields, sizeof(Ftk3dsViewRecord), Value::None, F(F32, 1, Ftk3dsViewRecord, width),
+        F(F32, 3, Ftk3dsViewRecord, target)),
+    Row(0x3020, "VIEW_BOTTOM", Own::Fields, sizeof(Ftk3dsViewRecord), Value::None, F(F32, 1, Ftk3dsViewRecord, width),
+        F(F32, 3, Ftk3dsViewRecord, target)),
+    Row(0x3030, "VIEW_LEFT", Own::Fields, sizeof(Ftk3dsViewRecord), Value::None, F(F32, 1, Ftk3dsViewRecord, width),
+        F(F32, 3, Ftk3dsViewRecord, target)),
+    Row(0x3040, "VIEW_RIGHT", Own::Fields, sizeof(Ftk3dsViewRecord), Value::None, F(F32, 1, Ftk3dsViewRecord, width),
+        F(F32, 3, Ftk3dsViewRecord, target)),
+    Row(0x3050, "VIEW_FRONT", Own::Fields, sizeof(Ftk3dsViewRecord), Value::None, F(F32, 1, Ftk3dsViewRecord, width),
+        F(F32, 3, Ftk3dsViewRecord, target)),
+    Row(0x3060, "VIEW_BACK", Own::Fields, sizeof(Ftk3dsViewRecord), Value::None, F(F32, 1, Ftk3dsViewRecord, width),
+        F(F32, 3, Ftk3dsViewRecord, target)),
+    Row(0x3070, "VIEW_USER", Own::Fields, sizeof(Ftk3dsViewUserRecord), Value::None,
+        F(F32, 4, Ftk3dsViewUserRecord, values), F(F32, 3, Ftk3dsViewUserRecord, target)),
     Row(0x3080, "VIEW_CAMERA", Own::Name, sizeof(Ftk3dsNameRecord), Value::None, F(Name, 1, Ftk3dsNameRecord, name)),
     Row(0x3090, "VIEW_WINDOW"),
     Row(0x3D3D, "MDATA", Own::Empty, 0, Value::None),
-    Row(0x3D3E, "MESH_VERSION", Own::Fields, sizeof(Ftk3dsDwordRecord), Value::None, F(U32, 1, Ftk3dsDwordRecord, value)),
+    Row(0x3D3E, "MESH_VERSION", Own::Fields, sizeof(Ftk3dsDwordRecord), Value::None,
+        F(U32, 1, Ftk3dsDwordRecord, value)),
     Row(0x3DAA, "MLIBMAGIC", Own::Empty, 0, Value::None),
     Row(0x3DFF, "MATMAGIC", Own::RawEmpty, sizeof(Ftk3dsRawRecord), Value::None, F(Raw, 1, Ftk3dsRawRecord, size)),
     Row(0x4000, "NAMED_OBJECT", Own::Name, sizeof(Ftk3dsNameRecord), Value::None, F(Name, 1, Ftk3dsNameRecord, name)),
@@ -86,45 +107,64 @@ constexpr Row kRows[] = {
     Row(0x4016, "OBJ_FROZEN"),
     Row(0x4017, "OBJ_DONT_RCVSHADOW"),
     Row(0x4100, "N_TRI_OBJECT", Own::Empty, 0, Value::None),
-    Row(0x4110, "POINT_ARRAY", Own::Rest, sizeof(Ftk3dsPointArrayRecord), Value::None, F(PointArray, 1, Ftk3dsPointArrayRecord, vertices)),
-    Row(0x4111, "POINT_FLAG_ARRAY", Own::Rest, sizeof(Ftk3dsWordArrayRecord), Value::None, F(WordArray, 1, Ftk3dsWordArrayRecord, count)),
-    Row(0x4120, "FACE_ARRAY", Own::Faces, sizeof(Ftk3dsFaceArrayRecord), Value::None, F(FaceArray, 1, Ftk3dsFaceArrayRecord, faces)),
-    Row(0x4130, "MSH_MAT_GROUP", Own::Rest, sizeof(Ftk3dsMatGroupRecord), Value::None, F(Name, 1, Ftk3dsMatGroupRecord, matName), F(WordArray, 1, Ftk3dsMatGroupRecord, faces)),
+    Row(0x4110, "POINT_ARRAY", Own::Rest, sizeof(Ftk3dsPointArrayRecord), Value::None,
+        F(PointArray, 1, Ftk3dsPointArrayRecord, vertices)),
+    Row(0x4111, "POINT_FLAG_ARRAY", Own::Rest, sizeof(Ftk3dsWordArrayRecord), Value::None,
+        F(WordArray, 1, Ftk3dsWordArrayRecord, count)),
+    Row(0x4120, "FACE_ARRAY", Own::Faces, sizeof(Ftk3dsFaceArrayRecord), Value::None,
+        F(FaceArray, 1, Ftk3dsFaceArrayRecord, faces)),
+    Row(0x4130, "MSH_MAT_GROUP", Own::Rest, sizeof(Ftk3dsMatGroupRecord), Value::None,
+        F(Name, 1, Ftk3dsMatGroupRecord, matName), F(WordArray, 1, Ftk3dsMatGroupRecord, faces)),
     Row(0x4131, "OLD_MAT_GROUP"),
-    Row(0x4140, "TEX_VERTS", Own::Rest, sizeof(Ftk3dsTexVertsRecord), Value::None, F(TexArray, 1, Ftk3dsTexVertsRecord, numCoords)),
-    Row(0x4150, "SMOOTH_GROUP", Own::Rest, sizeof(Ftk3dsSmoothGroupRecord), Value::None, F(SmoothArray, 1, Ftk3dsSmoothGroupRecord, groups)),
-    Row(0x4160, "MESH_MATRIX", Own::Fields, sizeof(Ftk3dsFloatsRecord), Value::None, F(F32, 12, Ftk3dsFloatsRecord, values)),
+    Row(0x4140, "TEX_VERTS", Own::Rest, sizeof(Ftk3dsTexVertsRecord), Value::None,
+        F(TexArray, 1, Ftk3dsTexVertsRecord, numCoords)),
+    Row(0x4150, "SMOOTH_GROUP", Own::Rest, sizeof(Ftk3dsSmoothGroupRecord), Value::None,
+        F(SmoothArray, 1, Ftk3dsSmoothGroupRecord, groups)),
+    Row(0x4160, "MESH_MATRIX", Own::Fields, sizeof(Ftk3dsFloatsRecord), Value::None,
+        F(F32, 12, Ftk3dsFloatsRecord, values)),
     Row(0x4165, "MESH_COLOR", Own::Rest, sizeof(Ftk3dsByteRecord), Value::None, F(U8, 1, Ftk3dsByteRecord, value)),
-    Row(0x4170, "MESH_TEXTURE_INFO", Own::Rest, sizeof(Ftk3dsTextureInfoRecord), Value::None, F(U16, 1, Ftk3dsTextureInfoRecord, mapType), F(F32, 21, Ftk3dsTextureInfoRecord, xTiling)),
+    Row(0x4170, "MESH_TEXTURE_INFO", Own::Rest, sizeof(Ftk3dsTextureInfoRecord), Value::None,
+        F(U16, 1, Ftk3dsTextureInfoRecord, mapType), F(F32, 21, Ftk3dsTextureInfoRecord, xTiling)),
     Row(0x4181, "PROC_NAME", Own::Name, sizeof(Ftk3dsNameRecord), Value::None, F(Name, 1, Ftk3dsNameRecord, name)),
     Row(0x4182, "PROC_DATA", Own::Rest, sizeof(Ftk3dsRawRecord), Value::None, F(Raw, 1, Ftk3dsRawRecord, size)),
-    Row(0x4190, "MSH_BOXMAP", Own::Rest, sizeof(Ftk3dsBoxMapRecord), Value::None, F(Name, 6, Ftk3dsBoxMapRecord, matNames)),
+    Row(0x4190, "MSH_BOXMAP", Own::Rest, sizeof(Ftk3dsBoxMapRecord), Value::None,
+        F(Name, 6, Ftk3dsBoxMapRecord, matNames)),
     Row(0x4400, "N_D_L_OLD"),
     Row(0x4500, "N_CAM_OLD"),
-    Row(0x4600, "N_DIRECT_LIGHT", Own::Fields, sizeof(Ftk3dsDirectLightRecord), Value::None, F(F32, 3, Ftk3dsDirectLightRecord, lightPos)),
-    Row(0x4610, "DL_SPOTLIGHT", Own::Fields, sizeof(Ftk3dsSpotlightRecord), Value::None, F(F32, 5, Ftk3dsSpotlightRecord, spotlightTarg)),
+    Row(0x4600, "N_DIRECT_LIGHT", Own::Fields, sizeof(Ftk3dsDirectLightRecord), Value::None,
+        F(F32, 3, Ftk3dsDirectLightRecord, lightPos)),
+    Row(0x4610, "DL_SPOTLIGHT", Own::Fields, sizeof(Ftk3dsSpotlightRecord), Value::None,
+        F(F32, 5, Ftk3dsSpotlightRecord, spotlightTarg)),
     Row(0x4620, "DL_OFF"),
     Row(0x4625, "DL_ATTENUATE"),
     Row(0x4627, "DL_RAYSHAD"),
     Row(0x4630, "DL_SHADOWED"),
     Row(0x4640, "DL_LOCAL_SHADOW"),
-    Row(0x4641, "DL_LOCAL_SHADOW2", Own::Fields, sizeof(Ftk3dsLocalShadowRecord), Value::None, F(F32, 2, Ftk3dsLocalShadowRecord, localShadowLow), F(U16, 1, Ftk3dsLocalShadowRecord, localShadowMapSize)),
+    Row(0x4641, "DL_LOCAL_SHADOW2", Own::Fields, sizeof(Ftk3dsLocalShadowRecord), Value::None,
+        F(F32, 2, Ftk3dsLocalShadowRecord, localShadowLow), F(U16, 1, Ftk3dsLocalShadowRecord, localShadowMapSize)),
     Row(0x4650, "DL_SEE_CONE"),
     Row(0x4651, "DL_SPOT_RECTANGULAR"),
     Row(0x4652, "DL_SPOT_OVERSHOOT"),
-    Row(0x4653, "DL_SPOT_PROJECTOR", Own::Rest, sizeof(Ftk3dsNameRecord), Value::None, F(Name, 1, Ftk3dsNameRecord, name)),
+    Row(0x4653, "DL_SPOT_PROJECTOR", Own::Rest, sizeof(Ftk3dsNameRecord), Value::None,
+        F(Name, 1, Ftk3dsNameRecord, name)),
     Row(0x4654, "DL_EXCLUDE", Own::Rest, sizeof(Ftk3dsNameRecord), Value::None, F(Name, 1, Ftk3dsNameRecord, name)),
     Row(0x4655, "DL_RANGE"),
     Row(0x4656, "DL_SPOT_ROLL", Own::Rest, sizeof(Ftk3dsFloatRecord), Value::None, F(F32, 1, Ftk3dsFloatRecord, value)),
-    Row(0x4657, "DL_SPOT_ASPECT", Own::Rest, sizeof(Ftk3dsFloatRecord), Value::None, F(F32, 1, Ftk3dsFloatRecord, value)),
+    Row(0x4657, "DL_SPOT_ASPECT", Own::Rest, sizeof(Ftk3dsFloatRecord), Value::None,
+        F(F32, 1, Ftk3dsFloatRecord, value)),
     Row(0x4658, "DL_RAY_BIAS", Own::Rest, sizeof(Ftk3dsFloatRecord), Value::None, F(F32, 1, Ftk3dsFloatRecord, value)),
-    Row(0x4659, "DL_INNER_RANGE", Own::Rest, sizeof(Ftk3dsFloatRecord), Value::None, F(F32, 1, Ftk3dsFloatRecord, value)),
-    Row(0x465A, "DL_OUTER_RANGE", Own::Rest, sizeof(Ftk3dsFloatRecord), Value::None, F(F32, 1, Ftk3dsFloatRecord, value)),
-    Row(0x465B, "DL_MULTIPLIER", Own::Rest, sizeof(Ftk3dsFloatRecord), Value::None, F(F32, 1, Ftk3dsFloatRecord, value)),
+    Row(0x4659, "DL_INNER_RANGE", Own::Rest, sizeof(Ftk3dsFloatRecord), Value::None,
+        F(F32, 1, Ftk3dsFloatRecord, value)),
+    Row(0x465A, "DL_OUTER_RANGE", Own::Rest, sizeof(Ftk3dsFloatRecord), Value::None,
+        F(F32, 1, Ftk3dsFloatRecord, value)),
+    Row(0x465B, "DL_MULTIPLIER", Own::Rest, sizeof(Ftk3dsFloatRecord), Value::None,
+        F(F32, 1, Ftk3dsFloatRecord, value)),
     Row(0x4680, "N_AMBIENT_LIGHT"),
-    Row(0x4700, "N_CAMERA", Own::Fields, sizeof(Ftk3dsCameraRecord), Value::None, F(F32, 8, Ftk3dsCameraRecord, cameraPos)),
+    Row(0x4700, "N_CAMERA", Own::Fields, sizeof(Ftk3dsCameraRecord), Value::None,
+        F(F32, 8, Ftk3dsCameraRecord, cameraPos)),
     Row(0x4710, "CAM_SEE_CONE"),
-    Row(0x4720, "CAM_RANGES", Own::Rest, sizeof(Ftk3dsFloatPairRecord), Value::None, F(F32, 2, Ftk3dsFloatPairRecord, first)),
+    Row(0x4720, "CAM_RANGES", Own::Rest, sizeof(Ftk3dsFloatPairRecord), Value::None,
+        F(F32, 2, Ftk3dsFloatPairRecord, first)),
     Row(0x4D4D, "M3DMAGIC", Own::Empty, 0, Value::None),
     Row(0x4F00, "HIERARCHY"),
     Row(0x4F10, "PARENT_OBJECT"),
@@ -156,16 +196,24 @@ constexpr Row kRows[] = {
     Row(0x6150, "USE_FIT"),
     Row(0x6160, "USE_BEVEL"),
     Row(0x7000, "VIEWPORT_LAYOUT_OLD"),
-    Row(0x7001, "VIEWPORT_LAYOUT", Own::Fields, sizeof(Ftk3dsWordsRecord), Value::None, F(U16, 7, Ftk3dsWordsRecord, values)),
+    Row(0x7001, "VIEWPORT_LAYOUT", Own::Fields, sizeof(Ftk3dsWordsRecord), Value::None,
+        F(U16, 7, Ftk3dsWordsRecord, values)),
     Row(0x7010, "VIEWPORT_DATA_OLD"),
-    Row(0x7011, "VIEWPORT_DATA", Own::Rest, sizeof(Ftk3dsViewportDataRecord), Value::None, F(U16, 7, Ftk3dsViewportDataRecord, flags), F(F32, 6, Ftk3dsViewportDataRecord, zoomFactor), F(FixedName64, 1, Ftk3dsViewportDataRecord, camName)),
-    Row(0x7012, "VIEWPORT_DATA_3", Own::Rest, sizeof(Ftk3dsViewportDataRecord), Value::None, F(U16, 7, Ftk3dsViewportDataRecord, flags), F(F32, 6, Ftk3dsViewportDataRecord, zoomFactor), F(FixedName64, 1, Ftk3dsViewportDataRecord, camName)),
-    Row(0x7020, "VIEWPORT_SIZE", Own::Rest, sizeof(Ftk3dsWordsRecord), Value::None, F(U16, 4, Ftk3dsWordsRecord, values)),
+    Row(0x7011, "VIEWPORT_DATA", Own::Rest, sizeof(Ftk3dsViewportDataRecord), Value::None,
+        F(U16, 7, Ftk3dsViewportDataRecord, flags), F(F32, 6, Ftk3dsViewportDataRecord, zoomFactor),
+        F(FixedName64, 1, Ftk3dsViewportDataRecord, camName)),
+    Row(0x7012, "VIEWPORT_DATA_3", Own::Rest, sizeof(Ftk3dsViewportDataRecord), Value::None,
+        F(U16, 7, Ftk3dsViewportDataRecord, flags), F(F32, 6, Ftk3dsViewportDataRecord, zoomFactor),
+        F(FixedName64, 1, Ftk3dsViewportDataRecord, camName)),
+    Row(0x7020, "VIEWPORT_SIZE", Own::Rest, sizeof(Ftk3dsWordsRecord), Value::None,
+        F(U16, 4, Ftk3dsWordsRecord, values)),
     Row(0x7030, "NETWORK_VIEW"),
     Row(0x8000, "XDATA_SECTION", Own::Empty, 0, Value::None),
     Row(0x8001, "XDATA_ENTRY", Own::RawEmpty, sizeof(Ftk3dsRawRecord), Value::None, F(Raw, 1, Ftk3dsRawRecord, size)),
-    Row(0x8002, "XDATA_APPNAME", Own::Rest, sizeof(Ftk3dsNameRecord), Value::None, F(XString, 1, Ftk3dsNameRecord, name)),
-    Row(0x8003, "XDATA_STRING", Own::Rest, sizeof(Ftk3dsNameRecord), Value::None, F(XString, 1, Ftk3dsNameRecord, name)),
+    Row(0x8002, "XDATA_APPNAME", Own::Rest, sizeof(Ftk3dsNameRecord), Value::None,
+        F(XString, 1, Ftk3dsNameRecord, name)),
+    Row(0x8003, "XDATA_STRING", Own::Rest, sizeof(Ftk3dsNameRecord), Value::None,
+        F(XString, 1, Ftk3dsNameRecord, name)),
     Row(0x8004, "XDATA_FLOAT"),
     Row(0x8005, "XDATA_DOUBLE"),
     Row(0x8006, "XDATA_SHORT"),
@@ -178,7 +226,8 @@ constexpr Row kRows[] = {
     Row(0x800D, "XDATA_RFU3"),
     Row(0x800E, "XDATA_RFU2"),
     Row(0x800F, "XDATA_RFU1"),
-    Row(0x80F0, "PARENT_NAME", Own::ParentName, sizeof(Ftk3dsNameRecord), Value::None, F(Name, 1, Ftk3dsNameRecord, name)),
+    Row(0x80F0, "PARENT_NAME", Own::ParentName, sizeof(Ftk3dsNameRecord), Value::None,
+        F(Name, 1, Ftk3dsNameRecord, name)),
     Row(0xA000, "MAT_NAME", Own::Name, sizeof(Ftk3dsNameRecord), Value::None, F(Name, 1, Ftk3dsNameRecord, name)),
     Row(0xA010, "MAT_AMBIENT", Own::Empty, 0, Value::None),
     Row(0xA020, "MAT_DIFFUSE", Own::Empty, 0, Value::None),
@@ -209,24 +258,37 @@ constexpr Row kRows[] = {
     Row(0xA230, "MAT_BUMPMAP", Own::Empty, 0, Value::None),
     Row(0xA240, "MAT_USE_XPFALL"),
     Row(0xA250, "MAT_USE_REFBLUR"),
-    Row(0xA252, "MAT_BUMP_PERCENT", Own::Rest, sizeof(Ftk3dsShortRecord), Value::None, F(I16, 1, Ftk3dsShortRecord, value)),
+    Row(0xA252, "MAT_BUMP_PERCENT", Own::Rest, sizeof(Ftk3dsShortRecord), Value::None,
+        F(I16, 1, Ftk3dsShortRecord, value)),
     Row(0xA300, "MAT_MAPNAME", Own::Name, sizeof(Ftk3dsNameRecord), Value::None, F(Name, 1, Ftk3dsNameRecord, name)),
-    Row(0xA310, "MAT_ACUBIC", Own::Fields, sizeof(Ftk3dsAcubicRecord), Value::None, F(U8, 2, Ftk3dsAcubicRecord, shadeLevel), F(U16, 1, Ftk3dsAcubicRecord, flags), F(U32, 2, Ftk3dsAcubicRecord, mapSize)),
+    Row(0xA310, "MAT_ACUBIC", Own::Fields, sizeof(Ftk3dsAcubicRecord), Value::None,
+        F(U8, 2, Ftk3dsAcubicRecord, shadeLevel), F(U16, 1, Ftk3dsAcubicRecord, flags),
+        F(U32, 2, Ftk3dsAcubicRecord, mapSize)),
     Row(0xA320, "MAT_SXP_TEXT_DATA", Own::Rest, sizeof(Ftk3dsRawRecord), Value::None, F(Raw, 1, Ftk3dsRawRecord, size)),
-    Row(0xA321, "MAT_SXP_TEXT2_DATA", Own::Rest, sizeof(Ftk3dsRawRecord), Value::None, F(Raw, 1, Ftk3dsRawRecord, size)),
+    Row(0xA321, "MAT_SXP_TEXT2_DATA", Own::Rest, sizeof(Ftk3dsRawRecord), Value::None,
+        F(Raw, 1, Ftk3dsRawRecord, size)),
     Row(0xA322, "MAT_SXP_OPAC_DATA", Own::Rest, sizeof(Ftk3dsRawRecord), Value::None, F(Raw, 1, Ftk3dsRawRecord, size)),
     Row(0xA324, "MAT_SXP_BUMP_DATA", Own::Rest, sizeof(Ftk3dsRawRecord), Value::None, F(Raw, 1, Ftk3dsRawRecord, size)),
     Row(0xA325, "MAT_SXP_SPEC_DATA", Own::Rest, sizeof(Ftk3dsRawRecord), Value::None, F(Raw, 1, Ftk3dsRawRecord, size)),
     Row(0xA326, "MAT_SXP_SHIN_DATA", Own::Rest, sizeof(Ftk3dsRawRecord), Value::None, F(Raw, 1, Ftk3dsRawRecord, size)),
-    Row(0xA328, "MAT_SXP_SELFI_DATA", Own::Rest, sizeof(Ftk3dsRawRecord), Value::None, F(Raw, 1, Ftk3dsRawRecord, size)),
-    Row(0xA32A, "MAT_SXP_TEXT_MASKDATA", Own::Rest, sizeof(Ftk3dsRawRecord), Value::None, F(Raw, 1, Ftk3dsRawRecord, size)),
-    Row(0xA32C, "MAT_SXP_TEXT2_MASKDATA", Own::Rest, sizeof(Ftk3dsRawRecord), Value::None, F(Raw, 1, Ftk3dsRawRecord, size)),
-    Row(0xA32E, "MAT_SXP_OPAC_MASKDATA", Own::Rest, sizeof(Ftk3dsRawRecord), Value::None, F(Raw, 1, Ftk3dsRawRecord, size)),
-    Row(0xA330, "MAT_SXP_BUMP_MASKDATA", Own::Rest, sizeof(Ftk3dsRawRecord), Value::None, F(Raw, 1, Ftk3dsRawRecord, size)),
-    Row(0xA332, "MAT_SXP_SPEC_MASKDATA", Own::Rest, sizeof(Ftk3dsRawRecord), Value::None, F(Raw, 1, Ftk3dsRawRecord, size)),
-    Row(0xA334, "MAT_SXP_SHIN_MASKDATA", Own::Rest, sizeof(Ftk3dsRawRecord), Value::None, F(Raw, 1, Ftk3dsRawRecord, size)),
-    Row(0xA336, "MAT_SXP_SELFI_MASKDATA", Own::Rest, sizeof(Ftk3dsRawRecord), Value::None, F(Raw, 1, Ftk3dsRawRecord, size)),
-    Row(0xA338, "MAT_SXP_REFL_MASKDATA", Own::Rest, sizeof(Ftk3dsRawRecord), Value::None, F(Raw, 1, Ftk3dsRawRecord, size)),
+    Row(0xA328, "MAT_SXP_SELFI_DATA", Own::Rest, sizeof(Ftk3dsRawRecord), Value::None,
+        F(Raw, 1, Ftk3dsRawRecord, size)),
+    Row(0xA32A, "MAT_SXP_TEXT_MASKDATA", Own::Rest, sizeof(Ftk3dsRawRecord), Value::None,
+        F(Raw, 1, Ftk3dsRawRecord, size)),
+    Row(0xA32C, "MAT_SXP_TEXT2_MASKDATA", Own::Rest, sizeof(Ftk3dsRawRecord), Value::None,
+        F(Raw, 1, Ftk3dsRawRecord, size)),
+    Row(0xA32E, "MAT_SXP_OPAC_MASKDATA", Own::Rest, sizeof(Ftk3dsRawRecord), Value::None,
+        F(Raw, 1, Ftk3dsRawRecord, size)),
+    Row(0xA330, "MAT_SXP_BUMP_MASKDATA", Own::Rest, sizeof(Ftk3dsRawRecord), Value::None,
+        F(Raw, 1, Ftk3dsRawRecord, size)),
+    Row(0xA332, "MAT_SXP_SPEC_MASKDATA", Own::Rest, sizeof(Ftk3dsRawRecord), Value::None,
+        F(Raw, 1, Ftk3dsRawRecord, size)),
+    Row(0xA334, "MAT_SXP_SHIN_MASKDATA", Own::Rest, sizeof(Ftk3dsRawRecord), Value::None,
+        F(Raw, 1, Ftk3dsRawRecord, size)),
+    Row(0xA336, "MAT_SXP_SELFI_MASKDATA", Own::Rest, sizeof(Ftk3dsRawRecord), Value::None,
+        F(Raw, 1, Ftk3dsRawRecord, size)),
+    Row(0xA338, "MAT_SXP_REFL_MASKDATA", Own::Rest, sizeof(Ftk3dsRawRecord), Value::None,
+        F(Raw, 1, Ftk3dsRawRecord, size)),
     Row(0xA33A, "MAT_TEX2MAP", Own::Empty, 0, Value::None),
     Row(0xA33C, "MAT_SHINMAP", Own::Empty, 0, Value::None),
     Row(0xA33D, "MAT_SELFIMAP", Own::Empty, 0, Value::None),
@@ -241,17 +303,27 @@ constexpr Row kRows[] = {
     Row(0xA350, "MAT_MAP_TILINGOLD"),
     Row(0xA351, "MAT_MAP_TILING", Own::Rest, sizeof(Ftk3dsWordRecord), Value::None, F(U16, 1, Ftk3dsWordRecord, value)),
     Row(0xA352, "MAT_MAP_TEXBLUR_OLD"),
-    Row(0xA353, "MAT_MAP_TEXBLUR", Own::Rest, sizeof(Ftk3dsFloatRecord), Value::None, F(F32, 1, Ftk3dsFloatRecord, value)),
-    Row(0xA354, "MAT_MAP_USCALE", Own::Rest, sizeof(Ftk3dsFloatRecord), Value::None, F(F32, 1, Ftk3dsFloatRecord, value)),
-    Row(0xA356, "MAT_MAP_VSCALE", Own::Rest, sizeof(Ftk3dsFloatRecord), Value::None, F(F32, 1, Ftk3dsFloatRecord, value)),
-    Row(0xA358, "MAT_MAP_UOFFSET", Own::Rest, sizeof(Ftk3dsFloatRecord), Value::None, F(F32, 1, Ftk3dsFloatRecord, value)),
-    Row(0xA35A, "MAT_MAP_VOFFSET", Own::Rest, sizeof(Ftk3dsFloatRecord), Value::None, F(F32, 1, Ftk3dsFloatRecord, value)),
+    Row(0xA353, "MAT_MAP_TEXBLUR", Own::Rest, sizeof(Ftk3dsFloatRecord), Value::None,
+        F(F32, 1, Ftk3dsFloatRecord, value)),
+    Row(0xA354, "MAT_MAP_USCALE", Own::Rest, sizeof(Ftk3dsFloatRecord), Value::None,
+        F(F32, 1, Ftk3dsFloatRecord, value)),
+    Row(0xA356, "MAT_MAP_VSCALE", Own::Rest, sizeof(Ftk3dsFloatRecord), Value::None,
+        F(F32, 1, Ftk3dsFloatRecord, value)),
+    Row(0xA358, "MAT_MAP_UOFFSET", Own::Rest, sizeof(Ftk3dsFloatRecord), Value::None,
+        F(F32, 1, Ftk3dsFloatRecord, value)),
+    Row(0xA35A, "MAT_MAP_VOFFSET", Own::Rest, sizeof(Ftk3dsFloatRecord), Value::None,
+        F(F32, 1, Ftk3dsFloatRecord, value)),
     Row(0xA35C, "MAT_MAP_ANG", Own::Rest, sizeof(Ftk3dsFloatRecord), Value::None, F(F32, 1, Ftk3dsFloatRecord, value)),
-    Row(0xA360, "MAT_MAP_COL1", Own::Rest, sizeof(Ftk3dsColor24Record), Value::None, F(U8, 3, Ftk3dsColor24Record, red)),
-    Row(0xA362, "MAT_MAP_COL2", Own::Rest, sizeof(Ftk3dsColor24Record), Value::None, F(U8, 3, Ftk3dsColor24Record, red)),
-    Row(0xA364, "MAT_MAP_RCOL", Own::Rest, sizeof(Ftk3dsColor24Record), Value::None, F(U8, 3, Ftk3dsColor24Record, red)),
-    Row(0xA366, "MAT_MAP_GCOL", Own::Rest, sizeof(Ftk3dsColor24Record), Value::None, F(U8, 3, Ftk3dsColor24Record, red)),
-    Row(0xA368, "MAT_MAP_BCOL", Own::Rest, sizeof(Ftk3dsColor24Record), Value::None, F(U8, 3, Ftk3dsColor24Record, red)),
+    Row(0xA360, "MAT_MAP_COL1", Own::Rest, sizeof(Ftk3dsColor24Record), Value::None,
+        F(U8, 3, Ftk3dsColor24Record, red)),
+    Row(0xA362, "MAT_MAP_COL2", Own::Rest, sizeof(Ftk3dsColor24Record), Value::None,
+        F(U8, 3, Ftk3dsColor24Record, red)),
+    Row(0xA364, "MAT_MAP_RCOL", Own::Rest, sizeof(Ftk3dsColor24Record), Value::None,
+        F(U8, 3, Ftk3dsColor24Record, red)),
+    Row(0xA366, "MAT_MAP_GCOL", Own::Rest, sizeof(Ftk3dsColor24Record), Value::None,
+        F(U8, 3, Ftk3dsColor24Record, red)),
+    Row(0xA368, "MAT_MAP_BCOL", Own::Rest, sizeof(Ftk3dsColor24Record), Value::None,
+        F(U8, 3, Ftk3dsColor24Record, red)),
     Row(0xAFFF, "MAT_ENTRY", Own::Empty, 0, Value::None),
     Row(0xB000, "KFDATA", Own::Empty, 0, Value::None),
     Row(0xB001, "AMBIENT_NODE_TAG", Own::Empty, 0, Value::None),
@@ -263,23 +335,38 @@ constexpr Row kRows[] = {
     Row(0xB007, "SPOTLIGHT_NODE_TAG", Own::Empty, 0, Value::None),
     Row(0xB008, "KFSEG", Own::Fields, sizeof(Ftk3dsKfSegRecord), Value::None, F(U32, 2, Ftk3dsKfSegRecord, first)),
     Row(0xB009, "KFCURTIME", Own::Fields, sizeof(Ftk3dsDwordRecord), Value::None, F(U32, 1, Ftk3dsDwordRecord, value)),
-    Row(0xB00A, "KFHDR", Own::Lead, sizeof(Ftk3dsKfHdrRecord), Value::None, F(U16, 1, Ftk3dsKfHdrRecord, revision), F(LongName, 1, Ftk3dsKfHdrRecord, filename), F(U32, 1, Ftk3dsKfHdrRecord, animlength)),
-    Row(0xB010, "NODE_HDR", Own::Lead, sizeof(Ftk3dsNodeHdrRecord), Value::None, F(Name, 1, Ftk3dsNodeHdrRecord, objName), F(U16, 2, Ftk3dsNodeHdrRecord, flags1), F(I16, 1, Ftk3dsNodeHdrRecord, parentIndex)),
+    Row(0xB00A, "KFHDR", Own::Lead, sizeof(Ftk3dsKfHdrRecord), Value::None, F(U16, 1, Ftk3dsKfHdrRecord, revision),
+        F(LongName, 1, Ftk3dsKfHdrRecord, filename), F(U32, 1, Ftk3dsKfHdrRecord, animlength)),
+    Row(0xB010, "NODE_HDR", Own::Lead, sizeof(Ftk3dsNodeHdrRecord), Value::None,
+        F(Name, 1, Ftk3dsNodeHdrRecord, objName), F(U16, 2, Ftk3dsNodeHdrRecord, flags1),
+        F(I16, 1, Ftk3dsNodeHdrRecord, parentIndex)),
     Row(0xB011, "INSTANCE_NAME", Own::Name, sizeof(Ftk3dsNameRecord), Value::None, F(Name, 1, Ftk3dsNameRecord, name)),
     Row(0xB012, "PRESCALE"),
     Row(0xB013, "PIVOT", Own::Fields, sizeof(Ftk3dsPointRecord), Value::None, F(F32, 3, Ftk3dsPointRecord, point)),
-    Row(0xB014, "BOUNDBOX", Own::Fields, sizeof(Ftk3dsBoundBoxRecord), Value::None, F(F32, 6, Ftk3dsBoundBoxRecord, min)),
-    Row(0xB015, "MORPH_SMOOTH", Own::Fields, sizeof(Ftk3dsFloatRecord), Value::None, F(F32, 1, Ftk3dsFloatRecord, value)),
-    Row(0xB020, "POS_TRACK_TAG", Own::Rest, sizeof(Ftk3dsTrackRecord), Value::Point, F(Track, 1, Ftk3dsTrackRecord, trackHdr)),
-    Row(0xB021, "ROT_TRACK_TAG", Own::Rest, sizeof(Ftk3dsTrackRecord), Value::Rotation, F(Track, 1, Ftk3dsTrackRecord, trackHdr)),
-    Row(0xB022, "SCL_TRACK_TAG", Own::Rest, sizeof(Ftk3dsTrackRecord), Value::Point, F(Track, 1, Ftk3dsTrackRecord, trackHdr)),
-    Row(0xB023, "FOV_TRACK_TAG", Own::Rest, sizeof(Ftk3dsTrackRecord), Value::Float, F(Track, 1, Ftk3dsTrackRecord, trackHdr)),
-    Row(0xB024, "ROLL_TRACK_TAG", Own::Rest, sizeof(Ftk3dsTrackRecord), Value::Float, F(Track, 1, Ftk3dsTrackRecord, trackHdr)),
-    Row(0xB025, "COL_TRACK_TAG", Own::Rest, sizeof(Ftk3dsTrackRecord), Value::Rgb, F(Track, 1, Ftk3dsTrackRecord, trackHdr)),
-    Row(0xB026, "MORPH_TRACK_TAG", Own::Rest, sizeof(Ftk3dsTrackRecord), Value::Morph, F(Track, 1, Ftk3dsTrackRecord, trackHdr)),
-    Row(0xB027, "HOT_TRACK_TAG", Own::Rest, sizeof(Ftk3dsTrackRecord), Value::Float, F(Track, 1, Ftk3dsTrackRecord, trackHdr)),
-    Row(0xB028, "FALL_TRACK_TAG", Own::Rest, sizeof(Ftk3dsTrackRecord), Value::Float, F(Track, 1, Ftk3dsTrackRecord, trackHdr)),
-    Row(0xB029, "HIDE_TRACK_TAG", Own::Rest, sizeof(Ftk3dsTrackRecord), Value::None, F(Track, 1, Ftk3dsTrackRecord, trackHdr)),
+    Row(0xB014, "BOUNDBOX", Own::Fields, sizeof(Ftk3dsBoundBoxRecord), Value::None,
+        F(F32, 6, Ftk3dsBoundBoxRecord, min)),
+    Row(0xB015, "MORPH_SMOOTH", Own::Fields, sizeof(Ftk3dsFloatRecord), Value::None,
+        F(F32, 1, Ftk3dsFloatRecord, value)),
+    Row(0xB020, "POS_TRACK_TAG", Own::Rest, sizeof(Ftk3dsTrackRecord), Value::Point,
+        F(Track, 1, Ftk3dsTrackRecord, trackHdr)),
+    Row(0xB021, "ROT_TRACK_TAG", Own::Rest, sizeof(Ftk3dsTrackRecord), Value::Rotation,
+        F(Track, 1, Ftk3dsTrackRecord, trackHdr)),
+    Row(0xB022, "SCL_TRACK_TAG", Own::Rest, sizeof(Ftk3dsTrackRecord), Value::Point,
+        F(Track, 1, Ftk3dsTrackRecord, trackHdr)),
+    Row(0xB023, "FOV_TRACK_TAG", Own::Rest, sizeof(Ftk3dsTrackRecord), Value::Float,
+        F(Track, 1, Ftk3dsTrackRecord, trackHdr)),
+    Row(0xB024, "ROLL_TRACK_TAG", Own::Rest, sizeof(Ftk3dsTrackRecord), Value::Float,
+        F(Track, 1, Ftk3dsTrackRecord, trackHdr)),
+    Row(0xB025, "COL_TRACK_TAG", Own::Rest, sizeof(Ftk3dsTrackRecord), Value::Rgb,
+        F(Track, 1, Ftk3dsTrackRecord, trackHdr)),
+    Row(0xB026, "MORPH_TRACK_TAG", Own::Rest, sizeof(Ftk3dsTrackRecord), Value::Morph,
+        F(Track, 1, Ftk3dsTrackRecord, trackHdr)),
+    Row(0xB027, "HOT_TRACK_TAG", Own::Rest, sizeof(Ftk3dsTrackRecord), Value::Float,
+        F(Track, 1, Ftk3dsTrackRecord, trackHdr)),
+    Row(0xB028, "FALL_TRACK_TAG", Own::Rest, sizeof(Ftk3dsTrackRecord), Value::Float,
+        F(Track, 1, Ftk3dsTrackRecord, trackHdr)),
+    Row(0xB029, "HIDE_TRACK_TAG", Own::Rest, sizeof(Ftk3dsTrackRecord), Value::None,
+        F(Track, 1, Ftk3dsTrackRecord, trackHdr)),
     Row(0xB030, "NODE_ID", Own::Fields, sizeof(Ftk3dsWordRecord), Value::None, F(U16, 1, Ftk3dsWordRecord, value)),
     Row(0xC010, "C_MDRAWER"),
     Row(0xC020, "C_TDRAWER"),
@@ -663,8 +750,7 @@ size_t ValueSize(Value value)
 
 using namespace ftk3ds;
 
-namespace
-{
+namespace {
 size_t ScalarWidth(Kind kind)
 {
     switch (kind)
@@ -846,7 +932,8 @@ bool DecodeFields(const Row* row, unsigned char* record, OzmByteCursor& cursor, 
         case Kind::U16:
         case Kind::I16:
         case Kind::U32:
-        case Kind::F32: {
+        case Kind::F32:
+        {
             const size_t width = ScalarWidth(field.kind);
             if (!cursor.Has(width * field.count)) return false;
             cursor.Copy(record + field.offset, width * field.count);
@@ -857,13 +944,15 @@ bool DecodeFields(const Row* row, unsigned char* record, OzmByteCursor& cursor, 
             for (int i = 0; i < field.count; ++i)
                 if (!TakeName(cursor, NameLimit(field.kind), StringAt(record, field, i))) return false;
             break;
-        case Kind::FixedName64: {
+        case Kind::FixedName64:
+        {
             if (!cursor.Has(64)) return false;
             OzmByteCursor slot = cursor.Sub(64);
             if (!TakeName(slot, 63, StringAt(record, field, 0))) return false;
             break;
         }
-        case Kind::XString: {
+        case Kind::XString:
+        {
             const unsigned char* at = cursor.Data() + cursor.Position();
             const size_t left = cursor.Remaining();
             const void* zero = std::memchr(at, 0, left);
@@ -872,7 +961,8 @@ bool DecodeFields(const Row* row, unsigned char* record, OzmByteCursor& cursor, 
             cursor.Skip(zero ? length + 1 : length);
             break;
         }
-        case Kind::Raw: {
+        case Kind::Raw:
+        {
             Ftk3dsRawRecord* raw = reinterpret_cast<Ftk3dsRawRecord*>(record + field.offset);
             raw->size = uint32_t(cursor.Remaining());
             raw->data = FTK3DS_ALLOC(raw->size, 1);
@@ -883,7 +973,8 @@ bool DecodeFields(const Row* row, unsigned char* record, OzmByteCursor& cursor, 
         case Kind::WordArray:
         case Kind::FaceArray:
         case Kind::TexArray:
-        case Kind::SmoothArray: {
+        case Kind::SmoothArray:
+        {
             const size_t element = ElementSize(field.kind);
             uint32_t count;
             if (field.kind == Kind::SmoothArray)
@@ -920,7 +1011,8 @@ uint64_t DecodeSpan(const Row* row, uint64_t payload)
     {
     case Own::Fields:
     case Own::Name:
-    case Own::Lead: {
+    case Own::Lead:
+    {
         uint64_t span = 0;
         for (const Field& field : row->fields)
         {
@@ -973,6 +1065,45 @@ void* CopyBlock(const void* source, size_t count, size_t size)
     return copy;
 }
 
+// A record that is one counted array (points, faces, texture vertices):
+// the elements go from the file straight into the array, with no copy on
+// the way.
+void* ReadLoneArray(Ftk3dsChunk* chunk, const Row* row, Ftk3dsFile* file, uint64_t start, uint64_t payload)
+{
+    const Field& field = row->fields[0];
+    unsigned char* record = static_cast<unsigned char*>(FTK3DS_ALLOC(1, row->recordSize));
+    chunk->data = record;
+    Ftk3dsSeek(uint32_t(start));
+    unsigned char bytes[2];
+    if (payload < 2 || Ftk3dsReadRaw(bytes, 2) != 2)
+    {
+        Ftk3dsPushError(kFtk3dsErrReadingFile);
+        return record;
+    }
+    const uint32_t count = OzmLoad<uint16_t>(bytes, false);
+    const size_t element = ElementSize(field.kind);
+    const uint64_t inFile = file->fileSize > int64_t(start + 2) ? uint64_t(file->fileSize) - start - 2 : 0;
+    // A count is believed only when the chunk, and the file, hold its
+    // elements.
+    if (!OzmReadCountFits(count, element, std::min(payload - 2, inFile)))
+    {
+        Ftk3dsPushError(kFtk3dsErrReadingFile);
+        return record;
+    }
+    if (count == 0) return record;
+    // Every byte is read over at once: no need to zero the block first.
+    void* list = OzmMemAlloc(count * element);
+    if (Ftk3dsReadRaw(list, count * element) != count * element)
+    {
+        OzmMemFree(list);
+        Ftk3dsPushError(kFtk3dsErrReadingFile);
+        return record;
+    }
+    *CountAt(record, field) = uint16_t(count);
+    *ListAt(record, field) = list;
+    return record;
+}
+
 size_t RecordSize(const Row* row)
 {
     return IsRaw(row) ? sizeof(Ftk3dsRawRecord) : row->recordSize;
@@ -1012,7 +1143,8 @@ uint32_t Ftk3dsChunkOwnDataLength(Ftk3dsChunk* chunk)
             for (const Field& field : row->fields) length += ScalarWidth(field.kind) * field.count;
             break;
         case Own::Name:
-        case Own::Lead: {
+        case Own::Lead:
+        {
             Ftk3dsSeek(start);
             length = 0;
             for (const Field& field : row->fields)
@@ -1072,12 +1204,16 @@ void* Ftk3dsReadChunkData(Ftk3dsChunk* chunk)
 
     const uint64_t start = uint64_t(chunk->position) + 6;
     const uint64_t payload = chunk->size >= 6 ? chunk->size - 6 : 0;
+    if (row && IsArray(row->fields[0].kind) && row->fields[0].kind != Kind::SmoothArray &&
+        row->fields[1].kind == Kind::None)
+        return ReadLoneArray(chunk, row, file, start, payload);
     uint64_t span = DecodeSpan(row, payload);
     if (row && row->own == Own::Faces)
     {
         Ftk3dsSeek(uint32_t(start));
         unsigned char count[2] = {0, 0};
-        if (Ftk3dsReadRaw(count, 2) == 2) span = std::min<uint64_t>(payload, 2 + 8 * uint64_t(OzmLoad<uint16_t>(count, false)));
+        if (Ftk3dsReadRaw(count, 2) == 2)
+            span = std::min<uint64_t>(payload, 2 + 8 * uint64_t(OzmLoad<uint16_t>(count, false)));
     }
     const uint64_t inFile = file->fileSize > int64_t(start) ? uint64_t(file->fileSize) - start : 0;
     const size_t want = size_t(std::min(span, inFile));
@@ -1182,7 +1318,8 @@ void Ftk3dsCopyChunkData(Ftk3dsChunk* source, Ftk3dsChunk* copy)
         {
             Ftk3dsTrackRecord* track = reinterpret_cast<Ftk3dsTrackRecord*>(to + field.offset);
             const uint32_t keys = track->trackHdr.keycount;
-            track->keyHdrList = static_cast<Ftk3dsKeyHeader*>(CopyBlock(track->keyHdrList, keys, sizeof(Ftk3dsKeyHeader)));
+            track->keyHdrList =
+                static_cast<Ftk3dsKeyHeader*>(CopyBlock(track->keyHdrList, keys, sizeof(Ftk3dsKeyHeader)));
             track->valueList = CopyBlock(track->valueList, keys, ValueSize(row->value));
         }
     }

@@ -7,8 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace ftk3ds
-{
+namespace ftk3ds {
 enum class Kind : uint8_t
 {
     None,

@@ -13,8 +13,7 @@
 #include "fileio/3ds/3dsftk/ftk3ds.h"
 #include "fileio/3ds/3dsftk/ftk3ds_records.h"
 
-namespace
-{
+namespace {
 template <class T>
 using HookVector = std::vector<T, OzmHookAllocator<T>>;
 

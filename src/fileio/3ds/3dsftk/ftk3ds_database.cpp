@@ -7,8 +7,7 @@
 
 #include "fileio/3ds/3dsftk/ftk3ds_records.h"
 
-namespace
-{
+namespace {
 constexpr float kByteToUnit = 1.0f / 256.0f;
 
 bool IsKnownTop(int32_t tag)

@@ -16,8 +16,7 @@
 #include "fileio/read/byte_cursor.h"
 #include "objects/status.h"
 
-namespace
-{
+namespace {
 const char* const kUnknownText = "Unknown error code was encountered";
 
 const char* const kErrorTexts[] = {
@@ -211,8 +210,7 @@ Ftk3dsFile* Ftk3dsFindOpenFile(const char* name)
 
 static void RegisterFile(Ftk3dsFile* file)
 {
-    if (!gFiles.slots)
-        gFiles.slots = static_cast<Ftk3dsFile**>(FTK3DS_ALLOC(kFtk3dsMaxFiles, sizeof(Ftk3dsFile*)));
+    if (!gFiles.slots) gFiles.slots = static_cast<Ftk3dsFile**>(FTK3DS_ALLOC(kFtk3dsMaxFiles, sizeof(Ftk3dsFile*)));
     int slot = -1;
     for (int i = 0; i < gFiles.used; ++i)
         if (!gFiles.slots[i])

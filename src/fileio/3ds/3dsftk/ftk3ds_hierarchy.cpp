@@ -10,10 +10,9 @@
 #include "fileio/3ds/3dsftk/ftk3ds_database.h"
 #include "fileio/3ds/3dsftk/ftk3ds_records.h"
 
-namespace
-{
-constexpr int32_t kNodeTags[] = {kFtk3dsTargetNodeTag,   kFtk3dsObjectNodeTag,    kFtk3dsCameraNodeTag,
-                                 kFtk3dsLightNodeTag,    kFtk3dsLTargetNodeTag,   kFtk3dsSpotlightNodeTag};
+namespace {
+constexpr int32_t kNodeTags[] = {kFtk3dsTargetNodeTag, kFtk3dsObjectNodeTag,  kFtk3dsCameraNodeTag,
+                                 kFtk3dsLightNodeTag,  kFtk3dsLTargetNodeTag, kFtk3dsSpotlightNodeTag};
 constexpr size_t kMaxParentText = 62;
 
 struct HierarchyList

@@ -19,9 +19,9 @@ TEST_F(Ftk3dsCatalogueTest, TagNames)
     EXPECT_STREQ(Ftk3dsChunkTagName(0xFFFF), "DUMMY");
     EXPECT_STREQ(Ftk3dsChunkTagName(0x4001), "UNKNOWN_CHUNK");
     EXPECT_STREQ(Ftk3dsChunkTagName(-1), "UNKNOWN_CHUNK");
-    const std::pair<int32_t, const char*> blanks[] = {
-        {0xCA50, "C_DXFNAME_SRC "}, {0xCA60, "C_AUTO_WELD "},      {0xCA70, "C_AUTO_UNIFY "},
-        {0xCA80, "C_AUTO_SMOOTH "}, {0xCA90, "C_DXF_SMOOTH_ANG "}, {0xCAA0, "C_SMOOTH_ANG "}};
+    const std::pair<int32_t, const char*> blanks[] = {{0xCA50, "C_DXFNAME_SRC "},    {0xCA60, "C_AUTO_WELD "},
+                                                      {0xCA70, "C_AUTO_UNIFY "},     {0xCA80, "C_AUTO_SMOOTH "},
+                                                      {0xCA90, "C_DXF_SMOOTH_ANG "}, {0xCAA0, "C_SMOOTH_ANG "}};
     for (const auto& [tag, name] : blanks) EXPECT_STREQ(Ftk3dsChunkTagName(tag), name);
 }
 
@@ -110,8 +110,7 @@ const DecodeCase kDecodeCases[] = {
      Check<Ftk3dsDwordRecord>([](auto& r) { EXPECT_EQ(r.value, 3u); })},
     {"color_f", 0x0010, [](auto& b) { b.F32(0.5f).F32(0.25f).F32(1); },
      Check<Ftk3dsColorFRecord>([](auto& r) { EXPECT_EQ(r.green, 0.25f); })},
-    {"color_24", 0x0011, [](auto& b) { b.U8(255).U8(128).U8(0); },
-     Check<Ftk3dsColor24Record>([](auto& r) {
+    {"color_24", 0x0011, [](auto& b) { b.U8(255).U8(128).U8(0); }, Check<Ftk3dsColor24Record>([](auto& r) {
          EXPECT_EQ(r.red, 255);
          EXPECT_EQ(r.green, 128);
      })},
@@ -123,8 +122,7 @@ const DecodeCase kDecodeCases[] = {
      Check<Ftk3dsWordRecord>([](auto& r) { EXPECT_EQ(r.value, 1024); })},
     {"o_consts", 0x1500, [](auto& b) { b.Point(1, 2, 3); },
      Check<Ftk3dsPointRecord>([](auto& r) { ExpectPoint(r.point, 1, 2, 3); })},
-    {"layer_fog", 0x2302, [](auto& b) { b.F32(1).F32(2).F32(3).U32(7); },
-     Check<Ftk3dsLayerFogRecord>([](auto& r) {
+    {"layer_fog", 0x2302, [](auto& b) { b.F32(1).F32(2).F32(3).U32(7); }, Check<Ftk3dsLayerFogRecord>([](auto& r) {
          EXPECT_EQ(r.values[2], 3.0f);
          EXPECT_EQ(r.flags, 7u);
      })},
@@ -143,8 +141,7 @@ const DecodeCase kDecodeCases[] = {
          ASSERT_EQ(r.vertices, 2);
          ExpectPoint(r.pointList[1], 4, 5, 6);
      })},
-    {"point_flag_array", 0x4111, [](auto& b) { b.U16(2).U16(7).U16(9); },
-     Check<Ftk3dsWordArrayRecord>([](auto& r) {
+    {"point_flag_array", 0x4111, [](auto& b) { b.U16(2).U16(7).U16(9); }, Check<Ftk3dsWordArrayRecord>([](auto& r) {
          ASSERT_EQ(r.count, 2);
          EXPECT_EQ(r.list[1], 9);
      })},
@@ -166,15 +163,13 @@ const DecodeCase kDecodeCases[] = {
          EXPECT_EQ(r.faces, 0);
          EXPECT_EQ(r.faceList, nullptr);
      })},
-    {"tex_verts", 0x4140, [](auto& b) { b.U16(1).F32(0.5f).F32(0.75f); },
-     Check<Ftk3dsTexVertsRecord>([](auto& r) {
+    {"tex_verts", 0x4140, [](auto& b) { b.U16(1).F32(0.5f).F32(0.75f); }, Check<Ftk3dsTexVertsRecord>([](auto& r) {
          ASSERT_EQ(r.numCoords, 1);
          EXPECT_EQ(r.textVertList[0].v, 0.75f);
      })},
     {"smooth_group_size_6", 0x4150, [](auto&) {},
      Check<Ftk3dsSmoothGroupRecord>([](auto& r) { EXPECT_EQ(r.groups, 0); })},
-    {"smooth_group_size_10", 0x4150, [](auto& b) { b.U32(0x80000001u); },
-     Check<Ftk3dsSmoothGroupRecord>([](auto& r) {
+    {"smooth_group_size_10", 0x4150, [](auto& b) { b.U32(0x80000001u); }, Check<Ftk3dsSmoothGroupRecord>([](auto& r) {
          ASSERT_EQ(r.groups, 1);
          EXPECT_EQ(r.groupList[0], 0x80000001u);
      })},
@@ -198,8 +193,7 @@ const DecodeCase kDecodeCases[] = {
          ExpectPoint(r.iconPos, 2, 3, 4);
          EXPECT_EQ(r.cylIconHeight, 20.0f);
      })},
-    {"proc_data", 0x4182, [](auto& b) { b.Bytes("xyz"); },
-     Check<Ftk3dsRawRecord>([](auto& r) {
+    {"proc_data", 0x4182, [](auto& b) { b.Bytes("xyz"); }, Check<Ftk3dsRawRecord>([](auto& r) {
          ASSERT_EQ(r.size, 3u);
          EXPECT_EQ(std::memcmp(r.data, "xyz", 3), 0);
      })},
@@ -232,8 +226,7 @@ const DecodeCase kDecodeCases[] = {
      })},
     {"xdata_string_to_the_end", 0x8003, [](auto& b) { b.Bytes("abc"); },
      Check<Ftk3dsNameRecord>([](auto& r) { EXPECT_STREQ(r.name, "abc"); })},
-    {"mat_acubic", 0xA310, [](auto& b) { b.U8(1).U8(2).U16(3).U32(4).U32(5); },
-     Check<Ftk3dsAcubicRecord>([](auto& r) {
+    {"mat_acubic", 0xA310, [](auto& b) { b.U8(1).U8(2).U16(3).U32(4).U32(5); }, Check<Ftk3dsAcubicRecord>([](auto& r) {
          EXPECT_EQ(r.flags, 3);
          EXPECT_EQ(r.frameInterval, 5u);
      })},
@@ -242,14 +235,12 @@ const DecodeCase kDecodeCases[] = {
          EXPECT_EQ(std::strlen(r.filename), 512u);
          EXPECT_EQ(r.animlength, 100u);
      })},
-    {"node_hdr", 0xB010, [](auto& b) { b.Str("Box01").U16(1).U16(2).I16(-1); },
-     Check<Ftk3dsNodeHdrRecord>([](auto& r) {
+    {"node_hdr", 0xB010, [](auto& b) { b.Str("Box01").U16(1).U16(2).I16(-1); }, Check<Ftk3dsNodeHdrRecord>([](auto& r) {
          EXPECT_STREQ(r.objName, "Box01");
          EXPECT_EQ(r.flags2, 2);
          EXPECT_EQ(r.parentIndex, -1);
      })},
-    {"pos_track", 0xB020,
-     [](auto& b) { PackTwoKeys(b, [](ChunkBuilder3ds& k, int i) { k.Point(float(i), 0, 0); }); },
+    {"pos_track", 0xB020, [](auto& b) { PackTwoKeys(b, [](ChunkBuilder3ds& k, int i) { k.Point(float(i), 0, 0); }); },
      Check<Ftk3dsTrackRecord>([](auto& r) {
          ExpectTwoKeys(r);
          ExpectPoint(static_cast<const Ftk3dsPoint*>(r.valueList)[1], 1, 0, 0);
@@ -262,9 +253,7 @@ const DecodeCase kDecodeCases[] = {
          EXPECT_EQ(static_cast<const Ftk3dsRotation*>(r.valueList)[1].z, 1.0f);
      })},
     {"morph_track_cuts_long_names", 0xB026,
-     [](auto& b) {
-         PackTwoKeys(b, [](ChunkBuilder3ds& k, int i) { k.Str(i ? "abcdefghijklmnopqrst" : "short"); });
-     },
+     [](auto& b) { PackTwoKeys(b, [](ChunkBuilder3ds& k, int i) { k.Str(i ? "abcdefghijklmnopqrst" : "short"); }); },
      Check<Ftk3dsTrackRecord>([](auto& r) {
          ExpectTwoKeys(r);
          const Ftk3dsMorphName* names = static_cast<const Ftk3dsMorphName*>(r.valueList);
@@ -276,8 +265,7 @@ const DecodeCase kDecodeCases[] = {
          ExpectTwoKeys(r);
          EXPECT_EQ(r.valueList, nullptr);
      })},
-    {"node_id", 0xB030, [](auto& b) { b.U16(7); },
-     Check<Ftk3dsWordRecord>([](auto& r) { EXPECT_EQ(r.value, 7); })},
+    {"node_id", 0xB030, [](auto& b) { b.U16(7); }, Check<Ftk3dsWordRecord>([](auto& r) { EXPECT_EQ(r.value, 7); })},
     {"unlisted_size_10_is_raw", 0x4001, [](auto& b) { b.U32(0x01020304); },
      Check<Ftk3dsRawRecord>([](auto& r) { EXPECT_EQ(r.size, 4u); })},
     {"unlisted_size_6_has_none", 0x4001, [](auto&) {}, nullptr},
@@ -285,22 +273,32 @@ const DecodeCase kDecodeCases[] = {
      Check<Ftk3dsRawRecord>([](auto& r) { EXPECT_EQ(r.size, 4u); })},
     {"parent_name_from_a_file_has_none", 0x80F0, [](auto& b) { b.Str("p"); }, nullptr},
     // Counts the chunk cannot hold: error 13, nothing allocated, count 0.
-    {"huge_point_count", 0x4110, [](auto& b) { b.U16(0xFFFF).Bytes(std::string(90, '\0')); },
+    {"huge_point_count",
+     0x4110,
+     [](auto& b) { b.U16(0xFFFF).Bytes(std::string(90, '\0')); },
      Check<Ftk3dsPointArrayRecord>([](auto& r) {
          EXPECT_EQ(r.vertices, 0);
          EXPECT_EQ(r.pointList, nullptr);
      }),
      {13}},
-    {"huge_face_count", 0x4130, [](auto& b) { b.Str("m").U16(0xFFFF).Bytes(std::string(90, '\0')); },
-     Check<Ftk3dsMatGroupRecord>([](auto& r) { EXPECT_EQ(r.faces, 0); }), {13}},
-    {"huge_key_count", 0xB020, [](auto& b) { b.U16(0).U32(0).U32(0).U32(0xFFFFFFFFu).Bytes(std::string(80, '\0')); },
+    {"huge_face_count",
+     0x4130,
+     [](auto& b) { b.Str("m").U16(0xFFFF).Bytes(std::string(90, '\0')); },
+     Check<Ftk3dsMatGroupRecord>([](auto& r) { EXPECT_EQ(r.faces, 0); }),
+     {13}},
+    {"huge_key_count",
+     0xB020,
+     [](auto& b) { b.U16(0).U32(0).U32(0).U32(0xFFFFFFFFu).Bytes(std::string(80, '\0')); },
      Check<Ftk3dsTrackRecord>([](auto& r) {
          EXPECT_EQ(r.trackHdr.keycount, 0u);
          EXPECT_EQ(r.keyHdrList, nullptr);
      }),
      {13}},
-    {"name_without_end", 0x4654, [](auto& b) { b.Bytes(std::string(70, 'n')); },
-     Check<Ftk3dsNameRecord>([](auto& r) { EXPECT_EQ(r.name, nullptr); }), {13}},
+    {"name_without_end",
+     0x4654,
+     [](auto& b) { b.Bytes(std::string(70, 'n')); },
+     Check<Ftk3dsNameRecord>([](auto& r) { EXPECT_EQ(r.name, nullptr); }),
+     {13}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Tags, Ftk3dsDecodeTest, ::testing::ValuesIn(kDecodeCases),
@@ -364,7 +362,7 @@ TEST_F(Ftk3dsCatalogueTest, OwnDataLengths)
 {
     ChunkBuilder3ds b;
     b.Begin(0x4D4D);
-    b.Begin(0x4000).Str("box").Begin(0x4100).End().End();                              // the name
+    b.Begin(0x4000).Str("box").Begin(0x4100).End().End();                                 // the name
     b.Begin(0x4120).U16(1).U16(0).U16(1).U16(2).U16(0).Begin(0x4150).U32(1).End().End();  // 2 + 8 n
     b.Begin(0xB010).Str("n").U16(0).U16(0).I16(-1).Begin(0x80F0).End().End();             // the three fields
     b.Begin(0xD000).U32(1).Begin(0x1234).End().End();                                     // four bytes

@@ -9,8 +9,7 @@
 
 using Ftk3dsDatabaseTest = Ftk3dsTest;
 
-namespace
-{
+namespace {
 // Each node's name (with its instance) and the parent name its header got.
 std::map<std::string, std::string> ParentNames(Ftk3dsDatabase* db)
 {
@@ -145,8 +144,7 @@ TEST_P(Ftk3dsBackgroundTypeTest, BitmapBeforeSolidBeforeGradient)
 }
 
 INSTANTIATE_TEST_SUITE_P(Uses, Ftk3dsBackgroundTypeTest,
-                         ::testing::Values(BackgroundCase{"none", {}, 0},
-                                           BackgroundCase{"gradient", {0x1301}, 2},
+                         ::testing::Values(BackgroundCase{"none", {}, 0}, BackgroundCase{"gradient", {0x1301}, 2},
                                            BackgroundCase{"solid_and_gradient", {0x1301, 0x1201}, 1},
                                            BackgroundCase{"all_three", {0x1301, 0x1201, 0x1101}, 3}),
                          [](const auto& param) { return std::string(param.param.id); });
@@ -218,29 +216,29 @@ TEST_P(Ftk3dsHierarchyTest, ParentNames)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, Ftk3dsHierarchyTest,
-    ::testing::Values(
-        HierarchyCase{"instanced_parent",
-                      [](auto& b) { b.Node(0xB002, "Box", -1, 5, "Box01").Node(0xB002, "Ball", 5, 6); },
-                      {{"Box.Box01", ""}, {"Ball", "Box.Box01"}}},
-        HierarchyCase{"two_nodes_naming_each_other",
-                      [](auto& b) { b.Node(0xB002, "a", 2, 1).Node(0xB002, "b", 1, 2); },
-                      {{"a", "b"}, {"b", "a"}}},
-        HierarchyCase{"unknown_parent_index", [](auto& b) { b.Node(0xB002, "a", 9, 1); }, {{"a", ""}}},
-        // Without ids, a node's place among the nodes is its id.
-        HierarchyCase{"all_ids_missing",
-                      [](auto& b) {
-                          b.Node(0xB002, "root", -1, -1).Node(0xB002, "arm", 0, -1).Node(0xB003, "cam", 1, -1);
-                      },
-                      {{"root", ""}, {"arm", "root"}, {"cam", "arm"}}},
-        HierarchyCase{"some_ids_missing",
-                      [](auto& b) { b.Node(0xB002, "root", -1, 7).Node(0xB002, "arm", 0, -1); },
-                      {{"root", ""}, {"arm", "root"}}},
-        HierarchyCase{"ambient_nodes_take_no_place",
-                      [](auto& b) {
-                          b.Begin(0xB001).Begin(0xB010).Str("$AMBIENT$").U32(0).U16(0xFFFF).End().End();
-                          b.Node(0xB002, "root", -1, -1).Node(0xB002, "arm", 0, -1);
-                      },
-                      {{"$AMBIENT$", ""}, {"root", ""}, {"arm", "root"}}}),
+    ::testing::Values(HierarchyCase{"instanced_parent",
+                                    [](auto& b) { b.Node(0xB002, "Box", -1, 5, "Box01").Node(0xB002, "Ball", 5, 6); },
+                                    {{"Box.Box01", ""}, {"Ball", "Box.Box01"}}},
+                      HierarchyCase{"two_nodes_naming_each_other",
+                                    [](auto& b) { b.Node(0xB002, "a", 2, 1).Node(0xB002, "b", 1, 2); },
+                                    {{"a", "b"}, {"b", "a"}}},
+                      HierarchyCase{"unknown_parent_index", [](auto& b) { b.Node(0xB002, "a", 9, 1); }, {{"a", ""}}},
+                      // Without ids, a node's place among the nodes is its id.
+                      HierarchyCase{
+                          "all_ids_missing",
+                          [](auto& b) {
+                              b.Node(0xB002, "root", -1, -1).Node(0xB002, "arm", 0, -1).Node(0xB003, "cam", 1, -1);
+                          },
+                          {{"root", ""}, {"arm", "root"}, {"cam", "arm"}}},
+                      HierarchyCase{"some_ids_missing",
+                                    [](auto& b) { b.Node(0xB002, "root", -1, 7).Node(0xB002, "arm", 0, -1); },
+                                    {{"root", ""}, {"arm", "root"}}},
+                      HierarchyCase{"ambient_nodes_take_no_place",
+                                    [](auto& b) {
+                                        b.Begin(0xB001).Begin(0xB010).Str("$AMBIENT$").U32(0).U16(0xFFFF).End().End();
+                                        b.Node(0xB002, "root", -1, -1).Node(0xB002, "arm", 0, -1);
+                                    },
+                                    {{"$AMBIENT$", ""}, {"root", ""}, {"arm", "root"}}}),
     [](const auto& param) { return std::string(param.param.id); });
 
 TEST_F(Ftk3dsDatabaseTest, AParentNameFromTheFileStaysWithoutText)
@@ -264,10 +262,9 @@ TEST_F(Ftk3dsDatabaseTest, ANodeWithoutHeaderFailsTheRead)
 
 TEST_F(Ftk3dsDatabaseTest, AParentNameLongerThanTheBufferIsCut)
 {
-    Ftk3dsDatabase* db = Read(Scene([](ChunkBuilder3ds&) {},
-                                    [](ChunkBuilder3ds& b) {
-                                        b.Node(0xB002, "a-long-parent", -1, 0).Node(0xB002, "child", 0, 1);
-                                    }));
+    Ftk3dsDatabase* db =
+        Read(Scene([](ChunkBuilder3ds&) {},
+                   [](ChunkBuilder3ds& b) { b.Node(0xB002, "a-long-parent", -1, 0).Node(0xB002, "child", 0, 1); }));
     Ftk3dsChunk* header = nullptr;
     Ftk3dsFindChunk(Ftk3dsGetNodeChunkByIndex(db, 1, 0xB002), 0xB010, &header);
     char buffer[7];

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "fileio/3ds/3dsftk/ftk3ds.h"
 #include "cpp/fileio/3ds/ftk3ds_fixture.h"
+#include "fileio/3ds/3dsftk/ftk3ds.h"
 #include "objects/status.h"
 
 using Ftk3dsFilesTest = Ftk3dsTest;
@@ -46,8 +46,7 @@ TEST_F(Ftk3dsFilesTest, ErrorTexts)
 {
     EXPECT_STREQ(Ftk3dsErrorText(0), "3DS-NO_FTK_ERRORS: No errors are pending");
     EXPECT_STREQ(Ftk3dsErrorText(22), "3DS-N_ERRORS: More errors were reported then could be recorded.");
-    for (int code : {20, 21, 23, -1})
-        EXPECT_STREQ(Ftk3dsErrorText(code), "Unknown error code was encountered") << code;
+    for (int code : {20, 21, 23, -1}) EXPECT_STREQ(Ftk3dsErrorText(code), "Unknown error code was encountered") << code;
     EXPECT_STREQ(Ftk3dsErrorText(19),
                  "3DS-ERR_TOO_MANY_FILES: The toolkit has reached its maximum open file limit of 252 files.");
 }
