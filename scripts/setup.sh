@@ -11,12 +11,22 @@ DEB_PACKAGES=(g++ cmake ninja-build ccache libxml2-dev libgtest-dev python3-dev
              libimath-dev zlib1g-dev "$@")
 # libgcrypt: the Twofish cipher of encrypted native files.
 DEB_PACKAGES+=(libgcrypt20-dev)
-# Assimp: the peer of the 3DS toolkit's tests (the assimp command) and of
-# its benchmark (the library).
-DEB_PACKAGES+=(assimp-utils libassimp-dev)
 # clang-format: the formatting check of CI (scripts/check_format.sh).
 DEB_PACKAGES+=(clang-format)
+# Test peers: Assimp's command line (assimp-utils) writes Collada files the
+# reader's tests import and .3ds files the 3DS toolkit's tests read; its
+# library (libassimp-dev) is the 3DS benchmark's peer. Tests and benchmark
+# rows that need a peer skip when it is missing.
+DEB_PACKAGES+=(assimp-utils libassimp-dev)
 PY_PACKAGES=("sip==6.6.2" "scikit-build-core>=0.8" pytest)
+# Peers the tests and benchmarks compare with (skipped when missing):
+# geomdl (NURBS evaluation) and usd-core (.usdc stages).
+PY_PACKAGES+=(geomdl usd-core)
+# Python test peers of the Collada reader: pycollada (on lxml) writes and
+# reads the files the tests and the benchmark compare with.
+PY_PACKAGES+=(pycollada lxml)
+# Pillow: the tests' pictures of embedded media (the library does not use it).
+PY_PACKAGES+=(pillow)
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi

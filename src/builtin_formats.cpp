@@ -1,6 +1,7 @@
 // The file formats the SDK brings, one row each, in registration order: the
 // registry names no format itself.
 
+#include "fileio/collada/collada_reader.h"
 #include "fileio/io_plugin_registry.h"
 #include "fileio/native/v7/ozm7_formats.h"
 
@@ -12,6 +13,8 @@ namespace {
 constexpr OzmBuiltInFormat kFormats[] = {
     // reader                   reader information    writer                 writer information  options
     {&OzmCreateNativeReader, &OzmNativeReaderInfo, &OzmCreateOzm7Writer, &OzmOzm7WriterInfo, nullptr},
+    // "dae": read only here; its options builder adds nothing.
+    {&OzmCreateColladaReader, &OzmColladaReaderInfo, nullptr, nullptr, nullptr},
 };
 // clang-format on
 }  // namespace

@@ -29,18 +29,26 @@
 #include "fileio/io_worker.h"
 #include "fileio/native/curve_storage.h"
 #include "geometry/blend_shape.h"
+#include "geometry/boundary.h"
 #include "geometry/cache.h"
 #include "geometry/cluster.h"
 #include "geometry/deformer.h"
+#include "geometry/file_texture.h"
 #include "geometry/geometry.h"
 #include "geometry/geometry_base.h"
 #include "geometry/geometry_clone_hooks.h"
 #include "geometry/geometry_weighted_map.h"
 #include "geometry/layer_container.h"
+#include "geometry/layered_texture.h"
 #include "geometry/line.h"
 #include "geometry/mesh.h"
 #include "geometry/name_clash_hooks.h"
 #include "geometry/node_geometry_hooks.h"
+#include "geometry/nurbs.h"
+#include "geometry/nurbs_curve.h"
+#include "geometry/nurbs_surface.h"
+#include "geometry/patch.h"
+#include "geometry/procedural_texture.h"
 #include "geometry/shading/binding_operator.h"
 #include "geometry/shading/binding_table.h"
 #include "geometry/shading/implementation.h"
@@ -49,7 +57,10 @@
 #include "geometry/skin.h"
 #include "geometry/surface_material.h"
 #include "geometry/texture.h"
+#include "geometry/thumbnail.h"
+#include "geometry/trim_nurbs_surface.h"
 #include "geometry/vertex_cache_deformer.h"
+#include "geometry/video.h"
 #include "objects/callback.h"
 #include "objects/collection.h"
 #include "objects/container.h"
@@ -90,8 +101,7 @@ namespace {
 // clang-format off
 constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmObject", nullptr, "Object", nullptr, nullptr, &OzmObject::ClassId, &OzmObject::Allocate},
-    // Seam(OzmThumbnail): its class
-    {"OzmThumbnail", "OzmObject", "Thumbnail", nullptr, "Thumbnail::", nullptr, nullptr},
+    {"OzmThumbnail", "OzmObject", "Thumbnail", nullptr, "Thumbnail::", &OzmThumbnail::ClassId, &OzmThumbnail::Allocate},
     {"OzmDocumentInfo", "OzmObject", "SceneInfo", nullptr, nullptr, &OzmDocumentInfo::ClassId, &OzmDocumentInfo::Allocate},
     {"OzmGeometryWeightedMap", "OzmObject", "GeometryWeightedMap", nullptr, "GeometryWeightedMap::", &OzmGeometryWeightedMap::ClassId,
      &OzmGeometryWeightedMap::Allocate},
@@ -152,8 +162,7 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
      &OzmSubDeformer::Allocate},
     {"OzmConstraint", "OzmObject", "Constraint", "Constraint", "Constraint::", &OzmConstraint::ClassId,
      &OzmConstraint::Allocate},
-    // Seam(OzmVideo): its class
-    {"OzmVideo", "OzmMediaClip", "Video", "Clip", "Video::", nullptr, nullptr},
+    {"OzmVideo", "OzmMediaClip", "Video", "Clip", "Video::", &OzmVideo::ClassId, &OzmVideo::Allocate},
     {"OzmSurfaceMaterial", "OzmObject", "Material", nullptr, "Material::", &OzmSurfaceMaterial::ClassId,
      &OzmSurfaceMaterial::Allocate},
     {"OzmNodeAttribute", "OzmObject", "NodeAttribute", "NodeAttribute", "NodeAttribute::", &OzmNodeAttribute::ClassId,
@@ -198,19 +207,16 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmShape", "OzmGeometryBase", "Geometry", "Shape", nullptr, &OzmShape::ClassId, &OzmShape::Allocate},
     {"OzmGeometry", "OzmGeometryBase", nullptr, nullptr, nullptr, &OzmGeometry::ClassId, &OzmGeometry::Allocate},
     {"OzmMesh", "OzmGeometry", "Geometry", "Mesh", nullptr, &OzmMesh::ClassId, &OzmMesh::Allocate},
-    // Seam(OzmPatch): its class
-    {"OzmPatch", "OzmGeometry", "Geometry", "Patch", nullptr, nullptr, nullptr},
-    // Seam(OzmNurbs): its class
-    {"OzmNurbs", "OzmGeometry", "Geometry", "Nurb", nullptr, nullptr, nullptr},
-    // Seam(OzmNurbsSurface): its class
-    {"OzmNurbsSurface", "OzmGeometry", "Geometry", "NurbsSurface", nullptr, nullptr, nullptr},
-    // Seam(OzmNurbsCurve): its class
-    {"OzmNurbsCurve", "OzmGeometry", "Geometry", "NurbsCurve", nullptr, nullptr, nullptr},
+    {"OzmPatch", "OzmGeometry", "Geometry", "Patch", nullptr, &OzmPatch::ClassId, &OzmPatch::Allocate},
+    {"OzmNurbs", "OzmGeometry", "Geometry", "Nurb", nullptr, &OzmNurbs::ClassId, &OzmNurbs::Allocate},
+    {"OzmNurbsSurface", "OzmGeometry", "Geometry", "NurbsSurface", nullptr, &OzmNurbsSurface::ClassId,
+     &OzmNurbsSurface::Allocate},
+    {"OzmNurbsCurve", "OzmGeometry", "Geometry", "NurbsCurve", nullptr, &OzmNurbsCurve::ClassId,
+     &OzmNurbsCurve::Allocate},
     {"OzmLine", "OzmGeometry", "Geometry", "Line", nullptr, &OzmLine::ClassId, &OzmLine::Allocate},
-    // Seam(OzmTrimNurbsSurface): its class
-    {"OzmTrimNurbsSurface", "OzmGeometry", "Geometry", "TrimNurbsSurface", nullptr, nullptr, nullptr},
-    // Seam(OzmBoundary): its class
-    {"OzmBoundary", "OzmGeometry", "Geometry", "Boundary", nullptr, nullptr, nullptr},
+    {"OzmTrimNurbsSurface", "OzmGeometry", "Geometry", "TrimNurbsSurface", nullptr, &OzmTrimNurbsSurface::ClassId,
+     &OzmTrimNurbsSurface::Allocate},
+    {"OzmBoundary", "OzmGeometry", "Geometry", "Boundary", nullptr, &OzmBoundary::ClassId, &OzmBoundary::Allocate},
     {"OzmProceduralGeometry", "OzmGeometry", "Geometry", nullptr, nullptr, nullptr, nullptr},
     {"OzmSubDiv", "OzmGeometry", "Geometry", "Subdiv", nullptr, nullptr, nullptr},
     {"OzmImplementation", "OzmObject", "Implementation", nullptr, "Implementation::", &OzmImplementation::ClassId,
@@ -221,12 +227,11 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmBindingOperator", "OzmBindingTableBase", "BindingOperator", nullptr, "BindingOperator::",
      &OzmBindingOperator::ClassId, &OzmBindingOperator::Allocate},
     {"OzmTexture", "OzmObject", nullptr, nullptr, nullptr, &OzmTexture::ClassId, &OzmTexture::Allocate},
-    // Seam(OzmFileTexture): its class
-    {"OzmFileTexture", "OzmTexture", "Texture", nullptr, "Texture::", nullptr, nullptr},
-    // Seam(OzmLayeredTexture): its class
-    {"OzmLayeredTexture", "OzmTexture", "LayeredTexture", nullptr, "LayeredTexture::", nullptr, nullptr},
-    // Seam(OzmProceduralTexture): its class
-    {"OzmProceduralTexture", "OzmTexture", "ProceduralTexture", nullptr, "ProceduralTexture::", nullptr, nullptr},
+    {"OzmFileTexture", "OzmTexture", "Texture", nullptr, "Texture::", &OzmFileTexture::ClassId, &OzmFileTexture::Allocate},
+    {"OzmLayeredTexture", "OzmTexture", "LayeredTexture", nullptr, "LayeredTexture::", &OzmLayeredTexture::ClassId,
+     &OzmLayeredTexture::Allocate},
+    {"OzmProceduralTexture", "OzmTexture", "ProceduralTexture", nullptr, "ProceduralTexture::", &OzmProceduralTexture::ClassId,
+     &OzmProceduralTexture::Allocate},
     {"OzmSurfaceLambert", "OzmSurfaceMaterial", "Material", nullptr, nullptr, &OzmSurfaceLambert::ClassId, &OzmSurfaceLambert::Allocate},
     {"OzmSurfacePhong", "OzmSurfaceLambert", "Material", nullptr, nullptr, &OzmSurfacePhong::ClassId, &OzmSurfacePhong::Allocate},
     {"OzmCameraManipulator", "OzmObject", nullptr, nullptr, nullptr, &OzmCameraManipulator::ClassId,
@@ -266,6 +271,10 @@ constexpr const void* kRecordedDefinitions[] = {
     OzmObject::GetDefinitionMark<OzmSurfacePhong>(),
     OzmObject::GetDefinitionMark<OzmBlendShapeChannel>(),
     OzmObject::GetDefinitionMark<OzmTexture>(),
+    OzmObject::GetDefinitionMark<OzmFileTexture>(),
+    OzmObject::GetDefinitionMark<OzmProceduralTexture>(),
+    OzmObject::GetDefinitionMark<OzmVideo>(),
+    OzmObject::GetDefinitionMark<OzmThumbnail>(),
     OzmObject::GetDefinitionMark<OzmCluster>(),
     OzmObject::GetDefinitionMark<OzmCache>(),
     OzmObject::GetDefinitionMark<OzmVertexCacheDeformer>(),

@@ -3,6 +3,11 @@
 
 #include "geometry/geometry.h"
 #include "geometry/mesh.h"
+#include "geometry/nurbs.h"
+#include "geometry/nurbs_curve.h"
+#include "geometry/nurbs_surface.h"
+#include "geometry/patch.h"
+#include "geometry/trim_nurbs_surface.h"
 #include "scenegraph/node.h"
 
 namespace {
@@ -64,34 +69,29 @@ OzmMesh* OzmNode::GetMesh() const
 
 OzmNurbs* OzmNode::GetNurbs() const
 {
-    // Seam(OzmNurbs): NURBS geometry; until it exists no attribute is one.
-    return nullptr;
+    return static_cast<OzmNurbs*>(GeometryOfKind(*this, OzmNodeAttribute::eNurbs, OzmNurbs::ClassId));
 }
 
 OzmPatch* OzmNode::GetPatch() const
 {
-    // Seam(OzmPatch): patch geometry; until it exists no attribute is one.
-    return nullptr;
+    return static_cast<OzmPatch*>(GeometryOfKind(*this, OzmNodeAttribute::ePatch, OzmPatch::ClassId));
 }
 
 OzmNurbsCurve* OzmNode::GetNurbsCurve() const
 {
-    // Seam(OzmNurbsCurve): NURBS curves; until they exist no attribute is one.
-    return nullptr;
+    return static_cast<OzmNurbsCurve*>(GeometryOfKind(*this, OzmNodeAttribute::eNurbsCurve, OzmNurbsCurve::ClassId));
 }
 
 OzmTrimNurbsSurface* OzmNode::GetTrimNurbsSurface() const
 {
-    // Seam(OzmTrimNurbsSurface): trimmed surfaces; until they exist no
-    // attribute is one.
-    return nullptr;
+    return static_cast<OzmTrimNurbsSurface*>(
+        GeometryOfKind(*this, OzmNodeAttribute::eTrimNurbsSurface, OzmTrimNurbsSurface::ClassId));
 }
 
 OzmNurbsSurface* OzmNode::GetNurbsSurface() const
 {
-    // Seam(OzmNurbsSurface): NURBS surfaces; until they exist no attribute
-    // is one.
-    return nullptr;
+    return static_cast<OzmNurbsSurface*>(
+        GeometryOfKind(*this, OzmNodeAttribute::eNurbsSurface, OzmNurbsSurface::ClassId));
 }
 
 OzmSubDiv* OzmNode::GetSubDiv() const

@@ -2,11 +2,14 @@
 
 #include "geometry/cluster.h"
 #include "geometry/geometry.h"
+#include "geometry/nurbs_surface.h"
 #include "geometry/skin.h"
+#include "objects/criteria.h"
 #include "scenegraph/node.h"
 #include "scenegraph/node_limits_editor.h"
 #include "scenegraph/node_transform.h"
 #include "scenegraph/pose.h"
+#include "scenegraph/scene.h"
 
 namespace {
 void ResetGeometryPivot(OzmNode& node)
@@ -55,6 +58,17 @@ bool LongestControlPoint(const OzmNode& node, OzmVector4& point)
     return true;
 }
 
+// The scene's NURBS surfaces are its source objects of that class.
+int CountCurvesOnSurface(const OzmScene& scene)
+{
+    const OzmCriteria surfaces = OzmCriteria::ObjectType(OzmNurbsSurface::ClassId);
+    int total = 0;
+    for (int i = 0, count = scene.GetSrcObjectCount(surfaces); i < count; ++i)
+        if (auto* surface = static_cast<const OzmNurbsSurface*>(scene.GetSrcObject(surfaces, i)))
+            total += surface->GetCurveOnSurfaceCount();
+    return total;
+}
+
 const OzmNodeGeometryHooks kNodeHooks = {&ResetGeometryPivot};
 const OzmNodeLimitsGeometryHooks kLimitsHooks = {&LongestControlPoint};
 }  // namespace
@@ -64,6 +78,7 @@ void OzmInstallNodeGeometryHooks()
     OzmSetNodeGeometryHooks(&kNodeHooks);
     OzmSetPoseSkinLinkLister(&ListSkinLinks);
     OzmSetNodeLimitsGeometryHooks(&kLimitsHooks);
+    OzmSetSceneCurveOnSurfaceCounter(&CountCurvesOnSurface);
 }
 
 void OzmRemoveNodeGeometryHooks()
@@ -71,4 +86,5 @@ void OzmRemoveNodeGeometryHooks()
     OzmSetNodeGeometryHooks(nullptr);
     OzmSetPoseSkinLinkLister(nullptr);
     OzmSetNodeLimitsGeometryHooks(nullptr);
+    OzmSetSceneCurveOnSurfaceCounter(nullptr);
 }

@@ -278,11 +278,18 @@ OzmGenericNode* OzmScene::GetGenericNode(const char* name) const
     return static_cast<OzmGenericNode*>(FindMember(OzmGenericNode::ClassId, name));
 }
 
+namespace {
+OzmSceneCurveOnSurfaceCounter gCurveOnSurfaceCounter = nullptr;
+}  // namespace
+
+void OzmSetSceneCurveOnSurfaceCounter(OzmSceneCurveOnSurfaceCounter counter)
+{
+    gCurveOnSurfaceCounter = counter;
+}
+
 int OzmScene::GetCurveOnSurfaceCount() const
 {
-    // Seam(OzmNurbsSurface): the sum of the member surfaces' curves on
-    // surface; until that class exists no member is one.
-    return 0;
+    return gCurveOnSurfaceCounter ? gCurveOnSurfaceCounter(*this) : 0;
 }
 
 bool OzmScene::ComputeBoundingBoxMinMaxCenter(OzmVector4&, OzmVector4&, OzmVector4&, bool, const OzmTime&)
@@ -298,31 +305,7 @@ void OzmScene::SyncShowPropertyForInstance()
     // attribute; until it is built nothing changes.
 }
 
-// ---- Videos and poses ----------------------------------------------------------------------
-
-int OzmScene::GetVideoCount() const
-{
-    // Seam(OzmVideo): the scene's videos.
-    return 0;
-}
-
-OzmObject* OzmScene::GetVideo(int) const
-{
-    // Seam(OzmVideo): the scene's videos.
-    return nullptr;
-}
-
-bool OzmScene::AddVideo(OzmObject*)
-{
-    // Seam(OzmVideo): connecting a video as a member.
-    return false;
-}
-
-bool OzmScene::RemoveVideo(OzmObject*)
-{
-    // Seam(OzmVideo): disconnecting a member video.
-    return false;
-}
+// ---- Poses ----------------------------------------------------------------------
 
 int OzmScene::GetPoseCount() const
 {

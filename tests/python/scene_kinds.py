@@ -188,8 +188,8 @@ USER_PROPERTIES = [
 
 def add_rig_and_documents(manager, scene):
     """A two-bone skeleton and a null, user properties of every value kind
-    on the spine, the scene's information, a nested document with its own
-    information and a member, and the current take."""
+    on the spine, the scene's information with a thumbnail, a nested
+    document with its own information and a member, and the current take."""
     hips = OzmNode.Create(scene, "hips")
     scene.GetRootNode().AddChild(hips)
     hips.SetNodeAttribute(OzmSkeleton.Create(scene, "hipsBone"))
@@ -209,6 +209,10 @@ def add_rig_and_documents(manager, scene):
     info.mAuthor = ozm.OzmString("someone")
     info.mKeywords = ozm.OzmString("boats, water")
     info.mComment = ozm.OzmString("line one\nline two")
+    preview = ozm.OzmThumbnail.Create(manager, "preview")
+    preview.SetDataFormat(ozm.OzmThumbnail.EDataFormat.eRGBA_32)
+    preview.SetSize(ozm.OzmThumbnail.EImageSize.e64x64)
+    info.SetSceneThumbnail(preview)
     scene.SetDocumentInfo(info)
     scene.ActiveAnimStackName.Set("Take 001")
     library = OzmDocument.Create(scene, "Library")
@@ -273,6 +277,81 @@ def add_skinned_mesh(scene):
     channel.AddTargetShape(target)
     blend.AddBlendShapeChannel(channel)
     return mesh
+
+
+def add_surfaces(scene):
+    """NURBS geometry of every kind with its data: a curve, a surface with
+    a 2D curve on it, an older-kind surface, a patch, a trimmed surface of
+    two regions, a line with two pieces, and a weighted map between the
+    two surfaces."""
+    def weighted(geometry, count):
+        for i in range(count):
+            geometry.SetControlPointAt(ozm.OzmVector4(i % 3, i // 3, 0.5 * i, 1 + (i % 2) * 0.5), i)
+
+    curve = ozm.OzmNurbsCurve.Create(scene, "nurbsCurve")
+    curve.SetOrder(3)
+    curve.InitControlPoints(4, ozm.OzmNurbsCurve.EType.eOpen)
+    weighted(curve, 4)
+    add_node(scene, scene.GetRootNode(), "nurbsCurveNode", curve)
+
+    surface = ozm.OzmNurbsSurface.Create(scene, "nurbsSurface")
+    surface.SetOrder(2, 2)
+    surface.InitControlPoints(3, ozm.OzmNurbsSurface.EType.eOpen, 2, ozm.OzmNurbsSurface.EType.eOpen)
+    weighted(surface, 6)
+    add_node(scene, scene.GetRootNode(), "nurbsSurfaceNode", surface)
+    trace = ozm.OzmNurbsCurve.Create(scene, "trace")
+    trace.SetOrder(2)
+    trace.SetDimension(ozm.OzmNurbsCurve.EDimension.e2D)
+    trace.InitControlPoints(2, ozm.OzmNurbsCurve.EType.eOpen)
+    weighted(trace, 2)
+    surface.AddCurveOnSurface(add_node(scene, scene.GetRootNode(), "traceNode", trace))
+
+    nurbs = ozm.OzmNurbs.Create(scene, "olderNurbs")
+    nurbs.SetOrder(2, 1)
+    nurbs.InitControlPoints(3, ozm.OzmNurbs.EType.eOpen, 2, ozm.OzmNurbs.EType.eClosed)
+    weighted(nurbs, 6)
+    nurbs.SetUKnotVector([0, 0, 1, 2, 2])
+    nurbs.SetVKnotVector([0, 1, 2, 3])
+    add_node(scene, scene.GetRootNode(), "olderNurbsNode", nurbs)
+
+    patch = ozm.OzmPatch.Create(scene, "bezierPatch")
+    patch.InitControlPoints(2, ozm.OzmPatch.EType.eBezier, 2, ozm.OzmPatch.EType.eBSpline)
+    weighted(patch, 4)
+    patch.SetVCapped(True, False)
+    add_node(scene, scene.GetRootNode(), "bezierPatchNode", patch)
+
+    trimmed = ozm.OzmTrimNurbsSurface.Create(scene, "trimmedSurface")
+    base = ozm.OzmNurbsSurface.Create(scene, "trimmedBase")
+    base.InitControlPoints(2, ozm.OzmNurbsSurface.EType.eOpen, 2, ozm.OzmNurbsSurface.EType.eOpen)
+    weighted(base, 4)
+    trimmed.SetNurbsSurface(base)
+    for name in ("outerLoop", "holeLoop", "islandLoop"):
+        boundary = ozm.OzmBoundary.Create(scene, name)
+        loop = ozm.OzmNurbsCurve.Create(scene, name + "Curve")
+        loop.SetOrder(2)
+        loop.InitControlPoints(3, ozm.OzmNurbsCurve.EType.eOpen)
+        weighted(loop, 3)
+        boundary.AddCurve(loop)
+        if name == "islandLoop":
+            trimmed.EndTrimRegion()
+        trimmed.AddBoundary(boundary)
+    add_node(scene, scene.GetRootNode(), "trimmedSurfaceNode", trimmed)
+
+    line = ozm.OzmLine.Create(scene, "polyline")
+    line.InitControlPoints(3)
+    for i in (0, 1, 2, 0):
+        line.AddPointIndex(i)
+    line.AddEndPoint(1)
+    line.AddEndPoint(3)
+    add_node(scene, scene.GetRootNode(), "polylineNode", line)
+
+    mapping = ozm.OzmWeightedMapping(6, 6)
+    mapping.Add(0, 5, 0.5)
+    mapping.Add(3, 1, 1.0)
+    weighted_map = ozm.OzmGeometryWeightedMap.Create(scene, "surfaceMap")
+    weighted_map.SetValues(mapping)
+    weighted_map.ConnectSrcObject(surface)
+    weighted_map.ConnectDstObject(nurbs)
 
 
 Interp = OzmAnimCurveDef.EInterpolationType
@@ -431,6 +510,7 @@ def build_every_kind_scene(manager, sound_path=""):
     add_skinned_mesh(scene)
     box, _ = add_animation(scene, sound_path)
     quad = add_material_workflow(scene)
+    add_surfaces(scene)
     found = members(scene)
     stack = scene.GetSrcObject(ozm.OzmCriteria.ObjectType(OzmAnimStack.ClassId), 0)
     base = stack.GetMember(OzmAnimLayer.ClassId, 0)

@@ -35,9 +35,17 @@ def nested_documents(document):
     return found
 
 
+def thumbnail_of(document):
+    thumbnail = document.GetDocumentInfo().GetSceneThumbnail()
+    if thumbnail is None:
+        return None
+    return thumbnail.GetSize(), thumbnail.GetDataFormat(), thumbnail.GetSizeInBytes()
+
+
 def assert_same_documents(saved, loaded):
     for text in INFO_TEXTS:
         assert str(getattr(loaded.GetDocumentInfo(), text)) == str(getattr(saved.GetDocumentInfo(), text)), text
+    assert thumbnail_of(loaded) == thumbnail_of(saved)
     assert str(loaded.ActiveAnimStackName.Get()) == str(saved.ActiveAnimStackName.Get())
     assert nested_documents(loaded) == nested_documents(saved)
 

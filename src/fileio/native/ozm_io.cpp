@@ -234,6 +234,11 @@ int OzmIO::GetFileVersion() const
     return mImpl->mFileVersion;
 }
 
+OzmInt64 OzmIO::GetFileSize() const
+{
+    return mImpl->mFileSize;
+}
+
 int OzmIO::GetTimeCodeDefinition() const
 {
     return mImpl->mTimeCodeDefinition;

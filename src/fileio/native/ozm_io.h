@@ -119,6 +119,9 @@ public:
     void SetLegacyLayout(bool on);
     bool IsLegacyLayout() const;
     int GetFileVersion() const;
+    // The bytes of the file being read, as found when it was opened; what a
+    // count the file claims can at most cover.
+    OzmInt64 GetFileSize() const;
     int GetTimeCodeDefinition() const;
     bool NeedsTimeConversion() const;
     // The name with extension, without folder.

@@ -64,6 +64,7 @@ std::string_view JoinText(xmlNode* first, OzmString& scratch)
 struct ParseState
 {
     bool mDoctype = false;
+    bool mFatal = false;
     long mLine = 0;
 };
 
@@ -163,20 +164,32 @@ bool OzmXmlReader::Parse(const void* data, size_t size, int fd, const OzmXmlRead
         mError = "the XML parser could not be made";
         return false;
     }
-    // Faults are kept in the parser for ErrorText, never printed.
-    parser->sax->serror = [](void*, xmlErrorPtr) {};
+    // Faults are kept in the parser for ErrorText, never printed. After a
+    // fatal one libxml2 would go on checking the rest with its callbacks
+    // off, our DOCTYPE refusal among them, decoding entities as it goes:
+    // nothing is parsed past the first.
+    parser->sax->serror = [](void* context, xmlErrorPtr error) {
+        if (!error || error->level != XML_ERR_FATAL || !context || error->ctxt != context) return;
+        xmlParserCtxt* stopped = static_cast<xmlParserCtxt*>(context);
+        static_cast<ParseState*>(stopped->_private)->mFatal = true;
+        xmlStopParser(stopped);
+    };
     ParseState state;
+    parser->_private = &state;
     const bool refuseDoctype = options.mLargeText || options.mRefuseDoctype;
-    if (refuseDoctype)
-    {
-        parser->_private = &state;
-        parser->sax->internalSubset = RefuseDoctype;
-    }
+    if (refuseDoctype) parser->sax->internalSubset = RefuseDoctype;
     int flags = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_BIG_LINES;
     if (options.mLargeText) flags |= XML_PARSE_HUGE;
     xmlDoc* document =
         fd >= 0 ? xmlCtxtReadFd(parser, fd, nullptr, nullptr, flags)
                 : xmlCtxtReadMemory(parser, static_cast<const char*>(data), int(size), nullptr, nullptr, flags);
+    // A document a fatal fault stopped is no document, whatever libxml2
+    // kept of it.
+    if (state.mFatal && !state.mDoctype && document)
+    {
+        xmlFreeDoc(document);
+        document = nullptr;
+    }
     if (state.mDoctype)
     {
         if (document) xmlFreeDoc(document);

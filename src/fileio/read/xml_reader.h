@@ -50,6 +50,8 @@ public:
     std::string_view Text() const;
     // The line of the file the element starts on.
     long Line() const;
+    // Tells elements apart: equal for views of one element.
+    const void* Key() const { return mNode; }
 
 private:
     friend class OzmXmlReader;

@@ -21,6 +21,7 @@
 #include "fileio/native/v7/writer_ozm7_impl.h"
 #include "fileio/statistics.h"
 #include "geometry/surface_material.h"
+#include "geometry/video.h"
 #include "objects/collection.h"
 #include "objects/display_layer.h"
 #include "objects/document.h"
@@ -1083,12 +1084,14 @@ TEST(V7RecordSafety, BlobSizesAreCheckedAgainstTheData)
     }
 }
 
-TEST(V7RecordSafety, KindsWithoutClassesSayNotSupportedAndTheRestIsRead)
+// Every kind of the table has its class now: a record of the kind that was
+// the last to wait for one is read like the rest.
+TEST(V7RecordSafety, TheLastKindToGetAClassIsReadWithTheRest)
 {
     std::string file = WriteFile(Form::eBinary, [&](OzmIO& io) {
         io.BeginFieldWrite("Definitions");
         io.BeginBlockWrite();
-        for (const char* type : {"Geometry", "ObjectMetaData"})
+        for (const char* type : {"Video", "ObjectMetaData"})
         {
             io.BeginFieldWrite("ObjectType");
             io.WriteValueString(type);
@@ -1098,7 +1101,7 @@ TEST(V7RecordSafety, KindsWithoutClassesSayNotSupportedAndTheRestIsRead)
         io.EndFieldWrite();
         io.BeginFieldWrite("Objects");
         io.BeginBlockWrite();
-        WriteRecordHead(io, "Geometry", 1, "Geometry::Shape", "Nurb");
+        WriteRecordHead(io, "Video", 1, "Video::Shape", "Clip");
         EndRecord(io);
         WriteRecordHead(io, "ObjectMetaData", 2, "ObjectMetaData::Meta", "");
         EndRecord(io);
@@ -1108,10 +1111,11 @@ TEST(V7RecordSafety, KindsWithoutClassesSayNotSupportedAndTheRestIsRead)
     World target;
     Opened opened(file, target);
     opened.ReadAll(target);
-    EXPECT_EQ(opened.status.GetCode(), OzmStatus::eFailure);
-    EXPECT_STREQ(opened.status.GetErrorString(), "[Geometry] Nurb records are not supported yet");
+    EXPECT_EQ(opened.status.GetCode(), OzmStatus::eSuccess) << opened.status.GetErrorString();
     EXPECT_NE(FindMember(target.scene, "Meta"), nullptr);
-    EXPECT_EQ(FindMember(target.scene, "Shape"), nullptr);
+    OzmObject* video = FindMember(target.scene, "Shape");
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->GetClassId(), OzmVideo::ClassId);
 }
 }  // namespace
 

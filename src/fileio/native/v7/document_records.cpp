@@ -12,7 +12,9 @@
 #include "fileio/native/property_record.h"
 #include "fileio/native/v7/object_collection.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
+#include "fileio/native/v7/shading_records.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
+#include "geometry/thumbnail.h"
 #include "objects/document.h"
 #include "objects/document_info.h"
 #include "objects/manager.h"
@@ -141,6 +143,7 @@ OzmDocumentInfo* OzmReadSceneInfoRecord(OzmIO& io, OzmManager& manager, OzmStatu
         if (info)
         {
             io.ReadFieldInt("Version", 100);
+            info->SetSceneThumbnail(OzmReadInlineThumbnail(io, manager, status));
             if (io.BeginFieldRead("MetaData"))
             {
                 if (io.BeginBlockRead())
@@ -448,6 +451,7 @@ void OzmWriterOzm7Impl::WriteSceneInfo(const OzmDocumentInfo* info)
     mIO.BeginBlockWrite();
     mIO.WriteFieldString("Type", "UserData");
     mIO.WriteFieldInt("Version", 100);
+    OzmWriteInlineThumbnail(mIO, *this, info->GetSceneThumbnail());
     mIO.BeginFieldWrite("MetaData");
     mIO.BeginBlockWrite();
     mIO.WriteFieldInt("Version", 100);

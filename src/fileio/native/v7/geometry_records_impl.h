@@ -9,6 +9,7 @@
 #include "geometry/layer_element.h"
 #include "objects/status.h"
 
+class OzmAMatrix;
 class OzmBlendShapeChannel;
 class OzmCluster;
 class OzmGeometry;
@@ -19,6 +20,7 @@ class OzmMesh;
 class OzmObject;
 class OzmShape;
 class OzmSkin;
+class OzmVector4;
 
 namespace OzmGeometryRecords {
 using Element = OzmLayerElement;
@@ -114,6 +116,13 @@ int SlotCount(E* element)
 void WriteLayerElements(WriteState& state, const OzmLayerContainer* geometry);
 void WriteLayers(WriteState& state, const OzmLayerContainer* geometry);
 void ReadLayerElements(ReadState& state);
+
+// The shared control-point writer: one double array of 3 values per point
+// (4 with withWeight), moved by the pivot when it is not the identity.
+void WriteControlPoints(OzmIO& io, const char* field, int count, const OzmVector4* points, const OzmAMatrix& pivot,
+                        bool withWeight = false);
+// "GeometryVersion", the elements and the "Layer" records.
+void WriteLayerSection(OzmIO& io, const OzmLayerContainer& geometry, int exportVersion);
 
 // The mesh record.
 void WriteMesh(OzmIO& io, const OzmMesh& mesh, int exportVersion);

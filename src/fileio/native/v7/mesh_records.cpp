@@ -34,29 +34,37 @@
 #include "scenegraph/scene.h"
 
 namespace OzmGeometryRecords {
-namespace {
-void WriteControlPoints(OzmIO& io, const char* field, int count, const OzmVector4* points, const OzmAMatrix& pivot)
+void WriteControlPoints(OzmIO& io, const char* field, int count, const OzmVector4* points, const OzmAMatrix& pivot,
+                        bool withWeight)
 {
     if (count <= 0 || !points) return;
+    const int width = withWeight ? 4 : 3;
     io.BeginFieldWrite(field);
     if (!pivot.IsIdentity(1e-6))
     {
         OzmPodBuffer<double> values;
-        values.Resize(count * 3);
+        values.Resize(count * width);
         double* out = values.GetArray();
         for (int i = 0; i < count; ++i)
         {
             OzmVector4 moved = pivot.MultT(points[i]);
-            for (int k = 0; k < 3; ++k) out[3 * i + k] = moved[k];
+            for (int k = 0; k < width; ++k) out[width * i + k] = moved[k];
         }
-        io.WriteArrayDouble(count, out, 3);
+        io.WriteArrayDouble(count, out, width);
     }
     else
-        io.WriteArrayDouble(count, &points[0][0], 3, sizeof(OzmVector4));
+        io.WriteArrayDouble(count, &points[0][0], width, sizeof(OzmVector4));
     io.EndFieldWrite();
 }
 
-}  // namespace
+void WriteLayerSection(OzmIO& io, const OzmLayerContainer& geometry, int exportVersion)
+{
+    io.WriteFieldInt("GeometryVersion", 124);
+    WriteState state(io, exportVersion);
+    WriteLayerElements(state, &geometry);
+    WriteLayers(state, &geometry);
+}
+
 void WriteMesh(OzmIO& io, const OzmMesh& mesh, int exportVersion)
 {
     if (mesh.GetControlPointsCount() <= 0) return;
@@ -111,10 +119,7 @@ void WriteMesh(OzmIO& io, const OzmMesh& mesh, int exportVersion)
         io.WriteArrayInt(edges.GetCount(), edges.GetArray());
         io.EndFieldWrite();
     }
-    io.WriteFieldInt("GeometryVersion", 124);
-    WriteState state(io, exportVersion);
-    WriteLayerElements(state, &mesh);
-    WriteLayers(state, &mesh);
+    WriteLayerSection(io, mesh, exportVersion);
 }
 
 bool ReadMesh(ReadState& state, OzmMesh& mesh)

@@ -23,6 +23,7 @@
 class OzmDocumentInfo;
 class OzmIO;
 class OzmIOSettings;
+class OzmMediaClip;
 class OzmManager;
 class OzmObject;
 class OzmProgress;
@@ -126,6 +127,10 @@ public:
     // After an audio clip's properties: its embedded sound file, extracted
     // into the media folder of the file read.
     void ReadAudioContent(OzmObject* clip);
+    // A clip's media after its properties: the embedded file extracted into
+    // the media folder, then the names (the file's when extracted), and a
+    // missing file looked for beside the file read.
+    void ReadClipMedia(OzmMediaClip& clip, OzmString fileName, OzmString relative);
     // ---- Characters (character_records.cpp) ---------------------------
     // The body of a character record: "Version", properties, links.
     void ReadCharacter(OzmObject* character);

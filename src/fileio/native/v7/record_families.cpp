@@ -10,6 +10,8 @@
 #include "fileio/native/v7/anim_records.h"
 #include "fileio/native/v7/geometry_records_impl.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
+#include "fileio/native/v7/shading_records.h"
+#include "fileio/native/v7/surface_records.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
 #include "fileio/reader.h"
 #include "fileio/writer.h"
@@ -272,19 +274,27 @@ const OzmRecordFamily kFamilies[] = {
     {.mType = "Geometry", .mSubType = "Mesh", .mClass = "OzmMesh",
      .mRead = {.mContent = ReadMeshContent},
      .mWrite = {.mContent = WriteMeshContent}},
-    // Seam(OzmNurbs): "Nurb" records
-    {.mType = "Geometry", .mSubType = "Nurb", .mClass = "OzmNurbs"},
-    // Seam(OzmNurbsSurface): "NurbsSurface" records
-    {.mType = "Geometry", .mSubType = "NurbsSurface", .mClass = "OzmNurbsSurface"},
-    // Seam(OzmPatch): "Patch" records
-    {.mType = "Geometry", .mSubType = "Patch", .mClass = "OzmPatch"},
-    // Seam(OzmNurbsCurve): "NurbsCurve" records
-    {.mType = "Geometry", .mSubType = "NurbsCurve", .mClass = "OzmNurbsCurve"},
-    // Seam(OzmTrimNurbsSurface): "TrimNurbsSurface" records
-    {.mType = "Geometry", .mSubType = "TrimNurbsSurface", .mClass = "OzmTrimNurbsSurface"},
-    // Seam(OzmBoundary): "Boundary" records
-    {.mType = "Geometry", .mSubType = "Boundary", .mClass = "OzmBoundary"},
-    {.mType = "Geometry", .mSubType = "Line", .mClass = "OzmLine"},
+    {.mType = "Geometry", .mSubType = "Nurb", .mClass = "OzmNurbs",
+     .mRead = {.mContent = OzmReadNurbContent},
+     .mWrite = {.mContent = OzmWriteNurbContent}},
+    {.mType = "Geometry", .mSubType = "NurbsSurface", .mClass = "OzmNurbsSurface",
+     .mRead = {.mContent = OzmReadNurbsSurfaceContent},
+     .mWrite = {.mContent = OzmWriteNurbsSurfaceContent}},
+    {.mType = "Geometry", .mSubType = "Patch", .mClass = "OzmPatch",
+     .mRead = {.mContent = OzmReadPatchContent},
+     .mWrite = {.mContent = OzmWritePatchContent}},
+    {.mType = "Geometry", .mSubType = "NurbsCurve", .mClass = "OzmNurbsCurve",
+     .mRead = {.mContent = OzmReadNurbsCurveContent},
+     .mWrite = {.mContent = OzmWriteNurbsCurveContent}},
+    {.mType = "Geometry", .mSubType = "TrimNurbsSurface", .mClass = "OzmTrimNurbsSurface",
+     .mRead = {.mContent = OzmReadTrimNurbsSurfaceContent},
+     .mWrite = {.mContent = OzmWriteTrimNurbsSurfaceContent}},
+    {.mType = "Geometry", .mSubType = "Boundary", .mClass = "OzmBoundary",
+     .mRead = {.mContent = OzmReadBoundaryContent},
+     .mWrite = {.mContent = OzmWriteBoundaryContent}},
+    {.mType = "Geometry", .mSubType = "Line", .mClass = "OzmLine",
+     .mRead = {.mContent = OzmReadLineContent},
+     .mWrite = {.mContent = OzmWriteLineContent}},
     {.mType = "Geometry", .mSubType = "Shape", .mClass = "OzmShape",
      .mRead = {.mImport = eShape, .mContent = ReadShapeContent},
      .mWrite = {.mContent = WriteShapeContent}},
@@ -292,21 +302,18 @@ const OzmRecordFamily kFamilies[] = {
     {.mType = "Material", .mClass = "OzmSurfaceMaterial",
      .mRead = {.mMake = eByBody, .mBody = ReadMaterial},
      .mWrite = {.mSceneStep = 70, .mDocumentStep = 10, .mBody = WriteMaterial}},
-    // Seam(OzmFileTexture): "Texture" records
     {.mType = "Texture", .mClass = "OzmFileTexture",
-     .mRead = {.mAppClass = "QURNTextureDefinition"},
-     .mWrite = {.mSceneStep = 140, .mDocumentStep = 30, .mBody = WriteSimple}},
-    // Seam(OzmThumbnail): "Thumbnail" records
+     .mRead = {.mAppClass = "QURNTextureDefinition", .mBody = OzmReadTextureRecord},
+     .mWrite = {.mSceneStep = 140, .mDocumentStep = 30, .mBody = OzmWriteTextureRecord}},
     {.mType = "Thumbnail", .mClass = "OzmThumbnail",
-     .mWrite = {.mDocumentStep = 100, .mBody = WriteSimple}},
-    // Seam(OzmVideo): "Video" records
+     .mRead = {.mBody = OzmReadThumbnailRecord},
+     .mWrite = {.mDocumentStep = 100, .mBody = OzmWriteThumbnailRecord}},
     {.mType = "Video", .mClass = "OzmVideo",
-     .mWrite = {.mSceneStep = 130, .mDocumentStep = 20, .mBody = WriteSimple}},
-    // Seam(OzmReaderOzm7Impl): the "Container" record's embedded template files
-    // Seam(OzmWriterOzm7Impl): the "Container" record's embedded template files
+     .mRead = {.mContent = OzmReadVideoContent},
+     .mWrite = {.mSceneStep = 130, .mDocumentStep = 20, .mBody = OzmWriteVideoRecord}},
     {.mType = "Container", .mClass = "OzmContainer",
-     .mRead = {.mScope = eSceneElseGeneric},
-     .mWrite = {.mSceneStep = 230, .mBody = WriteSimple}},
+     .mRead = {.mScope = eSceneElseGeneric, .mContent = OzmReadContainerContent},
+     .mWrite = {.mSceneStep = 230, .mVersion = 100, .mBody = WriteSimple, .mContent = OzmWriteContainerContent}},
     {.mType = "Deformer", .mSubType = "Skin", .mClass = "OzmSkin",
      .mRead = {.mScope = eSceneOnly, .mContent = ReadSkinContent},
      .mWrite = {.mSceneStep = 80, .mVersion = 101, .mBody = WriteSimple, .mContent = WriteSkinContent}},
@@ -353,16 +360,17 @@ const OzmRecordFamily kFamilies[] = {
     {.mType = "GlobalSettings", .mClass = "OzmGlobalSettings",
      .mRead = {.mMake = eByBody, .mScope = eSceneElseGeneric, .mBody = ReadGlobalSettings},
      .mWrite = {.mSceneStep = 340, .mExport = eSettingsInObjects, .mGather = eDocument, .mBody = WriteGlobalSettings}},
-    // Seam(OzmImplementation): "Implementation" records
     {.mType = "Implementation", .mClass = "OzmImplementation",
      .mRead = {.mSkipVersion = true},
-     .mWrite = {.mSceneStep = 160, .mDocumentStep = 40, .mBody = WriteSimple}},
-    // Seam(OzmBindingTable): "BindingTable" records
+     .mWrite = {.mSceneStep = 160, .mDocumentStep = 40, .mVersion = 100, .mBody = WriteSimple}},
     {.mType = "BindingTable", .mClass = "OzmBindingTable",
-     .mWrite = {.mSceneStep = 170, .mDocumentStep = 50, .mBody = WriteSimple}},
-    // Seam(OzmBindingOperator): "BindingOperator" records
+     .mRead = {.mSkipVersion = true, .mContent = OzmReadBindingEntries},
+     .mWrite = {.mSceneStep = 170, .mDocumentStep = 50, .mVersion = 100, .mBody = WriteSimple,
+                .mContent = OzmWriteBindingEntries}},
     {.mType = "BindingOperator", .mClass = "OzmBindingOperator",
-     .mWrite = {.mSceneStep = 180, .mDocumentStep = 60, .mBody = WriteSimple}},
+     .mRead = {.mSkipVersion = true, .mContent = OzmReadBindingEntries},
+     .mWrite = {.mSceneStep = 180, .mDocumentStep = 60, .mVersion = 100, .mBody = WriteSimple,
+                .mContent = OzmWriteBindingEntries}},
     {.mType = "SelectionNode", .mClass = "OzmSelectionNode",
      .mRead = {.mBody = ReadSelectionNode},
      .mWrite = {.mSceneStep = 240, .mGather = eSceneMembers, .mBody = WriteSelectionNode}},
@@ -373,16 +381,15 @@ const OzmRecordFamily kFamilies[] = {
      .mWrite = {.mDocumentStep = 90, .mGather = eExactInstanceClass, .mVersion = 100, .mBody = WriteSimple}},
     // Written in "Documents".
     {.mType = "Document", .mClass = "OzmDocument", .mRead = {.mSkipVersion = true}},
-    // Seam(OzmLayeredTexture): "LayeredTexture" records
     {.mType = "LayeredTexture", .mClass = "OzmLayeredTexture",
-     .mWrite = {.mSceneStep = 190, .mDocumentStep = 70, .mBody = WriteSimple}},
-    // Seam(OzmProceduralTexture): "ProceduralTexture" records
+     .mRead = {.mBody = OzmReadLayeredTextureRecord},
+     .mWrite = {.mSceneStep = 190, .mDocumentStep = 70, .mBody = OzmWriteLayeredTextureRecord}},
     {.mType = "ProceduralTexture", .mClass = "OzmProceduralTexture",
-     .mWrite = {.mSceneStep = 200, .mDocumentStep = 80, .mBody = WriteSimple}},
+     .mWrite = {.mSceneStep = 200, .mDocumentStep = 80, .mBody = OzmWriteProceduralTextureRecord}},
     {.mType = "ObjectMetaData", .mClass = "OzmObjectMetaData", .mWrite = {.mGeneric = true}},
     {.mType = "AnimationStack", .mClass = "OzmAnimStack",
      .mRead = {.mImport = eAnimationOrAudio},
-     .mWrite = {.mSceneStep = 280, .mDocumentStep = 130, .mBody = WriteSimple}},
+     .mWrite = {.mSceneStep = 280, .mDocumentStep = 130, .mBody = WriteSimple, .mContent = OzmWriteStackThumbnail}},
     {.mType = "AnimationLayer", .mClass = "OzmAnimLayer",
      .mRead = {.mImport = eAnimation},
      .mWrite = {.mSceneStep = 310, .mDocumentStep = 160, .mBody = WriteSimple}},
@@ -402,8 +409,8 @@ const OzmRecordFamily kFamilies[] = {
      .mRead = {.mMake = eReference},
      .mWrite = {.mSceneStep = 260, .mBody = WriteSimple}},
     {.mType = "GeometryWeightedMap", .mClass = "OzmGeometryWeightedMap",
-     .mRead = {.mMake = eGeneric},
-     .mWrite = {.mSceneStep = 30, .mExport = eModelInScene, .mBody = WriteSimple}},
+     .mRead = {.mContent = OzmReadWeightedMapContent},
+     .mWrite = {.mSceneStep = 30, .mExport = eModelInScene, .mBody = OzmWriteWeightedMapRecord}},
     // Kinds that readers and writers take as generic objects.
     {.mType = "VOzmEnvironment", .mClass = "OzmEnvironment", .mRead = {.mMake = eGeneric}, .mWrite = {.mGeneric = true}},
     {.mType = "CollectionExclusive", .mClass = "OzmCollectionExclusive",

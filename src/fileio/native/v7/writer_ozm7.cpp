@@ -329,7 +329,10 @@ bool OzmWriterOzm7::WriteBody(OzmDocument* document)
     }
     if (GetStatus().Error())
     {
-        GetStatus().SetCode(OzmStatus::eFailure, "out of disk space");
+        if (impl.GetRefusal().IsEmpty())
+            GetStatus().SetCode(OzmStatus::eFailure, "out of disk space");
+        else
+            GetStatus().SetCode(OzmStatus::eFailure, impl.GetRefusal().Buffer());
         result = false;
     }
     if (result && impl.IsCanceled()) result = false;

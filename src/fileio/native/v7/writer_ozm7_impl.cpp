@@ -276,6 +276,12 @@ bool OzmWriterOzm7Impl::WriteObjectHeaderWithType(const OzmObject* object, const
     return WriteObjectHeader(object, typeName, object->GetTypeName());
 }
 
+void OzmWriterOzm7Impl::RefuseRecord(const char* text)
+{
+    if (mRefusal.IsEmpty()) mRefusal = text;
+    mStatus.SetCode(OzmStatus::eFailure, text);
+}
+
 void OzmWriterOzm7Impl::WriteObjectProperties(const OzmObject* object)
 {
     if (mProgress && !mProgressPaused) mProgress->Update(1.0f, object->GetName());

@@ -20,6 +20,7 @@
 #include "base/alloc.h"
 #include "base/hook_new.h"
 #include "base/ozm_array.h"
+#include "base/ozm_string.h"
 #include "base/ozm_types.h"
 #include "fileio/native/v7/object_type_table.h"
 #include "fileio/native/v7/record_families.h"
@@ -74,6 +75,10 @@ public:
     void SetProgress(OzmProgress* progress) { mProgress = progress; }
     void SetProgressPaused(bool paused) { mProgressPaused = paused; }
     bool IsCanceled() const { return mCanceled; }
+    // A record that cannot be written fails the write with its own text
+    // rather than the write error's.
+    void RefuseRecord(const char* text);
+    const OzmString& GetRefusal() const { return mRefusal; }
     // The writer whose plug-in parameter records open a scene's "Objects";
     // none without one. Not owned.
     void SetDriver(OzmWriter* driver) { mDriver = driver; }
@@ -231,6 +236,7 @@ private:
     OzmWriter* mDriver = nullptr;
     bool mProgressPaused = false;
     bool mCanceled = false;
+    OzmString mRefusal;
     OzmObject* mDocument = nullptr;
     const OzmObject* mRootNode = nullptr;
     OzmObjectTypeTable mTypes;

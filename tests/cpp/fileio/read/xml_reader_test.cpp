@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -142,6 +143,30 @@ TEST(OzmXmlReader, LargeTextRefusesADoctype)
     // Without a DOCTYPE large text is read.
     OzmXmlReader reader;
     EXPECT_TRUE(Parse(reader, kScene, {true, false}));
+}
+
+// A fault before the DOCTYPE (here in the XML declaration) ends the parse
+// there: libxml2 would otherwise read on with the refusal switched off and
+// decode a billion laughs named in an attribute.
+TEST(OzmXmlReader, NothingIsParsedPastTheFirstFault)
+{
+    std::string laughs =
+        "<?xml version=\x01\"1.0\"?>\n<!DOCTYPE l [\n<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">\n";
+    for (char level = 'b'; level <= 'h'; ++level)
+    {
+        laughs += std::string("<!ENTITY ") + level + " \"";
+        for (int i = 0; i < 20; ++i) laughs += std::string("&") + char(level - 1) + ";";
+        laughs += "\">\n";
+    }
+    laughs += "]>\n<l name=\"&h;\">&h;</l>";
+    for (const bool large : {false, true})
+    {
+        OzmXmlReader reader;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(Parse(reader, laughs, {large, false}));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << large;
+        EXPECT_EQ(reader.ErrorLine(), 1) << reader.ErrorText();
+    }
 }
 
 // Values and nesting past libxml2's usual limits need large text.

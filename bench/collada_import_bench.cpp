@@ -1,0 +1,289 @@
+// Importing a generated Collada file of 1,000,000 triangles (positions,
+// normals, one UV set, one node) through OzmImporter, beside, in the same
+// run and on the same file: a raw read of the file's bytes with every
+// number in it parsed (the floor any reader stands on), pycollada's
+// collada.Collada(path) and Assimp's "assimp info". Each is run in a
+// process of its own, so each shows its own peak memory (its maximum
+// resident set); times are wall times, the best of the repeats: pycollada's
+// as it measures itself (without the interpreter's start), Assimp's of the
+// whole command. A peer
+// that is not installed is shown as missing. The file goes to $BENCH_DIR
+// (else the temporary folder) and is removed unless $BENCH_KEEP is set.
+// Run by hand:
+//   build/dev/bench/collada_import_bench [TRIANGLES [REPEATS]]
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "base/number_text.h"
+#include "fileio/importer.h"
+#include "geometry/mesh.h"
+#include "objects/manager.h"
+#include "scenegraph/node.h"
+#include "scenegraph/scene.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+double Now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// A grid of quads split in two: (side+1)^2 points, one normal and one UV
+// per point, triangles naming point, normal and UV by their own offsets.
+void Generate(const std::string& path, int triangles)
+{
+    const int side = int(std::ceil(std::sqrt(triangles / 2.0)));
+    const int points = (side + 1) * (side + 1);
+    std::ofstream out(path);
+    out << "<?xml version=\"1.0\"?>\n<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" "
+           "version=\"1.4.1\">\n<asset><unit meter=\"1\"/><up_axis>Y_UP</up_axis></asset>\n"
+           "<library_geometries><geometry id=\"grid\" name=\"Grid\"><mesh>\n";
+    char number[kOzmNumberRoom];
+    auto put = [&](double value) {
+        out.write(number, OzmNumberFormatShortest(number, value));
+        out.put(' ');
+    };
+    out << "<source id=\"p\"><float_array id=\"pa\" count=\"" << points * 3 << "\">";
+    for (int y = 0; y <= side; ++y)
+        for (int x = 0; x <= side; ++x)
+        {
+            put(x * 0.125);
+            put(std::sin(x * 0.01) * std::cos(y * 0.01));
+            put(y * 0.125);
+        }
+    out << "</float_array><technique_common><accessor source=\"#pa\" count=\"" << points
+        << "\" stride=\"3\"><param name=\"X\" type=\"float\"/><param name=\"Y\" type=\"float\"/><param name=\"Z\" "
+           "type=\"float\"/></accessor></technique_common></source>\n";
+    out << "<source id=\"n\"><float_array id=\"na\" count=\"" << points * 3 << "\">";
+    for (int i = 0; i < points; ++i)
+    {
+        put(0.0);
+        put(1.0);
+        put(0.0);
+    }
+    out << "</float_array><technique_common><accessor source=\"#na\" count=\"" << points
+        << "\" stride=\"3\"><param name=\"X\" type=\"float\"/><param name=\"Y\" type=\"float\"/><param name=\"Z\" "
+           "type=\"float\"/></accessor></technique_common></source>\n";
+    out << "<source id=\"t\"><float_array id=\"ta\" count=\"" << points * 2 << "\">";
+    for (int y = 0; y <= side; ++y)
+        for (int x = 0; x <= side; ++x)
+        {
+            put(double(x) / side);
+            put(double(y) / side);
+        }
+    out << "</float_array><technique_common><accessor source=\"#ta\" count=\"" << points
+        << "\" stride=\"2\"><param name=\"S\" type=\"float\"/><param name=\"T\" "
+           "type=\"float\"/></accessor></technique_common></source>\n"
+           "<vertices id=\"v\"><input semantic=\"POSITION\" source=\"#p\"/></vertices>\n";
+    out << "<triangles count=\"" << triangles
+        << "\"><input semantic=\"VERTEX\" source=\"#v\" offset=\"0\"/><input semantic=\"NORMAL\" source=\"#n\" "
+           "offset=\"1\"/><input semantic=\"TEXCOORD\" source=\"#t\" offset=\"2\" set=\"0\"/><p>";
+    int made = 0;
+    for (int y = 0; y < side && made < triangles; ++y)
+        for (int x = 0; x < side && made < triangles; ++x)
+        {
+            const int a = y * (side + 1) + x, b = a + 1, c = a + side + 1, d = c + 1;
+            const int corners[2][3] = {{a, c, b}, {b, c, d}};
+            for (int t = 0; t < 2 && made < triangles; ++t, ++made)
+                for (int corner : corners[t]) out << corner << ' ' << corner << ' ' << corner << ' ';
+        }
+    out << "</p></triangles>\n</mesh></geometry></library_geometries>\n"
+           "<library_visual_scenes><visual_scene id=\"s\"><node id=\"grid-node\" name=\"GridNode\">"
+           "<instance_geometry url=\"#grid\"/></node></visual_scene></library_visual_scenes>\n"
+           "<scene><instance_visual_scene url=\"#s\"/></scene>\n</COLLADA>\n";
+}
+
+struct Run
+{
+    bool ran = false;
+    double seconds = 0;
+    double peakMegabytes = 0;
+    std::string note;
+};
+
+// Runs work in a forked child, which writes its seconds and a note to the
+// parent; the child's own peak memory comes from wait4.
+template <class F>
+Run InChild(F work)
+{
+    Run run;
+    int ends[2];
+    if (pipe(ends) != 0) return run;
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        close(ends[0]);
+        std::string note;
+        const double start = Now();
+        const bool ok = work(note);
+        const std::string text = std::to_string(Now() - start) + " " + (ok ? "ok " : "failed ") + note;
+        if (write(ends[1], text.data(), text.size()) < 0) _exit(2);
+        _exit(0);
+    }
+    close(ends[1]);
+    std::string text;
+    char piece[256];
+    for (ssize_t got; (got = read(ends[0], piece, sizeof piece)) > 0 || (got < 0 && errno == EINTR);)
+        if (got > 0) text.append(piece, size_t(got));
+    close(ends[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    run.ran = WIFEXITED(status) && WEXITSTATUS(status) == 0 && text.find(" ok") != std::string::npos;
+    run.seconds = std::atof(text.c_str());
+    run.peakMegabytes = usage.ru_maxrss / 1024.0;
+    run.note = text;
+    return run;
+}
+
+// A program of the path, timed from outside, or by itself when ownTime
+// (the seconds it prints, without its start-up); its peak memory from wait4.
+Run Spawned(std::vector<std::string> arguments, bool ownTime = false)
+{
+    Run run;
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    int ends[2];
+    if (pipe(ends) != 0) return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+    posix_spawn_file_actions_addclose(&actions, ends[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", 1, 0);
+    pid_t child = 0;
+    const double start = Now();
+    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[1]);
+    std::string text;
+    char piece[4096];
+    for (ssize_t got; spawned == 0 && ((got = read(ends[0], piece, sizeof piece)) > 0 || (got < 0 && errno == EINTR));)
+        if (got > 0) text.append(piece, size_t(got));
+    close(ends[0]);
+    if (spawned != 0) return run;
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    run.seconds = ownTime ? std::atof(text.c_str()) : Now() - start;
+    run.ran = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    run.peakMegabytes = usage.ru_maxrss / 1024.0;
+    return run;
+}
+
+// The file's bytes read whole, every number in it parsed.
+bool RawRead(const std::string& path, std::string& note)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    double sum = 0;
+    long long numbers = 0;
+    const char* p = bytes.data();
+    const char* end = p + bytes.size();
+    while (p < end)
+    {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if ((c >= '0' && c <= '9') || c == '-' || c == '.')
+        {
+            double value = 0;
+            const char* next = OzmNumberReadReal(p, end, value);
+            if (next)
+            {
+                sum += value;
+                ++numbers;
+                p = next;
+                continue;
+            }
+        }
+        ++p;
+    }
+    note = std::to_string(numbers) + " numbers (sum " + std::to_string(sum) + ")";
+    return numbers > 0;
+}
+
+bool OurImport(const std::string& path, std::string& note)
+{
+    OzmManager* manager = OzmManager::Create();
+    OzmScene* scene = OzmScene::Create(manager, "");
+    OzmImporter* importer = OzmImporter::Create(manager, "");
+    const bool ok = importer->Initialize(path.c_str()) && importer->Import(scene);
+    OzmNode* node = scene->GetRootNode()->FindChild("GridNode");
+    OzmMesh* mesh = node ? node->GetMesh() : nullptr;
+    note = mesh ? std::to_string(mesh->GetPolygonCount()) + " polygons" : "no mesh";
+    // The process ends here: tearing the scene down is not part of an import.
+    return ok && mesh;
+}
+
+const char kPycollada[] = "import sys, time, collada\n"
+                          "start = time.perf_counter()\n"
+                          "document = collada.Collada(sys.argv[1])\n"
+                          "print(time.perf_counter() - start)\n";
+
+void Row(const char* label, const Run& run, const Run* floor)
+{
+    if (!run.ran)
+    {
+        std::printf("  %-34s missing or failed\n", label);
+        return;
+    }
+    std::printf("  %-34s %8.3f s   peak %8.1f MB", label, run.seconds, run.peakMegabytes);
+    if (floor && floor->ran && floor->seconds > 0)
+        std::printf("   x%.2f of the raw read", run.seconds / floor->seconds);
+    std::printf("\n");
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int triangles = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    const int repeats = argc > 2 ? std::atoi(argv[2]) : 3;
+    const char* folder = std::getenv("BENCH_DIR");
+    const std::string path = (fs::path(folder ? folder : fs::temp_directory_path().c_str()) /
+                              ("ozm_collada_bench_" + std::to_string(getpid()) + ".dae"))
+                                 .string();
+    Generate(path, triangles);
+    std::printf("Collada import of %d triangles (%.1f MB file), best of %d\n", triangles,
+                double(fs::file_size(path)) / (1 << 20), repeats);
+
+    auto best = [&](auto measure) {
+        Run kept;
+        for (int i = 0; i < repeats; ++i)
+        {
+            Run run = measure();
+            if (run.ran && (!kept.ran || run.seconds < kept.seconds)) kept = run;
+            if (!run.ran) return run;
+        }
+        return kept;
+    };
+    const Run raw = best([&] { return InChild([&](std::string& note) { return RawRead(path, note); }); });
+    const Run ours = best([&] { return InChild([&](std::string& note) { return OurImport(path, note); }); });
+    const Run pycollada = best([&] { return Spawned({"python3", "-c", kPycollada, path}, true); });
+    const Run assimp = best([&] { return Spawned({"assimp", "info", path}); });
+    Row("raw read, numbers parsed", raw, nullptr);
+    Row("OzmImporter", ours, &raw);
+    Row("pycollada collada.Collada(path)", pycollada, &raw);
+    Row("assimp info", assimp, &raw);
+    if (ours.ran && pycollada.ran) std::printf("  ours / pycollada: %.2f\n", ours.seconds / pycollada.seconds);
+    if (ours.ran && assimp.ran) std::printf("  ours / assimp:    %.2f\n", ours.seconds / assimp.seconds);
+    if (!ours.ran) std::printf("  our import failed: %s\n", ours.note.c_str());
+    // BENCH_KEEP keeps the file to look at.
+    if (!std::getenv("BENCH_KEEP")) fs::remove(path);
+    return ours.ran ? 0 : 1;
+}

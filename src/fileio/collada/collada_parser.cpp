@@ -1,0 +1,942 @@
+#include "fileio/collada/collada_parser.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "base/name_set.h"
+#include "base/number_text.h"
+
+namespace {
+bool IsBlank(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+bool IsDigit(unsigned char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+const char* SkipBlanks(const char* p, const char* end)
+{
+    while (p != end && IsBlank(static_cast<unsigned char>(*p))) ++p;
+    return p;
+}
+
+const char* TokenEnd(const char* p, const char* end)
+{
+    while (p != end && !IsBlank(static_cast<unsigned char>(*p))) ++p;
+    return p;
+}
+
+// "not a number: <token>" (the token cut at 32 bytes).
+void NotANumber(const char* p, const char* end, const char* kind, OzmString& why)
+{
+    const char* stop = TokenEnd(p, end);
+    if (stop - p > 32) stop = p + 32;
+    why = kind;
+    why += ": ";
+    why += OzmString(p, size_t(stop - p));
+}
+
+OzmString Quoted(const char* text)
+{
+    OzmString quoted("\"");
+    quoted += text ? text : "";
+    quoted += "\"";
+    return quoted;
+}
+
+const char* Attr(OzmXmlElement element, const char* name)
+{
+    const char* value = element.Attribute(name);
+    return value ? value : "";
+}
+}  // namespace
+
+// ---- Numbers ------------------------------------------------------------------
+
+const char* OzmColladaReadReal(const char* text, const char* end, double& value)
+{
+    value = 0.0;
+    if (!text) return nullptr;
+    if (!end) end = text + std::strlen(text);
+    const char* p = SkipBlanks(text, end);
+    const char* q = p;
+    if (q != end && (*q == '+' || *q == '-')) ++q;
+    // Digits, or a point and a digit: never "inf" nor "nan".
+    const bool digits = q != end && (IsDigit(static_cast<unsigned char>(*q)) ||
+                                     (*q == '.' && q + 1 != end && IsDigit(static_cast<unsigned char>(q[1]))));
+    if (!digits) return nullptr;
+    return OzmNumberReadReal(p, end, value);
+}
+
+const char* OzmColladaReadInt(const char* text, const char* end, int& value, bool& overflow)
+{
+    value = 0;
+    overflow = false;
+    if (!text) return nullptr;
+    if (!end) end = text + std::strlen(text);
+    OzmDecimal number;
+    const char* next = OzmNumberReadDecimal(SkipBlanks(text, end), end, number);
+    if (!next) return nullptr;
+    OzmInt64 wide = 0;
+    if (!OzmNumberFits(number, INT32_MIN, INT32_MAX, wide))
+    {
+        overflow = true;
+        return next;
+    }
+    value = int(wide);
+    return next;
+}
+
+std::string_view OzmColladaTrim(std::string_view text)
+{
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && IsBlank(static_cast<unsigned char>(text[begin]))) ++begin;
+    while (end > begin && IsBlank(static_cast<unsigned char>(text[end - 1]))) --end;
+    return text.substr(begin, end - begin);
+}
+
+std::string_view OzmColladaFirstToken(std::string_view text)
+{
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    const char* p = SkipBlanks(begin, end);
+    return std::string_view(p, size_t(TokenEnd(p, end) - p));
+}
+
+bool OzmColladaReadReals(std::string_view text, OzmArray<double>& values, int maxCount, OzmString& why)
+{
+    const char* p = text.data();
+    const char* end = p + text.size();
+    // Each number takes a byte and a blank at least: no more room than that.
+    const OzmUInt64 room = OzmUInt64(text.size()) / 2 + 1;
+    const int reserve = int(maxCount >= 0 && OzmUInt64(maxCount) < room ? OzmUInt64(maxCount)
+                                                                        : (room < OzmUInt64(INT32_MAX) ? room : 0));
+    const int held = values.GetCount();
+    if (reserve > 0 && held < INT32_MAX - reserve)
+    {
+        values.Resize(held + reserve, true);
+        values.Resize(held, true);
+    }
+    int read = 0;
+    for (;;)
+    {
+        p = SkipBlanks(p, end);
+        if (p == end) return true;
+        double value = 0.0;
+        const char* next = OzmColladaReadReal(p, end, value);
+        if (!next || (next != end && !IsBlank(static_cast<unsigned char>(*next))))
+        {
+            NotANumber(p, end, "not a number", why);
+            return false;
+        }
+        if (maxCount >= 0 && read >= maxCount)
+        {
+            why = "more numbers than its count";
+            return false;
+        }
+        values.Add(value);
+        ++read;
+        p = next;
+    }
+}
+
+bool OzmColladaReadInts(std::string_view text, OzmArray<int>& values, OzmString& why)
+{
+    const char* p = text.data();
+    const char* end = p + text.size();
+    for (;;)
+    {
+        p = SkipBlanks(p, end);
+        if (p == end) return true;
+        int value = 0;
+        bool overflow = false;
+        const char* next = OzmColladaReadInt(p, end, value, overflow);
+        if (!next || (next != end && !IsBlank(static_cast<unsigned char>(*next))))
+        {
+            NotANumber(p, end, "not an integer", why);
+            return false;
+        }
+        if (overflow)
+        {
+            NotANumber(p, end, "an integer outside 32 bits", why);
+            return false;
+        }
+        values.Add(value);
+        p = next;
+    }
+}
+
+bool OzmColladaAttributeInt(OzmXmlElement element, const char* name, int& value, bool* bad)
+{
+    const char* text = element.Attribute(name);
+    if (!text) return false;
+    const char* end = text + std::strlen(text);
+    int read = 0;
+    bool overflow = false;
+    const char* next = OzmColladaReadInt(text, end, read, overflow);
+    if (!next || overflow || SkipBlanks(next, end) != end)
+    {
+        if (bad) *bad = true;
+        return false;
+    }
+    value = read;
+    return true;
+}
+
+// ---- References -----------------------------------------------------------------
+
+OzmString OzmColladaUrlId(const char* url, OzmString* document)
+{
+    if (document) document->Clear();
+    const char* hash = url ? std::strchr(url, '#') : nullptr;
+    if (!hash) return OzmString();
+    if (document) *document = OzmString(url, size_t(hash - url));
+    return OzmString(hash + 1);
+}
+
+// ---- Sources ---------------------------------------------------------------------
+
+void OzmColladaSource::Read(int item, int components, int width, double fill, double* out) const
+{
+    const OzmInt64 first = OzmInt64(mOffset) + OzmInt64(item) * mStride;
+    int c = 0;
+    for (; c < components && c < width; ++c) out[c] = mValues.GetAt(int(first + c));
+    for (; c < width; ++c) out[c] = fill;
+}
+
+bool OzmColladaReadSource(OzmXmlElement source, OzmColladaSource& out, OzmString& why)
+{
+    out.mId = Attr(source, "id");
+    out.mCount = 0;
+    out.mStride = 1;
+    out.mOffset = 0;
+    out.mMismatch = false;
+    out.mValues.Clear();
+    bool bad = false;
+    OzmXmlElement technique = source.FirstChild("technique_common");
+    OzmXmlElement accessor = technique.FirstChild("accessor");
+    if (accessor)
+    {
+        OzmColladaAttributeInt(accessor, "count", out.mCount, &bad);
+        OzmColladaAttributeInt(accessor, "stride", out.mStride, &bad);
+        OzmColladaAttributeInt(accessor, "offset", out.mOffset, &bad);
+    }
+    OzmXmlElement array = source.FirstChild("float_array");
+    int arrayCount = -1;
+    if (array && !OzmColladaAttributeInt(array, "count", arrayCount, &bad)) arrayCount = -1;
+    if (bad || out.mCount < 0 || out.mStride < 1 || out.mOffset < 0 || arrayCount < -1)
+    {
+        why = "a count, stride or offset that is not a number of items";
+        return false;
+    }
+    if (array && !OzmColladaReadReals(array.Text(), out.mValues, arrayCount, why)) return false;
+    const int numbers = out.mValues.GetCount();
+    if (arrayCount > numbers)
+    {
+        why = "an array count above the numbers it holds";
+        return false;
+    }
+    if (!technique) out.mCount = numbers;
+    if (out.mCount > 0 && numbers > out.mOffset && (numbers - out.mOffset) / out.mCount != out.mStride)
+        out.mMismatch = true;
+    // The last item starts inside the numbers; how many components it
+    // needs is checked by whoever reads it.
+    if (out.mCount > 0 && OzmInt64(out.mOffset) + OzmInt64(out.mCount - 1) * out.mStride >= numbers)
+    {
+        why = "an accessor reaching past the numbers of its array";
+        return false;
+    }
+    for (int i = 0; i < numbers; ++i)
+        if (!std::isfinite(out.mValues.GetAt(i)))
+        {
+            why = "a number that is not finite";
+            return false;
+        }
+    return true;
+}
+
+namespace {
+// Whether every item has components values: the stride holds them and the
+// last item's run ends inside the array.
+bool SourceFits(const OzmColladaSource& source, int components)
+{
+    if (source.mCount == 0) return true;
+    if (source.mStride < components) return false;
+    return OzmInt64(source.mOffset) + OzmInt64(source.mCount - 1) * source.mStride + components <=
+           source.mValues.GetCount();
+}
+}  // namespace
+
+// ---- Mesh geometry -------------------------------------------------------------
+
+EOzmColladaLayerKind OzmColladaSemanticKind(const char* semantic, int& components)
+{
+    struct Row
+    {
+        const char* mName;
+        EOzmColladaLayerKind mKind;
+        int mComponents;
+    };
+    static const Row kRows[] = {{"NORMAL", eOzmColladaNormal, 3},
+                                {"COLOR", eOzmColladaColor, 3},
+                                {"UV", eOzmColladaUV, 2},
+                                {"TEXCOORD", eOzmColladaUV, 2},
+                                {"TEXTANGENT", eOzmColladaTangent, 3},
+                                {"TEXBINORMAL", eOzmColladaBinormal, 3}};
+    for (const Row& row : kRows)
+        if (semantic && std::strcmp(semantic, row.mName) == 0)
+        {
+            components = row.mComponents;
+            return row.mKind;
+        }
+    components = 0;
+    return eOzmColladaUnknown;
+}
+
+OzmColladaMeshData::~OzmColladaMeshData()
+{
+    for (int i = 0; i < mLayers.GetCount(); ++i) delete mLayers.GetAt(i);
+}
+
+int OzmColladaMeshData::PolygonSize(int polygon) const
+{
+    if (polygon < 0 || polygon >= PolygonCount()) return -1;
+    const int end = polygon + 1 < PolygonCount() ? mPolygonStarts.GetAt(polygon + 1) : mCorners.GetCount();
+    return end - mPolygonStarts.GetAt(polygon);
+}
+
+OzmColladaLayerData* OzmColladaMeshData::LayerData(EOzmColladaLayerKind kind, int layer, bool byPoint)
+{
+    for (int i = 0; i < mLayers.GetCount(); ++i)
+    {
+        OzmColladaLayerData* data = mLayers.GetAt(i);
+        if (data->mKind == kind && data->mLayer == layer) return data;
+    }
+    OzmColladaLayerData* data = new OzmColladaLayerData;
+    data->mKind = kind;
+    data->mLayer = layer;
+    data->mByPoint = byPoint;
+    data->mWidth = kind == eOzmColladaUV ? 2 : 4;
+    mLayers.Add(data);
+    if (layer + 1 > mLayerCount) mLayerCount = layer + 1;
+    return data;
+}
+
+namespace {
+// Layer numbers beyond this are refused: each one is a layer of the mesh.
+constexpr int kMaxLayerSet = 63;
+// Input offsets beyond this are refused: a tuple would outgrow any <p>.
+constexpr int kMaxInputOffset = 1 << 16;
+
+class MeshParser
+{
+public:
+    MeshParser(OzmXmlElement mesh, const char* geometryId, const OzmArray<const char*>& symbols,
+               OzmColladaMeshData& out, OzmColladaMessages& messages)
+        : mMesh(mesh), mGeometryId(geometryId ? geometryId : ""), mSymbols(symbols), mOut(out), mMessages(messages),
+          mSourceIds(64, true)
+    {}
+    ~MeshParser()
+    {
+        for (int i = 0; i < mSources.GetCount(); ++i) delete mSources.GetAt(i);
+    }
+
+    bool Parse();
+
+private:
+    struct Input
+    {
+        int mOffset;
+        OzmColladaLayerData* mLayer;  // null: the input fills nothing
+        int mBase;                    // where its source's items start
+        int mCount;                   // its source's items
+    };
+
+    bool Corrupt(const OzmString& what)
+    {
+        OzmString text("Geometry ");
+        text += Quoted(mGeometryId);
+        text += ": ";
+        text += what;
+        mMessages.Corrupt(text.Buffer());
+        return false;
+    }
+    // The <source> child of <mesh> with that id, read once; null when none.
+    const OzmColladaSource* Source(const OzmString& id, bool& broken);
+    bool ReadVertices();
+    bool ReadLines(const char* name, bool strips, OzmColladaLineData& lines);
+    bool ReadPrimitives();
+    bool ReadPrimitive(OzmXmlElement primitive, int primitiveCount);
+    // Appends every item of source to layer once; the base of its items.
+    bool AppendSource(OzmColladaLayerData& layer, const OzmColladaSource& source, int components, int& base);
+    // Grows every by-polygon-vertex layer's indices to corners entries.
+    void PadIndices(int corners);
+    // The inputs' offsets: the vertex offset and the tuple width.
+    bool ReadOffsets(OzmXmlElement primitive, int& vertexOffset, int& period, bool& hasVertex);
+    bool ReadIntList(OzmXmlElement list, const char* where, OzmArray<int>& values);
+    bool CheckPoint(int index, const char* where);
+
+    OzmXmlElement mMesh;
+    const char* mGeometryId;
+    const OzmArray<const char*>& mSymbols;
+    OzmColladaMeshData& mOut;
+    OzmColladaMessages& mMessages;
+    OzmNameSet mSourceIds;  // id -> index in mSources + 1
+    OzmArray<OzmColladaSource*> mSources;
+    OzmArray<OzmXmlElement> mSourceElements;
+    OzmArray<int> mScratch;
+    OzmArray<Input> mInputs;
+};
+
+const OzmColladaSource* MeshParser::Source(const OzmString& id, bool& broken)
+{
+    broken = false;
+    if (mSources.GetCount() == 0)
+        for (OzmXmlElement child = mMesh.FirstChild("source"); child; child = child.Next("source"))
+        {
+            mSources.Add(nullptr);
+            mSourceElements.Add(child);
+            mSourceIds.Add(Attr(child, "id"), reinterpret_cast<void*>(intptr_t(mSources.GetCount())));
+        }
+    // The newest of equal ids comes first: the first in the document wins.
+    int found = -1;
+    void* data = mSourceIds.Find(id.Buffer(), &found);
+    if (!data) return nullptr;
+    int first = found;
+    while (first + 1 < mSourceIds.GetCount())
+    {
+        const char* name = nullptr;
+        mSourceIds.GetFromIndex(first + 1, &name);
+        if (!name || std::strcmp(name, id.Buffer()) != 0) break;
+        ++first;
+    }
+    const int index = int(intptr_t(mSourceIds.GetFromIndex(first))) - 1;
+    if (OzmColladaSource* source = mSources.GetAt(index)) return source;
+    OzmXmlElement element = mSourceElements.GetAt(index);
+    OzmColladaSource* source = new OzmColladaSource;
+    OzmString why;
+    if (!OzmColladaReadSource(element, *source, why))
+    {
+        delete source;
+        broken = true;
+        OzmString what("source ");
+        what += Quoted(id.Buffer());
+        what += ": ";
+        what += why;
+        Corrupt(what);
+        return nullptr;
+    }
+    mSources.SetAt(index, source);
+    return source;
+}
+
+bool MeshParser::AppendSource(OzmColladaLayerData& layer, const OzmColladaSource& source, int components, int& base)
+{
+    for (int i = 0; i < layer.mSources.GetCount(); ++i)
+        if (layer.mSources.GetAt(i) == &source)
+        {
+            base = layer.mSourceBases.GetAt(i);
+            return true;
+        }
+    if (!SourceFits(source, components))
+    {
+        OzmString what("source ");
+        what += Quoted(source.mId.Buffer());
+        what += ": a stride below the ";
+        what += components;
+        what += " components read, or items past its numbers";
+        return Corrupt(what);
+    }
+    base = layer.ItemCount();
+    if (OzmInt64(base) + source.mCount > INT32_MAX / 4) return Corrupt("more layer values than a mesh holds");
+    const int width = layer.mWidth;
+    const int held = layer.mValues.GetCount();
+    layer.mValues.Resize(held + source.mCount * width, true);
+    double* out = layer.mValues.GetArray() + held;
+    for (int item = 0; item < source.mCount; ++item) source.Read(item, components, width, 1.0, out + item * width);
+    layer.mSources.Add(&source);
+    layer.mSourceBases.Add(base);
+    return true;
+}
+
+void MeshParser::PadIndices(int corners)
+{
+    for (int i = 0; i < mOut.mLayers.GetCount(); ++i)
+    {
+        OzmColladaLayerData* layer = mOut.mLayers.GetAt(i);
+        if (layer->mByPoint || layer->mIndices.GetCount() >= corners) continue;
+        // Corners without a value of their own take the first one.
+        if (layer->ItemCount() == 0)
+        {
+            for (int c = 0; c < layer->mWidth; ++c) layer->mValues.Add(c == 3 ? 1.0 : 0.0);
+        }
+        const int held = layer->mIndices.GetCount();
+        layer->mIndices.Resize(corners, true);
+        std::memset(static_cast<void*>(layer->mIndices.GetArray() + held), 0, size_t(corners - held) * sizeof(int));
+    }
+}
+
+bool MeshParser::ReadVertices()
+{
+    OzmXmlElement vertices = mMesh.FirstChild("vertices");
+    bool broken = false;
+    // Positions first: the other inputs are sized by the control points.
+    for (int pass = 0; pass < 2; ++pass)
+        for (OzmXmlElement input = vertices.FirstChild("input"); input; input = input.Next("input"))
+        {
+            const OzmString semanticText(Attr(input, "semantic"));
+            const char* semantic = semanticText.Buffer();
+            const bool position = std::strcmp(semantic, "POSITION") == 0;
+            if (position != (pass == 0)) continue;
+            EOzmColladaLayerKind kind = eOzmColladaUnknown;
+            int components = 3;
+            if (!position)
+            {
+                if (std::strcmp(semantic, "NORMAL") == 0)
+                    kind = eOzmColladaNormal;
+                else if (std::strcmp(semantic, "COLOR") == 0)
+                    kind = eOzmColladaColor;
+                else if (std::strcmp(semantic, "TEXCOORD") == 0)
+                    kind = eOzmColladaUV, components = 2;
+                else
+                {
+                    OzmString text(semantic);
+                    text += " not supported in vertices element";
+                    mMessages.Error(text.Buffer());
+                    continue;
+                }
+            }
+            const OzmString id = OzmColladaUrlId(Attr(input, "source"));
+            const OzmColladaSource* source = Source(id, broken);
+            if (broken) return false;
+            if (!source)
+            {
+                OzmString what("the <vertices> input ");
+                what += semantic;
+                what += " names no source ";
+                what += Quoted(id.Buffer());
+                return Corrupt(what);
+            }
+            if (source->mMismatch || !SourceFits(*source, components) ||
+                (kind == eOzmColladaColor && source->mStride != 3 && source->mStride != 4))
+            {
+                OzmString what("the <vertices> source ");
+                what += Quoted(id.Buffer());
+                what += " does not hold its count of items of its stride";
+                return Corrupt(what);
+            }
+            if (position)
+            {
+                mOut.mPoints.Clear();
+                mOut.mPoints.Resize(source->mCount * 3, true);
+                for (int item = 0; item < source->mCount; ++item)
+                    source->Read(item, 3, 3, 0.0, mOut.mPoints.GetArray() + item * 3);
+                continue;
+            }
+            if (source->mCount > mOut.PointCount())
+                return Corrupt("a <vertices> input with more items than control points");
+            if (kind == eOzmColladaColor) components = source->mStride;
+            OzmColladaLayerData* layer = mOut.LayerData(kind, 0, true);
+            layer->mValues.Clear();
+            layer->mSources.Clear();
+            layer->mSourceBases.Clear();
+            int base = 0;
+            if (!AppendSource(*layer, *source, components, base)) return false;
+            // Points without an item of their own keep the defaults.
+            for (int item = source->mCount; item < mOut.PointCount(); ++item)
+                for (int c = 0; c < layer->mWidth; ++c)
+                    layer->mValues.Add(kind == eOzmColladaColor && c == 3 ? 1.0 : 0.0);
+        }
+    return true;
+}
+
+bool MeshParser::CheckPoint(int index, const char* where)
+{
+    if (index >= 0 && index < mOut.PointCount()) return true;
+    OzmString what("index ");
+    what += index;
+    what += " in ";
+    what += where;
+    what += " is outside the ";
+    what += mOut.PointCount();
+    what += " control points";
+    return Corrupt(what);
+}
+
+bool MeshParser::ReadIntList(OzmXmlElement list, const char* where, OzmArray<int>& values)
+{
+    values.Resize(0, true);
+    OzmString why;
+    if (OzmColladaReadInts(list.Text(), values, why)) return true;
+    OzmString what(where);
+    what += ": ";
+    what += why;
+    return Corrupt(what);
+}
+
+bool MeshParser::ReadOffsets(OzmXmlElement primitive, int& vertexOffset, int& period, bool& hasVertex)
+{
+    vertexOffset = 0;
+    period = 1;
+    hasVertex = false;
+    for (OzmXmlElement input = primitive.FirstChild("input"); input; input = input.Next("input"))
+    {
+        int offset = 0;
+        bool bad = false;
+        OzmColladaAttributeInt(input, "offset", offset, &bad);
+        if (bad || offset < 0 || offset > kMaxInputOffset)
+        {
+            OzmString what("an <input> of <");
+            what += primitive.Name();
+            what += "> with a bad offset";
+            return Corrupt(what);
+        }
+        if (offset + 1 > period) period = offset + 1;
+        if (std::strcmp(Attr(input, "semantic"), "VERTEX") == 0)
+        {
+            vertexOffset = offset;
+            hasVertex = true;
+        }
+    }
+    return true;
+}
+
+bool MeshParser::ReadLines(const char* name, bool strips, OzmColladaLineData& lines)
+{
+    OzmString where("<p> of <");
+    where += name;
+    where += ">";
+    for (OzmXmlElement element = mMesh.FirstChild(name); element; element = element.Next(name))
+    {
+        lines.mPresent = true;
+        int vertexOffset = 0, period = 1;
+        bool hasVertex = false;
+        if (!ReadOffsets(element, vertexOffset, period, hasVertex)) return false;
+        for (OzmXmlElement p = element.FirstChild("p"); p; p = p.Next("p"))
+        {
+            if (!ReadIntList(p, where.Buffer(), mScratch)) return false;
+            const int count = mScratch.GetCount();
+            if (count % period != 0)
+            {
+                OzmString what(where);
+                what += ": its integers do not fill whole tuples of its inputs";
+                return Corrupt(what);
+            }
+            const int points = count / period;
+            if (!strips && points % 2 != 0)
+            {
+                OzmString what(where);
+                what += ": a segment without its end";
+                return Corrupt(what);
+            }
+            int previousEnd = -1;
+            bool started = false;
+            for (int i = 0; i < points; ++i)
+            {
+                const int index = mScratch.GetAt(i * period + vertexOffset);
+                if (!CheckPoint(index, where.Buffer())) return false;
+                if (!strips && i % 2 == 0)
+                {
+                    // A segment that starts where the last ended continues it.
+                    if (started && index == previousEnd) continue;
+                    if (lines.mIndices.GetCount() > 0 && (lines.mEndPoints.GetCount() == 0 ||
+                                                          lines.mEndPoints.GetLast() != lines.mIndices.GetCount() - 1))
+                        lines.mEndPoints.Add(lines.mIndices.GetCount() - 1);
+                    lines.mIndices.Add(index);
+                    continue;
+                }
+                lines.mIndices.Add(index);
+                previousEnd = index;
+                started = true;
+            }
+            if (strips && lines.mIndices.GetCount() > 0 &&
+                (lines.mEndPoints.GetCount() == 0 || lines.mEndPoints.GetLast() != lines.mIndices.GetCount() - 1))
+                lines.mEndPoints.Add(lines.mIndices.GetCount() - 1);
+        }
+    }
+    if (lines.mIndices.GetCount() > 0 &&
+        (lines.mEndPoints.GetCount() == 0 || lines.mEndPoints.GetLast() != lines.mIndices.GetCount() - 1))
+        lines.mEndPoints.Add(lines.mIndices.GetCount() - 1);
+    return true;
+}
+
+bool MeshParser::ReadPrimitive(OzmXmlElement primitive, int primitiveCount)
+{
+    const char* kind = primitive.Name();
+    int count = 0;
+    bool bad = false;
+    OzmColladaAttributeInt(primitive, "count", count, &bad);
+    if (bad || count < 0)
+    {
+        OzmString what("<");
+        what += kind;
+        what += "> with a count that is not a number of polygons";
+        return Corrupt(what);
+    }
+    int material = -1;
+    if (mSymbols.GetCount() >= 2)
+    {
+        const char* symbol = Attr(primitive, "material");
+        for (int i = 0; i < mSymbols.GetCount() && material < 0; ++i)
+            if (std::strcmp(mSymbols.GetAt(i), symbol) == 0) material = i;
+    }
+    if (mOut.mMaterialMapping == OzmColladaMeshData::eNoMaterials && mSymbols.GetCount() > 0)
+        mOut.mMaterialMapping = primitiveCount == 1 || mSymbols.GetCount() == 1 ? OzmColladaMeshData::eAllSame
+                                                                                : OzmColladaMeshData::eByPolygon;
+    if (mOut.mMaterialMapping == OzmColladaMeshData::eAllSame && material != -1) mOut.mAllSameMaterial = material;
+
+    int vertexOffset = 0, period = 1;
+    bool hasVertex = false;
+    if (!ReadOffsets(primitive, vertexOffset, period, hasVertex)) return false;
+    if (!hasVertex)
+    {
+        OzmString text("No vertices defined in mesh ");
+        text += mGeometryId;
+        mMessages.Error(text.Buffer());
+        return false;
+    }
+    mInputs.Resize(0, true);
+    for (OzmXmlElement input = primitive.FirstChild("input"); input; input = input.Next("input"))
+    {
+        // Copied: the next attribute read may reuse the reader's room.
+        const OzmString semanticText(Attr(input, "semantic"));
+        const char* semantic = semanticText.Buffer();
+        if (std::strcmp(semantic, "VERTEX") == 0) continue;
+        int offset = 0;
+        OzmColladaAttributeInt(input, "offset", offset);
+        int set = 0;
+        bool badSet = false;
+        OzmColladaAttributeInt(input, "set", set, &badSet);
+        const OzmString urlText(Attr(input, "source"));
+        const char* url = urlText.Buffer();
+        if (badSet || set < 0 || set > kMaxLayerSet)
+        {
+            OzmString what("source ");
+            what += Quoted(url);
+            what += " contains bad index value.";
+            return Corrupt(what);
+        }
+        int components = 0;
+        const EOzmColladaLayerKind layerKind = OzmColladaSemanticKind(semantic, components);
+        Input entry{offset, nullptr, 0, 0};
+        if (layerKind != eOzmColladaUnknown)
+        {
+            bool broken = false;
+            const OzmColladaSource* source = Source(OzmColladaUrlId(url), broken);
+            if (broken) return false;
+            if (!source)
+            {
+                OzmString text("source ");
+                text += Quoted(url);
+                text += " not found as <source> for <input>";
+                mMessages.Error(text.Buffer());
+                return false;
+            }
+            entry.mLayer = mOut.LayerData(layerKind, set, false);
+            if (entry.mLayer->mByPoint)
+            {
+                // A <vertices> input of the same kind came first: this one
+                // takes a layer element of its own further up.
+                int free = set + 1;
+                while (free <= kMaxLayerSet)
+                {
+                    bool taken = false;
+                    for (int i = 0; i < mOut.mLayers.GetCount(); ++i)
+                        if (mOut.mLayers.GetAt(i)->mKind == layerKind && mOut.mLayers.GetAt(i)->mLayer == free)
+                            taken = mOut.mLayers.GetAt(i)->mByPoint;
+                    if (!taken) break;
+                    ++free;
+                }
+                entry.mLayer = mOut.LayerData(layerKind, free, false);
+            }
+            if (!AppendSource(*entry.mLayer, *source, components, entry.mBase)) return false;
+            entry.mCount = source->mCount;
+        }
+        mInputs.Add(entry);
+    }
+
+    // Layers this primitive does not fill take their first value.
+    PadIndices(mOut.mCorners.GetCount());
+    OzmString where("<p> of <");
+    where += kind;
+    where += ">";
+    const bool triangles = std::strcmp(kind, "triangles") == 0;
+    const bool polylist = std::strcmp(kind, "polylist") == 0;
+    OzmArray<int> vcounts;
+    if (polylist && !ReadIntList(primitive.FirstChild("vcount"), "<vcount>", vcounts)) return false;
+    int polygons = 0;
+    bool holes = false;
+    int vcountAt = 0;
+    for (OzmXmlElement p = primitive.FirstChild(); p; p = p.Next())
+    {
+        if (p.Is("ph"))
+        {
+            holes = true;
+            continue;
+        }
+        if (!p.Is("p")) continue;
+        if (!ReadIntList(p, where.Buffer(), mScratch)) return false;
+        const int integers = mScratch.GetCount();
+        if (integers % period != 0)
+        {
+            OzmString what(where);
+            what += ": its integers do not fill whole tuples of its inputs";
+            return Corrupt(what);
+        }
+        const int tuples = integers / period;
+        if (triangles && tuples % 3 != 0)
+        {
+            OzmString what(where);
+            what += ": corners that do not make whole triangles";
+            return Corrupt(what);
+        }
+        // The polygon sizes: three, the vcount list, or the whole <p>.
+        int tuple = 0;
+        while (tuple < tuples)
+        {
+            int size = tuples - tuple;
+            if (triangles)
+                size = 3;
+            else if (polylist)
+            {
+                if (vcountAt >= vcounts.GetCount())
+                {
+                    OzmString what(where);
+                    what += ": corners beyond those its <vcount> gives";
+                    return Corrupt(what);
+                }
+                size = vcounts.GetAt(vcountAt++);
+                if (size < 0 || size > tuples - tuple)
+                {
+                    OzmString what("<vcount>: polygon size ");
+                    what += size;
+                    what += " is negative or beyond the corners of its <p>";
+                    return Corrupt(what);
+                }
+            }
+            ++polygons;
+            if (size == 0) continue;
+            mOut.mPolygonStarts.Add(mOut.mCorners.GetCount());
+            mOut.mPolygonMaterials.Add(material);
+            for (int corner = 0; corner < size; ++corner, ++tuple)
+            {
+                const int* values = mScratch.GetArray() + OzmInt64(tuple) * period;
+                if (!CheckPoint(values[vertexOffset], where.Buffer())) return false;
+                mOut.mCorners.Add(values[vertexOffset]);
+                for (int i = 0; i < mInputs.GetCount(); ++i)
+                {
+                    const Input& input = mInputs.GetArray()[i];
+                    if (!input.mLayer) continue;
+                    const int index = values[input.mOffset];
+                    if (index < 0 || index >= input.mCount)
+                    {
+                        OzmString what("index ");
+                        what += index;
+                        what += " in ";
+                        what += where;
+                        what += " is outside the ";
+                        what += input.mCount;
+                        what += " items of its source";
+                        return Corrupt(what);
+                    }
+                    input.mLayer->mIndices.Add(input.mBase + index);
+                }
+            }
+        }
+    }
+    if (polylist)
+    {
+        // Polygons of no corners need no <p>.
+        while (vcountAt < vcounts.GetCount())
+        {
+            if (vcounts.GetAt(vcountAt) != 0)
+            {
+                OzmString what("<vcount>: polygon sizes beyond the corners of <");
+                what += kind;
+                what += ">";
+                return Corrupt(what);
+            }
+            ++vcountAt;
+            ++polygons;
+        }
+    }
+    if (holes)
+    {
+        OzmString text("<ph> of <polygons> in geometry ");
+        text += Quoted(mGeometryId);
+        text += " is not supported: its holes were skipped";
+        mMessages.Warning(text.Buffer());
+    }
+    if (count > polygons)
+    {
+        OzmString what("<");
+        what += kind;
+        what += "> claims ";
+        what += count;
+        what += " polygons and holds ";
+        what += polygons;
+        return Corrupt(what);
+    }
+    return true;
+}
+
+bool MeshParser::ReadPrimitives()
+{
+    static const char* const kSkipped[] = {"tristrips", "trifans"};
+    for (const char* name : kSkipped)
+        if (mMesh.FirstChild(name))
+        {
+            OzmString text("<");
+            text += name;
+            text += "> in geometry ";
+            text += Quoted(mGeometryId);
+            text += " is not supported and was skipped";
+            mMessages.Warning(text.Buffer());
+        }
+    int primitives = 0;
+    OzmInt64 countSum = 0;
+    for (OzmXmlElement child = mMesh.FirstChild(); child; child = child.Next())
+        if (child.Is("polygons") || child.Is("polylist") || child.Is("triangles"))
+        {
+            ++primitives;
+            int count = 0;
+            OzmColladaAttributeInt(child, "count", count);
+            if (count > 0) countSum += count;
+        }
+    if (primitives == 0) return true;
+    mOut.mHasPrimitives = true;
+    if (countSum == 0)
+    {
+        OzmString text("Geometry ");
+        text += Quoted(mGeometryId);
+        text += " has primitives without polygons";
+        mMessages.Error(text.Buffer());
+        return false;
+    }
+    for (OzmXmlElement child = mMesh.FirstChild(); child; child = child.Next())
+        if (child.Is("polygons") || child.Is("polylist") || child.Is("triangles"))
+            if (!ReadPrimitive(child, primitives)) return false;
+    PadIndices(mOut.mCorners.GetCount());
+    return true;
+}
+
+bool MeshParser::Parse()
+{
+    if (!ReadVertices()) return false;
+    if (!ReadLines("lines", false, mOut.mLines)) return false;
+    if (!ReadLines("linestrips", true, mOut.mLineStrips)) return false;
+    return ReadPrimitives();
+}
+}  // namespace
+
+bool OzmColladaParseMesh(OzmXmlElement mesh, const char* geometryId, const OzmArray<const char*>& symbols,
+                         OzmColladaMeshData& out, OzmColladaMessages& messages)
+{
+    MeshParser parser(mesh, geometryId, symbols, out, messages);
+    return parser.Parse();
+}

@@ -1,0 +1,182 @@
+#pragma once
+// The grammar of Collada documents, turned into small plain structs: numbers
+// and number lists, <source> elements with their accessors, and the
+// geometry of one <mesh> (control points, polygons with per-corner layer
+// indices, lines). Nothing here makes an SDK object, so every piece can be
+// tested and fuzzed without a manager; collada_scene.h builds the scene.
+//
+// What a file claims is checked before it is used: a "count" never sizes an
+// allocation beyond the numbers the text holds, every index is checked
+// against the list it names, integers outside 32 bits are refused, and a
+// non-finite coordinate is refused.
+
+#include <string_view>
+
+#include "base/hook_new.h"
+#include "base/ozm_array.h"
+#include "base/ozm_string.h"
+#include "fileio/read/xml_reader.h"
+
+// The text of a status that fails a read on a broken structure.
+constexpr const char* kOzmColladaCorrupted = "Corrupted data structure";
+
+// Where problems go: an error or a warning text for the user, and whether
+// the read as a whole fails on a corrupt structure.
+class OzmColladaMessages
+{
+public:
+    virtual ~OzmColladaMessages() = default;
+    virtual void Error(const char* text) = 0;
+    virtual void Warning(const char* text) = 0;
+    // A structure that cannot be read: the read fails with
+    // kOzmColladaCorrupted; text says where, as an error.
+    virtual void Corrupt(const char* text) = 0;
+};
+
+// ---- Numbers ------------------------------------------------------------------
+
+// One real at text, after blanks: a sign, digits with an optional point
+// and fraction, an optional exponent. The nearest double, the sign kept:
+// beyond the range of a double it is an infinity, below it a zero. "inf"
+// and "nan" are no numbers here. The first byte after the number, or null
+// (value 0) when there is none.
+const char* OzmColladaReadReal(const char* text, const char* end, double& value);
+
+// One decimal integer at text, after blanks, with an optional sign. Null
+// when there is none; a number outside 32 bits sets overflow (value 0) and
+// answers the byte after it.
+const char* OzmColladaReadInt(const char* text, const char* end, int& value, bool& overflow);
+
+// The first token of text between blanks, trimmed; empty when none.
+std::string_view OzmColladaFirstToken(std::string_view text);
+// text without blanks at either end.
+std::string_view OzmColladaTrim(std::string_view text);
+
+// Every number of text appended to values; at most maxCount of them
+// (values beyond are an error). False, with why, at a token that is not a
+// number or an integer outside 32 bits. Room is reserved for no more than
+// the text can hold.
+bool OzmColladaReadReals(std::string_view text, OzmArray<double>& values, int maxCount, OzmString& why);
+bool OzmColladaReadInts(std::string_view text, OzmArray<int>& values, OzmString& why);
+
+// An attribute as a 32-bit integer: false when absent; when present and
+// not such an integer, false with bad set.
+bool OzmColladaAttributeInt(OzmXmlElement element, const char* name, int& value, bool* bad = nullptr);
+
+// ---- References -----------------------------------------------------------------
+
+// The part of a "#id" reference after its first '#', and the part before it
+// in document; both empty when there is no '#'.
+OzmString OzmColladaUrlId(const char* url, OzmString* document = nullptr);
+
+// ---- Sources ---------------------------------------------------------------------
+
+// One <source>: the numbers of its <float_array> and how its accessor reads
+// them. Item i, component c is value mOffset + i * mStride + c.
+struct OzmColladaSource : public OzmHookAllocated
+{
+    OzmString mId;
+    int mCount = 0;
+    int mStride = 1;
+    int mOffset = 0;
+    // The array's own "count" divided by the accessor's differs from the
+    // stride: the array holds more or fewer items than the accessor says.
+    bool mMismatch = false;
+    OzmArray<double> mValues;
+
+    // components values of item i into out, then fill up to width.
+    void Read(int item, int components, int width, double fill, double* out) const;
+};
+
+// Reads source into out. False, with why, when the structure is broken:
+// an array "count" above the numbers present, a negative count or offset,
+// a stride below 1, an accessor reaching past the numbers.
+bool OzmColladaReadSource(OzmXmlElement source, OzmColladaSource& out, OzmString& why);
+
+// ---- Mesh geometry -------------------------------------------------------------
+
+// What a layer input fills, with the components read per item.
+enum EOzmColladaLayerKind
+{
+    eOzmColladaNormal,
+    eOzmColladaColor,
+    eOzmColladaUV,
+    eOzmColladaTangent,
+    eOzmColladaBinormal,
+    eOzmColladaUnknown
+};
+// The kind of a semantic ("NORMAL", "UV" and "TEXCOORD", ...), compared
+// exactly; components 0 for eOzmColladaUnknown.
+EOzmColladaLayerKind OzmColladaSemanticKind(const char* semantic, int& components);
+
+// The values of one layer element and, by polygon vertex, its indices.
+struct OzmColladaLayerData : public OzmHookAllocated
+{
+    EOzmColladaLayerKind mKind = eOzmColladaUnknown;
+    int mLayer = 0;            // the layer number ("set")
+    bool mByPoint = false;     // from <vertices>: one item per control point
+    int mWidth = 0;            // doubles per item: 2 or 4
+    OzmArray<double> mValues;  // mWidth doubles per item
+    OzmArray<int> mIndices;    // by polygon vertex: one per corner so far
+    // The sources whose values were appended, and where each begins.
+    OzmArray<const OzmColladaSource*> mSources;
+    OzmArray<int> mSourceBases;
+
+    int ItemCount() const { return mWidth ? mValues.GetCount() / mWidth : 0; }
+};
+
+// A polyline set read from <lines> or <linestrips>.
+struct OzmColladaLineData
+{
+    OzmArray<int> mIndices;
+    OzmArray<int> mEndPoints;  // positions in mIndices that end a polyline
+    bool mPresent = false;
+};
+
+// The geometry of one <mesh>, ready to be built into a mesh and lines.
+struct OzmColladaMeshData
+{
+    OzmColladaMeshData() = default;
+    ~OzmColladaMeshData();
+    OzmColladaMeshData(const OzmColladaMeshData&) = delete;
+    OzmColladaMeshData& operator=(const OzmColladaMeshData&) = delete;
+
+    OzmArray<double> mPoints;  // x, y, z per control point
+    int PointCount() const { return mPoints.GetCount() / 3; }
+    bool mHasPrimitives = false;
+
+    // Polygons: the first corner of each, its material, and the control
+    // point of every corner.
+    OzmArray<int> mPolygonStarts;
+    OzmArray<int> mPolygonMaterials;
+    OzmArray<int> mCorners;
+    int PolygonCount() const { return mPolygonStarts.GetCount(); }
+    int PolygonSize(int polygon) const;
+
+    // How the material element maps: none, one material for all, or by
+    // polygon (mPolygonMaterials).
+    enum EMaterials
+    {
+        eNoMaterials,
+        eAllSame,
+        eByPolygon
+    };
+    EMaterials mMaterialMapping = eNoMaterials;
+    int mAllSameMaterial = 0;
+
+    OzmArray<OzmColladaLayerData*> mLayers;  // owned
+    int mLayerCount = 1;                     // layers the mesh needs
+
+    OzmColladaLineData mLines;       // from <lines>
+    OzmColladaLineData mLineStrips;  // from <linestrips>
+
+    // The layer element of a kind in a layer, made when missing.
+    OzmColladaLayerData* LayerData(EOzmColladaLayerKind kind, int layer, bool byPoint);
+};
+
+// Reads the <mesh> element of a geometry whose id is geometryId. symbols
+// are the material symbols bound by the instance, in the node's material
+// order. False when the mesh cannot be kept (the reason told through
+// messages); lines read before the failure stay in out.
+bool OzmColladaParseMesh(OzmXmlElement mesh, const char* geometryId, const OzmArray<const char*>& symbols,
+                         OzmColladaMeshData& out, OzmColladaMessages& messages);

@@ -1,0 +1,257 @@
+#include "fileio/collada/collada_reader.h"
+
+#include <cstring>
+
+#include "animation/anim_layer.h"
+#include "animation/anim_stack.h"
+#include "base/color.h"
+#include "base/file_utils.h"
+#include "fileio/importer.h"
+#include "fileio/read/read_limits.h"
+#include "fileio/take_info.h"
+#include "objects/document_info.h"
+#include "objects/manager.h"
+#include "objects/status.h"
+#include "scenegraph/global_settings.h"
+#include "scenegraph/scene.h"
+
+namespace {
+constexpr const char* kUnableToParse = "Unable to parse xml/dae file";
+
+// Whether any element lies deeper below root than limit levels, and how
+// many elements there are; a walk without recursion, so any depth is
+// measured safely.
+bool DeeperThan(OzmXmlElement root, int limit, OzmInt64& count)
+{
+    int depth = 1;
+    count = 0;
+    OzmXmlElement element = root;
+    while (element)
+    {
+        ++count;
+        if (depth > limit) return true;
+        if (OzmXmlElement child = element.FirstChild())
+        {
+            element = child;
+            ++depth;
+            continue;
+        }
+        while (element && !element.Next())
+        {
+            if (element.Key() == root.Key()) return false;
+            element = element.Parent();
+            --depth;
+        }
+        if (!element || element.Key() == root.Key()) return false;
+        element = element.Next();
+    }
+    return false;
+}
+}  // namespace
+
+OzmReaderCollada::OzmReaderCollada(OzmManager& manager, int pluginId, OzmStatus& status)
+    : OzmReader(manager, pluginId, status)
+{}
+
+OzmReaderCollada::~OzmReaderCollada()
+{
+    if (mOpen) FileClose();
+    ClearTakes();
+}
+
+void OzmReaderCollada::ClearTakes()
+{
+    for (int i = 0; i < mTakes.GetCount(); ++i) delete mTakes.GetAt(i);
+    mTakes.Clear();
+    for (int i = 0; i < mClips.GetCount(); ++i) delete mClips.GetAt(i);
+    mClips.Clear();
+}
+
+bool OzmReaderCollada::FileOpen(const char* fileName)
+{
+    if (mOpen) FileClose();
+    OzmStatus& status = GetStatus();
+    OzmPlatformFileInfo record;
+    if (!fileName || !OzmFileStat(record, fileName) || record.type != eOzmPlatformRegularFile)
+    {
+        status.SetCode(OzmStatus::eFailure, "File not opened");
+        return false;
+    }
+    mFileName = fileName;
+    // A reopened reader starts with no takes and no clips.
+    ClearTakes();
+    mAsset = OzmColladaAsset();
+    mParsed = false;
+    OzmColladaNotifier notifier(GetManager(), status);
+    OzmXmlReadOptions options;
+    // Large arrays of numbers need large text nodes; a DOCTYPE is refused
+    // before parsing goes on, so no entity can expand.
+    options.mLargeText = true;
+    const bool parsed = mXml.ParseFile(fileName, options);
+    if (!parsed || DeeperThan(mXml.Root(), OzmReadLimits().mMaxDepth, mElementCount))
+    {
+        mXml.Clear();
+        status.SetCode(OzmStatus::eFailure, kUnableToParse);
+        notifier.Error("Unable to parse xml/dae file\n");
+        return false;
+    }
+    mOpen = true;
+    mParsed = true;
+    const OzmXmlElement root = mXml.Root();
+    if (OzmXmlElement asset = root.FirstChild("asset")) OzmColladaReadAsset(asset, mAsset, notifier);
+    if (OzmXmlElement library = root.FirstChild("library_animation_clips"))
+        for (OzmXmlElement clip = library.FirstChild("animation_clip"); clip; clip = clip.Next("animation_clip"))
+        {
+            const char* id = clip.Attribute("id");
+            OzmTakeInfo* take = new OzmTakeInfo;
+            take->mName = id ? id : "";
+            OzmColladaClip* clipRecord = new OzmColladaClip;
+            clipRecord->mId = take->mName;
+            for (OzmXmlElement instance = clip.FirstChild("instance_animation"); instance;
+                 instance = instance.Next("instance_animation"))
+            {
+                const OzmString animation = OzmColladaUrlId(instance.Attribute("url"));
+                if (!clipRecord->mAnimations.Find(animation.Buffer()))
+                    clipRecord->mAnimations.Add(animation.Buffer(), clipRecord);
+            }
+            mClips.Add(clipRecord);
+            mTakes.Add(take);
+        }
+    return !status.Error();
+}
+
+bool OzmReaderCollada::FileClose()
+{
+    if (!mOpen)
+    {
+        GetStatus().SetCode(OzmStatus::eFailure, "File not opened");
+        return false;
+    }
+    mOpen = false;
+    mFileName.Clear();
+    return true;
+}
+
+bool OzmReaderCollada::GetReadOptions(bool)
+{
+    return true;
+}
+
+bool OzmReaderCollada::GetAxisInfo(OzmAxisSystem* axisSystem, OzmSystemUnit* systemUnit)
+{
+    if (!mOpen) return false;
+    if (axisSystem) *axisSystem = mAsset.mAxis;
+    if (systemUnit) *systemUnit = mAsset.mUnit;
+    return true;
+}
+
+OzmAnimLayer* OzmReaderCollada::GetAnimLayerForAnimation(const char* animationId)
+{
+    if (!mScene) return nullptr;
+    for (int i = 0; i < mClips.GetCount(); ++i)
+    {
+        OzmColladaClip* clip = mClips.GetAt(i);
+        if (!clip->mAnimations.Find(animationId ? animationId : "")) continue;
+        if (!clip->mLayer)
+        {
+            OzmAnimStack* stack = OzmAnimStack::Create(mScene, clip->mId.Buffer());
+            clip->mLayer = OzmAnimLayer::Create(mScene, "Layer0");
+            stack->AddMember(clip->mLayer);
+        }
+        return clip->mLayer;
+    }
+    return mDefaultLayer;
+}
+
+bool OzmReaderCollada::Read(OzmDocument* document)
+{
+    OzmStatus& status = GetStatus();
+    if (!document)
+    {
+        status.SetCode(OzmStatus::eFailure, "Invalid document handle");
+        return false;
+    }
+    if (!document->GetClassId().Is(OzmScene::ClassId))
+    {
+        status.SetCode(OzmStatus::eFailure, "Document not supported");
+        return false;
+    }
+    OzmColladaNotifier notifier(GetManager(), status);
+    if (!mParsed)
+    {
+        status.SetCode(OzmStatus::eFailure, kUnableToParse);
+        return false;
+    }
+    OzmScene* scene = static_cast<OzmScene*>(document);
+    // "Take 001" exists after every read, animated or not.
+    OzmAnimStack* stack = OzmAnimStack::Create(scene, "Take 001");
+    mDefaultLayer = OzmAnimLayer::Create(scene, "Layer0");
+    stack->AddMember(mDefaultLayer);
+    for (int i = 0; i < mClips.GetCount(); ++i) mClips.GetAt(i)->mLayer = nullptr;
+    mScene = scene;
+    const OzmXmlElement root = mXml.Root();
+    bool ok = root.Is("COLLADA");
+    if (ok)
+    {
+        OzmColladaCheckVersion(root.Attribute("version"), notifier);
+        OzmGlobalSettings* settings = scene->GetGlobalSettings();
+        if (settings)
+        {
+            settings->SetAmbientColor(OzmColor(0.0, 0.0, 0.0, 1.0));
+            settings->SetSystemUnit(mAsset.mUnit);
+            settings->SetAxisSystem(mAsset.mAxis);
+        }
+        if (mAsset.mPresent)
+        {
+            OzmDocumentInfo* info = OzmDocumentInfo::Create(&GetManager(), "");
+            info->mAuthor = mAsset.mAuthor;
+            info->mComment = mAsset.mComment;
+            info->mTitle = mAsset.mTitle;
+            info->mSubject = mAsset.mSubject;
+            info->mKeywords = mAsset.mKeywords;
+            info->mRevision = mAsset.mRevision;
+            scene->SetDocumentInfo(info);
+        }
+        OzmColladaSceneBuilder builder(GetManager(), status, mXml, notifier);
+        builder.Build(*scene, &mAsset.mUnit, mElementCount);
+        // Seam(OzmRenamingStrategyCollada): names stay as read until the Collada name decoding lands.
+    }
+    else
+    {
+        if (!status.Error()) status.SetCode(OzmStatus::eFailure, kUnableToParse);
+        notifier.Error("Unable to parse xml/dae file\n");
+    }
+    mXml.Clear();
+    mParsed = false;
+    mScene = nullptr;
+    mDefaultLayer = nullptr;
+    return ok && !status.Error();
+}
+
+// ---- The "dae" reader row ---------------------------------------------------------------
+
+namespace {
+const char* const kExtensions[] = {"dae", nullptr};
+const char* const kDescriptions[] = {"Collada DAE (*.dae)", nullptr};
+}  // namespace
+
+OzmReader* OzmCreateColladaReader(OzmManager& manager, OzmImporter* importer, int /*subFormat*/, int formatId)
+{
+    if (!importer) return nullptr;
+    OzmReaderCollada* reader = new OzmReaderCollada(manager, formatId, importer->GetStatus());
+    reader->SetIOSettings(importer->GetIOSettings());
+    return reader;
+}
+
+void* OzmColladaReaderInfo(OzmReader::EInfoRequest request, int /*index*/)
+{
+    switch (request)
+    {
+    case OzmReader::eInfoExtension:
+        return const_cast<char**>(kExtensions);
+    case OzmReader::eInfoDescriptions:
+        return const_cast<char**>(kDescriptions);
+    default:
+        return nullptr;
+    }
+}

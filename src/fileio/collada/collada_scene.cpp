@@ -1,0 +1,1242 @@
+#include "fileio/collada/collada_scene.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "animation/anim_layer.h"
+#include "animation/anim_stack.h"
+#include "base/amatrix.h"
+#include "base/math_constants.h"
+#include "base/time_span.h"
+#include "geometry/geometry.h"
+#include "geometry/layer.h"
+#include "geometry/layer_elements.h"
+#include "geometry/line.h"
+#include "geometry/mesh.h"
+#include "objects/display_layer.h"
+#include "objects/document_info.h"
+#include "objects/manager.h"
+#include "objects/property.h"
+#include "objects/status.h"
+#include "objects/user_notification.h"
+#include "scenegraph/global_settings.h"
+#include "scenegraph/node.h"
+#include "scenegraph/node_attribute.h"
+#include "scenegraph/scene.h"
+#include "scenegraph/skeleton.h"
+
+namespace {
+const char* Attr(OzmXmlElement element, const char* name)
+{
+    const char* value = element.Attribute(name);
+    return value ? value : "";
+}
+
+OzmString Quoted(const char* text)
+{
+    OzmString quoted("\"");
+    quoted += text ? text : "";
+    quoted += "\"";
+    return quoted;
+}
+
+OzmString Text(std::string_view view)
+{
+    return OzmString(view.data(), view.size());
+}
+
+// Up to count numbers of the element's text into out; how many were read.
+int ReadNumbers(OzmXmlElement element, double* out, int count)
+{
+    const std::string_view text = element.Text();
+    const char* p = text.data();
+    const char* end = p + text.size();
+    int read = 0;
+    while (read < count)
+    {
+        double value = 0.0;
+        const char* next = OzmColladaReadReal(p, end, value);
+        if (!next || !std::isfinite(value)) break;
+        out[read++] = value;
+        p = next;
+    }
+    return read;
+}
+
+// The name, or the id when the name is empty; a non-empty id also goes to
+// the string property "COLLADA_ID".
+void SetObjectName(OzmObject& object, const char* name, const char* id)
+{
+    object.SetName(name && *name ? name : (id ? id : ""));
+    if (!id || !*id) return;
+    OzmProperty property = OzmProperty::Create(&object, OzmStringDT, "COLLADA_ID", "");
+    if (!property.IsValid()) return;
+    OzmString value(id);
+    property.Set(&value, eOzmString);
+}
+
+OzmDouble3 D3(const OzmVector4& v)
+{
+    return OzmDouble3(v[0], v[1], v[2]);
+}
+
+OzmVector4 V4(const OzmDouble3& d)
+{
+    return OzmVector4(d[0], d[1], d[2], 0.0);
+}
+
+OzmAMatrix RotationMatrix(double x, double y, double z, double degrees)
+{
+    const double h = degrees * 0.017453292519943295 * 0.5;
+    const double s = std::sin(h);
+    OzmAMatrix matrix;
+    matrix.SetQ(OzmQuaternion(x * s, y * s, z * s, std::cos(h)));
+    return matrix;
+}
+
+// ---- Transform element kinds --------------------------------------------------
+
+enum EKind
+{
+    eNoKind = -1,
+    eTranslation,
+    eRotationOffset,
+    eRotationPivot,
+    eJointOrient,
+    eRotation,
+    ePostRotation,
+    eRotationPivotInverse,
+    eScalingOffset,
+    eScalingPivot,
+    eScaling,
+    eScalingPivotInverse,
+    eKindCount
+};
+const int kKindLimits[eKindCount] = {2, 1, 1, 3, 3, 3, 1, 1, 1, 1, 1};
+
+bool OneOf(const char* sid, std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+        if (std::strcmp(sid, name) == 0) return true;
+    return false;
+}
+
+EKind Classify(OzmXmlElement element, const char* sid)
+{
+    if (element.Is("translate"))
+    {
+        if (OneOf(sid, {"translate", "translation", "location", "origin", ""})) return eTranslation;
+        if (OneOf(sid, {"rotatePivotTranslation"})) return eRotationOffset;
+        if (OneOf(sid, {"rotatePivot"})) return eRotationPivot;
+        if (OneOf(sid, {"rotatePivotInverse"})) return eRotationPivotInverse;
+        if (OneOf(sid, {"scalePivotTranslation"})) return eScalingOffset;
+        if (OneOf(sid, {"scalePivot"})) return eScalingPivot;
+        if (OneOf(sid, {"scalePivotInverse"})) return eScalingPivotInverse;
+        return eNoKind;
+    }
+    if (element.Is("rotate"))
+    {
+        if (OneOf(sid, {"jointOrientX", "jointOrientY", "jointOrientZ"})) return eJointOrient;
+        if (OneOf(sid, {"rotateX", "rotateY", "rotateZ", "RotX", "RotY", "RotZ", "rotation_x", "rotation_y",
+                        "rotation_z", "rotationX", "rotationY", "rotationZ", ""}))
+            return eRotation;
+        if (OneOf(sid,
+                  {"post-rotationX", "post-rotationY", "post-rotationZ", "rotateAxisX", "rotateAxisY", "rotateAxisZ"}))
+            return ePostRotation;
+        return eNoKind;
+    }
+    if (element.Is("scale")) return eScaling;
+    return eNoKind;
+}
+
+bool IsSupportedStack(OzmXmlElement node)
+{
+    int counts[eKindCount] = {};
+    for (OzmXmlElement child = node.FirstChild(); child; child = child.Next())
+    {
+        if (child.Is("matrix")) return false;
+        const bool rotateOrTranslate = child.Is("rotate") || child.Is("translate");
+        if (!rotateOrTranslate && !child.Is("scale")) continue;
+        const EKind kind = Classify(child, Attr(child, "sid"));
+        if (kind == eNoKind) return false;
+        ++counts[kind];
+    }
+    for (int k = 0; k < eKindCount; ++k)
+        if (counts[k] > kKindLimits[k]) return false;
+    return true;
+}
+
+// The rotation of a <rotate> into v (degrees); the component written, 0 for
+// an axis that is not a principal one (then all three are written).
+int ReadRotate(OzmXmlElement element, OzmVector4& v)
+{
+    double values[4] = {0.0, 0.0, 0.0, 0.0};
+    ReadNumbers(element, values, 4);
+    const double x = values[0], y = values[1], z = values[2], a = values[3];
+    if (x == 1.0 && y == 0.0 && z == 0.0)
+    {
+        v[0] = a;
+        return 0;
+    }
+    if (x == 0.0 && y == 1.0 && z == 0.0)
+    {
+        v[1] = a;
+        return 1;
+    }
+    if (x == 0.0 && y == 0.0 && z == 1.0)
+    {
+        v[2] = a;
+        return 2;
+    }
+    const double h = a * 0.5 * 0.017453292519943295;
+    const double s = std::sin(h);
+    v.SetXYZ(OzmQuaternion(x * s, y * s, z * s, std::cos(h)));
+    return 0;
+}
+
+// The rotation order of three rotates, given in reverse document order.
+EOzmRotationOrder OrderFromAxes(const OzmArray<int>& axes)
+{
+    if (axes.GetCount() != 3) return eEulerXYZ;
+    // Document order: the list reversed.
+    const int a = axes.GetAt(2), b = axes.GetAt(1), c = axes.GetAt(0);
+    struct Row
+    {
+        int mA, mB, mC;
+        EOzmRotationOrder mOrder;
+    };
+    static const Row kRows[] = {{2, 1, 0, eEulerXYZ}, {1, 2, 0, eEulerXZY}, {0, 2, 1, eEulerYZX},
+                                {2, 0, 1, eEulerYXZ}, {1, 0, 2, eEulerZXY}, {0, 1, 2, eEulerZYX}};
+    for (const Row& row : kRows)
+        if (row.mA == a && row.mB == b && row.mC == c) return row.mOrder;
+    return eEulerXYZ;
+}
+}  // namespace
+
+// ---- Messages ---------------------------------------------------------------------
+
+void OzmColladaNotifier::Error(const char* text)
+{
+    if (OzmUserNotification* notification = mManager.GetUserNotification())
+    {
+        OzmString detail("ERROR: ");
+        detail += text;
+        notification->AddDetail(OzmUserNotification::eFileIONotify, detail.Buffer());
+    }
+}
+
+void OzmColladaNotifier::Warning(const char* text)
+{
+    if (OzmUserNotification* notification = mManager.GetUserNotification())
+    {
+        OzmString detail("Warning: ");
+        detail += text;
+        notification->AddDetail(OzmUserNotification::eFileIONotify, detail.Buffer());
+    }
+}
+
+void OzmColladaNotifier::Corrupt(const char* text)
+{
+    Error(text);
+    if (!mStatus.Error()) mStatus.SetCode(OzmStatus::eFailure, kOzmColladaCorrupted);
+}
+
+// ---- Asset and version --------------------------------------------------------------
+
+OzmSystemUnit OzmColladaUnit(OzmXmlElement unit)
+{
+    double meter = 1.0;
+    if (const char* text = unit.Attribute("meter"))
+    {
+        double value = 0.0;
+        if (OzmColladaReadReal(text, nullptr, value) && std::isfinite(value) && value > 0.0) meter = value;
+    }
+    return OzmSystemUnit(meter * 100.0, 1.0);
+}
+
+void OzmColladaReadAsset(OzmXmlElement asset, OzmColladaAsset& out, OzmColladaMessages& messages)
+{
+    out.mPresent = bool(asset);
+    for (OzmXmlElement child = asset.FirstChild(); child; child = child.Next())
+    {
+        const std::string_view text = OzmColladaTrim(child.Text());
+        if (child.Is("up_axis"))
+        {
+            if (text == "X_UP")
+                out.mAxis =
+                    OzmAxisSystem(OzmAxisSystem::eXAxis, OzmAxisSystem::eParityOdd, OzmAxisSystem::eRightHanded);
+            else if (text == "Z_UP")
+                out.mAxis =
+                    OzmAxisSystem(OzmAxisSystem::eZAxis, OzmAxisSystem::EFrontVector(-OzmAxisSystem::eParityOdd),
+                                  OzmAxisSystem::eRightHanded);
+            else
+            {
+                out.mAxis =
+                    OzmAxisSystem(OzmAxisSystem::eYAxis, OzmAxisSystem::eParityOdd, OzmAxisSystem::eRightHanded);
+                if (text != "Y_UP")
+                {
+                    OzmString message("Unrecognized up_axis value: ");
+                    message += Text(text);
+                    messages.Warning(message.Buffer());
+                }
+            }
+        }
+        else if (child.Is("unit"))
+            out.mUnit = OzmColladaUnit(child);
+        else if (child.Is("contributor"))
+        {
+            for (OzmXmlElement item = child.FirstChild(); item; item = item.Next())
+            {
+                if (item.Is("author"))
+                    out.mAuthor = Text(OzmColladaTrim(item.Text()));
+                else if (item.Is("comments"))
+                    out.mComment = Text(OzmColladaTrim(item.Text()));
+            }
+        }
+        else if (child.Is("title"))
+            out.mTitle = Text(text);
+        else if (child.Is("subject"))
+            out.mSubject = Text(text);
+        else if (child.Is("keywords"))
+            out.mKeywords = Text(text);
+        else if (child.Is("revision"))
+            out.mRevision = Text(text);
+    }
+}
+
+void OzmColladaCheckVersion(const char* version, OzmColladaMessages& messages)
+{
+    const char* text = version ? version : "";
+    // Byte order over at most four bytes, the terminator included.
+    auto compare = [text](const char* with) { return std::strncmp(text, with, 4); };
+    if (compare("1.4") < 0)
+    {
+        OzmString message("Old Collada format (");
+        message += text;
+        message += "). This format is weakly supported and could cause read errors. There is strong support for "
+                   "Collada format 1.4.*.";
+        messages.Warning(message.Buffer());
+    }
+    else if (compare("1.5") >= 0)
+    {
+        OzmString message("Collada format (");
+        message += text;
+        message += ")  newer than supported format 1.4.*. Might be weakly supported.";
+        messages.Warning(message.Buffer());
+    }
+}
+
+// ---- The builder ---------------------------------------------------------------------
+
+namespace {
+// Library elements indexed by id, in this order: a later element of an id
+// replaces an earlier one.
+const char* const kLibraries[][2] = {{"library_effects", "effect"},         {"library_materials", "material"},
+                                     {"library_images", "image"},           {"library_geometries", "geometry"},
+                                     {"library_controllers", "controller"}, {"library_lights", "light"},
+                                     {"library_cameras", "camera"},         {"library_nodes", "node"},
+                                     {"library_animations", "animation"}};
+// Nodes made inside instanced library nodes, at most: this many, and more
+// for each element of the document. Each instance copies a subtree and
+// nested instances multiply, so a small file could ask for billions.
+constexpr OzmInt64 kInstancedNodesBase = 1 << 16;
+constexpr OzmInt64 kInstancedNodesPerElement = 16;
+}  // namespace
+
+OzmColladaSceneBuilder::OzmColladaSceneBuilder(OzmManager& manager, OzmStatus& status, const OzmXmlReader& document,
+                                               OzmColladaMessages& messages)
+    : mManager(manager), mStatus(status), mDocument(document), mMessages(messages), mDepth(OzmReadLimits().mMaxDepth)
+{}
+
+OzmColladaSceneBuilder::~OzmColladaSceneBuilder()
+{
+    for (int i = 0; i < mEntries.GetCount(); ++i) delete mEntries.GetAt(i);
+    for (int i = 0; i < mTargetIds.GetCount(); ++i) delete mTargetIds.GetAt(i);
+}
+
+OzmColladaSceneBuilder::Entry* OzmColladaSceneBuilder::FindEntry(const char* id) const
+{
+    return static_cast<Entry*>(mIds.Find(id ? id : ""));
+}
+
+void OzmColladaSceneBuilder::RegisterElements(OzmXmlElement parent, const char* name, int depth)
+{
+    // The document is no deeper than the read limit (checked when opened).
+    if (depth > mDepth.Max()) return;
+    for (OzmXmlElement child = parent.FirstChild(name); child; child = child.Next(name))
+    {
+        const char* id = Attr(child, "id");
+        Entry* entry = FindEntry(id);
+        if (!entry)
+        {
+            entry = new Entry;
+            mEntries.Add(entry);
+            mIds.Add(id, entry);
+        }
+        entry->mElement = child;
+        entry->mObject = nullptr;
+        entry->mGeometries.Clear();
+        entry->mRead = false;
+        RegisterElements(child, name, depth + 1);
+    }
+}
+
+void OzmColladaSceneBuilder::BuildIdIndex()
+{
+    const OzmXmlElement root = mDocument.Root();
+    for (const auto& library : kLibraries)
+        // Every library of a kind, in document order.
+        for (OzmXmlElement element = root.FirstChild(library[0]); element; element = element.Next(library[0]))
+            RegisterElements(element, library[1], 1);
+}
+
+OzmDisplayLayer* OzmColladaSceneBuilder::DisplayLayer(const char* name)
+{
+    if (!name || !*name) return nullptr;
+    if (void* found = mLayers.Find(name)) return static_cast<OzmDisplayLayer*>(found);
+    OzmDisplayLayer* layer = OzmDisplayLayer::Create(mScene, name);
+    mLayers.Add(name, layer);
+    return layer;
+}
+
+OzmNode* OzmColladaSceneBuilder::NewHolder(OzmDisplayLayer* layer)
+{
+    OzmNode* holder = OzmNode::Create(mScene, "");
+    if (layer) layer->AddMember(holder);
+    return holder;
+}
+
+// ---- Geometry ---------------------------------------------------------------------
+
+namespace {
+OzmLayerElement::EType LayerType(EOzmColladaLayerKind kind)
+{
+    switch (kind)
+    {
+    case eOzmColladaNormal:
+        return OzmLayerElement::eNormal;
+    case eOzmColladaColor:
+        return OzmLayerElement::eVertexColor;
+    case eOzmColladaUV:
+        return OzmLayerElement::eUV;
+    case eOzmColladaTangent:
+        return OzmLayerElement::eTangent;
+    case eOzmColladaBinormal:
+        return OzmLayerElement::eBiNormal;
+    default:
+        return OzmLayerElement::eUnknown;
+    }
+}
+
+template <class T, class Make>
+void FillDirect(OzmLayerElementArrayTemplate<T>& target, const OzmColladaLayerData& data, Make make)
+{
+    const int count = data.ItemCount();
+    target.Resize(count);
+    if (count == 0) return;
+    T* items = static_cast<T*>(target.GetLocked(OzmLayerElementArray::eWriteLock));
+    if (!items) return;
+    const double* values = data.mValues.GetArray();
+    for (int i = 0; i < count; ++i) items[i] = make(values + i * data.mWidth);
+    target.Release(reinterpret_cast<void**>(&items));
+}
+
+void FillIndices(OzmLayerElementArrayTemplate<int>& target, const OzmArray<int>& indices)
+{
+    const int count = indices.GetCount();
+    target.Resize(count);
+    if (count == 0) return;
+    void* items = target.GetLocked(OzmLayerElementArray::eWriteLock);
+    if (!items) return;
+    std::memcpy(items, indices.GetArray(), size_t(count) * sizeof(int));
+    target.Release(&items);
+}
+
+void BuildLayerElement(OzmMesh& mesh, const OzmColladaLayerData& data)
+{
+    const OzmLayerElement::EType type = LayerType(data.mKind);
+    if (type == OzmLayerElement::eUnknown) return;
+    while (mesh.GetLayerCount() <= data.mLayer) mesh.CreateLayer();
+    OzmLayer* layer = mesh.GetLayer(data.mLayer);
+    if (!layer) return;
+    OzmLayerElement* element = layer->GetLayerElementOfType(type);
+    if (!element) element = layer->CreateLayerElementOfType(type);
+    if (!element) return;
+    element->SetMappingMode(data.mByPoint ? OzmLayerElement::eByControlPoint : OzmLayerElement::eByPolygonVertex);
+    element->SetReferenceMode(data.mByPoint ? OzmLayerElement::eDirect : OzmLayerElement::eIndexToDirect);
+    auto vector4 = [](const double* v) { return OzmVector4(v[0], v[1], v[2], v[3]); };
+    switch (data.mKind)
+    {
+    case eOzmColladaNormal:
+    case eOzmColladaTangent:
+    case eOzmColladaBinormal:
+    {
+        auto* typed = static_cast<OzmLayerElementTemplate<OzmVector4>*>(element);
+        FillDirect(typed->GetDirectArray(), data, vector4);
+        if (!data.mByPoint) FillIndices(typed->GetIndexArray(), data.mIndices);
+        break;
+    }
+    case eOzmColladaColor:
+    {
+        auto* typed = static_cast<OzmLayerElementVertexColor*>(element);
+        FillDirect(typed->GetDirectArray(), data, [](const double* v) { return OzmColor(v[0], v[1], v[2], v[3]); });
+        if (!data.mByPoint) FillIndices(typed->GetIndexArray(), data.mIndices);
+        break;
+    }
+    case eOzmColladaUV:
+    {
+        auto* typed = static_cast<OzmLayerElementUV*>(element);
+        FillDirect(typed->GetDirectArray(), data, [](const double* v) { return OzmVector2(v[0], v[1]); });
+        if (!data.mByPoint) FillIndices(typed->GetIndexArray(), data.mIndices);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void SetPoints(OzmGeometryBase& geometry, const OzmColladaMeshData& data)
+{
+    const int count = data.PointCount();
+    geometry.InitControlPoints(count);
+    OzmVector4* points = geometry.GetControlPoints();
+    if (!points) return;
+    const double* values = data.mPoints.GetArray();
+    for (int i = 0; i < count; ++i) points[i] = OzmVector4(values[i * 3], values[i * 3 + 1], values[i * 3 + 2], 1.0);
+}
+
+void BuildMesh(OzmMesh& mesh, const OzmColladaMeshData& data)
+{
+    SetPoints(mesh, data);
+    if (mesh.GetLayerCount() == 0) mesh.CreateLayer();
+    if (data.mMaterialMapping == OzmColladaMeshData::eByPolygon) mesh.InitMaterialIndices(OzmLayerElement::eByPolygon);
+    const int polygons = data.PolygonCount();
+    const int* corners = data.mCorners.GetArray();
+    for (int p = 0; p < polygons; ++p)
+    {
+        mesh.BeginPolygon(data.mPolygonMaterials.GetAt(p), -1, -1, false);
+        const int begin = data.mPolygonStarts.GetAt(p);
+        const int end = begin + data.PolygonSize(p);
+        for (int c = begin; c < end; ++c) mesh.AddPolygon(corners[c]);
+        mesh.EndPolygon();
+    }
+    if (data.mMaterialMapping == OzmColladaMeshData::eAllSame)
+    {
+        mesh.InitMaterialIndices(OzmLayerElement::eAllSame);
+        if (OzmLayerElementMaterial* materials = mesh.GetLayer(0)->GetMaterials())
+            materials->GetIndexArray().SetAt(0, data.mAllSameMaterial);
+    }
+    for (int i = 0; i < data.mLayers.GetCount(); ++i) BuildLayerElement(mesh, *data.mLayers.GetAt(i));
+}
+
+void BuildLine(OzmLine& line, const OzmColladaMeshData& data, const OzmColladaLineData& lines)
+{
+    SetPoints(line, data);
+    OzmArray<int>& indices = line.GetIndexArray();
+    indices = lines.mIndices;
+    for (int i = 0; i < lines.mEndPoints.GetCount(); ++i) line.AddEndPoint(lines.mEndPoints.GetAt(i));
+}
+}  // namespace
+
+OzmGeometry* OzmColladaSceneBuilder::ReadGeometry(const char* id, const OzmArray<const char*>& symbols)
+{
+    Entry* entry = FindEntry(id);
+    if (!entry || !entry->mElement.Is("geometry")) return nullptr;
+    if (entry->mRead)
+        return entry->mObject && entry->mObject->GetClassId().Is(OzmGeometry::ClassId)
+                   ? static_cast<OzmGeometry*>(entry->mObject)
+                   : nullptr;
+    entry->mRead = true;
+    const OzmXmlElement element = entry->mElement;
+    const char* geometryId = Attr(element, "id");
+    const OzmString name(Attr(element, "name"));
+    OzmGeometry* result = nullptr;
+    double factor = 1.0;
+    for (OzmXmlElement child = element.FirstChild(); child; child = child.Next())
+    {
+        if (child.Is("mesh"))
+        {
+            // Everything a previous <mesh> made goes.
+            for (int i = 0; i < entry->mGeometries.GetCount(); ++i) entry->mGeometries.GetAt(i)->Destroy();
+            entry->mGeometries.Clear();
+            result = nullptr;
+            OzmColladaMeshData data;
+            const bool ok = OzmColladaParseMesh(child, geometryId, symbols, data, mMessages);
+            OzmLine* lastLine = nullptr;
+            // Lines are kept only from a complete read.
+            const OzmColladaLineData* lineSets[] = {&data.mLines, &data.mLineStrips};
+            if (ok)
+                for (const OzmColladaLineData* lines : lineSets)
+                {
+                    if (!lines->mPresent) continue;
+                    OzmLine* line = OzmLine::Create(mScene, "");
+                    SetObjectName(*line, name.Buffer(), geometryId);
+                    BuildLine(*line, data, *lines);
+                    entry->mGeometries.Add(line);
+                    lastLine = line;
+                }
+            if (ok && (data.mHasPrimitives || !lastLine) && (!lastLine || data.PolygonCount() > 0))
+            {
+                OzmMesh* mesh = OzmMesh::Create(mScene, "");
+                SetObjectName(*mesh, name.Buffer(), geometryId);
+                BuildMesh(*mesh, data);
+                entry->mGeometries.InsertAt(0, mesh);
+                result = mesh;
+            }
+            else
+                result = lastLine;
+        }
+        else if (child.Is("asset"))
+        {
+            if (OzmXmlElement unit = child.FirstChild("unit"))
+                factor =
+                    OzmColladaUnit(unit).GetConversionFactorTo(mHasDocumentUnit ? mDocumentUnit : OzmSystemUnit(1.0));
+        }
+        else if (child.Is("extra"))
+            continue;
+        else
+        {
+            OzmString text("Unrecognized <geometry> element: ");
+            text += child.Name();
+            mMessages.Warning(text.Buffer());
+        }
+    }
+    if (result && factor != 1.0 && std::isfinite(factor))
+    {
+        OzmVector4* points = result->GetControlPoints();
+        for (int i = 0; points && i < result->GetControlPointsCount(); ++i)
+            for (int c = 0; c < 3; ++c) points[i][c] *= factor;
+    }
+    entry->mObject = result;
+    return result;
+}
+
+// ---- Nodes ------------------------------------------------------------------------------
+
+bool OzmColladaReadLookAt(OzmXmlElement node, OzmVector4& eye, OzmVector4& interest, OzmVector4& up, OzmAMatrix& frame)
+{
+    OzmXmlElement lookat = node.FirstChild("lookat");
+    if (!lookat) return false;
+    double values[9] = {eye[0], eye[1], eye[2], interest[0], interest[1], interest[2], up[0], up[1], up[2]};
+    ReadNumbers(lookat, values, 9);
+    eye = OzmVector4(values[0], values[1], values[2], 1.0);
+    interest = OzmVector4(values[3], values[4], values[5], 1.0);
+    up = OzmVector4(values[6], values[7], values[8], 0.0);
+    up.Normalize();
+    OzmVector4 z(eye[0] - interest[0], eye[1] - interest[1], eye[2] - interest[2], 0.0);
+    z.Normalize();
+    OzmVector4 x = up.CrossProduct(z);
+    x[3] = 0.0;
+    x.Normalize();
+    // The up vector is kept as given, not made square to the others.
+    frame.SetIdentity();
+    for (int c = 0; c < 3; ++c)
+    {
+        frame[0][c] = x[c];
+        frame[1][c] = up[c];
+        frame[2][c] = z[c];
+        frame[3][c] = interest[c];
+    }
+    return true;
+}
+
+bool OzmColladaSceneBuilder::ImportNodeTransforms(OzmXmlElement element, OzmNode& node)
+{
+    node.SetTransformationInheritType(OzmTransform::eInheritRSrs);
+    const char* id = Attr(element, "id");
+    const OzmString nodeId(id);
+    const bool pattern = IsSupportedStack(element);
+    OzmAMatrix accumulated;
+    OzmArray<int> axes;
+    // Children from last to first: each new element multiplies from the
+    // left, so the first in the document ends outermost.
+    OzmArray<OzmXmlElement> children;
+    for (OzmXmlElement child = element.FirstChild(); child; child = child.Next()) children.Add(child);
+    for (int i = children.GetCount() - 1; i >= 0; --i)
+    {
+        const OzmXmlElement child = children.GetAt(i);
+        const OzmString sid(Attr(child, "sid"));
+        if (child.Is("perspective") || child.Is("skew"))
+        {
+            OzmString text("<");
+            text += child.Name();
+            text += "> is not supported.";
+            mMessages.Warning(text.Buffer());
+        }
+        else if (child.Is("matrix"))
+        {
+            double values[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+            ReadNumbers(child, values, 16);
+            OzmAMatrix matrix;
+            // Collada writes rows with the translation last: the transpose.
+            for (int k = 0; k < 16; ++k) matrix[k % 4][k / 4] = values[k];
+            accumulated = matrix * accumulated;
+            // Seam(OzmColladaSampler): matrix animation of id/matrix and id/transform waits for the animation import.
+        }
+        else if (child.Is("rotate"))
+        {
+            if (!pattern)
+            {
+                double values[4] = {0, 0, 0, 0};
+                ReadNumbers(child, values, 4);
+                if (values[3] != 0.0)
+                    accumulated = RotationMatrix(values[0], values[1], values[2], values[3]) * accumulated;
+                continue;
+            }
+            const EKind kind = Classify(child, sid.Buffer());
+            if (kind == eJointOrient)
+            {
+                OzmVector4 v = node.GetPreRotation(OzmNode::eSourcePivot);
+                ReadRotate(child, v);
+                node.SetPreRotation(OzmNode::eSourcePivot, v);
+                node.SetRotationActive(true);
+            }
+            else if (kind == ePostRotation)
+            {
+                OzmVector4 v = node.GetPostRotation(OzmNode::eSourcePivot);
+                const int k = ReadRotate(child, v);
+                if (std::strncmp(sid.Buffer(), "rotateAxis", 10) == 0) v[k] = -v[k];
+                node.SetPostRotation(OzmNode::eSourcePivot, v);
+                node.SetRotationActive(true);
+            }
+            else if (kind == eRotation)
+            {
+                OzmVector4 v = V4(node.LclRotation.Get());
+                const int k = ReadRotate(child, v);
+                axes.Add(k);
+                OzmDouble3 value = D3(v);
+                node.LclRotation.Set(&value, eOzmDouble3);
+                node.SetRotationActive(true);
+                // Seam(OzmColladaSampler): the animated angle id/sid.ANGLE waits for the animation import.
+            }
+        }
+        else if (child.Is("scale"))
+        {
+            double s[3] = {1, 1, 1};
+            ReadNumbers(child, s, 3);
+            if (!pattern)
+            {
+                if (s[0] != 1.0 || s[1] != 1.0 || s[2] != 1.0)
+                {
+                    OzmAMatrix scaling;
+                    scaling.SetS(OzmVector4(s[0], s[1], s[2], 0.0));
+                    accumulated = scaling * accumulated;
+                }
+            }
+            else if (sid.GetLen() == 0 || std::strcmp(sid.Buffer(), "scale") == 0)
+            {
+                OzmDouble3 value(s[0], s[1], s[2]);
+                node.LclScaling.Set(&value, eOzmDouble3);
+            }
+            else
+            {
+                OzmString text("Unknown <scale> element with SID ");
+                text += Quoted(sid.Buffer());
+                mMessages.Warning(text.Buffer());
+            }
+        }
+        else if (child.Is("translate"))
+        {
+            double t[3] = {0, 0, 0};
+            ReadNumbers(child, t, 3);
+            const OzmVector4 v(t[0], t[1], t[2], 0.0);
+            if (!pattern)
+            {
+                if (t[0] != 0.0 || t[1] != 0.0 || t[2] != 0.0)
+                {
+                    OzmAMatrix translation;
+                    translation.SetT(v);
+                    accumulated = translation * accumulated;
+                }
+                continue;
+            }
+            switch (Classify(child, sid.Buffer()))
+            {
+            case eRotationPivot:
+                node.SetRotationPivot(OzmNode::eSourcePivot, v);
+                break;
+            case eScalingPivot:
+                node.SetScalingPivot(OzmNode::eSourcePivot, v);
+                break;
+            case eRotationOffset:
+                node.SetRotationOffset(OzmNode::eSourcePivot, v);
+                break;
+            case eScalingOffset:
+                node.SetScalingOffset(OzmNode::eSourcePivot, v);
+                break;
+            case eTranslation:
+            {
+                OzmDouble3 value = node.LclTranslation.Get();
+                for (int c = 0; c < 3; ++c) value[c] += t[c];
+                node.LclTranslation.Set(&value, eOzmDouble3);
+                // Seam(OzmColladaSampler): translation curves (and the "origin" key shift) wait for the animation
+                // import.
+                break;
+            }
+            default:
+                break;
+            }
+        }
+        else if (child.Is("instance_geometry") || child.Is("extra") || child.Is("instance_camera") ||
+                 child.Is("instance_light") || child.Is("instance_controller") || child.Is("boundingbox") ||
+                 child.Is("node") || child.Is("lookat") || child.Is("instance_node") || child.Is("asset"))
+        {
+            // Not part of the transform; <asset> is a legal child of a node.
+        }
+        else
+        {
+            OzmString text("Structure ");
+            text += child.Name();
+            text += " unknown\n";
+            mMessages.Error(text.Buffer());
+            return false;
+        }
+    }
+    if (!pattern)
+    {
+        const OzmDouble3 translation = D3(accumulated.GetT());
+        const OzmDouble3 rotation = D3(accumulated.GetR());
+        const OzmDouble3 scaling = D3(accumulated.GetS());
+        node.LclTranslation.Set(&translation, eOzmDouble3);
+        node.LclRotation.Set(&rotation, eOzmDouble3);
+        node.SetRotationActive(true);
+        node.LclScaling.Set(&scaling, eOzmDouble3);
+        OzmString text("The transform of node ");
+        text += Quoted(nodeId.Buffer());
+        text += " is not compatible with OZM, so it is baked into TRS.";
+        mMessages.Warning(text.Buffer());
+    }
+    // Seam(OzmColladaSampler): the animated visibility id/visibility waits for the animation import.
+    node.SetRotationOrder(OzmNode::eSourcePivot, OrderFromAxes(axes));
+    node.SyncPropertiesFromPivotData();
+    return true;
+}
+
+void OzmColladaSceneBuilder::ImportNodeExtra(OzmXmlElement technique, OzmNode& node, const char* profile,
+                                             const char* id)
+{
+    auto unsupported = [this](const char* kind, OzmXmlElement element) {
+        OzmString text("The unsupported element in node ");
+        text += kind;
+        text += " extension: ";
+        text += Quoted(element.Name());
+        mMessages.Warning(text.Buffer());
+    };
+    if (std::strcmp(profile, "FCOLLADA") == 0)
+    {
+        for (OzmXmlElement child = technique.FirstChild(); child; child = child.Next())
+        {
+            if (child.Is("visibility"))
+            {
+                double value = 0.0;
+                ReadNumbers(child, &value, 1);
+                node.Visibility.Set(&value, eOzmDouble);
+            }
+            else
+                unsupported("FCOLLADA", child);
+        }
+    }
+    else if (std::strcmp(profile, "KRT") == 0)
+    {
+        for (OzmXmlElement child = technique.FirstChild(); child; child = child.Next())
+        {
+            if (!child.Is("KR_Visibility"))
+            {
+                unsupported("KRT", child);
+                continue;
+            }
+            for (OzmXmlElement item = child.FirstChild(); item; item = item.Next())
+            {
+                if (std::strcmp(Attr(item, "sid"), "visibility") != 0) continue;
+                const std::string_view token = OzmColladaFirstToken(item.Text());
+                double value = -1.0;
+                if (token == "TRUE") value = 1.0;
+                if (token == "FALSE") value = 0.0;
+                if (value >= 0.0) node.Visibility.Set(&value, eOzmDouble);
+                break;
+            }
+        }
+    }
+    else if (std::strcmp(profile, "OZM") == 0)
+    {
+        for (OzmXmlElement child = technique.FirstChild(); child; child = child.Next())
+        {
+            if (!child.Is("target"))
+            {
+                unsupported("OZM", child);
+                continue;
+            }
+            const std::string_view token = OzmColladaFirstToken(child.Text());
+            if (token.size() < 2) continue;
+            mTargetNodes.Add(&node);
+            mTargetIds.Add(new OzmString(token.data() + 1, token.size() - 1));
+        }
+    }
+    else
+    {
+        OzmString text("The unsupported technique element with profile ");
+        text += Quoted(profile);
+        text += " in node element ";
+        text += Quoted(id);
+        mMessages.Warning(text.Buffer());
+    }
+}
+
+OzmNode* OzmColladaSceneBuilder::InstanceNode(OzmXmlElement instance)
+{
+    OzmString document;
+    const OzmString fragment = OzmColladaUrlId(Attr(instance, "url"), &document);
+    if (document.GetLen() > 0)
+    {
+        OzmString text("External file reference is not supported: ");
+        OzmString reference(document);
+        reference += "#";
+        reference += fragment;
+        text += Quoted(reference.Buffer());
+        mMessages.Warning(text.Buffer());
+        return nullptr;
+    }
+    Entry* entry = FindEntry(fragment.Buffer());
+    if (!entry || !entry->mElement.Is("node"))
+    {
+        OzmString text("No <node> element with ID ");
+        text += Quoted(fragment.Buffer());
+        text += " exists.";
+        mMessages.Error(text.Buffer());
+        return nullptr;
+    }
+    const void* key = entry->mElement.Key();
+    for (int i = 0; i < mInstancing.GetCount(); ++i)
+        if (mInstancing.GetAt(i) == key)
+        {
+            OzmString text("The <instance_node> of ");
+            text += Quoted(fragment.Buffer());
+            text += " instances itself: the cycle is not followed";
+            mMessages.Error(text.Buffer());
+            return nullptr;
+        }
+    mInstancing.Add(key);
+    OzmNode* node = ImportNode(entry->mElement);
+    mInstancing.RemoveLast();
+    return node;
+}
+
+OzmNode* OzmColladaSceneBuilder::ImportNode(OzmXmlElement element)
+{
+    OzmReadDepthScope depth(mDepth);
+    if (!depth.Entered())
+    {
+        OzmString text("Node ");
+        text += Quoted(Attr(element, "id"));
+        text += " is nested deeper than ";
+        text += mDepth.Max();
+        text += " levels: its subtree is not read";
+        mMessages.Corrupt(text.Buffer());
+        return nullptr;
+    }
+    if (mInstancing.GetCount() > 0)
+    {
+        const OzmInt64 budget = kInstancedNodesBase + kInstancedNodesPerElement * mElementCount;
+        if (mInstancedNodes >= budget)
+        {
+            OzmString text("Instanced library nodes would make more than ");
+            text += int(budget < INT32_MAX ? budget : INT32_MAX);
+            text += " nodes: the rest are not made";
+            mMessages.Error(text.Buffer());
+            return nullptr;
+        }
+        ++mInstancedNodes;
+    }
+    const OzmString name(Attr(element, "name"));
+    const OzmString id(Attr(element, "id"));
+    const OzmString sid(Attr(element, "sid"));
+    // Seam(OzmCamera): default view-camera ids are filtered by the camera import.
+    OzmDisplayLayer* layer = DisplayLayer(Attr(element, "layer"));
+    OzmNode* node = OzmNode::Create(mScene, "");
+    if (layer) layer->AddMember(node);
+    ImportNodeTransforms(element, *node);
+
+    OzmNode* holder = node;
+    OzmArray<const char*> symbols;
+    for (OzmXmlElement child = element.FirstChild(); child; child = child.Next())
+    {
+        if (child.Is("instance_geometry"))
+        {
+            // Seam(OzmSurfaceMaterial): <bind_material> adds materials once the material import lands;
+            // until then no symbol is bound.
+            symbols.Clear();
+            const OzmString fragment = OzmColladaUrlId(Attr(child, "url"));
+            if (OzmGeometry* geometry = ReadGeometry(fragment.Buffer(), symbols))
+            {
+                holder->SetName(geometry->GetName());
+                Entry* entry = FindEntry(fragment.Buffer());
+                for (int i = 0; entry && i < entry->mGeometries.GetCount(); ++i)
+                {
+                    OzmObject* member = entry->mGeometries.GetAt(i);
+                    if (member->GetClassId().Is(OzmNodeAttribute::ClassId))
+                        holder->AddNodeAttribute(static_cast<OzmNodeAttribute*>(member));
+                }
+            }
+        }
+        else if (child.Is("instance_controller"))
+        {
+            // Seam(OzmSkin): controllers are read by the controller import; nothing is instanced meanwhile.
+        }
+        else if (child.Is("instance_light") || child.Is("instance_camera"))
+        {
+            // Seam(OzmCamera): cameras (with OzmColladaReadLookAt's frame) and lights come with their own
+            // import; null meanwhile, no message.
+        }
+        else if (child.Is("node"))
+        {
+            if (OzmNode* nested = ImportNode(child)) node->AddChild(nested);
+        }
+        else if (child.Is("instance_node"))
+        {
+            if (OzmNode* instanced = InstanceNode(child)) node->AddChild(instanced);
+        }
+        else if (child.Is("extra"))
+        {
+            for (OzmXmlElement technique = child.FirstChild("technique"); technique;
+                 technique = technique.Next("technique"))
+                ImportNodeExtra(technique, *node, Attr(technique, "profile"), id.Buffer());
+        }
+        else if (child.Is("lookat") || child.Is("matrix") || child.Is("rotate") || child.Is("scale") ||
+                 child.Is("skew") || child.Is("translate") || child.Is("asset"))
+        {
+            // Read with the transform; <asset> is a legal child.
+        }
+        else
+        {
+            OzmString text("Structure ");
+            text += child.Name();
+            text += " unknown";
+            mMessages.Error(text.Buffer());
+        }
+        if (holder->GetNodeAttribute())
+        {
+            if (holder != node) node->AddChild(holder);
+            holder = NewHolder(layer);
+        }
+    }
+    if (holder != node && !holder->GetNodeAttribute()) holder->Destroy();
+
+    SetObjectName(*node, name.Buffer(), id.Buffer());
+    if (!node->GetNodeAttribute())
+    {
+        if (std::strcmp(Attr(element, "type"), "JOINT") == 0)
+        {
+            OzmSkeleton* skeleton = OzmSkeleton::Create(mScene, "");
+            SetObjectName(*skeleton, name.Buffer(), id.Buffer());
+            skeleton->SetSkeletonType(OzmSkeleton::eLimbNode);
+            node->SetNodeAttribute(skeleton);
+        }
+        else if (node->GetChildCount(false) == 0)
+            node->SetNodeAttribute(OzmNull::Create(mScene, ""));
+    }
+    if (id.GetLen() > 0)
+    {
+        int index = -1;
+        if (mNodesById.Find(id.Buffer(), &index))
+            mNodesById.DataAt(index) = node;
+        else
+            mNodesById.Add(id.Buffer(), node);
+    }
+    if (sid.GetLen() > 0)
+    {
+        int index = -1;
+        if (mNodesBySid.Find(sid.Buffer(), &index))
+            mNodesBySid.DataAt(index) = node;
+        else
+            mNodesBySid.Add(sid.Buffer(), node);
+    }
+    return node;
+}
+
+// ---- Scene ---------------------------------------------------------------------------
+
+namespace {
+void UnsupportedSceneElement(OzmColladaMessages& messages, const char* profile, OzmXmlElement element)
+{
+    OzmString text("The unsupported element in visual_scene ");
+    text += profile;
+    text += " extension: ";
+    text += Quoted(element.Name());
+    messages.Warning(text.Buffer());
+}
+}  // namespace
+
+void OzmColladaSceneBuilder::ImportSceneTimeline(OzmXmlElement technique)
+{
+    OzmGlobalSettings* settings = mScene->GetGlobalSettings();
+    for (OzmXmlElement child = technique.FirstChild(); child; child = child.Next())
+    {
+        const bool start = child.Is("start_time");
+        if (!start && !child.Is("end_time"))
+        {
+            UnsupportedSceneElement(mMessages, "FCOLLADA", child);
+            continue;
+        }
+        if (!settings) continue;
+        double seconds = 0.0;
+        ReadNumbers(child, &seconds, 1);
+        OzmTime time;
+        time.SetSecondDouble(seconds);
+        OzmTimeSpan span;
+        settings->GetTimelineDefaultTimeSpan(span);
+        if (start)
+            span.SetStart(time);
+        else
+            span.SetStop(time);
+        settings->SetTimelineDefaultTimeSpan(span);
+    }
+}
+
+void OzmColladaSceneBuilder::ImportSceneFrameRate(OzmXmlElement technique)
+{
+    OzmGlobalSettings* settings = mScene->GetGlobalSettings();
+    for (OzmXmlElement child = technique.FirstChild(); child; child = child.Next())
+    {
+        if (!child.Is("frame_rate"))
+        {
+            UnsupportedSceneElement(mMessages, "DEXMO3D", child);
+            continue;
+        }
+        if (!settings) continue;
+        double rate = 0.0;
+        ReadNumbers(child, &rate, 1);
+        OzmTime::EMode mode = OzmTime::ConvertFrameRateToTimeMode(rate, 1e-8);
+        if (mode == OzmTime::eDefaultMode || mode == OzmTime::eCustom)
+        {
+            settings->SetCustomFrameRate(rate);
+            mode = OzmTime::eCustom;
+        }
+        settings->SetTimeMode(mode);
+    }
+}
+
+void OzmColladaSceneBuilder::ImportSceneLayers(OzmXmlElement technique)
+{
+    for (OzmXmlElement child = technique.FirstChild(); child; child = child.Next())
+    {
+        if (!child.Is("layer"))
+        {
+            UnsupportedSceneElement(mMessages, "VASKO", child);
+            continue;
+        }
+        OzmDisplayLayer* layer = DisplayLayer(Attr(child, "name"));
+        if (!layer) continue;
+        const std::string_view text = child.Text();
+        const char* p = text.data();
+        const char* end = p + text.size();
+        while (p != end)
+        {
+            const std::string_view token = OzmColladaFirstToken(std::string_view(p, size_t(end - p)));
+            if (token.empty()) break;
+            const OzmString id(token.data(), token.size());
+            if (void* node = mNodesById.Find(id.Buffer())) layer->AddMember(static_cast<OzmNode*>(node));
+            p = token.data() + token.size();
+        }
+    }
+}
+
+void OzmColladaSceneBuilder::ImportVisualScene(OzmXmlElement visualScene)
+{
+    SetObjectName(*mScene, Attr(visualScene, "name"), Attr(visualScene, "id"));
+    OzmSystemUnit unit = mHasDocumentUnit ? mDocumentUnit : OzmSystemUnit::cm;
+    OzmNode* root = mScene->GetRootNode();
+    for (OzmXmlElement child = visualScene.FirstChild(); child; child = child.Next())
+    {
+        if (child.Is("node"))
+        {
+            if (OzmNode* node = ImportNode(child))
+                if (root) root->AddChild(node);
+        }
+        else if (child.Is("extra"))
+        {
+            for (OzmXmlElement technique = child.FirstChild("technique"); technique;
+                 technique = technique.Next("technique"))
+            {
+                const char* profile = Attr(technique, "profile");
+                if (std::strcmp(profile, "FCOLLADA") == 0)
+                    ImportSceneTimeline(technique);
+                else if (std::strcmp(profile, "DEXMO3D") == 0)
+                    ImportSceneFrameRate(technique);
+                else if (std::strcmp(profile, "VASKO") == 0)
+                    ImportSceneLayers(technique);
+                else
+                {
+                    OzmString text("The unsupported technique element with profile ");
+                    text += Quoted(profile);
+                    text += " in visual_scene element ";
+                    text += Quoted(Attr(visualScene, "id"));
+                    mMessages.Warning(text.Buffer());
+                }
+            }
+        }
+        else if (child.Is("asset"))
+        {
+            if (OzmXmlElement unitElement = child.FirstChild("unit")) unit = OzmColladaUnit(unitElement);
+        }
+        else
+        {
+            OzmString text("Structure ");
+            text += child.Name();
+            text += " unknown";
+            mMessages.Error(text.Buffer());
+        }
+    }
+    // Seam(OzmSkin): deferred skins are imported here once the controller import lands.
+    for (int i = 0; i < mTargetNodes.GetCount(); ++i)
+        if (void* target = mNodesById.Find(mTargetIds.GetAt(i)->Buffer()))
+            mTargetNodes.GetAt(i)->SetTarget(static_cast<OzmNode*>(target));
+    if (mHasDocumentUnit && !(unit == mDocumentUnit) && root) mDocumentUnit.ConvertChildren(root, unit);
+}
+
+bool OzmColladaSceneBuilder::ImportScene()
+{
+    const OzmXmlElement root = mDocument.Root();
+    OzmXmlElement scene = root.FirstChild("scene");
+    if (!scene)
+    {
+        mMessages.Error("There is no <scene> element in this COLLADA file.");
+        return false;
+    }
+    OzmXmlElement instance = scene.FirstChild("instance_visual_scene");
+    if (!instance)
+    {
+        mMessages.Error("There is no <instance_visual_scene> element in the <scene> element.");
+        return false;
+    }
+    const OzmString fragment = OzmColladaUrlId(Attr(instance, "url"));
+    OzmXmlElement library = root.FirstChild("library_visual_scenes");
+    if (!library)
+    {
+        mMessages.Error("There is no <library_visual_scene> element in this COLLADA file.");
+        return false;
+    }
+    // Every library of visual scenes, in document order.
+    for (; library; library = library.Next("library_visual_scenes"))
+        for (OzmXmlElement visual = library.FirstChild("visual_scene"); visual; visual = visual.Next("visual_scene"))
+            if (std::strcmp(Attr(visual, "id"), fragment.Buffer()) == 0)
+            {
+                ImportVisualScene(visual);
+                return true;
+            }
+    OzmString text("There is no <visual_scene> element with ID ");
+    text += Quoted(fragment.Buffer());
+    text += ".";
+    mMessages.Error(text.Buffer());
+    return false;
+}
+
+void OzmColladaSceneBuilder::Build(OzmScene& scene, const OzmSystemUnit* documentUnit, OzmInt64 elementCount)
+{
+    mElementCount = elementCount;
+    mScene = &scene;
+    mHasDocumentUnit = documentUnit != nullptr;
+    if (documentUnit) mDocumentUnit = *documentUnit;
+    BuildIdIndex();
+    ImportScene();
+}

@@ -1,0 +1,149 @@
+#pragma once
+// A parsed Collada document into a scene: the asset (unit, up axis,
+// authoring texts), the clips as take names, the id index of every library
+// element, the visual scene's node tree with transforms, display layers and
+// instances, and the geometry that nodes instance (meshes and lines with
+// their layers). The grammar pieces come from collada_parser.h; problems
+// go to the manager's user notification as "ERROR: " and "Warning: "
+// details, and only a corrupt structure fails the read.
+
+#include "base/amatrix.h"
+#include "base/axis_system.h"
+#include "base/hook_new.h"
+#include "base/name_set.h"
+#include "base/ozm_array.h"
+#include "base/ozm_string.h"
+#include "base/system_unit.h"
+#include "fileio/collada/collada_parser.h"
+#include "fileio/read/read_limits.h"
+#include "fileio/read/xml_reader.h"
+
+class OzmAnimLayer;
+class OzmDisplayLayer;
+class OzmDocumentInfo;
+class OzmGeometry;
+class OzmGlobalSettings;
+class OzmManager;
+class OzmNode;
+class OzmObject;
+class OzmScene;
+class OzmStatus;
+
+// "ERROR: " and "Warning: " details of the manager's file-IO notification
+// entry; a corrupt structure also sets status (first failure kept).
+class OzmColladaNotifier : public OzmColladaMessages
+{
+public:
+    OzmColladaNotifier(OzmManager& manager, OzmStatus& status) : mManager(manager), mStatus(status) {}
+    void Error(const char* text) override;
+    void Warning(const char* text) override;
+    void Corrupt(const char* text) override;
+
+private:
+    OzmManager& mManager;
+    OzmStatus& mStatus;
+};
+
+// The asset of the root, as FileOpen reads it.
+struct OzmColladaAsset
+{
+    bool mPresent = false;
+    OzmAxisSystem mAxis;
+    OzmSystemUnit mUnit;
+    OzmString mAuthor, mComment, mTitle, mSubject, mKeywords, mRevision;
+};
+
+// Reads <asset>: the later of two elements of a kind wins; texts keep their
+// whole trimmed text.
+void OzmColladaReadAsset(OzmXmlElement asset, OzmColladaAsset& out, OzmColladaMessages& messages);
+// The unit of a <unit>: "meter" (1 when absent) times 100 centimetres.
+OzmSystemUnit OzmColladaUnit(OzmXmlElement unit);
+// The version check: a warning for versions before 1.4 and from 1.5 on.
+void OzmColladaCheckVersion(const char* version, OzmColladaMessages& messages);
+
+// The node's first <lookat>: eye, interest point and up vector (each kept
+// as given where the text holds no number), and the frame whose rows are
+// the side axis, the normalised up vector, the normalised eye - interest
+// direction and the interest point. False when the node has none.
+bool OzmColladaReadLookAt(OzmXmlElement node, OzmVector4& eye, OzmVector4& interest, OzmVector4& up, OzmAMatrix& frame);
+
+// One clip of <library_animation_clips>: its id and the animations it
+// instances.
+struct OzmColladaClip : public OzmHookAllocated
+{
+    OzmString mId;
+    OzmNameSet mAnimations{16, true};
+    OzmAnimLayer* mLayer = nullptr;
+};
+
+// Builds one document into one scene. Made for a Read and dropped after it.
+class OzmColladaSceneBuilder
+{
+public:
+    OzmColladaSceneBuilder(OzmManager& manager, OzmStatus& status, const OzmXmlReader& document,
+                           OzmColladaMessages& messages);
+    ~OzmColladaSceneBuilder();
+    OzmColladaSceneBuilder(const OzmColladaSceneBuilder&) = delete;
+    OzmColladaSceneBuilder& operator=(const OzmColladaSceneBuilder&) = delete;
+
+    // Everything after the root check: the id index, then the scene with
+    // its nodes, look-at targets and visual scene unit. documentUnit is the
+    // root asset's unit (null without global settings); elementCount, the
+    // elements of the document, sizes how many nodes instances may make.
+    void Build(OzmScene& scene, const OzmSystemUnit* documentUnit, OzmInt64 elementCount);
+
+    // The id index entry of id, or null.
+    struct Entry : public OzmHookAllocated
+    {
+        OzmXmlElement mElement;
+        OzmObject* mObject = nullptr;
+        OzmArray<OzmObject*> mGeometries;  // the mesh first, then the lines
+        bool mRead = false;
+    };
+    Entry* FindEntry(const char* id) const;
+
+    // The geometry of a <geometry> id, read once.
+    OzmGeometry* ReadGeometry(const char* id, const OzmArray<const char*>& symbols);
+    // One <node> and its subtree; null when refused.
+    OzmNode* ImportNode(OzmXmlElement element);
+
+    // Entries, for tests: the number of ids indexed.
+    int GetEntryCount() const { return mIds.GetCount(); }
+
+private:
+    void BuildIdIndex();
+    void RegisterElements(OzmXmlElement parent, const char* name, int depth);
+    bool ImportScene();
+    void ImportVisualScene(OzmXmlElement visualScene);
+    // The visual scene's techniques: FCOLLADA's timeline, DEXMO3D's frame
+    // rate, VASKO's display layers.
+    void ImportSceneTimeline(OzmXmlElement technique);
+    void ImportSceneFrameRate(OzmXmlElement technique);
+    void ImportSceneLayers(OzmXmlElement technique);
+    bool ImportNodeTransforms(OzmXmlElement element, OzmNode& node);
+    void ImportNodeExtra(OzmXmlElement technique, OzmNode& node, const char* profile, const char* id);
+    OzmDisplayLayer* DisplayLayer(const char* name);
+    OzmNode* InstanceNode(OzmXmlElement instance);
+    OzmNode* NewHolder(OzmDisplayLayer* layer);
+
+    OzmManager& mManager;
+    OzmStatus& mStatus;
+    const OzmXmlReader& mDocument;
+    OzmColladaMessages& mMessages;
+    OzmScene* mScene = nullptr;
+    OzmSystemUnit mDocumentUnit;
+    bool mHasDocumentUnit = false;
+
+    OzmNameSet mIds{256, true};  // id -> Entry
+    OzmArray<Entry*> mEntries;   // owned
+    OzmNameSet mNodesById{256, true};
+    OzmNameSet mNodesBySid{256, true};
+    OzmNameSet mLayers{16, true};
+    OzmArray<OzmNode*> mTargetNodes;  // look-at targets, resolved at the end
+    OzmArray<OzmString*> mTargetIds;
+    // Library nodes being instanced, innermost last: a cycle is refused.
+    OzmArray<const void*> mInstancing;
+    OzmReadDepth mDepth;
+    OzmInt64 mInstancedNodes = 0;
+    OzmInt64 mElementCount = 0;
+};

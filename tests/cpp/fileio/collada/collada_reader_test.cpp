@@ -1,0 +1,616 @@
+// Collada documents imported through the importer: the document and its
+// asset, takes, the id index, the node tree with its transform stacks and
+// instances, and geometry with its layers.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "animation/anim_layer.h"
+#include "animation/anim_stack.h"
+#include "fileio/collada/collada_reader.h"
+#include "fileio/importer.h"
+#include "fileio/take_info.h"
+#include "geometry/layer.h"
+#include "geometry/layer_elements.h"
+#include "geometry/line.h"
+#include "geometry/mesh.h"
+#include "objects/criteria.h"
+#include "objects/display_layer.h"
+#include "objects/document.h"
+#include "objects/document_info.h"
+#include "objects/manager.h"
+#include "objects/property.h"
+#include "objects/status.h"
+#include "objects/user_notification.h"
+#include "scenegraph/global_settings.h"
+#include "scenegraph/node.h"
+#include "scenegraph/node_attribute.h"
+#include "scenegraph/scene.h"
+#include "scenegraph/skeleton.h"
+#include "support/temp_folder.h"
+
+namespace {
+const char kGeometry[] = R"(
+<library_geometries>
+  <geometry id="tri" name="Tri"><mesh>
+    <source id="tri-p"><float_array count="9">0 0 0 1 0 0 0 1 0</float_array>
+      <technique_common><accessor count="3" stride="3"/></technique_common></source>
+    <vertices id="tri-v"><input semantic="POSITION" source="#tri-p"/></vertices>
+    <triangles count="1"><input semantic="VERTEX" source="#tri-v" offset="0"/><p>0 1 2</p></triangles>
+  </mesh></geometry>
+</library_geometries>)";
+
+std::string Document(const std::string& nodes, const std::string& libraries = kGeometry,
+                     const std::string& head = R"(<asset><unit meter="0.01"/><up_axis>Y_UP</up_axis></asset>)")
+{
+    return R"(<?xml version="1.0"?>
+<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">)" +
+           head + libraries + R"(
+<library_visual_scenes><visual_scene id="vs" name="Scene">)" +
+           nodes + R"(</visual_scene></library_visual_scenes>
+<scene><instance_visual_scene url="#vs"/></scene>
+</COLLADA>)";
+}
+
+class ColladaImport : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mManager = OzmManager::Create();
+        OzmUserNotification::Create(mManager, "", "");
+        mScene = OzmScene::Create(mManager, "");
+    }
+    void TearDown() override { mManager->Destroy(); }
+
+    bool Load(const std::string& xml)
+    {
+        const std::string path = mFolder / "scene.dae";
+        WriteBytes(path, xml);
+        OzmImporter* importer = OzmImporter::Create(mManager, "");
+        bool ok = importer->Initialize(path.c_str(), -1);
+        if (ok) ok = importer->Import(mScene);
+        mStatusText = importer->GetStatus().GetErrorString();
+        mTakes.clear();
+        for (int i = 0; importer->GetTakeInfo(i); ++i) mTakes.push_back(importer->GetTakeInfo(i)->mName.Buffer());
+        mFileUnit = importer->GetFileSystemUnit().GetScaleFactor();
+        mFileUp = importer->GetFileAxisSystem().GetUpVector(mUpSign);
+        importer->Destroy();
+        return ok;
+    }
+
+    std::vector<std::string> Details() const
+    {
+        std::vector<std::string> details;
+        OzmAccumulatorEntry* entry = mManager->GetUserNotification()->GetEntry(OzmUserNotification::eFileIONotify);
+        for (int i = 0; entry && i < entry->GetDetailCount(); ++i) details.push_back(entry->GetDetail(i).Buffer());
+        return details;
+    }
+    bool Told(const std::string& text) const
+    {
+        for (const std::string& detail : Details())
+            if (detail == text) return true;
+        return false;
+    }
+    bool ToldPart(const std::string& part) const
+    {
+        for (const std::string& detail : Details())
+            if (detail.find(part) != std::string::npos) return true;
+        return false;
+    }
+
+    OzmNode* Node(const char* name) const { return mScene->GetRootNode()->FindChild(name); }
+
+    TempFolder mFolder;
+    OzmManager* mManager = nullptr;
+    OzmScene* mScene = nullptr;
+    std::string mStatusText;
+    std::vector<std::string> mTakes;
+    double mFileUnit = 0.0;
+    int mUpSign = 0;
+    OzmAxisSystem::EUpVector mFileUp = OzmAxisSystem::eYAxis;
+};
+
+std::string StringOf(const OzmProperty& property)
+{
+    OzmString value;
+    property.Get(&value, eOzmString);
+    return value.Buffer();
+}
+
+void ExpectTriple(const OzmDouble3& value, double x, double y, double z, const char* what)
+{
+    EXPECT_NEAR(value[0], x, 1e-9) << what;
+    EXPECT_NEAR(value[1], y, 1e-9) << what;
+    EXPECT_NEAR(value[2], z, 1e-9) << what;
+}
+
+void ExpectTriple(const OzmVector4& value, double x, double y, double z, const char* what)
+{
+    ExpectTriple(OzmDouble3(value[0], value[1], value[2]), x, y, z, what);
+}
+
+// ---- Document -----------------------------------------------------------------------
+
+TEST_F(ColladaImport, AssetUnitAxisAndAuthoringTexts)
+{
+    ASSERT_TRUE(Load(Document(R"(<node id="n"/>)", kGeometry, R"(<asset>
+        <contributor><author>  Ada  Lovelace </author><comments>first draft, do not ship</comments></contributor>
+        <title>The Tri Scene</title><subject>a b</subject><keywords>one two</keywords><revision>1 2</revision>
+        <unit name="inch" meter="0.0254"/><up_axis> Z_UP </up_axis></asset>)")))
+        << mStatusText;
+    OzmDocumentInfo* info = mScene->GetDocumentInfo();
+    ASSERT_NE(info, nullptr);
+    EXPECT_STREQ(info->mAuthor.Buffer(), "Ada  Lovelace");
+    EXPECT_STREQ(info->mComment.Buffer(), "first draft, do not ship");
+    EXPECT_STREQ(info->mTitle.Buffer(), "The Tri Scene");
+    EXPECT_STREQ(info->mSubject.Buffer(), "a b");
+    EXPECT_STREQ(info->mKeywords.Buffer(), "one two");
+    EXPECT_STREQ(info->mRevision.Buffer(), "1 2");
+    EXPECT_NEAR(mScene->GetGlobalSettings()->GetSystemUnit().GetScaleFactor(), 2.54, 1e-12);
+    EXPECT_NEAR(mFileUnit, 2.54, 1e-12);
+    EXPECT_EQ(mFileUp, OzmAxisSystem::eZAxis);
+    const OzmAxisSystem axis = mScene->GetGlobalSettings()->GetAxisSystem();
+    int sign = 0;
+    EXPECT_EQ(axis.GetUpVector(sign), OzmAxisSystem::eZAxis);
+    int frontSign = 0;
+    EXPECT_EQ(axis.GetFrontVector(frontSign), OzmAxisSystem::eParityOdd);
+    EXPECT_EQ(frontSign, -1);
+}
+
+TEST_F(ColladaImport, UpAxisIsComparedExactly)
+{
+    ASSERT_TRUE(Load(Document(R"(<node id="n"/>)", kGeometry, "<asset><up_axis>z_up</up_axis></asset>")));
+    int sign = 0;
+    EXPECT_EQ(mScene->GetGlobalSettings()->GetAxisSystem().GetUpVector(sign), OzmAxisSystem::eYAxis);
+    EXPECT_TRUE(Told("Warning: Unrecognized up_axis value: z_up"));
+    // Without <asset>: the scene keeps its document info, the unit is a new
+    // settings object's centimetre.
+    ColladaImport::TearDown();
+    ColladaImport::SetUp();
+    OzmDocumentInfo* own = mScene->GetDocumentInfo();
+    ASSERT_TRUE(Load(Document(R"(<node id="n"/>)", kGeometry, "")));
+    EXPECT_EQ(mScene->GetDocumentInfo(), own);
+    EXPECT_NEAR(mScene->GetGlobalSettings()->GetSystemUnit().GetScaleFactor(), 1.0, 1e-12);
+}
+
+TEST_F(ColladaImport, VersionsOutsideOnePointFourAreWarnedAndRead)
+{
+    struct Case
+    {
+        const char* mVersion;  // null: no attribute
+        const char* mWarning;  // null: none
+    };
+    const Case cases[] = {
+        {"1.4.1", nullptr},
+        {"1.4", nullptr},
+        {"1.3.1", "Warning: Old Collada format (1.3.1). This format is weakly supported and could cause read errors. "
+                  "There is strong support for Collada format 1.4.*."},
+        {"1.10", "Warning: Old Collada format (1.10). This format is weakly supported and could cause read errors. "
+                 "There is strong support for Collada format 1.4.*."},
+        {nullptr, "Warning: Old Collada format (). This format is weakly supported and could cause read errors. "
+                  "There is strong support for Collada format 1.4.*."},
+        {"1.5.0", "Warning: Collada format (1.5.0)  newer than supported format 1.4.*. Might be weakly supported."},
+        {"2.0", "Warning: Collada format (2.0)  newer than supported format 1.4.*. Might be weakly supported."},
+    };
+    for (const Case& c : cases)
+    {
+        ColladaImport::TearDown();
+        ColladaImport::SetUp();
+        std::string xml = Document(R"(<node id="n"/>)");
+        const std::string attribute = c.mVersion ? std::string("version=\"") + c.mVersion + "\"" : "";
+        xml.replace(xml.find("version=\"1.4.1\""), 15, attribute);
+        EXPECT_TRUE(Load(xml)) << mStatusText;
+        bool warned = false;
+        for (const std::string& detail : Details())
+            if (detail.find("ollada format") != std::string::npos)
+            {
+                EXPECT_EQ(detail, c.mWarning ? c.mWarning : "") << (c.mVersion ? c.mVersion : "none");
+                warned = true;
+            }
+        EXPECT_EQ(warned, c.mWarning != nullptr) << (c.mVersion ? c.mVersion : "none");
+        EXPECT_NE(Node("n"), nullptr);
+    }
+}
+
+TEST_F(ColladaImport, AnotherRootOrABrokenFileIsRefused)
+{
+    EXPECT_FALSE(Load(R"(<?xml version="1.0"?><scene><node/></scene>)"));
+    EXPECT_EQ(mStatusText, "Unable to parse xml/dae file");
+    EXPECT_TRUE(Told("ERROR: Unable to parse xml/dae file\n"));
+    EXPECT_FALSE(Load(Document(R"(<node id="n"/>)").substr(0, 300)));
+    EXPECT_EQ(mStatusText, "Unable to parse xml/dae file");
+    // A DOCTYPE is refused before any entity is looked at.
+    EXPECT_FALSE(Load(R"(<?xml version="1.0"?><!DOCTYPE COLLADA [<!ENTITY a "x">]><COLLADA version="1.4.1"/>)"));
+    EXPECT_EQ(mStatusText, "Unable to parse xml/dae file");
+}
+
+TEST_F(ColladaImport, ReaderSlotsRefuseWhatTheyCannotRead)
+{
+    const std::string path = mFolder / "plain.dae";
+    WriteBytes(path, Document(R"(<node id="n"/>)"));
+    struct Case
+    {
+        const char* mId;
+        bool mOpen;
+        int mDocument;  // 0 none, 1 a document that is no scene, 2 a scene
+        const char* mText;
+    };
+    const Case cases[] = {
+        {"no_document", true, 0, "Invalid document handle"},
+        {"not_a_scene", true, 1, "Document not supported"},
+        {"never_opened", false, 2, "Unable to parse xml/dae file"},
+    };
+    for (const Case& c : cases)
+    {
+        OzmStatus status;
+        OzmReaderCollada reader(*mManager, 0, status);
+        OzmAxisSystem axis;
+        OzmSystemUnit unit;
+        EXPECT_FALSE(reader.GetAxisInfo(&axis, &unit)) << c.mId;
+        if (c.mOpen)
+        {
+            ASSERT_TRUE(reader.FileOpen(path.c_str())) << c.mId;
+        }
+        OzmDocument* document = c.mDocument == 0   ? nullptr
+                                : c.mDocument == 1 ? OzmDocument::Create(mManager, "")
+                                                   : static_cast<OzmDocument*>(OzmScene::Create(mManager, ""));
+        EXPECT_FALSE(reader.Read(document)) << c.mId;
+        EXPECT_STREQ(status.GetErrorString(), c.mText) << c.mId;
+    }
+    OzmStatus status;
+    OzmReaderCollada reader(*mManager, 0, status);
+    EXPECT_FALSE(reader.FileClose());
+    EXPECT_STREQ(status.GetErrorString(), "File not opened");
+    status.Clear();
+    EXPECT_FALSE(reader.FileOpen((mFolder / "missing.dae").c_str()));
+    EXPECT_STREQ(status.GetErrorString(), "File not opened");
+    // A read consumes the document: a second one needs a new open.
+    status.Clear();
+    ASSERT_TRUE(reader.FileOpen(path.c_str()));
+    EXPECT_TRUE(reader.GetAxisInfo(nullptr, nullptr));
+    EXPECT_TRUE(reader.Read(OzmScene::Create(mManager, "")));
+    EXPECT_FALSE(reader.Read(OzmScene::Create(mManager, "")));
+    EXPECT_TRUE(reader.FileClose());
+}
+
+TEST_F(ColladaImport, ClipsBecomeTakesAndTakeOneAlwaysExists)
+{
+    const std::string clips = std::string(kGeometry) + R"(
+<library_animation_clips>
+  <animation_clip id="walk"><instance_animation url="#a1"/></animation_clip>
+  <animation_clip id="run"><instance_animation url="#a1"/><instance_animation url="#a2"/></animation_clip>
+</library_animation_clips>)";
+    ASSERT_TRUE(Load(Document(R"(<node id="n"/>)", clips)));
+    EXPECT_EQ(mTakes, (std::vector<std::string>{"walk", "run"}));
+    ASSERT_EQ(mScene->GetSrcObjectCount(OzmCriteria::ObjectType(OzmAnimStack::ClassId)), 1);
+    EXPECT_STREQ(mScene->GetSrcObject(OzmCriteria::ObjectType(OzmAnimStack::ClassId), 0)->GetName(), "Take 001");
+
+    // The reader's layers: an animation goes to the first clip holding it,
+    // each clip's stack made once; others go to "Take 001".
+    const std::string path = mFolder / "clips.dae";
+    WriteBytes(path, Document(R"(<node id="n"/>)", clips));
+    OzmStatus status;
+    OzmReaderCollada reader(*mManager, 0, status);
+    ASSERT_TRUE(reader.FileOpen(path.c_str()));
+    // A second open starts with empty takes.
+    ASSERT_TRUE(reader.FileOpen(path.c_str()));
+    ASSERT_EQ(reader.GetTakeInfo()->GetCount(), 2);
+    OzmScene* scene = OzmScene::Create(mManager, "");
+    EXPECT_EQ(reader.GetAnimLayerForAnimation("a1"), nullptr);  // outside a read
+    ASSERT_TRUE(reader.Read(scene)) << status.GetErrorString();
+    EXPECT_EQ(scene->GetSrcObjectCount(OzmCriteria::ObjectType(OzmAnimStack::ClassId)), 1);
+}
+
+TEST_F(ColladaImport, EveryLibraryOfAKindIsIndexed)
+{
+    const std::string libraries = std::string(kGeometry) + R"(
+<library_geometries>
+  <geometry id="quad" name="Quad"><mesh>
+    <source id="quad-p"><float_array count="12">0 0 0 1 0 0 1 1 0 0 1 0</float_array>
+      <technique_common><accessor count="4" stride="3"/></technique_common></source>
+    <vertices id="quad-v"><input semantic="POSITION" source="#quad-p"/></vertices>
+    <polylist count="1"><input semantic="VERTEX" source="#quad-v" offset="0"/><vcount>4</vcount><p>0 1 2 3</p></polylist>
+  </mesh></geometry>
+</library_geometries>
+<library_nodes><node id="lib-a"/></library_nodes>
+<library_nodes><node id="lib-b"><instance_geometry url="#quad"/></node></library_nodes>)";
+    ASSERT_TRUE(Load(
+        Document(R"(<node id="n"><instance_geometry url="#quad"/><instance_node url="#lib-b"/></node>)", libraries)))
+        << mStatusText;
+    OzmNode* node = Node("n");
+    ASSERT_NE(node, nullptr);
+    OzmMesh* mesh = OzmCast<OzmMesh>(node->GetNodeAttribute());
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetPolygonSize(0), 4);
+    EXPECT_EQ(node->GetChildCount(), 1);
+    EXPECT_FALSE(ToldPart("ERROR"));
+}
+
+// ---- Nodes ------------------------------------------------------------------------------
+
+TEST_F(ColladaImport, PatternStacksGoToTheirProperties)
+{
+    ASSERT_TRUE(Load(Document(R"(
+      <node id="zyx" name="zyx"><translate sid="translate">1 2 3</translate>
+        <rotate sid="rotateZ">0 0 1 30</rotate><rotate sid="rotateY">0 1 0 20</rotate>
+        <rotate sid="rotateX">1 0 0 10</rotate><scale sid="scale">2 2 2</scale></node>
+      <node id="xyz"><rotate sid="rotateX">1 0 0 10</rotate><rotate sid="rotateY">0 1 0 20</rotate>
+        <rotate sid="rotateZ">0 0 1 30</rotate></node>
+      <node id="post"><rotate sid="rotateAxisY">0 1 0 15</rotate><rotate sid="post-rotationX">1 0 0 5</rotate>
+        <rotate sid="jointOrientY">0 1 0 15</rotate><translate sid="rotatePivot">1 0 0</translate>
+        <translate sid="scalePivot">0 1 0</translate></node>
+      <node id="general"><rotate>0 0.7071067811865476 0.7071067811865476 90</rotate></node>
+      <node id="twice"><translate>1 0 0</translate><translate sid="location">0 2 0</translate></node>)")))
+        << mStatusText;
+    OzmNode* zyx = Node("zyx");
+    ASSERT_NE(zyx, nullptr);
+    ExpectTriple(zyx->LclTranslation.Get(), 1, 2, 3, "translation");
+    ExpectTriple(zyx->LclRotation.Get(), 10, 20, 30, "rotation");
+    ExpectTriple(zyx->LclScaling.Get(), 2, 2, 2, "scaling");
+    EXPECT_EQ(zyx->GetRotationOrder(OzmNode::eSourcePivot), eEulerXYZ);
+    EXPECT_EQ(zyx->GetTransformationInheritType(), OzmTransform::eInheritRSrs);
+    EXPECT_EQ(Node("xyz")->GetRotationOrder(OzmNode::eSourcePivot), eEulerZYX);
+
+    OzmNode* post = Node("post");
+    ExpectTriple(post->GetPostRotation(OzmNode::eSourcePivot), 5, -15, 0, "post-rotation");
+    ExpectTriple(post->GetPreRotation(OzmNode::eSourcePivot), 0, 15, 0, "pre-rotation");
+    ExpectTriple(post->GetRotationPivot(OzmNode::eSourcePivot), 1, 0, 0, "rotation pivot");
+    ExpectTriple(post->GetScalingPivot(OzmNode::eSourcePivot), 0, 1, 0, "scaling pivot");
+    EXPECT_TRUE(post->GetRotationActive());
+
+    // A general axis replaces all three angles: a quarter turn about the
+    // Y-Z diagonal maps X to (0, -0.707, 0.707)... as its Euler angles do.
+    OzmNode* general = Node("general");
+    OzmAMatrix expected;
+    expected.SetQ(OzmQuaternion(0, 0.5, 0.5, 0.7071067811865476));
+    OzmAMatrix got;
+    got.SetR(OzmVector4(general->LclRotation.Get()[0], general->LclRotation.Get()[1], general->LclRotation.Get()[2]));
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(got.Get(r, c), expected.Get(r, c), 1e-9);
+    ExpectTriple(Node("twice")->LclTranslation.Get(), 1, 2, 0, "translations add up");
+    EXPECT_FALSE(ToldPart("baked"));
+}
+
+TEST_F(ColladaImport, OtherStacksAreBakedWithAWarning)
+{
+    ASSERT_TRUE(Load(Document(R"(
+      <node id="m"><matrix>1 0 0 5  0 0 -1 6  0 1 0 7  0 0 0 1</matrix></node>
+      <node id="tr"><translate sid="a">1 0 0</translate><rotate sid="b">0 0 1 90</rotate></node>
+      <node id="scales"><scale>1 1 1</scale><scale>2 2 2</scale><rotate sid="x">1 0 0 0</rotate>
+        <translate sid="t">0 0 0</translate></node>)")))
+        << mStatusText;
+    OzmNode* m = Node("m");
+    ExpectTriple(m->LclTranslation.Get(), 5, 6, 7, "matrix translation");
+    ExpectTriple(m->LclRotation.Get(), 90, 0, 0, "matrix rotation");
+    ExpectTriple(m->LclScaling.Get(), 1, 1, 1, "matrix scaling");
+    EXPECT_EQ(m->GetRotationOrder(OzmNode::eSourcePivot), eEulerXYZ);
+    EXPECT_TRUE(Told("Warning: The transform of node \"m\" is not compatible with OZM, so it is baked into TRS."));
+    // The first element is the outermost: the translation is not rotated.
+    ExpectTriple(Node("tr")->LclTranslation.Get(), 1, 0, 0, "baked translation");
+    ExpectTriple(Node("tr")->LclRotation.Get(), 0, 0, 90, "baked rotation");
+    ExpectTriple(Node("scales")->LclScaling.Get(), 2, 2, 2, "two scales");
+    ExpectTriple(Node("scales")->LclTranslation.Get(), 0, 0, 0, "no translation");
+}
+
+TEST_F(ColladaImport, NodeEdgeCases)
+{
+    ASSERT_TRUE(Load(Document(R"(
+      <node id="joint" name="Hip" sid="hip" type="JOINT"/>
+      <node id="leaf"/>
+      <node id="parent"><node id="child" layer="L1"/><node id="child2" layer="L1"/></node>
+      <node id="two"><instance_geometry url="#tri"/><instance_geometry url="#tri"/></node>
+      <node id="asset"><translate>1 2 3</translate><asset><unit meter="1"/></asset><rotate>0 0 1 10</rotate></node>
+      <node id="box"><boundingbox/><translate>4 0 0</translate></node>
+      <node id="skew"><skew>45 1 0 0 0 1 0</skew></node>
+      <node id="look"><extra><technique profile="OZM"><target>#leaf</target></technique>
+        <technique profile="ELSE"/></extra></node>
+      <node id="ext"><instance_node url="other.dae#x"/><instance_node url="#missing"/></node>)")))
+        << mStatusText;
+    OzmNode* joint = Node("Hip");
+    ASSERT_NE(joint, nullptr);
+    OzmSkeleton* skeleton = OzmCast<OzmSkeleton>(joint->GetNodeAttribute());
+    ASSERT_NE(skeleton, nullptr);
+    EXPECT_EQ(skeleton->GetSkeletonType(), OzmSkeleton::eLimbNode);
+    EXPECT_STREQ(skeleton->GetName(), "Hip");
+    OzmProperty id = joint->FindProperty("COLLADA_ID");
+    ASSERT_TRUE(id.IsValid());
+    EXPECT_EQ(StringOf(id), "joint");
+
+    EXPECT_NE(OzmCast<OzmNull>(Node("leaf")->GetNodeAttribute()), nullptr);
+    EXPECT_EQ(Node("parent")->GetNodeAttribute(), nullptr);
+    OzmDisplayLayer* layer =
+        OzmCast<OzmDisplayLayer>(mScene->GetSrcObject(OzmCriteria::ObjectType(OzmDisplayLayer::ClassId), 0));
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(mScene->GetSrcObjectCount(OzmCriteria::ObjectType(OzmDisplayLayer::ClassId)), 1);
+    EXPECT_EQ(layer->GetMemberCount(), 2);
+
+    // Two instances: the node carries the first, a child named after the
+    // geometry the second.
+    OzmNode* two = Node("two");
+    ASSERT_NE(two, nullptr);
+    ASSERT_NE(OzmCast<OzmMesh>(two->GetNodeAttribute()), nullptr);
+    ASSERT_EQ(two->GetChildCount(), 1);
+    EXPECT_STREQ(two->GetChild(0)->GetName(), "Tri");
+    EXPECT_EQ(two->GetChild(0)->GetNodeAttribute(), two->GetNodeAttribute());
+
+    // <asset> neither stops the transform nor is unknown.
+    ExpectTriple(Node("asset")->LclTranslation.Get(), 1, 2, 3, "translate before asset");
+    ExpectTriple(Node("asset")->LclRotation.Get(), 0, 0, 10, "rotate after asset");
+    EXPECT_FALSE(ToldPart("Structure asset"));
+    // Another unknown child is told, the transform still read.
+    EXPECT_TRUE(Told("ERROR: Structure boundingbox unknown"));
+    ExpectTriple(Node("box")->LclTranslation.Get(), 4, 0, 0, "translate beside boundingbox");
+    EXPECT_TRUE(Told("Warning: <skew> is not supported."));
+    EXPECT_EQ(Node("look")->GetTarget(), Node("leaf"));
+    EXPECT_TRUE(Told("Warning: The unsupported technique element with profile \"ELSE\" in node element \"look\""));
+    EXPECT_TRUE(Told("Warning: External file reference is not supported: \"other.dae#x\""));
+    EXPECT_TRUE(Told("ERROR: No <node> element with ID \"missing\" exists."));
+}
+
+TEST_F(ColladaImport, LibraryNodesAreCopiedPerInstanceAndCyclesRefused)
+{
+    const std::string libraries = std::string(kGeometry) + R"(
+<library_nodes>
+  <node id="arm" name="Arm"><node id="hand" name="Hand"/></node>
+  <node id="loop" name="Loop"><node id="inner" name="Inner"><instance_node url="#loop"/></node></node>
+</library_nodes>)";
+    ASSERT_TRUE(Load(Document(R"(<node id="a" name="A"><instance_node url="#arm"/><instance_node url="#arm"/></node>
+      <node id="c" name="C"><instance_node url="#loop"/></node>)",
+                              libraries)))
+        << mStatusText;
+    OzmNode* a = Node("A");
+    ASSERT_EQ(a->GetChildCount(), 2);
+    EXPECT_NE(a->GetChild(0), a->GetChild(1));
+    EXPECT_STREQ(a->GetChild(1)->GetName(), "Arm");
+    EXPECT_EQ(a->GetChild(1)->GetChildCount(), 1);
+    // The cycle stops where it would come back: Loop, Inner, and no more.
+    OzmNode* loop = Node("C")->GetChild(0);
+    ASSERT_NE(loop, nullptr);
+    EXPECT_STREQ(loop->GetName(), "Loop");
+    ASSERT_EQ(loop->GetChildCount(), 1);
+    EXPECT_EQ(loop->GetChild(0)->GetChildCount(), 0);
+    EXPECT_TRUE(Told("ERROR: The <instance_node> of \"loop\" instances itself: the cycle is not followed"));
+}
+
+TEST_F(ColladaImport, LookAtFrameAndVisualSceneUnit)
+{
+    OzmXmlReader xml;
+    const std::string node = "<node><lookat>0 0 10  0 0 0  0 2 0</lookat></node>";
+    ASSERT_TRUE(xml.ParseMemory(node.data(), node.size()));
+    OzmVector4 eye, interest(0, -1, 0), up(0, 1, 0);
+    OzmAMatrix frame;
+    ASSERT_TRUE(OzmColladaReadLookAt(xml.Root(), eye, interest, up, frame));
+    ExpectTriple(eye, 0, 0, 10, "eye");
+    ExpectTriple(up, 0, 1, 0, "normalised up");
+    ExpectTriple(frame.GetRow(0), 1, 0, 0, "side");
+    ExpectTriple(frame.GetRow(2), 0, 0, 1, "towards the eye");
+    ExpectTriple(frame.GetRow(3), 0, 0, 0, "interest");
+    EXPECT_FALSE(OzmColladaReadLookAt(xml.Root().FirstChild("lookat"), eye, interest, up, frame));
+
+    // A visual scene in metres inside a document in centimetres: its nodes
+    // are converted, the scene's unit stays the centimetre.
+    std::string xmlText =
+        Document(R"(<asset><unit meter="1"/></asset><node id="n"><translate>1 2 3</translate></node>)");
+    ASSERT_TRUE(Load(xmlText)) << mStatusText;
+    ExpectTriple(Node("n")->LclTranslation.Get(), 100, 200, 300, "converted translation");
+    EXPECT_NEAR(mScene->GetGlobalSettings()->GetSystemUnit().GetScaleFactor(), 1.0, 1e-12);
+}
+
+TEST_F(ColladaImport, VisualSceneTechniques)
+{
+    const std::string extra = R"(<node id="a"/><node id="b"/><node id="c"/>
+      <extra><technique profile="FCOLLADA"><start_time>1.5</start_time><end_time>4</end_time><bogus/></technique>
+        <technique profile="FCOLLADA"><end_time>6</end_time></technique>
+        <technique profile="DEXMO3D"><frame_rate>29.5</frame_rate></technique>
+        <technique profile="VASKO"><layer name="front">a c missing</layer><layer name="">b</layer></technique>
+        <technique profile="OTHER"/></extra>)";
+    ASSERT_TRUE(Load(Document(extra))) << mStatusText;
+    OzmGlobalSettings* settings = mScene->GetGlobalSettings();
+    OzmTimeSpan span;
+    settings->GetTimelineDefaultTimeSpan(span);
+    EXPECT_DOUBLE_EQ(span.GetStart().GetSecondDouble(), 1.5);
+    EXPECT_DOUBLE_EQ(span.GetStop().GetSecondDouble(), 6.0);
+    EXPECT_EQ(settings->GetTimeMode(), OzmTime::eCustom);
+    EXPECT_DOUBLE_EQ(settings->GetCustomFrameRate(), 29.5);
+    ASSERT_EQ(mScene->GetSrcObjectCount(OzmCriteria::ObjectType(OzmDisplayLayer::ClassId)), 1);
+    OzmDisplayLayer* layer =
+        OzmCast<OzmDisplayLayer>(mScene->GetSrcObject(OzmCriteria::ObjectType(OzmDisplayLayer::ClassId), 0));
+    EXPECT_STREQ(layer->GetName(), "front");
+    EXPECT_EQ(layer->GetMemberCount(), 2);
+    EXPECT_TRUE(Told("Warning: The unsupported element in visual_scene FCOLLADA extension: \"bogus\""));
+    EXPECT_TRUE(
+        Told("Warning: The unsupported technique element with profile \"OTHER\" in visual_scene element \"vs\""));
+
+    ColladaImport::TearDown();
+    ColladaImport::SetUp();
+    ASSERT_TRUE(Load(Document(R"(<node id="a"/><extra><technique profile="DEXMO3D"><frame_rate>30</frame_rate>
+        </technique></extra>)")));
+    EXPECT_EQ(mScene->GetGlobalSettings()->GetTimeMode(), OzmTime::eFrames30);
+}
+
+// ---- Geometry --------------------------------------------------------------------------
+
+TEST_F(ColladaImport, MeshLayersLinesAndUnits)
+{
+    const std::string libraries = R"(
+<library_geometries>
+  <geometry id="g" name="G"><asset><unit meter="1"/></asset><mesh>
+    <source id="p"><float_array count="12">0 0 0 1 0 0 1 1 0 0 1 0</float_array>
+      <technique_common><accessor count="4" stride="3"/></technique_common></source>
+    <source id="n"><float_array count="3">0 0 1</float_array>
+      <technique_common><accessor count="1" stride="3"/></technique_common></source>
+    <source id="c"><float_array count="4">1 0 0 0.5</float_array>
+      <technique_common><accessor count="1" stride="4"/></technique_common></source>
+    <source id="t"><float_array count="4">0 0 1 1</float_array>
+      <technique_common><accessor count="2" stride="2"/></technique_common></source>
+    <vertices id="v"><input semantic="POSITION" source="#p"/></vertices>
+    <triangles count="1"><input semantic="VERTEX" source="#v" offset="0"/><input semantic="NORMAL" source="#n" offset="1"/>
+      <input semantic="COLOR" source="#c" offset="1"/><p>0 0 1 0 2 0</p></triangles>
+    <triangles count="1"><input semantic="VERTEX" source="#v" offset="0"/>
+      <input semantic="TEXCOORD" source="#t" offset="1" set="1"/><p>0 1 2 0 3 1</p></triangles>
+  </mesh></geometry>
+  <geometry id="wire"><mesh>
+    <source id="wp"><float_array count="9">0 0 0 1 0 0 2 0 0</float_array>
+      <technique_common><accessor count="3" stride="3"/></technique_common></source>
+    <vertices id="wv"><input semantic="POSITION" source="#wp"/></vertices>
+    <lines count="2"><input semantic="VERTEX" source="#wv" offset="0"/><p>0 1 1 2</p></lines>
+  </mesh></geometry>
+</library_geometries>)";
+    ASSERT_TRUE(Load(
+        Document(R"(<node id="a"><instance_geometry url="#g"/></node><node id="b"><instance_geometry url="#g"/></node>
+      <node id="w"><instance_geometry url="#wire"/></node>)",
+                 libraries)))
+        << mStatusText;
+    OzmMesh* mesh = OzmCast<OzmMesh>(Node("a")->GetNodeAttribute());
+    ASSERT_NE(mesh, nullptr);
+    // The same geometry id read once.
+    ASSERT_EQ(mScene->GetSrcObjectCount(OzmCriteria::ObjectType(OzmMesh::ClassId)), 1);
+    EXPECT_EQ(StringOf(mesh->FindProperty("COLLADA_ID")), "g");
+    // Metres in a document of centimetres.
+    ExpectTriple(mesh->GetControlPoints()[2], 100, 100, 0, "scaled point");
+    ASSERT_EQ(mesh->GetPolygonCount(), 2);
+    ASSERT_GE(mesh->GetLayerCount(), 2);
+    OzmLayerElementNormal* normals = mesh->GetLayer(0)->GetNormals();
+    ASSERT_NE(normals, nullptr);
+    EXPECT_EQ(normals->GetMappingMode(), OzmLayerElement::eByPolygonVertex);
+    EXPECT_EQ(normals->GetReferenceMode(), OzmLayerElement::eIndexToDirect);
+    EXPECT_EQ(normals->GetIndexArray().GetCount(), 6);
+    OzmLayerElementVertexColor* colors = mesh->GetLayer(0)->GetVertexColors();
+    ASSERT_NE(colors, nullptr);
+    EXPECT_EQ(colors->GetDirectArray().GetAt(0).mAlpha, 1.0);
+    OzmLayerElementUV* uvs = mesh->GetLayer(1)->GetUVs();
+    ASSERT_NE(uvs, nullptr);
+    ASSERT_EQ(uvs->GetIndexArray().GetCount(), 6);
+    // Padded for the first triangle, then the second one's own.
+    std::vector<int> indices;
+    for (int i = 0; i < 6; ++i) indices.push_back(uvs->GetIndexArray().GetAt(i));
+    EXPECT_EQ(indices, (std::vector<int>{0, 0, 0, 1, 0, 1}));
+
+    EXPECT_EQ(Node("b")->GetNodeAttribute(), mesh);
+    OzmLine* line = OzmCast<OzmLine>(Node("w")->GetNodeAttribute());
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(line->GetIndexArraySize(), 3);
+    EXPECT_EQ(line->GetEndPointArray().GetCount(), 1);
+}
+
+TEST_F(ColladaImport, CorruptGeometryFailsTheReadAndKeepsNoMesh)
+{
+    const std::string libraries = R"(
+<library_geometries><geometry id="bad" name="Bad"><mesh>
+  <source id="p"><float_array count="9">0 0 0 1 0 0 0 1 0</float_array>
+    <technique_common><accessor count="3" stride="3"/></technique_common></source>
+  <vertices id="v"><input semantic="POSITION" source="#p"/></vertices>
+  <triangles count="1"><input semantic="VERTEX" source="#v" offset="0"/><p>0 1 3</p></triangles>
+</mesh></geometry></library_geometries>)";
+    OzmNode* before = OzmNode::Create(mScene, "before");
+    mScene->GetRootNode()->AddChild(before);
+    EXPECT_FALSE(Load(Document(R"(<node id="n"><instance_geometry url="#bad"/></node>)", libraries)));
+    EXPECT_EQ(mStatusText, "Corrupted data structure");
+    EXPECT_TRUE(ToldPart("ERROR: Geometry \"bad\": index 3 in <p> of <triangles> is outside the 3 control points"));
+    EXPECT_EQ(mScene->GetSrcObjectCount(OzmCriteria::ObjectType(OzmMesh::ClassId)), 0);
+    EXPECT_EQ(Node("before"), before);
+}
+}  // namespace
