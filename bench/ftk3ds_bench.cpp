@@ -23,8 +23,7 @@
 #include <assimp/scene.h>
 #endif
 
-namespace
-{
+namespace {
 void WriteScene(const std::string& path, int meshes, int faces)
 {
     const int vertices = faces / 2 + 2;

@@ -178,13 +178,13 @@ size_t Ftk3dsStringLength(const char* text, size_t limit)
         Ftk3dsPushError(kFtk3dsErrInvalidArg);
         return 0;
     }
-    const void* zero = memchr(text, 0, limit + 1);
-    if (!zero)
+    const size_t length = strnlen(text, limit + 1);
+    if (length > limit)
     {
         Ftk3dsPushError(kFtk3dsErrStringTooLong);
         return 0;
     }
-    return size_t(static_cast<const char*>(zero) - text);
+    return length;
 }
 
 // --- Files --------------------------------------------------------------------------

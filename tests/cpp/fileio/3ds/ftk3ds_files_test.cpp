@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "cpp/fileio/3ds/ftk3ds_fixture.h"
 #include "fileio/3ds/3dsftk/ftk3ds.h"
@@ -201,4 +204,22 @@ TEST_F(Ftk3dsFilesTest, NameLimits)
     Ftk3dsClearErrors();
     EXPECT_EQ(Ftk3dsStringLength("abcd", 3), 0u);
     EXPECT_EQ(Errors(), (std::vector<int>{18}));
+}
+
+TEST(Ftk3dsLockTest, AnotherThreadWaitsForTheWholeHold)
+{
+    std::atomic<bool> entered{false};
+    std::thread other;
+    {
+        Ftk3dsLock lock;
+        Ftk3dsLock again;  // the holder may take it again, as nested work does
+        other = std::thread([&] {
+            Ftk3dsLock theirs;
+            entered = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(entered);
+    }
+    other.join();
+    EXPECT_TRUE(entered);
 }
