@@ -215,7 +215,7 @@ const DecodeCase kDecodeCases[] = {
      [](auto& b) {
          for (int i = 0; i < 7; ++i) b.U16(uint16_t(i));
          b.F32(2).Point(1, 2, 3).F32(4).F32(5);
-         std::string slot("cam", 64);
+         std::string slot = "cam";
          slot.resize(64, '\0');
          b.Bytes(slot);
      },
