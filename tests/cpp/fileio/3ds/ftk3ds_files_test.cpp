@@ -223,3 +223,17 @@ TEST(Ftk3dsLockTest, AnotherThreadWaitsForTheWholeHold)
     other.join();
     EXPECT_TRUE(entered);
 }
+
+TEST_F(Ftk3dsFilesTest, TheTableHoldsTwoHundredFiftyTwoFiles)
+{
+    for (int i = 0; i < kFtk3dsMaxFiles; ++i)
+        ASSERT_NE(Ftk3dsOpenFile(Write("x", "f" + std::to_string(i)).c_str(), "rb"), nullptr) << i;
+    EXPECT_TRUE(Errors().empty());
+    // One more opens all the same, without a slot, and records error 19.
+    Ftk3dsFile* extra = Ftk3dsOpenFile(Write("x", "extra").c_str(), "rb");
+    ASSERT_NE(extra, nullptr);
+    EXPECT_EQ(extra->fileSlot, kFtk3dsNoSlot);
+    EXPECT_EQ(Errors(), (std::vector<int>{kFtk3dsErrTooManyFiles}));
+    Ftk3dsCloseFile(extra);
+    EXPECT_NE(Ftk3dsFileAtSlot(0), nullptr) << "closing a file without slot frees none";
+}
