@@ -181,12 +181,6 @@ OzmNode* OzmGeometryConverter::MergeMeshes(const OzmArray<OzmNode*>&, const char
     return nullptr;
 }
 
-bool OzmGeometryConverter::EmulateNormalsByPolygonVertex(OzmMesh*)
-{
-    // Seam(OzmGeometryConverter): normal emulation by polygon vertex
-    return false;
-}
-
 bool OzmGeometryConverter::SplitMeshesPerMaterial(OzmScene*, bool)
 {
     // Seam(OzmGeometryConverter): splitting meshes per material

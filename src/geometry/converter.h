@@ -6,7 +6,8 @@
 // Sources by topic: converter.cpp (attribute hand-over, blend shapes, scene
 // pass), converter_triangulate.cpp (both triangulation paths and material
 // preparation), converter_remap.cpp (layer elements following the
-// triangles), converter_smoothing.cpp (edges, normals and smoothing groups).
+// triangles), converter_smoothing.cpp (edges, normals and smoothing groups),
+// converter_surface.cpp (NURBS flips, per-point normals).
 
 #include "base/hook_new.h"
 #include "base/ozm_array.h"
@@ -14,9 +15,13 @@
 class OzmGeometry;
 class OzmManager;
 class OzmMesh;
+class OzmNurbs;
+class OzmNurbsCurve;
+class OzmNurbsSurface;
 class OzmNode;
 class OzmNodeAttribute;
 class OzmScene;
+class OzmShape;
 class OzmWeightedMapping;
 
 class OzmGeometryConverter : public OzmHookAllocated
@@ -72,9 +77,6 @@ public:
     // One new world-space mesh on a new node from the meshes of the nodes.
     // Seam(OzmGeometryConverter): mesh merging
     OzmNode* MergeMeshes(const OzmArray<OzmNode*>& nodes, const char* name, OzmScene* scene);
-    // A control point per polygon vertex, so that normals map by point.
-    // Seam(OzmGeometryConverter): normal emulation by polygon vertex
-    bool EmulateNormalsByPolygonVertex(OzmMesh* mesh);
     // One mesh per material.
     // Seam(OzmGeometryConverter): splitting meshes per material
     bool SplitMeshesPerMaterial(OzmScene* scene, bool replace);
@@ -83,6 +85,30 @@ public:
     // to the origin.
     // Seam(OzmGeometryConverter): re-centring a scene
     bool RecenterSceneToWorldCenter(OzmScene* scene, double threshold);
+
+    // ---- Surface steps (converter_surface.cpp) ----------------------------------------
+    // A copy made through the manager (named "" for a NURBS, after the
+    // source for a NURBS surface), U and V exchanged with swapUV, the first
+    // skin's cluster indices renumbered with swapClusters, the target shapes
+    // transposed and the 2D curves on surface mirrored when either is set.
+    // Null for a null source, without a manager, or when the surface or a
+    // target shape holds fewer than U count x V count points; a NURBS
+    // surface also needs knot vectors in order. A flipped NURBS surface
+    // joins the source's first node as a source object.
+    OzmNurbs* FlipNurbs(OzmNurbs* source, bool swapUV, bool swapClusters);
+    OzmNurbsSurface* FlipNurbsSurface(OzmNurbsSurface* source, bool swapUV, bool swapClusters);
+    // Point i x uCount + j becomes old point i + j x vCount (i < vCount,
+    // j < uCount); nothing when the shape holds fewer points.
+    static void TransposeShapeControlPoints(OzmShape* shape, int uCount, int vCount);
+    // x and y of every control point exchanged, for a 2D curve only.
+    static void SwapCurveXY(OzmNurbsCurve* curve);
+    // A control point per polygon vertex, so that normals map by point: the
+    // first normal layer must hold one normal per polygon vertex (and so
+    // must the blend-shape targets, with the mesh's point count). Elements
+    // mapped by point follow the points; the polygon vertices become
+    // 0, 1, 2, ... False, changing nothing, when a check fails or the mesh
+    // is skinned.
+    bool EmulateNormalsByPolygonVertex(OzmMesh* mesh);
 
     // ---- Shared steps of the conversions ---------------------------------------------
     // Puts attribute on every node sharing the node's current attribute,
