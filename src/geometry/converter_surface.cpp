@@ -44,9 +44,8 @@ bool ForEachTargetShape(const OzmGeometry* geometry, Visit visit)
 bool TargetsHoldGrid(const OzmNurbsGrid& grid)
 {
     const int total = OzmGridPointCount(grid.GetUCount(), grid.GetVCount());
-    return total >= 0 && ForEachTargetShape(&grid, [&](OzmShape* shape) {
-               return shape->GetControlPointsCount() >= total;
-           });
+    return total >= 0 &&
+           ForEachTargetShape(&grid, [&](OzmShape* shape) { return shape->GetControlPointsCount() >= total; });
 }
 
 // The flip's steps after the copy: the direction exchange, the cluster

@@ -212,8 +212,9 @@ protected:
     // face normal, its face number in w), UVs by control point (u = point).
     OzmMesh* Cube()
     {
-        OzmMesh* mesh = NewMesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}},
-                                {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}});
+        OzmMesh* mesh =
+            NewMesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}},
+                    {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}});
         if (!mesh->GetLayer(0)) mesh->CreateLayer();
         OzmLayerElementNormal* normals = OzmLayerElementNormal::Create(mesh, "");
         normals->SetMappingMode(OzmLayerElement::eByPolygonVertex);
@@ -309,7 +310,8 @@ INSTANTIATE_TEST_SUITE_P(
                         mesh->GetLayer(0)->GetNormals()->SetMappingMode(OzmLayerElement::eByControlPoint);
                     },
                     -1},
-        RefusedCase{"NoNormals", [](OzmMesh* mesh, OzmManager*) { mesh->GetLayer(0)->GetNormals()->GetDirectArray().Resize(23); },
+        RefusedCase{"NoNormals",
+                    [](OzmMesh* mesh, OzmManager*) { mesh->GetLayer(0)->GetNormals()->GetDirectArray().Resize(23); },
                     -1},
         RefusedCase{"TargetWithFewerNormals", nullptr, 20},
         RefusedCase{"Skinned",
