@@ -168,13 +168,6 @@ void OzmGeometryConverter::DestroyBlendShapes(OzmGeometry* geometry, bool destro
 
 // ---- Conversions not built ------------------------------------------------------------------
 
-bool OzmGeometryConverter::ComputeGeometryControlPointsWeightedMapping(OzmGeometry*, OzmGeometry*, OzmWeightedMapping*,
-                                                                       bool)
-{
-    // Seam(OzmGeometryConverter): control-point weighted mapping (ray casting and surface basis)
-    return false;
-}
-
 OzmNode* OzmGeometryConverter::MergeMeshes(const OzmArray<OzmNode*>&, const char*, OzmScene*)
 {
     // Seam(OzmGeometryConverter): mesh merging

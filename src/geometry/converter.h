@@ -7,7 +7,8 @@
 // pass), converter_triangulate.cpp (both triangulation paths and material
 // preparation), converter_remap.cpp (layer elements following the
 // triangles), converter_smoothing.cpp (edges, normals and smoothing groups),
-// converter_surface.cpp (NURBS flips, per-point normals).
+// converter_surface.cpp (NURBS flips, per-point normals), converter_mapping.cpp
+// (control-point mapping).
 
 #include "base/hook_new.h"
 #include "base/ozm_array.h"
@@ -70,10 +71,6 @@ public:
     bool ComputePolygonSmoothingFromEdgeSmoothing(OzmMesh* mesh, int layerIndex = 0) const;
 
     // ---- Conversions not built: each answers false or null ----------------------------
-    // Maps the destination's control points onto the source's.
-    // Seam(OzmGeometryConverter): control-point weighted mapping (ray casting and surface basis)
-    bool ComputeGeometryControlPointsWeightedMapping(OzmGeometry* source, OzmGeometry* destination,
-                                                     OzmWeightedMapping* mapping, bool swap = false);
     // One new world-space mesh on a new node from the meshes of the nodes.
     // Seam(OzmGeometryConverter): mesh merging
     OzmNode* MergeMeshes(const OzmArray<OzmNode*>& nodes, const char* name, OzmScene* scene);
@@ -109,6 +106,30 @@ public:
     // 0, 1, 2, ... False, changing nothing, when a check fails or the mesh
     // is skinned.
     bool EmulateNormalsByPolygonVertex(OzmMesh* mesh);
+
+    // ---- Control-point mapping (converter_mapping.cpp) --------------------------------
+    // Relates the control points of a destination mesh to those of the
+    // source into mapping (sized by the caller; nothing resizes it): a mesh
+    // source by casting each destination point along its normal onto the
+    // source's triangles, a NURBS surface through its basis at the point's
+    // UV (stretched over the knot range with rescale). True when the
+    // mapping's destination count is the mesh's point count. False for a
+    // null argument, a destination that is not a mesh, another source kind,
+    // and, once the mapping is filled, a source with a skin or blend shapes.
+    bool ComputeGeometryControlPointsWeightedMapping(OzmGeometry* source, OzmGeometry* destination,
+                                                     OzmWeightedMapping* mapping, bool rescale = false);
+    // Needs the destination's normals and a source made of triangles (else
+    // false, nothing added). The first triangle hit in polygon order gives
+    // its corners' barycentric weights (those above 1e-6); a point hitting
+    // none borrows its polygon neighbours' relations, scaled by
+    // 1 - (T - d) / T of their distances d (T the sum; equal shares when T
+    // is 0).
+    bool MeshToMeshWeightedMapping(OzmMesh* source, OzmMesh* destination, OzmWeightedMapping* mapping);
+    // Needs the destination's diffuse UVs; each destination point is related
+    // once, through its first polygon vertex with a UV index not seen
+    // before. UVs outside the knot range relate nothing.
+    bool NurbsSurfaceToMeshWeightedMapping(OzmNurbsSurface* source, OzmMesh* destination, OzmWeightedMapping* mapping,
+                                           bool rescale);
 
     // ---- Shared steps of the conversions ---------------------------------------------
     // Puts attribute on every node sharing the node's current attribute,

@@ -159,7 +159,7 @@ bool OzmNurbsSurfaceEvaluator::PrepareSamples(Direction& direction, bool isU)
                 sample->mBasis[k] = 0.0;
                 sample->mDerivative[k] = 0.0;
                 sample->mIndex[k] = (sample->mFirst + k >= direction.mCount ? sample->mFirst + k - direction.mCount
-                                                                             : sample->mFirst + k) *
+                                                                            : sample->mFirst + k) *
                                     rowScale;
             }
             BasisAt(knots, i, order, t, sample->mBasis, sample->mDerivative);

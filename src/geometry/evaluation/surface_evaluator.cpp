@@ -21,8 +21,7 @@ const PatchKind kPatchKinds[5] = {
     {4, 3, {-1, 3, -3, 1, 3, -6, 3, 0, -3, 3, 0, 0, 1, 0, 0, 0}},
     {3, 2, {0, 1, -2, 1, 0, -2, 2, 0, 0, 1, 0, 0, 0, 0, 0, 0}},
     {4, 1, {-0.5, 1, -0.5, 0, 1.5, -2.5, 0, 1, -1.5, 2, 0.5, 0, 0.5, -0.5, 0, 0}},
-    {4, 1,
-     {-1.0 / 6, 0.5, -0.5, 1.0 / 6, 0.5, -1, 0, 2.0 / 3, -0.5, 0.5, 0.5, 1.0 / 6, 1.0 / 6, 0, 0, 0}},
+    {4, 1, {-1.0 / 6, 0.5, -0.5, 1.0 / 6, 0.5, -1, 0, 2.0 / 3, -0.5, 0.5, 0.5, 1.0 / 6, 1.0 / 6, 0, 0, 0}},
     {2, 1, {0, 0, -1, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
 };
 
@@ -216,8 +215,8 @@ unsigned OzmSurfaceEvaluator::CountPoints(const Direction& direction) const
 {
     if (!DirectionValid(direction)) return 0;
     const uint64_t n = unsigned(direction.mCount);
-    const uint64_t spans = direction.Open() ? (n - unsigned(direction.mOrder)) / direction.mStride + 1
-                                            : n / direction.mStride;
+    const uint64_t spans =
+        direction.Open() ? (n - unsigned(direction.mOrder)) / direction.mStride + 1 : n / direction.mStride;
     const uint64_t points = spans * direction.mStride * direction.mSteps + (direction.Open() ? 1 : 0);
     return points > INT_MAX ? 0 : unsigned(points);
 }

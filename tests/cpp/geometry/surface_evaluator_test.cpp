@@ -128,46 +128,45 @@ TEST_P(PatchKinds, SampleTheRowAsTheBasisSays)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PatchKinds,
-    ::testing::Values(
-        PatchCase{"LinearFivePoints", OzmPatch::eLinear, 2, 0, 4, 5,
-                  [](const Grid& grid, const std::vector<double>& xs) {
-                      for (unsigned i = 0; i < 5; ++i)
-                          EXPECT_NEAR(grid.At(i, 0)[0], xs[0] + (xs[1] - xs[0]) * 0.25 * i, 1e-12) << i;
-                  }},
-        PatchCase{"BezierOneSpan", OzmPatch::eBezier, 4, 0, 4, 13,
-                  [](const Grid& grid, const std::vector<double>& xs) {
-                      EXPECT_NEAR(grid.At(0, 0)[0], xs[0], 1e-12);
-                      EXPECT_NEAR(grid.At(12, 0)[0], xs[3], 1e-9);
-                      double expected = 0;
-                      for (int i = 0; i < 4; ++i) expected += Bernstein3(i, 5.0 / 12) * xs[size_t(i)];
-                      EXPECT_NEAR(grid.At(5, 0)[0], expected, 1e-12);
-                  }},
-        PatchCase{"BezierTwoSpans", OzmPatch::eBezier, 7, 0, 4, 25,
-                  [](const Grid& grid, const std::vector<double>& xs) {
-                      EXPECT_NEAR(grid.At(12, 0)[0], xs[3], 1e-12);
-                      EXPECT_NEAR(grid.At(24, 0)[0], xs[6], 1e-9);
-                  }},
-        PatchCase{"ClosedBSplineWraps", OzmPatch::eBSpline, 5, 1, 2, 10,
-                  [](const Grid& grid, const std::vector<double>& xs) {
-                      // Span 4 starts at control point 4 and wraps to 0, 1, 2.
-                      const double expected = (xs[4] + 4 * xs[0] + xs[1]) / 6;
-                      EXPECT_NEAR(grid.At(8, 0)[0], expected, 1e-12);
-                      EXPECT_NEAR(grid.At(0, 0)[0], (xs[0] + 4 * xs[1] + xs[2]) / 6, 1e-12);
-                  }},
-        PatchCase{"ClosedBezierFitsItsRing", OzmPatch::eBezier, 6, 1, 2, 12,
-                  [](const Grid& grid, const std::vector<double>& xs) {
-                      // Two spans of stride 3: the second runs 3, 4, 5 and back to 0.
-                      EXPECT_NEAR(grid.At(6, 0)[0], xs[3], 1e-12);
-                      double expected = 0;
-                      const double members[4] = {xs[3], xs[4], xs[5], xs[0]};
-                      for (int i = 0; i < 4; ++i) expected += Bernstein3(i, 0.5) * members[i];
-                      EXPECT_NEAR(grid.At(9, 0)[0], expected, 1e-12);
-                  }},
-        PatchCase{"CardinalStartsOnTheSecondPoint", OzmPatch::eCardinal, 4, 0, 4, 5,
-                  [](const Grid& grid, const std::vector<double>& xs) {
-                      EXPECT_NEAR(grid.At(0, 0)[0], xs[1], 1e-12);
-                      EXPECT_NEAR(grid.At(4, 0)[0], xs[2], 1e-12);
-                  }}),
+    ::testing::Values(PatchCase{"LinearFivePoints", OzmPatch::eLinear, 2, 0, 4, 5,
+                                [](const Grid& grid, const std::vector<double>& xs) {
+                                    for (unsigned i = 0; i < 5; ++i)
+                                        EXPECT_NEAR(grid.At(i, 0)[0], xs[0] + (xs[1] - xs[0]) * 0.25 * i, 1e-12) << i;
+                                }},
+                      PatchCase{"BezierOneSpan", OzmPatch::eBezier, 4, 0, 4, 13,
+                                [](const Grid& grid, const std::vector<double>& xs) {
+                                    EXPECT_NEAR(grid.At(0, 0)[0], xs[0], 1e-12);
+                                    EXPECT_NEAR(grid.At(12, 0)[0], xs[3], 1e-9);
+                                    double expected = 0;
+                                    for (int i = 0; i < 4; ++i) expected += Bernstein3(i, 5.0 / 12) * xs[size_t(i)];
+                                    EXPECT_NEAR(grid.At(5, 0)[0], expected, 1e-12);
+                                }},
+                      PatchCase{"BezierTwoSpans", OzmPatch::eBezier, 7, 0, 4, 25,
+                                [](const Grid& grid, const std::vector<double>& xs) {
+                                    EXPECT_NEAR(grid.At(12, 0)[0], xs[3], 1e-12);
+                                    EXPECT_NEAR(grid.At(24, 0)[0], xs[6], 1e-9);
+                                }},
+                      PatchCase{"ClosedBSplineWraps", OzmPatch::eBSpline, 5, 1, 2, 10,
+                                [](const Grid& grid, const std::vector<double>& xs) {
+                                    // Span 4 starts at control point 4 and wraps to 0, 1, 2.
+                                    const double expected = (xs[4] + 4 * xs[0] + xs[1]) / 6;
+                                    EXPECT_NEAR(grid.At(8, 0)[0], expected, 1e-12);
+                                    EXPECT_NEAR(grid.At(0, 0)[0], (xs[0] + 4 * xs[1] + xs[2]) / 6, 1e-12);
+                                }},
+                      PatchCase{"ClosedBezierFitsItsRing", OzmPatch::eBezier, 6, 1, 2, 12,
+                                [](const Grid& grid, const std::vector<double>& xs) {
+                                    // Two spans of stride 3: the second runs 3, 4, 5 and back to 0.
+                                    EXPECT_NEAR(grid.At(6, 0)[0], xs[3], 1e-12);
+                                    double expected = 0;
+                                    const double members[4] = {xs[3], xs[4], xs[5], xs[0]};
+                                    for (int i = 0; i < 4; ++i) expected += Bernstein3(i, 0.5) * members[i];
+                                    EXPECT_NEAR(grid.At(9, 0)[0], expected, 1e-12);
+                                }},
+                      PatchCase{"CardinalStartsOnTheSecondPoint", OzmPatch::eCardinal, 4, 0, 4, 5,
+                                [](const Grid& grid, const std::vector<double>& xs) {
+                                    EXPECT_NEAR(grid.At(0, 0)[0], xs[1], 1e-12);
+                                    EXPECT_NEAR(grid.At(4, 0)[0], xs[2], 1e-12);
+                                }}),
     [](const ::testing::TestParamInfo<PatchCase>& param) { return param.param.mName; });
 
 TEST(SurfaceEvaluator, CardinalBasisOfTensionOneIsTheCardinalKind)
@@ -367,8 +366,8 @@ TEST(NurbsEvaluator, ClosedCubicGivesStepsTimesCountPoints)
     EXPECT_TRUE(surface.mGrid.TailUntouched());
     // Span 4 wraps to control points 4, 0, 1, 2: its start is (P4 + 4 P0 + P1) / 6.
     const auto& q = surface.mGrid.mControl;
-    ExpectNear(surface.mGrid.At(12, 0), OzmVector4((q[4][0] + 4 * q[0][0] + q[1][0]) / 6, (q[4][1] + 4 * q[0][1] + q[1][1]) / 6, 0),
-               1e-12);
+    ExpectNear(surface.mGrid.At(12, 0),
+               OzmVector4((q[4][0] + 4 * q[0][0] + q[1][0]) / 6, (q[4][1] + 4 * q[0][1] + q[1][1]) / 6, 0), 1e-12);
 }
 
 TEST(NurbsEvaluator, AgreesWithAnIndependentEvaluation)
@@ -384,9 +383,8 @@ TEST(NurbsEvaluator, AgreesWithAnIndependentEvaluation)
     surface.mVSteps = 1;
     surface.mUKnots = {0, 0, 0, 0, 0.3, 1, 1, 1, 1};
     surface.mVKnots = {0, 0, 0, 0.6, 1, 1, 1};
-    surface.mGrid.mControl = Points(5, 4, [](int u, int v) {
-        return OzmVector4(u + 0.1 * v * v, v + 0.2 * u, 0.3 * u * v - 0.5 * (u % 2));
-    });
+    surface.mGrid.mControl = Points(
+        5, 4, [](int u, int v) { return OzmVector4(u + 0.1 * v * v, v + 0.2 * u, 0.3 * u * v - 0.5 * (u % 2)); });
     for (int v = 0; v < 4; ++v)
         for (int u = 0; u < 5; ++u) surface.mWeights.push_back(1.0 + 0.25 * ((u + 2 * v) % 3));
     const double expected[15][3] = {
@@ -455,7 +453,8 @@ TEST(SurfaceEvaluator, CollapsedRowGetsOneRepairedNormal)
     // with v = 1/4; the normal is the first crossed with the second.
     const OzmVector4 dv = (b - apex) * (0.5 / 4);
     const OzmVector4 du = (c - b) * (0.25 * 0.5 / 4);
-    const OzmVector4 expected(dv[1] * du[2] - dv[2] * du[1], dv[2] * du[0] - dv[0] * du[2], dv[0] * du[1] - dv[1] * du[0]);
+    const OzmVector4 expected(dv[1] * du[2] - dv[2] * du[1], dv[2] * du[0] - dv[0] * du[2],
+                              dv[0] * du[1] - dv[1] * du[0]);
     for (unsigned u = 0; u < 5; ++u) ExpectNear(grid.NormalAt(u, 0), expected, 1e-15, "row 0");
     EXPECT_GT(std::fabs(expected[2]), 0.0);
 }
@@ -553,40 +552,39 @@ TEST_P(RefusedNurbs, WritesNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedNurbs,
-    ::testing::Values(
-        RefusedCase{"FewerPointsThanTheOrder", [](NurbsSurface& s) { s.mUOrder = 5; }},
-        RefusedCase{"OrderOne",
-                    [](NurbsSurface& s) {
-                        s.mVOrder = 1;
-                        s.mVKnots = {0, 1, 2};
-                    }},
-        RefusedCase{"OpenCountBelowOrder",
-                    [](NurbsSurface& s) {
-                        s.mNU = 3;
-                        s.mGrid.mControl.resize(6);
-                    }},
-        RefusedCase{"ClosedWithTwoPoints",
-                    [](NurbsSurface& s) {
-                        s.mVClosed = 1;
-                        s.mVKnots = {0, 1, 2, 3, 4};
-                    }},
-        RefusedCase{"NoSpanLongerThanTheTolerance",
-                    [](NurbsSurface& s) { s.mUKnots = {0, 0, 0, 0, 1e-9, 1e-9, 1e-9, 1e-9}; }},
-        RefusedCase{"DecreasingKnots", [](NurbsSurface& s) { s.mUKnots = {0, 0, 0, 0, 1, 1, 1, 0.5}; }},
-        RefusedCase{"ShortKnotVector", [](NurbsSurface& s) { s.mUKnots.resize(7); }},
-        RefusedCase{"ZeroWeight", [](NurbsSurface& s) { s.mWeights = {1, 1, 0, 1, 1, 1, 1, 1}; }},
-        RefusedCase{"NegativeWeight", [](NurbsSurface& s) { s.mWeights = {1, 1, 1, 1, 1, 1, 1, -2}; }},
-        RefusedCase{"NaNWeight",
-                    [](NurbsSurface& s) {
-                        s.mWeights.assign(8, 1.0);
-                        s.mWeights[3] = std::numeric_limits<double>::quiet_NaN();
-                    }},
-        RefusedCase{"InfiniteWeight",
-                    [](NurbsSurface& s) {
-                        s.mWeights.assign(8, 1.0);
-                        s.mWeights[5] = std::numeric_limits<double>::infinity();
-                    }},
-        RefusedCase{"NoPointArray", [](NurbsSurface&) {}, true}),
+    ::testing::Values(RefusedCase{"FewerPointsThanTheOrder", [](NurbsSurface& s) { s.mUOrder = 5; }},
+                      RefusedCase{"OrderOne",
+                                  [](NurbsSurface& s) {
+                                      s.mVOrder = 1;
+                                      s.mVKnots = {0, 1, 2};
+                                  }},
+                      RefusedCase{"OpenCountBelowOrder",
+                                  [](NurbsSurface& s) {
+                                      s.mNU = 3;
+                                      s.mGrid.mControl.resize(6);
+                                  }},
+                      RefusedCase{"ClosedWithTwoPoints",
+                                  [](NurbsSurface& s) {
+                                      s.mVClosed = 1;
+                                      s.mVKnots = {0, 1, 2, 3, 4};
+                                  }},
+                      RefusedCase{"NoSpanLongerThanTheTolerance",
+                                  [](NurbsSurface& s) { s.mUKnots = {0, 0, 0, 0, 1e-9, 1e-9, 1e-9, 1e-9}; }},
+                      RefusedCase{"DecreasingKnots", [](NurbsSurface& s) { s.mUKnots = {0, 0, 0, 0, 1, 1, 1, 0.5}; }},
+                      RefusedCase{"ShortKnotVector", [](NurbsSurface& s) { s.mUKnots.resize(7); }},
+                      RefusedCase{"ZeroWeight", [](NurbsSurface& s) { s.mWeights = {1, 1, 0, 1, 1, 1, 1, 1}; }},
+                      RefusedCase{"NegativeWeight", [](NurbsSurface& s) { s.mWeights = {1, 1, 1, 1, 1, 1, 1, -2}; }},
+                      RefusedCase{"NaNWeight",
+                                  [](NurbsSurface& s) {
+                                      s.mWeights.assign(8, 1.0);
+                                      s.mWeights[3] = std::numeric_limits<double>::quiet_NaN();
+                                  }},
+                      RefusedCase{"InfiniteWeight",
+                                  [](NurbsSurface& s) {
+                                      s.mWeights.assign(8, 1.0);
+                                      s.mWeights[5] = std::numeric_limits<double>::infinity();
+                                  }},
+                      RefusedCase{"NoPointArray", [](NurbsSurface&) {}, true}),
     [](const ::testing::TestParamInfo<RefusedCase>& param) { return param.param.mName; });
 
 TEST(SurfaceEvaluator, RefusesPatchesItCannotEvaluate)
