@@ -89,8 +89,7 @@ bool OzmGeometryConverter::ComputeGeometryControlPointsWeightedMapping(OzmGeomet
 
 // ---- Mesh to mesh ------------------------------------------------------------------------------
 
-bool OzmGeometryConverter::MeshToMeshWeightedMapping(OzmMesh* source, OzmMesh* destination,
-                                                     OzmWeightedMapping* mapping)
+bool OzmGeometryConverter::MeshToMeshWeightedMapping(OzmMesh* source, OzmMesh* destination, OzmWeightedMapping* mapping)
 {
     if (!source || !destination || !mapping) return false;
     const int sourceCount = source->GetControlPointsCount();
@@ -137,13 +136,14 @@ bool OzmGeometryConverter::MeshToMeshWeightedMapping(OzmMesh* source, OzmMesh* d
         {
             double along = 0, u = 0, v = 0;
             const size_t first = size_t(t) * 3;
-            if (!OzmRayTriangleIntersect(origin, direction, corners[first], corners[first + 1], corners[first + 2], along,
-                                         u, v))
+            if (!OzmRayTriangleIntersect(origin, direction, corners[first], corners[first + 1], corners[first + 2],
+                                         along, u, v))
                 continue;
             hit = true;
             const double weights[3] = {1 - (u + v), u, v};
             for (int k = 0; k < 3; ++k)
-                if (weights[k] > 1e-6) mapping->Add(cornerPoints[first + size_t(k)], f, weights[k] > 0.999999 ? 1.0 : weights[k]);
+                if (weights[k] > 1e-6)
+                    mapping->Add(cornerPoints[first + size_t(k)], f, weights[k] > 0.999999 ? 1.0 : weights[k]);
         }
         if (!hit) unmapped[size_t(f)] = true;
     }

@@ -74,8 +74,7 @@ TEST_F(MappingTest, MissedPointsBorrowFromTheirNeighbours)
     const auto far = Relations(mapping, 2);
     const auto borrowed = Relations(mapping, 0);
     ASSERT_EQ(borrowed.size(), 3u);
-    for (int c = 0; c < 3; ++c)
-        EXPECT_NEAR(borrowed.at(c), 0.25 * near.at(c) + 0.75 * far.at(c), 1e-12) << c;
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(borrowed.at(c), 0.25 * near.at(c) + 0.75 * far.at(c), 1e-12) << c;
 }
 
 TEST_F(MappingTest, NeighboursAtTheSamePlaceShareEqually)
@@ -109,10 +108,10 @@ TEST_F(MappingTest, RefusedSourcesAndDestinations)
     OzmMesh* bare = NewMesh({{0.2, 0.2, 1}}, {}, "bare");
     EXPECT_FALSE(mConverter.ComputeGeometryControlPointsWeightedMapping(triangle, bare, &mapping));
     // The older NURBS kind and patches wait for their conversions.
-    EXPECT_FALSE(mConverter.ComputeGeometryControlPointsWeightedMapping(OzmNurbs::Create(mManager, "n"), destination,
-                                                                        &mapping));
-    EXPECT_FALSE(mConverter.ComputeGeometryControlPointsWeightedMapping(OzmPatch::Create(mManager, "p"), destination,
-                                                                        &mapping));
+    EXPECT_FALSE(
+        mConverter.ComputeGeometryControlPointsWeightedMapping(OzmNurbs::Create(mManager, "n"), destination, &mapping));
+    EXPECT_FALSE(
+        mConverter.ComputeGeometryControlPointsWeightedMapping(OzmPatch::Create(mManager, "p"), destination, &mapping));
     // A mapping sized for more destination points: false, relations kept.
     OzmWeightedMapping larger(3, 2);
     EXPECT_FALSE(mConverter.ComputeGeometryControlPointsWeightedMapping(triangle, destination, &larger));
@@ -184,8 +183,7 @@ TEST_F(SurfaceMappingTest, NonUniformKnotsMatchAnIndependentBasis)
 {
     // Orders 4 and 3; the expected values come from an independent B-spline
     // library's basis functions at (0.45, 0.7).
-    OzmNurbsSurface* surface =
-        Surface(4, 3, 5, 4, {0, 0, 0, 0, 0.3, 1, 1, 1, 1}, {0, 0, 0, 0.6, 1, 1, 1});
+    OzmNurbsSurface* surface = Surface(4, 3, 5, 4, {0, 0, 0, 0, 0.3, 1, 1, 1, 1}, {0, 0, 0, 0.6, 1, 1, 1});
     OzmMesh* mesh = MeshWithUVs({OzmVector2(0.45, 0.7)});
     OzmWeightedMapping mapping(20, 3);
     ASSERT_TRUE(mConverter.ComputeGeometryControlPointsWeightedMapping(surface, mesh, &mapping));
