@@ -130,8 +130,8 @@ void BareLoop(const Surface& surface, const std::vector<double>& parameters, con
                 pv[c] = (sv[c] - s[c] * sv[3]) / s[3];
             }
             points[g] = OzmVector4(s[0], s[1], s[2]);
-            normals[g] = OzmVector4(pv[1] * pu[2] - pv[2] * pu[1], pv[2] * pu[0] - pv[0] * pu[2],
-                                    pv[0] * pu[1] - pv[1] * pu[0]);
+            normals[g] =
+                OzmVector4(pv[1] * pu[2] - pv[2] * pu[1], pv[2] * pu[0] - pv[0] * pu[2], pv[0] * pu[1] - pv[1] * pu[0]);
         }
 }
 }  // namespace
@@ -201,7 +201,8 @@ int main(int argc, char** argv)
             evaluator->SetControlPoints(surface.mTarget.data(), kCount, kCount);
             evaluator->Evaluate(nullptr);
         },
-        "first Evaluate", [&] {
+        "first Evaluate",
+        [&] {
             OzmSurfaceEvaluator* fresh;
             {
                 OzmBenchUntimed untimed;

@@ -324,41 +324,53 @@ void OzmSurfaceEvaluator::EvaluateGridFrom(const double* control, bool rational)
     const Sample* vs = mV.mSamples.GetArray();
     OzmVector4* du = mUDerivatives.GetArray();
     OzmVector4* dv = mVDerivatives.GetArray();
+    // Per grid row, every control column blended along V first (value and V
+    // derivative); each grid point then blends four of those along U.
+    const int nu = mU.mCount;
+    mRowBlend.Resize(8 * nu, true);
+    double* blend = mRowBlend.GetArray();
     int g = 0;
     for (int b = 0; b < pv; ++b)
     {
         const Sample& sv = vs[b];
-        const double* rows[4];
-        for (int kv = 0; kv < 4; ++kv) rows[kv] = control + 4 * sv.mIndex[kv];
+        for (int column = 0; column < nu; ++column)
+        {
+            double r[4] = {0, 0, 0, 0};
+            double d[4] = {0, 0, 0, 0};
+            for (int kv = 0; kv < 4; ++kv)
+            {
+                const double* q = control + 4 * (sv.mIndex[kv] + column);
+                const double bv = sv.mBasis[kv];
+                const double bd = sv.mDerivative[kv];
+                for (int c = 0; c < 4; ++c)
+                {
+                    r[c] += bv * q[c];
+                    d[c] += bd * q[c];
+                }
+            }
+            double* out = blend + 8 * column;
+            for (int c = 0; c < 4; ++c)
+            {
+                out[c] = r[c];
+                out[4 + c] = d[c];
+            }
+        }
         for (int a = 0; a < pu; ++a, ++g)
         {
             const Sample& su = us[a];
             double p[4] = {0, 0, 0, 0};
             double pU[4] = {0, 0, 0, 0};
             double pV[4] = {0, 0, 0, 0};
-            for (int kv = 0; kv < 4; ++kv)
+            for (int ku = 0; ku < 4; ++ku)
             {
-                // The row's blend along U and its U derivative.
-                double s[4] = {0, 0, 0, 0};
-                double d[4] = {0, 0, 0, 0};
-                for (int ku = 0; ku < 4; ++ku)
-                {
-                    const double* q = rows[kv] + 4 * su.mIndex[ku];
-                    const double bu = su.mBasis[ku];
-                    const double bd = su.mDerivative[ku];
-                    for (int c = 0; c < 4; ++c)
-                    {
-                        s[c] += bu * q[c];
-                        d[c] += bd * q[c];
-                    }
-                }
-                const double bv = sv.mBasis[kv];
-                const double bd = sv.mDerivative[kv];
+                const double* q = blend + 8 * su.mIndex[ku];
+                const double bu = su.mBasis[ku];
+                const double bd = su.mDerivative[ku];
                 for (int c = 0; c < 4; ++c)
                 {
-                    p[c] += bv * s[c];
-                    pU[c] += bv * d[c];
-                    pV[c] += bd * s[c];
+                    p[c] += bu * q[c];
+                    pU[c] += bd * q[c];
+                    pV[c] += bu * q[4 + c];
                 }
             }
             if (rational)

@@ -155,6 +155,9 @@ protected:
     // dP/du and dP/dv per grid point (x, y, z).
     OzmArray<OzmVector4> mUDerivatives;
     OzmArray<OzmVector4> mVDerivatives;
+    // Per control column, the current grid row's V blend and its V
+    // derivative (eight doubles).
+    OzmArray<double> mRowBlend;
     bool mTablesStale = true;
     bool mControlPointsChanged = true;
     bool mUStartCollapsed = false;
