@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <strings.h>
 
+#include "animation/scene_validator.h"
 #include "base/amatrix.h"
 #include "base/vector4.h"
 #include "fileio/native/ozm_io.h"
@@ -334,11 +335,13 @@ bool ReadMultiplicity(Reader& reader, const char* field, int* storage, int count
     return fits;
 }
 
-// The reader's own checks decide a strict read.
-bool StrictVerdict(bool result)
+// The reader's own checks come first; a strict read then wants the object
+// checks of the scene validator on the new object.
+bool StrictVerdict(Reader& reader, OzmObject& object, bool result)
 {
-    // Seam(OzmSceneValidator): strict reading returns the validator's object check (bits 0xF0000) on the new object
-    return result;
+    if (!result || !reader.GetGeometryOptions().mStrict) return result;
+    OzmSceneValidator validator(nullptr, &reader.GetStatus(), nullptr);
+    return validator.ValidateObjectArrays(&object, 0xF0000);
 }
 
 // ---- Patches -----------------------------------------------------------------
@@ -460,7 +463,7 @@ bool OzmReadNurbsCurveContent(Reader& reader, OzmObject& object, const OzmRecord
         good = false;
     }
     reader.ReadObjectProperties(&curve);
-    return StrictVerdict(good);
+    return StrictVerdict(reader, object, good);
 }
 
 // ---- NURBS surfaces -------------------------------------------------------------
@@ -498,7 +501,7 @@ bool OzmReadNurbsSurfaceContent(Reader& reader, OzmObject& object, const OzmReco
     state.mContainer = head.mContainer;
     ReadLinksAndShapes(reader, state, surface);
     reader.ReadObjectProperties(&surface);
-    return StrictVerdict(good);
+    return StrictVerdict(reader, object, good);
 }
 
 void OzmWriteNurbContent(Writer& writer, OzmObject& object)
@@ -543,7 +546,7 @@ bool OzmReadNurbContent(Reader& reader, OzmObject& object, const OzmRecordHead& 
     ReadState state{io, reader.GetStatus(), reader.GetGeometryOptions(), &nurbs};
     state.mContainer = head.mContainer;
     ReadLinksAndShapes(reader, state, nurbs);
-    return StrictVerdict(good);
+    return StrictVerdict(reader, object, good);
 }
 
 // ---- Patches --------------------------------------------------------------------
@@ -634,7 +637,7 @@ bool OzmReadPatchContent(Reader& reader, OzmObject& object, const OzmRecordHead&
     ReadState state{io, reader.GetStatus(), reader.GetGeometryOptions(), &patch};
     state.mContainer = head.mContainer;
     ReadLinksAndShapes(reader, state, patch);
-    return StrictVerdict(true);
+    return StrictVerdict(reader, object, true);
 }
 
 // ---- Trimmed surfaces and boundaries ---------------------------------------------
