@@ -1,4 +1,5 @@
 #include "geometry/converter.h"
+#include "geometry/converter_split.h"
 
 #include "geometry/blend_shape.h"
 #include "geometry/converter_animation_hooks.h"
@@ -187,16 +188,14 @@ bool OzmGeometryConverter::EmulateNormalsByPolygonVertex(OzmMesh*)
     return false;
 }
 
-bool OzmGeometryConverter::SplitMeshesPerMaterial(OzmScene*, bool)
+bool OzmGeometryConverter::SplitMeshesPerMaterial(OzmScene* scene, bool replace)
 {
-    // Seam(OzmGeometryConverter): splitting meshes per material
-    return false;
+    return OzmSplitMeshesPerMaterial(*this, scene, replace);
 }
 
-bool OzmGeometryConverter::SplitMeshPerMaterial(OzmMesh*, bool)
+bool OzmGeometryConverter::SplitMeshPerMaterial(OzmMesh* mesh, bool replace)
 {
-    // Seam(OzmGeometryConverter): splitting meshes per material
-    return false;
+    return OzmSplitMeshPerMaterial(*this, mesh, replace);
 }
 
 bool OzmGeometryConverter::RecenterSceneToWorldCenter(OzmScene*, double)

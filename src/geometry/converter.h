@@ -75,8 +75,9 @@ public:
     // A control point per polygon vertex, so that normals map by point.
     // Seam(OzmGeometryConverter): normal emulation by polygon vertex
     bool EmulateNormalsByPolygonVertex(OzmMesh* mesh);
-    // One mesh per material.
-    // Seam(OzmGeometryConverter): splitting meshes per material
+    // One mesh per material used, on every node of the source (see
+    // converter_split.h); with replace the source goes. True without change
+    // for a mesh whose materials are not by polygon or that uses one.
     bool SplitMeshesPerMaterial(OzmScene* scene, bool replace);
     bool SplitMeshPerMaterial(OzmMesh* mesh, bool replace);
     // A new node under the root that moves the scene's bounding-box centre

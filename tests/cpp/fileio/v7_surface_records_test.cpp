@@ -640,7 +640,7 @@ TEST_F(V7SurfaceText, FormsByVersionAndWithoutTheField)
                 for (const Edit& edit : c.edits) EditRecord(text, c.record, edit.pattern, edit.replacement);
                 // Knots sized for the written forms would not match the new ones.
                 text = std::regex_replace(text, std::regex("KnotVector[UV]?: \\*\\d+ \\{\\s*a: [^\\n]*\\s*\\}"), "");
-            }))
+            }, /* relaxed: the knots are gone, only the forms are under test */ true))
             GTEST_SKIP() << "the codec has no text form here";
         const std::string record = c.record;
         if (record == "nurbs")
