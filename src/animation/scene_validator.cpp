@@ -1,5 +1,6 @@
 #include "animation/scene_validator.h"
 
+#include <climits>
 #include <unordered_map>
 
 #include "animation/anim_curve.h"
@@ -61,14 +62,10 @@ private:
 int FirstOutside(const int* values, int count, int low, int high)
 {
     if (!values || count <= 0) return -1;
-    int lo = values[0];
-    int hi = values[0];
-    for (int i = 1; i < count; ++i)
-    {
-        lo = values[i] < lo ? values[i] : lo;
-        hi = values[i] > hi ? values[i] : hi;
-    }
-    if (lo >= low && (high <= 0 || hi < high)) return -1;
+    if (high > 0 && high <= low) return 0;
+    // Without an upper bound every value from low up to the largest int is good.
+    const unsigned span = high > 0 ? unsigned(high) - unsigned(low) : unsigned(INT_MAX) - unsigned(low) + 1u;
+    if (!OzmAnyOutside(values, count, low, span)) return -1;
     for (int i = 0; i < count; ++i)
         if (values[i] < low || (high > 0 && values[i] >= high)) return i;
     return -1;

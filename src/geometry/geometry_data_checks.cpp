@@ -43,19 +43,25 @@ bool GridConsistent(const OzmNurbsGrid& grid)
 
 }  // namespace
 
+bool OzmAnyOutside(const int* values, int count, int low, unsigned span)
+{
+    // One unsigned compare per value, ORed without a branch: the loop
+    // vectorises with the base instruction set.
+    if (!values || count <= 0) return false;
+    const unsigned base = unsigned(low);
+    unsigned bad = 0;
+    for (int i = 0; i < count; ++i) bad |= unsigned(unsigned(values[i]) - base >= span);
+    return bad != 0;
+}
+
 bool OzmIndicesInRange(const int* values, int count, int min, int max)
 {
     if (count < 0) return false;
     if (!values || count == 0) return true;
-    // One branch-free pass; the loop vectorises.
-    int low = values[0];
-    int high = values[0];
-    for (int i = 1; i < count; ++i)
-    {
-        low = values[i] < low ? values[i] : low;
-        high = values[i] > high ? values[i] : high;
-    }
-    return low >= min && high <= max;
+    if (max < min) return false;
+    const unsigned span = unsigned(max) - unsigned(min) + 1u;
+    // A span of 0 wrapped around: every int is in range.
+    return span == 0 || !OzmAnyOutside(values, count, min, span);
 }
 
 bool OzmNurbsDataConsistent(const OzmNurbs* nurbs)

@@ -6,6 +6,9 @@ class OzmNurbs;
 class OzmNurbsSurface;
 class OzmNurbsCurve;
 
+// Whether some of count values v has v - low, taken unsigned, at or above
+// span (that is, lies outside [low, low + span)); false for none.
+bool OzmAnyOutside(const int* values, int count, int low, unsigned span);
 // True for a null array or a count of 0; false for a negative count;
 // otherwise whether each of the first count values lies in [min, max].
 bool OzmIndicesInRange(const int* values, int count, int min, int max);
