@@ -23,6 +23,8 @@ PY_PACKAGES+=(geomdl usd-core)
 # Python test peers of the Collada reader: pycollada (on lxml) writes and
 # reads the files the tests and the benchmark compare with.
 PY_PACKAGES+=(pycollada lxml)
+# Pillow: the tests' pictures of embedded media (the library does not use it).
+PY_PACKAGES+=(pillow)
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi

@@ -33,11 +33,13 @@
 #include "geometry/cache.h"
 #include "geometry/cluster.h"
 #include "geometry/deformer.h"
+#include "geometry/file_texture.h"
 #include "geometry/geometry.h"
 #include "geometry/geometry_base.h"
 #include "geometry/geometry_clone_hooks.h"
 #include "geometry/geometry_weighted_map.h"
 #include "geometry/layer_container.h"
+#include "geometry/layered_texture.h"
 #include "geometry/line.h"
 #include "geometry/mesh.h"
 #include "geometry/name_clash_hooks.h"
@@ -46,6 +48,7 @@
 #include "geometry/nurbs_curve.h"
 #include "geometry/nurbs_surface.h"
 #include "geometry/patch.h"
+#include "geometry/procedural_texture.h"
 #include "geometry/shading/binding_operator.h"
 #include "geometry/shading/binding_table.h"
 #include "geometry/shading/implementation.h"
@@ -54,8 +57,10 @@
 #include "geometry/skin.h"
 #include "geometry/surface_material.h"
 #include "geometry/texture.h"
+#include "geometry/thumbnail.h"
 #include "geometry/trim_nurbs_surface.h"
 #include "geometry/vertex_cache_deformer.h"
+#include "geometry/video.h"
 #include "objects/callback.h"
 #include "objects/collection.h"
 #include "objects/container.h"
@@ -96,8 +101,7 @@ namespace {
 // clang-format off
 constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmObject", nullptr, "Object", nullptr, nullptr, &OzmObject::ClassId, &OzmObject::Allocate},
-    // Seam(OzmThumbnail): its class
-    {"OzmThumbnail", "OzmObject", "Thumbnail", nullptr, "Thumbnail::", nullptr, nullptr},
+    {"OzmThumbnail", "OzmObject", "Thumbnail", nullptr, "Thumbnail::", &OzmThumbnail::ClassId, &OzmThumbnail::Allocate},
     {"OzmDocumentInfo", "OzmObject", "SceneInfo", nullptr, nullptr, &OzmDocumentInfo::ClassId, &OzmDocumentInfo::Allocate},
     {"OzmGeometryWeightedMap", "OzmObject", "GeometryWeightedMap", nullptr, "GeometryWeightedMap::", &OzmGeometryWeightedMap::ClassId,
      &OzmGeometryWeightedMap::Allocate},
@@ -158,8 +162,7 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
      &OzmSubDeformer::Allocate},
     {"OzmConstraint", "OzmObject", "Constraint", "Constraint", "Constraint::", &OzmConstraint::ClassId,
      &OzmConstraint::Allocate},
-    // Seam(OzmVideo): its class
-    {"OzmVideo", "OzmMediaClip", "Video", "Clip", "Video::", nullptr, nullptr},
+    {"OzmVideo", "OzmMediaClip", "Video", "Clip", "Video::", &OzmVideo::ClassId, &OzmVideo::Allocate},
     {"OzmSurfaceMaterial", "OzmObject", "Material", nullptr, "Material::", &OzmSurfaceMaterial::ClassId,
      &OzmSurfaceMaterial::Allocate},
     {"OzmNodeAttribute", "OzmObject", "NodeAttribute", "NodeAttribute", "NodeAttribute::", &OzmNodeAttribute::ClassId,
@@ -224,12 +227,11 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmBindingOperator", "OzmBindingTableBase", "BindingOperator", nullptr, "BindingOperator::",
      &OzmBindingOperator::ClassId, &OzmBindingOperator::Allocate},
     {"OzmTexture", "OzmObject", nullptr, nullptr, nullptr, &OzmTexture::ClassId, &OzmTexture::Allocate},
-    // Seam(OzmFileTexture): its class
-    {"OzmFileTexture", "OzmTexture", "Texture", nullptr, "Texture::", nullptr, nullptr},
-    // Seam(OzmLayeredTexture): its class
-    {"OzmLayeredTexture", "OzmTexture", "LayeredTexture", nullptr, "LayeredTexture::", nullptr, nullptr},
-    // Seam(OzmProceduralTexture): its class
-    {"OzmProceduralTexture", "OzmTexture", "ProceduralTexture", nullptr, "ProceduralTexture::", nullptr, nullptr},
+    {"OzmFileTexture", "OzmTexture", "Texture", nullptr, "Texture::", &OzmFileTexture::ClassId, &OzmFileTexture::Allocate},
+    {"OzmLayeredTexture", "OzmTexture", "LayeredTexture", nullptr, "LayeredTexture::", &OzmLayeredTexture::ClassId,
+     &OzmLayeredTexture::Allocate},
+    {"OzmProceduralTexture", "OzmTexture", "ProceduralTexture", nullptr, "ProceduralTexture::", &OzmProceduralTexture::ClassId,
+     &OzmProceduralTexture::Allocate},
     {"OzmSurfaceLambert", "OzmSurfaceMaterial", "Material", nullptr, nullptr, &OzmSurfaceLambert::ClassId, &OzmSurfaceLambert::Allocate},
     {"OzmSurfacePhong", "OzmSurfaceLambert", "Material", nullptr, nullptr, &OzmSurfacePhong::ClassId, &OzmSurfacePhong::Allocate},
     {"OzmCameraManipulator", "OzmObject", nullptr, nullptr, nullptr, &OzmCameraManipulator::ClassId,
@@ -269,6 +271,10 @@ constexpr const void* kRecordedDefinitions[] = {
     OzmObject::GetDefinitionMark<OzmSurfacePhong>(),
     OzmObject::GetDefinitionMark<OzmBlendShapeChannel>(),
     OzmObject::GetDefinitionMark<OzmTexture>(),
+    OzmObject::GetDefinitionMark<OzmFileTexture>(),
+    OzmObject::GetDefinitionMark<OzmProceduralTexture>(),
+    OzmObject::GetDefinitionMark<OzmVideo>(),
+    OzmObject::GetDefinitionMark<OzmThumbnail>(),
     OzmObject::GetDefinitionMark<OzmCluster>(),
     OzmObject::GetDefinitionMark<OzmCache>(),
     OzmObject::GetDefinitionMark<OzmVertexCacheDeformer>(),

@@ -79,11 +79,7 @@ ENUM_MEMBERS = [
 
 # Classes that own members of the family but have no wrapper yet. Remove a
 # class from here once its .sip file exists.
-NOT_WRAPPED_YET = {
-    # Seam(OzmVideo): OzmPropertyOzmVideoEInterlaceMode reads the video's
-    # interlace mode.
-    "OzmVideo",
-}
+NOT_WRAPPED_YET = set()
 
 
 class UnresolvedError(Exception):

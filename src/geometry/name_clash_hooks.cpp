@@ -5,6 +5,8 @@
 #include "geometry/layer_elements.h"
 #include "geometry/surface_material.h"
 #include "geometry/texture.h"
+#include "geometry/video.h"
+#include "objects/criteria.h"
 #include "scenegraph/name_clash_visitor.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
@@ -57,10 +59,9 @@ OzmObject* Material(const OzmNode& node, int index)
     return node.GetMaterial(index);
 }
 
-OzmObject* Video(const OzmObject&)
+OzmObject* Video(const OzmObject& texture)
 {
-    // Seam(OzmVideo): the texture's first video source object.
-    return nullptr;
+    return texture.GetSrcObject(OzmCriteria::ObjectType(OzmVideo::ClassId), 0);
 }
 
 int SceneItemCount(const OzmScene& scene, int kind)

@@ -1,9 +1,10 @@
-// The scene's geometry, material and texture members: OzmScene's queries
+// The scene's geometry, material, texture and video members: OzmScene's queries
 // that name classes of this layer.
 
 #include "geometry/geometry.h"
 #include "geometry/surface_material.h"
 #include "geometry/texture.h"
+#include "geometry/video.h"
 #include "scenegraph/scene.h"
 
 namespace {
@@ -100,4 +101,26 @@ bool OzmScene::RemoveTexture(OzmTexture* texture)
 void OzmScene::FillTextureArray(OzmArray<OzmTexture*>& textures) const
 {
     FillWith<OzmTexture>(*this, textures, GetTextureCount(), &OzmScene::GetTexture);
+}
+
+// ---- Videos --------------------------------------------------------------------------------
+
+int OzmScene::GetVideoCount() const
+{
+    return CountMembers(OzmVideo::ClassId);
+}
+
+OzmVideo* OzmScene::GetVideo(int index) const
+{
+    return static_cast<OzmVideo*>(MemberAt(OzmVideo::ClassId, index));
+}
+
+bool OzmScene::AddVideo(OzmVideo* video)
+{
+    return video && ConnectSrcObject(video);
+}
+
+bool OzmScene::RemoveVideo(OzmVideo* video)
+{
+    return video && DisconnectSrcObject(video);
 }

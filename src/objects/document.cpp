@@ -484,10 +484,3 @@ bool OzmDocument::HasAnimStack(const char* name) const
     }
     return false;
 }
-
-void OzmDocument::ConnectVideos()
-{
-    // Clips are made for file textures, lights with a gobo file and binding
-    // tables; without the video class no clip can be made.
-    // Seam(OzmVideo): the clips of file textures, gobo lights and binding tables
-}

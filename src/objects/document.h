@@ -97,7 +97,9 @@ public:
     void FillAnimStackNameArray(OzmArray<OzmString*>& names) const;
     bool HasAnimStack(const char* name) const;
 
-    // Builds the video clips of the members that name media files.
+    // Builds the video clips of the members that name media files: file
+    // textures, lights with a gobo file and binding tables. Body in
+    // geometry/document_videos.cpp.
     void ConnectVideos();
 
     OzmPropertyOzmReference SourceObject;

@@ -6,6 +6,7 @@
 #include "objects/object.h"
 
 class OzmDocument;
+class OzmThumbnail;  // bodies in geometry/document_thumbnail.cpp
 
 class OzmDocumentInfo : public OzmObject
 {
@@ -25,6 +26,11 @@ public:
     // Empties the texts, the thumbnail and the origin and save records;
     // the two document addresses stay.
     void Clear();
+
+    // The first source of "SceneThumbnail" when it is a thumbnail.
+    OzmThumbnail* GetSceneThumbnail() const;
+    // "SceneThumbnail" holds thumbnail alone; null empties it.
+    void SetSceneThumbnail(OzmThumbnail* thumbnail);
 
     OzmString mTitle;
     OzmString mSubject;

@@ -92,7 +92,6 @@ public:
     OzmArray<OzmObject*> mClashingMaterials;
     OzmArray<OzmObject*> mSeenTextures;
     OzmArray<OzmObject*> mClashingTextures;
-    // Seam(OzmVideo): typed OzmVideo* once that class exists.
     OzmArray<OzmObject*> mSeenVideos;
     OzmArray<OzmObject*> mClashingVideos;
     OzmScene* mReference;

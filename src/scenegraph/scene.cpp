@@ -305,31 +305,7 @@ void OzmScene::SyncShowPropertyForInstance()
     // attribute; until it is built nothing changes.
 }
 
-// ---- Videos and poses ----------------------------------------------------------------------
-
-int OzmScene::GetVideoCount() const
-{
-    // Seam(OzmVideo): the scene's videos.
-    return 0;
-}
-
-OzmObject* OzmScene::GetVideo(int) const
-{
-    // Seam(OzmVideo): the scene's videos.
-    return nullptr;
-}
-
-bool OzmScene::AddVideo(OzmObject*)
-{
-    // Seam(OzmVideo): connecting a video as a member.
-    return false;
-}
-
-bool OzmScene::RemoveVideo(OzmObject*)
-{
-    // Seam(OzmVideo): disconnecting a member video.
-    return false;
-}
+// ---- Poses ----------------------------------------------------------------------
 
 int OzmScene::GetPoseCount() const
 {

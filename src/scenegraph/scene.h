@@ -31,6 +31,7 @@ class OzmVector4;
 class OzmGeometry;         // bodies in geometry/scene_geometry_members.cpp
 class OzmSurfaceMaterial;  // bodies in geometry/scene_geometry_members.cpp
 class OzmTexture;          // bodies in geometry/scene_geometry_members.cpp
+class OzmVideo;            // bodies in geometry/scene_geometry_members.cpp
 class OzmAnimStack;        // bodies in animation/scene_animation_members.cpp
 class OzmCharacter;        // bodies in animation/scene_animation_members.cpp
 class OzmCharacterPose;    // bodies in animation/scene_animation_members.cpp
@@ -154,12 +155,11 @@ public:
     // Empties the array (freeing its storage), then lists the textures.
     void FillTextureArray(OzmArray<OzmTexture*>& textures) const;
 
-    // Video clips. Seam(OzmVideo): typed OzmVideo* and the scene's videos;
-    // until that class exists a scene has none and takes none.
+    // Video clips; bodies in geometry/scene_geometry_members.cpp.
     int GetVideoCount() const;
-    OzmObject* GetVideo(int index) const;
-    bool AddVideo(OzmObject* video);
-    bool RemoveVideo(OzmObject* video);
+    OzmVideo* GetVideo(int index) const;
+    bool AddVideo(OzmVideo* video);
+    bool RemoveVideo(OzmVideo* video);
 
     int GetPoseCount() const;
     OzmPose* GetPose(int index) const;

@@ -188,8 +188,8 @@ USER_PROPERTIES = [
 
 def add_rig_and_documents(manager, scene):
     """A two-bone skeleton and a null, user properties of every value kind
-    on the spine, the scene's information, a nested document with its own
-    information and a member, and the current take."""
+    on the spine, the scene's information with a thumbnail, a nested
+    document with its own information and a member, and the current take."""
     hips = OzmNode.Create(scene, "hips")
     scene.GetRootNode().AddChild(hips)
     hips.SetNodeAttribute(OzmSkeleton.Create(scene, "hipsBone"))
@@ -209,6 +209,10 @@ def add_rig_and_documents(manager, scene):
     info.mAuthor = ozm.OzmString("someone")
     info.mKeywords = ozm.OzmString("boats, water")
     info.mComment = ozm.OzmString("line one\nline two")
+    preview = ozm.OzmThumbnail.Create(manager, "preview")
+    preview.SetDataFormat(ozm.OzmThumbnail.EDataFormat.eRGBA_32)
+    preview.SetSize(ozm.OzmThumbnail.EImageSize.e64x64)
+    info.SetSceneThumbnail(preview)
     scene.SetDocumentInfo(info)
     scene.ActiveAnimStackName.Set("Take 001")
     library = OzmDocument.Create(scene, "Library")

@@ -74,6 +74,7 @@ BASICS = ["class OzmDouble2 {};", "class OzmDouble3 {};", "class OzmDouble4 {};"
           "class OzmControlSet\n{\n    enum class EType { eNone };\n};\n",
           "class OzmNull\n{\n    enum ELook { eL };\n};\n",
           "class OzmMediaClip\n{\n    enum EAccessMode { eDisk };\n};\n",
+          "class OzmVideo\n{\n    enum EInterlaceMode { eNone };\n};\n",
           "class OzmVertexCacheDeformer\n{\n    enum ECacheChannelType { ePositions };\n};\n",
           "class OzmTexture\n{\n" + "".join(f"    enum {e} {{ eX }};\n" for e in (
               "EBlendMode", "ETextureUse6", "EUnifiedMappingType", "EWrapMode")) + "};\n",
@@ -88,8 +89,8 @@ def test_family_leaves_out_only_classes_not_wrapped_yet():
     assert "class OzmPropertyOzmTransformEInheritType" in text
     assert "class OzmPropertyEFormat" in text
     assert "class OzmPropertyOzmMediaClipEAccessMode" in text
+    assert "class OzmPropertyOzmVideoEInterlaceMode" in text
     assert "class OzmPropertyOzmVertexCacheDeformerType" in text
-    assert "OzmVideo" not in text
 
 
 @pytest.mark.parametrize("sources, missing", [

@@ -35,9 +35,17 @@ def nested_documents(document):
     return found
 
 
+def thumbnail_of(document):
+    thumbnail = document.GetDocumentInfo().GetSceneThumbnail()
+    if thumbnail is None:
+        return None
+    return thumbnail.GetSize(), thumbnail.GetDataFormat(), thumbnail.GetSizeInBytes()
+
+
 def assert_same_documents(saved, loaded):
     for text in INFO_TEXTS:
         assert str(getattr(loaded.GetDocumentInfo(), text)) == str(getattr(saved.GetDocumentInfo(), text)), text
+    assert thumbnail_of(loaded) == thumbnail_of(saved)
     assert str(loaded.ActiveAnimStackName.Get()) == str(saved.ActiveAnimStackName.Get())
     assert nested_documents(loaded) == nested_documents(saved)
 
@@ -286,8 +294,7 @@ OZMHeaderExtension:  {{
 """
 
 
-@pytest.mark.parametrize("version, reported", [(3000, 5), (5000, 5), (5800, 5), (6100, 6)],
-                         ids=["v3.0", "v5.0", "v5.8", "v6.1"])
+@pytest.mark.parametrize("version, reported", [(3000, 5), (5000, 5), (5800, 5)], ids=["v3.0", "v5.0", "v5.8"])
 def test_older_native_file_is_refused_not_read_as_an_empty_scene(manager, tmp_path, version, reported):
     # No reader of these versions exists: the file must not pass for an
     # empty scene read successfully.

@@ -12,15 +12,16 @@
 #include <vector>
 
 #include "cpp/fileio/ozm_io_test_util.h"
+#include "fileio/native/object_collection.h"
+#include "fileio/native/object_type_table.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/property_record.h"
 #include "fileio/native/property_template.h"
-#include "fileio/native/v7/object_collection.h"
-#include "fileio/native/v7/object_type_table.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
 #include "fileio/statistics.h"
 #include "geometry/surface_material.h"
+#include "geometry/video.h"
 #include "objects/collection.h"
 #include "objects/display_layer.h"
 #include "objects/document.h"
@@ -1083,7 +1084,9 @@ TEST(V7RecordSafety, BlobSizesAreCheckedAgainstTheData)
     }
 }
 
-TEST(V7RecordSafety, KindsWithoutClassesSayNotSupportedAndTheRestIsRead)
+// Every kind of the table has its class now: a record of the kind that was
+// the last to wait for one is read like the rest.
+TEST(V7RecordSafety, TheLastKindToGetAClassIsReadWithTheRest)
 {
     std::string file = WriteFile(Form::eBinary, [&](OzmIO& io) {
         io.BeginFieldWrite("Definitions");
@@ -1108,10 +1111,11 @@ TEST(V7RecordSafety, KindsWithoutClassesSayNotSupportedAndTheRestIsRead)
     World target;
     Opened opened(file, target);
     opened.ReadAll(target);
-    EXPECT_EQ(opened.status.GetCode(), OzmStatus::eFailure);
-    EXPECT_STREQ(opened.status.GetErrorString(), "[Video] Clip records are not supported yet");
+    EXPECT_EQ(opened.status.GetCode(), OzmStatus::eSuccess) << opened.status.GetErrorString();
     EXPECT_NE(FindMember(target.scene, "Meta"), nullptr);
-    EXPECT_EQ(FindMember(target.scene, "Shape"), nullptr);
+    OzmObject* video = FindMember(target.scene, "Shape");
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->GetClassId(), OzmVideo::ClassId);
 }
 }  // namespace
 

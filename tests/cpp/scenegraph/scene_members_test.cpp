@@ -14,10 +14,12 @@
 #include "animation/character/character_pose.h"
 #include "animation/character/control_set_plug.h"
 #include "base/vector4.h"
+#include "geometry/file_texture.h"
 #include "geometry/line.h"
 #include "geometry/mesh.h"
 #include "geometry/surface_material.h"
 #include "geometry/texture.h"
+#include "geometry/video.h"
 #include "scene_fixture.h"
 #include "scenegraph/node.h"
 #include "scenegraph/pose.h"
@@ -276,14 +278,26 @@ TEST_F(SceneMembersTest, FilledArraysListTheMembersInOrderAfterEmptying)
     outside->Destroy();
 }
 
+TEST_F(SceneMembersTest, VideosAreCountedApartFromTheTexturesTheyFeed)
+{
+    OzmFileTexture* texture = OzmFileTexture::Create(mScene, "texture");
+    OzmVideo* outside = OzmVideo::Create(mManager, "clip");
+    EXPECT_EQ(mScene->GetVideoCount(), 0);
+    EXPECT_FALSE(mScene->AddVideo(nullptr));
+    ASSERT_TRUE(mScene->AddVideo(outside));
+    texture->ConnectSrcObject(outside);
+    EXPECT_EQ(mScene->GetVideoCount(), 1);
+    EXPECT_EQ(mScene->GetVideo(0), outside);
+    EXPECT_EQ(mScene->GetVideo(1), nullptr);
+    EXPECT_EQ(mScene->GetTextureCount(), 1);
+    EXPECT_TRUE(mScene->RemoveVideo(outside));
+    EXPECT_FALSE(mScene->RemoveVideo(outside));
+    EXPECT_EQ(mScene->GetVideoCount(), 0);
+    EXPECT_TRUE(mScene->IsConnectedSrcObject(texture));
+}
+
 TEST_F(SceneMembersTest, MembersTheSceneCannotHoldYetAreAnsweredAsNone)
 {
-    OzmTexture* texture = OzmTexture::Create(mScene, "texture");
-    EXPECT_EQ(mScene->GetVideoCount(), 0);
-    EXPECT_EQ(mScene->GetVideo(0), nullptr);
-    EXPECT_FALSE(mScene->AddVideo(texture));
-    EXPECT_FALSE(mScene->RemoveVideo(texture));
-    EXPECT_TRUE(mScene->IsConnectedSrcObject(texture));
     EXPECT_EQ(mScene->GetCurveOnSurfaceCount(), 0);
 
     OzmVector4 min(1, 2, 3, 4), max(5, 6, 7, 8), center(9, 10, 11, 12);

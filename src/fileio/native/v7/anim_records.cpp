@@ -113,11 +113,13 @@ void OzmReaderOzm7Impl::ReadAudioContent(OzmObject* object)
     // A clip made as a reference to another keeps that clip's file.
     const OzmObject* referenced = clip->GetReferenceTo();
     if (referenced && referenced->Is(OzmAudio::ClassId)) return;
+    ReadClipMedia(*clip, clip->GetFileName(), clip->GetRelativeFileName());
+}
 
-    OzmString fileName = clip->GetFileName();
-    OzmString relative = clip->GetRelativeFileName();
-    clip->SetOriginalFormat(true);
-    clip->SetOriginalFilename(fileName.Buffer());
+void OzmReaderOzm7Impl::ReadClipMedia(OzmMediaClip& clip, OzmString fileName, OzmString relative)
+{
+    clip.SetOriginalFormat(true);
+    clip.SetOriginalFilename(fileName.Buffer());
     const bool callback = mIO.HasEmbeddedFileCallback();
     if (mOptions.mExtractEmbeddedData && mIO.BeginFieldRead("Content"))
     {
@@ -128,17 +130,17 @@ void OzmReaderOzm7Impl::ReadAudioContent(OzmObject* object)
         if (callback || !folder.IsEmpty())
         {
             bool written = false;
-            mIO.ExtractEmbeddedFile(fileName, relative, folder.Buffer(), written, clip);
+            mIO.ExtractEmbeddedFile(fileName, relative, folder.Buffer(), written, &clip);
         }
         mIO.EndFieldRead();
     }
-    clip->SetFileName(fileName.Buffer());
-    clip->SetRelativeFileName(relative.Buffer());
+    clip.SetFileName(fileName.Buffer());
+    clip.SetRelativeFileName(relative.Buffer());
     // A clip whose file moved with the scene is found beside it.
     if (mOptions.mExtractEmbeddedData && !callback && !OzmFileExists(fileName.Buffer()) && *mIO.GetFullPath() &&
         !relative.IsEmpty())
     {
         OzmString besideFile = OzmPathUtils::Clean(mIO.GetFullPathOf(relative.Buffer()));
-        if (OzmFileExists(besideFile.Buffer())) clip->SetFileName(besideFile.Buffer());
+        if (OzmFileExists(besideFile.Buffer())) clip.SetFileName(besideFile.Buffer());
     }
 }

@@ -62,7 +62,6 @@ bool OzmExternalsCollapse::CollapseDocument(OzmDocument* document, OzmArray<OzmD
     return CollapseForeign();
 }
 
-// Seam(OzmImplementation): implementations grouped by document; none until the class registers
 bool OzmExternalsCollapse::CollapseForeign()
 {
     OzmClassId implementationClass = OzmFindClass("OzmImplementation");

@@ -13,6 +13,7 @@
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "fileio/native/v7/surface_records.h"
 #include "geometry/cache.h"
+#include "geometry/layered_texture.h"
 #include "geometry/vertex_cache_deformer.h"
 #include "objects/collection.h"
 #include "objects/criteria.h"
@@ -147,6 +148,19 @@ void PlaceProducerCameraNodes(OzmScene& scene)
         node->LclTranslation.Set(&position, eOzmDouble3);
     }
 }
+// Each layer's alpha from the "Texture alpha" of the texture at its index.
+void TakeLayerAlphasFromTextures(OzmScene& scene)
+{
+    const OzmCriteria textures = OzmCriteria::ObjectType(OzmTexture::ClassId);
+    for (int t = 0, count = scene.GetTextureCount(); t < count; ++t)
+    {
+        OzmLayeredTexture* layered = OzmCast<OzmLayeredTexture>(scene.GetTexture(t));
+        if (!layered) continue;
+        for (int i = 0, layers = layered->GetSrcObjectCount(textures); i < layers; ++i)
+            if (OzmTexture* layer = static_cast<OzmTexture*>(layered->GetSrcObject(textures, i)))
+                layered->SetTextureAlpha(i, layer->GetDefaultAlpha());
+    }
+}
 }  // namespace
 
 void OzmReaderOzm7Impl::FinishScene(OzmObject* document, int fileVersion)
@@ -220,7 +234,8 @@ void OzmReaderOzm7Impl::FinishScene(OzmObject* document, int fileVersion)
     OzmBindLinkClusters(scene);
     // Sparse blend-shape targets become full copies of their bases.
     if (mOptions.mShape) OzmCompleteShapes(scene, mStatus, mGeometryOptions);
-    // Seam(OzmLayeredTexture): the layer alphas of files before 7200
+    // Files before 7.2 kept a layer's opacity on the layer's texture.
+    if (fileVersion / 1000 < 7 || (fileVersion / 100) % 10 < 2) TakeLayerAlphasFromTextures(*scene);
 
     // Characters of files up to 7200 may keep the older roll sense.
     if (fileVersion <= 7200) OzmUpgradeSceneCharacters(scene);

@@ -23,6 +23,7 @@
 class OzmDocumentInfo;
 class OzmIO;
 class OzmIOSettings;
+class OzmMediaClip;
 class OzmManager;
 class OzmObject;
 class OzmProgress;
@@ -32,7 +33,7 @@ class OzmStatistics;
 class OzmStatus;
 class OzmTakeInfo;
 
-class OzmReaderOzm7Impl : public OzmHookAllocated
+class OzmReaderOzm7Impl : public OzmRecordReader, public OzmHookAllocated
 {
 public:
     // The import options that decide which records are read; all on unless
@@ -50,7 +51,7 @@ public:
     };
 
     OzmReaderOzm7Impl(OzmIO& io, OzmManager& manager, OzmStatus& status);
-    ~OzmReaderOzm7Impl();
+    ~OzmReaderOzm7Impl() override;
     OzmReaderOzm7Impl(const OzmReaderOzm7Impl&) = delete;
     OzmReaderOzm7Impl& operator=(const OzmReaderOzm7Impl&) = delete;
 
@@ -126,6 +127,10 @@ public:
     // After an audio clip's properties: its embedded sound file, extracted
     // into the media folder of the file read.
     void ReadAudioContent(OzmObject* clip);
+    // A clip's media after its properties: the embedded file extracted into
+    // the media folder, then the names (the file's when extracted), and a
+    // missing file looked for beside the file read.
+    void ReadClipMedia(OzmMediaClip& clip, OzmString fileName, OzmString relative);
     // ---- Characters (character_records.cpp) ---------------------------
     // The body of a character record: "Version", properties, links.
     void ReadCharacter(OzmObject* character);
@@ -213,7 +218,7 @@ private:
     OzmIO& mIO;
     OzmManager& mManager;
     OzmStatus& mStatus;
-    OzmRecordFamilies mFamilies;
+    OzmVersion7Families mFamilies;
     Options mOptions;
     OzmGeometryReadOptions mGeometryOptions;
     OzmProgress* mProgress = nullptr;

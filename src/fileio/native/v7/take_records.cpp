@@ -11,10 +11,12 @@
 #include "fileio/io_settings.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
+#include "fileio/native/v7/shading_records.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
 #include "fileio/take_info.h"
 #include "objects/criteria.h"
 #include "objects/document.h"
+#include "objects/document_info.h"
 #include "objects/manager.h"
 #include "objects/property.h"
 #include "objects/status.h"
@@ -217,6 +219,8 @@ void OzmWriterOzm7Impl::WriteTakes(OzmObject* document)
             description.Get(&text, eOzmString);
             if (!text.IsEmpty()) mIO.WriteFieldString("Comments", text.Buffer());
         }
+        if (const OzmDocumentInfo* info = scene->GetDocumentInfo())
+            OzmWriteInlineThumbnail(mIO, *this, info->GetSceneThumbnail());
         mIO.EndBlockWrite();
         mIO.EndFieldWrite();
     }

@@ -1,0 +1,622 @@
+// Version-7 records of the texture, video, thumbnail and shading families.
+// Readers trust no count a file gives beyond the values the codec found in
+// the record, and copy no more pixels than a thumbnail's buffer holds.
+
+#include "fileio/native/v7/shading_records.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "base/file_utils.h"
+#include "base/hook_new.h"
+#include "base/path_utils.h"
+#include "fileio/kept_property_value.h"
+#include "fileio/native/ozm_io.h"
+#include "fileio/native/property_record.h"
+#include "fileio/native/scene_info_record.h"
+#include "fileio/native/v7/reader_ozm7_impl.h"
+#include "fileio/native/v7/writer_ozm7_impl.h"
+#include "geometry/file_texture.h"
+#include "geometry/layered_texture.h"
+#include "geometry/procedural_texture.h"
+#include "geometry/shading/binding_table.h"
+#include "geometry/thumbnail.h"
+#include "geometry/video.h"
+#include "objects/container.h"
+#include "objects/document_info.h"
+#include "objects/manager.h"
+#include "objects/status.h"
+#include "objects/user_notification.h"
+#include "platform/confined_folder.h"
+#include "scenegraph/scene.h"
+
+namespace {
+constexpr int kTextureVersion = 202;
+constexpr int kThumbnailVersion = 100;
+constexpr int kProceduralVersion = 100;
+// Export versions after this year keep layer alphas.
+constexpr int kLastYearWithoutAlphas = 2011;
+// Stack records of export versions up to this year repeat the scene thumbnail.
+constexpr int kLastYearWithStackThumbnails = 2014;
+
+const char* const kAlphaSources[] = {"None", "RGB_Intensity", "Alpha_Black"};
+
+// ---- Thumbnails ------------------------------------------------------------------
+
+// Format and size as stored, the pixels and the properties, in the current block.
+void WriteThumbnailFields(OzmIO& io, OzmWriterOzm7Impl& writer, const OzmThumbnail& thumbnail, bool withPixels,
+                          bool alwaysPixels)
+{
+    if (withPixels)
+    {
+        io.WriteFieldInt("Format", thumbnail.GetDataFormat());
+        io.WriteFieldInt("Size", thumbnail.GetSize());
+        io.WriteFieldInt("ImageEncoding", 0);
+        const int bytes = thumbnail.GetImageData() ? thumbnail.GetSizeInBytes() : 0;
+        if (bytes > 0 || alwaysPixels)
+        {
+            io.BeginFieldWrite("ImageData");
+            io.WriteArrayByte(bytes, reinterpret_cast<const char*>(thumbnail.GetImageData()));
+            io.EndFieldWrite();
+        }
+    }
+    // The properties name the size the pixels have, whatever they were
+    // changed to since.
+    OzmThumbnail& own = const_cast<OzmThumbnail&>(thumbnail);
+    OzmKeptPropertyValue<int> width(own.CustomWidth, eOzmInt);
+    OzmKeptPropertyValue<int> height(own.CustomHeight, eOzmInt);
+    if (thumbnail.GetSize() == OzmThumbnail::eCustomSize)
+    {
+        const int w = thumbnail.GetCustomWidth(), h = thumbnail.GetCustomHeight();
+        if (own.CustomWidth.Get() != w) own.CustomWidth.Set(&w, eOzmInt, false);
+        if (own.CustomHeight.Get() != h) own.CustomHeight.Set(&h, eOzmInt, false);
+    }
+    writer.WriteProperties70(&thumbnail);
+    width.GiveBack();
+    height.GiveBack();
+}
+
+// The current block's format, size and pixels into thumbnail, its
+// properties read first so that a custom size is the size written.
+void ReadThumbnailFields(OzmIO& io, OzmStatus& status, OzmThumbnail& thumbnail, bool pixels)
+{
+    io.ReadFieldInt("Version", kThumbnailVersion);
+    thumbnail.SetDataFormat(OzmThumbnail::EDataFormat(io.ReadFieldInt("Format", OzmThumbnail::eRGB_24)));
+    const int size = io.ReadFieldInt("Size", OzmThumbnail::eNotSet);
+    OzmReadProperties70(io, thumbnail, status);
+    if (!pixels) return;
+    thumbnail.SetSize(OzmThumbnail::EImageSize(size));
+    unsigned char* buffer = thumbnail.GetImageData();
+    if (!buffer || !io.BeginFieldRead("ImageData")) return;
+    int count = 0;
+    const char* bytes = io.ReadArrayByte(count);
+    // A shorter array leaves the rest zero, a longer one is cut.
+    const int room = thumbnail.GetSizeInBytes();
+    if (bytes && count > 0) std::memcpy(buffer, bytes, size_t(count < room ? count : room));
+    io.EndFieldRead();
+}
+
+bool SamePixels(const OzmThumbnail& a, const OzmThumbnail& b)
+{
+    if (a.GetDataFormat() != b.GetDataFormat() || a.GetSize() != b.GetSize()) return false;
+    if (a.GetSizeInBytes() != b.GetSizeInBytes()) return false;
+    if (!a.GetImageData() || !b.GetImageData()) return a.GetImageData() == b.GetImageData();
+    return std::memcmp(a.GetImageData(), b.GetImageData(), size_t(a.GetSizeInBytes())) == 0;
+}
+
+// ---- Containers ------------------------------------------------------------------
+
+// Every dot-separated part names one plain entry inside the templates folder.
+bool PlainTemplateName(const char* name)
+{
+    if (!name || !*name) return false;
+    const char* part = name;
+    for (;;)
+    {
+        const char* dot = std::strchr(part, '.');
+        OzmString piece;
+        piece.Append(part, dot ? size_t(dot - part) : std::strlen(part));
+        const char* text = piece.Buffer();
+        if (!OzmPlatformIsPlainName(text) || std::strchr(text, '\\') || std::strchr(text, ':')) return false;
+        if (!dot) return true;
+        part = dot + 1;
+    }
+}
+
+// The file of a dotted template name: its last part and ".template".
+OzmString TemplateFileName(const char* name)
+{
+    const char* last = std::strrchr(name, '.');
+    OzmString file(last ? last + 1 : name);
+    file += ".template";
+    return file;
+}
+
+void RefuseTemplateName(OzmStatus& status, const char* name)
+{
+    OzmString warning("Container template not extracted: \"");
+    warning += name;
+    warning += "\" is not a plain name inside the templates folder";
+    status.AddWarning(warning.Buffer());
+}
+
+// Extracts occurrence index of "Content" as the template file of name;
+// the path of the file in folder, or empty when nothing was placed.
+OzmString ExtractTemplate(OzmIO& io, OzmStatus& status, const char* name, int index, OzmObject* owner, bool& extracted)
+{
+    extracted = false;
+    if (!PlainTemplateName(name))
+    {
+        RefuseTemplateName(status, name);
+        return OzmString();
+    }
+    OzmString folder = io.GetTemplatesFolder(name, true);
+    if (folder.IsEmpty()) return OzmString();
+    const OzmString file = TemplateFileName(name);
+    OzmString path = OzmPathUtils::Bind(folder.Buffer(), file.Buffer(), false);
+    OzmString relative = file;
+    if (!io.BeginFieldReadAt("Content", index)) return OzmString();
+    bool written = false;
+    extracted = io.ExtractEmbeddedFile(path, relative, folder.Buffer(), written, owner);
+    io.EndFieldRead();
+    const char last = folder.GetLen() ? folder.Buffer()[folder.GetLen() - 1] : '\0';
+    if (last != '/' && last != '\\') folder += "/";
+    folder += file;
+    return folder;
+}
+}  // namespace
+
+// ---- Textures ----------------------------------------------------------------------
+
+bool OzmReadTextureRecord(OzmReaderOzm7Impl& reader, OzmObject* object, const OzmRecordHead&)
+{
+    OzmIO& io = reader.GetIO();
+    OzmFileTexture* texture = OzmCast<OzmFileTexture>(object);
+    if (!texture)
+    {
+        // An application's texture class keeps its properties only.
+        reader.ReadObjectProperties(object);
+        return true;
+    }
+    if (io.GetFieldInstanceCount("TextureName") > 0)
+        texture->SetName(OzmObject::StripPrefix(io.ReadFieldString("TextureName", "")));
+    texture->SetFileName(io.ReadFieldString("FileName", ""));
+    texture->SetRelativeFileName(io.ReadFieldString("RelativeFilename", ""));
+    // A file that moved with the scene is found beside it.
+    if (reader.GetOptions().mExtractEmbeddedData && !io.HasEmbeddedFileCallback() &&
+        !OzmFileExists(texture->GetFileName()) && *texture->GetRelativeFileName() && *io.GetFullPath())
+    {
+        const OzmString beside = OzmPathUtils::Clean(io.GetFullPathOf(texture->GetRelativeFileName()));
+        OzmPlatformFileInfo info;
+        if (OzmPlatformGetFileInfo(beside.Buffer(), info) && info.type == eOzmPlatformRegularFile)
+            texture->SetFileName(beside.Buffer());
+    }
+    if (io.GetFieldInstanceCount("Media") > 0)
+        texture->SetMediaString(OzmObject::StripPrefix(io.ReadFieldString("Media", "")));
+    reader.ReadObjectProperties(texture);
+    auto readPair = [&io](const char* name, OzmVector2& value) {
+        if (!io.BeginFieldRead(name)) return;
+        if (io.GetRemainingValueCount() >= 2)
+        {
+            const double u = io.ReadValueDouble();
+            const double v = io.ReadValueDouble();
+            value = OzmVector2(u, v);
+        }
+        io.EndFieldRead();
+    };
+    OzmVector2 translation = texture->GetUVTranslation();
+    readPair("ModelUVTranslation", translation);
+    texture->SetUVTranslation(translation);
+    OzmVector2 scaling = texture->GetUVScaling();
+    readPair("ModelUVScaling", scaling);
+    texture->SetUVScaling(scaling);
+    if (io.GetFieldInstanceCount("Texture_Alpha_Source") > 0)
+    {
+        const char* source = io.ReadFieldString("Texture_Alpha_Source", "");
+        int value = 0;
+        for (int i = 0; i < 3; ++i)
+            if (std::strcmp(source, kAlphaSources[i]) == 0) value = i;
+        texture->SetAlphaSource(OzmTexture::EAlphaSource(value));
+    }
+    if (io.BeginFieldRead("Cropping"))
+    {
+        if (io.GetRemainingValueCount() >= 4)
+        {
+            const int left = io.ReadValueInt();
+            const int right = io.ReadValueInt();
+            const int top = io.ReadValueInt();
+            const int bottom = io.ReadValueInt();
+            texture->SetCropping(left, top, right, bottom);
+        }
+        io.EndFieldRead();
+    }
+    return true;
+}
+
+void OzmWriteTextureRecord(OzmWriterOzm7Impl& writer, OzmObject& object)
+{
+    OzmIO& io = writer.GetIO();
+    OzmFileTexture& texture = static_cast<OzmFileTexture&>(object);
+    // What a reference shares with its texture is left to that texture.
+    OzmFileTexture* same = OzmCast<OzmFileTexture>(object.GetReferenceTo());
+    writer.WriteObjectHeaderWithType(&object, object.GetInstanceClassId().GetOzmFileTypeName(true));
+    io.BeginBlockWrite();
+    if (!same || texture.GetTextureType() != same->GetTextureType())
+        io.WriteFieldString("Type", texture.GetTextureType().Buffer());
+    io.WriteFieldInt("Version", kTextureVersion);
+    const OzmString name = texture.GetNameWithNameSpacePrefix();
+    if (!same || name != same->GetNameWithNameSpacePrefix()) io.WriteFieldString("TextureName", name.Buffer());
+    writer.WriteObjectProperties(&object);
+    if (!same || texture.GetMediaString() != same->GetMediaString())
+    {
+        OzmString media("Video::");
+        media += texture.GetMediaString();
+        io.WriteFieldString("Media", media.Buffer());
+    }
+    if (!same || std::strcmp(texture.GetFileName(), same->GetFileName()) != 0)
+        io.WriteFieldString("FileName", texture.GetFileName());
+    // Relative to the file written, as its video's name is; the texture
+    // keeps its own.
+    auto relativeOf = [&io](const OzmFileTexture& of) {
+        return *of.GetFileName() ? OzmString(io.GetRelativePath(of.GetFileName()))
+                                 : OzmString(of.GetRelativeFileName());
+    };
+    const OzmString relative = relativeOf(texture);
+    if (!same || relative != relativeOf(*same)) io.WriteFieldString("RelativeFilename", relative.Buffer());
+    auto writePair = [&io](const char* field, const OzmVector2& value, const OzmVector2* other) {
+        if (other && *other == value) return;
+        io.BeginFieldWrite(field);
+        io.WriteValueDouble(value[0]);
+        io.WriteValueDouble(value[1]);
+        io.EndFieldWrite();
+    };
+    writePair("ModelUVTranslation", texture.GetUVTranslation(), same ? &same->GetUVTranslation() : nullptr);
+    writePair("ModelUVScaling", texture.GetUVScaling(), same ? &same->GetUVScaling() : nullptr);
+    if (!same || texture.GetAlphaSource() != same->GetAlphaSource())
+    {
+        const int source = texture.GetAlphaSource();
+        io.WriteFieldString("Texture_Alpha_Source", kAlphaSources[source >= 0 && source < 3 ? source : 0]);
+    }
+    if (!same || texture.GetCroppingLeft() != same->GetCroppingLeft() ||
+        texture.GetCroppingRight() != same->GetCroppingRight() || texture.GetCroppingTop() != same->GetCroppingTop() ||
+        texture.GetCroppingBottom() != same->GetCroppingBottom())
+    {
+        io.BeginFieldWrite("Cropping");
+        io.WriteValueInt(texture.GetCroppingLeft());
+        io.WriteValueInt(texture.GetCroppingRight());
+        io.WriteValueInt(texture.GetCroppingTop());
+        io.WriteValueInt(texture.GetCroppingBottom());
+        io.EndFieldWrite();
+    }
+    io.EndBlockWrite();
+    io.EndFieldWrite();
+}
+
+bool OzmReadLayeredTextureRecord(OzmReaderOzm7Impl& reader, OzmObject* object, const OzmRecordHead&)
+{
+    OzmIO& io = reader.GetIO();
+    OzmLayeredTexture* texture = OzmCast<OzmLayeredTexture>(object);
+    if (!texture)
+    {
+        reader.ReadObjectProperties(object);
+        return true;
+    }
+    io.ReadFieldInt("Version", 100);
+    // The counts are those of the values the codec found in the record, so
+    // the list never outgrows the record's bytes.
+    int layers = 0;
+    if (io.BeginFieldRead("BlendModes"))
+    {
+        layers = io.GetRemainingValueCount();
+        texture->ResizeLayers(layers);
+        for (int i = 0; i < layers; ++i)
+        {
+            const int mode = io.ReadValueInt();
+            OzmLayeredTexture::Layer& layer = texture->GetLayer(i);
+            layer.mBlendMode =
+                mode >= 0 && mode < OzmLayeredTexture::eBlendModeCount ? mode : OzmLayeredTexture::eNormal;
+            layer.mAlpha = 1.0;
+        }
+        io.EndFieldRead();
+    }
+    else
+        texture->ResizeLayers(0);
+    if (io.BeginFieldRead("Alphas"))
+    {
+        int count = io.GetRemainingValueCount();
+        if (count > layers)
+        {
+            reader.GetStatus().SetCode(OzmStatus::eInvalidParameter,
+                                       "Invalid parameter while reading layered texture Alphas");
+            count = layers;
+        }
+        for (int i = 0; i < count; ++i)
+        {
+            const double alpha = io.ReadValueDouble();
+            // A NaN is no opacity at all: the layer stays opaque.
+            texture->GetLayer(i).mAlpha = std::isnan(alpha) ? 1.0 : alpha < 0.0 ? 0.0 : alpha > 1.0 ? 1.0 : alpha;
+        }
+        io.EndFieldRead();
+    }
+    reader.ReadObjectProperties(texture);
+    return true;
+}
+
+void OzmWriteLayeredTextureRecord(OzmWriterOzm7Impl& writer, OzmObject& object)
+{
+    OzmIO& io = writer.GetIO();
+    const OzmLayeredTexture& texture = static_cast<const OzmLayeredTexture&>(object);
+    const bool alphas = writer.GetOptions().mExportVersion > kLastYearWithoutAlphas;
+    writer.WriteObjectHeaderWithType(&object, object.GetInstanceClassId().GetOzmFileTypeName(true));
+    io.BeginBlockWrite();
+    io.WriteFieldInt("LayeredTexture", alphas ? 101 : 100);
+    writer.WriteObjectProperties(&object);
+    io.BeginFieldWrite("BlendModes");
+    for (int i = 0; i < texture.GetLayerCount(); ++i) io.WriteValueInt(texture.GetLayer(i).mBlendMode);
+    io.EndFieldWrite();
+    if (alphas)
+    {
+        io.BeginFieldWrite("Alphas");
+        for (int i = 0; i < texture.GetLayerCount(); ++i) io.WriteValueDouble(texture.GetLayer(i).mAlpha);
+        io.EndFieldWrite();
+    }
+    io.EndBlockWrite();
+    io.EndFieldWrite();
+}
+
+void OzmWriteProceduralTextureRecord(OzmWriterOzm7Impl& writer, OzmObject& object)
+{
+    OzmIO& io = writer.GetIO();
+    writer.WriteObjectHeaderWithType(&object, object.GetInstanceClassId().GetOzmFileTypeName(true));
+    io.BeginBlockWrite();
+    io.WriteFieldInt("ProceduralTexture", kProceduralVersion);
+    writer.WriteObjectProperties(&object);
+    io.EndBlockWrite();
+    io.EndFieldWrite();
+}
+
+// ---- Videos ------------------------------------------------------------------------
+
+bool OzmReadVideoContent(OzmReaderOzm7Impl& reader, OzmObject& object, const OzmRecordHead&)
+{
+    OzmVideo& clip = static_cast<OzmVideo&>(object);
+    const OzmObject* referenced = clip.GetReferenceTo();
+    if (referenced && referenced->Is(OzmVideo::ClassId)) return true;
+    OzmIO& io = reader.GetIO();
+    clip.ImageTextureSetMipMap(io.ReadFieldInt("UseMipMap", 0) != 0);
+    // The "Filename" field repeats "Path"; the property is what counts.
+    reader.ReadClipMedia(clip, clip.GetFileName(), OzmString(io.ReadFieldString("RelativeFilename", "")));
+    return true;
+}
+
+void OzmWriteVideoRecord(OzmWriterOzm7Impl& writer, OzmObject& object)
+{
+    OzmIO& io = writer.GetIO();
+    OzmVideo& clip = static_cast<OzmVideo&>(object);
+    writer.WriteObjectHeaderWithType(&object, object.GetInstanceClassId().GetOzmFileTypeName(true));
+    io.BeginBlockWrite();
+    if (clip.GetReferenceTo())
+    {
+        writer.WriteObjectProperties(&object);
+        io.EndBlockWrite();
+        io.EndFieldWrite();
+        return;
+    }
+    io.WriteFieldString("Type", clip.GetTypeName());
+    const OzmString fileName = clip.GetFileName();
+    // The record names the file relative to the file written; the clip and
+    // its textures keep their own relative name.
+    OzmKeptPropertyValue<OzmString> kept(clip.FindProperty("RelPath"), eOzmString);
+    OzmString relative(io.GetRelativePath(fileName.Buffer()));
+    if (!fileName.IsEmpty())
+    {
+        OzmProperty relPath = clip.FindProperty("RelPath");
+        relPath.Set(&relative, eOzmString, false);
+    }
+    else
+        relative = clip.GetRelativeFileName();
+    writer.WriteObjectProperties(&object);
+    kept.GiveBack();
+    io.WriteFieldInt("UseMipMap", clip.ImageTextureGetMipMap() ? 1 : 0);
+    io.WriteFieldString("Filename", fileName.Buffer());
+    io.WriteFieldString("RelativeFilename", relative.Buffer());
+    // A sequence is many files: only a callback can take them.
+    const bool callback = io.HasEmbeddedFileCallback();
+    if (writer.GetOptions().mEmbedMedia && (!clip.GetImageSequence() || callback))
+    {
+        if (!callback && !OzmFileExists(fileName.Buffer()) && !OzmFileExists(relative.Buffer()))
+        {
+            OzmUserNotification* notification = clip.GetManager()->GetUserNotification();
+            if (notification && notification->IsInitialized())
+                notification->AddDetail(OzmUserNotification::eEmbedMediaNotify, fileName.Buffer());
+        }
+        else
+        {
+            io.BeginFieldWrite("Content");
+            io.EmbedFile(fileName.Buffer(), relative.Buffer(), &clip);
+            io.EndFieldWrite();
+        }
+    }
+    io.EndBlockWrite();
+    io.EndFieldWrite();
+}
+
+// ---- Thumbnails ----------------------------------------------------------------------
+
+bool OzmReadThumbnailRecord(OzmReaderOzm7Impl& reader, OzmObject* object, const OzmRecordHead&)
+{
+    if (OzmThumbnail* thumbnail = OzmCast<OzmThumbnail>(object))
+    {
+        ReadThumbnailFields(reader.GetIO(), reader.GetStatus(), *thumbnail, true);
+        reader.GetIO().ReadFieldInt("ImageEncoding", 0);
+    }
+    else
+        reader.ReadObjectProperties(object);
+    // Kept even without a size.
+    return true;
+}
+
+void OzmWriteThumbnailRecord(OzmWriterOzm7Impl& writer, OzmObject& object)
+{
+    const OzmThumbnail& thumbnail = static_cast<const OzmThumbnail&>(object);
+    if (thumbnail.GetSize() == OzmThumbnail::eNotSet) return;
+    OzmIO& io = writer.GetIO();
+    const OzmThumbnail* same = OzmCast<OzmThumbnail>(object.GetReferenceTo());
+    writer.WriteObjectHeaderWithType(&object, object.GetInstanceClassId().GetOzmFileTypeName(true));
+    io.BeginBlockWrite();
+    io.WriteFieldInt("Version", kThumbnailVersion);
+    WriteThumbnailFields(io, writer, thumbnail, !same || !SamePixels(thumbnail, *same), false);
+    io.EndBlockWrite();
+    io.EndFieldWrite();
+}
+
+void OzmWriteInlineThumbnail(OzmIO& io, OzmWriterOzm7Impl& writer, const OzmThumbnail* thumbnail)
+{
+    if (!thumbnail || thumbnail->GetSize() == OzmThumbnail::eNotSet) return;
+    io.BeginFieldWrite("Thumbnail");
+    io.BeginBlockWrite();
+    io.WriteFieldInt("Version", kThumbnailVersion);
+    WriteThumbnailFields(io, writer, *thumbnail, true, true);
+    io.EndBlockWrite();
+    io.EndFieldWrite();
+}
+
+void OzmWriteStackThumbnail(OzmWriterOzm7Impl& writer, OzmObject&)
+{
+    if (writer.GetOptions().mExportVersion > kLastYearWithStackThumbnails) return;
+    const OzmScene* scene = OzmCast<OzmScene>(writer.GetDocument());
+    const OzmDocumentInfo* info = scene ? scene->GetDocumentInfo() : nullptr;
+    const OzmThumbnail* thumbnail = info ? info->GetSceneThumbnail() : nullptr;
+    if (!thumbnail) return;
+    writer.WriteProperties70(thumbnail);
+    OzmWriteInlineThumbnail(writer.GetIO(), writer, thumbnail);
+}
+
+OzmThumbnail* OzmReadInlineThumbnail(OzmIO& io, OzmManager& manager, OzmStatus& status)
+{
+    if (!OzmThumbnail::ClassId.IsValid() || !io.BeginFieldRead("Thumbnail")) return nullptr;
+    OzmThumbnail* thumbnail = nullptr;
+    if (io.BeginBlockRead())
+    {
+        thumbnail = OzmThumbnail::Create(&manager, "");
+        if (thumbnail)
+        {
+            const bool raw = io.ReadFieldInt("ImageEncoding", 0) == 0;
+            ReadThumbnailFields(io, status, *thumbnail, raw);
+            if (thumbnail->GetSize() == OzmThumbnail::eNotSet)
+            {
+                thumbnail->Destroy();
+                thumbnail = nullptr;
+            }
+        }
+        io.EndBlockRead();
+    }
+    io.EndFieldRead();
+    return thumbnail;
+}
+
+// ---- Binding tables and operators ---------------------------------------------------
+
+bool OzmReadBindingEntries(OzmReaderOzm7Impl& reader, OzmObject& object, const OzmRecordHead&)
+{
+    OzmIO& io = reader.GetIO();
+    OzmBindingTableBase& table = static_cast<OzmBindingTableBase&>(object);
+    const int count = io.GetFieldInstanceCount("Entry");
+    for (int i = 0; i < count; ++i)
+    {
+        if (!io.BeginFieldReadAt("Entry", i)) continue;
+        OzmBindingTableEntry& entry = table.AddNewEntry();
+        const char* values[4] = {"", "", "", ""};
+        OzmString texts[4];
+        for (int v = 0; v < 4 && io.GetRemainingValueCount() > 0; ++v)
+        {
+            texts[v] = io.ReadValueString();
+            values[v] = texts[v].Buffer();
+        }
+        entry.SetSource(values[0]);
+        entry.SetEntryType(values[1], true);
+        entry.SetDestination(values[2]);
+        entry.SetEntryType(values[3], false);
+        io.EndFieldRead();
+    }
+    return true;
+}
+
+void OzmWriteBindingEntries(OzmWriterOzm7Impl& writer, OzmObject& object)
+{
+    OzmIO& io = writer.GetIO();
+    const OzmBindingTableBase& table = static_cast<const OzmBindingTableBase&>(object);
+    for (size_t i = 0; i < table.GetEntryCount(); ++i)
+    {
+        const OzmBindingTableEntry& entry = table.GetEntry(i);
+        io.BeginFieldWrite("Entry");
+        io.WriteValueString(entry.GetSource());
+        io.WriteValueString(entry.GetEntryType(true));
+        io.WriteValueString(entry.GetDestination());
+        io.WriteValueString(entry.GetEntryType(false));
+        io.EndFieldWrite();
+    }
+}
+
+// ---- Containers ------------------------------------------------------------------------
+
+bool OzmReadContainerContent(OzmReaderOzm7Impl& reader, OzmObject& object, const OzmRecordHead&)
+{
+    OzmIO& io = reader.GetIO();
+    OzmContainer& container = static_cast<OzmContainer&>(object);
+    const int contents = io.GetFieldInstanceCount("Content");
+    if (!reader.GetOptions().mExtractEmbeddedData || contents == 0) return true;
+    const OzmString name = container.TemplateName.Get();
+    bool extracted = false;
+    const OzmString path = ExtractTemplate(io, reader.GetStatus(), name.Buffer(), 0, &container, extracted);
+    OzmContainerTemplate* own = container.mContainerTemplate;
+    if (path.IsEmpty() || !own) return true;
+    own->ContainerTemplatePath.Set(&path, eOzmString);
+    OzmArray<OzmString*> extended;
+    own->ParseTemplateFile(path.Buffer(), extended);
+    for (int i = 0; i < extended.GetCount(); ++i)
+    {
+        if (i + 1 < contents)
+            ExtractTemplate(io, reader.GetStatus(), extended.GetAt(i)->Buffer(), i + 1, &container, extracted);
+        OzmHookDelete(extended.GetAt(i));
+    }
+    return true;
+}
+
+void OzmWriteContainerContent(OzmWriterOzm7Impl& writer, OzmObject& object)
+{
+    if (!writer.GetOptions().mEmbedMedia) return;
+    OzmIO& io = writer.GetIO();
+    OzmContainer& container = static_cast<OzmContainer&>(object);
+    const OzmString path = container.TemplatePath.Get();
+    if (path.IsEmpty()) return;
+    io.BeginFieldWrite("Content");
+    io.EmbedFile(path.Buffer(), io.GetRelativePath(path.Buffer()), &container);
+    io.EndFieldWrite();
+    // The templates it extends lie beside it, each under its last name part.
+    OzmContainerTemplate* own = container.mContainerTemplate;
+    if (!own) return;
+    const OzmString folder = OzmPathUtils::GetFolderName(path.Buffer());
+    for (int i = 0; i < own->GetExtendTemplateCount(); ++i)
+    {
+        const OzmString file = TemplateFileName(own->GetExtendTemplateName(i));
+        const OzmString extended = OzmPathUtils::Bind(folder.Buffer(), file.Buffer(), false);
+        io.BeginFieldWrite("Content");
+        io.EmbedFile(extended.Buffer(), io.GetRelativePath(extended.Buffer()), own);
+        io.EndFieldWrite();
+    }
+}
+
+OzmDocumentInfo* OzmReadSceneInfoWithThumbnail(OzmIO& io, OzmManager& manager, OzmStatus& status)
+{
+    return OzmReadSceneInfoRecord(io, manager, status, [&](OzmDocumentInfo& info) {
+        info.SetSceneThumbnail(OzmReadInlineThumbnail(io, manager, status));
+    });
+}
+
+void OzmWriteSceneInfoWithThumbnail(OzmWriterOzm7Impl& writer, OzmIO& io, const OzmDocumentInfo& info)
+{
+    OzmWriteSceneInfoRecord(
+        io, info, [&](const OzmObject& object) { writer.WriteProperties70(&object); },
+        [&] { OzmWriteInlineThumbnail(io, writer, info.GetSceneThumbnail()); });
+}

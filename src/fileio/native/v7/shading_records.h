@@ -1,0 +1,49 @@
+#pragma once
+// Version-7 records of textures, videos, thumbnails and the shading
+// objects: the bodies and contents the record-family rows name, and the
+// inline thumbnail that scene information and takes carry.
+
+#include "fileio/native/v7/record_families.h"
+
+class OzmDocumentInfo;
+class OzmIO;
+class OzmManager;
+class OzmStatus;
+class OzmThumbnail;
+class OzmReaderOzm7Impl;
+class OzmWriterOzm7Impl;
+
+// "Texture": a file texture's names, media, UV values, alpha source and cropping.
+bool OzmReadTextureRecord(OzmReaderOzm7Impl& reader, OzmObject* object, const OzmRecordHead& head);
+void OzmWriteTextureRecord(OzmWriterOzm7Impl& writer, OzmObject& object);
+// "LayeredTexture": one blend mode and (after OZM201100) one alpha per layer.
+bool OzmReadLayeredTextureRecord(OzmReaderOzm7Impl& reader, OzmObject* object, const OzmRecordHead& head);
+void OzmWriteLayeredTextureRecord(OzmWriterOzm7Impl& writer, OzmObject& object);
+void OzmWriteProceduralTextureRecord(OzmWriterOzm7Impl& writer, OzmObject& object);
+// "Video": the clip's names and, when media are embedded, its file.
+bool OzmReadVideoContent(OzmReaderOzm7Impl& reader, OzmObject& object, const OzmRecordHead& head);
+void OzmWriteVideoRecord(OzmWriterOzm7Impl& writer, OzmObject& object);
+// "Thumbnail": none for a thumbnail without a size.
+bool OzmReadThumbnailRecord(OzmReaderOzm7Impl& reader, OzmObject* object, const OzmRecordHead& head);
+void OzmWriteThumbnailRecord(OzmWriterOzm7Impl& writer, OzmObject& object);
+// The "Entry" fields of binding tables and operators.
+bool OzmReadBindingEntries(OzmReaderOzm7Impl& reader, OzmObject& object, const OzmRecordHead& head);
+void OzmWriteBindingEntries(OzmWriterOzm7Impl& writer, OzmObject& object);
+// A container's embedded template files.
+bool OzmReadContainerContent(OzmReaderOzm7Impl& reader, OzmObject& object, const OzmRecordHead& head);
+void OzmWriteContainerContent(OzmWriterOzm7Impl& writer, OzmObject& object);
+
+// The inline "Thumbnail" field of the current block: nothing for null or
+// a thumbnail without a size.
+void OzmWriteInlineThumbnail(OzmIO& io, OzmWriterOzm7Impl& writer, const OzmThumbnail* thumbnail);
+// After an animation stack's properties, for export versions up to
+// OZM201400: the scene thumbnail's properties and its inline field, which
+// readers pass over.
+void OzmWriteStackThumbnail(OzmWriterOzm7Impl& writer, OzmObject& stack);
+// A new unnamed thumbnail from the inline field of the current block; null
+// when there is none or it holds no raw picture.
+OzmThumbnail* OzmReadInlineThumbnail(OzmIO& io, OzmManager& manager, OzmStatus& status);
+// The "SceneInfo" record of the current block with its inline scene
+// thumbnail (see fileio/native/scene_info_record.h).
+OzmDocumentInfo* OzmReadSceneInfoWithThumbnail(OzmIO& io, OzmManager& manager, OzmStatus& status);
+void OzmWriteSceneInfoWithThumbnail(OzmWriterOzm7Impl& writer, OzmIO& io, const OzmDocumentInfo& info);
