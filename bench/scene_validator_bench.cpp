@@ -19,8 +19,7 @@
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 
-namespace
-{
+namespace {
 
 constexpr int kSide = 1000;
 constexpr int kMaterials = 8;

@@ -26,8 +26,7 @@
 #include "scenegraph/scene.h"
 #include "scenegraph/selection.h"
 
-namespace
-{
+namespace {
 
 constexpr auto kMalformedScene = OzmStatus::EStatusCode(8);
 
@@ -131,8 +130,7 @@ int OzmLayerElementExpectedCount(const OzmGeometryBase* geometry, int mappingMod
 
 OzmSceneValidator::OzmSceneValidator(OzmObject* target, OzmStatus* status, OzmArray<OzmString*>* details)
     : mTarget(target), mStatus(status), mDetails(details)
-{
-}
+{}
 
 void OzmSceneValidator::Report(bool toStatus, bool toDetails)
 {
@@ -217,9 +215,9 @@ bool OzmSceneValidator::CheckCycles()
     };
     // Every node met gets a state; nodes the scene does not list as its own
     // (reached through the hierarchy only) are walked once like the others.
-    using Map = std::unordered_map<const OzmNode*, unsigned char, std::hash<const OzmNode*>,
-                                   std::equal_to<const OzmNode*>,
-                                   OzmHookAllocator<std::pair<const OzmNode* const, unsigned char>>>;
+    using Map =
+        std::unordered_map<const OzmNode*, unsigned char, std::hash<const OzmNode*>, std::equal_to<const OzmNode*>,
+                           OzmHookAllocator<std::pair<const OzmNode* const, unsigned char>>>;
     Map states;
     const OzmCriteria nodes = OzmCriteria::ObjectType(OzmNode::ClassId);
     const int count = scene->GetSrcObjectCount(nodes);
@@ -298,8 +296,8 @@ bool OzmSceneValidator::CheckMesh(OzmUInt32 bits, OzmObject* object, const char*
             if (!group) continue;
             label = kind;
             AppendFormatted(label, "[LayerElementPolygonGroup(", i, ")]: ");
-            failed |= CheckLayerElement(group, ElementView::Of(group), mesh->GetPolygonCount(), "polygongroup", label,
-                                        0);
+            failed |=
+                CheckLayerElement(group, ElementView::Of(group), mesh->GetPolygonCount(), "polygongroup", label, 0);
         }
     }
     return failed;

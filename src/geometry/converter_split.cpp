@@ -20,8 +20,7 @@
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 
-namespace
-{
+namespace {
 
 using Element = OzmLayerElement;
 

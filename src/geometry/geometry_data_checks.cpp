@@ -4,8 +4,7 @@
 #include "geometry/nurbs_curve.h"
 #include "geometry/nurbs_surface.h"
 
-namespace
-{
+namespace {
 
 constexpr int kMaxOrder = 24;
 

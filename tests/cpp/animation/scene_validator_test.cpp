@@ -205,8 +205,7 @@ struct ElementCase
 };
 
 class ElementChecks : public Validation, public ::testing::WithParamInterface<ElementCase>
-{
-};
+{};
 
 template <class E>
 E* Element(E* element, OzmLayerElement::EMappingMode mapping, OzmLayerElement::EReferenceMode reference)
@@ -224,8 +223,8 @@ void Normals(OzmMesh* mesh, int count)
 
 void UVIndices(OzmMesh* mesh, int index)
 {
-    auto* uvs = Element(mesh->CreateElementUV("map"), OzmLayerElement::eByPolygonVertex,
-                        OzmLayerElement::eIndexToDirect);
+    auto* uvs =
+        Element(mesh->CreateElementUV("map"), OzmLayerElement::eByPolygonVertex, OzmLayerElement::eIndexToDirect);
     for (int i = 0; i < 4; ++i) uvs->GetDirectArray().Add(OzmVector2(i, i));
     for (int i = 0; i < 24; ++i) uvs->GetIndexArray().Add(i == 5 ? index : i % 4);
 }
@@ -355,8 +354,7 @@ struct ClusterCase
 };
 
 class ClusterChecks : public Validation, public ::testing::WithParamInterface<ClusterCase>
-{
-};
+{};
 
 const ClusterCase kClusterCases[] = {
     {"AdditiveWithAssociate", OzmCluster::eAdditive, true, 1, ""},
@@ -557,8 +555,7 @@ struct CurveCase
 };
 
 class CurveChecks : public Validation, public ::testing::WithParamInterface<CurveCase>
-{
-};
+{};
 
 OzmAnimCurve* MakeCurve(OzmScene* scene, const std::vector<CurveKey>& keys)
 {

@@ -1218,7 +1218,7 @@ TEST_F(V7GeometryFixture, HostileLegacyTargetIndexesLeaveItsNormalsWhole)
             OzmStatus status;
             Load(target, path, status);
             // The scene check after reading reports the shape last.
-        EXPECT_STREQ(status.GetErrorString(), "Shape(lift) [EndPointIndex]: Bad value in index array");
+            EXPECT_STREQ(status.GetErrorString(), "Shape(lift) [EndPointIndex]: Bad value in index array");
             OzmShape* shape = target.Find<OzmShape>();
             OzmMesh* base = target.Find<OzmMesh>();
             ASSERT_NE(shape, nullptr);

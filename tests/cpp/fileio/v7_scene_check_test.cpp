@@ -100,7 +100,8 @@ TEST_F(V7SceneCheck, CycleIsRefusedUnlessRelaxed)
         World target;
         OzmStatus status;
         bool read = false;
-        if (!Reload(source, target, status, read, [](std::string& text) { AddParent(text, "A", "B"); }, relaxed))
+        if (!Reload(
+                source, target, status, read, [](std::string& text) { AddParent(text, "A", "B"); }, relaxed))
             GTEST_SKIP() << "the codec has no text form here";
         if (relaxed)
         {

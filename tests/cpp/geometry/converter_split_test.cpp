@@ -270,7 +270,8 @@ TEST_F(Split, BadInputIsRefusedAndChangesNothing)
     EXPECT_FALSE(converter.SplitMeshPerMaterial(loose, true)) << "a mesh without a node";
     Box({0, 0, 1, 1, 1, 0});
     mesh->CreateLayer();
-    auto* second = static_cast<OzmLayerElementMaterial*>(mesh->GetLayer(1)->CreateLayerElementOfType(Element::eMaterial));
+    auto* second =
+        static_cast<OzmLayerElementMaterial*>(mesh->GetLayer(1)->CreateLayerElementOfType(Element::eMaterial));
     second->SetMappingMode(Element::eByPolygon);
     EXPECT_FALSE(converter.SplitMeshPerMaterial(mesh, true)) << "two material layers";
     EXPECT_EQ(node->GetNodeAttributeCount(), 1);

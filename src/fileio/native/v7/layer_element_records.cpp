@@ -930,4 +930,3 @@ void ReadLayerElements(ReadState& state)
 }
 
 }  // namespace OzmGeometryRecords
-
