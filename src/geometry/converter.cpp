@@ -1,4 +1,5 @@
 #include "geometry/converter.h"
+#include "geometry/converter_split.h"
 
 #include "geometry/blend_shape.h"
 #include "geometry/converter_animation_hooks.h"
@@ -166,24 +167,22 @@ void OzmGeometryConverter::DestroyBlendShapes(OzmGeometry* geometry, bool destro
     }
 }
 
+bool OzmGeometryConverter::SplitMeshesPerMaterial(OzmScene* scene, bool replace)
+{
+    return OzmSplitMeshesPerMaterial(*this, scene, replace);
+}
+
+bool OzmGeometryConverter::SplitMeshPerMaterial(OzmMesh* mesh, bool replace)
+{
+    return OzmSplitMeshPerMaterial(*this, mesh, replace);
+}
+
 // ---- Conversions not built ------------------------------------------------------------------
 
 OzmNode* OzmGeometryConverter::MergeMeshes(const OzmArray<OzmNode*>&, const char*, OzmScene*)
 {
     // Seam(OzmGeometryConverter): mesh merging
     return nullptr;
-}
-
-bool OzmGeometryConverter::SplitMeshesPerMaterial(OzmScene*, bool)
-{
-    // Seam(OzmGeometryConverter): splitting meshes per material
-    return false;
-}
-
-bool OzmGeometryConverter::SplitMeshPerMaterial(OzmMesh*, bool)
-{
-    // Seam(OzmGeometryConverter): splitting meshes per material
-    return false;
 }
 
 bool OzmGeometryConverter::RecenterSceneToWorldCenter(OzmScene*, double)

@@ -70,14 +70,16 @@ public:
     // The index-th smoothing layer's edge values become smoothing groups.
     bool ComputePolygonSmoothingFromEdgeSmoothing(OzmMesh* mesh, int layerIndex = 0) const;
 
+    // One mesh per material used, on every node of the source (see
+    // converter_split.h); with replace the source goes. True without change
+    // for a mesh whose materials are not by polygon or that uses one.
+    bool SplitMeshesPerMaterial(OzmScene* scene, bool replace);
+    bool SplitMeshPerMaterial(OzmMesh* mesh, bool replace);
+
     // ---- Conversions not built: each answers false or null ----------------------------
     // One new world-space mesh on a new node from the meshes of the nodes.
     // Seam(OzmGeometryConverter): mesh merging
     OzmNode* MergeMeshes(const OzmArray<OzmNode*>& nodes, const char* name, OzmScene* scene);
-    // One mesh per material.
-    // Seam(OzmGeometryConverter): splitting meshes per material
-    bool SplitMeshesPerMaterial(OzmScene* scene, bool replace);
-    bool SplitMeshPerMaterial(OzmMesh* mesh, bool replace);
     // A new node under the root that moves the scene's bounding-box centre
     // to the origin.
     // Seam(OzmGeometryConverter): re-centring a scene

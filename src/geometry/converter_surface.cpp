@@ -7,6 +7,7 @@
 #include "geometry/cluster.h"
 #include "geometry/converter.h"
 #include "geometry/converter_remap.h"
+#include "geometry/geometry_data_checks.h"
 #include "geometry/layer.h"
 #include "geometry/layer_elements.h"
 #include "geometry/mesh.h"
@@ -80,13 +81,12 @@ void FlipGrid(Grid& copy, bool swapUV, bool swapClusters)
     });
 }
 
-// The surface's own check before a flip: knots in order and the storage
-// holding the grid.
+// The check before a flip: the validator's NURBS-surface data test (knots
+// in order, orders and counts that fit), and the storage holding the grid.
 bool SurfaceDataValid(const OzmNurbsSurface& surface)
 {
-    // Seam(OzmSceneValidator): the validator's NURBS-surface data check decides here once it exists
     const int total = OzmGridPointCount(surface.GetUCount(), surface.GetVCount());
-    return surface.IsKnotVectorValid() && total >= 0 && surface.GetControlPointsCount() >= total;
+    return OzmNurbsSurfaceDataConsistent(&surface) && total >= 0 && surface.GetControlPointsCount() >= total;
 }
 }  // namespace
 

@@ -58,6 +58,8 @@ def build(manager):
     patch.SetClosed(True, False)
     trimmed = add(scene, "trimmed", OzmTrimNurbsSurface.Create(scene, "trimmed"))
     base = OzmNurbsSurface.Create(scene, "base")
+    # Bilinear; its clamped knots are filled into the file (see saved).
+    base.SetOrder(2, 2)
     base.InitControlPoints(2, OzmNurbsSurface.EType.eOpen, 2, OzmNurbsSurface.EType.eOpen)
     for i in range(4):
         base.SetControlPointAt(OzmVector4(i % 2, i // 2, 0, 1), i)
@@ -120,6 +122,9 @@ def saved(manager, tmp_path):
     text, edits = re.subn(r"KnotVector: \*8 \{\s*a: [^\n]*", "KnotVector: *8 {\n\t\t\ta: "
                           + ",".join(str(k) for k in CURVE_KNOTS), text)
     assert edits == 1
+    # The base surface's knots too: strict reading checks them.
+    text, edits = re.subn(r"KnotVector([UV]): \*4 \{\s*a: [^\n]*", r"KnotVector\1: *4 {\n\t\t\ta: 0,0,1,1", text)
+    assert edits == 2
     first.write_text(text)
     paths = {}
     loaded_manager, scene, ok, status = load(first)

@@ -755,7 +755,8 @@ TEST_F(V7GeometryFixture, HostileTargetIndexesAreReportedAndSkipped)
                 Patch(text, "Indexes: \\*1 \\{\\s*a: 5", std::string("Indexes: *1 {\n\t\t\ta: ") + bad);
             }))
             GTEST_SKIP() << "the codec has no text form here";
-        EXPECT_EQ(status.GetCode(), OzmStatus::eIndexOutOfRange);
+        // The scene check after reading reports the shape last.
+        EXPECT_STREQ(status.GetErrorString(), "Shape(target0) [EndPointIndex]: Bad value in index array");
         OzmShape* shape = target.Find<OzmShape>();
         ASSERT_NE(shape, nullptr);
         ExpectPoints(shape, target.Find<OzmMesh>(), -1, OzmVector4());
@@ -1216,7 +1217,8 @@ TEST_F(V7GeometryFixture, HostileLegacyTargetIndexesLeaveItsNormalsWhole)
             World target;
             OzmStatus status;
             Load(target, path, status);
-            EXPECT_EQ(status.GetCode(), OzmStatus::eIndexOutOfRange);
+            // The scene check after reading reports the shape last.
+            EXPECT_STREQ(status.GetErrorString(), "Shape(lift) [EndPointIndex]: Bad value in index array");
             OzmShape* shape = target.Find<OzmShape>();
             OzmMesh* base = target.Find<OzmMesh>();
             ASSERT_NE(shape, nullptr);

@@ -680,11 +680,15 @@ TEST_F(V7SurfaceText, FormsByVersionAndWithoutTheField)
         FillGrid(nurbs, OzmNurbs::eOpen, OzmNurbs::eClosed);
         World target;
         OzmStatus status;
-        if (!Reload(source, target, status, [&](std::string& text) {
-                for (const Edit& edit : c.edits) EditRecord(text, c.record, edit.pattern, edit.replacement);
-                // Knots sized for the written forms would not match the new ones.
-                text = std::regex_replace(text, std::regex("KnotVector[UV]?: \\*\\d+ \\{\\s*a: [^\\n]*\\s*\\}"), "");
-            }))
+        if (!Reload(
+                source, target, status,
+                [&](std::string& text) {
+                    for (const Edit& edit : c.edits) EditRecord(text, c.record, edit.pattern, edit.replacement);
+                    // Knots sized for the written forms would not match the new ones.
+                    text =
+                        std::regex_replace(text, std::regex("KnotVector[UV]?: \\*\\d+ \\{\\s*a: [^\\n]*\\s*\\}"), "");
+                },
+                /* relaxed: the knots are gone, only the forms are under test */ true))
             GTEST_SKIP() << "the codec has no text form here";
         const std::string record = c.record;
         if (record == "nurbs")

@@ -4,7 +4,6 @@
 // "Link" layout), blend shapes and blend-shape channels. The record
 // families (record_families.h) reach them through geometry_records_impl.h.
 
-class OzmGeometryBase;
 class OzmScene;
 class OzmStatus;
 
@@ -35,5 +34,3 @@ struct OzmGeometryReadOptions
 void OzmCompleteShapes(OzmScene* scene, OzmStatus& status, const OzmGeometryReadOptions& options);
 // Connects clusters read from "Link" fields to the nodes their names give.
 void OzmBindLinkClusters(OzmScene* scene);
-// The count a layer element of geometry with mapping mode should hold.
-int OzmLayerElementExpectedCount(const OzmGeometryBase* geometry, int mappingMode);

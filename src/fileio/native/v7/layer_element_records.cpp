@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "animation/scene_validator.h"
 #include "base/alloc.h"
 #include "base/amatrix.h"
 #include "base/color.h"
@@ -929,25 +930,3 @@ void ReadLayerElements(ReadState& state)
 }
 
 }  // namespace OzmGeometryRecords
-
-using OzmGeometryRecords::Element;
-
-int OzmLayerElementExpectedCount(const OzmGeometryBase* geometry, int mappingMode)
-{
-    if (!geometry) return 1;
-    const OzmMesh* mesh =
-        geometry->GetAttributeType() == OzmNodeAttribute::eMesh ? static_cast<const OzmMesh*>(geometry) : nullptr;
-    switch (mappingMode)
-    {
-    case Element::eByControlPoint:
-        return geometry->GetControlPointsCount();
-    case Element::eByPolygonVertex:
-        return mesh ? mesh->GetPolygonVertexCount() : 1;
-    case Element::eByPolygon:
-        return mesh ? mesh->GetPolygonCount() : 1;
-    case Element::eByEdge:
-        return mesh ? mesh->GetMeshEdgeCount() : 1;
-    default:
-        return 1;
-    }
-}

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "animation/scene_validator.h"
 #include "fileio/importer.h"
 #include "fileio/io_settings.h"
 #include "fileio/native/ozm_io.h"
@@ -441,7 +442,15 @@ bool OzmReaderOzm7::ReadBody(OzmDocument* document)
         if (impl.GetOptions().mAnimation && mTakeInfos.GetCount() > 0) impl.ApplyTakeInfos(document, mTakeInfos);
         if (!impl.ReadEmbedding(extractFolder.Buffer())) result = false;
         first.Note();
-        // Seam(OzmSceneValidator): the scene check after reading (cycles, then per-object checks)
+        // Only the cycle check decides the import; the object checks repair
+        // what they can and leave their messages in the status.
+        if (scene && impl.GetGeometryOptions().mStrict)
+        {
+            OzmSceneValidator validator(scene, &GetStatus(), nullptr);
+            if (!validator.Validate(OzmSceneValidator::kCycles, false)) result = false;
+            first.Note();
+            if (result) validator.Validate(0xF0000, true);
+        }
     }
     if (first.Seen()) result = false;
     if (result)

@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <strings.h>
 
+#include "animation/scene_validator.h"
 #include "base/amatrix.h"
 #include "base/vector4.h"
 #include "fileio/native/ozm_io.h"
@@ -345,11 +346,13 @@ bool ReadMultiplicity(Reader& reader, const char* field, int* storage, int count
     return fits;
 }
 
-// The reader's own checks decide a strict read.
-bool StrictVerdict(bool result)
+// The reader's own checks come first; a strict read then wants the object
+// checks of the scene validator on the new object.
+bool StrictVerdict(Reader& reader, OzmObject& object, bool result)
 {
-    // Seam(OzmSceneValidator): strict reading returns the validator's object check (bits 0xF0000) on the new object
-    return result;
+    if (!result || !reader.GetGeometryOptions().mStrict) return result;
+    OzmSceneValidator validator(nullptr, &reader.GetStatus(), nullptr);
+    return validator.ValidateObjectArrays(&object, 0xF0000);
 }
 
 // ---- Patches -----------------------------------------------------------------
@@ -473,7 +476,7 @@ bool OzmReadNurbsCurveContent(OzmRecordReader& base, OzmObject& object, const Oz
         good = false;
     }
     reader.ReadObjectProperties(&curve);
-    return StrictVerdict(good);
+    return StrictVerdict(reader, object, good);
 }
 
 // ---- NURBS surfaces -------------------------------------------------------------
@@ -516,7 +519,7 @@ bool OzmReadNurbsSurfaceContent(OzmRecordReader& base, OzmObject& object, const 
     state.mContainer = head.mContainer;
     ReadLinksAndShapes(reader, state, surface);
     reader.ReadObjectProperties(&surface);
-    return StrictVerdict(good);
+    return StrictVerdict(reader, object, good);
 }
 
 void OzmWriteNurbContent(OzmRecordWriter& base, OzmObject& object)
@@ -565,7 +568,7 @@ bool OzmReadNurbContent(OzmRecordReader& base, OzmObject& object, const OzmRecor
     ReadState state{io, reader.GetStatus(), reader.GetGeometryOptions(), &nurbs};
     state.mContainer = head.mContainer;
     ReadLinksAndShapes(reader, state, nurbs);
-    return StrictVerdict(good);
+    return StrictVerdict(reader, object, good);
 }
 
 // ---- Patches --------------------------------------------------------------------
@@ -658,7 +661,7 @@ bool OzmReadPatchContent(OzmRecordReader& base, OzmObject& object, const OzmReco
     ReadState state{io, reader.GetStatus(), reader.GetGeometryOptions(), &patch};
     state.mContainer = head.mContainer;
     ReadLinksAndShapes(reader, state, patch);
-    return StrictVerdict(true);
+    return StrictVerdict(reader, object, true);
 }
 
 // ---- Trimmed surfaces and boundaries ---------------------------------------------
