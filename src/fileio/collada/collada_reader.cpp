@@ -213,6 +213,7 @@ bool OzmReaderCollada::Read(OzmDocument* document)
             scene->SetDocumentInfo(info);
         }
         OzmColladaSceneBuilder builder(GetManager(), status, mXml, notifier);
+        builder.SetFileName(mFileName.Buffer());
         builder.Build(*scene, &mAsset.mUnit, mElementCount);
         // Seam(OzmRenamingStrategyCollada): names stay as read until the Collada name decoding lands.
     }

@@ -21,13 +21,16 @@
 class OzmAnimLayer;
 class OzmDisplayLayer;
 class OzmDocumentInfo;
+class OzmFileTexture;
 class OzmGeometry;
 class OzmGlobalSettings;
 class OzmManager;
 class OzmNode;
 class OzmObject;
 class OzmScene;
+class OzmProperty;
 class OzmStatus;
+class OzmSurfaceMaterial;
 
 // "ERROR: " and "Warning: " details of the manager's file-IO notification
 // entry; a corrupt structure also sets status (first failure kept).
@@ -42,6 +45,28 @@ public:
 private:
     OzmManager& mManager;
     OzmStatus& mStatus;
+};
+
+// The name, or the id when the name is empty; a non-empty id also goes to
+// the string property "COLLADA_ID".
+void OzmColladaSetObjectName(OzmObject& object, const char* name, const char* id);
+
+// The <newparam> and <setparam> elements of the open scopes of an effect
+// (the instance, the effect, its profile and its technique), searched
+// innermost first.
+class OzmColladaParamStack
+{
+public:
+    // Opens a scope with the element's direct newparam and setparam
+    // children; a null element opens an empty scope.
+    void Push(OzmXmlElement element);
+    void Pop();
+    OzmXmlElement FindNewParam(const char* sid) const;
+    OzmXmlElement FindSetParam(const char* ref) const;
+
+private:
+    OzmArray<OzmXmlElement> mNewParams, mSetParams;
+    OzmArray<int> mNewCounts, mSetCounts;
 };
 
 // The asset of the root, as FileOpen reads it.
@@ -107,6 +132,19 @@ public:
     // One <node> and its subtree; null when refused.
     OzmNode* ImportNode(OzmXmlElement element);
 
+    // The object of a library element by id, made on first use: materials
+    // and images are kept per id. An id the document lacks (or that names
+    // an element of another kind) is reported and gives null.
+    OzmObject* GetObjectById(const char* elementName, const char* id);
+    // The materials of an instance's <bind_material> added to node, and
+    // their symbols in the node's material order.
+    void ImportBindMaterial(OzmNode& node, OzmXmlElement instance, OzmArray<const char*>& symbols);
+    OzmSurfaceMaterial* ReadMaterial(OzmXmlElement material);
+    OzmFileTexture* ReadImage(OzmXmlElement image);
+
+    // The document's file name: image paths are bound to its folder.
+    void SetFileName(const char* fileName) { mFileName = fileName ? fileName : ""; }
+
     // Entries, for tests: the number of ids indexed.
     int GetEntryCount() const { return mIds.GetCount(); }
 
@@ -125,6 +163,10 @@ private:
     OzmDisplayLayer* DisplayLayer(const char* name);
     OzmNode* InstanceNode(OzmXmlElement instance);
     OzmNode* NewHolder(OzmDisplayLayer* layer);
+    OzmSurfaceMaterial* ReadEffect(OzmXmlElement effect, const char* materialName);
+    bool ReadTransparency(OzmXmlElement shading, OzmSurfaceMaterial& material);
+    void ReadColorOrTexture(OzmXmlElement channel, OzmProperty property);
+    OzmFileTexture* ReadTexture(OzmXmlElement texture);
 
     OzmManager& mManager;
     OzmStatus& mStatus;
@@ -132,6 +174,8 @@ private:
     OzmColladaMessages& mMessages;
     OzmScene* mScene = nullptr;
     OzmSystemUnit mDocumentUnit;
+    OzmString mFileName;
+    OzmColladaParamStack mParams;
     bool mHasDocumentUnit = false;
 
     OzmNameSet mIds{256, true};  // id -> Entry

@@ -12,10 +12,12 @@
 #include "fileio/collada/collada_reader.h"
 #include "fileio/importer.h"
 #include "fileio/take_info.h"
+#include "geometry/file_texture.h"
 #include "geometry/layer.h"
 #include "geometry/layer_elements.h"
 #include "geometry/line.h"
 #include "geometry/mesh.h"
+#include "geometry/surface_material.h"
 #include "objects/criteria.h"
 #include "objects/display_layer.h"
 #include "objects/document.h"
@@ -614,3 +616,254 @@ TEST_F(ColladaImport, CorruptGeometryFailsTheReadAndKeepsNoMesh)
     EXPECT_EQ(Node("before"), before);
 }
 }  // namespace
+
+// ---- Materials, effects and images ------------------------------------------------
+
+namespace {
+// A node instancing the triangle with the materials of bindings.
+std::string BoundNode(const std::string& bindings)
+{
+    return R"(<node id="n" name="N"><instance_geometry url="#tri"><bind_material><technique_common>)" + bindings +
+           R"(</technique_common></bind_material></instance_geometry></node>)";
+}
+
+std::string Effect(const char* id, const std::string& shading, const std::string& params = "")
+{
+    return std::string(R"(<effect id=")") + id + R"("><profile_COMMON>)" + params + R"(<technique sid="t">)" + shading +
+           R"(</technique></profile_COMMON></effect>)";
+}
+
+std::string Libraries(const std::string& effects, const std::string& materials, const std::string& images = "")
+{
+    return std::string(kGeometry) + "<library_images>" + images + "</library_images><library_effects>" + effects +
+           "</library_effects><library_materials>" + materials + "</library_materials>";
+}
+
+OzmDouble3 Double3(OzmObject* object, const char* name)
+{
+    OzmDouble3 value;
+    object->FindProperty(name).Get(&value, eOzmDouble3);
+    return value;
+}
+
+double Double(OzmObject* object, const char* name)
+{
+    double value = -1.0;
+    object->FindProperty(name).Get(&value, eOzmDouble);
+    return value;
+}
+}  // namespace
+
+struct ShadingCase
+{
+    const char* mId;
+    const char* mElement;
+    bool mLambert;
+    bool mWarned;
+};
+
+class ColladaShading : public ColladaImport, public testing::WithParamInterface<ShadingCase>
+{};
+
+TEST_P(ColladaShading, ModelsBecomeLambertOrPhong)
+{
+    const ShadingCase& c = GetParam();
+    const std::string shading = std::string("<") + c.mElement + R"(><diffuse><color>0.1 0.2 0.3 1</color></diffuse>
+        <specular><color>1 1 1 1</color></specular><shininess><float>12</float></shininess></)" +
+                                c.mElement + ">";
+    ASSERT_TRUE(Load(Document(
+        BoundNode(R"(<instance_material symbol="s" target="#m"/>)"),
+        Libraries(Effect("fx", shading), R"(<material id="m" name="Mat"><instance_effect url="#fx"/></material>)"))));
+    OzmNode* node = Node("N");
+    ASSERT_TRUE(node);
+    ASSERT_EQ(node->GetMaterialCount(), 1);
+    OzmSurfaceMaterial* material = node->GetMaterial(0);
+    EXPECT_STREQ(material->GetName(), "Mat");
+    EXPECT_EQ(StringOf(material->FindProperty("COLLADA_ID")), "m");
+    EXPECT_EQ(material->GetClassId().Is(OzmSurfacePhong::ClassId), !c.mLambert);
+    EXPECT_TRUE(material->GetClassId().Is(OzmSurfaceLambert::ClassId));
+    ExpectTriple(Double3(material, "DiffuseColor"), 0.1, 0.2, 0.3, "diffuse");
+    EXPECT_DOUBLE_EQ(Double(material, "DiffuseFactor"), 1.0);
+    EXPECT_EQ(Told("Warning: A <material> element with type \"" + std::string(c.mElement) +
+                   "\" is converted to Phong material."),
+              c.mWarned);
+    if (c.mLambert)
+        EXPECT_TRUE(Told("Warning: Material parameter not supported: shininess"));
+    else
+        EXPECT_DOUBLE_EQ(Double(material, "ShininessExponent"), 12.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, ColladaShading,
+                         testing::Values(ShadingCase{"lambert", "lambert", true, false},
+                                         ShadingCase{"lambert_other_case", "Lambert", true, false},
+                                         ShadingCase{"phong", "phong", false, false},
+                                         ShadingCase{"blinn", "blinn", false, true},
+                                         ShadingCase{"constant", "constant", false, true}),
+                         [](const testing::TestParamInfo<ShadingCase>& param) { return std::string(param.param.mId); });
+
+struct TransparencyCase
+{
+    const char* mId;
+    const char* mShading;  // children of <phong>
+    bool mSet;
+    double mR, mG, mB;
+    const char* mWarning;
+};
+
+class ColladaTransparency : public ColladaImport, public testing::WithParamInterface<TransparencyCase>
+{};
+
+TEST_P(ColladaTransparency, OpaqueModes)
+{
+    const TransparencyCase& c = GetParam();
+    const std::string images = R"(<image id="img"><init_from>a.png</init_from></image>)";
+    ASSERT_TRUE(Load(Document(BoundNode(R"(<instance_material symbol="s" target="#m"/>)"),
+                              Libraries(Effect("fx", std::string("<phong>") + c.mShading + "</phong>"),
+                                        R"(<material id="m"><instance_effect url="#fx"/></material>)", images))));
+    ASSERT_TRUE(Node("N")) << testing::PrintToString(Details());
+    OzmSurfaceMaterial* material = Node("N")->GetMaterial(0);
+    ASSERT_TRUE(material);
+    if (c.mSet)
+    {
+        ExpectTriple(Double3(material, "TransparentColor"), c.mR, c.mG, c.mB, c.mId);
+        EXPECT_DOUBLE_EQ(Double(material, "TransparencyFactor"), 1.0);
+    }
+    else
+        EXPECT_DOUBLE_EQ(Double(material, "TransparencyFactor"), 0.0);
+    if (*c.mWarning)
+    {
+        EXPECT_TRUE(Told(c.mWarning)) << testing::PrintToString(Details());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ColladaTransparency,
+    testing::Values(
+        TransparencyCase{"a_one", R"(<transparent opaque="A_ONE"><color>0 0 0 0.25</color></transparent>
+            <transparency><float>0.5</float></transparency>)",
+                         true, 0.375, 0.375, 0.375, ""},
+        TransparencyCase{"rgb_zero", R"(<transparent opaque="RGB_ZERO"><color>1 0.5 0 1</color></transparent>
+            <transparency><float>0.5</float></transparency>)",
+                         true, 0.5, 0.25, 0.0, ""},
+        TransparencyCase{"rgb_one", R"(<transparent opaque="RGB_ONE"><color>0.5 0 1 1</color></transparent>
+            <transparency><float>0</float></transparency>)",
+                         true, 0.5, 1.0, 0.0, ""},
+        TransparencyCase{"a_zero", R"(<transparent opaque="A_ZERO"><color>1 1 1 0.5</color></transparent>)", true, 0.5,
+                         0.5, 0.5, ""},
+        TransparencyCase{"amount_only", R"(<transparency><float>0.25</float></transparency>)", true, 0.75, 0.75, 0.75,
+                         ""},
+        TransparencyCase{"invalid_mode", R"(<transparent opaque="RGB_HALF"><color>1 1 1 1</color></transparent>)",
+                         false, 0, 0, 0, "Warning: Invalid opaque mode \"RGB_HALF\""},
+        TransparencyCase{"texture_only", R"(<transparent><texture texture="img" texcoord="uv"/></transparent>)", false,
+                         0, 0, 0, "Warning: Unsupported opaque mode for transparent texture: \"A_ONE\""}),
+    [](const testing::TestParamInfo<TransparencyCase>& param) { return std::string(param.param.mId); });
+
+TEST_F(ColladaImport, EachMaterialKeepsItsOwnNameAndSetparams)
+{
+    // The effect's colour comes from a newparam; the second material sets it.
+    const std::string effect = Effect("fx", R"(<lambert><diffuse><param ref="tint"/></diffuse></lambert>)",
+                                      R"(<newparam sid="tint"><float4>0.1 0.1 0.1 1</float4></newparam>)");
+    const std::string materials = R"(<material id="a" name="Plain"><instance_effect url="#fx"/></material>
+        <material id="b" name="Tinted"><instance_effect url="#fx">
+          <setparam ref="tint"><float4>0.9 0.8 0.7 1</float4></setparam></instance_effect></material>)";
+    ASSERT_TRUE(Load(Document(BoundNode(R"(<instance_material symbol="s1" target="#a"/>
+                                          <instance_material symbol="s2" target="#b"/>)"),
+                              Libraries(effect, materials))));
+    OzmNode* node = Node("N");
+    ASSERT_TRUE(node) << testing::PrintToString(Details());
+    ASSERT_EQ(node->GetMaterialCount(), 2);
+    OzmSurfaceMaterial* plain = node->GetMaterial(0);
+    OzmSurfaceMaterial* tinted = node->GetMaterial(1);
+    ASSERT_NE(plain, tinted);
+    EXPECT_STREQ(plain->GetName(), "Plain");
+    EXPECT_STREQ(tinted->GetName(), "Tinted");
+    ExpectTriple(Double3(plain, "DiffuseColor"), 0.1, 0.1, 0.1, "plain");
+    ExpectTriple(Double3(tinted, "DiffuseColor"), 0.9, 0.8, 0.7, "tinted");
+}
+
+TEST_F(ColladaImport, ParametersResolveInEveryScopeInnermostFirst)
+{
+    // "a" only on the effect, "b" on the effect and the profile, "c" on all
+    // three scopes: the innermost wins.
+    const std::string effect = R"(<effect id="fx">
+        <newparam sid="a"><float4>0.1 0 0 1</float4></newparam>
+        <newparam sid="b"><float4>0.2 0 0 1</float4></newparam>
+        <newparam sid="c"><float4>0.3 0 0 1</float4></newparam>
+        <profile_COMMON>
+          <newparam sid="b"><float4>0.4 0 0 1</float4></newparam>
+          <newparam sid="c"><float4>0.5 0 0 1</float4></newparam>
+          <technique sid="t">
+            <newparam sid="c"><float4>0.6 0 0 1</float4></newparam>
+            <lambert><emission><param ref="a"/></emission><ambient><param ref="b"/></ambient>
+              <diffuse><param ref="c"/></diffuse></lambert>
+          </technique></profile_COMMON></effect>)";
+    ASSERT_TRUE(Load(Document(BoundNode(R"(<instance_material symbol="s" target="#m"/>)"),
+                              Libraries(effect, R"(<material id="m"><instance_effect url="#fx"/></material>)"))));
+    ASSERT_TRUE(Node("N")) << testing::PrintToString(Details());
+    OzmSurfaceMaterial* material = Node("N")->GetMaterial(0);
+    ASSERT_TRUE(material);
+    EXPECT_NEAR(Double3(material, "EmissiveColor")[0], 0.1, 1e-12);
+    EXPECT_NEAR(Double3(material, "AmbientColor")[0], 0.4, 1e-12);
+    EXPECT_NEAR(Double3(material, "DiffuseColor")[0], 0.6, 1e-12);
+}
+
+TEST_F(ColladaImport, TexturesBySamplerChainAndByImageIdShareOneTexture)
+{
+    const std::string params =
+        R"(<newparam sid="surf"><surface type="2D"><init_from>wood</init_from></surface></newparam>
+        <newparam sid="samp"><sampler2D><source>surf</source></sampler2D></newparam>)";
+    const std::string effect = Effect("fx", R"(<phong>
+        <diffuse><texture texture="samp" texcoord="uv">
+          <extra><technique profile="VASKO"><wrapU>false</wrapU><wrapV>TRUE</wrapV>
+            <blend_mode>MULTIPLY</blend_mode><mystery/></technique></extra></texture></diffuse>
+        <specular><texture texture="wood" texcoord="uv"/></specular></phong>)",
+                                      params);
+    const std::string images =
+        R"(<image id="wood" name="Wood"><init_from>file:///C|/maps/wood.png</init_from></image>)";
+    ASSERT_TRUE(
+        Load(Document(BoundNode(R"(<instance_material symbol="s" target="#m"/>)"),
+                      Libraries(effect, R"(<material id="m"><instance_effect url="#fx"/></material>)", images))));
+    ASSERT_TRUE(Node("N")) << testing::PrintToString(Details());
+    OzmSurfaceMaterial* material = Node("N")->GetMaterial(0);
+    ASSERT_TRUE(material);
+    OzmObject* diffuse = material->FindProperty("DiffuseColor").GetSrcObject();
+    OzmObject* specular = material->FindProperty("SpecularColor").GetSrcObject();
+    ASSERT_TRUE(diffuse && diffuse->GetClassId().Is(OzmFileTexture::ClassId));
+    EXPECT_EQ(diffuse, specular);
+    OzmFileTexture* texture = static_cast<OzmFileTexture*>(diffuse);
+    EXPECT_STREQ(texture->GetName(), "Wood");
+    EXPECT_STREQ(texture->GetFileName(), "C:/maps/wood.png");
+    EXPECT_EQ(texture->GetWrapModeU(), OzmTexture::eClamp);
+    EXPECT_EQ(texture->GetWrapModeV(), OzmTexture::eRepeat);
+    EXPECT_EQ(texture->GetBlendMode(), OzmTexture::eAdditive);
+    EXPECT_EQ(texture->GetMaterialUse(), OzmFileTexture::eModelMaterial);
+    EXPECT_TRUE(Told("Warning: Texture blend mode not recognized: MULTIPLY"));
+    EXPECT_TRUE(Told("Warning: This texture parameter not supported: mystery"));
+}
+
+TEST_F(ColladaImport, BrokenMaterialReferencesAreReportedAndSkipped)
+{
+    const std::string effect = Effect("fx", R"(<phong><diffuse><texture texture="nowhere"/></diffuse>
+        <ambient><texture texture="noinit"/></ambient><emission><texture texture="nul"/></emission></phong>)");
+    const std::string images = R"(<image id="noinit"/><image id="nul"><init_from>a%00b.png</init_from></image>)";
+    const std::string materials = R"(<material id="bare"/>
+        <material id="lost"><instance_effect url="#nofx"/></material>
+        <material id="m"><instance_effect url="#fx"/></material>)";
+    ASSERT_TRUE(Load(Document(BoundNode(R"(<instance_material symbol="a" target="#bare"/>
+        <instance_material symbol="b" target="#lost"/><instance_material symbol="c" target="#missing"/>
+        <instance_material symbol="d" target="#m"/>)"),
+                              Libraries(effect, materials, images))));
+    OzmNode* node = Node("N");
+    ASSERT_TRUE(node) << testing::PrintToString(Details());
+    ASSERT_EQ(node->GetMaterialCount(), 1);
+    OzmSurfaceMaterial* material = node->GetMaterial(0);
+    for (const char* name : {"DiffuseColor", "AmbientColor", "EmissiveColor"})
+        EXPECT_EQ(material->FindProperty(name).GetSrcObjectCount(), 0) << name;
+    EXPECT_EQ(mScene->GetSrcObjectCount(OzmCriteria::ObjectType(OzmFileTexture::ClassId)), 0);
+    EXPECT_TRUE(Told("ERROR: No <instance_effect> element found for the <material> element with ID \"bare\""));
+    EXPECT_TRUE(Told("ERROR: No <effect> element with ID \"nofx\" exists."));
+    EXPECT_TRUE(Told("ERROR: No <material> element with ID \"missing\" exists."));
+    EXPECT_TRUE(Told("ERROR: No <image> element with ID \"nowhere\" exists."));
+    EXPECT_TRUE(Told("ERROR: Image noinit has no input file."));
+    EXPECT_TRUE(ToldPart("Image \"nul\" has an invalid file path")) << testing::PrintToString(Details());
+}
