@@ -139,6 +139,81 @@ def test_file_written_by_pycollada(manager, tmp_path):
     assert corner_normals(mesh) == pytest.approx(expected)
 
 
+def test_textured_phong_written_by_pycollada(manager, tmp_path):
+    collada = pytest.importorskip("collada")
+    numpy = pytest.importorskip("numpy")
+    document = collada.Collada()
+    image = collada.material.CImage("wood-image", "maps/wood%20grain.png")
+    surface = collada.material.Surface("wood-surface", image)
+    sampler = collada.material.Sampler2D("wood-sampler", surface)
+    effect = collada.material.Effect("wood-effect", [surface, sampler], "phong",
+                                     diffuse=collada.material.Map(sampler, "UVSET0"),
+                                     ambient=(0.1, 0.2, 0.3, 1.0), specular=(0.5, 0.6, 0.7, 1.0),
+                                     shininess=25.0)
+    material = collada.material.Material("wood", "Wood", effect)
+    document.images.append(image)
+    document.effects.append(effect)
+    document.materials.append(material)
+    geometry = collada.geometry.Geometry(document, "tri", "Tri", [
+        collada.source.FloatSource("tri-points", numpy.array([0, 0, 0, 1, 0, 0, 0, 1, 0]), ("X", "Y", "Z"))])
+    inputs = collada.source.InputList()
+    inputs.addInput(0, "VERTEX", "#tri-points")
+    geometry.primitives.append(geometry.createTriangleSet(numpy.array([0, 1, 2]), inputs, "woodsymbol"))
+    document.geometries.append(geometry)
+    bound = collada.scene.MaterialNode("woodsymbol", material, inputs=[])
+    node = collada.scene.Node("tri-node", children=[collada.scene.GeometryNode(geometry, [bound])])
+    document.scenes.append(collada.scene.Scene("main", [node]))
+    document.scene = document.scenes[0]
+    path = tmp_path / "textured.dae"
+    document.write(str(path))
+
+    ok, scene, text = import_dae(manager, path)
+    assert ok, text
+    imported = find(scene, "tri-node")
+    assert imported.GetMaterialCount() == 1
+    phong = imported.GetMaterial(0)
+    assert isinstance(phong, ozm.OzmSurfacePhong)
+    assert phong.GetName() == "Wood"
+    assert triple(phong.Ambient.Get()) == (0.1, 0.2, 0.3)
+    assert triple(phong.Specular.Get()) == (0.5, 0.6, 0.7)
+    assert phong.Shininess.Get() == 25.0
+    texture = phong.Diffuse.GetSrcObject(0)
+    assert isinstance(texture, ozm.OzmFileTexture)
+    assert texture.GetRelativeFileName() == "maps/wood grain.png"
+    assert texture.GetFileName() == str(tmp_path / "maps" / "wood grain.png")
+
+
+def test_textured_obj_exported_by_assimp(manager, tmp_path):
+    assimp = shutil.which("assimp")
+    if not assimp:
+        pytest.skip("assimp (assimp-utils) is not installed")
+    (tmp_path / "tri.mtl").write_text("newmtl painted\nKa 0.1 0.2 0.3\nKd 0.4 0.5 0.6\nKs 0.7 0.8 0.9\n"
+                                      "Ns 30\nmap_Kd paint.png\n")
+    (tmp_path / "paint.png").write_bytes(b"")
+    obj = tmp_path / "tri.obj"
+    obj.write_text("mtllib tri.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\n"
+                   "usemtl painted\nf 1/1 2/2 3/3\n")
+    dae = tmp_path / "tri.dae"
+    subprocess.run([assimp, "export", str(obj), str(dae)], check=True, capture_output=True, timeout=60)
+
+    ok, scene, text = import_dae(manager, dae)
+    assert ok, text
+    materials, pending = [], [scene.GetRootNode()]
+    while pending:
+        node = pending.pop()
+        materials += [node.GetMaterial(i) for i in range(node.GetMaterialCount())]
+        pending += [node.GetChild(i) for i in range(node.GetChildCount())]
+    assert len(materials) == 1, open(dae).read()
+    material = materials[0]
+    assert material.GetName() == "painted"
+    # Assimp writes single-precision values.
+    assert triple(material.Ambient.Get()) == pytest.approx((0.1, 0.2, 0.3), abs=1e-6)
+    assert triple(material.Specular.Get()) == pytest.approx((0.7, 0.8, 0.9), abs=1e-6)
+    texture = material.Diffuse.GetSrcObject(0)
+    assert isinstance(texture, ozm.OzmFileTexture)
+    assert os.path.basename(texture.GetFileName()) == "paint.png"
+
+
 def test_polylist_cube_written_by_assimp(manager, tmp_path):
     assimp = shutil.which("assimp")
     if not assimp:
