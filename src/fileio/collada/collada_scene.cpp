@@ -961,7 +961,13 @@ OzmNode* OzmColladaSceneBuilder::ImportNode(OzmXmlElement element)
         }
         else if (child.Is("instance_controller"))
         {
-            // Seam(OzmSkin): controllers are read by the controller import; nothing is instanced meanwhile.
+            ImportBindMaterial(*holder, child, symbols);
+            const OzmString fragment = OzmColladaUrlId(Attr(child, "url"));
+            if (OzmGeometry* geometry = ReadController(fragment.Buffer(), symbols))
+            {
+                holder->SetName(geometry->GetName());
+                holder->AddNodeAttribute(geometry);
+            }
         }
         else if (child.Is("instance_light") || child.Is("instance_camera"))
         {
@@ -1167,7 +1173,7 @@ void OzmColladaSceneBuilder::ImportVisualScene(OzmXmlElement visualScene)
             mMessages.Error(text.Buffer());
         }
     }
-    // Seam(OzmSkin): deferred skins are imported here once the controller import lands.
+    BuildSkins();
     for (int i = 0; i < mTargetNodes.GetCount(); ++i)
         if (void* target = mNodesById.Find(mTargetIds.GetAt(i)->Buffer()))
             mTargetNodes.GetAt(i)->SetTarget(static_cast<OzmNode*>(target));

@@ -141,6 +141,12 @@ public:
     void ImportBindMaterial(OzmNode& node, OzmXmlElement instance, OzmArray<const char*>& symbols);
     OzmSurfaceMaterial* ReadMaterial(OzmXmlElement material);
     OzmFileTexture* ReadImage(OzmXmlElement image);
+    // The geometry a controller deforms: a morph builds its blend shape at
+    // once, a skin is registered for BuildSkins. Null when nothing resolves.
+    OzmGeometry* ReadController(const char* id, const OzmArray<const char*>& symbols);
+    // Every registered skin, in order of controller id, once the nodes
+    // (its joints and the nodes carrying its geometry) are read.
+    void BuildSkins();
 
     // The document's file name: image paths are bound to its folder.
     void SetFileName(const char* fileName) { mFileName = fileName ? fileName : ""; }
@@ -167,6 +173,10 @@ private:
     bool ReadTransparency(OzmXmlElement shading, OzmSurfaceMaterial& material);
     void ReadColorOrTexture(OzmXmlElement channel, OzmProperty property);
     OzmFileTexture* ReadTexture(OzmXmlElement texture);
+    OzmGeometry* ReadMorph(OzmXmlElement morph, const OzmArray<const char*>& symbols);
+    // Destroys what a geometry id made, so that a later request reads it anew.
+    void DropGeometry(const char* id);
+    bool BuildSkin(OzmXmlElement controller, OzmXmlElement skin);
 
     OzmManager& mManager;
     OzmStatus& mStatus;
@@ -183,6 +193,7 @@ private:
     OzmNameSet mNodesById{256, true};
     OzmNameSet mNodesBySid{256, true};
     OzmNameSet mLayers{16, true};
+    OzmNameSet mSkins{16, true};      // controller id -> Entry
     OzmArray<OzmNode*> mTargetNodes;  // look-at targets, resolved at the end
     OzmArray<OzmString*> mTargetIds;
     // Library nodes being instanced, innermost last: a cycle is refused.

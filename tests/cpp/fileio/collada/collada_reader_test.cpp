@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,15 @@
 #include "fileio/collada/collada_reader.h"
 #include "fileio/importer.h"
 #include "fileio/take_info.h"
+#include "geometry/blend_shape.h"
+#include "geometry/cluster.h"
 #include "geometry/file_texture.h"
 #include "geometry/layer.h"
 #include "geometry/layer_elements.h"
 #include "geometry/line.h"
 #include "geometry/mesh.h"
+#include "geometry/shape.h"
+#include "geometry/skin.h"
 #include "geometry/surface_material.h"
 #include "objects/criteria.h"
 #include "objects/display_layer.h"
@@ -29,6 +34,7 @@
 #include "scenegraph/global_settings.h"
 #include "scenegraph/node.h"
 #include "scenegraph/node_attribute.h"
+#include "scenegraph/pose.h"
 #include "scenegraph/scene.h"
 #include "scenegraph/skeleton.h"
 #include "support/temp_folder.h"
@@ -866,4 +872,234 @@ TEST_F(ColladaImport, BrokenMaterialReferencesAreReportedAndSkipped)
     EXPECT_TRUE(Told("ERROR: No <image> element with ID \"nowhere\" exists."));
     EXPECT_TRUE(Told("ERROR: Image noinit has no input file."));
     EXPECT_TRUE(ToldPart("Image \"nul\" has an invalid file path")) << testing::PrintToString(Details());
+}
+
+// ---- Controllers ------------------------------------------------------------------------
+
+namespace {
+// A skin of the triangle with joints j0 and j1 (sids J0, J1), weights
+// 0.1 .. 0.4, and the given <vertex_weights>.
+std::string SkinController(const std::string& vertexWeights,
+                           const char* jointArray = R"(<IDREF_array count="2">j0 j1</IDREF_array>)")
+{
+    return std::string(R"(<library_controllers><controller id="sk" name="Skin"><skin source="#tri">
+      <bind_shape_matrix>1 0 0 5 0 1 0 0 0 0 1 0 0 0 0 1</bind_shape_matrix>
+      <source id="sk-j">)") +
+           jointArray + R"(<technique_common><accessor count="2"/></technique_common></source>
+      <source id="sk-w"><float_array count="4">0.1 0.2 0.3 0.4</float_array>
+        <technique_common><accessor count="4"/></technique_common></source>
+      <source id="sk-m"><float_array count="32">1 0 0 -1 0 1 0 0 0 0 1 0 0 0 0 1  1 0 0 0 0 1 0 -2 0 0 1 0 0 0 0 1</float_array></source>
+      <joints><input semantic="JOINT" source="#sk-j"/><input semantic="INV_BIND_MATRIX" source="#sk-m"/></joints>
+      )" + vertexWeights +
+           R"(</skin></controller></library_controllers>)";
+}
+
+const char kJoints[] =
+    R"(<node id="j0" sid="J0" name="J0" type="JOINT"><node id="j1" sid="J1" name="J1" type="JOINT"/></node>)";
+
+// Each cluster's influences as "joint:vertex=weight" in cluster order.
+std::string Influences(OzmSkin* skin)
+{
+    std::string text;
+    for (int c = 0; skin && c < skin->GetClusterCount(); ++c)
+    {
+        OzmCluster* cluster = skin->GetCluster(c);
+        for (int k = 0; k < cluster->GetControlPointIndicesCount(); ++k)
+        {
+            char item[64];
+            std::snprintf(item, sizeof(item), "%s%d:%d=%g", text.empty() ? "" : " ", c,
+                          cluster->GetControlPointIndices().GetAt(k), cluster->GetControlPointWeights().GetAt(k));
+            text += item;
+        }
+    }
+    return text;
+}
+
+OzmSkin* SkinOf(OzmNode* node)
+{
+    OzmGeometry* geometry = node ? OzmCast<OzmGeometry>(node->GetNodeAttribute()) : nullptr;
+    return geometry && geometry->GetDeformerCount(OzmDeformer::eSkin) > 0
+               ? static_cast<OzmSkin*>(geometry->GetDeformer(0, OzmDeformer::eSkin))
+               : nullptr;
+}
+}  // namespace
+
+struct WeightCase
+{
+    const char* mId;
+    const char* mVertexWeights;
+    const char* mInfluences;  // null: the skin is refused
+    const char* mDetail;      // a detail that must be told, or ""
+};
+
+class ColladaSkinWeights : public ColladaImport, public testing::WithParamInterface<WeightCase>
+{};
+
+TEST_P(ColladaSkinWeights, AreReadByTheirOffsets)
+{
+    const WeightCase& c = GetParam();
+    ASSERT_TRUE(Load(Document(std::string(kJoints) + R"(<node id="n" name="N"><instance_controller url="#sk"/></node>)",
+                              std::string(kGeometry) + SkinController(c.mVertexWeights))))
+        << mStatusText;
+    OzmSkin* skin = SkinOf(Node("N"));
+    if (c.mInfluences)
+    {
+        ASSERT_TRUE(skin) << testing::PrintToString(Details());
+        EXPECT_EQ(Influences(skin), c.mInfluences);
+    }
+    else
+    {
+        EXPECT_EQ(skin, nullptr);
+        EXPECT_EQ(mScene->GetSrcObjectCount(OzmCriteria::ObjectType(OzmSkin::ClassId)), 0);
+        EXPECT_EQ(mScene->GetSrcObjectCount(OzmCriteria::ObjectType(OzmCluster::ClassId)), 0);
+    }
+    if (*c.mDetail)
+    {
+        EXPECT_TRUE(ToldPart(c.mDetail)) << testing::PrintToString(Details());
+    }
+}
+
+#define JW R"(<input semantic="JOINT" source="#sk-j" offset="0"/><input semantic="WEIGHT" source="#sk-w" offset="1"/>)"
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ColladaSkinWeights,
+    testing::Values(
+        WeightCase{"joint_then_weight",
+                   R"(<vertex_weights count="3">)" JW R"(<vcount>1 2 0</vcount><v>0 1 1 2 0 3</v></vertex_weights>)",
+                   "0:0=0.2 0:1=0.4 1:1=0.3", ""},
+        WeightCase{"weight_then_joint",
+                   R"(<vertex_weights count="2"><input semantic="WEIGHT" source="#sk-w" offset="0"/>
+                      <input semantic="JOINT" source="#sk-j" offset="1"/><vcount>1 1</vcount><v>3 1 0 0</v></vertex_weights>)",
+                   "0:1=0.1 1:0=0.4", ""},
+        WeightCase{"wider_tuples",
+                   R"(<vertex_weights count="1"><input semantic="JOINT" source="#sk-j" offset="0"/>
+                      <input semantic="WEIGHT" source="#sk-w" offset="2"/><vcount>1</vcount><v>1 0 2</v></vertex_weights>)",
+                   "1:0=0.3", ""},
+        WeightCase{"bind_shape_joint_and_bad_indices",
+                   R"(<vertex_weights count="3">)" JW R"(<vcount>1 1 1</vcount><v>-1 0 0 4 7 1</v></vertex_weights>)",
+                   "", "Bad weight index detected"},
+        WeightCase{"bad_joint_index",
+                   R"(<vertex_weights count="1">)" JW R"(<vcount>1</vcount><v>2 0</v></vertex_weights>)", "",
+                   "Bad joint index detected"},
+        WeightCase{"v_shorter_than_vcount",
+                   R"(<vertex_weights count="2">)" JW R"(<vcount>1 2</vcount><v>0 1 1</v></vertex_weights>)", nullptr,
+                   "its <v> holds 3 integers where <vcount> asks for 6"},
+        WeightCase{"count_above_vcount",
+                   R"(<vertex_weights count="3">)" JW R"(<vcount>1 1</vcount><v>0 0 0 0</v></vertex_weights>)", nullptr,
+                   "count 3 is above the 2 <vcount> entries"},
+        WeightCase{"vertex_past_the_points",
+                   R"(<vertex_weights count="4">)" JW R"(<vcount>1 0 0 1</vcount><v>0 0 0 0</v></vertex_weights>)",
+                   nullptr, "weighs 4 vertices of a geometry of 3 control points"},
+        WeightCase{
+            "no_weight_input",
+            R"(<vertex_weights count="1"><input semantic="JOINT" source="#sk-j" offset="0"/><vcount>1</vcount><v>0</v></vertex_weights>)",
+            nullptr, "lack a JOINT or WEIGHT input"}),
+    [](const testing::TestParamInfo<WeightCase>& param) { return std::string(param.param.mId); });
+#undef JW
+
+TEST_F(ColladaImport, SkinJointsByIdOrSidAndBindPosesForTwoNodes)
+{
+    const std::string weights = R"(<vertex_weights count="1"><input semantic="JOINT" source="#sk-j" offset="0"/>
+        <input semantic="WEIGHT" source="#sk-w" offset="1"/><vcount>2</vcount><v>0 0 1 1</v></vertex_weights>)";
+    ASSERT_TRUE(Load(Document(std::string(kJoints) + R"(<node id="a" name="A"><instance_controller url="#sk"/></node>
+        <node id="b" name="B"><translate>0 3 0</translate><instance_controller url="#sk"/></node>)",
+                              std::string(kGeometry) +
+                                  SkinController(weights, R"(<Name_array count="3">J0 J1 nobody</Name_array>)"))))
+        << mStatusText;
+    OzmSkin* skin = SkinOf(Node("A"));
+    ASSERT_TRUE(skin);
+    EXPECT_EQ(SkinOf(Node("B")), skin);
+    EXPECT_STREQ(skin->GetName(), "Skin");
+    ASSERT_EQ(skin->GetClusterCount(), 3);
+    EXPECT_EQ(skin->GetCluster(0)->GetLink(), Node("J0"));
+    EXPECT_EQ(skin->GetCluster(1)->GetLink(), Node("J0")->FindChild("J1"));
+    EXPECT_EQ(skin->GetCluster(2)->GetLink(), nullptr);
+    EXPECT_TRUE(Told("ERROR: There is no joint element with SID \"nobody\""));
+    // Inverse bind matrices inverted into the link matrices.
+    OzmAMatrix link;
+    skin->GetCluster(1)->GetTransformLinkMatrix(link);
+    ExpectTriple(link.GetT(), 0, 2, 0, "link of J1");
+    OzmAMatrix transform;
+    skin->GetCluster(0)->GetTransformMatrix(transform);
+    ExpectTriple(transform.GetT(), 5, 0, 0, "bind shape");
+    const int poses = mScene->GetPoseCount();
+    ASSERT_EQ(poses, 2);
+    for (int i = 0; i < poses; ++i)
+    {
+        OzmPose* pose = mScene->GetPose(i);
+        EXPECT_TRUE(pose->IsBindPose());
+        OzmNode* carrier = Node(pose->GetName());
+        ASSERT_TRUE(carrier) << pose->GetName();
+        const int index = pose->Find(carrier);
+        ASSERT_GE(index, 0);
+        const OzmMatrix& matrix = pose->GetMatrix(index);
+        EXPECT_NEAR(matrix[3][0], 5.0, 1e-9);
+        EXPECT_NEAR(matrix[3][1], carrier == Node("B") ? 3.0 : 0.0, 1e-9);
+        EXPECT_GE(pose->Find(Node("J0")), 0);
+    }
+}
+
+TEST_F(ColladaImport, MorphWeightsTargetsAndSkinOnMorph)
+{
+    const std::string geometries = R"(<library_geometries>
+      <geometry id="base" name="Base"><mesh>
+        <source id="bp"><float_array count="9">0 0 0 1 0 0 0 1 0</float_array>
+          <technique_common><accessor count="3" stride="3"/></technique_common></source>
+        <vertices id="bv"><input semantic="POSITION" source="#bp"/></vertices>
+        <triangles count="1"><input semantic="VERTEX" source="#bv" offset="0"/><p>0 1 2</p></triangles></mesh></geometry>
+      <geometry id="t1" name="Up"><mesh>
+        <source id="t1p"><float_array count="9">0 0 1 1 0 1 0 1 1</float_array>
+          <technique_common><accessor count="3" stride="3"/></technique_common></source>
+        <vertices id="t1v"><input semantic="POSITION" source="#t1p"/></vertices></mesh></geometry>
+      <geometry id="t2" name="Wide"><mesh>
+        <source id="t2p"><float_array count="9">0 0 0 2 0 0 0 2 0</float_array>
+          <technique_common><accessor count="3" stride="3"/></technique_common></source>
+        <vertices id="t2v"><input semantic="POSITION" source="#t2p"/></vertices></mesh></geometry>
+      <geometry id="t3" name="Short"><mesh>
+        <source id="t3p"><float_array count="6">0 0 0 1 1 1</float_array>
+          <technique_common><accessor count="2" stride="3"/></technique_common></source>
+        <vertices id="t3v"><input semantic="POSITION" source="#t3p"/></vertices></mesh></geometry>
+    </library_geometries>)";
+    const std::string controllers = R"(<library_controllers>
+      <controller id="mo"><morph source="#base">
+        <source id="mo-t"><IDREF_array count="3">t1 t2 t3</IDREF_array></source>
+        <source id="mo-w"><float_array count="3">0.25 0.5 0.75</float_array>
+          <technique_common><accessor count="3"/></technique_common></source>
+        <targets><input semantic="MORPH_TARGET" source="#mo-t"/><input semantic="MORPH_WEIGHT" source="#mo-w"/></targets>
+      </morph></controller>
+      <controller id="sk"><skin source="#mo">
+        <source id="sk-j"><IDREF_array count="1">j0</IDREF_array></source>
+        <source id="sk-w"><float_array count="1">1</float_array></source>
+        <joints><input semantic="JOINT" source="#sk-j"/></joints>
+        <vertex_weights count="1"><input semantic="JOINT" source="#sk-j" offset="0"/>
+          <input semantic="WEIGHT" source="#sk-w" offset="1"/><vcount>1</vcount><v>0 0</v></vertex_weights>
+      </skin></controller></library_controllers>)";
+    ASSERT_TRUE(Load(
+        Document(R"(<node id="j0" name="J0" type="JOINT"/><node id="n" name="N"><instance_controller url="#sk"/></node>
+        <node id="w" name="W"><instance_geometry url="#t2"/></node>)",
+                 geometries + controllers)))
+        << mStatusText;
+    OzmGeometry* base = OzmCast<OzmGeometry>(Node("N")->GetNodeAttribute());
+    ASSERT_TRUE(base);
+    EXPECT_STREQ(base->GetName(), "Base");
+    ASSERT_EQ(base->GetDeformerCount(OzmDeformer::eBlendShape), 1);
+    ASSERT_EQ(base->GetDeformerCount(OzmDeformer::eSkin), 1);
+    OzmBlendShape* blend = static_cast<OzmBlendShape*>(base->GetDeformer(0, OzmDeformer::eBlendShape));
+    ASSERT_EQ(blend->GetBlendShapeChannelCount(), 2);
+    const char* names[] = {"Up", "Wide"};
+    const double percents[] = {25.0, 50.0};
+    for (int i = 0; i < 2; ++i)
+    {
+        OzmBlendShapeChannel* channel = blend->GetBlendShapeChannel(i);
+        EXPECT_DOUBLE_EQ(channel->DeformPercent.Get(), percents[i]);
+        ASSERT_EQ(channel->GetTargetShapeCount(), 1);
+        OzmShape* shape = channel->GetTargetShape(0);
+        EXPECT_STREQ(shape->GetName(), names[i]);
+        ASSERT_EQ(shape->GetControlPointsCount(), 3);
+    }
+    ExpectTriple(blend->GetBlendShapeChannel(0)->GetTargetShape(0)->GetControlPoints()[2], 0, 1, 1, "moved point");
+    EXPECT_TRUE(ToldPart("Morph target \"t3\" has 2 control points where its base has 3"))
+        << testing::PrintToString(Details());
+    // The unused targets are gone; the one a node instances stays.
+    EXPECT_EQ(mScene->GetSrcObjectCount(OzmCriteria::ObjectType(OzmMesh::ClassId)), 2);
+    EXPECT_TRUE(OzmCast<OzmMesh>(Node("W")->GetNodeAttribute()));
 }
