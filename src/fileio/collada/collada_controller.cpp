@@ -100,7 +100,7 @@ OzmGeometry* OzmColladaSceneBuilder::ReadController(const char* id, const OzmArr
     if (!entry || !entry->mElement.Is("controller")) return nullptr;
     if (entry->mObject)
         return entry->mObject->GetClassId().Is(OzmGeometry::ClassId) ? static_cast<OzmGeometry*>(entry->mObject)
-                                                                      : nullptr;
+                                                                     : nullptr;
     // A controller naming itself through its sources is read once.
     if (entry->mRead) return nullptr;
     entry->mRead = true;

@@ -654,7 +654,8 @@ bool OzmColladaSceneBuilder::ImportNodeTransforms(OzmXmlElement element, OzmNode
             // Collada writes rows with the translation last: the transpose.
             for (int k = 0; k < 16; ++k) matrix[k % 4][k / 4] = values[k];
             accumulated = matrix * accumulated;
-            // Seam(OzmColladaSampler): matrix animation of id/matrix and id/transform waits for the animation import.
+            ImportMatrixAnimation(node, (nodeId + "/matrix").Buffer());
+            ImportMatrixAnimation(node, (nodeId + "/transform").Buffer());
         }
         else if (child.Is("rotate"))
         {
@@ -690,7 +691,8 @@ bool OzmColladaSceneBuilder::ImportNodeTransforms(OzmXmlElement element, OzmNode
                 OzmDouble3 value = D3(v);
                 node.LclRotation.Set(&value, eOzmDouble3);
                 node.SetRotationActive(true);
-                // Seam(OzmColladaSampler): the animated angle id/sid.ANGLE waits for the animation import.
+                const char* const axisNames[3] = {"X", "Y", "Z"};
+                ImportAnimatedValue(node.LclRotation, (nodeId + "/" + sid + ".ANGLE").Buffer(), axisNames[k], false);
             }
         }
         else if (child.Is("scale"))
@@ -710,6 +712,7 @@ bool OzmColladaSceneBuilder::ImportNodeTransforms(OzmXmlElement element, OzmNode
             {
                 OzmDouble3 value(s[0], s[1], s[2]);
                 node.LclScaling.Set(&value, eOzmDouble3);
+                ImportVectorAnimation(node.LclScaling, nodeId, sid.GetLen() ? sid : OzmString("scale"), false);
             }
             else
             {
@@ -752,8 +755,8 @@ bool OzmColladaSceneBuilder::ImportNodeTransforms(OzmXmlElement element, OzmNode
                 OzmDouble3 value = node.LclTranslation.Get();
                 for (int c = 0; c < 3; ++c) value[c] += t[c];
                 node.LclTranslation.Set(&value, eOzmDouble3);
-                // Seam(OzmColladaSampler): translation curves (and the "origin" key shift) wait for the animation
-                // import.
+                // Seam(OzmColladaSampler): the "origin" key shift waits for the pivot import of its curves.
+                ImportVectorAnimation(node.LclTranslation, nodeId, sid, true);
                 break;
             }
             default:
@@ -789,7 +792,7 @@ bool OzmColladaSceneBuilder::ImportNodeTransforms(OzmXmlElement element, OzmNode
         text += " is not compatible with OZM, so it is baked into TRS.";
         mMessages.Warning(text.Buffer());
     }
-    // Seam(OzmColladaSampler): the animated visibility id/visibility waits for the animation import.
+    ImportAnimatedValue(node.Visibility, (nodeId + "/visibility").Buffer(), nullptr, false);
     node.SetRotationOrder(OzmNode::eSourcePivot, OrderFromAxes(axes));
     node.SyncPropertiesFromPivotData();
     return true;
@@ -1224,5 +1227,6 @@ void OzmColladaSceneBuilder::Build(OzmScene& scene, const OzmSystemUnit* documen
     mHasDocumentUnit = documentUnit != nullptr;
     if (documentUnit) mDocumentUnit = *documentUnit;
     BuildIdIndex();
+    IndexAnimations();
     ImportScene();
 }

@@ -18,7 +18,9 @@
 #include "fileio/read/read_limits.h"
 #include "fileio/read/xml_reader.h"
 
+class OzmAnimCurve;
 class OzmAnimLayer;
+struct OzmColladaSampler;
 class OzmDisplayLayer;
 class OzmDocumentInfo;
 class OzmFileTexture;
@@ -148,6 +150,27 @@ public:
     // (its joints and the nodes carrying its geometry) are read.
     void BuildSkins();
 
+    // Where each animation's curves go, by animation id.
+    using LayerFor = OzmAnimLayer* (*)(void* context, const char* animationId);
+    void SetLayerSource(LayerFor layerFor, void* context)
+    {
+        mLayerFor = layerFor;
+        mLayerContext = context;
+    }
+    // The curves of a target text ("node/translate.X") on property, in the
+    // channel named (null: the first; a vector output fills X, Y and Z).
+    // length: the value is a length, which an animation's own unit scales.
+    void ImportAnimatedValue(OzmProperty property, const char* target, const char* channel, bool length);
+    // The nine transform curves of node from 16 values a key.
+    void ImportMatrixAnimation(OzmNode& node, const char* target);
+
+    // A text of the document and its element, in the sorted indexes.
+    struct Named
+    {
+        const char* mText;
+        OzmXmlElement mElement;
+    };
+
     // The document's file name: image paths are bound to its folder.
     void SetFileName(const char* fileName) { mFileName = fileName ? fileName : ""; }
 
@@ -177,6 +200,15 @@ private:
     // Destroys what a geometry id made, so that a later request reads it anew.
     void DropGeometry(const char* id);
     bool BuildSkin(OzmXmlElement controller, OzmXmlElement skin);
+    void IndexAnimations();
+    // id/sid on all channels, then id/sid.X, .Y and .Z on one each.
+    void ImportVectorAnimation(OzmProperty property, const OzmString& id, const OzmString& sid, bool length);
+    OzmXmlElement FindAnimSource(const char* id) const;
+    // The sampler of animation's channel of target, checked whole; false,
+    // reported, when it cannot be used.
+    bool ReadSampler(OzmXmlElement animation, const char* target, OzmColladaSampler& sampler);
+    bool FillCurve(OzmAnimCurve& curve, const OzmColladaSampler& sampler, int component, double factor);
+    double AnimationUnitFactor(OzmXmlElement animation) const;
 
     OzmManager& mManager;
     OzmStatus& mStatus;
@@ -193,7 +225,11 @@ private:
     OzmNameSet mNodesById{256, true};
     OzmNameSet mNodesBySid{256, true};
     OzmNameSet mLayers{16, true};
-    OzmNameSet mSkins{16, true};      // controller id -> Entry
+    OzmNameSet mSkins{16, true};   // controller id -> Entry
+    OzmArray<Named> mAnimSources;  // by id; of equal ids the last wins
+    OzmArray<Named> mChannels;     // channel target -> its <animation>
+    LayerFor mLayerFor = nullptr;
+    void* mLayerContext = nullptr;
     OzmArray<OzmNode*> mTargetNodes;  // look-at targets, resolved at the end
     OzmArray<OzmString*> mTargetIds;
     // Library nodes being instanced, innermost last: a cycle is refused.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "animation/anim_curve.h"
 #include "animation/anim_layer.h"
 #include "animation/anim_stack.h"
 #include "fileio/collada/collada_reader.h"
@@ -1103,3 +1104,264 @@ TEST_F(ColladaImport, MorphWeightsTargetsAndSkinOnMorph)
     EXPECT_EQ(mScene->GetSrcObjectCount(OzmCriteria::ObjectType(OzmMesh::ClassId)), 2);
     EXPECT_TRUE(OzmCast<OzmMesh>(Node("W")->GetNodeAttribute()));
 }
+
+// ---- Animation ----------------------------------------------------------------------------
+
+namespace {
+std::string FloatSource(const char* id, const std::string& values, int count, int stride = 1)
+{
+    return std::string(R"(<source id=")") + id + R"("><float_array count=")" + std::to_string(count * stride) + "\">" +
+           values + R"(</float_array><technique_common><accessor count=")" + std::to_string(count) + R"(" stride=")" +
+           std::to_string(stride) + R"("/></technique_common></source>)";
+}
+
+// One animation of target with times 0 1 2, the outputs given, and the
+// extra sources and sampler inputs given.
+std::string Animation(const char* id, const char* target, const std::string& outputs, int stride,
+                      const std::string& extraSources = "", const std::string& extraInputs = "",
+                      const std::string& asset = "", const char* times = "0 1 2")
+{
+    return std::string(R"(<animation id=")") + id + "\">" + asset +
+           FloatSource((std::string(id) + "-in").c_str(), times, 3) +
+           FloatSource((std::string(id) + "-out").c_str(), outputs, 3, stride) + extraSources + R"(<sampler id=")" +
+           id + R"(-s"><input semantic="INPUT" source="#)" + id + R"(-in"/><input semantic="OUTPUT" source="#)" + id +
+           R"(-out"/>)" + extraInputs + R"(</sampler><channel source="#)" + id + R"(-s" target=")" + target +
+           R"("/></animation>)";
+}
+
+std::string Names(const char* id, const char* names, int count)
+{
+    return std::string(R"(<source id=")") + id + R"("><Name_array count=")" + std::to_string(count) + "\">" + names +
+           R"(</Name_array><technique_common><accessor count=")" + std::to_string(count) +
+           R"("/></technique_common></source>)";
+}
+
+}  // namespace
+
+class ColladaAnimationBase : public ColladaImport
+{
+protected:
+    OzmAnimLayer* TakeLayer() const
+    {
+        auto* stack =
+            static_cast<OzmAnimStack*>(mScene->GetSrcObject(OzmCriteria::ObjectType(OzmAnimStack::ClassId), 0));
+        return static_cast<OzmAnimLayer*>(stack->GetMember(0));
+    }
+};
+
+namespace {
+const char kAnimatedNode[] = R"(<node id="n" name="N"><translate sid="translate">0 0 0</translate>
+    <rotate sid="rotateZ">0 0 1 0</rotate><scale sid="scale">1 1 1</scale></node>)";
+
+struct Key
+{
+    double mTime, mValue;
+    OzmAnimCurveDef::EInterpolationType mInterpolation;
+    float mRight, mNextLeft, mRightWeight, mNextLeftWeight;
+};
+}  // namespace
+
+struct InterpolationCase
+{
+    const char* mId;
+    std::string mSources, mInputs;
+    Key mFirst;  // the first key; the last key never has slopes
+    const char* mWarning;
+};
+
+class ColladaInterpolation : public ColladaImport, public testing::WithParamInterface<InterpolationCase>
+{};
+
+TEST_P(ColladaInterpolation, KeysOfOneSampler)
+{
+    const InterpolationCase& c = GetParam();
+    ASSERT_TRUE(Load(Document(kAnimatedNode, std::string(kGeometry) + "<library_animations>" +
+                                                 Animation("a", "n/translate.X", "0 5 10", 1, c.mSources, c.mInputs) +
+                                                 "</library_animations>")))
+        << mStatusText;
+    OzmNode* node = Node("N");
+    ASSERT_TRUE(node);
+    OzmAnimStack* stack =
+        static_cast<OzmAnimStack*>(mScene->GetSrcObject(OzmCriteria::ObjectType(OzmAnimStack::ClassId), 0));
+    ASSERT_STREQ(stack->GetName(), "Take 001");
+    OzmAnimCurve* curve = node->LclTranslation.GetCurve(static_cast<OzmAnimLayer*>(stack->GetMember(0)), "X");
+    ASSERT_TRUE(curve) << testing::PrintToString(Details());
+    ASSERT_EQ(curve->KeyGetCount(), 3);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_DOUBLE_EQ(curve->KeyGetTime(i).GetSecondDouble(), i);
+        EXPECT_FLOAT_EQ(curve->KeyGetValue(i), 5.0f * i);
+    }
+    const OzmAnimCurveKey first = curve->KeyGet(0);
+    EXPECT_EQ(first.GetInterpolation(), c.mFirst.mInterpolation);
+    EXPECT_NEAR(first.GetDataFloat(OzmAnimCurveDef::eRightSlope), c.mFirst.mRight, 1e-5);
+    EXPECT_NEAR(first.GetDataFloat(OzmAnimCurveDef::eNextLeftSlope), c.mFirst.mNextLeft, 1e-5);
+    // Weights are kept to four decimals.
+    EXPECT_NEAR(first.GetDataFloat(OzmAnimCurveDef::eRightWeight), c.mFirst.mRightWeight, 1e-4);
+    EXPECT_NEAR(first.GetDataFloat(OzmAnimCurveDef::eNextLeftWeight), c.mFirst.mNextLeftWeight, 1e-4);
+    const OzmAnimCurveKey lastKey = curve->KeyGet(2);
+    EXPECT_EQ(lastKey.GetDataFloat(OzmAnimCurveDef::eRightSlope), 0.0f);
+    EXPECT_EQ(lastKey.GetDataFloat(OzmAnimCurveDef::eNextLeftSlope), 0.0f);
+    if (*c.mWarning)
+    {
+        EXPECT_TRUE(ToldPart(c.mWarning)) << testing::PrintToString(Details());
+    }
+}
+
+namespace {
+const float kThird = 1.0f / 3.0f;
+InterpolationCase Interpolated(const char* id, const char* names, const std::string& tangents,
+                               const std::string& tangentInputs, Key first, const char* warning = "")
+{
+    return InterpolationCase{id, Names("a-i", names, 3) + tangents,
+                             R"(<input semantic="INTERPOLATION" source="#a-i"/>)" + tangentInputs, first, warning};
+}
+const std::string kTangentInputs =
+    R"(<input semantic="IN_TANGENT" source="#a-it"/><input semantic="OUT_TANGENT" source="#a-ot"/>)";
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ColladaInterpolation,
+    testing::Values(
+        Interpolated("linear", "LINEAR LINEAR LINEAR", "", "",
+                     Key{0, 0, OzmAnimCurveDef::eInterpolationLinear, 0, 0, kThird, kThird}),
+        InterpolationCase{"linear_by_default", "", "",
+                          Key{0, 0, OzmAnimCurveDef::eInterpolationLinear, 0, 0, kThird, kThird}, ""},
+        Interpolated("step", "STEP STEP STEP", "", "",
+                     Key{0, 0, OzmAnimCurveDef::eInterpolationConstant, 0, 0, kThird, kThird}),
+        // 1D tangents: slope = tangent / (dt / 3).
+        Interpolated("bezier_1d", "BEZIER BEZIER BEZIER",
+                     FloatSource("a-it", "0 1 0", 3) + FloatSource("a-ot", "2 0 0", 3), kTangentInputs,
+                     Key{0, 0, OzmAnimCurveDef::eInterpolationCubic, 6, 3, kThird, kThird}),
+        // 2D tangents a third of the interval away: rise over run.
+        Interpolated("bezier_2d", "BEZIER BEZIER BEZIER",
+                     FloatSource("a-it", "0 0 0.5 4 1.5 9", 3, 2) + FloatSource("a-ot", "0.25 1 1.5 6 2 10", 3, 2),
+                     kTangentInputs, Key{0, 0, OzmAnimCurveDef::eInterpolationCubic, 4, 2, 0.25f, 0.5f}),
+        Interpolated("bezier_before_linear", "BEZIER LINEAR LINEAR",
+                     FloatSource("a-it", "0 7 0", 3) + FloatSource("a-ot", "1 0 0", 3), kTangentInputs,
+                     Key{0, 0, OzmAnimCurveDef::eInterpolationCubic, 3, 5, kThird, kThird}),
+        Interpolated("hermite", "HERMITE HERMITE HERMITE",
+                     FloatSource("a-it", "0 2 0", 3) + FloatSource("a-ot", "3 0 0", 3), kTangentInputs,
+                     Key{0, 0, OzmAnimCurveDef::eInterpolationCubic, 15, 10, kThird, kThird}),
+        Interpolated("unknown_as_bezier", "CARDINAL LINEAR LINEAR", "", "",
+                     Key{0, 0, OzmAnimCurveDef::eInterpolationCubic, 0, 0, kThird, kThird},
+                     "This interpolation type is not supported: CARDINAL It will be interpreted as BEZIER.")),
+    [](const testing::TestParamInfo<InterpolationCase>& param) { return std::string(param.param.mId); });
+
+TEST_F(ColladaImport, VectorMatrixClipsAndUnits)
+{
+    const std::string animations =
+        "<library_animations>" +
+        Animation("move", "n/translate", "0 0 0 1 2 3 2 4 6", 3, "", "", R"(<asset><unit meter="0.01"/></asset>)") +
+        Animation("turn", "n/rotateZ.ANGLE", "0 45 90", 1, "", "", R"(<asset><unit meter="0.01"/></asset>)") +
+        Animation("grow", "n/scale.Y", "1 2 3", 1, "", "", R"(<asset><unit meter="0.01"/></asset>)") +
+        Animation(
+            "mat", "m/transform",
+            "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1  1 0 0 100 0 1 0 0 0 0 1 0 0 0 0 1  2 0 0 200 0 2 0 0 0 0 2 0 0 0 0 1", 16,
+            "", "", R"(<asset><unit meter="0.01"/></asset>)") +
+        "</library_animations>";
+    const std::string clips = R"(<library_animation_clips><animation_clip id="clip"><instance_animation url="#grow"/>
+        </animation_clip></library_animation_clips>)";
+    // A document in metres: the animations' centimetres scale lengths only.
+    ASSERT_TRUE(Load(
+        Document(std::string(kAnimatedNode) +
+                     R"(<node id="m" name="M"><matrix sid="transform">1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1</matrix></node>)",
+                 std::string(kGeometry) + animations + clips, R"(<asset><unit meter="1"/></asset>)")))
+        << mStatusText;
+    OzmAnimStack* take = nullptr;
+    OzmAnimStack* clip = nullptr;
+    for (int i = 0; i < mScene->GetSrcObjectCount(OzmCriteria::ObjectType(OzmAnimStack::ClassId)); ++i)
+    {
+        OzmAnimStack* stack =
+            static_cast<OzmAnimStack*>(mScene->GetSrcObject(OzmCriteria::ObjectType(OzmAnimStack::ClassId), i));
+        (std::string(stack->GetName()) == "clip" ? clip : take) = stack;
+    }
+    ASSERT_TRUE(take && clip);
+    OzmAnimLayer* base = static_cast<OzmAnimLayer*>(take->GetMember(0));
+    OzmAnimLayer* clipLayer = static_cast<OzmAnimLayer*>(clip->GetMember(0));
+    OzmNode* node = Node("N");
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const char* name[] = {"X", "Y", "Z"};
+        OzmAnimCurve* curve = node->LclTranslation.GetCurve(base, name[axis]);
+        ASSERT_TRUE(curve) << name[axis];
+        EXPECT_FLOAT_EQ(curve->KeyGetValue(2), 0.02f * (axis + 1)) << name[axis];
+    }
+    OzmAnimCurve* turn = node->LclRotation.GetCurve(base, "Z");
+    ASSERT_TRUE(turn);
+    EXPECT_FLOAT_EQ(turn->KeyGetValue(2), 90.0f);  // angles keep their degrees
+    EXPECT_EQ(node->LclScaling.GetCurve(base, "Y"), nullptr);
+    OzmAnimCurve* grow = node->LclScaling.GetCurve(clipLayer, "Y");
+    ASSERT_TRUE(grow);
+    EXPECT_FLOAT_EQ(grow->KeyGetValue(2), 3.0f);  // scale factors too
+
+    OzmNode* matrixNode = Node("M");
+    OzmProperty* properties[] = {&matrixNode->LclTranslation, &matrixNode->LclRotation, &matrixNode->LclScaling};
+    for (OzmProperty* property : properties)
+        for (const char* axis : {"X", "Y", "Z"})
+        {
+            OzmAnimCurve* curve = property->GetCurve(base, axis);
+            ASSERT_TRUE(curve) << property->GetName().Buffer() << axis;
+            EXPECT_EQ(curve->KeyGetCount(), 3);
+            EXPECT_EQ(curve->KeyGet(0).GetInterpolation(), OzmAnimCurveDef::eInterpolationLinear);
+        }
+    EXPECT_FLOAT_EQ(matrixNode->LclTranslation.GetCurve(base, "X")->KeyGetValue(2), 2.0f);
+    EXPECT_FLOAT_EQ(matrixNode->LclScaling.GetCurve(base, "Y")->KeyGetValue(2), 2.0f);
+}
+
+struct BrokenSamplerCase
+{
+    const char* mId;
+    std::string mAnimation;
+    const char* mDetail;
+};
+
+class ColladaBrokenSampler : public ColladaAnimationBase, public testing::WithParamInterface<BrokenSamplerCase>
+{};
+
+TEST_P(ColladaBrokenSampler, IsReportedAndSkipped)
+{
+    const BrokenSamplerCase& c = GetParam();
+    // A good animation after the broken one still applies.
+    ASSERT_TRUE(
+        Load(Document(kAnimatedNode, std::string(kGeometry) + "<library_animations>" + c.mAnimation +
+                                         Animation("good", "n/translate.Y", "1 2 3", 1) + "</library_animations>")))
+        << mStatusText;
+    OzmNode* node = Node("N");
+    OzmAnimLayer* layer = TakeLayer();
+    EXPECT_EQ(node->LclTranslation.GetCurve(layer, "X"), nullptr);
+    ASSERT_TRUE(node->LclTranslation.GetCurve(layer, "Y"));
+    EXPECT_TRUE(ToldPart(c.mDetail)) << testing::PrintToString(Details());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ColladaBrokenSampler,
+    testing::Values(
+        BrokenSamplerCase{"missing_sources",
+                          R"(<animation id="lost"><sampler id="lost-s"><input semantic="INPUT" source="#nowhere-in"/>
+                             <input semantic="OUTPUT" source="#nowhere-out"/></sampler>
+                             <channel source="#lost-s" target="n/translate.X"/></animation>)",
+                          "names the missing source \"nowhere-in\""},
+        BrokenSamplerCase{"missing_sampler",
+                          R"(<animation id="lost"><channel source="#none" target="n/translate.X"/></animation>)",
+                          "there is no sampler \"none\""},
+        BrokenSamplerCase{"times_out_of_order", Animation("back", "n/translate.X", "0 1 2", 1, "", "", "", "0 2 1"),
+                          "INPUT times are not in increasing order"},
+        BrokenSamplerCase{"one_name_too_many",
+                          Animation("names", "n/translate.X", "0 1 2", 1,
+                                    Names("names-i", "LINEAR LINEAR LINEAR LINEAR", 4),
+                                    R"(<input semantic="INTERPOLATION" source="#names-i"/>)"),
+                          "INTERPOLATION source holds more names than keys"},
+        BrokenSamplerCase{"tangent_stride_mismatch",
+                          Animation("tan", "n/translate.X", "0 1 2", 1,
+                                    FloatSource("tan-it", "0 0 0 0 0 0 0 0 0", 3, 3),
+                                    R"(<input semantic="IN_TANGENT" source="#tan-it"/>)"),
+                          "IN_TANGENT stride does not match the OUTPUT stride"},
+        BrokenSamplerCase{
+            "output_count_differs",
+            R"(<animation id="short"><source id="short-in"><float_array count="3">0 1 2</float_array></source>
+                             <source id="short-out"><float_array count="2">0 1</float_array></source>
+                             <sampler id="short-s"><input semantic="INPUT" source="#short-in"/><input semantic="OUTPUT" source="#short-out"/></sampler>
+                             <channel source="#short-s" target="n/translate.X"/></animation>)",
+            "OUTPUT count differs from its INPUT count"}),
+    [](const testing::TestParamInfo<BrokenSamplerCase>& param) { return std::string(param.param.mId); });
