@@ -246,6 +246,59 @@ def test_polylist_cube_written_by_assimp(manager, tmp_path):
     assert triple(node.LclScaling.Get()) == (1, 1, 1)
 
 
+BVH_WALK = """HIERARCHY
+ROOT Hips
+{
+  OFFSET 0 0 0
+  CHANNELS 6 Xposition Yposition Zposition Zrotation Xrotation Yrotation
+  JOINT Chest
+  {
+    OFFSET 0 5 0
+    CHANNELS 3 Zrotation Xrotation Yrotation
+    End Site
+    {
+      OFFSET 0 5 0
+    }
+  }
+}
+MOTION
+Frames: 3
+Frame Time: 0.5
+0 0 0 0 0 0 0 0 0
+1 0 0 10 0 0 5 0 0
+2 0 0 20 0 0 10 0 0
+"""
+
+
+def test_skinned_bvh_exported_by_assimp(manager, tmp_path):
+    assimp = shutil.which("assimp")
+    if not assimp:
+        pytest.skip("assimp (assimp-utils) is not installed")
+    bvh = tmp_path / "walk.bvh"
+    bvh.write_text(BVH_WALK)
+    dae = tmp_path / "walk.dae"
+    subprocess.run([assimp, "export", str(bvh), str(dae)], check=True, capture_output=True, timeout=60)
+
+    # Its samplers name sources the file lacks: reported, the rest imports.
+    ok, scene, text = import_dae(manager, dae)
+    assert ok, text
+    hips = find(scene, "Hips")
+    chest = hips.FindChild("Chest")
+    mesh = hips.GetNodeAttribute()
+    assert isinstance(mesh, ozm.OzmMesh)
+    skin = mesh.GetDeformer(0)
+    assert isinstance(skin, ozm.OzmSkin)
+    links = [skin.GetCluster(c).GetLink() for c in range(skin.GetClusterCount())]
+    assert [link.GetName() for link in links if link is not None][:2] == ["Hips", "Chest"]
+    assert sum(skin.GetCluster(c).GetControlPointIndicesCount() for c in range(skin.GetClusterCount())) > 0
+    # Chest sits 5 above Hips: its bind matrix says so.
+    matrix = ozm.OzmAMatrix()
+    skin.GetCluster(1).GetTransformLinkMatrix(matrix)
+    assert round(float(matrix.GetT()[1]), 6) == 5.0
+    assert scene.GetPoseCount() == 1 and scene.GetPose(0).IsBindPose()
+    assert chest.LclRotation.GetCurve(scene.GetCurrentAnimationStack().GetMember(0), "X") is None
+
+
 # ---- Hostile and broken files ---------------------------------------------------------------
 
 # What every hostile script shares: an import into a scene that already holds
