@@ -464,6 +464,49 @@ BROKEN_REFERENCES = {
     "missing_vertices_source": document(INSTANCE, geometry().replace('source="#s"', 'source="#gone"')),
     "missing_visual_scene": document("").replace('url="#vs"', 'url="#elsewhere"'),
     "no_scene": document("").replace('<scene><instance_visual_scene url="#vs"/></scene>', ""),
+    "missing_effect_and_image": document(
+        '<node id="n"><instance_geometry url="#g"><bind_material><technique_common>'
+        '<instance_material symbol="a" target="#nofx"/><instance_material symbol="b" target="#m"/>'
+        '<instance_material symbol="c" target="#nothing"/></technique_common></bind_material></instance_geometry></node>',
+        geometry() + '<library_effects><effect id="fx"><profile_COMMON><technique sid="t"><phong>'
+        '<diffuse><texture texture="noimage"/></diffuse><ambient><param ref="noparam"/></ambient>'
+        '</phong></technique></profile_COMMON></effect></library_effects><library_materials>'
+        '<material id="nofx"><instance_effect url="#gone"/></material>'
+        '<material id="m"><instance_effect url="#fx"/></material></library_materials>'),
+    "skin_with_bad_joints_and_indices": document(
+        '<node id="n"><instance_controller url="#sk"/></node>',
+        geometry() + '<library_controllers><controller id="sk"><skin source="#g">'
+        '<source id="j"><IDREF_array count="1">nobody</IDREF_array></source>'
+        '<source id="w"><float_array count="1">1</float_array></source>'
+        '<joints><input semantic="JOINT" source="#j"/></joints>'
+        '<vertex_weights count="3"><input semantic="JOINT" source="#j" offset="0"/>'
+        '<input semantic="WEIGHT" source="#w" offset="1"/><vcount>1 1 1</vcount><v>0 5 9 0 -7 0</v>'
+        '</vertex_weights></skin></controller></library_controllers>'),
+    "skin_with_overflowing_counts": document(
+        '<node id="n"><instance_controller url="#sk"/></node>',
+        geometry() + '<library_controllers><controller id="sk"><skin source="#g">'
+        '<source id="w"><float_array count="2000000000">1</float_array></source>'
+        '<vertex_weights count="2147483647"><input semantic="JOINT" source="#j" offset="0"/>'
+        '<input semantic="WEIGHT" source="#w" offset="1"/><vcount>2147483647</vcount><v>0 0</v>'
+        '</vertex_weights></skin></controller></library_controllers>'),
+    "samplers_broken": document(
+        '<node id="n"><translate sid="t">0 0 0</translate></node>',
+        '<library_animations><animation id="a"><sampler id="s"><input semantic="INPUT" source="#gone"/>'
+        '<input semantic="OUTPUT" source="#gone2"/></sampler><channel source="#s" target="n/t.X"/></animation>'
+        '<animation id="b"><channel source="#nosampler" target="n/t.Y"/></animation>'
+        '<animation id="c"><source id="ci"><float_array count="2000000000">0 1</float_array></source>'
+        '<source id="co"><float_array count="2">0 1</float_array></source>'
+        '<source id="ct"><float_array count="6">0 0 0 0 0 0</float_array>'
+        '<technique_common><accessor count="2" stride="3"/></technique_common></source>'
+        '<sampler id="cs"><input semantic="INPUT" source="#ci"/><input semantic="OUTPUT" source="#co"/></sampler>'
+        '<channel source="#cs" target="n/t.Z"/></animation>'
+        '<animation id="d"><source id="di"><float_array count="2">0 1</float_array></source>'
+        '<source id="do"><float_array count="2">0 1</float_array></source>'
+        '<source id="dt"><float_array count="6">0 0 0 0 0 0</float_array>'
+        '<technique_common><accessor count="2" stride="3"/></technique_common></source>'
+        '<sampler id="ds"><input semantic="INPUT" source="#di"/><input semantic="OUTPUT" source="#do"/>'
+        '<input semantic="OUT_TANGENT" source="#dt"/></sampler>'
+        '<channel source="#ds" target="n/t"/></animation></library_animations>'),
 }
 
 
