@@ -8,7 +8,10 @@
 // version-7 writer's records write the scene (without the property
 // templates, which the other seeds carry, to keep these small); the
 // "Embedding" section, which the writer never writes, is added through the
-// codec.
+// codec. Beside them, the version-6 seeds in the same four forms, written
+// by the version-6 writer: the scene's information, display layers with
+// user properties and connections, a nested document, time markers and a
+// shadow plane.
 //
 //   native_scene_seeds <folder>
 
@@ -19,11 +22,19 @@
 #include "animation/anim_layer.h"
 #include "animation/anim_stack.h"
 #include "animation/audio.h"
+#include "fileio/io_settings.h"
 #include "fileio/native/ozm_io.h"
+#include "fileio/native/v6/writer_ozm6.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
 #include "fileio/ozm_io_header_info.h"
+#include "objects/blob.h"
+#include "objects/display_layer.h"
+#include "objects/document.h"
+#include "objects/document_info.h"
 #include "objects/manager.h"
 #include "objects/status.h"
+#include "scenegraph/global_light_settings.h"
+#include "scenegraph/global_settings.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 
@@ -111,6 +122,51 @@ bool WriteSeed(const Form& form, const std::string& path, const std::string& sou
     if (status.Error()) std::fprintf(stderr, "%s: %s\n", path.c_str(), status.GetErrorString());
     return !status.Error();
 }
+bool WriteVersion6Seed(const Form& form, const std::string& path)
+{
+    OzmManager* manager = OzmManager::Create();
+    OzmScene* scene = OzmScene::Create(manager, "Scene");
+    OzmDocumentInfo* info = OzmDocumentInfo::Create(manager, "");
+    info->mTitle = "seed";
+    scene->SetDocumentInfo(info);
+    OzmDisplayLayer* first = OzmDisplayLayer::Create(scene, "first");
+    OzmDisplayLayer* second = OzmDisplayLayer::Create(scene, "second");
+    first->RootProperty.ConnectSrcObject(second);
+    OzmProperty count = OzmProperty::Create(first, OzmIntDT, "Count");
+    count.ModifyFlag(OzmPropertyFlags::eUserDefined, true);
+    count.ModifyFlag(OzmPropertyFlags::eAnimatable, true);
+    count.SetLimits(0.0, 10.0);
+    OzmProperty data = OzmProperty::Create(first, OzmBlobDT, "Data");
+    data.ModifyFlag(OzmPropertyFlags::eUserDefined, true);
+    OzmBlob blob;
+    blob.Assign("blob bytes of the seed", 22);
+    data.Set(&blob, eOzmBlob);
+    OzmProperty::Create(first, OzmDoubleDT, "Driven").ConnectSrcProperty(second->Color);
+    OzmDocument* nested = OzmDocument::Create(scene, "Library");
+    OzmDisplayLayer::Create(nested, "mast");
+    OzmGlobalSettings::TimeMarker marker;
+    marker.mName = "mark";
+    scene->GetGlobalSettings()->AddTimeMarker(marker);
+    scene->GlobalLightSettings().AddShadowPlane(OzmGlobalLightSettings::ShadowPlane());
+
+    OzmStatus status;
+    OzmIOSettings* settings = OzmIOSettings::Create(manager, "out");
+    settings->SetBoolProp("Export|AdvOptGrp|Ozm|Password_Enable", form.password);
+    settings->SetStringProp("Export|AdvOptGrp|Ozm|Password", OzmString(form.password ? kPassword : ""));
+    bool ok = false;
+    {
+        const int mode = !form.binary     ? OzmWriterOzm6::eASCII
+                         : form.encrypted ? OzmWriterOzm6::eEncrypted
+                                          : OzmWriterOzm6::eBinary;
+        OzmWriterOzm6 writer(*manager, nullptr, mode, 3, status);
+        writer.SetIOSettings(settings);
+        ok = writer.FileCreate(path.c_str()) && writer.Write(scene);
+        ok = writer.FileClose() && ok;
+    }
+    manager->Destroy();
+    if (!ok) std::fprintf(stderr, "%s: %s\n", path.c_str(), status.GetErrorString());
+    return ok;
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -143,6 +199,13 @@ int main(int argc, char** argv)
     };
     bool ok = true;
     for (const Form& form : forms) ok = WriteSeed(form, form.name, sound) && ok;
+    const Form version6[] = {
+        {"v6-binary.ozm", true, false, false},
+        {"v6-ascii.ozm", false, false, false},
+        {"v6-encrypted.ozm", true, true, false},
+        {"v6-password.ozm", true, false, true},
+    };
+    for (const Form& form : version6) ok = WriteVersion6Seed(form, form.name) && ok;
     fs::remove_all(sounds, error);
     return ok ? 0 : 1;
 }

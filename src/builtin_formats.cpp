@@ -2,10 +2,23 @@
 // registry names no format itself.
 
 #include "fileio/collada/collada_reader.h"
+#include "fileio/importer.h"
 #include "fileio/io_plugin_registry.h"
+#include "fileio/native/v6/ozm6_formats.h"
 #include "fileio/native/v7/ozm7_formats.h"
 
 namespace {
+// The native reader: the file's major version picks the reader, version 6
+// first; every other file goes to the version-7 reader, which refuses
+// what it cannot read.
+// Seam(OzmReaderOzm5): version-5 files found by the native probe
+OzmReader* OzmCreateNativeReader(OzmManager& manager, OzmImporter* importer, int subFormat, int formatId)
+{
+    if (!importer) return nullptr;
+    if (OzmReader* reader = OzmProbeOzm6Reader(manager, *importer, formatId)) return reader;
+    return OzmCreateOzm7Reader(manager, importer, subFormat, formatId);
+}
+
 // The native formats' options are part of every settings tree already (see
 // OzmIOSettings::BuildTree): they have no option builder here, or their
 // options would be added twice.
@@ -13,6 +26,8 @@ namespace {
 constexpr OzmBuiltInFormat kFormats[] = {
     // reader                   reader information    writer                 writer information  options
     {&OzmCreateNativeReader, &OzmNativeReaderInfo, &OzmCreateOzm7Writer, &OzmOzm7WriterInfo, nullptr},
+    // Version 6: written only here (writer ids 3 to 5); the native reader reads it.
+    {nullptr,                nullptr,              &OzmCreateOzm6Writer, &OzmOzm6WriterInfo, nullptr},
     // "dae": read only here; its options builder adds nothing.
     {&OzmCreateColladaReader, &OzmColladaReaderInfo, nullptr, nullptr, nullptr},
 };

@@ -196,8 +196,7 @@ bool OzmImporter::Open()
     // The version-7 reader opens older files too, but reads nothing of
     // them: they are refused until their readers exist.
     // Seam(OzmReaderOzm5): version-5 files are read
-    // Seam(OzmReaderOzm6): version-6 files are read
-    const bool olderFile = major >= 1 && major <= 6;
+    const bool olderFile = major >= 1 && major <= 5;
     if (mMajor > 7 || olderFile)
     {
         mStatus.SetCode(OzmStatus::eInvalidFileVersion, "OZM File version %d is not supported in this product", major);

@@ -505,7 +505,9 @@ OzmString OzmObject::GetNameOnly() const
     if (!*nameSpace) return OzmString(GetName());
     OzmString name(GetName());
     int at = name.Find(nameSpace);
-    if (at >= 0) name = name.Left(size_t(at)) + name.Mid(size_t(at) + std::strlen(nameSpace));
+    // A name that does not carry its namespace is the name only already.
+    if (at < 0) return name;
+    name = name.Left(size_t(at)) + name.Mid(size_t(at) + std::strlen(nameSpace));
     return name.Size() > 0 ? name.Mid(1) : name;
 }
 

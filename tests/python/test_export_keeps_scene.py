@@ -29,6 +29,7 @@ def writers():
 
 
 WRITERS = writers()
+VERSION_6 = {writer_id for writer_id, version, _ in WRITERS if version.startswith("OZM20") and version < "OZM2011"}
 ASCII = 1
 VERSIONS = [version for writer_id, version, _ in WRITERS if writer_id == ASCII]
 assert len(WRITERS) > len(VERSIONS) > 1
@@ -99,7 +100,13 @@ def test_export_leaves_the_scene_as_it_was(manager, tmp_path, every_kind_scene, 
     saved_to(every_kind_scene, path)
     before = snapshot(every_kind_scene)
     ok, code, message = export(manager, every_kind_scene, path, writer_id, version)
-    assert ok and code == OzmStatus.EStatusCode.eSuccess, message
+    if writer_id in VERSION_6:
+        # Version-6 records of models, geometry and the rest come with their
+        # record families; until then no file silently lacks them.
+        assert not ok and code == OzmStatus.EStatusCode.eFailure
+        assert "Model (OzmNode)" in message and "AnimationCurve" in message, message
+    else:
+        assert ok and code == OzmStatus.EStatusCode.eSuccess, message
     assert differences(before, snapshot(every_kind_scene)) == []
 
 

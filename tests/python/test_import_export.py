@@ -294,8 +294,7 @@ OZMHeaderExtension:  {{
 """
 
 
-@pytest.mark.parametrize("version, reported", [(3000, 5), (5000, 5), (5800, 5), (6100, 6)],
-                         ids=["v3.0", "v5.0", "v5.8", "v6.1"])
+@pytest.mark.parametrize("version, reported", [(3000, 5), (5000, 5), (5800, 5)], ids=["v3.0", "v5.0", "v5.8"])
 def test_older_native_file_is_refused_not_read_as_an_empty_scene(manager, tmp_path, version, reported):
     # No reader of these versions exists: the file must not pass for an
     # empty scene read successfully.

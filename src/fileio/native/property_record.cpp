@@ -457,7 +457,7 @@ void ReadValue(OzmIO& io, OzmProperty& property, EOzmType type, OzmStatus& statu
 }
 
 // Replaces the enumeration items by the "~"-separated items of text.
-void ReadEnumItems(OzmProperty& property, const char* text)
+void ReadEnumItems(OzmProperty& property, const char* text, bool finalTildeEndsItems)
 {
     while (property.GetEnumCount() > 0) property.RemoveEnumValue(property.GetEnumCount() - 1);
     OzmString items(text ? text : "");
@@ -467,6 +467,7 @@ void ReadEnumItems(OzmProperty& property, const char* text)
     {
         char* end = std::strchr(at, '~');
         if (end) *end = '\0';
+        if (!*at && !end && finalTildeEndsItems) break;
         property.AddEnumValue(at);
         if (!end) break;
         at = end + 1;
@@ -619,7 +620,24 @@ OzmDataType OzmDataTypeNameCache::Find(const char* name)
     return slot.mType;
 }
 
+OzmPropertyRecordStyle OzmVersion6PropertyStyle(bool properties70)
+{
+    OzmPropertyRecordStyle style;
+    style.mFieldName = "Property";
+    style.mDataTypeWord = properties70;
+    style.mMemberLetters = false;
+    style.mOrphanKeepsWholeName = true;
+    style.mFinalTildeEndsItems = true;
+    return style;
+}
+
 void OzmReadPropertyRecord(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDataTypeNameCache* types)
+{
+    OzmReadPropertyRecord(io, object, status, types, OzmPropertyRecordStyle(), OzmPropertyReadTarget());
+}
+
+void OzmReadPropertyRecord(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDataTypeNameCache* types,
+                           const OzmPropertyRecordStyle& style, const OzmPropertyReadTarget& target)
 {
     char name[kMaxNameLength + 1];
     char typeWord[kMaxNameLength + 1];
@@ -627,27 +645,45 @@ void OzmReadPropertyRecord(OzmIO& io, OzmObject& object, OzmStatus& status, OzmD
     char letters[kMaxNameLength + 1];
     CopyCut(name, io.ReadValueString());
     CopyCut(typeWord, io.ReadValueString());
-    CopyCut(dataTypeWord, io.ReadValueString());
+    if (style.mDataTypeWord)
+        CopyCut(dataTypeWord, io.ReadValueString());
+    else
+        dataTypeWord[0] = '\0';
     CopyCut(letters, io.ReadValueString());
 
+    const bool marked = std::strchr(letters, 'N') != nullptr;
+    if (marked && target.mSkipMarked) return;
     auto lookUp = [types](const char* word) { return types ? types->Find(word) : OzmGetDataTypeFromName(word); };
     OzmDataType dataType;
     if (*dataTypeWord) dataType = lookUp(dataTypeWord);
     if (!dataType.Valid()) dataType = lookUp(typeWord);
     if (!dataType.Valid() || !*name) return;
 
-    OzmProperty property = object.RootProperty.FindHierarchical(name);
+    OzmObject* owner = marked && target.mAttribute ? target.mAttribute : &object;
+    OzmProperty property = owner->RootProperty.FindHierarchical(name);
+    if (!property.IsValid() && !marked && target.mAttribute)
+    {
+        // Older files write an attribute's properties unmarked in its node.
+        property = target.mAttribute->RootProperty.FindHierarchical(name);
+        if (property.IsValid()) owner = target.mAttribute;
+    }
     if (!property.IsValid())
     {
         char* split = std::strrchr(name, '|');
         if (split)
         {
             *split = '\0';
-            OzmProperty parent = object.RootProperty.FindHierarchical(name);
-            if (parent.IsValid() && split[1]) property = OzmProperty::Create(parent, dataType, split + 1);
+            OzmProperty parent = owner->RootProperty.FindHierarchical(name);
+            if (parent.IsValid() && split[1])
+                property = OzmProperty::Create(parent, dataType, split + 1);
+            else if (style.mOrphanKeepsWholeName)
+            {
+                *split = '|';
+                property = OzmProperty::Create(owner, dataType, name);
+            }
         }
         else
-            property = OzmProperty::Create(&object, dataType, name);
+            property = OzmProperty::Create(owner, dataType, name);
         if (!property.IsValid()) return;
         property.ModifyFlag(Flags::eImported, true);
     }
@@ -664,7 +700,7 @@ void OzmReadPropertyRecord(OzmIO& io, OzmObject& object, OzmStatus& status, OzmD
     {
         int value = 0;
         property.Get(&value, eOzmEnum);
-        ReadEnumItems(property, io.ReadValueString());
+        ReadEnumItems(property, io.ReadValueString(), style.mFinalTildeEndsItems);
         property.Set(&value, eOzmEnum, false);
     }
     else if (ReadLimitType(type) && io.GetRemainingValueCount() >= 2)
@@ -691,6 +727,42 @@ bool OzmReadProperties70(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDat
         OzmReadPropertyRecord(io, object, status, types);
         io.EndFieldRead();
     }
+    object.RootProperty.EndCreateOrFindProperty();
+    io.EndBlockRead();
+    io.EndFieldRead();
+    return true;
+}
+
+namespace {
+// Reads every record named recordName of the table block the codec is in.
+void ReadTableRecords(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDataTypeNameCache* types,
+                      const OzmPropertyRecordStyle& style, const OzmPropertyReadTarget& target)
+{
+    while (io.BeginFieldRead(style.mFieldName))
+    {
+        OzmReadPropertyRecord(io, object, status, types, style, target);
+        io.EndFieldRead();
+    }
+}
+}  // namespace
+
+bool OzmReadPropertyTable(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDataTypeNameCache* types,
+                          const OzmPropertyReadTarget& target)
+{
+    const bool properties70 = io.BeginFieldRead("Properties70");
+    if (!properties70 && !io.BeginFieldRead("Properties60")) return false;
+    if (!io.BeginBlockRead())
+    {
+        io.EndFieldRead();
+        return true;
+    }
+    object.RootProperty.BeginCreateOrFindProperty();
+    if (OzmObject* attribute = target.mAttribute) attribute->RootProperty.BeginCreateOrFindProperty();
+    if (properties70 && io.GetFieldInstanceCount("P") > 0)
+        ReadTableRecords(io, object, status, types, OzmPropertyRecordStyle(), target);
+    else
+        ReadTableRecords(io, object, status, types, OzmVersion6PropertyStyle(properties70), target);
+    if (OzmObject* attribute = target.mAttribute) attribute->RootProperty.EndCreateOrFindProperty();
     object.RootProperty.EndCreateOrFindProperty();
     io.EndBlockRead();
     io.EndFieldRead();

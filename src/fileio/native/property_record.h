@@ -1,8 +1,8 @@
 #pragma once
-// One property as a record of a native file, shared by the writers of
-// versions 6 and 7 and the reader of version 7: name, type word, optional
-// data-type word, flag letters, the value by its value type, then the limits
-// of a user property or the items of a user enumeration.
+// One property as a record of a native file, shared by the readers and
+// writers of versions 6 and 7: name, type word, optional data-type word,
+// flag letters, the value by its value type, then the limits of a user
+// property or the items of a user enumeration.
 
 #include <cstdint>
 
@@ -14,7 +14,10 @@ class OzmObject;
 class OzmProperty;
 class OzmStatus;
 
-// How a writer spells its property records.
+// How a file spells its property records. Version 7 writes "P" records in
+// "Properties70" (the defaults); version 6 writes "Property" records in
+// "Properties60" without the data-type word and without member letters,
+// and in "Properties70" with the data-type word.
 struct OzmPropertyRecordStyle
 {
     const char* mFieldName = "P";
@@ -24,6 +27,11 @@ struct OzmPropertyRecordStyle
     bool mMemberLetters = true;
     // "N": the property is a node attribute's, written in its node's record.
     bool mNodeAttributeMark = false;
+    // On reading, a child whose parent the object lacks is made under its
+    // whole name, "|" included; otherwise it is passed over.
+    bool mOrphanKeepsWholeName = false;
+    // On reading, a "~" that ends the enumeration items adds no empty item.
+    bool mFinalTildeEndsItems = false;
 };
 
 // The flag letters of a property ("A", "+", "U", "H", "L"digit, "M"digit,
@@ -67,12 +75,36 @@ private:
     Slot mSlots[kSlots];
 };
 
-// Reads the "P" occurrence the codec is in into object: finds or creates
+// The version-6 style of a table: "Properties70" (with data-type words)
+// or "Properties60".
+OzmPropertyRecordStyle OzmVersion6PropertyStyle(bool properties70);
+
+// Where a read puts the properties a record marks "N" (a node attribute's,
+// written in its node's record).
+struct OzmPropertyReadTarget
+{
+    // The attribute that takes them, and that is searched for a property
+    // the object lacks; null: the object takes them.
+    OzmObject* mAttribute = nullptr;
+    // They are passed over (plug-in parameters).
+    bool mSkipMarked = false;
+};
+
+// Reads the property record the codec is in into object: finds or creates
 // the property, sets its flags and value, limits and enumeration items.
 // Bad blob data sets status; everything else the record lacks is skipped.
-// types, when given, answers the data-type names.
+// types, when given, answers the data-type names; style.mDataTypeWord says
+// whether the record carries the data-type word.
 void OzmReadPropertyRecord(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDataTypeNameCache* types = nullptr);
+void OzmReadPropertyRecord(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDataTypeNameCache* types,
+                           const OzmPropertyRecordStyle& style, const OzmPropertyReadTarget& target);
 
 // The "Properties70" block of the current record into object; true also
 // when there is none.
 bool OzmReadProperties70(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDataTypeNameCache* types = nullptr);
+
+// The property table of the current record in either dialect:
+// "Properties70" ("P" records, else "Property" records with data-type
+// words), else "Properties60". False when the record has neither.
+bool OzmReadPropertyTable(OzmIO& io, OzmObject& object, OzmStatus& status, OzmDataTypeNameCache* types = nullptr,
+                          const OzmPropertyReadTarget& target = {});

@@ -23,7 +23,8 @@ namespace {
 class PluginWriter : public OzmWriter
 {
 public:
-    PluginWriter(OzmManager& manager, OzmStatus& status) : OzmWriter(manager, 3, status) {}
+    // An id past the built-in writers: the writer of a plug-in.
+    PluginWriter(OzmManager& manager, OzmStatus& status) : OzmWriter(manager, 64, status) {}
     using OzmWriter::FileCreate;
     bool FileCreate(const char*) override { return false; }
     bool FileClose() override { return true; }

@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(Tables, RecordFamilyTable, ::testing::ValuesIn(kTableCa
 
 // ---- Versions ------------------------------------------------------------------
 
-void WriteNothing(OzmWriterOzm7Impl&, OzmObject&) {}
+void WriteNothing(OzmRecordWriter&, OzmObject&) {}
 
 TEST(RecordFamilyVersions, EachVersionSeesItsOwnRowsAndTheSharedOnes)
 {

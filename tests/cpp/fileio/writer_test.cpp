@@ -21,7 +21,8 @@ using ManagerPtr = std::unique_ptr<OzmManager, ManagerDeleter>;
 class PlainWriter : public OzmWriter
 {
 public:
-    PlainWriter(OzmManager& manager, OzmStatus& status) : OzmWriter(manager, 3, status) {}
+    // An id past the built-in writers: the writer of a plug-in.
+    PlainWriter(OzmManager& manager, OzmStatus& status) : OzmWriter(manager, 64, status) {}
     using OzmWriter::FileCreate;
     bool FileCreate(const char*) override { return false; }
     bool FileClose() override { return true; }
@@ -55,7 +56,7 @@ TEST_F(OzmWriterTest, StartsWithoutVersionRenamingOrSettings)
     EXPECT_EQ(mWriter.mResamplingRate, 0.0);
     EXPECT_EQ(mWriter.mRenamingMode, 0);
     EXPECT_EQ(mWriter.GetIOSettings(), nullptr);
-    EXPECT_EQ(mWriter.GetPluginId(), 3);
+    EXPECT_EQ(mWriter.GetPluginId(), 64);
     EXPECT_FALSE(mWriter.IsGenuine());
     EXPECT_TRUE(mWriter.SetFileExportVersion(OzmString("OZM201900")));
     EXPECT_STREQ(mWriter.GetFileExportVersion().Buffer(), "OZM201900");

@@ -171,6 +171,9 @@ TEST_F(ObjectTest, NamesAndPrefixes)
     EXPECT_EQ(object->GetNameOnly(), "ns:leaf");
     object->SetNameSpace(OzmString("ns"));
     EXPECT_EQ(object->GetNameOnly(), "leaf");
+    // A name without its namespace is the name only, whole.
+    object->SetName("plain");
+    EXPECT_EQ(object->GetNameOnly(), "plain");
     object->Destroy();
 
     TestThing* thing = TestThing::Make(mManager, "t");

@@ -1,20 +1,17 @@
 // Version-7 document-level records: "Documents", "References" and
 // "SceneInfo", read and written.
 
-#include "fileio/native/v7/document_records.h"
-
 #include <cstring>
 #include <string_view>
 #include <unordered_set>
 
 #include "base/path_utils.h"
+#include "fileio/native/object_collection.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/property_record.h"
-#include "fileio/native/v7/object_collection.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "fileio/native/v7/shading_records.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
-#include "geometry/thumbnail.h"
 #include "objects/document.h"
 #include "objects/document_info.h"
 #include "objects/manager.h"
@@ -128,50 +125,11 @@ struct OzmReaderOzm7Impl::ReferenceEntry : public OzmHookAllocated
     bool mResolved = false;
 };
 
-OzmDocumentInfo* OzmReadSceneInfoRecord(OzmIO& io, OzmManager& manager, OzmStatus& status)
-{
-    if (!io.BeginFieldRead("SceneInfo")) return nullptr;
-    if (!io.BeginBlockRead())
-    {
-        io.EndFieldRead();
-        return nullptr;
-    }
-    OzmDocumentInfo* info = nullptr;
-    if (OzmPlatformCompareNoCase(io.ReadFieldString("Type", ""), "UserData") == 0)
-    {
-        info = OzmDocumentInfo::Create(&manager, "");
-        if (info)
-        {
-            io.ReadFieldInt("Version", 100);
-            info->SetSceneThumbnail(OzmReadInlineThumbnail(io, manager, status));
-            if (io.BeginFieldRead("MetaData"))
-            {
-                if (io.BeginBlockRead())
-                {
-                    io.ReadFieldInt("Version", 100);
-                    info->mTitle = io.ReadFieldString("Title", "");
-                    info->mSubject = io.ReadFieldString("Subject", "");
-                    info->mAuthor = io.ReadFieldString("Author", "");
-                    info->mKeywords = io.ReadFieldString("Keywords", "");
-                    info->mRevision = io.ReadFieldString("Revision", "");
-                    info->mComment = io.ReadFieldString("Comment", "");
-                    io.EndBlockRead();
-                }
-                io.EndFieldRead();
-            }
-            OzmReadProperties70(io, *info, status);
-        }
-    }
-    io.EndBlockRead();
-    io.EndFieldRead();
-    return info;
-}
-
 // ---- Reading -----------------------------------------------------------------
 
 OzmDocumentInfo* OzmReaderOzm7Impl::ReadSceneInfo()
 {
-    return OzmReadSceneInfoRecord(mIO, mManager, mStatus);
+    return OzmReadSceneInfoWithThumbnail(mIO, mManager, mStatus);
 }
 
 void OzmReaderOzm7Impl::ClearReferenceTable()
@@ -445,27 +403,7 @@ void OzmReaderOzm7Impl::StripDocumentNamePrefixes(OzmObject* object)
 void OzmWriterOzm7Impl::WriteSceneInfo(const OzmDocumentInfo* info)
 {
     if (!info) return;
-    mIO.BeginFieldWrite("SceneInfo");
-    mIO.WriteValueString("SceneInfo::GlobalInfo");
-    mIO.WriteValueString("UserData");
-    mIO.BeginBlockWrite();
-    mIO.WriteFieldString("Type", "UserData");
-    mIO.WriteFieldInt("Version", 100);
-    OzmWriteInlineThumbnail(mIO, *this, info->GetSceneThumbnail());
-    mIO.BeginFieldWrite("MetaData");
-    mIO.BeginBlockWrite();
-    mIO.WriteFieldInt("Version", 100);
-    mIO.WriteFieldString("Title", info->mTitle.Buffer());
-    mIO.WriteFieldString("Subject", info->mSubject.Buffer());
-    mIO.WriteFieldString("Author", info->mAuthor.Buffer());
-    mIO.WriteFieldString("Keywords", info->mKeywords.Buffer());
-    mIO.WriteFieldString("Revision", info->mRevision.Buffer());
-    mIO.WriteFieldString("Comment", info->mComment.Buffer());
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
-    WriteProperties70(info);
-    mIO.EndBlockWrite();
-    mIO.EndFieldWrite();
+    OzmWriteSceneInfoWithThumbnail(*this, mIO, *info);
 }
 
 bool OzmWriterOzm7Impl::WriteDocument(OzmObject* object, bool withSceneInfo)

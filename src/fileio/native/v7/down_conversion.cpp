@@ -20,21 +20,6 @@
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 
-// A property the conversion touched: hidden, made, or given another value
-// (mExisted, with the value it had).
-struct OzmSceneDownConversion::PropertyEntry : public OzmHookAllocated
-{
-    OzmObject* mObject = nullptr;
-    OzmString mName;
-    bool mExisted = false;
-    double mValue = 0.0;
-    // How the value, or the eNotSavable flag of a hidden property, was held.
-    OzmPropertyFlags::EInheritType mInherit = OzmPropertyFlags::eInherit;
-    // A curve node made for the file set eAnimated on a property that
-    // did not have it.
-    bool mClearAnimated = false;
-};
-
 // A curve overwritten for the file and the copy that gives it back its keys
 // (made outside the scene, so no writer sees it).
 struct OzmSceneDownConversion::CurveBackup : public OzmHookAllocated
@@ -74,10 +59,7 @@ OzmSceneDownConversion::~OzmSceneDownConversion()
 
 void OzmSceneDownConversion::Clear()
 {
-    for (int i = 0; i < mHiddenProperties.GetCount(); ++i) delete mHiddenProperties.GetAt(i);
-    mHiddenProperties.Clear();
-    for (int i = 0; i < mChangedProperties.GetCount(); ++i) delete mChangedProperties.GetAt(i);
-    mChangedProperties.Clear();
+    mChanges.Clear();
     for (int i = 0; i < mReversed.GetCount(); ++i) delete mReversed.GetAt(i);
     mReversed.Clear();
     for (int i = 0; i < mCurveBackups.GetCount(); ++i)
@@ -88,50 +70,17 @@ void OzmSceneDownConversion::Clear()
     mCurveBackups.Clear();
     for (int i = 0; i < mSharedCurves.GetCount(); ++i) delete mSharedCurves.GetAt(i);
     mSharedCurves.Clear();
-    mHiddenObjects.Clear();
     mAreaLights.Clear();
 }
 
 void OzmSceneDownConversion::HideProperty(OzmObject* object, const char* name)
 {
-    OzmProperty property = object->RootProperty.Find(name);
-    if (!property.IsValid() || property.GetFlag(OzmPropertyFlags::eNotSavable)) return;
-    PropertyEntry* entry = new PropertyEntry;
-    entry->mObject = object;
-    entry->mName = name;
-    entry->mInherit = property.GetFlagInheritType(OzmPropertyFlags::eNotSavable);
-    mHiddenProperties.Add(entry);
-    property.ModifyFlag(OzmPropertyFlags::eNotSavable, true);
+    mChanges.HideProperty(object, name);
 }
 
 void OzmSceneDownConversion::HideObject(OzmObject* object)
 {
-    if (!object || !IsSavable(object)) return;
-    object->SetObjectFlags(OzmObject::eSavable, false);
-    mHiddenObjects.Add(object);
-}
-
-bool OzmSceneDownConversion::PrepareDoubleProperty(OzmObject* object, const char* name)
-{
-    OzmProperty property = object->RootProperty.Find(name);
-    PropertyEntry* entry = new PropertyEntry;
-    entry->mObject = object;
-    entry->mName = name;
-    entry->mExisted = property.IsValid();
-    if (entry->mExisted)
-    {
-        property.Get(&entry->mValue, eOzmDouble);
-        entry->mInherit = property.GetValueInheritType();
-    }
-    else
-        property = OzmProperty::Create(object->RootProperty, OzmDoubleDT, name, "");
-    if (!property.IsValid())
-    {
-        delete entry;
-        return false;
-    }
-    mChangedProperties.Add(entry);
-    return true;
+    mChanges.HideObject(object);
 }
 
 void OzmSceneDownConversion::Prepare(OzmScene& scene, int v, const OzmIOSettings* settings)
@@ -213,13 +162,7 @@ void OzmSceneDownConversion::Prepare(OzmScene& scene, int v, const OzmIOSettings
 
 void OzmSceneDownConversion::KeepStacksWritable(OzmScene& scene, bool audio)
 {
-    auto unhide = [this](OzmObject* object) {
-        const int at = mHiddenObjects.Find(object);
-        if (at < 0) return false;
-        mHiddenObjects.RemoveAt(at);
-        object->SetObjectFlags(OzmObject::eSavable, true);
-        return true;
-    };
+    auto unhide = [this](OzmObject* object) { return mChanges.UnhideObject(object); };
     const int count = scene.GetSrcObjectCount();
     for (int i = 0; i < count; ++i)
     {
@@ -227,8 +170,7 @@ void OzmSceneDownConversion::KeepStacksWritable(OzmScene& scene, bool audio)
         if (!IsOf(object, OzmAnimStack::ClassId)) continue;
         OzmAnimStack* stack = static_cast<OzmAnimStack*>(object);
         // A stack that carries audio is written even when animation is not.
-        if (audio && mHiddenObjects.Find(stack) >= 0 && stack->GetMemberCount(OzmAudioLayer::ClassId) > 0)
-            unhide(stack);
+        if (audio && mChanges.IsHidden(stack) && stack->GetMemberCount(OzmAudioLayer::ClassId) > 0) unhide(stack);
         if (!IsSavable(stack)) continue;
         // A written stack has a written first layer.
         OzmObject* first = stack->GetMember(OzmAnimLayer::ClassId, 0);
@@ -276,12 +218,13 @@ void OzmSceneDownConversion::ConvertBlendShapeChannels(OzmScene& scene)
                 OzmAnimCurveNode* node = layer ? percent.GetCurveNode(layer) : nullptr;
                 OzmAnimCurve* curve = layer ? percent.GetCurve(layer) : nullptr;
                 const char* name = target->GetName();
-                if (!PrepareDoubleProperty(geometry, name)) continue;
+                bool existed = false;
+                if (!mChanges.PrepareDoubleProperty(geometry, name, &existed)) continue;
                 geometry->EnsureAnimatableDoubleProperty(name);
                 OzmProperty weight = geometry->RootProperty.Find(name);
                 // Made here rather than by the geometry, it still has to be
                 // animatable to take the curve.
-                if (!mChangedProperties.GetLast()->mExisted) weight.ModifyFlag(OzmPropertyFlags::eAnimatable, true);
+                if (!existed) weight.ModifyFlag(OzmPropertyFlags::eAnimatable, true);
                 if (weight.IsValid()) weight.CopyValue(percent);
                 if (weight.IsValid() && curve) MoveWeightCurve(weight, curve, layer);
                 HideObject(curve);
@@ -313,7 +256,7 @@ void OzmSceneDownConversion::MoveWeightCurve(OzmProperty& weight, OzmAnimCurve* 
         if (OzmAnimCurveNode* node = weight.GetCurveNode(layer)) mTemporaryObjects.Add(node);
         // A property that outlives the file gets back the flag the new
         // node set; a made one goes anyway.
-        if (!animated) mChangedProperties.GetLast()->mClearAnimated = true;
+        if (!animated) mChanges.ClearAnimatedOnRestore();
     }
     target->CopyFrom(*curve, true);
 }
@@ -333,9 +276,10 @@ void OzmSceneDownConversion::AddOlderLightAngles(OzmScene& scene)
         } pairs[] = {{"HotSpot", light->InnerAngle}, {"Cone angle", light->OuterAngle}};
         for (const auto& pair : pairs)
         {
-            if (!PrepareDoubleProperty(light, pair.mOlder)) continue;
+            bool existed = false;
+            if (!mChanges.PrepareDoubleProperty(light, pair.mOlder, &existed)) continue;
             OzmProperty older = light->RootProperty.Find(pair.mOlder);
-            if (!mChangedProperties.GetLast()->mExisted) older.ModifyFlag(OzmPropertyFlags::eAnimatable, true);
+            if (!existed) older.ModifyFlag(OzmPropertyFlags::eAnimatable, true);
             older.CopyValue(pair.mCurrent);
             ShareAngleCurves(scene, older, pair.mCurrent);
             HideProperty(light, pair.mCurrent.GetName().Buffer());
@@ -381,7 +325,7 @@ void OzmSceneDownConversion::ShareAngleCurves(OzmScene& scene, OzmProperty& olde
         for (int l = 0; l < madeIn.GetCount(); ++l)
             if (OzmAnimCurveNode* made = older.GetCurveNode(madeIn.GetAt(l))) mTemporaryObjects.Add(made);
     }
-    if (!animated && older.GetFlag(OzmPropertyFlags::eAnimated)) mChangedProperties.GetLast()->mClearAnimated = true;
+    if (!animated && older.GetFlag(OzmPropertyFlags::eAnimated)) mChanges.ClearAnimatedOnRestore();
 }
 
 void OzmSceneDownConversion::ConvertCharacters(OzmScene& scene)
@@ -487,36 +431,14 @@ void OzmSceneDownConversion::ReverseReference(OzmObject* constraint, const char*
 
 void OzmSceneDownConversion::Restore()
 {
-    for (int i = 0; i < mHiddenProperties.GetCount(); ++i)
-    {
-        const PropertyEntry* entry = mHiddenProperties.GetAt(i);
-        OzmProperty property = entry->mObject->RootProperty.Find(entry->mName.Buffer());
-        if (!property.IsValid()) continue;
-        property.ModifyFlag(OzmPropertyFlags::eNotSavable, false);
-        property.SetFlagInheritType(OzmPropertyFlags::eNotSavable, entry->mInherit);
-    }
-    for (int i = mChangedProperties.GetCount() - 1; i >= 0; --i)
-    {
-        const PropertyEntry* entry = mChangedProperties.GetAt(i);
-        OzmProperty property = entry->mObject->RootProperty.Find(entry->mName.Buffer());
-        if (!property.IsValid()) continue;
-        if (entry->mExisted)
-        {
-            property.Set(&entry->mValue, eOzmDouble);
-            property.SetValueInheritType(entry->mInherit);
-            if (entry->mClearAnimated) property.ModifyFlag(OzmPropertyFlags::eAnimated, false);
-        }
-        else
-            property.Destroy();
-    }
+    mChanges.RestoreProperties();
     mCharacterConversion.Restore();
     for (int i = 0; i < mAreaLights.GetCount(); ++i)
     {
         const int area = kLightTypeArea;
         static_cast<OzmLight*>(mAreaLights.GetAt(i))->LightType.Set(&area, eOzmEnum);
     }
-    for (int i = 0; i < mHiddenObjects.GetCount(); ++i)
-        mHiddenObjects.GetAt(i)->SetObjectFlags(OzmObject::eSavable, true);
+    mChanges.RestoreObjects();
     for (int i = mSharedCurves.GetCount() - 1; i >= 0; --i)
     {
         const SharedCurve* shared = mSharedCurves.GetAt(i);

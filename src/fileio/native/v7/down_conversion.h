@@ -10,6 +10,7 @@
 #include "base/hook_new.h"
 #include "base/ozm_array.h"
 #include "base/ozm_string.h"
+#include "fileio/native/scene_change_log.h"
 #include "fileio/native/v7/character_records.h"
 #include "objects/property.h"
 
@@ -51,15 +52,11 @@ public:
     const OzmArray<OzmReversedReference*>& GetReversedReferences() const { return mReversed; }
 
 private:
-    struct PropertyEntry;
     struct CurveBackup;
     struct SharedCurve;
 
     void HideProperty(OzmObject* object, const char* name);
     void HideObject(OzmObject* object);
-    // A double property made or overwritten for the file: destroyed, or
-    // given back its value, by Restore.
-    bool PrepareDoubleProperty(OzmObject* object, const char* name);
     void ConvertBlendShapeChannels(OzmScene& scene);
     // The weight property takes a copy of the channel's curve in the layer
     // for the file; the channel's own curve and curve node are kept out of
@@ -81,9 +78,9 @@ private:
     void KeepStacksWritable(OzmScene& scene, bool audio);
     void Clear();
 
-    OzmArray<PropertyEntry*> mHiddenProperties;
-    OzmArray<PropertyEntry*> mChangedProperties;
-    OzmArray<OzmObject*> mHiddenObjects;
+    // Hidden objects and properties, and double properties made or
+    // overwritten for the file.
+    OzmSceneChangeLog mChanges;
     OzmArray<OzmObject*> mAreaLights;
     // Made for the file and destroyed after it.
     OzmArray<OzmObject*> mTemporaryObjects;

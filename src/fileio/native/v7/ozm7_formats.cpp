@@ -16,12 +16,9 @@ const unsigned char kNativeMark = 1;
 const int kWriterModes[] = {OzmWriterOzm7::eBinary, OzmWriterOzm7::eASCII, OzmWriterOzm7::eEncrypted};
 }  // namespace
 
-// Every native file goes to the version-7 reader: the probe of versions 5
-// and 6 before it is not built. The reader opens older files too (it
-// refuses newer ones); the importer refuses them until their readers exist.
-// Seam(OzmReaderOzm5): version-5 files found by the native probe
-// Seam(OzmReaderOzm6): version-6 files found by the native probe
-OzmReader* OzmCreateNativeReader(OzmManager& manager, OzmImporter* importer, int /*subFormat*/, int formatId)
+// The reader opens older files too (it refuses newer ones); the native
+// probe hands it only what no older version's reader takes.
+OzmReader* OzmCreateOzm7Reader(OzmManager& manager, OzmImporter* importer, int /*subFormat*/, int formatId)
 {
     // A reader reports into its importer's status; without one there is
     // nowhere to report.

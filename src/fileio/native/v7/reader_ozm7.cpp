@@ -5,9 +5,9 @@
 #include "fileio/importer.h"
 #include "fileio/io_settings.h"
 #include "fileio/native/ozm_io.h"
-#include "fileio/native/v7/document_records.h"
 #include "fileio/native/v7/model_records.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
+#include "fileio/native/v7/shading_records.h"
 #include "fileio/native/v7/take_records.h"
 #include "fileio/take_info.h"
 #include "objects/document.h"
@@ -61,7 +61,7 @@ public:
     bool ReadExtendedHeaderInformation(OzmIO* io) override
     {
         Drop();
-        mInfo = OzmReadSceneInfoRecord(*io, mManager, mStatus);
+        mInfo = OzmReadSceneInfoWithThumbnail(*io, mManager, mStatus);
         return true;
     }
     OzmDocumentInfo* Take()

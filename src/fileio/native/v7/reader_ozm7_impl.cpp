@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "fileio/io_settings.h"
+#include "fileio/native/connection_records.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/property_record.h"
 #include "fileio/native/record_fields.h"
@@ -51,7 +52,7 @@ bool IsIdValue(OzmIO& io)
 }  // namespace
 
 OzmReaderOzm7Impl::OzmReaderOzm7Impl(OzmIO& io, OzmManager& manager, OzmStatus& status)
-    : mIO(io), mManager(manager), mStatus(status), mFamilies(kOzmRecordV7, manager)
+    : mIO(io), mManager(manager), mStatus(status), mFamilies(manager)
 {}
 
 OzmReaderOzm7Impl::~OzmReaderOzm7Impl()
@@ -503,17 +504,15 @@ bool OzmReaderOzm7Impl::ReadConnections(OzmObject* document)
         if (mProgress && !mProgressPaused) mProgress->Update(1.0f, "");
         kindText.Take(mIO.ReadValueString(), kMaxKind);
         const char* kind = kindText.c_str();
-        const bool known = std::strlen(kind) == 2 &&
-                           (!std::strcmp(kind, "OO") || !std::strcmp(kind, "OD") || !std::strcmp(kind, "OP") ||
-                            !std::strcmp(kind, "EP") || !std::strcmp(kind, "PO") || !std::strcmp(kind, "PP"));
-        if (!known)
+        OzmConnectionKind parsed;
+        if (!OzmParseConnectionKind(kind, parsed))
         {
             mIO.EndFieldRead();
             continue;
         }
-        const bool sourceIsProperty = kind[0] == 'P';
-        const bool destinationIsProperty = kind[1] == 'P';
-        const bool sourceIsDocument = kind[0] == 'E';
+        const bool sourceIsProperty = parsed.mSourceIsProperty;
+        const bool destinationIsProperty = parsed.mDestinationIsProperty;
+        const bool sourceIsDocument = parsed.mSourceIsDocument;
 
         bool complete = true;
         OzmInt64 sourceId = 0;
@@ -552,18 +551,10 @@ bool OzmReaderOzm7Impl::ReadConnections(OzmObject* document)
             continue;
         }
 
-        OzmProperty target = destinationIsProperty ? destinationProperty : destination->RootProperty;
-        if (sourceIsProperty)
-        {
-            if (!target.IsConnectedSrcProperty(sourceProperty)) target.ConnectSrcProperty(sourceProperty);
-        }
-        else if (destinationIsProperty)
-        {
-            if (!target.IsConnectedSrcObject(source)) target.ConnectSrcObject(source);
-        }
-        else if (!target.IsConnectedSrcObject(source))
-            target.ConnectSrcObject(source);
-        else
+        const bool repeated = !OzmConnectOnce(*source, sourceProperty, *destination, destinationProperty) &&
+                              !sourceIsProperty && !destinationIsProperty &&
+                              destination->RootProperty.IsConnectedSrcObject(source);
+        if (repeated)
         {
             // A texture may be layered twice, and a material given to a node twice.
             OzmClassId layered = mManager.FindClass("OzmLayeredTexture");
@@ -571,7 +562,7 @@ bool OzmReaderOzm7Impl::ReadConnections(OzmObject* document)
             OzmClassId material = mManager.FindClass("OzmSurfaceMaterial");
             bool twice = (layered.IsValid() && destination->Is(layered) && texture.IsValid() && source->Is(texture)) ||
                          (destination->Is(OzmNode::ClassId) && material.IsValid() && source->Is(material));
-            if (twice) target.ConnectSrcObject(source);
+            if (twice) destination->RootProperty.ConnectSrcObject(source);
         }
         mIO.EndFieldRead();
     }

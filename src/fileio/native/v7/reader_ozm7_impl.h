@@ -33,7 +33,7 @@ class OzmStatistics;
 class OzmStatus;
 class OzmTakeInfo;
 
-class OzmReaderOzm7Impl : public OzmHookAllocated
+class OzmReaderOzm7Impl : public OzmRecordReader, public OzmHookAllocated
 {
 public:
     // The import options that decide which records are read; all on unless
@@ -51,7 +51,7 @@ public:
     };
 
     OzmReaderOzm7Impl(OzmIO& io, OzmManager& manager, OzmStatus& status);
-    ~OzmReaderOzm7Impl();
+    ~OzmReaderOzm7Impl() override;
     OzmReaderOzm7Impl(const OzmReaderOzm7Impl&) = delete;
     OzmReaderOzm7Impl& operator=(const OzmReaderOzm7Impl&) = delete;
 
@@ -218,7 +218,7 @@ private:
     OzmIO& mIO;
     OzmManager& mManager;
     OzmStatus& mStatus;
-    OzmRecordFamilies mFamilies;
+    OzmVersion7Families mFamilies;
     Options mOptions;
     OzmGeometryReadOptions mGeometryOptions;
     OzmProgress* mProgress = nullptr;

@@ -6,6 +6,8 @@
 #include "animation/anim_curve.h"
 #include "animation/character/character_pose.h"
 #include "animation/character/control_set_plug.h"
+#include "fileio/native/object_collection.h"
+#include "fileio/native/object_type_table.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/v7/anim_records.h"
 #include "fileio/native/v7/geometry_records_impl.h"
@@ -20,6 +22,8 @@
 #include "geometry/mesh.h"
 #include "geometry/shape.h"
 #include "geometry/skin.h"
+#include "objects/document.h"
+#include "objects/document_info.h"
 #include "objects/manager.h"
 #include "scenegraph/global_settings.h"
 #include "scenegraph/node.h"
@@ -38,51 +42,77 @@ using enum OzmRecordImport;
 using enum OzmRecordExport;
 using enum OzmRecordGather;
 
+// Bodies and contents written for the version-7 reader and writer
+// themselves, seen through the rows' common signatures.
+template <bool (*F)(Reader&, OzmObject*, const Head&)>
+bool V7ReadBody(OzmRecordReader& base, OzmObject* object, const Head& head)
+{
+    return F(static_cast<Reader&>(base), object, head);
+}
+template <bool (*F)(Reader&, OzmObject&, const Head&)>
+bool V7ReadContent(OzmRecordReader& base, OzmObject& object, const Head& head)
+{
+    return F(static_cast<Reader&>(base), object, head);
+}
+template <void (*F)(Writer&, OzmObject&)>
+void V7Write(OzmRecordWriter& base, OzmObject& object)
+{
+    F(static_cast<Writer&>(base), object);
+}
+
 // ---- Record bodies and contents ----------------------------------------------
 // A body or content runs only for an object of its row's class: the reader
 // made it from the row, the writer found it by the row's class, or the
 // object's class chose the row.
 
-bool ReadPluginParameters(Reader& reader, OzmObject*, const Head& head)
+bool ReadPluginParameters(OzmRecordReader& base, OzmObject*, const Head& head)
 {
+    Reader& reader = static_cast<Reader&>(base);
     // The name is the plug-in's, the sub-type its version.
     if (OzmReader* driver = reader.GetDriver()) driver->ReadPluginParameters(head.mName, head.mSubType);
     return true;
 }
 
-void WritePluginParameters(Writer& writer, OzmObject&)
+void WritePluginParameters(OzmRecordWriter& base, OzmObject&)
 {
+    Writer& writer = static_cast<Writer&>(base);
     if (OzmWriter* driver = writer.GetDriver()) driver->WritePluginParameters(writer.GetIO(), true);
 }
 
-bool ReadModel(Reader& reader, OzmObject* object, const Head&)
+bool ReadModel(OzmRecordReader& base, OzmObject* object, const Head&)
 {
+    Reader& reader = static_cast<Reader&>(base);
     return reader.ReadModel(object);
 }
 
-void WriteModel(Writer& writer, OzmObject& object)
+void WriteModel(OzmRecordWriter& base, OzmObject& object)
 {
+    Writer& writer = static_cast<Writer&>(base);
     writer.WriteModel(static_cast<OzmNode*>(&object));
 }
 
-bool ReadNodeAttribute(Reader& reader, OzmObject* object, const Head& head)
+bool ReadNodeAttribute(OzmRecordReader& base, OzmObject* object, const Head& head)
 {
+    Reader& reader = static_cast<Reader&>(base);
     reader.ReadNodeAttribute(object, head.mSubType);
     return true;
 }
 
-void WriteNodeAttribute(Writer& writer, OzmObject& object)
+void WriteNodeAttribute(OzmRecordWriter& base, OzmObject& object)
 {
+    Writer& writer = static_cast<Writer&>(base);
     writer.WriteNodeAttributeRecord(static_cast<OzmNodeAttribute*>(&object));
 }
 
-void WriteSimple(Writer& writer, OzmObject& object)
+void WriteSimple(OzmRecordWriter& base, OzmObject& object)
 {
+    Writer& writer = static_cast<Writer&>(base);
     writer.WriteSimpleRecord(&object);
 }
 
-bool ReadMeshContent(Reader& reader, OzmObject& object, const Head& head)
+bool ReadMeshContent(OzmRecordReader& base, OzmObject& object, const Head& head)
 {
+    Reader& reader = static_cast<Reader&>(base);
     using namespace OzmGeometryRecords;
     OzmMesh& mesh = static_cast<OzmMesh&>(object);
     const OzmGeometryReadOptions& options = reader.GetGeometryOptions();
@@ -94,8 +124,9 @@ bool ReadMeshContent(Reader& reader, OzmObject& object, const Head& head)
     return true;
 }
 
-void WriteMeshContent(Writer& writer, OzmObject& object)
+void WriteMeshContent(OzmRecordWriter& base, OzmObject& object)
 {
+    Writer& writer = static_cast<Writer&>(base);
     using namespace OzmGeometryRecords;
     OzmMesh& mesh = static_cast<OzmMesh&>(object);
     const int exportVersion = writer.GetOptions().mExportVersion;
@@ -103,152 +134,179 @@ void WriteMeshContent(Writer& writer, OzmObject& object)
     if (exportVersion == 2011 && mesh.GetControlPointsCount() > 0) WriteEmbeddedShapes(writer.GetIO(), mesh);
 }
 
-bool ReadShapeContent(Reader& reader, OzmObject& object, const Head&)
+bool ReadShapeContent(OzmRecordReader& base, OzmObject& object, const Head&)
 {
+    Reader& reader = static_cast<Reader&>(base);
     using namespace OzmGeometryRecords;
     OzmShape& shape = static_cast<OzmShape&>(object);
     ReadState state{reader.GetIO(), reader.GetStatus(), reader.GetGeometryOptions(), &shape};
     return ReadShape(state, shape);
 }
 
-void WriteShapeContent(Writer& writer, OzmObject& object)
+void WriteShapeContent(OzmRecordWriter& base, OzmObject& object)
 {
+    Writer& writer = static_cast<Writer&>(base);
     OzmGeometryRecords::WriteState state(writer.GetIO(), writer.GetOptions().mExportVersion);
     OzmGeometryRecords::WriteShapeRecord(state, static_cast<OzmShape&>(object));
 }
 
-bool ReadSkinContent(Reader& reader, OzmObject& object, const Head&)
+bool ReadSkinContent(OzmRecordReader& base, OzmObject& object, const Head&)
 {
+    Reader& reader = static_cast<Reader&>(base);
     OzmIO& io = reader.GetIO();
     OzmGeometryRecords::ReadSkin(io, static_cast<OzmSkin&>(object), io.ReadFieldInt("Version", 100));
     return true;
 }
 
-void WriteSkinContent(Writer& writer, OzmObject& object)
+void WriteSkinContent(OzmRecordWriter& base, OzmObject& object)
 {
+    Writer& writer = static_cast<Writer&>(base);
     OzmGeometryRecords::WriteSkin(writer.GetIO(), static_cast<OzmSkin&>(object), writer.GetOptions().mExportVersion);
 }
 
-bool ReadClusterContent(Reader& reader, OzmObject& object, const Head&)
+bool ReadClusterContent(OzmRecordReader& base, OzmObject& object, const Head&)
 {
+    Reader& reader = static_cast<Reader&>(base);
     OzmGeometryRecords::ReadCluster(reader.GetIO(), static_cast<OzmCluster&>(object));
     return true;
 }
 
-void WriteClusterContent(Writer& writer, OzmObject& object)
+void WriteClusterContent(OzmRecordWriter& base, OzmObject& object)
 {
+    Writer& writer = static_cast<Writer&>(base);
     OzmGeometryRecords::WriteCluster(writer.GetIO(), static_cast<OzmCluster&>(object));
 }
 
-bool ReadChannelContent(Reader& reader, OzmObject& object, const Head&)
+bool ReadChannelContent(OzmRecordReader& base, OzmObject& object, const Head&)
 {
+    Reader& reader = static_cast<Reader&>(base);
     OzmGeometryRecords::ReadChannel(reader.GetIO(), static_cast<OzmBlendShapeChannel&>(object));
     return true;
 }
 
-void WriteChannelContent(Writer& writer, OzmObject& object)
+void WriteChannelContent(OzmRecordWriter& base, OzmObject& object)
 {
+    Writer& writer = static_cast<Writer&>(base);
     OzmGeometryRecords::WriteChannel(writer.GetIO(), static_cast<OzmBlendShapeChannel&>(object));
 }
 
-bool ReadMaterial(Reader& reader, OzmObject*, const Head& head)
+bool ReadMaterial(OzmRecordReader& base, OzmObject*, const Head& head)
 {
+    Reader& reader = static_cast<Reader&>(base);
     reader.ReadMaterialRecord(head.mContainer, head.mSubType, head.mName, head.mId, head.mReferenced);
     return true;
 }
 
-void WriteMaterial(Writer& writer, OzmObject& object)
+void WriteMaterial(OzmRecordWriter& base, OzmObject& object)
 {
+    Writer& writer = static_cast<Writer&>(base);
     writer.WriteMaterial(&object);
 }
 
-bool ReadCharacterPose(Reader& reader, OzmObject*, const Head& head)
+bool ReadCharacterPose(OzmRecordReader& base, OzmObject*, const Head& head)
 {
+    Reader& reader = static_cast<Reader&>(base);
     reader.ReadCharacterPoseRecord(head.mContainer, head.mName, head.mId);
     return true;
 }
 
-void WriteCharacterPose(Writer& writer, OzmObject& object)
+void WriteCharacterPose(OzmRecordWriter& base, OzmObject& object)
 {
+    Writer& writer = static_cast<Writer&>(base);
     writer.WriteCharacterPose(static_cast<OzmCharacterPose*>(&object));
 }
 
-bool ReadPose(Reader& reader, OzmObject* object, const Head& head)
+bool ReadPose(OzmRecordReader& base, OzmObject* object, const Head& head)
 {
+    Reader& reader = static_cast<Reader&>(base);
     return reader.ReadPose(object, head.mSubType);
 }
 
-void WritePose(Writer& writer, OzmObject& object)
+void WritePose(OzmRecordWriter& base, OzmObject& object)
 {
+    Writer& writer = static_cast<Writer&>(base);
     writer.WritePose(static_cast<OzmPose*>(&object));
 }
 
-bool ReadCharacter(Reader& reader, OzmObject* object, const Head&)
+bool ReadCharacter(OzmRecordReader& base, OzmObject* object, const Head&)
 {
+    Reader& reader = static_cast<Reader&>(base);
     reader.ReadCharacter(object);
     return true;
 }
 
-bool ReadConstraint(Reader& reader, OzmObject*, const Head& head)
+bool ReadConstraint(OzmRecordReader& base, OzmObject*, const Head& head)
 {
+    Reader& reader = static_cast<Reader&>(base);
     return reader.ReadConstraintRecord(head.mContainer, head.mSubType, head.mName, head.mId);
 }
 
-void WriteConstraint(Writer& writer, OzmObject& object)
+void WriteConstraint(OzmRecordWriter& base, OzmObject& object)
 {
+    Writer& writer = static_cast<Writer&>(base);
     writer.WriteConstraint(&object);
 }
 
-void WriteControlSetPlug(Writer& writer, OzmObject& object)
+void WriteControlSetPlug(OzmRecordWriter& base, OzmObject& object)
 {
+    Writer& writer = static_cast<Writer&>(base);
     writer.WriteControlSetPlug(static_cast<OzmControlSetPlug*>(&object));
 }
 
-bool ReadGlobalSettings(Reader& reader, OzmObject*, const Head&)
+bool ReadGlobalSettings(OzmRecordReader& base, OzmObject*, const Head&)
 {
+    Reader& reader = static_cast<Reader&>(base);
     if (OzmScene* scene = reader.GetScene()) reader.ReadObjectProperties(scene->GetGlobalSettings());
     return true;
 }
 
-void WriteGlobalSettings(Writer& writer, OzmObject& document)
+void WriteGlobalSettings(OzmRecordWriter& base, OzmObject& document)
 {
+    Writer& writer = static_cast<Writer&>(base);
     writer.WriteGlobalSettings(&document);
 }
 
-bool ReadSelectionNode(Reader& reader, OzmObject* object, const Head&)
+bool ReadSelectionNode(OzmRecordReader& base, OzmObject* object, const Head&)
 {
+    Reader& reader = static_cast<Reader&>(base);
     return reader.ReadSelectionNode(object);
 }
 
-void WriteSelectionNode(Writer& writer, OzmObject& object)
+void WriteSelectionNode(OzmRecordWriter& base, OzmObject& object)
 {
+    Writer& writer = static_cast<Writer&>(base);
     writer.WriteSelectionNode(static_cast<OzmSelectionNode*>(&object));
 }
 
-void WriteSelectionSet(Writer& writer, OzmObject& object)
+void WriteSelectionSet(OzmRecordWriter& base, OzmObject& object)
 {
+    Writer& writer = static_cast<Writer&>(base);
     writer.WriteSelectionSet(static_cast<OzmSelectionSet*>(&object));
 }
 
-bool ReadCurveContent(Reader& reader, OzmObject& object, const Head&)
+bool ReadCurveContent(OzmRecordReader& base, OzmObject& object, const Head&)
 {
+    Reader& reader = static_cast<Reader&>(base);
     OzmReadAnimCurveContent(reader.GetIO(), reader.GetStatus(), static_cast<OzmAnimCurve&>(object));
     return true;
 }
 
-void WriteCurveContent(Writer& writer, OzmObject& object)
+void WriteCurveContent(OzmRecordWriter& base, OzmObject& object)
 {
+    Writer& writer = static_cast<Writer&>(base);
     OzmWriteAnimCurveContent(writer.GetIO(), writer.GetStatus(), static_cast<OzmAnimCurve&>(object));
 }
 
-bool ReadAudioContent(Reader& reader, OzmObject& object, const Head&)
+bool ReadAudioContent(OzmRecordReader& base, OzmObject& object, const Head&)
 {
+    Reader& reader = static_cast<Reader&>(base);
     reader.ReadAudioContent(&object);
     return true;
 }
 
-void WriteAudio(Writer& writer, OzmObject& object)
+void WriteAudio(OzmRecordWriter& base, OzmObject& object)
 {
+    Writer& writer = static_cast<Writer&>(base);
     writer.WriteAudio(&object);
 }
 
@@ -303,17 +361,17 @@ const OzmRecordFamily kFamilies[] = {
      .mRead = {.mMake = eByBody, .mBody = ReadMaterial},
      .mWrite = {.mSceneStep = 70, .mDocumentStep = 10, .mBody = WriteMaterial}},
     {.mType = "Texture", .mClass = "OzmFileTexture",
-     .mRead = {.mAppClass = "QURNTextureDefinition", .mBody = OzmReadTextureRecord},
-     .mWrite = {.mSceneStep = 140, .mDocumentStep = 30, .mBody = OzmWriteTextureRecord}},
+     .mRead = {.mAppClass = "QURNTextureDefinition", .mBody = V7ReadBody<OzmReadTextureRecord>},
+     .mWrite = {.mSceneStep = 140, .mDocumentStep = 30, .mBody = V7Write<OzmWriteTextureRecord>}},
     {.mType = "Thumbnail", .mClass = "OzmThumbnail",
-     .mRead = {.mBody = OzmReadThumbnailRecord},
-     .mWrite = {.mDocumentStep = 100, .mBody = OzmWriteThumbnailRecord}},
+     .mRead = {.mBody = V7ReadBody<OzmReadThumbnailRecord>},
+     .mWrite = {.mDocumentStep = 100, .mBody = V7Write<OzmWriteThumbnailRecord>}},
     {.mType = "Video", .mClass = "OzmVideo",
-     .mRead = {.mContent = OzmReadVideoContent},
-     .mWrite = {.mSceneStep = 130, .mDocumentStep = 20, .mBody = OzmWriteVideoRecord}},
+     .mRead = {.mContent = V7ReadContent<OzmReadVideoContent>},
+     .mWrite = {.mSceneStep = 130, .mDocumentStep = 20, .mBody = V7Write<OzmWriteVideoRecord>}},
     {.mType = "Container", .mClass = "OzmContainer",
-     .mRead = {.mScope = eSceneElseGeneric, .mContent = OzmReadContainerContent},
-     .mWrite = {.mSceneStep = 230, .mVersion = 100, .mBody = WriteSimple, .mContent = OzmWriteContainerContent}},
+     .mRead = {.mScope = eSceneElseGeneric, .mContent = V7ReadContent<OzmReadContainerContent>},
+     .mWrite = {.mSceneStep = 230, .mVersion = 100, .mBody = WriteSimple, .mContent = V7Write<OzmWriteContainerContent>}},
     {.mType = "Deformer", .mSubType = "Skin", .mClass = "OzmSkin",
      .mRead = {.mScope = eSceneOnly, .mContent = ReadSkinContent},
      .mWrite = {.mSceneStep = 80, .mVersion = 101, .mBody = WriteSimple, .mContent = WriteSkinContent}},
@@ -364,13 +422,13 @@ const OzmRecordFamily kFamilies[] = {
      .mRead = {.mSkipVersion = true},
      .mWrite = {.mSceneStep = 160, .mDocumentStep = 40, .mVersion = 100, .mBody = WriteSimple}},
     {.mType = "BindingTable", .mClass = "OzmBindingTable",
-     .mRead = {.mSkipVersion = true, .mContent = OzmReadBindingEntries},
+     .mRead = {.mSkipVersion = true, .mContent = V7ReadContent<OzmReadBindingEntries>},
      .mWrite = {.mSceneStep = 170, .mDocumentStep = 50, .mVersion = 100, .mBody = WriteSimple,
-                .mContent = OzmWriteBindingEntries}},
+                .mContent = V7Write<OzmWriteBindingEntries>}},
     {.mType = "BindingOperator", .mClass = "OzmBindingOperator",
-     .mRead = {.mSkipVersion = true, .mContent = OzmReadBindingEntries},
+     .mRead = {.mSkipVersion = true, .mContent = V7ReadContent<OzmReadBindingEntries>},
      .mWrite = {.mSceneStep = 180, .mDocumentStep = 60, .mVersion = 100, .mBody = WriteSimple,
-                .mContent = OzmWriteBindingEntries}},
+                .mContent = V7Write<OzmWriteBindingEntries>}},
     {.mType = "SelectionNode", .mClass = "OzmSelectionNode",
      .mRead = {.mBody = ReadSelectionNode},
      .mWrite = {.mSceneStep = 240, .mGather = eSceneMembers, .mBody = WriteSelectionNode}},
@@ -382,14 +440,14 @@ const OzmRecordFamily kFamilies[] = {
     // Written in "Documents".
     {.mType = "Document", .mClass = "OzmDocument", .mRead = {.mSkipVersion = true}},
     {.mType = "LayeredTexture", .mClass = "OzmLayeredTexture",
-     .mRead = {.mBody = OzmReadLayeredTextureRecord},
-     .mWrite = {.mSceneStep = 190, .mDocumentStep = 70, .mBody = OzmWriteLayeredTextureRecord}},
+     .mRead = {.mBody = V7ReadBody<OzmReadLayeredTextureRecord>},
+     .mWrite = {.mSceneStep = 190, .mDocumentStep = 70, .mBody = V7Write<OzmWriteLayeredTextureRecord>}},
     {.mType = "ProceduralTexture", .mClass = "OzmProceduralTexture",
-     .mWrite = {.mSceneStep = 200, .mDocumentStep = 80, .mBody = OzmWriteProceduralTextureRecord}},
+     .mWrite = {.mSceneStep = 200, .mDocumentStep = 80, .mBody = V7Write<OzmWriteProceduralTextureRecord>}},
     {.mType = "ObjectMetaData", .mClass = "OzmObjectMetaData", .mWrite = {.mGeneric = true}},
     {.mType = "AnimationStack", .mClass = "OzmAnimStack",
      .mRead = {.mImport = eAnimationOrAudio},
-     .mWrite = {.mSceneStep = 280, .mDocumentStep = 130, .mBody = WriteSimple, .mContent = OzmWriteStackThumbnail}},
+     .mWrite = {.mSceneStep = 280, .mDocumentStep = 130, .mBody = WriteSimple, .mContent = V7Write<OzmWriteStackThumbnail>}},
     {.mType = "AnimationLayer", .mClass = "OzmAnimLayer",
      .mRead = {.mImport = eAnimation},
      .mWrite = {.mSceneStep = 310, .mDocumentStep = 160, .mBody = WriteSimple}},
@@ -432,8 +490,6 @@ const OzmRecordFamily kFamilies[] = {
 };
 // clang-format on
 
-// The any-type row of a table that has none.
-const OzmRecordFamily kNoFamily{.mType = kOzmAnyRecordType, .mRead = {.mMake = eGeneric}, .mWrite = {.mGeneric = true}};
 }  // namespace
 
 const OzmRecordFamily* OzmGetRecordFamilies(int* count)
@@ -442,94 +498,25 @@ const OzmRecordFamily* OzmGetRecordFamilies(int* count)
     return kFamilies;
 }
 
-// ---- Views ---------------------------------------------------------------------
-
-OzmRecordFamilies::OzmRecordFamilies(const OzmRecordFamily* rows, int count, unsigned version,
-                                     const OzmManager& manager)
-    : mTable(rows)
-{
-    for (int i = 0; i < count; ++i)
-    {
-        const OzmRecordFamily& row = rows[i];
-        mClasses.Add(row.mClass ? manager.FindClass(row.mClass) : OzmClassId());
-        if (!(row.mVersions & version)) continue;
-        mRows.Add(&row);
-        if (!mAnyType && row.mType && std::strcmp(row.mType, kOzmAnyRecordType) == 0) mAnyType = &row;
-    }
-    if (!mAnyType) mAnyType = &kNoFamily;
-}
-
-OzmRecordFamilies::OzmRecordFamilies(unsigned version, const OzmManager& manager)
-    : OzmRecordFamilies(kFamilies, int(sizeof(kFamilies) / sizeof(kFamilies[0])), version, manager)
+OzmVersion7Families::OzmVersion7Families(const OzmManager& manager)
+    : OzmRecordFamilies(kFamilies, int(sizeof(kFamilies) / sizeof(kFamilies[0])), kOzmRecordV7, manager)
 {}
 
-const OzmClassId& OzmRecordFamilies::ClassOf(const OzmRecordFamily& family) const
+void OzmMarkGenericDefinitions(OzmObjectTypeTable& table, const OzmRecordFamilies& families)
 {
-    static const OzmClassId kNone;
-    const std::less<const OzmRecordFamily*> before;
-    if (before(&family, mTable) || !before(&family, mTable + mClasses.GetCount())) return kNone;
-    return mClasses.GetArray()[&family - mTable];
+    // The family of an entry's class says whether the generic object writer
+    // takes it; a class no family names is left to it.
+    for (int i = 0; i < table.GetCount(); ++i)
+    {
+        OzmObjectTypeTable::Entry* entry = table.GetAt(i);
+        const OzmClassId& c = entry->mClass;
+        entry->mGeneric = families.ForClass(c).mWrite.mGeneric;
+        if (c.Is(OzmDocumentInfo::ClassId) || c.Is(OzmGlobalSettings::ClassId) || c.Is(OzmDocument::ClassId))
+            entry->mTemplate = false;
+    }
 }
 
-const OzmRecordFamily& OzmRecordFamilies::Find(const char* type, const char* subType) const
+void OzmMarkGenericDefinitions(OzmObjectTypeTable& table, const OzmManager& manager)
 {
-    if (!type) return *mAnyType;
-    if (!subType) subType = "";
-    for (int i = 0; i < mRows.GetCount(); ++i)
-    {
-        const OzmRecordFamily* row = mRows.GetAt(i);
-        if (row->mType && std::strcmp(row->mType, type) == 0 &&
-            (!row->mSubType || std::strcmp(row->mSubType, subType) == 0))
-            return *row;
-    }
-    return *mAnyType;
-}
-
-const OzmRecordFamily& OzmRecordFamilies::ForClass(const OzmClassId& classId) const
-{
-    const unsigned slot = classId.GetSlot();
-    if (slot == 0) return *mAnyType;
-    // A destroyed class frees its slot for another.
-    if (mDestroyCount != OzmClassId::GetDestroyCount())
-    {
-        mByClassSlot.Clear();
-        mDestroyCount = OzmClassId::GetDestroyCount();
-    }
-    if (slot < unsigned(mByClassSlot.GetCount()) && mByClassSlot.GetAt(int(slot)) > 0)
-        return *mRows.GetAt(mByClassSlot.GetAt(int(slot)) - 1);
-
-    int best = -1;
-    OzmClassId bestClass;
-    for (int i = 0; i < mRows.GetCount(); ++i)
-    {
-        const OzmClassId& own = ClassOf(*mRows.GetAt(i));
-        if (!own.IsValid() || !classId.Is(own)) continue;
-        // The nearest class wins; the first row of a class over the later ones.
-        if (best < 0 || (own != bestClass && own.Is(bestClass)))
-        {
-            best = i;
-            bestClass = own;
-        }
-    }
-    if (best < 0) return *mAnyType;
-    while (slot >= unsigned(mByClassSlot.GetCount())) mByClassSlot.Add(0);
-    mByClassSlot.SetAt(int(slot), best + 1);
-    return *mRows.GetAt(best);
-}
-
-void OzmRecordFamilies::GetWriteOrder(bool scene, OzmArray<const OzmRecordFamily*>& order) const
-{
-    order.Clear();
-    auto step = [scene](const OzmRecordFamily* row) {
-        return scene ? row->mWrite.mSceneStep : row->mWrite.mDocumentStep;
-    };
-    for (int i = 0; i < mRows.GetCount(); ++i)
-    {
-        const OzmRecordFamily* row = mRows.GetAt(i);
-        if (step(row) <= 0 || !row->mWrite.mBody) continue;
-        // Insertion by step; few rows write, so this stays short.
-        int at = order.GetCount();
-        while (at > 0 && step(order.GetAt(at - 1)) > step(row)) --at;
-        order.InsertAt(at, row);
-    }
+    OzmMarkGenericDefinitions(table, OzmVersion7Families(manager));
 }

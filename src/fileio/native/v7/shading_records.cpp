@@ -13,6 +13,7 @@
 #include "fileio/kept_property_value.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/property_record.h"
+#include "fileio/native/scene_info_record.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
 #include "geometry/file_texture.h"
@@ -604,4 +605,18 @@ void OzmWriteContainerContent(OzmWriterOzm7Impl& writer, OzmObject& object)
         io.EmbedFile(extended.Buffer(), io.GetRelativePath(extended.Buffer()), own);
         io.EndFieldWrite();
     }
+}
+
+OzmDocumentInfo* OzmReadSceneInfoWithThumbnail(OzmIO& io, OzmManager& manager, OzmStatus& status)
+{
+    return OzmReadSceneInfoRecord(io, manager, status, [&](OzmDocumentInfo& info) {
+        info.SetSceneThumbnail(OzmReadInlineThumbnail(io, manager, status));
+    });
+}
+
+void OzmWriteSceneInfoWithThumbnail(OzmWriterOzm7Impl& writer, OzmIO& io, const OzmDocumentInfo& info)
+{
+    OzmWriteSceneInfoRecord(
+        io, info, [&](const OzmObject& object) { writer.WriteProperties70(&object); },
+        [&] { OzmWriteInlineThumbnail(io, writer, info.GetSceneThumbnail()); });
 }

@@ -5,10 +5,13 @@
 
 #include "fileio/native/v7/record_families.h"
 
+class OzmDocumentInfo;
 class OzmIO;
 class OzmManager;
 class OzmStatus;
 class OzmThumbnail;
+class OzmReaderOzm7Impl;
+class OzmWriterOzm7Impl;
 
 // "Texture": a file texture's names, media, UV values, alpha source and cropping.
 bool OzmReadTextureRecord(OzmReaderOzm7Impl& reader, OzmObject* object, const OzmRecordHead& head);
@@ -40,3 +43,7 @@ void OzmWriteStackThumbnail(OzmWriterOzm7Impl& writer, OzmObject& stack);
 // A new unnamed thumbnail from the inline field of the current block; null
 // when there is none or it holds no raw picture.
 OzmThumbnail* OzmReadInlineThumbnail(OzmIO& io, OzmManager& manager, OzmStatus& status);
+// The "SceneInfo" record of the current block with its inline scene
+// thumbnail (see fileio/native/scene_info_record.h).
+OzmDocumentInfo* OzmReadSceneInfoWithThumbnail(OzmIO& io, OzmManager& manager, OzmStatus& status);
+void OzmWriteSceneInfoWithThumbnail(OzmWriterOzm7Impl& writer, OzmIO& io, const OzmDocumentInfo& info);

@@ -380,8 +380,9 @@ void ReadBoolPair(OzmIO& io, const char* field, bool& a, bool& b)
 
 // ---- NURBS curves ---------------------------------------------------------------
 
-void OzmWriteNurbsCurveContent(Writer& writer, OzmObject& object)
+void OzmWriteNurbsCurveContent(OzmRecordWriter& base, OzmObject& object)
 {
+    Writer& writer = static_cast<Writer&>(base);
     const auto& curve = static_cast<const OzmNurbsCurve&>(object);
     if (curve.GetControlPointsCount() <= 0) return;
     OzmIO& io = writer.GetIO();
@@ -399,8 +400,9 @@ void OzmWriteNurbsCurveContent(Writer& writer, OzmObject& object)
     WriteKnots(io, "KnotVector", curve.GetKnotCount(), curve.GetKnotVector(), curve.GetKnotVectorSize());
 }
 
-bool OzmReadNurbsCurveContent(Reader& reader, OzmObject& object, const OzmRecordHead&)
+bool OzmReadNurbsCurveContent(OzmRecordReader& base, OzmObject& object, const OzmRecordHead&)
 {
+    Reader& reader = static_cast<Reader&>(base);
     auto& curve = static_cast<OzmNurbsCurve&>(object);
     OzmIO& io = reader.GetIO();
     const int order = io.ReadFieldInt("Order", curve.GetOrder());
@@ -465,8 +467,9 @@ bool OzmReadNurbsCurveContent(Reader& reader, OzmObject& object, const OzmRecord
 
 // ---- NURBS surfaces -------------------------------------------------------------
 
-void OzmWriteNurbsSurfaceContent(Writer& writer, OzmObject& object)
+void OzmWriteNurbsSurfaceContent(OzmRecordWriter& base, OzmObject& object)
 {
+    Writer& writer = static_cast<Writer&>(base);
     const auto& surface = static_cast<const OzmNurbsSurface&>(object);
     if (surface.GetControlPointsCount() <= 0 || RefuseFlipped(writer, surface, "NurbsSurface")) return;
     OzmIO& io = writer.GetIO();
@@ -480,8 +483,9 @@ void OzmWriteNurbsSurfaceContent(Writer& writer, OzmObject& object)
     io.WriteFieldInt("FlipNormals", surface.GetFlipNormals() ? 1 : 0);
 }
 
-bool OzmReadNurbsSurfaceContent(Reader& reader, OzmObject& object, const OzmRecordHead& head)
+bool OzmReadNurbsSurfaceContent(OzmRecordReader& base, OzmObject& object, const OzmRecordHead& head)
 {
+    Reader& reader = static_cast<Reader&>(base);
     auto& surface = static_cast<OzmNurbsSurface&>(object);
     bool sized = false;
     bool good = ReadGrid(
@@ -501,8 +505,9 @@ bool OzmReadNurbsSurfaceContent(Reader& reader, OzmObject& object, const OzmReco
     return StrictVerdict(good);
 }
 
-void OzmWriteNurbContent(Writer& writer, OzmObject& object)
+void OzmWriteNurbContent(OzmRecordWriter& base, OzmObject& object)
 {
+    Writer& writer = static_cast<Writer&>(base);
     const auto& nurbs = static_cast<const OzmNurbs&>(object);
     if (nurbs.GetControlPointsCount() <= 0 || RefuseFlipped(writer, nurbs, "Nurbs")) return;
     OzmIO& io = writer.GetIO();
@@ -522,8 +527,9 @@ void OzmWriteNurbContent(Writer& writer, OzmObject& object)
     WriteLayerSection(io, nurbs, writer.GetOptions().mExportVersion);
 }
 
-bool OzmReadNurbContent(Reader& reader, OzmObject& object, const OzmRecordHead& head)
+bool OzmReadNurbContent(OzmRecordReader& base, OzmObject& object, const OzmRecordHead& head)
 {
+    Reader& reader = static_cast<Reader&>(base);
     auto& nurbs = static_cast<OzmNurbs&>(object);
     OzmIO& io = reader.GetIO();
     const int version = io.ReadFieldInt("NurbVersion", 0);
@@ -548,8 +554,9 @@ bool OzmReadNurbContent(Reader& reader, OzmObject& object, const OzmRecordHead& 
 
 // ---- Patches --------------------------------------------------------------------
 
-void OzmWritePatchContent(Writer& writer, OzmObject& object)
+void OzmWritePatchContent(OzmRecordWriter& base, OzmObject& object)
 {
+    Writer& writer = static_cast<Writer&>(base);
     const auto& patch = static_cast<const OzmPatch&>(object);
     if (patch.GetControlPointsCount() <= 0) return;
     OzmIO& io = writer.GetIO();
@@ -568,8 +575,9 @@ void OzmWritePatchContent(Writer& writer, OzmObject& object)
     WriteLayerSection(io, patch, writer.GetOptions().mExportVersion);
 }
 
-bool OzmReadPatchContent(Reader& reader, OzmObject& object, const OzmRecordHead& head)
+bool OzmReadPatchContent(OzmRecordReader& base, OzmObject& object, const OzmRecordHead& head)
 {
+    Reader& reader = static_cast<Reader&>(base);
     auto& patch = static_cast<OzmPatch&>(object);
     OzmIO& io = reader.GetIO();
     OzmPatch::EType types[2] = {OzmPatch::eLinear, OzmPatch::eLinear};
@@ -639,8 +647,9 @@ bool OzmReadPatchContent(Reader& reader, OzmObject& object, const OzmRecordHead&
 
 // ---- Trimmed surfaces and boundaries ---------------------------------------------
 
-void OzmWriteTrimNurbsSurfaceContent(Writer& writer, OzmObject& object)
+void OzmWriteTrimNurbsSurfaceContent(OzmRecordWriter& base, OzmObject& object)
 {
+    Writer& writer = static_cast<Writer&>(base);
     const auto& trimmed = static_cast<const OzmTrimNurbsSurface&>(object);
     const OzmBoundary* first = trimmed.GetBoundaryCount(0) > 0 ? trimmed.GetBoundary(0, 0) : nullptr;
     if (!trimmed.GetNurbsSurface() || !first || first->GetCurveCount() <= 0) return;
@@ -651,8 +660,9 @@ void OzmWriteTrimNurbsSurfaceContent(Writer& writer, OzmObject& object)
     WriteLayerSection(io, trimmed, writer.GetOptions().mExportVersion);
 }
 
-bool OzmReadTrimNurbsSurfaceContent(Reader& reader, OzmObject& object, const OzmRecordHead& head)
+bool OzmReadTrimNurbsSurfaceContent(OzmRecordReader& base, OzmObject& object, const OzmRecordHead& head)
 {
+    Reader& reader = static_cast<Reader&>(base);
     auto& trimmed = static_cast<OzmTrimNurbsSurface&>(object);
     OzmIO& io = reader.GetIO();
     const bool present = io.BeginFieldRead("FlipNormals");
@@ -667,8 +677,9 @@ bool OzmReadTrimNurbsSurfaceContent(Reader& reader, OzmObject& object, const Ozm
     return present;
 }
 
-void OzmWriteBoundaryContent(Writer& writer, OzmObject& object)
+void OzmWriteBoundaryContent(OzmRecordWriter& base, OzmObject& object)
 {
+    Writer& writer = static_cast<Writer&>(base);
     const auto& boundary = static_cast<const OzmBoundary&>(object);
     if (boundary.GetCurveCount() <= 0) return;
     OzmIO& io = writer.GetIO();
@@ -678,15 +689,16 @@ void OzmWriteBoundaryContent(Writer& writer, OzmObject& object)
     writer.WriteObjectProperties(&boundary);
 }
 
-bool OzmReadBoundaryContent(Reader&, OzmObject&, const OzmRecordHead&)
+bool OzmReadBoundaryContent(OzmRecordReader&, OzmObject&, const OzmRecordHead&)
 {
     return true;
 }
 
 // ---- Lines ------------------------------------------------------------------------
 
-void OzmWriteLineContent(Writer& writer, OzmObject& object)
+void OzmWriteLineContent(OzmRecordWriter& base, OzmObject& object)
 {
+    Writer& writer = static_cast<Writer&>(base);
     auto& line = static_cast<OzmLine&>(object);
     if (line.GetControlPointsCount() <= 0) return;
     OzmIO& io = writer.GetIO();
@@ -717,8 +729,9 @@ void OzmWriteLineContent(Writer& writer, OzmObject& object)
     writer.WriteObjectProperties(&line);
 }
 
-bool OzmReadLineContent(Reader& reader, OzmObject& object, const OzmRecordHead&)
+bool OzmReadLineContent(OzmRecordReader& base, OzmObject& object, const OzmRecordHead&)
 {
+    Reader& reader = static_cast<Reader&>(base);
     auto& line = static_cast<OzmLine&>(object);
     OzmIO& io = reader.GetIO();
     if (io.BeginFieldRead("Points"))
@@ -773,8 +786,9 @@ bool OzmReadLineContent(Reader& reader, OzmObject& object, const OzmRecordHead&)
 
 // ---- Weighted maps ------------------------------------------------------------------
 
-void OzmWriteWeightedMapRecord(Writer& writer, OzmObject& object)
+void OzmWriteWeightedMapRecord(OzmRecordWriter& base, OzmObject& object)
 {
+    Writer& writer = static_cast<Writer&>(base);
     const auto& map = static_cast<const OzmGeometryWeightedMap&>(object);
     OzmIO& io = writer.GetIO();
     writer.WriteObjectHeaderWithType(&map, "GeometryWeightedMap");
@@ -803,8 +817,9 @@ void OzmWriteWeightedMapRecord(Writer& writer, OzmObject& object)
     io.EndFieldWrite();
 }
 
-bool OzmReadWeightedMapContent(Reader& reader, OzmObject& object, const OzmRecordHead&)
+bool OzmReadWeightedMapContent(OzmRecordReader& base, OzmObject& object, const OzmRecordHead&)
 {
+    Reader& reader = static_cast<Reader&>(base);
     auto& map = static_cast<OzmGeometryWeightedMap&>(object);
     OzmIO& io = reader.GetIO();
     const int sources = io.ReadFieldInt("SourceCount", 0);

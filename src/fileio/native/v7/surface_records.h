@@ -4,27 +4,27 @@
 // properties of each, for the record families (record_families.cpp).
 
 class OzmObject;
-class OzmReaderOzm7Impl;
-class OzmWriterOzm7Impl;
+class OzmRecordReader;
+class OzmRecordWriter;
 struct OzmRecordHead;
 
-bool OzmReadNurbsCurveContent(OzmReaderOzm7Impl& reader, OzmObject& object, const OzmRecordHead& head);
-void OzmWriteNurbsCurveContent(OzmWriterOzm7Impl& writer, OzmObject& object);
-bool OzmReadNurbsSurfaceContent(OzmReaderOzm7Impl& reader, OzmObject& object, const OzmRecordHead& head);
-void OzmWriteNurbsSurfaceContent(OzmWriterOzm7Impl& writer, OzmObject& object);
-bool OzmReadNurbContent(OzmReaderOzm7Impl& reader, OzmObject& object, const OzmRecordHead& head);
-void OzmWriteNurbContent(OzmWriterOzm7Impl& writer, OzmObject& object);
-bool OzmReadPatchContent(OzmReaderOzm7Impl& reader, OzmObject& object, const OzmRecordHead& head);
-void OzmWritePatchContent(OzmWriterOzm7Impl& writer, OzmObject& object);
-bool OzmReadTrimNurbsSurfaceContent(OzmReaderOzm7Impl& reader, OzmObject& object, const OzmRecordHead& head);
-void OzmWriteTrimNurbsSurfaceContent(OzmWriterOzm7Impl& writer, OzmObject& object);
-bool OzmReadBoundaryContent(OzmReaderOzm7Impl& reader, OzmObject& object, const OzmRecordHead& head);
-void OzmWriteBoundaryContent(OzmWriterOzm7Impl& writer, OzmObject& object);
-bool OzmReadLineContent(OzmReaderOzm7Impl& reader, OzmObject& object, const OzmRecordHead& head);
-void OzmWriteLineContent(OzmWriterOzm7Impl& writer, OzmObject& object);
+bool OzmReadNurbsCurveContent(OzmRecordReader& reader, OzmObject& object, const OzmRecordHead& head);
+void OzmWriteNurbsCurveContent(OzmRecordWriter& writer, OzmObject& object);
+bool OzmReadNurbsSurfaceContent(OzmRecordReader& reader, OzmObject& object, const OzmRecordHead& head);
+void OzmWriteNurbsSurfaceContent(OzmRecordWriter& writer, OzmObject& object);
+bool OzmReadNurbContent(OzmRecordReader& reader, OzmObject& object, const OzmRecordHead& head);
+void OzmWriteNurbContent(OzmRecordWriter& writer, OzmObject& object);
+bool OzmReadPatchContent(OzmRecordReader& reader, OzmObject& object, const OzmRecordHead& head);
+void OzmWritePatchContent(OzmRecordWriter& writer, OzmObject& object);
+bool OzmReadTrimNurbsSurfaceContent(OzmRecordReader& reader, OzmObject& object, const OzmRecordHead& head);
+void OzmWriteTrimNurbsSurfaceContent(OzmRecordWriter& writer, OzmObject& object);
+bool OzmReadBoundaryContent(OzmRecordReader& reader, OzmObject& object, const OzmRecordHead& head);
+void OzmWriteBoundaryContent(OzmRecordWriter& writer, OzmObject& object);
+bool OzmReadLineContent(OzmRecordReader& reader, OzmObject& object, const OzmRecordHead& head);
+void OzmWriteLineContent(OzmRecordWriter& writer, OzmObject& object);
 // A weighted map's record has no properties: its whole body is the table.
-bool OzmReadWeightedMapContent(OzmReaderOzm7Impl& reader, OzmObject& object, const OzmRecordHead& head);
-void OzmWriteWeightedMapRecord(OzmWriterOzm7Impl& writer, OzmObject& object);
+bool OzmReadWeightedMapContent(OzmRecordReader& reader, OzmObject& object, const OzmRecordHead& head);
+void OzmWriteWeightedMapRecord(OzmRecordWriter& writer, OzmObject& object);
 
 // Every trimmed surface of scene groups its boundaries into regions again
 // (files store no regions, only the boundaries' outer flags).

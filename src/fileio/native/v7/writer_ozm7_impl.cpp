@@ -7,12 +7,12 @@
 #include "animation/character/control_set_plug.h"
 #include "animation/character/scene_characters.h"
 #include "fileio/io_settings.h"
+#include "fileio/native/object_collection.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/property_record.h"
 #include "fileio/native/property_template.h"
 #include "fileio/native/record_fields.h"
 #include "fileio/native/v7/down_conversion.h"
-#include "fileio/native/v7/object_collection.h"
 #include "fileio/progress.h"
 #include "fileio/writer.h"
 #include "objects/document.h"
@@ -66,7 +66,7 @@ constexpr int kSkippedNamed = 20;
 }  // namespace
 
 OzmWriterOzm7Impl::OzmWriterOzm7Impl(OzmIO& io, OzmManager& manager, OzmStatus& status)
-    : mIO(io), mManager(manager), mStatus(status), mFamilies(kOzmRecordV7, manager)
+    : mIO(io), mManager(manager), mStatus(status), mFamilies(manager)
 {}
 
 void OzmWriterOzm7Impl::ReadOptions(const OzmIOSettings* settings)

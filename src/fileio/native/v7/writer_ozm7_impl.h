@@ -22,7 +22,7 @@
 #include "base/ozm_array.h"
 #include "base/ozm_string.h"
 #include "base/ozm_types.h"
-#include "fileio/native/v7/object_type_table.h"
+#include "fileio/native/object_type_table.h"
 #include "fileio/native/v7/record_families.h"
 
 class OzmCharacterPose;
@@ -44,7 +44,7 @@ struct OzmReversedReference;
 class OzmStatus;
 class OzmWriter;
 
-class OzmWriterOzm7Impl : public OzmHookAllocated
+class OzmWriterOzm7Impl : public OzmRecordWriter, public OzmHookAllocated
 {
 public:
     // The writer's options; every one is on unless the settings say otherwise.
@@ -60,7 +60,7 @@ public:
     };
 
     OzmWriterOzm7Impl(OzmIO& io, OzmManager& manager, OzmStatus& status);
-    ~OzmWriterOzm7Impl() = default;
+    ~OzmWriterOzm7Impl() override = default;
     OzmWriterOzm7Impl(const OzmWriterOzm7Impl&) = delete;
     OzmWriterOzm7Impl& operator=(const OzmWriterOzm7Impl&) = delete;
 
@@ -230,7 +230,7 @@ private:
     OzmIO& mIO;
     OzmManager& mManager;
     OzmStatus& mStatus;
-    OzmRecordFamilies mFamilies;
+    OzmVersion7Families mFamilies;
     Options mOptions;
     OzmProgress* mProgress = nullptr;
     OzmWriter* mDriver = nullptr;

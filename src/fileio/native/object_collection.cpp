@@ -1,8 +1,7 @@
-#include "fileio/native/v7/object_collection.h"
+#include "fileio/native/object_collection.h"
 
+#include "fileio/native/object_type_table.h"
 #include "fileio/native/record_fields.h"
-#include "fileio/native/v7/object_type_table.h"
-#include "fileio/native/v7/record_families.h"
 #include "objects/criteria.h"
 #include "objects/document.h"
 #include "objects/document_info.h"
@@ -116,23 +115,4 @@ void OzmCountObjectTypes(OzmObject* document, OzmObjectTypeTable& table, SkipFun
     // records' writer, which registers with this layer when it exists.
     Path path;
     CountTypes(document, table, path, skip, context);
-}
-
-void OzmMarkGenericDefinitions(OzmObjectTypeTable& table, const OzmRecordFamilies& families)
-{
-    // The family of an entry's class says whether the generic object writer
-    // takes it; a class no family names is left to it.
-    for (int i = 0; i < table.GetCount(); ++i)
-    {
-        OzmObjectTypeTable::Entry* entry = table.GetAt(i);
-        const OzmClassId& c = entry->mClass;
-        entry->mGeneric = families.ForClass(c).mWrite.mGeneric;
-        if (c.Is(OzmDocumentInfo::ClassId) || c.Is(OzmGlobalSettings::ClassId) || c.Is(OzmDocument::ClassId))
-            entry->mTemplate = false;
-    }
-}
-
-void OzmMarkGenericDefinitions(OzmObjectTypeTable& table, const OzmManager& manager)
-{
-    OzmMarkGenericDefinitions(table, OzmRecordFamilies(kOzmRecordV7, manager));
 }

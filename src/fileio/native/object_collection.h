@@ -1,18 +1,15 @@
 #pragma once
-// What a version-7 writer writes and in which order: per-class lists of the
+// What a native writer writes and in which order: per-class lists of the
 // objects of a document and of the documents nested in it, ordered so that
 // an object comes after the object it is a reference of; the list of
-// nested documents; the count of objects per type name for "Definitions"
-// and which of those types the generic object writer takes.
+// nested documents; the count of objects per type name for "Definitions".
 
 #include "base/ozm_array.h"
 #include "objects/class_id.h"
 
 class OzmDocument;
-class OzmManager;
 class OzmObject;
 class OzmObjectTypeTable;
-class OzmRecordFamilies;
 
 // Collected objects ordered by reference depth, ascending; equal depths keep
 // the order in which they were found. Owns only its entries.
@@ -64,8 +61,3 @@ void OzmCollectDocuments(OzmObject* document, OzmArray<OzmObject*>& documents);
 void OzmCountObjectTypes(OzmObject* document, OzmObjectTypeTable& table,
                          bool (*skip)(const OzmObject* object, const void* context) = nullptr,
                          const void* context = nullptr);
-// Sets the generic and template flags of every entry of the table; the
-// generic flag is the one of the family of the entry's class.
-void OzmMarkGenericDefinitions(OzmObjectTypeTable& table, const OzmRecordFamilies& families);
-// The same with the version-7 families as the manager knows them.
-void OzmMarkGenericDefinitions(OzmObjectTypeTable& table, const OzmManager& manager);

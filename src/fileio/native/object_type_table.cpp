@@ -1,4 +1,4 @@
-#include "fileio/native/v7/object_type_table.h"
+#include "fileio/native/object_type_table.h"
 
 #include <cstring>
 

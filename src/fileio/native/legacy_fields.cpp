@@ -1,0 +1,194 @@
+#include "fileio/native/legacy_fields.h"
+
+#include <cstring>
+
+#include "base/color.h"
+#include "fileio/native/ozm_io.h"
+#include "objects/object.h"
+#include "platform/text_case.h"
+#include "scenegraph/camera_switcher.h"
+#include "scenegraph/global_camera_settings.h"
+#include "scenegraph/global_light_settings.h"
+#include "scenegraph/global_settings.h"
+#include "scenegraph/scene.h"
+
+namespace {
+constexpr const char* kShortRuler = "----------------------------------------------------";
+
+// Enters the block of name; false (nothing entered) without one.
+bool EnterRecord(OzmIO& io, const char* name)
+{
+    if (!io.BeginFieldRead(name)) return false;
+    if (io.BeginBlockRead()) return true;
+    io.EndFieldRead();
+    return false;
+}
+
+void LeaveRecord(OzmIO& io)
+{
+    io.EndBlockRead();
+    io.EndFieldRead();
+}
+
+// Up to count numbers of field, 0 for those it lacks.
+void ReadNumbers(OzmIO& io, const char* field, double* values, int count)
+{
+    for (int i = 0; i < count; ++i) values[i] = 0.0;
+    if (!io.BeginFieldRead(field)) return;
+    for (int i = 0; i < count && io.GetRemainingValueCount() > 0; ++i) values[i] = io.ReadValueDouble();
+    io.EndFieldRead();
+}
+}  // namespace
+
+void OzmWriteSceneEnvironment(OzmIO& io, OzmScene& scene)
+{
+    OzmGlobalLightSettings& light = scene.GlobalLightSettings();
+    OzmGlobalSettings* settings = scene.GetGlobalSettings();
+    const OzmColor ambient = settings ? settings->GetAmbientColor() : light.GetAmbientColor();
+    io.BeginFieldWrite("AmbientRenderSettings");
+    io.BeginBlockWrite();
+    io.WriteFieldInt("Version", 101);
+    const double ambientValues[4] = {ambient.mRed, ambient.mGreen, ambient.mBlue, ambient.mAlpha};
+    io.WriteFieldDoubles("AmbientLightColor", ambientValues, 4);
+    io.EndBlockWrite();
+    io.EndFieldWrite();
+
+    io.BeginFieldWrite("FogOptions");
+    io.BeginBlockWrite();
+    io.WriteFieldInt("FlogEnable", light.GetFogEnable() ? 1 : 0);
+    io.WriteFieldInt("FogMode", int(light.GetFogMode()));
+    io.WriteFieldDouble("FogDensity", light.GetFogDensity());
+    io.WriteFieldDouble("FogStart", light.GetFogStart());
+    io.WriteFieldDouble("FogEnd", light.GetFogEnd());
+    const OzmColor fog = light.GetFogColor();
+    // The file keeps the colour opaque.
+    const double fogValues[4] = {fog.mRed, fog.mGreen, fog.mBlue, 1.0};
+    io.WriteFieldDoubles("FogColor", fogValues, 4);
+    io.EndBlockWrite();
+    io.EndFieldWrite();
+
+    const int planes = light.GetShadowPlaneCount();
+    if (planes <= 0) return;
+    io.BeginFieldWrite("ShadowPlanes");
+    io.BeginBlockWrite();
+    io.WriteComment("Shadow Planes Section ");
+    io.WriteComment(kShortRuler);
+    io.WriteFieldInt("Version", 108);
+    io.WriteFieldInt("Count", planes);
+    for (int i = 0; i < planes; ++i)
+    {
+        const OzmGlobalLightSettings::ShadowPlane* plane = light.GetShadowPlane(i);
+        if (!plane) continue;
+        io.BeginFieldWrite("Plane");
+        for (int k = 0; k < 3; ++k) io.WriteValueDouble(plane->mOrigin[k]);
+        for (int k = 0; k < 3; ++k) io.WriteValueDouble(plane->mNormal[k]);
+        io.WriteValueInt(plane->mEnable ? 1 : 0);
+        io.EndFieldWrite();
+    }
+    io.WriteFieldInt("UseShadow", light.GetShadowEnable() ? 1 : 0);
+    io.WriteFieldDouble("ShadowIntensity", light.GetShadowIntensity());
+    io.EndBlockWrite();
+    io.EndFieldWrite();
+}
+
+void OzmReadSceneEnvironment(OzmIO& io, OzmScene& scene)
+{
+    OzmGlobalLightSettings& light = scene.GlobalLightSettings();
+    light.RestoreDefaultSettings();
+    if (EnterRecord(io, "AmbientRenderSettings"))
+    {
+        double rgba[4];
+        ReadNumbers(io, "AmbientLightColor", rgba, 4);
+        const OzmColor ambient(rgba[0], rgba[1], rgba[2], rgba[3]);
+        light.SetAmbientColor(ambient);
+        if (OzmGlobalSettings* settings = scene.GetGlobalSettings()) settings->SetAmbientColor(ambient);
+        LeaveRecord(io);
+    }
+    if (EnterRecord(io, "FogOptions"))
+    {
+        light.SetFogEnable(io.ReadFieldInt("FlogEnable", 0) != 0);
+        int mode = io.ReadFieldInt("FogMode", 0);
+        if (mode < 0 || mode > 2) mode = 0;
+        light.SetFogMode(OzmGlobalLightSettings::EFogMode(mode));
+        light.SetFogDensity(io.ReadFieldDouble("FogDensity", 0.0));
+        light.SetFogStart(io.ReadFieldDouble("FogStart", 0.0));
+        light.SetFogEnd(io.ReadFieldDouble("FogEnd", 0.0));
+        double rgb[3];
+        ReadNumbers(io, "FogColor", rgb, 3);
+        light.SetFogColor(OzmColor(rgb[0], rgb[1], rgb[2], 1.0));
+        LeaveRecord(io);
+    }
+    if (EnterRecord(io, "ShadowPlanes"))
+    {
+        const int count = io.ReadFieldInt("Count", 0);
+        if (count > 0)
+        {
+            for (int i = 0; i < count && io.BeginFieldRead("Plane"); ++i)
+            {
+                OzmGlobalLightSettings::ShadowPlane plane;
+                double values[6];
+                for (double& value : values) value = io.GetRemainingValueCount() > 0 ? io.ReadValueDouble() : 0.0;
+                plane.mOrigin = OzmVector4(values[0], values[1], values[2]);
+                plane.mNormal = OzmVector4(values[3], values[4], values[5]);
+                plane.mEnable = io.GetRemainingValueCount() > 0 && io.ReadValueInt() != 0;
+                io.EndFieldRead();
+                light.AddShadowPlane(plane);
+            }
+            light.SetShadowEnable(io.ReadFieldInt("UseShadow", 0) != 0);
+            light.SetShadowIntensity(io.ReadFieldDouble("ShadowIntensity", 0.0));
+        }
+        LeaveRecord(io);
+    }
+}
+
+void OzmReadSwitcherBlock(OzmIO& io, OzmScene& scene)
+{
+    OzmCameraSwitcher* switcher = scene.GlobalCameraSettings().GetCameraSwitcher();
+    if (!switcher || !EnterRecord(io, "Switcher")) return;
+    switcher->SetDefaultCameraIndex(io.ReadFieldInt("CameraId", 0));
+    switcher->ClearCameraNameList();
+    if (io.BeginFieldRead("CameraIndexName"))
+    {
+        while (io.GetRemainingValueCount() > 0)
+            switcher->AppendCameraName(OzmObject::StripPrefix(io.ReadValueString()));
+        io.EndFieldRead();
+    }
+    LeaveRecord(io);
+}
+
+OzmString OzmMapDefaultCameraName(const char* name)
+{
+    static const char* const kNames[] = {"Producer Perspective", "Producer Top",   "Producer Bottom",
+                                         "Producer Front",       "Producer Back",  "Producer Right",
+                                         "Producer Left",        "Camera Switcher"};
+    if (!name) return OzmString();
+    if (std::strncmp(name, "Model::", 7) == 0)
+        for (const char* known : kNames)
+            if (std::strcmp(name + 7, known) == 0) return OzmString(known);
+    return OzmString(name);
+}
+
+int OzmPatchTypeFromName(const char* word)
+{
+    static const char* const kTypes[] = {"Bezier", "BezierQuadric", "Cardinal", "BSpline"};
+    for (int i = 0; i < 4; ++i)
+        if (OzmPlatformCompareNoCase(word ? word : "", kTypes[i]) == 0) return i;
+    return 4;
+}
+
+int OzmReferenceModeFromName(const char* word)
+{
+    if (!word) return 0;
+    if (std::strcmp(word, "Index") == 0) return 1;
+    if (std::strcmp(word, "IndexToDirect") == 0) return 2;
+    return 0;
+}
+
+void OzmCollectChangedControlPoints(const OzmVector4* a, int countA, const OzmVector4* b, int countB,
+                                    OzmArray<int>& indices)
+{
+    const int count = countA < countB ? countA : countB;
+    for (int i = 0; i < count; ++i)
+        // Written so that not-a-number compares different.
+        if (!(a[i][0] == b[i][0]) || !(a[i][1] == b[i][1]) || !(a[i][2] == b[i][2])) indices.Add(i);
+}

@@ -1,0 +1,539 @@
+#include "fileio/native/v6/reader_ozm6.h"
+
+#include <cstring>
+
+#include "base/path_utils.h"
+#include "fileio/importer.h"
+#include "fileio/io_settings.h"
+#include "fileio/native/legacy_fields.h"
+#include "fileio/native/ozm_io.h"
+#include "fileio/native/v6/reader_ozm6_impl.h"
+#include "fileio/take_info.h"
+#include "objects/document.h"
+#include "objects/document_info.h"
+#include "objects/import_export_events.h"
+#include "objects/manager.h"
+#include "objects/status.h"
+#include "scenegraph/global_settings.h"
+#include "scenegraph/scene.h"
+
+namespace {
+const char* const kCountNames[] = {"Model", "Device", "Character", "Actor", "Constraint", "Media"};
+
+OzmString CountOption(const char* name)
+{
+    OzmString option("Import|AdvOptGrp|FileFormat|Ozm|");
+    option += name;
+    option += "_Count";
+    return option;
+}
+
+// Keeps the worst status a read meets: an error is never replaced by a
+// milder one, and of two errors the first stays.
+class WorstStatus
+{
+public:
+    explicit WorstStatus(OzmStatus& status) : mStatus(status) {}
+    void Note()
+    {
+        if (!mSeen && mStatus.Error())
+        {
+            mWorst = mStatus;
+            mSeen = true;
+        }
+    }
+    bool Seen() const { return mSeen; }
+    void Restore()
+    {
+        Note();
+        if (mSeen) mStatus = mWorst;
+    }
+
+private:
+    OzmStatus& mStatus;
+    OzmStatus mWorst;
+    bool mSeen = false;
+};
+}  // namespace
+
+OzmReaderOzm6::OzmReaderOzm6(OzmManager& manager, OzmImporter* importer, int pluginId, OzmStatus& status)
+    : OzmReader(manager, pluginId, status), mImporter(importer)
+{}
+
+OzmReaderOzm6::~OzmReaderOzm6()
+{
+    if (mIO) FileClose();
+    DropSceneInfo();
+    ClearTakeInfos();
+}
+
+void OzmReaderOzm6::DropSceneInfo()
+{
+    OzmDocumentInfo* held = mSceneInfo.Get();
+    mSceneInfo = nullptr;
+    if (held) held->Destroy();
+}
+
+void OzmReaderOzm6::ClearTakeInfos()
+{
+    for (int i = 0; i < mTakeInfos.GetCount(); ++i) delete mTakeInfos.GetAt(i);
+    mTakeInfos.Clear();
+}
+
+bool OzmReaderOzm6::IsVersion6File(OzmManager& /*manager*/, const char* fileName, OzmUserStream* stream,
+                                   void* streamData)
+{
+    // Only the header is looked at: nothing the probe meets is reported.
+    OzmStatus scratch;
+    OzmIO io(OzmIO::BinaryNormal, scratch);
+    io.SetCacheSize(0);
+    const bool opened = fileName ? io.OpenProject(fileName, nullptr, false, false)
+                                 : io.OpenProjectOnStream(stream, streamData, nullptr, false, false);
+    const int version = io.GetFileVersion();
+    if (opened) io.CloseProject();
+    return opened && version / 1000 == 6;
+}
+
+void OzmReaderOzm6::GetVersion(int& major, int& minor, int& revision)
+{
+    int version = mIO ? mIO->GetSectionVersion(0) : 0;
+    major = version / 1000;
+    minor = version % 1000 / 100;
+    revision = version % 100;
+}
+
+bool OzmReaderOzm6::Open(const char* fileName, OzmUserStream* stream, void* streamData)
+{
+    if (!mIO)
+    {
+        mIO = OzmIO::Create(OzmIO::BinaryNormal, GetStatus());
+        OzmIOSettings* settings = GetIOSettings();
+        mIO->SetCacheSize(settings ? settings->GetIntProp("Import|AdvOptGrp|Cache|CacheSize", 8) : 8);
+    }
+    OzmIOFileHeaderInfo local;
+    OzmIOFileHeaderInfo* header = mImporter ? mImporter->GetFileHeaderInfo() : &local;
+    bool opened;
+    if (fileName)
+    {
+        OzmString workPath;
+        OzmGetCurrentWorkPath(workPath);
+        const OzmString path = OzmPathUtils::Bind(workPath.Buffer(), fileName, true);
+        opened = mIO->OpenProject(path.Buffer(), this, false, true, header);
+    }
+    else
+        opened = mIO->OpenProjectOnStream(stream, streamData, this, false, true, header);
+    if (!opened) return false;
+    const OzmIODefaultRenderResolution& resolution = header->mDefaultRenderResolution;
+    if (fileName && resolution.mResolutionW != 0.0 && resolution.mResolutionH != 0.0 &&
+        !resolution.mResolutionMode.IsEmpty())
+        SetDefaultRenderResolution(resolution.mCameraName.Buffer(), resolution.mResolutionMode.Buffer(),
+                                   resolution.mResolutionW, resolution.mResolutionH);
+    mIO->FinishSection();
+    if (mParseGlobalSettings) ReadOpenTimeInfo();
+    if (mParseStatistics) ReadStatistics();
+    return true;
+}
+
+bool OzmReaderOzm6::FileOpen(const char* fileName, EFileOpenSpecialFlags flags)
+{
+    mParseGlobalSettings = (flags & eParseForGlobalSettings) != 0;
+    mParseStatistics = (flags & eParseForStatistics) != 0;
+    return FileOpen(fileName);
+}
+
+bool OzmReaderOzm6::FileOpen(const char* fileName)
+{
+    return fileName && Open(fileName, nullptr, nullptr);
+}
+
+bool OzmReaderOzm6::FileOpen(OzmUserStream* stream, void* streamData)
+{
+    return stream && Open(nullptr, stream, streamData);
+}
+
+bool OzmReaderOzm6::FileClose()
+{
+    if (!mIO)
+    {
+        GetStatus().SetCode(OzmStatus::eFailure, "File not opened");
+        return false;
+    }
+    const bool result = mIO->CloseProject();
+    delete mIO;
+    mIO = nullptr;
+    return result;
+}
+
+bool OzmReaderOzm6::IsFileOpen()
+{
+    return mIO != nullptr;
+}
+
+void OzmReaderOzm6::SetEmbeddingExtractionFolder(const char* folder)
+{
+    if (mIO) mIO->SetMediaFolder(folder);
+}
+
+void OzmReaderOzm6::SetEmbeddedFileCallback(OzmEmbeddedFileCallback* callback)
+{
+    if (mIO) mIO->SetEmbeddedFileCallback(callback);
+}
+
+bool OzmReaderOzm6::GetStatistics(OzmStatistics* statistics)
+{
+    if (!statistics) return false;
+    if (!mHasStatistics)
+    {
+        statistics->Reset();
+        return false;
+    }
+    *statistics = mStatistics;
+    return true;
+}
+
+bool OzmReaderOzm6::GetAxisInfo(OzmAxisSystem* axisSystem, OzmSystemUnit* systemUnit)
+{
+    if (!axisSystem || !systemUnit) return false;
+    *axisSystem = mAxisSystem;
+    *systemUnit = mSystemUnit;
+    return true;
+}
+
+bool OzmReaderOzm6::GetTimeMode(int& timeMode)
+{
+    if (mTimeMode == 0) return false;
+    timeMode = mTimeMode;
+    return true;
+}
+
+void OzmReaderOzm6::PluginReadParameters(OzmObject& parameters)
+{
+    if (mImpl) mImpl->ReadProperties(parameters, true);
+}
+
+// ---- Summary and statistics -------------------------------------------------------------
+
+void OzmReaderOzm6::ReadTakeInfos()
+{
+    ClearTakeInfos();
+    if (!mIO->BeginFieldRead("Takes")) return;
+    if (mIO->BeginBlockRead())
+    {
+        while (mIO->BeginFieldRead("Take"))
+        {
+            OzmTakeInfo* take = new OzmTakeInfo;
+            take->mName = mIO->ReadValueString();
+            take->mImportName = take->mName;
+            if (mIO->BeginBlockRead())
+            {
+                take->mDescription = mIO->ReadFieldString("Comments", "");
+                take->mLocalTimeSpan = mIO->ReadFieldTimeSpan("LocalTime");
+                take->mReferenceTimeSpan = mIO->ReadFieldTimeSpan("ReferenceTime");
+                mIO->EndBlockRead();
+            }
+            mTakeInfos.Add(take);
+            mIO->EndFieldRead();
+        }
+        mIO->EndBlockRead();
+    }
+    mIO->EndFieldRead();
+}
+
+bool OzmReaderOzm6::ReadSummary()
+{
+    int found = -1;
+    for (int section = mIO->GetLastSectionIndex(); section >= 1 && found < 0; --section)
+    {
+        if (!mIO->SelectSection(section)) continue;
+        if (mIO->GetFieldInstanceCount("Summary") > 0)
+            found = section;
+        else
+            mIO->FinishSection();
+    }
+    if (found < 0) return false;
+    OzmIOSettings* settings = GetIOSettings();
+    if (mIO->BeginFieldRead("Summary"))
+    {
+        if (mIO->BeginBlockRead())
+        {
+            const int version = mIO->ReadFieldInt("Version", 100);
+            if (settings)
+            {
+                settings->SetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Template", mIO->ReadFieldBool("Template"));
+                settings->SetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Password_Enable",
+                                      mIO->ReadFieldBool("PasswordProtection"));
+            }
+            if (mIO->BeginFieldRead("ContentCount"))
+            {
+                if (mIO->BeginBlockRead())
+                {
+                    for (const char* name : kCountNames)
+                    {
+                        const int count = mIO->ReadFieldInt(name, 0);
+                        if (settings) settings->SetIntProp(CountOption(name).Buffer(), count);
+                    }
+                    mIO->EndBlockRead();
+                }
+                mIO->EndFieldRead();
+            }
+            if (version > 100)
+            {
+                DropSceneInfo();
+                // The file's problems are the read's to report.
+                OzmStatus scratch;
+                OzmReaderOzm6Impl impl(*mIO, GetManager(), scratch);
+                mSceneInfo = impl.ReadSceneInfo();
+            }
+            ReadTakeInfos();
+            mIO->EndBlockRead();
+        }
+        mIO->EndFieldRead();
+    }
+    mIO->FinishSection();
+    return true;
+}
+
+void OzmReaderOzm6::ReadLegacySummary()
+{
+    mIO->ClearCurrentBlock();
+    if (OzmIOSettings* settings = GetIOSettings())
+    {
+        settings->SetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Password_Enable", mIO->IsPasswordProtected());
+        const int models = mIO->GetFieldInstanceCount("Model");
+        settings->SetIntProp("Import|AdvOptGrp|FileFormat|Ozm|Model_Count", models);
+        for (int i = 0; i < models; ++i)
+        {
+            if (!mIO->BeginFieldReadAt("Model", i)) continue;
+            const char* name = mIO->ReadValueString();
+            const char* colon = std::strrchr(name, ':');
+            const bool mark = std::strcmp(colon ? colon + 1 : name, "~ozmexport~") == 0;
+            mIO->EndFieldRead();
+            if (mark)
+            {
+                settings->SetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Template", true);
+                break;
+            }
+        }
+        settings->SetIntProp("Import|AdvOptGrp|FileFormat|Ozm|Device_Count", mIO->GetFieldInstanceCount("Device"));
+    }
+    ReadTakeInfos();
+    mIO->ClearCurrentBlock();
+}
+
+void OzmReaderOzm6::ReadStatistics()
+{
+    mStatistics.Reset();
+    mHasStatistics = true;
+    if (!mIO->SelectSection(0)) return;
+    {
+        OzmStatus scratch;
+        OzmReaderOzm6Impl impl(*mIO, GetManager(), scratch);
+        impl.ReadDefinitionCounts(mStatistics);
+    }
+    mIO->ClearCurrentBlock();
+    mIO->FinishSection();
+    if (!ReadSummary()) return;
+    OzmIOSettings* settings = GetIOSettings();
+    if (!settings) return;
+    for (const char* name : kCountNames)
+    {
+        const int count = settings->GetIntProp(CountOption(name).Buffer(), 0);
+        if (count <= 0) continue;
+        bool listed = false;
+        OzmString item;
+        int itemCount = 0;
+        for (int i = 0; i < mStatistics.GetNbItems() && !listed; ++i)
+            if (mStatistics.GetItemPair(i, item, itemCount) && itemCount > 0)
+                listed = item == name || (std::strcmp(name, "Media") == 0 && item == "Video");
+        if (!listed) mStatistics.AddItem(name, count);
+    }
+}
+
+void OzmReaderOzm6::ReadOpenTimeInfo()
+{
+    if (!mIO->SelectSection(0)) return;
+    if (mIO->BeginFieldRead("Objects"))
+    {
+        if (mIO->BeginBlockRead())
+        {
+            OzmGlobalSettings* temporary = OzmGlobalSettings::Create(&GetManager(), "TempGlobalSettings");
+            if (temporary && mIO->BeginFieldRead("GlobalSettings"))
+            {
+                if (mIO->BeginBlockRead())
+                {
+                    OzmStatus scratch;
+                    OzmReaderOzm6Impl impl(*mIO, GetManager(), scratch);
+                    impl.ReadGlobalSettingsRecord(*temporary);
+                    mAxisSystem = temporary->GetAxisSystem();
+                    mSystemUnit = temporary->GetSystemUnit();
+                    mTimeMode = int(temporary->GetTimeMode());
+                    mIO->EndBlockRead();
+                }
+                mIO->EndFieldRead();
+            }
+            if (temporary) temporary->Destroy();
+            mIO->EndBlockRead();
+        }
+        mIO->EndFieldRead();
+    }
+    mIO->ClearCurrentBlock();
+    mIO->FinishSection();
+}
+
+bool OzmReaderOzm6::GetReadOptions(bool parseFileAsNeeded)
+{
+    if (!mIO)
+    {
+        GetStatus().SetCode(OzmStatus::eFailure, "File not opened");
+        return false;
+    }
+    if (mIO->GetCurrentSection() >= 0)
+    {
+        if (!parseFileAsNeeded) return false;
+        ReadLegacySummary();
+        return true;
+    }
+    if (ReadSummary()) return true;
+    if (!parseFileAsNeeded || !mIO->SelectSection(0)) return false;
+    ReadLegacySummary();
+    mIO->FinishSection();
+    return true;
+}
+
+// ---- Read -----------------------------------------------------------------------------
+
+bool OzmReaderOzm6::Read(OzmDocument* document)
+{
+    if (!document)
+    {
+        GetStatus().SetCode(OzmStatus::eFailure, "Invalid document handle");
+        return false;
+    }
+    OzmScene* scene = OzmCast<OzmScene>(document);
+    if (scene) NotifyPluginsReadBegin(scene);
+    const bool result = ReadBody(document);
+    if (scene) NotifyPluginsReadEnd(scene);
+    return result;
+}
+
+bool OzmReaderOzm6::ReadBody(OzmDocument* document)
+{
+    OzmIOSettings* settings = GetIOSettings();
+    GetManager().NotifyPlugins(OzmEventPreImport(document));
+    WorstStatus worst(GetStatus());
+    worst.Note();
+    bool result = !worst.Seen();
+    if (!mIO)
+    {
+        GetStatus().SetCode(OzmStatus::eFailure, "File not opened");
+        return false;
+    }
+    if (result)
+    {
+        if (mIO->GetCurrentSection() < 0)
+        {
+            if (!mIO->SelectSection(0))
+            {
+                GetStatus().SetCode(OzmStatus::eInvalidFile, "File is corrupted: '%s'", mIO->GetFileName());
+                result = false;
+            }
+        }
+        else
+            mIO->ClearCurrentBlock();
+        if (result && !mIO->IsMainSectionComplete())
+        {
+            GetStatus().SetCode(OzmStatus::eInvalidFile, "File is corrupted: '%s'", mIO->GetFileName());
+            result = false;
+        }
+    }
+    if (result && mIO->IsPasswordProtected())
+    {
+        const OzmString password =
+            settings ? settings->GetStringProp("Import|AdvOptGrp|FileFormat|Ozm|Password", OzmString()) : OzmString();
+        if (!mIO->CheckPassword(password.Buffer()))
+        {
+            GetStatus().SetCode(OzmStatus::ePasswordError, "Wrong password");
+            result = false;
+        }
+    }
+    worst.Note();
+    OzmScene* scene = OzmCast<OzmScene>(document);
+    // A refused file still empties the scene it was to fill.
+    if (scene) scene->Clear();
+    if (!result)
+    {
+        worst.Restore();
+        return false;
+    }
+
+    OzmReaderOzm6Impl impl(*mIO, GetManager(), GetStatus());
+    impl.ReadOptions(settings);
+    impl.SetProgress(mProgress);
+    impl.SetDriver(this);
+    struct Running
+    {
+        OzmReaderOzm6Impl*& mSlot;
+        ~Running() { mSlot = nullptr; }
+    } running{mImpl};
+    mImpl = &impl;
+    impl.Begin(document);
+    impl.ReadDocumentName(*document);
+    impl.ReadReferences(*document);
+    impl.ReadDefinitions();
+    if (scene) OzmReadSwitcherBlock(*mIO, *scene);
+    mIO->ClearCurrentBlock();
+    impl.SetProgressPaused(false);
+    impl.ReadObjects(*document);
+    impl.SetProgressPaused(true);
+    worst.Note();
+    if (scene && impl.GetOptions().mGlobalSettings) impl.ReadVersion5(*scene);
+    impl.SetProgressPaused(false);
+    impl.ReadConnections(*document);
+    impl.SetProgressPaused(true);
+    worst.Note();
+    // Seam(OzmReaderOzm6::ReadTakes): the "Takes" section, read by the take records
+    // Seam(OzmSceneValidator): the scene check after reading (cycles, then per-object checks)
+    // Seam(OzmReaderOzm6::PostImport): the fix-ups of read version-6 scenes (producer cameras, legacy shapes,
+    // constraints)
+
+    const OzmString extractFolder =
+        settings ? settings->GetStringProp("Import|IncludeGrp|EmbedTexture|ExtractFolder", OzmString()) : OzmString();
+    const OzmString media = mIO->GetMediaFolder(false, extractFolder.IsEmpty() ? nullptr : extractFolder.Buffer());
+    if (!media.IsEmpty())
+    {
+        if (!document->GetDocumentInfo()) document->SetDocumentInfo(OzmDocumentInfo::Create(&GetManager(), ""));
+        if (OzmDocumentInfo* info = document->GetDocumentInfo()) info->DocumentEmbeddedUrl.Set(&media, eOzmString);
+    }
+    // A corrupt record fails a strict read; a relaxed one keeps what was read.
+    if (worst.Seen() && impl.GetOptions().mStrict) result = false;
+    if (result) OzmReaderOzm6Impl::StripDocumentPrefixes(*document);
+    if (result && mIO->IsTextCut())
+    {
+        // The scene holds what the file holds up to its end; the caller
+        // learns that this may be part of one.
+        OzmString warning("File '");
+        warning += mIO->GetFileName();
+        warning += "' is truncated: a block runs to the end of the file without its closing brace";
+        GetStatus().AddWarning(warning.Buffer());
+    }
+    // After the worst status is settled: an unresolved reference is noted,
+    // never in place of a corrupt record.
+    impl.ReportUnresolvedReferences();
+    if (!worst.Seen() && GetStatus().Error())
+    {
+        // Only the references note: the read stands.
+        GetStatus().SetCode(OzmStatus::eSuccess);
+        GetStatus().AddWarning("Unresolved external references");
+    }
+    worst.Restore();
+    if (result && GetStatus().Error())
+    {
+        // A relaxed read keeps what it read: the problem it met is told as
+        // a warning, so that a read that succeeded leaves no error behind.
+        const OzmString problem(GetStatus().GetErrorString());
+        GetStatus().SetCode(OzmStatus::eSuccess);
+        GetStatus().AddWarning(problem.Buffer());
+    }
+    if (result) GetManager().NotifyPlugins(OzmEventPostImport(document));
+    return result;
+}

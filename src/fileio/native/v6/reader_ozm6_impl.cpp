@@ -1,0 +1,800 @@
+#include "fileio/native/v6/reader_ozm6_impl.h"
+
+#include <cstring>
+
+#include "base/alloc.h"
+#include "base/ozm_time.h"
+#include "base/time_span.h"
+#include "fileio/io_settings.h"
+#include "fileio/native/connection_records.h"
+#include "fileio/native/legacy_fields.h"
+#include "fileio/native/ozm_io.h"
+#include "fileio/native/scene_info_record.h"
+#include "fileio/progress.h"
+#include "fileio/reader.h"
+#include "fileio/statistics.h"
+#include "objects/criteria.h"
+#include "objects/document.h"
+#include "objects/document_info.h"
+#include "objects/manager.h"
+#include "objects/object.h"
+#include "objects/referenced_document_event.h"
+#include "objects/status.h"
+#include "platform/text_case.h"
+#include "scenegraph/global_camera_settings.h"
+#include "scenegraph/global_settings.h"
+#include "scenegraph/library.h"
+#include "scenegraph/node.h"
+#include "scenegraph/node_attribute.h"
+#include "scenegraph/scene.h"
+
+namespace {
+// Enters the block of the next field of name; false (nothing entered) without one.
+bool EnterRecord(OzmIO& io, const char* name)
+{
+    if (!io.BeginFieldRead(name)) return false;
+    if (io.BeginBlockRead()) return true;
+    io.EndFieldRead();
+    return false;
+}
+
+void LeaveRecord(OzmIO& io)
+{
+    io.EndBlockRead();
+    io.EndFieldRead();
+}
+
+OzmDocument* RootOf(OzmDocument* document)
+{
+    OzmArray<OzmDocument*> path;
+    document->GetDocumentPathToRootDocument(path, true);
+    return path.GetCount() > 0 ? path.GetAt(0) : document;
+}
+
+// The status code an earlier record left survives a record reader that
+// resets it.
+class StatusBracket
+{
+public:
+    explicit StatusBracket(OzmStatus& status) : mStatus(status), mSaved(status) {}
+    ~StatusBracket()
+    {
+        if (!mStatus.Error() && mSaved.Error()) mStatus = mSaved;
+    }
+    StatusBracket(const StatusBracket&) = delete;
+    StatusBracket& operator=(const StatusBracket&) = delete;
+
+private:
+    OzmStatus& mStatus;
+    OzmStatus mSaved;
+};
+}  // namespace
+
+// ---- Reference table --------------------------------------------------------------
+
+void OzmReferenceTable::AddEntry(bool external, const char* referenceName, const char* objectName,
+                                 const char* documentName, const char* documentPath)
+{
+    Entry* entry = new Entry;
+    entry->mExternal = external;
+    entry->mReferenceName = referenceName ? referenceName : "";
+    entry->mObjectName = objectName ? objectName : "";
+    entry->mDocumentName = documentName ? documentName : "";
+    entry->mDocumentPath = documentPath ? documentPath : "";
+    mIndex.try_emplace(std::string(entry->mReferenceName.Buffer()), mEntries.GetCount());
+    mEntries.Add(entry);
+}
+
+const OzmReferenceTable::Entry* OzmReferenceTable::Find(const char* referenceName) const
+{
+    auto found = mIndex.find(std::string(referenceName ? referenceName : ""));
+    return found == mIndex.end() ? nullptr : mEntries.GetAt(found->second);
+}
+
+void OzmReferenceTable::ResolveIn(OzmDocument& reading, OzmDocument& other, bool library)
+{
+    const int count = other.GetSrcObjectCount();
+    for (int i = 0; i < count; ++i)
+        if (OzmDocument* inner = OzmCast<OzmDocument>(other.GetSrcObject(i))) ResolveIn(reading, *inner, library);
+    const OzmString path = other.GetPathToRootDocument();
+    const bool external = library || RootOf(&reading) != RootOf(&other);
+    for (int i = 0; i < count; ++i)
+    {
+        OzmObject* object = other.GetSrcObject(i);
+        if (!object) continue;
+        const OzmString name = object->GetNameWithNameSpacePrefix();
+        for (int e = 0; e < mEntries.GetCount(); ++e)
+        {
+            Entry* entry = mEntries.GetAt(e);
+            if (entry->mDocumentPath == path && entry->mObjectName == name)
+            {
+                entry->mObject = object;
+                entry->mExternal = external;
+            }
+        }
+    }
+}
+
+void OzmReferenceTable::Resolve(OzmDocument& reading, OzmDocument& other, bool library)
+{
+    if (mEntries.GetCount() > 0) ResolveIn(reading, other, library);
+}
+
+bool OzmReferenceTable::AllResolved() const
+{
+    for (int i = 0; i < mEntries.GetCount(); ++i)
+        if (mEntries.GetAt(i)->mExternal && !mEntries.GetAt(i)->mObject) return false;
+    return true;
+}
+
+void OzmReferenceTable::Clear()
+{
+    for (int i = 0; i < mEntries.GetCount(); ++i) delete mEntries.GetAt(i);
+    mEntries.Clear();
+    mIndex.clear();
+}
+
+// ---- Reader state -----------------------------------------------------------------
+
+OzmReaderOzm6Impl::OzmReaderOzm6Impl(OzmIO& io, OzmManager& manager, OzmStatus& status)
+    : mIO(io), mManager(manager), mStatus(status), mFamilies(manager)
+{}
+
+OzmReaderOzm6Impl::~OzmReaderOzm6Impl()
+{
+    ClearTypeNames();
+    for (int i = 0; i < mNameBlocks.GetCount(); ++i) OzmMemFree(mNameBlocks.GetAt(i));
+}
+
+void OzmReaderOzm6Impl::ClearTypeNames()
+{
+    for (int i = 0; i < mTypeNames.GetCount(); ++i) delete mTypeNames.GetAt(i);
+    mTypeNames.Clear();
+}
+
+void OzmReaderOzm6Impl::ReadOptions(const OzmIOSettings* settings)
+{
+    if (!settings) return;
+    mOptions.mAnimation = settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Animation", true);
+    mOptions.mConstraint = settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Constraint", true);
+    mOptions.mExtractEmbeddedData = settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|ExtractEmbeddedData", true);
+    mOptions.mGlobalSettings = settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Global_Settings", true);
+    mOptions.mStrict = !settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|RelaxedOzmCheck", false);
+}
+
+void OzmReaderOzm6Impl::Begin(OzmDocument* document)
+{
+    mDocument = document;
+    mScene = OzmCast<OzmScene>(document);
+    mTemplates.Clear();
+    mRecords.clear();
+    for (int i = 0; i < mNameBlocks.GetCount(); ++i) OzmMemFree(mNameBlocks.GetAt(i));
+    mNameBlocks.Clear();
+    mNameBlockUsed = 0;
+    mModels.Clear();
+    mReferences.Clear();
+    ClearTypeNames();
+    mUnreadKinds = OzmString();
+    mLastType = OzmString();
+    mLastSubType = OzmString();
+    mLastClass = OzmClassId();
+}
+
+std::string_view OzmReaderOzm6Impl::KeepName(const char* name)
+{
+    constexpr size_t kBlock = 64 * 1024;
+    const size_t length = std::strlen(name);
+    if (length + 1 > kBlock)
+    {
+        // A name longer than a block has one of its own, kept before the
+        // block being filled.
+        char* own = static_cast<char*>(OzmMemAlloc(length + 1));
+        std::memcpy(own, name, length + 1);
+        mNameBlocks.InsertAt(mNameBlocks.GetCount() > 0 ? mNameBlocks.GetCount() - 1 : 0, own);
+        return std::string_view(own, length);
+    }
+    if (mNameBlocks.GetCount() == 0 || mNameBlockUsed + length + 1 > kBlock)
+    {
+        mNameBlocks.Add(static_cast<char*>(OzmMemAlloc(kBlock)));
+        mNameBlockUsed = 0;
+    }
+    char* at = mNameBlocks.GetLast() + mNameBlockUsed;
+    std::memcpy(at, name, length + 1);
+    mNameBlockUsed += length + 1;
+    return std::string_view(at, length);
+}
+
+OzmObject* OzmReaderOzm6Impl::FindRecord(const char* fullName) const
+{
+    if (!fullName) return nullptr;
+    if (mScene && std::strcmp(fullName, "Model::Scene") == 0) return mScene->GetRootNode();
+    auto found = mRecords.find(std::string_view(fullName));
+    return found == mRecords.end() ? nullptr : found->second;
+}
+
+void OzmReaderOzm6Impl::Store(const char* fullName, OzmObject* object)
+{
+    if (!object) return;
+    const std::string_view name(fullName ? fullName : "");
+    if (mRecords.find(name) != mRecords.end()) return;
+    mRecords.emplace(KeepName(name.data()), object);
+}
+
+void OzmReaderOzm6Impl::Connect(OzmDocument& document, OzmObject* object)
+{
+    if (object && !document.RootProperty.IsConnectedSrcObject(object)) document.RootProperty.ConnectSrcObject(object);
+}
+
+// ---- Document, references, definitions ---------------------------------------------
+
+void OzmReaderOzm6Impl::ReadDocumentName(OzmDocument& document)
+{
+    if (!EnterRecord(mIO, "Document")) return;
+    OzmString name(mIO.ReadFieldString("Name", ""));
+    document.SetInitialName(name.Buffer());
+    document.SetName(name.Buffer());
+    LeaveRecord(mIO);
+}
+
+namespace {
+// Follows a chain of nested "Document" fields: the names in order.
+void ReadDocumentChain(OzmIO& io, OzmArray<OzmString*>& names)
+{
+    constexpr int kMaxDepth = 64;
+    int entered = 0;
+    while (entered < kMaxDepth && io.BeginFieldRead("Document"))
+    {
+        OzmString* name = new OzmString(io.ReadValueString());
+        if (!io.BeginBlockRead())
+        {
+            delete name;
+            io.EndFieldRead();
+            break;
+        }
+        names.Add(name);
+        ++entered;
+    }
+    for (int i = 0; i < entered; ++i)
+    {
+        io.EndBlockRead();
+        io.EndFieldRead();
+    }
+}
+
+OzmString JoinChain(const OzmArray<OzmString*>& names, int count)
+{
+    OzmString joined;
+    for (int i = 0; i < count; ++i)
+    {
+        if (i) joined += "::";
+        joined += *names.GetAt(i);
+    }
+    return joined;
+}
+
+void FreeChain(OzmArray<OzmString*>& names)
+{
+    for (int i = 0; i < names.GetCount(); ++i) delete names.GetAt(i);
+    names.Clear();
+}
+}  // namespace
+
+void OzmReaderOzm6Impl::ReadReferences(OzmDocument& document)
+{
+    if (!EnterRecord(mIO, "References")) return;
+    OzmArray<OzmString*> chain;
+    while (mIO.BeginFieldRead("FilePathUrl"))
+    {
+        OzmString url(mIO.ReadValueString());
+        if (mIO.BeginBlockRead())
+        {
+            OzmString kind(mIO.ReadFieldString("ObjectType", ""));
+            ReadDocumentChain(mIO, chain);
+            const int count = chain.GetCount();
+            if (count > 0)
+            {
+                const OzmString path = JoinChain(chain, count - 1);
+                OzmEventReferencedDocument event(chain.GetAt(count - 1)->Buffer(), kind.Buffer(), path.Buffer(),
+                                                 url.Buffer());
+                document.Emit(event);
+            }
+            FreeChain(chain);
+            mIO.EndBlockRead();
+        }
+        mIO.EndFieldRead();
+    }
+    while (mIO.BeginFieldRead("Reference"))
+    {
+        OzmString referenceName(mIO.ReadValueString());
+        const bool external = std::strcmp(mIO.ReadValueString(), "External") == 0;
+        if (mIO.BeginBlockRead())
+        {
+            OzmString objectName(mIO.ReadFieldString("Object", ""));
+            ReadDocumentChain(mIO, chain);
+            const OzmString path = JoinChain(chain, chain.GetCount());
+            mReferences.AddEntry(external, referenceName.Buffer(), objectName.Buffer(),
+                                 chain.GetCount() > 0 ? chain.GetAt(0)->Buffer() : "", path.Buffer());
+            FreeChain(chain);
+            mIO.EndBlockRead();
+        }
+        mIO.EndFieldRead();
+    }
+    LeaveRecord(mIO);
+
+    // The entries take the objects of the manager's other documents.
+    if (mReferences.GetCount() == 0) return;
+    OzmDocument* ownRoot = RootOf(&document);
+    const bool readingLibrary = document.Is(OzmLibrary::ClassId);
+    for (int i = 0; i < mManager.GetDocumentCount(); ++i)
+    {
+        OzmDocument* other = OzmCast<OzmDocument>(mManager.GetDocument(i));
+        if (!other || other == &document) continue;
+        if (RootOf(other) != ownRoot)
+            mReferences.Resolve(document, *other, false);
+        else if (readingLibrary && other->Is(OzmLibrary::ClassId) && other != mManager.GetRootLibrary() &&
+                 other != mManager.GetSystemLibrary() && other != mManager.GetUserLibrary())
+            mReferences.Resolve(document, *other, true);
+    }
+}
+
+void OzmReaderOzm6Impl::ReportUnresolvedReferences()
+{
+    if (!mReferences.AllResolved()) mStatus.SetCode(OzmStatus::eFailure, "Unresolved external references");
+}
+
+void OzmReaderOzm6Impl::ReadDefinitions()
+{
+    ClearTypeNames();
+    if (!EnterRecord(mIO, "Definitions")) return;
+    mIO.ReadFieldInt("Version", 0);
+    while (mIO.BeginFieldRead("ObjectType"))
+    {
+        const char* word = mIO.ReadValueString();
+        // Characters are stored as constraint records.
+        OzmString type(std::strcmp(word, "Character") == 0 ? "Constraint" : word);
+        bool known = false;
+        for (int i = 0; i < mTypeNames.GetCount() && !known; ++i) known = *mTypeNames.GetAt(i) == type;
+        if (known)
+        {
+            mIO.EndFieldRead();
+            continue;
+        }
+        mTypeNames.Add(new OzmString(type));
+        if (mIO.BeginBlockRead())
+        {
+            while (mIO.BeginFieldRead("PropertyTemplate"))
+            {
+                OzmString className(mIO.ReadValueString());
+                if (mIO.BeginBlockRead())
+                {
+                    OzmClassId classId = mManager.FindClass(className.Buffer());
+                    OzmObject* templateObject =
+                        classId.IsValid() ? OzmCreateTemplateObject(&mManager, classId) : nullptr;
+                    if (templateObject)
+                    {
+                        if (ReadProperties(*templateObject))
+                            mTemplates.Add(classId, templateObject);
+                        else
+                            templateObject->Destroy();
+                    }
+                    mIO.EndBlockRead();
+                }
+                mIO.EndFieldRead();
+            }
+            mIO.EndBlockRead();
+        }
+        mIO.EndFieldRead();
+    }
+    LeaveRecord(mIO);
+}
+
+void OzmReaderOzm6Impl::ReadDefinitionCounts(OzmStatistics& statistics)
+{
+    if (!EnterRecord(mIO, "Definitions")) return;
+    mIO.ReadFieldInt("Version", 0);
+    while (mIO.BeginFieldRead("ObjectType"))
+    {
+        OzmString type(mIO.ReadValueString());
+        int count = 0;
+        if (mIO.BeginBlockRead())
+        {
+            count = mIO.ReadFieldInt("Count", 0);
+            mIO.EndBlockRead();
+        }
+        statistics.AddItem(type.Buffer(), count);
+        mIO.EndFieldRead();
+    }
+    LeaveRecord(mIO);
+}
+
+// ---- Objects ------------------------------------------------------------------------
+
+bool OzmReaderOzm6Impl::ReadProperties(OzmObject& object, bool skipMarked)
+{
+    if (mProgress && !mProgressPaused) mProgress->Update(1.0f, object.GetName());
+    OzmPropertyReadTarget target;
+    target.mSkipMarked = skipMarked;
+    if (const OzmNode* node = OzmCast<OzmNode>(&object))
+        if (OzmNodeAttribute* attribute = node->GetNodeAttribute(); attribute && attribute != &object)
+            target.mAttribute = attribute;
+    return OzmReadPropertyTable(mIO, object, mStatus, &mTypeWords, target);
+}
+
+OzmDocumentInfo* OzmReaderOzm6Impl::ReadSceneInfo()
+{
+    // Seam(OzmThumbnail): the scene thumbnail record inside the information
+    return OzmReadSceneInfoRecord(mIO, mManager, mStatus);
+}
+
+void OzmReaderOzm6Impl::ReadGlobalSettingsRecord(OzmObject& settings)
+{
+    mIO.ReadFieldInt("Version", 1000);
+    ReadProperties(settings);
+}
+
+OzmObject* OzmReaderOzm6Impl::MakeGeneric(const char* type, const char* subType, const char* name,
+                                          OzmObject* referenced, const OzmClassId& parent)
+{
+    // Records of one type and sub-type come in runs: the class is resolved
+    // once per run.
+    if (!(mLastParent == parent) || mLastType != type || mLastSubType != subType)
+    {
+        mLastClass = OzmResolveFileClass(&mManager, type, subType, parent);
+        mLastParent = parent;
+        mLastType = type;
+        mLastSubType = subType;
+    }
+    const OzmClassId classId = mLastClass;
+    if (!classId.IsValid()) return nullptr;
+    if (referenced) return OzmCreateFromTemplate(&mManager, name, referenced, classId, &mTemplates);
+    OzmObject* object = mManager.CreateNewObjectFromClassId(classId, name);
+    OzmApplyPropertyTemplate(&mTemplates, object);
+    return object;
+}
+
+void OzmReaderOzm6Impl::NoteUnreadKind(const char* type)
+{
+    // Each kind once, in the order met.
+    OzmString needle(",");
+    needle += type;
+    needle += ",";
+    OzmString haystack(",");
+    haystack += mUnreadKinds;
+    haystack += ",";
+    if (haystack.Find(needle.Buffer()) >= 0) return;
+    if (!mUnreadKinds.IsEmpty()) mUnreadKinds += ",";
+    mUnreadKinds += type;
+}
+
+void OzmReaderOzm6Impl::ReadObjects(OzmDocument& document)
+{
+    if (!EnterRecord(mIO, "Objects")) return;
+    size_t records = 0;
+    for (int t = 0; t < mTypeNames.GetCount(); ++t)
+        records += size_t(mIO.GetFieldInstanceCount(mTypeNames.GetAt(t)->Buffer()));
+    mRecords.reserve(records);
+    OzmString fullName;
+    OzmString subType;
+    for (int t = 0; t < mTypeNames.GetCount(); ++t)
+    {
+        const char* type = mTypeNames.GetAt(t)->Buffer();
+        while (mIO.BeginFieldRead(type))
+        {
+            fullName = mIO.ReadValueString();
+            subType = mIO.ReadValueString();
+            OzmObject* referenced = nullptr;
+            if (mIO.GetRemainingValueCount() > 0 && std::strcmp(mIO.ReadValueString(), "ReferenceTo") == 0)
+            {
+                OzmString referenceName(mIO.ReadValueString());
+                if (const OzmReferenceTable::Entry* entry = mReferences.Find(referenceName.Buffer()))
+                    referenced = entry->mExternal ? entry->mObject : FindRecord(entry->mObjectName.Buffer());
+            }
+            if (mIO.BeginBlockRead())
+            {
+                ReadObject(document, type, subType.Buffer(), OzmObject::StripPrefix(fullName.Buffer()),
+                           fullName.Buffer(), referenced);
+                mIO.EndBlockRead();
+            }
+            mIO.EndFieldRead();
+        }
+    }
+    LeaveRecord(mIO);
+    // Seam(OzmReaderOzm6::RecordFamilies): record families of models, geometry, materials, deformers, poses and
+    // constraints
+    if (!mUnreadKinds.IsEmpty())
+    {
+        OzmString warning("Records not read by this version-6 reader yet: ");
+        warning += mUnreadKinds;
+        mStatus.AddWarning(warning.Buffer());
+    }
+}
+
+void OzmReaderOzm6Impl::ReadObject(OzmDocument& document, const char* type, const char* subType, const char* name,
+                                   const char* fullName, OzmObject* referenced)
+{
+    StatusBracket bracket(mStatus);
+    mFullName = fullName;
+    const OzmRecordHead head{type, subType, name, 0, &document, referenced};
+    const OzmRecordFamily& family = mFamilies.Find(type, subType);
+    const bool generic = family.mRead.mScope != OzmRecordScope::eAnywhere && !mScene;
+    if (!generic && family.mRead.mScope == OzmRecordScope::eSceneOnly && !mScene) return;
+    if (!generic)
+    {
+        switch (family.mRead.mMake)
+        {
+        case OzmRecordMake::eNothing:
+            NoteUnreadKind(type);
+            return;
+        case OzmRecordMake::eByBody:
+            // A body that declines leaves the record to the generic reader.
+            if (family.mRead.mBody && family.mRead.mBody(*this, nullptr, head)) return;
+            break;
+        default:
+            break;
+        }
+    }
+    OzmObject* object = MakeGeneric(type, subType, name, referenced, OzmObject::ClassId);
+    if (!object) return;
+    ReadProperties(*object);
+    Store(fullName, object);
+    Connect(document, object);
+}
+
+void OzmReaderOzm6Impl::ReadPluginParametersRecord(const OzmRecordHead& head)
+{
+    if (mDriver) mDriver->ReadPluginParameters(head.mName, head.mSubType);
+}
+
+void OzmReaderOzm6Impl::ReadSceneInfoRecord(const OzmRecordHead& head)
+{
+    // The record's block is the information record's own content.
+    if (OzmPlatformCompareNoCase(head.mSubType, "UserData") != 0) return;
+    OzmDocumentInfo* info = OzmDocumentInfo::Create(&mManager, "");
+    if (!info) return;
+    mIO.ReadFieldInt("Version", 100);
+    if (EnterRecord(mIO, "MetaData"))
+    {
+        mIO.ReadFieldInt("Version", 100);
+        info->mTitle = mIO.ReadFieldString("Title", "");
+        info->mSubject = mIO.ReadFieldString("Subject", "");
+        info->mAuthor = mIO.ReadFieldString("Author", "");
+        info->mKeywords = mIO.ReadFieldString("Keywords", "");
+        info->mRevision = mIO.ReadFieldString("Revision", "");
+        info->mComment = mIO.ReadFieldString("Comment", "");
+        LeaveRecord(mIO);
+    }
+    ReadProperties(*info);
+    static_cast<OzmDocument*>(head.mContainer)->SetDocumentInfo(info);
+}
+
+bool OzmReaderOzm6Impl::ReadSceneGlobalSettings()
+{
+    OzmGlobalSettings* settings = mScene ? mScene->GetGlobalSettings() : nullptr;
+    if (settings) ReadGlobalSettingsRecord(*settings);
+    return true;
+}
+
+void OzmReaderOzm6Impl::ReadDocumentRecord(const OzmRecordHead& head)
+{
+    OzmDocument* nested = OzmCreateFromTemplate<OzmDocument>(&mManager, head.mName, head.mReferenced, &mTemplates);
+    if (!nested) return;
+    mIO.ReadFieldInt("Version", 100);
+    ReadProperties(*nested);
+    Store(mFullName.Buffer(), nested);
+    Connect(*static_cast<OzmDocument*>(head.mContainer), nested);
+}
+
+bool OzmReaderOzm6Impl::ReadGenericNodeRecord(const OzmRecordHead& head)
+{
+    OzmClassId classId = mManager.FindClass("OzmGenericNode");
+    OzmObject* node = classId.IsValid() ? mManager.CreateNewObjectFromClassId(classId, head.mName) : nullptr;
+    if (!node) return true;
+    mIO.ReadFieldInt("Version", 100);
+    ReadProperties(*node);
+    Connect(*static_cast<OzmDocument*>(head.mContainer), node);
+    Store(mFullName.Buffer(), node);
+    return true;
+}
+
+void OzmReaderOzm6Impl::ReadAnimationRecord(const OzmRecordHead& head, const char* className)
+{
+    OzmClassId classId = mManager.FindClass(className);
+    OzmObject* object =
+        classId.IsValid() ? mManager.CreateNewObjectFromClassId(classId, head.mName, head.mContainer) : nullptr;
+    if (!object) return;
+    ReadProperties(*object);
+    Store(mFullName.Buffer(), object);
+}
+
+// ---- Version 5 block ------------------------------------------------------------------
+
+void OzmReaderOzm6Impl::ReadTimeSettings(OzmScene& scene)
+{
+    OzmGlobalSettings* settings = scene.GetGlobalSettings();
+    if (!settings || !EnterRecord(mIO, "Settings")) return;
+    const char* frameRate = mIO.ReadFieldString("FrameRate", "0.0");
+    if (std::strcmp(frameRate, "0.0") == 0)
+    {
+        // Older files give the mode by its code.
+        if (mIO.BeginFieldRead("TimeMode"))
+        {
+            settings->SetTimeMode(OzmTimeModeFromCode(mIO.ReadValueInt()));
+            mIO.EndFieldRead();
+        }
+    }
+    else if (std::strcmp(OzmTimeModeName(int(settings->GetTimeMode())), frameRate) != 0)
+        // The global settings record gave the mode already when it has the
+        // same name (the default mode is written as its rate).
+        settings->SetTimeMode(OzmTimeModeFromName(frameRate));
+    // As for the mode: a protocol the record gave already stays as it is.
+    const int protocol = mIO.ReadFieldInt("TimeFormat", int(settings->GetTimeProtocol()));
+    if (protocol != int(settings->GetTimeProtocol())) settings->SetTimeProtocol(OzmTime::EProtocol(protocol));
+    settings->SetSnapOnFrameMode(mIO.ReadFieldInt("SnapOnFrames", settings->GetSnapOnFrameMode()));
+    const OzmInt64 start = mIO.ReadFieldInt64("TimeLineStartTime", 0);
+    const OzmInt64 stop = mIO.ReadFieldInt64("TimeLineStopTime", OzmTime::kTicksPerSecond);
+    settings->SetTimelineDefaultTimeSpan(OzmTimeSpan(OzmTime(start), OzmTime(stop)));
+    const int current = mIO.ReadFieldInt("ReferenceTimeIndex", settings->GetCurrentTimeMarker());
+    settings->RemoveAllTimeMarkers();
+    while (mIO.BeginFieldRead("TimeMarker"))
+    {
+        OzmGlobalSettings::TimeMarker marker;
+        marker.mName = OzmObject::StripPrefix(mIO.ReadValueString());
+        if (mIO.BeginBlockRead())
+        {
+            marker.mTime = mIO.ReadFieldTime("Time");
+            marker.mLoop = mIO.ReadFieldInt("Loop", 0) != 0;
+            mIO.EndBlockRead();
+            settings->AddTimeMarker(marker);
+        }
+        mIO.EndFieldRead();
+    }
+    if (settings->GetTimeMarkerCount() > 0 && current >= 0 && current < settings->GetTimeMarkerCount())
+        settings->SetCurrentTimeMarker(current);
+    LeaveRecord(mIO);
+}
+
+void OzmReaderOzm6Impl::ReadRendererSetting(OzmScene& scene)
+{
+    OzmGlobalSettings* settings = scene.GetGlobalSettings();
+    if (!EnterRecord(mIO, "RendererSetting")) return;
+    OzmGlobalCameraSettings& cameras = scene.GlobalCameraSettings();
+    if (mIO.BeginFieldRead("DefaultCamera"))
+    {
+        const OzmString name = OzmMapDefaultCameraName(OzmObject::StripPrefix(mIO.ReadValueString()));
+        mIO.EndFieldRead();
+        if (settings) settings->SetDefaultCamera(name.Buffer());
+        cameras.SetDefaultCamera(name.Buffer());
+    }
+    const int mode = mIO.ReadFieldInt("DefaultViewingMode", int(cameras.GetDefaultViewingMode()));
+    cameras.SetDefaultViewingMode(OzmGlobalCameraSettings::EViewingMode(mode));
+    LeaveRecord(mIO);
+}
+
+void OzmReaderOzm6Impl::ReadVersion5(OzmScene& scene)
+{
+    if (!EnterRecord(mIO, "Version5")) return;
+    OzmReadSceneEnvironment(mIO, scene);
+    ReadTimeSettings(scene);
+    ReadRendererSetting(scene);
+    LeaveRecord(mIO);
+}
+
+// ---- Connections ----------------------------------------------------------------------
+
+OzmObject* OzmReaderOzm6Impl::RetargetLegacyConnection(OzmObject* source, OzmObject* destination) const
+{
+    OzmNode* node = OzmCast<OzmNode>(destination);
+    if (!source || !node) return destination;
+    auto is = [this, source](const char* name) {
+        OzmClassId classId = mManager.FindClass(name);
+        return classId.IsValid() && source->Is(classId);
+    };
+    const bool attributeOwned = is("OzmDeformer") || is("OzmGeometryWeightedMap") ||
+                                (is("OzmTexture") && (node->GetLight() || node->GetCamera()));
+    if (!attributeOwned) return destination;
+    return node->GetSrcObject(OzmCriteria::ObjectType(OzmNodeAttribute::ClassId), 0);
+}
+
+void OzmReaderOzm6Impl::ReadConnections(OzmDocument& document)
+{
+    if (!EnterRecord(mIO, "Connections")) return;
+    OzmString kindText, first, second, third, fourth;
+    while (mIO.BeginFieldRead("Connect"))
+    {
+        if (mProgress && !mProgressPaused) mProgress->Update(1.0f, "");
+        kindText = mIO.ReadValueString();
+        OzmConnectionKind kind;
+        if (!OzmParseConnectionKind(kindText.Buffer(), kind))
+        {
+            mIO.EndFieldRead();
+            continue;
+        }
+        first = mIO.ReadValueString();
+        second = mIO.ReadValueString();
+        third = mIO.GetRemainingValueCount() > 0 ? OzmString(mIO.ReadValueString()) : OzmString();
+        fourth = mIO.GetRemainingValueCount() > 0 ? OzmString(mIO.ReadValueString()) : OzmString();
+        mIO.EndFieldRead();
+
+        OzmObject* source = nullptr;
+        OzmObject* destination = nullptr;
+        OzmProperty sourceProperty;
+        OzmProperty destinationProperty;
+        auto propertyOf = [](OzmObject* owner, const OzmString& name) {
+            return owner ? owner->RootProperty.FindHierarchical(name.Buffer()) : OzmProperty();
+        };
+        const char* word = kindText.Buffer();
+        if (!kind.mSourceIsProperty && !kind.mDestinationIsProperty)
+        {
+            // "OO" and "OD"
+            source = FindRecord(first.Buffer());
+            destination = RetargetLegacyConnection(source, FindRecord(second.Buffer()));
+        }
+        else if (word[0] == 'P' && word[1] == 'O')
+        {
+            sourceProperty = propertyOf(FindRecord(first.Buffer()), second);
+            source = sourceProperty.IsValid() ? FindRecord(first.Buffer()) : nullptr;
+            destination = FindRecord(third.Buffer());
+        }
+        else if (word[0] == 'O' && word[1] == 'P')
+        {
+            source = FindRecord(first.Buffer());
+            OzmObject* owner = FindRecord(second.Buffer());
+            if (third == "Background Texture" || third == "Foreground Texture")
+            {
+                owner = RetargetLegacyConnection(source, owner);
+                destinationProperty = propertyOf(owner, third);
+                destination = owner;
+            }
+            else
+            {
+                destinationProperty = propertyOf(owner, third);
+                destination = destinationProperty.IsValid() ? owner : nullptr;
+            }
+        }
+        else if (word[0] == 'P')
+        {
+            sourceProperty = propertyOf(FindRecord(first.Buffer()), second);
+            source = sourceProperty.IsValid() ? FindRecord(first.Buffer()) : nullptr;
+            destinationProperty = propertyOf(FindRecord(third.Buffer()), fourth);
+            destination = destinationProperty.IsValid() ? FindRecord(third.Buffer()) : nullptr;
+        }
+        else
+        {
+            // "EP": the document being read is the source.
+            source = &document;
+            destinationProperty = propertyOf(FindRecord(second.Buffer()), third);
+            destination = destinationProperty.IsValid() ? FindRecord(second.Buffer()) : nullptr;
+        }
+        if (!source || !destination) continue;
+        if (word[1] == 'D' && destination->Is(OzmDocument::ClassId) && destination != &document)
+        {
+            // A member of a nested document, written as one of the document read.
+            if (document.RootProperty.IsConnectedSrcObject(source)) document.RootProperty.DisconnectSrcObject(source);
+        }
+        OzmConnectOnce(*source, sourceProperty, *destination, destinationProperty);
+    }
+    LeaveRecord(mIO);
+}
+
+// ---- After the sections -------------------------------------------------------------------
+
+void OzmReaderOzm6Impl::StripDocumentPrefixes(OzmDocument& document)
+{
+    const int count = document.GetSrcObjectCount();
+    for (int i = 0; i < count; ++i)
+        if (OzmDocument* inner = OzmCast<OzmDocument>(document.GetSrcObject(i))) StripDocumentPrefixes(*inner);
+    if (!document.GetDocument()) return;
+    OzmString prefix = document.GetNameOnly();
+    prefix += "::";
+    for (int i = 0; i < count; ++i)
+    {
+        OzmObject* object = document.GetSrcObject(i);
+        if (!object) continue;
+        const OzmString name = object->GetNameOnly();
+        if (name.GetLen() <= prefix.GetLen() || std::strncmp(name.Buffer(), prefix.Buffer(), prefix.GetLen()) != 0)
+            continue;
+        const OzmString rest(name.Buffer() + prefix.GetLen());
+        object->SetInitialName(rest.Buffer());
+        object->SetName(rest.Buffer());
+    }
+}

@@ -1,0 +1,207 @@
+#pragma once
+// OzmReaderOzm6Impl: the state of one version-6 read and its sections: the
+// record-name map (a record's full name, such as "Model::Box", to the
+// object made from it), the model name set, the class templates of
+// "Definitions", the reference table of "References", the "Objects"
+// section with its dispatch, property tables of either dialect, the
+// "Version5" block and "Connections" by record names. The reader driver
+// (opening, summary, the order of the sections) builds on it.
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "base/alloc.h"
+#include "base/hook_new.h"
+#include "base/name_set.h"
+#include "base/ozm_array.h"
+#include "base/ozm_string.h"
+#include "fileio/native/property_record.h"
+#include "fileio/native/property_template.h"
+#include "fileio/native/v6/ozm6_families.h"
+
+class OzmDocument;
+class OzmDocumentInfo;
+class OzmIO;
+class OzmIOSettings;
+class OzmManager;
+class OzmObject;
+class OzmProgress;
+class OzmReader;
+class OzmScene;
+class OzmStatistics;
+class OzmStatus;
+
+// The "References" of one read: which object of another document (or of
+// this file) each reference name stands for.
+class OzmReferenceTable : public OzmHookAllocated
+{
+public:
+    struct Entry : public OzmHookAllocated
+    {
+        bool mExternal = false;
+        OzmString mReferenceName;
+        OzmString mObjectName;
+        OzmString mDocumentName;
+        OzmString mDocumentPath;
+        OzmObject* mObject = nullptr;
+    };
+
+    OzmReferenceTable() = default;
+    ~OzmReferenceTable() { Clear(); }
+    OzmReferenceTable(const OzmReferenceTable&) = delete;
+    OzmReferenceTable& operator=(const OzmReferenceTable&) = delete;
+
+    void AddEntry(bool external, const char* referenceName, const char* objectName, const char* documentName,
+                  const char* documentPath);
+    // The first entry of the name; null without one.
+    const Entry* Find(const char* referenceName) const;
+    // Gives the entries the objects of other (and of its sub-documents)
+    // whose document path and prefixed name they name; external when
+    // library is set or the two root documents differ.
+    void Resolve(OzmDocument& reading, OzmDocument& other, bool library);
+    // False while an external entry has no object.
+    bool AllResolved() const;
+    int GetCount() const { return mEntries.GetCount(); }
+    void Clear();
+
+private:
+    void ResolveIn(OzmDocument& reading, OzmDocument& other, bool library);
+
+    OzmArray<Entry*> mEntries;
+    std::unordered_map<std::string, int, std::hash<std::string>, std::equal_to<std::string>,
+                       OzmHookAllocator<std::pair<const std::string, int>>>
+        mIndex;
+};
+
+class OzmReaderOzm6Impl : public OzmRecordReader, public OzmHookAllocated
+{
+public:
+    struct Options
+    {
+        bool mAnimation = true;
+        bool mConstraint = true;
+        bool mExtractEmbeddedData = true;
+        bool mGlobalSettings = true;
+        bool mStrict = true;
+    };
+
+    OzmReaderOzm6Impl(OzmIO& io, OzmManager& manager, OzmStatus& status);
+    ~OzmReaderOzm6Impl() override;
+    OzmReaderOzm6Impl(const OzmReaderOzm6Impl&) = delete;
+    OzmReaderOzm6Impl& operator=(const OzmReaderOzm6Impl&) = delete;
+
+    void ReadOptions(const OzmIOSettings* settings);
+    Options& GetOptions() { return mOptions; }
+    void SetProgress(OzmProgress* progress) { mProgress = progress; }
+    void SetProgressPaused(bool paused) { mProgressPaused = paused; }
+    // The reader that hands "PluginParameters" records to their plug-ins. Not owned.
+    void SetDriver(OzmReader* driver) { mDriver = driver; }
+
+    // Starts a read into document: forgets the names, templates and
+    // references of a previous one.
+    void Begin(OzmDocument* document);
+
+    // ---- Sections, in the order the driver calls them ---------------------
+    void ReadDocumentName(OzmDocument& document);
+    // Also resolves the entries against the manager's other documents.
+    void ReadReferences(OzmDocument& document);
+    void ReadDefinitions();
+    void ReadObjects(OzmDocument& document);
+    void ReadVersion5(OzmScene& scene);
+    void ReadConnections(OzmDocument& document);
+    // Notes "Unresolved external references" (eFailure) when an external
+    // entry stayed unresolved; the read goes on.
+    void ReportUnresolvedReferences();
+    // A nested document's members lose the document name prefix their
+    // writer gave them.
+    static void StripDocumentPrefixes(OzmDocument& document);
+
+    // ---- Records -------------------------------------------------------------
+    // The property table of the current record; false without one. Marked
+    // ("N") properties go to the node's attribute, or are passed over with
+    // skipMarked.
+    bool ReadProperties(OzmObject& object, bool skipMarked = false);
+    // The "SceneInfo" record of the current block as a new information
+    // object; null without one or for a type other than "UserData".
+    OzmDocumentInfo* ReadSceneInfo();
+    // "Version" and the property table of a "GlobalSettings" record.
+    void ReadGlobalSettingsRecord(OzmObject& settings);
+
+    // ---- The bodies of this version's families (ozm6_families.cpp) ------------
+    // The record being read is stored under its full name as the record
+    // head's object; the head's container is the document read.
+    void ReadPluginParametersRecord(const OzmRecordHead& head);
+    void ReadSceneInfoRecord(const OzmRecordHead& head);
+    // Into the scene's own global settings.
+    bool ReadSceneGlobalSettings();
+    void ReadDocumentRecord(const OzmRecordHead& head);
+    bool ReadGenericNodeRecord(const OzmRecordHead& head);
+    void ReadAnimationRecord(const OzmRecordHead& head, const char* className);
+
+    // ---- Opening ----------------------------------------------------------------
+    // One item per "ObjectType" of "Definitions" (its "Count").
+    void ReadDefinitionCounts(OzmStatistics& statistics);
+
+    // The object the record-name map holds under a full name; null for
+    // none. "Model::Scene" is the read scene's root node.
+    OzmObject* FindRecord(const char* fullName) const;
+    const OzmArray<OzmString*>& GetTypeNames() const { return mTypeNames; }
+
+private:
+    // Looked up by views, without a string made per look-up.
+    struct NameHash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    // Keys view the names kept in mNames.
+    using NameMap = std::unordered_map<std::string_view, OzmObject*, NameHash, std::equal_to<>,
+                                       OzmHookAllocator<std::pair<const std::string_view, OzmObject*>>>;
+    // A copy of name that lives as long as the read's names.
+    std::string_view KeepName(const char* name);
+
+    void ReadObject(OzmDocument& document, const char* type, const char* subType, const char* name,
+                    const char* fullName, OzmObject* referenced);
+    // Keeps the first object of a name.
+    void Store(const char* fullName, OzmObject* object);
+    void Connect(OzmDocument& document, OzmObject* object);
+    OzmObject* MakeGeneric(const char* type, const char* subType, const char* name, OzmObject* referenced,
+                           const OzmClassId& parent);
+    void ReadTimeSettings(OzmScene& scene);
+    void ReadRendererSetting(OzmScene& scene);
+    // Older files connect deformers, weighted maps and camera or light
+    // textures to the model: they belong to its attribute.
+    OzmObject* RetargetLegacyConnection(OzmObject* source, OzmObject* destination) const;
+    void NoteUnreadKind(const char* type);
+    void ClearTypeNames();
+
+    OzmIO& mIO;
+    OzmManager& mManager;
+    OzmStatus& mStatus;
+    OzmVersion6Families mFamilies;
+    // The full name of the record being read.
+    OzmString mFullName;
+    Options mOptions;
+    OzmProgress* mProgress = nullptr;
+    OzmReader* mDriver = nullptr;
+    bool mProgressPaused = true;
+    OzmDocument* mDocument = nullptr;
+    OzmScene* mScene = nullptr;
+    OzmTemplateMap mTemplates;
+    OzmArray<OzmString*> mTypeNames;
+    NameMap mRecords;
+    // The names of mRecords, packed in blocks that never move.
+    OzmArray<char*> mNameBlocks;
+    size_t mNameBlockUsed = 0;
+    OzmNameSet mModels{20, true};
+    OzmReferenceTable mReferences;
+    OzmDataTypeNameCache mTypeWords;
+    // The class of the last generic record's type and sub-type.
+    OzmString mLastType;
+    OzmString mLastSubType;
+    OzmClassId mLastParent;
+    OzmClassId mLastClass;
+    // Kinds of records met that this reader does not read yet.
+    OzmString mUnreadKinds;
+};

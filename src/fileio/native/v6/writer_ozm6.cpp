@@ -1,0 +1,205 @@
+#include "fileio/native/v6/writer_ozm6.h"
+
+#include <cstring>
+
+#include "fileio/exporter.h"
+#include "fileio/io_settings.h"
+#include "fileio/native/ozm_io.h"
+#include "fileio/native/v6/writer_ozm6_impl.h"
+#include "objects/document.h"
+#include "objects/import_export_events.h"
+#include "objects/manager.h"
+#include "objects/status.h"
+#include "scenegraph/scene.h"
+
+namespace {
+constexpr int kFileVersion = 6100;
+}  // namespace
+
+OzmWriterOzm6::OzmWriterOzm6(OzmManager& manager, OzmExporter* exporter, int mode, int pluginId, OzmStatus& status)
+    : OzmWriter(manager, pluginId, status), mExporter(exporter), mMode(mode)
+{}
+
+OzmWriterOzm6::~OzmWriterOzm6()
+{
+    if (mIO) FileClose();
+}
+
+bool OzmWriterOzm6::Create(const char* fileName, OzmUserStream* stream, void* streamData)
+{
+    delete mIO;
+    mIO = OzmIO::Create(OzmIO::BinaryNormal, GetStatus());
+    OzmIOSettings* settings = GetIOSettings();
+    mIO->SetCacheSize(settings ? settings->GetIntProp("Export|AdvOptGrp|Cache|CacheSize", 8) : 8);
+    mIO->SetDeferredStart(true);
+    mStarted = false;
+    mWriteFailed = false;
+    OzmIOFileHeaderInfo local;
+    OzmIOFileHeaderInfo* header = mExporter ? mExporter->GetFileHeaderInfo() : &local;
+    header->mFileVersion = kFileVersion;
+    header->mCreationTimeStampPresent = false;
+    const bool binary = mMode != eASCII;
+    const bool created =
+        fileName ? mIO->CreateProjectFile(fileName, this, binary, mMode == eEncrypted, header)
+                 : mIO->CreateProjectOnStream(stream, streamData, this, binary, mMode == eEncrypted, header);
+    if (created) return true;
+    delete mIO;
+    mIO = nullptr;
+    return false;
+}
+
+bool OzmWriterOzm6::FileCreate(const char* fileName)
+{
+    return fileName && Create(fileName, nullptr, nullptr);
+}
+
+bool OzmWriterOzm6::FileCreate(OzmUserStream* stream, void* streamData)
+{
+    return stream && Create(nullptr, stream, streamData);
+}
+
+bool OzmWriterOzm6::FileClose()
+{
+    if (!mIO)
+    {
+        GetStatus().SetCode(OzmStatus::eFailure, "File not opened");
+        return false;
+    }
+    bool result = false;
+    if (mWriteFailed)
+        // Drops the temporary file: the target keeps its previous content.
+        mIO->Reset();
+    else
+    {
+        if (!mStarted)
+        {
+            OzmIOFileHeaderInfo header;
+            header.mFileVersion = kFileVersion;
+            header.mCreationTimeStampPresent = false;
+            mStarted = true;
+            mIO->StartFile(&header);
+        }
+        result = mIO->CloseProject() && !GetStatus().Error();
+    }
+    delete mIO;
+    mIO = nullptr;
+    return result;
+}
+
+bool OzmWriterOzm6::IsFileOpen()
+{
+    return mIO != nullptr;
+}
+
+void OzmWriterOzm6::SetEmbeddedFileCallback(OzmEmbeddedFileCallback* callback)
+{
+    if (mIO) mIO->SetEmbeddedFileCallback(callback);
+}
+
+bool OzmWriterOzm6::PreprocessScene(OzmScene& /*scene*/)
+{
+    // Seam(OzmWriterOzm6::HidePropertiesForVersion): the scene conversions for the version-6 layout (hidden properties,
+    // legacy light angles)
+    return true;
+}
+
+bool OzmWriterOzm6::PostprocessScene(OzmScene& /*scene*/)
+{
+    return true;
+}
+
+void OzmWriterOzm6::PluginWriteParameters(OzmObject& parameters)
+{
+    if (mImpl) mImpl->WriteObjectProperties(parameters);
+}
+
+OzmString OzmWriterOzm6::Password()
+{
+    OzmIOSettings* settings = GetIOSettings();
+    if (!settings || !settings->GetBoolProp("Export|AdvOptGrp|Ozm|Password_Enable", true)) return OzmString();
+    return settings->GetStringProp("Export|AdvOptGrp|Ozm|Password", OzmString());
+}
+
+bool OzmWriterOzm6::Write(OzmDocument* document)
+{
+    if (!document)
+    {
+        GetStatus().SetCode(OzmStatus::eFailure, "Invalid document handle");
+        mWriteFailed = true;
+        return false;
+    }
+    if (!mIO)
+    {
+        GetStatus().SetCode(OzmStatus::eFailure, "File not created");
+        return false;
+    }
+    if (GetStatus().Error())
+    {
+        mWriteFailed = true;
+        return false;
+    }
+    // A warning tells of the write that found it.
+    if (*GetStatus().GetErrorString()) GetStatus().Clear();
+    OzmScene* scene = OzmCast<OzmScene>(document);
+    GetManager().NotifyPlugins(OzmEventPreExport(document));
+    if (scene)
+    {
+        PreprocessScene(*scene);
+        NotifyPluginsWriteBegin(scene);
+    }
+    const bool result = WriteBody(document);
+    if (scene)
+    {
+        NotifyPluginsWriteEnd(scene);
+        PostprocessScene(*scene);
+    }
+    GetManager().NotifyPlugins(OzmEventPostExport(document));
+    if (!result) mWriteFailed = true;
+    return result;
+}
+
+bool OzmWriterOzm6::WriteBody(OzmDocument* document)
+{
+    const OzmString password = Password();
+    if (!password.IsEmpty() && mMode == eASCII)
+    {
+        // The ASCII form cannot carry a password: no unprotected file is made.
+        GetStatus().SetCode(OzmStatus::eFailure,
+                            "A password-protected file needs the binary or encrypted form, not ASCII");
+        return false;
+    }
+    OzmWriterOzm6Impl impl(*mIO, GetManager(), GetStatus());
+    impl.ReadOptions(GetIOSettings());
+    impl.GetOptions().mTemplates = std::strcmp(GetFileExportVersion().Buffer(), "OZM200900v7") == 0;
+    impl.SetProgress(mProgress);
+    impl.SetDriver(this);
+    struct Running
+    {
+        OzmWriterOzm6Impl*& mSlot;
+        ~Running() { mSlot = nullptr; }
+    } running{mImpl};
+    mImpl = &impl;
+    if (!mStarted)
+    {
+        OzmIOFileHeaderInfo header;
+        header.mFileVersion = kFileVersion;
+        header.mCreationTimeStampPresent = false;
+        mStarted = true;
+        mIO->StartFile(&header);
+    }
+    if (GetStatus().Error()) return false;
+    // The nested documents' members are written as this document's; the
+    // impl gives them back when it goes, whatever happened.
+    impl.FlattenDocuments(document);
+    OzmScene* scene = OzmCast<OzmScene>(document);
+    // Seam(OzmScene): material and texture connections from the layer elements
+    document->ConnectVideos();
+    if (!impl.WriteSections(document, password.Buffer())) return false;
+    impl.RestoreDocuments();
+    if (scene && mIO->IsBinary())
+    {
+        mIO->FinishSection();
+        impl.WriteSummary(*scene, GetIOSettings(), password.Buffer());
+    }
+    return !GetStatus().Error();
+}

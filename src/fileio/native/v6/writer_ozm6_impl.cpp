@@ -1,0 +1,784 @@
+#include "fileio/native/v6/writer_ozm6_impl.h"
+
+#include <cstring>
+
+#include "base/path_utils.h"
+#include "base/time_span.h"
+#include "fileio/io_settings.h"
+#include "fileio/native/legacy_fields.h"
+#include "fileio/native/ozm_io.h"
+#include "fileio/native/property_template.h"
+#include "fileio/native/record_fields.h"
+#include "fileio/native/scene_info_record.h"
+#include "fileio/progress.h"
+#include "fileio/writer.h"
+#include "objects/document.h"
+#include "objects/document_info.h"
+#include "objects/manager.h"
+#include "objects/property.h"
+#include "objects/property_table.h"
+#include "objects/status.h"
+#include "scenegraph/global_camera_settings.h"
+#include "scenegraph/global_settings.h"
+#include "scenegraph/library.h"
+#include "scenegraph/node.h"
+#include "scenegraph/node_attribute.h"
+#include "scenegraph/scene.h"
+
+namespace {
+constexpr const char* kRuler = "------------------------------------------------------------------";
+constexpr const char* kShortRuler = "----------------------------------------------------";
+
+// Animation travels in takes, not as objects of "Objects".
+const char* const kTakeClasses[] = {"OzmAnimStack", "OzmAnimLayer"};
+
+bool IsOfAny(const OzmManager& manager, const OzmClassId& classId, const char* const* names, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        OzmClassId named = manager.FindClass(names[i]);
+        if (named.IsValid() && classId.Is(named)) return true;
+    }
+    return false;
+}
+
+template <size_t N>
+bool IsOfAny(const OzmManager& manager, const OzmClassId& classId, const char* const (&names)[N])
+{
+    return IsOfAny(manager, classId, names, N);
+}
+
+// A node attribute written as an object of its own: a geometry other than
+// a mesh, a patch or a NURBS.
+bool IsSeparateGeometry(const OzmManager& manager, const OzmObject* object)
+{
+    OzmClassId geometry = manager.FindClass("OzmGeometry");
+    if (!geometry.IsValid() || !object->Is(geometry)) return false;
+    static const char* const kMerged[] = {"OzmMesh", "OzmPatch", "OzmNurbs"};
+    return !IsOfAny(manager, object->GetClassId(), kMerged);
+}
+
+// A node's first attribute whose properties its node record carries.
+OzmObject* MergedAttribute(const OzmManager& manager, const OzmObject& object)
+{
+    const OzmNode* node = OzmCast<OzmNode>(&object);
+    OzmNodeAttribute* attribute = node ? node->GetNodeAttribute() : nullptr;
+    if (!attribute || attribute == static_cast<const OzmObject*>(node) || IsSeparateGeometry(manager, attribute))
+        return nullptr;
+    return attribute;
+}
+
+bool NotSavable(const OzmProperty& property)
+{
+    return !property.IsValid() || property.GetFlag(OzmPropertyFlags::eNotSavable);
+}
+}  // namespace
+
+OzmWriterOzm6Impl::OzmWriterOzm6Impl(OzmIO& io, OzmManager& manager, OzmStatus& status)
+    : mIO(io), mManager(manager), mStatus(status), mFamilies(manager), mStyle(OzmVersion6PropertyStyle(false))
+{}
+
+void OzmWriterOzm6Impl::ReadOptions(const OzmIOSettings* settings)
+{
+    if (!settings) return;
+    mOptions.mModel = settings->GetBoolProp("Export|AdvOptGrp|Ozm|Model", true);
+    mOptions.mCharacter = settings->GetBoolProp("Export|AdvOptGrp|Ozm|Character", true);
+    mOptions.mConstraint = settings->GetBoolProp("Export|AdvOptGrp|Ozm|Constraint", true);
+    mOptions.mAnimation = settings->GetBoolProp("Export|AdvOptGrp|Ozm|Animation", true);
+    mOptions.mGlobalSettings = settings->GetBoolProp("Export|AdvOptGrp|Ozm|Global_Settings", true);
+}
+
+bool OzmWriterOzm6Impl::Check() const
+{
+    return !mStatus.Error();
+}
+
+void OzmWriterOzm6Impl::Banner(const char* title)
+{
+    mIO.WriteComment("");
+    mIO.WriteComment(title);
+    mIO.WriteComment(kRuler);
+    mIO.WriteComment("");
+}
+
+bool OzmWriterOzm6Impl::WriteSections(OzmDocument* document, const char* password)
+{
+    mDocument = document;
+    mScene = OzmCast<OzmScene>(document);
+    mRootNode = mScene ? mScene->GetRootNode() : nullptr;
+    mStyle = OzmVersion6PropertyStyle(mOptions.mTemplates);
+    mReferenceNames.clear();
+
+    // Before anything is written: a file that would silently lack objects
+    // is not made.
+    if (!BuildObjectTypes(document)) return false;
+    if (mProgress) mProgress->SetTotal(float(mTypes.GetTotal()));
+
+    WriteDocumentDescription(document);
+    if (!Check()) return false;
+    WriteReferences(document);
+    if (!Check()) return false;
+    WriteDefinitions();
+    if (!Check()) return false;
+    WriteObjects(document);
+    if (!Check()) return false;
+    if (password && *password) mIO.SetPassword(password);
+    if (!Check()) return false;
+    WriteConnections(document);
+    if (!Check()) return false;
+    // Seam(OzmWriterOzm6::WriteTakes): the "Takes" section, written by the take records
+    if (mScene && mOptions.mGlobalSettings)
+    {
+        WriteVersion5(*mScene);
+        if (!Check()) return false;
+    }
+    return true;
+}
+
+// ---- Document and references ---------------------------------------------------
+
+void OzmWriterOzm6Impl::WriteDocumentDescription(OzmDocument* document)
+{
+    Banner(" Document Description");
+    mIO.BeginFieldWrite("Document");
+    mIO.BeginBlockWrite();
+    mIO.WriteFieldString("Name", document->GetName());
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
+}
+
+namespace {
+// The chain of "Document" fields from the root document down to document.
+void WriteDocumentPath(OzmIO& io, const OzmDocument* document)
+{
+    OzmArray<OzmDocument*> path;
+    document->GetDocumentPathToRootDocument(path, true);
+    for (int i = 0; i < path.GetCount(); ++i)
+    {
+        io.BeginFieldWrite("Document");
+        io.WriteValueString(path.GetAt(i)->GetNameOnly().Buffer());
+        io.BeginBlockWrite();
+    }
+    for (int i = 0; i < path.GetCount(); ++i)
+    {
+        io.EndBlockWrite();
+        io.EndFieldWrite();
+    }
+}
+
+bool OnPath(const OzmDocument* document, const OzmDocument* wanted)
+{
+    OzmArray<OzmDocument*> path;
+    document->GetDocumentPathToRootDocument(path, true);
+    return path.Find(const_cast<OzmDocument*>(wanted)) >= 0;
+}
+}  // namespace
+
+void OzmWriterOzm6Impl::WriteReferences(OzmDocument* document)
+{
+    Banner(" Document References");
+    mIO.BeginFieldWrite("References");
+    mIO.BeginBlockWrite();
+    OzmArray<OzmObject*> referenced;
+    document->GetReferencedDocuments(referenced);
+    for (int i = 0; i < referenced.GetCount(); ++i)
+    {
+        OzmDocument* other = OzmCast<OzmDocument>(referenced.GetAt(i));
+        OzmDocumentInfo* info = other ? other->GetDocumentInfo() : nullptr;
+        if (!info) continue;
+        OzmString url = info->SrcDocumentUrl.Get();
+        if (url.IsEmpty()) continue;
+        OzmString resolved = OzmPathUtils::Resolve(url.Buffer());
+        mIO.BeginFieldWrite("FilePathUrl");
+        mIO.WriteValueString(mIO.GetRelativePath(resolved.Buffer()));
+        mIO.BeginBlockWrite();
+        const char* typeName = other->GetInstanceClassId() == OzmLibrary::ClassId
+                                   ? "Library"
+                                   : other->GetInstanceClassId().GetOzmFileTypeName(true);
+        mIO.WriteFieldString("ObjectType", typeName ? typeName : "");
+        WriteDocumentPath(mIO, other);
+        mIO.EndBlockWrite();
+        mIO.EndFieldWrite();
+    }
+    int number = 1;
+    OzmArray<OzmObject*> objects;
+    for (int i = 0; i < referenced.GetCount(); ++i)
+    {
+        OzmDocument* other = OzmCast<OzmDocument>(referenced.GetAt(i));
+        if (!other) continue;
+        objects.Clear();
+        document->GetReferencedObjects(other, objects);
+        const bool internal = OnPath(other, document);
+        for (int o = 0; o < objects.GetCount(); ++o)
+        {
+            OzmObject* target = objects.GetAt(o);
+            OzmString name("Reference_");
+            name += number++;
+            mReferenceNames[target] = name;
+            mIO.BeginFieldWrite("Reference");
+            mIO.WriteValueString(name.Buffer());
+            mIO.WriteValueString(internal ? "Internal" : "External");
+            mIO.BeginBlockWrite();
+            mIO.BeginFieldWrite("Object");
+            mIO.WriteValueString(target->GetNameWithNameSpacePrefix().Buffer());
+            mIO.BeginBlockWrite();
+            mIO.EndBlockWrite();
+            mIO.EndFieldWrite();
+            WriteDocumentPath(mIO, other);
+            mIO.EndBlockWrite();
+            mIO.EndFieldWrite();
+        }
+    }
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
+}
+
+// ---- Definitions ----------------------------------------------------------------
+
+OzmWriterOzm6Impl::ERecordKind OzmWriterOzm6Impl::KindOf(const OzmClassId& classId)
+{
+    auto found = mKinds.find(classId.GetName());
+    if (found != mKinds.end()) return found->second;
+    const OzmRecordWriting& writing = mFamilies.ForClass(classId).mWrite;
+    ERecordKind kind = eGeneric;
+    if (IsOfAny(mManager, classId, kTakeClasses))
+        kind = eInTakes;
+    else if (writing.mBody)
+        kind = eOwn;
+    else if (!writing.mGeneric)
+        kind = eLater;
+    mKinds.emplace(classId.GetName(), kind);
+    return kind;
+}
+
+bool OzmWriterOzm6Impl::Counted(const OzmObject* object) const
+{
+    if (!object || object == mRootNode || !OzmIsSavable(object)) return false;
+    if (object->Is(OzmNodeAttribute::ClassId))
+    {
+        const OzmNodeAttribute* attribute = static_cast<const OzmNodeAttribute*>(object);
+        if (attribute->GetNode() && !IsSeparateGeometry(mManager, object)) return false;
+    }
+    return true;
+}
+
+bool OzmWriterOzm6Impl::BuildObjectTypes(OzmDocument* document)
+{
+    mTypes.Clear();
+    mOrder.Clear();
+    if (const OzmDocumentInfo* info = document->GetDocumentInfo()) mTypes.Add("SceneInfo", info->GetClassId(), false);
+    OzmString unwritten;
+    const int count = document->GetSrcObjectCount();
+    for (int i = 0; i < count; ++i)
+    {
+        OzmObject* object = document->GetSrcObject(i);
+        if (!Counted(object)) continue;
+        const OzmClassId classId = object->GetInstanceClassId();
+        if (object->Is(OzmDocumentInfo::ClassId)) continue;
+        const char* typeName = classId.GetOzmFileTypeName(true);
+        if (!typeName || !*typeName) continue;
+        const ERecordKind kind = KindOf(classId);
+        if (kind == eInTakes) continue;
+        if (kind == eLater)
+        {
+            // Each kind once.
+            OzmString named(typeName);
+            named += " (";
+            named += classId.GetName();
+            named += ")";
+            OzmString listed(", ");
+            listed += unwritten;
+            listed += ", ";
+            OzmString needle(", ");
+            needle += named;
+            needle += ", ";
+            if (listed.Find(needle.Buffer()) < 0)
+            {
+                if (!unwritten.IsEmpty()) unwritten += ", ";
+                unwritten += named;
+            }
+            continue;
+        }
+        mTypes.Add(typeName, classId, object->HasInstanceClass());
+    }
+    if (!unwritten.IsEmpty())
+    {
+        // Seam(OzmWriterOzm6::RecordFamilies): records of models, geometry, materials, deformers, poses, constraints
+        // and takes
+        mStatus.SetCode(OzmStatus::eFailure, "Version-6 files cannot hold these objects yet: %s", unwritten.Buffer());
+        return false;
+    }
+    for (int i = 0; i < mTypes.GetCount(); ++i) mOrder.Add(mTypes.GetAt(i));
+    auto moveTo = [this](const char* name, int index) {
+        OzmObjectTypeTable::Entry* entry = mTypes.Find(name);
+        if (!entry) return;
+        mOrder.RemoveAt(mOrder.Find(entry));
+        if (index > mOrder.GetCount()) index = mOrder.GetCount();
+        mOrder.InsertAt(index, entry);
+    };
+    int at = 0;
+    for (const char* first : {"Model", "Material", "Texture", "Video"})
+        if (mTypes.Find(first)) moveTo(first, at++);
+    for (const char* last : {"Constraint", "TimelineX", "TimelineXTrack", "Clip", "Folder"})
+        moveTo(last, mOrder.GetCount());
+    return true;
+}
+
+void OzmWriterOzm6Impl::WriteDefinitions()
+{
+    Banner(" Object definitions");
+    const int plugins = mManager.CountLoadedPlugins();
+    mIO.BeginFieldWrite("Definitions");
+    mIO.BeginBlockWrite();
+    mIO.WriteFieldInt("Version", 100);
+    mIO.WriteFieldInt("Count", mTypes.GetTotal() + (plugins > 0 ? 1 : 0));
+    for (int i = 0; i < mOrder.GetCount(); ++i)
+    {
+        const OzmObjectTypeTable::Entry* entry = mOrder.GetAt(i);
+        mIO.BeginFieldWrite("ObjectType");
+        mIO.WriteValueString(entry->mTypeName.Buffer());
+        mIO.BeginBlockWrite();
+        mIO.WriteFieldInt("Count", entry->mCount);
+        if (mOptions.mTemplates) WritePropertyTemplate(*entry);
+        mIO.EndBlockWrite();
+        mIO.EndFieldWrite();
+    }
+    if (plugins > 0)
+    {
+        mIO.BeginFieldWrite("ObjectType");
+        mIO.WriteValueString("PluginParameters");
+        mIO.BeginBlockWrite();
+        mIO.WriteFieldInt("Count", plugins);
+        mIO.EndBlockWrite();
+        mIO.EndFieldWrite();
+    }
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
+}
+
+void OzmWriterOzm6Impl::WritePropertyTemplate(const OzmObjectTypeTable::Entry& entry)
+{
+    // The class's own defaults: a scratch object of the class, which no
+    // document holds.
+    if (entry.mInstance || entry.mClass.Is(OzmDocumentInfo::ClassId) || entry.mClass.Is(OzmDocument::ClassId) ||
+        entry.mClass.Is(OzmGlobalSettings::ClassId))
+        return;
+    OzmObject* scratch = OzmCreateTemplateObject(&mManager, entry.mClass);
+    if (!scratch) return;
+    OzmProperty first = scratch->RootProperty.GetFirstDescendent();
+    if (first.IsValid() && !NotSavable(first))
+    {
+        mIO.BeginFieldWrite("PropertyTemplate");
+        mIO.WriteValueString(entry.mClass.GetName());
+        mIO.BeginBlockWrite();
+        WritePropertyTable(*scratch, true);
+        mIO.EndBlockWrite();
+        mIO.EndFieldWrite();
+    }
+    scratch->Destroy();
+}
+
+// ---- Objects --------------------------------------------------------------------
+
+bool OzmWriterOzm6Impl::WriteObjectHeader(const OzmObject& object, const char* typeName)
+{
+    mIO.BeginFieldWrite(typeName);
+    mIO.WriteValueString(object.GetNameWithNameSpacePrefix().Buffer());
+    mIO.WriteValueString(object.GetTypeName());
+    const OzmObject* referenced = object.GetReferenceTo();
+    if (!referenced) return true;
+    auto found = mReferenceNames.find(referenced);
+    if (found == mReferenceNames.end()) return false;
+    mIO.WriteValueString("ReferenceTo");
+    mIO.WriteValueString(found->second.Buffer());
+    return true;
+}
+
+void OzmWriterOzm6Impl::WriteObjectProperties(const OzmObject& object)
+{
+    if (mProgress && mProgressOn) mProgress->Update(1.0f, object.GetName());
+    WritePropertyTable(object, false);
+}
+
+void OzmWriterOzm6Impl::WritePropertyTable(const OzmObject& object, bool templateTable)
+{
+    mIO.BeginFieldWrite(mOptions.mTemplates ? "Properties70" : "Properties60");
+    mIO.BeginBlockWrite();
+    const OzmObject* referenced = templateTable ? nullptr : object.GetReferenceTo();
+    OzmPropertyRecordStyle style = mStyle;
+    auto writeAll = [&](const OzmObject& owner) {
+        for (OzmProperty property = owner.RootProperty.GetFirstDescendent(); property.IsValid();
+             property = owner.RootProperty.GetNextDescendent(property))
+        {
+            if (referenced)
+            {
+                OzmProperty same = referenced->FindPropertyHierarchical(property.GetHierarchicalName().Buffer());
+                if (same.IsValid() && property.CompareValue(same)) continue;
+            }
+            // A property at its default comes back from the class template,
+            // unless the object set its flags itself.
+            if (mOptions.mTemplates && !templateTable && OzmProperty::HasDefaultValue(property) &&
+                !OzmHasAnyPropertyFlag(property))
+                continue;
+            OzmWritePropertyRecord(mIO, property, style);
+        }
+    };
+    style.mNodeAttributeMark = templateTable && object.Is(OzmNodeAttribute::ClassId);
+    writeAll(object);
+    if (OzmObject* attribute = templateTable ? nullptr : MergedAttribute(mManager, object))
+    {
+        style.mNodeAttributeMark = true;
+        referenced = attribute->GetReferenceTo();
+        writeAll(*attribute);
+    }
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
+}
+
+void OzmWriterOzm6Impl::WriteSceneInfo(const OzmDocumentInfo& info)
+{
+    // Seam(OzmThumbnail): the scene thumbnail record inside the information
+    OzmWriteSceneInfoRecord(mIO, info, [this](const OzmObject& object) { WriteObjectProperties(object); });
+}
+
+void OzmWriterOzm6Impl::WriteDocumentRecord(OzmDocument& document)
+{
+    const int count = document.GetSrcObjectCount();
+    for (int i = 0; i < count; ++i)
+    {
+        OzmDocument* nested = OzmCast<OzmDocument>(document.GetSrcObject(i));
+        if (!nested || !OzmIsSavable(nested)) continue;
+        WriteObjectHeader(*nested, "Document");
+        mIO.BeginBlockWrite();
+        mIO.WriteFieldInt("Version", 100);
+        WriteObjectProperties(*nested);
+        mIO.EndBlockWrite();
+        mIO.EndFieldWrite();
+    }
+}
+
+void OzmWriterOzm6Impl::WritePluginParametersRecords()
+{
+    if (mDriver) mDriver->WritePluginParameters(mIO, false);
+}
+
+void OzmWriterOzm6Impl::WriteGenericNodeRecord(OzmObject& node)
+{
+    WriteObjectHeader(node, "GenericNode");
+    mIO.BeginBlockWrite();
+    mIO.WriteFieldInt("Version", 100);
+    WriteObjectProperties(node);
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
+}
+
+void OzmWriterOzm6Impl::WriteSceneInfoRecord(OzmDocument& document)
+{
+    if (const OzmDocumentInfo* info = document.GetDocumentInfo()) WriteSceneInfo(*info);
+}
+
+void OzmWriterOzm6Impl::WriteGlobalSettingsRecord(OzmDocument& document)
+{
+    OzmScene* scene = OzmCast<OzmScene>(&document);
+    OzmGlobalSettings* settings = scene ? scene->GetGlobalSettings() : nullptr;
+    if (!settings) return;
+    mIO.BeginFieldWrite("GlobalSettings");
+    mIO.BeginBlockWrite();
+    mIO.WriteFieldInt("Version", 1000);
+    WriteObjectProperties(*settings);
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
+}
+
+void OzmWriterOzm6Impl::WriteObjects(OzmDocument* document)
+{
+    Banner(" Object properties");
+    mProgressOn = true;
+    mIO.BeginFieldWrite("Objects");
+    mIO.BeginBlockWrite();
+    const int count = document->GetSrcObjectCount();
+    OzmArray<const OzmRecordFamily*> order;
+    mFamilies.GetWriteOrder(mScene != nullptr, order);
+    for (int f = 0; f < order.GetCount(); ++f)
+    {
+        const OzmRecordFamily& family = *order.GetAt(f);
+        if (family.mWrite.mGather == OzmRecordGather::eDocument)
+        {
+            family.mWrite.mBody(*this, *document);
+            continue;
+        }
+        // The members the family is the row of.
+        for (int i = 0; i < count; ++i)
+        {
+            OzmObject* object = document->GetSrcObject(i);
+            if (!object || !OzmIsSavable(object)) continue;
+            if (&mFamilies.ForClass(object->GetInstanceClassId()) == &family) family.mWrite.mBody(*this, *object);
+        }
+    }
+    // Generic records: every savable member whose type is left to them.
+    for (int i = 0; i < count; ++i)
+    {
+        OzmObject* object = document->GetSrcObject(i);
+        if (!Counted(object) || object->Is(OzmDocument::ClassId) || object->Is(OzmDocumentInfo::ClassId)) continue;
+        const OzmClassId classId = object->GetInstanceClassId();
+        if (KindOf(classId) != eGeneric) continue;
+        const char* typeName = classId.GetOzmFileTypeName(true);
+        if (!typeName || !mTypes.Find(typeName)) continue;
+        WriteObjectHeader(*object, typeName);
+        mIO.BeginBlockWrite();
+        WriteObjectProperties(*object);
+        mIO.EndBlockWrite();
+        mIO.EndFieldWrite();
+    }
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
+    mProgressOn = false;
+}
+
+// ---- Connections ----------------------------------------------------------------
+
+OzmString OzmWriterOzm6Impl::RecordName(const OzmObject* object) const
+{
+    if (object && object == mRootNode) return OzmString("Model::Scene");
+    return object ? object->GetNameWithNameSpacePrefix() : OzmString();
+}
+
+void OzmWriterOzm6Impl::WriteConnect(const char* kind, const char* a, const char* b, const char* c, const char* d)
+{
+    mIO.BeginFieldWrite("Connect");
+    mIO.WriteValueString(kind);
+    mIO.WriteValueString(a);
+    mIO.WriteValueString(b);
+    if (c) mIO.WriteValueString(c);
+    if (d) mIO.WriteValueString(d);
+    mIO.EndFieldWrite();
+}
+
+void OzmWriterOzm6Impl::WriteObjectConnections(OzmDocument* document, OzmObject& object)
+{
+    if (!OzmIsSavable(&object)) return;
+    const OzmString name = RecordName(&object);
+    const int sources = object.GetSrcObjectCount();
+    for (int i = 0; i < sources; ++i)
+    {
+        OzmObject* source = object.GetSrcObject(i);
+        if (!source || source == &object || !OzmIsSavable(source) || source->GetDocument() != document) continue;
+        const OzmObject* destination = &object;
+        if (source->Is(OzmNodeAttribute::ClassId) && object.Is(OzmNode::ClassId) &&
+            !(mOptions.mModel && IsSeparateGeometry(mManager, source)))
+            continue;
+        if (object.Is(OzmNodeAttribute::ClassId) && !IsSeparateGeometry(mManager, &object))
+            if (OzmNode* node = static_cast<OzmNodeAttribute&>(object).GetNode()) destination = node;
+        WriteConnect("OO", RecordName(source).Buffer(), RecordName(destination).Buffer());
+    }
+    for (OzmProperty property = object.RootProperty.GetFirstDescendent(); property.IsValid();
+         property = object.RootProperty.GetNextDescendent(property))
+    {
+        if (NotSavable(property)) continue;
+        const OzmString propertyName = property.GetHierarchicalName();
+        const int properties = property.GetSrcPropertyCount();
+        for (int i = 0; i < properties; ++i)
+        {
+            OzmProperty source = property.GetSrcProperty(i);
+            if (NotSavable(source) || !OzmIsSavable(source.GetOzmObject())) continue;
+            WriteConnect("PP", RecordName(source.GetOzmObject()).Buffer(), source.GetHierarchicalName().Buffer(),
+                         name.Buffer(), propertyName.Buffer());
+        }
+        const int objects = property.GetSrcObjectCount();
+        for (int i = 0; i < objects; ++i)
+        {
+            OzmObject* source = property.GetSrcObject(i);
+            if (!OzmIsSavable(source)) continue;
+            WriteConnect(source == document ? "EP" : "OP", RecordName(source).Buffer(), name.Buffer(),
+                         propertyName.Buffer());
+        }
+    }
+    const OzmObject* destination = &object;
+    if (object.Is(OzmNodeAttribute::ClassId))
+        if (OzmNode* node = static_cast<OzmNodeAttribute&>(object).GetNode()) destination = node;
+    const int rootProperties = object.RootProperty.GetSrcPropertyCount();
+    for (int i = 0; i < rootProperties; ++i)
+    {
+        OzmProperty source = object.RootProperty.GetSrcProperty(i);
+        if (NotSavable(source)) continue;
+        WriteConnect("PO", RecordName(source.GetOzmObject()).Buffer(), source.GetHierarchicalName().Buffer(),
+                     RecordName(destination).Buffer());
+    }
+}
+
+void OzmWriterOzm6Impl::WriteConnections(OzmDocument* document)
+{
+    Banner(" Object connections");
+    mIO.BeginFieldWrite("Connections");
+    mIO.BeginBlockWrite();
+    const int count = document->GetSrcObjectCount();
+    for (int i = 0; i < count; ++i)
+        if (OzmObject* object = document->GetSrcObject(i)) WriteObjectConnections(document, *object);
+    for (int i = 0; i < mMoved.GetCount(); ++i)
+    {
+        const OzmMovedMember* moved = mMoved.GetAt(i);
+        if (moved->mDocument == document) continue;
+        WriteConnect("OD", RecordName(moved->mObject).Buffer(), RecordName(moved->mDocument).Buffer());
+    }
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
+}
+
+// ---- Version 5 block and summary ----------------------------------------------------
+
+void OzmWriterOzm6Impl::WriteVersion5(OzmScene& scene)
+{
+    mIO.WriteComment("Version 5 settings");
+    mIO.WriteComment(kRuler);
+    mIO.WriteComment("");
+    mIO.BeginFieldWrite("Version5");
+    mIO.BeginBlockWrite();
+    OzmWriteSceneEnvironment(mIO, scene);
+    if (OzmGlobalSettings* settings = scene.GetGlobalSettings())
+    {
+        mIO.BeginFieldWrite("Settings");
+        mIO.BeginBlockWrite();
+        mIO.WriteFieldString("FrameRate", OzmTimeModeName(int(settings->GetTimeMode())));
+        mIO.WriteFieldInt("TimeFormat", int(settings->GetTimeProtocol()));
+        mIO.WriteFieldInt("SnapOnFrames", settings->GetSnapOnFrameMode());
+        mIO.WriteFieldInt("ReferenceTimeIndex", settings->GetCurrentTimeMarker());
+        const int markers = settings->GetTimeMarkerCount();
+        for (int i = 0; i < markers; ++i)
+        {
+            const OzmGlobalSettings::TimeMarker marker = settings->GetTimeMarker(i);
+            mIO.BeginFieldWrite("TimeMarker");
+            mIO.WriteValueString(marker.mName.Buffer());
+            mIO.BeginBlockWrite();
+            mIO.WriteFieldTime("Time", marker.mTime);
+            mIO.WriteFieldInt("Loop", marker.mLoop ? 1 : 0);
+            mIO.EndBlockWrite();
+            mIO.EndFieldWrite();
+        }
+        OzmTimeSpan span;
+        settings->GetTimelineDefaultTimeSpan(span);
+        mIO.WriteFieldInt64("TimeLineStartTime", span.GetStart().Get());
+        mIO.WriteFieldInt64("TimeLineStopTime", span.GetStop().Get());
+        mIO.EndBlockWrite();
+        mIO.EndFieldWrite();
+
+        mIO.BeginFieldWrite("RendererSetting");
+        mIO.BeginBlockWrite();
+        mIO.WriteFieldString("DefaultCamera", settings->GetDefaultCamera().Buffer());
+        mIO.WriteFieldInt("DefaultViewingMode", int(scene.GlobalCameraSettings().GetDefaultViewingMode()));
+        mIO.EndBlockWrite();
+        mIO.EndFieldWrite();
+    }
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
+}
+
+void OzmWriterOzm6Impl::WriteSummary(OzmScene& scene, OzmIOSettings* settings, const char* password)
+{
+    if (!mIO.BeginSection()) return;
+    // A scene saved as a template names one of its nodes so.
+    bool isTemplate = false;
+    const int nodes = scene.GetSrcObjectCount();
+    for (int i = 0; i < nodes && !isTemplate; ++i)
+    {
+        const OzmNode* node = OzmCast<OzmNode>(scene.GetSrcObject(i));
+        if (!node) continue;
+        const OzmString name = node->GetNameWithNameSpacePrefix();
+        const char* colon = std::strrchr(name.Buffer(), ':');
+        isTemplate = std::strcmp(colon ? colon + 1 : name.Buffer(), "~ozmexport~") == 0;
+    }
+    if (settings) settings->SetBoolProp("Export|AdvOptGrp|Ozm|Template", isTemplate);
+    mIO.BeginFieldWrite("Summary");
+    mIO.BeginBlockWrite();
+    mIO.WriteFieldInt("Version", 101);
+    mIO.WriteFieldBool("Template", isTemplate);
+    mIO.WriteFieldBool("PasswordProtection", password && *password);
+    mIO.BeginFieldWrite("ContentCount");
+    mIO.BeginBlockWrite();
+    mIO.WriteFieldString("Version", "100");
+    const OzmNode* root = scene.GetRootNode();
+    mIO.WriteFieldInt("Model", root ? root->GetChildCount(true) : 0);
+    mIO.WriteFieldInt("Device", 0);
+    mIO.WriteFieldInt("Character", scene.GetCharacterCount());
+    mIO.WriteFieldInt("Actor", 0);
+    int constraints = 0;
+    OzmClassId constraint = mManager.FindClass("OzmConstraint");
+    if (constraint.IsValid())
+        for (int i = 0; i < nodes; ++i)
+            if (OzmObject* member = scene.GetSrcObject(i); member && member->Is(constraint)) ++constraints;
+    mIO.WriteFieldInt("Constraint", constraints);
+    mIO.WriteFieldInt("Media", 0);
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
+    if (const OzmDocumentInfo* info = scene.GetDocumentInfo()) WriteSceneInfo(*info);
+    mIO.BeginFieldWrite("Takes");
+    mIO.BeginBlockWrite();
+    mIO.WriteFieldInt("Version", 101);
+    mIO.WriteFieldString("Current", scene.ActiveAnimStackName.Get().Buffer());
+    // Seam(OzmWriterOzm6::WriteTakes): one "Take" per selected take, written with the take records
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
+    mIO.FinishSection();
+}
+
+// ---- Nested documents -----------------------------------------------------------
+
+void OzmWriterOzm6Impl::CollectMoves(OzmDocument* nested, OzmArray<OzmMovedMember*>& moves)
+{
+    const int count = nested->GetSrcObjectCount();
+    for (int i = 0; i < count; ++i)
+        if (OzmDocument* inner = OzmCast<OzmDocument>(nested->GetSrcObject(i))) CollectMoves(inner, moves);
+    OzmString prefix = nested->GetPathToRootDocument();
+    const int cut = prefix.Find("::");
+    prefix = cut >= 0 ? prefix.Mid(size_t(cut) + 2) : OzmString();
+    for (int i = nested->GetSrcObjectCount() - 1; i >= 0; --i)
+    {
+        OzmObject* object = nested->GetSrcObject(i);
+        if (!object || object->Is(OzmDocument::ClassId)) continue;
+        OzmMovedMember* moved = new OzmMovedMember;
+        moved->mObject = object;
+        moved->mDocument = nested;
+        moved->mInitialName = object->GetInitialName();
+        moved->mName = object->GetName();
+        moved->mWrittenName = prefix;
+        moved->mWrittenName += "::";
+        moved->mWrittenName += object->GetNameOnly();
+        nested->RemoveMember(object);
+        moves.Add(moved);
+    }
+}
+
+void OzmWriterOzm6Impl::FlattenDocuments(OzmDocument* document)
+{
+    RestoreDocuments();
+    mFlattened = document;
+    const int count = document->GetSrcObjectCount();
+    OzmArray<OzmDocument*> nested;
+    for (int i = 0; i < count; ++i)
+        if (OzmDocument* inner = OzmCast<OzmDocument>(document->GetSrcObject(i))) nested.Add(inner);
+    for (int i = 0; i < nested.GetCount(); ++i) CollectMoves(nested.GetAt(i), mMoved);
+    for (int i = 0; i < mMoved.GetCount(); ++i)
+    {
+        OzmMovedMember& moved = *mMoved.GetAt(i);
+        moved.mObject->SetInitialName(moved.mWrittenName.Buffer());
+        moved.mObject->SetName(moved.mWrittenName.Buffer());
+        document->AddMember(moved.mObject);
+    }
+}
+
+void OzmWriterOzm6Impl::RestoreDocuments()
+{
+    // Each member goes home under its exact name, namespace included.
+    for (int i = 0; i < mMoved.GetCount(); ++i)
+    {
+        OzmMovedMember* moved = mMoved.GetAt(i);
+        moved->mObject->SetInitialName(moved->mInitialName.Buffer());
+        moved->mObject->SetName(moved->mName.Buffer());
+        if (mFlattened) mFlattened->RemoveMember(moved->mObject);
+        moved->mDocument->AddMember(moved->mObject);
+        delete moved;
+    }
+    mMoved.Clear();
+    mFlattened = nullptr;
+}

@@ -1,0 +1,155 @@
+#pragma once
+// OzmWriterOzm6Impl: the state of one version-6 write and its sections:
+// "Document", "References", "Definitions" (with property templates in
+// templates mode), "Objects" (nested documents, plug-in parameters, scene
+// information, generic objects, global settings), the password,
+// "Connections" (objects named by their record names), "Version5" and the
+// header summary. Objects whose records this writer does not have yet
+// make the write fail, naming their kind: a file never silently lacks them.
+
+#include <unordered_map>
+
+#include "base/alloc.h"
+#include "base/hook_new.h"
+#include "base/ozm_array.h"
+#include "base/ozm_string.h"
+#include "fileio/native/object_type_table.h"
+#include "fileio/native/property_record.h"
+#include "fileio/native/v6/ozm6_families.h"
+
+class OzmDocument;
+class OzmDocumentInfo;
+class OzmIO;
+class OzmIOSettings;
+class OzmManager;
+class OzmObject;
+class OzmProgress;
+class OzmProperty;
+class OzmScene;
+class OzmStatus;
+class OzmWriter;
+
+// A member of a nested document written as a member of the written one.
+struct OzmMovedMember : public OzmHookAllocated
+{
+    OzmObject* mObject = nullptr;
+    OzmDocument* mDocument = nullptr;
+    OzmString mInitialName;
+    OzmString mName;
+    OzmString mWrittenName;
+};
+
+class OzmWriterOzm6Impl : public OzmRecordWriter, public OzmHookAllocated
+{
+public:
+    struct Options
+    {
+        bool mModel = true;
+        bool mCharacter = true;
+        bool mConstraint = true;
+        bool mAnimation = true;
+        bool mGlobalSettings = true;
+        // Templates mode: "Properties70", class templates in "Definitions",
+        // properties at their default left out.
+        bool mTemplates = false;
+    };
+
+    OzmWriterOzm6Impl(OzmIO& io, OzmManager& manager, OzmStatus& status);
+    ~OzmWriterOzm6Impl() override { RestoreDocuments(); }
+    OzmWriterOzm6Impl(const OzmWriterOzm6Impl&) = delete;
+    OzmWriterOzm6Impl& operator=(const OzmWriterOzm6Impl&) = delete;
+
+    // The options below "Export|AdvOptGrp|Ozm|"; null keeps the defaults.
+    void ReadOptions(const OzmIOSettings* settings);
+    Options& GetOptions() { return mOptions; }
+    void SetProgress(OzmProgress* progress) { mProgress = progress; }
+    // The writer whose plug-in parameter records open "Objects". Not owned.
+    void SetDriver(OzmWriter* driver) { mDriver = driver; }
+
+    // Every section of the main section, in order; false when one failed
+    // (the status then says why).
+    bool WriteSections(OzmDocument* document, const char* password);
+    // The header summary as a section of its own (binary files only);
+    // sets the template option of settings (may be null).
+    void WriteSummary(OzmScene& scene, OzmIOSettings* settings, const char* password);
+
+    // The members of the nested documents become members of document
+    // under names that carry their documents' names; RestoreDocuments
+    // gives every one back to its document under its own name.
+    void FlattenDocuments(OzmDocument* document);
+    void RestoreDocuments();
+
+    // An object's property table, in the file's dialect.
+    void WriteObjectProperties(const OzmObject& object);
+
+    // ---- The bodies of this version's families (ozm6_families.cpp) ------------
+    // The records of the document's nested documents.
+    void WriteDocumentRecord(OzmDocument& document);
+    void WritePluginParametersRecords();
+    void WriteGenericNodeRecord(OzmObject& node);
+    void WriteSceneInfoRecord(OzmDocument& document);
+    void WriteGlobalSettingsRecord(OzmDocument& document);
+
+private:
+    using NameMap =
+        std::unordered_map<const OzmObject*, OzmString, std::hash<const OzmObject*>, std::equal_to<const OzmObject*>,
+                           OzmHookAllocator<std::pair<const OzmObject* const, OzmString>>>;
+
+    // False, with the section's own error left in the status, when the
+    // status holds an error.
+    bool Check() const;
+    void Banner(const char* title);
+    void WriteDocumentDescription(OzmDocument* document);
+    void WriteReferences(OzmDocument* document);
+    // The table of "Definitions" in writing order; false when the document
+    // holds objects whose records are not written by this version yet.
+    bool BuildObjectTypes(OzmDocument* document);
+    bool Counted(const OzmObject* object) const;
+    // Who writes the objects of a class: the generic record, a record of
+    // this writer's own, the takes, or a record family still to come.
+    enum ERecordKind
+    {
+        eGeneric,
+        eOwn,
+        eInTakes,
+        eLater
+    };
+    ERecordKind KindOf(const OzmClassId& classId);
+    void WriteDefinitions();
+    void WritePropertyTemplate(const OzmObjectTypeTable::Entry& entry);
+    void WriteObjects(OzmDocument* document);
+    bool WriteObjectHeader(const OzmObject& object, const char* typeName);
+    void WriteSceneInfo(const OzmDocumentInfo& info);
+    void WritePropertyTable(const OzmObject& object, bool templateTable);
+    void WriteConnections(OzmDocument* document);
+    void WriteObjectConnections(OzmDocument* document, OzmObject& object);
+    void WriteConnect(const char* kind, const char* a, const char* b, const char* c = nullptr, const char* d = nullptr);
+    // The record name a connection gives object: the written scene's root
+    // node is "Model::Scene".
+    OzmString RecordName(const OzmObject* object) const;
+    void WriteVersion5(OzmScene& scene);
+    void CollectMoves(OzmDocument* nested, OzmArray<OzmMovedMember*>& moves);
+
+    OzmIO& mIO;
+    OzmManager& mManager;
+    OzmStatus& mStatus;
+    OzmVersion6Families mFamilies;
+    Options mOptions;
+    OzmProgress* mProgress = nullptr;
+    OzmWriter* mDriver = nullptr;
+    bool mProgressOn = false;
+    OzmDocument* mDocument = nullptr;
+    OzmScene* mScene = nullptr;
+    const OzmObject* mRootNode = nullptr;
+    OzmObjectTypeTable mTypes;
+    // The table's entries in writing order.
+    OzmArray<OzmObjectTypeTable::Entry*> mOrder;
+    NameMap mReferenceNames;
+    OzmPropertyRecordStyle mStyle;
+    OzmArray<OzmMovedMember*> mMoved;
+    // By class name, which stays while the class is registered (one write).
+    std::unordered_map<const void*, ERecordKind, std::hash<const void*>, std::equal_to<const void*>,
+                       OzmHookAllocator<std::pair<const void* const, ERecordKind>>>
+        mKinds;
+    OzmDocument* mFlattened = nullptr;
+};

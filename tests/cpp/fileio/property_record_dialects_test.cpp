@@ -1,0 +1,238 @@
+// Property tables in the two dialects one reader takes: version-6
+// "Properties60" (no data-type word, "N" for a node attribute's property)
+// and "Properties70" with "Property" records, beside version-7 "P"
+// records; and the records that version-5 files brought and version 6 kept.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "fileio/native/legacy_fields.h"
+#include "fileio/native/ozm_io.h"
+#include "fileio/native/property_record.h"
+#include "objects/blob.h"
+#include "objects/manager.h"
+#include "objects/status.h"
+#include "scenegraph/global_light_settings.h"
+#include "scenegraph/node.h"
+#include "scenegraph/node_attribute.h"
+#include "scenegraph/scene.h"
+#include "support/memory_user_stream.h"
+
+namespace {
+const char* const kHeader = "; OZM 6.1.0 project file\n"
+                            "OZMHeaderExtension:  {\n\tOZMHeaderVersion: 1003\n\tOZMVersion: 6100\n}\n";
+
+struct World
+{
+    World() : manager(OzmManager::Create()), scene(OzmScene::Create(manager, "Scene"))
+    {
+        node = OzmNode::Create(scene, "node");
+        attribute = OzmNull::Create(manager, "null");
+        node->SetNodeAttribute(attribute);
+    }
+    ~World() { manager->Destroy(); }
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    OzmManager* manager;
+    OzmScene* scene;
+    OzmNode* node;
+    OzmNull* attribute;
+};
+
+// Reads the table of the "Record" block of text into the node.
+bool ReadTable(World& world, const std::string& table, const OzmPropertyReadTarget& target, OzmStatus& status)
+{
+    OzmTestMemoryStream stream(std::string(kHeader) + "Record:  {\n" + table + "}\n");
+    OzmIO io(OzmIO::BinaryNormal, status);
+    if (!io.OpenProjectOnStream(&stream, nullptr, nullptr)) return false;
+    bool read = false;
+    if (io.BeginFieldRead("Record") && io.BeginBlockRead())
+    {
+        read = OzmReadPropertyTable(io, *world.node, status, nullptr, target);
+        io.EndBlockRead();
+        io.EndFieldRead();
+    }
+    io.CloseProject();
+    return read;
+}
+
+struct DialectCase
+{
+    const char* name;
+    const char* table;
+    bool toAttribute;  // the target names the node's attribute
+    bool skipMarked;
+    // Where "Value" lands: "node", "attribute" or "" (nowhere).
+    const char* lands;
+};
+
+class PropertyDialects : public ::testing::TestWithParam<DialectCase>
+{};
+
+TEST_P(PropertyDialects, RecordsLandWhereTheirMarkSays)
+{
+    const DialectCase& c = GetParam();
+    World world;
+    OzmStatus status;
+    OzmPropertyReadTarget target;
+    target.mAttribute = c.toAttribute ? world.attribute : nullptr;
+    target.mSkipMarked = c.skipMarked;
+    ASSERT_TRUE(ReadTable(world, c.table, target, status)) << status.GetErrorString();
+    const bool onNode = world.node->FindProperty("Value").IsValid();
+    const bool onAttribute = world.attribute->FindProperty("Value").IsValid();
+    EXPECT_EQ(onNode, std::string(c.lands) == "node");
+    EXPECT_EQ(onAttribute, std::string(c.lands) == "attribute");
+    OzmProperty value = onNode ? world.node->FindProperty("Value") : world.attribute->FindProperty("Value");
+    if (value.IsValid())
+    {
+        double read = 0;
+        value.Get(&read, eOzmDouble);
+        EXPECT_EQ(read, 2.5);
+    }
+}
+
+const DialectCase kDialects[] = {
+    {"Properties60", "\tProperties60:  {\n\t\tProperty: \"Value\", \"double\", \"U\",2.5\n\t}\n", true, false, "node"},
+    {"Properties70WithTypeWord",
+     "\tProperties70:  {\n\t\tProperty: \"Value\", \"Number\", \"double\", \"U\",2.5\n\t}\n", true, false, "node"},
+    {"Version7Records", "\tProperties70:  {\n\t\tP: \"Value\", \"double\", \"Number\", \"U\",2.5\n\t}\n", true, false,
+     "node"},
+    {"MarkedToAttribute", "\tProperties60:  {\n\t\tProperty: \"Value\", \"double\", \"UN\",2.5\n\t}\n", true, false,
+     "attribute"},
+    {"MarkedWithoutAttribute", "\tProperties60:  {\n\t\tProperty: \"Value\", \"double\", \"UN\",2.5\n\t}\n", false,
+     false, "node"},
+    {"MarkedSkipped", "\tProperties60:  {\n\t\tProperty: \"Value\", \"double\", \"UN\",2.5\n\t}\n", true, true, ""},
+};
+INSTANTIATE_TEST_SUITE_P(Tables, PropertyDialects, ::testing::ValuesIn(kDialects),
+                         [](const ::testing::TestParamInfo<DialectCase>& test) {
+                             return std::string(test.param.name);
+                         });
+
+TEST(PropertyDialects, AnAttributesUnmarkedPropertyFindsTheAttribute)
+{
+    // Older files write an attribute's own property in its node's record
+    // without the mark.
+    World world;
+    OzmStatus status;
+    OzmPropertyReadTarget target;
+    target.mAttribute = world.attribute;
+    ASSERT_TRUE(
+        ReadTable(world, "\tProperties60:  {\n\t\tProperty: \"Size\", \"double\", \"\",42\n\t}\n", target, status));
+    EXPECT_FALSE(world.node->FindProperty("Size").IsValid());
+    double size = 0;
+    world.attribute->FindProperty("Size").Get(&size, eOzmDouble);
+    EXPECT_EQ(size, 42);
+}
+
+TEST(PropertyDialects, AChildWithoutItsParentKeepsItsWholeNameOnlyInVersion6)
+{
+    for (bool version6 : {true, false})
+    {
+        SCOPED_TRACE(version6);
+        World world;
+        OzmStatus status;
+        const std::string table = version6 ? "\tProperties60:  {\n\t\tProperty: \"Gone|Child\", \"int\", \"U\",4\n\t}\n"
+                                           : "\tProperties70:  {\n\t\tP: \"Gone|Child\", \"int\", \"\", \"U\",4\n\t}\n";
+        ASSERT_TRUE(ReadTable(world, table, {}, status));
+        EXPECT_EQ(world.node->FindProperty("Gone|Child").IsValid(), version6);
+    }
+}
+
+TEST(PropertyDialects, LimitsAreReadOnlyWhereTheRecordHoldsThem)
+{
+    World world;
+    OzmStatus status;
+    ASSERT_TRUE(ReadTable(world,
+                          "\tProperties60:  {\n"
+                          "\t\tProperty: \"Plain\", \"int\", \"U\",5\n"
+                          "\t\tProperty: \"Bounded\", \"int\", \"U\",5,0,10\n"
+                          "\t\tProperty: \"Choice\", \"enum\", \"U\",1,\"Off~On~\"\n"
+                          "\t}\n",
+                          {}, status));
+    OzmProperty plain = world.node->FindProperty("Plain");
+    EXPECT_FALSE(plain.HasMinLimit() || plain.HasMaxLimit());
+    OzmProperty bounded = world.node->FindProperty("Bounded");
+    EXPECT_EQ(bounded.GetMinLimit(), 0);
+    EXPECT_EQ(bounded.GetMaxLimit(), 10);
+    OzmProperty choice = world.node->FindProperty("Choice");
+    ASSERT_EQ(choice.GetEnumCount(), 2);
+    EXPECT_STREQ(choice.GetEnumValue(1), "On");
+    int value = 0;
+    choice.Get(&value, eOzmEnum);
+    EXPECT_EQ(value, 1);
+}
+
+TEST(PropertyDialects, AnEmptyOrShortChunkFailsAndTheReadGoesOn)
+{
+    for (const char* chunk : {"\"\"", "\"AAEC\""})
+    {
+        SCOPED_TRACE(chunk);
+        World world;
+        OzmStatus status;
+        ASSERT_TRUE(ReadTable(world,
+                              std::string("\tProperties60:  {\n\t\tProperty: \"Data\", \"blob\", \"U\",10 {\n"
+                                          "\t\t\tBinaryData: ") +
+                                  chunk + "\n\t\t}\n\t\tProperty: \"After\", \"int\", \"U\",3\n\t}\n",
+                              {}, status));
+        EXPECT_STREQ(status.GetErrorString(), "Error decoding binary data chunk. The file may be corrupted.");
+        OzmBlob blob;
+        world.node->FindProperty("Data").Get(&blob, eOzmBlob);
+        EXPECT_EQ(blob.Size(), 0);
+        int after = 0;
+        world.node->FindProperty("After").Get(&after, eOzmInt);
+        EXPECT_EQ(after, 3);
+    }
+}
+
+// ---- Records kept from version 5 ---------------------------------------------------------
+
+TEST(LegacyFields, WordMappings)
+{
+    EXPECT_EQ(OzmPatchTypeFromName("bezier"), 0);
+    EXPECT_EQ(OzmPatchTypeFromName("BezierQuadric"), 1);
+    EXPECT_EQ(OzmPatchTypeFromName("CARDINAL"), 2);
+    EXPECT_EQ(OzmPatchTypeFromName("BSpline"), 3);
+    EXPECT_EQ(OzmPatchTypeFromName("Linear"), 4);
+    EXPECT_EQ(OzmReferenceModeFromName("Index"), 1);
+    EXPECT_EQ(OzmReferenceModeFromName("IndexToDirect"), 2);
+    EXPECT_EQ(OzmReferenceModeFromName("Direct"), 0);
+    EXPECT_STREQ(OzmMapDefaultCameraName("Model::Producer Top").Buffer(), "Producer Top");
+    EXPECT_STREQ(OzmMapDefaultCameraName("Model::Camera Switcher").Buffer(), "Camera Switcher");
+    EXPECT_STREQ(OzmMapDefaultCameraName("Model::Mine").Buffer(), "Model::Mine");
+}
+
+TEST(LegacyFields, ChangedControlPointsCountNotANumberAsChanged)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const OzmVector4 a[] = {{0, 0, 0}, {1, 2, 3}, {nan, 0, 0}, {5, 5, 5, 1}};
+    const OzmVector4 b[] = {{0, 0, 0}, {1, 2, 4}, {nan, 0, 0}, {5, 5, 5, 2}, {9, 9, 9}};
+    OzmArray<int> changed;
+    OzmCollectChangedControlPoints(a, 4, b, 5, changed);
+    ASSERT_EQ(changed.GetCount(), 2);
+    EXPECT_EQ(changed.GetAt(0), 1);
+    EXPECT_EQ(changed.GetAt(1), 2);
+}
+
+TEST(LegacyFields, FogFieldsMissingInsideTheRecordReadAsZero)
+{
+    World world;
+    OzmStatus status;
+    OzmTestMemoryStream stream(std::string(kHeader) + "FogOptions:  {\n\tFlogEnable: 1\n}\n");
+    OzmIO io(OzmIO::BinaryNormal, status);
+    ASSERT_TRUE(io.OpenProjectOnStream(&stream, nullptr, nullptr));
+    world.scene->GlobalLightSettings().AddShadowPlane(OzmGlobalLightSettings::ShadowPlane());
+    OzmReadSceneEnvironment(io, *world.scene);
+    io.CloseProject();
+    const OzmGlobalLightSettings& light = world.scene->GlobalLightSettings();
+    EXPECT_TRUE(light.GetFogEnable());
+    EXPECT_EQ(light.GetFogStart(), 0);
+    EXPECT_EQ(light.GetFogEnd(), 0);
+    EXPECT_EQ(light.GetFogDensity(), 0);
+    // Absent records leave the defaults: no shadow planes.
+    EXPECT_EQ(light.GetShadowPlaneCount(), 0);
+}
+}  // namespace
