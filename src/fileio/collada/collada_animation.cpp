@@ -152,8 +152,7 @@ bool OzmColladaSceneBuilder::ReadSampler(OzmXmlElement animation, const char* ta
     if (!OzmColladaReadSource(inputs[0], sampler.mInput, why) || !OzmColladaReadSource(inputs[1], sampler.mOutput, why))
         return broken(why.Buffer(), "");
     sampler.mKeys = sampler.mInput.mCount;
-    if (sampler.mOutput.mCount != sampler.mKeys)
-        return broken("its OUTPUT count differs from its INPUT count", "");
+    if (sampler.mOutput.mCount != sampler.mKeys) return broken("its OUTPUT count differs from its INPUT count", "");
     for (int k = 1; k < sampler.mKeys; ++k)
         if (!(sampler.Time(k) > sampler.Time(k - 1)))
         {
@@ -271,8 +270,8 @@ bool OzmColladaSceneBuilder::FillCurve(OzmAnimCurve& curve, const OzmColladaSamp
                         const double run = sampler.Time(i + 1) - OzmColladaSampler::At(sampler.mIn, p);
                         const bool flat = std::fabs(run) < kEpsilon;
                         nextLeftWeight = flat ? 0.0f : float(run / dt);
-                        nextLeft = flat ? 0.0f
-                                        : float((vNext - OzmColladaSampler::At(sampler.mIn, p + 1)) * factor / run);
+                        nextLeft =
+                            flat ? 0.0f : float((vNext - OzmColladaSampler::At(sampler.mIn, p + 1)) * factor / run);
                     }
                     weighted |= OzmAnimCurveDef::eWeightedNextLeft;
                 }
