@@ -489,6 +489,13 @@ BROKEN_REFERENCES = {
         '<vertex_weights count="2147483647"><input semantic="JOINT" source="#j" offset="0"/>'
         '<input semantic="WEIGHT" source="#w" offset="1"/><vcount>2147483647</vcount><v>0 0</v>'
         '</vertex_weights></skin></controller></library_controllers>'),
+    "morph_target_is_its_base": document(
+        '<node id="n"><instance_controller url="#mo"/></node>',
+        geometry() + '<library_controllers><controller id="mo"><morph source="#g">'
+        '<source id="t"><IDREF_array count="2">g mo</IDREF_array></source>'
+        '<source id="w"><float_array count="2">0.5 0.5</float_array></source>'
+        '<targets><input semantic="MORPH_TARGET" source="#t"/><input semantic="MORPH_WEIGHT" source="#w"/></targets>'
+        '</morph></controller></library_controllers>'),
     "samplers_broken": document(
         '<node id="n"><translate sid="t">0 0 0</translate></node>',
         '<library_animations><animation id="a"><sampler id="s"><input semantic="INPUT" source="#gone"/>'

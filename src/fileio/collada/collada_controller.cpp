@@ -178,7 +178,9 @@ OzmGeometry* OzmColladaSceneBuilder::ReadMorph(OzmXmlElement morph, const OzmArr
         }
         // The target lives on in its shape; a node instancing the target
         // id later reads it again.
-        if (target->GetNodeCount() == 0) DropGeometry(targetId.Buffer());
+        // Not the base, nor a geometry something else already uses.
+        if (target != base && target->GetNodeCount() == 0 && target->GetDeformerCount() == 0)
+            DropGeometry(targetId.Buffer());
     }
     return base;
 }

@@ -1365,3 +1365,20 @@ INSTANTIATE_TEST_SUITE_P(
                              <channel source="#short-s" target="n/translate.X"/></animation>)",
             "OUTPUT count differs from its INPUT count"}),
     [](const testing::TestParamInfo<BrokenSamplerCase>& param) { return std::string(param.param.mId); });
+
+TEST_F(ColladaImport, MorphTargetNamingItsBaseKeepsTheBase)
+{
+    const std::string controllers = R"(<library_controllers><controller id="mo"><morph source="#tri">
+        <source id="t"><IDREF_array count="1">tri</IDREF_array></source>
+        <source id="w"><float_array count="1">0.5</float_array></source>
+        <targets><input semantic="MORPH_TARGET" source="#t"/><input semantic="MORPH_WEIGHT" source="#w"/></targets>
+      </morph></controller></library_controllers>)";
+    ASSERT_TRUE(Load(Document(R"(<node id="n" name="N"><instance_controller url="#mo"/></node>)",
+                              std::string(kGeometry) + controllers)))
+        << mStatusText;
+    ASSERT_EQ(mScene->GetSrcObjectCount(OzmCriteria::ObjectType(OzmMesh::ClassId)), 1);
+    OzmMesh* mesh = OzmCast<OzmMesh>(Node("N")->GetNodeAttribute());
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(mesh->GetControlPointsCount(), 3);
+    EXPECT_EQ(mesh->GetDeformerCount(OzmDeformer::eBlendShape), 1);
+}
