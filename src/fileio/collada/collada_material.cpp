@@ -125,6 +125,11 @@ OzmXmlElement OzmColladaParamStack::FindNewParam(const char* sid) const
     return OzmXmlElement();
 }
 
+OzmXmlElement OzmColladaParamStack::GetSetParam(int index) const
+{
+    return index >= 0 && index < mSetParams.GetCount() ? mSetParams.GetAt(index) : OzmXmlElement();
+}
+
 OzmXmlElement OzmColladaParamStack::FindSetParam(const char* ref) const
 {
     for (int i = mSetParams.GetCount() - 1; ref && i >= 0; --i)
@@ -213,8 +218,13 @@ OzmSurfaceMaterial* OzmColladaSceneBuilder::ReadMaterial(OzmXmlElement element)
 
 OzmSurfaceMaterial* OzmColladaSceneBuilder::ReadEffect(OzmXmlElement effect, const char* /*materialName*/)
 {
-    // Seam(OzmImplementation): a shader imported through an FX Composer extra reads as its common
-    // profile (or nothing) until the shader import lands.
+    // A shader imported through an FX Composer extra.
+    if (const OzmXmlElement extra = effect.FirstChild("extra");
+        extra && std::strcmp(Attr(extra, "type"), "import") == 0)
+        for (OzmXmlElement technique = extra.FirstChild("technique"); technique;
+             technique = technique.Next("technique"))
+            if (std::strcmp(Attr(technique, "profile"), "NVIDIA_FXCOMPOSER") == 0)
+                return ReadShaderEffect(effect, technique);
     const OzmXmlElement profile = effect.FirstChild("profile_COMMON");
     const OzmXmlElement technique = profile ? profile.FirstChild("technique") : OzmXmlElement();
     OzmXmlElement shading = technique ? technique.FirstChild() : OzmXmlElement();
@@ -273,6 +283,82 @@ OzmSurfaceMaterial* OzmColladaSceneBuilder::ReadEffect(OzmXmlElement effect, con
     mParams.Pop();
     mParams.Pop();
     return material;
+}
+
+OzmSurfaceMaterial* OzmColladaSceneBuilder::ReadShaderEffect(OzmXmlElement effect, OzmXmlElement technique)
+{
+    if (!technique.FirstChild("import")) return nullptr;
+    // Seam(OzmImplementation): the shader's implementation and binding table wait for the object's implementation
+    // link; the material carries the shader's parameters meanwhile.
+    OzmSurfaceMaterial* material = OzmSurfaceMaterial::Create(mScene, "");
+    OzmString text("The shader of effect ");
+    text += Quoted(Attr(effect, "id"));
+    text += " is not imported: its material is a plain one with the shader's parameters";
+    mMessages.Warning(text.Buffer());
+    // Every open <setparam>, oldest first.
+    for (int i = 0; i < mParams.GetSetParamCount(); ++i)
+    {
+        const OzmXmlElement setParam = mParams.GetSetParam(i);
+        const char* ref = Attr(setParam, "ref");
+        for (OzmXmlElement value = setParam.FirstChild(); value; value = value.Next())
+            ReadParamValue(*material, ref, value);
+    }
+    return material;
+}
+
+void OzmColladaSceneBuilder::ReadParamValue(OzmSurfaceMaterial& material, const char* name, OzmXmlElement value)
+{
+    if (!*name) return;
+    if (value.Is("int"))
+    {
+        int number = 0;
+        bool overflow = false;
+        const std::string_view text = value.Text();
+        if (!OzmColladaReadInt(text.data(), text.data() + text.size(), number, overflow) || overflow) number = 0;
+        OzmProperty property = OzmProperty::Create(&material, OzmIntDT, name, name);
+        if (property.IsValid()) property.Set(&number, eOzmInt);
+    }
+    else if (value.Is("float"))
+    {
+        double number = 0.0;
+        OzmColladaReadNumbers(value, &number, 1);
+        const float single = float(number);
+        OzmProperty property = OzmProperty::Create(&material, OzmFloatDT, name, name);
+        if (property.IsValid()) property.Set(&single, eOzmFloat);
+    }
+    else if (value.Is("float3"))
+    {
+        double numbers[3] = {0.0, 0.0, 0.0};
+        OzmColladaReadNumbers(value, numbers, 3);
+        const OzmDouble3 triple(numbers[0], numbers[1], numbers[2]);
+        OzmProperty property = OzmProperty::Create(&material, OzmDouble3DT, name, name);
+        if (property.IsValid()) property.Set(&triple, eOzmDouble3);
+    }
+    else if (value.Is("float4x4"))
+    {
+        double numbers[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        OzmColladaReadNumbers(value, numbers, 16);
+        OzmAMatrix matrix;
+        for (int k = 0; k < 16; ++k) matrix[k % 4][k / 4] = numbers[k];
+        OzmProperty property = OzmProperty::Create(&material, OzmTransformMatrixDT, name, name);
+        if (property.IsValid()) property.Set(&matrix, eOzmDouble4x4);
+    }
+    else if (value.Is("string"))
+    {
+        const std::string_view text = value.Text();
+        const OzmString string(text.data(), text.size());
+        OzmProperty property = OzmProperty::Create(&material, OzmStringDT, name, name);
+        if (property.IsValid()) property.Set(&string, eOzmString);
+    }
+    else if (value.Is("surface"))
+    {
+        OzmProperty property = OzmProperty::Create(&material, OzmDouble3DT, name, name);
+        const OzmXmlElement init = value.FirstChild("init_from");
+        if (!property.IsValid() || !init) return;
+        const OzmString imageId = FirstToken(init);
+        OzmObject* image = GetObjectById("image", imageId.Buffer());
+        if (image && image->GetClassId().Is(OzmFileTexture::ClassId)) property.ConnectSrcObject(image);
+    }
 }
 
 bool OzmColladaSceneBuilder::ReadTransparency(OzmXmlElement shading, OzmSurfaceMaterial& material)

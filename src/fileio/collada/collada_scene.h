@@ -65,6 +65,9 @@ public:
     void Pop();
     OzmXmlElement FindNewParam(const char* sid) const;
     OzmXmlElement FindSetParam(const char* ref) const;
+    // Every open setparam, oldest first.
+    int GetSetParamCount() const { return mSetParams.GetCount(); }
+    OzmXmlElement GetSetParam(int index) const;
 
 private:
     OzmArray<OzmXmlElement> mNewParams, mSetParams;
@@ -194,6 +197,8 @@ private:
     OzmNode* NewHolder(OzmDisplayLayer* layer);
     OzmSurfaceMaterial* ReadEffect(OzmXmlElement effect, const char* materialName);
     bool ReadTransparency(OzmXmlElement shading, OzmSurfaceMaterial& material);
+    OzmSurfaceMaterial* ReadShaderEffect(OzmXmlElement effect, OzmXmlElement technique);
+    void ReadParamValue(OzmSurfaceMaterial& material, const char* name, OzmXmlElement value);
     void ReadColorOrTexture(OzmXmlElement channel, OzmProperty property);
     OzmFileTexture* ReadTexture(OzmXmlElement texture);
     OzmGeometry* ReadMorph(OzmXmlElement morph, const OzmArray<const char*>& symbols);

@@ -1382,3 +1382,44 @@ TEST_F(ColladaImport, MorphTargetNamingItsBaseKeepsTheBase)
     EXPECT_EQ(mesh->GetControlPointsCount(), 3);
     EXPECT_EQ(mesh->GetDeformerCount(OzmDeformer::eBlendShape), 1);
 }
+
+TEST_F(ColladaImport, ShaderEffectIsAPlainMaterialWithItsParameters)
+{
+    const std::string effect =
+        R"(<effect id="fx"><profile_COMMON><technique sid="t"><lambert/></technique></profile_COMMON>
+        <extra type="import"><technique profile="NVIDIA_FXCOMPOSER"><import url="shaders/glow.cgfx" compiler_options="" profile="CGFX"/>
+        </technique></extra></effect>)";
+    const std::string material = R"(<material id="m" name="Glow"><instance_effect url="#fx">
+        <setparam ref="count"><int>7</int></setparam>
+        <setparam ref="gain"><float>0.5</float></setparam>
+        <setparam ref="tint"><float3>0.1 0.2 0.3</float3></setparam>
+        <setparam ref="frame"><float4x4>1 0 0 4 0 1 0 5 0 0 1 6 0 0 0 1</float4x4></setparam>
+        <setparam ref="label"><string>hot</string></setparam>
+        <setparam ref="map"><surface type="2D"><init_from>img</init_from></surface></setparam>
+        <setparam ref="odd"><bool>true</bool></setparam>
+      </instance_effect></material>)";
+    ASSERT_TRUE(
+        Load(Document(BoundNode(R"(<instance_material symbol="s" target="#m"/>)"),
+                      Libraries(effect, material, R"(<image id="img"><init_from>glow.png</init_from></image>)"))))
+        << mStatusText;
+    OzmSurfaceMaterial* glow = Node("N")->GetMaterial(0);
+    ASSERT_TRUE(glow);
+    EXPECT_STREQ(glow->GetName(), "Glow");
+    EXPECT_FALSE(glow->GetClassId().Is(OzmSurfaceLambert::ClassId));
+    EXPECT_TRUE(Told("Warning: The shader of effect \"fx\" is not imported: its material is a plain one with the "
+                     "shader's parameters"));
+    int count = 0;
+    glow->FindProperty("count").Get(&count, eOzmInt);
+    EXPECT_EQ(count, 7);
+    float gain = 0.0f;
+    glow->FindProperty("gain").Get(&gain, eOzmFloat);
+    EXPECT_FLOAT_EQ(gain, 0.5f);
+    ExpectTriple(Double3(glow, "tint"), 0.1, 0.2, 0.3, "tint");
+    OzmAMatrix frame;
+    glow->FindProperty("frame").Get(&frame, eOzmDouble4x4);
+    ExpectTriple(frame.GetT(), 4, 5, 6, "frame");
+    EXPECT_EQ(StringOf(glow->FindProperty("label")), "hot");
+    OzmObject* map = glow->FindProperty("map").GetSrcObject();
+    ASSERT_TRUE(map && map->GetClassId().Is(OzmFileTexture::ClassId));
+    EXPECT_FALSE(glow->FindProperty("odd").IsValid());
+}
