@@ -14,8 +14,11 @@ DEB_PACKAGES+=(libgcrypt20-dev)
 # clang-format: the formatting check of CI (scripts/check_format.sh).
 DEB_PACKAGES+=(clang-format)
 # Test peers: Assimp's command line (assimp-utils) writes Collada files the
-# reader's tests import; tests that need a peer skip when it is missing.
-DEB_PACKAGES+=(assimp-utils)
+# reader's tests import, opens the OBJ files we write, writes OBJ files we
+# read and .3ds files the 3DS toolkit's tests read; its library
+# (libassimp-dev) is the benchmarks' peer. Tests and benchmark rows that
+# need a peer skip when it is missing.
+DEB_PACKAGES+=(assimp-utils libassimp-dev)
 PY_PACKAGES=("sip==6.6.2" "scikit-build-core>=0.8" pytest)
 # Peers the tests and benchmarks compare with (skipped when missing):
 # geomdl (NURBS evaluation) and usd-core (.usdc stages).
@@ -23,6 +26,8 @@ PY_PACKAGES+=(geomdl usd-core)
 # Python test peers of the Collada reader: pycollada (on lxml) writes and
 # reads the files the tests and the benchmark compare with.
 PY_PACKAGES+=(pycollada lxml)
+# trimesh: the other OBJ peer of the tests.
+PY_PACKAGES+=(trimesh)
 # Pillow: the tests' pictures of embedded media (the library does not use it).
 PY_PACKAGES+=(pillow)
 

@@ -6,6 +6,8 @@
 #include "fileio/io_plugin_registry.h"
 #include "fileio/native/v6/ozm6_formats.h"
 #include "fileio/native/v7/ozm7_formats.h"
+#include "fileio/obj/obj_reader.h"
+#include "fileio/obj/obj_writer.h"
 
 namespace {
 // The native reader: the file's major version picks the reader, version 6
@@ -19,9 +21,9 @@ OzmReader* OzmCreateNativeReader(OzmManager& manager, OzmImporter* importer, int
     return OzmCreateOzm7Reader(manager, importer, subFormat, formatId);
 }
 
-// The native formats' options are part of every settings tree already (see
-// OzmIOSettings::BuildTree): they have no option builder here, or their
-// options would be added twice.
+// The options of these formats (FillObjReaderIOSettings and the rest) are
+// part of every settings tree already (see OzmIOSettings::BuildTree): they
+// have no option builder here, or their options would be added twice.
 // clang-format off
 constexpr OzmBuiltInFormat kFormats[] = {
     // reader                   reader information    writer                 writer information  options
@@ -30,6 +32,7 @@ constexpr OzmBuiltInFormat kFormats[] = {
     {nullptr,                nullptr,              &OzmCreateOzm6Writer, &OzmOzm6WriterInfo, nullptr},
     // "dae": read only here; its options builder adds nothing.
     {&OzmCreateColladaReader, &OzmColladaReaderInfo, nullptr, nullptr, nullptr},
+    {&OzmCreateObjReader,    &OzmObjReaderInfo,    &OzmCreateObjWriter,  &OzmObjWriterInfo,  nullptr},
 };
 // clang-format on
 }  // namespace

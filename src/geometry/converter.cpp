@@ -168,23 +168,10 @@ void OzmGeometryConverter::DestroyBlendShapes(OzmGeometry* geometry, bool destro
 
 // ---- Conversions not built ------------------------------------------------------------------
 
-bool OzmGeometryConverter::ComputeGeometryControlPointsWeightedMapping(OzmGeometry*, OzmGeometry*, OzmWeightedMapping*,
-                                                                       bool)
-{
-    // Seam(OzmGeometryConverter): control-point weighted mapping (ray casting and surface basis)
-    return false;
-}
-
 OzmNode* OzmGeometryConverter::MergeMeshes(const OzmArray<OzmNode*>&, const char*, OzmScene*)
 {
     // Seam(OzmGeometryConverter): mesh merging
     return nullptr;
-}
-
-bool OzmGeometryConverter::EmulateNormalsByPolygonVertex(OzmMesh*)
-{
-    // Seam(OzmGeometryConverter): normal emulation by polygon vertex
-    return false;
 }
 
 bool OzmGeometryConverter::SplitMeshesPerMaterial(OzmScene*, bool)

@@ -6,7 +6,9 @@
 // Sources by topic: converter.cpp (attribute hand-over, blend shapes, scene
 // pass), converter_triangulate.cpp (both triangulation paths and material
 // preparation), converter_remap.cpp (layer elements following the
-// triangles), converter_smoothing.cpp (edges, normals and smoothing groups).
+// triangles), converter_smoothing.cpp (edges, normals and smoothing groups),
+// converter_surface.cpp (NURBS flips, per-point normals), converter_mapping.cpp
+// (control-point mapping).
 
 #include "base/hook_new.h"
 #include "base/ozm_array.h"
@@ -14,9 +16,13 @@
 class OzmGeometry;
 class OzmManager;
 class OzmMesh;
+class OzmNurbs;
+class OzmNurbsCurve;
+class OzmNurbsSurface;
 class OzmNode;
 class OzmNodeAttribute;
 class OzmScene;
+class OzmShape;
 class OzmWeightedMapping;
 
 class OzmGeometryConverter : public OzmHookAllocated
@@ -65,16 +71,9 @@ public:
     bool ComputePolygonSmoothingFromEdgeSmoothing(OzmMesh* mesh, int layerIndex = 0) const;
 
     // ---- Conversions not built: each answers false or null ----------------------------
-    // Maps the destination's control points onto the source's.
-    // Seam(OzmGeometryConverter): control-point weighted mapping (ray casting and surface basis)
-    bool ComputeGeometryControlPointsWeightedMapping(OzmGeometry* source, OzmGeometry* destination,
-                                                     OzmWeightedMapping* mapping, bool swap = false);
     // One new world-space mesh on a new node from the meshes of the nodes.
     // Seam(OzmGeometryConverter): mesh merging
     OzmNode* MergeMeshes(const OzmArray<OzmNode*>& nodes, const char* name, OzmScene* scene);
-    // A control point per polygon vertex, so that normals map by point.
-    // Seam(OzmGeometryConverter): normal emulation by polygon vertex
-    bool EmulateNormalsByPolygonVertex(OzmMesh* mesh);
     // One mesh per material.
     // Seam(OzmGeometryConverter): splitting meshes per material
     bool SplitMeshesPerMaterial(OzmScene* scene, bool replace);
@@ -83,6 +82,54 @@ public:
     // to the origin.
     // Seam(OzmGeometryConverter): re-centring a scene
     bool RecenterSceneToWorldCenter(OzmScene* scene, double threshold);
+
+    // ---- Surface steps (converter_surface.cpp) ----------------------------------------
+    // A copy made through the manager (named "" for a NURBS, after the
+    // source for a NURBS surface), U and V exchanged with swapUV, the first
+    // skin's cluster indices renumbered with swapClusters, the target shapes
+    // transposed and the 2D curves on surface mirrored when either is set.
+    // Null for a null source, without a manager, or when the surface or a
+    // target shape holds fewer than U count x V count points; a NURBS
+    // surface also needs knot vectors in order. A flipped NURBS surface
+    // joins the source's first node as a source object.
+    OzmNurbs* FlipNurbs(OzmNurbs* source, bool swapUV, bool swapClusters);
+    OzmNurbsSurface* FlipNurbsSurface(OzmNurbsSurface* source, bool swapUV, bool swapClusters);
+    // Point i x uCount + j becomes old point i + j x vCount (i < vCount,
+    // j < uCount); nothing when the shape holds fewer points.
+    static void TransposeShapeControlPoints(OzmShape* shape, int uCount, int vCount);
+    // x and y of every control point exchanged, for a 2D curve only.
+    static void SwapCurveXY(OzmNurbsCurve* curve);
+    // A control point per polygon vertex, so that normals map by point: the
+    // first normal layer must hold one normal per polygon vertex (and so
+    // must the blend-shape targets, with the mesh's point count). Elements
+    // mapped by point follow the points; the polygon vertices become
+    // 0, 1, 2, ... False, changing nothing, when a check fails or the mesh
+    // is skinned.
+    bool EmulateNormalsByPolygonVertex(OzmMesh* mesh);
+
+    // ---- Control-point mapping (converter_mapping.cpp) --------------------------------
+    // Relates the control points of a destination mesh to those of the
+    // source into mapping (sized by the caller; nothing resizes it): a mesh
+    // source by casting each destination point along its normal onto the
+    // source's triangles, a NURBS surface through its basis at the point's
+    // UV (stretched over the knot range with rescale). True when the
+    // mapping's destination count is the mesh's point count. False for a
+    // null argument, a destination that is not a mesh, another source kind,
+    // and, once the mapping is filled, a source with a skin or blend shapes.
+    bool ComputeGeometryControlPointsWeightedMapping(OzmGeometry* source, OzmGeometry* destination,
+                                                     OzmWeightedMapping* mapping, bool rescale = false);
+    // Needs the destination's normals and a source made of triangles (else
+    // false, nothing added). The first triangle hit in polygon order gives
+    // its corners' barycentric weights (those above 1e-6); a point hitting
+    // none borrows its polygon neighbours' relations, scaled by
+    // 1 - (T - d) / T of their distances d (T the sum; equal shares when T
+    // is 0).
+    bool MeshToMeshWeightedMapping(OzmMesh* source, OzmMesh* destination, OzmWeightedMapping* mapping);
+    // Needs the destination's diffuse UVs; each destination point is related
+    // once, through its first polygon vertex with a UV index not seen
+    // before. UVs outside the knot range relate nothing.
+    bool NurbsSurfaceToMeshWeightedMapping(OzmNurbsSurface* source, OzmMesh* destination, OzmWeightedMapping* mapping,
+                                           bool rescale);
 
     // ---- Shared steps of the conversions ---------------------------------------------
     // Puts attribute on every node sharing the node's current attribute,

@@ -90,6 +90,49 @@ void ForEachFollowingSlot(Visit visit)
 }
 }  // namespace
 
+void OzmExpandControlPointElements(OzmMesh* mesh, const int* points, int count, const OzmLayerElement* keep)
+{
+    OzmArray<char> snapshot;
+    for (int i = 0; i < mesh->GetLayerCount(); ++i)
+    {
+        OzmLayer* layer = mesh->GetLayer(i);
+        ForEachFollowingSlot([&](int kind, bool uv) {
+            OzmLayerElement* element = layer->GetLayerElementOfType(OzmLayerElement::EType(kind), uv);
+            ElementArrays arrays;
+            if (!element || element == keep || element->GetMappingMode() != OzmLayerElement::eByControlPoint ||
+                !FollowingArrays(element, kind, uv, arrays))
+                return;
+            OzmLayerElementArray* array = ModeArray(element, arrays);
+            if (!array) return;
+            const int oldCount = array->GetCount();
+            const size_t size = array->GetItemSize();
+            snapshot.Resize(int(size_t(oldCount) * size));
+            if (oldCount > 0)
+            {
+                void* data = array->GetLocked(OzmLayerElementArray::eReadLock);
+                if (!data) return;
+                std::memcpy(snapshot.GetArray(), data, size_t(oldCount) * size);
+                array->Release(&data);
+            }
+            if (!array->Resize(count)) return;
+            if (count == 0) return;
+            void* data = array->GetLocked(OzmLayerElementArray::eReadWriteLock);
+            if (!data) return;
+            char* out = static_cast<char*>(data);
+            const char* old = snapshot.GetArray();
+            for (int v = 0; v < count; ++v)
+            {
+                const int from = points[v];
+                if (from >= 0 && from < oldCount)
+                    std::memcpy(out + size_t(v) * size, old + size_t(from) * size, size);
+                else
+                    std::memset(out + size_t(v) * size, 0, size);
+            }
+            array->Release(&data);
+        });
+    }
+}
+
 OzmHiddenFollowingArrays::OzmHiddenFollowingArrays(OzmMesh* source)
 {
     for (int i = 0; source && i < source->GetLayerCount(); ++i)

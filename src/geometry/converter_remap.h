@@ -9,6 +9,7 @@
 #include "base/vector4.h"
 #include "geometry/layer_element_array.h"
 
+class OzmLayerElement;
 class OzmLayerElementNormal;
 class OzmMesh;
 
@@ -30,6 +31,12 @@ private:
     OzmArray<OzmLayerElementArray*> mArrays;
     OzmArray<int> mCounts;
 };
+
+// Every element of the mesh's layers mapped by control point (normals,
+// UVs, colours, ..) except `keep` gets, in the array its reference mode
+// names, count items: item i the old item at points[i] (zero when that is
+// outside the old array).
+void OzmExpandControlPointElements(OzmMesh* mesh, const int* points, int count, const OzmLayerElement* keep);
 
 class OzmTriangleRemap
 {

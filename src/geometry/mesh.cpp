@@ -299,6 +299,14 @@ int OzmMesh::GetPolygonVertex(int polygon, int position) const
     return mPolygonVertices.GetAt(h);
 }
 
+void OzmMesh::SetPolygonVerticesToIdentity()
+{
+    EndAddMeshEdgeIndex();
+    EndGetMeshEdgeVertices();
+    int* vertices = mPolygonVertices.GetArray();
+    for (int i = 0; i < mPolygonVertices.GetCount(); ++i) vertices[i] = i;
+}
+
 const int* OzmMesh::GetPolygonVertices() const
 {
     return mPolygonVertices.GetCount() ? mPolygonVertices.GetArray() : nullptr;

@@ -112,6 +112,9 @@ public:
     // Drops the polygons and polygon vertices only (layers, points and the
     // edge array stay).
     void ClearPolygons();
+    // Polygon vertex i names control point i, for every i; the polygons and
+    // the edge array stay as they are.
+    void SetPolygonVerticesToIdentity();
 
     const OzmArray<OzmPolygonRecord>& GetPolygonRecords() const { return mPolygons; }
     const OzmIntBuffer& GetPolygonVertexArray() const { return mPolygonVertices; }

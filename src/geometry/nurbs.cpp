@@ -1,5 +1,7 @@
 #include "geometry/nurbs.h"
 
+#include <utility>
+
 #include "objects/object_manager_link.h"
 
 OzmClassId OzmNurbs::ClassId;
@@ -67,4 +69,11 @@ OzmObject& OzmNurbs::CopyFrom(const OzmObject& source)
     mVMultiplicity = other.mVMultiplicity;
     OzmNurbsGrid::CopyFrom(source);
     return *this;
+}
+
+bool OzmNurbs::ExchangeDirections()
+{
+    if (!OzmNurbsGrid::ExchangeDirections()) return false;
+    std::swap(mUMultiplicity, mVMultiplicity);
+    return true;
 }

@@ -45,6 +45,9 @@ public:
     int GetUMultiplicityCount() const { return mUMultiplicity.GetCount(); }
     int GetVMultiplicityCount() const { return mVMultiplicity.GetCount(); }
 
+    // The grid's exchange, the multiplicity vectors following.
+    bool ExchangeDirections();
+
 protected:
     OzmNurbs(OzmManager* manager, const char* name) : OzmNurbsGrid(manager, name) {}
 

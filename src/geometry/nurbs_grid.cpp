@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 #include "geometry/nurbs_curve.h"
 
@@ -128,4 +129,26 @@ bool OzmNurbsGrid::IsKnotVectorValid() const
 {
     if (!mUKnots.GetArray() || !mVKnots.GetArray()) return false;
     return DirectionValid(mUKnots, GetUKnotCount(), mUOrder) && DirectionValid(mVKnots, GetVKnotCount(), mVOrder);
+}
+
+bool OzmNurbsGrid::ExchangeDirections()
+{
+    const int total = OzmGridPointCount(mUCount, mVCount);
+    if (total < 0 || GetControlPointsCount() < total) return false;
+    OzmVector4* points = GetControlPoints();
+    if (total > 0)
+    {
+        OzmArray<OzmVector4> snapshot;
+        snapshot.Resize(total);
+        OzmVector4* old = snapshot.GetArray();
+        for (int i = 0; i < total; ++i) old[i] = points[i];
+        for (int i = 0; i < mUCount; ++i)
+            for (int j = 0; j < mVCount; ++j) points[i * mVCount + j] = old[i + j * mUCount];
+    }
+    std::swap(mUOrder, mVOrder);
+    std::swap(mUCount, mVCount);
+    std::swap(mUStep, mVStep);
+    std::swap(mUType, mVType);
+    std::swap(mUKnots, mVKnots);
+    return true;
 }

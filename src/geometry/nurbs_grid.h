@@ -67,6 +67,12 @@ public:
 
     static int KnotCount(int count, int order, int type);
 
+    // Exchanges the U and V orders, counts, steps, forms and knot vectors
+    // and transposes the control points (new u + V count x v is old v + U
+    // count x u). False, changing nothing, when the storage holds fewer
+    // than U count x V count points.
+    bool ExchangeDirections();
+
 protected:
     OzmNurbsGrid(OzmManager* manager, const char* name) : OzmGeometry(manager, name) {}
 

@@ -59,9 +59,17 @@ OzmObject& OzmNurbsSurface::CopyFrom(const OzmObject& source)
         if (!RemoveCurveOnSurface(GetCurveOnSurface(GetCurveOnSurfaceCount() - 1))) break;
     for (int i = 0; i < other.GetCurveOnSurfaceCount(); ++i)
     {
-        OzmObject* clone = other.GetCurveOnSurface(i)->Clone(eDeepClone, nullptr, nullptr);
+        const OzmNode* original = other.GetCurveOnSurface(i);
+        OzmObject* clone = original->Clone(eDeepClone, nullptr, nullptr);
         if (OzmNode* node = OzmCast<OzmNode>(clone))
+        {
+            // A node's clone holds no attribute: the copy's curve is its own,
+            // so that a flip can mirror it without touching the source's.
+            if (const OzmNurbsCurve* curve = original->GetNurbsCurve(); curve && !node->GetNodeAttribute())
+                if (auto* curveClone = OzmCast<OzmNurbsCurve>(curve->Clone(eDeepClone, nullptr, nullptr)))
+                    node->SetNodeAttribute(curveClone);
             AddCurveOnSurface(node);
+        }
         else if (clone)
             clone->Destroy();
     }

@@ -136,16 +136,88 @@ def test_operations_not_available_yet(manager, converter):
     for name in ("ConvertPatchToNurbsInPlace", "ConvertPatchToNurbsSurfaceInPlace",
                  "ConvertNurbsToNurbsSurfaceInPlace", "ConvertNurbsSurfaceToNurbsInPlace"):
         assert getattr(converter, name)(OzmNode.Create(manager, "n")) is False
-    assert converter.FlipNurbs(None, True, False) is None
-    assert converter.FlipNurbsSurface(None, True, False) is None
-    assert converter.EmulateNormalsByPolygonVertex(mesh) is False
     assert converter.SplitMeshPerMaterial(mesh, True) is False
     assert converter.SplitMeshesPerMaterial(None, True) is False
     assert converter.RecenterSceneToWorldCenter(None, 0.5) is False
-    mapping = ozm.OzmWeightedMapping(4, 4)
-    assert converter.ComputeGeometryControlPointsWeightedMapping(mesh, mesh, mapping) is False
-    assert converter.ComputeGeometryControlPointsWeightedMapping(None, None, None, True) is False
     assert "OzmPatch" in OzmGeometryConverter.ConvertPatchToNurbs.__doc__
+
+
+def test_flips(manager, converter):
+    nurbs = ozm.OzmNurbs.Create(manager, "grid")
+    nurbs.SetOrder(3, 2)
+    nurbs.InitControlPoints(3, ozm.OzmNurbs.EType.eOpen, 2, ozm.OzmNurbs.EType.eOpen)
+    for k in range(6):
+        nurbs.SetControlPointAt(V4(k, 0, 0), k)
+    nurbs.SetUKnotVector([0, 0, 0, 1, 1, 1])
+    nurbs.SetVKnotVector([5, 5, 6, 6])
+    copy = converter.FlipNurbs(nurbs, True, False)
+    assert isinstance(copy, ozm.OzmNurbs) and copy is not nurbs and copy.GetName() == ""
+    assert [copy.GetControlPointAt(k)[0] for k in range(6)] == [0, 3, 1, 4, 2, 5]
+    assert (copy.GetUCount(), copy.GetVCount(), copy.GetUOrder()) == (2, 3, 2)
+    assert copy.GetUKnotVector() == [5, 5, 6, 6]
+    assert converter.FlipNurbs(None, True, False) is None
+    # A surface whose knots are all 0 fails its check.
+    surface = ozm.OzmNurbsSurface.Create(manager, "surface")
+    surface.SetOrder(3, 2)
+    surface.InitControlPoints(3, ozm.OzmNurbsSurface.EType.eOpen, 2, ozm.OzmNurbsSurface.EType.eOpen)
+    assert converter.FlipNurbsSurface(surface, True, True) is None
+    assert converter.FlipNurbsSurface(None, True, False) is None
+
+
+def cube_with_corner_normals(manager):
+    mesh = OzmMesh.Create(manager, "cube")
+    mesh.InitControlPoints(8)
+    for i in range(8):
+        mesh.SetControlPointAt(V4(i & 1, (i >> 1) & 1, i >> 2), i)
+    for face in ([0, 2, 3, 1], [4, 5, 7, 6], [0, 1, 5, 4], [1, 3, 7, 5], [3, 2, 6, 7], [2, 0, 4, 6]):
+        mesh.BeginPolygon()
+        for corner in face:
+            mesh.AddPolygon(corner)
+        mesh.EndPolygon()
+    mesh.CreateElementNormal()
+    normals = mesh.GetLayer(0).GetNormals()
+    normals.SetMappingMode(M.eByPolygonVertex)
+    for i in range(24):
+        normals.GetDirectArray().Add(V4(0, 0, 1, i // 4))
+    return mesh
+
+
+def test_emulate_normals_by_polygon_vertex(manager, converter):
+    mesh = cube_with_corner_normals(manager)
+    corners = [mesh.GetPolygonVertex(p, i) for p in range(6) for i in range(4)]
+    before = [mesh.GetControlPointAt(c) for c in corners]
+    assert converter.EmulateNormalsByPolygonVertex(mesh) is True
+    assert mesh.GetControlPointsCount() == 24
+    assert [mesh.GetPolygonVertex(p, i) for p in range(6) for i in range(4)] == list(range(24))
+    assert [mesh.GetControlPointAt(i) for i in range(24)] == before
+    assert mesh.GetLayer(0).GetNormals().GetMappingMode() is M.eByControlPoint
+    # Normals by point already: nothing to do, nothing changed.
+    assert converter.EmulateNormalsByPolygonVertex(quad_mesh(manager)) is False
+
+
+def test_control_point_mapping_onto_a_triangle(manager, converter):
+    source = OzmMesh.Create(manager, "source")
+    source.InitControlPoints(3)
+    for i, point in enumerate([(0, 0, 0), (3, 0, 0), (0, 3, 0)]):
+        source.SetControlPointAt(V4(*point), i)
+    source.BeginPolygon()
+    for corner in range(3):
+        source.AddPolygon(corner)
+    source.EndPolygon()
+    destination = quad_mesh(manager, "destination")
+    destination.SetControlPointAt(V4(1, 1, 2), 0)
+    destination.CreateElementNormal()
+    normals = destination.GetLayer(0).GetNormals()
+    normals.SetMappingMode(M.eByControlPoint)
+    for _ in range(4):
+        normals.GetDirectArray().Add(V4(0, 0, -1))
+    mapping = ozm.OzmWeightedMapping(3, 4)
+    assert converter.ComputeGeometryControlPointsWeightedMapping(source, destination, mapping) is True
+    assert mapping.GetRelationCount(ozm.OzmWeightedMapping.ESet.eDestination, 0) == 3
+    assert mapping.GetRelationSum(ozm.OzmWeightedMapping.ESet.eDestination, 0, False) == pytest.approx(1.0)
+    # A quad source must be triangulated first.
+    assert converter.ComputeGeometryControlPointsWeightedMapping(destination, destination, mapping) is False
+    assert converter.ComputeGeometryControlPointsWeightedMapping(None, None, None, True) is False
 
 
 

@@ -328,20 +328,64 @@ TEST_P(V7Surfaces, PivotMovesThePointsAndKeepsTheWeights)
     EXPECT_EQ(curve->GetControlPointAt(2)[0], 2.0);  // the scene's curve is unchanged
 }
 
-TEST_P(V7Surfaces, SurfaceToBeFlippedFailsToWrite)
+// A surface with an apply-flip flag is written as its flipped copy: the
+// file holds U and V exchanged while the scene keeps its own surface.
+template <class Grid>
+void ExpectWrittenFlipped(const Grid& read, const Grid& scene)
+{
+    EXPECT_EQ(read.GetUCount(), 3);
+    EXPECT_EQ(read.GetVCount(), 4);
+    EXPECT_EQ(read.GetUOrder(), 2);
+    EXPECT_EQ(read.GetVOrder(), 3);
+    EXPECT_EQ(read.GetUStep(), 9);
+    EXPECT_EQ(read.GetNurbsUType(), scene.GetNurbsVType());
+    ASSERT_EQ(read.GetUKnotVectorSize(), scene.GetVKnotVectorSize());
+    for (int i = 0; i < read.GetUKnotVectorSize(); ++i) EXPECT_EQ(read.GetUKnotVector()[i], 0.5 * i);
+    // New point i x 3 + j is old point i + 4 j.
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 3; ++j)
+            EXPECT_EQ(read.GetControlPointAt(i * 3 + j)[2], scene.GetControlPointAt(i + 4 * j)[2]) << i << "," << j;
+    EXPECT_EQ(scene.GetUCount(), 4);
+    EXPECT_EQ(scene.GetControlPointAt(1)[2], 0.25);
+}
+
+TEST_P(V7Surfaces, SurfaceToBeFlippedIsWrittenAsItsFlippedCopy)
 {
     World source;
     OzmNurbs* nurbs = source.Add<OzmNurbs>("nurbs");
-    FillGrid(nurbs, OzmNurbs::eOpen, OzmNurbs::eOpen);
+    FillGrid(nurbs, OzmNurbs::eOpen, OzmNurbs::eClosed);
+    nurbs->GetVMultiplicityVector()[0] = 2;
     nurbs->SetApplyFlipUV(true);
+    OzmNurbsSurface* surface = source.Add<OzmNurbsSurface>("surface");
+    FillGrid(surface, OzmNurbsSurface::eOpen, OzmNurbsSurface::ePeriodic);
+    surface->SetApplyFlipLinks(true);
+    surface->SetApplyFlipUV(true);
+    const int objects = source.manager->GetObjectCount();
+    World target;
+    OzmStatus status;
+    if (!RoundTrip(source, target, status)) GTEST_SKIP() << "the codec has no text form here";
+    EXPECT_EQ(source.manager->GetObjectCount(), objects) << "the flipped copies outlive the write";
+    OzmNurbs* readNurbs = target.Find<OzmNurbs>("nurbs");
+    OzmNurbsSurface* readSurface = target.Find<OzmNurbsSurface>("surface");
+    ASSERT_NE(readNurbs, nullptr) << status.GetErrorString();
+    ASSERT_NE(readSurface, nullptr) << status.GetErrorString();
+    ExpectWrittenFlipped(*readNurbs, *nurbs);
+    ExpectWrittenFlipped(*readSurface, *surface);
+    EXPECT_EQ(readNurbs->GetUMultiplicityVector()[0], 2);
+    EXPECT_TRUE(nurbs->GetApplyFlipUV());
+}
+
+TEST_P(V7Surfaces, SurfaceToBeFlippedWithKnotsOutOfOrderFailsToWrite)
+{
+    World source;
+    OzmNurbsSurface* surface = source.Add<OzmNurbsSurface>("surface");
+    FillGrid(surface, OzmNurbsSurface::eOpen, OzmNurbsSurface::eOpen);
+    surface->GetUKnotVector()[1] = -5;
+    surface->SetApplyFlipUV(true);
     OzmStatus status;
     const bool saved = Save(source, mFolder / "flip.ozm", GetParam(), status);
-    if (!saved && std::string_view(status.GetErrorString()) == "Text files are not supported yet")
-        GTEST_SKIP() << "the codec has no text form here";
     EXPECT_FALSE(saved);
-    EXPECT_NE(std::strstr(status.GetErrorString(), "flipped copies are not available yet"), nullptr)
-        << status.GetErrorString();
-    EXPECT_TRUE(nurbs->GetApplyFlipUV());
+    EXPECT_NE(std::strstr(status.GetErrorString(), "failed its data check"), nullptr) << status.GetErrorString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, V7Surfaces, ::testing::Values(int(OzmWriterOzm7::eBinary), int(OzmWriterOzm7::eASCII)),

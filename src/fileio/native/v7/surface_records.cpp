@@ -19,6 +19,7 @@
 #include "fileio/native/v7/writer_ozm7_impl.h"
 #include "fileio/read/read_limits.h"
 #include "geometry/boundary.h"
+#include "geometry/converter.h"
 #include "geometry/geometry_weighted_map.h"
 #include "geometry/line.h"
 #include "geometry/nurbs.h"
@@ -209,17 +210,27 @@ void WriteGridKnots(OzmIO& io, const OzmNurbsGrid& grid)
 }
 
 // A surface whose directions are to be exchanged is written from a flipped
-// copy, which the converter does not make yet: the write fails instead.
-bool RefuseFlipped(Writer& writer, const OzmNurbsGrid& grid, const char* kind)
+// copy made for the write and destroyed after it; body writes the content
+// of whichever is written. A surface the flip refuses fails the write.
+template <class Grid, class Flip, class Body>
+void WriteFlippable(Writer& writer, const Grid& grid, const char* kind, Flip flip, Body body)
 {
-    if (!grid.GetApplyFlip()) return false;
-    // Seam(OzmGeometryConverter): the flipped copy (FlipNurbs, FlipNurbsSurface) written in place of a surface
-    // with an apply-flip flag
-    char text[160];
-    std::snprintf(text, sizeof(text),
-                  "[%s] A surface to be flipped cannot be written: flipped copies are not available yet", kind);
-    writer.RefuseRecord(text);
-    return true;
+    if (!grid.GetApplyFlip())
+    {
+        body(grid);
+        return;
+    }
+    OzmGeometryConverter converter(&writer.GetManager());
+    Grid* copy = (converter.*flip)(const_cast<Grid*>(&grid), grid.GetApplyFlipUV(), grid.GetApplyFlipLinks());
+    if (!copy)
+    {
+        char text[160];
+        std::snprintf(text, sizeof(text), "[%s] A surface to be flipped failed its data check", kind);
+        writer.RefuseRecord(text);
+        return;
+    }
+    body(*copy);
+    copy->Destroy();
 }
 
 // What both surface readers share, up to and including the control points.
@@ -470,17 +481,20 @@ bool OzmReadNurbsCurveContent(OzmRecordReader& base, OzmObject& object, const Oz
 void OzmWriteNurbsSurfaceContent(OzmRecordWriter& base, OzmObject& object)
 {
     Writer& writer = static_cast<Writer&>(base);
-    const auto& surface = static_cast<const OzmNurbsSurface&>(object);
-    if (surface.GetControlPointsCount() <= 0 || RefuseFlipped(writer, surface, "NurbsSurface")) return;
-    OzmIO& io = writer.GetIO();
-    io.WriteFieldString("Type", "NurbsSurface");
-    io.WriteFieldInt("NurbsSurfaceVersion", 100);
-    WriteGrid(io, surface);
-    WriteInts(io, "NurbsSurfaceOrder", {surface.GetUOrder(), surface.GetVOrder()});
-    WriteGridShape(io, surface);
-    WriteGridKnots(io, surface);
-    WriteLayerSection(io, surface, writer.GetOptions().mExportVersion);
-    io.WriteFieldInt("FlipNormals", surface.GetFlipNormals() ? 1 : 0);
+    const auto& source = static_cast<const OzmNurbsSurface&>(object);
+    if (source.GetControlPointsCount() <= 0) return;
+    WriteFlippable(writer, source, "NurbsSurface", &OzmGeometryConverter::FlipNurbsSurface,
+                   [&](const OzmNurbsSurface& surface) {
+                       OzmIO& io = writer.GetIO();
+                       io.WriteFieldString("Type", "NurbsSurface");
+                       io.WriteFieldInt("NurbsSurfaceVersion", 100);
+                       WriteGrid(io, surface);
+                       WriteInts(io, "NurbsSurfaceOrder", {surface.GetUOrder(), surface.GetVOrder()});
+                       WriteGridShape(io, surface);
+                       WriteGridKnots(io, surface);
+                       WriteLayerSection(io, surface, writer.GetOptions().mExportVersion);
+                       io.WriteFieldInt("FlipNormals", surface.GetFlipNormals() ? 1 : 0);
+                   });
 }
 
 bool OzmReadNurbsSurfaceContent(OzmRecordReader& base, OzmObject& object, const OzmRecordHead& head)
@@ -508,23 +522,25 @@ bool OzmReadNurbsSurfaceContent(OzmRecordReader& base, OzmObject& object, const 
 void OzmWriteNurbContent(OzmRecordWriter& base, OzmObject& object)
 {
     Writer& writer = static_cast<Writer&>(base);
-    const auto& nurbs = static_cast<const OzmNurbs&>(object);
-    if (nurbs.GetControlPointsCount() <= 0 || RefuseFlipped(writer, nurbs, "Nurbs")) return;
-    OzmIO& io = writer.GetIO();
-    io.WriteFieldInt("NurbVersion", 200);
-    WriteGrid(io, nurbs);
-    WriteInts(io, "NurbOrder", {nurbs.GetUOrder(), nurbs.GetVOrder()});
-    WriteGridShape(io, nurbs);
-    for (int d = 0; d < 2; ++d)
-    {
-        const int count = d == 0 ? nurbs.GetUMultiplicityCount() : nurbs.GetVMultiplicityCount();
-        if (count <= 0) continue;
-        io.BeginFieldWrite(d == 0 ? "MultiplicityU" : "MultiplicityV");
-        io.WriteArrayInt(count, d == 0 ? nurbs.GetUMultiplicityVector() : nurbs.GetVMultiplicityVector());
-        io.EndFieldWrite();
-    }
-    WriteGridKnots(io, nurbs);
-    WriteLayerSection(io, nurbs, writer.GetOptions().mExportVersion);
+    const auto& source = static_cast<const OzmNurbs&>(object);
+    if (source.GetControlPointsCount() <= 0) return;
+    WriteFlippable(writer, source, "Nurbs", &OzmGeometryConverter::FlipNurbs, [&](const OzmNurbs& nurbs) {
+        OzmIO& io = writer.GetIO();
+        io.WriteFieldInt("NurbVersion", 200);
+        WriteGrid(io, nurbs);
+        WriteInts(io, "NurbOrder", {nurbs.GetUOrder(), nurbs.GetVOrder()});
+        WriteGridShape(io, nurbs);
+        for (int d = 0; d < 2; ++d)
+        {
+            const int count = d == 0 ? nurbs.GetUMultiplicityCount() : nurbs.GetVMultiplicityCount();
+            if (count <= 0) continue;
+            io.BeginFieldWrite(d == 0 ? "MultiplicityU" : "MultiplicityV");
+            io.WriteArrayInt(count, d == 0 ? nurbs.GetUMultiplicityVector() : nurbs.GetVMultiplicityVector());
+            io.EndFieldWrite();
+        }
+        WriteGridKnots(io, nurbs);
+        WriteLayerSection(io, nurbs, writer.GetOptions().mExportVersion);
+    });
 }
 
 bool OzmReadNurbContent(OzmRecordReader& base, OzmObject& object, const OzmRecordHead& head)

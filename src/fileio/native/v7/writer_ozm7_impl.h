@@ -68,6 +68,7 @@ public:
     void ReadOptions(const OzmIOSettings* settings);
     Options& GetOptions() { return mOptions; }
     OzmIO& GetIO() { return mIO; }
+    OzmManager& GetManager() { return mManager; }
     OzmStatus& GetStatus() { return mStatus; }
     // The record families this writer writes.
     const OzmRecordFamilies& GetFamilies() const { return mFamilies; }

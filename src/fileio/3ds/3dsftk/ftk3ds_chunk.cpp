@@ -1,0 +1,461 @@
+// The chunk tree: nodes, their links, the header walk over a file, finding,
+// copying and freeing, and the two name lists that index chunks.
+//
+// Walks keep their own stacks: a file can nest chunks far deeper than the
+// thread's stack could recurse, and a long chain of siblings is never a
+// recursion either.
+
+#include <cstring>
+#include <vector>
+
+#include "base/alloc.h"
+#include "base/disk_file.h"
+#include "fileio/3ds/3dsftk/ftk3ds.h"
+#include "fileio/3ds/3dsftk/ftk3ds_records.h"
+
+namespace {
+template <class T>
+using HookVector = std::vector<T, OzmHookAllocator<T>>;
+
+struct Frame
+{
+    Ftk3dsChunk* chunk;
+    uint64_t end;
+    Ftk3dsChunk* last;
+    bool xdata;
+};
+
+Ftk3dsChunk* LastChild(Ftk3dsChunk* parent)
+{
+    Ftk3dsChunk* last = parent->children;
+    while (last && last->next) last = last->next;
+    return last;
+}
+
+void Append(Frame& frame, Ftk3dsChunk* child)
+{
+    if (frame.last)
+        frame.last->next = child;
+    else
+        frame.chunk->children = child;
+    frame.last = child;
+}
+
+// Reads the headers below root, which the file has just passed the header
+// of. Children must lie inside their parent, one after the other; the
+// first that does not ends the walk with error 4.
+void ReadTree(Ftk3dsChunk* root, bool xdata)
+{
+    if (!root)
+    {
+        Ftk3dsPushError(kFtk3dsErrInvalidArg);
+        return;
+    }
+    if (Ftk3dsErrorPending()) return;
+    Ftk3dsSetCurrentSlot(root->fileSlot);
+    Ftk3dsFile* file = Ftk3dsCurrentFile();
+    if (!file || file->fileSlot != root->fileSlot)
+    {
+        Ftk3dsPushError(kFtk3dsErrInvalidArg);
+        return;
+    }
+    const uint64_t rootEnd = uint64_t(root->position) + root->size;
+    const uint32_t own = Ftk3dsChunkOwnDataLength(root);
+    if (!Ftk3dsErrorPending() && root->size != 0 && uint64_t(root->position) + 6 + own > rootEnd)
+        Ftk3dsPushError(kFtk3dsErrInvalidChunk);
+    if (Ftk3dsErrorPending())
+    {
+        Ftk3dsPushError(kFtk3dsErrReadingDatabase);
+        return;
+    }
+    HookVector<Frame> stack;
+    stack.reserve(16);
+    stack.push_back(Frame{root, rootEnd, LastChild(root), xdata});
+    while (!stack.empty())
+    {
+        const uint64_t position = Ftk3dsTell();
+        Frame& frame = stack.back();
+        if (position >= frame.end)
+        {
+            stack.pop_back();
+            continue;
+        }
+        if (position + 6 > frame.end)
+        {
+            Ftk3dsPushError(kFtk3dsErrInvalidChunk);
+            break;
+        }
+        Ftk3dsChunk* child = nullptr;
+        Ftk3dsInitChunk(&child);
+        child->position = uint32_t(position);
+        child->fileSlot = file->fileSlot;
+        uint32_t size = 0;
+        Ftk3dsReadHeader(child, &size);
+        child->size = size;
+        if (Ftk3dsErrorPending())
+        {
+            Ftk3dsFreeChunkTree(&child);
+            break;
+        }
+        const uint64_t end = position + size;
+        const bool inXData = frame.xdata;
+        if (inXData && (child->tag < kFtk3dsXDataAppName || child->tag > kFtk3dsXDataRfu1))
+        {
+            // Whatever follows in the entry is not extended data.
+            Ftk3dsFreeChunkTree(&child);
+            Ftk3dsSeek(uint32_t(frame.end));
+            continue;
+        }
+        if (size >= 1 && size < 6)
+        {
+            Ftk3dsFreeChunkTree(&child);
+            Ftk3dsPushError(kFtk3dsErrInvalidChunk);
+            break;
+        }
+        if (end > frame.end)
+        {
+            Ftk3dsFreeChunkTree(&child);
+            if (inXData) continue;  // skipped; the entry goes on after its header
+            Ftk3dsPushError(kFtk3dsErrInvalidChunk);
+            break;
+        }
+        Append(frame, child);
+        const bool childXData = inXData || child->tag == kFtk3dsXDataEntry;
+        if (!childXData && (size == 0 || child->tag == 0)) continue;
+        if (size == 0) continue;
+        if (int(stack.size()) >= kFtk3dsMaxDepth)
+        {
+            Ftk3dsPushError(kFtk3dsErrInvalidChunk);
+            break;
+        }
+        const uint32_t childOwn = Ftk3dsChunkOwnDataLength(child);
+        if (Ftk3dsErrorPending()) break;
+        if (position + 6 + childOwn > end)
+        {
+            Ftk3dsPushError(kFtk3dsErrInvalidChunk);
+            break;
+        }
+        stack.push_back(Frame{child, end, nullptr, childXData});
+    }
+    if (Ftk3dsErrorPending()) Ftk3dsPushError(kFtk3dsErrReadingDatabase);
+}
+
+void CopyInto(Ftk3dsChunk* source, Ftk3dsChunk** copy)
+{
+    Ftk3dsInitChunk(copy);
+    Ftk3dsChunk* node = *copy;
+    node->tag = source->tag;
+    node->size = source->size;
+    node->position = source->position;
+    node->fileSlot = source->fileSlot;
+    if (source->data)
+    {
+        if (source->fileSlot == kFtk3dsNoSlot)
+            Ftk3dsCopyChunkData(source, node);
+        else
+        {
+            // Decoded from a file: the record moves, and the source decodes
+            // again when asked.
+            node->data = source->data;
+            source->data = nullptr;
+        }
+    }
+    Ftk3dsChunk* last = nullptr;
+    for (Ftk3dsChunk* child = source->children; child && !Ftk3dsErrorPending(); child = child->next)
+    {
+        Ftk3dsChunk* childCopy = nullptr;
+        CopyInto(child, &childCopy);
+        if (last)
+            last->next = childCopy;
+        else
+            node->children = childCopy;
+        last = childCopy;
+    }
+}
+}  // namespace
+
+void Ftk3dsInitChunk(Ftk3dsChunk** chunk)
+{
+    if (!chunk)
+    {
+        Ftk3dsPushError(kFtk3dsErrInvalidArg);
+        return;
+    }
+    *chunk = static_cast<Ftk3dsChunk*>(FTK3DS_ALLOC(1, sizeof(Ftk3dsChunk)));
+    (*chunk)->fileSlot = kFtk3dsNoSlot;
+}
+
+void Ftk3dsAddChildChunk(Ftk3dsChunk* parent, Ftk3dsChunk* child)
+{
+    if (!parent || !child)
+    {
+        Ftk3dsPushError(kFtk3dsErrInvalidArg);
+        return;
+    }
+    Ftk3dsChunk* last = LastChild(parent);
+    if (last)
+        last->next = child;
+    else
+        parent->children = child;
+}
+
+int Ftk3dsChunkOrderRank(int32_t tag)
+{
+    switch (tag)
+    {
+    case 0x0000:
+        return 35;
+    case 0x2D2D:
+        return 34;
+    case 0x2D3D:
+        return 33;
+    case 0x4D4D:
+        return 32;
+    case 0x0002:
+        return 31;
+    case 0x3D3D:
+        return 30;
+    case 0xB000:
+        return 29;
+    case 0x0011:
+        return 28;
+    case 0x0012:
+        return 27;
+    case 0x3D3E:
+        return 26;
+    case 0xAFFF:
+        return 25;
+    case 0xB00A:
+        return 24;
+    case 0x0100:
+        return 23;
+    case 0x7001:
+        return 22;
+    case 0x1400:
+        return 21;
+    case 0x1420:
+        return 20;
+    case 0x1450:
+        return 19;
+    case 0x1460:
+        return 18;
+    case 0x1500:
+        return 17;
+    case 0x2100:
+        return 16;
+    case 0x1200:
+        return 15;
+    case 0x1100:
+        return 14;
+    case 0x1300:
+        return 13;
+    case 0x1101:
+    case 0x1201:
+    case 0x1301:
+        return 12;
+    case 0x2200:
+        return 11;
+    case 0x2302:
+        return 10;
+    case 0x2300:
+        return 9;
+    case 0x3000:
+        return 8;
+    case 0x4000:
+        return 7;
+    case 0xB008:
+        return 6;
+    case 0xB009:
+        return 5;
+    case 0xB002:
+    case 0xB003:
+    case 0xB004:
+    case 0xB006:
+    case 0xB007:
+        return 4;
+    case 0xB001:
+        return 3;
+    case 0x4100:
+    case 0x4600:
+    case 0x4700:
+        return 2;
+    case 0x4010:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+void Ftk3dsInsertChildChunk(Ftk3dsChunk* parent, Ftk3dsChunk* child)
+{
+    if (!parent || !child)
+    {
+        Ftk3dsPushError(kFtk3dsErrInvalidArg);
+        return;
+    }
+    const int rank = Ftk3dsChunkOrderRank(child->tag);
+    Ftk3dsChunk** link = &parent->children;
+    while (*link && Ftk3dsChunkOrderRank((*link)->tag) >= rank) link = &(*link)->next;
+    child->next = *link;
+    *link = child;
+}
+
+void Ftk3dsFindChunk(Ftk3dsChunk* start, int32_t tag, Ftk3dsChunk** chunk)
+{
+    if (!chunk)
+    {
+        Ftk3dsPushError(kFtk3dsErrInvalidArg);
+        return;
+    }
+    *chunk = nullptr;
+    if (!start) return;
+    if (start->tag == tag)
+    {
+        *chunk = start;
+        return;
+    }
+    // Each entry is the next sibling to visit at its level.
+    HookVector<Ftk3dsChunk*> stack;
+    stack.reserve(16);
+    stack.push_back(start->children);
+    while (!stack.empty())
+    {
+        Ftk3dsChunk* node = stack.back();
+        if (!node)
+        {
+            stack.pop_back();
+            continue;
+        }
+        stack.back() = node->next;
+        if (node->tag == tag)
+        {
+            *chunk = node;
+            return;
+        }
+        if (node->children) stack.push_back(node->children);
+    }
+}
+
+void Ftk3dsFindNextChunk(Ftk3dsChunk* start, int32_t tag, Ftk3dsChunk** chunk)
+{
+    if (!chunk)
+    {
+        Ftk3dsPushError(kFtk3dsErrInvalidArg);
+        return;
+    }
+    Ftk3dsChunk* node = start;
+    while (node && node->tag != tag) node = node->next;
+    *chunk = node;
+}
+
+void Ftk3dsReadChildChunks(Ftk3dsChunk* chunk)
+{
+    ReadTree(chunk, false);
+}
+
+void Ftk3dsReadXDataChunks(Ftk3dsChunk* chunk)
+{
+    ReadTree(chunk, true);
+}
+
+void Ftk3dsReleaseLoadedData(Ftk3dsChunk* chunk)
+{
+    if (!chunk || !chunk->data || !Ftk3dsIsFileSlotValid(chunk->fileSlot)) return;
+    Ftk3dsFile* file = Ftk3dsFileAtSlot(chunk->fileSlot);
+    if (file->diskFile && file->diskFile->IsOpen()) Ftk3dsFreeChunkData(chunk);
+}
+
+void Ftk3dsCopyChunk(Ftk3dsChunk* source, Ftk3dsChunk** copy)
+{
+    if (!source || !copy)
+    {
+        Ftk3dsPushError(kFtk3dsErrInvalidArg);
+        return;
+    }
+    if (Ftk3dsErrorPending()) return;
+    CopyInto(source, copy);
+}
+
+void Ftk3dsFreeChunkTree(Ftk3dsChunk** chunk)
+{
+    if (!chunk || !*chunk) return;
+    HookVector<Ftk3dsChunk*> chains;
+    chains.push_back(*chunk);
+    while (!chains.empty())
+    {
+        Ftk3dsChunk* node = chains.back();
+        chains.pop_back();
+        while (node)
+        {
+            Ftk3dsChunk* next = node->next;
+            if (node->children) chains.push_back(node->children);
+            Ftk3dsFreeChunkData(node);
+            Ftk3dsMemFree(node);
+            node = next;
+        }
+    }
+    *chunk = nullptr;
+}
+
+// --- Name lists ---------------------------------------------------------------------
+
+void Ftk3dsInitNameList(Ftk3dsNameList** list, uint32_t count)
+{
+    if (!list)
+    {
+        Ftk3dsPushError(kFtk3dsErrInvalidArg);
+        return;
+    }
+    if (!*list) *list = static_cast<Ftk3dsNameList*>(FTK3DS_ALLOC(1, sizeof(Ftk3dsNameList)));
+    (*list)->count = count;
+    (*list)->list = count ? static_cast<Ftk3dsNameEntry*>(FTK3DS_ALLOC(count, sizeof(Ftk3dsNameEntry))) : nullptr;
+}
+
+void Ftk3dsFreeNameList(Ftk3dsNameList** list)
+{
+    if (!list || !*list) return;
+    for (uint32_t i = 0; i < (*list)->count; ++i) Ftk3dsMemFree((*list)->list[i].name);
+    Ftk3dsMemFree((*list)->list);
+    Ftk3dsMemFree(*list);
+    *list = nullptr;
+}
+
+void Ftk3dsInitStringList(Ftk3dsStringList** list, uint32_t count)
+{
+    if (!list)
+    {
+        Ftk3dsPushError(kFtk3dsErrInvalidArg);
+        return;
+    }
+    if (!*list) *list = static_cast<Ftk3dsStringList*>(FTK3DS_ALLOC(1, sizeof(Ftk3dsStringList)));
+    (*list)->count = count;
+    (*list)->capacity = count ? count : 5;
+    (*list)->list = static_cast<char**>(FTK3DS_ALLOC((*list)->capacity, sizeof(char*)));
+}
+
+void Ftk3dsAddToStringList(Ftk3dsStringList* list, const char* text)
+{
+    if (!list || !text)
+    {
+        Ftk3dsPushError(kFtk3dsErrInvalidArg);
+        return;
+    }
+    if (list->count >= list->capacity)
+    {
+        char** grown = static_cast<char**>(FTK3DS_ALLOC(list->capacity + 5, sizeof(char*)));
+        if (list->count) std::memcpy(grown, list->list, list->count * sizeof(char*));
+        Ftk3dsMemFree(list->list);
+        list->list = grown;
+        list->capacity += 5;
+    }
+    list->list[list->count++] = Ftk3dsStrdup(text);
+}
+
+void Ftk3dsFreeStringList(Ftk3dsStringList** list)
+{
+    if (!list || !*list) return;
+    for (uint32_t i = 0; i < (*list)->count; ++i) Ftk3dsMemFree((*list)->list[i]);
+    Ftk3dsMemFree((*list)->list);
+    Ftk3dsMemFree(*list);
+    *list = nullptr;
+}

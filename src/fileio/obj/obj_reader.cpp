@@ -1,0 +1,865 @@
+#include "fileio/obj/obj_reader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "base/number_text.h"
+#include "base/path_utils.h"
+#include "base/vector2.h"
+#include "base/vector4.h"
+#include "fileio/assemble/mesh_assembly.h"
+#include "fileio/importer.h"
+#include "fileio/io_settings.h"
+#include "fileio/obj/mtl_library.h"
+#include "fileio/obj/obj_records.h"
+#include "fileio/read/line_reader.h"
+#include "geometry/file_texture.h"
+#include "geometry/layer_elements.h"
+#include "geometry/mesh.h"
+#include "geometry/nurbs.h"
+#include "geometry/surface_material.h"
+#include "objects/manager.h"
+#include "objects/status.h"
+#include "objects/user_notification.h"
+#include "scenegraph/node.h"
+#include "scenegraph/scene.h"
+
+namespace {
+const char* const kReaderExtensions[] = {"obj", nullptr};
+const char* const kReaderDescriptions[] = {"Tolva OBJ (*.obj)", nullptr};
+constexpr const char* kCorrupted = "File is corrupted (or invalid)";
+constexpr size_t kToldKeyword = 19;
+// Indexes are ints: a file with more records of one kind is refused.
+constexpr size_t kMaxRecords = size_t(INT32_MAX) - 1;
+
+std::string Lower(std::string_view text)
+{
+    std::string result(text);
+    for (char& c : result)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return result;
+}
+
+// Negative smoothing groups sort after all others.
+OzmUInt64 SmoothingKey(int group)
+{
+    return OzmUInt64(OzmInt64(group));
+}
+
+struct Corner
+{
+    int mVertex;
+    int mUV;
+    int mNormal;
+};
+
+struct Face
+{
+    int mGroup;
+    int mSmoothing;
+    int mMaterial;  // slot in Parse::mMaterials, or -1
+    int mFirst;     // first corner in Parse::mCorners
+    int mCount;
+};
+
+struct Group
+{
+    std::string mName;
+    int mFaces = 0;
+    bool mAllNormals = true;
+};
+
+struct MaterialSlot
+{
+    OzmSurfaceMaterial* mMaterial = nullptr;
+};
+
+// A "surf" record and its "parm" records up to "end".
+struct Surface
+{
+    int mType = 0;
+    bool mRational = false;
+    int mDegreeU = 0;
+    int mDegreeV = 0;
+    int mMaterial = -1;
+    std::vector<int> mControlVertices;  // resolved vertex indexes
+    std::vector<double> mKnotsU;
+    std::vector<double> mKnotsV;
+};
+
+// Degrees beyond this make no surface: no file needs them, and orders
+// must stay far from the int range.
+constexpr int kMaxSurfaceDegree = 64;
+
+// Surface types of "cstype".
+enum
+{
+    eNoType,
+    eBMatrix,
+    eBezier,
+    eBSpline,
+    eCardinal,
+    eTaylor
+};
+
+// Everything one Read gathers: a new one per Read.
+class Parse
+{
+public:
+    Parse(OzmManager& manager, OzmStatus& status, OzmScene& scene, const OzmString& fileName)
+        : mManager(manager), mStatus(status), mScene(scene), mFileName(fileName),
+          mFolder(OzmPathUtils::GetFolderName(fileName.Buffer()))
+    {}
+
+    bool Run(OzmDiskFile& file, bool referenceNode);
+
+private:
+    enum Block
+    {
+        eNoBlock,
+        eCurveBlock,
+        eSurfaceBlock
+    };
+
+    bool Record(std::string_view keyword, std::string_view rest);
+    void Fail(const char* why = nullptr);
+    void Notify(const char* text);
+    void NotifyWith(const char* before, std::string_view what, const char* after);
+    void SetGroup(std::string_view rest);
+    int CurrentGroup();
+    void AddFace(std::string_view rest);
+    void UseMaterial(std::string_view rest);
+    void LoadLibraries(std::string_view rest);
+    void BeginSurface(std::string_view rest);
+    void AddKnots(std::string_view rest);
+    void EndSurface();
+    bool BuildNodes(bool referenceNode);
+    bool BuildMesh(int group, const std::vector<int>& faces, OzmNode& node);
+
+    OzmManager& mManager;
+    OzmStatus& mStatus;
+    OzmScene& mScene;
+    const OzmString& mFileName;
+    OzmString mFolder;
+    OzmInt64 mLine = 0;
+    bool mFailed = false;
+
+    std::vector<OzmVector4> mVertices;
+    std::vector<OzmVector2> mUVs;
+    std::vector<OzmVector4> mNormals;
+    int mParamVertices = 0;
+
+    std::vector<Corner> mCorners;
+    std::vector<Face> mFaces;
+    std::vector<Group> mGroups;
+    std::unordered_map<std::string, int> mGroupIndex;  // lower-cased name
+    std::string mGroupName = "default";
+    int mCurrentGroup = -1;  // index of mGroupName's group, once made
+    int mSmoothing = 0;
+
+    OzmMtlLibraries mLibraries;
+    std::vector<MaterialSlot> mMaterials;
+    std::unordered_map<std::string, int> mMaterialIndex;  // exact name
+    int mMaterial = -1;
+
+    Block mBlock = eNoBlock;
+    int mSurfaceType = eNoType;
+    bool mRational = false;
+    int mDegreeU = 0;
+    int mDegreeV = 0;
+    Surface mSurface;
+    std::vector<Corner> mScratchCorners;
+    std::vector<int> mPointMap, mUVMap, mNormalMap, mMaterialMap;
+};
+
+void Parse::Notify(const char* text)
+{
+    if (OzmUserNotification* notification = mManager.GetUserNotification())
+        notification->AddDetail(OzmUserNotification::eFileIONotify, text);
+}
+
+void Parse::NotifyWith(const char* before, std::string_view what, const char* after)
+{
+    std::string text(before);
+    text.append(what.data(), what.size());
+    text += after;
+    Notify(text.c_str());
+}
+
+void Parse::Fail(const char* why)
+{
+    mFailed = true;
+    if (why)
+        mStatus.SetCode(OzmStatus::eFailure, "%s: line %lld: %s", kCorrupted, static_cast<long long>(mLine), why);
+    else
+        mStatus.SetCode(OzmStatus::eFailure, "%s: line %lld", kCorrupted, static_cast<long long>(mLine));
+}
+
+bool Parse::Run(OzmDiskFile& file, bool referenceNode)
+{
+    if (file.Seek(0) != 0)
+    {
+        mStatus.SetCode(OzmStatus::eFailure, "File not opened");
+        return false;
+    }
+    OzmLineOptions options;
+    options.mContinuation = '\\';
+    options.mSkipBlankLines = true;
+    OzmLineReader lines(options);
+    lines.Open(file);
+    std::string_view line;
+    while (!mFailed && lines.Next(line))
+    {
+        mLine = lines.LineNumber();
+        std::string_view keyword, rest;
+        OzmObjSplitRecord(line, keyword, rest);
+        if (keyword.empty()) continue;
+        if (mBlock == eCurveBlock)
+        {
+            if (keyword == "end") mBlock = eNoBlock;
+            continue;
+        }
+        if (mBlock == eSurfaceBlock)
+        {
+            if (keyword == "parm")
+                AddKnots(rest);
+            else if (keyword == "end")
+                EndSurface();
+            continue;
+        }
+        if (!Record(keyword, rest)) break;
+    }
+    if (mFailed) return false;
+    if (!lines.Ok())
+    {
+        mLine = lines.LineNumber();
+        Fail(OzmLineReader::FaultText(lines.GetFault()));
+        return false;
+    }
+    // A block the file's end cuts ends there.
+    if (mBlock == eSurfaceBlock) EndSurface();
+    mBlock = eNoBlock;
+    return BuildNodes(referenceNode);
+}
+
+bool Parse::Record(std::string_view keyword, std::string_view rest)
+{
+    double values[4];
+    if (keyword[0] == '#') return true;
+    if (mVertices.size() >= kMaxRecords || mUVs.size() >= kMaxRecords || mNormals.size() >= kMaxRecords)
+    {
+        Fail("too many records");
+        return false;
+    }
+    if (keyword == "v")
+    {
+        const int count = OzmObjReadReals(rest, values, 4);
+        if (count < 3)
+        {
+            Fail("a vertex needs three coordinates");
+            return false;
+        }
+        mVertices.push_back(OzmVector4(values[0], values[1], values[2], count == 4 ? values[3] : 1.0));
+    }
+    else if (keyword == "vt")
+    {
+        const int count = OzmObjReadReals(rest, values, 3);
+        if (count < 1)
+        {
+            Fail("a texture coordinate needs a number");
+            return false;
+        }
+        mUVs.push_back(OzmVector2(values[0], count >= 2 ? values[1] : 0.0));
+    }
+    else if (keyword == "vn")
+    {
+        if (OzmObjReadReals(rest, values, 3) < 3)
+        {
+            Fail("a normal needs three coordinates");
+            return false;
+        }
+        mNormals.push_back(OzmVector4(values[0], values[1], values[2], 0.0));
+    }
+    else if (keyword == "vp")
+    {
+        if (OzmObjReadReals(rest, values, 3) < 1)
+        {
+            Fail("a parameter vertex needs a number");
+            return false;
+        }
+        ++mParamVertices;
+    }
+    else if (keyword == "f")
+        AddFace(rest);
+    else if (keyword == "g")
+        SetGroup(rest);
+    else if (keyword == "s")
+    {
+        OzmDecimal number;
+        if (OzmNumberReadDecimal(rest.data(), rest.data() + rest.size(), number))
+            mSmoothing = int(OzmNumberClamp(number, INT32_MIN, INT32_MAX));
+        else if (OzmObjFirstWord(rest) == "off")
+            mSmoothing = 0;
+    }
+    else if (keyword == "usemtl")
+        UseMaterial(rest);
+    else if (keyword == "mtllib")
+        LoadLibraries(rest);
+    else if (keyword == "o" || keyword == "mg" || keyword == "bmat" || keyword == "step")
+    {
+        // Object names and merging groups name nothing we build.
+    }
+    else if (keyword == "cstype")
+    {
+        std::string_view word = OzmObjFirstWord(rest);
+        if (word == "rat")
+        {
+            mRational = true;
+            rest.remove_prefix(word.size());
+            std::string_view ignored;
+            OzmObjSplitRecord(rest, word, ignored);
+        }
+        if (word == "bmatrix")
+            mSurfaceType = eBMatrix;
+        else if (word == "bezier")
+            mSurfaceType = eBezier;
+        else if (word == "bspline")
+            mSurfaceType = eBSpline;
+        else if (word == "cardinal")
+            mSurfaceType = eCardinal;
+        else if (word == "taylor")
+            mSurfaceType = eTaylor;
+    }
+    else if (keyword == "deg")
+    {
+        OzmLineTokens tokens(rest);
+        std::string_view token;
+        OzmDecimal number;
+        if (tokens.Next(token) && OzmNumberReadDecimal(token.data(), token.data() + token.size(), number))
+            mDegreeU = int(OzmNumberClamp(number, 0, INT32_MAX));
+        if (tokens.Next(token) && OzmNumberReadDecimal(token.data(), token.data() + token.size(), number))
+            mDegreeV = int(OzmNumberClamp(number, 0, INT32_MAX));
+    }
+    else if (keyword == "curv" || keyword == "curv2")
+        mBlock = eCurveBlock;
+    else if (keyword == "surf")
+    {
+        if (mSurfaceType == eNoType)
+        {
+            Fail("a surface before any \"cstype\"");
+            return false;
+        }
+        BeginSurface(rest);
+    }
+    else
+        // Only the start of a keyword is told: a line of one word can be
+        // megabytes long.
+        NotifyWith("Object not supported : ", keyword.substr(0, kToldKeyword), "\n");
+    return true;
+}
+
+void Parse::SetGroup(std::string_view rest)
+{
+    if (rest.empty())
+        mGroupName = "default";
+    else
+    {
+        mGroupName.assign(rest.data(), rest.size());
+        for (char& c : mGroupName)
+            if (c == ' ' || c == '\t') c = '_';
+    }
+    mCurrentGroup = -1;
+}
+
+int Parse::CurrentGroup()
+{
+    if (mCurrentGroup >= 0) return mCurrentGroup;
+    const std::string key = Lower(mGroupName);
+    auto found = mGroupIndex.find(key);
+    if (found != mGroupIndex.end())
+        mCurrentGroup = found->second;
+    else
+    {
+        mCurrentGroup = int(mGroups.size());
+        mGroupIndex.emplace(key, mCurrentGroup);
+        Group group;
+        group.mName = mGroupName;
+        mGroups.push_back(std::move(group));
+    }
+    return mCurrentGroup;
+}
+
+void Parse::AddFace(std::string_view rest)
+{
+    const int groupIndex = CurrentGroup();
+    const char* at = rest.data();
+    const char* end = at + rest.size();
+    mScratchCorners.clear();
+    bool allNormals = true;
+    int written = 0;
+    const int vertices = int(mVertices.size()), uvs = int(mUVs.size()), normals = int(mNormals.size());
+    for (;;)
+    {
+        OzmObjCorner corner;
+        const OzmObjScan scan = OzmObjScanCorner(at, end, corner);
+        if (scan == OzmObjScan::eEnd) break;
+        if (scan == OzmObjScan::eBad) return;
+        ++written;
+        const Corner resolved = {OzmObjResolveIndex(corner.mVertex, vertices), OzmObjResolveIndex(corner.mUV, uvs),
+                                 OzmObjResolveIndex(corner.mNormal, normals)};
+        // A corner naming no vertex read so far is left out.
+        if (resolved.mVertex < 0) continue;
+        if (resolved.mNormal < 0) allNormals = false;
+        mScratchCorners.push_back(resolved);
+    }
+    // Fewer than three corners written, or left, make no polygon.
+    if (written < 3 || mScratchCorners.size() < 3) return;
+    if (mCorners.size() + mScratchCorners.size() > kMaxRecords)
+    {
+        Fail("too many face corners");
+        return;
+    }
+    Face face = {groupIndex, mSmoothing, mMaterial, int(mCorners.size()), int(mScratchCorners.size())};
+    mCorners.insert(mCorners.end(), mScratchCorners.begin(), mScratchCorners.end());
+    mFaces.push_back(face);
+    Group& group = mGroups[size_t(groupIndex)];
+    ++group.mFaces;
+    if (!allNormals) group.mAllNormals = false;
+}
+
+void Parse::LoadLibraries(std::string_view rest)
+{
+    OzmLineTokens tokens(rest, " ");
+    std::string_view word;
+    bool any = false;
+    while (tokens.Next(word))
+    {
+        any = true;
+        const std::string name(word);
+        const OzmString path = OzmObjResolvePath(mFolder.Buffer(), name.c_str());
+        if (!mLibraries.Load(path.Buffer())) NotifyWith("Unable to load material library ", word, "\n");
+    }
+    if (!any) Notify("Unable to load material library\n");
+}
+
+void Parse::UseMaterial(std::string_view rest)
+{
+    const std::string_view name = OzmObjFirstWord(rest);
+    if (name.empty()) return;
+    const std::string key(name);
+    auto found = mMaterialIndex.find(key);
+    if (found != mMaterialIndex.end())
+    {
+        mMaterial = mMaterials[size_t(found->second)].mMaterial ? found->second : -1;
+        return;
+    }
+    MaterialSlot slot;
+    OzmMtlBlock block;
+    if (mLibraries.Find(name, block))
+    {
+        slot.mMaterial = OzmMtlMakeMaterial(&mScene, key.c_str(), block);
+        OzmSurfaceLambert* lambert = OzmCast<OzmSurfaceLambert>(slot.mMaterial);
+        if (lambert && !block.mDiffuseMap.empty())
+        {
+            // The texture joins the material's diffuse colour; its file is
+            // named, never opened here.
+            const OzmString path = OzmObjResolvePath(mFolder.Buffer(), block.mDiffuseMap.c_str());
+            if (OzmFileTexture* texture = OzmFileTexture::Create(&mScene, key.c_str()))
+            {
+                texture->SetFileName(path.Buffer());
+                lambert->Diffuse.ConnectSrcObject(texture);
+                // A black diffuse colour would hide the texture.
+                const OzmDouble3 diffuse = lambert->Diffuse.Get();
+                if (std::fabs(diffuse[0]) < 1e-6 && std::fabs(diffuse[1]) < 1e-6 && std::fabs(diffuse[2]) < 1e-6)
+                {
+                    OzmDouble3 white(1, 1, 1);
+                    lambert->Diffuse.Set(&white, eOzmDouble3);
+                }
+            }
+        }
+    }
+    else
+        NotifyWith("Unable to read material \"", name, "\" in .mtl file\n");
+    const int index = int(mMaterials.size());
+    mMaterials.push_back(slot);
+    mMaterialIndex.emplace(key, index);
+    // A material that cannot be found leaves its faces without one.
+    mMaterial = slot.mMaterial ? index : -1;
+}
+
+void Parse::BeginSurface(std::string_view rest)
+{
+    mSurface.mControlVertices.clear();
+    mSurface.mKnotsU.clear();
+    mSurface.mKnotsV.clear();
+    mSurface.mMaterial = mMaterial;
+    mSurface.mType = mSurfaceType;
+    mSurface.mRational = mRational;
+    mSurface.mDegreeU = mDegreeU;
+    mSurface.mDegreeV = mDegreeV;
+    mBlock = eSurfaceBlock;
+    OzmLineTokens tokens(rest);
+    std::string_view token;
+    int count = 0;
+    OzmLineTokens counter(rest);
+    while (counter.Next(token)) ++count;
+    if (count < 4) return;
+    for (int i = 0; i < 4; ++i)
+    {
+        double value;
+        tokens.Next(token);
+        if (OzmObjReadReals(token, &value, 1) != 1) return;
+    }
+    while (tokens.Next(token))
+    {
+        OzmObjCorner corner;
+        if (!OzmObjParseCorner(token, corner)) break;
+        const int vertex = OzmObjResolveIndex(corner.mVertex, int(mVertices.size()));
+        if (vertex >= 0) mSurface.mControlVertices.push_back(vertex);
+    }
+}
+
+void Parse::AddKnots(std::string_view rest)
+{
+    OzmLineTokens tokens(rest);
+    std::string_view direction, token;
+    if (!tokens.Next(direction)) return;
+    std::vector<double>* knots = direction[0] == 'u'   ? &mSurface.mKnotsU
+                                 : direction[0] == 'v' ? &mSurface.mKnotsV
+                                                       : nullptr;
+    if (!knots) return;
+    while (tokens.Next(token))
+    {
+        double value;
+        if (OzmObjReadReals(token, &value, 1) == 1) knots->push_back(value);
+    }
+}
+
+void Parse::EndSurface()
+{
+    mBlock = eNoBlock;
+    // Only rational B-splines make a surface.
+    if (mSurface.mType != eBSpline || !mSurface.mRational) return;
+    const Surface& surface = mSurface;
+    const OzmInt64 nu = OzmInt64(surface.mKnotsU.size()) - surface.mDegreeU - 1;
+    const OzmInt64 nv = OzmInt64(surface.mKnotsV.size()) - surface.mDegreeV - 1;
+    if (surface.mDegreeU > kMaxSurfaceDegree || surface.mDegreeV > kMaxSurfaceDegree || nu < 1 || nv < 1 ||
+        nu * nv > OzmInt64(surface.mControlVertices.size()))
+    {
+        Notify("Surface skipped: its knots and control vertices do not make a grid of points\n");
+        return;
+    }
+    // The file's u direction is the surface's V and its v the surface's U.
+    OzmNurbs* nurbs = OzmNurbs::Create(&mScene, "");
+    if (!nurbs) return;
+    nurbs->SetOrder(unsigned(surface.mDegreeV + 1), unsigned(surface.mDegreeU + 1));
+    nurbs->InitControlPoints(int(nv), OzmNurbs::eOpen, int(nu), OzmNurbs::eOpen);
+    nurbs->SetStep(3, 3);
+    double* knotsU = nurbs->GetUKnotVector();
+    double* knotsV = nurbs->GetVKnotVector();
+    if (!knotsU || !knotsV || nurbs->GetUKnotVectorSize() != int(surface.mKnotsV.size()) ||
+        nurbs->GetVKnotVectorSize() != int(surface.mKnotsU.size()))
+    {
+        nurbs->Destroy();
+        Notify("Surface skipped: its knots and control vertices do not make a grid of points\n");
+        return;
+    }
+    std::copy(surface.mKnotsV.begin(), surface.mKnotsV.end(), knotsU);
+    std::copy(surface.mKnotsU.begin(), surface.mKnotsU.end(), knotsV);
+    // Control vertex k of the file (u running fastest) is the surface's
+    // point k / nu + nv * (k mod nu); references past nu × nv are unused.
+    for (OzmInt64 k = 0; k < nu * nv; ++k)
+        nurbs->SetControlPointAt(mVertices[size_t(surface.mControlVertices[size_t(k)])], int(k / nu + nv * (k % nu)));
+    // Seam(OzmSceneRenamer): names are made unique by the renamer once it
+    // exists; until then the node takes the current group's name.
+    OzmNode* node = OzmNode::Create(&mScene, mGroupName.c_str());
+    if (!node)
+    {
+        nurbs->Destroy();
+        return;
+    }
+    node->SetNodeAttribute(nurbs);
+    if (surface.mMaterial >= 0) node->AddMaterial(mMaterials[size_t(surface.mMaterial)].mMaterial);
+    mScene.GetRootNode()->AddChild(node);
+}
+
+bool Parse::BuildNodes(bool referenceNode)
+{
+    OzmNode* root = mScene.GetRootNode();
+    if (!root) return false;
+    OzmNode* parent = root;
+    // Groups by their names, case-insensitively.
+    std::vector<int> order(mGroups.size());
+    std::vector<std::string> keys(mGroups.size());
+    for (size_t g = 0; g < mGroups.size(); ++g)
+    {
+        order[g] = int(g);
+        keys[g] = Lower(mGroups[g].mName);
+    }
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
+    if (referenceNode && !mGroups.empty())
+    {
+        OzmString name = OzmPathUtils::GetFileName(mFileName.Buffer(), false);
+        name += "_root";
+        parent = OzmNode::Create(&mScene, name.Buffer());
+        if (!parent) return false;
+        root->AddChild(parent);
+    }
+    // Faces of each group: the groups' counts give each its run.
+    std::vector<int> starts(mGroups.size() + 1, 0);
+    for (const Face& face : mFaces) ++starts[size_t(face.mGroup) + 1];
+    for (size_t g = 0; g < mGroups.size(); ++g) starts[g + 1] += starts[g];
+    std::vector<int> byGroup(mFaces.size());
+    {
+        std::vector<int> next(starts.begin(), starts.end() - 1);
+        for (size_t f = 0; f < mFaces.size(); ++f) byGroup[size_t(next[size_t(mFaces[f].mGroup)]++)] = int(f);
+    }
+    std::vector<int> faces;
+    for (int g : order)
+    {
+        const Group& group = mGroups[size_t(g)];
+        if (group.mFaces == 0)
+        {
+            NotifyWith("Group skipped, none of its faces could be read: ", group.mName, "\n");
+            continue;
+        }
+        faces.assign(byGroup.begin() + starts[size_t(g)], byGroup.begin() + starts[size_t(g) + 1]);
+        // Smoothing groups in ascending order, negative ones last; faces
+        // in file order within each.
+        auto bySmoothing = [&](int a, int b) {
+            return SmoothingKey(mFaces[size_t(a)].mSmoothing) < SmoothingKey(mFaces[size_t(b)].mSmoothing);
+        };
+        if (!std::is_sorted(faces.begin(), faces.end(), bySmoothing))
+            std::stable_sort(faces.begin(), faces.end(), bySmoothing);
+        // Seam(OzmSceneRenamer): names are made unique by the renamer once
+        // it exists; until then each node keeps its group's name.
+        OzmNode* node = OzmNode::Create(&mScene, group.mName.c_str());
+        if (!node) return false;
+        if (!BuildMesh(g, faces, *node))
+        {
+            NotifyWith("Group skipped, its mesh could not be built: ", group.mName, "\n");
+            node->Destroy();
+            continue;
+        }
+        parent->AddChild(node);
+    }
+    return true;
+}
+
+bool Parse::BuildMesh(int groupIndex, const std::vector<int>& faces, OzmNode& node)
+{
+    const Group& group = mGroups[size_t(groupIndex)];
+    OzmMeshAssembly assembly;
+    // File index → index in this mesh, -1 until met. The tables are made
+    // once and only the entries a group set are reset after it.
+    std::vector<int>& points = mPointMap;
+    std::vector<int>& uvs = mUVMap;
+    std::vector<int>& normals = mNormalMap;
+    std::vector<int>& materials = mMaterialMap;
+    points.resize(mVertices.size(), -1);
+    uvs.resize(mUVs.size(), -1);
+    normals.resize(mNormals.size(), -1);
+    materials.resize(mMaterials.size(), -1);
+    struct Reset
+    {
+        Parse& parse;
+        const std::vector<int>& faces;
+        ~Reset()
+        {
+            for (int f : faces)
+            {
+                const Face& face = parse.mFaces[size_t(f)];
+                if (face.mMaterial >= 0) parse.mMaterialMap[size_t(face.mMaterial)] = -1;
+                for (int c = face.mFirst; c < face.mFirst + face.mCount; ++c)
+                {
+                    const Corner& corner = parse.mCorners[size_t(c)];
+                    parse.mPointMap[size_t(corner.mVertex)] = -1;
+                    if (corner.mUV >= 0) parse.mUVMap[size_t(corner.mUV)] = -1;
+                    if (corner.mNormal >= 0) parse.mNormalMap[size_t(corner.mNormal)] = -1;
+                }
+            }
+        }
+    } reset{*this, faces};
+    int cornerCount = 0;
+    bool anyUV = false, anySmoothing = false;
+    for (int f : faces)
+    {
+        const Face& face = mFaces[size_t(f)];
+        cornerCount += face.mCount;
+        if (face.mSmoothing != 0) anySmoothing = true;
+        for (int c = face.mFirst; c < face.mFirst + face.mCount; ++c)
+            if (mCorners[size_t(c)].mUV >= 0) anyUV = true;
+    }
+    assembly.ReservePolygons(int(faces.size()), cornerCount);
+    assembly.ReservePoints(int(std::min(mVertices.size(), size_t(cornerCount))));
+    std::vector<int> smoothing;
+    if (anySmoothing) smoothing.reserve(faces.size());
+    int previousUV = -1;
+    for (int f : faces)
+    {
+        const Face& face = mFaces[size_t(f)];
+        int material = -1;
+        if (face.mMaterial >= 0)
+        {
+            int& onNode = materials[size_t(face.mMaterial)];
+            if (onNode < 0)
+            {
+                OzmSurfaceMaterial* surface = mMaterials[size_t(face.mMaterial)].mMaterial;
+                onNode = node.GetMaterialIndex(surface->GetName());
+                if (onNode < 0) onNode = node.AddMaterial(surface);
+            }
+            material = onNode;
+        }
+        assembly.BeginPolygon(material);
+        for (int c = face.mFirst; c < face.mFirst + face.mCount; ++c)
+        {
+            const Corner& corner = mCorners[size_t(c)];
+            int& point = points[size_t(corner.mVertex)];
+            if (point < 0)
+            {
+                point = assembly.GetPointCount();
+                assembly.AddPoint(mVertices[size_t(corner.mVertex)]);
+            }
+            int normal = OzmMeshAssembly::kUnmapped;
+            if (group.mAllNormals)
+            {
+                int& local = normals[size_t(corner.mNormal)];
+                if (local < 0)
+                {
+                    local = assembly.GetValueCount(OzmMeshAssembly::eNormal);
+                    assembly.AddNormal(mNormals[size_t(corner.mNormal)]);
+                }
+                normal = local;
+            }
+            int uv = OzmMeshAssembly::kUnmapped;
+            if (anyUV)
+            {
+                if (corner.mUV >= 0)
+                {
+                    int& local = uvs[size_t(corner.mUV)];
+                    if (local < 0)
+                    {
+                        local = assembly.GetValueCount(OzmMeshAssembly::eUV);
+                        assembly.AddUV(mUVs[size_t(corner.mUV)]);
+                    }
+                    previousUV = local;
+                }
+                else if (previousUV < 0)
+                {
+                    // A corner without one repeats the one before; the
+                    // first takes (0, 0).
+                    previousUV = assembly.GetValueCount(OzmMeshAssembly::eUV);
+                    assembly.AddUV(OzmVector2(0.0, 0.0));
+                }
+                uv = previousUV;
+            }
+            assembly.AddCorner(point, normal, uv);
+        }
+        if (anySmoothing) smoothing.push_back(face.mSmoothing);
+    }
+    OzmMesh* mesh = OzmMesh::Create(&mScene, "");
+    if (!mesh) return false;
+    OzmStatus status;
+    if (!assembly.Build(*mesh, status))
+    {
+        mesh->Destroy();
+        return false;
+    }
+    if (anySmoothing)
+    {
+        if (OzmLayerElementSmoothing* element = mesh->CreateElementSmoothing())
+        {
+            element->SetMappingMode(OzmLayerElement::eByPolygon);
+            OzmLayerElementArrayTemplate<int>& values = element->GetDirectArray();
+            values.Resize(int(smoothing.size()));
+            for (size_t i = 0; i < smoothing.size(); ++i) values.SetAt(int(i), smoothing[i]);
+        }
+    }
+    node.SetNodeAttribute(mesh);
+    return true;
+}
+}  // namespace
+
+OzmReaderObj::OzmReaderObj(OzmManager& manager, int pluginId, OzmStatus& status) : OzmReader(manager, pluginId, status)
+{}
+
+OzmReaderObj::~OzmReaderObj()
+{
+    mFile.Close();
+}
+
+bool OzmReaderObj::FileOpen(const char* fileName)
+{
+    mFile.Close();
+    if (!fileName || !mFile.Open(fileName, 1, true))
+    {
+        GetStatus().SetCode(OzmStatus::eFailure, "File not opened");
+        return false;
+    }
+    mFileName = fileName;
+    return true;
+}
+
+bool OzmReaderObj::FileClose()
+{
+    return mFile.Close();
+}
+
+bool OzmReaderObj::IsFileOpen()
+{
+    return mFile.IsOpen();
+}
+
+bool OzmReaderObj::Read(OzmDocument* document)
+{
+    if (!document)
+    {
+        GetStatus().SetCode(OzmStatus::eFailure, "Invalid document handle");
+        return false;
+    }
+    OzmScene* scene = OzmCast<OzmScene>(document);
+    if (!scene)
+    {
+        GetStatus().SetCode(OzmStatus::eFailure, "Document not supported");
+        return false;
+    }
+    if (!mFile.IsOpen())
+    {
+        GetStatus().SetCode(OzmStatus::eFailure, "File not opened");
+        return false;
+    }
+    const OzmIOSettings* settings = const_cast<OzmReaderObj*>(this)->GetIOSettings();
+    const bool referenceNode =
+        settings ? settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Obj|ReferenceNode", true) : true;
+    NotifyPluginsReadBegin(scene);
+    Parse parse(GetManager(), GetStatus(), *scene, mFileName);
+    const bool result = parse.Run(mFile, referenceNode);
+    // Textures are read as material connections already: no layer
+    // elements to convert.
+    NotifyPluginsReadEnd(scene);
+    return result;
+}
+
+OzmReader* OzmCreateObjReader(OzmManager& manager, OzmImporter* importer, int /*subFormat*/, int formatId)
+{
+    if (!importer) return nullptr;
+    return new OzmReaderObj(manager, formatId, importer->GetStatus());
+}
+
+void* OzmObjReaderInfo(OzmReader::EInfoRequest request, int /*index*/)
+{
+    switch (request)
+    {
+    case OzmReader::eInfoExtension:
+        return const_cast<char**>(kReaderExtensions);
+    case OzmReader::eInfoDescriptions:
+        return const_cast<char**>(kReaderDescriptions);
+    default:
+        return nullptr;
+    }
+}

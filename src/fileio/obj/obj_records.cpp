@@ -1,0 +1,116 @@
+#include "fileio/obj/obj_records.h"
+
+#include <cstdint>
+
+#include "base/number_text.h"
+#include "base/ozm_types.h"
+
+namespace {
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string_view Trim(std::string_view text)
+{
+    size_t begin = 0, end = text.size();
+    while (begin < end && IsBlank(text[begin])) ++begin;
+    while (end > begin && IsBlank(text[end - 1])) --end;
+    return text.substr(begin, end - begin);
+}
+
+}  // namespace
+
+void OzmObjSplitRecord(std::string_view line, std::string_view& keyword, std::string_view& rest)
+{
+    size_t begin = 0;
+    while (begin < line.size() && IsBlank(line[begin])) ++begin;
+    size_t end = begin;
+    while (end < line.size() && !IsBlank(line[end])) ++end;
+    keyword = line.substr(begin, end - begin);
+    rest = Trim(line.substr(end));
+}
+
+std::string_view OzmObjFirstWord(std::string_view text)
+{
+    size_t end = 0;
+    while (end < text.size() && !IsBlank(text[end])) ++end;
+    return text.substr(0, end);
+}
+
+int OzmObjReadReals(std::string_view text, double* values, int max)
+{
+    const char* at = text.data();
+    const char* end = at + text.size();
+    int count = 0;
+    while (count < max)
+    {
+        double value = 0.0;
+        const char* next = OzmNumberReadReal(at, end, value);
+        if (!next) break;
+        values[count++] = value;
+        at = next;
+    }
+    return count;
+}
+
+OzmObjScan OzmObjScanCorner(const char*& at, const char* end, OzmObjCorner& corner)
+{
+    while (at < end && IsBlank(*at)) ++at;
+    if (at >= end || *at == '#') return OzmObjScan::eEnd;
+    // Parts between slashes; empty ones vanish, and "//" says the next
+    // part is the normal. Each part is its leading digits (with a sign);
+    // the rest of it is passed over.
+    int values[3] = {0, 0, 0};
+    int count = 0;
+    bool doubleSlash = false;
+    bool bad = false;
+    while (at < end && !IsBlank(*at))
+    {
+        if (*at == '/')
+        {
+            if (at + 1 < end && at[1] == '/') doubleSlash = true;
+            ++at;
+            continue;
+        }
+        bool negative = false;
+        if (*at == '+' || *at == '-') negative = *at++ == '-';
+        OzmInt64 value = 0;
+        for (; at < end && unsigned(*at - '0') < 10u; ++at)
+            if (value <= OzmInt64(INT32_MAX) + 1) value = value * 10 + (*at - '0');
+        while (at < end && *at != '/' && !IsBlank(*at)) ++at;
+        if (negative) value = -value;
+        if (count == 3)
+            bad = true;
+        else
+            values[count++] = value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : int(value);
+    }
+    corner = OzmObjCorner();
+    if (bad || count == 0 || values[0] == 0) return OzmObjScan::eBad;
+    corner.mVertex = values[0];
+    if (doubleSlash)
+        corner.mNormal = values[1];
+    else
+    {
+        corner.mUV = values[1];
+        corner.mNormal = values[2];
+    }
+    return OzmObjScan::eCorner;
+}
+
+bool OzmObjParseCorner(std::string_view token, OzmObjCorner& corner)
+{
+    const char* at = token.data();
+    const char* end = at + token.size();
+    return OzmObjScanCorner(at, end, corner) == OzmObjScan::eCorner && at == end;
+}
+
+bool OzmObjNextToken(std::string_view text, size_t& position, std::string_view& token)
+{
+    while (position < text.size() && IsBlank(text[position])) ++position;
+    if (position >= text.size()) return false;
+    const size_t start = position;
+    while (position < text.size() && !IsBlank(text[position])) ++position;
+    token = text.substr(start, position - start);
+    return true;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The record grammar OBJ and MTL files share: a keyword and its remainder
+// per line, numbers read as "%lf" reads them (in any locale), face corners
+// as "v", "v/vt", "v/vt/vn" or "v//vn".
+
+#include <string_view>
+
+// Cuts a line into its keyword (leading blanks and tabs skipped, up to the
+// next blank or tab) and the rest, blanks trimmed at both ends.
+void OzmObjSplitRecord(std::string_view line, std::string_view& keyword, std::string_view& rest);
+// text up to its first blank or tab.
+std::string_view OzmObjFirstWord(std::string_view text);
+// Up to max reals, one after another, as successive "%lf" conversions read
+// them: the count read before the first that fails.
+int OzmObjReadReals(std::string_view text, double* values, int max);
+
+// The numbers of one face corner as written (1-based, negative from the
+// end, 0 for a part not given).
+struct OzmObjCorner
+{
+    int mVertex = 0;
+    int mUV = 0;
+    int mNormal = 0;
+};
+// False for a corner that cannot be one: more than three parts, or no
+// vertex number.
+bool OzmObjParseCorner(std::string_view token, OzmObjCorner& corner);
+enum class OzmObjScan
+{
+    eEnd,     // only blanks left, or a comment
+    eCorner,  // a corner, in corner
+    eBad      // a token that is no corner
+};
+// The next corner of a face line at or after at, which moves past it.
+OzmObjScan OzmObjScanCorner(const char*& at, const char* end, OzmObjCorner& corner);
+// The next run of characters between blanks and tabs at or after
+// position, which moves past it: false when only blanks are left.
+bool OzmObjNextToken(std::string_view text, size_t& position, std::string_view& token);
+// n resolved against the count of its kind read so far: 0-based, or -1.
+inline int OzmObjResolveIndex(int n, int count)
+{
+    if (n >= 1 && n <= count) return n - 1;
+    if (n < 0 && n >= -count) return count + n;
+    return -1;
+}

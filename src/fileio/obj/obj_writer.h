@@ -1,0 +1,51 @@
+#pragma once
+// OzmWriterObj: exports the meshes of a scene as a Wavefront OBJ file, in
+// world coordinates, one group per mesh node, with an MTL material library
+// beside it when some mesh has a material, and a copy of each material's
+// diffuse texture file. The scene is left as it was:
+// triangulation works on a temporary mesh and deformation on copies of the
+// points and normals, so exporting twice writes the same file.
+
+#include <string>
+
+#include "base/disk_file.h"
+#include "base/ozm_string.h"
+#include "fileio/reader.h"
+#include "fileio/writer.h"
+
+class OzmExporter;
+class OzmUserNotification;
+
+class OzmWriterObj : public OzmWriter
+{
+public:
+    OzmWriterObj(OzmManager& manager, int pluginId, OzmStatus& status);
+    ~OzmWriterObj() override;
+
+    using OzmWriter::FileCreate;
+    bool FileCreate(const char* fileName) override;
+    bool FileClose() override;
+    bool IsFileOpen() override;
+    void GetWriteOptions() override {}
+    bool Write(OzmDocument* document) override;
+    bool PreprocessScene(OzmScene& scene) override;
+    bool PostprocessScene(OzmScene& scene) override;
+
+private:
+    OzmDiskFile mFile;
+    OzmString mFileName;
+};
+
+// The library's path for an .obj path: the file name lower-cased with its
+// extension (any case) replaced by ".mtl", in the .obj file's folder as it
+// is written.
+OzmString OzmObjLibraryPath(const char* objPath);
+
+// Copies the texture file at source into folder under its own file name:
+// only a regular file, through a temporary name renamed at the end, never
+// over a file already there (which counts as done). Problems are told to
+// notification when there is one; false when nothing was copied.
+bool OzmObjCopyTextureFile(const char* folder, const char* source, OzmUserNotification* notification);
+
+OzmWriter* OzmCreateObjWriter(OzmManager& manager, OzmExporter* exporter, int subFormat, int formatId);
+void* OzmObjWriterInfo(OzmReader::EInfoRequest request, int index);
