@@ -139,6 +139,81 @@ def test_file_written_by_pycollada(manager, tmp_path):
     assert corner_normals(mesh) == pytest.approx(expected)
 
 
+def test_textured_phong_written_by_pycollada(manager, tmp_path):
+    collada = pytest.importorskip("collada")
+    numpy = pytest.importorskip("numpy")
+    document = collada.Collada()
+    image = collada.material.CImage("wood-image", "maps/wood%20grain.png")
+    surface = collada.material.Surface("wood-surface", image)
+    sampler = collada.material.Sampler2D("wood-sampler", surface)
+    effect = collada.material.Effect("wood-effect", [surface, sampler], "phong",
+                                     diffuse=collada.material.Map(sampler, "UVSET0"),
+                                     ambient=(0.1, 0.2, 0.3, 1.0), specular=(0.5, 0.6, 0.7, 1.0),
+                                     shininess=25.0)
+    material = collada.material.Material("wood", "Wood", effect)
+    document.images.append(image)
+    document.effects.append(effect)
+    document.materials.append(material)
+    geometry = collada.geometry.Geometry(document, "tri", "Tri", [
+        collada.source.FloatSource("tri-points", numpy.array([0, 0, 0, 1, 0, 0, 0, 1, 0]), ("X", "Y", "Z"))])
+    inputs = collada.source.InputList()
+    inputs.addInput(0, "VERTEX", "#tri-points")
+    geometry.primitives.append(geometry.createTriangleSet(numpy.array([0, 1, 2]), inputs, "woodsymbol"))
+    document.geometries.append(geometry)
+    bound = collada.scene.MaterialNode("woodsymbol", material, inputs=[])
+    node = collada.scene.Node("tri-node", children=[collada.scene.GeometryNode(geometry, [bound])])
+    document.scenes.append(collada.scene.Scene("main", [node]))
+    document.scene = document.scenes[0]
+    path = tmp_path / "textured.dae"
+    document.write(str(path))
+
+    ok, scene, text = import_dae(manager, path)
+    assert ok, text
+    imported = find(scene, "tri-node")
+    assert imported.GetMaterialCount() == 1
+    phong = imported.GetMaterial(0)
+    assert isinstance(phong, ozm.OzmSurfacePhong)
+    assert phong.GetName() == "Wood"
+    assert triple(phong.Ambient.Get()) == (0.1, 0.2, 0.3)
+    assert triple(phong.Specular.Get()) == (0.5, 0.6, 0.7)
+    assert phong.Shininess.Get() == 25.0
+    texture = phong.Diffuse.GetSrcObject(0)
+    assert isinstance(texture, ozm.OzmFileTexture)
+    assert texture.GetRelativeFileName() == "maps/wood grain.png"
+    assert texture.GetFileName() == str(tmp_path / "maps" / "wood grain.png")
+
+
+def test_textured_obj_exported_by_assimp(manager, tmp_path):
+    assimp = shutil.which("assimp")
+    if not assimp:
+        pytest.skip("assimp (assimp-utils) is not installed")
+    (tmp_path / "tri.mtl").write_text("newmtl painted\nKa 0.1 0.2 0.3\nKd 0.4 0.5 0.6\nKs 0.7 0.8 0.9\n"
+                                      "Ns 30\nmap_Kd paint.png\n")
+    (tmp_path / "paint.png").write_bytes(b"")
+    obj = tmp_path / "tri.obj"
+    obj.write_text("mtllib tri.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\n"
+                   "usemtl painted\nf 1/1 2/2 3/3\n")
+    dae = tmp_path / "tri.dae"
+    subprocess.run([assimp, "export", str(obj), str(dae)], check=True, capture_output=True, timeout=60)
+
+    ok, scene, text = import_dae(manager, dae)
+    assert ok, text
+    materials, pending = [], [scene.GetRootNode()]
+    while pending:
+        node = pending.pop()
+        materials += [node.GetMaterial(i) for i in range(node.GetMaterialCount())]
+        pending += [node.GetChild(i) for i in range(node.GetChildCount())]
+    assert len(materials) == 1, open(dae).read()
+    material = materials[0]
+    assert material.GetName() == "painted"
+    # Assimp writes single-precision values.
+    assert triple(material.Ambient.Get()) == pytest.approx((0.1, 0.2, 0.3), abs=1e-6)
+    assert triple(material.Specular.Get()) == pytest.approx((0.7, 0.8, 0.9), abs=1e-6)
+    texture = material.Diffuse.GetSrcObject(0)
+    assert isinstance(texture, ozm.OzmFileTexture)
+    assert os.path.basename(texture.GetFileName()) == "paint.png"
+
+
 def test_polylist_cube_written_by_assimp(manager, tmp_path):
     assimp = shutil.which("assimp")
     if not assimp:
@@ -169,6 +244,59 @@ def test_polylist_cube_written_by_assimp(manager, tmp_path):
     assert triple(node.LclTranslation.Get()) == (0, 0, 0)
     assert triple(node.LclRotation.Get()) == (0, 0, 0)
     assert triple(node.LclScaling.Get()) == (1, 1, 1)
+
+
+BVH_WALK = """HIERARCHY
+ROOT Hips
+{
+  OFFSET 0 0 0
+  CHANNELS 6 Xposition Yposition Zposition Zrotation Xrotation Yrotation
+  JOINT Chest
+  {
+    OFFSET 0 5 0
+    CHANNELS 3 Zrotation Xrotation Yrotation
+    End Site
+    {
+      OFFSET 0 5 0
+    }
+  }
+}
+MOTION
+Frames: 3
+Frame Time: 0.5
+0 0 0 0 0 0 0 0 0
+1 0 0 10 0 0 5 0 0
+2 0 0 20 0 0 10 0 0
+"""
+
+
+def test_skinned_bvh_exported_by_assimp(manager, tmp_path):
+    assimp = shutil.which("assimp")
+    if not assimp:
+        pytest.skip("assimp (assimp-utils) is not installed")
+    bvh = tmp_path / "walk.bvh"
+    bvh.write_text(BVH_WALK)
+    dae = tmp_path / "walk.dae"
+    subprocess.run([assimp, "export", str(bvh), str(dae)], check=True, capture_output=True, timeout=60)
+
+    # Its samplers name sources the file lacks: reported, the rest imports.
+    ok, scene, text = import_dae(manager, dae)
+    assert ok, text
+    hips = find(scene, "Hips")
+    chest = hips.FindChild("Chest")
+    mesh = hips.GetNodeAttribute()
+    assert isinstance(mesh, ozm.OzmMesh)
+    skin = mesh.GetDeformer(0)
+    assert isinstance(skin, ozm.OzmSkin)
+    links = [skin.GetCluster(c).GetLink() for c in range(skin.GetClusterCount())]
+    assert [link.GetName() for link in links if link is not None][:2] == ["Hips", "Chest"]
+    assert sum(skin.GetCluster(c).GetControlPointIndicesCount() for c in range(skin.GetClusterCount())) > 0
+    # Chest sits 5 above Hips: its bind matrix says so.
+    matrix = ozm.OzmAMatrix()
+    skin.GetCluster(1).GetTransformLinkMatrix(matrix)
+    assert round(float(matrix.GetT()[1]), 6) == 5.0
+    assert scene.GetPoseCount() == 1 and scene.GetPose(0).IsBindPose()
+    assert chest.LclRotation.GetCurve(scene.GetCurrentAnimationStack().GetMember(0), "X") is None
 
 
 # ---- Hostile and broken files ---------------------------------------------------------------
@@ -336,6 +464,56 @@ BROKEN_REFERENCES = {
     "missing_vertices_source": document(INSTANCE, geometry().replace('source="#s"', 'source="#gone"')),
     "missing_visual_scene": document("").replace('url="#vs"', 'url="#elsewhere"'),
     "no_scene": document("").replace('<scene><instance_visual_scene url="#vs"/></scene>', ""),
+    "missing_effect_and_image": document(
+        '<node id="n"><instance_geometry url="#g"><bind_material><technique_common>'
+        '<instance_material symbol="a" target="#nofx"/><instance_material symbol="b" target="#m"/>'
+        '<instance_material symbol="c" target="#nothing"/></technique_common></bind_material></instance_geometry></node>',
+        geometry() + '<library_effects><effect id="fx"><profile_COMMON><technique sid="t"><phong>'
+        '<diffuse><texture texture="noimage"/></diffuse><ambient><param ref="noparam"/></ambient>'
+        '</phong></technique></profile_COMMON></effect></library_effects><library_materials>'
+        '<material id="nofx"><instance_effect url="#gone"/></material>'
+        '<material id="m"><instance_effect url="#fx"/></material></library_materials>'),
+    "skin_with_bad_joints_and_indices": document(
+        '<node id="n"><instance_controller url="#sk"/></node>',
+        geometry() + '<library_controllers><controller id="sk"><skin source="#g">'
+        '<source id="j"><IDREF_array count="1">nobody</IDREF_array></source>'
+        '<source id="w"><float_array count="1">1</float_array></source>'
+        '<joints><input semantic="JOINT" source="#j"/></joints>'
+        '<vertex_weights count="3"><input semantic="JOINT" source="#j" offset="0"/>'
+        '<input semantic="WEIGHT" source="#w" offset="1"/><vcount>1 1 1</vcount><v>0 5 9 0 -7 0</v>'
+        '</vertex_weights></skin></controller></library_controllers>'),
+    "skin_with_overflowing_counts": document(
+        '<node id="n"><instance_controller url="#sk"/></node>',
+        geometry() + '<library_controllers><controller id="sk"><skin source="#g">'
+        '<source id="w"><float_array count="2000000000">1</float_array></source>'
+        '<vertex_weights count="2147483647"><input semantic="JOINT" source="#j" offset="0"/>'
+        '<input semantic="WEIGHT" source="#w" offset="1"/><vcount>2147483647</vcount><v>0 0</v>'
+        '</vertex_weights></skin></controller></library_controllers>'),
+    "morph_target_is_its_base": document(
+        '<node id="n"><instance_controller url="#mo"/></node>',
+        geometry() + '<library_controllers><controller id="mo"><morph source="#g">'
+        '<source id="t"><IDREF_array count="2">g mo</IDREF_array></source>'
+        '<source id="w"><float_array count="2">0.5 0.5</float_array></source>'
+        '<targets><input semantic="MORPH_TARGET" source="#t"/><input semantic="MORPH_WEIGHT" source="#w"/></targets>'
+        '</morph></controller></library_controllers>'),
+    "samplers_broken": document(
+        '<node id="n"><translate sid="t">0 0 0</translate></node>',
+        '<library_animations><animation id="a"><sampler id="s"><input semantic="INPUT" source="#gone"/>'
+        '<input semantic="OUTPUT" source="#gone2"/></sampler><channel source="#s" target="n/t.X"/></animation>'
+        '<animation id="b"><channel source="#nosampler" target="n/t.Y"/></animation>'
+        '<animation id="c"><source id="ci"><float_array count="2000000000">0 1</float_array></source>'
+        '<source id="co"><float_array count="2">0 1</float_array></source>'
+        '<source id="ct"><float_array count="6">0 0 0 0 0 0</float_array>'
+        '<technique_common><accessor count="2" stride="3"/></technique_common></source>'
+        '<sampler id="cs"><input semantic="INPUT" source="#ci"/><input semantic="OUTPUT" source="#co"/></sampler>'
+        '<channel source="#cs" target="n/t.Z"/></animation>'
+        '<animation id="d"><source id="di"><float_array count="2">0 1</float_array></source>'
+        '<source id="do"><float_array count="2">0 1</float_array></source>'
+        '<source id="dt"><float_array count="6">0 0 0 0 0 0</float_array>'
+        '<technique_common><accessor count="2" stride="3"/></technique_common></source>'
+        '<sampler id="ds"><input semantic="INPUT" source="#di"/><input semantic="OUTPUT" source="#do"/>'
+        '<input semantic="OUT_TANGENT" source="#dt"/></sampler>'
+        '<channel source="#ds" target="n/t"/></animation></library_animations>'),
 }
 
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "base/name_set.h"
 #include "base/number_text.h"
@@ -188,6 +189,23 @@ bool OzmColladaAttributeInt(OzmXmlElement element, const char* name, int& value,
     return true;
 }
 
+int OzmColladaReadNumbers(OzmXmlElement element, double* out, int count)
+{
+    const std::string_view text = element.Text();
+    const char* p = text.data();
+    const char* end = p + text.size();
+    int read = 0;
+    while (read < count)
+    {
+        double value = 0.0;
+        const char* next = OzmColladaReadReal(p, end, value);
+        if (!next || !std::isfinite(value)) break;
+        out[read++] = value;
+        p = next;
+    }
+    return read;
+}
+
 // ---- References -----------------------------------------------------------------
 
 OzmString OzmColladaUrlId(const char* url, OzmString* document)
@@ -197,6 +215,35 @@ OzmString OzmColladaUrlId(const char* url, OzmString* document)
     if (!hash) return OzmString();
     if (document) *document = OzmString(url, size_t(hash - url));
     return OzmString(hash + 1);
+}
+
+bool OzmColladaDecodeUri(std::string_view text, OzmString& out)
+{
+    out.Clear();
+    std::string decoded;
+    decoded.reserve(text.size());
+    auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] != '%')
+        {
+            decoded += text[i];
+            continue;
+        }
+        const int a = i + 1 < text.size() ? hex(text[i + 1]) : -1;
+        const int b = i + 2 < text.size() ? hex(text[i + 2]) : -1;
+        // A broken escape, or one that would end the name early.
+        if (a < 0 || b < 0 || (a == 0 && b == 0)) return false;
+        decoded += char(a * 16 + b);
+        i += 2;
+    }
+    out = OzmString(decoded.data(), decoded.size());
+    return true;
 }
 
 // ---- Sources ---------------------------------------------------------------------

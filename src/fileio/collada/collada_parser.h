@@ -63,11 +63,19 @@ bool OzmColladaReadInts(std::string_view text, OzmArray<int>& values, OzmString&
 // not such an integer, false with bad set.
 bool OzmColladaAttributeInt(OzmXmlElement element, const char* name, int& value, bool* bad = nullptr);
 
+// Up to count finite numbers of the element's text into out, stopping at
+// the first token that is none; how many were read.
+int OzmColladaReadNumbers(OzmXmlElement element, double* out, int count);
+
 // ---- References -----------------------------------------------------------------
 
 // The part of a "#id" reference after its first '#', and the part before it
 // in document; both empty when there is no '#'.
 OzmString OzmColladaUrlId(const char* url, OzmString* document = nullptr);
+
+// The %XX escapes of text decoded into out. False (out empty) on a broken
+// escape or one that decodes to a NUL byte, which would cut the name short.
+bool OzmColladaDecodeUri(std::string_view text, OzmString& out);
 
 // ---- Sources ---------------------------------------------------------------------
 

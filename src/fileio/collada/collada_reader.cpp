@@ -213,6 +213,12 @@ bool OzmReaderCollada::Read(OzmDocument* document)
             scene->SetDocumentInfo(info);
         }
         OzmColladaSceneBuilder builder(GetManager(), status, mXml, notifier);
+        builder.SetFileName(mFileName.Buffer());
+        builder.SetLayerSource(
+            [](void* context, const char* id) {
+                return static_cast<OzmReaderCollada*>(context)->GetAnimLayerForAnimation(id);
+            },
+            this);
         builder.Build(*scene, &mAsset.mUnit, mElementCount);
         // Seam(OzmRenamingStrategyCollada): names stay as read until the Collada name decoding lands.
     }

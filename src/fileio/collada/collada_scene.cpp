@@ -46,36 +46,6 @@ OzmString Text(std::string_view view)
     return OzmString(view.data(), view.size());
 }
 
-// Up to count numbers of the element's text into out; how many were read.
-int ReadNumbers(OzmXmlElement element, double* out, int count)
-{
-    const std::string_view text = element.Text();
-    const char* p = text.data();
-    const char* end = p + text.size();
-    int read = 0;
-    while (read < count)
-    {
-        double value = 0.0;
-        const char* next = OzmColladaReadReal(p, end, value);
-        if (!next || !std::isfinite(value)) break;
-        out[read++] = value;
-        p = next;
-    }
-    return read;
-}
-
-// The name, or the id when the name is empty; a non-empty id also goes to
-// the string property "COLLADA_ID".
-void SetObjectName(OzmObject& object, const char* name, const char* id)
-{
-    object.SetName(name && *name ? name : (id ? id : ""));
-    if (!id || !*id) return;
-    OzmProperty property = OzmProperty::Create(&object, OzmStringDT, "COLLADA_ID", "");
-    if (!property.IsValid()) return;
-    OzmString value(id);
-    property.Set(&value, eOzmString);
-}
-
 OzmDouble3 D3(const OzmVector4& v)
 {
     return OzmDouble3(v[0], v[1], v[2]);
@@ -172,7 +142,7 @@ bool IsSupportedStack(OzmXmlElement node)
 int ReadRotate(OzmXmlElement element, OzmVector4& v)
 {
     double values[4] = {0.0, 0.0, 0.0, 0.0};
-    ReadNumbers(element, values, 4);
+    OzmColladaReadNumbers(element, values, 4);
     const double x = values[0], y = values[1], z = values[2], a = values[3];
     if (x == 1.0 && y == 0.0 && z == 0.0)
     {
@@ -343,6 +313,18 @@ const char* const kLibraries[][2] = {{"library_effects", "effect"},         {"li
 constexpr OzmInt64 kInstancedNodesBase = 1 << 16;
 constexpr OzmInt64 kInstancedNodesPerElement = 16;
 }  // namespace
+
+// The name, or the id when the name is empty; a non-empty id also goes to
+// the string property "COLLADA_ID".
+void OzmColladaSetObjectName(OzmObject& object, const char* name, const char* id)
+{
+    object.SetName(name && *name ? name : (id ? id : ""));
+    if (!id || !*id) return;
+    OzmProperty property = OzmProperty::Create(&object, OzmStringDT, "COLLADA_ID", "");
+    if (!property.IsValid()) return;
+    OzmString value(id);
+    property.Set(&value, eOzmString);
+}
 
 OzmColladaSceneBuilder::OzmColladaSceneBuilder(OzmManager& manager, OzmStatus& status, const OzmXmlReader& document,
                                                OzmColladaMessages& messages)
@@ -571,7 +553,7 @@ OzmGeometry* OzmColladaSceneBuilder::ReadGeometry(const char* id, const OzmArray
                 {
                     if (!lines->mPresent) continue;
                     OzmLine* line = OzmLine::Create(mScene, "");
-                    SetObjectName(*line, name.Buffer(), geometryId);
+                    OzmColladaSetObjectName(*line, name.Buffer(), geometryId);
                     BuildLine(*line, data, *lines);
                     entry->mGeometries.Add(line);
                     lastLine = line;
@@ -579,7 +561,7 @@ OzmGeometry* OzmColladaSceneBuilder::ReadGeometry(const char* id, const OzmArray
             if (ok && (data.mHasPrimitives || !lastLine) && (!lastLine || data.PolygonCount() > 0))
             {
                 OzmMesh* mesh = OzmMesh::Create(mScene, "");
-                SetObjectName(*mesh, name.Buffer(), geometryId);
+                OzmColladaSetObjectName(*mesh, name.Buffer(), geometryId);
                 BuildMesh(*mesh, data);
                 entry->mGeometries.InsertAt(0, mesh);
                 result = mesh;
@@ -619,7 +601,7 @@ bool OzmColladaReadLookAt(OzmXmlElement node, OzmVector4& eye, OzmVector4& inter
     OzmXmlElement lookat = node.FirstChild("lookat");
     if (!lookat) return false;
     double values[9] = {eye[0], eye[1], eye[2], interest[0], interest[1], interest[2], up[0], up[1], up[2]};
-    ReadNumbers(lookat, values, 9);
+    OzmColladaReadNumbers(lookat, values, 9);
     eye = OzmVector4(values[0], values[1], values[2], 1.0);
     interest = OzmVector4(values[3], values[4], values[5], 1.0);
     up = OzmVector4(values[6], values[7], values[8], 0.0);
@@ -667,19 +649,20 @@ bool OzmColladaSceneBuilder::ImportNodeTransforms(OzmXmlElement element, OzmNode
         else if (child.Is("matrix"))
         {
             double values[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-            ReadNumbers(child, values, 16);
+            OzmColladaReadNumbers(child, values, 16);
             OzmAMatrix matrix;
             // Collada writes rows with the translation last: the transpose.
             for (int k = 0; k < 16; ++k) matrix[k % 4][k / 4] = values[k];
             accumulated = matrix * accumulated;
-            // Seam(OzmColladaSampler): matrix animation of id/matrix and id/transform waits for the animation import.
+            ImportMatrixAnimation(node, (nodeId + "/matrix").Buffer());
+            ImportMatrixAnimation(node, (nodeId + "/transform").Buffer());
         }
         else if (child.Is("rotate"))
         {
             if (!pattern)
             {
                 double values[4] = {0, 0, 0, 0};
-                ReadNumbers(child, values, 4);
+                OzmColladaReadNumbers(child, values, 4);
                 if (values[3] != 0.0)
                     accumulated = RotationMatrix(values[0], values[1], values[2], values[3]) * accumulated;
                 continue;
@@ -708,13 +691,14 @@ bool OzmColladaSceneBuilder::ImportNodeTransforms(OzmXmlElement element, OzmNode
                 OzmDouble3 value = D3(v);
                 node.LclRotation.Set(&value, eOzmDouble3);
                 node.SetRotationActive(true);
-                // Seam(OzmColladaSampler): the animated angle id/sid.ANGLE waits for the animation import.
+                const char* const axisNames[3] = {"X", "Y", "Z"};
+                ImportAnimatedValue(node.LclRotation, (nodeId + "/" + sid + ".ANGLE").Buffer(), axisNames[k], false);
             }
         }
         else if (child.Is("scale"))
         {
             double s[3] = {1, 1, 1};
-            ReadNumbers(child, s, 3);
+            OzmColladaReadNumbers(child, s, 3);
             if (!pattern)
             {
                 if (s[0] != 1.0 || s[1] != 1.0 || s[2] != 1.0)
@@ -728,6 +712,7 @@ bool OzmColladaSceneBuilder::ImportNodeTransforms(OzmXmlElement element, OzmNode
             {
                 OzmDouble3 value(s[0], s[1], s[2]);
                 node.LclScaling.Set(&value, eOzmDouble3);
+                ImportVectorAnimation(node.LclScaling, nodeId, sid.GetLen() ? sid : OzmString("scale"), false);
             }
             else
             {
@@ -739,7 +724,7 @@ bool OzmColladaSceneBuilder::ImportNodeTransforms(OzmXmlElement element, OzmNode
         else if (child.Is("translate"))
         {
             double t[3] = {0, 0, 0};
-            ReadNumbers(child, t, 3);
+            OzmColladaReadNumbers(child, t, 3);
             const OzmVector4 v(t[0], t[1], t[2], 0.0);
             if (!pattern)
             {
@@ -770,8 +755,8 @@ bool OzmColladaSceneBuilder::ImportNodeTransforms(OzmXmlElement element, OzmNode
                 OzmDouble3 value = node.LclTranslation.Get();
                 for (int c = 0; c < 3; ++c) value[c] += t[c];
                 node.LclTranslation.Set(&value, eOzmDouble3);
-                // Seam(OzmColladaSampler): translation curves (and the "origin" key shift) wait for the animation
-                // import.
+                // Seam(OzmColladaSampler): the "origin" key shift waits for the pivot import of its curves.
+                ImportVectorAnimation(node.LclTranslation, nodeId, sid, true);
                 break;
             }
             default:
@@ -807,7 +792,7 @@ bool OzmColladaSceneBuilder::ImportNodeTransforms(OzmXmlElement element, OzmNode
         text += " is not compatible with OZM, so it is baked into TRS.";
         mMessages.Warning(text.Buffer());
     }
-    // Seam(OzmColladaSampler): the animated visibility id/visibility waits for the animation import.
+    ImportAnimatedValue(node.Visibility, (nodeId + "/visibility").Buffer(), nullptr, false);
     node.SetRotationOrder(OzmNode::eSourcePivot, OrderFromAxes(axes));
     node.SyncPropertiesFromPivotData();
     return true;
@@ -830,7 +815,7 @@ void OzmColladaSceneBuilder::ImportNodeExtra(OzmXmlElement technique, OzmNode& n
             if (child.Is("visibility"))
             {
                 double value = 0.0;
-                ReadNumbers(child, &value, 1);
+                OzmColladaReadNumbers(child, &value, 1);
                 node.Visibility.Set(&value, eOzmDouble);
             }
             else
@@ -963,9 +948,7 @@ OzmNode* OzmColladaSceneBuilder::ImportNode(OzmXmlElement element)
     {
         if (child.Is("instance_geometry"))
         {
-            // Seam(OzmSurfaceMaterial): <bind_material> adds materials once the material import lands;
-            // until then no symbol is bound.
-            symbols.Clear();
+            ImportBindMaterial(*holder, child, symbols);
             const OzmString fragment = OzmColladaUrlId(Attr(child, "url"));
             if (OzmGeometry* geometry = ReadGeometry(fragment.Buffer(), symbols))
             {
@@ -981,7 +964,13 @@ OzmNode* OzmColladaSceneBuilder::ImportNode(OzmXmlElement element)
         }
         else if (child.Is("instance_controller"))
         {
-            // Seam(OzmSkin): controllers are read by the controller import; nothing is instanced meanwhile.
+            ImportBindMaterial(*holder, child, symbols);
+            const OzmString fragment = OzmColladaUrlId(Attr(child, "url"));
+            if (OzmGeometry* geometry = ReadController(fragment.Buffer(), symbols))
+            {
+                holder->SetName(geometry->GetName());
+                holder->AddNodeAttribute(geometry);
+            }
         }
         else if (child.Is("instance_light") || child.Is("instance_camera"))
         {
@@ -1022,13 +1011,13 @@ OzmNode* OzmColladaSceneBuilder::ImportNode(OzmXmlElement element)
     }
     if (holder != node && !holder->GetNodeAttribute()) holder->Destroy();
 
-    SetObjectName(*node, name.Buffer(), id.Buffer());
+    OzmColladaSetObjectName(*node, name.Buffer(), id.Buffer());
     if (!node->GetNodeAttribute())
     {
         if (std::strcmp(Attr(element, "type"), "JOINT") == 0)
         {
             OzmSkeleton* skeleton = OzmSkeleton::Create(mScene, "");
-            SetObjectName(*skeleton, name.Buffer(), id.Buffer());
+            OzmColladaSetObjectName(*skeleton, name.Buffer(), id.Buffer());
             skeleton->SetSkeletonType(OzmSkeleton::eLimbNode);
             node->SetNodeAttribute(skeleton);
         }
@@ -1080,7 +1069,7 @@ void OzmColladaSceneBuilder::ImportSceneTimeline(OzmXmlElement technique)
         }
         if (!settings) continue;
         double seconds = 0.0;
-        ReadNumbers(child, &seconds, 1);
+        OzmColladaReadNumbers(child, &seconds, 1);
         OzmTime time;
         time.SetSecondDouble(seconds);
         OzmTimeSpan span;
@@ -1105,7 +1094,7 @@ void OzmColladaSceneBuilder::ImportSceneFrameRate(OzmXmlElement technique)
         }
         if (!settings) continue;
         double rate = 0.0;
-        ReadNumbers(child, &rate, 1);
+        OzmColladaReadNumbers(child, &rate, 1);
         OzmTime::EMode mode = OzmTime::ConvertFrameRateToTimeMode(rate, 1e-8);
         if (mode == OzmTime::eDefaultMode || mode == OzmTime::eCustom)
         {
@@ -1143,7 +1132,7 @@ void OzmColladaSceneBuilder::ImportSceneLayers(OzmXmlElement technique)
 
 void OzmColladaSceneBuilder::ImportVisualScene(OzmXmlElement visualScene)
 {
-    SetObjectName(*mScene, Attr(visualScene, "name"), Attr(visualScene, "id"));
+    OzmColladaSetObjectName(*mScene, Attr(visualScene, "name"), Attr(visualScene, "id"));
     OzmSystemUnit unit = mHasDocumentUnit ? mDocumentUnit : OzmSystemUnit::cm;
     OzmNode* root = mScene->GetRootNode();
     for (OzmXmlElement child = visualScene.FirstChild(); child; child = child.Next())
@@ -1187,7 +1176,7 @@ void OzmColladaSceneBuilder::ImportVisualScene(OzmXmlElement visualScene)
             mMessages.Error(text.Buffer());
         }
     }
-    // Seam(OzmSkin): deferred skins are imported here once the controller import lands.
+    BuildSkins();
     for (int i = 0; i < mTargetNodes.GetCount(); ++i)
         if (void* target = mNodesById.Find(mTargetIds.GetAt(i)->Buffer()))
             mTargetNodes.GetAt(i)->SetTarget(static_cast<OzmNode*>(target));
@@ -1238,5 +1227,6 @@ void OzmColladaSceneBuilder::Build(OzmScene& scene, const OzmSystemUnit* documen
     mHasDocumentUnit = documentUnit != nullptr;
     if (documentUnit) mDocumentUnit = *documentUnit;
     BuildIdIndex();
+    IndexAnimations();
     ImportScene();
 }

@@ -18,16 +18,21 @@
 #include "fileio/read/read_limits.h"
 #include "fileio/read/xml_reader.h"
 
+class OzmAnimCurve;
 class OzmAnimLayer;
+struct OzmColladaSampler;
 class OzmDisplayLayer;
 class OzmDocumentInfo;
+class OzmFileTexture;
 class OzmGeometry;
 class OzmGlobalSettings;
 class OzmManager;
 class OzmNode;
 class OzmObject;
 class OzmScene;
+class OzmProperty;
 class OzmStatus;
+class OzmSurfaceMaterial;
 
 // "ERROR: " and "Warning: " details of the manager's file-IO notification
 // entry; a corrupt structure also sets status (first failure kept).
@@ -42,6 +47,31 @@ public:
 private:
     OzmManager& mManager;
     OzmStatus& mStatus;
+};
+
+// The name, or the id when the name is empty; a non-empty id also goes to
+// the string property "COLLADA_ID".
+void OzmColladaSetObjectName(OzmObject& object, const char* name, const char* id);
+
+// The <newparam> and <setparam> elements of the open scopes of an effect
+// (the instance, the effect, its profile and its technique), searched
+// innermost first.
+class OzmColladaParamStack
+{
+public:
+    // Opens a scope with the element's direct newparam and setparam
+    // children; a null element opens an empty scope.
+    void Push(OzmXmlElement element);
+    void Pop();
+    OzmXmlElement FindNewParam(const char* sid) const;
+    OzmXmlElement FindSetParam(const char* ref) const;
+    // Every open setparam, oldest first.
+    int GetSetParamCount() const { return mSetParams.GetCount(); }
+    OzmXmlElement GetSetParam(int index) const;
+
+private:
+    OzmArray<OzmXmlElement> mNewParams, mSetParams;
+    OzmArray<int> mNewCounts, mSetCounts;
 };
 
 // The asset of the root, as FileOpen reads it.
@@ -107,6 +137,46 @@ public:
     // One <node> and its subtree; null when refused.
     OzmNode* ImportNode(OzmXmlElement element);
 
+    // The object of a library element by id, made on first use: materials
+    // and images are kept per id. An id the document lacks (or that names
+    // an element of another kind) is reported and gives null.
+    OzmObject* GetObjectById(const char* elementName, const char* id);
+    // The materials of an instance's <bind_material> added to node, and
+    // their symbols in the node's material order.
+    void ImportBindMaterial(OzmNode& node, OzmXmlElement instance, OzmArray<const char*>& symbols);
+    OzmSurfaceMaterial* ReadMaterial(OzmXmlElement material);
+    OzmFileTexture* ReadImage(OzmXmlElement image);
+    // The geometry a controller deforms: a morph builds its blend shape at
+    // once, a skin is registered for BuildSkins. Null when nothing resolves.
+    OzmGeometry* ReadController(const char* id, const OzmArray<const char*>& symbols);
+    // Every registered skin, in order of controller id, once the nodes
+    // (its joints and the nodes carrying its geometry) are read.
+    void BuildSkins();
+
+    // Where each animation's curves go, by animation id.
+    using LayerFor = OzmAnimLayer* (*)(void* context, const char* animationId);
+    void SetLayerSource(LayerFor layerFor, void* context)
+    {
+        mLayerFor = layerFor;
+        mLayerContext = context;
+    }
+    // The curves of a target text ("node/translate.X") on property, in the
+    // channel named (null: the first; a vector output fills X, Y and Z).
+    // length: the value is a length, which an animation's own unit scales.
+    void ImportAnimatedValue(OzmProperty property, const char* target, const char* channel, bool length);
+    // The nine transform curves of node from 16 values a key.
+    void ImportMatrixAnimation(OzmNode& node, const char* target);
+
+    // A text of the document and its element, in the sorted indexes.
+    struct Named
+    {
+        const char* mText;
+        OzmXmlElement mElement;
+    };
+
+    // The document's file name: image paths are bound to its folder.
+    void SetFileName(const char* fileName) { mFileName = fileName ? fileName : ""; }
+
     // Entries, for tests: the number of ids indexed.
     int GetEntryCount() const { return mIds.GetCount(); }
 
@@ -125,6 +195,25 @@ private:
     OzmDisplayLayer* DisplayLayer(const char* name);
     OzmNode* InstanceNode(OzmXmlElement instance);
     OzmNode* NewHolder(OzmDisplayLayer* layer);
+    OzmSurfaceMaterial* ReadEffect(OzmXmlElement effect, const char* materialName);
+    bool ReadTransparency(OzmXmlElement shading, OzmSurfaceMaterial& material);
+    OzmSurfaceMaterial* ReadShaderEffect(OzmXmlElement effect, OzmXmlElement technique);
+    void ReadParamValue(OzmSurfaceMaterial& material, const char* name, OzmXmlElement value);
+    void ReadColorOrTexture(OzmXmlElement channel, OzmProperty property);
+    OzmFileTexture* ReadTexture(OzmXmlElement texture);
+    OzmGeometry* ReadMorph(OzmXmlElement morph, const OzmArray<const char*>& symbols);
+    // Destroys what a geometry id made, so that a later request reads it anew.
+    void DropGeometry(const char* id);
+    bool BuildSkin(OzmXmlElement controller, OzmXmlElement skin);
+    void IndexAnimations();
+    // id/sid on all channels, then id/sid.X, .Y and .Z on one each.
+    void ImportVectorAnimation(OzmProperty property, const OzmString& id, const OzmString& sid, bool length);
+    OzmXmlElement FindAnimSource(const char* id) const;
+    // The sampler of animation's channel of target, checked whole; false,
+    // reported, when it cannot be used.
+    bool ReadSampler(OzmXmlElement animation, const char* target, OzmColladaSampler& sampler);
+    bool FillCurve(OzmAnimCurve& curve, const OzmColladaSampler& sampler, int component, double factor);
+    double AnimationUnitFactor(OzmXmlElement animation) const;
 
     OzmManager& mManager;
     OzmStatus& mStatus;
@@ -132,6 +221,8 @@ private:
     OzmColladaMessages& mMessages;
     OzmScene* mScene = nullptr;
     OzmSystemUnit mDocumentUnit;
+    OzmString mFileName;
+    OzmColladaParamStack mParams;
     bool mHasDocumentUnit = false;
 
     OzmNameSet mIds{256, true};  // id -> Entry
@@ -139,6 +230,11 @@ private:
     OzmNameSet mNodesById{256, true};
     OzmNameSet mNodesBySid{256, true};
     OzmNameSet mLayers{16, true};
+    OzmNameSet mSkins{16, true};   // controller id -> Entry
+    OzmArray<Named> mAnimSources;  // by id; of equal ids the last wins
+    OzmArray<Named> mChannels;     // channel target -> its <animation>
+    LayerFor mLayerFor = nullptr;
+    void* mLayerContext = nullptr;
     OzmArray<OzmNode*> mTargetNodes;  // look-at targets, resolved at the end
     OzmArray<OzmString*> mTargetIds;
     // Library nodes being instanced, innermost last: a cycle is refused.

@@ -4,18 +4,26 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "animation/anim_curve.h"
 #include "animation/anim_layer.h"
 #include "animation/anim_stack.h"
 #include "fileio/collada/collada_reader.h"
 #include "fileio/importer.h"
 #include "fileio/take_info.h"
+#include "geometry/blend_shape.h"
+#include "geometry/cluster.h"
+#include "geometry/file_texture.h"
 #include "geometry/layer.h"
 #include "geometry/layer_elements.h"
 #include "geometry/line.h"
 #include "geometry/mesh.h"
+#include "geometry/shape.h"
+#include "geometry/skin.h"
+#include "geometry/surface_material.h"
 #include "objects/criteria.h"
 #include "objects/display_layer.h"
 #include "objects/document.h"
@@ -27,6 +35,7 @@
 #include "scenegraph/global_settings.h"
 #include "scenegraph/node.h"
 #include "scenegraph/node_attribute.h"
+#include "scenegraph/pose.h"
 #include "scenegraph/scene.h"
 #include "scenegraph/skeleton.h"
 #include "support/temp_folder.h"
@@ -614,3 +623,803 @@ TEST_F(ColladaImport, CorruptGeometryFailsTheReadAndKeepsNoMesh)
     EXPECT_EQ(Node("before"), before);
 }
 }  // namespace
+
+// ---- Materials, effects and images ------------------------------------------------
+
+namespace {
+// A node instancing the triangle with the materials of bindings.
+std::string BoundNode(const std::string& bindings)
+{
+    return R"(<node id="n" name="N"><instance_geometry url="#tri"><bind_material><technique_common>)" + bindings +
+           R"(</technique_common></bind_material></instance_geometry></node>)";
+}
+
+std::string Effect(const char* id, const std::string& shading, const std::string& params = "")
+{
+    return std::string(R"(<effect id=")") + id + R"("><profile_COMMON>)" + params + R"(<technique sid="t">)" + shading +
+           R"(</technique></profile_COMMON></effect>)";
+}
+
+std::string Libraries(const std::string& effects, const std::string& materials, const std::string& images = "")
+{
+    return std::string(kGeometry) + "<library_images>" + images + "</library_images><library_effects>" + effects +
+           "</library_effects><library_materials>" + materials + "</library_materials>";
+}
+
+OzmDouble3 Double3(OzmObject* object, const char* name)
+{
+    OzmDouble3 value;
+    object->FindProperty(name).Get(&value, eOzmDouble3);
+    return value;
+}
+
+double Double(OzmObject* object, const char* name)
+{
+    double value = -1.0;
+    object->FindProperty(name).Get(&value, eOzmDouble);
+    return value;
+}
+}  // namespace
+
+struct ShadingCase
+{
+    const char* mId;
+    const char* mElement;
+    bool mLambert;
+    bool mWarned;
+};
+
+class ColladaShading : public ColladaImport, public testing::WithParamInterface<ShadingCase>
+{};
+
+TEST_P(ColladaShading, ModelsBecomeLambertOrPhong)
+{
+    const ShadingCase& c = GetParam();
+    const std::string shading = std::string("<") + c.mElement + R"(><diffuse><color>0.1 0.2 0.3 1</color></diffuse>
+        <specular><color>1 1 1 1</color></specular><shininess><float>12</float></shininess></)" +
+                                c.mElement + ">";
+    ASSERT_TRUE(Load(Document(
+        BoundNode(R"(<instance_material symbol="s" target="#m"/>)"),
+        Libraries(Effect("fx", shading), R"(<material id="m" name="Mat"><instance_effect url="#fx"/></material>)"))));
+    OzmNode* node = Node("N");
+    ASSERT_TRUE(node);
+    ASSERT_EQ(node->GetMaterialCount(), 1);
+    OzmSurfaceMaterial* material = node->GetMaterial(0);
+    EXPECT_STREQ(material->GetName(), "Mat");
+    EXPECT_EQ(StringOf(material->FindProperty("COLLADA_ID")), "m");
+    EXPECT_EQ(material->GetClassId().Is(OzmSurfacePhong::ClassId), !c.mLambert);
+    EXPECT_TRUE(material->GetClassId().Is(OzmSurfaceLambert::ClassId));
+    ExpectTriple(Double3(material, "DiffuseColor"), 0.1, 0.2, 0.3, "diffuse");
+    EXPECT_DOUBLE_EQ(Double(material, "DiffuseFactor"), 1.0);
+    EXPECT_EQ(Told("Warning: A <material> element with type \"" + std::string(c.mElement) +
+                   "\" is converted to Phong material."),
+              c.mWarned);
+    if (c.mLambert)
+        EXPECT_TRUE(Told("Warning: Material parameter not supported: shininess"));
+    else
+        EXPECT_DOUBLE_EQ(Double(material, "ShininessExponent"), 12.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, ColladaShading,
+                         testing::Values(ShadingCase{"lambert", "lambert", true, false},
+                                         ShadingCase{"lambert_other_case", "Lambert", true, false},
+                                         ShadingCase{"phong", "phong", false, false},
+                                         ShadingCase{"blinn", "blinn", false, true},
+                                         ShadingCase{"constant", "constant", false, true}),
+                         [](const testing::TestParamInfo<ShadingCase>& param) { return std::string(param.param.mId); });
+
+struct TransparencyCase
+{
+    const char* mId;
+    const char* mShading;  // children of <phong>
+    bool mSet;
+    double mR, mG, mB;
+    const char* mWarning;
+};
+
+class ColladaTransparency : public ColladaImport, public testing::WithParamInterface<TransparencyCase>
+{};
+
+TEST_P(ColladaTransparency, OpaqueModes)
+{
+    const TransparencyCase& c = GetParam();
+    const std::string images = R"(<image id="img"><init_from>a.png</init_from></image>)";
+    ASSERT_TRUE(Load(Document(BoundNode(R"(<instance_material symbol="s" target="#m"/>)"),
+                              Libraries(Effect("fx", std::string("<phong>") + c.mShading + "</phong>"),
+                                        R"(<material id="m"><instance_effect url="#fx"/></material>)", images))));
+    ASSERT_TRUE(Node("N")) << testing::PrintToString(Details());
+    OzmSurfaceMaterial* material = Node("N")->GetMaterial(0);
+    ASSERT_TRUE(material);
+    if (c.mSet)
+    {
+        ExpectTriple(Double3(material, "TransparentColor"), c.mR, c.mG, c.mB, c.mId);
+        EXPECT_DOUBLE_EQ(Double(material, "TransparencyFactor"), 1.0);
+    }
+    else
+        EXPECT_DOUBLE_EQ(Double(material, "TransparencyFactor"), 0.0);
+    if (*c.mWarning)
+    {
+        EXPECT_TRUE(Told(c.mWarning)) << testing::PrintToString(Details());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ColladaTransparency,
+    testing::Values(
+        TransparencyCase{"a_one", R"(<transparent opaque="A_ONE"><color>0 0 0 0.25</color></transparent>
+            <transparency><float>0.5</float></transparency>)",
+                         true, 0.375, 0.375, 0.375, ""},
+        TransparencyCase{"rgb_zero", R"(<transparent opaque="RGB_ZERO"><color>1 0.5 0 1</color></transparent>
+            <transparency><float>0.5</float></transparency>)",
+                         true, 0.5, 0.25, 0.0, ""},
+        TransparencyCase{"rgb_one", R"(<transparent opaque="RGB_ONE"><color>0.5 0 1 1</color></transparent>
+            <transparency><float>0</float></transparency>)",
+                         true, 0.5, 1.0, 0.0, ""},
+        TransparencyCase{"a_zero", R"(<transparent opaque="A_ZERO"><color>1 1 1 0.5</color></transparent>)", true, 0.5,
+                         0.5, 0.5, ""},
+        TransparencyCase{"amount_only", R"(<transparency><float>0.25</float></transparency>)", true, 0.75, 0.75, 0.75,
+                         ""},
+        TransparencyCase{"invalid_mode", R"(<transparent opaque="RGB_HALF"><color>1 1 1 1</color></transparent>)",
+                         false, 0, 0, 0, "Warning: Invalid opaque mode \"RGB_HALF\""},
+        TransparencyCase{"texture_only", R"(<transparent><texture texture="img" texcoord="uv"/></transparent>)", false,
+                         0, 0, 0, "Warning: Unsupported opaque mode for transparent texture: \"A_ONE\""}),
+    [](const testing::TestParamInfo<TransparencyCase>& param) { return std::string(param.param.mId); });
+
+TEST_F(ColladaImport, EachMaterialKeepsItsOwnNameAndSetparams)
+{
+    // The effect's colour comes from a newparam; the second material sets it.
+    const std::string effect = Effect("fx", R"(<lambert><diffuse><param ref="tint"/></diffuse></lambert>)",
+                                      R"(<newparam sid="tint"><float4>0.1 0.1 0.1 1</float4></newparam>)");
+    const std::string materials = R"(<material id="a" name="Plain"><instance_effect url="#fx"/></material>
+        <material id="b" name="Tinted"><instance_effect url="#fx">
+          <setparam ref="tint"><float4>0.9 0.8 0.7 1</float4></setparam></instance_effect></material>)";
+    ASSERT_TRUE(Load(Document(BoundNode(R"(<instance_material symbol="s1" target="#a"/>
+                                          <instance_material symbol="s2" target="#b"/>)"),
+                              Libraries(effect, materials))));
+    OzmNode* node = Node("N");
+    ASSERT_TRUE(node) << testing::PrintToString(Details());
+    ASSERT_EQ(node->GetMaterialCount(), 2);
+    OzmSurfaceMaterial* plain = node->GetMaterial(0);
+    OzmSurfaceMaterial* tinted = node->GetMaterial(1);
+    ASSERT_NE(plain, tinted);
+    EXPECT_STREQ(plain->GetName(), "Plain");
+    EXPECT_STREQ(tinted->GetName(), "Tinted");
+    ExpectTriple(Double3(plain, "DiffuseColor"), 0.1, 0.1, 0.1, "plain");
+    ExpectTriple(Double3(tinted, "DiffuseColor"), 0.9, 0.8, 0.7, "tinted");
+}
+
+TEST_F(ColladaImport, ParametersResolveInEveryScopeInnermostFirst)
+{
+    // "a" only on the effect, "b" on the effect and the profile, "c" on all
+    // three scopes: the innermost wins.
+    const std::string effect = R"(<effect id="fx">
+        <newparam sid="a"><float4>0.1 0 0 1</float4></newparam>
+        <newparam sid="b"><float4>0.2 0 0 1</float4></newparam>
+        <newparam sid="c"><float4>0.3 0 0 1</float4></newparam>
+        <profile_COMMON>
+          <newparam sid="b"><float4>0.4 0 0 1</float4></newparam>
+          <newparam sid="c"><float4>0.5 0 0 1</float4></newparam>
+          <technique sid="t">
+            <newparam sid="c"><float4>0.6 0 0 1</float4></newparam>
+            <lambert><emission><param ref="a"/></emission><ambient><param ref="b"/></ambient>
+              <diffuse><param ref="c"/></diffuse></lambert>
+          </technique></profile_COMMON></effect>)";
+    ASSERT_TRUE(Load(Document(BoundNode(R"(<instance_material symbol="s" target="#m"/>)"),
+                              Libraries(effect, R"(<material id="m"><instance_effect url="#fx"/></material>)"))));
+    ASSERT_TRUE(Node("N")) << testing::PrintToString(Details());
+    OzmSurfaceMaterial* material = Node("N")->GetMaterial(0);
+    ASSERT_TRUE(material);
+    EXPECT_NEAR(Double3(material, "EmissiveColor")[0], 0.1, 1e-12);
+    EXPECT_NEAR(Double3(material, "AmbientColor")[0], 0.4, 1e-12);
+    EXPECT_NEAR(Double3(material, "DiffuseColor")[0], 0.6, 1e-12);
+}
+
+TEST_F(ColladaImport, TexturesBySamplerChainAndByImageIdShareOneTexture)
+{
+    const std::string params =
+        R"(<newparam sid="surf"><surface type="2D"><init_from>wood</init_from></surface></newparam>
+        <newparam sid="samp"><sampler2D><source>surf</source></sampler2D></newparam>)";
+    const std::string effect = Effect("fx", R"(<phong>
+        <diffuse><texture texture="samp" texcoord="uv">
+          <extra><technique profile="VASKO"><wrapU>false</wrapU><wrapV>TRUE</wrapV>
+            <blend_mode>MULTIPLY</blend_mode><mystery/></technique></extra></texture></diffuse>
+        <specular><texture texture="wood" texcoord="uv"/></specular></phong>)",
+                                      params);
+    const std::string images =
+        R"(<image id="wood" name="Wood"><init_from>file:///C|/maps/wood.png</init_from></image>)";
+    ASSERT_TRUE(
+        Load(Document(BoundNode(R"(<instance_material symbol="s" target="#m"/>)"),
+                      Libraries(effect, R"(<material id="m"><instance_effect url="#fx"/></material>)", images))));
+    ASSERT_TRUE(Node("N")) << testing::PrintToString(Details());
+    OzmSurfaceMaterial* material = Node("N")->GetMaterial(0);
+    ASSERT_TRUE(material);
+    OzmObject* diffuse = material->FindProperty("DiffuseColor").GetSrcObject();
+    OzmObject* specular = material->FindProperty("SpecularColor").GetSrcObject();
+    ASSERT_TRUE(diffuse && diffuse->GetClassId().Is(OzmFileTexture::ClassId));
+    EXPECT_EQ(diffuse, specular);
+    OzmFileTexture* texture = static_cast<OzmFileTexture*>(diffuse);
+    EXPECT_STREQ(texture->GetName(), "Wood");
+    EXPECT_STREQ(texture->GetFileName(), "C:/maps/wood.png");
+    EXPECT_EQ(texture->GetWrapModeU(), OzmTexture::eClamp);
+    EXPECT_EQ(texture->GetWrapModeV(), OzmTexture::eRepeat);
+    EXPECT_EQ(texture->GetBlendMode(), OzmTexture::eAdditive);
+    EXPECT_EQ(texture->GetMaterialUse(), OzmFileTexture::eModelMaterial);
+    EXPECT_TRUE(Told("Warning: Texture blend mode not recognized: MULTIPLY"));
+    EXPECT_TRUE(Told("Warning: This texture parameter not supported: mystery"));
+}
+
+TEST_F(ColladaImport, BrokenMaterialReferencesAreReportedAndSkipped)
+{
+    const std::string effect = Effect("fx", R"(<phong><diffuse><texture texture="nowhere"/></diffuse>
+        <ambient><texture texture="noinit"/></ambient><emission><texture texture="nul"/></emission></phong>)");
+    const std::string images = R"(<image id="noinit"/><image id="nul"><init_from>a%00b.png</init_from></image>)";
+    const std::string materials = R"(<material id="bare"/>
+        <material id="lost"><instance_effect url="#nofx"/></material>
+        <material id="m"><instance_effect url="#fx"/></material>)";
+    ASSERT_TRUE(Load(Document(BoundNode(R"(<instance_material symbol="a" target="#bare"/>
+        <instance_material symbol="b" target="#lost"/><instance_material symbol="c" target="#missing"/>
+        <instance_material symbol="d" target="#m"/>)"),
+                              Libraries(effect, materials, images))));
+    OzmNode* node = Node("N");
+    ASSERT_TRUE(node) << testing::PrintToString(Details());
+    ASSERT_EQ(node->GetMaterialCount(), 1);
+    OzmSurfaceMaterial* material = node->GetMaterial(0);
+    for (const char* name : {"DiffuseColor", "AmbientColor", "EmissiveColor"})
+        EXPECT_EQ(material->FindProperty(name).GetSrcObjectCount(), 0) << name;
+    EXPECT_EQ(mScene->GetSrcObjectCount(OzmCriteria::ObjectType(OzmFileTexture::ClassId)), 0);
+    EXPECT_TRUE(Told("ERROR: No <instance_effect> element found for the <material> element with ID \"bare\""));
+    EXPECT_TRUE(Told("ERROR: No <effect> element with ID \"nofx\" exists."));
+    EXPECT_TRUE(Told("ERROR: No <material> element with ID \"missing\" exists."));
+    EXPECT_TRUE(Told("ERROR: No <image> element with ID \"nowhere\" exists."));
+    EXPECT_TRUE(Told("ERROR: Image noinit has no input file."));
+    EXPECT_TRUE(ToldPart("Image \"nul\" has an invalid file path")) << testing::PrintToString(Details());
+}
+
+// ---- Controllers ------------------------------------------------------------------------
+
+namespace {
+// A skin of the triangle with joints j0 and j1 (sids J0, J1), weights
+// 0.1 .. 0.4, and the given <vertex_weights>.
+std::string SkinController(const std::string& vertexWeights,
+                           const char* jointArray = R"(<IDREF_array count="2">j0 j1</IDREF_array>)")
+{
+    return std::string(R"(<library_controllers><controller id="sk" name="Skin"><skin source="#tri">
+      <bind_shape_matrix>1 0 0 5 0 1 0 0 0 0 1 0 0 0 0 1</bind_shape_matrix>
+      <source id="sk-j">)") +
+           jointArray + R"(<technique_common><accessor count="2"/></technique_common></source>
+      <source id="sk-w"><float_array count="4">0.1 0.2 0.3 0.4</float_array>
+        <technique_common><accessor count="4"/></technique_common></source>
+      <source id="sk-m"><float_array count="32">1 0 0 -1 0 1 0 0 0 0 1 0 0 0 0 1  1 0 0 0 0 1 0 -2 0 0 1 0 0 0 0 1</float_array></source>
+      <joints><input semantic="JOINT" source="#sk-j"/><input semantic="INV_BIND_MATRIX" source="#sk-m"/></joints>
+      )" + vertexWeights +
+           R"(</skin></controller></library_controllers>)";
+}
+
+const char kJoints[] =
+    R"(<node id="j0" sid="J0" name="J0" type="JOINT"><node id="j1" sid="J1" name="J1" type="JOINT"/></node>)";
+
+// Each cluster's influences as "joint:vertex=weight" in cluster order.
+std::string Influences(OzmSkin* skin)
+{
+    std::string text;
+    for (int c = 0; skin && c < skin->GetClusterCount(); ++c)
+    {
+        OzmCluster* cluster = skin->GetCluster(c);
+        for (int k = 0; k < cluster->GetControlPointIndicesCount(); ++k)
+        {
+            char item[64];
+            std::snprintf(item, sizeof(item), "%s%d:%d=%g", text.empty() ? "" : " ", c,
+                          cluster->GetControlPointIndices().GetAt(k), cluster->GetControlPointWeights().GetAt(k));
+            text += item;
+        }
+    }
+    return text;
+}
+
+OzmSkin* SkinOf(OzmNode* node)
+{
+    OzmGeometry* geometry = node ? OzmCast<OzmGeometry>(node->GetNodeAttribute()) : nullptr;
+    return geometry && geometry->GetDeformerCount(OzmDeformer::eSkin) > 0
+               ? static_cast<OzmSkin*>(geometry->GetDeformer(0, OzmDeformer::eSkin))
+               : nullptr;
+}
+}  // namespace
+
+struct WeightCase
+{
+    const char* mId;
+    const char* mVertexWeights;
+    const char* mInfluences;  // null: the skin is refused
+    const char* mDetail;      // a detail that must be told, or ""
+};
+
+class ColladaSkinWeights : public ColladaImport, public testing::WithParamInterface<WeightCase>
+{};
+
+TEST_P(ColladaSkinWeights, AreReadByTheirOffsets)
+{
+    const WeightCase& c = GetParam();
+    ASSERT_TRUE(Load(Document(std::string(kJoints) + R"(<node id="n" name="N"><instance_controller url="#sk"/></node>)",
+                              std::string(kGeometry) + SkinController(c.mVertexWeights))))
+        << mStatusText;
+    OzmSkin* skin = SkinOf(Node("N"));
+    if (c.mInfluences)
+    {
+        ASSERT_TRUE(skin) << testing::PrintToString(Details());
+        EXPECT_EQ(Influences(skin), c.mInfluences);
+    }
+    else
+    {
+        EXPECT_EQ(skin, nullptr);
+        EXPECT_EQ(mScene->GetSrcObjectCount(OzmCriteria::ObjectType(OzmSkin::ClassId)), 0);
+        EXPECT_EQ(mScene->GetSrcObjectCount(OzmCriteria::ObjectType(OzmCluster::ClassId)), 0);
+    }
+    if (*c.mDetail)
+    {
+        EXPECT_TRUE(ToldPart(c.mDetail)) << testing::PrintToString(Details());
+    }
+}
+
+#define JW R"(<input semantic="JOINT" source="#sk-j" offset="0"/><input semantic="WEIGHT" source="#sk-w" offset="1"/>)"
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ColladaSkinWeights,
+    testing::Values(
+        WeightCase{"joint_then_weight",
+                   R"(<vertex_weights count="3">)" JW R"(<vcount>1 2 0</vcount><v>0 1 1 2 0 3</v></vertex_weights>)",
+                   "0:0=0.2 0:1=0.4 1:1=0.3", ""},
+        WeightCase{"weight_then_joint",
+                   R"(<vertex_weights count="2"><input semantic="WEIGHT" source="#sk-w" offset="0"/>
+                      <input semantic="JOINT" source="#sk-j" offset="1"/><vcount>1 1</vcount><v>3 1 0 0</v></vertex_weights>)",
+                   "0:1=0.1 1:0=0.4", ""},
+        WeightCase{"wider_tuples",
+                   R"(<vertex_weights count="1"><input semantic="JOINT" source="#sk-j" offset="0"/>
+                      <input semantic="WEIGHT" source="#sk-w" offset="2"/><vcount>1</vcount><v>1 0 2</v></vertex_weights>)",
+                   "1:0=0.3", ""},
+        WeightCase{"bind_shape_joint_and_bad_indices",
+                   R"(<vertex_weights count="3">)" JW R"(<vcount>1 1 1</vcount><v>-1 0 0 4 7 1</v></vertex_weights>)",
+                   "", "Bad weight index detected"},
+        WeightCase{"bad_joint_index",
+                   R"(<vertex_weights count="1">)" JW R"(<vcount>1</vcount><v>2 0</v></vertex_weights>)", "",
+                   "Bad joint index detected"},
+        WeightCase{"v_shorter_than_vcount",
+                   R"(<vertex_weights count="2">)" JW R"(<vcount>1 2</vcount><v>0 1 1</v></vertex_weights>)", nullptr,
+                   "its <v> holds 3 integers where <vcount> asks for 6"},
+        WeightCase{"count_above_vcount",
+                   R"(<vertex_weights count="3">)" JW R"(<vcount>1 1</vcount><v>0 0 0 0</v></vertex_weights>)", nullptr,
+                   "count 3 is above the 2 <vcount> entries"},
+        WeightCase{"vertex_past_the_points",
+                   R"(<vertex_weights count="4">)" JW R"(<vcount>1 0 0 1</vcount><v>0 0 0 0</v></vertex_weights>)",
+                   nullptr, "weighs 4 vertices of a geometry of 3 control points"},
+        WeightCase{
+            "no_weight_input",
+            R"(<vertex_weights count="1"><input semantic="JOINT" source="#sk-j" offset="0"/><vcount>1</vcount><v>0</v></vertex_weights>)",
+            nullptr, "lack a JOINT or WEIGHT input"}),
+    [](const testing::TestParamInfo<WeightCase>& param) { return std::string(param.param.mId); });
+#undef JW
+
+TEST_F(ColladaImport, SkinJointsByIdOrSidAndBindPosesForTwoNodes)
+{
+    const std::string weights = R"(<vertex_weights count="1"><input semantic="JOINT" source="#sk-j" offset="0"/>
+        <input semantic="WEIGHT" source="#sk-w" offset="1"/><vcount>2</vcount><v>0 0 1 1</v></vertex_weights>)";
+    ASSERT_TRUE(Load(Document(std::string(kJoints) + R"(<node id="a" name="A"><instance_controller url="#sk"/></node>
+        <node id="b" name="B"><translate>0 3 0</translate><instance_controller url="#sk"/></node>)",
+                              std::string(kGeometry) +
+                                  SkinController(weights, R"(<Name_array count="3">J0 J1 nobody</Name_array>)"))))
+        << mStatusText;
+    OzmSkin* skin = SkinOf(Node("A"));
+    ASSERT_TRUE(skin);
+    EXPECT_EQ(SkinOf(Node("B")), skin);
+    EXPECT_STREQ(skin->GetName(), "Skin");
+    ASSERT_EQ(skin->GetClusterCount(), 3);
+    EXPECT_EQ(skin->GetCluster(0)->GetLink(), Node("J0"));
+    EXPECT_EQ(skin->GetCluster(1)->GetLink(), Node("J0")->FindChild("J1"));
+    EXPECT_EQ(skin->GetCluster(2)->GetLink(), nullptr);
+    EXPECT_TRUE(Told("ERROR: There is no joint element with SID \"nobody\""));
+    // Inverse bind matrices inverted into the link matrices.
+    OzmAMatrix link;
+    skin->GetCluster(1)->GetTransformLinkMatrix(link);
+    ExpectTriple(link.GetT(), 0, 2, 0, "link of J1");
+    OzmAMatrix transform;
+    skin->GetCluster(0)->GetTransformMatrix(transform);
+    ExpectTriple(transform.GetT(), 5, 0, 0, "bind shape");
+    const int poses = mScene->GetPoseCount();
+    ASSERT_EQ(poses, 2);
+    for (int i = 0; i < poses; ++i)
+    {
+        OzmPose* pose = mScene->GetPose(i);
+        EXPECT_TRUE(pose->IsBindPose());
+        OzmNode* carrier = Node(pose->GetName());
+        ASSERT_TRUE(carrier) << pose->GetName();
+        const int index = pose->Find(carrier);
+        ASSERT_GE(index, 0);
+        const OzmMatrix& matrix = pose->GetMatrix(index);
+        EXPECT_NEAR(matrix[3][0], 5.0, 1e-9);
+        EXPECT_NEAR(matrix[3][1], carrier == Node("B") ? 3.0 : 0.0, 1e-9);
+        EXPECT_GE(pose->Find(Node("J0")), 0);
+    }
+}
+
+TEST_F(ColladaImport, MorphWeightsTargetsAndSkinOnMorph)
+{
+    const std::string geometries = R"(<library_geometries>
+      <geometry id="base" name="Base"><mesh>
+        <source id="bp"><float_array count="9">0 0 0 1 0 0 0 1 0</float_array>
+          <technique_common><accessor count="3" stride="3"/></technique_common></source>
+        <vertices id="bv"><input semantic="POSITION" source="#bp"/></vertices>
+        <triangles count="1"><input semantic="VERTEX" source="#bv" offset="0"/><p>0 1 2</p></triangles></mesh></geometry>
+      <geometry id="t1" name="Up"><mesh>
+        <source id="t1p"><float_array count="9">0 0 1 1 0 1 0 1 1</float_array>
+          <technique_common><accessor count="3" stride="3"/></technique_common></source>
+        <vertices id="t1v"><input semantic="POSITION" source="#t1p"/></vertices></mesh></geometry>
+      <geometry id="t2" name="Wide"><mesh>
+        <source id="t2p"><float_array count="9">0 0 0 2 0 0 0 2 0</float_array>
+          <technique_common><accessor count="3" stride="3"/></technique_common></source>
+        <vertices id="t2v"><input semantic="POSITION" source="#t2p"/></vertices></mesh></geometry>
+      <geometry id="t3" name="Short"><mesh>
+        <source id="t3p"><float_array count="6">0 0 0 1 1 1</float_array>
+          <technique_common><accessor count="2" stride="3"/></technique_common></source>
+        <vertices id="t3v"><input semantic="POSITION" source="#t3p"/></vertices></mesh></geometry>
+    </library_geometries>)";
+    const std::string controllers = R"(<library_controllers>
+      <controller id="mo"><morph source="#base">
+        <source id="mo-t"><IDREF_array count="3">t1 t2 t3</IDREF_array></source>
+        <source id="mo-w"><float_array count="3">0.25 0.5 0.75</float_array>
+          <technique_common><accessor count="3"/></technique_common></source>
+        <targets><input semantic="MORPH_TARGET" source="#mo-t"/><input semantic="MORPH_WEIGHT" source="#mo-w"/></targets>
+      </morph></controller>
+      <controller id="sk"><skin source="#mo">
+        <source id="sk-j"><IDREF_array count="1">j0</IDREF_array></source>
+        <source id="sk-w"><float_array count="1">1</float_array></source>
+        <joints><input semantic="JOINT" source="#sk-j"/></joints>
+        <vertex_weights count="1"><input semantic="JOINT" source="#sk-j" offset="0"/>
+          <input semantic="WEIGHT" source="#sk-w" offset="1"/><vcount>1</vcount><v>0 0</v></vertex_weights>
+      </skin></controller></library_controllers>)";
+    ASSERT_TRUE(Load(
+        Document(R"(<node id="j0" name="J0" type="JOINT"/><node id="n" name="N"><instance_controller url="#sk"/></node>
+        <node id="w" name="W"><instance_geometry url="#t2"/></node>)",
+                 geometries + controllers)))
+        << mStatusText;
+    OzmGeometry* base = OzmCast<OzmGeometry>(Node("N")->GetNodeAttribute());
+    ASSERT_TRUE(base);
+    EXPECT_STREQ(base->GetName(), "Base");
+    ASSERT_EQ(base->GetDeformerCount(OzmDeformer::eBlendShape), 1);
+    ASSERT_EQ(base->GetDeformerCount(OzmDeformer::eSkin), 1);
+    OzmBlendShape* blend = static_cast<OzmBlendShape*>(base->GetDeformer(0, OzmDeformer::eBlendShape));
+    ASSERT_EQ(blend->GetBlendShapeChannelCount(), 2);
+    const char* names[] = {"Up", "Wide"};
+    const double percents[] = {25.0, 50.0};
+    for (int i = 0; i < 2; ++i)
+    {
+        OzmBlendShapeChannel* channel = blend->GetBlendShapeChannel(i);
+        EXPECT_DOUBLE_EQ(channel->DeformPercent.Get(), percents[i]);
+        ASSERT_EQ(channel->GetTargetShapeCount(), 1);
+        OzmShape* shape = channel->GetTargetShape(0);
+        EXPECT_STREQ(shape->GetName(), names[i]);
+        ASSERT_EQ(shape->GetControlPointsCount(), 3);
+    }
+    ExpectTriple(blend->GetBlendShapeChannel(0)->GetTargetShape(0)->GetControlPoints()[2], 0, 1, 1, "moved point");
+    EXPECT_TRUE(ToldPart("Morph target \"t3\" has 2 control points where its base has 3"))
+        << testing::PrintToString(Details());
+    // The unused targets are gone; the one a node instances stays.
+    EXPECT_EQ(mScene->GetSrcObjectCount(OzmCriteria::ObjectType(OzmMesh::ClassId)), 2);
+    EXPECT_TRUE(OzmCast<OzmMesh>(Node("W")->GetNodeAttribute()));
+}
+
+// ---- Animation ----------------------------------------------------------------------------
+
+namespace {
+std::string FloatSource(const char* id, const std::string& values, int count, int stride = 1)
+{
+    return std::string(R"(<source id=")") + id + R"("><float_array count=")" + std::to_string(count * stride) + "\">" +
+           values + R"(</float_array><technique_common><accessor count=")" + std::to_string(count) + R"(" stride=")" +
+           std::to_string(stride) + R"("/></technique_common></source>)";
+}
+
+// One animation of target with times 0 1 2, the outputs given, and the
+// extra sources and sampler inputs given.
+std::string Animation(const char* id, const char* target, const std::string& outputs, int stride,
+                      const std::string& extraSources = "", const std::string& extraInputs = "",
+                      const std::string& asset = "", const char* times = "0 1 2")
+{
+    return std::string(R"(<animation id=")") + id + "\">" + asset +
+           FloatSource((std::string(id) + "-in").c_str(), times, 3) +
+           FloatSource((std::string(id) + "-out").c_str(), outputs, 3, stride) + extraSources + R"(<sampler id=")" +
+           id + R"(-s"><input semantic="INPUT" source="#)" + id + R"(-in"/><input semantic="OUTPUT" source="#)" + id +
+           R"(-out"/>)" + extraInputs + R"(</sampler><channel source="#)" + id + R"(-s" target=")" + target +
+           R"("/></animation>)";
+}
+
+std::string Names(const char* id, const char* names, int count)
+{
+    return std::string(R"(<source id=")") + id + R"("><Name_array count=")" + std::to_string(count) + "\">" + names +
+           R"(</Name_array><technique_common><accessor count=")" + std::to_string(count) +
+           R"("/></technique_common></source>)";
+}
+
+}  // namespace
+
+class ColladaAnimationBase : public ColladaImport
+{
+protected:
+    OzmAnimLayer* TakeLayer() const
+    {
+        auto* stack =
+            static_cast<OzmAnimStack*>(mScene->GetSrcObject(OzmCriteria::ObjectType(OzmAnimStack::ClassId), 0));
+        return static_cast<OzmAnimLayer*>(stack->GetMember(0));
+    }
+};
+
+namespace {
+const char kAnimatedNode[] = R"(<node id="n" name="N"><translate sid="translate">0 0 0</translate>
+    <rotate sid="rotateZ">0 0 1 0</rotate><scale sid="scale">1 1 1</scale></node>)";
+
+struct Key
+{
+    double mTime, mValue;
+    OzmAnimCurveDef::EInterpolationType mInterpolation;
+    float mRight, mNextLeft, mRightWeight, mNextLeftWeight;
+};
+}  // namespace
+
+struct InterpolationCase
+{
+    const char* mId;
+    std::string mSources, mInputs;
+    Key mFirst;  // the first key; the last key never has slopes
+    const char* mWarning;
+};
+
+class ColladaInterpolation : public ColladaImport, public testing::WithParamInterface<InterpolationCase>
+{};
+
+TEST_P(ColladaInterpolation, KeysOfOneSampler)
+{
+    const InterpolationCase& c = GetParam();
+    ASSERT_TRUE(Load(Document(kAnimatedNode, std::string(kGeometry) + "<library_animations>" +
+                                                 Animation("a", "n/translate.X", "0 5 10", 1, c.mSources, c.mInputs) +
+                                                 "</library_animations>")))
+        << mStatusText;
+    OzmNode* node = Node("N");
+    ASSERT_TRUE(node);
+    OzmAnimStack* stack =
+        static_cast<OzmAnimStack*>(mScene->GetSrcObject(OzmCriteria::ObjectType(OzmAnimStack::ClassId), 0));
+    ASSERT_STREQ(stack->GetName(), "Take 001");
+    OzmAnimCurve* curve = node->LclTranslation.GetCurve(static_cast<OzmAnimLayer*>(stack->GetMember(0)), "X");
+    ASSERT_TRUE(curve) << testing::PrintToString(Details());
+    ASSERT_EQ(curve->KeyGetCount(), 3);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_DOUBLE_EQ(curve->KeyGetTime(i).GetSecondDouble(), i);
+        EXPECT_FLOAT_EQ(curve->KeyGetValue(i), 5.0f * i);
+    }
+    const OzmAnimCurveKey first = curve->KeyGet(0);
+    EXPECT_EQ(first.GetInterpolation(), c.mFirst.mInterpolation);
+    EXPECT_NEAR(first.GetDataFloat(OzmAnimCurveDef::eRightSlope), c.mFirst.mRight, 1e-5);
+    EXPECT_NEAR(first.GetDataFloat(OzmAnimCurveDef::eNextLeftSlope), c.mFirst.mNextLeft, 1e-5);
+    // Weights are kept to four decimals.
+    EXPECT_NEAR(first.GetDataFloat(OzmAnimCurveDef::eRightWeight), c.mFirst.mRightWeight, 1e-4);
+    EXPECT_NEAR(first.GetDataFloat(OzmAnimCurveDef::eNextLeftWeight), c.mFirst.mNextLeftWeight, 1e-4);
+    const OzmAnimCurveKey lastKey = curve->KeyGet(2);
+    EXPECT_EQ(lastKey.GetDataFloat(OzmAnimCurveDef::eRightSlope), 0.0f);
+    EXPECT_EQ(lastKey.GetDataFloat(OzmAnimCurveDef::eNextLeftSlope), 0.0f);
+    if (*c.mWarning)
+    {
+        EXPECT_TRUE(ToldPart(c.mWarning)) << testing::PrintToString(Details());
+    }
+}
+
+namespace {
+const float kThird = 1.0f / 3.0f;
+InterpolationCase Interpolated(const char* id, const char* names, const std::string& tangents,
+                               const std::string& tangentInputs, Key first, const char* warning = "")
+{
+    return InterpolationCase{id, Names("a-i", names, 3) + tangents,
+                             R"(<input semantic="INTERPOLATION" source="#a-i"/>)" + tangentInputs, first, warning};
+}
+const std::string kTangentInputs =
+    R"(<input semantic="IN_TANGENT" source="#a-it"/><input semantic="OUT_TANGENT" source="#a-ot"/>)";
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ColladaInterpolation,
+    testing::Values(
+        Interpolated("linear", "LINEAR LINEAR LINEAR", "", "",
+                     Key{0, 0, OzmAnimCurveDef::eInterpolationLinear, 0, 0, kThird, kThird}),
+        InterpolationCase{"linear_by_default", "", "",
+                          Key{0, 0, OzmAnimCurveDef::eInterpolationLinear, 0, 0, kThird, kThird}, ""},
+        Interpolated("step", "STEP STEP STEP", "", "",
+                     Key{0, 0, OzmAnimCurveDef::eInterpolationConstant, 0, 0, kThird, kThird}),
+        // 1D tangents: slope = tangent / (dt / 3).
+        Interpolated("bezier_1d", "BEZIER BEZIER BEZIER",
+                     FloatSource("a-it", "0 1 0", 3) + FloatSource("a-ot", "2 0 0", 3), kTangentInputs,
+                     Key{0, 0, OzmAnimCurveDef::eInterpolationCubic, 6, 3, kThird, kThird}),
+        // 2D tangents a third of the interval away: rise over run.
+        Interpolated("bezier_2d", "BEZIER BEZIER BEZIER",
+                     FloatSource("a-it", "0 0 0.5 4 1.5 9", 3, 2) + FloatSource("a-ot", "0.25 1 1.5 6 2 10", 3, 2),
+                     kTangentInputs, Key{0, 0, OzmAnimCurveDef::eInterpolationCubic, 4, 2, 0.25f, 0.5f}),
+        Interpolated("bezier_before_linear", "BEZIER LINEAR LINEAR",
+                     FloatSource("a-it", "0 7 0", 3) + FloatSource("a-ot", "1 0 0", 3), kTangentInputs,
+                     Key{0, 0, OzmAnimCurveDef::eInterpolationCubic, 3, 5, kThird, kThird}),
+        Interpolated("hermite", "HERMITE HERMITE HERMITE",
+                     FloatSource("a-it", "0 2 0", 3) + FloatSource("a-ot", "3 0 0", 3), kTangentInputs,
+                     Key{0, 0, OzmAnimCurveDef::eInterpolationCubic, 15, 10, kThird, kThird}),
+        Interpolated("unknown_as_bezier", "CARDINAL LINEAR LINEAR", "", "",
+                     Key{0, 0, OzmAnimCurveDef::eInterpolationCubic, 0, 0, kThird, kThird},
+                     "This interpolation type is not supported: CARDINAL It will be interpreted as BEZIER.")),
+    [](const testing::TestParamInfo<InterpolationCase>& param) { return std::string(param.param.mId); });
+
+TEST_F(ColladaImport, VectorMatrixClipsAndUnits)
+{
+    const std::string animations =
+        "<library_animations>" +
+        Animation("move", "n/translate", "0 0 0 1 2 3 2 4 6", 3, "", "", R"(<asset><unit meter="0.01"/></asset>)") +
+        Animation("turn", "n/rotateZ.ANGLE", "0 45 90", 1, "", "", R"(<asset><unit meter="0.01"/></asset>)") +
+        Animation("grow", "n/scale.Y", "1 2 3", 1, "", "", R"(<asset><unit meter="0.01"/></asset>)") +
+        Animation(
+            "mat", "m/transform",
+            "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1  1 0 0 100 0 1 0 0 0 0 1 0 0 0 0 1  2 0 0 200 0 2 0 0 0 0 2 0 0 0 0 1", 16,
+            "", "", R"(<asset><unit meter="0.01"/></asset>)") +
+        "</library_animations>";
+    const std::string clips = R"(<library_animation_clips><animation_clip id="clip"><instance_animation url="#grow"/>
+        </animation_clip></library_animation_clips>)";
+    // A document in metres: the animations' centimetres scale lengths only.
+    ASSERT_TRUE(Load(
+        Document(std::string(kAnimatedNode) +
+                     R"(<node id="m" name="M"><matrix sid="transform">1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1</matrix></node>)",
+                 std::string(kGeometry) + animations + clips, R"(<asset><unit meter="1"/></asset>)")))
+        << mStatusText;
+    OzmAnimStack* take = nullptr;
+    OzmAnimStack* clip = nullptr;
+    for (int i = 0; i < mScene->GetSrcObjectCount(OzmCriteria::ObjectType(OzmAnimStack::ClassId)); ++i)
+    {
+        OzmAnimStack* stack =
+            static_cast<OzmAnimStack*>(mScene->GetSrcObject(OzmCriteria::ObjectType(OzmAnimStack::ClassId), i));
+        (std::string(stack->GetName()) == "clip" ? clip : take) = stack;
+    }
+    ASSERT_TRUE(take && clip);
+    OzmAnimLayer* base = static_cast<OzmAnimLayer*>(take->GetMember(0));
+    OzmAnimLayer* clipLayer = static_cast<OzmAnimLayer*>(clip->GetMember(0));
+    OzmNode* node = Node("N");
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        const char* name[] = {"X", "Y", "Z"};
+        OzmAnimCurve* curve = node->LclTranslation.GetCurve(base, name[axis]);
+        ASSERT_TRUE(curve) << name[axis];
+        EXPECT_FLOAT_EQ(curve->KeyGetValue(2), 0.02f * (axis + 1)) << name[axis];
+    }
+    OzmAnimCurve* turn = node->LclRotation.GetCurve(base, "Z");
+    ASSERT_TRUE(turn);
+    EXPECT_FLOAT_EQ(turn->KeyGetValue(2), 90.0f);  // angles keep their degrees
+    EXPECT_EQ(node->LclScaling.GetCurve(base, "Y"), nullptr);
+    OzmAnimCurve* grow = node->LclScaling.GetCurve(clipLayer, "Y");
+    ASSERT_TRUE(grow);
+    EXPECT_FLOAT_EQ(grow->KeyGetValue(2), 3.0f);  // scale factors too
+
+    OzmNode* matrixNode = Node("M");
+    OzmProperty* properties[] = {&matrixNode->LclTranslation, &matrixNode->LclRotation, &matrixNode->LclScaling};
+    for (OzmProperty* property : properties)
+        for (const char* axis : {"X", "Y", "Z"})
+        {
+            OzmAnimCurve* curve = property->GetCurve(base, axis);
+            ASSERT_TRUE(curve) << property->GetName().Buffer() << axis;
+            EXPECT_EQ(curve->KeyGetCount(), 3);
+            EXPECT_EQ(curve->KeyGet(0).GetInterpolation(), OzmAnimCurveDef::eInterpolationLinear);
+        }
+    EXPECT_FLOAT_EQ(matrixNode->LclTranslation.GetCurve(base, "X")->KeyGetValue(2), 2.0f);
+    EXPECT_FLOAT_EQ(matrixNode->LclScaling.GetCurve(base, "Y")->KeyGetValue(2), 2.0f);
+}
+
+struct BrokenSamplerCase
+{
+    const char* mId;
+    std::string mAnimation;
+    const char* mDetail;
+};
+
+class ColladaBrokenSampler : public ColladaAnimationBase, public testing::WithParamInterface<BrokenSamplerCase>
+{};
+
+TEST_P(ColladaBrokenSampler, IsReportedAndSkipped)
+{
+    const BrokenSamplerCase& c = GetParam();
+    // A good animation after the broken one still applies.
+    ASSERT_TRUE(
+        Load(Document(kAnimatedNode, std::string(kGeometry) + "<library_animations>" + c.mAnimation +
+                                         Animation("good", "n/translate.Y", "1 2 3", 1) + "</library_animations>")))
+        << mStatusText;
+    OzmNode* node = Node("N");
+    OzmAnimLayer* layer = TakeLayer();
+    EXPECT_EQ(node->LclTranslation.GetCurve(layer, "X"), nullptr);
+    ASSERT_TRUE(node->LclTranslation.GetCurve(layer, "Y"));
+    EXPECT_TRUE(ToldPart(c.mDetail)) << testing::PrintToString(Details());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ColladaBrokenSampler,
+    testing::Values(
+        BrokenSamplerCase{"missing_sources",
+                          R"(<animation id="lost"><sampler id="lost-s"><input semantic="INPUT" source="#nowhere-in"/>
+                             <input semantic="OUTPUT" source="#nowhere-out"/></sampler>
+                             <channel source="#lost-s" target="n/translate.X"/></animation>)",
+                          "names the missing source \"nowhere-in\""},
+        BrokenSamplerCase{"missing_sampler",
+                          R"(<animation id="lost"><channel source="#none" target="n/translate.X"/></animation>)",
+                          "there is no sampler \"none\""},
+        BrokenSamplerCase{"times_out_of_order", Animation("back", "n/translate.X", "0 1 2", 1, "", "", "", "0 2 1"),
+                          "INPUT times are not in increasing order"},
+        BrokenSamplerCase{"one_name_too_many",
+                          Animation("names", "n/translate.X", "0 1 2", 1,
+                                    Names("names-i", "LINEAR LINEAR LINEAR LINEAR", 4),
+                                    R"(<input semantic="INTERPOLATION" source="#names-i"/>)"),
+                          "INTERPOLATION source holds more names than keys"},
+        BrokenSamplerCase{"tangent_stride_mismatch",
+                          Animation("tan", "n/translate.X", "0 1 2", 1,
+                                    FloatSource("tan-it", "0 0 0 0 0 0 0 0 0", 3, 3),
+                                    R"(<input semantic="IN_TANGENT" source="#tan-it"/>)"),
+                          "IN_TANGENT stride does not match the OUTPUT stride"},
+        BrokenSamplerCase{
+            "output_count_differs",
+            R"(<animation id="short"><source id="short-in"><float_array count="3">0 1 2</float_array></source>
+                             <source id="short-out"><float_array count="2">0 1</float_array></source>
+                             <sampler id="short-s"><input semantic="INPUT" source="#short-in"/><input semantic="OUTPUT" source="#short-out"/></sampler>
+                             <channel source="#short-s" target="n/translate.X"/></animation>)",
+            "OUTPUT count differs from its INPUT count"}),
+    [](const testing::TestParamInfo<BrokenSamplerCase>& param) { return std::string(param.param.mId); });
+
+TEST_F(ColladaImport, MorphTargetNamingItsBaseKeepsTheBase)
+{
+    const std::string controllers = R"(<library_controllers><controller id="mo"><morph source="#tri">
+        <source id="t"><IDREF_array count="1">tri</IDREF_array></source>
+        <source id="w"><float_array count="1">0.5</float_array></source>
+        <targets><input semantic="MORPH_TARGET" source="#t"/><input semantic="MORPH_WEIGHT" source="#w"/></targets>
+      </morph></controller></library_controllers>)";
+    ASSERT_TRUE(Load(Document(R"(<node id="n" name="N"><instance_controller url="#mo"/></node>)",
+                              std::string(kGeometry) + controllers)))
+        << mStatusText;
+    ASSERT_EQ(mScene->GetSrcObjectCount(OzmCriteria::ObjectType(OzmMesh::ClassId)), 1);
+    OzmMesh* mesh = OzmCast<OzmMesh>(Node("N")->GetNodeAttribute());
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(mesh->GetControlPointsCount(), 3);
+    EXPECT_EQ(mesh->GetDeformerCount(OzmDeformer::eBlendShape), 1);
+}
+
+TEST_F(ColladaImport, ShaderEffectIsAPlainMaterialWithItsParameters)
+{
+    const std::string effect =
+        R"(<effect id="fx"><profile_COMMON><technique sid="t"><lambert/></technique></profile_COMMON>
+        <extra type="import"><technique profile="NVIDIA_FXCOMPOSER"><import url="shaders/glow.cgfx" compiler_options="" profile="CGFX"/>
+        </technique></extra></effect>)";
+    const std::string material = R"(<material id="m" name="Glow"><instance_effect url="#fx">
+        <setparam ref="count"><int>7</int></setparam>
+        <setparam ref="gain"><float>0.5</float></setparam>
+        <setparam ref="tint"><float3>0.1 0.2 0.3</float3></setparam>
+        <setparam ref="frame"><float4x4>1 0 0 4 0 1 0 5 0 0 1 6 0 0 0 1</float4x4></setparam>
+        <setparam ref="label"><string>hot</string></setparam>
+        <setparam ref="map"><surface type="2D"><init_from>img</init_from></surface></setparam>
+        <setparam ref="odd"><bool>true</bool></setparam>
+      </instance_effect></material>)";
+    ASSERT_TRUE(
+        Load(Document(BoundNode(R"(<instance_material symbol="s" target="#m"/>)"),
+                      Libraries(effect, material, R"(<image id="img"><init_from>glow.png</init_from></image>)"))))
+        << mStatusText;
+    OzmSurfaceMaterial* glow = Node("N")->GetMaterial(0);
+    ASSERT_TRUE(glow);
+    EXPECT_STREQ(glow->GetName(), "Glow");
+    EXPECT_FALSE(glow->GetClassId().Is(OzmSurfaceLambert::ClassId));
+    EXPECT_TRUE(Told("Warning: The shader of effect \"fx\" is not imported: its material is a plain one with the "
+                     "shader's parameters"));
+    int count = 0;
+    glow->FindProperty("count").Get(&count, eOzmInt);
+    EXPECT_EQ(count, 7);
+    float gain = 0.0f;
+    glow->FindProperty("gain").Get(&gain, eOzmFloat);
+    EXPECT_FLOAT_EQ(gain, 0.5f);
+    ExpectTriple(Double3(glow, "tint"), 0.1, 0.2, 0.3, "tint");
+    OzmAMatrix frame;
+    glow->FindProperty("frame").Get(&frame, eOzmDouble4x4);
+    ExpectTriple(frame.GetT(), 4, 5, 6, "frame");
+    EXPECT_EQ(StringOf(glow->FindProperty("label")), "hot");
+    OzmObject* map = glow->FindProperty("map").GetSrcObject();
+    ASSERT_TRUE(map && map->GetClassId().Is(OzmFileTexture::ClassId));
+    EXPECT_FALSE(glow->FindProperty("odd").IsValid());
+}

@@ -1,0 +1,417 @@
+// Animation of a Collada document: the sources and channel targets of the
+// first <library_animations> are indexed once, and an importer asks for the
+// curves of one target when it makes the value. Each sampler is checked
+// whole (counts, strides, key order) before a curve is touched.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "animation/anim_curve.h"
+#include "animation/anim_layer.h"
+#include "base/ozm_time.h"
+#include "fileio/collada/collada_scene.h"
+#include "objects/property.h"
+#include "scenegraph/node.h"
+
+namespace {
+const char* Attr(OzmXmlElement element, const char* name)
+{
+    const char* value = element.Attribute(name);
+    return value ? value : "";
+}
+
+OzmString Quoted(const char* text)
+{
+    OzmString quoted("\"");
+    quoted += text ? text : "";
+    quoted += "\"";
+    return quoted;
+}
+
+const char* AfterHash(const char* text)
+{
+    const char* hash = std::strchr(text, '#');
+    return hash ? hash + 1 : text;
+}
+
+bool ByText(const OzmColladaSceneBuilder::Named& a, const OzmColladaSceneBuilder::Named& b)
+{
+    return std::strcmp(a.mText, b.mText) < 0;
+}
+
+// Elements of name below parent, parents before children.
+void Collect(OzmXmlElement parent, const char* name, OzmArray<OzmXmlElement>& out, int depth, int maxDepth)
+{
+    if (depth > maxDepth) return;
+    for (OzmXmlElement child = parent.FirstChild(); child; child = child.Next())
+    {
+        if (child.Is(name)) out.Add(child);
+        Collect(child, name, out, depth + 1, maxDepth);
+    }
+}
+
+constexpr float kWeight = 1.0f / 3.0f;
+constexpr double kEpsilon = 2.220446049250313e-16;
+}  // namespace
+
+// One sampler, read and checked whole.
+struct OzmColladaSampler
+{
+    int mKeys = 0;
+    OzmColladaSource mInput, mOutput, mIn, mOut;
+    bool mHasIn = false, mHasOut = false;
+    OzmArray<std::string_view> mNames;
+    int mNameStride = 1;
+
+    double Time(int key) const { return mInput.mValues.GetAt(mInput.mOffset + key * mInput.mStride); }
+    double Value(int key, int c) const { return mOutput.mValues.GetAt(mOutput.mOffset + key * mOutput.mStride + c); }
+    static double At(const OzmColladaSource& s, int index) { return s.mValues.GetAt(s.mOffset + index); }
+    std::string_view Name(int key) const
+    {
+        return mNames.GetCount() ? mNames.GetAt(key * mNameStride) : std::string_view("LINEAR");
+    }
+};
+
+void OzmColladaSceneBuilder::IndexAnimations()
+{
+    const OzmXmlElement root = mDocument.Root();
+    OzmArray<OzmXmlElement> animations, sources;
+    const int maxDepth = mDepth.Max();
+    if (const OzmXmlElement library = root.FirstChild("library_animations"))
+    {
+        Collect(library, "animation", animations, 1, maxDepth);
+        Collect(library, "source", sources, 1, maxDepth);
+    }
+    for (const char* name : {"library_geometries", "library_controllers"})
+        if (const OzmXmlElement library = root.FirstChild(name)) Collect(library, "source", sources, 1, maxDepth);
+    for (int i = 0; i < sources.GetCount(); ++i)
+        if (*Attr(sources.GetAt(i), "id")) mAnimSources.Add(Named{Attr(sources.GetAt(i), "id"), sources.GetAt(i)});
+    // Stable: of equal ids the later stays last, and the last one wins.
+    std::stable_sort(mAnimSources.GetArray(), mAnimSources.GetArray() + mAnimSources.GetCount(), ByText);
+    for (int i = 0; i < animations.GetCount(); ++i)
+        for (OzmXmlElement channel = animations.GetAt(i).FirstChild("channel"); channel;
+             channel = channel.Next("channel"))
+            mChannels.Add(Named{AfterHash(Attr(channel, "target")), animations.GetAt(i)});
+    std::stable_sort(mChannels.GetArray(), mChannels.GetArray() + mChannels.GetCount(), ByText);
+}
+
+namespace {
+// The range of entries whose text is text: [first, last).
+void EqualRange(const OzmArray<OzmColladaSceneBuilder::Named>& index, const char* text, int& first, int& last)
+{
+    const OzmColladaSceneBuilder::Named key{text, OzmXmlElement()};
+    const auto* begin = index.GetArray();
+    const auto* end = begin + index.GetCount();
+    const auto range = std::equal_range(begin, end, key, ByText);
+    first = int(range.first - begin);
+    last = int(range.second - begin);
+}
+}  // namespace
+
+OzmXmlElement OzmColladaSceneBuilder::FindAnimSource(const char* id) const
+{
+    int first = 0, last = 0;
+    EqualRange(mAnimSources, id, first, last);
+    return last > first ? mAnimSources.GetAt(last - 1).mElement : OzmXmlElement();
+}
+
+bool OzmColladaSceneBuilder::ReadSampler(OzmXmlElement animation, const char* target, OzmColladaSampler& sampler)
+{
+    const char* animationId = Attr(animation, "id");
+    auto broken = [&](const char* what, const char* detail) {
+        OzmString text("Animation ");
+        text += Quoted(animationId);
+        text += " of ";
+        text += Quoted(target);
+        text += " is not read: ";
+        text += what;
+        text += detail;
+        mMessages.Error(text.Buffer());
+        return false;
+    };
+    OzmXmlElement channel = animation.FirstChild("channel");
+    while (channel && std::strcmp(AfterHash(Attr(channel, "target")), target) != 0) channel = channel.Next("channel");
+    const char* samplerId = AfterHash(Attr(channel, "source"));
+    OzmXmlElement element = animation.FirstChild();
+    while (element && std::strcmp(Attr(element, "id"), samplerId) != 0) element = element.Next();
+    if (!element || !element.Is("sampler")) return broken("there is no sampler ", Quoted(samplerId).Buffer());
+
+    OzmXmlElement inputs[5];
+    const char* const semantics[5] = {"INPUT", "OUTPUT", "INTERPOLATION", "IN_TANGENT", "OUT_TANGENT"};
+    for (OzmXmlElement input = element.FirstChild("input"); input; input = input.Next("input"))
+        for (int s = 0; s < 5; ++s)
+            if (!inputs[s] && std::strcmp(Attr(input, "semantic"), semantics[s]) == 0)
+            {
+                const char* sourceId = AfterHash(Attr(input, "source"));
+                inputs[s] = FindAnimSource(sourceId);
+                if (!inputs[s]) return broken("it names the missing source ", Quoted(sourceId).Buffer());
+            }
+    if (!inputs[0] || !inputs[1]) return broken("its sampler lacks an INPUT or OUTPUT", "");
+    OzmString why;
+    if (!OzmColladaReadSource(inputs[0], sampler.mInput, why) || !OzmColladaReadSource(inputs[1], sampler.mOutput, why))
+        return broken(why.Buffer(), "");
+    sampler.mKeys = sampler.mInput.mCount;
+    if (sampler.mOutput.mCount != sampler.mKeys) return broken("its OUTPUT count differs from its INPUT count", "");
+    for (int k = 1; k < sampler.mKeys; ++k)
+        if (!(sampler.Time(k) > sampler.Time(k - 1)))
+        {
+            OzmString text("Animation ");
+            text += Quoted(animationId);
+            text += " of ";
+            text += Quoted(target);
+            text += " is not read: its INPUT times are not in increasing order";
+            mMessages.Warning(text.Buffer());
+            return false;
+        }
+    if (inputs[2])
+    {
+        OzmXmlElement list = inputs[2].FirstChild("Name_array");
+        if (!list) list = inputs[2].FirstChild("IDREF_array");
+        int stride = 1;
+        const OzmXmlElement common = inputs[2].FirstChild("technique_common");
+        const OzmXmlElement accessor = common ? common.FirstChild("accessor") : OzmXmlElement();
+        if (accessor && OzmColladaAttributeInt(accessor, "stride", stride) && stride < 1)
+            return broken("its INTERPOLATION stride is below 1", "");
+        sampler.mNameStride = stride;
+        std::string_view text = list ? list.Text() : std::string_view();
+        while (!text.empty())
+        {
+            const std::string_view token = OzmColladaFirstToken(text);
+            if (token.empty()) break;
+            if (sampler.mNames.GetCount() >= OzmInt64(stride) * sampler.mKeys)
+                return broken("its INTERPOLATION source holds more names than keys", "");
+            sampler.mNames.Add(token);
+            text.remove_prefix(size_t(token.data() + token.size() - text.data()));
+        }
+        if (sampler.mNames.GetCount() != OzmInt64(stride) * sampler.mKeys)
+            return broken("its INTERPOLATION source holds fewer names than keys", "");
+    }
+    const int outStride = sampler.mOutput.mStride;
+    for (int s = 3; s < 5; ++s)
+    {
+        if (!inputs[s]) continue;
+        OzmColladaSource& tangent = s == 3 ? sampler.mIn : sampler.mOut;
+        if (!OzmColladaReadSource(inputs[s], tangent, why)) return broken(why.Buffer(), "");
+        if (tangent.mCount != sampler.mKeys) return broken(semantics[s], " count differs from its INPUT count");
+        // One value a key, one a component, or a (time, value) pair a component.
+        if (tangent.mStride != 1 && tangent.mStride != outStride && tangent.mStride != 2 * outStride)
+            return broken(semantics[s], " stride does not match the OUTPUT stride");
+        (s == 3 ? sampler.mHasIn : sampler.mHasOut) = true;
+    }
+    return true;
+}
+
+bool OzmColladaSceneBuilder::FillCurve(OzmAnimCurve& curve, const OzmColladaSampler& sampler, int c, double factor)
+{
+    const int keys = sampler.mKeys;
+    const int stride = sampler.mOutput.mStride;
+    const int inStride = sampler.mIn.mStride, outStride = sampler.mOut.mStride;
+    const int inOffset = inStride == 1 ? 0 : c * (inStride / stride);
+    const int outOffset = outStride == 1 ? 0 : c * (outStride / stride);
+    const bool in2D = sampler.mHasIn && inStride != 1 && inStride != stride;
+    const bool out2D = sampler.mHasOut && outStride != 1 && outStride != stride;
+    // The later sampler of a curve replaces its keys.
+    curve.KeyModifyBegin();
+    curve.KeyClear();
+    curve.ResizeKeyBuffer(keys);
+    for (int i = 0; i < keys; ++i)
+    {
+        const double t = sampler.Time(i);
+        const double v = sampler.Value(i, c);
+        const bool last = i + 1 >= keys;
+        const double dt = last ? 0.0 : sampler.Time(i + 1) - t;
+        const double vNext = last ? 0.0 : sampler.Value(i + 1, c);
+        const std::string_view name = sampler.Name(i);
+        OzmAnimCurveDef::EInterpolationType interpolation = OzmAnimCurveDef::eInterpolationCubic;
+        OzmAnimCurveDef::ETangentMode mode = OzmAnimCurveDef::eTangentAuto;
+        int weighted = OzmAnimCurveDef::eWeightedNone;
+        float right = 0.0f, nextLeft = 0.0f, rightWeight = kWeight, nextLeftWeight = kWeight;
+        const bool tangents = sampler.mHasIn || sampler.mHasOut;
+        if (name == "LINEAR")
+            interpolation = OzmAnimCurveDef::eInterpolationLinear;
+        else if (name == "STEP")
+            interpolation = OzmAnimCurveDef::eInterpolationConstant;
+        else if (name == "HERMITE")
+        {
+            if (tangents) mode = OzmAnimCurveDef::eTangentUser;
+            if (tangents && !last && sampler.mHasOut)
+            {
+                right = float((vNext - v) * OzmColladaSampler::At(sampler.mOut, i * outStride + outOffset) / dt);
+                weighted |= OzmAnimCurveDef::eWeightedRight;
+            }
+            if (tangents && !last && sampler.mHasIn)
+            {
+                nextLeft = float((vNext - v) * OzmColladaSampler::At(sampler.mIn, (i + 1) * inStride + inOffset) / dt);
+                weighted |= OzmAnimCurveDef::eWeightedNextLeft;
+            }
+        }
+        else
+        {
+            if (name != "BEZIER")
+            {
+                OzmString text("This interpolation type is not supported: ");
+                text += OzmString(name.data(), name.size());
+                text += " It will be interpreted as BEZIER.";
+                mMessages.Warning(text.Buffer());
+            }
+            if (tangents) mode = OzmAnimCurveDef::eTangentUser;
+            if (tangents && !last)
+            {
+                if (sampler.Name(i + 1) == "LINEAR")
+                    nextLeft = float((vNext - v) / dt);
+                else if (sampler.mHasIn)
+                {
+                    const int p = (i + 1) * inStride + inOffset;
+                    if (!in2D)
+                        nextLeft = float(factor * OzmColladaSampler::At(sampler.mIn, p) / (dt / 3.0));
+                    else
+                    {
+                        const double run = sampler.Time(i + 1) - OzmColladaSampler::At(sampler.mIn, p);
+                        const bool flat = std::fabs(run) < kEpsilon;
+                        nextLeftWeight = flat ? 0.0f : float(run / dt);
+                        nextLeft =
+                            flat ? 0.0f : float((vNext - OzmColladaSampler::At(sampler.mIn, p + 1)) * factor / run);
+                    }
+                    weighted |= OzmAnimCurveDef::eWeightedNextLeft;
+                }
+                if (sampler.mHasOut)
+                {
+                    const int p = i * outStride + outOffset;
+                    if (!out2D)
+                        right = float(factor * OzmColladaSampler::At(sampler.mOut, p) / (dt / 3.0));
+                    else
+                    {
+                        const double run = OzmColladaSampler::At(sampler.mOut, p) - t;
+                        const bool flat = std::fabs(run) < kEpsilon;
+                        rightWeight = flat ? 0.0f : float(run / dt);
+                        right = flat ? 0.0f : float((OzmColladaSampler::At(sampler.mOut, p + 1) - v) * factor / run);
+                    }
+                    weighted |= OzmAnimCurveDef::eWeightedRight;
+                }
+            }
+        }
+        OzmTime time;
+        time.SetSecondDouble(t);
+        curve.KeySet(i, time, float(factor * v), interpolation, mode, right, nextLeft,
+                     OzmAnimCurveDef::EWeightedMode(weighted), rightWeight, nextLeftWeight);
+        if (interpolation == OzmAnimCurveDef::eInterpolationConstant)
+            curve.KeySetConstantMode(i, OzmAnimCurveDef::eConstantStandard);
+    }
+    curve.KeyModifyEnd();
+    return true;
+}
+
+double OzmColladaSceneBuilder::AnimationUnitFactor(OzmXmlElement animation) const
+{
+    const OzmXmlElement asset = animation.FirstChild("asset");
+    const OzmXmlElement unit = asset ? asset.FirstChild("unit") : OzmXmlElement();
+    if (!unit) return 1.0;
+    const double factor =
+        OzmColladaUnit(unit).GetConversionFactorTo(mHasDocumentUnit ? mDocumentUnit : OzmSystemUnit(1.0));
+    return std::isfinite(factor) && factor > 0.0 ? factor : 1.0;
+}
+
+void OzmColladaSceneBuilder::ImportAnimatedValue(OzmProperty property, const char* target, const char* channel,
+                                                 bool length)
+{
+    if (!property.IsValid() || mChannels.GetCount() == 0) return;
+    int first = 0, last = 0;
+    EqualRange(mChannels, target, first, last);
+    for (int a = first; a < last; ++a)
+    {
+        const OzmXmlElement animation = mChannels.GetAt(a).mElement;
+        OzmColladaSampler sampler;
+        if (!ReadSampler(animation, target, sampler) || sampler.mKeys == 0) continue;
+        OzmAnimLayer* layer = mLayerFor ? mLayerFor(mLayerContext, Attr(animation, "id")) : nullptr;
+        if (!layer) continue;
+        // Only lengths follow the animation's own unit.
+        const double factor = length ? AnimationUnitFactor(animation) : 1.0;
+        const int stride = sampler.mOutput.mStride;
+        if (stride == 1)
+        {
+            if (OzmAnimCurve* curve = property.GetCurve(layer, property.GetName().Buffer(), channel, true))
+                FillCurve(*curve, sampler, 0, factor);
+        }
+        else if (stride == 3)
+        {
+            const char* const axes[3] = {"X", "Y", "Z"};
+            for (int c = 0; c < 3; ++c)
+                if (OzmAnimCurve* curve = property.GetCurve(layer, property.GetName().Buffer(), axes[c], true))
+                    FillCurve(*curve, sampler, c, factor);
+        }
+        else
+        {
+            OzmString text("Animation ");
+            text += Quoted(Attr(animation, "id"));
+            text += " of ";
+            text += Quoted(target);
+            text += " has ";
+            text += stride;
+            text += " values a key: no curve is made";
+            mMessages.Error(text.Buffer());
+        }
+    }
+}
+
+void OzmColladaSceneBuilder::ImportMatrixAnimation(OzmNode& node, const char* target)
+{
+    if (mChannels.GetCount() == 0) return;
+    int first = 0, last = 0;
+    EqualRange(mChannels, target, first, last);
+    for (int a = first; a < last; ++a)
+    {
+        const OzmXmlElement animation = mChannels.GetAt(a).mElement;
+        OzmColladaSampler sampler;
+        if (!ReadSampler(animation, target, sampler) || sampler.mKeys == 0) continue;
+        if (sampler.mOutput.mStride != 16)
+        {
+            OzmString text("Animation ");
+            text += Quoted(Attr(animation, "id"));
+            text += " of ";
+            text += Quoted(target);
+            text += " does not hold 16 values a key: no curve is made";
+            mMessages.Error(text.Buffer());
+            continue;
+        }
+        OzmAnimLayer* layer = mLayerFor ? mLayerFor(mLayerContext, Attr(animation, "id")) : nullptr;
+        if (!layer) continue;
+        const double factor = AnimationUnitFactor(animation);
+        OzmAnimCurve* curves[9] = {};
+        OzmProperty* properties[3] = {&node.LclTranslation, &node.LclRotation, &node.LclScaling};
+        const char* const axes[3] = {"X", "Y", "Z"};
+        for (int k = 0; k < 9; ++k)
+        {
+            curves[k] = properties[k / 3]->GetCurve(layer, properties[k / 3]->GetName().Buffer(), axes[k % 3], true);
+            if (!curves[k]) return;
+            curves[k]->KeyModifyBegin();
+            curves[k]->KeyClear();
+            curves[k]->ResizeKeyBuffer(sampler.mKeys);
+        }
+        for (int i = 0; i < sampler.mKeys; ++i)
+        {
+            OzmAMatrix matrix;
+            for (int k = 0; k < 16; ++k) matrix[k % 4][k / 4] = sampler.Value(i, k);
+            const OzmVector4 t = matrix.GetT(), r = matrix.GetR(), s = matrix.GetS();
+            // Lengths follow the unit; angles and scale factors do not.
+            const double values[9] = {factor * t[0], factor * t[1], factor * t[2], r[0], r[1], r[2], s[0], s[1], s[2]};
+            OzmTime time;
+            time.SetSecondDouble(sampler.Time(i));
+            for (int k = 0; k < 9; ++k)
+                curves[k]->KeySet(i, time, float(values[k]), OzmAnimCurveDef::eInterpolationLinear,
+                                  OzmAnimCurveDef::eTangentAuto, 0.0f, 0.0f, OzmAnimCurveDef::eWeightedNone, kWeight,
+                                  kWeight);
+        }
+        for (OzmAnimCurve* curve : curves) curve->KeyModifyEnd();
+    }
+}
+
+void OzmColladaSceneBuilder::ImportVectorAnimation(OzmProperty property, const OzmString& id, const OzmString& sid,
+                                                   bool length)
+{
+    if (mChannels.GetCount() == 0) return;
+    const OzmString base = id + "/" + sid;
+    ImportAnimatedValue(property, base.Buffer(), nullptr, length);
+    const char* const axes[3] = {"X", "Y", "Z"};
+    for (const char* axis : axes) ImportAnimatedValue(property, (base + "." + axis).Buffer(), axis, length);
+}
