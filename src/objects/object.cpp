@@ -627,6 +627,33 @@ int OzmObject::GetImplementationCount(const OzmObjectFilter* filter) const
     return matched;
 }
 
+bool OzmObject::AttachImplementation(OzmObject* implementation)
+{
+    const OzmClassId& kind = OzmClassOfRole(EOzmClassRole::eImplementation);
+    if (!implementation || !kind.IsValid() || !implementation->Is(kind)) return false;
+    return ConnectDstObject(implementation);
+}
+
+bool OzmObject::SetCurrentImplementation(OzmObject* implementation)
+{
+    if (!implementation) return false;
+    for (int i = 0, count = GetImplementationCount(); i < count; ++i)
+        if (GetImplementation(i) == implementation)
+        {
+            mCurrentImplementation = implementation;
+            return true;
+        }
+    return false;
+}
+
+OzmObject* OzmObject::GetCurrentImplementation() const
+{
+    if (!mCurrentImplementation) return nullptr;
+    for (int i = 0, count = GetImplementationCount(); i < count; ++i)
+        if (GetImplementation(i) == mCurrentImplementation) return GetImplementation(i);
+    return nullptr;
+}
+
 OzmObject* OzmObject::GetImplementation(int index, const OzmObjectFilter* filter) const
 {
     const OzmClassId& implementation = OzmClassOfRole(EOzmClassRole::eImplementation);

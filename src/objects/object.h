@@ -201,6 +201,14 @@ public:
     // registered; null outside [0, count).
     int GetImplementationCount(const OzmObjectFilter* filter = nullptr) const;
     OzmObject* GetImplementation(int index, const OzmObjectFilter* filter = nullptr) const;
+    // Connects a shading implementation as a destination of the root
+    // property; false for null or an object of another class.
+    bool AttachImplementation(OzmObject* implementation);
+    // Records an implementation connected to the object as its current one;
+    // false and no change otherwise. The current one is null again once it
+    // is no longer connected.
+    bool SetCurrentImplementation(OzmObject* implementation);
+    OzmObject* GetCurrentImplementation() const;
 
     // ---- Content ---------------------------------------------------------
 
@@ -400,6 +408,8 @@ private:
     int64_t mUniqueId;
     unsigned mFlags;
     int mContentLockCount;
+    // Compared only, never followed, until found among the implementations.
+    const OzmObject* mCurrentImplementation = nullptr;
     int mUserDataCount;
     // Where the manager keeps this object in its object list, so that it
     // leaves the list in constant time; -1 when it is not there,

@@ -9,6 +9,8 @@
 #include "base/path_utils.h"
 #include "fileio/collada/collada_scene.h"
 #include "geometry/file_texture.h"
+#include "geometry/shading/binding_table.h"
+#include "geometry/shading/implementation.h"
 #include "geometry/surface_material.h"
 #include "objects/property.h"
 #include "scenegraph/node.h"
@@ -212,7 +214,10 @@ OzmSurfaceMaterial* OzmColladaSceneBuilder::ReadMaterial(OzmXmlElement element)
     mParams.Push(instance);
     OzmSurfaceMaterial* material = ReadEffect(entry->mElement, name);
     mParams.Pop();
-    if (material) OzmColladaSetObjectName(*material, name, id);
+    if (!material) return nullptr;
+    OzmColladaSetObjectName(*material, name, id);
+    if (OzmObject* implementation = material->GetCurrentImplementation())
+        OzmColladaSetObjectName(*implementation, name, id);
     return material;
 }
 
@@ -285,16 +290,40 @@ OzmSurfaceMaterial* OzmColladaSceneBuilder::ReadEffect(OzmXmlElement effect, con
     return material;
 }
 
-OzmSurfaceMaterial* OzmColladaSceneBuilder::ReadShaderEffect(OzmXmlElement effect, OzmXmlElement technique)
+namespace {
+void SetText(OzmProperty& property, const char* text)
 {
-    if (!technique.FirstChild("import")) return nullptr;
-    // Seam(OzmImplementation): the shader's implementation and binding table wait for the object's implementation
-    // link; the material carries the shader's parameters meanwhile.
+    const OzmString value(text);
+    property.Set(&value, eOzmString);
+}
+}  // namespace
+
+OzmSurfaceMaterial* OzmColladaSceneBuilder::ReadShaderEffect(OzmXmlElement, OzmXmlElement technique)
+{
+    const OzmXmlElement import = technique.FirstChild("import");
+    if (!import) return nullptr;
     OzmSurfaceMaterial* material = OzmSurfaceMaterial::Create(mScene, "");
-    OzmString text("The shader of effect ");
-    text += Quoted(Attr(effect, "id"));
-    text += " is not imported: its material is a plain one with the shader's parameters";
-    mMessages.Warning(text.Buffer());
+    OzmImplementation* implementation = OzmImplementation::Create(mScene, "");
+    OzmBindingTable* root = nullptr;
+    if (implementation && material->AttachImplementation(implementation))
+    {
+        material->SetCurrentImplementation(implementation);
+        SetText(implementation->RenderAPI, "OpenGL");
+        SetText(implementation->RenderAPIVersion, "1.5");
+        SetText(implementation->Language, "CGFX");
+        SetText(implementation->LanguageVersion, "1.5");
+        root = implementation->AddNewTable("root", "shader");
+        SetText(implementation->RootBindingName, "root");
+    }
+    if (root)
+    {
+        const char* url = Attr(import, "url");
+        if (OzmPathUtils::IsRelative(url))
+            SetText(root->DescRelativeURL,
+                    OzmPathUtils::Bind(OzmPathUtils::GetFolderName(mFileName.Buffer()).Buffer(), url).Buffer());
+        else
+            SetText(root->DescAbsoluteURL, url);
+    }
     // Every open <setparam>, oldest first.
     for (int i = 0; i < mParams.GetSetParamCount(); ++i)
     {
@@ -302,6 +331,12 @@ OzmSurfaceMaterial* OzmColladaSceneBuilder::ReadShaderEffect(OzmXmlElement effec
         const char* ref = Attr(setParam, "ref");
         for (OzmXmlElement value = setParam.FirstChild(); value; value = value.Next())
             ReadParamValue(*material, ref, value);
+        if (!root) continue;
+        OzmBindingTableEntry& entry = root->AddNewEntry();
+        entry.SetSource(ref);
+        entry.SetEntryType("OzmPropertyEntry", true);
+        entry.SetDestination(ref);
+        entry.SetEntryType("OzmSemanticEntry", false);
     }
     return material;
 }

@@ -21,6 +21,8 @@
 #include "geometry/layer_elements.h"
 #include "geometry/line.h"
 #include "geometry/mesh.h"
+#include "geometry/shading/binding_table.h"
+#include "geometry/shading/implementation.h"
 #include "geometry/shape.h"
 #include "geometry/skin.h"
 #include "geometry/surface_material.h"
@@ -1406,8 +1408,28 @@ TEST_F(ColladaImport, ShaderEffectIsAPlainMaterialWithItsParameters)
     ASSERT_TRUE(glow);
     EXPECT_STREQ(glow->GetName(), "Glow");
     EXPECT_FALSE(glow->GetClassId().Is(OzmSurfaceLambert::ClassId));
-    EXPECT_TRUE(Told("Warning: The shader of effect \"fx\" is not imported: its material is a plain one with the "
-                     "shader's parameters"));
+    // The shader is described by the material's current implementation.
+    auto* implementation = static_cast<OzmImplementation*>(glow->GetCurrentImplementation());
+    ASSERT_TRUE(implementation);
+    EXPECT_EQ(glow->GetImplementation(0), implementation);
+    EXPECT_STREQ(implementation->GetName(), "Glow");
+    EXPECT_EQ(StringOf(implementation->RenderAPI), "OpenGL");
+    EXPECT_EQ(StringOf(implementation->RenderAPIVersion), "1.5");
+    EXPECT_EQ(StringOf(implementation->Language), "CGFX");
+    EXPECT_EQ(StringOf(implementation->LanguageVersion), "1.5");
+    EXPECT_EQ(StringOf(implementation->RootBindingName), "root");
+    OzmBindingTable* root = implementation->GetRootTable();
+    ASSERT_TRUE(root);
+    EXPECT_NE(StringOf(root->DescRelativeURL).find("shaders/glow.cgfx"), std::string::npos);
+    ASSERT_EQ(root->GetEntryCount(), 7u);
+    EXPECT_STREQ(root->GetEntry(0).GetSource(), "count");
+    EXPECT_STREQ(root->GetEntry(0).GetEntryType(true), "OzmPropertyEntry");
+    EXPECT_STREQ(root->GetEntry(0).GetDestination(), "count");
+    EXPECT_STREQ(root->GetEntry(0).GetEntryType(false), "OzmSemanticEntry");
+    // Once disconnected it is no longer the current one.
+    glow->DisconnectDstObject(implementation);
+    EXPECT_FALSE(glow->GetCurrentImplementation());
+    EXPECT_FALSE(glow->SetCurrentImplementation(implementation));
     int count = 0;
     glow->FindProperty("count").Get(&count, eOzmInt);
     EXPECT_EQ(count, 7);
