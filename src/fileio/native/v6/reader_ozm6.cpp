@@ -5,6 +5,7 @@
 #include "base/path_utils.h"
 #include "fileio/importer.h"
 #include "fileio/io_settings.h"
+#include "fileio/native/first_error.h"
 #include "fileio/native/legacy_fields.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/v6/reader_ozm6_impl.h"
@@ -28,32 +29,6 @@ OzmString CountOption(const char* name)
     return option;
 }
 
-// Keeps the worst status a read meets: an error is never replaced by a
-// milder one, and of two errors the first stays.
-class WorstStatus
-{
-public:
-    explicit WorstStatus(OzmStatus& status) : mStatus(status) {}
-    void Note()
-    {
-        if (!mSeen && mStatus.Error())
-        {
-            mWorst = mStatus;
-            mSeen = true;
-        }
-    }
-    bool Seen() const { return mSeen; }
-    void Restore()
-    {
-        Note();
-        if (mSeen) mStatus = mWorst;
-    }
-
-private:
-    OzmStatus& mStatus;
-    OzmStatus mWorst;
-    bool mSeen = false;
-};
 }  // namespace
 
 OzmReaderOzm6::OzmReaderOzm6(OzmManager& manager, OzmImporter* importer, int pluginId, OzmStatus& status)
@@ -420,9 +395,9 @@ bool OzmReaderOzm6::ReadBody(OzmDocument* document)
 {
     OzmIOSettings* settings = GetIOSettings();
     GetManager().NotifyPlugins(OzmEventPreImport(document));
-    WorstStatus worst(GetStatus());
-    worst.Note();
-    bool result = !worst.Seen();
+    OzmFirstError first(GetStatus());
+    first.Note();
+    bool result = !first.Seen();
     if (!mIO)
     {
         GetStatus().SetCode(OzmStatus::eFailure, "File not opened");
@@ -456,13 +431,13 @@ bool OzmReaderOzm6::ReadBody(OzmDocument* document)
             result = false;
         }
     }
-    worst.Note();
+    first.Note();
     OzmScene* scene = OzmCast<OzmScene>(document);
     // A refused file still empties the scene it was to fill.
     if (scene) scene->Clear();
     if (!result)
     {
-        worst.Restore();
+        first.Restore();
         return false;
     }
 
@@ -485,12 +460,12 @@ bool OzmReaderOzm6::ReadBody(OzmDocument* document)
     impl.SetProgressPaused(false);
     impl.ReadObjects(*document);
     impl.SetProgressPaused(true);
-    worst.Note();
+    first.Note();
     if (scene && impl.GetOptions().mGlobalSettings) impl.ReadVersion5(*scene);
     impl.SetProgressPaused(false);
     impl.ReadConnections(*document);
     impl.SetProgressPaused(true);
-    worst.Note();
+    first.Note();
     // Seam(OzmReaderOzm6::ReadTakes): the "Takes" section, read by the take records
     // Seam(OzmSceneValidator): the scene check after reading (cycles, then per-object checks)
     // Seam(OzmReaderOzm6::PostImport): the fix-ups of read version-6 scenes (producer cameras, legacy shapes,
@@ -505,7 +480,7 @@ bool OzmReaderOzm6::ReadBody(OzmDocument* document)
         if (OzmDocumentInfo* info = document->GetDocumentInfo()) info->DocumentEmbeddedUrl.Set(&media, eOzmString);
     }
     // A corrupt record fails a strict read; a relaxed one keeps what was read.
-    if (worst.Seen() && impl.GetOptions().mStrict) result = false;
+    if (first.Seen() && impl.GetOptions().mStrict) result = false;
     if (result) OzmReaderOzm6Impl::StripDocumentPrefixes(*document);
     if (result && mIO->IsTextCut())
     {
@@ -519,13 +494,13 @@ bool OzmReaderOzm6::ReadBody(OzmDocument* document)
     // After the worst status is settled: an unresolved reference is noted,
     // never in place of a corrupt record.
     impl.ReportUnresolvedReferences();
-    if (!worst.Seen() && GetStatus().Error())
+    if (!first.Seen() && GetStatus().Error())
     {
         // Only the references note: the read stands.
         GetStatus().SetCode(OzmStatus::eSuccess);
         GetStatus().AddWarning("Unresolved external references");
     }
-    worst.Restore();
+    first.Restore();
     if (result && GetStatus().Error())
     {
         // A relaxed read keeps what it read: the problem it met is told as

@@ -5,6 +5,7 @@
 #include "animation/scene_validator.h"
 #include "fileio/importer.h"
 #include "fileio/io_settings.h"
+#include "fileio/native/first_error.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/v7/model_records.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
@@ -21,33 +22,6 @@
 #include "scenegraph/scene.h"
 
 namespace {
-// Keeps the first error a read meets: later steps may set other codes (or
-// clear nothing), but the result reports the failure that happened first.
-class FirstError
-{
-public:
-    explicit FirstError(OzmStatus& status) : mStatus(status) {}
-    void Note()
-    {
-        if (!mSeen && mStatus.Error())
-        {
-            mFirst = mStatus;
-            mSeen = true;
-        }
-    }
-    bool Seen() const { return mSeen; }
-    void Restore()
-    {
-        Note();
-        if (mSeen) mStatus = mFirst;
-    }
-
-private:
-    OzmStatus& mStatus;
-    OzmStatus mFirst;
-    bool mSeen = false;
-};
-
 // The header extension's "SceneInfo", read while the file is opened.
 class SceneInfoHeader : public OzmIOFileHeaderInfo
 {
@@ -350,7 +324,7 @@ void OzmReaderOzm7::PluginReadParameters(OzmObject& parameters)
 bool OzmReaderOzm7::ReadBody(OzmDocument* document)
 {
     GetManager().NotifyPlugins(OzmEventPreImport(document));
-    FirstError first(GetStatus());
+    OzmFirstError first(GetStatus());
     first.Note();
     bool result = !first.Seen();
     if (!mIO)
