@@ -386,7 +386,11 @@ bool FormatDriver(vuNarrowText& out, const char* format, va_list arguments, bool
             size_t digitsAt = s;
             if (!number(true)) return false;
             if (s >= digitsAt)
-                precision = s > digitsAt ? std::atoi(std::string(spec + digitsAt, s - digitsAt).c_str()) : 0;
+            {
+                precision = 0;
+                for (size_t k = digitsAt; k < s && precision < 100000000; ++k)
+                    precision = precision * 10 + (spec[k] - '0');
+            }
         }
         size_t modifierAt = s;
         while (*p && std::strchr("hlLqjzt", *p))
@@ -394,6 +398,7 @@ bool FormatDriver(vuNarrowText& out, const char* format, va_list arguments, bool
             if (s + 1 >= 56) return false;
             spec[s++] = *p++;
         }
+        spec[s] = '\0';
         std::string_view modifier(spec + modifierAt, s - modifierAt);
         char conversion = *p;
         if (!conversion) return false;

@@ -210,6 +210,13 @@ const StringCase kCases[] = {
          return Formatted(s, n);
      },
      "24:\u00E9t\u00E9|\u00FC|7   |0.12|   ab|xy"},
+    {"star_width_and_precision", "C",
+     [] {
+         vuString s;
+         int n = s.format("%*d|%-*s|%.*f|%.*s|%*d", 4, 7, 3, "a", -1, 0.5, 2, "abc", -3, 1);
+         return Formatted(s, n);
+     },
+     "24:   7|a  |0.500000|ab|1  "},
     {"wide_format", "C",
      [] {
          vuString s;
