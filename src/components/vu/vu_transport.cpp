@@ -149,6 +149,8 @@ vuStatus vuTransport::CopyTo(vuTransport& destination)
 {
     if (IsOpen() || destination.IsOpen()) return vuStatus(kVuFileOpen);
     if (GetPath() == destination.GetPath()) return vuStatus(kVuNoOverwritePermission);
+    // Nor is anything written through a link at the destination.
+    if (destination.IsLink()) return vuStatus(kVuNoOverwritePermission);
     if (IsLink())
     {
         // A link is copied as a link, never as what it points to.

@@ -151,6 +151,16 @@ TEST_F(VuTransportTree, RecursiveRemovalNeverFollowsALink)
     EXPECT_EQ(fs::read_symlink(mTemp / "copy/sub/link"), fs::path(mTemp / "outside"));
     EXPECT_TRUE(fs::is_symlink(mTemp / "copy/file_link"));
 
+    // Copying onto a link would write where it points: refused.
+    fs::create_directory_symlink(mTemp / "outside", mTemp / "dest_link");
+    auto linked = Resource(mTemp / "dest_link");
+    EXPECT_EQ(tree->Copy(*linked).GetCode(), kVuNoOverwritePermission);
+    auto file = Resource(mTemp / "tree/sub/b.txt");
+    auto fileLink = Resource(mTemp / "tree/file_link");
+    EXPECT_EQ(file->Copy(*fileLink).GetCode(), kVuNoOverwritePermission);
+    EXPECT_EQ(ReadBytes(mTemp / "outside/keep.txt"), "keep");
+    EXPECT_FALSE(fs::exists(mTemp / "outside/a.bin"));
+
     EXPECT_EQ(tree->Remove().GetCode(), kVuSuccess);
     EXPECT_EQ(copy->Remove().GetCode(), kVuSuccess);
     EXPECT_FALSE(fs::exists(mTemp / "tree"));
