@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -223,9 +225,15 @@ TEST_F(VuTransportTree, InfoReportsLargeSizesOwnerAndMissingFiles)
     EXPECT_GT(info.modificationTime, 0);
     EXPECT_GT(info.creationTime, 0);
 
+    // Names as the system's own lookups give them (an id without a name
+    // stays "Unknown").
+    struct stat st;
+    ASSERT_EQ(stat(big.c_str(), &st), 0);
+    const passwd* user = getpwuid(st.st_uid);
+    const group* grp = getgrgid(st.st_gid);
     ASSERT_EQ(transport.GetOwnerGroup(info).GetCode(), kVuSuccess);
-    EXPECT_NE(std::string(info.owner.c_str()), "Unknown");
-    EXPECT_NE(std::string(info.group.c_str()), "Unknown");
+    EXPECT_EQ(std::string(info.owner.c_str()), user ? user->pw_name : "Unknown");
+    EXPECT_EQ(std::string(info.group.c_str()), grp ? grp->gr_name : "Unknown");
 
     LocalFileTransport missing(Vu((mTemp / "missing").c_str()));
     EXPECT_EQ(missing.GetInfo(info).GetCode(), kVuSuccess);
