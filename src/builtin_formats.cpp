@@ -1,6 +1,7 @@
 // The file formats the SDK brings, one row each, in registration order: the
 // registry names no format itself.
 
+#include "fileio/alembic/alembic_reader.h"
 #include "fileio/collada/collada_reader.h"
 #include "fileio/importer.h"
 #include "fileio/io_plugin_registry.h"
@@ -33,6 +34,8 @@ constexpr OzmBuiltInFormat kFormats[] = {
     // "dae": read only here; its options builder adds nothing.
     {&OzmCreateColladaReader, &OzmColladaReaderInfo, nullptr, nullptr, nullptr},
     {&OzmCreateObjReader,    &OzmObjReaderInfo,    &OzmCreateObjWriter,  &OzmObjWriterInfo,  nullptr},
+    // "abc": read only; no options.
+    {&OzmCreateAlembicReader, &OzmAlembicReaderInfo, nullptr, nullptr, nullptr},
 };
 // clang-format on
 }  // namespace

@@ -19,6 +19,7 @@
 #include "animation/converter_animation.h"
 #include "animation/curve/vf_curve_pools.h"
 #include "animation/node_animation_hooks.h"
+#include "fileio/alembic/alembic_reader.h"
 #include "animation/property_animation.h"
 #include "base/message.h"
 #include "fileio/exporter.h"
@@ -350,6 +351,8 @@ void DisallowRecordedDefinitions()
 // names from.
 constexpr OzmClassTableStep kSteps[] = {
     {"OzmObject", AllowRecordedDefinitions, DisallowRecordedDefinitions},
+    // The vertex cache reads Alembic archives through the Alembic reader.
+    {"OzmCache", OzmInstallAlembicCacheBackend, OzmRemoveAlembicCacheBackend},
     {"OzmAnimCurveVFCurve", OzmAnimCurveVFCurve::RegisterConcreteClass, OzmAnimCurveVFCurve::UnregisterConcreteClass},
     {"OzmAnimCurveVFCurve", OzmAnimCurveNode::RegisterHooks, OzmAnimCurveNode::UnregisterHooks},
     {"OzmAnimCurveVFCurve", OzmInstallConverterAnimationHooks, OzmRemoveConverterAnimationHooks},
