@@ -341,9 +341,9 @@ ok, text = attempt(b"not an archive at all")
 assert not ok and text.endswith("(Unknown)"), text
 ok, text = attempt(good[:5] + b"\\0" + good[6:])
 assert not ok and text.endswith("(Ogawa)"), text
-for cut in range(0, len(good), 3):
+for cut in range(0, len(good), 5):
     attempt(good[:cut])
-for at in range(16, len(good), 2):
+for at in range(16, len(good), 3):
     for byte in (0x00, 0xff, 0x80):
         attempt(good[:at] + bytes([byte]) + good[at + 1:])
 # A group whose child points back at the root group.

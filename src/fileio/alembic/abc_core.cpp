@@ -329,8 +329,8 @@ bool OzmAbcFile::ParseCompound(int property, uint64_t group)
         if (made.size() >= count - 1) return false;
         OzmAbcProperty child;
         const uint32_t info = cursor.U32();
-        const int kind = int(info & 3);
-        if (kind == 3) return false;
+        // Kind 3 is an array whose samples each hold one value.
+        const int kind = int(info & 3) == 3 ? 2 : int(info & 3);
         child.mKind = OzmAbcProperty::EKind(kind);
         static const int kWidths[4] = {1, 2, 4, 0};
         const int width = kWidths[(info >> 2) & 3];
