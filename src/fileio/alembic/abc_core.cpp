@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "fileio/read/byte_cursor.h"
 
@@ -95,13 +96,14 @@ bool OzmAbcFile::Open(const char* path, ECoreType& coreType)
     ok = ok && size >= 0 && std::fseek(file, 0, SEEK_SET) == 0;
     if (ok)
     {
-        mBytes.resize(size_t(size));
-        ok = size == 0 || std::fread(mBytes.data(), 1, size_t(size), file) == size_t(size);
+        mBytes.reset(new (std::nothrow) unsigned char[size_t(size) + 1]);
+        mSize = mBytes ? size_t(size) : 0;
+        ok = mBytes && (size == 0 || std::fread(mBytes.get(), 1, size_t(size), file) == size_t(size));
     }
     std::fclose(file);
     if (!ok)
     {
-        mBytes.clear();
+        Close();
         return false;
     }
     ok = Parse();
@@ -115,7 +117,10 @@ bool OzmAbcFile::OpenBytes(const void* data, size_t size, ECoreType& coreType)
     Close();
     coreType = eUnknown;
     if (!data && size) return false;
-    mBytes.assign(static_cast<const unsigned char*>(data), static_cast<const unsigned char*>(data) + size);
+    mBytes.reset(new (std::nothrow) unsigned char[size + 1]);
+    if (!mBytes) return false;
+    mSize = size;
+    if (size) std::memcpy(mBytes.get(), data, size);
     const bool ok = Parse();
     if (!ok) Close();
     coreType = mCoreType;
@@ -124,8 +129,8 @@ bool OzmAbcFile::OpenBytes(const void* data, size_t size, ECoreType& coreType)
 
 void OzmAbcFile::Close()
 {
-    mBytes.clear();
-    mBytes.shrink_to_fit();
+    mBytes.reset();
+    mSize = 0;
     mObjects.clear();
     mProperties.clear();
     mTimeSamplings.clear();
@@ -145,13 +150,13 @@ bool OzmAbcFile::Group(uint64_t offset, const uint64_t*& children, uint64_t& cou
     // Each group is read once: a second visit is a cycle or a shared
     // subtree, which a writer never makes.
     if (!mVisited.insert(offset).second) return false;
-    const uint64_t size = mBytes.size();
+    const uint64_t size = mSize;
     if (offset > size || size - offset < 8) return false;
     uint64_t n = 0;
-    std::memcpy(&n, mBytes.data() + offset, 8);
+    std::memcpy(&n, mBytes.get() + offset, 8);
     if (!OzmReadCountFits(n, 8, size - offset - 8)) return false;
     count = n;
-    children = reinterpret_cast<const uint64_t*>(mBytes.data() + offset + 8);
+    children = reinterpret_cast<const uint64_t*>(mBytes.get() + offset + 8);
     return true;
 }
 
@@ -162,12 +167,12 @@ bool OzmAbcFile::Data(uint64_t offset, const unsigned char*& data, uint64_t& siz
     if (!(offset & kDataBit)) return false;
     offset &= ~kDataBit;
     if (offset == 0) return true;  // empty data
-    const uint64_t total = mBytes.size();
+    const uint64_t total = mSize;
     if (offset > total || total - offset < 8) return false;
     uint64_t n = 0;
-    std::memcpy(&n, mBytes.data() + offset, 8);
+    std::memcpy(&n, mBytes.get() + offset, 8);
     if (n > total - offset - 8) return false;
-    data = mBytes.data() + offset + 8;
+    data = mBytes.get() + offset + 8;
     size = n;
     return true;
 }
@@ -184,19 +189,19 @@ uint64_t ChildAt(const uint64_t* children, uint64_t i)
 
 bool OzmAbcFile::Parse()
 {
-    const size_t size = mBytes.size();
+    const size_t size = mSize;
     static const unsigned char kHdf5[8] = {0x89, 'H', 'D', 'F', '\r', '\n', 0x1a, '\n'};
-    if (size >= 8 && std::memcmp(mBytes.data(), kHdf5, 8) == 0)
+    if (size >= 8 && std::memcmp(mBytes.get(), kHdf5, 8) == 0)
     {
         mCoreType = eHdf5;
         return false;
     }
-    if (size < 16 || std::memcmp(mBytes.data(), "Ogawa", 5) != 0) return false;
+    if (size < 16 || std::memcmp(mBytes.get(), "Ogawa", 5) != 0) return false;
     mCoreType = eOgawa;
     // Only a file its writer closed properly is whole.
     if (mBytes[5] != 0xff) return false;
     uint64_t root = 0;
-    std::memcpy(&root, mBytes.data() + 8, 8);
+    std::memcpy(&root, mBytes.get() + 8, 8);
     const uint64_t* children = nullptr;
     uint64_t count = 0;
     if (!Group(root, children, count) || count < 6) return false;

@@ -8,6 +8,7 @@
 // place, as spans into the file's bytes.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -153,7 +154,9 @@ private:
     bool ParseTimeSamplings(const unsigned char* data, uint64_t size);
     bool ParseMetadata(const unsigned char* data, uint64_t size);
 
-    std::vector<unsigned char> mBytes;
+    // The whole file; left uninitialised until read, as it is read whole.
+    std::unique_ptr<unsigned char[]> mBytes;
+    size_t mSize = 0;
     std::vector<OzmAbcObject> mObjects;
     std::vector<OzmAbcProperty> mProperties;
     std::vector<OzmAbcTimeSampling> mTimeSamplings;

@@ -304,7 +304,12 @@ void OzmAlembicMeshConverter::SetNormals(OzmMesh& mesh, const OzmAbcFile& file, 
     {
         element->SetReferenceMode(OzmLayerElement::eIndexToDirect);
         index.Resize(pv);
-        for (int i = 0; i < pv; ++i) index.SetAt(i, mCornerMap[size_t(i)]);
+        if (int* mapped = static_cast<int*>(index.GetLocked(OzmLayerElementArray::eWriteLock)))
+        {
+            std::memcpy(mapped, mCornerMap.data(), size_t(pv) * sizeof(int));
+            void* done = mapped;
+            index.Release(&done);
+        }
     }
     else if (byCp)
         element->SetMappingMode(OzmLayerElement::eByControlPoint);
@@ -340,13 +345,23 @@ void OzmAlembicMeshConverter::SetUVs(OzmMesh& mesh, const OzmAbcFile& file, int 
     element->SetReferenceMode(byPv ? OzmLayerElement::eIndexToDirect : OzmLayerElement::eDirect);
     auto& direct = element->GetDirectArray();
     direct.Resize(n);
-    for (int i = 0; i < n; ++i) direct.SetAt(i, OzmVector2(mBuffer[2 * i], mBuffer[2 * i + 1]));
+    if (OzmVector2* out = static_cast<OzmVector2*>(direct.GetLocked(OzmLayerElementArray::eWriteLock)))
+    {
+        for (int i = 0; i < n; ++i) out[i] = OzmVector2(mBuffer[2 * i], mBuffer[2 * i + 1]);
+        void* done = out;
+        direct.Release(&done);
+    }
     if (!byPv) return;
     auto& index = element->GetIndexArray();
     index.Resize(pv);
-    for (int i = 0; i < pv; ++i)
+    if (int* mapped = static_cast<int*>(index.GetLocked(OzmLayerElementArray::eWriteLock)))
     {
-        const int at = mCornerMap[size_t(i)];
-        index.SetAt(i, param.mIndices >= 0 ? int(IndexAt(indices, uint64_t(at))) : at);
+        for (int i = 0; i < pv; ++i)
+        {
+            const int at = mCornerMap[size_t(i)];
+            mapped[i] = param.mIndices >= 0 ? int(IndexAt(indices, uint64_t(at))) : at;
+        }
+        void* done = mapped;
+        index.Release(&done);
     }
 }
