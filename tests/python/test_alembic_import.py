@@ -364,3 +364,56 @@ def test_nesting_beyond_the_limit_is_refused(manager, tmp_path):
         o = o.child("n%d" % i)
     ok, _, text = import_abc(manager, a.write(tmp_path / "deep.abc"))
     assert not ok and "Invalid or unsupported Alembic archive" in text
+
+
+SECOND = 141120000
+
+
+def test_counts_and_times_come_from_transform_ancestors(manager, tmp_path):
+    a = Archive()
+    top = a.top.xform("Top", [matrix_vals()], ts=a.sampling(1.0, [5.0]))
+    middle = top.xform("Middle", [matrix_vals()], ts=a.sampling(1.0, [7.0]))
+    middle.polymesh("M", [QUAD], [0, 1, 2, 3], [4], ts=a.sampling(1.0, [10.0]))
+    ok, scene, _ = import_abc(manager, a.write(tmp_path / "static.abc"))
+    # One sample each: every object takes the topmost transform's times.
+    assert ok and span(scene) == (5 * SECOND, 5 * SECOND)
+
+
+def test_static_mesh_under_animated_transform_keeps_the_cache(manager, tmp_path):
+    a = Archive()
+    ts = a.uniform(24.0, start=1.0)
+    x = a.top.xform("X", [matrix_vals((f, 0, 0)) for f in range(3)], ts=ts)
+    x.polymesh("M", [QUAD], [0, 1, 2, 3], [4])
+    ok, scene, _ = import_abc(manager, a.write(tmp_path / "carried.abc"))
+    assert ok and span(scene) == (SECOND, SECOND + 2 * 5880000)
+    assert scene.GetSrcObjectCount(ozm.OzmCriteria.ObjectType(ozm.OzmCache.ClassId)) == 1
+    assert scene.GetRootNode().FindChild("X").GetChild(0).GetMesh().GetDeformerCount() == 0
+
+
+def test_unsupported_objects_only_give_span_zero(manager, tmp_path):
+    a = Archive()
+    a.top.child("Cam", "schema=AbcGeom_Camera_v1")
+    ok, scene, _ = import_abc(manager, a.write(tmp_path / "cam.abc"))
+    assert ok and scene.GetRootNode().GetChildCount() == 0 and span(scene) == (0, 0)
+
+
+def test_several_shader_nodes_assign_the_first(manager, tmp_path):
+    a = Archive()
+    a.top.child("materials").material("mat", [
+        ("one", "lambert", {"color": ("float32", 3, [1, 0, 0])}, []),
+        ("two", "phong", {"color": ("float32", 3, [0, 1, 0])}, []),
+    ])
+    a.top.polymesh("M", [QUAD], [0, 1, 2, 3], [4]).assign("/materials/mat")
+    ok, scene, _ = import_abc(manager, a.write(tmp_path / "two.abc"))
+    material = scene.GetRootNode().FindChild("M").GetMaterial(0)
+    assert ok and triple(material.Diffuse.Get()) == (1, 0, 0)
+    element = mesh_of(scene, "M").GetElementMaterial(0)
+    assert element.GetMappingMode() == ozm.OzmLayerElement.EMappingMode.eAllSame
+    assert element.GetIndexArray().GetAt(0) == 0
+
+
+def test_assignment_to_a_missing_material_leaves_the_node_bare(manager, tmp_path):
+    a = Archive()
+    a.top.polymesh("M", [QUAD], [0, 1, 2, 3], [4]).assign("/materials/none")
+    ok, scene, _ = import_abc(manager, a.write(tmp_path / "bare.abc"))
+    assert ok and scene.GetRootNode().FindChild("M").GetMaterialCount() == 0
