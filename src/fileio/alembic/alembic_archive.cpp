@@ -17,8 +17,8 @@
 #include "scenegraph/scene.h"
 
 namespace {
-const char* const kSchemas[] = {"AbcGeom_Xform_v3",    "AbcGeom_PolyMesh_v1", "AbcGeom_Curve_v2",
-                                "AbcGeom_SubD_v1",     "AbcGeom_NuPatch_v2",  "AbcMaterial_Material_v1"};
+const char* const kSchemas[] = {"AbcGeom_Xform_v3", "AbcGeom_PolyMesh_v1", "AbcGeom_Curve_v2",
+                                "AbcGeom_SubD_v1",  "AbcGeom_NuPatch_v2",  "AbcMaterial_Material_v1"};
 const char* const kSchemaCompounds[] = {".xform", ".geom", ".geom", ".geom", ".geom", ".material"};
 
 OzmTime Seconds(double seconds)
@@ -224,12 +224,11 @@ bool OzmAlembicArchive::Open(const char* fileName)
         Clear();
         mSlotOfObject.assign(mFile.Objects().size(), -1);
         for (int child : mFile.Top().mChildren) Walk(child);
-        std::stable_sort(mNames.begin(), mNames.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(mNames.begin(), mNames.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         // The first entry of a name wins.
-        mNames.erase(std::unique(mNames.begin(), mNames.end(),
-                                 [](const auto& a, const auto& b) { return a.first == b.first; }),
-                     mNames.end());
+        mNames.erase(
+            std::unique(mNames.begin(), mNames.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+            mNames.end());
         mChannels.resize(mSlots.size());
         for (size_t i = 0; i < mSlots.size(); ++i) FillChannels(int(i));
         return true;

@@ -113,8 +113,7 @@ private:
     std::vector<std::pair<std::string, OzmSurfaceMaterial*>> mMaterials;  // first made per name
 };
 
-namespace OzmAlembicTransformImporter
-{
+namespace OzmAlembicTransformImporter {
 // Translation, rotation (degrees, XYZ) and scaling of the sample nearest
 // to seconds; false when the object is no readable transform.
 bool ReadValues(const OzmAbcFile& file, int object, double seconds, double values[9]);
@@ -203,7 +202,7 @@ private:
     OzmAlembicMaterialConverter mMaterials;
     OzmAlembicMeshConverter mMeshes;
     std::vector<Slot> mSlots;
-    std::vector<int> mSlotOfObject;  // object index to slot, -1 when none
+    std::vector<int> mSlotOfObject;                   // object index to slot, -1 when none
     std::vector<std::pair<std::string, int>> mNames;  // full name to slot, sorted
     std::vector<std::vector<OzmAlembicChannelInfo>> mChannels;
     std::vector<ChannelRef> mRefs;

@@ -260,7 +260,8 @@ void OzmAlembicMeshConverter::SetNormals(OzmMesh& mesh, const OzmAbcFile& file, 
     GeomParam param;
     OzmAbcSample values, indices;
     bool ok = FindParam(file, schema, "N", 3, param) && SampleAtZero(file, param.mVals, values);
-    if (ok && param.mIndices >= 0) ok = ReadIndices(file, param, values.mCount, indices) && indices.mCount == uint64_t(n);
+    if (ok && param.mIndices >= 0)
+        ok = ReadIndices(file, param, values.mCount, indices) && indices.mCount == uint64_t(n);
     if (ok && param.mIndices < 0) ok = values.mCount == uint64_t(n);
     if (!ok)
     {
@@ -274,8 +275,7 @@ void OzmAlembicMeshConverter::SetNormals(OzmMesh& mesh, const OzmAbcFile& file, 
         const uint64_t at = param.mIndices >= 0 ? IndexAt(indices, uint64_t(i)) : uint64_t(i);
         std::memcpy(mBuffer + 3 * size_t(i), v + 3 * at, 12);
     }
-    const int pv = mesh.GetPolygonVertexCount(), cpCount = mesh.GetControlPointsCount(),
-              pc = mesh.GetPolygonCount();
+    const int pv = mesh.GetPolygonVertexCount(), cpCount = mesh.GetControlPointsCount(), pc = mesh.GetPolygonCount();
     // Values fewer than the mapping needs ("other" scope rows) would leave
     // an element that does not cover the mesh: generated normals instead.
     const bool byPv = n == pv && param.mScope == eFaceVarying;

@@ -7,8 +7,8 @@
 #include "animation/anim_layer.h"
 #include "animation/filter/anim_curve_filter_constant_key_reducer.h"
 #include "base/amatrix.h"
-#include "fileio/read/byte_cursor.h"
 #include "fileio/alembic/alembic_archive.h"
+#include "fileio/read/byte_cursor.h"
 #include "scenegraph/anim_evaluator.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
@@ -181,8 +181,7 @@ bool OzmAlembicTransformImporter::ReadValues(const OzmAbcFile& file, int object,
     return ValuesAt(file, props, NearIndex(file, props, seconds), values);
 }
 
-void OzmAlembicTransformImporter::SetStaticTransform(OzmNode* node, const OzmAbcFile& file, int object,
-                                                     double seconds)
+void OzmAlembicTransformImporter::SetStaticTransform(OzmNode* node, const OzmAbcFile& file, int object, double seconds)
 {
     double values[9];
     if (!node || !ReadValues(file, object, seconds, values)) return;

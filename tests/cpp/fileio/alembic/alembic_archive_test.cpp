@@ -135,11 +135,11 @@ std::vector<unsigned char> RootPastTheEnd()
 
 INSTANTIATE_TEST_SUITE_P(
     Files, AlembicOpenFailure,
-    testing::Values(
-        OpenFailure{"hdf5", {0x89, 'H', 'D', 'F', '\r', '\n', 0x1a, '\n', 0, 0, 0, 0},
-                    "Invalid or unsupported Alembic archive (HDF5)"},
-        OpenFailure{"text", {'h', 'e', 'l', 'l', 'o'}, "Invalid or unsupported Alembic archive (Unknown)"},
-        OpenFailure{"empty", {}, "Invalid or unsupported Alembic archive (Unknown)"},
-        OpenFailure{"unfrozen", Unfrozen(), "Invalid or unsupported Alembic archive (Ogawa)"},
-        OpenFailure{"root_past_end", RootPastTheEnd(), "Invalid or unsupported Alembic archive (Ogawa)"}),
+    testing::Values(OpenFailure{"hdf5",
+                                {0x89, 'H', 'D', 'F', '\r', '\n', 0x1a, '\n', 0, 0, 0, 0},
+                                "Invalid or unsupported Alembic archive (HDF5)"},
+                    OpenFailure{"text", {'h', 'e', 'l', 'l', 'o'}, "Invalid or unsupported Alembic archive (Unknown)"},
+                    OpenFailure{"empty", {}, "Invalid or unsupported Alembic archive (Unknown)"},
+                    OpenFailure{"unfrozen", Unfrozen(), "Invalid or unsupported Alembic archive (Ogawa)"},
+                    OpenFailure{"root_past_end", RootPastTheEnd(), "Invalid or unsupported Alembic archive (Ogawa)"}),
     [](const testing::TestParamInfo<OpenFailure>& param) { return std::string(param.param.mName); });
