@@ -382,3 +382,71 @@ TEST(V5Fixtures, LegacyFileFieldsMapOntoTheNodes)
     ASSERT_NE(body, nullptr);
     EXPECT_EQ(body->GetNodeAttribute(), nullptr);
 }
+
+// A protected file needs its password: without it the read is refused and
+// the document is emptied; asking for the options leaves the file's bytes
+// as they were.
+TEST(V5Reader, PasswordAndReadOptions)
+{
+    TempFolder folder;
+    World world;
+    BuildScene(world);
+    OzmIOSettings* out = OzmIOSettings::Create(world.manager, "out");
+    out->SetBoolProp("Export|AdvOptGrp|Ozm|Password_Enable", true);
+    out->SetStringProp("Export|AdvOptGrp|Ozm|Password", OzmString("secret"));
+    OzmStatus status;
+    const std::string path = folder / "locked.ozm";
+    ASSERT_TRUE(Save(world, path, status, out)) << status.GetErrorString();
+    const std::string bytes = ReadBytes(path);
+
+    for (const char* password : {"", "wrong", "secret"})
+    {
+        SCOPED_TRACE(password);
+        World other;
+        AddNode(other.scene, other.scene->GetRootNode(), "before");
+        OzmIOSettings* in = OzmIOSettings::Create(other.manager, "in");
+        in->SetStringProp("Import|AdvOptGrp|FileFormat|Ozm|Password", OzmString(password));
+        OzmStatus readStatus;
+        OzmReaderOzm5 reader(*other.manager, nullptr, 0, readStatus);
+        reader.SetIOSettings(in);
+        ASSERT_TRUE(reader.FileOpen(path.c_str()));
+        EXPECT_TRUE(reader.GetReadOptions(true));
+        const bool read = reader.Read(other.scene);
+        reader.FileClose();
+        EXPECT_EQ(read, std::strcmp(password, "secret") == 0);
+        EXPECT_EQ(other.Node("before"), nullptr);
+        if (read)
+        {
+            EXPECT_NE(other.Node("limited"), nullptr);
+        }
+        else
+        {
+            EXPECT_STREQ(readStatus.GetErrorString(), "Wrong password");
+        }
+    }
+    EXPECT_EQ(ReadBytes(path), bytes);
+}
+
+// A file cut anywhere opens or fails with a message, never crashes.
+TEST(V5Reader, TruncatedFilesFailCleanly)
+{
+    TempFolder folder;
+    World world;
+    BuildScene(world);
+    OzmStatus status;
+    const std::string path = folder / "whole.ozm";
+    ASSERT_TRUE(Save(world, path, status)) << status.GetErrorString();
+    const std::string bytes = ReadBytes(path);
+    const std::string cut = folder / "cut.ozm";
+    for (size_t length = 0; length < bytes.size(); length += 1 + length / 7)
+    {
+        WriteBytes(cut, bytes.substr(0, length));
+        World other;
+        OzmStatus readStatus;
+        const bool read = Import(other, cut, readStatus);
+        if (!read)
+        {
+            EXPECT_TRUE(readStatus.Error()) << length;
+        }
+    }
+}
