@@ -345,7 +345,10 @@ INSTANTIATE_TEST_SUITE_P(
                     FixtureCase{"self_child_relaxed", "self_child.ozm", true, false, "Malformed scene graph"},
                     FixtureCase{"two_node_cycle", "cycle.ozm", false, false, "Malformed scene graph"},
                     FixtureCase{"two_node_cycle_relaxed", "cycle.ozm", true, false, "Malformed scene graph"},
-                    FixtureCase{"no_models", "no_models.ozm", false, false, "Malformed scene graph"}),
+                    FixtureCase{"no_models", "no_models.ozm", false, false, "Malformed scene graph"},
+                    FixtureCase{"objects_58", "objects_5800.ozm", false, true, ""},
+                    FixtureCase{"objects_58_cycle", "cycle_5800.ozm", false, false, "Malformed scene graph"},
+                    FixtureCase{"objects_58_cycle_relaxed", "cycle_5800.ozm", true, false, "Malformed scene graph"}),
     [](const testing::TestParamInfo<FixtureCase>& param) { return std::string(param.param.name); });
 
 TEST(V5Fixtures, LegacyFileFieldsMapOntoTheNodes)
@@ -449,4 +452,24 @@ TEST(V5Reader, TruncatedFilesFailCleanly)
             EXPECT_TRUE(readStatus.Error()) << length;
         }
     }
+}
+
+// The 5.8 layout: objects of the types "Definitions" lists, linked by
+// their connections; "Model::Scene" is the root.
+TEST(V5Fixtures, ObjectsLayoutConnectsItsModels)
+{
+    World world;
+    OzmStatus status;
+    ASSERT_TRUE(Import(world, kDataDir + "objects_5800.ozm", status)) << status.GetErrorString();
+    OzmNode* root = world.scene->GetRootNode();
+    ASSERT_EQ(root->GetChildCount(), 2);
+    OzmNode* hips = root->GetChild(0);
+    EXPECT_STREQ(hips->GetName(), "Hips");
+    EXPECT_STREQ(root->GetChild(1)->GetName(), "Loose");
+    ASSERT_EQ(hips->GetChildCount(), 1);
+    EXPECT_STREQ(hips->GetChild(0)->GetName(), "Knee");
+    ExpectDouble3(hips->LclTranslation, 4, 5, 6);
+    ASSERT_NE(hips->GetSkeleton(), nullptr);
+    EXPECT_DOUBLE_EQ(hips->GetSkeleton()->Size.Get(), 99.0);
+    EXPECT_FALSE(hips->GetLoadedFromFile());
 }

@@ -21,6 +21,7 @@
 #include "scenegraph/node.h"
 #include "scenegraph/node_attribute.h"
 #include "scenegraph/node_limits_editor.h"
+#include "scenegraph/scene.h"
 #include "scenegraph/skeleton.h"
 
 namespace {
@@ -513,11 +514,10 @@ void OzmReaderOzm5Impl::ReadModelPivots(OzmNode& node)
     mIO.EndFieldRead();
 }
 
-void OzmReaderOzm5Impl::ReadProperties(OzmObject& object)
+void OzmReaderOzm5Impl::ReadProperties(OzmObject&)
 {
-    // Values of the 5.8 layout's "Properties" blocks.
-    // Seam(OzmReaderOzm5): the 5.8 layout's property blocks
-    (void)object;
+    // The 5.8 layout's "Properties" blocks are passed over: their values
+    // travel in the channel record too, which is read after them.
 }
 
 void OzmReaderOzm5Impl::ReadUserProperties(OzmObject& object)
@@ -693,6 +693,118 @@ bool OzmReaderOzm5Impl::ResolveLegacyLinks(OzmNode& root)
         node->SetTargetUp(root.FindChild(name, true));
     }
     return true;
+}
+
+void OzmReaderOzm5Impl::ReadObjects(OzmScene& scene, OzmNode& root)
+{
+    // The type names of "Definitions", each once.
+    OzmArray<OzmString*> types;
+    if (mIO.BeginFieldRead("Definitions"))
+    {
+        if (mIO.BeginBlockRead())
+        {
+            while (mIO.BeginFieldRead("ObjectType"))
+            {
+                const char* type = mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : "";
+                bool known = false;
+                for (int i = 0; i < types.GetCount() && !known; ++i) known = *types.GetAt(i) == type;
+                if (!known) types.Add(new OzmString(type));
+                mIO.EndFieldRead();
+            }
+            mIO.EndBlockRead();
+        }
+        mIO.EndFieldRead();
+    }
+    if (mIO.BeginFieldRead("Objects"))
+    {
+        if (mIO.BeginBlockRead())
+        {
+            for (int t = 0; t < types.GetCount(); ++t)
+            {
+                const char* type = types.GetAt(t)->Buffer();
+                const bool model = std::strcmp(type, "Model") == 0;
+                // Seam(OzmReaderOzm5): the 5.8 layout's records other than "Model"
+                if (!model) continue;
+                const int count = mIO.GetFieldInstanceCount(type);
+                for (int i = 0; i < count; ++i)
+                {
+                    if (!mIO.BeginFieldRead(type)) break;
+                    const OzmString key(mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : "");
+                    const char* separator = std::strstr(key.Buffer(), "::");
+                    OzmNode* node = OzmNode::Create(&scene, separator ? separator + 2 : key.Buffer());
+                    if (node && mIO.BeginBlockRead())
+                    {
+                        if (!mModelNames.Find(node->GetName())) mModelNames.Add(node->GetName(), node);
+                        mModels.Add(node);
+                        ReadModel(*node);
+                        mIO.EndBlockRead();
+                        // The first object of a key keeps it.
+                        if (!mObjects.Find(key.Buffer())) mObjects.Add(key.Buffer(), node);
+                    }
+                    mIO.EndFieldRead();
+                }
+            }
+            mIO.EndBlockRead();
+        }
+        mIO.EndFieldRead();
+    }
+    for (int i = 0; i < types.GetCount(); ++i) delete types.GetAt(i);
+    int index = -1;
+    if (mObjects.Find("Model::Scene", &index))
+        mObjects.DataAt(index) = &root;
+    else
+        mObjects.Add("Model::Scene", &root);
+}
+
+bool OzmReaderOzm5Impl::ReadConnections()
+{
+    if (!mIO.BeginFieldRead("Connections")) return true;
+    bool acyclic = true;
+    if (mIO.BeginBlockRead())
+    {
+        while (acyclic && mIO.BeginFieldRead("Connect"))
+        {
+            const char* values[4] = {"", "", "", ""};
+            OzmString texts[4];
+            for (int v = 0; v < 4 && mIO.GetRemainingValueCount() > 0; ++v)
+            {
+                texts[v] = mIO.ReadValueString();
+                values[v] = texts[v].Buffer();
+            }
+            mIO.EndFieldRead();
+            const bool oo = std::strcmp(values[0], "OO") == 0;
+            const bool op = std::strcmp(values[0], "OP") == 0;
+            const bool po = std::strcmp(values[0], "PO") == 0;
+            if (!oo && !op && !po) continue;
+            OzmObject* source = static_cast<OzmObject*>(mObjects.Find(values[1]));
+            OzmObject* destination = static_cast<OzmObject*>(mObjects.Find(values[po ? 3 : 2]));
+            if (!source || !destination) continue;
+            if (po)
+            {
+                const OzmProperty property = source->FindProperty(values[2]);
+                if (property.IsValid() && !destination->RootProperty.IsConnectedSrcProperty(property))
+                    destination->RootProperty.ConnectSrcProperty(property);
+                continue;
+            }
+            OzmProperty target = oo ? destination->RootProperty : destination->FindProperty(values[3]);
+            if (!target.IsValid() || target.IsConnectedSrcObject(source)) continue;
+            if (oo && source->Is(OzmNode::ClassId) && destination->Is(OzmNode::ClassId))
+            {
+                // A child that is the node or one of its ancestors closes a cycle.
+                for (OzmNode* up = static_cast<OzmNode*>(destination); up && acyclic; up = up->GetParent())
+                    acyclic = up != source;
+                if (!acyclic)
+                {
+                    mStatus.SetCode(OzmStatus::eInvalidFile, "Malformed scene graph");
+                    break;
+                }
+            }
+            target.ConnectSrcObject(source);
+        }
+        mIO.EndBlockRead();
+    }
+    mIO.EndFieldRead();
+    return acyclic;
 }
 
 // ---- Writing --------------------------------------------------------------------------

@@ -31,8 +31,14 @@ public:
     // (eInvalidFile "Malformed scene graph") for a cycle among the children
     // or a file that yields no node.
     bool ResolveLegacyLinks(OzmNode& root);
-    // The nodes read, in the order the file gave them.
-    int GetModelCount() const { return mModels.GetCount(); }
+    // The 5.8 layout: the "Definitions" list, then the "Objects" of each
+    // listed type in the list's order; "Model::Scene" names root. Types
+    // other than "Model" wait for their records.
+    void ReadObjects(OzmScene& scene, OzmNode& root);
+    // The 5.8 layout's "Connections" among the objects read; false
+    // (eInvalidFile "Malformed scene graph") for one that closes a cycle
+    // of nodes.
+    bool ReadConnections();
 
 private:
     void ReadModelDisplay(OzmNode& node);
@@ -58,6 +64,8 @@ private:
     OzmNameSet mUpVectorNames{20, true};
     // The nodes in the order of their records, for the hierarchy pass.
     OzmArray<OzmNode*> mModels;
+    // Object key ("Model::name") to object, for the 5.8 layout's connections.
+    OzmNameSet mObjects{20, true};
 
 public:
     OzmReaderOzm5Impl(const OzmReaderOzm5Impl&) = delete;

@@ -224,16 +224,17 @@ bool OzmReaderOzm5::ReadScene(OzmDocument* document, OzmIO& io, bool embedded)
     OzmStatus& status = GetStatus();
     OzmIOSettings* settings = GetIOSettings();
     if (!embedded) io.ClearCurrentBlock();
-    if (!io.IsLegacyLayout())
-    {
-        // Seam(OzmReaderOzm5): the "Definitions", "Objects" and "Connections" of the 5.8 layout
-        status.SetCode(OzmStatus::eInvalidFileVersion, "Version-5.8 files with definitions are not supported yet");
-        return false;
-    }
     OzmReaderOzm5Impl impl(io, GetManager(), status, settings);
-    bool read = impl.ReadModels();
     OzmNode* root = scene.GetRootNode();
-    if (read && root) read = impl.ResolveLegacyLinks(*root);
+    if (!root) return false;
+    bool read;
+    if (io.IsLegacyLayout())
+        read = impl.ReadModels() && impl.ResolveLegacyLinks(*root);
+    else
+    {
+        impl.ReadObjects(scene, *root);
+        read = impl.ReadConnections();
+    }
     if (!read)
     {
         if (!status.Error()) status.SetCode(OzmStatus::eInvalidFile, "File is corrupted");
