@@ -12,6 +12,7 @@
 #include "fileio/native/io_anim_fields.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/record_fields.h"
+#include "fileio/native/v5/ozm5_families.h"
 #include "platform/text_case.h"
 #include "objects/data_type.h"
 #include "objects/manager.h"
@@ -719,27 +720,26 @@ void OzmReaderOzm5Impl::ReadObjects(OzmScene& scene, OzmNode& root)
     {
         if (mIO.BeginBlockRead())
         {
+            const OzmVersion5Families families(mManager);
             for (int t = 0; t < types.GetCount(); ++t)
             {
                 const char* type = types.GetAt(t)->Buffer();
-                const bool model = std::strcmp(type, "Model") == 0;
-                // Seam(OzmReaderOzm5): the 5.8 layout's records other than "Model"
-                if (!model) continue;
                 const int count = mIO.GetFieldInstanceCount(type);
                 for (int i = 0; i < count; ++i)
                 {
                     if (!mIO.BeginFieldRead(type)) break;
                     const OzmString key(mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : "");
-                    const char* separator = std::strstr(key.Buffer(), "::");
-                    OzmNode* node = OzmNode::Create(&scene, separator ? separator + 2 : key.Buffer());
-                    if (node && mIO.BeginBlockRead())
+                    const OzmString subType(mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : "");
+                    const OzmRecordFamily& family = families.Find(type, subType.Buffer());
+                    if (family.mRead.mMake == OzmRecordMake::eByBody && family.mRead.mBody && mIO.BeginBlockRead())
                     {
-                        if (!mModelNames.Find(node->GetName())) mModelNames.Add(node->GetName(), node);
-                        mModels.Add(node);
-                        ReadModel(*node);
+                        const char* separator = std::strstr(key.Buffer(), "::");
+                        const OzmRecordHead head{type,           subType.Buffer(), separator ? separator + 2 : key.Buffer(),
+                                                 0,              &scene,           nullptr};
+                        mKey = key.Buffer();
+                        family.mRead.mBody(*this, nullptr, head);
+                        mKey = "";
                         mIO.EndBlockRead();
-                        // The first object of a key keeps it.
-                        if (!mObjects.Find(key.Buffer())) mObjects.Add(key.Buffer(), node);
                     }
                     mIO.EndFieldRead();
                 }
@@ -754,6 +754,18 @@ void OzmReaderOzm5Impl::ReadObjects(OzmScene& scene, OzmNode& root)
         mObjects.DataAt(index) = &root;
     else
         mObjects.Add("Model::Scene", &root);
+}
+
+bool OzmReaderOzm5Impl::ReadModelObject(const OzmRecordHead& head)
+{
+    OzmNode* node = OzmNode::Create(head.mContainer, head.mName);
+    if (!node) return false;
+    if (!mModelNames.Find(node->GetName())) mModelNames.Add(node->GetName(), node);
+    mModels.Add(node);
+    ReadModel(*node);
+    // The first object of a key keeps it.
+    if (!mObjects.Find(mKey)) mObjects.Add(mKey, node);
+    return true;
 }
 
 bool OzmReaderOzm5Impl::ReadConnections()

@@ -39,6 +39,9 @@ public:
     // (eInvalidFile "Malformed scene graph") for one that closes a cycle
     // of nodes.
     bool ReadConnections();
+    // The body of a "Model" object record, its block entered (a row of the
+    // version-5 families).
+    bool ReadModelObject(const OzmRecordHead& head);
 
 private:
     void ReadModelDisplay(OzmNode& node);
@@ -66,6 +69,8 @@ private:
     OzmArray<OzmNode*> mModels;
     // Object key ("Model::name") to object, for the 5.8 layout's connections.
     OzmNameSet mObjects{20, true};
+    // The key of the object record being read.
+    const char* mKey = "";
 
 public:
     OzmReaderOzm5Impl(const OzmReaderOzm5Impl&) = delete;
