@@ -24,6 +24,7 @@
 #include "scenegraph/node_attribute.h"
 #include "scenegraph/scene.h"
 #include "scenegraph/skeleton.h"
+#include "support/comma_locale.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -472,4 +473,17 @@ TEST(V5Fixtures, ObjectsLayoutConnectsItsModels)
     ASSERT_NE(hips->GetSkeleton(), nullptr);
     EXPECT_DOUBLE_EQ(hips->GetSkeleton()->Size.Get(), 99.0);
     EXPECT_FALSE(hips->GetLoadedFromFile());
+}
+
+// Numbers of a text file read alike under a decimal-comma locale, which
+// the read leaves as it was.
+TEST(V5Fixtures, NumbersIgnoreTheProcessLocaleWhichStaysAsItWas)
+{
+    OzmCommaLocaleScope comma;
+    if (!comma.Available()) GTEST_SKIP() << "no locale with a decimal comma installed";
+    World world;
+    OzmStatus status;
+    ASSERT_TRUE(Import(world, kDataDir + "legacy_5000.ozm", status)) << status.GetErrorString();
+    EXPECT_EQ(std::string(std::setlocale(LC_NUMERIC, nullptr)), comma.Name());
+    EXPECT_DOUBLE_EQ(world.Node("hand")->GetSkeleton()->Size.Get(), 50.0);
 }

@@ -142,6 +142,11 @@ OzmReaderOzm5Impl::OzmReaderOzm5Impl(OzmIO& io, OzmManager& manager, OzmStatus& 
     : mIO(io), mManager(manager), mStatus(status), mSettings(settings)
 {}
 
+OzmReaderOzm5Impl::~OzmReaderOzm5Impl()
+{
+    for (int i = 0; i < mKeys.GetCount(); ++i) delete mKeys.GetAt(i);
+}
+
 void OzmReaderOzm5Impl::Notify(const char* what, const OzmNode& node)
 {
     OzmUserNotification* notification = mManager.GetUserNotification();
@@ -166,7 +171,6 @@ bool OzmReaderOzm5Impl::ReadModels()
             mIO.EndFieldRead();
             continue;
         }
-        if (!mModelNames.Find(node->GetName())) mModelNames.Add(node->GetName(), node);
         mModels.Add(node);
         if (mIO.BeginBlockRead())
         {
@@ -647,9 +651,19 @@ void OzmReaderOzm5Impl::ReadModelChannels(OzmNode& node)
     delete tree;
 }
 
+void OzmReaderOzm5Impl::NameModels()
+{
+    // Added last to first in one go (a set sorts what was added at its next
+    // lookup): among nodes of one name the set finds the one added last,
+    // here the first record's.
+    mModelNames.Clear();
+    for (int i = mModels.GetCount() - 1; i >= 0; --i) mModelNames.Add(mModels.GetAt(i)->GetName(), mModels.GetAt(i));
+}
+
 bool OzmReaderOzm5Impl::ResolveLegacyLinks(OzmNode& root)
 {
     if (!mIO.IsLegacyLayout()) return true;
+    NameModels();
     for (int i = 0; i < mModels.GetCount(); ++i)
     {
         OzmNode* node = mModels.GetAt(i);
@@ -749,6 +763,12 @@ void OzmReaderOzm5Impl::ReadObjects(OzmScene& scene, OzmNode& root)
         mIO.EndFieldRead();
     }
     for (int i = 0; i < types.GetCount(); ++i) delete types.GetAt(i);
+    // The first object of a key keeps it: added last to first, as for names.
+    mObjects.Clear();
+    for (int i = mKeys.GetCount() - 1; i >= 0; --i) mObjects.Add(mKeys.GetAt(i)->Buffer(), mModels.GetAt(i));
+    for (int i = 0; i < mKeys.GetCount(); ++i) delete mKeys.GetAt(i);
+    mKeys.Clear();
+    NameModels();
     int index = -1;
     if (mObjects.Find("Model::Scene", &index))
         mObjects.DataAt(index) = &root;
@@ -760,11 +780,9 @@ bool OzmReaderOzm5Impl::ReadModelObject(const OzmRecordHead& head)
 {
     OzmNode* node = OzmNode::Create(head.mContainer, head.mName);
     if (!node) return false;
-    if (!mModelNames.Find(node->GetName())) mModelNames.Add(node->GetName(), node);
     mModels.Add(node);
+    mKeys.Add(new OzmString(mKey));
     ReadModel(*node);
-    // The first object of a key keeps it.
-    if (!mObjects.Find(mKey)) mObjects.Add(mKey, node);
     return true;
 }
 

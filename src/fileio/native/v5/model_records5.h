@@ -57,6 +57,7 @@ private:
     void ReadMarker(OzmNode& node);
     void ReadSkeleton(OzmNode& node, int type, const char* typeName);
     void Notify(const char* what, const OzmNode& node);
+    void NameModels();
 
     OzmIO& mIO;
     OzmManager& mManager;
@@ -69,10 +70,13 @@ private:
     OzmArray<OzmNode*> mModels;
     // Object key ("Model::name") to object, for the 5.8 layout's connections.
     OzmNameSet mObjects{20, true};
-    // The key of the object record being read.
+    // The key of the object record being read, and of each model read
+    // (beside mModels) until the map is built.
     const char* mKey = "";
+    OzmArray<OzmString*> mKeys;
 
 public:
+    ~OzmReaderOzm5Impl() override;
     OzmReaderOzm5Impl(const OzmReaderOzm5Impl&) = delete;
     OzmReaderOzm5Impl& operator=(const OzmReaderOzm5Impl&) = delete;
 };

@@ -1,0 +1,213 @@
+// Version-5 files beside version-7 files: save and load of a scene of
+// 100,000 nodes (transforms, a null each, two user properties), and the
+// raw read of the version-5 file (every record walked through the codec,
+// no object made) that bounds its load. Peak memory of each step is the
+// high-water mark of a child process that runs it alone.
+//
+//   native_v5_bench [nodes]
+//
+// bench/native_v5_usd_bench.py runs this program and usd-core's .usdc save
+// and load of the same scene in one run.
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "bench_timer.h"
+#include "fileio/exporter.h"
+#include "fileio/importer.h"
+#include "fileio/native/ozm_io.h"
+#include "fileio/native/v5/writer_ozm5.h"
+#include "objects/data_type.h"
+#include "objects/manager.h"
+#include "objects/status.h"
+#include "scenegraph/node.h"
+#include "scenegraph/node_attribute.h"
+#include "scenegraph/scene.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+// Groups of 100 nodes under the root: a parent and its 99 children.
+OzmScene* BuildScene(OzmManager* manager, int count)
+{
+    OzmScene* scene = OzmScene::Create(manager, "Scene");
+    OzmNode* parent = nullptr;
+    for (int i = 0; i < count; ++i)
+    {
+        char name[32];
+        std::snprintf(name, sizeof(name), "node%d", i);
+        OzmNode* node = OzmNode::Create(scene, name);
+        if (i % 100 == 0)
+        {
+            scene->GetRootNode()->AddChild(node);
+            parent = node;
+        }
+        else
+            parent->AddChild(node);
+        const OzmDouble3 t(i * 0.5, 1.0, -2.0), r(0.0, i % 360, 0.0);
+        node->LclTranslation.Set(&t, eOzmDouble3);
+        node->LclRotation.Set(&r, eOzmDouble3);
+        node->SetNodeAttribute(OzmNull::Create(scene, ""));
+        OzmProperty speed = OzmProperty::Create(node, OzmDoubleDT, "Speed (Number)");
+        speed.ModifyFlag(OzmPropertyFlags::eUserDefined, true);
+        const double value = i;
+        speed.Set(&value, eOzmDouble);
+        speed.SetLimits(0.0, 1e6);
+        OzmProperty flag = OzmProperty::Create(node, OzmBoolDT, "Flag (Bool)");
+        flag.ModifyFlag(OzmPropertyFlags::eUserDefined, true);
+    }
+    return scene;
+}
+
+bool SaveV5(OzmManager* manager, OzmScene* scene, const std::string& path)
+{
+    OzmStatus status;
+    OzmWriterOzm5 writer(*manager, nullptr, 0, status);
+    bool ok = writer.FileCreate(path.c_str()) && writer.Write(scene);
+    ok = writer.FileClose() && ok;
+    if (!ok) std::fprintf(stderr, "%s: %s\n", path.c_str(), status.GetErrorString());
+    return ok;
+}
+
+bool SaveV7(OzmManager* manager, OzmScene* scene, const std::string& path)
+{
+    OzmExporter* exporter = OzmExporter::Create(manager, "");
+    const bool ok = exporter->Initialize(path.c_str(), 0) && exporter->Export(scene);
+    if (!ok) std::fprintf(stderr, "%s: %s\n", path.c_str(), exporter->GetStatus().GetErrorString());
+    exporter->Destroy();
+    return ok;
+}
+
+void Load(const std::string& path)
+{
+    OzmManager* manager = OzmManager::Create();
+    OzmScene* scene = OzmScene::Create(manager, "");
+    OzmImporter* importer = OzmImporter::Create(manager, "");
+    if (!importer->Initialize(path.c_str()) || !importer->Import(scene))
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), importer->GetStatus().GetErrorString());
+    OzmBenchOpaque(scene);
+    manager->Destroy();
+}
+
+// Every field of a block, its values read, blocks entered.
+long long WalkBlock(OzmIO& io, int depth)
+{
+    long long values = 0;
+    static const char* const kNames[] = {"Model", "Version", "MultiLayer", "MultiTake", "Culling", "Limits",
+                                         "TAuto", "RAuto", "SAuto", "AnimatedProperty", "Animated",
+                                         "UserProperty", "Name", "Type", "Label", "Min", "Max", "TypeFlags",
+                                         "Properties", "Size", "Channel", "Default", "Children"};
+    for (const char* name : kNames)
+    {
+        while (io.BeginFieldRead(name))
+        {
+            while (io.GetRemainingValueCount() > 0)
+            {
+                const char type = io.GetNextValueType();
+                if (type == 'S')
+                {
+                    char first = *io.ReadValueString();
+                    OzmBenchOpaque(first);
+                }
+                else
+                {
+                    double value = io.ReadValueDouble();
+                    OzmBenchOpaque(value);
+                }
+                ++values;
+            }
+            if (depth < 8 && io.BeginBlockRead())
+            {
+                values += WalkBlock(io, depth + 1);
+                io.EndBlockRead();
+            }
+            io.EndFieldRead();
+        }
+    }
+    return values;
+}
+
+void RawRead(const std::string& path)
+{
+    OzmStatus status;
+    OzmIO io(OzmIO::BinaryNormal, status);
+    if (!io.OpenProject(path.c_str(), nullptr, false, true))
+    {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), status.GetErrorString());
+        return;
+    }
+    long long values = WalkBlock(io, 0);
+    OzmBenchOpaque(values);
+    io.CloseProject();
+}
+
+// The peak resident size of body run alone in a child process, in MiB.
+double PeakMiB(const std::function<void()>& body)
+{
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        body();
+        _exit(0);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) < 0) return -1;
+    return double(usage.ru_maxrss) / 1024.0;
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int count = argc > 1 ? std::atoi(argv[1]) : 100'000;
+    const fs::path folder = fs::temp_directory_path() / ("ozm-v5-bench-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const std::string five = (folder / "five.ozm").string();
+    const std::string seven = (folder / "seven.ozm").string();
+
+    OzmBenchRun run;
+    run.repeats = 3;
+    run.ops = count;
+    run.unit = "node";
+    OzmManager* manager = OzmManager::Create();
+    OzmScene* scene = BuildScene(manager, count);
+    bool ok = true;
+    const OzmBenchPair save = OzmBenchCompare(
+        OzmBenchLabel("v5 save, %d nodes", count), run, [&] { ok = SaveV5(manager, scene, five) && ok; },
+        "v7 save of the same scene", [&] { ok = SaveV7(manager, scene, seven) && ok; });
+    manager->Destroy();
+    if (!ok) return 1;
+    const OzmBenchPair load = OzmBenchCompare(
+        OzmBenchLabel("v5 load, %d nodes", count), run, [&] { Load(five); }, "v7 load of the same scene",
+        [&] { Load(seven); });
+    const OzmBenchPair raw = OzmBenchCompare(
+        OzmBenchLabel("v5 load, %d nodes", count), run, [&] { Load(five); }, "raw read of the v5 file",
+        [&] { RawRead(five); });
+    std::printf("ratios v5/v7: save %.2f, load %.2f; v5 load / raw read %.2f\n", save.Ratio(), load.Ratio(),
+                raw.Ratio());
+    std::printf("file sizes: v5 %.1f MiB, v7 %.1f MiB\n", double(fs::file_size(five)) / 1048576.0,
+                double(fs::file_size(seven)) / 1048576.0);
+    // A child starts with this process's pages: the empty child is the floor.
+    std::printf("peak memory of an empty child: %.0f MiB\n", PeakMiB([] {}));
+    std::printf("peak memory: v5 load %.0f MiB, v7 load %.0f MiB, raw read %.0f MiB\n",
+                PeakMiB([&] { Load(five); }), PeakMiB([&] { Load(seven); }), PeakMiB([&] { RawRead(five); }));
+    std::printf("peak memory: build and v5 save %.0f MiB, build and v7 save %.0f MiB\n", PeakMiB([&] {
+                    OzmManager* m = OzmManager::Create();
+                    SaveV5(m, BuildScene(m, count), five);
+                    m->Destroy();
+                }),
+                PeakMiB([&] {
+                    OzmManager* m = OzmManager::Create();
+                    SaveV7(m, BuildScene(m, count), seven);
+                    m->Destroy();
+                }));
+    fs::remove_all(folder);
+    return 0;
+}
