@@ -2,7 +2,7 @@
 // 100,000 nodes (transforms, a null each, two user properties), and the
 // raw read of the version-5 file (every record walked through the codec,
 // no object made) that bounds its load. Peak memory of each step is the
-// high-water mark of a child process that runs it alone.
+// high-water mark of this program run anew for that step alone.
 //
 //   native_v5_bench [nodes]
 //
@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <string>
 
 #include "bench_timer.h"
@@ -148,24 +147,47 @@ void RawRead(const std::string& path)
     io.CloseProject();
 }
 
-// The peak resident size of body run alone in a child process, in MiB.
-double PeakMiB(const std::function<void()>& body)
+// The peak resident size, in MiB, of this program run anew in a child
+// process for one step alone ("--step <name> <path> <count>").
+double PeakMiB(const char* step, const std::string& path, int count)
 {
+    const std::string number = std::to_string(count);
     const pid_t child = fork();
     if (child == 0)
     {
-        body();
-        _exit(0);
+        execl("/proc/self/exe", "native_v5_bench", "--step", step, path.c_str(), number.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
     }
     int status = 0;
     rusage usage{};
     if (child < 0 || wait4(child, &status, 0, &usage) < 0) return -1;
     return double(usage.ru_maxrss) / 1024.0;
 }
+
+int RunStep(const std::string& step, const std::string& path, int count)
+{
+    if (step == "load")
+        Load(path);
+    else if (step == "raw")
+        RawRead(path);
+    else if (step == "save5" || step == "save7")
+    {
+        OzmManager* manager = OzmManager::Create();
+        OzmScene* scene = BuildScene(manager, count);
+        if (step == "save5")
+            SaveV5(manager, scene, path);
+        else
+            SaveV7(manager, scene, path);
+        manager->Destroy();
+    }
+    return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 5 && std::string(argv[1]) == "--step") return RunStep(argv[2], argv[3], std::atoi(argv[4]));
     const int count = argc > 1 ? std::atoi(argv[1]) : 100'000;
     const fs::path folder = fs::temp_directory_path() / ("ozm-v5-bench-" + std::to_string(::getpid()));
     fs::create_directories(folder);
@@ -194,20 +216,10 @@ int main(int argc, char** argv)
                 raw.Ratio());
     std::printf("file sizes: v5 %.1f MiB, v7 %.1f MiB\n", double(fs::file_size(five)) / 1048576.0,
                 double(fs::file_size(seven)) / 1048576.0);
-    // A child starts with this process's pages: the empty child is the floor.
-    std::printf("peak memory of an empty child: %.0f MiB\n", PeakMiB([] {}));
-    std::printf("peak memory: v5 load %.0f MiB, v7 load %.0f MiB, raw read %.0f MiB\n",
-                PeakMiB([&] { Load(five); }), PeakMiB([&] { Load(seven); }), PeakMiB([&] { RawRead(five); }));
-    std::printf("peak memory: build and v5 save %.0f MiB, build and v7 save %.0f MiB\n", PeakMiB([&] {
-                    OzmManager* m = OzmManager::Create();
-                    SaveV5(m, BuildScene(m, count), five);
-                    m->Destroy();
-                }),
-                PeakMiB([&] {
-                    OzmManager* m = OzmManager::Create();
-                    SaveV7(m, BuildScene(m, count), seven);
-                    m->Destroy();
-                }));
+    std::printf("peak memory: v5 load %.0f MiB, v7 load %.0f MiB, raw read %.0f MiB\n", PeakMiB("load", five, count),
+                PeakMiB("load", seven, count), PeakMiB("raw", five, count));
+    std::printf("peak memory: build and v5 save %.0f MiB, build and v7 save %.0f MiB\n",
+                PeakMiB("save5", five, count), PeakMiB("save7", seven, count));
     fs::remove_all(folder);
     return 0;
 }
