@@ -99,10 +99,10 @@ void Load(const std::string& path)
 long long WalkBlock(OzmIO& io, int depth)
 {
     long long values = 0;
-    static const char* const kNames[] = {"Model", "Version", "MultiLayer", "MultiTake", "Culling", "Limits",
-                                         "TAuto", "RAuto", "SAuto", "AnimatedProperty", "Animated",
-                                         "UserProperty", "Name", "Type", "Label", "Min", "Max", "TypeFlags",
-                                         "Properties", "Size", "Channel", "Default", "Children"};
+    static const char* const kNames[] = {
+        "Model", "Version",          "MultiLayer", "MultiTake",    "Culling", "Limits",  "TAuto",   "RAuto",
+        "SAuto", "AnimatedProperty", "Animated",   "UserProperty", "Name",    "Type",    "Label",   "Min",
+        "Max",   "TypeFlags",        "Properties", "Size",         "Channel", "Default", "Children"};
     for (const char* name : kNames)
     {
         while (io.BeginFieldRead(name))
@@ -218,8 +218,8 @@ int main(int argc, char** argv)
                 double(fs::file_size(seven)) / 1048576.0);
     std::printf("peak memory: v5 load %.0f MiB, v7 load %.0f MiB, raw read %.0f MiB\n", PeakMiB("load", five, count),
                 PeakMiB("load", seven, count), PeakMiB("raw", five, count));
-    std::printf("peak memory: build and v5 save %.0f MiB, build and v7 save %.0f MiB\n",
-                PeakMiB("save5", five, count), PeakMiB("save7", seven, count));
+    std::printf("peak memory: build and v5 save %.0f MiB, build and v7 save %.0f MiB\n", PeakMiB("save5", five, count),
+                PeakMiB("save7", seven, count));
     fs::remove_all(folder);
     return 0;
 }

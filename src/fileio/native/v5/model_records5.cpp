@@ -13,11 +13,11 @@
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/record_fields.h"
 #include "fileio/native/v5/ozm5_families.h"
-#include "platform/text_case.h"
 #include "objects/data_type.h"
 #include "objects/manager.h"
 #include "objects/status.h"
 #include "objects/user_notification.h"
+#include "platform/text_case.h"
 #include "scenegraph/marker.h"
 #include "scenegraph/node.h"
 #include "scenegraph/node_attribute.h"
@@ -33,8 +33,7 @@ constexpr int kOldRecordVersion = 232;
 constexpr int kChannelStoreVersion = 4004;
 const char* const kComponentNames[16] = {"X", "Y", "Z", "W", "4", "5", "6", "7",
                                          "8", "9", "A", "B", "C", "D", "E", "F"};
-const char* const kMatrixNames[16] = {"0", "1", "2", "3", "4", "5", "6", "7",
-                                      "8", "9", "A", "B", "C", "D", "E", "F"};
+const char* const kMatrixNames[16] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "A", "B", "C", "D", "E", "F"};
 
 // The name with the class's prefix ("Model::" for nodes).
 OzmString Prefixed(const OzmObject& object)
@@ -193,8 +192,7 @@ void OzmReaderOzm5Impl::ReadModel(OzmNode& node)
     if (mIO.IsLegacyLayout())
     {
         ReadModelLimits(node);
-        if (!mSettings || mSettings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Pivot", true))
-            ReadModelPivots(node);
+        if (!mSettings || mSettings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Pivot", true)) ReadModelPivots(node);
     }
     else
     {
@@ -748,8 +746,8 @@ void OzmReaderOzm5Impl::ReadObjects(OzmScene& scene, OzmNode& root)
                     if (family.mRead.mMake == OzmRecordMake::eByBody && family.mRead.mBody && mIO.BeginBlockRead())
                     {
                         const char* separator = std::strstr(key.Buffer(), "::");
-                        const OzmRecordHead head{type,           subType.Buffer(), separator ? separator + 2 : key.Buffer(),
-                                                 0,              &scene,           nullptr};
+                        const OzmRecordHead head{type, subType.Buffer(), separator ? separator + 2 : key.Buffer(),
+                                                 0,    &scene,           nullptr};
                         mKey = key.Buffer();
                         family.mRead.mBody(*this, nullptr, head);
                         mKey = "";
@@ -881,8 +879,7 @@ void OzmWriterOzm5Impl::WriteModel(OzmNode& node)
 
 void OzmWriterOzm5Impl::WriteModelLimits(OzmNode& node)
 {
-    const OzmLimits* limits[3] = {&node.GetTransform().GetTranslationLimits(),
-                                  &node.GetTransform().GetRotationLimits(),
+    const OzmLimits* limits[3] = {&node.GetTransform().GetTranslationLimits(), &node.GetTransform().GetRotationLimits(),
                                   &node.GetTransform().GetScalingLimits()};
     const OzmVector4 defaults[3] = {Vector(limits[0]->GetMin()), node.GetPreRotation(OzmNode::eSourcePivot),
                                     Vector(limits[2]->GetMin())};
@@ -954,8 +951,9 @@ void OzmWriterOzm5Impl::WriteModelTarget(OzmNode& node)
     if (OzmNode* target = node.GetTarget())
     {
         mIO.WriteFieldString("LookAtModel", Prefixed(*target).Buffer());
-        auto nonZero = [](const OzmVector4& v)
-        { return std::fabs(v[0]) > 1e-6 || std::fabs(v[1]) > 1e-6 || std::fabs(v[2]) > 1e-6; };
+        auto nonZero = [](const OzmVector4& v) {
+            return std::fabs(v[0]) > 1e-6 || std::fabs(v[1]) > 1e-6 || std::fabs(v[2]) > 1e-6;
+        };
         const OzmVector4 post = node.GetPostTargetRotation();
         if (nonZero(post)) mIO.WriteFieldVector3("PostTargetRotation", post);
         const OzmVector4 up = node.GetTargetUpVector();
@@ -1139,8 +1137,7 @@ void OzmWriterOzm5Impl::WriteModelChannels(OzmNode& node)
     if (!node.GetEvaluationScene()) return;
     OzmIOAnimFields fields(mIO, mStatus);
     double values[16];
-    auto store = [&](VFCurveNode* channel)
-    {
+    auto store = [&](VFCurveNode* channel) {
         OzmNativeStoreCurveNode(*channel, fields, true, true, true, "Channel", false, kChannelStoreVersion);
         delete channel;
     };

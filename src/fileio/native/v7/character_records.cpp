@@ -18,9 +18,9 @@
 #include "fileio/native/record_fields.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
+#include "fileio/progress.h"
 #include "fileio/reader.h"
 #include "fileio/writer.h"
-#include "fileio/progress.h"
 #include "objects/criteria.h"
 #include "objects/manager.h"
 #include "objects/status.h"
@@ -378,14 +378,15 @@ int CountNodes(OzmNode* node)
 // on every exit.
 
 const char* const kEmbeddedImportOptions[] = {
-    "Import|AdvOptGrp|FileFormat|Ozm|Model",   "Import|AdvOptGrp|FileFormat|Ozm|Material",
-    "Import|AdvOptGrp|FileFormat|Ozm|Texture", "Import|AdvOptGrp|FileFormat|Ozm|Shape",
-    "Import|AdvOptGrp|FileFormat|Ozm|Gobo",    "Import|AdvOptGrp|FileFormat|Ozm|Pivot",
+    "Import|AdvOptGrp|FileFormat|Ozm|Model",     "Import|AdvOptGrp|FileFormat|Ozm|Material",
+    "Import|AdvOptGrp|FileFormat|Ozm|Texture",   "Import|AdvOptGrp|FileFormat|Ozm|Shape",
+    "Import|AdvOptGrp|FileFormat|Ozm|Gobo",      "Import|AdvOptGrp|FileFormat|Ozm|Pivot",
     "Import|AdvOptGrp|FileFormat|Ozm|Animation", "Import|AdvOptGrp|FileFormat|Ozm|Global_Settings"};
-const char* const kEmbeddedExportOptions[] = {
-    "Export|AdvOptGrp|Ozm|Model", "Export|AdvOptGrp|Ozm|Material",  "Export|AdvOptGrp|Ozm|Texture",
-    "Export|AdvOptGrp|Ozm|Shape", "Export|AdvOptGrp|Ozm|Gobo",      "Export|AdvOptGrp|Ozm|Pivot",
-    "Export|AdvOptGrp|Ozm|Animation", "Export|AdvOptGrp|Ozm|Global_Settings", "Export|AdvOptGrp|Ozm|EMBEDDED"};
+const char* const kEmbeddedExportOptions[] = {"Export|AdvOptGrp|Ozm|Model",     "Export|AdvOptGrp|Ozm|Material",
+                                              "Export|AdvOptGrp|Ozm|Texture",   "Export|AdvOptGrp|Ozm|Shape",
+                                              "Export|AdvOptGrp|Ozm|Gobo",      "Export|AdvOptGrp|Ozm|Pivot",
+                                              "Export|AdvOptGrp|Ozm|Animation", "Export|AdvOptGrp|Ozm|Global_Settings",
+                                              "Export|AdvOptGrp|Ozm|EMBEDDED"};
 
 // Switches the options off for its lifetime.
 template <int N>
