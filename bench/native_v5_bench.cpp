@@ -9,8 +9,6 @@
 // bench/native_v5_usd_bench.py runs this program and usd-core's .usdc save
 // and load of the same scene in one run.
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -147,22 +145,31 @@ void RawRead(const std::string& path)
     io.CloseProject();
 }
 
-// The peak resident size, in MiB, of this program run anew in a child
-// process for one step alone ("--step <name> <path> <count>").
+// The peak resident size, in MiB, of this program run anew for one step
+// alone ("--step <name> <path> <count>"), which prints its own high-water
+// mark (VmHWM starts afresh with the new program image).
 double PeakMiB(const char* step, const std::string& path, int count)
 {
-    const std::string number = std::to_string(count);
-    const pid_t child = fork();
-    if (child == 0)
-    {
-        execl("/proc/self/exe", "native_v5_bench", "--step", step, path.c_str(), number.c_str(),
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (child < 0 || wait4(child, &status, 0, &usage) < 0) return -1;
-    return double(usage.ru_maxrss) / 1024.0;
+    const std::string command = "/proc/" + std::to_string(::getpid()) + "/exe --step " + step + " '" + path + "' " +
+                                std::to_string(count);
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return -1;
+    double kib = -1;
+    if (std::fscanf(pipe, "%lf", &kib) != 1) kib = -1;
+    pclose(pipe);
+    return kib / 1024.0;
+}
+
+double HighWaterKiB()
+{
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return -1;
+    char line[256];
+    double kib = -1;
+    while (std::fgets(line, sizeof(line), status))
+        if (std::sscanf(line, "VmHWM: %lf", &kib) == 1) break;
+    std::fclose(status);
+    return kib;
 }
 
 int RunStep(const std::string& step, const std::string& path, int count)
@@ -181,6 +188,7 @@ int RunStep(const std::string& step, const std::string& path, int count)
             SaveV7(manager, scene, path);
         manager->Destroy();
     }
+    std::printf("%.0f\n", HighWaterKiB());
     return 0;
 }
 }  // namespace

@@ -4,7 +4,7 @@ attributes each, with limits as metadata) beside that benchmark's version-5
 and version-7 save and load, in the same run.
 
 The C++ benchmark runs first and prints its rows; then usd-core builds the
-stage through an Sdf change block, saves it, and opens it again reading
+stage through the Usd API, saves it, and opens it again reading
 every prim's transform ops and custom attributes. Wall times, best of
 three, per node.
 
@@ -32,23 +32,22 @@ def best(rounds, body):
 
 def save_usd(path, count):
     stage = Usd.Stage.CreateNew(path)
-    with Sdf.ChangeBlock():
-        parent = None
-        for i in range(count):
-            if i % 100 == 0:
-                parent = f"/node{i}"
-                prim_path = parent
-            else:
-                prim_path = f"{parent}/node{i}"
-            xform = UsdGeom.Xform.Define(stage, prim_path)
-            xform.AddTranslateOp().Set(Gf.Vec3d(i * 0.5, 1.0, -2.0))
-            xform.AddRotateXYZOp().Set(Gf.Vec3f(0.0, i % 360, 0.0))
-            prim = xform.GetPrim()
-            speed = prim.CreateAttribute("userProperties:Speed", Sdf.ValueTypeNames.Double, custom=True)
-            speed.Set(float(i))
-            speed.SetCustomDataByKey("min", 0.0)
-            speed.SetCustomDataByKey("max", 1e6)
-            prim.CreateAttribute("userProperties:Flag", Sdf.ValueTypeNames.Bool, custom=True).Set(False)
+    parent = None
+    for i in range(count):
+        if i % 100 == 0:
+            parent = f"/node{i}"
+            prim_path = parent
+        else:
+            prim_path = f"{parent}/node{i}"
+        xform = UsdGeom.Xform.Define(stage, prim_path)
+        xform.AddTranslateOp().Set(Gf.Vec3d(i * 0.5, 1.0, -2.0))
+        xform.AddRotateXYZOp().Set(Gf.Vec3f(0.0, i % 360, 0.0))
+        prim = xform.GetPrim()
+        speed = prim.CreateAttribute("userProperties:Speed", Sdf.ValueTypeNames.Double, custom=True)
+        speed.Set(float(i))
+        speed.SetCustomDataByKey("min", 0.0)
+        speed.SetCustomDataByKey("max", 1e6)
+        prim.CreateAttribute("userProperties:Flag", Sdf.ValueTypeNames.Bool, custom=True).Set(False)
     stage.GetRootLayer().Save()
 
 
@@ -69,8 +68,10 @@ def main():
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 100_000
     subprocess.run([binary, str(count)], check=True)
     with tempfile.TemporaryDirectory() as folder:
-        path = os.path.join(folder, "scene.usdc")
-        save = best(3, lambda: save_usd(path, count))
+        # A new file each round: usd-core keeps the layers it made open.
+        paths = iter(os.path.join(folder, f"scene{i}.usdc") for i in range(3))
+        save = best(3, lambda: save_usd(next(paths), count))
+        path = os.path.join(folder, "scene2.usdc")
         size = os.path.getsize(path) / 1048576.0
         load = best(3, lambda: load_usd(path))
     print(f"usd-core .usdc save, {count} nodes {save * 1e6 / count:10.2f} us/node")
