@@ -150,8 +150,8 @@ void RawRead(const std::string& path)
 // mark (VmHWM starts afresh with the new program image).
 double PeakMiB(const char* step, const std::string& path, int count)
 {
-    const std::string command = "/proc/" + std::to_string(::getpid()) + "/exe --step " + step + " '" + path + "' " +
-                                std::to_string(count);
+    const std::string command =
+        "/proc/" + std::to_string(::getpid()) + "/exe --step " + step + " '" + path + "' " + std::to_string(count);
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return -1;
     double kib = -1;

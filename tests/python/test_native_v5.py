@@ -8,6 +8,9 @@ import pytest
 from ozm import OzmCharacterPose, OzmNode, OzmScene
 
 
+MODEL_OPTIONS = ["Export|AdvOptGrp|Ozm|Model", "Export|AdvOptGrp|Ozm|Pivot", "Export|AdvOptGrp|Ozm|EMBEDDED"]
+
+
 def parse_block(text, start):
     """The fields of the block opening at text[start] ("{"), as (name, values, block) tuples."""
     fields = []
@@ -45,9 +48,18 @@ def test_pose_scene_of_an_older_version_travels_as_version5_records(tmp_path, wr
 
         path = tmp_path / "older.ozm"
         exporter = ozm.OzmExporter.Create(manager, "")
-        assert exporter.Initialize(str(path), writer_id)
+        settings = ozm.OzmIOSettings.Create(manager, "out")
+        for option in MODEL_OPTIONS:
+            settings.SetBoolProp(option, True)
+        assert exporter.Initialize(str(path), writer_id, settings)
         assert exporter.SetFileExportVersion(ozm.OzmString("OZM201200"))
+        members_before = scene.GetSrcObjectCount(), pose_scene.GetSrcObjectCount()
         assert exporter.Export(scene), exporter.GetStatus().GetErrorString()
+        # The embedded road switches these off for the pose scene and back.
+        assert all(settings.GetBoolProp(option, False) for option in MODEL_OPTIONS)
+        # The write leaves the scenes as they were.
+        assert (scene.GetSrcObjectCount(), pose_scene.GetSrcObjectCount()) == members_before
+        assert [hips.GetName(), knee.GetName()] == ["Hips", "Knee"]
 
         if writer_id == 1:
             text = path.read_text()

@@ -487,3 +487,35 @@ TEST(V5Fixtures, NumbersIgnoreTheProcessLocaleWhichStaysAsItWas)
     EXPECT_EQ(std::string(std::setlocale(LC_NUMERIC, nullptr)), comma.Name());
     EXPECT_DOUBLE_EQ(world.Node("hand")->GetSkeleton()->Size.Get(), 50.0);
 }
+
+// Two records of one name make two nodes; names resolve to the first.
+// Unknown words fall back to their defaults, unknown kinds make no
+// attribute, unresolved names stay unresolved.
+TEST(V5Fixtures, RepeatedNamesAndUnknownWords)
+{
+    World world;
+    OzmStatus status;
+    ASSERT_TRUE(Import(world, kDataDir + "duplicates_5000.ozm", status)) << status.GetErrorString();
+    OzmNode* root = world.scene->GetRootNode();
+    ASSERT_EQ(root->GetChildCount(), 3);
+    OzmNode* first = root->GetChild(0);
+    OzmNode* second = root->GetChild(1);
+    OzmNode* other = root->GetChild(2);
+    EXPECT_STREQ(first->GetName(), "twin");
+    EXPECT_STREQ(second->GetName(), "twin");
+    EXPECT_STREQ(other->GetName(), "other");
+    ASSERT_NE(first->GetNull(), nullptr);
+    ASSERT_NE(second->GetMarker(), nullptr);
+    ASSERT_EQ(first->GetChildCount(), 1);
+    OzmNode* kid = first->GetChild(0);
+    EXPECT_EQ(second->GetChildCount(), 0);
+    // Seam(OzmOpticalReference): the optical reference reads as no attribute until its class exists.
+    EXPECT_EQ(kid->GetNodeAttribute(), nullptr);
+    EXPECT_EQ(kid->GetTarget(), other);
+    EXPECT_EQ(kid->GetTargetUp(), nullptr);
+    EXPECT_FALSE(other->GetVisibility());
+    EXPECT_EQ(other->GetShadingMode(), OzmNode::eHardShading);
+    EXPECT_EQ(other->GetCullingType(), OzmNode::eCullingOff);
+    ASSERT_NE(other->GetSkeleton(), nullptr);
+    EXPECT_EQ(other->GetSkeleton()->GetSkeletonType(), OzmSkeleton::eEffector);
+}
