@@ -4,12 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "animation/curve/vf_curve.h"
-#include "animation/legacy/vf_curve_node.h"
 #include "base/color.h"
 #include "fileio/io_settings.h"
-#include "fileio/native/curve_storage.h"
-#include "fileio/native/io_anim_fields.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/record_fields.h"
 #include "fileio/native/v5/ozm5_families.h"
@@ -30,7 +26,6 @@ namespace {
 // takes the node as loaded from an old record.
 constexpr int kModelVersion = 194;
 constexpr int kOldRecordVersion = 232;
-constexpr int kChannelStoreVersion = 4004;
 const char* const kComponentNames[16] = {"X", "Y", "Z", "W", "4", "5", "6", "7",
                                          "8", "9", "A", "B", "C", "D", "E", "F"};
 const char* const kMatrixNames[16] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "A", "B", "C", "D", "E", "F"};
@@ -67,39 +62,6 @@ int NumericCount(EOzmType type)
     default:
         return 0;
     }
-}
-
-VFCurveNode* ChannelNode(const char* name, const double* values, int count, bool asMatrix)
-{
-    VFCurveNode* node = new VFCurveNode(name, name, nullptr, 0, 0);
-    if (count == 1)
-    {
-        VFCurve* curve = new VFCurve;
-        curve->SetDefaultValue(OzmFloat(values[0]));
-        node->SetCurve(curve, true);
-        return node;
-    }
-    for (int i = 0; i < count; ++i)
-        node->Add(ChannelNode(asMatrix ? kMatrixNames[i] : kComponentNames[i], values + i, 1, false));
-    return node;
-}
-
-// The default of the node's own curve, or of each child's in turn.
-int ChannelValues(const VFCurveNode& node, double* values, int capacity)
-{
-    const int children = node.GetCount();
-    if (children == 0)
-    {
-        values[0] = node.GetCurve() ? double(node.GetCurve()->GetValue()) : 0.0;
-        return 1;
-    }
-    if (children > capacity) return children;
-    for (int i = 0; i < children; ++i)
-    {
-        const VFCurveNode* child = node.Get(i);
-        values[i] = child && child->GetCurve() ? double(child->GetCurve()->GetValue()) : 0.0;
-    }
-    return children;
 }
 
 void SetDouble(OzmProperty& property, double value)
@@ -613,40 +575,78 @@ void OzmReaderOzm5Impl::ReadUserProperties(OzmObject& object)
     }
 }
 
+namespace {
+// The values of the current "Channel" field (its block not yet entered):
+// the "Default" of each child channel in turn, or the channel's own
+// "Default" when it has no child. Only the values are read: nothing is
+// built of the channel tree. Answers the count of values, which may
+// exceed capacity (the values beyond it are not stored).
+int ReadChannelValues(OzmIO& io, double* values, int capacity)
+{
+    if (!io.BeginBlockRead()) return 0;
+    const double own = io.ReadFieldDouble("Default", 0.0);
+    int count = 0;
+    while (io.BeginFieldRead("Channel"))
+    {
+        if (count < capacity)
+        {
+            values[count] = 0.0;
+            if (io.BeginBlockRead())
+            {
+                values[count] = io.ReadFieldDouble("Default", 0.0);
+                io.EndBlockRead();
+            }
+        }
+        ++count;
+        io.EndFieldRead();
+    }
+    io.EndBlockRead();
+    if (count > 0) return count;
+    if (capacity > 0) values[0] = own;
+    return 1;
+}
+}  // namespace
+
 void OzmReaderOzm5Impl::ReadModelChannels(OzmNode& node)
 {
-    OzmIOAnimFields fields(mIO, mStatus);
-    VFCurveNode* tree = new VFCurveNode("temp", "temp", nullptr, 0, 0);
-    while (OzmNativeRetrieveChannel(fields, tree, true, true, false))
-    {}
     double values[16];
-    for (int i = 0; i < tree->GetCount(); ++i)
+    while (mIO.BeginFieldRead("Channel"))
     {
-        const VFCurveNode* channel = tree->Get(i);
-        if (std::strcmp(channel->GetName(), "Transform") == 0)
+        const OzmString name(mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : "");
+        if (name.IsEmpty()) mStatus.SetCode(OzmStatus::eFailure, "Incomplete Animation data.");
+        if (name == "Transform")
         {
-            for (int j = 0; j < channel->GetCount(); ++j)
+            if (mIO.BeginBlockRead())
             {
-                const VFCurveNode* part = channel->Get(j);
-                const char* name = part->GetName();
-                OzmPropertyDouble3* target = OzmPlatformCompareNoCase(name, "T") == 0   ? &node.LclTranslation
-                                             : OzmPlatformCompareNoCase(name, "R") == 0 ? &node.LclRotation
-                                             : OzmPlatformCompareNoCase(name, "S") == 0 ? &node.LclScaling
-                                                                                        : nullptr;
-                if (target && ChannelValues(*part, values, 16) == 3)
-                    SetDouble3(*target, OzmDouble3(values[0], values[1], values[2]));
+                while (mIO.BeginFieldRead("Channel"))
+                {
+                    const char* part = mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : "";
+                    OzmPropertyDouble3* target = OzmPlatformCompareNoCase(part, "T") == 0   ? &node.LclTranslation
+                                                 : OzmPlatformCompareNoCase(part, "R") == 0 ? &node.LclRotation
+                                                 : OzmPlatformCompareNoCase(part, "S") == 0 ? &node.LclScaling
+                                                                                            : nullptr;
+                    if (target && ReadChannelValues(mIO, values, 16) == 3)
+                        SetDouble3(*target, OzmDouble3(values[0], values[1], values[2]));
+                    mIO.EndFieldRead();
+                }
+                mIO.EndBlockRead();
             }
+            mIO.EndFieldRead();
             continue;
         }
-        OzmProperty property = node.RootProperty.Find(channel->GetName());
-        if (!property.IsValid()) continue;
-        const int count = ChannelValues(*channel, values, 16);
-        static const EOzmType kTypes[5] = {eOzmUndefined, eOzmDouble, eOzmDouble2, eOzmDouble3, eOzmDouble4};
-        // Any other count leaves the value as it was.
-        const EOzmType type = count >= 1 && count <= 4 ? kTypes[count] : count == 16 ? eOzmDouble4x4 : eOzmUndefined;
-        if (type != eOzmUndefined) property.Set(values, type);
+        OzmProperty property = node.RootProperty.Find(name.Buffer());
+        if (property.IsValid())
+        {
+            const int count = ReadChannelValues(mIO, values, 16);
+            static const EOzmType kTypes[5] = {eOzmUndefined, eOzmDouble, eOzmDouble2, eOzmDouble3, eOzmDouble4};
+            // Any other count leaves the value as it was.
+            const EOzmType type = count >= 1 && count <= 4 ? kTypes[count]
+                                  : count == 16            ? eOzmDouble4x4
+                                                           : eOzmUndefined;
+            if (type != eOzmUndefined) property.Set(values, type);
+        }
+        mIO.EndFieldRead();
     }
-    delete tree;
 }
 
 void OzmReaderOzm5Impl::NameModels()
@@ -1132,26 +1132,40 @@ void OzmWriterOzm5Impl::WriteSkeleton(OzmNode& node)
     mIO.EndFieldWrite();
 }
 
+void OzmWriterOzm5Impl::WriteChannel(const char* name, const double* values, int count, bool asMatrix)
+{
+    // The stored form of a legacy channel with default values only: a
+    // single value is the channel's own curve, more are its children's.
+    mIO.BeginFieldWrite("Channel");
+    mIO.WriteValueString(name);
+    mIO.BeginBlockWrite();
+    if (count == 1)
+        mIO.WriteFieldDouble("Default", double(OzmFloat(values[0])));
+    else
+        for (int i = 0; i < count; ++i)
+            WriteChannel(asMatrix ? kMatrixNames[i] : kComponentNames[i], values + i, 1, false);
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
+}
+
 void OzmWriterOzm5Impl::WriteModelChannels(OzmNode& node)
 {
     if (!node.GetEvaluationScene()) return;
-    OzmIOAnimFields fields(mIO, mStatus);
     double values[16];
-    auto store = [&](VFCurveNode* channel) {
-        OzmNativeStoreCurveNode(*channel, fields, true, true, true, "Channel", false, kChannelStoreVersion);
-        delete channel;
-    };
-    VFCurveNode* transform = new VFCurveNode("Transform", "Transform", nullptr, 0, 0);
+    mIO.BeginFieldWrite("Channel");
+    mIO.WriteValueString("Transform");
+    mIO.BeginBlockWrite();
     const OzmPropertyDouble3* parts[3] = {&node.LclTranslation, &node.LclRotation, &node.LclScaling};
     static const char* const kParts[3] = {"T", "R", "S"};
     for (int i = 0; i < 3; ++i)
     {
         const OzmDouble3 value = parts[i]->Get();
-        transform->Add(ChannelNode(kParts[i], value.Buffer(), 3, false));
+        WriteChannel(kParts[i], value.Buffer(), 3, false);
     }
-    store(transform);
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
     values[0] = node.Visibility.Get();
-    store(ChannelNode("Visibility", values, 1, false));
+    WriteChannel("Visibility", values, 1, false);
     // The node's numeric user properties travel here too.
     for (OzmProperty p = node.RootProperty.GetFirstDescendent(); p.IsValid();
          p = node.RootProperty.GetNextDescendent(p))
@@ -1159,14 +1173,8 @@ void OzmWriterOzm5Impl::WriteModelChannels(OzmNode& node)
         if (!IsUserProperty(p)) continue;
         const EOzmType type = p.GetPropertyDataType().GetType();
         const int count = NumericCount(type);
-        if (count == 0) continue;
-        if (count == 1)
-        {
-            if (!p.Get(values, eOzmDouble)) continue;
-        }
-        else if (!p.Get(values, type))
-            continue;
-        store(ChannelNode(p.GetName(), values, count, count == 16));
+        if (count == 0 || !p.Get(values, count == 1 ? eOzmDouble : type)) continue;
+        WriteChannel(p.GetName(), values, count, count == 16);
     }
 }
 

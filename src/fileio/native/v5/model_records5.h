@@ -100,6 +100,7 @@ private:
     void WriteMarker(OzmNode& node);
     void WriteSkeleton(OzmNode& node);
     void WriteModelChannels(OzmNode& node);
+    void WriteChannel(const char* name, const double* values, int count, bool asMatrix);
     void WriteModelChildren(OzmNode& node);
 
     OzmIO& mIO;
