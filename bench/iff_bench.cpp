@@ -3,7 +3,7 @@
 //
 //   iff_bench [MiB [folder]]   (default 1024 MiB in $TMPDIR or /tmp)
 //
-// Each file is removed after it is read; wall time through the page cache.
+// Each file is removed after it is read; rates are of processor time.
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,20 +32,10 @@ int main(int argc, char** argv)
     OzmBenchRun run;
     run.megabytes = double(mib) * 1.048576;
     run.repeats = 3;
+    // Processor time (user and system): wall time through the page cache
+    // swings with the machine's other work.
+    run.processTime = true;
     size_t sink = 0;
-
-    const OzmBenchResult plainWrite = OzmBenchMeasure(run, [&] {
-        FILE* out = std::fopen(path.c_str(), "wb");
-        for (int i = 0; i < mib; ++i) std::fwrite(data.data(), 1, kChunk, out);
-        std::fclose(out);
-    });
-    const OzmBenchResult plainRead = OzmBenchMeasure(run, [&] {
-        FILE* in = std::fopen(path.c_str(), "rb");
-        std::vector<char> buffer(kChunk);
-        while (std::fread(buffer.data(), 1, kChunk, in) == kChunk) sink += size_t(buffer[0]);
-        std::fclose(in);
-    });
-    unlink(path.c_str());
 
     for (bool wide : {false, true})
     {
@@ -53,6 +43,18 @@ int main(int argc, char** argv)
             if (wide) return std::unique_ptr<vuIffFile>(new vuIffFile8);
             return std::unique_ptr<vuIffFile>(new vuIffFile4);
         };
+        const OzmBenchResult plainWrite = OzmBenchMeasure(run, [&] {
+            FILE* out = std::fopen(path.c_str(), "wb");
+            for (int i = 0; i < mib; ++i) std::fwrite(data.data(), 1, kChunk, out);
+            std::fclose(out);
+        });
+        const OzmBenchResult plainRead = OzmBenchMeasure(run, [&] {
+            FILE* in = std::fopen(path.c_str(), "rb");
+            std::vector<char> buffer(kChunk);
+            while (std::fread(buffer.data(), 1, kChunk, in) == kChunk) sink += size_t(buffer[0]);
+            std::fclose(in);
+        });
+        unlink(path.c_str());
         const OzmBenchResult write = OzmBenchMeasure(run, [&] {
             auto file = make();
             file->Open(path.c_str(), "w");

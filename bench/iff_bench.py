@@ -1,6 +1,6 @@
 """The Python way to write and read an IFF file: struct for the headers and
 readinto for the data. Run by iff_bench with a path, the chunk count, the
-chunk size and the variant (4 or 8); prints the write and read seconds.
+chunk size and the variant (4 or 8); prints the write and read processor seconds.
 """
 
 import struct
@@ -19,7 +19,7 @@ def main():
     def pack(tag, length):
         return head.pack(tag, 0, length) if wide else head.pack(tag, length)
 
-    start = time.perf_counter()
+    start = time.process_time()
     with open(path, "wb") as out:
         group = b"FOR8" if wide else b"FOR4"
         body = 4 + count * (head.size + size)
@@ -28,9 +28,9 @@ def main():
         for _ in range(count):
             out.write(chunk_head)
             out.write(data)
-    written = time.perf_counter() - start
+    written = time.process_time() - start
 
-    start = time.perf_counter()
+    start = time.process_time()
     buffer = bytearray(size)
     view = memoryview(buffer)
     total = 0
@@ -42,7 +42,7 @@ def main():
             length = fields[-1]
             got = inp.readinto(view[:length])
             total += got
-    read = time.perf_counter() - start
+    read = time.process_time() - start
     if total != count * size:
         sys.exit("read %d bytes, wanted %d" % (total, count * size))
     print("%.6f %.6f" % (written, read))

@@ -19,6 +19,7 @@ constexpr int64_t kLookAhead = 4096;
 // Pipes grow a whole-chunk block by this much at a time, so a size the
 // data does not back is never allocated at once.
 constexpr int64_t kPipeReadStep = int64_t(1) << 20;
+constexpr int64_t kDirectWrite = int64_t(256) << 10;
 
 // The level pool and the list of open streams are shared by every thread.
 std::mutex gPoolMutex;
@@ -806,6 +807,20 @@ int64_t NublStream::WriteRaw(const void* bytes, int64_t n)
     mPutBackCount = 0;
     const unsigned char* in = static_cast<const unsigned char*>(bytes);
     int64_t done = 0;
+    if (n >= kDirectWrite && !(mTop.mFlags & kNublMemory))
+    {
+        // Large pieces go straight to the file behind what is buffered:
+        // copying them through the write buffer only costs time.
+        if (fflush(mFile) != 0) return Fail(eNublIo), 0;
+        const int fd = fileno(mFile);
+        while (done < n)
+        {
+            const ssize_t wrote = ::write(fd, in + done, size_t(n - done));
+            if (wrote < 0 && errno == EINTR) continue;
+            if (wrote <= 0) return Fail(eNublIo), 0;
+            done += wrote;
+        }
+    }
     while (done < n)
     {
         const size_t part = fwrite(in + done, 1, size_t(n - done), mFile);

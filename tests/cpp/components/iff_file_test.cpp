@@ -3,6 +3,7 @@
 // Python struct peer.
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <memory>
 
 #include "components/iff/nubl_stream.h"
@@ -189,6 +190,113 @@ TEST(IffFile, WholeChunkReadsAndCountedChunks)
         EXPECT_EQ(file->ReadChunk(tag, size), nullptr);  // the end of the group
         EXPECT_EQ(file->Close(), 0);
     }
+}
+
+TEST(IffFile, EightByteVariantWritesSizesAbove4GiBWhole)
+{
+    IffScratch scratch;
+    const std::string path = scratch.Path("big.iff");
+    vuIffFile8 file;
+    ASSERT_TRUE(file.Open(path.c_str(), "w"));
+    ASSERT_EQ(file.BeginGroup(kIffTagFOR8, kCach), 0);
+    const int64_t big = (int64_t(5) << 30) + 3;
+    ASSERT_EQ(file.BeginChunk(kIffTagDATA, big), 0);
+    EXPECT_EQ(file.Abandon(), 0);
+    EXPECT_EQ(IffScratch::Read(path), Head("FOR8", 0x8000000000000001ull, true) + "CACH" + Head("DATA", uint64_t(big), true));
+    // The 4-byte variant cannot declare it.
+    vuIffFile4 narrow;
+    ASSERT_TRUE(narrow.Open(path.c_str(), "w"));
+    ASSERT_EQ(narrow.BeginGroup(kIffTagFOR4, kCach), 0);
+    EXPECT_EQ(narrow.BeginChunk(kIffTagDATA, big), eNublBadSize);
+    EXPECT_EQ(narrow.Abandon(), 0);
+}
+
+TEST(IffFile, LinesSeeksAndPutBackStayInsideTheChunk)
+{
+    IffScratch scratch;
+    const std::string path = scratch.Write(
+        "lines.iff", Head("FOR4", 4 + 8 + 8 + 8 + 4) + "CACH" + Head("TEXT", 8) + "ab\ncd\r\0x" + Head("NEXT", 4) + "wxyz");
+    vuIffFile4 file;
+    ASSERT_TRUE(file.Open(path.c_str(), "r"));
+    vuIffTag tag, type;
+    int64_t size = 0;
+    ASSERT_EQ(file.ReadGroupHeader(tag, type), 0);
+    ASSERT_EQ(file.ReadChunkHeader(tag, size), 0);
+    char line[16];
+    ASSERT_NE(file.ReadLine(line, sizeof line), nullptr);
+    EXPECT_STREQ(line, "ab\n");
+    ASSERT_NE(file.ReadLine(line, sizeof line), nullptr);
+    EXPECT_STREQ(line, "cd\r");
+    EXPECT_EQ(file.ReadLine(line, 1), nullptr);
+    char two[2];
+    EXPECT_EQ(file.Read(two, 2), 2);  // the NUL and 'x'
+    EXPECT_EQ(file.PutBack(two, 3), 0);  // more than was read of the chunk
+    EXPECT_EQ(NublGetError(), eNublBeyondChunk);
+    EXPECT_EQ(file.PutBack(two, 1), 1);
+    char x = 0;
+    EXPECT_EQ(file.Read(&x, 1), 1);
+    EXPECT_EQ(x, 'x');
+    EXPECT_EQ(file.ReadLine(line, sizeof line), nullptr);  // the chunk is done
+    EXPECT_EQ(file.EndReadChunk(), 0);
+    const char* next = static_cast<const char*>(file.ReadChunk(tag, size));
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(std::string(next, 4), "wxyz");
+    EXPECT_EQ(file.Seek(0, 0), 0);
+    EXPECT_EQ(file.Seek(8, 1), 0);
+    char word[4];
+    EXPECT_EQ(file.ReadRaw(word, 4), 4);
+    EXPECT_EQ(std::string(word, 4), "CACH");
+    EXPECT_EQ(file.Seek(4, 2), 0);
+    EXPECT_EQ(file.ReadRaw(word, 4), 4);
+    EXPECT_EQ(std::string(word, 4), "wxyz");
+}
+
+TEST(IffSearchList, SplitsAtTabsAndSemicolons)
+{
+    NublSearchList list;
+    NublClearError();
+    NublSplitPathList(list, "a;b//\tc");
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0], "a/");
+    EXPECT_EQ(list[1], "b/");
+    EXPECT_EQ(list[2], "c/");
+    EXPECT_EQ(NublGetError(), 0);
+    const std::string longEntry(261, 'x');
+    NublSplitPathList(list, ("d;" + longEntry + ";e").c_str());
+    EXPECT_EQ(NublGetError(), eNublLongSearchEntry);
+    ASSERT_EQ(list.size(), 5u);
+    EXPECT_EQ(list[3], "d/");
+    EXPECT_EQ(list[4], "e/");
+    NublClearError();
+}
+
+TEST(IffSearchList, FindsTheFirstFolderHoldingTheName)
+{
+    IffScratch scratch;
+    mkdir(scratch.Path("one").c_str(), 0755);
+    mkdir(scratch.Path("two").c_str(), 0755);
+    mkdir(scratch.Path("two/name").c_str(), 0755);  // a folder does not count
+    scratch.Write("two/file", "x");
+    mkdir(scratch.Path("three").c_str(), 0755);
+    scratch.Write("three/name", "x");
+    NublSearchList list;
+    NublSplitPathList(list, (scratch.Path("one") + ";" + scratch.Path("two") + ";" + scratch.Path("three")).c_str());
+    NublSetSearchList(&list);
+    NublText prefix;
+    EXPECT_TRUE(NublFindInSearchList("name", "r", prefix));
+    EXPECT_EQ(std::string(prefix.c_str()), scratch.Path("three/"));
+    EXPECT_TRUE(NublFindInSearchList("file", "r+", prefix));
+    EXPECT_EQ(std::string(prefix.c_str()), scratch.Path("two/"));
+    EXPECT_FALSE(NublFindInSearchList("missing", "r", prefix));
+    EXPECT_FALSE(NublFindInSearchList("", "r", prefix));
+    EXPECT_EQ(NublGetError(), eNublEmptyName);
+    EXPECT_FALSE(NublFindInSearchList("name", "w", prefix));
+    EXPECT_EQ(NublGetError(), eNublBadArgument);
+    NublSetSearchList(nullptr);
+    // Without a list the name stands as it is.
+    EXPECT_TRUE(NublFindInSearchList(scratch.Path("three/name").c_str(), "r", prefix));
+    EXPECT_TRUE(prefix.empty());
+    NublClearError();
 }
 
 // Runs the Python struct peer; its output, or "" when it failed.

@@ -154,6 +154,19 @@ TEST(IffSpecialNames, CommandPipesCarryACacheThroughAChild)
         EXPECT_EQ(IffWalk(file), "FOR4.CACH{DATA:5,NAME:2147483650}") << name;
         EXPECT_EQ(file.Close(), 0);
     }
+    // Seeking on a pipe: forward only, never from the end.
+    ASSERT_TRUE(file.Open(("pipe:cat " + target).c_str(), "r"));
+    EXPECT_EQ(file.Seek(4, 0), 0);
+    EXPECT_EQ(file.Seek(0, 0), eNublBackwardSeek);
+    EXPECT_EQ(file.Seek(0, 2), eNublUnknownLength);
+    EXPECT_EQ(file.Close(), 0);
+    // "w+" writes through a lock file, so sizes are patched before the
+    // bytes go down the pipe.
+    ASSERT_TRUE(file.Open(("pipe:cat > '" + target + "'").c_str(), "w+"));
+    WriteSmallCache(file);
+    EXPECT_EQ(file.Close(), 0);
+    EXPECT_EQ(IffScratch::Read(target), Head("FOR4", 4 + 16 + 12) + "CACH" + Head("DATA", 5) + "hello" +
+                                            std::string(3, '\0') + Head("NAME", 4) + std::string("abc\0", 4));
     // A command that cannot start fails with 40.
     EXPECT_FALSE(file.Open("pipe:/nonexistent/program", "r"));
     EXPECT_EQ(NublGetError(), eNublIo);
