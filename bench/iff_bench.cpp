@@ -74,8 +74,7 @@ int main(int argc, char** argv)
         });
         unlink(path.c_str());
         const char* name = wide ? "FOR8" : "FOR4";
-        OzmBenchPrint(OzmBenchLabel("vuIffFile%c write %s", wide ? '8' : '4', name), run, write, "fwrite",
-                      plainWrite);
+        OzmBenchPrint(OzmBenchLabel("vuIffFile%c write %s", wide ? '8' : '4', name), run, write, "fwrite", plainWrite);
         OzmBenchPrint(OzmBenchLabel("vuIffFile%c read %s", wide ? '8' : '4', name), run, read, "fread", plainRead);
 
         // Python struct + readinto over the same layout.

@@ -217,8 +217,8 @@ bool NublStream::OpenName(const char* given, const char* mode)
                 NublSearchList folders;
                 DriverFolders(folders);
                 NublSetSearchList(&folders);
-                found = NublFindInSearchList(driver.c_str(), "r", folder) &&
-                        access((folder + driver).c_str(), X_OK) == 0;
+                found =
+                    NublFindInSearchList(driver.c_str(), "r", folder) && access((folder + driver).c_str(), X_OK) == 0;
                 NublSetSearchList(nullptr);
                 NublClearError();
             }
@@ -707,8 +707,7 @@ int NublStream::Classify(uint32_t tag, uint32_t& bits, int64_t& align) const
 
 int NublStream::CheckPlacement(uint32_t tag, uint32_t bits) const
 {
-    if (mLevel == &mTop)
-        return (bits & kNublTopLevelTag) ? 0 : int(eNublOutsideGroup);
+    if (mLevel == &mTop) return (bits & kNublTopLevelTag) ? 0 : int(eNublOutsideGroup);
     (void)tag;
     if ((bits & kNublPropKind) && !(mLevel->mParent->mFlags & kNublHoldsProps)) return eNublPropOutsideList;
     return 0;
@@ -1082,8 +1081,8 @@ const void* NublStream::ReadInPlace(int64_t n)
 const void* NublStream::ReadChunkData(int64_t n)
 {
     NublLevel* level = mLevel;
-    if (n < 0 || ((level->mFlags & kNublHeaderRead) && level->mTag && !Unknown(level) &&
-                  n > level->mSize - level->mDone))
+    if (n < 0 ||
+        ((level->mFlags & kNublHeaderRead) && level->mTag && !Unknown(level) && n > level->mSize - level->mDone))
         return Fail(eNublBadSize), nullptr;
     return ReadInPlace(n);
 }
@@ -1457,7 +1456,6 @@ int NublStream::WriteString(const char* text)
 {
     if (!text) return Fail(eNublBadArgument);
     const int64_t length = int64_t(strlen(text));
-    if (mLevel->mFlags & kNublHeaderWritten)
-        return Write(text, length + 1) == length + 1 ? 0 : NublGetError();
+    if (mLevel->mFlags & kNublHeaderWritten) return Write(text, length + 1) == length + 1 ? 0 : NublGetError();
     return WriteRaw(text, length) == length ? 0 : NublGetError();
 }

@@ -61,14 +61,14 @@ TEST_P(IffGoldenWrite, BytesMatchTheGoldenFile)
     EXPECT_EQ(IffWalk(*reader), group + ".CACH{" + (c.chunk ? "DATA:5" : "") + "}");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Iff, IffGoldenWrite,
-    ::testing::Values(GoldenCase{"empty_for4", false, kIffTagFOR4, 0, "empty_for4_cach.iff"},
-                      GoldenCase{"chunk5_for4", false, kIffTagFOR4, 1, "chunk5_for4.iff"},
-                      GoldenCase{"chunk5_form", false, kIffTagFORM, 1, "chunk5_form.iff"},
-                      GoldenCase{"chunk5_for8", true, kIffTagFOR8, 1, "chunk5_for8.iff"},
-                      GoldenCase{"unsized_patched_for4", false, kIffTagFOR4, 2, "unsized_patched_for4.iff"}),
-    [](const ::testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.id); });
+INSTANTIATE_TEST_SUITE_P(Iff, IffGoldenWrite,
+                         ::testing::Values(GoldenCase{"empty_for4", false, kIffTagFOR4, 0, "empty_for4_cach.iff"},
+                                           GoldenCase{"chunk5_for4", false, kIffTagFOR4, 1, "chunk5_for4.iff"},
+                                           GoldenCase{"chunk5_form", false, kIffTagFORM, 1, "chunk5_form.iff"},
+                                           GoldenCase{"chunk5_for8", true, kIffTagFOR8, 1, "chunk5_for8.iff"},
+                                           GoldenCase{"unsized_patched_for4", false, kIffTagFOR4, 2,
+                                                      "unsized_patched_for4.iff"}),
+                         [](const ::testing::TestParamInfo<GoldenCase>& param) { return std::string(param.param.id); });
 
 struct ReadCase
 {
@@ -106,17 +106,17 @@ std::vector<ReadCase> ReadCases()
                      "FOR4.CACH{DATA:2147483650,NEXT:2},FOR4.TAIL{}"});
     cases.push_back({"eovc_and_gend_8", true,
                      Head("FOR8", 0x8000000000000001ull, true) + kCach + Head("DATA", 0x8000000000000002ull, true) +
-                         "hello" + std::string(3, '\0') + kEovc8 + Head("NEXT", 2, true) + "ab" +
-                         std::string(6, '\0') + Head("GEND", 0, true),
+                         "hello" + std::string(3, '\0') + kEovc8 + Head("NEXT", 2, true) + "ab" + std::string(6, '\0') +
+                         Head("GEND", 0, true),
                      "FOR8.CACH{DATA:-9223372036854775806,NEXT:2}"});
-    cases.push_back({"gend_agrees", false, Head("FOR4", 20) + kCach + Head("ABCD", 0) + Head("GEND", 0),
-                     "FOR4.CACH{ABCD:0}"});
-    cases.push_back({"gend_contradicts", false,
-                     Head("FOR4", 24) + kCach + Head("ABCD", 0) + Head("GEND", 0) + "junk", "FOR4.CACH{ABCD:0!19"});
+    cases.push_back(
+        {"gend_agrees", false, Head("FOR4", 20) + kCach + Head("ABCD", 0) + Head("GEND", 0), "FOR4.CACH{ABCD:0}"});
+    cases.push_back({"gend_contradicts", false, Head("FOR4", 24) + kCach + Head("ABCD", 0) + Head("GEND", 0) + "junk",
+                     "FOR4.CACH{ABCD:0!19"});
     cases.push_back({"prop_at_top", false, Head("PROP", 4) + "TYPE", "!12"});
     cases.push_back({"prop_in_form", false, Head("FORM", 16) + kCach + Head("PROP", 4) + "TYPE", "FORM.CACH{!14"});
-    cases.push_back({"prop_in_list", false, Head("LIST", 16) + kCach + Head("PROP", 4) + "TYPE",
-                     "LIST.CACH{PROP.TYPE{}}"});
+    cases.push_back(
+        {"prop_in_list", false, Head("LIST", 16) + kCach + Head("PROP", 4) + "TYPE", "LIST.CACH{PROP.TYPE{}}"});
     cases.push_back({"body_at_top", false, Head("BODY", 2) + "ab", "!12"});
     cases.push_back({"for2_refused", false, Head("FOR4", 16) + kCach + Head("FOR2", 4) + "TYPE", "FOR4.CACH{!34"});
     cases.push_back({"forx_is_data", false, Head("FOR4", 16) + kCach + Head("FORX", 2) + "ab" + std::string(2, '\0'),
@@ -138,7 +138,7 @@ std::vector<ReadCase> ReadCases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Iff, IffFixtureRead, ::testing::ValuesIn(ReadCases()),
-                         [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.id); });
+                         [](const ::testing::TestParamInfo<ReadCase>& param) { return std::string(param.param.id); });
 
 // The largest block asked of the allocation hooks while installed.
 std::atomic<size_t> gLargestAsk{0};

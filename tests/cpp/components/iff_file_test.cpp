@@ -3,8 +3,8 @@
 // Python struct peer.
 
 #include <cstdio>
-#include <sys/stat.h>
 #include <memory>
+#include <sys/stat.h>
 
 #include "components/iff/nubl_stream.h"
 #include "components/iff/vu_iff_file.h"
@@ -39,8 +39,8 @@ TEST(IffFile, CloseFinishesOpenLevelsAbandonKeepsPlaceholders)
         EXPECT_EQ(abandon ? file.Abandon() : file.Close(), 0);
         EXPECT_FALSE(file.IsOpen());
         const std::string bytes = IffScratch::Read(path);
-        const std::string closed = Head("FOR4", 28) + "CACH" + Head("FOR4", 16) + "INNR" + Head("DATA", 3) + "abc" +
-                                   std::string(1, '\0');
+        const std::string closed =
+            Head("FOR4", 28) + "CACH" + Head("FOR4", 16) + "INNR" + Head("DATA", 3) + "abc" + std::string(1, '\0');
         const std::string left =
             Head("FOR4", 0x80000001u) + "CACH" + Head("FOR4", 0x80000001u) + "INNR" + Head("DATA", 0x80000001u) + "abc";
         EXPECT_EQ(bytes, abandon ? left : closed);
@@ -202,7 +202,8 @@ TEST(IffFile, EightByteVariantWritesSizesAbove4GiBWhole)
     const int64_t big = (int64_t(5) << 30) + 3;
     ASSERT_EQ(file.BeginChunk(kIffTagDATA, big), 0);
     EXPECT_EQ(file.Abandon(), 0);
-    EXPECT_EQ(IffScratch::Read(path), Head("FOR8", 0x8000000000000001ull, true) + "CACH" + Head("DATA", uint64_t(big), true));
+    EXPECT_EQ(IffScratch::Read(path),
+              Head("FOR8", 0x8000000000000001ull, true) + "CACH" + Head("DATA", uint64_t(big), true));
     // The 4-byte variant cannot declare it.
     vuIffFile4 narrow;
     ASSERT_TRUE(narrow.Open(path.c_str(), "w"));
@@ -214,8 +215,8 @@ TEST(IffFile, EightByteVariantWritesSizesAbove4GiBWhole)
 TEST(IffFile, LinesSeeksAndPutBackStayInsideTheChunk)
 {
     IffScratch scratch;
-    const std::string path = scratch.Write(
-        "lines.iff", Head("FOR4", 4 + 8 + 8 + 8 + 4) + "CACH" + Head("TEXT", 8) + "ab\ncd\r\0x" + Head("NEXT", 4) + "wxyz");
+    const std::string path = scratch.Write("lines.iff", Head("FOR4", 4 + 8 + 8 + 8 + 4) + "CACH" + Head("TEXT", 8) +
+                                                            std::string("ab\ncd\r\0x", 8) + Head("NEXT", 4) + "wxyz");
     vuIffFile4 file;
     ASSERT_TRUE(file.Open(path.c_str(), "r"));
     vuIffTag tag, type;
@@ -230,7 +231,8 @@ TEST(IffFile, LinesSeeksAndPutBackStayInsideTheChunk)
     EXPECT_EQ(file.ReadLine(line, 1), nullptr);
     char two[2];
     EXPECT_EQ(file.Read(two, 2), 2);  // the NUL and 'x'
-    EXPECT_EQ(file.PutBack(two, 3), 0);  // more than was read of the chunk
+    char spare[16] = {0};
+    EXPECT_EQ(file.PutBack(spare, 9), 0);  // more than was read of the chunk
     EXPECT_EQ(NublGetError(), eNublBeyondChunk);
     EXPECT_EQ(file.PutBack(two, 1), 1);
     char x = 0;

@@ -72,8 +72,8 @@ TEST(IffSpecialNames, WhileOffNoNameStartsAProcess)
     ASSERT_EQ(chdir(scratch.Path("").c_str()), 0);
     // Names a command would run from: read they are missing files, written
     // they are files of that very name.
-    for (const std::string& name : {"pipe:touch " + marker, "|touch " + marker, std::string("pipe:echo hi"),
-                                     std::string("|echo hi")})
+    for (const std::string& name :
+         {"pipe:touch " + marker, "|touch " + marker, std::string("pipe:echo hi"), std::string("|echo hi")})
     {
         vuIffFile4 reader;
         EXPECT_FALSE(reader.Open(name.c_str(), "r")) << name;

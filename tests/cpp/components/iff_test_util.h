@@ -130,8 +130,7 @@ inline std::string IffWalk(vuIffFile& file)
 class IffSwitches
 {
 public:
-    IffSwitches(bool pipes, bool special)
-        : mPipes(NublCommandPipesEnabled()), mSpecial(NublSpecialStreamsEnabled())
+    IffSwitches(bool pipes, bool special) : mPipes(NublCommandPipesEnabled()), mSpecial(NublSpecialStreamsEnabled())
     {
         NublEnableCommandPipes(pipes);
         NublEnableSpecialStreams(special);
