@@ -86,6 +86,11 @@ void NublSetSearchList(const NublSearchList* list)
     tSearchList = list;
 }
 
+const NublSearchList* NublGetSearchList()
+{
+    return tSearchList;
+}
+
 namespace {
 // Accessible with the wanted access and not a folder; the folder test
 // looks at the path without a trailing separator.

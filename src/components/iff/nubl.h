@@ -69,8 +69,10 @@ using NublSearchList = std::vector<NublText, OzmHookAllocator<NublText>>;
 // Appends the entries of text (cut at tabs and semicolons) to list; an
 // entry longer than 260 characters records 38 and is skipped.
 void NublSplitPathList(NublSearchList& list, const char* text);
-// Sets the list NublFindInSearchList uses (null: none); not owned.
+// Sets the list NublFindInSearchList uses on this thread (null: none);
+// not owned. NublGetSearchList gives the one set.
 void NublSetSearchList(const NublSearchList* list);
+const NublSearchList* NublGetSearchList();
 // The folder prefix under which name is accessible with mode ("r" or "r+")
 // and is not a folder: an entry of the current list, or "" when the name is
 // taken as it stands. False when nothing fits (21 empty name, 24 bad mode).

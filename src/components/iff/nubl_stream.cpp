@@ -216,10 +216,11 @@ bool NublStream::OpenName(const char* given, const char* mode)
             {
                 NublSearchList folders;
                 DriverFolders(folders);
+                const NublSearchList* previous = NublGetSearchList();
                 NublSetSearchList(&folders);
                 found =
                     NublFindInSearchList(driver.c_str(), "r", folder) && access((folder + driver).c_str(), X_OK) == 0;
-                NublSetSearchList(nullptr);
+                NublSetSearchList(previous);
                 NublClearError();
             }
             if (found)
@@ -288,10 +289,13 @@ bool NublStream::OpenPlainFile(const char* path, const char* mode)
     int fd = -1;
     if (mode[0] == 'r')
     {
+        // The name is checked as it stands, whatever search list is set.
         NublText prefix;
+        const NublSearchList* previous = NublGetSearchList();
         NublSetSearchList(nullptr);
-        if (!NublFindInSearchList(path, update ? "r+" : "r", prefix))
-            return Fail(NublGetError() ? NublGetError() : int(eNublIo)), false;
+        const bool usable = NublFindInSearchList(path, update ? "r+" : "r", prefix);
+        NublSetSearchList(previous);
+        if (!usable) return Fail(NublGetError() ? NublGetError() : int(eNublIo)), false;
         // Without special streams the open must not block on a FIFO.
         fd = ::open(path, (update ? O_RDWR : O_RDONLY) | O_CLOEXEC | (special ? 0 : O_NONBLOCK));
     }

@@ -294,6 +294,11 @@ TEST(IffSearchList, FindsTheFirstFolderHoldingTheName)
     EXPECT_EQ(NublGetError(), eNublEmptyName);
     EXPECT_FALSE(NublFindInSearchList("name", "w", prefix));
     EXPECT_EQ(NublGetError(), eNublBadArgument);
+    // Opening a file takes its name as it stands and leaves the list set.
+    const std::string plain = scratch.Write("plain.iff", Head("FOR4", 4) + "CACH");
+    vuIffFile4 file;
+    EXPECT_TRUE(file.Open(plain.c_str(), "r"));
+    EXPECT_EQ(NublGetSearchList(), &list);
     NublSetSearchList(nullptr);
     // Without a list the name stands as it is.
     EXPECT_TRUE(NublFindInSearchList(scratch.Path("three/name").c_str(), "r", prefix));

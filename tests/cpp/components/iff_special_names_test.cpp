@@ -167,6 +167,21 @@ TEST(IffSpecialNames, CommandPipesCarryACacheThroughAChild)
     EXPECT_EQ(file.Close(), 0);
     EXPECT_EQ(IffScratch::Read(target), Head("FOR4", 4 + 16 + 12) + "CACH" + Head("DATA", 5) + "hello" +
                                             std::string(3, '\0') + Head("NAME", 4) + std::string("abc\0", 4));
+    // A driver program found in the current folder reads the file; a
+    // prefix naming no driver leaves the rest of the name as the path.
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(chdir(scratch.Path("").c_str()), 0);
+    scratch.Write("drv", "#!/bin/sh\ntouch drv.ran\ncat \"$2\"\n");
+    chmod(scratch.Path("drv").c_str(), 0755);
+    for (const std::string& name : {"drv:" + target, "nodriver:" + target})
+    {
+        ASSERT_TRUE(file.Open(name.c_str(), "r")) << name;
+        EXPECT_EQ(IffWalk(file), "FOR4.CACH{DATA:5,NAME:4}") << name;
+        EXPECT_EQ(file.Close(), 0);
+    }
+    EXPECT_TRUE(IffScratch::Exists(scratch.Path("drv.ran")));
+    EXPECT_EQ(chdir(here), 0);
     // A command that cannot start fails with 40.
     EXPECT_FALSE(file.Open("pipe:/nonexistent/program", "r"));
     EXPECT_EQ(NublGetError(), eNublIo);
