@@ -1,8 +1,10 @@
 #include "platform/child_process.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,4 +56,40 @@ bool OzmPlatformMakePipe(int fds[2])
 int OzmPlatformMakeTempFile(char* nameTemplate)
 {
     return mkostemp(nameTemplate, O_CLOEXEC);
+}
+
+static_assert(sizeof(sigset_t) <= sizeof(unsigned long long[16]), "signal mask fits");
+
+OzmPlatformPipeSignalGuard::OzmPlatformPipeSignalGuard(bool active) : mActive(active)
+{
+    if (!mActive) return;
+    sigset_t pending, block;
+    sigemptyset(&pending);
+    sigpending(&pending);
+    mWasPending = sigismember(&pending, SIGPIPE) == 1;
+    sigemptyset(&block);
+    sigaddset(&block, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &block, reinterpret_cast<sigset_t*>(mSaved));
+}
+
+OzmPlatformPipeSignalGuard::~OzmPlatformPipeSignalGuard()
+{
+    if (!mActive) return;
+    if (!mWasPending)
+    {
+        sigset_t pending, only;
+        sigemptyset(&pending);
+        sigpending(&pending);
+        if (sigismember(&pending, SIGPIPE) == 1)
+        {
+            sigemptyset(&only);
+            sigaddset(&only, SIGPIPE);
+            const timespec none = {0, 0};
+            const int saved = errno;
+            while (sigtimedwait(&only, nullptr, &none) < 0 && errno == EINTR)
+            {}
+            errno = saved;
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, reinterpret_cast<const sigset_t*>(mSaved), nullptr);
 }

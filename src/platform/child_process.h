@@ -17,3 +17,20 @@ bool OzmPlatformMakePipe(int fds[2]);
 // Creates and opens an exclusive temporary file from a template ending in
 // XXXXXX (replaced in place); the descriptor, or -1.
 int OzmPlatformMakeTempFile(char* nameTemplate);
+
+// Holds SIGPIPE back from the calling thread for its scope, so that a write
+// to a pipe whose reader has gone fails with EPIPE instead of ending the
+// process; a SIGPIPE raised meanwhile is taken off before the mask returns.
+class OzmPlatformPipeSignalGuard
+{
+public:
+    explicit OzmPlatformPipeSignalGuard(bool active);
+    ~OzmPlatformPipeSignalGuard();
+    OzmPlatformPipeSignalGuard(const OzmPlatformPipeSignalGuard&) = delete;
+    OzmPlatformPipeSignalGuard& operator=(const OzmPlatformPipeSignalGuard&) = delete;
+
+private:
+    bool mActive;
+    bool mWasPending = false;
+    unsigned long long mSaved[16];  // the previous signal mask
+};

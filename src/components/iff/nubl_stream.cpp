@@ -539,6 +539,8 @@ int NublStream::Close(NublStream* stream, bool abandon)
 {
     if (!stream) return -1;
     ErrnoKeeper keep;
+    // Finishing and closing write what is buffered, maybe into a pipe.
+    OzmPlatformPipeSignalGuard quiet(true);
     const int saved = NublGetError();
     NublClearError();
     const bool seekable = !(stream->mTop.mFlags & (kNublNoSeek | kNublMemory));
@@ -612,6 +614,7 @@ void NublStream::SetRemoveOnClose(bool on)
 int NublStream::Flush()
 {
     ErrnoKeeper keep;
+    OzmPlatformPipeSignalGuard quiet(mTop.mFlags & kNublNoSeek);
     if (mFile && fflush(mFile) != 0)
     {
         const int error = errno;
@@ -804,6 +807,7 @@ int64_t NublStream::WriteRaw(const void* bytes, int64_t n)
     if (n < 0) return Fail(eNublBadSize), 0;
     if (n == 0 || !mFile) return 0;
     ErrnoKeeper keep;
+    OzmPlatformPipeSignalGuard quiet(mTop.mFlags & kNublNoSeek);
     if (mLastRead && !(mTop.mFlags & kNublNoSeek) && fseeko(mFile, mPos, SEEK_SET) != 0) return Fail(eNublIo), 0;
     mLastRead = false;
     mLastWrite = true;

@@ -182,6 +182,12 @@ TEST(IffSpecialNames, CommandPipesCarryACacheThroughAChild)
     }
     EXPECT_TRUE(IffScratch::Exists(scratch.Path("drv.ran")));
     EXPECT_EQ(chdir(here), 0);
+    // A reader that goes away fails the writes with 40; the process lives on.
+    ASSERT_TRUE(file.Open("pipe:true", "w"));
+    ASSERT_EQ(file.BeginGroup(kIffTagFOR4, kCach), 0);
+    const std::string big(size_t(1) << 20, 'b');
+    EXPECT_EQ(file.WriteChunk(kIffTagDATA, int64_t(big.size()), big.data()), eNublIo);
+    EXPECT_EQ(file.Close(), -1);
     // A command that cannot start fails with 40.
     EXPECT_FALSE(file.Open("pipe:/nonexistent/program", "r"));
     EXPECT_EQ(NublGetError(), eNublIo);
