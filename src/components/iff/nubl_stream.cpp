@@ -8,6 +8,7 @@
 #include <mutex>
 #include <new>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/child_process.h"
@@ -413,10 +414,14 @@ bool NublStream::OpenCommand(const char* command, const char* mode)
 
 bool NublStream::StartFilter(const char* program)
 {
-    // The filtered file is handed to the program as it is; a stream that
-    // cannot seek or lives in memory would need a copy thread, not offered.
-    if (mTop.mFlags & (kNublNoSeek | kNublMemory)) return Fail(eNublIo), false;
     const bool reading = mTop.mFlags & kNublRead;
+    if (mTop.mFlags & (kNublNoSeek | kNublMemory))
+    {
+        // Only input is ever filtered from such a stream.
+        if (!reading) return Fail(eNublIo), false;
+        return StartCopyFilter(program);
+    }
+    // The filtered file is handed to the program as it is.
     fflush(mFile);
     const int fd = fileno(mFile);
     if (reading && lseek(fd, 0, SEEK_SET) != 0) return Fail(eNublIo), false;
@@ -440,6 +445,77 @@ bool NublStream::StartFilter(const char* program)
         return Fail(eNublIo), false;
     }
     mTop.mFlags |= kNublNoSeek;
+    mLength = -16;
+    mPos = 0;
+    mPutBackCount = 0;
+    return true;
+}
+
+bool NublStream::StartCopyFilter(const char* program)
+{
+    // The program reads a pipe that a copy thread feeds from this stream's
+    // file; the thread owns that file from now on and closes it when done,
+    // so the stream gets a record of its own for the program's output.
+    int feed[2], output[2];
+    if (!OzmPlatformMakePipe(feed)) return Fail(eNublIo), false;
+    if (!OzmPlatformMakePipe(output))
+    {
+        close(feed[0]);
+        close(feed[1]);
+        return Fail(eNublIo), false;
+    }
+    const char* argv[] = {program, nullptr};
+    mChild = OzmPlatformStartProcess(argv, feed[0], output[1]);
+    close(feed[0]);
+    close(output[1]);
+    if (mChild < 0)
+    {
+        close(feed[1]);
+        close(output[0]);
+        return Fail(eNublIo), false;
+    }
+    struct Copy
+    {
+        FILE* source;
+        bool closeSource;
+        int sink;
+        unsigned char head[16];
+        int64_t headCount;
+    } copy{mFile, !(mTop.mFlags & kNublStandard), feed[1], {}, 0};
+    // The bytes already peeked go first (at most the two of the signature).
+    copy.headCount = ReadRaw(copy.head, std::min<int64_t>(mPutBackCount, int64_t(sizeof copy.head)));
+    mFile = nullptr;
+    std::thread([copy] {
+        OzmPlatformPipeSignalGuard quiet(true);
+        auto send = [&copy](const unsigned char* bytes, size_t n) {
+            while (n > 0)
+            {
+                const ssize_t wrote = ::write(copy.sink, bytes, n);
+                if (wrote < 0 && errno == EINTR) continue;
+                if (wrote <= 0) return false;
+                bytes += wrote;
+                n -= size_t(wrote);
+            }
+            return true;
+        };
+        bool going = send(copy.head, size_t(copy.headCount));
+        unsigned char piece[512];
+        while (going)
+        {
+            const size_t got = fread(piece, 1, sizeof piece, copy.source);
+            if (got == 0) break;
+            going = send(piece, got);
+        }
+        close(copy.sink);
+        if (copy.closeSource) fclose(copy.source);
+    }).detach();
+    mFile = fdopen(output[0], "r");
+    if (!mFile)
+    {
+        close(output[0]);
+        return Fail(eNublIo), false;
+    }
+    mTop.mFlags = (mTop.mFlags & ~(kNublMemory | kNublStandard)) | kNublNoSeek;
     mLength = -16;
     mPos = 0;
     mPutBackCount = 0;

@@ -117,6 +117,7 @@ private:
     bool OpenDescriptor(int fd, const char* mode, bool own);
     bool OpenCommand(const char* command, const char* mode);
     bool StartFilter(const char* program);
+    bool StartCopyFilter(const char* program);
     bool AttachFile(int fd, const char* mode, bool regularOnly);
     bool UseLockFile();
     bool CopyToLockFile();

@@ -244,3 +244,36 @@ TEST(IffSpecialNames, SpecialStreamsReadAFifo)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(IffSpecialNames, CompressedFifoIsFedToItsFilterByACopyThread)
+{
+    IffSwitches on(true, true);
+    IffScratch scratch;
+    IffFilterPrograms programs(scratch);
+    const std::string fifo = scratch.Path("fifo.Z");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string bytes =
+        std::string("\x1F\x9D", 2) + Head("FOR4", 20) + "CACH" + Head("DATA", 5) + "hello" + std::string(3, '\0');
+    std::thread writer([&] {
+        const int fd = open(fifo.c_str(), O_WRONLY);
+        if (fd >= 0)
+        {
+            (void)!write(fd, bytes.data(), bytes.size());
+            close(fd);
+        }
+    });
+    vuIffFile4 file;
+    const bool opened = file.Open(fifo.c_str(), "r");
+    if (opened)
+    {
+        EXPECT_EQ(IffWalk(file), "FOR4.CACH{DATA:5}");
+        EXPECT_EQ(file.Close(), 0);
+    }
+    writer.join();
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(programs.Ran("zcat"));
+}
+
+}  // namespace
