@@ -215,7 +215,8 @@ TEST(IffThreads, ErrorsStayOnTheirThread)
 {
     IffScratch scratch;
     const std::string good = scratch.Write("good.iff", Head("FOR4", 16) + kCach + Head("DATA", 4) + "abcd");
-    const std::string bad = scratch.Write("bad.iff", Head("BODY", 4) + "abcd");
+    // Both push and pop levels from the shared pool.
+    const std::string bad = scratch.Write("bad.iff", Head("FOR4", 16) + kCach + Head("PROP", 4) + "TYPE");
     std::atomic<int> goodFaults{0}, badMisses{0};
     auto run = [&](const std::string& path, bool expectBad) {
         for (int i = 0; i < 300; ++i)
@@ -224,7 +225,7 @@ TEST(IffThreads, ErrorsStayOnTheirThread)
             if (!file.Open(path.c_str(), "r")) continue;
             const std::string tree = IffWalk(file);
             const int code = NublGetError();
-            if (expectBad && (tree != "!12" || code != eNublOutsideGroup)) ++badMisses;
+            if (expectBad && (tree != "FOR4.CACH{!14" || code != eNublPropOutsideList)) ++badMisses;
             if (!expectBad && (tree != "FOR4.CACH{DATA:4}" || code != 0)) ++goodFaults;
             NublClearError();
         }
