@@ -176,17 +176,3 @@ bool OzmGeometryConverter::SplitMeshPerMaterial(OzmMesh* mesh, bool replace)
 {
     return OzmSplitMeshPerMaterial(*this, mesh, replace);
 }
-
-// ---- Conversions not built ------------------------------------------------------------------
-
-OzmNode* OzmGeometryConverter::MergeMeshes(const OzmArray<OzmNode*>&, const char*, OzmScene*)
-{
-    // Seam(OzmGeometryConverter): mesh merging
-    return nullptr;
-}
-
-bool OzmGeometryConverter::RecenterSceneToWorldCenter(OzmScene*, double)
-{
-    // Seam(OzmGeometryConverter): re-centring a scene
-    return false;
-}

@@ -1,17 +1,19 @@
 #pragma once
-// OzmGeometryConverter: triangulation of meshes and smoothing conversions,
-// bound to the manager through which every new geometry is created. A plain
-// value: no class id, no properties, nothing kept between calls.
+// OzmGeometryConverter: triangulation of meshes, smoothing conversions,
+// merging and re-centring, bound to the manager through which every new
+// geometry is created. A plain value: no class id, no properties; it keeps
+// only the text of its last failure.
 //
 // Sources by topic: converter.cpp (attribute hand-over, blend shapes, scene
 // pass), converter_triangulate.cpp (both triangulation paths and material
 // preparation), converter_remap.cpp (layer elements following the
 // triangles), converter_smoothing.cpp (edges, normals and smoothing groups),
-// converter_surface.cpp (NURBS flips, per-point normals), converter_mapping.cpp
-// (control-point mapping).
+// converter_merge.cpp (merging, re-centring), converter_surface.cpp (NURBS flips, per-point normals),
+// converter_mapping.cpp (control-point mapping).
 
 #include "base/hook_new.h"
 #include "base/ozm_array.h"
+#include "base/ozm_string.h"
 
 class OzmGeometry;
 class OzmManager;
@@ -76,14 +78,23 @@ public:
     bool SplitMeshesPerMaterial(OzmScene* scene, bool replace);
     bool SplitMeshPerMaterial(OzmMesh* mesh, bool replace);
 
-    // ---- Conversions not built: each answers false or null ----------------------------
-    // One new world-space mesh on a new node from the meshes of the nodes.
-    // Seam(OzmGeometryConverter): mesh merging
+    // ---- Merging and re-centring (converter_merge.cpp) --------------------------------
+    // One new mesh on a new node named name, both made in scene (the node
+    // under no parent): the nodes' meshes baked into world space (geometric
+    // transform first) one after another, their first skins merged cluster
+    // by cluster, their materials in one list, their first elements of each
+    // kind concatenated where the sources agree on the mapping. Null,
+    // creating nothing, for an empty array, a null scene or a node without
+    // a mesh (GetLastErrorString says which). The sources are not changed.
     OzmNode* MergeMeshes(const OzmArray<OzmNode*>& nodes, const char* name, OzmScene* scene);
-    // A new node under the root that moves the scene's bounding-box centre
-    // to the origin.
-    // Seam(OzmGeometryConverter): re-centring a scene
+    // Inserts "Re-center Root Node", translated by minus the scene's
+    // bounding-box centre, between the root node and its children. False,
+    // changing nothing, for a null scene, a root without children, no box,
+    // a centre that is not finite or one closer to the origin than
+    // threshold.
     bool RecenterSceneToWorldCenter(OzmScene* scene, double threshold);
+    // Why the last MergeMeshes gave null; "" after a success.
+    const char* GetLastErrorString() const { return mError.Buffer(); }
 
     // ---- Surface steps (converter_surface.cpp) ----------------------------------------
     // A copy made through the manager (named "" for a NURBS, after the
@@ -150,4 +161,5 @@ private:
     // materials prepared and polygon smoothing taken from edge smoothing.
     OzmMesh* StartTriangulatedCopy(OzmMesh* source, int* prepared);
     OzmManager* mManager;
+    OzmString mError;
 };
