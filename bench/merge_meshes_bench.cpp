@@ -63,6 +63,17 @@ void PlainMerge(const std::vector<OzmNode*>& nodes, Plain& out)
     out.mCorners.clear();
     out.mEdges.clear();
     out.mNormals.clear();
+    size_t pointTotal = 0, cornerTotal = 0, edgeTotal = 0;
+    for (OzmNode* node : nodes)
+    {
+        pointTotal += size_t(node->GetMesh()->GetControlPointsCount());
+        cornerTotal += size_t(node->GetMesh()->GetPolygonVertexCount());
+        edgeTotal += size_t(node->GetMesh()->GetMeshEdgeCount());
+    }
+    out.mPoints.reserve(pointTotal);
+    out.mCorners.reserve(cornerTotal);
+    out.mEdges.reserve(edgeTotal);
+    out.mNormals.reserve(cornerTotal);
     int pointOffset = 0;
     int cornerOffset = 0;
     for (OzmNode* node : nodes)
