@@ -4,6 +4,8 @@
 #include "geometry/blend_shape.h"
 #include "geometry/converter_animation_hooks.h"
 #include "geometry/mesh.h"
+#include "geometry/nurbs.h"
+#include "geometry/patch.h"
 #include "objects/criteria.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
@@ -24,10 +26,25 @@ void CollectNodes(const OzmObject* object, OzmArray<OzmNode*>& nodes)
 OzmNodeAttribute* OzmGeometryConverter::Triangulate(OzmNodeAttribute* attribute, bool replace, bool legacy)
 {
     if (!attribute) return nullptr;
-    // NURBS, patches and NURBS surfaces come back as themselves, like any
-    // other kind without polygons.
-    // Seam(OzmGeometryConverter): NURBS and patch triangulation
-    if (attribute->GetAttributeType() != OzmNodeAttribute::eMesh) return attribute;
+    switch (attribute->GetAttributeType())
+    {
+    case OzmNodeAttribute::eMesh:
+        break;
+    case OzmNodeAttribute::eNurbs:
+    case OzmNodeAttribute::ePatch:
+    {
+        auto* surface = static_cast<OzmGeometry*>(attribute);
+        OzmMesh* result = attribute->GetAttributeType() == OzmNodeAttribute::eNurbs
+                              ? TriangulateNurbs(static_cast<OzmNurbs*>(attribute))
+                              : TriangulatePatch(static_cast<OzmPatch*>(attribute));
+        if (!result) return nullptr;
+        HandOver(surface, result, replace);
+        return result;
+    }
+    default:
+        // Seam(OzmGeometryConverter): NURBS surfaces go through their conversion to NURBS
+        return attribute;
+    }
     auto* source = static_cast<OzmMesh*>(attribute);
     if (source->IsTriangleMesh()) return attribute;
     if (!mManager || source->GetControlPointsCount() <= 0) return nullptr;
@@ -39,7 +56,12 @@ OzmNodeAttribute* OzmGeometryConverter::Triangulate(OzmNodeAttribute* attribute,
     OzmMesh* result = legacy ? TriangulateMeshFixedPattern(source) : TriangulateMeshPlanar(source);
     if (!result) return nullptr;
     result->SetPreTriangulation(source->GetPolygonRecords(), source->GetPolygonVertexArray(), pointCount);
+    HandOver(source, result, replace);
+    return result;
+}
 
+void OzmGeometryConverter::HandOver(OzmGeometry* source, OzmMesh* result, bool replace)
+{
     OzmDocument* document = source->GetDocument();
     if (document && document->Is(OzmScene::ClassId))
         TransferBlendShapeAnimation(static_cast<OzmScene*>(document), source, result);
@@ -59,7 +81,6 @@ OzmNodeAttribute* OzmGeometryConverter::Triangulate(OzmNodeAttribute* attribute,
         DestroyBlendShapes(source, true);
         source->Destroy();
     }
-    return result;
 }
 
 bool OzmGeometryConverter::Triangulate(OzmScene* scene, bool replace, bool legacy)

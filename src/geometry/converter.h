@@ -21,6 +21,8 @@ class OzmMesh;
 class OzmNurbs;
 class OzmNurbsCurve;
 class OzmNurbsSurface;
+class OzmPatch;
+class OzmSurfaceEvaluator;
 class OzmNode;
 class OzmNodeAttribute;
 class OzmScene;
@@ -39,13 +41,15 @@ public:
     // Every node attribute of the scene; false when any of them failed (the
     // others are still done) or for a null scene.
     bool Triangulate(OzmScene* scene, bool replace, bool legacy = false);
-    // A mesh made of triangles is answered as itself; another attribute kind
-    // as itself (NURBS, patches and NURBS surfaces too, which are not
-    // converted). Null for a null attribute, a mesh with a repeated or
-    // invalid corner, a mesh without control points, or without a manager.
-    // The new mesh joins every node of the source as its default attribute;
-    // with replace the source leaves those nodes and is destroyed.
-    // Seam(OzmGeometryConverter): NURBS and patch triangulation
+    // A mesh made of triangles is answered as itself; a NURBS or a patch is
+    // sampled into a new mesh (TriangulateNurbs, TriangulatePatch); another
+    // attribute kind is answered as itself (NURBS surfaces too, until their
+    // conversion to NURBS is built). Null for a null attribute, a mesh with
+    // a repeated or invalid corner, a mesh without control points, a
+    // surface that cannot be sampled, or without a manager. The new mesh
+    // joins every node of the source as its default attribute; with
+    // replace the source leaves those nodes and is destroyed.
+    // Seam(OzmGeometryConverter): NURBS surfaces go through their conversion to NURBS
     OzmNodeAttribute* Triangulate(OzmNodeAttribute* attribute, bool replace, bool legacy = false);
     // Projection and polygon triangulator, fixed pattern where it fails.
     // A new mesh, null for a null source or without a manager.
@@ -62,6 +66,20 @@ public:
     static bool PrepareDirectMaterialIndices(OzmMesh* mesh, int* layerIndex = nullptr);
     // Undoes the preparation of the material element of that layer only.
     static void RestoreDirectMaterialIndices(OzmMesh* mesh, int layerIndex);
+
+    // A new mesh sampled on the evaluator's grid (layers and pivot copied
+    // from the source, one normal per grid point, two triangles per cell
+    // with their own diffuse UVs). Null for a null or invalid source, a
+    // grid whose counts would not fit (checked before anything is made),
+    // or a surface with skins or blend shapes (not carried over yet); the
+    // reason is in GetLastErrorString.
+    OzmMesh* TriangulateNurbs(OzmNurbs* nurbs);
+    OzmMesh* TriangulatePatch(OzmPatch* patch);
+    // The a x b grid points of the mesh (U fastest) become two triangles per
+    // cell, with the wrap cells of the evaluator's closed directions; four
+    // UVs per cell are appended to the first diffuse UV element (made in
+    // layer 0 when there is none), which becomes indexed by polygon vertex.
+    static bool BuildSurfaceGridTriangles(OzmMesh* mesh, OzmSurfaceEvaluator& evaluator, int a, int b);
 
     // ---- Smoothing -------------------------------------------------------------------
     // A new by-edge smoothing element from the first normal layer: smooth
@@ -93,7 +111,8 @@ public:
     // a centre that is not finite or one closer to the origin than
     // threshold.
     bool RecenterSceneToWorldCenter(OzmScene* scene, double threshold);
-    // Why the last MergeMeshes gave null; "" after a success.
+    // Why the last MergeMeshes or surface triangulation gave null; "" after
+    // a success.
     const char* GetLastErrorString() const { return mError.Buffer(); }
 
     // ---- Surface steps (converter_surface.cpp) ----------------------------------------
@@ -160,6 +179,10 @@ private:
     // The source copied without the values its triangles replace, direct
     // materials prepared and polygon smoothing taken from edge smoothing.
     OzmMesh* StartTriangulatedCopy(OzmMesh* source, int* prepared);
+    // The surface's mesh through a set-up evaluator; null when it fails.
+    OzmMesh* SampleSurface(OzmGeometry& source, OzmSurfaceEvaluator& evaluator);
+    // The new mesh takes the source's place on its nodes.
+    void HandOver(OzmGeometry* source, OzmMesh* result, bool replace);
     OzmManager* mManager;
     OzmString mError;
 };

@@ -101,10 +101,10 @@ bool Finite(const OzmAMatrix& matrix)
 // How one kind of element is merged.
 struct KindRule
 {
-    bool mPresent;        // sources without the element give defaults
-    unsigned mAccepted;   // mappings allowed (all kinds: any when 0)
-    unsigned mWithValues; // mappings whose values are copied
-    bool mDirect;         // the new element is set to eDirect
+    bool mPresent;         // sources without the element give defaults
+    unsigned mAccepted;    // mappings allowed (all kinds: any when 0)
+    unsigned mWithValues;  // mappings whose values are copied
+    bool mDirect;          // the new element is set to eDirect
 };
 
 // Merges element 0 of one kind. get reads a source's element, make creates
@@ -439,8 +439,9 @@ OzmNode* OzmGeometryConverter::MergeMeshes(const OzmArray<OzmNode*>& nodes, cons
         [](OzmMesh& m) { return m.GetElementNormal(0); }, [&] { return target.CreateElementNormal(); }, Normal,
         OzmVector4());
     MergeKind<OzmLayerElementSmoothing, int>(
-        sources, {false, kPolygon | kEdge, kPolygon | kEdge, false}, [](OzmMesh& m) { return m.GetElementSmoothing(0); },
-        [&] { return target.CreateElementSmoothing(); }, Same<int>, 0);
+        sources, {false, kPolygon | kEdge, kPolygon | kEdge, false},
+        [](OzmMesh& m) { return m.GetElementSmoothing(0); }, [&] { return target.CreateElementSmoothing(); }, Same<int>,
+        0);
     MergeUVs(sources, target);
     // Colours by point or by corner are both copied.
     MergeKind<OzmLayerElementVertexColor, OzmColor>(
@@ -448,8 +449,9 @@ OzmNode* OzmGeometryConverter::MergeMeshes(const OzmArray<OzmNode*>& nodes, cons
         [](OzmMesh& m) { return m.GetElementVertexColor(0); }, [&] { return target.CreateElementVertexColor(); },
         Same<OzmColor>, OzmColor());
     MergeKind<OzmLayerElementTangent, OzmVector4>(
-        sources, {false, kCorner | kPolygon, kCorner | kPolygon, true}, [](OzmMesh& m) { return m.GetElementTangent(0); },
-        [&] { return target.CreateElementTangent(); }, Normal, OzmVector4());
+        sources, {false, kCorner | kPolygon, kCorner | kPolygon, true},
+        [](OzmMesh& m) { return m.GetElementTangent(0); }, [&] { return target.CreateElementTangent(); }, Normal,
+        OzmVector4());
     MergeKind<OzmLayerElementBinormal, OzmVector4>(
         sources, {false, kCorner | kPolygon, kCorner | kPolygon, true},
         [](OzmMesh& m) { return m.GetElementBinormal(0); }, [&] { return target.CreateElementBinormal(); }, Normal,
