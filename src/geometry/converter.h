@@ -15,6 +15,7 @@
 #include "base/ozm_array.h"
 #include "base/ozm_string.h"
 
+class OzmCluster;
 class OzmGeometry;
 class OzmManager;
 class OzmMesh;
@@ -69,10 +70,10 @@ public:
 
     // A new mesh sampled on the evaluator's grid (layers and pivot copied
     // from the source, one normal per grid point, two triangles per cell
-    // with their own diffuse UVs). Null for a null or invalid source, a
-    // grid whose counts would not fit (checked before anything is made),
-    // or a surface with skins or blend shapes (not carried over yet); the
-    // reason is in GetLastErrorString.
+    // with their own diffuse UVs); its first skin and its blend shapes
+    // follow, the targets re-sampled on the grid. Null for a null or
+    // invalid source or a grid whose counts would not fit (checked before
+    // anything is made); the reason is in GetLastErrorString.
     OzmMesh* TriangulateNurbs(OzmNurbs* nurbs);
     OzmMesh* TriangulatePatch(OzmPatch* patch);
     // The a x b grid points of the mesh (U fastest) become two triangles per
@@ -163,6 +164,28 @@ public:
     bool NurbsSurfaceToMeshWeightedMapping(OzmNurbsSurface* source, OzmMesh* destination, OzmWeightedMapping* mapping,
                                            bool rescale);
 
+    // ---- Deformer transfer (converter_deformers.cpp) ---------------------------------
+    // Every skin of the destination goes; the source's first skin comes
+    // back as a deep clone whose clusters are rebuilt through the mapping.
+    // False, changing nothing, when the mapping's counts are not the two
+    // geometries' control-point counts.
+    bool TransferSkin(OzmGeometry* source, OzmGeometry* destination, OzmWeightedMapping& mapping);
+    // New clusters, one per old one in order, whose weights are the old
+    // ones carried through the mapping (normalised per destination point
+    // first; per source point too under eNormalize, then eTotalOne).
+    // Absolute values are summed; indices outside the source are dropped.
+    void RebuildClusters(const OzmArray<OzmCluster*>& clusters, int sourceCount, OzmWeightedMapping& mapping,
+                         OzmArray<OzmCluster*>& result);
+    // Every target shape of the source is added to the destination's blend
+    // shape and channel of the same indices (made when missing), each point
+    // the mapping's weighted sum of the target's. False, changing nothing,
+    // when the mapping does not fit the geometries.
+    bool TransferBlendShapes(OzmGeometry* source, OzmGeometry* destination, const OzmWeightedMapping& mapping);
+    // The same walk, each target re-sampled by the evaluator on its grid of
+    // uCount x vCount control points.
+    bool TransferBlendShapesEvaluated(OzmGeometry* source, OzmMesh* destination, OzmSurfaceEvaluator& evaluator,
+                                      int uCount, int vCount);
+
     // ---- Shared steps of the conversions ---------------------------------------------
     // Puts attribute on every node sharing the node's current attribute,
     // then destroys the old one.
@@ -180,7 +203,7 @@ private:
     // materials prepared and polygon smoothing taken from edge smoothing.
     OzmMesh* StartTriangulatedCopy(OzmMesh* source, int* prepared);
     // The surface's mesh through a set-up evaluator; null when it fails.
-    OzmMesh* SampleSurface(OzmGeometry& source, OzmSurfaceEvaluator& evaluator);
+    OzmMesh* SampleSurface(OzmGeometry& source, OzmSurfaceEvaluator& evaluator, int uCount, int vCount);
     // The new mesh takes the source's place on its nodes.
     void HandOver(OzmGeometry* source, OzmMesh* result, bool replace);
     OzmManager* mManager;

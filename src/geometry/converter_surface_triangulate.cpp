@@ -14,6 +14,7 @@
 #include "geometry/nurbs.h"
 #include "geometry/nurbs_grid.h"
 #include "geometry/patch.h"
+#include "scenegraph/weighted_mapping.h"
 
 namespace {
 
@@ -34,12 +35,6 @@ bool GridFits(unsigned a, unsigned b)
     return cells <= (unsigned long long)(INT_MAX / 6);
 }
 
-bool Deformed(const OzmGeometry& geometry)
-{
-    return geometry.GetDeformerCount(OzmDeformer::eSkin) > 0 ||
-           geometry.GetDeformerCount(OzmDeformer::eBlendShape) > 0;
-}
-
 // The new mesh: the source's layers copied one by one and its pivot.
 OzmMesh* StartSurfaceMesh(OzmManager* manager, const OzmGeometry& source)
 {
@@ -55,9 +50,10 @@ OzmMesh* StartSurfaceMesh(OzmManager* manager, const OzmGeometry& source)
     return mesh;
 }
 
-// Samples the surface into the mesh and makes its triangles; false leaves
-// the mesh for the caller to destroy.
-bool FillSurfaceMesh(OzmMesh& mesh, OzmSurfaceEvaluator& evaluator, int a, int b)
+// Samples the surface into the mesh (relating the grid to the control
+// points in mapping when there is one); false leaves the mesh for the
+// caller to destroy.
+bool FillSurfaceMesh(OzmMesh& mesh, OzmSurfaceEvaluator& evaluator, int a, int b, OzmWeightedMapping* mapping)
 {
     mesh.InitControlPoints(a * b);
     mesh.InitNormals(0);
@@ -68,7 +64,7 @@ bool FillSurfaceMesh(OzmMesh& mesh, OzmSurfaceEvaluator& evaluator, int a, int b
     auto* normal = static_cast<OzmVector4*>(storage);
     evaluator.SetPointArray(mesh.GetControlPoints());
     evaluator.SetNormalArray(normal);
-    const bool evaluated = evaluator.Evaluate(nullptr);
+    const bool evaluated = evaluator.Evaluate(mapping);
     OzmVector4* points = mesh.GetControlPoints();
     for (int i = 0; evaluated && i < a * b; ++i)
     {
@@ -76,7 +72,7 @@ bool FillSurfaceMesh(OzmMesh& mesh, OzmSurfaceEvaluator& evaluator, int a, int b
         normal[i][3] = 1.0;
     }
     normals->Release(&storage);
-    return evaluated && OzmGeometryConverter::BuildSurfaceGridTriangles(&mesh, evaluator, a, b);
+    return evaluated;
 }
 
 }  // namespace
@@ -173,16 +169,10 @@ OzmMesh* OzmGeometryConverter::TriangulateNurbs(OzmNurbs* nurbs)
     const int vCount = nurbs->GetVCount();
     const int total = OzmGridPointCount(uCount, vCount);
     if (total <= 0 || nurbs->GetControlPointsCount() < total) return nullptr;
-    // Seam(OzmGeometryConverter): skins and blend shapes of a surface follow
-    // its mesh through TransferSkin and TransferBlendShapes
-    if (Deformed(*nurbs))
-    {
-        mError = "Triangulate: the deformers of a NURBS are not carried over yet";
-        return nullptr;
-    }
 
     EvaluatorHolder holder;
-    OzmNurbsSurfaceEvaluator* evaluator = OzmSurfaceEvaluator::CreateNurbsEvaluator(nurbs->GetUOrder(), nurbs->GetVOrder());
+    OzmNurbsSurfaceEvaluator* evaluator =
+        OzmSurfaceEvaluator::CreateNurbsEvaluator(nurbs->GetUOrder(), nurbs->GetVOrder());
     holder.mEvaluator = evaluator;
     if (!evaluator) return nullptr;
     evaluator->SetUClosed(nurbs->GetNurbsUType() != OzmNurbs::eOpen ? 1 : 0);
@@ -197,7 +187,7 @@ OzmMesh* OzmGeometryConverter::TriangulateNurbs(OzmNurbs* nurbs)
     const OzmVector4* points = nurbs->GetControlPoints();
     for (int i = 0; i < total; ++i) weights.SetAt(i, points[i][3]);
     evaluator->SetArray(OzmNurbsSurfaceEvaluator::eWeights, weights.GetArray());
-    return SampleSurface(*nurbs, *evaluator);
+    return SampleSurface(*nurbs, *evaluator, uCount, vCount);
 }
 
 OzmMesh* OzmGeometryConverter::TriangulatePatch(OzmPatch* patch)
@@ -208,13 +198,6 @@ OzmMesh* OzmGeometryConverter::TriangulatePatch(OzmPatch* patch)
     const int vCount = patch->GetVCount();
     const int total = OzmGridPointCount(uCount, vCount);
     if (total <= 0 || patch->GetControlPointsCount() < total) return nullptr;
-    // Seam(OzmGeometryConverter): skins and blend shapes of a surface follow
-    // its mesh through TransferSkin and TransferBlendShapes
-    if (Deformed(*patch))
-    {
-        mError = "Triangulate: the deformers of a patch are not carried over yet";
-        return nullptr;
-    }
     EvaluatorHolder holder;
     holder.mEvaluator = OzmSurfaceEvaluator::CreatePatchEvaluator(patch->GetPatchUType(), patch->GetPatchVType());
     OzmSurfaceEvaluator* evaluator = holder.mEvaluator;
@@ -224,10 +207,11 @@ OzmMesh* OzmGeometryConverter::TriangulatePatch(OzmPatch* patch)
     evaluator->SetUSteps(unsigned(patch->GetUStep() > 0 ? patch->GetUStep() : 1));
     evaluator->SetVSteps(unsigned(patch->GetVStep() > 0 ? patch->GetVStep() : 1));
     evaluator->SetControlPoints(patch->GetControlPoints(), uCount, vCount);
-    return SampleSurface(*patch, *evaluator);
+    return SampleSurface(*patch, *evaluator, uCount, vCount);
 }
 
-OzmMesh* OzmGeometryConverter::SampleSurface(OzmGeometry& source, OzmSurfaceEvaluator& evaluator)
+OzmMesh* OzmGeometryConverter::SampleSurface(OzmGeometry& source, OzmSurfaceEvaluator& evaluator, int uCount,
+                                             int vCount)
 {
     // The grid is known before anything is made.
     const unsigned a = evaluator.GetUPointCount();
@@ -247,7 +231,15 @@ OzmMesh* OzmGeometryConverter::SampleSurface(OzmGeometry& source, OzmSurfaceEval
     bool done = false;
     try
     {
-        done = FillSurfaceMesh(*mesh, evaluator, int(a), int(b));
+        // The grid's relation to the control points is only needed to
+        // carry a skin over.
+        const bool skinned = source.GetDeformerCount(OzmDeformer::eSkin) > 0;
+        OzmWeightedMapping mapping(skinned ? source.GetControlPointsCount() : 0, skinned ? int(a * b) : 0);
+        done = FillSurfaceMesh(*mesh, evaluator, int(a), int(b), skinned ? &mapping : nullptr);
+        if (done && source.GetDeformerCount(OzmDeformer::eBlendShape) > 0)
+            done = TransferBlendShapesEvaluated(&source, mesh, evaluator, uCount, vCount);
+        if (done && skinned) done = TransferSkin(&source, mesh, mapping);
+        if (done) done = BuildSurfaceGridTriangles(mesh, evaluator, int(a), int(b));
     }
     catch (const std::bad_alloc&)
     {

@@ -116,10 +116,6 @@ def test_nurbs_points_lie_on_the_surface(manager):
 def test_refusals_make_nothing(manager):
     converter = OzmGeometryConverter(manager)
     assert converter.Triangulate(bicubic_nurbs(manager, order=(25, 3)), False) is None
-    # Skins are not carried over yet: refused rather than dropped.
-    skinned = bicubic_nurbs(manager, "skinned")
-    skinned.AddDeformer(ozm.OzmSkin.Create(manager, "skin"))
-    assert converter.Triangulate(skinned, False) is None
     # A grid whose triangles would not fit is refused before anything is
     # allocated (else it would ask for hundreds of gigabytes).
     huge = linear_patch(manager, False, False, "huge")
@@ -148,3 +144,77 @@ def test_scene_replace_and_obj_export(manager, tmp_path):
     mesh = node.GetNodeAttribute()
     assert isinstance(mesh, OzmMesh) and mesh.GetPolygonCount() == 12
     assert node.GetNodeAttributeCount() == 1
+
+
+def grid_of(manager, points):
+    """The grid the converter samples from the same NURBS with other points."""
+    other = bicubic_nurbs(manager, "other")
+    for i, p in enumerate(points):
+        other.SetControlPointAt(V4(p[0], p[1], p[2], other.GetControlPointAt(i)[3]), i)
+    mesh = OzmGeometryConverter(manager).Triangulate(other, False)
+    return [list(mesh.GetControlPointAt(i))[:3] for i in range(mesh.GetControlPointsCount())]
+
+
+def test_skin_and_blend_shapes_follow_the_grid(manager):
+    scene = OzmScene.Create(manager, "scene")
+    node = OzmNode.Create(scene, "node")
+    scene.GetRootNode().AddChild(node)
+    nurbs = bicubic_nurbs(scene)
+    node.SetNodeAttribute(nurbs)
+    source = [list(nurbs.GetControlPointAt(i))[:3] for i in range(12)]
+
+    # Two clusters whose weights sum to 1 per point, moved by translations.
+    bones = [OzmNode.Create(scene, name) for name in ("a", "b")]
+    moves = [(1.0, -2.0, 0.5), (-3.0, 0.25, 4.0)]
+    skin = ozm.OzmSkin.Create(scene, "skin")
+    weights = [[(i % 5) / 4, 1 - (i % 5) / 4] for i in range(12)]
+    for c, bone in enumerate(bones):
+        cluster = ozm.OzmCluster.Create(scene, "")
+        cluster.SetLink(bone)
+        cluster.SetLinkMode(ozm.OzmCluster.ELinkMode.eTotalOne)
+        for i in range(12):
+            cluster.AddControlPointIndex(i, weights[i][c])
+        skin.AddCluster(cluster)
+    nurbs.AddDeformer(skin)
+    # A blend shape with one channel and two targets.
+    blend = ozm.OzmBlendShape.Create(scene, "blend")
+    channel = ozm.OzmBlendShapeChannel.Create(scene, "smile")
+    blend.AddBlendShapeChannel(channel)
+    targets = []
+    for t, full in enumerate((50.0, 100.0)):
+        shape = ozm.OzmShape.Create(scene, f"target{t}")
+        shape.InitControlPoints(12)
+        moved = [[p[0] + t + 1, p[1] * (1 + t), p[2] - 0.5 * i] for i, p in enumerate(source)]
+        for i, p in enumerate(moved):
+            shape.SetControlPointAt(V4(*p, 1), i)
+        channel.AddTargetShape(shape, full)
+        targets.append(moved)
+    nurbs.AddDeformer(blend)
+
+    mesh = OzmGeometryConverter(manager).Triangulate(nurbs, True)
+    assert isinstance(mesh, OzmMesh) and node.GetNodeAttribute() is mesh
+    grid = [list(mesh.GetControlPointAt(i))[:3] for i in range(mesh.GetControlPointsCount())]
+
+    # The targets: the surface of each target's points on the same grid.
+    for t, expected in enumerate(targets):
+        shape = mesh.GetShape(0, 0, t)
+        got = [x for i in range(12) for x in list(shape.GetControlPointAt(i))[:3]]
+        assert got == pytest.approx([x for p in grid_of(manager, expected) for x in p], abs=1e-9)
+    new_channel = mesh.GetDeformer(0, ozm.OzmDeformer.EDeformerType.eBlendShape).GetBlendShapeChannel(0)
+    assert new_channel.GetName() == "smile" and list(new_channel.GetTargetShapeFullWeights()) == [50.0, 100.0]
+
+    # The skin: moving the mesh's points by its clusters lands where moving
+    # the control points and sampling again does.
+    new_skin = mesh.GetDeformer(0, ozm.OzmDeformer.EDeformerType.eSkin)
+    assert new_skin is not skin and new_skin.GetClusterCount() == 2
+    deformed = [list(p) for p in grid]
+    for c in range(2):
+        cluster = new_skin.GetCluster(c)
+        assert cluster.GetLink() is bones[c]
+        for index, weight in zip(cluster.GetControlPointIndices(), cluster.GetControlPointWeights()):
+            for axis in range(3):
+                deformed[index][axis] += weight * moves[c][axis]
+    moved_points = [[p[axis] + sum(weights[i][c] * moves[c][axis] for c in range(2)) for axis in range(3)]
+                    for i, p in enumerate(source)]
+    expected = grid_of(manager, moved_points)
+    assert [x for p in deformed for x in p] == pytest.approx([x for p in expected for x in p], abs=1e-9)
