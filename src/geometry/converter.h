@@ -145,10 +145,11 @@ public:
     // source into mapping (sized by the caller; nothing resizes it): a mesh
     // source by casting each destination point along its normal onto the
     // source's triangles, a NURBS surface through its basis at the point's
-    // UV (stretched over the knot range with rescale). True when the
-    // mapping's destination count is the mesh's point count. False for a
-    // null argument, a destination that is not a mesh, another source kind,
-    // and, once the mapping is filled, a source with a skin or blend shapes.
+    // UV (stretched over the knot range with rescale); the source's skin
+    // and blend shapes then follow through it (TransferSkin,
+    // TransferBlendShapes). True when the mapping's counts are the two
+    // geometries' point counts. False for a null argument, a destination
+    // that is not a mesh, or another source kind.
     bool ComputeGeometryControlPointsWeightedMapping(OzmGeometry* source, OzmGeometry* destination,
                                                      OzmWeightedMapping* mapping, bool rescale = false);
     // Needs the destination's normals and a source made of triangles (else

@@ -81,10 +81,19 @@ bool OzmGeometryConverter::ComputeGeometryControlPointsWeightedMapping(OzmGeomet
     default:
         return false;
     }
-    // The source's skin and blend shapes follow through the mapping.
-    // Seam(OzmGeometryConverter): TransferSkin and TransferBlendShapes carry the deformers over
-    if (mapped && SourceHasDeformers(source)) return false;
-    return mapped;
+    if (!mapped) return false;
+    // The source's skin and blend shapes follow through the mapping; one
+    // that does not relate the two geometries' points exactly is refused
+    // before anything is rebuilt.
+    if (mapping->GetElementCount(OzmWeightedMapping::eSource) != source->GetControlPointsCount() ||
+        mapping->GetElementCount(OzmWeightedMapping::eDestination) != destination->GetControlPointsCount())
+        return false;
+    if (SourceHasDeformers(source))
+    {
+        TransferSkin(source, destination, *mapping);
+        TransferBlendShapes(source, destination, *mapping);
+    }
+    return true;
 }
 
 // ---- Mesh to mesh ------------------------------------------------------------------------------
