@@ -136,8 +136,9 @@ public:
     // first normal layer must hold one normal per polygon vertex (and so
     // must the blend-shape targets, with the mesh's point count). Elements
     // mapped by point follow the points; the polygon vertices become
-    // 0, 1, 2, ... False, changing nothing, when a check fails or the mesh
-    // is skinned.
+    // 0, 1, 2, ...; the first skin's clusters are rebuilt so that each new
+    // point keeps its old point's weights. False, changing nothing, when a
+    // check fails.
     bool EmulateNormalsByPolygonVertex(OzmMesh* mesh);
 
     // ---- Control-point mapping (converter_mapping.cpp) --------------------------------

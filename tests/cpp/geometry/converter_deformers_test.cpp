@@ -64,8 +64,13 @@ TEST_F(DeformerTransferTest, RebuiltClusterWeightsAreComposedThroughTheMapping)
         {"additive", OzmCluster::eAdditive, {{0, 0.5}, {1, 0.5}}, {}, {{7, 0.5}}, {}, OzmCluster::eAdditive},
         // Normalised per source point first: point 0 half each, point 1
         // wholly the first cluster's.
-        {"normalize", OzmCluster::eNormalize, {{0, 0.5}, {1, 0.5}}, {{0, 0.5}}, {{7, 0.5 * 0.25 + 1.0 * 0.75}},
-         {{7, 0.5 * 0.25}}, OzmCluster::eTotalOne},
+        {"normalize",
+         OzmCluster::eNormalize,
+         {{0, 0.5}, {1, 0.5}},
+         {{0, 0.5}},
+         {{7, 0.5 * 0.25 + 1.0 * 0.75}},
+         {{7, 0.5 * 0.25}},
+         OzmCluster::eTotalOne},
         {"negative weight", OzmCluster::eAdditive, {{0, -0.5}, {1, 0.5}}, {}, {{7, 0.5}}, {}, OzmCluster::eAdditive},
         // An index outside the source is dropped.
         {"stray index", OzmCluster::eAdditive, {{0, 1.0}, {5, 1.0}}, {}, {{7, 0.25}}, {}, OzmCluster::eAdditive},
