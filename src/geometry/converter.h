@@ -14,6 +14,7 @@
 #include "base/hook_new.h"
 #include "base/ozm_array.h"
 #include "base/ozm_string.h"
+#include "scenegraph/node_attribute.h"
 
 class OzmCluster;
 class OzmGeometry;
@@ -166,6 +167,30 @@ public:
     bool NurbsSurfaceToMeshWeightedMapping(OzmNurbsSurface* source, OzmMesh* destination, OzmWeightedMapping* mapping,
                                            bool rescale);
 
+    // ---- Patch and NURBS conversions (converter_conversions.cpp) ----------------------
+    // New geometries made through the manager, attached to no node: a
+    // patch whose types are Bezier, B-spline or linear becomes a NURBS of
+    // either kind (orders 4, 4, 2; knots filled per type; weights 1; its
+    // deformers, layers and pivot copied and target weights of 0 or less
+    // made 1); a NURBS becomes a NURBS surface with U and V exchanged, and
+    // back (weights reset to 1; a surface with the flip-normals flag keeps
+    // its directions). Null for a null or unsupported source, or one that
+    // fails the data checks; nothing made is left behind.
+    OzmNurbs* ConvertPatchToNurbs(OzmPatch* patch);
+    OzmNurbsSurface* ConvertPatchToNurbsSurface(OzmPatch* patch);
+    OzmNurbsSurface* ConvertNurbsToNurbsSurface(OzmNurbs* nurbs);
+    OzmNurbs* ConvertNurbsSurfaceToNurbs(OzmNurbsSurface* surface);
+    // The node's geometry of the source kind converted, its blend-shape
+    // animation handed over, and put on every node that shared it (the old
+    // one destroyed). False, changing nothing, otherwise.
+    bool ConvertPatchToNurbsInPlace(OzmNode* node);
+    bool ConvertPatchToNurbsSurfaceInPlace(OzmNode* node);
+    bool ConvertNurbsToNurbsSurfaceInPlace(OzmNode* node);
+    bool ConvertNurbsSurfaceToNurbsInPlace(OzmNode* node);
+    // Target-shape points and normals whose fourth component is 0 or less
+    // get 1.
+    static void FixShapeWeights(OzmGeometry* geometry);
+
     // ---- Deformer transfer (converter_deformers.cpp) ---------------------------------
     // Every skin of the destination goes; the source's first skin comes
     // back as a deep clone whose clusters are rebuilt through the mapping.
@@ -206,6 +231,10 @@ private:
     OzmMesh* StartTriangulatedCopy(OzmMesh* source, int* prepared);
     // The surface's mesh through a set-up evaluator; null when it fails.
     OzmMesh* SampleSurface(OzmGeometry& source, OzmSurfaceEvaluator& evaluator, int uCount, int vCount);
+    template <class Target>
+    Target* PatchToGrid(OzmPatch* patch);
+    template <class Convert>
+    bool ConvertInPlace(OzmNode* node, OzmNodeAttribute::EType kind, Convert convert);
     // The new mesh takes the source's place on its nodes.
     void HandOver(OzmGeometry* source, OzmMesh* result, bool replace);
     OzmManager* mManager;
