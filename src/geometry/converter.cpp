@@ -5,6 +5,7 @@
 #include "geometry/converter_animation_hooks.h"
 #include "geometry/mesh.h"
 #include "geometry/nurbs.h"
+#include "geometry/nurbs_surface.h"
 #include "geometry/patch.h"
 #include "objects/criteria.h"
 #include "scenegraph/node.h"
@@ -41,8 +42,19 @@ OzmNodeAttribute* OzmGeometryConverter::Triangulate(OzmNodeAttribute* attribute,
         HandOver(surface, result, replace);
         return result;
     }
+    case OzmNodeAttribute::eNurbsSurface:
+    {
+        // Sampled as the NURBS it converts to, which only passes through.
+        auto* surface = static_cast<OzmNurbsSurface*>(attribute);
+        OzmNurbs* nurbs = ConvertNurbsSurfaceToNurbs(surface);
+        if (!nurbs) return nullptr;
+        OzmMesh* result = TriangulateNurbs(nurbs);
+        nurbs->Destroy();
+        if (!result) return nullptr;
+        HandOver(surface, result, replace);
+        return result;
+    }
     default:
-        // Seam(OzmGeometryConverter): NURBS surfaces go through their conversion to NURBS
         return attribute;
     }
     auto* source = static_cast<OzmMesh*>(attribute);

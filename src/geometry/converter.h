@@ -44,14 +44,13 @@ public:
     // others are still done) or for a null scene.
     bool Triangulate(OzmScene* scene, bool replace, bool legacy = false);
     // A mesh made of triangles is answered as itself; a NURBS or a patch is
-    // sampled into a new mesh (TriangulateNurbs, TriangulatePatch); another
-    // attribute kind is answered as itself (NURBS surfaces too, until their
-    // conversion to NURBS is built). Null for a null attribute, a mesh with
-    // a repeated or invalid corner, a mesh without control points, a
-    // surface that cannot be sampled, or without a manager. The new mesh
+    // sampled into a new mesh (TriangulateNurbs, TriangulatePatch), a NURBS
+    // surface as the NURBS it converts to; another attribute kind is
+    // answered as itself. Null for a null attribute, a mesh with a repeated
+    // or invalid corner, a mesh without control points, a surface that
+    // cannot be converted or sampled, or without a manager. The new mesh
     // joins every node of the source as its default attribute; with
     // replace the source leaves those nodes and is destroyed.
-    // Seam(OzmGeometryConverter): NURBS surfaces go through their conversion to NURBS
     OzmNodeAttribute* Triangulate(OzmNodeAttribute* attribute, bool replace, bool legacy = false);
     // Projection and polygon triangulator, fixed pattern where it fails.
     // A new mesh, null for a null source or without a manager.

@@ -255,8 +255,9 @@ bool OzmGeometryConverter::ConvertInPlace(OzmNode* node, OzmNodeAttribute::EType
 
 bool OzmGeometryConverter::ConvertPatchToNurbsInPlace(OzmNode* node)
 {
-    return ConvertInPlace(node, OzmNodeAttribute::ePatch,
-                          [&](OzmGeometry* g) -> OzmGeometry* { return ConvertPatchToNurbs(static_cast<OzmPatch*>(g)); });
+    return ConvertInPlace(node, OzmNodeAttribute::ePatch, [&](OzmGeometry* g) -> OzmGeometry* {
+        return ConvertPatchToNurbs(static_cast<OzmPatch*>(g));
+    });
 }
 
 bool OzmGeometryConverter::ConvertPatchToNurbsSurfaceInPlace(OzmNode* node)

@@ -218,3 +218,18 @@ def test_skin_and_blend_shapes_follow_the_grid(manager):
                     for i, p in enumerate(source)]
     expected = grid_of(manager, moved_points)
     assert [x for p in deformed for x in p] == pytest.approx([x for p in expected for x in p], abs=1e-9)
+
+
+def test_nurbs_surface_is_sampled_as_its_nurbs(manager):
+    converter = OzmGeometryConverter(manager)
+    nurbs = bicubic_nurbs(manager)
+    surface = converter.ConvertNurbsToNurbsSurface(nurbs)
+    mesh = converter.Triangulate(surface, False)
+    assert isinstance(mesh, OzmMesh) and mesh.GetPolygonCount() == 12
+    # The weights of the way back are 1, so compare with the NURBS at weight 1.
+    for i in range(12):
+        p = nurbs.GetControlPointAt(i)
+        nurbs.SetControlPointAt(V4(p[0], p[1], p[2], 1), i)
+    expected = converter.Triangulate(nurbs, False)
+    got = [x for i in range(12) for x in list(mesh.GetControlPointAt(i))[:3]]
+    assert got == pytest.approx([x for i in range(12) for x in list(expected.GetControlPointAt(i))[:3]], abs=1e-9)
