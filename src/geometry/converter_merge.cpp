@@ -231,6 +231,74 @@ void MergeUVs(const OzmArray<Source>& sources, OzmMesh& target)
     }
 }
 
+// User data: the sources holding an element 0 must agree on mapping and
+// columns (count, types, names); the new element is made like the first
+// and takes every column's values in source order.
+void MergeUserData(const OzmArray<Source>& sources, OzmMesh& target)
+{
+    OzmArray<int> taking;
+    const OzmLayerElementUserData* first = nullptr;
+    for (int i = 0; i < sources.GetCount(); ++i)
+    {
+        const OzmLayerElementUserData* element = sources.GetAt(i).mMesh->GetElementUserData(0);
+        if (!element) continue;
+        if (first)
+        {
+            if (element->GetMappingMode() != first->GetMappingMode() ||
+                element->GetDirectArrayCount() != first->GetDirectArrayCount())
+                return;
+            for (int c = 0; c < first->GetDirectArrayCount(); ++c)
+                if (element->GetDataType(c) != first->GetDataType(c) ||
+                    OzmString(element->GetDataName(c)) != OzmString(first->GetDataName(c)))
+                    return;
+        }
+        else
+            first = element;
+        taking.Add(i);
+    }
+    if (!first) return;
+    OzmLayerElementUserData* merged = OzmLayerElementUserData::Create(&target, *first);
+    if (!merged) return;
+    const Element::EMappingMode mode = first->GetMappingMode();
+    merged->SetMappingMode(mode);
+    merged->SetReferenceMode(Element::eDirect);
+    int layerIndex = -1;
+    for (int l = 0; l < target.GetLayerCount() && layerIndex < 0; ++l)
+        if (!target.GetLayer(l)->GetUserData()) layerIndex = l;
+    if (layerIndex < 0) layerIndex = target.CreateLayer();
+    if (OzmLayer* layer = target.GetLayer(layerIndex)) layer->SetUserData(merged);
+
+    alignas(8) char value[16];
+    for (int c = 0; c < merged->GetDirectArrayCount(); ++c)
+    {
+        OzmLayerElementArray* out = merged->GetDirectArrayVoid(c);
+        if (!out) continue;
+        out->Clear();
+        const EOzmType type = out->GetDataType();
+        for (int t = 0; t < taking.GetCount(); ++t)
+        {
+            const OzmMesh& mesh = *sources.GetAt(taking.GetAt(t)).mMesh;
+            const OzmLayerElementUserData* element = mesh.GetElementUserData(0);
+            const OzmLayerElementArray* from = element->GetDirectArrayVoid(c);
+            if (!from) continue;
+            const bool byIndex = element->GetReferenceMode() != Element::eDirect;
+            const OzmLayerElementArrayTemplate<int>* index = element->GetIndexArrayPointer();
+            // Per corner, polygon or edge; the other mappings take the
+            // whole column.
+            const bool perItem =
+                mode == Element::eByPolygonVertex || mode == Element::eByPolygon || mode == Element::eByEdge;
+            const int count = perItem ? ItemCount(mesh, mode) : from->GetCount();
+            for (int j = 0; j < count; ++j)
+            {
+                int k = j;
+                if (perItem && byIndex) k = index && j < index->GetCount() ? index->GetAt(j) : -1;
+                if (k < 0 || k >= from->GetCount() || !from->GetAt(k, value, type)) continue;
+                out->Add(value, type);
+            }
+        }
+    }
+}
+
 void MergeSkin(const Source& source, OzmMesh& target, OzmScene* scene)
 {
     auto* skin = source.mMesh->GetDeformer(0, OzmDeformer::eSkin);
@@ -469,6 +537,7 @@ OzmNode* OzmGeometryConverter::MergeMeshes(const OzmArray<OzmNode*>& nodes, cons
     MergeKind<OzmLayerElementVisibility, bool>(
         sources, {true, 0, kCorner | kPolygon | kEdge, true}, [](OzmMesh& m) { return m.GetElementVisibility(0); },
         [&] { return target.CreateElementVisibility(); }, Same<bool>, true);
+    MergeUserData(sources, target);
     return node;
 }
 

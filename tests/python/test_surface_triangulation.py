@@ -139,6 +139,17 @@ def test_scene_replace_and_obj_export(manager, tmp_path):
     text = path.read_text()
     assert text.count("\nv ") == 12 and text.count("\nf ") == 12
     assert node.GetNodeAttribute() is nurbs
+    # A NURBS surface too, through the NURBS it converts to.
+    surface_node = OzmNode.Create(scene, "surfaceNode")
+    scene.GetRootNode().AddChild(surface_node)
+    surface = OzmGeometryConverter(manager).ConvertNurbsToNurbsSurface(bicubic_nurbs(manager, "other"))
+    surface_node.SetNodeAttribute(surface)
+    exporter = OzmExporter.Create(manager, "")
+    assert exporter.Initialize(str(path), -1) and exporter.Export(scene), exporter.GetStatus().GetErrorString()
+    text = path.read_text()
+    assert text.count("\nv ") == 24 and text.count("\nf ") == 24
+    assert surface_node.GetNodeAttribute() is surface and surface_node.GetNodeAttributeCount() == 1
+    surface_node.Destroy()
 
     assert OzmGeometryConverter(manager).Triangulate(scene, True) is True
     mesh = node.GetNodeAttribute()

@@ -19,6 +19,7 @@
 #include "geometry/layer_elements.h"
 #include "geometry/mesh.h"
 #include "geometry/nurbs.h"
+#include "geometry/nurbs_surface.h"
 #include "geometry/patch.h"
 #include "geometry/surface_material.h"
 #include "objects/manager.h"
@@ -203,15 +204,20 @@ void Export::WriteNode(OzmNode* node)
         WriteMesh(*node, *mesh);
     else if (OzmNodeAttribute* attribute = node->GetNodeAttribute())
     {
-        // NURBS and patches are written as the triangles of a temporary
-        // mesh; the scene keeps its surfaces.
-        // Seam(OzmGeometryConverter): NURBS surfaces, once they convert to NURBS
+        // NURBS, NURBS surfaces and patches are written as the triangles of
+        // a temporary mesh; the scene keeps its surfaces.
         OzmGeometryConverter converter(&mWriter.GetManager());
         OzmMesh* surface = nullptr;
         if (attribute->GetAttributeType() == OzmNodeAttribute::eNurbs)
             surface = converter.TriangulateNurbs(static_cast<OzmNurbs*>(attribute));
         else if (attribute->GetAttributeType() == OzmNodeAttribute::ePatch)
             surface = converter.TriangulatePatch(static_cast<OzmPatch*>(attribute));
+        else if (attribute->GetAttributeType() == OzmNodeAttribute::eNurbsSurface)
+            if (OzmNurbs* nurbs = converter.ConvertNurbsSurfaceToNurbs(static_cast<OzmNurbsSurface*>(attribute)))
+            {
+                surface = converter.TriangulateNurbs(nurbs);
+                nurbs->Destroy();
+            }
         if (surface)
         {
             WriteMesh(*node, *surface);
