@@ -5,7 +5,7 @@
 #include "fileio/io_plugin_registry.h"
 #include "fileio/io_settings.h"
 #include "fileio/reader.h"
-#include "fileio/take_info.h"
+#include "objects/take_info.h"
 #include "objects/document.h"
 #include "objects/document_info.h"
 #include "objects/manager.h"

@@ -21,7 +21,7 @@
 #include "fileio/native/v7/reader_ozm7.h"
 #include "fileio/native/v7/writer_ozm7.h"
 #include "fileio/statistics.h"
-#include "fileio/take_info.h"
+#include "objects/take_info.h"
 #include "objects/document.h"
 #include "objects/document_info.h"
 #include "objects/manager.h"

@@ -11,7 +11,7 @@
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "fileio/native/v7/shading_records.h"
 #include "fileio/native/v7/take_records.h"
-#include "fileio/take_info.h"
+#include "objects/take_info.h"
 #include "objects/document.h"
 #include "objects/document_info.h"
 #include "objects/import_export_events.h"

@@ -13,7 +13,7 @@
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "fileio/native/v7/shading_records.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
-#include "fileio/take_info.h"
+#include "objects/take_info.h"
 #include "objects/criteria.h"
 #include "objects/document.h"
 #include "objects/document_info.h"

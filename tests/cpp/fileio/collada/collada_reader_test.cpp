@@ -13,7 +13,7 @@
 #include "animation/anim_stack.h"
 #include "fileio/collada/collada_reader.h"
 #include "fileio/importer.h"
-#include "fileio/take_info.h"
+#include "objects/take_info.h"
 #include "geometry/blend_shape.h"
 #include "geometry/cluster.h"
 #include "geometry/file_texture.h"
