@@ -167,7 +167,7 @@ void OzmAmcFile::AddFrameKeys(OzmAsfBone& bone, const double* values, OzmTime ti
     if (hasR)
     {
         if (!baseRInPreRotation)
-            OzmMatrixToEuler(bone.mParentAxisInverse * bone.mAxisMatrix * dofRotation, a, bone.GetRotationOrder());
+            a = OzmAsfMatrixEuler(bone.mParentAxisInverse * bone.mAxisMatrix * dofRotation, bone.GetRotationOrder());
         for (int c = 0; c < 3; ++c) bone.mKeyValues[3 + c].push_back(float(a[c]));
     }
 }

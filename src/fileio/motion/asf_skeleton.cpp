@@ -70,12 +70,31 @@ OzmVector4 Apply(const OzmAMatrix& m, const OzmVector4& v)
 
 OzmVector4 EulerOf(const OzmAMatrix& m, int order)
 {
-    OzmVector4 angles;
-    OzmMatrixToEuler(m, angles, order);
-    angles[3] = 0.0;
-    return angles;
+    return OzmAsfMatrixEuler(m, order);
 }
 }  // namespace
+
+OzmAMatrix OzmAsfEulerMatrix(const OzmVector4& perAxis, int order)
+{
+    // The Euler helpers take the angles in the order they turn in.
+    const OzmEulerAxes axes = OzmEulerOrderAxes(order);
+    const OzmVector4 inOrder(perAxis[axes.i], perAxis[axes.j], perAxis[axes.k], 0.0);
+    OzmAMatrix m;
+    OzmEulerToMatrix(m, inOrder, order);
+    return m;
+}
+
+OzmVector4 OzmAsfMatrixEuler(const OzmAMatrix& m, int order)
+{
+    OzmVector4 inOrder;
+    OzmMatrixToEuler(m, inOrder, order);
+    const OzmEulerAxes axes = OzmEulerOrderAxes(order);
+    OzmVector4 perAxis;
+    perAxis[axes.i] = inOrder[0];
+    perAxis[axes.j] = inOrder[1];
+    perAxis[axes.k] = inOrder[2];
+    return perAxis;
+}
 
 int OzmAsfRotationOrderFromDofs(const int* dofs, int dofCount)
 {
@@ -126,7 +145,7 @@ bool OzmAsfBone::HasRotationDof() const
 
 void OzmAsfBone::ComputeAxisMatrix()
 {
-    OzmEulerToMatrix(mAxisMatrix, mAxis, mAxisOrder);
+    mAxisMatrix = OzmAsfEulerMatrix(mAxis, mAxisOrder);
     mAxisInverse = mAxisMatrix.Inverse();
 }
 

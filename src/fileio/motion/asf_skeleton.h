@@ -40,6 +40,11 @@ enum EOzmAsfDof : int
 // rotation dofs decide it.
 int OzmAsfRotationOrderFromDofs(const int* dofs, int dofCount);
 
+// Euler angles kept per axis (x, y, z), whatever the order they turn in:
+// the rotation matrix of such angles, and the angles of a matrix.
+OzmAMatrix OzmAsfEulerMatrix(const OzmVector4& perAxis, int order);
+OzmVector4 OzmAsfMatrixEuler(const OzmAMatrix& m, int order);
+
 class OzmAsfBone
 {
 public:
