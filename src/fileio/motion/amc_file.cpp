@@ -145,8 +145,9 @@ void OzmAmcFile::AddFrameKeys(OzmAsfBone& bone, const double* values, OzmTime ti
         const int axis = eAsfRx - dof;  // rz 3 -> 2, ry 4 -> 1, rx 5 -> 0
         const double angle = values[k] * angleScale;
         a[axis] += angle;
-        // Each later dof turns after the earlier ones.
-        dofRotation = AxisRotation(axis, angle) * dofRotation;
+        // Each later dof turns after the earlier ones; with the rest
+        // rotation in the pre-rotation the angles go as read.
+        if (!baseRInPreRotation) dofRotation = AxisRotation(axis, angle) * dofRotation;
     }
     const bool hasT = bone.HasTranslationDof();
     const bool hasR = bone.HasRotationDof();

@@ -8,11 +8,6 @@
 #include "base/number_text.h"
 
 namespace {
-bool InSet(const char* set, char c)
-{
-    return c != '\0' && set && std::strchr(set, c) != nullptr;
-}
-
 char Lower(char c)
 {
     return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
@@ -40,26 +35,21 @@ OzmMotionTextFile::OzmMotionTextFile(const char* formatName, const char* separat
                                      bool exactInfinity, bool report)
     : mReport(report), mExactInfinity(exactInfinity), mSeparators(separators ? separators : ""),
       mTokenEnds(mSeparators), mComments(comments ? comments : ""), mFormatName(formatName ? formatName : "")
-{}
+{
+    FillTable(mSeparatorTable, mSeparators);
+    FillTable(mTokenEndTable, mTokenEnds);
+    FillTable(mCommentTable, mComments);
+}
+
+void OzmMotionTextFile::FillTable(bool* table, const char* set)
+{
+    std::memset(table, 0, 256 * sizeof(bool));
+    for (const char* c = set; *c; ++c) table[static_cast<unsigned char>(*c)] = true;
+}
 
 OzmMotionTextFile::~OzmMotionTextFile()
 {
     Close();
-}
-
-bool OzmMotionTextFile::IsSeparator(char c) const
-{
-    return InSet(mSeparators, c);
-}
-
-bool OzmMotionTextFile::IsTokenEnd(char c) const
-{
-    return InSet(mTokenEnds, c);
-}
-
-bool OzmMotionTextFile::IsComment(char c) const
-{
-    return InSet(mComments, c);
 }
 
 void OzmMotionTextFile::MakeEmptyLine()
@@ -154,6 +144,7 @@ const char* OzmMotionTextFile::SetSeparators(const char* separators)
 {
     const char* previous = mSeparators;
     mSeparators = separators ? separators : "";
+    FillTable(mSeparatorTable, mSeparators);
     return previous;
 }
 

@@ -129,12 +129,13 @@ public:
     static constexpr size_t kDefaultMaxLineLength = size_t(4) << 20;
 
 protected:
-    bool IsSeparator(char c) const;
-    bool IsTokenEnd(char c) const;
-    bool IsComment(char c) const;
+    bool IsSeparator(char c) const { return mSeparatorTable[static_cast<unsigned char>(c)]; }
+    bool IsTokenEnd(char c) const { return mTokenEndTable[static_cast<unsigned char>(c)]; }
+    bool IsComment(char c) const { return mCommentTable[static_cast<unsigned char>(c)]; }
 
 private:
     void Report(MessageHook hook, const char* kind, const char* format, va_list args);
+    static void FillTable(bool* table, const char* set);
     void MakeEmptyLine();
 
     OzmDiskFile mFile;
@@ -151,6 +152,10 @@ private:
     const char* mTokenEnds;
     const char* mComments;
     const char* mFormatName;
+    // Membership of every byte in the three sets, looked up per byte read.
+    bool mSeparatorTable[256];
+    bool mTokenEndTable[256];
+    bool mCommentTable[256];
     MessageHook mWarningHook = nullptr;
     MessageHook mErrorHook = nullptr;
     OzmIOSettings* mSettings = nullptr;
