@@ -143,11 +143,12 @@ int main(int argc, char** argv)
     OzmAmcFile file;
     file.SetIOSettings(settings);
     if (!file.Open(amc.c_str(), "r") || !file.ScanHeader(settings->mImportMotion)) return 1;
-    OzmBenchCompare("AMC frames into held keys", run,
-                    [&] {
-                        if (!file.ReadMotion(*skeleton, settings->mImportMotion, true, true)) std::exit(1);
-                    },
-                    "read + std::from_chars", peer);
+    OzmBenchCompare(
+        "AMC frames into held keys", run,
+        [&] {
+            if (!file.ReadMotion(*skeleton, settings->mImportMotion, true, true)) std::exit(1);
+        },
+        "read + std::from_chars", peer);
     file.Close();
     manager->Destroy();
     return 0;

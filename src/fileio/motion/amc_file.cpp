@@ -30,10 +30,14 @@ enum EHeader
 };
 
 // Header keywords in table order; a local copy per use keeps the counts.
-#define OZM_AMC_HEADER_TABLE                                                                                      \
-    {{":FORMAT", 0},         {":FULLY-SPECIFIED", 0}, {":DEGREES", 0},       {":ASF-FILE", 0}, {":ASF-PATH", 0}, \
-     {":SAMPLES-PER-SECOND", 0}, {":FRAME-RANGE", 0}, {":KEYFRAME-LIST", 0}, {":SMPTE", 0},    {":", 0},         \
-     {"", 0}}
+#define OZM_AMC_HEADER_TABLE                                                                                           \
+    {                                                                                                                  \
+        {":FORMAT", 0}, {":FULLY-SPECIFIED", 0}, {":DEGREES", 0}, {":ASF-FILE", 0}, {":ASF-PATH", 0},                  \
+            {":SAMPLES-PER-SECOND", 0}, {":FRAME-RANGE", 0}, {":KEYFRAME-LIST", 0}, {":SMPTE", 0}, {":", 0},           \
+        {                                                                                                              \
+            "", 0                                                                                                      \
+        }                                                                                                              \
+    }
 
 OzmAMatrix AxisRotation(int axis, double degrees)
 {
@@ -161,8 +165,8 @@ void OzmAmcFile::AddFrameKeys(OzmAsfBone& bone, const double* values, OzmTime ti
             if (bone.mParent) t = bone.mParentAxisInverse.MultT(t);
         }
         else
-            t = bone.mParentAxisInverse.MultT(OzmVector4(t[0] + bone.mOffset[0], t[1] + bone.mOffset[1],
-                                                         t[2] + bone.mOffset[2], 0.0));
+            t = bone.mParentAxisInverse.MultT(
+                OzmVector4(t[0] + bone.mOffset[0], t[1] + bone.mOffset[1], t[2] + bone.mOffset[2], 0.0));
         for (int c = 0; c < 3; ++c) bone.mKeyValues[c].push_back(float(t[c]));
     }
     if (hasR)
@@ -198,11 +202,9 @@ bool OzmAmcFile::ReadFrame(OzmAsfSkeleton& skeleton, OzmTime time, bool baseTInO
         double values[eAsfDofCount] = {};
         double extra = 0.0;
         for (int k = 0; k < eAsfDofCount && ReadDouble(values[k]); ++k)
-        {
-        }
+        {}
         while (ReadDouble(extra))
-        {
-        }
+        {}
         AddFrameKeys(*bone, values, time, translationScale, skeleton.mAngleUnit, baseTInOffset, baseRInPreRotation);
     }
     return !Faulted();

@@ -165,8 +165,7 @@ bool MakeCurves(OzmAsfBone& bone, OzmNode& node, OzmAnimLayer& layer)
     }
     curves.End();
     for (int c = 0; c < 6; ++c)
-        if (OzmAnimCurve* curve = curves.GetCurve(kChannels[c]))
-            curve->SetName((bone.mName + kSuffixes[c]).c_str());
+        if (OzmAnimCurve* curve = curves.GetCurve(kChannels[c])) curve->SetName((bone.mName + kSuffixes[c]).c_str());
 
     for (int group = 0; group < 2; ++group)
     {
@@ -235,8 +234,8 @@ OzmNode* BuildNode(OzmAsfBone& bone, OzmScene& scene, OzmNode& parent, OzmAnimLa
         const std::string endName = bone.mName + "_End";
         if (OzmNode* end = NewLimbNode(scene, endName.c_str()))
         {
-            const OzmVector4 tip = bone.mAxisInverse.MultT(
-                OzmVector4(bone.mPosition[0], bone.mPosition[1], bone.mPosition[2], 0.0));
+            const OzmVector4 tip =
+                bone.mAxisInverse.MultT(OzmVector4(bone.mPosition[0], bone.mPosition[1], bone.mPosition[2], 0.0));
             if (baseT)
             {
                 end->SetRotationOffset(OzmNode::eSourcePivot, OzmVector4(tip[0], tip[1], tip[2], 0.0));
@@ -401,8 +400,9 @@ bool OzmReaderAsf::Read(OzmDocument* document)
     // Built below a holder node first, then moved where it belongs.
     OzmNode* holder = sceneRoot ? OzmNode::Create(scene, "") : nullptr;
     OzmNode* rootNode = nullptr;
-    if (!holder || !OzmAsfBindOrBuildNodes(*skeleton, *scene, *holder, nullptr, options.mLimits, options.mBaseT,
-                                           options.mBaseR, false, &rootNode) ||
+    if (!holder ||
+        !OzmAsfBindOrBuildNodes(*skeleton, *scene, *holder, nullptr, options.mLimits, options.mBaseT, options.mBaseR,
+                                false, &rootNode) ||
         !rootNode)
     {
         if (holder) holder->Destroy(false);
@@ -537,8 +537,8 @@ bool OzmReaderAmc::Read(OzmDocument* document)
     }
     const OzmTime start =
         settings ? settings->GetTimeProp("Import|AdvOptGrp|FileFormat|Motion_Base|MotionStart", OzmTime()) : OzmTime();
-    const int frames = settings ? settings->GetIntProp("Import|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount", 0)
-                                : 0;
+    const int frames =
+        settings ? settings->GetIntProp("Import|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount", 0) : 0;
     OzmTime stop = start;
     if (frames > 0) stop = start + record->GetFramePeriod() * (frames - 1);
     OzmTakeInfo info;

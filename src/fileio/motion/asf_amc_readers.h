@@ -22,8 +22,7 @@ class OzmNode;
 class OzmMotionTextReader : public OzmReader
 {
 public:
-    OzmMotionTextReader(OzmManager& manager, int pluginId, OzmStatus& status) : OzmReader(manager, pluginId, status)
-    {}
+    OzmMotionTextReader(OzmManager& manager, int pluginId, OzmStatus& status) : OzmReader(manager, pluginId, status) {}
     ~OzmMotionTextReader() override;
 
     using OzmReader::FileOpen;

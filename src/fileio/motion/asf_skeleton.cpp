@@ -442,8 +442,8 @@ bool OzmAsfFile::ParseRoot(OzmAsfSkeleton& skeleton)
 
 bool OzmAsfFile::ParseBone(OzmAsfSkeleton& skeleton, OzmAsfBone& bone)
 {
-    OzmMotionKeyword keywords[] = {{"id", 0},   {"name", 0},   {"direction", 0}, {"length", 0}, {"axis", 0},
-                                   {"dof", 0},  {"limits", 0}, {"bodymass", 0},  {"cofmass", 0}, {"", 0}};
+    OzmMotionKeyword keywords[] = {{"id", 0},  {"name", 0},   {"direction", 0}, {"length", 0},  {"axis", 0},
+                                   {"dof", 0}, {"limits", 0}, {"bodymass", 0},  {"cofmass", 0}, {"", 0}};
     OzmMotionKeyword ends[] = {{"begin", 0}, {"end", 0}, {"", 0}};
     while (NextLine())
     {
@@ -664,9 +664,9 @@ bool OzmAsfFile::ParseHierarchy(OzmAsfSkeleton& skeleton)
 
 bool OzmAsfFile::Parse(OzmAsfSkeleton& skeleton, bool keepDummies, bool baseTInOffset, bool baseRInPreRotation)
 {
-    OzmMotionKeyword main[] = {{":version", 0},  {":name", 0},      {":units", 0}, {":documentation", 0},
-                               {":root", 0},     {":bonedata", 0},  {":hierarchy", 0},
-                               {":skin", 0},     {":", 0},          {"", 0}};
+    OzmMotionKeyword main[] = {{":version", 0}, {":name", 0},     {":units", 0},     {":documentation", 0},
+                               {":root", 0},    {":bonedata", 0}, {":hierarchy", 0}, {":skin", 0},
+                               {":", 0},        {"", 0}};
     if (!Rewind() && Faulted()) return false;
     while (!AtEnd())
     {

@@ -233,9 +233,8 @@ bool OzmMotionTextFile::ReadDoublePair(double* values, double scale)
         else
         {
             double number = 0.0;
-            const char* after = rest.empty()
-                                    ? nullptr
-                                    : OzmNumberReadReal(rest.data(), rest.data() + rest.size(), number);
+            const char* after =
+                rest.empty() ? nullptr : OzmNumberReadReal(rest.data(), rest.data() + rest.size(), number);
             if (!after) return false;
             values[i] = number * scale;
             position = size_t(after - mLine.data());
@@ -290,7 +289,8 @@ void OzmMotionTextFile::Report(MessageHook hook, const char* kind, const char* f
     char message[kMessageRoom];
     int prefix = std::snprintf(message, sizeof(message), "%s read %s (line %d): ", mFormatName, kind, mLineNumber);
     if (prefix < 0) prefix = 0;
-    if (size_t(prefix) < sizeof(message)) std::vsnprintf(message + prefix, sizeof(message) - size_t(prefix), format, args);
+    if (size_t(prefix) < sizeof(message))
+        std::vsnprintf(message + prefix, sizeof(message) - size_t(prefix), format, args);
     hook(message);
 }
 

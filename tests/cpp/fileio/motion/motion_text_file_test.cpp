@@ -80,8 +80,7 @@ TEST_P(MotionTextLines, AreTheContentLines)
     EXPECT_EQ(Rest(text.file), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MotionTextLines, ::testing::ValuesIn(kLineCases),
-                         RowId<LineCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, MotionTextLines, ::testing::ValuesIn(kLineCases), RowId<LineCase>);
 
 TEST(MotionTextFile, LongLinesAreReadWholeAndCountOnce)
 {
@@ -230,8 +229,7 @@ TEST_P(MotionTextReads, GiveValuesAndLeaveCursor)
     EXPECT_EQ(Rest(file), c.rest);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MotionTextReads, ::testing::ValuesIn(kReadCases),
-                         RowId<ReadCase>);
+INSTANTIATE_TEST_SUITE_P(Cases, MotionTextReads, ::testing::ValuesIn(kReadCases), RowId<ReadCase>);
 
 TEST(MotionTextFile, InexactInfinityTakesAnyCaseUnscaled)
 {
