@@ -325,17 +325,21 @@ TEST(AsfParse, HundredThousandBoneChainIsRefusedWithoutRecursion)
     EXPECT_FALSE(session.Import(FileWith(folder, "deeper.asf", DeepChain(100000))));
 }
 
-TEST(AsfParse, FileCutAtEveryLineNeverCrashes)
+std::string ReadFixture(const char* name)
 {
     std::string text;
-    {
-        std::FILE* in = std::fopen((kData + "tester.asf").c_str(), "rb");
-        ASSERT_NE(in, nullptr);
-        char buffer[4096];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), in)) > 0;) text.append(buffer, n);
-        std::fclose(in);
-    }
-    TempFolder folder;
+    std::FILE* in = std::fopen((kData + name).c_str(), "rb");
+    if (!in) return text;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), in)) > 0;) text.append(buffer, n);
+    std::fclose(in);
+    return text;
+}
+
+TEST(AsfParse, FileCutAtEveryLineNeverCrashes)
+{
+    const std::string text = ReadFixture("tester.asf");
+    ASSERT_FALSE(text.empty());
     int parsed = 0;
     for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
     {
@@ -593,6 +597,22 @@ TEST(AmcReader, SkeletonOutlivesTheSceneItWasBuiltIn)
     ASSERT_NE(b, nullptr);
     EXPECT_NE(Curve(b, TakeLayer(fixture.session.scene, "walk"), true, "Z"), nullptr);
     EXPECT_NE(fixture.session.Node("ASF:reference"), nullptr);
+}
+
+TEST(AmcReader, MotionCutAtEveryLineReadsWhatItHolds)
+{
+    const std::string text = ReadFixture("tester.amc");
+    ASSERT_FALSE(text.empty());
+    Session session;
+    ASSERT_TRUE(session.Import(kData + "tester.asf"));
+    TempFolder folder;
+    std::vector<bool> results;
+    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+        results.push_back(session.Import(FileWith(folder, "cut.amc", text.substr(0, at + 1))));
+    // A file without content is an empty motion; header lines that end it
+    // fail; from the first frame on every cut reads.
+    ASSERT_EQ(results.size(), 11u);
+    EXPECT_EQ(results, std::vector<bool>({true, false, false, true, true, true, true, true, true, true, true}));
 }
 
 TEST(AmcReader, FixtureMotionAnimatesTheFixtureSkeleton)
