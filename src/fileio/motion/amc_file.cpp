@@ -1,6 +1,8 @@
 #include "fileio/motion/amc_file.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -99,7 +101,8 @@ bool OzmAmcFile::ScanHeader(OzmMotionFrameRate& rate)
             continue;
         }
         if (keyword == eFormat && !CheckFormat()) return false;
-        if (keyword == eSamplesPerSecond && ReadDouble(samples)) haveRate = true;
+        // A rate that is no positive number is passed over.
+        if (keyword == eSamplesPerSecond && ReadDouble(samples) && samples > 0.0 && samples < HUGE_VAL) haveRate = true;
         if (keyword == eFrameRange)
         {
             int low = 0;
@@ -260,7 +263,9 @@ bool OzmAmcFile::ReadMotion(OzmAsfSkeleton& skeleton, const OzmMotionFrameRate& 
             break;
         }
         if (count > 0 && framesRead >= count) break;
-        ok = ReadFrame(skeleton, start + period * int(frame - 1), baseTInOffset, baseRInPreRotation);
+        // Time arithmetic wraps; only the step count itself could overflow.
+        const int steps = frame == INT_MIN ? INT_MIN : frame - 1;
+        ok = ReadFrame(skeleton, start + period * steps, baseTInOffset, baseRInPreRotation);
         ++framesRead;
     }
     if (Faulted()) ok = false;
