@@ -15,6 +15,7 @@
 #include "fileio/importer.h"
 #include "fileio/io_settings.h"
 #include "fileio/motion/asf_amc_readers.h"
+#include "fileio/motion_frame_rate.h"
 #include "objects/manager.h"
 #include "objects/status.h"
 #include "objects/take_info.h"
@@ -583,6 +584,25 @@ TEST(AmcReader, InitReleasesTheOwnedSkeleton)
     fixture.session.settings->mImportMotion.Init(0);
     EXPECT_EQ(fixture.session.settings->mImportMotion.GetSkeleton(), nullptr);
     EXPECT_FALSE(fixture.ImportAmc(Frames(1, 3)));
+}
+
+TEST(MotionFrameRate, ReleasesOnlyASkeletonItOwns)
+{
+    Session session;
+    OzmMotionFrameRate& record = session.settings->mImportMotion;
+    OzmAsfSkeleton borrowed;
+    record.SetSkeleton(&borrowed, false);
+    EXPECT_FALSE(session.settings->GetBoolProp(Option("Motion_Base", "MotionASFSceneOwned").c_str(), true));
+    record.Init(0);
+    EXPECT_EQ(record.GetSkeleton(), &borrowed);
+    // An owned one goes with Init, or with the settings at the latest
+    // (ASan tells a leak or a double release).
+    record.SetSkeleton(new OzmAsfSkeleton(), true);
+    record.Init(0, true);
+    EXPECT_NE(record.GetSkeleton(), nullptr);
+    record.Init(0);
+    EXPECT_EQ(record.GetSkeleton(), nullptr);
+    record.SetSkeleton(new OzmAsfSkeleton(), true);
 }
 
 TEST(AmcReader, SkeletonOutlivesTheSceneItWasBuiltIn)
