@@ -4,6 +4,7 @@
 #include "fileio/collada/collada_reader.h"
 #include "fileio/importer.h"
 #include "fileio/io_plugin_registry.h"
+#include "fileio/motion/asf_amc_readers.h"
 #include "fileio/native/v5/ozm5_formats.h"
 #include "fileio/native/v6/ozm6_formats.h"
 #include "fileio/native/v7/ozm7_formats.h"
@@ -34,6 +35,9 @@ constexpr OzmBuiltInFormat kFormats[] = {
     // "dae": read only here; its options builder adds nothing.
     {&OzmCreateColladaReader, &OzmColladaReaderInfo, nullptr, nullptr, nullptr},
     {&OzmCreateObjReader,    &OzmObjReaderInfo,    &OzmCreateObjWriter,  &OzmObjWriterInfo,  nullptr},
+    // Acclaim skeletons and motions: read only here.
+    {&OzmCreateAsfReader,    &OzmAsfReaderInfo,    nullptr,              nullptr,            nullptr},
+    {&OzmCreateAmcReader,    &OzmAmcReaderInfo,    nullptr,              nullptr,            nullptr},
 };
 // clang-format on
 }  // namespace
