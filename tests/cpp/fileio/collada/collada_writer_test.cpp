@@ -1,0 +1,376 @@
+// Collada documents written through the exporter: the text pieces (numbers,
+// element writer, ids, image URIs), the transform of a node as a stack or
+// one matrix, and the save through a temporary file.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fileio/collada/collada_writer_text.h"
+#include "fileio/exporter.h"
+#include "fileio/io_plugin_registry.h"
+#include "fileio/io_settings.h"
+#include "geometry/layer_element_array.h"
+#include "geometry/layer_elements.h"
+#include "objects/manager.h"
+#include "objects/status.h"
+#include "objects/user_notification.h"
+#include "scenegraph/node.h"
+#include "scenegraph/scene.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+template <class Row>
+std::string ParamId(const ::testing::TestParamInfo<Row>& info)
+{
+    return info.param.id;
+}
+
+std::string Real(double value)
+{
+    char out[kOzmColladaRealRoom];
+    int length = 0;
+    OzmColladaFormatReal(out, value, length);
+    return std::string(out, size_t(length));
+}
+
+// ---- Numbers -------------------------------------------------------------------------
+
+struct RealCase
+{
+    const char* id;
+    double value;
+    const char* text;
+};
+const RealCase kRealCases[] = {
+    {"zero", 0.0, "0.000000"},
+    {"negative_zero_keeps_its_sign", -0.0, "-0.000000"},
+    {"tenth", 0.1, "0.100000"},
+    {"fixed_when_single_precision_reads_back", 123456.7891, "123456.789100"},
+    {"more_digits_when_fixed_loses_them", 0.1234567, "0.1234567"},
+    {"exponent_for_tiny_values", 1e-9, "1e-09"},
+    {"exponent_for_huge_values", 1e20, "1e+20"},
+    {"negative", -2.5, "-2.500000"},
+};
+class ColladaReal : public testing::TestWithParam<RealCase>
+{};
+TEST_P(ColladaReal, ReadsBackWithinSinglePrecision)
+{
+    const RealCase& row = GetParam();
+    const std::string text = Real(row.value);
+    EXPECT_EQ(text, row.text);
+    EXPECT_EQ(float(std::strtod(text.c_str(), nullptr)), float(row.value));
+}
+INSTANTIATE_TEST_SUITE_P(Values, ColladaReal, testing::ValuesIn(kRealCases), ParamId<RealCase>);
+
+TEST(ColladaRealText, InfinityAndNanWriteZeroAndSaySo)
+{
+    char out[kOzmColladaRealRoom];
+    int length = 0;
+    for (double bad : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                       std::numeric_limits<double>::quiet_NaN()})
+    {
+        EXPECT_FALSE(OzmColladaFormatReal(out, bad, length));
+        EXPECT_EQ(std::string(out, size_t(length)), "0");
+    }
+    OzmColladaXml xml;
+    xml.Open("a").BeginInline();
+    xml.Real(std::nan(""));
+    xml.Close();
+    EXPECT_EQ(xml.BadNumbers(), 1);
+}
+
+// ---- Element writer --------------------------------------------------------------------
+
+TEST(ColladaXml, NestsIndentsAndEscapes)
+{
+    OzmColladaXml xml;
+    xml.Open("a").Attr("name", "x\"<&>\ny");
+    xml.Leaf("b", "1 < 2 & 3");
+    xml.Leaf("empty", "");
+    xml.Open("c").Open("d").Close().Close();
+    xml.Close();
+    EXPECT_EQ(xml.Str(), "<a name=\"x&quot;&lt;&amp;&gt;&#10;y\">\n  <b>1 &lt; 2 &amp; 3</b>\n  <empty/>\n"
+                         "  <c>\n    <d/>\n  </c>\n</a>");
+}
+
+TEST(ColladaXml, ListsBreakBeforeEverySixteenthItemAndInlineListsNever)
+{
+    OzmColladaXml xml;
+    std::vector<double> values(17, 1.0);
+    xml.Open("float_array");
+    xml.Reals(values.data(), values.size());
+    xml.Close();
+    const std::string& text = xml.Str();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);  // before 0 and 16, after the last
+    EXPECT_EQ(text.rfind("<float_array>\n1.000000 1.000000", 0), 0u);
+    EXPECT_NE(text.find("1.000000\n1.000000\n</float_array>"), std::string::npos);
+
+    OzmColladaXml line;
+    line.Open("translate").BeginInline();
+    for (int k = 1; k <= 3; ++k) line.Real(k);
+    line.Close();
+    EXPECT_EQ(line.Str(), "<translate>1.000000 2.000000 3.000000</translate>");
+}
+
+TEST(ColladaXml, NamesBreakOnceTheirLengthsPassSeventy)
+{
+    OzmColladaXml xml;
+    xml.Open("Name_array");
+    xml.Names({std::string(80, 'a'), "b", "c"});
+    xml.Close();
+    EXPECT_EQ(xml.Str(), "<Name_array>\n" + std::string(80, 'a') + " b c\n</Name_array>");
+}
+
+// ---- Ids ------------------------------------------------------------------------------------
+
+struct NameCase
+{
+    const char* id;
+    const char* name;
+    const char* ncname;
+};
+const NameCase kNameCases[] = {
+    {"kept", "Joint_01.L-a", "Joint_01.L-a"},
+    {"digit_first", "1st", "_1st"},
+    {"dash_first", "-x", "_-x"},
+    {"blank_and_colon", "a b:c", "a_b_c"},
+    {"markup", "<&>", "____"},
+    {"empty_takes_fallback", "", "node"},
+    {"non_ascii", "caf\xc3\xa9", "caf__"},
+};
+class ColladaNcName : public testing::TestWithParam<NameCase>
+{};
+TEST_P(ColladaNcName, IsValid)
+{
+    EXPECT_EQ(OzmColladaNcName(GetParam().name, "node"), GetParam().ncname);
+}
+INSTANTIATE_TEST_SUITE_P(Names, ColladaNcName, testing::ValuesIn(kNameCases), ParamId<NameCase>);
+
+TEST(ColladaIds, ClashesGetTheFirstFreeSuffix)
+{
+    OzmColladaIds ids;
+    EXPECT_EQ(ids.Take("a b"), "a_b");
+    EXPECT_EQ(ids.Take("a_b"), "a_b_1");
+    EXPECT_EQ(ids.Take("a b"), "a_b_2");
+    EXPECT_EQ(ids.Take("a_b_1"), "a_b_1_1");
+    EXPECT_EQ(ids.Take(""), "_");
+}
+
+// ---- Image paths -------------------------------------------------------------------------------
+
+struct UriCase
+{
+    const char* id;
+    const char* path;
+    const char* uri;
+};
+const UriCase kUriCases[] = {
+    {"absolute", "/tex/a.png", "file:///tex/a.png"},
+    {"drive", "C:\\My Textures\\a.png", "file:///C:/My%20Textures/a.png"},
+    {"relative_stays_relative", "tex/a b.png", "tex/a%20b.png"},
+    {"reserved_bytes", "/t/50%#1?.png", "file:///t/50%25%231%3F.png"},
+    {"utf8_bytes", "/t/caf\xc3\xa9.png", "file:///t/caf%C3%A9.png"},
+    {"colon_in_a_relative_name", "a:b.png", "a%3Ab.png"},
+};
+class ColladaImageUri : public testing::TestWithParam<UriCase>
+{};
+TEST_P(ColladaImageUri, IsARealUri)
+{
+    EXPECT_EQ(OzmColladaImageUri(GetParam().path), GetParam().uri);
+}
+INSTANTIATE_TEST_SUITE_P(Paths, ColladaImageUri, testing::ValuesIn(kUriCases), ParamId<UriCase>);
+
+// ---- Layer element arrays ------------------------------------------------------------------
+
+TEST(LayerElementArrayCopyTo, CopiesItemsOfItsTypeAndRefusesOthers)
+{
+    OzmLayerElementArrayTemplate<OzmVector4> vectors(eOzmDouble4);
+    vectors.Add(OzmVector4(1, 2, 3, 4));
+    vectors.Add(OzmVector4(5, 6, 7, 8));
+    OzmArray<OzmVector4> out;
+    ASSERT_TRUE(vectors.CopyTo(out));
+    ASSERT_EQ(out.GetCount(), 2);
+    EXPECT_EQ(out.GetAt(1)[2], 7.0);
+    OzmArray<OzmVector2> wrong;
+    wrong.Add(OzmVector2(9, 9));
+    EXPECT_FALSE(vectors.CopyTo(wrong));
+    EXPECT_EQ(wrong.GetCount(), 0);
+    EXPECT_EQ(vectors.GetStatus(), LockAccessStatus::eUnsupportedDTConversion);
+}
+
+// ---- Export ------------------------------------------------------------------------------------
+
+struct Session
+{
+    Session() : manager(OzmManager::Create()), scene(OzmScene::Create(manager, "Scene"))
+    {
+        OzmUserNotification::Create(manager, nullptr, "");
+        settings = OzmIOSettings::Create(manager, "settings");
+    }
+    ~Session() { manager->Destroy(); }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    bool Export(const std::string& path, OzmDocument* document)
+    {
+        const int format = OzmIOPluginRegistry::Of(manager)->FindWriterIDByExtension("dae");
+        OzmExporter* exporter = OzmExporter::Create(manager, "");
+        bool ok = format >= 0 && exporter->Initialize(path.c_str(), format, settings);
+        if (ok) ok = exporter->Export(document);
+        status = exporter->GetStatus().GetErrorString();
+        exporter->Destroy();
+        return ok;
+    }
+    bool Export(const std::string& path) { return Export(path, scene); }
+
+    OzmManager* manager;
+    OzmScene* scene;
+    OzmIOSettings* settings = nullptr;
+    std::string status;
+};
+
+std::string ReadText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The transform elements of node "n", one "element sid: text" a line.
+std::string Transforms(const std::string& document)
+{
+    std::string out;
+    size_t at = document.find("<node id=\"n\"");
+    const size_t end = document.find("<extra>", at);
+    while (at != std::string::npos && at < end)
+    {
+        at = document.find('<', at + 1);
+        if (at >= end) break;
+        const size_t close = document.find('>', at);
+        const std::string tag = document.substr(at + 1, close - at - 1);
+        const std::string element = tag.substr(0, tag.find(' '));
+        if (element != "translate" && element != "rotate" && element != "scale" && element != "matrix") continue;
+        const size_t sid = tag.find("sid=\"");
+        out += element + " " + tag.substr(sid + 5, tag.find('"', sid + 5) - sid - 5) + ": ";
+        out += document.substr(close + 1, document.find('<', close) - close - 1) + "\n";
+    }
+    return out;
+}
+
+struct StackCase
+{
+    const char* id;
+    OzmDouble3 t, r, s;
+    EOzmRotationOrder order;
+    OzmVector4 rotationPivot;
+    const char* text;
+};
+const StackCase kStackCases[] = {
+    {"trs_xyz",
+     {1, 2, 3},
+     {10, 20, 30},
+     {2, 2, 2},
+     eEulerXYZ,
+     {0, 0, 0, 0},
+     "translate translate: 1.000000 2.000000 3.000000\n"
+     "rotate rotateZ: 0.000000 0.000000 1.000000 30.000000\n"
+     "rotate rotateY: 0.000000 1.000000 0.000000 20.000000\n"
+     "rotate rotateX: 1.000000 0.000000 0.000000 10.000000\n"
+     "scale scale: 2.000000 2.000000 2.000000\n"},
+    {"identity_writes_nothing", {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, eEulerXYZ, {0, 0, 0, 0}, ""},
+    {"zyx_writes_all_three_rotations",
+     {0, 0, 0},
+     {0, 0, 0},
+     {1, 1, 1},
+     eEulerZYX,
+     {0, 0, 0, 0},
+     "rotate rotateX: 1.000000 0.000000 0.000000 0.000000\n"
+     "rotate rotateY: 0.000000 1.000000 0.000000 0.000000\n"
+     "rotate rotateZ: 0.000000 0.000000 1.000000 0.000000\n"},
+    {"rotation_pivot_and_its_inverse",
+     {0, 0, 0},
+     {0, 0, 0},
+     {1, 1, 1},
+     eEulerXYZ,
+     {0, 5, 0, 0},
+     "translate rotatePivot: 0.000000 5.000000 0.000000\n"
+     "translate rotatePivotInverse: -0.000000 -5.000000 -0.000000\n"},
+};
+class ColladaTransformStack : public testing::TestWithParam<StackCase>
+{};
+TEST_P(ColladaTransformStack, WritesTheElementsThatAreNotAtRest)
+{
+    const StackCase& row = GetParam();
+    TempFolder folder;
+    Session session;
+    OzmNode* node = OzmNode::Create(session.scene, "n");
+    session.scene->GetRootNode()->AddChild(node);
+    node->LclTranslation.Set(&row.t, eOzmDouble3);
+    node->LclRotation.Set(&row.r, eOzmDouble3);
+    node->LclScaling.Set(&row.s, eOzmDouble3);
+    node->SetRotationOrder(OzmNode::eSourcePivot, row.order);
+    node->SetRotationPivot(OzmNode::eSourcePivot, row.rotationPivot);
+    session.settings->SetBoolProp("Export|AdvOptGrp|Collada|SingleMatrix", false);
+    ASSERT_TRUE(session.Export(folder / "stack.dae")) << session.status;
+    EXPECT_EQ(Transforms(ReadText(folder / "stack.dae")), row.text);
+}
+INSTANTIATE_TEST_SUITE_P(Nodes, ColladaTransformStack, testing::ValuesIn(kStackCases), ParamId<StackCase>);
+
+TEST(ColladaTransformMatrix, IsTheLocalMatrixRowByRow)
+{
+    TempFolder folder;
+    Session session;
+    OzmNode* parent = OzmNode::Create(session.scene, "parent");
+    OzmNode* node = OzmNode::Create(session.scene, "n");
+    session.scene->GetRootNode()->AddChild(parent);
+    parent->AddChild(node);
+    const OzmDouble3 up(0, 7, 0), right(1, 0, 0);
+    parent->LclTranslation.Set(&up, eOzmDouble3);
+    node->LclTranslation.Set(&right, eOzmDouble3);
+    ASSERT_TRUE(session.Export(folder / "matrix.dae")) << session.status;
+    EXPECT_EQ(Transforms(ReadText(folder / "matrix.dae")),
+              "matrix matrix: 1.000000 0.000000 0.000000 1.000000 0.000000 1.000000 0.000000 0.000000 "
+              "0.000000 0.000000 1.000000 0.000000 0.000000 0.000000 0.000000 1.000000\n");
+}
+
+TEST(ColladaSave, GoesThroughATemporaryFileThatReplacesTheTarget)
+{
+    TempFolder folder;
+    Session session;
+    const std::filesystem::path target = std::filesystem::path(folder / "deep") / "er" / "scene.dae";
+    ASSERT_TRUE(session.Export(target.string())) << session.status;
+    const std::string text = ReadText(target);
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<COLLADA "
+                         "xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">",
+                         0),
+              0u);
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(target.parent_path()))
+    {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 1);
+
+    // A write that fails leaves the file there untouched and no other.
+    ASSERT_FALSE(session.Export(target.string(), nullptr));
+    EXPECT_EQ(ReadText(target), text);
+    files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(target.parent_path()))
+    {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 1);
+}
+
+}  // namespace
