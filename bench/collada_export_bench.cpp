@@ -153,9 +153,9 @@ aiScene* MakeAssimpScene(const Grid& grid)
     scene->mRootNode->mNumMeshes = 1;
     scene->mRootNode->mMeshes = new unsigned int[1]{0};
     scene->mNumMaterials = 1;
-    scene->mMaterials = new aiMaterial*[1]{new aiMaterial};
+    scene->mMaterials = new aiMaterial* [1] { new aiMaterial };
     scene->mNumMeshes = 1;
-    scene->mMeshes = new aiMesh*[1]{new aiMesh};
+    scene->mMeshes = new aiMesh* [1] { new aiMesh };
     aiMesh* mesh = scene->mMeshes[0];
     const unsigned corners = unsigned(grid.triangles.size());
     mesh->mNumVertices = corners;
@@ -166,8 +166,8 @@ aiScene* MakeAssimpScene(const Grid& grid)
     for (unsigned c = 0; c < corners; ++c)
     {
         const size_t p = size_t(grid.triangles[c]) * 3;
-        mesh->mVertices[c] = aiVector3D(ai_real(grid.positions[p]), ai_real(grid.positions[p + 1]),
-                                        ai_real(grid.positions[p + 2]));
+        mesh->mVertices[c] =
+            aiVector3D(ai_real(grid.positions[p]), ai_real(grid.positions[p + 1]), ai_real(grid.positions[p + 2]));
         mesh->mNormals[c] = aiVector3D(0, 0, 1);
         mesh->mTextureCoords[0][c] = aiVector3D(ai_real(grid.positions[p]), ai_real(grid.positions[p + 1]), 0);
     }

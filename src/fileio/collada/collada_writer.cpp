@@ -68,9 +68,8 @@ const char* UnitName(double centimetres)
         double mFactor;
         const char* mName;
     };
-    static const Row kRows[] = {{0.1, "millimeter"}, {1.0, "centimeter"},     {2.54, "inch"},      {30.48, "foot"},
-                                {91.44, "yard"},     {100.0, "meter"},        {100000.0, "kilometer"},
-                                {160934.4, "mile"}};
+    static const Row kRows[] = {{0.1, "millimeter"}, {1.0, "centimeter"}, {2.54, "inch"},          {30.48, "foot"},
+                                {91.44, "yard"},     {100.0, "meter"},    {100000.0, "kilometer"}, {160934.4, "mile"}};
     for (const Row& row : kRows)
         if (std::fabs(centimetres - row.mFactor) <= 1e-9 * row.mFactor) return row.mName;
     return "unit";
@@ -94,7 +93,7 @@ const Channel kReflectivity{"reflectivity", nullptr, "ReflectionFactor"};
 const Channel kTransparent{"transparent", "TransparentColor", nullptr};
 const Channel kTransparency{"transparency", nullptr, "TransparencyFactor"};
 
-const Channel* const kPhongChannels[] = {&kEmission,   &kAmbient,     &kDiffuse,      &kSpecular,     &kShininess,
+const Channel* const kPhongChannels[] = {&kEmission,   &kAmbient,      &kDiffuse,     &kSpecular,    &kShininess,
                                          &kReflective, &kReflectivity, &kTransparent, &kTransparency};
 const Channel* const kLambertChannels[] = {&kEmission, &kAmbient, &kDiffuse, &kTransparent, &kTransparency};
 const Channel* const kConstantChannels[] = {&kEmission, &kReflective, &kReflectivity, &kTransparent, &kTransparency};
@@ -133,9 +132,9 @@ struct LayerInput
 struct WrittenGeometry
 {
     std::string mId;
-    std::vector<std::string> mSymbols;  // by material index
-    std::vector<int> mUVSets;           // layer indices with UVs
-    std::string mController;            // the instanced controller, or empty
+    std::vector<std::string> mSymbols;    // by material index
+    std::vector<int> mUVSets;             // layer indices with UVs
+    std::string mController;              // the instanced controller, or empty
     std::vector<std::string> mSkeletons;  // roots of the skin's joints
 };
 }  // namespace
@@ -222,8 +221,8 @@ void OzmColladaExport::Asset(OzmColladaXml& xml)
     std::tm utc{};
     gmtime_r(&now, &utc);
     char stamp[64];
-    std::snprintf(stamp, sizeof(stamp), "%d-%02d-%02dT%02d:%02d:%02dZ", utc.tm_year + 1900, utc.tm_mon + 1,
-                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+    std::snprintf(stamp, sizeof(stamp), "%d-%02d-%02dT%02d:%02d:%02dZ", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
+                  utc.tm_hour, utc.tm_min, utc.tm_sec);
     xml.Leaf("created", stamp);
     if (info) xml.Leaf("keywords", info->mKeywords.Buffer());
     xml.Leaf("modified", stamp);
@@ -425,7 +424,8 @@ void OzmColladaExport::Instance(OzmColladaXml& xml, OzmNode& node)
     if (!attribute) return;
     const std::string name = node.GetName();
     auto unsupported = [&](const char* what) {
-        mMessages.Warning((std::string(what) + "Only the transform data of node: '" + name + "' will be saved.").c_str());
+        mMessages.Warning(
+            (std::string(what) + "Only the transform data of node: '" + name + "' will be saved.").c_str());
     };
     switch (attribute->GetAttributeType())
     {
@@ -445,9 +445,9 @@ void OzmColladaExport::Instance(OzmColladaXml& xml, OzmNode& node)
     case OzmNodeAttribute::eNurbsSurface:
         // Seam(OzmGeometryConverter): NURBS and patches go out as the mesh
         // the converter makes of them; until it can, they are left out.
-        mMessages.Error(("Nurbs and Patches cannot be converted to meshes yet: the geometry of node '" + name +
-                         "' is not written.")
-                            .c_str());
+        mMessages.Error(
+            ("Nurbs and Patches cannot be converted to meshes yet: the geometry of node '" + name + "' is not written.")
+                .c_str());
         return;
     case OzmNodeAttribute::eCamera:
     case OzmNodeAttribute::eLight:
@@ -491,7 +491,8 @@ void OzmColladaExport::MeshInstance(OzmColladaXml& xml, OzmNode& node, OzmMesh& 
             std::string morph;
             if (source.GetShapeCount() > 0) morph = MorphController(source, *mesh, base, written.mId);
             if (SkinClusterCount(source) > 0)
-                written.mController = SkinController(source, base, morph.empty() ? written.mId : morph, written.mSkeletons);
+                written.mController =
+                    SkinController(source, base, morph.empty() ? written.mId : morph, written.mSkeletons);
             if (written.mController.empty()) written.mController = morph;
             found = mGeometries.emplace(&source, written).first;
         }
@@ -525,12 +526,14 @@ void OzmColladaExport::BindMaterials(OzmColladaXml& xml, OzmNode& node, const Wr
     {
         OzmSurfaceMaterial* material = node.GetMaterial(i);
         if (!material || geometry.mSymbols[size_t(i)].empty()) continue;
-        xml.Open("instance_material").Attr("symbol", geometry.mSymbols[size_t(i)]).Attr("target", "#" + Material(*material));
-        for (int set : geometry.mUVSets)
+        xml.Open("instance_material")
+            .Attr("symbol", geometry.mSymbols[size_t(i)])
+            .Attr("target", "#" + Material(*material));
+        // Effects name the first UV set CHANNEL0, the next CHANNEL1, ...
+        for (size_t channel = 0; channel < geometry.mUVSets.size(); ++channel)
         {
-            const std::string channel = "CHANNEL" + std::to_string(set);
-            xml.Open("bind_vertex_input").Attr("semantic", channel).Attr("input_semantic", "TEXCOORD");
-            xml.Attr("input_set", OzmInt64(set)).Close();
+            xml.Open("bind_vertex_input").Attr("semantic", "CHANNEL" + std::to_string(channel));
+            xml.Attr("input_semantic", "TEXCOORD").Attr("input_set", OzmInt64(geometry.mUVSets[channel])).Close();
         }
         xml.Close();
     }
@@ -557,7 +560,7 @@ bool OzmColladaExport::Geometry(OzmMesh& mesh, const std::string& base, OzmNode*
         const std::string arrayId = mIds.Take(id + "-array");
         xml.Open("source").Attr("id", id);
         xml.Open("float_array").Attr("id", arrayId).Attr("count", OzmInt64(count) * paramCount);
-        xml.RawText();
+        xml.RawText() += count ? "\n" : "";
         xml.BeginList();
         for (int i = 0; i < count; ++i)
             for (int c = 0; c < paramCount; ++c) xml.Real(data[size_t(i) * size_t(width) + size_t(c)]);
@@ -641,8 +644,7 @@ bool OzmColladaExport::Geometry(OzmMesh& mesh, const std::string& base, OzmNode*
             if (!direct && indexArray)
             {
                 input.mIndexArray = const_cast<OzmLayerElementArrayTemplate<int>*>(indexArray);
-                input.mIndices =
-                    static_cast<const int*>(input.mIndexArray->GetLocked(OzmLayerElementArray::eReadLock));
+                input.mIndices = static_cast<const int*>(input.mIndexArray->GetLocked(OzmLayerElementArray::eReadLock));
                 input.mIndexCount = input.mIndices ? indexArray->GetCount() : 0;
             }
             input.mInVertices =
@@ -651,8 +653,8 @@ bool OzmColladaExport::Geometry(OzmMesh& mesh, const std::string& base, OzmNode*
             if (mapping != OzmLayerElement::eByControlPoint && mapping != OzmLayerElement::eByPolygonVertex &&
                 mapping != OzmLayerElement::eByPolygon && mapping != OzmLayerElement::eAllSame)
             {
-                mMessages.Warning(("A layer element of node " + base + " has a mapping mode that is not written: " +
-                                   std::to_string(int(mapping)))
+                mMessages.Warning(("A layer element of node " + base +
+                                   " has a mapping mode that is not written: " + std::to_string(int(mapping)))
                                       .c_str());
                 if (input.mIndices)
                 {
@@ -677,7 +679,8 @@ bool OzmColladaExport::Geometry(OzmMesh& mesh, const std::string& base, OzmNode*
     // Polygons by material, bucketed in one pass.
     const int polygonCount = mesh.GetPolygonCount();
     int materialCount = node ? node->GetMaterialCount() : 0;
-    const OzmLayerElementMaterial* materials = mesh.GetLayer(0) ? mesh.GetLayer(0)->GetMaterials() : nullptr;
+    const OzmLayer* materialLayer = mesh.GetLayer(0, OzmLayerElement::eMaterial);
+    const OzmLayerElementMaterial* materials = materialLayer ? materialLayer->GetMaterials() : nullptr;
     if (!materials) materialCount = 0;
     std::vector<int> polygonMaterial(size_t(polygonCount), 0);
     if (materials && materialCount > 1)
@@ -687,8 +690,8 @@ bool OzmColladaExport::Geometry(OzmMesh& mesh, const std::string& base, OzmNode*
         const int first = count ? indices.GetAt(0) : 0;
         for (int p = 0; p < polygonCount; ++p)
         {
-            int m = materials->GetMappingMode() == OzmLayerElement::eByPolygon ? (p < count ? indices.GetAt(p) : 0)
-                                                                               : first;
+            int m =
+                materials->GetMappingMode() == OzmLayerElement::eByPolygon ? (p < count ? indices.GetAt(p) : 0) : first;
             polygonMaterial[size_t(p)] = (m >= 0 && m < materialCount) ? m : 0;
         }
     }
@@ -715,7 +718,10 @@ bool OzmColladaExport::Geometry(OzmMesh& mesh, const std::string& base, OzmNode*
         xml.Open(triangles ? "triangles" : "polylist").Attr("count", OzmInt64(groupSizes[size_t(g)]));
         if (materialCount > 0 && !out.mSymbols.back().empty()) xml.Attr("material", out.mSymbols.back());
         int offset = 0;
-        xml.Open("input").Attr("semantic", "VERTEX").Attr("source", "#" + verticesId).Attr("offset", OzmInt64(offset++));
+        xml.Open("input")
+            .Attr("semantic", "VERTEX")
+            .Attr("source", "#" + verticesId)
+            .Attr("offset", OzmInt64(offset++));
         xml.Close();
         for (const LayerInput& input : inputs)
         {
@@ -819,8 +825,9 @@ std::string OzmColladaExport::SkinController(OzmMesh& mesh, const std::string& b
             }
             if (cluster->GetLinkMode() == OzmCluster::eAdditive)
             {
-                mMessages.Warning(("link " + NodeId(*link) + "'s mode is not supported. It will be treated as mode "
-                                                             "eTotalOne.")
+                mMessages.Warning(("link " + NodeId(*link) +
+                                   "'s mode is not supported. It will be treated as mode "
+                                   "eTotalOne.")
                                       .c_str());
                 warned = true;
             }
@@ -852,7 +859,10 @@ std::string OzmColladaExport::SkinController(OzmMesh& mesh, const std::string& b
     xml.Open("Name_array").Attr("id", jointsArray).Attr("count", OzmInt64(joints.size()));
     xml.Names(joints);
     xml.Close();
-    xml.Open("technique_common").Open("accessor").Attr("source", "#" + jointsArray).Attr("count", OzmInt64(joints.size()));
+    xml.Open("technique_common")
+        .Open("accessor")
+        .Attr("source", "#" + jointsArray)
+        .Attr("count", OzmInt64(joints.size()));
     xml.Open("param").Attr("name", "JOINT").Attr("type", "name").Close();
     xml.Close().Close().Close();
 
@@ -860,7 +870,7 @@ std::string OzmColladaExport::SkinController(OzmMesh& mesh, const std::string& b
     const std::string matricesArray = mIds.Take(matricesId + "-array");
     xml.Open("source").Attr("id", matricesId);
     xml.Open("float_array").Attr("id", matricesArray).Attr("count", OzmInt64(clusters.size()) * 16);
-    xml.RawText();
+    xml.RawText() += '\n';
     xml.BeginList();
     for (const OzmCluster* cluster : clusters)
     {
@@ -975,11 +985,11 @@ std::string OzmColladaExport::MorphController(const OzmMesh& source, OzmMesh& wr
             OzmArray<OzmVector4> normals;
             const OzmLayerElementNormal* shapeNormals = shape->GetLayer(0) ? shape->GetLayer(0)->GetNormals() : nullptr;
             if (shapeNormals) shapeNormals->GetDirectArray().CopyTo(normals);
-            const bool useNormals = shapeNormals && written.GetLayer(0) && written.GetLayer(0)->GetNormals() &&
-                                    normals.GetCount() ==
-                                        written.GetLayer(0)->GetNormals()->GetDirectArray().GetCount();
-            Geometry(written, OzmColladaNcName(shape->GetNameWithoutNameSpacePrefix(), "shape"), nullptr,
-                     points.data(), useNormals ? &normals : nullptr, target);
+            const bool useNormals =
+                shapeNormals && written.GetLayer(0) && written.GetLayer(0)->GetNormals() &&
+                normals.GetCount() == written.GetLayer(0)->GetNormals()->GetDirectArray().GetCount();
+            Geometry(written, OzmColladaNcName(shape->GetNameWithoutNameSpacePrefix(), "shape"), nullptr, points.data(),
+                     useNormals ? &normals : nullptr, target);
             targets.push_back(target.mId);
             weights.push_back(channel->DeformPercent.Get() / 100.0);
         }
@@ -995,7 +1005,10 @@ std::string OzmColladaExport::MorphController(const OzmMesh& source, OzmMesh& wr
     xml.Open("IDREF_array").Attr("id", targetsArray).Attr("count", OzmInt64(targets.size()));
     xml.Names(targets);
     xml.Close();
-    xml.Open("technique_common").Open("accessor").Attr("source", "#" + targetsArray).Attr("count", OzmInt64(targets.size()));
+    xml.Open("technique_common")
+        .Open("accessor")
+        .Attr("source", "#" + targetsArray)
+        .Attr("count", OzmInt64(targets.size()));
     xml.Open("param").Attr("name", "MORPH_TARGET").Attr("type", "IDREF").Close();
     xml.Close().Close().Close();
     const std::string weightsId = mIds.Take(id + "-weights");
@@ -1004,7 +1017,10 @@ std::string OzmColladaExport::MorphController(const OzmMesh& source, OzmMesh& wr
     xml.Open("float_array").Attr("id", weightsArray).Attr("count", OzmInt64(weights.size()));
     xml.Reals(weights.data(), weights.size());
     xml.Close();
-    xml.Open("technique_common").Open("accessor").Attr("source", "#" + weightsArray).Attr("count", OzmInt64(weights.size()));
+    xml.Open("technique_common")
+        .Open("accessor")
+        .Attr("source", "#" + weightsArray)
+        .Attr("count", OzmInt64(weights.size()));
     xml.Open("param").Attr("name", "MORPH_WEIGHT").Attr("type", "float").Close();
     xml.Close().Close().Close();
     xml.Open("targets");
@@ -1145,7 +1161,8 @@ void OzmColladaExport::Effect(OzmSurfaceMaterial& material, const std::string& i
         double factor = 1.0;
         const bool hasFactor = channel->mFactor && ReadDouble(material, channel->mFactor, factor);
         if (!hasColor && !hasFactor && (channel == &kReflective || channel == &kTransparent)) continue;
-        if (!hasColor) color = OzmDouble3(hasFactor ? factor : 0.0, hasFactor ? factor : 0.0, hasFactor ? factor : 0.0);
+        if (!hasColor)
+            color = OzmDouble3(hasFactor ? factor : 0.0, hasFactor ? factor : 0.0, hasFactor ? factor : 0.0);
         else if (channel->mFactor)
             for (int k = 0; k < 3; ++k) color[k] *= factor;
         xml.Open(channel->mElement);
@@ -1230,7 +1247,7 @@ bool OzmColladaExport::Build(std::string& out)
     if (settings)
     {
         frameRate = settings->GetTimeMode() == OzmTime::eCustom ? settings->GetCustomFrameRate()
-                                                               : OzmTime::GetFrameRate(settings->GetTimeMode());
+                                                                : OzmTime::GetFrameRate(settings->GetTimeMode());
         settings->GetTimelineDefaultTimeSpan(span);
     }
     visualScene.Open("technique").Attr("profile", "DEXMO3D").Leaf("frame_rate", frameRate).Close();
@@ -1253,8 +1270,8 @@ bool OzmColladaExport::Build(std::string& out)
                     mGeometriesXml.BadNumbers() + mControllers.BadNumbers() + mLights.BadNumbers() +
                     visualScene.BadNumbers() + asset.BadNumbers();
     if (bad > 0)
-        mMessages.Warning((std::to_string(bad) + " values were infinite or not a number: 0 was written for each.")
-                              .c_str());
+        mMessages.Warning(
+            (std::to_string(bad) + " values were infinite or not a number: 0 was written for each.").c_str());
 
     out.reserve(mGeometriesXml.Str().size() + mControllers.Str().size() + 65536);
     out = head.Str();
@@ -1314,7 +1331,8 @@ bool OzmWriterCollada::FileCreate(const char* fileName)
     // The document goes to a file of ours beside the target, which takes
     // the target's place only once it is whole.
     mTemporary = OzmPathUtils::GenerateFileName(folder.Buffer(), ".ozm-dae-");
-    if (!mTemporary.GetLen() || OzmPathUtils::GetFolderName(mTemporary.Buffer()) != OzmPathUtils::Clean(folder.Buffer()))
+    if (!mTemporary.GetLen() ||
+        OzmPathUtils::GetFolderName(mTemporary.Buffer()) != OzmPathUtils::Clean(folder.Buffer()))
     {
         DropTemporary();
         GetStatus().SetCode(OzmStatus::eFailure, "File not opened");

@@ -13,8 +13,7 @@ int FormatUnsigned(char* out, OzmUInt64 value)
 {
     char digits[24];
     int count = 0;
-    do
-    {
+    do {
         digits[count++] = char('0' + value % 10);
         value /= 10;
     } while (value);
@@ -209,12 +208,11 @@ OzmColladaXml& OzmColladaXml::Leaf(const char* name, double value)
 
 void OzmColladaXml::Separate()
 {
-    if (mInline)
-    {
-        if (mItemsOnLine++) mText += ' ';
-    }
-    else
-        mText += (mItemsOnLine++ % 16 == 0) ? '\n' : ' ';
+    // No break before the first item: some readers take a list's first
+    // token from the start of its text.
+    const int item = mItemsOnLine++;
+    if (item == 0) return;
+    mText += (!mInline && item % 16 == 0) ? '\n' : ' ';
 }
 
 void OzmColladaXml::Real(double value)
@@ -239,6 +237,7 @@ void OzmColladaXml::Reals(const double* values, size_t count)
     RawText();
     BeginList();
     mText.reserve(mText.size() + count * 10);
+    if (count) mText += '\n';
     for (size_t i = 0; i < count; ++i) Real(values[i]);
     if (count) mText += '\n';
 }
@@ -293,7 +292,8 @@ std::string OzmColladaImageUri(std::string_view path)
     for (char& c : clean)
         if (c == '\\') c = '/';
     std::string out;
-    const bool drive = clean.size() >= 2 && ((clean[0] >= 'a' && clean[0] <= 'z') || (clean[0] >= 'A' && clean[0] <= 'Z')) &&
+    const bool drive = clean.size() >= 2 &&
+                       ((clean[0] >= 'a' && clean[0] <= 'z') || (clean[0] >= 'A' && clean[0] <= 'Z')) &&
                        clean[1] == ':';
     if (drive)
         out = "file:///";

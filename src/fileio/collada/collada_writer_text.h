@@ -40,7 +40,7 @@ public:
     std::string& RawText();
 
     // Number and index lists inside the open element: a line break before
-    // items 0, 16, 32, ... of the list, a blank before the others.
+    // items 16, 32, ... of the list, a blank before the others but the first.
     void BeginList()
     {
         mItemsOnLine = 0;
@@ -55,7 +55,7 @@ public:
     }
     void Real(double value);
     void Integer(OzmInt64 value);
-    // A whole list of reals.
+    // A whole list of reals, between line breaks.
     void Reals(const double* values, size_t count);
     // Names (ids, sids) with a line break once the names since the last
     // break exceed 70 characters.

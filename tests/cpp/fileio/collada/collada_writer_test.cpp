@@ -59,16 +59,16 @@ const RealCase kRealCases[] = {
     {"exponent_for_huge_values", 1e20, "1e+20"},
     {"negative", -2.5, "-2.500000"},
 };
-class ColladaReal : public testing::TestWithParam<RealCase>
+class ColladaWrittenReal : public testing::TestWithParam<RealCase>
 {};
-TEST_P(ColladaReal, ReadsBackWithinSinglePrecision)
+TEST_P(ColladaWrittenReal, ReadsBackWithinSinglePrecision)
 {
     const RealCase& row = GetParam();
     const std::string text = Real(row.value);
     EXPECT_EQ(text, row.text);
     EXPECT_EQ(float(std::strtod(text.c_str(), nullptr)), float(row.value));
 }
-INSTANTIATE_TEST_SUITE_P(Values, ColladaReal, testing::ValuesIn(kRealCases), ParamId<RealCase>);
+INSTANTIATE_TEST_SUITE_P(Values, ColladaWrittenReal, testing::ValuesIn(kRealCases), ParamId<RealCase>);
 
 TEST(ColladaRealText, InfinityAndNanWriteZeroAndSaySo)
 {
@@ -89,7 +89,7 @@ TEST(ColladaRealText, InfinityAndNanWriteZeroAndSaySo)
 
 // ---- Element writer --------------------------------------------------------------------
 
-TEST(ColladaXml, NestsIndentsAndEscapes)
+TEST(ColladaWrittenXml, NestsIndentsAndEscapes)
 {
     OzmColladaXml xml;
     xml.Open("a").Attr("name", "x\"<&>\ny");
@@ -101,7 +101,7 @@ TEST(ColladaXml, NestsIndentsAndEscapes)
                          "  <c>\n    <d/>\n  </c>\n</a>");
 }
 
-TEST(ColladaXml, ListsBreakBeforeEverySixteenthItemAndInlineListsNever)
+TEST(ColladaWrittenXml, ListsBreakBeforeEverySixteenthItemAndInlineListsNever)
 {
     OzmColladaXml xml;
     std::vector<double> values(17, 1.0);
@@ -120,7 +120,7 @@ TEST(ColladaXml, ListsBreakBeforeEverySixteenthItemAndInlineListsNever)
     EXPECT_EQ(line.Str(), "<translate>1.000000 2.000000 3.000000</translate>");
 }
 
-TEST(ColladaXml, NamesBreakOnceTheirLengthsPassSeventy)
+TEST(ColladaWrittenXml, NamesBreakOnceTheirLengthsPassSeventy)
 {
     OzmColladaXml xml;
     xml.Open("Name_array");
@@ -138,23 +138,19 @@ struct NameCase
     const char* ncname;
 };
 const NameCase kNameCases[] = {
-    {"kept", "Joint_01.L-a", "Joint_01.L-a"},
-    {"digit_first", "1st", "_1st"},
-    {"dash_first", "-x", "_-x"},
-    {"blank_and_colon", "a b:c", "a_b_c"},
-    {"markup", "<&>", "____"},
-    {"empty_takes_fallback", "", "node"},
+    {"kept", "Joint_01.L-a", "Joint_01.L-a"}, {"digit_first", "1st", "_1st"}, {"dash_first", "-x", "_-x"},
+    {"blank_and_colon", "a b:c", "a_b_c"},    {"markup", "<&>", "____"},      {"empty_takes_fallback", "", "node"},
     {"non_ascii", "caf\xc3\xa9", "caf__"},
 };
-class ColladaNcName : public testing::TestWithParam<NameCase>
+class ColladaWrittenNcName : public testing::TestWithParam<NameCase>
 {};
-TEST_P(ColladaNcName, IsValid)
+TEST_P(ColladaWrittenNcName, IsValid)
 {
     EXPECT_EQ(OzmColladaNcName(GetParam().name, "node"), GetParam().ncname);
 }
-INSTANTIATE_TEST_SUITE_P(Names, ColladaNcName, testing::ValuesIn(kNameCases), ParamId<NameCase>);
+INSTANTIATE_TEST_SUITE_P(Names, ColladaWrittenNcName, testing::ValuesIn(kNameCases), ParamId<NameCase>);
 
-TEST(ColladaIds, ClashesGetTheFirstFreeSuffix)
+TEST(ColladaWrittenIds, ClashesGetTheFirstFreeSuffix)
 {
     OzmColladaIds ids;
     EXPECT_EQ(ids.Take("a b"), "a_b");
@@ -178,15 +174,15 @@ const UriCase kUriCases[] = {
     {"relative_stays_relative", "tex/a b.png", "tex/a%20b.png"},
     {"reserved_bytes", "/t/50%#1?.png", "file:///t/50%25%231%3F.png"},
     {"utf8_bytes", "/t/caf\xc3\xa9.png", "file:///t/caf%C3%A9.png"},
-    {"colon_in_a_relative_name", "a:b.png", "a%3Ab.png"},
+    {"colon_in_a_relative_name", "ab:c.png", "ab%3Ac.png"},
 };
-class ColladaImageUri : public testing::TestWithParam<UriCase>
+class ColladaWrittenImageUri : public testing::TestWithParam<UriCase>
 {};
-TEST_P(ColladaImageUri, IsARealUri)
+TEST_P(ColladaWrittenImageUri, IsARealUri)
 {
     EXPECT_EQ(OzmColladaImageUri(GetParam().path), GetParam().uri);
 }
-INSTANTIATE_TEST_SUITE_P(Paths, ColladaImageUri, testing::ValuesIn(kUriCases), ParamId<UriCase>);
+INSTANTIATE_TEST_SUITE_P(Paths, ColladaWrittenImageUri, testing::ValuesIn(kUriCases), ParamId<UriCase>);
 
 // ---- Layer element arrays ------------------------------------------------------------------
 
@@ -230,6 +226,17 @@ struct Session
         return ok;
     }
     bool Export(const std::string& path) { return Export(path, scene); }
+
+    // Every detail of the file entry, joined.
+    std::string Notes() const
+    {
+        std::string text;
+        OzmUserNotification* notification = manager->GetUserNotification();
+        const OzmAccumulatorEntry* entry =
+            notification ? notification->GetEntry(OzmUserNotification::eFileIONotify) : nullptr;
+        for (int i = 0; entry && i < entry->GetDetailCount(); ++i) text += entry->GetDetail(i).Buffer();
+        return text;
+    }
 
     OzmManager* manager;
     OzmScene* scene;
@@ -341,6 +348,31 @@ TEST(ColladaTransformMatrix, IsTheLocalMatrixRowByRow)
               "matrix matrix: 1.000000 0.000000 0.000000 1.000000 0.000000 1.000000 0.000000 0.000000 "
               "0.000000 0.000000 1.000000 0.000000 0.000000 0.000000 0.000000 1.000000\n");
 }
+
+struct RateCase
+{
+    const char* id;
+    double rate;
+    bool reported;
+};
+const RateCase kRateCases[] = {
+    {"positive", 24.0, false},
+    {"zero", 0.0, true},
+    {"negative", -5.0, true},
+    {"nan", std::numeric_limits<double>::quiet_NaN(), true},
+    {"infinite", std::numeric_limits<double>::infinity(), true},
+};
+class ColladaFrameRateOption : public testing::TestWithParam<RateCase>
+{};
+TEST_P(ColladaFrameRateOption, ThatIsNoPositiveNumberIsReportedAndTheWriteGoesOn)
+{
+    TempFolder folder;
+    Session session;
+    session.settings->SetDoubleProp("Export|AdvOptGrp|Collada|FrameRate", GetParam().rate);
+    ASSERT_TRUE(session.Export(folder / "rate.dae")) << session.status;
+    EXPECT_EQ(session.Notes().find("FrameRate option") != std::string::npos, GetParam().reported) << session.Notes();
+}
+INSTANTIATE_TEST_SUITE_P(Rates, ColladaFrameRateOption, testing::ValuesIn(kRateCases), ParamId<RateCase>);
 
 TEST(ColladaSave, GoesThroughATemporaryFileThatReplacesTheTarget)
 {
