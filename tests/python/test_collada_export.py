@@ -9,6 +9,8 @@ import math
 import os
 import shutil
 import subprocess
+import sys
+import textwrap
 
 import pytest
 
@@ -188,69 +190,92 @@ def written(request, session, tmp_path):
     return session, scene, path, triangulate
 
 
-def test_every_file_validates_against_the_schema(written):
-    collada = pytest.importorskip("collada")
+def peer(script, path):
+    """The JSON that script prints, run with `path` bound in an interpreter
+    without our module: lxml's libxml2 and ours stay apart."""
+    pytest.importorskip("collada")
+    prologue = "import json, sys\nimport collada\npath = sys.argv[1]\n"
+    result = subprocess.run([sys.executable, "-c", prologue + textwrap.dedent(script), str(path)],
+                            capture_output=True, text=True, timeout=120)
+    assert result.returncode == 0, result.stderr[-4000:]
+    return json.loads(result.stdout)
+
+
+VALIDATE = """
     from collada.schema import ColladaValidator
     from lxml import etree
-    _, _, path, _ = written
+    tree = etree.parse(path)
     validator = ColladaValidator()
-    tree = etree.parse(str(path))
-    assert validator.validate(tree), validator.getErrorLog()
+    valid = bool(validator.validate(tree))
     root = tree.getroot()
     ns = "{http://www.collada.org/2005/11/COLLADASchema}"
-    ids = [e.get("id") for e in root.iter() if e.get("id") is not None]
+    print(json.dumps({
+        "valid": valid, "log": str(validator.COLLADA_SCHEMA_1_4_1_INSTANCE.error_log),
+        "ids": [e.get("id") for e in root.iter() if e.get("id") is not None],
+        "order": [child.tag.replace(ns, "") for child in root],
+        "unit": dict(root.find(f"{ns}asset/{ns}unit").attrib),
+    }))
+"""
+
+
+def test_every_file_validates_against_the_schema(written):
+    _, _, path, _ = written
+    found = peer(VALIDATE, path)
+    assert found["valid"], found["log"]
+    ids = found["ids"]
     assert all(ids) and len(ids) == len(set(ids)), "ids must be unique and non-empty"
-    order = [child.tag.replace(ns, "") for child in root]
-    assert order == ["asset", "library_images", "library_materials", "library_effects", "library_geometries",
-                     "library_controllers", "library_visual_scenes", "scene"]
-    assert root.find(f"{ns}asset/{ns}unit").attrib == {"meter": "0.010000", "name": "centimeter"}
+    assert found["order"] == ["asset", "library_images", "library_materials", "library_effects",
+                              "library_geometries", "library_controllers", "library_visual_scenes", "scene"]
+    assert found["unit"] == {"meter": "0.010000", "name": "centimeter"}
+
+
+READ = """
+    document = collada.Collada(path, ignore=[])
+    rounded = lambda values: [round(float(v), 5) for v in values]
+    geometries = {g.id: g for g in document.geometries}
+    cube = geometries["cube-lib"]
+    effects = {m.name: m.effect for m in document.materials}
+    red, blue = effects["red_paint"], effects["blue"]
+    skin = next(c for c in document.controllers if isinstance(c, collada.controller.Skin))
+    morph = next(c for c in document.controllers if isinstance(c, collada.controller.Morph))
+    (target, weight), = morph.target_list
+    nodes = {n.id: n for n in document.scenes[0].nodes}
+    print(json.dumps({
+        "points": sorted(rounded(p) for p in cube.primitives[0].vertex),
+        "polygons": sum(len(p) for p in cube.primitives),
+        "symbols": [p.material for p in cube.primitives],
+        "red": [red.shadingtype, red.diffuse.sampler.surface.image.path],
+        "blue": rounded(blue.diffuse[:3]),
+        "joints": [str(j) for j in skin.weight_joints.data.flatten()],
+        "weights": [round(float(w), 6) for w in skin.weights.data.flatten()],
+        "hip": [rounded(row) for row in skin.joint_matrices["hip"]],
+        "morph": [morph.source_geometry.id, round(float(weight), 6)],
+        "target": sorted(rounded(p) for p in target.primitives[0].vertex),
+        "knee": [rounded(row) for row in nodes["hip"].children[0].matrix],
+    }))
+"""
+
+
+def collada_rows(matrix):
+    """An OzmAMatrix in Collada's order: rows of the mathematical matrix."""
+    return [[round(matrix.Get(c, r), 5) for c in range(4)] for r in range(4)]
 
 
 def test_pycollada_reads_our_numbers(written):
-    collada = pytest.importorskip("collada")
-    import numpy
-    manager, scene, path, triangulate = written
-    document = collada.Collada(str(path), ignore=[])
-
-    geometries = {g.id: g for g in document.geometries}
-    cube = geometries["cube-lib"]
-    points = sorted(tuple(round(float(v), 5) for v in p) for p in cube.primitives[0].vertex)
-    assert points == sorted(tuple(float(c) for c in corner) for corner in CUBE)
-    polygons = sum(len(p) for p in cube.primitives)
-    assert polygons == (12 if triangulate else 6)
-    assert [p.material for p in cube.primitives] == ["red_paint-0", "blue-1"]
-
-    effects = {m.name: m.effect for m in document.materials}
-    red = effects["red_paint"]
-    assert red.shadingtype == "phong"
-    assert isinstance(red.diffuse, collada.material.Map)
-    assert red.diffuse.sampler.surface.image.path == "file:///textures/my%20bricks%231.png"
-    assert tuple(round(c, 6) for c in effects["blue"].diffuse[:3]) == (0, 0, 1)
-
-    skins = [c for c in document.controllers if isinstance(c, collada.controller.Skin)]
-    morphs = [c for c in document.controllers if isinstance(c, collada.controller.Morph)]
-    assert len(skins) == 1 and len(morphs) == 1
-    skin = skins[0]
-    assert list(skin.weight_joints.data.flatten()) == ["hip", "knee"]
-    weights = [round(float(w), 6) for w in skin.weights.data.flatten()]
-    assert weights == [1.0, 0.5, 0.5, 1.0, 0.1, 1.0]
-    hip = scene.GetRootNode().FindChild("hip")
-    inverse = numpy.array(skin.joint_matrices["hip"])
-    expected = numpy.array([[hip.EvaluateGlobalTransform().Inverse().Get(c, r) for c in range(4)] for r in range(4)])
-    assert numpy.allclose(inverse, expected, atol=1e-6)
-    morph = morphs[0]
-    (target, weight), = morph.target_list
-    assert round(float(weight), 6) == 0.25
-    assert morph.source_geometry.id == "quad-lib"
-    raised = sorted(tuple(round(float(v), 5) for v in p) for p in target.primitives[0].vertex)
-    assert raised == [(0.0, 0.0, 0.0), (0.0, 1.0, 0.0), (1.0, 0.0, 0.0), (1.0, 1.0, 1.0)]
-
-    nodes = {n.id: n for n in document.scenes[0].nodes}
-    knee = nodes["hip"].children[0]
-    ours = scene.GetRootNode().FindChild("knee")
-    local = ours.EvaluateLocalTransform()
-    expected = numpy.array([[local.Get(c, r) for c in range(4)] for r in range(4)])
-    assert numpy.allclose(knee.matrix, expected, atol=1e-5)
+    _, scene, path, triangulate = written
+    found = peer(READ, path)
+    assert found["points"] == sorted([float(c) for c in corner] for corner in CUBE)
+    assert found["polygons"] == (12 if triangulate else 6)
+    assert found["symbols"] == ["red_paint-0", "blue-1"]
+    assert found["red"] == ["phong", "file:///textures/my%20bricks%231.png"]
+    assert found["blue"] == [0.0, 0.0, 1.0]
+    assert found["joints"] == ["hip", "knee"]
+    assert found["weights"] == [1.0, 0.5, 0.5, 1.0, 0.1, 1.0]
+    root = scene.GetRootNode()
+    assert found["hip"] == collada_rows(root.FindChild("hip").EvaluateGlobalTransform().Inverse())
+    assert found["morph"] == ["quad-lib", 0.25]
+    assert found["target"] == [[0.0, 0.0, 0.0], [0.0, 1.0, 0.0], [1.0, 0.0, 0.0], [1.0, 1.0, 1.0]]
+    assert found["knee"] == collada_rows(root.FindChild("knee").EvaluateLocalTransform())
 
 
 @pytest.mark.parametrize("options", OPTIONS)
@@ -367,27 +392,27 @@ def test_an_old_file_survives_a_write_that_never_starts(session, tmp_path):
     assert sorted(p.name for p in tmp_path.iterdir()) == ["old.dae"]
 
 
+SCENE_NODES = """
+    document = collada.Collada(path, ignore=[], validate_output=True)
+    print(json.dumps([document.scenes[0].id, [node.id for node in document.scenes[0].nodes]]))
+"""
+
+
 def test_names_that_are_no_ncnames_and_clash_get_valid_unique_ids(session, tmp_path):
-    collada = pytest.importorskip("collada")
     scene = OzmScene.Create(session, "")
     for name in ("1 bad name", "1 bad name", "a:b", ""):
         scene.GetRootNode().AddChild(OzmNode.Create(scene, name))
     path = tmp_path / "names.dae"
     ok, text = export(session, scene, path)
     assert ok, text
-    document = collada.Collada(str(path), ignore=[], validate_output=True)
-    ids = [node.id for node in document.scenes[0].nodes]
-    assert ids == ["_1_bad_name", "_1_bad_name_1", "a_b", "node"]
-    assert document.scenes[0].id == "dummy"
+    assert peer(SCENE_NODES, path) == ["dummy", ["_1_bad_name", "_1_bad_name_1", "a_b", "node"]]
 
 
 def test_an_empty_scene_writes_one_empty_node(session, tmp_path):
-    collada = pytest.importorskip("collada")
     path = tmp_path / "empty.dae"
     ok, text = export(session, OzmScene.Create(session, "empty"), path)
     assert ok, text
-    document = collada.Collada(str(path), ignore=[], validate_output=True)
-    assert len(document.scenes[0].nodes) == 1
+    assert peer(SCENE_NODES, path) == ["empty", ["empty_1"]]
 
 
 def test_a_skin_over_a_morph_reads_back_with_both(session, tmp_path):

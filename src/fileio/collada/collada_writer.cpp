@@ -182,7 +182,8 @@ private:
     std::unordered_map<const OzmObject*, WrittenGeometry> mGeometries;
     std::vector<int> mFill, mJoints;  // skin influences, reused
     std::vector<double> mWeights;
-    OzmColladaXml mImages{1}, mMaterials{1}, mEffects{1}, mGeometriesXml{1}, mControllers{1}, mLights{1};
+    // Library contents, indented below their library element.
+    OzmColladaXml mImages{2}, mMaterials{2}, mEffects{2}, mGeometriesXml{2}, mControllers{2}, mLights{2};
 };
 
 const std::string& OzmColladaExport::NodeId(OzmNode& node)
@@ -374,8 +375,9 @@ void OzmColladaExport::Transforms(OzmColladaXml& xml, OzmNode& node)
     const EOzmRotationOrder order = node.GetRotationOrder(set);
     const double tv[3] = {t[0], t[1], t[2]}, sv[3] = {s[0], s[1], s[2]};
 
-    // Seam(OzmAnimCurveNode): an animated channel is written even at rest
-    // once the animation export writes curves for it.
+    // Elements at rest are left out. Once animation is exported, an
+    // animated channel must be written at rest too, for its curves to
+    // have a target.
     if (NonZero3(t)) vector("translate", "translate", tv, 1.0);
     if (NonZero3(rotationOffset)) vector("translate", "rotatePivotTranslation", &rotationOffset[0], 1.0);
     if (NonZero3(rotationPivot)) vector("translate", "rotatePivot", &rotationPivot[0], 1.0);
@@ -681,7 +683,8 @@ bool OzmColladaExport::Geometry(OzmMesh& mesh, const std::string& base, OzmNode*
     int materialCount = node ? node->GetMaterialCount() : 0;
     const OzmLayer* materialLayer = mesh.GetLayer(0, OzmLayerElement::eMaterial);
     const OzmLayerElementMaterial* materials = materialLayer ? materialLayer->GetMaterials() : nullptr;
-    if (!materials) materialCount = 0;
+    // Without a material element every polygon takes the first material.
+    if (!materials) materialCount = std::min(materialCount, 1);
     std::vector<int> polygonMaterial(size_t(polygonCount), 0);
     if (materials && materialCount > 1)
     {
@@ -1225,7 +1228,7 @@ void OzmColladaExport::AmbientLight(OzmColladaXml& visualScene)
 
 bool OzmColladaExport::Build(std::string& out)
 {
-    OzmColladaXml visualScene(1);
+    OzmColladaXml visualScene(2);
     std::string sceneName = mScene.GetNameWithoutNameSpacePrefix();
     if (sceneName.empty())
         if (const OzmDocumentInfo* info = mScene.GetSceneInfo())

@@ -16,11 +16,15 @@
 #include "fileio/exporter.h"
 #include "fileio/io_plugin_registry.h"
 #include "fileio/io_settings.h"
+#include "geometry/file_texture.h"
 #include "geometry/layer_element_array.h"
 #include "geometry/layer_elements.h"
+#include "geometry/mesh.h"
+#include "geometry/surface_material.h"
 #include "objects/manager.h"
 #include "objects/status.h"
 #include "objects/user_notification.h"
+#include "scenegraph/global_settings.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 #include "support/temp_folder.h"
@@ -373,6 +377,70 @@ TEST_P(ColladaFrameRateOption, ThatIsNoPositiveNumberIsReportedAndTheWriteGoesOn
     EXPECT_EQ(session.Notes().find("FrameRate option") != std::string::npos, GetParam().reported) << session.Notes();
 }
 INSTANTIATE_TEST_SUITE_P(Rates, ColladaFrameRateOption, testing::ValuesIn(kRateCases), ParamId<RateCase>);
+
+size_t Count(const std::string& text, const std::string& what)
+{
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+    return count;
+}
+
+TEST(ColladaEffects, AChannelHoldsOneTextureAndChannelsKeepTheSchemaOrder)
+{
+    TempFolder folder;
+    Session session;
+    OzmMesh* mesh = OzmMesh::Create(session.scene, "m");
+    mesh->InitControlPoints(3);
+    mesh->BeginPolygon();
+    for (int k = 0; k < 3; ++k) mesh->AddPolygon(k);
+    mesh->EndPolygon();
+    OzmNode* node = OzmNode::Create(session.scene, "n");
+    node->SetNodeAttribute(mesh);
+    session.scene->GetRootNode()->AddChild(node);
+    OzmSurfacePhong* phong = OzmSurfacePhong::Create(session.scene, "shiny");
+    node->AddMaterial(phong);
+    for (const char* name : {"first", "second"})
+    {
+        OzmFileTexture* texture = OzmFileTexture::Create(session.scene, name);
+        texture->SetFileName((std::string("/t/") + name + ".png").c_str());
+        phong->Diffuse.ConnectSrcObject(texture);
+    }
+    ASSERT_TRUE(session.Export(folder / "effects.dae")) << session.status;
+    const std::string text = ReadText(folder / "effects.dae");
+    EXPECT_EQ(Count(text, "<texture "), 1u);
+    EXPECT_EQ(Count(text, "<image "), 1u);
+    EXPECT_NE(session.Notes().find("holds one texture: second is not written"), std::string::npos) << session.Notes();
+    // The texture names a sampler, whose surface names the image.
+    EXPECT_NE(text.find("<texture texture=\"first-image-sampler\" texcoord=\"CHANNEL0\"/>"), std::string::npos);
+    EXPECT_NE(text.find("<sampler2D>\n"), std::string::npos);
+    size_t last = 0;
+    for (const char* channel : {"<emission>", "<ambient>", "<diffuse>", "<specular>", "<shininess>", "<reflective>",
+                                "<reflectivity>", "<transparent ", "<transparency>"})
+    {
+        const size_t at = text.find(channel);
+        ASSERT_NE(at, std::string::npos) << channel;
+        EXPECT_GT(at, last) << channel;
+        last = at;
+    }
+}
+
+TEST(ColladaVisualScene, TheAmbientLightNodeComesBeforeTheExtra)
+{
+    TempFolder folder;
+    Session session;
+    session.scene->GetGlobalSettings()->SetAmbientColor(OzmColor(0.2, 0.3, 0.4));
+    ASSERT_TRUE(session.Export(folder / "ambient.dae")) << session.status;
+    const std::string text = ReadText(folder / "ambient.dae");
+    const size_t light = text.find("<instance_light url=\"#SceneAmbient\"/>");
+    ASSERT_NE(light, std::string::npos);
+    EXPECT_LT(light, text.find("<extra>", text.find("<visual_scene")));
+    const size_t ambient = text.find("<ambient>");
+    ASSERT_NE(ambient, std::string::npos);
+    EXPECT_EQ(text.find("<color sid=\"color\">0.200000 0.300000 0.400000</color>", ambient),
+              text.find("<color", ambient));
+    // The empty scene still has one node before the light's.
+    EXPECT_LT(text.find("<node id=\"empty\"/>"), light);
+}
 
 TEST(ColladaSave, GoesThroughATemporaryFileThatReplacesTheTarget)
 {
