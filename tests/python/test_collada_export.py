@@ -103,6 +103,7 @@ def build_scene(manager, quad=True):
     hip.SetNodeAttribute(ozm.OzmSkeleton.Create(scene, "hipBone"))
     hip.LclTranslation.Set(ozm.OzmDouble3(0, 1, 0))
     root.AddChild(hip)
+    ozm.OzmDisplayLayer.Create(scene, "front row").AddMember(hip)
     knee = OzmNode.Create(scene, "knee")
     knee.SetNodeAttribute(ozm.OzmSkeleton.Create(scene, "kneeBone"))
     knee.LclTranslation.Set(ozm.OzmDouble3(0, -0.5, 0))
@@ -324,6 +325,9 @@ def test_our_reader_reads_back_what_we_wrote(written):
         ours = scene.GetRootNode().FindChild(name).EvaluateGlobalTransform()
         theirs = back.GetRootNode().FindChild(name).EvaluateGlobalTransform()
         assert all(abs(ours.Get(r, c) - theirs.Get(r, c)) < 1e-5 for r in range(4) for c in range(4)), name
+
+    layer = back.GetRootNode().FindChild("hip").GetDstObject(ozm.OzmCriteria.ObjectType(ozm.OzmDisplayLayer.ClassId))
+    assert layer and layer.GetName() == "front_row"
 
     cube = back.GetRootNode().FindChild("cube")
     mesh = cube.GetMesh()

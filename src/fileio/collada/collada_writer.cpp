@@ -27,6 +27,8 @@
 #include "geometry/shape.h"
 #include "geometry/skin.h"
 #include "geometry/surface_material.h"
+#include "objects/criteria.h"
+#include "objects/display_layer.h"
 #include "objects/document_info.h"
 #include "objects/manager.h"
 #include "objects/status.h"
@@ -180,6 +182,9 @@ private:
     OzmColladaIds mIds;
     std::unordered_map<const OzmObject*, std::string> mObjectIds;
     std::unordered_map<const OzmObject*, WrittenGeometry> mGeometries;
+    // Display layers by name: names of their own, apart from the ids.
+    OzmColladaIds mLayerIds;
+    std::unordered_map<const OzmObject*, std::string> mLayerNames;
     std::vector<int> mFill, mJoints;  // skin influences, reused
     std::vector<double> mWeights;
     // Library contents, indented below their library element.
@@ -273,6 +278,13 @@ void OzmColladaExport::NodeTree(OzmColladaXml& xml, OzmNode& node)
     const std::string& id = NodeId(node);
     xml.Open("node").Attr("id", id).Attr("name", OzmColladaNcName(node.GetNameWithoutNameSpacePrefix(), "node"));
     // The sid is the id: skin joints name their nodes by sid.
+    if (const OzmObject* layer = node.GetDstObject(OzmCriteria::ObjectType(OzmDisplayLayer::ClassId)))
+    {
+        auto found = mLayerNames.find(layer);
+        if (found == mLayerNames.end())
+            found = mLayerNames.emplace(layer, mLayerIds.Take(layer->GetNameWithoutNameSpacePrefix(), "layer")).first;
+        xml.Attr("layer", found->second);
+    }
     xml.Attr("sid", id);
     if (node.GetNodeAttribute() && node.GetNodeAttribute()->GetAttributeType() == OzmNodeAttribute::eSkeleton)
         xml.Attr("type", "JOINT");
