@@ -7,6 +7,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "animation/anim_curve.h"
+#include "animation/anim_curve_node.h"
+#include "animation/anim_layer.h"
+#include "animation/anim_stack.h"
 #include "base/amatrix.h"
 #include "base/file_utils.h"
 #include "base/number_text.h"
@@ -174,6 +178,9 @@ private:
     std::string Image(OzmFileTexture& texture);
     void AmbientLight(OzmColladaXml& visualScene);
     const std::string& NodeId(OzmNode& node);
+    // A curve with a key in the export layer on the channel (-1: any).
+    bool Animated(OzmProperty& property, int channel) const;
+    void FindExportLayer();
     int SkinClusterCount(const OzmGeometry& geometry) const;
 
     OzmScene& mScene;
@@ -183,6 +190,7 @@ private:
     std::unordered_map<const OzmObject*, std::string> mObjectIds;
     std::unordered_map<const OzmObject*, WrittenGeometry> mGeometries;
     // Display layers by name: names of their own, apart from the ids.
+    OzmAnimLayer* mExportLayer = nullptr;
     OzmColladaIds mLayerIds;
     std::unordered_map<const OzmObject*, std::string> mLayerNames;
     std::vector<int> mFill, mJoints;  // skin influences, reused
@@ -198,6 +206,38 @@ const std::string& OzmColladaExport::NodeId(OzmNode& node)
     // Seam(OzmSceneRenamer): names encoded reversibly once the renamer
     // exists; the id rule keeps them valid and unique until then.
     return mObjectIds.emplace(&node, mIds.Take(node.GetNameWithoutNameSpacePrefix(), "node")).first->second;
+}
+
+void OzmColladaExport::FindExportLayer()
+{
+    // The stack "ActiveAnimStackName" names, else the first; its first layer.
+    const OzmCriteria stacks = OzmCriteria::ObjectType(OzmAnimStack::ClassId);
+    OzmString active;
+    const OzmProperty property = mScene.FindProperty("ActiveAnimStackName");
+    if (property.IsValid()) property.Get(&active, eOzmString);
+    OzmObject* chosen = mScene.GetSrcObjectCount(stacks) > 0 ? mScene.GetSrcObject(stacks, 0) : nullptr;
+    for (int i = 0; active.GetLen() && i < mScene.GetSrcObjectCount(stacks); ++i)
+        if (active == mScene.GetSrcObject(stacks, i)->GetName())
+        {
+            chosen = mScene.GetSrcObject(stacks, i);
+            break;
+        }
+    if (const OzmAnimStack* stack = OzmCast<OzmAnimStack>(chosen))
+        mExportLayer = OzmCast<OzmAnimLayer>(stack->GetMember(OzmAnimLayer::ClassId, 0));
+}
+
+bool OzmColladaExport::Animated(OzmProperty& property, int channel) const
+{
+    if (!mExportLayer) return false;
+    const OzmAnimCurveNode* curves = property.GetCurveNode(mExportLayer, false);
+    if (!curves) return false;
+    for (int c = 0; c < curves->GetChannelsCount(); ++c)
+    {
+        if (channel >= 0 && c != channel) continue;
+        const OzmAnimCurve* curve = curves->GetCurve(c);
+        if (curve && curve->KeyGetCount() > 0) return true;
+    }
+    return false;
 }
 
 int OzmColladaExport::SkinClusterCount(const OzmGeometry& geometry) const
@@ -387,10 +427,9 @@ void OzmColladaExport::Transforms(OzmColladaXml& xml, OzmNode& node)
     const EOzmRotationOrder order = node.GetRotationOrder(set);
     const double tv[3] = {t[0], t[1], t[2]}, sv[3] = {s[0], s[1], s[2]};
 
-    // Elements at rest are left out. Once animation is exported, an
-    // animated channel must be written at rest too, for its curves to
-    // have a target.
-    if (NonZero3(t)) vector("translate", "translate", tv, 1.0);
+    // Elements at rest are left out, unless animated: the curves of the
+    // export layer need their target.
+    if (NonZero3(t) || Animated(node.LclTranslation, -1)) vector("translate", "translate", tv, 1.0);
     if (NonZero3(rotationOffset)) vector("translate", "rotatePivotTranslation", &rotationOffset[0], 1.0);
     if (NonZero3(rotationPivot)) vector("translate", "rotatePivot", &rotationPivot[0], 1.0);
     static const char* const kJoint[] = {"jointOrientX", "jointOrientY", "jointOrientZ"};
@@ -422,13 +461,14 @@ void OzmColladaExport::Transforms(OzmColladaXml& xml, OzmNode& node)
     }
     const bool allRotations = order != eEulerXYZ;
     for (int axis : axes)
-        if (allRotations || NonZero(r[axis])) rotate(kRotate[axis], axis, r[axis]);
+        if (allRotations || NonZero(r[axis]) || Animated(node.LclRotation, axis)) rotate(kRotate[axis], axis, r[axis]);
     for (int k = 2; k >= 0; --k)
         if (NonZero(post[k])) rotate(kPost[k], k, post[k]);
     if (NonZero3(rotationPivot)) vector("translate", "rotatePivotInverse", &rotationPivot[0], -1.0);
     if (NonZero3(scalingOffset)) vector("translate", "scalePivotTranslation", &scalingOffset[0], 1.0);
     if (NonZero3(scalingPivot)) vector("translate", "scalePivot", &scalingPivot[0], 1.0);
-    if (NonZero(sv[0] - 1) || NonZero(sv[1] - 1) || NonZero(sv[2] - 1)) vector("scale", "scale", sv, 1.0);
+    if (NonZero(sv[0] - 1) || NonZero(sv[1] - 1) || NonZero(sv[2] - 1) || Animated(node.LclScaling, -1))
+        vector("scale", "scale", sv, 1.0);
     if (NonZero3(scalingPivot)) vector("translate", "scalePivotInverse", &scalingPivot[0], -1.0);
 }
 
@@ -1240,6 +1280,7 @@ void OzmColladaExport::AmbientLight(OzmColladaXml& visualScene)
 
 bool OzmColladaExport::Build(std::string& out)
 {
+    FindExportLayer();
     OzmColladaXml visualScene(2);
     std::string sceneName = mScene.GetNameWithoutNameSpacePrefix();
     if (sceneName.empty())

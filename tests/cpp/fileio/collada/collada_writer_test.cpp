@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "animation/anim_curve.h"
+#include "animation/anim_layer.h"
+#include "animation/anim_stack.h"
 #include "fileio/collada/collada_writer_text.h"
 #include "fileio/exporter.h"
 #include "fileio/io_plugin_registry.h"
@@ -284,6 +287,7 @@ struct StackCase
     EOzmRotationOrder order;
     OzmVector4 rotationPivot;
     const char* text;
+    bool animateRotationY = false;
 };
 const StackCase kStackCases[] = {
     {"trs_xyz",
@@ -315,6 +319,14 @@ const StackCase kStackCases[] = {
      {0, 5, 0, 0},
      "translate rotatePivot: 0.000000 5.000000 0.000000\n"
      "translate rotatePivotInverse: -0.000000 -5.000000 -0.000000\n"},
+    {"animated_rotation_at_rest",
+     {0, 0, 0},
+     {0, 0, 0},
+     {1, 1, 1},
+     eEulerXYZ,
+     {0, 0, 0, 0},
+     "rotate rotateY: 0.000000 1.000000 0.000000 0.000000\n",
+     true},
 };
 class ColladaTransformStack : public testing::TestWithParam<StackCase>
 {};
@@ -330,6 +342,17 @@ TEST_P(ColladaTransformStack, WritesTheElementsThatAreNotAtRest)
     node->LclScaling.Set(&row.s, eOzmDouble3);
     node->SetRotationOrder(OzmNode::eSourcePivot, row.order);
     node->SetRotationPivot(OzmNode::eSourcePivot, row.rotationPivot);
+    if (row.animateRotationY)
+    {
+        OzmAnimStack* stack = OzmAnimStack::Create(session.scene, "take");
+        OzmAnimLayer* layer = OzmAnimLayer::Create(session.scene, "base");
+        stack->AddMember(layer);
+        OzmAnimCurve* curve = node->LclRotation.GetCurve(layer, "Y", true);
+        ASSERT_NE(curve, nullptr);
+        curve->KeyModifyBegin();
+        curve->KeySetValue(curve->KeyAdd(OzmTime(0)), 0.0f);
+        curve->KeyModifyEnd();
+    }
     session.settings->SetBoolProp("Export|AdvOptGrp|Collada|SingleMatrix", false);
     ASSERT_TRUE(session.Export(folder / "stack.dae")) << session.status;
     EXPECT_EQ(Transforms(ReadText(folder / "stack.dae")), row.text);
