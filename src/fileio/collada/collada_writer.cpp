@@ -28,6 +28,9 @@
 #include "geometry/layer.h"
 #include "geometry/layer_elements.h"
 #include "geometry/mesh.h"
+#include "geometry/shading/binding_table.h"
+#include "geometry/shading/binding_table_entry.h"
+#include "geometry/shading/implementation.h"
 #include "geometry/shape.h"
 #include "geometry/skin.h"
 #include "geometry/surface_material.h"
@@ -118,6 +121,14 @@ bool ReadColor(const OzmObject& object, const char* name, OzmDouble3& value)
     return property.IsValid() && property.Get(&value, eOzmDouble3);
 }
 
+// The implementation of a shader the material runs, in the CGFX language.
+const OzmImplementation* CgfxShader(const OzmObject* implementation)
+{
+    const OzmImplementation* shader = OzmCast<OzmImplementation>(implementation);
+    if (!shader || shader->Language.Get() != "CGFX" || !shader->GetRootTable()) return nullptr;
+    return shader;
+}
+
 // One layer element as an input of the primitives.
 struct LayerInput
 {
@@ -175,6 +186,7 @@ private:
                                 const std::string& geometryId);
     std::string Material(OzmSurfaceMaterial& material);
     void Effect(OzmSurfaceMaterial& material, const std::string& id);
+    void ShaderParameter(const OzmProperty& property, const char* ref);
     std::string Image(OzmFileTexture& texture);
     void AmbientLight(OzmColladaXml& visualScene);
     const std::string& NodeId(OzmNode& node);
@@ -1096,10 +1108,82 @@ std::string OzmColladaExport::Material(OzmSurfaceMaterial& material)
     mObjectIds.emplace(&material, id);
     const std::string effectId = mIds.Take(id + "-fx");
     mMaterials.Open("material").Attr("id", id).Attr("name", id);
-    mMaterials.Open("instance_effect").Attr("url", "#" + effectId).Close();
+    mMaterials.Open("instance_effect").Attr("url", "#" + effectId);
+    if (const OzmImplementation* shader = CgfxShader(material.GetImplementation(0)))
+    {
+        // The shader's parameters, each from the material property its
+        // entry binds.
+        const OzmBindingTable& table = *shader->GetRootTable();
+        for (size_t i = 0; i < table.GetEntryCount(); ++i)
+        {
+            const OzmBindingTableEntry& entry = table.GetEntry(i);
+            const OzmProperty property = material.FindPropertyHierarchical(entry.GetSource());
+            if (property.IsValid()) ShaderParameter(property, entry.GetDestination());
+        }
+    }
+    mMaterials.Close();
     mMaterials.Close();
     Effect(material, effectId);
     return id;
+}
+
+void OzmColladaExport::ShaderParameter(const OzmProperty& property, const char* ref)
+{
+    OzmColladaXml& xml = mMaterials;
+    auto open = [&](const char* element) { xml.Open("setparam").Attr("ref", ref).Open(element); };
+    for (int i = 0; i < property.GetSrcObjectCount(); ++i)
+        if (OzmFileTexture* texture = OzmCast<OzmFileTexture>(property.GetSrcObject(i)))
+        {
+            const std::string image = Image(*texture);
+            open("surface");
+            xml.Attr("type", "2D").Leaf("init_from", image).Close().Close();
+            return;
+        }
+    switch (property.GetPropertyDataType().GetType())
+    {
+    case eOzmInt:
+    {
+        int value = 0;
+        property.Get(&value, eOzmInt);
+        open("int");
+        xml.RawText() += std::to_string(value);
+        break;
+    }
+    case eOzmFloat:
+    {
+        double value = 0.0;
+        property.Get(&value, eOzmDouble);
+        open("float");
+        xml.BeginInline();
+        xml.Real(value);
+        break;
+    }
+    case eOzmDouble3:
+    {
+        OzmDouble3 value;
+        property.Get(&value, eOzmDouble3);
+        open("float3");
+        xml.BeginInline();
+        for (int k = 0; k < 3; ++k) xml.Real(value[k]);
+        break;
+    }
+    case eOzmDouble4x4:
+    {
+        OzmAMatrix value;
+        property.Get(&value, eOzmDouble4x4);
+        open("float4x4");
+        xml.BeginInline();
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) xml.Real(value[c][r]);
+        break;
+    }
+    default:
+        // Text parameters have no place in an instance's <setparam>.
+        mMessages.Warning(
+            ("Shader parameter " + std::string(ref) + " is not written: its type has no Collada form.").c_str());
+        return;
+    }
+    xml.Close().Close();
 }
 
 void OzmColladaExport::Effect(OzmSurfaceMaterial& material, const std::string& id)
@@ -1131,6 +1215,23 @@ void OzmColladaExport::Effect(OzmSurfaceMaterial& material, const std::string& i
         }
         else if (shading == "blinn")
             model = "blinn";
+        else if (const OzmImplementation* shader = CgfxShader(material.GetCurrentImplementation()))
+        {
+            // An FX Composer shader: an empty constant technique and the
+            // shader's file as an import.
+            const OzmBindingTable& table = *shader->GetRootTable();
+            std::string url = table.DescAbsoluteURL.Get().Buffer();
+            if (url.empty()) url = table.DescRelativeURL.Get().Buffer();
+            OzmColladaXml& fx = mEffects;
+            fx.Open("effect").Attr("id", id).Attr("name", OzmColladaNcName(material.GetNameWithoutNameSpacePrefix()));
+            fx.Open("profile_COMMON").Open("technique").Attr("sid", "standard").Open("constant").Close();
+            fx.Close().Close();
+            fx.Open("extra").Attr("type", "import").Open("technique").Attr("profile", "NVIDIA_FXCOMPOSER");
+            fx.Open("import").Attr("url", url).Attr("compiler_options", "");
+            fx.Attr("profile", OzmPathUtils::GetExtensionName(url.c_str()).Buffer()).Close();
+            fx.Close().Close().Close();
+            return;
+        }
     }
 
     // The textures of the channels: one each, and only where the model has

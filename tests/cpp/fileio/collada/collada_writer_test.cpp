@@ -17,6 +17,7 @@
 #include "animation/anim_stack.h"
 #include "fileio/collada/collada_writer_text.h"
 #include "fileio/exporter.h"
+#include "fileio/importer.h"
 #include "fileio/io_plugin_registry.h"
 #include "fileio/io_settings.h"
 #include "geometry/file_texture.h"
@@ -234,6 +235,16 @@ struct Session
     }
     bool Export(const std::string& path) { return Export(path, scene); }
 
+    bool Import(const std::string& path, OzmScene* into)
+    {
+        OzmImporter* importer = OzmImporter::Create(manager, "");
+        bool ok = importer->Initialize(path.c_str(), -1, settings);
+        if (ok) ok = importer->Import(into);
+        status = importer->GetStatus().GetErrorString();
+        importer->Destroy();
+        return ok;
+    }
+
     // Every detail of the file entry, joined.
     std::string Notes() const
     {
@@ -445,6 +456,56 @@ TEST(ColladaEffects, AChannelHoldsOneTextureAndChannelsKeepTheSchemaOrder)
         EXPECT_GT(at, last) << channel;
         last = at;
     }
+}
+
+TEST(ColladaEffects, AShaderGoesOutAsAnImportWithItsParametersAndComesBack)
+{
+    TempFolder folder;
+    Session session;
+    WriteBytes(folder / "in.dae", R"(<?xml version="1.0"?>
+<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
+<library_images><image id="img"><init_from>file:///maps/glow.png</init_from></image></library_images>
+<library_materials><material id="m" name="Glow"><instance_effect url="#fx">
+  <setparam ref="count"><int>7</int></setparam>
+  <setparam ref="gain"><float>0.5</float></setparam>
+  <setparam ref="tint"><float3>0.1 0.2 0.3</float3></setparam>
+  <setparam ref="label"><string>hot</string></setparam>
+  <setparam ref="map"><surface type="2D"><init_from>img</init_from></surface></setparam>
+</instance_effect></material></library_materials>
+<library_effects><effect id="fx"><profile_COMMON><technique sid="t"><lambert/></technique></profile_COMMON>
+  <extra type="import"><technique profile="NVIDIA_FXCOMPOSER"><import url="/shaders/glow.cgfx" compiler_options="" profile="CGFX"/>
+  </technique></extra></effect></library_effects>
+<library_geometries><geometry id="tri"><mesh>
+  <source id="p"><float_array id="pa" count="9">0 0 0 1 0 0 0 1 0</float_array>
+    <technique_common><accessor source="#pa" count="3" stride="3"><param name="X" type="float"/><param name="Y" type="float"/><param name="Z" type="float"/></accessor></technique_common></source>
+  <vertices id="v"><input semantic="POSITION" source="#p"/></vertices>
+  <triangles count="1" material="s"><input semantic="VERTEX" source="#v" offset="0"/><p>0 1 2</p></triangles>
+</mesh></geometry></library_geometries>
+<library_visual_scenes><visual_scene id="vs"><node id="N" name="N"><instance_geometry url="#tri">
+  <bind_material><technique_common><instance_material symbol="s" target="#m"/></technique_common></bind_material>
+</instance_geometry></node></visual_scene></library_visual_scenes>
+<scene><instance_visual_scene url="#vs"/></scene></COLLADA>)");
+    ASSERT_TRUE(session.Import(folder / "in.dae", session.scene)) << session.status;
+    ASSERT_TRUE(session.Export(folder / "out.dae")) << session.status;
+    const std::string text = ReadText(folder / "out.dae");
+    for (const char* part :
+         {"<setparam ref=\"count\">\n", "<int>7</int>", "<float>0.500000</float>",
+          "<float3>0.100000 0.200000 0.300000</float3>", "<init_from>img-image</init_from>",
+          "<import url=\"/shaders/glow.cgfx\" compiler_options=\"\" profile=\"cgfx\"/>", "<constant/>"})
+        EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+    EXPECT_EQ(text.find("<string>"), std::string::npos);
+    EXPECT_NE(session.Notes().find("Shader parameter label is not written"), std::string::npos) << session.Notes();
+
+    OzmScene* back = OzmScene::Create(session.manager, "back");
+    ASSERT_TRUE(session.Import(folder / "out.dae", back)) << session.status;
+    OzmNode* node = back->GetRootNode()->GetChild(0);
+    ASSERT_TRUE(node && node->GetMaterialCount() == 1);
+    OzmSurfaceMaterial* glow = node->GetMaterial(0);
+    int count = 0;
+    ASSERT_TRUE(glow->FindProperty("count").IsValid());
+    glow->FindProperty("count").Get(&count, eOzmInt);
+    EXPECT_EQ(count, 7);
+    EXPECT_TRUE(glow->GetCurrentImplementation());
 }
 
 TEST(ColladaVisualScene, TheAmbientLightNodeComesBeforeTheExtra)
