@@ -25,7 +25,9 @@
 #include "geometry/layer_elements.h"
 #include "geometry/mesh.h"
 #include "geometry/surface_material.h"
+#include "objects/data_type.h"
 #include "objects/manager.h"
+#include "objects/property.h"
 #include "objects/status.h"
 #include "objects/user_notification.h"
 #include "scenegraph/global_settings.h"
@@ -506,6 +508,35 @@ TEST(ColladaEffects, AShaderGoesOutAsAnImportWithItsParametersAndComesBack)
     glow->FindProperty("count").Get(&count, eOzmInt);
     EXPECT_EQ(count, 7);
     EXPECT_TRUE(glow->GetCurrentImplementation());
+}
+
+TEST(ColladaEffects, ATextureOnAChannelTheShadingModelLacksIsReportedNotWritten)
+{
+    TempFolder folder;
+    Session session;
+    OzmMesh* mesh = OzmMesh::Create(session.scene, "m");
+    mesh->InitControlPoints(3);
+    mesh->BeginPolygon();
+    for (int k = 0; k < 3; ++k) mesh->AddPolygon(k);
+    mesh->EndPolygon();
+    OzmNode* node = OzmNode::Create(session.scene, "n");
+    node->SetNodeAttribute(mesh);
+    session.scene->GetRootNode()->AddChild(node);
+    OzmSurfaceMaterial* flat = OzmSurfaceMaterial::Create(session.scene, "flat");
+    const OzmString constant("constant");
+    flat->ShadingModel.Set(&constant, eOzmString);
+    OzmProperty diffuse = OzmProperty::Create(flat, OzmDouble3DT, "DiffuseColor", "");
+    diffuse.ConnectSrcObject(OzmFileTexture::Create(session.scene, "paint"));
+    node->AddMaterial(flat);
+    ASSERT_TRUE(session.Export(folder / "constant.dae")) << session.status;
+    const std::string text = ReadText(folder / "constant.dae");
+    EXPECT_NE(text.find("<constant>"), std::string::npos);
+    EXPECT_EQ(text.find("<texture "), std::string::npos);
+    EXPECT_EQ(text.find("<diffuse>"), std::string::npos);
+    EXPECT_NE(
+        session.Notes().find("The constant material flat has no diffuse channel: its texture paint is not written."),
+        std::string::npos)
+        << session.Notes();
 }
 
 TEST(ColladaVisualScene, TheAmbientLightNodeComesBeforeTheExtra)
