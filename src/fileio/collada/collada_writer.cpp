@@ -360,6 +360,8 @@ void OzmColladaExport::NodeTree(OzmColladaXml& xml, OzmNode& node)
         double axis[3] = {q[0], q[1], q[2]};
         const double length = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
         for (double& a : axis) a = length > 9.999999974752427e-7 ? double(float(a / length)) : 0.0;
+        // No rotation: any axis will do, and a zero one is no direction.
+        if (!(length > 9.999999974752427e-7)) axis[0] = 1.0;
         const double w = std::fmax(-1.0, std::fmin(1.0, q[3]));
         xml.Open("rotate").BeginInline();
         for (double a : axis) xml.Real(a);

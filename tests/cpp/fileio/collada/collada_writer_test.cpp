@@ -24,6 +24,7 @@
 #include "geometry/layer_element_array.h"
 #include "geometry/layer_elements.h"
 #include "geometry/mesh.h"
+#include "geometry/nurbs.h"
 #include "geometry/surface_material.h"
 #include "objects/data_type.h"
 #include "objects/manager.h"
@@ -555,6 +556,50 @@ TEST(ColladaVisualScene, TheAmbientLightNodeComesBeforeTheExtra)
               text.find("<color", ambient));
     // The empty scene still has one node before the light's.
     EXPECT_LT(text.find("<node id=\"empty\"/>"), light);
+}
+
+TEST(ColladaNodes, AGeometricTransformGetsAPivotNodeThatHoldsTheInstance)
+{
+    TempFolder folder;
+    Session session;
+    OzmMesh* mesh = OzmMesh::Create(session.scene, "m");
+    mesh->InitControlPoints(3);
+    mesh->BeginPolygon();
+    for (int k = 0; k < 3; ++k) mesh->AddPolygon(k);
+    mesh->EndPolygon();
+    OzmNode* node = OzmNode::Create(session.scene, "n");
+    node->SetNodeAttribute(mesh);
+    node->SetGeometricTranslation(OzmNode::eSourcePivot, OzmVector4(0, 0, 1, 0));
+    node->AddChild(OzmNode::Create(session.scene, "child"));
+    session.scene->GetRootNode()->AddChild(node);
+    ASSERT_TRUE(session.Export(folder / "pivot.dae")) << session.status;
+    const std::string text = ReadText(folder / "pivot.dae");
+    const size_t pivot = text.find("<node id=\"n-Pivot\" name=\"n-Pivot\">");
+    ASSERT_NE(pivot, std::string::npos) << text;
+    const size_t instance = text.find("<instance_geometry", pivot);
+    const size_t end = text.find("</node>", pivot);
+    EXPECT_LT(instance, end);
+    EXPECT_NE(text.find("<translate>0.000000 0.000000 1.000000</translate>", pivot), std::string::npos);
+    EXPECT_NE(text.find("<rotate>1.000000 0.000000 0.000000 0.000000</rotate>", pivot), std::string::npos);
+    // Children stay under the node itself, after its pivot node.
+    EXPECT_GT(text.find("<node id=\"child\""), end);
+}
+
+TEST(ColladaNodes, ANodeThatCannotBeWrittenIsReportedAndTheWriteGoesOn)
+{
+    TempFolder folder;
+    Session session;
+    OzmNode* surface = OzmNode::Create(session.scene, "surface");
+    surface->SetNodeAttribute(OzmNurbs::Create(session.scene, "nurbs"));
+    session.scene->GetRootNode()->AddChild(surface);
+    session.scene->GetRootNode()->AddChild(OzmNode::Create(session.scene, "after"));
+    ASSERT_TRUE(session.Export(folder / "nurbs.dae")) << session.status;
+    const std::string text = ReadText(folder / "nurbs.dae");
+    EXPECT_NE(text.find("<node id=\"surface\""), std::string::npos);
+    EXPECT_NE(text.find("<node id=\"after\""), std::string::npos);
+    EXPECT_EQ(text.find("<library_geometries>"), std::string::npos);
+    EXPECT_NE(session.Notes().find("the geometry of node 'surface' is not written"), std::string::npos)
+        << session.Notes();
 }
 
 TEST(ColladaSave, GoesThroughATemporaryFileThatReplacesTheTarget)
