@@ -169,6 +169,8 @@ public:
 
     bool mTriangulate = true;
     bool mSingleMatrix = true;
+    // Frames per second of sampled animation, for the animation export
+    // that is still to come.
     double mFrameRate = 30.0;
 
 private:
