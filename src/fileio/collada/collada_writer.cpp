@@ -1492,10 +1492,8 @@ bool OzmWriterCollada::FileCreate(const char* fileName)
     // The document goes to a file of ours beside the target, which takes
     // the target's place only once it is whole.
     mTemporary = OzmPathUtils::GenerateFileName(folder.Buffer(), ".ozm-dae-");
-    if (!mTemporary.GetLen() ||
-        OzmPathUtils::GetFolderName(mTemporary.Buffer()) != OzmPathUtils::Clean(folder.Buffer()))
+    if (!mTemporary.GetLen())
     {
-        DropTemporary();
         GetStatus().SetCode(OzmStatus::eFailure, "File not opened");
         return false;
     }

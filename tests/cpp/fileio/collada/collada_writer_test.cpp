@@ -621,6 +621,14 @@ TEST(ColladaSave, GoesThroughATemporaryFileThatReplacesTheTarget)
     }
     EXPECT_EQ(files, 1);
 
+    // A bare file name goes to the working folder.
+    const std::filesystem::path working = std::filesystem::current_path();
+    std::filesystem::current_path(target.parent_path());
+    const bool bare = session.Export("bare.dae");
+    std::filesystem::current_path(working);
+    ASSERT_TRUE(bare) << session.status;
+    std::filesystem::remove(target.parent_path() / "bare.dae");
+
     // A write that fails leaves the file there untouched and no other.
     ASSERT_FALSE(session.Export(target.string(), nullptr));
     EXPECT_EQ(ReadText(target), text);
