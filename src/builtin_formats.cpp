@@ -2,6 +2,7 @@
 // registry names no format itself.
 
 #include "fileio/collada/collada_reader.h"
+#include "fileio/collada/collada_writer.h"
 #include "fileio/importer.h"
 #include "fileio/io_plugin_registry.h"
 #include "fileio/motion/asf_amc_readers.h"
@@ -32,8 +33,8 @@ constexpr OzmBuiltInFormat kFormats[] = {
     {&OzmCreateNativeReader, &OzmNativeReaderInfo, &OzmCreateOzm7Writer, &OzmOzm7WriterInfo, nullptr},
     // Version 6: written only here (writer ids 3 to 5); the native reader reads it.
     {nullptr,                nullptr,              &OzmCreateOzm6Writer, &OzmOzm6WriterInfo, nullptr},
-    // "dae": read only here; its options builder adds nothing.
-    {&OzmCreateColladaReader, &OzmColladaReaderInfo, nullptr, nullptr, nullptr},
+    // "dae": its options builder adds nothing.
+    {&OzmCreateColladaReader, &OzmColladaReaderInfo, &OzmCreateColladaWriter, &OzmColladaWriterInfo, nullptr},
     {&OzmCreateObjReader,    &OzmObjReaderInfo,    &OzmCreateObjWriter,  &OzmObjWriterInfo,  nullptr},
     // Acclaim skeletons and motions: read only here.
     {&OzmCreateAsfReader,    &OzmAsfReaderInfo,    nullptr,              nullptr,            nullptr},
