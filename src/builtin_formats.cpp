@@ -3,21 +3,24 @@
 
 #include "fileio/alembic/alembic_reader.h"
 #include "fileio/collada/collada_reader.h"
+#include "fileio/collada/collada_writer.h"
 #include "fileio/importer.h"
 #include "fileio/io_plugin_registry.h"
+#include "fileio/motion/asf_amc_readers.h"
+#include "fileio/native/v5/ozm5_formats.h"
 #include "fileio/native/v6/ozm6_formats.h"
 #include "fileio/native/v7/ozm7_formats.h"
 #include "fileio/obj/obj_reader.h"
 #include "fileio/obj/obj_writer.h"
 
 namespace {
-// The native reader: the file's major version picks the reader, version 6
-// first; every other file goes to the version-7 reader, which refuses
+// The native reader: the file's major version picks the reader, versions 5
+// and 6 first; every other file goes to the version-7 reader, which refuses
 // what it cannot read.
-// Seam(OzmReaderOzm5): version-5 files found by the native probe
 OzmReader* OzmCreateNativeReader(OzmManager& manager, OzmImporter* importer, int subFormat, int formatId)
 {
     if (!importer) return nullptr;
+    if (OzmReader* reader = OzmProbeOzm5Reader(manager, *importer, formatId)) return reader;
     if (OzmReader* reader = OzmProbeOzm6Reader(manager, *importer, formatId)) return reader;
     return OzmCreateOzm7Reader(manager, importer, subFormat, formatId);
 }
@@ -31,11 +34,14 @@ constexpr OzmBuiltInFormat kFormats[] = {
     {&OzmCreateNativeReader, &OzmNativeReaderInfo, &OzmCreateOzm7Writer, &OzmOzm7WriterInfo, nullptr},
     // Version 6: written only here (writer ids 3 to 5); the native reader reads it.
     {nullptr,                nullptr,              &OzmCreateOzm6Writer, &OzmOzm6WriterInfo, nullptr},
-    // "dae": read only here; its options builder adds nothing.
-    {&OzmCreateColladaReader, &OzmColladaReaderInfo, nullptr, nullptr, nullptr},
+    // "dae": its options builder adds nothing.
+    {&OzmCreateColladaReader, &OzmColladaReaderInfo, &OzmCreateColladaWriter, &OzmColladaWriterInfo, nullptr},
     {&OzmCreateObjReader,    &OzmObjReaderInfo,    &OzmCreateObjWriter,  &OzmObjWriterInfo,  nullptr},
     // "abc": read only; no options.
     {&OzmCreateAlembicReader, &OzmAlembicReaderInfo, nullptr, nullptr, nullptr},
+    // Acclaim skeletons and motions: read only here.
+    {&OzmCreateAsfReader,    &OzmAsfReaderInfo,    nullptr,              nullptr,            nullptr},
+    {&OzmCreateAmcReader,    &OzmAmcReaderInfo,    nullptr,              nullptr,            nullptr},
 };
 // clang-format on
 }  // namespace

@@ -31,6 +31,7 @@
 #include "fileio/native/curve_storage.h"
 #include "geometry/blend_shape.h"
 #include "geometry/boundary.h"
+#include "geometry/bounding_box_hooks.h"
 #include "geometry/cache.h"
 #include "geometry/cluster.h"
 #include "geometry/deformer.h"
@@ -337,7 +338,8 @@ void DisallowRecordedDefinitions()
 }
 
 // Steps between rows, in table order: objects of the listed classes may
-// take their member handles from records; OzmAnimCurve takes the concrete
+// take their member handles from records; documents reset their stacks
+// from takes once stacks exist; OzmAnimCurve takes the concrete
 // curve's allocate function, the object graph cloner reaches curve nodes,
 // the converter its animation layers, properties their curve nodes and
 // curves their native storage;
@@ -345,7 +347,7 @@ void DisallowRecordedDefinitions()
 // make classic evaluators (and nodes reach their rotation curve nodes)
 // from then on; the object graph cloner, node pivots and bind poses learn
 // about the geometry classes once they are in, and so does the name-clash
-// visitor; the shader dependency processor learns the binding tables, and
+// visitor and the bounding boxes; the shader dependency processor learns the binding tables, and
 // the binding functions come right after the binding operator class; the
 // attribute and material classes watch the variables they read property
 // names from.
@@ -353,6 +355,7 @@ constexpr OzmClassTableStep kSteps[] = {
     {"OzmObject", AllowRecordedDefinitions, DisallowRecordedDefinitions},
     // The vertex cache reads Alembic archives through the Alembic reader.
     {"OzmCache", OzmInstallAlembicCacheBackend, OzmRemoveAlembicCacheBackend},
+    {"OzmAnimStack", OzmInstallTakeStackHooks, OzmRemoveTakeStackHooks},
     {"OzmAnimCurveVFCurve", OzmAnimCurveVFCurve::RegisterConcreteClass, OzmAnimCurveVFCurve::UnregisterConcreteClass},
     {"OzmAnimCurveVFCurve", OzmAnimCurveNode::RegisterHooks, OzmAnimCurveNode::UnregisterHooks},
     {"OzmAnimCurveVFCurve", OzmInstallConverterAnimationHooks, OzmRemoveConverterAnimationHooks},
@@ -370,6 +373,7 @@ constexpr OzmClassTableStep kSteps[] = {
     {"OzmSurfacePhong", OzmInstallGeometryCloneHooks, OzmRemoveGeometryCloneHooks},
     {"OzmSurfacePhong", OzmInstallNodeGeometryHooks, OzmRemoveNodeGeometryHooks},
     {"OzmSurfacePhong", OzmInstallNameClashHooks, OzmRemoveNameClashHooks},
+    {"OzmSurfacePhong", OzmInstallBoundingBoxHooks, OzmRemoveBoundingBoxHooks},
 };
 constexpr int kStepCount = int(sizeof(kSteps) / sizeof(kSteps[0]));
 
