@@ -16,8 +16,8 @@
 
 #include "bench_timer.h"
 #include "fileio/io_settings.h"
+#include "fileio/native/geometry_records.h"
 #include "fileio/native/ozm_io.h"
-#include "fileio/native/v7/geometry_records.h"
 #include "fileio/native/v7/reader_ozm7.h"
 #include "fileio/native/v7/writer_ozm7.h"
 #include "geometry/blend_shape.h"

@@ -1,6 +1,6 @@
 // Skin, cluster and blend-shape channel records, and clusters kept in the
 // older "Link" fields of a geometry record.
-#include "fileio/native/v7/geometry_records_impl.h"
+#include "fileio/native/geometry_records_impl.h"
 
 #include <cmath>
 #include <cstdio>
@@ -57,7 +57,7 @@ void WriteSkin(OzmIO& io, const OzmSkin& skin, int exportVersion)
     indices.Resize(count);
     for (int i = 0; i < count; ++i) indices.SetAt(i, skin.GetControlPointIndices().GetAt(i));
     io.BeginFieldWrite("Indexes");
-    io.WriteArrayInt(count, indices.GetArray());
+    OzmWriteFieldArray(io, count, indices.GetArray());
     io.EndFieldWrite();
     if (type == OzmSkin::eBlend)
     {
@@ -65,7 +65,7 @@ void WriteSkin(OzmIO& io, const OzmSkin& skin, int exportVersion)
         weights.Resize(count);
         for (int i = 0; i < count; ++i) weights.SetAt(i, skin.GetControlPointBlendWeights().GetAt(i));
         io.BeginFieldWrite("BlendWeights");
-        io.WriteArrayDouble(count, weights.GetArray());
+        OzmWriteFieldArray(io, count, weights.GetArray());
         io.EndFieldWrite();
     }
 }
@@ -93,10 +93,10 @@ void WriteCluster(OzmIO& io, const OzmCluster& cluster)
             weights.SetAt(i, cluster.GetControlPointWeights().GetAt(i));
         }
         io.BeginFieldWrite("Indexes");
-        io.WriteArrayInt(count, indices.GetArray());
+        OzmWriteFieldArray(io, count, indices.GetArray());
         io.EndFieldWrite();
         io.BeginFieldWrite("Weights");
-        io.WriteArrayDouble(count, weights.GetArray());
+        OzmWriteFieldArray(io, count, weights.GetArray());
         io.EndFieldWrite();
     }
     OzmAMatrix transform, link;
@@ -132,7 +132,7 @@ void WriteChannel(OzmIO& io, OzmBlendShapeChannel& channel)
     weights.Resize(count);
     for (int i = 0; i < count; ++i) weights.SetAt(i, channel.GetTargetShapeFullWeight(i));
     io.BeginFieldWrite("FullWeights");
-    io.WriteArrayDouble(count, weights.GetArray());
+    OzmWriteFieldArray(io, count, weights.GetArray());
     io.EndFieldWrite();
 }
 
@@ -168,7 +168,7 @@ void ReadSkin(OzmIO& io, OzmSkin& skin, int version)
     int count = 0;
     if (io.BeginFieldRead("Indexes"))
     {
-        const int* values = io.ReadArrayInt(count);
+        const int* values = OzmReadFieldArrayInt(io, count);
         if (!values) count = 0;
         skin.SetControlPointIWCount(count);
         auto& indices = const_cast<OzmArray<int>&>(skin.GetControlPointIndices());
@@ -178,7 +178,7 @@ void ReadSkin(OzmIO& io, OzmSkin& skin, int version)
     if (count > 0 && type == OzmSkin::eBlend && io.BeginFieldRead("BlendWeights"))
     {
         int n = 0;
-        const double* values = io.ReadArrayDouble(n);
+        const double* values = OzmReadFieldArrayDouble(io, n);
         if (!values) n = 0;
         auto& weights = const_cast<OzmArray<double>&>(skin.GetControlPointBlendWeights());
         for (int i = 0; i < count; ++i) weights.SetAt(i, i < n ? values[i] : 0.0);
@@ -208,7 +208,7 @@ void ReadCluster(OzmIO& io, OzmCluster& cluster)
     int count = 0;
     if (io.BeginFieldRead("Indexes"))
     {
-        const int* values = io.ReadArrayInt(count);
+        const int* values = OzmReadFieldArrayInt(io, count);
         if (!values) count = 0;
         cluster.SetControlPointIWCount(count);
         auto& indices = const_cast<OzmArray<int>&>(cluster.GetControlPointIndices());
@@ -218,7 +218,7 @@ void ReadCluster(OzmIO& io, OzmCluster& cluster)
     if (count > 0 && io.BeginFieldRead("Weights"))
     {
         int n = 0;
-        const double* values = io.ReadArrayDouble(n);
+        const double* values = OzmReadFieldArrayDouble(io, n);
         if (!values) n = 0;
         auto& weights = const_cast<OzmArray<double>&>(cluster.GetControlPointWeights());
         for (int i = 0; i < count; ++i) weights.SetAt(i, i < n ? values[i] : 0.0);
@@ -247,7 +247,7 @@ void ReadChannel(OzmIO& io, OzmBlendShapeChannel& channel)
 {
     if (!io.BeginFieldRead("FullWeights")) return;
     int n = 0;
-    const double* values = io.ReadArrayDouble(n);
+    const double* values = OzmReadFieldArrayDouble(io, n);
     if (!values) n = 0;
     channel.SetFullWeightsCount(n);
     auto& weights = const_cast<OzmArray<double>&>(channel.GetTargetShapeFullWeights());

@@ -1,5 +1,5 @@
 // Blend-shape targets: sparse "Shape" records in their three layouts.
-#include "fileio/native/v7/geometry_records_impl.h"
+#include "fileio/native/geometry_records_impl.h"
 
 #include <cmath>
 #include <cstdio>
@@ -16,6 +16,7 @@
 #include "base/vector2.h"
 #include "base/vector4.h"
 #include "fileio/native/ozm_io.h"
+#include "fileio/native/record_fields.h"
 #include "geometry/blend_shape.h"
 #include "geometry/cluster.h"
 #include "geometry/geometry.h"
@@ -62,15 +63,15 @@ void WriteShapeGeometry(OzmIO& io, const OzmGeometryBase& base, const OzmShape& 
     {
         // The empty marker: the completed shape equals its base.
         const int marker = absolute ? -1 : 0;
-        io.WriteArrayInt(1, &marker);
+        OzmWriteFieldArray(io, 1, &marker);
         io.EndFieldWrite();
         const double zeros[3] = {0.0, 0.0, 0.0};
         io.BeginFieldWrite("Vertices");
-        io.WriteArrayDouble(3, zeros);
+        OzmWriteFieldArray(io, 3, zeros);
         io.EndFieldWrite();
         return;
     }
-    io.WriteArrayInt(count, changed.GetArray());
+    OzmWriteFieldArray(io, count, changed.GetArray());
     io.EndFieldWrite();
     const OzmAMatrix pivot = PivotOf(base);
     const OzmVector4* b = base.GetControlPoints();
@@ -91,7 +92,7 @@ void WriteShapeGeometry(OzmIO& io, const OzmGeometryBase& base, const OzmShape& 
         for (int k = 0; k < 3; ++k) out[3 * j + k] = value[k];
     }
     io.BeginFieldWrite("Vertices");
-    io.WriteArrayDouble(count * 3, out);
+    OzmWriteFieldArray(io, count * 3, out);
     io.EndFieldWrite();
 }
 
@@ -256,7 +257,7 @@ void WriteLegacyShapeNormals(OzmIO& io, const OzmGeometryBase& base, const OzmSh
         }
     }
     io.BeginFieldWrite("Normals");
-    io.WriteArrayDouble(count * 3, values.GetArray());
+    OzmWriteFieldArray(io, count * 3, values.GetArray());
     io.EndFieldWrite();
 }
 
@@ -314,7 +315,7 @@ bool ReadShapeGeometry(ReadState& state, OzmShape& shape)
     if (io.BeginFieldRead("Indexes"))
     {
         int n = 0;
-        const int* values = io.ReadArrayInt(n);
+        const int* values = OzmReadFieldArrayInt(io, n);
         if (!values) n = 0;
         shape.SetControlPointIndicesCount(n);
         auto& indices = const_cast<OzmArray<int>&>(shape.GetControlPointIndices());
@@ -325,7 +326,7 @@ bool ReadShapeGeometry(ReadState& state, OzmShape& shape)
     if (io.BeginFieldRead("Vertices"))
     {
         int n = 0;
-        const double* values = io.ReadArrayDouble(n);
+        const double* values = OzmReadFieldArrayDouble(io, n);
         if (!values) n = 0;
         const int count = n / 3;
         if (count > shape.GetControlPointsCount())
@@ -358,7 +359,7 @@ bool ReadShapeNormals(ReadState& state, OzmShape& shape)
     OzmIO& io = state.mIO;
     if (!io.BeginFieldRead("Normals")) return false;
     int n = 0;
-    const double* values = io.ReadArrayDouble(n);
+    const double* values = OzmReadFieldArrayDouble(io, n);
     if (!values) n = 0;
     if (OzmLayerElementNormal* normals = LayerZeroNormals(shape))
     {
@@ -397,7 +398,7 @@ void ReadLegacyShape(ReadState& state, OzmShape& shape, const OzmGeometry& base)
     int n = 0;
     if (io.BeginFieldRead("Indexes"))
     {
-        const int* values = io.ReadArrayInt(n);
+        const int* values = OzmReadFieldArrayInt(io, n);
         if (!values) n = 0;
         shape.SetControlPointIndicesCount(n);
         auto& indices = const_cast<OzmArray<int>&>(shape.GetControlPointIndices());
@@ -419,7 +420,7 @@ void ReadLegacyShape(ReadState& state, OzmShape& shape, const OzmGeometry& base)
     if (io.BeginFieldRead("Vertices"))
     {
         int m = 0;
-        const double* values = io.ReadArrayDouble(m);
+        const double* values = OzmReadFieldArrayDouble(io, m);
         if (!values) m = 0;
         int count = m / 3;
         if (count > shape.GetControlPointsCount())
@@ -435,7 +436,7 @@ void ReadLegacyShape(ReadState& state, OzmShape& shape, const OzmGeometry& base)
     if (state.mOptions.mNormal && io.BeginFieldRead("Normals"))
     {
         int m = 0;
-        const double* values = io.ReadArrayDouble(m);
+        const double* values = OzmReadFieldArrayDouble(io, m);
         if (!values) m = 0;
         if (OzmLayerElementNormal* normals = LayerZeroNormals(shape))
         {

@@ -1,11 +1,11 @@
 #pragma once
-// What the version-7 geometry record families share: the write and read
+// What the geometry record families of every version share: the write and read
 // state of one record and the entry points each family offers the others.
 
 #include <cmath>
 
 #include "base/ozm_array.h"
-#include "fileio/native/v7/geometry_records.h"
+#include "fileio/native/geometry_records.h"
 #include "geometry/layer_element.h"
 #include "objects/status.h"
 
