@@ -3,6 +3,8 @@
 #include "fileio/native/v6/reader_ozm6_impl.h"
 #include "fileio/native/v6/writer_ozm6_impl.h"
 #include "objects/document.h"
+#include "scenegraph/node.h"
+#include "scenegraph/node_attribute.h"
 
 namespace {
 using Reader = OzmReaderOzm6Impl;
@@ -77,6 +79,51 @@ bool ReadAnimationLayer(OzmRecordReader& base, OzmObject*, const Head& head)
     return true;
 }
 
+bool ReadModel(OzmRecordReader& base, OzmObject*, const Head& head)
+{
+    return static_cast<Reader&>(base).ReadModelRecord(head);
+}
+
+void WriteModel(OzmRecordWriter& base, OzmObject& node)
+{
+    static_cast<Writer&>(base).WriteModelRecord(static_cast<OzmNode&>(node));
+}
+
+bool ReadNodeAttribute(OzmRecordReader& base, OzmObject*, const Head& head)
+{
+    return static_cast<Reader&>(base).ReadNodeAttributeRecord(head);
+}
+
+void WriteNodeAttribute(OzmRecordWriter& base, OzmObject& attribute)
+{
+    static_cast<Writer&>(base).WriteNodeAttributeRecord(static_cast<OzmNodeAttribute&>(attribute));
+}
+
+template <const char* Class>
+bool ReadDeformer(OzmRecordReader& base, OzmObject*, const Head& head)
+{
+    return static_cast<Reader&>(base).ReadDeformerRecord(head, Class);
+}
+
+template <const char* Class>
+bool ReadPlain(OzmRecordReader& base, OzmObject*, const Head& head)
+{
+    return static_cast<Reader&>(base).ReadPlainRecord(head, Class) != nullptr;
+}
+
+template <const char* Type>
+void WritePlain(OzmRecordWriter& base, OzmObject& object)
+{
+    static_cast<Writer&>(base).WritePlainRecord(object, Type);
+}
+
+constexpr char kSkin[] = "OzmSkin";
+constexpr char kCluster[] = "OzmCluster";
+constexpr char kVertexCacheDeformer[] = "OzmVertexCacheDeformer";
+constexpr char kCache[] = "OzmCache";
+constexpr char kDeformerWord[] = "Deformer";
+constexpr char kCacheWord[] = "Cache";
+
 // A kind whose record comes with its own family: nothing is read, and the
 // writer refuses the objects (no body, not generic).
 constexpr OzmRecordReading kLater = {.mMake = eNothing};
@@ -92,6 +139,38 @@ const OzmRecordFamily kFamilies[] = {
     {.mType = "PluginParameters", .mVersions = kOzmRecordV6,
      .mRead = {.mMake = eByBody, .mBody = ReadPluginParameters},
      .mWrite = {.mSceneStep = 20, .mGather = eDocument, .mBody = WritePluginParameters}},
+    // model_records.cpp
+    {.mType = "Model", .mClass = "OzmNode", .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mBody = ReadModel},
+     .mWrite = {.mSceneStep = 22, .mDocumentStep = 100, .mBody = WriteModel}},
+    {.mType = "NodeAttribute", .mClass = "OzmNodeAttribute", .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mBody = ReadNodeAttribute},
+     .mWrite = {.mSceneStep = 24, .mDocumentStep = 110, .mBody = WriteNodeAttribute}},
+    // geometry_records.cpp: a mesh of a node is written in its model's record.
+    {.mType = "Geometry", .mSubType = "Mesh", .mClass = "OzmMesh", .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mBody = ReadNodeAttribute},
+     .mWrite = {.mSceneStep = 25, .mDocumentStep = 115, .mBody = WriteNodeAttribute}},
+    // Targets travel as "Shape" fields of their base geometry's record.
+    {.mType = "Geometry", .mSubType = "Shape", .mClass = "OzmShape", .mVersions = kOzmRecordV6,
+     .mRead = kLater, .mWrite = {.mGather = eWithOwner}},
+    {.mType = "Deformer", .mSubType = "BlendShape", .mClass = "OzmBlendShape", .mVersions = kOzmRecordV6,
+     .mRead = kLater, .mWrite = {.mGather = eWithOwner}},
+    {.mType = "Deformer", .mSubType = "BlendShapeChannel", .mClass = "OzmBlendShapeChannel",
+     .mVersions = kOzmRecordV6, .mRead = kLater, .mWrite = {.mGather = eWithOwner}},
+    // deformer_records.cpp
+    {.mType = "Deformer", .mSubType = "Skin", .mClass = kSkin, .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mScope = eSceneOnly, .mBody = ReadDeformer<kSkin>},
+     .mWrite = {.mSceneStep = 80, .mBody = WritePlain<kDeformerWord>}},
+    {.mType = "Deformer", .mSubType = "Cluster", .mClass = kCluster, .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mScope = eSceneOnly, .mBody = ReadDeformer<kCluster>},
+     .mWrite = {.mSceneStep = 90, .mBody = WritePlain<kDeformerWord>}},
+    {.mType = "Deformer", .mSubType = "VertexCacheDeformer", .mClass = kVertexCacheDeformer,
+     .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mScope = eSceneOnly, .mBody = ReadPlain<kVertexCacheDeformer>},
+     .mWrite = {.mSceneStep = 100, .mBody = WritePlain<kDeformerWord>}},
+    {.mType = "Cache", .mClass = kCache, .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mScope = eSceneElseGeneric, .mBody = ReadPlain<kCache>},
+     .mWrite = {.mSceneStep = 130, .mBody = WritePlain<kCacheWord>}},
     {.mType = "GenericNode", .mClass = "OzmGenericNode", .mVersions = kOzmRecordV6,
      .mRead = {.mMake = eByBody, .mScope = eSceneElseGeneric, .mBody = ReadGenericNode},
      .mWrite = {.mSceneStep = 30, .mGather = eSceneMembers, .mBody = WriteGenericNode}},
@@ -107,8 +186,6 @@ const OzmRecordFamily kFamilies[] = {
     {.mType = "AnimationLayer", .mClass = "OzmAnimLayer", .mVersions = kOzmRecordV6,
      .mRead = {.mMake = eByBody, .mBody = ReadAnimationLayer}},
     // Seam(OzmReaderOzm6::RecordFamilies): the records of these kinds
-    {.mType = "Model", .mClass = "OzmNode", .mVersions = kOzmRecordV6, .mRead = kLater},
-    {.mType = "NodeAttribute", .mClass = "OzmNodeAttribute", .mVersions = kOzmRecordV6, .mRead = kLater},
     {.mType = "Geometry", .mClass = "OzmGeometry", .mVersions = kOzmRecordV6, .mRead = kLater},
     {.mType = "GeometryWeightedMap", .mClass = "OzmGeometryWeightedMap", .mVersions = kOzmRecordV6, .mRead = kLater},
     {.mType = "Material", .mClass = "OzmSurfaceMaterial", .mVersions = kOzmRecordV6, .mRead = kLater},
@@ -125,7 +202,6 @@ const OzmRecordFamily kFamilies[] = {
      .mRead = kLater},
     {.mType = "Constraint", .mClass = "OzmConstraint", .mVersions = kOzmRecordV6, .mRead = kLater},
     {.mType = "ControlSetPlug", .mClass = "OzmControlSetPlug", .mVersions = kOzmRecordV6, .mRead = kLater},
-    {.mType = "Cache", .mClass = "OzmCache", .mVersions = kOzmRecordV6, .mRead = kLater},
     {.mType = "Implementation", .mClass = "OzmImplementation", .mVersions = kOzmRecordV6, .mRead = kLater},
     {.mType = "BindingTable", .mClass = "OzmBindingTable", .mVersions = kOzmRecordV6, .mRead = kLater},
     {.mType = "BindingOperator", .mClass = "OzmBindingOperator", .mVersions = kOzmRecordV6, .mRead = kLater},

@@ -22,6 +22,8 @@ class OzmDocumentInfo;
 class OzmIO;
 class OzmIOSettings;
 class OzmManager;
+class OzmNode;
+class OzmNodeAttribute;
 class OzmObject;
 class OzmProgress;
 class OzmProperty;
@@ -89,6 +91,13 @@ public:
     void WriteGenericNodeRecord(OzmObject& node);
     void WriteSceneInfoRecord(OzmDocument& document);
     void WriteGlobalSettingsRecord(OzmDocument& document);
+    // model_records.cpp: every node but the root, with its attribute unless
+    // that has a record of its own; attributes without a node.
+    void WriteModelRecord(OzmNode& node);
+    void WriteNodeAttributeRecord(OzmNodeAttribute& attribute);
+    // deformer_records.cpp: "Version" 100 and the properties, then a skin's
+    // or a cluster's fields.
+    void WritePlainRecord(OzmObject& object, const char* typeWord);
 
 private:
     using NameMap =
@@ -106,12 +115,14 @@ private:
     bool BuildObjectTypes(OzmDocument* document);
     bool Counted(const OzmObject* object) const;
     // Who writes the objects of a class: the generic record, a record of
-    // this writer's own, the takes, or a record family still to come.
+    // this writer's own, the takes, the record of the object that holds
+    // them, or a record family still to come.
     enum ERecordKind
     {
         eGeneric,
         eOwn,
         eInTakes,
+        eWithOwner,
         eLater
     };
     ERecordKind KindOf(const OzmClassId& classId);
@@ -128,6 +139,14 @@ private:
     // node is "Model::Scene".
     OzmString RecordName(const OzmObject* object) const;
     void WriteVersion5(OzmScene& scene);
+    // An attribute written as a record of its own when it has a node: a
+    // geometry other than a mesh, a patch or a NURBS.
+    bool IsSeparateAttribute(const OzmNodeAttribute& attribute) const;
+    // What an attribute's record or its model's record holds after the
+    // properties; "TypeFlags" "Null" for none.
+    void WriteAttributeContent(OzmNodeAttribute* attribute);
+    // geometry_records.cpp: a geometry's content.
+    void WriteGeometryContent(OzmNodeAttribute& attribute);
     void CollectMoves(OzmDocument* nested, OzmArray<OzmMovedMember*>& moves);
 
     OzmIO& mIO;

@@ -1,0 +1,395 @@
+// Version-6 meshes inside their model records: the fields as written, read
+// by the test's own text parser, and meshes with every element kind on
+// several layers and embedded blend-shape targets back through the reader,
+// the same as through a version-7 file.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fileio/io_settings.h"
+#include "fileio/native/v6/reader_ozm6.h"
+#include "fileio/native/v6/writer_ozm6.h"
+#include "fileio/native/v7/reader_ozm7.h"
+#include "fileio/native/v7/writer_ozm7.h"
+#include "geometry/blend_shape.h"
+#include "geometry/layer.h"
+#include "geometry/layer_elements.h"
+#include "geometry/mesh.h"
+#include "geometry/shape.h"
+#include "objects/criteria.h"
+#include "objects/manager.h"
+#include "objects/status.h"
+#include "scenegraph/node.h"
+#include "scenegraph/scene.h"
+#include "support/native_text_parser.h"
+#include "support/temp_folder.h"
+
+namespace {
+using namespace native_text;
+
+struct World
+{
+    World() : manager(OzmManager::Create()), scene(OzmScene::Create(manager, "Scene")) {}
+    ~World() { manager->Destroy(); }
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    OzmMesh* AddMesh(const char* name)
+    {
+        OzmMesh* mesh = OzmMesh::Create(scene, name);
+        OzmNode* node = OzmNode::Create(scene, name);
+        node->SetNodeAttribute(mesh);
+        scene->GetRootNode()->AddChild(node);
+        return mesh;
+    }
+    template <class T>
+    T* Find(int index = 0)
+    {
+        return static_cast<T*>(scene->GetSrcObject(OzmCriteria::ObjectType(T::ClassId), index));
+    }
+
+    OzmManager* manager;
+    OzmScene* scene;
+};
+
+enum Format
+{
+    eV6Binary,
+    eV6Ascii,
+    eV7Binary
+};
+
+bool Save(World& world, const std::string& path, Format format, OzmStatus& status)
+{
+    if (format == eV7Binary)
+    {
+        OzmWriterOzm7 writer(*world.manager, nullptr, OzmWriterOzm7::eBinary, 0, status);
+        const bool opened = writer.FileCreate(path.c_str());
+        const bool written = opened && writer.Write(world.scene);
+        return writer.FileClose() && written;
+    }
+    OzmWriterOzm6 writer(*world.manager, nullptr, format == eV6Ascii ? OzmWriterOzm6::eASCII : OzmWriterOzm6::eBinary,
+                         3, status);
+    const bool opened = writer.FileCreate(path.c_str());
+    const bool written = opened && writer.Write(world.scene);
+    return writer.FileClose() && written;
+}
+
+bool Load(World& world, const std::string& path, Format format, OzmStatus& status, bool relaxed = false)
+{
+    OzmIOSettings* settings = OzmIOSettings::Create(world.manager, "in");
+    settings->SetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|RelaxedOzmCheck", relaxed);
+    bool read = false;
+    if (format == eV7Binary)
+    {
+        OzmReaderOzm7 reader(*world.manager, nullptr, 0, status);
+        reader.SetIOSettings(settings);
+        read = reader.FileOpen(path.c_str()) && reader.Read(world.scene);
+        reader.FileClose();
+    }
+    else
+    {
+        OzmReaderOzm6 reader(*world.manager, nullptr, 0, status);
+        reader.SetIOSettings(settings);
+        read = reader.FileOpen(path.c_str()) && reader.Read(world.scene);
+        reader.FileClose();
+    }
+    settings->Destroy();
+    return read;
+}
+
+void AddPoints(OzmMesh* mesh, int count)
+{
+    mesh->InitControlPoints(count);
+    for (int i = 0; i < count; ++i) mesh->SetControlPointAt(OzmVector4(i, 2.0 * i, -i, 0.0), i);
+}
+
+void AddPolygon(OzmMesh* mesh, std::initializer_list<int> points)
+{
+    mesh->BeginPolygon();
+    for (int p : points) mesh->AddPolygon(p);
+    mesh->EndPolygon();
+}
+
+// ---- A text digest of a mesh's elements, to compare two reads ----------------
+
+template <class T>
+void Put(std::ostringstream& out, const T& value)
+{
+    out << value;
+}
+template <>
+void Put(std::ostringstream& out, const OzmVector4& value)
+{
+    out << value[0] << '/' << value[1] << '/' << value[2];
+}
+template <>
+void Put(std::ostringstream& out, const OzmVector2& value)
+{
+    out << value[0] << '/' << value[1];
+}
+template <>
+void Put(std::ostringstream& out, const OzmColor& value)
+{
+    out << value.mRed << '/' << value.mGreen << '/' << value.mBlue << '/' << value.mAlpha;
+}
+
+template <class E>
+void DigestDirect(std::ostringstream& out, E* element)
+{
+    out << " [";
+    for (int i = 0; i < element->GetDirectArray().GetCount(); ++i)
+    {
+        Put(out, element->GetDirectArray().GetAt(i));
+        out << ' ';
+    }
+    out << ']';
+}
+
+void DigestHead(std::ostringstream& out, const char* kind, const OzmLayerElement* element)
+{
+    out << kind << " '" << element->GetName() << "' m" << int(element->GetMappingMode()) << " r"
+        << int(element->GetReferenceMode());
+}
+
+template <class E>
+void DigestIndices(std::ostringstream& out, E* element)
+{
+    out << " {";
+    for (int i = 0; i < element->GetIndexArray().GetCount(); ++i) out << element->GetIndexArray().GetAt(i) << ' ';
+    out << "}\n";
+}
+
+std::string Digest(const OzmLayerContainer& geometry)
+{
+    std::ostringstream out;
+    for (int l = 0; l < geometry.GetLayerCount(); ++l)
+    {
+        const OzmLayer* layer = geometry.GetLayer(l);
+        out << "layer " << l << "\n";
+        auto both = [&](const char* kind, auto* element) {
+            if (!element) return;
+            DigestHead(out, kind, element);
+            DigestDirect(out, element);
+            DigestIndices(out, element);
+        };
+        both("normal", layer->GetNormals());
+        both("binormal", layer->GetBinormals());
+        both("tangent", layer->GetTangents());
+        both("uv", layer->GetUVs());
+        both("color", layer->GetVertexColors());
+        both("smoothing", layer->GetSmoothing());
+        both("vcrease", layer->GetVertexCrease());
+        both("ecrease", layer->GetEdgeCrease());
+        both("hole", layer->GetHole());
+        both("visibility", layer->GetVisibility());
+        if (auto* e = layer->GetMaterials())
+        {
+            DigestHead(out, "material", e);
+            DigestIndices(out, e);
+        }
+        if (auto* e = layer->GetPolygonGroups())
+        {
+            DigestHead(out, "group", e);
+            DigestIndices(out, e);
+        }
+    }
+    return out.str();
+}
+
+// Points, polygons and every element kind the version-6 writer carries, on
+// two layers, and a second UV set.
+void BuildElements(World& world)
+{
+    OzmMesh* mesh = world.AddMesh("m");
+    AddPoints(mesh, 4);
+    AddPolygon(mesh, {0, 1, 2});
+    AddPolygon(mesh, {0, 2, 3});
+    mesh->CreateLayer();
+    mesh->CreateLayer();
+    OzmLayer* layer = mesh->GetLayer(0);
+    auto vector = [&](auto* element, double z) {
+        element->SetMappingMode(OzmLayerElement::eByControlPoint);
+        for (int i = 0; i < 4; ++i) element->GetDirectArray().Add(OzmVector4(0, i, z, 0));
+        return element;
+    };
+    layer->SetNormals(vector(OzmLayerElementNormal::Create(mesh, "n"), 1));
+    layer->SetBinormals(vector(OzmLayerElementBinormal::Create(mesh, "b"), 2));
+    layer->SetTangents(vector(OzmLayerElementTangent::Create(mesh, "t"), 3));
+    for (int l = 0; l < 2; ++l)
+    {
+        auto* uvs = OzmLayerElementUV::Create(mesh, l == 0 ? "map1" : "map2");
+        uvs->SetMappingMode(OzmLayerElement::eByPolygonVertex);
+        uvs->SetReferenceMode(OzmLayerElement::eIndexToDirect);
+        uvs->GetDirectArray().Add(OzmVector2(0.25, 0.5 + l));
+        uvs->GetDirectArray().Add(OzmVector2(1, 1));
+        for (int i : {0, 1, 1, -1, 0, 0}) uvs->GetIndexArray().Add(i);
+        mesh->GetLayer(l)->SetUVs(uvs);
+    }
+    auto* materials = OzmLayerElementMaterial::Create(mesh, "");
+    materials->SetMappingMode(OzmLayerElement::eByPolygon);
+    materials->SetReferenceMode(OzmLayerElement::eIndexToDirect);
+    for (int i : {0, 1}) materials->GetIndexArray().Add(i);
+    layer->SetMaterials(materials);
+    auto* groups = OzmLayerElementPolygonGroup::Create(mesh, "");
+    groups->SetMappingMode(OzmLayerElement::eByPolygon);
+    groups->SetReferenceMode(OzmLayerElement::eIndex);
+    for (int i : {7, 7}) groups->GetIndexArray().Add(i);
+    layer->SetPolygonGroups(groups);
+    auto* smoothing = OzmLayerElementSmoothing::Create(mesh, "");
+    smoothing->SetMappingMode(OzmLayerElement::eByPolygon);
+    for (int i : {3, 0}) smoothing->GetDirectArray().Add(i);
+    layer->SetSmoothing(smoothing);
+    auto* crease = OzmLayerElementCrease::Create(mesh, "");
+    crease->SetMappingMode(OzmLayerElement::eByControlPoint);
+    for (double v : {0.0, 0.5, 1.0, 0.25}) crease->GetDirectArray().Add(v);
+    layer->SetVertexCrease(crease);
+    auto* hole = OzmLayerElementHole::Create(mesh, "");
+    hole->SetMappingMode(OzmLayerElement::eByPolygon);
+    for (bool v : {true, false}) hole->GetDirectArray().Add(v);
+    layer->SetHole(hole);
+    auto* visibility = OzmLayerElementVisibility::Create(mesh, "");
+    visibility->SetMappingMode(OzmLayerElement::eByPolygon);
+    for (bool v : {false, true}) visibility->GetDirectArray().Add(v);
+    layer->SetVisibility(visibility);
+    auto* colors = OzmLayerElementVertexColor::Create(mesh, "c");
+    colors->SetMappingMode(OzmLayerElement::eAllSame);
+    colors->GetDirectArray().Add(OzmColor(0.5, 0.25, 1, 1));
+    mesh->GetLayer(1)->SetVertexColors(colors);
+}
+
+class V6Geometry : public ::testing::TestWithParam<Format>
+{
+protected:
+    TempFolder mFolder;
+};
+
+std::string FormatName(const ::testing::TestParamInfo<Format>& info)
+{
+    return info.param == eV6Ascii ? "Ascii" : "Binary";
+}
+
+TEST_P(V6Geometry, EveryElementKindComesBackAsThroughVersion7)
+{
+    World source;
+    BuildElements(source);
+    OzmStatus status;
+    ASSERT_TRUE(Save(source, mFolder / "six.ozm", GetParam(), status)) << status.GetErrorString();
+    ASSERT_TRUE(Save(source, mFolder / "seven.ozm", eV7Binary, status)) << status.GetErrorString();
+    World six, seven;
+    OzmStatus sixStatus, sevenStatus;
+    ASSERT_TRUE(Load(six, mFolder / "six.ozm", GetParam(), sixStatus)) << sixStatus.GetErrorString();
+    ASSERT_TRUE(Load(seven, mFolder / "seven.ozm", eV7Binary, sevenStatus)) << sevenStatus.GetErrorString();
+    OzmMesh* fromSix = six.Find<OzmMesh>();
+    OzmMesh* fromSeven = seven.Find<OzmMesh>();
+    ASSERT_TRUE(fromSix && fromSeven);
+    ASSERT_NE(fromSix->GetNode(), nullptr);
+    EXPECT_STREQ(fromSix->GetNode()->GetName(), "m");
+    ASSERT_EQ(fromSix->GetControlPointsCount(), 4);
+    EXPECT_EQ(fromSix->GetControlPointAt(3), source.Find<OzmMesh>()->GetControlPointAt(3));
+    ASSERT_EQ(fromSix->GetPolygonCount(), 2);
+    EXPECT_EQ(fromSix->GetPolygonVertex(1, 2), 3);
+    const std::string digest = Digest(*fromSix);
+    EXPECT_EQ(digest, Digest(*fromSeven));
+    // Not merely two empty meshes.
+    EXPECT_NE(digest.find("uv 'map2'"), std::string::npos) << digest;
+    EXPECT_NE(digest.find("visibility"), std::string::npos) << digest;
+}
+
+// "Smile.Jaw" and "Smile.Brow": one blend shape "Smile" with two channels.
+TEST_P(V6Geometry, EmbeddedTargetsComeBackAsOneBlendShape)
+{
+    World source;
+    OzmMesh* mesh = source.AddMesh("face");
+    AddPoints(mesh, 4);
+    AddPolygon(mesh, {0, 1, 2, 3});
+    OzmBlendShape* blend = OzmBlendShape::Create(source.scene, "Smile");
+    mesh->AddDeformer(blend);
+    for (const char* name : {"Smile.Jaw", "Smile.Brow"})
+    {
+        OzmShape* shape = OzmShape::Create(source.scene, name);
+        shape->InitControlPoints(4);
+        for (int i = 0; i < 4; ++i) shape->SetControlPointAt(mesh->GetControlPointAt(i), i);
+        OzmVector4 moved = mesh->GetControlPointAt(2);
+        moved[1] += std::strcmp(name, "Smile.Jaw") == 0 ? 1.0 : -3.0;
+        shape->SetControlPointAt(moved, 2);
+        OzmBlendShapeChannel* channel = OzmBlendShapeChannel::Create(source.scene, name);
+        channel->AddTargetShape(shape);
+        blend->AddBlendShapeChannel(channel);
+    }
+    OzmStatus status;
+    ASSERT_TRUE(Save(source, mFolder / "shapes.ozm", GetParam(), status)) << status.GetErrorString();
+    World target;
+    OzmStatus loadStatus;
+    ASSERT_TRUE(Load(target, mFolder / "shapes.ozm", GetParam(), loadStatus)) << loadStatus.GetErrorString();
+    OzmBlendShape* read = target.Find<OzmBlendShape>();
+    ASSERT_NE(read, nullptr);
+    EXPECT_STREQ(read->GetName(), "Smile");
+    EXPECT_EQ(read->GetGeometry(), target.Find<OzmMesh>());
+    ASSERT_EQ(read->GetBlendShapeChannelCount(), 2);
+    EXPECT_STREQ(read->GetBlendShapeChannel(0)->GetName(), "Jaw");
+    EXPECT_STREQ(read->GetBlendShapeChannel(1)->GetName(), "Brow");
+    OzmShape* brow = read->GetBlendShapeChannel(1)->GetTargetShape(0);
+    ASSERT_NE(brow, nullptr);
+    ASSERT_EQ(brow->GetControlPointsCount(), 4);
+    EXPECT_EQ(brow->GetControlPointAt(2)[1], mesh->GetControlPointAt(2)[1] - 3.0);
+    EXPECT_EQ(brow->GetControlPointAt(1), mesh->GetControlPointAt(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, V6Geometry, ::testing::Values(eV6Binary, eV6Ascii), FormatName);
+
+TEST(V6GeometryLayout, PolygonsNormalsAndLayersAsWritten)
+{
+    TempFolder folder;
+    World world;
+    OzmMesh* triangle = world.AddMesh("triangle");
+    AddPoints(triangle, 3);
+    AddPolygon(triangle, {0, 1, 2});
+    OzmMesh* pair = world.AddMesh("pair");
+    AddPoints(pair, 8);
+    AddPolygon(pair, {0, 1, 2, 3});
+    AddPolygon(pair, {2, 1, 4});
+    pair->CreateLayer();
+    auto* normals = OzmLayerElementNormal::Create(pair, "");
+    normals->SetMappingMode(OzmLayerElement::eByControlPoint);
+    for (int i = 0; i < 8; ++i) normals->GetDirectArray().Add(OzmVector4(0, 0, 1, 0));
+    pair->GetLayer(0)->SetNormals(normals);
+    OzmStatus status;
+    ASSERT_TRUE(Save(world, folder / "mesh.ozm", eV6Ascii, status)) << status.GetErrorString();
+    const Text text = Parse(ReadBytes(folder / "mesh.ozm"));
+    const Field& objects = *text.top.Find("Objects");
+    const Field* triangleModel = nullptr;
+    const Field* pairModel = nullptr;
+    for (const Field* model : objects.All("Model"))
+    {
+        if (model->values[0] == "Model::triangle") triangleModel = model;
+        if (model->values[0] == "Model::pair") pairModel = model;
+    }
+    ASSERT_TRUE(triangleModel && pairModel);
+    EXPECT_EQ(triangleModel->values[1], "Mesh");
+    EXPECT_EQ(triangleModel->Find("PolygonVertexIndex")->values, (std::vector<std::string>{"0", "1", "-3"}));
+    EXPECT_EQ(triangleModel->Find("Vertices")->values.size(), 9u);
+    EXPECT_EQ(triangleModel->Find("GeometryVersion")->values[0], "124");
+    EXPECT_EQ(pairModel->Find("PolygonVertexIndex")->values,
+              (std::vector<std::string>{"0", "1", "2", "-4", "2", "1", "-5"}));
+    const Field* element = pairModel->Find("LayerElementNormal");
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->values, std::vector<std::string>{"0"});
+    EXPECT_EQ(element->Find("Version")->values[0], "101");
+    EXPECT_EQ(element->Find("MappingInformationType")->values[0], "ByVertice");
+    EXPECT_EQ(element->Find("ReferenceInformationType")->values[0], "Direct");
+    EXPECT_EQ(element->Find("Normals")->values.size(), 24u);
+    EXPECT_EQ(element->Find("NormalsIndex"), nullptr);
+    const Field* layer = pairModel->Find("Layer");
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->values, std::vector<std::string>{"0"});
+    EXPECT_EQ(layer->Find("LayerElement")->Find("Type")->values[0], "LayerElementNormal");
+    EXPECT_EQ(layer->Find("LayerElement")->Find("TypedIndex")->values[0], "0");
+    // Meshes of nodes have no records of their own.
+    EXPECT_EQ(objects.Find("Geometry"), nullptr);
+}
+}  // namespace
