@@ -224,7 +224,6 @@ void OzmReadCameraFields(OzmIO& io, OzmCamera& camera)
     SetDouble(camera.OrthoZoom, io.ReadFieldDouble("CameraOrthoZoom", 1.0));
 }
 
-
 void OzmWriteCameraFields(OzmIO& io, OzmCamera& camera)
 {
     OzmWriteTypeFlags(io, camera.GetNode(0));

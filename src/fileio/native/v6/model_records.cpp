@@ -10,9 +10,9 @@
 #include "fileio/native/record_fields.h"
 #include "fileio/native/v6/reader_ozm6_impl.h"
 #include "fileio/native/v6/writer_ozm6_impl.h"
+#include "geometry/mesh.h"
 #include "objects/document.h"
 #include "objects/manager.h"
-#include "geometry/mesh.h"
 #include "objects/status.h"
 #include "scenegraph/camera.h"
 #include "scenegraph/camera_switcher.h"
@@ -36,9 +36,8 @@ bool IsEmbeddedGeometryWord(const char* word)
 // The producer cameras, whose camera fields win over their properties.
 bool IsProducerCamera(const char* name)
 {
-    static const char* const kNames[] = {"Producer Perspective", "Producer Top",   "Producer Front",
-                                         "Producer Back",        "Producer Right", "Producer Left",
-                                         "Producer Bottom"};
+    static const char* const kNames[] = {"Producer Perspective", "Producer Top",  "Producer Front", "Producer Back",
+                                         "Producer Right",       "Producer Left", "Producer Bottom"};
     for (const char* producer : kNames)
         if (std::strcmp(name, producer) == 0) return true;
     return false;
@@ -116,8 +115,8 @@ OzmNodeAttribute* OzmReaderOzm6Impl::MakeAttribute(const char* type, const char*
         classId = OzmNodeAttributeClassForSubType(mManager, type);
     if (!classId.IsValid()) return nullptr;
     bool cloned = false;
-    OzmObject* made = OzmCreateFromTemplate(&mManager, OzmObject::StripPrefix(name), referenced, classId, &mTemplates,
-                                            &cloned);
+    OzmObject* made =
+        OzmCreateFromTemplate(&mManager, OzmObject::StripPrefix(name), referenced, classId, &mTemplates, &cloned);
     OzmNodeAttribute* attribute = OzmCast<OzmNodeAttribute>(made);
     if (!attribute)
     {
@@ -164,8 +163,8 @@ bool OzmReaderOzm6Impl::ReadAttributeFields(OzmNodeAttribute& attribute, const c
 bool OzmReaderOzm6Impl::ReadModelRecord(const OzmRecordHead& head)
 {
     OzmDocument& document = *static_cast<OzmDocument*>(head.mContainer);
-    OzmNode* node = OzmCast<OzmNode>(
-        OzmCreateFromTemplate(&mManager, head.mName, head.mReferenced, OzmNode::ClassId, &mTemplates));
+    OzmNode* node =
+        OzmCast<OzmNode>(OzmCreateFromTemplate(&mManager, head.mName, head.mReferenced, OzmNode::ClassId, &mTemplates));
     if (!node) return true;
     OzmReadModelFields(mIO, *node, kModelVersion);
 

@@ -5,6 +5,8 @@
 #include "objects/document.h"
 #include "scenegraph/node.h"
 #include "scenegraph/node_attribute.h"
+#include "scenegraph/pose.h"
+#include "scenegraph/selection.h"
 
 namespace {
 using Reader = OzmReaderOzm6Impl;
@@ -117,12 +119,43 @@ void WritePlain(OzmRecordWriter& base, OzmObject& object)
     static_cast<Writer&>(base).WritePlainRecord(object, Type);
 }
 
+bool ReadPose(OzmRecordReader& base, OzmObject*, const Head& head)
+{
+    return static_cast<Reader&>(base).ReadPoseRecord(head);
+}
+
+void WritePose(OzmRecordWriter& base, OzmObject& pose)
+{
+    static_cast<Writer&>(base).WritePoseRecord(static_cast<OzmPose&>(pose));
+}
+
+bool ReadSelectionNode(OzmRecordReader& base, OzmObject*, const Head& head)
+{
+    return static_cast<Reader&>(base).ReadSelectionNodeRecord(head);
+}
+
+void WriteSelectionNode(OzmRecordWriter& base, OzmObject& node)
+{
+    static_cast<Writer&>(base).WriteSelectionNodeRecord(static_cast<OzmSelectionNode&>(node));
+}
+
+bool ReadCollection(OzmRecordReader& base, OzmObject*, const Head& head)
+{
+    return static_cast<Reader&>(base).ReadCollectionRecord(head);
+}
+
+void WriteSelectionSet(OzmRecordWriter& base, OzmObject& set)
+{
+    static_cast<Writer&>(base).WriteSelectionSetRecord(static_cast<OzmSelectionSet&>(set));
+}
+
 constexpr char kSkin[] = "OzmSkin";
 constexpr char kCluster[] = "OzmCluster";
 constexpr char kVertexCacheDeformer[] = "OzmVertexCacheDeformer";
 constexpr char kCache[] = "OzmCache";
 constexpr char kDeformerWord[] = "Deformer";
 constexpr char kCacheWord[] = "Cache";
+constexpr char kCollectionWord[] = "Collection";
 
 // A kind whose record comes with its own family: nothing is read, and the
 // writer refuses the objects (no body, not generic).
@@ -157,6 +190,21 @@ const OzmRecordFamily kFamilies[] = {
      .mRead = kLater, .mWrite = {.mGather = eWithOwner}},
     {.mType = "Deformer", .mSubType = "BlendShapeChannel", .mClass = "OzmBlendShapeChannel",
      .mVersions = kOzmRecordV6, .mRead = kLater, .mWrite = {.mGather = eWithOwner}},
+    // pose_records.cpp
+    {.mType = "Pose", .mSubType = "BindPose", .mClass = "OzmPose", .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mScope = eSceneOnly, .mBody = ReadPose},
+     .mWrite = {.mSceneStep = 60, .mBody = WritePose}},
+    {.mType = "Pose", .mSubType = "RestPose", .mClass = "OzmPose", .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mScope = eSceneOnly, .mBody = ReadPose}},
+    {.mType = "SelectionNode", .mClass = "OzmSelectionNode", .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mBody = ReadSelectionNode},
+     .mWrite = {.mSceneStep = 62, .mBody = WriteSelectionNode}},
+    {.mType = "Collection", .mSubType = "SelectionSet", .mClass = "OzmSelectionSet", .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mBody = ReadCollection},
+     .mWrite = {.mSceneStep = 64, .mBody = WriteSelectionSet}},
+    {.mType = "Collection", .mClass = "OzmCollection", .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mBody = ReadCollection},
+     .mWrite = {.mSceneStep = 66, .mDocumentStep = 90, .mBody = WritePlain<kCollectionWord>}},
     // deformer_records.cpp
     {.mType = "Deformer", .mSubType = "Skin", .mClass = kSkin, .mVersions = kOzmRecordV6,
      .mRead = {.mMake = eByBody, .mScope = eSceneOnly, .mBody = ReadDeformer<kSkin>},
@@ -196,7 +244,6 @@ const OzmRecordFamily kFamilies[] = {
     {.mType = "Deformer", .mClass = "OzmDeformer", .mVersions = kOzmRecordV6, .mRead = kLater},
     {.mType = "Pose", .mSubType = "CharacterPose", .mClass = "OzmCharacterPose", .mVersions = kOzmRecordV6,
      .mRead = kLater},
-    {.mType = "Pose", .mClass = "OzmPose", .mVersions = kOzmRecordV6, .mRead = kLater},
     {.mType = "Container", .mClass = "OzmContainer", .mVersions = kOzmRecordV6, .mRead = kLater},
     {.mType = "Constraint", .mSubType = "Character", .mClass = "OzmCharacter", .mVersions = kOzmRecordV6,
      .mRead = kLater},
@@ -205,8 +252,6 @@ const OzmRecordFamily kFamilies[] = {
     {.mType = "Implementation", .mClass = "OzmImplementation", .mVersions = kOzmRecordV6, .mRead = kLater},
     {.mType = "BindingTable", .mClass = "OzmBindingTable", .mVersions = kOzmRecordV6, .mRead = kLater},
     {.mType = "BindingOperator", .mClass = "OzmBindingOperator", .mVersions = kOzmRecordV6, .mRead = kLater},
-    {.mType = "SelectionNode", .mClass = "OzmSelectionNode", .mVersions = kOzmRecordV6, .mRead = kLater},
-    {.mType = "Collection", .mClass = "OzmCollection", .mVersions = kOzmRecordV6, .mRead = kLater},
     // Seam(OzmWriterOzm6::RecordFamilies): classes written with the records above
     {.mClass = "OzmLayerContainer", .mVersions = kOzmRecordV6},
     {.mClass = "OzmAnimCurve", .mVersions = kOzmRecordV6},

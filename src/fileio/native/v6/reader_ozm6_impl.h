@@ -154,6 +154,11 @@ public:
     OzmObject* ReadPlainRecord(const OzmRecordHead& head, const char* className);
     // Skins and clusters with their fields after the properties.
     bool ReadDeformerRecord(const OzmRecordHead& head, const char* className);
+    // pose_records.cpp: bind and rest poses (false for another sub-type),
+    // selection nodes, selection sets and other collections.
+    bool ReadPoseRecord(const OzmRecordHead& head);
+    bool ReadSelectionNodeRecord(const OzmRecordHead& head);
+    bool ReadCollectionRecord(const OzmRecordHead& head);
 
     // ---- Opening ----------------------------------------------------------------
     // One item per "ObjectType" of "Definitions" (its "Count").

@@ -23,6 +23,9 @@ class OzmIO;
 class OzmIOSettings;
 class OzmManager;
 class OzmNode;
+class OzmPose;
+class OzmSelectionNode;
+class OzmSelectionSet;
 class OzmNodeAttribute;
 class OzmObject;
 class OzmProgress;
@@ -98,6 +101,10 @@ public:
     // deformer_records.cpp: "Version" 100 and the properties, then a skin's
     // or a cluster's fields.
     void WritePlainRecord(OzmObject& object, const char* typeWord);
+    // pose_records.cpp
+    void WritePoseRecord(OzmPose& pose);
+    void WriteSelectionNodeRecord(OzmSelectionNode& node);
+    void WriteSelectionSetRecord(OzmSelectionSet& set);
 
 private:
     using NameMap =
