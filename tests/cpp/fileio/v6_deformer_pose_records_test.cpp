@@ -142,8 +142,7 @@ TEST(V6DeformerPoseLayout, ClusterPoseAndSetFieldsAsWritten)
 
     const Field* skin = nullptr;
     const Field* cluster = nullptr;
-    for (const Field* deformer : objects.All("Deformer"))
-        (deformer->values[1] == "Skin" ? skin : cluster) = deformer;
+    for (const Field* deformer : objects.All("Deformer")) (deformer->values[1] == "Skin" ? skin : cluster) = deformer;
     ASSERT_TRUE(skin && cluster);
     EXPECT_EQ(skin->Find("Version")->values[0], "100");
     EXPECT_EQ(Numbers(skin->Find("Link_DeformAcuracy")), std::vector<double>{25.0});
@@ -179,8 +178,7 @@ TEST(V6DeformerPoseLayout, ClusterPoseAndSetFieldsAsWritten)
     EXPECT_EQ(set->Find("NbMembers")->values[0], "3");
     std::vector<std::string> members;
     for (const Field* member : set->All("Member")) members.push_back(member->values[0]);
-    EXPECT_EQ(members,
-              (std::vector<std::string>{"SelectionNode::faces", "SelectionNode::points", "Model::bone"}));
+    EXPECT_EQ(members, (std::vector<std::string>{"SelectionNode::faces", "SelectionNode::points", "Model::bone"}));
     const Field* faces = objects.Find("SelectionNode");
     ASSERT_NE(faces, nullptr);
     EXPECT_EQ(faces->Find("Node")->values[0], "Model::body");
@@ -189,8 +187,7 @@ TEST(V6DeformerPoseLayout, ClusterPoseAndSetFieldsAsWritten)
 }
 
 class V6DeformerPose : public ::testing::TestWithParam<int>
-{
-};
+{};
 
 TEST_P(V6DeformerPose, SkinClusterPosesAndSelectionsComeBack)
 {
@@ -257,6 +254,6 @@ std::string ModeName(const ::testing::TestParamInfo<int>& param)
     return param.param == OzmWriterOzm6::eASCII ? "Ascii" : "Binary";
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, V6DeformerPose, ::testing::Values(int(OzmWriterOzm6::eBinary), int(OzmWriterOzm6::eASCII)),
-                         ModeName);
+INSTANTIATE_TEST_SUITE_P(Modes, V6DeformerPose,
+                         ::testing::Values(int(OzmWriterOzm6::eBinary), int(OzmWriterOzm6::eASCII)), ModeName);
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "fileio/native/v6/reader_ozm6_impl.h"
 #include "fileio/native/v6/writer_ozm6_impl.h"
+#include "objects/container.h"
 #include "objects/document.h"
 #include "scenegraph/node.h"
 #include "scenegraph/node_attribute.h"
@@ -149,6 +150,35 @@ void WriteSelectionSet(OzmRecordWriter& base, OzmObject& set)
     static_cast<Writer&>(base).WriteSelectionSetRecord(static_cast<OzmSelectionSet&>(set));
 }
 
+template <const char* Class>
+bool ReadShading(OzmRecordReader& base, OzmObject*, const Head& head)
+{
+    return static_cast<Reader&>(base).ReadShadingRecord(head, Class);
+}
+
+template <const char* Type>
+void WriteShading(OzmRecordWriter& base, OzmObject& object)
+{
+    static_cast<Writer&>(base).WriteShadingRecord(object, Type);
+}
+
+bool ReadContainer(OzmRecordReader& base, OzmObject*, const Head& head)
+{
+    return static_cast<Reader&>(base).ReadContainerRecord(head);
+}
+
+void WriteContainer(OzmRecordWriter& base, OzmObject& container)
+{
+    static_cast<Writer&>(base).WriteContainerRecord(static_cast<OzmContainer&>(container));
+}
+
+constexpr char kImplementation[] = "OzmImplementation";
+constexpr char kBindingTable[] = "OzmBindingTable";
+constexpr char kBindingOperator[] = "OzmBindingOperator";
+constexpr char kImplementationWord[] = "Implementation";
+constexpr char kBindingTableWord[] = "BindingTable";
+constexpr char kBindingOperatorWord[] = "BindingOperator";
+
 constexpr char kSkin[] = "OzmSkin";
 constexpr char kCluster[] = "OzmCluster";
 constexpr char kVertexCacheDeformer[] = "OzmVertexCacheDeformer";
@@ -190,6 +220,19 @@ const OzmRecordFamily kFamilies[] = {
      .mRead = kLater, .mWrite = {.mGather = eWithOwner}},
     {.mType = "Deformer", .mSubType = "BlendShapeChannel", .mClass = "OzmBlendShapeChannel",
      .mVersions = kOzmRecordV6, .mRead = kLater, .mWrite = {.mGather = eWithOwner}},
+    // container_records.cpp
+    {.mType = "Container", .mClass = "OzmContainer", .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mScope = eSceneElseGeneric, .mBody = ReadContainer},
+     .mWrite = {.mSceneStep = 35, .mBody = WriteContainer}},
+    {.mType = "Implementation", .mClass = kImplementation, .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mBody = ReadShading<kImplementation>},
+     .mWrite = {.mSceneStep = 140, .mDocumentStep = 40, .mBody = WriteShading<kImplementationWord>}},
+    {.mType = "BindingTable", .mClass = kBindingTable, .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mBody = ReadShading<kBindingTable>},
+     .mWrite = {.mSceneStep = 150, .mDocumentStep = 50, .mBody = WriteShading<kBindingTableWord>}},
+    {.mType = "BindingOperator", .mClass = kBindingOperator, .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mBody = ReadShading<kBindingOperator>},
+     .mWrite = {.mSceneStep = 160, .mDocumentStep = 60, .mBody = WriteShading<kBindingOperatorWord>}},
     // pose_records.cpp
     {.mType = "Pose", .mSubType = "BindPose", .mClass = "OzmPose", .mVersions = kOzmRecordV6,
      .mRead = {.mMake = eByBody, .mScope = eSceneOnly, .mBody = ReadPose},
@@ -244,14 +287,10 @@ const OzmRecordFamily kFamilies[] = {
     {.mType = "Deformer", .mClass = "OzmDeformer", .mVersions = kOzmRecordV6, .mRead = kLater},
     {.mType = "Pose", .mSubType = "CharacterPose", .mClass = "OzmCharacterPose", .mVersions = kOzmRecordV6,
      .mRead = kLater},
-    {.mType = "Container", .mClass = "OzmContainer", .mVersions = kOzmRecordV6, .mRead = kLater},
     {.mType = "Constraint", .mSubType = "Character", .mClass = "OzmCharacter", .mVersions = kOzmRecordV6,
      .mRead = kLater},
     {.mType = "Constraint", .mClass = "OzmConstraint", .mVersions = kOzmRecordV6, .mRead = kLater},
     {.mType = "ControlSetPlug", .mClass = "OzmControlSetPlug", .mVersions = kOzmRecordV6, .mRead = kLater},
-    {.mType = "Implementation", .mClass = "OzmImplementation", .mVersions = kOzmRecordV6, .mRead = kLater},
-    {.mType = "BindingTable", .mClass = "OzmBindingTable", .mVersions = kOzmRecordV6, .mRead = kLater},
-    {.mType = "BindingOperator", .mClass = "OzmBindingOperator", .mVersions = kOzmRecordV6, .mRead = kLater},
     // Seam(OzmWriterOzm6::RecordFamilies): classes written with the records above
     {.mClass = "OzmLayerContainer", .mVersions = kOzmRecordV6},
     {.mClass = "OzmAnimCurve", .mVersions = kOzmRecordV6},

@@ -22,8 +22,8 @@ bool OzmReaderOzm6Impl::ReadPoseRecord(const OzmRecordHead& head)
 {
     const bool bind = std::strcmp(head.mSubType, "BindPose") == 0;
     if (!bind && std::strcmp(head.mSubType, "RestPose") != 0) return false;
-    OzmPose* pose = OzmCast<OzmPose>(
-        OzmCreateFromTemplate(&mManager, head.mName, head.mReferenced, OzmPose::ClassId, &mTemplates));
+    OzmPose* pose =
+        OzmCast<OzmPose>(OzmCreateFromTemplate(&mManager, head.mName, head.mReferenced, OzmPose::ClassId, &mTemplates));
     if (!pose) return true;
     pose->SetIsBindPose(bind);
     // The count never asks for more entries than the record holds.

@@ -154,6 +154,10 @@ public:
     OzmObject* ReadPlainRecord(const OzmRecordHead& head, const char* className);
     // Skins and clusters with their fields after the properties.
     bool ReadDeformerRecord(const OzmRecordHead& head, const char* className);
+    // container_records.cpp: implementations, binding tables and operators
+    // with their entries, containers with their template files.
+    bool ReadShadingRecord(const OzmRecordHead& head, const char* className);
+    bool ReadContainerRecord(const OzmRecordHead& head);
     // pose_records.cpp: bind and rest poses (false for another sub-type),
     // selection nodes, selection sets and other collections.
     bool ReadPoseRecord(const OzmRecordHead& head);

@@ -86,6 +86,7 @@ void OzmWriterOzm6Impl::ReadOptions(const OzmIOSettings* settings)
     mOptions.mConstraint = settings->GetBoolProp("Export|AdvOptGrp|Ozm|Constraint", true);
     mOptions.mAnimation = settings->GetBoolProp("Export|AdvOptGrp|Ozm|Animation", true);
     mOptions.mGlobalSettings = settings->GetBoolProp("Export|AdvOptGrp|Ozm|Global_Settings", true);
+    mOptions.mEmbedded = settings->GetBoolProp("Export|AdvOptGrp|Ozm|EMBEDDED", false);
 }
 
 bool OzmWriterOzm6Impl::Check() const

@@ -22,6 +22,7 @@ class OzmDocumentInfo;
 class OzmIO;
 class OzmIOSettings;
 class OzmManager;
+class OzmContainer;
 class OzmNode;
 class OzmPose;
 class OzmSelectionNode;
@@ -54,6 +55,8 @@ public:
         bool mConstraint = true;
         bool mAnimation = true;
         bool mGlobalSettings = true;
+        // Media and template files inside binary files.
+        bool mEmbedded = false;
         // Templates mode: "Properties70", class templates in "Definitions",
         // properties at their default left out.
         bool mTemplates = false;
@@ -101,6 +104,10 @@ public:
     // deformer_records.cpp: "Version" 100 and the properties, then a skin's
     // or a cluster's fields.
     void WritePlainRecord(OzmObject& object, const char* typeWord);
+    // container_records.cpp: implementations, binding tables and
+    // operators with their entries, containers with their template files.
+    void WriteShadingRecord(OzmObject& object, const char* typeWord);
+    void WriteContainerRecord(OzmContainer& container);
     // pose_records.cpp
     void WritePoseRecord(OzmPose& pose);
     void WriteSelectionNodeRecord(OzmSelectionNode& node);
