@@ -21,6 +21,7 @@
 #include "geometry/blend_shape.h"
 #include "geometry/cluster.h"
 #include "geometry/geometry.h"
+#include "geometry/geometry_weighted_map.h"
 #include "geometry/layer.h"
 #include "geometry/layer_container.h"
 #include "geometry/layer_elements.h"
@@ -35,6 +36,7 @@
 #include "platform/text_case.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
+#include "scenegraph/weighted_mapping.h"
 
 namespace OzmGeometryRecords {
 namespace {
@@ -120,6 +122,29 @@ void WriteCluster(OzmIO& io, const OzmCluster& cluster)
         OzmAMatrix parent;
         cluster.GetTransformParentMatrix(parent);
         WriteMatrixField(io, "TransformParent", parent);
+    }
+}
+
+void WriteWeightedMap(OzmIO& io, const OzmGeometryWeightedMap& map)
+{
+    const OzmWeightedMapping* values = map.GetValues();
+    const int sources = values ? values->GetElementCount(OzmWeightedMapping::eSource) : 0;
+    io.WriteFieldInt("SourceCount", sources);
+    io.WriteFieldInt("DestinationCount", values ? values->GetElementCount(OzmWeightedMapping::eDestination) : 0);
+    for (int i = 0; i < sources; ++i)
+    {
+        const int relations = values->GetRelationCount(OzmWeightedMapping::eSource, i);
+        if (relations <= 0) continue;
+        io.BeginFieldWrite("IndexMapping");
+        io.WriteValueInt(i);
+        io.WriteValueInt(relations);
+        for (int r = 0; r < relations; ++r)
+        {
+            const OzmWeightedMapping::Element* relation = values->GetRelation(OzmWeightedMapping::eSource, i, r);
+            io.WriteValueInt(relation->mIndex);
+            io.WriteValueDouble(relation->mWeight);
+        }
+        io.EndFieldWrite();
     }
 }
 

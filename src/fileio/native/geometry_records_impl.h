@@ -14,6 +14,7 @@ class OzmBlendShapeChannel;
 class OzmCluster;
 class OzmGeometry;
 class OzmGeometryBase;
+class OzmGeometryWeightedMap;
 class OzmIO;
 class OzmLayerContainer;
 class OzmMesh;
@@ -132,6 +133,8 @@ bool ReadMesh(ReadState& state, OzmMesh& mesh);
 void WriteSkin(OzmIO& io, const OzmSkin& skin, int exportVersion);
 void WriteCluster(OzmIO& io, const OzmCluster& cluster);
 void WriteChannel(OzmIO& io, OzmBlendShapeChannel& channel);
+// Element counts and one "IndexMapping" per source element with relations.
+void WriteWeightedMap(OzmIO& io, const OzmGeometryWeightedMap& map);
 void ReadSkin(OzmIO& io, OzmSkin& skin, int version);
 void ReadCluster(OzmIO& io, OzmCluster& cluster);
 void ReadChannel(OzmIO& io, OzmBlendShapeChannel& channel);
