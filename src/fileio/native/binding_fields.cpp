@@ -126,8 +126,7 @@ void OzmExtractContainerFiles(OzmIO& io, OzmStatus& status, OzmContainer& contai
     own->ParseTemplateFile(path.Buffer(), extended);
     for (int i = 0; i < extended.GetCount(); ++i)
     {
-        if (i + 1 < contents)
-            ExtractTemplate(io, status, extended.GetAt(i)->Buffer(), i + 1, &container, extracted);
+        if (i + 1 < contents) ExtractTemplate(io, status, extended.GetAt(i)->Buffer(), i + 1, &container, extracted);
         OzmHookDelete(extended.GetAt(i));
     }
 }
@@ -152,4 +151,3 @@ void OzmEmbedContainerFiles(OzmIO& io, OzmContainer& container)
         io.EndFieldWrite();
     }
 }
-

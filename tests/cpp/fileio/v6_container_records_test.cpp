@@ -54,8 +54,7 @@ void AddEntries(OzmBindingTableBase& table, int count)
 }
 
 class V6ContainerRecords : public ::testing::TestWithParam<int>
-{
-};
+{};
 
 TEST_P(V6ContainerRecords, ShadingObjectsAndContainersComeBack)
 {

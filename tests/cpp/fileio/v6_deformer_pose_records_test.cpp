@@ -12,6 +12,7 @@
 #include "fileio/native/v6/reader_ozm6.h"
 #include "fileio/native/v6/writer_ozm6.h"
 #include "geometry/cluster.h"
+#include "geometry/geometry_weighted_map.h"
 #include "geometry/mesh.h"
 #include "geometry/skin.h"
 #include "objects/criteria.h"
@@ -21,6 +22,7 @@
 #include "scenegraph/pose.h"
 #include "scenegraph/scene.h"
 #include "scenegraph/selection.h"
+#include "scenegraph/weighted_mapping.h"
 #include "support/native_text_parser.h"
 #include "support/temp_folder.h"
 
@@ -184,6 +186,36 @@ TEST(V6DeformerPoseLayout, ClusterPoseAndSetFieldsAsWritten)
     EXPECT_EQ(faces->Find("Node")->values[0], "Model::body");
     EXPECT_EQ(faces->Find("PolygonIndexArray")->values, std::vector<std::string>{"0"});
     EXPECT_EQ(faces->Find("EdgeIndexArray"), nullptr);
+}
+
+// Written with its relations; read back as the map alone.
+TEST(V6DeformerPoseLayout, WeightedMapWritesItsRelationsAndReadsAsTheMap)
+{
+    TempFolder folder;
+    World world;
+    OzmGeometryWeightedMap* map = OzmGeometryWeightedMap::Create(world.scene, "map");
+    OzmWeightedMapping mapping(3, 2);
+    mapping.Add(0, 1, 0.5);
+    mapping.Add(2, 0, 1.0);
+    mapping.Add(2, 1, 0.25);
+    map->SetValues(&mapping);
+    OzmStatus status;
+    ASSERT_TRUE(Save(world, folder / "map.ozm", OzmWriterOzm6::eASCII, status)) << status.GetErrorString();
+    const Text text = Parse(ReadBytes(folder / "map.ozm"));
+    const Field* record = text.top.Find("Objects")->Find("GeometryWeightedMap");
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->Find("SourceCount")->values[0], "3");
+    EXPECT_EQ(record->Find("DestinationCount")->values[0], "2");
+    EXPECT_EQ(record->Find("Properties60"), nullptr);
+    const auto relations = record->All("IndexMapping");
+    ASSERT_EQ(relations.size(), 2u);
+    EXPECT_EQ(Numbers(relations[1]), (std::vector<double>{2, 2, 0, 1.0, 1, 0.25}));
+    World other;
+    OzmStatus readStatus;
+    ASSERT_TRUE(Load(other, folder / "map.ozm", readStatus)) << readStatus.GetErrorString();
+    OzmGeometryWeightedMap* read = other.Find<OzmGeometryWeightedMap>();
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->GetValues(), nullptr);
 }
 
 class V6DeformerPose : public ::testing::TestWithParam<int>

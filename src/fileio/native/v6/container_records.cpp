@@ -16,8 +16,7 @@ bool OzmReaderOzm6Impl::ReadShadingRecord(const OzmRecordHead& head, const char*
 {
     OzmObject* object = ReadPlainRecord(head, className);
     // Seam(OzmBindingTable): the files a binding table embeds ("File" blocks)
-    if (OzmBindingTableBase* table = dynamic_cast<OzmBindingTableBase*>(object))
-        OzmReadBindingEntryFields(mIO, *table);
+    if (OzmBindingTableBase* table = dynamic_cast<OzmBindingTableBase*>(object)) OzmReadBindingEntryFields(mIO, *table);
     return object != nullptr;
 }
 

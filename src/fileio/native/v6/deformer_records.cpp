@@ -9,6 +9,7 @@
 #include "fileio/native/v6/reader_ozm6_impl.h"
 #include "fileio/native/v6/writer_ozm6_impl.h"
 #include "geometry/cluster.h"
+#include "geometry/geometry_weighted_map.h"
 #include "geometry/skin.h"
 #include "objects/document.h"
 #include "objects/manager.h"
@@ -40,6 +41,22 @@ bool OzmReaderOzm6Impl::ReadDeformerRecord(const OzmRecordHead& head, const char
     else if (OzmCluster* cluster = OzmCast<OzmCluster>(object))
         OzmGeometryRecords::ReadCluster(mIO, *cluster);
     return object != nullptr;
+}
+
+void OzmWriterOzm6Impl::WriteWeightedMapRecord(OzmGeometryWeightedMap& map)
+{
+    // Written with the node attributes, no properties.
+    if (!mOptions.mModel || !OzmIsSavable(&map)) return;
+    if (!WriteObjectHeader(map, "GeometryWeightedMap"))
+    {
+        mIO.EndFieldWrite();
+        return;
+    }
+    mIO.BeginBlockWrite();
+    mIO.WriteFieldInt("Version", 100);
+    OzmGeometryRecords::WriteWeightedMap(mIO, map);
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
 }
 
 void OzmWriterOzm6Impl::WritePlainRecord(OzmObject& object, const char* typeWord)

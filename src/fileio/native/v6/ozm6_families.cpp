@@ -2,6 +2,7 @@
 
 #include "fileio/native/v6/reader_ozm6_impl.h"
 #include "fileio/native/v6/writer_ozm6_impl.h"
+#include "geometry/geometry_weighted_map.h"
 #include "objects/container.h"
 #include "objects/document.h"
 #include "scenegraph/node.h"
@@ -172,6 +173,12 @@ void WriteContainer(OzmRecordWriter& base, OzmObject& container)
     static_cast<Writer&>(base).WriteContainerRecord(static_cast<OzmContainer&>(container));
 }
 
+void WriteWeightedMap(OzmRecordWriter& base, OzmObject& map)
+{
+    static_cast<Writer&>(base).WriteWeightedMapRecord(static_cast<OzmGeometryWeightedMap&>(map));
+}
+
+constexpr char kWeightedMap[] = "OzmGeometryWeightedMap";
 constexpr char kImplementation[] = "OzmImplementation";
 constexpr char kBindingTable[] = "OzmBindingTable";
 constexpr char kBindingOperator[] = "OzmBindingOperator";
@@ -249,6 +256,9 @@ const OzmRecordFamily kFamilies[] = {
      .mRead = {.mMake = eByBody, .mBody = ReadCollection},
      .mWrite = {.mSceneStep = 66, .mDocumentStep = 90, .mBody = WritePlain<kCollectionWord>}},
     // deformer_records.cpp
+    {.mType = "GeometryWeightedMap", .mClass = kWeightedMap, .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mBody = ReadPlain<kWeightedMap>},
+     .mWrite = {.mSceneStep = 26, .mBody = WriteWeightedMap}},
     {.mType = "Deformer", .mSubType = "Skin", .mClass = kSkin, .mVersions = kOzmRecordV6,
      .mRead = {.mMake = eByBody, .mScope = eSceneOnly, .mBody = ReadDeformer<kSkin>},
      .mWrite = {.mSceneStep = 80, .mBody = WritePlain<kDeformerWord>}},
@@ -278,7 +288,6 @@ const OzmRecordFamily kFamilies[] = {
      .mRead = {.mMake = eByBody, .mBody = ReadAnimationLayer}},
     // Seam(OzmReaderOzm6::RecordFamilies): the records of these kinds
     {.mType = "Geometry", .mClass = "OzmGeometry", .mVersions = kOzmRecordV6, .mRead = kLater},
-    {.mType = "GeometryWeightedMap", .mClass = "OzmGeometryWeightedMap", .mVersions = kOzmRecordV6, .mRead = kLater},
     {.mType = "Material", .mClass = "OzmSurfaceMaterial", .mVersions = kOzmRecordV6, .mRead = kLater},
     {.mType = "Texture", .mClass = "OzmTexture", .mVersions = kOzmRecordV6, .mRead = kLater},
     {.mType = "LayeredTexture", .mClass = "OzmLayeredTexture", .mVersions = kOzmRecordV6, .mRead = kLater},

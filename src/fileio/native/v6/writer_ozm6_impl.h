@@ -23,6 +23,7 @@ class OzmIO;
 class OzmIOSettings;
 class OzmManager;
 class OzmContainer;
+class OzmGeometryWeightedMap;
 class OzmNode;
 class OzmPose;
 class OzmSelectionNode;
@@ -104,6 +105,8 @@ public:
     // deformer_records.cpp: "Version" 100 and the properties, then a skin's
     // or a cluster's fields.
     void WritePlainRecord(OzmObject& object, const char* typeWord);
+    // Its element counts and relations; the reader keeps the map alone.
+    void WriteWeightedMapRecord(OzmGeometryWeightedMap& map);
     // container_records.cpp: implementations, binding tables and
     // operators with their entries, containers with their template files.
     void WriteShadingRecord(OzmObject& object, const char* typeWord);
