@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -392,4 +395,215 @@ TEST(V6GeometryLayout, PolygonsNormalsAndLayersAsWritten)
     // Meshes of nodes have no records of their own.
     EXPECT_EQ(objects.Find("Geometry"), nullptr);
 }
+
+// ---- Checks of element records: one table --------------------------------------
+// A triangle with one element, saved as text; the case's field is given
+// other values; strict reading reports the exact text and leaves the
+// element empty but on its layer, relaxed reading keeps the values.
+
+struct ElementCase
+{
+    const char* id;
+    std::function<void(OzmMesh&, OzmLayer&)> build;
+    std::function<OzmLayerElement*(OzmLayer&)> get;
+    // Items of the element's direct and index arrays.
+    std::function<int(OzmLayer&)> items;
+    const char* field;
+    const char* values;
+    const char* message;
+};
+
+template <class E>
+E* Make(OzmMesh& mesh, OzmLayerElement::EMappingMode mapping, OzmLayerElement::EReferenceMode reference)
+{
+    E* element = E::Create(&mesh, "");
+    element->SetMappingMode(mapping);
+    element->SetReferenceMode(reference);
+    return element;
+}
+
+template <class E>
+int Items(E* element)
+{
+    if (!element) return -1;
+    int count = element->GetDirectArray().GetCount();
+    if constexpr (requires { element->GetIndexArray(); }) count += element->GetIndexArray().GetCount();
+    return count;
+}
+
+const ElementCase kElementCases[] = {
+    {"normals-count",
+     [](OzmMesh& mesh, OzmLayer& layer) {
+         auto* e = Make<OzmLayerElementNormal>(mesh, OzmLayerElement::eByControlPoint, OzmLayerElement::eDirect);
+         for (int i = 0; i < 3; ++i) e->GetDirectArray().Add(OzmVector4(0, 0, 1, 0));
+         layer.SetNormals(e);
+     },
+     [](OzmLayer& layer) -> OzmLayerElement* { return layer.GetNormals(); },
+     [](OzmLayer& layer) { return Items(layer.GetNormals()); }, "Normals", "0,0,1,0,0,1",
+     "[LayerElement] Bad number of elements in array (Normals)"},
+    {"normals-index-value",
+     [](OzmMesh& mesh, OzmLayer& layer) {
+         auto* e = Make<OzmLayerElementNormal>(mesh, OzmLayerElement::eByControlPoint, OzmLayerElement::eIndexToDirect);
+         e->GetDirectArray().Add(OzmVector4(0, 0, 1, 0));
+         for (int i = 0; i < 3; ++i) e->GetIndexArray().Add(0);
+         layer.SetNormals(e);
+     },
+     [](OzmLayer& layer) -> OzmLayerElement* { return layer.GetNormals(); },
+     [](OzmLayer& layer) { return Items(layer.GetNormals()); }, "NormalsIndex", "0,5,0",
+     "[LayerElement] Bad value in array (NormalsIndex) would cause an out of bounds access"},
+    {"uv-index-value",
+     [](OzmMesh& mesh, OzmLayer& layer) {
+         auto* e = Make<OzmLayerElementUV>(mesh, OzmLayerElement::eByPolygonVertex, OzmLayerElement::eIndexToDirect);
+         e->GetDirectArray().Add(OzmVector2(0, 0));
+         e->GetDirectArray().Add(OzmVector2(1, 0));
+         for (int i : {0, 1, -1}) e->GetIndexArray().Add(i);
+         layer.SetUVs(e);
+     },
+     [](OzmLayer& layer) -> OzmLayerElement* { return layer.GetUVs(); },
+     [](OzmLayer& layer) { return Items(layer.GetUVs()); }, "UVIndex", "0,1,7",
+     "[LayerElement] Bad value in array (UVIndex) would cause an out of bounds access"},
+    {"uv-index-count",
+     [](OzmMesh& mesh, OzmLayer& layer) {
+         auto* e = Make<OzmLayerElementUV>(mesh, OzmLayerElement::eByPolygonVertex, OzmLayerElement::eIndexToDirect);
+         e->GetDirectArray().Add(OzmVector2(0, 0));
+         for (int i = 0; i < 3; ++i) e->GetIndexArray().Add(0);
+         layer.SetUVs(e);
+     },
+     [](OzmLayer& layer) -> OzmLayerElement* { return layer.GetUVs(); },
+     [](OzmLayer& layer) { return Items(layer.GetUVs()); }, "UVIndex", "0,0",
+     "[LayerElement] Bad number of elements in array (UVIndex)"},
+    {"color-index-value",
+     [](OzmMesh& mesh, OzmLayer& layer) {
+         auto* e =
+             Make<OzmLayerElementVertexColor>(mesh, OzmLayerElement::eByControlPoint, OzmLayerElement::eIndexToDirect);
+         e->GetDirectArray().Add(OzmColor(1, 0, 0, 1));
+         for (int i = 0; i < 3; ++i) e->GetIndexArray().Add(0);
+         layer.SetVertexColors(e);
+     },
+     [](OzmLayer& layer) -> OzmLayerElement* { return layer.GetVertexColors(); },
+     [](OzmLayer& layer) { return Items(layer.GetVertexColors()); }, "ColorIndex", "0,0,9",
+     "[LayerElement] Bad value in array (VertexColorsIndex) would cause an out of bounds access"},
+    {"polygon-group-count",
+     [](OzmMesh& mesh, OzmLayer& layer) {
+         auto* e = Make<OzmLayerElementPolygonGroup>(mesh, OzmLayerElement::eByPolygon, OzmLayerElement::eIndex);
+         e->GetIndexArray().Add(4);
+         layer.SetPolygonGroups(e);
+     },
+     [](OzmLayer& layer) -> OzmLayerElement* { return layer.GetPolygonGroups(); },
+     [](OzmLayer& layer) { return Items(layer.GetPolygonGroups()); }, "PolygonGroup", "4,4",
+     "[LayerElement] Bad number of elements in array (PolygonGroup)"},
+    {"smoothing-count",
+     [](OzmMesh& mesh, OzmLayer& layer) {
+         auto* e = Make<OzmLayerElementSmoothing>(mesh, OzmLayerElement::eByPolygon, OzmLayerElement::eDirect);
+         e->GetDirectArray().Add(1);
+         layer.SetSmoothing(e);
+     },
+     [](OzmLayer& layer) -> OzmLayerElement* { return layer.GetSmoothing(); },
+     [](OzmLayer& layer) { return Items(layer.GetSmoothing()); }, "Smoothing", "1,1",
+     "[LayerElement] Bad number of elements in array (Smoothing)"},
+    {"crease-count",
+     [](OzmMesh& mesh, OzmLayer& layer) {
+         auto* e = Make<OzmLayerElementCrease>(mesh, OzmLayerElement::eByControlPoint, OzmLayerElement::eDirect);
+         for (int i = 0; i < 3; ++i) e->GetDirectArray().Add(0.5);
+         layer.SetVertexCrease(e);
+     },
+     [](OzmLayer& layer) -> OzmLayerElement* { return layer.GetVertexCrease(); },
+     [](OzmLayer& layer) { return Items(layer.GetVertexCrease()); }, "VertexCrease", "0.5",
+     "[LayerElement] Bad number of elements in array (Crease)"},
+    {"hole-count",
+     [](OzmMesh& mesh, OzmLayer& layer) {
+         auto* e = Make<OzmLayerElementHole>(mesh, OzmLayerElement::eByPolygon, OzmLayerElement::eDirect);
+         e->GetDirectArray().Add(true);
+         layer.SetHole(e);
+     },
+     [](OzmLayer& layer) -> OzmLayerElement* { return layer.GetHole(); },
+     [](OzmLayer& layer) { return Items(layer.GetHole()); }, "Hole", "1,0,1",
+     "[LayerElement] Bad number of elements in array (Hole)"},
+    {"visibility-count",
+     [](OzmMesh& mesh, OzmLayer& layer) {
+         auto* e = Make<OzmLayerElementVisibility>(mesh, OzmLayerElement::eByPolygon, OzmLayerElement::eDirect);
+         e->GetDirectArray().Add(true);
+         layer.SetVisibility(e);
+     },
+     [](OzmLayer& layer) -> OzmLayerElement* { return layer.GetVisibility(); },
+     [](OzmLayer& layer) { return Items(layer.GetVisibility()); }, "Visibility", "1,1",
+     "[LayerElement] Bad number of elements in array (Visibility)"},
+};
+
+class V6ElementChecks : public ::testing::TestWithParam<ElementCase>
+{
+protected:
+    TempFolder mFolder;
+};
+
+TEST_P(V6ElementChecks, GoodBadAndRelaxed)
+{
+    const ElementCase& c = GetParam();
+    World source;
+    OzmMesh* mesh = source.AddMesh("tri");
+    AddPoints(mesh, 3);
+    AddPolygon(mesh, {0, 1, 2});
+    mesh->CreateLayer();
+    c.build(*mesh, *mesh->GetLayer(0));
+    const int built = c.items(*mesh->GetLayer(0));
+    const std::string good = mFolder / "good.ozm";
+    OzmStatus status;
+    ASSERT_TRUE(Save(source, good, eV6Ascii, status)) << status.GetErrorString();
+
+    auto read = [&](const std::string& path, bool relaxed, OzmStatus& readStatus) {
+        auto world = std::make_unique<World>();
+        Load(*world, path, eV6Ascii, readStatus, relaxed);
+        return world;
+    };
+    {
+        OzmStatus readStatus;
+        auto world = read(good, false, readStatus);
+        EXPECT_FALSE(readStatus.Error()) << readStatus.GetErrorString();
+        OzmMesh* back = world->Find<OzmMesh>();
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(c.items(*back->GetLayer(0)), built);
+    }
+    std::string text = ReadBytes(good);
+    const std::regex field("(\\n\\s*" + std::string(c.field) + ": )[^\\n]*");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(text, match, field)) << c.field;
+    text.replace(size_t(match.position(0)), size_t(match.length(0)), match.str(1) + c.values);
+    const std::string bad = mFolder / "bad.ozm";
+    {
+        std::FILE* file = std::fopen(bad.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+    }
+    {
+        OzmStatus readStatus;
+        auto world = read(bad, false, readStatus);
+        EXPECT_NE(std::string(readStatus.GetErrorString()).find(c.message), std::string::npos)
+            << readStatus.GetErrorString();
+        OzmMesh* back = world->Find<OzmMesh>();
+        ASSERT_NE(back, nullptr);
+        ASSERT_GT(back->GetLayerCount(), 0);
+        EXPECT_NE(c.get(*back->GetLayer(0)), nullptr);
+        EXPECT_EQ(c.items(*back->GetLayer(0)), 0);
+    }
+    {
+        OzmStatus readStatus;
+        auto world = read(bad, true, readStatus);
+        EXPECT_EQ(std::string(readStatus.GetErrorString()).find("[LayerElement]"), std::string::npos)
+            << readStatus.GetErrorString();
+        OzmMesh* back = world->Find<OzmMesh>();
+        ASSERT_NE(back, nullptr);
+        EXPECT_GT(c.items(*back->GetLayer(0)), 0) << readStatus.GetErrorString();
+    }
+}
+
+std::string ElementName(const ::testing::TestParamInfo<ElementCase>& param)
+{
+    std::string id = param.param.id;
+    for (char& ch : id)
+        if (ch == '-') ch = '_';
+    return id;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, V6ElementChecks, ::testing::ValuesIn(kElementCases), ElementName);
 }  // namespace
