@@ -146,7 +146,9 @@ void ReadLinkClusters(ReadState& state, OzmGeometry& geometry);
 void WriteShapeRecord(WriteState& state, OzmShape& shape);
 // The embedded layout: one "Shape" field per channel of the geometry's
 // blend shapes, holding the channel's first target.
-void WriteEmbeddedShapes(OzmIO& io, const OzmGeometry& geometry);
+// With status, a target of another point count than its base is written
+// over the points both hold, and the status names it.
+void WriteEmbeddedShapes(OzmIO& io, const OzmGeometry& geometry, OzmStatus* status = nullptr);
 bool ReadShape(ReadState& state, OzmShape& shape);
 void ReadLegacyShapes(ReadState& state, OzmGeometry& geometry);
 }  // namespace OzmGeometryRecords

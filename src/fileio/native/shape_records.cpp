@@ -37,10 +37,17 @@
 namespace OzmGeometryRecords {
 namespace {
 // The changed control points of shape against base, ascending.
-void FindChangedControlPoints(const OzmGeometryBase& base, const OzmShape& shape, OzmPodBuffer<int>& changed)
+// With common, a shape of another point count than its base is compared
+// over the points both hold; else it counts as unchanged.
+void FindChangedControlPoints(const OzmGeometryBase& base, const OzmShape& shape, OzmPodBuffer<int>& changed,
+                              bool common = false)
 {
-    const int count = base.GetControlPointsCount();
-    if (count != shape.GetControlPointsCount()) return;
+    int count = base.GetControlPointsCount();
+    if (count != shape.GetControlPointsCount())
+    {
+        if (!common) return;
+        if (shape.GetControlPointsCount() < count) count = shape.GetControlPointsCount();
+    }
     const OzmVector4* b = base.GetControlPoints();
     const OzmVector4* s = shape.GetControlPoints();
     for (int i = 0; i < count; ++i)
@@ -283,7 +290,7 @@ void WriteShapeRecord(WriteState& state, OzmShape& shape)
 
 // The embedded layout: one "Shape" field per channel of the geometry's
 // blend shapes, holding the channel's first target.
-void WriteEmbeddedShapes(OzmIO& io, const OzmGeometry& geometry)
+void WriteEmbeddedShapes(OzmIO& io, const OzmGeometry& geometry, OzmStatus* status)
 {
     const int deformers = geometry.GetDeformerCount(OzmDeformer::eBlendShape);
     for (int d = 0; d < deformers; ++d)
@@ -295,7 +302,18 @@ void WriteEmbeddedShapes(OzmIO& io, const OzmGeometry& geometry)
             OzmShape* shape = channel ? channel->GetTargetShape(0) : nullptr;
             if (!shape) continue;
             OzmPodBuffer<int> changed;
-            FindChangedControlPoints(geometry, *shape, changed);
+            FindChangedControlPoints(geometry, *shape, changed, status != nullptr);
+            if (status && shape->GetControlPointsCount() != geometry.GetControlPointsCount())
+            {
+                char text[96];
+                std::snprintf(text, sizeof(text), " has %d points, its base %d: written over the points both hold",
+                              shape->GetControlPointsCount(), geometry.GetControlPointsCount());
+                OzmString warning("Shape \"");
+                warning += shape->GetName();
+                warning += "\"";
+                warning += text;
+                status->AddWarning(warning.Buffer());
+            }
             io.BeginFieldWrite("Shape");
             io.WriteValueString(shape->GetName());
             io.BeginBlockWrite();

@@ -343,6 +343,39 @@ TEST_P(V6Geometry, EmbeddedTargetsComeBackAsOneBlendShape)
     EXPECT_EQ(brow->GetControlPointAt(1), mesh->GetControlPointAt(1));
 }
 
+// A target with a point more than its base: the points both hold are
+// compared and written, and the status names the target.
+TEST_P(V6Geometry, TargetOfAnotherPointCountIsWrittenOverTheCommonPoints)
+{
+    World source;
+    OzmMesh* mesh = source.AddMesh("face");
+    AddPoints(mesh, 4);
+    AddPolygon(mesh, {0, 1, 2, 3});
+    OzmBlendShape* blend = OzmBlendShape::Create(source.scene, "Smile");
+    mesh->AddDeformer(blend);
+    OzmShape* shape = OzmShape::Create(source.scene, "Smile.Wide");
+    shape->InitControlPoints(5);
+    for (int i = 0; i < 4; ++i) shape->SetControlPointAt(mesh->GetControlPointAt(i), i);
+    OzmVector4 moved = mesh->GetControlPointAt(3);
+    moved[0] += 2.0;
+    shape->SetControlPointAt(moved, 3);
+    OzmBlendShapeChannel* channel = OzmBlendShapeChannel::Create(source.scene, "Wide");
+    channel->AddTargetShape(shape);
+    blend->AddBlendShapeChannel(channel);
+    OzmStatus status;
+    ASSERT_TRUE(Save(source, mFolder / "wide.ozm", GetParam(), status)) << status.GetErrorString();
+    EXPECT_NE(std::string(status.GetErrorString()).find("Shape \"Smile.Wide\" has 5 points, its base 4"),
+              std::string::npos)
+        << status.GetErrorString();
+    World target;
+    OzmStatus loadStatus;
+    ASSERT_TRUE(Load(target, mFolder / "wide.ozm", GetParam(), loadStatus)) << loadStatus.GetErrorString();
+    OzmShape* read = target.Find<OzmShape>();
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->GetControlPointsCount(), 4);
+    EXPECT_EQ(read->GetControlPointAt(3)[0], moved[0]);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, V6Geometry, ::testing::Values(eV6Binary, eV6Ascii), FormatName);
 
 TEST(V6GeometryLayout, PolygonsNormalsAndLayersAsWritten)

@@ -34,5 +34,5 @@ void OzmWriterOzm6Impl::WriteGeometryContent(OzmNodeAttribute& attribute)
     OzmMesh* mesh = OzmCast<OzmMesh>(&attribute);
     if (!mesh) return;
     OzmGeometryRecords::WriteMesh(mIO, *mesh, kExportVersion);
-    if (mesh->GetControlPointsCount() > 0) OzmGeometryRecords::WriteEmbeddedShapes(mIO, *mesh);
+    if (mesh->GetControlPointsCount() > 0) OzmGeometryRecords::WriteEmbeddedShapes(mIO, *mesh, &mStatus);
 }
