@@ -19,6 +19,7 @@
 #include "fileio/native/v7/reader_ozm7.h"
 #include "fileio/native/v7/writer_ozm7.h"
 #include "geometry/blend_shape.h"
+#include "geometry/geometry_weighted_map.h"
 #include "geometry/layer.h"
 #include "geometry/layer_elements.h"
 #include "geometry/mesh.h"
@@ -28,6 +29,8 @@
 #include "objects/status.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
+#include "scenegraph/skeleton.h"
+#include "scenegraph/weighted_mapping.h"
 #include "support/native_text_parser.h"
 #include "support/temp_folder.h"
 
@@ -374,6 +377,66 @@ TEST_P(V6Geometry, TargetOfAnotherPointCountIsWrittenOverTheCommonPoints)
     ASSERT_NE(read, nullptr);
     ASSERT_EQ(read->GetControlPointsCount(), 4);
     EXPECT_EQ(read->GetControlPointAt(3)[0], moved[0]);
+}
+
+// Version 7 to version 6 and back: what version 6 holds comes back; the
+// losses are an effector's kind (written "Root"), in-between targets (only
+// a channel's first target travels) and a weighted map's relations.
+TEST_P(V6Geometry, DownConversionKeepsWhatVersion6Holds)
+{
+    World source;
+    BuildElements(source);
+    OzmMesh* mesh = source.Find<OzmMesh>();
+    OzmSkeleton* effector = OzmSkeleton::Create(source.scene, "tip");
+    effector->SetSkeletonType(OzmSkeleton::eEffector);
+    OzmNode* tip = OzmNode::Create(source.scene, "tip");
+    tip->SetNodeAttribute(effector);
+    source.scene->GetRootNode()->AddChild(tip);
+    OzmBlendShape* blend = OzmBlendShape::Create(source.scene, "Face");
+    mesh->AddDeformer(blend);
+    OzmBlendShapeChannel* channel = OzmBlendShapeChannel::Create(source.scene, "Face.Open");
+    for (double weight : {50.0, 100.0})
+    {
+        OzmShape* shape = OzmShape::Create(source.scene, weight < 100 ? "Face.Half" : "Face.Open");
+        shape->InitControlPoints(4);
+        for (int i = 0; i < 4; ++i) shape->SetControlPointAt(mesh->GetControlPointAt(i), i);
+        OzmVector4 moved = mesh->GetControlPointAt(1);
+        moved[2] += weight / 100.0;
+        shape->SetControlPointAt(moved, 1);
+        channel->AddTargetShape(shape, weight);
+    }
+    blend->AddBlendShapeChannel(channel);
+    OzmGeometryWeightedMap* map = OzmGeometryWeightedMap::Create(source.scene, "map");
+    OzmWeightedMapping mapping(2, 2);
+    mapping.Add(0, 1, 0.5);
+    map->SetValues(&mapping);
+
+    OzmStatus status;
+    ASSERT_TRUE(Save(source, mFolder / "a.ozm", eV7Binary, status)) << status.GetErrorString();
+    World first;
+    ASSERT_TRUE(Load(first, mFolder / "a.ozm", eV7Binary, status)) << status.GetErrorString();
+    ASSERT_TRUE(Save(first, mFolder / "b.ozm", GetParam(), status)) << status.GetErrorString();
+    World second;
+    ASSERT_TRUE(Load(second, mFolder / "b.ozm", GetParam(), status)) << status.GetErrorString();
+    ASSERT_TRUE(Save(second, mFolder / "c.ozm", eV7Binary, status)) << status.GetErrorString();
+    World last;
+    ASSERT_TRUE(Load(last, mFolder / "c.ozm", eV7Binary, status)) << status.GetErrorString();
+
+    OzmMesh* back = last.Find<OzmMesh>();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(Digest(*back), Digest(*first.Find<OzmMesh>()));
+    OzmSkeleton* skeleton = last.Find<OzmSkeleton>();
+    ASSERT_NE(skeleton, nullptr);
+    EXPECT_EQ(skeleton->GetSkeletonType(), OzmSkeleton::eRoot);  // lost: the effector's kind
+    OzmBlendShape* readBlend = last.Find<OzmBlendShape>();
+    ASSERT_NE(readBlend, nullptr);
+    ASSERT_EQ(readBlend->GetBlendShapeChannelCount(), 1);
+    OzmBlendShapeChannel* readChannel = readBlend->GetBlendShapeChannel(0);
+    ASSERT_EQ(readChannel->GetTargetShapeCount(), 1);  // lost: the in-between target
+    EXPECT_EQ(readChannel->GetTargetShape(0)->GetControlPointAt(1)[2], mesh->GetControlPointAt(1)[2] + 0.5);
+    OzmGeometryWeightedMap* readMap = last.Find<OzmGeometryWeightedMap>();
+    ASSERT_NE(readMap, nullptr);
+    EXPECT_EQ(readMap->GetValues(), nullptr);  // lost: the relations
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, V6Geometry, ::testing::Values(eV6Binary, eV6Ascii), FormatName);
