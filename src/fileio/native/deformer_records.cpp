@@ -302,12 +302,14 @@ bool ReadLinkMatrix(OzmIO& io, const char* field, OzmAMatrix& matrix)
 
 }  // namespace
 // The older layout: one cluster per "Link" field, its indices and weights
-// as plain values; the clusters join a new skin of the geometry.
+// as plain values; the clusters join the geometry's first skin, or a new
+// one when it has none.
 void ReadLinkClusters(ReadState& state, OzmGeometry& geometry)
 {
     OzmIO& io = state.mIO;
-    OzmSkin* skin = nullptr;
-    const bool hadSkin = geometry.GetDeformerCount(OzmDeformer::eSkin) > 0;
+    OzmSkin* skin = geometry.GetDeformerCount(OzmDeformer::eSkin) > 0
+                        ? static_cast<OzmSkin*>(geometry.GetDeformer(0, OzmDeformer::eSkin))
+                        : nullptr;
     OzmManager* manager = geometry.GetManager();
     OzmObject* container = state.mContainer;
     while (io.BeginFieldRead("Link"))
@@ -377,9 +379,7 @@ void ReadLinkClusters(ReadState& state, OzmGeometry& geometry)
             io.EndBlockRead();
         }
         io.EndFieldRead();
-        // A geometry that already has a skin keeps it; its Link clusters
-        // stay unattached.
-        if (!skin && !hadSkin)
+        if (!skin)
         {
             skin = container ? OzmSkin::Create(container, "") : OzmSkin::Create(manager, "");
             if (skin) geometry.AddDeformer(skin);
