@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "fileio/io_settings.h"
 #include "fileio/native/v6/reader_ozm6.h"
 #include "fileio/native/v6/writer_ozm6.h"
 #include "objects/document.h"
@@ -22,6 +24,7 @@
 #include "scenegraph/node_attribute.h"
 #include "scenegraph/scene.h"
 #include "scenegraph/skeleton.h"
+#include "scenegraph/stereo_camera.h"
 #include "support/native_text_parser.h"
 #include "support/temp_folder.h"
 
@@ -338,5 +341,54 @@ TEST(V6ModelRecords, OlderAndOtherWritersFieldsAreRead)
     EXPECT_DOUBLE_EQ(FindNode(other.scene, "limb")->GetSkeleton()->Size.Get(), 50.0);
     ASSERT_NE(FindNode(other.scene, "Producer Top")->GetCamera(), nullptr);
     EXPECT_EQ(FindNode(other.scene, "Producer Top")->GetCamera()->Position.Get(), OzmDouble3(0, 70, 0));
+}
+
+// A stereo camera's precomposition file travels inside binary files when
+// media are embedded, and comes out inside the media folder under its base
+// name, whatever folders its recorded name held.
+TEST(V6ModelRecords, StereoPrecompositionFileIsEmbeddedAndExtractedByItsBaseName)
+{
+    TempFolder folder;
+    const std::string source = folder / "rig.precomp";
+    {
+        std::FILE* file = std::fopen(source.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fputs("precomposition bytes", file);
+        std::fclose(file);
+    }
+    World world;
+    OzmCameraStereo* stereo = OzmCameraStereo::Create(world.scene, "stereo");
+    AddNode(world, "stereo", stereo);
+    const OzmString absolute(source.c_str());
+    const OzmString relative("../../outside/rig.precomp");
+    stereo->PrecompFileName.Set(&absolute, eOzmString);
+    stereo->RelativePrecompFileName.Set(&relative, eOzmString);
+    OzmIOSettings* out = OzmIOSettings::Create(world.manager, "out");
+    out->SetBoolProp("Export|AdvOptGrp|Ozm|EMBEDDED", true);
+    OzmStatus status;
+    const std::string path = folder / "stereo.ozm";
+    {
+        OzmWriterOzm6 writer(*world.manager, nullptr, OzmWriterOzm6::eBinary, 3, status);
+        writer.SetIOSettings(out);
+        ASSERT_TRUE(writer.FileCreate(path.c_str()));
+        ASSERT_TRUE(writer.Write(world.scene)) << status.GetErrorString();
+        ASSERT_TRUE(writer.FileClose());
+    }
+    std::remove(source.c_str());
+
+    World other;
+    OzmStatus readStatus;
+    OzmReaderOzm6 reader(*other.manager, nullptr, 0, readStatus);
+    ASSERT_TRUE(reader.FileOpen(path.c_str()));
+    ASSERT_TRUE(reader.Read(other.scene)) << readStatus.GetErrorString();
+    reader.FileClose();
+    OzmCameraStereo* read = OzmCast<OzmCameraStereo>(FindNode(other.scene, "stereo")->GetNodeAttribute());
+    ASSERT_NE(read, nullptr);
+    const std::string extracted = read->PrecompFileName.Get().Buffer();
+    // The file's own media folder beside it.
+    EXPECT_EQ(extracted, std::string(folder / "stereo.ozd") + "/rig.precomp");
+    EXPECT_STREQ(read->RelativePrecompFileName.Get().Buffer(), "stereo.ozd/rig.precomp");
+    EXPECT_EQ(ReadBytes(extracted), "precomposition bytes");
+    out->Destroy();
 }
 }  // namespace

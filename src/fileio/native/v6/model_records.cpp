@@ -154,10 +154,28 @@ bool OzmReaderOzm6Impl::ReadAttributeFields(OzmNodeAttribute& attribute, const c
         OzmReadOlderLight(mIO, *light);
     else if (OzmCamera* camera = OzmCast<OzmCamera>(&attribute); camera && !OzmCast<OzmCameraStereo>(&attribute))
         OzmReadCameraFields(mIO, *camera);
-    else
+    else if (!OzmCast<OzmCameraStereo>(&attribute))
         return ReadGeometryContent(attribute);
-    // Seam(OzmCameraStereo): the embedded precomposition file of a stereo camera
     return true;
+}
+
+void OzmReaderOzm6Impl::ExtractPrecompFile(OzmObject& object)
+{
+    OzmCameraStereo* stereo = OzmCast<OzmCameraStereo>(&object);
+    if (!stereo || !mIO.IsBinary() || !mOptions.mExtractEmbeddedData) return;
+    OzmString path = stereo->PrecompFileName.Get();
+    OzmString relative = stereo->RelativePrecompFileName.Get();
+    if (path.IsEmpty() || relative.IsEmpty() || !mIO.BeginFieldRead("PrecompFileContent")) return;
+    const OzmString folder =
+        mIO.GetMediaFolder(true, mOptions.mExtractFolder.IsEmpty() ? nullptr : mOptions.mExtractFolder.Buffer());
+    bool written = false;
+    // The file lands in the media folder under its base name only.
+    if (!folder.IsEmpty() && mIO.ExtractEmbeddedFile(path, relative, folder.Buffer(), written, stereo))
+    {
+        stereo->PrecompFileName.Set(&path, eOzmString);
+        stereo->RelativePrecompFileName.Set(&relative, eOzmString);
+    }
+    mIO.EndFieldRead();
 }
 
 bool OzmReaderOzm6Impl::ReadModelRecord(const OzmRecordHead& head)
@@ -228,6 +246,8 @@ bool OzmReaderOzm6Impl::ReadModelRecord(const OzmRecordHead& head)
             if (same.IsValid()) property.CopyValue(same);
         }
     }
+    if (OzmNodeAttribute* attribute = node->GetNodeAttribute(); attribute && readAttributeProperties)
+        ExtractPrecompFile(*attribute);
     if (camera.mRead && IsProducerCamera(node->GetName()))
     {
         OzmCamera* read = node->GetCamera();
@@ -300,6 +320,17 @@ void OzmWriterOzm6Impl::WriteNodeAttributeRecord(OzmNodeAttribute& attribute)
     mIO.EndFieldWrite();
 }
 
+void OzmWriterOzm6Impl::WritePrecompFile(OzmCameraStereo& stereo)
+{
+    if (!mOptions.mEmbedded || !mIO.IsBinary()) return;
+    const OzmString path = stereo.PrecompFileName.Get();
+    const OzmString relative = stereo.RelativePrecompFileName.Get();
+    if (path.IsEmpty() && relative.IsEmpty()) return;
+    mIO.BeginFieldWrite("PrecompFileContent");
+    mIO.EmbedFile(path.IsEmpty() ? relative.Buffer() : path.Buffer(), relative.Buffer(), &stereo);
+    mIO.EndFieldWrite();
+}
+
 void OzmWriterOzm6Impl::WriteAttributeContent(OzmNodeAttribute* attribute)
 {
     if (!attribute)
@@ -334,7 +365,7 @@ void OzmWriterOzm6Impl::WriteAttributeContent(OzmNodeAttribute* attribute)
                 OzmCameraStereo& stereo = *static_cast<OzmCameraStereo*>(attribute);
                 OzmWriteTypeFlags(mIO, node);
                 mIO.WriteFieldInt("Version", 100);
-                // Seam(OzmCameraStereo): the embedded precomposition file
+                WritePrecompFile(stereo);
                 for (OzmCamera* camera : {stereo.GetLeftCamera(), stereo.GetRightCamera()})
                     if (camera && camera->GetNode(0)) OzmWriteCameraFields(mIO, *camera);
             }

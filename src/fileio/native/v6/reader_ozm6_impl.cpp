@@ -159,6 +159,7 @@ void OzmReaderOzm6Impl::ReadOptions(const OzmIOSettings* settings)
     mOptions.mAnimation = settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Animation", true);
     mOptions.mConstraint = settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Constraint", true);
     mOptions.mExtractEmbeddedData = settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|ExtractEmbeddedData", true);
+    mOptions.mExtractFolder = settings->GetStringProp("Import|IncludeGrp|EmbedTexture|ExtractFolder", OzmString());
     mOptions.mGlobalSettings = settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Global_Settings", true);
     mOptions.mStrict = !settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|RelaxedOzmCheck", false);
     auto option = [settings](const char* name, bool fallback) {

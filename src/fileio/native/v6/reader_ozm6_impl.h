@@ -86,6 +86,8 @@ public:
         bool mExtractEmbeddedData = true;
         bool mGlobalSettings = true;
         bool mStrict = true;
+        // Where embedded files go; empty for the file's own media folder.
+        OzmString mExtractFolder;
     };
 
     OzmReaderOzm6Impl(OzmIO& io, OzmManager& manager, OzmStatus& status);
@@ -205,6 +207,8 @@ private:
     // The fields of the attribute's kind beside its properties; false when
     // a geometry's content failed its checks.
     bool ReadAttributeFields(OzmNodeAttribute& attribute, const char* type);
+    // A stereo camera's embedded precomposition file, into the media folder.
+    void ExtractPrecompFile(OzmObject& stereo);
     // geometry_records.cpp: a geometry's content.
     bool ReadGeometryContent(OzmNodeAttribute& attribute);
     void ClearTypeNames();

@@ -22,6 +22,7 @@ class OzmDocumentInfo;
 class OzmIO;
 class OzmIOSettings;
 class OzmManager;
+class OzmCameraStereo;
 class OzmContainer;
 class OzmGeometryWeightedMap;
 class OzmNode;
@@ -162,6 +163,8 @@ private:
     // What an attribute's record or its model's record holds after the
     // properties; "TypeFlags" "Null" for none.
     void WriteAttributeContent(OzmNodeAttribute* attribute);
+    // The precomposition file inside binary files when media are embedded.
+    void WritePrecompFile(OzmCameraStereo& stereo);
     // geometry_records.cpp: a geometry's content.
     void WriteGeometryContent(OzmNodeAttribute& attribute);
     void CollectMoves(OzmDocument* nested, OzmArray<OzmMovedMember*>& moves);
