@@ -703,3 +703,24 @@ Objects:  {
     assert message == "Records not read by this version-6 reader yet: Material"
     names = [scene.GetSrcObject(i).GetName() for i in range(scene.GetSrcObjectCount())]
     assert "listed" in names and "box" in names and "paint" not in names
+
+
+def test_subdivision_records_read_as_generic_objects_with_their_properties(tmp_path, loaded):
+    path = fixture(tmp_path, """Definitions:  {
+	ObjectType: "Geometry" {
+	}
+}
+Objects:  {
+	Geometry: "Geometry::smooth", "Subdiv" {
+		Properties60:  {
+			Property: "Crease", "double", "U",0.5
+		}
+		LevelCount: 2
+	}
+}
+""")
+    _, scene, ok, code, message, _ = loaded(path)
+    assert (ok, code) == (True, CODE.eSuccess), message
+    smooth = next(scene.GetSrcObject(i) for i in range(scene.GetSrcObjectCount())
+                  if scene.GetSrcObject(i).GetName() == "smooth")
+    assert value_of(smooth.FindProperty("Crease")) == 0.5

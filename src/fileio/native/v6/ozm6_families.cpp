@@ -220,6 +220,10 @@ const OzmRecordFamily kFamilies[] = {
     {.mType = "Geometry", .mSubType = "Mesh", .mClass = "OzmMesh", .mVersions = kOzmRecordV6,
      .mRead = {.mMake = eByBody, .mBody = ReadNodeAttribute},
      .mWrite = {.mSceneStep = 25, .mDocumentStep = 115, .mBody = WriteNodeAttribute}},
+    // Seam(OzmSubDiv): subdivision records with their levels; until the class is built they read as generic
+    // objects with their properties and the writer refuses them
+    {.mType = "Geometry", .mSubType = "Subdiv", .mClass = "OzmSubDiv", .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eGeneric}},
     // Targets travel as "Shape" fields of their base geometry's record.
     {.mType = "Geometry", .mSubType = "Shape", .mClass = "OzmShape", .mVersions = kOzmRecordV6,
      .mRead = kLater, .mWrite = {.mGather = eWithOwner}},
