@@ -306,6 +306,39 @@ TEST_P(V6Geometry, EveryElementKindComesBackAsThroughVersion7)
     EXPECT_NE(digest.find("visibility"), std::string::npos) << digest;
 }
 
+// Colours by "Index" are not written: the next layer's colours keep their
+// own layer, their record numbered among the colour records written.
+TEST_P(V6Geometry, LeftOutElementDoesNotShiftTheNextOntoItsLayer)
+{
+    World source;
+    OzmMesh* mesh = source.AddMesh("m");
+    AddPoints(mesh, 3);
+    AddPolygon(mesh, {0, 1, 2});
+    mesh->CreateLayer();
+    mesh->CreateLayer();
+    auto* skipped = OzmLayerElementVertexColor::Create(mesh, "skipped");
+    skipped->SetReferenceMode(OzmLayerElement::eIndex);
+    skipped->SetMappingMode(OzmLayerElement::eAllSame);
+    mesh->GetLayer(0)->SetVertexColors(skipped);
+    auto* kept = OzmLayerElementVertexColor::Create(mesh, "kept");
+    kept->SetMappingMode(OzmLayerElement::eAllSame);
+    kept->SetReferenceMode(OzmLayerElement::eIndexToDirect);
+    kept->GetDirectArray().Add(OzmColor(0, 1, 0, 1));
+    kept->GetIndexArray().Add(0);
+    mesh->GetLayer(1)->SetVertexColors(kept);
+    OzmStatus status;
+    ASSERT_TRUE(Save(source, mFolder / "colors.ozm", GetParam(), status)) << status.GetErrorString();
+    World target;
+    OzmStatus loadStatus;
+    ASSERT_TRUE(Load(target, mFolder / "colors.ozm", GetParam(), loadStatus)) << loadStatus.GetErrorString();
+    OzmMesh* read = target.Find<OzmMesh>();
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->GetLayerCount(), 2);
+    EXPECT_EQ(read->GetLayer(0)->GetVertexColors(), nullptr);
+    ASSERT_NE(read->GetLayer(1)->GetVertexColors(), nullptr);
+    EXPECT_STREQ(read->GetLayer(1)->GetVertexColors()->GetName(), "kept");
+}
+
 // "Smile.Jaw" and "Smile.Brow": one blend shape "Smile" with two channels.
 TEST_P(V6Geometry, EmbeddedTargetsComeBackAsOneBlendShape)
 {
