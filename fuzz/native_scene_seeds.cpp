@@ -41,14 +41,14 @@
 #include "objects/document_info.h"
 #include "objects/manager.h"
 #include "objects/status.h"
+#include "scenegraph/camera.h"
 #include "scenegraph/global_light_settings.h"
 #include "scenegraph/global_settings.h"
-#include "scenegraph/camera.h"
 #include "scenegraph/node.h"
 #include "scenegraph/pose.h"
+#include "scenegraph/scene.h"
 #include "scenegraph/selection.h"
 #include "scenegraph/skeleton.h"
-#include "scenegraph/scene.h"
 
 namespace {
 namespace fs = std::filesystem;
