@@ -293,6 +293,35 @@ TEST(V6ModelRecords, EveryAttributeKindComesBackInEveryMode)
     }
 }
 
+// Two attributes of one name would be taken for one shared attribute on
+// reading: the second is written under a name of its own, with a warning.
+TEST(V6ModelRecords, DistinctAttributesOfOneNameStayDistinct)
+{
+    TempFolder folder;
+    World world;
+    OzmSkeleton* first = OzmSkeleton::Create(world.scene, "twin");
+    first->SetSkeletonType(OzmSkeleton::eLimb);
+    OzmSkeleton* second = OzmSkeleton::Create(world.scene, "twin");
+    second->SetSkeletonType(OzmSkeleton::eLimb);
+    SetValue(second->LimbLength, 9.0);
+    AddNode(world, "a", first);
+    AddNode(world, "b", second);
+    AddNode(world, "c", second);
+    OzmStatus status;
+    ASSERT_TRUE(Save(world, folder / "twins.ozm", OzmWriterOzm6::eBinary, status)) << status.GetErrorString();
+    EXPECT_NE(std::string(status.GetErrorString()).find("sharing the name"), std::string::npos);
+    World other;
+    OzmStatus readStatus;
+    ASSERT_TRUE(Load(other, folder / "twins.ozm", readStatus)) << readStatus.GetErrorString();
+    OzmNodeAttribute* a = FindNode(other.scene, "a")->GetNodeAttribute();
+    OzmNodeAttribute* b = FindNode(other.scene, "b")->GetNodeAttribute();
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(b, FindNode(other.scene, "c")->GetNodeAttribute());
+    EXPECT_STREQ(a->GetName(), "twin");
+    EXPECT_DOUBLE_EQ(static_cast<OzmSkeleton*>(b)->LimbLength.Get(), 9.0);
+}
+
 // Files of other writers: the text of a written file, edited.
 TEST(V6ModelRecords, OlderAndOtherWritersFieldsAreRead)
 {

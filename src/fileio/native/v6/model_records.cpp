@@ -3,6 +3,7 @@
 // attributes without a node as records of their own.
 
 #include <cstring>
+#include <string>
 
 #include "fileio/native/attribute_fields.h"
 #include "fileio/native/ozm_io.h"
@@ -320,6 +321,36 @@ void OzmWriterOzm6Impl::WriteNodeAttributeRecord(OzmNodeAttribute& attribute)
     mIO.EndFieldWrite();
 }
 
+std::string OzmWriterOzm6Impl::AttributeKey(const OzmNodeAttribute& attribute)
+{
+    const OzmString prefixed = attribute.GetNameWithNameSpacePrefix();
+    std::string key(prefixed.Buffer());
+    auto found = mAttributeNames.find(key);
+    if (found == mAttributeNames.end())
+    {
+        mAttributeNames.emplace(key, &attribute);
+        return key;
+    }
+    if (found->second == &attribute) return key;
+    // Another attribute of the same name would be taken for this one on
+    // reading: this one gets a name of its own.
+    for (int n = 1;; ++n)
+    {
+        std::string other = key + " " + std::to_string(n);
+        auto taken = mAttributeNames.find(other);
+        if (taken != mAttributeNames.end() && taken->second != &attribute) continue;
+        if (taken == mAttributeNames.end())
+        {
+            mAttributeNames.emplace(other, &attribute);
+            OzmString warning("Attributes sharing the name \"");
+            warning += prefixed;
+            warning += "\" are written under names of their own";
+            mStatus.AddWarning(warning.Buffer());
+        }
+        return other;
+    }
+}
+
 void OzmWriterOzm6Impl::WritePrecompFile(OzmCameraStereo& stereo)
 {
     if (!mOptions.mEmbedded || !mIO.IsBinary()) return;
@@ -386,7 +417,7 @@ void OzmWriterOzm6Impl::WriteAttributeContent(OzmNodeAttribute* attribute)
         }
     if ((content || type == OzmNodeAttribute::eLODGroup) && !WritesNoName(type))
     {
-        mIO.WriteFieldString("NodeAttributeName", attribute->GetNameWithNameSpacePrefix().Buffer());
+        mIO.WriteFieldString("NodeAttributeName", AttributeKey(*attribute).c_str());
         if (const OzmObject* referenced = attribute->GetReferenceTo())
         {
             auto found = mReferenceNames.find(referenced);

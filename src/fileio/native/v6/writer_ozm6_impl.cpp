@@ -109,6 +109,7 @@ bool OzmWriterOzm6Impl::WriteSections(OzmDocument* document, const char* passwor
     mRootNode = mScene ? mScene->GetRootNode() : nullptr;
     mStyle = OzmVersion6PropertyStyle(mOptions.mTemplates);
     mReferenceNames.clear();
+    mAttributeNames.clear();
 
     // Before anything is written: a file that would silently lack objects
     // is not made.

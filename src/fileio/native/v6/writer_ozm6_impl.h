@@ -7,6 +7,7 @@
 // header summary. Objects whose records this writer does not have yet
 // make the write fail, naming their kind: a file never silently lacks them.
 
+#include <string>
 #include <unordered_map>
 
 #include "base/alloc.h"
@@ -163,6 +164,9 @@ private:
     // What an attribute's record or its model's record holds after the
     // properties; "TypeFlags" "Null" for none.
     void WriteAttributeContent(OzmNodeAttribute* attribute);
+    // The "NodeAttributeName" of an attribute: its prefixed name, made its
+    // own when another attribute of this write has that name already.
+    std::string AttributeKey(const OzmNodeAttribute& attribute);
     // The precomposition file inside binary files when media are embedded.
     void WritePrecompFile(OzmCameraStereo& stereo);
     // geometry_records.cpp: a geometry's content.
@@ -191,4 +195,9 @@ private:
                        OzmHookAllocator<std::pair<const void* const, ERecordKind>>>
         mKinds;
     OzmDocument* mFlattened = nullptr;
+    // The attribute each "NodeAttributeName" written so far stands for: the
+    // reader shares an attribute between the models that name it.
+    std::unordered_map<std::string, const OzmObject*, std::hash<std::string>, std::equal_to<std::string>,
+                       OzmHookAllocator<std::pair<const std::string, const OzmObject*>>>
+        mAttributeNames;
 };
