@@ -12,7 +12,9 @@
 // by the version-6 writer: the scene's information, display layers with
 // user properties and connections, a nested document, time markers, a
 // shadow plane, and a skinned triangle with normals and a target beside a
-// camera node, with a bind pose and a selection set.
+// camera node, with a bind pose and a selection set. And version-5 seeds,
+// written by the version-5 writer: nodes with attributes, limits, targets
+// and user properties, plain and with a password.
 //
 //   native_scene_seeds <folder>
 
@@ -25,6 +27,7 @@
 #include "animation/audio.h"
 #include "fileio/io_settings.h"
 #include "fileio/native/ozm_io.h"
+#include "fileio/native/v5/writer_ozm5.h"
 #include "fileio/native/v6/writer_ozm6.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
 #include "fileio/ozm_io_header_info.h"
@@ -44,6 +47,7 @@
 #include "scenegraph/camera.h"
 #include "scenegraph/global_light_settings.h"
 #include "scenegraph/global_settings.h"
+#include "scenegraph/marker.h"
 #include "scenegraph/node.h"
 #include "scenegraph/pose.h"
 #include "scenegraph/scene.h"
@@ -229,6 +233,39 @@ bool WriteVersion6Seed(const Form& form, const std::string& path)
     if (!ok) std::fprintf(stderr, "%s: %s\n", path.c_str(), status.GetErrorString());
     return ok;
 }
+
+bool WriteVersion5Seed(bool password, const std::string& path)
+{
+    OzmManager* manager = OzmManager::Create();
+    OzmScene* scene = OzmScene::Create(manager, "Scene");
+    OzmNode* hips = OzmNode::Create(scene, "hips");
+    scene->GetRootNode()->AddChild(hips);
+    OzmSkeleton* skeleton = OzmSkeleton::Create(scene, "");
+    hips->SetNodeAttribute(skeleton);
+    OzmNode* marker = OzmNode::Create(scene, "marker");
+    hips->AddChild(marker);
+    marker->SetNodeAttribute(OzmMarker::Create(scene, ""));
+    hips->SetTarget(marker);
+    hips->GetRotationLimits().SetActive(true);
+    OzmProperty speed = OzmProperty::Create(marker, OzmDoubleDT, "Speed (Number)");
+    speed.ModifyFlag(OzmPropertyFlags::eUserDefined, true);
+    speed.SetLimits(0.0, 10.0);
+
+    OzmStatus status;
+    OzmIOSettings* settings = OzmIOSettings::Create(manager, "out");
+    settings->SetBoolProp("Export|AdvOptGrp|Ozm|Password_Enable", password);
+    settings->SetStringProp("Export|AdvOptGrp|Ozm|Password", OzmString(password ? kPassword : ""));
+    bool ok = false;
+    {
+        OzmWriterOzm5 writer(*manager, nullptr, 0, status);
+        writer.SetIOSettings(settings);
+        ok = writer.FileCreate(path.c_str()) && writer.Write(scene);
+        ok = writer.FileClose() && ok;
+    }
+    manager->Destroy();
+    if (!ok) std::fprintf(stderr, "%s: %s\n", path.c_str(), status.GetErrorString());
+    return ok;
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -268,6 +305,8 @@ int main(int argc, char** argv)
         {"v6-password.ozm", true, false, true},
     };
     for (const Form& form : version6) ok = WriteVersion6Seed(form, form.name) && ok;
+    ok = WriteVersion5Seed(false, "v5-binary.ozm") && ok;
+    ok = WriteVersion5Seed(true, "v5-password.ozm") && ok;
     fs::remove_all(sounds, error);
     return ok ? 0 : 1;
 }
