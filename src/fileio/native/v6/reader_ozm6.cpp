@@ -468,8 +468,9 @@ bool OzmReaderOzm6::ReadBody(OzmDocument* document)
     first.Note();
     // Seam(OzmReaderOzm6::ReadTakes): the "Takes" section, read by the take records
     // Seam(OzmSceneValidator): the scene check after reading (cycles, then per-object checks)
-    // Seam(OzmReaderOzm6::PostImport): the fix-ups of read version-6 scenes (producer cameras, legacy shapes,
-    // constraints)
+    if (scene) impl.FinishScene(*scene);
+    first.Note();
+    // Seam(OzmReaderOzm6::PostImport): the fix-ups of constraints
 
     const OzmString extractFolder =
         settings ? settings->GetStringProp("Import|IncludeGrp|EmbedTexture|ExtractFolder", OzmString()) : OzmString();
