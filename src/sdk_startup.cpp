@@ -19,6 +19,7 @@
 #include "animation/converter_animation.h"
 #include "animation/curve/vf_curve_pools.h"
 #include "animation/node_animation_hooks.h"
+#include "animation/pivot_conversion.h"
 #include "animation/property_animation.h"
 #include "base/message.h"
 #include "fileio/exporter.h"
@@ -39,6 +40,7 @@
 #include "geometry/geometry_clone_hooks.h"
 #include "geometry/geometry_weighted_map.h"
 #include "geometry/layer_container.h"
+#include "geometry/layer_conversion.h"
 #include "geometry/layered_texture.h"
 #include "geometry/line.h"
 #include "geometry/mesh.h"
@@ -367,6 +369,8 @@ constexpr OzmClassTableStep kSteps[] = {
     {"OzmSurfacePhong", OzmInstallGeometryCloneHooks, OzmRemoveGeometryCloneHooks},
     {"OzmSurfacePhong", OzmInstallNodeGeometryHooks, OzmRemoveNodeGeometryHooks},
     {"OzmSurfacePhong", OzmInstallNameClashHooks, OzmRemoveNameClashHooks},
+    {"OzmSurfacePhong", OzmInstallPivotConversionHooks, OzmRemovePivotConversionHooks},
+    {"OzmSurfacePhong", OzmInstallLayerConversionHooks, OzmRemoveLayerConversionHooks},
 };
 constexpr int kStepCount = int(sizeof(kSteps) / sizeof(kSteps[0]));
 

@@ -362,10 +362,18 @@ public:
     // Body in animation/node_animation_interval.cpp.
     bool GetAnimationInterval(OzmTimeSpan& interval, OzmAnimStack* stack = nullptr, int layerIndex = 0) const;
     // Bakes the difference between the other pivot set and conversionTarget
-    // into the animation of this node and its subtree (a null stack means
-    // every stack of the scene). Body in animation/node_pivot_conversion.cpp.
+    // into the animation and static values of this node and its subtree (a
+    // null stack means every stack of the scene), resampling at frameRate.
+    // Nothing changes for a node in no scene or a frame rate that is not a
+    // positive finite number (or too high to give a sampling period). The
+    // work is the animation layer's (scene_operation_hooks.h).
     void ConvertPivotAnimationRecursive(OzmAnimStack* stack, EPivotSet conversionTarget, double frameRate,
                                         bool keyReduce = true);
+    // Leaves the subtree with plain translation, rotation and scaling: the
+    // source pivots (folded into offsets first unless toNodeCenter) are
+    // baked into the animation, then both pivot sets are reset, and with
+    // forceResetLimits the limits too. Refused like the conversion above.
+    void ResetPivotsAndConvertAnimation(double frameRate, bool keyReduce, bool toNodeCenter, bool forceResetLimits);
 
     // ---- File bookkeeping ------------------------------------------------
 

@@ -299,12 +299,6 @@ bool OzmScene::ComputeBoundingBoxMinMaxCenter(OzmVector4&, OzmVector4&, OzmVecto
     return false;
 }
 
-void OzmScene::SyncShowPropertyForInstance()
-{
-    // Seam(OzmScene): aligning "Show" between the nodes that share a node
-    // attribute; until it is built nothing changes.
-}
-
 // ---- Poses ----------------------------------------------------------------------
 
 int OzmScene::GetPoseCount() const

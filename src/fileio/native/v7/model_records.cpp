@@ -630,19 +630,3 @@ void OzmFixOlderLightAngles(OzmObject* document)
         if (cone.IsValid() && !light.OuterAngle.Modified()) light.OuterAngle.CopyValue(cone);
     }
 }
-
-void OzmFixOlderSkeletonInheritType(OzmObject* document)
-{
-    if (!document) return;
-    const int count = document->GetSrcObjectCount();
-    for (int i = 0; i < count; ++i)
-    {
-        OzmNode* found = OzmCast<OzmNode>(document->GetSrcObject(i));
-        if (!found) continue;
-        OzmNode& node = *found;
-        if (!node.GetLoadedFromFile() || !node.GetSkeleton()) continue;
-        OzmNode* parent = node.GetParent();
-        if (parent && !parent->GetSkeleton() && node.GetTransformationInheritType() == OzmTransform::eInheritRrs)
-            node.SetTransformationInheritType(OzmTransform::eInheritRSrs);
-    }
-}

@@ -16,7 +16,3 @@ OzmClassId OzmNodeAttributeClassForSubType(OzmManager& manager, const char* subT
 // "Cone angle": a light whose "InnerAngle" or "OuterAngle" still holds its
 // default takes them.
 void OzmFixOlderLightAngles(OzmObject* document);
-
-// Skeleton nodes read from an older model layout whose inherit type is
-// Rrs under a parent without skeleton become RSrs.
-void OzmFixOlderSkeletonInheritType(OzmObject* document);
