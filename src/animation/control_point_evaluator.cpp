@@ -388,3 +388,32 @@ OzmAMatrix OzmControlPointEvaluator::GeometricMatrix(const OzmNode* node)
                       node->GetGeometricRotation(OzmNode::eSourcePivot),
                       node->GetGeometricScaling(OzmNode::eSourcePivot));
 }
+
+bool OzmDeformedControlPointBox(OzmNode* node, OzmGeometry* geometry, OzmTime time, OzmVector4& min, OzmVector4& max,
+                                bool& skinned)
+{
+    skinned = false;
+    if (!geometry) return false;
+    const bool shapes = geometry->GetShapeCount() > 0;
+    const bool skins = geometry->GetDeformerCount(OzmDeformer::eSkin) > 0;
+    const int count = geometry->GetControlPointsCount();
+    if ((!shapes && !skins) || count == 0) return false;
+    OzmControlPointEvaluator evaluator;
+    if (!evaluator.Bind(node, geometry)) return false;
+    OzmArray<OzmVector4> work;
+    work.Resize(count);
+    OzmVector4* points = work.GetArray();
+    std::memcpy(static_cast<void*>(points), geometry->GetControlPoints(), sizeof(OzmVector4) * size_t(count));
+    if (shapes) evaluator.ApplyBlendShapes(points, time);
+    if (skins) skinned = evaluator.ApplySkin(points, time);
+    OzmVector4 low = points[0], high = points[0];
+    for (int i = 1; i < count; ++i)
+        for (int c = 0; c < 3; ++c)
+        {
+            if (points[i][c] < low[c]) low[c] = points[i][c];
+            if (points[i][c] > high[c]) high[c] = points[i][c];
+        }
+    min = OzmVector4(low[0], low[1], low[2], 0.0);
+    max = OzmVector4(high[0], high[1], high[2], 0.0);
+    return true;
+}

@@ -76,3 +76,11 @@ private:
     OzmArray<double> mWeightSums;
     OzmArray<OzmDualQuaternion> mAccumulators;
 };
+
+// The box (x, y and z; w 0) of geometry's control points deformed at time
+// on node: blend shapes when it has targets, then its skins. False, and the
+// box untouched, when the geometry has neither or the evaluator cannot be
+// bound. skinned tells that a skin placed the points, which are then in
+// global coordinates already.
+bool OzmDeformedControlPointBox(OzmNode* node, OzmGeometry* geometry, OzmTime time, OzmVector4& min, OzmVector4& max,
+                                bool& skinned);

@@ -100,7 +100,8 @@ struct EvaluatorFixture : ConversionFixture
 struct BlendCase
 {
     const char* name;
-    std::initializer_list<double> weights;
+    int targets;
+    double weights[2];
     double percent;
     double x;  // point 0 afterwards, from x = 0
 };
@@ -112,7 +113,10 @@ TEST_P(BlendShapeSelection, TheSelectedTargetPullsByThePercentage)
 {
     const BlendCase& test = GetParam();
     SetPoints({OzmVector4(0.0, 0.0, 0.0, 1.0)});
-    AddChannel(test.weights, test.percent);
+    if (test.targets == 1)
+        AddChannel({test.weights[0]}, test.percent);
+    else
+        AddChannel({test.weights[0], test.weights[1]}, test.percent);
     OzmControlPointEvaluator evaluator;
     ASSERT_TRUE(evaluator.Bind(mNode, mMesh));
     std::vector<OzmVector4> points = Points();
@@ -123,16 +127,16 @@ TEST_P(BlendShapeSelection, TheSelectedTargetPullsByThePercentage)
 // Targets sit at x = 10 (target 0) and x = 20 (target 1).
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Cases, BlendShapeSelection, ::testing::Values(
-    BlendCase{"OneTargetHalfWay", {100.0}, 50.0, 5.0},
-    BlendCase{"OneTargetAtFullWeight", {100.0}, 100.0, 10.0},
-    BlendCase{"OneTargetBeyondFullWeight", {100.0}, 150.0, 15.0},
-    BlendCase{"ZeroPercent", {100.0}, 0.0, 0.0},
-    BlendCase{"NegativePercent", {100.0}, -10.0, 0.0},
-    BlendCase{"InBetweenBelowFirstWeight", {50.0, 100.0}, 30.0, 3.0},
-    BlendCase{"InBetweenAtFirstWeight", {50.0, 100.0}, 50.0, 5.0},
-    BlendCase{"InBetweenSecondInterval", {50.0, 100.0}, 75.0, 15.0},
-    BlendCase{"InBetweenAtLastWeight", {50.0, 100.0}, 100.0, 20.0},
-    BlendCase{"InBetweenBeyondLastWeight", {50.0, 100.0}, 120.0, 24.0}),
+    BlendCase{"OneTargetHalfWay", 1, {100.0, 0.0}, 50.0, 5.0},
+    BlendCase{"OneTargetAtFullWeight", 1, {100.0, 0.0}, 100.0, 10.0},
+    BlendCase{"OneTargetBeyondFullWeight", 1, {100.0, 0.0}, 150.0, 15.0},
+    BlendCase{"ZeroPercent", 1, {100.0, 0.0}, 0.0, 0.0},
+    BlendCase{"NegativePercent", 1, {100.0, 0.0}, -10.0, 0.0},
+    BlendCase{"InBetweenBelowFirstWeight", 2, {50.0, 100.0}, 30.0, 3.0},
+    BlendCase{"InBetweenAtFirstWeight", 2, {50.0, 100.0}, 50.0, 5.0},
+    BlendCase{"InBetweenSecondInterval", 2, {50.0, 100.0}, 75.0, 15.0},
+    BlendCase{"InBetweenAtLastWeight", 2, {50.0, 100.0}, 100.0, 20.0},
+    BlendCase{"InBetweenBeyondLastWeight", 2, {50.0, 100.0}, 120.0, 24.0}),
     [](const ::testing::TestParamInfo<BlendCase>& param) { return std::string(param.param.name); });
 // clang-format on
 

@@ -179,8 +179,7 @@ TEST_F(PivotConversionTest, ALimitOnlySetConvertsWithoutItsOrderAndPreRotation)
     node->SetUseRotationSpaceForLimitOnly(kSrc, true);
     node->SetRotationOrder(kSrc, eEulerZYX);
     node->SetPreRotation(kSrc, OzmVector4(30.0, 0.0, 0.0, 1.0));
-    OzmBool on = true;
-    node->RotationActive.Set(&on, eOzmBool);
+    node->SetRotationActive(true);
 
     node->ConvertPivotAnimationRecursive(mStack, kDst, 30.0);
 
@@ -194,11 +193,17 @@ TEST_F(PivotConversionTest, ALimitOnlySetConvertsWithoutItsOrderAndPreRotation)
 class PivotResetKeepsMotionTest : public PivotConversionTest, public ::testing::WithParamInterface<bool>
 {};
 
+// Converting to the node centre keeps the node's own motion; folding the
+// pivot into offsets moves the node's frame by the pivot and keeps its
+// children and geometry where they were, so the child is compared.
 TEST_P(PivotResetKeepsMotionTest, GlobalTransformsAtSampleTimesAreUnchanged)
 {
+    const bool toNodeCenter = GetParam();
     OzmNode* parent = AddNode("parent");
     OzmNode* node = AddNode("node", parent);
+    OzmNode* child = AddNode("child", node);
     Put(parent->LclTranslation, OzmDouble3(1.0, -2.0, 0.5));
+    Put(child->LclTranslation, OzmDouble3(0.3, 0.2, -0.1));
     node->SetRotationActive(true);
     node->SetRotationPivot(kSrc, OzmVector4(0.5, 1.0, -1.5, 1.0));
     node->SetScalingPivot(kSrc, OzmVector4(-0.25, 0.75, 0.0, 1.0));
@@ -213,17 +218,18 @@ TEST_P(PivotResetKeepsMotionTest, GlobalTransformsAtSampleTimesAreUnchanged)
     Keyed(rotation, 2, {5.0, -30.0, 60.0});
     OzmAnimCurveNode* scaling = node->LclScaling.GetCurveNode(mStack, true);
     Keyed(scaling, 1, {1.0, 2.0, 1.5});
+    OzmNode* watched = toNodeCenter ? node : child;
 
     OzmAMatrix before[61];
-    for (int f = 0; f <= 60; ++f) before[f] = node->EvaluateGlobalTransform(Frame(f), kSrc, false, true);
+    for (int f = 0; f <= 60; ++f) before[f] = watched->EvaluateGlobalTransform(Frame(f), kSrc, false, true);
 
-    node->ResetPivotsAndConvertAnimation(30.0, false, GetParam(), false);
+    node->ResetPivotsAndConvertAnimation(30.0, false, toNodeCenter, false);
 
     ExpectNear(node->GetRotationPivot(kSrc), OzmVector4());
     ExpectNear(node->GetPreRotation(kSrc), OzmVector4());
     EXPECT_EQ(node->GetRotationOrder(kSrc), eEulerXYZ);
     for (int f = 0; f <= 60; ++f)
-        ExpectSameTransform(node->EvaluateGlobalTransform(Frame(f), kSrc, false, true), before[f],
+        ExpectSameTransform(watched->EvaluateGlobalTransform(Frame(f), kSrc, false, true), before[f],
                             ("frame " + std::to_string(f)).c_str());
 }
 
