@@ -298,10 +298,10 @@ void ConvertRecursive(OzmNode& node, OzmAnimStack* stack, Set target, double fra
         if (OzmNode* child = node.GetChild(i)) ConvertRecursive(*child, stack, target, frameRate, keyReduce, geometries);
 }
 
-void HookConvertRecursive(OzmNode& node, OzmAnimStack* stack, int target, double frameRate, bool keyReduce)
+void HookConvertRecursive(OzmNode& node, OzmObject* stack, int target, double frameRate, bool keyReduce)
 {
     GeometrySet geometries;
-    ConvertRecursive(node, stack, Set(target), frameRate, keyReduce, geometries);
+    ConvertRecursive(node, OzmCast<OzmAnimStack>(stack), Set(target), frameRate, keyReduce, geometries);
 }
 
 // Clusters and bind poses that place the node's frame or its skinned
@@ -379,6 +379,12 @@ void HookFoldPivotsIntoOffsets(OzmNode& node, const OzmVector4& offset)
 
 const OzmNodePivotConversionHooks kHooks = {&HookConvertRecursive, &HookFoldPivotsIntoOffsets};
 }  // namespace
+
+void OzmNode::ConvertPivotAnimationRecursive(OzmAnimStack* stack, EPivotSet conversionTarget, double frameRate,
+                                             bool keyReduce)
+{
+    OzmRunPivotConversion(*this, stack, conversionTarget, frameRate, keyReduce);
+}
 
 void OzmInstallPivotConversionHooks()
 {

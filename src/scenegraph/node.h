@@ -365,8 +365,8 @@ public:
     // into the animation and static values of this node and its subtree (a
     // null stack means every stack of the scene), resampling at frameRate.
     // Nothing changes for a node in no scene or a frame rate that is not a
-    // positive finite number (or too high to give a sampling period). The
-    // work is the animation layer's (scene_operation_hooks.h).
+    // positive finite number (or too high to give a sampling period). Body
+    // in animation/pivot_conversion.cpp.
     void ConvertPivotAnimationRecursive(OzmAnimStack* stack, EPivotSet conversionTarget, double frameRate,
                                         bool keyReduce = true);
     // Leaves the subtree with plain translation, rotation and scaling: the

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "base/ozm_array.h"
+#include "base/red_black_tree.h"
 #include "objects/criteria.h"
 #include "scenegraph/node.h"
 #include "scenegraph/node_attribute.h"
@@ -15,16 +17,6 @@
 namespace {
 const OzmNodePivotConversionHooks* sPivotHooks = nullptr;
 const OzmSceneLayerConversionHooks* sLayerHooks = nullptr;
-
-// A sampling period of at least one tick, so that resampling neither
-// divides by zero nor runs without end.
-bool UsableFrameRate(double frameRate)
-{
-    if (!(frameRate > 0.0) || !std::isfinite(frameRate)) return false;
-    OzmTime period;
-    period.SetSecondDouble(1.0 / frameRate);
-    return period.Get() > 0;
-}
 
 OzmScene* SceneOf(const OzmNode& node)
 {
@@ -42,25 +34,34 @@ void OzmSetSceneLayerConversionHooks(const OzmSceneLayerConversionHooks* hooks)
     sLayerHooks = hooks;
 }
 
-// ---- Pivot conversion -------------------------------------------------------------------
-
-void OzmNode::ConvertPivotAnimationRecursive(OzmAnimStack* stack, EPivotSet conversionTarget, double frameRate,
-                                             bool keyReduce)
+bool OzmPivotConversionFrameRateUsable(double frameRate)
 {
-    if (!sPivotHooks || !UsableFrameRate(frameRate)) return;
-    sPivotHooks->mConvertRecursive(*this, stack, conversionTarget, frameRate, keyReduce);
+    // A sampling period of at least one tick, so that resampling neither
+    // divides by zero nor runs without end.
+    if (!(frameRate > 0.0) || !std::isfinite(frameRate)) return false;
+    OzmTime period;
+    period.SetSecondDouble(1.0 / frameRate);
+    return period.Get() > 0;
 }
+
+void OzmRunPivotConversion(OzmNode& node, OzmObject* stack, int target, double frameRate, bool keyReduce)
+{
+    if (sPivotHooks && OzmPivotConversionFrameRateUsable(frameRate))
+        sPivotHooks->mConvertRecursive(node, stack, target, frameRate, keyReduce);
+}
+
+// ---- Pivot conversion -------------------------------------------------------------------
 
 void OzmNode::ResetPivotsAndConvertAnimation(double frameRate, bool keyReduce, bool toNodeCenter,
                                              bool forceResetLimits)
 {
     // Resetting the pivots without baking them would move the nodes, so
     // whatever stops the conversion stops the whole reset.
-    if (!sPivotHooks || !UsableFrameRate(frameRate) || !SceneOf(*this)) return;
+    if (!sPivotHooks || !OzmPivotConversionFrameRateUsable(frameRate) || !SceneOf(*this)) return;
     if (!toNodeCenter) sPivotHooks->mFoldPivotsIntoOffsets(*this, OzmVector4(0.0, 0.0, 0.0, 0.0));
     ResetPivotSet(eDestinationPivot);
     SetPivotStateRecursive(eSourcePivot, ePivotActive);
-    sPivotHooks->mConvertRecursive(*this, nullptr, eDestinationPivot, frameRate, keyReduce);
+    OzmRunPivotConversion(*this, nullptr, eDestinationPivot, frameRate, keyReduce);
     ResetPivotSet(eSourcePivot);
     if (forceResetLimits) ResetLimitsRecursive();
 }
@@ -114,16 +115,27 @@ void OzmScene::SyncShowPropertyForInstance()
 void OzmScene::FixSkeletonInheritType(OzmNode* node)
 {
     if (!node) return;
-    for (int i = 0, count = node->GetChildCount(); i < count; ++i)
+    // Depth first in child order. A file read without its checks may hold
+    // a cycle of parents: each node is visited once.
+    OzmSet<const OzmNode*> seen;
+    OzmArray<OzmNode*> pending;
+    seen.Insert(node);
+    pending.Add(node);
+    while (pending.GetCount() > 0)
     {
-        OzmNode* child = node->GetChild(i);
-        if (!child) continue;
-        if (child->GetLoadedFromFile() && child->GetSkeleton() &&
-            child->GetTransformationInheritType() == OzmTransform::eInheritRrs)
+        OzmNode* parent = pending.GetAt(pending.GetCount() - 1);
+        pending.RemoveLast();
+        for (int i = parent->GetChildCount() - 1; i >= 0; --i)
         {
-            const OzmNode* parent = child->GetParent();
-            if (parent && !parent->GetSkeleton()) child->SetTransformationInheritType(OzmTransform::eInheritRSrs);
+            OzmNode* child = parent->GetChild(i);
+            if (!child || !seen.Insert(child).mSecond) continue;
+            if (child->GetLoadedFromFile() && child->GetSkeleton() &&
+                child->GetTransformationInheritType() == OzmTransform::eInheritRrs)
+            {
+                const OzmNode* up = child->GetParent();
+                if (up && !up->GetSkeleton()) child->SetTransformationInheritType(OzmTransform::eInheritRSrs);
+            }
+            pending.Add(child);
         }
-        FixSkeletonInheritType(child);
     }
 }

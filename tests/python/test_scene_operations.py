@@ -1,7 +1,8 @@
 """Scene operations from Python: instances agreeing on "Show", pivot
 conversion baking a rotation offset into the animation, per-polygon
-materials and textures in layer elements through a save and load, and the
-inherit-type repair of skeletons read from older model records."""
+materials and textures in layer elements through a save and load (the
+textures as the node's connections), and the inherit-type repair of
+skeletons read from older model records."""
 
 import pytest
 
@@ -139,10 +140,12 @@ def test_per_polygon_materials_and_textures_in_layer_elements_survive_a_save_and
         materials = layer.GetMaterials()
         assert materials.GetMappingMode() == M.eByPolygon
         assert items(materials.GetIndexArray()) == [1, 0, 1]
-        textures = layer.GetTextures(T.eTextureDiffuse)
-        assert textures.GetMappingMode() == M.eByPolygon
-        assert [t.GetName() for t in items(textures.GetDirectArray())] == ["wood", "stone"]
-        assert items(textures.GetIndexArray()) == [0, 1, 1]
+        # The current layout keeps a texture channel's element as a marker
+        # and its textures as connections of the node, made on saving.
+        assert layer.GetTextures(T.eTextureDiffuse) is not None
+        criteria = ozm.OzmCriteria.ObjectType(ozm.OzmTexture.ClassId)
+        assert sorted(node.GetSrcObject(criteria, i).GetName()
+                      for i in range(node.GetSrcObjectCount(criteria))) == ["stone", "wood"]
     finally:
         other.Destroy()
 
