@@ -208,8 +208,8 @@ int main(int argc, char** argv)
                 kPoints, kBones, kInfluences);
     OzmBenchCompare("blend shapes and skin (bound once)", {.ops = kPoints, .unit = "point", .repeats = 7}, deform,
                     "bare loop over plain arrays", [&] { bare = BareLoop(s, base, target, bones, weights, out); });
-    std::printf("  boxes: ours (%.6g %.6g %.6g)-(%.6g %.6g %.6g)   bare (%.6g %.6g %.6g)-(%.6g %.6g %.6g)\n", ours.min[0],
-                ours.min[1], ours.min[2], ours.max[0], ours.max[1], ours.max[2], bare.min[0], bare.min[1], bare.min[2],
-                bare.max[0], bare.max[1], bare.max[2]);
+    std::printf("  boxes: ours (%.6g %.6g %.6g)-(%.6g %.6g %.6g)   bare (%.6g %.6g %.6g)-(%.6g %.6g %.6g)\n",
+                ours.min[0], ours.min[1], ours.min[2], ours.max[0], ours.max[1], ours.max[2], bare.min[0], bare.min[1],
+                bare.min[2], bare.max[0], bare.max[1], bare.max[2]);
     return 0;
 }

@@ -195,8 +195,7 @@ bool OzmControlPointEvaluator::ForEachEntry(OzmTime time, const OzmAMatrix& glob
     return true;
 }
 
-void OzmControlPointEvaluator::SkinByMatrices(OzmVector4* points, OzmTime time, const OzmAMatrix& global,
-                                              OzmPose* pose)
+void OzmControlPointEvaluator::SkinByMatrices(OzmVector4* points, OzmTime time, const OzmAMatrix& global, OzmPose* pose)
 {
     OzmAMatrix* matrices = mClusterMatrices.GetArray();
     double* sums = mWeightSums.GetArray();
@@ -260,8 +259,8 @@ void OzmControlPointEvaluator::SkinByDualQuaternions(OzmVector4* points, OzmTime
     if (!lead) return;
     const bool additive = lead->GetLinkMode() == OzmCluster::eAdditive;
     // Additive clusters compose onto the identity; the others sum from zero.
-    const OzmDualQuaternion start =
-        additive ? OzmDualQuaternion(OzmQuaternion(), kZeroQuaternion) : OzmDualQuaternion(kZeroQuaternion, kZeroQuaternion);
+    const OzmDualQuaternion start = additive ? OzmDualQuaternion(OzmQuaternion(), kZeroQuaternion)
+                                             : OzmDualQuaternion(kZeroQuaternion, kZeroQuaternion);
     for (int i = 0; i < mCount; ++i) accumulators[i] = start;
     struct Visit
     {
@@ -326,8 +325,8 @@ void OzmControlPointEvaluator::SkinByDualQuaternions(OzmVector4* points, OzmTime
 
 // ---- Matrices ---------------------------------------------------------------------------
 
-OzmAMatrix OzmControlPointEvaluator::ClusterDeformMatrix(OzmTime time, const OzmAMatrix& global,
-                                                         OzmCluster& cluster, OzmPose* pose) const
+OzmAMatrix OzmControlPointEvaluator::ClusterDeformMatrix(OzmTime time, const OzmAMatrix& global, OzmCluster& cluster,
+                                                         OzmPose* pose) const
 {
     OzmAMatrix transform;
     cluster.GetTransformMatrix(transform);

@@ -63,9 +63,7 @@ OzmScene* SceneOf(const OzmNode& node)
 struct SetView
 {
     SetView(const OzmNode& node, Set set)
-        : mNode(node),
-          mSet(set),
-          mActive(node.GetPivotState(set) == OzmNode::ePivotActive),
+        : mNode(node), mSet(set), mActive(node.GetPivotState(set) == OzmNode::ePivotActive),
           mLimitOnly(node.GetUseRotationSpaceForLimitOnly(set))
     {}
     OzmVector4 Of(const OzmVector4& v) const { return mActive ? v : OzmVector4(); }
@@ -77,10 +75,7 @@ struct SetView
     OzmVector4 PostRotation() const { return Of(mNode.GetPostRotation(mSet)); }
     // Pre- or post-rotation v takes part in the rotation space.
     bool Rotates(const OzmVector4& v) const { return mActive && !mLimitOnly && !IsZero(v); }
-    OzmAMatrix RotationMatrix(const OzmVector4& v) const
-    {
-        return mActive && !mLimitOnly ? Rotation(v) : OzmAMatrix();
-    }
+    OzmAMatrix RotationMatrix(const OzmVector4& v) const { return mActive && !mLimitOnly ? Rotation(v) : OzmAMatrix(); }
     // Geometric translation, rotation and scaling as one matrix.
     OzmAMatrix Geometric() const
     {
@@ -113,8 +108,8 @@ void ConvertGeometricPivot(OzmNode& node, const SetView& src, const SetView& dst
 
 // Fills the converter with what separates src from dst; true when there is
 // anything to convert.
-bool SetupPivotConverter(OzmNode& node, Converter& converter, const SetView& src, const SetView& dst,
-                         double frameRate, bool keyReduce, GeometrySet& geometries)
+bool SetupPivotConverter(OzmNode& node, Converter& converter, const SetView& src, const SetView& dst, double frameRate,
+                         bool keyReduce, GeometrySet& geometries)
 {
     bool needed = false;
     auto pivotLike = [&](int index, const OzmVector4& a, const OzmVector4& b) {
@@ -295,7 +290,8 @@ void ConvertRecursive(OzmNode& node, OzmAnimStack* stack, Set target, double fra
 {
     ConvertPivotAnimation(node, stack, target, frameRate, keyReduce, geometries);
     for (int i = 0, count = node.GetChildCount(); i < count; ++i)
-        if (OzmNode* child = node.GetChild(i)) ConvertRecursive(*child, stack, target, frameRate, keyReduce, geometries);
+        if (OzmNode* child = node.GetChild(i))
+            ConvertRecursive(*child, stack, target, frameRate, keyReduce, geometries);
 }
 
 void HookConvertRecursive(OzmNode& node, OzmObject* stack, int target, double frameRate, bool keyReduce)
@@ -363,8 +359,8 @@ void HookFoldPivotsIntoOffsets(OzmNode& node, const OzmVector4& offset)
             const OzmVector4 ro = node.GetRotationOffset(src);
             const OzmVector4 sp = node.GetScalingPivot(src);
             const OzmVector4 gt = node.GetGeometricTranslation(src);
-            node.SetRotationOffset(src, Point(ro[0] + rp[0] + offset[0], ro[1] + rp[1] + offset[1],
-                                              ro[2] + rp[2] + offset[2]));
+            node.SetRotationOffset(
+                src, Point(ro[0] + rp[0] + offset[0], ro[1] + rp[1] + offset[1], ro[2] + rp[2] + offset[2]));
             node.SetRotationPivot(src, none);
             node.SetScalingPivot(src, Point(sp[0] - v[0], sp[1] - v[1], sp[2] - v[2]));
             node.SetScalingOffset(src, none);

@@ -368,8 +368,7 @@ void HookConnectTextures(OzmScene& scene)
 }
 
 const OzmSceneLayerConversionHooks kHooks = {&HookFillMaterialLayers, &HookFillTextureLayers,
-                                             &HookConvertMaterialIndices, &HookConnectMaterials,
-                                             &HookConnectTextures};
+                                             &HookConvertMaterialIndices, &HookConnectMaterials, &HookConnectTextures};
 }  // namespace
 
 void OzmInstallLayerConversionHooks()

@@ -52,8 +52,7 @@ void OzmRunPivotConversion(OzmNode& node, OzmObject* stack, int target, double f
 
 // ---- Pivot conversion -------------------------------------------------------------------
 
-void OzmNode::ResetPivotsAndConvertAnimation(double frameRate, bool keyReduce, bool toNodeCenter,
-                                             bool forceResetLimits)
+void OzmNode::ResetPivotsAndConvertAnimation(double frameRate, bool keyReduce, bool toNodeCenter, bool forceResetLimits)
 {
     // Resetting the pivots without baking them would move the nodes, so
     // whatever stops the conversion stops the whole reset.
