@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "animation/anim_curve.h"
+#include "animation/anim_curve_node.h"
 #include "animation/anim_layer.h"
 #include "animation/anim_stack.h"
 #include "base/matrix.h"
@@ -29,12 +30,6 @@ OzmAMatrix Weighted(const OzmAMatrix& m, double w)
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) out[r][c] = m[r][c] * w;
     return out;
-}
-
-void AddInto(OzmAMatrix& into, const OzmAMatrix& m)
-{
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) into[r][c] += m[r][c];
 }
 
 template <class T>
@@ -65,7 +60,12 @@ bool OzmControlPointEvaluator::Bind(OzmNode* node, OzmGeometry* geometry)
     {
         Allocate(mLinearResult, mCount, OzmVector4());
         Allocate(mDualResult, mCount, OzmVector4());
-        Allocate(mClusterMatrices, mCount, OzmAMatrix());
+        auto* skin = static_cast<OzmSkin*>(geometry->GetDeformer(0, OzmDeformer::eSkin));
+        OzmCluster* lead = skin ? skin->GetCluster(0) : nullptr;
+        if (lead && lead->GetLinkMode() == OzmCluster::eAdditive)
+            Allocate(mClusterMatrices, mCount, OzmAMatrix());
+        else
+            Allocate(mSkinned, mCount, OzmVector4());
         Allocate(mWeightSums, mCount, 0.0);
         Allocate(mAccumulators, mCount, OzmDualQuaternion(kZeroQuaternion, kZeroQuaternion));
     }
@@ -86,7 +86,10 @@ bool OzmControlPointEvaluator::ApplyBlendShapes(OzmVector4* points, OzmTime time
         {
             OzmBlendShapeChannel* channel = blend->GetBlendShapeChannel(c);
             if (!channel) continue;
-            OzmAnimCurve* curve = mGeometry->GetShapeChannel(b, c, mLayer, false);
+            // The percentage's curve on the layer, found without naming it
+            // (a name would be copied on every call).
+            OzmAnimCurveNode* percent = channel->DeformPercent.GetCurveNode(mLayer, false);
+            OzmAnimCurve* curve = percent ? percent->GetCurve(0) : nullptr;
             if (!curve) continue;
             const double f = double(curve->Evaluate(time));
             if (!(f > 0.0)) continue;
@@ -197,54 +200,74 @@ bool OzmControlPointEvaluator::ForEachEntry(OzmTime time, const OzmAMatrix& glob
 
 void OzmControlPointEvaluator::SkinByMatrices(OzmVector4* points, OzmTime time, const OzmAMatrix& global, OzmPose* pose)
 {
-    OzmAMatrix* matrices = mClusterMatrices.GetArray();
+    auto* first = static_cast<OzmSkin*>(mGeometry->GetDeformer(0, OzmDeformer::eSkin));
+    OzmCluster* lead = first ? first->GetCluster(0) : nullptr;
+    if (!lead) return;
+    const bool additive = lead->GetLinkMode() == OzmCluster::eAdditive;
+    // The buffers were made for the mode the first cluster had at Bind.
+    if (additive ? mClusterMatrices.GetCount() != mCount : mSkinned.GetCount() != mCount) return;
     double* sums = mWeightSums.GetArray();
     std::memset(static_cast<void*>(sums), 0, sizeof(double) * size_t(mCount));
-    int mode = OzmCluster::eNormalize;
-    // The mode is known only once the first cluster is; clear for every
-    // mode first, then set the identity for the additive one.
-    std::memset(static_cast<void*>(matrices), 0, sizeof(OzmAMatrix) * size_t(mCount));
-    struct Visit
+    int mode = lead->GetLinkMode();
+
+    if (additive)
     {
-        OzmAMatrix* mMatrices;
-        double* mSums;
-        const int* mMode;
-        OzmAMatrix mM;
-        void Begin(const OzmAMatrix& m) { mM = m; }
-        void Entry(int idx, double w)
+        // Each weighted cluster matrix, with 1 - w on its diagonal,
+        // composes onto what the point has.
+        OzmAMatrix* matrices = mClusterMatrices.GetArray();
+        for (int i = 0; i < mCount; ++i) matrices[i] = OzmAMatrix();
+        struct Compose
         {
-            OzmAMatrix weighted = Weighted(mM, w);
-            if (*mMode == OzmCluster::eAdditive)
+            OzmAMatrix* mMatrices;
+            double* mSums;
+            OzmAMatrix mM;
+            void Begin(const OzmAMatrix& m) { mM = m; }
+            void Entry(int idx, double w)
             {
+                OzmAMatrix weighted = Weighted(mM, w);
                 for (int d = 0; d < 4; ++d) weighted[d][d] += 1.0 - w;
                 mMatrices[idx] = weighted * mMatrices[idx];
                 mSums[idx] = 1.0;
             }
-            else
-            {
-                AddInto(mMatrices[idx], weighted);
-                mSums[idx] += w;
-            }
+        };
+        if (!ForEachEntry(time, global, pose, mode, Compose{matrices, sums, OzmAMatrix()})) return;
+        for (int i = 0; i < mCount; ++i)
+            if (sums[i] != 0.0) points[i] = matrices[i].MultT(points[i]);
+        return;
+    }
+
+    // The weighted sum of the matrices applied to a point is the weighted
+    // sum of the point moved by each: summing positions reads and writes a
+    // quarter of the bytes a matrix per point would.
+    OzmVector4* moved = mSkinned.GetArray();
+    std::memset(static_cast<void*>(moved), 0, sizeof(OzmVector4) * size_t(mCount));
+    struct Sum
+    {
+        const OzmVector4* mPoints;
+        OzmVector4* mMoved;
+        double* mSums;
+        OzmAMatrix mM;
+        void Begin(const OzmAMatrix& m) { mM = m; }
+        void Entry(int idx, double w)
+        {
+            const OzmVector4& p = mPoints[idx];
+            OzmVector4& into = mMoved[idx];
+            for (int c = 0; c < 3; ++c) into[c] += w * (p[0] * mM[0][c] + p[1] * mM[1][c] + p[2] * mM[2][c] + mM[3][c]);
+            mSums[idx] += w;
         }
     };
-    auto* first = static_cast<OzmSkin*>(mGeometry->GetDeformer(0, OzmDeformer::eSkin));
-    OzmCluster* lead = first ? first->GetCluster(0) : nullptr;
-    if (!lead) return;
-    if (lead->GetLinkMode() == OzmCluster::eAdditive)
-        for (int i = 0; i < mCount; ++i) matrices[i] = OzmAMatrix();
-    if (!ForEachEntry(time, global, pose, mode, Visit{matrices, sums, &mode, OzmAMatrix()})) return;
-
+    if (!ForEachEntry(time, global, pose, mode, Sum{points, moved, sums, OzmAMatrix()})) return;
     for (int i = 0; i < mCount; ++i)
     {
         const double s = sums[i];
         if (s == 0.0) continue;
         const OzmVector4 p = points[i];
-        OzmVector4 moved = matrices[i].MultT(p);
+        OzmVector4 result(moved[i][0], moved[i][1], moved[i][2], p[3]);
         if (mode == OzmCluster::eNormalize)
-            moved /= s;
+            result /= s;
         else if (mode == OzmCluster::eTotalOne)
-            moved += p * (1.0 - s);
-        points[i] = moved;
+            result += p * (1.0 - s);
+        points[i] = result;
     }
 }
 

@@ -72,6 +72,10 @@ private:
     OzmArray<OzmVector4> mShapeWork;
     OzmArray<OzmVector4> mLinearResult;
     OzmArray<OzmVector4> mDualResult;
+    // Per point: the weighted sum of the cluster-moved positions (linear
+    // modes), or of the cluster matrices composed (eAdditive, the mode of
+    // the first cluster at Bind).
+    OzmArray<OzmVector4> mSkinned;
     OzmArray<OzmAMatrix> mClusterMatrices;
     OzmArray<double> mWeightSums;
     OzmArray<OzmDualQuaternion> mAccumulators;
