@@ -54,7 +54,17 @@ void DestroyCurveNodes(OzmProperty& property, bool destroyCurves)
     for (int i = 0; i < unused.GetCount(); ++i) unused.GetAt(i)->Destroy();
 }
 
-const OzmConverterAnimationHooks kHooks = {&CollectLayers, &CopyCurve, &DestroyCurveNodes};
+void ShareCurveNode(OzmAnimCurveNode* target, OzmAnimCurveNode* source)
+{
+    if (!target || !source || target == source) return;
+    target->CopyFrom(*source);
+    if (!source->IsAnimated()) return;
+    for (int c = 0; c < source->GetChannelsCount(); ++c)
+        for (int i = 0; i < source->GetCurveCount(c); ++i)
+            if (OzmAnimCurve* curve = source->GetCurve(c, i)) target->ConnectToChannel(curve, c, false);
+}
+
+const OzmConverterAnimationHooks kHooks = {&CollectLayers, &CopyCurve, &DestroyCurveNodes, &ShareCurveNode};
 }  // namespace
 
 void OzmInstallConverterAnimationHooks()

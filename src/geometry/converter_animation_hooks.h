@@ -6,8 +6,9 @@
 
 #include "base/ozm_array.h"
 
-class OzmAnimCurve;  // bodies in animation/converter_animation.cpp
-class OzmAnimLayer;  // bodies in animation/converter_animation.cpp
+class OzmAnimCurve;      // bodies in animation/converter_animation.cpp
+class OzmAnimCurveNode;  // bodies in animation/converter_animation.cpp
+class OzmAnimLayer;      // bodies in animation/converter_animation.cpp
 class OzmProperty;
 class OzmScene;
 
@@ -22,6 +23,10 @@ struct OzmConverterAnimationHooks
     // leave its channels first; with destroyCurves, a curve that has no
     // source and no other destination is destroyed too.
     void (*mDestroyCurveNodes)(OzmProperty& property, bool destroyCurves);
+    // Copies the curve node source into target and, when source is
+    // animated, connects each of its channels' curves to the same channel of
+    // target: the two nodes then share the curves.
+    void (*mShareCurveNode)(OzmAnimCurveNode* target, OzmAnimCurveNode* source);
 };
 
 // Null removes them. Process-wide; install before converting.

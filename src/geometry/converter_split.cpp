@@ -10,6 +10,7 @@
 #include "geometry/blend_shape.h"
 #include "geometry/cluster.h"
 #include "geometry/converter.h"
+#include "geometry/converter_animation_hooks.h"
 #include "geometry/layer.h"
 #include "geometry/layer_elements.h"
 #include "geometry/mesh.h"
@@ -141,6 +142,72 @@ void CarryElement(OzmLayer& target, const E* source, Element::EType type, bool i
     FillElement(*source, *element, group);
 }
 
+// The source positions a by-control-point, by-corner or by-polygon element
+// takes its values from; null for any other mapping.
+const OzmArray<int>* Positions(const OzmLayerElement& element, const Group& group)
+{
+    switch (element.GetMappingMode())
+    {
+    case Element::eByControlPoint:
+        return &group.mOldOfNew;
+    case Element::eByPolygonVertex:
+        return &group.mCorners;
+    case Element::eByPolygon:
+        return &group.mPolygons;
+    default:
+        return nullptr;
+    }
+}
+
+// A user-data element with the source's columns, modes and name, each
+// column holding the group's values (the whole source for eAllSame).
+void CarryUserData(OzmMesh& target, OzmLayer& layer, const OzmLayerElementUserData* source, const Group& group)
+{
+    const OzmArray<int>* at = source ? Positions(*source, group) : nullptr;
+    if (!source || (!at && source->GetMappingMode() != Element::eAllSame)) return;
+    OzmLayerElementUserData* element = OzmLayerElementUserData::Create(&target, *source);
+    if (!element) return;
+    element->SetName(source->GetName());
+    element->SetMappingMode(source->GetMappingMode());
+    static_cast<OzmLayerElement*>(element)->SetReferenceMode(source->GetReferenceMode());
+    layer.SetUserData(element);
+    if (!at)
+    {
+        for (int i = 0; i < source->GetIndexArray().GetCount(); ++i)
+            element->GetIndexArray().Add(source->GetIndexArray().GetAt(i));
+        return;
+    }
+    Locked<int> index(const_cast<OzmLayerElementUserData*>(source)->GetIndexArray(), OzmLayerElementArray::eReadLock);
+    const bool viaIndex = source->GetReferenceMode() == Element::eIndexToDirect;
+    const int count = at->GetCount();
+    for (int c = 0; c < element->GetDirectArrayCount(); ++c)
+    {
+        OzmLayerElementArray* from = source->GetDirectArrayVoid(c);
+        OzmLayerElementArray* to = element->GetDirectArrayVoid(c);
+        if (!from || !to) continue;
+        const size_t size = to->GetItemSize();
+        const int available = from->GetCount();
+        to->SetCount(0, true);
+        if (count == 0 || size == 0 || size != from->GetItemSize() || !to->SetCount(count, true)) continue;
+        void* in = available > 0 ? from->GetLocked(OzmLayerElementArray::eReadLock) : nullptr;
+        void* out = to->GetLocked(OzmLayerElementArray::eReadWriteLock);
+        for (int i = 0; out && i < count; ++i)
+        {
+            int s = at->GetAt(i);
+            if (viaIndex) s = s >= 0 && s < index.Count() ? index.Data()[s] : -1;
+            char* item = static_cast<char*>(out) + size * size_t(i);
+            if (in && s >= 0 && s < available)
+                std::memcpy(item, static_cast<const char*>(in) + size * size_t(s), size);
+            else
+                std::memset(item, 0, size);
+        }
+        if (out) to->Release(&out);
+        if (in) from->Release(&in);
+    }
+    if (source->GetReferenceMode() == Element::eDirect) return;
+    for (int i = 0; i < count; ++i) element->GetIndexArray().Add(i);
+}
+
 bool Followable(const OzmLayerElement* element)
 {
     if (!element) return false;
@@ -152,7 +219,8 @@ bool Followable(const OzmLayerElement* element)
 // Every layer of the source with the elements a group can carry: normals,
 // vertex colours, the UV sets (without the displacement-vector channel),
 // smoothing, vertex creases, holes and visibility, by-polygon textures, and
-// a material element naming material g (none for the extra group).
+// user data, and a material element naming material g (none for the extra
+// group).
 void BuildLayers(OzmMesh& target, const OzmMesh& source, const Group& group, int g, bool extra)
 {
     for (int i = 0; i < source.GetLayerCount(); ++i)
@@ -173,6 +241,7 @@ void BuildLayers(OzmMesh& target, const OzmMesh& source, const Group& group, int
         if (Followable(from->GetHole())) CarryElement(*to, from->GetHole(), Element::eHole, false, group);
         if (Followable(from->GetVisibility()))
             CarryElement(*to, from->GetVisibility(), Element::eVisibility, false, group);
+        CarryUserData(target, *to, from->GetUserData(), group);
         for (int c = Element::sTypeTextureStartIndex; c <= Element::sTypeTextureEndIndex; ++c)
         {
             const OzmLayerElementTexture* textures = from->GetTextures(Element::EType(c));
@@ -228,6 +297,35 @@ void RemapSkin(const OzmSkin& from, OzmSkin& to, const OzmArray<int>& newOfOld)
     }
 }
 
+template <class E>
+void Refill(const E* from, E* to, const Group& group)
+{
+    if (!from || !to) return;
+    to->GetDirectArray().Clear();
+    to->GetIndexArray().Clear();
+    FillElement(*from, *to, group);
+}
+
+// The animation of each source channel's "DeformPercent", layer by layer,
+// taken over by the same channel of the copy: the curves are shared.
+void ShareChannelAnimation(const OzmBlendShape& from, OzmBlendShape& to, const OzmArray<OzmAnimLayer*>& layers)
+{
+    const OzmConverterAnimationHooks* hooks = OzmGetConverterAnimationHooks();
+    if (!hooks || layers.GetCount() == 0) return;
+    for (int h = 0; h < from.GetBlendShapeChannelCount() && h < to.GetBlendShapeChannelCount(); ++h)
+    {
+        OzmBlendShapeChannel* fromChannel = from.GetBlendShapeChannel(h);
+        OzmBlendShapeChannel* toChannel = to.GetBlendShapeChannel(h);
+        if (!fromChannel || !toChannel) continue;
+        for (int l = 0; l < layers.GetCount(); ++l)
+        {
+            OzmAnimCurveNode* source = fromChannel->DeformPercent.GetCurveNode(layers.GetAt(l), false);
+            if (!source) continue;
+            hooks->mShareCurveNode(toChannel->DeformPercent.GetCurveNode(layers.GetAt(l), true), source);
+        }
+    }
+}
+
 // Target shapes rebuilt on the group's control points. A target with fewer
 // points than the mesh takes the missing ones from the mesh.
 void RemapBlendShape(const OzmBlendShape& from, OzmBlendShape& to, const OzmMesh& source, const Group& group,
@@ -263,18 +361,16 @@ void RemapBlendShape(const OzmBlendShape& from, OzmBlendShape& to, const OzmMesh
                 if (o >= 0 && o < newOfOld.GetCount() && newOfOld.GetAt(o) >= 0)
                     shapeTo->AddControlPointIndex(newOfOld.GetAt(o));
             }
-            // Per-point and per-corner normals follow the new numbering.
+            // The shape's own normals, tangents, binormals, colours and UVs
+            // follow the new numbering.
             const OzmLayer* layerFrom = shapeFrom->GetLayer(0);
             OzmLayer* layerTo = shapeTo->GetLayer(0);
             if (!layerFrom || !layerTo) continue;
-            const OzmLayerElementNormal* normalsFrom = layerFrom->GetNormals();
-            OzmLayerElementNormal* normalsTo = layerTo->GetNormals();
-            if (normalsFrom && normalsTo)
-            {
-                normalsTo->GetDirectArray().Clear();
-                normalsTo->GetIndexArray().Clear();
-                FillElement(*normalsFrom, *normalsTo, group);
-            }
+            Refill(layerFrom->GetNormals(), layerTo->GetNormals(), group);
+            Refill(layerFrom->GetTangents(), layerTo->GetTangents(), group);
+            Refill(layerFrom->GetBinormals(), layerTo->GetBinormals(), group);
+            Refill(layerFrom->GetVertexColors(), layerTo->GetVertexColors(), group);
+            Refill(layerFrom->GetUVs(), layerTo->GetUVs(), group);
         }
     }
 }
@@ -343,6 +439,11 @@ bool OzmSplitMeshPerMaterial(OzmGeometryConverter& converter, OzmMesh* mesh, boo
     for (int i = 0; i < mesh->GetDstObjectCount(nodeKind); ++i)
         nodes.Add(static_cast<OzmNode*>(mesh->GetDstObject(nodeKind, i)));
     bool blendShapes = false;
+    OzmArray<OzmAnimLayer*> layers;
+    OzmDocument* document = node->GetDocument();
+    const OzmConverterAnimationHooks* hooks = OzmGetConverterAnimationHooks();
+    if (hooks && document && document->Is(OzmScene::ClassId))
+        hooks->mCollectLayers(static_cast<OzmScene*>(document), layers);
     for (int g = 0; g <= materialCount; ++g)
     {
         Group& group = *groups.GetAt(g);
@@ -398,6 +499,7 @@ bool OzmSplitMeshPerMaterial(OzmGeometryConverter& converter, OzmMesh* mesh, boo
             {
                 blendShapes = true;
                 RemapBlendShape(*blend, *static_cast<OzmBlendShape*>(clone), *mesh, group, newOfOld);
+                ShareChannelAnimation(*blend, *static_cast<OzmBlendShape*>(clone), layers);
             }
         }
     }
@@ -408,8 +510,8 @@ bool OzmSplitMeshPerMaterial(OzmGeometryConverter& converter, OzmMesh* mesh, boo
         const int first = 0;
         nodes.GetAt(i)->DefaultAttributeIndex.Set(&first, eOzmInt);
     }
-    // The new channels do not take over the source channels' animation yet,
-    // so the curves go only when no blend shape was carried.
+    // The new channels share the source channels' curves, so those go only
+    // when no blend shape was carried.
     converter.DestroyBlendShapes(mesh, !blendShapes);
     mesh->Destroy();
     return true;

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "animation/anim_curve.h"
+#include "animation/anim_curve_node.h"
+#include "animation/anim_layer.h"
+#include "animation/anim_stack.h"
 #include "animation/scene_validator.h"
 #include "geometry/blend_shape.h"
 #include "geometry/cluster.h"
@@ -197,6 +201,13 @@ TEST_F(Split, SkinsAndTargetShapesAreRenumbered)
     target->InitControlPoints(6);
     for (int i = 0; i < 6; ++i) target->SetControlPointAt(OzmVector4(100 + i, 0, 0), i);
     target->AddControlPointIndex(5);
+    // The shape's own UVs by point and tangents by corner follow too.
+    auto* shapeUVs = target->CreateElementUV("map");
+    shapeUVs->SetMappingMode(Element::eByControlPoint);
+    for (int i = 0; i < 8; ++i) shapeUVs->GetDirectArray().Add(OzmVector2(i, 0));
+    auto* shapeTangents = target->CreateElementTangent();
+    shapeTangents->SetMappingMode(Element::eByPolygonVertex);
+    for (int i = 0; i < 24; ++i) shapeTangents->GetDirectArray().Add(OzmVector4(i, 0, 0, 0));
 
     ASSERT_TRUE(converter.SplitMeshPerMaterial(mesh, false));
     OzmMesh* part = Parts()[1];  // points 0 1 5 4 2 3 7 6
@@ -218,10 +229,112 @@ TEST_F(Split, SkinsAndTargetShapesAreRenumbered)
     EXPECT_EQ(xs, (std::vector<double>{100, 101, 105, 104, 102, 103, 7, 6}));
     ASSERT_EQ(partTarget->GetControlPointIndices().GetCount(), 1);
     EXPECT_EQ(partTarget->GetControlPointIndices().GetAt(0), 2);
+    const OzmLayer* shapeLayer = partTarget->GetLayer(0);
+    ASSERT_NE(shapeLayer, nullptr);
+    ASSERT_NE(shapeLayer->GetUVs(), nullptr);
+    std::vector<double> us;
+    for (const OzmVector2& uv : Items(shapeLayer->GetUVs()->GetDirectArray())) us.push_back(uv[0]);
+    EXPECT_EQ(us, (std::vector<double>{0, 1, 5, 4, 2, 3, 7, 6}));
+    ASSERT_NE(shapeLayer->GetTangents(), nullptr);
+    std::vector<double> corners;
+    for (const OzmVector4& t : Items(shapeLayer->GetTangents()->GetDirectArray())) corners.push_back(t[0]);
+    // Faces 2, 3 and 4 are corners 8..19 of the source.
+    EXPECT_EQ(corners, (std::vector<double>{8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
 
     // Faces 0, 1, 5 use every point: the cluster keeps both, renumbered.
     auto* firstSkin = static_cast<OzmSkin*>(Parts()[0]->GetDeformer(0, OzmDeformer::eSkin));
     EXPECT_EQ(firstSkin->GetCluster(0)->GetControlPointIndicesCount(), 2);
+}
+
+TEST_F(Split, UserDataColumnsFollowTheirMapping)
+{
+    Box({0, 0, 1, 1, 1, 0});
+    OzmArray<OzmDataType> types;
+    types.Add(OzmIntDT);
+    types.Add(OzmStringDT);
+    types.Add(OzmDoubleDT);
+    OzmArray<const char*> names;
+    names.Add("id");
+    names.Add("label");
+    names.Add("weight");
+    OzmLayerElementUserData* data = OzmLayerElementUserData::Create(mesh, "extra", 3, types, names);
+    ASSERT_NE(data, nullptr);
+    data->SetMappingMode(Element::eByPolygon);
+    data->SetReferenceMode(Element::eIndexToDirect);
+    // Two stored rows; faces name them 0 1 0 1 0 1.
+    for (int row = 0; row < 2; ++row)
+    {
+        const int id = 10 + row;
+        const double weight = 0.5 * row;
+        data->GetDirectArrayVoid(0)->Add(&id, eOzmInt);
+        data->GetDirectArrayVoid(2)->Add(&weight, eOzmDouble);
+    }
+    for (int p = 0; p < 6; ++p) data->GetIndexArray().Add(p % 2);
+    mesh->GetLayer(0)->SetUserData(data);
+
+    ASSERT_TRUE(converter.SplitMeshPerMaterial(mesh, false));
+    const OzmLayerElementUserData* part = Parts()[1]->GetLayer(0)->GetUserData();  // faces 2, 3, 4
+    ASSERT_NE(part, nullptr);
+    ASSERT_NE(part, data);
+    EXPECT_STREQ(part->GetName(), "extra");
+    EXPECT_EQ(part->GetId(), 3);
+    EXPECT_STREQ(part->GetDataName(2), "weight");
+    EXPECT_EQ(part->GetReferenceMode(), Element::eIndexToDirect);
+    std::vector<int> ids;
+    std::vector<double> weights;
+    for (int i = 0; i < part->GetDirectArrayVoid(0)->GetCount(); ++i)
+    {
+        int id = 0;
+        double weight = -1;
+        part->GetDirectArrayVoid(0)->GetAt(i, &id, eOzmInt);
+        part->GetDirectArrayVoid(2)->GetAt(i, &weight, eOzmDouble);
+        ids.push_back(id);
+        weights.push_back(weight);
+    }
+    EXPECT_EQ(ids, (std::vector<int>{10, 11, 10}));
+    EXPECT_EQ(weights, (std::vector<double>{0, 0.5, 0}));
+    EXPECT_EQ(Items(part->GetIndexArray()), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(data->GetDirectArrayVoid(0)->GetCount(), 2) << "the source keeps its rows";
+}
+
+TEST_F(Split, CopiedChannelsShareTheKeyedCurvesAfterReplace)
+{
+    Box({0, 0, 1, 1, 1, 0});
+    OzmBlendShape* blend = OzmBlendShape::Create(scene, "blend");
+    mesh->AddDeformer(blend);
+    OzmBlendShapeChannel* channel = OzmBlendShapeChannel::Create(scene, "smile");
+    blend->AddBlendShapeChannel(channel);
+    OzmShape* target = OzmShape::Create(scene, "target");
+    channel->AddTargetShape(target);
+    target->InitControlPoints(8);
+    OzmAnimStack* stack = OzmAnimStack::Create(scene, "take");
+    scene->ConnectSrcObject(stack);
+    OzmAnimLayer* keyed = OzmAnimLayer::Create(scene, "keyed");
+    OzmAnimLayer* bare = OzmAnimLayer::Create(scene, "bare");
+    stack->AddMember(keyed);
+    stack->AddMember(bare);
+    OzmAnimCurveNode* curveNode = keyed->CreateCurveNode(channel->DeformPercent);
+    OzmAnimCurve* curve = curveNode->CreateCurve(curveNode->GetName(), 0);
+    curve->KeySetValue(curve->KeyAdd(OzmTime(0)), 20.0f);
+    curve->KeySetValue(curve->KeyAdd(OzmTime(OzmTime::kTicksPerSecond)), 80.0f);
+
+    ASSERT_TRUE(converter.SplitMeshPerMaterial(mesh, true));
+    const std::vector<OzmMesh*> parts = Parts();
+    ASSERT_EQ(parts.size(), 2u);
+    for (OzmMesh* part : parts)
+    {
+        OzmBlendShapeChannel* copy = part->GetChannel(0, 0);
+        ASSERT_NE(copy, nullptr);
+        ASSERT_NE(copy, channel);
+        EXPECT_EQ(copy->DeformPercent.GetCurveNode(bare, false), nullptr) << part->GetName();
+        OzmAnimCurveNode* keyedNode = copy->DeformPercent.GetCurveNode(keyed, false);
+        ASSERT_NE(keyedNode, nullptr) << part->GetName();
+        EXPECT_EQ(keyedNode->GetCurve(0), curve) << "the copies share the source's curve";
+    }
+    // The source and its channel are gone; the curve lives on with its keys.
+    ASSERT_EQ(curve->KeyGetCount(), 2);
+    EXPECT_EQ(curve->KeyGetValue(1), 80.0f);
+    EXPECT_EQ(scene->GetSrcObjectCount(OzmCriteria::ObjectType(OzmBlendShapeChannel::ClassId)), 2);
 }
 
 TEST_F(Split, ClusterOutsideAGroupIsEmptyThere)
