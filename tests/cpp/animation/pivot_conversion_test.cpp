@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "cpp/animation/conversion_fixture.h"
+#include "base/matrix.h"
+#include "geometry/cluster.h"
 #include "geometry/mesh.h"
+#include "geometry/skin.h"
+#include "scenegraph/pose.h"
 
 namespace {
 const OzmNode::EPivotSet kSrc = OzmNode::eSourcePivot;
@@ -168,6 +172,35 @@ TEST_F(PivotConversionTest, FoldingMovesTheRotationPivotIntoOffsetsAndHandsItsNe
         ExpectNear(node->GetRotationOffset(kSrc), OzmVector4());
         ExpectNear(node->GetGeometricTranslation(kSrc), OzmVector4());
     }
+}
+
+TEST_F(PivotConversionTest, FoldingMovesTheClustersAndBindPoseThatPlaceTheNode)
+{
+    OzmNode* parent = AddNode("parent");
+    OzmNode* child = AddNode("child", parent);
+    OzmMesh* mesh = AddMesh(child, {OzmVector4(0.0, 0.0, 0.0, 1.0)});
+    OzmSkin* skin = OzmSkin::Create(mScene, "skin");
+    mesh->AddDeformer(skin);
+    OzmCluster* own = OzmCluster::Create(mScene, "own");
+    own->SetLink(parent);
+    skin->AddCluster(own);
+    // A cluster of another geometry that links to the child.
+    OzmCluster* linking = OzmCluster::Create(mScene, "linking");
+    linking->SetLink(child);
+    OzmPose* pose = OzmPose::Create(mScene, "bind");
+    pose->SetIsBindPose(true);
+    mScene->AddPose(pose);
+    pose->Add(child, OzmMatrix(), false, true);
+    child->SetRotationPivot(kSrc, OzmVector4(1.0, 2.0, 3.0, 1.0));
+
+    parent->ResetPivotsAndConvertAnimation(30.0, false, false, false);
+
+    const OzmVector4 v(1.0, 2.0, 3.0);
+    OzmAMatrix m;
+    ExpectNear(linking->GetTransformLinkMatrix(m).GetT(), v);
+    ExpectNear(own->GetTransformMatrix(m).GetT(), v);
+    ASSERT_EQ(pose->GetCount(), 1);
+    ExpectNear(OzmVector4(pose->GetMatrix(0)[3][0], pose->GetMatrix(0)[3][1], pose->GetMatrix(0)[3][2]), v);
 }
 
 TEST_F(PivotConversionTest, ALimitOnlySetConvertsWithoutItsOrderAndPreRotation)
