@@ -19,6 +19,7 @@
 #include "animation/converter_animation.h"
 #include "animation/curve/vf_curve_pools.h"
 #include "animation/node_animation_hooks.h"
+#include "animation/deformed_bounding_box.h"
 #include "animation/pivot_conversion.h"
 #include "animation/property_animation.h"
 #include "base/message.h"
@@ -31,6 +32,7 @@
 #include "fileio/native/curve_storage.h"
 #include "geometry/blend_shape.h"
 #include "geometry/boundary.h"
+#include "geometry/bounding_box_hooks.h"
 #include "geometry/cache.h"
 #include "geometry/cluster.h"
 #include "geometry/deformer.h"
@@ -346,7 +348,7 @@ void DisallowRecordedDefinitions()
 // make classic evaluators (and nodes reach their rotation curve nodes)
 // from then on; the object graph cloner, node pivots and bind poses learn
 // about the geometry classes once they are in, and so does the name-clash
-// visitor; the shader dependency processor learns the binding tables, and
+// visitor and the bounding boxes; the shader dependency processor learns the binding tables, and
 // the binding functions come right after the binding operator class; the
 // attribute and material classes watch the variables they read property
 // names from.
@@ -371,6 +373,9 @@ constexpr OzmClassTableStep kSteps[] = {
     {"OzmSurfacePhong", OzmInstallNameClashHooks, OzmRemoveNameClashHooks},
     {"OzmSurfacePhong", OzmInstallPivotConversionHooks, OzmRemovePivotConversionHooks},
     {"OzmSurfacePhong", OzmInstallLayerConversionHooks, OzmRemoveLayerConversionHooks},
+    {"OzmSurfacePhong", OzmInstallBoundingBoxHooks, OzmRemoveBoundingBoxHooks},
+    // After the stored boxes, which it wraps.
+    {"OzmSurfacePhong", OzmInstallDeformedBoxHooks, OzmRemoveDeformedBoxHooks},
 };
 constexpr int kStepCount = int(sizeof(kSteps) / sizeof(kSteps[0]));
 
