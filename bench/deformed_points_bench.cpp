@@ -1,10 +1,11 @@
 // Control points deformed at a time: a mesh of 200,000 points with one
 // blend-shape channel at 50 % and a linear skin of 64 clusters, 4 weights a
 // point, followed by the box of the result. Ours binds the evaluator once
-// and applies blend shapes and skin per call; the peer is the same blend,
-// skinning and box as a bare loop over the same arrays. The numpy peer
-// (PyPI) runs in deformed_points_bench.py, which takes our figure from
-// --points.
+// and applies blend shapes and skin per call, and, as a second row, asks
+// the node for its global box at the time (which binds an evaluator per
+// call); the peer is the same blend, skinning and box as a bare loop over
+// the same arrays. The numpy peer (PyPI) runs in deformed_points_bench.py,
+// which takes our figures from --points.
 //
 // The scene is built the same way as deformed_points_bench.py builds its
 // arrays, so both deform the same points.
@@ -183,8 +184,14 @@ int main(int argc, char** argv)
     if (argc > 1 && std::strcmp(argv[1], "--points") == 0)
     {
         const OzmBenchResult result = OzmBenchMeasure({.ops = kPoints, .repeats = 7}, deform);
-        std::printf("%.4f %.9g %.9g %.9g %.9g %.9g %.9g %.3g\n", result.NsPerOp(), ours.min[0], ours.min[1],
-                    ours.min[2], ours.max[0], ours.max[1], ours.max[2], result.allocations);
+        OzmVector4 low, high, centre;
+        const OzmBenchResult box = OzmBenchMeasure({.ops = kPoints, .repeats = 7}, [&] {
+            s.node->EvaluateGlobalBoundingBoxMinMaxCenter(low, high, centre, OzmTime(0));
+        });
+        std::printf("%.4f %.9g %.9g %.9g %.9g %.9g %.9g %.3g %.4f %.9g %.9g %.9g %.9g %.9g %.9g %.3g\n",
+                    result.NsPerOp(), ours.min[0], ours.min[1], ours.min[2], ours.max[0], ours.max[1], ours.max[2],
+                    result.allocations, box.NsPerOp(), low[0], low[1], low[2], high[0], high[1], high[2],
+                    box.allocations);
         return 0;
     }
 
@@ -210,6 +217,11 @@ int main(int argc, char** argv)
                 kPoints, kBones, kInfluences);
     OzmBenchCompare("blend shapes and skin (bound once)", {.ops = kPoints, .unit = "point", .repeats = 7}, deform,
                     "bare loop over plain arrays", [&] { bare = BareLoop(s, base, target, bones, weights, out); });
+    OzmVector4 low, high, centre;
+    OzmBenchCompare(
+        "the node's global box at the time", {.ops = kPoints, .unit = "point", .repeats = 7},
+        [&] { s.node->EvaluateGlobalBoundingBoxMinMaxCenter(low, high, centre, OzmTime(0)); },
+        "bare loop over plain arrays", [&] { bare = BareLoop(s, base, target, bones, weights, out); });
     std::printf("  boxes: ours (%.6g %.6g %.6g)-(%.6g %.6g %.6g)   bare (%.6g %.6g %.6g)-(%.6g %.6g %.6g)\n",
                 ours.min[0], ours.min[1], ours.min[2], ours.max[0], ours.max[1], ours.max[2], bare.min[0], bare.min[1],
                 bare.min[2], bare.max[0], bare.max[1], bare.max[2]);

@@ -2,9 +2,10 @@
 deformed_points_bench (200,000 points, one blend-shape channel at 50 %, a
 linear skin of 64 clusters with 4 weights a point) blended, skinned and
 boxed the way a numpy user would write it, one vectorised pass per cluster.
-Our figure comes from the C++ benchmark in the same run (--points), which
-also prints its box, compared here with numpy's. Target: within 1.5x of
-numpy, no allocation per call after Bind.
+Our figures come from the C++ benchmark in the same run (--points): the
+evaluator bound once, and the node's global box at the time (an evaluator
+bound per call); both print their boxes, compared here with numpy's.
+Target: within 1.5x of numpy, no allocation per call after Bind.
 
 Run: python3 bench/deformed_points_bench.py build/bench/bench/deformed_points_bench
 """
@@ -35,6 +36,9 @@ def main():
     ours = float(fields[0])
     our_box = np.array([float(v) for v in fields[1:7]])
     allocations = float(fields[7])
+    node_box_time = float(fields[8])
+    node_box = np.array([float(v) for v in fields[9:15]])
+    node_box_allocations = float(fields[15])
 
     i = np.arange(POINTS)
     base = np.stack([10.0 * np.sin(i * 0.001), 10.0 * np.cos(i * 0.0013), (i % 1000) * 0.01], axis=1)
@@ -64,10 +68,12 @@ def main():
         box = deform()
         elapsed = (time.perf_counter() - start) * 1e9 / POINTS
         best = elapsed if best is None else min(best, elapsed)
-    agree = np.allclose(box, our_box, rtol=1e-6, atol=1e-6)
-    print(f"  deformed points and box   ours {ours:8.2f} ns/point   numpy {best:8.2f} ns/point"
-          f"   ratio ours/numpy {ours / best:5.2f}   {allocations:.0f} allocations a call"
-          f"   boxes {'agree' if agree else 'DIFFER'}")
+    for label, time_, found, allocs in (("evaluator bound once", ours, our_box, allocations),
+                                        ("node's global box", node_box_time, node_box, node_box_allocations)):
+        agree = np.allclose(box, found, rtol=1e-6, atol=1e-6)
+        print(f"  {label:22s} ours {time_:8.2f} ns/point   numpy {best:8.2f} ns/point"
+              f"   ratio ours/numpy {time_ / best:5.2f}   {allocs:.0f} allocations a call"
+              f"   boxes {'agree' if agree else 'DIFFER'}")
 
 
 if __name__ == "__main__":

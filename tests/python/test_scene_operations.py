@@ -1,8 +1,9 @@
 """Scene operations from Python: instances agreeing on "Show", pivot
 conversion baking a rotation offset into the animation, per-polygon
 materials and textures in layer elements through a save and load (the
-textures as the node's connections), and the inherit-type repair of
-skeletons read from older model records."""
+textures as the node's connections), the inherit-type repair of
+skeletons read from older model records, and a node's box at a finite time
+with its blend shapes and skin applied."""
 
 import pytest
 
@@ -173,3 +174,60 @@ def test_loading_older_model_records_repairs_skeletons_under_plain_nodes(manager
             assert inherit == {"bone": expected, "tip": OzmTransform.EInheritType.eInheritRrs}
         finally:
             other.Destroy()
+
+
+def cube_scene(scene):
+    stack = OzmAnimStack.Create(scene, "take")
+    layer = OzmAnimLayer.Create(scene, "base")
+    stack.AddMember(layer)
+    node = add(scene, "cube")
+    mesh = OzmMesh.Create(scene, "mesh")
+    mesh.InitControlPoints(8)
+    for i in range(8):
+        mesh.SetControlPointAt(OzmVector4(i & 1, (i >> 1) & 1, (i >> 2) & 1), i)
+    node.SetNodeAttribute(mesh)
+    return layer, node, mesh
+
+
+def box(node, time):
+    low, high, centre = OzmVector4(), OzmVector4(), OzmVector4()
+    assert node.EvaluateGlobalBoundingBoxMinMaxCenter(low, high, centre, time)
+    return [round(v, 9) for v in list(low)[:3] + list(high)[:3]]
+
+
+def test_a_blend_shape_at_half_weight_moves_the_box_at_a_finite_time(scene):
+    layer, node, mesh = cube_scene(scene)
+    blend = ozm.OzmBlendShape.Create(scene, "blend")
+    mesh.AddDeformer(blend)
+    channel = ozm.OzmBlendShapeChannel.Create(scene, "channel")
+    blend.AddBlendShapeChannel(channel)
+    target = ozm.OzmShape.Create(scene, "target")
+    target.InitControlPoints(8)
+    for i in range(8):
+        target.SetControlPointAt(OzmVector4((i & 1) + 2, (i >> 1) & 1, (i >> 2) & 1), i)
+    channel.AddTargetShape(target, 100.0)
+    curve = mesh.GetShapeChannel(0, 0, layer, True)
+    curve.KeyModifyBegin()
+    curve.KeySetValue(curve.KeyAdd(ozm.OzmTime(0))[0], 50.0)
+    curve.KeyModifyEnd()
+
+    assert box(node, ozm.OzmTime(9223372036854775807)) == [0, 0, 0, 1, 1, 1]
+    assert box(node, ozm.OzmTime(0)) == [1, 0, 0, 2, 1, 1]
+
+
+def test_a_rotated_joint_turns_the_skinned_box_at_a_finite_time(scene):
+    layer, node, mesh = cube_scene(scene)
+    node.LclTranslation.Set(ozm.OzmDouble3(10, 0, 0))
+    joint = add(scene, "joint")
+    joint.LclRotation.Set(ozm.OzmDouble3(0, 0, 90))
+    skin = ozm.OzmSkin.Create(scene, "skin")
+    mesh.AddDeformer(skin)
+    cluster = ozm.OzmCluster.Create(scene, "cluster")
+    cluster.SetLink(joint)
+    for i in range(8):
+        cluster.AddControlPointIndex(i, 1.0)
+    skin.AddCluster(cluster)
+
+    # Undeformed, the node places the box; skinned, the joint does.
+    assert box(node, ozm.OzmTime(9223372036854775807)) == [10, 0, 0, 11, 1, 1]
+    assert box(node, ozm.OzmTime(0)) == [-1, 0, 0, 0, 1, 1]

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "cpp/animation/conversion_fixture.h"
 #include "base/matrix.h"
+#include "cpp/animation/conversion_fixture.h"
 #include "geometry/cluster.h"
 #include "geometry/mesh.h"
 #include "geometry/skin.h"
