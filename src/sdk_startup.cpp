@@ -340,7 +340,8 @@ void DisallowRecordedDefinitions()
 }
 
 // Steps between rows, in table order: objects of the listed classes may
-// take their member handles from records; OzmAnimCurve takes the concrete
+// take their member handles from records; documents reset their stacks
+// from takes once stacks exist; OzmAnimCurve takes the concrete
 // curve's allocate function, the object graph cloner reaches curve nodes,
 // the converter its animation layers, properties their curve nodes and
 // curves their native storage;
@@ -354,6 +355,7 @@ void DisallowRecordedDefinitions()
 // names from.
 constexpr OzmClassTableStep kSteps[] = {
     {"OzmObject", AllowRecordedDefinitions, DisallowRecordedDefinitions},
+    {"OzmAnimStack", OzmInstallTakeStackHooks, OzmRemoveTakeStackHooks},
     {"OzmAnimCurveVFCurve", OzmAnimCurveVFCurve::RegisterConcreteClass, OzmAnimCurveVFCurve::UnregisterConcreteClass},
     {"OzmAnimCurveVFCurve", OzmAnimCurveNode::RegisterHooks, OzmAnimCurveNode::UnregisterHooks},
     {"OzmAnimCurveVFCurve", OzmInstallConverterAnimationHooks, OzmRemoveConverterAnimationHooks},

@@ -9,12 +9,12 @@
 #include "fileio/native/legacy_fields.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/v6/reader_ozm6_impl.h"
-#include "fileio/take_info.h"
 #include "objects/document.h"
 #include "objects/document_info.h"
 #include "objects/import_export_events.h"
 #include "objects/manager.h"
 #include "objects/status.h"
+#include "objects/take_info.h"
 #include "scenegraph/global_settings.h"
 #include "scenegraph/scene.h"
 
