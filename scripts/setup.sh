@@ -30,6 +30,9 @@ PY_PACKAGES+=(pycollada lxml)
 PY_PACKAGES+=(trimesh)
 # Pillow: the tests' pictures of embedded media (the library does not use it).
 PY_PACKAGES+=(pillow)
+# bpy (Blender as a module, the last release for Python 3.11): writes the
+# Alembic archives the reader's tests and benchmark import.
+PY_PACKAGES+=("bpy==4.2.0")
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi

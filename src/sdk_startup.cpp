@@ -23,6 +23,7 @@
 #include "animation/pivot_conversion.h"
 #include "animation/property_animation.h"
 #include "base/message.h"
+#include "fileio/alembic/alembic_reader.h"
 #include "fileio/exporter.h"
 #include "fileio/importer.h"
 #include "fileio/io_base.h"
@@ -355,6 +356,8 @@ void DisallowRecordedDefinitions()
 // names from.
 constexpr OzmClassTableStep kSteps[] = {
     {"OzmObject", AllowRecordedDefinitions, DisallowRecordedDefinitions},
+    // The vertex cache reads Alembic archives through the Alembic reader.
+    {"OzmCache", OzmInstallAlembicCacheBackend, OzmRemoveAlembicCacheBackend},
     {"OzmAnimStack", OzmInstallTakeStackHooks, OzmRemoveTakeStackHooks},
     {"OzmAnimCurveVFCurve", OzmAnimCurveVFCurve::RegisterConcreteClass, OzmAnimCurveVFCurve::UnregisterConcreteClass},
     {"OzmAnimCurveVFCurve", OzmAnimCurveNode::RegisterHooks, OzmAnimCurveNode::UnregisterHooks},
