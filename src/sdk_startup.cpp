@@ -21,6 +21,8 @@
 #include "animation/node_animation_hooks.h"
 #include "animation/property_animation.h"
 #include "base/message.h"
+#include "components/cache/cache_channel_file.h"
+#include "fileio/cache/cache_pc2.h"
 #include "fileio/exporter.h"
 #include "fileio/importer.h"
 #include "fileio/io_base.h"
@@ -31,6 +33,7 @@
 #include "geometry/blend_shape.h"
 #include "geometry/boundary.h"
 #include "geometry/cache.h"
+#include "geometry/cache_backends.h"
 #include "geometry/cluster.h"
 #include "geometry/deformer.h"
 #include "geometry/file_texture.h"
@@ -325,6 +328,24 @@ constexpr bool RecordedDefinitionsAreDistinct()
 static_assert(RecordedDefinitionsAreDistinct());
 #endif
 
+// The .pc2 and channel-cache back ends of OzmCache; the factories of
+// other back ends are left as they are.
+void InstallCacheFileBackends()
+{
+    OzmCacheBackendFactories factories = OzmGetCacheBackendFactories();
+    factories.mPc2 = &OzmCachePc2::Create;
+    factories.mChannelFile = &OzmCacheChannelFile::Create;
+    OzmSetCacheBackendFactories(factories);
+}
+
+void RemoveCacheFileBackends()
+{
+    OzmCacheBackendFactories factories = OzmGetCacheBackendFactories();
+    factories.mPc2 = nullptr;
+    factories.mChannelFile = nullptr;
+    OzmSetCacheBackendFactories(factories);
+}
+
 void AllowRecordedDefinitions()
 {
     OzmAllowDefineRecords(kRecordedDefinitions, kRecordedDefinitionCount);
@@ -350,6 +371,7 @@ void DisallowRecordedDefinitions()
 // names from.
 constexpr OzmClassTableStep kSteps[] = {
     {"OzmObject", AllowRecordedDefinitions, DisallowRecordedDefinitions},
+    {"OzmCache", InstallCacheFileBackends, RemoveCacheFileBackends},
     {"OzmAnimCurveVFCurve", OzmAnimCurveVFCurve::RegisterConcreteClass, OzmAnimCurveVFCurve::UnregisterConcreteClass},
     {"OzmAnimCurveVFCurve", OzmAnimCurveNode::RegisterHooks, OzmAnimCurveNode::UnregisterHooks},
     {"OzmAnimCurveVFCurve", OzmInstallConverterAnimationHooks, OzmRemoveConverterAnimationHooks},
