@@ -551,9 +551,15 @@ bool vuCacheFile::ReadExactSample(int index, int32_t time, uint32_t count, void*
         ++mRequestCount;
         mCounterSignal.notify_all();
     }
-    if (stored) return true;
-    Fetch(time);
-    return c->CopyStoredSample(buffer, count, time);
+    // A copy from the store has exactly the count asked for: it says so,
+    // or the caller would take the sample for an empty one.
+    if (!stored)
+    {
+        Fetch(time);
+        if (!c->CopyStoredSample(buffer, count, time)) return false;
+    }
+    found = count;
+    return true;
 }
 
 bool vuCacheFile::Fetch(int32_t time)
