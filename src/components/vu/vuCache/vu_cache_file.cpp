@@ -540,7 +540,9 @@ bool vuCacheFile::ReadExactSample(int index, int32_t time, uint32_t count, void*
     found = 0;
     vuCacheChannel* c = Channel(index);
     if (!c || time < c->GetStartTime() || time > c->GetEndTime()) return false;
-    if (!mMultiChannelFetching) return ReadDirect(index, time, count, buffer, found);
+    // With one channel there is nothing to share: fetching would only add
+    // two copies of every sample.
+    if (!mMultiChannelFetching || mChannels.size() == 1) return ReadDirect(index, time, count, buffer, found);
     if (!c->HasSampleAt(time)) return false;
     const bool stored = c->CopyStoredSample(buffer, count, time);
     {

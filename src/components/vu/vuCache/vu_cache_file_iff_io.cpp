@@ -1,5 +1,6 @@
 #include "components/vu/vuCache/vu_cache_file_iff_io.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -103,6 +104,7 @@ bool vuCacheFileIffIO::Open(const vuString& path)
 {
     // The cache never passes an empty path; a caller that does gets false.
     if (path.length() == 0) return false;
+    if (path != mPath) mGroups.clear();
     mPath = path;
     vuString copy(path);
     const char* name = copy.asUTF8();
@@ -178,8 +180,13 @@ bool vuCacheFileIffIO::FindTimeGroup()
     for (;;)
     {
         vuIffTag tag, type;
+        const int64_t offset = mFile->Tell();
         if (mFile->ReadGroupHeader(tag, type) != 0) return false;
-        if (type == kVuTagMYCH) return true;
+        if (type == kVuTagMYCH)
+        {
+            mGroupOffset = offset;
+            return true;
+        }
         if (mFile->EndReadGroup() != 0) return false;
     }
 }
@@ -196,11 +203,38 @@ bool vuCacheFileIffIO::WriteTime(int32_t time)
 
 bool vuCacheFileIffIO::ReadTime(int32_t& time)
 {
-    return ReadInt32Chunk(kVuTagTIME, time);
+    if (!ReadInt32Chunk(kVuTagTIME, time)) return false;
+    // The time of the group just entered: where it starts is kept.
+    Remember(time, mGroupOffset);
+    mGroupOffset = -1;
+    return true;
+}
+
+void vuCacheFileIffIO::Remember(int32_t time, int64_t offset)
+{
+    if (mMode != kVuCacheIoRead || offset < 0) return;
+    auto at = std::lower_bound(mGroups.begin(), mGroups.end(), time,
+                               [](const GroupAt& g, int32_t t) { return g.time < t; });
+    if (at == mGroups.end() || at->time != time) mGroups.insert(at, GroupAt{time, offset});
 }
 
 bool vuCacheFileIffIO::SeekToTime(int32_t time, int32_t& found)
 {
+    auto known = std::lower_bound(mGroups.begin(), mGroups.end(), time,
+                                  [](const GroupAt& g, int32_t t) { return g.time < t; });
+    if (known != mGroups.end() && known->time == time && IsOpen())
+    {
+        // Straight to a group met before; at the top level only.
+        int32_t at = 0;
+        mFile->EndReadGroup();
+        if (mFile->Seek(known->offset, SEEK_SET) == 0 && FindTimeGroup() && ReadTime(at) && at == time)
+        {
+            found = at;
+            return true;
+        }
+        mGroups.clear();
+        if (!Rewind()) return false;
+    }
     bool first = true;
     bool rewound = false;
     for (;;)

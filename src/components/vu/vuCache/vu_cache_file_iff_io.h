@@ -7,7 +7,9 @@
 // ("FOR8") for "mcx".
 
 #include <cstdint>
+#include <vector>
 
+#include "base/alloc.h"
 #include "base/hook_new.h"
 #include "components/iff/vu_iff_file.h"
 #include "components/iff/vu_iff_tag.h"
@@ -67,7 +69,8 @@ public:
     bool WriteTime(int32_t time);
     bool ReadTime(int32_t& time);
     // Forward from where the file stands; a time before it costs one
-    // reopening. False for a time that is not stored.
+    // reopening, unless its group was met before. False for a time that is
+    // not stored.
     bool SeekToTime(int32_t time, int32_t& found);
 
     // The element count of the next "SIZE", 0 on any mismatch.
@@ -109,6 +112,17 @@ private:
     // The next chunk's header, which must be tag of exactly bytes bytes and
     // fit in the file.
     bool EnterArray(vuIffTag tag, uint64_t bytes);
+
+    // Where the time groups met so far start, by ascending time, so that a
+    // time read again is reached without reading the file from its start.
+    struct GroupAt
+    {
+        int32_t time;
+        int64_t offset;
+    };
+    void Remember(int32_t time, int64_t offset);
+    std::vector<GroupAt, OzmHookAllocator<GroupAt>> mGroups;
+    int64_t mGroupOffset = -1;
 
     int32_t mStartTime = 0;
     int32_t mEndTime = 0;
