@@ -32,8 +32,7 @@ struct Times
     double write = 0, read = 0;
 };
 
-Times RunOurs(OzmManager* manager, const std::string& folder, unsigned points, int frames,
-              OzmCache::EVCDataType type)
+Times RunOurs(OzmManager* manager, const std::string& folder, unsigned points, int frames, OzmCache::EVCDataType type)
 {
     Times times;
     const std::string path = folder + "/ozm_cache_bench.xml";

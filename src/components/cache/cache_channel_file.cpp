@@ -4,8 +4,7 @@
 
 #include "components/vu/vuCache/vu_cache_file.h"
 
-namespace
-{
+namespace {
 vuString Utf8(const char* text)
 {
     return vuString(text ? text : "", kVuEncodingUtf8);

@@ -7,15 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "objects/status.h"
 #include "components/cache/cache_channel_file.h"
 #include "fileio/cache/cache_pc2.h"
 #include "geometry/cache.h"
 #include "objects/manager.h"
+#include "objects/status.h"
 #include "support/temp_folder.h"
 
-namespace
-{
+namespace {
 constexpr long long kTick = 23520;  // OzmTime per cache tick
 
 struct ChannelCacheTest : ::testing::Test

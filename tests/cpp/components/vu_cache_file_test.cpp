@@ -14,8 +14,7 @@
 #include "support/temp_folder.h"
 #include "vu_test_support.h"
 
-namespace
-{
+namespace {
 struct Layout
 {
     const char* id;
@@ -56,8 +55,8 @@ void WriteCache(const std::string& folder, const Layout& layout, int type, const
             n[i] = int32_t(t + int32_t(i));
         }
         const void* data = type == kVuDoubleArray || type == kVuDoubleVectorArray ? static_cast<const void*>(d.data())
-                           : type == kVuInt32Array                                 ? static_cast<const void*>(n.data())
-                                                                                   : static_cast<const void*>(f.data());
+                           : type == kVuInt32Array                                ? static_cast<const void*>(n.data())
+                                                                                  : static_cast<const void*>(f.data());
         ASSERT_TRUE(cache.BeginWriteAt(t));
         ASSERT_TRUE(cache.WriteSample(index, t, data, count));
         cache.EndWriteAt();
@@ -66,8 +65,7 @@ void WriteCache(const std::string& folder, const Layout& layout, int type, const
 }
 
 class CacheLayoutTest : public ::testing::TestWithParam<Layout>
-{
-};
+{};
 }  // namespace
 
 TEST_P(CacheLayoutTest, DoublesReadBackExactlyAndBlendBetweenSamples)
@@ -115,8 +113,7 @@ TEST_P(CacheLayoutTest, FetchingServesEveryChannelFromOneRead)
     EXPECT_DOUBLE_EQ(buffer[2], 252 + 125 * 0.4);
 }
 
-namespace
-{
+namespace {
 std::string ReadAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -331,8 +328,8 @@ TEST(VuCacheFile, ListingParsesSignsAndSkipsOverflowingNames)
     // Valid frame files under names that wrap in 32 bits: 17179869 frames
     // of 250 ticks wrap to -46, inside the range.
     const std::string frame = ReadAll(dir + "runFrame0.mc");
-    for (const char* junk : {"runFrame99999999999.mc", "runFrame0Tick4294967296.mc", "runFrame17179869.mc",
-                             "runFrameX.mc"})
+    for (const char* junk :
+         {"runFrame99999999999.mc", "runFrame0Tick4294967296.mc", "runFrame17179869.mc", "runFrameX.mc"})
         WriteAll(dir + junk, frame);
     vuCacheFile cache;
     ASSERT_TRUE(cache.OpenForRead(Vu(dir.c_str()), Vu("run")));

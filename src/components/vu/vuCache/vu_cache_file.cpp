@@ -6,8 +6,7 @@
 
 #include "components/vu/vu_transport.h"
 
-namespace
-{
+namespace {
 using IndexList = std::vector<int, OzmHookAllocator<int>>;
 
 bool Grow(std::vector<unsigned char, OzmHookAllocator<unsigned char>>& block, size_t bytes)
@@ -356,8 +355,7 @@ uint32_t vuCacheFile::GetDataFileCount()
 {
     if (mCacheType == kVuCacheOneFile) return 2;
     if (mCacheType != kVuCacheOneFilePerFrame || !EnsureAllSampleTimes()) return 0;
-    if (std::all_of(mChannels.begin(), mChannels.end(), [](const vuCacheChannel* c) { return c->IsEmpty(); }))
-        return 0;
+    if (std::all_of(mChannels.begin(), mChannels.end(), [](const vuCacheChannel* c) { return c->IsEmpty(); })) return 0;
     int32_t start = 0, end = 0;
     GetTimeRange(start, end);
     uint32_t count = 2;
@@ -480,8 +478,7 @@ bool vuCacheFile::ListFrameTimes(vuTimeList& times)
         const size_t tickAt = rest.find(tickWord.text());
         int32_t frame = 0, tick = 0;
         if (!LeadingInt32(rest.data(), tickAt == vuWideText::npos ? rest.size() : tickAt, frame)) continue;
-        if (tickAt != vuWideText::npos &&
-            !LeadingInt32(rest.data() + tickAt + 4, rest.size() - tickAt - 4, tick))
+        if (tickAt != vuWideText::npos && !LeadingInt32(rest.data() + tickAt + 4, rest.size() - tickAt - 4, tick))
             continue;
         const int64_t t = int64_t(frame) * mTimePerFrame + tick;
         if (t < low || t > high) continue;
@@ -600,8 +597,7 @@ bool vuCacheFile::ReadInterpolatedSample(int index, int32_t time, uint32_t count
     return ReadInterpolated(index, time, count, buffer, found, false);
 }
 
-bool vuCacheFile::ReadInterpolated(int index, int32_t time, uint32_t count, void* buffer, uint32_t& found,
-                                   bool retried)
+bool vuCacheFile::ReadInterpolated(int index, int32_t time, uint32_t count, void* buffer, uint32_t& found, bool retried)
 {
     vuCacheChannel* c = Channel(index);
     if (!c || !EnsureSampleTimes(index) || c->IsEmpty()) return false;

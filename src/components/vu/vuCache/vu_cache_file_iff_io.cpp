@@ -7,8 +7,7 @@
 #include "components/vu/vuCache/vu_cache_channel.h"
 #include "fileio/read/read_limits.h"
 
-namespace
-{
+namespace {
 // Byte swapping goes through a stack block of this size, so that no sample
 // costs an allocation.
 constexpr size_t kSwapBlock = 64 * 1024;
@@ -159,8 +158,8 @@ bool vuCacheFileIffIO::WriteHeader(const char* version, int32_t start, int32_t e
 {
     if (!IsOpen()) return false;
     if (mFile->BeginGroup(mFile->GetGroupTag(0), kVuTagCACH) != 0) return false;
-    const bool ok = WriteText(kVuTagVRSN, vuString(version, kVuEncodingUtf8)) &&
-                    WriteInt32Chunk(kVuTagSTIM, start) && WriteInt32Chunk(kVuTagETIM, end);
+    const bool ok = WriteText(kVuTagVRSN, vuString(version, kVuEncodingUtf8)) && WriteInt32Chunk(kVuTagSTIM, start) &&
+                    WriteInt32Chunk(kVuTagETIM, end);
     return mFile->EndGroup() == 0 && ok;
 }
 
@@ -213,15 +212,15 @@ bool vuCacheFileIffIO::ReadTime(int32_t& time)
 void vuCacheFileIffIO::Remember(int32_t time, int64_t offset)
 {
     if (mMode != kVuCacheIoRead || offset < 0) return;
-    auto at = std::lower_bound(mGroups.begin(), mGroups.end(), time,
-                               [](const GroupAt& g, int32_t t) { return g.time < t; });
+    auto at =
+        std::lower_bound(mGroups.begin(), mGroups.end(), time, [](const GroupAt& g, int32_t t) { return g.time < t; });
     if (at == mGroups.end() || at->time != time) mGroups.insert(at, GroupAt{time, offset});
 }
 
 bool vuCacheFileIffIO::SeekToTime(int32_t time, int32_t& found)
 {
-    auto known = std::lower_bound(mGroups.begin(), mGroups.end(), time,
-                                  [](const GroupAt& g, int32_t t) { return g.time < t; });
+    auto known =
+        std::lower_bound(mGroups.begin(), mGroups.end(), time, [](const GroupAt& g, int32_t t) { return g.time < t; });
     if (known != mGroups.end() && known->time == time && IsOpen())
     {
         // Straight to a group met before; at the top level only.
@@ -292,8 +291,7 @@ bool vuCacheFileIffIO::BeginArray(int dataType, uint32_t n)
     static const OzmReadLimits limits;
     const size_t element = vuCacheElementSize(dataType);
     OzmUInt64 bytes = 0;
-    if (!IsOpen() || element == 0 || !limits.ArrayFits(n, element) || !OzmReadMultiply(n, element, bytes))
-        return false;
+    if (!IsOpen() || element == 0 || !limits.ArrayFits(n, element) || !OzmReadMultiply(n, element, bytes)) return false;
     return EnterArray(vuCacheArrayTag(dataType), bytes);
 }
 
