@@ -1,5 +1,5 @@
-// Whole native scene files (binary, text, enciphered) through the version-6
-// and version-7 readers, two ways: read from a stream, its embedded media going to a
+// Whole native scene files (binary, text, enciphered) through the version-5,
+// version-6 and version-7 readers, two ways: read from a stream, its embedded media going to a
 // folder of this target's own; and imported from a file by the importer, as
 // an application does, with its media folder, its take files and the
 // temporary folder beside it. Any bytes open, or fail to open, and read, or
@@ -25,6 +25,7 @@
 #include "bytes_stream.h"
 #include "fileio/importer.h"
 #include "fileio/io_settings.h"
+#include "fileio/native/v5/reader_ozm5.h"
 #include "fileio/native/v6/reader_ozm6.h"
 #include "fileio/native/v7/reader_ozm7.h"
 #include "fileio/take_info.h"
@@ -148,6 +149,7 @@ void Import(Scratch& scratch, const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Scratch scratch;
+    ReadFromStream<OzmReaderOzm5>(data, size, scratch.StreamMedia());
     ReadFromStream<OzmReaderOzm6>(data, size, scratch.StreamMedia());
     ReadFromStream<OzmReaderOzm7>(data, size, scratch.StreamMedia());
     Import(scratch, data, size);

@@ -11,7 +11,9 @@
 // codec. Beside them, the version-6 seeds in the same four forms, written
 // by the version-6 writer: the scene's information, display layers with
 // user properties and connections, a nested document, time markers and a
-// shadow plane.
+// shadow plane. And version-5 seeds, written by the version-5 writer:
+// nodes with attributes, limits, targets and user properties, plain and
+// with a password.
 //
 //   native_scene_seeds <folder>
 
@@ -24,6 +26,7 @@
 #include "animation/audio.h"
 #include "fileio/io_settings.h"
 #include "fileio/native/ozm_io.h"
+#include "fileio/native/v5/writer_ozm5.h"
 #include "fileio/native/v6/writer_ozm6.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
 #include "fileio/ozm_io_header_info.h"
@@ -35,8 +38,10 @@
 #include "objects/status.h"
 #include "scenegraph/global_light_settings.h"
 #include "scenegraph/global_settings.h"
+#include "scenegraph/marker.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
+#include "scenegraph/skeleton.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -167,6 +172,39 @@ bool WriteVersion6Seed(const Form& form, const std::string& path)
     if (!ok) std::fprintf(stderr, "%s: %s\n", path.c_str(), status.GetErrorString());
     return ok;
 }
+
+bool WriteVersion5Seed(bool password, const std::string& path)
+{
+    OzmManager* manager = OzmManager::Create();
+    OzmScene* scene = OzmScene::Create(manager, "Scene");
+    OzmNode* hips = OzmNode::Create(scene, "hips");
+    scene->GetRootNode()->AddChild(hips);
+    OzmSkeleton* skeleton = OzmSkeleton::Create(scene, "");
+    hips->SetNodeAttribute(skeleton);
+    OzmNode* marker = OzmNode::Create(scene, "marker");
+    hips->AddChild(marker);
+    marker->SetNodeAttribute(OzmMarker::Create(scene, ""));
+    hips->SetTarget(marker);
+    hips->GetRotationLimits().SetActive(true);
+    OzmProperty speed = OzmProperty::Create(marker, OzmDoubleDT, "Speed (Number)");
+    speed.ModifyFlag(OzmPropertyFlags::eUserDefined, true);
+    speed.SetLimits(0.0, 10.0);
+
+    OzmStatus status;
+    OzmIOSettings* settings = OzmIOSettings::Create(manager, "out");
+    settings->SetBoolProp("Export|AdvOptGrp|Ozm|Password_Enable", password);
+    settings->SetStringProp("Export|AdvOptGrp|Ozm|Password", OzmString(password ? kPassword : ""));
+    bool ok = false;
+    {
+        OzmWriterOzm5 writer(*manager, nullptr, 0, status);
+        writer.SetIOSettings(settings);
+        ok = writer.FileCreate(path.c_str()) && writer.Write(scene);
+        ok = writer.FileClose() && ok;
+    }
+    manager->Destroy();
+    if (!ok) std::fprintf(stderr, "%s: %s\n", path.c_str(), status.GetErrorString());
+    return ok;
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -206,6 +244,8 @@ int main(int argc, char** argv)
         {"v6-password.ozm", true, false, true},
     };
     for (const Form& form : version6) ok = WriteVersion6Seed(form, form.name) && ok;
+    ok = WriteVersion5Seed(false, "v5-binary.ozm") && ok;
+    ok = WriteVersion5Seed(true, "v5-password.ozm") && ok;
     fs::remove_all(sounds, error);
     return ok ? 0 : 1;
 }

@@ -4,19 +4,20 @@
 #include "fileio/collada/collada_reader.h"
 #include "fileio/importer.h"
 #include "fileio/io_plugin_registry.h"
+#include "fileio/native/v5/ozm5_formats.h"
 #include "fileio/native/v6/ozm6_formats.h"
 #include "fileio/native/v7/ozm7_formats.h"
 #include "fileio/obj/obj_reader.h"
 #include "fileio/obj/obj_writer.h"
 
 namespace {
-// The native reader: the file's major version picks the reader, version 6
-// first; every other file goes to the version-7 reader, which refuses
+// The native reader: the file's major version picks the reader, versions 5
+// and 6 first; every other file goes to the version-7 reader, which refuses
 // what it cannot read.
-// Seam(OzmReaderOzm5): version-5 files found by the native probe
 OzmReader* OzmCreateNativeReader(OzmManager& manager, OzmImporter* importer, int subFormat, int formatId)
 {
     if (!importer) return nullptr;
+    if (OzmReader* reader = OzmProbeOzm5Reader(manager, *importer, formatId)) return reader;
     if (OzmReader* reader = OzmProbeOzm6Reader(manager, *importer, formatId)) return reader;
     return OzmCreateOzm7Reader(manager, importer, subFormat, formatId);
 }

@@ -32,6 +32,7 @@
 #include "fileio/native/curve_storage.h"
 #include "geometry/blend_shape.h"
 #include "geometry/boundary.h"
+#include "geometry/bounding_box_hooks.h"
 #include "geometry/cache.h"
 #include "geometry/cache_backends.h"
 #include "geometry/cluster.h"
@@ -365,7 +366,7 @@ void DisallowRecordedDefinitions()
 // make classic evaluators (and nodes reach their rotation curve nodes)
 // from then on; the object graph cloner, node pivots and bind poses learn
 // about the geometry classes once they are in, and so does the name-clash
-// visitor; the shader dependency processor learns the binding tables, and
+// visitor and the bounding boxes; the shader dependency processor learns the binding tables, and
 // the binding functions come right after the binding operator class; the
 // attribute and material classes watch the variables they read property
 // names from.
@@ -389,6 +390,7 @@ constexpr OzmClassTableStep kSteps[] = {
     {"OzmSurfacePhong", OzmInstallGeometryCloneHooks, OzmRemoveGeometryCloneHooks},
     {"OzmSurfacePhong", OzmInstallNodeGeometryHooks, OzmRemoveNodeGeometryHooks},
     {"OzmSurfacePhong", OzmInstallNameClashHooks, OzmRemoveNameClashHooks},
+    {"OzmSurfacePhong", OzmInstallBoundingBoxHooks, OzmRemoveBoundingBoxHooks},
 };
 constexpr int kStepCount = int(sizeof(kSteps) / sizeof(kSteps[0]));
 

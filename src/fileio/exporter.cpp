@@ -137,19 +137,6 @@ void OzmExporter::TCSetDefinition(int definition)
     OzmSetTimeCodeDefinition(definition);
 }
 
-bool OzmExporter::ExportEmbeddedScene(OzmDocument* document, OzmIO* codec)
-{
-    if (!codec)
-    {
-        mStatus.SetCode(OzmStatus::eFailure, "File not created");
-        return false;
-    }
-    (void)document;
-    // Seam(OzmWriterOzm5): the version-5 writer writes the scene into the codec
-    mStatus.SetCode(OzmStatus::eFailure);
-    return false;
-}
-
 bool OzmExporter::CreateWriter()
 {
     // The writer that read the options (and took the version) is the one

@@ -74,7 +74,8 @@ public:
     float GetProgress(OzmString* status = nullptr) const { return mProgress.GetProgress(status); }
     OzmProgress& GetProgressRecord() { return mProgress; }
     // Writes a document into the codec of a native file being written, as
-    // a scene stored inside it; the native writers call it.
+    // a scene stored inside it; the native writers call it. Body in
+    // fileio/native/v5/embedded_scene5.cpp.
     bool ExportEmbeddedScene(OzmDocument* document, OzmIO* codec);
 
 protected:

@@ -193,11 +193,7 @@ bool OzmImporter::Open()
     if (!IsOZM()) return true;
     int major = 0, minor = 0, revision = 0;
     GetFileVersion(major, minor, revision);
-    // The version-7 reader opens older files too, but reads nothing of
-    // them: they are refused until their readers exist.
-    // Seam(OzmReaderOzm5): version-5 files are read
-    const bool olderFile = major >= 1 && major <= 5;
-    if (mMajor > 7 || olderFile)
+    if (mMajor > 7)
     {
         mStatus.SetCode(OzmStatus::eInvalidFileVersion, "OZM File version %d is not supported in this product", major);
         ReleaseReader();
@@ -267,31 +263,6 @@ bool OzmImporter::GetImportOptions(EStreamOptionsGeneration mode)
     }
     CollectTakeInfos();
     return true;
-}
-
-bool OzmImporter::GetImportOptions(OzmIO* codec)
-{
-    if (!codec)
-    {
-        mStatus.SetCode(OzmStatus::eFailure, "File not created");
-        return false;
-    }
-    // Seam(OzmReaderOzm5): the version-5 reader reads the options of a scene stored in the codec
-    mStatus.SetCode(OzmStatus::eFailure);
-    return false;
-}
-
-bool OzmImporter::ImportEmbeddedScene(OzmDocument* document, OzmIO* codec)
-{
-    if (!codec)
-    {
-        mStatus.SetCode(OzmStatus::eFailure, "File not created");
-        return false;
-    }
-    (void)document;
-    // Seam(OzmReaderOzm5): the version-5 reader reads a scene stored in the codec
-    mStatus.SetCode(OzmStatus::eFailure);
-    return false;
 }
 
 void OzmImporter::CollectTakeInfos()

@@ -4,6 +4,9 @@
 #include "geometry/blend_shape.h"
 #include "geometry/converter_animation_hooks.h"
 #include "geometry/mesh.h"
+#include "geometry/nurbs.h"
+#include "geometry/nurbs_surface.h"
+#include "geometry/patch.h"
 #include "objects/criteria.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
@@ -24,10 +27,36 @@ void CollectNodes(const OzmObject* object, OzmArray<OzmNode*>& nodes)
 OzmNodeAttribute* OzmGeometryConverter::Triangulate(OzmNodeAttribute* attribute, bool replace, bool legacy)
 {
     if (!attribute) return nullptr;
-    // NURBS, patches and NURBS surfaces come back as themselves, like any
-    // other kind without polygons.
-    // Seam(OzmGeometryConverter): NURBS and patch triangulation
-    if (attribute->GetAttributeType() != OzmNodeAttribute::eMesh) return attribute;
+    switch (attribute->GetAttributeType())
+    {
+    case OzmNodeAttribute::eMesh:
+        break;
+    case OzmNodeAttribute::eNurbs:
+    case OzmNodeAttribute::ePatch:
+    {
+        auto* surface = static_cast<OzmGeometry*>(attribute);
+        OzmMesh* result = attribute->GetAttributeType() == OzmNodeAttribute::eNurbs
+                              ? TriangulateNurbs(static_cast<OzmNurbs*>(attribute))
+                              : TriangulatePatch(static_cast<OzmPatch*>(attribute));
+        if (!result) return nullptr;
+        HandOver(surface, result, replace);
+        return result;
+    }
+    case OzmNodeAttribute::eNurbsSurface:
+    {
+        // Sampled as the NURBS it converts to, which only passes through.
+        auto* surface = static_cast<OzmNurbsSurface*>(attribute);
+        OzmNurbs* nurbs = ConvertNurbsSurfaceToNurbs(surface);
+        if (!nurbs) return nullptr;
+        OzmMesh* result = TriangulateNurbs(nurbs);
+        nurbs->Destroy();
+        if (!result) return nullptr;
+        HandOver(surface, result, replace);
+        return result;
+    }
+    default:
+        return attribute;
+    }
     auto* source = static_cast<OzmMesh*>(attribute);
     if (source->IsTriangleMesh()) return attribute;
     if (!mManager || source->GetControlPointsCount() <= 0) return nullptr;
@@ -39,7 +68,12 @@ OzmNodeAttribute* OzmGeometryConverter::Triangulate(OzmNodeAttribute* attribute,
     OzmMesh* result = legacy ? TriangulateMeshFixedPattern(source) : TriangulateMeshPlanar(source);
     if (!result) return nullptr;
     result->SetPreTriangulation(source->GetPolygonRecords(), source->GetPolygonVertexArray(), pointCount);
+    HandOver(source, result, replace);
+    return result;
+}
 
+void OzmGeometryConverter::HandOver(OzmGeometry* source, OzmMesh* result, bool replace)
+{
     OzmDocument* document = source->GetDocument();
     if (document && document->Is(OzmScene::ClassId))
         TransferBlendShapeAnimation(static_cast<OzmScene*>(document), source, result);
@@ -59,7 +93,6 @@ OzmNodeAttribute* OzmGeometryConverter::Triangulate(OzmNodeAttribute* attribute,
         DestroyBlendShapes(source, true);
         source->Destroy();
     }
-    return result;
 }
 
 bool OzmGeometryConverter::Triangulate(OzmScene* scene, bool replace, bool legacy)
@@ -175,18 +208,4 @@ bool OzmGeometryConverter::SplitMeshesPerMaterial(OzmScene* scene, bool replace)
 bool OzmGeometryConverter::SplitMeshPerMaterial(OzmMesh* mesh, bool replace)
 {
     return OzmSplitMeshPerMaterial(*this, mesh, replace);
-}
-
-// ---- Conversions not built ------------------------------------------------------------------
-
-OzmNode* OzmGeometryConverter::MergeMeshes(const OzmArray<OzmNode*>&, const char*, OzmScene*)
-{
-    // Seam(OzmGeometryConverter): mesh merging
-    return nullptr;
-}
-
-bool OzmGeometryConverter::RecenterSceneToWorldCenter(OzmScene*, double)
-{
-    // Seam(OzmGeometryConverter): re-centring a scene
-    return false;
 }

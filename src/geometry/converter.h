@@ -1,24 +1,30 @@
 #pragma once
-// OzmGeometryConverter: triangulation of meshes and smoothing conversions,
-// bound to the manager through which every new geometry is created. A plain
-// value: no class id, no properties, nothing kept between calls.
+// OzmGeometryConverter: triangulation of meshes, smoothing conversions,
+// merging and re-centring, bound to the manager through which every new
+// geometry is created. A plain value: no class id, no properties; it keeps
+// only the text of its last failure.
 //
 // Sources by topic: converter.cpp (attribute hand-over, blend shapes, scene
 // pass), converter_triangulate.cpp (both triangulation paths and material
 // preparation), converter_remap.cpp (layer elements following the
 // triangles), converter_smoothing.cpp (edges, normals and smoothing groups),
-// converter_surface.cpp (NURBS flips, per-point normals), converter_mapping.cpp
-// (control-point mapping).
+// converter_merge.cpp (merging, re-centring), converter_surface.cpp (NURBS flips, per-point normals),
+// converter_mapping.cpp (control-point mapping).
 
 #include "base/hook_new.h"
 #include "base/ozm_array.h"
+#include "base/ozm_string.h"
+#include "scenegraph/node_attribute.h"
 
+class OzmCluster;
 class OzmGeometry;
 class OzmManager;
 class OzmMesh;
 class OzmNurbs;
 class OzmNurbsCurve;
 class OzmNurbsSurface;
+class OzmPatch;
+class OzmSurfaceEvaluator;
 class OzmNode;
 class OzmNodeAttribute;
 class OzmScene;
@@ -37,13 +43,14 @@ public:
     // Every node attribute of the scene; false when any of them failed (the
     // others are still done) or for a null scene.
     bool Triangulate(OzmScene* scene, bool replace, bool legacy = false);
-    // A mesh made of triangles is answered as itself; another attribute kind
-    // as itself (NURBS, patches and NURBS surfaces too, which are not
-    // converted). Null for a null attribute, a mesh with a repeated or
-    // invalid corner, a mesh without control points, or without a manager.
-    // The new mesh joins every node of the source as its default attribute;
-    // with replace the source leaves those nodes and is destroyed.
-    // Seam(OzmGeometryConverter): NURBS and patch triangulation
+    // A mesh made of triangles is answered as itself; a NURBS or a patch is
+    // sampled into a new mesh (TriangulateNurbs, TriangulatePatch), a NURBS
+    // surface as the NURBS it converts to; another attribute kind is
+    // answered as itself. Null for a null attribute, a mesh with a repeated
+    // or invalid corner, a mesh without control points, a surface that
+    // cannot be converted or sampled, or without a manager. The new mesh
+    // joins every node of the source as its default attribute; with
+    // replace the source leaves those nodes and is destroyed.
     OzmNodeAttribute* Triangulate(OzmNodeAttribute* attribute, bool replace, bool legacy = false);
     // Projection and polygon triangulator, fixed pattern where it fails.
     // A new mesh, null for a null source or without a manager.
@@ -61,6 +68,20 @@ public:
     // Undoes the preparation of the material element of that layer only.
     static void RestoreDirectMaterialIndices(OzmMesh* mesh, int layerIndex);
 
+    // A new mesh sampled on the evaluator's grid (layers and pivot copied
+    // from the source, one normal per grid point, two triangles per cell
+    // with their own diffuse UVs); its first skin and its blend shapes
+    // follow, the targets re-sampled on the grid. Null for a null or
+    // invalid source or a grid whose counts would not fit (checked before
+    // anything is made); the reason is in GetLastErrorString.
+    OzmMesh* TriangulateNurbs(OzmNurbs* nurbs);
+    OzmMesh* TriangulatePatch(OzmPatch* patch);
+    // The a x b grid points of the mesh (U fastest) become two triangles per
+    // cell, with the wrap cells of the evaluator's closed directions; four
+    // UVs per cell are appended to the first diffuse UV element (made in
+    // layer 0 when there is none), which becomes indexed by polygon vertex.
+    static bool BuildSurfaceGridTriangles(OzmMesh* mesh, OzmSurfaceEvaluator& evaluator, int a, int b);
+
     // ---- Smoothing -------------------------------------------------------------------
     // A new by-edge smoothing element from the first normal layer: smooth
     // where the two polygons of an edge have equal normals at both ends.
@@ -76,14 +97,24 @@ public:
     bool SplitMeshesPerMaterial(OzmScene* scene, bool replace);
     bool SplitMeshPerMaterial(OzmMesh* mesh, bool replace);
 
-    // ---- Conversions not built: each answers false or null ----------------------------
-    // One new world-space mesh on a new node from the meshes of the nodes.
-    // Seam(OzmGeometryConverter): mesh merging
+    // ---- Merging and re-centring (converter_merge.cpp) --------------------------------
+    // One new mesh on a new node named name, both made in scene (the node
+    // under no parent): the nodes' meshes baked into world space (geometric
+    // transform first) one after another, their first skins merged cluster
+    // by cluster, their materials in one list, their first elements of each
+    // kind concatenated where the sources agree on the mapping. Null,
+    // creating nothing, for an empty array, a null scene or a node without
+    // a mesh (GetLastErrorString says which). The sources are not changed.
     OzmNode* MergeMeshes(const OzmArray<OzmNode*>& nodes, const char* name, OzmScene* scene);
-    // A new node under the root that moves the scene's bounding-box centre
-    // to the origin.
-    // Seam(OzmGeometryConverter): re-centring a scene
+    // Inserts "Re-center Root Node", translated by minus the scene's
+    // bounding-box centre, between the root node and its children. False,
+    // changing nothing, for a null scene, a root without children, no box,
+    // a centre that is not finite or one closer to the origin than
+    // threshold.
     bool RecenterSceneToWorldCenter(OzmScene* scene, double threshold);
+    // Why the last MergeMeshes or surface triangulation gave null; "" after
+    // a success.
+    const char* GetLastErrorString() const { return mError.Buffer(); }
 
     // ---- Surface steps (converter_surface.cpp) ----------------------------------------
     // A copy made through the manager (named "" for a NURBS, after the
@@ -105,8 +136,9 @@ public:
     // first normal layer must hold one normal per polygon vertex (and so
     // must the blend-shape targets, with the mesh's point count). Elements
     // mapped by point follow the points; the polygon vertices become
-    // 0, 1, 2, ... False, changing nothing, when a check fails or the mesh
-    // is skinned.
+    // 0, 1, 2, ...; the first skin's clusters are rebuilt so that each new
+    // point keeps its old point's weights. False, changing nothing, when a
+    // check fails.
     bool EmulateNormalsByPolygonVertex(OzmMesh* mesh);
 
     // ---- Control-point mapping (converter_mapping.cpp) --------------------------------
@@ -114,10 +146,11 @@ public:
     // source into mapping (sized by the caller; nothing resizes it): a mesh
     // source by casting each destination point along its normal onto the
     // source's triangles, a NURBS surface through its basis at the point's
-    // UV (stretched over the knot range with rescale). True when the
-    // mapping's destination count is the mesh's point count. False for a
-    // null argument, a destination that is not a mesh, another source kind,
-    // and, once the mapping is filled, a source with a skin or blend shapes.
+    // UV (stretched over the knot range with rescale); the source's skin
+    // and blend shapes then follow through it (TransferSkin,
+    // TransferBlendShapes). True when the mapping's counts are the two
+    // geometries' point counts. False for a null argument, a destination
+    // that is not a mesh, or another source kind.
     bool ComputeGeometryControlPointsWeightedMapping(OzmGeometry* source, OzmGeometry* destination,
                                                      OzmWeightedMapping* mapping, bool rescale = false);
     // Needs the destination's normals and a source made of triangles (else
@@ -132,6 +165,52 @@ public:
     // before. UVs outside the knot range relate nothing.
     bool NurbsSurfaceToMeshWeightedMapping(OzmNurbsSurface* source, OzmMesh* destination, OzmWeightedMapping* mapping,
                                            bool rescale);
+
+    // ---- Patch and NURBS conversions (converter_conversions.cpp) ----------------------
+    // New geometries made through the manager, attached to no node: a
+    // patch whose types are Bezier, B-spline or linear becomes a NURBS of
+    // either kind (orders 4, 4, 2; knots filled per type; weights 1; its
+    // deformers, layers and pivot copied and target weights of 0 or less
+    // made 1); a NURBS becomes a NURBS surface with U and V exchanged, and
+    // back (weights reset to 1; a surface with the flip-normals flag keeps
+    // its directions). Null for a null or unsupported source, or one that
+    // fails the data checks; nothing made is left behind.
+    OzmNurbs* ConvertPatchToNurbs(OzmPatch* patch);
+    OzmNurbsSurface* ConvertPatchToNurbsSurface(OzmPatch* patch);
+    OzmNurbsSurface* ConvertNurbsToNurbsSurface(OzmNurbs* nurbs);
+    OzmNurbs* ConvertNurbsSurfaceToNurbs(OzmNurbsSurface* surface);
+    // The node's geometry of the source kind converted, its blend-shape
+    // animation handed over, and put on every node that shared it (the old
+    // one destroyed). False, changing nothing, otherwise.
+    bool ConvertPatchToNurbsInPlace(OzmNode* node);
+    bool ConvertPatchToNurbsSurfaceInPlace(OzmNode* node);
+    bool ConvertNurbsToNurbsSurfaceInPlace(OzmNode* node);
+    bool ConvertNurbsSurfaceToNurbsInPlace(OzmNode* node);
+    // Target-shape points and normals whose fourth component is 0 or less
+    // get 1.
+    static void FixShapeWeights(OzmGeometry* geometry);
+
+    // ---- Deformer transfer (converter_deformers.cpp) ---------------------------------
+    // Every skin of the destination goes; the source's first skin comes
+    // back as a deep clone whose clusters are rebuilt through the mapping.
+    // False, changing nothing, when the mapping's counts are not the two
+    // geometries' control-point counts.
+    bool TransferSkin(OzmGeometry* source, OzmGeometry* destination, OzmWeightedMapping& mapping);
+    // New clusters, one per old one in order, whose weights are the old
+    // ones carried through the mapping (normalised per destination point
+    // first; per source point too under eNormalize, then eTotalOne).
+    // Absolute values are summed; indices outside the source are dropped.
+    void RebuildClusters(const OzmArray<OzmCluster*>& clusters, int sourceCount, OzmWeightedMapping& mapping,
+                         OzmArray<OzmCluster*>& result);
+    // Every target shape of the source is added to the destination's blend
+    // shape and channel of the same indices (made when missing), each point
+    // the mapping's weighted sum of the target's. False, changing nothing,
+    // when the mapping does not fit the geometries.
+    bool TransferBlendShapes(OzmGeometry* source, OzmGeometry* destination, const OzmWeightedMapping& mapping);
+    // The same walk, each target re-sampled by the evaluator on its grid of
+    // uCount x vCount control points.
+    bool TransferBlendShapesEvaluated(OzmGeometry* source, OzmMesh* destination, OzmSurfaceEvaluator& evaluator,
+                                      int uCount, int vCount);
 
     // ---- Shared steps of the conversions ---------------------------------------------
     // Puts attribute on every node sharing the node's current attribute,
@@ -149,5 +228,14 @@ private:
     // The source copied without the values its triangles replace, direct
     // materials prepared and polygon smoothing taken from edge smoothing.
     OzmMesh* StartTriangulatedCopy(OzmMesh* source, int* prepared);
+    // The surface's mesh through a set-up evaluator; null when it fails.
+    OzmMesh* SampleSurface(OzmGeometry& source, OzmSurfaceEvaluator& evaluator, int uCount, int vCount);
+    template <class Target>
+    Target* PatchToGrid(OzmPatch* patch);
+    template <class Convert>
+    bool ConvertInPlace(OzmNode* node, OzmNodeAttribute::EType kind, Convert convert);
+    // The new mesh takes the source's place on its nodes.
+    void HandOver(OzmGeometry* source, OzmMesh* result, bool replace);
     OzmManager* mManager;
+    OzmString mError;
 };

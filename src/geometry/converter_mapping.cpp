@@ -9,6 +9,7 @@
 #include "geometry/layer.h"
 #include "geometry/layer_elements.h"
 #include "geometry/mesh.h"
+#include "geometry/nurbs.h"
 #include "geometry/nurbs_surface.h"
 #include "geometry/tessellation/tess_geometry.h"
 #include "scenegraph/weighted_mapping.h"
@@ -75,16 +76,34 @@ bool OzmGeometryConverter::ComputeGeometryControlPointsWeightedMapping(OzmGeomet
         mapped = NurbsSurfaceToMeshWeightedMapping(static_cast<OzmNurbsSurface*>(source), mesh, mapping, rescale);
         break;
     case OzmNodeAttribute::eNurbs:
+    {
+        // Related (and its deformers carried) as the NURBS surface it
+        // converts to, which only passes through.
+        OzmNurbsSurface* surface = ConvertNurbsToNurbsSurface(static_cast<OzmNurbs*>(source));
+        if (!surface) return false;
+        const bool done = ComputeGeometryControlPointsWeightedMapping(surface, destination, mapping, rescale);
+        surface->Destroy();
+        return done;
+    }
     case OzmNodeAttribute::ePatch:
-        // Seam(OzmGeometryConverter): NURBS and patch sources go through their conversion to a NURBS surface
+        // Seam(OzmGeometryConverter): patch sources are related through their own basis (PatchToMeshWeightedMapping)
         return false;
     default:
         return false;
     }
-    // The source's skin and blend shapes follow through the mapping.
-    // Seam(OzmGeometryConverter): TransferSkin and TransferBlendShapes carry the deformers over
-    if (mapped && SourceHasDeformers(source)) return false;
-    return mapped;
+    if (!mapped) return false;
+    // The source's skin and blend shapes follow through the mapping; one
+    // that does not relate the two geometries' points exactly is refused
+    // before anything is rebuilt.
+    if (mapping->GetElementCount(OzmWeightedMapping::eSource) != source->GetControlPointsCount() ||
+        mapping->GetElementCount(OzmWeightedMapping::eDestination) != destination->GetControlPointsCount())
+        return false;
+    if (SourceHasDeformers(source))
+    {
+        TransferSkin(source, destination, *mapping);
+        TransferBlendShapes(source, destination, *mapping);
+    }
+    return true;
 }
 
 // ---- Mesh to mesh ------------------------------------------------------------------------------

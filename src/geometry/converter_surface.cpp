@@ -17,6 +17,7 @@
 #include "geometry/shape.h"
 #include "geometry/skin.h"
 #include "scenegraph/node.h"
+#include "scenegraph/weighted_mapping.h"
 
 namespace {
 // Calls visit(shape) for every target shape of every channel of every blend
@@ -147,8 +148,6 @@ OzmNurbsSurface* OzmGeometryConverter::FlipNurbsSurface(OzmNurbsSurface* source,
 bool OzmGeometryConverter::EmulateNormalsByPolygonVertex(OzmMesh* mesh)
 {
     if (!mesh) return false;
-    // Seam(OzmGeometryConverter): the clusters of a skinned mesh follow the new points through RebuildClusters
-    if (mesh->GetDeformerCount(OzmDeformer::eSkin) > 0) return false;
     const int pointCount = mesh->GetControlPointsCount();
     const int vertexCount = mesh->GetPolygonVertexCount();
     auto normalsOf = [vertexCount](const OzmGeometryBase* geometry) -> OzmLayerElementNormal* {
@@ -191,6 +190,24 @@ bool OzmGeometryConverter::EmulateNormalsByPolygonVertex(OzmMesh* mesh)
         expandPoints(shape);
         return true;
     });
+    // The first skin's clusters follow the points: each polygon vertex's
+    // new point takes its old point's weights.
+    if (auto* skin = static_cast<OzmSkin*>(mesh->GetDeformer(0, OzmDeformer::eSkin)))
+    {
+        OzmArray<OzmCluster*> clusters;
+        while (OzmCluster* cluster = skin->GetCluster(0))
+        {
+            clusters.Add(cluster);
+            skin->RemoveCluster(cluster);
+            if (skin->GetCluster(0) == cluster) break;
+        }
+        OzmWeightedMapping mapping(pointCount, vertexCount);
+        for (int i = 0; i < vertexCount; ++i) mapping.Add(corners[i], i, 1.0);
+        OzmArray<OzmCluster*> rebuilt;
+        RebuildClusters(clusters, pointCount, mapping, rebuilt);
+        for (int c = 0; c < rebuilt.GetCount(); ++c) skin->AddCluster(rebuilt.GetAt(c));
+        for (int c = 0; c < clusters.GetCount(); ++c) clusters.GetAt(c)->Destroy();
+    }
     mesh->SetPolygonVerticesToIdentity();
     return true;
 }

@@ -344,8 +344,9 @@ public:
                                             bool applyTarget = false, bool forceEvaluation = false);
     const OzmVector4& EvaluateLocalScaling(OzmTime time = OZMSDK_TIME_INFINITE, EPivotSet set = eSourcePivot,
                                            bool applyTarget = false, bool forceEvaluation = false);
-    // The box of the node's meshes in global coordinates; false when no
-    // mesh contributes (min and max then stay at their extremes).
+    // The box of the node's meshes in global coordinates, geometric
+    // transform included (bounding_box.cpp); false when no mesh contributes
+    // (min and max then stay at their extremes).
     bool EvaluateGlobalBoundingBoxMinMaxCenter(OzmVector4& min, OzmVector4& max, OzmVector4& center,
                                                OzmTime time = OZMSDK_TIME_INFINITE);
     // A new or lost connection (parent, child, target) changes what

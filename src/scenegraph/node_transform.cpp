@@ -1040,19 +1040,6 @@ const OzmVector4& OzmNode::EvaluateLocalScaling(OzmTime time, EPivotSet set, boo
     return evaluator ? evaluator->GetNodeLocalScaling(this, time, set, applyTarget, force) : kNoVector;
 }
 
-bool OzmNode::EvaluateGlobalBoundingBoxMinMaxCenter(OzmVector4& min, OzmVector4& max, OzmVector4& center, OzmTime)
-{
-    const double m = std::numeric_limits<double>::max();
-    center = OzmVector4(0.0, 0.0, 0.0, 0.0);
-    min = OzmVector4(m, m, m, 0.0);
-    max = OzmVector4(-m, -m, -m, 0.0);
-    // Only meshes contribute, with their blend shapes and skins applied at
-    // the time; that evaluation of control points is not built, so no mesh
-    // contributes.
-    // Seam(OzmControlPointEvaluator): the mesh bounding boxes of a node
-    return false;
-}
-
 bool OzmNode::OnConnectionEvent(const OzmConnectionEvent& event)
 {
     // A new or lost parent, child or target changes what evaluation reads.

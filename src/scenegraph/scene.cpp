@@ -292,13 +292,6 @@ int OzmScene::GetCurveOnSurfaceCount() const
     return gCurveOnSurfaceCounter ? gCurveOnSurfaceCounter(*this) : 0;
 }
 
-bool OzmScene::ComputeBoundingBoxMinMaxCenter(OzmVector4&, OzmVector4&, OzmVector4&, bool, const OzmTime&)
-{
-    // Seam(OzmScene): the scene's bounding box over its shown nodes; until
-    // it is built the scene reports none and leaves the vectors alone.
-    return false;
-}
-
 void OzmScene::SyncShowPropertyForInstance()
 {
     // Seam(OzmScene): aligning "Show" between the nodes that share a node

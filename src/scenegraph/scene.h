@@ -116,8 +116,9 @@ public:
     // until that class is built).
     int GetCurveOnSurfaceCount() const;
     // The box of the shown (with selected, also selected) member nodes at
-    // time; false, and the vectors untouched, when no node gives one. Not
-    // built yet: it answers false, and the alignment below does nothing.
+    // time (bounding_box.cpp). False when no node gives one: the vectors
+    // are untouched without a candidate node, else at their extremes. The
+    // alignment below is not built yet and does nothing.
     bool ComputeBoundingBoxMinMaxCenter(OzmVector4& min, OzmVector4& max, OzmVector4& center, bool selected = false,
                                         const OzmTime& time = OzmTime(OzmTime::kInfinite));
     // Nodes that share a node attribute end with one "Show": all of theirs

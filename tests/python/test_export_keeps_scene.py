@@ -240,7 +240,7 @@ def test_every_connection_joins_written_objects(manager, tmp_path, every_kind_sc
     ok, code, message = export(manager, every_kind_scene, path, ASCII, version)
     assert ok and code == OzmStatus.EStatusCode.eSuccess
     assert_connections_join_records(path.read_text())
-    # Textures have no record yet; the older versions would embed character
-    # pose scenes in a form not written yet.
+    # Textures have no record yet; character poses are written in every
+    # version (the older ones embed their scenes as version-5 records).
     assert 'OzmTexture "wood"' in message
-    assert ('OzmCharacterPose "stance"' in message) == (version in ("OZM201200", "OZM201100"))
+    assert 'OzmCharacterPose "stance"' not in message

@@ -295,24 +295,23 @@ OZMHeaderExtension:  {{
 
 
 @pytest.mark.parametrize("version, reported", [(3000, 5), (5000, 5), (5800, 5)], ids=["v3.0", "v5.0", "v5.8"])
-def test_older_native_file_is_refused_not_read_as_an_empty_scene(manager, tmp_path, version, reported):
-    # No reader of these versions exists: the file must not pass for an
-    # empty scene read successfully.
+def test_older_native_file_without_models_is_refused_not_read_as_an_empty_scene(manager, tmp_path, version,
+                                                                                  reported):
+    # The version-5 reader takes these files; one without any model is a
+    # broken file, not an empty scene read successfully.
     path = tmp_path / "older.ozm"
     dotted = f"{version // 1000}.{version % 1000 // 100}.0"
     path.write_text(OLDER_HEADER.format(dotted=dotted, version=version))
     scene = OzmScene.Create(manager, "")
     scene.GetRootNode().AddChild(OzmNode.Create(scene, "Leftover"))
     importer = OzmImporter.Create(manager, "")
-    expected = (ozm.OzmStatus.EStatusCode.eInvalidFileVersion,
-                f"OZM File version {reported} is not supported in this product")
-    assert importer.Initialize(str(path)) is False
-    assert (importer.GetStatus().GetCode(), importer.GetStatus().GetErrorString()) == expected
+    assert importer.Initialize(str(path)), importer.GetStatus().GetErrorString()
     assert importer.GetFileVersion()[0] == reported
     assert importer.Import(scene) is False
-    assert (importer.GetStatus().GetCode(), importer.GetStatus().GetErrorString()) == expected
-    assert [scene.GetRootNode().GetChild(i).GetName() for i in range(scene.GetRootNode().GetChildCount())] == [
-        "Leftover"]
+    assert (importer.GetStatus().GetCode(), importer.GetStatus().GetErrorString()) == (
+        ozm.OzmStatus.EStatusCode.eInvalidFile, "Malformed scene graph")
+    # The read empties the document before it reads.
+    assert scene.GetRootNode().GetChildCount() == 0
 
 
 def test_importer_tells_scene_information_and_takes_before_the_import(manager, tmp_path):

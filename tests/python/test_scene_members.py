@@ -227,6 +227,7 @@ def test_videos_and_surfaces_the_scene_cannot_hold_yet(manager, scene):
 
 
 def test_bounding_box_leaves_the_vectors_when_it_has_none(scene):
+    scene.GetRootNode().Show.Set(False)
     mn, mx, c = OzmVector4(1, 2, 3), OzmVector4(4, 5, 6), OzmVector4(7, 8, 9)
     assert scene.ComputeBoundingBoxMinMaxCenter(mn, mx, c) is False
     assert scene.ComputeBoundingBoxMinMaxCenter(mn, mx, c, True, ozm.OzmTime(0)) is False

@@ -18,6 +18,9 @@
 #include "geometry/file_texture.h"
 #include "geometry/layer_elements.h"
 #include "geometry/mesh.h"
+#include "geometry/nurbs.h"
+#include "geometry/nurbs_surface.h"
+#include "geometry/patch.h"
 #include "geometry/surface_material.h"
 #include "objects/manager.h"
 #include "objects/status.h"
@@ -197,9 +200,30 @@ bool Export::Run()
 void Export::WriteNode(OzmNode* node)
 {
     if (!node) return;
-    // Seam(OzmGeometryConverter): NURBS surfaces and patches are written
-    // once the converter triangulates them; until then only meshes are.
-    if (OzmMesh* mesh = node->GetMesh()) WriteMesh(*node, *mesh);
+    if (OzmMesh* mesh = node->GetMesh())
+        WriteMesh(*node, *mesh);
+    else if (OzmNodeAttribute* attribute = node->GetNodeAttribute())
+    {
+        // NURBS, NURBS surfaces and patches are written as the triangles of
+        // a temporary mesh; the scene keeps its surfaces.
+        OzmGeometryConverter converter(&mWriter.GetManager());
+        OzmMesh* surface = nullptr;
+        if (attribute->GetAttributeType() == OzmNodeAttribute::eNurbs)
+            surface = converter.TriangulateNurbs(static_cast<OzmNurbs*>(attribute));
+        else if (attribute->GetAttributeType() == OzmNodeAttribute::ePatch)
+            surface = converter.TriangulatePatch(static_cast<OzmPatch*>(attribute));
+        else if (attribute->GetAttributeType() == OzmNodeAttribute::eNurbsSurface)
+            if (OzmNurbs* nurbs = converter.ConvertNurbsSurfaceToNurbs(static_cast<OzmNurbsSurface*>(attribute)))
+            {
+                surface = converter.TriangulateNurbs(nurbs);
+                nurbs->Destroy();
+            }
+        if (surface)
+        {
+            WriteMesh(*node, *surface);
+            surface->Destroy();
+        }
+    }
     for (int i = 0; i < node->GetChildCount(); ++i) WriteNode(node->GetChild(i));
 }
 

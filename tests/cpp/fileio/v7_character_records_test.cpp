@@ -474,31 +474,39 @@ TEST(CharacterPoseRecords, PoseLinksFindTheirNodes)
     EXPECT_STREQ(link.mTemplateName.Buffer(), "A");
 }
 
-// Poses of files below 7300 embed a file of the older layout, which this
-// reader cannot take yet: the pose is removed and the read says so. A
-// write for such a version leaves poses out.
-TEST(CharacterPoseRecords, EmbeddedLayoutIsNotSupportedYet)
+// Poses of files below 7300 embed their scene as version-5 records: the
+// nodes come back with their transforms, in both forms, and the embedded
+// road leaves the codec's layout flag as it was.
+TEST(CharacterPoseRecords, EmbeddedPoseScenesComeBack)
 {
-    const std::string bytes = PoseFile(7200, 1, [](OzmIO& io) { PoseNode(io, "A", "RootNode", 1); });
-    World read;
-    OzmStatus status;
+    for (Form form : {Form::eBinary, Form::eAscii})
     {
-        MemoryStream stream(bytes);
-        OzmIO io(HeaderWidth(7200), status);
-        io.SetVersion7Mode(true);
-        ASSERT_TRUE(io.OpenProjectOnStream(&stream, nullptr, nullptr, false, true));
-        OzmReaderOzm7Impl reader(io, *read.manager, status);
-        reader.Begin(read.scene);
-        reader.ReadDefinitions();
-        reader.ReadObjects(read.scene);
-    }
-    EXPECT_EQ(OzmGetCharacterPoseCount(read.scene), 0);
-    EXPECT_NE(std::string(status.GetErrorString()).find("not supported yet"), std::string::npos);
+        SCOPED_TRACE(form == Form::eBinary ? "binary" : "ascii");
+        World world;
+        OzmCharacterPose* pose = OzmGetCharacterPose(world.scene, OzmCreateCharacterPose(world.scene, "Stance"));
+        ASSERT_NE(pose, nullptr);
+        OzmNode* hips = OzmNode::Create(pose->GetPoseScene(), "Hips");
+        pose->GetRootNode()->AddChild(hips);
+        OzmNode* knee = OzmNode::Create(pose->GetPoseScene(), "Knee");
+        hips->AddChild(knee);
+        const OzmDouble3 offset(0.0, -40.5, 2.0);
+        knee->LclTranslation.Set(&offset, eOzmDouble3);
+        const std::string bytes = WriteScene(world, form, 7200);
+        EXPECT_NE(bytes.find("PoseScene"), std::string::npos);
 
-    World world;
-    OzmCreateCharacterPose(world.scene, "Stance");
-    const std::string older = WriteScene(world, Form::eAscii, 7200);
-    EXPECT_EQ(older.find("CharacterPose"), std::string::npos);
+        World read;
+        ReadScene(bytes, read, 7200);
+        ASSERT_EQ(OzmGetCharacterPoseCount(read.scene), 1);
+        OzmCharacterPose* back = OzmGetCharacterPose(read.scene, 0);
+        OzmNode* root = back->GetRootNode();
+        ASSERT_EQ(root->GetChildCount(), 1);
+        OzmNode* readHips = root->GetChild(0);
+        EXPECT_STREQ(readHips->GetName(), "Hips");
+        ASSERT_EQ(readHips->GetChildCount(), 1);
+        const OzmDouble3 value = readHips->GetChild(0)->LclTranslation.Get();
+        EXPECT_DOUBLE_EQ(value[1], -40.5);
+        EXPECT_DOUBLE_EQ(value[2], 2.0);
+    }
 }
 
 // Characters of files up to 7200 are upgraded after the read: a stored

@@ -116,11 +116,16 @@ TEST_F(MappingTest, RefusedSourcesAndDestinations)
     OzmWeightedMapping larger(3, 2);
     EXPECT_FALSE(mConverter.ComputeGeometryControlPointsWeightedMapping(triangle, destination, &larger));
     EXPECT_EQ(Relations(larger, 0).size(), 3u);
-    // A skinned source fills the mapping but cannot carry the skin over yet.
+    // A skinned source fills the mapping and carries its skin over.
     triangle->AddDeformer(OzmSkin::Create(mManager, "skin"));
     OzmWeightedMapping skinned(3, 1);
-    EXPECT_FALSE(mConverter.ComputeGeometryControlPointsWeightedMapping(triangle, destination, &skinned));
+    EXPECT_TRUE(mConverter.ComputeGeometryControlPointsWeightedMapping(triangle, destination, &skinned));
     EXPECT_EQ(Relations(skinned, 0).size(), 3u);
+    EXPECT_EQ(destination->GetDeformerCount(OzmDeformer::eSkin), 1);
+    // One sized for another source: refused before the skin is rebuilt.
+    OzmWeightedMapping wrongSource(4, 1);
+    EXPECT_FALSE(mConverter.ComputeGeometryControlPointsWeightedMapping(triangle, destination, &wrongSource));
+    EXPECT_EQ(destination->GetDeformerCount(OzmDeformer::eSkin), 1);
 }
 
 // ---- NURBS surface sources -------------------------------------------------------------------------

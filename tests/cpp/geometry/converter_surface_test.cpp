@@ -276,6 +276,35 @@ TEST_F(EmulateNormalsTest, CubeGetsAPointPerPolygonVertex)
     EXPECT_EQ(target->GetLayer(0)->GetNormals()->GetMappingMode(), OzmLayerElement::eByControlPoint);
 }
 
+TEST_F(EmulateNormalsTest, SkinClustersFollowThePolygonVertices)
+{
+    OzmMesh* mesh = Cube();
+    std::vector<int> corners(mesh->GetPolygonVertices(), mesh->GetPolygonVertices() + 24);
+    OzmSkin* skin = OzmSkin::Create(mManager, "skin");
+    OzmCluster* old = OzmCluster::Create(mManager, "");
+    old->SetLink(OzmNode::Create(mManager, "bone"));
+    old->SetLinkMode(OzmCluster::eAdditive);
+    old->AddControlPointIndex(0, 0.5);
+    old->AddControlPointIndex(3, -0.25);
+    skin->AddCluster(old);
+    mesh->AddDeformer(skin);
+    ASSERT_TRUE(mConverter.EmulateNormalsByPolygonVertex(mesh));
+
+    ASSERT_EQ(skin->GetClusterCount(), 1);
+    const OzmCluster* cluster = skin->GetCluster(0);
+    EXPECT_NE(cluster, old);
+    EXPECT_EQ(cluster->GetLink()->GetName(), std::string("bone"));
+    // Every polygon vertex that used point 0 or 3 carries its weight (the
+    // absolute value), in point order.
+    std::vector<std::pair<int, double>> expected;
+    for (int i = 0; i < 24; ++i)
+        if (corners[i] == 0 || corners[i] == 3) expected.emplace_back(i, corners[i] == 0 ? 0.5 : 0.25);
+    std::vector<std::pair<int, double>> got;
+    for (int k = 0; k < cluster->GetControlPointIndicesCount(); ++k)
+        got.emplace_back(cluster->GetControlPointIndices().GetAt(k), cluster->GetControlPointWeights().GetAt(k));
+    EXPECT_EQ(got, expected);
+}
+
 struct RefusedCase
 {
     const char* mName;
@@ -300,22 +329,21 @@ TEST_P(EmulateNormalsRefused, ChangesNothing)
     EXPECT_EQ(mesh->GetLayer(0)->GetUVs()->GetDirectArray().GetCount(), 8);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, EmulateNormalsRefused,
-    ::testing::Values(
-        RefusedCase{"NormalsByPoint",
-                    [](OzmMesh* mesh, OzmManager*) {
-                        auto& direct = mesh->GetLayer(0)->GetNormals()->GetDirectArray();
-                        direct.Resize(8);
-                        mesh->GetLayer(0)->GetNormals()->SetMappingMode(OzmLayerElement::eByControlPoint);
-                    },
-                    -1},
-        RefusedCase{"NoNormals",
-                    [](OzmMesh* mesh, OzmManager*) { mesh->GetLayer(0)->GetNormals()->GetDirectArray().Resize(23); },
-                    -1},
-        RefusedCase{"TargetWithFewerNormals", nullptr, 20},
-        RefusedCase{"Skinned",
-                    [](OzmMesh* mesh, OzmManager* manager) { mesh->AddDeformer(OzmSkin::Create(manager, "skin")); },
-                    -1}),
-    [](const ::testing::TestParamInfo<RefusedCase>& param) { return param.param.mName; });
+INSTANTIATE_TEST_SUITE_P(Cases, EmulateNormalsRefused,
+                         ::testing::Values(RefusedCase{"NormalsByPoint",
+                                                       [](OzmMesh* mesh, OzmManager*) {
+                                                           auto& direct =
+                                                               mesh->GetLayer(0)->GetNormals()->GetDirectArray();
+                                                           direct.Resize(8);
+                                                           mesh->GetLayer(0)->GetNormals()->SetMappingMode(
+                                                               OzmLayerElement::eByControlPoint);
+                                                       },
+                                                       -1},
+                                           RefusedCase{"NoNormals",
+                                                       [](OzmMesh* mesh, OzmManager*) {
+                                                           mesh->GetLayer(0)->GetNormals()->GetDirectArray().Resize(23);
+                                                       },
+                                                       -1},
+                                           RefusedCase{"TargetWithFewerNormals", nullptr, 20}),
+                         [](const ::testing::TestParamInfo<RefusedCase>& param) { return param.param.mName; });
 }  // namespace

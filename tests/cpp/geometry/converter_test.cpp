@@ -92,12 +92,9 @@ TEST_F(ConverterTest, BlendShapesGoWithAReplacedMesh)
 
 TEST_F(ConverterTest, OperationsNotAvailableYetAnswerNothing)
 {
-    OzmArray<OzmNode*> nodes;
-    EXPECT_EQ(mConverter.MergeMeshes(nodes, "merged", nullptr), nullptr);
     EXPECT_FALSE(mConverter.SplitMeshPerMaterial(UnitQuad(), true));
     EXPECT_FALSE(mConverter.SplitMeshesPerMaterial(nullptr, true));
     EXPECT_FALSE(mConverter.EmulateNormalsByPolygonVertex(UnitQuad()));
-    EXPECT_FALSE(mConverter.RecenterSceneToWorldCenter(nullptr, 0.0));
     EXPECT_FALSE(mConverter.ComputeGeometryControlPointsWeightedMapping(nullptr, nullptr, nullptr));
 }
 }  // namespace

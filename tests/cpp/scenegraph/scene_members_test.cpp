@@ -300,11 +300,6 @@ TEST_F(SceneMembersTest, MembersTheSceneCannotHoldYetAreAnsweredAsNone)
 {
     EXPECT_EQ(mScene->GetCurveOnSurfaceCount(), 0);
 
-    OzmVector4 min(1, 2, 3, 4), max(5, 6, 7, 8), center(9, 10, 11, 12);
-    EXPECT_FALSE(mScene->ComputeBoundingBoxMinMaxCenter(min, max, center));
-    EXPECT_EQ(min, OzmVector4(1, 2, 3, 4));
-    EXPECT_EQ(max, OzmVector4(5, 6, 7, 8));
-    EXPECT_EQ(center, OzmVector4(9, 10, 11, 12));
     mScene->SyncShowPropertyForInstance();
 }
 

@@ -10,12 +10,17 @@
 #include "animation/character/control_set_plug.h"
 #include "animation/character/scene_characters.h"
 #include "base/name_set.h"
+#include "fileio/exporter.h"
+#include "fileio/importer.h"
+#include "fileio/io_settings.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/property_record.h"
 #include "fileio/native/record_fields.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
 #include "fileio/progress.h"
+#include "fileio/reader.h"
+#include "fileio/writer.h"
 #include "objects/criteria.h"
 #include "objects/manager.h"
 #include "objects/status.h"
@@ -366,6 +371,93 @@ int CountNodes(OzmNode* node)
 {
     return node ? node->GetChildCount(true) : 0;
 }
+// ---- Embedded pose scenes -------------------------------------------------------
+// Files below the inline pose layout embed each pose scene as version-5
+// records. The options that would pull more than the nodes into (or out of)
+// the pose scene are off for the embedded road and get their values back
+// on every exit.
+
+const char* const kEmbeddedImportOptions[] = {
+    "Import|AdvOptGrp|FileFormat|Ozm|Model",     "Import|AdvOptGrp|FileFormat|Ozm|Material",
+    "Import|AdvOptGrp|FileFormat|Ozm|Texture",   "Import|AdvOptGrp|FileFormat|Ozm|Shape",
+    "Import|AdvOptGrp|FileFormat|Ozm|Gobo",      "Import|AdvOptGrp|FileFormat|Ozm|Pivot",
+    "Import|AdvOptGrp|FileFormat|Ozm|Animation", "Import|AdvOptGrp|FileFormat|Ozm|Global_Settings"};
+const char* const kEmbeddedExportOptions[] = {"Export|AdvOptGrp|Ozm|Model",     "Export|AdvOptGrp|Ozm|Material",
+                                              "Export|AdvOptGrp|Ozm|Texture",   "Export|AdvOptGrp|Ozm|Shape",
+                                              "Export|AdvOptGrp|Ozm|Gobo",      "Export|AdvOptGrp|Ozm|Pivot",
+                                              "Export|AdvOptGrp|Ozm|Animation", "Export|AdvOptGrp|Ozm|Global_Settings",
+                                              "Export|AdvOptGrp|Ozm|EMBEDDED"};
+
+// Switches the options off for its lifetime.
+template <int N>
+class OptionsOff
+{
+public:
+    OptionsOff(OzmIOSettings* settings, const char* const (&paths)[N]) : mSettings(settings), mPaths(paths)
+    {
+        if (!mSettings) return;
+        for (int i = 0; i < N; ++i)
+        {
+            mSaved[i] = mSettings->GetBoolProp(mPaths[i], false);
+            mSettings->SetBoolProp(mPaths[i], false);
+        }
+    }
+    ~OptionsOff()
+    {
+        if (!mSettings) return;
+        for (int i = 0; i < N; ++i) mSettings->SetBoolProp(mPaths[i], mSaved[i]);
+    }
+    OptionsOff(const OptionsOff&) = delete;
+    OptionsOff& operator=(const OptionsOff&) = delete;
+
+private:
+    OzmIOSettings* mSettings;
+    const char* const (&mPaths)[N];
+    bool mSaved[N] = {};
+};
+
+// The codec's legacy-layout flag on for its lifetime, then as it was.
+class LegacyLayoutOn
+{
+public:
+    explicit LegacyLayoutOn(OzmIO& io) : mIO(io), mWas(io.IsLegacyLayout()) { io.SetLegacyLayout(true); }
+    ~LegacyLayoutOn() { mIO.SetLegacyLayout(mWas); }
+    LegacyLayoutOn(const LegacyLayoutOn&) = delete;
+    LegacyLayoutOn& operator=(const LegacyLayoutOn&) = delete;
+
+private:
+    OzmIO& mIO;
+    bool mWas;
+};
+
+bool ReadEmbeddedPoseScene(OzmIO& io, OzmManager& manager, OzmIOSettings* settings, OzmScene* scene)
+{
+    if (!scene) return false;
+    OzmImporter* importer = OzmImporter::Create(&manager, "");
+    if (!importer) return false;
+    if (settings) importer->SetIOSettings(settings);
+    bool read;
+    {
+        OptionsOff off(importer->GetIOSettings(), kEmbeddedImportOptions);
+        LegacyLayoutOn legacy(io);
+        read = importer->ImportEmbeddedScene(scene, &io);
+    }
+    importer->Destroy();
+    return read;
+}
+
+void WriteEmbeddedPoseScene(OzmIO& io, OzmManager& manager, OzmIOSettings* settings, OzmScene& scene)
+{
+    OzmExporter* exporter = OzmExporter::Create(&manager, "");
+    if (!exporter) return;
+    if (settings) exporter->SetIOSettings(settings);
+    {
+        OptionsOff off(exporter->GetIOSettings(), kEmbeddedExportOptions);
+        LegacyLayoutOn legacy(io);
+        exporter->ExportEmbeddedScene(&scene, &io);
+    }
+    exporter->Destroy();
+}
 }  // namespace
 
 // ---- Reading -------------------------------------------------------------------
@@ -448,13 +540,8 @@ bool OzmReaderOzm7Impl::ReadCharacterPose(OzmObject* object)
         }
     }
     else
-    {
-        // An embedded scene of the older native layout, a whole version-5
-        // file: not read.
-        // Seam(OzmReaderOzm5): embedded character pose scenes
-        mStatus.SetCode(OzmStatus::eFailure, "[Pose] embedded character pose scenes are not supported yet");
-        read = false;
-    }
+        read = ReadEmbeddedPoseScene(mIO, mManager, GetDriver() ? GetDriver()->GetIOSettings() : nullptr,
+                                     pose.GetPoseScene());
     mIO.EndBlockRead();
     mIO.EndFieldRead();
     return read;
@@ -485,27 +572,23 @@ void OzmWriterOzm7Impl::WriteCharacterBody(OzmObject* object)
 
 void OzmWriterOzm7Impl::WriteCharacterPose(OzmCharacterPose* pose)
 {
-    if (mIO.GetFileVersion() < kInlinePoseVersion)
-    {
-        // The older layout embeds a whole version-5 file, which is not
-        // written: the pose is left out.
-        // Seam(OzmWriterOzm5): embedded character pose scenes
-        OzmUserNotification* notification = mManager.GetUserNotification();
-        if (notification && notification->IsInitialized())
-        {
-            OzmString text("Character pose '");
-            text += pose->GetName();
-            text += "' is not written: this file version embeds pose scenes, which is not supported yet";
-            notification->AddDetail(OzmUserNotification::eFileIONotify, text.Buffer());
-        }
-        return;
-    }
     WriteObjectHeader(pose, "Pose", "CharacterPose");
     mIO.BeginBlockWrite();
     if (mProgress && !mProgressPaused) mProgress->Update(1.0f, pose->GetName());
     mIO.BeginFieldWrite("PoseScene");
     mIO.BeginBlockWrite();
     OzmScene* poseScene = pose->GetPoseScene();
+    if (mIO.GetFileVersion() < kInlinePoseVersion)
+    {
+        // The older layout embeds the pose scene as version-5 records.
+        if (poseScene)
+            WriteEmbeddedPoseScene(mIO, mManager, GetDriver() ? GetDriver()->GetIOSettings() : nullptr, *poseScene);
+        mIO.EndBlockWrite();
+        mIO.EndFieldWrite();
+        mIO.EndBlockWrite();
+        mIO.EndFieldWrite();
+        return;
+    }
     OzmNode* root = pose->GetRootNode();
     OzmCharacter* character = pose->GetCharacter();
     if (poseScene && root && character)

@@ -1,0 +1,1187 @@
+#include "fileio/native/v5/model_records5.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "base/color.h"
+#include "fileio/io_settings.h"
+#include "fileio/native/ozm_io.h"
+#include "fileio/native/record_fields.h"
+#include "fileio/native/v5/ozm5_families.h"
+#include "objects/data_type.h"
+#include "objects/manager.h"
+#include "objects/status.h"
+#include "objects/user_notification.h"
+#include "platform/text_case.h"
+#include "scenegraph/marker.h"
+#include "scenegraph/node.h"
+#include "scenegraph/node_attribute.h"
+#include "scenegraph/node_limits_editor.h"
+#include "scenegraph/scene.h"
+#include "scenegraph/skeleton.h"
+
+namespace {
+// The record "Version" this writer gives every node; below 232 a reader
+// takes the node as loaded from an old record.
+constexpr int kModelVersion = 194;
+constexpr int kOldRecordVersion = 232;
+const char* const kComponentNames[16] = {"X", "Y", "Z", "W", "4", "5", "6", "7",
+                                         "8", "9", "A", "B", "C", "D", "E", "F"};
+const char* const kMatrixNames[16] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "A", "B", "C", "D", "E", "F"};
+
+// The name with the class's prefix ("Model::" for nodes).
+OzmString Prefixed(const OzmObject& object)
+{
+    return object.GetNameWithNameSpacePrefix();
+}
+
+OzmVector4 Vector(const OzmDouble3& value)
+{
+    return OzmVector4(value[0], value[1], value[2]);
+}
+
+// The count of values a numeric property of this type carries; 0 for others.
+int NumericCount(EOzmType type)
+{
+    switch (type)
+    {
+    case eOzmBool:
+    case eOzmInt:
+    case eOzmFloat:
+    case eOzmDouble:
+        return 1;
+    case eOzmDouble2:
+        return 2;
+    case eOzmDouble3:
+        return 3;
+    case eOzmDouble4:
+        return 4;
+    case eOzmDouble4x4:
+        return 16;
+    default:
+        return 0;
+    }
+}
+
+void SetDouble(OzmProperty& property, double value)
+{
+    property.Set(&value, eOzmDouble);
+}
+
+void SetDouble3(OzmProperty& property, const OzmDouble3& value)
+{
+    property.Set(&value, eOzmDouble3);
+}
+
+bool IsUserProperty(const OzmProperty& property)
+{
+    return property.GetFlag(OzmPropertyFlags::eUserDefined);
+}
+}  // namespace
+
+OzmString OzmDecorateUserPropertyName(const char* name)
+{
+    static const char* const kTypes[] = {"Bool", "Number", "Color", "Integer", "Vector"};
+    OzmString text(name ? name : "");
+    const size_t length = std::strlen(text.Buffer());
+    for (const char* type : kTypes)
+    {
+        const size_t suffix = std::strlen(type) + 3;  // " (" type ")"
+        if (length < suffix) continue;
+        const char* tail = text.Buffer() + length - suffix;
+        if (tail[0] == ' ' && tail[1] == '(' && std::strncmp(tail + 2, type, suffix - 3) == 0 &&
+            tail[suffix - 1] == ')')
+            return OzmString(text.Buffer(), length - suffix);
+    }
+    return text;
+}
+
+// ---- Reading --------------------------------------------------------------------------
+
+OzmReaderOzm5Impl::OzmReaderOzm5Impl(OzmIO& io, OzmManager& manager, OzmStatus& status, OzmIOSettings* settings)
+    : mIO(io), mManager(manager), mStatus(status), mSettings(settings)
+{}
+
+OzmReaderOzm5Impl::~OzmReaderOzm5Impl()
+{
+    for (int i = 0; i < mKeys.GetCount(); ++i) delete mKeys.GetAt(i);
+}
+
+void OzmReaderOzm5Impl::Notify(const char* what, const OzmNode& node)
+{
+    OzmUserNotification* notification = mManager.GetUserNotification();
+    if (!notification || !notification->IsInitialized()) return;
+    OzmString text("Node '");
+    text += node.GetName();
+    text += "': ";
+    text += what;
+    notification->AddDetail(OzmUserNotification::eFileIONotify, text.Buffer());
+}
+
+bool OzmReaderOzm5Impl::ReadModels()
+{
+    const int count = mIO.GetFieldInstanceCount("Model");
+    for (int i = 0; i < count; ++i)
+    {
+        if (!mIO.BeginFieldRead("Model")) continue;
+        const char* value = mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : "";
+        OzmNode* node = OzmNode::Create(&mManager, OzmObject::StripPrefix(value));
+        if (!node)
+        {
+            mIO.EndFieldRead();
+            continue;
+        }
+        mModels.Add(node);
+        if (mIO.BeginBlockRead())
+        {
+            ReadModel(*node);
+            mIO.EndBlockRead();
+        }
+        mIO.EndFieldRead();
+    }
+    return mStatus.GetCode() != OzmStatus::eInvalidFile;
+}
+
+void OzmReaderOzm5Impl::ReadModel(OzmNode& node)
+{
+    node.SetLoadedFromFile(mIO.ReadFieldInt("Version", 100) < kOldRecordVersion);
+    ReadModelDisplay(node);
+    ReadModelCulling(node);
+    ReadModelTarget(node);
+    ReadModelChildren(node);
+    ReadNodeAttribute(node);
+    if (mIO.IsLegacyLayout())
+    {
+        ReadModelLimits(node);
+        if (!mSettings || mSettings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Pivot", true)) ReadModelPivots(node);
+    }
+    else
+    {
+        ReadProperties(node);
+        node.SyncPivotDataFromProperties();
+    }
+    ReadModelChannels(node);
+}
+
+void OzmReaderOzm5Impl::ReadModelDisplay(OzmNode& node)
+{
+    bool visible = true;
+    if (mIO.BeginFieldRead("Hidden"))
+    {
+        if (mIO.GetRemainingValueCount() > 0 && OzmPlatformCompareNoCase(mIO.ReadValueString(), "True") == 0)
+            visible = false;
+        mIO.EndFieldRead();
+    }
+    node.SetVisibility(visible);
+    node.Show.Set(&visible, eOzmBool);
+    OzmNode::EShadingMode mode = OzmNode::eHardShading;
+    if (mIO.BeginFieldRead("Shading"))
+    {
+        switch (mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueChar() : 0)
+        {
+        case 'W':
+            mode = OzmNode::eWireFrame;
+            break;
+        case 'F':
+            mode = OzmNode::eFlatShading;
+            break;
+        case 'Y':
+            mode = OzmNode::eLightShading;
+            break;
+        case 'T':
+            mode = OzmNode::eTextureShading;
+            break;
+        case 'U':
+            mode = OzmNode::eFullShading;
+            break;
+        default:
+            break;
+        }
+        mIO.EndFieldRead();
+    }
+    node.SetShadingMode(mode);
+}
+
+void OzmReaderOzm5Impl::ReadModelCulling(OzmNode& node)
+{
+    const char* culling = mIO.ReadFieldString("Culling", "");
+    OzmNode::ECullingType type = OzmNode::eCullingOff;
+    if (std::strcmp(culling, "CullingOnCCW") == 0)
+        type = OzmNode::eCullingOnCCW;
+    else if (std::strcmp(culling, "CullingOnCW") == 0)
+        type = OzmNode::eCullingOnCW;
+    node.SetCullingType(type);
+}
+
+void OzmReaderOzm5Impl::ReadModelTarget(OzmNode& node)
+{
+    if (mIO.BeginFieldRead("LookAtModel"))
+    {
+        if (mIO.GetRemainingValueCount() > 0)
+        {
+            mLookAtNames.Add(OzmObject::StripPrefix(mIO.ReadValueString()), &node);
+        }
+        mIO.EndFieldRead();
+    }
+    OzmVector4 vector;
+    mIO.ReadFieldVector3("PostTargetRotation", vector, OzmVector4(0, 0, 0));
+    node.SetPostTargetRotation(vector);
+    mIO.ReadFieldVector3("UpTargetRotation", vector, OzmVector4(0, 0, 0));
+    node.SetTargetUpVector(vector);
+    if (mIO.BeginFieldRead("UpVectorModel"))
+    {
+        if (mIO.GetRemainingValueCount() > 0)
+        {
+            mUpVectorNames.Add(OzmObject::StripPrefix(mIO.ReadValueString()), &node);
+        }
+        mIO.EndFieldRead();
+    }
+}
+
+void OzmReaderOzm5Impl::ReadModelChildren(OzmNode& node)
+{
+    if (!mIO.BeginFieldRead("Children")) return;
+    while (mIO.GetRemainingValueCount() > 0)
+    {
+        const char* name = mIO.ReadValueString();
+        if (!name || !*name) break;
+        node.AddChildName(OzmObject::StripPrefix(name));
+    }
+    mIO.EndFieldRead();
+}
+
+void OzmReaderOzm5Impl::ReadNodeAttribute(OzmNode& node)
+{
+    if (!mIO.BeginFieldRead("Type"))
+    {
+        // Seam(OzmMesh): a "Model" without "Type" is a mesh, read by the geometry records
+        Notify("its mesh is not read", node);
+        return;
+    }
+    const OzmString type(mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : "");
+    mIO.EndFieldRead();
+    const char* name = type.Buffer();
+    bool withUserProperties = true;
+    if (std::strcmp(name, "Null") == 0)
+    {
+        OzmNull* null = OzmNull::Create(&mManager, "");
+        if (mIO.BeginFieldRead("Properties"))
+        {
+            if (mIO.BeginBlockRead())
+            {
+                if (mIO.BeginFieldRead("Size"))
+                {
+                    if (mIO.GetRemainingValueCount() > 0) SetDouble(null->Size, mIO.ReadValueDouble());
+                    mIO.EndFieldRead();
+                }
+                mIO.EndBlockRead();
+            }
+            mIO.EndFieldRead();
+        }
+        node.SetNodeAttribute(null);
+    }
+    else if (std::strcmp(name, "Marker") == 0 || std::strcmp(name, "OpticalMarker") == 0 ||
+             std::strcmp(name, "IKEffector") == 0 || std::strcmp(name, "FKEffector") == 0)
+    {
+        OzmMarker* marker = OzmMarker::Create(&mManager, "");
+        marker->SetType(name[0] == 'M'   ? OzmMarker::eStandard
+                        : name[0] == 'O' ? OzmMarker::eOptical
+                        : name[0] == 'I' ? OzmMarker::eEffectorIK
+                                         : OzmMarker::eEffectorFK);
+        node.SetNodeAttribute(marker);
+        ReadMarker(node);
+    }
+    else if (std::strcmp(name, "Root") == 0)
+        ReadSkeleton(node, OzmSkeleton::eRoot, name);
+    else if (std::strcmp(name, "Limb") == 0)
+        ReadSkeleton(node, OzmSkeleton::eLimb, name);
+    else if (std::strcmp(name, "LimbNode") == 0)
+        ReadSkeleton(node, OzmSkeleton::eLimbNode, name);
+    else if (std::strcmp(name, "Effector") == 0)
+        ReadSkeleton(node, OzmSkeleton::eEffector, name);
+    else
+    {
+        // Seam(OzmCamera): cameras, camera switchers and lights read with their records
+        // Seam(OzmNurbs): NURBS and patches read with their records
+        // Seam(OzmOpticalReference): the optical reference attribute
+        OzmString what("its attribute of type '");
+        what += name;
+        what += "' is not read";
+        Notify(what.Buffer(), node);
+        withUserProperties = false;
+    }
+    if (withUserProperties) ReadUserProperties(node);
+}
+
+void OzmReaderOzm5Impl::ReadMarker(OzmNode& node)
+{
+    OzmMarker& marker = *node.GetMarker();
+    OzmColor color(marker.Color.Get());
+    if (mIO.BeginFieldRead("Properties"))
+    {
+        if (mIO.BeginBlockRead())
+        {
+            const int look = mIO.ReadFieldInt("Look", int(marker.Look.Get()));
+            marker.Look.Set(&look, eOzmInt);
+            SetDouble(marker.Size, mIO.ReadFieldDouble("Size", marker.Size.Get()));
+            double rgb[3];
+            if (OzmReadFieldNumbers(mIO, "Color", rgb, 3)) color = OzmColor(rgb[0], rgb[1], rgb[2]);
+            const bool label = mIO.ReadFieldInt("ShowLabel", marker.ShowLabel.Get() ? 1 : 0) != 0;
+            marker.ShowLabel.Set(&label, eOzmBool);
+            mIO.EndBlockRead();
+        }
+        mIO.EndFieldRead();
+    }
+    while (mIO.BeginFieldRead("Channel"))
+    {
+        const bool isColor = mIO.GetRemainingValueCount() > 0 &&
+                             std::strcmp(OzmObject::StripPrefix(mIO.ReadValueString()), "Color") == 0;
+        if (isColor && mIO.BeginBlockRead())
+        {
+            while (mIO.BeginFieldRead("Channel"))
+            {
+                const char* component = mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : "";
+                const int index = std::strcmp(component, "X") == 0   ? 0
+                                  : std::strcmp(component, "Y") == 0 ? 1
+                                  : std::strcmp(component, "Z") == 0 ? 2
+                                                                     : -1;
+                if (index >= 0 && mIO.BeginBlockRead())
+                {
+                    const double current = index == 0 ? color.mRed : index == 1 ? color.mGreen : color.mBlue;
+                    const double value = mIO.ReadFieldDouble("Default", current);
+                    color = OzmColor(index == 0 ? value : color.mRed, index == 1 ? value : color.mGreen,
+                                     index == 2 ? value : color.mBlue);
+                    mIO.EndBlockRead();
+                }
+                mIO.EndFieldRead();
+            }
+            mIO.EndBlockRead();
+        }
+        mIO.EndFieldRead();
+        if (isColor) break;
+    }
+    // Later readers of the block start again at each field's first occurrence.
+    mIO.ClearCurrentBlock();
+    SetDouble3(marker.Color, OzmDouble3(color.mRed, color.mGreen, color.mBlue));
+    if (marker.GetType() != OzmMarker::eEffectorIK) return;
+    marker.SetDefaultIKReachTranslation(mIO.ReadFieldDouble("IKReachTranslation", 0.0));
+    marker.SetDefaultIKReachRotation(mIO.ReadFieldDouble("IKReachRotation", 0.0));
+    const OzmProperty root = marker.RootProperty;
+    if (!root.Find("IK Reach Translation").IsValid())
+        OzmProperty::Create(&marker, OzmIKReachTranslationDT, "IK Reach Translation")
+            .ModifyFlag(OzmPropertyFlags::eAnimatable, true);
+    if (!root.Find("IK Reach Rotation").IsValid())
+        OzmProperty::Create(&marker, OzmIKReachRotationDT, "IK Reach Rotation")
+            .ModifyFlag(OzmPropertyFlags::eAnimatable, true);
+}
+
+void OzmReaderOzm5Impl::ReadSkeleton(OzmNode& node, int type, const char* typeName)
+{
+    OzmSkeleton* skeleton = OzmSkeleton::Create(&mManager, "");
+    skeleton->SetSkeletonType(OzmSkeleton::EType(type));
+    node.SetNodeAttribute(skeleton);
+    if (type == OzmSkeleton::eLimb && mIO.BeginFieldRead("LimbLength"))
+    {
+        if (mIO.GetRemainingValueCount() > 0) SetDouble(skeleton->LimbLength, mIO.ReadValueDouble());
+        mIO.EndFieldRead();
+    }
+    if (!mIO.BeginFieldRead("Properties"))
+    {
+        // Old bone records keep their size at the top, in hundredths.
+        if (std::strcmp(typeName, "LimbNode") == 0 && mIO.BeginFieldRead("Size"))
+        {
+            if (mIO.GetRemainingValueCount() > 0) SetDouble(skeleton->Size, mIO.ReadValueDouble() * 100.0);
+            mIO.EndFieldRead();
+        }
+        return;
+    }
+    if (mIO.BeginBlockRead())
+    {
+        if (mIO.BeginFieldRead("Size"))
+        {
+            if (mIO.GetRemainingValueCount() > 0) SetDouble(skeleton->Size, mIO.ReadValueDouble());
+            mIO.EndFieldRead();
+        }
+        double rgb[3];
+        if (type != OzmSkeleton::eRoot && type != OzmSkeleton::eEffector && OzmReadFieldNumbers(mIO, "Color", rgb, 3))
+            skeleton->SetLimbNodeColor(OzmColor(rgb[0], rgb[1], rgb[2], 1.0));
+        mIO.EndBlockRead();
+    }
+    mIO.EndFieldRead();
+}
+
+void OzmReaderOzm5Impl::ReadModelLimits(OzmNode& node)
+{
+    if (!mIO.BeginFieldRead("Limits")) return;
+    if (!mIO.BeginBlockRead())
+    {
+        mIO.EndFieldRead();
+        return;
+    }
+    OzmNodeLimitsEditor editor(&node);
+    static const char* const kAuto[3] = {"TAuto", "RAuto", "SAuto"};
+    static const char* const kEnable[3] = {"TEnable", "REnable", "SEnable"};
+    static const char* const kDefault[3][3] = {{"TXDefault", "TYDefault", "TZDefault"},
+                                               {"RXDefault", "RYDefault", "RZDefault"},
+                                               {"SXDefault", "SYDefault", "SZDefault"}};
+    for (int kind = 0; kind < 3; ++kind) editor.SetAuto(kind, mIO.ReadFieldInt(kAuto[kind], 1) != 0);
+    for (int kind = 0; kind < 3; ++kind) editor.SetEnable(kind, mIO.ReadFieldInt(kEnable[kind], 0) != 0);
+    for (int kind = 0; kind < 3; ++kind)
+    {
+        const double base = kind == 2 ? 1.0 : 0.0;
+        editor.SetDefault(kind, OzmVector4(mIO.ReadFieldDouble(kDefault[kind][0], base),
+                                           mIO.ReadFieldDouble(kDefault[kind][1], base),
+                                           mIO.ReadFieldDouble(kDefault[kind][2], base)));
+    }
+    editor.SetEulerOrSpheric(mIO.ReadFieldInt("RType", 1) != 0);
+    editor.SetPostRotation(OzmVector4(mIO.ReadFieldDouble("RXAxis", 0.0), mIO.ReadFieldDouble("RYAxis", 0.0),
+                                      mIO.ReadFieldDouble("RZAxis", 0.0)));
+    mIO.EndBlockRead();
+    mIO.EndFieldRead();
+}
+
+void OzmReaderOzm5Impl::ReadModelPivots(OzmNode& node)
+{
+    if (!mIO.BeginFieldRead("Pivots")) return;
+    if (mIO.BeginBlockRead())
+    {
+        static const char* const kSets[2] = {"Package", "File"};
+        for (int set = 0; set < 2; ++set)
+        {
+            if (!mIO.BeginFieldRead(kSets[set])) continue;
+            if (mIO.BeginBlockRead())
+            {
+                const OzmNode::EPivotSet pivots = OzmNode::EPivotSet(set);
+                if (mIO.BeginFieldRead("PivotEnabled"))
+                {
+                    const bool on = mIO.GetRemainingValueCount() > 0 && mIO.ReadValueInt() != 0;
+                    node.SetPivotState(pivots, on ? OzmNode::ePivotActive : OzmNode::ePivotReference);
+                    mIO.EndFieldRead();
+                }
+                double v[3];
+                if (OzmReadFieldNumbers(mIO, "TranslationOffset", v, 3))
+                    node.SetRotationOffset(pivots, OzmVector4(v[0], v[1], v[2]));
+                if (OzmReadFieldNumbers(mIO, "RotationPivot", v, 3))
+                    node.SetRotationPivot(pivots, OzmVector4(v[0], v[1], v[2]));
+                if (OzmReadFieldNumbers(mIO, "PreRotation", v, 3))
+                    node.SetPreRotation(pivots, OzmVector4(v[0], v[1], v[2]));
+                if (OzmReadFieldNumbers(mIO, "PostRotation", v, 3))
+                    node.SetPostRotation(pivots, OzmVector4(v[0], v[1], v[2]));
+                if (OzmReadFieldNumbers(mIO, "ScalingPivot", v, 3))
+                    node.SetScalingPivot(pivots, OzmVector4(v[0], v[1], v[2]));
+                mIO.EndBlockRead();
+            }
+            mIO.EndFieldRead();
+        }
+        mIO.EndBlockRead();
+    }
+    mIO.EndFieldRead();
+}
+
+void OzmReaderOzm5Impl::ReadProperties(OzmObject&)
+{
+    // The 5.8 layout's "Properties" blocks are passed over: their values
+    // travel in the channel record too, which is read after them.
+}
+
+void OzmReaderOzm5Impl::ReadUserProperties(OzmObject& object)
+{
+    if (!mIO.IsLegacyLayout()) return;
+    const int count = mIO.GetFieldInstanceCount("UserProperty");
+    for (int i = 0; i < count; ++i)
+    {
+        if (!mIO.BeginFieldRead("UserProperty")) break;
+        if (!mIO.BeginBlockRead())
+        {
+            mIO.EndFieldRead();
+            continue;
+        }
+        OzmString name(mIO.ReadFieldString("Name", "UserProp"));
+        const OzmString type(mIO.ReadFieldString("Type", ""));
+        const OzmString label(mIO.ReadFieldString("Label", ""));
+        const OzmDataType dataType = mManager.GetDataTypeFromName(type.Buffer());
+        // A type the manager does not know makes no property.
+        if (dataType.Valid())
+        {
+            if (OzmPlatformCompareNoCase(type.Buffer(), "Vector") != 0)
+            {
+                name += " (";
+                name += type;
+                name += ")";
+            }
+            OzmProperty property =
+                OzmProperty::Create(object.RootProperty, dataType, name.Buffer(), label.Buffer(), true);
+            if (property.IsValid())
+            {
+                property.ModifyFlag(OzmPropertyFlags::eUserDefined, true);
+                property.ModifyFlag(OzmPropertyFlags::eAnimatable, true);
+                property.ModifyFlag(OzmPropertyFlags::eImported, true);
+                double values[3];
+                if (dataType == OzmColor3DT || dataType == OzmColor4DT)
+                {
+                    if (OzmReadFieldNumbers(mIO, "Value", values, 3))
+                    {
+                        const OzmColor color(values[0], values[1], values[2], 1.0);
+                        const double rgba[4] = {color.mRed, color.mGreen, color.mBlue, color.mAlpha};
+                        property.Set(rgba, eOzmDouble4);
+                    }
+                }
+                else
+                {
+                    switch (dataType.GetType())
+                    {
+                    case eOzmBool:
+                    {
+                        const bool value = mIO.ReadFieldInt("Value", 0) != 0;
+                        property.Set(&value, eOzmBool);
+                        break;
+                    }
+                    case eOzmInt:
+                    {
+                        const int value = mIO.ReadFieldInt("Value", 0);
+                        property.Set(&value, eOzmInt);
+                        break;
+                    }
+                    case eOzmFloat:
+                    case eOzmDouble:
+                    {
+                        const double value = mIO.ReadFieldDouble("Value", 0.0);
+                        property.Set(&value, eOzmDouble);
+                        break;
+                    }
+                    case eOzmDouble3:
+                    case eOzmDouble4:
+                        if (OzmReadFieldNumbers(mIO, "Value", values, 3)) property.Set(values, eOzmDouble3);
+                        break;
+                    default:
+                        break;
+                    }
+                }
+                if (mIO.BeginFieldRead("Min"))
+                {
+                    if (mIO.GetRemainingValueCount() > 0) property.SetMinLimit(mIO.ReadValueDouble());
+                    mIO.EndFieldRead();
+                }
+                if (mIO.BeginFieldRead("Max"))
+                {
+                    if (mIO.GetRemainingValueCount() > 0) property.SetMaxLimit(mIO.ReadValueDouble());
+                    mIO.EndFieldRead();
+                }
+            }
+        }
+        mIO.EndBlockRead();
+        mIO.EndFieldRead();
+    }
+}
+
+namespace {
+// The values of the current "Channel" field (its block not yet entered):
+// the "Default" of each child channel in turn, or the channel's own
+// "Default" when it has no child. Only the values are read: nothing is
+// built of the channel tree. Answers the count of values, which may
+// exceed capacity (the values beyond it are not stored).
+int ReadChannelValues(OzmIO& io, double* values, int capacity)
+{
+    if (!io.BeginBlockRead()) return 0;
+    const double own = io.ReadFieldDouble("Default", 0.0);
+    int count = 0;
+    while (io.BeginFieldRead("Channel"))
+    {
+        if (count < capacity)
+        {
+            values[count] = 0.0;
+            if (io.BeginBlockRead())
+            {
+                values[count] = io.ReadFieldDouble("Default", 0.0);
+                io.EndBlockRead();
+            }
+        }
+        ++count;
+        io.EndFieldRead();
+    }
+    io.EndBlockRead();
+    if (count > 0) return count;
+    if (capacity > 0) values[0] = own;
+    return 1;
+}
+}  // namespace
+
+void OzmReaderOzm5Impl::ReadModelChannels(OzmNode& node)
+{
+    double values[16];
+    while (mIO.BeginFieldRead("Channel"))
+    {
+        const OzmString name(mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : "");
+        if (name.IsEmpty()) mStatus.SetCode(OzmStatus::eFailure, "Incomplete Animation data.");
+        if (name == "Transform")
+        {
+            if (mIO.BeginBlockRead())
+            {
+                while (mIO.BeginFieldRead("Channel"))
+                {
+                    const char* part = mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : "";
+                    OzmPropertyDouble3* target = OzmPlatformCompareNoCase(part, "T") == 0   ? &node.LclTranslation
+                                                 : OzmPlatformCompareNoCase(part, "R") == 0 ? &node.LclRotation
+                                                 : OzmPlatformCompareNoCase(part, "S") == 0 ? &node.LclScaling
+                                                                                            : nullptr;
+                    if (target && ReadChannelValues(mIO, values, 16) == 3)
+                        SetDouble3(*target, OzmDouble3(values[0], values[1], values[2]));
+                    mIO.EndFieldRead();
+                }
+                mIO.EndBlockRead();
+            }
+            mIO.EndFieldRead();
+            continue;
+        }
+        OzmProperty property = node.RootProperty.Find(name.Buffer());
+        if (property.IsValid())
+        {
+            const int count = ReadChannelValues(mIO, values, 16);
+            static const EOzmType kTypes[5] = {eOzmUndefined, eOzmDouble, eOzmDouble2, eOzmDouble3, eOzmDouble4};
+            // Any other count leaves the value as it was.
+            const EOzmType type = count >= 1 && count <= 4 ? kTypes[count]
+                                  : count == 16            ? eOzmDouble4x4
+                                                           : eOzmUndefined;
+            if (type != eOzmUndefined) property.Set(values, type);
+        }
+        mIO.EndFieldRead();
+    }
+}
+
+void OzmReaderOzm5Impl::NameModels()
+{
+    // Added last to first in one go (a set sorts what was added at its next
+    // lookup): among nodes of one name the set finds the one added last,
+    // here the first record's.
+    mModelNames.Clear();
+    for (int i = mModels.GetCount() - 1; i >= 0; --i) mModelNames.Add(mModels.GetAt(i)->GetName(), mModels.GetAt(i));
+}
+
+bool OzmReaderOzm5Impl::ResolveLegacyLinks(OzmNode& root)
+{
+    if (!mIO.IsLegacyLayout()) return true;
+    NameModels();
+    for (int i = 0; i < mModels.GetCount(); ++i)
+    {
+        OzmNode* node = mModels.GetAt(i);
+        // A node of a repeated name took no entry: its children stay unlinked.
+        if (mModelNames.Find(node->GetName()) != node) continue;
+        for (int c = 0; c < node->GetChildNameCount(); ++c)
+        {
+            OzmNode* child = static_cast<OzmNode*>(mModelNames.Find(node->GetChildName(c)));
+            if (!child) continue;
+            // A child that is the node or one of its ancestors closes a cycle.
+            for (OzmNode* up = node; up; up = up->GetParent())
+            {
+                if (up == child)
+                {
+                    mStatus.SetCode(OzmStatus::eInvalidFile, "Malformed scene graph");
+                    return false;
+                }
+            }
+            node->AddChild(child);
+        }
+    }
+    for (int i = 0; i < mModels.GetCount(); ++i)
+    {
+        OzmNode* node = mModels.GetAt(i);
+        if (!node->GetParent()) root.AddChild(node);
+    }
+    if (root.GetChildCount() == 0)
+    {
+        mStatus.SetCode(OzmStatus::eInvalidFile, "Malformed scene graph");
+        return false;
+    }
+    for (int i = 0; i < mLookAtNames.GetCount(); ++i)
+    {
+        const char* name = nullptr;
+        OzmNode* node = static_cast<OzmNode*>(mLookAtNames.GetFromIndex(i, &name));
+        node->SetTarget(root.FindChild(name, true));
+    }
+    for (int i = 0; i < mUpVectorNames.GetCount(); ++i)
+    {
+        const char* name = nullptr;
+        OzmNode* node = static_cast<OzmNode*>(mUpVectorNames.GetFromIndex(i, &name));
+        node->SetTargetUp(root.FindChild(name, true));
+    }
+    return true;
+}
+
+void OzmReaderOzm5Impl::ReadObjects(OzmScene& scene, OzmNode& root)
+{
+    // The type names of "Definitions", each once.
+    OzmArray<OzmString*> types;
+    if (mIO.BeginFieldRead("Definitions"))
+    {
+        if (mIO.BeginBlockRead())
+        {
+            while (mIO.BeginFieldRead("ObjectType"))
+            {
+                const char* type = mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : "";
+                bool known = false;
+                for (int i = 0; i < types.GetCount() && !known; ++i) known = *types.GetAt(i) == type;
+                if (!known) types.Add(new OzmString(type));
+                mIO.EndFieldRead();
+            }
+            mIO.EndBlockRead();
+        }
+        mIO.EndFieldRead();
+    }
+    if (mIO.BeginFieldRead("Objects"))
+    {
+        if (mIO.BeginBlockRead())
+        {
+            const OzmVersion5Families families(mManager);
+            for (int t = 0; t < types.GetCount(); ++t)
+            {
+                const char* type = types.GetAt(t)->Buffer();
+                const int count = mIO.GetFieldInstanceCount(type);
+                for (int i = 0; i < count; ++i)
+                {
+                    if (!mIO.BeginFieldRead(type)) break;
+                    const OzmString key(mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : "");
+                    const OzmString subType(mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : "");
+                    const OzmRecordFamily& family = families.Find(type, subType.Buffer());
+                    if (family.mRead.mMake == OzmRecordMake::eByBody && family.mRead.mBody && mIO.BeginBlockRead())
+                    {
+                        const char* separator = std::strstr(key.Buffer(), "::");
+                        const OzmRecordHead head{type, subType.Buffer(), separator ? separator + 2 : key.Buffer(),
+                                                 0,    &scene,           nullptr};
+                        mKey = key.Buffer();
+                        family.mRead.mBody(*this, nullptr, head);
+                        mKey = "";
+                        mIO.EndBlockRead();
+                    }
+                    mIO.EndFieldRead();
+                }
+            }
+            mIO.EndBlockRead();
+        }
+        mIO.EndFieldRead();
+    }
+    for (int i = 0; i < types.GetCount(); ++i) delete types.GetAt(i);
+    // The first object of a key keeps it: added last to first, as for names.
+    mObjects.Clear();
+    for (int i = mKeys.GetCount() - 1; i >= 0; --i) mObjects.Add(mKeys.GetAt(i)->Buffer(), mModels.GetAt(i));
+    for (int i = 0; i < mKeys.GetCount(); ++i) delete mKeys.GetAt(i);
+    mKeys.Clear();
+    NameModels();
+    int index = -1;
+    if (mObjects.Find("Model::Scene", &index))
+        mObjects.DataAt(index) = &root;
+    else
+        mObjects.Add("Model::Scene", &root);
+}
+
+bool OzmReaderOzm5Impl::ReadModelObject(const OzmRecordHead& head)
+{
+    OzmNode* node = OzmNode::Create(head.mContainer, head.mName);
+    if (!node) return false;
+    mModels.Add(node);
+    mKeys.Add(new OzmString(mKey));
+    ReadModel(*node);
+    return true;
+}
+
+bool OzmReaderOzm5Impl::ReadConnections()
+{
+    if (!mIO.BeginFieldRead("Connections")) return true;
+    bool acyclic = true;
+    if (mIO.BeginBlockRead())
+    {
+        while (acyclic && mIO.BeginFieldRead("Connect"))
+        {
+            const char* values[4] = {"", "", "", ""};
+            OzmString texts[4];
+            for (int v = 0; v < 4 && mIO.GetRemainingValueCount() > 0; ++v)
+            {
+                texts[v] = mIO.ReadValueString();
+                values[v] = texts[v].Buffer();
+            }
+            mIO.EndFieldRead();
+            const bool oo = std::strcmp(values[0], "OO") == 0;
+            const bool op = std::strcmp(values[0], "OP") == 0;
+            const bool po = std::strcmp(values[0], "PO") == 0;
+            if (!oo && !op && !po) continue;
+            OzmObject* source = static_cast<OzmObject*>(mObjects.Find(values[1]));
+            OzmObject* destination = static_cast<OzmObject*>(mObjects.Find(values[po ? 3 : 2]));
+            if (!source || !destination) continue;
+            if (po)
+            {
+                const OzmProperty property = source->FindProperty(values[2]);
+                if (property.IsValid() && !destination->RootProperty.IsConnectedSrcProperty(property))
+                    destination->RootProperty.ConnectSrcProperty(property);
+                continue;
+            }
+            OzmProperty target = oo ? destination->RootProperty : destination->FindProperty(values[3]);
+            if (!target.IsValid() || target.IsConnectedSrcObject(source)) continue;
+            if (oo && source->Is(OzmNode::ClassId) && destination->Is(OzmNode::ClassId))
+            {
+                // A child that is the node or one of its ancestors closes a cycle.
+                for (OzmNode* up = static_cast<OzmNode*>(destination); up && acyclic; up = up->GetParent())
+                    acyclic = up != source;
+                if (!acyclic)
+                {
+                    mStatus.SetCode(OzmStatus::eInvalidFile, "Malformed scene graph");
+                    break;
+                }
+            }
+            target.ConnectSrcObject(source);
+        }
+        mIO.EndBlockRead();
+    }
+    mIO.EndFieldRead();
+    return acyclic;
+}
+
+// ---- Writing --------------------------------------------------------------------------
+
+OzmWriterOzm5Impl::OzmWriterOzm5Impl(OzmIO& io, OzmStatus& status, OzmIOSettings* settings)
+    : mIO(io), mStatus(status), mSettings(settings)
+{}
+
+void OzmWriterOzm5Impl::WriteModels(OzmNode& node)
+{
+    for (int i = 0; i < node.GetChildCount(); ++i)
+    {
+        OzmNode* child = node.GetChild(i);
+        WriteModel(*child);
+        WriteModels(*child);
+    }
+}
+
+void OzmWriterOzm5Impl::WriteModel(OzmNode& node)
+{
+    mIO.BeginFieldWrite("Model");
+    mIO.WriteValueString(Prefixed(node).Buffer());
+    mIO.BeginBlockWrite();
+    mIO.WriteFieldInt("Version", kModelVersion);
+    mIO.WriteFieldBool("MultiLayer", false);
+    mIO.WriteFieldInt("MultiTake", 0);
+    if (!node.GetVisibility()) mIO.WriteFieldString("Hidden", "True");
+    static const char kShading[] = {0, 'W', 'F', 'Y', 'T', 'U'};
+    const int shading = int(node.GetShadingMode());
+    if (shading > 0 && shading < 6) mIO.WriteFieldChar("Shading", kShading[shading]);
+    static const char* const kCulling[3] = {"CullingOff", "CullingOnCCW", "CullingOnCW"};
+    const int culling = int(node.GetCullingType());
+    mIO.WriteFieldString("Culling", kCulling[culling >= 0 && culling < 3 ? culling : 0]);
+    WriteModelLimits(node);
+    WriteModelTarget(node);
+    WritePropertyLists(node);
+    WriteUserProperties(node);
+    WriteNodeAttribute(node);
+    WriteModelChannels(node);
+    WriteModelChildren(node);
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
+}
+
+void OzmWriterOzm5Impl::WriteModelLimits(OzmNode& node)
+{
+    const OzmLimits* limits[3] = {&node.GetTransform().GetTranslationLimits(), &node.GetTransform().GetRotationLimits(),
+                                  &node.GetTransform().GetScalingLimits()};
+    const OzmVector4 defaults[3] = {Vector(limits[0]->GetMin()), node.GetPreRotation(OzmNode::eSourcePivot),
+                                    Vector(limits[2]->GetMin())};
+    static const char kKinds[3] = {'T', 'R', 'S'};
+    static const char kAxes[3] = {'X', 'Y', 'Z'};
+    mIO.BeginFieldWrite("Limits");
+    mIO.BeginBlockWrite();
+    char name[16];
+    for (int kind = 0; kind < 3; ++kind)
+    {
+        std::snprintf(name, sizeof(name), "%cAuto", kKinds[kind]);
+        mIO.WriteFieldInt(name, limits[kind]->GetActive() ? 0 : 1);
+    }
+    for (int kind = 0; kind < 3; ++kind)
+    {
+        if (!limits[kind]->GetActive()) continue;
+        std::snprintf(name, sizeof(name), "%cEnable", kKinds[kind]);
+        mIO.WriteFieldInt(name, limits[kind]->GetAnyMinMaxActive() ? 1 : 0);
+    }
+    // A value differs from its default exactly; not-a-number counts as different.
+    auto differs = [](double value, double base) { return !(value == base); };
+    for (int kind = 0; kind < 3; ++kind)
+    {
+        if (!limits[kind]->GetActive()) continue;
+        const double base = kind == 2 ? 1.0 : 0.0;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            if (!differs(defaults[kind][axis], base)) continue;
+            std::snprintf(name, sizeof(name), "%c%cDefault", kKinds[kind], kAxes[axis]);
+            mIO.WriteFieldDouble(name, defaults[kind][axis]);
+        }
+    }
+    for (int bound = 0; bound < 2; ++bound)
+    {
+        for (int kind = 0; kind < 3; ++kind)
+        {
+            if (!limits[kind]->GetActive()) continue;
+            const double base = kind == 2 ? 1.0 : 0.0;
+            const OzmDouble3 values = bound == 0 ? limits[kind]->GetMin() : limits[kind]->GetMax();
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                if (!differs(values[axis], base)) continue;
+                std::snprintf(name, sizeof(name), "%c%c%s", kKinds[kind], kAxes[axis], bound == 0 ? "Min" : "Max");
+                mIO.WriteFieldDouble(name, values[axis]);
+            }
+        }
+    }
+    if (limits[1]->GetActive())
+    {
+        if (node.GetRotationOrder(OzmNode::eSourcePivot) == eSphericXYZ)
+        {
+            mIO.WriteFieldInt("RType", 0);
+            mIO.WriteFieldInt("RClampType", 1);
+        }
+        const OzmVector4 post = node.GetPostRotation(OzmNode::eSourcePivot);
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            if (!differs(post[axis], 0.0)) continue;
+            std::snprintf(name, sizeof(name), "R%cAxis", kAxes[axis]);
+            mIO.WriteFieldDouble(name, post[axis]);
+        }
+    }
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
+}
+
+void OzmWriterOzm5Impl::WriteModelTarget(OzmNode& node)
+{
+    if (OzmNode* target = node.GetTarget())
+    {
+        mIO.WriteFieldString("LookAtModel", Prefixed(*target).Buffer());
+        auto nonZero = [](const OzmVector4& v) {
+            return std::fabs(v[0]) > 1e-6 || std::fabs(v[1]) > 1e-6 || std::fabs(v[2]) > 1e-6;
+        };
+        const OzmVector4 post = node.GetPostTargetRotation();
+        if (nonZero(post)) mIO.WriteFieldVector3("PostTargetRotation", post);
+        const OzmVector4 up = node.GetTargetUpVector();
+        if (nonZero(up)) mIO.WriteFieldVector3("UpTargetRotation", up);
+    }
+    if (OzmNode* up = node.GetTargetUp()) mIO.WriteFieldString("UpVectorModel", Prefixed(*up).Buffer());
+}
+
+void OzmWriterOzm5Impl::WritePropertyLists(OzmNode& node)
+{
+    // Animation travels in takes, which this writer does not write yet: the
+    // lists name the transform and the user properties.
+    // Seam(OzmAnimStack): the animated entries of the property lists wait for the take records
+    for (int list = 0; list < 2; ++list)
+    {
+        mIO.BeginFieldWrite(list == 0 ? "AnimatedProperty" : "Animated");
+        if (list == 0)
+        {
+            mIO.WriteValueString("mTranslationProperty");
+            mIO.WriteValueString("mRotationProperty");
+            mIO.WriteValueString("mScalingProperty");
+        }
+        else
+        {
+            mIO.WriteValueString("Lcl Translation");
+            mIO.WriteValueString("Lcl Rotation");
+            mIO.WriteValueString("Lcl Scaling");
+        }
+        for (OzmProperty p = node.RootProperty.GetFirstDescendent(); p.IsValid();
+             p = node.RootProperty.GetNextDescendent(p))
+            if (IsUserProperty(p)) mIO.WriteValueString(OzmDecorateUserPropertyName(p.GetName()).Buffer());
+        mIO.EndFieldWrite();
+    }
+}
+
+void OzmWriterOzm5Impl::WriteUserProperties(OzmNode& node)
+{
+    for (OzmProperty p = node.RootProperty.GetFirstDescendent(); p.IsValid();
+         p = node.RootProperty.GetNextDescendent(p))
+    {
+        if (!IsUserProperty(p)) continue;
+        mIO.BeginFieldWrite("UserProperty");
+        mIO.BeginBlockWrite();
+        mIO.WriteFieldString("Name", OzmDecorateUserPropertyName(p.GetName()).Buffer());
+        mIO.WriteFieldString("Type", p.GetPropertyDataType().GetName());
+        mIO.WriteFieldString("Label", p.GetLabel(true).Buffer());
+        if (p.GetMinLimit() > -HUGE_VAL) mIO.WriteFieldDouble("Min", p.GetMinLimit());
+        if (p.GetMaxLimit() < HUGE_VAL) mIO.WriteFieldDouble("Max", p.GetMaxLimit());
+        mIO.EndBlockWrite();
+        mIO.EndFieldWrite();
+    }
+}
+
+void OzmWriterOzm5Impl::WriteNull(double size)
+{
+    mIO.WriteFieldString("Type", "Null");
+    mIO.WriteFieldString("TypeFlags", "Null");
+    mIO.BeginFieldWrite("Properties");
+    mIO.BeginBlockWrite();
+    mIO.WriteFieldInt("Version", 100);
+    mIO.WriteFieldDouble("Size", size);
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
+}
+
+void OzmWriterOzm5Impl::WriteNodeAttribute(OzmNode& node)
+{
+    OzmNodeAttribute* attribute = node.GetNodeAttribute();
+    const OzmNodeAttribute::EType type = attribute ? attribute->GetAttributeType() : OzmNodeAttribute::eUnknown;
+    switch (type)
+    {
+    case OzmNodeAttribute::eNull:
+        WriteNull(static_cast<OzmNull*>(attribute)->Size.Get());
+        return;
+    case OzmNodeAttribute::eMarker:
+        WriteMarker(node);
+        return;
+    case OzmNodeAttribute::eSkeleton:
+        WriteSkeleton(node);
+        return;
+    default:
+        // What the file cannot hold, and the kinds whose records come later,
+        // stay a plain null: a record without "Type" would read as a mesh.
+        // Seam(OzmMesh): meshes, NURBS and patches are written with their geometry records
+        // Seam(OzmCamera): cameras, camera switchers and lights are written with their records
+        WriteNull(100.0);
+        return;
+    }
+}
+
+void OzmWriterOzm5Impl::WriteMarker(OzmNode& node)
+{
+    OzmMarker& marker = *node.GetMarker();
+    static const char* const kTypes[] = {"Marker", "OpticalMarker", "FKEffector", "IKEffector"};
+    const int type = int(marker.GetType());
+    if (type >= 0 && type < 4) mIO.WriteFieldString("Type", kTypes[type]);
+    mIO.WriteFieldString("TypeFlags", "Marker");
+    const OzmColor color(marker.Color.Get(), 1.0);
+    const double rgb[3] = {color.mRed, color.mGreen, color.mBlue};
+    mIO.BeginFieldWrite("Properties");
+    mIO.BeginBlockWrite();
+    mIO.WriteFieldInt("Version", 100);
+    mIO.WriteFieldInt("Look", int(marker.Look.Get()));
+    mIO.WriteFieldDouble("Size", marker.Size.Get());
+    mIO.WriteFieldDoubles("Color", rgb, 3);
+    mIO.WriteFieldInt("ShowLabel", marker.ShowLabel.Get() ? 1 : 0);
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
+    if (marker.GetType() == OzmMarker::eEffectorIK)
+    {
+        mIO.WriteFieldDouble("IKReachTranslation", marker.GetDefaultIKReachTranslation());
+        mIO.WriteFieldDouble("IKReachRotation", marker.GetDefaultIKReachRotation());
+    }
+    mIO.BeginFieldWrite("Channel");
+    mIO.WriteValueString("Color");
+    mIO.BeginBlockWrite();
+    for (int i = 0; i < 3; ++i)
+    {
+        mIO.BeginFieldWrite("Channel");
+        mIO.WriteValueString(kComponentNames[i]);
+        mIO.BeginBlockWrite();
+        mIO.WriteFieldDouble("Default", rgb[i]);
+        mIO.EndBlockWrite();
+        mIO.EndFieldWrite();
+    }
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
+}
+
+void OzmWriterOzm5Impl::WriteSkeleton(OzmNode& node)
+{
+    OzmSkeleton& skeleton = *node.GetSkeleton();
+    const OzmSkeleton::EType type = skeleton.GetSkeletonType();
+    const bool bone = type == OzmSkeleton::eLimb || type == OzmSkeleton::eLimbNode;
+    if (type == OzmSkeleton::eRoot)
+    {
+        mIO.WriteFieldString("Type", "Root");
+        mIO.BeginFieldWrite("TypeFlags");
+        mIO.WriteValueString("Null");
+        mIO.WriteValueString("Skeleton");
+        mIO.WriteValueString("Root");
+        mIO.EndFieldWrite();
+    }
+    else if (type == OzmSkeleton::eEffector)
+    {
+        // Its own type word, with the root's fields: it reads back as an effector.
+        mIO.WriteFieldString("Type", "Effector");
+        mIO.BeginFieldWrite("TypeFlags");
+        mIO.WriteValueString("Null");
+        mIO.WriteValueString("Skeleton");
+        mIO.WriteValueString("Root");
+        mIO.EndFieldWrite();
+    }
+    else if (bone)
+    {
+        mIO.WriteFieldString("Type", type == OzmSkeleton::eLimb ? "Limb" : "LimbNode");
+        mIO.WriteFieldString("TypeFlags", "Skeleton");
+        if (type == OzmSkeleton::eLimb) mIO.WriteFieldDouble("LimbLength", skeleton.LimbLength.Get());
+    }
+    else
+    {
+        WriteNull(100.0);
+        return;
+    }
+    mIO.BeginFieldWrite("Properties");
+    mIO.BeginBlockWrite();
+    mIO.WriteFieldInt("Version", 100);
+    mIO.WriteFieldDouble("Size", skeleton.Size.Get());
+    if (bone)
+    {
+        const OzmColor color = skeleton.GetLimbNodeColor();
+        const double rgb[3] = {color.mRed, color.mGreen, color.mBlue};
+        mIO.WriteFieldDoubles("Color", rgb, 3);
+    }
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
+}
+
+void OzmWriterOzm5Impl::WriteChannel(const char* name, const double* values, int count, bool asMatrix)
+{
+    // The stored form of a legacy channel with default values only: a
+    // single value is the channel's own curve, more are its children's.
+    mIO.BeginFieldWrite("Channel");
+    mIO.WriteValueString(name);
+    mIO.BeginBlockWrite();
+    if (count == 1)
+        mIO.WriteFieldDouble("Default", double(OzmFloat(values[0])));
+    else
+        for (int i = 0; i < count; ++i)
+            WriteChannel(asMatrix ? kMatrixNames[i] : kComponentNames[i], values + i, 1, false);
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
+}
+
+void OzmWriterOzm5Impl::WriteModelChannels(OzmNode& node)
+{
+    if (!node.GetEvaluationScene()) return;
+    double values[16];
+    mIO.BeginFieldWrite("Channel");
+    mIO.WriteValueString("Transform");
+    mIO.BeginBlockWrite();
+    const OzmPropertyDouble3* parts[3] = {&node.LclTranslation, &node.LclRotation, &node.LclScaling};
+    static const char* const kParts[3] = {"T", "R", "S"};
+    for (int i = 0; i < 3; ++i)
+    {
+        const OzmDouble3 value = parts[i]->Get();
+        WriteChannel(kParts[i], value.Buffer(), 3, false);
+    }
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
+    values[0] = node.Visibility.Get();
+    WriteChannel("Visibility", values, 1, false);
+    // The node's numeric user properties travel here too.
+    for (OzmProperty p = node.RootProperty.GetFirstDescendent(); p.IsValid();
+         p = node.RootProperty.GetNextDescendent(p))
+    {
+        if (!IsUserProperty(p)) continue;
+        const EOzmType type = p.GetPropertyDataType().GetType();
+        const int count = NumericCount(type);
+        if (count == 0 || !p.Get(values, count == 1 ? eOzmDouble : type)) continue;
+        WriteChannel(p.GetName(), values, count, count == 16);
+    }
+}
+
+void OzmWriterOzm5Impl::WriteModelChildren(OzmNode& node)
+{
+    if (node.GetChildCount() == 0) return;
+    mIO.BeginFieldWrite("Children");
+    for (int i = 0; i < node.GetChildCount(); ++i) mIO.WriteValueString(Prefixed(*node.GetChild(i)).Buffer());
+    mIO.EndFieldWrite();
+}

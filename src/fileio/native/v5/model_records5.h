@@ -1,0 +1,113 @@
+#pragma once
+// The "Model" records of version-5 files, both ways: one record per node
+// with its display state, culling, limits, pivots, targets, user
+// properties, the fields of its attribute inline, a channel record with the
+// node's values and the names of its children. The reader keeps names
+// (children, targets) and resolves them once every record is read.
+
+#include "base/name_set.h"
+#include "base/ozm_array.h"
+#include "base/ozm_string.h"
+#include "fileio/native/record_families.h"
+
+class OzmIO;
+class OzmIOSettings;
+class OzmManager;
+class OzmNode;
+class OzmObject;
+class OzmScene;
+class OzmStatus;
+
+class OzmReaderOzm5Impl : public OzmRecordReader
+{
+public:
+    OzmReaderOzm5Impl(OzmIO& io, OzmManager& manager, OzmStatus& status, OzmIOSettings* settings);
+
+    // Every "Model" field of the current block; false when a block failed to load.
+    bool ReadModels();
+    // One record's block, entered.
+    void ReadModel(OzmNode& node);
+    // Children, look-at and up-vector names into links below root; false
+    // (eInvalidFile "Malformed scene graph") for a cycle among the children
+    // or a file that yields no node.
+    bool ResolveLegacyLinks(OzmNode& root);
+    // The 5.8 layout: the "Definitions" list, then the "Objects" of each
+    // listed type in the list's order; "Model::Scene" names root. Types
+    // other than "Model" wait for their records.
+    void ReadObjects(OzmScene& scene, OzmNode& root);
+    // The 5.8 layout's "Connections" among the objects read; false
+    // (eInvalidFile "Malformed scene graph") for one that closes a cycle
+    // of nodes.
+    bool ReadConnections();
+    // The body of a "Model" object record, its block entered (a row of the
+    // version-5 families).
+    bool ReadModelObject(const OzmRecordHead& head);
+
+private:
+    void ReadModelDisplay(OzmNode& node);
+    void ReadModelCulling(OzmNode& node);
+    void ReadModelTarget(OzmNode& node);
+    void ReadModelChildren(OzmNode& node);
+    void ReadNodeAttribute(OzmNode& node);
+    void ReadModelLimits(OzmNode& node);
+    void ReadModelPivots(OzmNode& node);
+    void ReadProperties(OzmObject& object);
+    void ReadUserProperties(OzmObject& object);
+    void ReadModelChannels(OzmNode& node);
+    void ReadMarker(OzmNode& node);
+    void ReadSkeleton(OzmNode& node, int type, const char* typeName);
+    void Notify(const char* what, const OzmNode& node);
+    void NameModels();
+
+    OzmIO& mIO;
+    OzmManager& mManager;
+    OzmStatus& mStatus;
+    OzmIOSettings* mSettings;
+    OzmNameSet mModelNames{20, true};
+    OzmNameSet mLookAtNames{20, true};
+    OzmNameSet mUpVectorNames{20, true};
+    // The nodes in the order of their records, for the hierarchy pass.
+    OzmArray<OzmNode*> mModels;
+    // Object key ("Model::name") to object, for the 5.8 layout's connections.
+    OzmNameSet mObjects{20, true};
+    // The key of the object record being read, and of each model read
+    // (beside mModels) until the map is built.
+    const char* mKey = "";
+    OzmArray<OzmString*> mKeys;
+
+public:
+    ~OzmReaderOzm5Impl() override;
+    OzmReaderOzm5Impl(const OzmReaderOzm5Impl&) = delete;
+    OzmReaderOzm5Impl& operator=(const OzmReaderOzm5Impl&) = delete;
+};
+
+class OzmWriterOzm5Impl : public OzmRecordWriter
+{
+public:
+    OzmWriterOzm5Impl(OzmIO& io, OzmStatus& status, OzmIOSettings* settings);
+
+    // One record per node below node, depth first, each before its descendants.
+    void WriteModels(OzmNode& node);
+
+private:
+    void WriteModel(OzmNode& node);
+    void WriteModelLimits(OzmNode& node);
+    void WriteModelTarget(OzmNode& node);
+    void WritePropertyLists(OzmNode& node);
+    void WriteUserProperties(OzmNode& node);
+    void WriteNodeAttribute(OzmNode& node);
+    void WriteNull(double size);
+    void WriteMarker(OzmNode& node);
+    void WriteSkeleton(OzmNode& node);
+    void WriteModelChannels(OzmNode& node);
+    void WriteChannel(const char* name, const double* values, int count, bool asMatrix);
+    void WriteModelChildren(OzmNode& node);
+
+    OzmIO& mIO;
+    OzmStatus& mStatus;
+    OzmIOSettings* mSettings;
+};
+
+// The property name without one trailing " (Type)" of the user property
+// types ("Bool", "Number", "Color", "Integer", "Vector"), tried in that order.
+OzmString OzmDecorateUserPropertyName(const char* name);

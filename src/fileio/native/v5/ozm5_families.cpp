@@ -1,0 +1,35 @@
+#include "fileio/native/v5/ozm5_families.h"
+
+#include "fileio/native/v5/model_records5.h"
+
+namespace {
+using Reader = OzmReaderOzm5Impl;
+using Head = OzmRecordHead;
+using enum OzmRecordMake;
+
+bool ReadModel(OzmRecordReader& base, OzmObject*, const Head& head)
+{
+    return static_cast<Reader&>(base).ReadModelObject(head);
+}
+
+// ---- The version-5 families -------------------------------------------------------
+// clang-format off
+const OzmRecordFamily kFamilies[] = {
+    {.mType = "Model", .mClass = "OzmNode", .mVersions = kOzmRecordV5,
+     .mRead = {.mMake = eByBody, .mBody = ReadModel}},
+    // Seam(OzmReaderOzm5::RecordFamilies): materials, textures, videos, deformers, poses,
+    // generic nodes, constraints, characters and control-set plugs of the 5.8 layout
+    {.mType = kOzmAnyRecordType, .mClass = "OzmObject", .mVersions = kOzmRecordV5, .mRead = {.mMake = eNothing}},
+};
+// clang-format on
+}  // namespace
+
+const OzmRecordFamily* OzmGetVersion5Families(int* count)
+{
+    if (count) *count = int(sizeof(kFamilies) / sizeof(kFamilies[0]));
+    return kFamilies;
+}
+
+OzmVersion5Families::OzmVersion5Families(const OzmManager& manager)
+    : OzmRecordFamilies(kFamilies, int(sizeof(kFamilies) / sizeof(kFamilies[0])), kOzmRecordV5, manager)
+{}

@@ -1,0 +1,15 @@
+#pragma once
+// The version-5 record families: the rows of record_families.h that the
+// 5.8 layout's "Objects" read through. "Model" records have their body
+// here; the other kinds are passed over until their records come.
+
+#include "fileio/native/record_families.h"
+
+// The version-5 table, in the reader's order of matching.
+const OzmRecordFamily* OzmGetVersion5Families(int* count);
+
+class OzmVersion5Families : public OzmRecordFamilies
+{
+public:
+    explicit OzmVersion5Families(const OzmManager& manager);
+};

@@ -1,0 +1,246 @@
+#include "fileio/native/v5/reader_ozm5.h"
+
+#include "base/path_utils.h"
+#include "fileio/importer.h"
+#include "fileio/io_settings.h"
+#include "fileio/native/ozm_io.h"
+#include "fileio/native/v5/model_records5.h"
+#include "fileio/take_info.h"
+#include "objects/document.h"
+#include "objects/status.h"
+#include "scenegraph/node.h"
+#include "scenegraph/scene.h"
+
+OzmReaderOzm5::OzmReaderOzm5(OzmManager& manager, OzmImporter* importer, int pluginId, OzmStatus& status)
+    : OzmReader(manager, pluginId, status), mImporter(importer)
+{
+    if (importer) SetIOSettings(importer->GetIOSettings());
+}
+
+OzmReaderOzm5::~OzmReaderOzm5()
+{
+    if (mIO) FileClose();
+    delete mIO;
+    for (int i = 0; i < mTakeInfos.GetCount(); ++i) delete mTakeInfos.GetAt(i);
+}
+
+bool OzmReaderOzm5::IsVersion5File(const char* fileName, OzmUserStream* stream, void* streamData)
+{
+    // Only the header is looked at: nothing the probe meets is reported.
+    OzmStatus scratch;
+    OzmIO io(OzmIO::BinaryNormal, scratch);
+    io.SetCacheSize(0);
+    const bool opened = fileName ? io.OpenProject(fileName, nullptr, false, false)
+                                 : io.OpenProjectOnStream(stream, streamData, nullptr, false, false);
+    const int version = io.GetFileVersion();
+    if (opened) io.CloseProject();
+    return opened && version >= 2000 && version / 1000 <= 5;
+}
+
+void OzmReaderOzm5::GetVersion(int& major, int& minor, int& revision)
+{
+    const int version = mIO ? mIO->GetSectionVersion(0) : 0;
+    major = version / 1000;
+    minor = version % 1000 / 100;
+    revision = version % 100;
+}
+
+void OzmReaderOzm5::DetectLegacyLayout(OzmIO& io, bool selectMain)
+{
+    int major = 0, minor = 0, revision = 0;
+    OzmIO::SplitVersion(io.GetSectionVersion(0), major, minor, revision);
+    if (major < 5 || (major == 5 && minor < 8))
+    {
+        io.SetLegacyLayout(true);
+        return;
+    }
+    if (major > 5 || minor > 8 || revision != 0)
+    {
+        io.SetLegacyLayout(false);
+        return;
+    }
+    if (selectMain && !io.SelectMainSection()) return;
+    io.SetLegacyLayout(io.GetFieldInstanceCount("Definitions") == 0);
+    if (selectMain) io.FinishSection();
+}
+
+bool OzmReaderOzm5::Open(const char* fileName, OzmUserStream* stream, void* streamData)
+{
+    if (!mIO)
+    {
+        mIO = OzmIO::Create(OzmIO::BinaryNormal, GetStatus());
+        OzmIOSettings* settings = GetIOSettings();
+        mIO->SetCacheSize(settings ? settings->GetIntProp("Import|AdvOptGrp|Cache|CacheSize", 8) : 8);
+    }
+    OzmIOFileHeaderInfo local;
+    OzmIOFileHeaderInfo* header = fileName && mImporter ? mImporter->GetFileHeaderInfo() : &local;
+    bool opened;
+    if (fileName)
+    {
+        OzmString workPath;
+        OzmGetCurrentWorkPath(workPath);
+        const OzmString path = OzmPathUtils::Bind(workPath.Buffer(), fileName, true);
+        opened = mIO->OpenProject(path.Buffer(), this, false, false, header);
+    }
+    else
+        opened = mIO->OpenProjectOnStream(stream, streamData, this, false, false, header);
+    if (!opened) return false;
+    const OzmIODefaultRenderResolution& resolution = header->mDefaultRenderResolution;
+    if (resolution.mResolutionW != 0.0 && resolution.mResolutionH != 0.0 && !resolution.mResolutionMode.IsEmpty())
+        SetDefaultRenderResolution(resolution.mCameraName.Buffer(), resolution.mResolutionMode.Buffer(),
+                                   resolution.mResolutionW, resolution.mResolutionH);
+    return true;
+}
+
+bool OzmReaderOzm5::FileOpen(const char* fileName, EFileOpenSpecialFlags)
+{
+    return FileOpen(fileName);
+}
+
+bool OzmReaderOzm5::FileOpen(const char* fileName)
+{
+    return fileName && Open(fileName, nullptr, nullptr);
+}
+
+bool OzmReaderOzm5::FileOpen(OzmUserStream* stream, void* streamData)
+{
+    return stream && Open(nullptr, stream, streamData);
+}
+
+bool OzmReaderOzm5::FileClose()
+{
+    if (!mIO)
+    {
+        GetStatus().SetCode(OzmStatus::eFailure);
+        return false;
+    }
+    if (!mIO->CloseProject()) return false;
+    delete mIO;
+    mIO = nullptr;
+    return true;
+}
+
+bool OzmReaderOzm5::IsFileOpen()
+{
+    return mIO != nullptr;
+}
+
+void OzmReaderOzm5::SetEmbeddingExtractionFolder(const char* folder)
+{
+    if (mIO) mIO->SetMediaFolder(folder);
+}
+
+void OzmReaderOzm5::SetEmbeddedFileCallback(OzmEmbeddedFileCallback* callback)
+{
+    if (mIO) mIO->SetEmbeddedFileCallback(callback);
+}
+
+bool OzmReaderOzm5::GetReadOptions(bool parseFileAsNeeded)
+{
+    return GetReadOptions(nullptr, parseFileAsNeeded);
+}
+
+bool OzmReaderOzm5::GetReadOptions(OzmIO* codec, bool parseFileAsNeeded)
+{
+    OzmIO* io = codec ? codec : mIO;
+    if (!io)
+    {
+        GetStatus().SetCode(OzmStatus::eFailure, "File not opened");
+        return false;
+    }
+    // The options come from the file; the file itself is never written
+    // here (no summary is appended to a file that is being read).
+    // Seam(OzmTakeInfo): the summary's take list and counts wait for the take records
+    if (io->GetCurrentSection() < 0)
+    {
+        if (!parseFileAsNeeded) return false;
+        if (!io->SelectMainSection()) return false;
+        DetectLegacyLayout(*io, false);
+        io->FinishSection();
+        return true;
+    }
+    return parseFileAsNeeded;
+}
+
+bool OzmReaderOzm5::Read(OzmDocument* document)
+{
+    if (!document)
+    {
+        GetStatus().SetCode(OzmStatus::eFailure, "Invalid document handle");
+        return false;
+    }
+    if (!document->Is(OzmScene::ClassId))
+    {
+        GetStatus().SetCode(OzmStatus::eFailure, "Document not supported");
+        return false;
+    }
+    return Read(document, nullptr);
+}
+
+bool OzmReaderOzm5::Read(OzmDocument* document, OzmIO* codec)
+{
+    if (!document || !document->Is(OzmScene::ClassId)) return false;
+    OzmScene& scene = *static_cast<OzmScene*>(document);
+    OzmIO* io = codec ? codec : mIO;
+    OzmStatus& status = GetStatus();
+    bool ready = true;
+    if (!io)
+    {
+        status.SetCode(OzmStatus::eFailure, "File not opened");
+        ready = false;
+    }
+    else if (io->GetCurrentSection() < 0)
+    {
+        if (!io->SelectMainSection())
+        {
+            OzmString text("File is corrupted ");
+            text += io->GetFileName();
+            status.SetCode(OzmStatus::eInvalidFile, text.Buffer());
+            ready = false;
+        }
+        DetectLegacyLayout(*io, false);
+    }
+    else if (!codec)
+        io->ClearCurrentBlock();
+    if (ready && !codec && io->IsPasswordProtected())
+    {
+        OzmIOSettings* settings = GetIOSettings();
+        const OzmString password =
+            settings ? settings->GetStringProp("Import|AdvOptGrp|FileFormat|Ozm|Password", "") : OzmString();
+        if (!io->CheckPassword(password.Buffer()))
+        {
+            status.SetCode(OzmStatus::ePasswordError, "Wrong password");
+            ready = false;
+        }
+    }
+    scene.Clear();
+    if (!ready) return false;
+    return ReadScene(document, *io, codec != nullptr);
+}
+
+bool OzmReaderOzm5::ReadScene(OzmDocument* document, OzmIO& io, bool embedded)
+{
+    OzmScene& scene = *static_cast<OzmScene*>(document);
+    OzmStatus& status = GetStatus();
+    OzmIOSettings* settings = GetIOSettings();
+    if (!embedded) io.ClearCurrentBlock();
+    OzmReaderOzm5Impl impl(io, GetManager(), status, settings);
+    OzmNode* root = scene.GetRootNode();
+    if (!root) return false;
+    bool read;
+    if (io.IsLegacyLayout())
+        read = impl.ReadModels() && impl.ResolveLegacyLinks(*root);
+    else
+    {
+        impl.ReadObjects(scene, *root);
+        read = impl.ReadConnections();
+    }
+    if (!read)
+    {
+        if (!status.Error()) status.SetCode(OzmStatus::eInvalidFile, "File is corrupted");
+        return false;
+    }
+    const bool relaxed = settings && settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|RelaxedOzmCheck", false);
+    if (!relaxed && status.GetCode() == OzmStatus::eInvalidFile) return false;
+    return true;
+}

@@ -1,0 +1,61 @@
+#pragma once
+// OzmReaderOzm5: the reader of native files older than version 6 (file
+// versions 2000 to 5800, binary or ASCII), and of the version-5 scenes that
+// newer files embed (a character pose's "PoseScene"), read at the current
+// block of the caller's open file.
+
+#include "base/ozm_array.h"
+#include "fileio/reader.h"
+
+class OzmImporter;
+class OzmIO;
+class OzmTakeInfo;
+
+class OzmReaderOzm5 : public OzmReader
+{
+public:
+    // importer may be null (a reader made outside an import).
+    OzmReaderOzm5(OzmManager& manager, OzmImporter* importer, int pluginId, OzmStatus& status);
+    ~OzmReaderOzm5() override;
+    OzmReaderOzm5(const OzmReaderOzm5&) = delete;
+    OzmReaderOzm5& operator=(const OzmReaderOzm5&) = delete;
+
+    void GetVersion(int& major, int& minor, int& revision) override;
+    using OzmReader::FileOpen;
+    bool FileOpen(const char* fileName, EFileOpenSpecialFlags flags) override;
+    bool FileOpen(const char* fileName) override;
+    bool FileOpen(OzmUserStream* stream, void* streamData) override;
+    bool FileClose() override;
+    bool IsFileOpen() override;
+    bool GetReadOptions(bool parseFileAsNeeded = true) override;
+    // With a caller's codec (null: the reader's own file), restored on every exit.
+    bool GetReadOptions(OzmIO* codec, bool parseFileAsNeeded);
+    bool Read(OzmDocument* document) override;
+    // The read proper: into the scene from the codec's current block when
+    // codec is given (no password check, no rewind), else from the
+    // reader's own file.
+    bool Read(OzmDocument* document, OzmIO* codec);
+    void SetEmbeddingExtractionFolder(const char* folder) override;
+    void SetEmbeddedFileCallback(OzmEmbeddedFileCallback* callback) override;
+    void SetProgressHandler(OzmProgress*) override {}
+    bool SupportsStreams() const override { return true; }
+    bool GetAxisInfo(OzmAxisSystem*, OzmSystemUnit*) override { return false; }
+    bool GetStatistics(OzmStatistics*) override { return false; }
+    OzmArray<OzmTakeInfo*>* GetTakeInfo() override { return &mTakeInfos; }
+
+    // Whether the file (by name, or on the stream) is of major version 5 or
+    // below; the stream is left closed.
+    static bool IsVersion5File(const char* fileName, OzmUserStream* stream, void* streamData);
+    // The file's layout flag on the codec: legacy below 5.8, and for 5.8.0
+    // files whose main section has no "Definitions". With selectMain the
+    // main section is selected for the test and released again.
+    static void DetectLegacyLayout(OzmIO& io, bool selectMain);
+
+private:
+    bool Open(const char* fileName, OzmUserStream* stream, void* streamData);
+    bool ReadScene(OzmDocument* document, OzmIO& io, bool embedded);
+
+    OzmImporter* mImporter;
+    OzmIO* mIO = nullptr;
+    OzmArray<OzmTakeInfo*> mTakeInfos;
+};

@@ -1,0 +1,147 @@
+#include "fileio/native/v5/writer_ozm5.h"
+
+#include "base/path_utils.h"
+#include "fileio/exporter.h"
+#include "fileio/io_settings.h"
+#include "fileio/native/ozm_io.h"
+#include "fileio/native/v5/model_records5.h"
+#include "objects/document.h"
+#include "objects/status.h"
+#include "scenegraph/node.h"
+#include "scenegraph/scene.h"
+
+namespace {
+constexpr int kFileVersion = 5800;
+}  // namespace
+
+OzmWriterOzm5::OzmWriterOzm5(OzmManager& manager, OzmExporter* exporter, int pluginId, OzmStatus& status)
+    : OzmWriter(manager, pluginId, status), mExporter(exporter)
+{
+    if (exporter) SetIOSettings(exporter->GetIOSettings());
+}
+
+OzmWriterOzm5::~OzmWriterOzm5()
+{
+    if (mIO) FileClose();
+}
+
+bool OzmWriterOzm5::CreateCodec()
+{
+    if (mIO) return true;
+    mIO = OzmIO::Create(OzmIO::BinaryNormal, GetStatus());
+    OzmIOSettings* settings = GetIOSettings();
+    mIO->SetCacheSize(settings ? settings->GetIntProp("Export|AdvOptGrp|Cache|CacheSize", 8) : 8);
+    mIO->SetLegacyLayout(true);
+    return true;
+}
+
+bool OzmWriterOzm5::FileCreate(const char* fileName)
+{
+    if (!fileName) return false;
+    CreateCodec();
+    OzmIOFileHeaderInfo local;
+    OzmIOFileHeaderInfo* header = mExporter ? mExporter->GetFileHeaderInfo() : &local;
+    header->mCreationTimeStampPresent = false;
+    header->mFileVersion = kFileVersion;
+    OzmString workPath;
+    OzmGetCurrentWorkPath(workPath);
+    const OzmString path = OzmPathUtils::Bind(workPath.Buffer(), fileName, true);
+    return mIO->CreateProjectFile(path.Buffer(), this, true, false, header);
+}
+
+bool OzmWriterOzm5::FileCreate(OzmUserStream* stream, void* streamData)
+{
+    if (!stream) return false;
+    CreateCodec();
+    OzmIOFileHeaderInfo local;
+    OzmIOFileHeaderInfo* header = mExporter ? mExporter->GetFileHeaderInfo() : &local;
+    header->mCreationTimeStampPresent = false;
+    header->mFileVersion = kFileVersion;
+    return mIO->CreateProjectOnStream(stream, streamData, this, true, false, header);
+}
+
+bool OzmWriterOzm5::FileClose()
+{
+    if (!mIO)
+    {
+        GetStatus().SetCode(OzmStatus::eFailure, "File not opened");
+        return false;
+    }
+    const bool result = mIO->CloseProject();
+    delete mIO;
+    mIO = nullptr;
+    return result;
+}
+
+bool OzmWriterOzm5::IsFileOpen()
+{
+    return mIO != nullptr;
+}
+
+bool OzmWriterOzm5::PreprocessScene(OzmScene&)
+{
+    // The scene is written as it stands: nothing is renamed or converted,
+    // so nothing needs undoing afterwards.
+    return false;
+}
+
+bool OzmWriterOzm5::PostprocessScene(OzmScene&)
+{
+    return false;
+}
+
+bool OzmWriterOzm5::Write(OzmDocument* document)
+{
+    if (!document)
+    {
+        GetStatus().SetCode(OzmStatus::eFailure, "Invalid document handle");
+        return false;
+    }
+    if (!document->Is(OzmScene::ClassId))
+    {
+        GetStatus().SetCode(OzmStatus::eFailure, "Document not supported");
+        return false;
+    }
+    return Write(document, nullptr);
+}
+
+bool OzmWriterOzm5::Write(OzmDocument* document, OzmIO* codec)
+{
+    if (!document || !document->Is(OzmScene::ClassId)) return false;
+    OzmIO* io = codec ? codec : mIO;
+    OzmStatus& status = GetStatus();
+    if (!io)
+    {
+        status.SetCode(OzmStatus::eFailure, "File not created");
+        return false;
+    }
+    OzmScene& scene = *static_cast<OzmScene*>(document);
+    // Only what this write meets fails it: an earlier warning stays as it
+    // was and is given back at the end of a write that succeeds.
+    const OzmStatus earlier = status;
+    status.Clear();
+    const bool legacy = io->IsLegacyLayout();
+    io->SetLegacyLayout(true);
+    OzmWriterOzm5Impl impl(*io, status, GetIOSettings());
+    if (OzmNode* root = scene.GetRootNode()) impl.WriteModels(*root);
+    bool written = !status.Error();
+    if (written)
+    {
+        OzmIOSettings* settings = GetIOSettings();
+        const OzmString password =
+            settings ? settings->GetStringProp("Export|AdvOptGrp|Ozm|Password", "") : OzmString();
+        if (settings && settings->GetBoolProp("Export|AdvOptGrp|Ozm|Password_Enable", true) && !password.IsEmpty())
+            io->SetPassword(password.Buffer());
+        written = !status.Error();
+    }
+    // Seam(OzmAnimStack): takes, characters, poses, global settings and the
+    // scene environment of the version-5 write
+    io->SetLegacyLayout(legacy);
+    if (!written || status.Error())
+    {
+        if (!status.GetErrorString()[0]) status.SetCode(OzmStatus::eFailure, "Out of disk space");
+        return false;
+    }
+    status = earlier;
+    return true;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// OzmWriterOzm5: writes a scene as version-5 records, always in the legacy
+// layout: into a binary file of version 5800 of its own, or into the
+// current block of a caller's open file (the scene a character pose embeds
+// in files below version 7300). It is not a registered format.
+//
+// What version-5 records cannot hold is left out or simplified: rotation
+// orders other than XYZ and spheric XYZ, pre- and post-rotation without
+// rotation limits, level-of-detail groups and stereo cameras (written as
+// nulls), selection sets, display layers, constraints other than
+// characters, audio, and animation layers beyond the first.
+
+#include "fileio/writer.h"
+
+class OzmExporter;
+class OzmIO;
+
+class OzmWriterOzm5 : public OzmWriter
+{
+public:
+    OzmWriterOzm5(OzmManager& manager, OzmExporter* exporter, int pluginId, OzmStatus& status);
+    ~OzmWriterOzm5() override;
+    OzmWriterOzm5(const OzmWriterOzm5&) = delete;
+    OzmWriterOzm5& operator=(const OzmWriterOzm5&) = delete;
+
+    bool FileCreate(OzmUserStream* stream, void* streamData) override;
+    bool FileCreate(const char* fileName) override;
+    bool FileClose() override;
+    bool IsFileOpen() override;
+    void GetWriteOptions() override {}
+    bool Write(OzmDocument* document) override;
+    // Into the codec's current block when codec is given; the caller's
+    // section is neither finished nor summarised.
+    bool Write(OzmDocument* document, OzmIO* codec);
+    bool PreprocessScene(OzmScene& scene) override;
+    bool PostprocessScene(OzmScene& scene) override;
+    bool SupportsStreams() const override { return true; }
+
+private:
+    bool CreateCodec();
+
+    OzmExporter* mExporter;
+    OzmIO* mIO = nullptr;
+};
