@@ -341,3 +341,61 @@ TEST(VuCacheFile, ListingParsesSignsAndSkipsOverflowingNames)
     EXPECT_EQ(Utf8(name), dir + "run.xml");
     EXPECT_FALSE(cache.GetDataFileName(4, name));
 }
+
+// Every array type, from bytes laid out by hand, reads back with the same
+// numbers through a direct read and through fetching.
+TEST(VuCacheFile, EveryArrayTypeReadsFromHandMadeBytes)
+{
+    TempFolder folder;
+    const std::string dir = Folder(folder);
+    auto floats = [](std::initializer_list<float> values) {
+        std::string out;
+        for (float v : values)
+        {
+            uint32_t bits;
+            std::memcpy(&bits, &v, 4);
+            out += Be32(bits);
+        }
+        return out;
+    };
+    const std::string body = Chunk("TIME", Be32(0)) + Block("d", 2, "DBLA", Doubles({1.5, -2.25})) +
+                             Block("dv", 1, "DVCA", Doubles({1, 2, 3})) +
+                             Block("i", 3, "INTA", Be32(7) + Be32(uint32_t(-8)) + Be32(0x7FFFFFFF)) +
+                             Block("f", 1, "FBCA", floats({0.5f})) +
+                             Block("fv", 1, "FVCA", floats({-1.0f, 0.25f, 3.0f}));
+    WriteAll(dir + "run.mc", Header() + Form("MYCH", body));
+    vuCacheDescription description(Vu((dir + "run.xml").c_str()));
+    description.SetCacheType(kVuCacheOneFile);
+    description.SetFormat(Vu("mcc"));
+    const std::pair<const char*, int> channels[] = {{"d", kVuDoubleArray},
+                                                    {"dv", kVuDoubleVectorArray},
+                                                    {"i", kVuInt32Array},
+                                                    {"f", kVuFloatArray},
+                                                    {"fv", kVuFloatVectorArray}};
+    for (const auto& [name, type] : channels)
+        description.AddChannel(Vu(name), type, Vu("Points"), kVuSamplingRegular, 0, 0, 0);
+    ASSERT_TRUE(description.Write());
+    for (bool fetching : {false, true})
+    {
+        vuCacheFile cache;
+        ASSERT_TRUE(cache.OpenForRead(Vu(dir.c_str()), Vu("run")));
+        ASSERT_TRUE(cache.EnableMultiChannelFetching(fetching));
+        uint32_t found = 0;
+        double d[3] = {};
+        ASSERT_TRUE(cache.ReadSample(0, 0, 2, d, found));
+        EXPECT_EQ(d[0], 1.5);
+        EXPECT_EQ(d[1], -2.25);
+        ASSERT_TRUE(cache.ReadSample(1, 0, 1, d, found));
+        EXPECT_EQ(d[2], 3.0);
+        int32_t n[3] = {};
+        ASSERT_TRUE(cache.ReadSample(2, 0, 3, n, found));
+        EXPECT_EQ(n[1], -8);
+        EXPECT_EQ(n[2], 0x7FFFFFFF);
+        float f[3] = {};
+        ASSERT_TRUE(cache.ReadSample(3, 0, 1, f, found));
+        EXPECT_EQ(f[0], 0.5f);
+        ASSERT_TRUE(cache.ReadSample(4, 0, 1, f, found));
+        EXPECT_EQ(f[0], -1.0f);
+        EXPECT_EQ(f[2], 3.0f);
+    }
+}

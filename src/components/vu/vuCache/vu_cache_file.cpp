@@ -419,8 +419,6 @@ bool vuCacheFile::LearnTimes(const IndexList& channels)
     if (mCacheType != kVuCacheOneFilePerFrame) return false;
     vuTimeList times;
     if (!ListFrameTimes(times)) return false;
-    // The described range goes once the real times are added.
-    for (int index : channels) mChannels[size_t(index)]->SetEndTime(mChannels[size_t(index)]->GetStartTime() - 1);
     for (int32_t t : times)
     {
         if (!mIO->Open(FramePath(t))) continue;
