@@ -535,6 +535,10 @@ bool vuCacheFile::ReadExactSample(int index, int32_t time, uint32_t count, void*
     found = 0;
     vuCacheChannel* c = Channel(index);
     if (!c || time < c->GetStartTime() || time > c->GetEndTime()) return false;
+    // Times learned from the data files are all there is: a time not among
+    // them is not searched for through the file.
+    if (c->GetSamplingType() == kVuSamplingIrregular && !c->GetSampleTimes().empty() && !c->HasSampleAt(time))
+        return false;
     // With one channel there is nothing to share: fetching would only add
     // two copies of every sample.
     if (!mMultiChannelFetching || mChannels.size() == 1) return ReadDirect(index, time, count, buffer, found);
