@@ -4,8 +4,10 @@
 // Before them, the completion of sparse blend-shape targets after an import:
 // 10 and 100 relative targets of a 100k-point mesh, whose time per target
 // should stay flat, next to a plain loop copying the points into a
-// std::vector per target and adding its offsets. An argument "targets" or
-// "files" runs one part alone.
+// std::vector per target and adding its offsets. Last, a mesh of 1M
+// triangles with per-corner normals and UVs saved and loaded as a
+// version-6 file, next to the same mesh as a version-7 file. An argument
+// "targets", "files" or "v6" runs one part alone.
 
 #include <chrono>
 #include <cstdio>
@@ -16,8 +18,10 @@
 
 #include "bench_timer.h"
 #include "fileio/io_settings.h"
+#include "fileio/native/geometry_records.h"
 #include "fileio/native/ozm_io.h"
-#include "fileio/native/v7/geometry_records.h"
+#include "fileio/native/v6/reader_ozm6.h"
+#include "fileio/native/v6/writer_ozm6.h"
 #include "fileio/native/v7/reader_ozm7.h"
 #include "fileio/native/v7/writer_ozm7.h"
 #include "geometry/blend_shape.h"
@@ -93,6 +97,86 @@ void AddElements(OzmMesh* mesh)
     materials->SetReferenceMode(OzmLayerElement::eIndexToDirect);
     materials->GetIndexArray().Resize(polygons);
     layer->SetMaterials(materials);
+}
+
+// side x side quads, each cut in two triangles, with per-corner normals
+// and one UV set by index.
+OzmMesh* BuildTriangles(OzmScene* scene, int side)
+{
+    OzmMesh* mesh = OzmMesh::Create(scene, "triangles");
+    OzmNode* node = OzmNode::Create(scene, "triangles");
+    node->SetNodeAttribute(mesh);
+    scene->GetRootNode()->AddChild(node);
+    const int row = side + 1;
+    mesh->InitControlPoints(row * row);
+    OzmVector4* points = mesh->GetControlPoints();
+    for (int y = 0; y < row; ++y)
+        for (int x = 0; x < row; ++x) points[y * row + x] = OzmVector4(x, y, (x * y) % 7, 0);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            for (int half = 0; half < 2; ++half)
+            {
+                mesh->BeginPolygon();
+                mesh->AddPolygon(y * row + x);
+                mesh->AddPolygon(half ? (y + 1) * row + x + 1 : y * row + x + 1);
+                mesh->AddPolygon(half ? (y + 1) * row + x : (y + 1) * row + x + 1);
+                mesh->EndPolygon();
+            }
+    mesh->CreateLayer();
+    OzmLayer* layer = mesh->GetLayer(0);
+    const int corners = mesh->GetPolygonVertexCount();
+    auto* normals = OzmLayerElementNormal::Create(mesh, "");
+    normals->SetMappingMode(OzmLayerElement::eByPolygonVertex);
+    normals->GetDirectArray().Resize(corners);
+    layer->SetNormals(normals);
+    auto* uvs = OzmLayerElementUV::Create(mesh, "map1");
+    uvs->SetMappingMode(OzmLayerElement::eByPolygonVertex);
+    uvs->SetReferenceMode(OzmLayerElement::eIndexToDirect);
+    uvs->GetDirectArray().Resize(mesh->GetControlPointsCount());
+    uvs->GetIndexArray().Resize(corners);
+    int* indices = static_cast<int*>(uvs->GetIndexArray().GetLocked(OzmLayerElementArray::eWriteLock));
+    for (int i = 0; i < corners; ++i) indices[i] = mesh->GetPolygonVertices()[i];
+    uvs->GetIndexArray().Release(reinterpret_cast<void**>(&indices));
+    layer->SetUVs(uvs);
+    return mesh;
+}
+
+// A binary file of either version; the writer and reader set up untimed.
+template <class Writer>
+void SaveAs(OzmManager* manager, OzmScene* scene, const std::string& path, int mode, int id)
+{
+    OzmStatus status;
+    std::optional<Writer> writer;
+    {
+        OzmBenchUntimed untimed;
+        writer.emplace(*manager, nullptr, mode, id, status);
+    }
+    bool ok = writer->FileCreate(path.c_str()) && writer->Write(scene);
+    writer->FileClose();
+    OzmBenchUntimed untimed;
+    writer.reset();
+    if (!ok) std::printf("save failed: %s\n", status.GetErrorString());
+}
+
+template <class Reader>
+void LoadAs(const std::string& path)
+{
+    OzmManager* manager;
+    OzmScene* scene;
+    OzmStatus status;
+    std::optional<Reader> reader;
+    {
+        OzmBenchUntimed untimed;
+        manager = OzmManager::Create();
+        scene = OzmScene::Create(manager, "");
+        reader.emplace(*manager, nullptr, 0, status);
+    }
+    bool ok = reader->FileOpen(path.c_str()) && reader->Read(scene);
+    reader->FileClose();
+    OzmBenchUntimed untimed;
+    reader.reset();
+    if (!ok || status.Error()) std::printf("load failed: %s\n", status.GetErrorString());
+    manager->Destroy();
 }
 
 // Setting up the writer or reader and the managers around them does not
@@ -322,6 +406,7 @@ int main(int argc, char** argv)
         std::filesystem::temp_directory_path() /
         ("ozm-mesh-bench-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     std::filesystem::create_directory(folder);
+    if (only != "v6")
     {
         OzmManager* manager = OzmManager::Create();
         OzmScene* scene = OzmScene::Create(manager, "Scene");
@@ -343,6 +428,25 @@ int main(int argc, char** argv)
                 "codec reading the arrays bare", [&] { ReadBare(barePath); });
         }
         manager->Destroy();
+    }
+    if (only.empty() || only == "v6")
+    {
+        OzmManager* manager = OzmManager::Create();
+        OzmScene* scene = OzmScene::Create(manager, "Scene");
+        BuildTriangles(scene, 708);
+        std::printf("1M triangles with normals and UVs, binary\n");
+        const std::string six = (folder / "six.ozm").string();
+        const std::string seven = (folder / "seven.ozm").string();
+        const OzmBenchRun run{.unit = "file"};
+        OzmBenchCompare(
+            "version-6 save", run, [&] { SaveAs<OzmWriterOzm6>(manager, scene, six, OzmWriterOzm6::eBinary, 3); },
+            "version-7 save", [&] { SaveAs<OzmWriterOzm7>(manager, scene, seven, OzmWriterOzm7::eBinary, 0); });
+        OzmBenchCompare(
+            "version-6 load", run, [&] { LoadAs<OzmReaderOzm6>(six); }, "version-7 load",
+            [&] { LoadAs<OzmReaderOzm7>(seven); });
+        manager->Destroy();
+        std::filesystem::remove(six);
+        std::filesystem::remove(seven);
     }
     std::filesystem::remove(folder / "scene.ozm");
     std::filesystem::remove(folder / "bare.ozm");

@@ -1,11 +1,12 @@
 """Save and load of a scene of many nodes (a transform and three user
-properties each) as a binary OZM file, beside writing and reading the same
-bytes with no parsing, and beside usd-core saving and loading an equivalent
-stage as .usdc (skipped when the pxr package is missing).
+properties each) as a binary OZM file of version 7 and of version 6,
+beside writing and reading the same bytes with no parsing, and beside
+usd-core saving and loading an equivalent stage as .usdc (skipped when the
+pxr package is missing).
 
 Each phase runs in a child process of its own so that its peak resident
 size is its own. Goals: load within 2x of the raw read; save and load both
-faster than usd-core.
+faster than usd-core; version 6 within 1.3x of version 7 both ways.
 
 Run with the module on the path:
     PYTHONPATH=build/dev/python python3 bench/save_load_bench.py [nodes]
@@ -40,11 +41,11 @@ def build_ozm(count):
     return ozm, manager, scene
 
 
-def phase_ozm_save(count, path):
+def phase_ozm_save(count, path, writer_id=0):
     ozm, manager, scene = build_ozm(count)
     start = time.perf_counter()
     exporter = ozm.OzmExporter.Create(manager, "")
-    exporter.Initialize(path, 0)
+    exporter.Initialize(path, writer_id)
     ok = exporter.Export(scene)
     elapsed = time.perf_counter() - start
     assert ok, exporter.GetStatus().GetErrorString()
@@ -63,6 +64,10 @@ def phase_ozm_load(count, path):
     assert ok, importer.GetStatus().GetErrorString()
     assert scene.GetNodeCount() == count + 1
     return elapsed
+
+
+def phase_ozm6_save(count, path):
+    return phase_ozm_save(count, path, 3)
 
 
 def phase_raw_read(count, path):
@@ -125,6 +130,9 @@ PHASES = {
     "raw_write": (phase_raw_write, "scene.ozm"),
     "ozm_load": (phase_ozm_load, "scene.ozm"),
     "raw_read": (phase_raw_read, "scene.ozm"),
+    "ozm6_save": (phase_ozm6_save, "scene6.ozm"),
+    "ozm6_load": (phase_ozm_load, "scene6.ozm"),
+    "raw6_read": (phase_raw_read, "scene6.ozm"),
     "usd_save": (phase_usd_save, "scene.usdc"),
     "usd_load": (phase_usd_load, "scene.usdc"),
 }
@@ -160,9 +168,13 @@ def main():
     t = {name: r["seconds"] for name, r in results.items()}
     print("load / raw read:  %.1fx" % (t["ozm_load"] / t["raw_read"]))
     print("save / raw write: %.1fx" % (t["ozm_save"] / t["raw_write"]))
+    print("version 6 / version 7: save %.2fx   load %.2fx   (version-6 load / its raw read %.1fx)"
+          % (t["ozm6_save"] / t["ozm_save"], t["ozm6_load"] / t["ozm_load"], t["ozm6_load"] / t["raw6_read"]))
     if have_usd:
         print("usd save / ozm save: %.2fx   usd load / ozm load: %.2fx"
               % (t["usd_save"] / t["ozm_save"], t["usd_load"] / t["ozm_load"]))
+        print("usd save / version-6 save: %.2fx   usd load / version-6 load: %.2fx"
+              % (t["usd_save"] / t["ozm6_save"], t["usd_load"] / t["ozm6_load"]))
     else:
         print("usd-core (pxr) not installed: no comparison")
 

@@ -28,10 +28,10 @@
 #include "fileio/native/v5/reader_ozm5.h"
 #include "fileio/native/v6/reader_ozm6.h"
 #include "fileio/native/v7/reader_ozm7.h"
-#include "fileio/take_info.h"
 #include "fuzz_scratch.h"
 #include "objects/manager.h"
 #include "objects/status.h"
+#include "objects/take_info.h"
 #include "scenegraph/scene.h"
 
 namespace {

@@ -10,10 +10,11 @@
 // "Embedding" section, which the writer never writes, is added through the
 // codec. Beside them, the version-6 seeds in the same four forms, written
 // by the version-6 writer: the scene's information, display layers with
-// user properties and connections, a nested document, time markers and a
-// shadow plane. And version-5 seeds, written by the version-5 writer:
-// nodes with attributes, limits, targets and user properties, plain and
-// with a password.
+// user properties and connections, a nested document, time markers, a
+// shadow plane, and a skinned triangle with normals and a target beside a
+// camera node, with a bind pose and a selection set. And version-5 seeds,
+// written by the version-5 writer: nodes with attributes, limits, targets
+// and user properties, plain and with a password.
 //
 //   native_scene_seeds <folder>
 
@@ -30,17 +31,27 @@
 #include "fileio/native/v6/writer_ozm6.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
 #include "fileio/ozm_io_header_info.h"
+#include "geometry/blend_shape.h"
+#include "geometry/cluster.h"
+#include "geometry/layer.h"
+#include "geometry/layer_elements.h"
+#include "geometry/mesh.h"
+#include "geometry/shape.h"
+#include "geometry/skin.h"
 #include "objects/blob.h"
 #include "objects/display_layer.h"
 #include "objects/document.h"
 #include "objects/document_info.h"
 #include "objects/manager.h"
 #include "objects/status.h"
+#include "scenegraph/camera.h"
 #include "scenegraph/global_light_settings.h"
 #include "scenegraph/global_settings.h"
 #include "scenegraph/marker.h"
 #include "scenegraph/node.h"
+#include "scenegraph/pose.h"
 #include "scenegraph/scene.h"
+#include "scenegraph/selection.h"
 #include "scenegraph/skeleton.h"
 
 namespace {
@@ -127,6 +138,55 @@ bool WriteSeed(const Form& form, const std::string& path, const std::string& sou
     if (status.Error()) std::fprintf(stderr, "%s: %s\n", path.c_str(), status.GetErrorString());
     return !status.Error();
 }
+// The records of models, geometry, deformers, poses and selections.
+void AddVersion6Records(OzmScene* scene)
+{
+    OzmNode* body = OzmNode::Create(scene, "body");
+    OzmMesh* mesh = OzmMesh::Create(scene, "body");
+    body->SetNodeAttribute(mesh);
+    scene->GetRootNode()->AddChild(body);
+    mesh->InitControlPoints(3);
+    for (int i = 0; i < 3; ++i) mesh->SetControlPointAt(OzmVector4(i, i % 2, 0, 0), i);
+    mesh->BeginPolygon();
+    for (int i = 0; i < 3; ++i) mesh->AddPolygon(i);
+    mesh->EndPolygon();
+    mesh->CreateLayer();
+    auto* normals = OzmLayerElementNormal::Create(mesh, "");
+    normals->SetMappingMode(OzmLayerElement::eByControlPoint);
+    for (int i = 0; i < 3; ++i) normals->GetDirectArray().Add(OzmVector4(0, 0, 1, 0));
+    mesh->GetLayer(0)->SetNormals(normals);
+    OzmBlendShape* blend = OzmBlendShape::Create(scene, "Face");
+    mesh->AddDeformer(blend);
+    OzmShape* shape = OzmShape::Create(scene, "Face.Open");
+    shape->InitControlPoints(3);
+    for (int i = 0; i < 3; ++i) shape->SetControlPointAt(OzmVector4(i, i % 2, i == 1 ? 1 : 0, 0), i);
+    OzmBlendShapeChannel* channel = OzmBlendShapeChannel::Create(scene, "Open");
+    channel->AddTargetShape(shape);
+    blend->AddBlendShapeChannel(channel);
+    OzmNode* bone = OzmNode::Create(scene, "bone");
+    bone->SetNodeAttribute(OzmSkeleton::Create(scene, "bone"));
+    scene->GetRootNode()->AddChild(bone);
+    OzmSkin* skin = OzmSkin::Create(scene, "skin");
+    mesh->AddDeformer(skin);
+    OzmCluster* cluster = OzmCluster::Create(scene, "cluster");
+    cluster->SetLink(bone);
+    cluster->AddControlPointIndex(1, 0.5);
+    skin->AddCluster(cluster);
+    OzmNode* eye = OzmNode::Create(scene, "eye");
+    eye->SetNodeAttribute(OzmCamera::Create(scene, "eye"));
+    scene->GetRootNode()->AddChild(eye);
+    OzmPose* pose = OzmPose::Create(scene, "bind");
+    pose->SetIsBindPose(true);
+    pose->Add(body, OzmMatrix());
+    pose->Add(bone, OzmMatrix());
+    OzmSelectionSet* set = OzmSelectionSet::Create(scene, "set");
+    OzmSelectionNode* faces = OzmSelectionNode::Create(scene, "faces");
+    faces->SetSelectionObject(body);
+    faces->mPolygonIndexArray.Add(0);
+    set->AddMember(faces);
+    set->AddMember(bone);
+}
+
 bool WriteVersion6Seed(const Form& form, const std::string& path)
 {
     OzmManager* manager = OzmManager::Create();
@@ -153,6 +213,7 @@ bool WriteVersion6Seed(const Form& form, const std::string& path)
     marker.mName = "mark";
     scene->GetGlobalSettings()->AddTimeMarker(marker);
     scene->GlobalLightSettings().AddShadowPlane(OzmGlobalLightSettings::ShadowPlane());
+    AddVersion6Records(scene);
 
     OzmStatus status;
     OzmIOSettings* settings = OzmIOSettings::Create(manager, "out");

@@ -2,8 +2,10 @@
 // registry names no format itself.
 
 #include "fileio/collada/collada_reader.h"
+#include "fileio/collada/collada_writer.h"
 #include "fileio/importer.h"
 #include "fileio/io_plugin_registry.h"
+#include "fileio/motion/asf_amc_readers.h"
 #include "fileio/native/v5/ozm5_formats.h"
 #include "fileio/native/v6/ozm6_formats.h"
 #include "fileio/native/v7/ozm7_formats.h"
@@ -31,9 +33,12 @@ constexpr OzmBuiltInFormat kFormats[] = {
     {&OzmCreateNativeReader, &OzmNativeReaderInfo, &OzmCreateOzm7Writer, &OzmOzm7WriterInfo, nullptr},
     // Version 6: written only here (writer ids 3 to 5); the native reader reads it.
     {nullptr,                nullptr,              &OzmCreateOzm6Writer, &OzmOzm6WriterInfo, nullptr},
-    // "dae": read only here; its options builder adds nothing.
-    {&OzmCreateColladaReader, &OzmColladaReaderInfo, nullptr, nullptr, nullptr},
+    // "dae": its options builder adds nothing.
+    {&OzmCreateColladaReader, &OzmColladaReaderInfo, &OzmCreateColladaWriter, &OzmColladaWriterInfo, nullptr},
     {&OzmCreateObjReader,    &OzmObjReaderInfo,    &OzmCreateObjWriter,  &OzmObjWriterInfo,  nullptr},
+    // Acclaim skeletons and motions: read only here.
+    {&OzmCreateAsfReader,    &OzmAsfReaderInfo,    nullptr,              nullptr,            nullptr},
+    {&OzmCreateAmcReader,    &OzmAmcReaderInfo,    nullptr,              nullptr,            nullptr},
 };
 // clang-format on
 }  // namespace

@@ -18,7 +18,9 @@
 #include "animation/character/control_set_plug.h"
 #include "animation/converter_animation.h"
 #include "animation/curve/vf_curve_pools.h"
+#include "animation/deformed_bounding_box.h"
 #include "animation/node_animation_hooks.h"
+#include "animation/pivot_conversion.h"
 #include "animation/property_animation.h"
 #include "base/message.h"
 #include "components/cache/cache_channel_file.h"
@@ -43,6 +45,7 @@
 #include "geometry/geometry_clone_hooks.h"
 #include "geometry/geometry_weighted_map.h"
 #include "geometry/layer_container.h"
+#include "geometry/layer_conversion.h"
 #include "geometry/layered_texture.h"
 #include "geometry/line.h"
 #include "geometry/mesh.h"
@@ -358,7 +361,8 @@ void DisallowRecordedDefinitions()
 }
 
 // Steps between rows, in table order: objects of the listed classes may
-// take their member handles from records; OzmAnimCurve takes the concrete
+// take their member handles from records; documents reset their stacks
+// from takes once stacks exist; OzmAnimCurve takes the concrete
 // curve's allocate function, the object graph cloner reaches curve nodes,
 // the converter its animation layers, properties their curve nodes and
 // curves their native storage;
@@ -373,6 +377,7 @@ void DisallowRecordedDefinitions()
 constexpr OzmClassTableStep kSteps[] = {
     {"OzmObject", AllowRecordedDefinitions, DisallowRecordedDefinitions},
     {"OzmCache", InstallCacheFileBackends, RemoveCacheFileBackends},
+    {"OzmAnimStack", OzmInstallTakeStackHooks, OzmRemoveTakeStackHooks},
     {"OzmAnimCurveVFCurve", OzmAnimCurveVFCurve::RegisterConcreteClass, OzmAnimCurveVFCurve::UnregisterConcreteClass},
     {"OzmAnimCurveVFCurve", OzmAnimCurveNode::RegisterHooks, OzmAnimCurveNode::UnregisterHooks},
     {"OzmAnimCurveVFCurve", OzmInstallConverterAnimationHooks, OzmRemoveConverterAnimationHooks},
@@ -390,7 +395,11 @@ constexpr OzmClassTableStep kSteps[] = {
     {"OzmSurfacePhong", OzmInstallGeometryCloneHooks, OzmRemoveGeometryCloneHooks},
     {"OzmSurfacePhong", OzmInstallNodeGeometryHooks, OzmRemoveNodeGeometryHooks},
     {"OzmSurfacePhong", OzmInstallNameClashHooks, OzmRemoveNameClashHooks},
+    {"OzmSurfacePhong", OzmInstallPivotConversionHooks, OzmRemovePivotConversionHooks},
+    {"OzmSurfacePhong", OzmInstallLayerConversionHooks, OzmRemoveLayerConversionHooks},
     {"OzmSurfacePhong", OzmInstallBoundingBoxHooks, OzmRemoveBoundingBoxHooks},
+    // After the stored boxes, which it wraps.
+    {"OzmSurfacePhong", OzmInstallDeformedBoxHooks, OzmRemoveDeformedBoxHooks},
 };
 constexpr int kStepCount = int(sizeof(kSteps) / sizeof(kSteps[0]));
 

@@ -13,6 +13,7 @@
 #include "objects/document.h"
 #include "objects/object_manager_link.h"
 #include "objects/property_value.h"
+#include "objects/take_info.h"
 #include "scenegraph/anim_evaluator.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
@@ -101,6 +102,28 @@ void OzmAnimStack::Reset(const char* description, const OzmTimeSpan* localSpan, 
     }
     if (localSpan) SetLocalTimeSpan(*localSpan);
     if (referenceSpan) SetReferenceTimeSpan(*referenceSpan);
+}
+
+void OzmAnimStack::Reset(const OzmTakeInfo& take)
+{
+    Reset(take.mDescription.Buffer(), &take.mLocalTimeSpan, &take.mReferenceTimeSpan);
+}
+
+namespace {
+void ResetStackFromTake(OzmObject& stack, const OzmTakeInfo& take)
+{
+    if (OzmAnimStack* animStack = OzmCast<OzmAnimStack>(&stack)) animStack->Reset(take);
+}
+}  // namespace
+
+void OzmInstallTakeStackHooks()
+{
+    OzmSetTakeStackResetHook(&ResetStackFromTake);
+}
+
+void OzmRemoveTakeStackHooks()
+{
+    OzmSetTakeStackResetHook(nullptr);
 }
 
 bool OzmAnimStack::OnConnectionEvent(const OzmConnectionEvent& event)

@@ -8,6 +8,7 @@
 
 class OzmAnimEvaluator;
 class OzmAnimLayer;
+class OzmTakeInfo;
 
 class OzmAnimStack : public OzmCollection
 {
@@ -31,6 +32,8 @@ public:
     // description and spans of a take.
     void Reset(const char* description = nullptr, const OzmTimeSpan* localSpan = nullptr,
                const OzmTimeSpan* referenceSpan = nullptr);
+    // The description and both spans of the take.
+    void Reset(const OzmTakeInfo& take);
 
     // The layers, in member order.
     int GetLayerCount() const;
@@ -58,3 +61,7 @@ protected:
 private:
     void DefineAll(bool force);
 };
+
+// Documents reset their stacks from takes through this (start-up).
+void OzmInstallTakeStackHooks();
+void OzmRemoveTakeStackHooks();

@@ -5,11 +5,11 @@
 #include "fileio/io_plugin_registry.h"
 #include "fileio/io_settings.h"
 #include "fileio/reader.h"
-#include "fileio/take_info.h"
 #include "objects/document.h"
 #include "objects/document_info.h"
 #include "objects/manager.h"
 #include "objects/object_manager_link.h"
+#include "objects/take_info.h"
 
 OzmClassId OzmImporter::ClassId;
 

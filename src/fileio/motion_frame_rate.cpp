@@ -10,7 +10,27 @@ OzmString OzmMotionFrameRate::OptionPath(const char* name) const
     return path;
 }
 
-void OzmMotionFrameRate::Init(int direction)
+OzmMotionFrameRate::~OzmMotionFrameRate()
+{
+    ReleaseSkeleton();
+}
+
+void OzmMotionFrameRate::ReleaseSkeleton()
+{
+    if (mSkeletonOwned) delete mSkeleton;
+    mSkeleton = nullptr;
+    mSkeletonOwned = false;
+}
+
+void OzmMotionFrameRate::SetSkeleton(OzmMotionHeldSkeleton* skeleton, bool owned)
+{
+    if (skeleton != mSkeleton) ReleaseSkeleton();
+    mSkeleton = skeleton;
+    mSkeletonOwned = skeleton && owned;
+    if (mSettings) mSettings->SetBoolProp(OptionPath("MotionASFSceneOwned").Buffer(), owned);
+}
+
+void OzmMotionFrameRate::Init(int direction, bool keepSkeleton)
 {
     mDirection = direction;
     mTimeMode = OzmTime::GetGlobalTimeMode();
@@ -22,6 +42,8 @@ void OzmMotionFrameRate::Init(int direction)
         mSkeletonScene.Reset(nullptr);
         scene->Destroy(false);
     }
+    if (mSkeleton && !keepSkeleton && mSettings->GetBoolProp(OptionPath("MotionASFSceneOwned").Buffer(), true))
+        ReleaseSkeleton();
 }
 
 bool OzmMotionFrameRate::SetFrameRate(OzmTime::EMode mode, double rate)

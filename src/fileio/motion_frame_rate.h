@@ -1,10 +1,11 @@
 #pragma once
-// OzmMotionFrameRate: the frame rate and skeleton scene of the motion-file
-// readers (direction 0) or writers (direction 1), bound to the
-// "Motion_Base" options of one IO settings object. The settings object holds
-// one record per direction.
+// OzmMotionFrameRate: the frame rate, the skeleton scene and the held
+// skeleton of the motion-file readers (direction 0) or writers (direction
+// 1), bound to the "Motion_Base" options of one IO settings object. The
+// settings object holds one record per direction.
 
 #include "base/ozm_time.h"
+#include "fileio/motion_skeleton_holder.h"
 #include "objects/document.h"
 #include "objects/watched_pointer.h"
 
@@ -14,13 +15,16 @@ class OzmMotionFrameRate
 {
 public:
     OzmMotionFrameRate() = default;
+    ~OzmMotionFrameRate();
     OzmMotionFrameRate(const OzmMotionFrameRate&) = delete;
     OzmMotionFrameRate& operator=(const OzmMotionFrameRate&) = delete;
 
     // Stores the direction, takes the global time mode and writes its rate
     // into "MotionFrameRate"; a held scene that "MotionASFSceneOwned" says
-    // is owned is destroyed (not recursively) and forgotten.
-    void Init(int direction);
+    // is owned is destroyed (not recursively) and forgotten, and so is a
+    // held skeleton it says is owned, unless keepSkeleton (the option step
+    // of a reader that reads onto the held skeleton).
+    void Init(int direction, bool keepSkeleton = false);
     // A mode other than eDefaultMode is kept, and its own rate replaces rate
     // unless it is eCustom. With eDefaultMode a non-zero rate chooses the
     // mode within 0.001 of it, and a zero rate takes the global mode and its
@@ -31,6 +35,11 @@ public:
     OzmTime GetFramePeriod() const;
     // Holds the scene and writes owned into "MotionASFSceneOwned".
     void SetASFScene(OzmDocument* scene, bool owned);
+    // Holds skeleton (releasing an owned one held before, unless it is the
+    // same) and writes owned into "MotionASFSceneOwned". An owned skeleton
+    // goes with the record at the latest.
+    void SetSkeleton(OzmMotionHeldSkeleton* skeleton, bool owned);
+    OzmMotionHeldSkeleton* GetSkeleton() const { return mSkeleton; }
 
     // "Import" for direction 0, "Export" otherwise.
     const char* GetPrefix() const { return mDirection == 0 ? "Import" : "Export"; }
@@ -45,6 +54,11 @@ public:
     OzmIOSettings* mSettings = nullptr;
 
 private:
+    void ReleaseSkeleton();
+
+    OzmMotionHeldSkeleton* mSkeleton = nullptr;
+    bool mSkeletonOwned = false;
+
     // The path of a "Motion_Base" option of this direction.
     OzmString OptionPath(const char* name) const;
 };

@@ -817,6 +817,44 @@ bool OzmLayerElementArray::AddMultiple(int count, bool leaveUnset)
     return SetCount(CheckedCount(int64_t(mStorage->GetCount()) + count), leaveUnset);
 }
 
+namespace {
+template <class T>
+bool CopyItems(const OzmLayerElementArray& array, OzmArray<T>& destination, EOzmType expected,
+               OzmLayerElementArrayStorage& storage, void (*setStatus)(const OzmLayerElementArray&, int))
+{
+    destination.Clear();
+    if (array.GetDataType() != expected || storage.GetItemSize() != sizeof(T))
+    {
+        setStatus(array, LockAccessStatus::eUnsupportedDTConversion);
+        return false;
+    }
+    const int count = storage.GetCount();
+    if (!destination.Resize(count))
+    {
+        setStatus(array, LockAccessStatus::eBadValue);
+        return false;
+    }
+    if (count) std::memcpy(static_cast<void*>(destination.GetArray()), storage.ItemAt(0), sizeof(T) * size_t(count));
+    setStatus(array, LockAccessStatus::eSuccess);
+    return true;
+}
+}  // namespace
+
+void OzmLayerElementArray::SetCopyStatus(const OzmLayerElementArray& array, int status)
+{
+    array.mStatus = LockAccessStatus::ELockAccessStatus(status);
+}
+
+bool OzmLayerElementArray::CopyTo(OzmArray<OzmVector4>& destination) const
+{
+    return CopyItems(*this, destination, eOzmDouble4, *mStorage, &SetCopyStatus);
+}
+
+bool OzmLayerElementArray::CopyTo(OzmArray<OzmVector2>& destination) const
+{
+    return CopyItems(*this, destination, eOzmDouble2, *mStorage, &SetCopyStatus);
+}
+
 bool OzmLayerElementArray::IsEqual(const OzmLayerElementArray& other) const
 {
     const char* mine = mStorage->Items();

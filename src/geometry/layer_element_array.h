@@ -17,6 +17,8 @@
 #include "base/hook_new.h"
 #include "base/ozm_array.h"
 #include "base/ozm_types.h"
+#include "base/vector2.h"
+#include "base/vector4.h"
 
 // The status of an array's last operation. A class only to scope its
 // enumeration, as the bindings expose it.
@@ -192,6 +194,11 @@ public:
     // As SetCount, and the allocation fits the count exactly.
     bool Resize(int count, bool leaveUnset = false);
     bool AddMultiple(int count, bool leaveUnset = false);
+    // Every item copied into destination (emptied first); items of another
+    // value type leave it empty with eUnsupportedDTConversion. Four-double
+    // items (vectors and colours) go to OzmVector4s.
+    bool CopyTo(OzmArray<OzmVector4>& destination) const;
+    bool CopyTo(OzmArray<OzmVector2>& destination) const;
     // Same count and the same item bytes; no lock, status untouched.
     bool IsEqual(const OzmLayerElementArray& other) const;
 
@@ -244,6 +251,7 @@ private:
     int FindConverted(const void* buffer) const;
     void CopyBack(const Converted& converted);
     void SetStatus(LockAccessStatus::ELockAccessStatus status) const { mStatus = status; }
+    static void SetCopyStatus(const OzmLayerElementArray& array, int status);
     void CopyItem(void* to, const void* from) const;
 
     EOzmType mType;

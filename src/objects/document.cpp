@@ -9,8 +9,18 @@
 #include "objects/manager.h"
 #include "objects/object_manager_link.h"
 #include "objects/status.h"
+#include "objects/take_info.h"
 
 OzmClassId OzmDocument::ClassId;
+
+namespace {
+OzmTakeStackResetFunc sTakeStackReset = nullptr;
+}
+
+void OzmSetTakeStackResetHook(OzmTakeStackResetFunc hook)
+{
+    sTakeStackReset = hook;
+}
 
 namespace {
 OzmCriteria Objects()
@@ -158,6 +168,20 @@ OzmObject& OzmDocument::CopyFrom(const OzmObject& source)
     mPeripheral = document.mPeripheral;
     OzmString stackName = document.ActiveAnimStackName.Get();
     ActiveAnimStackName.Set(&stackName, eOzmString);
+    // Copies join the takes already held.
+    for (int i = 0; i < document.mTakeInfos.GetCount(); ++i)
+    {
+        OzmTakeInfo* copy = new OzmTakeInfo(*document.mTakeInfos.GetAt(i));
+        try
+        {
+            mTakeInfos.Add(copy);
+        }
+        catch (...)
+        {
+            delete copy;
+            throw;
+        }
+    }
     // A document left without info by Clear() stays without one.
     if (mDocumentInfo)
     {
@@ -173,6 +197,8 @@ void OzmDocument::CompactMemory()
     const int count = GetSrcObjectCount(objects);
     for (int i = 0; i < count; ++i)
         if (OzmObject* member = GetSrcObject(objects, i)) member->CompactMemory();
+    // An empty take list gives its storage back.
+    if (mTakeInfos.GetCount() == 0) mTakeInfos.Clear();
 }
 
 void OzmDocument::InitializeFrom(const OzmObject* source)
@@ -207,6 +233,8 @@ void OzmDocument::DefineProperties(bool force)
 
 void OzmDocument::TearDown(bool recursive)
 {
+    for (int i = 0; i < mTakeInfos.GetCount(); ++i) delete mTakeInfos.GetAt(i);
+    mTakeInfos.Clear();
     if (OzmDocumentInfo* info = TakeDocumentInfo(nullptr)) info->Destroy();
     OzmCollection::TearDown(recursive);
 }
@@ -483,4 +511,42 @@ bool OzmDocument::HasAnimStack(const char* name) const
         if (stack && std::strcmp(stack->GetName(), name ? name : "") == 0) return true;
     }
     return false;
+}
+
+// ---- Take information -------------------------------------------------------------------
+
+OzmTakeInfo* OzmDocument::GetTakeInfo(const char* name) const
+{
+    const char* wanted = name ? name : "";
+    for (int i = 0; i < mTakeInfos.GetCount(); ++i)
+    {
+        OzmTakeInfo* take = mTakeInfos.GetAt(i);
+        if (std::strcmp(take->mName.Buffer(), wanted) == 0) return take;
+    }
+    return nullptr;
+}
+
+bool OzmDocument::SetTakeInfo(const OzmTakeInfo& take)
+{
+    const char* name = take.mName.Buffer();
+    if (!HasAnimStack(name)) return false;
+    OzmTakeInfo* stored = GetTakeInfo(name);
+    if (stored)
+        *stored = take;
+    else
+    {
+        stored = new OzmTakeInfo(take);
+        try
+        {
+            mTakeInfos.Add(stored);
+        }
+        catch (...)
+        {
+            delete stored;
+            throw;
+        }
+    }
+    OzmObject* stack = FindSrcObject(OzmCriteria::ObjectType(AnimStackClass()), name, 0);
+    if (stack && sTakeStackReset) sTakeStackReset(*stack, *stored);
+    return true;
 }

@@ -10,6 +10,13 @@
 
 class OzmDocumentInfo;
 class OzmStatus;
+class OzmTakeInfo;
+
+// Resets an animation stack from a take (its description and time spans).
+// The stack class sits above this layer; installed at start-up. Without it
+// SetTakeInfo stores the take and leaves the stack as it is.
+using OzmTakeStackResetFunc = void (*)(OzmObject& stack, const OzmTakeInfo& take);
+void OzmSetTakeStackResetHook(OzmTakeStackResetFunc hook);
 
 class OzmDocument : public OzmCollection
 {
@@ -97,6 +104,17 @@ public:
     void FillAnimStackNameArray(OzmArray<OzmString*>& names) const;
     bool HasAnimStack(const char* name) const;
 
+    // ---- Take information ------------------------------------------------
+
+    // The first take stored under exactly that name, or null. The document
+    // owns it.
+    OzmTakeInfo* GetTakeInfo(const char* name) const;
+    // Stores a copy of take (or assigns the one stored under its name) and
+    // resets the stack of that name from it; false when there is no such
+    // stack.
+    bool SetTakeInfo(const OzmTakeInfo& take);
+    int GetTakeInfoCount() const { return mTakeInfos.GetCount(); }
+
     // Builds the video clips of the members that name media files: file
     // textures, lights with a gobo file and binding tables. Body in
     // geometry/document_videos.cpp.
@@ -121,4 +139,5 @@ private:
 
     OzmPeripheral* mPeripheral = nullptr;
     OzmDocumentInfo* mDocumentInfo = nullptr;
+    OzmArray<OzmTakeInfo*> mTakeInfos;
 };

@@ -71,13 +71,16 @@ def same_polygons(got, expected):
 # ---- The "dae" row -----------------------------------------------------------------
 
 
-def test_dae_reader_row_is_registered_as_a_genuine_reader_only(manager):
+def test_dae_row_is_registered_as_a_genuine_reader_and_writer(manager):
     registry = manager.GetIOPluginRegistry()
     reader = registry.FindReaderIDByExtension("dae")
     assert reader > 0
     assert registry.GetReaderFormatDescription(reader) == "Collada DAE (*.dae)"
     assert registry.ReaderIsGenuine(reader) and not registry.ReaderIsOZM(reader)
-    assert registry.FindWriterIDByExtension("dae") == -1
+    writer = registry.FindWriterIDByExtension("dae")
+    assert writer > 0
+    assert registry.GetWriterFormatDescription(writer) == "Collada DAE (*.dae)"
+    assert registry.WriterIsGenuine(writer) and not registry.WriterIsOZM(writer)
 
 
 def test_hand_written_cube_imports_with_transforms_and_layers(manager):

@@ -101,10 +101,12 @@ def test_export_leaves_the_scene_as_it_was(manager, tmp_path, every_kind_scene, 
     before = snapshot(every_kind_scene)
     ok, code, message = export(manager, every_kind_scene, path, writer_id, version)
     if writer_id in VERSION_6:
-        # Version-6 records of models, geometry and the rest come with their
-        # record families; until then no file silently lacks them.
+        # Version-6 records of NURBS, materials, constraints, animation and
+        # the rest come with their record families; until then no file
+        # silently lacks them. Models and meshes have theirs.
         assert not ok and code == OzmStatus.EStatusCode.eFailure
-        assert "Model (OzmNode)" in message and "AnimationCurve" in message, message
+        assert "Geometry (OzmNurbs)" in message and "AnimationCurve" in message, message
+        assert "Model (OzmNode)" not in message and "OzmMesh" not in message, message
     else:
         assert ok and code == OzmStatus.EStatusCode.eSuccess, message
     assert differences(before, snapshot(every_kind_scene)) == []

@@ -310,13 +310,15 @@ def test_user_property_limits_are_written_when_set_and_never_invented(manager, t
 
 def test_export_of_objects_whose_records_come_later_fails_naming_them(manager, tmp_path):
     scene = OzmScene.Create(manager, "Scene")
-    scene.GetRootNode().AddChild(OzmNode.Create(scene, "box"))
+    box = OzmNode.Create(scene, "box")
+    box.SetNodeAttribute(ozm.OzmNurbs.Create(scene, "box"))
+    scene.GetRootNode().AddChild(box)
     path = tmp_path / "model.ozm"
     with open(path, "w") as previous:
         previous.write("previous")
     ok, code, message = save(manager, scene, path, 3)
     assert (ok, code) == (False, CODE.eFailure)
-    assert "Model (OzmNode)" in message
+    assert "Geometry (OzmNurbs)" in message
     assert path.read_text() == "previous"
 
 
@@ -581,6 +583,103 @@ def test_cut_and_flipped_files_are_refused_without_crashing(manager, tmp_path, w
     assert cut_refused == (2 if writer_id == 4 else 5), (cut_refused, refused, total)
 
 
+def build_rig(manager):
+    """A skinned triangle mesh with normals, a bone, a bind pose and a
+    selection set: the records whose counts a damaged file can lie about."""
+    scene = OzmScene.Create(manager, "Scene")
+    body = OzmNode.Create(scene, "body")
+    mesh = ozm.OzmMesh.Create(scene, "body")
+    body.SetNodeAttribute(mesh)
+    scene.GetRootNode().AddChild(body)
+    mesh.InitControlPoints(40)
+    for i in range(40):
+        mesh.SetControlPointAt(ozm.OzmVector4(i, i % 3, 0, 0), i)
+    for i in range(38):
+        mesh.BeginPolygon()
+        for k in range(3):
+            mesh.AddPolygon(i + k)
+        mesh.EndPolygon()
+    mesh.GenerateNormals()
+    bone = OzmNode.Create(scene, "bone")
+    scene.GetRootNode().AddChild(bone)
+    skin = ozm.OzmSkin.Create(scene, "skin")
+    mesh.AddDeformer(skin)
+    cluster = ozm.OzmCluster.Create(scene, "cluster")
+    cluster.SetLink(bone)
+    for i in range(0, 40, 2):
+        cluster.AddControlPointIndex(i, 0.5)
+    skin.AddCluster(cluster)
+    pose = ozm.OzmPose.Create(scene, "bind")
+    pose.SetIsBindPose(True)
+    pose.Add(body, ozm.OzmMatrix())
+    pose.Add(bone, ozm.OzmMatrix())
+    return scene
+
+
+@pytest.mark.parametrize("writer_id", [3, 4], ids=["binary", "ascii"])
+def test_cut_and_flipped_geometry_records_are_refused_without_crashing(manager, tmp_path, writer_id):
+    path = tmp_path / "rig.ozm"
+    ok, _, message = save(manager, build_rig(manager), path, writer_id)
+    assert ok, message
+    output = child_output(f"""
+        data = open({str(path)!r}, "rb").read()
+        damaged = {str(tmp_path / "damaged.ozm")!r}
+        start = data.find(b"Vertices")
+        cases = [data[:n] for n in range(start, len(data), max(1, (len(data) - start) // 23))]
+        for at in range(start, len(data), max(1, (len(data) - start) // 151)):
+            cases.append(data[:at] + bytes([data[at] ^ 0x5A]) + data[at + 1:])
+        refused = 0
+        for case in cases:
+            open(damaged, "wb").write(case)
+            scene = OzmScene.Create(manager, "")
+            importer = OzmImporter.Create(manager, "")
+            ok = importer.Initialize(damaged) and importer.Import(scene)
+            assert not ok or not importer.GetStatus().Error()
+            refused += not ok
+            importer.Destroy()
+            scene.Destroy()
+        print(refused, len(cases))
+    """)
+    refused, total = map(int, output.split())
+    assert total > 100 and refused > 0
+
+
+@pytest.mark.parametrize("field, value, kept", [
+    ("NbPoseNodes", "2147483647", True),
+    ("PolygonVertexIndex", "0,1,-2147483648", False),
+], ids=["pose-count", "smallest-int-vertex"])
+def test_hostile_counts_and_indices(tmp_path, loaded, field, value, kept):
+    path = fixture(tmp_path, f"""Definitions:  {{
+	ObjectType: "Model" {{
+	}}
+	ObjectType: "Pose" {{
+	}}
+}}
+Objects:  {{
+	Model: "Model::box", "Mesh" {{
+		Vertices: 0,0,0,1,0,0,0,1,0
+		PolygonVertexIndex: {value if field == "PolygonVertexIndex" else "0,1,-3"}
+	}}
+	Pose: "Pose::bind", "BindPose" {{
+		Type: "BindPose"
+		NbPoseNodes: {value if field == "NbPoseNodes" else "1"}
+		PoseNode:  {{
+			Node: "Model::box"
+			Matrix: 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1
+		}}
+	}}
+}}
+""")
+    _, scene, ok, code, message, _ = loaded(path)
+    assert ok == kept, message
+    if kept:
+        pose = next(scene.GetSrcObject(i) for i in range(scene.GetSrcObjectCount())
+                    if scene.GetSrcObject(i).GetName() == "bind")
+        assert pose.GetCount() == 1
+    else:
+        assert "PolygonVertexIndex" in message
+
+
 def test_records_whose_families_come_later_are_named_in_a_warning(tmp_path, loaded):
     path = fixture(tmp_path, """Definitions:  {
 	ObjectType: "Model" {
@@ -601,6 +700,27 @@ Objects:  {
 """)
     _, scene, ok, code, message, _ = loaded(path)
     assert (ok, code) == (True, CODE.eSuccess)
-    assert message == "Records not read by this version-6 reader yet: Model,Material"
+    assert message == "Records not read by this version-6 reader yet: Material"
     names = [scene.GetSrcObject(i).GetName() for i in range(scene.GetSrcObjectCount())]
-    assert "listed" in names and "box" not in names
+    assert "listed" in names and "box" in names and "paint" not in names
+
+
+def test_subdivision_records_read_as_generic_objects_with_their_properties(tmp_path, loaded):
+    path = fixture(tmp_path, """Definitions:  {
+	ObjectType: "Geometry" {
+	}
+}
+Objects:  {
+	Geometry: "Geometry::smooth", "Subdiv" {
+		Properties60:  {
+			Property: "Crease", "double", "U",0.5
+		}
+		LevelCount: 2
+	}
+}
+""")
+    _, scene, ok, code, message, _ = loaded(path)
+    assert (ok, code) == (True, CODE.eSuccess), message
+    smooth = next(scene.GetSrcObject(i) for i in range(scene.GetSrcObjectCount())
+                  if scene.GetSrcObject(i).GetName() == "smooth")
+    assert value_of(smooth.FindProperty("Crease")) == 0.5

@@ -563,10 +563,13 @@ OzmFileTexture* OzmColladaSceneBuilder::ReadImage(OzmXmlElement image)
         mMessages.Error(text.Buffer());
         return nullptr;
     }
-    if (path.Find("file:///") >= 0)
-        path.FindAndReplace("file:///", "");
-    else
-        path.FindAndReplace("file://", "");
+    // "file:///tex/a.png" names /tex/a.png, "file:///C:/a.png" names C:/a.png.
+    if (path.Find("file://") == 0)
+    {
+        path = path.Mid(7);
+        const char* text = path.Buffer();
+        if (text[0] == '/' && text[1] && (text[2] == ':' || text[2] == '|')) path = path.Mid(1);
+    }
     OzmFileTexture* texture = OzmFileTexture::Create(mScene, "");
     OzmColladaSetObjectName(*texture, name, id);
     const int bar = path.Find("|");

@@ -8,10 +8,10 @@
 #include "base/file_utils.h"
 #include "fileio/importer.h"
 #include "fileio/read/read_limits.h"
-#include "fileio/take_info.h"
 #include "objects/document_info.h"
 #include "objects/manager.h"
 #include "objects/status.h"
+#include "objects/take_info.h"
 #include "scenegraph/global_settings.h"
 #include "scenegraph/scene.h"
 

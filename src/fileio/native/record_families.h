@@ -124,7 +124,8 @@ enum class OzmRecordGather : unsigned char
     eCharacterPoses,      // the scene's savable character poses
     eControlSetPlugs,     // the scene's savable control-set plugs
     eDocument,            // the document itself
-    eGenericObjects       // savable objects whose type the definitions leave to the generic writer
+    eGenericObjects,      // savable objects whose type the definitions leave to the generic writer
+    eWithOwner            // none: the record of the object that holds them carries them
 };
 
 struct OzmRecordReading

@@ -1,10 +1,62 @@
 #include "fileio/native/record_fields.h"
 
+#include "base/alloc.h"
 #include "fileio/native/ozm_io.h"
 #include "objects/object.h"
 
 namespace {
 constexpr int kMatrixValues = 16;
+
+template <class T, class Write>
+void WriteValues(int rows, const T* data, int valuesPerRow, int stride, Write write)
+{
+    if (rows <= 0 || !data || valuesPerRow < 1) return;
+    const size_t step = stride > 0 ? size_t(stride) : sizeof(T) * size_t(valuesPerRow);
+    const unsigned char* row = reinterpret_cast<const unsigned char*>(data);
+    for (int r = 0; r < rows; ++r, row += step)
+    {
+        const T* values = reinterpret_cast<const T*>(row);
+        for (int k = 0; k < valuesPerRow; ++k) write(values[k]);
+    }
+}
+
+// One buffer per kind of number and thread, grown and kept: reading a
+// field takes no allocation once the largest field was met.
+template <class T>
+struct Scratch
+{
+    ~Scratch() { OzmMemFreeIfSet(mData); }
+    T* Get(int count)
+    {
+        if (count <= mCapacity) return mData;
+        OzmMemFreeIfSet(mData);
+        mData = static_cast<T*>(OzmMemAlloc(size_t(count) * sizeof(T)));
+        mCapacity = mData ? count : 0;
+        return mData;
+    }
+    T* mData = nullptr;
+    int mCapacity = 0;
+};
+
+template <class T, class Read>
+const T* ReadValues(OzmIO& io, int& count, Read read)
+{
+    thread_local Scratch<T> buffer;
+    count = io.GetRemainingValueCount();
+    if (count <= 0)
+    {
+        count = 0;
+        return nullptr;
+    }
+    T* out = buffer.Get(count);
+    if (!out)
+    {
+        count = 0;
+        return nullptr;
+    }
+    for (int i = 0; i < count; ++i) out[i] = read();
+    return out;
+}
 }  // namespace
 
 bool OzmNextIsNumber(OzmIO& io)
@@ -49,7 +101,7 @@ bool OzmReadFieldNumbers(OzmIO& io, const char* field, double* values, int count
 void OzmWriteFieldMatrix(OzmIO& io, const char* field, const double* values)
 {
     io.BeginFieldWrite(field);
-    io.WriteArrayDouble(kMatrixValues, values);
+    OzmWriteFieldArray(io, kMatrixValues, values);
     io.EndFieldWrite();
 }
 
@@ -57,7 +109,7 @@ bool OzmReadFieldMatrix(OzmIO& io, const char* field, double* values)
 {
     if (!io.BeginFieldRead(field)) return false;
     int count = 0;
-    const double* read = io.ReadArrayDouble(count);
+    const double* read = OzmReadFieldArrayDouble(io, count);
     if (!read) count = 0;
     for (int i = 0; i < kMatrixValues; ++i) values[i] = i < count ? read[i] : 0.0;
     io.EndFieldRead();
@@ -67,4 +119,52 @@ bool OzmReadFieldMatrix(OzmIO& io, const char* field, double* values)
 bool OzmIsSavable(const OzmObject* object)
 {
     return object && object->GetObjectFlags(OzmObject::eSavable);
+}
+
+void OzmWriteFieldArray(OzmIO& io, int rows, const bool* data, int valuesPerRow, int stride)
+{
+    if (io.IsVersion7Mode()) return io.WriteArrayBool(rows, data, valuesPerRow, stride);
+    WriteValues(rows, data, valuesPerRow, stride, [&io](bool value) { io.WriteValueBool(value); });
+}
+
+void OzmWriteFieldArray(OzmIO& io, int rows, const int* data, int valuesPerRow, int stride)
+{
+    if (io.IsVersion7Mode()) return io.WriteArrayInt(rows, data, valuesPerRow, stride);
+    WriteValues(rows, data, valuesPerRow, stride, [&io](int value) { io.WriteValueInt(value); });
+}
+
+void OzmWriteFieldArray(OzmIO& io, int rows, const float* data, int valuesPerRow, int stride)
+{
+    if (io.IsVersion7Mode()) return io.WriteArrayFloat(rows, data, valuesPerRow, stride);
+    WriteValues(rows, data, valuesPerRow, stride, [&io](float value) { io.WriteValueFloat(value); });
+}
+
+void OzmWriteFieldArray(OzmIO& io, int rows, const double* data, int valuesPerRow, int stride)
+{
+    if (io.IsVersion7Mode()) return io.WriteArrayDouble(rows, data, valuesPerRow, stride);
+    WriteValues(rows, data, valuesPerRow, stride, [&io](double value) { io.WriteValueDouble(value); });
+}
+
+const bool* OzmReadFieldArrayBool(OzmIO& io, int& count)
+{
+    if (io.IsVersion7Mode()) return io.ReadArrayBool(count);
+    return ReadValues<bool>(io, count, [&io] { return io.ReadValueBool(); });
+}
+
+const int* OzmReadFieldArrayInt(OzmIO& io, int& count)
+{
+    if (io.IsVersion7Mode()) return io.ReadArrayInt(count);
+    return ReadValues<int>(io, count, [&io] { return io.ReadValueInt(); });
+}
+
+const float* OzmReadFieldArrayFloat(OzmIO& io, int& count)
+{
+    if (io.IsVersion7Mode()) return io.ReadArrayFloat(count);
+    return ReadValues<float>(io, count, [&io] { return io.ReadValueFloat(); });
+}
+
+const double* OzmReadFieldArrayDouble(OzmIO& io, int& count)
+{
+    if (io.IsVersion7Mode()) return io.ReadArrayDouble(count);
+    return ReadValues<double>(io, count, [&io] { return io.ReadValueDouble(); });
 }

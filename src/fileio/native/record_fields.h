@@ -29,3 +29,18 @@ bool OzmReadFieldMatrix(OzmIO& io, const char* field, double* values);
 
 // The object is to have a record (its savable flag); false for null.
 bool OzmIsSavable(const OzmObject* object);
+
+// Lists of numbers: one typed array value in version-7 mode, the field's
+// values one by one in older files. rows of valuesPerRow numbers, stride
+// bytes from a row to the next (0: packed).
+void OzmWriteFieldArray(OzmIO& io, int rows, const bool* data, int valuesPerRow = 1, int stride = 0);
+void OzmWriteFieldArray(OzmIO& io, int rows, const int* data, int valuesPerRow = 1, int stride = 0);
+void OzmWriteFieldArray(OzmIO& io, int rows, const float* data, int valuesPerRow = 1, int stride = 0);
+void OzmWriteFieldArray(OzmIO& io, int rows, const double* data, int valuesPerRow = 1, int stride = 0);
+// The numbers of the current field and their count (0 and null when there
+// are none). Valid until the next read of the same kind of numbers; in an
+// older file as many as the field holds, so a claimed count costs nothing.
+const bool* OzmReadFieldArrayBool(OzmIO& io, int& count);
+const int* OzmReadFieldArrayInt(OzmIO& io, int& count);
+const float* OzmReadFieldArrayFloat(OzmIO& io, int& count);
+const double* OzmReadFieldArrayDouble(OzmIO& io, int& count);

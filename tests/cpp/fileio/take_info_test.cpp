@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "fileio/take_info.h"
+#include "objects/take_info.h"
 
 TEST(OzmTakeInfo, StartsSelectedRelativeAndWithoutLayers)
 {

@@ -19,6 +19,7 @@
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/v6/reader_ozm6.h"
 #include "fileio/native/v6/writer_ozm6.h"
+#include "geometry/nurbs.h"
 #include "objects/blob.h"
 #include "objects/display_layer.h"
 #include "objects/document.h"
@@ -30,128 +31,11 @@
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 #include "support/comma_locale.h"
+#include "support/native_text_parser.h"
 #include "support/temp_folder.h"
 
 namespace {
-// ---- A parser of the text form ------------------------------------------------------
-
-struct Field
-{
-    std::string name;
-    std::vector<std::string> values;  // strings without their quotes
-    std::vector<Field> block;
-    bool hasBlock = false;
-
-    const Field* Find(const std::string& wanted, int occurrence = 0) const
-    {
-        for (const Field& field : block)
-            if (field.name == wanted && occurrence-- == 0) return &field;
-        return nullptr;
-    }
-    std::vector<const Field*> All(const std::string& wanted) const
-    {
-        std::vector<const Field*> found;
-        for (const Field& field : block)
-            if (field.name == wanted) found.push_back(&field);
-        return found;
-    }
-};
-
-struct Text
-{
-    Field top;
-    std::vector<std::string> comments;  // every comment line, in order, without ';'
-    std::vector<std::string> topNames;  // top-level fields in order
-};
-
-std::vector<std::string> SplitValues(const std::string& text)
-{
-    std::vector<std::string> values;
-    std::string current;
-    bool quoted = false, any = false;
-    for (char c : text)
-    {
-        if (c == '"')
-        {
-            quoted = !quoted;
-            any = true;
-        }
-        else if (c == ',' && !quoted)
-        {
-            values.push_back(current);
-            current.clear();
-            any = false;
-        }
-        else if (quoted || (c != ' ' && c != '\t'))
-        {
-            current += c;
-            any = true;
-        }
-    }
-    if (any || !values.empty()) values.push_back(current);
-    return values;
-}
-
-Text Parse(const std::string& file)
-{
-    Text text;
-    std::vector<Field*> stack{&text.top};
-    size_t at = 0;
-    while (at < file.size())
-    {
-        size_t end = file.find('\n', at);
-        if (end == std::string::npos) end = file.size();
-        std::string line = file.substr(at, end - at);
-        at = end + 1;
-        // Raw values go on a line of their own after their comma.
-        while (!line.empty() && line.back() == ',' && at < file.size())
-        {
-            end = file.find('\n', at);
-            if (end == std::string::npos) end = file.size();
-            line += file.substr(at, end - at);
-            at = end + 1;
-        }
-        size_t first = line.find_first_not_of(" \t");
-        if (first == std::string::npos) continue;
-        line = line.substr(first);
-        if (line[0] == ';')
-        {
-            text.comments.push_back(line.substr(1));
-            continue;
-        }
-        if (line == "}")
-        {
-            stack.pop_back();
-            continue;
-        }
-        if (line[0] == ',')
-        {
-            // A long field goes on after a line break.
-            Field& last = stack.back()->block.back();
-            const bool opens = line.back() == '{' && std::count(line.begin(), line.end(), '"') % 2 == 0;
-            if (opens) line.pop_back();
-            std::vector<std::string> more = SplitValues(line.substr(1));
-            last.values.insert(last.values.end(), more.begin(), more.end());
-            if (opens)
-            {
-                last.hasBlock = true;
-                stack.push_back(&last);
-            }
-            continue;
-        }
-        const size_t colon = line.find(':');
-        Field field;
-        field.name = line.substr(0, colon);
-        std::string rest = line.substr(colon + 1);
-        field.hasBlock = !rest.empty() && rest.back() == '{' && std::count(rest.begin(), rest.end(), '"') % 2 == 0;
-        if (field.hasBlock) rest.pop_back();
-        field.values = SplitValues(rest);
-        if (stack.size() == 1) text.topNames.push_back(field.name);
-        stack.back()->block.push_back(field);
-        if (field.hasBlock) stack.push_back(&stack.back()->block.back());
-    }
-    return text;
-}
+using namespace native_text;
 
 // ---- The scene ---------------------------------------------------------------------------
 
@@ -490,12 +374,15 @@ TEST(V6Writer, UnwrittenKindsFailWithTheirOwnTextAndLeaveNoFile)
 {
     TempFolder folder;
     World world;
-    world.scene->GetRootNode()->AddChild(OzmNode::Create(world.scene, "box"));
+    // A NURBS is refused also where its model's record would carry it.
+    OzmNode* box = OzmNode::Create(world.scene, "box");
+    box->SetNodeAttribute(OzmNurbs::Create(world.scene, "box"));
+    world.scene->GetRootNode()->AddChild(box);
     OzmStatus status;
     const std::string path = folder / "model.ozm";
     EXPECT_FALSE(Save(world, path, OzmWriterOzm6::eBinary, status));
     EXPECT_EQ(status.GetCode(), OzmStatus::eFailure);
-    EXPECT_NE(std::strstr(status.GetErrorString(), "Model (OzmNode)"), nullptr) << status.GetErrorString();
+    EXPECT_NE(std::strstr(status.GetErrorString(), "Geometry (OzmNurbs)"), nullptr) << status.GetErrorString();
     EXPECT_EQ(std::strstr(status.GetErrorString(), "disk"), nullptr);
     EXPECT_FALSE(std::filesystem::exists(path));
 }

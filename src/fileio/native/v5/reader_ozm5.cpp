@@ -5,9 +5,9 @@
 #include "fileio/io_settings.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/v5/model_records5.h"
-#include "fileio/take_info.h"
 #include "objects/document.h"
 #include "objects/status.h"
+#include "objects/take_info.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 

@@ -2,7 +2,13 @@
 
 #include "fileio/native/v6/reader_ozm6_impl.h"
 #include "fileio/native/v6/writer_ozm6_impl.h"
+#include "geometry/geometry_weighted_map.h"
+#include "objects/container.h"
 #include "objects/document.h"
+#include "scenegraph/node.h"
+#include "scenegraph/node_attribute.h"
+#include "scenegraph/pose.h"
+#include "scenegraph/selection.h"
 
 namespace {
 using Reader = OzmReaderOzm6Impl;
@@ -77,6 +83,117 @@ bool ReadAnimationLayer(OzmRecordReader& base, OzmObject*, const Head& head)
     return true;
 }
 
+bool ReadModel(OzmRecordReader& base, OzmObject*, const Head& head)
+{
+    return static_cast<Reader&>(base).ReadModelRecord(head);
+}
+
+void WriteModel(OzmRecordWriter& base, OzmObject& node)
+{
+    static_cast<Writer&>(base).WriteModelRecord(static_cast<OzmNode&>(node));
+}
+
+bool ReadNodeAttribute(OzmRecordReader& base, OzmObject*, const Head& head)
+{
+    return static_cast<Reader&>(base).ReadNodeAttributeRecord(head);
+}
+
+void WriteNodeAttribute(OzmRecordWriter& base, OzmObject& attribute)
+{
+    static_cast<Writer&>(base).WriteNodeAttributeRecord(static_cast<OzmNodeAttribute&>(attribute));
+}
+
+template <const char* Class>
+bool ReadDeformer(OzmRecordReader& base, OzmObject*, const Head& head)
+{
+    return static_cast<Reader&>(base).ReadDeformerRecord(head, Class);
+}
+
+template <const char* Class>
+bool ReadPlain(OzmRecordReader& base, OzmObject*, const Head& head)
+{
+    return static_cast<Reader&>(base).ReadPlainRecord(head, Class) != nullptr;
+}
+
+template <const char* Type>
+void WritePlain(OzmRecordWriter& base, OzmObject& object)
+{
+    static_cast<Writer&>(base).WritePlainRecord(object, Type);
+}
+
+bool ReadPose(OzmRecordReader& base, OzmObject*, const Head& head)
+{
+    return static_cast<Reader&>(base).ReadPoseRecord(head);
+}
+
+void WritePose(OzmRecordWriter& base, OzmObject& pose)
+{
+    static_cast<Writer&>(base).WritePoseRecord(static_cast<OzmPose&>(pose));
+}
+
+bool ReadSelectionNode(OzmRecordReader& base, OzmObject*, const Head& head)
+{
+    return static_cast<Reader&>(base).ReadSelectionNodeRecord(head);
+}
+
+void WriteSelectionNode(OzmRecordWriter& base, OzmObject& node)
+{
+    static_cast<Writer&>(base).WriteSelectionNodeRecord(static_cast<OzmSelectionNode&>(node));
+}
+
+bool ReadCollection(OzmRecordReader& base, OzmObject*, const Head& head)
+{
+    return static_cast<Reader&>(base).ReadCollectionRecord(head);
+}
+
+void WriteSelectionSet(OzmRecordWriter& base, OzmObject& set)
+{
+    static_cast<Writer&>(base).WriteSelectionSetRecord(static_cast<OzmSelectionSet&>(set));
+}
+
+template <const char* Class>
+bool ReadShading(OzmRecordReader& base, OzmObject*, const Head& head)
+{
+    return static_cast<Reader&>(base).ReadShadingRecord(head, Class);
+}
+
+template <const char* Type>
+void WriteShading(OzmRecordWriter& base, OzmObject& object)
+{
+    static_cast<Writer&>(base).WriteShadingRecord(object, Type);
+}
+
+bool ReadContainer(OzmRecordReader& base, OzmObject*, const Head& head)
+{
+    return static_cast<Reader&>(base).ReadContainerRecord(head);
+}
+
+void WriteContainer(OzmRecordWriter& base, OzmObject& container)
+{
+    static_cast<Writer&>(base).WriteContainerRecord(static_cast<OzmContainer&>(container));
+}
+
+void WriteWeightedMap(OzmRecordWriter& base, OzmObject& map)
+{
+    static_cast<Writer&>(base).WriteWeightedMapRecord(static_cast<OzmGeometryWeightedMap&>(map));
+}
+
+constexpr char kWeightedMap[] = "OzmGeometryWeightedMap";
+constexpr char kImplementation[] = "OzmImplementation";
+constexpr char kBindingTable[] = "OzmBindingTable";
+constexpr char kBindingOperator[] = "OzmBindingOperator";
+constexpr char kImplementationWord[] = "Implementation";
+constexpr char kBindingTableWord[] = "BindingTable";
+constexpr char kBindingOperatorWord[] = "BindingOperator";
+
+constexpr char kSkin[] = "OzmSkin";
+constexpr char kCluster[] = "OzmCluster";
+constexpr char kVertexCacheDeformer[] = "OzmVertexCacheDeformer";
+constexpr char kCache[] = "OzmCache";
+constexpr char kDeformerWord[] = "Deformer";
+constexpr char kCacheWord[] = "Cache";
+constexpr char kCollectionWord[] = "Collection";
+
 // A kind whose record comes with its own family: nothing is read, and the
 // writer refuses the objects (no body, not generic).
 constexpr OzmRecordReading kLater = {.mMake = eNothing};
@@ -92,6 +209,73 @@ const OzmRecordFamily kFamilies[] = {
     {.mType = "PluginParameters", .mVersions = kOzmRecordV6,
      .mRead = {.mMake = eByBody, .mBody = ReadPluginParameters},
      .mWrite = {.mSceneStep = 20, .mGather = eDocument, .mBody = WritePluginParameters}},
+    // model_records.cpp
+    {.mType = "Model", .mClass = "OzmNode", .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mBody = ReadModel},
+     .mWrite = {.mSceneStep = 22, .mDocumentStep = 100, .mBody = WriteModel}},
+    {.mType = "NodeAttribute", .mClass = "OzmNodeAttribute", .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mBody = ReadNodeAttribute},
+     .mWrite = {.mSceneStep = 24, .mDocumentStep = 110, .mBody = WriteNodeAttribute}},
+    // geometry_records.cpp: a mesh of a node is written in its model's record.
+    {.mType = "Geometry", .mSubType = "Mesh", .mClass = "OzmMesh", .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mBody = ReadNodeAttribute},
+     .mWrite = {.mSceneStep = 25, .mDocumentStep = 115, .mBody = WriteNodeAttribute}},
+    // Seam(OzmSubDiv): subdivision records with their levels; until the class is built they read as generic
+    // objects with their properties and the writer refuses them
+    {.mType = "Geometry", .mSubType = "Subdiv", .mClass = "OzmSubDiv", .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eGeneric}},
+    // Targets travel as "Shape" fields of their base geometry's record.
+    {.mType = "Geometry", .mSubType = "Shape", .mClass = "OzmShape", .mVersions = kOzmRecordV6,
+     .mRead = kLater, .mWrite = {.mGather = eWithOwner}},
+    {.mType = "Deformer", .mSubType = "BlendShape", .mClass = "OzmBlendShape", .mVersions = kOzmRecordV6,
+     .mRead = kLater, .mWrite = {.mGather = eWithOwner}},
+    {.mType = "Deformer", .mSubType = "BlendShapeChannel", .mClass = "OzmBlendShapeChannel",
+     .mVersions = kOzmRecordV6, .mRead = kLater, .mWrite = {.mGather = eWithOwner}},
+    // container_records.cpp
+    {.mType = "Container", .mClass = "OzmContainer", .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mScope = eSceneElseGeneric, .mBody = ReadContainer},
+     .mWrite = {.mSceneStep = 35, .mBody = WriteContainer}},
+    {.mType = "Implementation", .mClass = kImplementation, .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mBody = ReadShading<kImplementation>},
+     .mWrite = {.mSceneStep = 140, .mDocumentStep = 40, .mBody = WriteShading<kImplementationWord>}},
+    {.mType = "BindingTable", .mClass = kBindingTable, .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mBody = ReadShading<kBindingTable>},
+     .mWrite = {.mSceneStep = 150, .mDocumentStep = 50, .mBody = WriteShading<kBindingTableWord>}},
+    {.mType = "BindingOperator", .mClass = kBindingOperator, .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mBody = ReadShading<kBindingOperator>},
+     .mWrite = {.mSceneStep = 160, .mDocumentStep = 60, .mBody = WriteShading<kBindingOperatorWord>}},
+    // pose_records.cpp
+    {.mType = "Pose", .mSubType = "BindPose", .mClass = "OzmPose", .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mScope = eSceneOnly, .mBody = ReadPose},
+     .mWrite = {.mSceneStep = 60, .mBody = WritePose}},
+    {.mType = "Pose", .mSubType = "RestPose", .mClass = "OzmPose", .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mScope = eSceneOnly, .mBody = ReadPose}},
+    {.mType = "SelectionNode", .mClass = "OzmSelectionNode", .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mBody = ReadSelectionNode},
+     .mWrite = {.mSceneStep = 62, .mBody = WriteSelectionNode}},
+    {.mType = "Collection", .mSubType = "SelectionSet", .mClass = "OzmSelectionSet", .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mBody = ReadCollection},
+     .mWrite = {.mSceneStep = 64, .mBody = WriteSelectionSet}},
+    {.mType = "Collection", .mClass = "OzmCollection", .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mBody = ReadCollection},
+     .mWrite = {.mSceneStep = 66, .mDocumentStep = 90, .mBody = WritePlain<kCollectionWord>}},
+    // deformer_records.cpp
+    {.mType = "GeometryWeightedMap", .mClass = kWeightedMap, .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mBody = ReadPlain<kWeightedMap>},
+     .mWrite = {.mSceneStep = 26, .mBody = WriteWeightedMap}},
+    {.mType = "Deformer", .mSubType = "Skin", .mClass = kSkin, .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mScope = eSceneOnly, .mBody = ReadDeformer<kSkin>},
+     .mWrite = {.mSceneStep = 80, .mBody = WritePlain<kDeformerWord>}},
+    {.mType = "Deformer", .mSubType = "Cluster", .mClass = kCluster, .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mScope = eSceneOnly, .mBody = ReadDeformer<kCluster>},
+     .mWrite = {.mSceneStep = 90, .mBody = WritePlain<kDeformerWord>}},
+    {.mType = "Deformer", .mSubType = "VertexCacheDeformer", .mClass = kVertexCacheDeformer,
+     .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mScope = eSceneOnly, .mBody = ReadPlain<kVertexCacheDeformer>},
+     .mWrite = {.mSceneStep = 100, .mBody = WritePlain<kDeformerWord>}},
+    {.mType = "Cache", .mClass = kCache, .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mScope = eSceneElseGeneric, .mBody = ReadPlain<kCache>},
+     .mWrite = {.mSceneStep = 130, .mBody = WritePlain<kCacheWord>}},
     {.mType = "GenericNode", .mClass = "OzmGenericNode", .mVersions = kOzmRecordV6,
      .mRead = {.mMake = eByBody, .mScope = eSceneElseGeneric, .mBody = ReadGenericNode},
      .mWrite = {.mSceneStep = 30, .mGather = eSceneMembers, .mBody = WriteGenericNode}},
@@ -107,10 +291,7 @@ const OzmRecordFamily kFamilies[] = {
     {.mType = "AnimationLayer", .mClass = "OzmAnimLayer", .mVersions = kOzmRecordV6,
      .mRead = {.mMake = eByBody, .mBody = ReadAnimationLayer}},
     // Seam(OzmReaderOzm6::RecordFamilies): the records of these kinds
-    {.mType = "Model", .mClass = "OzmNode", .mVersions = kOzmRecordV6, .mRead = kLater},
-    {.mType = "NodeAttribute", .mClass = "OzmNodeAttribute", .mVersions = kOzmRecordV6, .mRead = kLater},
     {.mType = "Geometry", .mClass = "OzmGeometry", .mVersions = kOzmRecordV6, .mRead = kLater},
-    {.mType = "GeometryWeightedMap", .mClass = "OzmGeometryWeightedMap", .mVersions = kOzmRecordV6, .mRead = kLater},
     {.mType = "Material", .mClass = "OzmSurfaceMaterial", .mVersions = kOzmRecordV6, .mRead = kLater},
     {.mType = "Texture", .mClass = "OzmTexture", .mVersions = kOzmRecordV6, .mRead = kLater},
     {.mType = "LayeredTexture", .mClass = "OzmLayeredTexture", .mVersions = kOzmRecordV6, .mRead = kLater},
@@ -119,18 +300,10 @@ const OzmRecordFamily kFamilies[] = {
     {.mType = "Deformer", .mClass = "OzmDeformer", .mVersions = kOzmRecordV6, .mRead = kLater},
     {.mType = "Pose", .mSubType = "CharacterPose", .mClass = "OzmCharacterPose", .mVersions = kOzmRecordV6,
      .mRead = kLater},
-    {.mType = "Pose", .mClass = "OzmPose", .mVersions = kOzmRecordV6, .mRead = kLater},
-    {.mType = "Container", .mClass = "OzmContainer", .mVersions = kOzmRecordV6, .mRead = kLater},
     {.mType = "Constraint", .mSubType = "Character", .mClass = "OzmCharacter", .mVersions = kOzmRecordV6,
      .mRead = kLater},
     {.mType = "Constraint", .mClass = "OzmConstraint", .mVersions = kOzmRecordV6, .mRead = kLater},
     {.mType = "ControlSetPlug", .mClass = "OzmControlSetPlug", .mVersions = kOzmRecordV6, .mRead = kLater},
-    {.mType = "Cache", .mClass = "OzmCache", .mVersions = kOzmRecordV6, .mRead = kLater},
-    {.mType = "Implementation", .mClass = "OzmImplementation", .mVersions = kOzmRecordV6, .mRead = kLater},
-    {.mType = "BindingTable", .mClass = "OzmBindingTable", .mVersions = kOzmRecordV6, .mRead = kLater},
-    {.mType = "BindingOperator", .mClass = "OzmBindingOperator", .mVersions = kOzmRecordV6, .mRead = kLater},
-    {.mType = "SelectionNode", .mClass = "OzmSelectionNode", .mVersions = kOzmRecordV6, .mRead = kLater},
-    {.mType = "Collection", .mClass = "OzmCollection", .mVersions = kOzmRecordV6, .mRead = kLater},
     // Seam(OzmWriterOzm6::RecordFamilies): classes written with the records above
     {.mClass = "OzmLayerContainer", .mVersions = kOzmRecordV6},
     {.mClass = "OzmAnimCurve", .mVersions = kOzmRecordV6},

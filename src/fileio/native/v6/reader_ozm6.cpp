@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "animation/scene_validator.h"
 #include "base/path_utils.h"
 #include "fileio/importer.h"
 #include "fileio/io_settings.h"
@@ -9,12 +10,12 @@
 #include "fileio/native/legacy_fields.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/v6/reader_ozm6_impl.h"
-#include "fileio/take_info.h"
 #include "objects/document.h"
 #include "objects/document_info.h"
 #include "objects/import_export_events.h"
 #include "objects/manager.h"
 #include "objects/status.h"
+#include "objects/take_info.h"
 #include "scenegraph/global_settings.h"
 #include "scenegraph/scene.h"
 
@@ -467,9 +468,20 @@ bool OzmReaderOzm6::ReadBody(OzmDocument* document)
     impl.SetProgressPaused(true);
     first.Note();
     // Seam(OzmReaderOzm6::ReadTakes): the "Takes" section, read by the take records
-    // Seam(OzmSceneValidator): the scene check after reading (cycles, then per-object checks)
-    // Seam(OzmReaderOzm6::PostImport): the fix-ups of read version-6 scenes (producer cameras, legacy shapes,
-    // constraints)
+    // Only the cycle check decides the import. The object checks repair what
+    // they can and report apart, so that the end of the read neither takes
+    // their report for a corrupt record nor turns it into a warning.
+    OzmStatus objectChecks;
+    if (scene && result && impl.GetOptions().mStrict)
+    {
+        OzmSceneValidator validator(scene, &GetStatus(), nullptr);
+        if (!validator.Validate(OzmSceneValidator::kCycles, false)) result = false;
+        first.Note();
+        if (result) OzmSceneValidator(scene, &objectChecks, nullptr).Validate(0xF0000, true);
+    }
+    if (scene) impl.FinishScene(*scene);
+    first.Note();
+    // Seam(OzmReaderOzm6::PostImport): the fix-ups of constraints
 
     const OzmString extractFolder =
         settings ? settings->GetStringProp("Import|IncludeGrp|EmbedTexture|ExtractFolder", OzmString()) : OzmString();
@@ -509,6 +521,7 @@ bool OzmReaderOzm6::ReadBody(OzmDocument* document)
         GetStatus().SetCode(OzmStatus::eSuccess);
         GetStatus().AddWarning(problem.Buffer());
     }
+    if (result && objectChecks.Error()) GetStatus().Merge(objectChecks);
     if (result) GetManager().NotifyPlugins(OzmEventPostImport(document));
     return result;
 }

@@ -1,4 +1,5 @@
 #include "fileio/native/v6/reader_ozm6_impl.h"
+#include "fileio/native/attribute_fields.h"
 
 #include <cstring>
 
@@ -158,8 +159,37 @@ void OzmReaderOzm6Impl::ReadOptions(const OzmIOSettings* settings)
     mOptions.mAnimation = settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Animation", true);
     mOptions.mConstraint = settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Constraint", true);
     mOptions.mExtractEmbeddedData = settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|ExtractEmbeddedData", true);
+    mOptions.mExtractFolder = settings->GetStringProp("Import|IncludeGrp|EmbedTexture|ExtractFolder", OzmString());
     mOptions.mGlobalSettings = settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Global_Settings", true);
     mOptions.mStrict = !settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|RelaxedOzmCheck", false);
+    auto option = [settings](const char* name, bool fallback) {
+        OzmString path("Import|AdvOptGrp|FileFormat|Ozm|");
+        path += name;
+        return settings->GetBoolProp(path.Buffer(), fallback);
+    };
+    OzmGeometryReadOptions& g = mGeometryOptions;
+    g.mStrict = mOptions.mStrict;
+    g.mLink = option("Link", true);
+    g.mShape = option("Shape", true);
+    g.mNormal = option("LayerElementNormal", true);
+    g.mBinormal = option("LayerElementBinormal", true);
+    g.mTangent = option("LayerElementTangent", true);
+    g.mVertexColor = option("LayerElementVertexColor", true);
+    g.mPolygroup = option("LayerElementPolygroup", true);
+    g.mSmoothing = option("LayerElementSmoothing", true);
+    g.mUserData = option("LayerElementUserData", true);
+    g.mVisibility = option("LayerElementVisibility", true);
+    g.mEdgeCrease = option("LayerElementEdgeCrease", true);
+    g.mVertexCrease = option("LayerElementVertexCrease", true);
+    g.mHole = option("LayerElementHole", true);
+    g.mLegacyShapeNormals = option("CalculateLegacyShapeNormal", true);
+}
+
+void OzmReaderOzm6Impl::FinishScene(OzmScene& scene)
+{
+    OzmBindLinkClusters(&scene);
+    if (mGeometryOptions.mShape) OzmCompleteShapes(&scene, mStatus, mGeometryOptions);
+    OzmFixOlderSkeletonInheritType(&scene);
 }
 
 void OzmReaderOzm6Impl::Begin(OzmDocument* document)

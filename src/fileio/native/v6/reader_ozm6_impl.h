@@ -16,6 +16,7 @@
 #include "base/name_set.h"
 #include "base/ozm_array.h"
 #include "base/ozm_string.h"
+#include "fileio/native/geometry_records.h"
 #include "fileio/native/property_record.h"
 #include "fileio/native/property_template.h"
 #include "fileio/native/v6/ozm6_families.h"
@@ -25,6 +26,7 @@ class OzmDocumentInfo;
 class OzmIO;
 class OzmIOSettings;
 class OzmManager;
+class OzmNodeAttribute;
 class OzmObject;
 class OzmProgress;
 class OzmReader;
@@ -84,6 +86,8 @@ public:
         bool mExtractEmbeddedData = true;
         bool mGlobalSettings = true;
         bool mStrict = true;
+        // Where embedded files go; empty for the file's own media folder.
+        OzmString mExtractFolder;
     };
 
     OzmReaderOzm6Impl(OzmIO& io, OzmManager& manager, OzmStatus& status);
@@ -93,6 +97,7 @@ public:
 
     void ReadOptions(const OzmIOSettings* settings);
     Options& GetOptions() { return mOptions; }
+    const OzmGeometryReadOptions& GetGeometryOptions() const { return mGeometryOptions; }
     void SetProgress(OzmProgress* progress) { mProgress = progress; }
     void SetProgressPaused(bool paused) { mProgressPaused = paused; }
     // The reader that hands "PluginParameters" records to their plug-ins. Not owned.
@@ -116,6 +121,9 @@ public:
     // A nested document's members lose the document name prefix their
     // writer gave them.
     static void StripDocumentPrefixes(OzmDocument& document);
+    // After the connections: clusters of "Link" fields bound to their
+    // nodes, embedded shape targets completed, older skeletons fixed.
+    void FinishScene(OzmScene& scene);
 
     // ---- Records -------------------------------------------------------------
     // The property table of the current record; false without one. Marked
@@ -138,6 +146,25 @@ public:
     void ReadDocumentRecord(const OzmRecordHead& head);
     bool ReadGenericNodeRecord(const OzmRecordHead& head);
     void ReadAnimationRecord(const OzmRecordHead& head, const char* className);
+    // model_records.cpp: a node with the attribute its record embeds or
+    // shares; an attribute without a node (false for a type word no
+    // attribute class answers to).
+    bool ReadModelRecord(const OzmRecordHead& head);
+    bool ReadNodeAttributeRecord(const OzmRecordHead& head);
+    // deformer_records.cpp: an object of the class with its "Version" and
+    // properties, stored and made a member; null when none can be made.
+    OzmObject* ReadPlainRecord(const OzmRecordHead& head, const char* className);
+    // Skins and clusters with their fields after the properties.
+    bool ReadDeformerRecord(const OzmRecordHead& head, const char* className);
+    // container_records.cpp: implementations, binding tables and operators
+    // with their entries, containers with their template files.
+    bool ReadShadingRecord(const OzmRecordHead& head, const char* className);
+    bool ReadContainerRecord(const OzmRecordHead& head);
+    // pose_records.cpp: bind and rest poses (false for another sub-type),
+    // selection nodes, selection sets and other collections.
+    bool ReadPoseRecord(const OzmRecordHead& head);
+    bool ReadSelectionNodeRecord(const OzmRecordHead& head);
+    bool ReadCollectionRecord(const OzmRecordHead& head);
 
     // ---- Opening ----------------------------------------------------------------
     // One item per "ObjectType" of "Definitions" (its "Count").
@@ -174,6 +201,16 @@ private:
     // textures to the model: they belong to its attribute.
     OzmObject* RetargetLegacyConnection(OzmObject* source, OzmObject* destination) const;
     void NoteUnreadKind(const char* type);
+    // The attribute a type word makes, named without prefix, from the
+    // referenced object when one of its class is given; null for none.
+    OzmNodeAttribute* MakeAttribute(const char* type, const char* name, OzmObject* referenced);
+    // The fields of the attribute's kind beside its properties; false when
+    // a geometry's content failed its checks.
+    bool ReadAttributeFields(OzmNodeAttribute& attribute, const char* type);
+    // A stereo camera's embedded precomposition file, into the media folder.
+    void ExtractPrecompFile(OzmObject& stereo);
+    // geometry_records.cpp: a geometry's content.
+    bool ReadGeometryContent(OzmNodeAttribute& attribute);
     void ClearTypeNames();
 
     OzmIO& mIO;
@@ -183,6 +220,7 @@ private:
     // The full name of the record being read.
     OzmString mFullName;
     Options mOptions;
+    OzmGeometryReadOptions mGeometryOptions;
     OzmProgress* mProgress = nullptr;
     OzmReader* mDriver = nullptr;
     bool mProgressPaused = true;

@@ -86,6 +86,7 @@ void OzmWriterOzm6Impl::ReadOptions(const OzmIOSettings* settings)
     mOptions.mConstraint = settings->GetBoolProp("Export|AdvOptGrp|Ozm|Constraint", true);
     mOptions.mAnimation = settings->GetBoolProp("Export|AdvOptGrp|Ozm|Animation", true);
     mOptions.mGlobalSettings = settings->GetBoolProp("Export|AdvOptGrp|Ozm|Global_Settings", true);
+    mOptions.mEmbedded = settings->GetBoolProp("Export|AdvOptGrp|Ozm|EMBEDDED", false);
 }
 
 bool OzmWriterOzm6Impl::Check() const
@@ -108,6 +109,7 @@ bool OzmWriterOzm6Impl::WriteSections(OzmDocument* document, const char* passwor
     mRootNode = mScene ? mScene->GetRootNode() : nullptr;
     mStyle = OzmVersion6PropertyStyle(mOptions.mTemplates);
     mReferenceNames.clear();
+    mAttributeNames.clear();
 
     // Before anything is written: a file that would silently lack objects
     // is not made.
@@ -235,6 +237,11 @@ void OzmWriterOzm6Impl::WriteReferences(OzmDocument* document)
 
 // ---- Definitions ----------------------------------------------------------------
 
+bool OzmWriterOzm6Impl::IsSeparateAttribute(const OzmNodeAttribute& attribute) const
+{
+    return IsSeparateGeometry(mManager, &attribute);
+}
+
 OzmWriterOzm6Impl::ERecordKind OzmWriterOzm6Impl::KindOf(const OzmClassId& classId)
 {
     auto found = mKinds.find(classId.GetName());
@@ -243,6 +250,8 @@ OzmWriterOzm6Impl::ERecordKind OzmWriterOzm6Impl::KindOf(const OzmClassId& class
     ERecordKind kind = eGeneric;
     if (IsOfAny(mManager, classId, kTakeClasses))
         kind = eInTakes;
+    else if (writing.mGather == OzmRecordGather::eWithOwner)
+        kind = eWithOwner;
     else if (writing.mBody)
         kind = eOwn;
     else if (!writing.mGeneric)
@@ -268,35 +277,47 @@ bool OzmWriterOzm6Impl::BuildObjectTypes(OzmDocument* document)
     mOrder.Clear();
     if (const OzmDocumentInfo* info = document->GetDocumentInfo()) mTypes.Add("SceneInfo", info->GetClassId(), false);
     OzmString unwritten;
+    auto noteUnwritten = [&unwritten](const char* typeName, const OzmClassId& classId) {
+        // Each kind once.
+        OzmString named(typeName);
+        named += " (";
+        named += classId.GetName();
+        named += ")";
+        OzmString listed(", ");
+        listed += unwritten;
+        listed += ", ";
+        OzmString needle(", ");
+        needle += named;
+        needle += ", ";
+        if (listed.Find(needle.Buffer()) >= 0) return;
+        if (!unwritten.IsEmpty()) unwritten += ", ";
+        unwritten += named;
+    };
     const int count = document->GetSrcObjectCount();
     for (int i = 0; i < count; ++i)
     {
         OzmObject* object = document->GetSrcObject(i);
-        if (!Counted(object)) continue;
+        if (!Counted(object))
+        {
+            // An attribute that its model's record carries is refused as well
+            // when that content is not written yet.
+            if (object && OzmIsSavable(object) && object->Is(OzmNodeAttribute::ClassId) &&
+                KindOf(object->GetInstanceClassId()) == eLater)
+            {
+                const char* word = object->GetInstanceClassId().GetOzmFileTypeName(true);
+                noteUnwritten(word ? word : "", object->GetInstanceClassId());
+            }
+            continue;
+        }
         const OzmClassId classId = object->GetInstanceClassId();
         if (object->Is(OzmDocumentInfo::ClassId)) continue;
         const char* typeName = classId.GetOzmFileTypeName(true);
         if (!typeName || !*typeName) continue;
         const ERecordKind kind = KindOf(classId);
-        if (kind == eInTakes) continue;
+        if (kind == eInTakes || kind == eWithOwner) continue;
         if (kind == eLater)
         {
-            // Each kind once.
-            OzmString named(typeName);
-            named += " (";
-            named += classId.GetName();
-            named += ")";
-            OzmString listed(", ");
-            listed += unwritten;
-            listed += ", ";
-            OzmString needle(", ");
-            needle += named;
-            needle += ", ";
-            if (listed.Find(needle.Buffer()) < 0)
-            {
-                if (!unwritten.IsEmpty()) unwritten += ", ";
-                unwritten += named;
-            }
+            noteUnwritten(typeName, classId);
             continue;
         }
         mTypes.Add(typeName, classId, object->HasInstanceClass());

@@ -7,6 +7,7 @@
 // header summary. Objects whose records this writer does not have yet
 // make the write fail, naming their kind: a file never silently lacks them.
 
+#include <string>
 #include <unordered_map>
 
 #include "base/alloc.h"
@@ -22,6 +23,14 @@ class OzmDocumentInfo;
 class OzmIO;
 class OzmIOSettings;
 class OzmManager;
+class OzmCameraStereo;
+class OzmContainer;
+class OzmGeometryWeightedMap;
+class OzmNode;
+class OzmPose;
+class OzmSelectionNode;
+class OzmSelectionSet;
+class OzmNodeAttribute;
 class OzmObject;
 class OzmProgress;
 class OzmProperty;
@@ -49,6 +58,8 @@ public:
         bool mConstraint = true;
         bool mAnimation = true;
         bool mGlobalSettings = true;
+        // Media and template files inside binary files.
+        bool mEmbedded = false;
         // Templates mode: "Properties70", class templates in "Definitions",
         // properties at their default left out.
         bool mTemplates = false;
@@ -89,6 +100,23 @@ public:
     void WriteGenericNodeRecord(OzmObject& node);
     void WriteSceneInfoRecord(OzmDocument& document);
     void WriteGlobalSettingsRecord(OzmDocument& document);
+    // model_records.cpp: every node but the root, with its attribute unless
+    // that has a record of its own; attributes without a node.
+    void WriteModelRecord(OzmNode& node);
+    void WriteNodeAttributeRecord(OzmNodeAttribute& attribute);
+    // deformer_records.cpp: "Version" 100 and the properties, then a skin's
+    // or a cluster's fields.
+    void WritePlainRecord(OzmObject& object, const char* typeWord);
+    // Its element counts and relations; the reader keeps the map alone.
+    void WriteWeightedMapRecord(OzmGeometryWeightedMap& map);
+    // container_records.cpp: implementations, binding tables and
+    // operators with their entries, containers with their template files.
+    void WriteShadingRecord(OzmObject& object, const char* typeWord);
+    void WriteContainerRecord(OzmContainer& container);
+    // pose_records.cpp
+    void WritePoseRecord(OzmPose& pose);
+    void WriteSelectionNodeRecord(OzmSelectionNode& node);
+    void WriteSelectionSetRecord(OzmSelectionSet& set);
 
 private:
     using NameMap =
@@ -106,12 +134,14 @@ private:
     bool BuildObjectTypes(OzmDocument* document);
     bool Counted(const OzmObject* object) const;
     // Who writes the objects of a class: the generic record, a record of
-    // this writer's own, the takes, or a record family still to come.
+    // this writer's own, the takes, the record of the object that holds
+    // them, or a record family still to come.
     enum ERecordKind
     {
         eGeneric,
         eOwn,
         eInTakes,
+        eWithOwner,
         eLater
     };
     ERecordKind KindOf(const OzmClassId& classId);
@@ -128,6 +158,19 @@ private:
     // node is "Model::Scene".
     OzmString RecordName(const OzmObject* object) const;
     void WriteVersion5(OzmScene& scene);
+    // An attribute written as a record of its own when it has a node: a
+    // geometry other than a mesh, a patch or a NURBS.
+    bool IsSeparateAttribute(const OzmNodeAttribute& attribute) const;
+    // What an attribute's record or its model's record holds after the
+    // properties; "TypeFlags" "Null" for none.
+    void WriteAttributeContent(OzmNodeAttribute* attribute);
+    // The "NodeAttributeName" of an attribute: its prefixed name, made its
+    // own when another attribute of this write has that name already.
+    std::string AttributeKey(const OzmNodeAttribute& attribute);
+    // The precomposition file inside binary files when media are embedded.
+    void WritePrecompFile(OzmCameraStereo& stereo);
+    // geometry_records.cpp: a geometry's content.
+    void WriteGeometryContent(OzmNodeAttribute& attribute);
     void CollectMoves(OzmDocument* nested, OzmArray<OzmMovedMember*>& moves);
 
     OzmIO& mIO;
@@ -152,4 +195,9 @@ private:
                        OzmHookAllocator<std::pair<const void* const, ERecordKind>>>
         mKinds;
     OzmDocument* mFlattened = nullptr;
+    // The attribute each "NodeAttributeName" written so far stands for: the
+    // reader shares an attribute between the models that name it.
+    std::unordered_map<std::string, const OzmObject*, std::hash<std::string>, std::equal_to<std::string>,
+                       OzmHookAllocator<std::pair<const std::string, const OzmObject*>>>
+        mAttributeNames;
 };

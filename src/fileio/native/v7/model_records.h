@@ -3,20 +3,11 @@
 // writer put beside a node's or an attribute's properties, and the fix-ups
 // that older files need after they are read.
 
-#include "objects/class_id.h"
+#include "fileio/native/attribute_fields.h"
 
-class OzmManager;
 class OzmObject;
-
-// The attribute class a "NodeAttribute" record's sub-type word names; an
-// invalid id for a word that is not one of the SDK's own.
-OzmClassId OzmNodeAttributeClassForSubType(OzmManager& manager, const char* subType);
 
 // Files of version 7200 or lower keep spot-light angles in "HotSpot" and
 // "Cone angle": a light whose "InnerAngle" or "OuterAngle" still holds its
 // default takes them.
 void OzmFixOlderLightAngles(OzmObject* document);
-
-// Skeleton nodes read from an older model layout whose inherit type is
-// Rrs under a parent without skeleton become RSrs.
-void OzmFixOlderSkeletonInheritType(OzmObject* document);

@@ -5,6 +5,7 @@
 
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/record_fields.h"
+#include "fileio/native/selection_fields.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
 #include "objects/manager.h"
@@ -14,35 +15,6 @@
 #include "scenegraph/pose.h"
 #include "scenegraph/scene.h"
 #include "scenegraph/selection.h"
-
-namespace {
-// "Model::" or "SelectionNode::" and the name without any prefix it has.
-void WriteNamedValue(OzmIO& io, const char* prefix, const char* name)
-{
-    const char* mark = std::strstr(name, "::");
-    OzmString text(prefix);
-    text += mark ? mark + 2 : name;
-    io.WriteValueString(text.Buffer());
-}
-
-// Appends every value of the field to list; the values are already in
-// memory, so the list grows no further than the file's own content.
-void ReadIndexList(OzmIO& io, const char* name, OzmArray<int>& list)
-{
-    if (!io.BeginFieldRead(name)) return;
-    const int count = io.GetRemainingValueCount();
-    for (int i = 0; i < count; ++i) list.Add(io.ReadValueInt());
-    io.EndFieldRead();
-}
-
-void WriteIndexList(OzmIO& io, const char* name, const OzmArray<int>& list)
-{
-    if (list.GetCount() == 0) return;
-    io.BeginFieldWrite(name);
-    for (int i = 0; i < list.GetCount(); ++i) io.WriteValueInt(list.GetAt(i));
-    io.EndFieldWrite();
-}
-}  // namespace
 
 // ---- Reader ------------------------------------------------------------------
 
@@ -131,11 +103,7 @@ bool OzmReaderOzm7Impl::ReadSelectionNode(OzmObject* object)
     ReadObjectProperties(object);
     OzmSelectionNode* found = OzmCast<OzmSelectionNode>(object);
     if (!found) return true;
-    OzmSelectionNode& node = *found;
-    node.mIsTheNodeInSet = mIO.ReadFieldBool("IsTheNodeInSet", false);
-    ReadIndexList(mIO, "VertexIndexArray", node.mVertexIndexArray);
-    ReadIndexList(mIO, "EdgeIndexArray", node.mEdgeIndexArray);
-    ReadIndexList(mIO, "PolygonIndexArray", node.mPolygonIndexArray);
+    OzmReadSelectionNodeFields(mIO, *found);
     return true;
 }
 
@@ -202,14 +170,7 @@ void OzmWriterOzm7Impl::WriteSelectionNode(OzmSelectionNode* node)
     mIO.BeginBlockWrite();
     mIO.WriteFieldInt("SelectionNode", 100);
     WriteObjectProperties(node);
-    OzmObject* selected = node->GetSelectionObject();
-    mIO.BeginFieldWrite("Node");
-    WriteNamedValue(mIO, "Model::", selected ? selected->GetName() : node->GetName());
-    mIO.EndFieldWrite();
-    mIO.WriteFieldBool("IsTheNodeInSet", node->mIsTheNodeInSet);
-    WriteIndexList(mIO, "VertexIndexArray", node->mVertexIndexArray);
-    WriteIndexList(mIO, "EdgeIndexArray", node->mEdgeIndexArray);
-    WriteIndexList(mIO, "PolygonIndexArray", node->mPolygonIndexArray);
+    OzmWriteSelectionNodeFields(mIO, *node);
     mIO.EndBlockWrite();
     mIO.EndFieldWrite();
 }
@@ -224,22 +185,7 @@ void OzmWriterOzm7Impl::WriteSelectionSet(OzmSelectionSet* set)
     mIO.BeginBlockWrite();
     mIO.WriteFieldInt("Version", 100);
     WriteObjectProperties(set);
-    mIO.WriteFieldInt("NbMembers", set->GetSrcObjectCount());
-    OzmArray<OzmSelectionNode*> nodes;
-    OzmArray<OzmObject*> objects;
-    set->GetSelectionNodesAndDirectObjects(nodes, objects);
-    for (int n = 0; n < nodes.GetCount(); ++n)
-    {
-        mIO.BeginFieldWrite("Member");
-        WriteNamedValue(mIO, "SelectionNode::", nodes.GetAt(n)->GetName());
-        mIO.EndFieldWrite();
-    }
-    for (int o = 0; o < objects.GetCount(); ++o)
-    {
-        mIO.BeginFieldWrite("Member");
-        WriteNamedValue(mIO, "Model::", objects.GetAt(o)->GetName());
-        mIO.EndFieldWrite();
-    }
+    OzmWriteSelectionSetMembers(mIO, *set);
     mIO.EndBlockWrite();
     mIO.EndFieldWrite();
 }

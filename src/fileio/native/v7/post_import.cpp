@@ -7,9 +7,9 @@
 #include "animation/anim_eval_classic.h"
 #include "animation/anim_layer.h"
 #include "animation/anim_stack.h"
+#include "fileio/native/geometry_records.h"
 #include "fileio/native/v7/character_records.h"
 #include "fileio/native/v7/constraint_records.h"
-#include "fileio/native/v7/geometry_records.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "fileio/native/v7/surface_records.h"
 #include "geometry/cache.h"
@@ -227,7 +227,7 @@ void OzmReaderOzm7Impl::FinishScene(OzmObject* document, int fileVersion)
         }
     }
 
-    // Seam(OzmScene): the skeleton inherit-type repair below the root node
+    OzmScene::FixSkeletonInheritType(root);
     RemapSwitcherCameraIndices(*scene);
     OzmRebuildTrimRegions(scene);
 

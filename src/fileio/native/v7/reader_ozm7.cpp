@@ -11,12 +11,12 @@
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "fileio/native/v7/shading_records.h"
 #include "fileio/native/v7/take_records.h"
-#include "fileio/take_info.h"
 #include "objects/document.h"
 #include "objects/document_info.h"
 #include "objects/import_export_events.h"
 #include "objects/manager.h"
 #include "objects/status.h"
+#include "objects/take_info.h"
 #include "platform/thread_locale.h"
 #include "scenegraph/global_settings.h"
 #include "scenegraph/scene.h"
@@ -405,7 +405,6 @@ bool OzmReaderOzm7::ReadBody(OzmDocument* document)
     if (!impl.ReadConnections(document)) result = false;
     first.Note();
     if (mIO->GetFileVersion() <= 7200) OzmFixOlderLightAngles(document);
-    OzmFixOlderSkeletonInheritType(document);
     if (first.Seen()) result = false;
     impl.ReportUnresolvedReferences();
     // Nothing is written to disk for a read that failed already.

@@ -15,9 +15,9 @@
 #include "base/ozm_array.h"
 #include "base/ozm_string.h"
 #include "base/ozm_types.h"
+#include "fileio/native/geometry_records.h"
 #include "fileio/native/property_record.h"
 #include "fileio/native/property_template.h"
-#include "fileio/native/v7/geometry_records.h"
 #include "fileio/native/v7/record_families.h"
 
 class OzmDocumentInfo;

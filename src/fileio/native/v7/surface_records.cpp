@@ -13,8 +13,8 @@
 #include "animation/scene_validator.h"
 #include "base/amatrix.h"
 #include "base/vector4.h"
+#include "fileio/native/geometry_records_impl.h"
 #include "fileio/native/ozm_io.h"
-#include "fileio/native/v7/geometry_records_impl.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "fileio/native/v7/record_families.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
@@ -813,25 +813,7 @@ void OzmWriteWeightedMapRecord(OzmRecordWriter& base, OzmObject& object)
     writer.WriteObjectHeaderWithType(&map, "GeometryWeightedMap");
     io.BeginBlockWrite();
     io.WriteFieldInt("Version", 100);
-    const OzmWeightedMapping* values = map.GetValues();
-    const int sources = values ? values->GetElementCount(OzmWeightedMapping::eSource) : 0;
-    io.WriteFieldInt("SourceCount", sources);
-    io.WriteFieldInt("DestinationCount", values ? values->GetElementCount(OzmWeightedMapping::eDestination) : 0);
-    for (int i = 0; i < sources; ++i)
-    {
-        const int relations = values->GetRelationCount(OzmWeightedMapping::eSource, i);
-        if (relations <= 0) continue;
-        io.BeginFieldWrite("IndexMapping");
-        io.WriteValueInt(i);
-        io.WriteValueInt(relations);
-        for (int r = 0; r < relations; ++r)
-        {
-            const OzmWeightedMapping::Element* relation = values->GetRelation(OzmWeightedMapping::eSource, i, r);
-            io.WriteValueInt(relation->mIndex);
-            io.WriteValueDouble(relation->mWeight);
-        }
-        io.EndFieldWrite();
-    }
+    OzmGeometryRecords::WriteWeightedMap(io, map);
     io.EndBlockWrite();
     io.EndFieldWrite();
 }

@@ -480,6 +480,8 @@ void OzmWriterOzm7Impl::WriteFamily(OzmObject* document, const OzmRecordFamily& 
         OzmCollectGenericObjects(document, list, &mTypes);
         writeListed([](const OzmObject*) { return true; });
         break;
+    case OzmRecordGather::eWithOwner:
+        break;
     }
 }
 

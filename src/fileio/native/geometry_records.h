@@ -1,5 +1,5 @@
 #pragma once
-// Record bodies of version-7 geometry and deformer objects: meshes with
+// Record bodies of native geometry and deformer objects: meshes with
 // their layer elements and "Layer" blocks, skins, clusters (also the older
 // "Link" layout), blend shapes and blend-shape channels. The record
 // families (record_families.h) reach them through geometry_records_impl.h.

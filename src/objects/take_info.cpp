@@ -1,4 +1,4 @@
-#include "fileio/take_info.h"
+#include "objects/take_info.h"
 
 OzmTakeInfo::OzmTakeInfo(const OzmTakeInfo& other)
     : OzmHookAllocated(), mName(other.mName), mDescription(other.mDescription), mImportName(other.mImportName),

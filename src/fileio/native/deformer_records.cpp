@@ -1,6 +1,6 @@
 // Skin, cluster and blend-shape channel records, and clusters kept in the
 // older "Link" fields of a geometry record.
-#include "fileio/native/v7/geometry_records_impl.h"
+#include "fileio/native/geometry_records_impl.h"
 
 #include <cmath>
 #include <cstdio>
@@ -21,6 +21,7 @@
 #include "geometry/blend_shape.h"
 #include "geometry/cluster.h"
 #include "geometry/geometry.h"
+#include "geometry/geometry_weighted_map.h"
 #include "geometry/layer.h"
 #include "geometry/layer_container.h"
 #include "geometry/layer_elements.h"
@@ -35,6 +36,7 @@
 #include "platform/text_case.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
+#include "scenegraph/weighted_mapping.h"
 
 namespace OzmGeometryRecords {
 namespace {
@@ -57,7 +59,7 @@ void WriteSkin(OzmIO& io, const OzmSkin& skin, int exportVersion)
     indices.Resize(count);
     for (int i = 0; i < count; ++i) indices.SetAt(i, skin.GetControlPointIndices().GetAt(i));
     io.BeginFieldWrite("Indexes");
-    io.WriteArrayInt(count, indices.GetArray());
+    OzmWriteFieldArray(io, count, indices.GetArray());
     io.EndFieldWrite();
     if (type == OzmSkin::eBlend)
     {
@@ -65,7 +67,7 @@ void WriteSkin(OzmIO& io, const OzmSkin& skin, int exportVersion)
         weights.Resize(count);
         for (int i = 0; i < count; ++i) weights.SetAt(i, skin.GetControlPointBlendWeights().GetAt(i));
         io.BeginFieldWrite("BlendWeights");
-        io.WriteArrayDouble(count, weights.GetArray());
+        OzmWriteFieldArray(io, count, weights.GetArray());
         io.EndFieldWrite();
     }
 }
@@ -93,10 +95,10 @@ void WriteCluster(OzmIO& io, const OzmCluster& cluster)
             weights.SetAt(i, cluster.GetControlPointWeights().GetAt(i));
         }
         io.BeginFieldWrite("Indexes");
-        io.WriteArrayInt(count, indices.GetArray());
+        OzmWriteFieldArray(io, count, indices.GetArray());
         io.EndFieldWrite();
         io.BeginFieldWrite("Weights");
-        io.WriteArrayDouble(count, weights.GetArray());
+        OzmWriteFieldArray(io, count, weights.GetArray());
         io.EndFieldWrite();
     }
     OzmAMatrix transform, link;
@@ -123,6 +125,29 @@ void WriteCluster(OzmIO& io, const OzmCluster& cluster)
     }
 }
 
+void WriteWeightedMap(OzmIO& io, const OzmGeometryWeightedMap& map)
+{
+    const OzmWeightedMapping* values = map.GetValues();
+    const int sources = values ? values->GetElementCount(OzmWeightedMapping::eSource) : 0;
+    io.WriteFieldInt("SourceCount", sources);
+    io.WriteFieldInt("DestinationCount", values ? values->GetElementCount(OzmWeightedMapping::eDestination) : 0);
+    for (int i = 0; i < sources; ++i)
+    {
+        const int relations = values->GetRelationCount(OzmWeightedMapping::eSource, i);
+        if (relations <= 0) continue;
+        io.BeginFieldWrite("IndexMapping");
+        io.WriteValueInt(i);
+        io.WriteValueInt(relations);
+        for (int r = 0; r < relations; ++r)
+        {
+            const OzmWeightedMapping::Element* relation = values->GetRelation(OzmWeightedMapping::eSource, i, r);
+            io.WriteValueInt(relation->mIndex);
+            io.WriteValueDouble(relation->mWeight);
+        }
+        io.EndFieldWrite();
+    }
+}
+
 void WriteChannel(OzmIO& io, OzmBlendShapeChannel& channel)
 {
     io.WriteFieldDouble("DeformPercent", channel.DeformPercent.Get());
@@ -132,7 +157,7 @@ void WriteChannel(OzmIO& io, OzmBlendShapeChannel& channel)
     weights.Resize(count);
     for (int i = 0; i < count; ++i) weights.SetAt(i, channel.GetTargetShapeFullWeight(i));
     io.BeginFieldWrite("FullWeights");
-    io.WriteArrayDouble(count, weights.GetArray());
+    OzmWriteFieldArray(io, count, weights.GetArray());
     io.EndFieldWrite();
 }
 
@@ -168,7 +193,7 @@ void ReadSkin(OzmIO& io, OzmSkin& skin, int version)
     int count = 0;
     if (io.BeginFieldRead("Indexes"))
     {
-        const int* values = io.ReadArrayInt(count);
+        const int* values = OzmReadFieldArrayInt(io, count);
         if (!values) count = 0;
         skin.SetControlPointIWCount(count);
         auto& indices = const_cast<OzmArray<int>&>(skin.GetControlPointIndices());
@@ -178,7 +203,7 @@ void ReadSkin(OzmIO& io, OzmSkin& skin, int version)
     if (count > 0 && type == OzmSkin::eBlend && io.BeginFieldRead("BlendWeights"))
     {
         int n = 0;
-        const double* values = io.ReadArrayDouble(n);
+        const double* values = OzmReadFieldArrayDouble(io, n);
         if (!values) n = 0;
         auto& weights = const_cast<OzmArray<double>&>(skin.GetControlPointBlendWeights());
         for (int i = 0; i < count; ++i) weights.SetAt(i, i < n ? values[i] : 0.0);
@@ -208,7 +233,7 @@ void ReadCluster(OzmIO& io, OzmCluster& cluster)
     int count = 0;
     if (io.BeginFieldRead("Indexes"))
     {
-        const int* values = io.ReadArrayInt(count);
+        const int* values = OzmReadFieldArrayInt(io, count);
         if (!values) count = 0;
         cluster.SetControlPointIWCount(count);
         auto& indices = const_cast<OzmArray<int>&>(cluster.GetControlPointIndices());
@@ -218,7 +243,7 @@ void ReadCluster(OzmIO& io, OzmCluster& cluster)
     if (count > 0 && io.BeginFieldRead("Weights"))
     {
         int n = 0;
-        const double* values = io.ReadArrayDouble(n);
+        const double* values = OzmReadFieldArrayDouble(io, n);
         if (!values) n = 0;
         auto& weights = const_cast<OzmArray<double>&>(cluster.GetControlPointWeights());
         for (int i = 0; i < count; ++i) weights.SetAt(i, i < n ? values[i] : 0.0);
@@ -247,7 +272,7 @@ void ReadChannel(OzmIO& io, OzmBlendShapeChannel& channel)
 {
     if (!io.BeginFieldRead("FullWeights")) return;
     int n = 0;
-    const double* values = io.ReadArrayDouble(n);
+    const double* values = OzmReadFieldArrayDouble(io, n);
     if (!values) n = 0;
     channel.SetFullWeightsCount(n);
     auto& weights = const_cast<OzmArray<double>&>(channel.GetTargetShapeFullWeights());
@@ -277,12 +302,14 @@ bool ReadLinkMatrix(OzmIO& io, const char* field, OzmAMatrix& matrix)
 
 }  // namespace
 // The older layout: one cluster per "Link" field, its indices and weights
-// as plain values; the clusters join a new skin of the geometry.
+// as plain values; the clusters join the geometry's first skin, or a new
+// one when it has none.
 void ReadLinkClusters(ReadState& state, OzmGeometry& geometry)
 {
     OzmIO& io = state.mIO;
-    OzmSkin* skin = nullptr;
-    const bool hadSkin = geometry.GetDeformerCount(OzmDeformer::eSkin) > 0;
+    OzmSkin* skin = geometry.GetDeformerCount(OzmDeformer::eSkin) > 0
+                        ? static_cast<OzmSkin*>(geometry.GetDeformer(0, OzmDeformer::eSkin))
+                        : nullptr;
     OzmManager* manager = geometry.GetManager();
     OzmObject* container = state.mContainer;
     while (io.BeginFieldRead("Link"))
@@ -352,9 +379,7 @@ void ReadLinkClusters(ReadState& state, OzmGeometry& geometry)
             io.EndBlockRead();
         }
         io.EndFieldRead();
-        // A geometry that already has a skin keeps it; its Link clusters
-        // stay unattached.
-        if (!skin && !hadSkin)
+        if (!skin)
         {
             skin = container ? OzmSkin::Create(container, "") : OzmSkin::Create(manager, "");
             if (skin) geometry.AddDeformer(skin);

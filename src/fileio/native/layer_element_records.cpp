@@ -1,5 +1,5 @@
-// Layer elements and "Layer" blocks of version-7 geometry records.
-#include "fileio/native/v7/geometry_records_impl.h"
+// Layer elements and "Layer" blocks of native geometry records.
+#include "fileio/native/geometry_records_impl.h"
 
 #include <cmath>
 #include <cstdio>
@@ -17,6 +17,7 @@
 #include "base/vector2.h"
 #include "base/vector4.h"
 #include "fileio/native/ozm_io.h"
+#include "fileio/native/record_fields.h"
 #include "geometry/blend_shape.h"
 #include "geometry/cluster.h"
 #include "geometry/geometry.h"
@@ -176,7 +177,7 @@ void WriteIndexField(OzmIO& io, const char* field, OzmLayerElementArrayTemplate<
     LockedRead<int> read(indices);
     if (read.mCount <= 0) return;
     io.BeginFieldWrite(field);
-    io.WriteArrayInt(read.mCount, read.mData);
+    OzmWriteFieldArray(io, read.mCount, read.mData);
     io.EndFieldWrite();
 }
 
@@ -192,12 +193,12 @@ void WriteVectorElement(WriteState& state, const char* recordName, const E* elem
         if (read.mCount > 0)
         {
             io.BeginFieldWrite(values);
-            io.WriteArrayDouble(read.mCount, &read.mData[0][0], 3, sizeof(OzmVector4));
+            OzmWriteFieldArray(io, read.mCount, &read.mData[0][0], 3, sizeof(OzmVector4));
             io.EndFieldWrite();
             if (withW)
             {
                 io.BeginFieldWrite(wValues);
-                io.WriteArrayDouble(read.mCount, &read.mData[0][3], 1, sizeof(OzmVector4));
+                OzmWriteFieldArray(io, read.mCount, &read.mData[0][3], 1, sizeof(OzmVector4));
                 io.EndFieldWrite();
             }
         }
@@ -213,11 +214,11 @@ void WriteDirectValues(OzmIO& io, const char* field, OzmLayerElementArrayTemplat
     if (read.mCount <= 0) return;
     io.BeginFieldWrite(field);
     if constexpr (std::is_same_v<T, bool>)
-        io.WriteArrayBool(read.mCount, read.mData);
+        OzmWriteFieldArray(io, read.mCount, read.mData);
     else if constexpr (std::is_same_v<T, int>)
-        io.WriteArrayInt(read.mCount, read.mData);
+        OzmWriteFieldArray(io, read.mCount, read.mData);
     else
-        io.WriteArrayDouble(read.mCount, read.mData);
+        OzmWriteFieldArray(io, read.mCount, read.mData);
     io.EndFieldWrite();
 }
 
@@ -228,7 +229,7 @@ void WriteDoubleRows(OzmIO& io, const char* field, OzmLayerElementArrayTemplate<
     LockedRead<T> read(array);
     if (read.mCount <= 0) return;
     io.BeginFieldWrite(field);
-    io.WriteArrayDouble(read.mCount, &read.mData[0][0], width, sizeof(T));
+    OzmWriteFieldArray(io, read.mCount, &read.mData[0][0], width, sizeof(T));
     io.EndFieldWrite();
 }
 
@@ -250,13 +251,13 @@ void WriteUserDataColumn(OzmIO& io, const OzmLayerElementUserData& element, int 
         {
             io.BeginFieldWrite("UserData");
             if (kind == eOzmBool)
-                io.WriteArrayBool(count, static_cast<const bool*>(data));
+                OzmWriteFieldArray(io, count, static_cast<const bool*>(data));
             else if (kind == eOzmInt)
-                io.WriteArrayInt(count, static_cast<const int*>(data));
+                OzmWriteFieldArray(io, count, static_cast<const int*>(data));
             else if (kind == eOzmFloat)
-                io.WriteArrayFloat(count, static_cast<const float*>(data));
+                OzmWriteFieldArray(io, count, static_cast<const float*>(data));
             else
-                io.WriteArrayDouble(count, static_cast<const double*>(data));
+                OzmWriteFieldArray(io, count, static_cast<const double*>(data));
             io.EndFieldWrite();
         }
         if (data) array->Release(&data, kind);
@@ -366,7 +367,7 @@ void WriteLayerElements(WriteState& state, const OzmLayerContainer* geometry)
                     if (read.mCount > 0)
                     {
                         io.BeginFieldWrite("Materials");
-                        io.WriteArrayInt(e->GetMappingMode() == Element::eAllSame ? 1 : read.mCount, read.mData);
+                        OzmWriteFieldArray(io, e->GetMappingMode() == Element::eAllSame ? 1 : read.mCount, read.mData);
                         io.EndFieldWrite();
                     }
                 }
@@ -447,7 +448,7 @@ int ReadIndexArray(ReadState& state, const char* field, E* element, const char* 
     OzmLayerElementArrayTemplate<int>& indices = element->GetIndexArray();
     if (!io.BeginFieldRead(field)) return 0;
     int n = 0;
-    const int* values = io.ReadArrayInt(n);
+    const int* values = OzmReadFieldArrayInt(io, n);
     if (!values) n = 0;
     const int expected = OzmLayerElementExpectedCount(state.mGeometry, element->GetMappingMode());
     const auto mapping = element->GetMappingMode();
@@ -513,7 +514,7 @@ int ReadDirectDoubles(ReadState& state, const char* field, OzmLayerElementArrayT
     OzmIO& io = state.mIO;
     if (!io.BeginFieldRead(field)) return -1;
     int n = 0;
-    const double* values = io.ReadArrayDouble(n);
+    const double* values = OzmReadFieldArrayDouble(io, n);
     const int count = values ? n / width : 0;
     // Every item is written below: the new items are not zeroed first, and
     // the lock keeps the storage.
@@ -575,7 +576,7 @@ void ReadVectorElements(ReadState& state, const char* record, OzmArray<Element*>
             if (version >= 102 && io.BeginFieldRead(wField))
             {
                 withW = true;
-                w = io.ReadArrayDouble(n);
+                w = OzmReadFieldArrayDouble(io, n);
                 if (!w) n = 0;
                 io.EndFieldRead();
             }
@@ -622,9 +623,9 @@ void ReadSimpleElements(ReadState& state, const char* record, OzmArray<Element*>
                 const bool asBool =
                     std::is_same_v<T, bool> || (std::is_same_v<E, OzmLayerElementSmoothing> && version < 102);
                 int n = 0;
-                const bool* bools = asBool ? io.ReadArrayBool(n) : nullptr;
-                const int* ints = !asBool && std::is_same_v<T, int> ? io.ReadArrayInt(n) : nullptr;
-                const double* doubles = !asBool && std::is_same_v<T, double> ? io.ReadArrayDouble(n) : nullptr;
+                const bool* bools = asBool ? OzmReadFieldArrayBool(io, n) : nullptr;
+                const int* ints = !asBool && std::is_same_v<T, int> ? OzmReadFieldArrayInt(io, n) : nullptr;
+                const double* doubles = !asBool && std::is_same_v<T, double> ? OzmReadFieldArrayDouble(io, n) : nullptr;
                 if (!bools && !ints && !doubles) n = 0;
                 direct.Resize(n, true);
                 T* out = n > 0 ? static_cast<T*>(direct.GetLocked(OzmLayerElementArray::eReadWriteLock)) : nullptr;
@@ -697,13 +698,13 @@ void ReadUserDataElements(ReadState& state, OzmArray<Element*>& list)
                         const void* data = nullptr;
                         size_t size = 0;
                         if (kind == eOzmBool)
-                            data = io.ReadArrayBool(count), size = sizeof(bool);
+                            data = OzmReadFieldArrayBool(io, count), size = sizeof(bool);
                         else if (kind == eOzmInt)
-                            data = io.ReadArrayInt(count), size = sizeof(int);
+                            data = OzmReadFieldArrayInt(io, count), size = sizeof(int);
                         else if (kind == eOzmFloat)
-                            data = io.ReadArrayFloat(count), size = sizeof(float);
+                            data = OzmReadFieldArrayFloat(io, count), size = sizeof(float);
                         else
-                            data = io.ReadArrayDouble(count), size = sizeof(double);
+                            data = OzmReadFieldArrayDouble(io, count), size = sizeof(double);
                         if (!data) count = 0;
                         array->Resize(count);
                         void* out = count > 0 ? array->GetLocked(OzmLayerElementArray::eWriteLock, kind) : nullptr;
@@ -765,7 +766,7 @@ void ReadLayerElements(ReadState& state)
             const int* values = nullptr;
             if (io.BeginFieldRead("Materials"))
             {
-                values = io.ReadArrayInt(n);
+                values = OzmReadFieldArrayInt(io, n);
                 if (!values) n = 0;
                 // Below -1 no material index is meaningful.
                 for (int i = 0; i < n; ++i)

@@ -1,5 +1,5 @@
 // The mesh record: subdivision fields, control points, polygons and edges.
-#include "fileio/native/v7/geometry_records_impl.h"
+#include "fileio/native/geometry_records_impl.h"
 
 #include <cmath>
 #include <cstdio>
@@ -16,6 +16,7 @@
 #include "base/vector2.h"
 #include "base/vector4.h"
 #include "fileio/native/ozm_io.h"
+#include "fileio/native/record_fields.h"
 #include "geometry/blend_shape.h"
 #include "geometry/cluster.h"
 #include "geometry/geometry.h"
@@ -50,10 +51,10 @@ void WriteControlPoints(OzmIO& io, const char* field, int count, const OzmVector
             OzmVector4 moved = pivot.MultT(points[i]);
             for (int k = 0; k < width; ++k) out[width * i + k] = moved[k];
         }
-        io.WriteArrayDouble(count, out, width);
+        OzmWriteFieldArray(io, count, out, width);
     }
     else
-        io.WriteArrayDouble(count, &points[0][0], width, sizeof(OzmVector4));
+        OzmWriteFieldArray(io, count, &points[0][0], width, sizeof(OzmVector4));
     io.EndFieldWrite();
 }
 
@@ -106,7 +107,7 @@ void WriteMesh(OzmIO& io, const OzmMesh& mesh, int exportVersion)
         if (written > 0)
         {
             io.BeginFieldWrite("PolygonVertexIndex");
-            io.WriteArrayInt(written, out);
+            OzmWriteFieldArray(io, written, out);
             io.EndFieldWrite();
         }
     }
@@ -116,7 +117,7 @@ void WriteMesh(OzmIO& io, const OzmMesh& mesh, int exportVersion)
         edges.Resize(mesh.GetMeshEdgeCount());
         for (int i = 0; i < edges.GetCount(); ++i) edges.SetAt(i, mesh.GetMeshEdgeArray().GetAt(i));
         io.BeginFieldWrite("Edges");
-        io.WriteArrayInt(edges.GetCount(), edges.GetArray());
+        OzmWriteFieldArray(io, edges.GetCount(), edges.GetArray());
         io.EndFieldWrite();
     }
     WriteLayerSection(io, mesh, exportVersion);
@@ -168,7 +169,7 @@ bool ReadMesh(ReadState& state, OzmMesh& mesh)
     if (io.BeginFieldRead("Vertices"))
     {
         int n = 0;
-        const double* values = io.ReadArrayDouble(n);
+        const double* values = OzmReadFieldArrayDouble(io, n);
         const int count = values ? n / 3 : 0;
         mesh.InitControlPoints(count);
         OzmVector4* points = mesh.GetControlPoints();
@@ -179,7 +180,7 @@ bool ReadMesh(ReadState& state, OzmMesh& mesh)
     if (io.BeginFieldRead("PolygonVertexIndex"))
     {
         int n = 0;
-        const int* values = io.ReadArrayInt(n);
+        const int* values = OzmReadFieldArrayInt(io, n);
         if (!values) n = 0;
         // Strict mode keeps the polygons before the first index that names
         // no control point.
@@ -210,7 +211,7 @@ bool ReadMesh(ReadState& state, OzmMesh& mesh)
     if (io.BeginFieldRead("Edges"))
     {
         int n = 0;
-        const int* values = io.ReadArrayInt(n);
+        const int* values = OzmReadFieldArrayInt(io, n);
         if (!values) n = 0;
         mesh.SetMeshEdgeCount(n);
         const int limit = mesh.GetPolygonVertexCount();

@@ -1,11 +1,11 @@
 #pragma once
-// What the version-7 geometry record families share: the write and read
+// What the geometry record families of every version share: the write and read
 // state of one record and the entry points each family offers the others.
 
 #include <cmath>
 
 #include "base/ozm_array.h"
-#include "fileio/native/v7/geometry_records.h"
+#include "fileio/native/geometry_records.h"
 #include "geometry/layer_element.h"
 #include "objects/status.h"
 
@@ -14,6 +14,7 @@ class OzmBlendShapeChannel;
 class OzmCluster;
 class OzmGeometry;
 class OzmGeometryBase;
+class OzmGeometryWeightedMap;
 class OzmIO;
 class OzmLayerContainer;
 class OzmMesh;
@@ -132,6 +133,8 @@ bool ReadMesh(ReadState& state, OzmMesh& mesh);
 void WriteSkin(OzmIO& io, const OzmSkin& skin, int exportVersion);
 void WriteCluster(OzmIO& io, const OzmCluster& cluster);
 void WriteChannel(OzmIO& io, OzmBlendShapeChannel& channel);
+// Element counts and one "IndexMapping" per source element with relations.
+void WriteWeightedMap(OzmIO& io, const OzmGeometryWeightedMap& map);
 void ReadSkin(OzmIO& io, OzmSkin& skin, int version);
 void ReadCluster(OzmIO& io, OzmCluster& cluster);
 void ReadChannel(OzmIO& io, OzmBlendShapeChannel& channel);
@@ -143,7 +146,9 @@ void ReadLinkClusters(ReadState& state, OzmGeometry& geometry);
 void WriteShapeRecord(WriteState& state, OzmShape& shape);
 // The embedded layout: one "Shape" field per channel of the geometry's
 // blend shapes, holding the channel's first target.
-void WriteEmbeddedShapes(OzmIO& io, const OzmGeometry& geometry);
+// With status, a target of another point count than its base is written
+// over the points both hold, and the status names it.
+void WriteEmbeddedShapes(OzmIO& io, const OzmGeometry& geometry, OzmStatus* status = nullptr);
 bool ReadShape(ReadState& state, OzmShape& shape);
 void ReadLegacyShapes(ReadState& state, OzmGeometry& geometry);
 }  // namespace OzmGeometryRecords

@@ -1,6 +1,6 @@
 // The completion of sparse blend-shape targets after import: full copies
 // of their bases.
-#include "fileio/native/v7/geometry_records_impl.h"
+#include "fileio/native/geometry_records_impl.h"
 
 #include <cstring>
 #include <type_traits>

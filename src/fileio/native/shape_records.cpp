@@ -1,5 +1,5 @@
 // Blend-shape targets: sparse "Shape" records in their three layouts.
-#include "fileio/native/v7/geometry_records_impl.h"
+#include "fileio/native/geometry_records_impl.h"
 
 #include <cmath>
 #include <cstdio>
@@ -16,6 +16,7 @@
 #include "base/vector2.h"
 #include "base/vector4.h"
 #include "fileio/native/ozm_io.h"
+#include "fileio/native/record_fields.h"
 #include "geometry/blend_shape.h"
 #include "geometry/cluster.h"
 #include "geometry/geometry.h"
@@ -36,10 +37,17 @@
 namespace OzmGeometryRecords {
 namespace {
 // The changed control points of shape against base, ascending.
-void FindChangedControlPoints(const OzmGeometryBase& base, const OzmShape& shape, OzmPodBuffer<int>& changed)
+// With common, a shape of another point count than its base is compared
+// over the points both hold; else it counts as unchanged.
+void FindChangedControlPoints(const OzmGeometryBase& base, const OzmShape& shape, OzmPodBuffer<int>& changed,
+                              bool common = false)
 {
-    const int count = base.GetControlPointsCount();
-    if (count != shape.GetControlPointsCount()) return;
+    int count = base.GetControlPointsCount();
+    if (count != shape.GetControlPointsCount())
+    {
+        if (!common) return;
+        if (shape.GetControlPointsCount() < count) count = shape.GetControlPointsCount();
+    }
     const OzmVector4* b = base.GetControlPoints();
     const OzmVector4* s = shape.GetControlPoints();
     for (int i = 0; i < count; ++i)
@@ -62,15 +70,15 @@ void WriteShapeGeometry(OzmIO& io, const OzmGeometryBase& base, const OzmShape& 
     {
         // The empty marker: the completed shape equals its base.
         const int marker = absolute ? -1 : 0;
-        io.WriteArrayInt(1, &marker);
+        OzmWriteFieldArray(io, 1, &marker);
         io.EndFieldWrite();
         const double zeros[3] = {0.0, 0.0, 0.0};
         io.BeginFieldWrite("Vertices");
-        io.WriteArrayDouble(3, zeros);
+        OzmWriteFieldArray(io, 3, zeros);
         io.EndFieldWrite();
         return;
     }
-    io.WriteArrayInt(count, changed.GetArray());
+    OzmWriteFieldArray(io, count, changed.GetArray());
     io.EndFieldWrite();
     const OzmAMatrix pivot = PivotOf(base);
     const OzmVector4* b = base.GetControlPoints();
@@ -91,7 +99,7 @@ void WriteShapeGeometry(OzmIO& io, const OzmGeometryBase& base, const OzmShape& 
         for (int k = 0; k < 3; ++k) out[3 * j + k] = value[k];
     }
     io.BeginFieldWrite("Vertices");
-    io.WriteArrayDouble(count * 3, out);
+    OzmWriteFieldArray(io, count * 3, out);
     io.EndFieldWrite();
 }
 
@@ -256,7 +264,7 @@ void WriteLegacyShapeNormals(OzmIO& io, const OzmGeometryBase& base, const OzmSh
         }
     }
     io.BeginFieldWrite("Normals");
-    io.WriteArrayDouble(count * 3, values.GetArray());
+    OzmWriteFieldArray(io, count * 3, values.GetArray());
     io.EndFieldWrite();
 }
 
@@ -282,7 +290,7 @@ void WriteShapeRecord(WriteState& state, OzmShape& shape)
 
 // The embedded layout: one "Shape" field per channel of the geometry's
 // blend shapes, holding the channel's first target.
-void WriteEmbeddedShapes(OzmIO& io, const OzmGeometry& geometry)
+void WriteEmbeddedShapes(OzmIO& io, const OzmGeometry& geometry, OzmStatus* status)
 {
     const int deformers = geometry.GetDeformerCount(OzmDeformer::eBlendShape);
     for (int d = 0; d < deformers; ++d)
@@ -294,7 +302,18 @@ void WriteEmbeddedShapes(OzmIO& io, const OzmGeometry& geometry)
             OzmShape* shape = channel ? channel->GetTargetShape(0) : nullptr;
             if (!shape) continue;
             OzmPodBuffer<int> changed;
-            FindChangedControlPoints(geometry, *shape, changed);
+            FindChangedControlPoints(geometry, *shape, changed, status != nullptr);
+            if (status && shape->GetControlPointsCount() != geometry.GetControlPointsCount())
+            {
+                char text[96];
+                std::snprintf(text, sizeof(text), " has %d points, its base %d: written over the points both hold",
+                              shape->GetControlPointsCount(), geometry.GetControlPointsCount());
+                OzmString warning("Shape \"");
+                warning += shape->GetName();
+                warning += "\"";
+                warning += text;
+                status->AddWarning(warning.Buffer());
+            }
             io.BeginFieldWrite("Shape");
             io.WriteValueString(shape->GetName());
             io.BeginBlockWrite();
@@ -314,7 +333,7 @@ bool ReadShapeGeometry(ReadState& state, OzmShape& shape)
     if (io.BeginFieldRead("Indexes"))
     {
         int n = 0;
-        const int* values = io.ReadArrayInt(n);
+        const int* values = OzmReadFieldArrayInt(io, n);
         if (!values) n = 0;
         shape.SetControlPointIndicesCount(n);
         auto& indices = const_cast<OzmArray<int>&>(shape.GetControlPointIndices());
@@ -325,7 +344,7 @@ bool ReadShapeGeometry(ReadState& state, OzmShape& shape)
     if (io.BeginFieldRead("Vertices"))
     {
         int n = 0;
-        const double* values = io.ReadArrayDouble(n);
+        const double* values = OzmReadFieldArrayDouble(io, n);
         if (!values) n = 0;
         const int count = n / 3;
         if (count > shape.GetControlPointsCount())
@@ -358,7 +377,7 @@ bool ReadShapeNormals(ReadState& state, OzmShape& shape)
     OzmIO& io = state.mIO;
     if (!io.BeginFieldRead("Normals")) return false;
     int n = 0;
-    const double* values = io.ReadArrayDouble(n);
+    const double* values = OzmReadFieldArrayDouble(io, n);
     if (!values) n = 0;
     if (OzmLayerElementNormal* normals = LayerZeroNormals(shape))
     {
@@ -397,7 +416,7 @@ void ReadLegacyShape(ReadState& state, OzmShape& shape, const OzmGeometry& base)
     int n = 0;
     if (io.BeginFieldRead("Indexes"))
     {
-        const int* values = io.ReadArrayInt(n);
+        const int* values = OzmReadFieldArrayInt(io, n);
         if (!values) n = 0;
         shape.SetControlPointIndicesCount(n);
         auto& indices = const_cast<OzmArray<int>&>(shape.GetControlPointIndices());
@@ -419,7 +438,7 @@ void ReadLegacyShape(ReadState& state, OzmShape& shape, const OzmGeometry& base)
     if (io.BeginFieldRead("Vertices"))
     {
         int m = 0;
-        const double* values = io.ReadArrayDouble(m);
+        const double* values = OzmReadFieldArrayDouble(io, m);
         if (!values) m = 0;
         int count = m / 3;
         if (count > shape.GetControlPointsCount())
@@ -435,7 +454,7 @@ void ReadLegacyShape(ReadState& state, OzmShape& shape, const OzmGeometry& base)
     if (state.mOptions.mNormal && io.BeginFieldRead("Normals"))
     {
         int m = 0;
-        const double* values = io.ReadArrayDouble(m);
+        const double* values = OzmReadFieldArrayDouble(io, m);
         if (!values) m = 0;
         if (OzmLayerElementNormal* normals = LayerZeroNormals(shape))
         {

@@ -1,0 +1,39 @@
+#pragma once
+// The Acclaim AMC motion file: a few header keywords, then per frame a line
+// with the frame number and one line per bone with its dof values in the
+// order of the bone's dof list. The skeleton comes from an ASF file.
+
+#include "fileio/motion/asf_skeleton.h"
+
+class OzmMotionFrameRate;
+
+// The AMC file: "AMC", separators " \t,()\r\n", comments "#".
+class OzmAmcFile : public OzmMotionTextFile
+{
+public:
+    explicit OzmAmcFile(bool report = false);
+
+    // The option step of the reader: the rate, the frame range and the
+    // frame count into the import Motion_Base options of the file's IO
+    // settings (rate through the record). False for a file that is not an
+    // AMC motion.
+    bool ScanHeader(OzmMotionFrameRate& rate);
+    // Every frame (up to the frame-count option) as keys held by the
+    // skeleton's bones; a bone whose first channel got fewer than two keys
+    // keeps none. False on an error, with no keys held.
+    bool ReadMotion(OzmAsfSkeleton& skeleton, const OzmMotionFrameRate& rate, bool baseTInOffset,
+                    bool baseRInPreRotation);
+
+    // The key of one frame's values (in dof order) for bone at time.
+    static void AddFrameKeys(OzmAsfBone& bone, const double* values, OzmTime time, double translationScale,
+                             double angleScale, bool baseTInOffset, bool baseRInPreRotation);
+
+private:
+    // The line begins with an integer (not consumed).
+    bool AtNumber() const;
+    // Skips to the next line that begins with a number; false at the end.
+    bool SkipFrameLines();
+    bool ReadFrame(OzmAsfSkeleton& skeleton, OzmTime time, bool baseTInOffset, bool baseRInPreRotation);
+    // ":FORMAT": false for a missing word or FIRSTFRAME-INDEXED.
+    bool CheckFormat();
+};

@@ -1,0 +1,644 @@
+// Collada documents written through the exporter: the text pieces (numbers,
+// element writer, ids, image URIs), the transform of a node as a stack or
+// one matrix, and the save through a temporary file.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "animation/anim_curve.h"
+#include "animation/anim_layer.h"
+#include "animation/anim_stack.h"
+#include "fileio/collada/collada_writer_text.h"
+#include "fileio/exporter.h"
+#include "fileio/importer.h"
+#include "fileio/io_plugin_registry.h"
+#include "fileio/io_settings.h"
+#include "geometry/file_texture.h"
+#include "geometry/layer_element_array.h"
+#include "geometry/layer_elements.h"
+#include "geometry/mesh.h"
+#include "geometry/nurbs.h"
+#include "geometry/surface_material.h"
+#include "objects/data_type.h"
+#include "objects/manager.h"
+#include "objects/property.h"
+#include "objects/status.h"
+#include "objects/user_notification.h"
+#include "scenegraph/global_settings.h"
+#include "scenegraph/node.h"
+#include "scenegraph/scene.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+template <class Row>
+std::string ParamId(const ::testing::TestParamInfo<Row>& info)
+{
+    return info.param.id;
+}
+
+std::string Real(double value)
+{
+    char out[kOzmColladaRealRoom];
+    int length = 0;
+    OzmColladaFormatReal(out, value, length);
+    return std::string(out, size_t(length));
+}
+
+// ---- Numbers -------------------------------------------------------------------------
+
+struct RealCase
+{
+    const char* id;
+    double value;
+    const char* text;
+};
+const RealCase kRealCases[] = {
+    {"zero", 0.0, "0.000000"},
+    {"negative_zero_keeps_its_sign", -0.0, "-0.000000"},
+    {"tenth", 0.1, "0.100000"},
+    {"fixed_when_single_precision_reads_back", 123456.7891, "123456.789100"},
+    {"more_digits_when_fixed_loses_them", 0.1234567, "0.1234567"},
+    {"exponent_for_tiny_values", 1e-9, "1e-09"},
+    {"exponent_for_huge_values", 1e20, "1e+20"},
+    {"negative", -2.5, "-2.500000"},
+};
+class ColladaWrittenReal : public testing::TestWithParam<RealCase>
+{};
+TEST_P(ColladaWrittenReal, ReadsBackWithinSinglePrecision)
+{
+    const RealCase& row = GetParam();
+    const std::string text = Real(row.value);
+    EXPECT_EQ(text, row.text);
+    EXPECT_EQ(float(std::strtod(text.c_str(), nullptr)), float(row.value));
+}
+INSTANTIATE_TEST_SUITE_P(Values, ColladaWrittenReal, testing::ValuesIn(kRealCases), ParamId<RealCase>);
+
+TEST(ColladaRealText, InfinityAndNanWriteZeroAndSaySo)
+{
+    char out[kOzmColladaRealRoom];
+    int length = 0;
+    for (double bad : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                       std::numeric_limits<double>::quiet_NaN()})
+    {
+        EXPECT_FALSE(OzmColladaFormatReal(out, bad, length));
+        EXPECT_EQ(std::string(out, size_t(length)), "0");
+    }
+    OzmColladaXml xml;
+    xml.Open("a").BeginInline();
+    xml.Real(std::nan(""));
+    xml.Close();
+    EXPECT_EQ(xml.BadNumbers(), 1);
+}
+
+// ---- Element writer --------------------------------------------------------------------
+
+TEST(ColladaWrittenXml, NestsIndentsAndEscapes)
+{
+    OzmColladaXml xml;
+    xml.Open("a").Attr("name", "x\"<&>\ny");
+    xml.Leaf("b", "1 < 2 & 3");
+    xml.Leaf("empty", "");
+    xml.Open("c").Open("d").Close().Close();
+    xml.Close();
+    EXPECT_EQ(xml.Str(), "<a name=\"x&quot;&lt;&amp;&gt;&#10;y\">\n  <b>1 &lt; 2 &amp; 3</b>\n  <empty/>\n"
+                         "  <c>\n    <d/>\n  </c>\n</a>");
+}
+
+TEST(ColladaWrittenXml, ListsBreakBeforeEverySixteenthItemAndInlineListsNever)
+{
+    OzmColladaXml xml;
+    std::vector<double> values(17, 1.0);
+    xml.Open("float_array");
+    xml.Reals(values.data(), values.size());
+    xml.Close();
+    const std::string& text = xml.Str();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);  // before 0 and 16, after the last
+    EXPECT_EQ(text.rfind("<float_array>\n1.000000 1.000000", 0), 0u);
+    EXPECT_NE(text.find("1.000000\n1.000000\n</float_array>"), std::string::npos);
+
+    OzmColladaXml line;
+    line.Open("translate").BeginInline();
+    for (int k = 1; k <= 3; ++k) line.Real(k);
+    line.Close();
+    EXPECT_EQ(line.Str(), "<translate>1.000000 2.000000 3.000000</translate>");
+}
+
+TEST(ColladaWrittenXml, NamesBreakOnceTheirLengthsPassSeventy)
+{
+    OzmColladaXml xml;
+    xml.Open("Name_array");
+    xml.Names({std::string(80, 'a'), "b", "c"});
+    xml.Close();
+    EXPECT_EQ(xml.Str(), "<Name_array>\n" + std::string(80, 'a') + " b c\n</Name_array>");
+}
+
+// ---- Ids ------------------------------------------------------------------------------------
+
+struct NameCase
+{
+    const char* id;
+    const char* name;
+    const char* ncname;
+};
+const NameCase kNameCases[] = {
+    {"kept", "Joint_01.L-a", "Joint_01.L-a"}, {"digit_first", "1st", "_1st"}, {"dash_first", "-x", "_-x"},
+    {"blank_and_colon", "a b:c", "a_b_c"},    {"markup", "<&>", "____"},      {"empty_takes_fallback", "", "node"},
+    {"non_ascii", "caf\xc3\xa9", "caf__"},
+};
+class ColladaWrittenNcName : public testing::TestWithParam<NameCase>
+{};
+TEST_P(ColladaWrittenNcName, IsValid)
+{
+    EXPECT_EQ(OzmColladaNcName(GetParam().name, "node"), GetParam().ncname);
+}
+INSTANTIATE_TEST_SUITE_P(Names, ColladaWrittenNcName, testing::ValuesIn(kNameCases), ParamId<NameCase>);
+
+TEST(ColladaWrittenIds, ClashesGetTheFirstFreeSuffix)
+{
+    OzmColladaIds ids;
+    EXPECT_EQ(ids.Take("a b"), "a_b");
+    EXPECT_EQ(ids.Take("a_b"), "a_b_1");
+    EXPECT_EQ(ids.Take("a b"), "a_b_2");
+    EXPECT_EQ(ids.Take("a_b_1"), "a_b_1_1");
+    EXPECT_EQ(ids.Take(""), "_");
+}
+
+// ---- Image paths -------------------------------------------------------------------------------
+
+struct UriCase
+{
+    const char* id;
+    const char* path;
+    const char* uri;
+};
+const UriCase kUriCases[] = {
+    {"absolute", "/tex/a.png", "file:///tex/a.png"},
+    {"drive", "C:\\My Textures\\a.png", "file:///C:/My%20Textures/a.png"},
+    {"relative_stays_relative", "tex/a b.png", "tex/a%20b.png"},
+    {"reserved_bytes", "/t/50%#1?.png", "file:///t/50%25%231%3F.png"},
+    {"utf8_bytes", "/t/caf\xc3\xa9.png", "file:///t/caf%C3%A9.png"},
+    {"colon_in_a_relative_name", "ab:c.png", "ab%3Ac.png"},
+};
+class ColladaWrittenImageUri : public testing::TestWithParam<UriCase>
+{};
+TEST_P(ColladaWrittenImageUri, IsARealUri)
+{
+    EXPECT_EQ(OzmColladaImageUri(GetParam().path), GetParam().uri);
+}
+INSTANTIATE_TEST_SUITE_P(Paths, ColladaWrittenImageUri, testing::ValuesIn(kUriCases), ParamId<UriCase>);
+
+// ---- Layer element arrays ------------------------------------------------------------------
+
+TEST(LayerElementArrayCopyTo, CopiesItemsOfItsTypeAndRefusesOthers)
+{
+    OzmLayerElementArrayTemplate<OzmVector4> vectors(eOzmDouble4);
+    vectors.Add(OzmVector4(1, 2, 3, 4));
+    vectors.Add(OzmVector4(5, 6, 7, 8));
+    OzmArray<OzmVector4> out;
+    ASSERT_TRUE(vectors.CopyTo(out));
+    ASSERT_EQ(out.GetCount(), 2);
+    EXPECT_EQ(out.GetAt(1)[2], 7.0);
+    OzmArray<OzmVector2> wrong;
+    wrong.Add(OzmVector2(9, 9));
+    EXPECT_FALSE(vectors.CopyTo(wrong));
+    EXPECT_EQ(wrong.GetCount(), 0);
+    EXPECT_EQ(vectors.GetStatus(), LockAccessStatus::eUnsupportedDTConversion);
+}
+
+// ---- Export ------------------------------------------------------------------------------------
+
+struct Session
+{
+    Session() : manager(OzmManager::Create()), scene(OzmScene::Create(manager, "Scene"))
+    {
+        OzmUserNotification::Create(manager, nullptr, "");
+        settings = OzmIOSettings::Create(manager, "settings");
+    }
+    ~Session() { manager->Destroy(); }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    bool Export(const std::string& path, OzmDocument* document)
+    {
+        const int format = OzmIOPluginRegistry::Of(manager)->FindWriterIDByExtension("dae");
+        OzmExporter* exporter = OzmExporter::Create(manager, "");
+        bool ok = format >= 0 && exporter->Initialize(path.c_str(), format, settings);
+        if (ok) ok = exporter->Export(document);
+        status = exporter->GetStatus().GetErrorString();
+        exporter->Destroy();
+        return ok;
+    }
+    bool Export(const std::string& path) { return Export(path, scene); }
+
+    bool Import(const std::string& path, OzmScene* into)
+    {
+        OzmImporter* importer = OzmImporter::Create(manager, "");
+        bool ok = importer->Initialize(path.c_str(), -1, settings);
+        if (ok) ok = importer->Import(into);
+        status = importer->GetStatus().GetErrorString();
+        importer->Destroy();
+        return ok;
+    }
+
+    // Every detail of the file entry, joined.
+    std::string Notes() const
+    {
+        std::string text;
+        OzmUserNotification* notification = manager->GetUserNotification();
+        const OzmAccumulatorEntry* entry =
+            notification ? notification->GetEntry(OzmUserNotification::eFileIONotify) : nullptr;
+        for (int i = 0; entry && i < entry->GetDetailCount(); ++i) text += entry->GetDetail(i).Buffer();
+        return text;
+    }
+
+    OzmManager* manager;
+    OzmScene* scene;
+    OzmIOSettings* settings = nullptr;
+    std::string status;
+};
+
+std::string ReadText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The transform elements of node "n", one "element sid: text" a line.
+std::string Transforms(const std::string& document)
+{
+    std::string out;
+    size_t at = document.find("<node id=\"n\"");
+    const size_t end = document.find("<extra>", at);
+    while (at != std::string::npos && at < end)
+    {
+        at = document.find('<', at + 1);
+        if (at >= end) break;
+        const size_t close = document.find('>', at);
+        const std::string tag = document.substr(at + 1, close - at - 1);
+        const std::string element = tag.substr(0, tag.find(' '));
+        if (element != "translate" && element != "rotate" && element != "scale" && element != "matrix") continue;
+        const size_t sid = tag.find("sid=\"");
+        out += element + " " + tag.substr(sid + 5, tag.find('"', sid + 5) - sid - 5) + ": ";
+        out += document.substr(close + 1, document.find('<', close) - close - 1) + "\n";
+    }
+    return out;
+}
+
+struct StackCase
+{
+    const char* id;
+    OzmDouble3 t, r, s;
+    EOzmRotationOrder order;
+    OzmVector4 rotationPivot;
+    const char* text;
+    bool animateRotationY = false;
+};
+const StackCase kStackCases[] = {
+    {"trs_xyz",
+     {1, 2, 3},
+     {10, 20, 30},
+     {2, 2, 2},
+     eEulerXYZ,
+     {0, 0, 0, 0},
+     "translate translate: 1.000000 2.000000 3.000000\n"
+     "rotate rotateZ: 0.000000 0.000000 1.000000 30.000000\n"
+     "rotate rotateY: 0.000000 1.000000 0.000000 20.000000\n"
+     "rotate rotateX: 1.000000 0.000000 0.000000 10.000000\n"
+     "scale scale: 2.000000 2.000000 2.000000\n"},
+    {"identity_writes_nothing", {0, 0, 0}, {0, 0, 0}, {1, 1, 1}, eEulerXYZ, {0, 0, 0, 0}, ""},
+    {"zyx_writes_all_three_rotations",
+     {0, 0, 0},
+     {0, 0, 0},
+     {1, 1, 1},
+     eEulerZYX,
+     {0, 0, 0, 0},
+     "rotate rotateX: 1.000000 0.000000 0.000000 0.000000\n"
+     "rotate rotateY: 0.000000 1.000000 0.000000 0.000000\n"
+     "rotate rotateZ: 0.000000 0.000000 1.000000 0.000000\n"},
+    {"rotation_pivot_and_its_inverse",
+     {0, 0, 0},
+     {0, 0, 0},
+     {1, 1, 1},
+     eEulerXYZ,
+     {0, 5, 0, 0},
+     "translate rotatePivot: 0.000000 5.000000 0.000000\n"
+     "translate rotatePivotInverse: -0.000000 -5.000000 -0.000000\n"},
+    {"animated_rotation_at_rest",
+     {0, 0, 0},
+     {0, 0, 0},
+     {1, 1, 1},
+     eEulerXYZ,
+     {0, 0, 0, 0},
+     "rotate rotateY: 0.000000 1.000000 0.000000 0.000000\n",
+     true},
+};
+class ColladaTransformStack : public testing::TestWithParam<StackCase>
+{};
+TEST_P(ColladaTransformStack, WritesTheElementsThatAreNotAtRest)
+{
+    const StackCase& row = GetParam();
+    TempFolder folder;
+    Session session;
+    OzmNode* node = OzmNode::Create(session.scene, "n");
+    session.scene->GetRootNode()->AddChild(node);
+    node->LclTranslation.Set(&row.t, eOzmDouble3);
+    node->LclRotation.Set(&row.r, eOzmDouble3);
+    node->LclScaling.Set(&row.s, eOzmDouble3);
+    node->SetRotationOrder(OzmNode::eSourcePivot, row.order);
+    node->SetRotationPivot(OzmNode::eSourcePivot, row.rotationPivot);
+    if (row.animateRotationY)
+    {
+        OzmAnimStack* stack = OzmAnimStack::Create(session.scene, "take");
+        OzmAnimLayer* layer = OzmAnimLayer::Create(session.scene, "base");
+        stack->AddMember(layer);
+        OzmAnimCurve* curve = node->LclRotation.GetCurve(layer, "Y", true);
+        ASSERT_NE(curve, nullptr);
+        curve->KeyModifyBegin();
+        curve->KeySetValue(curve->KeyAdd(OzmTime(0)), 0.0f);
+        curve->KeyModifyEnd();
+    }
+    session.settings->SetBoolProp("Export|AdvOptGrp|Collada|SingleMatrix", false);
+    ASSERT_TRUE(session.Export(folder / "stack.dae")) << session.status;
+    EXPECT_EQ(Transforms(ReadText(folder / "stack.dae")), row.text);
+}
+INSTANTIATE_TEST_SUITE_P(Nodes, ColladaTransformStack, testing::ValuesIn(kStackCases), ParamId<StackCase>);
+
+TEST(ColladaTransformMatrix, IsTheLocalMatrixRowByRow)
+{
+    TempFolder folder;
+    Session session;
+    OzmNode* parent = OzmNode::Create(session.scene, "parent");
+    OzmNode* node = OzmNode::Create(session.scene, "n");
+    session.scene->GetRootNode()->AddChild(parent);
+    parent->AddChild(node);
+    const OzmDouble3 up(0, 7, 0), right(1, 0, 0);
+    parent->LclTranslation.Set(&up, eOzmDouble3);
+    node->LclTranslation.Set(&right, eOzmDouble3);
+    ASSERT_TRUE(session.Export(folder / "matrix.dae")) << session.status;
+    EXPECT_EQ(Transforms(ReadText(folder / "matrix.dae")),
+              "matrix matrix: 1.000000 0.000000 0.000000 1.000000 0.000000 1.000000 0.000000 0.000000 "
+              "0.000000 0.000000 1.000000 0.000000 0.000000 0.000000 0.000000 1.000000\n");
+}
+
+struct RateCase
+{
+    const char* id;
+    double rate;
+    bool reported;
+};
+const RateCase kRateCases[] = {
+    {"positive", 24.0, false},
+    {"zero", 0.0, true},
+    {"negative", -5.0, true},
+    {"nan", std::numeric_limits<double>::quiet_NaN(), true},
+    {"infinite", std::numeric_limits<double>::infinity(), true},
+};
+class ColladaFrameRateOption : public testing::TestWithParam<RateCase>
+{};
+TEST_P(ColladaFrameRateOption, ThatIsNoPositiveNumberIsReportedAndTheWriteGoesOn)
+{
+    TempFolder folder;
+    Session session;
+    session.settings->SetDoubleProp("Export|AdvOptGrp|Collada|FrameRate", GetParam().rate);
+    ASSERT_TRUE(session.Export(folder / "rate.dae")) << session.status;
+    EXPECT_EQ(session.Notes().find("FrameRate option") != std::string::npos, GetParam().reported) << session.Notes();
+}
+INSTANTIATE_TEST_SUITE_P(Rates, ColladaFrameRateOption, testing::ValuesIn(kRateCases), ParamId<RateCase>);
+
+size_t Count(const std::string& text, const std::string& what)
+{
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+    return count;
+}
+
+TEST(ColladaEffects, AChannelHoldsOneTextureAndChannelsKeepTheSchemaOrder)
+{
+    TempFolder folder;
+    Session session;
+    OzmMesh* mesh = OzmMesh::Create(session.scene, "m");
+    mesh->InitControlPoints(3);
+    mesh->BeginPolygon();
+    for (int k = 0; k < 3; ++k) mesh->AddPolygon(k);
+    mesh->EndPolygon();
+    OzmNode* node = OzmNode::Create(session.scene, "n");
+    node->SetNodeAttribute(mesh);
+    session.scene->GetRootNode()->AddChild(node);
+    OzmSurfacePhong* phong = OzmSurfacePhong::Create(session.scene, "shiny");
+    node->AddMaterial(phong);
+    for (const char* name : {"first", "second"})
+    {
+        OzmFileTexture* texture = OzmFileTexture::Create(session.scene, name);
+        texture->SetFileName((std::string("/t/") + name + ".png").c_str());
+        phong->Diffuse.ConnectSrcObject(texture);
+    }
+    ASSERT_TRUE(session.Export(folder / "effects.dae")) << session.status;
+    const std::string text = ReadText(folder / "effects.dae");
+    EXPECT_EQ(Count(text, "<texture "), 1u);
+    EXPECT_EQ(Count(text, "<image "), 1u);
+    EXPECT_NE(session.Notes().find("holds one texture: second is not written"), std::string::npos) << session.Notes();
+    // The texture names a sampler, whose surface names the image.
+    EXPECT_NE(text.find("<texture texture=\"first-image-sampler\" texcoord=\"CHANNEL0\"/>"), std::string::npos);
+    EXPECT_NE(text.find("<sampler2D>\n"), std::string::npos);
+    size_t last = 0;
+    for (const char* channel : {"<emission>", "<ambient>", "<diffuse>", "<specular>", "<shininess>", "<reflective>",
+                                "<reflectivity>", "<transparent ", "<transparency>"})
+    {
+        const size_t at = text.find(channel);
+        ASSERT_NE(at, std::string::npos) << channel;
+        EXPECT_GT(at, last) << channel;
+        last = at;
+    }
+}
+
+TEST(ColladaEffects, AShaderGoesOutAsAnImportWithItsParametersAndComesBack)
+{
+    TempFolder folder;
+    Session session;
+    WriteBytes(folder / "in.dae", R"(<?xml version="1.0"?>
+<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
+<library_images><image id="img"><init_from>file:///maps/glow.png</init_from></image></library_images>
+<library_materials><material id="m" name="Glow"><instance_effect url="#fx">
+  <setparam ref="count"><int>7</int></setparam>
+  <setparam ref="gain"><float>0.5</float></setparam>
+  <setparam ref="tint"><float3>0.1 0.2 0.3</float3></setparam>
+  <setparam ref="label"><string>hot</string></setparam>
+  <setparam ref="map"><surface type="2D"><init_from>img</init_from></surface></setparam>
+</instance_effect></material></library_materials>
+<library_effects><effect id="fx"><profile_COMMON><technique sid="t"><lambert/></technique></profile_COMMON>
+  <extra type="import"><technique profile="NVIDIA_FXCOMPOSER"><import url="/shaders/glow.cgfx" compiler_options="" profile="CGFX"/>
+  </technique></extra></effect></library_effects>
+<library_geometries><geometry id="tri"><mesh>
+  <source id="p"><float_array id="pa" count="9">0 0 0 1 0 0 0 1 0</float_array>
+    <technique_common><accessor source="#pa" count="3" stride="3"><param name="X" type="float"/><param name="Y" type="float"/><param name="Z" type="float"/></accessor></technique_common></source>
+  <vertices id="v"><input semantic="POSITION" source="#p"/></vertices>
+  <triangles count="1" material="s"><input semantic="VERTEX" source="#v" offset="0"/><p>0 1 2</p></triangles>
+</mesh></geometry></library_geometries>
+<library_visual_scenes><visual_scene id="vs"><node id="N" name="N"><instance_geometry url="#tri">
+  <bind_material><technique_common><instance_material symbol="s" target="#m"/></technique_common></bind_material>
+</instance_geometry></node></visual_scene></library_visual_scenes>
+<scene><instance_visual_scene url="#vs"/></scene></COLLADA>)");
+    ASSERT_TRUE(session.Import(folder / "in.dae", session.scene)) << session.status;
+    ASSERT_TRUE(session.Export(folder / "out.dae")) << session.status;
+    const std::string text = ReadText(folder / "out.dae");
+    for (const char* part :
+         {"<setparam ref=\"count\">\n", "<int>7</int>", "<float>0.500000</float>",
+          "<float3>0.100000 0.200000 0.300000</float3>", "<init_from>img-image</init_from>",
+          "<import url=\"/shaders/glow.cgfx\" compiler_options=\"\" profile=\"cgfx\"/>", "<constant/>"})
+        EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+    EXPECT_EQ(text.find("<string>"), std::string::npos);
+    EXPECT_NE(session.Notes().find("Shader parameter label is not written"), std::string::npos) << session.Notes();
+
+    OzmScene* back = OzmScene::Create(session.manager, "back");
+    ASSERT_TRUE(session.Import(folder / "out.dae", back)) << session.status;
+    OzmNode* node = back->GetRootNode()->GetChild(0);
+    ASSERT_TRUE(node && node->GetMaterialCount() == 1);
+    OzmSurfaceMaterial* glow = node->GetMaterial(0);
+    int count = 0;
+    ASSERT_TRUE(glow->FindProperty("count").IsValid());
+    glow->FindProperty("count").Get(&count, eOzmInt);
+    EXPECT_EQ(count, 7);
+    EXPECT_TRUE(glow->GetCurrentImplementation());
+}
+
+TEST(ColladaEffects, ATextureOnAChannelTheShadingModelLacksIsReportedNotWritten)
+{
+    TempFolder folder;
+    Session session;
+    OzmMesh* mesh = OzmMesh::Create(session.scene, "m");
+    mesh->InitControlPoints(3);
+    mesh->BeginPolygon();
+    for (int k = 0; k < 3; ++k) mesh->AddPolygon(k);
+    mesh->EndPolygon();
+    OzmNode* node = OzmNode::Create(session.scene, "n");
+    node->SetNodeAttribute(mesh);
+    session.scene->GetRootNode()->AddChild(node);
+    OzmSurfaceMaterial* flat = OzmSurfaceMaterial::Create(session.scene, "flat");
+    const OzmString constant("constant");
+    flat->ShadingModel.Set(&constant, eOzmString);
+    OzmProperty diffuse = OzmProperty::Create(flat, OzmDouble3DT, "DiffuseColor", "");
+    diffuse.ConnectSrcObject(OzmFileTexture::Create(session.scene, "paint"));
+    node->AddMaterial(flat);
+    ASSERT_TRUE(session.Export(folder / "constant.dae")) << session.status;
+    const std::string text = ReadText(folder / "constant.dae");
+    EXPECT_NE(text.find("<constant>"), std::string::npos);
+    EXPECT_EQ(text.find("<texture "), std::string::npos);
+    EXPECT_EQ(text.find("<diffuse>"), std::string::npos);
+    EXPECT_NE(
+        session.Notes().find("The constant material flat has no diffuse channel: its texture paint is not written."),
+        std::string::npos)
+        << session.Notes();
+}
+
+TEST(ColladaVisualScene, TheAmbientLightNodeComesBeforeTheExtra)
+{
+    TempFolder folder;
+    Session session;
+    session.scene->GetGlobalSettings()->SetAmbientColor(OzmColor(0.2, 0.3, 0.4));
+    ASSERT_TRUE(session.Export(folder / "ambient.dae")) << session.status;
+    const std::string text = ReadText(folder / "ambient.dae");
+    const size_t light = text.find("<instance_light url=\"#SceneAmbient\"/>");
+    ASSERT_NE(light, std::string::npos);
+    EXPECT_LT(light, text.find("<extra>", text.find("<visual_scene")));
+    const size_t ambient = text.find("<ambient>");
+    ASSERT_NE(ambient, std::string::npos);
+    EXPECT_EQ(text.find("<color sid=\"color\">0.200000 0.300000 0.400000</color>", ambient),
+              text.find("<color", ambient));
+    // The empty scene still has one node before the light's.
+    EXPECT_LT(text.find("<node id=\"empty\"/>"), light);
+}
+
+TEST(ColladaNodes, AGeometricTransformGetsAPivotNodeThatHoldsTheInstance)
+{
+    TempFolder folder;
+    Session session;
+    OzmMesh* mesh = OzmMesh::Create(session.scene, "m");
+    mesh->InitControlPoints(3);
+    mesh->BeginPolygon();
+    for (int k = 0; k < 3; ++k) mesh->AddPolygon(k);
+    mesh->EndPolygon();
+    OzmNode* node = OzmNode::Create(session.scene, "n");
+    node->SetNodeAttribute(mesh);
+    node->SetGeometricTranslation(OzmNode::eSourcePivot, OzmVector4(0, 0, 1, 0));
+    node->AddChild(OzmNode::Create(session.scene, "child"));
+    session.scene->GetRootNode()->AddChild(node);
+    ASSERT_TRUE(session.Export(folder / "pivot.dae")) << session.status;
+    const std::string text = ReadText(folder / "pivot.dae");
+    const size_t pivot = text.find("<node id=\"n-Pivot\" name=\"n-Pivot\">");
+    ASSERT_NE(pivot, std::string::npos) << text;
+    const size_t instance = text.find("<instance_geometry", pivot);
+    const size_t end = text.find("</node>", pivot);
+    EXPECT_LT(instance, end);
+    EXPECT_NE(text.find("<translate>0.000000 0.000000 1.000000</translate>", pivot), std::string::npos);
+    EXPECT_NE(text.find("<rotate>1.000000 0.000000 0.000000 0.000000</rotate>", pivot), std::string::npos);
+    // Children stay under the node itself, after its pivot node.
+    EXPECT_GT(text.find("<node id=\"child\""), end);
+}
+
+TEST(ColladaNodes, ANodeThatCannotBeWrittenIsReportedAndTheWriteGoesOn)
+{
+    TempFolder folder;
+    Session session;
+    OzmNode* surface = OzmNode::Create(session.scene, "surface");
+    surface->SetNodeAttribute(OzmNurbs::Create(session.scene, "nurbs"));
+    session.scene->GetRootNode()->AddChild(surface);
+    session.scene->GetRootNode()->AddChild(OzmNode::Create(session.scene, "after"));
+    ASSERT_TRUE(session.Export(folder / "nurbs.dae")) << session.status;
+    const std::string text = ReadText(folder / "nurbs.dae");
+    EXPECT_NE(text.find("<node id=\"surface\""), std::string::npos);
+    EXPECT_NE(text.find("<node id=\"after\""), std::string::npos);
+    EXPECT_EQ(text.find("<library_geometries>"), std::string::npos);
+    EXPECT_NE(session.Notes().find("the geometry of node 'surface' is not written"), std::string::npos)
+        << session.Notes();
+}
+
+TEST(ColladaSave, GoesThroughATemporaryFileThatReplacesTheTarget)
+{
+    TempFolder folder;
+    Session session;
+    const std::filesystem::path target = std::filesystem::path(folder / "deep") / "er" / "scene.dae";
+    ASSERT_TRUE(session.Export(target.string())) << session.status;
+    const std::string text = ReadText(target);
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<COLLADA "
+                         "xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">",
+                         0),
+              0u);
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(target.parent_path()))
+    {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 1);
+
+    // A bare file name goes to the working folder.
+    const std::filesystem::path working = std::filesystem::current_path();
+    std::filesystem::current_path(target.parent_path());
+    const bool bare = session.Export("bare.dae");
+    std::filesystem::current_path(working);
+    ASSERT_TRUE(bare) << session.status;
+    std::filesystem::remove(target.parent_path() / "bare.dae");
+
+    // A write that fails leaves the file there untouched and no other.
+    ASSERT_FALSE(session.Export(target.string(), nullptr));
+    EXPECT_EQ(ReadText(target), text);
+    files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(target.parent_path()))
+    {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 1);
+}
+
+}  // namespace

@@ -1,0 +1,440 @@
+"""Collada documents written through OzmExporter: each file validates
+against the 1.4.1 schema, opens in pycollada (strict) and Assimp with the
+numbers we wrote, and reads back through our reader with the same
+hierarchy, transforms, meshes, materials, skins and blend shapes. An export
+leaves the scene as it was, and a failed save leaves no file behind."""
+
+import json
+import math
+import os
+import shutil
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+import ozm
+from ozm import OzmExporter, OzmImporter, OzmIOSettings, OzmMesh, OzmNode, OzmScene
+from scene_kinds import build_every_kind_scene, differences, snapshot
+
+M = ozm.OzmLayerElement.EMappingMode
+R = ozm.OzmLayerElement.EReferenceMode
+E = ozm.OzmLayerElement.EType
+
+CUBE = [(x, y, z) for z in (0, 1) for y in (0, 1) for x in (0, 1)]
+FACES = [(0, 2, 3, 1), (4, 5, 7, 6), (0, 1, 5, 4), (2, 6, 7, 3), (0, 4, 6, 2), (1, 3, 7, 5)]
+QUAD = [(0, 0, 0), (1, 0, 0), (0, 1, 0), (1, 1, 0)]
+TEXTURE = "/textures/my bricks#1.png"
+
+# (id, SingleMatrix, Triangulate)
+OPTIONS = [
+    pytest.param((True, True), id="matrix-triangles"),
+    pytest.param((False, False), id="stack-polylist"),
+]
+
+
+def vec(values):
+    return tuple(round(float(values[i]), 5) for i in range(3))
+
+
+def build_scene(manager, quad=True):
+    """A cube (normals by polygon vertex through an index, UVs, colours, two
+    materials by polygon, a texture on the red one) skinned to a two-bone
+    chain whose second bone has pivots, and a quad with a blend shape."""
+    scene = OzmScene.Create(manager, "Scene")
+    root = scene.GetRootNode()
+    mesh = OzmMesh.Create(scene, "cubeMesh")
+    mesh.InitControlPoints(len(CUBE))
+    for i, corner in enumerate(CUBE):
+        mesh.SetControlPointAt(ozm.OzmVector4(*corner, 1), i)
+    for face in FACES:
+        mesh.BeginPolygon()
+        for corner in face:
+            mesh.AddPolygon(corner)
+        mesh.EndPolygon()
+    layer = mesh.GetLayer(mesh.CreateLayer())
+    normals = ozm.OzmLayerElementNormal.Create(mesh, "normals")
+    normals.SetMappingMode(M.eByPolygonVertex)
+    normals.SetReferenceMode(R.eIndexToDirect)
+    for axis in ((0, 0, -1), (0, 0, 1), (0, -1, 0), (0, 1, 0), (-1, 0, 0), (1, 0, 0)):
+        normals.GetDirectArray().Add(ozm.OzmVector4(*axis, 0))
+    for face in range(6):
+        for _ in range(4):
+            normals.GetIndexArray().Add(face)
+    layer.SetNormals(normals)
+    uvs = ozm.OzmLayerElementUV.Create(mesh, "map1")
+    uvs.SetMappingMode(M.eByPolygonVertex)
+    uvs.SetReferenceMode(R.eIndexToDirect)
+    for uv in ((0, 0), (1, 0), (1, 1), (0, 1)):
+        uvs.GetDirectArray().Add(ozm.OzmVector2(*uv))
+    for _ in range(6):
+        for corner in range(4):
+            uvs.GetIndexArray().Add(corner)
+    layer.SetUVs(uvs)
+    colors = ozm.OzmLayerElementVertexColor.Create(mesh, "colors")
+    colors.SetMappingMode(M.eByControlPoint)
+    for x, y, z in CUBE:
+        colors.GetDirectArray().Add(ozm.OzmColor(x, y, z, 1))
+    layer.SetVertexColors(colors)
+
+    node = OzmNode.Create(scene, "cube")
+    node.SetNodeAttribute(mesh)
+    root.AddChild(node)
+    red = ozm.OzmSurfacePhong.Create(scene, "red paint")
+    red.Diffuse.Set(ozm.OzmDouble3(1, 0.5, 0.25))
+    red.DiffuseFactor.Set(0.8)
+    red.Shininess.Set(12.0)
+    texture = ozm.OzmFileTexture.Create(scene, "bricks")
+    texture.SetFileName(TEXTURE)
+    red.Diffuse.ConnectSrcObject(texture)
+    blue = ozm.OzmSurfaceLambert.Create(scene, "blue")
+    blue.Diffuse.Set(ozm.OzmDouble3(0, 0, 1))
+    blue.DiffuseFactor.Set(1.0)
+    node.AddMaterial(red)
+    node.AddMaterial(blue)
+    materials = layer.CreateLayerElementOfType(E.eMaterial)
+    materials.SetMappingMode(M.eByPolygon)
+    materials.SetReferenceMode(R.eIndexToDirect)
+    for face in range(6):
+        materials.GetIndexArray().Add(face % 2)
+
+    hip = OzmNode.Create(scene, "hip")
+    hip.SetNodeAttribute(ozm.OzmSkeleton.Create(scene, "hipBone"))
+    hip.LclTranslation.Set(ozm.OzmDouble3(0, 1, 0))
+    root.AddChild(hip)
+    ozm.OzmDisplayLayer.Create(scene, "front row").AddMember(hip)
+    knee = OzmNode.Create(scene, "knee")
+    knee.SetNodeAttribute(ozm.OzmSkeleton.Create(scene, "kneeBone"))
+    knee.LclTranslation.Set(ozm.OzmDouble3(0, -0.5, 0))
+    knee.LclRotation.Set(ozm.OzmDouble3(10, 20, 30))
+    knee.LclScaling.Set(ozm.OzmDouble3(2, 2, 2))
+    knee.SetRotationPivot(OzmNode.EPivotSet.eSourcePivot, ozm.OzmVector4(0, 5, 0, 0))
+    hip.AddChild(knee)
+
+    skin = ozm.OzmSkin.Create(scene, "skin")
+    mesh.AddDeformer(skin)
+    for bone, points in ((hip, ((0, 0.5), (1, 1.0), (2, 0.1))), (knee, ((0, 0.5), (3, 1.0)))):
+        cluster = ozm.OzmCluster.Create(scene, "")
+        cluster.SetLink(bone)
+        for point, weight in points:
+            cluster.AddControlPointIndex(point, weight)
+        cluster.SetTransformLinkMatrix(bone.EvaluateGlobalTransform())
+        skin.AddCluster(cluster)
+
+    if quad:
+        add_morphed_quad(scene)
+    return scene
+
+
+def add_morphed_quad(scene, mesh=None):
+    """A quad with one blend-shape target that raises its last corner, at
+    25 percent; on mesh when given."""
+    if mesh is None:
+        mesh = OzmMesh.Create(scene, "quadMesh")
+        mesh.InitControlPoints(4)
+        for i, corner in enumerate(QUAD):
+            mesh.SetControlPointAt(ozm.OzmVector4(*corner, 1), i)
+        mesh.BeginPolygon()
+        for corner in (0, 1, 3, 2):
+            mesh.AddPolygon(corner)
+        mesh.EndPolygon()
+        node = OzmNode.Create(scene, "quad")
+        node.SetNodeAttribute(mesh)
+        node.LclTranslation.Set(ozm.OzmDouble3(5, 0, 0))
+        scene.GetRootNode().AddChild(node)
+    blend = ozm.OzmBlendShape.Create(scene, "blend")
+    mesh.AddDeformer(blend)
+    target = ozm.OzmShape.Create(scene, "raised")
+    count = mesh.GetControlPointsCount()
+    target.InitControlPoints(count)
+    for i in range(count):
+        point = mesh.GetControlPointAt(i)
+        target.SetControlPointAt(ozm.OzmVector4(point[0], point[1], point[2] + (i == count - 1), 1), i)
+    channel = ozm.OzmBlendShapeChannel.Create(scene, "raise")
+    channel.AddTargetShape(target)
+    channel.DeformPercent.Set(25.0)
+    blend.AddBlendShapeChannel(channel)
+    return mesh
+
+
+def export(manager, scene, path, single_matrix=True, triangulate=True, extra=None):
+    settings = OzmIOSettings.Create(manager, "out")
+    settings.SetBoolProp("Export|AdvOptGrp|Collada|SingleMatrix", single_matrix)
+    settings.SetBoolProp("Export|AdvOptGrp|Collada|Triangulate", triangulate)
+    for key, value in (extra or {}).items():
+        settings.SetDoubleProp(key, value)
+    exporter = OzmExporter.Create(manager, "")
+    writer = manager.GetIOPluginRegistry().FindWriterIDByExtension("dae")
+    assert writer >= 0
+    ok = exporter.Initialize(str(path), writer, settings) and exporter.Export(scene)
+    text = exporter.GetStatus().GetErrorString()
+    exporter.Destroy()
+    return ok, text
+
+
+@pytest.fixture
+def session():
+    manager = ozm.OzmManager.Create()
+    ozm.OzmUserNotification.Create(manager, "", "")
+    yield manager
+    manager.Destroy()
+
+
+@pytest.fixture(params=OPTIONS)
+def written(request, session, tmp_path):
+    single_matrix, triangulate = request.param
+    scene = build_scene(session)
+    path = tmp_path / "cube.dae"
+    ok, text = export(session, scene, path, single_matrix, triangulate)
+    assert ok, text
+    return session, scene, path, triangulate
+
+
+def peer(script, path):
+    """The JSON that script prints, run with `path` bound in an interpreter
+    without our module: lxml's libxml2 and ours stay apart."""
+    pytest.importorskip("collada")
+    prologue = "import json, sys\nimport collada\npath = sys.argv[1]\n"
+    result = subprocess.run([sys.executable, "-c", prologue + textwrap.dedent(script), str(path)],
+                            capture_output=True, text=True, timeout=120)
+    assert result.returncode == 0, result.stderr[-4000:]
+    return json.loads(result.stdout)
+
+
+VALIDATE = """
+    from collada.schema import ColladaValidator
+    from lxml import etree
+    tree = etree.parse(path)
+    validator = ColladaValidator()
+    valid = bool(validator.validate(tree))
+    root = tree.getroot()
+    ns = "{http://www.collada.org/2005/11/COLLADASchema}"
+    print(json.dumps({
+        "valid": valid, "log": str(validator.COLLADA_SCHEMA_1_4_1_INSTANCE.error_log),
+        "ids": [e.get("id") for e in root.iter() if e.get("id") is not None],
+        "order": [child.tag.replace(ns, "") for child in root],
+        "unit": dict(root.find(f"{ns}asset/{ns}unit").attrib),
+    }))
+"""
+
+
+def test_every_file_validates_against_the_schema(written):
+    _, _, path, _ = written
+    found = peer(VALIDATE, path)
+    assert found["valid"], found["log"]
+    ids = found["ids"]
+    assert all(ids) and len(ids) == len(set(ids)), "ids must be unique and non-empty"
+    assert found["order"] == ["asset", "library_images", "library_materials", "library_effects",
+                              "library_geometries", "library_controllers", "library_visual_scenes", "scene"]
+    assert found["unit"] == {"meter": "0.010000", "name": "centimeter"}
+
+
+READ = """
+    document = collada.Collada(path, ignore=[])
+    rounded = lambda values: [round(float(v), 5) for v in values]
+    geometries = {g.id: g for g in document.geometries}
+    cube = geometries["cube-lib"]
+    effects = {m.name: m.effect for m in document.materials}
+    red, blue = effects["red_paint"], effects["blue"]
+    skin = next(c for c in document.controllers if isinstance(c, collada.controller.Skin))
+    morph = next(c for c in document.controllers if isinstance(c, collada.controller.Morph))
+    (target, weight), = morph.target_list
+    nodes = {n.id: n for n in document.scenes[0].nodes}
+    print(json.dumps({
+        "points": sorted(rounded(p) for p in cube.primitives[0].vertex),
+        "polygons": sum(len(p) for p in cube.primitives),
+        "symbols": [p.material for p in cube.primitives],
+        "red": [red.shadingtype, red.diffuse.sampler.surface.image.path],
+        "blue": rounded(blue.diffuse[:3]),
+        "joints": [str(j) for j in skin.weight_joints.data.flatten()],
+        "weights": [round(float(w), 6) for w in skin.weights.data.flatten()],
+        "hip": [rounded(row) for row in skin.joint_matrices["hip"]],
+        "morph": [morph.source_geometry.id, round(float(weight), 6)],
+        "target": sorted(rounded(p) for p in target.primitives[0].vertex),
+        "knee": [rounded(row) for row in nodes["hip"].children[0].matrix],
+    }))
+"""
+
+
+def collada_rows(matrix):
+    """An OzmAMatrix in Collada's order: rows of the mathematical matrix."""
+    return [[round(matrix.Get(c, r), 5) for c in range(4)] for r in range(4)]
+
+
+def test_pycollada_reads_our_numbers(written):
+    _, scene, path, triangulate = written
+    found = peer(READ, path)
+    assert found["points"] == sorted([float(c) for c in corner] for corner in CUBE)
+    assert found["polygons"] == (12 if triangulate else 6)
+    assert found["symbols"] == ["red_paint-0", "blue-1"]
+    assert found["red"] == ["phong", "file:///textures/my%20bricks%231.png"]
+    assert found["blue"] == [0.0, 0.0, 1.0]
+    assert found["joints"] == ["hip", "knee"]
+    assert found["weights"] == [1.0, 0.5, 0.5, 1.0, 0.1, 1.0]
+    root = scene.GetRootNode()
+    assert found["hip"] == collada_rows(root.FindChild("hip").EvaluateGlobalTransform().Inverse())
+    assert found["morph"] == ["quad-lib", 0.25]
+    assert found["target"] == [[0.0, 0.0, 0.0], [0.0, 1.0, 0.0], [1.0, 0.0, 0.0], [1.0, 1.0, 1.0]]
+    assert found["knee"] == collada_rows(root.FindChild("knee").EvaluateLocalTransform())
+
+
+@pytest.mark.parametrize("options", OPTIONS)
+def test_assimp_opens_our_file(session, tmp_path, options):
+    # Assimp keeps the "#" of a morph's source and then cannot find the
+    # geometry: the file without the morph.
+    assimp = shutil.which("assimp")
+    if not assimp:
+        pytest.skip("the assimp command is not installed")
+    path = tmp_path / "cube.dae"
+    ok, text = export(session, build_scene(session, quad=False), path, *options)
+    assert ok, text
+    out = path.with_suffix(".assjson")
+    subprocess.run([assimp, "export", str(path), str(out), "-fassjson"], check=True, capture_output=True)
+    data = json.loads(out.read_text())
+    # Assimp splits the cube by material, one mesh each.
+    meshes = data["meshes"]
+    assert len(meshes) == 2
+    assert sum(len(mesh["faces"]) for mesh in meshes) == (12 if options[1] else 6)
+    points = {tuple(round(m["vertices"][i + k], 4) for k in range(3)) for m in meshes
+              for i in range(0, len(m["vertices"]), 3)}
+    assert points == {tuple(float(c) for c in corner) for corner in CUBE}
+    bones = {bone["name"] for mesh in meshes for bone in mesh.get("bones", [])}
+    assert bones == {"hip", "knee"}
+    colours = []
+    for material in data["materials"]:
+        props = {p["key"]: p["value"] for p in material["properties"]}
+        if "$clr.diffuse" in props:
+            colours.append(tuple(round(c, 4) for c in props["$clr.diffuse"][:3]))
+    assert (0.0, 0.0, 1.0) in colours
+    assert "/textures/my bricks#1.png" in json.dumps(data["materials"])
+
+
+def test_our_reader_reads_back_what_we_wrote(written):
+    manager, scene, path, triangulate = written
+    back = OzmScene.Create(manager, "")
+    importer = OzmImporter.Create(manager, "")
+    assert importer.Initialize(str(path)) and importer.Import(back), importer.GetStatus().GetErrorString()
+    importer.Destroy()
+
+    def tree(node):
+        return [(node.GetChild(i).GetName(), tree(node.GetChild(i))) for i in range(node.GetChildCount())]
+
+    assert tree(back.GetRootNode()) == tree(scene.GetRootNode())
+    for name in ("hip", "knee"):
+        ours = scene.GetRootNode().FindChild(name).EvaluateGlobalTransform()
+        theirs = back.GetRootNode().FindChild(name).EvaluateGlobalTransform()
+        assert all(abs(ours.Get(r, c) - theirs.Get(r, c)) < 1e-5 for r in range(4) for c in range(4)), name
+
+    layer = back.GetRootNode().FindChild("hip").GetDstObject(ozm.OzmCriteria.ObjectType(ozm.OzmDisplayLayer.ClassId))
+    assert layer and layer.GetName() == "front_row"
+
+    cube = back.GetRootNode().FindChild("cube")
+    mesh = cube.GetMesh()
+    assert mesh.GetControlPointsCount() == 8
+    assert mesh.GetPolygonCount() == (12 if triangulate else 6)
+    layers = [mesh.GetLayer(i) for i in range(mesh.GetLayerCount())]
+    assert any(layer.GetNormals() for layer in layers)
+    assert any(layer.GetUVs() for layer in layers) and any(layer.GetVertexColors() for layer in layers)
+    assert [cube.GetMaterial(i).GetName() for i in range(cube.GetMaterialCount())] == ["red_paint", "blue"]
+    # A channel holds a colour or a texture: the red paint's is the texture.
+    assert vec(cube.GetMaterial(1).Diffuse.Get()) == (0.0, 0.0, 1.0)
+    texture = cube.GetMaterial(0).Diffuse.GetSrcObject(0)
+    assert texture and texture.GetFileName() == TEXTURE
+
+    skin = mesh.GetDeformer(0, ozm.OzmDeformer.EDeformerType.eSkin)
+    links = [skin.GetCluster(i).GetLink().GetName() for i in range(skin.GetClusterCount())]
+    assert links == ["hip", "knee"]
+    first = skin.GetCluster(0)
+    weights = dict(zip(first.GetControlPointIndices(), (round(w, 6) for w in first.GetControlPointWeights())))
+    assert weights == {0: 0.5, 1: 1.0, 2: 0.1}
+    quad = back.GetRootNode().FindChild("quad").GetMesh()
+    blend = quad.GetDeformer(0, ozm.OzmDeformer.EDeformerType.eBlendShape)
+    assert blend and blend.GetBlendShapeChannelCount() == 1
+    channel = blend.GetBlendShapeChannel(0)
+    assert round(channel.DeformPercent.Get(), 6) == 25.0
+    target = channel.GetTargetShape(0)
+    assert vec(target.GetControlPointAt(3)) == (1.0, 1.0, 1.0)
+
+
+def test_an_export_leaves_the_scene_as_it_was_and_repeats_itself(session, tmp_path):
+    scene = build_every_kind_scene(session)
+    path = tmp_path / "a.dae"
+    texts = []
+    for _ in range(2):
+        ok, text = export(session, scene, path)
+        assert ok, text
+        texts.append([line for line in path.read_text().splitlines() if "<created>" not in line
+                      and "<modified>" not in line])
+        if not texts[1:]:
+            # The one change an export makes: the scene's information
+            # names the file it was saved to.
+            before = snapshot(scene)
+    assert differences(before, snapshot(scene)) == []
+    assert texts[0] == texts[1]
+
+
+def test_a_failed_save_leaves_no_half_file(session, tmp_path):
+    scene = build_scene(session)
+    target = tmp_path / "taken.dae"
+    target.mkdir()  # a folder where the file should go: the save must fail
+    ok, text = export(session, scene, target)
+    assert not ok and text
+    assert target.is_dir()
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["taken.dae"]
+
+
+def test_an_old_file_survives_a_write_that_never_starts(session, tmp_path):
+    target = tmp_path / "old.dae"
+    target.write_text("old")
+    exporter = OzmExporter.Create(session, "")
+    writer = session.GetIOPluginRegistry().FindWriterIDByExtension("dae")
+    assert exporter.Initialize(str(target), writer)
+    assert not exporter.Export(None)
+    exporter.Destroy()
+    assert target.read_text() == "old"
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["old.dae"]
+
+
+SCENE_NODES = """
+    document = collada.Collada(path, ignore=[], validate_output=True)
+    print(json.dumps([document.scenes[0].id, [node.id for node in document.scenes[0].nodes]]))
+"""
+
+
+def test_names_that_are_no_ncnames_and_clash_get_valid_unique_ids(session, tmp_path):
+    scene = OzmScene.Create(session, "")
+    for name in ("1 bad name", "1 bad name", "a:b", ""):
+        scene.GetRootNode().AddChild(OzmNode.Create(scene, name))
+    path = tmp_path / "names.dae"
+    ok, text = export(session, scene, path)
+    assert ok, text
+    assert peer(SCENE_NODES, path) == ["dummy", ["_1_bad_name", "_1_bad_name_1", "a_b", "node"]]
+
+
+def test_an_empty_scene_writes_one_empty_node(session, tmp_path):
+    path = tmp_path / "empty.dae"
+    ok, text = export(session, OzmScene.Create(session, "empty"), path)
+    assert ok, text
+    assert peer(SCENE_NODES, path) == ["empty", ["empty_1"]]
+
+
+def test_a_skin_over_a_morph_reads_back_with_both(session, tmp_path):
+    # pycollada cannot read a skin whose source is a morph; the document is
+    # valid Collada and our reader takes both.
+    scene = build_scene(session)
+    cube = scene.GetRootNode().FindChild("cube").GetMesh()
+    add_morphed_quad(scene, cube)
+    path = tmp_path / "both.dae"
+    ok, text = export(session, scene, path)
+    assert ok, text
+    assert '<skin source="#cube-lib-morph">' in path.read_text()
+    back = OzmScene.Create(session, "")
+    importer = OzmImporter.Create(session, "")
+    assert importer.Initialize(str(path)) and importer.Import(back), importer.GetStatus().GetErrorString()
+    importer.Destroy()
+    mesh = back.GetRootNode().FindChild("cube").GetMesh()
+    skin = mesh.GetDeformer(0, ozm.OzmDeformer.EDeformerType.eSkin)
+    blend = mesh.GetDeformer(0, ozm.OzmDeformer.EDeformerType.eBlendShape)
+    assert skin and skin.GetClusterCount() == 2
+    assert blend and vec(blend.GetBlendShapeChannel(0).GetTargetShape(0).GetControlPointAt(7)) == (1.0, 1.0, 2.0)
