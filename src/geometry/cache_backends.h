@@ -99,9 +99,9 @@ public:
 
 struct OzmCacheBackendFactories
 {
-    // Seam(OzmCachePc2): the .pc2 file back end
+    // The .pc2 file back end (fileio/cache).
     OzmCachePc2Backend* (*mPc2)() = nullptr;
-    // Seam(OzmCacheChannelFile): the channel-cache back end
+    // The channel-cache back end (components/cache).
     OzmCacheChannelBackend* (*mChannelFile)() = nullptr;
     // The archive in its cache mode (fileio/alembic).
     OzmAlembicCacheBackend* (*mAlembic)() = nullptr;
