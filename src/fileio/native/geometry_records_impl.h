@@ -51,13 +51,21 @@ private:
     OzmArray<int> mNumbers;
 };
 
+// Files of export versions before 2010 hold texture layer elements; later
+// ones reach textures through materials and write only the layer entries.
+constexpr bool HoldsTextureElements(int exportVersion)
+{
+    return exportVersion < 2010;
+}
+
 struct WriteState
 {
     WriteState(OzmIO& io, int exportVersion) : mIO(io), mExportVersion(exportVersion) {}
     OzmIO& mIO;
     int mExportVersion;
     ElementTable mTable;
-    int mWritten[31] = {};  // per kind (UV: per channel)
+    int mWritten[31] = {};                     // per kind (UV: per channel)
+    int mWrittenTextures[kChannelCount] = {};  // texture records per channel
 };
 
 struct ReadState
@@ -68,6 +76,7 @@ struct ReadState
     OzmGeometryBase* mGeometry;
     bool mIsShape = false;
     OzmObject* mContainer = nullptr;  // where embedded targets are created
+    bool mTextureElements = false;    // the file holds texture element records
 };
 
 inline void Report(ReadState& state, OzmStatus::EStatusCode code, const char* text)

@@ -19,6 +19,7 @@
 #include "fileio/native/v7/reader_ozm7.h"
 #include "fileio/native/v7/writer_ozm7.h"
 #include "geometry/blend_shape.h"
+#include "geometry/file_texture.h"
 #include "geometry/geometry_weighted_map.h"
 #include "geometry/layer.h"
 #include "geometry/layer_elements.h"
@@ -525,6 +526,92 @@ TEST(V6GeometryLayout, PolygonsNormalsAndLayersAsWritten)
     EXPECT_EQ(objects.Find("Geometry"), nullptr);
 }
 
+// Texture elements: blend words (tab included), alpha, ids as positions
+// among the node's textures (-1 for one not connected to it), one record
+// per written element on its own layer; "Translucent" reads back as Normal.
+TEST(V6GeometryLayout, TextureElementsWrittenAndReadBack)
+{
+    TempFolder folder;
+    World world;
+    OzmMesh* mesh = world.AddMesh("quad");
+    AddPoints(mesh, 4);
+    AddPolygon(mesh, {0, 1, 2});
+    AddPolygon(mesh, {0, 2, 3});
+    // Not connected to the node (the writer cannot hold texture objects yet).
+    OzmFileTexture* first = OzmFileTexture::Create(world.manager, "first");
+    mesh->CreateLayer();
+    mesh->CreateLayer();
+    mesh->CreateLayer();
+    using Texture = OzmLayerElementTexture;
+    auto* screen = Texture::Create(mesh, "screen");
+    screen->SetMappingMode(OzmLayerElement::eByPolygon);
+    screen->SetReferenceMode(OzmLayerElement::eIndexToDirect);
+    screen->GetDirectArray().Add(first);
+    screen->GetIndexArray().Add(0);
+    screen->GetIndexArray().Add(-1);
+    screen->SetBlendMode(Texture::eScreen);
+    screen->SetAlpha(0.25);
+    mesh->GetLayer(0)->SetTextures(OzmLayerElement::eTextureDiffuse, screen);
+    // Layer 1: a direct element is not written and must not shift the next.
+    auto* direct = Texture::Create(mesh, "direct");
+    direct->SetMappingMode(OzmLayerElement::eAllSame);
+    direct->SetReferenceMode(OzmLayerElement::eDirect);
+    mesh->GetLayer(1)->SetTextures(OzmLayerElement::eTextureDiffuse, direct);
+    auto* translucent = Texture::Create(mesh, "translucent");
+    translucent->SetMappingMode(OzmLayerElement::eAllSame);
+    translucent->SetReferenceMode(OzmLayerElement::eIndex);
+    translucent->GetIndexArray().Add(1);
+    translucent->SetBlendMode(Texture::eTranslucent);
+    mesh->GetLayer(2)->SetTextures(OzmLayerElement::eTextureDiffuse, translucent);
+
+    OzmStatus status;
+    ASSERT_TRUE(Save(world, folder / "tex.ozm", eV6Ascii, status)) << status.GetErrorString();
+    const Text text = Parse(ReadBytes(folder / "tex.ozm"));
+    const Field* model = nullptr;
+    for (const Field* each : text.top.Find("Objects")->All("Model"))
+        if (each->values[0] == "Model::quad") model = each;
+    ASSERT_NE(model, nullptr);
+    const auto records = model->All("LayerElementTexture");
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0]->values[0], "0");
+    EXPECT_EQ(records[0]->Find("BlendMode")->values[0], "Screen\t");
+    EXPECT_EQ(std::stod(records[0]->Find("TextureAlpha")->values[0]), 0.25);
+    EXPECT_EQ(records[0]->Find("TextureId")->values, (std::vector<std::string>{"-1", "-1"}));
+    EXPECT_EQ(records[1]->values[0], "1");
+    EXPECT_EQ(records[1]->Find("BlendMode")->values[0], "Translucent");
+    EXPECT_EQ(records[1]->Find("TextureId")->values, std::vector<std::string>{"1"});
+
+    for (Format format : {eV6Ascii, eV6Binary})
+    {
+        SCOPED_TRACE(format == eV6Ascii ? "ascii" : "binary");
+        const std::string path = folder / (format == eV6Ascii ? "tex.ozm" : "tex_binary.ozm");
+        if (format == eV6Binary)
+        {
+            ASSERT_TRUE(Save(world, path, format, status)) << status.GetErrorString();
+        }
+        World back;
+        OzmStatus readStatus;
+        ASSERT_TRUE(Load(back, path, format, readStatus)) << readStatus.GetErrorString();
+        EXPECT_FALSE(readStatus.Error()) << readStatus.GetErrorString();
+        OzmMesh* read = back.Find<OzmMesh>();
+        ASSERT_NE(read, nullptr);
+        ASSERT_EQ(read->GetLayerCount(), 3);
+        Texture* a = read->GetLayer(0)->GetTextures(OzmLayerElement::eTextureDiffuse);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->GetBlendMode(), Texture::eScreen);
+        EXPECT_EQ(a->GetAlpha(), 0.25);
+        EXPECT_EQ(a->GetMappingMode(), OzmLayerElement::eByPolygon);
+        ASSERT_EQ(a->GetIndexArray().GetCount(), 2);
+        EXPECT_EQ(a->GetIndexArray().GetAt(0), -1);
+        // The direct element was left out: its layer gets no element.
+        EXPECT_EQ(read->GetLayer(1)->GetTextures(OzmLayerElement::eTextureDiffuse), nullptr);
+        Texture* c = read->GetLayer(2)->GetTextures(OzmLayerElement::eTextureDiffuse);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->GetBlendMode(), Texture::eNormal);
+        EXPECT_EQ(c->GetReferenceMode(), OzmLayerElement::eIndex);
+    }
+}
+
 // ---- Checks of element records: one table --------------------------------------
 // A triangle with one element, saved as text; the case's field is given
 // other values; strict reading reports the exact text and leaves the
@@ -648,6 +735,24 @@ const ElementCase kElementCases[] = {
      [](OzmLayer& layer) -> OzmLayerElement* { return layer.GetHole(); },
      [](OzmLayer& layer) { return Items(layer.GetHole()); }, "Hole", "1,0,1",
      "[LayerElement] Bad number of elements in array (Hole)"},
+    {"texture-id-count",
+     [](OzmMesh& mesh, OzmLayer& layer) {
+         auto* e = Make<OzmLayerElementTexture>(mesh, OzmLayerElement::eByPolygon, OzmLayerElement::eIndex);
+         e->GetIndexArray().Add(0);
+         layer.SetTextures(OzmLayerElement::eTextureDiffuse, e);
+     },
+     [](OzmLayer& layer) -> OzmLayerElement* { return layer.GetTextures(OzmLayerElement::eTextureDiffuse); },
+     [](OzmLayer& layer) { return Items(layer.GetTextures(OzmLayerElement::eTextureDiffuse)); }, "TextureId", "0,0",
+     "[LayerElement] Bad number of elements in array (Texture)"},
+    {"texture-id-value",
+     [](OzmMesh& mesh, OzmLayer& layer) {
+         auto* e = Make<OzmLayerElementTexture>(mesh, OzmLayerElement::eByPolygon, OzmLayerElement::eIndex);
+         e->GetIndexArray().Add(0);
+         layer.SetTextures(OzmLayerElement::eTextureDiffuse, e);
+     },
+     [](OzmLayer& layer) -> OzmLayerElement* { return layer.GetTextures(OzmLayerElement::eTextureDiffuse); },
+     [](OzmLayer& layer) { return Items(layer.GetTextures(OzmLayerElement::eTextureDiffuse)); }, "TextureId", "4",
+     "[LayerElement] Bad value in array (Texture) would cause an out of bounds access"},
     {"visibility-count",
      [](OzmMesh& mesh, OzmLayer& layer) {
          auto* e = Make<OzmLayerElementVisibility>(mesh, OzmLayerElement::eByPolygon, OzmLayerElement::eDirect);

@@ -23,6 +23,7 @@ bool OzmReaderOzm6Impl::ReadGeometryContent(OzmNodeAttribute& attribute)
     if (!mesh) return true;
     ReadState state{mIO, mStatus, mGeometryOptions, mesh};
     state.mContainer = mDocument;
+    state.mTextureElements = true;
     if (!ReadMesh(state, *mesh)) return false;
     if (mGeometryOptions.mLink) ReadLinkClusters(state, *mesh);
     if (mGeometryOptions.mShape) ReadLegacyShapes(state, *mesh);
