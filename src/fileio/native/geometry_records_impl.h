@@ -66,6 +66,8 @@ struct WriteState
     ElementTable mTable;
     int mWritten[31] = {};                     // per kind (UV: per channel)
     int mWrittenTextures[kChannelCount] = {};  // texture records per channel
+    // Smoothing as bools under "Version" 101, for the oldest export names.
+    bool mBoolSmoothing = false;
 };
 
 struct ReadState
@@ -132,10 +134,11 @@ void ReadLayerElements(ReadState& state);
 void WriteControlPoints(OzmIO& io, const char* field, int count, const OzmVector4* points, const OzmAMatrix& pivot,
                         bool withWeight = false);
 // "GeometryVersion", the elements and the "Layer" records.
-void WriteLayerSection(OzmIO& io, const OzmLayerContainer& geometry, int exportVersion);
+// boolSmoothing: see WriteState.
+void WriteLayerSection(OzmIO& io, const OzmLayerContainer& geometry, int exportVersion, bool boolSmoothing = false);
 
 // The mesh record.
-void WriteMesh(OzmIO& io, const OzmMesh& mesh, int exportVersion);
+void WriteMesh(OzmIO& io, const OzmMesh& mesh, int exportVersion, bool boolSmoothing = false);
 bool ReadMesh(ReadState& state, OzmMesh& mesh);
 
 // Deformer records.

@@ -253,6 +253,19 @@ void WriteDirectValues(OzmIO& io, const char* field, OzmLayerElementArrayTemplat
     io.EndFieldWrite();
 }
 
+// Smoothing values as bools (set where the value is not 0).
+void WriteSmoothingBools(OzmIO& io, OzmLayerElementArrayTemplate<int>& array)
+{
+    LockedRead<int> read(array);
+    if (read.mCount <= 0) return;
+    OzmPodBuffer<bool> values;
+    values.Resize(read.mCount);
+    for (int i = 0; i < read.mCount; ++i) values.SetAt(i, read.mData[i] != 0);
+    io.BeginFieldWrite("Smoothing");
+    OzmWriteFieldArray(io, read.mCount, values.GetArray());
+    io.EndFieldWrite();
+}
+
 // Rows of width doubles (colours, UVs) as one spaced array field.
 template <class T>
 void WriteDoubleRows(OzmIO& io, const char* field, OzmLayerElementArrayTemplate<T>& array, int width)
@@ -408,8 +421,11 @@ void WriteLayerElements(WriteState& state, const OzmLayerContainer* geometry)
                     if (shape || (mapping != Element::eByPolygon && mapping != Element::eByEdge) ||
                         e->GetReferenceMode() != Element::eDirect)
                         return;
-                    BeginElement(state, "LayerElementSmoothing", e, 8, 102);
-                    WriteDirectValues(io, "Smoothing", e->GetDirectArray());
+                    BeginElement(state, "LayerElementSmoothing", e, 8, state.mBoolSmoothing ? 101 : 102);
+                    if (state.mBoolSmoothing)
+                        WriteSmoothingBools(io, e->GetDirectArray());
+                    else
+                        WriteDirectValues(io, "Smoothing", e->GetDirectArray());
                     EndElement(io);
                 });
         forEach([](OzmLayer* l) { return l->GetUserData(); },

@@ -612,6 +612,69 @@ TEST(V6GeometryLayout, TextureElementsWrittenAndReadBack)
     }
 }
 
+// The oldest export names know smoothing only by edge, as bools under
+// "Version" 101: by-polygon groups are converted first; later names keep
+// the groups as ints under 102. Both read back as written.
+TEST(V6GeometryLayout, SmoothingOfOldestExportNamesIsByEdgeBools)
+{
+    struct Case
+    {
+        const char* name;
+        const char* version;
+        const char* mapping;
+        std::vector<std::string> values;
+    };
+    // Two triangles over one shared edge (5 edges); groups 1 and 3 share
+    // bit 1, so every edge is smooth.
+    const Case cases[] = {{"OZM200611", "101", "ByEdge", {"1", "1", "1", "1", "1"}},
+                          {"OZM60_PW60", "101", "ByEdge", {"1", "1", "1", "1", "1"}},
+                          {"OZM200900", "102", "ByPolygon", {"1", "3"}}};
+    TempFolder folder;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        World world;
+        OzmMesh* mesh = world.AddMesh("pair");
+        AddPoints(mesh, 4);
+        AddPolygon(mesh, {0, 1, 2});
+        AddPolygon(mesh, {0, 2, 3});
+        mesh->CreateLayer();
+        auto* smoothing = OzmLayerElementSmoothing::Create(mesh, "");
+        smoothing->SetMappingMode(OzmLayerElement::eByPolygon);
+        smoothing->SetReferenceMode(OzmLayerElement::eDirect);
+        smoothing->GetDirectArray().Add(1);
+        smoothing->GetDirectArray().Add(3);
+        mesh->GetLayer(0)->SetSmoothing(smoothing);
+        OzmStatus status;
+        const std::string path = folder / (std::string(c.name) + ".ozm");
+        {
+            OzmWriterOzm6 writer(*world.manager, nullptr, OzmWriterOzm6::eASCII, 3, status);
+            ASSERT_TRUE(writer.SetFileExportVersion(OzmString(c.name)));
+            ASSERT_TRUE(writer.FileCreate(path.c_str()));
+            EXPECT_TRUE(writer.Write(world.scene)) << status.GetErrorString();
+            ASSERT_TRUE(writer.FileClose());
+        }
+        const Text text = Parse(ReadBytes(path));
+        const Field* element = nullptr;
+        for (const Field* model : text.top.Find("Objects")->All("Model"))
+            if (model->values[0] == "Model::pair") element = model->Find("LayerElementSmoothing");
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(element->Find("Version")->values[0], c.version);
+        EXPECT_EQ(element->Find("MappingInformationType")->values[0], c.mapping);
+        EXPECT_EQ(element->Find("Smoothing")->values, c.values);
+
+        World back;
+        OzmStatus readStatus;
+        ASSERT_TRUE(Load(back, path, eV6Ascii, readStatus)) << readStatus.GetErrorString();
+        EXPECT_FALSE(readStatus.Error()) << readStatus.GetErrorString();
+        OzmLayerElementSmoothing* read = back.Find<OzmMesh>()->GetLayer(0)->GetSmoothing();
+        ASSERT_NE(read, nullptr);
+        ASSERT_EQ(read->GetDirectArray().GetCount(), int(c.values.size()));
+        for (int i = 0; i < read->GetDirectArray().GetCount(); ++i)
+            EXPECT_EQ(std::to_string(read->GetDirectArray().GetAt(i)), c.values[size_t(i)]);
+    }
+}
+
 // ---- Checks of element records: one table --------------------------------------
 // A triangle with one element, saved as text; the case's field is given
 // other values; strict reading reports the exact text and leaves the
