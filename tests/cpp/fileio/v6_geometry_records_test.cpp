@@ -19,6 +19,7 @@
 #include "fileio/native/v7/reader_ozm7.h"
 #include "fileio/native/v7/writer_ozm7.h"
 #include "geometry/blend_shape.h"
+#include "geometry/converter.h"
 #include "geometry/file_texture.h"
 #include "geometry/geometry_weighted_map.h"
 #include "geometry/layer.h"
@@ -891,6 +892,15 @@ TEST_P(V6ElementChecks, GoodBadAndRelaxed)
         OzmMesh* back = world->Find<OzmMesh>();
         ASSERT_NE(back, nullptr);
         EXPECT_GT(c.items(*back->GetLayer(0)), 0) << readStatus.GetErrorString();
+        // The kept out-of-range values must not lead triangulation or the
+        // writers outside the arrays (the sanitizer build checks).
+        OzmGeometryConverter converter(world->manager);
+        EXPECT_NE(converter.Triangulate(back, false), nullptr);
+        for (Format format : {eV6Binary, eV7Binary})
+        {
+            OzmStatus writeStatus;
+            EXPECT_TRUE(Save(*world, mFolder / "again.ozm", format, writeStatus)) << writeStatus.GetErrorString();
+        }
     }
 }
 
