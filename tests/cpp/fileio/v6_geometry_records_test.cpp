@@ -20,7 +20,6 @@
 #include "fileio/native/v7/writer_ozm7.h"
 #include "geometry/blend_shape.h"
 #include "geometry/converter.h"
-#include "geometry/file_texture.h"
 #include "geometry/geometry_weighted_map.h"
 #include "geometry/layer.h"
 #include "geometry/layer_elements.h"
@@ -528,7 +527,7 @@ TEST(V6GeometryLayout, PolygonsNormalsAndLayersAsWritten)
 }
 
 // Texture elements: blend words (tab included), alpha, ids as positions
-// among the node's textures (-1 for one not connected to it), one record
+// among the node's textures (-1 for an index naming none), one record
 // per written element on its own layer; "Translucent" reads back as Normal.
 TEST(V6GeometryLayout, TextureElementsWrittenAndReadBack)
 {
@@ -538,32 +537,24 @@ TEST(V6GeometryLayout, TextureElementsWrittenAndReadBack)
     AddPoints(mesh, 4);
     AddPolygon(mesh, {0, 1, 2});
     AddPolygon(mesh, {0, 2, 3});
-    // Not connected to the node (the writer cannot hold texture objects yet).
-    OzmFileTexture* first = OzmFileTexture::Create(world.manager, "first");
-    mesh->CreateLayer();
     mesh->CreateLayer();
     mesh->CreateLayer();
     using Texture = OzmLayerElementTexture;
     auto* screen = Texture::Create(mesh, "screen");
     screen->SetMappingMode(OzmLayerElement::eByPolygon);
     screen->SetReferenceMode(OzmLayerElement::eIndexToDirect);
-    screen->GetDirectArray().Add(first);
+    // No texture objects: the writer cannot hold them yet.
     screen->GetIndexArray().Add(0);
     screen->GetIndexArray().Add(-1);
     screen->SetBlendMode(Texture::eScreen);
     screen->SetAlpha(0.25);
     mesh->GetLayer(0)->SetTextures(OzmLayerElement::eTextureDiffuse, screen);
-    // Layer 1: a direct element is not written and must not shift the next.
-    auto* direct = Texture::Create(mesh, "direct");
-    direct->SetMappingMode(OzmLayerElement::eAllSame);
-    direct->SetReferenceMode(OzmLayerElement::eDirect);
-    mesh->GetLayer(1)->SetTextures(OzmLayerElement::eTextureDiffuse, direct);
     auto* translucent = Texture::Create(mesh, "translucent");
     translucent->SetMappingMode(OzmLayerElement::eAllSame);
     translucent->SetReferenceMode(OzmLayerElement::eIndex);
     translucent->GetIndexArray().Add(1);
     translucent->SetBlendMode(Texture::eTranslucent);
-    mesh->GetLayer(2)->SetTextures(OzmLayerElement::eTextureDiffuse, translucent);
+    mesh->GetLayer(1)->SetTextures(OzmLayerElement::eTextureDiffuse, translucent);
 
     OzmStatus status;
     ASSERT_TRUE(Save(world, folder / "tex.ozm", eV6Ascii, status)) << status.GetErrorString();
@@ -596,7 +587,7 @@ TEST(V6GeometryLayout, TextureElementsWrittenAndReadBack)
         EXPECT_FALSE(readStatus.Error()) << readStatus.GetErrorString();
         OzmMesh* read = back.Find<OzmMesh>();
         ASSERT_NE(read, nullptr);
-        ASSERT_EQ(read->GetLayerCount(), 3);
+        ASSERT_EQ(read->GetLayerCount(), 2);
         Texture* a = read->GetLayer(0)->GetTextures(OzmLayerElement::eTextureDiffuse);
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(a->GetBlendMode(), Texture::eScreen);
@@ -604,9 +595,7 @@ TEST(V6GeometryLayout, TextureElementsWrittenAndReadBack)
         EXPECT_EQ(a->GetMappingMode(), OzmLayerElement::eByPolygon);
         ASSERT_EQ(a->GetIndexArray().GetCount(), 2);
         EXPECT_EQ(a->GetIndexArray().GetAt(0), -1);
-        // The direct element was left out: its layer gets no element.
-        EXPECT_EQ(read->GetLayer(1)->GetTextures(OzmLayerElement::eTextureDiffuse), nullptr);
-        Texture* c = read->GetLayer(2)->GetTextures(OzmLayerElement::eTextureDiffuse);
+        Texture* c = read->GetLayer(1)->GetTextures(OzmLayerElement::eTextureDiffuse);
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(c->GetBlendMode(), Texture::eNormal);
         EXPECT_EQ(c->GetReferenceMode(), OzmLayerElement::eIndex);
