@@ -20,7 +20,9 @@
 #include "objects/property.h"
 #include "objects/status.h"
 #include "objects/user_notification.h"
+#include "scenegraph/camera.h"
 #include "scenegraph/global_settings.h"
+#include "scenegraph/light.h"
 #include "scenegraph/node.h"
 #include "scenegraph/node_attribute.h"
 #include "scenegraph/scene.h"
@@ -936,7 +938,7 @@ OzmNode* OzmColladaSceneBuilder::ImportNode(OzmXmlElement element)
     const OzmString name(Attr(element, "name"));
     const OzmString id(Attr(element, "id"));
     const OzmString sid(Attr(element, "sid"));
-    // Seam(OzmCamera): default view-camera ids are filtered by the camera import.
+    if (!IsImportableNodeId(id.Buffer())) return nullptr;
     OzmDisplayLayer* layer = DisplayLayer(Attr(element, "layer"));
     OzmNode* node = OzmNode::Create(mScene, "");
     if (layer) layer->AddMember(node);
@@ -972,10 +974,52 @@ OzmNode* OzmColladaSceneBuilder::ImportNode(OzmXmlElement element)
                 holder->AddNodeAttribute(geometry);
             }
         }
-        else if (child.Is("instance_light") || child.Is("instance_camera"))
+        else if (child.Is("instance_light"))
         {
-            // Seam(OzmCamera): cameras (with OzmColladaReadLookAt's frame) and lights come with their own
-            // import; null meanwhile, no message.
+            const OzmString fragment = OzmColladaUrlId(Attr(child, "url"));
+            OzmObject* object = GetObjectById("light", fragment.Buffer());
+            if (object && object->GetClassId().Is(OzmLight::ClassId))
+            {
+                OzmLight* light = static_cast<OzmLight*>(object);
+                holder->SetName(light->GetName());
+                const int type = light->LightType.Get();
+                if (type == OzmLight::eSpot || type == OzmLight::eDirectional)
+                {
+                    holder->SetPostRotation(OzmNode::eSourcePivot, OzmVector4(-90.0, 0.0, 0.0));
+                    holder->SetRotationActive(true);
+                }
+                holder->SetNodeAttribute(light);
+            }
+        }
+        else if (child.Is("instance_camera"))
+        {
+            const OzmString fragment = OzmColladaUrlId(Attr(child, "url"));
+            OzmObject* object = GetObjectById("camera", fragment.Buffer());
+            if (object && object->GetClassId().Is(OzmCamera::ClassId))
+            {
+                OzmCamera* camera = static_cast<OzmCamera*>(object);
+                holder->SetName(camera->GetName());
+                OzmVector4 eye(0.0, 0.0, 0.0), interest(0.0, -1.0, 0.0), up(0.0, 1.0, 0.0);
+                OzmAMatrix frame;
+                if (OzmColladaReadLookAt(element, eye, interest, up, frame))
+                {
+                    const OzmDouble3 position(eye[0], eye[1], eye[2]);
+                    const OzmDouble3 target(interest[0], interest[1], interest[2]);
+                    const OzmDouble3 upVector(up[0], up[1], up[2]);
+                    camera->Position.Set(&position, eOzmDouble3);
+                    camera->InterestPosition.Set(&target, eOzmDouble3);
+                    camera->UpVector.Set(&upVector, eOzmDouble3);
+                    const OzmDouble3 rotation = D3(frame.GetR());
+                    holder->LclRotation.Set(&rotation, eOzmDouble3);
+                    const int source = OzmCamera::eFocusSrcCameraInterest;
+                    camera->FocusSource.Set(&source, eOzmEnum);
+                    const double distance = (eye - interest).Length();
+                    camera->FocusDistance.Set(&distance, eOzmDouble);
+                }
+                holder->SetPostRotation(OzmNode::eSourcePivot, OzmVector4(0.0, -90.0, 0.0));
+                holder->SetRotationActive(true);
+                holder->SetNodeAttribute(camera);
+            }
         }
         else if (child.Is("node"))
         {

@@ -20,6 +20,8 @@
 
 class OzmAnimCurve;
 class OzmAnimLayer;
+class OzmCamera;
+class OzmLight;
 struct OzmColladaSampler;
 class OzmDisplayLayer;
 class OzmDocumentInfo;
@@ -73,6 +75,10 @@ private:
     OzmArray<OzmXmlElement> mNewParams, mSetParams;
     OzmArray<int> mNewCounts, mSetCounts;
 };
+
+// Camera apertures travel in centimetres-per-inch scaled units: the writer
+// multiplies by this (2.54 in single precision) and the reader divides.
+constexpr double kColladaApertureFactor = 2.5399999618530273;
 
 // The asset of the root, as FileOpen reads it.
 struct OzmColladaAsset
@@ -145,6 +151,11 @@ public:
     // their symbols in the node's material order.
     void ImportBindMaterial(OzmNode& node, OzmXmlElement instance, OzmArray<const char*>& symbols);
     OzmSurfaceMaterial* ReadMaterial(OzmXmlElement material);
+    OzmCamera* ReadCamera(OzmXmlElement camera);
+    // Null for an ambient light, whose colour is added to the scene's.
+    OzmLight* ReadLight(OzmXmlElement light);
+    // False, with a warning, for the ids of a modeller's default view cameras.
+    bool IsImportableNodeId(const char* id);
     OzmFileTexture* ReadImage(OzmXmlElement image);
     // The geometry a controller deforms: a morph builds its blend shape at
     // once, a skin is registered for BuildSkins. Null when nothing resolves.

@@ -40,7 +40,9 @@
 #include "objects/manager.h"
 #include "objects/status.h"
 #include "platform/file_system.h"
+#include "scenegraph/camera.h"
 #include "scenegraph/global_settings.h"
+#include "scenegraph/light.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 
@@ -191,6 +193,10 @@ private:
     void ShaderParameter(const OzmProperty& property, const char* ref);
     std::string Image(OzmFileTexture& texture);
     void AmbientLight(OzmColladaXml& visualScene);
+    // The library id of the node's camera or light, written on first use;
+    // empty when it cannot be written.
+    std::string Camera(OzmNode& node, OzmCamera& camera);
+    std::string Light(OzmNode& node, OzmLight& light);
     const std::string& NodeId(OzmNode& node);
     // A curve with a key in the export layer on the channel (-1: any).
     bool Animated(OzmProperty& property, int channel) const;
@@ -210,7 +216,7 @@ private:
     std::vector<int> mFill, mJoints;  // skin influences, reused
     std::vector<double> mWeights;
     // Library contents, indented below their library element.
-    OzmColladaXml mImages{2}, mMaterials{2}, mEffects{2}, mGeometriesXml{2}, mControllers{2}, mLights{2};
+    OzmColladaXml mImages{2}, mMaterials{2}, mEffects{2}, mGeometriesXml{2}, mControllers{2}, mLights{2}, mCameras{2};
 };
 
 const std::string& OzmColladaExport::NodeId(OzmNode& node)
@@ -398,6 +404,23 @@ void OzmColladaExport::NodeTree(OzmColladaXml& xml, OzmNode& node)
     xml.Close();
 }
 
+namespace {
+// Collada cameras look down -Z and spot and directional lights shine down
+// -Z; the reader turns their nodes with a post-rotation that this undoes.
+OzmVector4 AttributeTurn(const OzmNode& node)
+{
+    const OzmNodeAttribute* attribute = node.GetNodeAttribute();
+    if (!attribute) return OzmVector4(0, 0, 0, 0);
+    if (attribute->GetAttributeType() == OzmNodeAttribute::eCamera) return OzmVector4(0, 90, 0, 0);
+    if (const OzmLight* light = OzmCast<OzmLight>(attribute))
+    {
+        const int type = light->LightType.Get();
+        if (type == OzmLight::eSpot || type == OzmLight::eDirectional) return OzmVector4(90, 0, 0, 0);
+    }
+    return OzmVector4(0, 0, 0, 0);
+}
+}  // namespace
+
 void OzmColladaExport::Transforms(OzmColladaXml& xml, OzmNode& node)
 {
     if (const OzmMesh* mesh = node.GetMesh())
@@ -422,6 +445,20 @@ void OzmColladaExport::Transforms(OzmColladaXml& xml, OzmNode& node)
         OzmAMatrix local = node.EvaluateGlobalTransform(zero, OzmNode::eSourcePivot);
         if (OzmNode* parent = node.GetParent())
             local = parent->EvaluateGlobalTransform(zero, OzmNode::eSourcePivot).Inverse() * local;
+        const OzmVector4 turn = AttributeTurn(node);
+        if (NonZero3(turn))
+        {
+            // The turn goes where a post-rotation would: before the scaling.
+            OzmAMatrix inverseTurn, scaling;
+            inverseTurn.SetR(turn);
+            inverseTurn = inverseTurn.Inverse();
+            const OzmDouble3 s = node.LclScaling.Get();
+            scaling.SetS(OzmVector4(s[0], s[1], s[2]));
+            if (s[0] != 0.0 && s[1] != 0.0 && s[2] != 0.0)
+                local = local * scaling.Inverse() * inverseTurn * scaling;
+            else
+                local = local * inverseTurn;
+        }
         xml.Open("matrix").Attr("sid", "matrix").BeginInline();
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 4; ++c) xml.Real(local[c][r]);
@@ -439,7 +476,8 @@ void OzmColladaExport::Transforms(OzmColladaXml& xml, OzmNode& node)
     const OzmVector4& scalingPivot = node.GetScalingPivot(set);
     const bool limitOnly = node.GetUseRotationSpaceForLimitOnly(set);
     const OzmVector4 pre = limitOnly ? OzmVector4(0, 0, 0, 0) : node.GetPreRotation(set);
-    const OzmVector4 post = limitOnly ? OzmVector4(0, 0, 0, 0) : node.GetPostRotation(set);
+    OzmVector4 post = limitOnly ? OzmVector4(0, 0, 0, 0) : node.GetPostRotation(set);
+    post += AttributeTurn(node);
     const EOzmRotationOrder order = node.GetRotationOrder(set);
     const double tv[3] = {t[0], t[1], t[2]}, sv[3] = {s[0], s[1], s[2]};
 
@@ -520,11 +558,18 @@ void OzmColladaExport::Instance(OzmColladaXml& xml, OzmNode& node)
                 .c_str());
         return;
     case OzmNodeAttribute::eCamera:
+        if (OzmCamera* camera = OzmCast<OzmCamera>(attribute))
+        {
+            const std::string id = Camera(node, *camera);
+            if (!id.empty()) xml.Open("instance_camera").Attr("url", "#" + id).Close();
+        }
+        return;
     case OzmNodeAttribute::eLight:
-        // Cameras and lights have their own libraries, written by a later
-        // part of this writer.
-        unsupported(attribute->GetAttributeType() == OzmNodeAttribute::eCamera ? "Cameras are not written yet. "
-                                                                               : "Lights are not written yet. ");
+        if (OzmLight* light = OzmCast<OzmLight>(attribute))
+        {
+            const std::string id = Light(node, *light);
+            if (!id.empty()) xml.Open("instance_light").Attr("url", "#" + id).Close();
+        }
         return;
     case OzmNodeAttribute::eCameraSwitcher:
         unsupported("'CameraSwitcher' type not supported by COLLADA. ");
@@ -1381,6 +1426,118 @@ void OzmColladaExport::AmbientLight(OzmColladaXml& visualScene)
     visualScene.Close();
 }
 
+// ---- Cameras and lights --------------------------------------------------------------
+
+namespace {
+// Apertures go out in the scaled unit, cut (not rounded) to 5 decimals.
+double ApertureText(double inches)
+{
+    return std::floor(inches * kColladaApertureFactor * 100000.0) / 100000.0;
+}
+}  // namespace
+
+std::string OzmColladaExport::Camera(OzmNode& node, OzmCamera& camera)
+{
+    auto found = mObjectIds.find(&camera);
+    if (found != mObjectIds.end()) return found->second;
+    std::string name = camera.GetNameWithoutNameSpacePrefix();
+    if (name.empty()) name = std::string(node.GetNameWithoutNameSpacePrefix()) + "-camera";
+    const std::string id = mIds.Take(name, "camera");
+    mObjectIds.emplace(&camera, id);
+    OzmColladaXml& xml = mCameras;
+    xml.Open("camera").Attr("id", id).Attr("name", id);
+    xml.Open("optics").Open("technique_common");
+    const double width = camera.GetApertureWidth(), height = camera.GetApertureHeight();
+    const bool hasAspect = height > 0.0 && width > 0.0;
+    const double aspect = hasAspect ? width / height : 1.0;
+    auto value = [&](const char* element, double v) {
+        xml.Open(element).Attr("sid", element).BeginInline(), xml.Real(v), xml.Close();
+    };
+    if (camera.ProjectionType.Get() == OzmCamera::eOrthogonal)
+    {
+        xml.Open("orthographic");
+        value("xmag", camera.OrthoZoom.Get());
+        if (hasAspect) xml.Leaf("aspect_ratio", aspect);
+    }
+    else
+    {
+        xml.Open("perspective");
+        // Collada allows xfov and yfov together only without aspect_ratio.
+        switch (camera.GetApertureMode())
+        {
+        case OzmCamera::eHorizAndVert:
+            value("xfov", camera.FieldOfViewX.Get());
+            value("yfov", camera.FieldOfViewY.Get());
+            break;
+        case OzmCamera::eHorizontal:
+            value("xfov", camera.FieldOfView.Get());
+            if (hasAspect) xml.Leaf("aspect_ratio", aspect);
+            break;
+        case OzmCamera::eFocalLength:
+            value("xfov", camera.ComputeFieldOfView(camera.FocalLength.Get()));
+            if (hasAspect) xml.Leaf("aspect_ratio", aspect);
+            break;
+        case OzmCamera::eVertical:
+            value("yfov", camera.FieldOfView.Get());
+            if (hasAspect) xml.Leaf("aspect_ratio", aspect);
+            break;
+        default:
+            mMessages.Warning(
+                ("Unknown camera aperture mode for camera " + id + ": its field of view is written as vertical.")
+                    .c_str());
+            value("yfov", camera.FieldOfView.Get());
+            if (hasAspect) xml.Leaf("aspect_ratio", aspect);
+        }
+    }
+    value("znear", camera.GetNearPlane());
+    value("zfar", camera.GetFarPlane());
+    xml.Close().Close();
+    xml.Open("technique").Attr("profile", "FCOLLADA");
+    xml.Leaf("vertical_aperture", ApertureText(height));
+    xml.Leaf("horizontal_aperture", ApertureText(width));
+    xml.Leaf("lens_squeeze", camera.GetSqueezeRatio());
+    xml.Close().Close().Close();
+    return id;
+}
+
+std::string OzmColladaExport::Light(OzmNode& node, OzmLight& light)
+{
+    auto found = mObjectIds.find(&light);
+    if (found != mObjectIds.end()) return found->second;
+    const int type = light.LightType.Get();
+    if (type != OzmLight::ePoint && type != OzmLight::eDirectional && type != OzmLight::eSpot)
+    {
+        // Area and volume lights have no Collada form: the node keeps its transform.
+        mMessages.Error(("Unknown light type: " + std::to_string(type) + ". Only the transform data of node: '" +
+                         node.GetName() + "' will be saved.")
+                            .c_str());
+        mObjectIds.emplace(&light, std::string());
+        return std::string();
+    }
+    std::string name = light.GetNameWithoutNameSpacePrefix();
+    if (name.empty()) name = std::string(node.GetNameWithoutNameSpacePrefix()) + "-light";
+    const std::string id = mIds.Take(name, "light");
+    mObjectIds.emplace(&light, id);
+    OzmColladaXml& xml = mLights;
+    xml.Open("light").Attr("id", id).Attr("name", id);
+    xml.Open("technique_common")
+        .Open(type == OzmLight::ePoint  ? "point"
+              : type == OzmLight::eSpot ? "spot"
+                                        : "directional");
+    const OzmDouble3 color = light.Color.Get();
+    xml.Open("color").Attr("sid", "color").BeginInline();
+    for (int c = 0; c < 3; ++c) xml.Real(color[c]);
+    xml.Close();
+    if (type == OzmLight::eSpot)
+        xml.Open("falloff_angle").Attr("sid", "angle").BeginInline(), xml.Real(light.OuterAngle.Get()), xml.Close();
+    xml.Close().Close();
+    xml.Open("technique").Attr("profile", "VASKO");
+    xml.Open("intensity").Attr("sid", "intensity").BeginInline();
+    xml.Real(light.Intensity.Get() / 100.0);
+    xml.Close().Close().Close();
+    return id;
+}
+
 // ---- Document ------------------------------------------------------------------------
 
 bool OzmColladaExport::Build(std::string& out)
@@ -1429,7 +1586,7 @@ bool OzmColladaExport::Build(std::string& out)
 
     const int bad = mImages.BadNumbers() + mMaterials.BadNumbers() + mEffects.BadNumbers() +
                     mGeometriesXml.BadNumbers() + mControllers.BadNumbers() + mLights.BadNumbers() +
-                    visualScene.BadNumbers() + asset.BadNumbers();
+                    mCameras.BadNumbers() + visualScene.BadNumbers() + asset.BadNumbers();
     if (bad > 0)
         mMessages.Warning(
             (std::to_string(bad) + " values were infinite or not a number: 0 was written for each.").c_str());
@@ -1453,6 +1610,7 @@ bool OzmColladaExport::Build(std::string& out)
     place("library_geometries", mGeometriesXml);
     place("library_controllers", mControllers);
     place("library_lights", mLights);
+    place("library_cameras", mCameras);
     place("library_visual_scenes", visualScene);
     out += "\n  <scene>\n    <instance_visual_scene url=\"#";
     out += sceneId;

@@ -31,7 +31,9 @@
 #include "objects/property.h"
 #include "objects/status.h"
 #include "objects/user_notification.h"
+#include "scenegraph/camera.h"
 #include "scenegraph/global_settings.h"
+#include "scenegraph/light.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 #include "support/temp_folder.h"
@@ -642,3 +644,144 @@ TEST(ColladaSave, GoesThroughATemporaryFileThatReplacesTheTarget)
 }
 
 }  // namespace
+
+// ---- Cameras and lights ---------------------------------------------------------------------
+
+namespace {
+OzmNode* AddNode(Session& session, const char* name, OzmNodeAttribute* attribute)
+{
+    OzmNode* node = OzmNode::Create(session.scene, name);
+    node->SetNodeAttribute(attribute);
+    session.scene->GetRootNode()->AddChild(node);
+    return node;
+}
+
+struct ApertureModeCase
+{
+    const char* id;
+    OzmCamera::EApertureMode mode;
+    bool xfov, yfov, aspect;
+};
+const ApertureModeCase kApertureModeCases[] = {
+    {"horizontal_and_vertical_without_aspect", OzmCamera::eHorizAndVert, true, true, false},
+    {"horizontal", OzmCamera::eHorizontal, true, false, true},
+    {"vertical", OzmCamera::eVertical, false, true, true},
+    {"focal_length_as_horizontal", OzmCamera::eFocalLength, true, false, true},
+};
+class ColladaCameraExport : public testing::TestWithParam<ApertureModeCase>
+{};
+}  // namespace
+
+TEST_P(ColladaCameraExport, FieldOfViewElementsFollowTheApertureMode)
+{
+    const ApertureModeCase& row = GetParam();
+    TempFolder folder;
+    Session session;
+    OzmCamera* camera = OzmCamera::Create(session.scene, "");
+    camera->SetApertureMode(row.mode);
+    AddNode(session, "cam1", camera);
+    ASSERT_TRUE(session.Export(folder / "camera.dae")) << session.status;
+    const std::string text = ReadText(folder / "camera.dae");
+    EXPECT_NE(text.find("<camera id=\"cam1-camera\" name=\"cam1-camera\">"), std::string::npos) << text;
+    EXPECT_NE(text.find("<instance_camera url=\"#cam1-camera\"/>"), std::string::npos);
+    EXPECT_EQ(text.find("<xfov sid=\"xfov\">") != std::string::npos, row.xfov);
+    EXPECT_EQ(text.find("<yfov sid=\"yfov\">") != std::string::npos, row.yfov);
+    EXPECT_EQ(text.find("<aspect_ratio>") != std::string::npos, row.aspect);
+}
+INSTANTIATE_TEST_SUITE_P(Modes, ColladaCameraExport, testing::ValuesIn(kApertureModeCases), ParamId<ApertureModeCase>);
+
+TEST(ColladaCameras, SharedOnceAndBackThroughTheReader)
+{
+    TempFolder folder;
+    Session session;
+    OzmCamera* camera = OzmCamera::Create(session.scene, "lens");
+    camera->SetApertureMode(OzmCamera::eHorizAndVert);
+    const double fovX = 50.0;
+    camera->FieldOfViewX.Set(&fovX, eOzmDouble);
+    const double fovY = 35.0;
+    camera->FieldOfViewY.Set(&fovY, eOzmDouble);
+    camera->SetApertureHeight(0.9449);
+    camera->SetApertureWidth(1.4173);
+    camera->SetNearPlane(0.5);
+    camera->SetFarPlane(900);
+    camera->SetSqueezeRatio(1.25);
+    OzmNode* first = AddNode(session, "a", camera);
+    const OzmDouble3 turn(10, 20, 30), place(1, 2, 3);
+    first->LclRotation.Set(&turn, eOzmDouble3);
+    first->LclTranslation.Set(&place, eOzmDouble3);
+    AddNode(session, "b", camera);
+    ASSERT_TRUE(session.Export(folder / "shared.dae")) << session.status;
+    const std::string text = ReadText(folder / "shared.dae");
+    EXPECT_EQ(Count(text, "<camera id=\"lens\""), 1u) << text;
+    EXPECT_EQ(Count(text, "<instance_camera url=\"#lens\"/>"), 2u);
+    EXPECT_NE(text.find("<vertical_aperture>2.400040</vertical_aperture>"), std::string::npos);
+    // The scene keeps its post-rotation; the file undoes the reader's turn.
+    EXPECT_DOUBLE_EQ(first->GetPostRotation(OzmNode::eSourcePivot)[1], 0.0);
+
+    OzmScene* back = OzmScene::Create(session.manager, "back");
+    ASSERT_TRUE(session.Import(folder / "shared.dae", back)) << session.status;
+    OzmNode* node = back->GetRootNode()->FindChild("a");
+    ASSERT_TRUE(node);
+    OzmCamera* read = OzmCast<OzmCamera>(node->GetNodeAttribute());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(OzmCast<OzmCamera>(back->GetRootNode()->FindChild("b")->GetNodeAttribute()), read);
+    // The camera looks the same way once the reader has turned it back.
+    const OzmAMatrix before = first->EvaluateGlobalTransform(OzmTime(0));
+    const OzmAMatrix after = node->EvaluateGlobalTransform(OzmTime(0));
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) EXPECT_NEAR(after[r][c], before[r][c], 1e-4) << r << "," << c;
+    EXPECT_EQ(read->GetApertureMode(), OzmCamera::eHorizAndVert);
+    EXPECT_DOUBLE_EQ(read->FieldOfViewX.Get(), 50.0);
+    EXPECT_DOUBLE_EQ(read->FieldOfViewY.Get(), 35.0);
+    EXPECT_NEAR(read->GetApertureHeight(), 0.9449, 1e-5);
+    EXPECT_NEAR(read->GetApertureWidth(), 1.4173, 1e-5);
+    EXPECT_DOUBLE_EQ(read->GetNearPlane(), 0.5);
+    EXPECT_DOUBLE_EQ(read->GetFarPlane(), 900);
+    EXPECT_DOUBLE_EQ(read->GetSqueezeRatio(), 1.25);
+}
+
+TEST(ColladaLights, KindsRefusedTypesAndRoundTrip)
+{
+    TempFolder folder;
+    Session session;
+    OzmLight* point = OzmLight::Create(session.scene, "");
+    const OzmDouble3 orange(1.0, 0.5, 0.0);
+    point->Color.Set(&orange, eOzmDouble3);
+    const double intensity = 150.0, angle = 45.0;
+    point->Intensity.Set(&intensity, eOzmDouble);
+    AddNode(session, "Lamp", point);
+    OzmLight* spot = OzmLight::Create(session.scene, "spot");
+    const int spotType = OzmLight::eSpot, areaType = OzmLight::eArea;
+    spot->LightType.Set(&spotType, eOzmEnum);
+    spot->OuterAngle.Set(&angle, eOzmDouble);
+    AddNode(session, "s", spot);
+    OzmLight* area = OzmLight::Create(session.scene, "area");
+    area->LightType.Set(&areaType, eOzmEnum);
+    const OzmDouble3 where(1, 2, 3);
+    AddNode(session, "panel", area)->LclTranslation.Set(&where, eOzmDouble3);
+    ASSERT_TRUE(session.Export(folder / "lights.dae")) << session.status;
+    const std::string text = ReadText(folder / "lights.dae");
+    EXPECT_NE(text.find("<light id=\"Lamp-light\" name=\"Lamp-light\">"), std::string::npos) << text;
+    EXPECT_NE(text.find("<color sid=\"color\">1.000000 0.500000 0.000000</color>"), std::string::npos);
+    EXPECT_NE(text.find("<intensity sid=\"intensity\">1.500000</intensity>"), std::string::npos);
+    EXPECT_NE(text.find("<falloff_angle sid=\"angle\">45.000000</falloff_angle>"), std::string::npos);
+    // The area light is refused; its node stays, with its transform only.
+    EXPECT_NE(session.Notes().find("Unknown light type: 3"), std::string::npos) << session.Notes();
+    EXPECT_EQ(text.find("#area"), std::string::npos);
+    EXPECT_NE(text.find("<node id=\"panel\""), std::string::npos);
+
+    OzmScene* back = OzmScene::Create(session.manager, "back");
+    ASSERT_TRUE(session.Import(folder / "lights.dae", back)) << session.status;
+    OzmLight* lamp = OzmCast<OzmLight>(back->GetRootNode()->FindChild("Lamp")->GetNodeAttribute());
+    ASSERT_TRUE(lamp);
+    EXPECT_EQ(lamp->LightType.Get(), OzmLight::ePoint);
+    const OzmDouble3 color = lamp->Color.Get();
+    EXPECT_DOUBLE_EQ(color[1], 0.5);
+    EXPECT_DOUBLE_EQ(lamp->Intensity.Get(), 150.0);
+    OzmNode* spotNode = back->GetRootNode()->FindChild("s");
+    OzmLight* spotBack = OzmCast<OzmLight>(spotNode->GetNodeAttribute());
+    ASSERT_TRUE(spotBack);
+    EXPECT_EQ(spotBack->LightType.Get(), OzmLight::eSpot);
+    EXPECT_DOUBLE_EQ(spotBack->OuterAngle.Get(), 45.0);
+    EXPECT_DOUBLE_EQ(spotNode->GetPostRotation(OzmNode::eSourcePivot)[0], -90.0);
+}
