@@ -34,7 +34,10 @@ double FirstNumber(OzmXmlElement element)
     return value;
 }
 
-void SetDouble(OzmProperty property, double value) { property.Set(&value, eOzmDouble); }
+void SetDouble(OzmProperty property, double value)
+{
+    property.Set(&value, eOzmDouble);
+}
 
 const char* const kDefaultViewIds[] = {"persp", "top", "bottom", "left", "right", "side", "front", "back"};
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "animation/anim_curve.h"
 #include "animation/anim_layer.h"
 #include "animation/anim_stack.h"
 #include "base/amatrix.h"
@@ -14,6 +15,7 @@
 #include "geometry/layer_elements.h"
 #include "geometry/line.h"
 #include "geometry/mesh.h"
+#include "objects/criteria.h"
 #include "objects/display_layer.h"
 #include "objects/document_info.h"
 #include "objects/manager.h"
@@ -598,6 +600,25 @@ OzmGeometry* OzmColladaSceneBuilder::ReadGeometry(const char* id, const OzmArray
 
 // ---- Nodes ------------------------------------------------------------------------------
 
+void OzmColladaSceneBuilder::OffsetTranslationCurves(OzmNode& node, const double* offset)
+{
+    // An origin moves the keys already read; curves read later are not moved.
+    const OzmCriteria stacks = OzmCriteria::ObjectType(OzmAnimStack::ClassId);
+    const OzmCriteria layers = OzmCriteria::ObjectType(OzmAnimLayer::ClassId);
+    const char* const axes[3] = {"X", "Y", "Z"};
+    for (int i = 0; i < mScene->GetSrcObjectCount(stacks); ++i)
+    {
+        auto* stack = static_cast<OzmAnimStack*>(mScene->GetSrcObject(stacks, i));
+        for (int j = 0; j < stack->GetMemberCount(layers); ++j)
+        {
+            auto* layer = static_cast<OzmAnimLayer*>(stack->GetMember(layers, j));
+            for (int c = 0; c < 3; ++c)
+                if (OzmAnimCurve* curve = node.LclTranslation.GetCurve(layer, axes[c]))
+                    for (int k = 0; k < curve->KeyGetCount(); ++k) curve->KeyIncValue(k, OzmFloat(offset[c]));
+        }
+    }
+}
+
 bool OzmColladaReadLookAt(OzmXmlElement node, OzmVector4& eye, OzmVector4& interest, OzmVector4& up, OzmAMatrix& frame)
 {
     OzmXmlElement lookat = node.FirstChild("lookat");
@@ -757,8 +778,10 @@ bool OzmColladaSceneBuilder::ImportNodeTransforms(OzmXmlElement element, OzmNode
                 OzmDouble3 value = node.LclTranslation.Get();
                 for (int c = 0; c < 3; ++c) value[c] += t[c];
                 node.LclTranslation.Set(&value, eOzmDouble3);
-                // Seam(OzmColladaSampler): the "origin" key shift waits for the pivot import of its curves.
-                ImportVectorAnimation(node.LclTranslation, nodeId, sid, true);
+                if (sid == "origin")
+                    OffsetTranslationCurves(node, t);
+                else
+                    ImportVectorAnimation(node.LclTranslation, nodeId, sid, true);
                 break;
             }
             default:

@@ -219,6 +219,8 @@ private:
     void IndexAnimations();
     // id/sid on all channels, then id/sid.X, .Y and .Z on one each.
     void ImportVectorAnimation(OzmProperty property, const OzmString& id, const OzmString& sid, bool length);
+    // Adds offset to the keys of node's translation curves in every layer.
+    void OffsetTranslationCurves(OzmNode& node, const double* offset);
     OzmXmlElement FindAnimSource(const char* id) const;
     // The sampler of animation's channel of target, checked whole; false,
     // reported, when it cannot be used.

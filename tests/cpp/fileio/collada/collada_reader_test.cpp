@@ -1636,3 +1636,26 @@ TEST_F(ColladaImport, LightKindsColoursAndAmbient)
     EXPECT_FALSE(LightOf(Node("n-area")));
     EXPECT_TRUE(Told("ERROR: No <technique_common> element found for light element \"bare\"."));
 }
+
+TEST_F(ColladaAnimationBase, AnOriginShiftsTheTranslationKeysReadBeforeIt)
+{
+    // Elements are read last to first: the translate's curve exists when the
+    // origin after it is met, and not when the origin comes last.
+    for (const bool originFirst : {true, false})
+    {
+        const std::string origin = R"(<translate sid="origin">10 20 0</translate>)";
+        const std::string translate = R"(<translate sid="translate">0 0 0</translate>)";
+        const std::string nodes = std::string(R"(<node id="n" name="N">)") +
+                                  (originFirst ? origin + translate : translate + origin) + "</node>";
+        mScene->Clear();
+        ASSERT_TRUE(Load(Document(nodes, std::string(kGeometry) + "<library_animations>" +
+                                             Animation("a", "n/translate.X", "0 5 10", 1) + "</library_animations>")))
+            << mStatusText;
+        OzmNode* node = Node("N");
+        ASSERT_TRUE(node);
+        ExpectTriple(node->LclTranslation.Get(), 10, 20, 0, "origin added");
+        OzmAnimCurve* x = node->LclTranslation.GetCurve(TakeLayer(), "X");
+        ASSERT_TRUE(x) << testing::PrintToString(Details());
+        EXPECT_FLOAT_EQ(x->KeyGetValue(2), originFirst ? 20 : 10) << originFirst;
+    }
+}
