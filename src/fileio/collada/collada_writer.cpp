@@ -171,8 +171,7 @@ public:
 
     bool mTriangulate = true;
     bool mSingleMatrix = true;
-    // Frames per second of sampled animation, for the animation export
-    // that is still to come.
+    // Frames per second of sampled matrices (positive and finite).
     double mFrameRate = 30.0;
 
 private:
@@ -197,6 +196,20 @@ private:
     // empty when it cannot be written.
     std::string Camera(OzmNode& node, OzmCamera& camera);
     std::string Light(OzmNode& node, OzmLight& light);
+    // The curves of the export layer of node and its descendants.
+    void NodeAnimations(OzmNode& node);
+    // One curve as an <animation> in out; base names its sources, target is
+    // written as it stands. scale divides values and 1D tangents; twoD
+    // gives (time, value) tangents when a key is Bezier, else 1D ones.
+    void CurveAnimation(OzmColladaXml& out, OzmAnimCurve& curve, const std::string& base, const std::string& target,
+                        double scale, bool twoD);
+    void MatrixAnimation(OzmColladaXml& out, OzmNode& node, const std::string& nodeId);
+    void FloatSource(OzmColladaXml& out, const std::string& id, const std::vector<double>& values, int stride,
+                     const char* param);
+    void NameSource(OzmColladaXml& out, const std::string& id, const std::vector<const char*>& names);
+    OzmAMatrix LocalMatrix(OzmNode& node, const OzmTime& time) const;
+    // A curve of the export layer with at least two keys, or null.
+    OzmAnimCurve* ExportCurve(OzmProperty& property, const char* channel) const;
     const std::string& NodeId(OzmNode& node);
     // A curve with a key in the export layer on the channel (-1: any).
     bool Animated(OzmProperty& property, int channel) const;
@@ -211,6 +224,10 @@ private:
     std::unordered_map<const OzmObject*, WrittenGeometry> mGeometries;
     // Display layers by name: names of their own, apart from the ids.
     OzmAnimLayer* mExportLayer = nullptr;
+    OzmAnimStack* mExportStack = nullptr;
+    OzmColladaXml mAnimations{2};
+    std::vector<double> mTimes, mValues, mInTangents, mOutTangents;  // reused per curve
+    std::vector<const char*> mInterpolations;
     OzmColladaIds mLayerIds;
     std::unordered_map<const OzmObject*, std::string> mLayerNames;
     std::vector<int> mFill, mJoints;  // skin influences, reused
@@ -242,8 +259,11 @@ void OzmColladaExport::FindExportLayer()
             chosen = mScene.GetSrcObject(stacks, i);
             break;
         }
-    if (const OzmAnimStack* stack = OzmCast<OzmAnimStack>(chosen))
+    if (OzmAnimStack* stack = OzmCast<OzmAnimStack>(chosen))
+    {
+        mExportStack = stack;
         mExportLayer = OzmCast<OzmAnimLayer>(stack->GetMember(OzmAnimLayer::ClassId, 0));
+    }
 }
 
 bool OzmColladaExport::Animated(OzmProperty& property, int channel) const
@@ -392,7 +412,10 @@ void OzmColladaExport::NodeTree(OzmColladaXml& xml, OzmNode& node)
         if (OzmNode* child = node.GetChild(i)) NodeTree(xml, *child);
 
     xml.Open("extra").Open("technique").Attr("profile", "FCOLLADA");
-    xml.Leaf("visibility", node.Visibility.Get());
+    // The sid lets a visibility curve name this element.
+    xml.Open("visibility").Attr("sid", "visibility").BeginInline();
+    xml.Real(node.Visibility.Get());
+    xml.Close();
     xml.Close();
     if (OzmNode* target = node.GetTarget())
     {
@@ -421,6 +444,29 @@ OzmVector4 AttributeTurn(const OzmNode& node)
 }
 }  // namespace
 
+OzmAMatrix OzmColladaExport::LocalMatrix(OzmNode& node, const OzmTime& time) const
+{
+    // The local matrix with every pivot baked in, as the node evaluates.
+    OzmAMatrix local = node.EvaluateGlobalTransform(time, OzmNode::eSourcePivot);
+    if (OzmNode* parent = node.GetParent())
+        local = parent->EvaluateGlobalTransform(time, OzmNode::eSourcePivot).Inverse() * local;
+    const OzmVector4 turn = AttributeTurn(node);
+    if (NonZero3(turn))
+    {
+        // The turn goes where a post-rotation would: before the scaling.
+        OzmAMatrix inverseTurn, scaling;
+        inverseTurn.SetR(turn);
+        inverseTurn = inverseTurn.Inverse();
+        const OzmDouble3 s = node.LclScaling.Get();
+        scaling.SetS(OzmVector4(s[0], s[1], s[2]));
+        if (s[0] != 0.0 && s[1] != 0.0 && s[2] != 0.0)
+            local = local * scaling.Inverse() * inverseTurn * scaling;
+        else
+            local = local * inverseTurn;
+    }
+    return local;
+}
+
 void OzmColladaExport::Transforms(OzmColladaXml& xml, OzmNode& node)
 {
     if (const OzmMesh* mesh = node.GetMesh())
@@ -440,25 +486,7 @@ void OzmColladaExport::Transforms(OzmColladaXml& xml, OzmNode& node)
 
     if (mSingleMatrix)
     {
-        // The local matrix with every pivot baked in, as the node evaluates.
-        const OzmTime zero(0);
-        OzmAMatrix local = node.EvaluateGlobalTransform(zero, OzmNode::eSourcePivot);
-        if (OzmNode* parent = node.GetParent())
-            local = parent->EvaluateGlobalTransform(zero, OzmNode::eSourcePivot).Inverse() * local;
-        const OzmVector4 turn = AttributeTurn(node);
-        if (NonZero3(turn))
-        {
-            // The turn goes where a post-rotation would: before the scaling.
-            OzmAMatrix inverseTurn, scaling;
-            inverseTurn.SetR(turn);
-            inverseTurn = inverseTurn.Inverse();
-            const OzmDouble3 s = node.LclScaling.Get();
-            scaling.SetS(OzmVector4(s[0], s[1], s[2]));
-            if (s[0] != 0.0 && s[1] != 0.0 && s[2] != 0.0)
-                local = local * scaling.Inverse() * inverseTurn * scaling;
-            else
-                local = local * inverseTurn;
-        }
+        const OzmAMatrix local = LocalMatrix(node, OzmTime(0));
         xml.Open("matrix").Attr("sid", "matrix").BeginInline();
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 4; ++c) xml.Real(local[c][r]);
@@ -1538,6 +1566,264 @@ std::string OzmColladaExport::Light(OzmNode& node, OzmLight& light)
     return id;
 }
 
+// ---- Animation ----------------------------------------------------------------------
+
+namespace {
+const char* InterpolationName(OzmAnimCurveDef::EInterpolationType interpolation)
+{
+    switch (interpolation)
+    {
+    case OzmAnimCurveDef::eInterpolationConstant:
+        return "STEP";
+    case OzmAnimCurveDef::eInterpolationLinear:
+        return "LINEAR";
+    case OzmAnimCurveDef::eInterpolationCubic:
+        return "BEZIER";
+    default:
+        return "LINEAR";
+    }
+}
+}  // namespace
+
+OzmAnimCurve* OzmColladaExport::ExportCurve(OzmProperty& property, const char* channel) const
+{
+    if (!mExportLayer || !property.IsValid()) return nullptr;
+    OzmAnimCurve* curve = channel ? property.GetCurve(mExportLayer, channel) : property.GetCurve(mExportLayer);
+    return curve && curve->KeyGetCount() >= 2 ? curve : nullptr;
+}
+
+void OzmColladaExport::FloatSource(OzmColladaXml& out, const std::string& id, const std::vector<double>& values,
+                                   int stride, const char* param)
+{
+    out.Open("source").Attr("id", id);
+    out.Open("float_array").Attr("id", id + "-array").Attr("count", OzmInt64(values.size()));
+    out.Reals(values.data(), values.size());
+    out.Close();
+    out.Open("technique_common").Open("accessor").Attr("source", "#" + id + "-array");
+    out.Attr("count", OzmInt64(values.size() / size_t(stride))).Attr("stride", OzmInt64(stride));
+    static const char* const kMembers[] = {"X", "Y"};
+    static const char* const kMatrix = "TRANSFORM";
+    if (stride == 16)
+        out.Open("param").Attr("name", kMatrix).Attr("type", "float4x4").Close();
+    else
+        for (int k = 0; k < stride; ++k)
+        {
+            out.Open("param").Attr("name", stride == 1 ? param : kMembers[k]).Attr("type", "float").Close();
+        }
+    out.Close().Close().Close();
+}
+
+void OzmColladaExport::NameSource(OzmColladaXml& out, const std::string& id, const std::vector<const char*>& names)
+{
+    out.Open("source").Attr("id", id);
+    out.Open("Name_array").Attr("id", id + "-array").Attr("count", OzmInt64(names.size())).BeginList();
+    std::string& text = out.RawText();
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        if (i > 0) text += ' ';
+        text += names[i];
+    }
+    out.Close();
+    out.Open("technique_common").Open("accessor").Attr("source", "#" + id + "-array");
+    out.Attr("count", OzmInt64(names.size())).Attr("stride", OzmInt64(1));
+    out.Open("param").Attr("name", "INTERPOLATION").Attr("type", "name").Close();
+    out.Close().Close().Close();
+}
+
+void OzmColladaExport::CurveAnimation(OzmColladaXml& out, OzmAnimCurve& curve, const std::string& base,
+                                      const std::string& target, double scale, bool twoD)
+{
+    const int count = curve.KeyGetCount();
+    mTimes.resize(size_t(count));
+    mValues.resize(size_t(count));
+    mInterpolations.resize(size_t(count));
+    bool bezier = false;
+    for (int i = 0; i < count; ++i)
+    {
+        mTimes[size_t(i)] = curve.KeyGetTime(i).GetSecondDouble();
+        mValues[size_t(i)] = curve.KeyGetValue(i) / scale;
+        const OzmAnimCurveDef::EInterpolationType interpolation = curve.KeyGetInterpolation(i);
+        mInterpolations[size_t(i)] = InterpolationName(interpolation);
+        bezier = bezier || interpolation == OzmAnimCurveDef::eInterpolationCubic;
+    }
+    const bool tangents = !twoD || bezier;
+    const size_t stride = twoD ? 2 : 1;
+    mInTangents.assign(tangents ? size_t(count) * stride : 0, 0.0);
+    mOutTangents.assign(tangents ? size_t(count) * stride : 0, 0.0);
+    for (int i = 0; tangents && i < count; ++i)
+    {
+        const double t = mTimes[size_t(i)], v = mValues[size_t(i)];
+        if (i > 0)
+        {
+            const double dt = t - mTimes[size_t(i - 1)];
+            const double w = curve.KeyGetLeftTangentWeight(i), d = curve.KeyGetLeftDerivative(i) / scale;
+            if (twoD)
+                mInTangents[size_t(i) * 2] = t - w * dt, mInTangents[size_t(i) * 2 + 1] = v - d * dt * w;
+            else
+                mInTangents[size_t(i)] = d * w * dt;
+        }
+        if (i + 1 < count)
+        {
+            const double dt = mTimes[size_t(i + 1)] - t;
+            const double w = curve.KeyGetRightTangentWeight(i), d = curve.KeyGetRightDerivative(i) / scale;
+            if (twoD)
+                mOutTangents[size_t(i) * 2] = t + w * dt, mOutTangents[size_t(i) * 2 + 1] = v + d * dt * w;
+            else
+                mOutTangents[size_t(i)] = d * w * dt;
+        }
+    }
+    const std::string sampler = mIds.Take(base);
+    out.Open("animation").Attr("id", mIds.Take(base + "-animation"));
+    FloatSource(out, sampler + "-input", mTimes, 1, "TIME");
+    FloatSource(out, sampler + "-output", mValues, 1, "VALUE");
+    NameSource(out, sampler + "-interpolation", mInterpolations);
+    if (tangents)
+    {
+        FloatSource(out, sampler + "-intan", mInTangents, int(stride), "IN_TANGENT");
+        FloatSource(out, sampler + "-outtan", mOutTangents, int(stride), "OUT_TANGENT");
+    }
+    out.Open("sampler").Attr("id", sampler);
+    out.Open("input").Attr("semantic", "INPUT").Attr("source", "#" + sampler + "-input").Close();
+    out.Open("input").Attr("semantic", "OUTPUT").Attr("source", "#" + sampler + "-output").Close();
+    if (tangents)
+    {
+        out.Open("input").Attr("semantic", "IN_TANGENT").Attr("source", "#" + sampler + "-intan").Close();
+        out.Open("input").Attr("semantic", "OUT_TANGENT").Attr("source", "#" + sampler + "-outtan").Close();
+    }
+    out.Open("input").Attr("semantic", "INTERPOLATION").Attr("source", "#" + sampler + "-interpolation").Close();
+    out.Close();
+    out.Open("channel").Attr("source", "#" + sampler).Attr("target", target).Close();
+    out.Close();
+}
+
+void OzmColladaExport::MatrixAnimation(OzmColladaXml& out, OzmNode& node, const std::string& nodeId)
+{
+    // Samples over the keys of the node, its attribute and its subtree.
+    OzmTimeSpan span(OzmTime(INT64_MAX), OzmTime(-INT64_MAX));
+    node.GetAnimationInterval(span, mExportStack, 0);
+    const OzmInt64 start = span.GetStart().Get(), stop = span.GetStop().Get();
+    if (start > stop) return;
+    const double period = double(OzmTime::kTicksPerSecond) / mFrameRate;
+    mTimes.clear();
+    mValues.clear();
+    mInterpolations.clear();
+    // Each sample from the start, so that a fractional period does not drift.
+    for (OzmInt64 k = 0;; ++k)
+    {
+        const OzmInt64 t = start + OzmInt64(std::llround(double(k) * period));
+        if (t > stop) break;
+        const OzmTime time(t);
+        mTimes.push_back(time.GetSecondDouble());
+        mInterpolations.push_back("LINEAR");
+        const OzmAMatrix local = LocalMatrix(node, time);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) mValues.push_back(local[c][r]);
+    }
+    const std::string base = mIds.Take(nodeId + "-matrix");
+    out.Open("animation").Attr("id", mIds.Take(base + "-animation"));
+    FloatSource(out, base + "-input", mTimes, 1, "TIME");
+    FloatSource(out, base + "-output", mValues, 16, "TRANSFORM");
+    NameSource(out, base + "-interpolation", mInterpolations);
+    out.Open("sampler").Attr("id", base);
+    out.Open("input").Attr("semantic", "INPUT").Attr("source", "#" + base + "-input").Close();
+    out.Open("input").Attr("semantic", "OUTPUT").Attr("source", "#" + base + "-output").Close();
+    out.Open("input").Attr("semantic", "INTERPOLATION").Attr("source", "#" + base + "-interpolation").Close();
+    out.Close();
+    out.Open("channel").Attr("source", "#" + base).Attr("target", nodeId + "/matrix").Close();
+    out.Close();
+}
+
+void OzmColladaExport::NodeAnimations(OzmNode& node)
+{
+    const std::string& nodeId = NodeId(node);
+    OzmColladaXml out(3);
+    int written = 0;
+    auto curve = [&](OzmAnimCurve* found, const std::string& base, const std::string& target, double scale,
+                     bool twoD) {
+        if (!found) return;
+        CurveAnimation(out, *found, base, target, scale, twoD);
+        ++written;
+    };
+    // A skinned mesh's node has no transform elements: the bind pose places it.
+    const OzmMesh* mesh = node.GetMesh();
+    const bool placed = !(mesh && node.GetNodeAttribute() == mesh && SkinClusterCount(*mesh) > 0);
+    const bool transformAnimated =
+        Animated(node.LclTranslation, -1) || Animated(node.LclRotation, -1) || Animated(node.LclScaling, -1);
+    if (placed && mSingleMatrix)
+    {
+        if (transformAnimated)
+        {
+            MatrixAnimation(out, node, nodeId);
+            written += out.Empty() ? 0 : 1;
+        }
+    }
+    else if (placed)
+    {
+        static const char* const kAxes[] = {"X", "Y", "Z"};
+        static const char* const kRotates[] = {"rotateX", "rotateY", "rotateZ"};
+        for (int k = 0; k < 3; ++k)
+            curve(ExportCurve(node.LclTranslation, kAxes[k]), nodeId + "-translate." + kAxes[k],
+                  nodeId + "/translate." + kAxes[k], 1.0, true);
+        for (int k = 0; k < 3; ++k)
+            curve(ExportCurve(node.LclRotation, kAxes[k]), nodeId + "-" + kRotates[k] + ".ANGLE",
+                  nodeId + "/" + kRotates[k] + ".ANGLE", 1.0, true);
+        for (int k = 0; k < 3; ++k)
+            curve(ExportCurve(node.LclScaling, kAxes[k]), nodeId + "-scale." + kAxes[k],
+                  nodeId + "/scale." + kAxes[k], 1.0, true);
+    }
+    curve(ExportCurve(node.Visibility, nullptr), nodeId + "-visibility", nodeId + "/visibility", 1.0, false);
+
+    OzmNodeAttribute* attribute = node.GetNodeAttribute();
+    auto written_id = [&](OzmObject* object) -> std::string {
+        auto found = mObjectIds.find(object);
+        return found == mObjectIds.end() ? std::string() : found->second;
+    };
+    if (OzmLight* light = OzmCast<OzmLight>(attribute))
+    {
+        const std::string id = written_id(light);
+        if (!id.empty())
+        {
+            static const char* const kAxes[] = {"X", "Y", "Z"};
+            static const char* const kColors[] = {"R", "G", "B"};
+            for (int k = 0; k < 3; ++k)
+                curve(ExportCurve(light->Color, kAxes[k]), id + "-color." + kColors[k], id + "/color." + kColors[k],
+                      1.0, false);
+            curve(ExportCurve(light->Intensity, nullptr), id + "-intensity", id + "/intensity", 100.0, false);
+            if (light->LightType.Get() == OzmLight::eSpot)
+                curve(ExportCurve(light->OuterAngle, nullptr), id + "-angle", id + "/angle", 1.0, false);
+        }
+    }
+    else if (OzmCamera* camera = OzmCast<OzmCamera>(attribute))
+    {
+        const std::string id = written_id(camera);
+        if (!id.empty() && camera->ProjectionType.Get() == OzmCamera::ePerspective)
+            switch (camera->GetApertureMode())
+            {
+            case OzmCamera::eHorizAndVert:
+                curve(ExportCurve(camera->FieldOfViewX, nullptr), id + "-xfov", id + "/xfov", 1.0, false);
+                curve(ExportCurve(camera->FieldOfViewY, nullptr), id + "-yfov", id + "/yfov", 1.0, false);
+                break;
+            case OzmCamera::eHorizontal:
+                curve(ExportCurve(camera->FieldOfView, nullptr), id + "-xfov", id + "/xfov", 1.0, false);
+                break;
+            case OzmCamera::eFocalLength:
+                // Seam(OzmColladaSampler): the focal-length curve converted to a field of view waits.
+                break;
+            default:
+                curve(ExportCurve(camera->FieldOfView, nullptr), id + "-yfov", id + "/yfov", 1.0, false);
+            }
+    }
+    if (written > 0)
+    {
+        const std::string name = OzmColladaNcName(node.GetNameWithoutNameSpacePrefix(), "node");
+        mAnimations.Open("animation").Attr("id", mIds.Take(nodeId + "-anim")).Attr("name", name);
+        mAnimations.Splice(out);
+        mAnimations.Close();
+    }
+    for (int i = 0; i < node.GetChildCount(); ++i)
+        if (OzmNode* child = node.GetChild(i)) NodeAnimations(*child);
+}
+
 // ---- Document ------------------------------------------------------------------------
 
 bool OzmColladaExport::Build(std::string& out)
@@ -1557,6 +1843,9 @@ bool OzmColladaExport::Build(std::string& out)
     // A visual scene needs at least one node.
     if (children == 0) visualScene.Open("node").Attr("id", mIds.Take("empty")).Close();
     AmbientLight(visualScene);
+    if (mExportLayer)
+        for (int i = 0; i < children; ++i)
+            if (OzmNode* child = root->GetChild(i)) NodeAnimations(*child);
 
     visualScene.Open("extra");
     OzmGlobalSettings* settings = mScene.GetGlobalSettings();
@@ -1609,6 +1898,7 @@ bool OzmColladaExport::Build(std::string& out)
     place("library_effects", mEffects);
     place("library_geometries", mGeometriesXml);
     place("library_controllers", mControllers);
+    place("library_animations", mAnimations);
     place("library_lights", mLights);
     place("library_cameras", mCameras);
     place("library_visual_scenes", visualScene);
