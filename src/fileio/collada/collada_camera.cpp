@@ -266,6 +266,8 @@ OzmLight* OzmColladaSceneBuilder::ReadLight(OzmXmlElement element)
                 if (!light) continue;
                 SetDouble(light->Intensity, FirstNumber(value) * 100.0);
                 ImportAnimatedValue(light->Intensity, (id + "/" + Attr(value, "sid")).Buffer(), nullptr, false);
+                // Written over 100, like the value.
+                ChangeCurves(light->Intensity, nullptr, 100.0);
             }
             else
             {

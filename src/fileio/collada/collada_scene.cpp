@@ -600,9 +600,8 @@ OzmGeometry* OzmColladaSceneBuilder::ReadGeometry(const char* id, const OzmArray
 
 // ---- Nodes ------------------------------------------------------------------------------
 
-void OzmColladaSceneBuilder::OffsetTranslationCurves(OzmNode& node, const double* offset)
+void OzmColladaSceneBuilder::ChangeCurves(OzmProperty property, const double* offset, double factor)
 {
-    // An origin moves the keys already read; curves read later are not moved.
     const OzmCriteria stacks = OzmCriteria::ObjectType(OzmAnimStack::ClassId);
     const OzmCriteria layers = OzmCriteria::ObjectType(OzmAnimLayer::ClassId);
     const char* const axes[3] = {"X", "Y", "Z"};
@@ -612,9 +611,17 @@ void OzmColladaSceneBuilder::OffsetTranslationCurves(OzmNode& node, const double
         for (int j = 0; j < stack->GetMemberCount(layers); ++j)
         {
             auto* layer = static_cast<OzmAnimLayer*>(stack->GetMember(layers, j));
-            for (int c = 0; c < 3; ++c)
-                if (OzmAnimCurve* curve = node.LclTranslation.GetCurve(layer, axes[c]))
-                    for (int k = 0; k < curve->KeyGetCount(); ++k) curve->KeyIncValue(k, OzmFloat(offset[c]));
+            for (int c = 0; c < (offset ? 3 : 1); ++c)
+            {
+                OzmAnimCurve* curve = offset ? property.GetCurve(layer, axes[c]) : property.GetCurve(layer);
+                for (int k = 0; curve && k < curve->KeyGetCount(); ++k)
+                {
+                    if (offset)
+                        curve->KeyIncValue(k, OzmFloat(offset[c]));
+                    else
+                        curve->KeyMultValue(k, OzmFloat(factor));
+                }
+            }
         }
     }
 }
@@ -779,7 +786,7 @@ bool OzmColladaSceneBuilder::ImportNodeTransforms(OzmXmlElement element, OzmNode
                 for (int c = 0; c < 3; ++c) value[c] += t[c];
                 node.LclTranslation.Set(&value, eOzmDouble3);
                 if (sid == "origin")
-                    OffsetTranslationCurves(node, t);
+                    ChangeCurves(node.LclTranslation, t, 1.0);  // keys read so far; later ones stay
                 else
                     ImportVectorAnimation(node.LclTranslation, nodeId, sid, true);
                 break;

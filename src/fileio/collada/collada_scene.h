@@ -219,8 +219,9 @@ private:
     void IndexAnimations();
     // id/sid on all channels, then id/sid.X, .Y and .Z on one each.
     void ImportVectorAnimation(OzmProperty property, const OzmString& id, const OzmString& sid, bool length);
-    // Adds offset to the keys of node's translation curves in every layer.
-    void OffsetTranslationCurves(OzmNode& node, const double* offset);
+    // The keys of property's curves in every layer: offset (three channels)
+    // added, or else the first channel's values multiplied by factor.
+    void ChangeCurves(OzmProperty property, const double* offset, double factor);
     OzmXmlElement FindAnimSource(const char* id) const;
     // The sampler of animation's channel of target, checked whole; false,
     // reported, when it cannot be used.

@@ -1738,8 +1738,7 @@ void OzmColladaExport::NodeAnimations(OzmNode& node)
     const std::string& nodeId = NodeId(node);
     OzmColladaXml out(3);
     int written = 0;
-    auto curve = [&](OzmAnimCurve* found, const std::string& base, const std::string& target, double scale,
-                     bool twoD) {
+    auto curve = [&](OzmAnimCurve* found, const std::string& base, const std::string& target, double scale, bool twoD) {
         if (!found) return;
         CurveAnimation(out, *found, base, target, scale, twoD);
         ++written;
@@ -1768,8 +1767,8 @@ void OzmColladaExport::NodeAnimations(OzmNode& node)
             curve(ExportCurve(node.LclRotation, kAxes[k]), nodeId + "-" + kRotates[k] + ".ANGLE",
                   nodeId + "/" + kRotates[k] + ".ANGLE", 1.0, true);
         for (int k = 0; k < 3; ++k)
-            curve(ExportCurve(node.LclScaling, kAxes[k]), nodeId + "-scale." + kAxes[k],
-                  nodeId + "/scale." + kAxes[k], 1.0, true);
+            curve(ExportCurve(node.LclScaling, kAxes[k]), nodeId + "-scale." + kAxes[k], nodeId + "/scale." + kAxes[k],
+                  1.0, true);
     }
     curve(ExportCurve(node.Visibility, nullptr), nodeId + "-visibility", nodeId + "/visibility", 1.0, false);
 
@@ -1796,8 +1795,7 @@ void OzmColladaExport::NodeAnimations(OzmNode& node)
     else if (OzmCamera* camera = OzmCast<OzmCamera>(attribute))
     {
         const std::string id = written_id(camera);
-        if (!id.empty() && camera->ProjectionType.Get() == OzmCamera::ePerspective)
-            switch (camera->GetApertureMode())
+        if (!id.empty() && camera->ProjectionType.Get() == OzmCamera::ePerspective) switch (camera->GetApertureMode())
             {
             case OzmCamera::eHorizAndVert:
                 curve(ExportCurve(camera->FieldOfViewX, nullptr), id + "-xfov", id + "/xfov", 1.0, false);

@@ -26,6 +26,7 @@
 #include "geometry/mesh.h"
 #include "geometry/nurbs.h"
 #include "geometry/surface_material.h"
+#include "objects/criteria.h"
 #include "objects/data_type.h"
 #include "objects/manager.h"
 #include "objects/property.h"
@@ -784,4 +785,157 @@ TEST(ColladaLights, KindsRefusedTypesAndRoundTrip)
     EXPECT_EQ(spotBack->LightType.Get(), OzmLight::eSpot);
     EXPECT_DOUBLE_EQ(spotBack->OuterAngle.Get(), 45.0);
     EXPECT_DOUBLE_EQ(spotNode->GetPostRotation(OzmNode::eSourcePivot)[0], -90.0);
+}
+
+// ---- Animation -------------------------------------------------------------------------------
+
+namespace {
+struct Animated
+{
+    Session session;
+    OzmAnimLayer* layer = nullptr;
+    Animated()
+    {
+        OzmAnimStack* stack = OzmAnimStack::Create(session.scene, "take");
+        layer = OzmAnimLayer::Create(session.scene, "base");
+        stack->AddMember(layer);
+    }
+    // Keys (seconds, value) with one interpolation on property's channel.
+    OzmAnimCurve* Keys(OzmProperty& property, const char* channel, std::vector<std::pair<double, float>> keys,
+                       OzmAnimCurveDef::EInterpolationType interpolation = OzmAnimCurveDef::eInterpolationLinear)
+    {
+        OzmAnimCurve* curve = channel ? property.GetCurve(layer, channel, true) : property.GetCurve(layer, true);
+        curve->KeyModifyBegin();
+        for (const auto& [seconds, value] : keys)
+        {
+            OzmTime time;
+            time.SetSecondDouble(seconds);
+            curve->KeySet(curve->KeyAdd(time), time, value, interpolation);
+        }
+        curve->KeyModifyEnd();
+        return curve;
+    }
+};
+}  // namespace
+
+TEST(ColladaAnimationExport, KeyByKeyCurvesNameWhatWasWritten)
+{
+    TempFolder folder;
+    Animated run;
+    OzmNode* box = AddNode(run.session, "Box", nullptr);
+    run.Keys(box->LclTranslation, "X", {{0, 0}, {1, 10}});
+    run.Keys(box->LclTranslation, "Y", {{0, 3}});  // one key: not written
+    run.Keys(box->LclRotation, "Y", {{0, 0}, {0.5, 45}, {1, 90}}, OzmAnimCurveDef::eInterpolationCubic);
+    OzmNode* still = AddNode(run.session, "Still", nullptr);
+    run.Keys(still->LclScaling, "X", {{0, 1}});
+    run.session.settings->SetBoolProp("Export|AdvOptGrp|Collada|SingleMatrix", false);
+    ASSERT_TRUE(run.session.Export(folder / "box.dae")) << run.session.status;
+    const std::string text = ReadText(folder / "box.dae");
+    EXPECT_NE(text.find("<animation id=\"Box-anim\" name=\"Box\">"), std::string::npos) << text;
+    for (const char* id : {"Box-translate.X-input", "Box-translate.X-output", "Box-translate.X-interpolation"})
+        EXPECT_NE(text.find(std::string("<source id=\"") + id + "\">"), std::string::npos) << id;
+    EXPECT_NE(text.find("<sampler id=\"Box-translate.X\">"), std::string::npos);
+    EXPECT_NE(text.find("<channel source=\"#Box-translate.X\" target=\"Box/translate.X\"/>"), std::string::npos);
+    EXPECT_NE(text.find(">LINEAR LINEAR</Name_array>"), std::string::npos);
+    EXPECT_EQ(text.find("Box-translate.Y"), std::string::npos);
+    // Bezier keys give (time, value) tangents; the ends are (0, 0).
+    EXPECT_NE(text.find("target=\"Box/rotateY.ANGLE\""), std::string::npos);
+    EXPECT_NE(text.find("<source id=\"Box-rotateY.ANGLE-intan\">"), std::string::npos);
+    EXPECT_NE(text.find("<accessor source=\"#Box-rotateY.ANGLE-intan-array\" count=\"3\" stride=\"2\">"),
+              std::string::npos);
+    // A node without a curve of two keys writes no animation at all.
+    EXPECT_EQ(text.find("Still-anim"), std::string::npos);
+    EXPECT_EQ(Count(text, "<animation "), 3u);
+
+    OzmScene* back = OzmScene::Create(run.session.manager, "back");
+    ASSERT_TRUE(run.session.Import(folder / "box.dae", back)) << run.session.status;
+    OzmNode* node = back->GetRootNode()->FindChild("Box");
+    ASSERT_TRUE(node);
+    auto* stack = static_cast<OzmAnimStack*>(back->GetSrcObject(OzmCriteria::ObjectType(OzmAnimStack::ClassId), 0));
+    auto* layer = static_cast<OzmAnimLayer*>(stack->GetMember(0));
+    OzmAnimCurve* x = node->LclTranslation.GetCurve(layer, "X");
+    OzmAnimCurve* ry = node->LclRotation.GetCurve(layer, "Y");
+    ASSERT_TRUE(x && ry);
+    ASSERT_EQ(x->KeyGetCount(), 2);
+    EXPECT_DOUBLE_EQ(x->KeyGetTime(1).GetSecondDouble(), 1.0);
+    EXPECT_FLOAT_EQ(x->KeyGetValue(1), 10.0f);
+    EXPECT_EQ(x->KeyGetInterpolation(0), OzmAnimCurveDef::eInterpolationLinear);
+    ASSERT_EQ(ry->KeyGetCount(), 3);
+    EXPECT_FLOAT_EQ(ry->KeyGetValue(1), 45.0f);
+    EXPECT_EQ(ry->KeyGetInterpolation(1), OzmAnimCurveDef::eInterpolationCubic);
+}
+
+TEST(ColladaAnimationExport, SingleMatrixSamplesTheSubtreeAtTheFrameRate)
+{
+    TempFolder folder;
+    Animated run;
+    OzmNode* box = AddNode(run.session, "Box", nullptr);
+    run.Keys(box->LclTranslation, "X", {{0, 0}, {0.5, 10}});
+    OzmNode* child = OzmNode::Create(run.session.scene, "child");
+    box->AddChild(child);
+    run.Keys(child->LclRotation, "Z", {{0, 0}, {1, 90}});  // the subtree's keys widen the samples
+    ASSERT_TRUE(run.session.Export(folder / "matrix.dae")) << run.session.status;
+    const std::string text = ReadText(folder / "matrix.dae");
+    EXPECT_NE(text.find("<channel source=\"#Box-matrix\" target=\"Box/matrix\"/>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<accessor source=\"#Box-matrix-input-array\" count=\"31\" stride=\"1\">"), std::string::npos);
+    EXPECT_NE(text.find("<accessor source=\"#Box-matrix-output-array\" count=\"31\" stride=\"16\">"),
+              std::string::npos);
+
+    OzmScene* back = OzmScene::Create(run.session.manager, "back");
+    ASSERT_TRUE(run.session.Import(folder / "matrix.dae", back)) << run.session.status;
+    OzmNode* node = back->GetRootNode()->FindChild("Box");
+    ASSERT_TRUE(node);
+    auto* stack = static_cast<OzmAnimStack*>(back->GetSrcObject(OzmCriteria::ObjectType(OzmAnimStack::ClassId), 0));
+    auto* layer = static_cast<OzmAnimLayer*>(stack->GetMember(0));
+    // Sampled matrices come back as nine curves.
+    for (OzmProperty* property : {&node->LclTranslation, &node->LclRotation, &node->LclScaling})
+        for (const char* channel : {"X", "Y", "Z"})
+        {
+            OzmAnimCurve* curve = property->GetCurve(layer, channel);
+            ASSERT_TRUE(curve) << channel;
+            EXPECT_EQ(curve->KeyGetCount(), 31);
+        }
+    EXPECT_NEAR(node->LclTranslation.GetCurve(layer, "X")->KeyGetValue(15), 10.0, 1e-4);
+}
+
+TEST(ColladaAnimationExport, LightAndCameraCurvesTargetTheirWrittenElements)
+{
+    TempFolder folder;
+    Animated run;
+    OzmLight* light = OzmLight::Create(run.session.scene, "bulb");
+    const int spotType = OzmLight::eSpot;
+    light->LightType.Set(&spotType, eOzmEnum);
+    OzmNode* lamp = AddNode(run.session, "Lamp", light);
+    run.Keys(light->Intensity, nullptr, {{0, 50}, {1, 100}});
+    run.Keys(light->Color, "Y", {{0, 0}, {1, 1}});
+    run.Keys(light->OuterAngle, nullptr, {{0, 30}, {1, 60}});
+    run.Keys(lamp->Visibility, nullptr, {{0, 1}, {1, 0}});
+    OzmCamera* camera = OzmCamera::Create(run.session.scene, "");
+    camera->SetApertureMode(OzmCamera::eHorizAndVert);
+    AddNode(run.session, "Cam", camera);
+    run.Keys(camera->FieldOfViewX, nullptr, {{0, 40}, {1, 50}});
+    run.Keys(camera->FieldOfViewY, nullptr, {{0, 30}, {1, 35}});
+    ASSERT_TRUE(run.session.Export(folder / "attributes.dae")) << run.session.status;
+    const std::string text = ReadText(folder / "attributes.dae");
+    for (const char* target :
+         {"bulb/intensity", "bulb/color.G", "bulb/angle", "Lamp/visibility", "Cam-camera/xfov", "Cam-camera/yfov"})
+        EXPECT_NE(text.find(std::string("target=\"") + target + "\""), std::string::npos) << target << text;
+    EXPECT_NE(text.find("<visibility sid=\"visibility\">"), std::string::npos);
+    EXPECT_NE(text.find("0.500000 1.000000"), std::string::npos);  // intensity over 100
+
+    OzmScene* back = OzmScene::Create(run.session.manager, "back");
+    ASSERT_TRUE(run.session.Import(folder / "attributes.dae", back)) << run.session.status;
+    auto* stack = static_cast<OzmAnimStack*>(back->GetSrcObject(OzmCriteria::ObjectType(OzmAnimStack::ClassId), 0));
+    auto* layer = static_cast<OzmAnimLayer*>(stack->GetMember(0));
+    OzmLight* bulb = OzmCast<OzmLight>(back->GetRootNode()->FindChild("Lamp")->GetNodeAttribute());
+    ASSERT_TRUE(bulb);
+    OzmAnimCurve* intensity = bulb->Intensity.GetCurve(layer);
+    ASSERT_TRUE(intensity);
+    EXPECT_FLOAT_EQ(intensity->KeyGetValue(0), 50.0f);
+    ASSERT_TRUE(bulb->OuterAngle.GetCurve(layer));
+    ASSERT_TRUE(bulb->Color.GetCurve(layer, "Y"));
+    OzmCamera* lens = OzmCast<OzmCamera>(back->GetRootNode()->FindChild("Cam")->GetNodeAttribute());
+    ASSERT_TRUE(lens);
+    ASSERT_TRUE(lens->FieldOfViewX.GetCurve(layer) && lens->FieldOfViewY.GetCurve(layer));
+    EXPECT_FLOAT_EQ(lens->FieldOfViewY.GetCurve(layer)->KeyGetValue(1), 35.0f);
 }
