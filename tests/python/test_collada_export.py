@@ -661,3 +661,49 @@ def test_animation_cameras_and_lights_read_back(animated):
     assert lens.FieldOfViewY.GetCurve(layer).KeyGetValue(1) == pytest.approx(40)
     ambient = back.GetGlobalSettings().GetAmbientColor()
     assert (ambient.mRed, ambient.mGreen, ambient.mBlue) == pytest.approx((0.1, 0.1, 0.1))
+
+
+WRITE_WITH_PYCOLLADA = """
+    from collada import camera, light, scene
+    document = collada.Collada()
+    lens = camera.PerspectiveCamera("lens", 0.5, 900.0, xfov=45.0)
+    flat = camera.OrthographicCamera("flat", 1.0, 100.0, xmag=3.0, aspect_ratio=1.5)
+    lamp = light.PointLight("lamp", (1.0, 0.5, 0.0))
+    cone = light.SpotLight("cone", (0.0, 1.0, 0.0), falloff_ang=30.0)
+    sky = light.AmbientLight("sky", (0.1, 0.2, 0.3))
+    document.cameras.extend([lens, flat])
+    document.lights.extend([lamp, cone, sky])
+    nodes = [scene.Node("n_lens", children=[scene.CameraNode(lens)]),
+             scene.Node("n_flat", children=[scene.CameraNode(flat)]),
+             scene.Node("n_lamp", children=[scene.LightNode(lamp)]),
+             scene.Node("n_cone", children=[scene.LightNode(cone)]),
+             scene.Node("n_sky", children=[scene.LightNode(sky)])]
+    document.scenes.append(scene.Scene("s", nodes))
+    document.scene = document.scenes[0]
+    document.write(path)
+    print(json.dumps({}))
+"""
+
+
+def test_cameras_and_lights_written_by_pycollada_import_with_their_numbers(session, tmp_path):
+    path = tmp_path / "peer.dae"
+    peer(WRITE_WITH_PYCOLLADA, path)
+    scene = OzmScene.Create(session, "")
+    importer = OzmImporter.Create(session, "")
+    assert importer.Initialize(str(path)) and importer.Import(scene), importer.GetStatus().GetErrorString()
+    importer.Destroy()
+    root = scene.GetRootNode()
+    lens = root.FindChild("n_lens").GetCamera()
+    assert lens.GetApertureMode() == ozm.OzmCamera.EApertureMode.eHorizontal
+    assert (lens.FieldOfView.Get(), lens.GetNearPlane(), lens.GetFarPlane()) == pytest.approx((45, 0.5, 900))
+    flat = root.FindChild("n_flat").GetCamera()
+    assert flat.ProjectionType.Get() == ozm.OzmCamera.EProjectionType.eOrthogonal
+    assert flat.OrthoZoom.Get() == pytest.approx(3)
+    lamp = root.FindChild("n_lamp").GetLight()
+    assert lamp.LightType.Get() == ozm.OzmLight.EType.ePoint
+    assert tuple(lamp.Color.Get()[i] for i in range(3)) == pytest.approx((1, 0.5, 0))
+    cone = root.FindChild("n_cone").GetLight()
+    assert cone.LightType.Get() == ozm.OzmLight.EType.eSpot
+    assert cone.OuterAngle.Get() == pytest.approx(30)
+    ambient = scene.GetGlobalSettings().GetAmbientColor()
+    assert (ambient.mRed, ambient.mGreen, ambient.mBlue) == pytest.approx((0.1, 0.2, 0.3))
