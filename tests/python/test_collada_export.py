@@ -509,6 +509,9 @@ def build_animated_scene(manager):
     ortho.ProjectionType.Set(1.0)
     add("top view", ortho)
     scene.GetGlobalSettings().SetAmbientColor(ozm.OzmColor(0.1, 0.1, 0.1))
+    quad = add_morphed_quad(scene)
+    channel = quad.GetDeformer(0, ozm.OzmDeformer.EDeformerType.eBlendShape).GetBlendShapeChannel(0)
+    keys(channel.DeformPercent, layer, None, [(0, 25), (1, 75)])
     return scene
 
 
@@ -535,6 +538,8 @@ TARGETS = """
     def resolves(target):
         # "id/sid[.member]": an element of that id holding one of that sid.
         path_part = target.split("(")[0]
+        if "/" not in path_part:  # an index into a source
+            return path_part in by_id
         head, _, rest = path_part.partition("/")
         sid = rest.split(".")[0]
         element = by_id.get(head)
@@ -560,7 +565,8 @@ def test_animated_documents_validate_and_target_what_exists(animated):
     assert all(ids) and len(ids) == len(set(ids)), "ids must be unique and non-empty"
     assert found["unresolved"] == []
     assert found["empty"] == []
-    expected = {"Box/visibility", "spot/intensity", "spot/color.R", "spot/angle", "lens/xfov", "lens/yfov"}
+    expected = {"Box/visibility", "spot/intensity", "spot/color.R", "spot/angle", "lens/xfov", "lens/yfov",
+                "quad-lib-morph-weights(0)"}
     expected |= {"Box/matrix"} if single_matrix else {"Box/translate.X", "Box/rotateY.ANGLE", "Box/scale.Z"}
     assert set(found["channels"]) == expected
 
@@ -604,6 +610,7 @@ def test_pycollada_reads_animation_sources_optics_and_colours(animated):
     sources = found["sources"]
     assert sources["spot-intensity-output"] == [0.8, 1.2]
     assert sources["lens-xfov-output"] == [50.0, 60.0]
+    assert sources["quad-lib-morph-weights-0-output"] == [0.25, 0.75]
     if single_matrix:
         assert len(sources["Box-matrix-input"]) == 31
         assert len(sources["Box-matrix-output"]) == 31 * 16
@@ -627,7 +634,7 @@ def test_assimp_counts_nodes_animations_cameras_and_lights(session, tmp_path, op
     assert sorted(c["name"] for c in data["cameras"]) == ["camNode", "top_view"]
     assert sorted(light["name"] for light in data["lights"]) == ["SceneAmbientNode", "bulbA", "bulbB", "spotNode"]
     (animation,) = data["animations"]
-    assert [channel["name"] for channel in animation["channels"]] == ["Box"]
+    assert sorted(channel["name"] for channel in animation["channels"]) == ["Box", "quad"]
 
 
 def test_animation_cameras_and_lights_read_back(animated):

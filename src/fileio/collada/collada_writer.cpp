@@ -226,6 +226,8 @@ private:
     OzmAnimLayer* mExportLayer = nullptr;
     OzmAnimStack* mExportStack = nullptr;
     OzmColladaXml mAnimations{2};
+    // A morphed mesh's weights source and the shape channel of each weight.
+    std::unordered_map<const OzmObject*, std::pair<std::string, std::vector<std::pair<int, int>>>> mMorphWeights;
     std::vector<double> mTimes, mValues, mInTangents, mOutTangents;  // reused per curve
     std::vector<const char*> mInterpolations;
     OzmColladaIds mLayerIds;
@@ -1108,6 +1110,7 @@ std::string OzmColladaExport::MorphController(const OzmMesh& source, OzmMesh& wr
 {
     std::vector<std::string> targets;
     std::vector<double> weights;
+    std::vector<std::pair<int, int>> channels;  // (deformer, channel) of each weight
     const int pointCount = written.GetControlPointsCount();
     std::vector<OzmVector4> points;
     // The shapes of the source, on the points of the mesh written (a
@@ -1136,6 +1139,7 @@ std::string OzmColladaExport::MorphController(const OzmMesh& source, OzmMesh& wr
                      useNormals ? &normals : nullptr, target);
             targets.push_back(target.mId);
             weights.push_back(channel->DeformPercent.Get() / 100.0);
+            channels.emplace_back(b, c);
         }
     }
     if (targets.empty()) return std::string();
@@ -1157,6 +1161,7 @@ std::string OzmColladaExport::MorphController(const OzmMesh& source, OzmMesh& wr
     xml.Close().Close().Close();
     const std::string weightsId = mIds.Take(id + "-weights");
     const std::string weightsArray = mIds.Take(weightsId + "-array");
+    mMorphWeights[&source] = {weightsId, channels};
     xml.Open("source").Attr("id", weightsId);
     xml.Open("float_array").Attr("id", weightsArray).Attr("count", OzmInt64(weights.size()));
     xml.Reals(weights.data(), weights.size());
@@ -1810,6 +1815,23 @@ void OzmColladaExport::NodeAnimations(OzmNode& node)
             default:
                 curve(ExportCurve(camera->FieldOfView, nullptr), id + "-yfov", id + "/yfov", 1.0, false);
             }
+    }
+    if (OzmMesh* morphed = OzmCast<OzmMesh>(attribute))
+    {
+        auto found = mMorphWeights.find(morphed);
+        if (found != mMorphWeights.end())
+        {
+            const std::string& weightsId = found->second.first;
+            const auto& channels = found->second.second;
+            for (size_t k = 0; k < channels.size(); ++k)
+            {
+                OzmAnimCurve* weight = morphed->GetShapeChannel(channels[k].first, channels[k].second, mExportLayer);
+                if (!weight || weight->KeyGetCount() < 2) continue;
+                // Targeted by index into the controller's weights source.
+                const std::string index = std::to_string(k);
+                curve(weight, weightsId + "-" + index, weightsId + "(" + index + ")", 100.0, false);
+            }
+        }
     }
     if (written > 0)
     {
