@@ -10,15 +10,20 @@
 #include <cstring>
 #include <string>
 
+#include "animation/character/character.h"
+#include "animation/character/constraint_axis.h"
 #include "fileio/exporter.h"
 #include "fileio/importer.h"
 #include "fileio/io_settings.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/v5/reader_ozm5.h"
 #include "fileio/native/v5/writer_ozm5.h"
+#include "geometry/thumbnail.h"
 #include "objects/data_type.h"
+#include "objects/document_info.h"
 #include "objects/manager.h"
 #include "objects/status.h"
+#include "scenegraph/light.h"
 #include "scenegraph/marker.h"
 #include "scenegraph/node.h"
 #include "scenegraph/node_attribute.h"
@@ -518,4 +523,120 @@ TEST(V5Fixtures, RepeatedNamesAndUnknownWords)
     EXPECT_EQ(other->GetCullingType(), OzmNode::eCullingOff);
     ASSERT_NE(other->GetSkeleton(), nullptr);
     EXPECT_EQ(other->GetSkeleton()->GetSkeletonType(), OzmSkeleton::eEffector);
+}
+
+// Version-5 files keep spot angles only in "HotSpot"/"Cone angle", have no
+// character versions and link constrained objects the older way round: the
+// repairs after a read take all three over, whatever the scene already holds.
+TEST(V5Repairs, OlderSceneRepairsUseTheVersion5Rules)
+{
+    World world;
+    OzmLight* light = OzmLight::Create(world.scene, "spot");
+    const double own = 5.0;
+    light->InnerAngle.Set(&own, eOzmDouble);
+    OzmProperty hotSpot = OzmProperty::Create(light->RootProperty, OzmDoubleDT, "HotSpot", "");
+    const double thirty = 30.0;
+    hotSpot.Set(&thirty, eOzmDouble);
+
+    OzmCharacter* character = OzmCharacter::Create(world.scene, "Hero");
+    OzmProperty roll = character->RootProperty.Find("LeftLegRoll");
+    ASSERT_TRUE(roll.IsValid());
+    roll.Set(&thirty, eOzmDouble);
+
+    OzmNode* target = AddNode(world.scene, world.scene->GetRootNode(), "target");
+    auto* position = OzmConstraintPosition::Create(world.scene, "Position");
+    OzmProperty constrained = position->RootProperty.Find("Constrained Object");
+    ASSERT_TRUE(constrained.IsValid());
+    ASSERT_TRUE(constrained.ConnectDstObject(target));
+
+    OzmReaderOzm5::FinishScene(*world.scene, true);
+    EXPECT_EQ(light->InnerAngle.Get(), 30.0);
+    double rollValue = 0.0;
+    ASSERT_TRUE(roll.Get(&rollValue, eOzmDouble));
+    EXPECT_EQ(rollValue, 70.0);
+    EXPECT_EQ(character->GetVersion(), OzmCharacter::kInitialVersion);
+    EXPECT_EQ(position->GetConstrainedObject(), target);
+    EXPECT_EQ(constrained.GetDstObjectCount(), 0);
+}
+
+// A file of the writer's own ends with a summary section: the options are
+// known without loading the scene, and the scene information (with its
+// thumbnail) comes back from the summary and from the scene itself. Only an
+// exact template mark after the name space makes a template.
+TEST(V5Summary, OptionsAndSceneInfoComeFromTheSummary)
+{
+    struct Case
+    {
+        const char* mark;
+        bool isTemplate;
+    };
+    for (const Case c : {Case{"ns:~ozmexport~", true}, Case{"~ozmexport~", true}, Case{"~ozmexport~x", false}})
+    {
+        SCOPED_TRACE(c.mark);
+        TempFolder folder;
+        World world;
+        BuildScene(world);
+        AddNode(world.scene, world.scene->GetRootNode(), c.mark);
+        OzmDocumentInfo* info = OzmDocumentInfo::Create(world.manager, "");
+        info->mTitle = "Title";
+        info->mAuthor = "Author";
+        OzmThumbnail* thumbnail = OzmThumbnail::Create(world.manager, "");
+        thumbnail->SetSize(OzmThumbnail::e64x64);
+        ASSERT_NE(thumbnail->GetImageData(), nullptr);
+        for (int i = 0; i < thumbnail->GetSizeInBytes(); ++i) thumbnail->GetImageData()[i] = (unsigned char)(i * 7);
+        info->SetSceneThumbnail(thumbnail);
+        world.scene->SetDocumentInfo(info);
+        const int models = world.scene->GetRootNode()->GetChildCount(true);
+        OzmStatus status;
+        const std::string path = folder / "summary.ozm";
+        ASSERT_TRUE(Save(world, path, status)) << status.GetErrorString();
+        const std::string bytes = ReadBytes(path);
+
+        World other;
+        OzmIOSettings* in = OzmIOSettings::Create(other.manager, "in");
+        OzmStatus readStatus;
+        OzmReaderOzm5 reader(*other.manager, nullptr, 0, readStatus);
+        reader.SetIOSettings(in);
+        ASSERT_TRUE(reader.FileOpen(path.c_str()));
+        // Found without parsing the scene.
+        ASSERT_TRUE(reader.GetReadOptions(false));
+        EXPECT_EQ(in->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Template", !c.isTemplate), c.isTemplate);
+        EXPECT_FALSE(in->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Password_Enable", true));
+        EXPECT_EQ(in->GetIntProp("Import|AdvOptGrp|FileFormat|Ozm|Model_Count", 0), models);
+        ASSERT_NE(reader.GetSceneInfo(), nullptr);
+        EXPECT_STREQ(reader.GetSceneInfo()->mTitle.Buffer(), "Title");
+        ASSERT_TRUE(reader.Read(other.scene)) << readStatus.GetErrorString();
+        reader.FileClose();
+        const OzmDocumentInfo* back = other.scene->GetDocumentInfo();
+        ASSERT_NE(back, nullptr);
+        EXPECT_STREQ(back->mAuthor.Buffer(), "Author");
+        const OzmThumbnail* pixels = back->GetSceneThumbnail();
+        ASSERT_NE(pixels, nullptr);
+        ASSERT_EQ(pixels->GetSizeInBytes(), thumbnail->GetSizeInBytes());
+        EXPECT_EQ(std::memcmp(pixels->GetImageData(), thumbnail->GetImageData(), size_t(pixels->GetSizeInBytes())), 0);
+        EXPECT_EQ(ReadBytes(path), bytes);
+    }
+}
+
+// Files of other writers have no summary: the options come from the main
+// section when asked to parse, and not at all otherwise (the model count
+// is of the top-level models, which the 5.8 layout keeps in its objects).
+TEST(V5Summary, FilesWithoutSummaryAreScanned)
+{
+    for (const char* file : {"legacy_5000.ozm", "legacy_5800.ozm"})
+    {
+        SCOPED_TRACE(file);
+        World world;
+        OzmIOSettings* in = OzmIOSettings::Create(world.manager, "in");
+        OzmStatus status;
+        OzmReaderOzm5 reader(*world.manager, nullptr, 0, status);
+        reader.SetIOSettings(in);
+        ASSERT_TRUE(reader.FileOpen((kDataDir + file).c_str()));
+        EXPECT_FALSE(reader.GetReadOptions(false));
+        EXPECT_TRUE(reader.GetReadOptions(true));
+        EXPECT_GT(in->GetIntProp("Import|AdvOptGrp|FileFormat|Ozm|Model_Count", 0), 0);
+        EXPECT_EQ(reader.GetSceneInfo(), nullptr);
+        EXPECT_TRUE(reader.Read(world.scene)) << status.GetErrorString();
+        reader.FileClose();
+    }
 }
