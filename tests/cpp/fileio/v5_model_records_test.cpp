@@ -23,6 +23,8 @@
 #include "objects/document_info.h"
 #include "objects/manager.h"
 #include "objects/status.h"
+#include "scenegraph/global_light_settings.h"
+#include "scenegraph/global_settings.h"
 #include "scenegraph/light.h"
 #include "scenegraph/marker.h"
 #include "scenegraph/node.h"
@@ -639,4 +641,48 @@ TEST(V5Summary, FilesWithoutSummaryAreScanned)
         EXPECT_TRUE(reader.Read(world.scene)) << status.GetErrorString();
         reader.FileClose();
     }
+}
+
+// The scene-wide settings travel with the scene: ambient light, fog (whose
+// alpha these files keep at 1), time mode, time markers with the current one.
+TEST(V5GlobalSettings, EnvironmentAndTimeSettingsComeBack)
+{
+    TempFolder folder;
+    World world;
+    BuildScene(world);
+    OzmGlobalSettings& global = *world.scene->GetGlobalSettings();
+    global.SetAmbientColor(OzmColor(0.1, 0.2, 0.3, 0.5));
+    global.SetTimeMode(OzmTime::eFrames24);
+    for (const char* name : {"a", "b", "c"})
+    {
+        OzmGlobalSettings::TimeMarker marker;
+        marker.mName = name;
+        marker.mTime.SetSecondDouble(double(name[0] - 'a') + 0.5);
+        marker.mLoop = name[0] == 'b';
+        global.AddTimeMarker(marker);
+    }
+    ASSERT_TRUE(global.SetCurrentTimeMarker(2));
+    OzmGlobalLightSettings& light = world.scene->GlobalLightSettings();
+    light.SetFogEnable(true);
+    light.SetFogColor(OzmColor(0.25, 0.5, 0.75, 0.0));
+    OzmStatus status;
+    const std::string path = folder / "settings.ozm";
+    ASSERT_TRUE(Save(world, path, status)) << status.GetErrorString();
+
+    World other;
+    OzmStatus readStatus;
+    ASSERT_TRUE(Import(other, path, readStatus)) << readStatus.GetErrorString();
+    OzmGlobalSettings& back = *other.scene->GetGlobalSettings();
+    EXPECT_EQ(back.GetTimeMode(), OzmTime::eFrames24);
+    const OzmColor ambient = back.GetAmbientColor();
+    EXPECT_DOUBLE_EQ(ambient.mGreen, 0.2);
+    ASSERT_EQ(back.GetTimeMarkerCount(), 3);
+    EXPECT_EQ(back.GetCurrentTimeMarker(), 2);
+    EXPECT_STREQ(back.GetTimeMarker(1).mName.Buffer(), "b");
+    EXPECT_TRUE(back.GetTimeMarker(1).mLoop);
+    EXPECT_EQ(back.GetTimeMarker(2).mTime, global.GetTimeMarker(2).mTime);
+    const OzmGlobalLightSettings& fog = other.scene->GlobalLightSettings();
+    EXPECT_TRUE(fog.GetFogEnable());
+    EXPECT_DOUBLE_EQ(fog.GetFogColor().mBlue, 0.75);
+    EXPECT_DOUBLE_EQ(fog.GetFogColor().mAlpha, 1.0);
 }

@@ -5,6 +5,7 @@
 #include "fileio/importer.h"
 #include "fileio/io_settings.h"
 #include "fileio/native/attribute_fields.h"
+#include "fileio/native/legacy_fields.h"
 #include "fileio/native/older_file_repairs.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/summary_records.h"
@@ -273,6 +274,8 @@ bool OzmReaderOzm5::ReadScene(OzmDocument* document, OzmIO& io, bool embedded)
     else
         impl.ReadObjects(scene, *root);
     if (read) ReadSceneGenericPersistence(scene, io);
+    if (read && (!settings || settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Global_Settings", true)))
+        ReadGlobalSettings(scene, io);
     if (read && !io.IsLegacyLayout()) read = impl.ReadConnections();
     if (!read)
     {
@@ -299,6 +302,24 @@ void OzmReaderOzm5::ReadSceneGenericPersistence(OzmScene& scene, OzmIO& io)
     {
         // Seam(OzmCharacterPose): character, bind and rest poses read before the scene info
         scene.SetDocumentInfo(OzmReadSceneInfoRecord5(io, GetManager()));
+        io.EndBlockRead();
+    }
+    io.EndFieldRead();
+}
+
+void OzmReaderOzm5::ReadGlobalSettings(OzmScene& scene, OzmIO& io)
+{
+    if (io.IsLegacyLayout())
+    {
+        OzmReadSceneEnvironment(io, scene);
+        OzmReadGlobalSettings5(io, scene, true);
+        return;
+    }
+    if (!io.BeginFieldRead("Version5")) return;
+    if (io.BeginBlockRead())
+    {
+        OzmReadSceneEnvironment(io, scene);
+        OzmReadGlobalSettings5(io, scene, false);
         io.EndBlockRead();
     }
     io.EndFieldRead();

@@ -67,6 +67,9 @@ private:
     // document's information (and the reader's copy) from its scene info.
     void ReadSceneGenericPersistence(OzmScene& scene, OzmIO& io);
     void ReplaceSceneInfo(OzmDocumentInfo* info);
+    // The scene environment and global settings: top-level records in the
+    // legacy layout, inside "Version5" in the 5.8 layout.
+    void ReadGlobalSettings(OzmScene& scene, OzmIO& io);
     // The import options as the current block tells them (no summary).
     void ScanSummaryFields(OzmIO& io);
 

@@ -3,6 +3,7 @@
 #include "base/path_utils.h"
 #include "fileio/exporter.h"
 #include "fileio/io_settings.h"
+#include "fileio/native/legacy_fields.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/summary_records.h"
 #include "fileio/native/v5/model_records5.h"
@@ -142,6 +143,13 @@ bool OzmWriterOzm5::Write(OzmDocument* document, OzmIO* codec)
     if (written)
     {
         WriteSceneGenericPersistence(scene, *io);
+        written = !status.Error();
+    }
+    OzmIOSettings* options = GetIOSettings();
+    if (written && (!options || options->GetBoolProp("Export|AdvOptGrp|Ozm|Global_Settings", true)))
+    {
+        OzmWriteSceneEnvironment(*io, scene);
+        OzmWriteGlobalSettings5(*io, scene);
         written = !status.Error();
     }
     io->SetLegacyLayout(legacy);
