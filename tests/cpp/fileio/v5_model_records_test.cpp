@@ -18,6 +18,7 @@
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/v5/reader_ozm5.h"
 #include "fileio/native/v5/writer_ozm5.h"
+#include "fileio/ozm_io_header_info.h"
 #include "geometry/thumbnail.h"
 #include "objects/data_type.h"
 #include "objects/document_info.h"
@@ -685,4 +686,60 @@ TEST(V5GlobalSettings, EnvironmentAndTimeSettingsComeBack)
     EXPECT_TRUE(fog.GetFogEnable());
     EXPECT_DOUBLE_EQ(fog.GetFogColor().mBlue, 0.75);
     EXPECT_DOUBLE_EQ(fog.GetFogColor().mAlpha, 1.0);
+}
+
+// "Pivots" of a legacy model: each set's enabled flag and offsets land in
+// the node's pivot set of that index; the "Pivot" import option skips them.
+TEST(V5Fixtures, LegacyPivotsFillBothPivotSets)
+{
+    TempFolder folder;
+    const std::string path = folder / "pivots.ozm";
+    {
+        OzmStatus status;
+        OzmIO* io = OzmIO::Create(OzmIO::BinaryNormal, status);
+        OzmIOFileHeaderInfo header;
+        header.mCreationTimeStampPresent = false;
+        header.mFileVersion = 5800;
+        ASSERT_TRUE(io->CreateProjectFile(path.c_str(), nullptr, true, false, &header));
+        io->BeginFieldWrite("Model");
+        io->WriteValueString("Model::pivoted");
+        io->BeginBlockWrite();
+        io->WriteFieldInt("Version", 196);
+        io->BeginFieldWrite("Pivots");
+        io->BeginBlockWrite();
+        const double destination[3] = {1.0, 2.0, 3.0};
+        const double pre[3] = {10.0, 0.0, -10.0};
+        for (const char* set : {"Package", "File"})
+        {
+            io->BeginFieldWrite(set);
+            io->BeginBlockWrite();
+            io->WriteFieldInt("PivotEnabled", set[0] == 'F' ? 1 : 0);
+            io->WriteFieldDoubles("RotationPivot", set[0] == 'F' ? destination : pre, 3);
+            io->WriteFieldDoubles("PreRotation", pre, 3);
+            io->EndBlockWrite();
+            io->EndFieldWrite();
+        }
+        io->EndBlockWrite();
+        io->EndFieldWrite();
+        io->EndBlockWrite();
+        io->EndFieldWrite();
+        ASSERT_TRUE(io->CloseProject());
+        delete io;
+    }
+    for (const bool pivots : {true, false})
+    {
+        SCOPED_TRACE(pivots);
+        World world;
+        OzmIOSettings* settings = OzmIOSettings::Create(world.manager, "settings");
+        settings->SetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Pivot", pivots);
+        OzmStatus status;
+        ASSERT_TRUE(Import(world, path, status, settings)) << status.GetErrorString();
+        OzmNode* node = world.Node("pivoted");
+        ASSERT_NE(node, nullptr);
+        const OzmVector4 file = node->GetRotationPivot(OzmNode::eDestinationPivot);
+        const OzmVector4 package = node->GetPreRotation(OzmNode::eSourcePivot);
+        EXPECT_DOUBLE_EQ(file[1], pivots ? 2.0 : 0.0);
+        EXPECT_DOUBLE_EQ(package[2], pivots ? -10.0 : 0.0);
+        EXPECT_EQ(node->GetPivotState(OzmNode::eDestinationPivot) == OzmNode::ePivotActive, pivots);
+    }
 }
