@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "animation/character/character.h"
 #include "animation/character/constraint_axis.h"
@@ -18,6 +20,7 @@
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/v5/reader_ozm5.h"
 #include "fileio/native/v5/writer_ozm5.h"
+#include "fileio/native/v7/writer_ozm7.h"
 #include "fileio/ozm_io_header_info.h"
 #include "geometry/thumbnail.h"
 #include "objects/data_type.h"
@@ -742,4 +745,95 @@ TEST(V5Fixtures, LegacyPivotsFillBothPivotSets)
         EXPECT_DOUBLE_EQ(package[2], pivots ? -10.0 : 0.0);
         EXPECT_EQ(node->GetPivotState(OzmNode::eDestinationPivot) == OzmNode::ePivotActive, pivots);
     }
+}
+
+std::string OzmPropertyText(const OzmProperty& property)
+{
+    OzmString text;
+    property.Get(&text, eOzmString);
+    return text.Buffer();
+}
+
+// The scene written in version 5 reads back as the same scene written in
+// version 7: every property of every node and of its attribute has the same
+// type and value (references: the same target), but for what the version-5
+// records cannot hold:
+// - one limit "Default" per kind sets both minimum and maximum (scaling
+//   defaults to 1) and one "Enable" switches every axis;
+// - the limits record always gives the rotation space for limits only;
+// - "Hidden" is the node's one display flag (Show follows visibility);
+// - marker colours are clamped to [0, 1];
+// - a node without attribute has no attribute index to keep.
+const char* const kVersion5Limits[] = {
+    "ScalingMin",      "ScalingMax",           "TranslationMinX", "TranslationMinY",           "TranslationMinZ",
+    "TranslationMaxX", "TranslationMaxY",      "TranslationMaxZ", "RotationSpaceForLimitOnly", "Show",
+    "Color",           "DefaultAttributeIndex"};
+
+bool IsVersion5Limit(const char* name)
+{
+    for (const char* limit : kVersion5Limits)
+        if (std::strcmp(limit, name) == 0) return true;
+    return false;
+}
+
+TEST(V5RoundTrip, SameSceneAsThroughVersion7)
+{
+    TempFolder folder;
+    World world;
+    BuildScene(world);
+    OzmStatus status;
+    const std::string v5 = folder / "scene5.ozm";
+    const std::string v7 = folder / "scene7.ozm";
+    ASSERT_TRUE(Save(world, v5, status)) << status.GetErrorString();
+    {
+        OzmWriterOzm7 writer(*world.manager, nullptr, OzmWriterOzm7::eBinary, 0, status);
+        ASSERT_TRUE(writer.FileCreate(v7.c_str()));
+        ASSERT_TRUE(writer.Write(world.scene)) << status.GetErrorString();
+        ASSERT_TRUE(writer.FileClose());
+    }
+    World five, seven;
+    OzmStatus readStatus;
+    ASSERT_TRUE(Import(five, v5, readStatus)) << readStatus.GetErrorString();
+    ASSERT_TRUE(Import(seven, v7, readStatus)) << readStatus.GetErrorString();
+
+    const int count = seven.scene->GetNodeCount();
+    ASSERT_EQ(five.scene->GetNodeCount(), count);
+    int compared = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        OzmNode* expected = seven.scene->GetNode(i);
+        OzmNode* node = i == 0 ? five.scene->GetRootNode() : five.Node(expected->GetName());
+        ASSERT_NE(node, nullptr) << expected->GetName();
+        const OzmNode* parent = node->GetParent();
+        EXPECT_STREQ(parent ? parent->GetName() : "", expected->GetParent() ? expected->GetParent()->GetName() : "");
+        std::vector<std::pair<OzmObject*, OzmObject*>> pairs{{expected, node}};
+        if (expected->GetNodeAttribute())
+        {
+            ASSERT_NE(node->GetNodeAttribute(), nullptr) << expected->GetName();
+            pairs.emplace_back(expected->GetNodeAttribute(), node->GetNodeAttribute());
+        }
+        for (auto [want, got] : pairs)
+            for (OzmProperty property = want->GetFirstProperty(); property.IsValid();
+                 property = want->GetNextProperty(property))
+            {
+                const OzmString name = property.GetName();
+                if (IsVersion5Limit(name.Buffer())) continue;
+                const OzmProperty back = got->RootProperty.Find(name.Buffer());
+                SCOPED_TRACE(std::string(expected->GetName()) + " " + name.Buffer());
+                ASSERT_TRUE(back.IsValid());
+                const EOzmType type = property.GetPropertyDataType().GetType();
+                EXPECT_EQ(back.GetPropertyDataType().GetType(), type);
+                if (type == eOzmReference)
+                {
+                    const OzmObject* target = property.GetSrcObject(0);
+                    const OzmObject* backTarget = back.GetSrcObject(0);
+                    EXPECT_STREQ(backTarget ? backTarget->GetName() : "", target ? target->GetName() : "");
+                }
+                else
+                    EXPECT_TRUE(back.CompareValue(property))
+                        << OzmPropertyText(back) << " vs " << OzmPropertyText(property);
+                ++compared;
+            }
+    }
+    EXPECT_GT(compared, 100);
 }
