@@ -188,7 +188,10 @@ TEST_P(BvhParse, ReadsOrRefuses)
 {
     Session session;
     EXPECT_EQ(session.Import(GetParam().text), GetParam().ok) << session.status;
-    if (!GetParam().ok) EXPECT_EQ(session.status, kCorrupted);
+    if (!GetParam().ok)
+    {
+        EXPECT_EQ(session.status, kCorrupted);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BvhParse, ::testing::ValuesIn(kParseCases), RowId<ParseCase>);
@@ -213,7 +216,10 @@ TEST(BvhReader, FilesCutAtEveryLine)
         Session session;
         const bool whole = at + 1 == text.size();
         EXPECT_EQ(session.Import(cut), whole) << "cut after line " << lines;
-        if (!whole) EXPECT_EQ(session.status, kCorrupted) << "cut after line " << lines;
+        if (!whole)
+        {
+            EXPECT_EQ(session.status, kCorrupted) << "cut after line " << lines;
+        }
     }
 }
 
