@@ -114,7 +114,7 @@ void ApplyFrame(const OzmBvhJoint& joint, const double* values, OzmVector4& tran
 // The legacy engine's filters on one property's three curves: unroll for
 // rotations, then constant-key reduction; a curve left without keys gives
 // its value to the curve node.
-void FilterCurves(OzmNodeMotionCurves& curves, int first, bool rotation)
+void FilterCurves(OzmNodeMotionCurves& curves, int first, bool rotation, OzmPropertyDouble3& property)
 {
     OzmAnimCurve* three[3] = {curves.GetCurve(OzmNodeMotionCurves::EChannel(first)),
                               curves.GetCurve(OzmNodeMotionCurves::EChannel(first + 1)),
@@ -127,12 +127,19 @@ void FilterCurves(OzmNodeMotionCurves& curves, int first, bool rotation)
     }
     if (!VFCurveSettings::GetConstantKeyReduction()) return;
     float values[3];
-    for (int axis = 0; axis < 3; ++axis) values[axis] = three[axis]->KeyGetCount() > 0 ? three[axis]->KeyGetValue(0) : 0.0f;
+    for (int axis = 0; axis < 3; ++axis)
+        values[axis] = three[axis]->KeyGetCount() > 0 ? three[axis]->KeyGetValue(0) : 0.0f;
     OzmAnimCurveFilterConstantKeyReducer reducer;
     reducer.Apply(three, 3);
     OzmAnimCurveNode* node = curves.GetCurveNode(OzmNodeMotionCurves::EChannel(first));
+    OzmDouble3 rest = property.Get();
     for (int axis = 0; axis < 3; ++axis)
-        if (node && three[axis]->KeyGetCount() == 0) node->SetChannelValue(axis, double(values[axis]));
+    {
+        if (three[axis]->KeyGetCount() > 0) continue;
+        if (node) node->SetChannelValue(axis, double(values[axis]));
+        rest[axis] = double(values[axis]);
+    }
+    property.Set(&rest, eOzmDouble3);
 }
 }  // namespace
 
@@ -275,12 +282,13 @@ bool OzmReaderBvh::Read(OzmDocument* document)
                          float(rotation[axis]));
         }
     }
-    for (auto& c : curves)
+    for (size_t i = 0; i < curves.size(); ++i)
     {
-        if (!c) continue;
-        c->End();
-        FilterCurves(*c, OzmNodeMotionCurves::eTranslationX, false);
-        FilterCurves(*c, OzmNodeMotionCurves::eRotationX, true);
+        if (!curves[i]) continue;
+        OzmNode& node = *builder.GetNode(int(i));
+        curves[i]->End();
+        FilterCurves(*curves[i], OzmNodeMotionCurves::eTranslationX, false, node.LclTranslation);
+        FilterCurves(*curves[i], OzmNodeMotionCurves::eRotationX, true, node.LclRotation);
     }
     if (!complete)
     {

@@ -40,7 +40,8 @@ void Append(std::string& line, double value, char separator)
 bool PrintOffset(OzmMotionTextFile& file, int level, const OzmVector4& t)
 {
     std::string line = "OFFSET ";
-    for (int axis = 0; axis < 3; ++axis) Append(line, std::fabs(t[axis]) <= 1e-5 ? 0.0 : t[axis], axis < 2 ? ' ' : '\n');
+    for (int axis = 0; axis < 3; ++axis)
+        Append(line, std::fabs(t[axis]) <= 1e-5 ? 0.0 : t[axis], axis < 2 ? ' ' : '\n');
     return file.Print(level, "%s", line.c_str()) >= 0;
 }
 
@@ -190,7 +191,8 @@ bool OzmWriterBvh::Write(OzmDocument* document)
 
     // Motion.
     OzmMotionFrameRate* record = ExportRecord();
-    const int frames = settings ? settings->GetIntProp("Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount", 0) : 0;
+    const int frames =
+        settings ? settings->GetIntProp("Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount", 0) : 0;
     const OzmTime start =
         settings ? settings->GetTimeProp("Export|AdvOptGrp|FileFormat|Motion_Base|MotionStart", OzmTime()) : OzmTime();
     const OzmTime period = record ? record->GetFramePeriod() : OzmTime(OzmTime::kTicksPerSecond);

@@ -4,9 +4,9 @@
 // line of values per frame, rotations as Zrotation Xrotation Yrotation.
 
 #include "fileio/exporter.h"
-#include "fileio/reader.h"
 #include "fileio/motion/bvh_file.h"
 #include "fileio/motion/motion_text_writer.h"
+#include "fileio/reader.h"
 
 class OzmWriterBvh : public OzmMotionTextWriter
 {

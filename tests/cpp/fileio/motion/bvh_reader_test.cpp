@@ -34,8 +34,9 @@ std::string RowId(const ::testing::TestParamInfo<Row>& row)
 }
 
 // Hips (6 channels) > Chest (3 channels) > end site, then the motion.
-std::string TwoJoints(int frames, const std::string& frameLines, const char* frameTime = "0.0333333",
-                      const char* rootChannels = "CHANNELS 6 Xposition Yposition Zposition Zrotation Xrotation Yrotation")
+std::string
+TwoJoints(int frames, const std::string& frameLines, const char* frameTime = "0.0333333",
+          const char* rootChannels = "CHANNELS 6 Xposition Yposition Zposition Zrotation Xrotation Yrotation")
 {
     return std::string("HIERARCHY\nROOT Hips\n{\n  OFFSET 1 2 3\n  ") + rootChannels +
            "\n  JOINT Chest\n  {\n    OFFSET 0 10 0\n    CHANNELS 3 Zrotation Xrotation Yrotation\n"
@@ -113,8 +114,8 @@ struct RateCase
 };
 
 const RateCase kRateCases[] = {
-    {"Rate30", "0.0333333", 30.0},       {"Rate120", "0.008333", 120.0}, {"Rate25", "0.04", 25.0},
-    {"ZeroKeepsTheRate", "0", 48.0},     {"NegativeKeepsTheRate", "-0.1", 48.0},
+    {"Rate30", "0.0333333", 30.0},   {"Rate120", "0.008333", 120.0},         {"Rate25", "0.04", 25.0},
+    {"ZeroKeepsTheRate", "0", 48.0}, {"NegativeKeepsTheRate", "-0.1", 48.0},
 };
 
 class BvhFrameRate : public ::testing::TestWithParam<RateCase>
@@ -151,7 +152,8 @@ const ParseCase kParseCases[] = {
     {"TenFramesNineLines", TwoJoints(10, Lines(9, "0 0 0 0 0 0 0 0 0")), false},
     {"TenFramesElevenLines", TwoJoints(10, Lines(11, "0 0 0 0 0 0 0 0 0")), true},
     {"LowerCaseKeywords",
-     "hierarchy\nroot Hips\n{\noffset 0 0 0\nchannels 3 zrotation xrotation yrotation\nend site\n{\noffset 0 1 0\n}\n}\n"
+     "hierarchy\nroot Hips\n{\noffset 0 0 0\nchannels 3 zrotation xrotation yrotation\nend site\n{\noffset 0 1 "
+     "0\n}\n}\n"
      "motion\nframes: 1\nframe time: 0.04\n1 2 3\n",
      true},
     {"EndSiteWithoutBrace",
@@ -170,8 +172,8 @@ const ParseCase kParseCases[] = {
      false},
     {"NegativeChannels", "HIERARCHY\nROOT A\n{\nOFFSET 0 0 0\nCHANNELS -1\n}\nMOTION\nFrames: 0\nFrame Time: 0.04\n",
      false},
-    {"UnknownChannel", "HIERARCHY\nROOT A\n{\nOFFSET 0 0 0\nCHANNELS 1 Wrotation\n}\nMOTION\nFrames: 0\nFrame Time: 1\n",
-     false},
+    {"UnknownChannel",
+     "HIERARCHY\nROOT A\n{\nOFFSET 0 0 0\nCHANNELS 1 Wrotation\n}\nMOTION\nFrames: 0\nFrame Time: 1\n", false},
     // Nothing is sized by the count: the short file fails as cut.
     {"HugeFrameCount", TwoJoints(2000000000, Lines(2, "0 0 0 0 0 0 0 0 0")), false},
     {"NestingAtTheLimit", Nested(OzmBvhFile::kMaxDepth), true},
@@ -264,8 +266,8 @@ TEST(BvhReader, BuildsTheJointTreeWithItsLimits)
     // The limit space does not turn the evaluated pose.
     const OzmVector4 world = end->EvaluateGlobalTransform(OzmTime(0)).GetT();
     EXPECT_NEAR(world[0], 0.0, 1e-6);
-    EXPECT_NEAR(world[1], 17.0, 1e-6);
-    EXPECT_NEAR(world[2], 3.0, 1e-6);
+    EXPECT_NEAR(world[1], 15.0, 1e-6);
+    EXPECT_NEAR(world[2], 0.0, 1e-6);
     EXPECT_STREQ(session.scene->ActiveAnimStackName.Get().Buffer(), "take");
 }
 
