@@ -50,11 +50,13 @@ void SetDouble3(OzmPropertyDouble3& property, const OzmVector4& v)
 void SetJointLimits(const std::vector<OzmBvhJoint>& joints, size_t index, OzmNode& node)
 {
     const OzmBvhJoint& joint = joints[index];
-    if (joint.mParent < 0) return;
-    OzmLimits& translation = node.GetTranslationLimits();
-    translation.SetActive(true);
-    translation.SetMin(OzmDouble3(joint.mOffset[0], joint.mOffset[1], joint.mOffset[2]));
-    translation.SetMax(OzmDouble3(joint.mOffset[0], joint.mOffset[1], joint.mOffset[2]));
+    if (joint.mParent >= 0)
+    {
+        OzmLimits& translation = node.GetTranslationLimits();
+        translation.SetActive(true);
+        translation.SetMin(OzmDouble3(joint.mOffset[0], joint.mOffset[1], joint.mOffset[2]));
+        translation.SetMax(OzmDouble3(joint.mOffset[0], joint.mOffset[1], joint.mOffset[2]));
+    }
     if (joint.mEndSite)
     {
         node.GetRotationLimits().SetActive(true);
@@ -217,6 +219,7 @@ bool OzmReaderBvh::Read(OzmDocument* document)
         SetDouble3(node.LclTranslation, joint.mParent < 0 ? OzmVector4() : joint.mOffset);
         SetDouble3(node.LclRotation, OzmVector4());
         SetJointLimits(joints, i, node);
+        node.SyncPropertiesFromPivotData();
     }
     OzmNode* rootNode = builder.GetNode(0);
     if (parent != sceneRoot)
@@ -225,7 +228,7 @@ bool OzmReaderBvh::Read(OzmDocument* document)
         parent->AddChild(rootNode);
     }
     OzmString duplicates;
-    if (!ListDuplicateNodeNames(rootNode, duplicates))
+    if (!ListDuplicateNodeNames(parent, duplicates))
     {
         GetStatus().SetCode(OzmStatus::eFailure, kCorrupted);
         return false;

@@ -73,6 +73,7 @@ OzmVector4 MadeUpEndSite(OzmNode* node)
     node->GetTranslationLimits() = limits[0];
     node->GetRotationLimits() = limits[1];
     node->GetScalingLimits() = limits[2];
+    node->SyncPropertiesFromPivotData();
     return OzmVector4(row[0] * length, row[1] * length, row[2] * length, 0.0);
 }
 

@@ -138,7 +138,7 @@ std::string Nested(int depth)
     std::string text = "HIERARCHY\nROOT J0\n{\nOFFSET 0 0 0\nCHANNELS 0\n";
     for (int i = 1; i < depth; ++i) text += "JOINT J" + std::to_string(i) + "\n{\nOFFSET 0 1 0\nCHANNELS 0\n";
     for (int i = 0; i < depth; ++i) text += "}\n";
-    return text + "MOTION\nFrames: 1\nFrame Time: 0.04\n\n";
+    return text + "MOTION\nFrames: 0\nFrame Time: 0.04\n";
 }
 
 struct ParseCase

@@ -153,6 +153,7 @@ TEST(BvhWriter, AnimatedLeafGetsAMadeUpEndSite)
     const int hips = s.Joint("Hips", -1, OzmDouble3(0, 0, 0), true);
     s.Joint("Arm", hips, OzmDouble3(4, 0, 0), true);
     s.builder.GetNode(hips)->SetSelected(true);
+    s.settings->SetBoolProp(kTranslation, false);
     const std::string text = s.ExportText();
     const size_t arm = text.find("  JOINT Arm\n  {\n    OFFSET 4 0 0\n    CHANNELS 3 Zrotation Xrotation Yrotation\n"
                                  "    End Site\n    {\n      OFFSET ");
