@@ -54,9 +54,9 @@ OFFSETS = {"Chest": (0, 10, 0), "Neck": (0, 6, 1), "Leg": (3, -2, 0)}
 
 
 def rotations_of(text):
-    """Per frame, the numbers of the frame lines of a BVH text."""
+    """The numbers of the frame lines of a BVH text, frame after frame."""
     lines = text.split("Frame Time:")[1].strip().splitlines()[1:]
-    return [[float(v) for v in line.split()] for line in lines]
+    return [float(v) for line in lines for v in line.split()]
 
 
 def round_trip(tmp_path):
@@ -75,6 +75,7 @@ def round_trip(tmp_path):
         hips.SetSelected(True)
         settings.SetIntProp("Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount", 3)
         settings.SetDoubleProp("Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameRate", 30.0)
+        settings.SetBoolProp("Export|AdvOptGrp|FileFormat|Biovision_BVH|MotionTranslation", False)
         out = tmp_path / "out.bvh"
         exporter = OzmExporter.Create(manager, "")
         writer = manager.GetIOPluginRegistry().FindWriterIDByExtension("bvh")
@@ -116,12 +117,25 @@ def test_assimp_reads_our_joint_tree(tmp_path):
 
 
 def test_bvhio_reads_our_file(tmp_path):
+    """bvhio finds in our file the joints, offsets and per-frame rotations
+    it finds in the source."""
     bvhio = pytest.importorskip("bvhio")
     out = round_trip(tmp_path)
-    container = bvhio.readAsBvh(str(out))
-    names = [joint.Name for joint, _, _ in container.Root.layout()]
-    assert names[:4] == ["Hips", "Chest", "Neck", "Leg"] or set(JOINTS) <= set(names)
-    assert container.FrameCount == 3
+    source = tmp_path / "source.bvh"
+
+    def joints(path):
+        return [joint for joint, _, _ in bvhio.readAsBvh(str(path)).Root.layout()]
+
+    ours, theirs = joints(out), joints(source)
+    assert [j.Name for j in ours] == [j.Name for j in theirs] == JOINTS
+    for a, b in zip(ours, theirs):
+        if a.Name != "Hips":  # the root's OFFSET is its rest translation, which its channels replace
+            assert tuple(a.Offset) == pytest.approx(tuple(b.Offset), abs=1e-4), a.Name
+        assert len(a.Keyframes) == len(b.Keyframes) == 3
+        for frame, (ka, kb) in enumerate(zip(a.Keyframes, b.Keyframes)):
+            qa, qb = ka.Rotation, kb.Rotation
+            dot = abs(qa.w * qb.w + qa.x * qb.x + qa.y * qb.y + qa.z * qb.z)
+            assert dot == pytest.approx(1.0, abs=1e-6), (a.Name, frame)
 
 
 def test_we_read_what_bvhio_writes(tmp_path):
