@@ -18,7 +18,9 @@
 #include "animation/character/control_set_plug.h"
 #include "animation/converter_animation.h"
 #include "animation/curve/vf_curve_pools.h"
+#include "animation/deformed_bounding_box.h"
 #include "animation/node_animation_hooks.h"
+#include "animation/pivot_conversion.h"
 #include "animation/property_animation.h"
 #include "base/message.h"
 #include "fileio/exporter.h"
@@ -40,6 +42,7 @@
 #include "geometry/geometry_clone_hooks.h"
 #include "geometry/geometry_weighted_map.h"
 #include "geometry/layer_container.h"
+#include "geometry/layer_conversion.h"
 #include "geometry/layered_texture.h"
 #include "geometry/line.h"
 #include "geometry/mesh.h"
@@ -370,7 +373,11 @@ constexpr OzmClassTableStep kSteps[] = {
     {"OzmSurfacePhong", OzmInstallGeometryCloneHooks, OzmRemoveGeometryCloneHooks},
     {"OzmSurfacePhong", OzmInstallNodeGeometryHooks, OzmRemoveNodeGeometryHooks},
     {"OzmSurfacePhong", OzmInstallNameClashHooks, OzmRemoveNameClashHooks},
+    {"OzmSurfacePhong", OzmInstallPivotConversionHooks, OzmRemovePivotConversionHooks},
+    {"OzmSurfacePhong", OzmInstallLayerConversionHooks, OzmRemoveLayerConversionHooks},
     {"OzmSurfacePhong", OzmInstallBoundingBoxHooks, OzmRemoveBoundingBoxHooks},
+    // After the stored boxes, which it wraps.
+    {"OzmSurfacePhong", OzmInstallDeformedBoxHooks, OzmRemoveDeformedBoxHooks},
 };
 constexpr int kStepCount = int(sizeof(kSteps) / sizeof(kSteps[0]));
 

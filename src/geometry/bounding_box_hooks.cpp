@@ -11,8 +11,8 @@ bool MeshBox(OzmNode&, OzmNodeAttribute& attribute, OzmTime, OzmVector4& min, Oz
     if (!attribute.Is(OzmMesh::ClassId)) return false;
     auto& mesh = static_cast<OzmMesh&>(attribute);
     if (mesh.ContentIsLoaded() && mesh.GetControlPointsCount() <= 0) return false;
-    // Seam(OzmControlPointEvaluator): at a finite time a skinned or
-    // blend-shaped mesh gives its deformed box; until then the stored one.
+    // The stored box; at a finite time the animation layer puts a deformed
+    // mesh's deformed box in its place (animation/deformed_bounding_box.h).
     mesh.ComputeBBox();
     const OzmDouble3 low = mesh.BBoxMin.Get();
     const OzmDouble3 high = mesh.BBoxMax.Get();

@@ -165,6 +165,9 @@ public:
     // before. UVs outside the knot range relate nothing.
     bool NurbsSurfaceToMeshWeightedMapping(OzmNurbsSurface* source, OzmMesh* destination, OzmWeightedMapping* mapping,
                                            bool rescale);
+    // As the NURBS surface the patch converts to, which only passes
+    // through; false for a patch type that does not convert.
+    bool PatchToMeshWeightedMapping(OzmPatch* source, OzmMesh* destination, OzmWeightedMapping* mapping, bool rescale);
 
     // ---- Patch and NURBS conversions (converter_conversions.cpp) ----------------------
     // New geometries made through the manager, attached to no node: a

@@ -11,6 +11,7 @@
 #include "geometry/mesh.h"
 #include "geometry/nurbs.h"
 #include "geometry/nurbs_surface.h"
+#include "geometry/patch.h"
 #include "geometry/tessellation/tess_geometry.h"
 #include "scenegraph/weighted_mapping.h"
 
@@ -86,8 +87,8 @@ bool OzmGeometryConverter::ComputeGeometryControlPointsWeightedMapping(OzmGeomet
         return done;
     }
     case OzmNodeAttribute::ePatch:
-        // Seam(OzmGeometryConverter): patch sources are related through their own basis (PatchToMeshWeightedMapping)
-        return false;
+        mapped = PatchToMeshWeightedMapping(static_cast<OzmPatch*>(source), mesh, mapping, rescale);
+        break;
     default:
         return false;
     }
@@ -104,6 +105,18 @@ bool OzmGeometryConverter::ComputeGeometryControlPointsWeightedMapping(OzmGeomet
         TransferBlendShapes(source, destination, *mapping);
     }
     return true;
+}
+
+bool OzmGeometryConverter::PatchToMeshWeightedMapping(OzmPatch* source, OzmMesh* destination,
+                                                      OzmWeightedMapping* mapping, bool rescale)
+{
+    if (!source || !destination || !mapping) return false;
+    if (source->GetControlPointsCount() <= 0 || destination->GetControlPointsCount() <= 0) return false;
+    OzmNurbsSurface* surface = ConvertPatchToNurbsSurface(source);
+    if (!surface) return false;
+    const bool done = NurbsSurfaceToMeshWeightedMapping(surface, destination, mapping, rescale);
+    surface->Destroy();
+    return done;
 }
 
 // ---- Mesh to mesh ------------------------------------------------------------------------------

@@ -345,8 +345,10 @@ public:
     const OzmVector4& EvaluateLocalScaling(OzmTime time = OZMSDK_TIME_INFINITE, EPivotSet set = eSourcePivot,
                                            bool applyTarget = false, bool forceEvaluation = false);
     // The box of the node's meshes in global coordinates, geometric
-    // transform included (bounding_box.cpp); false when no mesh contributes
-    // (min and max then stay at their extremes).
+    // transform included (bounding_box.cpp); at a finite time a mesh with
+    // blend-shape targets or skins gives the box of its deformed points.
+    // False when no mesh contributes (min and max then stay at their
+    // extremes).
     bool EvaluateGlobalBoundingBoxMinMaxCenter(OzmVector4& min, OzmVector4& max, OzmVector4& center,
                                                OzmTime time = OZMSDK_TIME_INFINITE);
     // A new or lost connection (parent, child, target) changes what
@@ -363,10 +365,18 @@ public:
     // Body in animation/node_animation_interval.cpp.
     bool GetAnimationInterval(OzmTimeSpan& interval, OzmAnimStack* stack = nullptr, int layerIndex = 0) const;
     // Bakes the difference between the other pivot set and conversionTarget
-    // into the animation of this node and its subtree (a null stack means
-    // every stack of the scene). Body in animation/node_pivot_conversion.cpp.
+    // into the animation and static values of this node and its subtree (a
+    // null stack means every stack of the scene), resampling at frameRate.
+    // Nothing changes for a node in no scene or a frame rate that is not a
+    // positive finite number (or too high to give a sampling period). Body
+    // in animation/pivot_conversion.cpp.
     void ConvertPivotAnimationRecursive(OzmAnimStack* stack, EPivotSet conversionTarget, double frameRate,
                                         bool keyReduce = true);
+    // Leaves the subtree with plain translation, rotation and scaling: the
+    // source pivots (folded into offsets first unless toNodeCenter) are
+    // baked into the animation, then both pivot sets are reset, and with
+    // forceResetLimits the limits too. Refused like the conversion above.
+    void ResetPivotsAndConvertAnimation(double frameRate, bool keyReduce, bool toNodeCenter, bool forceResetLimits);
 
     // ---- File bookkeeping ------------------------------------------------
 

@@ -292,12 +292,6 @@ int OzmScene::GetCurveOnSurfaceCount() const
     return gCurveOnSurfaceCounter ? gCurveOnSurfaceCounter(*this) : 0;
 }
 
-void OzmScene::SyncShowPropertyForInstance()
-{
-    // Seam(OzmScene): aligning "Show" between the nodes that share a node
-    // attribute; until it is built nothing changes.
-}
-
 // ---- Poses ----------------------------------------------------------------------
 
 int OzmScene::GetPoseCount() const

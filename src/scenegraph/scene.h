@@ -117,13 +117,41 @@ public:
     int GetCurveOnSurfaceCount() const;
     // The box of the shown (with selected, also selected) member nodes at
     // time (bounding_box.cpp). False when no node gives one: the vectors
-    // are untouched without a candidate node, else at their extremes. The
-    // alignment below is not built yet and does nothing.
+    // are untouched without a candidate node, else at their extremes.
     bool ComputeBoundingBoxMinMaxCenter(OzmVector4& min, OzmVector4& max, OzmVector4& center, bool selected = false,
                                         const OzmTime& time = OzmTime(OzmTime::kInfinite));
     // Nodes that share a node attribute end with one "Show": all of theirs
     // AND-ed.
     void SyncShowPropertyForInstance();
+    // Below node (not node itself): a skeleton node that a native reader
+    // loaded from an older record, with inherit type eInheritRrs under a
+    // parent without a skeleton, gets eInheritRSrs.
+    static void FixSkeletonInheritType(OzmNode* node);
+
+    // ---- Material and texture assignment ----------------------------------
+    //
+    // A geometry's materials and textures are held either in its layer
+    // elements or as connections to the nodes that carry it. These convert
+    // every member geometry from one form to the other (the geometry layer
+    // installs them; without it nothing changes). The fills skip geometry
+    // that no node carries; the connects drop its elements.
+
+    // Node materials into material elements: eDirect lists grow to mirror
+    // the node's materials; indexed elements become eIndexToDirect with
+    // each index naming the node's material (-1 for none).
+    void FillMaterialLayersFromConnections();
+    // The same for texture elements of every channel (eDirect only for the
+    // diffuse channel).
+    void FillTextureLayersFromConnections();
+    // The indexed part of FillMaterialLayersFromConnections, for eIndex
+    // elements only.
+    void ConvertMaterialIndicesToDirect();
+    // Material elements into connections of each carrying node; materials
+    // with an asset reference are replaced by a plain object holding it.
+    void ConnectMaterialsFromLayers();
+    // Texture elements into connections of each carrying node; indices past
+    // the direct list become -1 (the others are kept as they are).
+    void ConnectTexturesFromLayers();
 
     // ---- Members by class ------------------------------------------------
     //

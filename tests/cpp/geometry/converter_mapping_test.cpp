@@ -107,7 +107,7 @@ TEST_F(MappingTest, RefusedSourcesAndDestinations)
     EXPECT_FALSE(mConverter.ComputeGeometryControlPointsWeightedMapping(triangle, surface, &mapping));
     OzmMesh* bare = NewMesh({{0.2, 0.2, 1}}, {}, "bare");
     EXPECT_FALSE(mConverter.ComputeGeometryControlPointsWeightedMapping(triangle, bare, &mapping));
-    // The older NURBS kind and patches wait for their conversions.
+    // An older NURBS or a patch without control points converts to nothing.
     EXPECT_FALSE(
         mConverter.ComputeGeometryControlPointsWeightedMapping(OzmNurbs::Create(mManager, "n"), destination, &mapping));
     EXPECT_FALSE(
@@ -182,6 +182,25 @@ TEST_F(SurfaceMappingTest, BezierKnotsGiveBernsteinProducts)
     const double bernstein[4] = {0.125, 0.375, 0.375, 0.125};
     for (int r = 0; r < 4; ++r)
         for (int s = 0; s < 4; ++s) EXPECT_EQ(middle.at(s + 4 * r), bernstein[s] * bernstein[r]) << r << "," << s;
+}
+
+TEST_F(SurfaceMappingTest, BezierPatchRelatesAsItsSurfaceAndCarriesItsSkin)
+{
+    OzmPatch* patch = OzmPatch::Create(mManager, "patch");
+    patch->InitControlPoints(4, OzmPatch::eBezier, 4, OzmPatch::eBezier);
+    for (int k = 0; k < 16; ++k) patch->SetControlPointAt(OzmVector4(k % 4, k / 4, 0, 1), k);
+    patch->AddDeformer(OzmSkin::Create(mManager, "skin"));
+    OzmMesh* mesh = MeshWithUVs({OzmVector2(0.5, 0.5)});
+    OzmWeightedMapping mapping(16, 3);
+    const int objects = mManager->GetObjectCount() + 1;  // the skin it carries over
+    ASSERT_TRUE(mConverter.ComputeGeometryControlPointsWeightedMapping(patch, mesh, &mapping));
+    const auto middle = Relations(mapping, 0);
+    ASSERT_EQ(middle.size(), 16u);
+    const double bernstein[4] = {0.125, 0.375, 0.375, 0.125};
+    for (int r = 0; r < 4; ++r)
+        for (int s = 0; s < 4; ++s) EXPECT_EQ(middle.at(s + 4 * r), bernstein[s] * bernstein[r]) << r << "," << s;
+    EXPECT_EQ(mesh->GetDeformerCount(OzmDeformer::eSkin), 1);
+    EXPECT_EQ(mManager->GetObjectCount(), objects) << "the passing surface is destroyed";
 }
 
 TEST_F(SurfaceMappingTest, NonUniformKnotsMatchAnIndependentBasis)

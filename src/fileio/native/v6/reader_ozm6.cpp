@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "animation/scene_validator.h"
 #include "base/path_utils.h"
 #include "fileio/importer.h"
 #include "fileio/io_settings.h"
@@ -467,7 +468,17 @@ bool OzmReaderOzm6::ReadBody(OzmDocument* document)
     impl.SetProgressPaused(true);
     first.Note();
     // Seam(OzmReaderOzm6::ReadTakes): the "Takes" section, read by the take records
-    // Seam(OzmSceneValidator): the scene check after reading (cycles, then per-object checks)
+    // Only the cycle check decides the import. The object checks repair what
+    // they can and report apart, so that the end of the read neither takes
+    // their report for a corrupt record nor turns it into a warning.
+    OzmStatus objectChecks;
+    if (scene && result && impl.GetOptions().mStrict)
+    {
+        OzmSceneValidator validator(scene, &GetStatus(), nullptr);
+        if (!validator.Validate(OzmSceneValidator::kCycles, false)) result = false;
+        first.Note();
+        if (result) OzmSceneValidator(scene, &objectChecks, nullptr).Validate(0xF0000, true);
+    }
     if (scene) impl.FinishScene(*scene);
     first.Note();
     // Seam(OzmReaderOzm6::PostImport): the fix-ups of constraints
@@ -510,6 +521,7 @@ bool OzmReaderOzm6::ReadBody(OzmDocument* document)
         GetStatus().SetCode(OzmStatus::eSuccess);
         GetStatus().AddWarning(problem.Buffer());
     }
+    if (result && objectChecks.Error()) GetStatus().Merge(objectChecks);
     if (result) GetManager().NotifyPlugins(OzmEventPostImport(document));
     return result;
 }

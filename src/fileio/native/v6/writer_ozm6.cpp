@@ -192,7 +192,11 @@ bool OzmWriterOzm6::WriteBody(OzmDocument* document)
     // impl gives them back when it goes, whatever happened.
     impl.FlattenDocuments(document);
     OzmScene* scene = OzmCast<OzmScene>(document);
-    // Seam(OzmScene): material and texture connections from the layer elements
+    if (scene)
+    {
+        scene->ConnectMaterialsFromLayers();
+        scene->ConnectTexturesFromLayers();
+    }
     document->ConnectVideos();
     if (!impl.WriteSections(document, password.Buffer())) return false;
     impl.RestoreDocuments();

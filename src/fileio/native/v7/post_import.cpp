@@ -227,7 +227,7 @@ void OzmReaderOzm7Impl::FinishScene(OzmObject* document, int fileVersion)
         }
     }
 
-    // Seam(OzmScene): the skeleton inherit-type repair below the root node
+    OzmScene::FixSkeletonInheritType(root);
     RemapSwitcherCameraIndices(*scene);
     OzmRebuildTrimRegions(scene);
 

@@ -405,7 +405,6 @@ bool OzmReaderOzm7::ReadBody(OzmDocument* document)
     if (!impl.ReadConnections(document)) result = false;
     first.Note();
     if (mIO->GetFileVersion() <= 7200) OzmFixOlderLightAngles(document);
-    OzmFixOlderSkeletonInheritType(document);
     if (first.Seen()) result = false;
     impl.ReportUnresolvedReferences();
     // Nothing is written to disk for a read that failed already.

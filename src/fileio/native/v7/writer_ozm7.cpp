@@ -317,7 +317,11 @@ bool OzmWriterOzm7::WriteBody(OzmDocument* document)
     if (boolOption("Export|AdvOptGrp|Ozm|COLLAPSE EXTERNALS", true)) result = collapse.Collapse(document);
     // Even after a failure: what the layers and media names imply becomes
     // connections, so that it is written.
-    // Seam(OzmScene): material and texture connections from the layer elements
+    if (OzmScene* scene = OzmCast<OzmScene>(document))
+    {
+        scene->ConnectMaterialsFromLayers();
+        scene->ConnectTexturesFromLayers();
+    }
     document->ConnectVideos();
     result = result && impl.WriteDocuments(document) && impl.WriteReferences(document);
     impl.SetProgress(mProgress);
