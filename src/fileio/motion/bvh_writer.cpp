@@ -128,9 +128,9 @@ bool OzmWriterBvh::Write(OzmDocument* document)
     OzmIOSettings* settings = GetIOSettings();
     const bool translation = settings && settings->GetBoolProp(kTranslationOption, false);
     const bool global = settings && settings->GetBoolProp(kGlobalOption, false);
-    // Seam(OzmNode): ResetPivotsAndConvertAnimation would bake the pivots
-    // into the curves of a copy; the evaluator gives the same transforms
-    // (pivots and limits applied) without touching the scene.
+    // The evaluator gives the transforms that baking the pivots into the
+    // curves would (pivots and limits applied), without changing the scene
+    // or copying it.
     OzmMotionTextFile& file = *mFile;
     const OzmTime rest = OZMSDK_TIME_INFINITE;
 
