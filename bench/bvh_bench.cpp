@@ -32,8 +32,8 @@ void WriteFile(const std::string& path, int frames)
     {
         const int length = 9;
         for (int j = 0; j < length; ++j)
-            std::fprintf(out, "JOINT j%d_%d\n{\n  OFFSET %d %d 0\n  CHANNELS 3 Zrotation Xrotation Yrotation\n", chain, j,
-                         j == 0 ? chain - 5 : 0, j == 0 ? 1 : 3);
+            std::fprintf(out, "JOINT j%d_%d\n{\n  OFFSET %d %d 0\n  CHANNELS 3 Zrotation Xrotation Yrotation\n", chain,
+                         j, j == 0 ? chain - 5 : 0, j == 0 ? 1 : 3);
         std::fprintf(out, "End Site\n{\n  OFFSET 0 2 0\n}\n");
         for (int j = 0; j < length; ++j) std::fprintf(out, "}\n");
     }
