@@ -30,6 +30,8 @@ PY_PACKAGES+=(geomdl usd-core)
 PY_PACKAGES+=(pycollada lxml)
 # trimesh: the other OBJ peer of the tests.
 PY_PACKAGES+=(trimesh)
+# bvhio: the BVH peer of the motion tests and benchmark.
+PY_PACKAGES+=(bvhio)
 # Pillow: the tests' pictures of embedded media (the library does not use it).
 PY_PACKAGES+=(pillow)
 # bpy (Blender as a module, the last release for Python 3.11): writes the

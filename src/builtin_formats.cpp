@@ -7,6 +7,8 @@
 #include "fileio/importer.h"
 #include "fileio/io_plugin_registry.h"
 #include "fileio/motion/asf_amc_readers.h"
+#include "fileio/motion/bvh_reader.h"
+#include "fileio/motion/bvh_writer.h"
 #include "fileio/native/v5/ozm5_formats.h"
 #include "fileio/native/v6/ozm6_formats.h"
 #include "fileio/native/v7/ozm7_formats.h"
@@ -42,6 +44,7 @@ constexpr OzmBuiltInFormat kFormats[] = {
     // Acclaim skeletons and motions: read only here.
     {&OzmCreateAsfReader,    &OzmAsfReaderInfo,    nullptr,              nullptr,            nullptr},
     {&OzmCreateAmcReader,    &OzmAmcReaderInfo,    nullptr,              nullptr,            nullptr},
+    {&OzmCreateBvhReader,    &OzmBvhReaderInfo,    &OzmCreateBvhWriter,  &OzmBvhWriterInfo,  nullptr},
 };
 // clang-format on
 }  // namespace

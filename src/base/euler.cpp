@@ -74,3 +74,46 @@ void OzmMatrixToEuler(const OzmAMatrix& m, OzmVector4& angles, int order)
     const double scale = axes.odd ? -kOzmRadToDeg : kOzmRadToDeg;
     for (int n = 0; n < 4; ++n) angles[n] *= scale;
 }
+
+namespace {
+// a moved by whole turns to within half a turn of reference.
+double NearestTurn(double a, double reference)
+{
+    return a - 360.0 * std::floor((a - reference) / 360.0 + 0.5);
+}
+}  // namespace
+
+bool OzmEulerMakeContinuous(OzmVector4& out, const OzmVector4& angles, const OzmVector4& reference)
+{
+    const double x = angles[0], y = angles[1], z = angles[2];
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z) || !std::isfinite(reference[0]) ||
+        !std::isfinite(reference[1]) || !std::isfinite(reference[2]))
+    {
+        out = angles;
+        return false;
+    }
+    double first[3] = {NearestTurn(x, reference[0]), NearestTurn(y, reference[1]), NearestTurn(z, reference[2])};
+    double twin[3] = {NearestTurn(x + 180.0, reference[0]), NearestTurn(180.0 - y, reference[1]),
+                      NearestTurn(z + 180.0, reference[2])};
+    double d1 = 0.0, d2 = 0.0;
+    for (int i = 0; i < 3; ++i)
+    {
+        d1 += (first[i] - reference[i]) * (first[i] - reference[i]);
+        d2 += (twin[i] - reference[i]) * (twin[i] - reference[i]);
+    }
+    double* best = d2 < d1 ? twin : first;
+    // In gimbal lock (XYZ, y = +90) the rotation holds z - x only (x + z at
+    // y = -90): spread what moves x and z away from the reference over both.
+    const double wrappedY = std::remainder(best[1], 360.0);
+    if (std::fabs(std::fabs(wrappedY) - 90.0) < 1e-6)
+    {
+        const double sign = wrappedY > 0.0 ? 1.0 : -1.0;
+        // Kept: k = z - sign * x. Choose x, z nearest the reference with that k.
+        const double k = best[2] - sign * best[0];
+        const double dx = ((reference[2] - sign * reference[0]) - k) * 0.5;
+        best[0] = reference[0] + sign * dx;
+        best[2] = k + sign * best[0];
+    }
+    out = OzmVector4(best[0], best[1], best[2], angles[3]);
+    return true;
+}

@@ -41,3 +41,11 @@ void OzmEulerToMatrix(OzmAMatrix& m, const OzmVector4& angles, int order);
 // The angles of the 3x3 rotation part of m for the order (degrees, the first
 // about axis i). In gimbal lock the last angle is 0.
 void OzmMatrixToEuler(const OzmAMatrix& m, OzmVector4& angles, int order);
+
+// The XYZ triple equivalent to angles (degrees) nearest to reference: each
+// angle moved by whole turns to within half a turn of the reference, and
+// the twin triple (x + 180, 180 - y, z + 180) moved the same way; the one
+// with the smaller squared distance wins. Near y = +-90 only x - z (or
+// x + z) is fixed, so x and z share the difference to the reference. out
+// may be angles. False when an angle is not finite (out = angles).
+bool OzmEulerMakeContinuous(OzmVector4& out, const OzmVector4& angles, const OzmVector4& reference);

@@ -312,6 +312,12 @@ void OzmMotionTextFile::ReportWarning(const char* format, ...)
     va_end(args);
 }
 
+bool OzmMotionTextFile::WriteText(const char* text, size_t length)
+{
+    if (!mWriting || !mFile.IsOpen()) return false;
+    return length == 0 || mFile.Write(text, length) == length;
+}
+
 int OzmMotionTextFile::Print(int indent, const char* format, ...)
 {
     if (!mWriting || !mFile.IsOpen()) return -1;

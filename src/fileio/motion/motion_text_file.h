@@ -112,6 +112,9 @@ public:
     // added: the formats carry their own "\n"). The length of the
     // formatted part, negative on an output error.
     int Print(int indent, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // The bytes as they are (a line built by the caller); false on an
+    // output error or when not writing.
+    bool WriteText(const char* text, size_t length);
 
     // ---- State -------------------------------------------------------------------
 

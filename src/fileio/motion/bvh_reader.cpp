@@ -1,0 +1,325 @@
+#include "fileio/motion/bvh_reader.h"
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "animation/anim_curve.h"
+#include "animation/anim_curve_node.h"
+#include "animation/anim_layer.h"
+#include "animation/anim_stack.h"
+#include "animation/filter/anim_curve_filter_constant_key_reducer.h"
+#include "animation/filter/anim_curve_filter_unroll.h"
+#include "animation/legacy/vf_curve_node.h"
+#include "base/amatrix.h"
+#include "base/euler.h"
+#include "base/path_utils.h"
+#include "base/quaternion.h"
+#include "fileio/assemble/motion_scene_builder.h"
+#include "fileio/importer.h"
+#include "fileio/io_settings.h"
+#include "fileio/motion_frame_rate.h"
+#include "objects/status.h"
+#include "objects/take_info.h"
+#include "scenegraph/node.h"
+#include "scenegraph/scene.h"
+#include "scenegraph/skeleton.h"
+
+namespace {
+const char* const kBvhExtensions[] = {"bvh", nullptr};
+const char* const kBvhDescriptions[] = {"Biovision BVH (*.bvh)", nullptr};
+constexpr const char* kCorrupted = "File is corrupted (or invalid)";
+constexpr const char* kFrameCountOption = "Import|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount";
+// Keys reserved up front at most: the Frames line alone never sizes a
+// buffer, the curves grow with the lines actually read.
+constexpr int kReserveFrames = 4096;
+
+OzmAnimStack* FindStack(OzmScene& scene, const char* name)
+{
+    return OzmCast<OzmAnimStack>(scene.FindSrcObject(OzmCriteria::ObjectType(OzmAnimStack::ClassId), name, 0));
+}
+
+void SetDouble3(OzmPropertyDouble3& property, const OzmVector4& v)
+{
+    OzmDouble3 value(v[0], v[1], v[2]);
+    property.Set(&value, eOzmDouble3);
+}
+
+// The limits a BVH joint brings: a fixed offset, and for a joint with one
+// child a rotation space that turns +X onto the bone.
+void SetJointLimits(const std::vector<OzmBvhJoint>& joints, size_t index, OzmNode& node)
+{
+    const OzmBvhJoint& joint = joints[index];
+    if (joint.mParent >= 0)
+    {
+        OzmLimits& translation = node.GetTranslationLimits();
+        translation.SetActive(true);
+        translation.SetMin(OzmDouble3(joint.mOffset[0], joint.mOffset[1], joint.mOffset[2]));
+        translation.SetMax(OzmDouble3(joint.mOffset[0], joint.mOffset[1], joint.mOffset[2]));
+    }
+    if (joint.mEndSite)
+    {
+        node.GetRotationLimits().SetActive(true);
+        node.SetUseRotationSpaceForLimitOnly(OzmNode::eSourcePivot, true);
+        return;
+    }
+    if (joint.mChildren.size() != 1) return;
+    const OzmVector4& d = joints[size_t(joint.mChildren[0])].mOffset;
+    const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    if (!(length > 0.0)) return;
+    double q[4] = {0.0, -d[2] / length, d[1] / length, 1.0 + d[0] / length};
+    if (std::fabs(q[3]) < 1e-9)
+    {
+        q[0] = 0.0;
+        q[1] = 0.0;
+        q[2] = 1.0;
+        q[3] = 0.0;
+    }
+    const double norm = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+    OzmAMatrix m;
+    m.SetQ(OzmQuaternion(q[0] / norm, q[1] / norm, q[2] / norm, q[3] / norm));
+    const OzmVector4 r = m.GetR();
+    OzmLimits& rotation = node.GetRotationLimits();
+    rotation.SetActive(true);
+    node.SetUseRotationSpaceForLimitOnly(OzmNode::eSourcePivot, true);
+    node.SetPreRotation(OzmNode::eSourcePivot, r);
+    node.SetPostRotation(OzmNode::eSourcePivot, r);
+    node.SetRotationOrder(OzmNode::eSourcePivot, eSphericXYZ);
+    rotation.SetMin(OzmDouble3(-180.0, -150.0, -150.0));
+    rotation.SetMax(OzmDouble3(150.0, 150.0, 150.0));
+}
+
+// The joint's translation and XYZ rotation (degrees) for one frame's values.
+void ApplyFrame(const OzmBvhJoint& joint, const double* values, OzmVector4& translation, OzmVector4& rotation)
+{
+    translation = joint.mOffset;
+    OzmAMatrix m;
+    bool rotated = false;
+    for (int c = 0; c < joint.mChannelCount; ++c)
+    {
+        const int code = joint.mChannels[c];
+        if (code < OzmBvhJoint::eXrotation)
+        {
+            translation[code] = values[c];
+            continue;
+        }
+        OzmVector4 angles;
+        angles[code - OzmBvhJoint::eXrotation] = values[c];
+        OzmAMatrix a;
+        a.SetR(angles);
+        m = rotated ? m * a : a;
+        rotated = true;
+    }
+    rotation = rotated ? m.GetR() : OzmVector4();
+}
+
+// The legacy engine's filters on one property's three curves: unroll for
+// rotations, then constant-key reduction; a curve left without keys gives
+// its value to the curve node.
+void FilterCurves(OzmNodeMotionCurves& curves, int first, bool rotation, OzmPropertyDouble3& property)
+{
+    OzmAnimCurve* three[3] = {curves.GetCurve(OzmNodeMotionCurves::EChannel(first)),
+                              curves.GetCurve(OzmNodeMotionCurves::EChannel(first + 1)),
+                              curves.GetCurve(OzmNodeMotionCurves::EChannel(first + 2))};
+    if (!three[0] || !three[1] || !three[2]) return;
+    if (rotation && VFCurveSettings::GetRotationFilter() == 2)
+    {
+        OzmAnimCurveFilterUnroll unroll;
+        unroll.Apply(three, 3);
+    }
+    if (!VFCurveSettings::GetConstantKeyReduction()) return;
+    float values[3];
+    for (int axis = 0; axis < 3; ++axis)
+        values[axis] = three[axis]->KeyGetCount() > 0 ? three[axis]->KeyGetValue(0) : 0.0f;
+    OzmAnimCurveFilterConstantKeyReducer reducer;
+    reducer.Apply(three, 3);
+    OzmAnimCurveNode* node = curves.GetCurveNode(OzmNodeMotionCurves::EChannel(first));
+    OzmDouble3 rest = property.Get();
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        if (three[axis]->KeyGetCount() > 0) continue;
+        if (node) node->SetChannelValue(axis, double(values[axis]));
+        rest[axis] = double(values[axis]);
+    }
+    property.Set(&rest, eOzmDouble3);
+}
+}  // namespace
+
+bool OzmReaderBvh::GetReadOptions(bool)
+{
+    if (!mFile)
+    {
+        GetStatus().SetCode(OzmStatus::eFailure, "File not opened");
+        return false;
+    }
+    OzmMotionFrameRate* record = ImportRecord();
+    if (!record) return false;
+    record->Init(0);
+    if (!static_cast<OzmBvhFile*>(mFile.get())->ScanMotionHeader(*record))
+    {
+        GetStatus().SetCode(OzmStatus::eFailure, kCorrupted);
+        return false;
+    }
+    return true;
+}
+
+bool OzmReaderBvh::Read(OzmDocument* document)
+{
+    OzmScene* scene = CheckRead(document);
+    if (!scene) return false;
+    OzmMotionFrameRate* record = ImportRecord();
+    OzmIOSettings* settings = GetIOSettings();
+    OzmBvhFile& file = *static_cast<OzmBvhFile*>(mFile.get());
+    if (!record || !file.ReadHierarchy(*record))
+    {
+        GetStatus().SetCode(OzmStatus::eFailure, kCorrupted);
+        return false;
+    }
+    const OzmString take = OzmPathUtils::GetFileName(mFileName.Buffer(), false);
+    OzmNode* sceneRoot = scene->GetRootNode();
+    OzmNode* parent = sceneRoot;
+    if (settings && settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Biovision_BVH|MotionCreateReferenceNode", true))
+    {
+        if (OzmNode* reference = OzmNode::Create(scene, "BVH:reference"))
+        {
+            sceneRoot->AddChild(reference);
+            parent = reference;
+        }
+    }
+
+    // Nodes.
+    const std::vector<OzmBvhJoint>& joints = file.GetJoints();
+    if (joints.empty()) return true;
+    if (!FindStack(*scene, take.Buffer())) scene->CreateAnimStack(take.Buffer());
+    OzmAnimStack* stack = FindStack(*scene, take.Buffer());
+    scene->ActiveAnimStackName.Set(&take, eOzmString);
+    OzmAnimLayer* layer = stack && stack->GetLayerCount() > 0 ? stack->GetLayer(0) : nullptr;
+    if (stack && !layer)
+    {
+        layer = OzmAnimLayer::Create(scene, "Layer0");
+        if (layer) stack->AddMember(layer);
+    }
+    if (!layer)
+    {
+        GetStatus().SetCode(OzmStatus::eFailure, kCorrupted);
+        return false;
+    }
+    OzmMotionSceneBuilder builder(*scene);
+    for (size_t i = 0; i < joints.size(); ++i)
+    {
+        const OzmBvhJoint& joint = joints[i];
+        const std::string name = joint.mEndSite ? joints[size_t(joint.mParent)].mName + "_End" : joint.mName;
+        if (builder.AddJoint(name.c_str(), joint.mParent, eEulerXYZ, OzmSkeleton::eLimbNode) != int(i))
+        {
+            GetStatus().SetCode(OzmStatus::eFailure, kCorrupted);
+            return false;
+        }
+        OzmNode& node = *builder.GetNode(int(i));
+        if (OzmNodeAttribute* attribute = node.GetNodeAttribute()) attribute->SetName("");
+        SetDouble3(node.LclTranslation, joint.mParent < 0 ? OzmVector4() : joint.mOffset);
+        SetDouble3(node.LclRotation, OzmVector4());
+        SetJointLimits(joints, i, node);
+        node.SyncPropertiesFromPivotData();
+    }
+    OzmNode* rootNode = builder.GetNode(0);
+    if (parent != sceneRoot)
+    {
+        sceneRoot->RemoveChild(rootNode);
+        parent->AddChild(rootNode);
+    }
+    OzmString duplicates;
+    if (!ListDuplicateNodeNames(parent, duplicates))
+    {
+        GetStatus().SetCode(OzmStatus::eFailure, kCorrupted);
+        return false;
+    }
+
+    // Motion.
+    int frames = file.GetFrameCount();
+    const int wanted = settings ? settings->GetIntProp(kFrameCountOption, frames) : frames;
+    if (frames < wanted && settings) settings->SetIntProp(kFrameCountOption, frames);
+    frames = std::min(frames, wanted);
+    const OzmTime start =
+        settings ? settings->GetTimeProp("Import|AdvOptGrp|FileFormat|Motion_Base|MotionStart", OzmTime()) : OzmTime();
+    const OzmTime period = record->GetFramePeriod();
+    std::vector<std::unique_ptr<OzmNodeMotionCurves>> curves(joints.size());
+    const int reserve = std::min(frames, kReserveFrames);
+    for (size_t i = 0; i < joints.size(); ++i)
+    {
+        if (joints[i].mEndSite) continue;
+        curves[i].reset(new OzmNodeMotionCurves());
+        const unsigned channels = joints[i].mChannelCount == 6
+                                      ? OzmNodeMotionCurves::kTranslation | OzmNodeMotionCurves::kRotation
+                                      : OzmNodeMotionCurves::kRotation;
+        curves[i]->Begin(*builder.GetNode(int(i)), *layer, channels, reserve);
+    }
+    std::vector<double> values(size_t(file.GetChannelCount()));
+    std::vector<OzmVector4> previous(joints.size());
+    bool complete = true;
+    for (int frame = 0; frame < frames; ++frame)
+    {
+        if (!file.ReadFrameValues(values.data()))
+        {
+            complete = false;
+            break;
+        }
+        const OzmTime time = start + period * frame;
+        const double* cursor = values.data();
+        for (size_t i = 0; i < joints.size(); ++i)
+        {
+            const OzmBvhJoint& joint = joints[i];
+            if (joint.mEndSite) continue;
+            OzmVector4 translation;
+            OzmVector4 rotation;
+            ApplyFrame(joint, cursor, translation, rotation);
+            cursor += joint.mChannelCount;
+            if (frame > 0) OzmEulerMakeContinuous(rotation, rotation, previous[i]);
+            previous[i] = rotation;
+            OzmNodeMotionCurves& c = *curves[i];
+            if (joint.mChannelCount == 6)
+                for (int axis = 0; axis < 3; ++axis)
+                    c.AddKey(OzmNodeMotionCurves::EChannel(OzmNodeMotionCurves::eTranslationX + axis), time,
+                             float(translation[axis]));
+            for (int axis = 0; axis < 3; ++axis)
+                c.AddKey(OzmNodeMotionCurves::EChannel(OzmNodeMotionCurves::eRotationX + axis), time,
+                         float(rotation[axis]));
+        }
+    }
+    for (size_t i = 0; i < curves.size(); ++i)
+    {
+        if (!curves[i]) continue;
+        OzmNode& node = *builder.GetNode(int(i));
+        curves[i]->End();
+        FilterCurves(*curves[i], OzmNodeMotionCurves::eTranslationX, false, node.LclTranslation);
+        FilterCurves(*curves[i], OzmNodeMotionCurves::eRotationX, true, node.LclRotation);
+    }
+    if (!complete)
+    {
+        GetStatus().SetCode(OzmStatus::eFailure, kCorrupted);
+        return false;
+    }
+
+    const int frameOption = settings ? settings->GetIntProp(kFrameCountOption, 0) : 0;
+    OzmTime stop = start;
+    if (frameOption > 0) stop = start + period * (frameOption - 1);
+    OzmTakeInfo info;
+    info.mName = take;
+    info.mLocalTimeSpan = OzmTimeSpan(start, stop);
+    info.mReferenceTimeSpan = OzmTimeSpan(start, stop);
+    scene->SetTakeInfo(info);
+    scene->ActiveAnimStackName.Set(&info.mName, eOzmString);
+    return true;
+}
+
+OzmReader* OzmCreateBvhReader(OzmManager& manager, OzmImporter* importer, int, int formatId)
+{
+    if (!importer) return nullptr;
+    return new OzmReaderBvh(manager, formatId, importer->GetStatus());
+}
+
+void* OzmBvhReaderInfo(OzmReader::EInfoRequest request, int)
+{
+    if (request == OzmReader::eInfoExtension) return const_cast<char**>(kBvhExtensions);
+    if (request == OzmReader::eInfoDescriptions) return const_cast<char**>(kBvhDescriptions);
+    return nullptr;
+}

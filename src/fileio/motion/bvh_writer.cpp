@@ -1,0 +1,250 @@
+#include "fileio/motion/bvh_writer.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/amatrix.h"
+#include "base/euler.h"
+#include "base/number_text.h"
+#include "fileio/io_settings.h"
+#include "fileio/motion_frame_rate.h"
+#include "objects/status.h"
+#include "scenegraph/node.h"
+#include "scenegraph/node_limits_editor.h"
+#include "scenegraph/node_pivot_data.h"
+#include "scenegraph/scene.h"
+#include "scenegraph/skeleton.h"
+
+namespace {
+const char* const kBvhExtensions[] = {"bvh", nullptr};
+const char* const kBvhDescriptions[] = {"Biovision BVH (*.bvh)", nullptr};
+constexpr const char* kTranslationOption = "Export|AdvOptGrp|FileFormat|Biovision_BVH|MotionTranslation";
+constexpr const char* kGlobalOption = "Export|AdvOptGrp|FileFormat|Motion_Base|MotionFromGlobalPosition";
+
+OzmVector4 Mul(const OzmVector4& a, const OzmVector4& b)
+{
+    return OzmVector4(a[0] * b[0], a[1] * b[1], a[2] * b[2], 0.0);
+}
+
+// "%g" in every locale, then the separator.
+void Append(std::string& line, double value, char separator)
+{
+    char text[kOzmNumberRoom];
+    const int length = OzmNumberFormatGeneral(text, value, 6);
+    line.append(text, size_t(length));
+    line += separator;
+}
+
+bool PrintOffset(OzmMotionTextFile& file, int level, const OzmVector4& t)
+{
+    std::string line = "OFFSET ";
+    for (int axis = 0; axis < 3; ++axis)
+        Append(line, std::fabs(t[axis]) <= 1e-5 ? 0.0 : t[axis], axis < 2 ? ' ' : '\n');
+    return file.Print(level, "%s", line.c_str()) >= 0;
+}
+
+// The node's transform: global for the root when asked, else local.
+const OzmAMatrix& Transform(OzmNode* node, bool global, OzmTime time)
+{
+    return global ? node->EvaluateGlobalTransform(time) : node->EvaluateLocalTransform(time);
+}
+
+// The post-rotation and axis length the limits editor's set-up gives a
+// leaf, found without leaving the node changed.
+OzmVector4 MadeUpEndSite(OzmNode* node)
+{
+    const OzmVector4 pre = node->GetPreRotation(OzmNode::eSourcePivot);
+    const OzmVector4 post = node->GetPostRotation(OzmNode::eSourcePivot);
+    const EOzmRotationOrder order = node->GetRotationOrder(OzmNode::eSourcePivot);
+    const bool limitOnly = node->GetUseRotationSpaceForLimitOnly(OzmNode::eSourcePivot);
+    const OzmLimits limits[3] = {node->GetTranslationLimits(), node->GetRotationLimits(), node->GetScalingLimits()};
+    OzmNodeLimitsEditor editor(node);
+    editor.SetDefaultsFromNode(node);
+    OzmAMatrix rotation;
+    rotation.SetR(node->GetPostRotation(OzmNode::eSourcePivot));
+    const OzmVector4 row = rotation.GetRow(0);
+    const double length = editor.GetAxisLength();
+    node->SetPreRotation(OzmNode::eSourcePivot, pre);
+    node->SetPostRotation(OzmNode::eSourcePivot, post);
+    node->SetRotationOrder(OzmNode::eSourcePivot, order);
+    node->SetUseRotationSpaceForLimitOnly(OzmNode::eSourcePivot, limitOnly);
+    node->GetTranslationLimits() = limits[0];
+    node->GetRotationLimits() = limits[1];
+    node->GetScalingLimits() = limits[2];
+    node->SyncPropertiesFromPivotData();
+    return OzmVector4(row[0] * length, row[1] * length, row[2] * length, 0.0);
+}
+
+// One joint of the frame lines: the node, whether it is the root, and the
+// joint whose scaling it inherits (-1 for the root).
+struct FrameJoint
+{
+    OzmNode* mNode;
+    int mParent;
+};
+}  // namespace
+
+bool OzmWriterBvh::IsEndSite(OzmNode* node)
+{
+    if (!node || node->GetChildCount() > 0) return false;
+    OzmNode* parent = node->GetParent();
+    if (parent && parent->GetChildCount() > 1) return false;
+    OzmSkeleton* skeleton = node->GetSkeleton();
+    if (!skeleton || skeleton->GetSkeletonType() != OzmSkeleton::eLimbNode) return true;
+    if (!node->LclTranslation.IsAnimated() && !node->LclRotation.IsAnimated()) return true;
+    return std::strstr(node->GetNameWithoutNameSpacePrefix(), "_End") != nullptr;
+}
+
+void OzmWriterBvh::GetWriteOptions()
+{
+    OzmMotionFrameRate* record = ExportRecord();
+    if (!record) return;
+    record->Init(1);
+    if (OzmIOSettings* settings = GetIOSettings())
+    {
+        settings->SetBoolProp(kTranslationOption, false);
+        settings->SetBoolProp(kGlobalOption, false);
+    }
+}
+
+bool OzmWriterBvh::Write(OzmDocument* document)
+{
+    OzmScene* scene = CheckWrite(document);
+    if (!scene) return false;
+    OzmNode* root = FindSelectedRoot(scene);
+    if (!root)
+    {
+        GetStatus().SetCode(OzmStatus::eFailure, "Can not find root node");
+        return false;
+    }
+    OzmString spaces;
+    if (!CheckNodeNamesForSpaces(root, spaces))
+    {
+        GetStatus().SetCode(OzmStatus::eFailure, "Spaces are not allowed in BVH node names:%s", spaces.Buffer());
+        return false;
+    }
+    OzmIOSettings* settings = GetIOSettings();
+    const bool translation = settings && settings->GetBoolProp(kTranslationOption, false);
+    const bool global = settings && settings->GetBoolProp(kGlobalOption, false);
+    // The evaluator gives the transforms that baking the pivots into the
+    // curves would (pivots and limits applied), without changing the scene
+    // or copying it.
+    OzmMotionTextFile& file = *mFile;
+    const OzmTime rest = OZMSDK_TIME_INFINITE;
+
+    // Hierarchy, without recursion: an entry either opens a node or closes
+    // its block.
+    struct Entry
+    {
+        OzmNode* mNode;
+        int mLevel;
+        OzmVector4 mScale;
+        bool mClose;
+        int mParentJoint;
+    };
+    std::vector<Entry> stack{{root, 0, OzmVector4(1, 1, 1, 1), false, -1}};
+    std::vector<FrameJoint> joints;
+    bool ok = true;
+    while (!stack.empty() && ok)
+    {
+        const Entry entry = stack.back();
+        stack.pop_back();
+        OzmNode* node = entry.mNode;
+        if (entry.mClose)
+        {
+            ok = file.Print(entry.mLevel, "%s\n", "}") >= 0;
+            continue;
+        }
+        const OzmAMatrix& m = Transform(node, node == root && global, rest);
+        const OzmVector4 t = Mul(m.GetT(), entry.mScale);
+        const OzmVector4 s = Mul(m.GetS(), entry.mScale);
+        if (IsEndSite(node))
+        {
+            ok = file.Print(entry.mLevel, "%s\n", "End Site") >= 0 && file.Print(entry.mLevel, "%s\n", "{") >= 0 &&
+                 PrintOffset(file, entry.mLevel + 1, t) && file.Print(entry.mLevel, "%s\n", "}") >= 0;
+            continue;
+        }
+        const int joint = int(joints.size());
+        joints.push_back({node, entry.mParentJoint});
+        if (node == root) ok = file.Print(0, "%s\n", "HIERARCHY") >= 0;
+        ok = ok && file.Print(entry.mLevel, "%s %s\n", node == root ? "ROOT" : "JOINT",
+                              node->GetNameWithoutNameSpacePrefix()) >= 0;
+        ok = ok && file.Print(entry.mLevel, "%s\n", "{") >= 0 && PrintOffset(file, entry.mLevel + 1, t);
+        if (node == root || translation)
+            ok = ok && file.Print(entry.mLevel + 1, "%s 6 %s %s %s %s %s %s\n", "CHANNELS", "Xposition", "Yposition",
+                                  "Zposition", "Zrotation", "Xrotation", "Yrotation") >= 0;
+        else
+            ok = ok && file.Print(entry.mLevel + 1, "%s 3 %s %s %s\n", "CHANNELS", "Zrotation", "Xrotation",
+                                  "Yrotation") >= 0;
+        stack.push_back({node, entry.mLevel, s, true, joint});
+        const int children = node->GetChildCount();
+        if (children == 0)
+        {
+            const OzmVector4 end = Mul(MadeUpEndSite(node), s);
+            ok = ok && file.Print(entry.mLevel + 1, "%s\n", "End Site") >= 0 &&
+                 file.Print(entry.mLevel + 1, "%s\n", "{") >= 0 && PrintOffset(file, entry.mLevel + 2, end) &&
+                 file.Print(entry.mLevel + 1, "%s\n", "}") >= 0;
+        }
+        for (int c = children - 1; c >= 0; --c) stack.push_back({node->GetChild(c), entry.mLevel + 1, s, false, joint});
+    }
+
+    // Motion.
+    OzmMotionFrameRate* record = ExportRecord();
+    const int frames =
+        settings ? settings->GetIntProp("Export|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount", 0) : 0;
+    const OzmTime start =
+        settings ? settings->GetTimeProp("Export|AdvOptGrp|FileFormat|Motion_Base|MotionStart", OzmTime()) : OzmTime();
+    const OzmTime period = record ? record->GetFramePeriod() : OzmTime(OzmTime::kTicksPerSecond);
+    std::string line = "Frame Time:\t";
+    Append(line, period.GetSecondDouble(), '\n');
+    ok = ok && file.Print(0, "%s\n", "MOTION") >= 0 && file.Print(0, "%s\t%d\n", "Frames:", frames) >= 0 &&
+         file.WriteText(line.data(), line.size());
+    std::vector<OzmVector4> scales(joints.size());
+    for (int frame = 0; frame < frames && ok; ++frame)
+    {
+        const OzmTime time = start + period * frame;
+        line.clear();
+        for (size_t j = 0; j < joints.size(); ++j)
+        {
+            OzmNode* node = joints[j].mNode;
+            const bool isRoot = joints[j].mParent < 0;
+            const OzmVector4 inherited = isRoot ? OzmVector4(1, 1, 1, 1) : scales[size_t(joints[j].mParent)];
+            const OzmAMatrix& m = Transform(node, isRoot && global, time);
+            const OzmVector4 t = Mul(m.GetT(), inherited);
+            scales[j] = Mul(m.GetS(), inherited);
+            OzmAMatrix rotation;
+            rotation.SetR(m.GetR());
+            OzmVector4 yxz;
+            OzmMatrixToEuler(rotation, yxz, OzmEuler::eOrderYXZ);
+            if (isRoot || translation)
+                for (int axis = 0; axis < 3; ++axis) Append(line, t[axis], ' ');
+            Append(line, yxz[2], ' ');
+            Append(line, yxz[1], ' ');
+            Append(line, yxz[0], ' ');
+        }
+        line += '\n';
+        ok = file.WriteText(line.data(), line.size());
+    }
+    PostprocessScene(*scene);
+    if (!ok)
+    {
+        GetStatus().SetCode(OzmStatus::eFailure, "Cannot write the file");
+        return false;
+    }
+    return true;
+}
+
+OzmWriter* OzmCreateBvhWriter(OzmManager& manager, OzmExporter* exporter, int, int formatId)
+{
+    if (!exporter) return nullptr;
+    return new OzmWriterBvh(manager, formatId, exporter->GetStatus());
+}
+
+void* OzmBvhWriterInfo(OzmReader::EInfoRequest request, int)
+{
+    if (request == OzmReader::eInfoExtension) return const_cast<char**>(kBvhExtensions);
+    if (request == OzmReader::eInfoDescriptions) return const_cast<char**>(kBvhDescriptions);
+    return nullptr;
+}
