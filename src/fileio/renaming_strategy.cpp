@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "fileio/name_marks.h"
+#include "scenegraph/node.h"
 
 namespace {
 bool IsAsciiAlnum(unsigned char c)
@@ -55,9 +56,9 @@ OzmRenamingStrategy::OzmRenamingStrategy(EDirection direction, bool flag) : mDir
 
 OzmRenamingStrategy::OzmRenamingStrategy(const OzmRenamingStrategy& other)
     : OzmRenamingStrategyInterface(other), mDirection(other.mDirection), mFlag(other.mFlag), mPass(other.mPass),
-      mNoCaseClash(other.mNoCaseClash), mReplaceNonAlphaNum(other.mReplaceNonAlphaNum),
-      mFirstNotDigit(other.mFirstNotDigit), mNameSpace(other.mNameSpace), mSourceSeparator(other.mSourceSeparator),
-      mTargetSeparator(other.mTargetSeparator)
+      mNameSpaceCounts(other.mNameSpaceCounts), mNoCaseClash(other.mNoCaseClash),
+      mReplaceNonAlphaNum(other.mReplaceNonAlphaNum), mFirstNotDigit(other.mFirstNotDigit),
+      mNameSpace(other.mNameSpace), mSourceSeparator(other.mSourceSeparator), mTargetSeparator(other.mTargetSeparator)
 {
     CopyNames(other);
 }
@@ -74,6 +75,7 @@ OzmRenamingStrategy& OzmRenamingStrategy::operator=(const OzmRenamingStrategy& o
     mNameSpace = other.mNameSpace;
     mSourceSeparator = other.mSourceSeparator;
     mTargetSeparator = other.mTargetSeparator;
+    mNameSpaceCounts = other.mNameSpaceCounts;
     ClearNames();
     CopyNames(other);
     return *this;
@@ -121,6 +123,126 @@ OzmString OzmRenamingStrategy::ReplaceSeparators(const OzmString& name) const
     if (!mSourceSeparator.IsEmpty() && mSourceSeparator != mTargetSeparator)
         result.ReplaceAll(mSourceSeparator.Buffer(), mTargetSeparator.Buffer());
     return result;
+}
+
+namespace {
+// The components of a name space in their order, split at separator.
+void SplitNameSpace(const char* nameSpace, char separator, std::vector<OzmString>& components)
+{
+    const char* start = nameSpace;
+    for (const char* at = nameSpace;; ++at)
+    {
+        if (*at == separator || *at == 0)
+        {
+            if (at > start) components.push_back(OzmString(start, size_t(at - start)));
+            if (*at == 0) return;
+            start = at + 1;
+        }
+    }
+}
+
+bool Holds(const std::vector<OzmString>& components, const OzmString& component)
+{
+    for (const OzmString& c : components)
+        if (c == component) return true;
+    return false;
+}
+}  // namespace
+
+void OzmRenamingStrategy::SetNameAndNameSpace(OzmNode* node, const OzmString& name) const
+{
+    const char t = SeparatorChar();
+    const int last = t ? name.ReverseFind(t) : -1;
+    node->SetName(name);
+    node->SetNameSpace(last >= 0 ? name.Left(size_t(last)) : OzmString());
+}
+
+void OzmRenamingStrategy::CollectParentNameSpaces(OzmNode* node, std::vector<OzmString>& components)
+{
+    const char t = SeparatorChar();
+    for (OzmNode* parent = node ? node->GetParent() : nullptr; parent && t; parent = parent->GetParent())
+    {
+        std::vector<OzmString> own;
+        SplitNameSpace(parent->GetNameSpaceOnly(), t, own);
+        for (const OzmString& c : own)
+            if (!Holds(components, c)) components.push_back(c);
+    }
+}
+
+bool OzmRenamingStrategy::ReplaceNameSpacePrefix(OzmNode* node, const OzmString& oldPrefix, const OzmString& newPrefix)
+{
+    if (!node || oldPrefix.IsEmpty()) return false;
+    bool changed = false;
+    OzmString name(StripTypePrefix(node->GetName()));
+    if (name.FindAndReplace(oldPrefix, newPrefix))
+    {
+        SetNameAndNameSpace(node, name);
+        changed = true;
+    }
+    for (int i = 0; i < node->GetChildCount(); ++i)
+        changed = ReplaceNameSpacePrefix(node->GetChild(i), oldPrefix, newPrefix) || changed;
+    return changed;
+}
+
+bool OzmRenamingStrategy::ResolveNameSpaceClashes(OzmNode* node, bool reset)
+{
+    if (!node) return false;
+    if (reset) mNameSpaceCounts.clear();
+    const char t = SeparatorChar();
+    bool changed = false;
+    if (t)
+    {
+        std::vector<OzmString> parents;
+        CollectParentNameSpaces(node, parents);
+        std::vector<OzmString> all;
+        SplitNameSpace(node->GetNameSpaceOnly(), t, all);
+        std::vector<OzmString> own;
+        for (const OzmString& c : all)
+            if (!Holds(parents, c)) own.push_back(c);
+        size_t offset = own.empty() ? 0 : own[0].GetLen();
+        for (size_t k = 0; k < own.size(); ++k)
+        {
+            const OzmString component = own[k];
+            auto found = mNameSpaceCounts.find(component.Buffer());
+            if (found == mNameSpaceCounts.end())
+            {
+                mNameSpaceCounts.emplace(component.Buffer(), 0);
+                continue;
+            }
+            if (k == 0) continue;
+            const int count = ++found->second;
+            OzmString marked = component + OzmNameMarks::kNameSpaceClashMark;
+            marked += count;
+            mNameSpaceCounts.emplace(marked.Buffer(), 0);
+            OzmString name(node->GetName());
+            if (name.FindAndReplace(component, marked, offset)) SetNameAndNameSpace(node, name);
+            offset += marked.GetLen();
+            for (int i = 0; i < node->GetChildCount(); ++i)
+                ReplaceNameSpacePrefix(node->GetChild(i), component, marked);
+            changed = true;
+        }
+    }
+    for (int i = 0; i < node->GetChildCount(); ++i)
+        changed = ResolveNameSpaceClashes(node->GetChild(i), false) || changed;
+    if (reset) mNameSpaceCounts.clear();
+    return changed;
+}
+
+bool OzmRenamingStrategy::RemoveNameSpaceClashMarkers(OzmNode* node)
+{
+    if (!node) return false;
+    bool changed = false;
+    OzmString name(node->GetName());
+    for (int r = name.Find(OzmNameMarks::kNameSpaceClashMark); r >= 0; r = name.Find(OzmNameMarks::kNameSpaceClashMark))
+    {
+        const int end = mTargetSeparator.IsEmpty() ? -1 : name.Find(mTargetSeparator.Buffer(), size_t(r));
+        if (end < 0) return false;
+        name = name.Left(size_t(r)) + name.Mid(size_t(end));
+        changed = true;
+    }
+    if (changed) SetNameAndNameSpace(node, name);
+    for (int i = 0; i < node->GetChildCount(); ++i) changed = RemoveNameSpaceClashMarkers(node->GetChild(i)) || changed;
+    return changed;
 }
 
 bool OzmRenamingStrategy::RenameToOzm(OzmNameHandler& handler)

@@ -7,10 +7,13 @@
 #include <deque>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "base/name_handler.h"
 #include "base/name_set.h"
 #include "base/ozm_string.h"
+
+class OzmNode;
 
 class OzmRenamingStrategyInterface
 {
@@ -71,6 +74,13 @@ public:
     virtual void SetNoCaseClash(bool value) { mNoCaseClash = value; }
     virtual void SetReplaceNonAlphaNum(bool value) { mReplaceNonAlphaNum = value; }
     virtual void SetFirstNotDigit(bool value) { mFirstNotDigit = value; }
+    // Gives a name-space component that is reused in another branch of the
+    // node tree a "_NSclash" n mark, in the node's name and its subtree.
+    virtual bool ResolveNameSpaceClashes(OzmNode* node, bool reset);
+    virtual bool RemoveNameSpaceClashMarkers(OzmNode* node);
+    // Adds each name-space component of the node's ancestors once.
+    virtual void CollectParentNameSpaces(OzmNode* node, std::vector<OzmString>& components);
+    virtual bool ReplaceNameSpacePrefix(OzmNode* node, const OzmString& oldPrefix, const OzmString& newPrefix);
     virtual bool RenameToOzm(OzmNameHandler& name);
     virtual bool RenameFromOzm(OzmNameHandler& name);
     // Replaces every character other than an ASCII letter, digit or the
@@ -96,12 +106,14 @@ private:
     void CopyNames(const OzmRenamingStrategy& other);
     char SeparatorChar() const { return mTargetSeparator.IsEmpty() ? 0 : mTargetSeparator[0]; }
     OzmString ReplaceSeparators(const OzmString& name) const;
+    void SetNameAndNameSpace(OzmNode* node, const OzmString& name) const;
 
     EDirection mDirection;
     bool mFlag;
     int mPass = 0;
     OzmNameSet mNames{20};
     std::deque<Record> mRecords;
+    std::unordered_map<std::string, int> mNameSpaceCounts;
     bool mNoCaseClash = false;
     bool mReplaceNonAlphaNum = true;
     bool mFirstNotDigit = false;

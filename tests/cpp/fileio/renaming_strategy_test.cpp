@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "cpp/scenegraph/scene_fixture.h"
 #include "fileio/renaming_strategy.h"
+#include "scenegraph/node.h"
+#include "scenegraph/scene.h"
 
 namespace {
 std::vector<std::string> RenameAll(OzmRenamingStrategyInterface& strategy, const std::vector<std::string>& names)
@@ -175,5 +178,59 @@ TEST(OzmRenamingStrategy, CopiesOwnTheirNameSets)
     EXPECT_EQ(RenameAll(assigned, {"Cube"}), std::vector<std::string>{"Cube_ncl1_2"});
     EXPECT_EQ(strategy.Clone(), nullptr);
     EXPECT_TRUE(strategy.GetFlag() == false);
+}
+}  // namespace
+
+namespace {
+struct NameSpaceClashTest : SceneFixture
+{
+    OzmNode* Add(OzmNode* parent, const char* name, const char* nameSpace)
+    {
+        OzmNode* node = OzmNode::Create(mScene, name);
+        node->SetNameSpace(nameSpace);
+        parent->AddChild(node);
+        return node;
+    }
+
+    OzmScene* mScene = OzmScene::Create(mManager, "scene");
+    OzmNode* mRoot = mScene->GetRootNode();
+};
+
+TEST_F(NameSpaceClashTest, ReusedComponentInAnotherBranchIsMarkedAndRemovedAgain)
+{
+    OzmNode* parent = Add(mRoot, "a:P", "a");
+    OzmNode* inner = Add(parent, "a:b:X", "a:b");  // a comes from the parent: only b counts
+    OzmNode* other = Add(mRoot, "c:b:Y", "c:b");   // b again, as the second component
+    OzmNode* below = Add(other, "c:b:Z", "c:b");
+
+    OzmRenamingStrategy strategy(OzmRenamingStrategy::eToOZM);
+    std::vector<OzmString> parents;
+    strategy.CollectParentNameSpaces(below, parents);
+    ASSERT_EQ(parents.size(), 2u);
+    EXPECT_EQ(parents[0], "c");
+    EXPECT_EQ(parents[1], "b");
+
+    EXPECT_TRUE(strategy.ResolveNameSpaceClashes(mRoot, true));
+    EXPECT_STREQ(inner->GetName(), "a:b:X");
+    EXPECT_STREQ(other->GetName(), "c:b_NSclash1:Y");
+    EXPECT_STREQ(other->GetNameSpaceOnly(), "c:b_NSclash1");
+    EXPECT_STREQ(below->GetName(), "c:b_NSclash1:Z");
+
+    OzmRenamingStrategy back(OzmRenamingStrategy::eFromOZM);
+    EXPECT_TRUE(back.RemoveNameSpaceClashMarkers(mRoot));
+    EXPECT_STREQ(other->GetName(), "c:b:Y");
+    EXPECT_STREQ(other->GetNameSpaceOnly(), "c:b");
+    EXPECT_STREQ(below->GetName(), "c:b:Z");
+    EXPECT_FALSE(back.RemoveNameSpaceClashMarkers(mRoot));
+}
+
+TEST_F(NameSpaceClashTest, MarkWithoutSeparatorStopsTheWalk)
+{
+    OzmNode* odd = Add(mRoot, "x_NSclash1", "");
+    OzmNode* child = Add(odd, "y_NSclash1:Z", "y_NSclash1");
+    OzmRenamingStrategy back(OzmRenamingStrategy::eFromOZM);
+    EXPECT_FALSE(back.RemoveNameSpaceClashMarkers(odd));
+    EXPECT_STREQ(odd->GetName(), "x_NSclash1");
+    EXPECT_STREQ(child->GetName(), "y_NSclash1:Z");
 }
 }  // namespace
