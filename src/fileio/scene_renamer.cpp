@@ -14,8 +14,7 @@
 #include "scenegraph/pose.h"
 #include "scenegraph/scene.h"
 
-namespace
-{
+namespace {
 struct ModeRow
 {
     OzmRenamingStrategy::EDirection direction;
@@ -75,24 +74,20 @@ void RenameClass(OzmScene* scene, const OzmClassId& classId, OzmRenamingStrategy
     for (int i = 0; i < count; ++i)
     {
         OzmObject* object = scene->GetSrcObject(criteria, i);
-        if (!object)
-            continue;
+        if (!object) continue;
         OzmNameHandler handler(object->GetNameWithoutNameSpacePrefix());
         strategy.Rename(handler);
-        if (nameFirst)
-            object->SetName(handler.GetCurrentName());
+        if (nameFirst) object->SetName(handler.GetCurrentName());
         object->SetNameSpace(handler.GetNameSpace());
-        if (!nameFirst)
-            object->SetName(handler.GetCurrentName());
+        if (!nameFirst) object->SetName(handler.GetCurrentName());
     }
 }
-} // namespace
+}  // namespace
 
 void OzmSceneRenamer::RenameFor(int mode)
 {
     const ModeRow* row = RowFor(mode);
-    if (!row || !mScene)
-        return;
+    if (!row || !mScene) return;
     OzmRenamingStrategy strategy(row->direction);
     strategy.SetNoCaseClash(row->noCaseClash);
     strategy.SetReplaceNonAlphaNum(row->replaceNonAlphaNum);
@@ -100,10 +95,10 @@ void OzmSceneRenamer::RenameFor(int mode)
     strategy.SetSourceSeparator(row->sourceSeparator);
     strategy.SetTargetSeparator(row->targetSeparator);
 
-    const OzmClassId classes[] = {OzmAudio::ClassId,           OzmNode::ClassId,        OzmNodeAttribute::ClassId,
-                                  OzmPose::ClassId,            OzmGlobalSettings::ClassId, OzmSurfaceMaterial::ClassId,
-                                  OzmTexture::ClassId,         OzmVideo::ClassId,       OzmDeformer::ClassId,
-                                  OzmSubDeformer::ClassId,     OzmConstraint::ClassId};
+    const OzmClassId classes[] = {OzmAudio::ClassId,       OzmNode::ClassId,           OzmNodeAttribute::ClassId,
+                                  OzmPose::ClassId,        OzmGlobalSettings::ClassId, OzmSurfaceMaterial::ClassId,
+                                  OzmTexture::ClassId,     OzmVideo::ClassId,          OzmDeformer::ClassId,
+                                  OzmSubDeformer::ClassId, OzmConstraint::ClassId};
     for (const OzmClassId& classId : classes)
     {
         if (row->direction == OzmRenamingStrategy::eFromOZM)
@@ -118,8 +113,6 @@ void OzmSceneRenamer::RenameFor(int mode)
         strategy.SetPass(1);
         RenameClass(mScene, classId, strategy, true);
     }
-    if (row->resolveNameSpaceClashes)
-        strategy.ResolveNameSpaceClashes(mScene->GetRootNode(), true);
-    if (row->removeNameSpaceMarks)
-        strategy.RemoveNameSpaceClashMarkers(mScene->GetRootNode());
+    if (row->resolveNameSpaceClashes) strategy.ResolveNameSpaceClashes(mScene->GetRootNode(), true);
+    if (row->removeNameSpaceMarks) strategy.RemoveNameSpaceClashMarkers(mScene->GetRootNode());
 }

@@ -10,8 +10,7 @@
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 
-namespace
-{
+namespace {
 using Names = std::vector<std::string>;
 
 struct ModeCase
@@ -38,8 +37,7 @@ struct SceneRenamerTest : SceneFixture, testing::WithParamInterface<ModeCase>
     static Names NamesOf(const std::vector<OzmNode*>& nodes)
     {
         Names names;
-        for (OzmNode* node : nodes)
-            names.push_back(node->GetName());
+        for (OzmNode* node : nodes) names.push_back(node->GetName());
         return names;
     }
 
@@ -59,21 +57,18 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"none", OzmSceneRenamer::eNone, {"a b", "a b"}, {"a b", "a b"}},
         ModeCase{"ozm_to_ozm", OzmSceneRenamer::eOZM_TO_OZM, {"1 x", "1 x"}, {"1 x", "1 x"}},
         ModeCase{"lw_to_ozm", OzmSceneRenamer::eLW_TO_OZM, {"x", "x"}, {"x", "x"}},
-        ModeCase{"out_of_range", 99, {"x", "x"}, {"x", "x"}},
-        ModeCase{"negative", -1, {"x", "x"}, {"x", "x"}},
+        ModeCase{"out_of_range", 99, {"x", "x"}, {"x", "x"}}, ModeCase{"negative", -1, {"x", "x"}, {"x", "x"}},
         ModeCase{"vasko_duplicates_and_case",
                  OzmSceneRenamer::eVASKO_TO_OZM,
                  {"Cube", "Cube", "CUBE", "a b"},
                  {"Cube", "Cube_ncl1_1", "Cube_ncl2_lu14", "a_b"}},
-        ModeCase{"dexmo_no_case_clash", OzmSceneRenamer::eDEXMO_TO_OZM, {"Cube", "CUBE", "a b"}, {"Cube", "CUBE", "a b"}},
+        ModeCase{
+            "dexmo_no_case_clash", OzmSceneRenamer::eDEXMO_TO_OZM, {"Cube", "CUBE", "a b"}, {"Cube", "CUBE", "a b"}},
         ModeCase{"ozm_to_dae", OzmSceneRenamer::eOZM_TO_DAE, {"ns:Cube", "1x", "a b"}, {"ns_Cube", "_1x", "a b"}},
         ModeCase{"krt_to_ozm", OzmSceneRenamer::eKRT_TO_OZM, {"a.b", "a b"}, {"a:b", "a_b"}},
         ModeCase{"ozm_to_krt", OzmSceneRenamer::eOZM_TO_KRT, {"a:b", "c_ncl1_2"}, {"a.b", "c"}},
         ModeCase{"ozm_to_vasko", OzmSceneRenamer::eOZM_TO_VASKO, {"Cube_ncl2_lu14", "x_ncl1_1"}, {"CUBE", "x"}},
-        ModeCase{"ozm_to_dexmo_keeps_bad_characters",
-                 OzmSceneRenamer::eOZM_TO_DEXMO,
-                 {"a b_ncl1_1"},
-                 {"a b"}}),
+        ModeCase{"ozm_to_dexmo_keeps_bad_characters", OzmSceneRenamer::eOZM_TO_DEXMO, {"a b_ncl1_1"}, {"a b"}}),
     [](const testing::TestParamInfo<ModeCase>& param) { return std::string(param.param.id); });
 
 TEST_F(SceneRenamerTest, VaskoRoundTripGivesTheNamesBack)
@@ -112,7 +107,6 @@ TEST_F(SceneRenamerTest, NameSpaceClashesResolvedByTheModesThatAskForIt)
 
 TEST(OzmSceneRenamer, WithoutASceneEveryModeDoesNothing)
 {
-    for (int mode = -1; mode <= OzmSceneRenamer::eOZM_TO_DAE + 1; ++mode)
-        OzmSceneRenamer(nullptr).RenameFor(mode);
+    for (int mode = -1; mode <= OzmSceneRenamer::eOZM_TO_DAE + 1; ++mode) OzmSceneRenamer(nullptr).RenameFor(mode);
 }
-} // namespace
+}  // namespace
