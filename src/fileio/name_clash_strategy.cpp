@@ -17,17 +17,17 @@
 #include "scenegraph/node_attribute.h"
 #include "scenegraph/pose.h"
 
-namespace
-{
+namespace {
 // Shared by every version-6 write of the process and never reset; atomic
 // so writes on several threads never hand out one number twice.
 std::atomic<int> gSceneNameCounter{1};
 
 std::vector<OzmClassId> RenamedClasses()
 {
-    return {OzmNode::ClassId,    OzmNodeAttribute::ClassId, OzmPose::ClassId,        OzmGlobalSettings::ClassId,
-            OzmSurfaceMaterial::ClassId, OzmTexture::ClassId, OzmVideo::ClassId,     OzmDeformer::ClassId,
-            OzmSubDeformer::ClassId,     OzmConstraint::ClassId};
+    return {OzmNode::ClassId,           OzmNodeAttribute::ClassId,   OzmPose::ClassId,
+            OzmGlobalSettings::ClassId, OzmSurfaceMaterial::ClassId, OzmTexture::ClassId,
+            OzmVideo::ClassId,          OzmDeformer::ClassId,        OzmSubDeformer::ClassId,
+            OzmConstraint::ClassId};
 }
 
 std::vector<OzmObject*> SourcesOf(OzmObject* owner, const OzmClassId& classId)
@@ -36,11 +36,10 @@ std::vector<OzmObject*> SourcesOf(OzmObject* owner, const OzmClassId& classId)
     std::vector<OzmObject*> objects;
     const int count = owner->GetSrcObjectCount(criteria);
     objects.reserve(size_t(count));
-    for (int i = 0; i < count; ++i)
-        objects.push_back(owner->GetSrcObject(criteria, i));
+    for (int i = 0; i < count; ++i) objects.push_back(owner->GetSrcObject(criteria, i));
     return objects;
 }
-} // namespace
+}  // namespace
 
 void OzmNameClashStrategy::Clear()
 {
@@ -62,8 +61,7 @@ bool OzmNameClashStrategy::MarkClash(OzmNameHandler& name, const OzmString& key,
     }
     const OzmString current(name.GetCurrentName());
     const int last = current.ReverseFind(mSeparator);
-    if (last >= 0)
-        name.SetNameSpace(current.Left(size_t(last)));
+    if (last >= 0) name.SetNameSpace(current.Left(size_t(last)));
     const OzmString& recorded = recordKey ? key : current;
     mRecords.push_back(Record{recorded, 0});
     mNames.Add(recorded, &mRecords.back());
@@ -82,8 +80,7 @@ bool OzmNameClashStrategy::DecodeName(OzmNameHandler& name)
     const OzmString afterDuplicate = current;
     DecodeCaseMark(current);
     const bool changed = duplicate || current != afterDuplicate;
-    if (changed)
-        name.SetCurrentName(current);
+    if (changed) name.SetCurrentName(current);
     return changed;
 }
 
@@ -93,15 +90,12 @@ bool OzmNameClashStrategy::Walk(OzmObject* const* objects, int count, bool encod
     for (int i = 0; i < count; ++i)
     {
         OzmObject* object = objects[i];
-        if (!object)
-            continue;
+        if (!object) continue;
         OzmNameHandler handler(useFullName ? object->GetName() : object->GetNameWithoutNameSpacePrefix());
         const bool renamed = encode ? EncodeName(handler, false) : DecodeName(handler);
-        if (encode)
-            object->SetName(handler.GetCurrentName());
+        if (encode) object->SetName(handler.GetCurrentName());
         object->SetNameSpace(handler.GetNameSpace());
-        if (!encode)
-            object->SetName(handler.GetCurrentName());
+        if (!encode) object->SetName(handler.GetCurrentName());
         changed = renamed || changed;
     }
     return changed;
@@ -112,8 +106,7 @@ bool OzmNameClashStrategyOzm5::DecodeScene(OzmObject* scene)
     bool changed = false;
     for (const OzmClassId& classId : RenamedClasses())
     {
-        if (!scene)
-            break;
+        if (!scene) break;
         const auto objects = SourcesOf(scene, classId);
         changed = Walk(objects.data(), int(objects.size()), false, false) || changed;
     }
@@ -125,8 +118,7 @@ bool OzmNameClashStrategyOzm5::EncodeScene(OzmObject* scene)
     bool changed = false;
     for (const OzmClassId& classId : RenamedClasses())
     {
-        if (!scene)
-            break;
+        if (!scene) break;
         const auto objects = SourcesOf(scene, classId);
         changed = Walk(objects.data(), int(objects.size()), true, false) || changed;
     }
@@ -138,8 +130,7 @@ bool OzmNameClashStrategyOzm::DecodeScene(OzmObject* scene)
     bool changed = false;
     for (const OzmClassId& classId : RenamedClasses())
     {
-        if (!scene)
-            break;
+        if (!scene) break;
         const auto objects = SourcesOf(scene, classId);
         changed = Walk(objects.data(), int(objects.size()), false, true) || changed;
     }
@@ -148,8 +139,7 @@ bool OzmNameClashStrategyOzm::DecodeScene(OzmObject* scene)
 
 bool OzmNameClashStrategyOzm::EncodeScene(OzmObject* scene)
 {
-    if (!scene)
-        return false;
+    if (!scene) return false;
     bool changed = false;
     const auto shapes = SourcesOf(scene, OzmShape::ClassId);
     for (const OzmClassId& classId : RenamedClasses())
@@ -184,22 +174,18 @@ bool OzmNameClashStrategyOzm::EncodeName(OzmNameHandler& name, bool keyByNameOnl
 
 bool OzmNameClashStrategyCollada::DecodeScene(OzmObject* scene)
 {
-    if (!scene)
-        return true;
+    if (!scene) return true;
     std::vector<OzmObject*> objects;
-    for (int i = 0, n = scene->GetSrcObjectCount(); i < n; ++i)
-        objects.push_back(scene->GetSrcObject(i));
+    for (int i = 0, n = scene->GetSrcObjectCount(); i < n; ++i) objects.push_back(scene->GetSrcObject(i));
     Walk(objects.data(), int(objects.size()), false, false);
     return true;
 }
 
 bool OzmNameClashStrategyCollada::EncodeScene(OzmObject* scene)
 {
-    if (!scene)
-        return true;
+    if (!scene) return true;
     std::vector<OzmObject*> objects;
-    for (int i = 0, n = scene->GetSrcObjectCount(); i < n; ++i)
-        objects.push_back(scene->GetSrcObject(i));
+    for (int i = 0, n = scene->GetSrcObjectCount(); i < n; ++i) objects.push_back(scene->GetSrcObject(i));
     Walk(objects.data(), int(objects.size()), true, false);
     return true;
 }
@@ -217,7 +203,6 @@ bool OzmNameClashStrategyCollada::EncodeName(OzmNameHandler& name, bool keyByNam
 bool OzmNameClashStrategyCollada::DecodeName(OzmNameHandler& name)
 {
     OzmString current(name.GetCurrentName());
-    if (DecodeNameCharacters(current))
-        name.SetCurrentName(current);
+    if (DecodeNameCharacters(current)) name.SetCurrentName(current);
     return OzmNameClashStrategy::DecodeName(name);
 }

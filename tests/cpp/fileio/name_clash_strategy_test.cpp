@@ -13,8 +13,7 @@
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 
-namespace
-{
+namespace {
 using Names = std::vector<std::string>;
 
 struct NameClashStrategyTest : SceneFixture
@@ -23,8 +22,7 @@ struct NameClashStrategyTest : SceneFixture
     Names NamesOf(const std::vector<T*>& objects)
     {
         Names names;
-        for (T* object : objects)
-            names.push_back(object->GetName());
+        for (T* object : objects) names.push_back(object->GetName());
         return names;
     }
 
@@ -63,7 +61,7 @@ TEST_F(NameClashStrategyTest, DecodeRemovesBothMarks)
     EXPECT_TRUE(strategy.DecodeName(handler));
     EXPECT_STREQ(handler.GetCurrentName(), "CUBE");
     OzmNameHandler malformed("Cube_ncl2_lu99");
-    EXPECT_TRUE(strategy.DecodeName(malformed)); // the mark goes, the case stays
+    EXPECT_TRUE(strategy.DecodeName(malformed));  // the mark goes, the case stays
     EXPECT_STREQ(malformed.GetCurrentName(), "Cube");
     OzmNameHandler plain("Cube");
     EXPECT_FALSE(strategy.DecodeName(plain));
@@ -103,7 +101,7 @@ TEST(OzmNameClashStrategyOzm, SceneNamesCountAcrossStrategiesAndThreads)
     later.EncodeName(c, false);
     EXPECT_EQ(SceneSuffix(c.GetCurrentName()), n + 2);
     OzmNameHandler keyed("Scene");
-    EXPECT_FALSE(later.EncodeName(keyed, true)); // keyed by name only: no number
+    EXPECT_FALSE(later.EncodeName(keyed, true));  // keyed by name only: no number
     EXPECT_STREQ(keyed.GetCurrentName(), "Scene");
 
     // Writes on several threads never share a number.
@@ -121,11 +119,9 @@ TEST(OzmNameClashStrategyOzm, SceneNamesCountAcrossStrategiesAndThreads)
                 suffixes[size_t(t)].push_back(SceneSuffix(handler.GetCurrentName()));
             }
         });
-    for (std::thread& thread : threads)
-        thread.join();
+    for (std::thread& thread : threads) thread.join();
     std::set<int> all;
-    for (const auto& list : suffixes)
-        all.insert(list.begin(), list.end());
+    for (const auto& list : suffixes) all.insert(list.begin(), list.end());
     EXPECT_EQ(all.size(), size_t(kThreads * kPerThread));
 }
 
@@ -150,7 +146,7 @@ TEST(OzmNameClashStrategyCollada, EncodesCharactersAndKeysByParent)
     EXPECT_TRUE(decode.DecodeName(sameParent));
     EXPECT_STREQ(sameParent.GetCurrentName(), "1 a");
     OzmNameHandler onlyEncoded("OZMASC049x");
-    EXPECT_FALSE(decode.DecodeName(onlyEncoded)); // the answer reports clash marks only
+    EXPECT_FALSE(decode.DecodeName(onlyEncoded));  // the answer reports clash marks only
     EXPECT_STREQ(onlyEncoded.GetCurrentName(), "1x");
 }
 
@@ -165,4 +161,4 @@ TEST_F(NameClashStrategyTest, ColladaSceneWalksAlwaysAnswerTrue)
     EXPECT_EQ(NamesOf(nodes), (Names{"a b", "a b"}));
     EXPECT_TRUE(back.DecodeScene(nullptr));
 }
-} // namespace
+}  // namespace
