@@ -13,6 +13,8 @@ DEB_PACKAGES=(g++ cmake ninja-build ccache libxml2-dev libgtest-dev python3-dev
 DEB_PACKAGES+=(libgcrypt20-dev)
 # clang-format: the formatting check of CI (scripts/check_format.sh).
 DEB_PACKAGES+=(clang-format)
+# xmllint (libxml2-utils): cache-description tests parse what we write.
+DEB_PACKAGES+=(libxml2-utils)
 # Test peers: Assimp's command line (assimp-utils) writes Collada files the
 # reader's tests import, opens the OBJ files we write, writes OBJ files we
 # read and .3ds files the 3DS toolkit's tests read; its library
@@ -30,6 +32,9 @@ PY_PACKAGES+=(pycollada lxml)
 PY_PACKAGES+=(trimesh)
 # Pillow: the tests' pictures of embedded media (the library does not use it).
 PY_PACKAGES+=(pillow)
+# bpy (Blender as a module, the last release for Python 3.11): writes the
+# Alembic archives the reader's tests and benchmark import.
+PY_PACKAGES+=("bpy==4.2.0")
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi

@@ -1,6 +1,7 @@
 // The file formats the SDK brings, one row each, in registration order: the
 // registry names no format itself.
 
+#include "fileio/alembic/alembic_reader.h"
 #include "fileio/collada/collada_reader.h"
 #include "fileio/collada/collada_writer.h"
 #include "fileio/importer.h"
@@ -36,6 +37,8 @@ constexpr OzmBuiltInFormat kFormats[] = {
     // "dae": its options builder adds nothing.
     {&OzmCreateColladaReader, &OzmColladaReaderInfo, &OzmCreateColladaWriter, &OzmColladaWriterInfo, nullptr},
     {&OzmCreateObjReader,    &OzmObjReaderInfo,    &OzmCreateObjWriter,  &OzmObjWriterInfo,  nullptr},
+    // "abc": read only; no options.
+    {&OzmCreateAlembicReader, &OzmAlembicReaderInfo, nullptr, nullptr, nullptr},
     // Acclaim skeletons and motions: read only here.
     {&OzmCreateAsfReader,    &OzmAsfReaderInfo,    nullptr,              nullptr,            nullptr},
     {&OzmCreateAmcReader,    &OzmAmcReaderInfo,    nullptr,              nullptr,            nullptr},

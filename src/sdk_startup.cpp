@@ -23,6 +23,9 @@
 #include "animation/pivot_conversion.h"
 #include "animation/property_animation.h"
 #include "base/message.h"
+#include "components/cache/cache_channel_file.h"
+#include "fileio/alembic/alembic_reader.h"
+#include "fileio/cache/cache_pc2.h"
 #include "fileio/exporter.h"
 #include "fileio/importer.h"
 #include "fileio/io_base.h"
@@ -34,6 +37,7 @@
 #include "geometry/boundary.h"
 #include "geometry/bounding_box_hooks.h"
 #include "geometry/cache.h"
+#include "geometry/cache_backends.h"
 #include "geometry/cluster.h"
 #include "geometry/deformer.h"
 #include "geometry/file_texture.h"
@@ -329,6 +333,24 @@ constexpr bool RecordedDefinitionsAreDistinct()
 static_assert(RecordedDefinitionsAreDistinct());
 #endif
 
+// The .pc2 and channel-cache back ends of OzmCache; the factories of
+// other back ends are left as they are.
+void InstallCacheFileBackends()
+{
+    OzmCacheBackendFactories factories = OzmGetCacheBackendFactories();
+    factories.mPc2 = &OzmCachePc2::Create;
+    factories.mChannelFile = &OzmCacheChannelFile::Create;
+    OzmSetCacheBackendFactories(factories);
+}
+
+void RemoveCacheFileBackends()
+{
+    OzmCacheBackendFactories factories = OzmGetCacheBackendFactories();
+    factories.mPc2 = nullptr;
+    factories.mChannelFile = nullptr;
+    OzmSetCacheBackendFactories(factories);
+}
+
 void AllowRecordedDefinitions()
 {
     OzmAllowDefineRecords(kRecordedDefinitions, kRecordedDefinitionCount);
@@ -355,6 +377,9 @@ void DisallowRecordedDefinitions()
 // names from.
 constexpr OzmClassTableStep kSteps[] = {
     {"OzmObject", AllowRecordedDefinitions, DisallowRecordedDefinitions},
+    // The vertex cache reads Alembic archives through the Alembic reader.
+    {"OzmCache", OzmInstallAlembicCacheBackend, OzmRemoveAlembicCacheBackend},
+    {"OzmCache", InstallCacheFileBackends, RemoveCacheFileBackends},
     {"OzmAnimStack", OzmInstallTakeStackHooks, OzmRemoveTakeStackHooks},
     {"OzmAnimCurveVFCurve", OzmAnimCurveVFCurve::RegisterConcreteClass, OzmAnimCurveVFCurve::UnregisterConcreteClass},
     {"OzmAnimCurveVFCurve", OzmAnimCurveNode::RegisterHooks, OzmAnimCurveNode::UnregisterHooks},

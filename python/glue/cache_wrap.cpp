@@ -106,8 +106,12 @@ PyObject* ozmCacheRead(const OzmCache& cache, int channel, const OzmTime& time, 
     OzmCache::EVCDataType type = OzmCache::eUnknownData;
     if (!cache.GetChannelDataType(channel, type) || !Served(type)) return PyList_New(0);
     // The buffer never holds more points than the channel has there.
+    // Before the first and after the last sample the read gives the end
+    // sample, so the count is asked for there.
+    OzmTime asked = time, start, stop;
+    if (cache.GetAnimationRange(channel, start, stop)) asked = time < start ? start : time > stop ? stop : time;
     unsigned available = 0;
-    if (!cache.GetChannelPointCount(channel, time, available)) return PyList_New(0);
+    if (!cache.GetChannelPointCount(channel, asked, available)) return PyList_New(0);
     if (count > available) count = available;
     if (type == OzmCache::eInt32Array) return ReadInto<int>(cache, channel, time, count, 1);
     return ReadInto<double>(cache, channel, time, count, ValuesPerPoint(type));

@@ -623,7 +623,7 @@ bool OzmCache::GetAnimationRange(int index, OzmTime& start, OzmTime& stop, OzmSt
         if (index < 0) return FailCode(status, OzmStatus::eInvalidParameter);
         Clear(status);
         OzmTime first, last;
-        if (!mAlembic->GetAnimationRange(first, last)) return false;
+        if (!mAlembic->GetAnimationRange(index, first, last)) return false;
         start = first;
         stop = last;
         return true;

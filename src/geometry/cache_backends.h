@@ -93,16 +93,17 @@ public:
     virtual bool GetChannelIndex(const char* name, int& index) const = 0;
     virtual bool GetChannelName(int channel, OzmString& name) const = 0;
     virtual bool GetChannelSampleCount(int channel, unsigned& count) const = 0;
-    virtual bool GetAnimationRange(OzmTime& start, OzmTime& stop) const = 0;
+    // The range of the channel's object; true even when it has none.
+    virtual bool GetAnimationRange(int channel, OzmTime& start, OzmTime& stop) const = 0;
 };
 
 struct OzmCacheBackendFactories
 {
-    // Seam(OzmCachePc2): the .pc2 file back end
+    // The .pc2 file back end (fileio/cache).
     OzmCachePc2Backend* (*mPc2)() = nullptr;
-    // Seam(OzmCacheChannelFile): the channel-cache back end
+    // The channel-cache back end (components/cache).
     OzmCacheChannelBackend* (*mChannelFile)() = nullptr;
-    // Seam(OzmAlembicArchive): the archive in its cache mode
+    // The archive in its cache mode (fileio/alembic).
     OzmAlembicCacheBackend* (*mAlembic)() = nullptr;
 };
 

@@ -135,12 +135,16 @@ def test_missing_channel_cache_names_both_candidates(cache, tmp_path, monkeypatc
     assert status.GetErrorString() == f"Cache file not found: /nowhere/caches/run1.xml, {here}/caches/run1.xml"
 
 
-def test_without_back_ends_opening_fails_honestly(channel_cache, tmp_path):
+def test_failed_opening_leaves_the_cache_closed(channel_cache, tmp_path):
+    """A description that is not a cache's does not open, without a text; a
+    folder that does not exist takes no data file."""
     status = OzmStatus()
     assert channel_cache.OpenFileForRead(status) is False
     assert not status.Error()
+    missing = tmp_path / "missing" / "run1.xml"
+    channel_cache.SetCacheFileName("run1.xml", str(missing))
     assert channel_cache.OpenFileForWrite(FileCount.eVCOneFile, 24.0, "c", Binary.eVCC, DataType.eDoubleVectorArray, "Points", status) is False
-    assert status.GetErrorString() == f"Cache file could not be created: {tmp_path}/run1"
+    assert status.GetErrorString() == f"Cache file could not be created: {missing.parent}/run1"
     assert channel_cache.IsOpen() is False
     assert channel_cache.Write(0, OzmTime(0), [1.0, 2.0, 3.0], 1) is False
     assert channel_cache.Read(0, OzmTime(0), 2 ** 31) == []
@@ -213,8 +217,9 @@ def test_read_returns_only_the_values_read(read_cache, fake_cache):
     assert read_cache.Read(1, OzmTime(0), 4) == [0, 1]
 
 
-@pytest.mark.parametrize("channel, time", [(2, 0), (7, 0), (0, -1), (0, 10 ** 15)],
-                         ids=["float-vector", "missing-channel", "before-start", "beyond-32-bit-ticks"])
+# A time before the first sample reads the first one (test_cache_files.py).
+@pytest.mark.parametrize("channel, time", [(2, 0), (7, 0), (0, 10 ** 15)],
+                         ids=["float-vector", "missing-channel", "beyond-32-bit-ticks"])
 def test_read_that_cannot_be_served_gives_an_empty_list(read_cache, channel, time):
     assert read_cache.Read(channel, OzmTime(time), 4) == []
 

@@ -438,3 +438,279 @@ def test_a_skin_over_a_morph_reads_back_with_both(session, tmp_path):
     blend = mesh.GetDeformer(0, ozm.OzmDeformer.EDeformerType.eBlendShape)
     assert skin and skin.GetClusterCount() == 2
     assert blend and vec(blend.GetBlendShapeChannel(0).GetTargetShape(0).GetControlPointAt(7)) == (1.0, 1.0, 2.0)
+
+
+# ---- Animation, cameras and lights ---------------------------------------------------
+
+LINEAR = ozm.OzmAnimCurveDef.EInterpolationType.eInterpolationLinear
+CUBIC = ozm.OzmAnimCurveDef.EInterpolationType.eInterpolationCubic
+
+
+def keys(prop, layer, channel, pairs, interpolation=LINEAR):
+    curve = prop.GetCurve(layer, channel, True) if channel else prop.GetCurve(layer, True)
+    curve.KeyModifyBegin()
+    for seconds, value in pairs:
+        time = ozm.OzmTime()
+        time.SetSecondDouble(seconds)
+        index = curve.KeyAdd(time)[0]
+        curve.KeySet(index, time, value, interpolation)
+    curve.KeyModifyEnd()
+
+
+def build_animated_scene(manager):
+    """Every exported kind that moves: a box with transform and visibility
+    curves under a parent, a spot light, a point light shared by two nodes,
+    a camera with both fields of view animated, an orthographic camera, an
+    area light (refused) and a scene ambient colour."""
+    scene = OzmScene.Create(manager, "Scene")
+    root = scene.GetRootNode()
+    stack = ozm.OzmAnimStack.Create(scene, "take")
+    layer = ozm.OzmAnimLayer.Create(scene, "base")
+    stack.AddMember(layer)
+    parent = OzmNode.Create(scene, "rig")
+    root.AddChild(parent)
+    box = OzmNode.Create(scene, "Box")
+    parent.AddChild(box)
+    keys(box.LclTranslation, layer, "X", [(0, 0), (0.5, 4), (1, 10)])
+    keys(box.LclRotation, layer, "Y", [(0, 0), (1, 90)], CUBIC)
+    keys(box.LclScaling, layer, "Z", [(0, 1), (1, 2)])
+    keys(box.Visibility, layer, None, [(0, 1), (1, 0)])
+
+    def add(name, attribute):
+        node = OzmNode.Create(scene, name)
+        node.SetNodeAttribute(attribute)
+        root.AddChild(node)
+        return node
+
+    spot = ozm.OzmLight.Create(scene, "spot")
+    spot.LightType.Set(float(ozm.OzmLight.EType.eSpot.value))
+    spot.Color.Set(ozm.OzmDouble3(1, 0.5, 0.25))
+    spot.OuterAngle.Set(40.0)
+    spot.Intensity.Set(80.0)
+    add("spotNode", spot)
+    keys(spot.Intensity, layer, None, [(0, 80), (1, 120)])
+    keys(spot.Color, layer, "X", [(0, 1), (1, 0.5)])
+    keys(spot.OuterAngle, layer, None, [(0, 40), (1, 50)])
+    bulb = ozm.OzmLight.Create(scene, "bulb")
+    bulb.Color.Set(ozm.OzmDouble3(0.2, 0.4, 0.6))
+    add("bulbA", bulb)
+    add("bulbB", bulb)
+    area = ozm.OzmLight.Create(scene, "panel")
+    area.LightType.Set(float(ozm.OzmLight.EType.eArea.value))
+    add("panelNode", area)
+    camera = ozm.OzmCamera.Create(scene, "lens")
+    camera.SetApertureMode(ozm.OzmCamera.EApertureMode.eHorizAndVert)
+    camera.FieldOfViewX.Set(50.0)
+    camera.FieldOfViewY.Set(35.0)
+    add("camNode", camera)
+    keys(camera.FieldOfViewX, layer, None, [(0, 50), (1, 60)])
+    keys(camera.FieldOfViewY, layer, None, [(0, 35), (1, 40)])
+    ortho = ozm.OzmCamera.Create(scene, "")
+    ortho.ProjectionType.Set(1.0)
+    add("top view", ortho)
+    scene.GetGlobalSettings().SetAmbientColor(ozm.OzmColor(0.1, 0.1, 0.1))
+    quad = add_morphed_quad(scene)
+    channel = quad.GetDeformer(0, ozm.OzmDeformer.EDeformerType.eBlendShape).GetBlendShapeChannel(0)
+    keys(channel.DeformPercent, layer, None, [(0, 25), (1, 75)])
+    return scene
+
+
+@pytest.fixture(params=OPTIONS)
+def animated(request, session, tmp_path):
+    single_matrix, _ = request.param
+    scene = build_animated_scene(session)
+    path = tmp_path / "animated.dae"
+    ok, text = export(session, scene, path, single_matrix)
+    assert ok, text
+    return session, scene, path, single_matrix
+
+
+TARGETS = """
+    from collada.schema import ColladaValidator
+    from lxml import etree
+    tree = etree.parse(path)
+    validator = ColladaValidator()
+    valid = bool(validator.validate(tree))
+    ns = "{http://www.collada.org/2005/11/COLLADASchema}"
+    root = tree.getroot()
+    by_id = {e.get("id"): e for e in root.iter() if e.get("id") is not None}
+
+    def resolves(target):
+        # "id/sid[.member]": an element of that id holding one of that sid.
+        path_part = target.split("(")[0]
+        if "/" not in path_part:  # an index into a source
+            return path_part in by_id
+        head, _, rest = path_part.partition("/")
+        sid = rest.split(".")[0]
+        element = by_id.get(head)
+        return element is not None and any(e.get("sid") == sid for e in element.iter())
+
+    channels = [c.get("target") for c in root.iter(ns + "channel")]
+    animations = [a for a in root.iter(ns + "animation")]
+    print(json.dumps({
+        "valid": valid, "log": str(validator.COLLADA_SCHEMA_1_4_1_INSTANCE.error_log),
+        "ids": [e.get("id") for e in root.iter() if e.get("id") is not None],
+        "channels": channels,
+        "unresolved": [t for t in channels if not resolves(t)],
+        "empty": [a.get("id") for a in animations if len(a) == 0],
+    }))
+"""
+
+
+def test_animated_documents_validate_and_target_what_exists(animated):
+    _, _, path, single_matrix = animated
+    found = peer(TARGETS, path)
+    assert found["valid"], found["log"]
+    ids = found["ids"]
+    assert all(ids) and len(ids) == len(set(ids)), "ids must be unique and non-empty"
+    assert found["unresolved"] == []
+    assert found["empty"] == []
+    expected = {"Box/visibility", "spot/intensity", "spot/color.R", "spot/angle", "lens/xfov", "lens/yfov",
+                "quad-lib-morph-weights(0)"}
+    expected |= {"Box/matrix"} if single_matrix else {"Box/translate.X", "Box/rotateY.ANGLE", "Box/scale.Z"}
+    assert set(found["channels"]) == expected
+
+
+PYCOLLADA_SCENE = """
+    document = collada.Collada(path, ignore=[])
+    cameras = {c.id: c for c in document.cameras}
+    lights = {l.id: l for l in document.lights}
+    animations = {}
+    def walk(animation):
+        for source_id, source in animation.sourceById.items():
+            if isinstance(source, collada.source.FloatSource):
+                animations[source_id] = [round(float(v), 5) for v in source.data.flatten()]
+        for child in animation.children:
+            walk(child)
+    for animation in document.animations:
+        walk(animation)
+    lens = cameras["lens"]
+    print(json.dumps({
+        "cameras": sorted(cameras),
+        "lens": [lens.xfov, lens.yfov, lens.znear, lens.zfar],
+        "ortho": type(cameras["top_view-camera"]).__name__,
+        "lights": {k: [type(v).__name__, [round(float(c), 5) for c in v.color]] for k, v in lights.items()},
+        "sources": animations,
+    }))
+"""
+
+
+def test_pycollada_reads_animation_sources_optics_and_colours(animated):
+    _, scene, path, single_matrix = animated
+    found = peer(PYCOLLADA_SCENE, path)
+    assert found["cameras"] == ["lens", "top_view-camera"]
+    camera = scene.GetRootNode().FindChild("camNode").GetCamera()
+    assert found["lens"] == pytest.approx([50.0, 35.0, camera.GetNearPlane(), camera.GetFarPlane()])
+    assert found["ortho"] == "OrthographicCamera"
+    assert found["lights"] == {
+        "spot": ["SpotLight", [1.0, 0.5, 0.25]],
+        "bulb": ["PointLight", [0.2, 0.4, 0.6]],
+        "SceneAmbient": ["AmbientLight", [0.1, 0.1, 0.1]],
+    }
+    sources = found["sources"]
+    assert sources["spot-intensity-output"] == [0.8, 1.2]
+    assert sources["lens-xfov-output"] == [50.0, 60.0]
+    assert sources["quad-lib-morph-weights-0-output"] == [0.25, 0.75]
+    if single_matrix:
+        assert len(sources["Box-matrix-input"]) == 31
+        assert len(sources["Box-matrix-output"]) == 31 * 16
+    else:
+        assert sources["Box-translate.X-output"] == [0.0, 4.0, 10.0]
+        assert sources["Box-translate.X-input"] == [0.0, 0.5, 1.0]
+
+
+@pytest.mark.parametrize("options", OPTIONS)
+def test_assimp_counts_nodes_animations_cameras_and_lights(session, tmp_path, options):
+    assimp = shutil.which("assimp")
+    if not assimp:
+        pytest.skip("the assimp command is not installed")
+    path = tmp_path / "animated.dae"
+    ok, text = export(session, build_animated_scene(session), path, options[0])
+    assert ok, text
+    out = path.with_suffix(".assjson")
+    subprocess.run([assimp, "export", str(path), str(out), "-fassjson"], check=True, capture_output=True)
+    data = json.loads(out.read_text())
+    # Assimp names cameras and lights after the nodes that instance them.
+    assert sorted(c["name"] for c in data["cameras"]) == ["camNode", "top_view"]
+    assert sorted(light["name"] for light in data["lights"]) == ["SceneAmbientNode", "bulbA", "bulbB", "spotNode"]
+    (animation,) = data["animations"]
+    assert sorted(channel["name"] for channel in animation["channels"]) == ["Box", "quad"]
+
+
+def test_animation_cameras_and_lights_read_back(animated):
+    manager, scene, path, single_matrix = animated
+    back = OzmScene.Create(manager, "")
+    importer = OzmImporter.Create(manager, "")
+    assert importer.Initialize(str(path)) and importer.Import(back), importer.GetStatus().GetErrorString()
+    importer.Destroy()
+    root = back.GetRootNode()
+    stack = back.GetSrcObject(ozm.OzmCriteria.ObjectType(ozm.OzmAnimStack.ClassId), 0)
+    layer = stack.GetMember(0)
+    box = root.FindChild("Box")
+    if single_matrix:
+        for prop in (box.LclTranslation, box.LclRotation, box.LclScaling):
+            for channel in "XYZ":
+                assert prop.GetCurve(layer, channel).KeyGetCount() == 31
+    else:
+        curve = box.LclTranslation.GetCurve(layer, "X")
+        assert [curve.KeyGetValue(i) for i in range(3)] == pytest.approx([0, 4, 10])
+        assert box.LclRotation.GetCurve(layer, "Y").KeyGetInterpolation(0) == CUBIC
+    spot = root.FindChild("spotNode").GetLight()
+    assert spot.LightType.Get() == ozm.OzmLight.EType.eSpot
+    assert spot.OuterAngle.Get() == pytest.approx(40)
+    assert spot.Intensity.Get() == pytest.approx(80)
+    assert spot.Intensity.GetCurve(layer).KeyGetValue(1) == pytest.approx(120)
+    assert root.FindChild("bulbA").GetLight() is root.FindChild("bulbB").GetLight()
+    assert root.FindChild("panelNode").GetNodeAttribute() is None or \
+        root.FindChild("panelNode").GetLight() is None
+    lens = root.FindChild("camNode").GetCamera()
+    assert lens.GetApertureMode() == ozm.OzmCamera.EApertureMode.eHorizAndVert
+    assert lens.FieldOfViewY.GetCurve(layer).KeyGetValue(1) == pytest.approx(40)
+    ambient = back.GetGlobalSettings().GetAmbientColor()
+    assert (ambient.mRed, ambient.mGreen, ambient.mBlue) == pytest.approx((0.1, 0.1, 0.1))
+
+
+WRITE_WITH_PYCOLLADA = """
+    from collada import camera, light, scene
+    document = collada.Collada()
+    lens = camera.PerspectiveCamera("lens", 0.5, 900.0, xfov=45.0)
+    flat = camera.OrthographicCamera("flat", 1.0, 100.0, xmag=3.0, aspect_ratio=1.5)
+    lamp = light.PointLight("lamp", (1.0, 0.5, 0.0))
+    cone = light.SpotLight("cone", (0.0, 1.0, 0.0), falloff_ang=30.0)
+    sky = light.AmbientLight("sky", (0.1, 0.2, 0.3))
+    document.cameras.extend([lens, flat])
+    document.lights.extend([lamp, cone, sky])
+    nodes = [scene.Node("n_lens", children=[scene.CameraNode(lens)]),
+             scene.Node("n_flat", children=[scene.CameraNode(flat)]),
+             scene.Node("n_lamp", children=[scene.LightNode(lamp)]),
+             scene.Node("n_cone", children=[scene.LightNode(cone)]),
+             scene.Node("n_sky", children=[scene.LightNode(sky)])]
+    document.scenes.append(scene.Scene("s", nodes))
+    document.scene = document.scenes[0]
+    document.write(path)
+    print(json.dumps({}))
+"""
+
+
+def test_cameras_and_lights_written_by_pycollada_import_with_their_numbers(session, tmp_path):
+    path = tmp_path / "peer.dae"
+    peer(WRITE_WITH_PYCOLLADA, path)
+    scene = OzmScene.Create(session, "")
+    importer = OzmImporter.Create(session, "")
+    assert importer.Initialize(str(path)) and importer.Import(scene), importer.GetStatus().GetErrorString()
+    importer.Destroy()
+    root = scene.GetRootNode()
+    lens = root.FindChild("n_lens").GetCamera()
+    assert lens.GetApertureMode() == ozm.OzmCamera.EApertureMode.eHorizontal
+    assert (lens.FieldOfView.Get(), lens.GetNearPlane(), lens.GetFarPlane()) == pytest.approx((45, 0.5, 900))
+    flat = root.FindChild("n_flat").GetCamera()
+    assert flat.ProjectionType.Get() == ozm.OzmCamera.EProjectionType.eOrthogonal
+    assert flat.OrthoZoom.Get() == pytest.approx(3)
+    lamp = root.FindChild("n_lamp").GetLight()
+    assert lamp.LightType.Get() == ozm.OzmLight.EType.ePoint
+    assert tuple(lamp.Color.Get()[i] for i in range(3)) == pytest.approx((1, 0.5, 0))
+    cone = root.FindChild("n_cone").GetLight()
+    assert cone.LightType.Get() == ozm.OzmLight.EType.eSpot
+    assert cone.OuterAngle.Get() == pytest.approx(30)
+    ambient = scene.GetGlobalSettings().GetAmbientColor()
+    assert (ambient.mRed, ambient.mGreen, ambient.mBlue) == pytest.approx((0.1, 0.2, 0.3))

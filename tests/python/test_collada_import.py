@@ -408,7 +408,7 @@ def fan_out(levels):
     nothing stopped them."""
     nodes = "".join(f'<node id="l{i}"><instance_node url="#l{i + 1}"/><instance_node url="#l{i + 1}"/></node>'
                     for i in range(levels)) + f'<node id="l{levels}"/>'
-    return document('<node id="top"><instance_node url="#l0"/></node>', f"<library_nodes>{nodes}</library_nodes>")
+    return document('<node id="head"><instance_node url="#l0"/></node>', f"<library_nodes>{nodes}</library_nodes>")
 
 
 HOSTILE = {
@@ -437,7 +437,7 @@ HOSTILE = {
                        '</COLLADA>', UNPARSABLE),
     "nested_300": (document('<node>' * 300 + '</node>' * 300), UNPARSABLE),
     # Flat in the file, 300 deep once instanced.
-    "instance_chain_300": (document('<node id="top"><instance_node url="#c0"/></node>', "<library_nodes>" + "".join(
+    "instance_chain_300": (document('<node id="head"><instance_node url="#c0"/></node>', "<library_nodes>" + "".join(
         f'<node id="c{i}"><instance_node url="#c{i + 1}"/></node>' for i in range(300)) + "</library_nodes>"),
         CORRUPT),
 }

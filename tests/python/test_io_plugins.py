@@ -211,7 +211,7 @@ class Bare(OzmReader):
 
 
 def test_base_answers_of_a_bare_reader(manager):
-    reader = Bare(manager, 5, STATUS)
+    reader = Bare(manager, 50, STATUS)
     assert reader.GetVersion() == (0, 0, 0)
     assert reader.GetSceneInfo() is None
     assert reader.GetIOSettings() is None
@@ -223,7 +223,7 @@ def test_base_answers_of_a_bare_reader(manager):
     camera, mode = ozm.OzmString("camera"), ozm.OzmString("mode")
     assert reader.GetDefaultRenderResolution(camera, mode) == (False, 0.0, 0.0)
     assert (str(camera), str(mode)) == ("camera", "mode")
-    assert reader.IsGenuine() is False  # no built-in format has index 5
+    assert reader.IsGenuine() is False  # no built-in format has index 50
     copy = Bare(reader)
     assert copy.GetVersion() == (0, 0, 0)
 

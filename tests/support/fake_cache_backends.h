@@ -271,6 +271,7 @@ public:
         OzmSetCacheBackendFactories(mPrevious);
         sWorld = nullptr;
     }
+    const OzmCacheBackendFactories& Previous() const { return mPrevious; }
     FakeCacheBackends(const FakeCacheBackends&) = delete;
     FakeCacheBackends& operator=(const FakeCacheBackends&) = delete;
 

@@ -76,6 +76,7 @@ public:
     int Seek(int64_t offset, int origin);
     int GetContextFlags() const { return int(mLevel->mFlags); }
     int64_t GetLength() const { return mLength; }
+    int64_t Tell() const { return mPos; }
     void SetRemoveOnClose(bool on);
     void MemoryUsage(int64_t& bytes, int64_t& bookkeeping) const;
 

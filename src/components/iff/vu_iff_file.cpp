@@ -86,6 +86,11 @@ int64_t vuIffFileNubl::GetLength() const
     return mStream ? mStream->GetLength() : 0;
 }
 
+int64_t vuIffFileNubl::Tell() const
+{
+    return mStream ? mStream->Tell() : -1;
+}
+
 void vuIffFileNubl::SetRemoveOnClose(bool remove)
 {
     if (mStream) mStream->SetRemoveOnClose(remove);

@@ -44,6 +44,8 @@ public:
     virtual int Seek(int64_t offset, int origin) = 0;
     virtual int GetContextFlags() const = 0;
     virtual int64_t GetLength() const = 0;
+    // The byte offset the next read or write starts at; -1 with no stream.
+    virtual int64_t Tell() const = 0;
     virtual void SetRemoveOnClose(bool remove) = 0;
     virtual bool IsRaw() const = 0;
     virtual int64_t ReadRaw(void* buffer, int64_t n) = 0;
@@ -119,6 +121,7 @@ public:
     int Seek(int64_t offset, int origin) override;
     int GetContextFlags() const override;
     int64_t GetLength() const override;
+    int64_t Tell() const override;
     void SetRemoveOnClose(bool remove) override;
     bool IsRaw() const override { return false; }
     int64_t ReadRaw(void* buffer, int64_t n) override;

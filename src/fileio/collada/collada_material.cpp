@@ -13,6 +13,8 @@
 #include "geometry/shading/implementation.h"
 #include "geometry/surface_material.h"
 #include "objects/property.h"
+#include "scenegraph/camera.h"
+#include "scenegraph/light.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 
@@ -160,6 +162,10 @@ OzmObject* OzmColladaSceneBuilder::GetObjectById(const char* elementName, const 
         object = ReadMaterial(entry->mElement);
     else if (std::strcmp(elementName, "image") == 0)
         object = ReadImage(entry->mElement);
+    else if (std::strcmp(elementName, "camera") == 0)
+        object = ReadCamera(entry->mElement);
+    else if (std::strcmp(elementName, "light") == 0)
+        object = ReadLight(entry->mElement);
     // A null result is read again at the next request.
     entry->mObject = object;
     return object;

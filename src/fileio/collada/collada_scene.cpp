@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "animation/anim_curve.h"
 #include "animation/anim_layer.h"
 #include "animation/anim_stack.h"
 #include "base/amatrix.h"
@@ -14,13 +15,16 @@
 #include "geometry/layer_elements.h"
 #include "geometry/line.h"
 #include "geometry/mesh.h"
+#include "objects/criteria.h"
 #include "objects/display_layer.h"
 #include "objects/document_info.h"
 #include "objects/manager.h"
 #include "objects/property.h"
 #include "objects/status.h"
 #include "objects/user_notification.h"
+#include "scenegraph/camera.h"
 #include "scenegraph/global_settings.h"
+#include "scenegraph/light.h"
 #include "scenegraph/node.h"
 #include "scenegraph/node_attribute.h"
 #include "scenegraph/scene.h"
@@ -596,6 +600,32 @@ OzmGeometry* OzmColladaSceneBuilder::ReadGeometry(const char* id, const OzmArray
 
 // ---- Nodes ------------------------------------------------------------------------------
 
+void OzmColladaSceneBuilder::ChangeCurves(OzmProperty property, const double* offset, double factor)
+{
+    const OzmCriteria stacks = OzmCriteria::ObjectType(OzmAnimStack::ClassId);
+    const OzmCriteria layers = OzmCriteria::ObjectType(OzmAnimLayer::ClassId);
+    const char* const axes[3] = {"X", "Y", "Z"};
+    for (int i = 0; i < mScene->GetSrcObjectCount(stacks); ++i)
+    {
+        auto* stack = static_cast<OzmAnimStack*>(mScene->GetSrcObject(stacks, i));
+        for (int j = 0; j < stack->GetMemberCount(layers); ++j)
+        {
+            auto* layer = static_cast<OzmAnimLayer*>(stack->GetMember(layers, j));
+            for (int c = 0; c < (offset ? 3 : 1); ++c)
+            {
+                OzmAnimCurve* curve = offset ? property.GetCurve(layer, axes[c]) : property.GetCurve(layer);
+                for (int k = 0; curve && k < curve->KeyGetCount(); ++k)
+                {
+                    if (offset)
+                        curve->KeyIncValue(k, OzmFloat(offset[c]));
+                    else
+                        curve->KeyMultValue(k, OzmFloat(factor));
+                }
+            }
+        }
+    }
+}
+
 bool OzmColladaReadLookAt(OzmXmlElement node, OzmVector4& eye, OzmVector4& interest, OzmVector4& up, OzmAMatrix& frame)
 {
     OzmXmlElement lookat = node.FirstChild("lookat");
@@ -755,8 +785,10 @@ bool OzmColladaSceneBuilder::ImportNodeTransforms(OzmXmlElement element, OzmNode
                 OzmDouble3 value = node.LclTranslation.Get();
                 for (int c = 0; c < 3; ++c) value[c] += t[c];
                 node.LclTranslation.Set(&value, eOzmDouble3);
-                // Seam(OzmColladaSampler): the "origin" key shift waits for the pivot import of its curves.
-                ImportVectorAnimation(node.LclTranslation, nodeId, sid, true);
+                if (sid == "origin")
+                    ChangeCurves(node.LclTranslation, t, 1.0);  // keys read so far; later ones stay
+                else
+                    ImportVectorAnimation(node.LclTranslation, nodeId, sid, true);
                 break;
             }
             default:
@@ -936,7 +968,7 @@ OzmNode* OzmColladaSceneBuilder::ImportNode(OzmXmlElement element)
     const OzmString name(Attr(element, "name"));
     const OzmString id(Attr(element, "id"));
     const OzmString sid(Attr(element, "sid"));
-    // Seam(OzmCamera): default view-camera ids are filtered by the camera import.
+    if (!IsImportableNodeId(id.Buffer())) return nullptr;
     OzmDisplayLayer* layer = DisplayLayer(Attr(element, "layer"));
     OzmNode* node = OzmNode::Create(mScene, "");
     if (layer) layer->AddMember(node);
@@ -972,10 +1004,52 @@ OzmNode* OzmColladaSceneBuilder::ImportNode(OzmXmlElement element)
                 holder->AddNodeAttribute(geometry);
             }
         }
-        else if (child.Is("instance_light") || child.Is("instance_camera"))
+        else if (child.Is("instance_light"))
         {
-            // Seam(OzmCamera): cameras (with OzmColladaReadLookAt's frame) and lights come with their own
-            // import; null meanwhile, no message.
+            const OzmString fragment = OzmColladaUrlId(Attr(child, "url"));
+            OzmObject* object = GetObjectById("light", fragment.Buffer());
+            if (object && object->GetClassId().Is(OzmLight::ClassId))
+            {
+                OzmLight* light = static_cast<OzmLight*>(object);
+                holder->SetName(light->GetName());
+                const int type = light->LightType.Get();
+                if (type == OzmLight::eSpot || type == OzmLight::eDirectional)
+                {
+                    holder->SetPostRotation(OzmNode::eSourcePivot, OzmVector4(-90.0, 0.0, 0.0));
+                    holder->SetRotationActive(true);
+                }
+                holder->SetNodeAttribute(light);
+            }
+        }
+        else if (child.Is("instance_camera"))
+        {
+            const OzmString fragment = OzmColladaUrlId(Attr(child, "url"));
+            OzmObject* object = GetObjectById("camera", fragment.Buffer());
+            if (object && object->GetClassId().Is(OzmCamera::ClassId))
+            {
+                OzmCamera* camera = static_cast<OzmCamera*>(object);
+                holder->SetName(camera->GetName());
+                OzmVector4 eye(0.0, 0.0, 0.0), interest(0.0, -1.0, 0.0), up(0.0, 1.0, 0.0);
+                OzmAMatrix frame;
+                if (OzmColladaReadLookAt(element, eye, interest, up, frame))
+                {
+                    const OzmDouble3 position(eye[0], eye[1], eye[2]);
+                    const OzmDouble3 target(interest[0], interest[1], interest[2]);
+                    const OzmDouble3 upVector(up[0], up[1], up[2]);
+                    camera->Position.Set(&position, eOzmDouble3);
+                    camera->InterestPosition.Set(&target, eOzmDouble3);
+                    camera->UpVector.Set(&upVector, eOzmDouble3);
+                    const OzmDouble3 rotation = D3(frame.GetR());
+                    holder->LclRotation.Set(&rotation, eOzmDouble3);
+                    const int source = OzmCamera::eFocusSrcCameraInterest;
+                    camera->FocusSource.Set(&source, eOzmEnum);
+                    const double distance = (eye - interest).Length();
+                    camera->FocusDistance.Set(&distance, eOzmDouble);
+                }
+                holder->SetPostRotation(OzmNode::eSourcePivot, OzmVector4(0.0, -90.0, 0.0));
+                holder->SetRotationActive(true);
+                holder->SetNodeAttribute(camera);
+            }
         }
         else if (child.Is("node"))
         {

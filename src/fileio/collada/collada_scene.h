@@ -20,6 +20,8 @@
 
 class OzmAnimCurve;
 class OzmAnimLayer;
+class OzmCamera;
+class OzmLight;
 struct OzmColladaSampler;
 class OzmDisplayLayer;
 class OzmDocumentInfo;
@@ -73,6 +75,10 @@ private:
     OzmArray<OzmXmlElement> mNewParams, mSetParams;
     OzmArray<int> mNewCounts, mSetCounts;
 };
+
+// Camera apertures travel in centimetres-per-inch scaled units: the writer
+// multiplies by this (2.54 in single precision) and the reader divides.
+constexpr double kColladaApertureFactor = 2.5399999618530273;
 
 // The asset of the root, as FileOpen reads it.
 struct OzmColladaAsset
@@ -145,6 +151,11 @@ public:
     // their symbols in the node's material order.
     void ImportBindMaterial(OzmNode& node, OzmXmlElement instance, OzmArray<const char*>& symbols);
     OzmSurfaceMaterial* ReadMaterial(OzmXmlElement material);
+    OzmCamera* ReadCamera(OzmXmlElement camera);
+    // Null for an ambient light, whose colour is added to the scene's.
+    OzmLight* ReadLight(OzmXmlElement light);
+    // False, with a warning, for the ids of a modeller's default view cameras.
+    bool IsImportableNodeId(const char* id);
     OzmFileTexture* ReadImage(OzmXmlElement image);
     // The geometry a controller deforms: a morph builds its blend shape at
     // once, a skin is registered for BuildSkins. Null when nothing resolves.
@@ -208,6 +219,9 @@ private:
     void IndexAnimations();
     // id/sid on all channels, then id/sid.X, .Y and .Z on one each.
     void ImportVectorAnimation(OzmProperty property, const OzmString& id, const OzmString& sid, bool length);
+    // The keys of property's curves in every layer: offset (three channels)
+    // added, or else the first channel's values multiplied by factor.
+    void ChangeCurves(OzmProperty property, const double* offset, double factor);
     OzmXmlElement FindAnimSource(const char* id) const;
     // The sampler of animation's channel of target, checked whole; false,
     // reported, when it cannot be used.

@@ -40,7 +40,9 @@
 #include "objects/manager.h"
 #include "objects/status.h"
 #include "platform/file_system.h"
+#include "scenegraph/camera.h"
 #include "scenegraph/global_settings.h"
+#include "scenegraph/light.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 
@@ -169,8 +171,7 @@ public:
 
     bool mTriangulate = true;
     bool mSingleMatrix = true;
-    // Frames per second of sampled animation, for the animation export
-    // that is still to come.
+    // Frames per second of sampled matrices (positive and finite).
     double mFrameRate = 30.0;
 
 private:
@@ -191,6 +192,24 @@ private:
     void ShaderParameter(const OzmProperty& property, const char* ref);
     std::string Image(OzmFileTexture& texture);
     void AmbientLight(OzmColladaXml& visualScene);
+    // The library id of the node's camera or light, written on first use;
+    // empty when it cannot be written.
+    std::string Camera(OzmNode& node, OzmCamera& camera);
+    std::string Light(OzmNode& node, OzmLight& light);
+    // The curves of the export layer of node and its descendants.
+    void NodeAnimations(OzmNode& node);
+    // One curve as an <animation> in out; base names its sources, target is
+    // written as it stands. scale divides values and 1D tangents; twoD
+    // gives (time, value) tangents when a key is Bezier, else 1D ones.
+    void CurveAnimation(OzmColladaXml& out, OzmAnimCurve& curve, const std::string& base, const std::string& target,
+                        double scale, bool twoD);
+    void MatrixAnimation(OzmColladaXml& out, OzmNode& node, const std::string& nodeId);
+    void FloatSource(OzmColladaXml& out, const std::string& id, const std::vector<double>& values, int stride,
+                     const char* param);
+    void NameSource(OzmColladaXml& out, const std::string& id, const std::vector<const char*>& names);
+    OzmAMatrix LocalMatrix(OzmNode& node, const OzmTime& time) const;
+    // A curve of the export layer with at least two keys, or null.
+    OzmAnimCurve* ExportCurve(OzmProperty& property, const char* channel) const;
     const std::string& NodeId(OzmNode& node);
     // A curve with a key in the export layer on the channel (-1: any).
     bool Animated(OzmProperty& property, int channel) const;
@@ -205,12 +224,18 @@ private:
     std::unordered_map<const OzmObject*, WrittenGeometry> mGeometries;
     // Display layers by name: names of their own, apart from the ids.
     OzmAnimLayer* mExportLayer = nullptr;
+    OzmAnimStack* mExportStack = nullptr;
+    OzmColladaXml mAnimations{2};
+    // A morphed mesh's weights source and the shape channel of each weight.
+    std::unordered_map<const OzmObject*, std::pair<std::string, std::vector<std::pair<int, int>>>> mMorphWeights;
+    std::vector<double> mTimes, mValues, mInTangents, mOutTangents;  // reused per curve
+    std::vector<const char*> mInterpolations;
     OzmColladaIds mLayerIds;
     std::unordered_map<const OzmObject*, std::string> mLayerNames;
     std::vector<int> mFill, mJoints;  // skin influences, reused
     std::vector<double> mWeights;
     // Library contents, indented below their library element.
-    OzmColladaXml mImages{2}, mMaterials{2}, mEffects{2}, mGeometriesXml{2}, mControllers{2}, mLights{2};
+    OzmColladaXml mImages{2}, mMaterials{2}, mEffects{2}, mGeometriesXml{2}, mControllers{2}, mLights{2}, mCameras{2};
 };
 
 const std::string& OzmColladaExport::NodeId(OzmNode& node)
@@ -236,8 +261,11 @@ void OzmColladaExport::FindExportLayer()
             chosen = mScene.GetSrcObject(stacks, i);
             break;
         }
-    if (const OzmAnimStack* stack = OzmCast<OzmAnimStack>(chosen))
+    if (OzmAnimStack* stack = OzmCast<OzmAnimStack>(chosen))
+    {
+        mExportStack = stack;
         mExportLayer = OzmCast<OzmAnimLayer>(stack->GetMember(OzmAnimLayer::ClassId, 0));
+    }
 }
 
 bool OzmColladaExport::Animated(OzmProperty& property, int channel) const
@@ -386,7 +414,10 @@ void OzmColladaExport::NodeTree(OzmColladaXml& xml, OzmNode& node)
         if (OzmNode* child = node.GetChild(i)) NodeTree(xml, *child);
 
     xml.Open("extra").Open("technique").Attr("profile", "FCOLLADA");
-    xml.Leaf("visibility", node.Visibility.Get());
+    // The sid lets a visibility curve name this element.
+    xml.Open("visibility").Attr("sid", "visibility").BeginInline();
+    xml.Real(node.Visibility.Get());
+    xml.Close();
     xml.Close();
     if (OzmNode* target = node.GetTarget())
     {
@@ -396,6 +427,46 @@ void OzmColladaExport::NodeTree(OzmColladaXml& xml, OzmNode& node)
     }
     xml.Close();
     xml.Close();
+}
+
+namespace {
+// Collada cameras look down -Z and spot and directional lights shine down
+// -Z; the reader turns their nodes with a post-rotation that this undoes.
+OzmVector4 AttributeTurn(const OzmNode& node)
+{
+    const OzmNodeAttribute* attribute = node.GetNodeAttribute();
+    if (!attribute) return OzmVector4(0, 0, 0, 0);
+    if (attribute->GetAttributeType() == OzmNodeAttribute::eCamera) return OzmVector4(0, 90, 0, 0);
+    if (const OzmLight* light = OzmCast<OzmLight>(attribute))
+    {
+        const int type = light->LightType.Get();
+        if (type == OzmLight::eSpot || type == OzmLight::eDirectional) return OzmVector4(90, 0, 0, 0);
+    }
+    return OzmVector4(0, 0, 0, 0);
+}
+}  // namespace
+
+OzmAMatrix OzmColladaExport::LocalMatrix(OzmNode& node, const OzmTime& time) const
+{
+    // The local matrix with every pivot baked in, as the node evaluates.
+    OzmAMatrix local = node.EvaluateGlobalTransform(time, OzmNode::eSourcePivot);
+    if (OzmNode* parent = node.GetParent())
+        local = parent->EvaluateGlobalTransform(time, OzmNode::eSourcePivot).Inverse() * local;
+    const OzmVector4 turn = AttributeTurn(node);
+    if (NonZero3(turn))
+    {
+        // The turn goes where a post-rotation would: before the scaling.
+        OzmAMatrix inverseTurn, scaling;
+        inverseTurn.SetR(turn);
+        inverseTurn = inverseTurn.Inverse();
+        const OzmDouble3 s = node.LclScaling.Get();
+        scaling.SetS(OzmVector4(s[0], s[1], s[2]));
+        if (s[0] != 0.0 && s[1] != 0.0 && s[2] != 0.0)
+            local = local * scaling.Inverse() * inverseTurn * scaling;
+        else
+            local = local * inverseTurn;
+    }
+    return local;
 }
 
 void OzmColladaExport::Transforms(OzmColladaXml& xml, OzmNode& node)
@@ -417,11 +488,7 @@ void OzmColladaExport::Transforms(OzmColladaXml& xml, OzmNode& node)
 
     if (mSingleMatrix)
     {
-        // The local matrix with every pivot baked in, as the node evaluates.
-        const OzmTime zero(0);
-        OzmAMatrix local = node.EvaluateGlobalTransform(zero, OzmNode::eSourcePivot);
-        if (OzmNode* parent = node.GetParent())
-            local = parent->EvaluateGlobalTransform(zero, OzmNode::eSourcePivot).Inverse() * local;
+        const OzmAMatrix local = LocalMatrix(node, OzmTime(0));
         xml.Open("matrix").Attr("sid", "matrix").BeginInline();
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 4; ++c) xml.Real(local[c][r]);
@@ -439,7 +506,8 @@ void OzmColladaExport::Transforms(OzmColladaXml& xml, OzmNode& node)
     const OzmVector4& scalingPivot = node.GetScalingPivot(set);
     const bool limitOnly = node.GetUseRotationSpaceForLimitOnly(set);
     const OzmVector4 pre = limitOnly ? OzmVector4(0, 0, 0, 0) : node.GetPreRotation(set);
-    const OzmVector4 post = limitOnly ? OzmVector4(0, 0, 0, 0) : node.GetPostRotation(set);
+    OzmVector4 post = limitOnly ? OzmVector4(0, 0, 0, 0) : node.GetPostRotation(set);
+    post += AttributeTurn(node);
     const EOzmRotationOrder order = node.GetRotationOrder(set);
     const double tv[3] = {t[0], t[1], t[2]}, sv[3] = {s[0], s[1], s[2]};
 
@@ -520,11 +588,18 @@ void OzmColladaExport::Instance(OzmColladaXml& xml, OzmNode& node)
                 .c_str());
         return;
     case OzmNodeAttribute::eCamera:
+        if (OzmCamera* camera = OzmCast<OzmCamera>(attribute))
+        {
+            const std::string id = Camera(node, *camera);
+            if (!id.empty()) xml.Open("instance_camera").Attr("url", "#" + id).Close();
+        }
+        return;
     case OzmNodeAttribute::eLight:
-        // Cameras and lights have their own libraries, written by a later
-        // part of this writer.
-        unsupported(attribute->GetAttributeType() == OzmNodeAttribute::eCamera ? "Cameras are not written yet. "
-                                                                               : "Lights are not written yet. ");
+        if (OzmLight* light = OzmCast<OzmLight>(attribute))
+        {
+            const std::string id = Light(node, *light);
+            if (!id.empty()) xml.Open("instance_light").Attr("url", "#" + id).Close();
+        }
         return;
     case OzmNodeAttribute::eCameraSwitcher:
         unsupported("'CameraSwitcher' type not supported by COLLADA. ");
@@ -1035,6 +1110,7 @@ std::string OzmColladaExport::MorphController(const OzmMesh& source, OzmMesh& wr
 {
     std::vector<std::string> targets;
     std::vector<double> weights;
+    std::vector<std::pair<int, int>> channels;  // (deformer, channel) of each weight
     const int pointCount = written.GetControlPointsCount();
     std::vector<OzmVector4> points;
     // The shapes of the source, on the points of the mesh written (a
@@ -1063,6 +1139,7 @@ std::string OzmColladaExport::MorphController(const OzmMesh& source, OzmMesh& wr
                      useNormals ? &normals : nullptr, target);
             targets.push_back(target.mId);
             weights.push_back(channel->DeformPercent.Get() / 100.0);
+            channels.emplace_back(b, c);
         }
     }
     if (targets.empty()) return std::string();
@@ -1084,6 +1161,7 @@ std::string OzmColladaExport::MorphController(const OzmMesh& source, OzmMesh& wr
     xml.Close().Close().Close();
     const std::string weightsId = mIds.Take(id + "-weights");
     const std::string weightsArray = mIds.Take(weightsId + "-array");
+    mMorphWeights[&source] = {weightsId, channels};
     xml.Open("source").Attr("id", weightsId);
     xml.Open("float_array").Attr("id", weightsArray).Attr("count", OzmInt64(weights.size()));
     xml.Reals(weights.data(), weights.size());
@@ -1381,6 +1459,391 @@ void OzmColladaExport::AmbientLight(OzmColladaXml& visualScene)
     visualScene.Close();
 }
 
+// ---- Cameras and lights --------------------------------------------------------------
+
+namespace {
+// Apertures go out in the scaled unit, cut (not rounded) to 5 decimals.
+double ApertureText(double inches)
+{
+    return std::floor(inches * kColladaApertureFactor * 100000.0) / 100000.0;
+}
+}  // namespace
+
+std::string OzmColladaExport::Camera(OzmNode& node, OzmCamera& camera)
+{
+    auto found = mObjectIds.find(&camera);
+    if (found != mObjectIds.end()) return found->second;
+    std::string name = camera.GetNameWithoutNameSpacePrefix();
+    if (name.empty()) name = std::string(node.GetNameWithoutNameSpacePrefix()) + "-camera";
+    const std::string id = mIds.Take(name, "camera");
+    mObjectIds.emplace(&camera, id);
+    OzmColladaXml& xml = mCameras;
+    xml.Open("camera").Attr("id", id).Attr("name", id);
+    xml.Open("optics").Open("technique_common");
+    const double width = camera.GetApertureWidth(), height = camera.GetApertureHeight();
+    const bool hasAspect = height > 0.0 && width > 0.0;
+    const double aspect = hasAspect ? width / height : 1.0;
+    auto value = [&](const char* element, double v) {
+        xml.Open(element).Attr("sid", element).BeginInline(), xml.Real(v), xml.Close();
+    };
+    if (camera.ProjectionType.Get() == OzmCamera::eOrthogonal)
+    {
+        xml.Open("orthographic");
+        value("xmag", camera.OrthoZoom.Get());
+        if (hasAspect) xml.Leaf("aspect_ratio", aspect);
+    }
+    else
+    {
+        xml.Open("perspective");
+        // Collada allows xfov and yfov together only without aspect_ratio.
+        switch (camera.GetApertureMode())
+        {
+        case OzmCamera::eHorizAndVert:
+            value("xfov", camera.FieldOfViewX.Get());
+            value("yfov", camera.FieldOfViewY.Get());
+            break;
+        case OzmCamera::eHorizontal:
+            value("xfov", camera.FieldOfView.Get());
+            if (hasAspect) xml.Leaf("aspect_ratio", aspect);
+            break;
+        case OzmCamera::eFocalLength:
+            value("xfov", camera.ComputeFieldOfView(camera.FocalLength.Get()));
+            if (hasAspect) xml.Leaf("aspect_ratio", aspect);
+            break;
+        case OzmCamera::eVertical:
+            value("yfov", camera.FieldOfView.Get());
+            if (hasAspect) xml.Leaf("aspect_ratio", aspect);
+            break;
+        default:
+            mMessages.Warning(
+                ("Unknown camera aperture mode for camera " + id + ": its field of view is written as vertical.")
+                    .c_str());
+            value("yfov", camera.FieldOfView.Get());
+            if (hasAspect) xml.Leaf("aspect_ratio", aspect);
+        }
+    }
+    value("znear", camera.GetNearPlane());
+    value("zfar", camera.GetFarPlane());
+    xml.Close().Close();
+    xml.Open("technique").Attr("profile", "FCOLLADA");
+    xml.Leaf("vertical_aperture", ApertureText(height));
+    xml.Leaf("horizontal_aperture", ApertureText(width));
+    xml.Leaf("lens_squeeze", camera.GetSqueezeRatio());
+    xml.Close().Close().Close();
+    return id;
+}
+
+std::string OzmColladaExport::Light(OzmNode& node, OzmLight& light)
+{
+    auto found = mObjectIds.find(&light);
+    if (found != mObjectIds.end()) return found->second;
+    const int type = light.LightType.Get();
+    if (type != OzmLight::ePoint && type != OzmLight::eDirectional && type != OzmLight::eSpot)
+    {
+        // Area and volume lights have no Collada form: the node keeps its transform.
+        mMessages.Error(("Unknown light type: " + std::to_string(type) + ". Only the transform data of node: '" +
+                         node.GetName() + "' will be saved.")
+                            .c_str());
+        mObjectIds.emplace(&light, std::string());
+        return std::string();
+    }
+    std::string name = light.GetNameWithoutNameSpacePrefix();
+    if (name.empty()) name = std::string(node.GetNameWithoutNameSpacePrefix()) + "-light";
+    const std::string id = mIds.Take(name, "light");
+    mObjectIds.emplace(&light, id);
+    OzmColladaXml& xml = mLights;
+    xml.Open("light").Attr("id", id).Attr("name", id);
+    xml.Open("technique_common")
+        .Open(type == OzmLight::ePoint  ? "point"
+              : type == OzmLight::eSpot ? "spot"
+                                        : "directional");
+    const OzmDouble3 color = light.Color.Get();
+    xml.Open("color").Attr("sid", "color").BeginInline();
+    for (int c = 0; c < 3; ++c) xml.Real(color[c]);
+    xml.Close();
+    if (type == OzmLight::eSpot)
+        xml.Open("falloff_angle").Attr("sid", "angle").BeginInline(), xml.Real(light.OuterAngle.Get()), xml.Close();
+    xml.Close().Close();
+    xml.Open("technique").Attr("profile", "VASKO");
+    xml.Open("intensity").Attr("sid", "intensity").BeginInline();
+    xml.Real(light.Intensity.Get() / 100.0);
+    xml.Close().Close().Close();
+    return id;
+}
+
+// ---- Animation ----------------------------------------------------------------------
+
+namespace {
+const char* InterpolationName(OzmAnimCurveDef::EInterpolationType interpolation)
+{
+    switch (interpolation)
+    {
+    case OzmAnimCurveDef::eInterpolationConstant:
+        return "STEP";
+    case OzmAnimCurveDef::eInterpolationLinear:
+        return "LINEAR";
+    case OzmAnimCurveDef::eInterpolationCubic:
+        return "BEZIER";
+    default:
+        return "LINEAR";
+    }
+}
+}  // namespace
+
+OzmAnimCurve* OzmColladaExport::ExportCurve(OzmProperty& property, const char* channel) const
+{
+    if (!mExportLayer || !property.IsValid()) return nullptr;
+    OzmAnimCurve* curve = channel ? property.GetCurve(mExportLayer, channel) : property.GetCurve(mExportLayer);
+    return curve && curve->KeyGetCount() >= 2 ? curve : nullptr;
+}
+
+void OzmColladaExport::FloatSource(OzmColladaXml& out, const std::string& id, const std::vector<double>& values,
+                                   int stride, const char* param)
+{
+    out.Open("source").Attr("id", id);
+    out.Open("float_array").Attr("id", id + "-array").Attr("count", OzmInt64(values.size()));
+    out.Reals(values.data(), values.size());
+    out.Close();
+    out.Open("technique_common").Open("accessor").Attr("source", "#" + id + "-array");
+    out.Attr("count", OzmInt64(values.size() / size_t(stride))).Attr("stride", OzmInt64(stride));
+    static const char* const kMembers[] = {"X", "Y"};
+    static const char* const kMatrix = "TRANSFORM";
+    if (stride == 16)
+        out.Open("param").Attr("name", kMatrix).Attr("type", "float4x4").Close();
+    else
+        for (int k = 0; k < stride; ++k)
+        {
+            out.Open("param").Attr("name", stride == 1 ? param : kMembers[k]).Attr("type", "float").Close();
+        }
+    out.Close().Close().Close();
+}
+
+void OzmColladaExport::NameSource(OzmColladaXml& out, const std::string& id, const std::vector<const char*>& names)
+{
+    out.Open("source").Attr("id", id);
+    out.Open("Name_array").Attr("id", id + "-array").Attr("count", OzmInt64(names.size())).BeginList();
+    std::string& text = out.RawText();
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        if (i > 0) text += ' ';
+        text += names[i];
+    }
+    out.Close();
+    out.Open("technique_common").Open("accessor").Attr("source", "#" + id + "-array");
+    out.Attr("count", OzmInt64(names.size())).Attr("stride", OzmInt64(1));
+    out.Open("param").Attr("name", "INTERPOLATION").Attr("type", "name").Close();
+    out.Close().Close().Close();
+}
+
+void OzmColladaExport::CurveAnimation(OzmColladaXml& out, OzmAnimCurve& curve, const std::string& base,
+                                      const std::string& target, double scale, bool twoD)
+{
+    const int count = curve.KeyGetCount();
+    mTimes.resize(size_t(count));
+    mValues.resize(size_t(count));
+    mInterpolations.resize(size_t(count));
+    bool bezier = false;
+    for (int i = 0; i < count; ++i)
+    {
+        mTimes[size_t(i)] = curve.KeyGetTime(i).GetSecondDouble();
+        mValues[size_t(i)] = curve.KeyGetValue(i) / scale;
+        const OzmAnimCurveDef::EInterpolationType interpolation = curve.KeyGetInterpolation(i);
+        mInterpolations[size_t(i)] = InterpolationName(interpolation);
+        bezier = bezier || interpolation == OzmAnimCurveDef::eInterpolationCubic;
+    }
+    const bool tangents = !twoD || bezier;
+    const size_t stride = twoD ? 2 : 1;
+    mInTangents.assign(tangents ? size_t(count) * stride : 0, 0.0);
+    mOutTangents.assign(tangents ? size_t(count) * stride : 0, 0.0);
+    for (int i = 0; tangents && i < count; ++i)
+    {
+        const double t = mTimes[size_t(i)], v = mValues[size_t(i)];
+        if (i > 0)
+        {
+            const double dt = t - mTimes[size_t(i - 1)];
+            const double w = curve.KeyGetLeftTangentWeight(i), d = curve.KeyGetLeftDerivative(i) / scale;
+            if (twoD)
+                mInTangents[size_t(i) * 2] = t - w * dt, mInTangents[size_t(i) * 2 + 1] = v - d * dt * w;
+            else
+                mInTangents[size_t(i)] = d * w * dt;
+        }
+        if (i + 1 < count)
+        {
+            const double dt = mTimes[size_t(i + 1)] - t;
+            const double w = curve.KeyGetRightTangentWeight(i), d = curve.KeyGetRightDerivative(i) / scale;
+            if (twoD)
+                mOutTangents[size_t(i) * 2] = t + w * dt, mOutTangents[size_t(i) * 2 + 1] = v + d * dt * w;
+            else
+                mOutTangents[size_t(i)] = d * w * dt;
+        }
+    }
+    const std::string sampler = mIds.Take(base);
+    out.Open("animation").Attr("id", mIds.Take(base + "-animation"));
+    FloatSource(out, sampler + "-input", mTimes, 1, "TIME");
+    FloatSource(out, sampler + "-output", mValues, 1, "VALUE");
+    NameSource(out, sampler + "-interpolation", mInterpolations);
+    if (tangents)
+    {
+        FloatSource(out, sampler + "-intan", mInTangents, int(stride), "IN_TANGENT");
+        FloatSource(out, sampler + "-outtan", mOutTangents, int(stride), "OUT_TANGENT");
+    }
+    out.Open("sampler").Attr("id", sampler);
+    out.Open("input").Attr("semantic", "INPUT").Attr("source", "#" + sampler + "-input").Close();
+    out.Open("input").Attr("semantic", "OUTPUT").Attr("source", "#" + sampler + "-output").Close();
+    if (tangents)
+    {
+        out.Open("input").Attr("semantic", "IN_TANGENT").Attr("source", "#" + sampler + "-intan").Close();
+        out.Open("input").Attr("semantic", "OUT_TANGENT").Attr("source", "#" + sampler + "-outtan").Close();
+    }
+    out.Open("input").Attr("semantic", "INTERPOLATION").Attr("source", "#" + sampler + "-interpolation").Close();
+    out.Close();
+    out.Open("channel").Attr("source", "#" + sampler).Attr("target", target).Close();
+    out.Close();
+}
+
+void OzmColladaExport::MatrixAnimation(OzmColladaXml& out, OzmNode& node, const std::string& nodeId)
+{
+    // Samples over the keys of the node, its attribute and its subtree.
+    OzmTimeSpan span(OzmTime(INT64_MAX), OzmTime(-INT64_MAX));
+    node.GetAnimationInterval(span, mExportStack, 0);
+    const OzmInt64 start = span.GetStart().Get(), stop = span.GetStop().Get();
+    if (start > stop) return;
+    const double period = double(OzmTime::kTicksPerSecond) / mFrameRate;
+    mTimes.clear();
+    mValues.clear();
+    mInterpolations.clear();
+    // Each sample from the start, so that a fractional period does not drift.
+    for (OzmInt64 k = 0;; ++k)
+    {
+        const OzmInt64 t = start + OzmInt64(std::llround(double(k) * period));
+        if (t > stop) break;
+        const OzmTime time(t);
+        mTimes.push_back(time.GetSecondDouble());
+        mInterpolations.push_back("LINEAR");
+        const OzmAMatrix local = LocalMatrix(node, time);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) mValues.push_back(local[c][r]);
+    }
+    const std::string base = mIds.Take(nodeId + "-matrix");
+    out.Open("animation").Attr("id", mIds.Take(base + "-animation"));
+    FloatSource(out, base + "-input", mTimes, 1, "TIME");
+    FloatSource(out, base + "-output", mValues, 16, "TRANSFORM");
+    NameSource(out, base + "-interpolation", mInterpolations);
+    out.Open("sampler").Attr("id", base);
+    out.Open("input").Attr("semantic", "INPUT").Attr("source", "#" + base + "-input").Close();
+    out.Open("input").Attr("semantic", "OUTPUT").Attr("source", "#" + base + "-output").Close();
+    out.Open("input").Attr("semantic", "INTERPOLATION").Attr("source", "#" + base + "-interpolation").Close();
+    out.Close();
+    out.Open("channel").Attr("source", "#" + base).Attr("target", nodeId + "/matrix").Close();
+    out.Close();
+}
+
+void OzmColladaExport::NodeAnimations(OzmNode& node)
+{
+    const std::string& nodeId = NodeId(node);
+    OzmColladaXml out(3);
+    int written = 0;
+    auto curve = [&](OzmAnimCurve* found, const std::string& base, const std::string& target, double scale, bool twoD) {
+        if (!found) return;
+        CurveAnimation(out, *found, base, target, scale, twoD);
+        ++written;
+    };
+    // A skinned mesh's node has no transform elements: the bind pose places it.
+    const OzmMesh* mesh = node.GetMesh();
+    const bool placed = !(mesh && node.GetNodeAttribute() == mesh && SkinClusterCount(*mesh) > 0);
+    const bool transformAnimated =
+        Animated(node.LclTranslation, -1) || Animated(node.LclRotation, -1) || Animated(node.LclScaling, -1);
+    if (placed && mSingleMatrix)
+    {
+        if (transformAnimated)
+        {
+            MatrixAnimation(out, node, nodeId);
+            written += out.Empty() ? 0 : 1;
+        }
+    }
+    else if (placed)
+    {
+        static const char* const kAxes[] = {"X", "Y", "Z"};
+        static const char* const kRotates[] = {"rotateX", "rotateY", "rotateZ"};
+        for (int k = 0; k < 3; ++k)
+            curve(ExportCurve(node.LclTranslation, kAxes[k]), nodeId + "-translate." + kAxes[k],
+                  nodeId + "/translate." + kAxes[k], 1.0, true);
+        for (int k = 0; k < 3; ++k)
+            curve(ExportCurve(node.LclRotation, kAxes[k]), nodeId + "-" + kRotates[k] + ".ANGLE",
+                  nodeId + "/" + kRotates[k] + ".ANGLE", 1.0, true);
+        for (int k = 0; k < 3; ++k)
+            curve(ExportCurve(node.LclScaling, kAxes[k]), nodeId + "-scale." + kAxes[k], nodeId + "/scale." + kAxes[k],
+                  1.0, true);
+    }
+    curve(ExportCurve(node.Visibility, nullptr), nodeId + "-visibility", nodeId + "/visibility", 1.0, false);
+
+    OzmNodeAttribute* attribute = node.GetNodeAttribute();
+    auto written_id = [&](OzmObject* object) -> std::string {
+        auto found = mObjectIds.find(object);
+        return found == mObjectIds.end() ? std::string() : found->second;
+    };
+    if (OzmLight* light = OzmCast<OzmLight>(attribute))
+    {
+        const std::string id = written_id(light);
+        if (!id.empty())
+        {
+            static const char* const kAxes[] = {"X", "Y", "Z"};
+            static const char* const kColors[] = {"R", "G", "B"};
+            for (int k = 0; k < 3; ++k)
+                curve(ExportCurve(light->Color, kAxes[k]), id + "-color." + kColors[k], id + "/color." + kColors[k],
+                      1.0, false);
+            curve(ExportCurve(light->Intensity, nullptr), id + "-intensity", id + "/intensity", 100.0, false);
+            if (light->LightType.Get() == OzmLight::eSpot)
+                curve(ExportCurve(light->OuterAngle, nullptr), id + "-angle", id + "/angle", 1.0, false);
+        }
+    }
+    else if (OzmCamera* camera = OzmCast<OzmCamera>(attribute))
+    {
+        const std::string id = written_id(camera);
+        if (!id.empty() && camera->ProjectionType.Get() == OzmCamera::ePerspective) switch (camera->GetApertureMode())
+            {
+            case OzmCamera::eHorizAndVert:
+                curve(ExportCurve(camera->FieldOfViewX, nullptr), id + "-xfov", id + "/xfov", 1.0, false);
+                curve(ExportCurve(camera->FieldOfViewY, nullptr), id + "-yfov", id + "/yfov", 1.0, false);
+                break;
+            case OzmCamera::eHorizontal:
+                curve(ExportCurve(camera->FieldOfView, nullptr), id + "-xfov", id + "/xfov", 1.0, false);
+                break;
+            case OzmCamera::eFocalLength:
+                // Seam(OzmColladaSampler): the focal-length curve converted to a field of view waits.
+                break;
+            default:
+                curve(ExportCurve(camera->FieldOfView, nullptr), id + "-yfov", id + "/yfov", 1.0, false);
+            }
+    }
+    if (OzmMesh* morphed = OzmCast<OzmMesh>(attribute))
+    {
+        auto found = mMorphWeights.find(morphed);
+        if (found != mMorphWeights.end())
+        {
+            const std::string& weightsId = found->second.first;
+            const auto& channels = found->second.second;
+            for (size_t k = 0; k < channels.size(); ++k)
+            {
+                OzmAnimCurve* weight = morphed->GetShapeChannel(channels[k].first, channels[k].second, mExportLayer);
+                if (!weight || weight->KeyGetCount() < 2) continue;
+                // Targeted by index into the controller's weights source.
+                const std::string index = std::to_string(k);
+                curve(weight, weightsId + "-" + index, weightsId + "(" + index + ")", 100.0, false);
+            }
+        }
+    }
+    if (written > 0)
+    {
+        const std::string name = OzmColladaNcName(node.GetNameWithoutNameSpacePrefix(), "node");
+        mAnimations.Open("animation").Attr("id", mIds.Take(nodeId + "-anim")).Attr("name", name);
+        mAnimations.Splice(out);
+        mAnimations.Close();
+    }
+    for (int i = 0; i < node.GetChildCount(); ++i)
+        if (OzmNode* child = node.GetChild(i)) NodeAnimations(*child);
+}
+
 // ---- Document ------------------------------------------------------------------------
 
 bool OzmColladaExport::Build(std::string& out)
@@ -1400,6 +1863,9 @@ bool OzmColladaExport::Build(std::string& out)
     // A visual scene needs at least one node.
     if (children == 0) visualScene.Open("node").Attr("id", mIds.Take("empty")).Close();
     AmbientLight(visualScene);
+    if (mExportLayer)
+        for (int i = 0; i < children; ++i)
+            if (OzmNode* child = root->GetChild(i)) NodeAnimations(*child);
 
     visualScene.Open("extra");
     OzmGlobalSettings* settings = mScene.GetGlobalSettings();
@@ -1429,7 +1895,7 @@ bool OzmColladaExport::Build(std::string& out)
 
     const int bad = mImages.BadNumbers() + mMaterials.BadNumbers() + mEffects.BadNumbers() +
                     mGeometriesXml.BadNumbers() + mControllers.BadNumbers() + mLights.BadNumbers() +
-                    visualScene.BadNumbers() + asset.BadNumbers();
+                    mCameras.BadNumbers() + visualScene.BadNumbers() + asset.BadNumbers();
     if (bad > 0)
         mMessages.Warning(
             (std::to_string(bad) + " values were infinite or not a number: 0 was written for each.").c_str());
@@ -1452,7 +1918,9 @@ bool OzmColladaExport::Build(std::string& out)
     place("library_effects", mEffects);
     place("library_geometries", mGeometriesXml);
     place("library_controllers", mControllers);
+    place("library_animations", mAnimations);
     place("library_lights", mLights);
+    place("library_cameras", mCameras);
     place("library_visual_scenes", visualScene);
     out += "\n  <scene>\n    <instance_visual_scene url=\"#";
     out += sceneId;

@@ -167,6 +167,16 @@ std::string& OzmColladaXml::RawText()
     return mText;
 }
 
+void OzmColladaXml::Splice(const OzmColladaXml& children)
+{
+    if (children.mText.empty() || mStack.empty()) return;
+    EndStartTag();
+    mHasChildren.back() = 1;
+    mInText = false;
+    mText += children.mText;
+    mBadNumbers += children.mBadNumbers;
+}
+
 OzmColladaXml& OzmColladaXml::Close()
 {
     if (mStack.empty()) return *this;

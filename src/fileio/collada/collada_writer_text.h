@@ -61,6 +61,9 @@ public:
     // break exceed 70 characters.
     void Names(const std::vector<std::string>& names);
 
+    // Children written apart (with a base depth one below the open element)
+    // appended to the open element.
+    void Splice(const OzmColladaXml& children);
     // Inf or NaN values met (each written as 0).
     int BadNumbers() const { return mBadNumbers; }
     bool Empty() const { return mText.empty(); }

@@ -51,13 +51,23 @@ private:
     OzmArray<int> mNumbers;
 };
 
+// Files of export versions before 2010 hold texture layer elements; later
+// ones reach textures through materials and write only the layer entries.
+constexpr bool HoldsTextureElements(int exportVersion)
+{
+    return exportVersion < 2010;
+}
+
 struct WriteState
 {
     WriteState(OzmIO& io, int exportVersion) : mIO(io), mExportVersion(exportVersion) {}
     OzmIO& mIO;
     int mExportVersion;
     ElementTable mTable;
-    int mWritten[31] = {};  // per kind (UV: per channel)
+    int mWritten[31] = {};                     // per kind (UV: per channel)
+    int mWrittenTextures[kChannelCount] = {};  // texture records per channel
+    // Smoothing as bools under "Version" 101, for the oldest export names.
+    bool mBoolSmoothing = false;
 };
 
 struct ReadState
@@ -68,6 +78,7 @@ struct ReadState
     OzmGeometryBase* mGeometry;
     bool mIsShape = false;
     OzmObject* mContainer = nullptr;  // where embedded targets are created
+    bool mTextureElements = false;    // the file holds texture element records
 };
 
 inline void Report(ReadState& state, OzmStatus::EStatusCode code, const char* text)
@@ -123,10 +134,11 @@ void ReadLayerElements(ReadState& state);
 void WriteControlPoints(OzmIO& io, const char* field, int count, const OzmVector4* points, const OzmAMatrix& pivot,
                         bool withWeight = false);
 // "GeometryVersion", the elements and the "Layer" records.
-void WriteLayerSection(OzmIO& io, const OzmLayerContainer& geometry, int exportVersion);
+// boolSmoothing: see WriteState.
+void WriteLayerSection(OzmIO& io, const OzmLayerContainer& geometry, int exportVersion, bool boolSmoothing = false);
 
 // The mesh record.
-void WriteMesh(OzmIO& io, const OzmMesh& mesh, int exportVersion);
+void WriteMesh(OzmIO& io, const OzmMesh& mesh, int exportVersion, bool boolSmoothing = false);
 bool ReadMesh(ReadState& state, OzmMesh& mesh);
 
 // Deformer records.

@@ -1,6 +1,7 @@
 // Layer elements and "Layer" blocks of native geometry records.
 #include "fileio/native/geometry_records_impl.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,7 @@
 #include "geometry/pod_buffer.h"
 #include "geometry/shape.h"
 #include "geometry/skin.h"
+#include "geometry/texture.h"
 #include "objects/criteria.h"
 #include "objects/data_type.h"
 #include "objects/manager.h"
@@ -87,6 +89,29 @@ const char* const kKindNames[14] = {nullptr,
                                     "LayerElementHole",
                                     "LayerElementUserData",
                                     "LayerElementVisibility"};
+
+// Texture blend modes 0 to 31 by value; "Screen" and "Hardlight" carry a
+// tab, as older files wrote them.
+const char* const kBlendNames[32] = {
+    "Translucent", "Add",         "Modulate",    "Modulate2",   "Over",     "Normal",     "Dissolve",    "Darken",
+    "Colorburn",   "Linearburn",  "Darkercolor", "Lighten",     "Screen\t", "Colordodge", "Lineardodge", "Lightercolor",
+    "Softlight",   "Hardlight\t", "Vividlight",  "Linearlight", "Pinlight", "Hardmix",    "Difference",  "Exclusion",
+    "Subtract",    "Divide",      "Hue",         "Saturation",  "Color",    "Luminosity", "Overlay",     "MaxBlend"};
+constexpr int kNormalBlend = OzmLayerElementTexture::eNormal;
+
+const char* BlendName(int mode)
+{
+    return mode >= 0 && mode < 32 ? kBlendNames[mode] : kBlendNames[kNormalBlend];
+}
+
+// Exact words only; "Translucent" is not taken back (older readers never
+// did), so it and any unknown word read as Normal.
+int BlendFromName(const char* name)
+{
+    for (int mode = 1; mode < 32; ++mode)
+        if (std::strcmp(name, kBlendNames[mode]) == 0) return mode;
+    return kNormalBlend;
+}
 
 const char* MappingName(Element::EMappingMode mode)
 {
@@ -152,9 +177,10 @@ struct LockedRead
     int mCount = 0;
 };
 
-void BeginElement(WriteState& state, const char* recordName, const Element* element, int slot, int version)
+// counter counts the records of the element's kind written so far.
+void BeginCountedElement(WriteState& state, const char* recordName, const Element* element, int& counter, int version)
 {
-    int number = state.mWritten[slot]++;
+    const int number = counter++;
     state.mTable.Add(element, number);
     OzmIO& io = state.mIO;
     io.BeginFieldWrite(recordName);
@@ -164,6 +190,11 @@ void BeginElement(WriteState& state, const char* recordName, const Element* elem
     io.WriteFieldString("Name", element->GetName());
     io.WriteFieldString("MappingInformationType", MappingName(element->GetMappingMode()));
     io.WriteFieldString("ReferenceInformationType", ReferenceName(element->GetReferenceMode()));
+}
+
+void BeginElement(WriteState& state, const char* recordName, const Element* element, int slot, int version)
+{
+    BeginCountedElement(state, recordName, element, state.mWritten[slot], version);
 }
 
 void EndElement(OzmIO& io)
@@ -222,6 +253,19 @@ void WriteDirectValues(OzmIO& io, const char* field, OzmLayerElementArrayTemplat
     io.EndFieldWrite();
 }
 
+// Smoothing values as bools (set where the value is not 0).
+void WriteSmoothingBools(OzmIO& io, OzmLayerElementArrayTemplate<int>& array)
+{
+    LockedRead<int> read(array);
+    if (read.mCount <= 0) return;
+    OzmPodBuffer<bool> values;
+    values.Resize(read.mCount);
+    for (int i = 0; i < read.mCount; ++i) values.SetAt(i, read.mData[i] != 0);
+    io.BeginFieldWrite("Smoothing");
+    OzmWriteFieldArray(io, read.mCount, values.GetArray());
+    io.EndFieldWrite();
+}
+
 // Rows of width doubles (colours, UVs) as one spaced array field.
 template <class T>
 void WriteDoubleRows(OzmIO& io, const char* field, OzmLayerElementArrayTemplate<T>& array, int width)
@@ -264,6 +308,53 @@ void WriteUserDataColumn(OzmIO& io, const OzmLayerElementUserData& element, int 
     }
     io.EndBlockWrite();
     io.EndFieldWrite();
+}
+
+// "TextureId" with reference IndexToDirect names textures by their position
+// among those connected to the geometry's node, not in the element's own
+// array; an index whose texture is not connected there becomes -1.
+void WriteTextureElement(WriteState& state, const OzmLayerContainer& geometry, const char* recordName,
+                         OzmLayerElementTexture& element, int channel)
+{
+    const OzmNode* node = geometry.GetNode();
+    if (!node || element.GetReferenceMode() == Element::eDirect) return;
+    OzmIO& io = state.mIO;
+    BeginCountedElement(state, recordName, &element, state.mWrittenTextures[channel], 101);
+    io.WriteFieldString("BlendMode", BlendName(element.GetBlendMode()));
+    io.WriteFieldDouble("TextureAlpha", element.GetAlpha());
+    LockedRead<int> indices(element.GetIndexArray());
+    OzmPodBuffer<int> ids;
+    ids.Resize(indices.mCount);
+    if (element.GetReferenceMode() == Element::eIndexToDirect)
+    {
+        // Each direct item's position among the node's textures, found once.
+        const OzmCriteria textures = OzmCriteria::ObjectType(OzmTexture::ClassId);
+        const int connected = node->GetSrcObjectCount(textures);
+        LockedRead<OzmTexture*> direct(element.GetDirectArray());
+        OzmPodBuffer<int> positions;
+        positions.Resize(direct.mCount);
+        for (int d = 0; d < direct.mCount; ++d)
+        {
+            positions.SetAt(d, -1);
+            for (int t = 0; t < connected; ++t)
+                if (node->GetSrcObject(textures, t) == direct.mData[d])
+                {
+                    positions.SetAt(d, t);
+                    break;
+                }
+        }
+        for (int i = 0; i < indices.mCount; ++i)
+        {
+            const int index = indices.mData[i];
+            ids.SetAt(i, index >= 0 && index < direct.mCount ? positions.GetAt(index) : -1);
+        }
+    }
+    else
+        for (int i = 0; i < indices.mCount; ++i) ids.SetAt(i, indices.mData[i]);
+    io.BeginFieldWrite("TextureId");
+    OzmWriteFieldArray(io, indices.mCount, ids.GetArray());
+    io.EndFieldWrite();
+    EndElement(io);
 }
 
 }  // namespace
@@ -330,8 +421,11 @@ void WriteLayerElements(WriteState& state, const OzmLayerContainer* geometry)
                     if (shape || (mapping != Element::eByPolygon && mapping != Element::eByEdge) ||
                         e->GetReferenceMode() != Element::eDirect)
                         return;
-                    BeginElement(state, "LayerElementSmoothing", e, 8, 102);
-                    WriteDirectValues(io, "Smoothing", e->GetDirectArray());
+                    BeginElement(state, "LayerElementSmoothing", e, 8, state.mBoolSmoothing ? 101 : 102);
+                    if (state.mBoolSmoothing)
+                        WriteSmoothingBools(io, e->GetDirectArray());
+                    else
+                        WriteDirectValues(io, "Smoothing", e->GetDirectArray());
                     EndElement(io);
                 });
         forEach([](OzmLayer* l) { return l->GetUserData(); },
@@ -373,6 +467,13 @@ void WriteLayerElements(WriteState& state, const OzmLayerContainer* geometry)
                 }
                 EndElement(io);
             });
+    if (!shape && HoldsTextureElements(state.mExportVersion))
+        for (int c = 0; c < kChannelCount; ++c)
+        {
+            const auto channel = Element::EType(kFirstChannel + c);
+            forEach([channel](OzmLayer* l) { return l->GetTextures(channel); },
+                    [&](OzmLayerElementTexture* e) { WriteTextureElement(state, *geometry, kTextureNames[c], *e, c); });
+        }
 }
 
 namespace {
@@ -416,7 +517,13 @@ void WriteLayers(WriteState& state, const OzmLayerContainer* geometry)
         for (int c = 0; c < kChannelCount; ++c)
         {
             const auto channel = Element::EType(kFirstChannel + c);
-            if (layer->GetLayerElementOfType(channel)) WriteLayerEntry(io, kTextureNames[c], 0);
+            if (const Element* texture = layer->GetLayerElementOfType(channel))
+            {
+                // Without texture records the reader makes an all-same
+                // element for entry 0.
+                const int number = HoldsTextureElements(state.mExportVersion) ? state.mTable.Find(texture) : 0;
+                if (number >= 0) WriteLayerEntry(io, kTextureNames[c], number);
+            }
             if (const Element* uv = layer->GetLayerElementOfType(channel, true))
             {
                 int number = state.mTable.Find(uv);
@@ -464,7 +571,12 @@ int ReadIndexArray(ReadState& state, const char* field, E* element, const char* 
                         : 0;
     // valueCount, when given, is the count of values the indices name (the
     // columns of user data); else the direct array's.
-    const int high = element->GetReferenceMode() == Element::eDirect
+    // Texture ids name the node's textures, not the element's direct
+    // array: they are bounded by the mapping's count (not at all when all
+    // polygons share one).
+    constexpr bool texture = std::is_same_v<E, OzmLayerElementTexture>;
+    const int high = texture ? (mapping == Element::eAllSame ? INT_MAX : expected - 1)
+                     : element->GetReferenceMode() == Element::eDirect
                          ? expected - 1
                          : (valueCount >= 0 ? valueCount : element->GetDirectArray().GetCount()) - 1;
     char message[160];
@@ -747,7 +859,35 @@ struct ReadLists
 {
     OzmArray<Element*> mKinds[14];
     OzmArray<Element*> mUVs[kChannelCount];
+    OzmArray<Element*> mTextures[kChannelCount];
 };
+
+// Only elements whose "TextureId" gave an index are kept (and numbered);
+// the others are dropped.
+void ReadTextureElements(ReadState& state, const char* record, OzmArray<Element*>& list)
+{
+    OzmIO& io = state.mIO;
+    while (io.BeginFieldRead(record))
+    {
+        OzmLayerElementTexture* element = OzmLayerElementTexture::Create(state.mGeometry, "");
+        int ids = 0;
+        if (element && io.BeginBlockRead())
+        {
+            ReadHead(state, element);
+            element->SetBlendMode(
+                OzmLayerElementTexture::EBlendMode(BlendFromName(io.ReadFieldString("BlendMode", ""))));
+            element->SetAlpha(io.ReadFieldDouble("TextureAlpha", 0.0));
+            if (element->GetReferenceMode() != Element::eDirect)
+                ids = ReadIndexArray(state, "TextureId", element, "Texture");
+            io.EndBlockRead();
+        }
+        io.EndFieldRead();
+        if (ids > 0)
+            list.Add(element);
+        else if (element)
+            element->Destroy();
+    }
+}
 
 }  // namespace
 void ReadLayerElements(ReadState& state)
@@ -862,19 +1002,23 @@ void ReadLayerElements(ReadState& state)
             }
             io.EndFieldRead();
         }
+    if (state.mTextureElements)
+        for (int c = 0; c < kChannelCount; ++c) ReadTextureElements(state, kTextureNames[c], lists.mTextures[c]);
 
     OzmGeometryBase* geometry = state.mGeometry;
     while (io.BeginFieldRead("Layer"))
     {
         const int n = io.ReadValueInt();
+        // Each record makes at most one layer, also when all its elements
+        // were left out of the file, so the next keeps its number.
+        if (n >= 0 && geometry->GetLayer(n) == nullptr) geometry->CreateLayer();
+        OzmLayer* layer = n >= 0 ? geometry->GetLayer(n) : nullptr;
         if (io.BeginBlockRead())
         {
             while (io.BeginFieldRead("LayerElement"))
             {
                 if (io.BeginBlockRead())
                 {
-                    if (n >= 0 && geometry->GetLayer(n) == nullptr) geometry->CreateLayer();
-                    OzmLayer* layer = n >= 0 ? geometry->GetLayer(n) : nullptr;
                     char type[64];
                     std::snprintf(type, sizeof(type), "%s", io.ReadFieldString("Type", ""));
                     const int typed = io.ReadFieldInt("TypedIndex", 0);
@@ -904,7 +1048,10 @@ void ReadLayerElements(ReadState& state)
                             if (std::strcmp(type, kTextureNames[c]) == 0)
                             {
                                 done = true;
-                                if (typed == 0)
+                                if (typed < lists.mTextures[c].GetCount())
+                                    layer->SetTextures(
+                                        channel, static_cast<OzmLayerElementTexture*>(lists.mTextures[c].GetAt(typed)));
+                                else if (typed == 0)
                                     if (auto* texture = OzmLayerElementTexture::Create(geometry, ""))
                                     {
                                         texture->SetMappingMode(Element::eAllSame);

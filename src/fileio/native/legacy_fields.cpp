@@ -192,3 +192,85 @@ void OzmCollectChangedControlPoints(const OzmVector4* a, int countA, const OzmVe
         // Written so that not-a-number compares different.
         if (!(a[i][0] == b[i][0]) || !(a[i][1] == b[i][1]) || !(a[i][2] == b[i][2])) indices.Add(i);
 }
+
+void OzmWriteGlobalSettings5(OzmIO& io, OzmScene& scene)
+{
+    OzmGlobalSettings* settings = scene.GetGlobalSettings();
+    if (!settings) return;
+    io.BeginFieldWrite("RendererSetting");
+    io.BeginBlockWrite();
+    io.WriteFieldString("DefaultCamera", settings->GetDefaultCamera().Buffer());
+    io.WriteFieldInt("DefaultViewingMode", int(scene.GlobalCameraSettings().GetDefaultViewingMode()));
+    io.EndBlockWrite();
+    io.EndFieldWrite();
+    io.BeginFieldWrite("Settings");
+    io.BeginBlockWrite();
+    const int mode = int(settings->GetTimeMode());
+    io.WriteFieldInt("TimeMode", OzmTimeModeToCode(mode));
+    io.WriteFieldString("FrameRate", OzmTimeModeName(mode));
+    io.WriteFieldInt("TimeFormat", int(settings->GetTimeProtocol()));
+    io.WriteFieldInt("SnapOnFrames", settings->GetSnapOnFrameMode());
+    io.WriteFieldInt("ReferenceTimeIndex", settings->GetCurrentTimeMarker());
+    const int markers = settings->GetTimeMarkerCount();
+    for (int i = 0; i < markers; ++i)
+    {
+        const OzmGlobalSettings::TimeMarker marker = settings->GetTimeMarker(i);
+        io.BeginFieldWrite("TimeMarker");
+        io.WriteValueString(marker.mName.Buffer());
+        io.BeginBlockWrite();
+        io.WriteFieldTime("Time", marker.mTime);
+        io.WriteFieldInt("Loop", marker.mLoop ? 1 : 0);
+        io.EndBlockWrite();
+        io.EndFieldWrite();
+    }
+    io.EndBlockWrite();
+    io.EndFieldWrite();
+}
+
+void OzmReadGlobalSettings5(OzmIO& io, OzmScene& scene, bool legacyLayout)
+{
+    OzmGlobalSettings* settings = scene.GetGlobalSettings();
+    OzmGlobalCameraSettings& cameras = scene.GlobalCameraSettings();
+    if (EnterRecord(io, "RendererSetting"))
+    {
+        if (io.BeginFieldRead("DefaultCamera"))
+        {
+            const OzmString name = OzmMapDefaultCameraName(OzmObject::StripPrefix(io.ReadValueString()));
+            io.EndFieldRead();
+            if (!legacyLayout && settings) settings->SetDefaultCamera(name.Buffer());
+            cameras.SetDefaultCamera(name.Buffer());
+        }
+        const int viewing = io.ReadFieldInt("DefaultViewingMode", int(cameras.GetDefaultViewingMode()));
+        cameras.SetDefaultViewingMode(OzmGlobalCameraSettings::EViewingMode(viewing));
+        LeaveRecord(io);
+    }
+    if (!settings || !EnterRecord(io, "Settings")) return;
+    const char* frameRate = io.ReadFieldString("FrameRate", "0.0");
+    if (std::strcmp(frameRate, "0.0") != 0)
+        settings->SetTimeMode(OzmTimeModeFromName(frameRate));
+    else if (io.BeginFieldRead("TimeMode"))
+    {
+        settings->SetTimeMode(OzmTimeModeFromCode(io.ReadValueInt()));
+        io.EndFieldRead();
+    }
+    settings->SetTimeProtocol(OzmTime::EProtocol(io.ReadFieldInt("TimeFormat", int(settings->GetTimeProtocol()))));
+    settings->SetSnapOnFrameMode(io.ReadFieldInt("SnapOnFrames", settings->GetSnapOnFrameMode()));
+    const int current = io.ReadFieldInt("ReferenceTimeIndex", settings->GetCurrentTimeMarker());
+    settings->RemoveAllTimeMarkers();
+    while (io.BeginFieldRead("TimeMarker"))
+    {
+        OzmGlobalSettings::TimeMarker marker;
+        marker.mName = OzmObject::StripPrefix(io.ReadValueString());
+        if (io.BeginBlockRead())
+        {
+            marker.mTime = io.ReadFieldTime("Time");
+            marker.mLoop = io.ReadFieldInt("Loop", 0) != 0;
+            io.EndBlockRead();
+        }
+        settings->AddTimeMarker(marker);
+        io.EndFieldRead();
+    }
+    // An index outside the markers leaves none current.
+    if (settings->GetTimeMarkerCount() > 0) settings->SetCurrentTimeMarker(current);
+    LeaveRecord(io);
+}

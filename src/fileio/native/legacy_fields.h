@@ -36,3 +36,12 @@ int OzmReferenceModeFromName(const char* word);
 // as different) over the points both arrays hold.
 void OzmCollectChangedControlPoints(const OzmVector4* a, int countA, const OzmVector4* b, int countB,
                                     OzmArray<int>& indices);
+
+// The global settings records of version-5 files: "RendererSetting"
+// (default camera and viewing mode) and "Settings" (time mode, protocol,
+// snapping, time markers).
+// Seam(OzmCamera): the producer cameras of "Settings" wait for the camera records
+void OzmWriteGlobalSettings5(OzmIO& io, OzmScene& scene);
+// Reads both records of the current block; legacyLayout gives the default
+// camera to the camera settings only, else to the global settings too.
+void OzmReadGlobalSettings5(OzmIO& io, OzmScene& scene, bool legacyLayout);

@@ -58,15 +58,16 @@ void WriteControlPoints(OzmIO& io, const char* field, int count, const OzmVector
     io.EndFieldWrite();
 }
 
-void WriteLayerSection(OzmIO& io, const OzmLayerContainer& geometry, int exportVersion)
+void WriteLayerSection(OzmIO& io, const OzmLayerContainer& geometry, int exportVersion, bool boolSmoothing)
 {
     io.WriteFieldInt("GeometryVersion", 124);
     WriteState state(io, exportVersion);
+    state.mBoolSmoothing = boolSmoothing;
     WriteLayerElements(state, &geometry);
     WriteLayers(state, &geometry);
 }
 
-void WriteMesh(OzmIO& io, const OzmMesh& mesh, int exportVersion)
+void WriteMesh(OzmIO& io, const OzmMesh& mesh, int exportVersion, bool boolSmoothing)
 {
     if (mesh.GetControlPointsCount() <= 0) return;
     if (mesh.GetMeshSmoothness() >= OzmMesh::eMedium)
@@ -120,7 +121,7 @@ void WriteMesh(OzmIO& io, const OzmMesh& mesh, int exportVersion)
         OzmWriteFieldArray(io, edges.GetCount(), edges.GetArray());
         io.EndFieldWrite();
     }
-    WriteLayerSection(io, mesh, exportVersion);
+    WriteLayerSection(io, mesh, exportVersion, boolSmoothing);
 }
 
 bool ReadMesh(ReadState& state, OzmMesh& mesh)

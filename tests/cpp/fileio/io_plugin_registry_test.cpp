@@ -35,8 +35,8 @@ public:
 };
 
 OzmStatus sStatus;
-const char* sExtensions[] = {"abc", "ABD", "abe", nullptr};
-const char* sDescriptions[] = {"Alpha (*.abc)", "Beta (*.abd)", "Gamma (*.abe)", nullptr};
+const char* sExtensions[] = {"abx", "ABD", "abe", nullptr};
+const char* sDescriptions[] = {"Alpha (*.abx)", "Beta (*.abd)", "Gamma (*.abe)", nullptr};
 const char* sOtherExtensions[] = {"abd", nullptr};
 const char* sOtherDescriptions[] = {"Replacement (*.abd)", nullptr};
 unsigned char sYes = 1;
@@ -161,13 +161,13 @@ TEST_F(OzmIOPluginRegistryTest, OutsideTheTableEveryAnswerIsNone)
 
 TEST_F(OzmIOPluginRegistryTest, LookupsIgnoreLetterCase)
 {
-    EXPECT_EQ(mRegistry.FindReaderIDByExtension("ABC"), mBase);
+    EXPECT_EQ(mRegistry.FindReaderIDByExtension("ABX"), mBase);
     EXPECT_EQ(mRegistry.FindReaderIDByExtension("abd"), mBase + 1);
     EXPECT_EQ(mRegistry.FindReaderIDByExtension("abf"), -1);
     EXPECT_EQ(mRegistry.FindReaderIDByExtension(nullptr), -1);
     EXPECT_EQ(mRegistry.FindReaderIDByDescription("gamma (*.ABE)"), mBase + 2);
     EXPECT_EQ(mRegistry.FindReaderIDByDescription("Gamma"), -1);
-    EXPECT_EQ(mRegistry.FindWriterIDByExtension("abc"), -1);
+    EXPECT_EQ(mRegistry.FindWriterIDByExtension("abx"), -1);
 }
 
 TEST_F(OzmIOPluginRegistryTest, DetectionLooksAtTheTextAfterTheLastDot)
@@ -183,7 +183,7 @@ TEST_F(OzmIOPluginRegistryTest, DetectionLooksAtTheTextAfterTheLastDot)
         {"/data/scene.abd", true, mBase + 1},
         {"scene.unknown", false, -1},
         {"scene.", false, -1},            // the empty extension
-        {"folder.abc/scene", false, -1},  // the dot of a folder counts
+        {"folder.abx/scene", false, -1},  // the dot of a folder counts
         {"scene", false, 99},             // no dot: the id is left alone
         {nullptr, false, 99},
     };

@@ -9,16 +9,27 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "animation/character/character.h"
+#include "animation/character/constraint_axis.h"
 #include "fileio/exporter.h"
 #include "fileio/importer.h"
 #include "fileio/io_settings.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/v5/reader_ozm5.h"
 #include "fileio/native/v5/writer_ozm5.h"
+#include "fileio/native/v7/writer_ozm7.h"
+#include "fileio/ozm_io_header_info.h"
+#include "geometry/thumbnail.h"
 #include "objects/data_type.h"
+#include "objects/document_info.h"
 #include "objects/manager.h"
 #include "objects/status.h"
+#include "scenegraph/global_light_settings.h"
+#include "scenegraph/global_settings.h"
+#include "scenegraph/light.h"
 #include "scenegraph/marker.h"
 #include "scenegraph/node.h"
 #include "scenegraph/node_attribute.h"
@@ -518,4 +529,311 @@ TEST(V5Fixtures, RepeatedNamesAndUnknownWords)
     EXPECT_EQ(other->GetCullingType(), OzmNode::eCullingOff);
     ASSERT_NE(other->GetSkeleton(), nullptr);
     EXPECT_EQ(other->GetSkeleton()->GetSkeletonType(), OzmSkeleton::eEffector);
+}
+
+// Version-5 files keep spot angles only in "HotSpot"/"Cone angle", have no
+// character versions and link constrained objects the older way round: the
+// repairs after a read take all three over, whatever the scene already holds.
+TEST(V5Repairs, OlderSceneRepairsUseTheVersion5Rules)
+{
+    World world;
+    OzmLight* light = OzmLight::Create(world.scene, "spot");
+    const double own = 5.0;
+    light->InnerAngle.Set(&own, eOzmDouble);
+    OzmProperty hotSpot = OzmProperty::Create(light->RootProperty, OzmDoubleDT, "HotSpot", "");
+    const double thirty = 30.0;
+    hotSpot.Set(&thirty, eOzmDouble);
+
+    OzmCharacter* character = OzmCharacter::Create(world.scene, "Hero");
+    OzmProperty roll = character->RootProperty.Find("LeftLegRoll");
+    ASSERT_TRUE(roll.IsValid());
+    roll.Set(&thirty, eOzmDouble);
+
+    OzmNode* target = AddNode(world.scene, world.scene->GetRootNode(), "target");
+    auto* position = OzmConstraintPosition::Create(world.scene, "Position");
+    OzmProperty constrained = position->RootProperty.Find("Constrained Object");
+    ASSERT_TRUE(constrained.IsValid());
+    ASSERT_TRUE(constrained.ConnectDstObject(target));
+
+    OzmReaderOzm5::FinishScene(*world.scene, true);
+    EXPECT_EQ(light->InnerAngle.Get(), 30.0);
+    double rollValue = 0.0;
+    ASSERT_TRUE(roll.Get(&rollValue, eOzmDouble));
+    EXPECT_EQ(rollValue, 70.0);
+    EXPECT_EQ(character->GetVersion(), OzmCharacter::kInitialVersion);
+    EXPECT_EQ(position->GetConstrainedObject(), target);
+    EXPECT_EQ(constrained.GetDstObjectCount(), 0);
+}
+
+// A file of the writer's own ends with a summary section: the options are
+// known without loading the scene, and the scene information (with its
+// thumbnail) comes back from the summary and from the scene itself. Only an
+// exact template mark after the name space makes a template.
+TEST(V5Summary, OptionsAndSceneInfoComeFromTheSummary)
+{
+    struct Case
+    {
+        const char* mark;
+        bool isTemplate;
+    };
+    for (const Case c : {Case{"ns:~ozmexport~", true}, Case{"~ozmexport~", true}, Case{"~ozmexport~x", false}})
+    {
+        SCOPED_TRACE(c.mark);
+        TempFolder folder;
+        World world;
+        BuildScene(world);
+        AddNode(world.scene, world.scene->GetRootNode(), c.mark);
+        OzmDocumentInfo* info = OzmDocumentInfo::Create(world.manager, "");
+        info->mTitle = "Title";
+        info->mAuthor = "Author";
+        OzmThumbnail* thumbnail = OzmThumbnail::Create(world.manager, "");
+        thumbnail->SetSize(OzmThumbnail::e64x64);
+        ASSERT_NE(thumbnail->GetImageData(), nullptr);
+        for (int i = 0; i < thumbnail->GetSizeInBytes(); ++i) thumbnail->GetImageData()[i] = (unsigned char)(i * 7);
+        info->SetSceneThumbnail(thumbnail);
+        world.scene->SetDocumentInfo(info);
+        const int models = world.scene->GetRootNode()->GetChildCount(true);
+        OzmStatus status;
+        const std::string path = folder / "summary.ozm";
+        ASSERT_TRUE(Save(world, path, status)) << status.GetErrorString();
+        const std::string bytes = ReadBytes(path);
+
+        World other;
+        OzmIOSettings* in = OzmIOSettings::Create(other.manager, "in");
+        OzmStatus readStatus;
+        OzmReaderOzm5 reader(*other.manager, nullptr, 0, readStatus);
+        reader.SetIOSettings(in);
+        ASSERT_TRUE(reader.FileOpen(path.c_str()));
+        // Found without parsing the scene.
+        ASSERT_TRUE(reader.GetReadOptions(false));
+        EXPECT_EQ(in->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Template", !c.isTemplate), c.isTemplate);
+        EXPECT_FALSE(in->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Password_Enable", true));
+        EXPECT_EQ(in->GetIntProp("Import|AdvOptGrp|FileFormat|Ozm|Model_Count", 0), models);
+        ASSERT_NE(reader.GetSceneInfo(), nullptr);
+        EXPECT_STREQ(reader.GetSceneInfo()->mTitle.Buffer(), "Title");
+        ASSERT_TRUE(reader.Read(other.scene)) << readStatus.GetErrorString();
+        reader.FileClose();
+        const OzmDocumentInfo* back = other.scene->GetDocumentInfo();
+        ASSERT_NE(back, nullptr);
+        EXPECT_STREQ(back->mAuthor.Buffer(), "Author");
+        const OzmThumbnail* pixels = back->GetSceneThumbnail();
+        ASSERT_NE(pixels, nullptr);
+        ASSERT_EQ(pixels->GetSizeInBytes(), thumbnail->GetSizeInBytes());
+        EXPECT_EQ(std::memcmp(pixels->GetImageData(), thumbnail->GetImageData(), size_t(pixels->GetSizeInBytes())), 0);
+        EXPECT_EQ(ReadBytes(path), bytes);
+    }
+}
+
+// Files of other writers have no summary: the options come from the main
+// section when asked to parse, and not at all otherwise (the model count
+// is of the top-level models, which the 5.8 layout keeps in its objects).
+TEST(V5Summary, FilesWithoutSummaryAreScanned)
+{
+    for (const char* file : {"legacy_5000.ozm", "legacy_5800.ozm"})
+    {
+        SCOPED_TRACE(file);
+        World world;
+        OzmIOSettings* in = OzmIOSettings::Create(world.manager, "in");
+        OzmStatus status;
+        OzmReaderOzm5 reader(*world.manager, nullptr, 0, status);
+        reader.SetIOSettings(in);
+        ASSERT_TRUE(reader.FileOpen((kDataDir + file).c_str()));
+        EXPECT_FALSE(reader.GetReadOptions(false));
+        EXPECT_TRUE(reader.GetReadOptions(true));
+        EXPECT_GT(in->GetIntProp("Import|AdvOptGrp|FileFormat|Ozm|Model_Count", 0), 0);
+        EXPECT_EQ(reader.GetSceneInfo(), nullptr);
+        EXPECT_TRUE(reader.Read(world.scene)) << status.GetErrorString();
+        reader.FileClose();
+    }
+}
+
+// The scene-wide settings travel with the scene: ambient light, fog (whose
+// alpha these files keep at 1), time mode, time markers with the current one.
+TEST(V5GlobalSettings, EnvironmentAndTimeSettingsComeBack)
+{
+    TempFolder folder;
+    World world;
+    BuildScene(world);
+    OzmGlobalSettings& global = *world.scene->GetGlobalSettings();
+    global.SetAmbientColor(OzmColor(0.1, 0.2, 0.3, 0.5));
+    global.SetTimeMode(OzmTime::eFrames24);
+    for (const char* name : {"a", "b", "c"})
+    {
+        OzmGlobalSettings::TimeMarker marker;
+        marker.mName = name;
+        marker.mTime.SetSecondDouble(double(name[0] - 'a') + 0.5);
+        marker.mLoop = name[0] == 'b';
+        global.AddTimeMarker(marker);
+    }
+    ASSERT_TRUE(global.SetCurrentTimeMarker(2));
+    OzmGlobalLightSettings& light = world.scene->GlobalLightSettings();
+    light.SetFogEnable(true);
+    light.SetFogColor(OzmColor(0.25, 0.5, 0.75, 0.0));
+    OzmStatus status;
+    const std::string path = folder / "settings.ozm";
+    ASSERT_TRUE(Save(world, path, status)) << status.GetErrorString();
+
+    World other;
+    OzmStatus readStatus;
+    ASSERT_TRUE(Import(other, path, readStatus)) << readStatus.GetErrorString();
+    OzmGlobalSettings& back = *other.scene->GetGlobalSettings();
+    EXPECT_EQ(back.GetTimeMode(), OzmTime::eFrames24);
+    const OzmColor ambient = back.GetAmbientColor();
+    EXPECT_DOUBLE_EQ(ambient.mGreen, 0.2);
+    ASSERT_EQ(back.GetTimeMarkerCount(), 3);
+    EXPECT_EQ(back.GetCurrentTimeMarker(), 2);
+    EXPECT_STREQ(back.GetTimeMarker(1).mName.Buffer(), "b");
+    EXPECT_TRUE(back.GetTimeMarker(1).mLoop);
+    EXPECT_EQ(back.GetTimeMarker(2).mTime, global.GetTimeMarker(2).mTime);
+    const OzmGlobalLightSettings& fog = other.scene->GlobalLightSettings();
+    EXPECT_TRUE(fog.GetFogEnable());
+    EXPECT_DOUBLE_EQ(fog.GetFogColor().mBlue, 0.75);
+    EXPECT_DOUBLE_EQ(fog.GetFogColor().mAlpha, 1.0);
+}
+
+// "Pivots" of a legacy model: each set's enabled flag and offsets land in
+// the node's pivot set of that index; the "Pivot" import option skips them.
+TEST(V5Fixtures, LegacyPivotsFillBothPivotSets)
+{
+    TempFolder folder;
+    const std::string path = folder / "pivots.ozm";
+    {
+        OzmStatus status;
+        OzmIO* io = OzmIO::Create(OzmIO::BinaryNormal, status);
+        OzmIOFileHeaderInfo header;
+        header.mCreationTimeStampPresent = false;
+        header.mFileVersion = 5800;
+        ASSERT_TRUE(io->CreateProjectFile(path.c_str(), nullptr, true, false, &header));
+        io->BeginFieldWrite("Model");
+        io->WriteValueString("Model::pivoted");
+        io->BeginBlockWrite();
+        io->WriteFieldInt("Version", 196);
+        io->BeginFieldWrite("Pivots");
+        io->BeginBlockWrite();
+        const double destination[3] = {1.0, 2.0, 3.0};
+        const double pre[3] = {10.0, 0.0, -10.0};
+        for (const char* set : {"Package", "File"})
+        {
+            io->BeginFieldWrite(set);
+            io->BeginBlockWrite();
+            io->WriteFieldInt("PivotEnabled", set[0] == 'F' ? 1 : 0);
+            io->WriteFieldDoubles("RotationPivot", set[0] == 'F' ? destination : pre, 3);
+            io->WriteFieldDoubles("PreRotation", pre, 3);
+            io->EndBlockWrite();
+            io->EndFieldWrite();
+        }
+        io->EndBlockWrite();
+        io->EndFieldWrite();
+        io->EndBlockWrite();
+        io->EndFieldWrite();
+        ASSERT_TRUE(io->CloseProject());
+        delete io;
+    }
+    for (const bool pivots : {true, false})
+    {
+        SCOPED_TRACE(pivots);
+        World world;
+        OzmIOSettings* settings = OzmIOSettings::Create(world.manager, "settings");
+        settings->SetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Pivot", pivots);
+        OzmStatus status;
+        ASSERT_TRUE(Import(world, path, status, settings)) << status.GetErrorString();
+        OzmNode* node = world.Node("pivoted");
+        ASSERT_NE(node, nullptr);
+        const OzmVector4 file = node->GetRotationPivot(OzmNode::eDestinationPivot);
+        const OzmVector4 package = node->GetPreRotation(OzmNode::eSourcePivot);
+        EXPECT_DOUBLE_EQ(file[1], pivots ? 2.0 : 0.0);
+        EXPECT_DOUBLE_EQ(package[2], pivots ? -10.0 : 0.0);
+        EXPECT_EQ(node->GetPivotState(OzmNode::eDestinationPivot) == OzmNode::ePivotActive, pivots);
+    }
+}
+
+std::string OzmPropertyText(const OzmProperty& property)
+{
+    OzmString text;
+    property.Get(&text, eOzmString);
+    return text.Buffer();
+}
+
+// The scene written in version 5 reads back as the same scene written in
+// version 7: every property of every node and of its attribute has the same
+// type and value (references: the same target), but for what the version-5
+// records cannot hold:
+// - one limit "Default" per kind sets both minimum and maximum (scaling
+//   defaults to 1) and one "Enable" switches every axis;
+// - the limits record always gives the rotation space for limits only;
+// - "Hidden" is the node's one display flag (Show follows visibility);
+// - marker colours are clamped to [0, 1];
+// - a node without attribute has no attribute index to keep.
+const char* const kVersion5Limits[] = {
+    "ScalingMin",      "ScalingMax",           "TranslationMinX", "TranslationMinY",           "TranslationMinZ",
+    "TranslationMaxX", "TranslationMaxY",      "TranslationMaxZ", "RotationSpaceForLimitOnly", "Show",
+    "Color",           "DefaultAttributeIndex"};
+
+bool IsVersion5Limit(const char* name)
+{
+    for (const char* limit : kVersion5Limits)
+        if (std::strcmp(limit, name) == 0) return true;
+    return false;
+}
+
+TEST(V5RoundTrip, SameSceneAsThroughVersion7)
+{
+    TempFolder folder;
+    World world;
+    BuildScene(world);
+    OzmStatus status;
+    const std::string v5 = folder / "scene5.ozm";
+    const std::string v7 = folder / "scene7.ozm";
+    ASSERT_TRUE(Save(world, v5, status)) << status.GetErrorString();
+    {
+        OzmWriterOzm7 writer(*world.manager, nullptr, OzmWriterOzm7::eBinary, 0, status);
+        ASSERT_TRUE(writer.FileCreate(v7.c_str()));
+        ASSERT_TRUE(writer.Write(world.scene)) << status.GetErrorString();
+        ASSERT_TRUE(writer.FileClose());
+    }
+    World five, seven;
+    OzmStatus readStatus;
+    ASSERT_TRUE(Import(five, v5, readStatus)) << readStatus.GetErrorString();
+    ASSERT_TRUE(Import(seven, v7, readStatus)) << readStatus.GetErrorString();
+
+    const int count = seven.scene->GetNodeCount();
+    ASSERT_EQ(five.scene->GetNodeCount(), count);
+    int compared = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        OzmNode* expected = seven.scene->GetNode(i);
+        OzmNode* node = i == 0 ? five.scene->GetRootNode() : five.Node(expected->GetName());
+        ASSERT_NE(node, nullptr) << expected->GetName();
+        const OzmNode* parent = node->GetParent();
+        EXPECT_STREQ(parent ? parent->GetName() : "", expected->GetParent() ? expected->GetParent()->GetName() : "");
+        std::vector<std::pair<OzmObject*, OzmObject*>> pairs{{expected, node}};
+        if (expected->GetNodeAttribute())
+        {
+            ASSERT_NE(node->GetNodeAttribute(), nullptr) << expected->GetName();
+            pairs.emplace_back(expected->GetNodeAttribute(), node->GetNodeAttribute());
+        }
+        for (auto [want, got] : pairs)
+            for (OzmProperty property = want->GetFirstProperty(); property.IsValid();
+                 property = want->GetNextProperty(property))
+            {
+                const OzmString name = property.GetName();
+                if (IsVersion5Limit(name.Buffer())) continue;
+                const OzmProperty back = got->RootProperty.Find(name.Buffer());
+                SCOPED_TRACE(std::string(expected->GetName()) + " " + name.Buffer());
+                ASSERT_TRUE(back.IsValid());
+                const EOzmType type = property.GetPropertyDataType().GetType();
+                EXPECT_EQ(back.GetPropertyDataType().GetType(), type);
+                if (type == eOzmReference)
+                {
+                    const OzmObject* target = property.GetSrcObject(0);
+                    const OzmObject* backTarget = back.GetSrcObject(0);
+                    EXPECT_STREQ(backTarget ? backTarget->GetName() : "", target ? target->GetName() : "");
+                }
+                else
+                    EXPECT_TRUE(back.CompareValue(property))
+                        << OzmPropertyText(back) << " vs " << OzmPropertyText(property);
+                ++compared;
+            }
+    }
+    EXPECT_GT(compared, 100);
 }

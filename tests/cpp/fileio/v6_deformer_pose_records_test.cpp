@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "base/amatrix.h"
 #include "fileio/native/v6/reader_ozm6.h"
 #include "fileio/native/v6/writer_ozm6.h"
+#include "geometry/cache.h"
 #include "geometry/cluster.h"
 #include "geometry/geometry_weighted_map.h"
 #include "geometry/mesh.h"
@@ -189,6 +191,44 @@ TEST(V6DeformerPoseLayout, ClusterPoseAndSetFieldsAsWritten)
 }
 
 // Written with its relations; read back as the map alone.
+// A cache whose absolute name is gone is found again next to the scene file
+// through its relative name; one whose file is still there, or whose moved
+// file does not exist either, keeps its names.
+TEST(V6DeformerPoseLayout, CacheMovedWithTheSceneIsFoundByItsRelativeName)
+{
+    TempFolder folder;
+    std::filesystem::create_directories(folder / "cache");
+    WriteBytes(folder / "cache/points.mc", "points");
+    WriteBytes(folder / "kept.mc", "kept");
+    struct Case
+    {
+        const char* relative;
+        std::string absolute;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"cache/points.mc", "/nowhere/old/cache/points.mc", folder / "cache/points.mc"},
+        {"cache/points.mc", folder / "kept.mc", folder / "kept.mc"},
+        {"cache/missing.mc", "/nowhere/old/cache/missing.mc", "/nowhere/old/cache/missing.mc"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.absolute);
+        World world;
+        OzmCache::Create(world.scene, "points")->SetCacheFileName(c.relative, c.absolute.c_str());
+        OzmStatus status;
+        ASSERT_TRUE(Save(world, folder / "scene.ozm", OzmWriterOzm6::eBinary, status)) << status.GetErrorString();
+        World back;
+        ASSERT_TRUE(Load(back, folder / "scene.ozm", status)) << status.GetErrorString();
+        OzmCache* cache = back.Find<OzmCache>();
+        ASSERT_NE(cache, nullptr);
+        OzmString relative, absolute;
+        cache->GetCacheFileName(relative, absolute);
+        EXPECT_STREQ(relative.Buffer(), c.relative);
+        EXPECT_EQ(std::string(absolute.Buffer()), c.expected);
+    }
+}
+
 TEST(V6DeformerPoseLayout, WeightedMapWritesItsRelationsAndReadsAsTheMap)
 {
     TempFolder folder;

@@ -19,6 +19,7 @@
 #include "fileio/native/v7/reader_ozm7.h"
 #include "fileio/native/v7/writer_ozm7.h"
 #include "geometry/blend_shape.h"
+#include "geometry/converter.h"
 #include "geometry/geometry_weighted_map.h"
 #include "geometry/layer.h"
 #include "geometry/layer_elements.h"
@@ -525,6 +526,145 @@ TEST(V6GeometryLayout, PolygonsNormalsAndLayersAsWritten)
     EXPECT_EQ(objects.Find("Geometry"), nullptr);
 }
 
+// Texture elements: blend words (tab included), alpha, ids as positions
+// among the node's textures (-1 for an index naming none), one record
+// per written element on its own layer; "Translucent" reads back as Normal.
+TEST(V6GeometryLayout, TextureElementsWrittenAndReadBack)
+{
+    TempFolder folder;
+    World world;
+    OzmMesh* mesh = world.AddMesh("quad");
+    AddPoints(mesh, 4);
+    AddPolygon(mesh, {0, 1, 2});
+    AddPolygon(mesh, {0, 2, 3});
+    mesh->CreateLayer();
+    mesh->CreateLayer();
+    using Texture = OzmLayerElementTexture;
+    auto* screen = Texture::Create(mesh, "screen");
+    screen->SetMappingMode(OzmLayerElement::eByPolygon);
+    screen->SetReferenceMode(OzmLayerElement::eIndexToDirect);
+    // No texture objects: the writer cannot hold them yet.
+    screen->GetIndexArray().Add(0);
+    screen->GetIndexArray().Add(-1);
+    screen->SetBlendMode(Texture::eScreen);
+    screen->SetAlpha(0.25);
+    mesh->GetLayer(0)->SetTextures(OzmLayerElement::eTextureDiffuse, screen);
+    auto* translucent = Texture::Create(mesh, "translucent");
+    translucent->SetMappingMode(OzmLayerElement::eAllSame);
+    translucent->SetReferenceMode(OzmLayerElement::eIndex);
+    translucent->GetIndexArray().Add(1);
+    translucent->SetBlendMode(Texture::eTranslucent);
+    mesh->GetLayer(1)->SetTextures(OzmLayerElement::eTextureDiffuse, translucent);
+
+    OzmStatus status;
+    ASSERT_TRUE(Save(world, folder / "tex.ozm", eV6Ascii, status)) << status.GetErrorString();
+    const Text text = Parse(ReadBytes(folder / "tex.ozm"));
+    const Field* model = nullptr;
+    for (const Field* each : text.top.Find("Objects")->All("Model"))
+        if (each->values[0] == "Model::quad") model = each;
+    ASSERT_NE(model, nullptr);
+    const auto records = model->All("LayerElementTexture");
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0]->values[0], "0");
+    EXPECT_EQ(records[0]->Find("BlendMode")->values[0], "Screen\t");
+    EXPECT_EQ(std::stod(records[0]->Find("TextureAlpha")->values[0]), 0.25);
+    EXPECT_EQ(records[0]->Find("TextureId")->values, (std::vector<std::string>{"-1", "-1"}));
+    EXPECT_EQ(records[1]->values[0], "1");
+    EXPECT_EQ(records[1]->Find("BlendMode")->values[0], "Translucent");
+    EXPECT_EQ(records[1]->Find("TextureId")->values, std::vector<std::string>{"1"});
+
+    for (Format format : {eV6Ascii, eV6Binary})
+    {
+        SCOPED_TRACE(format == eV6Ascii ? "ascii" : "binary");
+        const std::string path = folder / (format == eV6Ascii ? "tex.ozm" : "tex_binary.ozm");
+        if (format == eV6Binary)
+        {
+            ASSERT_TRUE(Save(world, path, format, status)) << status.GetErrorString();
+        }
+        World back;
+        OzmStatus readStatus;
+        ASSERT_TRUE(Load(back, path, format, readStatus)) << readStatus.GetErrorString();
+        EXPECT_FALSE(readStatus.Error()) << readStatus.GetErrorString();
+        OzmMesh* read = back.Find<OzmMesh>();
+        ASSERT_NE(read, nullptr);
+        ASSERT_EQ(read->GetLayerCount(), 2);
+        Texture* a = read->GetLayer(0)->GetTextures(OzmLayerElement::eTextureDiffuse);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->GetBlendMode(), Texture::eScreen);
+        EXPECT_EQ(a->GetAlpha(), 0.25);
+        EXPECT_EQ(a->GetMappingMode(), OzmLayerElement::eByPolygon);
+        ASSERT_EQ(a->GetIndexArray().GetCount(), 2);
+        EXPECT_EQ(a->GetIndexArray().GetAt(0), -1);
+        Texture* c = read->GetLayer(1)->GetTextures(OzmLayerElement::eTextureDiffuse);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->GetBlendMode(), Texture::eNormal);
+        EXPECT_EQ(c->GetReferenceMode(), OzmLayerElement::eIndex);
+    }
+}
+
+// The oldest export names know smoothing only by edge, as bools under
+// "Version" 101: by-polygon groups are converted first; later names keep
+// the groups as ints under 102. Both read back as written.
+TEST(V6GeometryLayout, SmoothingOfOldestExportNamesIsByEdgeBools)
+{
+    struct Case
+    {
+        const char* name;
+        const char* version;
+        const char* mapping;
+        std::vector<std::string> values;
+    };
+    // Two triangles over one shared edge (5 edges); groups 1 and 3 share
+    // bit 1, so every edge is smooth.
+    const Case cases[] = {{"OZM200611", "101", "ByEdge", {"1", "1", "1", "1", "1"}},
+                          {"OZM60_PW60", "101", "ByEdge", {"1", "1", "1", "1", "1"}},
+                          {"OZM200900", "102", "ByPolygon", {"1", "3"}}};
+    TempFolder folder;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        World world;
+        OzmMesh* mesh = world.AddMesh("pair");
+        AddPoints(mesh, 4);
+        AddPolygon(mesh, {0, 1, 2});
+        AddPolygon(mesh, {0, 2, 3});
+        mesh->CreateLayer();
+        auto* smoothing = OzmLayerElementSmoothing::Create(mesh, "");
+        smoothing->SetMappingMode(OzmLayerElement::eByPolygon);
+        smoothing->SetReferenceMode(OzmLayerElement::eDirect);
+        smoothing->GetDirectArray().Add(1);
+        smoothing->GetDirectArray().Add(3);
+        mesh->GetLayer(0)->SetSmoothing(smoothing);
+        OzmStatus status;
+        const std::string path = folder / (std::string(c.name) + ".ozm");
+        {
+            OzmWriterOzm6 writer(*world.manager, nullptr, OzmWriterOzm6::eASCII, 3, status);
+            ASSERT_TRUE(writer.SetFileExportVersion(OzmString(c.name)));
+            ASSERT_TRUE(writer.FileCreate(path.c_str()));
+            EXPECT_TRUE(writer.Write(world.scene)) << status.GetErrorString();
+            ASSERT_TRUE(writer.FileClose());
+        }
+        const Text text = Parse(ReadBytes(path));
+        const Field* element = nullptr;
+        for (const Field* model : text.top.Find("Objects")->All("Model"))
+            if (model->values[0] == "Model::pair") element = model->Find("LayerElementSmoothing");
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(element->Find("Version")->values[0], c.version);
+        EXPECT_EQ(element->Find("MappingInformationType")->values[0], c.mapping);
+        EXPECT_EQ(element->Find("Smoothing")->values, c.values);
+
+        World back;
+        OzmStatus readStatus;
+        ASSERT_TRUE(Load(back, path, eV6Ascii, readStatus)) << readStatus.GetErrorString();
+        EXPECT_FALSE(readStatus.Error()) << readStatus.GetErrorString();
+        OzmLayerElementSmoothing* read = back.Find<OzmMesh>()->GetLayer(0)->GetSmoothing();
+        ASSERT_NE(read, nullptr);
+        ASSERT_EQ(read->GetDirectArray().GetCount(), int(c.values.size()));
+        for (int i = 0; i < read->GetDirectArray().GetCount(); ++i)
+            EXPECT_EQ(std::to_string(read->GetDirectArray().GetAt(i)), c.values[size_t(i)]);
+    }
+}
+
 // ---- Checks of element records: one table --------------------------------------
 // A triangle with one element, saved as text; the case's field is given
 // other values; strict reading reports the exact text and leaves the
@@ -648,6 +788,24 @@ const ElementCase kElementCases[] = {
      [](OzmLayer& layer) -> OzmLayerElement* { return layer.GetHole(); },
      [](OzmLayer& layer) { return Items(layer.GetHole()); }, "Hole", "1,0,1",
      "[LayerElement] Bad number of elements in array (Hole)"},
+    {"texture-id-count",
+     [](OzmMesh& mesh, OzmLayer& layer) {
+         auto* e = Make<OzmLayerElementTexture>(mesh, OzmLayerElement::eByPolygon, OzmLayerElement::eIndex);
+         e->GetIndexArray().Add(0);
+         layer.SetTextures(OzmLayerElement::eTextureDiffuse, e);
+     },
+     [](OzmLayer& layer) -> OzmLayerElement* { return layer.GetTextures(OzmLayerElement::eTextureDiffuse); },
+     [](OzmLayer& layer) { return Items(layer.GetTextures(OzmLayerElement::eTextureDiffuse)); }, "TextureId", "0,0",
+     "[LayerElement] Bad number of elements in array (Texture)"},
+    {"texture-id-value",
+     [](OzmMesh& mesh, OzmLayer& layer) {
+         auto* e = Make<OzmLayerElementTexture>(mesh, OzmLayerElement::eByPolygon, OzmLayerElement::eIndex);
+         e->GetIndexArray().Add(0);
+         layer.SetTextures(OzmLayerElement::eTextureDiffuse, e);
+     },
+     [](OzmLayer& layer) -> OzmLayerElement* { return layer.GetTextures(OzmLayerElement::eTextureDiffuse); },
+     [](OzmLayer& layer) { return Items(layer.GetTextures(OzmLayerElement::eTextureDiffuse)); }, "TextureId", "4",
+     "[LayerElement] Bad value in array (Texture) would cause an out of bounds access"},
     {"visibility-count",
      [](OzmMesh& mesh, OzmLayer& layer) {
          auto* e = Make<OzmLayerElementVisibility>(mesh, OzmLayerElement::eByPolygon, OzmLayerElement::eDirect);
@@ -723,6 +881,15 @@ TEST_P(V6ElementChecks, GoodBadAndRelaxed)
         OzmMesh* back = world->Find<OzmMesh>();
         ASSERT_NE(back, nullptr);
         EXPECT_GT(c.items(*back->GetLayer(0)), 0) << readStatus.GetErrorString();
+        // The kept out-of-range values must not lead triangulation or the
+        // writers outside the arrays (the sanitizer build checks).
+        OzmGeometryConverter converter(world->manager);
+        EXPECT_NE(converter.Triangulate(back, false), nullptr);
+        for (Format format : {eV6Binary, eV7Binary})
+        {
+            OzmStatus writeStatus;
+            EXPECT_TRUE(Save(*world, mFolder / "again.ozm", format, writeStatus)) << writeStatus.GetErrorString();
+        }
     }
 }
 

@@ -127,10 +127,11 @@ TEST(V7PostImport, VertexCacheChannelTypesFollowTheirChannelsInterpretation)
         {"position", D::ePositions, D::ePositions},
         {"Points", D::eTangents, D::eTangents},
     };
+    // The manager installs the real back ends; the fakes come after it.
+    World world;
     FakeCacheBackends fakes;
     TempFolder folder;
     WriteBytes(folder / "run.xml", "<cache/>");
-    World world;
     std::vector<D*> deformers;
     std::vector<OzmCache*> caches;
     for (size_t i = 0; i < std::size(cases); ++i)

@@ -123,11 +123,17 @@ TEST_F(CacheTest, OpeningRefusesABadRateAndAlembicWriting)
     EXPECT_FALSE(mStatus.Error());
 }
 
-// No back end is registered: opening fails the way a format's own failure
-// does, and never pretends to have opened a file.
+// With no back end registered, opening fails the way a format's own
+// failure does, and never pretends to have opened a file.
 TEST_F(CacheTest, WithoutBackEndsOpeningFailsHonestly)
 {
-    ASSERT_EQ(OzmGetCacheBackendFactories().mChannelFile, nullptr);
+    const OzmCacheBackendFactories installed = OzmGetCacheBackendFactories();
+    OzmSetCacheBackendFactories(OzmCacheBackendFactories());
+    struct Restore
+    {
+        const OzmCacheBackendFactories& factories;
+        ~Restore() { OzmSetCacheBackendFactories(factories); }
+    } restore{installed};
     TempFolder folder;
     NameChannelCache(folder);
     EXPECT_FALSE(mCache->OpenFileForRead(&mStatus));

@@ -155,6 +155,8 @@ void OzmReaderOzm5Impl::ReadModel(OzmNode& node)
     {
         ReadModelLimits(node);
         if (!mSettings || mSettings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Pivot", true)) ReadModelPivots(node);
+        // The fields fill the node's pivot data; its properties follow them.
+        node.SyncPropertiesFromPivotData();
     }
     else
     {

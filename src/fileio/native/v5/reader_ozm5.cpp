@@ -1,9 +1,14 @@
 #include "fileio/native/v5/reader_ozm5.h"
 
+#include "animation/scene_validator.h"
 #include "base/path_utils.h"
 #include "fileio/importer.h"
 #include "fileio/io_settings.h"
+#include "fileio/native/attribute_fields.h"
+#include "fileio/native/legacy_fields.h"
+#include "fileio/native/older_file_repairs.h"
 #include "fileio/native/ozm_io.h"
+#include "fileio/native/summary_records.h"
 #include "fileio/native/v5/model_records5.h"
 #include "objects/document.h"
 #include "objects/status.h"
@@ -22,6 +27,14 @@ OzmReaderOzm5::~OzmReaderOzm5()
     if (mIO) FileClose();
     delete mIO;
     for (int i = 0; i < mTakeInfos.GetCount(); ++i) delete mTakeInfos.GetAt(i);
+    ReplaceSceneInfo(nullptr);
+}
+
+void OzmReaderOzm5::ReplaceSceneInfo(OzmDocumentInfo* info)
+{
+    OzmDocumentInfo* held = mSceneInfo.Get();
+    mSceneInfo = info;
+    if (held && held != info) held->Destroy();
 }
 
 bool OzmReaderOzm5::IsVersion5File(const char* fileName, OzmUserStream* stream, void* streamData)
@@ -150,16 +163,44 @@ bool OzmReaderOzm5::GetReadOptions(OzmIO* codec, bool parseFileAsNeeded)
     }
     // The options come from the file; the file itself is never written
     // here (no summary is appended to a file that is being read).
-    // Seam(OzmTakeInfo): the summary's take list and counts wait for the take records
+    OzmIOSettings* settings = GetIOSettings();
     if (io->GetCurrentSection() < 0)
     {
+        OzmDocumentInfo* info = mSceneInfo.Get();
+        mSceneInfo = nullptr;
+        const bool summary = OzmReadSummarySection(*io, GetManager(), settings, mTakeInfos, info);
+        mSceneInfo = info;
+        if (summary)
+        {
+            DetectLegacyLayout(*io, true);
+            return true;
+        }
         if (!parseFileAsNeeded) return false;
         if (!io->SelectMainSection()) return false;
         DetectLegacyLayout(*io, false);
+        ScanSummaryFields(*io);
         io->FinishSection();
         return true;
     }
-    return parseFileAsNeeded;
+    if (!parseFileAsNeeded) return false;
+    ScanSummaryFields(*io);
+    return true;
+}
+
+void OzmReaderOzm5::ScanSummaryFields(OzmIO& io)
+{
+    OzmScanSummaryFields(io, GetIOSettings(), mTakeInfos);
+    // The scene info of a file without a summary is the one it persists.
+    if (io.BeginFieldRead("SceneGenericPersistence"))
+    {
+        if (io.BeginBlockRead())
+        {
+            ReplaceSceneInfo(OzmReadSceneInfoRecord5(io, GetManager()));
+            io.EndBlockRead();
+        }
+        io.EndFieldRead();
+    }
+    io.ClearCurrentBlock();
 }
 
 bool OzmReaderOzm5::Read(OzmDocument* document)
@@ -227,20 +268,73 @@ bool OzmReaderOzm5::ReadScene(OzmDocument* document, OzmIO& io, bool embedded)
     OzmReaderOzm5Impl impl(io, GetManager(), status, settings);
     OzmNode* root = scene.GetRootNode();
     if (!root) return false;
-    bool read;
+    bool read = true;
     if (io.IsLegacyLayout())
         read = impl.ReadModels() && impl.ResolveLegacyLinks(*root);
     else
-    {
         impl.ReadObjects(scene, *root);
-        read = impl.ReadConnections();
-    }
+    if (read) ReadSceneGenericPersistence(scene, io);
+    if (read && (!settings || settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Global_Settings", true)))
+        ReadGlobalSettings(scene, io);
+    if (read && !io.IsLegacyLayout()) read = impl.ReadConnections();
     if (!read)
     {
         if (!status.Error()) status.SetCode(OzmStatus::eInvalidFile, "File is corrupted");
         return false;
     }
     const bool relaxed = settings && settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|RelaxedOzmCheck", false);
+    if (!relaxed)
+    {
+        // The records refuse cycles as they link; this catches any the
+        // later passes could bring in.
+        OzmSceneValidator validator(&scene, &status, nullptr);
+        if (!validator.Validate(OzmSceneValidator::kCycles, false)) return false;
+    }
+    FinishScene(scene, io.IsLegacyLayout());
     if (!relaxed && status.GetCode() == OzmStatus::eInvalidFile) return false;
     return true;
+}
+
+void OzmReaderOzm5::ReadSceneGenericPersistence(OzmScene& scene, OzmIO& io)
+{
+    if (!io.BeginFieldRead("SceneGenericPersistence")) return;
+    if (io.BeginBlockRead())
+    {
+        // Seam(OzmCharacterPose): character, bind and rest poses read before the scene info
+        scene.SetDocumentInfo(OzmReadSceneInfoRecord5(io, GetManager()));
+        io.EndBlockRead();
+    }
+    io.EndFieldRead();
+}
+
+void OzmReaderOzm5::ReadGlobalSettings(OzmScene& scene, OzmIO& io)
+{
+    if (io.IsLegacyLayout())
+    {
+        OzmReadSceneEnvironment(io, scene);
+        OzmReadGlobalSettings5(io, scene, true);
+        return;
+    }
+    if (!io.BeginFieldRead("Version5")) return;
+    if (io.BeginBlockRead())
+    {
+        OzmReadSceneEnvironment(io, scene);
+        OzmReadGlobalSettings5(io, scene, false);
+        io.EndBlockRead();
+    }
+    io.EndFieldRead();
+}
+
+void OzmReaderOzm5::FinishScene(OzmScene& scene, bool legacyLayout)
+{
+    // Seam(OzmMaterialConverter): layer-element textures become material connections
+    // Seam(OzmCameraSwitcher): the switcher's camera indices are remapped to the scene's cameras
+    // Seam(OzmNativeLegacyRenaming): object names are decoded
+    if (!legacyLayout) OzmFixOlderSkeletonInheritType(&scene);
+    // These files keep spot angles only in the older properties.
+    OzmFixOlderLightAngles(&scene, OzmLightAngleRule::eAlwaysCopy);
+    // The files predate character versions: the whole upgrade runs.
+    OzmUpgradeSceneCharacters(&scene, true);
+    OzmReverseConstraintReferences(&scene);
+    // Seam(OzmGlobalCameraSettings): producer cameras taken from nodes, and their positions
 }

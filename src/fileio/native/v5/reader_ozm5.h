@@ -6,9 +6,12 @@
 
 #include "base/ozm_array.h"
 #include "fileio/reader.h"
+#include "objects/document_info.h"
+#include "objects/watched_pointer.h"
 
 class OzmImporter;
 class OzmIO;
+class OzmScene;
 class OzmTakeInfo;
 
 class OzmReaderOzm5 : public OzmReader
@@ -42,6 +45,7 @@ public:
     bool GetAxisInfo(OzmAxisSystem*, OzmSystemUnit*) override { return false; }
     bool GetStatistics(OzmStatistics*) override { return false; }
     OzmArray<OzmTakeInfo*>* GetTakeInfo() override { return &mTakeInfos; }
+    OzmDocumentInfo* GetSceneInfo() override { return mSceneInfo; }
 
     // Whether the file (by name, or on the stream) is of major version 5 or
     // below; the stream is left closed.
@@ -50,12 +54,28 @@ public:
     // files whose main section has no "Definitions". With selectMain the
     // main section is selected for the test and released again.
     static void DetectLegacyLayout(OzmIO& io, bool selectMain);
+    // The repairs a scene read from these files gets after its records:
+    // skeleton inherit types (5.8 layout), spot angles from "HotSpot" and
+    // "Cone angle" whenever present, the full character upgrade, and
+    // constraint references turned into today's direction.
+    static void FinishScene(OzmScene& scene, bool legacyLayout);
 
 private:
     bool Open(const char* fileName, OzmUserStream* stream, void* streamData);
     bool ReadScene(OzmDocument* document, OzmIO& io, bool embedded);
+    // The "SceneGenericPersistence" block of the current block: the
+    // document's information (and the reader's copy) from its scene info.
+    void ReadSceneGenericPersistence(OzmScene& scene, OzmIO& io);
+    void ReplaceSceneInfo(OzmDocumentInfo* info);
+    // The scene environment and global settings: top-level records in the
+    // legacy layout, inside "Version5" in the 5.8 layout.
+    void ReadGlobalSettings(OzmScene& scene, OzmIO& io);
+    // The import options as the current block tells them (no summary).
+    void ScanSummaryFields(OzmIO& io);
 
     OzmImporter* mImporter;
     OzmIO* mIO = nullptr;
     OzmArray<OzmTakeInfo*> mTakeInfos;
+    // Read from the summary or the scene persistence block; owned.
+    OzmWatchedPointer<OzmDocumentInfo> mSceneInfo;
 };

@@ -3,10 +3,14 @@
 #include "base/path_utils.h"
 #include "fileio/exporter.h"
 #include "fileio/io_settings.h"
+#include "fileio/native/legacy_fields.h"
 #include "fileio/native/ozm_io.h"
+#include "fileio/native/summary_records.h"
 #include "fileio/native/v5/model_records5.h"
 #include "objects/document.h"
+#include "objects/document_info.h"
 #include "objects/status.h"
+#include "objects/take_info.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 
@@ -136,7 +140,26 @@ bool OzmWriterOzm5::Write(OzmDocument* document, OzmIO* codec)
     }
     // Seam(OzmAnimStack): takes, characters, poses, global settings and the
     // scene environment of the version-5 write
+    if (written)
+    {
+        WriteSceneGenericPersistence(scene, *io);
+        written = !status.Error();
+    }
+    OzmIOSettings* options = GetIOSettings();
+    if (written && (!options || options->GetBoolProp("Export|AdvOptGrp|Ozm|Global_Settings", true)))
+    {
+        OzmWriteSceneEnvironment(*io, scene);
+        OzmWriteGlobalSettings5(*io, scene);
+        written = !status.Error();
+    }
     io->SetLegacyLayout(legacy);
+    // A file of the writer's own ends its main section and gets the
+    // summary; an embedded scene is part of the caller's section.
+    if (!codec && io->IsBinary())
+    {
+        io->FinishSection();
+        WriteSummary(scene, *io);
+    }
     if (!written || status.Error())
     {
         if (!status.GetErrorString()[0]) status.SetCode(OzmStatus::eFailure, "Out of disk space");
@@ -144,4 +167,45 @@ bool OzmWriterOzm5::Write(OzmDocument* document, OzmIO* codec)
     }
     status = earlier;
     return true;
+}
+
+void OzmWriterOzm5::WriteSceneGenericPersistence(OzmScene& scene, OzmIO& io)
+{
+    // Seam(OzmCharacterPose): character, bind and rest poses are written before the scene info
+    const OzmDocumentInfo* info = scene.GetDocumentInfo();
+    if (!info) return;
+    io.BeginFieldWrite("SceneGenericPersistence");
+    io.BeginBlockWrite();
+    OzmWriteSceneInfoRecord5(io, *info);
+    io.EndBlockWrite();
+    io.EndFieldWrite();
+}
+
+bool OzmWriterOzm5::WriteSummary(OzmScene& scene, OzmIO& io)
+{
+    OzmIOSettings* settings = GetIOSettings();
+    OzmSummaryContent content;
+    content.mTemplate = OzmIsTemplateScene(scene);
+    if (settings) settings->SetBoolProp("Export|AdvOptGrp|Ozm|Template", content.mTemplate);
+    const OzmString password = settings ? settings->GetStringProp("Export|AdvOptGrp|Ozm|Password", "") : OzmString();
+    content.mPassword =
+        settings && settings->GetBoolProp("Export|AdvOptGrp|Ozm|Password_Enable", true) && !password.IsEmpty();
+    const OzmNode* root = scene.GetRootNode();
+    content.mModels = root ? root->GetChildCount(true) : 0;
+    // The only constraints these files hold are the characters.
+    content.mCharacters = scene.GetCharacterCount();
+    content.mConstraints = content.mCharacters;
+    // Seam(OzmVideo): the media count waits for the media records
+    content.mSceneInfo = scene.GetDocumentInfo();
+    content.mCurrentTake = scene.ActiveAnimStackName.Get();
+    OzmArray<OzmString*> stacks;
+    scene.FillAnimStackNameArray(stacks);
+    for (int i = 0; i < stacks.GetCount(); ++i)
+    {
+        const OzmString& name = *stacks.GetAt(i);
+        const OzmTakeInfo* take = name == "Default" ? nullptr : scene.GetTakeInfo(name.Buffer());
+        if (take && take->mSelect) content.mTakes.Add(take);
+        OzmHookDelete(stacks.GetAt(i));
+    }
+    return OzmWriteSummarySection(io, content);
 }

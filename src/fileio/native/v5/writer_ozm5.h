@@ -37,6 +37,10 @@ public:
     bool SupportsStreams() const override { return true; }
 
 private:
+    // The scene's information in "SceneGenericPersistence" (nothing without one).
+    void WriteSceneGenericPersistence(OzmScene& scene, OzmIO& io);
+    // The summary section after the main one; false when the file cannot take it.
+    bool WriteSummary(OzmScene& scene, OzmIO& io);
     bool CreateCodec();
 
     OzmExporter* mExporter;

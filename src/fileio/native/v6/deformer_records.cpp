@@ -2,12 +2,15 @@
 // every version shares, vertex-cache deformers and caches as a version and
 // their properties.
 
+#include "base/file_utils.h"
+#include "base/path_utils.h"
 #include "fileio/native/geometry_records_impl.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/property_template.h"
 #include "fileio/native/record_fields.h"
 #include "fileio/native/v6/reader_ozm6_impl.h"
 #include "fileio/native/v6/writer_ozm6_impl.h"
+#include "geometry/cache.h"
 #include "geometry/cluster.h"
 #include "geometry/geometry_weighted_map.h"
 #include "geometry/skin.h"
@@ -31,6 +34,21 @@ OzmObject* OzmReaderOzm6Impl::ReadPlainRecord(const OzmRecordHead& head, const c
     Store(mFullName.Buffer(), object);
     Connect(*static_cast<OzmDocument*>(head.mContainer), object);
     return object;
+}
+
+bool OzmReaderOzm6Impl::ReadCacheRecord(const OzmRecordHead& head, const char* className)
+{
+    OzmCache* cache = OzmCast<OzmCache>(ReadPlainRecord(head, className));
+    if (!cache) return true;
+    OzmString relative, absolute;
+    cache->GetCacheFileName(relative, absolute);
+    if (relative.IsEmpty() || OzmFileExists(absolute.Buffer())) return true;
+    OzmString moved(mIO.GetFullPathOf(""));
+    moved += '/';
+    moved += relative;
+    moved = OzmPathUtils::Clean(moved.Buffer());
+    if (OzmFileExists(moved.Buffer())) cache->SetCacheFileName(relative.Buffer(), moved.Buffer());
+    return true;
 }
 
 bool OzmReaderOzm6Impl::ReadDeformerRecord(const OzmRecordHead& head, const char* className)

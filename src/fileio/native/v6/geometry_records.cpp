@@ -6,6 +6,7 @@
 #include "fileio/native/geometry_records_impl.h"
 #include "fileio/native/v6/reader_ozm6_impl.h"
 #include "fileio/native/v6/writer_ozm6_impl.h"
+#include "geometry/converter.h"
 #include "geometry/mesh.h"
 #include "objects/document.h"
 
@@ -23,6 +24,7 @@ bool OzmReaderOzm6Impl::ReadGeometryContent(OzmNodeAttribute& attribute)
     if (!mesh) return true;
     ReadState state{mIO, mStatus, mGeometryOptions, mesh};
     state.mContainer = mDocument;
+    state.mTextureElements = true;
     if (!ReadMesh(state, *mesh)) return false;
     if (mGeometryOptions.mLink) ReadLinkClusters(state, *mesh);
     if (mGeometryOptions.mShape) ReadLegacyShapes(state, *mesh);
@@ -33,6 +35,14 @@ void OzmWriterOzm6Impl::WriteGeometryContent(OzmNodeAttribute& attribute)
 {
     OzmMesh* mesh = OzmCast<OzmMesh>(&attribute);
     if (!mesh) return;
-    OzmGeometryRecords::WriteMesh(mIO, *mesh, kExportVersion);
+    if (mOptions.mBoolSmoothing)
+    {
+        // Those files know only smoothing by edge: by-polygon groups are
+        // turned into edge values on the mesh itself before it is written.
+        OzmGeometryConverter converter(&mManager);
+        for (int s = 0; mesh->GetLayer(s, OzmLayerElement::eSmoothing); ++s)
+            converter.ComputeEdgeSmoothingFromPolygonSmoothing(mesh, s);
+    }
+    OzmGeometryRecords::WriteMesh(mIO, *mesh, kExportVersion, mOptions.mBoolSmoothing);
     if (mesh->GetControlPointsCount() > 0) OzmGeometryRecords::WriteEmbeddedShapes(mIO, *mesh, &mStatus);
 }

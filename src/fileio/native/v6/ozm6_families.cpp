@@ -115,6 +115,11 @@ bool ReadPlain(OzmRecordReader& base, OzmObject*, const Head& head)
     return static_cast<Reader&>(base).ReadPlainRecord(head, Class) != nullptr;
 }
 
+bool ReadCache(OzmRecordReader& base, OzmObject*, const Head& head)
+{
+    return static_cast<Reader&>(base).ReadCacheRecord(head, "OzmCache");
+}
+
 template <const char* Type>
 void WritePlain(OzmRecordWriter& base, OzmObject& object)
 {
@@ -274,7 +279,7 @@ const OzmRecordFamily kFamilies[] = {
      .mRead = {.mMake = eByBody, .mScope = eSceneOnly, .mBody = ReadPlain<kVertexCacheDeformer>},
      .mWrite = {.mSceneStep = 100, .mBody = WritePlain<kDeformerWord>}},
     {.mType = "Cache", .mClass = kCache, .mVersions = kOzmRecordV6,
-     .mRead = {.mMake = eByBody, .mScope = eSceneElseGeneric, .mBody = ReadPlain<kCache>},
+     .mRead = {.mMake = eByBody, .mScope = eSceneElseGeneric, .mBody = ReadCache},
      .mWrite = {.mSceneStep = 130, .mBody = WritePlain<kCacheWord>}},
     {.mType = "GenericNode", .mClass = "OzmGenericNode", .mVersions = kOzmRecordV6,
      .mRead = {.mMake = eByBody, .mScope = eSceneElseGeneric, .mBody = ReadGenericNode},

@@ -156,6 +156,9 @@ public:
     OzmObject* ReadPlainRecord(const OzmRecordHead& head, const char* className);
     // Skins and clusters with their fields after the properties.
     bool ReadDeformerRecord(const OzmRecordHead& head, const char* className);
+    // A cache whose file moved with the scene file is found again through
+    // its relative name.
+    bool ReadCacheRecord(const OzmRecordHead& head, const char* className);
     // container_records.cpp: implementations, binding tables and operators
     // with their entries, containers with their template files.
     bool ReadShadingRecord(const OzmRecordHead& head, const char* className);

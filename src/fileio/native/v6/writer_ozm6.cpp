@@ -171,6 +171,8 @@ bool OzmWriterOzm6::WriteBody(OzmDocument* document)
     OzmWriterOzm6Impl impl(*mIO, GetManager(), GetStatus());
     impl.ReadOptions(GetIOSettings());
     impl.GetOptions().mTemplates = std::strcmp(GetFileExportVersion().Buffer(), "OZM200900v7") == 0;
+    for (const char* name : {"OZM60_PW60", "OZM200508_PW70", "OZM200602_PW75", "OZM200608", "OZM200611"})
+        if (std::strcmp(GetFileExportVersion().Buffer(), name) == 0) impl.GetOptions().mBoolSmoothing = true;
     impl.SetProgress(mProgress);
     impl.SetDriver(this);
     struct Running

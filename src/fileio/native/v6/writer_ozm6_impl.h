@@ -63,6 +63,8 @@ public:
         // Templates mode: "Properties70", class templates in "Definitions",
         // properties at their default left out.
         bool mTemplates = false;
+        // The oldest export names: smoothing by edge, as bools.
+        bool mBoolSmoothing = false;
     };
 
     OzmWriterOzm6Impl(OzmIO& io, OzmManager& manager, OzmStatus& status);

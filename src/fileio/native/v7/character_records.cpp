@@ -617,13 +617,6 @@ void OzmWriterOzm7Impl::WriteControlSetPlug(OzmControlSetPlug* plug)
 
 // ---- Versions ------------------------------------------------------------------
 
-void OzmUpgradeSceneCharacters(OzmScene* scene)
-{
-    const int count = OzmGetCharacterCount(scene);
-    for (int i = 0; i < count; ++i)
-        if (OzmCharacter* character = OzmGetCharacter(scene, i)) character->UpgradeVersion();
-}
-
 void OzmCharacterVersionConversion::Prepare(OzmScene& scene, int version)
 {
     mCharacters.Clear();

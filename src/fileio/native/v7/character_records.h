@@ -5,14 +5,11 @@
 
 #include "base/hook_new.h"
 #include "base/ozm_array.h"
+#include "fileio/native/older_file_repairs.h"
 
 class OzmCharacter;
 class OzmObject;
 class OzmScene;
-
-// Files of version 7200 or lower: every character of the scene gets
-// OzmCharacter::UpgradeVersion.
-void OzmUpgradeSceneCharacters(OzmScene* scene);
 
 // The characters of a scene written for an older export version: Prepare
 // converts each to a version (0 for export versions up to 201200, the

@@ -57,14 +57,6 @@ void ApplyOlderParentOffset(OzmObject& constraint, const double (&values)[kOffse
     }
 }
 
-void ReverseReference(OzmObject& constraint, const char* name)
-{
-    OzmProperty property = constraint.RootProperty.Find(name);
-    if (!property.IsValid() || property.GetDstObjectCount() == 0) return;
-    OzmObject* object = property.GetDstObject(0);
-    property.DisconnectDstObject(object);
-    OzmConstraint::SetReferenceObject(property, object);
-}
 }  // namespace
 
 bool OzmReaderOzm7Impl::ReadConstraintRecord(OzmObject* container, const char* subType, const char* name, OzmInt64 id)
@@ -98,33 +90,4 @@ void OzmWriterOzm7Impl::WriteConstraint(OzmObject* constraint)
         WriteObjectProperties(constraint);
     mIO.EndBlockWrite();
     mIO.EndFieldWrite();
-}
-
-void OzmReverseConstraintReferences(OzmObject* document)
-{
-    if (!document) return;
-    const int count = document->GetSrcObjectCount();
-    for (int i = 0; i < count; ++i)
-    {
-        OzmConstraint* object = OzmCast<OzmConstraint>(document->GetSrcObject(i));
-        if (!object) continue;
-        switch (object->GetConstraintType())
-        {
-        case OzmConstraint::ePosition:
-        case OzmConstraint::eRotation:
-        case OzmConstraint::eScale:
-        case OzmConstraint::eAim:
-            ReverseReference(*object, "Constrained Object");
-            break;
-        case OzmConstraint::eParent:
-            ReverseReference(*object, "Constrained object (Child)");
-            break;
-        case OzmConstraint::eSingleChainIK:
-            ReverseReference(*object, "First Joint");
-            ReverseReference(*object, "End Joint");
-            break;
-        default:
-            break;
-        }
-    }
 }

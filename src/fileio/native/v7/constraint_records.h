@@ -1,10 +1,5 @@
 #pragma once
-// Fix-ups of constraint records read from older version-7 files.
+// Fix-ups of constraint records read from older version-7 files (files of
+// version 7400 or lower link constrained objects the other way round).
 
-class OzmObject;
-
-// Files of version 7400 or lower store a constraint's constrained objects
-// (and the joints of a single-chain IK) as the reference property being a
-// source of the object. Turns every such link of document's constraints
-// into today's direction: the object becomes the property's source.
-void OzmReverseConstraintReferences(OzmObject* document);
+#include "fileio/native/older_file_repairs.h"

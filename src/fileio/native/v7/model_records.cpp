@@ -230,21 +230,3 @@ void OzmWriterOzm7Impl::WriteNullTypeFlags()
 {
     OzmWriteNullTypeFlags(mIO);
 }
-
-// ---- Fix-ups -----------------------------------------------------------------
-
-void OzmFixOlderLightAngles(OzmObject* document)
-{
-    if (!document) return;
-    const int count = document->GetSrcObjectCount();
-    for (int i = 0; i < count; ++i)
-    {
-        OzmLight* found = OzmCast<OzmLight>(document->GetSrcObject(i));
-        if (!found) continue;
-        OzmLight& light = *found;
-        const OzmProperty hotSpot = light.RootProperty.Find("HotSpot");
-        if (hotSpot.IsValid() && !light.InnerAngle.Modified()) light.InnerAngle.CopyValue(hotSpot);
-        const OzmProperty cone = light.RootProperty.Find("Cone angle");
-        if (cone.IsValid() && !light.OuterAngle.Modified()) light.OuterAngle.CopyValue(cone);
-    }
-}

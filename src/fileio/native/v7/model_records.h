@@ -4,10 +4,6 @@
 // that older files need after they are read.
 
 #include "fileio/native/attribute_fields.h"
+#include "fileio/native/older_file_repairs.h"
 
 class OzmObject;
-
-// Files of version 7200 or lower keep spot-light angles in "HotSpot" and
-// "Cone angle": a light whose "InnerAngle" or "OuterAngle" still holds its
-// default takes them.
-void OzmFixOlderLightAngles(OzmObject* document);

@@ -34,7 +34,9 @@
 #include "objects/status.h"
 #include "objects/take_info.h"
 #include "objects/user_notification.h"
+#include "scenegraph/camera.h"
 #include "scenegraph/global_settings.h"
+#include "scenegraph/light.h"
 #include "scenegraph/node.h"
 #include "scenegraph/node_attribute.h"
 #include "scenegraph/pose.h"
@@ -1454,4 +1456,216 @@ TEST_F(ColladaImport, EncodedAndClashMarkedNamesComeBackDecoded)
     EXPECT_NE(Node("Box"), nullptr);
     EXPECT_NE(Node("OZMASC000"), nullptr);  // not a valid encoding: kept as text
     EXPECT_NE(Node("CUBE"), nullptr);
+}
+
+// ---- Cameras and lights ---------------------------------------------------------------------
+
+namespace {
+std::string CameraNode(const char* nodeId, const char* cameraId, const std::string& inside = "")
+{
+    return std::string(R"(<node id=")") + nodeId + "\">" + inside + R"(<instance_camera url="#)" + cameraId +
+           R"("/></node>)";
+}
+
+std::string Camera(const char* id, const std::string& projection, const std::string& technique = "")
+{
+    return std::string(R"(<camera id=")") + id + R"("><optics><technique_common>)" + projection +
+           "</technique_common>" + technique + "</optics></camera>";
+}
+
+OzmCamera* CameraOf(OzmNode* node)
+{
+    return node ? OzmCast<OzmCamera>(node->GetNodeAttribute()) : nullptr;
+}
+OzmLight* LightOf(OzmNode* node)
+{
+    return node ? OzmCast<OzmLight>(node->GetNodeAttribute()) : nullptr;
+}
+}  // namespace
+
+struct FovCase
+{
+    const char* mId;
+    const char* mValues;
+    OzmCamera::EApertureMode mMode;
+    double mFov, mFovX, mFovY;  // -1: not checked
+};
+
+class ColladaCameraFov : public ColladaImport, public testing::WithParamInterface<FovCase>
+{};
+
+TEST_P(ColladaCameraFov, ModeFollowsTheFieldsGiven)
+{
+    const FovCase& c = GetParam();
+    ASSERT_TRUE(
+        Load(Document(CameraNode("n", "cam"),
+                      "<library_cameras>" + Camera("cam", std::string("<perspective>") + c.mValues + "</perspective>") +
+                          "</library_cameras>")))
+        << mStatusText;
+    OzmCamera* camera = CameraOf(Node("n"));
+    ASSERT_TRUE(camera) << testing::PrintToString(Details());
+    EXPECT_EQ(camera->GetApertureMode(), c.mMode);
+    if (c.mFov >= 0)
+    {
+        EXPECT_DOUBLE_EQ(camera->FieldOfView.Get(), c.mFov);
+    }
+    if (c.mFovX >= 0)
+    {
+        EXPECT_DOUBLE_EQ(camera->FieldOfViewX.Get(), c.mFovX);
+    }
+    if (c.mFovY >= 0)
+    {
+        EXPECT_DOUBLE_EQ(camera->FieldOfViewY.Get(), c.mFovY);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ColladaCameraFov,
+    testing::Values(FovCase{"OnlyX", "<xfov>45</xfov>", OzmCamera::eHorizontal, 45, -1, -1},
+                    FovCase{"OnlyY", "<yfov>30</yfov>", OzmCamera::eVertical, 30, -1, -1},
+                    FovCase{"Both", "<xfov>50</xfov><yfov>35</yfov>", OzmCamera::eHorizAndVert, -1, 50, 35},
+                    FovCase{"NegativeXIsAbsent", "<xfov>-5</xfov><yfov>20</yfov>", OzmCamera::eVertical, 20, -1, -1}),
+    [](const testing::TestParamInfo<FovCase>& row) { return std::string(row.param.mId); });
+
+TEST_F(ColladaImport, CameraOpticsApertureAndFrame)
+{
+    const std::string cameras = "<library_cameras>" +
+                                Camera("cam",
+                                       "<perspective><yfov>30</yfov><aspect_ratio>1.5</aspect_ratio><znear>0.5</znear>"
+                                       "<zfar>900</zfar><bogus>1</bogus></perspective>",
+                                       R"(<technique profile="FCOLLADA"><vertical_aperture>2.400040</vertical_aperture>
+                  <lens_squeeze>1.25</lens_squeeze><film>3</film></technique>)") +
+                                Camera("ortho", "<orthographic><xmag>3</xmag><ymag>7</ymag></orthographic>") +
+                                R"(<camera id="broken"><optics/></camera></library_cameras>)";
+    ASSERT_TRUE(
+        Load(Document(CameraNode("n", "cam", "<lookat>0 0 10  0 0 0  0 1 0</lookat>") + CameraNode("o", "ortho") +
+                          CameraNode("b", "broken") + R"(<node id="left"><node id="inner"/></node>)",
+                      cameras)))
+        << mStatusText;
+    OzmNode* node = Node("n");
+    OzmCamera* camera = CameraOf(node);
+    ASSERT_TRUE(camera);
+    EXPECT_EQ(StringOf(camera->FindProperty("COLLADA_ID")), "cam");
+    EXPECT_EQ(camera->ProjectionType.Get(), OzmCamera::ePerspective);
+    EXPECT_DOUBLE_EQ(camera->GetNearPlane(), 0.5);
+    EXPECT_DOUBLE_EQ(camera->GetFarPlane(), 900);
+    // The written aperture is 0.9449 inch in the scaled unit: it comes back as it left.
+    EXPECT_NEAR(camera->GetApertureHeight(), 0.9449, 1e-5);
+    EXPECT_DOUBLE_EQ(camera->GetSqueezeRatio(), 1.25);
+    EXPECT_TRUE(Told("Warning: Unrecognized camera parameter: bogus"));
+    EXPECT_TRUE(Told("Warning: Unrecognized camera technique parameter: film"));
+    // The look-at gives the camera its eye and interest, the node its frame.
+    ExpectTriple(camera->Position.Get(), 0, 0, 10, "eye");
+    ExpectTriple(camera->InterestPosition.Get(), 0, 0, 0, "interest");
+    EXPECT_DOUBLE_EQ(camera->FocusDistance.Get(), 10);
+    ExpectTriple(node->GetPostRotation(OzmNode::eSourcePivot), 0, -90, 0, "camera post-rotation");
+
+    OzmCamera* ortho = CameraOf(Node("o"));
+    ASSERT_TRUE(ortho);
+    EXPECT_EQ(ortho->ProjectionType.Get(), OzmCamera::eOrthogonal);
+    EXPECT_DOUBLE_EQ(ortho->OrthoZoom.Get(), 7);
+    ExpectTriple(ortho->InterestPosition.Get(), 0, 0, -1, "default interest");
+    EXPECT_DOUBLE_EQ(ortho->FocusDistance.Get(), 5);
+
+    EXPECT_TRUE(Told("ERROR: No <technique_common> element found for camera element with ID \"broken\"."));
+    EXPECT_FALSE(CameraOf(Node("b")));
+    // A default view camera is left out with its whole subtree.
+    EXPECT_TRUE(Told("Warning: Camera left will not be imported."));
+    EXPECT_FALSE(Node("left"));
+    EXPECT_FALSE(Node("inner"));
+}
+
+TEST_F(ColladaImport, BothFieldsOfViewKeepTheirOwnCurves)
+{
+    const std::string libraries = "<library_cameras>" +
+                                  Camera("cam", R"(<perspective><xfov sid="xfov">50</xfov><yfov sid="yfov">35</yfov>
+        </perspective>)") + "</library_cameras><library_animations>" +
+                                  Animation("ax", "cam/xfov", "50 60 70", 1) +
+                                  Animation("ay", "cam/yfov", "35 36 37", 1) + "</library_animations>";
+    ASSERT_TRUE(Load(Document(CameraNode("n", "cam"), libraries))) << mStatusText;
+    OzmCamera* camera = CameraOf(Node("n"));
+    ASSERT_TRUE(camera);
+    auto* stack = static_cast<OzmAnimStack*>(mScene->GetSrcObject(OzmCriteria::ObjectType(OzmAnimStack::ClassId), 0));
+    auto* layer = static_cast<OzmAnimLayer*>(stack->GetMember(0));
+    OzmAnimCurve* x = camera->FieldOfViewX.GetCurve(layer);
+    OzmAnimCurve* y = camera->FieldOfViewY.GetCurve(layer);
+    ASSERT_TRUE(x && y) << testing::PrintToString(Details());
+    EXPECT_FLOAT_EQ(x->KeyGetValue(2), 70);
+    EXPECT_FLOAT_EQ(y->KeyGetValue(2), 37);
+    EXPECT_FALSE(camera->FieldOfView.GetCurve(layer));
+}
+
+TEST_F(ColladaImport, LightKindsColoursAndAmbient)
+{
+    const std::string lights = R"(<library_lights>
+      <light id="lamp" name="Lamp"><technique_common><point><color sid="color">1 0.5 0</color>
+        <constant_attenuation>1</constant_attenuation></point></technique_common>
+        <technique profile="VASKO"><intensity sid="intensity">1.5</intensity><glow>1</glow></technique></light>
+      <light id="spot"><technique_common><spot><color>1 1 1</color><falloff_angle sid="angle">45</falloff_angle>
+        </spot></technique_common></light>
+      <light id="sun"><technique_common><directional><color>1 1 1</color></directional></technique_common></light>
+      <light id="amb1"><technique_common><ambient><color>0.1 0.1 0.1</color></ambient></technique_common>
+        <technique profile="VASKO"><intensity>9</intensity></technique></light>
+      <light id="amb2"><technique_common><ambient><color>0.2 0 0</color></ambient></technique_common></light>
+      <light id="area"><technique_common><area/></technique_common></light>
+      <light id="bare"/>
+    </library_lights>)";
+    std::string nodes;
+    for (const char* id : {"lamp", "spot", "sun", "amb1", "amb2", "area", "bare"})
+        nodes += std::string(R"(<node id="n-)") + id + R"("><instance_light url="#)" + id + R"("/></node>)";
+    nodes += R"(<node id="again"><instance_light url="#lamp"/></node>)";
+    ASSERT_TRUE(Load(Document(nodes, lights))) << mStatusText;
+
+    OzmLight* lamp = LightOf(Node("n-lamp"));
+    ASSERT_TRUE(lamp) << testing::PrintToString(Details());
+    EXPECT_EQ(lamp->LightType.Get(), OzmLight::ePoint);
+    ExpectTriple(lamp->Color.Get(), 1, 0.5, 0, "colour");
+    EXPECT_DOUBLE_EQ(lamp->Intensity.Get(), 150);
+    EXPECT_TRUE(Told("Warning: Unsupported light attribute <constant_attenuation> on light \"lamp\""));
+    EXPECT_TRUE(Told("Warning: Unsupported light parameter (VASKO technique): <glow> on light element \"lamp\""));
+    // One light per id, shared by its instances.
+    EXPECT_EQ(LightOf(Node("again")), lamp);
+    EXPECT_EQ(mScene->GetSrcObjectCount(OzmCriteria::ObjectType(OzmLight::ClassId)), 3);
+
+    OzmNode* spotNode = Node("n-spot");
+    OzmLight* spot = LightOf(spotNode);
+    ASSERT_TRUE(spot);
+    EXPECT_EQ(spot->LightType.Get(), OzmLight::eSpot);
+    EXPECT_DOUBLE_EQ(spot->OuterAngle.Get(), 45);
+    ExpectTriple(spotNode->GetPostRotation(OzmNode::eSourcePivot), -90, 0, 0, "spot post-rotation");
+    ExpectTriple(Node("n-sun")->GetPostRotation(OzmNode::eSourcePivot), -90, 0, 0, "directional post-rotation");
+    ExpectTriple(Node("n-lamp")->GetPostRotation(OzmNode::eSourcePivot), 0, 0, 0, "point keeps its rotation");
+
+    // Ambient lights add up on the scene's colour; their intensity changes nothing.
+    const OzmColor ambient = mScene->GetGlobalSettings()->GetAmbientColor();
+    EXPECT_NEAR(ambient.mRed, 0.3, 1e-12);
+    EXPECT_NEAR(ambient.mGreen, 0.1, 1e-12);
+    EXPECT_NEAR(ambient.mBlue, 0.1, 1e-12);
+    EXPECT_FALSE(LightOf(Node("n-amb1")));
+    EXPECT_TRUE(Told("Warning: Unknown light type: area"));
+    EXPECT_FALSE(LightOf(Node("n-area")));
+    EXPECT_TRUE(Told("ERROR: No <technique_common> element found for light element \"bare\"."));
+}
+
+TEST_F(ColladaAnimationBase, AnOriginShiftsTheTranslationKeysReadBeforeIt)
+{
+    // Elements are read last to first: the translate's curve exists when the
+    // origin after it is met, and not when the origin comes last.
+    for (const bool originFirst : {true, false})
+    {
+        const std::string origin = R"(<translate sid="origin">10 20 0</translate>)";
+        const std::string translate = R"(<translate sid="translate">0 0 0</translate>)";
+        const std::string nodes = std::string(R"(<node id="n" name="N">)") +
+                                  (originFirst ? origin + translate : translate + origin) + "</node>";
+        mScene->Clear();
+        ASSERT_TRUE(Load(Document(nodes, std::string(kGeometry) + "<library_animations>" +
+                                             Animation("a", "n/translate.X", "0 5 10", 1) + "</library_animations>")))
+            << mStatusText;
+        OzmNode* node = Node("N");
+        ASSERT_TRUE(node);
+        ExpectTriple(node->LclTranslation.Get(), 10, 20, 0, "origin added");
+        OzmAnimCurve* x = node->LclTranslation.GetCurve(TakeLayer(), "X");
+        ASSERT_TRUE(x) << testing::PrintToString(Details());
+        EXPECT_FLOAT_EQ(x->KeyGetValue(2), originFirst ? 20 : 10) << originFirst;
+    }
 }

@@ -26,12 +26,15 @@
 #include "geometry/mesh.h"
 #include "geometry/nurbs.h"
 #include "geometry/surface_material.h"
+#include "objects/criteria.h"
 #include "objects/data_type.h"
 #include "objects/manager.h"
 #include "objects/property.h"
 #include "objects/status.h"
 #include "objects/user_notification.h"
+#include "scenegraph/camera.h"
 #include "scenegraph/global_settings.h"
+#include "scenegraph/light.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 #include "support/temp_folder.h"
@@ -642,3 +645,297 @@ TEST(ColladaSave, GoesThroughATemporaryFileThatReplacesTheTarget)
 }
 
 }  // namespace
+
+// ---- Cameras and lights ---------------------------------------------------------------------
+
+namespace {
+OzmNode* AddNode(Session& session, const char* name, OzmNodeAttribute* attribute)
+{
+    OzmNode* node = OzmNode::Create(session.scene, name);
+    node->SetNodeAttribute(attribute);
+    session.scene->GetRootNode()->AddChild(node);
+    return node;
+}
+
+struct ApertureModeCase
+{
+    const char* id;
+    OzmCamera::EApertureMode mode;
+    bool xfov, yfov, aspect;
+};
+const ApertureModeCase kApertureModeCases[] = {
+    {"horizontal_and_vertical_without_aspect", OzmCamera::eHorizAndVert, true, true, false},
+    {"horizontal", OzmCamera::eHorizontal, true, false, true},
+    {"vertical", OzmCamera::eVertical, false, true, true},
+    {"focal_length_as_horizontal", OzmCamera::eFocalLength, true, false, true},
+};
+class ColladaCameraExport : public testing::TestWithParam<ApertureModeCase>
+{};
+}  // namespace
+
+TEST_P(ColladaCameraExport, FieldOfViewElementsFollowTheApertureMode)
+{
+    const ApertureModeCase& row = GetParam();
+    TempFolder folder;
+    Session session;
+    OzmCamera* camera = OzmCamera::Create(session.scene, "");
+    camera->SetApertureMode(row.mode);
+    AddNode(session, "cam1", camera);
+    ASSERT_TRUE(session.Export(folder / "camera.dae")) << session.status;
+    const std::string text = ReadText(folder / "camera.dae");
+    EXPECT_NE(text.find("<camera id=\"cam1-camera\" name=\"cam1-camera\">"), std::string::npos) << text;
+    EXPECT_NE(text.find("<instance_camera url=\"#cam1-camera\"/>"), std::string::npos);
+    EXPECT_EQ(text.find("<xfov sid=\"xfov\">") != std::string::npos, row.xfov);
+    EXPECT_EQ(text.find("<yfov sid=\"yfov\">") != std::string::npos, row.yfov);
+    EXPECT_EQ(text.find("<aspect_ratio>") != std::string::npos, row.aspect);
+}
+INSTANTIATE_TEST_SUITE_P(Modes, ColladaCameraExport, testing::ValuesIn(kApertureModeCases), ParamId<ApertureModeCase>);
+
+TEST(ColladaCameras, SharedOnceAndBackThroughTheReader)
+{
+    TempFolder folder;
+    Session session;
+    OzmCamera* camera = OzmCamera::Create(session.scene, "lens");
+    camera->SetApertureMode(OzmCamera::eHorizAndVert);
+    const double fovX = 50.0;
+    camera->FieldOfViewX.Set(&fovX, eOzmDouble);
+    const double fovY = 35.0;
+    camera->FieldOfViewY.Set(&fovY, eOzmDouble);
+    camera->SetApertureHeight(0.9449);
+    camera->SetApertureWidth(1.4173);
+    camera->SetNearPlane(0.5);
+    camera->SetFarPlane(900);
+    camera->SetSqueezeRatio(1.25);
+    OzmNode* first = AddNode(session, "a", camera);
+    const OzmDouble3 turn(10, 20, 30), place(1, 2, 3);
+    first->LclRotation.Set(&turn, eOzmDouble3);
+    first->LclTranslation.Set(&place, eOzmDouble3);
+    AddNode(session, "b", camera);
+    ASSERT_TRUE(session.Export(folder / "shared.dae")) << session.status;
+    const std::string text = ReadText(folder / "shared.dae");
+    EXPECT_EQ(Count(text, "<camera id=\"lens\""), 1u) << text;
+    EXPECT_EQ(Count(text, "<instance_camera url=\"#lens\"/>"), 2u);
+    EXPECT_NE(text.find("<vertical_aperture>2.400040</vertical_aperture>"), std::string::npos);
+    // The scene keeps its post-rotation; the file undoes the reader's turn.
+    EXPECT_DOUBLE_EQ(first->GetPostRotation(OzmNode::eSourcePivot)[1], 0.0);
+
+    OzmScene* back = OzmScene::Create(session.manager, "back");
+    ASSERT_TRUE(session.Import(folder / "shared.dae", back)) << session.status;
+    OzmNode* node = back->GetRootNode()->FindChild("a");
+    ASSERT_TRUE(node);
+    OzmCamera* read = OzmCast<OzmCamera>(node->GetNodeAttribute());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(OzmCast<OzmCamera>(back->GetRootNode()->FindChild("b")->GetNodeAttribute()), read);
+    // The camera looks the same way once the reader has turned it back.
+    const OzmAMatrix before = first->EvaluateGlobalTransform(OzmTime(0));
+    const OzmAMatrix after = node->EvaluateGlobalTransform(OzmTime(0));
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) EXPECT_NEAR(after[r][c], before[r][c], 1e-4) << r << "," << c;
+    EXPECT_EQ(read->GetApertureMode(), OzmCamera::eHorizAndVert);
+    EXPECT_DOUBLE_EQ(read->FieldOfViewX.Get(), 50.0);
+    EXPECT_DOUBLE_EQ(read->FieldOfViewY.Get(), 35.0);
+    EXPECT_NEAR(read->GetApertureHeight(), 0.9449, 1e-5);
+    EXPECT_NEAR(read->GetApertureWidth(), 1.4173, 1e-5);
+    EXPECT_DOUBLE_EQ(read->GetNearPlane(), 0.5);
+    EXPECT_DOUBLE_EQ(read->GetFarPlane(), 900);
+    EXPECT_DOUBLE_EQ(read->GetSqueezeRatio(), 1.25);
+}
+
+TEST(ColladaLights, KindsRefusedTypesAndRoundTrip)
+{
+    TempFolder folder;
+    Session session;
+    OzmLight* point = OzmLight::Create(session.scene, "");
+    const OzmDouble3 orange(1.0, 0.5, 0.0);
+    point->Color.Set(&orange, eOzmDouble3);
+    const double intensity = 150.0, angle = 45.0;
+    point->Intensity.Set(&intensity, eOzmDouble);
+    AddNode(session, "Lamp", point);
+    OzmLight* spot = OzmLight::Create(session.scene, "spot");
+    const int spotType = OzmLight::eSpot, areaType = OzmLight::eArea;
+    spot->LightType.Set(&spotType, eOzmEnum);
+    spot->OuterAngle.Set(&angle, eOzmDouble);
+    AddNode(session, "s", spot);
+    OzmLight* area = OzmLight::Create(session.scene, "area");
+    area->LightType.Set(&areaType, eOzmEnum);
+    const OzmDouble3 where(1, 2, 3);
+    AddNode(session, "panel", area)->LclTranslation.Set(&where, eOzmDouble3);
+    ASSERT_TRUE(session.Export(folder / "lights.dae")) << session.status;
+    const std::string text = ReadText(folder / "lights.dae");
+    EXPECT_NE(text.find("<light id=\"Lamp-light\" name=\"Lamp-light\">"), std::string::npos) << text;
+    EXPECT_NE(text.find("<color sid=\"color\">1.000000 0.500000 0.000000</color>"), std::string::npos);
+    EXPECT_NE(text.find("<intensity sid=\"intensity\">1.500000</intensity>"), std::string::npos);
+    EXPECT_NE(text.find("<falloff_angle sid=\"angle\">45.000000</falloff_angle>"), std::string::npos);
+    // The area light is refused; its node stays, with its transform only.
+    EXPECT_NE(session.Notes().find("Unknown light type: 3"), std::string::npos) << session.Notes();
+    EXPECT_EQ(text.find("#area"), std::string::npos);
+    EXPECT_NE(text.find("<node id=\"panel\""), std::string::npos);
+
+    OzmScene* back = OzmScene::Create(session.manager, "back");
+    ASSERT_TRUE(session.Import(folder / "lights.dae", back)) << session.status;
+    OzmLight* lamp = OzmCast<OzmLight>(back->GetRootNode()->FindChild("Lamp")->GetNodeAttribute());
+    ASSERT_TRUE(lamp);
+    EXPECT_EQ(lamp->LightType.Get(), OzmLight::ePoint);
+    const OzmDouble3 color = lamp->Color.Get();
+    EXPECT_DOUBLE_EQ(color[1], 0.5);
+    EXPECT_DOUBLE_EQ(lamp->Intensity.Get(), 150.0);
+    OzmNode* spotNode = back->GetRootNode()->FindChild("s");
+    OzmLight* spotBack = OzmCast<OzmLight>(spotNode->GetNodeAttribute());
+    ASSERT_TRUE(spotBack);
+    EXPECT_EQ(spotBack->LightType.Get(), OzmLight::eSpot);
+    EXPECT_DOUBLE_EQ(spotBack->OuterAngle.Get(), 45.0);
+    EXPECT_DOUBLE_EQ(spotNode->GetPostRotation(OzmNode::eSourcePivot)[0], -90.0);
+}
+
+// ---- Animation -------------------------------------------------------------------------------
+
+namespace {
+struct Animated
+{
+    Session session;
+    OzmAnimLayer* layer = nullptr;
+    Animated()
+    {
+        OzmAnimStack* stack = OzmAnimStack::Create(session.scene, "take");
+        layer = OzmAnimLayer::Create(session.scene, "base");
+        stack->AddMember(layer);
+    }
+    // Keys (seconds, value) with one interpolation on property's channel.
+    OzmAnimCurve* Keys(OzmProperty& property, const char* channel, std::vector<std::pair<double, float>> keys,
+                       OzmAnimCurveDef::EInterpolationType interpolation = OzmAnimCurveDef::eInterpolationLinear)
+    {
+        OzmAnimCurve* curve = channel ? property.GetCurve(layer, channel, true) : property.GetCurve(layer, true);
+        curve->KeyModifyBegin();
+        for (const auto& [seconds, value] : keys)
+        {
+            OzmTime time;
+            time.SetSecondDouble(seconds);
+            curve->KeySet(curve->KeyAdd(time), time, value, interpolation);
+        }
+        curve->KeyModifyEnd();
+        return curve;
+    }
+};
+}  // namespace
+
+TEST(ColladaAnimationExport, KeyByKeyCurvesNameWhatWasWritten)
+{
+    TempFolder folder;
+    Animated run;
+    OzmNode* box = AddNode(run.session, "Box", nullptr);
+    run.Keys(box->LclTranslation, "X", {{0, 0}, {1, 10}});
+    run.Keys(box->LclTranslation, "Y", {{0, 3}});  // one key: not written
+    run.Keys(box->LclRotation, "Y", {{0, 0}, {0.5, 45}, {1, 90}}, OzmAnimCurveDef::eInterpolationCubic);
+    OzmNode* still = AddNode(run.session, "Still", nullptr);
+    run.Keys(still->LclScaling, "X", {{0, 1}});
+    run.session.settings->SetBoolProp("Export|AdvOptGrp|Collada|SingleMatrix", false);
+    ASSERT_TRUE(run.session.Export(folder / "box.dae")) << run.session.status;
+    const std::string text = ReadText(folder / "box.dae");
+    EXPECT_NE(text.find("<animation id=\"Box-anim\" name=\"Box\">"), std::string::npos) << text;
+    for (const char* id : {"Box-translate.X-input", "Box-translate.X-output", "Box-translate.X-interpolation"})
+        EXPECT_NE(text.find(std::string("<source id=\"") + id + "\">"), std::string::npos) << id;
+    EXPECT_NE(text.find("<sampler id=\"Box-translate.X\">"), std::string::npos);
+    EXPECT_NE(text.find("<channel source=\"#Box-translate.X\" target=\"Box/translate.X\"/>"), std::string::npos);
+    EXPECT_NE(text.find(">LINEAR LINEAR</Name_array>"), std::string::npos);
+    EXPECT_EQ(text.find("Box-translate.Y"), std::string::npos);
+    // Bezier keys give (time, value) tangents; the ends are (0, 0).
+    EXPECT_NE(text.find("target=\"Box/rotateY.ANGLE\""), std::string::npos);
+    EXPECT_NE(text.find("<source id=\"Box-rotateY.ANGLE-intan\">"), std::string::npos);
+    EXPECT_NE(text.find("<accessor source=\"#Box-rotateY.ANGLE-intan-array\" count=\"3\" stride=\"2\">"),
+              std::string::npos);
+    // A node without a curve of two keys writes no animation at all.
+    EXPECT_EQ(text.find("Still-anim"), std::string::npos);
+    EXPECT_EQ(Count(text, "<animation "), 3u);
+
+    OzmScene* back = OzmScene::Create(run.session.manager, "back");
+    ASSERT_TRUE(run.session.Import(folder / "box.dae", back)) << run.session.status;
+    OzmNode* node = back->GetRootNode()->FindChild("Box");
+    ASSERT_TRUE(node);
+    auto* stack = static_cast<OzmAnimStack*>(back->GetSrcObject(OzmCriteria::ObjectType(OzmAnimStack::ClassId), 0));
+    auto* layer = static_cast<OzmAnimLayer*>(stack->GetMember(0));
+    OzmAnimCurve* x = node->LclTranslation.GetCurve(layer, "X");
+    OzmAnimCurve* ry = node->LclRotation.GetCurve(layer, "Y");
+    ASSERT_TRUE(x && ry);
+    ASSERT_EQ(x->KeyGetCount(), 2);
+    EXPECT_DOUBLE_EQ(x->KeyGetTime(1).GetSecondDouble(), 1.0);
+    EXPECT_FLOAT_EQ(x->KeyGetValue(1), 10.0f);
+    EXPECT_EQ(x->KeyGetInterpolation(0), OzmAnimCurveDef::eInterpolationLinear);
+    ASSERT_EQ(ry->KeyGetCount(), 3);
+    EXPECT_FLOAT_EQ(ry->KeyGetValue(1), 45.0f);
+    EXPECT_EQ(ry->KeyGetInterpolation(1), OzmAnimCurveDef::eInterpolationCubic);
+}
+
+TEST(ColladaAnimationExport, SingleMatrixSamplesTheSubtreeAtTheFrameRate)
+{
+    TempFolder folder;
+    Animated run;
+    OzmNode* box = AddNode(run.session, "Box", nullptr);
+    run.Keys(box->LclTranslation, "X", {{0, 0}, {0.5, 10}});
+    OzmNode* child = OzmNode::Create(run.session.scene, "child");
+    box->AddChild(child);
+    run.Keys(child->LclRotation, "Z", {{0, 0}, {1, 90}});  // the subtree's keys widen the samples
+    ASSERT_TRUE(run.session.Export(folder / "matrix.dae")) << run.session.status;
+    const std::string text = ReadText(folder / "matrix.dae");
+    EXPECT_NE(text.find("<channel source=\"#Box-matrix\" target=\"Box/matrix\"/>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<accessor source=\"#Box-matrix-input-array\" count=\"31\" stride=\"1\">"), std::string::npos);
+    EXPECT_NE(text.find("<accessor source=\"#Box-matrix-output-array\" count=\"31\" stride=\"16\">"),
+              std::string::npos);
+
+    OzmScene* back = OzmScene::Create(run.session.manager, "back");
+    ASSERT_TRUE(run.session.Import(folder / "matrix.dae", back)) << run.session.status;
+    OzmNode* node = back->GetRootNode()->FindChild("Box");
+    ASSERT_TRUE(node);
+    auto* stack = static_cast<OzmAnimStack*>(back->GetSrcObject(OzmCriteria::ObjectType(OzmAnimStack::ClassId), 0));
+    auto* layer = static_cast<OzmAnimLayer*>(stack->GetMember(0));
+    // Sampled matrices come back as nine curves.
+    for (OzmProperty* property : {&node->LclTranslation, &node->LclRotation, &node->LclScaling})
+        for (const char* channel : {"X", "Y", "Z"})
+        {
+            OzmAnimCurve* curve = property->GetCurve(layer, channel);
+            ASSERT_TRUE(curve) << channel;
+            EXPECT_EQ(curve->KeyGetCount(), 31);
+        }
+    EXPECT_NEAR(node->LclTranslation.GetCurve(layer, "X")->KeyGetValue(15), 10.0, 1e-4);
+}
+
+TEST(ColladaAnimationExport, LightAndCameraCurvesTargetTheirWrittenElements)
+{
+    TempFolder folder;
+    Animated run;
+    OzmLight* light = OzmLight::Create(run.session.scene, "bulb");
+    const int spotType = OzmLight::eSpot;
+    light->LightType.Set(&spotType, eOzmEnum);
+    OzmNode* lamp = AddNode(run.session, "Lamp", light);
+    run.Keys(light->Intensity, nullptr, {{0, 50}, {1, 100}});
+    run.Keys(light->Color, "Y", {{0, 0}, {1, 1}});
+    run.Keys(light->OuterAngle, nullptr, {{0, 30}, {1, 60}});
+    run.Keys(lamp->Visibility, nullptr, {{0, 1}, {1, 0}});
+    OzmCamera* camera = OzmCamera::Create(run.session.scene, "");
+    camera->SetApertureMode(OzmCamera::eHorizAndVert);
+    AddNode(run.session, "Cam", camera);
+    run.Keys(camera->FieldOfViewX, nullptr, {{0, 40}, {1, 50}});
+    run.Keys(camera->FieldOfViewY, nullptr, {{0, 30}, {1, 35}});
+    ASSERT_TRUE(run.session.Export(folder / "attributes.dae")) << run.session.status;
+    const std::string text = ReadText(folder / "attributes.dae");
+    for (const char* target :
+         {"bulb/intensity", "bulb/color.G", "bulb/angle", "Lamp/visibility", "Cam-camera/xfov", "Cam-camera/yfov"})
+        EXPECT_NE(text.find(std::string("target=\"") + target + "\""), std::string::npos) << target << text;
+    EXPECT_NE(text.find("<visibility sid=\"visibility\">"), std::string::npos);
+    EXPECT_NE(text.find("0.500000 1.000000"), std::string::npos);  // intensity over 100
+
+    OzmScene* back = OzmScene::Create(run.session.manager, "back");
+    ASSERT_TRUE(run.session.Import(folder / "attributes.dae", back)) << run.session.status;
+    auto* stack = static_cast<OzmAnimStack*>(back->GetSrcObject(OzmCriteria::ObjectType(OzmAnimStack::ClassId), 0));
+    auto* layer = static_cast<OzmAnimLayer*>(stack->GetMember(0));
+    OzmLight* bulb = OzmCast<OzmLight>(back->GetRootNode()->FindChild("Lamp")->GetNodeAttribute());
+    ASSERT_TRUE(bulb);
+    OzmAnimCurve* intensity = bulb->Intensity.GetCurve(layer);
+    ASSERT_TRUE(intensity);
+    EXPECT_FLOAT_EQ(intensity->KeyGetValue(0), 50.0f);
+    ASSERT_TRUE(bulb->OuterAngle.GetCurve(layer));
+    ASSERT_TRUE(bulb->Color.GetCurve(layer, "Y"));
+    OzmCamera* lens = OzmCast<OzmCamera>(back->GetRootNode()->FindChild("Cam")->GetNodeAttribute());
+    ASSERT_TRUE(lens);
+    ASSERT_TRUE(lens->FieldOfViewX.GetCurve(layer) && lens->FieldOfViewY.GetCurve(layer));
+    EXPECT_FLOAT_EQ(lens->FieldOfViewY.GetCurve(layer)->KeyGetValue(1), 35.0f);
+}

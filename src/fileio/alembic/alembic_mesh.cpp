@@ -1,0 +1,367 @@
+#include <cstdlib>
+#include <cstring>
+
+#include "base/hook_new.h"
+#include "fileio/alembic/alembic_archive.h"
+#include "geometry/layer_element.h"
+#include "geometry/mesh.h"
+#include "objects/document.h"
+
+namespace {
+enum EScope
+{
+    eConstant = 0,
+    eUniform = 1,
+    eVarying = 2,
+    eVertex = 3,
+    eFaceVarying = 4,
+    eUnknownScope = 127
+};
+
+EScope Scope(std::string_view meta)
+{
+    const std::string_view scope = OzmAbcMetaValue(meta, "geoScope");
+    if (scope.empty() || scope == "con") return eConstant;
+    if (scope == "uni") return eUniform;
+    if (scope == "var") return eVarying;
+    if (scope == "vtx") return eVertex;
+    if (scope == "fvr") return eFaceVarying;
+    return eUnknownScope;
+}
+
+// The ".geom" compound of a poly mesh object; -1 for any other object.
+int PolyMeshSchema(const OzmAbcFile& file, int object)
+{
+    if (object <= 0 || size_t(object) >= file.Objects().size()) return -1;
+    const OzmAbcObject& o = file.Objects()[object];
+    if (OzmAlembicSchemaKind(o) != OzmAlembicSchemaReader::ePolyMesh) return -1;
+    return file.FindProperty(o.mProperties, ".geom");
+}
+
+// The sample of an array property nearest to time 0.
+bool SampleAtZero(const OzmAbcFile& file, int property, OzmAbcSample& sample)
+{
+    if (property < 0) return false;
+    const OzmAbcProperty& p = file.Properties()[property];
+    if (p.mKind != OzmAbcProperty::eArray) return false;
+    return file.ReadSample(property, file.TimeSampling(p.mTimeSampling).NearIndex(0.0, p.mSamples), sample);
+}
+
+bool IsArrayOf(const OzmAbcFile& file, int property, int pod, int extent)
+{
+    if (property < 0) return false;
+    const OzmAbcProperty& p = file.Properties()[property];
+    return p.mKind == OzmAbcProperty::eArray && p.mPod == pod && p.mExtent == extent;
+}
+
+// A geometry parameter: an array property, or a compound with ".vals" and
+// optional ".indices". Scope from the outer property's metadata.
+struct GeomParam
+{
+    int mVals = -1;
+    int mIndices = -1;
+    EScope mScope = eUnknownScope;
+};
+
+bool FindParam(const OzmAbcFile& file, int schema, const char* name, int extent, GeomParam& param)
+{
+    const int at = file.FindProperty(schema, name);
+    if (at < 0) return false;
+    const OzmAbcProperty& p = file.Properties()[at];
+    param.mScope = Scope(p.mMeta);
+    if (p.mKind == OzmAbcProperty::eArray)
+        param.mVals = at;
+    else if (p.mKind == OzmAbcProperty::eCompound)
+    {
+        param.mVals = file.FindProperty(at, ".vals");
+        param.mIndices = file.FindProperty(at, ".indices");
+    }
+    if (!IsArrayOf(file, param.mVals, eOzmAbcFloat32, extent)) return false;
+    if (param.mIndices >= 0 && !IsArrayOf(file, param.mIndices, eOzmAbcUint32, 1) &&
+        !IsArrayOf(file, param.mIndices, eOzmAbcInt32, 1))
+        return false;
+    return true;
+}
+
+// Indices of a parameter checked against its value count.
+bool ReadIndices(const OzmAbcFile& file, const GeomParam& param, uint64_t values, OzmAbcSample& indices)
+{
+    if (!SampleAtZero(file, param.mIndices, indices)) return false;
+    for (uint64_t i = 0; i < indices.mCount; ++i)
+    {
+        uint32_t index = 0;
+        std::memcpy(&index, indices.mData + 4 * i, 4);
+        if (index >= values) return false;
+    }
+    return true;
+}
+
+uint32_t IndexAt(const OzmAbcSample& indices, uint64_t i)
+{
+    uint32_t index = 0;
+    std::memcpy(&index, indices.mData + 4 * i, 4);
+    return index;
+}
+}  // namespace
+
+OzmAlembicMeshConverter::~OzmAlembicMeshConverter()
+{
+    std::free(mBuffer);
+}
+
+bool OzmAlembicMeshConverter::Reserve(size_t floats)
+{
+    if (floats <= mCapacity) return mBuffer != nullptr || floats == 0;
+    if (floats > (size_t(1) << 40)) return false;
+    float* grown = static_cast<float*>(std::realloc(mBuffer, floats * sizeof(float)));
+    if (!grown) return false;
+    mBuffer = grown;
+    mCapacity = floats;
+    return true;
+}
+
+bool OzmAlembicMeshConverter::GetPointCount(const OzmAbcFile& file, int object, int& count) const
+{
+    const int schema = PolyMeshSchema(file, object);
+    if (schema < 0) return false;
+    const int positions = file.FindProperty(schema, "P");
+    OzmAbcSample sample;
+    if (!IsArrayOf(file, positions, eOzmAbcFloat32, 3) || !SampleAtZero(file, positions, sample)) return false;
+    if (sample.mCount > uint64_t(INT32_MAX)) return false;
+    count = int(sample.mCount);
+    return true;
+}
+
+bool OzmAlembicMeshConverter::GetNormalCount(const OzmAbcFile& file, int object, int& count) const
+{
+    count = 0;
+    const int schema = PolyMeshSchema(file, object);
+    GeomParam param;
+    if (schema < 0 || !FindParam(file, schema, "N", 3, param)) return false;
+    if (param.mScope != eVarying && param.mScope != eVertex && param.mScope != eFaceVarying) return false;
+    OzmAbcSample values, indices;
+    if (!SampleAtZero(file, param.mVals, values)) return false;
+    uint64_t n = values.mCount;
+    if (param.mIndices >= 0)
+    {
+        if (!ReadIndices(file, param, values.mCount, indices)) return false;
+        n = indices.mCount;
+    }
+    if (n > uint64_t(INT32_MAX)) return false;
+    count = int(n);
+    return true;
+}
+
+bool OzmAlembicMeshConverter::GetUVCount(const OzmAbcFile& file, int object, int& count) const
+{
+    count = 0;
+    const int schema = PolyMeshSchema(file, object);
+    GeomParam param;
+    if (schema < 0 || !FindParam(file, schema, "uv", 2, param)) return false;
+    OzmAbcSample values;
+    if (!SampleAtZero(file, param.mVals, values) || values.mCount > uint64_t(INT32_MAX)) return false;
+    count = int(values.mCount);
+    return true;
+}
+
+OzmMesh* OzmAlembicMeshConverter::ConvertPolyMesh(const OzmAbcFile& file, int object, OzmDocument* document)
+{
+    const int schema = PolyMeshSchema(file, object);
+    if (schema < 0 || !document) return nullptr;
+    OzmMesh* mesh = OzmMesh::Create(document, "");
+    if (!mesh) return nullptr;
+    int points = 0;
+    OzmAbcSample positions, faceIndices, faceCounts;
+    const int indicesProperty = file.FindProperty(schema, ".faceIndices");
+    const int countsProperty = file.FindProperty(schema, ".faceCounts");
+    bool ok = GetPointCount(file, object, points) && Reserve(size_t(points) * 3) &&
+              SampleAtZero(file, file.FindProperty(schema, "P"), positions) &&
+              IsArrayOf(file, indicesProperty, eOzmAbcInt32, 1) && IsArrayOf(file, countsProperty, eOzmAbcInt32, 1) &&
+              SampleAtZero(file, indicesProperty, faceIndices) && SampleAtZero(file, countsProperty, faceCounts);
+    // Counts and indices must describe faces over the points: a negative
+    // count, counts beyond the indices or an index beyond the points refuse
+    // the mesh.
+    const int32_t* counts = reinterpret_cast<const int32_t*>(faceCounts.mData);
+    const int32_t* corners = reinterpret_cast<const int32_t*>(faceIndices.mData);
+    uint64_t total = 0;
+    for (uint64_t f = 0; ok && f < faceCounts.mCount; ++f)
+    {
+        int32_t k = 0;
+        std::memcpy(&k, faceCounts.mData + 4 * f, 4);
+        ok = k >= 0 && (total += uint64_t(k)) <= faceIndices.mCount;
+    }
+    for (uint64_t i = 0; ok && i < total; ++i)
+    {
+        int32_t c = 0;
+        std::memcpy(&c, faceIndices.mData + 4 * i, 4);
+        ok = c >= 0 && c < points;
+    }
+    if (!ok || total > uint64_t(INT32_MAX))
+    {
+        mesh->Destroy();
+        return nullptr;
+    }
+    std::memcpy(mBuffer, positions.mData, size_t(points) * 12);
+    mesh->InitControlPoints(points);
+    OzmVector4* cp = mesh->GetControlPoints();
+    for (int i = 0; cp && i < points; ++i)
+        cp[i] = OzmVector4(mBuffer[3 * i], mBuffer[3 * i + 1], mBuffer[3 * i + 2], 1.0);
+
+    mCornerMap.clear();
+    mCornerMap.reserve(size_t(total));
+    int32_t s = 0;
+    for (uint64_t f = 0; f < faceCounts.mCount; ++f)
+    {
+        int32_t k = 0;
+        std::memcpy(&k, counts + f, 4);
+        // A face of fewer than two corners has no winding and no edge: it
+        // is left out, its corners with it.
+        if (k < 2)
+        {
+            s += k;
+            continue;
+        }
+        int32_t c0 = 0, c1 = 0, cl = 0;
+        std::memcpy(&c0, corners + s, 4);
+        std::memcpy(&c1, corners + s + 1, 4);
+        std::memcpy(&cl, corners + s + k - 1, 4);
+        const OzmVector4 &p0 = cp[c0], &p1 = cp[c1], &pl = cp[cl];
+        const double a[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
+        const double b[3] = {p0[0] - pl[0], p0[1] - pl[1], p0[2] - pl[2]};
+        const double c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+        const double d[3] = {a[1] * c[2] - a[2] * c[1], a[2] * c[0] - a[0] * c[2], a[0] * c[1] - a[1] * c[0]};
+        const bool keep = b[0] * d[0] + b[1] * d[1] + b[2] * d[2] >= 0.0;
+        mesh->BeginPolygon(-1, -1, -1, true);
+        for (int32_t j = 0; j < k; ++j)
+        {
+            const int32_t at = keep ? s + j : s + k - 1 - j;
+            int32_t corner = 0;
+            std::memcpy(&corner, corners + at, 4);
+            mesh->AddPolygon(corner, -1);
+            mCornerMap.push_back(at);
+        }
+        mesh->EndPolygon();
+        s += k;
+    }
+
+    int n = 0;
+    if (GetNormalCount(file, object, n))
+        SetNormals(*mesh, file, object, n);
+    else
+        mesh->GenerateNormals(true, true, false);
+    if (GetUVCount(file, object, n)) SetUVs(*mesh, file, object, n);
+    return mesh;
+}
+
+void OzmAlembicMeshConverter::SetNormals(OzmMesh& mesh, const OzmAbcFile& file, int object, int n)
+{
+    if (!Reserve(size_t(n) * 3)) return;
+    const int schema = PolyMeshSchema(file, object);
+    GeomParam param;
+    OzmAbcSample values, indices;
+    bool ok = FindParam(file, schema, "N", 3, param) && SampleAtZero(file, param.mVals, values);
+    if (ok && param.mIndices >= 0)
+        ok = ReadIndices(file, param, values.mCount, indices) && indices.mCount == uint64_t(n);
+    if (ok && param.mIndices < 0) ok = values.mCount == uint64_t(n);
+    if (!ok)
+    {
+        mesh.GenerateNormals(true, true, false);
+        return;
+    }
+    // Expanded through the indices when there are any.
+    const float* v = reinterpret_cast<const float*>(values.mData);
+    for (int i = 0; i < n; ++i)
+    {
+        const uint64_t at = param.mIndices >= 0 ? IndexAt(indices, uint64_t(i)) : uint64_t(i);
+        std::memcpy(mBuffer + 3 * size_t(i), v + 3 * at, 12);
+    }
+    const int pv = mesh.GetPolygonVertexCount(), cpCount = mesh.GetControlPointsCount(), pc = mesh.GetPolygonCount();
+    // Values fewer than the mapping needs ("other" scope rows) would leave
+    // an element that does not cover the mesh: generated normals instead.
+    const bool byPv = n == pv && param.mScope == eFaceVarying;
+    const bool byCp = n != pv && n == cpCount && (param.mScope == eVarying || param.mScope == eVertex);
+    const bool byPolygon = n != pv && n != cpCount && n == pc && param.mScope == eVarying;
+    if (n == 0) return;
+    if (!byPv && !byCp && !byPolygon && n != pv)
+    {
+        mesh.GenerateNormals(true, true, false);
+        return;
+    }
+    OzmLayerElementNormal* element = mesh.GetElementNormal(0);
+    if (!element) element = mesh.CreateElementNormal();
+    if (!element) return;
+    auto& direct = element->GetDirectArray();
+    direct.Resize(n);
+    OzmVector4* out = static_cast<OzmVector4*>(direct.GetLocked(OzmLayerElementArray::eWriteLock));
+    if (!out) return;
+    for (int i = 0; i < n; ++i) out[i] = OzmVector4(mBuffer[3 * i], mBuffer[3 * i + 1], mBuffer[3 * i + 2], 1.0);
+    void* locked = out;
+    direct.Release(&locked);
+    element->SetMappingMode(OzmLayerElement::eByPolygonVertex);
+    element->SetReferenceMode(OzmLayerElement::eDirect);
+    auto& index = element->GetIndexArray();
+    if (byPv)
+    {
+        element->SetReferenceMode(OzmLayerElement::eIndexToDirect);
+        index.Resize(pv);
+        if (int* mapped = static_cast<int*>(index.GetLocked(OzmLayerElementArray::eWriteLock)))
+        {
+            std::memcpy(mapped, mCornerMap.data(), size_t(pv) * sizeof(int));
+            void* done = mapped;
+            index.Release(&done);
+        }
+    }
+    else if (byCp)
+        element->SetMappingMode(OzmLayerElement::eByControlPoint);
+    else if (byPolygon)
+    {
+        element->SetReferenceMode(OzmLayerElement::eIndexToDirect);
+        index.Resize(pv);
+        int at = 0;
+        for (int p = 0; p < pc; ++p)
+            for (int k = mesh.GetPolygonSize(p); k > 0; --k) index.SetAt(at++, p);
+    }
+}
+
+void OzmAlembicMeshConverter::SetUVs(OzmMesh& mesh, const OzmAbcFile& file, int object, int n)
+{
+    const int schema = PolyMeshSchema(file, object);
+    GeomParam param;
+    OzmAbcSample values, indices;
+    if (!FindParam(file, schema, "uv", 2, param) || !SampleAtZero(file, param.mVals, values)) return;
+    if (param.mIndices >= 0 && !ReadIndices(file, param, values.mCount, indices)) return;
+    const uint64_t m = param.mIndices >= 0 ? indices.mCount : values.mCount;
+    const int pv = mesh.GetPolygonVertexCount(), cpCount = mesh.GetControlPointsCount();
+    const bool byPv = m == uint64_t(pv);
+    // By control point, the values must cover every point.
+    const bool byCp = !byPv && m == uint64_t(cpCount) && uint64_t(n) >= uint64_t(cpCount);
+    if (!byPv && !byCp) return;
+    if (!Reserve(size_t(n) * 2) || values.mCount != uint64_t(n)) return;
+    std::memcpy(mBuffer, values.mData, size_t(n) * 8);
+    const std::string& name = file.Properties()[file.FindProperty(schema, "uv")].mName;
+    OzmLayerElementUV* element = mesh.CreateElementUV(name.c_str(), OzmLayerElement::eTextureDiffuse);
+    if (!element) return;
+    element->SetMappingMode(byPv ? OzmLayerElement::eByPolygonVertex : OzmLayerElement::eByControlPoint);
+    element->SetReferenceMode(byPv ? OzmLayerElement::eIndexToDirect : OzmLayerElement::eDirect);
+    auto& direct = element->GetDirectArray();
+    direct.Resize(n);
+    if (OzmVector2* out = static_cast<OzmVector2*>(direct.GetLocked(OzmLayerElementArray::eWriteLock)))
+    {
+        for (int i = 0; i < n; ++i) out[i] = OzmVector2(mBuffer[2 * i], mBuffer[2 * i + 1]);
+        void* done = out;
+        direct.Release(&done);
+    }
+    if (!byPv) return;
+    auto& index = element->GetIndexArray();
+    index.Resize(pv);
+    if (int* mapped = static_cast<int*>(index.GetLocked(OzmLayerElementArray::eWriteLock)))
+    {
+        for (int i = 0; i < pv; ++i)
+        {
+            const int at = mCornerMap[size_t(i)];
+            mapped[i] = param.mIndices >= 0 ? int(IndexAt(indices, uint64_t(at))) : at;
+        }
+        void* done = mapped;
+        index.Release(&done);
+    }
+}

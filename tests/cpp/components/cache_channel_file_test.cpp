@@ -1,0 +1,107 @@
+// OzmCache over the real channel-cache and .pc2 back ends: what a script
+// writes comes back, and the file queries name the files on disk.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "components/cache/cache_channel_file.h"
+#include "fileio/cache/cache_pc2.h"
+#include "geometry/cache.h"
+#include "objects/manager.h"
+#include "objects/status.h"
+#include "support/temp_folder.h"
+
+namespace {
+constexpr long long kTick = 23520;  // OzmTime per cache tick
+
+struct ChannelCacheTest : ::testing::Test
+{
+    ChannelCacheTest() : mManager(OzmManager::Create()) {}
+    ~ChannelCacheTest() override { mManager->Destroy(); }
+    ChannelCacheTest(const ChannelCacheTest&) = delete;
+    ChannelCacheTest& operator=(const ChannelCacheTest&) = delete;
+
+    OzmCache* Named(const char* name)
+    {
+        OzmCache* cache = OzmCache::Create(mManager, name);
+        cache->SetCacheFileFormat(OzmCache::eVaskoCache);
+        cache->SetCacheFileName("run1.xml", (mFolder.Path() + "/run1.xml").c_str());
+        return cache;
+    }
+
+    OzmManager* mManager;
+    TempFolder mFolder;
+    OzmStatus mStatus;
+};
+}  // namespace
+
+TEST_F(ChannelCacheTest, WrittenPerFrameCacheNamesItsFilesAndReadsBack)
+{
+    OzmCache* writer = Named("w");
+    ASSERT_TRUE(writer->OpenFileForWrite(OzmCache::eVCOneFile, 24.0, "pos", OzmCache::eVCC,
+                                         OzmCache::eDoubleVectorArray, "Points", &mStatus))
+        << mStatus.GetErrorString();
+    for (long long t : {0, 250, 375})
+    {
+        const double values[3] = {double(t), double(t) + 1, 2};
+        ASSERT_TRUE(writer->Write(0, OzmTime(t * kTick), values, 1, &mStatus)) << t << mStatus.GetErrorString();
+    }
+    ASSERT_TRUE(writer->CloseFile(&mStatus));
+
+    OzmCache* reader = Named("r");
+    ASSERT_TRUE(reader->OpenFileForRead(&mStatus));
+    double values[3] = {};
+    unsigned count = 1;
+    ASSERT_TRUE(reader->GetChannelPointCount(0, OzmTime(250 * kTick), count, &mStatus));
+    EXPECT_EQ(count, 1u);
+    ASSERT_TRUE(reader->Read(0, OzmTime(250 * kTick), values, count, &mStatus)) << mStatus.GetErrorString();
+    EXPECT_EQ(values[1], 251);
+}
+
+TEST(CachePc2, RefusedHeadersWriteNothingAndAWrittenHeaderReadsBack)
+{
+    TempFolder folder;
+    const std::string path = folder.Path() + "/a.pc2";
+    {
+        OzmCachePc2 pc2;
+        ASSERT_TRUE(pc2.Open(path.c_str(), true));
+        EXPECT_FALSE(pc2.WriteHeader(-1, 10, 0.0f, 1.0f));
+        EXPECT_FALSE(pc2.WriteHeader(5, 10, 0.0f, 0.0f));
+        EXPECT_FALSE(pc2.WriteHeader(5, -1, 0.0f, 1.0f));
+        pc2.Close();
+        EXPECT_EQ(std::filesystem::file_size(path), 0u);
+        pc2.Close();
+        EXPECT_FALSE(pc2.WriteHeader(5, 10, 0.0f, 1.0f));
+    }
+    {
+        OzmCachePc2 pc2;
+        ASSERT_TRUE(pc2.Open(path.c_str(), true));
+        ASSERT_TRUE(pc2.WriteHeader(5, 10, 3.5f, 1.0f));
+    }
+    EXPECT_EQ(std::filesystem::file_size(path), 32u);
+    OzmCachePc2 pc2;
+    ASSERT_TRUE(pc2.Open(path.c_str(), false));
+    EXPECT_EQ(pc2.GetVersion(), 1);
+    EXPECT_EQ(pc2.GetPointCount(), 5);
+    EXPECT_EQ(pc2.GetSampleCount(), 10);
+    EXPECT_EQ(pc2.GetStartFrame(), 3.5f);
+    EXPECT_EQ(pc2.GetSampleRate(), 1.0f);
+    EXPECT_FALSE(pc2.Open("", false));
+}
+
+TEST(CacheChannelFile, AdapterAnswersBeforeAndWithoutFiles)
+{
+    OzmCacheChannelFile adapter;
+    EXPECT_FALSE(adapter.IsOneFile());
+    int start = 0;
+    EXPECT_FALSE(adapter.GetChannelStartTime(0, start));
+    TempFolder folder;
+    EXPECT_FALSE(adapter.OpenFileForRead("none", (folder.Path() + "/").c_str()));
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+    OzmString name;
+    ASSERT_TRUE(adapter.GetCacheDataFileName(0, name));
+    EXPECT_EQ(std::string(name.Buffer()), folder.Path() + "/none.xml");
+}
