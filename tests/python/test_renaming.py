@@ -91,3 +91,12 @@ def test_renamer_without_scene_does_nothing():
     renamer = OzmSceneRenamer(None)
     for mode in range(OzmSceneRenamer.eOZM_TO_DAE + 1):
         renamer.RenameFor(OzmSceneRenamer.ERenamingMode(mode))
+
+
+def test_export_version_takes_the_renaming_mode(manager):
+    from ozm import OzmExporter, OzmString
+    exporter = OzmExporter.Create(manager, "")
+    assert exporter.SetFileExportVersion(OzmString("OZM202000"), OzmSceneRenamer.ERenamingMode.eOZM_TO_DAE)
+    assert exporter.SetFileExportVersion(OzmString("OZM202000"))
+    with pytest.raises(TypeError):
+        exporter.SetFileExportVersion(OzmString("OZM202000"), 17)
