@@ -108,7 +108,7 @@ bool OzmExporter::RefuseWhileExporting()
     return true;
 }
 
-bool OzmExporter::SetFileExportVersion(const OzmString& version, int renamingMode)
+bool OzmExporter::SetFileExportVersion(const OzmString& version, OzmSceneRenamer::ERenamingMode renamingMode)
 {
     // The running export uses the writer.
     if (RefuseWhileExporting()) return false;

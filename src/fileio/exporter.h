@@ -8,6 +8,7 @@
 #include "fileio/io_worker.h"
 #include "fileio/ozm_io_header_info.h"
 #include "fileio/progress.h"
+#include "fileio/scene_renamer.h"
 
 class OzmDocument;
 class OzmIO;
@@ -40,8 +41,8 @@ public:
     // Keeps the version name and the renaming mode for the writer; when a
     // writer exists already, hands them (and the resampling rate) to it
     // and answers its word, else true.
-    // Seam(OzmSceneRenamer): the mode is the renamer's ERenamingMode; an int until that enumeration exists
-    bool SetFileExportVersion(const OzmString& version, int renamingMode = 0);
+    bool SetFileExportVersion(const OzmString& version,
+                              OzmSceneRenamer::ERenamingMode renamingMode = OzmSceneRenamer::eNone);
     const OzmString& GetFileExportVersion() const { return mExportVersion; }
     // Kept for the writer, which receives it only when it is not 0 (so 0
     // leaves the writer's own rate).

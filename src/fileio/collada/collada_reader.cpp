@@ -7,6 +7,7 @@
 #include "base/color.h"
 #include "base/file_utils.h"
 #include "fileio/importer.h"
+#include "fileio/name_clash_strategy.h"
 #include "fileio/read/read_limits.h"
 #include "objects/document_info.h"
 #include "objects/manager.h"
@@ -220,7 +221,8 @@ bool OzmReaderCollada::Read(OzmDocument* document)
             },
             this);
         builder.Build(*scene, &mAsset.mUnit, mElementCount);
-        // Seam(OzmRenamingStrategyCollada): names stay as read until the Collada name decoding lands.
+        // Names a writer encoded or marked as clashes come back as they were.
+        OzmNameClashStrategyCollada().DecodeScene(scene);
     }
     else
     {

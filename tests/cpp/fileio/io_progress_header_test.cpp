@@ -561,11 +561,11 @@ TEST_F(OzmIOProgressHeader, ExportVersionModeAndRateReachTheWriter)
 {
     ASSERT_TRUE(mExporter->Initialize("scene.tst"));
     mExporter->SetResamplingRate(48.0);
-    EXPECT_TRUE(mExporter->SetFileExportVersion(OzmString("V1"), 3));
+    EXPECT_TRUE(mExporter->SetFileExportVersion(OzmString("V1"), OzmSceneRenamer::eVASKO_TO_OZM_PW70));
     EXPECT_STREQ(mExporter->GetFileExportVersion().Buffer(), "V1");
     ASSERT_TRUE(mExporter->GetExportOptions());
     // With a writer made already, its answer is the exporter's.
-    EXPECT_TRUE(mExporter->SetFileExportVersion(OzmString("V2"), 5));
+    EXPECT_TRUE(mExporter->SetFileExportVersion(OzmString("V2"), OzmSceneRenamer::eOZM_TO_OZM));
     ASSERT_TRUE(mExporter->Export(mWorld.scene));
     EXPECT_EQ(mTrace.writersMade, 1);  // the writer that read the options writes
     EXPECT_EQ(mTrace.modeSeen, 5);

@@ -1448,6 +1448,16 @@ TEST_F(ColladaImport, ShaderEffectIsAPlainMaterialWithItsParameters)
     EXPECT_FALSE(glow->FindProperty("odd").IsValid());
 }
 
+TEST_F(ColladaImport, EncodedAndClashMarkedNamesComeBackDecoded)
+{
+    ASSERT_TRUE(Load(Document(R"(<node id="a" name="aOZMASC032b"/><node id="b" name="Box_ncl1_1"/>
+<node id="c" name="OZMASC000"/><node id="d" name="Cube_ncl2_lu14"/>)")));
+    EXPECT_NE(Node("a b"), nullptr);
+    EXPECT_NE(Node("Box"), nullptr);
+    EXPECT_NE(Node("OZMASC000"), nullptr);  // not a valid encoding: kept as text
+    EXPECT_NE(Node("CUBE"), nullptr);
+}
+
 // ---- Cameras and lights ---------------------------------------------------------------------
 
 namespace {

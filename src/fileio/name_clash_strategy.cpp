@@ -1,0 +1,208 @@
+#include "fileio/name_clash_strategy.h"
+
+#include <algorithm>
+#include <atomic>
+#include <vector>
+
+#include "animation/character/constraint.h"
+#include "fileio/name_marks.h"
+#include "geometry/deformer.h"
+#include "geometry/shape.h"
+#include "geometry/surface_material.h"
+#include "geometry/texture.h"
+#include "geometry/video.h"
+#include "objects/criteria.h"
+#include "scenegraph/global_settings.h"
+#include "scenegraph/node.h"
+#include "scenegraph/node_attribute.h"
+#include "scenegraph/pose.h"
+
+namespace {
+// Shared by every version-6 write of the process and never reset; atomic
+// so writes on several threads never hand out one number twice.
+std::atomic<int> gSceneNameCounter{1};
+
+std::vector<OzmClassId> RenamedClasses()
+{
+    return {OzmNode::ClassId,           OzmNodeAttribute::ClassId,   OzmPose::ClassId,
+            OzmGlobalSettings::ClassId, OzmSurfaceMaterial::ClassId, OzmTexture::ClassId,
+            OzmVideo::ClassId,          OzmDeformer::ClassId,        OzmSubDeformer::ClassId,
+            OzmConstraint::ClassId};
+}
+
+std::vector<OzmObject*> SourcesOf(OzmObject* owner, const OzmClassId& classId)
+{
+    const OzmCriteria criteria = OzmCriteria::ObjectType(classId);
+    std::vector<OzmObject*> objects;
+    const int count = owner->GetSrcObjectCount(criteria);
+    objects.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) objects.push_back(owner->GetSrcObject(criteria, i));
+    return objects;
+}
+}  // namespace
+
+void OzmNameClashStrategy::Clear()
+{
+    mNames.Clear();
+    mRecords.clear();
+}
+
+bool OzmNameClashStrategy::MarkClash(OzmNameHandler& name, const OzmString& key, bool recordKey)
+{
+    mNames.SetCaseSensitive(true);
+    bool marked = false;
+    if (auto* record = static_cast<Record*>(mNames.Find(key)))
+    {
+        ++record->mCount;
+        OzmString current(name.GetCurrentName());
+        AppendDuplicateMark(current, record->mCount);
+        name.SetCurrentName(current);
+        marked = true;
+    }
+    const OzmString current(name.GetCurrentName());
+    const int last = current.ReverseFind(mSeparator);
+    if (last >= 0) name.SetNameSpace(current.Left(size_t(last)));
+    const OzmString& recorded = recordKey ? key : current;
+    mRecords.push_back(Record{recorded, 0});
+    mNames.Add(recorded, &mRecords.back());
+    return marked;
+}
+
+bool OzmNameClashStrategy::EncodeName(OzmNameHandler& name, bool)
+{
+    return MarkClash(name, name.GetCurrentName(), false);
+}
+
+bool OzmNameClashStrategy::DecodeName(OzmNameHandler& name)
+{
+    OzmString current(name.GetCurrentName());
+    const bool duplicate = RemoveDuplicateMark(current);
+    const OzmString afterDuplicate = current;
+    DecodeCaseMark(current);
+    const bool changed = duplicate || current != afterDuplicate;
+    if (changed) name.SetCurrentName(current);
+    return changed;
+}
+
+bool OzmNameClashStrategy::Walk(OzmObject* const* objects, int count, bool encode, bool useFullName)
+{
+    bool changed = false;
+    for (int i = 0; i < count; ++i)
+    {
+        OzmObject* object = objects[i];
+        if (!object) continue;
+        OzmNameHandler handler(useFullName ? object->GetName() : object->GetNameWithoutNameSpacePrefix());
+        const bool renamed = encode ? EncodeName(handler, false) : DecodeName(handler);
+        if (encode) object->SetName(handler.GetCurrentName());
+        object->SetNameSpace(handler.GetNameSpace());
+        if (!encode) object->SetName(handler.GetCurrentName());
+        changed = renamed || changed;
+    }
+    return changed;
+}
+
+bool OzmNameClashStrategyOzm5::DecodeScene(OzmObject* scene)
+{
+    bool changed = false;
+    for (const OzmClassId& classId : RenamedClasses())
+    {
+        if (!scene) break;
+        const auto objects = SourcesOf(scene, classId);
+        changed = Walk(objects.data(), int(objects.size()), false, false) || changed;
+    }
+    return changed;
+}
+
+bool OzmNameClashStrategyOzm5::EncodeScene(OzmObject* scene)
+{
+    bool changed = false;
+    for (const OzmClassId& classId : RenamedClasses())
+    {
+        if (!scene) break;
+        const auto objects = SourcesOf(scene, classId);
+        changed = Walk(objects.data(), int(objects.size()), true, false) || changed;
+    }
+    return changed;
+}
+
+bool OzmNameClashStrategyOzm::DecodeScene(OzmObject* scene)
+{
+    bool changed = false;
+    for (const OzmClassId& classId : RenamedClasses())
+    {
+        if (!scene) break;
+        const auto objects = SourcesOf(scene, classId);
+        changed = Walk(objects.data(), int(objects.size()), false, true) || changed;
+    }
+    return changed;
+}
+
+bool OzmNameClashStrategyOzm::EncodeScene(OzmObject* scene)
+{
+    if (!scene) return false;
+    bool changed = false;
+    const auto shapes = SourcesOf(scene, OzmShape::ClassId);
+    for (const OzmClassId& classId : RenamedClasses())
+    {
+        auto objects = SourcesOf(scene, classId);
+        if (classId == OzmNodeAttribute::ClassId && !shapes.empty())
+        {
+            // Shapes keep their names; a sorted copy keeps the check linear.
+            std::vector<OzmObject*> sortedShapes = shapes;
+            std::sort(sortedShapes.begin(), sortedShapes.end());
+            std::erase_if(objects, [&](OzmObject* object) {
+                return std::binary_search(sortedShapes.begin(), sortedShapes.end(), object);
+            });
+        }
+        changed = Walk(objects.data(), int(objects.size()), true, true) || changed;
+    }
+    return changed;
+}
+
+bool OzmNameClashStrategyOzm::EncodeName(OzmNameHandler& name, bool keyByNameOnly)
+{
+    bool scene = false;
+    if (!keyByNameOnly && OzmString(name.GetCurrentName()).Upper() == "SCENE")
+    {
+        OzmString current(name.GetCurrentName());
+        AppendDuplicateMark(current, gSceneNameCounter.fetch_add(1));
+        name.SetCurrentName(current);
+        scene = true;
+    }
+    return MarkClash(name, name.GetCurrentName(), false) || scene;
+}
+
+bool OzmNameClashStrategyCollada::DecodeScene(OzmObject* scene)
+{
+    if (!scene) return true;
+    std::vector<OzmObject*> objects;
+    for (int i = 0, n = scene->GetSrcObjectCount(); i < n; ++i) objects.push_back(scene->GetSrcObject(i));
+    Walk(objects.data(), int(objects.size()), false, false);
+    return true;
+}
+
+bool OzmNameClashStrategyCollada::EncodeScene(OzmObject* scene)
+{
+    if (!scene) return true;
+    std::vector<OzmObject*> objects;
+    for (int i = 0, n = scene->GetSrcObjectCount(); i < n; ++i) objects.push_back(scene->GetSrcObject(i));
+    Walk(objects.data(), int(objects.size()), true, false);
+    return true;
+}
+
+bool OzmNameClashStrategyCollada::EncodeName(OzmNameHandler& name, bool keyByNameOnly)
+{
+    OzmString current(name.GetCurrentName());
+    EncodeNameBytes(current, true, "-_.");
+    name.SetCurrentName(current);
+    OzmString key = keyByNameOnly ? OzmString() : OzmString(name.GetParentName());
+    key += current;
+    return MarkClash(name, key, true);
+}
+
+bool OzmNameClashStrategyCollada::DecodeName(OzmNameHandler& name)
+{
+    OzmString current(name.GetCurrentName());
+    if (DecodeNameCharacters(current)) name.SetCurrentName(current);
+    return OzmNameClashStrategy::DecodeName(name);
+}

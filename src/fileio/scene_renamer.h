@@ -1,0 +1,43 @@
+#pragma once
+// OzmSceneRenamer: renames a whole scene for a source/target pair of
+// applications, configuring an OzmRenamingStrategy from a table of modes.
+
+class OzmScene;
+
+class OzmSceneRenamer
+{
+public:
+    enum ERenamingMode
+    {
+        eNone,
+        eVASKO_TO_OZM5,
+        eVASKO_TO_OZM_PW75,
+        eVASKO_TO_OZM_PW70,
+        eOZMPW75_TO_OZMPW70,
+        eOZM_TO_OZM,
+        eVASKO_TO_OZM,
+        eOZM_TO_VASKO,
+        eLW_TO_OZM,
+        eOZM_TO_LW,
+        eKRT_TO_OZM,
+        eOZM_TO_KRT,
+        eDEXMO_TO_OZM,
+        eOZM_TO_DEXMO,
+        ePW_TO_OZM,
+        eOZM_TO_PW,
+        eDAE_TO_OZM,
+        eOZM_TO_DAE
+    };
+
+    explicit OzmSceneRenamer(OzmScene* scene) : mScene(scene) {}
+    OzmSceneRenamer(const OzmSceneRenamer&) = default;
+    OzmSceneRenamer& operator=(const OzmSceneRenamer&) = default;
+    virtual ~OzmSceneRenamer() = default;
+
+    // Modes without renaming (and values outside the enumeration), or a
+    // renamer without a scene, leave every name alone.
+    void RenameFor(int mode);
+
+private:
+    OzmScene* mScene;
+};
