@@ -312,12 +312,15 @@ void WriteUserDataColumn(OzmIO& io, const OzmLayerElementUserData& element, int 
 
 // "TextureId" with reference IndexToDirect names textures by their position
 // among those connected to the geometry's node, not in the element's own
-// array; an index whose texture is not connected there becomes -1.
+// array; an index whose texture is not connected there becomes -1. An
+// element naming no texture is not written: an empty "TextureId" is a
+// count its mapping refuses, which would fail the whole read.
 void WriteTextureElement(WriteState& state, const OzmLayerContainer& geometry, const char* recordName,
                          OzmLayerElementTexture& element, int channel)
 {
     const OzmNode* node = geometry.GetNode();
     if (!node || element.GetReferenceMode() == Element::eDirect) return;
+    if (element.GetIndexArray().GetCount() == 0) return;
     OzmIO& io = state.mIO;
     BeginCountedElement(state, recordName, &element, state.mWrittenTextures[channel], 101);
     io.WriteFieldString("BlendMode", BlendName(element.GetBlendMode()));

@@ -528,7 +528,8 @@ TEST(V6GeometryLayout, PolygonsNormalsAndLayersAsWritten)
 
 // Texture elements: blend words (tab included), alpha, ids as positions
 // among the node's textures (-1 for an index naming none), one record
-// per written element on its own layer; "Translucent" reads back as Normal.
+// per written element on its own layer, none for an element naming no
+// texture; "Translucent" reads back as Normal.
 TEST(V6GeometryLayout, TextureElementsWrittenAndReadBack)
 {
     TempFolder folder;
@@ -555,6 +556,12 @@ TEST(V6GeometryLayout, TextureElementsWrittenAndReadBack)
     translucent->GetIndexArray().Add(1);
     translucent->SetBlendMode(Texture::eTranslucent);
     mesh->GetLayer(1)->SetTextures(OzmLayerElement::eTextureDiffuse, translucent);
+    // An element naming no texture is left out: its empty "TextureId" would
+    // be a count the reader refuses, failing the whole file.
+    auto* none = Texture::Create(mesh, "none");
+    none->SetMappingMode(OzmLayerElement::eAllSame);
+    none->SetReferenceMode(OzmLayerElement::eDirect);
+    mesh->GetLayer(0)->SetTextures(OzmLayerElement::eTextureSpecular, none);
 
     OzmStatus status;
     ASSERT_TRUE(Save(world, folder / "tex.ozm", eV6Ascii, status)) << status.GetErrorString();
