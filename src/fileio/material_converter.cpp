@@ -1,5 +1,6 @@
 #include "fileio/material_converter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -515,6 +516,62 @@ OzmSurfaceMaterial* OzmMaterialConverter::GetDefaultMaterial()
     // channels to hang on.
     if (!mDefaultMaterial && mManager) mDefaultMaterial = OzmSurfacePhong::Create(mManager, "DefaultMaterial");
     return mDefaultMaterial;
+}
+
+int OzmMaterialConverter::ChannelOfProperty(const char* name)
+{
+    if (!name) return -1;
+    for (int c = 0; c < kChannels; ++c)
+        if (OzmString(E::sTextureChannelNames(c)).CompareNoCase(name) == 0) return c;
+    return -1;
+}
+
+void OzmMaterialConverter::GatherLayerTextures(const OzmSurfaceMaterial& material, OzmTexture* textures[kChannelCount])
+{
+    for (int c = 0; c < kChannels; ++c) textures[c] = nullptr;
+    const OzmCriteria nodes = OzmCriteria::ObjectType(OzmNode::ClassId);
+    std::vector<int> materialIndex;
+    std::vector<int> textureIndex;
+    std::vector<OzmTexture*> direct;
+    for (int n = 0, count = material.GetDstObjectCount(nodes); n < count; ++n)
+    {
+        const auto* node = static_cast<const OzmNode*>(material.GetDstObject(nodes, n));
+        const OzmGeometry* geometry = node ? node->GetGeometry() : nullptr;
+        const OzmLayer* first = geometry ? geometry->GetLayer(0) : nullptr;
+        const OzmLayerElementMaterial* materials = first ? first->GetMaterials() : nullptr;
+        if (!materials || !materials->HasArrays() || materials->GetReferenceMode() != E::eIndexToDirect ||
+            !UsableMapping(*materials))
+            continue;
+        int m = -1;
+        for (int i = 0, nodeMaterials = node->GetMaterialCount(); i < nodeMaterials && m < 0; ++i)
+            if (node->GetMaterial(i) == &material) m = i;
+        if (m < 0) continue;
+        ReadInts(materials->GetIndexArray(), materialIndex);
+        const bool allSame = materials->GetMappingMode() == E::eAllSame;
+        for (int l = 0, layers = geometry->GetLayerCount(); l < layers; ++l)
+        {
+            const OzmLayer* layer = geometry->GetLayer(l);
+            for (int c = 0; layer && c < kChannels; ++c)
+            {
+                const OzmLayerElementTexture* element = layer->GetTextures(ChannelType(c));
+                if (textures[c] || !element || !element->HasArrays() ||
+                    element->GetReferenceMode() != E::eIndexToDirect || !UsableMapping(*element))
+                    continue;
+                ReadInts(element->GetIndexArray(), textureIndex);
+                ReadItems(element->GetDirectArray(), direct);
+                const bool textureAllSame = element->GetMappingMode() == E::eAllSame;
+                const size_t polygons = allSame && textureAllSame ? 1u : std::max(materialIndex.size(), textureIndex.size());
+                for (size_t p = 0; p < polygons && !textures[c]; ++p)
+                {
+                    const size_t mp = allSame ? 0u : p;
+                    const size_t tp = textureAllSame ? 0u : p;
+                    if (mp >= materialIndex.size() || tp >= textureIndex.size() || materialIndex[mp] != m) continue;
+                    const int t = textureIndex[tp];
+                    if (t >= 0 && size_t(t) < direct.size()) textures[c] = direct[size_t(t)];
+                }
+            }
+        }
+    }
 }
 
 // ---- Layer form into connection form ---------------------------------------------

@@ -74,6 +74,14 @@ public:
     // 6..30 keep their number, anything else is eNormal.
     static int32_t ToLayeredBlendMode(int mode);
 
+    // For writers that must leave the scene as it is: per channel, the
+    // first texture a texture layer element gives a polygon that shows
+    // material, on the nodes that carry it (null where none does). The
+    // scene is only read; connections are not looked at.
+    static void GatherLayerTextures(const OzmSurfaceMaterial& material, OzmTexture* textures[kChannelCount]);
+    // The channel of a material property name (any case), or -1.
+    static int ChannelOfProperty(const char* name);
+
     // The material that stands for index -1 (made on first call when none
     // was given).
     OzmSurfaceMaterial* GetDefaultMaterial();
