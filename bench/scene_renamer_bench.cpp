@@ -3,7 +3,10 @@
 // from one only in case (5 %). The time per node at 200,000 nodes beside
 // the time per node at 20,000 shows whether the renaming grows faster than
 // the scene; the peer row is the smaller scene. Goal: ratio under 1.3.
-// Pass a node count to time that size alone.
+// Times are processor time, best of the repeats. Pass a node count to run
+// that size once, e.g. under
+//   valgrind --tool=callgrind --toggle-collect='OzmSceneRenamer::RenameFor(int)'
+// for instruction counts that a busy machine does not blur.
 
 #include <cstdio>
 #include <cstdlib>
@@ -59,12 +62,12 @@ int main(int argc, char** argv)
     if (argc == 2)
     {
         const int nodes = std::atoi(argv[1]);
-        const OzmBenchRun run{.ops = double(nodes), .unit = "node", .repeats = 3};
+        const OzmBenchRun run{.ops = double(nodes), .unit = "node", .repeats = 1, .processTime = true};
         OzmBenchPrint(OzmBenchLabel("RenameFor(eVASKO_TO_OZM) x%d nodes", nodes), run, Measure(nodes, run));
         return 0;
     }
-    const OzmBenchRun small{.ops = 20000, .unit = "node", .repeats = 5};
-    const OzmBenchRun large{.ops = 200000, .unit = "node", .repeats = 3};
+    const OzmBenchRun small{.ops = 20000, .unit = "node", .repeats = 5, .processTime = true};
+    const OzmBenchRun large{.ops = 200000, .unit = "node", .repeats = 3, .processTime = true};
     const OzmBenchResult few = Measure(20000, small);
     const OzmBenchResult many = Measure(200000, large);
     std::printf("RenameFor(eVASKO_TO_OZM), 10 %% duplicate or case-clashing names\n");
