@@ -26,15 +26,24 @@ def main():
         rows = np.fromfile(path, dtype=np.int32).reshape(-1, 4)
     ours = float(subprocess.run([program, "--seconds"], check=True, capture_output=True, text=True).stdout)
 
-    best = float("inf")
-    for _ in range(5):
-        start = time.perf_counter()
-        groups, inverse = np.unique(rows, axis=0, return_inverse=True)
-        best = min(best, time.perf_counter() - start)
+    def best_of(group):
+        best = float("inf")
+        for _ in range(5):
+            start = time.perf_counter()
+            found = group()
+            best = min(best, time.perf_counter() - start)
+        return best, found
+
+    rows_time, (groups, _) = best_of(lambda: np.unique(rows, axis=0, return_inverse=True))
+    # The quickest numpy grouping: each row packed into one integer first.
+    span = int(rows.max()) + 1
+    weights = np.array([span**3, span**2, span, 1], dtype=np.int64)
+    packed_time, _ = best_of(lambda: np.unique(rows.astype(np.int64) @ weights, return_inverse=True))
     print(f"Combination grouping, {len(rows):,} polygons, {len(groups)} combinations")
-    print(f"  ours (to layer elements and back)  {ours * 1e3:8.1f} ms")
-    print(f"  numpy.unique(rows, axis=0)         {best * 1e3:8.1f} ms")
-    print(f"  ratio ours / numpy                 {ours / best:8.2f}  (goal: within 5x, under 1 s)")
+    print(f"  ours (to layer elements and back)   {ours * 1e3:8.1f} ms")
+    print(f"  numpy.unique(rows, axis=0)          {rows_time * 1e3:8.1f} ms   ratio ours / numpy {ours / rows_time:6.2f}")
+    print(f"  numpy.unique(rows packed to int64)  {packed_time * 1e3:8.1f} ms   ratio ours / numpy {ours / packed_time:6.2f}")
+    print("  goal: within 5x of numpy.unique over the rows, under 1 s")
 
 
 if __name__ == "__main__":
