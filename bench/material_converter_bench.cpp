@@ -59,8 +59,7 @@ struct Scene
             OzmSurfaceMaterial* material = OzmSurfacePhong::Create(scene, ("M" + std::to_string(m)).c_str());
             for (const char* channel : kChannels)
             {
-                OzmTexture* texture =
-                    OzmFileTexture::Create(scene, (std::string(channel) + std::to_string(m)).c_str());
+                OzmTexture* texture = OzmFileTexture::Create(scene, (std::string(channel) + std::to_string(m)).c_str());
                 material->FindProperty(channel).ConnectSrcObject(texture);
             }
             node->AddMaterial(material);
@@ -119,8 +118,8 @@ int main(int argc, char** argv)
         std::printf("%.6f\n", result.seconds);
         return 0;
     }
-    OzmBenchPrint(OzmBenchLabel("To layer elements and back x%d polygons, %d materials, 3 channels", kPolygons,
-                                kMaterials),
-                  run, result);
+    OzmBenchPrint(
+        OzmBenchLabel("To layer elements and back x%d polygons, %d materials, 3 channels", kPolygons, kMaterials), run,
+        result);
     return 0;
 }

@@ -436,7 +436,8 @@ struct OzmMaterialConverter::Tables
     OzmSurfaceMaterial* FindCombination(const Combination& record) const
     {
         for (int e = mComboHeads[HashCombination(record) % kBuckets]; e >= 0; e = mCombos[size_t(e)].mNext)
-            if (std::memcmp(&mCombos[size_t(e)].mKey, &record, sizeof(record)) == 0) return mCombos[size_t(e)].mMaterial;
+            if (std::memcmp(&mCombos[size_t(e)].mKey, &record, sizeof(record)) == 0)
+                return mCombos[size_t(e)].mMaterial;
         return nullptr;
     }
 
@@ -560,7 +561,8 @@ void OzmMaterialConverter::GatherLayerTextures(const OzmSurfaceMaterial& materia
                 ReadInts(element->GetIndexArray(), textureIndex);
                 ReadItems(element->GetDirectArray(), direct);
                 const bool textureAllSame = element->GetMappingMode() == E::eAllSame;
-                const size_t polygons = allSame && textureAllSame ? 1u : std::max(materialIndex.size(), textureIndex.size());
+                const size_t polygons =
+                    allSame && textureAllSame ? 1u : std::max(materialIndex.size(), textureIndex.size());
                 for (size_t p = 0; p < polygons && !textures[c]; ++p)
                 {
                     const size_t mp = allSame ? 0u : p;

@@ -122,10 +122,10 @@ struct Stage
         return element;
     }
 
-    static OzmLayerElementTexture* TextureElement(OzmNode* node, int layer, int channel, E::EMappingMode mapping,
-                                                  std::vector<OzmTexture*> direct, std::vector<int> indices,
-                                                  OzmLayerElementTexture::EBlendMode blend =
-                                                      OzmLayerElementTexture::eTranslucent)
+    static OzmLayerElementTexture*
+    TextureElement(OzmNode* node, int layer, int channel, E::EMappingMode mapping, std::vector<OzmTexture*> direct,
+                   std::vector<int> indices,
+                   OzmLayerElementTexture::EBlendMode blend = OzmLayerElementTexture::eTranslucent)
     {
         OzmLayerElementTexture* element = OzmLayerElementTexture::Create(&MeshOf(node), "");
         element->SetMappingMode(mapping);
@@ -181,8 +181,7 @@ struct Stage
 };
 
 struct MaterialConverterTest : ::testing::Test, Stage
-{
-};
+{};
 
 // ---- Layer form into connections ------------------------------------------------------
 
@@ -368,8 +367,7 @@ TEST_F(MaterialConverterTest, AGatheredMaterialIsDestroyedOnlyWhenNothingUsesIt)
          },
          true},
         {"plain_object",
-         [](Stage& t, OzmSurfaceMaterial* m) { OzmObject::Create(t.mScene, "holder")->ConnectSrcObject(m); },
-         true},
+         [](Stage& t, OzmSurfaceMaterial* m) { OzmObject::Create(t.mScene, "holder")->ConnectSrcObject(m); }, true},
     };
     for (const Case& c : cases)
     {

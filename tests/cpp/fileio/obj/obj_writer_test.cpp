@@ -14,9 +14,9 @@
 
 #include "cpp/fileio/obj/obj_test_util.h"
 #include "fileio/obj/obj_writer.h"
-#include "geometry/layer.h"
 #include "geometry/blend_shape.h"
 #include "geometry/file_texture.h"
+#include "geometry/layer.h"
 #include "geometry/shape.h"
 #include "geometry/surface_material.h"
 
