@@ -79,11 +79,13 @@ struct ReadState
     bool mIsShape = false;
     OzmObject* mContainer = nullptr;  // where embedded targets are created
     bool mTextureElements = false;    // the file holds texture element records
+    bool mOutOfRange = false;         // an index named no item of its array
 };
 
 inline void Report(ReadState& state, OzmStatus::EStatusCode code, const char* text)
 {
     state.mStatus.SetCode(code, "%s", text);
+    if (code == OzmStatus::eIndexOutOfRange) state.mOutOfRange = true;
 }
 
 // Control points and element values of a target within this distance of
@@ -140,10 +142,17 @@ void WriteLayerSection(OzmIO& io, const OzmLayerContainer& geometry, int exportV
 // The mesh record.
 void WriteMesh(OzmIO& io, const OzmMesh& mesh, int exportVersion, bool boolSmoothing = false);
 bool ReadMesh(ReadState& state, OzmMesh& mesh);
+// "PolygonVertexIndex": every polygon's corners, its last one complemented.
+void WritePolygonVertexIndex(OzmIO& io, const OzmMesh& mesh);
+// "Vertices" and "PolygonVertexIndex"; false (eIndexOutOfRange) when, in
+// strict mode, a corner names no control point: the polygons before it stay.
+bool ReadPointsAndPolygons(ReadState& state, OzmMesh& mesh);
 
 // Deformer records.
 void WriteSkin(OzmIO& io, const OzmSkin& skin, int exportVersion);
-void WriteCluster(OzmIO& io, const OzmCluster& cluster);
+// withAssociateName: "AssociateModel" carries the node's name (the "Link"
+// layout, which names nodes instead of connecting them).
+void WriteCluster(OzmIO& io, const OzmCluster& cluster, bool withAssociateName = false);
 void WriteChannel(OzmIO& io, OzmBlendShapeChannel& channel);
 // Element counts and one "IndexMapping" per source element with relations.
 void WriteWeightedMap(OzmIO& io, const OzmGeometryWeightedMap& map);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -27,6 +28,15 @@
 #include "objects/document_info.h"
 #include "objects/manager.h"
 #include "objects/status.h"
+#include "geometry/blend_shape.h"
+#include "geometry/cluster.h"
+#include "geometry/layer.h"
+#include "geometry/layer_elements.h"
+#include "geometry/mesh.h"
+#include "geometry/shape.h"
+#include "geometry/skin.h"
+#include "scenegraph/camera.h"
+#include "scenegraph/camera_switcher.h"
 #include "scenegraph/global_light_settings.h"
 #include "scenegraph/global_settings.h"
 #include "scenegraph/light.h"
@@ -155,6 +165,135 @@ void BuildScene(World& world)
     dir.ModifyFlag(OzmPropertyFlags::eUserDefined, true);
     SetDouble3(dir, 0.0, 1.0, -0.5);
     AddNode(scene, limited, "plain");
+}
+
+OzmMesh* AddCube(OzmScene* scene, OzmNode* node)
+{
+    OzmMesh* mesh = OzmMesh::Create(scene, "");
+    mesh->InitControlPoints(8);
+    for (int i = 0; i < 8; ++i)
+        mesh->GetControlPoints()[i] = OzmVector4(i & 1 ? 1.0 : -1.0, i & 2 ? 1.0 : -1.0, i & 4 ? 1.5 : -1.5);
+    static const int kQuads[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+    for (int p = 0; p < 6; ++p)
+    {
+        mesh->BeginPolygon();
+        for (int k = 0; k < 4; ++k) mesh->AddPolygon(kQuads[p][k]);
+        mesh->EndPolygon();
+    }
+    node->SetNodeAttribute(mesh);
+    return mesh;
+}
+
+// Meshes (colours, normals, groups; a skin; sparse and unchanged targets),
+// two cameras and a switcher, three lights sharing gobos.
+void BuildGeometryScene(World& world)
+{
+    OzmScene* scene = world.scene;
+    OzmNode* root = scene->GetRootNode();
+    OzmNode* cubeNode = AddNode(scene, root, "cube");
+    OzmMesh* cube = AddCube(scene, cubeNode);
+    cube->InitNormals(8);
+    OzmLayerElementArrayTemplate<OzmVector4>* normals = nullptr;
+    cube->GetNormals(&normals);
+    for (int i = 0; i < 8; ++i) normals->SetAt(i, OzmVector4(0.5, i * 0.125, -0.25));
+    OzmLayerElementVertexColor* colors = OzmLayerElementVertexColor::Create(cube, "");
+    cube->GetLayer(0)->SetVertexColors(colors);
+    colors->SetMappingMode(OzmLayerElement::eByPolygonVertex);
+    colors->SetReferenceMode(OzmLayerElement::eIndexToDirect);
+    colors->GetDirectArray().Add(OzmColor(1, 0, 0, 1));
+    colors->GetDirectArray().Add(OzmColor(0, 0.5, 1, 0.25));
+    for (int i = 0; i < 24; ++i) colors->GetIndexArray().Add(i % 3 == 0 ? 1 : 0);
+    OzmLayerElementPolygonGroup* groups = OzmLayerElementPolygonGroup::Create(cube, "");
+    cube->GetLayer(0)->SetPolygonGroups(groups);
+    groups->SetMappingMode(OzmLayerElement::eByPolygon);
+    groups->SetReferenceMode(OzmLayerElement::eIndex);
+    for (int p = 0; p < 6; ++p)
+    {
+        groups->GetIndexArray().Add(p / 2);
+        cube->SetPolygonGroup(p, p / 2);
+    }
+
+    OzmNode* bones[2] = {AddNode(scene, root, "bone0"), AddNode(scene, root, "bone1")};
+    OzmNode* skinnedNode = AddNode(scene, root, "skinned");
+    OzmMesh* skinned = AddCube(scene, skinnedNode);
+    OzmSkin* skin = OzmSkin::Create(scene, "");
+    skinned->AddDeformer(skin);
+    for (int c = 0; c < 2; ++c)
+    {
+        OzmCluster* cluster = OzmCluster::Create(scene, "");
+        cluster->SetLink(bones[c]);
+        cluster->SetAssociateModel(cubeNode);
+        for (int i = c; i < 8; i += 2) cluster->AddControlPointIndex(i, 0.25 + 0.5 * c);
+        OzmAMatrix transform, link, associate;
+        transform.SetT(OzmVector4(1, 2, 3));
+        link.SetR(OzmVector4(0, 30.0 * (c + 1), 0));
+        link.SetT(OzmVector4(c, 0, -1));
+        associate.SetS(OzmVector4(2, 2, 2));
+        cluster->SetTransformMatrix(transform);
+        cluster->SetTransformLinkMatrix(link);
+        cluster->SetTransformAssociateModelMatrix(associate);
+        skin->AddCluster(cluster);
+    }
+
+    OzmNode* shapedNode = AddNode(scene, root, "shaped");
+    OzmMesh* shaped = AddCube(scene, shapedNode);
+    OzmBlendShape* blend = OzmBlendShape::Create(scene, "");
+    shaped->AddDeformer(blend);
+    static const char* const kTargets[] = {"raised", "same"};
+    for (int t = 0; t < 2; ++t)
+    {
+        OzmBlendShapeChannel* channel = OzmBlendShapeChannel::Create(scene, kTargets[t]);
+        OzmShape* shape = OzmShape::Create(scene, kTargets[t]);
+        shape->InitControlPoints(8);
+        for (int i = 0; i < 8; ++i) shape->GetControlPoints()[i] = shaped->GetControlPoints()[i];
+        if (t == 0) shape->GetControlPoints()[5] = OzmVector4(3, 3, 3);
+        channel->AddTargetShape(shape);
+        blend->AddBlendShapeChannel(channel);
+    }
+
+    OzmNode* perspNode = AddNode(scene, root, "persp");
+    OzmCamera* persp = OzmCamera::Create(scene, "");
+    persp->SetFormat(OzmCamera::e128x128);
+    persp->SetApertureFormat(OzmCamera::e35mmAcademy);
+    SetDouble3(persp->Position, 10, 20, 30);
+    SetDouble3(persp->InterestPosition, 0, 1, 0);
+    const OzmBool on = true;
+    persp->UseRealTimeDOFAndAA.Set(&on, eOzmBool);
+    persp->UseAntialiasing.Set(&on, eOzmBool);
+    persp->BackPlateCrop.Set(&on, eOzmBool);
+    const double near = 0.5;
+    persp->NearPlane.Set(&near, eOzmDouble);
+    perspNode->SetNodeAttribute(persp);
+    OzmNode* orthoNode = AddNode(scene, root, "ortho");
+    OzmCamera* ortho = OzmCamera::Create(scene, "");
+    const int orthogonal = OzmCamera::eOrthogonal;
+    ortho->ProjectionType.Set(&orthogonal, eOzmInt);
+    const double zoom = 2.5;
+    ortho->OrthoZoom.Set(&zoom, eOzmDouble);
+    orthoNode->SetNodeAttribute(ortho);
+    OzmNode* switcherNode = AddNode(scene, root, "switcher");
+    OzmCameraSwitcher* switcher = OzmCameraSwitcher::Create(scene, "");
+    switcher->SetDefaultCameraIndex(2);
+    switcherNode->SetNodeAttribute(switcher);
+
+    static const char* const kLights[] = {"point", "spot", "sun"};
+    static const OzmLight::EType kKinds[] = {OzmLight::ePoint, OzmLight::eSpot, OzmLight::eDirectional};
+    static const char* const kGobos[] = {"a.png", "a.png", "b.png"};
+    for (int i = 0; i < 3; ++i)
+    {
+        OzmNode* node = AddNode(scene, root, kLights[i]);
+        OzmLight* light = OzmLight::Create(scene, "");
+        const int kind = kKinds[i];
+        light->LightType.Set(&kind, eOzmEnum);
+        SetDouble3(light->Color, 0.25 * i, 0.5, 1.0);
+        const double intensity = 40.0 * (i + 1), angle = 20.0 + i;
+        light->Intensity.Set(&intensity, eOzmDouble);
+        light->OuterAngle.Set(&angle, eOzmDouble);
+        const OzmString gobo(kGobos[i]);
+        light->FileName.Set(&gobo, eOzmString);
+        light->DrawGroundProjection.Set(&on, eOzmBool);
+        node->SetNodeAttribute(light);
+    }
 }
 
 bool Save(World& world, const std::string& path, OzmStatus& status, OzmIOSettings* settings = nullptr)
@@ -392,10 +531,11 @@ TEST(V5Fixtures, LegacyFileFieldsMapOntoTheNodes)
     ASSERT_TRUE(tint.IsValid());
     ExpectDouble3(tint, 1.0, 0.5, 0.0);
     EXPECT_FALSE(arm->RootProperty.Find("Odd (Nonsense)").IsValid());
-    // A mesh (no "Type") waits for the geometry records: a node without attribute.
+    // A record without "Type" holds a mesh, here an empty one.
     OzmNode* body = world.Node("body");
     ASSERT_NE(body, nullptr);
-    EXPECT_EQ(body->GetNodeAttribute(), nullptr);
+    ASSERT_NE(body->GetMesh(), nullptr);
+    EXPECT_EQ(body->GetMesh()->GetControlPointsCount(), 0);
 }
 
 // A protected file needs its password: without it the read is refused and
@@ -776,11 +916,100 @@ bool IsVersion5Limit(const char* name)
     return false;
 }
 
+// The content of two meshes that their properties do not show: points,
+// polygons, groups, normals, colours, skin clusters and shape targets.
+void ExpectSameMeshContent(const OzmMesh& want, const OzmMesh& got)
+{
+    ASSERT_EQ(got.GetControlPointsCount(), want.GetControlPointsCount());
+    for (int i = 0; i < want.GetControlPointsCount(); ++i)
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(got.GetControlPoints()[i][k], want.GetControlPoints()[i][k]);
+    ASSERT_EQ(got.GetPolygonCount(), want.GetPolygonCount());
+    ASSERT_EQ(got.GetPolygonVertexCount(), want.GetPolygonVertexCount());
+    for (int i = 0; i < want.GetPolygonVertexCount(); ++i)
+        EXPECT_EQ(got.GetPolygonVertices()[i], want.GetPolygonVertices()[i]);
+    const OzmLayerElementPolygonGroup* wantGroups = want.GetLayer(0) ? want.GetLayer(0)->GetPolygonGroups() : nullptr;
+    const OzmLayerElementPolygonGroup* gotGroups = got.GetLayer(0) ? got.GetLayer(0)->GetPolygonGroups() : nullptr;
+    ASSERT_EQ(gotGroups != nullptr, wantGroups != nullptr);
+    if (wantGroups)
+    {
+        EXPECT_EQ(gotGroups->GetMappingMode(), wantGroups->GetMappingMode());
+        EXPECT_TRUE(gotGroups->GetIndexArray().IsEqual(wantGroups->GetIndexArray()));
+    }
+    OzmLayerElementArrayTemplate<OzmVector4>* a = nullptr;
+    OzmLayerElementArrayTemplate<OzmVector4>* b = nullptr;
+    ASSERT_EQ(got.GetNormals(&b), want.GetNormals(&a));
+    if (a)
+    {
+        EXPECT_TRUE(b->IsEqual(*a));
+    }
+    const OzmLayerElementVertexColor* wantColors = want.GetLayer(0) ? want.GetLayer(0)->GetVertexColors() : nullptr;
+    const OzmLayerElementVertexColor* gotColors = got.GetLayer(0) ? got.GetLayer(0)->GetVertexColors() : nullptr;
+    ASSERT_EQ(gotColors != nullptr, wantColors != nullptr);
+    if (wantColors)
+    {
+        EXPECT_EQ(gotColors->GetMappingMode(), wantColors->GetMappingMode());
+        EXPECT_EQ(gotColors->GetReferenceMode(), wantColors->GetReferenceMode());
+        EXPECT_TRUE(gotColors->GetDirectArray().IsEqual(wantColors->GetDirectArray()));
+        EXPECT_TRUE(gotColors->GetIndexArray().IsEqual(wantColors->GetIndexArray()));
+    }
+    const int skins = want.GetDeformerCount(OzmDeformer::eSkin);
+    ASSERT_EQ(got.GetDeformerCount(OzmDeformer::eSkin), skins);
+    for (int s = 0; s < skins; ++s)
+    {
+        auto* wantSkin = static_cast<OzmSkin*>(want.GetDeformer(s, OzmDeformer::eSkin));
+        auto* gotSkin = static_cast<OzmSkin*>(got.GetDeformer(s, OzmDeformer::eSkin));
+        ASSERT_EQ(gotSkin->GetClusterCount(), wantSkin->GetClusterCount());
+        for (int c = 0; c < wantSkin->GetClusterCount(); ++c)
+        {
+            const OzmCluster* w = wantSkin->GetCluster(c);
+            const OzmCluster* g = gotSkin->GetCluster(c);
+            ASSERT_NE(g->GetLink(), nullptr);
+            EXPECT_STREQ(g->GetLink()->GetName(), w->GetLink()->GetName());
+            ASSERT_NE(g->GetAssociateModel(), nullptr);
+            EXPECT_STREQ(g->GetAssociateModel()->GetName(), w->GetAssociateModel()->GetName());
+            ASSERT_EQ(g->GetControlPointIndicesCount(), w->GetControlPointIndicesCount());
+            for (int i = 0; i < w->GetControlPointIndicesCount(); ++i)
+            {
+                EXPECT_EQ(g->GetControlPointIndices().GetAt(i), w->GetControlPointIndices().GetAt(i));
+                EXPECT_EQ(g->GetControlPointWeights().GetAt(i), w->GetControlPointWeights().GetAt(i));
+            }
+            using Getter = OzmAMatrix& (OzmCluster::*)(OzmAMatrix&) const;
+            for (Getter get : {Getter(&OzmCluster::GetTransformMatrix), Getter(&OzmCluster::GetTransformLinkMatrix),
+                               Getter(&OzmCluster::GetTransformAssociateModelMatrix)})
+            {
+                OzmAMatrix wm, gm;
+                (w->*get)(wm);
+                (g->*get)(gm);
+                for (int k = 0; k < 16; ++k) EXPECT_NEAR(gm.Buffer()[k], wm.Buffer()[k], 1e-9);
+            }
+        }
+    }
+    const int blends = want.GetDeformerCount(OzmDeformer::eBlendShape);
+    ASSERT_EQ(got.GetDeformerCount(OzmDeformer::eBlendShape), blends);
+    for (int s = 0; s < blends; ++s)
+    {
+        auto* wantBlend = static_cast<OzmBlendShape*>(want.GetDeformer(s, OzmDeformer::eBlendShape));
+        auto* gotBlend = static_cast<OzmBlendShape*>(got.GetDeformer(s, OzmDeformer::eBlendShape));
+        ASSERT_EQ(gotBlend->GetBlendShapeChannelCount(), wantBlend->GetBlendShapeChannelCount());
+        for (int c = 0; c < wantBlend->GetBlendShapeChannelCount(); ++c)
+        {
+            const OzmShape* w = wantBlend->GetBlendShapeChannel(c)->GetTargetShape(0);
+            const OzmShape* g = gotBlend->GetBlendShapeChannel(c)->GetTargetShape(0);
+            ASSERT_NE(g, nullptr);
+            EXPECT_STREQ(g->GetName(), w->GetName());
+            ASSERT_EQ(g->GetControlPointsCount(), w->GetControlPointsCount());
+            for (int i = 0; i < w->GetControlPointsCount(); ++i)
+                for (int k = 0; k < 3; ++k) EXPECT_EQ(g->GetControlPoints()[i][k], w->GetControlPoints()[i][k]);
+        }
+    }
+}
+
 TEST(V5RoundTrip, SameSceneAsThroughVersion7)
 {
     TempFolder folder;
     World world;
     BuildScene(world);
+    BuildGeometryScene(world);
     OzmStatus status;
     const std::string v5 = folder / "scene5.ozm";
     const std::string v7 = folder / "scene7.ozm";
@@ -812,6 +1041,12 @@ TEST(V5RoundTrip, SameSceneAsThroughVersion7)
             ASSERT_NE(node->GetNodeAttribute(), nullptr) << expected->GetName();
             pairs.emplace_back(expected->GetNodeAttribute(), node->GetNodeAttribute());
         }
+        if (const OzmMesh* mesh = expected->GetMesh())
+        {
+            SCOPED_TRACE(expected->GetName());
+            ASSERT_NE(node->GetMesh(), nullptr);
+            ExpectSameMeshContent(*mesh, *node->GetMesh());
+        }
         for (auto [want, got] : pairs)
             for (OzmProperty property = want->GetFirstProperty(); property.IsValid();
                  property = want->GetNextProperty(property))
@@ -837,3 +1072,279 @@ TEST(V5RoundTrip, SameSceneAsThroughVersion7)
     }
     EXPECT_GT(compared, 100);
 }
+
+namespace {
+// The values of field inside the block of the "Model" record named model
+// (or, with model null, at the top level) of a file the writer made.
+struct FileFields
+{
+    explicit FileFields(const std::string& path) : io(OzmIO::Create(OzmIO::BinaryNormal, status))
+    {
+        opened = io->OpenProject(path.c_str(), nullptr);
+    }
+    ~FileFields()
+    {
+        io->CloseProject();
+        delete io;
+    }
+    FileFields(const FileFields&) = delete;
+    FileFields& operator=(const FileFields&) = delete;
+
+    bool EnterModel(const char* name)
+    {
+        io->ClearCurrentBlock();
+        while (io->BeginFieldRead("Model"))
+        {
+            if (std::strcmp(io->ReadValueString(), name) == 0 && io->BeginBlockRead()) return true;
+            io->EndFieldRead();
+        }
+        return false;
+    }
+    void LeaveModel()
+    {
+        io->EndBlockRead();
+        io->EndFieldRead();
+    }
+    // Every value of the next instance of field, as text.
+    std::vector<std::string> Values(const char* field)
+    {
+        std::vector<std::string> values;
+        if (!io->BeginFieldRead(field)) return values;
+        while (io->GetRemainingValueCount() > 0)
+        {
+            const char type = io->GetNextValueType();
+            char number[32];
+            if (type == 'D' || type == 'F')
+                std::snprintf(number, sizeof(number), "%g", io->ReadValueDouble());
+            else if (type != 'S')
+                std::snprintf(number, sizeof(number), "%d", io->ReadValueInt());
+            values.push_back(type == 'S' ? io->ReadValueString() : number);
+        }
+        io->EndFieldRead();
+        return values;
+    }
+
+    OzmStatus status;
+    OzmIO* io;
+    bool opened = false;
+};
+}  // namespace
+
+// What the records hold, read back from the file itself: the polygon list
+// with its complemented ends, the switcher's type word, the camera's format
+// and zoom and real-time switch in the readers' sense, the gobos numbered in
+// light order (a shared gobo keeps its number used) and written last first.
+TEST(V5Records, EncodingsInTheFile)
+{
+    TempFolder folder;
+    World world;
+    OzmScene* scene = world.scene;
+    OzmNode* root = scene->GetRootNode();
+    OzmMesh* tri = OzmMesh::Create(scene, "");
+    tri->InitControlPoints(4);
+    static const int kCorners[2][3] = {{0, 1, 2}, {2, 1, 3}};
+    for (const auto& corners : kCorners)
+    {
+        tri->BeginPolygon();
+        for (int corner : corners) tri->AddPolygon(corner);
+        tri->EndPolygon();
+    }
+    AddNode(scene, root, "tri")->SetNodeAttribute(tri);
+    AddNode(scene, root, "empty")->SetNodeAttribute(OzmMesh::Create(scene, ""));
+    OzmCamera* camera = OzmCamera::Create(scene, "");
+    camera->SetFormat(OzmCamera::e128x128);
+    const OzmBool on = true;
+    camera->UseRealTimeDOFAndAA.Set(&on, eOzmBool);
+    const double zoom = 4.0;
+    camera->OrthoZoom.Set(&zoom, eOzmDouble);
+    AddNode(scene, root, "cam")->SetNodeAttribute(camera);
+    OzmCameraSwitcher* switcher = OzmCameraSwitcher::Create(scene, "");
+    switcher->SetDefaultCameraIndex(3);
+    AddNode(scene, root, "switch")->SetNodeAttribute(switcher);
+    static const char* const kGobos[] = {"a.png", "", "a.png", "b.png"};
+    for (int i = 0; i < 4; ++i)
+    {
+        OzmLight* light = OzmLight::Create(scene, "");
+        const OzmString gobo(kGobos[i]);
+        light->FileName.Set(&gobo, eOzmString);
+        AddNode(scene, root, ("light" + std::to_string(i)).c_str())->SetNodeAttribute(light);
+    }
+    OzmStatus status;
+    const std::string path = folder / "encodings.ozm";
+    ASSERT_TRUE(Save(world, path, status)) << status.GetErrorString();
+
+    FileFields file(path);
+    ASSERT_TRUE(file.opened);
+    ASSERT_TRUE(file.EnterModel("Model::tri"));
+    EXPECT_EQ(file.Values("PolygonVertexIndex"), (std::vector<std::string>{"0", "1", "-3", "2", "1", "-4"}));
+    EXPECT_EQ(file.Values("GeometryVersion"), (std::vector<std::string>{"123"}));
+    EXPECT_TRUE(file.Values("PolygonGroup").empty());
+    file.LeaveModel();
+    // A mesh without points writes no mesh fields at all.
+    ASSERT_TRUE(file.EnterModel("Model::empty"));
+    EXPECT_TRUE(file.Values("GeometryVersion").empty());
+    file.LeaveModel();
+    ASSERT_TRUE(file.EnterModel("Model::cam"));
+    EXPECT_EQ(file.Values("FormatName"), (std::vector<std::string>{"128x128"}));
+    EXPECT_EQ(file.Values("CameraOrthoZoom"), (std::vector<std::string>{"4"}));
+    ASSERT_TRUE(file.io->BeginFieldRead("CameraAndLens") && file.io->BeginBlockRead());
+    EXPECT_EQ(file.Values("UseOverSamplingTime"), (std::vector<std::string>{"0"}));
+    file.LeaveModel();
+    file.LeaveModel();
+    ASSERT_TRUE(file.EnterModel("Model::switch"));
+    EXPECT_EQ(file.Values("Type"), (std::vector<std::string>{"CameraSwitcher"}));
+    EXPECT_EQ(file.Values("CameraId"), (std::vector<std::string>{"3"}));
+    file.LeaveModel();
+    file.io->ClearCurrentBlock();
+    ASSERT_TRUE(file.io->BeginFieldRead("GoboManager") && file.io->BeginBlockRead());
+    std::vector<std::string> gobos;
+    while (file.io->BeginFieldRead("Gobo") && file.io->BeginBlockRead())
+    {
+        gobos.push_back(file.Values("GoboName").at(0) + "=" + file.Values("GoboPath").at(0));
+        file.LeaveModel();
+    }
+    EXPECT_EQ(gobos, (std::vector<std::string>{"gobo-2=b.png", "gobo-0=a.png"}));
+    std::vector<std::string> pairs;
+    for (std::vector<std::string> pair; !(pair = file.Values("LightGobo")).empty();)
+        pairs.push_back(pair.at(0) + ">" + pair.at(1));
+    EXPECT_EQ(pairs, (std::vector<std::string>{"Model::light0>gobo-0", "Model::light2>gobo-0", "Model::light3>gobo-2"}));
+    file.LeaveModel();
+
+    // Read back: the format, the zoom, the switch and the switcher as written.
+    World back;
+    ASSERT_TRUE(Import(back, path, status)) << status.GetErrorString();
+    OzmCamera* read = back.Node("cam")->GetCamera();
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->GetFormat(), OzmCamera::e128x128);
+    EXPECT_DOUBLE_EQ(read->OrthoZoom.Get(), 4.0);
+    EXPECT_TRUE(read->UseRealTimeDOFAndAA.Get());
+    ASSERT_NE(back.Node("switch")->GetCameraSwitcher(), nullptr);
+    EXPECT_EQ(back.Node("switch")->GetCameraSwitcher()->GetDefaultCameraIndex(), 3);
+    EXPECT_STREQ(back.Node("light2")->GetLight()->FileName.Get().Buffer(), "a.png");
+    EXPECT_STREQ(back.Node("light1")->GetLight()->FileName.Get().Buffer(), "");
+}
+
+namespace {
+// A version-5 text file with a null "good" and, after it, a record "mesh"
+// holding four control points and the given fields.
+std::string MeshFile(const std::string& fields)
+{
+    return "; OZM 5.0.0 project file\n"
+           "Model: \"Model::good\" {\n\tVersion: 194\n\tType: \"Null\"\n}\n"
+           "Model: \"Model::mesh\" {\n\tVersion: 194\n\tGeometryVersion: 123\n"
+           "\tVertices: 0,0,0,1,0,0,0,1,0,1,1,0\n" +
+           fields + "}\n";
+}
+
+bool WriteText(const std::string& path, const std::string& text)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fclose(file) == 0 && written;
+}
+
+struct BadIndexCase
+{
+    const char* name;
+    const char* fields;
+    const char* array;  // named in the status text
+};
+}  // namespace
+
+class V5BadIndices : public testing::TestWithParam<BadIndexCase>
+{};
+
+// An index naming no item of its array fails that mesh only: the node has
+// no attribute, the status names the array, the other records still read.
+TEST_P(V5BadIndices, FailTheMeshOnly)
+{
+    const BadIndexCase& c = GetParam();
+    TempFolder folder;
+    const std::string path = folder / "bad.ozm";
+    ASSERT_TRUE(WriteText(path, MeshFile(c.fields)));
+    World world;
+    OzmStatus status;
+    Import(world, path, status);
+    EXPECT_EQ(status.GetCode(), OzmStatus::eIndexOutOfRange) << status.GetErrorString();
+    EXPECT_NE(std::string(status.GetErrorString()).find(std::string("(") + c.array + ")"), std::string::npos)
+        << status.GetErrorString();
+    ASSERT_NE(world.Node("good"), nullptr);
+    EXPECT_NE(world.Node("good")->GetNull(), nullptr);
+    ASSERT_NE(world.Node("mesh"), nullptr);
+    EXPECT_EQ(world.Node("mesh")->GetNodeAttribute(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arrays, V5BadIndices,
+    testing::Values(
+        BadIndexCase{"corner_past_points", "\tPolygonVertexIndex: 0,1,-5\n", "PolygonVertexIndex"},
+        BadIndexCase{"corner_complement_extreme", "\tPolygonVertexIndex: 0,1,-2147483648\n", "PolygonVertexIndex"},
+        BadIndexCase{"colour_index_past_colours",
+                     "\tPolygonVertexIndex: 0,1,-3\n\tVertexColorInfo:  {\n\t\tMappingInformationType: "
+                     "\"ByPolygonVertex\"\n\t\tColors: 1,0,0,1\n\t\tColorIndex: 0,1,0\n\t}\n",
+                     "ColorIndex"},
+        BadIndexCase{"colour_index_negative",
+                     "\tVertexColorInfo:  {\n\t\tMappingInformationType: \"ByVertice\"\n\t\tColors: "
+                     "1,0,0,1\n\t\tColorIndex: 0,0,-1,0\n\t}\n",
+                     "ColorIndex"},
+        BadIndexCase{"cluster_index_past_points",
+                     "\tLink: \"Model::good\" {\n\t\tIndexes: 0,4\n\t\tWeights: 1,1\n\t}\n", "Indexes"},
+        BadIndexCase{"shape_index_past_points", "\tShape: \"lift\" {\n\t\tIndexes: 9\n\t\tVertices: 1,1,1\n\t}\n",
+                     "Shape"}),
+    [](const testing::TestParamInfo<BadIndexCase>& param) { return std::string(param.param.name); });
+
+namespace {
+struct RecordCase
+{
+    const char* name;
+    const char* record;  // the model's fields after "Version"
+    const char* property;
+    double expected;
+};
+}  // namespace
+
+class V5OlderRecords : public testing::TestWithParam<RecordCase>
+{};
+
+// Records of older versions that this writer never makes: the camera's
+// aspect as integers below 117 and its field of view below 210; a light's
+// colour, intensity and angle only from light type version 202.
+TEST_P(V5OlderRecords, ReadByTheirVersion)
+{
+    const RecordCase& c = GetParam();
+    TempFolder folder;
+    const std::string path = folder / "older.ozm";
+    ASSERT_TRUE(WriteText(path, std::string("; OZM 5.0.0 project file\nModel: \"Model::it\" {\n\tVersion: 194\n") +
+                                    c.record + "}\n"));
+    World world;
+    OzmStatus status;
+    ASSERT_TRUE(Import(world, path, status)) << status.GetErrorString();
+    OzmNodeAttribute* attribute = world.Node("it")->GetNodeAttribute();
+    ASSERT_NE(attribute, nullptr);
+    const OzmProperty property = attribute->RootProperty.Find(c.property);
+    ASSERT_TRUE(property.IsValid());
+    double value = 0.0;
+    property.Get(&value, eOzmDouble);
+    EXPECT_DOUBLE_EQ(value, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Versions, V5OlderRecords,
+    testing::Values(
+        RecordCase{"camera116_int_aspect", "\tType: \"Camera\"\n\tVersion: 116\n\tAspectType: 2\n\tAspectW: 640\n",
+                   "AspectWidth", 640.0},
+        RecordCase{"camera117_double_aspect", "\tType: \"Camera\"\n\tVersion: 117\n\tAspectType: 2\n\tAspectW: 640.5\n",
+                   "AspectWidth", 640.5},
+        RecordCase{"camera209_aperture", "\tType: \"Camera\"\n\tVersion: 209\n\tAperture: 50\n\tFocalLength: 80\n",
+                   "FieldOfView", 50.0},
+        RecordCase{"camera210_focal", "\tType: \"Camera\"\n\tVersion: 210\n\tAperture: 50\n\tFocalLength: 80\n",
+                   "FocalLength", 80.0},
+        RecordCase{"camera210_focal_default", "\tType: \"Camera\"\n\tVersion: 210\n", "FocalLength", 35.0},
+        RecordCase{"camera_zoom_default", "\tType: \"Camera\"\n\tVersion: 220\n", "OrthoZoom", 1.0},
+        RecordCase{"light201_keeps_intensity", "\tType: \"Light\"\n\tLightTypeVersion: 201\n\tIntensity: 7\n",
+                   "Intensity", 100.0},
+        RecordCase{"light202_intensity", "\tType: \"Light\"\n\tLightTypeVersion: 202\n\tIntensity: 7\n", "Intensity",
+                   7.0},
+        RecordCase{"light202_no_intensity", "\tType: \"Light\"\n\tLightTypeVersion: 202\n", "Intensity", 0.0}),
+    [](const testing::TestParamInfo<RecordCase>& param) { return std::string(param.param.name); });

@@ -10,8 +10,12 @@
 #include "base/ozm_string.h"
 #include "fileio/native/record_families.h"
 
+class OzmCamera;
+class OzmCameraSwitcher;
 class OzmIO;
 class OzmIOSettings;
+class OzmLight;
+class OzmMesh;
 class OzmManager;
 class OzmNode;
 class OzmObject;
@@ -42,8 +46,23 @@ public:
     // The body of a "Model" object record, its block entered (a row of the
     // version-5 families).
     bool ReadModelObject(const OzmRecordHead& head);
+    // The top-level "GoboManager" block: each "LightGobo" pair gives its
+    // light the gobo's image and switches.
+    void ReadGoboManager(OzmScene& scene);
+    // Clusters read from "Link" records get the nodes they name below root.
+    void ResolveClusterLinks(OzmNode& root);
+    // Sparse shape targets become full copies of their geometry.
+    void CompleteShapes(OzmScene& scene);
+    // Where deformers and targets of the records are created.
+    void SetScene(OzmScene* scene) { mScene = scene; }
 
 private:
+    // The camera record's fields; the model's "Version" and "Type" are read.
+    void ReadCamera(OzmCamera& camera);
+    void ReadCameraAndLens(OzmCamera& camera);
+    // The mesh fields inline in the model record; false (the mesh is not
+    // attached) when an index names no item of its array or a block failed.
+    bool ReadMesh(OzmMesh& mesh);
     void ReadModelDisplay(OzmNode& node);
     void ReadModelCulling(OzmNode& node);
     void ReadModelTarget(OzmNode& node);
@@ -63,6 +82,7 @@ private:
     OzmManager& mManager;
     OzmStatus& mStatus;
     OzmIOSettings* mSettings;
+    OzmScene* mScene = nullptr;
     OzmNameSet mModelNames{20, true};
     OzmNameSet mLookAtNames{20, true};
     OzmNameSet mUpVectorNames{20, true};
@@ -88,8 +108,18 @@ public:
 
     // One record per node below node, depth first, each before its descendants.
     void WriteModels(OzmNode& node);
+    // The top-level "Switcher" block: the scene's cameras by name; nothing
+    // when the scene has no camera.
+    void WriteSwitcher(OzmScene& scene);
+    // The top-level "GoboManager" block; nothing when no light has a gobo.
+    void WriteGoboManager(OzmScene& scene);
 
 private:
+    // omitType: without the leading "Type" (the producer cameras' blocks).
+    void WriteCamera(OzmCamera& camera, bool omitType);
+    void WriteCameraSwitcher(const OzmCameraSwitcher& switcher);
+    void WriteLight(OzmLight& light);
+    void WriteMesh(OzmMesh& mesh);
     void WriteModel(OzmNode& node);
     void WriteModelLimits(OzmNode& node);
     void WriteModelTarget(OzmNode& node);

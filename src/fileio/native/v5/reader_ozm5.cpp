@@ -266,6 +266,7 @@ bool OzmReaderOzm5::ReadScene(OzmDocument* document, OzmIO& io, bool embedded)
     OzmIOSettings* settings = GetIOSettings();
     if (!embedded) io.ClearCurrentBlock();
     OzmReaderOzm5Impl impl(io, GetManager(), status, settings);
+    impl.SetScene(&scene);
     OzmNode* root = scene.GetRootNode();
     if (!root) return false;
     bool read = true;
@@ -273,6 +274,14 @@ bool OzmReaderOzm5::ReadScene(OzmDocument* document, OzmIO& io, bool embedded)
         read = impl.ReadModels() && impl.ResolveLegacyLinks(*root);
     else
         impl.ReadObjects(scene, *root);
+    if (read)
+    {
+        impl.ResolveClusterLinks(*root);
+        impl.CompleteShapes(scene);
+        OzmReadSwitcherBlock(io, scene);
+        if (!settings || settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Gobo", true))
+            impl.ReadGoboManager(scene);
+    }
     if (read) ReadSceneGenericPersistence(scene, io);
     if (read && (!settings || settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Global_Settings", true)))
         ReadGlobalSettings(scene, io);
