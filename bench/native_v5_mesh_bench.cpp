@@ -167,9 +167,9 @@ int main(int argc, char** argv)
         "v7 save of the same mesh", [&] { ok = SaveV7(manager, scene, seven) && ok; });
     manager->Destroy();
     if (!ok) return 1;
-    const OzmBenchPair load =
-        OzmBenchCompare(OzmBenchLabel("v5 mesh load, %d quads", grid.Quads()), run, [&] { Load(five); },
-                        "v7 load of the same mesh", [&] { Load(seven); });
+    const OzmBenchPair load = OzmBenchCompare(
+        OzmBenchLabel("v5 mesh load, %d quads", grid.Quads()), run, [&] { Load(five); }, "v7 load of the same mesh",
+        [&] { Load(seven); });
     std::printf("ratios v5/v7: save %.2f, load %.2f\n", save.Ratio(), load.Ratio());
     std::printf("file sizes: v5 %.1f MiB, v7 %.1f MiB\n", double(fs::file_size(five)) / 1048576.0,
                 double(fs::file_size(seven)) / 1048576.0);

@@ -23,18 +23,20 @@
 #include "fileio/native/v5/writer_ozm5.h"
 #include "fileio/native/v7/writer_ozm7.h"
 #include "fileio/ozm_io_header_info.h"
-#include "geometry/thumbnail.h"
-#include "objects/data_type.h"
-#include "objects/document_info.h"
-#include "objects/manager.h"
-#include "objects/status.h"
 #include "geometry/blend_shape.h"
 #include "geometry/cluster.h"
 #include "geometry/layer.h"
 #include "geometry/layer_elements.h"
 #include "geometry/mesh.h"
+#include "geometry/nurbs.h"
+#include "geometry/patch.h"
 #include "geometry/shape.h"
 #include "geometry/skin.h"
+#include "geometry/thumbnail.h"
+#include "objects/data_type.h"
+#include "objects/document_info.h"
+#include "objects/manager.h"
+#include "objects/status.h"
 #include "scenegraph/camera.h"
 #include "scenegraph/camera_switcher.h"
 #include "scenegraph/global_light_settings.h"
@@ -173,7 +175,8 @@ OzmMesh* AddCube(OzmScene* scene, OzmNode* node)
     mesh->InitControlPoints(8);
     for (int i = 0; i < 8; ++i)
         mesh->GetControlPoints()[i] = OzmVector4(i & 1 ? 1.0 : -1.0, i & 2 ? 1.0 : -1.0, i & 4 ? 1.5 : -1.5);
-    static const int kQuads[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+    static const int kQuads[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1},
+                                     {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
     for (int p = 0; p < 6; ++p)
     {
         mesh->BeginPolygon();
@@ -250,6 +253,29 @@ void BuildGeometryScene(World& world)
         channel->AddTargetShape(shape);
         blend->AddBlendShapeChannel(channel);
     }
+
+    static const OzmNurbs::EType kForms[] = {OzmNurbs::ePeriodic, OzmNurbs::eClosed, OzmNurbs::eOpen};
+    static const char* const kSurfaces[] = {"periodic", "closed", "open"};
+    for (int f = 0; f < 3; ++f)
+    {
+        OzmNurbs* nurbs = OzmNurbs::Create(scene, "");
+        nurbs->SetOrder(3, 2);
+        nurbs->InitControlPoints(4, kForms[f], 3, OzmNurbs::eOpen);
+        for (int i = 0; i < nurbs->GetControlPointsCount(); ++i)
+            nurbs->GetControlPoints()[i] = OzmVector4(i % 4, i / 4, 0.5 * i, 1.0 + 0.25 * (i % 2));
+        for (int i = 0; i < nurbs->GetUKnotCount(); ++i) nurbs->GetUKnotVector()[i] = i;
+        for (int i = 0; i < nurbs->GetVKnotCount(); ++i) nurbs->GetVKnotVector()[i] = 0.5 * i;
+        nurbs->GetUMultiplicityVector()[1] = 2;
+        nurbs->SetStep(5, 7);
+        AddNode(scene, root, kSurfaces[f])->SetNodeAttribute(nurbs);
+    }
+    OzmPatch* patch = OzmPatch::Create(scene, "");
+    patch->InitControlPoints(4, OzmPatch::eBSpline, 4, OzmPatch::eCardinal);
+    for (int i = 0; i < 16; ++i) patch->GetControlPoints()[i] = OzmVector4(i % 4, i / 4, i * 0.1, 1.0);
+    patch->SetClosed(true, false);
+    patch->SetUCapped(false, true);
+    patch->SetStep(3, 9);
+    AddNode(scene, root, "patch")->SetNodeAttribute(patch);
 
     OzmNode* perspNode = AddNode(scene, root, "persp");
     OzmCamera* persp = OzmCamera::Create(scene, "");
@@ -1004,6 +1030,43 @@ void ExpectSameMeshContent(const OzmMesh& want, const OzmMesh& got)
     }
 }
 
+// Two surfaces' grids: counts, forms or types, orders, steps, points,
+// knots and multiplicities (NURBS), closing and caps (patches).
+void ExpectSameSurface(const OzmNodeAttribute& want, const OzmNodeAttribute& got)
+{
+    const auto& a = static_cast<const OzmGeometry&>(want);
+    const auto& b = static_cast<const OzmGeometry&>(got);
+    ASSERT_EQ(b.GetControlPointsCount(), a.GetControlPointsCount());
+    for (int i = 0; i < a.GetControlPointsCount(); ++i)
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(b.GetControlPoints()[i][k], a.GetControlPoints()[i][k]) << i;
+    if (const OzmNurbs* n = OzmCast<OzmNurbs>(&want))
+    {
+        const OzmNurbs* m = OzmCast<OzmNurbs>(&got);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->GetNurbsUType(), n->GetNurbsUType());
+        EXPECT_EQ(m->GetNurbsVType(), n->GetNurbsVType());
+        EXPECT_EQ(m->GetUOrder(), n->GetUOrder());
+        EXPECT_EQ(m->GetVOrder(), n->GetVOrder());
+        EXPECT_EQ(m->GetUStep(), n->GetUStep());
+        ASSERT_EQ(m->GetUKnotCount(), n->GetUKnotCount());
+        for (int i = 0; i < n->GetUKnotCount(); ++i) EXPECT_EQ(m->GetUKnotVector()[i], n->GetUKnotVector()[i]);
+        for (int i = 0; i < n->GetVKnotCount(); ++i) EXPECT_EQ(m->GetVKnotVector()[i], n->GetVKnotVector()[i]);
+        for (int i = 0; i < n->GetUCount(); ++i)
+            EXPECT_EQ(m->GetUMultiplicityVector()[i], n->GetUMultiplicityVector()[i]);
+    }
+    else
+    {
+        const OzmPatch* p = OzmCast<OzmPatch>(&want);
+        const OzmPatch* q = OzmCast<OzmPatch>(&got);
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(q->GetPatchUType(), p->GetPatchUType());
+        EXPECT_EQ(q->GetPatchVType(), p->GetPatchVType());
+        EXPECT_EQ(q->GetUClosed(), p->GetUClosed());
+        EXPECT_EQ(q->GetUCappedTop(), p->GetUCappedTop());
+        EXPECT_EQ(q->GetVStep(), p->GetVStep());
+    }
+}
+
 TEST(V5RoundTrip, SameSceneAsThroughVersion7)
 {
     TempFolder folder;
@@ -1040,6 +1103,13 @@ TEST(V5RoundTrip, SameSceneAsThroughVersion7)
         {
             ASSERT_NE(node->GetNodeAttribute(), nullptr) << expected->GetName();
             pairs.emplace_back(expected->GetNodeAttribute(), node->GetNodeAttribute());
+        }
+        const OzmNodeAttribute* surface = expected->GetNodeAttribute();
+        if (surface && (OzmCast<OzmNurbs>(surface) || OzmCast<OzmPatch>(surface)))
+        {
+            SCOPED_TRACE(expected->GetName());
+            ASSERT_NE(node->GetNodeAttribute(), nullptr);
+            ExpectSameSurface(*surface, *node->GetNodeAttribute());
         }
         if (const OzmMesh* mesh = expected->GetMesh())
         {
@@ -1207,7 +1277,8 @@ TEST(V5Records, EncodingsInTheFile)
     std::vector<std::string> pairs;
     for (std::vector<std::string> pair; !(pair = file.Values("LightGobo")).empty();)
         pairs.push_back(pair.at(0) + ">" + pair.at(1));
-    EXPECT_EQ(pairs, (std::vector<std::string>{"Model::light0>gobo-0", "Model::light2>gobo-0", "Model::light3>gobo-2"}));
+    EXPECT_EQ(pairs,
+              (std::vector<std::string>{"Model::light0>gobo-0", "Model::light2>gobo-0", "Model::light3>gobo-2"}));
     file.LeaveModel();
 
     // Read back: the format, the zoom, the switch and the switcher as written.
@@ -1277,21 +1348,21 @@ TEST_P(V5BadIndices, FailTheMeshOnly)
 
 INSTANTIATE_TEST_SUITE_P(
     Arrays, V5BadIndices,
-    testing::Values(
-        BadIndexCase{"corner_past_points", "\tPolygonVertexIndex: 0,1,-5\n", "PolygonVertexIndex"},
-        BadIndexCase{"corner_complement_extreme", "\tPolygonVertexIndex: 0,1,-2147483648\n", "PolygonVertexIndex"},
-        BadIndexCase{"colour_index_past_colours",
-                     "\tPolygonVertexIndex: 0,1,-3\n\tVertexColorInfo:  {\n\t\tMappingInformationType: "
-                     "\"ByPolygonVertex\"\n\t\tColors: 1,0,0,1\n\t\tColorIndex: 0,1,0\n\t}\n",
-                     "ColorIndex"},
-        BadIndexCase{"colour_index_negative",
-                     "\tVertexColorInfo:  {\n\t\tMappingInformationType: \"ByVertice\"\n\t\tColors: "
-                     "1,0,0,1\n\t\tColorIndex: 0,0,-1,0\n\t}\n",
-                     "ColorIndex"},
-        BadIndexCase{"cluster_index_past_points",
-                     "\tLink: \"Model::good\" {\n\t\tIndexes: 0,4\n\t\tWeights: 1,1\n\t}\n", "Indexes"},
-        BadIndexCase{"shape_index_past_points", "\tShape: \"lift\" {\n\t\tIndexes: 9\n\t\tVertices: 1,1,1\n\t}\n",
-                     "Shape"}),
+    testing::Values(BadIndexCase{"corner_past_points", "\tPolygonVertexIndex: 0,1,-5\n", "PolygonVertexIndex"},
+                    BadIndexCase{"corner_complement_extreme", "\tPolygonVertexIndex: 0,1,-2147483648\n",
+                                 "PolygonVertexIndex"},
+                    BadIndexCase{"colour_index_past_colours",
+                                 "\tPolygonVertexIndex: 0,1,-3\n\tVertexColorInfo:  {\n\t\tMappingInformationType: "
+                                 "\"ByPolygonVertex\"\n\t\tColors: 1,0,0,1\n\t\tColorIndex: 0,1,0\n\t}\n",
+                                 "ColorIndex"},
+                    BadIndexCase{"colour_index_negative",
+                                 "\tVertexColorInfo:  {\n\t\tMappingInformationType: \"ByVertice\"\n\t\tColors: "
+                                 "1,0,0,1\n\t\tColorIndex: 0,0,-1,0\n\t}\n",
+                                 "ColorIndex"},
+                    BadIndexCase{"cluster_index_past_points",
+                                 "\tLink: \"Model::good\" {\n\t\tIndexes: 0,4\n\t\tWeights: 1,1\n\t}\n", "Indexes"},
+                    BadIndexCase{"shape_index_past_points",
+                                 "\tShape: \"lift\" {\n\t\tIndexes: 9\n\t\tVertices: 1,1,1\n\t}\n", "Shape"}),
     [](const testing::TestParamInfo<BadIndexCase>& param) { return std::string(param.param.name); });
 
 namespace {

@@ -21,12 +21,20 @@ namespace {
 constexpr int kCameraVersion = 220;
 
 // "FormatName" by OzmCamera::EFormat.
-const char* const kFormats[] = {"Custom", "D1 NTSC", "NTSC",    "PAL",     "D1 PAL",     "HD",
+const char* const kFormats[] = {"Custom",  "D1 NTSC", "NTSC",    "PAL",     "D1 PAL",     "HD",
                                 "640x480", "320x200", "320x240", "128x128", "Full Screen"};
 // "ApertureFormat" by OzmCamera::EApertureFormat.
-const char* const kApertures[] = {"Custom",          "16mm Theatrical",     "Super 16mm",     "35mm Academy",
-                                  "35mm TV Projection", "35mm Full Aperture", "35mm 1.85 Projection",
-                                  "35mm Anamorphic", "70mm Projection",     "VistaVision",    "Dynavision",
+const char* const kApertures[] = {"Custom",
+                                  "16mm Theatrical",
+                                  "Super 16mm",
+                                  "35mm Academy",
+                                  "35mm TV Projection",
+                                  "35mm Full Aperture",
+                                  "35mm 1.85 Projection",
+                                  "35mm Anamorphic",
+                                  "70mm Projection",
+                                  "VistaVision",
+                                  "Dynavision",
                                   "Imax"};
 constexpr int kFormatCount = int(sizeof(kFormats) / sizeof(kFormats[0]));
 constexpr int kApertureCount = int(sizeof(kApertures) / sizeof(kApertures[0]));

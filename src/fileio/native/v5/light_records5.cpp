@@ -141,10 +141,8 @@ void OzmReaderOzm5Impl::ReadGoboManager(OzmScene& scene)
     OzmNode* root = scene.GetRootNode();
     while (mIO.BeginFieldRead("LightGobo"))
     {
-        const OzmString nodeName(
-            OzmObject::StripPrefix(mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : ""));
-        const OzmString goboName(
-            OzmObject::StripPrefix(mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : ""));
+        const OzmString nodeName(OzmObject::StripPrefix(mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : ""));
+        const OzmString goboName(OzmObject::StripPrefix(mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : ""));
         mIO.EndFieldRead();
         OzmNode* node = root ? root->FindChild(nodeName.Buffer(), true) : nullptr;
         OzmLight* light = node ? node->GetLight() : nullptr;

@@ -67,8 +67,7 @@ OzmLayerElementUV* FirstDiffuseUVs(const OzmMesh& mesh)
 OzmLayerElementTexture* FirstDiffuseTextures(const OzmMesh& mesh)
 {
     for (int i = 0; i < mesh.GetLayerCount(); ++i)
-        if (OzmLayerElementTexture* textures = mesh.GetLayer(i)->GetTextures(Element::eTextureDiffuse))
-            return textures;
+        if (OzmLayerElementTexture* textures = mesh.GetLayer(i)->GetTextures(Element::eTextureDiffuse)) return textures;
     return nullptr;
 }
 
@@ -277,13 +276,10 @@ bool ReadMaterialIndices(ReadState& state, OzmMesh& mesh)
 
 // ---- Writing ----------------------------------------------------------------------
 
-void OzmWriterOzm5Impl::WriteMesh(OzmMesh& mesh)
+void OzmWriterOzm5Impl::WriteGeometryObjects(OzmGeometry& geometry)
 {
-    const int points = mesh.GetControlPointsCount();
-    if (points <= 0) return;
-    const int polygons = mesh.GetPolygonCount();
     // Seam(OzmReaderOzm5::RecordFamilies): the node's "Material" and the diffuse "Texture" records
-    if (OzmSkin* skin = static_cast<OzmSkin*>(mesh.GetDeformer(0, OzmDeformer::eSkin)))
+    if (OzmSkin* skin = static_cast<OzmSkin*>(geometry.GetDeformer(0, OzmDeformer::eSkin)))
         for (int i = 0; i < skin->GetClusterCount(); ++i)
         {
             OzmCluster* cluster = skin->GetCluster(i);
@@ -296,7 +292,15 @@ void OzmWriterOzm5Impl::WriteMesh(OzmMesh& mesh)
             mIO.EndBlockWrite();
             mIO.EndFieldWrite();
         }
-    OzmGeometryRecords::WriteEmbeddedShapes(mIO, mesh, &mStatus);
+    OzmGeometryRecords::WriteEmbeddedShapes(mIO, geometry, &mStatus);
+}
+
+void OzmWriterOzm5Impl::WriteMesh(OzmMesh& mesh)
+{
+    const int points = mesh.GetControlPointsCount();
+    if (points <= 0) return;
+    const int polygons = mesh.GetPolygonCount();
+    WriteGeometryObjects(mesh);
     mIO.WriteFieldInt("GeometryVersion", 123);
 
     OzmAMatrix pivot;
@@ -324,8 +328,9 @@ void OzmWriterOzm5Impl::WriteMesh(OzmMesh& mesh)
 
     OzmLayerElementMaterial* materials = mesh.GetLayer(0) ? mesh.GetLayer(0)->GetMaterials() : nullptr;
     const Element::EMappingMode materialMapping = materials ? materials->GetMappingMode() : Element::eNone;
-    const int materialCount =
-        materialMapping == Element::eByControlPoint ? points : materialMapping == Element::eByPolygon ? polygons : 1;
+    const int materialCount = materialMapping == Element::eByControlPoint ? points
+                              : materialMapping == Element::eByPolygon    ? polygons
+                                                                          : 1;
     mIO.WriteFieldString("MaterialAssignation", materialMapping == Element::eByControlPoint ? "ByVertice"
                                                 : materialMapping == Element::eByPolygon    ? "ByPolygon"
                                                                                             : "AllSame");
@@ -354,8 +359,7 @@ void OzmWriterOzm5Impl::WriteMesh(OzmMesh& mesh)
     // of later versions fill only the element).
     OzmPodBuffer<int> groups;
     groups.Resize(polygons);
-    const OzmLayerElementPolygonGroup* groupElement =
-        mesh.GetLayer(0) ? mesh.GetLayer(0)->GetPolygonGroups() : nullptr;
+    const OzmLayerElementPolygonGroup* groupElement = mesh.GetLayer(0) ? mesh.GetLayer(0)->GetPolygonGroups() : nullptr;
     const bool byElement = groupElement && groupElement->GetMappingMode() == Element::eByPolygon &&
                            groupElement->GetReferenceMode() == Element::eIndex &&
                            groupElement->GetIndexArray().GetCount() == polygons;
@@ -404,7 +408,7 @@ void OzmWriterOzm5Impl::WriteMesh(OzmMesh& mesh)
     if (!colors) return;
     const Element::EMappingMode colorMapping = colors->GetMappingMode();
     const Element::EReferenceMode colorReference = colors->GetReferenceMode();
-    const int expected = colorMapping == Element::eByControlPoint     ? points
+    const int expected = colorMapping == Element::eByControlPoint    ? points
                          : colorMapping == Element::eByPolygonVertex ? mesh.GetPolygonVertexCount()
                                                                      : -1;
     const int held = colorReference == Element::eDirect          ? colors->GetDirectArray().GetCount()
@@ -441,6 +445,25 @@ void OzmWriterOzm5Impl::WriteMesh(OzmMesh& mesh)
 
 bool OzmReaderOzm5Impl::ReadMesh(OzmMesh& mesh)
 {
+    const OzmGeometryReadOptions options = GeometryOptions();
+    ReadState state{mIO, mStatus, options, &mesh};
+    state.mTextureElements = true;
+    state.mContainer = mScene;
+    auto failed = [&] { return state.mOutOfRange || mStatus.GetCode() == OzmStatus::eInvalidFile; };
+    if (!mIO.IsLegacyLayout())
+        return OzmGeometryRecords::ReadMesh(state, mesh) && !failed() && ReadGeometryObjects(mesh);
+    const int version = mIO.ReadFieldInt("GeometryVersion", 0);
+    (void)version;  // Seam(OzmReaderOzm5::RecordFamilies): the fix-up of textured layers below 124
+    if (!OzmGeometryRecords::ReadPointsAndPolygons(state, mesh) || failed()) return false;
+    if (options.mNormal) ReadNormals(mIO, mesh);
+    ReadPolygonGroups(mIO, mesh);
+    if (!ReadVertexColors(state, mesh) || failed()) return false;
+    if (!ReadGeometryObjects(mesh)) return false;
+    return ReadMaterialIndices(state, mesh) && !failed();
+}
+
+OzmGeometryReadOptions OzmReaderOzm5Impl::GeometryOptions() const
+{
     OzmGeometryReadOptions options;
     auto option = [this](const char* name) {
         OzmString path("Import|AdvOptGrp|FileFormat|Ozm|");
@@ -450,37 +473,24 @@ bool OzmReaderOzm5Impl::ReadMesh(OzmMesh& mesh)
     options.mLink = option("Link");
     options.mShape = option("Shape");
     options.mNormal = option("LayerElementNormal");
-    ReadState state{mIO, mStatus, options, &mesh};
-    state.mTextureElements = true;
+    return options;
+}
+
+bool OzmReaderOzm5Impl::ReadGeometryObjects(OzmGeometry& geometry)
+{
+    const OzmGeometryReadOptions options = GeometryOptions();
+    ReadState state{mIO, mStatus, options, &geometry};
     state.mContainer = mScene;
-    auto failed = [&] { return state.mOutOfRange || mStatus.GetCode() == OzmStatus::eInvalidFile; };
-    if (!mIO.IsLegacyLayout())
-    {
-        if (!OzmGeometryRecords::ReadMesh(state, mesh) || failed()) return false;
-        if (options.mLink) OzmGeometryRecords::ReadLinkClusters(state, mesh);
-        if (options.mShape) OzmGeometryRecords::ReadLegacyShapes(state, mesh);
-        return !failed();
-    }
-    const int version = mIO.ReadFieldInt("GeometryVersion", 0);
-    (void)version;  // Seam(OzmReaderOzm5::RecordFamilies): the fix-up of textured layers below 124
-    if (!OzmGeometryRecords::ReadPointsAndPolygons(state, mesh) || failed()) return false;
-    if (options.mNormal) ReadNormals(mIO, mesh);
-    ReadPolygonGroups(mIO, mesh);
-    if (!ReadVertexColors(state, mesh) || failed()) return false;
     // Seam(OzmReaderOzm5::RecordFamilies): the nested "Material" and "Texture" records, which
     // fill the model texture list that "TextureMode", "TextureId" and the UVs refer to
-    if (options.mLink) OzmGeometryRecords::ReadLinkClusters(state, mesh);
-    if (options.mShape) OzmGeometryRecords::ReadLegacyShapes(state, mesh);
-    if (failed()) return false;
-    return ReadMaterialIndices(state, mesh) && !failed();
+    if (options.mLink) OzmGeometryRecords::ReadLinkClusters(state, geometry);
+    if (options.mShape) OzmGeometryRecords::ReadLegacyShapes(state, geometry);
+    return !state.mOutOfRange && mStatus.GetCode() != OzmStatus::eInvalidFile;
 }
 
 void OzmReaderOzm5Impl::CompleteShapes(OzmScene& scene)
 {
-    OzmGeometryReadOptions options;
-    options.mShape = !mSettings || mSettings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Shape", true);
-    options.mNormal =
-        !mSettings || mSettings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|LayerElementNormal", true);
+    const OzmGeometryReadOptions options = GeometryOptions();
     if (options.mShape) OzmCompleteShapes(&scene, mStatus, options);
 }
 

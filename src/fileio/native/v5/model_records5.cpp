@@ -6,16 +6,18 @@
 
 #include "base/color.h"
 #include "fileio/io_settings.h"
+#include "fileio/native/attribute_fields.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/record_fields.h"
 #include "fileio/native/v5/ozm5_families.h"
+#include "geometry/mesh.h"
+#include "geometry/nurbs.h"
+#include "geometry/patch.h"
 #include "objects/data_type.h"
 #include "objects/manager.h"
 #include "objects/status.h"
 #include "objects/user_notification.h"
 #include "platform/text_case.h"
-#include "fileio/native/attribute_fields.h"
-#include "geometry/mesh.h"
 #include "scenegraph/camera.h"
 #include "scenegraph/camera_switcher.h"
 #include "scenegraph/light.h"
@@ -336,9 +338,26 @@ void OzmReaderOzm5Impl::ReadNodeAttribute(OzmNode& node)
         node.SetNodeAttribute(light);
         OzmReadOlderLight(mIO, *light);
     }
+    else if (std::strcmp(name, "Nurb") == 0)
+    {
+        // Attached only when the surface's data fit.
+        OzmNurbs* nurbs = OzmNurbs::Create(&mManager, "");
+        if (ReadNurbs(*nurbs))
+            node.SetNodeAttribute(nurbs);
+        else
+        {
+            nurbs->Destroy();
+            Notify("its NURBS surface is not read", node);
+        }
+    }
+    else if (std::strcmp(name, "Patch") == 0)
+    {
+        OzmPatch* patch = OzmPatch::Create(&mManager, "");
+        ReadPatch(*patch);
+        node.SetNodeAttribute(patch);
+    }
     else
     {
-        // Seam(OzmNurbs): NURBS and patches read with their records
         // Seam(OzmOpticalReference): the optical reference attribute
         OzmString what("its attribute of type '");
         what += name;
@@ -1081,10 +1100,15 @@ void OzmWriterOzm5Impl::WriteNodeAttribute(OzmNode& node)
     case OzmNodeAttribute::eLight:
         WriteLight(*static_cast<OzmLight*>(attribute));
         return;
+    case OzmNodeAttribute::eNurbs:
+        WriteNurbs(*static_cast<OzmNurbs*>(attribute), node);
+        return;
+    case OzmNodeAttribute::ePatch:
+        WritePatch(*static_cast<OzmPatch*>(attribute));
+        return;
     default:
         // What the file cannot hold, and the kinds whose records come later,
         // stay a plain null: a record without "Type" would read as a mesh.
-        // Seam(OzmNurbs): NURBS and patches are written with their geometry records
         WriteNull(100.0);
         return;
     }

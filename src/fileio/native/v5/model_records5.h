@@ -8,14 +8,18 @@
 #include "base/name_set.h"
 #include "base/ozm_array.h"
 #include "base/ozm_string.h"
+#include "fileio/native/geometry_records.h"
 #include "fileio/native/record_families.h"
 
 class OzmCamera;
 class OzmCameraSwitcher;
+class OzmGeometry;
 class OzmIO;
 class OzmIOSettings;
 class OzmLight;
 class OzmMesh;
+class OzmNurbs;
+class OzmPatch;
 class OzmManager;
 class OzmNode;
 class OzmObject;
@@ -63,6 +67,13 @@ private:
     // The mesh fields inline in the model record; false (the mesh is not
     // attached) when an index names no item of its array or a block failed.
     bool ReadMesh(OzmMesh& mesh);
+    // NURBS and patch fields; false when the surface's data did not fit.
+    bool ReadNurbs(OzmNurbs& nurbs);
+    void ReadPatch(OzmPatch& patch);
+    // The "Link" clusters and embedded "Shape" targets of a geometry;
+    // false when an index named no control point.
+    bool ReadGeometryObjects(OzmGeometry& geometry);
+    OzmGeometryReadOptions GeometryOptions() const;
     void ReadModelDisplay(OzmNode& node);
     void ReadModelCulling(OzmNode& node);
     void ReadModelTarget(OzmNode& node);
@@ -120,6 +131,9 @@ private:
     void WriteCameraSwitcher(const OzmCameraSwitcher& switcher);
     void WriteLight(OzmLight& light);
     void WriteMesh(OzmMesh& mesh);
+    void WriteNurbs(OzmNurbs& nurbs, OzmNode& node);
+    void WritePatch(OzmPatch& patch);
+    void WriteGeometryObjects(OzmGeometry& geometry);
     void WriteModel(OzmNode& node);
     void WriteModelLimits(OzmNode& node);
     void WriteModelTarget(OzmNode& node);
