@@ -7,6 +7,7 @@
 #include "base/ozm_array.h"
 #include "fileio/native/geometry_records.h"
 #include "geometry/layer_element.h"
+#include "geometry/layer_element_array.h"
 #include "objects/status.h"
 
 class OzmAMatrix;
@@ -96,6 +97,24 @@ inline bool Near(double a, double b)
 {
     return std::abs(a - b) <= kShapeTolerance;
 }
+
+// An element array's items under a read lock, for the writers' loops.
+template <class T>
+struct LockedRead
+{
+    explicit LockedRead(OzmLayerElementArrayTemplate<T>& array) : mArray(array)
+    {
+        mData = static_cast<T*>(mArray.GetLocked(OzmLayerElementArray::eReadLock));
+        mCount = mData ? mArray.GetCount() : 0;
+    }
+    ~LockedRead()
+    {
+        if (mData) mArray.Release(reinterpret_cast<void**>(&mData));
+    }
+    OzmLayerElementArrayTemplate<T>& mArray;
+    T* mData = nullptr;
+    int mCount = 0;
+};
 
 // The value of a mapping slot of element: its direct value at the slot's
 // index (or at the slot); false when the slot names no value.

@@ -79,13 +79,18 @@ void WriteInts(OzmIO& io, const char* field, const int* values, int count)
 }
 
 // Item i of indices for positions 0..count-1, 0 past its end.
-void WriteIndexItems(OzmIO& io, const char* field, const OzmLayerElementArrayTemplate<int>& indices, int count)
+void WriteIndexItems(OzmIO& io, const char* field, OzmLayerElementArrayTemplate<int>& indices, int count)
 {
+    const OzmGeometryRecords::LockedRead<int> read(indices);
+    if (read.mCount >= count)
+    {
+        WriteInts(io, field, read.mData, count);
+        return;
+    }
     OzmPodBuffer<int> values;
     values.Resize(count);
     int* out = values.GetArray();
-    const int held = indices.GetCount();
-    for (int i = 0; i < count; ++i) out[i] = i < held ? indices.GetAt(i) : 0;
+    for (int i = 0; i < count; ++i) out[i] = i < read.mCount ? read.mData[i] : 0;
     WriteInts(io, field, out, count);
 }
 
@@ -309,16 +314,17 @@ void OzmWriterOzm5Impl::WriteMesh(OzmMesh& mesh)
     if (OzmLayerElementNormal* normals = FirstElement(mesh, &OzmLayer::GetNormals))
     {
         // The direct values only: a reader tells the mapping by the count.
-        auto& direct = normals->GetDirectArray();
-        const int count = direct.GetCount();
+        const OzmGeometryRecords::LockedRead<OzmVector4> direct(normals->GetDirectArray());
+        const int count = direct.mCount;
         OzmAMatrix rotation = pivot;
         rotation.SetT(OzmVector4(0, 0, 0));
+        const bool moved = !rotation.IsIdentity(1e-6);
         OzmPodBuffer<double> values;
         values.Resize(3 * count);
         double* out = values.GetArray();
         for (int i = 0; i < count; ++i)
         {
-            const OzmVector4 normal = rotation.MultT(direct.GetAt(i));
+            const OzmVector4 normal = moved ? rotation.MultT(direct.mData[i]) : direct.mData[i];
             for (int k = 0; k < 3; ++k) out[3 * i + k] = normal[k];
         }
         mIO.BeginFieldWrite("Normals");
@@ -363,8 +369,13 @@ void OzmWriterOzm5Impl::WriteMesh(OzmMesh& mesh)
     const bool byElement = groupElement && groupElement->GetMappingMode() == Element::eByPolygon &&
                            groupElement->GetReferenceMode() == Element::eIndex &&
                            groupElement->GetIndexArray().GetCount() == polygons;
-    for (int p = 0; p < polygons; ++p)
-        groups.SetAt(p, byElement ? groupElement->GetIndexArray().GetAt(p) : mesh.GetPolygonGroup(p));
+    if (byElement)
+    {
+        const OzmGeometryRecords::LockedRead<int> read(groupElement->GetIndexArray());
+        for (int p = 0; p < polygons; ++p) groups.SetAt(p, p < read.mCount ? read.mData[p] : 0);
+    }
+    else
+        for (int p = 0; p < polygons; ++p) groups.SetAt(p, mesh.GetPolygonGroup(p));
     for (int p = 1; p < polygons; ++p)
         if (groups.GetAt(p) != groups.GetAt(0))
         {
@@ -420,13 +431,13 @@ void OzmWriterOzm5Impl::WriteMesh(OzmMesh& mesh)
     mIO.WriteFieldInt("Version", 100);
     mIO.WriteFieldString("MappingInformationType",
                          colorMapping == Element::eByControlPoint ? "ByVertice" : "ByPolygonVertex");
-    const auto& direct = colors->GetDirectArray();
-    const int colorCount = direct.GetCount();
+    const OzmGeometryRecords::LockedRead<OzmColor> direct(colors->GetDirectArray());
+    const int colorCount = direct.mCount;
     OzmPodBuffer<double> values;
     values.Resize(4 * colorCount);
     for (int i = 0; i < colorCount; ++i)
     {
-        const OzmColor color = direct.GetAt(i);
+        const OzmColor& color = direct.mData[i];
         values.SetAt(4 * i, color.mRed);
         values.SetAt(4 * i + 1, color.mGreen);
         values.SetAt(4 * i + 2, color.mBlue);
