@@ -1419,3 +1419,60 @@ INSTANTIATE_TEST_SUITE_P(
                    7.0},
         RecordCase{"light202_no_intensity", "\tType: \"Light\"\n\tLightTypeVersion: 202\n", "Intensity", 0.0}),
     [](const testing::TestParamInfo<RecordCase>& param) { return std::string(param.param.name); });
+
+namespace {
+struct SurfaceCase
+{
+    const char* name;
+    const char* fields;  // after "Type" "Nurb"
+    bool attached;
+    OzmNurbs::EType uForm;
+};
+}  // namespace
+
+class V5NurbsRecords : public testing::TestWithParam<SurfaceCase>
+{};
+
+// Forms by record version ("Closed" meant periodic before 101), in any
+// letter case; data that do not fit the surface leave the node without it.
+TEST_P(V5NurbsRecords, FormsAndBadData)
+{
+    const SurfaceCase& c = GetParam();
+    TempFolder folder;
+    const std::string path = folder / "nurbs.ozm";
+    ASSERT_TRUE(WriteText(path, std::string("; OZM 5.0.0 project file\nModel: \"Model::it\" {\n\tVersion: 194\n"
+                                            "\tType: \"Nurb\"\n\tNurbOrder: 2,2\n") +
+                                    c.fields + "}\n"));
+    World world;
+    OzmStatus status;
+    Import(world, path, status);
+    OzmNurbs* nurbs = OzmCast<OzmNurbs>(world.Node("it")->GetNodeAttribute());
+    ASSERT_EQ(nurbs != nullptr, c.attached) << status.GetErrorString();
+    if (nurbs)
+    {
+        EXPECT_EQ(nurbs->GetNurbsUType(), c.uForm);
+        // A legacy surface leaves one more, empty layer.
+        EXPECT_EQ(nurbs->GetLayerCount(), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, V5NurbsRecords,
+    testing::Values(
+        SurfaceCase{"closed_100_is_periodic", "\tDimensions: 2,2\n\tNurbVersion: 100\n\tForm: \"Closed\",\"Open\"\n",
+                    true, OzmNurbs::ePeriodic},
+        SurfaceCase{"closed_101_is_closed", "\tDimensions: 2,2\n\tNurbVersion: 101\n\tForm: \"Closed\",\"Open\"\n",
+                    true, OzmNurbs::eClosed},
+        SurfaceCase{"open_any_case", "\tDimensions: 2,2\n\tNurbVersion: 100\n\tForm: \"oPEN\",\"Open\"\n", true,
+                    OzmNurbs::eOpen},
+        SurfaceCase{"unknown_form", "\tDimensions: 2,2\n\tForm: \"Twisted\",\"Open\"\n", false, OzmNurbs::ePeriodic},
+        SurfaceCase{"zero_weight",
+                    "\tDimensions: 2,2\n\tForm: \"Open\",\"Open\"\n\tPoints: 0,0,0,1,1,0,0,1,0,1,0,0,1,1,0,1\n", false,
+                    OzmNurbs::eOpen},
+        SurfaceCase{"points_short", "\tDimensions: 2,2\n\tForm: \"Open\",\"Open\"\n\tPoints: 0,0,0,1\n", false,
+                    OzmNurbs::eOpen},
+        SurfaceCase{"knots_short", "\tDimensions: 2,2\n\tForm: \"Open\",\"Open\"\n\tKnotVectorU: 0,1\n", false,
+                    OzmNurbs::eOpen},
+        SurfaceCase{"hostile_dimensions", "\tForm: \"Open\",\"Open\"\n\tDimensions: 2000000000,2000000000\n", false,
+                    OzmNurbs::eOpen}),
+    [](const testing::TestParamInfo<SurfaceCase>& param) { return std::string(param.param.name); });

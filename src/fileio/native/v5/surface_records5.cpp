@@ -115,7 +115,9 @@ void OzmWriterOzm5Impl::WriteNurbs(OzmNurbs& source, OzmNode& node)
         WriteTwo(mIO, "Step", nurbs.GetUStep(), nurbs.GetVStep());
         mIO.BeginFieldWrite("Form");
         for (int form : {int(nurbs.GetNurbsUType()), int(nurbs.GetNurbsVType())})
-            mIO.WriteValueString(form == OzmNurbs::ePeriodic ? kForms[0] : form == OzmNurbs::eClosed ? kForms[1] : kForms[2]);
+            mIO.WriteValueString(form == OzmNurbs::ePeriodic ? kForms[0]
+                                 : form == OzmNurbs::eClosed ? kForms[1]
+                                                             : kForms[2]);
         mIO.EndFieldWrite();
         WritePoints(mIO, nurbs, true);
         WriteArray(mIO, "MultiplicityU", nurbs.GetUMultiplicityVector(), nurbs.GetUCount());
@@ -213,7 +215,8 @@ bool OzmReaderOzm5Impl::ReadNurbs(OzmNurbs& nurbs)
             for (int i = 0; points && i < count; ++i)
             {
                 points[i] = OzmVector4(values[4 * i], values[4 * i + 1], values[4 * i + 2], values[4 * i + 3]);
-                if (values[4 * i + 3] <= 0.00001) fail(OzmStatus::eFailure, "Weight must be greater than 0 (invalid data)");
+                if (values[4 * i + 3] <= 0.00001)
+                    fail(OzmStatus::eFailure, "Weight must be greater than 0 (invalid data)");
             }
         }
         mIO.EndFieldRead();
