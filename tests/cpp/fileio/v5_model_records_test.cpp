@@ -39,6 +39,7 @@
 #include "objects/status.h"
 #include "scenegraph/camera.h"
 #include "scenegraph/camera_switcher.h"
+#include "scenegraph/global_camera_settings.h"
 #include "scenegraph/global_light_settings.h"
 #include "scenegraph/global_settings.h"
 #include "scenegraph/light.h"
@@ -855,6 +856,43 @@ TEST(V5GlobalSettings, EnvironmentAndTimeSettingsComeBack)
     EXPECT_TRUE(fog.GetFogEnable());
     EXPECT_DOUBLE_EQ(fog.GetFogColor().mBlue, 0.75);
     EXPECT_DOUBLE_EQ(fog.GetFogColor().mAlpha, 1.0);
+}
+
+// Producer cameras travel in "Settings" with their camera records; the
+// file says hidden and wireframe, the writer leaves the caller's nodes as
+// they were.
+TEST(V5GlobalSettings, ProducerCamerasComeBackAndTheirNodesStay)
+{
+    TempFolder folder;
+    World world;
+    BuildScene(world);
+    OzmGlobalCameraSettings& cameras = world.scene->GlobalCameraSettings();
+    OzmCamera* top = cameras.GetCameraProducerTop();
+    ASSERT_NE(top, nullptr);
+    const double zoom = 7.5;
+    top->OrthoZoom.Set(&zoom, eOzmDouble);
+    SetDouble3(top->Position, 0, 500, 1);
+    OzmNode* node = top->GetNode(0);
+    if (node)
+    {
+        node->SetVisibility(true);
+        node->SetShadingMode(OzmNode::eFlatShading);
+    }
+    OzmStatus status;
+    const std::string path = folder / "producers.ozm";
+    ASSERT_TRUE(Save(world, path, status)) << status.GetErrorString();
+    if (node)
+    {
+        EXPECT_TRUE(node->GetVisibility());
+        EXPECT_EQ(node->GetShadingMode(), OzmNode::eFlatShading);
+    }
+
+    World other;
+    ASSERT_TRUE(Import(other, path, status)) << status.GetErrorString();
+    OzmCamera* back = other.scene->GlobalCameraSettings().GetCameraProducerTop();
+    ASSERT_NE(back, nullptr);
+    EXPECT_DOUBLE_EQ(back->OrthoZoom.Get(), 7.5);
+    ExpectDouble3(back->Position, 0, 500, 1);
 }
 
 // "Pivots" of a legacy model: each set's enabled flag and offsets land in

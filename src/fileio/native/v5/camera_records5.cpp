@@ -203,6 +203,27 @@ void OzmWriterOzm5Impl::WriteCamera(OzmCamera& camera, bool omitType)
     mIO.EndFieldWrite();
 }
 
+void OzmWriterOzm5Impl::WriteProducerCamera(OzmCamera& camera)
+{
+    // The file says hidden and wireframe, as readers expect of these
+    // cameras; the caller's node keeps its own state.
+    mIO.WriteFieldInt("Version", 194);
+    mIO.WriteFieldBool("MultiLayer", false);
+    mIO.WriteFieldInt("MultiTake", 0);
+    mIO.WriteFieldString("Hidden", "True");
+    mIO.WriteFieldChar("Shading", 'W');
+    OzmNode* node = camera.GetNode(0);
+    static const char* const kCulling[3] = {"CullingOff", "CullingOnCCW", "CullingOnCW"};
+    const int culling = node ? int(node->GetCullingType()) : 0;
+    mIO.WriteFieldString("Culling", kCulling[culling >= 0 && culling < 3 ? culling : 0]);
+    if (node)
+    {
+        WriteModelLimits(*node);
+        WritePropertyLists(*node);
+    }
+    WriteCamera(camera, true);
+}
+
 void OzmWriterOzm5Impl::WriteCameraSwitcher(const OzmCameraSwitcher& switcher)
 {
     // The type word lets a reader tell the record from a mesh's.
@@ -235,6 +256,13 @@ void OzmWriterOzm5Impl::WriteSwitcher(OzmScene& scene)
 }
 
 // ---- Reading ----------------------------------------------------------------------
+
+void OzmReaderOzm5Impl::ReadProducerCamera(OzmCamera& camera)
+{
+    // The block starts with its node's model fields: their "Version" first.
+    mIO.ReadFieldInt("Version", 0);
+    ReadCamera(camera);
+}
 
 void OzmReaderOzm5Impl::ReadCamera(OzmCamera& camera)
 {

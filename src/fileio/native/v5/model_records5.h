@@ -57,6 +57,12 @@ public:
     void ResolveClusterLinks(OzmNode& root);
     // Sparse shape targets become full copies of their geometry.
     void CompleteShapes(OzmScene& scene);
+    // One producer camera's block of "Settings": its camera record.
+    void ReadProducerCamera(OzmCamera& camera);
+    static void ReadProducerCamera(void* reader, OzmCamera& camera)
+    {
+        static_cast<OzmReaderOzm5Impl*>(reader)->ReadProducerCamera(camera);
+    }
     // Where deformers and targets of the records are created.
     void SetScene(OzmScene* scene) { mScene = scene; }
 
@@ -124,6 +130,14 @@ public:
     void WriteSwitcher(OzmScene& scene);
     // The top-level "GoboManager" block; nothing when no light has a gobo.
     void WriteGoboManager(OzmScene& scene);
+    // One producer camera's block of "Settings": the model fields of a
+    // hidden wireframe node and the camera record without its type word.
+    // The camera's node is left as it is.
+    void WriteProducerCamera(OzmCamera& camera);
+    static void WriteProducerCamera(void* writer, OzmCamera& camera)
+    {
+        static_cast<OzmWriterOzm5Impl*>(writer)->WriteProducerCamera(camera);
+    }
 
 private:
     // omitType: without the leading "Type" (the producer cameras' blocks).

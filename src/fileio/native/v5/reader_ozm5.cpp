@@ -284,7 +284,7 @@ bool OzmReaderOzm5::ReadScene(OzmDocument* document, OzmIO& io, bool embedded)
     }
     if (read) ReadSceneGenericPersistence(scene, io);
     if (read && (!settings || settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Global_Settings", true)))
-        ReadGlobalSettings(scene, io);
+        ReadGlobalSettings(scene, io, &impl);
     if (read && !io.IsLegacyLayout()) read = impl.ReadConnections();
     if (!read)
     {
@@ -316,12 +316,13 @@ void OzmReaderOzm5::ReadSceneGenericPersistence(OzmScene& scene, OzmIO& io)
     io.EndFieldRead();
 }
 
-void OzmReaderOzm5::ReadGlobalSettings(OzmScene& scene, OzmIO& io)
+void OzmReaderOzm5::ReadGlobalSettings(OzmScene& scene, OzmIO& io, OzmReaderOzm5Impl* records)
 {
     if (io.IsLegacyLayout())
     {
         OzmReadSceneEnvironment(io, scene);
-        OzmReadGlobalSettings5(io, scene, true);
+        const OzmProducerCameraHook producer{&OzmReaderOzm5Impl::ReadProducerCamera, records};
+        OzmReadGlobalSettings5(io, scene, true, records ? &producer : nullptr);
         return;
     }
     if (!io.BeginFieldRead("Version5")) return;
@@ -345,5 +346,4 @@ void OzmReaderOzm5::FinishScene(OzmScene& scene, bool legacyLayout)
     // The files predate character versions: the whole upgrade runs.
     OzmUpgradeSceneCharacters(&scene, true);
     OzmReverseConstraintReferences(&scene);
-    // Seam(OzmGlobalCameraSettings): producer cameras taken from nodes, and their positions
 }

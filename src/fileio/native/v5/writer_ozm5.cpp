@@ -152,7 +152,8 @@ bool OzmWriterOzm5::Write(OzmDocument* document, OzmIO* codec)
     if (written && (!options || options->GetBoolProp("Export|AdvOptGrp|Ozm|Global_Settings", true)))
     {
         OzmWriteSceneEnvironment(*io, scene);
-        OzmWriteGlobalSettings5(*io, scene);
+        const OzmProducerCameraHook producer{&OzmWriterOzm5Impl::WriteProducerCamera, &impl};
+        OzmWriteGlobalSettings5(*io, scene, &producer);
         written = !status.Error();
     }
     io->SetLegacyLayout(legacy);
