@@ -1514,3 +1514,35 @@ INSTANTIATE_TEST_SUITE_P(
         SurfaceCase{"hostile_dimensions", "\tForm: \"Open\",\"Open\"\n\tDimensions: 2000000000,2000000000\n", false,
                     OzmNurbs::eOpen}),
     [](const testing::TestParamInfo<SurfaceCase>& param) { return std::string(param.param.name); });
+
+// A 5.8 file keeps a mesh's normals as a layer element that a "Layer"
+// places by its typed index; a mesh without "Type" in "Objects" reads so.
+TEST(V5Fixtures, ObjectsLayoutMeshWithLayerElements)
+{
+    TempFolder folder;
+    const std::string path = folder / "mesh_5800.ozm";
+    ASSERT_TRUE(WriteText(path, "; OZM 5.8.0 project file\n"
+                                "Definitions:  {\n\tVersion: 100\n\tObjectType: \"Model\" {\n\t\tCount: 1\n\t}\n}\n"
+                                "Objects:  {\n\tModel: \"Model::tri\", \"Mesh\" {\n\t\tVersion: 232\n"
+                                "\t\tVertices: 0,0,0,1,0,0,0,1,0\n\t\tPolygonVertexIndex: 0,1,-3\n"
+                                "\t\tLayerElementNormal: 0 {\n\t\t\tVersion: 101\n\t\t\tName: \"\"\n"
+                                "\t\t\tMappingInformationType: \"ByVertice\"\n"
+                                "\t\t\tReferenceInformationType: \"Direct\"\n\t\t\tNormals: 0,0,1,0,0,1,0,0,1\n\t\t}\n"
+                                "\t\tLayer: 0 {\n\t\t\tVersion: 100\n\t\t\tLayerElement:  {\n"
+                                "\t\t\t\tType: \"LayerElementNormal\"\n\t\t\t\tTypedIndex: 0\n\t\t\t}\n\t\t}\n\t}\n}\n"
+                                "Connections:  {\n\tConnect: \"OO\", \"Model::tri\", \"Model::Scene\"\n}\n"));
+    World world;
+    OzmStatus status;
+    ASSERT_TRUE(Import(world, path, status)) << status.GetErrorString();
+    ASSERT_NE(world.Node("tri"), nullptr);
+    OzmMesh* mesh = world.Node("tri")->GetMesh();
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetControlPointsCount(), 3);
+    EXPECT_EQ(mesh->GetPolygonCount(), 1);
+    ASSERT_NE(mesh->GetLayer(0), nullptr);
+    const OzmLayerElementNormal* normals = mesh->GetLayer(0)->GetNormals();
+    ASSERT_NE(normals, nullptr);
+    EXPECT_EQ(normals->GetMappingMode(), OzmLayerElement::eByControlPoint);
+    ASSERT_EQ(normals->GetDirectArray().GetCount(), 3);
+    EXPECT_EQ(normals->GetDirectArray().GetAt(2)[2], 1.0);
+}
