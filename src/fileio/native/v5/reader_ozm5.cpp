@@ -346,4 +346,5 @@ void OzmReaderOzm5::FinishScene(OzmScene& scene, bool legacyLayout)
     // The files predate character versions: the whole upgrade runs.
     OzmUpgradeSceneCharacters(&scene, true);
     OzmReverseConstraintReferences(&scene);
+    // Seam(OzmGlobalCameraSettings): 5.8-layout nodes named as producer cameras taken over, and positions
 }
