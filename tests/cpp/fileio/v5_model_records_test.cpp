@@ -1546,3 +1546,72 @@ TEST(V5Fixtures, ObjectsLayoutMeshWithLayerElements)
     ASSERT_EQ(normals->GetDirectArray().GetCount(), 3);
     EXPECT_EQ(normals->GetDirectArray().GetAt(2)[2], 1.0);
 }
+
+// A legacy file of another producer: a mesh with a link cluster, a shape,
+// normals, UVs without textures, indexed colours and one group; a camera
+// with its lens block; a spot light with a gobo; a switcher; a closed NURBS
+// surface under version 101; a patch.
+TEST(V5Fixtures, GeometryCameraAndLightRecordsOfALegacyFile)
+{
+    World world;
+    OzmStatus status;
+    ASSERT_TRUE(Import(world, kDataDir + "geometry_5000.ozm", status)) << status.GetErrorString();
+    OzmMesh* quad = world.Node("quad")->GetMesh();
+    ASSERT_NE(quad, nullptr);
+    EXPECT_EQ(quad->GetPolygonCount(), 1);
+    EXPECT_EQ(quad->GetPolygonGroup(0), 3);
+    ASSERT_NE(quad->GetLayer(0)->GetNormals(), nullptr);
+    EXPECT_EQ(quad->GetLayer(0)->GetNormals()->GetMappingMode(), OzmLayerElement::eByControlPoint);
+    EXPECT_EQ(quad->GetLayer(0)->GetUVs(), nullptr);  // no texture record: the UVs are not read
+    const OzmLayerElementVertexColor* colors = quad->GetLayer(0)->GetVertexColors();
+    ASSERT_NE(colors, nullptr);
+    EXPECT_EQ(colors->GetReferenceMode(), OzmLayerElement::eIndexToDirect);
+    EXPECT_EQ(colors->GetIndexArray().GetAt(3), 1);
+    ASSERT_EQ(quad->GetDeformerCount(OzmDeformer::eSkin), 1);
+    const OzmCluster* cluster = static_cast<OzmSkin*>(quad->GetDeformer(0, OzmDeformer::eSkin))->GetCluster(0);
+    EXPECT_EQ(cluster->GetLink(), world.Node("bone"));
+    EXPECT_EQ(cluster->GetAssociateModel(), world.Node("bone"));
+    EXPECT_EQ(cluster->GetLinkMode(), OzmCluster::eTotalOne);
+    EXPECT_EQ(cluster->GetControlPointIndicesCount(), 2);
+    ASSERT_EQ(quad->GetDeformerCount(OzmDeformer::eBlendShape), 1);
+    const OzmShape* lift = static_cast<OzmBlendShape*>(quad->GetDeformer(0, OzmDeformer::eBlendShape))
+                               ->GetBlendShapeChannel(0)
+                               ->GetTargetShape(0);
+    ASSERT_EQ(lift->GetControlPointsCount(), 4);
+    EXPECT_EQ(lift->GetControlPoints()[2][2], 1.0);  // the offset added to the base point
+    EXPECT_EQ(lift->GetControlPoints()[3][1], 1.0);  // unchanged points copied
+
+    OzmCamera* camera = world.Node("cam")->GetCamera();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->ProjectionType.Get(), OzmCamera::eOrthogonal);
+    EXPECT_EQ(camera->GetFormat(), OzmCamera::e128x128);
+    EXPECT_EQ(camera->GetApertureFormat(), OzmCamera::eIMAX);
+    EXPECT_DOUBLE_EQ(camera->FocalLength.Get(), 50.0);
+    EXPECT_TRUE(camera->BackPlateFitImage.Get());
+    EXPECT_TRUE(camera->BackPlateCrop.Get());
+    EXPECT_FALSE(camera->BackPlateCenter.Get());
+    EXPECT_DOUBLE_EQ(camera->OrthoZoom.Get(), 3.0);
+    EXPECT_TRUE(camera->UseDepthOfField.Get());
+    EXPECT_DOUBLE_EQ(camera->FocusAngle.Get(), 3.5);
+    EXPECT_EQ(camera->FrameSamplingCount.Get(), 7);
+    EXPECT_TRUE(camera->UseRealTimeDOFAndAA.Get());
+
+    OzmLight* spot = world.Node("spot")->GetLight();
+    ASSERT_NE(spot, nullptr);
+    EXPECT_EQ(spot->LightType.Get(), OzmLight::eSpot);
+    EXPECT_DOUBLE_EQ(spot->Intensity.Get(), 80.0);
+    EXPECT_STREQ(spot->FileName.Get().Buffer(), "a.png");
+    EXPECT_TRUE(spot->DrawFrontFacingVolumetricLight.Get());
+    EXPECT_FALSE(spot->DrawVolumetricLight.Get());
+    ASSERT_NE(world.Node("switch")->GetCameraSwitcher(), nullptr);
+    EXPECT_EQ(world.Node("switch")->GetCameraSwitcher()->GetDefaultCameraIndex(), 1);
+    OzmNurbs* surface = OzmCast<OzmNurbs>(world.Node("surface")->GetNodeAttribute());
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(surface->GetNurbsUType(), OzmNurbs::eClosed);
+    OzmPatch* patch = OzmCast<OzmPatch>(world.Node("patch")->GetNodeAttribute());
+    ASSERT_NE(patch, nullptr);
+    EXPECT_EQ(patch->GetPatchUType(), OzmPatch::eBezier);
+    EXPECT_EQ(patch->GetPatchVType(), OzmPatch::eLinear);
+    EXPECT_TRUE(patch->GetUClosed());
+    EXPECT_EQ(patch->GetControlPoints()[3][3], 1.0);
+}

@@ -270,10 +270,9 @@ void OzmReaderOzm5Impl::ReadCamera(OzmCamera& camera)
     // "Type" were read before: these reads meet the record's.
     const int version = mIO.ReadFieldInt("Version", 0);
     const bool legacy = mIO.IsLegacyLayout();
+    // Position, up, interest, the info, audio and zoom fields: both layouts.
+    OzmReadCameraFields(mIO, camera);
     double values[3];
-    if (OzmReadFieldNumbers(mIO, "Position", values, 3)) PutDouble3(camera.Position, values);
-    if (OzmReadFieldNumbers(mIO, "Up", values, 3)) PutDouble3(camera.UpVector, values);
-    if (OzmReadFieldNumbers(mIO, "LookAt", values, 3)) PutDouble3(camera.InterestPosition, values);
     if (legacy)
     {
         PutDouble(camera.Roll, mIO.ReadFieldDouble("Roll", 0.0));
@@ -305,8 +304,9 @@ void OzmReaderOzm5Impl::ReadCamera(OzmCamera& camera)
         PutInt(camera.CameraFormat, format);
         PutBool(camera.LockMode, mIO.ReadFieldInt("CameraLock", 0) != 0);
         const char* apertureText = OzmObject::StripPrefix(mIO.ReadFieldString("ApertureFormat", ""));
-        camera.SetApertureFormat(OzmCamera::EApertureFormat(
-            *apertureText ? Find(kApertures, kApertureCount, apertureText, 0) : OzmCamera::e35mmTVProjection));
+        const int aperture =
+            *apertureText ? Find(kApertures, kApertureCount, apertureText, 0) : int(OzmCamera::e35mmTVProjection);
+        camera.SetApertureFormat(OzmCamera::EApertureFormat(aperture));
         camera.SetApertureMode(OzmCamera::EApertureMode(mIO.ReadFieldInt("ApertureMode", 0)));
         double film[2];
         if (OzmReadFieldNumbers(mIO, "CameraAperture", film, 2))
@@ -315,6 +315,8 @@ void OzmReaderOzm5Impl::ReadCamera(OzmCamera& camera)
             camera.SetApertureHeight(film[1]);
         }
         camera.SetSqueezeRatio(mIO.ReadFieldDouble("SqueezeRatio", 0.0));
+        // The film values make the aperture custom; the file's word stays.
+        PutInt(camera.FilmFormat, aperture);
         if (version >= 210)
             PutDouble(camera.FocalLength, mIO.ReadFieldDouble("FocalLength", 35.0));
         else
@@ -352,26 +354,15 @@ void OzmReaderOzm5Impl::ReadCamera(OzmCamera& camera)
         PutDouble(camera.BackPlaneDistance, mIO.ReadFieldDouble("ViewFrustumPlaneDistance", 100.0));
         PutInt(camera.BackPlaneDistanceMode, mIO.ReadFieldInt("ViewFrustumPlaneDistanceMode", 0));
     }
-    for (const PlainField& field : kSwitches)
-        if (legacy || field.mAlways)
-            PutBool(field.mProperty(camera), mIO.ReadFieldInt(field.mField, field.mDefault ? 1 : 0) != 0);
-    if (legacy)
-    {
-        PutInt(camera.SafeAreaDisplayStyle, mIO.ReadFieldInt("SafeAreaStyle", 1));
-        PutBool(camera.DisplaySafeAreaOnRender, mIO.ReadFieldInt("DisplaySafeAreaOnRender", 0) != 0);
-    }
-    PutBool(camera.ShowAudio, mIO.ReadFieldInt("ShowAudio", 0) != 0);
-    if (legacy)
-    {
-        double color[3] = {0.0, 0.0, 0.0};
-        OzmReadFieldNumbers(mIO, "BackGroundColor", color, 3);
-        PutDouble3(camera.BackgroundColor, color);
-    }
-    double audio[3] = {0.0, 1.0, 0.0};
-    OzmReadFieldNumbers(mIO, "AudioColor", audio, 3);
-    PutDouble3(camera.AudioColor, audio);
-    PutDouble(camera.OrthoZoom, mIO.ReadFieldDouble("CameraOrthoZoom", 1.0));
     if (!legacy) return;
+    for (const PlainField& field : kSwitches)
+        if (!field.mAlways)
+            PutBool(field.mProperty(camera), mIO.ReadFieldInt(field.mField, field.mDefault ? 1 : 0) != 0);
+    PutInt(camera.SafeAreaDisplayStyle, mIO.ReadFieldInt("SafeAreaStyle", 1));
+    PutBool(camera.DisplaySafeAreaOnRender, mIO.ReadFieldInt("DisplaySafeAreaOnRender", 0) != 0);
+    double color[3] = {0.0, 0.0, 0.0};
+    OzmReadFieldNumbers(mIO, "BackGroundColor", color, 3);
+    PutDouble3(camera.BackgroundColor, color);
     PutBool(camera.UseFrameColor, mIO.ReadFieldInt("UseFrameColor", 0) != 0);
     double frame[3] = {0.3, 0.3, 0.3};
     OzmReadFieldNumbers(mIO, "FrameColor", frame, 3);
