@@ -463,8 +463,7 @@ bool OzmReaderOzm5Impl::ReadMesh(OzmMesh& mesh)
     auto failed = [&] { return state.mOutOfRange || mStatus.GetCode() == OzmStatus::eInvalidFile; };
     if (!mIO.IsLegacyLayout())
         return OzmGeometryRecords::ReadMesh(state, mesh) && !failed() && ReadGeometryObjects(mesh);
-    const int version = mIO.ReadFieldInt("GeometryVersion", 0);
-    (void)version;  // Seam(OzmReaderOzm5::RecordFamilies): the fix-up of textured layers below 124
+    // Seam(OzmReaderOzm5::RecordFamilies): "GeometryVersion" 123 and below: textured layers fixed up
     if (!OzmGeometryRecords::ReadPointsAndPolygons(state, mesh) || failed()) return false;
     if (options.mNormal) ReadNormals(mIO, mesh);
     ReadPolygonGroups(mIO, mesh);
