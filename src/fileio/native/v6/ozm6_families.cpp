@@ -3,6 +3,7 @@
 #include "fileio/native/v6/reader_ozm6_impl.h"
 #include "fileio/native/v6/writer_ozm6_impl.h"
 #include "geometry/geometry_weighted_map.h"
+#include "geometry/surface_material.h"
 #include "objects/container.h"
 #include "objects/document.h"
 #include "scenegraph/node.h"
@@ -173,6 +174,16 @@ bool ReadContainer(OzmRecordReader& base, OzmObject*, const Head& head)
     return static_cast<Reader&>(base).ReadContainerRecord(head);
 }
 
+bool ReadMaterial(OzmRecordReader& base, OzmObject*, const Head& head)
+{
+    return static_cast<Reader&>(base).ReadMaterialRecord(head);
+}
+
+void WriteMaterial(OzmRecordWriter& base, OzmObject& material)
+{
+    static_cast<Writer&>(base).WriteMaterialRecord(static_cast<OzmSurfaceMaterial&>(material));
+}
+
 void WriteContainer(OzmRecordWriter& base, OzmObject& container)
 {
     static_cast<Writer&>(base).WriteContainerRecord(static_cast<OzmContainer&>(container));
@@ -264,6 +275,10 @@ const OzmRecordFamily kFamilies[] = {
     {.mType = "Collection", .mClass = "OzmCollection", .mVersions = kOzmRecordV6,
      .mRead = {.mMake = eByBody, .mBody = ReadCollection},
      .mWrite = {.mSceneStep = 66, .mDocumentStep = 90, .mBody = WritePlain<kCollectionWord>}},
+    // material_records.cpp
+    {.mType = "Material", .mClass = "OzmSurfaceMaterial", .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mBody = ReadMaterial},
+     .mWrite = {.mSceneStep = 70, .mDocumentStep = 30, .mBody = WriteMaterial}},
     // deformer_records.cpp
     {.mType = "GeometryWeightedMap", .mClass = kWeightedMap, .mVersions = kOzmRecordV6,
      .mRead = {.mMake = eByBody, .mBody = ReadPlain<kWeightedMap>},
@@ -297,7 +312,6 @@ const OzmRecordFamily kFamilies[] = {
      .mRead = {.mMake = eByBody, .mBody = ReadAnimationLayer}},
     // Seam(OzmReaderOzm6::RecordFamilies): the records of these kinds
     {.mType = "Geometry", .mClass = "OzmGeometry", .mVersions = kOzmRecordV6, .mRead = kLater},
-    {.mType = "Material", .mClass = "OzmSurfaceMaterial", .mVersions = kOzmRecordV6, .mRead = kLater},
     {.mType = "Texture", .mClass = "OzmTexture", .mVersions = kOzmRecordV6, .mRead = kLater},
     {.mType = "LayeredTexture", .mClass = "OzmLayeredTexture", .mVersions = kOzmRecordV6, .mRead = kLater},
     {.mType = "Video", .mClass = "OzmVideo", .mVersions = kOzmRecordV6, .mRead = kLater},
@@ -311,10 +325,6 @@ const OzmRecordFamily kFamilies[] = {
     {.mType = "ControlSetPlug", .mClass = "OzmControlSetPlug", .mVersions = kOzmRecordV6, .mRead = kLater},
     // Seam(OzmWriterOzm6::RecordFamilies): classes written with the records above
     {.mClass = "OzmLayerContainer", .mVersions = kOzmRecordV6},
-    {.mClass = "OzmAnimCurve", .mVersions = kOzmRecordV6},
-    {.mClass = "OzmAnimCurveNode", .mVersions = kOzmRecordV6},
-    {.mClass = "OzmAudio", .mVersions = kOzmRecordV6},
-    {.mClass = "OzmAudioLayer", .mVersions = kOzmRecordV6},
     // Display layers and the like are generic objects.
     {.mClass = "OzmCollectionExclusive", .mVersions = kOzmRecordV6, .mWrite = {.mGeneric = true}},
     {.mType = kOzmAnyRecordType, .mClass = "OzmObject", .mVersions = kOzmRecordV6,

@@ -143,6 +143,7 @@ OzmReaderOzm6Impl::OzmReaderOzm6Impl(OzmIO& io, OzmManager& manager, OzmStatus& 
 
 OzmReaderOzm6Impl::~OzmReaderOzm6Impl()
 {
+    ReleaseTimeWarps();
     ClearTypeNames();
     for (int i = 0; i < mNameBlocks.GetCount(); ++i) OzmMemFree(mNameBlocks.GetAt(i));
 }

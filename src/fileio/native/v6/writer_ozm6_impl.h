@@ -14,6 +14,7 @@
 #include "base/hook_new.h"
 #include "base/ozm_array.h"
 #include "base/ozm_string.h"
+#include "base/ptr_pair_set.h"
 #include "fileio/native/object_type_table.h"
 #include "fileio/native/property_record.h"
 #include "fileio/native/v6/ozm6_families.h"
@@ -36,6 +37,10 @@ class OzmProgress;
 class OzmProperty;
 class OzmScene;
 class OzmStatus;
+class OzmAnimLayer;
+class OzmClassId;
+struct OzmTakeObjectMap;
+class OzmSurfaceMaterial;
 class OzmWriter;
 
 // A member of a nested document written as a member of the written one.
@@ -68,7 +73,11 @@ public:
     };
 
     OzmWriterOzm6Impl(OzmIO& io, OzmManager& manager, OzmStatus& status);
-    ~OzmWriterOzm6Impl() override { RestoreDocuments(); }
+    ~OzmWriterOzm6Impl() override
+    {
+        ReleaseTimeWarps();
+        RestoreDocuments();
+    }
     OzmWriterOzm6Impl(const OzmWriterOzm6Impl&) = delete;
     OzmWriterOzm6Impl& operator=(const OzmWriterOzm6Impl&) = delete;
 
@@ -119,6 +128,15 @@ public:
     void WritePoseRecord(OzmPose& pose);
     void WriteSelectionNodeRecord(OzmSelectionNode& node);
     void WriteSelectionSetRecord(OzmSelectionSet& set);
+    // material_records.cpp: with the legacy values older readers look for,
+    // present only while the record is written.
+    void WriteMaterialRecord(OzmSurfaceMaterial& material);
+    // take_records.cpp: one take per animation stack but "Default" whose
+    // take is selected, with the channels of its first layer; a stack
+    // without a layer is a take without channels.
+    bool WriteTakes(OzmScene& scene);
+    // The takes the header summary lists.
+    void WriteSummaryTakes(OzmScene& scene);
 
 private:
     using NameMap =
@@ -173,6 +191,12 @@ private:
     void WritePrecompFile(OzmCameraStereo& stereo);
     // geometry_records.cpp: a geometry's content.
     void WriteGeometryContent(OzmNodeAttribute& attribute);
+    // take_records.cpp
+    void WriteTimeWarps(OzmTakeObjectMap* warps);
+    void ReleaseTimeWarps();
+    void WriteTakeObjects(const char* recordName, const OzmClassId& classId, OzmAnimLayer* layer,
+                          OzmTakeObjectMap* warps);
+    void WriteObjectChannels(OzmObject& object, OzmAnimLayer* layer, OzmTakeObjectMap* warps);
     void CollectMoves(OzmDocument* nested, OzmArray<OzmMovedMember*>& moves);
 
     OzmIO& mIO;
@@ -197,6 +221,8 @@ private:
                        OzmHookAllocator<std::pair<const void* const, ERecordKind>>>
         mKinds;
     OzmDocument* mFlattened = nullptr;
+    // The take's time-warp channels by id, while its channels are written.
+    OzmPtrPairSet mTimeWarps{8};
     // The attribute each "NodeAttributeName" written so far stands for: the
     // reader shares an attribute between the models that name it.
     std::unordered_map<std::string, const OzmObject*, std::hash<std::string>, std::equal_to<std::string>,
