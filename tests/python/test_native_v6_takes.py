@@ -20,7 +20,7 @@ from ozm import (
     OzmTimeSpan,
 )
 from scene_kinds import add_animation
-from test_native_v6 import CODE, V7_OF, load, save
+from test_native_v6 import CODE, V7_OF, loaded, save  # noqa: F401 (loaded is a fixture)
 
 Interp = OzmAnimCurveDef.EInterpolationType
 Tangent = OzmAnimCurveDef.ETangentMode
@@ -97,9 +97,12 @@ def curve_state(curve):
         return None
     keys = []
     for i in range(curve.KeyGetCount()):
-        keys.append((curve.KeyGetTime(i).Get(), round(curve.KeyGetValue(i), 5), curve.KeyGetInterpolation(i),
-                     curve.KeyGetTangentMode(i), round(curve.KeyGetLeftDerivative(i), 4),
-                     round(curve.KeyGetRightDerivative(i), 4)))
+        interpolation = curve.KeyGetInterpolation(i)
+        # Legacy keys give a tangent mode to cubic keys only, the one kind
+        # that uses it.
+        tangent = curve.KeyGetTangentMode(i) if interpolation == Interp.eInterpolationCubic else None
+        keys.append((curve.KeyGetTime(i).Get(), round(curve.KeyGetValue(i), 5), interpolation, tangent,
+                     round(curve.KeyGetLeftDerivative(i), 4), round(curve.KeyGetRightDerivative(i), 4)))
     return (keys, curve.GetPreExtrapolation(), curve.GetPostExtrapolation(), curve.GetPostExtrapolationCount())
 
 
@@ -260,9 +263,13 @@ def test_take_files_are_read_only_beside_the_file(manager, tmp_path, loaded, fil
     importer.Destroy()
     _, read, ok, code, message, _ = loaded(path)
     assert (ok, code, message) == (True, CODE.eSuccess, "")
-    # The main file's channels whenever the take file is not read.
+    # The main file's channels whenever the take file is not read; this
+    # take file holds none.
     node = node_of(read, "box").LclTranslation.GetCurveNode(stack_of(read, "walk"))
-    assert node is not None and node.GetCurve(0).KeyGetCount() == (0 if take_file == "walk.tak" else 4)
+    if take_file == "walk.tak":
+        assert node is None
+    else:
+        assert node.GetCurve(0).KeyGetCount() == 4
 
 
 def test_legacy_channel_names_outside_a_transform_group_are_property_names(manager, tmp_path, loaded):

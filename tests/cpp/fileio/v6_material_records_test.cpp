@@ -82,6 +82,17 @@ bool HasLegacyProperty(const OzmObject& object)
     return false;
 }
 
+void SetColor(OzmProperty& property, double r, double g, double b)
+{
+    const OzmDouble3 value(r, g, b);
+    property.Set(&value, eOzmDouble3);
+}
+
+void SetValue(OzmProperty& property, double value)
+{
+    property.Set(&value, eOzmDouble);
+}
+
 void ExpectNear(const std::vector<double>& actual, const std::vector<double>& expected)
 {
     ASSERT_EQ(actual.size(), expected.size());
@@ -93,10 +104,10 @@ TEST(V6MaterialRecords, LegacyValuesAsWrittenAndGoneAfterTheWrite)
     TempFolder folder;
     World world;
     OzmSurfacePhong* phong = OzmSurfacePhong::Create(world.scene, "phong");
-    phong->Diffuse.Set(OzmDouble3(1.0, 0.5, 0.0));
-    phong->DiffuseFactor.Set(0.5);
-    phong->TransparentColor.Set(OzmDouble3(0.3, 0.3, 0.3));
-    phong->TransparencyFactor.Set(1.0);
+    SetColor(phong->Diffuse, 1.0, 0.5, 0.0);
+    SetValue(phong->DiffuseFactor, 0.5);
+    SetColor(phong->TransparentColor, 0.3, 0.3, 0.3);
+    SetValue(phong->TransparencyFactor, 1.0);
     OzmSurfaceLambert::Create(world.scene, "lambert");
     // A property of a legacy name the material had keeps its own value.
     OzmSurfaceLambert* owned = OzmSurfaceLambert::Create(world.scene, "owned");
@@ -150,8 +161,8 @@ TEST_P(V6MaterialRead, OlderAndUnusualRecords)
     {
         World world;
         OzmSurfacePhong* phong = OzmSurfacePhong::Create(world.scene, "paint");
-        phong->TransparentColor.Set(OzmDouble3(1.0, 1.0, 1.0));
-        phong->TransparencyFactor.Set(0.75);
+        SetColor(phong->TransparentColor, 1.0, 1.0, 1.0);
+        SetValue(phong->TransparencyFactor, 0.75);
         OzmStatus status;
         ASSERT_TRUE(Save(world, folder / "source.ozm", OzmWriterOzm6::eASCII, status));
         text = ReadBytes(folder / "source.ozm");
@@ -164,7 +175,9 @@ TEST_P(V6MaterialRead, OlderAndUnusualRecords)
     replace("Material: \"Material::paint\", \"\"", std::string("Material: \"Material::paint\", \"") + c.subType + "\"");
     replace("Version: 102", std::string("Version: ") + c.version);
     replace("ShadingModel: \"phong\"", std::string("ShadingModel: \"") + c.shadingModel + "\"");
-    replace("\"TransparencyFactor\", \"double\", \"\",0.75", "\"TransparencyFactor\", \"double\", \"\",0.1");
+    replace("\"ShadingModel\", \"KString\", \"\", \"Phong\"",
+            std::string("\"ShadingModel\", \"KString\", \"\", \"") + c.shadingModel + "\"");
+    replace("\"TransparencyFactor\", \"Number\", \"A\",0.75", "\"TransparencyFactor\", \"Number\", \"A\",0.1");
     WriteBytes(folder / "case.ozm", text);
 
     World world;
@@ -189,5 +202,5 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{"blinnIsPhong", "", "102", "Blinn", true, 0.1, nullptr},
                       ReadCase{"subTypeBeforeModel", "Lambert", "101", "phong", false, 0.75, nullptr},
                       ReadCase{"unknownWordIsPlain", "", "102", "Toon", false, 0.0, "Toon"}),
-    [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ReadCase>& param) { return std::string(param.param.name); });
 }  // namespace

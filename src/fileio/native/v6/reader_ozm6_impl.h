@@ -182,6 +182,12 @@ public:
     // material_records.cpp: a Lambert, a Phong or a plain material with its
     // shading model; older records converted from their legacy values.
     bool ReadMaterialRecord(const OzmRecordHead& head);
+    // media_records.cpp: file textures (an application's texture class
+    // keeps its properties only) and layered textures.
+    bool ReadTextureRecord(const OzmRecordHead& head);
+    bool ReadLayeredTextureRecord(const OzmRecordHead& head);
+    // Its media extracted into the media folder when the record embeds them.
+    bool ReadVideoRecord(const OzmRecordHead& head);
 
     // ---- Opening ----------------------------------------------------------------
     // One item per "ObjectType" of "Definitions" (its "Count").
@@ -240,7 +246,7 @@ private:
     // The curves of a legacy tree read from the file move into the curve
     // node's channels; the tree then goes back to the node.
     void TransferLegacyCurves(OzmAnimCurveNodeHandle& handle, OzmAnimCurveNode& node);
-    void ApplyTakeImportOffset(OzmScene& scene, OzmAnimStack& stack, const OzmTakeInfo& take);
+    void ApplyTakeImportOffset(OzmScene& scene, OzmAnimStack& stack, OzmTakeInfo& take);
 
     OzmIO& mIO;
     OzmManager& mManager;

@@ -40,6 +40,16 @@ bool IsTransform(const char* name)
     return false;
 }
 
+// The take file a take names: never written, every blank and tab made "_".
+OzmString TakeFileName(const OzmString& take)
+{
+    OzmString name(take);
+    for (char* c = const_cast<char*>(name.Buffer()); *c; ++c)
+        if (*c == ' ' || *c == '\t') *c = '_';
+    name += ".tak";
+    return name;
+}
+
 bool IsZero(const OzmTimeSpan& span)
 {
     return span.GetStart() == OzmTime(0) && span.GetStop() == OzmTime(0);
@@ -182,6 +192,7 @@ void OzmWriterOzm6Impl::WriteTakeObjects(const char* recordName, const OzmClassI
 
 bool OzmWriterOzm6Impl::WriteTakes(OzmScene& scene)
 {
+    ClearWrittenTakes();
     Banner("Takes and animation section");
     mIO.BeginFieldWrite("Takes");
     mIO.BeginBlockWrite();
@@ -219,14 +230,11 @@ bool OzmWriterOzm6Impl::WriteTakes(OzmScene& scene)
                 stored->mReferenceTimeSpan = take.mReferenceTimeSpan;
             }
         }
-        OzmString fileName(take.mName);
-        for (char* c = const_cast<char*>(fileName.Buffer()); *c; ++c)
-            if (*c == ' ' || *c == '\t') *c = '_';
-        fileName += ".tak";
+        mWrittenTakes.Add(new OzmTakeInfo(take));
         mIO.BeginFieldWrite("Take");
         mIO.WriteValueString(take.mName.Buffer());
         mIO.BeginBlockWrite();
-        mIO.WriteFieldString("FileName", fileName.Buffer());
+        mIO.WriteFieldString("FileName", TakeFileName(take.mName).Buffer());
         mIO.WriteFieldTimeSpan("LocalTime", take.mLocalTimeSpan);
         mIO.WriteFieldTimeSpan("ReferenceTime", take.mReferenceTimeSpan);
         if (!take.mDescription.IsEmpty()) mIO.WriteFieldString("Comments", take.mDescription.Buffer());
@@ -263,27 +271,24 @@ bool OzmWriterOzm6Impl::WriteTakes(OzmScene& scene)
     return true;
 }
 
-void OzmWriterOzm6Impl::WriteSummaryTakes(OzmScene& scene)
+void OzmWriterOzm6Impl::ClearWrittenTakes()
 {
-    const OzmCriteria stacks = OzmCriteria::ObjectType(OzmAnimStack::ClassId);
-    const int stackCount = scene.GetSrcObjectCount(stacks);
-    for (int s = 0; s < stackCount; ++s)
+    for (int i = 0; i < mWrittenTakes.GetCount(); ++i) delete mWrittenTakes.GetAt(i);
+    mWrittenTakes.Clear();
+}
+
+void OzmWriterOzm6Impl::WriteSummaryTakes()
+{
+    for (int i = 0; i < mWrittenTakes.GetCount(); ++i)
     {
-        auto* stack = static_cast<OzmAnimStack*>(scene.GetSrcObject(stacks, s));
-        if (!stack || std::strcmp(stack->GetName(), "Default") == 0) continue;
-        const OzmTakeInfo* take = scene.GetTakeInfo(stack->GetName());
-        if (!take || !take->mSelect) continue;
-        OzmString fileName(take->mName);
-        for (char* c = const_cast<char*>(fileName.Buffer()); *c; ++c)
-            if (*c == ' ' || *c == '\t') *c = '_';
-        fileName += ".tak";
+        const OzmTakeInfo& take = *mWrittenTakes.GetAt(i);
         mIO.BeginFieldWrite("Take");
-        mIO.WriteValueString(take->mName.Buffer());
+        mIO.WriteValueString(take.mName.Buffer());
         mIO.BeginBlockWrite();
-        mIO.WriteFieldString("FileName", fileName.Buffer());
-        mIO.WriteFieldTimeSpan("LocalTime", take->mLocalTimeSpan);
-        mIO.WriteFieldTimeSpan("ReferenceTime", take->mReferenceTimeSpan);
-        if (!take->mDescription.IsEmpty()) mIO.WriteFieldString("Comments", take->mDescription.Buffer());
+        mIO.WriteFieldString("FileName", TakeFileName(take.mName).Buffer());
+        mIO.WriteFieldTimeSpan("LocalTime", take.mLocalTimeSpan);
+        mIO.WriteFieldTimeSpan("ReferenceTime", take.mReferenceTimeSpan);
+        if (!take.mDescription.IsEmpty()) mIO.WriteFieldString("Comments", take.mDescription.Buffer());
         mIO.EndBlockWrite();
         mIO.EndFieldWrite();
     }
@@ -539,7 +544,7 @@ bool OzmReaderOzm6Impl::ReadTakeContent(OzmIO& io, OzmScene& scene, OzmAnimStack
     return true;
 }
 
-void OzmReaderOzm6Impl::ApplyTakeImportOffset(OzmScene& scene, OzmAnimStack& stack, const OzmTakeInfo& take)
+void OzmReaderOzm6Impl::ApplyTakeImportOffset(OzmScene& scene, OzmAnimStack& stack, OzmTakeInfo& take)
 {
     OzmTime shift = take.mImportOffset;
     if (take.mImportOffsetType == OzmTakeInfo::eAbsolute)
@@ -558,6 +563,8 @@ void OzmReaderOzm6Impl::ApplyTakeImportOffset(OzmScene& scene, OzmAnimStack& sta
     for (int i = 0; i < count; ++i) filter.Apply(scene.GetSrcObject(nodes, i), &stack);
     const OzmTimeSpan span = stack.GetLocalTimeSpan();
     stack.SetLocalTimeSpan(OzmTimeSpan(span.GetStart() + shift, span.GetStop() + shift));
+    // The take stored in the scene afterwards resets the stack: it moves too.
+    take.mLocalTimeSpan = stack.GetLocalTimeSpan();
 }
 
 bool OzmReaderOzm6Impl::ReadTake(OzmScene& scene, OzmTakeInfo& take)

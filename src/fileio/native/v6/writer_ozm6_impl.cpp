@@ -741,7 +741,7 @@ void OzmWriterOzm6Impl::WriteSummary(OzmScene& scene, OzmIOSettings* settings, c
     mIO.BeginBlockWrite();
     mIO.WriteFieldInt("Version", 101);
     mIO.WriteFieldString("Current", scene.ActiveAnimStackName.Get().Buffer());
-    WriteSummaryTakes(scene);
+    WriteSummaryTakes();
     mIO.EndBlockWrite();
     mIO.EndFieldWrite();
     mIO.EndBlockWrite();

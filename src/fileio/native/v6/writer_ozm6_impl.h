@@ -40,7 +40,11 @@ class OzmStatus;
 class OzmAnimLayer;
 class OzmClassId;
 struct OzmTakeObjectMap;
+class OzmTakeInfo;
 class OzmSurfaceMaterial;
+class OzmFileTexture;
+class OzmLayeredTexture;
+class OzmVideo;
 class OzmWriter;
 
 // A member of a nested document written as a member of the written one.
@@ -76,6 +80,7 @@ public:
     ~OzmWriterOzm6Impl() override
     {
         ReleaseTimeWarps();
+        ClearWrittenTakes();
         RestoreDocuments();
     }
     OzmWriterOzm6Impl(const OzmWriterOzm6Impl&) = delete;
@@ -131,12 +136,18 @@ public:
     // material_records.cpp: with the legacy values older readers look for,
     // present only while the record is written.
     void WriteMaterialRecord(OzmSurfaceMaterial& material);
+    // media_records.cpp
+    void WriteTextureRecord(OzmFileTexture& texture);
+    void WriteLayeredTextureRecord(OzmLayeredTexture& texture);
+    // The file embedded in binary files with the embedding option; a file
+    // that cannot be found is named in the manager's notification.
+    void WriteVideoRecord(OzmVideo& clip);
     // take_records.cpp: one take per animation stack but "Default" whose
     // take is selected, with the channels of its first layer; a stack
     // without a layer is a take without channels.
     bool WriteTakes(OzmScene& scene);
-    // The takes the header summary lists.
-    void WriteSummaryTakes(OzmScene& scene);
+    // The takes the header summary lists: those the main section holds.
+    void WriteSummaryTakes();
 
 private:
     using NameMap =
@@ -194,6 +205,7 @@ private:
     // take_records.cpp
     void WriteTimeWarps(OzmTakeObjectMap* warps);
     void ReleaseTimeWarps();
+    void ClearWrittenTakes();
     void WriteTakeObjects(const char* recordName, const OzmClassId& classId, OzmAnimLayer* layer,
                           OzmTakeObjectMap* warps);
     void WriteObjectChannels(OzmObject& object, OzmAnimLayer* layer, OzmTakeObjectMap* warps);
@@ -223,6 +235,8 @@ private:
     OzmDocument* mFlattened = nullptr;
     // The take's time-warp channels by id, while its channels are written.
     OzmPtrPairSet mTimeWarps{8};
+    // The takes of the main section, as written.
+    OzmArray<OzmTakeInfo*> mWrittenTakes;
     // The attribute each "NodeAttributeName" written so far stands for: the
     // reader shares an attribute between the models that name it.
     std::unordered_map<std::string, const OzmObject*, std::hash<std::string>, std::equal_to<std::string>,
