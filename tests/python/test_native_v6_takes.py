@@ -358,3 +358,82 @@ ok = importer.Initialize({str(path)!r}) and importer.Import(scene)
 print("done", ok)
 """)
     assert "done" in output
+
+
+# ---- Textures and videos ------------------------------------------------------------
+
+
+def member(scene, kind, name):
+    for i in range(scene.GetSrcObjectCount()):
+        found = scene.GetSrcObject(i)
+        if isinstance(found, kind) and found.GetName() == name:
+            return found
+    return None
+
+
+@pytest.mark.parametrize("writer_id", [3, 4], ids=["binary", "ascii"])
+def test_textures_and_their_video_round_trip_with_values_in_their_order(manager, tmp_path, loaded, writer_id):
+    Blend = ozm.OzmLayeredTexture.EBlendMode
+    image = tmp_path / "wood.png"
+    image.write_bytes(b"not really a picture")
+    scene = OzmScene.Create(manager, "Scene")
+    wood = ozm.OzmFileTexture.Create(scene, "wood")
+    wood.SetFileName(str(image))
+    wood.SetUVTranslation(ozm.OzmVector2(0.1, 0.2))
+    wood.SetUVScaling(ozm.OzmVector2(2.0, 3.0))
+    wood.SetCropping(1, 3, 2, 4)  # left, top, right, bottom
+    stone = ozm.OzmFileTexture.Create(scene, "stone")
+    layered = ozm.OzmLayeredTexture.Create(scene, "layers")
+    layered.ConnectSrcObject(wood)
+    layered.ConnectSrcObject(stone)
+    layered.SetTextureBlendMode(0, Blend(1))
+    layered.SetTextureBlendMode(1, Blend(12))
+    path = tmp_path / "textures.ozm"
+    ok, code, message = save(manager, scene, path, writer_id)
+    assert (ok, code) == (True, CODE.eSuccess), message
+    _, read, ok, _, message, _ = loaded(path)
+    assert ok, message
+
+    twin = member(read, ozm.OzmFileTexture, "wood")
+    assert (twin.GetUVTranslation()[0], twin.GetUVTranslation()[1]) == pytest.approx((0.1, 0.2))
+    assert (twin.GetUVScaling()[0], twin.GetUVScaling()[1]) == pytest.approx((2.0, 3.0))
+    assert (twin.GetCroppingLeft(), twin.GetCroppingRight(), twin.GetCroppingTop(), twin.GetCroppingBottom()) == \
+        (1, 2, 3, 4)
+    assert twin.GetFileName() == str(image)
+    layers = member(read, ozm.OzmLayeredTexture, "layers")
+    assert [layers.GetTextureBlendMode(i) for i in range(2)] == [(True, Blend(1)), (True, Blend(12))]
+    clips = [read.GetSrcObject(i) for i in range(read.GetSrcObjectCount())
+             if isinstance(read.GetSrcObject(i), ozm.OzmVideo)]
+    assert [str(clip.GetFileName()) for clip in clips] == [str(image)]
+
+
+EMBED = {"Export|AdvOptGrp|Ozm|EMBEDDED": True}
+
+
+@pytest.mark.parametrize("writer_id, embedded", [(3, True), (4, False)], ids=["binary", "ascii"])
+def test_videos_embed_their_media_in_binary_files_only(manager, tmp_path, loaded, writer_id, embedded):
+    source = tmp_path / "source"
+    source.mkdir()
+    image = source / "wood.png"
+    image.write_bytes(b"the picture's bytes")
+    scene = OzmScene.Create(manager, "Scene")
+    ozm.OzmFileTexture.Create(scene, "wood").SetFileName(str(image))
+    path = tmp_path / "out" / "media.ozm"
+    path.parent.mkdir()
+    ok, _, message = save(manager, scene, path, writer_id, EMBED)
+    assert ok, message
+    if not embedded:
+        text = path.read_text()
+        video = text[text.index("Video: "):text.index("Texture: ")]
+        for field in ("Version:", "OriginalFormat:", "OriginalFilename:", "Content:"):
+            assert field not in video
+    image.unlink()
+    _, read, ok, _, message, _ = loaded(path)
+    assert ok, message
+    clip = member(read, ozm.OzmVideo, "wood")
+    if embedded:
+        # Extracted beside the file read, and the clip names the copy.
+        extracted = str(clip.GetFileName())
+        assert extracted != str(image) and open(extracted, "rb").read() == b"the picture's bytes"
+    else:
+        assert str(clip.GetFileName()) == str(image)
