@@ -13,6 +13,7 @@
 #include "animation/filter/anim_curve_filter_scale.h"
 #include "animation/legacy/anim_curve_accessor.h"
 #include "animation/legacy/anim_curve_node_handle.h"
+#include "animation/legacy/vf_curve_node.h"
 #include "base/ptr_pair_set.h"
 #include "fileio/native/io_anim_fields.h"
 #include "fileio/native/ozm_io.h"
@@ -153,6 +154,8 @@ void OzmWriterOzm6Impl::WriteTimeWarps(OzmTakeObjectMap* warps)
         fallback += OzmString(i);
         OzmAnimCurveNodeHandle channel = OzmAnimCurveNodeHandle::CreateTimeWarp(object, fallback.Buffer());
         if (channel.IsEmpty()) continue;
+        // Stored under the name the reader gives the curve it makes.
+        if (VFCurveNodeNameRecord* names = channel.GetNode()->GetNameRecord()) names->mName = names->mUserName;
         mIO.BeginFieldWrite("TW");
         mIO.WriteValueInt(int(reinterpret_cast<intptr_t>(key)));
         mIO.BeginBlockWrite();
