@@ -95,7 +95,8 @@ void OzmWriteTextureTrailing(OzmIO& io, OzmFileTexture& texture, OzmFileTexture*
     // Relative to the file written, as its video's name is; the texture
     // keeps its own.
     auto relativeOf = [&io](const OzmFileTexture& of) {
-        return *of.GetFileName() ? OzmString(io.GetRelativePath(of.GetFileName())) : OzmString(of.GetRelativeFileName());
+        return *of.GetFileName() ? OzmString(io.GetRelativePath(of.GetFileName()))
+                                 : OzmString(of.GetRelativeFileName());
     };
     const OzmString relative = relativeOf(texture);
     if (!same || relative != relativeOf(*same)) io.WriteFieldString("RelativeFilename", relative.Buffer());

@@ -330,8 +330,7 @@ bool OzmWriterOzm6Impl::BuildObjectTypes(OzmDocument* document)
     }
     if (!unwritten.IsEmpty())
     {
-        // Seam(OzmWriterOzm6::RecordFamilies): records of models, geometry, materials, deformers, poses, constraints
-        // and takes
+        // Seam(OzmWriterOzm6::RecordFamilies): records of geometry, thumbnails, characters and constraints
         mStatus.SetCode(OzmStatus::eFailure, "Version-6 files cannot hold these objects yet: %s", unwritten.Buffer());
         return false;
     }
