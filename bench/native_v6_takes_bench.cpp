@@ -94,8 +94,8 @@ void WriteRaw(const std::string& path, const std::vector<OzmLongLong>& times, co
     if (!file) return;
     for (int c = 0; c < kCurves; ++c)
     {
-        std::fwrite(times.data(), sizeof(OzmLongLong), kKeys, file);
-        std::fwrite(values.data(), sizeof(float), kKeys, file);
+        std::fwrite(times.data() + size_t(c) * kKeys, sizeof(OzmLongLong), kKeys, file);
+        std::fwrite(values.data() + size_t(c) * kKeys, sizeof(float), kKeys, file);
     }
     std::fclose(file);
 }
@@ -104,12 +104,14 @@ void ReadRaw(const std::string& path, std::vector<OzmLongLong>& times, std::vect
 {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return;
+    size_t read = 0;
     for (int c = 0; c < kCurves; ++c)
     {
-        OzmBenchOpaque(std::fread(times.data() + size_t(c) * kKeys, sizeof(OzmLongLong), kKeys, file));
-        OzmBenchOpaque(std::fread(values.data() + size_t(c) * kKeys, sizeof(float), kKeys, file));
+        read += std::fread(times.data() + size_t(c) * kKeys, sizeof(OzmLongLong), kKeys, file);
+        read += std::fread(values.data() + size_t(c) * kKeys, sizeof(float), kKeys, file);
     }
     std::fclose(file);
+    OzmBenchOpaque(read);
 }
 }  // namespace
 

@@ -437,3 +437,18 @@ def test_videos_embed_their_media_in_binary_files_only(manager, tmp_path, loaded
         assert extracted != str(image) and open(extracted, "rb").read() == b"the picture's bytes"
     else:
         assert str(clip.GetFileName()) == str(image)
+
+
+def test_a_folder_named_as_media_is_not_embedded(manager, tmp_path, loaded):
+    folder = tmp_path / "looks_like.png"
+    folder.mkdir()
+    scene = OzmScene.Create(manager, "Scene")
+    ozm.OzmFileTexture.Create(scene, "odd").SetFileName(str(folder))
+    path = tmp_path / "out" / "media.ozm"
+    path.parent.mkdir()
+    ok, _, message = save(manager, scene, path, 3, EMBED)
+    assert ok, message
+    _, read, ok, _, message, _ = loaded(path)
+    assert ok, message
+    assert str(member(read, ozm.OzmVideo, "odd").GetFileName()) == str(folder)
+    assert not (tmp_path / "out" / "media.ozd").exists()

@@ -6,13 +6,23 @@
 #include "geometry/media_clip.h"
 #include "objects/manager.h"
 #include "objects/user_notification.h"
+#include "platform/file_system.h"
+
+namespace {
+// Only a regular file is embedded: a folder or a device is no media.
+bool IsRegularFile(const char* path)
+{
+    OzmPlatformFileInfo info;
+    return path && *path && OzmPlatformGetFileInfo(path, info) && info.type == eOzmPlatformRegularFile;
+}
+}  // namespace
 
 void OzmWriteClipContent(OzmIO& io, OzmMediaClip& clip, const OzmString& fileName, const OzmString& relative,
                          bool imageSequence)
 {
     const bool callback = io.HasEmbeddedFileCallback();
     if (imageSequence && !callback) return;
-    if (!callback && !OzmFileExists(fileName.Buffer()) && !OzmFileExists(relative.Buffer()))
+    if (!callback && !IsRegularFile(fileName.Buffer()) && !IsRegularFile(relative.Buffer()))
     {
         OzmUserNotification* notification = clip.GetManager()->GetUserNotification();
         if (notification && notification->IsInitialized())
