@@ -75,6 +75,15 @@ void OzmTakeFile::Close()
     mFile.Close();
 }
 
+OzmString OzmTakeFileName(const char* take)
+{
+    OzmString name(take ? take : "");
+    for (char* c = const_cast<char*>(name.Buffer()); *c; ++c)
+        if (*c == ' ' || *c == '\t') *c = '_';
+    name += ".tak";
+    return name;
+}
+
 void OzmClearTakeInfos(OzmArray<OzmTakeInfo*>& takes)
 {
     for (int i = 0; i < takes.GetCount(); ++i) delete takes.GetAt(i);

@@ -4,6 +4,7 @@
 
 #include "base/disk_file.h"
 #include "base/ozm_array.h"
+#include "base/ozm_string.h"
 
 class OzmIO;
 class OzmIOSettings;
@@ -45,5 +46,8 @@ private:
 // "Import|AdvOptGrp|FileFormat|Ozm|Current_Take_Name" to the current take
 // (the first take when the file names none of them; empty without takes).
 void OzmReadTakeInfos(OzmIO& io, OzmIOSettings* settings, OzmArray<OzmTakeInfo*>& takes, OzmTakeFileFolder where);
+// The take file a take names ("walk fast" gives "walk_fast.tak"): every
+// blank and tab made "_". Writers name it and never write it.
+OzmString OzmTakeFileName(const char* take);
 // Deletes every take of the array and empties it.
 void OzmClearTakeInfos(OzmArray<OzmTakeInfo*>& takes);

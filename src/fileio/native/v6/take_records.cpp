@@ -41,14 +41,16 @@ bool IsTransform(const char* name)
     return false;
 }
 
-// The take file a take names: never written, every blank and tab made "_".
-OzmString TakeFileName(const OzmString& take)
+// Opens a "Take" with the fields the main section and the summary share.
+void BeginTake(OzmIO& io, const OzmTakeInfo& take)
 {
-    OzmString name(take);
-    for (char* c = const_cast<char*>(name.Buffer()); *c; ++c)
-        if (*c == ' ' || *c == '\t') *c = '_';
-    name += ".tak";
-    return name;
+    io.BeginFieldWrite("Take");
+    io.WriteValueString(take.mName.Buffer());
+    io.BeginBlockWrite();
+    io.WriteFieldString("FileName", OzmTakeFileName(take.mName.Buffer()).Buffer());
+    io.WriteFieldTimeSpan("LocalTime", take.mLocalTimeSpan);
+    io.WriteFieldTimeSpan("ReferenceTime", take.mReferenceTimeSpan);
+    if (!take.mDescription.IsEmpty()) io.WriteFieldString("Comments", take.mDescription.Buffer());
 }
 
 bool IsZero(const OzmTimeSpan& span)
@@ -173,12 +175,13 @@ void OzmWriterOzm6Impl::WriteTakeObjects(const char* recordName, const OzmClassI
                                          OzmTakeObjectMap* warps)
 {
     if (!classId.IsValid() || !layer) return;
-    const OzmCriteria criteria = OzmCriteria::ObjectType(classId);
-    const int count = mScene->GetSrcObjectCount(criteria);
+    // One walk over the members: a look-up by class and index would scan
+    // them again for every object.
+    const int count = mScene->GetSrcObjectCount();
     for (int i = 0; i < count; ++i)
     {
-        OzmObject* object = mScene->GetSrcObject(criteria, i);
-        if (!object || object == mRootNode || !OzmIsSavable(object)) continue;
+        OzmObject* object = mScene->GetSrcObject(i);
+        if (!object || !object->Is(classId) || object == mRootNode || !OzmIsSavable(object)) continue;
         OzmNodeAttribute* attribute = nullptr;
         if (OzmNode* node = OzmCast<OzmNode>(object)) attribute = node->GetNodeAttribute();
         if (!HasKeysInLayer(*object, layer) && !(attribute && HasKeysInLayer(*attribute, layer))) continue;
@@ -234,13 +237,7 @@ bool OzmWriterOzm6Impl::WriteTakes(OzmScene& scene)
             }
         }
         mWrittenTakes.Add(new OzmTakeInfo(take));
-        mIO.BeginFieldWrite("Take");
-        mIO.WriteValueString(take.mName.Buffer());
-        mIO.BeginBlockWrite();
-        mIO.WriteFieldString("FileName", TakeFileName(take.mName).Buffer());
-        mIO.WriteFieldTimeSpan("LocalTime", take.mLocalTimeSpan);
-        mIO.WriteFieldTimeSpan("ReferenceTime", take.mReferenceTimeSpan);
-        if (!take.mDescription.IsEmpty()) mIO.WriteFieldString("Comments", take.mDescription.Buffer());
+        BeginTake(mIO, take);
         OzmTakeObjectMap* warps = scene.FindTakeObjectMap(stack->GetName());
         WriteTimeWarps(warps);
         // Seam(OzmThumbnail): the scene thumbnail record of the take
@@ -285,13 +282,7 @@ void OzmWriterOzm6Impl::WriteSummaryTakes()
     for (int i = 0; i < mWrittenTakes.GetCount(); ++i)
     {
         const OzmTakeInfo& take = *mWrittenTakes.GetAt(i);
-        mIO.BeginFieldWrite("Take");
-        mIO.WriteValueString(take.mName.Buffer());
-        mIO.BeginBlockWrite();
-        mIO.WriteFieldString("FileName", TakeFileName(take.mName).Buffer());
-        mIO.WriteFieldTimeSpan("LocalTime", take.mLocalTimeSpan);
-        mIO.WriteFieldTimeSpan("ReferenceTime", take.mReferenceTimeSpan);
-        if (!take.mDescription.IsEmpty()) mIO.WriteFieldString("Comments", take.mDescription.Buffer());
+        BeginTake(mIO, take);
         mIO.EndBlockWrite();
         mIO.EndFieldWrite();
     }
@@ -561,9 +552,9 @@ void OzmReaderOzm6Impl::ApplyTakeImportOffset(OzmScene& scene, OzmAnimStack& sta
     if (shift == OzmTime(0)) return;
     OzmAnimCurveFilterTSS filter;
     filter.SetShift(shift);
-    const OzmCriteria nodes = OzmCriteria::ObjectType(OzmNode::ClassId);
-    const int count = scene.GetSrcObjectCount(nodes);
-    for (int i = 0; i < count; ++i) filter.Apply(scene.GetSrcObject(nodes, i), &stack);
+    const int count = scene.GetSrcObjectCount();
+    for (int i = 0; i < count; ++i)
+        if (OzmObject* node = scene.GetSrcObject(i); node && node->Is(OzmNode::ClassId)) filter.Apply(node, &stack);
     const OzmTimeSpan span = stack.GetLocalTimeSpan();
     stack.SetLocalTimeSpan(OzmTimeSpan(span.GetStart() + shift, span.GetStop() + shift));
     // The take stored in the scene afterwards resets the stack: it moves too.

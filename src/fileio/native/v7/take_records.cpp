@@ -6,6 +6,7 @@
 
 #include "fileio/io_settings.h"
 #include "fileio/native/ozm_io.h"
+#include "fileio/native/take_infos.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "fileio/native/v7/shading_records.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
@@ -106,10 +107,7 @@ void OzmWriterOzm7Impl::WriteTakes(OzmObject* document)
         // curves give none spans its first second.
         OzmTimeSpan computed = animated ? OzmTimeSpan(OzmTime(0), OzmTime(kOneSecond)) : defaultSpan;
 
-        OzmString fileName(stack->GetName());
-        for (char* c = const_cast<char*>(fileName.Buffer()); *c; ++c)
-            if (*c == ' ' || *c == '\t') *c = '_';
-        fileName += ".tak";
+        const OzmString fileName = OzmTakeFileName(stack->GetName());
 
         bool localDefault = true;
         OzmTimeSpan local(TimeOf(*stack, "LocalStart", localDefault), TimeOf(*stack, "LocalStop", localDefault));
