@@ -111,9 +111,10 @@ bool OzmMeshAssembly::Check(OzmStatus& status) const
     {
         const int begin = mPolygonStarts.GetAt(p);
         const int end = p + 1 < polygons ? mPolygonStarts.GetAt(p + 1) : corners;
-        if (end - begin < 3)
+        if (end - begin < mMinimumCorners)
         {
-            status.SetCode(OzmStatus::eIndexOutOfRange, "polygon %d has %d corners, fewer than 3", p, end - begin);
+            status.SetCode(OzmStatus::eIndexOutOfRange, "polygon %d has %d corners, fewer than %d", p, end - begin,
+                           mMinimumCorners);
             return false;
         }
         for (int c = begin; c < end; ++c)

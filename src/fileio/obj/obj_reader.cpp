@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/number_text.h"
@@ -15,9 +16,11 @@
 #include "fileio/assemble/mesh_assembly.h"
 #include "fileio/importer.h"
 #include "fileio/io_settings.h"
+#include "fileio/name_marks.h"
 #include "fileio/obj/mtl_library.h"
 #include "fileio/obj/obj_records.h"
 #include "fileio/read/line_reader.h"
+#include "fileio/renaming_strategy.h"
 #include "geometry/file_texture.h"
 #include "geometry/layer_elements.h"
 #include "geometry/mesh.h"
@@ -43,6 +46,17 @@ std::string Lower(std::string_view text)
     for (char& c : result)
         if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
     return result;
+}
+
+// The name without the marks a writer gives names that clash, wholly or
+// by case alone (which this format cannot keep apart). Only our marks are
+// looked for: a name of another writer's ending in "(2)" keeps it.
+OzmString Unmarked(const char* text)
+{
+    OzmString name(text);
+    if (name.Find(OzmNameMarks::kDuplicateMark) >= 0) RemoveDuplicateMark(name);
+    if (name.Find(OzmNameMarks::kCaseMark) >= 0) DecodeCaseMark(name);
+    return name;
 }
 
 // Negative smoothing groups sort after all others.
@@ -140,6 +154,7 @@ private:
     void EndSurface();
     bool BuildNodes(bool referenceNode);
     bool BuildMesh(int group, const std::vector<int>& faces, OzmNode& node);
+    std::string NodeName(const std::string& group);
 
     OzmManager& mManager;
     OzmStatus& mStatus;
@@ -175,6 +190,8 @@ private:
     Surface mSurface;
     std::vector<Corner> mScratchCorners;
     std::vector<int> mPointMap, mUVMap, mNormalMap, mMaterialMap;
+    OzmRenamingStrategyNumber mNumbering;
+    std::unordered_set<std::string> mNodeNames;
 };
 
 void Parse::Notify(const char* text)
@@ -417,8 +434,9 @@ void Parse::AddFace(std::string_view rest)
         if (resolved.mNormal < 0) allNormals = false;
         mScratchCorners.push_back(resolved);
     }
-    // Fewer than three corners written, or left, make no polygon.
-    if (written < 3 || mScratchCorners.size() < 3) return;
+    // Fewer than three corners written make no face; corners naming no
+    // vertex are left out and the face keeps the rest, even one or two.
+    if (written < 3 || mScratchCorners.empty()) return;
     if (mCorners.size() + mScratchCorners.size() > kMaxRecords)
     {
         Fail("too many face corners");
@@ -462,7 +480,7 @@ void Parse::UseMaterial(std::string_view rest)
     OzmMtlBlock block;
     if (mLibraries.Find(name, block))
     {
-        slot.mMaterial = OzmMtlMakeMaterial(&mScene, key.c_str(), block);
+        slot.mMaterial = OzmMtlMakeMaterial(&mScene, Unmarked(key.c_str()).Buffer(), block);
         OzmSurfaceLambert* lambert = OzmCast<OzmSurfaceLambert>(slot.mMaterial);
         if (lambert && !block.mDiffuseMap.empty())
         {
@@ -575,9 +593,7 @@ void Parse::EndSurface()
     // point k / nu + nv * (k mod nu); references past nu × nv are unused.
     for (OzmInt64 k = 0; k < nu * nv; ++k)
         nurbs->SetControlPointAt(mVertices[size_t(surface.mControlVertices[size_t(k)])], int(k / nu + nv * (k % nu)));
-    // Seam(OzmSceneRenamer): names are made unique by the renamer once it
-    // exists; until then the node takes the current group's name.
-    OzmNode* node = OzmNode::Create(&mScene, mGroupName.c_str());
+    OzmNode* node = OzmNode::Create(&mScene, NodeName(mGroupName).c_str());
     if (!node)
     {
         nurbs->Destroy();
@@ -608,6 +624,7 @@ bool Parse::BuildNodes(bool referenceNode)
         name += "_root";
         parent = OzmNode::Create(&mScene, name.Buffer());
         if (!parent) return false;
+        mNodeNames.insert(name.Buffer());
         root->AddChild(parent);
     }
     // Faces of each group: the groups' counts give each its run.
@@ -636,9 +653,7 @@ bool Parse::BuildNodes(bool referenceNode)
         };
         if (!std::is_sorted(faces.begin(), faces.end(), bySmoothing))
             std::stable_sort(faces.begin(), faces.end(), bySmoothing);
-        // Seam(OzmSceneRenamer): names are made unique by the renamer once
-        // it exists; until then each node keeps its group's name.
-        OzmNode* node = OzmNode::Create(&mScene, group.mName.c_str());
+        OzmNode* node = OzmNode::Create(&mScene, NodeName(group.mName).c_str());
         if (!node) return false;
         if (!BuildMesh(g, faces, *node))
         {
@@ -651,10 +666,17 @@ bool Parse::BuildNodes(bool referenceNode)
     return true;
 }
 
+std::string Parse::NodeName(const std::string& group)
+{
+    // The numbering keeps the names of one import apart.
+    return OzmObjUniqueName(mNumbering, mNodeNames, Unmarked(group.c_str()).Buffer());
+}
+
 bool Parse::BuildMesh(int groupIndex, const std::vector<int>& faces, OzmNode& node)
 {
     const Group& group = mGroups[size_t(groupIndex)];
     OzmMeshAssembly assembly;
+    assembly.SetMinimumCorners(1);
     // File index → index in this mesh, -1 until met. The tables are made
     // once and only the entries a group set are reset after it.
     std::vector<int>& points = mPointMap;
@@ -710,7 +732,10 @@ bool Parse::BuildMesh(int groupIndex, const std::vector<int>& faces, OzmNode& no
             if (onNode < 0)
             {
                 OzmSurfaceMaterial* surface = mMaterials[size_t(face.mMaterial)].mMaterial;
-                onNode = node.GetMaterialIndex(surface->GetName());
+                // By the object: two materials may carry one name once
+                // their marks are off.
+                for (int m = 0; m < node.GetMaterialCount() && onNode < 0; ++m)
+                    if (node.GetMaterial(m) == surface) onNode = m;
                 if (onNode < 0) onNode = node.AddMaterial(surface);
             }
             material = onNode;
