@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "base/alloc.h"
 #include "base/number_text.h"
 #include "base/path_utils.h"
 #include "base/vector2.h"
@@ -64,6 +66,49 @@ OzmUInt64 SmoothingKey(int group)
 {
     return OzmUInt64(OzmInt64(group));
 }
+
+// A growable array of plain items on realloc: a large block grows in
+// place (the system moves its pages) where a vector would copy every item
+// at each doubling.
+template <class T>
+class Growing
+{
+public:
+    Growing() = default;
+    Growing(const Growing&) = delete;
+    Growing& operator=(const Growing&) = delete;
+    ~Growing()
+    {
+        if (mItems) OzmMemFree(mItems);
+    }
+    size_t size() const { return mCount; }
+    T& operator[](size_t i) { return mItems[i]; }
+    const T& operator[](size_t i) const { return mItems[i]; }
+    const T* begin() const { return mItems; }
+    const T* end() const { return mItems + mCount; }
+    void push_back(const T& item)
+    {
+        if (mCount == mCapacity) Grow(mCount + 1);
+        mItems[mCount++] = item;
+    }
+    void append(const T* items, size_t count)
+    {
+        if (mCount + count > mCapacity) Grow(mCount + count);
+        if (count) std::memcpy(static_cast<void*>(mItems + mCount), items, count * sizeof(T));
+        mCount += count;
+    }
+
+private:
+    void Grow(size_t needed)
+    {
+        const size_t capacity = std::max({needed, mCapacity * 2, size_t(256)});
+        mItems = static_cast<T*>(OzmMemRealloc(mItems, capacity * sizeof(T)));
+        mCapacity = capacity;
+    }
+    T* mItems = nullptr;
+    size_t mCount = 0;
+    size_t mCapacity = 0;
+};
 
 struct Corner
 {
@@ -164,13 +209,13 @@ private:
     OzmInt64 mLine = 0;
     bool mFailed = false;
 
-    std::vector<OzmVector4> mVertices;
-    std::vector<OzmVector2> mUVs;
-    std::vector<OzmVector4> mNormals;
+    Growing<OzmVector4> mVertices;
+    Growing<OzmVector2> mUVs;
+    Growing<OzmVector4> mNormals;
     int mParamVertices = 0;
 
-    std::vector<Corner> mCorners;
-    std::vector<Face> mFaces;
+    Growing<Corner> mCorners;
+    Growing<Face> mFaces;
     std::vector<Group> mGroups;
     std::unordered_map<std::string, int> mGroupIndex;  // lower-cased name
     std::string mGroupName = "default";
@@ -443,7 +488,7 @@ void Parse::AddFace(std::string_view rest)
         return;
     }
     Face face = {groupIndex, mSmoothing, mMaterial, int(mCorners.size()), int(mScratchCorners.size())};
-    mCorners.insert(mCorners.end(), mScratchCorners.begin(), mScratchCorners.end());
+    mCorners.append(mScratchCorners.data(), mScratchCorners.size());
     mFaces.push_back(face);
     Group& group = mGroups[size_t(groupIndex)];
     ++group.mFaces;
