@@ -361,6 +361,32 @@ TEST(ObjWriter, MaterialEntryNamesStayApartFromNamesTheSceneAlreadyHas)
     }
 }
 
+TEST(ObjWriter, FacesLeftWithTwoCornersGoOutAgain)
+{
+    // A face whose third corner named no vertex keeps two; triangulating
+    // and writing such a mesh neither fails nor loses the whole faces.
+    TempFolder folder;
+    WriteBytes(folder / "in.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\nf 1 2 3\n");
+    Session session;
+    ASSERT_TRUE(session.Import(folder / "in.obj")) << session.status;
+    for (const bool triangulate : {true, false})
+    {
+        session.settings->SetBoolProp("Export|AdvOptGrp|FileFormat|Obj|Triangulate", triangulate);
+        ASSERT_TRUE(session.Export(folder / "out.obj")) << session.status;
+        Session back;
+        ASSERT_TRUE(back.Import(folder / "out.obj")) << back.status;
+        const std::vector<OzmNode*> nodes = back.MeshNodes();
+        ASSERT_EQ(nodes.size(), 1u);
+        const OzmMesh& mesh = *nodes[0]->GetMesh();
+        // Kept as it is, the two corners are written as such; a face line
+        // of two is no face to a reader, so only the triangle comes back.
+        const std::string text = ReadBytes(folder / "out.obj");
+        EXPECT_EQ(text.find("f 1 2\n") != std::string::npos, !triangulate) << text;
+        ASSERT_EQ(mesh.GetPolygonCount(), 1) << text;
+        EXPECT_EQ(mesh.GetPolygonSize(0), 3);
+    }
+}
+
 TEST(ObjWriter, AMaterialByControlPointTakesTheEntryOfThePolygonsFirstCorner)
 {
     TempFolder folder;
