@@ -91,11 +91,10 @@ public:
         if (mCount == mCapacity) Grow(mCount + 1);
         mItems[mCount++] = item;
     }
-    void append(const T* items, size_t count)
+    // Drops the items from count on.
+    void truncate(size_t count)
     {
-        if (mCount + count > mCapacity) Grow(mCount + count);
-        if (count) std::memcpy(static_cast<void*>(mItems + mCount), items, count * sizeof(T));
-        mCount += count;
+        if (count < mCount) mCount = count;
     }
 
 private:
@@ -233,7 +232,6 @@ private:
     int mDegreeU = 0;
     int mDegreeV = 0;
     Surface mSurface;
-    std::vector<Corner> mScratchCorners;
     std::vector<int> mPointMap, mUVMap, mNormalMap, mMaterialMap;
     OzmRenamingStrategyNumber mNumbering;
     std::unordered_set<std::string> mNodeNames;
@@ -461,7 +459,9 @@ void Parse::AddFace(std::string_view rest)
     const int groupIndex = CurrentGroup();
     const char* at = rest.data();
     const char* end = at + rest.size();
-    mScratchCorners.clear();
+    // Corners go straight to the list and are taken back when the face is
+    // rejected.
+    const size_t first = mCorners.size();
     bool allNormals = true;
     int written = 0;
     const int vertices = int(mVertices.size()), uvs = int(mUVs.size()), normals = int(mNormals.size());
@@ -470,26 +470,29 @@ void Parse::AddFace(std::string_view rest)
         OzmObjCorner corner;
         const OzmObjScan scan = OzmObjScanCorner(at, end, corner);
         if (scan == OzmObjScan::eEnd) break;
-        if (scan == OzmObjScan::eBad) return;
+        if (scan == OzmObjScan::eBad)
+        {
+            mCorners.truncate(first);
+            return;
+        }
         ++written;
         const Corner resolved = {OzmObjResolveIndex(corner.mVertex, vertices), OzmObjResolveIndex(corner.mUV, uvs),
                                  OzmObjResolveIndex(corner.mNormal, normals)};
         // A corner naming no vertex read so far is left out.
         if (resolved.mVertex < 0) continue;
         if (resolved.mNormal < 0) allNormals = false;
-        mScratchCorners.push_back(resolved);
+        mCorners.push_back(resolved);
     }
+    const size_t count = mCorners.size() - first;
     // Fewer than three corners written make no face; corners naming no
     // vertex are left out and the face keeps the rest, even one or two.
-    if (written < 3 || mScratchCorners.empty()) return;
-    if (mCorners.size() + mScratchCorners.size() > kMaxRecords)
+    if (written < 3 || count == 0 || mCorners.size() > kMaxRecords)
     {
-        Fail("too many face corners");
+        mCorners.truncate(first);
+        if (written >= 3 && count > 0) Fail("too many face corners");
         return;
     }
-    Face face = {groupIndex, mSmoothing, mMaterial, int(mCorners.size()), int(mScratchCorners.size())};
-    mCorners.append(mScratchCorners.data(), mScratchCorners.size());
-    mFaces.push_back(face);
+    mFaces.push_back(Face{groupIndex, mSmoothing, mMaterial, int(first), int(count)});
     Group& group = mGroups[size_t(groupIndex)];
     ++group.mFaces;
     if (!allNormals) group.mAllNormals = false;
