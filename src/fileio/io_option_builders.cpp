@@ -696,9 +696,10 @@ void FillNoIOSettings(OzmIOSettings&) {}
 namespace {
 // clang-format off
 // Reader entries: ozm, dxf, obj, 3ds, dae, abc, bvh, htr, trc, asf, amc,
-// c3d, aoa, mcd, zip.
+// c3d, aoa, mcd, zip. DXF's builders come with its rows of the built-in
+// formats table.
 const OzmIOSettingsFillFunc kReaderBuilders[] = {
-    &FillOzmReaderIOSettings, &FillDxfReaderIOSettings, &FillObjReaderIOSettings, &Fill3dsReaderIOSettings,
+    &FillOzmReaderIOSettings, nullptr, &FillObjReaderIOSettings, &Fill3dsReaderIOSettings,
     &FillNoIOSettings, &FillNoIOSettings, &FillBvhReaderIOSettings, &FillHtrReaderIOSettings,
     &FillTrcReaderIOSettings, &FillAsfReaderIOSettings, &FillAmcReaderIOSettings,
     &FillMotionBaseReaderIOSettings, &FillMotionBaseReaderIOSettings, &FillMotionBaseReaderIOSettings,
@@ -709,7 +710,7 @@ const OzmIOSettingsFillFunc kReaderBuilders[] = {
 const OzmIOSettingsFillFunc kWriterBuilders[] = {
     &FillOzmWriterIOSettings, &FillOzmWriterIOSettings, &FillOzmWriterIOSettings,
     &FillOzmWriterIOSettings, &FillOzmWriterIOSettings, &FillOzmWriterIOSettings,
-    &FillDxfWriterIOSettings, &FillObjWriterIOSettings, &FillColladaWriterIOSettings, &FillBvhWriterIOSettings,
+    nullptr, &FillObjWriterIOSettings, &FillColladaWriterIOSettings, &FillBvhWriterIOSettings,
     &FillHtrWriterIOSettings, &FillTrcWriterIOSettings, &FillAsfWriterIOSettings, &FillAmcWriterIOSettings,
     &FillMotionBaseWriterIOSettings, &FillMotionBaseWriterIOSettings, &FillMotionBaseWriterIOSettings,
 };
