@@ -45,7 +45,8 @@ std::string MakeImportFile(int faces)
 {
     std::string text = "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n70\n20\n";
     for (int l = 0; l < 20; ++l)
-        text += "0\nLAYER\n2\nLayer" + std::to_string(l) + "\n70\n0\n62\n" + std::to_string(l + 1) + "\n6\nCONTINUOUS\n";
+        text +=
+            "0\nLAYER\n2\nLayer" + std::to_string(l) + "\n70\n0\n62\n" + std::to_string(l + 1) + "\n6\nCONTINUOUS\n";
     text += "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
     char line[512];
     // Strips of quads sharing edges: the welding has work to do.
@@ -213,7 +214,8 @@ int main(int argc, char** argv)
     OzmBenchCompare("Import by layer, welded", run, import, "pairs alone", pairs);
     const double ezdxfRead = Spawned({python, "-c", kEzdxfRead, path});
     if (ezdxfRead > 0)
-        OzmBenchCompare("Import by layer, welded", run, import, "ezdxf readfile + merger", Peer(ezdxfRead, importFaces));
+        OzmBenchCompare("Import by layer, welded", run, import, "ezdxf readfile + merger",
+                        Peer(ezdxfRead, importFaces));
     else
         std::printf("ezdxf is missing (%s): no ezdxf import row\n", python);
 
@@ -256,8 +258,7 @@ int main(int argc, char** argv)
     };
     const double ezdxfWrite = Spawned({python, "-c", kEzdxfWrite, folder + "/ezdxf.dxf", std::to_string(side)});
     if (ezdxfWrite > 0)
-        OzmBenchCompare("Export polyface", exportRun, write, "ezdxf render_polyface+save",
-                        Peer(ezdxfWrite, triangles));
+        OzmBenchCompare("Export polyface", exportRun, write, "ezdxf render_polyface+save", Peer(ezdxfWrite, triangles));
     else
     {
         std::printf("ezdxf is missing (%s): no ezdxf export row\n", python);

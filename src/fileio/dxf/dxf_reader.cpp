@@ -405,7 +405,7 @@ int Import::FaceCorners(const FaceEntity& face, const double base[3], OzmVector4
     for (int i = 0; i < count; ++i)
     {
         const double* c = face.mCorners[count - 1 - i];
-        corners[i] = OzmVector4(c[0] - base[0], c[2] - base[2], -(c[1] - base[1]), 1.0);
+        corners[i] = OzmVector4(c[0] - base[0], c[2] - base[2], 0.0 - (c[1] - base[1]), 1.0);
     }
     return count;
 }
@@ -477,7 +477,7 @@ bool Import::ReadPolyline(std::string_view& layer)
         }
         if (!ended) return false;
         if (flags == 192)
-            mPolyPoints.push_back(OzmVector4(position[0], position[2], -position[1], 1.0));
+            mPolyPoints.push_back(OzmVector4(position[0], position[2], 0.0 - position[1], 1.0));
         else if (flags == 128 && numbers[0] != 0 && numbers[1] != 0 && numbers[2] != 0)
         {
             const int faceColor = vertexColor != 0 ? ResolveColor(vertexColor, layer) : color;
@@ -857,7 +857,7 @@ bool Import::BlockEntities(const std::string& name, OzmNode* parent, const Inser
     if (s[0] != 1 || s[1] != 1 || s[2] != 1) SetDouble3(node->LclScaling, OzmDouble3(s[0], s[2], s[1]));
     if (insert.mRotation != 0) SetDouble3(node->LclRotation, OzmDouble3(0, insert.mRotation, 0));
     const double* p = insert.mPosition;
-    if (p[0] != 0 || p[1] != 0 || p[2] != 0) SetDouble3(node->LclTranslation, OzmDouble3(p[0], p[2], -p[1]));
+    if (p[0] != 0 || p[1] != 0 || p[2] != 0) SetDouble3(node->LclTranslation, OzmDouble3(p[0], p[2], 0.0 - p[1]));
     parent->AddChild(node);
     return true;
 }

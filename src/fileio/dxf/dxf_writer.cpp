@@ -281,7 +281,9 @@ void Export::WritePolyline(const Entry& entry)
     mColors.resize(size_t(materialCount));
     for (int i = 0; i < materialCount; ++i) mColors[size_t(i)] = MaterialColor(node.GetMaterial(i));
     const int nodeColor = materialCount > 0 ? mColors[size_t(materialCount - 1)] : 0;
-    auto colorOf = [&](int material) { return material >= 0 && material < materialCount ? mColors[size_t(material)] : 0; };
+    auto colorOf = [&](int material) {
+        return material >= 0 && material < materialCount ? mColors[size_t(material)] : 0;
+    };
 
     const int pointCount = mesh.GetControlPointsCount();
     const OzmVector4* points = mesh.GetControlPoints();

@@ -185,8 +185,7 @@ TEST(DxfReader, WithoutTheReferenceNodeNodesHangFromTheRootUnturned)
 {
     Session session(1);
     session.settings->SetBoolProp("Import|AdvOptGrp|Dxf|ReferenceNode", false);
-    ASSERT_TRUE(session.ImportText(Section("ENTITIES", Face("L", 1, {{1, 2, 3}, {4, 5, 6}, {7, 8, 10}})) +
-                                   "0\nEOF\n"))
+    ASSERT_TRUE(session.ImportText(Section("ENTITIES", Face("L", 1, {{1, 2, 3}, {4, 5, 6}, {7, 8, 10}})) + "0\nEOF\n"))
         << session.status;
     OzmNode* root = session.scene->GetRootNode();
     ASSERT_EQ(root->GetChildCount(), 1);
@@ -240,8 +239,7 @@ std::vector<BadCase> BadCases()
 {
     const std::string longValue(size_t(1) << 20, 'x');
     return {
-        {"SelfInsertingBlock",
-         Section("BLOCKS", Block("A", kTriangle + InsertOf("A"))) + Entities(InsertOf("A")), true,
+        {"SelfInsertingBlock", Section("BLOCKS", Block("A", kTriangle + InsertOf("A"))) + Entities(InsertOf("A")), true,
          "the block inserts itself: A", 1, 1},
         {"BlocksInsertingEachOther",
          Section("BLOCKS", Block("A", kTriangle + InsertOf("B")) + Block("B", kTriangle + InsertOf("A"))) +
@@ -249,19 +247,18 @@ std::vector<BadCase> BadCases()
          true, "the block inserts itself: A", 2, 2},
         {"TruncatedInsideAnEntity", Section("ENTITIES", kTriangle).substr(0, 60), false,
          "File is corrupted (or invalid)", 0, 0},
-        {"CutAfterACodeLine", "0\nSECTION\n2\nENTITIES\n" + kTriangle + "0\n", false,
-         "File is corrupted (or invalid)", 0, 0},
+        {"CutAfterACodeLine", "0\nSECTION\n2\nENTITIES\n" + kTriangle + "0\n", false, "File is corrupted (or invalid)",
+         0, 0},
         {"NoEntitiesAndNoEof", Section("HEADER", "9\n$ACADVER\n1\nAC1009\n"), false, "File is corrupted (or invalid)",
          0, 0},
         {"EntitiesWithoutEndsec", "0\nSECTION\n2\nENTITIES\n" + kTriangle, false, "File is corrupted (or invalid)", 0,
          0},
         {"Colour9999", Entities(Face("L", 9999, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}})), true, "", 1, 0},
-        {"PolylineFaceColourIntMin", Entities(Polyface("L", "62\n-2147483648\n71\n1\n72\n2\n73\n3\n")), true, "", 1,
-         0},
+        {"PolylineFaceColourIntMin", Entities(Polyface("L", "62\n-2147483648\n71\n1\n72\n2\n73\n3\n")), true, "", 1, 0},
         {"LayerColourIntMin", Layers({{"L", INT_MIN}}) + Entities(Face("L", 0, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}})),
          true, "", 1, 0},
-        {"ByLayerColour256", Layers({{"L", 3}}) + Entities(Face("L", 256, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}})), true,
-         "", 1, 1},
+        {"ByLayerColour256", Layers({{"L", 3}}) + Entities(Face("L", 256, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}})), true, "",
+         1, 1},
         {"FaceIndex30000", Entities(Polyface("L", "71\n1\n72\n2\n73\n30000\n")), true, "name vertices", 0, 0},
         {"FaceIndexInTheMiddle", Entities(Polyface("L", "71\n1\n72\n30000\n73\n2\n")), true, "name vertices", 0, 0},
         {"NegativeFaceIndexesCountFromOne", Entities(Polyface("L", "71\n-1\n72\n-2\n73\n3\n")), true, "", 1, 0},

@@ -51,16 +51,14 @@ inline std::string Section(const std::string& name, const std::string& body)
 inline std::string Layers(const std::vector<std::pair<std::string, int>>& layers)
 {
     std::string body = "0\nTABLE\n2\nLAYER\n70\n" + std::to_string(layers.size()) + "\n";
-    for (const auto& [name, color] : layers) body += "0\nLAYER\n2\n" + name + "\n70\n0\n62\n" + std::to_string(color) + "\n";
+    for (const auto& [name, color] : layers)
+        body += "0\nLAYER\n2\n" + name + "\n70\n0\n62\n" + std::to_string(color) + "\n";
     return Section("TABLES", body + "0\nENDTAB\n");
 }
 
 struct Session : obj_test::Session
 {
-    explicit Session(int derivation = 0)
-    {
-        settings->SetIntProp("Import|AdvOptGrp|Dxf|ObjectDerivation", derivation);
-    }
+    explicit Session(int derivation = 0) { settings->SetIntProp("Import|AdvOptGrp|Dxf|ObjectDerivation", derivation); }
     bool ImportText(const std::string& text)
     {
         WriteBytes(folder / "in.dxf", text);

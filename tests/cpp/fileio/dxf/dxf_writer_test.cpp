@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "cpp/fileio/dxf/dxf_test_util.h"
+#include "geometry/blend_shape.h"
+#include "geometry/shape.h"
 #include "geometry/surface_material.h"
 
 namespace {
@@ -155,10 +157,10 @@ TEST(DxfWriter, UntriangulatedPolygonsOfManyCornersGoAsFansWithTheirColour)
 {
     Session session;
     session.settings->SetBoolProp("Export|AdvOptGrp|Dxf|Triangulate", false);
-    const std::vector<OzmVector4> points = {{0, 0, 0, 1}, {2, 0, 0, 1}, {3, 1, 0, 1}, {1, 2, 0, 1},
-                                            {-1, 1, 0, 1}, {4, 4, 0, 1}};
-    OzmNode* node = AddMesh(session.scene, session.scene->GetRootNode(), "fan", points,
-                            {{0, 1, 2, 3, 4}, {1, 5, 2, 0}}, &kRed);
+    const std::vector<OzmVector4> points = {{0, 0, 0, 1}, {2, 0, 0, 1},  {3, 1, 0, 1},
+                                            {1, 2, 0, 1}, {-1, 1, 0, 1}, {4, 4, 0, 1}};
+    OzmNode* node =
+        AddMesh(session.scene, session.scene->GetRootNode(), "fan", points, {{0, 1, 2, 3, 4}, {1, 5, 2, 0}}, &kRed);
     OzmSurfaceLambert* blue = OzmSurfaceLambert::Create(session.scene, "blue");
     OzmDouble3 color = kBlue;
     blue->Diffuse.Set(&color, eOzmDouble3);
@@ -183,19 +185,39 @@ TEST(DxfWriter, UntriangulatedPolygonsOfManyCornersGoAsFansWithTheirColour)
                      "   1:   1   3   6   2 ");
 }
 
-TEST(DxfWriter, TheSceneStaysAsItWas)
+TEST(DxfWriter, DeformsAndTriangulatesCopiesAndTheSceneStaysAsItWas)
 {
     Session session;
     OzmNode* node = AddMesh(session.scene, session.scene->GetRootNode(), "cube", kCube, kCubeFaces, &kRed);
     OzmMesh* mesh = node->GetMesh();
+    // A target shape 2 higher, at half weight.
+    OzmBlendShape* blend = OzmBlendShape::Create(session.scene, "blend");
+    mesh->AddDeformer(blend);
+    OzmBlendShapeChannel* channel = OzmBlendShapeChannel::Create(session.scene, "channel");
+    blend->AddBlendShapeChannel(channel);
+    OzmShape* target = OzmShape::Create(session.scene, "target");
+    target->InitControlPoints(8);
+    for (int i = 0; i < 8; ++i)
+        target->SetControlPointAt(OzmVector4(kCube[size_t(i)][0], kCube[size_t(i)][1], kCube[size_t(i)][2] + 2, 1), i);
+    channel->AddTargetShape(target);
+    double half = 50;
+    channel->DeformPercent.Set(&half, eOzmDouble);
+
     const std::string first = session.folder / "a.dxf", second = session.folder / "b.dxf";
     ASSERT_TRUE(session.ExportDxf(first)) << session.status;
     ASSERT_TRUE(session.ExportDxf(second)) << session.status;
+    EXPECT_EQ(ReadText(first), ReadText(second));
+    const auto vertices = Entities(Pairs(ReadText(first)), "VERTEX");
+    ASSERT_EQ(vertices.size(), 20u);
+    EXPECT_EQ(Value(vertices[7], 30), "2.000000");
     EXPECT_EQ(node->GetMesh(), mesh);
     EXPECT_EQ(mesh->GetPolygonCount(), 6);
     EXPECT_EQ(mesh->GetPolygonSize(0), 4);
     for (int i = 0; i < 8; ++i) EXPECT_EQ(mesh->GetControlPointAt(i), kCube[size_t(i)]);
-    EXPECT_EQ(ReadText(first), ReadText(second));
+
+    session.settings->SetBoolProp("Export|AdvOptGrp|Dxf|Deformation", false);
+    ASSERT_TRUE(session.ExportDxf(first)) << session.status;
+    EXPECT_EQ(Value(Entities(Pairs(ReadText(first)), "VERTEX")[7], 30), "1.000000");
 }
 
 TEST(DxfWriter, LayersCountEveryNodeAndListMeshNodesOnly)
@@ -218,6 +240,12 @@ TEST(DxfWriter, LayersCountEveryNodeAndListMeshNodesOnly)
     EXPECT_EQ(Value(layers[1], 2), "left1");
 }
 
+// Four decimals, without a sign on zero.
+double Round(double value)
+{
+    return std::round(value * 1e4) / 1e4 + 0.0;
+}
+
 // Each triangle as its sorted world corners with its material's colour.
 std::vector<std::string> Triangles(OzmNode& node)
 {
@@ -231,7 +259,7 @@ std::vector<std::string> Triangles(OzmNode& node)
         {
             const OzmVector4 w = dxf_test::World(node, mesh.GetPolygonVertex(p, k));
             char text[96];
-            std::snprintf(text, sizeof(text), "%.4f %.4f %.4f", w[0] + 0.0, w[1] + 0.0, w[2] + 0.0);
+            std::snprintf(text, sizeof(text), "%.4f %.4f %.4f", Round(w[0]), Round(w[1]), Round(w[2]));
             corners.push_back(text);
         }
         std::sort(corners.begin(), corners.end());
@@ -241,7 +269,9 @@ std::vector<std::string> Triangles(OzmNode& node)
         const auto* material = OzmCast<OzmSurfaceLambert>(node.GetMaterial(index));
         std::string text = material ? "" : "none";
         if (material)
+        {
             for (int i = 0; i < 3; ++i) text += std::to_string(material->Diffuse.Get()[i]) + " ";
+        }
         for (const std::string& corner : corners) text += "|" + corner;
         found.push_back(text);
     }
@@ -279,7 +309,7 @@ TEST(DxfWriter, ASceneWrittenAndReadBackByLayerHasTheSameTrianglesAndColours)
     {
         const OzmVector4 w = global.MultT(p);
         char text[96];
-        std::snprintf(text, sizeof(text), "%.4f %.4f %.4f", w[0] + 0.0, w[1] + 0.0, w[2] + 0.0);
+        std::snprintf(text, sizeof(text), "%.4f %.4f %.4f", Round(w[0]), Round(w[1]), Round(w[2]));
         corners.push_back(text);
     }
     for (const std::string& triangle : expected["cube"])
@@ -288,8 +318,10 @@ TEST(DxfWriter, ASceneWrittenAndReadBackByLayerHasTheSameTrianglesAndColours)
         std::istringstream parts(triangle.substr(27));
         std::string corner;
         while (std::getline(parts, corner, '|'))
-            if (!corner.empty())
-                EXPECT_NE(std::find(corners.begin(), corners.end(), corner), corners.end()) << corner;
+        {
+            if (corner.empty()) continue;
+            EXPECT_NE(std::find(corners.begin(), corners.end(), corner), corners.end()) << corner;
+        }
     }
 }
 }  // namespace
