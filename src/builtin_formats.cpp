@@ -48,7 +48,8 @@ constexpr OzmBuiltInFormat kFormats[] = {
     {&OzmCreateAsfReader,    &OzmAsfReaderInfo,    nullptr,              nullptr,            nullptr},
     {&OzmCreateAmcReader,    &OzmAmcReaderInfo,    nullptr,              nullptr,            nullptr},
     {&OzmCreateBvhReader,    &OzmBvhReaderInfo,    &OzmCreateBvhWriter,  &OzmBvhWriterInfo,  nullptr},
-    // "dxf": reader and writer take different options, so a row each.
+    // "dxf": reader and writer take different options, so a row each; their
+    // builders only reset what the tree already holds.
     {&OzmCreateDxfReader,    &OzmDxfReaderInfo,    nullptr,              nullptr,            &FillDxfReaderIOSettings},
     {nullptr,                nullptr,              &OzmCreateDxfWriter,  &OzmDxfWriterInfo,  &FillDxfWriterIOSettings},
 };

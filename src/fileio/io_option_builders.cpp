@@ -696,10 +696,11 @@ void FillNoIOSettings(OzmIOSettings&) {}
 namespace {
 // clang-format off
 // Reader entries: ozm, dxf, obj, 3ds, dae, abc, bvh, htr, trc, asf, amc,
-// c3d, aoa, mcd, zip. DXF's builders come with its rows of the built-in
-// formats table.
+// c3d, aoa, mcd, zip. DXF's rows of the built-in formats table carry their
+// builders too; they stay here so that the tree keeps its order (a builder
+// run again only resets its options).
 const OzmIOSettingsFillFunc kReaderBuilders[] = {
-    &FillOzmReaderIOSettings, nullptr, &FillObjReaderIOSettings, &Fill3dsReaderIOSettings,
+    &FillOzmReaderIOSettings, &FillDxfReaderIOSettings, &FillObjReaderIOSettings, &Fill3dsReaderIOSettings,
     &FillNoIOSettings, &FillNoIOSettings, &FillBvhReaderIOSettings, &FillHtrReaderIOSettings,
     &FillTrcReaderIOSettings, &FillAsfReaderIOSettings, &FillAmcReaderIOSettings,
     &FillMotionBaseReaderIOSettings, &FillMotionBaseReaderIOSettings, &FillMotionBaseReaderIOSettings,
@@ -710,7 +711,7 @@ const OzmIOSettingsFillFunc kReaderBuilders[] = {
 const OzmIOSettingsFillFunc kWriterBuilders[] = {
     &FillOzmWriterIOSettings, &FillOzmWriterIOSettings, &FillOzmWriterIOSettings,
     &FillOzmWriterIOSettings, &FillOzmWriterIOSettings, &FillOzmWriterIOSettings,
-    nullptr, &FillObjWriterIOSettings, &FillColladaWriterIOSettings, &FillBvhWriterIOSettings,
+    &FillDxfWriterIOSettings, &FillObjWriterIOSettings, &FillColladaWriterIOSettings, &FillBvhWriterIOSettings,
     &FillHtrWriterIOSettings, &FillTrcWriterIOSettings, &FillAsfWriterIOSettings, &FillAmcWriterIOSettings,
     &FillMotionBaseWriterIOSettings, &FillMotionBaseWriterIOSettings, &FillMotionBaseWriterIOSettings,
 };
