@@ -1028,6 +1028,13 @@ bool OzmReaderDxf::Read(OzmDocument* document)
     // Blocks are read where INSERTs name them: the whole text is held.
     std::string text;
     mFile.Seek(0);
+    const OzmInt64 size = mFile.GetSize();
+    if (size > 0)
+    {
+        text.resize(size_t(size));
+        text.resize(mFile.Read(text.data(), text.size()));
+    }
+    // A file that grew, or whose size was not known, is read on to its end.
     char block[1 << 16];
     for (size_t got; (got = mFile.Read(block, sizeof(block))) > 0;) text.append(block, got);
     NotifyPluginsReadBegin(scene);
