@@ -56,45 +56,46 @@ void Lower(std::string_view text, std::string& out)
 
 // Positions welded by their coordinates rounded to the tolerance: the first
 // point of a rounded position is the one every later equal corner takes.
-// Open addressing over point indexes, grown by doubling.
+// Open addressing, each slot holding its rounded position, grown by
+// doubling.
 class WeldTable
 {
 public:
-    void Clear()
-    {
-        mSlots.clear();
-        mUsed = 0;
-    }
     // The point already held at p's rounded position, or -1 after noting
     // candidate as that position's point.
-    int FindOrAdd(const std::vector<OzmVector4>& points, const OzmVector4& p, int candidate)
+    int FindOrAdd(const OzmVector4& p, int candidate)
     {
-        double key[3] = {0, 0, 0};
-        if (!Key(p, key)) return -1;
-        if ((mUsed + 1) * 2 > mSlots.size()) Grow(points);
+        Slot slot;
+        if (!Key(p, slot.mKey)) return -1;
+        if ((mUsed + 1) * 2 > mSlots.size()) Grow();
         const size_t mask = mSlots.size() - 1;
-        for (size_t at = Hash(key) & mask;; at = (at + 1) & mask)
+        for (size_t at = Hash(slot.mKey) & mask;; at = (at + 1) & mask)
         {
-            const int held = mSlots[at];
-            if (held < 0)
+            Slot& held = mSlots[at];
+            if (held.mIndex < 0)
             {
-                mSlots[at] = candidate;
+                held = slot;
+                held.mIndex = candidate;
                 ++mUsed;
                 return -1;
             }
-            double other[3] = {0, 0, 0};
-            Key(points[size_t(held)], other);
-            if (other[0] == key[0] && other[1] == key[1] && other[2] == key[2]) return held;
+            if (held.mKey[0] == slot.mKey[0] && held.mKey[1] == slot.mKey[1] && held.mKey[2] == slot.mKey[2])
+                return held.mIndex;
         }
     }
 
 private:
+    struct Slot
+    {
+        double mKey[3] = {0, 0, 0};
+        int mIndex = -1;
+    };
     // False for a position with NaN: it is never welded.
     static bool Key(const OzmVector4& p, double key[3])
     {
         for (int i = 0; i < 3; ++i)
         {
-            key[i] = std::nearbyint(p[i] / kSame);
+            key[i] = std::nearbyint(p[i] * (1.0 / kSame));
             if (std::isnan(key[i])) return false;
             if (key[i] == 0.0) key[i] = 0.0;  // -0 and 0 alike
         }
@@ -112,23 +113,21 @@ private:
         }
         return size_t(h);
     }
-    void Grow(const std::vector<OzmVector4>& points)
+    void Grow()
     {
-        std::vector<int> old;
+        std::vector<Slot> old;
         old.swap(mSlots);
-        mSlots.assign(old.empty() ? 64 : old.size() * 2, -1);
+        mSlots.assign(old.empty() ? 64 : old.size() * 2, Slot());
         const size_t mask = mSlots.size() - 1;
-        for (int held : old)
+        for (const Slot& held : old)
         {
-            if (held < 0) continue;
-            double key[3] = {0, 0, 0};
-            Key(points[size_t(held)], key);
-            size_t at = Hash(key) & mask;
-            while (mSlots[at] >= 0) at = (at + 1) & mask;
+            if (held.mIndex < 0) continue;
+            size_t at = Hash(held.mKey) & mask;
+            while (mSlots[at].mIndex >= 0) at = (at + 1) & mask;
             mSlots[at] = held;
         }
     }
-    std::vector<int> mSlots;
+    std::vector<Slot> mSlots;
     size_t mUsed = 0;
 };
 
@@ -253,6 +252,8 @@ private:
     OzmUInt64 mPairBudget = 0;
     bool mBudgetTold = false;
     std::map<std::string, LayerLists> mLayerLists;
+    std::string_view mLastLayer;  // in the text
+    Lists* mLastLists = nullptr;
     // Scratch.
     std::string mKey;
     std::vector<OzmVector4> mPolyPoints;
@@ -418,7 +419,7 @@ void Import::AddFace(Lists& lists, const OzmVector4* corners, int count, int col
     for (int i = 0; i < count; ++i)
     {
         const int next = int(lists.mPoints.size());
-        int index = mWeld ? lists.mWeld.FindOrAdd(lists.mPoints, corners[i], next) : -1;
+        int index = mWeld ? lists.mWeld.FindOrAdd(corners[i], next) : -1;
         if (index < 0)
         {
             lists.mPoints.push_back(corners[i]);
@@ -527,7 +528,7 @@ void Import::AddPolyline(Lists& lists)
     for (const OzmVector4& point : mPolyPoints)
     {
         // Not welded, but a later face corner may weld to it.
-        if (mWeld) lists.mWeld.FindOrAdd(lists.mPoints, point, int(lists.mPoints.size()));
+        if (mWeld) lists.mWeld.FindOrAdd(point, int(lists.mPoints.size()));
         lists.mPoints.push_back(point);
     }
     for (size_t at = 0; at < mPolyFaces.size();)
@@ -543,6 +544,9 @@ void Import::AddPolyline(Lists& lists)
 
 Lists& Import::LayerListsFor(std::string_view layer)
 {
+    // Entities of one layer mostly come together.
+    if (mLastLists && layer == mLastLayer) return *mLastLists;
+    mLastLayer = layer;
     Lower(layer, mKey);
     auto found = mLayerLists.find(mKey);
     if (found == mLayerLists.end())
@@ -550,6 +554,7 @@ Lists& Import::LayerListsFor(std::string_view layer)
         found = mLayerLists.emplace(mKey, LayerLists()).first;
         found->second.mName.assign(layer.data(), layer.size());
     }
+    mLastLists = &found->second.mLists;
     return found->second.mLists;
 }
 
@@ -725,6 +730,7 @@ bool Import::EntitiesByLayer()
         mParent->AddChild(node);
     }
     mLayerLists.clear();
+    mLastLists = nullptr;
     return true;
 }
 
