@@ -4,7 +4,10 @@
 #include "fileio/alembic/alembic_reader.h"
 #include "fileio/collada/collada_reader.h"
 #include "fileio/collada/collada_writer.h"
+#include "fileio/dxf/dxf_reader.h"
+#include "fileio/dxf/dxf_writer.h"
 #include "fileio/importer.h"
+#include "fileio/io_option_builders.h"
 #include "fileio/io_plugin_registry.h"
 #include "fileio/motion/asf_amc_readers.h"
 #include "fileio/motion/bvh_reader.h"
@@ -45,6 +48,10 @@ constexpr OzmBuiltInFormat kFormats[] = {
     {&OzmCreateAsfReader,    &OzmAsfReaderInfo,    nullptr,              nullptr,            nullptr},
     {&OzmCreateAmcReader,    &OzmAmcReaderInfo,    nullptr,              nullptr,            nullptr},
     {&OzmCreateBvhReader,    &OzmBvhReaderInfo,    &OzmCreateBvhWriter,  &OzmBvhWriterInfo,  nullptr},
+    // "dxf": reader and writer take different options, so a row each; their
+    // builders only reset what the tree already holds.
+    {&OzmCreateDxfReader,    &OzmDxfReaderInfo,    nullptr,              nullptr,            &FillDxfReaderIOSettings},
+    {nullptr,                nullptr,              &OzmCreateDxfWriter,  &OzmDxfWriterInfo,  &FillDxfWriterIOSettings},
 };
 // clang-format on
 }  // namespace

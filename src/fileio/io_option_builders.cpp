@@ -696,7 +696,9 @@ void FillNoIOSettings(OzmIOSettings&) {}
 namespace {
 // clang-format off
 // Reader entries: ozm, dxf, obj, 3ds, dae, abc, bvh, htr, trc, asf, amc,
-// c3d, aoa, mcd, zip.
+// c3d, aoa, mcd, zip. DXF's rows of the built-in formats table carry their
+// builders too; they stay here so that the tree keeps its order (a builder
+// run again only resets its options).
 const OzmIOSettingsFillFunc kReaderBuilders[] = {
     &FillOzmReaderIOSettings, &FillDxfReaderIOSettings, &FillObjReaderIOSettings, &Fill3dsReaderIOSettings,
     &FillNoIOSettings, &FillNoIOSettings, &FillBvhReaderIOSettings, &FillHtrReaderIOSettings,

@@ -45,5 +45,6 @@ const OzmIOSettingsFillFunc* OzmBuiltInWriterOptionBuilders(int* count);
 // The registry registers its built-in formats without their builders, so a
 // new tree runs these before the builders of the formats registered with it.
 // Seam(OzmIOPluginRegistry): one table of built-in formats with their option builders
+// (DXF's rows carry theirs already; the others wait)
 void OzmFillIOSettingsForBuiltInReaders(OzmIOSettings& settings);
 void OzmFillIOSettingsForBuiltInWriters(OzmIOSettings& settings);

@@ -1,0 +1,47 @@
+#pragma once
+// The group pairs of a DXF text held in memory: a code line (an integer)
+// and a value line, each read whole whatever its length. A value keeps its
+// inner and leading blanks; its line end and trailing blanks go. The reader
+// can step back one pair and jump to the start of a pair seen before (block
+// definitions are read where an INSERT names them).
+
+#include <cstddef>
+#include <string_view>
+
+#include "fileio/read/line_reader.h"
+
+class OzmDxfPairs
+{
+public:
+    OzmDxfPairs();
+    // The text must outlive the reader.
+    void Open(const char* data, size_t size);
+
+    // The next pair: false when the text ends before a whole pair. A code
+    // line holding no number keeps the code before it.
+    bool Next(int& code, std::string_view& value);
+    // The next Next gives the pair Next gave last once more.
+    void Back() { mBack = true; }
+    // The offset of the pair Next gave last, for Seek.
+    size_t PairStart() const { return mPairStart; }
+    void Seek(size_t offset);
+    // Pairs read so far (a guard against endless re-reading).
+    OzmUInt64 Count() const { return mCount; }
+
+private:
+    OzmLineReader mLines;
+    const char* mData = nullptr;
+    size_t mSize = 0;
+    size_t mBase = 0;  // the offset mLines started at
+    size_t mPairStart = 0;
+    int mCode = 0;
+    std::string_view mValue;
+    bool mBack = false;
+    OzmUInt64 mCount = 0;
+};
+
+// A value as a number: the whole value (blanks around it allowed) must be
+// the number.
+bool OzmDxfReal(std::string_view value, double& number);
+// An integer value saturated to int ("%d" of a value too large).
+bool OzmDxfInteger(std::string_view value, int& number);
