@@ -9,7 +9,9 @@
 #include "fileio/native/older_file_repairs.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/summary_records.h"
+#include "fileio/native/v5/media_records5.h"
 #include "fileio/native/v5/model_records5.h"
+#include "fileio/native/v5/take_records5.h"
 #include "objects/document.h"
 #include "objects/status.h"
 #include "objects/take_info.h"
@@ -273,10 +275,14 @@ bool OzmReaderOzm5::ReadScene(OzmDocument* document, OzmIO& io, bool embedded)
         read = impl.ReadModels() && impl.ResolveLegacyLinks(*root);
     else
         impl.ReadObjects(scene, *root);
+    if (read && (!settings || settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Texture", true)))
+        OzmReadMedia5(io, scene, settings);
     if (read) ReadSceneGenericPersistence(scene, io);
     if (read && (!settings || settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Global_Settings", true)))
         ReadGlobalSettings(scene, io);
     if (read && !io.IsLegacyLayout()) read = impl.ReadConnections();
+    if (read && mTakeInfos.GetCount() > 0 && (!settings || settings->GetBoolProp("Import|IncludeGrp|Animation", true)))
+        read = OzmReadTakes5(io, status, settings, scene, mTakeInfos, impl);
     if (!read)
     {
         if (!status.Error()) status.SetCode(OzmStatus::eInvalidFile, "File is corrupted");
