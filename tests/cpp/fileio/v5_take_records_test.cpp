@@ -415,9 +415,10 @@ TEST(V5Takes, SummaryListsTheWrittenTakes)
     EXPECT_EQ(open.settings->GetIntProp("Import|AdvOptGrp|FileFormat|Ozm|Media_Count", -1), 0);
 }
 
-// A take's fields and curves come from a take file in the scene's own
-// folder when there is one (under the last part of the stored name), from
-// the main file otherwise: a name reaching another folder finds nothing.
+// A take's curves come from a take file in the scene's own folder when
+// there is one (under the last part of the stored name), from the main file
+// otherwise: a name reaching another folder finds nothing. The take list
+// comes from the summary, which names no take file.
 TEST(V5Takes, TakeFilesComeOnlyFromTheSceneFolder)
 {
     struct Case
@@ -440,7 +441,8 @@ TEST(V5Takes, TakeFilesComeOnlyFromTheSceneFolder)
         std::filesystem::create_directory(folder);
         Doc doc;
         OzmNode* hips = doc.Add(nullptr, "hips");
-        KeyChannel(hips->LclTranslation, doc.AddTake(c.take), 0, {{1.0, 4.0f, OzmAnimCurveDef::eInterpolationLinear}});
+        KeyChannel(hips->LclTranslation, doc.AddTake(c.take), 0,
+                   {{1.0, 4.0f, OzmAnimCurveDef::eInterpolationLinear}, {2.0, 5.0f, OzmAnimCurveDef::eInterpolationLinear}});
         OzmStatus status;
         const std::string path = folder + "/scene.ozm";
         ASSERT_TRUE(Save5(doc, path, status)) << status.GetErrorString();
@@ -469,17 +471,19 @@ TEST(V5Takes, TakeFilesComeOnlyFromTheSceneFolder)
             io->EndFieldWrite();
             ASSERT_TRUE(io->CloseProject());
             delete io;
+            // The codec names what it creates ".ozm".
+            std::filesystem::rename(folder + "/" + c.takeFile + ".ozm", folder + "/" + c.takeFile);
         }
         Doc back;
         OpenReader open(back, path);
         ASSERT_TRUE(open.opened);
         OzmTakeInfo* take = open.Take(c.take);
         ASSERT_NE(take, nullptr);
-        EXPECT_EQ(take->mDescription == "from the take file", c.fromTakeFile);
-        EXPECT_EQ(take->mLocalTimeSpan.GetStart(), Seconds(c.fromTakeFile ? 3.0 : 1.0));
+        EXPECT_TRUE(take->mDescription.IsEmpty());
+        EXPECT_EQ(take->mLocalTimeSpan.GetStart(), Seconds(1.0));
         ASSERT_TRUE(open.reader.Read(back.scene)) << open.status.GetErrorString();
         EXPECT_EQ(CurvesText(back, c.take, "hips", "Lcl Translation"),
-                  c.fromTakeFile ? "|423360000:9:4 ||" : "|141120000:4:4 ||");
+                  c.fromTakeFile ? "|423360000:9:4 ||" : "|141120000:4:4 282240000:5:4 ||");
     }
 }
 
@@ -590,12 +594,14 @@ TEST(V5Takes, HandMadeTakeBlocks)
             io->WriteFieldInt("Version", 100);
             io->BeginFieldWrite("TW");
             io->WriteValueInt(7);
+            io->BeginBlockWrite();
             io->BeginFieldWrite("Channel");
             io->WriteValueString("Warp");
             io->BeginBlockWrite();
             io->WriteFieldDouble("Default", 0.0);
             io->EndBlockWrite();
             io->EndFieldWrite();
+            io->EndBlockWrite();
             io->EndFieldWrite();
             io->EndBlockWrite();
             io->EndFieldWrite();
@@ -631,7 +637,7 @@ TEST(V5Takes, HandMadeTakeBlocks)
         }
         Doc back;
         OpenReader open(back, path, true);
-        ASSERT_TRUE(open.opened);
+        ASSERT_TRUE(open.opened) << open.status.GetErrorString();
         ASSERT_NE(open.Take("Hop"), nullptr);
         EXPECT_STREQ(open.settings->GetStringProp(kCurrentTake, "").Buffer(), "Hop");
         open.reader.Read(back.scene);
@@ -802,6 +808,12 @@ TEST(V5Media, EmbeddedClipsStayInsideTheMediaFolder)
             OzmIO io(OzmIO::BinaryNormal, status);
             OzmIOFileHeaderInfo header = Header5800();
             ASSERT_TRUE(io.CreateProjectFile(path.c_str(), nullptr, true, false, &header));
+            io.BeginFieldWrite("Model");
+            io.WriteValueString("Model::stand");
+            io.BeginBlockWrite();
+            io.WriteFieldString("Type", "Null");
+            io.EndBlockWrite();
+            io.EndFieldWrite();
             io.BeginFieldWrite("Media");
             io.BeginBlockWrite();
             io.BeginFieldWrite("Video");
@@ -826,8 +838,8 @@ TEST(V5Media, EmbeddedClipsStayInsideTheMediaFolder)
         }
         std::filesystem::remove(source);
         Doc doc;
-        OpenReader open(doc, path);
-        ASSERT_TRUE(open.opened);
+        OpenReader open(doc, path, true);
+        ASSERT_TRUE(open.opened) << open.status.GetErrorString();
         open.reader.SetEmbeddingExtractionFolder(media.c_str());
         ASSERT_TRUE(open.reader.Read(doc.scene)) << open.status.GetErrorString();
         EXPECT_EQ(ReadBytes(media + "/wood.png"), image);
