@@ -89,8 +89,9 @@ void WriteBvh(const std::string& path, int count)
     if (!out) std::exit(1);
     std::fprintf(out, "HIERARCHY\n");
     for (int i = 0; i < count; ++i)
-        std::fprintf(out, "%s joint%d\n{\n  OFFSET 0 1 0\n  CHANNELS 9 Xposition Yposition Zposition Xrotation "
-                          "Yrotation Zrotation Xscale Yscale Zscale\n",
+        std::fprintf(out,
+                     "%s joint%d\n{\n  OFFSET 0 1 0\n  CHANNELS 9 Xposition Yposition Zposition Xrotation "
+                     "Yrotation Zrotation Xscale Yscale Zscale\n",
                      i == 0 ? "ROOT" : "JOINT", i);
     std::fprintf(out, "End Site\n{\n  OFFSET 0 1 0\n}\n");
     for (int i = 0; i < count; ++i) std::fprintf(out, "}\n");

@@ -112,8 +112,7 @@ OzmThumbnail* OzmReadThumbnailRecord5(OzmIO& io, OzmManager& manager)
             if (pixels && io.BeginFieldRead("ImageData"))
             {
                 kept = io.GetValueCount() >= room;
-                for (int i = 0; kept && i < room; ++i)
-                    pixels[i] = static_cast<unsigned char>(io.ReadValueInt() & 0xFF);
+                for (int i = 0; kept && i < room; ++i) pixels[i] = static_cast<unsigned char>(io.ReadValueInt() & 0xFF);
                 io.EndFieldRead();
             }
         }

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -63,9 +63,9 @@ struct Doc
     OzmAnimLayer* Layer(const char* stack) const
     {
         OzmAnimStack* found = Stack(stack);
-        return found ? static_cast<OzmAnimLayer*>(
-                           found->GetSrcObject(OzmCriteria::ObjectType(OzmAnimLayer::ClassId), 0))
-                     : nullptr;
+        return found
+                   ? static_cast<OzmAnimLayer*>(found->GetSrcObject(OzmCriteria::ObjectType(OzmAnimLayer::ClassId), 0))
+                   : nullptr;
     }
     // A stack with one layer.
     OzmAnimLayer* AddTake(const char* name) const
@@ -346,9 +346,9 @@ TEST(V5Takes, ShininessIsScaledForTheFileOnly)
     OzmSurfacePhong* phong = OzmSurfacePhong::Create(doc.scene, "wood");
     const float shininess = 0.5f;
     const float odd = 0.1f;
-    OzmAnimCurve* curve = KeyChannel(phong->Shininess, layer, 0,
-                                     {{0.0, shininess, OzmAnimCurveDef::eInterpolationLinear},
-                                      {1.0, odd, OzmAnimCurveDef::eInterpolationLinear}});
+    OzmAnimCurve* curve = KeyChannel(
+        phong->Shininess, layer, 0,
+        {{0.0, shininess, OzmAnimCurveDef::eInterpolationLinear}, {1.0, odd, OzmAnimCurveDef::eInterpolationLinear}});
     OzmStatus status;
     const std::string path = folder / "glow.ozm";
     ASSERT_TRUE(Save5(doc, path, status)) << status.GetErrorString();
@@ -441,8 +441,9 @@ TEST(V5Takes, TakeFilesComeOnlyFromTheSceneFolder)
         std::filesystem::create_directory(folder);
         Doc doc;
         OzmNode* hips = doc.Add(nullptr, "hips");
-        KeyChannel(hips->LclTranslation, doc.AddTake(c.take), 0,
-                   {{1.0, 4.0f, OzmAnimCurveDef::eInterpolationLinear}, {2.0, 5.0f, OzmAnimCurveDef::eInterpolationLinear}});
+        KeyChannel(
+            hips->LclTranslation, doc.AddTake(c.take), 0,
+            {{1.0, 4.0f, OzmAnimCurveDef::eInterpolationLinear}, {2.0, 5.0f, OzmAnimCurveDef::eInterpolationLinear}});
         OzmStatus status;
         const std::string path = folder + "/scene.ozm";
         ASSERT_TRUE(Save5(doc, path, status)) << status.GetErrorString();

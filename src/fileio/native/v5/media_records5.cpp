@@ -82,7 +82,8 @@ OzmMediaWriter5::OzmMediaWriter5(OzmScene& scene) : mScene(scene) {}
 OzmMediaWriter5::~OzmMediaWriter5()
 {
     for (int i = 0; i < mTextures.GetCount(); ++i) mTextures.GetAt(i)->SetMediaString(mTextureNames.GetAt(i)->Buffer());
-    for (int i = 0; i < mCameras.GetCount(); ++i) mCameras.GetAt(i)->SetBackgroundMediaName(mCameraNames.GetAt(i)->Buffer());
+    for (int i = 0; i < mCameras.GetCount(); ++i)
+        mCameras.GetAt(i)->SetBackgroundMediaName(mCameraNames.GetAt(i)->Buffer());
     FreeStrings(mPaths);
     FreeStrings(mNames);
     FreeStrings(mTextureNames);

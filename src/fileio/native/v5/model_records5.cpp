@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/color.h"
 #include "animation/anim_curve_node.h"
+#include "base/color.h"
 #include "fileio/io_settings.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/record_fields.h"

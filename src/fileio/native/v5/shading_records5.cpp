@@ -17,8 +17,8 @@ namespace {
 const char* const kAlphaSources[] = {"None", "RGB_Intensity", "Alpha_Black"};
 const char* const kMappingTypes[] = {"None", "Planar", "Spherical", "Cylindrical", "Box", "Face", "UV", "Environment"};
 const char* const kPlanarNormals[] = {"X", "Y", "Z"};
-const char* const kTextureUses[] = {"Standard",         "ShadowMap",          "LightMap",
-                                    "SphericalReflexionMap", "SphereReflexionMap", "BumpNormalMap"};
+const char* const kTextureUses[] = {"Standard",           "ShadowMap",    "LightMap", "SphericalReflexionMap",
+                                    "SphereReflexionMap", "BumpNormalMap"};
 
 template <int N>
 const char* TextOf(const char* const (&texts)[N], int value, const char* fallback)

@@ -5,8 +5,8 @@
 // and use. The records stand where the caller is (inside a geometry's
 // "Model" block in the legacy layout).
 
-#include "base/ozm_string.h"
 #include "base/double_tuples.h"
+#include "base/ozm_string.h"
 
 class OzmFileTexture;
 class OzmIO;

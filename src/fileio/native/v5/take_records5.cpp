@@ -59,8 +59,7 @@ OzmAnimLayer* FirstLayer(OzmAnimStack* stack)
 
 OzmAnimStack* FindStack(OzmScene& scene, const char* name)
 {
-    return static_cast<OzmAnimStack*>(
-        scene.FindSrcObject(OzmCriteria::ObjectType(OzmAnimStack::ClassId), name, 0));
+    return static_cast<OzmAnimStack*>(scene.FindSrcObject(OzmCriteria::ObjectType(OzmAnimStack::ClassId), name, 0));
 }
 
 OzmNode* SwitcherNode(const OzmScene& scene)
@@ -80,8 +79,7 @@ bool IsMaterialShininess(const OzmObject& object, const OzmProperty& property)
 class TakeWriter
 {
 public:
-    TakeWriter(OzmIO& io, OzmStatus& status)
-        : mIO(io), mFields(io, status), mVersion(io.IsLegacyLayout() ? 4004 : 4005)
+    TakeWriter(OzmIO& io, OzmStatus& status) : mIO(io), mFields(io, status), mVersion(io.IsLegacyLayout() ? 4004 : 4005)
     {}
 
     void WriteObject(OzmObject& object, OzmAnimLayer* layer, const char* record)
@@ -370,8 +368,7 @@ void ApplyImportOffset(OzmScene& scene, OzmAnimStack* stack, OzmTakeInfo& take)
     filter.SetScale(1.0);
     const OzmCriteria nodes = OzmCriteria::ObjectType(OzmNode::ClassId);
     for (int i = 0; i < scene.GetSrcObjectCount(nodes); ++i) filter.Apply(scene.GetSrcObject(nodes, i), stack);
-    take.mLocalTimeSpan =
-        OzmTimeSpan(take.mLocalTimeSpan.GetStart() + offset, take.mLocalTimeSpan.GetStop() + offset);
+    take.mLocalTimeSpan = OzmTimeSpan(take.mLocalTimeSpan.GetStart() + offset, take.mLocalTimeSpan.GetStop() + offset);
 }
 
 const OzmTakeInfo* FindTake(const OzmArray<OzmTakeInfo*>& takes, const char* name)
@@ -433,8 +430,7 @@ void OzmWriteTakes5(OzmIO& io, OzmStatus& status, OzmScene& scene, OzmArray<OzmT
         Heading(io, "Textures animation");
         for (int i = 0; i < scene.GetTextureCount(); ++i) writer.WriteObject(*scene.GetTexture(i), layer, "Texture");
         Heading(io, "Materials animation");
-        for (int i = 0; i < scene.GetMaterialCount(); ++i)
-            writer.WriteObject(*scene.GetMaterial(i), layer, "Material");
+        for (int i = 0; i < scene.GetMaterialCount(); ++i) writer.WriteObject(*scene.GetMaterial(i), layer, "Material");
         io.EndBlockWrite();
         io.EndFieldWrite();
     }
