@@ -19,6 +19,8 @@ import bvhio
 
 
 def main():
+    # bvhio parses joints recursively: the chain is 1,000 deep.
+    sys.setrecursionlimit(20000)
     program = sys.argv[1] if len(sys.argv) > 1 else "build/dev/bench/native_v5_takes_bench"
     nodes = int(sys.argv[2]) if len(sys.argv) > 2 else 1000
     with tempfile.TemporaryDirectory() as folder:
