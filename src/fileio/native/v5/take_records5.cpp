@@ -298,7 +298,7 @@ private:
             values[0] = curve ? double(curve->GetValue() * scale) : 0.0;
             property.Set(values, eOzmDouble);
             if (node && node->GetChannelsCount() > 0) node->SetChannelValue(0, values[0]);
-            if (curve && curve->KeyGetCount() > 0 && node) CopyKeys(*node, 0, *curve, scale);
+            if (curve && curve->KeyGetCount() > 0 && node) MoveKeys(*node, 0, *found, scale);
             return;
         }
         for (int i = 0; i < count && i < 16; ++i)
@@ -307,30 +307,30 @@ private:
             VFCurve* curve = child ? child->GetCurve() : nullptr;
             values[i] = curve ? double(curve->GetValue() * scale) : 0.0;
             if (node && i < node->GetChannelsCount()) node->SetChannelValue(i, values[i]);
-            if (curve && curve->KeyGetCount() > 0 && node) CopyKeys(*node, i, *curve, scale);
+            if (curve && curve->KeyGetCount() > 0 && node) MoveKeys(*node, i, *child, scale);
         }
         static const EOzmType kTypes[5] = {eOzmUndefined, eOzmDouble, eOzmDouble2, eOzmDouble3, eOzmDouble4};
         const EOzmType type = count >= 1 && count <= 4 ? kTypes[count] : count == 16 ? eOzmDouble4x4 : eOzmUndefined;
         if (type != eOzmUndefined) property.Set(values, type);
     }
 
-    static void CopyKeys(OzmAnimCurveNode& node, int channel, VFCurve& legacy, OzmFloat scale)
+    // The legacy node's curve, keys and all, becomes the engine of the
+    // channel's curve: the tree is dropped after the take, so nothing is
+    // copied.
+    static void MoveKeys(OzmAnimCurveNode& node, int channel, VFCurveNode& legacy, OzmFloat scale)
     {
         OzmAnimCurve* curve = node.GetCurve(channel);
         if (!curve) curve = node.CreateCurve(node.GetName(), channel);
-        VFCurve* engine = curve ? curve->GetVFCurve() : nullptr;
-        if (!engine) return;
-        engine->CopyFrom(legacy, true);
+        auto* target = dynamic_cast<OzmAnimCurveVFCurve*>(curve);
+        if (!target) return;
+        VFCurve* engine = legacy.GetCurve();
+        legacy.SetCurve(nullptr, false);
         if (scale != 1.0f)
         {
             engine->KeyScaleValueAndTangent(false, scale);
             engine->SetDefaultValue(engine->GetValue() * scale);
         }
-        // The curve object holds the extrapolation: it takes the file's.
-        curve->SetPreExtrapolation(OzmAnimCurve::EExtrapolationType(legacy.GetPreExtrapolation()));
-        curve->SetPreExtrapolationCount(OzmUInt32(legacy.GetPreExtrapolationCount()));
-        curve->SetPostExtrapolation(OzmAnimCurve::EExtrapolationType(legacy.GetPostExtrapolation()));
-        curve->SetPostExtrapolationCount(OzmUInt32(legacy.GetPostExtrapolationCount()));
+        target->AdoptVFCurve(engine);
     }
 
     OzmStatus& mStatus;
