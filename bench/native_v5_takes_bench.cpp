@@ -20,6 +20,7 @@
 #include "fileio/exporter.h"
 #include "fileio/importer.h"
 #include "fileio/native/v5/writer_ozm5.h"
+#include "native_save_load.h"
 #include "objects/manager.h"
 #include "objects/status.h"
 #include "scenegraph/node.h"
@@ -105,35 +106,6 @@ void WriteBvh(const std::string& path, int count)
     std::fclose(out);
 }
 
-bool SaveV5(OzmManager* manager, OzmScene* scene, const std::string& path)
-{
-    OzmStatus status;
-    OzmWriterOzm5 writer(*manager, nullptr, 0, status);
-    bool ok = writer.FileCreate(path.c_str()) && writer.Write(scene);
-    ok = writer.FileClose() && ok;
-    if (!ok) std::fprintf(stderr, "%s: %s\n", path.c_str(), status.GetErrorString());
-    return ok;
-}
-
-bool SaveV7(OzmManager* manager, OzmScene* scene, const std::string& path)
-{
-    OzmExporter* exporter = OzmExporter::Create(manager, "");
-    const bool ok = exporter->Initialize(path.c_str(), 0) && exporter->Export(scene);
-    if (!ok) std::fprintf(stderr, "%s: %s\n", path.c_str(), exporter->GetStatus().GetErrorString());
-    exporter->Destroy();
-    return ok;
-}
-
-void Load(const std::string& path)
-{
-    OzmManager* manager = OzmManager::Create();
-    OzmScene* scene = OzmScene::Create(manager, "");
-    OzmImporter* importer = OzmImporter::Create(manager, "");
-    if (!importer->Initialize(path.c_str()) || !importer->Import(scene))
-        std::fprintf(stderr, "%s: %s\n", path.c_str(), importer->GetStatus().GetErrorString());
-    OzmBenchOpaque(scene);
-    manager->Destroy();
-}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -151,9 +123,10 @@ int main(int argc, char** argv)
     std::printf("%d nodes, two takes, %.0f keys\n", count, keys);
     const OzmBenchRun run{.rounds = 1, .ops = keys, .unit = "key", .repeats = 3};
     OzmBenchCompare(
-        "save v5", run, [&] { SaveV5(manager, scene, v5); }, "v7 save", [&] { SaveV7(manager, scene, v7); });
+        "save v5", run, [&] { OzmBenchSaveV5(manager, scene, v5); }, "v7 save",
+        [&] { OzmBenchSaveV7(manager, scene, v7); });
     OzmBenchCompare(
-        "load v5", run, [&] { Load(v5); }, "v7 load", [&] { Load(v7); });
+        "load v5", run, [&] { OzmBenchLoad(v5); }, "v7 load", [&] { OzmBenchLoad(v7); });
     std::printf("v5 %.1f MB, v7 %.1f MB\n", double(fs::file_size(v5)) / 1e6, double(fs::file_size(v7)) / 1e6);
     manager->Destroy();
     fs::remove_all(folder);
