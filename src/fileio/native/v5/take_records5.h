@@ -2,9 +2,10 @@
 // The takes of version-5 files, both ways: one "Take" per animation stack
 // with its file name, spans and comment, then, per animated object (nodes,
 // textures, materials; generic nodes and constraints when reading), its
-// curves as stored legacy channel trees of the stack's first layer. Files
-// hold one layer per take: further layers, layer weights and blend modes
-// are not written, nor curves on properties without a channel of their own.
+// curves as stored legacy channel trees of the stack's first layer, one
+// channel per animated property under the property's name ("T", "R", "S"
+// for the transform). Files hold one layer per take: further layers, layer
+// weights and blend modes are not written.
 
 #include "base/ozm_array.h"
 

@@ -8,8 +8,8 @@
 // orders other than XYZ and spheric XYZ, pre- and post-rotation without
 // rotation limits, level-of-detail groups and stereo cameras (written as
 // nulls), selection sets, display layers, constraints other than
-// characters, audio, animation layers beyond the first with layer weights
-// and blend modes, and curves on properties without a legacy channel.
+// characters, audio, and animation layers beyond the first with layer
+// weights and blend modes.
 
 #include "base/ozm_array.h"
 #include "fileio/writer.h"
