@@ -283,7 +283,7 @@ OzmIOFileHeaderInfo Header5800()
 // Two takes of keyed T, R, S and visibility read back through version 5 as
 // through version 7: values, times and interpolation of every key, spans
 // and comments. The file names the take file Walk_Cycle.tak, and the
-// caller's document gains no take info and keeps its spans.
+// caller's take infos keep their spans.
 TEST(V5Takes, TwoTakesComeBackAsThroughVersion7)
 {
     TempFolder folder;
@@ -292,9 +292,16 @@ TEST(V5Takes, TwoTakesComeBackAsThroughVersion7)
     OzmStatus status;
     const std::string v5 = folder / "takes5.ozm";
     const std::string v7 = folder / "takes7.ozm";
+    // Run's take info has no spans: the write computes them for the file only.
+    OzmTakeInfo zero;
+    zero.mName = "Run";
+    zero.mImportName = zero.mName;
+    doc.scene->SetTakeInfo(zero);
     ASSERT_TRUE(Save5(doc, v5, status)) << status.GetErrorString();
-    EXPECT_EQ(doc.scene->GetTakeInfo("Run"), nullptr);
-    EXPECT_EQ(doc.scene->GetTakeInfoCount(), 1);
+    ASSERT_NE(doc.scene->GetTakeInfo("Run"), nullptr);
+    EXPECT_EQ(doc.scene->GetTakeInfo("Run")->mLocalTimeSpan.GetStop(), OzmTime(0));
+    EXPECT_EQ(doc.scene->GetTakeInfo("Run")->mReferenceTimeSpan.GetStop(), OzmTime(0));
+    EXPECT_EQ(doc.scene->GetTakeInfoCount(), 2);
     ASSERT_TRUE(Save7(doc, v7, status)) << status.GetErrorString();
     {
         OzmIO io(OzmIO::BinaryNormal, status);
