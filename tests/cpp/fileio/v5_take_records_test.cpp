@@ -556,9 +556,9 @@ TEST(V5Takes, ImportOffsetsShiftNodeCurvesAndSpan)
     }
 }
 
-// Hand-made takes: time warps land in the take's object map, and take
-// blocks with hostile key counts, unnamed channels or objects the scene
-// lacks are read without harm, reporting what is broken.
+// Hand-made takes: a time warp that a channel names is read with the take,
+// and take blocks with hostile key counts, unnamed channels or objects the
+// scene lacks are read without harm, reporting what is broken.
 TEST(V5Takes, HandMadeTakeBlocks)
 {
     struct Case
@@ -622,6 +622,7 @@ TEST(V5Takes, HandMadeTakeBlocks)
                 io->BeginFieldWrite("Channel");
                 io->WriteValueString(c.namedChannel ? "Visibility" : "");
                 io->BeginBlockWrite();
+                io->WriteFieldInt("TimeWarpID", 7);
                 io->WriteFieldDouble("Default", 1.0);
                 io->WriteFieldInt("KeyVer", 4004);
                 io->WriteFieldInt("KeyCount", c.keyCount);
@@ -650,9 +651,7 @@ TEST(V5Takes, HandMadeTakeBlocks)
         EXPECT_STREQ(open.settings->GetStringProp(kCurrentTake, "").Buffer(), "Hop");
         open.reader.Read(back.scene);
         EXPECT_STREQ(open.status.GetErrorString(), c.error);
-        OzmTakeObjectMap* map = back.scene->FindTakeObjectMap("Hop");
-        ASSERT_NE(map, nullptr);
-        EXPECT_EQ(map->mObjects.GetCount(), 1);
+        EXPECT_NE(back.scene->FindTakeObjectMap("Hop"), nullptr);
         ASSERT_NE(back.Find("hips"), nullptr);
         if (c.error[0]) continue;
         OzmAnimCurveNode* node = back.Find("hips")->Visibility.GetCurveNode(back.Layer("Hop"), false);

@@ -11,6 +11,7 @@
 #include "animation/filter/anim_curve_filter_scale.h"
 #include "animation/legacy/anim_curve_node_handle.h"
 #include "animation/legacy/vf_curve_node.h"
+#include "base/ptr_pair_set.h"
 #include "fileio/io_settings.h"
 #include "fileio/native/io_anim_fields.h"
 #include "fileio/native/ozm_io.h"
@@ -175,9 +176,13 @@ public:
     // The content of one take from the current block of io into layer.
     void ReadContent(OzmIO& io, const OzmTakeInfo& take, OzmAnimLayer& layer)
     {
-        OzmTakeObjectMap* map = mScene.CreateTakeObjectMap(take.mImportName.Buffer());
-        if (map) ReadTimeWarps(io, map->mObjects);
-        OzmIOAnimFields::SetTimeWarpSet(map ? &map->mObjects : nullptr);
+        // The take's map in the scene names it; its time warps resolve the
+        // channels while they are read and go with them: the scene's maps
+        // own nothing they could free.
+        mScene.CreateTakeObjectMap(take.mImportName.Buffer());
+        OzmPtrPairSet warps(20);
+        ReadTimeWarps(io, warps);
+        OzmIOAnimFields::SetTimeWarpSet(&warps);
         OzmDocumentInfo* info = mScene.GetDocumentInfo();
         if (info && !info->GetSceneThumbnail())
             if (OzmThumbnail* thumbnail = OzmReadThumbnailRecord5(io, *mScene.GetManager()))
@@ -204,6 +209,13 @@ public:
         ReadKind(io, fields, "Material", merge, true);
         ReadKind(io, fields, "Constraint", merge, false);
         OzmIOAnimFields::SetTimeWarpSet(nullptr);
+        // The channels that took a warp have let it go with their trees:
+        // the set's own reference is the last.
+        for (int i = 0; i < warps.GetCount(); ++i)
+        {
+            auto* warp = static_cast<VFCurveNode*>(warps.GetFromIndex(i));
+            if (warp->GetReferenceCount() <= 1) delete warp;
+        }
     }
 
 private:
@@ -249,9 +261,14 @@ private:
                     {
                         // A second warp of one id replaces nothing: the first stays.
                         if (map.Find(reinterpret_cast<void*>(intptr_t(id))))
-                            warp.Release();
+                            delete warp.GetNode();
                         else
+                        {
+                            // The set holds one reference: channels taking
+                            // the warp add and drop theirs.
+                            warp.GetNode()->AddReference();
                             map.Add(reinterpret_cast<void*>(intptr_t(id)), warp.GetNode());
+                        }
                     }
                     io.EndBlockRead();
                 }
