@@ -21,6 +21,7 @@
 #include "fileio/importer.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/v5/writer_ozm5.h"
+#include "native_save_load.h"
 #include "objects/data_type.h"
 #include "objects/manager.h"
 #include "objects/status.h"
@@ -61,36 +62,6 @@ OzmScene* BuildScene(OzmManager* manager, int count)
         flag.ModifyFlag(OzmPropertyFlags::eUserDefined, true);
     }
     return scene;
-}
-
-bool SaveV5(OzmManager* manager, OzmScene* scene, const std::string& path)
-{
-    OzmStatus status;
-    OzmWriterOzm5 writer(*manager, nullptr, 0, status);
-    bool ok = writer.FileCreate(path.c_str()) && writer.Write(scene);
-    ok = writer.FileClose() && ok;
-    if (!ok) std::fprintf(stderr, "%s: %s\n", path.c_str(), status.GetErrorString());
-    return ok;
-}
-
-bool SaveV7(OzmManager* manager, OzmScene* scene, const std::string& path)
-{
-    OzmExporter* exporter = OzmExporter::Create(manager, "");
-    const bool ok = exporter->Initialize(path.c_str(), 0) && exporter->Export(scene);
-    if (!ok) std::fprintf(stderr, "%s: %s\n", path.c_str(), exporter->GetStatus().GetErrorString());
-    exporter->Destroy();
-    return ok;
-}
-
-void Load(const std::string& path)
-{
-    OzmManager* manager = OzmManager::Create();
-    OzmScene* scene = OzmScene::Create(manager, "");
-    OzmImporter* importer = OzmImporter::Create(manager, "");
-    if (!importer->Initialize(path.c_str()) || !importer->Import(scene))
-        std::fprintf(stderr, "%s: %s\n", path.c_str(), importer->GetStatus().GetErrorString());
-    OzmBenchOpaque(scene);
-    manager->Destroy();
 }
 
 // Every field of a block, its values read, blocks entered.
@@ -175,7 +146,7 @@ double HighWaterKiB()
 int RunStep(const std::string& step, const std::string& path, int count)
 {
     if (step == "load")
-        Load(path);
+        OzmBenchLoad(path);
     else if (step == "raw")
         RawRead(path);
     else if (step == "save5" || step == "save7")
@@ -183,9 +154,9 @@ int RunStep(const std::string& step, const std::string& path, int count)
         OzmManager* manager = OzmManager::Create();
         OzmScene* scene = BuildScene(manager, count);
         if (step == "save5")
-            SaveV5(manager, scene, path);
+            OzmBenchSaveV5(manager, scene, path);
         else
-            SaveV7(manager, scene, path);
+            OzmBenchSaveV7(manager, scene, path);
         manager->Destroy();
     }
     std::printf("%.0f\n", HighWaterKiB());
@@ -210,15 +181,15 @@ int main(int argc, char** argv)
     OzmScene* scene = BuildScene(manager, count);
     bool ok = true;
     const OzmBenchPair save = OzmBenchCompare(
-        OzmBenchLabel("v5 save, %d nodes", count), run, [&] { ok = SaveV5(manager, scene, five) && ok; },
-        "v7 save of the same scene", [&] { ok = SaveV7(manager, scene, seven) && ok; });
+        OzmBenchLabel("v5 save, %d nodes", count), run, [&] { ok = OzmBenchSaveV5(manager, scene, five) && ok; },
+        "v7 save of the same scene", [&] { ok = OzmBenchSaveV7(manager, scene, seven) && ok; });
     manager->Destroy();
     if (!ok) return 1;
     const OzmBenchPair load = OzmBenchCompare(
-        OzmBenchLabel("v5 load, %d nodes", count), run, [&] { Load(five); }, "v7 load of the same scene",
-        [&] { Load(seven); });
+        OzmBenchLabel("v5 load, %d nodes", count), run, [&] { OzmBenchLoad(five); }, "v7 load of the same scene",
+        [&] { OzmBenchLoad(seven); });
     const OzmBenchPair raw = OzmBenchCompare(
-        OzmBenchLabel("v5 load, %d nodes", count), run, [&] { Load(five); }, "raw read of the v5 file",
+        OzmBenchLabel("v5 load, %d nodes", count), run, [&] { OzmBenchLoad(five); }, "raw read of the v5 file",
         [&] { RawRead(five); });
     std::printf("ratios v5/v7: save %.2f, load %.2f; v5 load / raw read %.2f\n", save.Ratio(), load.Ratio(),
                 raw.Ratio());

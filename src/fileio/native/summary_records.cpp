@@ -5,6 +5,7 @@
 #include "fileio/io_settings.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/scene_info_record.h"
+#include "fileio/native/take_infos.h"
 #include "geometry/thumbnail.h"
 #include "objects/document_info.h"
 #include "objects/manager.h"
@@ -36,12 +37,6 @@ bool IsTemplateName(const char* name)
 {
     const char* colon = std::strrchr(name, ':');
     return std::strcmp(colon ? colon + 1 : name, kTemplateMark) == 0;
-}
-
-void ClearTakes(OzmArray<OzmTakeInfo*>& takes)
-{
-    for (int i = 0; i < takes.GetCount(); ++i) delete takes.GetAt(i);
-    takes.Clear();
 }
 
 // The fields named name inside every name block of the current block.
@@ -108,16 +103,16 @@ OzmThumbnail* OzmReadThumbnailRecord5(OzmIO& io, OzmManager& manager)
         thumbnail->SetSize(OzmThumbnail::EImageSize(io.ReadFieldInt("Size", OzmThumbnail::eNotSet)));
         if (io.ReadFieldInt("ImageEncoding", 0) == 0 && thumbnail->GetSize() != OzmThumbnail::eNotSet)
         {
-            kept = true;
+            // Exactly the image's bytes, one value each (the codec has
+            // checked the claimed values against the record's bytes): a
+            // shorter record gives no thumbnail.
             unsigned char* pixels = thumbnail->GetImageData();
+            const int room = thumbnail->GetSizeInBytes();
+            kept = true;
             if (pixels && io.BeginFieldRead("ImageData"))
             {
-                // The thumbnail's own size bounds the read, whatever the
-                // file claims.
-                const int room = thumbnail->GetSizeInBytes();
-                const int values = io.GetValueCount();
-                const int count = values < room ? values : room;
-                for (int i = 0; i < count; ++i) pixels[i] = static_cast<unsigned char>(io.ReadValueInt() & 0xFF);
+                kept = io.GetValueCount() >= room;
+                for (int i = 0; kept && i < room; ++i) pixels[i] = static_cast<unsigned char>(io.ReadValueInt() & 0xFF);
                 io.EndFieldRead();
             }
         }
@@ -163,32 +158,6 @@ void OzmWriteSceneInfoRecord5(OzmIO& io, const OzmDocumentInfo& info)
         io, info, [](const OzmObject&) {}, [&] { OzmWriteThumbnailRecord5(io, info.GetSceneThumbnail()); });
 }
 
-void OzmReadSummaryTakes(OzmIO& io, OzmArray<OzmTakeInfo*>& takes)
-{
-    ClearTakes(takes);
-    if (!io.BeginFieldRead("Takes")) return;
-    if (io.BeginBlockRead())
-    {
-        while (io.BeginFieldRead("Take"))
-        {
-            OzmTakeInfo* take = new OzmTakeInfo;
-            take->mName = io.ReadValueString();
-            take->mImportName = take->mName;
-            if (io.BeginBlockRead())
-            {
-                take->mDescription = io.ReadFieldString("Comments", "");
-                take->mLocalTimeSpan = io.ReadFieldTimeSpan("LocalTime");
-                take->mReferenceTimeSpan = io.ReadFieldTimeSpan("ReferenceTime");
-                io.EndBlockRead();
-            }
-            takes.Add(take);
-            io.EndFieldRead();
-        }
-        io.EndBlockRead();
-    }
-    io.EndFieldRead();
-}
-
 bool OzmReadSummarySection(OzmIO& io, OzmManager& manager, OzmIOSettings* settings, OzmArray<OzmTakeInfo*>& takes,
                            OzmDocumentInfo*& sceneInfo)
 {
@@ -229,7 +198,7 @@ bool OzmReadSummarySection(OzmIO& io, OzmManager& manager, OzmIOSettings* settin
                 if (sceneInfo) sceneInfo->Destroy();
                 sceneInfo = OzmReadSceneInfoRecord5(io, manager);
             }
-            OzmReadSummaryTakes(io, takes);
+            OzmReadTakeInfos(io, settings, takes, OzmTakeFileFolder::eFileFolder);
             io.EndBlockRead();
         }
         io.EndFieldRead();
@@ -263,7 +232,7 @@ void OzmScanSummaryFields(OzmIO& io, OzmIOSettings* settings, OzmArray<OzmTakeIn
         SetCount(settings, "Constraint", CountInBlocks(io, "Constraints", "Group", "Constraint"));
         SetCount(settings, "Media", CountClips(io));
     }
-    OzmReadSummaryTakes(io, takes);
+    OzmReadTakeInfos(io, settings, takes, OzmTakeFileFolder::eFileFolder);
     io.ClearCurrentBlock();
 }
 

@@ -27,9 +27,6 @@ void OzmWriteThumbnailRecord5(OzmIO& io, const OzmThumbnail* thumbnail);
 OzmDocumentInfo* OzmReadSceneInfoRecord5(OzmIO& io, OzmManager& manager);
 void OzmWriteSceneInfoRecord5(OzmIO& io, const OzmDocumentInfo& info);
 
-// The "Takes" block of the current block replaces takes (owned entries).
-void OzmReadSummaryTakes(OzmIO& io, OzmArray<OzmTakeInfo*>& takes);
-
 // Searches the sections after the main one, last first, for a "Summary"
 // record; when found, the import options take its counts and flags, takes
 // its take list and sceneInfo (destroyed and replaced) its scene info, and

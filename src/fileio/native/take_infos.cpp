@@ -59,7 +59,12 @@ bool OzmTakeFile::Open(OzmIO& main, const char* storedName, OzmTakeFileFolder wh
     OzmStatus status;
     mIO = OzmIO::Create(OzmIO::BinaryNormal, status);
     mIO->SetVersion7Mode(main.IsVersion7Mode());
-    if (mIO->OpenAuxiliaryFileOnFile(&mFile, nullptr)) return true;
+    if (mIO->OpenAuxiliaryFileOnFile(&mFile, nullptr))
+    {
+        // A version-5 take file keeps the layout of the file naming it.
+        mIO->SetLegacyLayout(main.IsLegacyLayout());
+        return true;
+    }
     Close();
     return false;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "animation/anim_curve_node.h"
 #include "base/color.h"
 #include "fileio/io_settings.h"
 #include "fileio/native/attribute_fields.h"
@@ -13,6 +14,7 @@
 #include "geometry/mesh.h"
 #include "geometry/nurbs.h"
 #include "geometry/patch.h"
+#include "objects/criteria.h"
 #include "objects/data_type.h"
 #include "objects/manager.h"
 #include "objects/status.h"
@@ -1016,26 +1018,60 @@ void OzmWriterOzm5Impl::WriteModelTarget(OzmNode& node)
     if (OzmNode* up = node.GetTargetUp()) mIO.WriteFieldString("UpVectorModel", Prefixed(*up).Buffer());
 }
 
+namespace {
+// Whether one of the object's own properties of that data type has a
+// curve node with a curve on one of its channels.
+bool HasAnimatedDataType(const OzmObject& object, const char* dataType)
+{
+    const OzmCriteria curveNodes = OzmCriteria::ObjectType(OzmAnimCurveNode::ClassId);
+    for (OzmProperty p = object.GetFirstProperty(); p.IsValid(); p = object.GetNextProperty(p))
+    {
+        if (std::strcmp(p.GetPropertyDataType().GetName(), dataType) != 0) continue;
+        for (int i = 0; i < p.GetSrcObjectCount(curveNodes); ++i)
+        {
+            const auto* node = static_cast<const OzmAnimCurveNode*>(p.GetSrcObject(curveNodes, i));
+            for (int c = 0; c < node->GetChannelsCount(); ++c)
+                if (node->GetCurve(c)) return true;
+        }
+    }
+    return false;
+}
+}  // namespace
+
 void OzmWriterOzm5Impl::WritePropertyLists(OzmNode& node)
 {
-    // Animation travels in takes, which this writer does not write yet: the
-    // lists name the transform and the user properties.
-    // Seam(OzmAnimStack): the animated entries of the property lists wait for the take records
+    // Internal and property names of the same entries: the transform
+    // always, visibility and the marker's channels when animated, then the
+    // user properties.
+    // Seam(OzmCamera): the animated light colour and camera background colour entries
+    const char* entries[8][2] = {{"mTranslationProperty", "Lcl Translation"},
+                                 {"mRotationProperty", "Lcl Rotation"},
+                                 {"mScalingProperty", "Lcl Scaling"}};
+    int count = 3;
+    if (HasAnimatedDataType(node, "Visibility"))
+    {
+        entries[count][0] = "mVisibilityProperty";
+        entries[count][1] = "Visibility";
+        ++count;
+    }
+    const OzmMarker* marker = node.GetMarker();
+    const OzmMarker::EType markerType = marker ? marker->GetType() : OzmMarker::eStandard;
+    if (markerType == OzmMarker::eOptical && HasAnimatedDataType(node, "Occlusion"))
+    {
+        entries[count][0] = entries[count][1] = "Occlusion";
+        ++count;
+    }
+    else if (markerType == OzmMarker::eEffectorIK)
+        for (const char* type : {"IK Reach Translation", "IK Reach Rotation"})
+            if (HasAnimatedDataType(node, type))
+            {
+                entries[count][0] = entries[count][1] = type;
+                ++count;
+            }
     for (int list = 0; list < 2; ++list)
     {
         mIO.BeginFieldWrite(list == 0 ? "AnimatedProperty" : "Animated");
-        if (list == 0)
-        {
-            mIO.WriteValueString("mTranslationProperty");
-            mIO.WriteValueString("mRotationProperty");
-            mIO.WriteValueString("mScalingProperty");
-        }
-        else
-        {
-            mIO.WriteValueString("Lcl Translation");
-            mIO.WriteValueString("Lcl Rotation");
-            mIO.WriteValueString("Lcl Scaling");
-        }
+        for (int i = 0; i < count; ++i) mIO.WriteValueString(entries[i][list]);
         for (OzmProperty p = node.RootProperty.GetFirstDescendent(); p.IsValid();
              p = node.RootProperty.GetNextDescendent(p))
             if (IsUserProperty(p)) mIO.WriteValueString(OzmDecorateUserPropertyName(p.GetName()).Buffer());

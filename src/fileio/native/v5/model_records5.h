@@ -50,6 +50,9 @@ public:
     // The body of a "Model" object record, its block entered (a row of the
     // version-5 families).
     bool ReadModelObject(const OzmRecordHead& head);
+    // The model of that name (no "Model::" prefix) once the models are
+    // read and named; the first record's among models of one name.
+    OzmNode* FindModel(const char* name) const { return static_cast<OzmNode*>(mModelNames.Find(name)); }
     // The top-level "GoboManager" block: each "LightGobo" pair gives its
     // light the gobo's image and switches.
     void ReadGoboManager(OzmScene& scene);

@@ -11,7 +11,9 @@
 #include "fileio/native/older_file_repairs.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/summary_records.h"
+#include "fileio/native/v5/media_records5.h"
 #include "fileio/native/v5/model_records5.h"
+#include "fileio/native/v5/take_records5.h"
 #include "objects/document.h"
 #include "objects/status.h"
 #include "objects/take_info.h"
@@ -281,13 +283,17 @@ bool OzmReaderOzm5::ReadScene(OzmDocument* document, OzmIO& io, bool embedded)
         impl.ResolveClusterLinks(*root);
         impl.CompleteShapes(scene);
         OzmReadSwitcherBlock(io, scene);
-        if (!settings || settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Gobo", true))
-            impl.ReadGoboManager(scene);
     }
+    if (read && (!settings || settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Texture", true)))
+        OzmReadMedia5(io, scene, settings);
+    if (read && (!settings || settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Gobo", true)))
+        impl.ReadGoboManager(scene);
     if (read) ReadSceneGenericPersistence(scene, io);
     if (read && (!settings || settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Global_Settings", true)))
         ReadGlobalSettings(scene, io, &impl);
     if (read && !io.IsLegacyLayout()) read = impl.ReadConnections();
+    if (read && mTakeInfos.GetCount() > 0 && (!settings || settings->GetBoolProp("Import|IncludeGrp|Animation", true)))
+        read = OzmReadTakes5(io, status, settings, scene, mTakeInfos, impl);
     if (!read)
     {
         if (!status.Error()) status.SetCode(OzmStatus::eInvalidFile, "File is corrupted");

@@ -7,7 +7,10 @@
 #include "fileio/native/legacy_fields.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/summary_records.h"
+#include "fileio/native/take_infos.h"
+#include "fileio/native/v5/media_records5.h"
 #include "fileio/native/v5/model_records5.h"
+#include "fileio/native/v5/take_records5.h"
 #include "fileio/scene_renamer.h"
 #include "objects/document.h"
 #include "objects/document_info.h"
@@ -132,6 +135,13 @@ bool OzmWriterOzm5::Write(OzmDocument* document, OzmIO* codec)
     status.Clear();
     const bool legacy = io->IsLegacyLayout();
     io->SetLegacyLayout(true);
+    OzmIOSettings* options = GetIOSettings();
+    // The media names given here stay for the records written after, and
+    // go with the media writer at the end of this write.
+    OzmMediaWriter5 media(scene);
+    int clips = 0;
+    if (!options || options->GetBoolProp("Export|AdvOptGrp|Ozm|Texture", true))
+        clips = media.Write(*io, options && options->GetBoolProp("Export|AdvOptGrp|Ozm|EMBEDDED", false));
     OzmWriterOzm5Impl impl(*io, status, GetIOSettings());
     if (OzmNode* root = scene.GetRootNode()) impl.WriteModels(*root);
     impl.WriteSwitcher(scene);
@@ -147,14 +157,19 @@ bool OzmWriterOzm5::Write(OzmDocument* document, OzmIO* codec)
             io->SetPassword(password.Buffer());
         written = !status.Error();
     }
-    // Seam(OzmAnimStack): takes, characters, poses, global settings and the
-    // scene environment of the version-5 write
+    // Written, never stored: the take infos as this write made them.
+    OzmArray<OzmTakeInfo*> takes;
+    if (written && (!options || options->GetBoolProp("Export|AdvOptGrp|Ozm|Animation", true)))
+    {
+        OzmWriteTakes5(*io, status, scene, takes);
+        written = !status.Error();
+    }
+    // Seam(OzmCharacterPose): characters and poses of the version-5 write
     if (written)
     {
         WriteSceneGenericPersistence(scene, *io);
         written = !status.Error();
     }
-    OzmIOSettings* options = GetIOSettings();
     if (written && (!options || options->GetBoolProp("Export|AdvOptGrp|Ozm|Global_Settings", true)))
     {
         OzmWriteSceneEnvironment(*io, scene);
@@ -168,8 +183,9 @@ bool OzmWriterOzm5::Write(OzmDocument* document, OzmIO* codec)
     if (!codec && io->IsBinary())
     {
         io->FinishSection();
-        WriteSummary(scene, *io);
+        WriteSummary(scene, *io, clips, takes);
     }
+    OzmClearTakeInfos(takes);
     if (!written || status.Error())
     {
         if (!status.GetErrorString()[0]) status.SetCode(OzmStatus::eFailure, "Out of disk space");
@@ -191,7 +207,7 @@ void OzmWriterOzm5::WriteSceneGenericPersistence(OzmScene& scene, OzmIO& io)
     io.EndFieldWrite();
 }
 
-bool OzmWriterOzm5::WriteSummary(OzmScene& scene, OzmIO& io)
+bool OzmWriterOzm5::WriteSummary(OzmScene& scene, OzmIO& io, int clips, const OzmArray<OzmTakeInfo*>& takes)
 {
     OzmIOSettings* settings = GetIOSettings();
     OzmSummaryContent content;
@@ -205,17 +221,9 @@ bool OzmWriterOzm5::WriteSummary(OzmScene& scene, OzmIO& io)
     // The only constraints these files hold are the characters.
     content.mCharacters = scene.GetCharacterCount();
     content.mConstraints = content.mCharacters;
-    // Seam(OzmVideo): the media count waits for the media records
+    content.mMedia = clips;
     content.mSceneInfo = scene.GetDocumentInfo();
     content.mCurrentTake = scene.ActiveAnimStackName.Get();
-    OzmArray<OzmString*> stacks;
-    scene.FillAnimStackNameArray(stacks);
-    for (int i = 0; i < stacks.GetCount(); ++i)
-    {
-        const OzmString& name = *stacks.GetAt(i);
-        const OzmTakeInfo* take = name == "Default" ? nullptr : scene.GetTakeInfo(name.Buffer());
-        if (take && take->mSelect) content.mTakes.Add(take);
-        OzmHookDelete(stacks.GetAt(i));
-    }
+    for (int i = 0; i < takes.GetCount(); ++i) content.mTakes.Add(takes.GetAt(i));
     return OzmWriteSummarySection(io, content);
 }

@@ -8,12 +8,15 @@
 // orders other than XYZ and spheric XYZ, pre- and post-rotation without
 // rotation limits, level-of-detail groups and stereo cameras (written as
 // nulls), selection sets, display layers, constraints other than
-// characters, audio, and animation layers beyond the first.
+// characters, audio, and animation layers beyond the first with layer
+// weights and blend modes.
 
+#include "base/ozm_array.h"
 #include "fileio/writer.h"
 
 class OzmExporter;
 class OzmIO;
+class OzmTakeInfo;
 
 class OzmWriterOzm5 : public OzmWriter
 {
@@ -39,8 +42,9 @@ public:
 private:
     // The scene's information in "SceneGenericPersistence" (nothing without one).
     void WriteSceneGenericPersistence(OzmScene& scene, OzmIO& io);
-    // The summary section after the main one; false when the file cannot take it.
-    bool WriteSummary(OzmScene& scene, OzmIO& io);
+    // The summary section after the main one, with the clips and takes
+    // written; false when the file cannot take it.
+    bool WriteSummary(OzmScene& scene, OzmIO& io, int clips, const OzmArray<OzmTakeInfo*>& takes);
     bool CreateCodec();
 
     OzmExporter* mExporter;

@@ -1,0 +1,45 @@
+#pragma once
+// Saving a scene as a version-5 or version-7 file and loading a file into
+// a fresh manager, as the native-file benchmarks time them; failures are
+// printed.
+
+#include <cstdio>
+#include <string>
+
+#include "bench_timer.h"
+#include "fileio/exporter.h"
+#include "fileio/importer.h"
+#include "fileio/native/v5/writer_ozm5.h"
+#include "objects/manager.h"
+#include "objects/status.h"
+#include "scenegraph/scene.h"
+
+inline bool OzmBenchSaveV5(OzmManager* manager, OzmScene* scene, const std::string& path)
+{
+    OzmStatus status;
+    OzmWriterOzm5 writer(*manager, nullptr, 0, status);
+    bool ok = writer.FileCreate(path.c_str()) && writer.Write(scene);
+    ok = writer.FileClose() && ok;
+    if (!ok) std::fprintf(stderr, "%s: %s\n", path.c_str(), status.GetErrorString());
+    return ok;
+}
+
+inline bool OzmBenchSaveV7(OzmManager* manager, OzmScene* scene, const std::string& path)
+{
+    OzmExporter* exporter = OzmExporter::Create(manager, "");
+    const bool ok = exporter->Initialize(path.c_str(), 0) && exporter->Export(scene);
+    if (!ok) std::fprintf(stderr, "%s: %s\n", path.c_str(), exporter->GetStatus().GetErrorString());
+    exporter->Destroy();
+    return ok;
+}
+
+inline void OzmBenchLoad(const std::string& path)
+{
+    OzmManager* manager = OzmManager::Create();
+    OzmScene* scene = OzmScene::Create(manager, "");
+    OzmImporter* importer = OzmImporter::Create(manager, "");
+    if (!importer->Initialize(path.c_str()) || !importer->Import(scene))
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), importer->GetStatus().GetErrorString());
+    OzmBenchOpaque(scene);
+    manager->Destroy();
+}
