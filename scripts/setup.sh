@@ -32,6 +32,8 @@ PY_PACKAGES+=(pycollada lxml)
 PY_PACKAGES+=(trimesh)
 # bvhio: the BVH peer of the motion tests and benchmark.
 PY_PACKAGES+=(bvhio)
+# ezc3d: the C3D peer of the optical-marker tests and benchmark.
+PY_PACKAGES+=(ezc3d)
 # Pillow: the tests' pictures of embedded media (the library does not use it).
 PY_PACKAGES+=(pillow)
 # bpy (Blender as a module, the last release for Python 3.11): writes the
