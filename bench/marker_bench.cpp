@@ -26,9 +26,10 @@ void WriteTrc(const std::string& path, int frames)
 {
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (!out) std::exit(1);
-    std::fprintf(out, "PathFileType\t4\t(X/Y/Z)\tbench.trc\n"
-                      "DataRate\tCameraRate\tNumFrames\tNumMarkers\tUnits\tOrigDataRate\tOrigDataStartFrame\t"
-                      "OrigNumFrames\n120.00\t120.00\t%d\t%d\tmm\t120.00\t1\t%d\nFrame#\tTime",
+    std::fprintf(out,
+                 "PathFileType\t4\t(X/Y/Z)\tbench.trc\n"
+                 "DataRate\tCameraRate\tNumFrames\tNumMarkers\tUnits\tOrigDataRate\tOrigDataStartFrame\t"
+                 "OrigNumFrames\n120.00\t120.00\t%d\t%d\tmm\t120.00\t1\t%d\nFrame#\tTime",
                  frames, kTrcMarkers, frames);
     for (int m = 0; m < kTrcMarkers; ++m) std::fprintf(out, "\tM%d\t\t", m);
     std::fprintf(out, "\n\t");
@@ -133,10 +134,12 @@ int main(int argc, char** argv)
     run.ops = double(trcFrames) * kTrcMarkers;
     run.unit = "point";
     run.repeats = 3;
-    OzmBenchCompare("TRC import", run, [&] { Import<OzmReaderTrc>(trc); }, "read + std::from_chars", [&] {
-        double sum = ParseNumbers(ReadAll(trc));
-        OzmBenchOpaque(sum);
-    });
+    OzmBenchCompare(
+        "TRC import", run, [&] { Import<OzmReaderTrc>(trc); }, "read + std::from_chars",
+        [&] {
+            double sum = ParseNumbers(ReadAll(trc));
+            OzmBenchOpaque(sum);
+        });
 
     const std::string c3d = folder + "/bench.c3d";
     WriteC3d(c3d, 200, c3dFrames);

@@ -17,9 +17,9 @@ struct FloatRule
     int mAdjust;
 };
 const FloatRule kFloatRules[] = {
-    {eOzmC3dDec, eOzmC3dIntel, {2, 3, 0, 1}, 3, -1},  {eOzmC3dMips, eOzmC3dIntel, {3, 2, 1, 0}, 3, 0},
-    {eOzmC3dIntel, eOzmC3dDec, {2, 3, 0, 1}, 1, +1},  {eOzmC3dMips, eOzmC3dDec, {1, 0, 3, 2}, 1, +1},
-    {eOzmC3dIntel, eOzmC3dMips, {3, 2, 1, 0}, 0, 0},  {eOzmC3dDec, eOzmC3dMips, {1, 0, 3, 2}, 0, -1},
+    {eOzmC3dDec, eOzmC3dIntel, {2, 3, 0, 1}, 3, -1}, {eOzmC3dMips, eOzmC3dIntel, {3, 2, 1, 0}, 3, 0},
+    {eOzmC3dIntel, eOzmC3dDec, {2, 3, 0, 1}, 1, +1}, {eOzmC3dMips, eOzmC3dDec, {1, 0, 3, 2}, 1, +1},
+    {eOzmC3dIntel, eOzmC3dMips, {3, 2, 1, 0}, 0, 0}, {eOzmC3dDec, eOzmC3dMips, {1, 0, 3, 2}, 0, -1},
 };
 
 void PutWord(std::vector<unsigned char>& out, uint16_t value)

@@ -117,8 +117,8 @@ bool OzmC3dFile::ReadMarkerNames(std::vector<OzmString>& names, bool actorPrefix
     mPointGroup = 1;
     mUsesPrefixes = false;
     mUnit = 0.1;
-    const int up = mSettings ? mSettings->GetIntProp("Import|AdvOptGrp|FileFormat|Motion_Base|MotionUpAxisUsedInFile", 3)
-                             : 3;
+    const int up =
+        mSettings ? mSettings->GetIntProp("Import|AdvOptGrp|FileFormat|Motion_Base|MotionUpAxisUsedInFile", 3) : 3;
     mAxisMap[0] = 1;
     mAxisMap[1] = up == 3 ? 3 : 2;
     mAxisMap[2] = up == 3 ? 2 : 3;
@@ -307,8 +307,8 @@ bool OzmC3dFile::WriteMarkerNames(const std::vector<OzmString>& names)
                 const size_t count = std::min<size_t>(255, mNames.size() - first);
                 std::string name = base;
                 if (record > 1) name += std::to_string(record);
-                OzmC3dBlockFile::AppendParameter(section, Labels(name, mNames, first, count, pass == 0 ? width : 32,
-                                                                 pass == 1));
+                OzmC3dBlockFile::AppendParameter(section,
+                                                 Labels(name, mNames, first, count, pass == 0 ? width : 32, pass == 1));
             }
         }
     }
@@ -334,8 +334,9 @@ bool OzmC3dFile::WriteFrame(const OzmVector4* points, int count, OzmTime, int fr
         mNoted[size_t(i)] = true;
         if (OzmUserNotification* notification = mManager ? mManager->GetUserNotification() : nullptr)
         {
-            const std::string text = "C3D: marker \"" + mNames[size_t(i)] + "\" lies beyond the integer range in frame " +
-                                     std::to_string(frame) + " and is written as a gap there";
+            const std::string text = "C3D: marker \"" + mNames[size_t(i)] +
+                                     "\" lies beyond the integer range in frame " + std::to_string(frame) +
+                                     " and is written as a gap there";
             notification->AddDetail(OzmUserNotification::eFileIONotify, text.c_str());
         }
     }

@@ -29,8 +29,8 @@ public:
     virtual bool ReadMarkerNames(std::vector<OzmString>& names, bool actorPrefix) = 0;
     // Appends the next frame's points; the file may advance time and
     // counter or set them from the file.
-    virtual bool ReadFrame(std::vector<OzmVector4>& points, int markers, OzmTime& time, int& counter,
-                           OzmTime period, bool exactZeroAsOccluded) = 0;
+    virtual bool ReadFrame(std::vector<OzmVector4>& points, int markers, OzmTime& time, int& counter, OzmTime period,
+                           bool exactZeroAsOccluded) = 0;
     virtual bool ReadEnd() { return true; }
     // scale is 1, or -1 for real (float) data where the format has both.
     virtual bool WriteHeader(int markers, OzmTime start, int frames, double rate, double scale) = 0;

@@ -82,8 +82,9 @@ OzmMarkerFile* OzmReaderC3d::OpenMarkerFile(const char* path)
 void OzmReaderC3d::SetFormatReadOptions()
 {
     OzmIOSettings* settings = GetIOSettings();
-    SetBools(settings, kImport,
-             {{"MotionAsOpticalSegments", true}, {"MotionSetOccludedToLastValidPos", true}, {"MotionActorPrefix", true}});
+    SetBools(
+        settings, kImport,
+        {{"MotionAsOpticalSegments", true}, {"MotionSetOccludedToLastValidPos", true}, {"MotionActorPrefix", true}});
     if (!settings) return;
     settings->SetIntProp(Option(kImport, "MotionUpAxisUsedInFile").c_str(), 3);
     OzmTime code;

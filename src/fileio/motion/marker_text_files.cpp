@@ -66,8 +66,7 @@ bool OzmMarkerTextFile::Open(const char* path, const char* mode)
     mFileSize = 0;
     if (!OzmMotionTextFile::Open(path, mode)) return false;
     OzmPlatformFileInfo info;
-    if (mode && mode[0] == 'r' && OzmPlatformGetFileInfo(path, info) && info.size > 0)
-        mFileSize = OzmUInt64(info.size);
+    if (mode && mode[0] == 'r' && OzmPlatformGetFileInfo(path, info) && info.size > 0) mFileSize = OzmUInt64(info.size);
     return true;
 }
 
@@ -170,9 +169,8 @@ bool OzmTrcFile::ReadHeader(int& markers, OzmTime& start, int& frames, double& r
     OzmString token;
     if (!Rewind() || !Expect(*this, "PathFileType") || !ReadInt(type) || (type != 3 && type != 4)) return false;
     if (!Expect(*this, "(X/Y/Z)") || !ReadToken(token)) return false;
-    static const char* const kTitles[] = {"DataRate",     "CameraRate",         "NumFrames",    "NumMarkers",
-                                          "Units",        "OrigDataRate",       "OrigDataStartFrame",
-                                          "OrigNumFrames"};
+    static const char* const kTitles[] = {"DataRate", "CameraRate",   "NumFrames",          "NumMarkers",
+                                          "Units",    "OrigDataRate", "OrigDataStartFrame", "OrigNumFrames"};
     if (!NextLine()) return false;
     for (int i = 0; i < (type == 4 ? 8 : 5); ++i)
         if (!Expect(*this, kTitles[i])) return false;
@@ -237,8 +235,7 @@ bool OzmTrcFile::ReadMarkerNames(std::vector<OzmString>& names, bool)
     return true;
 }
 
-bool OzmTrcFile::ReadFrame(std::vector<OzmVector4>& points, int, OzmTime& time, int& counter, OzmTime,
-                           bool)
+bool OzmTrcFile::ReadFrame(std::vector<OzmVector4>& points, int, OzmTime& time, int& counter, OzmTime, bool)
 {
     if (!NextLine()) return false;
     // Nothing is skipped after a number: an empty field is a tab where a

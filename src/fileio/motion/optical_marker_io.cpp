@@ -268,7 +268,8 @@ bool OzmReaderOpticalMarker::Read(OzmDocument* document)
     nodes.reserve(size_t(total));
     for (int m = 0; m < total; ++m)
     {
-        const std::string name = m < markers ? std::string(names[size_t(m)].Buffer()) : "*Unnamed_" + std::to_string(m + 1);
+        const std::string name =
+            m < markers ? std::string(names[size_t(m)].Buffer()) : "*Unnamed_" + std::to_string(m + 1);
         OzmNode* node = OzmNode::Create(scene, name.c_str());
         OzmMarker* marker = OzmMarker::Create(scene, "");
         if (!node || !marker)
@@ -430,17 +431,21 @@ bool OzmWriterOpticalMarker::Write(OzmDocument* document)
     const int frames = settings ? settings->GetIntProp(Option(kExport, "MotionFrameCount").c_str(), 0) : 0;
     OzmTime time = settings ? settings->GetTimeProp(Option(kExport, "MotionStart").c_str(), OzmTime()) : OzmTime();
     OzmMotionFrameRate* record = ExportRecord();
-    const double rate = settings ? settings->GetDoubleProp(Option(kExport, "MotionFrameRate").c_str(), 0.0) : 0.0;
-    // The rate the caller set picks the period (exact for the standard rates).
+    const std::string rateOption = Option(kExport, "MotionFrameRate");
+    double rate = settings ? settings->GetDoubleProp(rateOption.c_str(), 0.0) : 0.0;
+    // The rate the caller set picks the period (exact for the standard
+    // rates); no rate takes the global one.
     if (record) record->SetFrameRate(OzmTime::eDefaultMode, rate);
+    if (settings) rate = settings->GetDoubleProp(rateOption.c_str(), rate);
     const OzmTime period = record ? record->GetFramePeriod() : OzmTime(OzmTime::kTicksPerSecond);
     const bool gaps = flag("MotionGapsAsValidData", false);
     const double scale = flag("MotionC3DRealFormat", false) ? -1.0 : 1.0;
 
     OzmAnimStack* stack = FindStack(*scene, scene->ActiveAnimStackName.Get().Buffer());
-    if (!stack) stack = scene->GetSrcObjectCount(OzmCriteria::ObjectType(OzmAnimStack::ClassId)) > 0
-                            ? OzmCast<OzmAnimStack>(scene->GetSrcObject(OzmCriteria::ObjectType(OzmAnimStack::ClassId), 0))
-                            : nullptr;
+    if (!stack)
+        stack = scene->GetSrcObjectCount(OzmCriteria::ObjectType(OzmAnimStack::ClassId)) > 0
+                    ? OzmCast<OzmAnimStack>(scene->GetSrcObject(OzmCriteria::ObjectType(OzmAnimStack::ClassId), 0))
+                    : nullptr;
     OzmAnimLayer* layer = stack && stack->GetLayerCount() > 0 ? stack->GetLayer(0) : nullptr;
     std::vector<OzmAnimCurve*> occlusion(nodes.size(), nullptr);
     for (size_t i = 0; i < nodes.size() && layer; ++i)

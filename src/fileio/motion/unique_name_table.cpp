@@ -124,7 +124,8 @@ const char* OzmUniqueNameTable::MakeUniqueAndAdd(const char* name, OzmUInt64 key
         // The digits' value plus one; a run too long for a counter starts
         // over from a value that still prints within the buffer.
         OzmUInt64 value = 0;
-        for (int i = split; i < length; ++i) value = value < 100000000000000000ull ? value * 10 + OzmUInt64(work[i] - '0') : value;
+        for (int i = split; i < length; ++i)
+            value = value < 100000000000000000ull ? value * 10 + OzmUInt64(work[i] - '0') : value;
         counter = value + 1;
         length = split;
         hash = Hash(work, length);

@@ -146,7 +146,8 @@ struct Session
     {
         std::vector<std::string> details;
         OzmUserNotification* notification = manager->GetUserNotification();
-        OzmAccumulatorEntry* entry = notification ? notification->GetEntry(OzmUserNotification::eFileIONotify) : nullptr;
+        OzmAccumulatorEntry* entry =
+            notification ? notification->GetEntry(OzmUserNotification::eFileIONotify) : nullptr;
         for (int i = 0; entry && i < entry->GetDetailCount(); ++i) details.push_back(entry->GetDetail(i).Buffer());
         return details;
     }
@@ -212,11 +213,14 @@ std::vector<std::string> TrcFrames(int count, const std::string& points, double 
 TEST(TrcImport, MarkersUnderTheOpticalReferenceWithKeysInCentimetres)
 {
     Session s;
-    ASSERT_TRUE(s.Import("walk.trc", Trc({"LFHD", "RFHD"}, TrcFrames(3, "10\t20\t30\t1.5\t2.5\t3.5"))))
-        << s.status;
+    ASSERT_TRUE(s.Import("walk.trc", Trc({"LFHD", "RFHD"}, TrcFrames(3, "10\t20\t30\t1.5\t2.5\t3.5")))) << s.status;
     OzmNode* reference = s.Node("TRC:optical");
     ASSERT_NE(reference, nullptr);
     ASSERT_NE(reference->GetOpticalReference(), nullptr);
+    const OzmStringList flags = reference->GetOpticalReference()->GetTypeFlags();
+    ASSERT_EQ(flags.GetCount(), 1);
+    EXPECT_STREQ(flags.GetStringAt(0), "Marker");
+    EXPECT_STREQ(reference->GetOpticalReference()->GetTypeName(), "Optical");
     EXPECT_EQ(reference->GetParent(), s.scene->GetRootNode());
     EXPECT_EQ(s.Markers("TRC:optical"), (std::vector<std::string>{"LFHD", "RFHD"}));
     ASSERT_NE(s.Node("LFHD")->GetMarker(), nullptr);
@@ -310,9 +314,11 @@ class TrcFields : public ::testing::TestWithParam<FieldCase>
 TEST_P(TrcFields, EmptyFieldsOcclude)
 {
     Session s;
-    const std::string path = s.Write("f.trc", Trc({"A", "B"}, TrcFrames(1, std::string(GetParam().points) + "\t5\t5\t5 ")));
-    ASSERT_TRUE(s.ImportPath(path, true, [&] { s.settings->SetBoolProp(In("MotionSetOccludedToLastValidPos").c_str(), false); }))
-        << s.status;
+    const std::string path =
+        s.Write("f.trc", Trc({"A", "B"}, TrcFrames(1, std::string(GetParam().points) + "\t5\t5\t5 ")));
+    ASSERT_TRUE(s.ImportPath(path, true, [&] {
+        s.settings->SetBoolProp(In("MotionSetOccludedToLastValidPos").c_str(), false);
+    })) << s.status;
     const auto key = s.Key("A", 0);
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(key[size_t(i)], GetParam().key[size_t(i)], 1e-6) << i;
     EXPECT_NEAR(s.Key("B", 0)[0], 0.5, 1e-6);
@@ -365,9 +371,8 @@ TEST(TrcImport, TwinNamesAreRenamedOrRefused)
 
     Session refused;
     const std::string path = refused.Write("twin.trc", Trc({"LFHD", "LFHD"}, TrcFrames(1, "1\t1\t1\t2\t2\t2")));
-    EXPECT_FALSE(refused.ImportPath(path, true, [&] {
-        refused.settings->SetBoolProp(In("MotionRenameDuplicateNames").c_str(), false);
-    }));
+    EXPECT_FALSE(refused.ImportPath(
+        path, true, [&] { refused.settings->SetBoolProp(In("MotionRenameDuplicateNames").c_str(), false); }));
     EXPECT_EQ(refused.status.rfind(kCorrupted, 0), 0u) << refused.status;
     EXPECT_NE(refused.status.find("Duplicate names found in twin.trc:"), std::string::npos) << refused.status;
     EXPECT_NE(refused.status.find("LFHD"), std::string::npos);
@@ -410,8 +415,7 @@ TEST(TrcExport, RoundTripToFiveDecimalsOfMillimetres)
     const std::string text = ReadBytes(path);
     EXPECT_EQ(text.rfind("PathFileType\t4\t(X/Y/Z)\t", 0), 0u);
     EXPECT_NE(text.find("\n30.00\t30.00\t4\t2\tmm\t30.00\t1\t4\t\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("1\t0.000\t12.34567\t-25.00000\t30.00000\t0.00004\t1000.00000\t-1.00000 \n"),
-              std::string::npos)
+    EXPECT_NE(text.find("1\t0.000\t12.34567\t-25.00000\t30.00000\t0.00004\t1000.00000\t-1.00000 \n"), std::string::npos)
         << text;
 
     Session back;
@@ -713,7 +717,7 @@ struct ProcessorCase
 };
 
 const ProcessorCase kProcessors[] = {
-    {"IntelFloat", 1, -1.0f}, {"DecFloat", 2, -1.0f}, {"MipsFloat", 3, -1.0f},
+    {"IntelFloat", 1, -1.0f},  {"DecFloat", 2, -1.0f},  {"MipsFloat", 3, -1.0f},
     {"IntelInteger", 1, 0.5f}, {"DecInteger", 2, 0.5f}, {"MipsInteger", 3, 0.5f},
 };
 
@@ -756,7 +760,7 @@ struct HeaderCase
     float scale;
     float rate;
     bool reads;
-    double x;      // scene x of the file point (-100, 0, 0)
+    double x;       // scene x of the file point (-100, 0, 0)
     double period;  // seconds between keys
 };
 
@@ -852,8 +856,9 @@ TEST_P(C3dParameters, SetNamesUnitsAndAxes)
     spec.frames = {std::vector<std::array<double, 4>>(c.names.size(), {1, 2, 3, 1})};
     Session s;
     const std::string path = s.Write("p.c3d", BuildC3d(spec));
-    ASSERT_TRUE(s.ImportPath(path, true, [&] { s.settings->SetBoolProp(In("MotionActorPrefix").c_str(), c.actorPrefix); }))
-        << s.status;
+    ASSERT_TRUE(s.ImportPath(path, true, [&] {
+        s.settings->SetBoolProp(In("MotionActorPrefix").c_str(), c.actorPrefix);
+    })) << s.status;
     EXPECT_EQ(s.Markers("C3D:optical"), c.names);
     const auto key = s.Key(c.names[0].c_str(), 0);
     for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(key[size_t(axis)], c.point[size_t(axis)], 1e-4) << axis;
