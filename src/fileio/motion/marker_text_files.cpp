@@ -251,17 +251,21 @@ bool OzmTrcFile::ReadFrame(std::vector<OzmVector4>& points, int, OzmTime& time, 
         bool complete = true;
         for (int axis = 0; axis < 3 && complete; ++axis)
         {
-            if (axis > 0 && !(ReadChar(c) && IsWhite(c) && PeekChar(c)))
+            // A field after the first follows a separator; a line that ends
+            // there ends with empty fields (no trailing blank needed), so
+            // its last marker is occluded rather than missing.
+            if (axis > 0 && !(ReadChar(c) && IsWhite(c)))
             {
                 complete = false;
                 break;
             }
-            if (!PeekChar(c))
+            const bool atEnd = !PeekChar(c);
+            if (atEnd && axis == 0)
             {
                 complete = false;
                 break;
             }
-            if (IsWhite(c))
+            if (atEnd || IsWhite(c))
             {
                 point[3] = 1.0;
                 continue;

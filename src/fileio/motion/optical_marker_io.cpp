@@ -50,10 +50,12 @@ OzmAnimCurve* OpenCurve(OzmProperty& property, OzmAnimLayer& layer, const char* 
     return curve;
 }
 
-void AppendKey(OzmAnimCurve* curve, OzmTime time, float value, OzmAnimCurveDef::EInterpolationType interpolation)
+// A key after the curve's last one; last is the index hint KeyAdd keeps.
+void AppendKey(OzmAnimCurve* curve, int& last, OzmTime time, float value,
+               OzmAnimCurveDef::EInterpolationType interpolation)
 {
     if (!curve) return;
-    int last = curve->KeyGetCount() - 1;
+    last = curve->KeyGetCount() - 1;
     const int index = curve->KeyAdd(time, &last);
     if (index >= 0) curve->KeySet(index, time, value, interpolation, OzmAnimCurveDef::eTangentAuto);
 }
@@ -313,34 +315,49 @@ bool OzmReaderOpticalMarker::Read(OzmDocument* document)
     }
     if (layer)
     {
-        for (int m = 0; m < total; ++m)
+        // A few markers at a time: their curves (X, Y, Z, occlusion) are
+        // opened, filled over every frame and closed, so only a few key
+        // stores are open at once, and each frame's points of the group lie
+        // side by side.
+        constexpr int kGroup = 8;
+        OzmAnimCurve* curves[kGroup * 4] = {};
+        int last[kGroup * 4] = {};
+        for (int group = 0; group < total; group += kGroup)
         {
-            OzmNode* node = nodes[size_t(m)];
-            OzmAnimCurve* curves[3] = {OpenCurve(node->LclTranslation, *layer, "X", frames),
-                                       OpenCurve(node->LclTranslation, *layer, "Y", frames),
-                                       OpenCurve(node->LclTranslation, *layer, "Z", frames)};
-            OzmProperty occlusionProperty = node->GetMarker()->GetOcclusion();
-            OzmAnimCurve* occlusion =
-                occlusionProperty.IsValid() ? OpenCurve(occlusionProperty, *layer, nullptr, frames) : nullptr;
+            const int size = std::min(kGroup, total - group);
+            for (int g = 0; g < size; ++g)
+            {
+                OzmNode* node = nodes[size_t(group + g)];
+                OzmAnimCurve** four = &curves[g * 4];
+                four[0] = OpenCurve(node->LclTranslation, *layer, "X", frames);
+                four[1] = OpenCurve(node->LclTranslation, *layer, "Y", frames);
+                four[2] = OpenCurve(node->LclTranslation, *layer, "Z", frames);
+                OzmProperty occlusion = node->GetMarker()->GetOcclusion();
+                four[3] = occlusion.IsValid() ? OpenCurve(occlusion, *layer, nullptr, frames) : nullptr;
+            }
             for (int i = 0; i < frames; ++i)
             {
                 const OzmTime t = start + period * i;
                 const size_t first = offsets[size_t(i)];
-                const bool present = first + size_t(m) < offsets[size_t(i) + 1];
-                OzmVector4 point(0.0, 0.0, 0.0, 1.0);
-                if (present)
+                const size_t count = offsets[size_t(i) + 1] - first;
+                for (int g = 0; g < size; ++g)
                 {
-                    OzmVector4& held = points[first + size_t(m)];
-                    held = OzmVector4(held[0] * scale, held[1] * scale, held[2] * scale, held[3]);
-                    point = held;
+                    const size_t m = size_t(group + g);
+                    OzmVector4 point(0.0, 0.0, 0.0, 1.0);
+                    if (m < count)
+                    {
+                        const OzmVector4& held = points[first + m];
+                        point = OzmVector4(held[0] * scale, held[1] * scale, held[2] * scale, held[3]);
+                    }
+                    OzmAnimCurve** four = &curves[g * 4];
+                    int* hints = &last[g * 4];
+                    for (int axis = 0; axis < 3; ++axis)
+                        AppendKey(four[axis], hints[axis], t, float(point[axis]), OzmAnimCurveDef::eInterpolationCubic);
+                    AppendKey(four[3], hints[3], t, float(point[3]), OzmAnimCurveDef::eInterpolationConstant);
                 }
-                for (int axis = 0; axis < 3; ++axis)
-                    AppendKey(curves[axis], t, float(point[axis]), OzmAnimCurveDef::eInterpolationCubic);
-                AppendKey(occlusion, t, float(point[3]), OzmAnimCurveDef::eInterpolationConstant);
             }
-            for (OzmAnimCurve* curve : curves)
-                if (curve) curve->KeyModifyEnd();
-            if (occlusion) occlusion->KeyModifyEnd();
+            for (int c = 0; c < size * 4; ++c)
+                if (curves[c]) curves[c]->KeyModifyEnd();
         }
     }
 

@@ -60,7 +60,8 @@ void OzmUniqueNameTable::Clear()
 int OzmUniqueNameTable::Hash(const char* text, int length) const
 {
     int sum = 0;
-    for (int i = 0; i < length; ++i) sum += static_cast<signed char>(text[i]);
+    // Lower-cased, so names that differ only in case meet in one bucket.
+    for (int i = 0; i < length; ++i) sum += static_cast<signed char>(Lower(text[i]));
     return sum & mMask;
 }
 
@@ -117,7 +118,7 @@ const char* OzmUniqueNameTable::MakeUniqueAndAdd(const char* name, OzmUInt64 key
     if (split == length)
     {
         work[length++] = ' ';
-        hash = (hash + ' ') & mMask;
+        hash = Hash(work, length);
     }
     else
     {

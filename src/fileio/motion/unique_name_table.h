@@ -35,7 +35,7 @@ public:
     int Find(int bucket, const char* text, int length, int* position = nullptr) const;
     // The newest name stored under key, or null.
     const char* FindByKey(OzmUInt64 key) const;
-    // The sum of the bytes as signed values, within the mask.
+    // The sum of the lower-cased bytes as signed values, within the mask.
     int Hash(const char* text, int length) const;
 
 private:
