@@ -4,6 +4,7 @@
 #include "base/path_utils.h"
 #include "fileio/importer.h"
 #include "fileio/io_settings.h"
+#include "fileio/material_converter.h"
 #include "fileio/native/attribute_fields.h"
 #include "fileio/native/legacy_fields.h"
 #include "fileio/native/older_file_repairs.h"
@@ -327,7 +328,8 @@ void OzmReaderOzm5::ReadGlobalSettings(OzmScene& scene, OzmIO& io)
 
 void OzmReaderOzm5::FinishScene(OzmScene& scene, bool legacyLayout)
 {
-    // Seam(OzmMaterialConverter): layer-element textures become material connections
+    // Layer-element textures become material connections.
+    OzmMaterialConverter(scene.GetManager(), nullptr).ConvertToMaterialConnections(scene);
     // Seam(OzmCameraSwitcher): the switcher's camera indices are remapped to the scene's cameras
     // Seam(OzmNativeLegacyRenaming): object names are decoded
     if (!legacyLayout) OzmFixOlderSkeletonInheritType(&scene);
