@@ -34,6 +34,8 @@ PY_PACKAGES+=(trimesh)
 PY_PACKAGES+=(bvhio)
 # ezdxf: the DXF peer of the tests and benchmark.
 PY_PACKAGES+=(ezdxf)
+# ezc3d: the C3D peer of the optical-marker tests and benchmark.
+PY_PACKAGES+=(ezc3d)
 # Pillow: the tests' pictures of embedded media (the library does not use it).
 PY_PACKAGES+=(pillow)
 # bpy (Blender as a module, the last release for Python 3.11): writes the

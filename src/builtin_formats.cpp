@@ -12,6 +12,7 @@
 #include "fileio/motion/asf_amc_readers.h"
 #include "fileio/motion/bvh_reader.h"
 #include "fileio/motion/bvh_writer.h"
+#include "fileio/motion/marker_formats.h"
 #include "fileio/native/v5/ozm5_formats.h"
 #include "fileio/native/v6/ozm6_formats.h"
 #include "fileio/native/v7/ozm7_formats.h"
@@ -52,6 +53,11 @@ constexpr OzmBuiltInFormat kFormats[] = {
     // builders only reset what the tree already holds.
     {&OzmCreateDxfReader,    &OzmDxfReaderInfo,    nullptr,              nullptr,            &FillDxfReaderIOSettings},
     {nullptr,                nullptr,              &OzmCreateDxfWriter,  &OzmDxfWriterInfo,  &FillDxfWriterIOSettings},
+    // Optical markers; the "Motion_Base" and TRC groups are in every tree.
+    {&OzmCreateTrcReader,    &OzmTrcIOInfo,        &OzmCreateTrcWriter,  &OzmTrcIOInfo,      nullptr},
+    {&OzmCreateC3dReader,    &OzmC3dIOInfo,        &OzmCreateC3dWriter,  &OzmC3dIOInfo,      nullptr},
+    {&OzmCreateAoaReader,    &OzmAoaIOInfo,        &OzmCreateAoaWriter,  &OzmAoaIOInfo,      nullptr},
+    {&OzmCreateMcdReader,    &OzmMcdIOInfo,        &OzmCreateMcdWriter,  &OzmMcdIOInfo,      nullptr},
 };
 // clang-format on
 }  // namespace

@@ -90,6 +90,7 @@
 #include "scenegraph/node.h"
 #include "scenegraph/node_attribute.h"
 #include "scenegraph/node_transform.h"
+#include "scenegraph/optical_reference.h"
 #include "scenegraph/pose.h"
 #include "scenegraph/processor.h"
 #include "scenegraph/processor_shader_dependency.h"
@@ -207,8 +208,8 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
      &OzmCameraSwitcher::Allocate},
     {"OzmLight", "OzmNodeAttribute", "NodeAttribute", "Light", nullptr, &OzmLight::ClassId, &OzmLight::Allocate},
     {"OzmSkeleton", "OzmNodeAttribute", nullptr, nullptr, nullptr, &OzmSkeleton::ClassId, &OzmSkeleton::Allocate},
-    // Seam(OzmOpticalReference): its class
-    {"OzmOpticalReference", "OzmNodeAttribute", "NodeAttribute", "Optical", nullptr, nullptr, nullptr},
+    {"OzmOpticalReference", "OzmNodeAttribute", "NodeAttribute", "Optical", nullptr, &OzmOpticalReference::ClassId,
+     &OzmOpticalReference::Allocate},
     {"OzmLayerContainer", "OzmNodeAttribute", nullptr, nullptr, nullptr, &OzmLayerContainer::ClassId, &OzmLayerContainer::Allocate},
     {"OzmGeometryBase", "OzmLayerContainer", "Geometry", nullptr, "Geometry::", &OzmGeometryBase::ClassId,
      &OzmGeometryBase::Allocate},

@@ -9,6 +9,7 @@
 #include "scenegraph/light.h"
 #include "scenegraph/lod_group.h"
 #include "scenegraph/marker.h"
+#include "scenegraph/optical_reference.h"
 #include "scenegraph/property_define.h"
 #include "scenegraph/scene.h"
 #include "scenegraph/skeleton.h"
@@ -590,9 +591,8 @@ OzmCameraSwitcher* OzmNode::GetCameraSwitcher() const
 
 OzmOpticalReference* OzmNode::GetOpticalReference() const
 {
-    // Seam(OzmOpticalReference): the optical reference attribute; until it
-    // exists no attribute is one.
-    return nullptr;
+    return static_cast<OzmOpticalReference*>(
+        DefaultAttributeOf(OzmNodeAttribute::eOpticalReference, OzmOpticalReference::ClassId));
 }
 
 OzmLight* OzmNode::GetLight() const

@@ -37,7 +37,7 @@ class OzmSubDiv;            // bodies in geometry/node_geometry.cpp
 class OzmTrimNurbsSurface;  // bodies in geometry/node_geometry.cpp
 class OzmSurfaceMaterial;   // bodies in geometry/node_materials.cpp
 class OzmAnimStack;         // bodies in animation/node_animation_interval.cpp
-class OzmOpticalReference;  // bodies in scenegraph/node.cpp
+class OzmOpticalReference;  // scenegraph/optical_reference.h
 
 class OzmNode : public OzmObject
 {

@@ -37,7 +37,6 @@ const OzmAttributeTypeWord kSubTypes[] = {
     {"Camera", "OzmCamera", -1},
     {"CameraStereo", "OzmCameraStereo", -1},
     {"CameraSwitcher", "OzmCameraSwitcher", -1},
-    // Seam(OzmOpticalReference): "Optical" node attributes
     {"Optical", "OzmOpticalReference", -1},
     {"Marker", "OzmMarker", OzmMarker::eStandard},
     {"OpticalMarker", "OzmMarker", OzmMarker::eOptical},

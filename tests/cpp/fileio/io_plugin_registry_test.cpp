@@ -278,11 +278,11 @@ TEST(OzmIOPluginRegistry, LibrariesRegisterThroughTheirEntryPoints)
     ASSERT_TRUE(registry.RegisterReader(OZM_TEST_FORMAT_PLUGIN, first, count));
     EXPECT_EQ(first, readers);
     EXPECT_EQ(count, 3);
-    EXPECT_STREQ(registry.GetReaderFormatDescription(readers + 2), "Test C (*.trc)");
+    EXPECT_STREQ(registry.GetReaderFormatDescription(readers + 2), "Test C (*.trd)");
     EXPECT_TRUE(registry.ReaderIsOZM(readers));
     EXPECT_FALSE(registry.ReaderIsOZM(readers + 1));
     int id = -1;
-    ASSERT_TRUE(registry.DetectReaderFileFormat("take.TRC", id));
+    ASSERT_TRUE(registry.DetectReaderFileFormat("take.TRD", id));
     std::unique_ptr<OzmReader> reader(registry.CreateReader(*manager, nullptr, id));
     ASSERT_NE(reader, nullptr);
     int major = 0, minor = 0, revision = 0;

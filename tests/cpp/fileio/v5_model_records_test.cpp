@@ -687,8 +687,8 @@ TEST(V5Fixtures, RepeatedNamesAndUnknownWords)
     ASSERT_EQ(first->GetChildCount(), 1);
     OzmNode* kid = first->GetChild(0);
     EXPECT_EQ(second->GetChildCount(), 0);
-    // Seam(OzmOpticalReference): the optical reference reads as no attribute until its class exists.
-    EXPECT_EQ(kid->GetNodeAttribute(), nullptr);
+    ASSERT_NE(kid->GetOpticalReference(), nullptr);
+    EXPECT_EQ(kid->GetNodeAttribute()->GetAttributeType(), OzmNodeAttribute::eOpticalReference);
     EXPECT_EQ(kid->GetTarget(), other);
     EXPECT_EQ(kid->GetTargetUp(), nullptr);
     EXPECT_FALSE(other->GetVisibility());

@@ -27,6 +27,7 @@
 #include "scenegraph/node.h"
 #include "scenegraph/node_attribute.h"
 #include "scenegraph/node_limits_editor.h"
+#include "scenegraph/optical_reference.h"
 #include "scenegraph/scene.h"
 #include "scenegraph/skeleton.h"
 
@@ -313,6 +314,8 @@ void OzmReaderOzm5Impl::ReadNodeAttribute(OzmNode& node)
         node.SetNodeAttribute(marker);
         ReadMarker(node);
     }
+    else if (std::strcmp(name, "Optical") == 0)
+        node.SetNodeAttribute(OzmOpticalReference::Create(&mManager, ""));
     else if (std::strcmp(name, "Root") == 0)
         ReadSkeleton(node, OzmSkeleton::eRoot, name);
     else if (std::strcmp(name, "Limb") == 0)
@@ -360,7 +363,6 @@ void OzmReaderOzm5Impl::ReadNodeAttribute(OzmNode& node)
     }
     else
     {
-        // Seam(OzmOpticalReference): the optical reference attribute
         OzmString what("its attribute of type '");
         what += name;
         what += "' is not read";

@@ -1,0 +1,193 @@
+#include "fileio/motion/marker_formats.h"
+
+#include <cmath>
+#include <memory>
+
+#include "fileio/exporter.h"
+#include "fileio/importer.h"
+#include "fileio/io_settings.h"
+#include "fileio/motion/c3d_file.h"
+#include "fileio/motion/marker_text_files.h"
+#include "objects/status.h"
+
+namespace {
+constexpr const char* kImport = "Import|AdvOptGrp|FileFormat|Motion_Base|";
+constexpr const char* kExport = "Export|AdvOptGrp|FileFormat|Motion_Base|";
+
+std::string Option(const char* prefix, const char* name)
+{
+    return std::string(prefix) + name;
+}
+
+void SetBools(OzmIOSettings* settings, const char* prefix, std::initializer_list<std::pair<const char*, bool>> values)
+{
+    if (!settings) return;
+    for (const auto& [name, value] : values) settings->SetBoolProp(Option(prefix, name).c_str(), value);
+}
+
+template <class File>
+OzmMarkerFile* OpenFile(const char* path, const char* mode, OzmIOSettings* settings)
+{
+    std::unique_ptr<File> file(new File());
+    file->SetIOSettings(settings);
+    if (!static_cast<OzmMarkerFile*>(file.get())->Open(path, mode)) return nullptr;
+    return file.release();
+}
+
+const char* const kAoaExtensions[] = {"aoa", nullptr};
+const char* const kAoaDescriptions[] = {"Adaptive Optics AOA (*.aoa)", nullptr};
+const char* const kMcdExtensions[] = {"mcd", nullptr};
+const char* const kMcdDescriptions[] = {"Superfluo MCD (*.mcd)", nullptr};
+const char* const kTrcExtensions[] = {"trc", nullptr};
+const char* const kTrcDescriptions[] = {"Motion Analysis TRC (*.trc)", nullptr};
+const char* const kC3dExtensions[] = {"c3d", nullptr};
+const char* const kC3dDescriptions[] = {"Vicon C3D (*.c3d)", nullptr};
+
+void* Info(OzmReader::EInfoRequest request, const char* const* extensions, const char* const* descriptions)
+{
+    if (request == OzmReader::eInfoExtension) return const_cast<char**>(extensions);
+    if (request == OzmReader::eInfoDescriptions) return const_cast<char**>(descriptions);
+    return nullptr;
+}
+}  // namespace
+
+OzmMarkerFile* OzmReaderMcdAoa::OpenMarkerFile(const char* path)
+{
+    return OpenFile<OzmAoaFile>(path, "r", GetIOSettings());
+}
+
+void OzmReaderMcdAoa::SetFormatReadOptions()
+{
+    SetBools(GetIOSettings(), kImport,
+             {{"MotionAsOpticalSegments", true},
+              {"MotionExactZeroAsOccluded", true},
+              {"MotionSetOccludedToLastValidPos", true}});
+}
+
+OzmMarkerFile* OzmReaderTrc::OpenMarkerFile(const char* path)
+{
+    return OpenFile<OzmTrcFile>(path, "r", GetIOSettings());
+}
+
+void OzmReaderTrc::SetFormatReadOptions()
+{
+    SetBools(GetIOSettings(), kImport, {{"MotionAsOpticalSegments", true}, {"MotionSetOccludedToLastValidPos", true}});
+}
+
+OzmMarkerFile* OzmReaderC3d::OpenMarkerFile(const char* path)
+{
+    return OpenFile<OzmC3dFile>(path, "rb", GetIOSettings());
+}
+
+void OzmReaderC3d::SetFormatReadOptions()
+{
+    OzmIOSettings* settings = GetIOSettings();
+    SetBools(
+        settings, kImport,
+        {{"MotionAsOpticalSegments", true}, {"MotionSetOccludedToLastValidPos", true}, {"MotionActorPrefix", true}});
+    if (!settings) return;
+    settings->SetIntProp(Option(kImport, "MotionUpAxisUsedInFile").c_str(), 3);
+    OzmTime code;
+    if (!mFile || !static_cast<OzmC3dFile*>(mFile.get())->ReadTimeCode(code)) return;
+    const std::string start = Option(kImport, "MotionStart");
+    settings->SetTimeProp(start.c_str(), code + settings->GetTimeProp(start.c_str(), OzmTime()));
+}
+
+OzmMarkerFile* OzmWriterMcdAoa::CreateMarkerFile(const char* path)
+{
+    return OpenFile<OzmAoaFile>(path, "w", GetIOSettings());
+}
+
+OzmMarkerFile* OzmWriterTrc::CreateMarkerFile(const char* path)
+{
+    return OpenFile<OzmTrcFile>(path, "w", GetIOSettings());
+}
+
+void OzmWriterTrc::SetFormatWriteOptions()
+{
+    SetBools(GetIOSettings(), kExport, {{"MotionGapsAsValidData", false}, {"MotionFromGlobalPosition", false}});
+}
+
+OzmMarkerFile* OzmWriterC3d::CreateMarkerFile(const char* path)
+{
+    return OpenFile<OzmC3dFile>(path, "wb", GetIOSettings());
+}
+
+void OzmWriterC3d::SetFormatWriteOptions()
+{
+    SetBools(GetIOSettings(), kExport,
+             {{"MotionGapsAsValidData", false}, {"MotionC3DRealFormat", true}, {"MotionFromGlobalPosition", false}});
+}
+
+bool OzmWriterC3d::PreprocessScene(OzmScene&)
+{
+    OzmIOSettings* settings = GetIOSettings();
+    const int frames = settings ? settings->GetIntProp(Option(kExport, "MotionFrameCount").c_str(), 0) : 0;
+    const double rate = settings ? settings->GetDoubleProp(Option(kExport, "MotionFrameRate").c_str(), 0.0) : 0.0;
+    const OzmTime start =
+        settings ? settings->GetTimeProp(Option(kExport, "MotionStart").c_str(), OzmTime()) : OzmTime();
+    const OzmInt64 first = OzmC3dFile::FirstFrame(start, rate);
+    if (frames >= 1 && first >= 0 && first <= 65535 && first + frames - 1 <= 65535) return true;
+    GetStatus().SetCode(OzmStatus::eFailure, "Vicon C3D only support frame range [0, 65536]");
+    return false;
+}
+
+OzmReader* OzmCreateAoaReader(OzmManager& manager, OzmImporter* importer, int, int formatId)
+{
+    return importer ? new OzmReaderMcdAoa(manager, formatId, importer->GetStatus(), false) : nullptr;
+}
+
+OzmReader* OzmCreateMcdReader(OzmManager& manager, OzmImporter* importer, int, int formatId)
+{
+    return importer ? new OzmReaderMcdAoa(manager, formatId, importer->GetStatus(), true) : nullptr;
+}
+
+OzmReader* OzmCreateTrcReader(OzmManager& manager, OzmImporter* importer, int, int formatId)
+{
+    return importer ? new OzmReaderTrc(manager, formatId, importer->GetStatus()) : nullptr;
+}
+
+OzmReader* OzmCreateC3dReader(OzmManager& manager, OzmImporter* importer, int, int formatId)
+{
+    return importer ? new OzmReaderC3d(manager, formatId, importer->GetStatus()) : nullptr;
+}
+
+OzmWriter* OzmCreateAoaWriter(OzmManager& manager, OzmExporter* exporter, int, int formatId)
+{
+    return exporter ? new OzmWriterMcdAoa(manager, formatId, exporter->GetStatus()) : nullptr;
+}
+
+OzmWriter* OzmCreateMcdWriter(OzmManager& manager, OzmExporter* exporter, int, int formatId)
+{
+    return exporter ? new OzmWriterMcdAoa(manager, formatId, exporter->GetStatus()) : nullptr;
+}
+
+OzmWriter* OzmCreateTrcWriter(OzmManager& manager, OzmExporter* exporter, int, int formatId)
+{
+    return exporter ? new OzmWriterTrc(manager, formatId, exporter->GetStatus()) : nullptr;
+}
+
+OzmWriter* OzmCreateC3dWriter(OzmManager& manager, OzmExporter* exporter, int, int formatId)
+{
+    return exporter ? new OzmWriterC3d(manager, formatId, exporter->GetStatus()) : nullptr;
+}
+
+void* OzmAoaIOInfo(OzmReader::EInfoRequest request, int)
+{
+    return Info(request, kAoaExtensions, kAoaDescriptions);
+}
+
+void* OzmMcdIOInfo(OzmReader::EInfoRequest request, int)
+{
+    return Info(request, kMcdExtensions, kMcdDescriptions);
+}
+
+void* OzmTrcIOInfo(OzmReader::EInfoRequest request, int)
+{
+    return Info(request, kTrcExtensions, kTrcDescriptions);
+}
+
+void* OzmC3dIOInfo(OzmReader::EInfoRequest request, int)
+{
+    return Info(request, kC3dExtensions, kC3dDescriptions);
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The optical-marker formats: AOA and MCD (one file class, two
+// identities), TRC and C3D, as readers and writers on the shared marker
+// bases, with their registry entries.
+
+#include "fileio/motion/optical_marker_io.h"
+
+class OzmImporter;
+class OzmExporter;
+
+class OzmReaderMcdAoa : public OzmReaderOpticalMarker
+{
+public:
+    OzmReaderMcdAoa(OzmManager& manager, int pluginId, OzmStatus& status, bool mcd)
+        : OzmReaderOpticalMarker(manager, pluginId, status, mcd ? "MCD" : "AOA")
+    {}
+
+protected:
+    OzmMarkerFile* OpenMarkerFile(const char* path) override;
+    void SetFormatReadOptions() override;
+};
+
+class OzmReaderTrc : public OzmReaderOpticalMarker
+{
+public:
+    OzmReaderTrc(OzmManager& manager, int pluginId, OzmStatus& status)
+        : OzmReaderOpticalMarker(manager, pluginId, status, "TRC")
+    {}
+
+protected:
+    OzmMarkerFile* OpenMarkerFile(const char* path) override;
+    void SetFormatReadOptions() override;
+};
+
+class OzmReaderC3d : public OzmReaderOpticalMarker
+{
+public:
+    OzmReaderC3d(OzmManager& manager, int pluginId, OzmStatus& status)
+        : OzmReaderOpticalMarker(manager, pluginId, status, "C3D")
+    {}
+
+protected:
+    OzmMarkerFile* OpenMarkerFile(const char* path) override;
+    // Also adds the file's "TIMECODES" time to "MotionStart".
+    void SetFormatReadOptions() override;
+};
+
+class OzmWriterMcdAoa : public OzmWriterOpticalMarker
+{
+public:
+    using OzmWriterOpticalMarker::OzmWriterOpticalMarker;
+
+protected:
+    OzmMarkerFile* CreateMarkerFile(const char* path) override;
+};
+
+class OzmWriterTrc : public OzmWriterOpticalMarker
+{
+public:
+    using OzmWriterOpticalMarker::OzmWriterOpticalMarker;
+
+protected:
+    OzmMarkerFile* CreateMarkerFile(const char* path) override;
+    void SetFormatWriteOptions() override;
+};
+
+class OzmWriterC3d : public OzmWriterOpticalMarker
+{
+public:
+    using OzmWriterOpticalMarker::OzmWriterOpticalMarker;
+    // Refuses a frame range outside [0, 65535].
+    bool PreprocessScene(OzmScene& scene) override;
+
+protected:
+    OzmMarkerFile* CreateMarkerFile(const char* path) override;
+    void SetFormatWriteOptions() override;
+};
+
+OzmReader* OzmCreateAoaReader(OzmManager& manager, OzmImporter* importer, int subFormat, int formatId);
+OzmReader* OzmCreateMcdReader(OzmManager& manager, OzmImporter* importer, int subFormat, int formatId);
+OzmReader* OzmCreateTrcReader(OzmManager& manager, OzmImporter* importer, int subFormat, int formatId);
+OzmReader* OzmCreateC3dReader(OzmManager& manager, OzmImporter* importer, int subFormat, int formatId);
+OzmWriter* OzmCreateAoaWriter(OzmManager& manager, OzmExporter* exporter, int subFormat, int formatId);
+OzmWriter* OzmCreateMcdWriter(OzmManager& manager, OzmExporter* exporter, int subFormat, int formatId);
+OzmWriter* OzmCreateTrcWriter(OzmManager& manager, OzmExporter* exporter, int subFormat, int formatId);
+OzmWriter* OzmCreateC3dWriter(OzmManager& manager, OzmExporter* exporter, int subFormat, int formatId);
+void* OzmAoaIOInfo(OzmReader::EInfoRequest request, int index);
+void* OzmMcdIOInfo(OzmReader::EInfoRequest request, int index);
+void* OzmTrcIOInfo(OzmReader::EInfoRequest request, int index);
+void* OzmC3dIOInfo(OzmReader::EInfoRequest request, int index);
