@@ -269,6 +269,20 @@ bool OzmGeometryConverter::TransferSkinEvaluated(OzmGeometry* source, OzmMesh* d
             OzmArray<Term> terms;
             terms.Resize(16 * most > 0 ? 16 * most : 1);
             Term* term = terms.GetArray();
+            // Per cluster: the grid point whose sum it holds, the sum, the
+            // position of its last relation met; the clusters met.
+            const int clusterCount = clusters.GetCount();
+            OzmArray<int> stamps, lasts, toucheds;
+            OzmArray<double> clusterSums;
+            stamps.Resize(clusterCount);
+            lasts.Resize(clusterCount);
+            toucheds.Resize(clusterCount);
+            clusterSums.Resize(clusterCount);
+            int* stamp = stamps.GetArray();
+            int* last = lasts.GetArray();
+            int* touched = toucheds.GetArray();
+            double* sums = clusterSums.GetArray();
+            for (int c = 0; c < clusterCount; ++c) stamp[c] = -1;
             for (int g = 0; g < gridCount; ++g)
             {
                 int index[16];
@@ -278,6 +292,43 @@ bool OzmGeometryConverter::TransferSkinEvaluated(OzmGeometry* source, OzmMesh* d
                 double sum = 0.0;
                 for (int k = 0; k < 16; ++k)
                     if (weight[k] != 0) sum += std::fabs(weight[k]);
+                // Usually every cluster meets its relations in order: the
+                // sums run per cluster as the terms come. A cluster met out
+                // of order sends the grid point through a stable sort.
+                int touchedCount = 0;
+                bool inOrder = true;
+                for (int k = 0; k < 16; ++k)
+                {
+                    if (weight[k] == 0) continue;
+                    const double normalized = NormalizedAbsolute(weight[k], sum);
+                    for (int l = first[index[k]]; l < first[index[k] + 1]; ++l)
+                    {
+                        const int c = link[l].mCluster;
+                        if (stamp[c] != g)
+                        {
+                            stamp[c] = g;
+                            sums[c] = 0.0;
+                            last[c] = link[l].mPosition;
+                            touched[touchedCount++] = c;
+                        }
+                        else if (link[l].mPosition < last[c])
+                        {
+                            inOrder = false;
+                        }
+                        last[c] = link[l].mPosition;
+                        const double product = link[l].mWeight * normalized;
+                        sums[c] += product < 0.0 ? -product : product;
+                    }
+                }
+                if (inOrder)
+                {
+                    for (int t = 0; t < touchedCount; ++t)
+                    {
+                        const int c = touched[t];
+                        if (sums[c] != 0.0 && made.GetAt(c)) made.GetAt(c)->AddControlPointIndex(g, sums[c]);
+                    }
+                    continue;
+                }
                 int count = 0;
                 for (int k = 0; k < 16; ++k)
                 {
@@ -291,7 +342,7 @@ bool OzmGeometryConverter::TransferSkinEvaluated(OzmGeometry* source, OzmMesh* d
                     }
                 }
                 // Stable, so a control point met twice keeps its neighbourhood
-                // order; the terms come nearly sorted.
+                // order.
                 for (int t = 1; t < count; ++t)
                 {
                     const Term moved = term[t];
