@@ -6,6 +6,7 @@
 //   surface_triangulate_bench [divisor]   (a divisor above 1 shrinks the grid)
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "bench_timer.h"
@@ -155,20 +156,29 @@ int main(int argc, char** argv)
     const int side = 9 * steps + 1;
     OzmManager* manager = OzmManager::Create();
     OzmGeometryConverter converter(manager);
-    const OzmBenchRun perPoint{.ops = double(side) * side, .unit = "point"};
+    // Best of five, interleaved with the peer: the machine is shared.
+    const OzmBenchRun perPoint{.ops = double(side) * side, .unit = "point", .repeats = 5};
+    // The bare loop twice: writing into the same arrays every call (no page
+    // is ever new), and into new arrays as Triangulate must (a new mesh).
     Bare bare;
-    const OzmBenchResult loop = OzmBenchMeasure(perPoint, [&] { BareLoop(side, bare); });
+    auto reused = [&] { BareLoop(side, bare); };
+    auto fresh = [&] {
+        Bare* out = new Bare;
+        BareLoop(side, *out);
+        OzmBenchUntimed untimed;
+        delete out;
+    };
     for (bool skinned : {false, true})
     {
         OzmNurbs* nurbs = Surface(manager, steps, skinned);
-        OzmBenchCompare(
-            OzmBenchLabel("%dx%d grid%s", side, side, skinned ? ", skin of 16 clusters" : ""), perPoint,
-            [&] {
-                OzmMesh* mesh = converter.TriangulateNurbs(nurbs);
-                OzmBenchUntimed untimed;
-                if (mesh) mesh->Destroy();
-            },
-            "bare Cox-de Boor loop", loop);
+        auto triangulate = [&] {
+            OzmMesh* mesh = converter.TriangulateNurbs(nurbs);
+            OzmBenchUntimed untimed;
+            if (mesh) mesh->Destroy();
+        };
+        const std::string label = OzmBenchLabel("%dx%d grid%s", side, side, skinned ? ", skin of 16 clusters" : "");
+        OzmBenchCompare(label, perPoint, triangulate, "bare Cox-de Boor loop", reused);
+        OzmBenchCompare(label, perPoint, triangulate, "bare loop into new arrays", fresh);
         nurbs->Destroy();
     }
     manager->Destroy();

@@ -2,10 +2,10 @@
 evaluating the same surface's grid, in the same run: the bicubic rational
 surface of surface_triangulate_bench.cpp (12 x 12 control points, uniform
 clamped knots), with and without a skin of 16 clusters. geomdl evaluates a
-side x side subset of the parameters (the full 1000 x 1000 grid would take
-minutes); figures are per grid point.
+60 x 60 subset of the parameters unless "full" is given (the whole grid,
+about a minute at 1000 x 1000); figures are per grid point.
 
-Run: PYTHONPATH=build/dev/python python3 bench/surface_triangulate_bench.py [steps]
+Run: PYTHONPATH=build/dev/python python3 bench/surface_triangulate_bench.py [steps] [full]
 """
 
 import sys
@@ -52,6 +52,7 @@ def ozm_surface(manager, steps, skinned):
 
 def main():
     steps = int(sys.argv[1]) if len(sys.argv) > 1 else 111
+    full = "full" in sys.argv[2:]
     side = 9 * steps + 1
     manager = ozm.OzmManager.Create()
     converter = ozm.OzmGeometryConverter(manager)
@@ -73,7 +74,7 @@ def main():
     surface.weights = [p[3] for p in pts]
     surface.knotvector_u = knots()
     surface.knotvector_v = knots()
-    sub = 60
+    sub = side if full else 60
     end = COUNT - ORDER + 1
     params = [(end * i / (sub - 1) * (1 - 1e-12), end * j / (sub - 1) * (1 - 1e-12)) for j in range(sub)
               for i in range(sub)]

@@ -199,6 +199,11 @@ public:
     // False, changing nothing, when the mapping's counts are not the two
     // geometries' control-point counts.
     bool TransferSkin(OzmGeometry* source, OzmGeometry* destination, OzmWeightedMapping& mapping);
+    // TransferSkin through the mapping the evaluator's last Evaluate would
+    // write (control points to grid points), composed grid point by grid
+    // point without building it. False for a null argument or a
+    // destination without a point per grid point.
+    bool TransferSkinEvaluated(OzmGeometry* source, OzmMesh* destination, const OzmSurfaceEvaluator& evaluator);
     // New clusters, one per old one in order, whose weights are the old
     // ones carried through the mapping (normalised per destination point
     // first; per source point too under eNormalize, then eTotalOne).

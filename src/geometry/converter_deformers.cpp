@@ -1,6 +1,9 @@
 // Skins and blend shapes carried from one geometry to another through a
 // control-point weighted mapping, or re-sampled through a surface
 // evaluator.
+#include <cmath>
+#include <cstdint>
+
 #include "geometry/blend_shape.h"
 #include "geometry/cluster.h"
 #include "geometry/converter.h"
@@ -100,21 +103,25 @@ void ForEachTarget(OzmManager* manager, OzmGeometry& source, OzmGeometry& destin
 
 }  // namespace
 
-bool OzmGeometryConverter::TransferSkin(OzmGeometry* source, OzmGeometry* destination, OzmWeightedMapping& mapping)
+namespace {
+
+// Every skin of the destination goes; the source's first skin comes back
+// as a deep clone whose clusters are those rebuild(clusters, rebuilt) makes.
+template <class Rebuild>
+bool ReplaceSkin(OzmGeometry& source, OzmGeometry& destination, Rebuild rebuild)
 {
-    if (!source || !destination || !mManager || !MappingFits(*source, *destination, mapping)) return false;
-    auto* skin = static_cast<OzmSkin*>(source->GetDeformer(0, OzmDeformer::eSkin));
-    while (OzmDeformer* old = destination->GetDeformer(0, OzmDeformer::eSkin))
+    auto* skin = static_cast<OzmSkin*>(source.GetDeformer(0, OzmDeformer::eSkin));
+    while (OzmDeformer* old = destination.GetDeformer(0, OzmDeformer::eSkin))
     {
         old->Destroy();
-        if (destination->GetDeformer(0, OzmDeformer::eSkin) == old) return false;
+        if (destination.GetDeformer(0, OzmDeformer::eSkin) == old) return false;
     }
     if (!skin) return true;
     OzmArray<OzmCluster*> clusters;
     for (int c = 0; c < skin->GetClusterCount(); ++c)
         if (OzmCluster* cluster = skin->GetCluster(c)) clusters.Add(cluster);
     OzmArray<OzmCluster*> rebuilt;
-    RebuildClusters(clusters, source->GetControlPointsCount(), mapping, rebuilt);
+    rebuild(clusters, rebuilt);
 
     OzmObject* clone = skin->Clone(OzmObject::eDeepClone);
     if (!clone || !clone->Is(OzmSkin::ClassId))
@@ -133,8 +140,227 @@ bool OzmGeometryConverter::TransferSkin(OzmGeometry* source, OzmGeometry* destin
         if (copy->GetCluster(0) == cluster) break;
     }
     for (int c = 0; c < rebuilt.GetCount(); ++c) copy->AddCluster(rebuilt.GetAt(c));
-    destination->AddDeformer(copy);
+    destination.AddDeformer(copy);
     return true;
+}
+
+// A new cluster with the old one's links, user data and matrices.
+OzmCluster* StartCluster(OzmManager* manager, const OzmCluster& old, OzmCluster::ELinkMode mode)
+{
+    OzmCluster* cluster = OzmCluster::Create(manager, "");
+    if (!cluster) return nullptr;
+    cluster->SetLink(old.GetLink());
+    cluster->SetAssociateModel(old.GetAssociateModel());
+    cluster->SetUserData(old.GetUserDataId(), old.GetUserDataValue());
+    cluster->SetLinkMode(mode == OzmCluster::eNormalize ? OzmCluster::eTotalOne : mode);
+    OzmAMatrix matrix;
+    cluster->SetTransformMatrix(old.GetTransformMatrix(matrix));
+    cluster->SetTransformLinkMatrix(old.GetTransformLinkMatrix(matrix));
+    cluster->SetTransformAssociateModelMatrix(old.GetTransformAssociateModelMatrix(matrix));
+    return cluster;
+}
+
+// The weight divided by the sum, made absolute; 0 for a zero sum.
+double NormalizedAbsolute(double weight, double sum)
+{
+    const double value = sum == 0.0 ? 0.0 : weight / sum;
+    return value < 0.0 ? -value : value;
+}
+
+// One cluster's relation to a control point: the cluster, the relation's
+// position in it and its weight.
+struct PointLink
+{
+    int mCluster;
+    int mPosition;
+    double mWeight;
+};
+
+// One term of a grid point's cluster sums, keyed by cluster then position.
+struct Term
+{
+    uint64_t mKey;
+    double mValue;
+};
+
+}  // namespace
+
+bool OzmGeometryConverter::TransferSkin(OzmGeometry* source, OzmGeometry* destination, OzmWeightedMapping& mapping)
+{
+    if (!source || !destination || !mManager || !MappingFits(*source, *destination, mapping)) return false;
+    const int sourceCount = source->GetControlPointsCount();
+    return ReplaceSkin(*source, *destination,
+                       [&](const OzmArray<OzmCluster*>& clusters, OzmArray<OzmCluster*>& rebuilt) {
+                           RebuildClusters(clusters, sourceCount, mapping, rebuilt);
+                       });
+}
+
+bool OzmGeometryConverter::TransferSkinEvaluated(OzmGeometry* source, OzmMesh* destination,
+                                                 const OzmSurfaceEvaluator& evaluator)
+{
+    if (!source || !destination || !mManager) return false;
+    const int sourceCount = source->GetControlPointsCount();
+    const int gridCount = destination->GetControlPointsCount();
+    int probe[16];
+    double probeWeights[16];
+    if (gridCount <= 0 || !evaluator.GetGridPointWeights(gridCount - 1, probe, probeWeights) ||
+        evaluator.GetGridPointWeights(gridCount, probe, probeWeights))
+        return false;
+    return ReplaceSkin(
+        *source, *destination, [&](const OzmArray<OzmCluster*>& clusters, OzmArray<OzmCluster*>& result) {
+            // The sums RebuildClusters takes over the full mapping, in the same
+            // order: per grid point, its neighbourhood normalised (absolute),
+            // then per cluster the products over the cluster's relations in
+            // order, each relation over the grid point's matching neighbours.
+            result.Clear();
+            if (clusters.GetCount() == 0 || sourceCount <= 0) return;
+            const OzmCluster::ELinkMode mode = clusters.GetAt(0)->GetLinkMode();
+            // Per control point its cluster relations, by cluster then position.
+            OzmArray<int> firsts;
+            firsts.Resize(sourceCount + 1);
+            int* first = firsts.GetArray();
+            for (int p = 0; p <= sourceCount; ++p) first[p] = 0;
+            auto related = [&](const OzmCluster* cluster) {
+                const int indices = cluster->GetControlPointIndices().GetCount();
+                const int weights = cluster->GetControlPointWeights().GetCount();
+                return indices < weights ? indices : weights;
+            };
+            for (int i = 0; i < clusters.GetCount(); ++i)
+            {
+                const int* index = clusters.GetAt(i)->GetControlPointIndices().GetArray();
+                for (int k = 0, count = related(clusters.GetAt(i)); k < count; ++k)
+                    if (index[k] >= 0 && index[k] < sourceCount) ++first[index[k] + 1];
+            }
+            for (int p = 0; p < sourceCount; ++p) first[p + 1] += first[p];
+            OzmArray<PointLink> links;
+            links.Resize(first[sourceCount]);
+            {
+                OzmArray<int> nexts;
+                nexts.Resize(sourceCount);
+                int* next = nexts.GetArray();
+                for (int p = 0; p < sourceCount; ++p) next[p] = first[p];
+                for (int i = 0; i < clusters.GetCount(); ++i)
+                {
+                    const int* index = clusters.GetAt(i)->GetControlPointIndices().GetArray();
+                    const double* weight = clusters.GetAt(i)->GetControlPointWeights().GetArray();
+                    for (int k = 0, count = related(clusters.GetAt(i)); k < count; ++k)
+                        if (index[k] >= 0 && index[k] < sourceCount)
+                            links.GetArray()[next[index[k]]++] = PointLink{i, k, weight[k]};
+                }
+            }
+            PointLink* link = links.GetArray();
+            if (mode == OzmCluster::eNormalize)
+                for (int p = 0; p < sourceCount; ++p)
+                {
+                    double sum = 0.0;
+                    for (int l = first[p]; l < first[p + 1]; ++l) sum += std::fabs(link[l].mWeight);
+                    for (int l = first[p]; l < first[p + 1]; ++l)
+                        link[l].mWeight = NormalizedAbsolute(link[l].mWeight, sum);
+                }
+
+            OzmArray<OzmCluster*> made;
+            made.Resize(clusters.GetCount());
+            for (int i = 0; i < clusters.GetCount(); ++i)
+                made.SetAt(i, StartCluster(mManager, *clusters.GetAt(i), mode));
+            // Room for the most terms one grid point can have, made once.
+            int most = 0;
+            for (int p = 0; p < sourceCount; ++p)
+                if (first[p + 1] - first[p] > most) most = first[p + 1] - first[p];
+            OzmArray<Term> terms;
+            terms.Resize(16 * most > 0 ? 16 * most : 1);
+            Term* term = terms.GetArray();
+            // Per cluster: the grid point whose sum it holds, the sum, the
+            // position of its last relation met; the clusters met.
+            const int clusterCount = clusters.GetCount();
+            OzmArray<int> stamps, lasts, toucheds;
+            OzmArray<double> clusterSums;
+            stamps.Resize(clusterCount);
+            lasts.Resize(clusterCount);
+            toucheds.Resize(clusterCount);
+            clusterSums.Resize(clusterCount);
+            int* stamp = stamps.GetArray();
+            int* last = lasts.GetArray();
+            int* touched = toucheds.GetArray();
+            double* sums = clusterSums.GetArray();
+            for (int c = 0; c < clusterCount; ++c) stamp[c] = -1;
+            for (int g = 0; g < gridCount; ++g)
+            {
+                int index[16];
+                double weight[16];
+                evaluator.GetGridPointWeights(g, index, weight);
+                // Zero weights are not related; NaN ones are.
+                double sum = 0.0;
+                for (int k = 0; k < 16; ++k)
+                    if (weight[k] != 0) sum += std::fabs(weight[k]);
+                // Usually every cluster meets its relations in order: the
+                // sums run per cluster as the terms come. A cluster met out
+                // of order sends the grid point through a stable sort.
+                int touchedCount = 0;
+                bool inOrder = true;
+                for (int k = 0; k < 16; ++k)
+                {
+                    if (weight[k] == 0) continue;
+                    const double normalized = NormalizedAbsolute(weight[k], sum);
+                    for (int l = first[index[k]]; l < first[index[k] + 1]; ++l)
+                    {
+                        const int c = link[l].mCluster;
+                        if (stamp[c] != g)
+                        {
+                            stamp[c] = g;
+                            sums[c] = 0.0;
+                            last[c] = link[l].mPosition;
+                            touched[touchedCount++] = c;
+                        }
+                        else if (link[l].mPosition < last[c])
+                        {
+                            inOrder = false;
+                        }
+                        last[c] = link[l].mPosition;
+                        const double product = link[l].mWeight * normalized;
+                        sums[c] += product < 0.0 ? -product : product;
+                    }
+                }
+                if (inOrder)
+                {
+                    for (int t = 0; t < touchedCount; ++t)
+                    {
+                        const int c = touched[t];
+                        if (sums[c] != 0.0 && made.GetAt(c)) made.GetAt(c)->AddControlPointIndex(g, sums[c]);
+                    }
+                    continue;
+                }
+                int count = 0;
+                for (int k = 0; k < 16; ++k)
+                {
+                    if (weight[k] == 0) continue;
+                    const double normalized = NormalizedAbsolute(weight[k], sum);
+                    for (int l = first[index[k]]; l < first[index[k] + 1]; ++l)
+                    {
+                        const double product = link[l].mWeight * normalized;
+                        term[count++] = Term{(uint64_t(uint32_t(link[l].mCluster)) << 32) | uint32_t(link[l].mPosition),
+                                             product < 0.0 ? -product : product};
+                    }
+                }
+                // Stable, so a control point met twice keeps its neighbourhood
+                // order.
+                for (int t = 1; t < count; ++t)
+                {
+                    const Term moved = term[t];
+                    int u = t;
+                    for (; u > 0 && term[u - 1].mKey > moved.mKey; --u) term[u] = term[u - 1];
+                    term[u] = moved;
+                }
+                for (int t = 0; t < count;)
+                {
+                    const int cluster = int(term[t].mKey >> 32);
+                    double total = 0.0;
+                    for (; t < count && int(term[t].mKey >> 32) == cluster; ++t) total += term[t].mValue;
+                    if (total != 0.0 && made.GetAt(cluster)) made.GetAt(cluster)->AddControlPointIndex(g, total);
+                }
+            }
+            for (int i = 0; i < clusters.GetCount(); ++i)
+                if (made.GetAt(i)) result.Add(made.GetAt(i));
+        });
 }
 
 void OzmGeometryConverter::RebuildClusters(const OzmArray<OzmCluster*>& clusters, int sourceCount,
@@ -165,17 +391,8 @@ void OzmGeometryConverter::RebuildClusters(const OzmArray<OzmCluster*>& clusters
     for (int d = 0; d < destinationCount; ++d) sum[d] = 0.0;
     for (int i = 0; i < clusters.GetCount(); ++i)
     {
-        const OzmCluster* old = clusters.GetAt(i);
-        OzmCluster* cluster = OzmCluster::Create(mManager, "");
+        OzmCluster* cluster = StartCluster(mManager, *clusters.GetAt(i), mode);
         if (!cluster) continue;
-        cluster->SetLink(old->GetLink());
-        cluster->SetAssociateModel(old->GetAssociateModel());
-        cluster->SetUserData(old->GetUserDataId(), old->GetUserDataValue());
-        cluster->SetLinkMode(mode == OzmCluster::eNormalize ? OzmCluster::eTotalOne : mode);
-        OzmAMatrix matrix;
-        cluster->SetTransformMatrix(old->GetTransformMatrix(matrix));
-        cluster->SetTransformLinkMatrix(old->GetTransformLinkMatrix(matrix));
-        cluster->SetTransformAssociateModelMatrix(old->GetTransformAssociateModelMatrix(matrix));
         // Absolute products summed per destination point.
         bool any = false;
         for (int r = 0, relations = byCluster.GetRelationCount(Mapping::eSource, i); r < relations; ++r)

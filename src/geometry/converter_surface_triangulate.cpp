@@ -14,7 +14,6 @@
 #include "geometry/nurbs.h"
 #include "geometry/nurbs_grid.h"
 #include "geometry/patch.h"
-#include "scenegraph/weighted_mapping.h"
 
 namespace {
 
@@ -50,10 +49,9 @@ OzmMesh* StartSurfaceMesh(OzmManager* manager, const OzmGeometry& source)
     return mesh;
 }
 
-// Samples the surface into the mesh (relating the grid to the control
-// points in mapping when there is one); false leaves the mesh for the
-// caller to destroy.
-bool FillSurfaceMesh(OzmMesh& mesh, OzmSurfaceEvaluator& evaluator, int a, int b, OzmWeightedMapping* mapping)
+// Samples the surface into the mesh; false leaves the mesh for the caller
+// to destroy.
+bool FillSurfaceMesh(OzmMesh& mesh, OzmSurfaceEvaluator& evaluator, int a, int b)
 {
     mesh.InitControlPoints(a * b);
     mesh.InitNormals(0);
@@ -64,7 +62,7 @@ bool FillSurfaceMesh(OzmMesh& mesh, OzmSurfaceEvaluator& evaluator, int a, int b
     auto* normal = static_cast<OzmVector4*>(storage);
     evaluator.SetPointArray(mesh.GetControlPoints());
     evaluator.SetNormalArray(normal);
-    const bool evaluated = evaluator.Evaluate(mapping);
+    const bool evaluated = evaluator.Evaluate(nullptr);
     OzmVector4* points = mesh.GetControlPoints();
     for (int i = 0; evaluated && i < a * b; ++i)
     {
@@ -231,14 +229,14 @@ OzmMesh* OzmGeometryConverter::SampleSurface(OzmGeometry& source, OzmSurfaceEval
     bool done = false;
     try
     {
-        // The grid's relation to the control points is only needed to
-        // carry a skin over.
-        const bool skinned = source.GetDeformerCount(OzmDeformer::eSkin) > 0;
-        OzmWeightedMapping mapping(skinned ? source.GetControlPointsCount() : 0, skinned ? int(a * b) : 0);
-        done = FillSurfaceMesh(*mesh, evaluator, int(a), int(b), skinned ? &mapping : nullptr);
+        // A skin is carried over through the grid's basis weights, read
+        // from the evaluator point by point (the full two-sided mapping
+        // would cost far more than the sampling itself).
+        done = FillSurfaceMesh(*mesh, evaluator, int(a), int(b));
         if (done && source.GetDeformerCount(OzmDeformer::eBlendShape) > 0)
             done = TransferBlendShapesEvaluated(&source, mesh, evaluator, uCount, vCount);
-        if (done && skinned) done = TransferSkin(&source, mesh, mapping);
+        if (done && source.GetDeformerCount(OzmDeformer::eSkin) > 0)
+            done = TransferSkinEvaluated(&source, mesh, evaluator);
         if (done) done = BuildSurfaceGridTriangles(mesh, evaluator, int(a), int(b));
     }
     catch (const std::bad_alloc&)

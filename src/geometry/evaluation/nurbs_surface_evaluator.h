@@ -56,6 +56,7 @@ protected:
     unsigned CountPoints(const Direction& direction) const override;
     void EvaluateGrid() override;
     void EvaluateMapping(OzmWeightedMapping* mapping) override;
+    const double* MappingWeights() const override { return mWeights; }
 
 private:
     struct Knots

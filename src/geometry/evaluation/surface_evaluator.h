@@ -49,6 +49,11 @@ public:
     // whose count is not a multiple of its span stride, or when the control
     // points, points or normals are missing (and, for NURBS, see there).
     bool Evaluate(OzmWeightedMapping* mapping);
+    // After Evaluate, what it relates to grid point g without a mapping:
+    // the 16 control points of the neighbourhood and their weights, in the
+    // order Evaluate adds them (V offset major), zero weights included.
+    // False for g outside the grid.
+    bool GetGridPointWeights(int g, int indices[16], double weights[16]) const;
 
     // 1 closed (indices wrap, the last grid point is not repeated); any
     // other value open.
@@ -137,6 +142,8 @@ protected:
     // Points, derivatives and normals of every grid point.
     virtual void EvaluateGrid();
     virtual void EvaluateMapping(OzmWeightedMapping* mapping);
+    // Per control point, the factor of its mapping weights; null for none.
+    virtual const double* MappingWeights() const { return nullptr; }
 
     // The shared separable sum over the neighbourhood: per grid point,
     // coordinates of a homogeneous control array of four doubles per point

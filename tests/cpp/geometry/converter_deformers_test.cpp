@@ -4,6 +4,8 @@
 #include "converter_fixture.h"
 #include "geometry/blend_shape.h"
 #include "geometry/cluster.h"
+#include "geometry/evaluation/nurbs_surface_evaluator.h"
+#include "geometry/patch.h"
 #include "geometry/shape.h"
 #include "geometry/skin.h"
 #include "scenegraph/node.h"
@@ -179,3 +181,93 @@ TEST_F(DeformerTransferTest, BlendShapesKeepTheirOrderAndFullWeights)
 }
 
 }  // namespace
+
+// Triangulation composes the skin from the evaluator's basis instead of the
+// full mapping; its clusters must be the mapping path's, bit for bit, also
+// where a closed direction repeats a control point in a neighbourhood, a
+// cluster names a point twice or outside the source, and under eNormalize.
+TEST_F(DeformerTransferTest, SkinThroughTheEvaluatorEqualsTheMappingPath)
+{
+    struct Case
+    {
+        const char* name;
+        bool nurbs;
+        int uCount, vCount;
+        bool uClosed;
+        OzmCluster::ELinkMode mode;
+    };
+    const Case cases[] = {
+        {"open rational", true, 5, 4, false, OzmCluster::eTotalOne},
+        {"closed, point repeated", true, 3, 4, true, OzmCluster::eNormalize},
+        {"bezier patch", false, 4, 4, false, OzmCluster::eAdditive},
+        {"closed b-spline patch", false, 3, 5, true, OzmCluster::eNormalize},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const int total = c.uCount * c.vCount;
+        std::vector<OzmVector4> control;
+        std::vector<double> weights;
+        for (int i = 0; i < total; ++i)
+        {
+            control.emplace_back(i % c.uCount, i / c.uCount, 0.1 * ((i * 7) % 5), 1.0);
+            weights.push_back(0.5 + 0.25 * (i % 3));
+        }
+        // Uniform knots, as many as either kind of direction needs.
+        std::vector<double> knots(32);
+        for (size_t k = 0; k < knots.size(); ++k) knots[k] = double(k);
+        OzmSurfaceEvaluator* evaluator = nullptr;
+        if (c.nurbs)
+        {
+            OzmNurbsSurfaceEvaluator* nurbs = OzmSurfaceEvaluator::CreateNurbsEvaluator(4, 4);
+            nurbs->SetUKnotVector(knots.data(), int(knots.size()));
+            nurbs->SetVKnotVector(knots.data(), int(knots.size()));
+            nurbs->SetArray(OzmNurbsSurfaceEvaluator::eWeights, weights.data());
+            evaluator = nurbs;
+        }
+        else
+        {
+            evaluator = OzmSurfaceEvaluator::CreatePatchEvaluator(c.uClosed ? OzmPatch::eBSpline : OzmPatch::eBezier,
+                                                                  OzmPatch::eBezier);
+        }
+        evaluator->SetUClosed(c.uClosed ? 1 : 0);
+        evaluator->SetUSteps(3);
+        evaluator->SetVSteps(2);
+        evaluator->SetControlPoints(control.data(), c.uCount, c.vCount);
+        const int grid = int(evaluator->GetUPointCount() * evaluator->GetVPointCount());
+        ASSERT_GT(grid, 0);
+        std::vector<OzmVector4> points(static_cast<size_t>(grid));
+        std::vector<OzmVector4> normals = points;
+        evaluator->SetPointArray(points.data());
+        evaluator->SetNormalArray(normals.data());
+        OzmWeightedMapping mapping(total, grid);
+        ASSERT_TRUE(evaluator->Evaluate(&mapping));
+
+        OzmMesh* source = Points(total);
+        OzmSkin* skin = OzmSkin::Create(mManager, "skin");
+        // Overlapping clusters, a negative weight, a point named twice and
+        // one outside the source.
+        skin->AddCluster(Cluster(c.mode, {{0, 0.5}, {1, -0.25}, {2, 1.0}, {0, 0.125}, {total + 3, 1.0}}, "a"));
+        skin->AddCluster(Cluster(c.mode, {{2, 0.75}, {total - 1, 1.0}, {1, 0.5}}, "b"));
+        skin->AddCluster(Cluster(c.mode, {}, "empty"));
+        source->AddDeformer(skin);
+        OzmMesh* byMapping = Points(grid);
+        OzmMesh* byEvaluator = Points(grid);
+        ASSERT_TRUE(mConverter.TransferSkin(source, byMapping, mapping));
+        ASSERT_TRUE(mConverter.TransferSkinEvaluated(source, byEvaluator, *evaluator));
+        auto* expected = static_cast<OzmSkin*>(byMapping->GetDeformer(0, OzmDeformer::eSkin));
+        auto* actual = static_cast<OzmSkin*>(byEvaluator->GetDeformer(0, OzmDeformer::eSkin));
+        ASSERT_TRUE(expected && actual);
+        ASSERT_EQ(actual->GetClusterCount(), expected->GetClusterCount());
+        for (int k = 0; k < expected->GetClusterCount(); ++k)
+        {
+            EXPECT_EQ(Weights(actual->GetCluster(k)), Weights(expected->GetCluster(k))) << "cluster " << k;
+            EXPECT_EQ(actual->GetCluster(k)->GetLinkMode(), expected->GetCluster(k)->GetLinkMode());
+            EXPECT_EQ(actual->GetCluster(k)->GetLink(), expected->GetCluster(k)->GetLink());
+        }
+        EXPECT_FALSE(Weights(actual->GetCluster(0)).empty());
+        // A destination of another point count is refused.
+        EXPECT_FALSE(mConverter.TransferSkinEvaluated(source, Points(grid + 1), *evaluator));
+        delete evaluator;
+    }
+}
