@@ -7,6 +7,7 @@
 #include "fileio/importer.h"
 #include "fileio/io_plugin_registry.h"
 #include "fileio/motion/asf_amc_readers.h"
+#include "fileio/motion/asf_amc_writers.h"
 #include "fileio/motion/bvh_reader.h"
 #include "fileio/motion/bvh_writer.h"
 #include "fileio/native/v5/ozm5_formats.h"
@@ -41,9 +42,9 @@ constexpr OzmBuiltInFormat kFormats[] = {
     {&OzmCreateObjReader,    &OzmObjReaderInfo,    &OzmCreateObjWriter,  &OzmObjWriterInfo,  nullptr},
     // "abc": read only; no options.
     {&OzmCreateAlembicReader, &OzmAlembicReaderInfo, nullptr, nullptr, nullptr},
-    // Acclaim skeletons and motions: read only here.
-    {&OzmCreateAsfReader,    &OzmAsfReaderInfo,    nullptr,              nullptr,            nullptr},
-    {&OzmCreateAmcReader,    &OzmAmcReaderInfo,    nullptr,              nullptr,            nullptr},
+    // Acclaim skeletons and motions.
+    {&OzmCreateAsfReader,    &OzmAsfReaderInfo,    &OzmCreateAsfWriter,  &OzmAsfWriterInfo,  nullptr},
+    {&OzmCreateAmcReader,    &OzmAmcReaderInfo,    &OzmCreateAmcWriter,  &OzmAmcWriterInfo,  nullptr},
     {&OzmCreateBvhReader,    &OzmBvhReaderInfo,    &OzmCreateBvhWriter,  &OzmBvhWriterInfo,  nullptr},
 };
 // clang-format on
