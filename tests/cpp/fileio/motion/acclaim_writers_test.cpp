@@ -381,6 +381,40 @@ TEST_P(AcclaimWriterFailure, SaysWhy)
 
 INSTANTIATE_TEST_SUITE_P(Cases, AcclaimWriterFailure, ::testing::ValuesIn(kFailureCases), RowId<FailureCase>);
 
+// The held skeleton outlives the scene it came from: a bone whose node is
+// gone writes its rest values, and nothing reaches the deleted node.
+TEST(AcclaimWriters, AmcAfterABoneNodeWasDestroyedWritesItsRest)
+{
+    Session s;
+    Body(s, Placement::eOffset);
+    ASSERT_TRUE(s.Export(s.folder / "a.asf")) << s.status;
+    s.scene->GetRootNode()->FindChild("RArm", true)->Destroy();
+    ASSERT_TRUE(s.Export(s.folder / "a.amc")) << s.status;
+    const std::string amc = ReadText(s.folder / "a.amc");
+    EXPECT_NE(amc.find("\nRArm  0 0 0\n2\n"), std::string::npos) << amc;
+}
+
+// A chain as deep as the readers take goes out and comes back whole,
+// without recursion on either side.
+TEST(AcclaimWriters, ThousandLevelChainReadsBack)
+{
+    Session s;
+    s.Joint("J0", -1, OzmVector4(), Placement::eOffset, eEulerXYZ, OzmVector4(), 0.0);
+    for (int j = 1; j < 1000; ++j)
+        s.Joint(("J" + std::to_string(j)).c_str(), j - 1, OzmVector4(0, 1, 0, 0), Placement::eOffset, eEulerXYZ,
+                OzmVector4(), j == 999 ? 10.0 : 0.0);
+    s.builder.GetNode(0)->SetSelected(true);
+    s.settings->SetIntProp(kFrameCount, 2);
+    ASSERT_TRUE(s.Export(s.folder / "deep.asf")) << s.status;
+    ASSERT_TRUE(s.Export(s.folder / "deep.amc")) << s.status;
+    OzmScene* back = OzmScene::Create(s.manager, "Back");
+    ASSERT_TRUE(s.Import(s.folder / "deep.asf", back)) << s.status;
+    ASSERT_TRUE(s.Import(s.folder / "deep.amc", back)) << s.status;
+    OzmNode* last = back->GetRootNode()->FindChild("J999", true);
+    ASSERT_NE(last, nullptr);
+    EXPECT_NEAR(last->EvaluateGlobalTransform(Frame(0)).GetT()[1], 999.0, 1e-3);
+}
+
 // Asking for the ASF options starts a new skeleton (the held one goes);
 // asking for the AMC options keeps it for the motion.
 TEST(AcclaimWriters, OnlyTheAsfOptionStepReleasesTheHeldSkeleton)
