@@ -684,7 +684,7 @@ def test_records_whose_families_come_later_are_named_in_a_warning(tmp_path, load
     path = fixture(tmp_path, """Definitions:  {
 	ObjectType: "Model" {
 	}
-	ObjectType: "Material" {
+	ObjectType: "Thumbnail" {
 	}
 	ObjectType: "CollectionExclusive" {
 	}
@@ -692,7 +692,7 @@ def test_records_whose_families_come_later_are_named_in_a_warning(tmp_path, load
 Objects:  {
 	Model: "Model::box", "Mesh" {
 	}
-	Material: "Material::paint", "" {
+	Thumbnail: "Thumbnail::paint", "" {
 	}
 	CollectionExclusive: "DisplayLayer::listed", "DisplayLayer" {
 	}
@@ -700,7 +700,7 @@ Objects:  {
 """)
     _, scene, ok, code, message, _ = loaded(path)
     assert (ok, code) == (True, CODE.eSuccess)
-    assert message == "Records not read by this version-6 reader yet: Material"
+    assert message == "Records not read by this version-6 reader yet: Thumbnail"
     names = [scene.GetSrcObject(i).GetName() for i in range(scene.GetSrcObjectCount())]
     assert "listed" in names and "box" in names and "paint" not in names
 
