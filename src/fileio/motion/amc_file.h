@@ -38,8 +38,8 @@ public:
     // values from its node's evaluated transform; scale is what the bone's
     // node inherits and becomes what its children inherit. global takes the
     // root's global transform.
-    bool WriteBoneValues(const OzmAsfBone& bone, double lengthUnit, OzmTime time, bool global, const OzmVector4& inherited,
-                         OzmVector4& scale, std::string& line);
+    bool WriteBoneValues(const OzmAsfBone& bone, double lengthUnit, OzmTime time, bool global,
+                         const OzmVector4& inherited, OzmVector4& scale, std::string& line);
 
 private:
     // The line begins with an integer (not consumed).

@@ -60,9 +60,8 @@ OzmAMatrix RotationOf(const OzmAMatrix& m)
 // The three rotation dofs that turn in the node's order.
 void SetRotationDofs(OzmAsfBone& bone, EOzmRotationOrder order)
 {
-    static const int kByOrder[6][3] = {{eAsfRx, eAsfRy, eAsfRz}, {eAsfRx, eAsfRz, eAsfRy},
-                                       {eAsfRy, eAsfRz, eAsfRx}, {eAsfRy, eAsfRx, eAsfRz},
-                                       {eAsfRz, eAsfRx, eAsfRy}, {eAsfRz, eAsfRy, eAsfRx}};
+    static const int kByOrder[6][3] = {{eAsfRx, eAsfRy, eAsfRz}, {eAsfRx, eAsfRz, eAsfRy}, {eAsfRy, eAsfRz, eAsfRx},
+                                       {eAsfRy, eAsfRx, eAsfRz}, {eAsfRz, eAsfRx, eAsfRy}, {eAsfRz, eAsfRy, eAsfRx}};
     const int row = int(order) >= 0 && int(order) < 6 ? int(order) : 0;
     for (int k = 0; k < 3; ++k) bone.mDofs[bone.mDofCount++] = kByOrder[row][k];
 }

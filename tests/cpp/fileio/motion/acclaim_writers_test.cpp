@@ -182,10 +182,9 @@ std::string Snapshot(OzmScene& scene)
     {
         OzmNode* node = open.back();
         open.pop_back();
-        const OzmVector4 values[4] = {node->GetPreRotation(OzmNode::eSourcePivot),
-                                      node->GetPostRotation(OzmNode::eSourcePivot),
-                                      node->GetRotationOffset(OzmNode::eSourcePivot),
-                                      node->GetRotationOffset(OzmNode::eDestinationPivot)};
+        const OzmVector4 values[4] = {
+            node->GetPreRotation(OzmNode::eSourcePivot), node->GetPostRotation(OzmNode::eSourcePivot),
+            node->GetRotationOffset(OzmNode::eSourcePivot), node->GetRotationOffset(OzmNode::eDestinationPivot)};
         out << node->GetName();
         for (const OzmVector4& v : values) out << ' ' << v[0] << ' ' << v[1] << ' ' << v[2];
         const OzmDouble3 t = node->LclTranslation.Get();
@@ -212,8 +211,7 @@ const RoundTripCase kRoundTripCases[] = {
 };
 
 class AcclaimRoundTrip : public ::testing::TestWithParam<RoundTripCase>
-{
-};
+{};
 
 // The files read back give every joint the world transform it has in the
 // scene at every frame; the scene stays as it was and a second export
@@ -365,8 +363,7 @@ const FailureCase kFailureCases[] = {
 };
 
 class AcclaimWriterFailure : public ::testing::TestWithParam<FailureCase>
-{
-};
+{};
 
 TEST_P(AcclaimWriterFailure, SaysWhy)
 {
