@@ -1,5 +1,6 @@
 #include "fileio/motion/asf_amc_writers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -524,7 +525,11 @@ bool OzmWriterAmc::Write(OzmDocument* document)
     const OzmTime start = settings ? settings->GetTimeProp(kStartOption, OzmTime()) : OzmTime();
     const double rate = settings ? settings->GetDoubleProp(kRateOption, 0.0) : 0.0;
     const OzmTime period = record->GetFramePeriod();
-    const int first = int(std::floor(start.GetSecondDouble() * rate + 0.5));
+    // Clamped so that the last frame number still fits an int.
+    const double firstFrame = std::floor(start.GetSecondDouble() * rate + 0.5);
+    const double lowest = -2147483647.0;
+    const double highest = 2147483647.0 - std::max(count, 1);
+    const int first = int(std::isnan(firstFrame) ? 0.0 : std::min(std::max(firstFrame, lowest), highest));
     const bool global = settings && settings->GetBoolProp(kGlobalOption, false);
     const bool rateUsed =
         !settings || settings->GetBoolProp(OptionPath("Acclaim_AMC", "MotionFrameRateUsed").c_str(), true);

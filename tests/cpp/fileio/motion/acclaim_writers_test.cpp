@@ -378,6 +378,40 @@ TEST_P(AcclaimWriterFailure, SaysWhy)
 
 INSTANTIATE_TEST_SUITE_P(Cases, AcclaimWriterFailure, ::testing::ValuesIn(kFailureCases), RowId<FailureCase>);
 
+struct RangeCase
+{
+    std::string id;
+    OzmLongLong startTicks;
+    std::string header;
+};
+
+const RangeCase kRangeCases[] = {
+    {"from_zero", 0, ":FRAME-RANGE 0-30\n"},
+    {"from_one_second", OzmLongLong(OzmTime::kTicksPerSecond), ":FRAME-RANGE 30-60\n"},
+    {"past_the_frame_numbers", OzmLongLong(9e18), ":FRAME-RANGE 2147483616-2147483646\n"},
+};
+
+class AmcFrameRange : public ::testing::TestWithParam<RangeCase>
+{};
+
+// The range names the frames of the start time at the rate; frame lines
+// count from 1 whatever the start.
+TEST_P(AmcFrameRange, NamesTheFramesOfTheStartTime)
+{
+    Session s;
+    Body(s, Placement::eOffset);
+    s.settings->SetBoolProp(kFrameRange, true);
+    s.settings->SetTimeProp("Export|AdvOptGrp|FileFormat|Motion_Base|MotionStart", OzmTime(GetParam().startTicks));
+    ASSERT_TRUE(s.Export(s.folder / "a.asf")) << s.status;
+    ASSERT_TRUE(s.Export(s.folder / "a.amc")) << s.status;
+    const std::string amc = ReadText(s.folder / "a.amc");
+    EXPECT_NE(amc.find(":SAMPLES-PER-SECOND 30\n" + GetParam().header + ":FULLY-SPECIFIED\n:DEGREES\n1\nroot "),
+              std::string::npos)
+        << amc.substr(0, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AmcFrameRange, ::testing::ValuesIn(kRangeCases), RowId<RangeCase>);
+
 // The held skeleton outlives the scene it came from: a bone whose node is
 // gone writes its rest values, and nothing reaches the deleted node.
 TEST(AcclaimWriters, AmcAfterABoneNodeWasDestroyedWritesItsRest)
