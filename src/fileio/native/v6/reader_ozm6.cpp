@@ -6,6 +6,7 @@
 #include "base/path_utils.h"
 #include "fileio/importer.h"
 #include "fileio/io_settings.h"
+#include "fileio/name_clash_strategy.h"
 #include "fileio/native/first_error.h"
 #include "fileio/native/legacy_fields.h"
 #include "fileio/native/ozm_io.h"
@@ -465,7 +466,11 @@ bool OzmReaderOzm6::ReadBody(OzmDocument* document)
         first.Note();
         if (result) OzmSceneValidator(scene, &objectChecks, nullptr).Validate(0xF0000, true);
     }
-    if (scene) impl.FinishScene(*scene);
+    if (scene)
+    {
+        impl.FinishScene(*scene);
+        OzmNameClashStrategyOzm().DecodeScene(scene);
+    }
     first.Note();
     // Seam(OzmReaderOzm6::PostImport): the fix-ups of constraints
 

@@ -4,8 +4,10 @@
 
 #include "fileio/exporter.h"
 #include "fileio/io_settings.h"
+#include "fileio/name_clash_strategy.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/v6/writer_ozm6_impl.h"
+#include "fileio/scene_renamer.h"
 #include "objects/document.h"
 #include "objects/import_export_events.h"
 #include "objects/manager.h"
@@ -96,8 +98,11 @@ void OzmWriterOzm6::SetEmbeddedFileCallback(OzmEmbeddedFileCallback* callback)
     if (mIO) mIO->SetEmbeddedFileCallback(callback);
 }
 
-bool OzmWriterOzm6::PreprocessScene(OzmScene& /*scene*/)
+bool OzmWriterOzm6::PreprocessScene(OzmScene& scene)
 {
+    // Names alike are marked apart for the file; the reader takes the
+    // marks off.
+    OzmNameClashStrategyOzm().EncodeScene(&scene);
     // Seam(OzmWriterOzm6::HidePropertiesForVersion): the scene conversions for the version-6 layout (hidden properties,
     // legacy light angles)
     return true;
@@ -142,6 +147,8 @@ bool OzmWriterOzm6::Write(OzmDocument* document)
     if (*GetStatus().GetErrorString()) GetStatus().Clear();
     OzmScene* scene = OzmCast<OzmScene>(document);
     GetManager().NotifyPlugins(OzmEventPreExport(document));
+    // The caller's scene gets its own names back after the write.
+    OzmKeptNames names(scene);
     if (scene)
     {
         PreprocessScene(*scene);
@@ -153,6 +160,7 @@ bool OzmWriterOzm6::Write(OzmDocument* document)
         NotifyPluginsWriteEnd(scene);
         PostprocessScene(*scene);
     }
+    names.Restore();
     GetManager().NotifyPlugins(OzmEventPostExport(document));
     if (!result) mWriteFailed = true;
     return result;
