@@ -10,6 +10,7 @@
 #include "fileio/io_option_builders.h"
 #include "fileio/io_plugin_registry.h"
 #include "fileio/motion/asf_amc_readers.h"
+#include "fileio/motion/asf_amc_writers.h"
 #include "fileio/motion/bvh_reader.h"
 #include "fileio/motion/bvh_writer.h"
 #include "fileio/motion/marker_formats.h"
@@ -45,9 +46,9 @@ constexpr OzmBuiltInFormat kFormats[] = {
     {&OzmCreateObjReader,    &OzmObjReaderInfo,    &OzmCreateObjWriter,  &OzmObjWriterInfo,  nullptr},
     // "abc": read only; no options.
     {&OzmCreateAlembicReader, &OzmAlembicReaderInfo, nullptr, nullptr, nullptr},
-    // Acclaim skeletons and motions: read only here.
-    {&OzmCreateAsfReader,    &OzmAsfReaderInfo,    nullptr,              nullptr,            nullptr},
-    {&OzmCreateAmcReader,    &OzmAmcReaderInfo,    nullptr,              nullptr,            nullptr},
+    // Acclaim skeletons and motions.
+    {&OzmCreateAsfReader,    &OzmAsfReaderInfo,    &OzmCreateAsfWriter,  &OzmAsfWriterInfo,  nullptr},
+    {&OzmCreateAmcReader,    &OzmAmcReaderInfo,    &OzmCreateAmcWriter,  &OzmAmcWriterInfo,  nullptr},
     {&OzmCreateBvhReader,    &OzmBvhReaderInfo,    &OzmCreateBvhWriter,  &OzmBvhWriterInfo,  nullptr},
     // "dxf": reader and writer take different options, so a row each; their
     // builders only reset what the tree already holds.

@@ -3,6 +3,8 @@
 // with the frame number and one line per bone with its dof values in the
 // order of the bone's dof list. The skeleton comes from an ASF file.
 
+#include <string>
+
 #include "fileio/motion/asf_skeleton.h"
 
 class OzmMotionFrameRate;
@@ -27,6 +29,17 @@ public:
     // The key of one frame's values (in dof order) for bone at time.
     static void AddFrameKeys(OzmAsfBone& bone, const double* values, OzmTime time, double translationScale,
                              double angleScale, bool baseTInOffset, bool baseRInPreRotation);
+
+    // ---- Writing (bodies in asf_amc_writers.cpp) ------------------------------
+
+    // The header keywords: the rate and the frame range when asked.
+    bool WriteHeader(double rate, bool rateUsed, bool frameRange, int first, int count);
+    // The line of one bone at time (nothing for a bone without dofs), its
+    // values from its node's evaluated transform; scale is what the bone's
+    // node inherits and becomes what its children inherit. global takes the
+    // root's global transform.
+    bool WriteBoneValues(const OzmAsfBone& bone, double lengthUnit, OzmTime time, bool global,
+                         const OzmVector4& inherited, OzmVector4& scale, std::string& line);
 
 private:
     // The line begins with an integer (not consumed).

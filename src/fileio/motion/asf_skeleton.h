@@ -45,6 +45,8 @@ int OzmAsfRotationOrderFromDofs(const int* dofs, int dofCount);
 OzmAMatrix OzmAsfEulerMatrix(const OzmVector4& perAxis, int order);
 OzmVector4 OzmAsfMatrixEuler(const OzmAMatrix& m, int order);
 
+class OzmNode;
+
 class OzmAsfBone
 {
 public:
@@ -88,6 +90,9 @@ public:
     OzmVector4 mRestRotation;
     // The node has a post-rotation (writers).
     bool mPostRotation = false;
+    // The scene node the writers take the bone's values from (not owned;
+    // bound again before every AMC export).
+    OzmNode* mNode = nullptr;
 
     // The keys of the last AMC read: times, and per channel (tx, ty, tz,
     // rx, ry, rz) the values. Held until the bone's node takes them.
@@ -125,6 +130,21 @@ public:
     // Drops every bone's held keys.
     void ClearKeys();
 
+    // ---- Writing (bodies in asf_amc_writers.cpp) ------------------------------
+
+    // The skeleton of the limb tree below root (children with a skeleton
+    // attribute), for an empty skeleton. A child away from its parent's tip
+    // gets a "<name>Dummy" bone without dofs carrying the offset. Axes are
+    // global rest orientations, the root's the identity. False with why in
+    // error (a tree deeper than kMaxAsfDepth).
+    bool FromScene(OzmNode* root, bool translation, const OzmVector4& scale, bool defaultAsBase, std::string& error);
+    // Drops leaves of length 0 that nothing animates, from the leaves up.
+    void PruneLeaves();
+    // Binds the root bone to root and every other bone to the node of its
+    // name below its nearest bound ancestor's node; a bone without one stays
+    // unbound. The number of bones bound.
+    int BindToScene(OzmNode* root);
+
     std::string mName;
     double mMassUnit = 1.0;
     double mLengthUnit = 1.0;
@@ -145,6 +165,8 @@ public:
     // Parses the open file into skeleton (empty); false on an error, with
     // whatever bones were made left in it.
     bool Parse(OzmAsfSkeleton& skeleton, bool keepDummies, bool baseTInOffset, bool baseRInPreRotation);
+    // Prints the skeleton as an ASF file; false on an output error.
+    bool WriteSkeleton(const OzmAsfSkeleton& skeleton);
 
 private:
     bool ParseUnits(OzmAsfSkeleton& skeleton);
