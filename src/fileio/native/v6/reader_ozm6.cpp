@@ -481,7 +481,7 @@ bool OzmReaderOzm6::ReadBody(OzmDocument* document)
     }
     if (scene) impl.FinishScene(*scene);
     first.Note();
-    // Seam(OzmReaderOzm6::PostImport): the fix-ups of constraints
+    if (scene && result && !(first.Seen() && impl.GetOptions().mStrict)) impl.PostImport(*scene);
 
     const OzmString extractFolder =
         settings ? settings->GetStringProp("Import|IncludeGrp|EmbedTexture|ExtractFolder", OzmString()) : OzmString();

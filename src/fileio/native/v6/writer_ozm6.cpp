@@ -96,15 +96,15 @@ void OzmWriterOzm6::SetEmbeddedFileCallback(OzmEmbeddedFileCallback* callback)
     if (mIO) mIO->SetEmbeddedFileCallback(callback);
 }
 
-bool OzmWriterOzm6::PreprocessScene(OzmScene& /*scene*/)
+bool OzmWriterOzm6::PreprocessScene(OzmScene& scene)
 {
-    // Seam(OzmWriterOzm6::HidePropertiesForVersion): the scene conversions for the version-6 layout (hidden properties,
-    // legacy light angles)
+    mPreparation.PrepareVersion6(scene, GetFileExportVersion().Buffer());
     return true;
 }
 
 bool OzmWriterOzm6::PostprocessScene(OzmScene& /*scene*/)
 {
+    mPreparation.Restore();
     return true;
 }
 
@@ -175,6 +175,7 @@ bool OzmWriterOzm6::WriteBody(OzmDocument* document)
         if (std::strcmp(GetFileExportVersion().Buffer(), name) == 0) impl.GetOptions().mBoolSmoothing = true;
     impl.SetProgress(mProgress);
     impl.SetDriver(this);
+    impl.SetReversedReferences(&mPreparation.GetReversedReferences());
     struct Running
     {
         OzmWriterOzm6Impl*& mSlot;
