@@ -521,7 +521,9 @@ bool OzmReaderOzm6::ReadBody(OzmDocument* document)
         GetStatus().SetCode(OzmStatus::eSuccess);
         GetStatus().AddWarning(problem.Buffer());
     }
-    if (result && objectChecks.Error()) GetStatus().Merge(objectChecks);
+    // What the object checks repaired is told as a warning: a read that
+    // stands leaves no error behind.
+    if (result && objectChecks.Error()) GetStatus().AddWarning(objectChecks.GetErrorString());
     if (result) GetManager().NotifyPlugins(OzmEventPostImport(document));
     return result;
 }

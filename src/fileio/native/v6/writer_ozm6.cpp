@@ -6,6 +6,7 @@
 #include "fileio/io_settings.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/v6/writer_ozm6_impl.h"
+#include "fileio/native_writer_versions.h"
 #include "objects/document.h"
 #include "objects/import_export_events.h"
 #include "objects/manager.h"
@@ -98,7 +99,10 @@ void OzmWriterOzm6::SetEmbeddedFileCallback(OzmEmbeddedFileCallback* callback)
 
 bool OzmWriterOzm6::PreprocessScene(OzmScene& scene)
 {
-    mPreparation.PrepareVersion6(scene, GetFileExportVersion().Buffer());
+    // Without a chosen version the file is written as the newest one.
+    const OzmString chosen = GetFileExportVersion();
+    const char* const* names = OzmNativeWriterVersionList(6, eOzmWriterVersionNames);
+    mPreparation.PrepareVersion6(scene, chosen.IsEmpty() && names ? names[0] : chosen.Buffer());
     return true;
 }
 
