@@ -12,8 +12,8 @@
 
 #include "animation/character/character.h"
 #include "animation/character/constraint_aim.h"
+#include "animation/character/constraint_axis.h"
 #include "animation/character/constraint_parent.h"
-#include "animation/character/constraint_position.h"
 #include "bench_timer.h"
 #include "fileio/exporter.h"
 #include "fileio/importer.h"

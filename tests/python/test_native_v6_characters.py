@@ -84,6 +84,10 @@ def build_scene(manager):
     template.mTemplateName = ozm.OzmString("floorTemplate")
     assert character.SetCharacterLink(Node.eLeftFloor, template)
     scene.CreateControlSetPlug("plug")
+    pose = scene.GetCharacterPose(scene.CreateCharacterPose("stance"))
+    pose_hips = OzmNode.Create(pose.GetRootNode().GetScene(), "Hips")
+    pose.GetRootNode().AddChild(pose_hips)
+    pose_hips.LclTranslation.Set(ozm.OzmDouble3(0, 90, 0))
 
     position = ozm.OzmConstraintPosition.Create(scene, "position")
     position.SetConstrainedObject(head)
@@ -163,6 +167,11 @@ def described(scene):
                 if obj.GetCharacterLink(Node(value), link) and (link.mNode is not None or str(link.mTemplateName)):
                     links[value] = link_state(link)
             state[("character", obj.GetName())] = links
+        elif isinstance(obj, ozm.OzmCharacterPose):
+            root = obj.GetRootNode()
+            state[("pose", obj.GetName())] = [
+                (root.GetChild(j).GetName(), tuple(root.GetChild(j).LclTranslation.Get()))
+                for j in range(root.GetChildCount())]
         elif isinstance(obj, ozm.OzmControlSetPlug):
             state[("plug", obj.GetName())] = True
         elif isinstance(obj, ozm.OzmConstraint):
@@ -193,7 +202,7 @@ def round_trip(manager, scene, path, writer_id, loaded, version=None):
 def test_characters_and_constraints_round_trip_as_through_version_7(manager, tmp_path, loaded, writer_id):
     scene = build_scene(manager)
     expected = described(scene)
-    assert {kind for kind, _ in expected} >= {cls.__name__ for cls in CONSTRAINTS} | {"character", "plug"}
+    assert {kind for kind, _ in expected} >= {cls.__name__ for cls in CONSTRAINTS} | {"character", "plug", "pose"}
     v6 = described(round_trip(manager, scene, tmp_path / "v6.ozm", writer_id, loaded))
     v7 = described(round_trip(manager, scene, tmp_path / "v7.ozm", writer_id - 3, loaded))
     assert v6 == v7
@@ -250,6 +259,20 @@ def test_export_leaves_the_scene_and_the_file_lacks_what_the_version_hides(manag
     hot_spot = ozm.OzmProperty.Create(light, ozm.OzmDoubleDT, "HotSpot")
     hot_spot.Set(12.0)
     light.InnerAngle.Set(33.0)
+    # Objects without names, which the file names after their nodes.
+    ozm.OzmNull.Create(scene, "")
+    mesh = ozm.OzmMesh.Create(scene, "")
+    add_node(scene, "body").SetNodeAttribute(mesh)
+    mesh.InitControlPoints(3)
+    mesh.BeginPolygon()
+    for i in range(3):
+        mesh.AddPolygon(i)
+    mesh.EndPolygon()
+    skin = ozm.OzmSkin.Create(scene, "")
+    mesh.AddDeformer(skin)
+    cluster = ozm.OzmCluster.Create(scene, "")
+    cluster.SetLink(add_node(scene, "bone"))
+    skin.AddCluster(cluster)
 
     before = snapshot(scene)
     path = tmp_path / "scene.ozm"
@@ -262,6 +285,9 @@ def test_export_leaves_the_scene_and_the_file_lacks_what_the_version_hides(manag
     assert value_of(hot_spot) == 12.0
 
     text = path.read_text()
+    assert '"Deformer::Skin body"' in text and '"SubDeformer::Cluster bone"' in text
+    assert re.search(r'"NodeAttribute::NodeAttribute \d+"', text)
+    assert (skin.GetName(), cluster.GetName()) == ("", "")
     written = properties_of_record(text, 'Constraint: "Constraint::hero", "Character"')
     names = savable_properties(character)
     assert "SceneOnly" not in names and len(set(CHARACTER_SOLVER) & names) > 150

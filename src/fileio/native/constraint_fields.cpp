@@ -51,8 +51,8 @@ void OzmWriteParentOffsetFields(OzmIO& io, const OzmConstraintParent& constraint
     if (!source) return;
     const OzmVector4 rotation = constraint.GetRotationOffset(source);
     const OzmVector4 translation = constraint.GetTranslationOffset(source);
-    const double values[9] = {rotation[0], rotation[1], rotation[2], translation[0], translation[1],
-                              translation[2], 0.0, 0.0, 0.0};
+    const double values[9] = {rotation[0], rotation[1], rotation[2], translation[0], translation[1], translation[2],
+                              0.0,         0.0,         0.0};
     io.WriteFieldInt("Version", 101);
     io.WriteFieldDoubles("Offset", values, 9);
 }

@@ -10,8 +10,8 @@
 #include "animation/anim_utilities.h"
 #include "animation/audio.h"
 #include "animation/character/character.h"
-#include "animation/character/scene_characters.h"
 #include "animation/character/constraint.h"
+#include "animation/character/scene_characters.h"
 #include "fileio/io_settings.h"
 #include "fileio/native/ozm_io.h"
 #include "geometry/blend_shape.h"
@@ -61,57 +61,57 @@ bool IsSavable(const OzmObject* object)
 // The solver properties that version-7 files for export versions up to
 // 201200 leave out of a character.
 const char* const kVersion7Solver[] = {"LeftUpLegRollEx",
-                                      "\"LeftUpLegRollEx\"Link",
-                                      "LeftUpLegRollExMode",
-                                      "LeftLegRollEx",
-                                      "\"LeftLegRollEx\"Link",
-                                      "LeftLegRollExMode",
-                                      "RightUpLegRollEx",
-                                      "\"RightUpLegRollEx\"Link",
-                                      "RightUpLegRollExMode",
-                                      "RightLegRollEx",
-                                      "\"RightLegRollEx\"Link",
-                                      "RightLegRollExMode",
-                                      "LeftArmRollEx",
-                                      "\"LeftArmRollEx\"Link",
-                                      "LeftArmRollExMode",
-                                      "LeftForeArmRollEx",
-                                      "\"LeftForeArmRollEx\"Link",
-                                      "LeftForeArmRollExMode",
-                                      "RightArmRollEx",
-                                      "\"RightArmRollEx\"Link",
-                                      "RightArmRollExMode",
-                                      "RightForeArmRollEx",
-                                      "\"RightForeArmRollEx\"Link",
-                                      "RightForeArmRollExMode",
-                                      "RealisticShoulder",
-                                      "CollarStiffnessX",
-                                      "CollarStiffnessY",
-                                      "CollarStiffnessZ",
-                                      "ExtraCollarRatio",
-                                      "LeftLegMaxExtensionAngle",
-                                      "RightLegMaxExtensionAngle",
-                                      "LeftArmMaxExtensionAngle",
-                                      "RightArmMaxExtensionAngle",
-                                      "StretchStartArmsAndLegs",
-                                      "StretchStopArmsAndLegs",
-                                      "SnSScaleArmsAndLegs",
-                                      "SnSReachLeftWrist",
-                                      "SnSReachRightWrist",
-                                      "SnSReachLeftAnkle",
-                                      "SnSReachRightAnkle",
-                                      "SnSScaleSpine",
-                                      "SnSScaleSpineChildren",
-                                      "SnSSpineFreedom",
-                                      "SnSReachChestEnd",
-                                      "SnSScaleNeck",
-                                      "SnSNeckFreedom",
-                                      "SnSReachHead"};
+                                       "\"LeftUpLegRollEx\"Link",
+                                       "LeftUpLegRollExMode",
+                                       "LeftLegRollEx",
+                                       "\"LeftLegRollEx\"Link",
+                                       "LeftLegRollExMode",
+                                       "RightUpLegRollEx",
+                                       "\"RightUpLegRollEx\"Link",
+                                       "RightUpLegRollExMode",
+                                       "RightLegRollEx",
+                                       "\"RightLegRollEx\"Link",
+                                       "RightLegRollExMode",
+                                       "LeftArmRollEx",
+                                       "\"LeftArmRollEx\"Link",
+                                       "LeftArmRollExMode",
+                                       "LeftForeArmRollEx",
+                                       "\"LeftForeArmRollEx\"Link",
+                                       "LeftForeArmRollExMode",
+                                       "RightArmRollEx",
+                                       "\"RightArmRollEx\"Link",
+                                       "RightArmRollExMode",
+                                       "RightForeArmRollEx",
+                                       "\"RightForeArmRollEx\"Link",
+                                       "RightForeArmRollExMode",
+                                       "RealisticShoulder",
+                                       "CollarStiffnessX",
+                                       "CollarStiffnessY",
+                                       "CollarStiffnessZ",
+                                       "ExtraCollarRatio",
+                                       "LeftLegMaxExtensionAngle",
+                                       "RightLegMaxExtensionAngle",
+                                       "LeftArmMaxExtensionAngle",
+                                       "RightArmMaxExtensionAngle",
+                                       "StretchStartArmsAndLegs",
+                                       "StretchStopArmsAndLegs",
+                                       "SnSScaleArmsAndLegs",
+                                       "SnSReachLeftWrist",
+                                       "SnSReachRightWrist",
+                                       "SnSReachLeftAnkle",
+                                       "SnSReachRightAnkle",
+                                       "SnSScaleSpine",
+                                       "SnSScaleSpineChildren",
+                                       "SnSSpineFreedom",
+                                       "SnSReachChestEnd",
+                                       "SnSScaleNeck",
+                                       "SnSNeckFreedom",
+                                       "SnSReachHead"};
 
 // ---- Version 6 ------------------------------------------------------------------
 
-const char* const kLimbs[] = {"LeftUpLeg", "LeftLeg", "RightUpLeg", "RightLeg",
-                              "LeftArm",   "LeftForeArm", "RightArm", "RightForeArm"};
+const char* const kLimbs[] = {"LeftUpLeg", "LeftLeg",     "RightUpLeg", "RightLeg",
+                              "LeftArm",   "LeftForeArm", "RightArm",   "RightForeArm"};
 constexpr int kLeafRollCount = 40;
 constexpr int kVersion6SolverCount = 171;
 
@@ -122,20 +122,22 @@ struct Version6Names
     Version6Names()
     {
         for (int n = 1, i = 0; n <= 5; ++n)
-            for (const char* limb : kLimbs) std::snprintf(mLeafRolls[i++], sizeof(mLeafRolls[0]), "Leaf%sRoll%d", limb, n);
+            for (const char* limb : kLimbs)
+                std::snprintf(mLeafRolls[i++], sizeof(mLeafRolls[0]), "Leaf%sRoll%d", limb, n);
         int count = 0;
         auto add = [&](const char* base, const char* suffix) {
             std::snprintf(mSolver[count], sizeof(mSolver[0]), "%s%s", base, suffix);
             mSolverNames[count] = mSolver[count];
             ++count;
         };
-        static const char* const kRollExtraction[] = {
-            "LeftUpLegRollEx", "LeftLegRollEx", "RightUpLegRollEx", "RightLegRollEx",
-            "LeftArmRollEx",   "LeftForeArmRollEx", "RightArmRollEx", "RightForeArmRollEx"};
+        static const char* const kRollExtraction[] = {"LeftUpLegRollEx", "LeftLegRollEx",     "RightUpLegRollEx",
+                                                      "RightLegRollEx",  "LeftArmRollEx",     "LeftForeArmRollEx",
+                                                      "RightArmRollEx",  "RightForeArmRollEx"};
         for (const char* base : kRollExtraction)
             for (const char* suffix : {"", "Link", "Mode"}) add(base, suffix);
         // The singles of the version-7 list follow its 24 roll-extraction names.
-        for (int i = 24; i < int(sizeof(kVersion7Solver) / sizeof(kVersion7Solver[0])); ++i) add(kVersion7Solver[i], "");
+        for (int i = 24; i < int(sizeof(kVersion7Solver) / sizeof(kVersion7Solver[0])); ++i)
+            add(kVersion7Solver[i], "");
         for (const char* base : mLeafRolls)
             for (const char* suffix : {"", "Link", "Mode"}) add(base, suffix);
         for (const char* base : {"LeftLegFullRollExtraction", "RightLegFullRollExtraction", "LeftArmFullRollExtraction",
@@ -168,8 +170,8 @@ bool IsLeafRollEffectorName(const char* name)
 // version rule.
 bool FollowsVersionRule(const char* name)
 {
-    for (const char* known : {"OZM200508_PW70", "OZM60_PW60", "OZM200602_PW75", "OZM200608", "OZM200611",
-                              "OZM200900", "OZM201000"})
+    for (const char* known :
+         {"OZM200508_PW70", "OZM60_PW60", "OZM200602_PW75", "OZM200608", "OZM200611", "OZM200900", "OZM201000"})
         if (std::strcmp(name, known) == 0) return true;
     return false;
 }
@@ -685,7 +687,6 @@ void OzmScenePreparation::ShareAngleCurves(OzmScene& scene, OzmProperty& older, 
 
 void OzmScenePreparation::ConvertCharacters(OzmScene& scene, const char* const* solver, int solverCount)
 {
-
     const int count = scene.GetSrcObjectCount();
     for (int i = 0; i < count; ++i)
     {

@@ -76,9 +76,9 @@ public:
     const OzmReversedReference& At(int index) const { return *mList->GetAt(index); }
 
 private:
-    using ChainMap = std::unordered_map<const OzmObject*, int, std::hash<const OzmObject*>,
-                                        std::equal_to<const OzmObject*>,
-                                        OzmHookAllocator<std::pair<const OzmObject* const, int>>>;
+    using ChainMap =
+        std::unordered_map<const OzmObject*, int, std::hash<const OzmObject*>, std::equal_to<const OzmObject*>,
+                           OzmHookAllocator<std::pair<const OzmObject* const, int>>>;
     const OzmArray<OzmReversedReference*>* mList = nullptr;
     ChainMap mByConstraint;
     ChainMap mByObject;

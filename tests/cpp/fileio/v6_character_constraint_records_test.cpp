@@ -8,10 +8,8 @@
 
 #include "animation/character/character.h"
 #include "animation/character/constraint_aim.h"
+#include "animation/character/constraint_axis.h"
 #include "animation/character/constraint_parent.h"
-#include "animation/character/constraint_position.h"
-#include "animation/character/constraint_rotation.h"
-#include "animation/character/constraint_scale.h"
 #include "animation/character/constraint_single_chain_ik.h"
 #include "fileio/native/v6/reader_ozm6.h"
 #include "fileio/native/v6/writer_ozm6.h"
@@ -108,6 +106,8 @@ TEST(V6CharacterLayout, UnboundCharacterWritesItsFlagsAndEmptyBlocks)
     OzmCharacter* character = OzmCharacter::Create(world.scene, "hero");
     const bool locked = true;
     character->LockPick.Set(&locked, eOzmBool);
+    const bool characterized = false;
+    character->Characterize.Set(&characterized, eOzmBool);
     // A template name alone is written, a node of no scene is not.
     OzmCharacterLink named;
     named.mTemplateName = "hipsTemplate";
@@ -131,8 +131,8 @@ TEST(V6CharacterLayout, UnboundCharacterWritesItsFlagsAndEmptyBlocks)
     {
         const Field* block = record->Find(group);
         ASSERT_NE(block, nullptr) << group;
-        EXPECT_EQ(Names(block, "LINK"), std::string(group) == "BASE" ? std::vector<std::string>{"Hips"}
-                                                                      : std::vector<std::string>{})
+        EXPECT_EQ(Names(block, "LINK"),
+                  std::string(group) == "BASE" ? std::vector<std::string>{"Hips"} : std::vector<std::string>{})
             << group;
     }
     const Field* hips = record->Find("BASE")->Find("LINK");
@@ -236,8 +236,7 @@ TEST(V6ConstraintLayout, ParentWritesTheOffsetsOfItsFirstSourceOnly)
     const Field* record = Record(text, "Constraint::parent");
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->Find("Version")->values[0], "101");
-    EXPECT_EQ(record->Find("Offset")->values,
-              (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "0", "0", "0"}));
+    EXPECT_EQ(record->Find("Offset")->values, (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "0", "0", "0"}));
     // The constrained object is a destination of the reference in the file.
     bool reversed = false;
     for (const Field* connect : text.top.Find("Connections")->All("Connect"))
@@ -261,8 +260,8 @@ Definitions:  {
 
 OzmCharacter* ReadCharacter(World& world, const TempFolder& folder, const std::string& groups)
 {
-    const std::string body = std::string(kHeader) + "Objects:  {\n\tConstraint: \"Constraint::hero\", \"Character\" {\n" +
-                             groups + "\t}\n}\n";
+    const std::string body = std::string(kHeader) +
+                             "Objects:  {\n\tConstraint: \"Constraint::hero\", \"Character\" {\n" + groups + "\t}\n}\n";
     WriteBytes(folder / "in.ozm", body);
     OzmStatus status;
     EXPECT_TRUE(Load(world, folder / "in.ozm", status)) << status.GetErrorString();
@@ -296,8 +295,9 @@ TEST(V6CharacterReading, NamedLinksFindLowerGroupsOnly)
     ASSERT_TRUE(character->GetCharacterLink(OzmCharacter::eHead, &link));
     EXPECT_STREQ(link.mTemplateName.Buffer(), "h");
     // The left-foot group lies above the neck's.
-    ASSERT_TRUE(character->GetCharacterLink(NodeId("LeftFootThumb1"), &link));
-    EXPECT_TRUE(link.mTemplateName.IsEmpty());
+    const OzmCharacterLink* toe = character->GetCharacterLinkPtr(NodeId("LeftFootThumb1"));
+    ASSERT_NE(toe, nullptr);
+    EXPECT_TRUE(toe->mTemplateName.IsEmpty());
 }
 
 TEST(V6CharacterReading, PositionalLinksDefaultsAndLimits)

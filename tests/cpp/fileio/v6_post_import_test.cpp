@@ -96,7 +96,8 @@ const FixUp kFixUps[] = {
     {"ProducerCameraModel",
      [](World& world) -> std::function<void()> {
          OzmCamera* camera = OzmCamera::Create(world.scene, "Producer Perspective");
-         camera->Position.Set(OzmDouble3(1, 2, 3));
+         const OzmDouble3 position(1, 2, 3);
+         camera->Position.Set(&position, eOzmDouble3);
          world.AddNode("Producer Perspective", camera);
          return [&world] {
              EXPECT_EQ(world.Named(OzmNode::ClassId, "Producer Perspective"), nullptr);
@@ -107,7 +108,8 @@ const FixUp kFixUps[] = {
              ASSERT_NE(node, nullptr);
              EXPECT_EQ(node->LclTranslation.Get(), OzmDouble3(1, 2, 3));
              // The node's translation is its own: the camera may go first.
-             producer->Position.Set(OzmDouble3(7, 7, 7));
+             const OzmDouble3 moved(7, 7, 7);
+             producer->Position.Set(&moved, eOzmDouble3);
              EXPECT_EQ(node->LclTranslation.Get(), OzmDouble3(1, 2, 3));
              producer->Destroy();
              EXPECT_EQ(node->LclTranslation.Get(), OzmDouble3(1, 2, 3));
@@ -201,7 +203,7 @@ TEST_P(V6PostImport, SceneTakesTodaysForm)
 }
 
 INSTANTIATE_TEST_SUITE_P(FixUps, V6PostImport, ::testing::ValuesIn(kFixUps),
-                         [](const ::testing::TestParamInfo<FixUp>& info) { return std::string(info.param.mName); });
+                         [](const ::testing::TestParamInfo<FixUp>& param) { return std::string(param.param.mName); });
 
 TEST(V6PostImportPrefixes, NestedDocumentMembersLoseTheirDocumentsPrefixOnly)
 {

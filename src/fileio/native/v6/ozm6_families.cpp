@@ -1,16 +1,16 @@
 #include "fileio/native/v6/ozm6_families.h"
 
+#include "animation/character/character_pose.h"
+#include "animation/character/control_set_plug.h"
 #include "fileio/native/v6/reader_ozm6_impl.h"
 #include "fileio/native/v6/writer_ozm6_impl.h"
 #include "geometry/geometry_weighted_map.h"
-#include "animation/character/character_pose.h"
-#include "animation/character/control_set_plug.h"
 #include "objects/container.h"
-#include "scenegraph/scene.h"
 #include "objects/document.h"
 #include "scenegraph/node.h"
 #include "scenegraph/node_attribute.h"
 #include "scenegraph/pose.h"
+#include "scenegraph/scene.h"
 #include "scenegraph/selection.h"
 
 namespace {

@@ -87,13 +87,11 @@ void CollectCameraCandidates(OzmScene& scene, OzmArray<OzmNode*>& candidates)
     for (int i = 0; i < nodes.GetCount(); ++i)
     {
         auto* node = static_cast<OzmNode*>(nodes.GetAt(i));
-        if (node != root && node->GetDocument() == &scene && node->GetNodeAttribute())
-            candidates.Add(node);
+        if (node != root && node->GetDocument() == &scene && node->GetNodeAttribute()) candidates.Add(node);
     }
     if (candidates.GetCount() > 1)
-        std::stable_sort(candidates.GetArray(), candidates.GetArray() + candidates.GetCount(), [](OzmNode* a, OzmNode* b) {
-            return std::strcmp(a->GetName(), b->GetName()) < 0;
-        });
+        std::stable_sort(candidates.GetArray(), candidates.GetArray() + candidates.GetCount(),
+                         [](OzmNode* a, OzmNode* b) { return std::strcmp(a->GetName(), b->GetName()) < 0; });
 }
 }  // namespace
 

@@ -166,7 +166,7 @@ bool OzmReaderOzm7Impl::ReadCharacterPose(OzmObject* object)
     }
     else
         read = OzmReadEmbeddedPoseScene(mIO, mManager, GetDriver() ? GetDriver()->GetIOSettings() : nullptr,
-                                     pose.GetPoseScene());
+                                        pose.GetPoseScene());
     mIO.EndBlockRead();
     mIO.EndFieldRead();
     return read;
