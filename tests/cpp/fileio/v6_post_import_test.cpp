@@ -71,6 +71,26 @@ struct World
     OzmAnimLayer* layer;
 };
 
+// An aim constraint whose constrained-object reference refuses every change.
+class RefusingAim : public OzmConstraintAim
+{
+public:
+    static RefusingAim* Make(OzmScene* scene)
+    {
+        auto* aim = static_cast<RefusingAim*>(FinishAllocate(new RefusingAim(scene->GetManager()), nullptr));
+        scene->ConnectSrcObject(aim);
+        return aim;
+    }
+    bool OnPropertyEvent(EPropertyEvent kind, OzmProperty& property) override
+    {
+        if (kind == eBeforeSetValue && property == ConstrainedObject) return false;
+        return OzmConstraintAim::OnPropertyEvent(kind, property);
+    }
+
+private:
+    explicit RefusingAim(OzmManager* manager) : OzmConstraintAim(manager, "refusing") {}
+};
+
 void Key(OzmAnimCurve* curve, std::initializer_list<float> values)
 {
     int second = 0;
@@ -187,6 +207,16 @@ const FixUp kFixUps[] = {
          return [aim, node] {
              EXPECT_EQ(aim->GetConstrainedObject(), node);
              EXPECT_EQ(aim->ConstrainedObject.GetDstObjectCount(), 0);
+         };
+     }},
+    {"RefusedReversalKeepsItsConnection",
+     [](World& world) -> std::function<void()> {
+         RefusingAim* aim = RefusingAim::Make(world.scene);
+         OzmNode* node = world.AddNode("target");
+         aim->ConstrainedObject.ConnectDstObject(node);
+         return [aim, node] {
+             EXPECT_EQ(aim->ConstrainedObject.GetSrcObjectCount(), 0);
+             EXPECT_TRUE(aim->ConstrainedObject.IsConnectedDstObject(node));
          };
      }},
 };
