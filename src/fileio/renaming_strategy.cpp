@@ -88,20 +88,25 @@ OzmRenamingStrategy::~OzmRenamingStrategy()
 
 void OzmRenamingStrategy::ClearNames()
 {
-    mNames.Clear();
+    mExactNames.clear();
+    mFoldedNames.clear();
     mRecords.clear();
+}
+
+void OzmRenamingStrategy::AddName(const Record& record)
+{
+    // Records never move in the deque: the keys are views of their names.
+    mRecords.push_back(record);
+    Record* stored = &mRecords.back();
+    stored->mFolded.assign(stored->mName.Buffer(), stored->mName.GetLen());
+    for (char& c : stored->mFolded) c = AsciiLower(c);
+    mExactNames[std::string_view(stored->mName.Buffer(), stored->mName.GetLen())] = stored;
+    mFoldedNames[std::string_view(stored->mFolded)] = stored;
 }
 
 void OzmRenamingStrategy::CopyNames(const OzmRenamingStrategy& other)
 {
-    mNames.SetCaseSensitive(other.mNames.IsCaseSensitive());
-    for (int i = 0; i < other.mNames.GetCount(); ++i)
-    {
-        const char* key = nullptr;
-        const auto* record = static_cast<const Record*>(other.mNames.GetFromIndex(i, &key));
-        mRecords.push_back(record ? *record : Record{});
-        mNames.Add(key, &mRecords.back());
-    }
+    for (const Record& record : other.mRecords) AddName(record);
 }
 
 void OzmRenamingStrategy::SetPass(int pass)
@@ -253,13 +258,15 @@ bool OzmRenamingStrategy::RenameToOzm(OzmNameHandler& handler)
     if (mFirstNotDigit && !name.IsEmpty() && name[0] >= '0' && name[0] <= '9') name = OzmString("_") + name;
     handler.SetCurrentName(name);
 
-    mNames.SetCaseSensitive(true);
-    auto* found = static_cast<Record*>(mNames.Find(name));
+    const auto exact = mExactNames.find(std::string_view(name.Buffer(), name.GetLen()));
+    Record* found = exact == mExactNames.end() ? nullptr : exact->second;
     bool marked = false;
     if (!mNoCaseClash && mPass != 1 && !found)
     {
-        mNames.SetCaseSensitive(false);
-        if (auto* clash = static_cast<Record*>(mNames.Find(name)))
+        mFoldScratch.assign(name.Buffer(), name.GetLen());
+        for (char& c : mFoldScratch) c = AsciiLower(c);
+        const auto folded = mFoldedNames.find(std::string_view(mFoldScratch));
+        if (Record* clash = folded == mFoldedNames.end() ? nullptr : folded->second)
         {
             // Positions past 31 have no bit: they are not restored rather
             // than flipping a character at another position.
@@ -298,8 +305,7 @@ bool OzmRenamingStrategy::RenameToOzm(OzmNameHandler& handler)
         const int last = current.ReverseFind(t);
         if (last >= 0) handler.SetNameSpace(current.Left(size_t(last)));
     }
-    mRecords.push_back(Record{current, 0});
-    mNames.Add(current, &mRecords.back());
+    AddName(Record{current, 0, {}});
     return marked || current != before;
 }
 

@@ -6,11 +6,11 @@
 
 #include <deque>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "base/name_handler.h"
-#include "base/name_set.h"
 #include "base/ozm_string.h"
 
 class OzmNode;
@@ -100,9 +100,12 @@ private:
     {
         OzmString mName;
         int mCount = 0;
+        // The name with ASCII case folded (the key of the folded look-up).
+        std::string mFolded;
     };
 
     void ClearNames();
+    void AddName(const Record& record);
     void CopyNames(const OzmRenamingStrategy& other);
     char SeparatorChar() const { return mTargetSeparator.IsEmpty() ? 0 : mTargetSeparator[0]; }
     OzmString ReplaceSeparators(const OzmString& name) const;
@@ -111,8 +114,13 @@ private:
     EDirection mDirection;
     bool mFlag;
     int mPass = 0;
-    OzmNameSet mNames{20};
+    // The names met in this pass, in order, and the latest record under
+    // each name and under each name with ASCII case folded: hashed, so
+    // that renaming a scene grows with its size.
     std::deque<Record> mRecords;
+    std::unordered_map<std::string_view, Record*> mExactNames;
+    std::unordered_map<std::string_view, Record*> mFoldedNames;
+    std::string mFoldScratch;
     std::unordered_map<std::string, int> mNameSpaceCounts;
     bool mNoCaseClash = false;
     bool mReplaceNonAlphaNum = true;

@@ -8,6 +8,7 @@ import shutil
 import struct
 import subprocess
 import xml.etree.ElementTree as ET
+from pathlib import Path
 
 import numpy as np
 import pytest
@@ -166,6 +167,63 @@ def test_cache_from_an_independent_writer_reads_with_the_same_numbers(manager, t
     assert cache.Read(1, OzmTime(0), 3) == list(inta[0])
     assert cache.Read(0, OzmTime(250 * TICK), 2) == pytest.approx(list((dvca[0] + dvca[500]) / 2))
     assert cache.Read(1, OzmTime(499 * TICK), 3) == list(inta[0])
+
+
+# Committed caches shared with the C++ tests: every array type written by the
+# small writer above (the C++ side reads them back), and the two-channel
+# example written by our C++ writer (this side parses it).
+CACHE_DATA = Path(__file__).resolve().parents[1] / "data" / "cache"
+EVERY_TYPE = {"d": ("DBLA", "DoubleArray", np.array([1.5, -2.25])),
+              "dv": ("DVCA", "DoubleVectorArray", np.array([1.0, 2.0, 3.0, -0.5, 1e300, -4.0])),
+              "f": ("FBCA", "FloatArray", np.array([0.5, -0.125, 3.0])),
+              "fv": ("FVCA", "FloatVectorArray", np.array([-1.0, 0.25, 3.0])),
+              "n": ("INTA", "Int32Array", np.array([7, -8, 2 ** 31 - 251, -2 ** 31]))}
+
+
+def every_type_cache(folder, wide):
+    """One file, times 0 and 250; at 250 each value is offset by 250."""
+    fmt, ext = ("mcx", "mcx") if wide else ("mcc", "mc")
+    groups = [iff.time_group([iff.block(name, tag, values + t, wide) for name, (tag, _, values) in EVERY_TYPE.items()],
+                             wide, t) for t in (0, 250)]
+    (folder / f"run1.{ext}").write_bytes(iff.header(0, 1, wide) + b"".join(groups))
+    description(folder, "OneFile", fmt, [(name, kind, "Regular", 250, 0, 250)
+                                         for name, (_, kind, _) in EVERY_TYPE.items()])
+
+
+@pytest.mark.parametrize("wide", [False, True], ids=["FOR4", "FOR8"])
+def test_every_type_fixture_is_what_the_independent_writer_writes(manager, tmp_path, wide):
+    every_type_cache(tmp_path, wide)
+    fixture = CACHE_DATA / ("every_type_mcx" if wide else "every_type_mcc")
+    if os.environ.get("OZM_FIXTURE_OUT"):
+        shutil.copytree(tmp_path, fixture, dirs_exist_ok=True)
+    assert sorted(os.listdir(fixture)) == sorted(os.listdir(tmp_path))
+    for name in os.listdir(tmp_path):
+        assert (fixture / name).read_bytes() == (tmp_path / name).read_bytes(), name
+    # The binding serves the double-vector and int channels; the C++ tests read all five.
+    cache = reopen(manager, fixture)
+    assert cache.Read(1, OzmTime(250 * TICK), 2) == list(EVERY_TYPE["dv"][2] + 250)
+    assert cache.Read(4, OzmTime(0), 4) == list(EVERY_TYPE["n"][2])
+
+
+@pytest.mark.parametrize("wide", [False, True], ids=["FOR4", "FOR8"])
+def test_two_channel_example_parses_as_documented(wide):
+    folder = CACHE_DATA / ("two_channel_mcx" if wide else "two_channel_mcc")
+    data = (folder / ("run.mcx" if wide else "run.mc")).read_bytes()
+    items = iff.parse(data, wide)
+    form = "FOR8" if wide else "FOR4"
+    assert items[0] == (form, "CACH", [("VRSN", b"0.1\0"), ("STIM", struct.pack(">i", 0)),
+                                       ("ETIM", struct.pack(">i", 1))])
+    assert len(items) == 3
+    for t, (kind, group_type, children) in zip((0, 250), items[1:]):
+        assert (kind, group_type) == (form, "MYCH")
+        assert children == [("TIME", struct.pack(">i", t)),
+                            ("CHNM", b"a\0"), ("SIZE", struct.pack(">I", 1)), ("DBLA", struct.pack(">d", t + 0.5)),
+                            ("CHNM", b"b\0"), ("SIZE", struct.pack(">I", 1)), ("INTA", struct.pack(">i", -t))]
+    root = ET.parse(folder / "run.xml").getroot()
+    assert root.find("cacheType").attrib == {"Type": "OneFile", "Format": "mcx" if wide else "mcc"}
+    channels = root.find("Channels")
+    assert [(c.tag, c.attrib["ChannelName"], c.attrib["ChannelType"]) for c in channels] == [
+        ("channel0", "a", "DoubleArray"), ("channel1", "b", "Int32Array")]
 
 
 def test_unknown_format_word_reads_by_the_first_bytes(manager, tmp_path):

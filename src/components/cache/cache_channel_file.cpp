@@ -29,7 +29,7 @@ OzmCacheChannelFile::OzmCacheChannelFile() : mFile(new vuCacheFile) {}
 
 OzmCacheChannelFile::~OzmCacheChannelFile()
 {
-    delete mFile;
+    mFile->Release();
 }
 
 OzmCacheChannelBackend* OzmCacheChannelFile::Create()

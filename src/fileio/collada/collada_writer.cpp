@@ -21,6 +21,7 @@
 #include "fileio/collada/collada_writer_text.h"
 #include "fileio/exporter.h"
 #include "fileio/io_settings.h"
+#include "fileio/material_converter.h"
 #include "geometry/blend_shape.h"
 #include "geometry/cluster.h"
 #include "geometry/converter.h"
@@ -1270,9 +1271,9 @@ void OzmColladaExport::ShaderParameter(const OzmProperty& property, const char* 
 
 void OzmColladaExport::Effect(OzmSurfaceMaterial& material, const std::string& id)
 {
-    // Seam(OzmMaterialConverter): textures are read from the material's
-    // channel connections; textures held in layer elements join them once
-    // the converter exists.
+    // Textures come from the material's channel connections; a channel
+    // without one takes the texture that layer elements give the
+    // material's polygons (read only: the scene stays as it is).
     const char* model = "phong";
     const Channel* const* channels = kPhongChannels;
     size_t channelCount = sizeof(kPhongChannels) / sizeof(kPhongChannels[0]);
@@ -1328,14 +1329,25 @@ void OzmColladaExport::Effect(OzmSurfaceMaterial& material, const std::string& i
     xml.Open("effect").Attr("id", id).Attr("name", OzmColladaNcName(material.GetNameWithoutNameSpacePrefix()));
     xml.Open("profile_COMMON");
     const std::string materialName = material.GetName();
+    OzmTexture* layerTextures[OzmMaterialConverter::kChannelCount];
+    OzmMaterialConverter::GatherLayerTextures(material, layerTextures);
     for (const Channel* channel : kTextureChannels)
     {
         const OzmProperty property = material.FindProperty(channel->mColor);
         if (!property.IsValid()) continue;
-        int textures = 0;
+        std::vector<OzmObject*> sources;
+        bool connected = false;
         for (int i = 0; i < property.GetSrcObjectCount(); ++i)
         {
-            OzmObject* object = property.GetSrcObject(i);
+            sources.push_back(property.GetSrcObject(i));
+            connected = connected || OzmCast<OzmTexture>(sources.back());
+        }
+        const int layerChannel = OzmMaterialConverter::ChannelOfProperty(channel->mColor);
+        if (!connected && layerChannel >= 0 && layerTextures[layerChannel])
+            sources.push_back(layerTextures[layerChannel]);
+        int textures = 0;
+        for (OzmObject* object : sources)
+        {
             OzmTexture* texture = OzmCast<OzmTexture>(object);
             if (!texture) continue;
             OzmFileTexture* file = OzmCast<OzmFileTexture>(object);
@@ -1983,8 +1995,8 @@ bool OzmWriterCollada::PreprocessScene(OzmScene& /*scene*/)
     // Nothing of the scene is changed: names become ids, pivots are
     // evaluated and meshes triangulated on copies while writing.
     // Seam(OzmSceneRenamer): names encoded for Collada by the renamer.
-    // Seam(OzmMaterialConverter): layer-element textures into material
-    // connections, on a copy.
+    // Textures held in layer elements are read where the effects are
+    // written, without converting the scene.
     return true;
 }
 

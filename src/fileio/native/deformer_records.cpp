@@ -72,7 +72,7 @@ void WriteSkin(OzmIO& io, const OzmSkin& skin, int exportVersion)
     }
 }
 
-void WriteCluster(OzmIO& io, const OzmCluster& cluster)
+void WriteCluster(OzmIO& io, const OzmCluster& cluster, bool withAssociateName)
 {
     if (cluster.GetLinkMode() == OzmCluster::eAdditive)
         io.WriteFieldString("Mode", "Additive");
@@ -112,6 +112,7 @@ void WriteCluster(OzmIO& io, const OzmCluster& cluster)
         OzmAMatrix associate;
         cluster.GetTransformAssociateModelMatrix(associate);
         io.BeginFieldWrite("AssociateModel");
+        if (withAssociateName) io.WriteValueString(cluster.GetAssociateModel()->GetNameWithNameSpacePrefix().Buffer());
         io.BeginBlockWrite();
         WriteMatrixField(io, "Transform", inverseLink * associate);
         io.EndBlockWrite();
@@ -341,12 +342,23 @@ void ReadLinkClusters(ReadState& state, OzmGeometry& geometry)
                 io.EndFieldRead();
             }
             int count = 0;
+            // An index naming no control point is dropped with its weight.
+            OzmArray<bool> dropped;
+            int droppedCount = 0;
             if (io.BeginFieldRead("Indexes"))
             {
                 count = io.GetValueCount();
                 cluster->SetControlPointIWCount(count);
+                dropped.Resize(cluster->GetControlPointIndices().GetCount());
                 auto& indices = const_cast<OzmArray<int>&>(cluster->GetControlPointIndices());
-                for (int i = 0; i < count && i < indices.GetCount(); ++i) indices.SetAt(i, io.ReadValueInt());
+                const int points = geometry.GetControlPointsCount();
+                for (int i = 0; i < count && i < indices.GetCount(); ++i)
+                {
+                    const int value = io.ReadValueInt();
+                    dropped.SetAt(i, value < 0 || value >= points);
+                    if (dropped.GetAt(i)) ++droppedCount;
+                    indices.SetAt(i, value);
+                }
                 io.EndFieldRead();
             }
             if (count > 0 && io.BeginFieldRead("Weights"))
@@ -356,6 +368,22 @@ void ReadLinkClusters(ReadState& state, OzmGeometry& geometry)
                 for (int i = 0; i < count && i < n && i < weights.GetCount(); ++i)
                     weights.SetAt(i, io.ReadValueDouble());
                 io.EndFieldRead();
+            }
+            if (droppedCount > 0)
+            {
+                Report(state, OzmStatus::eIndexOutOfRange,
+                       "[Cluster] Bad value in array (Indexes) would cause an out of bounds access");
+                auto& indices = const_cast<OzmArray<int>&>(cluster->GetControlPointIndices());
+                auto& weights = const_cast<OzmArray<double>&>(cluster->GetControlPointWeights());
+                int kept = 0;
+                for (int i = 0; i < indices.GetCount() && i < weights.GetCount(); ++i)
+                {
+                    if (i < dropped.GetCount() && dropped.GetAt(i)) continue;
+                    indices.SetAt(kept, indices.GetAt(i));
+                    weights.SetAt(kept, weights.GetAt(i));
+                    ++kept;
+                }
+                cluster->SetControlPointIWCount(kept);
             }
             OzmAMatrix transform, link;
             ReadLinkMatrix(io, "Transform", transform);

@@ -7,6 +7,7 @@
 #include "base/ozm_array.h"
 #include "fileio/native/geometry_records.h"
 #include "geometry/layer_element.h"
+#include "geometry/layer_element_array.h"
 #include "objects/status.h"
 
 class OzmAMatrix;
@@ -79,11 +80,13 @@ struct ReadState
     bool mIsShape = false;
     OzmObject* mContainer = nullptr;  // where embedded targets are created
     bool mTextureElements = false;    // the file holds texture element records
+    bool mOutOfRange = false;         // an index named no item of its array
 };
 
 inline void Report(ReadState& state, OzmStatus::EStatusCode code, const char* text)
 {
     state.mStatus.SetCode(code, "%s", text);
+    if (code == OzmStatus::eIndexOutOfRange) state.mOutOfRange = true;
 }
 
 // Control points and element values of a target within this distance of
@@ -94,6 +97,24 @@ inline bool Near(double a, double b)
 {
     return std::abs(a - b) <= kShapeTolerance;
 }
+
+// An element array's items under a read lock, for the writers' loops.
+template <class T>
+struct LockedRead
+{
+    explicit LockedRead(OzmLayerElementArrayTemplate<T>& array) : mArray(array)
+    {
+        mData = static_cast<T*>(mArray.GetLocked(OzmLayerElementArray::eReadLock));
+        mCount = mData ? mArray.GetCount() : 0;
+    }
+    ~LockedRead()
+    {
+        if (mData) mArray.Release(reinterpret_cast<void**>(&mData));
+    }
+    OzmLayerElementArrayTemplate<T>& mArray;
+    T* mData = nullptr;
+    int mCount = 0;
+};
 
 // The value of a mapping slot of element: its direct value at the slot's
 // index (or at the slot); false when the slot names no value.
@@ -140,10 +161,17 @@ void WriteLayerSection(OzmIO& io, const OzmLayerContainer& geometry, int exportV
 // The mesh record.
 void WriteMesh(OzmIO& io, const OzmMesh& mesh, int exportVersion, bool boolSmoothing = false);
 bool ReadMesh(ReadState& state, OzmMesh& mesh);
+// "PolygonVertexIndex": every polygon's corners, its last one complemented.
+void WritePolygonVertexIndex(OzmIO& io, const OzmMesh& mesh);
+// "Vertices" and "PolygonVertexIndex"; false (eIndexOutOfRange) when, in
+// strict mode, a corner names no control point: the polygons before it stay.
+bool ReadPointsAndPolygons(ReadState& state, OzmMesh& mesh);
 
 // Deformer records.
 void WriteSkin(OzmIO& io, const OzmSkin& skin, int exportVersion);
-void WriteCluster(OzmIO& io, const OzmCluster& cluster);
+// withAssociateName: "AssociateModel" carries the node's name (the "Link"
+// layout, which names nodes instead of connecting them).
+void WriteCluster(OzmIO& io, const OzmCluster& cluster, bool withAssociateName = false);
 void WriteChannel(OzmIO& io, OzmBlendShapeChannel& channel);
 // Element counts and one "IndexMapping" per source element with relations.
 void WriteWeightedMap(OzmIO& io, const OzmGeometryWeightedMap& map);

@@ -160,23 +160,6 @@ Element::EReferenceMode ReferenceFromName(const char* name)
     return Element::eDirect;
 }
 
-template <class T>
-struct LockedRead
-{
-    explicit LockedRead(OzmLayerElementArrayTemplate<T>& array) : mArray(array)
-    {
-        mData = static_cast<T*>(mArray.GetLocked(OzmLayerElementArray::eReadLock));
-        mCount = mData ? mArray.GetCount() : 0;
-    }
-    ~LockedRead()
-    {
-        if (mData) mArray.Release(reinterpret_cast<void**>(&mData));
-    }
-    OzmLayerElementArrayTemplate<T>& mArray;
-    T* mData = nullptr;
-    int mCount = 0;
-};
-
 // counter counts the records of the element's kind written so far.
 void BeginCountedElement(WriteState& state, const char* recordName, const Element* element, int& counter, int version)
 {

@@ -193,7 +193,25 @@ void OzmCollectChangedControlPoints(const OzmVector4* a, int countA, const OzmVe
         if (!(a[i][0] == b[i][0]) || !(a[i][1] == b[i][1]) || !(a[i][2] == b[i][2])) indices.Add(i);
 }
 
-void OzmWriteGlobalSettings5(OzmIO& io, OzmScene& scene)
+namespace {
+// The producer cameras in the order "Settings" holds them.
+struct ProducerCamera
+{
+    const char* mName;
+    OzmCamera* (OzmGlobalCameraSettings::*mGet)() const;
+};
+const ProducerCamera kProducers[] = {
+    {"Producer Perspective", &OzmGlobalCameraSettings::GetCameraProducerPerspective},
+    {"Producer Top", &OzmGlobalCameraSettings::GetCameraProducerTop},
+    {"Producer Front", &OzmGlobalCameraSettings::GetCameraProducerFront},
+    {"Producer Right", &OzmGlobalCameraSettings::GetCameraProducerRight},
+    {"Producer Left", &OzmGlobalCameraSettings::GetCameraProducerLeft},
+    {"Producer Back", &OzmGlobalCameraSettings::GetCameraProducerBack},
+    {"Producer Bottom", &OzmGlobalCameraSettings::GetCameraProducerBottom},
+};
+}  // namespace
+
+void OzmWriteGlobalSettings5(OzmIO& io, OzmScene& scene, const OzmProducerCameraHook* producer)
 {
     OzmGlobalSettings* settings = scene.GetGlobalSettings();
     if (!settings) return;
@@ -205,6 +223,17 @@ void OzmWriteGlobalSettings5(OzmIO& io, OzmScene& scene)
     io.EndFieldWrite();
     io.BeginFieldWrite("Settings");
     io.BeginBlockWrite();
+    for (const ProducerCamera& entry : kProducers)
+    {
+        OzmCamera* camera = producer ? (scene.GlobalCameraSettings().*entry.mGet)() : nullptr;
+        if (!camera) continue;
+        io.BeginFieldWrite("Camera");
+        io.WriteValueString(entry.mName);
+        io.BeginBlockWrite();
+        producer->mCall(producer->mContext, *camera);
+        io.EndBlockWrite();
+        io.EndFieldWrite();
+    }
     const int mode = int(settings->GetTimeMode());
     io.WriteFieldInt("TimeMode", OzmTimeModeToCode(mode));
     io.WriteFieldString("FrameRate", OzmTimeModeName(mode));
@@ -227,7 +256,7 @@ void OzmWriteGlobalSettings5(OzmIO& io, OzmScene& scene)
     io.EndFieldWrite();
 }
 
-void OzmReadGlobalSettings5(OzmIO& io, OzmScene& scene, bool legacyLayout)
+void OzmReadGlobalSettings5(OzmIO& io, OzmScene& scene, bool legacyLayout, const OzmProducerCameraHook* producer)
 {
     OzmGlobalSettings* settings = scene.GetGlobalSettings();
     OzmGlobalCameraSettings& cameras = scene.GlobalCameraSettings();
@@ -245,6 +274,22 @@ void OzmReadGlobalSettings5(OzmIO& io, OzmScene& scene, bool legacyLayout)
         LeaveRecord(io);
     }
     if (!settings || !EnterRecord(io, "Settings")) return;
+    while (legacyLayout && producer && io.BeginFieldRead("Camera"))
+    {
+        const char* name = OzmObject::StripPrefix(io.GetRemainingValueCount() > 0 ? io.ReadValueString() : "");
+        for (const ProducerCamera& entry : kProducers)
+        {
+            if (std::strcmp(name, entry.mName) != 0) continue;
+            OzmCamera* camera = (cameras.*entry.mGet)();
+            if (camera && io.BeginBlockRead())
+            {
+                producer->mCall(producer->mContext, *camera);
+                io.EndBlockRead();
+            }
+            break;
+        }
+        io.EndFieldRead();
+    }
     const char* frameRate = io.ReadFieldString("FrameRate", "0.0");
     if (std::strcmp(frameRate, "0.0") != 0)
         settings->SetTimeMode(OzmTimeModeFromName(frameRate));

@@ -8,6 +8,7 @@
 #include "base/ozm_string.h"
 #include "base/vector4.h"
 
+class OzmCamera;
 class OzmIO;
 class OzmScene;
 
@@ -37,11 +38,20 @@ int OzmReferenceModeFromName(const char* word);
 void OzmCollectChangedControlPoints(const OzmVector4* a, int countA, const OzmVector4* b, int countB,
                                     OzmArray<int>& indices);
 
+// Writes or reads the fields of one producer camera's block ("Settings"
+// holds one per producer camera); the version-5 model records supply it.
+struct OzmProducerCameraHook
+{
+    void (*mCall)(void* context, OzmCamera& camera);
+    void* mContext;
+};
+
 // The global settings records of version-5 files: "RendererSetting"
-// (default camera and viewing mode) and "Settings" (time mode, protocol,
-// snapping, time markers).
-// Seam(OzmCamera): the producer cameras of "Settings" wait for the camera records
-void OzmWriteGlobalSettings5(OzmIO& io, OzmScene& scene);
+// (default camera and viewing mode) and "Settings" (producer cameras, with
+// producer given; time mode, protocol, snapping, time markers).
+void OzmWriteGlobalSettings5(OzmIO& io, OzmScene& scene, const OzmProducerCameraHook* producer = nullptr);
 // Reads both records of the current block; legacyLayout gives the default
 // camera to the camera settings only, else to the global settings too.
-void OzmReadGlobalSettings5(OzmIO& io, OzmScene& scene, bool legacyLayout);
+// Producer cameras are read in the legacy layout only, with producer given.
+void OzmReadGlobalSettings5(OzmIO& io, OzmScene& scene, bool legacyLayout,
+                            const OzmProducerCameraHook* producer = nullptr);

@@ -67,24 +67,8 @@ void WriteLayerSection(OzmIO& io, const OzmLayerContainer& geometry, int exportV
     WriteLayers(state, &geometry);
 }
 
-void WriteMesh(OzmIO& io, const OzmMesh& mesh, int exportVersion, bool boolSmoothing)
+void WritePolygonVertexIndex(OzmIO& io, const OzmMesh& mesh)
 {
-    if (mesh.GetControlPointsCount() <= 0) return;
-    if (mesh.GetMeshSmoothness() >= OzmMesh::eMedium)
-    {
-        io.WriteFieldInt("Smoothness", int(mesh.GetMeshSmoothness()));
-        io.WriteFieldInt("PreviewDivisionLevels", mesh.GetMeshPreviewDivisionLevels());
-        io.WriteFieldInt("RenderDivisionLevels", mesh.GetMeshRenderDivisionLevels());
-        io.WriteFieldInt("DisplaySubdivisions", mesh.GetDisplaySubdivisions() ? 1 : 0);
-        io.WriteFieldInt("BoundaryRule", int(mesh.GetBoundaryRule()));
-        io.WriteFieldInt("PreserveBorders", mesh.GetPreserveBorders() ? 1 : 0);
-        io.WriteFieldInt("PreserveHardEdges", mesh.GetPreserveHardEdges() ? 1 : 0);
-        io.WriteFieldInt("PropagateEdgeHardness", mesh.GetPropagateEdgeHardness() ? 1 : 0);
-    }
-    OzmAMatrix pivot;
-    mesh.GetPivot(pivot);
-    WriteControlPoints(io, "Vertices", mesh.GetControlPointsCount(), mesh.GetControlPoints(), pivot);
-
     const int polygons = mesh.GetPolygonCount();
     const int count = mesh.GetPolygonVertexCount();
     const int* vertices = mesh.GetPolygonVertices();
@@ -112,6 +96,27 @@ void WriteMesh(OzmIO& io, const OzmMesh& mesh, int exportVersion, bool boolSmoot
             io.EndFieldWrite();
         }
     }
+}
+
+void WriteMesh(OzmIO& io, const OzmMesh& mesh, int exportVersion, bool boolSmoothing)
+{
+    if (mesh.GetControlPointsCount() <= 0) return;
+    if (mesh.GetMeshSmoothness() >= OzmMesh::eMedium)
+    {
+        io.WriteFieldInt("Smoothness", int(mesh.GetMeshSmoothness()));
+        io.WriteFieldInt("PreviewDivisionLevels", mesh.GetMeshPreviewDivisionLevels());
+        io.WriteFieldInt("RenderDivisionLevels", mesh.GetMeshRenderDivisionLevels());
+        io.WriteFieldInt("DisplaySubdivisions", mesh.GetDisplaySubdivisions() ? 1 : 0);
+        io.WriteFieldInt("BoundaryRule", int(mesh.GetBoundaryRule()));
+        io.WriteFieldInt("PreserveBorders", mesh.GetPreserveBorders() ? 1 : 0);
+        io.WriteFieldInt("PreserveHardEdges", mesh.GetPreserveHardEdges() ? 1 : 0);
+        io.WriteFieldInt("PropagateEdgeHardness", mesh.GetPropagateEdgeHardness() ? 1 : 0);
+    }
+    OzmAMatrix pivot;
+    mesh.GetPivot(pivot);
+    WriteControlPoints(io, "Vertices", mesh.GetControlPointsCount(), mesh.GetControlPoints(), pivot);
+
+    WritePolygonVertexIndex(io, mesh);
     if (mesh.GetMeshEdgeCount() > 0)
     {
         OzmPodBuffer<int> edges;
@@ -122,6 +127,54 @@ void WriteMesh(OzmIO& io, const OzmMesh& mesh, int exportVersion, bool boolSmoot
         io.EndFieldWrite();
     }
     WriteLayerSection(io, mesh, exportVersion, boolSmoothing);
+}
+
+bool ReadPointsAndPolygons(ReadState& state, OzmMesh& mesh)
+{
+    OzmIO& io = state.mIO;
+    if (io.BeginFieldRead("Vertices"))
+    {
+        int n = 0;
+        const double* values = OzmReadFieldArrayDouble(io, n);
+        const int count = values ? n / 3 : 0;
+        mesh.InitControlPoints(count);
+        OzmVector4* points = mesh.GetControlPoints();
+        for (int i = 0; points && i < count; ++i)
+            points[i] = OzmVector4(values[3 * i], values[3 * i + 1], values[3 * i + 2], 0.0);
+        io.EndFieldRead();
+    }
+    if (io.BeginFieldRead("PolygonVertexIndex"))
+    {
+        int n = 0;
+        const int* values = OzmReadFieldArrayInt(io, n);
+        if (!values) n = 0;
+        // Strict mode keeps the polygons before the first index that names
+        // no control point.
+        int kept = n;
+        if (state.mOptions.mStrict)
+        {
+            const int points = mesh.GetControlPointsCount();
+            for (int i = 0; i < n; ++i)
+            {
+                const int d = values[i] >= 0 ? values[i] : ~values[i];
+                if (d >= points)
+                {
+                    kept = i;
+                    break;
+                }
+            }
+        }
+        mesh.AppendPolygonList(values, kept);
+        if (kept < n)
+        {
+            Report(state, OzmStatus::eIndexOutOfRange,
+                   "[Mesh] Bad value in array (PolygonVertexIndex) would cause an out of bounds access");
+            io.EndFieldRead();
+            return false;
+        }
+        io.EndFieldRead();
+    }
+    return true;
 }
 
 bool ReadMesh(ReadState& state, OzmMesh& mesh)
@@ -167,48 +220,7 @@ bool ReadMesh(ReadState& state, OzmMesh& mesh)
             io.EndFieldRead();
         }
     }
-    if (io.BeginFieldRead("Vertices"))
-    {
-        int n = 0;
-        const double* values = OzmReadFieldArrayDouble(io, n);
-        const int count = values ? n / 3 : 0;
-        mesh.InitControlPoints(count);
-        OzmVector4* points = mesh.GetControlPoints();
-        for (int i = 0; points && i < count; ++i)
-            points[i] = OzmVector4(values[3 * i], values[3 * i + 1], values[3 * i + 2], 0.0);
-        io.EndFieldRead();
-    }
-    if (io.BeginFieldRead("PolygonVertexIndex"))
-    {
-        int n = 0;
-        const int* values = OzmReadFieldArrayInt(io, n);
-        if (!values) n = 0;
-        // Strict mode keeps the polygons before the first index that names
-        // no control point.
-        int kept = n;
-        if (state.mOptions.mStrict)
-        {
-            const int points = mesh.GetControlPointsCount();
-            for (int i = 0; i < n; ++i)
-            {
-                const int d = values[i] >= 0 ? values[i] : ~values[i];
-                if (d >= points)
-                {
-                    kept = i;
-                    break;
-                }
-            }
-        }
-        mesh.AppendPolygonList(values, kept);
-        if (kept < n)
-        {
-            Report(state, OzmStatus::eIndexOutOfRange,
-                   "[Mesh] Bad value in array (PolygonVertexIndex) would cause an out of bounds access");
-            io.EndFieldRead();
-            return false;
-        }
-        io.EndFieldRead();
-    }
+    if (!ReadPointsAndPolygons(state, mesh)) return false;
     if (io.BeginFieldRead("Edges"))
     {
         int n = 0;

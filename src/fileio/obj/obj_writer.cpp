@@ -14,6 +14,7 @@
 #include "fileio/assemble/export_deformation.h"
 #include "fileio/exporter.h"
 #include "fileio/io_settings.h"
+#include "fileio/material_converter.h"
 #include "geometry/converter.h"
 #include "geometry/file_texture.h"
 #include "geometry/layer_elements.h"
@@ -273,6 +274,14 @@ void Export::WriteMaterial(const Entry& entry)
     const OzmSurfaceMaterial* source = entry.mMaterial;
     OzmProperty diffuse = source ? source->FindProperty(OzmSurfaceMaterial::sDiffuse) : OzmProperty();
     const OzmFileTexture* texture = diffuse.IsValid() ? OzmCast<OzmFileTexture>(diffuse.GetSrcObject(0)) : nullptr;
+    if (!texture && source && !(diffuse.IsValid() && diffuse.GetSrcObject(0)))
+    {
+        // A texture held in layer elements, read without converting the
+        // scene.
+        OzmTexture* layered[OzmMaterialConverter::kChannelCount];
+        OzmMaterialConverter::GatherLayerTextures(*source, layered);
+        texture = OzmCast<OzmFileTexture>(layered[0]);
+    }
     if (texture && texture->GetTextureUse() == OzmTexture::eStandard && *texture->GetFileName())
     {
         OzmObjCopyTextureFile(OzmPathUtils::GetFolderName(mFileName.Buffer()).Buffer(), texture->GetFileName(),

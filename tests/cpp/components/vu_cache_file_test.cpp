@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "components/vu/vuCache/vu_cache_file.h"
+#include "components/vu/vuCache/vu_cache_file_iff_io.h"
 #include "support/temp_folder.h"
 #include "vu_test_support.h"
 
@@ -180,35 +182,118 @@ void Describe(const std::string& folder, std::initializer_list<const char*> name
 }  // namespace
 
 // The two-channel one-file example: header group, then per time TIME and
-// each channel's CHNM, SIZE and array.
+// each channel's CHNM, SIZE and array. The files written are also kept
+// under tests/data/cache, where the Python tests parse them with a reader
+// of their own (OZM_FIXTURE_OUT=1 rewrites them).
 TEST(VuCacheFile, TwoChannelDataFileHasTheDocumentedLayout)
+{
+    for (const char* format : {"mcc", "mcx"})
+    {
+        SCOPED_TRACE(format);
+        const bool wide = std::string(format) == "mcx";
+        TempFolder folder;
+        const std::string dir = Folder(folder);
+        {
+            vuCacheFile cache;
+            ASSERT_TRUE(cache.OpenForWrite(Vu(dir.c_str()), Vu("run"), 0, Vu(format), 250));
+            int a = 0, b = 0;
+            ASSERT_TRUE(cache.AddChannel(Vu("a"), Vu("Points"), kVuDoubleArray, a));
+            ASSERT_TRUE(cache.AddChannel(Vu("b"), Vu("Points"), kVuInt32Array, b));
+            int again = -1;
+            EXPECT_FALSE(cache.AddChannel(Vu("a"), Vu("Points"), kVuDoubleArray, again));
+            EXPECT_EQ(again, 2);
+            for (int32_t t : {0, 250})
+            {
+                const double d = t + 0.5;
+                const int32_t n = -t;
+                ASSERT_TRUE(cache.BeginWriteAt(t));
+                ASSERT_TRUE(cache.WriteSample(a, t, &d, 1));
+                ASSERT_TRUE(cache.WriteSample(b, t, &n, 1));
+                cache.EndWriteAt();
+            }
+            ASSERT_TRUE(cache.WriteDescription());
+        }
+        const std::string data = wide ? "run.mcx" : "run.mc";
+        if (!wide)
+        {
+            std::string expected = Header();
+            for (int32_t t : {0, 250})
+                expected += Form("MYCH", Chunk("TIME", Be32(uint32_t(t))) + Block("a", 1, "DBLA", Doubles({t + 0.5})) +
+                                             Block("b", 1, "INTA", Be32(uint32_t(-t))));
+            EXPECT_EQ(ReadAll(dir + data), expected);
+        }
+        const std::string fixture = std::string(OZM_TEST_DATA_DIR) + "/cache/two_channel_" + format + "/";
+        for (const std::string& file : {data, std::string("run.xml")})
+        {
+            if (std::getenv("OZM_FIXTURE_OUT")) WriteAll(fixture + file, ReadAll(dir + file));
+            EXPECT_EQ(ReadAll(dir + file), ReadAll(fixture + file)) << file;
+        }
+    }
+}
+
+// Caches laid out by the Python tests' own writer (every array type, both
+// variants) read back with the numbers it wrote; at time 250 every value
+// is the one at 0 plus 250.
+TEST(VuCacheFile, EveryArrayTypeFromAnIndependentWriter)
+{
+    const double d[] = {1.5, -2.25};
+    const double dv[] = {1.0, 2.0, 3.0, -0.5, 1e300, -4.0};
+    const float f[] = {0.5f, -0.125f, 3.0f};
+    const float fv[] = {-1.0f, 0.25f, 3.0f};
+    const int32_t n[] = {7, -8, 2147483647 - 250, -2147483647 - 1};
+    for (const char* format : {"mcc", "mcx"})
+    {
+        SCOPED_TRACE(format);
+        const std::string dir = std::string(OZM_TEST_DATA_DIR) + "/cache/every_type_" + format + "/";
+        for (bool fetching : {false, true})
+        {
+            vuCacheFile cache;
+            ASSERT_TRUE(cache.OpenForRead(Vu(dir.c_str()), Vu("run1")));
+            ASSERT_EQ(cache.GetChannelCount(), 5u);
+            ASSERT_TRUE(cache.EnableMultiChannelFetching(fetching));
+            for (int32_t t : {0, 250})
+            {
+                uint32_t found = 0;
+                double dd[6] = {};
+                ASSERT_TRUE(cache.ReadSample(0, t, 2, dd, found));
+                for (int i = 0; i < 2; ++i) EXPECT_EQ(dd[i], d[i] + t);
+                ASSERT_TRUE(cache.ReadSample(1, t, 2, dd, found));
+                for (int i = 0; i < 6; ++i) EXPECT_EQ(dd[i], dv[i] + t);
+                float ff[3] = {};
+                ASSERT_TRUE(cache.ReadSample(2, t, 3, ff, found));
+                for (int i = 0; i < 3; ++i) EXPECT_EQ(ff[i], f[i] + float(t));
+                ASSERT_TRUE(cache.ReadSample(3, t, 1, ff, found));
+                for (int i = 0; i < 3; ++i) EXPECT_EQ(ff[i], fv[i] + float(t));
+                int32_t nn[4] = {};
+                ASSERT_TRUE(cache.ReadSample(4, t, 4, nn, found));
+                for (int i = 0; i < 4; ++i) EXPECT_EQ(int64_t(nn[i]), int64_t(n[i]) + t);
+            }
+        }
+    }
+}
+
+// Release destroys a cache nobody counted, which closes its data file: the
+// file is complete and reads back.
+TEST(VuCacheFile, ReleaseDestroysAndClosesTheDataFile)
 {
     TempFolder folder;
     const std::string dir = Folder(folder);
-    {
-        vuCacheFile cache;
-        ASSERT_TRUE(cache.OpenForWrite(Vu(dir.c_str()), Vu("run"), 0, Vu("mcc"), 250));
-        int a = 0, b = 0;
-        ASSERT_TRUE(cache.AddChannel(Vu("a"), Vu("Points"), kVuDoubleArray, a));
-        ASSERT_TRUE(cache.AddChannel(Vu("b"), Vu("Points"), kVuInt32Array, b));
-        int again = -1;
-        EXPECT_FALSE(cache.AddChannel(Vu("a"), Vu("Points"), kVuDoubleArray, again));
-        EXPECT_EQ(again, 2);
-        for (int32_t t : {0, 250})
-        {
-            const double d = t + 0.5;
-            const int32_t n = -t;
-            ASSERT_TRUE(cache.BeginWriteAt(t));
-            ASSERT_TRUE(cache.WriteSample(a, t, &d, 1));
-            ASSERT_TRUE(cache.WriteSample(b, t, &n, 1));
-            cache.EndWriteAt();
-        }
-    }
-    std::string expected = Header();
-    for (int32_t t : {0, 250})
-        expected += Form("MYCH", Chunk("TIME", Be32(uint32_t(t))) + Block("a", 1, "DBLA", Doubles({t + 0.5})) +
-                                     Block("b", 1, "INTA", Be32(uint32_t(-t))));
-    EXPECT_EQ(ReadAll(dir + "run.mc"), expected);
+    vuCacheFile* cache = new vuCacheFile;
+    ASSERT_TRUE(cache->OpenForWrite(Vu(dir.c_str()), Vu("run"), 0, Vu("mcx"), 250));
+    int a = 0;
+    ASSERT_TRUE(cache->AddChannel(Vu("a"), Vu("Points"), kVuDoubleArray, a));
+    const double value = 4.5;
+    ASSERT_TRUE(cache->BeginWriteAt(0));
+    ASSERT_TRUE(cache->WriteSample(a, 0, &value, 1));
+    cache->EndWriteAt();
+    ASSERT_TRUE(cache->WriteDescription());
+    cache->Release();
+    vuCacheFile reread;
+    ASSERT_TRUE(reread.OpenForRead(Vu(dir.c_str()), Vu("run")));
+    double back = 0;
+    uint32_t found = 0;
+    ASSERT_TRUE(reread.ReadSample(0, 0, 1, &back, found));
+    EXPECT_EQ(back, 4.5);
 }
 
 TEST(VuCacheFileIffIO, SeekBackwardsRewindsOnceAndMissingTimesFail)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -22,11 +23,23 @@
 #include "fileio/native/v5/writer_ozm5.h"
 #include "fileio/native/v7/writer_ozm7.h"
 #include "fileio/ozm_io_header_info.h"
+#include "geometry/blend_shape.h"
+#include "geometry/cluster.h"
+#include "geometry/layer.h"
+#include "geometry/layer_elements.h"
+#include "geometry/mesh.h"
+#include "geometry/nurbs.h"
+#include "geometry/patch.h"
+#include "geometry/shape.h"
+#include "geometry/skin.h"
 #include "geometry/thumbnail.h"
 #include "objects/data_type.h"
 #include "objects/document_info.h"
 #include "objects/manager.h"
 #include "objects/status.h"
+#include "scenegraph/camera.h"
+#include "scenegraph/camera_switcher.h"
+#include "scenegraph/global_camera_settings.h"
 #include "scenegraph/global_light_settings.h"
 #include "scenegraph/global_settings.h"
 #include "scenegraph/light.h"
@@ -155,6 +168,159 @@ void BuildScene(World& world)
     dir.ModifyFlag(OzmPropertyFlags::eUserDefined, true);
     SetDouble3(dir, 0.0, 1.0, -0.5);
     AddNode(scene, limited, "plain");
+}
+
+OzmMesh* AddCube(OzmScene* scene, OzmNode* node)
+{
+    OzmMesh* mesh = OzmMesh::Create(scene, "");
+    mesh->InitControlPoints(8);
+    for (int i = 0; i < 8; ++i)
+        mesh->GetControlPoints()[i] = OzmVector4(i & 1 ? 1.0 : -1.0, i & 2 ? 1.0 : -1.0, i & 4 ? 1.5 : -1.5);
+    static const int kQuads[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1},
+                                     {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+    for (int p = 0; p < 6; ++p)
+    {
+        mesh->BeginPolygon();
+        for (int k = 0; k < 4; ++k) mesh->AddPolygon(kQuads[p][k]);
+        mesh->EndPolygon();
+    }
+    node->SetNodeAttribute(mesh);
+    return mesh;
+}
+
+// Meshes (colours, normals, groups; a skin; sparse and unchanged targets),
+// two cameras and a switcher, three lights sharing gobos.
+void BuildGeometryScene(World& world)
+{
+    OzmScene* scene = world.scene;
+    OzmNode* root = scene->GetRootNode();
+    OzmNode* cubeNode = AddNode(scene, root, "cube");
+    OzmMesh* cube = AddCube(scene, cubeNode);
+    cube->InitNormals(8);
+    OzmLayerElementArrayTemplate<OzmVector4>* normals = nullptr;
+    cube->GetNormals(&normals);
+    for (int i = 0; i < 8; ++i) normals->SetAt(i, OzmVector4(0.5, i * 0.125, -0.25));
+    OzmLayerElementVertexColor* colors = OzmLayerElementVertexColor::Create(cube, "");
+    cube->GetLayer(0)->SetVertexColors(colors);
+    colors->SetMappingMode(OzmLayerElement::eByPolygonVertex);
+    colors->SetReferenceMode(OzmLayerElement::eIndexToDirect);
+    colors->GetDirectArray().Add(OzmColor(1, 0, 0, 1));
+    colors->GetDirectArray().Add(OzmColor(0, 0.5, 1, 0.25));
+    for (int i = 0; i < 24; ++i) colors->GetIndexArray().Add(i % 3 == 0 ? 1 : 0);
+    OzmLayerElementPolygonGroup* groups = OzmLayerElementPolygonGroup::Create(cube, "");
+    cube->GetLayer(0)->SetPolygonGroups(groups);
+    groups->SetMappingMode(OzmLayerElement::eByPolygon);
+    groups->SetReferenceMode(OzmLayerElement::eIndex);
+    for (int p = 0; p < 6; ++p)
+    {
+        groups->GetIndexArray().Add(p / 2);
+        cube->SetPolygonGroup(p, p / 2);
+    }
+
+    OzmNode* bones[2] = {AddNode(scene, root, "bone0"), AddNode(scene, root, "bone1")};
+    OzmNode* skinnedNode = AddNode(scene, root, "skinned");
+    OzmMesh* skinned = AddCube(scene, skinnedNode);
+    OzmSkin* skin = OzmSkin::Create(scene, "");
+    skinned->AddDeformer(skin);
+    for (int c = 0; c < 2; ++c)
+    {
+        OzmCluster* cluster = OzmCluster::Create(scene, "");
+        cluster->SetLink(bones[c]);
+        cluster->SetAssociateModel(cubeNode);
+        for (int i = c; i < 8; i += 2) cluster->AddControlPointIndex(i, 0.25 + 0.5 * c);
+        OzmAMatrix transform, link, associate;
+        transform.SetT(OzmVector4(1, 2, 3));
+        link.SetR(OzmVector4(0, 30.0 * (c + 1), 0));
+        link.SetT(OzmVector4(c, 0, -1));
+        associate.SetS(OzmVector4(2, 2, 2));
+        cluster->SetTransformMatrix(transform);
+        cluster->SetTransformLinkMatrix(link);
+        cluster->SetTransformAssociateModelMatrix(associate);
+        skin->AddCluster(cluster);
+    }
+
+    OzmNode* shapedNode = AddNode(scene, root, "shaped");
+    OzmMesh* shaped = AddCube(scene, shapedNode);
+    OzmBlendShape* blend = OzmBlendShape::Create(scene, "");
+    shaped->AddDeformer(blend);
+    static const char* const kTargets[] = {"raised", "same"};
+    for (int t = 0; t < 2; ++t)
+    {
+        OzmBlendShapeChannel* channel = OzmBlendShapeChannel::Create(scene, kTargets[t]);
+        OzmShape* shape = OzmShape::Create(scene, kTargets[t]);
+        shape->InitControlPoints(8);
+        for (int i = 0; i < 8; ++i) shape->GetControlPoints()[i] = shaped->GetControlPoints()[i];
+        if (t == 0) shape->GetControlPoints()[5] = OzmVector4(3, 3, 3);
+        channel->AddTargetShape(shape);
+        blend->AddBlendShapeChannel(channel);
+    }
+
+    static const OzmNurbs::EType kForms[] = {OzmNurbs::ePeriodic, OzmNurbs::eClosed, OzmNurbs::eOpen};
+    static const char* const kSurfaces[] = {"periodic", "closed", "open"};
+    for (int f = 0; f < 3; ++f)
+    {
+        OzmNurbs* nurbs = OzmNurbs::Create(scene, "");
+        nurbs->SetOrder(3, 2);
+        nurbs->InitControlPoints(4, kForms[f], 3, OzmNurbs::eOpen);
+        for (int i = 0; i < nurbs->GetControlPointsCount(); ++i)
+            nurbs->GetControlPoints()[i] = OzmVector4(i % 4, i / 4, 0.5 * i, 1.0 + 0.25 * (i % 2));
+        for (int i = 0; i < nurbs->GetUKnotCount(); ++i) nurbs->GetUKnotVector()[i] = i;
+        for (int i = 0; i < nurbs->GetVKnotCount(); ++i) nurbs->GetVKnotVector()[i] = 0.5 * i;
+        nurbs->GetUMultiplicityVector()[1] = 2;
+        nurbs->SetStep(5, 7);
+        AddNode(scene, root, kSurfaces[f])->SetNodeAttribute(nurbs);
+    }
+    OzmPatch* patch = OzmPatch::Create(scene, "");
+    patch->InitControlPoints(4, OzmPatch::eBSpline, 4, OzmPatch::eCardinal);
+    for (int i = 0; i < 16; ++i) patch->GetControlPoints()[i] = OzmVector4(i % 4, i / 4, i * 0.1, 1.0);
+    patch->SetClosed(true, false);
+    patch->SetUCapped(false, true);
+    patch->SetStep(3, 9);
+    AddNode(scene, root, "patch")->SetNodeAttribute(patch);
+
+    OzmNode* perspNode = AddNode(scene, root, "persp");
+    OzmCamera* persp = OzmCamera::Create(scene, "");
+    persp->SetFormat(OzmCamera::e128x128);
+    persp->SetApertureFormat(OzmCamera::e35mmAcademy);
+    SetDouble3(persp->Position, 10, 20, 30);
+    SetDouble3(persp->InterestPosition, 0, 1, 0);
+    const OzmBool on = true;
+    persp->UseRealTimeDOFAndAA.Set(&on, eOzmBool);
+    persp->UseAntialiasing.Set(&on, eOzmBool);
+    persp->BackPlateCrop.Set(&on, eOzmBool);
+    const double near = 0.5;
+    persp->NearPlane.Set(&near, eOzmDouble);
+    perspNode->SetNodeAttribute(persp);
+    OzmNode* orthoNode = AddNode(scene, root, "ortho");
+    OzmCamera* ortho = OzmCamera::Create(scene, "");
+    const int orthogonal = OzmCamera::eOrthogonal;
+    ortho->ProjectionType.Set(&orthogonal, eOzmInt);
+    const double zoom = 2.5;
+    ortho->OrthoZoom.Set(&zoom, eOzmDouble);
+    orthoNode->SetNodeAttribute(ortho);
+    OzmNode* switcherNode = AddNode(scene, root, "switcher");
+    OzmCameraSwitcher* switcher = OzmCameraSwitcher::Create(scene, "");
+    switcher->SetDefaultCameraIndex(2);
+    switcherNode->SetNodeAttribute(switcher);
+
+    static const char* const kLights[] = {"point", "spot", "sun"};
+    static const OzmLight::EType kKinds[] = {OzmLight::ePoint, OzmLight::eSpot, OzmLight::eDirectional};
+    static const char* const kGobos[] = {"a.png", "a.png", "b.png"};
+    for (int i = 0; i < 3; ++i)
+    {
+        OzmNode* node = AddNode(scene, root, kLights[i]);
+        OzmLight* light = OzmLight::Create(scene, "");
+        const int kind = kKinds[i];
+        light->LightType.Set(&kind, eOzmEnum);
+        SetDouble3(light->Color, 0.25 * i, 0.5, 1.0);
+        const double intensity = 40.0 * (i + 1), angle = 20.0 + i;
+        light->Intensity.Set(&intensity, eOzmDouble);
+        light->OuterAngle.Set(&angle, eOzmDouble);
+        const OzmString gobo(kGobos[i]);
+        light->FileName.Set(&gobo, eOzmString);
+        light->DrawGroundProjection.Set(&on, eOzmBool);
+        node->SetNodeAttribute(light);
+    }
 }
 
 bool Save(World& world, const std::string& path, OzmStatus& status, OzmIOSettings* settings = nullptr)
@@ -392,10 +558,11 @@ TEST(V5Fixtures, LegacyFileFieldsMapOntoTheNodes)
     ASSERT_TRUE(tint.IsValid());
     ExpectDouble3(tint, 1.0, 0.5, 0.0);
     EXPECT_FALSE(arm->RootProperty.Find("Odd (Nonsense)").IsValid());
-    // A mesh (no "Type") waits for the geometry records: a node without attribute.
+    // A record without "Type" holds a mesh, here an empty one.
     OzmNode* body = world.Node("body");
     ASSERT_NE(body, nullptr);
-    EXPECT_EQ(body->GetNodeAttribute(), nullptr);
+    ASSERT_NE(body->GetMesh(), nullptr);
+    EXPECT_EQ(body->GetMesh()->GetControlPointsCount(), 0);
 }
 
 // A protected file needs its password: without it the read is refused and
@@ -691,6 +858,43 @@ TEST(V5GlobalSettings, EnvironmentAndTimeSettingsComeBack)
     EXPECT_DOUBLE_EQ(fog.GetFogColor().mAlpha, 1.0);
 }
 
+// Producer cameras travel in "Settings" with their camera records; the
+// file says hidden and wireframe, the writer leaves the caller's nodes as
+// they were.
+TEST(V5GlobalSettings, ProducerCamerasComeBackAndTheirNodesStay)
+{
+    TempFolder folder;
+    World world;
+    BuildScene(world);
+    OzmGlobalCameraSettings& cameras = world.scene->GlobalCameraSettings();
+    OzmCamera* top = cameras.GetCameraProducerTop();
+    ASSERT_NE(top, nullptr);
+    const double zoom = 7.5;
+    top->OrthoZoom.Set(&zoom, eOzmDouble);
+    SetDouble3(top->Position, 0, 500, 1);
+    OzmNode* node = top->GetNode(0);
+    if (node)
+    {
+        node->SetVisibility(true);
+        node->SetShadingMode(OzmNode::eFlatShading);
+    }
+    OzmStatus status;
+    const std::string path = folder / "producers.ozm";
+    ASSERT_TRUE(Save(world, path, status)) << status.GetErrorString();
+    if (node)
+    {
+        EXPECT_TRUE(node->GetVisibility());
+        EXPECT_EQ(node->GetShadingMode(), OzmNode::eFlatShading);
+    }
+
+    World other;
+    ASSERT_TRUE(Import(other, path, status)) << status.GetErrorString();
+    OzmCamera* back = other.scene->GlobalCameraSettings().GetCameraProducerTop();
+    ASSERT_NE(back, nullptr);
+    EXPECT_DOUBLE_EQ(back->OrthoZoom.Get(), 7.5);
+    ExpectDouble3(back->Position, 0, 500, 1);
+}
+
 // "Pivots" of a legacy model: each set's enabled flag and offsets land in
 // the node's pivot set of that index; the "Pivot" import option skips them.
 TEST(V5Fixtures, LegacyPivotsFillBothPivotSets)
@@ -776,11 +980,137 @@ bool IsVersion5Limit(const char* name)
     return false;
 }
 
+// The content of two meshes that their properties do not show: points,
+// polygons, groups, normals, colours, skin clusters and shape targets.
+void ExpectSameMeshContent(const OzmMesh& want, const OzmMesh& got)
+{
+    ASSERT_EQ(got.GetControlPointsCount(), want.GetControlPointsCount());
+    for (int i = 0; i < want.GetControlPointsCount(); ++i)
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(got.GetControlPoints()[i][k], want.GetControlPoints()[i][k]);
+    ASSERT_EQ(got.GetPolygonCount(), want.GetPolygonCount());
+    ASSERT_EQ(got.GetPolygonVertexCount(), want.GetPolygonVertexCount());
+    for (int i = 0; i < want.GetPolygonVertexCount(); ++i)
+        EXPECT_EQ(got.GetPolygonVertices()[i], want.GetPolygonVertices()[i]);
+    const OzmLayerElementPolygonGroup* wantGroups = want.GetLayer(0) ? want.GetLayer(0)->GetPolygonGroups() : nullptr;
+    const OzmLayerElementPolygonGroup* gotGroups = got.GetLayer(0) ? got.GetLayer(0)->GetPolygonGroups() : nullptr;
+    ASSERT_EQ(gotGroups != nullptr, wantGroups != nullptr);
+    if (wantGroups)
+    {
+        EXPECT_EQ(gotGroups->GetMappingMode(), wantGroups->GetMappingMode());
+        EXPECT_TRUE(gotGroups->GetIndexArray().IsEqual(wantGroups->GetIndexArray()));
+    }
+    OzmLayerElementArrayTemplate<OzmVector4>* a = nullptr;
+    OzmLayerElementArrayTemplate<OzmVector4>* b = nullptr;
+    ASSERT_EQ(got.GetNormals(&b), want.GetNormals(&a));
+    if (a)
+    {
+        EXPECT_TRUE(b->IsEqual(*a));
+    }
+    const OzmLayerElementVertexColor* wantColors = want.GetLayer(0) ? want.GetLayer(0)->GetVertexColors() : nullptr;
+    const OzmLayerElementVertexColor* gotColors = got.GetLayer(0) ? got.GetLayer(0)->GetVertexColors() : nullptr;
+    ASSERT_EQ(gotColors != nullptr, wantColors != nullptr);
+    if (wantColors)
+    {
+        EXPECT_EQ(gotColors->GetMappingMode(), wantColors->GetMappingMode());
+        EXPECT_EQ(gotColors->GetReferenceMode(), wantColors->GetReferenceMode());
+        EXPECT_TRUE(gotColors->GetDirectArray().IsEqual(wantColors->GetDirectArray()));
+        EXPECT_TRUE(gotColors->GetIndexArray().IsEqual(wantColors->GetIndexArray()));
+    }
+    const int skins = want.GetDeformerCount(OzmDeformer::eSkin);
+    ASSERT_EQ(got.GetDeformerCount(OzmDeformer::eSkin), skins);
+    for (int s = 0; s < skins; ++s)
+    {
+        auto* wantSkin = static_cast<OzmSkin*>(want.GetDeformer(s, OzmDeformer::eSkin));
+        auto* gotSkin = static_cast<OzmSkin*>(got.GetDeformer(s, OzmDeformer::eSkin));
+        ASSERT_EQ(gotSkin->GetClusterCount(), wantSkin->GetClusterCount());
+        for (int c = 0; c < wantSkin->GetClusterCount(); ++c)
+        {
+            const OzmCluster* w = wantSkin->GetCluster(c);
+            const OzmCluster* g = gotSkin->GetCluster(c);
+            ASSERT_NE(g->GetLink(), nullptr);
+            EXPECT_STREQ(g->GetLink()->GetName(), w->GetLink()->GetName());
+            ASSERT_NE(g->GetAssociateModel(), nullptr);
+            EXPECT_STREQ(g->GetAssociateModel()->GetName(), w->GetAssociateModel()->GetName());
+            ASSERT_EQ(g->GetControlPointIndicesCount(), w->GetControlPointIndicesCount());
+            for (int i = 0; i < w->GetControlPointIndicesCount(); ++i)
+            {
+                EXPECT_EQ(g->GetControlPointIndices().GetAt(i), w->GetControlPointIndices().GetAt(i));
+                EXPECT_EQ(g->GetControlPointWeights().GetAt(i), w->GetControlPointWeights().GetAt(i));
+            }
+            using Getter = OzmAMatrix& (OzmCluster::*)(OzmAMatrix&) const;
+            for (Getter get : {Getter(&OzmCluster::GetTransformMatrix), Getter(&OzmCluster::GetTransformLinkMatrix),
+                               Getter(&OzmCluster::GetTransformAssociateModelMatrix)})
+            {
+                OzmAMatrix wm, gm;
+                (w->*get)(wm);
+                (g->*get)(gm);
+                for (int k = 0; k < 16; ++k) EXPECT_NEAR(gm.Buffer()[k], wm.Buffer()[k], 1e-9);
+            }
+        }
+    }
+    const int blends = want.GetDeformerCount(OzmDeformer::eBlendShape);
+    ASSERT_EQ(got.GetDeformerCount(OzmDeformer::eBlendShape), blends);
+    for (int s = 0; s < blends; ++s)
+    {
+        auto* wantBlend = static_cast<OzmBlendShape*>(want.GetDeformer(s, OzmDeformer::eBlendShape));
+        auto* gotBlend = static_cast<OzmBlendShape*>(got.GetDeformer(s, OzmDeformer::eBlendShape));
+        ASSERT_EQ(gotBlend->GetBlendShapeChannelCount(), wantBlend->GetBlendShapeChannelCount());
+        for (int c = 0; c < wantBlend->GetBlendShapeChannelCount(); ++c)
+        {
+            const OzmShape* w = wantBlend->GetBlendShapeChannel(c)->GetTargetShape(0);
+            const OzmShape* g = gotBlend->GetBlendShapeChannel(c)->GetTargetShape(0);
+            ASSERT_NE(g, nullptr);
+            EXPECT_STREQ(g->GetName(), w->GetName());
+            ASSERT_EQ(g->GetControlPointsCount(), w->GetControlPointsCount());
+            for (int i = 0; i < w->GetControlPointsCount(); ++i)
+                for (int k = 0; k < 3; ++k) EXPECT_EQ(g->GetControlPoints()[i][k], w->GetControlPoints()[i][k]);
+        }
+    }
+}
+
+// Two surfaces' grids: counts, forms or types, orders, steps, points,
+// knots and multiplicities (NURBS), closing and caps (patches).
+void ExpectSameSurface(const OzmNodeAttribute& want, const OzmNodeAttribute& got)
+{
+    const auto& a = static_cast<const OzmGeometry&>(want);
+    const auto& b = static_cast<const OzmGeometry&>(got);
+    ASSERT_EQ(b.GetControlPointsCount(), a.GetControlPointsCount());
+    for (int i = 0; i < a.GetControlPointsCount(); ++i)
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(b.GetControlPoints()[i][k], a.GetControlPoints()[i][k]) << i;
+    if (const OzmNurbs* n = OzmCast<OzmNurbs>(&want))
+    {
+        const OzmNurbs* m = OzmCast<OzmNurbs>(&got);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->GetNurbsUType(), n->GetNurbsUType());
+        EXPECT_EQ(m->GetNurbsVType(), n->GetNurbsVType());
+        EXPECT_EQ(m->GetUOrder(), n->GetUOrder());
+        EXPECT_EQ(m->GetVOrder(), n->GetVOrder());
+        EXPECT_EQ(m->GetUStep(), n->GetUStep());
+        ASSERT_EQ(m->GetUKnotCount(), n->GetUKnotCount());
+        for (int i = 0; i < n->GetUKnotCount(); ++i) EXPECT_EQ(m->GetUKnotVector()[i], n->GetUKnotVector()[i]);
+        for (int i = 0; i < n->GetVKnotCount(); ++i) EXPECT_EQ(m->GetVKnotVector()[i], n->GetVKnotVector()[i]);
+        for (int i = 0; i < n->GetUCount(); ++i)
+            EXPECT_EQ(m->GetUMultiplicityVector()[i], n->GetUMultiplicityVector()[i]);
+    }
+    else
+    {
+        const OzmPatch* p = OzmCast<OzmPatch>(&want);
+        const OzmPatch* q = OzmCast<OzmPatch>(&got);
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(q->GetPatchUType(), p->GetPatchUType());
+        EXPECT_EQ(q->GetPatchVType(), p->GetPatchVType());
+        EXPECT_EQ(q->GetUClosed(), p->GetUClosed());
+        EXPECT_EQ(q->GetUCappedTop(), p->GetUCappedTop());
+        EXPECT_EQ(q->GetVStep(), p->GetVStep());
+    }
+}
+
 TEST(V5RoundTrip, SameSceneAsThroughVersion7)
 {
     TempFolder folder;
     World world;
     BuildScene(world);
+    BuildGeometryScene(world);
     OzmStatus status;
     const std::string v5 = folder / "scene5.ozm";
     const std::string v7 = folder / "scene7.ozm";
@@ -812,6 +1142,19 @@ TEST(V5RoundTrip, SameSceneAsThroughVersion7)
             ASSERT_NE(node->GetNodeAttribute(), nullptr) << expected->GetName();
             pairs.emplace_back(expected->GetNodeAttribute(), node->GetNodeAttribute());
         }
+        const OzmNodeAttribute* surface = expected->GetNodeAttribute();
+        if (surface && (OzmCast<OzmNurbs>(surface) || OzmCast<OzmPatch>(surface)))
+        {
+            SCOPED_TRACE(expected->GetName());
+            ASSERT_NE(node->GetNodeAttribute(), nullptr);
+            ExpectSameSurface(*surface, *node->GetNodeAttribute());
+        }
+        if (const OzmMesh* mesh = expected->GetMesh())
+        {
+            SCOPED_TRACE(expected->GetName());
+            ASSERT_NE(node->GetMesh(), nullptr);
+            ExpectSameMeshContent(*mesh, *node->GetMesh());
+        }
         for (auto [want, got] : pairs)
             for (OzmProperty property = want->GetFirstProperty(); property.IsValid();
                  property = want->GetNextProperty(property))
@@ -836,4 +1179,439 @@ TEST(V5RoundTrip, SameSceneAsThroughVersion7)
             }
     }
     EXPECT_GT(compared, 100);
+}
+
+namespace {
+// The values of field inside the block of the "Model" record named model
+// (or, with model null, at the top level) of a file the writer made.
+struct FileFields
+{
+    explicit FileFields(const std::string& path) : io(OzmIO::Create(OzmIO::BinaryNormal, status))
+    {
+        opened = io->OpenProject(path.c_str(), nullptr);
+    }
+    ~FileFields()
+    {
+        io->CloseProject();
+        delete io;
+    }
+    FileFields(const FileFields&) = delete;
+    FileFields& operator=(const FileFields&) = delete;
+
+    bool EnterModel(const char* name)
+    {
+        io->ClearCurrentBlock();
+        while (io->BeginFieldRead("Model"))
+        {
+            if (std::strcmp(io->ReadValueString(), name) == 0 && io->BeginBlockRead()) return true;
+            io->EndFieldRead();
+        }
+        return false;
+    }
+    void LeaveModel()
+    {
+        io->EndBlockRead();
+        io->EndFieldRead();
+    }
+    // Every value of the next instance of field, as text.
+    std::vector<std::string> Values(const char* field)
+    {
+        std::vector<std::string> values;
+        if (!io->BeginFieldRead(field)) return values;
+        while (io->GetRemainingValueCount() > 0)
+        {
+            const char type = io->GetNextValueType();
+            char number[32];
+            if (type == 'D' || type == 'F')
+                std::snprintf(number, sizeof(number), "%g", io->ReadValueDouble());
+            else if (type != 'S')
+                std::snprintf(number, sizeof(number), "%d", io->ReadValueInt());
+            values.push_back(type == 'S' ? io->ReadValueString() : number);
+        }
+        io->EndFieldRead();
+        return values;
+    }
+
+    OzmStatus status;
+    OzmIO* io;
+    bool opened = false;
+};
+}  // namespace
+
+// What the records hold, read back from the file itself: the polygon list
+// with its complemented ends, the switcher's type word, the camera's format
+// and zoom and real-time switch in the readers' sense, the gobos numbered in
+// light order (a shared gobo keeps its number used) and written last first.
+TEST(V5Records, EncodingsInTheFile)
+{
+    TempFolder folder;
+    World world;
+    OzmScene* scene = world.scene;
+    OzmNode* root = scene->GetRootNode();
+    OzmMesh* tri = OzmMesh::Create(scene, "");
+    tri->InitControlPoints(4);
+    static const int kCorners[2][3] = {{0, 1, 2}, {2, 1, 3}};
+    for (const auto& corners : kCorners)
+    {
+        tri->BeginPolygon();
+        for (int corner : corners) tri->AddPolygon(corner);
+        tri->EndPolygon();
+    }
+    AddNode(scene, root, "tri")->SetNodeAttribute(tri);
+    AddNode(scene, root, "empty")->SetNodeAttribute(OzmMesh::Create(scene, ""));
+    OzmCamera* camera = OzmCamera::Create(scene, "");
+    camera->SetFormat(OzmCamera::e128x128);
+    const OzmBool on = true;
+    camera->UseRealTimeDOFAndAA.Set(&on, eOzmBool);
+    const double zoom = 4.0;
+    camera->OrthoZoom.Set(&zoom, eOzmDouble);
+    AddNode(scene, root, "cam")->SetNodeAttribute(camera);
+    OzmCameraSwitcher* switcher = OzmCameraSwitcher::Create(scene, "");
+    switcher->SetDefaultCameraIndex(3);
+    AddNode(scene, root, "switch")->SetNodeAttribute(switcher);
+    static const char* const kGobos[] = {"a.png", "", "a.png", "b.png"};
+    for (int i = 0; i < 4; ++i)
+    {
+        OzmLight* light = OzmLight::Create(scene, "");
+        const OzmString gobo(kGobos[i]);
+        light->FileName.Set(&gobo, eOzmString);
+        AddNode(scene, root, ("light" + std::to_string(i)).c_str())->SetNodeAttribute(light);
+    }
+    OzmStatus status;
+    const std::string path = folder / "encodings.ozm";
+    ASSERT_TRUE(Save(world, path, status)) << status.GetErrorString();
+
+    FileFields file(path);
+    ASSERT_TRUE(file.opened);
+    ASSERT_TRUE(file.EnterModel("Model::tri"));
+    EXPECT_EQ(file.Values("PolygonVertexIndex"), (std::vector<std::string>{"0", "1", "-3", "2", "1", "-4"}));
+    EXPECT_EQ(file.Values("GeometryVersion"), (std::vector<std::string>{"123"}));
+    EXPECT_TRUE(file.Values("PolygonGroup").empty());
+    file.LeaveModel();
+    // A mesh without points writes no mesh fields at all.
+    ASSERT_TRUE(file.EnterModel("Model::empty"));
+    EXPECT_TRUE(file.Values("GeometryVersion").empty());
+    file.LeaveModel();
+    ASSERT_TRUE(file.EnterModel("Model::cam"));
+    EXPECT_EQ(file.Values("FormatName"), (std::vector<std::string>{"128x128"}));
+    EXPECT_EQ(file.Values("CameraOrthoZoom"), (std::vector<std::string>{"4"}));
+    ASSERT_TRUE(file.io->BeginFieldRead("CameraAndLens") && file.io->BeginBlockRead());
+    EXPECT_EQ(file.Values("UseOverSamplingTime"), (std::vector<std::string>{"0"}));
+    file.LeaveModel();
+    file.LeaveModel();
+    ASSERT_TRUE(file.EnterModel("Model::switch"));
+    EXPECT_EQ(file.Values("Type"), (std::vector<std::string>{"CameraSwitcher"}));
+    EXPECT_EQ(file.Values("CameraId"), (std::vector<std::string>{"3"}));
+    file.LeaveModel();
+    file.io->ClearCurrentBlock();
+    ASSERT_TRUE(file.io->BeginFieldRead("GoboManager") && file.io->BeginBlockRead());
+    std::vector<std::string> gobos;
+    while (file.io->BeginFieldRead("Gobo") && file.io->BeginBlockRead())
+    {
+        gobos.push_back(file.Values("GoboName").at(0) + "=" + file.Values("GoboPath").at(0));
+        file.LeaveModel();
+    }
+    EXPECT_EQ(gobos, (std::vector<std::string>{"gobo-2=b.png", "gobo-0=a.png"}));
+    std::vector<std::string> pairs;
+    for (std::vector<std::string> pair; !(pair = file.Values("LightGobo")).empty();)
+        pairs.push_back(pair.at(0) + ">" + pair.at(1));
+    EXPECT_EQ(pairs,
+              (std::vector<std::string>{"Model::light0>gobo-0", "Model::light2>gobo-0", "Model::light3>gobo-2"}));
+    file.LeaveModel();
+
+    // Read back: the format, the zoom, the switch and the switcher as written.
+    World back;
+    ASSERT_TRUE(Import(back, path, status)) << status.GetErrorString();
+    OzmCamera* read = back.Node("cam")->GetCamera();
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->GetFormat(), OzmCamera::e128x128);
+    EXPECT_DOUBLE_EQ(read->OrthoZoom.Get(), 4.0);
+    EXPECT_TRUE(read->UseRealTimeDOFAndAA.Get());
+    ASSERT_NE(back.Node("switch")->GetCameraSwitcher(), nullptr);
+    EXPECT_EQ(back.Node("switch")->GetCameraSwitcher()->GetDefaultCameraIndex(), 3);
+    EXPECT_STREQ(back.Node("light2")->GetLight()->FileName.Get().Buffer(), "a.png");
+    EXPECT_STREQ(back.Node("light1")->GetLight()->FileName.Get().Buffer(), "");
+}
+
+namespace {
+// A version-5 text file with a null "good" and, after it, a record "mesh"
+// holding four control points and the given fields.
+std::string MeshFile(const std::string& fields)
+{
+    return "; OZM 5.0.0 project file\n"
+           "Model: \"Model::good\" {\n\tVersion: 194\n\tType: \"Null\"\n}\n"
+           "Model: \"Model::mesh\" {\n\tVersion: 194\n\tGeometryVersion: 123\n"
+           "\tVertices: 0,0,0,1,0,0,0,1,0,1,1,0\n" +
+           fields + "}\n";
+}
+
+bool WriteText(const std::string& path, const std::string& text)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fclose(file) == 0 && written;
+}
+
+struct BadIndexCase
+{
+    const char* name;
+    const char* fields;
+    const char* array;  // named in the status text
+};
+}  // namespace
+
+class V5BadIndices : public testing::TestWithParam<BadIndexCase>
+{};
+
+// An index naming no item of its array fails that mesh only: the node has
+// no attribute, the status names the array, the other records still read.
+TEST_P(V5BadIndices, FailTheMeshOnly)
+{
+    const BadIndexCase& c = GetParam();
+    TempFolder folder;
+    const std::string path = folder / "bad.ozm";
+    ASSERT_TRUE(WriteText(path, MeshFile(c.fields)));
+    World world;
+    OzmStatus status;
+    Import(world, path, status);
+    EXPECT_EQ(status.GetCode(), OzmStatus::eIndexOutOfRange) << status.GetErrorString();
+    EXPECT_NE(std::string(status.GetErrorString()).find(std::string("(") + c.array + ")"), std::string::npos)
+        << status.GetErrorString();
+    ASSERT_NE(world.Node("good"), nullptr);
+    EXPECT_NE(world.Node("good")->GetNull(), nullptr);
+    ASSERT_NE(world.Node("mesh"), nullptr);
+    EXPECT_EQ(world.Node("mesh")->GetNodeAttribute(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arrays, V5BadIndices,
+    testing::Values(BadIndexCase{"corner_past_points", "\tPolygonVertexIndex: 0,1,-5\n", "PolygonVertexIndex"},
+                    BadIndexCase{"corner_complement_extreme", "\tPolygonVertexIndex: 0,1,-2147483648\n",
+                                 "PolygonVertexIndex"},
+                    BadIndexCase{"colour_index_past_colours",
+                                 "\tPolygonVertexIndex: 0,1,-3\n\tVertexColorInfo:  {\n\t\tMappingInformationType: "
+                                 "\"ByPolygonVertex\"\n\t\tColors: 1,0,0,1\n\t\tColorIndex: 0,1,0\n\t}\n",
+                                 "ColorIndex"},
+                    BadIndexCase{"colour_index_negative",
+                                 "\tVertexColorInfo:  {\n\t\tMappingInformationType: \"ByVertice\"\n\t\tColors: "
+                                 "1,0,0,1\n\t\tColorIndex: 0,0,-1,0\n\t}\n",
+                                 "ColorIndex"},
+                    BadIndexCase{"cluster_index_past_points",
+                                 "\tLink: \"Model::good\" {\n\t\tIndexes: 0,4\n\t\tWeights: 1,1\n\t}\n", "Indexes"},
+                    BadIndexCase{"shape_index_past_points",
+                                 "\tShape: \"lift\" {\n\t\tIndexes: 9\n\t\tVertices: 1,1,1\n\t}\n", "Shape"}),
+    [](const testing::TestParamInfo<BadIndexCase>& param) { return std::string(param.param.name); });
+
+namespace {
+struct RecordCase
+{
+    const char* name;
+    const char* record;  // the model's fields after "Version"
+    const char* property;
+    double expected;
+};
+}  // namespace
+
+class V5OlderRecords : public testing::TestWithParam<RecordCase>
+{};
+
+// Records of older versions that this writer never makes: the camera's
+// aspect as integers below 117 and its field of view below 210; a light's
+// colour, intensity and angle only from light type version 202.
+TEST_P(V5OlderRecords, ReadByTheirVersion)
+{
+    const RecordCase& c = GetParam();
+    TempFolder folder;
+    const std::string path = folder / "older.ozm";
+    ASSERT_TRUE(WriteText(path, std::string("; OZM 5.0.0 project file\nModel: \"Model::it\" {\n\tVersion: 194\n") +
+                                    c.record + "}\n"));
+    World world;
+    OzmStatus status;
+    ASSERT_TRUE(Import(world, path, status)) << status.GetErrorString();
+    OzmNodeAttribute* attribute = world.Node("it")->GetNodeAttribute();
+    ASSERT_NE(attribute, nullptr);
+    const OzmProperty property = attribute->RootProperty.Find(c.property);
+    ASSERT_TRUE(property.IsValid());
+    double value = 0.0;
+    property.Get(&value, eOzmDouble);
+    EXPECT_DOUBLE_EQ(value, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Versions, V5OlderRecords,
+    testing::Values(
+        RecordCase{"camera116_int_aspect", "\tType: \"Camera\"\n\tVersion: 116\n\tAspectType: 2\n\tAspectW: 640\n",
+                   "AspectWidth", 640.0},
+        RecordCase{"camera117_double_aspect", "\tType: \"Camera\"\n\tVersion: 117\n\tAspectType: 2\n\tAspectW: 640.5\n",
+                   "AspectWidth", 640.5},
+        RecordCase{"camera209_aperture", "\tType: \"Camera\"\n\tVersion: 209\n\tAperture: 50\n\tFocalLength: 80\n",
+                   "FieldOfView", 50.0},
+        RecordCase{"camera210_focal", "\tType: \"Camera\"\n\tVersion: 210\n\tAperture: 50\n\tFocalLength: 80\n",
+                   "FocalLength", 80.0},
+        RecordCase{"camera210_focal_default", "\tType: \"Camera\"\n\tVersion: 210\n", "FocalLength", 35.0},
+        RecordCase{"camera_zoom_default", "\tType: \"Camera\"\n\tVersion: 220\n", "OrthoZoom", 1.0},
+        RecordCase{"light201_keeps_intensity", "\tType: \"Light\"\n\tLightTypeVersion: 201\n\tIntensity: 7\n",
+                   "Intensity", 100.0},
+        RecordCase{"light202_intensity", "\tType: \"Light\"\n\tLightTypeVersion: 202\n\tIntensity: 7\n", "Intensity",
+                   7.0},
+        RecordCase{"light202_no_intensity", "\tType: \"Light\"\n\tLightTypeVersion: 202\n", "Intensity", 0.0}),
+    [](const testing::TestParamInfo<RecordCase>& param) { return std::string(param.param.name); });
+
+namespace {
+struct SurfaceCase
+{
+    const char* name;
+    const char* fields;  // after "Type" "Nurb"
+    bool attached;
+    OzmNurbs::EType uForm;
+};
+}  // namespace
+
+class V5NurbsRecords : public testing::TestWithParam<SurfaceCase>
+{};
+
+// Forms by record version ("Closed" meant periodic before 101), in any
+// letter case; data that do not fit the surface leave the node without it.
+TEST_P(V5NurbsRecords, FormsAndBadData)
+{
+    const SurfaceCase& c = GetParam();
+    TempFolder folder;
+    const std::string path = folder / "nurbs.ozm";
+    ASSERT_TRUE(WriteText(path, std::string("; OZM 5.0.0 project file\nModel: \"Model::it\" {\n\tVersion: 194\n"
+                                            "\tType: \"Nurb\"\n\tNurbOrder: 2,2\n") +
+                                    c.fields + "}\n"));
+    World world;
+    OzmStatus status;
+    Import(world, path, status);
+    OzmNurbs* nurbs = OzmCast<OzmNurbs>(world.Node("it")->GetNodeAttribute());
+    ASSERT_EQ(nurbs != nullptr, c.attached) << status.GetErrorString();
+    if (nurbs)
+    {
+        EXPECT_EQ(nurbs->GetNurbsUType(), c.uForm);
+        // A legacy surface leaves one more, empty layer.
+        EXPECT_EQ(nurbs->GetLayerCount(), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, V5NurbsRecords,
+    testing::Values(
+        SurfaceCase{"closed_100_is_periodic", "\tDimensions: 2,2\n\tNurbVersion: 100\n\tForm: \"Closed\",\"Open\"\n",
+                    true, OzmNurbs::ePeriodic},
+        SurfaceCase{"closed_101_is_closed", "\tDimensions: 2,2\n\tNurbVersion: 101\n\tForm: \"Closed\",\"Open\"\n",
+                    true, OzmNurbs::eClosed},
+        SurfaceCase{"open_any_case", "\tDimensions: 2,2\n\tNurbVersion: 100\n\tForm: \"oPEN\",\"Open\"\n", true,
+                    OzmNurbs::eOpen},
+        SurfaceCase{"unknown_form", "\tDimensions: 2,2\n\tForm: \"Twisted\",\"Open\"\n", false, OzmNurbs::ePeriodic},
+        SurfaceCase{"zero_weight",
+                    "\tDimensions: 2,2\n\tForm: \"Open\",\"Open\"\n\tPoints: 0,0,0,1,1,0,0,1,0,1,0,0,1,1,0,1\n", false,
+                    OzmNurbs::eOpen},
+        SurfaceCase{"points_short", "\tDimensions: 2,2\n\tForm: \"Open\",\"Open\"\n\tPoints: 0,0,0,1\n", false,
+                    OzmNurbs::eOpen},
+        SurfaceCase{"knots_short", "\tDimensions: 2,2\n\tForm: \"Open\",\"Open\"\n\tKnotVectorU: 0,1\n", false,
+                    OzmNurbs::eOpen},
+        SurfaceCase{"hostile_dimensions", "\tForm: \"Open\",\"Open\"\n\tDimensions: 2000000000,2000000000\n", false,
+                    OzmNurbs::eOpen}),
+    [](const testing::TestParamInfo<SurfaceCase>& param) { return std::string(param.param.name); });
+
+// A 5.8 file keeps a mesh's normals as a layer element that a "Layer"
+// places by its typed index; a mesh without "Type" in "Objects" reads so.
+TEST(V5Fixtures, ObjectsLayoutMeshWithLayerElements)
+{
+    TempFolder folder;
+    const std::string path = folder / "mesh_5800.ozm";
+    ASSERT_TRUE(WriteText(path, "; OZM 5.8.0 project file\n"
+                                "Definitions:  {\n\tVersion: 100\n\tObjectType: \"Model\" {\n\t\tCount: 1\n\t}\n}\n"
+                                "Objects:  {\n\tModel: \"Model::tri\", \"Mesh\" {\n\t\tVersion: 232\n"
+                                "\t\tVertices: 0,0,0,1,0,0,0,1,0\n\t\tPolygonVertexIndex: 0,1,-3\n"
+                                "\t\tLayerElementNormal: 0 {\n\t\t\tVersion: 101\n\t\t\tName: \"\"\n"
+                                "\t\t\tMappingInformationType: \"ByVertice\"\n"
+                                "\t\t\tReferenceInformationType: \"Direct\"\n\t\t\tNormals: 0,0,1,0,0,1,0,0,1\n\t\t}\n"
+                                "\t\tLayer: 0 {\n\t\t\tVersion: 100\n\t\t\tLayerElement:  {\n"
+                                "\t\t\t\tType: \"LayerElementNormal\"\n\t\t\t\tTypedIndex: 0\n\t\t\t}\n\t\t}\n\t}\n}\n"
+                                "Connections:  {\n\tConnect: \"OO\", \"Model::tri\", \"Model::Scene\"\n}\n"));
+    World world;
+    OzmStatus status;
+    ASSERT_TRUE(Import(world, path, status)) << status.GetErrorString();
+    ASSERT_NE(world.Node("tri"), nullptr);
+    OzmMesh* mesh = world.Node("tri")->GetMesh();
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->GetControlPointsCount(), 3);
+    EXPECT_EQ(mesh->GetPolygonCount(), 1);
+    ASSERT_NE(mesh->GetLayer(0), nullptr);
+    const OzmLayerElementNormal* normals = mesh->GetLayer(0)->GetNormals();
+    ASSERT_NE(normals, nullptr);
+    EXPECT_EQ(normals->GetMappingMode(), OzmLayerElement::eByControlPoint);
+    ASSERT_EQ(normals->GetDirectArray().GetCount(), 3);
+    EXPECT_EQ(normals->GetDirectArray().GetAt(2)[2], 1.0);
+}
+
+// A legacy file of another producer: a mesh with a link cluster, a shape,
+// normals, UVs without textures, indexed colours and one group; a camera
+// with its lens block; a spot light with a gobo; a switcher; a closed NURBS
+// surface under version 101; a patch.
+TEST(V5Fixtures, GeometryCameraAndLightRecordsOfALegacyFile)
+{
+    World world;
+    OzmStatus status;
+    ASSERT_TRUE(Import(world, kDataDir + "geometry_5000.ozm", status)) << status.GetErrorString();
+    OzmMesh* quad = world.Node("quad")->GetMesh();
+    ASSERT_NE(quad, nullptr);
+    EXPECT_EQ(quad->GetPolygonCount(), 1);
+    EXPECT_EQ(quad->GetPolygonGroup(0), 3);
+    ASSERT_NE(quad->GetLayer(0)->GetNormals(), nullptr);
+    EXPECT_EQ(quad->GetLayer(0)->GetNormals()->GetMappingMode(), OzmLayerElement::eByControlPoint);
+    EXPECT_EQ(quad->GetLayer(0)->GetUVs(), nullptr);  // no texture record: the UVs are not read
+    const OzmLayerElementVertexColor* colors = quad->GetLayer(0)->GetVertexColors();
+    ASSERT_NE(colors, nullptr);
+    EXPECT_EQ(colors->GetReferenceMode(), OzmLayerElement::eIndexToDirect);
+    EXPECT_EQ(colors->GetIndexArray().GetAt(3), 1);
+    ASSERT_EQ(quad->GetDeformerCount(OzmDeformer::eSkin), 1);
+    const OzmCluster* cluster = static_cast<OzmSkin*>(quad->GetDeformer(0, OzmDeformer::eSkin))->GetCluster(0);
+    EXPECT_EQ(cluster->GetLink(), world.Node("bone"));
+    EXPECT_EQ(cluster->GetAssociateModel(), world.Node("bone"));
+    EXPECT_EQ(cluster->GetLinkMode(), OzmCluster::eTotalOne);
+    EXPECT_EQ(cluster->GetControlPointIndicesCount(), 2);
+    ASSERT_EQ(quad->GetDeformerCount(OzmDeformer::eBlendShape), 1);
+    const OzmShape* lift = static_cast<OzmBlendShape*>(quad->GetDeformer(0, OzmDeformer::eBlendShape))
+                               ->GetBlendShapeChannel(0)
+                               ->GetTargetShape(0);
+    ASSERT_EQ(lift->GetControlPointsCount(), 4);
+    EXPECT_EQ(lift->GetControlPoints()[2][2], 1.0);  // the offset added to the base point
+    EXPECT_EQ(lift->GetControlPoints()[3][1], 1.0);  // unchanged points copied
+
+    OzmCamera* camera = world.Node("cam")->GetCamera();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->ProjectionType.Get(), OzmCamera::eOrthogonal);
+    EXPECT_EQ(camera->GetFormat(), OzmCamera::e128x128);
+    EXPECT_EQ(camera->GetApertureFormat(), OzmCamera::eIMAX);
+    EXPECT_DOUBLE_EQ(camera->FocalLength.Get(), 50.0);
+    EXPECT_TRUE(camera->BackPlateFitImage.Get());
+    EXPECT_TRUE(camera->BackPlateCrop.Get());
+    EXPECT_FALSE(camera->BackPlateCenter.Get());
+    EXPECT_DOUBLE_EQ(camera->OrthoZoom.Get(), 3.0);
+    EXPECT_TRUE(camera->UseDepthOfField.Get());
+    EXPECT_DOUBLE_EQ(camera->FocusAngle.Get(), 3.5);
+    EXPECT_EQ(camera->FrameSamplingCount.Get(), 7);
+    EXPECT_TRUE(camera->UseRealTimeDOFAndAA.Get());
+
+    OzmLight* spot = world.Node("spot")->GetLight();
+    ASSERT_NE(spot, nullptr);
+    EXPECT_EQ(spot->LightType.Get(), OzmLight::eSpot);
+    EXPECT_DOUBLE_EQ(spot->Intensity.Get(), 80.0);
+    EXPECT_STREQ(spot->FileName.Get().Buffer(), "a.png");
+    EXPECT_TRUE(spot->DrawFrontFacingVolumetricLight.Get());
+    EXPECT_FALSE(spot->DrawVolumetricLight.Get());
+    ASSERT_NE(world.Node("switch")->GetCameraSwitcher(), nullptr);
+    EXPECT_EQ(world.Node("switch")->GetCameraSwitcher()->GetDefaultCameraIndex(), 1);
+    OzmNurbs* surface = OzmCast<OzmNurbs>(world.Node("surface")->GetNodeAttribute());
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(surface->GetNurbsUType(), OzmNurbs::eClosed);
+    OzmPatch* patch = OzmCast<OzmPatch>(world.Node("patch")->GetNodeAttribute());
+    ASSERT_NE(patch, nullptr);
+    EXPECT_EQ(patch->GetPatchUType(), OzmPatch::eBezier);
+    EXPECT_EQ(patch->GetPatchVType(), OzmPatch::eLinear);
+    EXPECT_TRUE(patch->GetUClosed());
+    EXPECT_EQ(patch->GetControlPoints()[3][3], 1.0);
 }

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "components/vu/vuCache/vu_cache_file_iff_io.h"
 #include "components/vu/vu_transport.h"
 
 namespace {
@@ -53,7 +54,18 @@ void Blend(T* out, const T* next, size_t n, double f)
 vuCacheFile::~vuCacheFile()
 {
     for (vuCacheChannel* channel : mChannels) delete channel;
+    if (mIO && mIO->IsOpen()) mIO->Close();
     delete mIO;
+}
+
+void vuCacheFile::Release()
+{
+    bool last;
+    {
+        std::lock_guard<std::mutex> lock(mReferenceLock);
+        last = --mReferenceCount <= 0;
+    }
+    if (last) delete this;
 }
 
 vuString vuCacheFile::DescriptionPath() const

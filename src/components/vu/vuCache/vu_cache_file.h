@@ -19,7 +19,7 @@
 #include "base/hook_new.h"
 #include "components/vu/vuCache/vu_cache_channel.h"
 #include "components/vu/vuCache/vu_cache_description.h"
-#include "components/vu/vuCache/vu_cache_file_iff_io.h"
+#include "components/vu/vuCache/vu_cache_file_io.h"
 #include "components/vu/vu_string.h"
 
 class vuCacheFile : public OzmHookAllocated
@@ -29,6 +29,10 @@ public:
     virtual ~vuCacheFile();
     vuCacheFile(const vuCacheFile&) = delete;
     vuCacheFile& operator=(const vuCacheFile&) = delete;
+
+    // Drops one reference and destroys the cache when none is left; the
+    // first release of a cache nobody counted destroys it.
+    void Release();
 
     // kind 0: one file, 1: one file per frame.
     bool OpenForWrite(const vuString& folder, const vuString& name, int kind, const vuString& format,
@@ -91,7 +95,7 @@ private:
     bool Fetch(int32_t time);
     bool ReadInterpolated(int index, int32_t time, uint32_t count, void* buffer, uint32_t& found, bool retried);
 
-    vuCacheFileIffIO* mIO = nullptr;
+    vuCacheFileIO* mIO = nullptr;
     int mCacheType = 0;
     vuString mFolder;
     vuString mName;
@@ -108,6 +112,8 @@ private:
     std::condition_variable mCounterSignal;
     int32_t mRequestCount = 0;
     uint32_t mFetchWindow = 3;
+    std::mutex mReferenceLock;
+    int32_t mReferenceCount = 0;
     // Reused blocks of the fetch and the blend, grown as needed.
     std::vector<unsigned char, OzmHookAllocator<unsigned char>> mBlock;
     std::vector<unsigned char, OzmHookAllocator<unsigned char>> mBlock2;

@@ -88,7 +88,7 @@ vuIffTag vuCacheArrayTag(int dataType)
     }
 }
 
-vuCacheFileIffIO::vuCacheFileIffIO(int mode, const vuString& format) : mMode(mode), mFormat(format)
+vuCacheFileIffIO::vuCacheFileIffIO(int mode, const vuString& format) : vuCacheFileIO(mode), mFormat(format)
 {
     mFile = vuIffCreate(vuCacheFormKind(format), false);
 }

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "base/alloc.h"
-#include "base/hook_new.h"
 #include "components/iff/vu_iff_file.h"
 #include "components/iff/vu_iff_tag.h"
+#include "components/vu/vuCache/vu_cache_file_io.h"
 #include "components/vu/vu_string.h"
 
 inline constexpr vuIffTag kVuTagCACH('C', 'A', 'C', 'H');
@@ -29,13 +29,6 @@ inline constexpr vuIffTag kVuTagFBCA('F', 'B', 'C', 'A');
 inline constexpr vuIffTag kVuTagFVCA('F', 'V', 'C', 'A');
 inline constexpr vuIffTag kVuTagINTA('I', 'N', 'T', 'A');
 
-enum
-{
-    kVuCacheIoRead = 0,
-    kVuCacheIoWrite = 1,
-    kVuCacheIoAppend = 2
-};
-
 // "FOR4" or "FOR8" when the four bytes spell one, else the empty tag.
 vuIffTag vuIffFormKind(const unsigned char bytes[4]);
 // A vuIffFile4 for "FOR4", a vuIffFile8 for "FOR8" (and for the empty tag
@@ -46,63 +39,56 @@ vuIffTag vuCacheFormKind(const vuString& format);
 // The array tag of a data type; the empty tag for types without arrays.
 vuIffTag vuCacheArrayTag(int dataType);
 
-class vuCacheFileIffIO : public OzmHookAllocated
+class vuCacheFileIffIO : public vuCacheFileIO
 {
 public:
     vuCacheFileIffIO(int mode, const vuString& format);
-    virtual ~vuCacheFileIffIO();
-    vuCacheFileIffIO(const vuCacheFileIffIO&) = delete;
-    vuCacheFileIffIO& operator=(const vuCacheFileIffIO&) = delete;
+    ~vuCacheFileIffIO() override;
 
     // An empty path is refused. A file of no known format word is opened
     // with the variant its first four bytes name (FOR8 when neither).
-    bool Open(const vuString& path);
-    void Close();
-    bool IsOpen() const;
-    bool ReadHeader();
-    bool WriteHeader(const char* version, int32_t start, int32_t end);
+    bool Open(const vuString& path) override;
+    void Close() override;
+    bool IsOpen() const override;
+    bool ReadHeader() override;
+    bool WriteHeader(const char* version, int32_t start, int32_t end) override;
 
-    bool BeginTimeGroup();
-    void EndTimeGroup();
-    bool FindTimeGroup();
-    void LeaveTimeGroup();
-    bool WriteTime(int32_t time);
-    bool ReadTime(int32_t& time);
+    bool BeginTimeGroup() override;
+    void EndTimeGroup() override;
+    bool FindTimeGroup() override;
+    void LeaveTimeGroup() override;
+    bool WriteTime(int32_t time) override;
+    bool ReadTime(int32_t& time) override;
     // Forward from where the file stands; a time before it costs one
     // reopening, unless its group was met before. False for a time that is
     // not stored.
-    bool SeekToTime(int32_t time, int32_t& found);
+    bool SeekToTime(int32_t time, int32_t& found) override;
 
     // The element count of the next "SIZE", 0 on any mismatch.
-    uint32_t ReadSize();
+    uint32_t ReadSize() override;
     // After a "SIZE" of n: the size of the array chunk that follows, checked
     // to be n elements of the type and to fit in the file. Then the data is
     // read into buffer (n elements) or skipped.
-    bool ReadArray(int dataType, void* buffer, uint32_t n);
-    bool SkipArray(int dataType, uint32_t n);
+    bool ReadArray(int dataType, void* buffer, uint32_t n) override;
+    bool SkipArray(int dataType, uint32_t n) override;
     // The two halves of ReadArray, so that a block for n elements is taken
     // only once the chunk has been checked.
-    bool BeginArray(int dataType, uint32_t n);
-    bool FinishArray(int dataType, void* buffer, uint32_t n);
+    bool BeginArray(int dataType, uint32_t n) override;
+    bool FinishArray(int dataType, void* buffer, uint32_t n) override;
     // Skips one chunk, whatever it is.
-    bool SkipChunk();
+    bool SkipChunk() override;
     // "SIZE" with n, then the array chunk of the type, big-endian.
-    bool WriteArray(int dataType, const void* values, uint32_t n);
+    bool WriteArray(int dataType, const void* values, uint32_t n) override;
 
-    bool WriteChannelName(const vuString& name);
+    bool WriteChannelName(const vuString& name) override;
     // Inside a time group: positions after the "CHNM" chunk of name.
-    bool FindChannel(const vuString& name);
-    bool ReadChannelName(vuString& name);
+    bool FindChannel(const vuString& name) override;
+    bool ReadChannelName(vuString& name) override;
     // The next "CHNM" of the time group, skipping other chunks; false at
     // its end.
-    bool NextChannelName(vuString& name);
-    bool Rewind();
-    const char* Extension() const;
-
-    int32_t GetStartTime() const { return mStartTime; }
-    int32_t GetEndTime() const { return mEndTime; }
-    const vuString& GetVersion() const { return mVersion; }
-    int GetMode() const { return mMode; }
+    bool NextChannelName(vuString& name) override;
+    bool Rewind() override;
+    const char* Extension() const override;
 
 private:
     bool ReadInt32Chunk(vuIffTag tag, int32_t& value);
@@ -124,10 +110,6 @@ private:
     std::vector<GroupAt, OzmHookAllocator<GroupAt>> mGroups;
     int64_t mGroupOffset = -1;
 
-    int32_t mStartTime = 0;
-    int32_t mEndTime = 0;
-    vuString mVersion;
-    int mMode;
     vuIffFile* mFile = nullptr;
     vuString mPath;
     vuString mFormat;

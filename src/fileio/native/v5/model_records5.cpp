@@ -6,14 +6,21 @@
 
 #include "base/color.h"
 #include "fileio/io_settings.h"
+#include "fileio/native/attribute_fields.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/record_fields.h"
 #include "fileio/native/v5/ozm5_families.h"
+#include "geometry/mesh.h"
+#include "geometry/nurbs.h"
+#include "geometry/patch.h"
 #include "objects/data_type.h"
 #include "objects/manager.h"
 #include "objects/status.h"
 #include "objects/user_notification.h"
 #include "platform/text_case.h"
+#include "scenegraph/camera.h"
+#include "scenegraph/camera_switcher.h"
+#include "scenegraph/light.h"
 #include "scenegraph/marker.h"
 #include "scenegraph/node.h"
 #include "scenegraph/node_attribute.h"
@@ -257,8 +264,18 @@ void OzmReaderOzm5Impl::ReadNodeAttribute(OzmNode& node)
 {
     if (!mIO.BeginFieldRead("Type"))
     {
-        // Seam(OzmMesh): a "Model" without "Type" is a mesh, read by the geometry records
-        Notify("its mesh is not read", node);
+        // A record without a type word holds a mesh; one that fails to read
+        // leaves the node without attribute.
+        OzmMesh* mesh = OzmMesh::Create(&mManager, "");
+        if (!mesh) return;
+        if (!ReadMesh(*mesh))
+        {
+            mesh->Destroy();
+            Notify("its mesh is not read", node);
+            return;
+        }
+        node.SetNodeAttribute(mesh);
+        ReadUserProperties(node);
         return;
     }
     const OzmString type(mIO.GetRemainingValueCount() > 0 ? mIO.ReadValueString() : "");
@@ -302,10 +319,45 @@ void OzmReaderOzm5Impl::ReadNodeAttribute(OzmNode& node)
         ReadSkeleton(node, OzmSkeleton::eLimbNode, name);
     else if (std::strcmp(name, "Effector") == 0)
         ReadSkeleton(node, OzmSkeleton::eEffector, name);
+    else if (std::strcmp(name, "Camera") == 0)
+    {
+        OzmCamera* camera = OzmCamera::Create(&mManager, "");
+        ReadCamera(*camera);
+        node.SetNodeAttribute(camera);
+    }
+    else if (std::strcmp(name, "CameraSwitcher") == 0)
+    {
+        OzmCameraSwitcher* switcher = OzmCameraSwitcher::Create(&mManager, "");
+        node.SetNodeAttribute(switcher);
+        OzmReadCameraSwitcherFields(mIO, *switcher);
+        withUserProperties = false;
+    }
+    else if (std::strcmp(name, "Light") == 0)
+    {
+        OzmLight* light = OzmLight::Create(&mManager, "");
+        node.SetNodeAttribute(light);
+        OzmReadOlderLight(mIO, *light);
+    }
+    else if (std::strcmp(name, "Nurb") == 0)
+    {
+        // Attached only when the surface's data fit.
+        OzmNurbs* nurbs = OzmNurbs::Create(&mManager, "");
+        if (ReadNurbs(*nurbs))
+            node.SetNodeAttribute(nurbs);
+        else
+        {
+            nurbs->Destroy();
+            Notify("its NURBS surface is not read", node);
+        }
+    }
+    else if (std::strcmp(name, "Patch") == 0)
+    {
+        OzmPatch* patch = OzmPatch::Create(&mManager, "");
+        ReadPatch(*patch);
+        node.SetNodeAttribute(patch);
+    }
     else
     {
-        // Seam(OzmCamera): cameras, camera switchers and lights read with their records
-        // Seam(OzmNurbs): NURBS and patches read with their records
         // Seam(OzmOpticalReference): the optical reference attribute
         OzmString what("its attribute of type '");
         what += name;
@@ -1036,11 +1088,27 @@ void OzmWriterOzm5Impl::WriteNodeAttribute(OzmNode& node)
     case OzmNodeAttribute::eSkeleton:
         WriteSkeleton(node);
         return;
+    case OzmNodeAttribute::eMesh:
+        WriteMesh(*static_cast<OzmMesh*>(attribute));
+        return;
+    case OzmNodeAttribute::eCamera:
+        WriteCamera(*static_cast<OzmCamera*>(attribute), false);
+        return;
+    case OzmNodeAttribute::eCameraSwitcher:
+        WriteCameraSwitcher(*static_cast<OzmCameraSwitcher*>(attribute));
+        return;
+    case OzmNodeAttribute::eLight:
+        WriteLight(*static_cast<OzmLight*>(attribute));
+        return;
+    case OzmNodeAttribute::eNurbs:
+        WriteNurbs(*static_cast<OzmNurbs*>(attribute), node);
+        return;
+    case OzmNodeAttribute::ePatch:
+        WritePatch(*static_cast<OzmPatch*>(attribute));
+        return;
     default:
         // What the file cannot hold, and the kinds whose records come later,
         // stay a plain null: a record without "Type" would read as a mesh.
-        // Seam(OzmMesh): meshes, NURBS and patches are written with their geometry records
-        // Seam(OzmCamera): cameras, camera switchers and lights are written with their records
         WriteNull(100.0);
         return;
     }

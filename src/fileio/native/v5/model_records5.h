@@ -8,10 +8,18 @@
 #include "base/name_set.h"
 #include "base/ozm_array.h"
 #include "base/ozm_string.h"
+#include "fileio/native/geometry_records.h"
 #include "fileio/native/record_families.h"
 
+class OzmCamera;
+class OzmCameraSwitcher;
+class OzmGeometry;
 class OzmIO;
 class OzmIOSettings;
+class OzmLight;
+class OzmMesh;
+class OzmNurbs;
+class OzmPatch;
 class OzmManager;
 class OzmNode;
 class OzmObject;
@@ -42,8 +50,36 @@ public:
     // The body of a "Model" object record, its block entered (a row of the
     // version-5 families).
     bool ReadModelObject(const OzmRecordHead& head);
+    // The top-level "GoboManager" block: each "LightGobo" pair gives its
+    // light the gobo's image and switches.
+    void ReadGoboManager(OzmScene& scene);
+    // Clusters read from "Link" records get the nodes they name below root.
+    void ResolveClusterLinks(OzmNode& root);
+    // Sparse shape targets become full copies of their geometry.
+    void CompleteShapes(OzmScene& scene);
+    // One producer camera's block of "Settings": its camera record.
+    void ReadProducerCamera(OzmCamera& camera);
+    static void ReadProducerCamera(void* reader, OzmCamera& camera)
+    {
+        static_cast<OzmReaderOzm5Impl*>(reader)->ReadProducerCamera(camera);
+    }
+    // Where deformers and targets of the records are created.
+    void SetScene(OzmScene* scene) { mScene = scene; }
 
 private:
+    // The camera record's fields; the model's "Version" and "Type" are read.
+    void ReadCamera(OzmCamera& camera);
+    void ReadCameraAndLens(OzmCamera& camera);
+    // The mesh fields inline in the model record; false (the mesh is not
+    // attached) when an index names no item of its array or a block failed.
+    bool ReadMesh(OzmMesh& mesh);
+    // NURBS and patch fields; false when the surface's data did not fit.
+    bool ReadNurbs(OzmNurbs& nurbs);
+    void ReadPatch(OzmPatch& patch);
+    // The "Link" clusters and embedded "Shape" targets of a geometry;
+    // false when an index named no control point.
+    bool ReadGeometryObjects(OzmGeometry& geometry);
+    OzmGeometryReadOptions GeometryOptions() const;
     void ReadModelDisplay(OzmNode& node);
     void ReadModelCulling(OzmNode& node);
     void ReadModelTarget(OzmNode& node);
@@ -63,6 +99,7 @@ private:
     OzmManager& mManager;
     OzmStatus& mStatus;
     OzmIOSettings* mSettings;
+    OzmScene* mScene = nullptr;
     OzmNameSet mModelNames{20, true};
     OzmNameSet mLookAtNames{20, true};
     OzmNameSet mUpVectorNames{20, true};
@@ -88,8 +125,29 @@ public:
 
     // One record per node below node, depth first, each before its descendants.
     void WriteModels(OzmNode& node);
+    // The top-level "Switcher" block: the scene's cameras by name; nothing
+    // when the scene has no camera.
+    void WriteSwitcher(OzmScene& scene);
+    // The top-level "GoboManager" block; nothing when no light has a gobo.
+    void WriteGoboManager(OzmScene& scene);
+    // One producer camera's block of "Settings": the model fields of a
+    // hidden wireframe node and the camera record without its type word.
+    // The camera's node is left as it is.
+    void WriteProducerCamera(OzmCamera& camera);
+    static void WriteProducerCamera(void* writer, OzmCamera& camera)
+    {
+        static_cast<OzmWriterOzm5Impl*>(writer)->WriteProducerCamera(camera);
+    }
 
 private:
+    // omitType: without the leading "Type" (the producer cameras' blocks).
+    void WriteCamera(OzmCamera& camera, bool omitType);
+    void WriteCameraSwitcher(const OzmCameraSwitcher& switcher);
+    void WriteLight(OzmLight& light);
+    void WriteMesh(OzmMesh& mesh);
+    void WriteNurbs(OzmNurbs& nurbs, OzmNode& node);
+    void WritePatch(OzmPatch& patch);
+    void WriteGeometryObjects(OzmGeometry& geometry);
     void WriteModel(OzmNode& node);
     void WriteModelLimits(OzmNode& node);
     void WriteModelTarget(OzmNode& node);

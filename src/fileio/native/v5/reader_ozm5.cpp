@@ -4,6 +4,7 @@
 #include "base/path_utils.h"
 #include "fileio/importer.h"
 #include "fileio/io_settings.h"
+#include "fileio/material_converter.h"
 #include "fileio/native/attribute_fields.h"
 #include "fileio/native/legacy_fields.h"
 #include "fileio/native/older_file_repairs.h"
@@ -266,6 +267,7 @@ bool OzmReaderOzm5::ReadScene(OzmDocument* document, OzmIO& io, bool embedded)
     OzmIOSettings* settings = GetIOSettings();
     if (!embedded) io.ClearCurrentBlock();
     OzmReaderOzm5Impl impl(io, GetManager(), status, settings);
+    impl.SetScene(&scene);
     OzmNode* root = scene.GetRootNode();
     if (!root) return false;
     bool read = true;
@@ -273,9 +275,17 @@ bool OzmReaderOzm5::ReadScene(OzmDocument* document, OzmIO& io, bool embedded)
         read = impl.ReadModels() && impl.ResolveLegacyLinks(*root);
     else
         impl.ReadObjects(scene, *root);
+    if (read)
+    {
+        impl.ResolveClusterLinks(*root);
+        impl.CompleteShapes(scene);
+        OzmReadSwitcherBlock(io, scene);
+        if (!settings || settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Gobo", true))
+            impl.ReadGoboManager(scene);
+    }
     if (read) ReadSceneGenericPersistence(scene, io);
     if (read && (!settings || settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Global_Settings", true)))
-        ReadGlobalSettings(scene, io);
+        ReadGlobalSettings(scene, io, &impl);
     if (read && !io.IsLegacyLayout()) read = impl.ReadConnections();
     if (!read)
     {
@@ -307,12 +317,13 @@ void OzmReaderOzm5::ReadSceneGenericPersistence(OzmScene& scene, OzmIO& io)
     io.EndFieldRead();
 }
 
-void OzmReaderOzm5::ReadGlobalSettings(OzmScene& scene, OzmIO& io)
+void OzmReaderOzm5::ReadGlobalSettings(OzmScene& scene, OzmIO& io, OzmReaderOzm5Impl* records)
 {
     if (io.IsLegacyLayout())
     {
         OzmReadSceneEnvironment(io, scene);
-        OzmReadGlobalSettings5(io, scene, true);
+        const OzmProducerCameraHook producer{&OzmReaderOzm5Impl::ReadProducerCamera, records};
+        OzmReadGlobalSettings5(io, scene, true, records ? &producer : nullptr);
         return;
     }
     if (!io.BeginFieldRead("Version5")) return;
@@ -327,7 +338,8 @@ void OzmReaderOzm5::ReadGlobalSettings(OzmScene& scene, OzmIO& io)
 
 void OzmReaderOzm5::FinishScene(OzmScene& scene, bool legacyLayout)
 {
-    // Seam(OzmMaterialConverter): layer-element textures become material connections
+    // Layer-element textures become material connections.
+    OzmMaterialConverter(scene.GetManager(), nullptr).ConvertToMaterialConnections(scene);
     // Seam(OzmCameraSwitcher): the switcher's camera indices are remapped to the scene's cameras
     // Seam(OzmNativeLegacyRenaming): object names are decoded
     if (!legacyLayout) OzmFixOlderSkeletonInheritType(&scene);
@@ -336,5 +348,5 @@ void OzmReaderOzm5::FinishScene(OzmScene& scene, bool legacyLayout)
     // The files predate character versions: the whole upgrade runs.
     OzmUpgradeSceneCharacters(&scene, true);
     OzmReverseConstraintReferences(&scene);
-    // Seam(OzmGlobalCameraSettings): producer cameras taken from nodes, and their positions
+    // Seam(OzmGlobalCameraSettings): 5.8-layout nodes named as producer cameras taken over, and positions
 }

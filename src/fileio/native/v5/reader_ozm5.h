@@ -11,6 +11,7 @@
 
 class OzmImporter;
 class OzmIO;
+class OzmReaderOzm5Impl;
 class OzmScene;
 class OzmTakeInfo;
 
@@ -69,7 +70,8 @@ private:
     void ReplaceSceneInfo(OzmDocumentInfo* info);
     // The scene environment and global settings: top-level records in the
     // legacy layout, inside "Version5" in the 5.8 layout.
-    void ReadGlobalSettings(OzmScene& scene, OzmIO& io);
+    // records: the model records of this read, for the producer cameras.
+    void ReadGlobalSettings(OzmScene& scene, OzmIO& io, OzmReaderOzm5Impl* records);
     // The import options as the current block tells them (no summary).
     void ScanSummaryFields(OzmIO& io);
 

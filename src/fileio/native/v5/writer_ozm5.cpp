@@ -128,6 +128,9 @@ bool OzmWriterOzm5::Write(OzmDocument* document, OzmIO* codec)
     io->SetLegacyLayout(true);
     OzmWriterOzm5Impl impl(*io, status, GetIOSettings());
     if (OzmNode* root = scene.GetRootNode()) impl.WriteModels(*root);
+    impl.WriteSwitcher(scene);
+    if (!GetIOSettings() || GetIOSettings()->GetBoolProp("Export|AdvOptGrp|Ozm|Gobo", true))
+        impl.WriteGoboManager(scene);
     bool written = !status.Error();
     if (written)
     {
@@ -149,7 +152,8 @@ bool OzmWriterOzm5::Write(OzmDocument* document, OzmIO* codec)
     if (written && (!options || options->GetBoolProp("Export|AdvOptGrp|Ozm|Global_Settings", true)))
     {
         OzmWriteSceneEnvironment(*io, scene);
-        OzmWriteGlobalSettings5(*io, scene);
+        const OzmProducerCameraHook producer{&OzmWriterOzm5Impl::WriteProducerCamera, &impl};
+        OzmWriteGlobalSettings5(*io, scene, &producer);
         written = !status.Error();
     }
     io->SetLegacyLayout(legacy);

@@ -21,6 +21,7 @@
 #include "fileio/io_plugin_registry.h"
 #include "fileio/io_settings.h"
 #include "geometry/file_texture.h"
+#include "geometry/layer.h"
 #include "geometry/layer_element_array.h"
 #include "geometry/layer_elements.h"
 #include "geometry/mesh.h"
@@ -462,6 +463,57 @@ TEST(ColladaEffects, AChannelHoldsOneTextureAndChannelsKeepTheSchemaOrder)
         EXPECT_GT(at, last) << channel;
         last = at;
     }
+}
+
+TEST(ColladaEffects, TexturesHeldInLayerElementsAreWrittenAndTheSceneKeepsThem)
+{
+    TempFolder folder;
+    Session session;
+    OzmMesh* mesh = OzmMesh::Create(session.scene, "m");
+    mesh->InitControlPoints(3);
+    for (int p = 0; p < 2; ++p)
+    {
+        mesh->BeginPolygon();
+        for (int k = 0; k < 3; ++k) mesh->AddPolygon(k);
+        mesh->EndPolygon();
+    }
+    OzmNode* node = OzmNode::Create(session.scene, "n");
+    node->SetNodeAttribute(mesh);
+    session.scene->GetRootNode()->AddChild(node);
+    OzmSurfacePhong* plain = OzmSurfacePhong::Create(session.scene, "plain");
+    OzmSurfacePhong* painted = OzmSurfacePhong::Create(session.scene, "painted");
+    node->AddMaterial(plain);
+    node->AddMaterial(painted);
+    OzmFileTexture* paint = OzmFileTexture::Create(session.scene, "paint");
+    paint->SetFileName("/t/paint.png");
+    OzmLayer* layer = mesh->GetLayer(0) ? mesh->GetLayer(0) : mesh->GetLayer(mesh->CreateLayer());
+    OzmLayerElementMaterial* materials = OzmLayerElementMaterial::Create(mesh, "");
+    materials->SetMappingMode(OzmLayerElement::eByPolygon);
+    materials->SetReferenceMode(OzmLayerElement::eIndexToDirect);
+    materials->GetIndexArray().Add(0);
+    materials->GetIndexArray().Add(1);
+    layer->SetMaterials(materials);
+    // Only the second polygon, which shows "painted", has the texture.
+    OzmLayerElementTexture* textures = OzmLayerElementTexture::Create(mesh, "");
+    textures->SetMappingMode(OzmLayerElement::eByPolygon);
+    textures->SetReferenceMode(OzmLayerElement::eIndexToDirect);
+    textures->GetDirectArray().Add(paint);
+    textures->GetIndexArray().Add(-1);
+    textures->GetIndexArray().Add(0);
+    layer->SetTextures(OzmLayerElement::eTextureDiffuse, textures);
+
+    ASSERT_TRUE(session.Export(folder / "layers.dae")) << session.status;
+    const std::string text = ReadText(folder / "layers.dae");
+    EXPECT_EQ(Count(text, "<texture "), 1u);
+    const size_t effect = text.find("<effect id=\"painted");
+    ASSERT_NE(effect, std::string::npos);
+    EXPECT_NE(text.find("<texture texture=\"paint-image-sampler\"", effect), std::string::npos);
+    // Nothing of the scene moved: the texture stays in its element and no
+    // material gained a connection.
+    EXPECT_EQ(layer->GetTextures(OzmLayerElement::eTextureDiffuse), textures);
+    EXPECT_EQ(textures->GetIndexArray().GetAt(1), 0);
+    EXPECT_EQ(painted->Diffuse.GetSrcObjectCount(), 0);
+    EXPECT_EQ(node->GetMaterialCount(), 2);
 }
 
 TEST(ColladaEffects, AShaderGoesOutAsAnImportWithItsParametersAndComesBack)

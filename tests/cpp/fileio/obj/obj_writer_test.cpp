@@ -16,6 +16,7 @@
 #include "fileio/obj/obj_writer.h"
 #include "geometry/blend_shape.h"
 #include "geometry/file_texture.h"
+#include "geometry/layer.h"
 #include "geometry/shape.h"
 #include "geometry/surface_material.h"
 
@@ -391,6 +392,35 @@ TEST(ObjWriter, DiffuseTexturesAreCopiedBesideTheFileAndNamedByTheLibrary)
 }
 
 // ---- Texture copies -----------------------------------------------------------
+
+TEST(ObjWriter, ADiffuseTextureHeldInLayerElementsIsWrittenAndLeftThere)
+{
+    TempFolder folder;
+    WriteBytes(folder / "bark.png", "bark bytes");
+    mkdir((folder / "out").c_str(), 0755);
+    Session session;
+    OzmNode* node = AddMesh(session.scene, "trunk", false, false, false);
+    OzmSurfaceLambert* material = AddMaterial(session.scene, node, "bark", OzmDouble3(1, 1, 1), false);
+    OzmFileTexture* texture = OzmFileTexture::Create(session.scene, "bark");
+    texture->SetFileName((folder / "bark.png").c_str());
+    OzmMesh* mesh = node->GetMesh();
+    mesh->InitMaterialIndices(OzmLayerElement::eAllSame);
+    OzmLayerElementArrayTemplate<int>& indices = mesh->GetElementMaterial(0)->GetIndexArray();
+    indices.Resize(1);
+    indices.SetAt(0, 0);
+    OzmLayerElementTexture* textures = OzmLayerElementTexture::Create(mesh, "");
+    textures->SetMappingMode(OzmLayerElement::eAllSame);
+    textures->SetReferenceMode(OzmLayerElement::eIndexToDirect);
+    textures->GetDirectArray().Add(texture);
+    textures->GetIndexArray().Add(0);
+    mesh->GetLayer(0)->SetTextures(OzmLayerElement::eTextureDiffuse, textures);
+
+    ASSERT_TRUE(session.Export(folder / "out/tree.obj")) << session.status;
+    EXPECT_EQ(Lines(ReadBytes(folder / "out/tree.mtl"), "map_Kd"), "map_Kd bark.png\n");
+    EXPECT_EQ(ReadBytes(folder / "out/bark.png"), "bark bytes");
+    EXPECT_EQ(mesh->GetLayer(0)->GetTextures(OzmLayerElement::eTextureDiffuse), textures);
+    EXPECT_EQ(material->Diffuse.GetSrcObjectCount(), 0);
+}
 
 TEST(ObjTextureCopy, CopiesRegularFilesOnlyAndNeverOverwrites)
 {

@@ -1,0 +1,309 @@
+// Version-5 NURBS and patch records: the surface's fields inline in its
+// model record, its "Link" clusters and "Shape" targets nested as a mesh's.
+
+#include <cstring>
+
+#include "base/amatrix.h"
+#include "fileio/native/legacy_fields.h"
+#include "fileio/native/ozm_io.h"
+#include "fileio/native/record_fields.h"
+#include "fileio/native/v5/model_records5.h"
+#include "geometry/converter.h"
+#include "geometry/layer.h"
+#include "geometry/layer_elements.h"
+#include "geometry/nurbs.h"
+#include "geometry/patch.h"
+#include "geometry/pod_buffer.h"
+#include "objects/status.h"
+#include "platform/text_case.h"
+#include "scenegraph/node.h"
+
+namespace {
+// Forms by OzmNurbs::EType (periodic, closed, open).
+const char* const kForms[] = {"Periodic", "Closed", "Open"};
+const char* const kPatchTypes[] = {"Bezier", "BezierQuadric", "Cardinal", "BSpline", "Linear"};
+
+void WriteTwo(OzmIO& io, const char* field, int first, int second)
+{
+    io.BeginFieldWrite(field);
+    io.WriteValueInt(first);
+    io.WriteValueInt(second);
+    io.EndFieldWrite();
+}
+
+// Up to two ints of field into values; false (values untouched) without it.
+bool ReadTwo(OzmIO& io, const char* field, int* values, int count = 2)
+{
+    if (!io.BeginFieldRead(field)) return false;
+    for (int i = 0; i < count && io.GetRemainingValueCount() > 0; ++i) values[i] = io.ReadValueInt();
+    io.EndFieldRead();
+    return true;
+}
+
+// The points moved by the pivot, x, y, z and, with weights, the point's own weight.
+void WritePoints(OzmIO& io, const OzmGeometry& geometry, bool withWeight)
+{
+    OzmAMatrix pivot;
+    geometry.GetPivot(pivot);
+    const int count = geometry.GetControlPointsCount();
+    const OzmVector4* points = geometry.GetControlPoints();
+    const int width = withWeight ? 4 : 3;
+    OzmPodBuffer<double> values;
+    values.Resize(count * width);
+    for (int i = 0; points && i < count; ++i)
+    {
+        const OzmVector4 moved = pivot.MultT(points[i]);
+        for (int k = 0; k < 3; ++k) values.SetAt(width * i + k, moved[k]);
+        if (withWeight) values.SetAt(width * i + 3, points[i][3]);
+    }
+    io.BeginFieldWrite("Points");
+    OzmWriteFieldArray(io, count, values.GetArray(), width);
+    io.EndFieldWrite();
+}
+
+template <class T>
+void WriteArray(OzmIO& io, const char* field, const T* values, int count)
+{
+    io.BeginFieldWrite(field);
+    if (values && count > 0) OzmWriteFieldArray(io, count, values);
+    io.EndFieldWrite();
+}
+
+// One more, empty layer; layer 0's material and diffuse texture elements
+// become one for the whole surface.
+void ResetSurfaceLayers(OzmGeometry& geometry)
+{
+    geometry.CreateLayer();
+    OzmLayer* layer = geometry.GetLayer(0);
+    if (!layer) return;
+    OzmLayerElement* elements[2] = {layer->GetMaterials(), layer->GetTextures(OzmLayerElement::eTextureDiffuse)};
+    for (OzmLayerElement* element : elements)
+        if (element)
+        {
+            element->SetMappingMode(OzmLayerElement::eAllSame);
+            element->SetReferenceMode(OzmLayerElement::eDirect);
+        }
+}
+}  // namespace
+
+// ---- Writing ----------------------------------------------------------------------
+
+void OzmWriterOzm5Impl::WriteNurbs(OzmNurbs& source, OzmNode& node)
+{
+    // A surface that asks for flipping is written through a flipped copy.
+    OzmNurbs* flipped = nullptr;
+    if (source.GetApplyFlip())
+    {
+        OzmGeometryConverter converter(source.GetManager());
+        flipped = converter.FlipNurbs(&source, source.GetApplyFlipUV(), source.GetApplyFlipLinks());
+    }
+    OzmNurbs& nurbs = flipped ? *flipped : source;
+    if (nurbs.GetControlPointsCount() > 0)
+    {
+        mIO.WriteFieldString("Type", "Nurb");
+        WriteGeometryObjects(nurbs);
+        // 101 tells readers that "Closed" means closed; older files said
+        // "Closed" for periodic surfaces.
+        mIO.WriteFieldInt("NurbVersion", 101);
+        mIO.BeginFieldWrite("SurfaceDisplay");
+        mIO.WriteValueInt(int(nurbs.GetSurfaceMode()));
+        mIO.WriteValueInt(nurbs.GetUStep());
+        mIO.WriteValueInt(nurbs.GetVStep());
+        mIO.EndFieldWrite();
+        WriteTwo(mIO, "NurbOrder", nurbs.GetUOrder(), nurbs.GetVOrder());
+        WriteTwo(mIO, "Dimensions", nurbs.GetUCount(), nurbs.GetVCount());
+        WriteTwo(mIO, "Step", nurbs.GetUStep(), nurbs.GetVStep());
+        mIO.BeginFieldWrite("Form");
+        for (int form : {int(nurbs.GetNurbsUType()), int(nurbs.GetNurbsVType())})
+            mIO.WriteValueString(form == OzmNurbs::ePeriodic ? kForms[0]
+                                 : form == OzmNurbs::eClosed ? kForms[1]
+                                                             : kForms[2]);
+        mIO.EndFieldWrite();
+        WritePoints(mIO, nurbs, true);
+        WriteArray(mIO, "MultiplicityU", nurbs.GetUMultiplicityVector(), nurbs.GetUCount());
+        WriteArray(mIO, "MultiplicityV", nurbs.GetVMultiplicityVector(), nurbs.GetVCount());
+        WriteArray(mIO, "KnotVectorU", nurbs.GetUKnotVector(), nurbs.GetUKnotCount());
+        WriteArray(mIO, "KnotVectorV", nurbs.GetVKnotVector(), nurbs.GetVKnotCount());
+        // The copy belongs to no node: the materials are the surface's node's.
+        mIO.WriteFieldInt("Materials", node.GetMaterialCount());
+    }
+    if (flipped) flipped->Destroy();
+}
+
+void OzmWriterOzm5Impl::WritePatch(OzmPatch& patch)
+{
+    if (patch.GetControlPointsCount() <= 0) return;
+    mIO.WriteFieldString("Type", "Patch");
+    WriteGeometryObjects(patch);
+    mIO.WriteFieldInt("PatchVersion", 100);
+    mIO.BeginFieldWrite("SurfaceDisplay");
+    mIO.WriteValueInt(int(patch.GetSurfaceMode()));
+    mIO.WriteValueInt(patch.GetUStep());
+    mIO.WriteValueInt(patch.GetVStep());
+    mIO.EndFieldWrite();
+    mIO.BeginFieldWrite("PatchType");
+    for (int type : {int(patch.GetPatchUType()), int(patch.GetPatchVType())})
+        if (type >= 0 && type < 5) mIO.WriteValueString(kPatchTypes[type]);
+    mIO.EndFieldWrite();
+    WriteTwo(mIO, "Dimensions", patch.GetUCount(), patch.GetVCount());
+    WriteTwo(mIO, "Step", patch.GetUStep(), patch.GetVStep());
+    WriteTwo(mIO, "Closed", patch.GetUClosed() ? 1 : 0, patch.GetVClosed() ? 1 : 0);
+    WriteTwo(mIO, "UCapped", patch.GetUCappedBottom() ? 1 : 0, patch.GetUCappedTop() ? 1 : 0);
+    WriteTwo(mIO, "VCapped", patch.GetVCappedBottom() ? 1 : 0, patch.GetVCappedTop() ? 1 : 0);
+    WritePoints(mIO, patch, false);
+    mIO.WriteFieldInt("Materials", patch.GetNode(0) ? patch.GetNode(0)->GetMaterialCount() : 0);
+}
+
+// ---- Reading ----------------------------------------------------------------------
+
+bool OzmReaderOzm5Impl::ReadNurbs(OzmNurbs& nurbs)
+{
+    bool fits = true;
+    auto fail = [&](OzmStatus::EStatusCode code, const char* text) {
+        mStatus.SetCode(code, "%s", text);
+        fits = false;
+    };
+    const int version = mIO.ReadFieldInt("NurbVersion", 0);
+    int order[2] = {0, 0};
+    if (ReadTwo(mIO, "NurbOrder", order)) nurbs.SetOrder(unsigned(order[0]), unsigned(order[1]));
+    OzmNurbs::EType forms[2] = {OzmNurbs::ePeriodic, OzmNurbs::ePeriodic};
+    if (mIO.BeginFieldRead("Form"))
+    {
+        for (OzmNurbs::EType& form : forms)
+        {
+            if (mIO.GetRemainingValueCount() <= 0) break;
+            const char* text = mIO.ReadValueString();
+            if (OzmPlatformCompareNoCase(text, "Periodic") == 0)
+                form = OzmNurbs::ePeriodic;
+            else if (OzmPlatformCompareNoCase(text, "Open") == 0)
+                form = OzmNurbs::eOpen;
+            else if (OzmPlatformCompareNoCase(text, "Closed") == 0)
+                form = version > 100 ? OzmNurbs::eClosed : OzmNurbs::ePeriodic;
+            else
+                fail(OzmStatus::eInvalidParameter, "Type of nurb unknown");
+        }
+        mIO.EndFieldRead();
+    }
+    int display[3] = {int(nurbs.GetSurfaceMode()), nurbs.GetUStep(), nurbs.GetVStep()};
+    if (ReadTwo(mIO, "SurfaceDisplay", display, 3))
+    {
+        nurbs.SetSurfaceMode(OzmGeometry::ESurfaceMode(display[0]));
+        nurbs.SetStep(display[1], display[2]);
+    }
+    int step[2] = {nurbs.GetUStep(), nurbs.GetVStep()};
+    if (ReadTwo(mIO, "Step", step)) nurbs.SetStep(step[0], step[1]);
+    int dimensions[2] = {0, 0};
+    if (ReadTwo(mIO, "Dimensions", dimensions))
+    {
+        // Counts beyond the bytes of the file cannot come with their points.
+        const long long points = (long long)dimensions[0] * dimensions[1];
+        if (dimensions[0] < 0 || dimensions[1] < 0 || points > (1LL << 28))
+            fail(OzmStatus::eFailure, "Control point definition error (wrong number of data)");
+        else
+            nurbs.InitControlPoints(dimensions[0], forms[0], dimensions[1], forms[1]);
+    }
+    const int count = nurbs.GetControlPointsCount();
+    if (mIO.BeginFieldRead("Points"))
+    {
+        int n = 0;
+        const double* values = OzmReadFieldArrayDouble(mIO, n);
+        if (!values || n != count * 4)
+            fail(OzmStatus::eFailure, "Control point definition error (wrong number of data)");
+        else
+        {
+            OzmVector4* points = nurbs.GetControlPoints();
+            for (int i = 0; points && i < count; ++i)
+            {
+                points[i] = OzmVector4(values[4 * i], values[4 * i + 1], values[4 * i + 2], values[4 * i + 3]);
+                if (values[4 * i + 3] <= 0.00001)
+                    fail(OzmStatus::eFailure, "Weight must be greater than 0 (invalid data)");
+            }
+        }
+        mIO.EndFieldRead();
+    }
+    struct Vector
+    {
+        const char* field;
+        int expected;
+        int* ints;
+        double* reals;
+        const char* error;
+    };
+    const Vector vectors[] = {
+        {"MultiplicityU", nurbs.GetUCount(), nurbs.GetUMultiplicityVector(), nullptr,
+         "Multiplicity U definition error (wrong number of data)"},
+        {"MultiplicityV", nurbs.GetVCount(), nurbs.GetVMultiplicityVector(), nullptr,
+         "Multiplicity V definition error (wrong number of data)"},
+        {"KnotVectorU", nurbs.GetUKnotCount(), nullptr, nurbs.GetUKnotVector(),
+         "U knot vector definition error (wrong number of data)"},
+        {"KnotVectorV", nurbs.GetVKnotCount(), nullptr, nurbs.GetVKnotVector(),
+         "V knot vector definition error (wrong number of data)"},
+    };
+    for (const Vector& vector : vectors)
+    {
+        if (!mIO.BeginFieldRead(vector.field)) continue;
+        int n = 0;
+        if (vector.ints)
+        {
+            const int* values = OzmReadFieldArrayInt(mIO, n);
+            if (values && n == vector.expected)
+                std::memcpy(vector.ints, values, sizeof(int) * size_t(n));
+            else
+                fail(OzmStatus::eFailure, vector.error);
+        }
+        else
+        {
+            const double* values = OzmReadFieldArrayDouble(mIO, n);
+            if (values && n == vector.expected && vector.reals)
+                std::memcpy(vector.reals, values, sizeof(double) * size_t(n));
+            else if (n != 0 || vector.expected != 0)
+                fail(OzmStatus::eFailure, vector.error);
+        }
+        mIO.EndFieldRead();
+    }
+    const bool objects = ReadGeometryObjects(nurbs);
+    if (mIO.IsLegacyLayout()) ResetSurfaceLayers(nurbs);
+    return fits && objects;
+}
+
+void OzmReaderOzm5Impl::ReadPatch(OzmPatch& patch)
+{
+    mIO.ReadFieldInt("PatchVersion", 100);
+    OzmPatch::EType types[2] = {OzmPatch::eLinear, OzmPatch::eLinear};
+    if (mIO.BeginFieldRead("PatchType"))
+    {
+        for (OzmPatch::EType& type : types)
+            if (mIO.GetRemainingValueCount() > 0) type = OzmPatch::EType(OzmPatchTypeFromName(mIO.ReadValueString()));
+        mIO.EndFieldRead();
+    }
+    int dimensions[2] = {0, 0};
+    if (ReadTwo(mIO, "Dimensions", dimensions) && dimensions[0] >= 0 && dimensions[1] >= 0 &&
+        (long long)dimensions[0] * dimensions[1] <= (1LL << 28))
+        patch.InitControlPoints(dimensions[0], types[0], dimensions[1], types[1]);
+    int display[3] = {int(patch.GetSurfaceMode()), patch.GetUStep(), patch.GetVStep()};
+    if (ReadTwo(mIO, "SurfaceDisplay", display, 3))
+    {
+        patch.SetSurfaceMode(OzmGeometry::ESurfaceMode(display[0]));
+        patch.SetStep(display[1], display[2]);
+    }
+    int pair[2] = {patch.GetUStep(), patch.GetVStep()};
+    if (ReadTwo(mIO, "Step", pair)) patch.SetStep(pair[0], pair[1]);
+    pair[0] = pair[1] = 0;
+    if (ReadTwo(mIO, "Closed", pair)) patch.SetClosed(pair[0] != 0, pair[1] != 0);
+    pair[0] = pair[1] = 0;
+    if (ReadTwo(mIO, "UCapped", pair)) patch.SetUCapped(pair[0] != 0, pair[1] != 0);
+    pair[0] = pair[1] = 0;
+    if (ReadTwo(mIO, "VCapped", pair)) patch.SetVCapped(pair[0] != 0, pair[1] != 0);
+    if (mIO.BeginFieldRead("Points"))
+    {
+        int n = 0;
+        const double* values = OzmReadFieldArrayDouble(mIO, n);
+        OzmVector4* points = patch.GetControlPoints();
+        // Only the points the patch has and the field holds; weights are 1.
+        for (int i = 0; values && points && i < patch.GetControlPointsCount() && 3 * i + 2 < n; ++i)
+            points[i] = OzmVector4(values[3 * i], values[3 * i + 1], values[3 * i + 2], 1.0);
+        mIO.EndFieldRead();
+    }
+    ReadGeometryObjects(patch);
+    if (mIO.IsLegacyLayout()) ResetSurfaceLayers(patch);
+}
