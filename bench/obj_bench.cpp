@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -31,6 +32,38 @@
 #endif
 
 namespace {
+// Processor time of the whole process (every thread): on a busy machine
+// wall time swings with the load, and a peer's threads count in full.
+double CpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+template <class Body>
+double BestCpu(Body&& body, int repeats)
+{
+    double best = 0.0;
+    for (int i = 0; i < repeats; ++i)
+    {
+        const double start = CpuSeconds();
+        body();
+        const double took = CpuSeconds() - start;
+        if (i == 0 || took < best) best = took;
+    }
+    return best;
+}
+
+template <class Ours, class Theirs>
+void CompareCpu(const char* what, const OzmBenchRun& run, Ours&& ours, const char* peer, Theirs&& theirs)
+{
+    const double a = BestCpu(ours, run.repeats) * 1e9 / run.ops;
+    const double b = BestCpu(theirs, run.repeats) * 1e9 / run.ops;
+    std::printf("%-8s processor time %10.2f ns/%s  vs %-24s %10.2f ns/%s  ratio %6.2f\n", what, a, run.unit, peer, b,
+                run.unit, a / b);
+}
+
 struct Grid
 {
     int side;
@@ -207,19 +240,23 @@ int main(int argc, char** argv)
         manager->Destroy();
     };
 #ifdef OZM_BENCH_RAPIDOBJ
-    OzmBenchCompare("Import", run, ours, "rapidobj ParseFile", [&] {
+    auto rapid = [&] {
         rapidobj::Result result = rapidobj::ParseFile(path);
         if (result.error) std::exit(1);
         OzmBenchOpaque(result);
-    });
+    };
+    OzmBenchCompare("Import", run, ours, "rapidobj ParseFile", rapid);
+    CompareCpu("Import", run, ours, "rapidobj ParseFile", rapid);
 #endif
 #ifdef OZM_BENCH_ASSIMP
-    OzmBenchCompare("Import", run, ours, "Assimp ReadFile", [&] {
+    auto assimp = [&] {
         Assimp::Importer importer;
         const aiScene* scene = importer.ReadFile(path, 0);
         if (!scene) std::exit(1);
         OzmBenchOpaque(scene);
-    });
+    };
+    OzmBenchCompare("Import", run, ours, "Assimp ReadFile", assimp);
+    CompareCpu("Import", run, ours, "Assimp ReadFile", assimp);
 #endif
 #if !defined(OZM_BENCH_RAPIDOBJ) && !defined(OZM_BENCH_ASSIMP)
     OzmBenchPrint("Import", run, OzmBenchMeasure(run, ours));
@@ -236,8 +273,9 @@ int main(int argc, char** argv)
         writer.FileClose();
     };
     OzmBenchCompare("Export", run, write, "fprintf loop", [&] { WriteLoopFprintf(grid, folder + "/printf.obj"); });
-    OzmBenchCompare("Export", run, write, "std::to_chars loop",
-                    [&] { WriteLoopToChars(grid, folder + "/to_chars.obj"); });
+    auto toChars = [&] { WriteLoopToChars(grid, folder + "/to_chars.obj"); };
+    OzmBenchCompare("Export", run, write, "std::to_chars loop", toChars);
+    CompareCpu("Export", run, write, "std::to_chars loop", toChars);
     manager->Destroy();
     return 0;
 }

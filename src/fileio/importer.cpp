@@ -321,7 +321,13 @@ bool OzmImporter::ImportBlocking(OzmDocument* document)
         if (!mTakeInfosFetched && mReader->GetReadOptions(true)) CollectTakeInfos();
         if (OzmArray<OzmTakeInfo*>* takes = mReader->GetTakeInfo())
             for (int i = 0; i < takes->GetCount() && i < mTakeInfos.GetCount(); ++i)
-                if (OzmTakeInfo* take = takes->GetAt(i)) take->mSelect = mTakeInfos.GetAt(i)->mSelect;
+                if (OzmTakeInfo* take = takes->GetAt(i))
+                {
+                    const OzmTakeInfo& chosen = *mTakeInfos.GetAt(i);
+                    take->mSelect = chosen.mSelect;
+                    take->mImportOffset = chosen.mImportOffset;
+                    take->mImportOffsetType = chosen.mImportOffsetType;
+                }
     }
     bool result = mReader->Read(document);
     if (result && document && !document->GetDocumentInfo())

@@ -192,6 +192,9 @@ bool OzmNameClashStrategyCollada::EncodeScene(OzmObject* scene)
 
 bool OzmNameClashStrategyCollada::EncodeName(OzmNameHandler& name, bool keyByNameOnly)
 {
+    // Unnamed objects stay unnamed: the writer gives them ids of their own
+    // from their nodes, and a mark alone would come back as no name.
+    if (!*name.GetCurrentName()) return false;
     OzmString current(name.GetCurrentName());
     EncodeNameBytes(current, true, "-_.");
     name.SetCurrentName(current);

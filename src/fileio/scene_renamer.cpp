@@ -1,5 +1,7 @@
 #include "fileio/scene_renamer.h"
 
+#include <cstring>
+
 #include "animation/audio.h"
 #include "animation/character/constraint.h"
 #include "fileio/renaming_strategy.h"
@@ -115,4 +117,34 @@ void OzmSceneRenamer::RenameFor(int mode)
     }
     if (row->resolveNameSpaceClashes) strategy.ResolveNameSpaceClashes(mScene->GetRootNode(), true);
     if (row->removeNameSpaceMarks) strategy.RemoveNameSpaceClashMarkers(mScene->GetRootNode());
+}
+
+OzmKeptNames::OzmKeptNames(OzmScene* scene) : mScene(scene)
+{
+    if (!mScene) return;
+    const int count = mScene->GetSrcObjectCount();
+    mNames.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+        if (const OzmObject* object = mScene->GetSrcObject(i))
+            mNames.emplace(object, Names{object->GetName(), object->GetNameSpaceOnly()});
+}
+
+void OzmKeptNames::Restore()
+{
+    if (!mScene) return;
+    // Only objects found among the scene's sources now are touched: one
+    // destroyed during the write is never reached through a stale pointer.
+    for (int i = 0, count = mScene->GetSrcObjectCount(); i < count && !mNames.empty(); ++i)
+    {
+        OzmObject* object = mScene->GetSrcObject(i);
+        auto found = mNames.find(object);
+        if (found == mNames.end()) continue;
+        if (std::strcmp(object->GetName(), found->second.mName.Buffer()) != 0)
+            object->SetName(found->second.mName.Buffer());
+        if (std::strcmp(object->GetNameSpaceOnly(), found->second.mNameSpace.Buffer()) != 0)
+            object->SetNameSpace(found->second.mNameSpace);
+        mNames.erase(found);
+    }
+    mNames.clear();
+    mScene = nullptr;
 }

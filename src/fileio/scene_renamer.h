@@ -2,6 +2,11 @@
 // OzmSceneRenamer: renames a whole scene for a source/target pair of
 // applications, configuring an OzmRenamingStrategy from a table of modes.
 
+#include <unordered_map>
+
+#include "base/ozm_string.h"
+
+class OzmObject;
 class OzmScene;
 
 class OzmSceneRenamer
@@ -40,4 +45,29 @@ public:
 
 private:
     OzmScene* mScene;
+};
+
+// The names and name spaces of a scene's objects, taken before a writer
+// renames them for its file and given back afterwards, so the caller's
+// scene leaves the write as it came. Objects destroyed in between are
+// skipped; objects made in between keep what they were given.
+class OzmKeptNames
+{
+public:
+    explicit OzmKeptNames(OzmScene* scene);
+    OzmKeptNames(const OzmKeptNames&) = delete;
+    OzmKeptNames& operator=(const OzmKeptNames&) = delete;
+    ~OzmKeptNames() { Restore(); }
+
+    // Gives every kept object still in the scene its names back; only once.
+    void Restore();
+
+private:
+    struct Names
+    {
+        OzmString mName;
+        OzmString mNameSpace;
+    };
+    OzmScene* mScene;
+    std::unordered_map<const OzmObject*, Names> mNames;
 };

@@ -236,7 +236,7 @@ READ = """
     geometries = {g.id: g for g in document.geometries}
     cube = geometries["cube-lib"]
     effects = {m.name: m.effect for m in document.materials}
-    red, blue = effects["red_paint"], effects["blue"]
+    red, blue = effects["redOZMASC032paint"], effects["blue"]
     skin = next(c for c in document.controllers if isinstance(c, collada.controller.Skin))
     morph = next(c for c in document.controllers if isinstance(c, collada.controller.Morph))
     (target, weight), = morph.target_list
@@ -267,7 +267,7 @@ def test_pycollada_reads_our_numbers(written):
     found = peer(READ, path)
     assert found["points"] == sorted([float(c) for c in corner] for corner in CUBE)
     assert found["polygons"] == (12 if triangulate else 6)
-    assert found["symbols"] == ["red_paint-0", "blue-1"]
+    assert found["symbols"] == ["redOZMASC032paint-0", "blue-1"]
     assert found["red"] == ["phong", "file:///textures/my%20bricks%231.png"]
     assert found["blue"] == [0.0, 0.0, 1.0]
     assert found["joints"] == ["hip", "knee"]
@@ -327,7 +327,7 @@ def test_our_reader_reads_back_what_we_wrote(written):
         assert all(abs(ours.Get(r, c) - theirs.Get(r, c)) < 1e-5 for r in range(4) for c in range(4)), name
 
     layer = back.GetRootNode().FindChild("hip").GetDstObject(ozm.OzmCriteria.ObjectType(ozm.OzmDisplayLayer.ClassId))
-    assert layer and layer.GetName() == "front_row"
+    assert layer and layer.GetName() == "front row"
 
     cube = back.GetRootNode().FindChild("cube")
     mesh = cube.GetMesh()
@@ -336,7 +336,7 @@ def test_our_reader_reads_back_what_we_wrote(written):
     layers = [mesh.GetLayer(i) for i in range(mesh.GetLayerCount())]
     assert any(layer.GetNormals() for layer in layers)
     assert any(layer.GetUVs() for layer in layers) and any(layer.GetVertexColors() for layer in layers)
-    assert [cube.GetMaterial(i).GetName() for i in range(cube.GetMaterialCount())] == ["red_paint", "blue"]
+    assert [cube.GetMaterial(i).GetName() for i in range(cube.GetMaterialCount())] == ["red paint", "blue"]
     # A channel holds a colour or a texture: the red paint's is the texture.
     assert vec(cube.GetMaterial(1).Diffuse.Get()) == (0.0, 0.0, 1.0)
     texture = cube.GetMaterial(0).Diffuse.GetSrcObject(0)
@@ -409,7 +409,16 @@ def test_names_that_are_no_ncnames_and_clash_get_valid_unique_ids(session, tmp_p
     path = tmp_path / "names.dae"
     ok, text = export(session, scene, path)
     assert ok, text
-    assert peer(SCENE_NODES, path) == ["dummy", ["_1_bad_name", "_1_bad_name_1", "a_b", "node"]]
+    # Characters an id cannot hold are encoded, clashes marked: both undone
+    # by our reader.
+    assert peer(SCENE_NODES, path) == ["dummy", ["OZMASC049OZMASC032badOZMASC032name",
+                                                 "OZMASC049OZMASC032badOZMASC032name_ncl1_1", "aOZMASC058b", "node"]]
+    back = OzmScene.Create(session, "back")
+    importer = ozm.OzmImporter.Create(session, "")
+    assert importer.Initialize(str(path)) and importer.Import(back), importer.GetStatus().GetErrorString()
+    root = back.GetRootNode()
+    names = [root.GetChild(i).GetName() for i in range(root.GetChildCount())]
+    assert names == ["1 bad name", "1 bad name", "a:b", "node"]
 
 
 def test_an_empty_scene_writes_one_empty_node(session, tmp_path):
@@ -588,7 +597,7 @@ PYCOLLADA_SCENE = """
     print(json.dumps({
         "cameras": sorted(cameras),
         "lens": [lens.xfov, lens.yfov, lens.znear, lens.zfar],
-        "ortho": type(cameras["top_view-camera"]).__name__,
+        "ortho": type(cameras["topOZMASC032view-camera"]).__name__,
         "lights": {k: [type(v).__name__, [round(float(c), 5) for c in v.color]] for k, v in lights.items()},
         "sources": animations,
     }))
@@ -598,7 +607,7 @@ PYCOLLADA_SCENE = """
 def test_pycollada_reads_animation_sources_optics_and_colours(animated):
     _, scene, path, single_matrix = animated
     found = peer(PYCOLLADA_SCENE, path)
-    assert found["cameras"] == ["lens", "top_view-camera"]
+    assert found["cameras"] == ["lens", "topOZMASC032view-camera"]
     camera = scene.GetRootNode().FindChild("camNode").GetCamera()
     assert found["lens"] == pytest.approx([50.0, 35.0, camera.GetNearPlane(), camera.GetFarPlane()])
     assert found["ortho"] == "OrthographicCamera"
@@ -631,7 +640,7 @@ def test_assimp_counts_nodes_animations_cameras_and_lights(session, tmp_path, op
     subprocess.run([assimp, "export", str(path), str(out), "-fassjson"], check=True, capture_output=True)
     data = json.loads(out.read_text())
     # Assimp names cameras and lights after the nodes that instance them.
-    assert sorted(c["name"] for c in data["cameras"]) == ["camNode", "top_view"]
+    assert sorted(c["name"] for c in data["cameras"]) == ["camNode", "topOZMASC032view"]
     assert sorted(light["name"] for light in data["lights"]) == ["SceneAmbientNode", "bulbA", "bulbB", "spotNode"]
     (animation,) = data["animations"]
     assert sorted(channel["name"] for channel in animation["channels"]) == ["Box", "quad"]

@@ -101,12 +101,14 @@ def test_export_leaves_the_scene_as_it_was(manager, tmp_path, every_kind_scene, 
     before = snapshot(every_kind_scene)
     ok, code, message = export(manager, every_kind_scene, path, writer_id, version)
     if writer_id in VERSION_6:
-        # Version-6 records of NURBS, materials, constraints, animation and
-        # the rest come with their record families; until then no file
-        # silently lacks them. Models and meshes have theirs.
+        # Version-6 records of NURBS, constraints and the rest come with
+        # their record families; until then no file silently lacks them.
+        # Models, meshes, materials, file textures, videos and animation
+        # have theirs.
         assert not ok and code == OzmStatus.EStatusCode.eFailure
-        assert "Geometry (OzmNurbs)" in message and "AnimationCurve" in message, message
-        assert "Model (OzmNode)" not in message and "OzmMesh" not in message, message
+        assert "Geometry (OzmNurbs)" in message, message
+        for written in ("Model (OzmNode)", "OzmMesh", "OzmSurface", "OzmFileTexture", "OzmVideo", "OzmAnimCurve"):
+            assert written not in message, message
     else:
         assert ok and code == OzmStatus.EStatusCode.eSuccess, message
     assert differences(before, snapshot(every_kind_scene)) == []

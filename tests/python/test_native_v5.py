@@ -45,6 +45,11 @@ def test_pose_scene_of_an_older_version_travels_as_version5_records(tmp_path, wr
         knee = OzmNode.Create(pose_scene, "Knee")
         hips.AddChild(knee)
         knee.LclTranslation.Set(ozm.OzmDouble3(0.0, -40.5, 2.0))
+        # A second knee of the same name: the file's references must tell
+        # the two apart, and the read gives both their name back.
+        other = OzmNode.Create(pose_scene, "Knee")
+        hips.AddChild(other)
+        other.LclTranslation.Set(ozm.OzmDouble3(7.0, -40.5, 2.0))
 
         path = tmp_path / "older.ozm"
         exporter = ozm.OzmExporter.Create(manager, "")
@@ -59,15 +64,15 @@ def test_pose_scene_of_an_older_version_travels_as_version5_records(tmp_path, wr
         assert all(settings.GetBoolProp(option, False) for option in MODEL_OPTIONS)
         # The write leaves the scenes as they were.
         assert (scene.GetSrcObjectCount(), pose_scene.GetSrcObjectCount()) == members_before
-        assert [hips.GetName(), knee.GetName()] == ["Hips", "Knee"]
+        assert [hips.GetName(), knee.GetName(), other.GetName()] == ["Hips", "Knee", "Knee"]
 
         if writer_id == 1:
             text = path.read_text()
             start = text.index("PoseScene:")
             block, _ = parse_block(text, text.index("{", start))
             models = find(block, "Model")
-            assert [m[1] for m in models] == ['"Model::Hips"', '"Model::Knee"']
-            assert find(models[0][2], "Children")[0][1] == '"Model::Knee"'
+            assert [m[1] for m in models] == ['"Model::Hips"', '"Model::Knee"', '"Model::Knee_ncl1_1"']
+            assert find(models[0][2], "Children")[0][1] == '"Model::Knee", "Model::Knee_ncl1_1"'
 
         loaded = OzmScene.Create(manager, "loaded")
         importer = ozm.OzmImporter.Create(manager, "")
@@ -78,9 +83,9 @@ def test_pose_scene_of_an_older_version_travels_as_version5_records(tmp_path, wr
         assert len(poses) == 1
         root = poses[0].GetRootNode()
         assert root.GetChildCount() == 1 and root.GetChild(0).GetName() == "Hips"
-        back_knee = root.GetChild(0).GetChild(0)
-        assert back_knee.GetName() == "Knee"
-        value = back_knee.LclTranslation.Get()
-        assert (value[0], value[1], value[2]) == (0.0, -40.5, 2.0)
+        knees = [root.GetChild(0).GetChild(i) for i in range(root.GetChild(0).GetChildCount())]
+        assert [k.GetName() for k in knees] == ["Knee", "Knee"]
+        assert sorted(tuple(k.LclTranslation.Get()[i] for i in range(3)) for k in knees) == [
+            (0.0, -40.5, 2.0), (7.0, -40.5, 2.0)]
     finally:
         manager.Destroy()

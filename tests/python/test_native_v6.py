@@ -634,7 +634,10 @@ def test_cut_and_flipped_geometry_records_are_refused_without_crashing(manager, 
             scene = OzmScene.Create(manager, "")
             importer = OzmImporter.Create(manager, "")
             ok = importer.Initialize(damaged) and importer.Import(scene)
-            assert not ok or not importer.GetStatus().Error()
+            # A read that stands leaves no error but the report of the
+            # object checks, which removed what they found broken.
+            status = importer.GetStatus()
+            assert not ok or not status.Error() or "Bad value" in status.GetErrorString()
             refused += not ok
             importer.Destroy()
             scene.Destroy()
@@ -684,7 +687,7 @@ def test_records_whose_families_come_later_are_named_in_a_warning(tmp_path, load
     path = fixture(tmp_path, """Definitions:  {
 	ObjectType: "Model" {
 	}
-	ObjectType: "Material" {
+	ObjectType: "Thumbnail" {
 	}
 	ObjectType: "CollectionExclusive" {
 	}
@@ -692,7 +695,7 @@ def test_records_whose_families_come_later_are_named_in_a_warning(tmp_path, load
 Objects:  {
 	Model: "Model::box", "Mesh" {
 	}
-	Material: "Material::paint", "" {
+	Thumbnail: "Thumbnail::paint", "" {
 	}
 	CollectionExclusive: "DisplayLayer::listed", "DisplayLayer" {
 	}
@@ -700,7 +703,7 @@ Objects:  {
 """)
     _, scene, ok, code, message, _ = loaded(path)
     assert (ok, code) == (True, CODE.eSuccess)
-    assert message == "Records not read by this version-6 reader yet: Material"
+    assert message == "Records not read by this version-6 reader yet: Thumbnail"
     names = [scene.GetSrcObject(i).GetName() for i in range(scene.GetSrcObjectCount())]
     assert "listed" in names and "box" in names and "paint" not in names
 

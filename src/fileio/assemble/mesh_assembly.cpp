@@ -1,6 +1,7 @@
 #include "fileio/assemble/mesh_assembly.h"
 
 #include <cstring>
+#include <vector>
 
 #include "geometry/layer_elements.h"
 #include "geometry/mesh.h"
@@ -14,7 +15,10 @@ void ReserveMore(OzmArray<T>& array, int count)
     const int held = array.GetCount();
     if (count <= 0 || held + count <= array.GetCapacity()) return;
     array.Resize(held + count, true);
-    array.Resize(held, true);
+    // Resizing an empty array back to nothing would free the new block:
+    // its one slot is removed instead, which keeps the storage.
+    array.Resize(held > 0 ? held : 1, true);
+    if (held == 0) array.RemoveAt(0);
 }
 
 // Copies count items into the element array, replacing what it held.
@@ -99,7 +103,10 @@ void OzmMeshAssembly::AddCorner(int point, int normal, int uv, int color)
     if (mPolygonStarts.GetCount() == 0) BeginPolygon();
     const int given[eAttributeCount] = {normal, uv, color};
     for (int a = 0; a < eAttributeCount; ++a)
-        if (mUsed[a] || given[a] != kUnmapped) CornerIndices(EAttribute(a)).Add(given[a]);
+        if (mUsed[a])
+            mCornerIndices[a].Add(given[a]);
+        else if (given[a] != kUnmapped)
+            CornerIndices(EAttribute(a)).Add(given[a]);
     mCornerPoints.Add(point);
 }
 
@@ -111,9 +118,10 @@ bool OzmMeshAssembly::Check(OzmStatus& status) const
     {
         const int begin = mPolygonStarts.GetAt(p);
         const int end = p + 1 < polygons ? mPolygonStarts.GetAt(p + 1) : corners;
-        if (end - begin < 3)
+        if (end - begin < mMinimumCorners)
         {
-            status.SetCode(OzmStatus::eIndexOutOfRange, "polygon %d has %d corners, fewer than 3", p, end - begin);
+            status.SetCode(OzmStatus::eIndexOutOfRange, "polygon %d has %d corners, fewer than %d", p, end - begin,
+                           mMinimumCorners);
             return false;
         }
         for (int c = begin; c < end; ++c)
@@ -164,14 +172,31 @@ bool OzmMeshAssembly::Build(OzmMesh& mesh, OzmStatus& status, const char* uvSetN
     if (mAnyMaterial) mesh.InitMaterialIndices(OzmLayerElement::eByPolygon);
     const int polygons = mPolygonStarts.GetCount();
     const int corners = mCornerPoints.GetCount();
-    for (int p = 0; p < polygons; ++p)
+    if (mMinimumCorners >= 1 && polygons > 0)
     {
-        const int material = mPolygonMaterials.GetAt(p);
-        mesh.BeginPolygon(material);
-        const int end = p + 1 < polygons ? mPolygonStarts.GetAt(p + 1) : corners;
-        for (int c = mPolygonStarts.GetAt(p); c < end; ++c) mesh.AddPolygon(mCornerPoints.GetAt(c));
-        mesh.EndPolygon();
+        // Every polygon in one pass, each one's last corner complemented,
+        // then the materials by polygon in one copy.
+        std::vector<int> list(mCornerPoints.GetArray(), mCornerPoints.GetArray() + corners);
+        for (int p = 1; p <= polygons; ++p)
+        {
+            const int end = p < polygons ? mPolygonStarts.GetAt(p) : corners;
+            list[size_t(end - 1)] = ~list[size_t(end - 1)];
+        }
+        mesh.AppendPolygonList(list.data(), corners);
+        OzmLayerElementMaterial* materials = mAnyMaterial ? mesh.GetElementMaterial(0) : nullptr;
+        if (materials && materials->GetMappingMode() == OzmLayerElement::eByPolygon &&
+            materials->GetReferenceMode() != OzmLayerElement::eDirect)
+            FillArray(materials->GetIndexArray(), mPolygonMaterials.GetArray(), polygons);
     }
+    else
+        for (int p = 0; p < polygons; ++p)
+        {
+            const int material = mPolygonMaterials.GetAt(p);
+            mesh.BeginPolygon(material);
+            const int end = p + 1 < polygons ? mPolygonStarts.GetAt(p + 1) : corners;
+            for (int c = mPolygonStarts.GetAt(p); c < end; ++c) mesh.AddPolygon(mCornerPoints.GetAt(c));
+            mesh.EndPolygon();
+        }
 
     for (int a = 0; a < eAttributeCount; ++a)
     {

@@ -58,8 +58,11 @@ public:
 
     // The first index outside its list, as "polygon P corner C: <what> index
     // I outside 0..N-1" in status with eIndexOutOfRange; true when none.
-    // A polygon of fewer than three corners is refused the same way.
+    // A polygon of fewer corners than the minimum is refused the same way.
     bool Check(OzmStatus& status) const;
+    // Three unless set: formats whose faces may keep one or two corners
+    // (their other corners naming nothing) lower it.
+    void SetMinimumCorners(int corners) { mMinimumCorners = corners; }
     // Fills mesh, which must hold no points or polygons yet; the UV element
     // is named uvSetName. False, with the reason in status and the mesh
     // left as it was, when Check fails.
@@ -83,4 +86,5 @@ private:
     OzmArray<int> mCornerIndices[eAttributeCount];
     bool mUsed[eAttributeCount] = {false, false, false};
     bool mAnyMaterial = false;
+    int mMinimumCorners = 3;
 };

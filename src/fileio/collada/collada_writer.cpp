@@ -22,6 +22,8 @@
 #include "fileio/exporter.h"
 #include "fileio/io_settings.h"
 #include "fileio/material_converter.h"
+#include "fileio/name_clash_strategy.h"
+#include "fileio/scene_renamer.h"
 #include "geometry/blend_shape.h"
 #include "geometry/cluster.h"
 #include "geometry/converter.h"
@@ -243,8 +245,8 @@ const std::string& OzmColladaExport::NodeId(OzmNode& node)
 {
     auto found = mObjectIds.find(&node);
     if (found != mObjectIds.end()) return found->second;
-    // Seam(OzmSceneRenamer): names encoded reversibly once the renamer
-    // exists; the id rule keeps them valid and unique until then.
+    // The names are encoded for the file already; ids stay unique beside
+    // the ids made from other names.
     return mObjectIds.emplace(&node, mIds.Take(node.GetNameWithoutNameSpacePrefix(), "node")).first->second;
 }
 
@@ -1990,11 +1992,12 @@ bool OzmWriterCollada::FileClose()
     return true;
 }
 
-bool OzmWriterCollada::PreprocessScene(OzmScene& /*scene*/)
+bool OzmWriterCollada::PreprocessScene(OzmScene& scene)
 {
-    // Nothing of the scene is changed: names become ids, pivots are
+    // Names are encoded so the file holds only what Collada names allow and
+    // no two alike, reversibly: the reader decodes them. Pivots are
     // evaluated and meshes triangulated on copies while writing.
-    // Seam(OzmSceneRenamer): names encoded for Collada by the renamer.
+    OzmNameClashStrategyCollada().EncodeScene(&scene);
     // Textures held in layer elements are read where the effects are
     // written, without converting the scene.
     return true;
@@ -2037,7 +2040,13 @@ bool OzmWriterCollada::Write(OzmDocument* document)
     }
     NotifyPluginsWriteBegin(scene);
     std::string text;
-    bool ok = run.Build(text);
+    bool ok;
+    {
+        // The caller's scene gets its own names back after the write.
+        OzmKeptNames names(scene);
+        PreprocessScene(*scene);
+        ok = run.Build(text);
+    }
     NotifyPluginsWriteEnd(scene);
     if (!ok) return false;
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/number_text.h"
+#include "fileio/name_marks.h"
 
 namespace {
 // Six decimals of a magnitude below this fit a 64-bit integer exactly.
@@ -19,16 +20,6 @@ int FormatUnsigned(char* out, OzmUInt64 value)
     } while (value);
     for (int i = 0; i < count; ++i) out[i] = digits[count - 1 - i];
     return count;
-}
-
-bool IsNameStart(unsigned char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
-
-bool IsNameChar(unsigned char c)
-{
-    return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
 
 void Escape(std::string& out, std::string_view text, bool attribute)
@@ -275,13 +266,15 @@ void OzmColladaXml::Names(const std::vector<std::string>& names)
 
 std::string OzmColladaNcName(std::string_view text, const char* fallback)
 {
-    // Seam(OzmSceneRenamer): the reversible name encoding replaces this
-    // lossy rule once it exists.
+    // Characters a name cannot hold get the byte encoding the reader
+    // decodes, so a name comes back as it was.
     if (text.empty()) return fallback;
-    std::string out;
-    out.reserve(text.size() + 1);
-    if (!IsNameStart(static_cast<unsigned char>(text[0]))) out += '_';
-    for (char c : text) out += IsNameChar(static_cast<unsigned char>(c)) ? c : '_';
+    OzmString name(text.data(), text.size());
+    EncodeNameBytes(name, true, "-_.");
+    std::string out(name.Buffer(), name.GetLen());
+    // "-" and "." may follow a name's first character but not be it.
+    if (out[0] == '-' || out[0] == '.')
+        out.replace(0, 1, std::string(OzmNameMarks::kByteEncoding) + (out[0] == '-' ? "045" : "046"));
     return out;
 }
 

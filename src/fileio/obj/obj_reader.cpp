@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "base/alloc.h"
 #include "base/number_text.h"
 #include "base/path_utils.h"
 #include "base/vector2.h"
@@ -15,9 +18,11 @@
 #include "fileio/assemble/mesh_assembly.h"
 #include "fileio/importer.h"
 #include "fileio/io_settings.h"
+#include "fileio/name_marks.h"
 #include "fileio/obj/mtl_library.h"
 #include "fileio/obj/obj_records.h"
 #include "fileio/read/line_reader.h"
+#include "fileio/renaming_strategy.h"
 #include "geometry/file_texture.h"
 #include "geometry/layer_elements.h"
 #include "geometry/mesh.h"
@@ -45,11 +50,64 @@ std::string Lower(std::string_view text)
     return result;
 }
 
+// The name without the marks a writer gives names that clash, wholly or
+// by case alone (which this format cannot keep apart). Only our marks are
+// looked for: a name of another writer's ending in "(2)" keeps it.
+OzmString Unmarked(const char* text)
+{
+    OzmString name(text);
+    if (name.Find(OzmNameMarks::kDuplicateMark) >= 0) RemoveDuplicateMark(name);
+    if (name.Find(OzmNameMarks::kCaseMark) >= 0) DecodeCaseMark(name);
+    return name;
+}
+
 // Negative smoothing groups sort after all others.
 OzmUInt64 SmoothingKey(int group)
 {
     return OzmUInt64(OzmInt64(group));
 }
+
+// A growable array of plain items on realloc: a large block grows in
+// place (the system moves its pages) where a vector would copy every item
+// at each doubling.
+template <class T>
+class Growing
+{
+public:
+    Growing() = default;
+    Growing(const Growing&) = delete;
+    Growing& operator=(const Growing&) = delete;
+    ~Growing()
+    {
+        if (mItems) OzmMemFree(mItems);
+    }
+    size_t size() const { return mCount; }
+    T& operator[](size_t i) { return mItems[i]; }
+    const T& operator[](size_t i) const { return mItems[i]; }
+    const T* begin() const { return mItems; }
+    const T* end() const { return mItems + mCount; }
+    void push_back(const T& item)
+    {
+        if (mCount == mCapacity) Grow(mCount + 1);
+        mItems[mCount++] = item;
+    }
+    // Drops the items from count on.
+    void truncate(size_t count)
+    {
+        if (count < mCount) mCount = count;
+    }
+
+private:
+    void Grow(size_t needed)
+    {
+        const size_t capacity = std::max({needed, mCapacity * 2, size_t(256)});
+        mItems = static_cast<T*>(OzmMemRealloc(mItems, capacity * sizeof(T)));
+        mCapacity = capacity;
+    }
+    T* mItems = nullptr;
+    size_t mCount = 0;
+    size_t mCapacity = 0;
+};
 
 struct Corner
 {
@@ -140,6 +198,7 @@ private:
     void EndSurface();
     bool BuildNodes(bool referenceNode);
     bool BuildMesh(int group, const std::vector<int>& faces, OzmNode& node);
+    std::string NodeName(const std::string& group);
 
     OzmManager& mManager;
     OzmStatus& mStatus;
@@ -149,13 +208,13 @@ private:
     OzmInt64 mLine = 0;
     bool mFailed = false;
 
-    std::vector<OzmVector4> mVertices;
-    std::vector<OzmVector2> mUVs;
-    std::vector<OzmVector4> mNormals;
+    Growing<OzmVector4> mVertices;
+    Growing<OzmVector2> mUVs;
+    Growing<OzmVector4> mNormals;
     int mParamVertices = 0;
 
-    std::vector<Corner> mCorners;
-    std::vector<Face> mFaces;
+    Growing<Corner> mCorners;
+    Growing<Face> mFaces;
     std::vector<Group> mGroups;
     std::unordered_map<std::string, int> mGroupIndex;  // lower-cased name
     std::string mGroupName = "default";
@@ -173,8 +232,9 @@ private:
     int mDegreeU = 0;
     int mDegreeV = 0;
     Surface mSurface;
-    std::vector<Corner> mScratchCorners;
     std::vector<int> mPointMap, mUVMap, mNormalMap, mMaterialMap;
+    OzmRenamingStrategyNumber mNumbering;
+    std::unordered_set<std::string> mNodeNames;
 };
 
 void Parse::Notify(const char* text)
@@ -399,7 +459,9 @@ void Parse::AddFace(std::string_view rest)
     const int groupIndex = CurrentGroup();
     const char* at = rest.data();
     const char* end = at + rest.size();
-    mScratchCorners.clear();
+    // Corners go straight to the list and are taken back when the face is
+    // rejected.
+    const size_t first = mCorners.size();
     bool allNormals = true;
     int written = 0;
     const int vertices = int(mVertices.size()), uvs = int(mUVs.size()), normals = int(mNormals.size());
@@ -408,25 +470,29 @@ void Parse::AddFace(std::string_view rest)
         OzmObjCorner corner;
         const OzmObjScan scan = OzmObjScanCorner(at, end, corner);
         if (scan == OzmObjScan::eEnd) break;
-        if (scan == OzmObjScan::eBad) return;
+        if (scan == OzmObjScan::eBad)
+        {
+            mCorners.truncate(first);
+            return;
+        }
         ++written;
         const Corner resolved = {OzmObjResolveIndex(corner.mVertex, vertices), OzmObjResolveIndex(corner.mUV, uvs),
                                  OzmObjResolveIndex(corner.mNormal, normals)};
         // A corner naming no vertex read so far is left out.
         if (resolved.mVertex < 0) continue;
         if (resolved.mNormal < 0) allNormals = false;
-        mScratchCorners.push_back(resolved);
+        mCorners.push_back(resolved);
     }
-    // Fewer than three corners written, or left, make no polygon.
-    if (written < 3 || mScratchCorners.size() < 3) return;
-    if (mCorners.size() + mScratchCorners.size() > kMaxRecords)
+    const size_t count = mCorners.size() - first;
+    // Fewer than three corners written make no face; corners naming no
+    // vertex are left out and the face keeps the rest, even one or two.
+    if (written < 3 || count == 0 || mCorners.size() > kMaxRecords)
     {
-        Fail("too many face corners");
+        mCorners.truncate(first);
+        if (written >= 3 && count > 0) Fail("too many face corners");
         return;
     }
-    Face face = {groupIndex, mSmoothing, mMaterial, int(mCorners.size()), int(mScratchCorners.size())};
-    mCorners.insert(mCorners.end(), mScratchCorners.begin(), mScratchCorners.end());
-    mFaces.push_back(face);
+    mFaces.push_back(Face{groupIndex, mSmoothing, mMaterial, int(first), int(count)});
     Group& group = mGroups[size_t(groupIndex)];
     ++group.mFaces;
     if (!allNormals) group.mAllNormals = false;
@@ -462,7 +528,7 @@ void Parse::UseMaterial(std::string_view rest)
     OzmMtlBlock block;
     if (mLibraries.Find(name, block))
     {
-        slot.mMaterial = OzmMtlMakeMaterial(&mScene, key.c_str(), block);
+        slot.mMaterial = OzmMtlMakeMaterial(&mScene, Unmarked(key.c_str()).Buffer(), block);
         OzmSurfaceLambert* lambert = OzmCast<OzmSurfaceLambert>(slot.mMaterial);
         if (lambert && !block.mDiffuseMap.empty())
         {
@@ -575,9 +641,7 @@ void Parse::EndSurface()
     // point k / nu + nv * (k mod nu); references past nu × nv are unused.
     for (OzmInt64 k = 0; k < nu * nv; ++k)
         nurbs->SetControlPointAt(mVertices[size_t(surface.mControlVertices[size_t(k)])], int(k / nu + nv * (k % nu)));
-    // Seam(OzmSceneRenamer): names are made unique by the renamer once it
-    // exists; until then the node takes the current group's name.
-    OzmNode* node = OzmNode::Create(&mScene, mGroupName.c_str());
+    OzmNode* node = OzmNode::Create(&mScene, NodeName(mGroupName).c_str());
     if (!node)
     {
         nurbs->Destroy();
@@ -608,6 +672,7 @@ bool Parse::BuildNodes(bool referenceNode)
         name += "_root";
         parent = OzmNode::Create(&mScene, name.Buffer());
         if (!parent) return false;
+        mNodeNames.insert(name.Buffer());
         root->AddChild(parent);
     }
     // Faces of each group: the groups' counts give each its run.
@@ -636,9 +701,7 @@ bool Parse::BuildNodes(bool referenceNode)
         };
         if (!std::is_sorted(faces.begin(), faces.end(), bySmoothing))
             std::stable_sort(faces.begin(), faces.end(), bySmoothing);
-        // Seam(OzmSceneRenamer): names are made unique by the renamer once
-        // it exists; until then each node keeps its group's name.
-        OzmNode* node = OzmNode::Create(&mScene, group.mName.c_str());
+        OzmNode* node = OzmNode::Create(&mScene, NodeName(group.mName).c_str());
         if (!node) return false;
         if (!BuildMesh(g, faces, *node))
         {
@@ -651,10 +714,17 @@ bool Parse::BuildNodes(bool referenceNode)
     return true;
 }
 
+std::string Parse::NodeName(const std::string& group)
+{
+    // The numbering keeps the names of one import apart.
+    return OzmObjUniqueName(mNumbering, mNodeNames, Unmarked(group.c_str()).Buffer());
+}
+
 bool Parse::BuildMesh(int groupIndex, const std::vector<int>& faces, OzmNode& node)
 {
     const Group& group = mGroups[size_t(groupIndex)];
     OzmMeshAssembly assembly;
+    assembly.SetMinimumCorners(1);
     // File index → index in this mesh, -1 until met. The tables are made
     // once and only the entries a group set are reset after it.
     std::vector<int>& points = mPointMap;
@@ -710,7 +780,10 @@ bool Parse::BuildMesh(int groupIndex, const std::vector<int>& faces, OzmNode& no
             if (onNode < 0)
             {
                 OzmSurfaceMaterial* surface = mMaterials[size_t(face.mMaterial)].mMaterial;
-                onNode = node.GetMaterialIndex(surface->GetName());
+                // By the object: two materials may carry one name once
+                // their marks are off.
+                for (int m = 0; m < node.GetMaterialCount() && onNode < 0; ++m)
+                    if (node.GetMaterial(m) == surface) onNode = m;
                 if (onNode < 0) onNode = node.AddMaterial(surface);
             }
             material = onNode;

@@ -4,6 +4,7 @@
 
 #include "base/number_text.h"
 #include "base/ozm_types.h"
+#include "fileio/renaming_strategy.h"
 
 namespace {
 bool IsBlank(char c)
@@ -113,4 +114,21 @@ bool OzmObjNextToken(std::string_view text, size_t& position, std::string_view& 
     while (position < text.size() && !IsBlank(text[position])) ++position;
     token = text.substr(start, position - start);
     return true;
+}
+
+std::string OzmObjUniqueName(OzmRenamingStrategyNumber& numbering, std::unordered_set<std::string>& taken,
+                             const std::string& base)
+{
+    // Each round raises the count of base, so the loop ends once past the
+    // names taken.
+    OzmNameHandler handler(base.c_str());
+    numbering.Rename(handler);
+    while (taken.count(handler.GetCurrentName()))
+    {
+        handler = OzmNameHandler(base.c_str());
+        numbering.Rename(handler);
+    }
+    std::string name = handler.GetCurrentName();
+    taken.insert(name);
+    return name;
 }

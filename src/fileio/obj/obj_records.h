@@ -3,7 +3,11 @@
 // per line, numbers read as "%lf" reads them (in any locale), face corners
 // as "v", "v/vt", "v/vt/vn" or "v//vn".
 
+#include <string>
 #include <string_view>
+#include <unordered_set>
+
+class OzmRenamingStrategyNumber;
 
 // Cuts a line into its keyword (leading blanks and tabs skipped, up to the
 // next blank or tab) and the rest, blanks trimmed at both ends.
@@ -43,3 +47,9 @@ inline int OzmObjResolveIndex(int n, int count)
     if (n < 0 && n >= -count) return count + n;
     return -1;
 }
+
+// base numbered by numbering until it is none of taken, which then holds
+// it. The numbering alone would hand out "A1" for a second "A" when an "A1"
+// of the file or scene was met first.
+std::string OzmObjUniqueName(OzmRenamingStrategyNumber& numbering, std::unordered_set<std::string>& taken,
+                             const std::string& base);

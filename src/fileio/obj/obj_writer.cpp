@@ -15,6 +15,9 @@
 #include "fileio/exporter.h"
 #include "fileio/io_settings.h"
 #include "fileio/material_converter.h"
+#include "fileio/obj/obj_records.h"
+#include "fileio/renaming_strategy.h"
+#include "fileio/scene_renamer.h"
 #include "geometry/converter.h"
 #include "geometry/file_texture.h"
 #include "geometry/layer_elements.h"
@@ -143,6 +146,7 @@ private:
     OzmInt64 mNormalBase = 1;
     std::vector<Entry> mEntries;
     std::unordered_map<const OzmSurfaceMaterial*, size_t> mEntryIndex;
+    OzmRenamingStrategyNumber mEntryNumbering;
     std::unordered_set<std::string> mEntryNames;
     // Scratch, kept across meshes.
     std::vector<OzmVector4> mPoints;
@@ -238,11 +242,7 @@ const Export::Entry& Export::EntryFor(const OzmSurfaceMaterial* material)
     const size_t blank = base.find(' ');
     if (blank != std::string::npos) base[blank] = '_';
     if (base.empty()) base = "material";
-    // Seam(OzmRenamingStrategyNumber): entry names are made unique here
-    // with a number until the renaming strategy exists.
-    std::string name = base;
-    for (int n = 1; mEntryNames.count(name); ++n) name = base + std::to_string(n);
-    mEntryNames.insert(name);
+    const std::string name = OzmObjUniqueName(mEntryNumbering, mEntryNames, base);
     mEntryIndex.emplace(material, mEntries.size());
     mEntries.push_back(Entry{material, name});
     WriteMaterial(mEntries.back());
@@ -618,10 +618,12 @@ bool OzmWriterObj::IsFileOpen()
     return mFile.IsOpen();
 }
 
-bool OzmWriterObj::PreprocessScene(OzmScene& /*scene*/)
+bool OzmWriterObj::PreprocessScene(OzmScene& scene)
 {
-    // Seam(OzmSceneRenamer): names are made fit for OBJ by the renamer once
-    // it exists; until then they are written as they are.
+    // Names fit for OBJ: blanks and other characters a group or material
+    // name cannot hold become "_", and names that clash, also by case
+    // alone (readers group faces by name, ignoring case), are marked apart.
+    OzmSceneRenamer(&scene).RenameFor(OzmSceneRenamer::eVASKO_TO_OZM_PW70);
     // Textures are taken from the materials' diffuse connections as they
     // are: the scene is not converted.
     return true;
@@ -651,6 +653,8 @@ bool OzmWriterObj::Write(OzmDocument* document)
         return false;
     }
     NotifyPluginsWriteBegin(scene);
+    // The caller's scene gets its own names back after the write.
+    OzmKeptNames names(scene);
     PreprocessScene(*scene);
     bool ok;
     {
@@ -658,6 +662,7 @@ bool OzmWriterObj::Write(OzmDocument* document)
         ok = run.Run();
     }
     PostprocessScene(*scene);
+    names.Restore();
     NotifyPluginsWriteEnd(scene);
     return ok;
 }

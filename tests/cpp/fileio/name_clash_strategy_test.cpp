@@ -148,6 +148,14 @@ TEST(OzmNameClashStrategyCollada, EncodesCharactersAndKeysByParent)
     OzmNameHandler onlyEncoded("OZMASC049x");
     EXPECT_FALSE(decode.DecodeName(onlyEncoded));  // the answer reports clash marks only
     EXPECT_STREQ(onlyEncoded.GetCurrentName(), "1x");
+
+    // Unnamed objects are not marked apart.
+    for (int i = 0; i < 2; ++i)
+    {
+        OzmNameHandler unnamed("");
+        EXPECT_FALSE(strategy.EncodeName(unnamed, false));
+        EXPECT_STREQ(unnamed.GetCurrentName(), "");
+    }
 }
 
 TEST_F(NameClashStrategyTest, ColladaSceneWalksAlwaysAnswerTrue)

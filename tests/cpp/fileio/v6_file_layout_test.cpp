@@ -143,7 +143,7 @@ TEST(V6FileLayout, SectionsBannersDefinitionsAndRecordHeads)
     const Text text = Parse(ReadBytes(folder / "text.ozm"));
 
     EXPECT_EQ(text.topNames, (std::vector<std::string>{"OZMHeaderExtension", "Document", "References", "Definitions",
-                                                       "Objects", "Connections", "Version5"}));
+                                                       "Objects", "Connections", "Takes", "Version5"}));
     const std::string ruler(66, '-');
     const std::vector<std::string> banners{" Document Description", " Document References", " Object definitions",
                                            " Object properties", " Object connections"};

@@ -295,7 +295,8 @@ TEST(V6ModelRecords, EveryAttributeKindComesBackInEveryMode)
 }
 
 // Two attributes of one name would be taken for one shared attribute on
-// reading: the second is written under a name of its own, with a warning.
+// reading: the second is written with a duplicate mark, which the reader
+// takes off again.
 TEST(V6ModelRecords, DistinctAttributesOfOneNameStayDistinct)
 {
     TempFolder folder;
@@ -310,7 +311,8 @@ TEST(V6ModelRecords, DistinctAttributesOfOneNameStayDistinct)
     AddNode(world, "c", second);
     OzmStatus status;
     ASSERT_TRUE(Save(world, folder / "twins.ozm", OzmWriterOzm6::eBinary, status)) << status.GetErrorString();
-    EXPECT_NE(std::string(status.GetErrorString()).find("sharing the name"), std::string::npos);
+    EXPECT_STREQ(status.GetErrorString(), "");
+    EXPECT_STREQ(second->GetName(), "twin");
     World other;
     OzmStatus readStatus;
     ASSERT_TRUE(Load(other, folder / "twins.ozm", readStatus)) << readStatus.GetErrorString();
@@ -320,6 +322,7 @@ TEST(V6ModelRecords, DistinctAttributesOfOneNameStayDistinct)
     EXPECT_NE(a, b);
     EXPECT_EQ(b, FindNode(other.scene, "c")->GetNodeAttribute());
     EXPECT_STREQ(a->GetName(), "twin");
+    EXPECT_STREQ(b->GetName(), "twin");
     EXPECT_DOUBLE_EQ(static_cast<OzmSkeleton*>(b)->LimbLength.Get(), 9.0);
 }
 

@@ -5,6 +5,7 @@
 #include "fileio/importer.h"
 #include "fileio/io_settings.h"
 #include "fileio/material_converter.h"
+#include "fileio/name_clash_strategy.h"
 #include "fileio/native/attribute_fields.h"
 #include "fileio/native/legacy_fields.h"
 #include "fileio/native/older_file_repairs.h"
@@ -341,7 +342,7 @@ void OzmReaderOzm5::FinishScene(OzmScene& scene, bool legacyLayout)
     // Layer-element textures become material connections.
     OzmMaterialConverter(scene.GetManager(), nullptr).ConvertToMaterialConnections(scene);
     // Seam(OzmCameraSwitcher): the switcher's camera indices are remapped to the scene's cameras
-    // Seam(OzmNativeLegacyRenaming): object names are decoded
+    OzmNameClashStrategyOzm5().DecodeScene(&scene);
     if (!legacyLayout) OzmFixOlderSkeletonInheritType(&scene);
     // These files keep spot angles only in the older properties.
     OzmFixOlderLightAngles(&scene, OzmLightAngleRule::eAlwaysCopy);

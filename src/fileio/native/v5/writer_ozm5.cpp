@@ -3,10 +3,12 @@
 #include "base/path_utils.h"
 #include "fileio/exporter.h"
 #include "fileio/io_settings.h"
+#include "fileio/name_clash_strategy.h"
 #include "fileio/native/legacy_fields.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/summary_records.h"
 #include "fileio/native/v5/model_records5.h"
+#include "fileio/scene_renamer.h"
 #include "objects/document.h"
 #include "objects/document_info.h"
 #include "objects/status.h"
@@ -84,8 +86,8 @@ bool OzmWriterOzm5::IsFileOpen()
 
 bool OzmWriterOzm5::PreprocessScene(OzmScene&)
 {
-    // The scene is written as it stands: nothing is renamed or converted,
-    // so nothing needs undoing afterwards.
+    // Nothing is converted; Write marks clashing names itself and gives
+    // the scene its names back.
     return false;
 }
 
@@ -120,6 +122,10 @@ bool OzmWriterOzm5::Write(OzmDocument* document, OzmIO* codec)
         return false;
     }
     OzmScene& scene = *static_cast<OzmScene*>(document);
+    // Names alike within a class are marked apart for the file (the reader
+    // takes the marks off); the caller's scene gets its names back.
+    OzmKeptNames names(&scene);
+    OzmNameClashStrategyOzm5().EncodeScene(&scene);
     // Only what this write meets fails it: an earlier warning stays as it
     // was and is given back at the end of a write that succeeds.
     const OzmStatus earlier = status;

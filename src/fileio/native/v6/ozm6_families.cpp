@@ -4,7 +4,11 @@
 #include "animation/character/control_set_plug.h"
 #include "fileio/native/v6/reader_ozm6_impl.h"
 #include "fileio/native/v6/writer_ozm6_impl.h"
+#include "geometry/file_texture.h"
 #include "geometry/geometry_weighted_map.h"
+#include "geometry/layered_texture.h"
+#include "geometry/surface_material.h"
+#include "geometry/video.h"
 #include "objects/container.h"
 #include "objects/document.h"
 #include "scenegraph/node.h"
@@ -176,6 +180,46 @@ bool ReadContainer(OzmRecordReader& base, OzmObject*, const Head& head)
     return static_cast<Reader&>(base).ReadContainerRecord(head);
 }
 
+bool ReadMaterial(OzmRecordReader& base, OzmObject*, const Head& head)
+{
+    return static_cast<Reader&>(base).ReadMaterialRecord(head);
+}
+
+void WriteMaterial(OzmRecordWriter& base, OzmObject& material)
+{
+    static_cast<Writer&>(base).WriteMaterialRecord(static_cast<OzmSurfaceMaterial&>(material));
+}
+
+bool ReadTexture(OzmRecordReader& base, OzmObject*, const Head& head)
+{
+    return static_cast<Reader&>(base).ReadTextureRecord(head);
+}
+
+void WriteTexture(OzmRecordWriter& base, OzmObject& texture)
+{
+    static_cast<Writer&>(base).WriteTextureRecord(static_cast<OzmFileTexture&>(texture));
+}
+
+bool ReadLayeredTexture(OzmRecordReader& base, OzmObject*, const Head& head)
+{
+    return static_cast<Reader&>(base).ReadLayeredTextureRecord(head);
+}
+
+void WriteLayeredTexture(OzmRecordWriter& base, OzmObject& texture)
+{
+    static_cast<Writer&>(base).WriteLayeredTextureRecord(static_cast<OzmLayeredTexture&>(texture));
+}
+
+bool ReadVideo(OzmRecordReader& base, OzmObject*, const Head& head)
+{
+    return static_cast<Reader&>(base).ReadVideoRecord(head);
+}
+
+void WriteVideo(OzmRecordWriter& base, OzmObject& clip)
+{
+    static_cast<Writer&>(base).WriteVideoRecord(static_cast<OzmVideo&>(clip));
+}
+
 void WriteContainer(OzmRecordWriter& base, OzmObject& container)
 {
     static_cast<Writer&>(base).WriteContainerRecord(static_cast<OzmContainer&>(container));
@@ -303,6 +347,20 @@ const OzmRecordFamily kFamilies[] = {
     {.mType = "Collection", .mClass = "OzmCollection", .mVersions = kOzmRecordV6,
      .mRead = {.mMake = eByBody, .mBody = ReadCollection},
      .mWrite = {.mSceneStep = 66, .mDocumentStep = 90, .mBody = WritePlain<kCollectionWord>}},
+    // material_records.cpp
+    {.mType = "Material", .mClass = "OzmSurfaceMaterial", .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mBody = ReadMaterial},
+     .mWrite = {.mSceneStep = 70, .mDocumentStep = 30, .mBody = WriteMaterial}},
+    // media_records.cpp: videos, then file and layered textures
+    {.mType = "Video", .mClass = "OzmVideo", .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mBody = ReadVideo},
+     .mWrite = {.mSceneStep = 110, .mDocumentStep = 33, .mBody = WriteVideo}},
+    {.mType = "Texture", .mClass = "OzmFileTexture", .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mBody = ReadTexture},
+     .mWrite = {.mSceneStep = 120, .mDocumentStep = 36, .mBody = WriteTexture}},
+    {.mType = "LayeredTexture", .mClass = "OzmLayeredTexture", .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mBody = ReadLayeredTexture},
+     .mWrite = {.mSceneStep = 121, .mDocumentStep = 37, .mBody = WriteLayeredTexture}},
     // deformer_records.cpp
     {.mType = "GeometryWeightedMap", .mClass = kWeightedMap, .mVersions = kOzmRecordV6,
      .mRead = {.mMake = eByBody, .mBody = ReadPlain<kWeightedMap>},
@@ -350,18 +408,13 @@ const OzmRecordFamily kFamilies[] = {
      .mRead = {.mMake = eByBody, .mBody = ReadAnimationLayer}},
     // Seam(OzmReaderOzm6::RecordFamilies): the records of these kinds
     {.mType = "Geometry", .mClass = "OzmGeometry", .mVersions = kOzmRecordV6, .mRead = kLater},
-    {.mType = "Material", .mClass = "OzmSurfaceMaterial", .mVersions = kOzmRecordV6, .mRead = kLater},
-    {.mType = "Texture", .mClass = "OzmTexture", .mVersions = kOzmRecordV6, .mRead = kLater},
-    {.mType = "LayeredTexture", .mClass = "OzmLayeredTexture", .mVersions = kOzmRecordV6, .mRead = kLater},
-    {.mType = "Video", .mClass = "OzmVideo", .mVersions = kOzmRecordV6, .mRead = kLater},
+    // Seam(OzmThumbnail): thumbnail records and the thumbnail field of takes and scene information
     {.mType = "Thumbnail", .mClass = "OzmThumbnail", .mVersions = kOzmRecordV6, .mRead = kLater},
+    // Procedural and other textures without a version-6 record.
+    {.mClass = "OzmTexture", .mVersions = kOzmRecordV6},
     {.mType = "Deformer", .mClass = "OzmDeformer", .mVersions = kOzmRecordV6, .mRead = kLater},
     // Seam(OzmWriterOzm6::RecordFamilies): classes written with the records above
     {.mClass = "OzmLayerContainer", .mVersions = kOzmRecordV6},
-    {.mClass = "OzmAnimCurve", .mVersions = kOzmRecordV6},
-    {.mClass = "OzmAnimCurveNode", .mVersions = kOzmRecordV6},
-    {.mClass = "OzmAudio", .mVersions = kOzmRecordV6},
-    {.mClass = "OzmAudioLayer", .mVersions = kOzmRecordV6},
     // Display layers and the like are generic objects.
     {.mClass = "OzmCollectionExclusive", .mVersions = kOzmRecordV6, .mWrite = {.mGeneric = true}},
     {.mType = kOzmAnyRecordType, .mClass = "OzmObject", .mVersions = kOzmRecordV6,

@@ -6,9 +6,11 @@
 #include "base/path_utils.h"
 #include "fileio/importer.h"
 #include "fileio/io_settings.h"
+#include "fileio/name_clash_strategy.h"
 #include "fileio/native/first_error.h"
 #include "fileio/native/legacy_fields.h"
 #include "fileio/native/ozm_io.h"
+#include "fileio/native/take_infos.h"
 #include "fileio/native/v6/reader_ozm6_impl.h"
 #include "objects/document.h"
 #include "objects/document_info.h"
@@ -52,8 +54,7 @@ void OzmReaderOzm6::DropSceneInfo()
 
 void OzmReaderOzm6::ClearTakeInfos()
 {
-    for (int i = 0; i < mTakeInfos.GetCount(); ++i) delete mTakeInfos.GetAt(i);
-    mTakeInfos.Clear();
+    OzmClearTakeInfos(mTakeInfos);
 }
 
 bool OzmReaderOzm6::IsVersion6File(OzmManager& /*manager*/, const char* fileName, OzmUserStream* stream,
@@ -191,28 +192,7 @@ void OzmReaderOzm6::PluginReadParameters(OzmObject& parameters)
 
 void OzmReaderOzm6::ReadTakeInfos()
 {
-    ClearTakeInfos();
-    if (!mIO->BeginFieldRead("Takes")) return;
-    if (mIO->BeginBlockRead())
-    {
-        while (mIO->BeginFieldRead("Take"))
-        {
-            OzmTakeInfo* take = new OzmTakeInfo;
-            take->mName = mIO->ReadValueString();
-            take->mImportName = take->mName;
-            if (mIO->BeginBlockRead())
-            {
-                take->mDescription = mIO->ReadFieldString("Comments", "");
-                take->mLocalTimeSpan = mIO->ReadFieldTimeSpan("LocalTime");
-                take->mReferenceTimeSpan = mIO->ReadFieldTimeSpan("ReferenceTime");
-                mIO->EndBlockRead();
-            }
-            mTakeInfos.Add(take);
-            mIO->EndFieldRead();
-        }
-        mIO->EndBlockRead();
-    }
-    mIO->EndFieldRead();
+    OzmReadTakeInfos(*mIO, GetIOSettings(), mTakeInfos, OzmTakeFileFolder::eFileFolder);
 }
 
 bool OzmReaderOzm6::ReadSummary()
@@ -467,7 +447,14 @@ bool OzmReaderOzm6::ReadBody(OzmDocument* document)
     impl.ReadConnections(*document);
     impl.SetProgressPaused(true);
     first.Note();
-    // Seam(OzmReaderOzm6::ReadTakes): the "Takes" section, read by the take records
+    if (scene && impl.GetOptions().mAnimation)
+    {
+        const OzmString current =
+            settings ? settings->GetStringProp("Import|AdvOptGrp|FileFormat|Ozm|Current_Take_Name", OzmString())
+                     : OzmString();
+        if (!impl.ReadTakes(*scene, mTakeInfos, current)) GetStatus().AddWarning("A take could not be read");
+        first.Note();
+    }
     // Only the cycle check decides the import. The object checks repair what
     // they can and report apart, so that the end of the read neither takes
     // their report for a corrupt record nor turns it into a warning.
@@ -479,7 +466,11 @@ bool OzmReaderOzm6::ReadBody(OzmDocument* document)
         first.Note();
         if (result) OzmSceneValidator(scene, &objectChecks, nullptr).Validate(0xF0000, true);
     }
-    if (scene) impl.FinishScene(*scene);
+    if (scene)
+    {
+        impl.FinishScene(*scene);
+        OzmNameClashStrategyOzm().DecodeScene(scene);
+    }
     first.Note();
     if (scene && result && !(first.Seen() && impl.GetOptions().mStrict)) impl.PostImport(*scene);
 

@@ -143,6 +143,7 @@ OzmReaderOzm6Impl::OzmReaderOzm6Impl(OzmIO& io, OzmManager& manager, OzmStatus& 
 
 OzmReaderOzm6Impl::~OzmReaderOzm6Impl()
 {
+    ReleaseTimeWarps();
     ClearTypeNames();
     for (int i = 0; i < mNameBlocks.GetCount(); ++i) OzmMemFree(mNameBlocks.GetAt(i));
 }
@@ -531,8 +532,7 @@ void OzmReaderOzm6Impl::ReadObjects(OzmDocument& document)
         }
     }
     LeaveRecord(mIO);
-    // Seam(OzmReaderOzm6::RecordFamilies): record families of models, geometry, materials, deformers, poses and
-    // constraints
+    // Seam(OzmReaderOzm6::RecordFamilies): record families of geometry, thumbnails, characters and constraints
     if (!mUnreadKinds.IsEmpty())
     {
         OzmString warning("Records not read by this version-6 reader yet: ");

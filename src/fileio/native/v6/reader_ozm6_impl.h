@@ -16,6 +16,7 @@
 #include "base/name_set.h"
 #include "base/ozm_array.h"
 #include "base/ozm_string.h"
+#include "base/ptr_pair_set.h"
 #include "fileio/native/geometry_records.h"
 #include "fileio/native/property_record.h"
 #include "fileio/native/property_template.h"
@@ -33,6 +34,12 @@ class OzmReader;
 class OzmScene;
 class OzmStatistics;
 class OzmStatus;
+class OzmAnimCurveNode;
+class OzmAnimCurveNodeHandle;
+class OzmAnimStack;
+class OzmProperty;
+class OzmTakeInfo;
+struct OzmTakeObjectMap;
 
 // The "References" of one read: which object of another document (or of
 // this file) each reference name stands for.
@@ -119,6 +126,10 @@ public:
     // Notes "Unresolved external references" (eFailure) when an external
     // entry stayed unresolved; the read goes on.
     void ReportUnresolvedReferences();
+    // take_records.cpp: the selected takes of the "Takes" section into
+    // stacks of their names; the scene's current stack becomes current
+    // when it names a take read. False when a take could not be read.
+    bool ReadTakes(OzmScene& scene, OzmArray<OzmTakeInfo*>& takes, const OzmString& current);
     // A nested document's members lose the document name prefix their
     // writer gave them.
     static void StripDocumentPrefixes(OzmDocument& document);
@@ -182,6 +193,15 @@ public:
     bool ReadCharacterPoseRecord(const OzmRecordHead& head);
     bool ReadControlSetPlugRecord(const OzmRecordHead& head);
     bool ReadConstraintRecord(const OzmRecordHead& head);
+    // material_records.cpp: a Lambert, a Phong or a plain material with its
+    // shading model; older records converted from their legacy values.
+    bool ReadMaterialRecord(const OzmRecordHead& head);
+    // media_records.cpp: file textures (an application's texture class
+    // keeps its properties only) and layered textures.
+    bool ReadTextureRecord(const OzmRecordHead& head);
+    bool ReadLayeredTextureRecord(const OzmRecordHead& head);
+    // Its media extracted into the media folder when the record embeds them.
+    bool ReadVideoRecord(const OzmRecordHead& head);
 
     // ---- Opening ----------------------------------------------------------------
     // One item per "ObjectType" of "Definitions" (its "Count").
@@ -229,6 +249,18 @@ private:
     // geometry_records.cpp: a geometry's content.
     bool ReadGeometryContent(OzmNodeAttribute& attribute);
     void ClearTypeNames();
+    // take_records.cpp
+    bool ReadTake(OzmScene& scene, OzmTakeInfo& take);
+    bool ReadTakeContent(OzmIO& io, OzmScene& scene, OzmAnimStack& stack, OzmTakeInfo& take);
+    void ReadLayerNames(OzmIO& io, OzmTakeInfo& take);
+    void ReadTimeWarps(OzmIO& io, OzmScene& scene);
+    void ReleaseTimeWarps();
+    void ReadChannels(OzmIO& io, OzmObject& object, OzmAnimStack& stack, bool inTransform);
+    void ReadChannel(OzmIO& io, OzmProperty& property, OzmAnimStack& stack);
+    // The curves of a legacy tree read from the file move into the curve
+    // node's channels; the tree then goes back to the node.
+    void TransferLegacyCurves(OzmAnimCurveNodeHandle& handle, OzmAnimCurveNode& node);
+    void ApplyTakeImportOffset(OzmScene& scene, OzmAnimStack& stack, OzmTakeInfo& take);
 
     OzmIO& mIO;
     OzmManager& mManager;
@@ -259,4 +291,7 @@ private:
     OzmClassId mLastClass;
     // Kinds of records met that this reader does not read yet.
     OzmString mUnreadKinds;
+    // The take being read: its time-warp channels by id and its object map.
+    OzmPtrPairSet mTimeWarps{8};
+    OzmTakeObjectMap* mTakeObjects = nullptr;
 };

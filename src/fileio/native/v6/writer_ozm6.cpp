@@ -4,9 +4,11 @@
 
 #include "fileio/exporter.h"
 #include "fileio/io_settings.h"
+#include "fileio/name_clash_strategy.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/v6/writer_ozm6_impl.h"
 #include "fileio/native_writer_versions.h"
+#include "fileio/scene_renamer.h"
 #include "objects/document.h"
 #include "objects/import_export_events.h"
 #include "objects/manager.h"
@@ -103,6 +105,9 @@ bool OzmWriterOzm6::PreprocessScene(OzmScene& scene)
     const OzmString chosen = GetFileExportVersion();
     const char* const* names = OzmNativeWriterVersionList(6, eOzmWriterVersionNames);
     mPreparation.PrepareVersion6(scene, chosen.IsEmpty() && names ? names[0] : chosen.Buffer());
+    // Names alike are marked apart for the file; the reader takes the
+    // marks off.
+    OzmNameClashStrategyOzm().EncodeScene(&scene);
     return true;
 }
 
@@ -146,6 +151,8 @@ bool OzmWriterOzm6::Write(OzmDocument* document)
     if (*GetStatus().GetErrorString()) GetStatus().Clear();
     OzmScene* scene = OzmCast<OzmScene>(document);
     GetManager().NotifyPlugins(OzmEventPreExport(document));
+    // The caller's scene gets its own names back after the write.
+    OzmKeptNames names(scene);
     if (scene)
     {
         PreprocessScene(*scene);
@@ -157,6 +164,7 @@ bool OzmWriterOzm6::Write(OzmDocument* document)
         NotifyPluginsWriteEnd(scene);
         PostprocessScene(*scene);
     }
+    names.Restore();
     GetManager().NotifyPlugins(OzmEventPostExport(document));
     if (!result) mWriteFailed = true;
     return result;

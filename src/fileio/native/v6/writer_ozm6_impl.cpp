@@ -30,7 +30,9 @@ constexpr const char* kRuler = "------------------------------------------------
 constexpr const char* kShortRuler = "----------------------------------------------------";
 
 // Animation travels in takes, not as objects of "Objects".
-const char* const kTakeClasses[] = {"OzmAnimStack", "OzmAnimLayer"};
+// Animation travels in the takes; audio has no place in a version-6 file.
+const char* const kTakeClasses[] = {"OzmAnimStack",     "OzmAnimLayer", "OzmAnimCurveBase",
+                                    "OzmAnimCurveNode", "OzmAudio",     "OzmAudioLayer"};
 
 bool IsOfAny(const OzmManager& manager, const OzmClassId& classId, const char* const* names, size_t count)
 {
@@ -128,7 +130,11 @@ bool OzmWriterOzm6Impl::WriteSections(OzmDocument* document, const char* passwor
     if (!Check()) return false;
     WriteConnections(document);
     if (!Check()) return false;
-    // Seam(OzmWriterOzm6::WriteTakes): the "Takes" section, written by the take records
+    if (mScene && mOptions.mAnimation)
+    {
+        WriteTakes(*mScene);
+        if (!Check()) return false;
+    }
     if (mScene && mOptions.mGlobalSettings)
     {
         WriteVersion5(*mScene);
@@ -324,8 +330,7 @@ bool OzmWriterOzm6Impl::BuildObjectTypes(OzmDocument* document)
     }
     if (!unwritten.IsEmpty())
     {
-        // Seam(OzmWriterOzm6::RecordFamilies): records of models, geometry, materials, deformers, poses, constraints
-        // and takes
+        // Seam(OzmWriterOzm6::RecordFamilies): records of geometry, thumbnails, characters and constraints
         mStatus.SetCode(OzmStatus::eFailure, "Version-6 files cannot hold these objects yet: %s", unwritten.Buffer());
         return false;
     }
@@ -753,7 +758,7 @@ void OzmWriterOzm6Impl::WriteSummary(OzmScene& scene, OzmIOSettings* settings, c
     mIO.BeginBlockWrite();
     mIO.WriteFieldInt("Version", 101);
     mIO.WriteFieldString("Current", scene.ActiveAnimStackName.Get().Buffer());
-    // Seam(OzmWriterOzm6::WriteTakes): one "Take" per selected take, written with the take records
+    WriteSummaryTakes();
     mIO.EndBlockWrite();
     mIO.EndFieldWrite();
     mIO.EndBlockWrite();

@@ -14,6 +14,7 @@
 #include "base/hook_new.h"
 #include "base/ozm_array.h"
 #include "base/ozm_string.h"
+#include "base/ptr_pair_set.h"
 #include "fileio/native/object_type_table.h"
 #include "fileio/native/property_record.h"
 #include "fileio/native/scene_preparation.h"
@@ -40,6 +41,14 @@ class OzmProgress;
 class OzmProperty;
 class OzmScene;
 class OzmStatus;
+class OzmAnimLayer;
+class OzmClassId;
+struct OzmTakeObjectMap;
+class OzmTakeInfo;
+class OzmSurfaceMaterial;
+class OzmFileTexture;
+class OzmLayeredTexture;
+class OzmVideo;
 class OzmWriter;
 
 // A member of a nested document written as a member of the written one.
@@ -72,7 +81,12 @@ public:
     };
 
     OzmWriterOzm6Impl(OzmIO& io, OzmManager& manager, OzmStatus& status);
-    ~OzmWriterOzm6Impl() override { RestoreDocuments(); }
+    ~OzmWriterOzm6Impl() override
+    {
+        ReleaseTimeWarps();
+        ClearWrittenTakes();
+        RestoreDocuments();
+    }
     OzmWriterOzm6Impl(const OzmWriterOzm6Impl&) = delete;
     OzmWriterOzm6Impl& operator=(const OzmWriterOzm6Impl&) = delete;
 
@@ -132,6 +146,21 @@ public:
     void WriteConstraintRecord(OzmObject& constraint);
     void WriteCharacterPoseRecord(OzmCharacterPose& pose);
     void WriteControlSetPlugRecord(OzmControlSetPlug& plug);
+    // material_records.cpp: with the legacy values older readers look for,
+    // present only while the record is written.
+    void WriteMaterialRecord(OzmSurfaceMaterial& material);
+    // media_records.cpp
+    void WriteTextureRecord(OzmFileTexture& texture);
+    void WriteLayeredTextureRecord(OzmLayeredTexture& texture);
+    // The file embedded in binary files with the embedding option; a file
+    // that cannot be found is named in the manager's notification.
+    void WriteVideoRecord(OzmVideo& clip);
+    // take_records.cpp: one take per animation stack but "Default" whose
+    // take is selected, with the channels of its first layer; a stack
+    // without a layer is a take without channels.
+    bool WriteTakes(OzmScene& scene);
+    // The takes the header summary lists: those the main section holds.
+    void WriteSummaryTakes();
 
 private:
     using NameMap =
@@ -187,6 +216,13 @@ private:
     void WritePrecompFile(OzmCameraStereo& stereo);
     // geometry_records.cpp: a geometry's content.
     void WriteGeometryContent(OzmNodeAttribute& attribute);
+    // take_records.cpp
+    void WriteTimeWarps(OzmTakeObjectMap* warps);
+    void ReleaseTimeWarps();
+    void ClearWrittenTakes();
+    void WriteTakeObjects(const char* recordName, const OzmClassId& classId, OzmAnimLayer* layer,
+                          OzmTakeObjectMap* warps);
+    void WriteObjectChannels(OzmObject& object, OzmAnimLayer* layer, OzmTakeObjectMap* warps);
     void CollectMoves(OzmDocument* nested, OzmArray<OzmMovedMember*>& moves);
 
     OzmIO& mIO;
@@ -213,6 +249,10 @@ private:
                        OzmHookAllocator<std::pair<const void* const, ERecordKind>>>
         mKinds;
     OzmDocument* mFlattened = nullptr;
+    // The take's time-warp channels by id, while its channels are written.
+    OzmPtrPairSet mTimeWarps{8};
+    // The takes of the main section, as written.
+    OzmArray<OzmTakeInfo*> mWrittenTakes;
     // The attribute each "NodeAttributeName" written so far stands for: the
     // reader shares an attribute between the models that name it.
     std::unordered_map<std::string, const OzmObject*, std::hash<std::string>, std::equal_to<std::string>,

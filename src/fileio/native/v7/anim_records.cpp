@@ -9,6 +9,7 @@
 #include "base/path_utils.h"
 #include "fileio/kept_property_value.h"
 #include "fileio/native/io_anim_fields.h"
+#include "fileio/native/media_fields.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
@@ -120,27 +121,11 @@ void OzmReaderOzm7Impl::ReadClipMedia(OzmMediaClip& clip, OzmString fileName, Oz
 {
     clip.SetOriginalFormat(true);
     clip.SetOriginalFilename(fileName.Buffer());
-    const bool callback = mIO.HasEmbeddedFileCallback();
-    if (mOptions.mExtractEmbeddedData && mIO.BeginFieldRead("Content"))
-    {
-        // Without a callback the bytes go to disk, and only into the media
-        // folder of this file; a file read from a stream has none unless the
-        // application names one.
-        OzmString folder = callback ? mIO.GetMediaFolder(false) : ChooseMediaFolder(mOptions.mExtractFolder.Buffer());
-        if (callback || !folder.IsEmpty())
-        {
-            bool written = false;
-            mIO.ExtractEmbeddedFile(fileName, relative, folder.Buffer(), written, &clip);
-        }
-        mIO.EndFieldRead();
-    }
-    clip.SetFileName(fileName.Buffer());
-    clip.SetRelativeFileName(relative.Buffer());
-    // A clip whose file moved with the scene is found beside it.
-    if (mOptions.mExtractEmbeddedData && !callback && !OzmFileExists(fileName.Buffer()) && *mIO.GetFullPath() &&
-        !relative.IsEmpty())
-    {
-        OzmString besideFile = OzmPathUtils::Clean(mIO.GetFullPathOf(relative.Buffer()));
-        if (OzmFileExists(besideFile.Buffer())) clip.SetFileName(besideFile.Buffer());
-    }
+    // A file read from a stream has no media folder unless the application
+    // names one.
+    OzmString folder;
+    if (mOptions.mExtractEmbeddedData && mIO.GetFieldInstanceCount("Content") > 0)
+        folder = mIO.HasEmbeddedFileCallback() ? mIO.GetMediaFolder(false)
+                                               : ChooseMediaFolder(mOptions.mExtractFolder.Buffer());
+    OzmReadClipMedia(mIO, clip, fileName, relative, mOptions.mExtractEmbeddedData, folder);
 }

@@ -7,10 +7,10 @@
 #include "fileio/io_settings.h"
 #include "fileio/native/first_error.h"
 #include "fileio/native/ozm_io.h"
+#include "fileio/native/take_infos.h"
 #include "fileio/native/v7/model_records.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "fileio/native/v7/shading_records.h"
-#include "fileio/native/v7/take_records.h"
 #include "objects/document.h"
 #include "objects/document_info.h"
 #include "objects/import_export_events.h"
@@ -222,7 +222,7 @@ bool OzmReaderOzm7::GetReadOptions(bool parseFileAsNeeded)
     if (!selected && !mIO->SelectSection(0)) return false;
     mIO->ClearCurrentBlock();
     OzmIOSettings* settings = GetIOSettings();
-    OzmReadTakeInfos(*mIO, settings, mTakeInfos);
+    OzmReadTakeInfos(*mIO, settings, mTakeInfos, OzmTakeFileFolder::eMediaFolder);
     mIO->ClearCurrentBlock();
     if (settings)
     {

@@ -12,9 +12,11 @@
 #include "base/path_utils.h"
 #include "fileio/kept_property_value.h"
 #include "fileio/native/binding_fields.h"
+#include "fileio/native/media_fields.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/property_record.h"
 #include "fileio/native/scene_info_record.h"
+#include "fileio/native/texture_fields.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
 #include "geometry/file_texture.h"
@@ -32,15 +34,12 @@
 #include "scenegraph/scene.h"
 
 namespace {
-constexpr int kTextureVersion = 202;
 constexpr int kThumbnailVersion = 100;
 constexpr int kProceduralVersion = 100;
 // Export versions after this year keep layer alphas.
 constexpr int kLastYearWithoutAlphas = 2011;
 // Stack records of export versions up to this year repeat the scene thumbnail.
 constexpr int kLastYearWithStackThumbnails = 2014;
-
-const char* const kAlphaSources[] = {"None", "RGB_Intensity", "Alpha_Black"};
 
 // ---- Thumbnails ------------------------------------------------------------------
 
@@ -119,58 +118,9 @@ bool OzmReadTextureRecord(OzmReaderOzm7Impl& reader, OzmObject* object, const Oz
         reader.ReadObjectProperties(object);
         return true;
     }
-    if (io.GetFieldInstanceCount("TextureName") > 0)
-        texture->SetName(OzmObject::StripPrefix(io.ReadFieldString("TextureName", "")));
-    texture->SetFileName(io.ReadFieldString("FileName", ""));
-    texture->SetRelativeFileName(io.ReadFieldString("RelativeFilename", ""));
-    // A file that moved with the scene is found beside it.
-    if (reader.GetOptions().mExtractEmbeddedData && !io.HasEmbeddedFileCallback() &&
-        !OzmFileExists(texture->GetFileName()) && *texture->GetRelativeFileName() && *io.GetFullPath())
-    {
-        const OzmString beside = OzmPathUtils::Clean(io.GetFullPathOf(texture->GetRelativeFileName()));
-        OzmPlatformFileInfo info;
-        if (OzmPlatformGetFileInfo(beside.Buffer(), info) && info.type == eOzmPlatformRegularFile)
-            texture->SetFileName(beside.Buffer());
-    }
-    if (io.GetFieldInstanceCount("Media") > 0)
-        texture->SetMediaString(OzmObject::StripPrefix(io.ReadFieldString("Media", "")));
+    OzmReadTextureNames(io, *texture, reader.GetOptions().mExtractEmbeddedData);
     reader.ReadObjectProperties(texture);
-    auto readPair = [&io](const char* name, OzmVector2& value) {
-        if (!io.BeginFieldRead(name)) return;
-        if (io.GetRemainingValueCount() >= 2)
-        {
-            const double u = io.ReadValueDouble();
-            const double v = io.ReadValueDouble();
-            value = OzmVector2(u, v);
-        }
-        io.EndFieldRead();
-    };
-    OzmVector2 translation = texture->GetUVTranslation();
-    readPair("ModelUVTranslation", translation);
-    texture->SetUVTranslation(translation);
-    OzmVector2 scaling = texture->GetUVScaling();
-    readPair("ModelUVScaling", scaling);
-    texture->SetUVScaling(scaling);
-    if (io.GetFieldInstanceCount("Texture_Alpha_Source") > 0)
-    {
-        const char* source = io.ReadFieldString("Texture_Alpha_Source", "");
-        int value = 0;
-        for (int i = 0; i < 3; ++i)
-            if (std::strcmp(source, kAlphaSources[i]) == 0) value = i;
-        texture->SetAlphaSource(OzmTexture::EAlphaSource(value));
-    }
-    if (io.BeginFieldRead("Cropping"))
-    {
-        if (io.GetRemainingValueCount() >= 4)
-        {
-            const int left = io.ReadValueInt();
-            const int right = io.ReadValueInt();
-            const int top = io.ReadValueInt();
-            const int bottom = io.ReadValueInt();
-            texture->SetCropping(left, top, right, bottom);
-        }
-        io.EndFieldRead();
-    }
+    OzmReadTextureValues(io, *texture);
     return true;
 }
 
@@ -182,53 +132,9 @@ void OzmWriteTextureRecord(OzmWriterOzm7Impl& writer, OzmObject& object)
     OzmFileTexture* same = OzmCast<OzmFileTexture>(object.GetReferenceTo());
     writer.WriteObjectHeaderWithType(&object, object.GetInstanceClassId().GetOzmFileTypeName(true));
     io.BeginBlockWrite();
-    if (!same || texture.GetTextureType() != same->GetTextureType())
-        io.WriteFieldString("Type", texture.GetTextureType().Buffer());
-    io.WriteFieldInt("Version", kTextureVersion);
-    const OzmString name = texture.GetNameWithNameSpacePrefix();
-    if (!same || name != same->GetNameWithNameSpacePrefix()) io.WriteFieldString("TextureName", name.Buffer());
+    OzmWriteTextureLeading(io, texture, same);
     writer.WriteObjectProperties(&object);
-    if (!same || texture.GetMediaString() != same->GetMediaString())
-    {
-        OzmString media("Video::");
-        media += texture.GetMediaString();
-        io.WriteFieldString("Media", media.Buffer());
-    }
-    if (!same || std::strcmp(texture.GetFileName(), same->GetFileName()) != 0)
-        io.WriteFieldString("FileName", texture.GetFileName());
-    // Relative to the file written, as its video's name is; the texture
-    // keeps its own.
-    auto relativeOf = [&io](const OzmFileTexture& of) {
-        return *of.GetFileName() ? OzmString(io.GetRelativePath(of.GetFileName()))
-                                 : OzmString(of.GetRelativeFileName());
-    };
-    const OzmString relative = relativeOf(texture);
-    if (!same || relative != relativeOf(*same)) io.WriteFieldString("RelativeFilename", relative.Buffer());
-    auto writePair = [&io](const char* field, const OzmVector2& value, const OzmVector2* other) {
-        if (other && *other == value) return;
-        io.BeginFieldWrite(field);
-        io.WriteValueDouble(value[0]);
-        io.WriteValueDouble(value[1]);
-        io.EndFieldWrite();
-    };
-    writePair("ModelUVTranslation", texture.GetUVTranslation(), same ? &same->GetUVTranslation() : nullptr);
-    writePair("ModelUVScaling", texture.GetUVScaling(), same ? &same->GetUVScaling() : nullptr);
-    if (!same || texture.GetAlphaSource() != same->GetAlphaSource())
-    {
-        const int source = texture.GetAlphaSource();
-        io.WriteFieldString("Texture_Alpha_Source", kAlphaSources[source >= 0 && source < 3 ? source : 0]);
-    }
-    if (!same || texture.GetCroppingLeft() != same->GetCroppingLeft() ||
-        texture.GetCroppingRight() != same->GetCroppingRight() || texture.GetCroppingTop() != same->GetCroppingTop() ||
-        texture.GetCroppingBottom() != same->GetCroppingBottom())
-    {
-        io.BeginFieldWrite("Cropping");
-        io.WriteValueInt(texture.GetCroppingLeft());
-        io.WriteValueInt(texture.GetCroppingRight());
-        io.WriteValueInt(texture.GetCroppingTop());
-        io.WriteValueInt(texture.GetCroppingBottom());
-        io.EndFieldWrite();
-    }
+    OzmWriteTextureTrailing(io, texture, same);
     io.EndBlockWrite();
     io.EndFieldWrite();
 }
@@ -243,25 +149,7 @@ bool OzmReadLayeredTextureRecord(OzmReaderOzm7Impl& reader, OzmObject* object, c
         return true;
     }
     io.ReadFieldInt("Version", 100);
-    // The counts are those of the values the codec found in the record, so
-    // the list never outgrows the record's bytes.
-    int layers = 0;
-    if (io.BeginFieldRead("BlendModes"))
-    {
-        layers = io.GetRemainingValueCount();
-        texture->ResizeLayers(layers);
-        for (int i = 0; i < layers; ++i)
-        {
-            const int mode = io.ReadValueInt();
-            OzmLayeredTexture::Layer& layer = texture->GetLayer(i);
-            layer.mBlendMode =
-                mode >= 0 && mode < OzmLayeredTexture::eBlendModeCount ? mode : OzmLayeredTexture::eNormal;
-            layer.mAlpha = 1.0;
-        }
-        io.EndFieldRead();
-    }
-    else
-        texture->ResizeLayers(0);
+    const int layers = OzmReadBlendModes(io, *texture);
     if (io.BeginFieldRead("Alphas"))
     {
         int count = io.GetRemainingValueCount();
@@ -292,9 +180,7 @@ void OzmWriteLayeredTextureRecord(OzmWriterOzm7Impl& writer, OzmObject& object)
     io.BeginBlockWrite();
     io.WriteFieldInt("LayeredTexture", alphas ? 101 : 100);
     writer.WriteObjectProperties(&object);
-    io.BeginFieldWrite("BlendModes");
-    for (int i = 0; i < texture.GetLayerCount(); ++i) io.WriteValueInt(texture.GetLayer(i).mBlendMode);
-    io.EndFieldWrite();
+    OzmWriteBlendModes(io, texture);
     if (alphas)
     {
         io.BeginFieldWrite("Alphas");
@@ -362,22 +248,7 @@ void OzmWriteVideoRecord(OzmWriterOzm7Impl& writer, OzmObject& object)
     io.WriteFieldString("Filename", fileName.Buffer());
     io.WriteFieldString("RelativeFilename", relative.Buffer());
     // A sequence is many files: only a callback can take them.
-    const bool callback = io.HasEmbeddedFileCallback();
-    if (writer.GetOptions().mEmbedMedia && (!clip.GetImageSequence() || callback))
-    {
-        if (!callback && !OzmFileExists(fileName.Buffer()) && !OzmFileExists(relative.Buffer()))
-        {
-            OzmUserNotification* notification = clip.GetManager()->GetUserNotification();
-            if (notification && notification->IsInitialized())
-                notification->AddDetail(OzmUserNotification::eEmbedMediaNotify, fileName.Buffer());
-        }
-        else
-        {
-            io.BeginFieldWrite("Content");
-            io.EmbedFile(fileName.Buffer(), relative.Buffer(), &clip);
-            io.EndFieldWrite();
-        }
-    }
+    if (writer.GetOptions().mEmbedMedia) OzmWriteClipContent(io, clip, fileName, relative, clip.GetImageSequence());
     io.EndBlockWrite();
     io.EndFieldWrite();
 }

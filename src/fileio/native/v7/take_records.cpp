@@ -2,14 +2,11 @@
 // spans; read before the import to describe the file's takes, and during it
 // to hand the chosen takes to the stacks of their names.
 
-#include "fileio/native/v7/take_records.h"
-
 #include <cstring>
 
-#include "base/disk_file.h"
-#include "base/path_utils.h"
 #include "fileio/io_settings.h"
 #include "fileio/native/ozm_io.h"
+#include "fileio/native/take_infos.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "fileio/native/v7/shading_records.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
@@ -20,12 +17,10 @@
 #include "objects/property.h"
 #include "objects/status.h"
 #include "objects/take_info.h"
-#include "platform/confined_folder.h"
 #include "scenegraph/global_settings.h"
 #include "scenegraph/scene.h"
 
 namespace {
-constexpr const char* kCurrentTakeOption = "Import|AdvOptGrp|FileFormat|Ozm|Current_Take_Name";
 constexpr OzmLongLong kOneSecond = 141120000;
 
 OzmTime TimeOf(const OzmObject& object, const char* name, bool& isDefault)
@@ -38,90 +33,7 @@ OzmTime TimeOf(const OzmObject& object, const char* name, bool& isDefault)
     return value;
 }
 
-// The comment and both spans from the current block.
-void ReadTakeFields(OzmIO& io, OzmTakeInfo& take)
-{
-    take.mDescription = io.ReadFieldString("Comments", "");
-    take.mLocalTimeSpan = io.ReadFieldTimeSpan("LocalTime");
-    take.mReferenceTimeSpan = io.ReadFieldTimeSpan("ReferenceTime");
-}
-
-// A take file named by the file is looked for only in the media folder of
-// the file being read, under the last component of its name: the name never
-// reaches another folder.
-bool ReadTakeFile(OzmIO& io, const char* storedName, OzmTakeInfo& take)
-{
-    OzmString folder = io.GetMediaFolder(false);
-    if (folder.IsEmpty() && *io.GetFullPath()) folder = io.GetSideFolder(false, ".ozd");
-    if (folder.IsEmpty()) return false;
-    OzmString name = OzmPathUtils::GetFileName(storedName, true);
-    const char* base = name.Buffer();
-    if (const char* backslash = std::strrchr(base, '\\')) base = backslash + 1;
-    if (((base[0] | 0x20) >= 'a' && (base[0] | 0x20) <= 'z') && base[1] == ':') base += 2;
-    if (!*base || std::strcmp(base, ".") == 0 || std::strcmp(base, "..") == 0) return false;
-    // Opened inside the folder without following a link: a link planted
-    // at the name does not make another file the take's.
-    OzmString native;
-    OzmPlatformConfinedFolder media;
-    if (!OzmToNativePath(folder.Buffer(), native) || !media.Open(native.Buffer())) return false;
-    OzmDiskFile file;
-    if (!file.Adopt(media.OpenFile(base, false), OzmPathUtils::Bind(folder.Buffer(), base).Buffer(), 1)) return false;
-    OzmStatus status;
-    OzmIO* takeFile = OzmIO::Create(OzmIO::BinaryNormal, status);
-    takeFile->SetVersion7Mode(io.IsVersion7Mode());
-    bool opened = takeFile->OpenAuxiliaryFileOnFile(&file, nullptr);
-    if (opened) ReadTakeFields(*takeFile, take);
-    takeFile->CloseProject();
-    delete takeFile;
-    return opened;
-}
 }  // namespace
-
-void OzmClearTakeInfos(OzmArray<OzmTakeInfo*>& takes)
-{
-    for (int i = 0; i < takes.GetCount(); ++i) delete takes.GetAt(i);
-    takes.Clear();
-}
-
-void OzmReadTakeInfos(OzmIO& io, OzmIOSettings* settings, OzmArray<OzmTakeInfo*>& takes)
-{
-    OzmClearTakeInfos(takes);
-    OzmString current;
-    if (settings) settings->SetStringProp(kCurrentTakeOption, current);
-    if (!io.BeginFieldRead("Takes")) return;
-    bool matched = false;
-    if (io.BeginBlockRead())
-    {
-        current = io.ReadFieldString("Current", "");
-        while (io.BeginFieldRead("Take"))
-        {
-            OzmTakeInfo* take = new OzmTakeInfo;
-            take->mName = io.ReadValueString();
-            if (io.BeginBlockRead())
-            {
-                bool fromFile = false;
-                if (io.BeginFieldRead("FileName"))
-                {
-                    OzmString stored(io.ReadValueString());
-                    io.EndFieldRead();
-                    fromFile = ReadTakeFile(io, stored.Buffer(), *take);
-                    if (!fromFile && io.IsVersion2000OrLater()) ReadTakeFields(io, *take);
-                }
-                else
-                    ReadTakeFields(io, *take);
-                io.EndBlockRead();
-            }
-            take->mImportName = take->mName;
-            takes.Add(take);
-            if (take->mName == current) matched = true;
-            io.EndFieldRead();
-        }
-        io.EndBlockRead();
-    }
-    io.EndFieldRead();
-    if (!matched) current = takes.GetCount() > 0 ? takes.GetAt(0)->mName : OzmString();
-    if (settings) settings->SetStringProp(kCurrentTakeOption, current);
-}
 
 bool OzmReaderOzm7Impl::ApplyTakeInfos(OzmObject* document, const OzmArray<OzmTakeInfo*>& takes)
 {
@@ -195,10 +107,7 @@ void OzmWriterOzm7Impl::WriteTakes(OzmObject* document)
         // curves give none spans its first second.
         OzmTimeSpan computed = animated ? OzmTimeSpan(OzmTime(0), OzmTime(kOneSecond)) : defaultSpan;
 
-        OzmString fileName(stack->GetName());
-        for (char* c = const_cast<char*>(fileName.Buffer()); *c; ++c)
-            if (*c == ' ' || *c == '\t') *c = '_';
-        fileName += ".tak";
+        const OzmString fileName = OzmTakeFileName(stack->GetName());
 
         bool localDefault = true;
         OzmTimeSpan local(TimeOf(*stack, "LocalStart", localDefault), TimeOf(*stack, "LocalStop", localDefault));

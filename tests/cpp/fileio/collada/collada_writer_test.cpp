@@ -20,6 +20,7 @@
 #include "fileio/importer.h"
 #include "fileio/io_plugin_registry.h"
 #include "fileio/io_settings.h"
+#include "fileio/name_marks.h"
 #include "geometry/file_texture.h"
 #include "geometry/layer.h"
 #include "geometry/layer_element_array.h"
@@ -153,24 +154,34 @@ struct NameCase
     const char* ncname;
 };
 const NameCase kNameCases[] = {
-    {"kept", "Joint_01.L-a", "Joint_01.L-a"}, {"digit_first", "1st", "_1st"}, {"dash_first", "-x", "_-x"},
-    {"blank_and_colon", "a b:c", "a_b_c"},    {"markup", "<&>", "____"},      {"empty_takes_fallback", "", "node"},
-    {"non_ascii", "caf\xc3\xa9", "caf__"},
+    {"kept", "Joint_01.L-a", "Joint_01.L-a"},
+    {"digit_first", "1st", "OZMASC049st"},
+    {"dash_first", "-x", "OZMASC045x"},
+    {"dot_first", ".x", "OZMASC046x"},
+    {"blank_and_colon", "a b:c", "aOZMASC032bOZMASC058c"},
+    {"markup", "<&>", "OZMASC060OZMASC038OZMASC062"},
+    {"empty_takes_fallback", "", "node"},
+    {"non_ascii", "caf\xc3\xa9", "cafOZMASC195OZMASC169"},
 };
 class ColladaWrittenNcName : public testing::TestWithParam<NameCase>
 {};
-TEST_P(ColladaWrittenNcName, IsValid)
+TEST_P(ColladaWrittenNcName, IsValidAndDecodesToTheName)
 {
-    EXPECT_EQ(OzmColladaNcName(GetParam().name, "node"), GetParam().ncname);
+    const std::string ncname = OzmColladaNcName(GetParam().name, "node");
+    EXPECT_EQ(ncname, GetParam().ncname);
+    if (!*GetParam().name) return;
+    OzmString decoded(ncname.c_str());
+    DecodeNameCharacters(decoded);
+    EXPECT_STREQ(decoded.Buffer(), GetParam().name);
 }
 INSTANTIATE_TEST_SUITE_P(Names, ColladaWrittenNcName, testing::ValuesIn(kNameCases), ParamId<NameCase>);
 
 TEST(ColladaWrittenIds, ClashesGetTheFirstFreeSuffix)
 {
     OzmColladaIds ids;
-    EXPECT_EQ(ids.Take("a b"), "a_b");
+    EXPECT_EQ(ids.Take("a_b"), "a_b");
     EXPECT_EQ(ids.Take("a_b"), "a_b_1");
-    EXPECT_EQ(ids.Take("a b"), "a_b_2");
+    EXPECT_EQ(ids.Take("a b"), "aOZMASC032b");
     EXPECT_EQ(ids.Take("a_b_1"), "a_b_1_1");
     EXPECT_EQ(ids.Take(""), "_");
 }

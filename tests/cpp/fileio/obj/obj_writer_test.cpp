@@ -331,6 +331,63 @@ TEST(ObjWriter, TwoMeshesWithNormalsUVsAndTwoMaterialsComeBackTheSame)
     }
 }
 
+TEST(ObjWriter, MaterialEntryNamesStayApartFromNamesTheSceneAlreadyHas)
+{
+    // The entry of a mesh without material is named from "default"; a
+    // numbered "default1" would be the name of another material here.
+    TempFolder folder;
+    Session session;
+    AddMaterial(session.scene, AddMesh(session.scene, "first", false, false, false), "default1", OzmDouble3(1, 0, 0),
+                false);
+    AddMaterial(session.scene, AddMesh(session.scene, "second", false, false, false), "default", OzmDouble3(0, 0, 1),
+                false);
+    AddMesh(session.scene, "third", false, false, false);
+    ASSERT_TRUE(session.Export(folder / "entries.obj")) << session.status;
+    EXPECT_EQ(Lines(ReadBytes(folder / "entries.mtl"), "newmtl"), "newmtl default1\nnewmtl default\nnewmtl default2\n");
+    EXPECT_EQ(Lines(ReadBytes(folder / "entries.obj"), "usemtl"), "usemtl default1\nusemtl default\nusemtl default2\n");
+
+    Session back;
+    ASSERT_TRUE(back.Import(folder / "entries.obj")) << back.status;
+    const std::vector<OzmNode*> nodes = back.MeshNodes();
+    ASSERT_EQ(nodes.size(), 3u);
+    const double red[3] = {1.0, 0.0, 0.0};
+    for (int n = 0; n < 3; ++n)
+    {
+        const auto* material = OzmCast<OzmSurfaceLambert>(nodes[size_t(n)]->GetMaterial(0));
+        ASSERT_NE(material, nullptr) << nodes[size_t(n)]->GetName();
+        if (n < 2)
+        {
+            EXPECT_EQ(material->Diffuse.Get()[0], red[n]) << nodes[size_t(n)]->GetName();
+        }
+    }
+}
+
+TEST(ObjWriter, FacesLeftWithTwoCornersGoOutAgain)
+{
+    // A face whose third corner named no vertex keeps two; triangulating
+    // and writing such a mesh neither fails nor loses the whole faces.
+    TempFolder folder;
+    WriteBytes(folder / "in.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 9\nf 1 2 3\n");
+    Session session;
+    ASSERT_TRUE(session.Import(folder / "in.obj")) << session.status;
+    for (const bool triangulate : {true, false})
+    {
+        session.settings->SetBoolProp("Export|AdvOptGrp|FileFormat|Obj|Triangulate", triangulate);
+        ASSERT_TRUE(session.Export(folder / "out.obj")) << session.status;
+        Session back;
+        ASSERT_TRUE(back.Import(folder / "out.obj")) << back.status;
+        const std::vector<OzmNode*> nodes = back.MeshNodes();
+        ASSERT_EQ(nodes.size(), 1u);
+        const OzmMesh& mesh = *nodes[0]->GetMesh();
+        // Kept as it is, the two corners are written as such; a face line
+        // of two is no face to a reader, so only the triangle comes back.
+        const std::string text = ReadBytes(folder / "out.obj");
+        EXPECT_EQ(text.find("f 1 2\n") != std::string::npos, !triangulate) << text;
+        ASSERT_EQ(mesh.GetPolygonCount(), 1) << text;
+        EXPECT_EQ(mesh.GetPolygonSize(0), 3);
+    }
+}
+
 TEST(ObjWriter, AMaterialByControlPointTakesTheEntryOfThePolygonsFirstCorner)
 {
     TempFolder folder;

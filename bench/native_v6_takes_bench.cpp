@@ -1,0 +1,153 @@
+// Version-6 takes: a scene of 1,000 animated nodes, each with 9 curves of 100
+// keys (translation, rotation and scaling), saved and loaded as a binary
+// version-6 file (legacy channels in takes) beside the version-7 file of the
+// same animation in the same run, and beside writing and reading the raw key
+// arrays (times and values) to and from a file. Files go to a temporary
+// folder of this program's own.
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "animation/anim_curve.h"
+#include "animation/anim_curve_node.h"
+#include "animation/anim_layer.h"
+#include "animation/anim_stack.h"
+#include "bench_timer.h"
+#include "fileio/exporter.h"
+#include "fileio/importer.h"
+#include "objects/manager.h"
+#include "objects/status.h"
+#include "scenegraph/node.h"
+#include "scenegraph/scene.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+constexpr int kVersion7Binary = 0;
+constexpr int kVersion6Binary = 3;
+constexpr int kNodes = 1000;
+constexpr int kKeys = 100;
+constexpr int kCurves = kNodes * 9;
+
+OzmScene* MakeScene(OzmManager* manager)
+{
+    OzmScene* scene = OzmScene::Create(manager, "Scene");
+    OzmAnimStack* stack = OzmAnimStack::Create(scene, "take");
+    OzmAnimLayer* layer = OzmAnimLayer::Create(scene, "base");
+    stack->AddMember(layer);
+    for (int n = 0; n < kNodes; ++n)
+    {
+        char name[32];
+        std::snprintf(name, sizeof(name), "node%d", n);
+        OzmNode* node = OzmNode::Create(scene, name);
+        scene->GetRootNode()->AddChild(node);
+        OzmProperty* properties[] = {&node->LclTranslation, &node->LclRotation, &node->LclScaling};
+        for (OzmProperty* property : properties)
+        {
+            OzmAnimCurveNode* curveNode = layer->CreateCurveNode(*property);
+            for (int c = 0; c < 3; ++c)
+            {
+                OzmAnimCurve* curve = OzmAnimCurve::Create(scene, name);
+                curve->KeyModifyBegin();
+                for (int k = 0; k < kKeys; ++k)
+                {
+                    OzmTime time;
+                    time.SetSecondDouble(k / 30.0);
+                    const int index = curve->KeyAdd(time);
+                    curve->KeySetValue(index, float(k % 17) * 0.5f + float(c));
+                }
+                curve->KeyModifyEnd();
+                curveNode->ConnectToChannel(curve, c);
+            }
+        }
+    }
+    return scene;
+}
+
+bool Save(OzmManager* manager, OzmScene* scene, const std::string& path, int writerId)
+{
+    OzmExporter* exporter = OzmExporter::Create(manager, "");
+    const bool ok = exporter->Initialize(path.c_str(), writerId) && exporter->Export(scene);
+    if (!ok) std::fprintf(stderr, "%s: %s\n", path.c_str(), exporter->GetStatus().GetErrorString());
+    exporter->Destroy();
+    return ok;
+}
+
+void Load(const std::string& path)
+{
+    OzmManager* manager = OzmManager::Create();
+    OzmScene* scene = OzmScene::Create(manager, "");
+    OzmImporter* importer = OzmImporter::Create(manager, "");
+    if (!importer->Initialize(path.c_str()) || !importer->Import(scene))
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), importer->GetStatus().GetErrorString());
+    OzmBenchOpaque(scene);
+    manager->Destroy();
+}
+
+// The raw key arrays of every curve: what a format without structure costs.
+void WriteRaw(const std::string& path, const std::vector<OzmLongLong>& times, const std::vector<float>& values)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return;
+    for (int c = 0; c < kCurves; ++c)
+    {
+        std::fwrite(times.data() + size_t(c) * kKeys, sizeof(OzmLongLong), kKeys, file);
+        std::fwrite(values.data() + size_t(c) * kKeys, sizeof(float), kKeys, file);
+    }
+    std::fclose(file);
+}
+
+void ReadRaw(const std::string& path, std::vector<OzmLongLong>& times, std::vector<float>& values)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return;
+    size_t read = 0;
+    for (int c = 0; c < kCurves; ++c)
+    {
+        read += std::fread(times.data() + size_t(c) * kKeys, sizeof(OzmLongLong), kKeys, file);
+        read += std::fread(values.data() + size_t(c) * kKeys, sizeof(float), kKeys, file);
+    }
+    std::fclose(file);
+    OzmBenchOpaque(read);
+}
+}  // namespace
+
+int main()
+{
+    const fs::path folder = fs::temp_directory_path() / ("ozm-v6-takes-bench-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const std::string six = (folder / "six.ozm").string();
+    const std::string seven = (folder / "seven.ozm").string();
+    const std::string raw = (folder / "keys.raw").string();
+    OzmManager* manager = OzmManager::Create();
+    OzmScene* scene = MakeScene(manager);
+
+    std::vector<OzmLongLong> times(size_t(kCurves) * kKeys);
+    std::vector<float> values(size_t(kCurves) * kKeys);
+    for (int k = 0; k < kKeys; ++k)
+    {
+        times[size_t(k)] = OzmLongLong(k) * 1539538600;
+        values[size_t(k)] = float(k % 17) * 0.5f;
+    }
+
+    OzmBenchRun run;
+    run.repeats = 3;
+    run.ops = double(kCurves) * kKeys;
+    run.unit = "key";
+    OzmBenchCompare(
+        "v6 save, 1,000 nodes x 9 curves x 100 keys", run, [&] { Save(manager, scene, six, kVersion6Binary); },
+        "v7 save of the same animation", [&] { Save(manager, scene, seven, kVersion7Binary); });
+    OzmBenchCompare(
+        "v6 save", run, [&] { Save(manager, scene, six, kVersion6Binary); }, "raw key arrays written",
+        [&] { WriteRaw(raw, times, values); });
+    OzmBenchCompare(
+        "v6 load", run, [&] { Load(six); }, "v7 load of the same animation", [&] { Load(seven); });
+    OzmBenchCompare(
+        "v6 load", run, [&] { Load(six); }, "raw key arrays read", [&] { ReadRaw(raw, times, values); });
+    manager->Destroy();
+    fs::remove_all(folder);
+    return 0;
+}
