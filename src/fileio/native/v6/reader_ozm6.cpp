@@ -459,6 +459,8 @@ bool OzmReaderOzm6::ReadBody(OzmDocument* document)
     // they can and report apart, so that the end of the read neither takes
     // their report for a corrupt record nor turns it into a warning.
     OzmStatus objectChecks;
+    // Decoded first, so that the checks' messages name what the caller gets.
+    if (scene) OzmNameClashStrategyOzm().DecodeScene(scene);
     if (scene && result && impl.GetOptions().mStrict)
     {
         OzmSceneValidator validator(scene, &GetStatus(), nullptr);
@@ -466,11 +468,7 @@ bool OzmReaderOzm6::ReadBody(OzmDocument* document)
         first.Note();
         if (result) OzmSceneValidator(scene, &objectChecks, nullptr).Validate(0xF0000, true);
     }
-    if (scene)
-    {
-        impl.FinishScene(*scene);
-        OzmNameClashStrategyOzm().DecodeScene(scene);
-    }
+    if (scene) impl.FinishScene(*scene);
     first.Note();
     if (scene && result && !(first.Seen() && impl.GetOptions().mStrict)) impl.PostImport(*scene);
 
