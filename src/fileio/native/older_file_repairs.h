@@ -3,6 +3,9 @@
 // readers of every version: each turns what an older file stores into the
 // current scene model.
 
+#include "base/ozm_array.h"
+
+class OzmNode;
 class OzmObject;
 class OzmScene;
 
@@ -25,3 +28,29 @@ void OzmReverseConstraintReferences(OzmObject* document);
 // fromZero the stored version is reset first, so the whole upgrade runs
 // (files that predate character versions).
 void OzmUpgradeSceneCharacters(OzmScene* scene, bool fromZero = false);
+
+// Told of each object a repair destroys, before it goes (a reader's map of
+// the file's objects forgets it).
+using OzmForgetObject = void (*)(void* context, const OzmObject* object);
+
+// Producer cameras and the camera switcher that files store as nodes: the
+// scene's camera settings take them over. Of the candidates, in the
+// reader's order, a node whose camera the settings take as a producer
+// camera goes (with its camera when nothing else holds it); the last node
+// with a switcher gives the scene its switcher, the others stay ordinary
+// models. keepSources is the settings' connectSources.
+void OzmTakeOverCameraNodes(OzmScene& scene, const OzmArray<OzmNode*>& candidates, bool keepSources,
+                            OzmForgetObject forget = nullptr, void* context = nullptr);
+
+// Files number the switcher's cameras by their names' places in its name
+// list; in the scene "Camera Index" counts the scene's cameras (1-based).
+// Values no name maps stay as they are.
+void OzmRemapSwitcherCameraIndices(OzmScene& scene);
+
+// A producer camera's node stands where the camera's position says, unless
+// an animation moves it. The value is copied: the node's property stays
+// its own.
+void OzmPlaceProducerCameraNodes(OzmScene& scene);
+
+// Each layer's alpha from the "Texture alpha" of the texture at its index.
+void OzmTakeLayerAlphasFromTextures(OzmScene& scene);

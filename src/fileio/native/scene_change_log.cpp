@@ -38,6 +38,19 @@ void OzmSceneChangeLog::HideProperty(OzmObject* object, const char* name)
     property.ModifyFlag(OzmPropertyFlags::eNotSavable, true);
 }
 
+void OzmSceneChangeLog::HideProperty(const OzmProperty& property)
+{
+    OzmObject* object = property.GetOzmObject();
+    if (!object || !property.IsValid() || property.GetFlag(OzmPropertyFlags::eNotSavable)) return;
+    PropertyEntry* entry = new PropertyEntry;
+    entry->mObject = object;
+    entry->mName = property.GetHierarchicalName();
+    entry->mInherit = property.GetFlagInheritType(OzmPropertyFlags::eNotSavable);
+    mHiddenProperties.Add(entry);
+    OzmProperty hidden = property;
+    hidden.ModifyFlag(OzmPropertyFlags::eNotSavable, true);
+}
+
 void OzmSceneChangeLog::HideObject(OzmObject* object)
 {
     if (!object || !object->GetObjectFlags(OzmObject::eSavable)) return;
@@ -89,6 +102,7 @@ void OzmSceneChangeLog::RestoreProperties()
     {
         const PropertyEntry* entry = mHiddenProperties.GetAt(i);
         OzmProperty property = entry->mObject->RootProperty.Find(entry->mName.Buffer());
+        if (!property.IsValid()) property = entry->mObject->RootProperty.FindHierarchical(entry->mName.Buffer());
         if (!property.IsValid()) continue;
         property.ModifyFlag(OzmPropertyFlags::eNotSavable, false);
         property.SetFlagInheritType(OzmPropertyFlags::eNotSavable, entry->mInherit);

@@ -23,6 +23,8 @@ public:
     // Keeps the object's property of that name out of the file; nothing for
     // a missing property or one that is out already.
     void HideProperty(OzmObject* object, const char* name);
+    // The same for a property of any depth, found again by its hierarchical name.
+    void HideProperty(const OzmProperty& property);
     // Keeps a savable object out of the file; nothing for null or an object
     // that is out already.
     void HideObject(OzmObject* object);

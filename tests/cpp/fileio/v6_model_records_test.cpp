@@ -17,6 +17,7 @@
 #include "objects/status.h"
 #include "scenegraph/camera.h"
 #include "scenegraph/camera_switcher.h"
+#include "scenegraph/global_camera_settings.h"
 #include "scenegraph/light.h"
 #include "scenegraph/lod_group.h"
 #include "scenegraph/marker.h"
@@ -371,8 +372,11 @@ TEST(V6ModelRecords, OlderAndOtherWritersFieldsAreRead)
     EXPECT_EQ(read->GetShadingMode(), OzmNode::eHardShading);
     ASSERT_NE(FindNode(other.scene, "limb")->GetSkeleton(), nullptr);
     EXPECT_DOUBLE_EQ(FindNode(other.scene, "limb")->GetSkeleton()->Size.Get(), 50.0);
-    ASSERT_NE(FindNode(other.scene, "Producer Top")->GetCamera(), nullptr);
-    EXPECT_EQ(FindNode(other.scene, "Producer Top")->GetCamera()->Position.Get(), OzmDouble3(0, 70, 0));
+    // The scene's producer camera takes the model's camera; the model goes.
+    EXPECT_EQ(FindNode(other.scene, "Producer Top"), nullptr);
+    const OzmCamera* top = other.scene->GlobalCameraSettings().GetCameraProducerTop();
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->Position.Get(), OzmDouble3(0, 70, 0));
 }
 
 // A stereo camera's precomposition file travels inside binary files when

@@ -11,7 +11,7 @@
 #include "animation/anim_curve_node.h"
 #include "animation/anim_layer.h"
 #include "animation/anim_stack.h"
-#include "fileio/native/v7/down_conversion.h"
+#include "fileio/native/scene_preparation.h"
 #include "geometry/blend_shape.h"
 #include "geometry/geometry.h"
 #include "geometry/shape.h"
@@ -73,7 +73,7 @@ TEST_F(DownConversionCurves, TheWeightCarriesTheChannelsCurveWhileWritten)
     const int curves = Count(OzmAnimCurve::ClassId);
     const int nodes = Count(OzmAnimCurveNode::ClassId);
 
-    OzmSceneDownConversion conversion;
+    OzmScenePreparation conversion;
     conversion.Prepare(*mScene, 201100, nullptr);
     OzmProperty weight = mGeometry->FindProperty("smile");
     ASSERT_TRUE(weight.IsValid());
@@ -108,7 +108,7 @@ TEST_F(DownConversionCurves, AnExistingWeightGetsItsOwnCurveAndFlagsBack)
     Key(own, {1.0f, 2.0f, 3.0f});
     const int curves = Count(OzmAnimCurve::ClassId);
 
-    OzmSceneDownConversion conversion;
+    OzmScenePreparation conversion;
     conversion.Prepare(*mScene, 201100, nullptr);
     EXPECT_EQ(mGeometry->FindProperty("smile").GetCurve(mLayer), own);
     EXPECT_EQ(Keys(own), (std::vector<float>{10.0f, 90.0f}));
@@ -136,7 +136,7 @@ TEST_F(DownConversionCurves, OnlyTheFirstLayerOfTheFirstStackCounts)
     OzmAnimLayer* upper = OzmAnimLayer::Create(mScene, "upper");
     mStack->AddMember(upper);
     Key(mChannel->DeformPercent.GetCurve(upper, true), {10.0f});
-    OzmSceneDownConversion conversion;
+    OzmScenePreparation conversion;
     conversion.Prepare(*mScene, 201100, nullptr);
     OzmProperty weight = mGeometry->FindProperty("smile");
     EXPECT_EQ(weight.GetDouble(), 40.0);
@@ -177,7 +177,7 @@ TEST_F(DownConversionCurves, OlderLightAnglesShareTheCurrentCurves)
     ASSERT_NE(own, nullptr);
     const int nodes = Count(OzmAnimCurveNode::ClassId);
 
-    OzmSceneDownConversion conversion;
+    OzmScenePreparation conversion;
     conversion.Prepare(*mScene, 201200, nullptr);
     OzmProperty freshHotSpot = fresh->RootProperty.Find("HotSpot");
     ASSERT_TRUE(freshHotSpot.IsValid());

@@ -13,7 +13,7 @@
 #include "animation/character/character.h"
 #include "cpp/fileio/ozm_io_test_util.h"
 #include "fileio/native/ozm_io.h"
-#include "fileio/native/v7/down_conversion.h"
+#include "fileio/native/scene_preparation.h"
 #include "fileio/native/v7/model_records.h"
 #include "fileio/native/v7/reader_ozm7.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
@@ -716,7 +716,7 @@ TEST(DownConversion, RestoreGivesBackTheSceneAsItWas)
     channel->AddTargetShape(OzmShape::Create(world.scene, "smile"));
     SetDouble(channel->DeformPercent, 40.0);
 
-    OzmSceneDownConversion conversion;
+    OzmScenePreparation conversion;
     conversion.Prepare(*world.scene, 201100, nullptr);
     EXPECT_EQ(int(area->LightType.Get()), OzmLight::ePoint);
     EXPECT_EQ(GetDouble(area->RootProperty.Find("HotSpot")), 12.0);
@@ -743,7 +743,7 @@ TEST(DownConversion, CharactersTakeTheOlderFormOnlyWhileWritten)
     ASSERT_NE(character, nullptr);
     SetDouble(character->LeftLegRoll, 30.0);
     const int version = character->GetVersion();
-    OzmSceneDownConversion conversion;
+    OzmScenePreparation conversion;
     conversion.Prepare(*world.scene, 201200, nullptr);
     EXPECT_EQ(character->LeftLegRoll.Get(), 70.0);
     EXPECT_EQ(character->GetVersion(), 0);
@@ -761,7 +761,7 @@ TEST(DownConversion, CurrentVersionChangesNothing)
 {
     World world;
     OzmLight* light = OzmLight::Create(world.scene, "light");
-    OzmSceneDownConversion conversion;
+    OzmScenePreparation conversion;
     for (int version : {202000, -1})
     {
         conversion.Prepare(*world.scene, version, nullptr);

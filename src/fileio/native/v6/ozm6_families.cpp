@@ -1,5 +1,7 @@
 #include "fileio/native/v6/ozm6_families.h"
 
+#include "animation/character/character_pose.h"
+#include "animation/character/control_set_plug.h"
 #include "fileio/native/v6/reader_ozm6_impl.h"
 #include "fileio/native/v6/writer_ozm6_impl.h"
 #include "geometry/file_texture.h"
@@ -12,6 +14,7 @@
 #include "scenegraph/node.h"
 #include "scenegraph/node_attribute.h"
 #include "scenegraph/pose.h"
+#include "scenegraph/scene.h"
 #include "scenegraph/selection.h"
 
 namespace {
@@ -227,6 +230,42 @@ void WriteWeightedMap(OzmRecordWriter& base, OzmObject& map)
     static_cast<Writer&>(base).WriteWeightedMapRecord(static_cast<OzmGeometryWeightedMap&>(map));
 }
 
+// character_records.cpp, constraint_records.cpp
+bool ReadCharacter(OzmRecordReader& base, OzmObject*, const Head& head)
+{
+    return static_cast<Reader&>(base).ReadCharacterRecord(head);
+}
+
+bool ReadCharacterPose(OzmRecordReader& base, OzmObject*, const Head& head)
+{
+    return static_cast<Reader&>(base).ReadCharacterPoseRecord(head);
+}
+
+bool ReadControlSetPlug(OzmRecordReader& base, OzmObject*, const Head& head)
+{
+    return static_cast<Reader&>(base).ReadControlSetPlugRecord(head);
+}
+
+bool ReadConstraint(OzmRecordReader& base, OzmObject*, const Head& head)
+{
+    return static_cast<Reader&>(base).ReadConstraintRecord(head);
+}
+
+void WriteConstraint(OzmRecordWriter& base, OzmObject& constraint)
+{
+    static_cast<Writer&>(base).WriteConstraintRecord(constraint);
+}
+
+void WriteCharacterPose(OzmRecordWriter& base, OzmObject& pose)
+{
+    static_cast<Writer&>(base).WriteCharacterPoseRecord(static_cast<OzmCharacterPose&>(pose));
+}
+
+void WriteControlSetPlug(OzmRecordWriter& base, OzmObject& plug)
+{
+    static_cast<Writer&>(base).WriteControlSetPlugRecord(static_cast<OzmControlSetPlug&>(plug));
+}
+
 constexpr char kWeightedMap[] = "OzmGeometryWeightedMap";
 constexpr char kImplementation[] = "OzmImplementation";
 constexpr char kBindingTable[] = "OzmBindingTable";
@@ -339,6 +378,20 @@ const OzmRecordFamily kFamilies[] = {
     {.mType = "Cache", .mClass = kCache, .mVersions = kOzmRecordV6,
      .mRead = {.mMake = eByBody, .mScope = eSceneElseGeneric, .mBody = ReadCache},
      .mWrite = {.mSceneStep = 130, .mBody = WritePlain<kCacheWord>}},
+    // character_records.cpp: poses first, then plugs, then constraints and characters.
+    {.mType = "Pose", .mSubType = "CharacterPose", .mClass = "OzmCharacterPose", .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mScope = eSceneOnly, .mBody = ReadCharacterPose},
+     .mWrite = {.mSceneStep = 200, .mBody = WriteCharacterPose}},
+    {.mType = "ControlSetPlug", .mClass = "OzmControlSetPlug", .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mScope = eSceneOnly, .mBody = ReadControlSetPlug},
+     .mWrite = {.mSceneStep = 210, .mBody = WriteControlSetPlug}},
+    // constraint_records.cpp
+    {.mType = "Constraint", .mSubType = "Character", .mClass = "OzmCharacter", .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mScope = eSceneElseGeneric, .mBody = ReadCharacter},
+     .mWrite = {.mSceneStep = 220, .mBody = WriteConstraint}},
+    {.mType = "Constraint", .mClass = "OzmConstraint", .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mBody = ReadConstraint},
+     .mWrite = {.mSceneStep = 220, .mDocumentStep = 120, .mBody = WriteConstraint}},
     {.mType = "GenericNode", .mClass = "OzmGenericNode", .mVersions = kOzmRecordV6,
      .mRead = {.mMake = eByBody, .mScope = eSceneElseGeneric, .mBody = ReadGenericNode},
      .mWrite = {.mSceneStep = 30, .mGather = eSceneMembers, .mBody = WriteGenericNode}},
@@ -360,12 +413,6 @@ const OzmRecordFamily kFamilies[] = {
     // Procedural and other textures without a version-6 record.
     {.mClass = "OzmTexture", .mVersions = kOzmRecordV6},
     {.mType = "Deformer", .mClass = "OzmDeformer", .mVersions = kOzmRecordV6, .mRead = kLater},
-    {.mType = "Pose", .mSubType = "CharacterPose", .mClass = "OzmCharacterPose", .mVersions = kOzmRecordV6,
-     .mRead = kLater},
-    {.mType = "Constraint", .mSubType = "Character", .mClass = "OzmCharacter", .mVersions = kOzmRecordV6,
-     .mRead = kLater},
-    {.mType = "Constraint", .mClass = "OzmConstraint", .mVersions = kOzmRecordV6, .mRead = kLater},
-    {.mType = "ControlSetPlug", .mClass = "OzmControlSetPlug", .mVersions = kOzmRecordV6, .mRead = kLater},
     // Seam(OzmWriterOzm6::RecordFamilies): classes written with the records above
     {.mClass = "OzmLayerContainer", .mVersions = kOzmRecordV6},
     // Display layers and the like are generic objects.

@@ -459,6 +459,8 @@ bool OzmReaderOzm6::ReadBody(OzmDocument* document)
     // they can and report apart, so that the end of the read neither takes
     // their report for a corrupt record nor turns it into a warning.
     OzmStatus objectChecks;
+    // Decoded first, so that the checks' messages name what the caller gets.
+    if (scene) OzmNameClashStrategyOzm().DecodeScene(scene);
     if (scene && result && impl.GetOptions().mStrict)
     {
         OzmSceneValidator validator(scene, &GetStatus(), nullptr);
@@ -466,13 +468,9 @@ bool OzmReaderOzm6::ReadBody(OzmDocument* document)
         first.Note();
         if (result) OzmSceneValidator(scene, &objectChecks, nullptr).Validate(0xF0000, true);
     }
-    if (scene)
-    {
-        impl.FinishScene(*scene);
-        OzmNameClashStrategyOzm().DecodeScene(scene);
-    }
+    if (scene) impl.FinishScene(*scene);
     first.Note();
-    // Seam(OzmReaderOzm6::PostImport): the fix-ups of constraints
+    if (scene && result && !(first.Seen() && impl.GetOptions().mStrict)) impl.PostImport(*scene);
 
     const OzmString extractFolder =
         settings ? settings->GetStringProp("Import|IncludeGrp|EmbedTexture|ExtractFolder", OzmString()) : OzmString();
@@ -512,7 +510,9 @@ bool OzmReaderOzm6::ReadBody(OzmDocument* document)
         GetStatus().SetCode(OzmStatus::eSuccess);
         GetStatus().AddWarning(problem.Buffer());
     }
-    if (result && objectChecks.Error()) GetStatus().Merge(objectChecks);
+    // What the object checks repaired is told as a warning: a read that
+    // stands leaves no error behind.
+    if (result && objectChecks.Error()) GetStatus().AddWarning(objectChecks.GetErrorString());
     if (result) GetManager().NotifyPlugins(OzmEventPostImport(document));
     return result;
 }

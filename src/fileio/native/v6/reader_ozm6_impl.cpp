@@ -162,6 +162,8 @@ void OzmReaderOzm6Impl::ReadOptions(const OzmIOSettings* settings)
     mOptions.mExtractEmbeddedData = settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|ExtractEmbeddedData", true);
     mOptions.mExtractFolder = settings->GetStringProp("Import|IncludeGrp|EmbedTexture|ExtractFolder", OzmString());
     mOptions.mGlobalSettings = settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Global_Settings", true);
+    mOptions.mKeepProducerCamSrcObj =
+        settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|KeepProducerCamSrcObj", false);
     mOptions.mStrict = !settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|RelaxedOzmCheck", false);
     auto option = [settings](const char* name, bool fallback) {
         OzmString path("Import|AdvOptGrp|FileFormat|Ozm|");

@@ -92,6 +92,7 @@ public:
         bool mConstraint = true;
         bool mExtractEmbeddedData = true;
         bool mGlobalSettings = true;
+        bool mKeepProducerCamSrcObj = false;
         bool mStrict = true;
         // Where embedded files go; empty for the file's own media folder.
         OzmString mExtractFolder;
@@ -135,6 +136,11 @@ public:
     // After the connections: clusters of "Link" fields bound to their
     // nodes, embedded shape targets completed, older skeletons fixed.
     void FinishScene(OzmScene& scene);
+    // post_import.cpp: after a successful read of a scene, what the file
+    // stores in an older form takes today's (producer cameras and the
+    // switcher, legacy shape weights, light angles, characters, the
+    // direction of constrained objects).
+    void PostImport(OzmScene& scene);
 
     // ---- Records -------------------------------------------------------------
     // The property table of the current record; false without one. Marked
@@ -179,6 +185,14 @@ public:
     bool ReadPoseRecord(const OzmRecordHead& head);
     bool ReadSelectionNodeRecord(const OzmRecordHead& head);
     bool ReadCollectionRecord(const OzmRecordHead& head);
+    // character_records.cpp, constraint_records.cpp: characters with their
+    // links, poses with their embedded scenes (dropped when it cannot be
+    // read), control-set plugs; constraints of a known sub-type (false for
+    // another), dropped without the constraint import option.
+    bool ReadCharacterRecord(const OzmRecordHead& head);
+    bool ReadCharacterPoseRecord(const OzmRecordHead& head);
+    bool ReadControlSetPlugRecord(const OzmRecordHead& head);
+    bool ReadConstraintRecord(const OzmRecordHead& head);
     // material_records.cpp: a Lambert, a Phong or a plain material with its
     // shading model; older records converted from their legacy values.
     bool ReadMaterialRecord(const OzmRecordHead& head);

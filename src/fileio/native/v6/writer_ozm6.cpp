@@ -7,6 +7,7 @@
 #include "fileio/name_clash_strategy.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/v6/writer_ozm6_impl.h"
+#include "fileio/native_writer_versions.h"
 #include "fileio/scene_renamer.h"
 #include "objects/document.h"
 #include "objects/import_export_events.h"
@@ -100,16 +101,19 @@ void OzmWriterOzm6::SetEmbeddedFileCallback(OzmEmbeddedFileCallback* callback)
 
 bool OzmWriterOzm6::PreprocessScene(OzmScene& scene)
 {
+    // Without a chosen version the file is written as the newest one.
+    const OzmString chosen = GetFileExportVersion();
+    const char* const* names = OzmNativeWriterVersionList(6, eOzmWriterVersionNames);
+    mPreparation.PrepareVersion6(scene, chosen.IsEmpty() && names ? names[0] : chosen.Buffer());
     // Names alike are marked apart for the file; the reader takes the
     // marks off.
     OzmNameClashStrategyOzm().EncodeScene(&scene);
-    // Seam(OzmWriterOzm6::HidePropertiesForVersion): the scene conversions for the version-6 layout (hidden properties,
-    // legacy light angles)
     return true;
 }
 
 bool OzmWriterOzm6::PostprocessScene(OzmScene& /*scene*/)
 {
+    mPreparation.Restore();
     return true;
 }
 
@@ -183,6 +187,7 @@ bool OzmWriterOzm6::WriteBody(OzmDocument* document)
         if (std::strcmp(GetFileExportVersion().Buffer(), name) == 0) impl.GetOptions().mBoolSmoothing = true;
     impl.SetProgress(mProgress);
     impl.SetDriver(this);
+    impl.SetReversedReferences(&mPreparation.GetReversedReferences());
     struct Running
     {
         OzmWriterOzm6Impl*& mSlot;

@@ -4,6 +4,7 @@
 // written under a temporary name beside the target and takes its place
 // only when the whole write succeeded.
 
+#include "fileio/native/scene_preparation.h"
 #include "fileio/writer.h"
 
 class OzmExporter;
@@ -57,4 +58,6 @@ private:
     bool mWriteFailed = false;
     OzmProgress* mProgress = nullptr;
     OzmWriterOzm6Impl* mImpl = nullptr;
+    // The scene changes of the write under way, undone after it.
+    OzmScenePreparation mPreparation;
 };

@@ -610,10 +610,18 @@ void OzmWriterOzm6Impl::WriteObjectConnections(OzmDocument* document, OzmObject&
             WriteConnect("PP", RecordName(source.GetOzmObject()).Buffer(), source.GetHierarchicalName().Buffer(),
                          name.Buffer(), propertyName.Buffer());
         }
+        // The constrained object of a reversed reference is no source in
+        // this file (its first entry).
+        const OzmReversedReference* reversed = mReversed.Of(property);
         const int objects = property.GetSrcObjectCount();
         for (int i = 0; i < objects; ++i)
         {
             OzmObject* source = property.GetSrcObject(i);
+            if (reversed && source == reversed->mObject)
+            {
+                reversed = nullptr;
+                continue;
+            }
             if (!OzmIsSavable(source)) continue;
             WriteConnect(source == document ? "EP" : "OP", RecordName(source).Buffer(), name.Buffer(),
                          propertyName.Buffer());
@@ -626,14 +634,24 @@ void OzmWriterOzm6Impl::WriteObjectConnections(OzmDocument* document, OzmObject&
     for (int i = 0; i < rootProperties; ++i)
     {
         OzmProperty source = object.RootProperty.GetSrcProperty(i);
-        if (NotSavable(source)) continue;
+        if (NotSavable(source) || mReversed.Of(source)) continue;
         WriteConnect("PO", RecordName(source.GetOzmObject()).Buffer(), source.GetHierarchicalName().Buffer(),
+                     RecordName(destination).Buffer());
+    }
+    // Each reference that constrains this object is one of its source
+    // properties here, after those it has.
+    for (int i = mReversed.FirstOfObject(&object); i >= 0; i = mReversed.NextOfObject(i))
+    {
+        const OzmProperty& reference = mReversed.At(i).mProperty;
+        if (NotSavable(reference) || !OzmIsSavable(reference.GetOzmObject())) continue;
+        WriteConnect("PO", RecordName(reference.GetOzmObject()).Buffer(), reference.GetHierarchicalName().Buffer(),
                      RecordName(destination).Buffer());
     }
 }
 
 void OzmWriterOzm6Impl::WriteConnections(OzmDocument* document)
 {
+    mReversed.Index(mReversedList);
     Banner(" Object connections");
     mIO.BeginFieldWrite("Connections");
     mIO.BeginBlockWrite();

@@ -17,6 +17,7 @@
 #include "base/ptr_pair_set.h"
 #include "fileio/native/object_type_table.h"
 #include "fileio/native/property_record.h"
+#include "fileio/native/scene_preparation.h"
 #include "fileio/native/v6/ozm6_families.h"
 
 class OzmDocument;
@@ -25,6 +26,9 @@ class OzmIO;
 class OzmIOSettings;
 class OzmManager;
 class OzmCameraStereo;
+class OzmCharacter;
+class OzmCharacterPose;
+class OzmControlSetPlug;
 class OzmContainer;
 class OzmGeometryWeightedMap;
 class OzmNode;
@@ -92,6 +96,9 @@ public:
     void SetProgress(OzmProgress* progress) { mProgress = progress; }
     // The writer whose plug-in parameter records open "Objects". Not owned.
     void SetDriver(OzmWriter* driver) { mDriver = driver; }
+    // The constrained-object references the file holds the other way
+    // round, for the connections. Not owned.
+    void SetReversedReferences(const OzmArray<OzmReversedReference*>* references) { mReversedList = references; }
 
     // Every section of the main section, in order; false when one failed
     // (the status then says why).
@@ -133,6 +140,12 @@ public:
     void WritePoseRecord(OzmPose& pose);
     void WriteSelectionNodeRecord(OzmSelectionNode& node);
     void WriteSelectionSetRecord(OzmSelectionSet& set);
+    // character_records.cpp, constraint_records.cpp: written as the
+    // character and constraint export options say. A pose whose scene
+    // cannot be written fails the write.
+    void WriteConstraintRecord(OzmObject& constraint);
+    void WriteCharacterPoseRecord(OzmCharacterPose& pose);
+    void WriteControlSetPlugRecord(OzmControlSetPlug& plug);
     // material_records.cpp: with the legacy values older readers look for,
     // present only while the record is written.
     void WriteMaterialRecord(OzmSurfaceMaterial& material);
@@ -157,6 +170,7 @@ private:
     // False, with the section's own error left in the status, when the
     // status holds an error.
     bool Check() const;
+    void WriteCharacterFields(OzmCharacter& character);
     void Banner(const char* title);
     void WriteDocumentDescription(OzmDocument* document);
     void WriteReferences(OzmDocument* document);
@@ -218,6 +232,8 @@ private:
     Options mOptions;
     OzmProgress* mProgress = nullptr;
     OzmWriter* mDriver = nullptr;
+    const OzmArray<OzmReversedReference*>* mReversedList = nullptr;
+    OzmReversedReferenceIndex mReversed;
     bool mProgressOn = false;
     OzmDocument* mDocument = nullptr;
     OzmScene* mScene = nullptr;

@@ -3,10 +3,9 @@
 
 #include "fileio/native/v7/constraint_records.h"
 
-#include <cstring>
-
 #include "animation/character/constraint.h"
 #include "animation/character/constraint_parent.h"
+#include "fileio/native/constraint_fields.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/record_fields.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
@@ -14,50 +13,6 @@
 #include "objects/manager.h"
 #include "objects/object.h"
 #include "objects/property.h"
-
-namespace {
-constexpr int kOffsetCount = 6;
-
-// The "Offset" field of an older parent record: six numbers, rotation then
-// translation. False, with nothing read past its end, for any other field.
-bool ReadOlderParentOffset(OzmIO& io, double (&values)[kOffsetCount])
-{
-    return io.ReadFieldInt("Version", 100) == 101 && OzmReadFieldNumbers(io, "Offset", values, kOffsetCount);
-}
-
-bool EndsWith(const char* text, const char* suffix)
-{
-    const size_t length = std::strlen(text);
-    const size_t suffixLength = std::strlen(suffix);
-    return length >= suffixLength && std::strcmp(text + length - suffixLength, suffix) == 0;
-}
-
-// The first ".Offset R" property takes the rotation; its ".Offset T" twin,
-// when there is one, the translation.
-void ApplyOlderParentOffset(OzmObject& constraint, const double (&values)[kOffsetCount])
-{
-    static const char kRotation[] = ".Offset R";
-    const OzmProperty& root = constraint.RootProperty;
-    for (OzmProperty property = root.GetFirstDescendent(); property.IsValid();
-         property = root.GetNextDescendent(property))
-    {
-        OzmString name = property.GetName();
-        if (!EndsWith(name.Buffer(), kRotation)) continue;
-        const OzmDouble3 rotation(values[0], values[1], values[2]);
-        property.Set(&rotation, eOzmDouble3);
-        name = name.Left(name.GetLen() - (sizeof(kRotation) - 1));
-        name += ".Offset T";
-        OzmProperty translation = root.Find(name.Buffer());
-        if (translation.IsValid())
-        {
-            const OzmDouble4 value(values[3], values[4], values[5], 0.0);
-            translation.Set(&value, eOzmDouble4);
-        }
-        return;
-    }
-}
-
-}  // namespace
 
 bool OzmReaderOzm7Impl::ReadConstraintRecord(OzmObject* container, const char* subType, const char* name, OzmInt64 id)
 {
@@ -68,10 +23,10 @@ bool OzmReaderOzm7Impl::ReadConstraintRecord(OzmObject* container, const char* s
     if (!object) return true;
     MapObject(id, object);
     container->ConnectSrcObject(object);
-    double offset[kOffsetCount] = {};
-    const bool older = object->Is(OzmConstraintParent::ClassId) && ReadOlderParentOffset(mIO, offset);
+    double offset[kOzmParentOffsetCount] = {};
+    const bool older = object->Is(OzmConstraintParent::ClassId) && OzmReadParentOffsetFields(mIO, offset);
     ReadObjectProperties(object);
-    if (older) ApplyOlderParentOffset(*object, offset);
+    if (older) OzmApplyParentOffset(*object, offset);
     return true;
 }
 

@@ -27,68 +27,6 @@
 #include "scenegraph/scene.h"
 
 namespace {
-// The file numbers the switcher's cameras by their names' places in its
-// name list; in this scene "Camera Index" counts the scene's cameras
-// (1-based). Values no name maps stay as they are.
-void RemapSwitcherCameraIndices(OzmScene& scene)
-{
-    OzmCameraSwitcher* held = scene.GlobalCameraSettings().GetCameraSwitcher();
-    OzmNode* node = held ? held->GetNode() : nullptr;
-    OzmCameraSwitcher* found = node ? OzmCast<OzmCameraSwitcher>(node->GetNodeAttribute()) : nullptr;
-    if (!found) return;
-    OzmCameraSwitcher& switcher = *found;
-    const int names = switcher.GetCameraNameListCount();
-    if (names == 0) return;
-
-    OzmArray<OzmObject*> cameras;
-    OzmCollectSrcObjects(scene.RootProperty, OzmCriteria::ObjectType(OzmCamera::ClassId), cameras);
-    const OzmCriteria nodes = OzmCriteria::ObjectType(OzmNode::ClassId);
-    const int cameraCount = cameras.GetCount();
-    OzmArray<int> table;
-    for (int i = 0; i < names; ++i)
-    {
-        const char* name = switcher.GetCameraNameAt(i);
-        int place = -1;
-        for (int c = 0; c < cameraCount && place < 0; ++c)
-        {
-            const OzmObject* camera = cameras.GetAt(c);
-            const OzmObject* named = camera;
-            // A camera without a name goes by its node's.
-            if (!*camera->GetName()) named = camera->GetDstObject(nodes, 0);
-            if (named && std::strcmp(named->GetName(), name ? name : "") == 0) place = c + 1;
-        }
-        table.Add(place);
-    }
-    // The place a value in 1..names maps to; -1 when it maps to none.
-    auto mapped = [&](double value) {
-        if (!(value >= 1.0 && value <= double(names))) return -1;
-        return table.GetAt(int(value) - 1);
-    };
-
-    const OzmCriteria stacks = OzmCriteria::ObjectType(OzmAnimStack::ClassId);
-    const OzmCriteria layers = OzmCriteria::ObjectType(OzmAnimLayer::ClassId);
-    for (int s = 0, stackCount = scene.GetSrcObjectCount(stacks); s < stackCount; ++s)
-    {
-        const OzmObject* stack = scene.GetSrcObject(stacks, s);
-        for (int l = 0, layerCount = stack->GetSrcObjectCount(layers); l < layerCount; ++l)
-        {
-            const auto* layer = static_cast<const OzmAnimLayer*>(stack->GetSrcObject(layers, l));
-            OzmAnimCurveNode* curveNode = OzmAnimEvalClassic::GetPropertyCurveNode(switcher.CameraIndex, layer);
-            if (!curveNode) continue;
-            const int value = mapped(curveNode->GetChannelValue(0, 0.0));
-            if (value != -1) curveNode->SetChannelValue(0, double(value));
-            OzmAnimCurve* curve = curveNode->GetCurve(0);
-            for (int k = 0, keys = curve ? curve->KeyGetCount() : 0; k < keys; ++k)
-            {
-                const int key = mapped(curve->KeyGetValue(k));
-                if (key != -1) curve->KeySetValue(k, OzmFloat(key));
-            }
-        }
-    }
-}
-
-// A producer camera's node stands where the camera's position says, unless
-// an animation moves it.
 // A deformer whose cache opens takes its channel type from the
 // interpretation of the channel it plays. The words are tried in order; one
 // that matches the type already held lets the next one try.
@@ -132,35 +70,6 @@ void TakeCacheChannelTypes(OzmScene& scene)
     }
 }
 
-void PlaceProducerCameraNodes(OzmScene& scene)
-{
-    const OzmGlobalCameraSettings& settings = scene.GlobalCameraSettings();
-    OzmCamera* producers[] = {settings.GetCameraProducerPerspective(), settings.GetCameraProducerTop(),
-                              settings.GetCameraProducerBottom(),      settings.GetCameraProducerFront(),
-                              settings.GetCameraProducerBack(),        settings.GetCameraProducerRight(),
-                              settings.GetCameraProducerLeft()};
-    const OzmCriteria curveNodes = OzmCriteria::ObjectType(OzmAnimCurveNode::ClassId);
-    for (OzmCamera* camera : producers)
-    {
-        OzmNode* node = camera ? camera->GetNode() : nullptr;
-        if (!node || node->LclTranslation.GetSrcObjectCount(curveNodes) > 0) continue;
-        const OzmDouble3 position = camera->Position.Get();
-        node->LclTranslation.Set(&position, eOzmDouble3);
-    }
-}
-// Each layer's alpha from the "Texture alpha" of the texture at its index.
-void TakeLayerAlphasFromTextures(OzmScene& scene)
-{
-    const OzmCriteria textures = OzmCriteria::ObjectType(OzmTexture::ClassId);
-    for (int t = 0, count = scene.GetTextureCount(); t < count; ++t)
-    {
-        OzmLayeredTexture* layered = OzmCast<OzmLayeredTexture>(scene.GetTexture(t));
-        if (!layered) continue;
-        for (int i = 0, layers = layered->GetSrcObjectCount(textures); i < layers; ++i)
-            if (OzmTexture* layer = static_cast<OzmTexture*>(layered->GetSrcObject(textures, i)))
-                layered->SetTextureAlpha(i, layer->GetDefaultAlpha());
-    }
-}
 }  // namespace
 
 void OzmReaderOzm7Impl::FinishScene(OzmObject* document, int fileVersion)
@@ -188,54 +97,28 @@ void OzmReaderOzm7Impl::FinishScene(OzmObject* document, int fileVersion)
 
     // Producer cameras and the camera switcher travel as nodes outside the
     // tree; the scene's camera settings take them over.
-    OzmGlobalCameraSettings& cameras = scene->GlobalCameraSettings();
     OzmNode* root = scene->GetRootNode();
-    OzmArray<OzmNode*> taken;
+    OzmArray<OzmNode*> candidates;
     OzmArray<OzmObject*> nodes;
     OzmCollectSrcObjects(scene->RootProperty, OzmCriteria::ObjectType(OzmNode::ClassId), nodes);
     for (int i = 0; i < nodes.GetCount(); ++i)
     {
         OzmNode* node = static_cast<OzmNode*>(nodes.GetAt(i));
-        if (!node || node == root || node->GetParent() || node->GetDocument() != scene) continue;
-        OzmNodeAttribute* attribute = node->GetNodeAttribute();
-        if (!attribute) continue;
-        if (attribute->Is(OzmCameraSwitcher::ClassId))
-        {
-            if (OzmCameraSwitcher* held = cameras.GetCameraSwitcher())
-                if (OzmObject* heldNode = held->GetNode()) UnmapObject(heldNode);
-            cameras.SetCameraSwitcher(static_cast<OzmCameraSwitcher*>(attribute));
-        }
-        else if (attribute->Is(OzmCamera::ClassId) &&
-                 cameras.SetProducerCameraFromCamera(node->GetName(), static_cast<OzmCamera*>(attribute),
-                                                     mOptions.mKeepProducerCamSrcObj))
-            taken.Add(node);
+        if (node && node != root && !node->GetParent() && node->GetDocument() == scene) candidates.Add(node);
     }
-    for (int i = taken.GetCount() - 1; i >= 0; --i)
-    {
-        OzmNode* node = taken.GetAt(i);
-        OzmWatchedPointer<OzmNodeAttribute> attribute;
-        attribute = node->GetNodeAttribute();
-        UnmapObject(node);
-        node->Destroy();
-        // The settings hold a copy; the camera read for it has no other use.
-        if (attribute && attribute->GetDstObjectCount() == 0)
-        {
-            OzmNodeAttribute* camera = attribute.Get();
-            attribute = nullptr;
-            UnmapObject(camera);
-            camera->Destroy();
-        }
-    }
+    OzmTakeOverCameraNodes(
+        *scene, candidates, mOptions.mKeepProducerCamSrcObj,
+        [](void* self, const OzmObject* object) { static_cast<OzmReaderOzm7Impl*>(self)->UnmapObject(object); }, this);
 
     OzmScene::FixSkeletonInheritType(root);
-    RemapSwitcherCameraIndices(*scene);
+    OzmRemapSwitcherCameraIndices(*scene);
     OzmRebuildTrimRegions(scene);
 
     OzmBindLinkClusters(scene);
     // Sparse blend-shape targets become full copies of their bases.
     if (mOptions.mShape) OzmCompleteShapes(scene, mStatus, mGeometryOptions);
     // Files before 7.2 kept a layer's opacity on the layer's texture.
-    if (fileVersion / 1000 < 7 || (fileVersion / 100) % 10 < 2) TakeLayerAlphasFromTextures(*scene);
+    if (fileVersion / 1000 < 7 || (fileVersion / 100) % 10 < 2) OzmTakeLayerAlphasFromTextures(*scene);
 
     // Characters of files up to 7200 may keep the older roll sense.
     if (fileVersion <= 7200) OzmUpgradeSceneCharacters(scene);
@@ -244,5 +127,5 @@ void OzmReaderOzm7Impl::FinishScene(OzmObject* document, int fileVersion)
     if (fileVersion <= 7400 && mOptions.mConstraint) OzmReverseConstraintReferences(scene);
 
     TakeCacheChannelTypes(*scene);
-    PlaceProducerCameraNodes(*scene);
+    OzmPlaceProducerCameraNodes(*scene);
 }

@@ -177,13 +177,13 @@ void OzmWriterOzm7::GetWriteOptions()
 bool OzmWriterOzm7::PreprocessScene(OzmScene& scene)
 {
     const OzmString& version = GetFileExportVersion();
-    mDownConversion.Prepare(scene, version.IsEmpty() ? -1 : OzmIO::VersionFromName(version.Buffer()), GetIOSettings());
+    mPreparation.Prepare(scene, version.IsEmpty() ? -1 : OzmIO::VersionFromName(version.Buffer()), GetIOSettings());
     return true;
 }
 
 bool OzmWriterOzm7::PostprocessScene(OzmScene& /*scene*/)
 {
-    mDownConversion.Restore();
+    mPreparation.Restore();
     return true;
 }
 
@@ -258,7 +258,7 @@ bool OzmWriterOzm7::WriteBody(OzmDocument* document)
     OzmWriterOzm7Impl impl(*mIO, GetManager(), GetStatus());
     impl.ReadOptions(settings);
     impl.SetDriver(this);
-    impl.SetReversedReferences(&mDownConversion.GetReversedReferences());
+    impl.SetReversedReferences(&mPreparation.GetReversedReferences());
     struct Running
     {
         OzmWriterOzm7Impl*& mSlot;

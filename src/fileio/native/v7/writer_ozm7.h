@@ -4,7 +4,7 @@
 // name beside the target and takes the target's place only when the whole
 // write succeeded: a failed or cancelled export leaves the previous file.
 
-#include "fileio/native/v7/down_conversion.h"
+#include "fileio/native/scene_preparation.h"
 #include "fileio/writer.h"
 
 class OzmExporter;
@@ -60,5 +60,5 @@ private:
     OzmProgress* mProgress = nullptr;
     // The running write's records, between the start and the end of WriteBody.
     OzmWriterOzm7Impl* mImpl = nullptr;
-    OzmSceneDownConversion mDownConversion;
+    OzmScenePreparation mPreparation;
 };

@@ -12,7 +12,7 @@
 #include "fileio/native/property_record.h"
 #include "fileio/native/property_template.h"
 #include "fileio/native/record_fields.h"
-#include "fileio/native/v7/down_conversion.h"
+#include "fileio/native/scene_preparation.h"
 #include "fileio/progress.h"
 #include "fileio/writer.h"
 #include "objects/document.h"
@@ -523,49 +523,9 @@ bool OzmWriterOzm7Impl::BothWritten(const OzmObject* source, const OzmObject* de
     return sourceWritten && destinationWritten;
 }
 
-void OzmWriterOzm7Impl::IndexReversedReferences()
-{
-    mReversedByConstraint.clear();
-    mReversedByObject.clear();
-    mNextOfConstraint.Clear();
-    mNextOfObject.Clear();
-    const int count = mReversedList ? mReversedList->GetCount() : 0;
-    for (int i = 0; i < count; ++i)
-    {
-        mNextOfConstraint.Add(-1);
-        mNextOfObject.Add(-1);
-    }
-    // Walked backwards so that each chain runs in the list's order.
-    for (int i = count - 1; i >= 0; --i)
-    {
-        const OzmReversedReference* entry = mReversedList->GetAt(i);
-        auto byConstraint = mReversedByConstraint.try_emplace(entry->mConstraint, i);
-        if (!byConstraint.second)
-        {
-            mNextOfConstraint.SetAt(i, byConstraint.first->second);
-            byConstraint.first->second = i;
-        }
-        auto byObject = mReversedByObject.try_emplace(entry->mObject, i);
-        if (!byObject.second)
-        {
-            mNextOfObject.SetAt(i, byObject.first->second);
-            byObject.first->second = i;
-        }
-    }
-}
-
-const OzmReversedReference* OzmWriterOzm7Impl::ReversedOf(const OzmProperty& property) const
-{
-    if (mReversedByConstraint.empty()) return nullptr;
-    auto found = mReversedByConstraint.find(property.GetOzmObject());
-    for (int i = found == mReversedByConstraint.end() ? -1 : found->second; i >= 0; i = mNextOfConstraint.GetAt(i))
-        if (mReversedList->GetAt(i)->mProperty == property) return mReversedList->GetAt(i);
-    return nullptr;
-}
-
 void OzmWriterOzm7Impl::WriteConnections(OzmObject* document)
 {
-    IndexReversedReferences();
+    mReversed.Index(mReversedList);
     WriteSectionComments(mIO, " Object connections");
     mIO.BeginFieldWrite("Connections");
     mIO.BeginBlockWrite();
@@ -654,10 +614,9 @@ void OzmWriterOzm7Impl::WriteObjectConnections(OzmObject* document, OzmObject* o
     }
     // The older form: each reference that constrains this object is one of
     // its source properties, after those it has.
-    auto constrained = mReversedByObject.empty() ? mReversedByObject.end() : mReversedByObject.find(object);
-    for (int i = constrained == mReversedByObject.end() ? -1 : constrained->second; i >= 0; i = mNextOfObject.GetAt(i))
+    for (int i = mReversed.FirstOfObject(object); i >= 0; i = mReversed.NextOfObject(i))
     {
-        const OzmProperty& reference = mReversedList->GetAt(i)->mProperty;
+        const OzmProperty& reference = mReversed.At(i).mProperty;
         if (!NotSavable(reference)) WriteConnectionPO(reference, object);
     }
 }

@@ -23,6 +23,7 @@
 #include "base/ozm_string.h"
 #include "base/ozm_types.h"
 #include "fileio/native/object_type_table.h"
+#include "fileio/native/scene_preparation.h"
 #include "fileio/native/v7/record_families.h"
 
 class OzmCharacterPose;
@@ -40,7 +41,6 @@ class OzmProperty;
 class OzmPropertyTable;
 class OzmSelectionNode;
 class OzmSelectionSet;
-struct OzmReversedReference;
 class OzmStatus;
 class OzmWriter;
 
@@ -204,10 +204,6 @@ private:
                            OzmHookAllocator<std::pair<const OzmObject* const, OzmString>>>;
     using ObjectSet = std::unordered_set<const OzmObject*, std::hash<const OzmObject*>, std::equal_to<const OzmObject*>,
                                          OzmHookAllocator<const OzmObject*>>;
-    // The first entry of a chain of reversed references, by object.
-    using ChainMap =
-        std::unordered_map<const OzmObject*, int, std::hash<const OzmObject*>, std::equal_to<const OzmObject*>,
-                           OzmHookAllocator<std::pair<const OzmObject* const, int>>>;
 
     // The export options let the family's records into the document.
     bool Exported(const OzmRecordFamily& family, bool scene) const;
@@ -219,10 +215,8 @@ private:
     // Left out of the file by an export option, so never a warning.
     bool LeftOutByOption(const OzmObject* object) const;
     void NoteSkipped(const OzmObject* object);
-    // Indexes the reversed references by constraint and by object.
-    void IndexReversedReferences();
     // The reversed reference of property, or null.
-    const OzmReversedReference* ReversedOf(const OzmProperty& property) const;
+    const OzmReversedReference* ReversedOf(const OzmProperty& property) const { return mReversed.Of(property); }
     // The ids of a class root table whose locked or muted member flags are
     // set, kept for the class of the last object asked about.
     const OzmArray<int>& LockedOrMutedIds(const OzmPropertyTable* classTable);
@@ -248,11 +242,7 @@ private:
     ObjectSet mSkippedSet;
     OzmArray<const OzmObject*> mSkipped;
     const OzmArray<OzmReversedReference*>* mReversedList = nullptr;
-    ChainMap mReversedByConstraint;
-    ChainMap mReversedByObject;
-    // The next entry of the same constraint, and of the same object; -1 ends.
-    OzmArray<int> mNextOfConstraint;
-    OzmArray<int> mNextOfObject;
+    OzmReversedReferenceIndex mReversed;
     const OzmPropertyTable* mLockedClass = nullptr;
     uint64_t mLockedChanges = 0;
     OzmArray<int> mLockedIds;

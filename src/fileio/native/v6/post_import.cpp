@@ -1,0 +1,115 @@
+// Version-6 reads: the fix-ups that turn what a version-6 file stores into
+// today's scene once every section was read.
+
+#include <algorithm>
+#include <cstring>
+
+#include "animation/anim_curve.h"
+#include "animation/anim_curve_node.h"
+#include "animation/anim_layer.h"
+#include "animation/anim_stack.h"
+#include "fileio/native/older_file_repairs.h"
+#include "fileio/native/v6/reader_ozm6_impl.h"
+#include "geometry/blend_shape.h"
+#include "geometry/deformer.h"
+#include "geometry/geometry.h"
+#include "geometry/shape.h"
+#include "objects/criteria.h"
+#include "scenegraph/node.h"
+#include "scenegraph/scene.h"
+
+namespace {
+// The legacy weight's curves, channel by channel, go to the curve node of
+// "DeformPercent" in the same layer; the legacy node goes.
+void MoveWeightCurves(OzmScene& scene, OzmProperty& legacy, OzmProperty& percent)
+{
+    const OzmCriteria stacks = OzmCriteria::ObjectType(OzmAnimStack::ClassId);
+    for (int s = 0, stackCount = scene.GetSrcObjectCount(stacks); s < stackCount; ++s)
+    {
+        auto* stack = static_cast<OzmAnimStack*>(scene.GetSrcObject(stacks, s));
+        for (int l = 0; l < stack->GetLayerCount(); ++l)
+        {
+            OzmAnimLayer* layer = stack->GetLayer(l);
+            OzmAnimCurveNode* from = layer ? legacy.GetCurveNode(layer) : nullptr;
+            if (!from) continue;
+            OzmAnimCurveNode* to = percent.GetCurveNode(layer, true);
+            if (to)
+                for (int c = 0; c < from->GetChannelsCount() && c < to->GetChannelsCount(); ++c)
+                {
+                    to->SetChannelValue(c, from->GetChannelValue(c, 0.0));
+                    while (OzmAnimCurve* curve = from->GetCurve(c))
+                    {
+                        from->DisconnectFromChannel(curve, unsigned(c));
+                        to->ConnectToChannel(curve, c);
+                    }
+                }
+            from->Destroy();
+        }
+    }
+}
+
+// Blend-shape weights that files keep as properties named after the target
+// shape, on the geometry or on its node.
+void ConvertLegacyShapeWeights(OzmScene& scene)
+{
+    OzmArray<OzmObject*> geometries;
+    OzmCollectSrcObjects(scene.RootProperty, OzmCriteria::ObjectType(OzmGeometry::ClassId), geometries);
+    for (int g = 0; g < geometries.GetCount(); ++g)
+    {
+        auto* geometry = static_cast<OzmGeometry*>(geometries.GetAt(g));
+        OzmObject* node = geometry->GetNode();
+        for (int d = 0, deformers = geometry->GetDeformerCount(OzmDeformer::eBlendShape); d < deformers; ++d)
+        {
+            auto* blendShape = static_cast<OzmBlendShape*>(geometry->GetDeformer(d, OzmDeformer::eBlendShape));
+            for (int c = 0, channels = blendShape ? blendShape->GetBlendShapeChannelCount() : 0; c < channels; ++c)
+            {
+                OzmBlendShapeChannel* channel = blendShape->GetBlendShapeChannel(c);
+                const OzmShape* target = channel ? channel->GetTargetShape(0) : nullptr;
+                if (!target) continue;
+                OzmProperty legacy = geometry->RootProperty.Find(target->GetName());
+                if (!legacy.IsValid() && node) legacy = node->RootProperty.Find(target->GetName());
+                if (!legacy.IsValid()) continue;
+                channel->DeformPercent.CopyValue(legacy);
+                MoveWeightCurves(scene, legacy, channel->DeformPercent);
+                legacy.Destroy();
+            }
+        }
+    }
+}
+
+// The models the file may have stored producer cameras and switchers in:
+// the scene's nodes but its root, by name in byte order.
+void CollectCameraCandidates(OzmScene& scene, OzmArray<OzmNode*>& candidates)
+{
+    const OzmNode* root = scene.GetRootNode();
+    OzmArray<OzmObject*> nodes;
+    OzmCollectSrcObjects(scene.RootProperty, OzmCriteria::ObjectType(OzmNode::ClassId), nodes);
+    for (int i = 0; i < nodes.GetCount(); ++i)
+    {
+        auto* node = static_cast<OzmNode*>(nodes.GetAt(i));
+        if (node != root && node->GetDocument() == &scene && node->GetNodeAttribute()) candidates.Add(node);
+    }
+    if (candidates.GetCount() > 1)
+        std::stable_sort(candidates.GetArray(), candidates.GetArray() + candidates.GetCount(),
+                         [](OzmNode* a, OzmNode* b) { return std::strcmp(a->GetName(), b->GetName()) < 0; });
+}
+}  // namespace
+
+void OzmReaderOzm6Impl::PostImport(OzmScene& scene)
+{
+    OzmArray<OzmNode*> candidates;
+    CollectCameraCandidates(scene, candidates);
+    OzmTakeOverCameraNodes(scene, candidates, mOptions.mKeepProducerCamSrcObj);
+    // Seam(OzmScene::ConvertMaterialIndexLayers): material elements by index into the node's list
+    OzmRemapSwitcherCameraIndices(scene);
+    // Seam(OzmTrimNurbsSurface): trimmed surfaces rebuild their regions
+    // Seam(OzmSubDiv): subdivisions take their base and finest meshes
+    ConvertLegacyShapeWeights(scene);
+    // Seam(OzmMaterialConverter): layer-element materials and textures become connections
+    OzmTakeLayerAlphasFromTextures(scene);
+    OzmFixOlderLightAngles(&scene, OzmLightAngleRule::eAlwaysCopy);
+    // These files predate character versions: the whole upgrade runs.
+    OzmUpgradeSceneCharacters(&scene, true);
+    if (mOptions.mConstraint) OzmReverseConstraintReferences(&scene);
+    OzmPlaceProducerCameraNodes(scene);
+}
