@@ -727,3 +727,59 @@ Objects:  {
     smooth = next(scene.GetSrcObject(i) for i in range(scene.GetSrcObjectCount())
                   if scene.GetSrcObject(i).GetName() == "smooth")
     assert value_of(smooth.FindProperty("Crease")) == 0.5
+
+
+@pytest.mark.parametrize("writer_id", [3, 4], ids=["binary", "ascii"])
+def test_layer_element_textures_read_back_as_material_connections(manager, tmp_path, loaded, writer_id):
+    """Per-polygon textures held in layer elements come back as textures on
+    the channels of each polygon's material, every polygon keeping its own."""
+    M, R = ozm.OzmLayerElement.EMappingMode, ozm.OzmLayerElement.EReferenceMode
+    scene = OzmScene.Create(manager, "")
+    node = OzmNode.Create(scene, "quad")
+    scene.GetRootNode().AddChild(node)
+    mesh = ozm.OzmMesh.Create(scene, "mesh")
+    mesh.InitControlPoints(6)
+    for i in range(6):
+        mesh.SetControlPointAt(ozm.OzmVector4(i % 3, i // 3, 0), i)
+    for polygon in ((0, 1, 4), (0, 4, 3), (1, 2, 5)):
+        mesh.BeginPolygon()
+        for vertex in polygon:
+            mesh.AddPolygon(vertex)
+        mesh.EndPolygon()
+    node.SetNodeAttribute(mesh)
+    for name in ("red", "blue"):
+        node.AddMaterial(ozm.OzmSurfacePhong.Create(scene, name))
+    wood, stone = ozm.OzmFileTexture.Create(scene, "wood"), ozm.OzmFileTexture.Create(scene, "stone")
+    # The file names a polygon's texture by its place among the node's.
+    for texture in (wood, stone):
+        node.ConnectSrcObject(texture)
+    mesh.CreateLayer()
+    layer = mesh.GetLayer(0)
+    materials = ozm.OzmLayerElementMaterial.Create(mesh, "materials")
+    layer.SetMaterials(materials)
+    materials.SetMappingMode(M.eByPolygon)
+    materials.SetReferenceMode(R.eIndexToDirect)
+    for index in (1, 0, 1):
+        materials.GetIndexArray().Add(index)
+    textures = ozm.OzmLayerElementTexture.Create(mesh, "textures")
+    layer.SetTextures(ozm.OzmLayerElement.EType.eTextureDiffuse, textures)
+    textures.SetMappingMode(M.eByPolygon)
+    textures.SetReferenceMode(R.eIndexToDirect)
+    textures.GetDirectArray().Add(wood)
+    textures.GetDirectArray().Add(stone)
+    for index in (0, 1, 1):
+        textures.GetIndexArray().Add(index)
+
+    path = tmp_path / "textured.ozm"
+    ok, _, text = save(manager, scene, path, writer_id)
+    assert ok, text
+    _, back, ok, _, text, _ = loaded(path)
+    assert ok, text
+    node = next(back.GetNode(i) for i in range(back.GetNodeCount()) if back.GetNode(i).GetName() == "quad")
+    indices = node.GetMesh().GetLayer(0).GetMaterials().GetIndexArray()
+    seen = []
+    for polygon in range(3):
+        material = node.GetMaterial(indices.GetAt(polygon))
+        diffuse = material.FindProperty("DiffuseColor")
+        seen.append(diffuse.GetSrcObject(0).GetName() if diffuse.GetSrcObjectCount() else None)
+    assert seen == ["wood", "stone", "stone"]

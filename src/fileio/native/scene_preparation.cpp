@@ -391,7 +391,9 @@ void OzmScenePreparation::PrepareVersion6(OzmScene& scene, const char* exportVer
     AddOlderLightAngles(scene);
     ReverseConstraintReferences(scene);
     const char* name = exportVersionName ? exportVersionName : "";
-    // Seam(OzmMaterialConverter): material textures as layer elements for these names
+    // Material textures stay connections for these names too: the file
+    // holds them as such, and turning them into layer elements would clone
+    // the caller's materials, which the undo cannot give back as they were.
     if (FollowsVersionRule(name)) HidePropertiesForVersion6(scene, OzmIO::VersionFromName(name));
     const Version6Names& names = Version6();
     ConvertCharacters(scene, names.mSolverNames, names.mSolverCount);

@@ -8,12 +8,16 @@
 #include "animation/anim_curve_node.h"
 #include "animation/anim_layer.h"
 #include "animation/anim_stack.h"
+#include "fileio/material_converter.h"
 #include "fileio/native/older_file_repairs.h"
 #include "fileio/native/v6/reader_ozm6_impl.h"
 #include "geometry/blend_shape.h"
 #include "geometry/deformer.h"
 #include "geometry/geometry.h"
+#include "geometry/layer.h"
+#include "geometry/layer_elements.h"
 #include "geometry/shape.h"
+#include "geometry/texture.h"
 #include "objects/criteria.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
@@ -95,6 +99,40 @@ void CollectCameraCandidates(OzmScene& scene, OzmArray<OzmNode*>& candidates)
 }
 }  // namespace
 
+namespace {
+// These files name a polygon's texture by its place among the textures
+// connected to the geometry's node; the elements are read with those
+// places as indices and no textures of their own. The node's textures
+// become each such element's direct array, so the layer form is whole.
+void TakeTextureElementsFromNodes(OzmScene& scene)
+{
+    OzmArray<OzmObject*> geometries;
+    OzmCollectSrcObjects(scene.RootProperty, OzmCriteria::ObjectType(OzmGeometry::ClassId), geometries);
+    const OzmCriteria textures = OzmCriteria::ObjectType(OzmTexture::ClassId);
+    for (int g = 0; g < geometries.GetCount(); ++g)
+    {
+        auto* geometry = static_cast<OzmGeometry*>(geometries.GetAt(g));
+        const OzmNode* node = geometry->GetNode();
+        const int connected = node ? node->GetSrcObjectCount(textures) : 0;
+        if (connected == 0) continue;
+        for (int l = 0; l < geometry->GetLayerCount(); ++l)
+        {
+            const OzmLayer* layer = geometry->GetLayer(l);
+            for (int type = OzmLayerElement::sTypeTextureStartIndex; type <= OzmLayerElement::sTypeTextureEndIndex;
+                 ++type)
+            {
+                OzmLayerElementTexture* element = layer->GetTextures(OzmLayerElement::EType(type));
+                if (!element || element->GetReferenceMode() != OzmLayerElement::eIndexToDirect ||
+                    element->GetDirectArray().GetCount() > 0)
+                    continue;
+                for (int t = 0; t < connected; ++t)
+                    element->GetDirectArray().Add(static_cast<OzmTexture*>(node->GetSrcObject(textures, t)));
+            }
+        }
+    }
+}
+}  // namespace
+
 void OzmReaderOzm6Impl::PostImport(OzmScene& scene)
 {
     OzmArray<OzmNode*> candidates;
@@ -105,7 +143,9 @@ void OzmReaderOzm6Impl::PostImport(OzmScene& scene)
     // Seam(OzmTrimNurbsSurface): trimmed surfaces rebuild their regions
     // Seam(OzmSubDiv): subdivisions take their base and finest meshes
     ConvertLegacyShapeWeights(scene);
-    // Seam(OzmMaterialConverter): layer-element materials and textures become connections
+    // Layer-element materials and textures become connections.
+    TakeTextureElementsFromNodes(scene);
+    OzmMaterialConverter(scene.GetManager(), nullptr).ConvertToMaterialConnections(scene);
     OzmTakeLayerAlphasFromTextures(scene);
     OzmFixOlderLightAngles(&scene, OzmLightAngleRule::eAlwaysCopy);
     // These files predate character versions: the whole upgrade runs.
