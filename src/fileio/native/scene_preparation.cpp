@@ -404,7 +404,8 @@ void OzmScenePreparation::PrepareVersion6(OzmScene& scene, const char* exportVer
         if (!IsOf(object, plug)) continue;
         for (const char* base : names.mLeafRolls) HideProperty(object, base);
     }
-    // Seam(OzmNativeRenamingStrategy): names encoded for the file
+    // Names are encoded for the file by the writer's name-clash strategy,
+    // right after this preparation.
 }
 
 void OzmScenePreparation::HidePropertiesForVersion6(OzmScene& scene, int version)
