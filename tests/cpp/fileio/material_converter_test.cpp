@@ -26,7 +26,7 @@ const int kBump = 10;
 uint32_t HashOfBytes(std::vector<unsigned char> leading)
 {
     unsigned char bytes[sizeof(Combination)] = {};
-    std::memcpy(bytes, leading.data(), leading.size());
+    if (!leading.empty()) std::memcpy(bytes, leading.data(), leading.size());
     Combination record;
     std::memcpy(static_cast<void*>(&record), bytes, sizeof(bytes));
     return OzmMaterialConverter::HashCombination(record);
