@@ -1,17 +1,36 @@
 """C3D files between us and ezc3d: files we write, with float and with
 integer points, opened by ezc3d with the same labels, rate and points
 (occluded points NaN); a file ezc3d writes with gaps read by us with
-occlusion 1 there. Skipped when ezc3d is missing."""
+occlusion 1 there. Skipped when ezc3d is missing. ezc3d runs in a child
+interpreter of its own, so that its native code never shares a process with
+ours (or with the sanitizers loaded into ours)."""
 
+import importlib.util
+import json
 import math
+import os
+import subprocess
+import sys
+import textwrap
 
 import pytest
 
 import ozm
 from ozm import OzmExporter, OzmImporter, OzmIOSettings, OzmScene
 
-ezc3d = pytest.importorskip("ezc3d")
-np = pytest.importorskip("numpy")
+if importlib.util.find_spec("ezc3d") is None or importlib.util.find_spec("numpy") is None:
+    pytest.skip("ezc3d or numpy missing", allow_module_level=True)
+
+
+def ezc3d_child(script, path):
+    """Runs script with ezc3d and numpy imported and the path as `path`;
+    returns what it prints as JSON."""
+    env = {k: v for k, v in os.environ.items() if k not in ("LD_PRELOAD", "ASAN_OPTIONS", "UBSAN_OPTIONS")}
+    prologue = "import json, sys\nimport ezc3d\nimport numpy as np\npath = sys.argv[1]\n"
+    result = subprocess.run([sys.executable, "-c", prologue + textwrap.dedent(script), str(path)],
+                            capture_output=True, text=True, env=env, timeout=300)
+    assert result.returncode == 0, result.stderr
+    return json.loads(result.stdout or "null")
 
 EXPORT = "Export|AdvOptGrp|FileFormat|Motion_Base|"
 IMPORT = "Import|AdvOptGrp|FileFormat|Motion_Base|"
@@ -74,17 +93,22 @@ def test_ezc3d_reads_what_we_write(tmp_path, real):
         export(manager, marker_scene(manager), path, real)
     finally:
         manager.Destroy()
-    c3d = ezc3d.c3d(str(path))
-    point = c3d["parameters"]["POINT"]
-    assert list(point["LABELS"]["value"]) == ["LFHD", "RFHD", "C7"]
-    assert point["RATE"]["value"][0] == pytest.approx(RATE)
-    points = c3d["data"]["points"]
-    assert points.shape == (4, 3, FRAMES)
+    read = ezc3d_child("""
+        c3d = ezc3d.c3d(path)
+        point = c3d["parameters"]["POINT"]
+        print(json.dumps({"labels": list(point["LABELS"]["value"]), "rate": float(point["RATE"]["value"][0]),
+                          "shape": list(c3d["data"]["points"].shape),
+                          "points": c3d["data"]["points"].tolist()}))
+    """, path)
+    assert read["labels"] == ["LFHD", "RFHD", "C7"]
+    assert read["rate"] == pytest.approx(RATE)
+    assert read["shape"] == [4, 3, FRAMES]
+    points = read["points"]
     # The integer scale keeps a point within 0.15 mm.
     tolerance = 1e-4 if real else 0.15
     for index, (x, y, z) in enumerate(MARKERS.values()):
         for frame in range(FRAMES):
-            got = points[:3, index, frame]
+            got = [points[axis][index][frame] for axis in range(3)]
             if index == 1 and frame == 2:
                 assert all(math.isnan(v) for v in got)
                 continue
@@ -92,18 +116,20 @@ def test_ezc3d_reads_what_we_write(tmp_path, real):
 
 
 def test_we_read_what_ezc3d_writes_with_gaps(tmp_path):
-    c3d = ezc3d.c3d()
-    c3d["parameters"]["POINT"]["RATE"]["value"] = [100.0]
-    c3d["parameters"]["POINT"]["LABELS"]["value"] = ("HEAD", "KNEE")
-    c3d["parameters"]["POINT"]["UNITS"]["value"] = ["mm"]
-    points = np.ones((4, 2, 5))
-    for frame in range(5):
-        points[:3, 0, frame] = (10.0 * frame, 20.0, 30.0)
-        points[:3, 1, frame] = (-5.0, 0.0, 2.5 * frame)
-    points[:3, 1, 2] = np.nan
-    c3d["data"]["points"] = points
     path = tmp_path / "theirs.c3d"
-    c3d.write(str(path))
+    ezc3d_child("""
+        c3d = ezc3d.c3d()
+        c3d["parameters"]["POINT"]["RATE"]["value"] = [100.0]
+        c3d["parameters"]["POINT"]["LABELS"]["value"] = ("HEAD", "KNEE")
+        c3d["parameters"]["POINT"]["UNITS"]["value"] = ["mm"]
+        points = np.ones((4, 2, 5))
+        for frame in range(5):
+            points[:3, 0, frame] = (10.0 * frame, 20.0, 30.0)
+            points[:3, 1, frame] = (-5.0, 0.0, 2.5 * frame)
+        points[:3, 1, 2] = np.nan
+        c3d["data"]["points"] = points
+        c3d.write(path)
+    """, path)
 
     manager = ozm.OzmManager.Create()
     try:
