@@ -361,7 +361,17 @@ OzmWriterDxf::~OzmWriterDxf()
 
 bool OzmWriterDxf::FileCreate(const char* fileName)
 {
-    if (!CreateTextFile(mFile, fileName)) return false;
+    mFile.Close();
+    if (fileName)
+    {
+        const OzmString folder = OzmPathUtils::GetFolderName(fileName);
+        if (folder.GetLen()) OzmPathUtils::Create(folder.Buffer());
+    }
+    if (!fileName || !mFile.Open(fileName, 3, true))
+    {
+        GetStatus().SetCode(OzmStatus::eFailure, "File not opened");
+        return false;
+    }
     mFileName = fileName;
     return true;
 }
