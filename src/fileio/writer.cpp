@@ -2,10 +2,13 @@
 
 #include <cstring>
 
+#include "base/disk_file.h"
 #include "base/ozm_array.h"
+#include "base/path_utils.h"
 #include "fileio/io_plugin_registry.h"
 #include "objects/manager.h"
 #include "objects/plugin.h"
+#include "objects/status.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 
@@ -102,4 +105,20 @@ void OzmWriter::NotifyPluginsWriteEnd(OzmScene* scene)
     if (!scene) return;
     const OzmArray<OzmPlugin*> plugins = mManager->GetPlugins();
     for (int i = 0; i < plugins.GetCount(); ++i) plugins.GetAt(i)->OnWriteEnd(*scene);
+}
+
+bool OzmWriter::CreateTextFile(OzmDiskFile& file, const char* fileName)
+{
+    file.Close();
+    if (fileName)
+    {
+        const OzmString folder = OzmPathUtils::GetFolderName(fileName);
+        if (folder.GetLen()) OzmPathUtils::Create(folder.Buffer());
+    }
+    if (!fileName || !file.Open(fileName, 3, true))
+    {
+        GetStatus().SetCode(OzmStatus::eFailure, "File not opened");
+        return false;
+    }
+    return true;
 }

@@ -21,6 +21,8 @@ class OzmScene;
 class OzmStatus;
 class OzmUserStream;
 
+class OzmDiskFile;
+
 class OzmWriter : public OzmHookAllocated
 {
 public:
@@ -87,6 +89,9 @@ public:
     int mRenamingMode = 0;
 
 protected:
+    // Opens file for writing as fileName, making its folder first; false
+    // with "File not opened" on the status when it cannot be opened.
+    bool CreateTextFile(OzmDiskFile& file, const char* fileName);
     // The id a plug-in parameter object is written with: its unique id
     // here; a writer that numbers its objects gives it its own number.
     virtual OzmInt64 PluginParametersId(const OzmObject& parameters);

@@ -592,17 +592,7 @@ OzmWriterObj::~OzmWriterObj()
 
 bool OzmWriterObj::FileCreate(const char* fileName)
 {
-    mFile.Close();
-    if (fileName)
-    {
-        const OzmString folder = OzmPathUtils::GetFolderName(fileName);
-        if (folder.GetLen()) OzmPathUtils::Create(folder.Buffer());
-    }
-    if (!fileName || !mFile.Open(fileName, 3, true))
-    {
-        GetStatus().SetCode(OzmStatus::eFailure, "File not opened");
-        return false;
-    }
+    if (!CreateTextFile(mFile, fileName)) return false;
     mFileName = fileName;
     return true;
 }
