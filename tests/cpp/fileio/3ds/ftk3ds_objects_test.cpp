@@ -27,7 +27,8 @@ protected:
     Ftk3dsDatabase* ReadScene(const std::function<void(ChunkBuilder3ds&)>& mdata,
                               const std::function<void(ChunkBuilder3ds&)>& kf = nullptr)
     {
-        return Read(File(mdata, kf ? kf : [](ChunkBuilder3ds&) {}, kf != nullptr));
+        return Read(File(
+            mdata, kf ? kf : [](ChunkBuilder3ds&) {}, kf != nullptr));
     }
     // The material of one MAT_ENTRY whose children body writes.
     Ftk3dsMaterial* ReadMaterial(const std::function<void(ChunkBuilder3ds&)>& body)
@@ -69,8 +70,7 @@ std::string TilingId(const ::testing::TestParamInfo<TilingRow>& info)
 TEST_P(Ftk3dsTilingTest, FlagsGiveTilingAndTint)
 {
     const TilingRow& row = GetParam();
-    Ftk3dsMaterial* m =
-        ReadMaterial([&](ChunkBuilder3ds& b) { b.Begin(0xA200).WordChunk(0xA351, row.flags).End(); });
+    Ftk3dsMaterial* m = ReadMaterial([&](ChunkBuilder3ds& b) { b.Begin(0xA200).WordChunk(0xA351, row.flags).End(); });
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->maps[kFtk3dsMapTexture].tiling, row.tiling);
     EXPECT_EQ(m->maps[kFtk3dsMapTexture].tint, row.tint);
@@ -79,10 +79,9 @@ TEST_P(Ftk3dsTilingTest, FlagsGiveTilingAndTint)
 
 INSTANTIATE_TEST_SUITE_P(Maps, Ftk3dsTilingTest,
                          ::testing::Values(TilingRow{"none", 0x0000, 1, 0}, TilingRow{"decal_and_tile", 0x0011, 2, 0},
-                                           TilingRow{"tile_only", 0x0001, 3, 0},
-                                           TilingRow{"rgb_tint", 0x00C0, 1, 3}, TilingRow{"two_colours", 0x0080, 1, 2},
-                                           TilingRow{"alpha_tint", 0x0240, 1, 4},
-                                           TilingRow{"one_colour", 0x0040, 1, 1},
+                                           TilingRow{"tile_only", 0x0001, 3, 0}, TilingRow{"rgb_tint", 0x00C0, 1, 3},
+                                           TilingRow{"two_colours", 0x0080, 1, 2},
+                                           TilingRow{"alpha_tint", 0x0240, 1, 4}, TilingRow{"one_colour", 0x0040, 1, 1},
                                            TilingRow{"two_colours_over_alpha", 0x0280, 1, 2}),
                          TilingId);
 
@@ -120,8 +119,8 @@ TEST_F(Ftk3dsObjectsTest, UnexpectedMaterialChunkStopsWithErrorFour)
     });
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(Errors(), std::vector<int>{kFtk3dsErrInvalidChunk});
-    EXPECT_TRUE(m->twoSided);    // read before
-    EXPECT_FALSE(m->additive);   // not after
+    EXPECT_TRUE(m->twoSided);   // read before
+    EXPECT_FALSE(m->additive);  // not after
 }
 
 TEST_F(Ftk3dsObjectsTest, DiffuseWithoutColourIsErrorSeven)
@@ -281,7 +280,8 @@ TEST_F(Ftk3dsObjectsTest, CameraMotionPairsItsTargetByName)
         },
         [](ChunkBuilder3ds& b) {
             Node(b, NodeSpec{0xB003, "Cam", 0, -1, "", false, {}, {{0xB020, {PointKey(0, 1, 2, 3)}}}});
-            Node(b, NodeSpec{0xB004, "Cam", 1, -1, "", false, {}, {{0xB020, {PointKey(0, 4, 5, 6), PointKey(5, 1, 1, 1)}}}});
+            Node(b, NodeSpec{
+                        0xB004, "Cam", 1, -1, "", false, {}, {{0xB020, {PointKey(0, 4, 5, 6), PointKey(5, 1, 1, 1)}}}});
         });
     EXPECT_EQ(Ftk3dsCameraMotionCount(db), 1u);
     Ftk3dsGetCameraMotionByIndex(db, 0, &mCameraMotion);

@@ -14,9 +14,13 @@
 #include "animation/anim_layer.h"
 #include "animation/anim_stack.h"
 #include "cpp/fileio/3ds/scene_3ds.h"
+#include "fileio/3ds/3dsftk/ftk3ds.h"
+#include "fileio/3ds/reader_3ds.h"
 #include "fileio/importer.h"
 #include "fileio/io_settings.h"
 #include "geometry/file_texture.h"
+#include "geometry/layer.h"
+#include "geometry/layer_elements.h"
 #include "geometry/mesh.h"
 #include "geometry/surface_material.h"
 #include "objects/manager.h"
@@ -45,10 +49,7 @@ struct Session
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    void Option(const char* name, bool value)
-    {
-        settings->SetBoolProp((std::string(kOptions) + name).c_str(), value);
-    }
+    void Option(const char* name, bool value) { settings->SetBoolProp((std::string(kOptions) + name).c_str(), value); }
 
     bool Import(const std::string& bytes, const std::string& name = "in.3ds")
     {
@@ -78,8 +79,8 @@ struct Session
     }
     OzmAnimLayer* Layer() const
     {
-        OzmAnimStack* stack = OzmCast<OzmAnimStack>(
-            scene->FindSrcObject(OzmCriteria::ObjectType(OzmAnimStack::ClassId), "Take 001", 0));
+        OzmAnimStack* stack =
+            OzmCast<OzmAnimStack>(scene->FindSrcObject(OzmCriteria::ObjectType(OzmAnimStack::ClassId), "Take 001", 0));
         return stack ? stack->GetLayer(0) : nullptr;
     }
     template <class T>
@@ -110,7 +111,8 @@ void ExpectNear3(const OzmDouble3& value, double x, double y, double z, double t
 
 std::string NoKeyframer(const std::function<void(ChunkBuilder3ds&)>& mdata)
 {
-    return File(mdata, [](ChunkBuilder3ds&) {}, false);
+    return File(
+        mdata, [](ChunkBuilder3ds&) {}, false);
 }
 
 // The frames of a curve's keys.
@@ -154,12 +156,13 @@ TEST_P(Reader3dsSmoothingTest, SharedVerticesSplitWhereGroupsDoNotMeet)
     for (size_t i = 0; i < used.size(); ++i) EXPECT_TRUE(used[i]) << "control point " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Smoothing, Reader3dsSmoothingTest,
-    ::testing::Values(SmoothingRow{"no_groups", {}, 4}, SmoothingRow{"masks_1_and_2_split", {1, 2}, 6},
-                      SmoothingRow{"masks_1_and_3_share", {1, 3}, 4}, SmoothingRow{"mask_0_faces_share", {0, 0}, 4},
-                      SmoothingRow{"short_list_pads_with_0", {1}, 6}),
-    [](const ::testing::TestParamInfo<SmoothingRow>& row) { return row.param.id; });
+INSTANTIATE_TEST_SUITE_P(Smoothing, Reader3dsSmoothingTest,
+                         ::testing::Values(SmoothingRow{"no_groups", {}, 4},
+                                           SmoothingRow{"masks_1_and_2_split", {1, 2}, 6},
+                                           SmoothingRow{"masks_1_and_3_share", {1, 3}, 4},
+                                           SmoothingRow{"mask_0_faces_share", {0, 0}, 4},
+                                           SmoothingRow{"short_list_pads_with_0", {1}, 6}),
+                         [](const ::testing::TestParamInfo<SmoothingRow>& row) { return row.param.id; });
 
 TEST(Reader3dsTest, SmoothgroupOffSharesEveryVertex)
 {
@@ -175,8 +178,8 @@ struct ScaleRow
 {
     std::string id;
     bool referenceNode;
-    double rootScale;   // of "Ozm_Root"; 0 when there is none
-    double positions;   // factor on the file's positions
+    double rootScale;  // of "Ozm_Root"; 0 when there is none
+    double positions;  // factor on the file's positions
 };
 
 class Reader3dsScaleTest : public ::testing::TestWithParam<ScaleRow>
@@ -229,8 +232,7 @@ TEST(Reader3dsTest, MaterialsTexturesAndLongNamesStayApart)
         Material(b, m1, 255, 0, 0, file);
         Material(b, m2, 0, 255, 0, file);
         Mesh(b, quad);
-    })))
-        << s.status;
+    }))) << s.status;
     OzmNode* node = s.Node("object_name_longer_than_ten");
     ASSERT_NE(node, nullptr);
     ASSERT_EQ(node->GetMaterialCount(), 2);
@@ -248,6 +250,27 @@ TEST(Reader3dsTest, MaterialsTexturesAndLongNamesStayApart)
     EXPECT_NE(std::string(second->GetFileName()).find(file), std::string::npos);
     // The texture joins its material's diffuse colour.
     EXPECT_GE(red->Diffuse.GetSrcObjectCount(), 1);
+}
+
+TEST(Reader3dsTest, SecondTextureGetsLayerOneWithOneCopyOfTheUVs)
+{
+    Session s;
+    MeshSpec quad = Quad("Quad");
+    quad.uvs = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    quad.groups = {{"Both", {0, 1}}};
+    ASSERT_TRUE(s.Import(NoKeyframer([&](ChunkBuilder3ds& b) {
+        Material(b, "Both", 255, 255, 255, "one.png", "two.png");
+        Mesh(b, quad);
+    }))) << s.status;
+    OzmMesh* mesh = s.MeshOf("Quad");
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(s.Count<OzmFileTexture>(), 2);
+    OzmLayer* layer0 = mesh->GetLayer(0);
+    OzmLayer* layer1 = mesh->GetLayer(1);
+    ASSERT_TRUE(layer0 && layer1);
+    ASSERT_TRUE(layer0->GetUVs() && layer1->GetUVs());
+    EXPECT_EQ(layer1->GetUVs()->GetDirectArray().GetCount(), layer0->GetUVs()->GetDirectArray().GetCount());
+    EXPECT_EQ(layer1->GetUVs()->GetDirectArray().GetCount(), 4);
 }
 
 TEST(Reader3dsTest, InstancesWithOtherPivotsGetTheirOwnMesh)
@@ -308,8 +331,7 @@ TEST(Reader3dsTest, CamerasAndLightsWithoutNodesKeepTheirPlaces)
     ASSERT_TRUE(s.Import(NoKeyframer([](ChunkBuilder3ds& b) {
         b.Begin(0x4000).Str("Cam").Begin(0x4700).Point(1, 2, 3).Point(4, 5, 6).F32(0).F32(0).End().End();
         b.Begin(0x4000).Str("Lamp").Begin(0x4600).Point(7, 8, 9).FloatChunk(0x465B, 2.0f).End().End();
-    })))
-        << s.status;
+    }))) << s.status;
     OzmNode* camera = s.Node("Cam");
     ASSERT_NE(camera, nullptr);
     ExpectNear3(Get3(camera->LclTranslation), 1, 3, -2);
@@ -329,9 +351,11 @@ TEST(Reader3dsTest, LightOffReadsNoLights)
 {
     Session s;
     s.Option("Light", false);
-    ASSERT_TRUE(s.Import(File(
-        [](ChunkBuilder3ds& b) { b.Begin(0x4000).Str("Lamp").Begin(0x4600).Point(7, 8, 9).End().End(); },
-        [](ChunkBuilder3ds& b) { Node(b, NodeSpec{0xB005, "Lamp", 0, -1}); })));
+    ASSERT_TRUE(
+        s.Import(File([](ChunkBuilder3ds& b) { b.Begin(0x4000).Str("Lamp").Begin(0x4600).Point(7, 8, 9).End().End(); },
+                      [](ChunkBuilder3ds& b) {
+                          Node(b, NodeSpec{0xB005, "Lamp", 0, -1});
+                      })));
     EXPECT_EQ(s.Count<OzmLight>(), 0);
     EXPECT_EQ(s.Node("Lamp"), nullptr);
 }
@@ -344,10 +368,10 @@ TEST(Reader3dsTest, KeysAtFramesThatDoNotIncreaseAreLeftOut)
     ASSERT_TRUE(s.Import(File([](ChunkBuilder3ds& b) { Mesh(b, Quad("Box")); },
                               [](ChunkBuilder3ds& b) {
                                   NodeSpec n{0xB002, "Box", 0, -1};
-                                  n.tracks.push_back({0xB020,
-                                                      {PointKey(0, 0, 0, 0), PointKey(10, 1, 0, 0),
-                                                       PointKey(10, 2, 0, 0), PointKey(5, 3, 0, 0),
-                                                       PointKey(20, 4, 0, 0)}});
+                                  n.tracks.push_back(
+                                      {0xB020,
+                                       {PointKey(0, 0, 0, 0), PointKey(10, 1, 0, 0), PointKey(10, 2, 0, 0),
+                                        PointKey(5, 3, 0, 0), PointKey(20, 4, 0, 0)}});
                                   Node(b, n);
                               })))
         << s.status;
@@ -362,14 +386,14 @@ TEST(Reader3dsTest, RotationKeysAccumulateAndScaleSwapsAxes)
 {
     Session s;
     const float angle = float(M_PI / 6);
-    ASSERT_TRUE(s.Import(File([](ChunkBuilder3ds& b) { Mesh(b, Quad("Box")); },
-                              [&](ChunkBuilder3ds& b) {
-                                  NodeSpec n{0xB002, "Box", 0, -1};
-                                  n.tracks.push_back(
-                                      {0xB021, {Key{0, 0, {}, {angle, 1, 0, 0}}, Key{10, 0, {}, {angle, 1, 0, 0}}}});
-                                  n.tracks.push_back({0xB022, {PointKey(0, 2, 3, 4)}});
-                                  Node(b, n);
-                              })))
+    ASSERT_TRUE(s.Import(
+        File([](ChunkBuilder3ds& b) { Mesh(b, Quad("Box")); },
+             [&](ChunkBuilder3ds& b) {
+                 NodeSpec n{0xB002, "Box", 0, -1};
+                 n.tracks.push_back({0xB021, {Key{0, 0, {}, {angle, 1, 0, 0}}, Key{10, 0, {}, {angle, 1, 0, 0}}}});
+                 n.tracks.push_back({0xB022, {PointKey(0, 2, 3, 4)}});
+                 Node(b, n);
+             })))
         << s.status;
     OzmNode* node = s.Node("Box");
     OzmAnimCurve* x = node->LclRotation.GetCurve(s.Layer(), "X", false);
@@ -389,7 +413,9 @@ TEST(Reader3dsTest, CameraMotionConvertsAxesAndTheTakeSpansTheKeys)
             b.Begin(0x4000).Str("Cam").Begin(0x4700).Point(0, 0, 0).Point(1, 1, 1).F32(0).F32(50).End().End();
         },
         [](ChunkBuilder3ds& b) {
-            Node(b, NodeSpec{0xB003, "Cam", 0, -1, "", false, {}, {{0xB020, {PointKey(0, 1, 2, 3), PointKey(40, 1, 2, 4)}}}});
+            Node(b,
+                 NodeSpec{
+                     0xB003, "Cam", 0, -1, "", false, {}, {{0xB020, {PointKey(0, 1, 2, 3), PointKey(40, 1, 2, 4)}}}});
             Node(b, NodeSpec{0xB004, "Cam", 1, -1});
         })))
         << s.status;
@@ -414,6 +440,12 @@ TEST(Reader3dsTest, StillSceneTakesFrames0To150)
 TEST(Reader3dsTest, FileThatCannotBeOpenedIsNotOpened)
 {
     Session s;
+    OzmStatus status;
+    OzmReader3ds reader(*s.manager, 0, status);
+    EXPECT_FALSE(reader.FileOpen((s.folder / "missing.3ds").c_str()));
+    EXPECT_FALSE(reader.IsFileOpen());
+    EXPECT_STREQ(status.GetErrorString(), "File not opened");
+    EXPECT_FALSE(reader.Read(s.scene));
     OzmImporter* importer = OzmImporter::Create(s.manager, "");
     EXPECT_FALSE(importer->Initialize((s.folder / "missing.3ds").c_str(), -1, s.settings));
     importer->Destroy();
@@ -426,6 +458,10 @@ TEST(Reader3dsTest, FaceIndexOfTheVertexCountFails)
     EXPECT_FALSE(s.Import(NoKeyframer([&](ChunkBuilder3ds& b) { Mesh(b, mesh); })));
     EXPECT_EQ(s.code, OzmStatus::eIndexOutOfRange);
     EXPECT_NE(s.status.find("3DS-ERR_INVALID_DATA"), std::string::npos);
+    // The failed scene set-up left the toolkit clean: no error, no file.
+    Ftk3dsLock lock;
+    EXPECT_FALSE(Ftk3dsErrorPending());
+    EXPECT_EQ(Ftk3dsFindOpenFile((s.folder / "in.3ds").c_str()), nullptr);
 }
 
 TEST(Reader3dsTest, HugeKeyCountFailsWithTheToolkitText)
