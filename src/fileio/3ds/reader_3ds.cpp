@@ -159,8 +159,7 @@ class Builder
 public:
     Builder(OzmManager& manager, OzmStatus& status, OzmScene& scene, Records& records, const Options& options,
             const OzmString& fileName)
-        : mManager(manager), mStatus(status), mScene(scene), mRecords(records), mOptions(options),
-          mFileName(fileName)
+        : mManager(manager), mStatus(status), mScene(scene), mRecords(records), mOptions(options), mFileName(fileName)
     {}
 
     bool SetUpScene();
@@ -253,8 +252,8 @@ void Builder::SetUpTexture(OzmFileTexture& texture, const Ftk3dsMap& map, bool f
 {
     texture.SetDefaultAlpha(map.percent);
     texture.SetBlendMode(OzmTexture::eTranslucent);
-    if (first) texture.SetMaterialUse(map.percent >= 1.0f ? OzmFileTexture::eDefaultMaterial
-                                                           : OzmFileTexture::eModelMaterial);
+    if (first)
+        texture.SetMaterialUse(map.percent >= 1.0f ? OzmFileTexture::eDefaultMaterial : OzmFileTexture::eModelMaterial);
     const double us = map.uScale, vs = map.vScale, uo = map.uOffset, vo = map.vOffset, a = map.rotation;
     if (a != 0.0)
     {
@@ -430,8 +429,7 @@ OzmMesh* Builder::ConvertMesh(const Ftk3dsMesh& record, bool fileFrame, OzmArray
     {
         const float* m = record.locMatrix;
         OzmAMatrix local;
-        for (int r = 0; r < 4; ++r)
-            local[r] = OzmDouble4(m[r * 3], m[r * 3 + 1], m[r * 3 + 2], r == 3 ? 1.0 : 0.0);
+        for (int r = 0; r < 4; ++r) local[r] = OzmDouble4(m[r * 3], m[r * 3 + 1], m[r * 3 + 2], r == 3 ? 1.0 : 0.0);
         const double det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) +
                            m[2] * (m[3] * m[7] - m[4] * m[6]);
         if (std::fabs(det) < 1e-6) local.SetIdentity();
@@ -488,10 +486,9 @@ OzmMesh* Builder::ConvertMesh(const Ftk3dsMesh& record, bool fileFrame, OzmArray
             material = materials.Find(found->second);
             if (material < 0) material = materials.Add(found->second);
             auto recordIndex = mMaterialRecordByName.find(group.name);
-            const Ftk3dsMaterial* materialRecord =
-                recordIndex != mMaterialRecordByName.end()
-                    ? mRecords.materials[recordIndex->second]
-                    : (mRecords.materials.empty() ? nullptr : mRecords.materials[0]);
+            const Ftk3dsMaterial* materialRecord = recordIndex != mMaterialRecordByName.end()
+                                                       ? mRecords.materials[recordIndex->second]
+                                                       : (mRecords.materials.empty() ? nullptr : mRecords.materials[0]);
             if (record.texArray && mOptions.texture && materialRecord &&
                 materialRecord->maps[kFtk3dsMapTexture].name[0])
             {
@@ -720,8 +717,7 @@ void Builder::CreateNodes()
         if (node && mOptions.mesh)
         {
             auto found = mMeshByName.find(motion.name);
-            if (found != mMeshByName.end() && mMeshes[found->second].mesh)
-                ShiftByPivot(found->second, motion, *node);
+            if (found != mMeshByName.end() && mMeshes[found->second].mesh) ShiftByPivot(found->second, motion, *node);
         }
         mObjectNodes.push_back(node);
     }
@@ -860,8 +856,7 @@ bool Builder::AnimateVector(OzmProperty& property, const Ftk3dsTrack& track, con
         const OzmDouble3 value = convert(&values[mKeys[w]], Factor());
         float t, c, b;
         KeyTCB(key, &t, &c, &b);
-        for (int ch = 0; ch < 3; ++ch)
-            curves[ch]->KeySetTCB(int(w), FrameTime(key.time), OzmFloat(value[ch]), t, c, b);
+        for (int ch = 0; ch < 3; ++ch) curves[ch]->KeySetTCB(int(w), FrameTime(key.time), OzmFloat(value[ch]), t, c, b);
     }
     for (OzmAnimCurve* curve : curves) curve->KeyModifyEnd();
     ApplyReducer(curves, 3);
@@ -923,8 +918,7 @@ bool Builder::AnimateRotation(OzmNode& node, const Ftk3dsTrack& track)
         const OzmVector4 euler = Euler(accumulated);
         float t, c, b;
         KeyTCB(key, &t, &c, &b);
-        for (int ch = 0; ch < 3; ++ch)
-            curves[ch]->KeySetTCB(int(w), FrameTime(key.time), OzmFloat(euler[ch]), t, c, b);
+        for (int ch = 0; ch < 3; ++ch) curves[ch]->KeySetTCB(int(w), FrameTime(key.time), OzmFloat(euler[ch]), t, c, b);
     }
     for (OzmAnimCurve* curve : curves) curve->KeyModifyEnd();
     OzmAnimCurveFilterUnroll unroll;
@@ -983,7 +977,8 @@ bool Builder::Animate()
             if (attribute) AnimateVector(attribute->Color, motion.color, one, &ColorValue);
             if (OzmLight* light = OzmCast<OzmLight>(attribute))
             {
-                AnimateFloat(light->OuterAngle, motion.hotspot, fromFile || !record->spot ? 45.0 : record->spot->hotspot);
+                AnimateFloat(light->OuterAngle, motion.hotspot,
+                             fromFile || !record->spot ? 45.0 : record->spot->hotspot);
                 double intensity = 100.0 * record->multiplier;
                 light->Intensity.Set(&intensity, eOzmDouble);
             }
@@ -1364,8 +1359,7 @@ bool OzmReader3ds::Read(OzmDocument* document)
 
     NotifyPluginsReadBegin(scene);
     bool ok = false;
-    do
-    {
+    do {
         records.scale = options.rescaling ? 2.54 : 1.0;
         file = Ftk3dsOpenFile(mFileName.Buffer(), "rb");
         if (Failed(status)) break;

@@ -49,11 +49,11 @@ struct MapTags
 
 // In record order.
 constexpr MapTags kMapTags[kFtk3dsMapCount] = {
-    {kFtk3dsMatTexMap, 0xA320},    {kFtk3dsMatTexMask, 0xA32A},   {kFtk3dsMatTex2Map, 0xA321},
-    {kFtk3dsMatTex2Mask, 0xA32C},  {kFtk3dsMatOpacMap, 0xA322},   {kFtk3dsMatOpacMask, 0xA32E},
-    {kFtk3dsMatBumpMap, 0xA324},   {kFtk3dsMatBumpMask, 0xA330},  {kFtk3dsMatSpecMap, 0xA325},
-    {kFtk3dsMatSpecMask, 0xA332},  {kFtk3dsMatShinMap, 0xA326},   {kFtk3dsMatShinMask, 0xA334},
-    {kFtk3dsMatSelfIMap, 0xA328},  {kFtk3dsMatSelfIMask, 0xA336}, {kFtk3dsMatReflMap, 0},
+    {kFtk3dsMatTexMap, 0xA320},   {kFtk3dsMatTexMask, 0xA32A},   {kFtk3dsMatTex2Map, 0xA321},
+    {kFtk3dsMatTex2Mask, 0xA32C}, {kFtk3dsMatOpacMap, 0xA322},   {kFtk3dsMatOpacMask, 0xA32E},
+    {kFtk3dsMatBumpMap, 0xA324},  {kFtk3dsMatBumpMask, 0xA330},  {kFtk3dsMatSpecMap, 0xA325},
+    {kFtk3dsMatSpecMask, 0xA332}, {kFtk3dsMatShinMap, 0xA326},   {kFtk3dsMatShinMask, 0xA334},
+    {kFtk3dsMatSelfIMap, 0xA328}, {kFtk3dsMatSelfIMask, 0xA336}, {kFtk3dsMatReflMap, 0},
     {kFtk3dsMatReflMask, 0xA338},
 };
 
@@ -205,7 +205,7 @@ void Ftk3dsReadMap(Ftk3dsChunk* chunk, Ftk3dsMap* map)
             if (!data) break;
             const float v = static_cast<Ftk3dsFloatRecord*>(data)->value;
             float* fields[] = {&map->blur, &map->uScale, &map->vScale, &map->uOffset, &map->vOffset, &map->rotation};
-            const int32_t tags[] = {kFtk3dsMatMapTexBlur,  kFtk3dsMatMapUScale,  kFtk3dsMatMapVScale,
+            const int32_t tags[] = {kFtk3dsMatMapTexBlur, kFtk3dsMatMapUScale,  kFtk3dsMatMapVScale,
                                     kFtk3dsMatMapUOffset, kFtk3dsMatMapVOffset, kFtk3dsMatMapAng};
             for (int i = 0; i < 6; ++i)
                 if (tags[i] == c->tag) *fields[i] = v;
@@ -286,8 +286,7 @@ void Ftk3dsReadMaterial(Ftk3dsChunk* chunk, Ftk3dsMaterial** material)
                 break;
             case kFtk3dsMatDiffuse:
             case kFtk3dsMatSpecular:
-                if (!ReadColor(c, c->tag == kFtk3dsMatDiffuse ? &m->diffuse : &m->specular) &&
-                    !Ftk3dsErrorPending())
+                if (!ReadColor(c, c->tag == kFtk3dsMatDiffuse ? &m->diffuse : &m->specular) && !Ftk3dsErrorPending())
                 {
                     Ftk3dsPushError(kFtk3dsErrUnfoundChunk);
                     stop = true;

@@ -168,15 +168,15 @@ void Ftk3dsAllocMeshArrays(Ftk3dsMesh* mesh, uint32_t flags)
     if (flags & kFtk3dsMeshFaces)
         if (size(reinterpret_cast<void**>(&mesh->faceArray), mesh->faces, sizeof(Ftk3dsFace)))
             for (uint16_t f = 0; f < mesh->faces; ++f) mesh->faceArray[f] = Ftk3dsFace{0, 1, 2, 0};
-    if (flags & kFtk3dsMeshSmoothing)
-        size(reinterpret_cast<void**>(&mesh->smoothArray), mesh->faces, sizeof(uint32_t));
+    if (flags & kFtk3dsMeshSmoothing) size(reinterpret_cast<void**>(&mesh->smoothArray), mesh->faces, sizeof(uint32_t));
     if (flags & kFtk3dsMeshVertexFlags)
     {
         mesh->vertexFlags = mesh->vertices;
         size(reinterpret_cast<void**>(&mesh->vertexFlagArray), mesh->vertexFlags, sizeof(uint16_t));
     }
     if (flags & kFtk3dsMeshProcedure) size(&mesh->procData, mesh->procSize, 1);
-    if ((flags & kFtk3dsMeshGroups) && mesh->materials == 0) Ftk3dsFreeMeshArrays(mesh, kFtk3dsMeshGroups);
+    if ((flags & kFtk3dsMeshGroups) && mesh->materials == 0)
+        Ftk3dsFreeMeshArrays(mesh, kFtk3dsMeshGroups);
     else if ((flags & kFtk3dsMeshGroups) && !mesh->matArray)
         mesh->matArray = static_cast<Ftk3dsFaceMaterial*>(FTK3DS_ALLOC(mesh->materials, sizeof(Ftk3dsFaceMaterial)));
 }

@@ -108,8 +108,7 @@ Motion* Allocate(Motion** motion)
     return *motion;
 }
 
-Ftk3dsChunk* NodeByIndex(Ftk3dsDatabase* database, uint32_t index, int32_t tag, int32_t targetTag,
-                         Ftk3dsChunk** target)
+Ftk3dsChunk* NodeByIndex(Ftk3dsDatabase* database, uint32_t index, int32_t tag, int32_t targetTag, Ftk3dsChunk** target)
 {
     Ftk3dsStringList* names = nullptr;
     Ftk3dsNodeNamesByTag(database, tag, &names);
@@ -327,8 +326,7 @@ void Ftk3dsReadSpotMotion(Ftk3dsChunk* node, Ftk3dsChunk* target, Ftk3dsSpotMoti
     TakeTrack(node, kFtk3dsRollTrackTag, m->roll);
     if (target)
     {
-        ReadHeader(target, nullptr, 0, m->targetParent, sizeof m->targetParent, &m->targetFlags1,
-                   &m->targetFlags2);
+        ReadHeader(target, nullptr, 0, m->targetParent, sizeof m->targetParent, &m->targetFlags1, &m->targetFlags2);
         TakeTrack(target, kFtk3dsPosTrackTag, m->target);
         ftk3ds::ReleaseTree(target);
     }
@@ -351,8 +349,7 @@ void Ftk3dsReadCameraMotion(Ftk3dsChunk* node, Ftk3dsChunk* target, Ftk3dsCamera
     TakeTrack(node, kFtk3dsRollTrackTag, m->roll);
     if (target)
     {
-        ReadHeader(target, nullptr, 0, m->targetParent, sizeof m->targetParent, &m->targetFlags1,
-                   &m->targetFlags2);
+        ReadHeader(target, nullptr, 0, m->targetParent, sizeof m->targetParent, &m->targetFlags1, &m->targetFlags2);
         TakeTrack(target, kFtk3dsPosTrackTag, m->target);
         ftk3ds::ReleaseTree(target);
     }
