@@ -73,7 +73,8 @@ void WriteObj(const std::string& path, int meshes, int side)
             for (int x = 0; x < row; ++x)
                 out << "v " << x << " " << y << " " << (float(m) + 0.1f * float((x * y) & 3)) << "\n";
         for (int y = 0; y < row; ++y)
-            for (int x = 0; x < row; ++x) out << "vt " << float(x) / float(side) << " " << float(y) / float(side) << "\n";
+            for (int x = 0; x < row; ++x)
+                out << "vt " << float(x) / float(side) << " " << float(y) / float(side) << "\n";
         for (int y = 0; y < side; ++y)
         {
             out << "s " << ((y & 1) ? 2 : 1) << "\n";
@@ -93,7 +94,8 @@ size_t Import(const std::string& path)
     OzmManager* manager = OzmManager::Create();
     OzmScene* scene = OzmScene::Create(manager, "");
     OzmImporter* importer = OzmImporter::Create(manager, "");
-    const bool ok = importer->Initialize(path.c_str(), -1, OzmIOSettings::Create(manager, "in")) && importer->Import(scene);
+    const bool ok =
+        importer->Initialize(path.c_str(), -1, OzmIOSettings::Create(manager, "in")) && importer->Import(scene);
     if (!ok) std::fprintf(stderr, "import failed: %s\n", importer->GetStatus().GetErrorString());
     const size_t nodes = size_t(scene->GetNodeCount());
     importer->Destroy();

@@ -1104,7 +1104,6 @@ bool Gather(Ftk3dsDatabase* database, Records& records, const Options& options, 
 {
     const uint32_t meshes = Ftk3dsMeshCount(database);
     if (Failed(status)) return false;
-    std::unordered_set<std::string> meshNames;
     for (uint32_t i = 0; i < meshes; ++i)
     {
         records.meshes.push_back(nullptr);
@@ -1181,14 +1180,16 @@ bool Gather(Ftk3dsDatabase* database, Records& records, const Options& options, 
     {
         // Motions pair with lights by index (the multiplier), so a light
         // keeps its index's motion when it has one of its own name.
-        named.clear();
         const uint32_t omniNodes = std::min<uint32_t>(uint32_t(records.omnis.size()), Ftk3dsOmniMotionCount(database));
         for (uint32_t i = 0; i < omniNodes && !Failed(status); ++i)
         {
             Ftk3dsOmniMotion* motion = nullptr;
             Ftk3dsGetOmniMotionByIndex(database, i, &motion);
-            if (!motion) Ftk3dsInitOmniMotion(&motion, 0, 0);
-            named.insert(motion->name);
+            if (!motion)
+            {
+                Ftk3dsInitOmniMotion(&motion, 0, 0);
+                std::memcpy(motion->name, records.omnis[i]->name, sizeof motion->name);
+            }
             records.omniMotions.push_back(motion);
             records.omniFromFile.push_back(true);
         }

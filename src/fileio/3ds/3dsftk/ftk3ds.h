@@ -193,6 +193,11 @@ struct Ftk3dsNameList
 {
     uint32_t count;
     Ftk3dsNameEntry* list;
+    // Where the last lookup by index of one kind found its entry (key 0:
+    // none), so that walking index 0, 1, 2 ... costs one pass in all.
+    uint32_t cursorKey;
+    uint32_t cursorIndex;
+    uint32_t cursorAt;
 };
 struct Ftk3dsStringList
 {

@@ -408,6 +408,7 @@ void Ftk3dsInitNameList(Ftk3dsNameList** list, uint32_t count)
     }
     if (!*list) *list = static_cast<Ftk3dsNameList*>(FTK3DS_ALLOC(1, sizeof(Ftk3dsNameList)));
     (*list)->count = count;
+    (*list)->cursorKey = 0;
     (*list)->list = count ? static_cast<Ftk3dsNameEntry*>(FTK3DS_ALLOC(count, sizeof(Ftk3dsNameEntry))) : nullptr;
 }
 

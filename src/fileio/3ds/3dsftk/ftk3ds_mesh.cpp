@@ -84,10 +84,26 @@ Ftk3dsChunk* NthOfKind(Ftk3dsDatabase* database, uint32_t index, ObjectKind kind
 {
     Ftk3dsUpdateObjectList(database);
     if (!database->objects || Ftk3dsErrorPending()) return nullptr;
-    for (uint32_t i = 0; i < database->objects->count; ++i)
+    Ftk3dsNameList* objects = database->objects;
+    // Readers ask for index 0, 1, 2 ... in turn: each starts where the
+    // last one was found.
+    const uint32_t key = uint32_t(kind) + 1;
+    uint32_t start = 0, left = index;
+    if (objects->cursorKey == key && index > objects->cursorIndex)
     {
-        Ftk3dsChunk* chunk = database->objects->list[i].chunk;
-        if (IsKind(chunk, kind) && index-- == 0) return chunk;
+        start = objects->cursorAt + 1;
+        left = index - objects->cursorIndex - 1;
+    }
+    for (uint32_t i = start; i < objects->count; ++i)
+    {
+        Ftk3dsChunk* chunk = objects->list[i].chunk;
+        if (IsKind(chunk, kind) && left-- == 0)
+        {
+            objects->cursorKey = key;
+            objects->cursorIndex = index;
+            objects->cursorAt = i;
+            return chunk;
+        }
     }
     return nullptr;
 }
