@@ -273,6 +273,24 @@ TEST(Reader3dsTest, SecondTextureGetsLayerOneWithOneCopyOfTheUVs)
     EXPECT_EQ(layer1->GetUVs()->GetDirectArray().GetCount(), 4);
 }
 
+TEST(Reader3dsTest, KeyframedMeshMovesIntoItsOwnFrame)
+{
+    Session s;
+    MeshSpec mesh{"Box", {{6, 0, 0}, {7, 0, 0}, {6, 1, 0}}, {{0, 1, 2}}};
+    mesh.matrix = true;
+    mesh.origin = {5, 0, 0};
+    ASSERT_TRUE(s.Import(File([&](ChunkBuilder3ds& b) { Mesh(b, mesh); },
+                              [](ChunkBuilder3ds& b) {
+                                  NodeSpec n{0xB002, "Box", 0, -1};
+                                  n.tracks.push_back({0xB020, {PointKey(0, 5, 0, 0)}});
+                                  Node(b, n);
+                              })))
+        << s.status;
+    // The node puts it back where the file has it.
+    EXPECT_NEAR(s.MeshOf("Box")->GetControlPointAt(0)[0], 1.0, 1e-6);
+    ExpectNear3(Get3(s.Node("Box")->LclTranslation), 5, 0, 0);
+}
+
 TEST(Reader3dsTest, InstancesWithOtherPivotsGetTheirOwnMesh)
 {
     Session s;
