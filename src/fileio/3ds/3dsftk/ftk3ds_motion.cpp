@@ -108,18 +108,23 @@ Motion* Allocate(Motion** motion)
     return *motion;
 }
 
+// The index-th node of a tag, as the first node of its name (two nodes of
+// one name both read the first), and the first node of targetTag with
+// that name.
 Ftk3dsChunk* NodeByIndex(Ftk3dsDatabase* database, uint32_t index, int32_t tag, int32_t targetTag, Ftk3dsChunk** target)
 {
-    Ftk3dsStringList* names = nullptr;
-    Ftk3dsNodeNamesByTag(database, tag, &names);
-    Ftk3dsChunk* node = nullptr;
-    if (names && index < names->count && !Ftk3dsErrorPending())
+    Ftk3dsChunk* nth = Ftk3dsGetNodeChunkByIndex(database, index, tag);
+    if (!nth || Ftk3dsErrorPending()) return nullptr;
+    Ftk3dsNameList* nodes = database->nodes;
+    const char* name = nodes->list[nodes->cursorAt].name;
+    if (!name) return nullptr;
+    Ftk3dsNameEntry* first = Ftk3dsFirstEntryNamed(nodes, tag, name);
+    if (target)
     {
-        Ftk3dsFindNodeByName(database, names->list[index], tag, &node);
-        if (node && target) Ftk3dsFindNodeByName(database, names->list[index], targetTag, target);
+        Ftk3dsNameEntry* aim = Ftk3dsFirstEntryNamed(nodes, targetTag, name);
+        *target = aim ? aim->chunk : nullptr;
     }
-    Ftk3dsFreeStringList(&names);
-    return node;
+    return first ? first->chunk : nth;
 }
 }  // namespace
 

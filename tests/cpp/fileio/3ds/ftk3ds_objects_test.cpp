@@ -291,3 +291,24 @@ TEST_F(Ftk3dsObjectsTest, CameraMotionPairsItsTargetByName)
     EXPECT_EQ(mCameraMotion->target.keys, 2u);
     EXPECT_FLOAT_EQ(static_cast<Ftk3dsPoint*>(mCameraMotion->target.values)[0].x, 4.0f);
 }
+
+TEST_F(Ftk3dsObjectsTest, LightNodesOfOneNameBothReadTheFirst)
+{
+    Ftk3dsDatabase* db =
+        ReadScene([](ChunkBuilder3ds& b) { b.Begin(0x4000).Str("Lamp").Begin(0x4600).Point(0, 0, 0).End().End(); },
+                  [](ChunkBuilder3ds& b) {
+                      Node(b, NodeSpec{0xB005, "Lamp", 0, -1, "", false, {}, {{0xB020, {PointKey(0, 1, 0, 0)}}}});
+                      Node(b, NodeSpec{0xB005, "Lamp", 1, -1, "", false, {}, {{0xB020, {PointKey(0, 2, 0, 0)}}}});
+                  });
+    EXPECT_EQ(Ftk3dsOmniMotionCount(db), 2u);
+    for (uint32_t index : {0u, 1u})
+    {
+        Ftk3dsOmniMotion* motion = nullptr;
+        Ftk3dsGetOmniMotionByIndex(db, index, &motion);
+        ASSERT_NE(motion, nullptr) << index;
+        ASSERT_EQ(motion->position.keys, 1u);
+        EXPECT_FLOAT_EQ(static_cast<Ftk3dsPoint*>(motion->position.values)[0].x, 1.0f) << index;
+        Ftk3dsReleaseOmniMotion(&motion);
+    }
+    EXPECT_FALSE(Ftk3dsErrorPending());
+}
