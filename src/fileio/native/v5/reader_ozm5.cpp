@@ -282,6 +282,8 @@ bool OzmReaderOzm5::ReadScene(OzmDocument* document, OzmIO& io, bool embedded)
     {
         impl.ResolveClusterLinks(*root);
         impl.CompleteShapes(scene);
+        // Before the "Switcher" block, which then fills the switcher taken over.
+        if (!io.IsLegacyLayout()) impl.TakeOverCameraModels(scene);
         OzmReadSwitcherBlock(io, scene);
     }
     if (read && (!settings || settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Texture", true)))
@@ -347,7 +349,7 @@ void OzmReaderOzm5::FinishScene(OzmScene& scene, bool legacyLayout)
 {
     // Layer-element textures become material connections.
     OzmMaterialConverter(scene.GetManager(), nullptr).ConvertToMaterialConnections(scene);
-    // Seam(OzmCameraSwitcher): the switcher's camera indices are remapped to the scene's cameras
+    OzmRemapSwitcherCameraIndices(scene);
     OzmNameClashStrategyOzm5().DecodeScene(&scene);
     if (!legacyLayout) OzmFixOlderSkeletonInheritType(&scene);
     // These files keep spot angles only in the older properties.
@@ -355,5 +357,5 @@ void OzmReaderOzm5::FinishScene(OzmScene& scene, bool legacyLayout)
     // The files predate character versions: the whole upgrade runs.
     OzmUpgradeSceneCharacters(&scene, true);
     OzmReverseConstraintReferences(&scene);
-    // Seam(OzmGlobalCameraSettings): 5.8-layout nodes named as producer cameras taken over, and positions
+    OzmPlaceProducerCameraNodes(scene);
 }
