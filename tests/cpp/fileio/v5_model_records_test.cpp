@@ -1533,22 +1533,31 @@ class V5BadIndices : public testing::TestWithParam<BadIndexCase>
 
 // An index naming no item of its array fails that mesh only: the node has
 // no attribute, the status names the array, the other records still read.
+// The import then fails; relaxed, it succeeds and the text is a warning
+// (no success carries an error).
 TEST_P(V5BadIndices, FailTheMeshOnly)
 {
     const BadIndexCase& c = GetParam();
     TempFolder folder;
     const std::string path = folder / "bad.ozm";
     ASSERT_TRUE(WriteText(path, MeshFile(c.fields)));
-    World world;
-    OzmStatus status;
-    Import(world, path, status);
-    EXPECT_EQ(status.GetCode(), OzmStatus::eIndexOutOfRange) << status.GetErrorString();
-    EXPECT_NE(std::string(status.GetErrorString()).find(std::string("(") + c.array + ")"), std::string::npos)
-        << status.GetErrorString();
-    ASSERT_NE(world.Node("good"), nullptr);
-    EXPECT_NE(world.Node("good")->GetNull(), nullptr);
-    ASSERT_NE(world.Node("mesh"), nullptr);
-    EXPECT_EQ(world.Node("mesh")->GetNodeAttribute(), nullptr);
+    for (const bool relaxed : {false, true})
+    {
+        SCOPED_TRACE(relaxed ? "relaxed" : "strict");
+        World world;
+        OzmIOSettings* settings = OzmIOSettings::Create(world.manager, "settings");
+        settings->SetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|RelaxedOzmCheck", relaxed);
+        OzmStatus status;
+        EXPECT_EQ(Import(world, path, status, settings), relaxed);
+        EXPECT_EQ(status.GetCode(), relaxed ? OzmStatus::eSuccess : OzmStatus::eIndexOutOfRange)
+            << status.GetErrorString();
+        EXPECT_NE(std::string(status.GetErrorString()).find(std::string("(") + c.array + ")"), std::string::npos)
+            << status.GetErrorString();
+        ASSERT_NE(world.Node("good"), nullptr);
+        EXPECT_NE(world.Node("good")->GetNull(), nullptr);
+        ASSERT_NE(world.Node("mesh"), nullptr);
+        EXPECT_EQ(world.Node("mesh")->GetNodeAttribute(), nullptr);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -268,6 +268,7 @@ bool OzmReaderOzm5::ReadScene(OzmDocument* document, OzmIO& io, bool embedded)
     OzmScene& scene = *static_cast<OzmScene*>(document);
     OzmStatus& status = GetStatus();
     OzmIOSettings* settings = GetIOSettings();
+    const bool erredBefore = status.Error();
     if (!embedded) io.ClearCurrentBlock();
     OzmReaderOzm5Impl impl(io, GetManager(), status, settings);
     impl.SetScene(&scene);
@@ -310,7 +311,16 @@ bool OzmReaderOzm5::ReadScene(OzmDocument* document, OzmIO& io, bool embedded)
         if (!validator.Validate(OzmSceneValidator::kCycles, false)) return false;
     }
     FinishScene(scene, io.IsLegacyLayout());
-    if (!relaxed && status.GetCode() == OzmStatus::eInvalidFile) return false;
+    // A record left out for bad data leaves its error behind: the read then
+    // fails, as with the other versions; a relaxed read succeeds and tells
+    // of it as a warning. Either way no success carries an error.
+    if (!erredBefore && status.Error())
+    {
+        if (!relaxed) return false;
+        const OzmString text(status.GetErrorString());
+        status.Clear();
+        status.AddWarning(text.Buffer());
+    }
     return true;
 }
 
