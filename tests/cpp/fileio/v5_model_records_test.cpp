@@ -55,6 +55,7 @@
 #include "scenegraph/scene.h"
 #include "scenegraph/skeleton.h"
 #include "support/comma_locale.h"
+#include "support/memory_user_stream.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -581,6 +582,37 @@ TEST(V5Writer, PreparedExportVersionIsGivenBack)
         built.ExpectAsBuilt(world);
         EXPECT_FALSE(writer.PostprocessScene(*world.scene));
     }
+}
+
+// A write that fails on the way keeps the codec's own text (not "Out of
+// disk space"), and the scene comes back as it was: names marked apart for
+// the file, and what the prepared export version made for it.
+TEST(V5Writer, AFailedWriteKeepsItsTextAndGivesTheSceneBack)
+{
+    World world;
+    PreparedScene built(world);
+    OzmNode* root = world.scene->GetRootNode();
+    OzmNode* twins[] = {AddNode(world.scene, root, "twin"), AddNode(world.scene, root, "twin")};
+    OzmStatus status;
+    OzmTestMemoryStream whole;
+    {
+        OzmWriterOzm5 writer(*world.manager, nullptr, 0, status);
+        ASSERT_TRUE(writer.FileCreate(&whole, nullptr));
+        ASSERT_TRUE(writer.Write(world.scene)) << status.GetErrorString();
+        ASSERT_TRUE(writer.FileClose());
+    }
+    // Room for the header, not for the records.
+    OzmTestMemoryStream cut("", whole.data.size() / 2);
+    OzmWriterOzm5 writer(*world.manager, nullptr, 0, status);
+    writer.SetFileExportVersion(OzmWriterOzm5::kPreparedVersion);
+    ASSERT_TRUE(writer.FileCreate(&cut, nullptr)) << status.GetErrorString();
+    EXPECT_FALSE(writer.Write(world.scene));
+    EXPECT_TRUE(status.Error());
+    EXPECT_EQ(std::string(status.GetErrorString()).rfind("Write error", 0), 0u) << status.GetErrorString();
+    writer.FileClose();
+    EXPECT_STREQ(twins[0]->GetName(), "twin");
+    EXPECT_STREQ(twins[1]->GetName(), "twin");
+    built.ExpectAsBuilt(world);
 }
 
 // Hand-written files: a file of each layout the reader takes, and the trees
