@@ -22,6 +22,7 @@
 #include "fileio/exporter.h"
 #include "fileio/importer.h"
 #include "fileio/io_settings.h"
+#include "fileio/native/character_fields.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/v5/reader_ozm5.h"
 #include "fileio/native/v5/writer_ozm5.h"
@@ -613,6 +614,92 @@ TEST(V5Writer, AFailedWriteKeepsItsTextAndGivesTheSceneBack)
     EXPECT_STREQ(twins[0]->GetName(), "twin");
     EXPECT_STREQ(twins[1]->GetName(), "twin");
     built.ExpectAsBuilt(world);
+}
+
+// The embedded road (a pose's scene in a file below 7300) switches the
+// model options off for the scene it carries and gives every one back, and
+// the codec's layout flag, on each way out: after a write, a read, and a
+// read that fails on a cycle.
+TEST(V5Embedded, OptionsAndLayoutComeBackOnEveryExit)
+{
+    static const char* const kImport[] = {
+        "Import|AdvOptGrp|FileFormat|Ozm|Model",     "Import|AdvOptGrp|FileFormat|Ozm|Material",
+        "Import|AdvOptGrp|FileFormat|Ozm|Texture",   "Import|AdvOptGrp|FileFormat|Ozm|Shape",
+        "Import|AdvOptGrp|FileFormat|Ozm|Gobo",      "Import|AdvOptGrp|FileFormat|Ozm|Pivot",
+        "Import|AdvOptGrp|FileFormat|Ozm|Animation", "Import|AdvOptGrp|FileFormat|Ozm|Global_Settings"};
+    static const char* const kExport[] = {
+        "Export|AdvOptGrp|Ozm|Model", "Export|AdvOptGrp|Ozm|Material",  "Export|AdvOptGrp|Ozm|Texture",
+        "Export|AdvOptGrp|Ozm|Shape", "Export|AdvOptGrp|Ozm|Gobo",      "Export|AdvOptGrp|Ozm|Pivot",
+        "Export|AdvOptGrp|Ozm|Animation", "Export|AdvOptGrp|Ozm|Global_Settings", "Export|AdvOptGrp|Ozm|EMBEDDED"};
+    World world;
+    BuildScene(world);
+    OzmIOSettings* settings = OzmIOSettings::Create(world.manager, "settings");
+    // Alternating values: each must come back as it was, not as a default.
+    auto set = [&](const char* const* paths, int count) {
+        for (int i = 0; i < count; ++i) settings->SetBoolProp(paths[i], i % 2 == 0);
+    };
+    auto expectKept = [&](const char* const* paths, int count) {
+        for (int i = 0; i < count; ++i) EXPECT_EQ(settings->GetBoolProp(paths[i], i % 2 != 0), i % 2 == 0) << paths[i];
+    };
+    set(kImport, 8);
+    set(kExport, 9);
+
+    // The pose scene's block, written by the road, then a block with a cycle.
+    OzmStatus status;
+    OzmTestMemoryStream file;
+    {
+        OzmIO io(OzmIO::BinaryNormal, status);
+        io.SetVersion7Mode(true);
+        OzmIOFileHeaderInfo info;
+        info.mFileVersion = 7100;
+        ASSERT_TRUE(io.CreateProjectOnStream(&file, nullptr, nullptr, true, false, &info));
+        io.BeginFieldWrite("PoseScene");
+        io.BeginBlockWrite();
+        EXPECT_TRUE(OzmWriteEmbeddedPoseScene(io, *world.manager, settings, *world.scene))
+            << status.GetErrorString();
+        io.EndBlockWrite();
+        io.EndFieldWrite();
+        EXPECT_FALSE(io.IsLegacyLayout());
+        io.BeginFieldWrite("PoseScene");
+        io.BeginBlockWrite();
+        for (const char* pair : {"ab", "ba"})
+        {
+            io.BeginFieldWrite("Model");
+            io.WriteValueString(pair[0] == 'a' ? "Model::a" : "Model::b");
+            io.BeginBlockWrite();
+            io.WriteFieldString("Type", "Null");
+            io.WriteFieldString("Children", pair[1] == 'a' ? "Model::a" : "Model::b");
+            io.EndBlockWrite();
+            io.EndFieldWrite();
+        }
+        io.EndBlockWrite();
+        io.EndFieldWrite();
+        ASSERT_TRUE(io.CloseProject()) << status.GetErrorString();
+    }
+    expectKept(kExport, 9);
+
+    OzmTestMemoryStream in(file.data);
+    OzmIO io(OzmIO::BinaryNormal, status);
+    io.SetVersion7Mode(true);
+    ASSERT_TRUE(io.OpenProjectOnStream(&in, nullptr, nullptr, false, false)) << status.GetErrorString();
+    ASSERT_TRUE(io.SelectMainSection());
+    for (const bool good : {true, false})
+    {
+        SCOPED_TRACE(good ? "scene" : "cycle");
+        ASSERT_TRUE(io.BeginFieldRead("PoseScene"));
+        ASSERT_TRUE(io.BeginBlockRead());
+        World other;
+        EXPECT_EQ(OzmReadEmbeddedPoseScene(io, *world.manager, settings, other.scene), good);
+        if (good)
+        {
+            ASSERT_NE(other.Node("hips"), nullptr);
+            ExpectDouble3(other.Node("hips")->LclTranslation, 1.5, -2.25, 3.0);
+        }
+        io.EndBlockRead();
+        io.EndFieldRead();
+        EXPECT_FALSE(io.IsLegacyLayout());
+        expectKept(kImport, 8);
+    }
 }
 
 // Hand-written files: a file of each layout the reader takes, and the trees
