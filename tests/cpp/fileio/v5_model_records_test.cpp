@@ -627,10 +627,11 @@ TEST(V5Embedded, OptionsAndLayoutComeBackOnEveryExit)
         "Import|AdvOptGrp|FileFormat|Ozm|Texture",   "Import|AdvOptGrp|FileFormat|Ozm|Shape",
         "Import|AdvOptGrp|FileFormat|Ozm|Gobo",      "Import|AdvOptGrp|FileFormat|Ozm|Pivot",
         "Import|AdvOptGrp|FileFormat|Ozm|Animation", "Import|AdvOptGrp|FileFormat|Ozm|Global_Settings"};
-    static const char* const kExport[] = {
-        "Export|AdvOptGrp|Ozm|Model", "Export|AdvOptGrp|Ozm|Material",  "Export|AdvOptGrp|Ozm|Texture",
-        "Export|AdvOptGrp|Ozm|Shape", "Export|AdvOptGrp|Ozm|Gobo",      "Export|AdvOptGrp|Ozm|Pivot",
-        "Export|AdvOptGrp|Ozm|Animation", "Export|AdvOptGrp|Ozm|Global_Settings", "Export|AdvOptGrp|Ozm|EMBEDDED"};
+    static const char* const kExport[] = {"Export|AdvOptGrp|Ozm|Model",     "Export|AdvOptGrp|Ozm|Material",
+                                          "Export|AdvOptGrp|Ozm|Texture",   "Export|AdvOptGrp|Ozm|Shape",
+                                          "Export|AdvOptGrp|Ozm|Gobo",      "Export|AdvOptGrp|Ozm|Pivot",
+                                          "Export|AdvOptGrp|Ozm|Animation", "Export|AdvOptGrp|Ozm|Global_Settings",
+                                          "Export|AdvOptGrp|Ozm|EMBEDDED"};
     World world;
     BuildScene(world);
     OzmIOSettings* settings = OzmIOSettings::Create(world.manager, "settings");
@@ -655,8 +656,7 @@ TEST(V5Embedded, OptionsAndLayoutComeBackOnEveryExit)
         ASSERT_TRUE(io.CreateProjectOnStream(&file, nullptr, nullptr, true, false, &info));
         io.BeginFieldWrite("PoseScene");
         io.BeginBlockWrite();
-        EXPECT_TRUE(OzmWriteEmbeddedPoseScene(io, *world.manager, settings, *world.scene))
-            << status.GetErrorString();
+        EXPECT_TRUE(OzmWriteEmbeddedPoseScene(io, *world.manager, settings, *world.scene)) << status.GetErrorString();
         io.EndBlockWrite();
         io.EndFieldWrite();
         EXPECT_FALSE(io.IsLegacyLayout());

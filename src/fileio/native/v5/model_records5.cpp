@@ -898,8 +898,7 @@ void OzmReaderOzm5Impl::TakeOverCameraModels(OzmScene& scene)
 {
     // The name set's order; a model of a repeated name is no candidate.
     OzmArray<OzmNode*> candidates;
-    for (int i = 0; i < mModelNames.GetCount(); ++i)
-        candidates.Add(static_cast<OzmNode*>(mModelNames.GetFromIndex(i)));
+    for (int i = 0; i < mModelNames.GetCount(); ++i) candidates.Add(static_cast<OzmNode*>(mModelNames.GetFromIndex(i)));
     OzmTakeOverCameraNodes(scene, candidates, false, &OzmReaderOzm5Impl::ForgetModel, this);
 }
 
