@@ -32,7 +32,10 @@
 #include "geometry/patch.h"
 #include "geometry/shape.h"
 #include "geometry/skin.h"
+#include "geometry/surface_material.h"
+#include "geometry/texture.h"
 #include "geometry/thumbnail.h"
+#include "objects/criteria.h"
 #include "objects/data_type.h"
 #include "objects/document_info.h"
 #include "objects/manager.h"
@@ -1382,6 +1385,10 @@ TEST_P(V5BadIndices, FailTheMeshOnly)
     EXPECT_NE(world.Node("good")->GetNull(), nullptr);
     ASSERT_NE(world.Node("mesh"), nullptr);
     EXPECT_EQ(world.Node("mesh")->GetNodeAttribute(), nullptr);
+    // What the failed mesh's records made went with it.
+    for (const OzmClassId& kind : {OzmCluster::ClassId, OzmSkin::ClassId, OzmBlendShape::ClassId, OzmShape::ClassId,
+                                   OzmSurfaceMaterial::ClassId, OzmTexture::ClassId})
+        EXPECT_EQ(world.scene->GetSrcObjectCount(OzmCriteria::ObjectType(kind)), 0) << kind.GetName();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1400,7 +1407,29 @@ INSTANTIATE_TEST_SUITE_P(
                     BadIndexCase{"cluster_index_past_points",
                                  "\tLink: \"Model::good\" {\n\t\tIndexes: 0,4\n\t\tWeights: 1,1\n\t}\n", "Indexes"},
                     BadIndexCase{"shape_index_past_points",
-                                 "\tShape: \"lift\" {\n\t\tIndexes: 9\n\t\tVertices: 1,1,1\n\t}\n", "Shape"}),
+                                 "\tShape: \"lift\" {\n\t\tIndexes: 9\n\t\tVertices: 1,1,1\n\t}\n", "Shape"},
+                    BadIndexCase{"material_past_materials",
+                                 "\tMaterial: \"Material::m\" {\n\t}\n\tPolygonVertexIndex: 0,1,-3\n"
+                                 "\tMaterialAssignation: \"ByPolygon\"\n\tMaterials: 1\n",
+                                 "Materials"},
+                    BadIndexCase{"texture_id_past_textures",
+                                 "\tTexture: \"Texture::t\" {\n\t}\n\tPolygonVertexIndex: 0,1,-3\n"
+                                 "\tTextureMode: \"ByPolygon\"\n\tTextureId: 1\n",
+                                 "TextureId"},
+                    BadIndexCase{"texture_id_negative",
+                                 "\tTexture: \"Texture::t\" {\n\t}\n\tPolygonVertexIndex: 0,1,-3\n"
+                                 "\tTextureMode: \"ByPolygon\"\n\tTextureId: -1\n",
+                                 "TextureId"},
+                    BadIndexCase{"uv_index_past_uvs",
+                                 "\tTexture: \"Texture::t\" {\n\t}\n\tPolygonVertexIndex: 0,1,-3\n"
+                                 "\tGeometryUVInfo:  {\n\t\tMappingInformationType: \"ByPolygon\"\n"
+                                 "\t\tTextureUV: 0,0,1,1\n\t\tTextureUVVerticeIndex: 0,1,2\n\t}\n",
+                                 "TextureUVVerticeIndex"},
+                    BadIndexCase{"layer_texture_id_past_textures",
+                                 "\tTexture: \"Texture::t\" {\n\t}\n\tPolygonVertexIndex: 0,1,-3\n"
+                                 "\tGeometryLayer:  {\n\t\tLayerTextureInfo:  {\n\t\t\tTextureMode: 6\n"
+                                 "\t\t\tTextureId: 5\n\t\t}\n\t}\n",
+                                 "TextureId"}),
     [](const testing::TestParamInfo<BadIndexCase>& param) { return std::string(param.param.name); });
 
 namespace {
