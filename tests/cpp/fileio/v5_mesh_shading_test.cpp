@@ -28,6 +28,7 @@
 #include "objects/criteria.h"
 #include "objects/manager.h"
 #include "objects/status.h"
+#include "scenegraph/camera.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 #include "support/temp_folder.h"
@@ -297,8 +298,9 @@ TEST_P(V5OlderUVFields, GiveTheirMapping)
     const UVCase& c = GetParam();
     TempFolder folder;
     const std::string path = folder / "uv.ozm";
-    ASSERT_TRUE(WriteText(path, MeshFile(std::string(kTextures) + "\tGeometryVersion: 123\n"
-                                                                  "\tPolygonVertexIndex: 0,1,-3,1,3,-3\n" +
+    ASSERT_TRUE(WriteText(path, MeshFile(std::string(kTextures) +
+                                         "\tGeometryVersion: 123\n"
+                                         "\tPolygonVertexIndex: 0,1,-3,1,3,-3\n" +
                                          c.fields)));
     World world;
     OzmStatus status;
@@ -318,18 +320,28 @@ TEST_P(V5OlderUVFields, GiveTheirMapping)
 INSTANTIATE_TEST_SUITE_P(
     Fields, V5OlderUVFields,
     testing::Values(
-        UVCase{"puv_by_corner", "\tUVType: 1\n\tTexturePUV: 0.5,0,0.25,0,1,0,0.25,0,0,0,1,0\n",
-               Element::eByPolygonVertex, {0.5, 0.25, 1, 0.25, 0, 1}, {0, 1, 2, 3, 4, 5}},
-        UVCase{"uv_type_by_polygon", "\tUVType: 2\n\tTextureUV: 0.5,0,0.25,0\n", Element::eNone,
-               {0.5, 0.25, 0, 0}, {}},
-        UVCase{"texture_type_by_face", "\tTextureType: \"ByFace\"\n\tTextureUV: 0.5,0\n", Element::eNone,
-               {0.5, 0, 0, 0}, {}},
-        UVCase{"texture_type_other", "\tTextureType: \"ByVertex\"\n\tTextureUV: 0.5,0,0.25,0\n",
-               Element::eByPolygonVertex, {0.5, 0.25}, {0, 1}},
+        UVCase{"puv_by_corner",
+               "\tUVType: 1\n\tTexturePUV: 0.5,0,0.25,0,1,0,0.25,0,0,0,1,0\n",
+               Element::eByPolygonVertex,
+               {0.5, 0.25, 1, 0.25, 0, 1},
+               {0, 1, 2, 3, 4, 5}},
+        UVCase{"uv_type_by_polygon", "\tUVType: 2\n\tTextureUV: 0.5,0,0.25,0\n", Element::eNone, {0.5, 0.25, 0, 0}, {}},
+        UVCase{"texture_type_by_face",
+               "\tTextureType: \"ByFace\"\n\tTextureUV: 0.5,0\n",
+               Element::eNone,
+               {0.5, 0, 0, 0},
+               {}},
+        UVCase{"texture_type_other",
+               "\tTextureType: \"ByVertex\"\n\tTextureUV: 0.5,0,0.25,0\n",
+               Element::eByPolygonVertex,
+               {0.5, 0.25},
+               {0, 1}},
         UVCase{"vertex_index_first",
                "\tGeometryUVInfo:  {\n\t\tMappingInformationType: \"ByPolygon\"\n\t\tTextureUV: 0.5,0,0.25,0\n"
                "\t\tTextureVertexIndex: 1,1,0,0,1,0\n\t\tTextureUVVerticeIndex: 0,0,0,0,0,0\n\t}\n",
-               Element::eByPolygonVertex, {0.5, 0.25}, {1, 1, 0, 0, 1, 0}}),
+               Element::eByPolygonVertex,
+               {0.5, 0.25},
+               {1, 1, 0, 0, 1, 0}}),
     [](const testing::TestParamInfo<UVCase>& param) { return std::string(param.param.name); });
 
 // Files up to "GeometryVersion" 123 with two textured layers index layer
@@ -366,48 +378,47 @@ TEST(V5MeshShading, ObjectsLayoutMaterialsTexturesAndDeformers)
     const std::string path = folder / "objects_5800.ozm";
     const std::string matrix = "1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1";
     ASSERT_TRUE(WriteText(
-        path,
-        "; OZM 5.8.0 project file\n"
-        "Definitions:  {\n\tVersion: 100\n\tObjectType: \"Model\" {\n\t}\n\tObjectType: \"Material\" {\n\t}\n"
-        "\tObjectType: \"Texture\" {\n\t}\n\tObjectType: \"Video\" {\n\t}\n\tObjectType: \"Deformer\" {\n\t}\n}\n"
-        "Objects:  {\n"
-        "\tModel: \"Model::tri\", \"Mesh\" {\n\t\tVersion: 232\n"
-        "\t\tVertices: 0,0,0,1,0,0,0,1,0\n\t\tPolygonVertexIndex: 0,1,-3\n"
-        "\t\tLayerElementMaterial: 0 {\n\t\t\tVersion: 101\n\t\t\tMappingInformationType: \"AllSame\"\n"
-        "\t\t\tReferenceInformationType: \"IndexToDirect\"\n\t\t\tMaterials: 0\n\t\t}\n"
-        "\t\tLayerElementTexture: 0 {\n\t\t\tVersion: 101\n\t\t\tMappingInformationType: \"ByPolygon\"\n"
-        "\t\t\tReferenceInformationType: \"IndexToDirect\"\n\t\t\tBlendMode: \"Translucent\"\n"
-        "\t\t\tTextureId: 0\n\t\t}\n"
-        "\t\tLayer: 0 {\n\t\t\tVersion: 100\n"
-        "\t\t\tLayerElement:  {\n\t\t\t\tType: \"LayerElementMaterial\"\n\t\t\t\tTypedIndex: 0\n\t\t\t}\n"
-        "\t\t\tLayerElement:  {\n\t\t\t\tType: \"LayerElementTexture\"\n\t\t\t\tTypedIndex: 0\n\t\t\t}\n"
-        "\t\t}\n\t}\n"
-        "\tModel: \"Model::bone\", \"Null\" {\n\t\tVersion: 232\n\t}\n"
-        "\tMaterial: \"Material::red\", \"\" {\n\t\tVersion: 100\n\t\tShadingModel: \"Lambert\"\n"
-        "\t\tMultiLayer: 1\n\t}\n"
-        "\tTexture: \"Texture::wood\", \"TextureVideoClip\" {\n\t\tTextureName: \"Texture::wood\"\n"
-        "\t\tFileName: \"C:/maps/wood.png\"\n\t\tMedia: \"Video::wood\"\n\t\tModelUVScaling: 2,3\n"
-        "\t\tCropping: 1,2,3,4\n\t}\n"
-        "\tVideo: \"Video::wood\", \"Clip\" {\n\t\tUseMipMap: 1\n\t\tRelativeFilename: \"maps/wood.png\"\n\t}\n"
-        "\tDeformer: \"Deformer::skin\", \"Skin\" {\n\t\tVersion: 100\n\t\tLink_DeformAcuracy: 25\n\t}\n"
-        "\tDeformer: \"SubDeformer::good\", \"Cluster\" {\n\t\tVersion: 100\n\t\tIndexes: 0,2\n"
-        "\t\tWeights: 1,0.5\n\t\tTransform: " +
-            matrix + "\n\t\tTransformLink: " + matrix +
-            "\n\t}\n"
-            "\tDeformer: \"SubDeformer::bad\", \"Cluster\" {\n\t\tVersion: 100\n\t\tIndexes: 0,3\n"
-            "\t\tWeights: 1,1\n\t}\n"
-            "\tDeformer: \"Deformer::other\", \"BlendShape\" {\n\t}\n"
-            "}\n"
-            "Connections:  {\n"
-            "\tConnect: \"OO\", \"Model::tri\", \"Model::Scene\"\n"
-            "\tConnect: \"OO\", \"Model::bone\", \"Model::Scene\"\n"
-            "\tConnect: \"OO\", \"Material::red\", \"Model::tri\"\n"
-            "\tConnect: \"OO\", \"Texture::wood\", \"Model::tri\"\n"
-            "\tConnect: \"OO\", \"Deformer::skin\", \"Model::tri\"\n"
-            "\tConnect: \"OO\", \"SubDeformer::good\", \"Deformer::skin\"\n"
-            "\tConnect: \"OO\", \"SubDeformer::bad\", \"Deformer::skin\"\n"
-            "\tConnect: \"OO\", \"Model::bone\", \"SubDeformer::good\"\n"
-            "}\n"));
+        path, "; OZM 5.8.0 project file\n"
+              "Definitions:  {\n\tVersion: 100\n\tObjectType: \"Model\" {\n\t}\n\tObjectType: \"Material\" {\n\t}\n"
+              "\tObjectType: \"Texture\" {\n\t}\n\tObjectType: \"Video\" {\n\t}\n\tObjectType: \"Deformer\" {\n\t}\n}\n"
+              "Objects:  {\n"
+              "\tModel: \"Model::tri\", \"Mesh\" {\n\t\tVersion: 232\n"
+              "\t\tVertices: 0,0,0,1,0,0,0,1,0\n\t\tPolygonVertexIndex: 0,1,-3\n"
+              "\t\tLayerElementMaterial: 0 {\n\t\t\tVersion: 101\n\t\t\tMappingInformationType: \"AllSame\"\n"
+              "\t\t\tReferenceInformationType: \"IndexToDirect\"\n\t\t\tMaterials: 0\n\t\t}\n"
+              "\t\tLayerElementTexture: 0 {\n\t\t\tVersion: 101\n\t\t\tMappingInformationType: \"ByPolygon\"\n"
+              "\t\t\tReferenceInformationType: \"IndexToDirect\"\n\t\t\tBlendMode: \"Translucent\"\n"
+              "\t\t\tTextureId: 0\n\t\t}\n"
+              "\t\tLayer: 0 {\n\t\t\tVersion: 100\n"
+              "\t\t\tLayerElement:  {\n\t\t\t\tType: \"LayerElementMaterial\"\n\t\t\t\tTypedIndex: 0\n\t\t\t}\n"
+              "\t\t\tLayerElement:  {\n\t\t\t\tType: \"LayerElementTexture\"\n\t\t\t\tTypedIndex: 0\n\t\t\t}\n"
+              "\t\t}\n\t}\n"
+              "\tModel: \"Model::bone\", \"Null\" {\n\t\tVersion: 232\n\t}\n"
+              "\tMaterial: \"Material::red\", \"\" {\n\t\tVersion: 100\n\t\tShadingModel: \"Lambert\"\n"
+              "\t\tMultiLayer: 1\n\t}\n"
+              "\tTexture: \"Texture::wood\", \"TextureVideoClip\" {\n\t\tTextureName: \"Texture::wood\"\n"
+              "\t\tFileName: \"C:/maps/wood.png\"\n\t\tMedia: \"Video::wood\"\n\t\tModelUVScaling: 2,3\n"
+              "\t\tCropping: 1,2,3,4\n\t}\n"
+              "\tVideo: \"Video::wood\", \"Clip\" {\n\t\tUseMipMap: 1\n\t\tRelativeFilename: \"maps/wood.png\"\n\t}\n"
+              "\tDeformer: \"Deformer::skin\", \"Skin\" {\n\t\tVersion: 100\n\t\tLink_DeformAcuracy: 25\n\t}\n"
+              "\tDeformer: \"SubDeformer::good\", \"Cluster\" {\n\t\tVersion: 100\n\t\tIndexes: 0,2\n"
+              "\t\tWeights: 1,0.5\n\t\tTransform: " +
+                  matrix + "\n\t\tTransformLink: " + matrix +
+                  "\n\t}\n"
+                  "\tDeformer: \"SubDeformer::bad\", \"Cluster\" {\n\t\tVersion: 100\n\t\tIndexes: 0,3\n"
+                  "\t\tWeights: 1,1\n\t}\n"
+                  "\tDeformer: \"Deformer::other\", \"BlendShape\" {\n\t}\n"
+                  "}\n"
+                  "Connections:  {\n"
+                  "\tConnect: \"OO\", \"Model::tri\", \"Model::Scene\"\n"
+                  "\tConnect: \"OO\", \"Model::bone\", \"Model::Scene\"\n"
+                  "\tConnect: \"OO\", \"Material::red\", \"Model::tri\"\n"
+                  "\tConnect: \"OO\", \"Texture::wood\", \"Model::tri\"\n"
+                  "\tConnect: \"OO\", \"Deformer::skin\", \"Model::tri\"\n"
+                  "\tConnect: \"OO\", \"SubDeformer::good\", \"Deformer::skin\"\n"
+                  "\tConnect: \"OO\", \"SubDeformer::bad\", \"Deformer::skin\"\n"
+                  "\tConnect: \"OO\", \"Model::bone\", \"SubDeformer::good\"\n"
+                  "}\n"));
     World world;
     OzmStatus status;
     ASSERT_TRUE(Import(world, path, status)) << status.GetErrorString();
@@ -439,4 +450,29 @@ TEST(V5MeshShading, ObjectsLayoutMaterialsTexturesAndDeformers)
     ASSERT_EQ(cluster->GetControlPointIndicesCount(), 2);
     EXPECT_EQ(cluster->GetControlPointWeights().GetAt(1), 0.5);
     EXPECT_EQ(world.scene->GetSrcObjectCount(OzmCriteria::ObjectType(OzmCluster::ClassId)), 1);
+}
+
+// A camera record older than 200 names its background by file; the texture
+// of that name among the meshes' records becomes its background texture.
+TEST(V5MeshShading, OlderCameraBackgroundNamesItsTexture)
+{
+    TempFolder folder;
+    const std::string path = folder / "background.ozm";
+    ASSERT_TRUE(WriteText(path, MeshFile("\tTexture: \"Texture::sky.png\" {\n\t\tMedia: \"sky\"\n\t}\n"
+                                         "\tTexture: \"Texture::ground.png\" {\n\t}\n"
+                                         "\tPolygonVertexIndex: 0,1,-3\n") +
+                                    "Model: \"Model::cam\" {\n\tVersion: 194\n\tType: \"Camera\"\n\tVersion: 199\n"
+                                    "\tBackgroundTexture: \"sky.png\"\n}\n"
+                                    "Model: \"Model::other\" {\n\tVersion: 194\n\tType: \"Camera\"\n\tVersion: 199\n"
+                                    "\tBackgroundTexture: \"nowhere.png\"\n}\n"));
+    World world;
+    OzmStatus status;
+    ASSERT_TRUE(Import(world, path, status)) << status.GetErrorString();
+    const OzmCamera* camera = world.Node("cam")->GetCamera();
+    ASSERT_NE(camera, nullptr);
+    const auto* texture = OzmCast<OzmFileTexture>(camera->BackgroundTexture.GetSrcObject(0));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_STREQ(texture->GetName(), "sky.png");
+    EXPECT_EQ(camera->BackgroundTexture.GetSrcObjectCount(), 1);
+    EXPECT_EQ(world.Node("other")->GetCamera()->BackgroundTexture.GetSrcObject(0), nullptr);
 }

@@ -66,6 +66,9 @@ public:
     void ResolveClusterLinks(OzmNode& root);
     // Sparse shape targets become full copies of their geometry.
     void CompleteShapes(OzmScene& scene);
+    // Legacy cameras whose background names a texture of the scene get it
+    // as their background texture.
+    void ConnectCameraBackgroundTextures(OzmScene& scene);
     // One producer camera's block of "Settings": its camera record.
     void ReadProducerCamera(OzmCamera& camera);
     static void ReadProducerCamera(void* reader, OzmCamera& camera)
@@ -122,6 +125,8 @@ private:
     OzmNameSet mModelNames{20, true};
     OzmNameSet mLookAtNames{20, true};
     OzmNameSet mUpVectorNames{20, true};
+    // Background file name to camera, for the legacy layout.
+    OzmNameSet mBackgrounds{20, true};
     // The nodes in the order of their records, for the hierarchy pass.
     OzmArray<OzmNode*> mModels;
     // The textures of the model being read, in record order.

@@ -281,6 +281,7 @@ bool OzmReaderOzm5::ReadScene(OzmDocument* document, OzmIO& io, bool embedded)
     if (read)
     {
         impl.ResolveClusterLinks(*root);
+        impl.ConnectCameraBackgroundTextures(scene);
         impl.CompleteShapes(scene);
         OzmReadSwitcherBlock(io, scene);
     }
