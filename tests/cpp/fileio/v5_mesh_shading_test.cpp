@@ -57,10 +57,11 @@ bool Save(World& world, const std::string& path, OzmStatus& status)
     return writer.FileClose() && written;
 }
 
-bool Import(World& world, const std::string& path, OzmStatus& status)
+bool Import(World& world, const std::string& path, OzmStatus& status, OzmIOSettings* settings = nullptr)
 {
     OzmImporter* importer = OzmImporter::Create(world.manager, "");
-    const bool read = importer->Initialize(path.c_str(), -1, nullptr) && importer->Import(world.scene);
+    if (settings) importer->SetIOSettings(settings);
+    const bool read = importer->Initialize(path.c_str(), -1, settings) && importer->Import(world.scene);
     status = importer->GetStatus();
     importer->Destroy();
     return read;
@@ -370,8 +371,8 @@ TEST(V5MeshShading, Version123LayersTakeTheirTexturesFromTheRecords)
 // A 5.8 file keeps materials, textures, videos, skins and clusters as
 // objects joined by connections: the mesh gets its material, the texture
 // its polygons name, the skin with the cluster linked to its bone; a
-// cluster naming a point the mesh lacks is dropped with the array named,
-// and the rest of the file still reads.
+// cluster naming a point the mesh lacks is dropped with the array named:
+// the read fails but what it read stays.
 TEST(V5MeshShading, ObjectsLayoutMaterialsTexturesAndDeformers)
 {
     TempFolder folder;
@@ -419,9 +420,18 @@ TEST(V5MeshShading, ObjectsLayoutMaterialsTexturesAndDeformers)
                   "\tConnect: \"OO\", \"SubDeformer::bad\", \"Deformer::skin\"\n"
                   "\tConnect: \"OO\", \"Model::bone\", \"SubDeformer::good\"\n"
                   "}\n"));
+    {
+        // A relaxed read stands and keeps the problem as a warning only.
+        World relaxed;
+        OzmStatus status;
+        OzmIOSettings* settings = OzmIOSettings::Create(relaxed.manager, "settings");
+        settings->SetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|RelaxedOzmCheck", true);
+        EXPECT_TRUE(Import(relaxed, path, status, settings)) << status.GetErrorString();
+        EXPECT_FALSE(status.Error());
+    }
     World world;
     OzmStatus status;
-    ASSERT_TRUE(Import(world, path, status)) << status.GetErrorString();
+    EXPECT_FALSE(Import(world, path, status));
     EXPECT_EQ(status.GetCode(), OzmStatus::eIndexOutOfRange);
     EXPECT_NE(std::string(status.GetErrorString()).find("(Indexes)"), std::string::npos) << status.GetErrorString();
     const OzmNode* tri = world.Node("tri");

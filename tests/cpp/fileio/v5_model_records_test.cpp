@@ -1367,8 +1367,9 @@ struct BadIndexCase
 class V5BadIndices : public testing::TestWithParam<BadIndexCase>
 {};
 
-// An index naming no item of its array fails that mesh only: the node has
-// no attribute, the status names the array, the other records still read.
+// An index naming no item of its array fails that mesh: the node has no
+// attribute, the status names the array and the read fails, but the other
+// records are still read.
 TEST_P(V5BadIndices, FailTheMeshOnly)
 {
     const BadIndexCase& c = GetParam();
@@ -1377,7 +1378,7 @@ TEST_P(V5BadIndices, FailTheMeshOnly)
     ASSERT_TRUE(WriteText(path, MeshFile(c.fields)));
     World world;
     OzmStatus status;
-    Import(world, path, status);
+    EXPECT_FALSE(Import(world, path, status));
     EXPECT_EQ(status.GetCode(), OzmStatus::eIndexOutOfRange) << status.GetErrorString();
     EXPECT_NE(std::string(status.GetErrorString()).find(std::string("(") + c.array + ")"), std::string::npos)
         << status.GetErrorString();

@@ -310,6 +310,16 @@ bool OzmReaderOzm5::ReadScene(OzmDocument* document, OzmIO& io, bool embedded)
     }
     FinishScene(scene, io.IsLegacyLayout());
     if (!relaxed && status.GetCode() == OzmStatus::eInvalidFile) return false;
+    if (status.Error())
+    {
+        // A record that failed (a mesh with a bad index) fails the read;
+        // what was read stays. A relaxed read keeps it and tells the
+        // problem as a warning, so a read that succeeds leaves no error.
+        if (!relaxed) return false;
+        const OzmString problem(status.GetErrorString());
+        status.SetCode(OzmStatus::eSuccess);
+        status.AddWarning(problem.Buffer());
+    }
     return true;
 }
 
