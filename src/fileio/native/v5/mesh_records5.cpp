@@ -1,8 +1,12 @@
 // Version-5 mesh records: a mesh's fields inline in its model record. The
 // older layout keeps normals, material and texture indices, UVs, colours and
-// polygon groups as plain fields; the 5.8 layout keeps layer elements as
-// later versions do. Control points, polygons, "Link" clusters and embedded
-// "Shape" targets go through the geometry records every version shares.
+// polygon groups as plain fields, with the node's materials and the diffuse
+// textures as records nested in the model and further textured layers as
+// "GeometryLayer" records; the 5.8 layout keeps layer elements as later
+// versions do, with materials, textures, videos, skins and clusters as
+// objects of their own. Control points, polygons, "Link" clusters and
+// embedded "Shape" targets go through the geometry records every version
+// shares.
 //
 // Version 5 cannot hold in-betweens and full weights (a channel's first
 // target travels), the mapping of normals, UVs of a mesh without a diffuse
