@@ -268,6 +268,7 @@ bool OzmReaderOzm5::ReadScene(OzmDocument* document, OzmIO& io, bool embedded)
     OzmScene& scene = *static_cast<OzmScene*>(document);
     OzmStatus& status = GetStatus();
     OzmIOSettings* settings = GetIOSettings();
+    const bool erredBefore = status.Error();
     if (!embedded) io.ClearCurrentBlock();
     OzmReaderOzm5Impl impl(io, GetManager(), status, settings);
     impl.SetScene(&scene);
@@ -283,6 +284,8 @@ bool OzmReaderOzm5::ReadScene(OzmDocument* document, OzmIO& io, bool embedded)
         impl.ResolveClusterLinks(*root);
         impl.ConnectCameraBackgroundTextures(scene);
         impl.CompleteShapes(scene);
+        // Before the "Switcher" block, which then fills the switcher taken over.
+        if (!io.IsLegacyLayout()) impl.TakeOverCameraModels(scene);
         OzmReadSwitcherBlock(io, scene);
     }
     if (read && (!settings || settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Texture", true)))
@@ -309,16 +312,15 @@ bool OzmReaderOzm5::ReadScene(OzmDocument* document, OzmIO& io, bool embedded)
         if (!validator.Validate(OzmSceneValidator::kCycles, false)) return false;
     }
     FinishScene(scene, io.IsLegacyLayout());
-    if (!relaxed && status.GetCode() == OzmStatus::eInvalidFile) return false;
-    if (status.Error())
+    // A record left out for bad data leaves its error behind: the read then
+    // fails, as with the other versions; a relaxed read succeeds and tells
+    // of it as a warning. Either way no success carries an error.
+    if (!erredBefore && status.Error())
     {
-        // A record that failed (a mesh with a bad index) fails the read;
-        // what was read stays. A relaxed read keeps it and tells the
-        // problem as a warning, so a read that succeeds leaves no error.
         if (!relaxed) return false;
-        const OzmString problem(status.GetErrorString());
-        status.SetCode(OzmStatus::eSuccess);
-        status.AddWarning(problem.Buffer());
+        const OzmString text(status.GetErrorString());
+        status.Clear();
+        status.AddWarning(text.Buffer());
     }
     return true;
 }
@@ -358,7 +360,7 @@ void OzmReaderOzm5::FinishScene(OzmScene& scene, bool legacyLayout)
 {
     // Layer-element textures become material connections.
     OzmMaterialConverter(scene.GetManager(), nullptr).ConvertToMaterialConnections(scene);
-    // Seam(OzmCameraSwitcher): the switcher's camera indices are remapped to the scene's cameras
+    OzmRemapSwitcherCameraIndices(scene);
     OzmNameClashStrategyOzm5().DecodeScene(&scene);
     if (!legacyLayout) OzmFixOlderSkeletonInheritType(&scene);
     // These files keep spot angles only in the older properties.
@@ -366,5 +368,5 @@ void OzmReaderOzm5::FinishScene(OzmScene& scene, bool legacyLayout)
     // The files predate character versions: the whole upgrade runs.
     OzmUpgradeSceneCharacters(&scene, true);
     OzmReverseConstraintReferences(&scene);
-    // Seam(OzmGlobalCameraSettings): 5.8-layout nodes named as producer cameras taken over, and positions
+    OzmPlaceProducerCameraNodes(scene);
 }
