@@ -25,6 +25,7 @@
 class OzmDocument;
 class OzmDocumentInfo;
 class OzmIO;
+class OzmBindingTable;
 class OzmIOSettings;
 class OzmManager;
 class OzmNodeAttribute;
@@ -179,6 +180,7 @@ public:
     // container_records.cpp: implementations, binding tables and operators
     // with their entries, containers with their template files.
     bool ReadShadingRecord(const OzmRecordHead& head, const char* className);
+    void ExtractBindingTableFiles(OzmBindingTable& table);
     bool ReadContainerRecord(const OzmRecordHead& head);
     // pose_records.cpp: bind and rest poses (false for another sub-type),
     // selection nodes, selection sets and other collections.
@@ -240,7 +242,8 @@ private:
     void NoteUnreadKind(const char* type);
     // The attribute a type word makes, named without prefix, from the
     // referenced object when one of its class is given; null for none.
-    OzmNodeAttribute* MakeAttribute(const char* type, const char* name, OzmObject* referenced);
+    OzmNodeAttribute* MakeAttribute(const char* type, const char* name, OzmObject* referenced,
+                                    bool geometryRecord = false);
     // The fields of the attribute's kind beside its properties; false when
     // a geometry's content failed its checks.
     bool ReadAttributeFields(OzmNodeAttribute& attribute, const char* type);

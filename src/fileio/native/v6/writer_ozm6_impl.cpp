@@ -5,6 +5,7 @@
 #include "base/path_utils.h"
 #include "base/time_span.h"
 #include "fileio/io_settings.h"
+#include "geometry/shading/binding_table.h"
 #include "fileio/native/legacy_fields.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/property_template.h"
@@ -89,6 +90,16 @@ void OzmWriterOzm6Impl::ReadOptions(const OzmIOSettings* settings)
     mOptions.mAnimation = settings->GetBoolProp("Export|AdvOptGrp|Ozm|Animation", true);
     mOptions.mGlobalSettings = settings->GetBoolProp("Export|AdvOptGrp|Ozm|Global_Settings", true);
     mOptions.mEmbedded = settings->GetBoolProp("Export|AdvOptGrp|Ozm|EMBEDDED", false);
+    // Each child of the option names a property whose files stay out.
+    const OzmProperty skipped = settings->GetProperty("Export|AdvOptGrp|Ozm|Embedded_Skipped_Properties");
+    mOptions.mSkipBindingFiles = false;
+    for (OzmProperty child = skipped.IsValid() ? skipped.GetChild() : OzmProperty(); child.IsValid();
+         child = child.GetSibling())
+    {
+        const OzmString name = OzmPropertyT<OzmString>(child).Get();
+        if (name == OzmBindingTable::sDescRelativeURL || name == OzmBindingTable::sDescAbsoluteURL)
+            mOptions.mSkipBindingFiles = true;
+    }
 }
 
 bool OzmWriterOzm6Impl::Check() const

@@ -11,7 +11,7 @@
 #include "fileio/native/v7/character_records.h"
 #include "fileio/native/v7/constraint_records.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
-#include "fileio/native/v7/surface_records.h"
+#include "fileio/native/surface_records.h"
 #include "geometry/cache.h"
 #include "geometry/layered_texture.h"
 #include "geometry/vertex_cache_deformer.h"
