@@ -311,14 +311,15 @@ def test_user_property_limits_are_written_when_set_and_never_invented(manager, t
 def test_export_of_objects_whose_records_come_later_fails_naming_them(manager, tmp_path):
     scene = OzmScene.Create(manager, "Scene")
     box = OzmNode.Create(scene, "box")
-    box.SetNodeAttribute(ozm.OzmNurbs.Create(scene, "box"))
+    # A bare geometry has no record of its own in these files.
+    box.SetNodeAttribute(ozm.OzmGeometry.Create(scene, "box"))
     scene.GetRootNode().AddChild(box)
     path = tmp_path / "model.ozm"
     with open(path, "w") as previous:
         previous.write("previous")
     ok, code, message = save(manager, scene, path, 3)
     assert (ok, code) == (False, CODE.eFailure)
-    assert "Geometry (OzmNurbs)" in message
+    assert "Geometry (OzmGeometry)" in message
     assert path.read_text() == "previous"
 
 

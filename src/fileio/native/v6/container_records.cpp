@@ -58,9 +58,17 @@ void OzmReaderOzm6Impl::ExtractBindingTableFiles(OzmBindingTable& table)
         mIO.EndFieldRead();
     }
     // Failed extractions leave the names the properties gave.
-    if (extracted == 0) return;
-    table.DescAbsoluteURL.Set(&paths, eOzmString);
-    table.DescRelativeURL.Set(&relatives, eOzmString);
+    if (extracted > 0) mExtractedTables.push_back({&table, paths, relatives});
+}
+
+void OzmReaderOzm6Impl::NameExtractedTableFiles()
+{
+    for (ExtractedNames& names : mExtractedTables)
+    {
+        names.mTable->DescAbsoluteURL.Set(&names.mPaths, eOzmString);
+        names.mTable->DescRelativeURL.Set(&names.mRelatives, eOzmString);
+    }
+    mExtractedTables.clear();
 }
 
 bool OzmReaderOzm6Impl::ReadContainerRecord(const OzmRecordHead& head)

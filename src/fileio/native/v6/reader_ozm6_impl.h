@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "base/alloc.h"
 #include "base/hook_new.h"
@@ -124,6 +125,8 @@ public:
     void ReadObjects(OzmDocument& document);
     void ReadVersion5(OzmScene& scene);
     void ReadConnections(OzmDocument& document);
+    // Binding tables whose files were extracted name the extracted files.
+    void NameExtractedTableFiles();
     // Notes "Unresolved external references" (eFailure) when an external
     // entry stayed unresolved; the read goes on.
     void ReportUnresolvedReferences();
@@ -294,6 +297,15 @@ private:
     OzmClassId mLastClass;
     // Kinds of records met that this reader does not read yet.
     OzmString mUnreadKinds;
+    // Binding tables whose files were extracted, with the names they take
+    // once the connections (a media clip may set others) are read.
+    struct ExtractedNames
+    {
+        OzmBindingTable* mTable;
+        OzmString mPaths;
+        OzmString mRelatives;
+    };
+    std::vector<ExtractedNames> mExtractedTables;
     // The take being read: its time-warp channels by id and its object map.
     OzmPtrPairSet mTimeWarps{8};
     OzmTakeObjectMap* mTakeObjects = nullptr;
