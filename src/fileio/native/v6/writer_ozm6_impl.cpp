@@ -341,7 +341,7 @@ bool OzmWriterOzm6Impl::BuildObjectTypes(OzmDocument* document)
     }
     if (!unwritten.IsEmpty())
     {
-        // Seam(OzmWriterOzm6::RecordFamilies): records of geometry, thumbnails, characters and constraints
+        // Seam(OzmWriterOzm6::RecordFamilies): records of thumbnails
         mStatus.SetCode(OzmStatus::eFailure, "Version-6 files cannot hold these objects yet: %s", unwritten.Buffer());
         return false;
     }
