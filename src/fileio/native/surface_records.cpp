@@ -292,8 +292,8 @@ void WriteFlippable(OzmSurfaceWriting& writing, const Grid& grid, const char* ki
 // init sizes the grid for counts and forms; sized tells whether it ran
 // (false: counts or orders the file cannot hold, nothing sized).
 template <class Grid, class Init>
-bool ReadGrid(OzmSurfaceReading& reading, Grid& grid, const SurfaceNames& names, int defaultForm,
-              bool closedIsPeriodic, Init init, bool& sized)
+bool ReadGrid(OzmSurfaceReading& reading, Grid& grid, const SurfaceNames& names, int defaultForm, bool closedIsPeriodic,
+              Init init, bool& sized)
 {
     sized = false;
     OzmIO& io = reading.mIO;
@@ -446,8 +446,7 @@ void ReadBoolPair(OzmIO& io, const char* field, bool& a, bool& b)
 }
 }  // namespace
 
-namespace OzmSurfaceRecords
-{
+namespace OzmSurfaceRecords {
 // ---- NURBS curves ---------------------------------------------------------------
 
 void WriteNurbsCurve(OzmSurfaceWriting& writing, const OzmNurbsCurve& curve)

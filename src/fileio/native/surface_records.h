@@ -71,8 +71,7 @@ struct OzmSurfaceWriting
 
 // Readers answer false when the object cannot be kept; the trimmed-surface
 // and boundary writers answer false when they wrote nothing.
-namespace OzmSurfaceRecords
-{
+namespace OzmSurfaceRecords {
 void WriteNurbsCurve(OzmSurfaceWriting& writing, const OzmNurbsCurve& curve);
 bool ReadNurbsCurve(OzmSurfaceReading& reading, OzmNurbsCurve& curve);
 void WriteNurbsSurface(OzmSurfaceWriting& writing, const OzmNurbsSurface& surface);

@@ -295,8 +295,7 @@ TEST(V6DeformerPoseLayout, EntryOfAMissingNodeIsKeptWithoutNode)
     const Text again = Parse(ReadBytes(folder / "again.ozm"));
     int named = 0;
     for (const Field* pose : again.top.Find("Objects")->All("Pose"))
-        for (const Field* entry : pose->All("PoseNode"))
-            named += entry->Find("Node")->values[0] == "Model::gone";
+        for (const Field* entry : pose->All("PoseNode")) named += entry->Find("Node")->values[0] == "Model::gone";
     // Both poses read and the copy.
     EXPECT_EQ(named, 3);
 }

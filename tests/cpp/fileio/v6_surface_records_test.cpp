@@ -206,8 +206,8 @@ template <class Grid>
 void PutGrid(std::ostringstream& out, const Grid& grid)
 {
     out << " forms " << grid.GetUTypeValue() << ',' << grid.GetVTypeValue() << " order " << grid.GetUOrder() << ','
-        << grid.GetVOrder() << " counts " << grid.GetUCount() << ',' << grid.GetVCount() << " step "
-        << grid.GetUStep() << ',' << grid.GetVStep() << " mode " << int(grid.GetSurfaceMode());
+        << grid.GetVOrder() << " counts " << grid.GetUCount() << ',' << grid.GetVCount() << " step " << grid.GetUStep()
+        << ',' << grid.GetVStep() << " mode " << int(grid.GetSurfaceMode());
     PutPoints(out, grid);
     PutValues(out, "uknots", grid.GetUKnotVector(), grid.GetUKnotVectorSize());
     PutValues(out, "vknots", grid.GetVKnotVector(), grid.GetVKnotVectorSize());
@@ -236,8 +236,8 @@ std::string Digest(World& world)
     std::ostringstream out;
     for (OzmNurbsCurve* curve : All<OzmNurbsCurve>(world))
     {
-        out << "curve " << curve->GetName() << " node " << NodeOf(*curve) << " order " << curve->GetOrder()
-            << " type " << int(curve->GetType()) << " dimension " << int(curve->GetDimension()) << " rational "
+        out << "curve " << curve->GetName() << " node " << NodeOf(*curve) << " order " << curve->GetOrder() << " type "
+            << int(curve->GetType()) << " dimension " << int(curve->GetDimension()) << " rational "
             << curve->IsRational();
         PutPoints(out, *curve);
         PutValues(out, "knots", curve->GetKnotVector(), curve->GetKnotVectorSize());
@@ -271,8 +271,8 @@ std::string Digest(World& world)
     for (OzmTrimNurbsSurface* trimmed : All<OzmTrimNurbsSurface>(world))
     {
         const OzmNurbsSurface* base = trimmed->GetNurbsSurface();
-        out << "trimmed " << trimmed->GetName() << " node " << NodeOf(*trimmed) << " flip "
-            << trimmed->GetFlipNormals() << " surface " << (base ? base->GetName() : "-");
+        out << "trimmed " << trimmed->GetName() << " node " << NodeOf(*trimmed) << " flip " << trimmed->GetFlipNormals()
+            << " surface " << (base ? base->GetName() : "-");
         for (int r = 0; r < trimmed->GetTrimRegionCount(); ++r)
         {
             out << " region";
@@ -473,8 +473,8 @@ struct EditCase
 };
 
 const EditCase kEditCases[] = {
-    {"nurbs_form_in_other_case", R"(Form: "Open", "Closed")", R"(Form: "open", "CLOSED")", 0, "OzmNurbs", "nurbs",
-     true, ""},
+    {"nurbs_form_in_other_case", R"(Form: "Open", "Closed")", R"(Form: "open", "CLOSED")", 0, "OzmNurbs", "nurbs", true,
+     ""},
     {"nurbs_unknown_v_form", R"(Form: "Open", "Closed")", R"(Form: "Open", "Round")", 0, "OzmNurbs", "nurbs", false,
      "[Nurbs] Unknown V Type"},
     {"nurbs_weight_at_limit", nullptr, nullptr, 0.00001, "OzmNurbs", "nurbs", false,
@@ -488,10 +488,10 @@ const EditCase kEditCases[] = {
      "OzmNurbsSurface", "surface", false, "[NurbsSurface] Bad number of elements in array (U Knot)"},
     {"curve_ten_point_values", R"(Points: 0,0,0,1,1,1,-1,1,2,4,-2,0.5,3,9,-3,1)", "Points: 0,0,0,1,1,1,-1,1,2,4", 0,
      "OzmNurbsCurve", "curve", false, "[NurbsCurve] Bad number of elements in array (ControlPoints)"},
-    {"curve_unknown_form", R"(Form: "Periodic"\n(\s*Rational))", "Form: \"Spiral\"\n$1", 0, "OzmNurbsCurve",
-     "curve", false, "[NurbsCurve] Unknown Type"},
-    {"trimmed_without_flip", R"((Type: "TrimNurbsSurface"\n\s*)FlipNormals: [^\n]*\n)", "$1", 0,
-     "OzmTrimNurbsSurface", "trimmed", false, ""},
+    {"curve_unknown_form", R"(Form: "Periodic"\n(\s*Rational))", "Form: \"Spiral\"\n$1", 0, "OzmNurbsCurve", "curve",
+     false, "[NurbsCurve] Unknown Type"},
+    {"trimmed_without_flip", R"((Type: "TrimNurbsSurface"\n\s*)FlipNormals: [^\n]*\n)", "$1", 0, "OzmTrimNurbsSurface",
+     "trimmed", false, ""},
 };
 
 OzmObject* FindByClass(World& world, const char* className, const char* name)

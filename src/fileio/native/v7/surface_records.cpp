@@ -14,8 +14,8 @@
 #include "base/amatrix.h"
 #include "base/vector4.h"
 #include "fileio/native/geometry_records_impl.h"
-#include "fileio/native/surface_records.h"
 #include "fileio/native/ozm_io.h"
+#include "fileio/native/surface_records.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "fileio/native/v7/record_families.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
@@ -72,8 +72,9 @@ void Refuse(void* host, const char* text)
 OzmSurfaceReading ReadingOf(OzmRecordReader& base, const OzmRecordHead& head)
 {
     Reader& reader = static_cast<Reader&>(base);
-    return {reader.GetIO(),     reader.GetStatus(), reader.GetGeometryOptions(), head.mContainer,
-            kOzmSurfaceDialect7, ReadProperties,     &reader};
+    return {reader.GetIO(),  reader.GetStatus(),  reader.GetGeometryOptions(),
+            head.mContainer, kOzmSurfaceDialect7, ReadProperties,
+            &reader};
 }
 
 OzmSurfaceWriting WritingOf(OzmRecordWriter& base)
