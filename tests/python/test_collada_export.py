@@ -756,9 +756,21 @@ def sheet(manager, scene, kind):
 
 
 def surface_scene(manager, kind):
-    """The surface on two nodes: one geometry, instanced twice."""
+    """The surface, with a target that lifts it by one, on two nodes: one
+    geometry and one morph, instanced twice."""
     scene = OzmScene.Create(manager, "Scene")
     surface = sheet(manager, scene, kind)
+    blend = ozm.OzmBlendShape.Create(scene, "blend")
+    surface.AddDeformer(blend)
+    target = ozm.OzmShape.Create(scene, "lifted")
+    target.InitControlPoints(6)
+    for i in range(6):
+        point = surface.GetControlPointAt(i)
+        target.SetControlPointAt(ozm.OzmVector4(point[0], point[1], point[2] + 1, 1), i)
+    channel = ozm.OzmBlendShapeChannel.Create(scene, "lift")
+    channel.AddTargetShape(target)
+    channel.DeformPercent.Set(40.0)
+    blend.AddBlendShapeChannel(channel)
     for name in ("sheetA", "sheetB"):
         node = OzmNode.Create(scene, name)
         node.SetNodeAttribute(surface)
@@ -771,14 +783,20 @@ TRIANGLES = """
     rounded = lambda values: [round(float(v), 4) for v in values]
     instances = {}
     for node in document.scenes[0].nodes:
-        instances[node.id] = [child.geometry.id for child in node.children
-                              if isinstance(child, collada.scene.GeometryNode)]
-    (geometry,) = document.geometries
-    triangles = []
-    for primitive in geometry.primitives:
-        for triangle in primitive.vertex[primitive.vertex_index]:
-            triangles.append(sorted(rounded(corner) for corner in triangle))
-    print(json.dumps({"instances": instances, "triangles": sorted(triangles)}))
+        instances[node.id] = [child.controller.id for child in node.children
+                              if isinstance(child, collada.scene.ControllerNode)]
+    (morph,) = document.controllers
+    (target, weight), = morph.target_list
+
+    def triangles(geometry):
+        found = []
+        for primitive in geometry.primitives:
+            for triangle in primitive.vertex[primitive.vertex_index]:
+                found.append(sorted(rounded(corner) for corner in triangle))
+        return sorted(found)
+
+    print(json.dumps({"instances": instances, "triangles": triangles(morph.source_geometry),
+                      "lifted": triangles(target), "weight": round(float(weight), 6)}))
 """
 
 
@@ -807,8 +825,11 @@ def test_surfaces_go_out_as_their_triangles_and_the_scene_keeps_them(session, tm
 
     found = peer(TRIANGLES, path)
     assert found["triangles"] == expected and len(expected) >= 4
-    geometry = found["instances"]["sheetA"]
-    assert len(geometry) == 1 and found["instances"]["sheetB"] == geometry
+    # The target is sampled on the same grid: every triangle one higher.
+    lifted = sorted(sorted([x, y, round(z + 1, 4)] for x, y, z in triangle) for triangle in expected)
+    assert (found["lifted"], found["weight"]) == (lifted, 0.4)
+    controller = found["instances"]["sheetA"]
+    assert len(controller) == 1 and found["instances"]["sheetB"] == controller
 
 
 def shared_quads(manager):

@@ -199,8 +199,10 @@ private:
                   const OzmVector4* points, const OzmArray<OzmVector4>* normals, WrittenGeometry& out);
     std::string SkinController(OzmMesh& mesh, const std::string& base, const std::string& source,
                                std::vector<std::string>& skeletons);
-    std::string MorphController(const OzmMesh& source, OzmMesh& written, const std::string& base,
-                                const std::string& geometryId);
+    // weighted: the geometry whose channels hold the weights (the surface
+    // a sampled mesh was made of, else source).
+    std::string MorphController(const OzmMesh& source, OzmMesh& written, const OzmGeometry& weighted,
+                                const std::string& base, const std::string& geometryId);
     std::string Material(OzmSurfaceMaterial& material);
     void Effect(OzmSurfaceMaterial& material, const std::string& id);
     void ShaderParameter(const OzmProperty& property, const char* ref);
@@ -661,7 +663,7 @@ bool OzmColladaExport::WriteGeometry(OzmNode& node, const OzmGeometry& key, cons
     WrittenGeometry written;
     if (!Geometry(mesh, base, &node, &key, nullptr, nullptr, written)) return false;
     std::string morph;
-    if (deformed.GetShapeCount() > 0) morph = MorphController(deformed, mesh, base, written.mId);
+    if (deformed.GetShapeCount() > 0) morph = MorphController(deformed, mesh, key, base, written.mId);
     if (SkinClusterCount(deformed) > 0)
         written.mController = SkinController(const_cast<OzmMesh&>(deformed), base, morph.empty() ? written.mId : morph,
                                              written.mSkeletons);
@@ -1213,8 +1215,8 @@ std::string OzmColladaExport::SkinController(OzmMesh& mesh, const std::string& b
     return id;
 }
 
-std::string OzmColladaExport::MorphController(const OzmMesh& source, OzmMesh& written, const std::string& base,
-                                              const std::string& geometryId)
+std::string OzmColladaExport::MorphController(const OzmMesh& source, OzmMesh& written, const OzmGeometry& weighted,
+                                              const std::string& base, const std::string& geometryId)
 {
     std::vector<std::string> targets;
     std::vector<double> weights;
@@ -1246,7 +1248,11 @@ std::string OzmColladaExport::MorphController(const OzmMesh& source, OzmMesh& wr
             Geometry(written, OzmColladaNcName(shape->GetNameWithoutNameSpacePrefix(), "shape"), nullptr, nullptr,
                      points.data(), useNormals ? &normals : nullptr, target);
             targets.push_back(target.mId);
-            weights.push_back(channel->DeformPercent.Get() / 100.0);
+            const OzmBlendShape* weightedBlend =
+                OzmCast<OzmBlendShape>(weighted.GetDeformer(b, OzmDeformer::eBlendShape));
+            const OzmBlendShapeChannel* weightedChannel =
+                weightedBlend ? weightedBlend->GetBlendShapeChannel(c) : nullptr;
+            weights.push_back((weightedChannel ? weightedChannel : channel)->DeformPercent.Get() / 100.0);
             channels.emplace_back(b, c);
         }
     }
