@@ -968,3 +968,46 @@ def test_a_focal_length_curve_goes_out_as_the_field_of_view(session, tmp_path, i
     curve = lens.FieldOfView.GetCurve(layer)
     assert [curve.KeyGetValue(i) for i in range(curve.KeyGetCount())] == pytest.approx([fov(35.0), fov(50.0)],
                                                                                         abs=1e-4)
+
+
+SURFACE_SKIN = """
+    document = collada.Collada(path, ignore=[], validate_output=True)
+    (skin,) = document.controllers
+    sheet = next(n for n in document.scenes[0].nodes if n.id == "sheetNode")
+    print(json.dumps({
+        "joints": [str(j) for j in skin.weight_joints.data.flatten()],
+        "weights": sorted({round(float(w), 6) for w in skin.weights.data.flatten()}),
+        "vertices": len(skin.index),
+        "points": len(skin.geometry.primitives[0].vertex),
+        "transforms": len(sheet.transforms),
+    }))
+"""
+
+
+def test_a_skinned_surface_goes_out_with_the_skin_of_its_triangles(session, tmp_path):
+    scene = OzmScene.Create(session, "Scene")
+    surface = sheet(session, scene, "nurbs")
+    node = OzmNode.Create(scene, "sheetNode")
+    node.SetNodeAttribute(surface)
+    node.LclTranslation.Set(ozm.OzmDouble3(0, 0, 3))
+    scene.GetRootNode().AddChild(node)
+    bone = OzmNode.Create(scene, "bone")
+    bone.SetNodeAttribute(ozm.OzmSkeleton.Create(scene, "boneSkeleton"))
+    scene.GetRootNode().AddChild(bone)
+    skin = ozm.OzmSkin.Create(scene, "skin")
+    surface.AddDeformer(skin)
+    cluster = ozm.OzmCluster.Create(scene, "")
+    cluster.SetLink(bone)
+    for point in range(6):
+        cluster.AddControlPointIndex(point, 1.0)
+    cluster.SetTransformLinkMatrix(bone.EvaluateGlobalTransform())
+    skin.AddCluster(cluster)
+    path = tmp_path / "skinned.dae"
+    ok, text = export(session, scene, path)
+    assert ok, text
+    found = peer(SURFACE_SKIN, path)
+    # Every sampled point follows the bone fully; the bind pose places the
+    # node, which writes no transform of its own.
+    assert found["joints"] == ["bone"] and found["weights"] == [1.0]
+    assert found["vertices"] == found["points"] > 6
+    assert found["transforms"] == 0

@@ -234,6 +234,9 @@ private:
     bool Animated(OzmProperty& property, int channel) const;
     void FindExportLayer();
     int SkinClusterCount(const OzmGeometry& geometry) const;
+    // A node whose written geometry is skinned: the bind pose places it,
+    // so it writes no transform.
+    bool PlacedBySkin(const OzmNode& node) const;
 
     OzmScene& mScene;
     OzmColladaNotifier& mMessages;
@@ -299,6 +302,24 @@ bool OzmColladaExport::Animated(OzmProperty& property, int channel) const
         if (curve && curve->KeyGetCount() > 0) return true;
     }
     return false;
+}
+
+bool OzmColladaExport::PlacedBySkin(const OzmNode& node) const
+{
+    const OzmNodeAttribute* attribute = node.GetNodeAttribute();
+    if (!attribute) return false;
+    switch (attribute->GetAttributeType())
+    {
+    case OzmNodeAttribute::eMesh:
+    case OzmNodeAttribute::eNurbs:
+    case OzmNodeAttribute::ePatch:
+    case OzmNodeAttribute::eNurbsSurface:
+        break;
+    default:
+        return false;
+    }
+    const OzmGeometry* geometry = OzmCast<OzmGeometry>(attribute);
+    return geometry && SkinClusterCount(*geometry) > 0;
 }
 
 int OzmColladaExport::SkinClusterCount(const OzmGeometry& geometry) const
@@ -490,8 +511,7 @@ OzmAMatrix OzmColladaExport::LocalMatrix(OzmNode& node, const OzmTime& time) con
 
 void OzmColladaExport::Transforms(OzmColladaXml& xml, OzmNode& node)
 {
-    if (const OzmMesh* mesh = node.GetMesh())
-        if (node.GetNodeAttribute() == mesh && SkinClusterCount(*mesh) > 0) return;  // the bind pose places it
+    if (PlacedBySkin(node)) return;
 
     auto vector = [&](const char* element, const char* sid, const double* v, double sign) {
         xml.Open(element).Attr("sid", sid).BeginInline();
@@ -1908,8 +1928,7 @@ void OzmColladaExport::NodeAnimations(OzmNode& node)
         ++written;
     };
     // A skinned mesh's node has no transform elements: the bind pose places it.
-    const OzmMesh* mesh = node.GetMesh();
-    const bool placed = !(mesh && node.GetNodeAttribute() == mesh && SkinClusterCount(*mesh) > 0);
+    const bool placed = !PlacedBySkin(node);
     const bool transformAnimated =
         Animated(node.LclTranslation, -1) || Animated(node.LclRotation, -1) || Animated(node.LclScaling, -1);
     if (placed && mSingleMatrix)
