@@ -771,6 +771,9 @@ def surface_scene(manager, kind):
     channel.AddTargetShape(target)
     channel.DeformPercent.Set(40.0)
     blend.AddBlendShapeChannel(channel)
+    layer = ozm.OzmAnimLayer.Create(scene, "base")
+    ozm.OzmAnimStack.Create(scene, "take").AddMember(layer)
+    keys(channel.DeformPercent, layer, None, [(0, 40), (1, 80)])
     for name in ("sheetA", "sheetB"):
         node = OzmNode.Create(scene, name)
         node.SetNodeAttribute(surface)
@@ -795,8 +798,16 @@ TRIANGLES = """
                 found.append(sorted(rounded(corner) for corner in triangle))
         return sorted(found)
 
+    animated = {}
+    for animation in document.animations:
+        for child in animation.children:
+            for source_id, source in child.sourceById.items():
+                if source_id.endswith("-output"):
+                    animated[source_id] = [round(float(v), 6) for v in source.data.flatten()]
     print(json.dumps({"instances": instances, "triangles": triangles(morph.source_geometry),
-                      "lifted": triangles(target), "weight": round(float(weight), 6)}))
+                      "lifted": triangles(target), "weight": round(float(weight), 6),
+                      "weights": morph.xmlnode.find(".//" + document.tag("input") + "[@semantic='MORPH_WEIGHT']")
+                      .get("source")[1:], "animated": animated}))
 """
 
 
@@ -828,6 +839,8 @@ def test_surfaces_go_out_as_their_triangles_and_the_scene_keeps_them(session, tm
     # The target is sampled on the same grid: every triangle one higher.
     lifted = sorted(sorted([x, y, round(z + 1, 4)] for x, y, z in triangle) for triangle in expected)
     assert (found["lifted"], found["weight"]) == (lifted, 0.4)
+    # The surface's weight curve drives the morph of the sampled mesh.
+    assert found["animated"] == {found["weights"] + "-0-output": [0.4, 0.8]}
     controller = found["instances"]["sheetA"]
     assert len(controller) == 1 and found["instances"]["sheetB"] == controller
 

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "animation/anim_curve.h"
@@ -250,6 +251,7 @@ private:
     OzmColladaXml mAnimations{2};
     // A morphed mesh's weights source and the shape channel of each weight.
     std::unordered_map<const OzmObject*, std::pair<std::string, std::vector<std::pair<int, int>>>> mMorphWeights;
+    std::unordered_set<const OzmObject*> mWeightsAnimated;
     std::vector<double> mTimes, mValues, mInTangents, mOutTangents;  // reused per curve
     std::vector<const char*> mInterpolations;
     OzmColladaIds mLayerIds;
@@ -2004,7 +2006,9 @@ void OzmColladaExport::NodeAnimations(OzmNode& node)
     if (OzmGeometry* morphed = OzmCast<OzmGeometry>(attribute))
     {
         auto found = mMorphWeights.find(morphed);
-        if (found != mMorphWeights.end())
+        // A geometry on several nodes has one weights source: its curves go
+        // out with the first node only.
+        if (found != mMorphWeights.end() && mWeightsAnimated.insert(morphed).second)
         {
             const std::string& weightsId = found->second.first;
             const auto& channels = found->second.second;
