@@ -95,28 +95,48 @@ class Extraction
 public:
     Extraction(unzFile archive, const std::string& folder, std::vector<std::string>& files)
         : mArchive(archive), mFolderPath(folder), mFiles(files)
-    {
-    }
+    {}
 
     Fault Run()
     {
         if (!mRoot.Open(mFolderPath.c_str())) return {kAccessError};
         unz_global_info64 global;
         if (unzGetGlobalInfo64(mArchive, &global) != UNZ_OK) return {kAccessError};
-        if (global.number_entry > OzmReaderZip::kMaxEntries)
-            return {"Zip archive refused: more than 65536 entries"};
+        if (global.number_entry > OzmReaderZip::kMaxEntries) return {"Zip archive refused: more than 65536 entries"};
         if (global.number_entry == 0) return {};
-        if (unzGoToFirstFile(mArchive) != UNZ_OK) return {kAccessError};
+        // The limits are weighed on the directory before a byte is written.
+        if (Fault fault = Walk(global.number_entry, &Extraction::Weigh, nullptr)) return fault;
         std::unique_ptr<char[]> buffer(new char[kBlock]);
-        for (unsigned long long i = 0; i < global.number_entry; ++i)
+        return Walk(global.number_entry, &Extraction::Entry, buffer.get());
+    }
+
+private:
+    using Step = Fault (Extraction::*)(char* buffer);
+
+    Fault Walk(unsigned long long count, Step step, char* buffer)
+    {
+        if (unzGoToFirstFile(mArchive) != UNZ_OK) return {kAccessError};
+        for (unsigned long long i = 0; i < count; ++i)
         {
-            if (Fault fault = Entry(buffer.get())) return fault;
-            if (i + 1 < global.number_entry && unzGoToNextFile(mArchive) != UNZ_OK) return {kAccessError};
+            if (Fault fault = (this->*step)(buffer)) return fault;
+            if (i + 1 < count && unzGoToNextFile(mArchive) != UNZ_OK) return {kAccessError};
         }
         return {};
     }
 
-private:
+    Fault Weigh(char*)
+    {
+        unz_file_info64 info;
+        if (unzGetCurrentFileInfo64(mArchive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            return {kAccessError};
+        mDeclared += info.uncompressed_size;
+        if (mDeclared > OzmReaderZip::kMaxTotalBytes) return {"Zip archive refused: more than 4 GiB in total"};
+        if (info.uncompressed_size > OzmReaderZip::kRatioFloor &&
+            (info.uncompressed_size - 1) / OzmReaderZip::kMaxRatio >= info.compressed_size)
+            return {"Zip archive refused: an entry inflates more than 100 times its packed size"};
+        return {};
+    }
+
     // The folder of parts[0 .. count - 1] (count > 0) below the root, made
     // as needed; null when one of them cannot be had.
     std::unique_ptr<OzmPlatformConfinedFolder> OpenFolder(const std::vector<std::string>& parts, size_t count)
@@ -138,15 +158,9 @@ private:
             return {kAccessError};
         const size_t nameLength = size_t(info.size_filename) > kMaxEntryName ? kMaxEntryName : info.size_filename;
         std::string name(nameLength + 1, '\0');
-        if (unzGetCurrentFileInfo64(mArchive, &info, name.data(), uLong(name.size()), nullptr, 0, nullptr, 0) !=
-            UNZ_OK)
+        if (unzGetCurrentFileInfo64(mArchive, &info, name.data(), uLong(name.size()), nullptr, 0, nullptr, 0) != UNZ_OK)
             return {kAccessError};
         name.resize(nameLength);
-        mDeclared += info.uncompressed_size;
-        if (mDeclared > OzmReaderZip::kMaxTotalBytes) return {"Zip archive refused: more than 4 GiB in total"};
-        if (info.uncompressed_size > OzmReaderZip::kRatioFloor &&
-            info.uncompressed_size / OzmReaderZip::kMaxRatio > info.compressed_size)
-            return {"Zip archive refused: an entry inflates more than 100 times its packed size"};
         if (IsSpecialEntry(info)) return {};
         std::vector<std::string> parts;
         bool folderEntry = false;
@@ -204,8 +218,7 @@ private:
 
 OzmReaderZip::OzmReaderZip(OzmManager& manager, int pluginId, OzmStatus& status, const char* extractionFolder)
     : OzmReader(manager, pluginId, status), mExtractionFolder(extractionFolder ? extractionFolder : "")
-{
-}
+{}
 
 OzmReaderZip::~OzmReaderZip()
 {
