@@ -54,8 +54,8 @@ int main(int argc, char** argv)
     const std::string out = folder + "/out";
     std::filesystem::create_directories(out);
     const std::string archive = folder + "/takes-" + std::to_string(files) + "x" + std::to_string(megabytes) + ".zip";
-    if (!std::filesystem::exists(archive) && Run(kMakeArchive, archive + " " + std::to_string(files) + " " +
-                                                                    std::to_string(megabytes)) != 0)
+    if (!std::filesystem::exists(archive) &&
+        Run(kMakeArchive, archive + " " + std::to_string(files) + " " + std::to_string(megabytes)) != 0)
         return 1;
     const double packed = double(std::filesystem::file_size(archive)) / 1e6;
     const double unpacked = double(files) * megabytes * 1.048576;

@@ -32,10 +32,19 @@ enum EHeaderKeyword
 
 constexpr OzmMotionKeyword kSections[] = {
     {"[Header]", 0}, {"[SegmentNames&Hierarchy]", 0}, {"[BasePosition]", 0}, {"[EndOfFile]", 0}, {"", 0}};
-constexpr OzmMotionKeyword kHeaderKeywords[] = {
-    {"FileType", 0},           {"DataType", 0},         {"FileVersion", 0},    {"NumSegments", 0}, {"NumFrames", 0},
-    {"DataFrameRate", 0},      {"EulerRotationOrder", 0}, {"CalibrationUnits", 0}, {"RotationUnits", 0},
-    {"GlobalAxisofGravity", 0}, {"BoneLengthAxis", 0},   {"ScaleFactor", 0},    {"", 0}};
+constexpr OzmMotionKeyword kHeaderKeywords[] = {{"FileType", 0},
+                                                {"DataType", 0},
+                                                {"FileVersion", 0},
+                                                {"NumSegments", 0},
+                                                {"NumFrames", 0},
+                                                {"DataFrameRate", 0},
+                                                {"EulerRotationOrder", 0},
+                                                {"CalibrationUnits", 0},
+                                                {"RotationUnits", 0},
+                                                {"GlobalAxisofGravity", 0},
+                                                {"BoneLengthAxis", 0},
+                                                {"ScaleFactor", 0},
+                                                {"", 0}};
 constexpr OzmMotionKeyword kFileTypes[] = {{"htr", 0}, {"", 0}};
 constexpr OzmMotionKeyword kDataTypes[] = {{"HTRS", 0}, {"", 0}};
 constexpr OzmMotionKeyword kEulerOrders[] = {{"ZYX", 0}, {"YXZ", 0}, {"XZY", 0}, {"ZXY", 0},
@@ -199,8 +208,7 @@ bool OzmHtrFile::ScanHeader()
 {
     Table sections(kSections);
     if (!Rewind()) return false;
-    do
-    {
+    do {
         if (ReadKeyword(sections) == eHeader) return ParseHeaderLines();
     } while (NextLine());
     return false;
@@ -286,8 +294,8 @@ bool OzmHtrFile::ParseBasePositions()
             return false;
         }
         segment.mBaseTranslation = OzmVector4(values[0] * scale, values[1] * scale, values[2] * scale, 0.0);
-        segment.mBaseRotation = OzmVector4(values[3] * mRotationFactor, values[4] * mRotationFactor,
-                                           values[5] * mRotationFactor, 0.0);
+        segment.mBaseRotation =
+            OzmVector4(values[3] * mRotationFactor, values[4] * mRotationFactor, values[5] * mRotationFactor, 0.0);
         segment.mBoneLength = values[6] * scale;
         RotationMatrix(segment.mBaseMatrix, segment.mBaseRotation);
     }
@@ -302,8 +310,7 @@ bool OzmHtrFile::ParseLayout()
         return false;
     }
     // The frame sections must fit in the file before a key is reserved.
-    if (mSegmentCount > 0 &&
-        (long long)mFrameCount > GetFileSize() / (kMinFrameLineBytes * (long long)mSegmentCount))
+    if (mSegmentCount > 0 && (long long)mFrameCount > GetFileSize() / (kMinFrameLineBytes * (long long)mSegmentCount))
     {
         ReportError("Can't read frame count");
         return false;

@@ -245,10 +245,15 @@ bool OzmReaderHtr::Read(OzmDocument* document)
             file.RotationMatrix(m, rotation);
             if (!baseR) m = segment.mBaseMatrix * m;
             rotation = EulerXYZ(m);
-            const float values[OzmNodeMotionCurves::eChannelCount] = {
-                float(translation[0]), float(translation[1]), float(translation[2]), float(rotation[0]),
-                float(rotation[1]),    float(rotation[2]),    1.0f,                  1.0f,
-                1.0f};
+            const float values[OzmNodeMotionCurves::eChannelCount] = {float(translation[0]),
+                                                                      float(translation[1]),
+                                                                      float(translation[2]),
+                                                                      float(rotation[0]),
+                                                                      float(rotation[1]),
+                                                                      float(rotation[2]),
+                                                                      1.0f,
+                                                                      1.0f,
+                                                                      1.0f};
             c.AddKeys(start + period * i, values);
         }
         c.End();

@@ -1,14 +1,14 @@
 #include "fileio/motion/htr_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "base/amatrix.h"
-#include "base/matrix.h"
 #include "base/euler.h"
+#include "base/matrix.h"
 #include "base/number_text.h"
 #include "fileio/io_settings.h"
 #include "fileio/motion_frame_rate.h"
@@ -142,8 +142,7 @@ bool OzmWriterHtr::Write(OzmDocument* document)
                          "GlobalAxisofGravity Y\nBoneLengthAxis Y\nScaleFactor 1.0\n[SegmentNames&Hierarchy]\n",
                          int(segments.size()), frames, rate) >= 0;
     for (const Segment& segment : segments)
-        ok = ok &&
-             file.Print(0, "%s\t%s\n", segment.mNode->GetNameWithoutNameSpacePrefix(), segment.mParentName) >= 0;
+        ok = ok && file.Print(0, "%s\t%s\n", segment.mNode->GetNameWithoutNameSpacePrefix(), segment.mParentName) >= 0;
     ok = ok && file.Print(0, "%s\n", "[BasePosition]") >= 0;
     std::string line;
     for (const Segment& segment : segments)

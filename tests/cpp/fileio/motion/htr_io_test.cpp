@@ -15,12 +15,12 @@
 #include "animation/anim_stack.h"
 #include "base/amatrix.h"
 #include "base/euler.h"
+#include "fileio/assemble/motion_scene_builder.h"
 #include "fileio/exporter.h"
 #include "fileio/importer.h"
 #include "fileio/io_plugin_registry.h"
-#include "fileio/assemble/motion_scene_builder.h"
-#include "fileio/motion_frame_rate.h"
 #include "fileio/io_settings.h"
+#include "fileio/motion_frame_rate.h"
 #include "objects/manager.h"
 #include "objects/status.h"
 #include "scenegraph/node.h"
@@ -111,18 +111,15 @@ struct HtrText
         v[5] = 2.0 * f + 7.0 * s;
     }
     double RotationFactor() const { return rotationUnits == "Radians" ? 180.0 / M_PI : 1.0; }
-    double UnitFactor() const
-    {
-        return (units == "in" ? 2.54 : units == "cm" ? 1.0 : 0.1) / scale;
-    }
+    double UnitFactor() const { return (units == "in" ? 2.54 : units == "cm" ? 1.0 : 0.1) / scale; }
 
     std::string Print() const
     {
         std::string t = "# made by hand\n[Header]\nFileType htr\nDataType HTRS\nFileVersion 1\n";
         t += "NumSegments " + std::to_string(segments.size()) + "\nNumFrames " + std::to_string(frames) +
-             "\nDataFrameRate 30\nEulerRotationOrder " + order + "\nCalibrationUnits " + units +
-             "\nRotationUnits " + rotationUnits + "\nGlobalAxisofGravity Y\nBoneLengthAxis Y\nScaleFactor " +
-             std::to_string(scale) + "\n[SegmentNames&Hierarchy]\n";
+             "\nDataFrameRate 30\nEulerRotationOrder " + order + "\nCalibrationUnits " + units + "\nRotationUnits " +
+             rotationUnits + "\nGlobalAxisofGravity Y\nBoneLengthAxis Y\nScaleFactor " + std::to_string(scale) +
+             "\n[SegmentNames&Hierarchy]\n";
         for (const HtrSegment& s : segments) t += s.name + "\t" + s.parent + "\n";
         t += "[BasePosition]\n";
         for (const HtrSegment& s : segments)
@@ -337,10 +334,7 @@ const ImportCase kImportCases[] = {
     {"TwoGlobalRootsFail", [] { return Replace(HtrText().Print(), "Spine\tHips", "Spine\tGLOBAL"); }, -1, false,
      nullptr},
     {"ParentListedAfterChildFails",
-     [] {
-         return With([](HtrText& t) { std::swap(t.segments[1], t.segments[2]); }).Print();
-     },
-     -1, false, nullptr},
+     [] { return With([](HtrText& t) { std::swap(t.segments[1], t.segments[2]); }).Print(); }, -1, false, nullptr},
     {"TenOfHundredFrames", [] { return With([](HtrText& t) { t.frames = 100; }).Print(); }, 10, true,
      [](const Session& s) {
          EXPECT_EQ(s.Curve("Head", true, "X")->KeyGetCount(), 10);
@@ -354,8 +348,8 @@ const ImportCase kImportCases[] = {
          return text.substr(0, text.find("[Hips]")) + "[EndOfFile]\n";
      },
      -1, false, nullptr},
-    {"SegmentCountDiffersFails", [] { return Replace(HtrText().Print(), "NumSegments 3", "NumSegments 4"); }, -1,
-     false, nullptr},
+    {"SegmentCountDiffersFails", [] { return Replace(HtrText().Print(), "NumSegments 3", "NumSegments 4"); }, -1, false,
+     nullptr},
     {"CutFrameSectionFails",
      [] {
          const std::string text = HtrText().Print();
@@ -364,8 +358,8 @@ const ImportCase kImportCases[] = {
      -1, false, nullptr},
     // A header that promises far more frames than the file can hold is
     // refused before any key is reserved.
-    {"FrameCountBeyondTheFileFails",
-     [] { return Replace(HtrText().Print(), "NumFrames 4", "NumFrames 2000000000"); }, -1, false, nullptr},
+    {"FrameCountBeyondTheFileFails", [] { return Replace(HtrText().Print(), "NumFrames 4", "NumFrames 2000000000"); },
+     -1, false, nullptr},
     {"EndNodesBelowLeaves", [] { return HtrText().Print(); }, -1, true,
      [](const Session& s) {
          OzmNode* end = s.Node("Head_End");
@@ -531,8 +525,9 @@ TEST_P(HtrExportRate, IsTheNearestInteger)
     Session s;
     Chain chain(s);
     const std::string path = s.folder / "out.htr";
-    ASSERT_TRUE(s.Export(path, [](OzmIOSettings& o) { o.mExportMotion.SetFrameRate(OzmTime::eCustom, GetParam().rate); }))
-        << s.status;
+    ASSERT_TRUE(s.Export(path, [](OzmIOSettings& o) {
+        o.mExportMotion.SetFrameRate(OzmTime::eCustom, GetParam().rate);
+    })) << s.status;
     EXPECT_NE(ReadBytes(path).find(GetParam().line), std::string::npos);
 }
 
@@ -579,8 +574,7 @@ TEST(HtrExport, RoundTripRestoresBasePositionsAndWorldPositions)
         for (int f = 0; f < file.frames; ++f)
         {
             const OzmVector4 a = first.Node(segment.name.c_str())->EvaluateGlobalTransform(first.FrameTime(f)).GetT();
-            const OzmVector4 b =
-                second.Node(segment.name.c_str())->EvaluateGlobalTransform(second.FrameTime(f)).GetT();
+            const OzmVector4 b = second.Node(segment.name.c_str())->EvaluateGlobalTransform(second.FrameTime(f)).GetT();
             for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(a[axis], b[axis], 1e-3) << segment.name << " " << f;
         }
 }

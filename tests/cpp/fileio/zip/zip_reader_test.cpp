@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -299,55 +299,84 @@ std::string Name(size_t length, char fill)
 }
 
 const HostileCase kHostileCases[] = {
-    {"DotDotNameKeepsItsBaseName", [] { return std::vector<ZipEntry>{{"../../walk.bvh", kBvh}}; }, "",
+    {"DotDotNameKeepsItsBaseName",
+     [] {
+         return std::vector<ZipEntry>{{"../../walk.bvh", kBvh}};
+     },
+     "",
      {"walk.bvh"}},
-    {"AbsoluteNameKeepsItsBaseName", [] { return std::vector<ZipEntry>{{"/tmp/ozm-zip-escape/walk.bvh", kBvh}}; },
-     "", {"walk.bvh"}},
-    {"DriveLetterKeepsItsBaseName", [] { return std::vector<ZipEntry>{{"C:\\Users\\walk.bvh", kBvh}}; }, "",
+    {"AbsoluteNameKeepsItsBaseName",
+     [] {
+         return std::vector<ZipEntry>{{"/tmp/ozm-zip-escape/walk.bvh", kBvh}};
+     },
+     "",
+     {"walk.bvh"}},
+    {"DriveLetterKeepsItsBaseName",
+     [] {
+         return std::vector<ZipEntry>{{"C:\\Users\\walk.bvh", kBvh}};
+     },
+     "",
      {"walk.bvh"}},
     {"FolderOutsideIsDropped",
-     [] { return std::vector<ZipEntry>{{"../outside/", ""}, {"walk.bvh", kBvh}}; }, "", {"walk.bvh"}},
+     [] {
+         return std::vector<ZipEntry>{{"../outside/", ""}, {"walk.bvh", kBvh}};
+     },
+     "",
+     {"walk.bvh"}},
     // A link entry pointing out, then a file through it: the link is never
     // made, so the file lands in a real folder of that name.
     {"SymlinkIsSkipped",
      [] {
          return std::vector<ZipEntry>{{"up", "..", false, 0120777}, {"up/walk.bvh", kBvh}};
      },
-     "", {"up/walk.bvh"}},
+     "",
+     {"up/walk.bvh"}},
     {"DeviceIsSkipped",
      [] {
          return std::vector<ZipEntry>{{"tty", "", false, 0020666}, {"walk.bvh", kBvh}};
      },
-     "", {"walk.bvh"}},
+     "",
+     {"walk.bvh"}},
     // Two entries of one name: the first wins, the second never writes
     // through it.
     {"SecondEntryOfANameIsSkipped",
-     [] { return std::vector<ZipEntry>{{"walk.bvh", kBvh}, {"walk.bvh", "HIERARCHY\nbad\n"}}; }, "",
+     [] {
+         return std::vector<ZipEntry>{{"walk.bvh", kBvh}, {"walk.bvh", "HIERARCHY\nbad\n"}};
+     },
+     "",
      {"walk.bvh"}},
     {"LongNameIsReadWhole",
      [] {
          return std::vector<ZipEntry>{{Name(150, 'a') + "/" + Name(150, 'b') + "/walk.bvh", kBvh}};
      },
-     "", {Name(150, 'a') + "/" + Name(150, 'b') + "/walk.bvh"}},
+     "",
+     {Name(150, 'a') + "/" + Name(150, 'b') + "/walk.bvh"}},
     {"NameTooLongForTheFolderIsSkipped",
-     [] { return std::vector<ZipEntry>{{Name(300, 'c') + ".bvh", kBvh}}; }, "Unsupported file content", {}},
+     [] {
+         return std::vector<ZipEntry>{{Name(300, 'c') + ".bvh", kBvh}};
+     },
+     "Unsupported file content",
+     {}},
     {"NestedZipIsNeverTheContent",
      [] {
          return std::vector<ZipEntry>{{"inner.zip", Zip({{"a.bvh", kBvh}})}, {"walk.bvh", kBvh}};
      },
-     "", {"inner.zip", "walk.bvh"}},
+     "",
+     {"inner.zip", "walk.bvh"}},
     {"TooManyEntries",
      [] {
          std::vector<ZipEntry> entries(70000);
          for (size_t i = 0; i < entries.size(); ++i) entries[i].name = "e" + std::to_string(i);
          return entries;
      },
-     "more than 65536 entries", {}},
+     "more than 65536 entries",
+     {}},
     {"Bomb",
      [] {
          return std::vector<ZipEntry>{{"walk.bvh", kBvh}, {"zeros.bin", std::string(size_t(8) << 20, '\0'), true}};
      },
-     "inflates more than 100 times", {}},
+     "inflates more than 100 times",
+     {}},
     {"MoreThan4GiBDeclared",
      [] {
          ZipEntry big{"big.bin", "", false};
@@ -357,28 +386,32 @@ const HostileCase kHostileCases[] = {
          second.name = "big2.bin";
          return std::vector<ZipEntry>{big, second};
      },
-     "more than 4 GiB", {}},
+     "more than 4 GiB",
+     {}},
     {"SizeSmallerThanTheData",
      [] {
          ZipEntry e{"walk.bvh", kBvh, true};
          e.declaredSize = 10;
          return std::vector<ZipEntry>{e};
      },
-     "Zip entry refused", {}},
+     "Zip entry refused",
+     {}},
     {"SizeLargerThanTheData",
      [] {
          ZipEntry e{"walk.bvh", kBvh, true};
          e.declaredSize = int64_t(std::string(kBvh).size()) + 100;
          return std::vector<ZipEntry>{e};
      },
-     "fewer bytes than its declared size", {}},
+     "fewer bytes than its declared size",
+     {}},
     {"CrcMismatch",
      [] {
          ZipEntry e{"walk.bvh", kBvh, true};
          e.badCrc = true;
          return std::vector<ZipEntry>{e};
      },
-     "CRC mismatch", {}},
+     "CRC mismatch",
+     {}},
 };
 
 class ZipHostile : public ::testing::TestWithParam<HostileCase>
