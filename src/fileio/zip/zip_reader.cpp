@@ -3,10 +3,14 @@
 #include <minizip/unzip.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <thread>
+#include <unordered_set>
 
 #include "base/path_utils.h"
 #include "fileio/importer.h"
@@ -90,11 +94,26 @@ bool EndsWithNoCase(const std::string& text, const char* suffix)
     return true;
 }
 
+// One file entry to extract: where it sits in the archive and where it goes.
+struct Job
+{
+    unz64_file_pos mPosition{};
+    unsigned long long mSize = 0;
+    std::vector<std::string> mParts;
+    const char* mFault = nullptr;
+    bool mCreated = false;
+};
+
+// The archive in two steps: a walk of its directory in archive order, which
+// weighs the limits, reduces the names and makes every folder before a
+// byte is written; then the file entries, by several workers with an
+// archive handle each when there is enough to inflate.
 class Extraction
 {
 public:
-    Extraction(unzFile archive, const std::string& folder, std::vector<std::string>& files)
-        : mArchive(archive), mFolderPath(folder), mFiles(files)
+    Extraction(unzFile archive, const std::string& archivePath, const std::string& folder,
+               std::vector<std::string>& files)
+        : mArchive(archive), mArchivePath(archivePath), mFolderPath(folder), mFiles(files)
     {}
 
     Fault Run()
@@ -104,27 +123,31 @@ public:
         if (unzGetGlobalInfo64(mArchive, &global) != UNZ_OK) return {kAccessError};
         if (global.number_entry > OzmReaderZip::kMaxEntries) return {"Zip archive refused: more than 65536 entries"};
         if (global.number_entry == 0) return {};
-        // The limits are weighed on the directory before a byte is written.
-        if (Fault fault = Walk(global.number_entry, &Extraction::Weigh, nullptr)) return fault;
-        std::unique_ptr<char[]> buffer(new char[kBlock]);
-        return Walk(global.number_entry, &Extraction::Entry, buffer.get());
-    }
-
-private:
-    using Step = Fault (Extraction::*)(char* buffer);
-
-    Fault Walk(unsigned long long count, Step step, char* buffer)
-    {
         if (unzGoToFirstFile(mArchive) != UNZ_OK) return {kAccessError};
-        for (unsigned long long i = 0; i < count; ++i)
+        for (unsigned long long i = 0; i < global.number_entry; ++i)
         {
-            if (Fault fault = (this->*step)(buffer)) return fault;
-            if (i + 1 < count && unzGoToNextFile(mArchive) != UNZ_OK) return {kAccessError};
+            if (Fault fault = Prepare()) return fault;
+            if (i + 1 < global.number_entry && unzGoToNextFile(mArchive) != UNZ_OK) return {kAccessError};
+        }
+        ExtractAll();
+        for (const Job& job : mJobs)
+        {
+            if (job.mFault) return {job.mFault};
+            if (!job.mCreated) continue;
+            std::string path = mFolderPath;
+            for (const std::string& part : job.mParts) path += "/" + part;
+            mFiles.push_back(std::move(path));
         }
         return {};
     }
 
-    Fault Weigh(char*)
+private:
+    // Below this many bytes in all one worker does it: threads cost more.
+    static constexpr unsigned long long kParallelBytes = 16ull << 20;
+    static constexpr unsigned kMaxWorkers = 8;
+
+    // The current entry: limits, name, folders; a file entry becomes a job.
+    Fault Prepare()
     {
         unz_file_info64 info;
         if (unzGetCurrentFileInfo64(mArchive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
@@ -134,12 +157,31 @@ private:
         if (info.uncompressed_size > OzmReaderZip::kRatioFloor &&
             (info.uncompressed_size - 1) / OzmReaderZip::kMaxRatio >= info.compressed_size)
             return {"Zip archive refused: an entry inflates more than 100 times its packed size"};
+        const size_t nameLength = size_t(info.size_filename) > kMaxEntryName ? kMaxEntryName : info.size_filename;
+        std::string name(nameLength + 1, '\0');
+        if (unzGetCurrentFileInfo64(mArchive, &info, name.data(), uLong(name.size()), nullptr, 0, nullptr, 0) != UNZ_OK)
+            return {kAccessError};
+        name.resize(nameLength);
+        if (IsSpecialEntry(info)) return {};
+        Job job;
+        bool folderEntry = false;
+        if (!SplitEntryName(name, job.mParts, folderEntry)) return {};
+        const size_t folders = folderEntry ? job.mParts.size() : job.mParts.size() - 1;
+        if (folders > 0 && !OpenFolder(job.mParts, folders)) return {};
+        if (folderEntry) return {};
+        // The first entry of a name is the one written.
+        std::string key;
+        for (const std::string& part : job.mParts) key += "/" + part;
+        if (!mNames.insert(std::move(key)).second) return {};
+        if (unzGetFilePos64(mArchive, &job.mPosition) != UNZ_OK) return {kAccessError};
+        job.mSize = info.uncompressed_size;
+        mJobs.push_back(std::move(job));
         return {};
     }
 
     // The folder of parts[0 .. count - 1] (count > 0) below the root, made
     // as needed; null when one of them cannot be had.
-    std::unique_ptr<OzmPlatformConfinedFolder> OpenFolder(const std::vector<std::string>& parts, size_t count)
+    std::unique_ptr<OzmPlatformConfinedFolder> OpenFolder(const std::vector<std::string>& parts, size_t count) const
     {
         std::unique_ptr<OzmPlatformConfinedFolder> current;
         for (size_t i = 0; i < count; ++i)
@@ -151,42 +193,50 @@ private:
         return current;
     }
 
-    Fault Entry(char* buffer)
+    void ExtractAll()
     {
-        unz_file_info64 info;
-        if (unzGetCurrentFileInfo64(mArchive, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
-            return {kAccessError};
-        const size_t nameLength = size_t(info.size_filename) > kMaxEntryName ? kMaxEntryName : info.size_filename;
-        std::string name(nameLength + 1, '\0');
-        if (unzGetCurrentFileInfo64(mArchive, &info, name.data(), uLong(name.size()), nullptr, 0, nullptr, 0) != UNZ_OK)
-            return {kAccessError};
-        name.resize(nameLength);
-        if (IsSpecialEntry(info)) return {};
-        std::vector<std::string> parts;
-        bool folderEntry = false;
-        if (!SplitEntryName(name, parts, folderEntry)) return {};
-        if (folderEntry)
-        {
-            OpenFolder(parts, parts.size());
-            return {};
-        }
-        std::unique_ptr<OzmPlatformConfinedFolder> below;
-        if (parts.size() > 1) below = OpenFolder(parts, parts.size() - 1);
-        const OzmPlatformConfinedFolder* folder = parts.size() > 1 ? below.get() : &mRoot;
-        FILE* out = folder ? folder->CreateFile(parts.back().c_str()) : nullptr;
-        // A name already taken (by an earlier entry or anything else) is
-        // never written through.
-        if (!out) return {};
-        std::string path = mFolderPath;
-        for (const std::string& part : parts) path += "/" + part;
-        mFiles.push_back(path);
+        unsigned workers = std::thread::hardware_concurrency();
+        if (workers == 0 || mDeclared < kParallelBytes) workers = 1;
+        workers = std::min<unsigned>({workers, kMaxWorkers, unsigned(mJobs.size())});
+        std::vector<std::thread> threads;
+        for (unsigned w = 1; w < workers; ++w) threads.emplace_back([this] { Work(); });
+        Work();
+        for (std::thread& thread : threads) thread.join();
+    }
 
+    // Takes jobs until none is left or one has failed.
+    void Work()
+    {
+        unzFile archive = unzOpen64(mArchivePath.c_str());
+        std::unique_ptr<char[]> buffer(new char[kBlock]);
+        for (size_t j; !mStop.load() && (j = mNext.fetch_add(1)) < mJobs.size();)
+        {
+            Job& job = mJobs[j];
+            if (!archive || unzGoToFilePos64(archive, &job.mPosition) != UNZ_OK)
+                job.mFault = kAccessError;
+            else
+                job.mFault = Extract(archive, job, buffer.get()).mText;
+            if (job.mFault) mStop.store(true);
+        }
+        if (archive) unzClose(archive);
+    }
+
+    Fault Extract(unzFile archive, Job& job, char* buffer) const
+    {
+        std::unique_ptr<OzmPlatformConfinedFolder> below;
+        if (job.mParts.size() > 1) below = OpenFolder(job.mParts, job.mParts.size() - 1);
+        const OzmPlatformConfinedFolder* folder = job.mParts.size() > 1 ? below.get() : &mRoot;
+        FILE* out = folder ? folder->CreateFile(job.mParts.back().c_str()) : nullptr;
+        // A name already taken (a folder of that name) is never written
+        // through.
+        if (!out) return {};
+        job.mCreated = true;
         Fault fault;
-        if (unzOpenCurrentFilePassword(mArchive, nullptr) != UNZ_OK) fault = {kAccessError};
+        if (unzOpenCurrentFilePassword(archive, nullptr) != UNZ_OK) fault = {kAccessError};
         unsigned long long written = 0;
         while (!fault)
         {
-            const int got = unzReadCurrentFile(mArchive, buffer, unsigned(kBlock));
+            const int got = unzReadCurrentFile(archive, buffer, unsigned(kBlock));
             if (got < 0)
             {
                 fault = {got == UNZ_CRCERROR ? "Zip entry refused: CRC mismatch" : kAccessError};
@@ -194,25 +244,29 @@ private:
             }
             if (got == 0) break;
             written += unsigned(got);
-            if (written > info.uncompressed_size)
+            if (written > job.mSize)
                 fault = {"Zip entry refused: more bytes than its declared size"};
             else if (std::fwrite(buffer, 1, size_t(got), out) != size_t(got))
                 fault = {kAccessError};
         }
-        const int closed = unzCloseCurrentFile(mArchive);
+        const int closed = unzCloseCurrentFile(archive);
         if (std::fclose(out) != 0 && !fault) fault = {kAccessError};
-        if (!fault && written != info.uncompressed_size)
-            fault = {"Zip entry refused: fewer bytes than its declared size"};
+        if (!fault && written != job.mSize) fault = {"Zip entry refused: fewer bytes than its declared size"};
         if (!fault && closed == UNZ_CRCERROR) fault = {"Zip entry refused: CRC mismatch"};
         if (!fault && closed != UNZ_OK) fault = {kAccessError};
         return fault;
     }
 
     unzFile mArchive;
+    std::string mArchivePath;
     std::string mFolderPath;
     std::vector<std::string>& mFiles;
     OzmPlatformConfinedFolder mRoot;
     unsigned long long mDeclared = 0;
+    std::vector<Job> mJobs;
+    std::unordered_set<std::string> mNames;
+    std::atomic<size_t> mNext{0};
+    std::atomic<bool> mStop{false};
 };
 }  // namespace
 
@@ -244,7 +298,7 @@ bool OzmReaderZip::Extract(const char* archivePath)
         return false;
     }
     mFolder = folder.c_str();
-    Extraction extraction(archive, folder, mFiles);
+    Extraction extraction(archive, archivePath, folder, mFiles);
     const Fault fault = extraction.Run();
     unzClose(archive);
     if (fault)

@@ -447,6 +447,43 @@ TEST_P(ZipHostile, WritesNothingOutsideItsFolder)
 
 INSTANTIATE_TEST_SUITE_P(Cases, ZipHostile, ::testing::ValuesIn(kHostileCases), RowId<HostileCase>);
 
+// Enough bytes for several workers: every entry lands whole, the first
+// readable one in archive order is the content, and a bad entry anywhere
+// fails the whole archive.
+std::vector<ZipEntry> Large()
+{
+    std::vector<ZipEntry> entries;
+    for (int i = 0; i < 40; ++i)
+    {
+        std::string data(size_t(512) << 10, char('a' + i % 26));
+        data.replace(0, 8, std::to_string(10000000 + i));
+        entries.push_back({"part" + std::to_string(i) + ".txt", data, true});
+    }
+    entries.push_back({"take/b.bvh", kBvh, true});
+    entries.push_back({"a.bvh", kBvh, true});
+    return entries;
+}
+
+TEST(ZipImport, LargeArchiveIsExtractedWholeInParallel)
+{
+    Session s;
+    const std::vector<ZipEntry> entries = Large();
+    ASSERT_TRUE(s.Import(Zip(entries))) << s.status;
+    EXPECT_EQ(Active(s), "b");
+    ASSERT_EQ(s.Folders().size(), 1u);
+    for (const ZipEntry& entry : entries) EXPECT_EQ(ReadBytes(s.Folders()[0] + "/" + entry.name), entry.data);
+}
+
+TEST(ZipImport, BadEntryAmongManyFailsTheArchive)
+{
+    Session s;
+    std::vector<ZipEntry> entries = Large();
+    entries[25].badCrc = true;
+    EXPECT_FALSE(s.Import(Zip(entries)));
+    EXPECT_NE(s.status.find("CRC mismatch"), std::string::npos) << s.status;
+    EXPECT_TRUE(s.Folders().empty());
+}
+
 // A refused archive is refused with eInvalidFile and leaves no folder.
 TEST(ZipImport, RefusedArchiveLeavesNothing)
 {
