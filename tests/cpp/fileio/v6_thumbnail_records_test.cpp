@@ -1,6 +1,6 @@
 // Version-6 thumbnails: the scene thumbnail inside the scene information
 // and every take, thumbnail records of plain documents, and pixels that do
-// not fill the image.
+// not fill the image; instances of shading objects and their order.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,10 @@
 #include "animation/anim_stack.h"
 #include "fileio/native/v6/reader_ozm6.h"
 #include "fileio/native/v6/writer_ozm6.h"
+#include "geometry/file_texture.h"
+#include "geometry/surface_material.h"
 #include "geometry/thumbnail.h"
+#include "geometry/video.h"
 #include "objects/criteria.h"
 #include "objects/document.h"
 #include "objects/document_info.h"
@@ -171,7 +174,8 @@ TEST_P(V6SceneThumbnail, TravelsInTheInformationAndEveryTake)
     EXPECT_EQ(picture.Find("ImageEncoding")->values[0], "0");
     ASSERT_EQ(picture.Find("ImageData")->values.size(), size_t(k64x64Bytes));
     EXPECT_EQ(picture.Find("ImageData")->values[1], std::to_string(Pixel(1)));
-    EXPECT_LT(whole.find("Thumbnail: ", whole.find("SceneInfo: ")), whole.find("MetaData: ", whole.find("SceneInfo: ")));
+    EXPECT_LT(whole.find("Thumbnail: ", whole.find("SceneInfo: ")),
+              whole.find("MetaData: ", whole.find("SceneInfo: ")));
     const std::vector<const Field*> takes = text.top.Find("Takes")->All("Take");
     ASSERT_EQ(takes.size(), 2u);
     for (const Field* take : takes)
@@ -265,6 +269,65 @@ TEST_P(V6ThumbnailRecords, KeepSizePixelsAndInstances)
 
 INSTANTIATE_TEST_SUITE_P(Modes, V6ThumbnailRecords, ::testing::Values(OzmWriterOzm6::eBinary, OzmWriterOzm6::eASCII),
                          ModeName);
+
+// An instance's record follows the record of what it refers to, whatever
+// the order of the document's members: the reader resolves "ReferenceTo"
+// only to a record already read.
+TEST_P(V6ThumbnailRecords, InstancesFollowWhatTheyReferTo)
+{
+    struct Kind
+    {
+        const char* id;
+        OzmObject* (*make)(OzmManager*, const char*);
+        const char* word;
+    };
+    const Kind kinds[] = {
+        {"material", [](OzmManager* m, const char* n) -> OzmObject* { return OzmSurfacePhong::Create(m, n); },
+         "Material"},
+        {"texture", [](OzmManager* m, const char* n) -> OzmObject* { return OzmFileTexture::Create(m, n); }, "Texture"},
+        {"video", [](OzmManager* m, const char* n) -> OzmObject* { return OzmVideo::Create(m, n); }, "Video"},
+        {"thumbnail",
+         [](OzmManager* m, const char* n) -> OzmObject* {
+             OzmThumbnail* thumbnail = OzmThumbnail::Create(m, n);
+             thumbnail->SetSize(OzmThumbnail::e64x64);
+             return thumbnail;
+         },
+         "Thumbnail"},
+    };
+    TempFolder folder;
+    const std::string path = folder / "instances.ozm";
+    Library source;
+    for (const Kind& kind : kinds)
+    {
+        OzmObject* original = kind.make(source.manager, (std::string(kind.id) + "Original").c_str());
+        // Two levels of instances, the deepest a member first.
+        OzmObject* first = original->Clone(OzmObject::eReferenceClone);
+        first->SetName((std::string(kind.id) + "First").c_str());
+        OzmObject* second = first->Clone(OzmObject::eReferenceClone);
+        second->SetName((std::string(kind.id) + "Second").c_str());
+        for (OzmObject* member : {second, first, original}) source.document->AddMember(member);
+    }
+    OzmStatus status;
+    ASSERT_TRUE(Save(*source.manager, source.document, path, GetParam(), status)) << status.GetErrorString();
+    Library target;
+    ASSERT_TRUE(Load(*target.manager, target.document, path, status)) << status.GetErrorString();
+    auto find = [&target](const std::string& name) -> OzmObject* {
+        for (int i = 0; i < target.document->GetSrcObjectCount(); ++i)
+            if (name == target.document->GetSrcObject(i)->GetName()) return target.document->GetSrcObject(i);
+        return nullptr;
+    };
+    for (const Kind& kind : kinds)
+    {
+        SCOPED_TRACE(kind.id);
+        OzmObject* original = find(std::string(kind.id) + "Original");
+        OzmObject* first = find(std::string(kind.id) + "First");
+        OzmObject* second = find(std::string(kind.id) + "Second");
+        ASSERT_TRUE(original && first && second);
+        EXPECT_EQ(original->GetReferenceTo(), nullptr);
+        EXPECT_EQ(first->GetReferenceTo(), original);
+        EXPECT_EQ(second->GetReferenceTo(), first);
+    }
+}
 
 // Pixels fewer than the image give no thumbnail, never one with bytes
 // nobody wrote; more are cut. Another encoding is not read.

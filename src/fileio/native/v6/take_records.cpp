@@ -63,6 +63,23 @@ OzmNode* SwitcherNode(const OzmScene& scene)
     return switcher ? switcher->GetNode() : nullptr;
 }
 
+// While a file is read, the settings learn their switcher only after the
+// takes: the model holding one, the last by name as they will take it.
+OzmNode* FileSwitcherNode(OzmScene& scene)
+{
+    if (OzmNode* node = SwitcherNode(scene)) return node;
+    OzmNode* found = nullptr;
+    const int count = scene.GetSrcObjectCount();
+    for (int i = 0; i < count; ++i)
+    {
+        OzmNode* node = OzmCast<OzmNode>(scene.GetSrcObject(i));
+        const OzmNodeAttribute* attribute = node ? node->GetNodeAttribute() : nullptr;
+        if (!attribute || !attribute->Is(OzmCameraSwitcher::ClassId) || node == scene.GetRootNode()) continue;
+        if (!found || std::strcmp(node->GetName(), found->GetName()) >= 0) found = node;
+    }
+    return found;
+}
+
 const OzmThumbnail* SceneThumbnail(const OzmScene& scene)
 {
     const OzmDocumentInfo* info = scene.GetDocumentInfo();
@@ -543,7 +560,7 @@ bool OzmReaderOzm6Impl::ReadTakeContent(OzmIO& io, OzmScene& scene, OzmAnimStack
     // The first take that carries one gives a scene without its thumbnail.
     if (OzmDocumentInfo* info = scene.GetDocumentInfo(); info && !info->GetSceneThumbnail())
         info->SetSceneThumbnail(ReadEmbeddedThumbnail(io));
-    OzmNode* switcher = SwitcherNode(scene);
+    OzmNode* switcher = FileSwitcherNode(scene);
     bool switcherRecord = false;
     for (const char* word : kTakeRecords)
         while (io.BeginFieldRead(word))

@@ -48,8 +48,7 @@ void TakePixels(OzmThumbnail& thumbnail, const OzmThumbnail& source)
 
 bool OzmReaderOzm6Impl::ReadThumbnailRecord(const OzmRecordHead& head)
 {
-    OzmThumbnail* thumbnail =
-        OzmCreateFromTemplate<OzmThumbnail>(&mManager, head.mName, head.mReferenced, &mTemplates);
+    OzmThumbnail* thumbnail = OzmCreateFromTemplate<OzmThumbnail>(&mManager, head.mName, head.mReferenced, &mTemplates);
     if (!thumbnail) return true;
     OzmThumbnailFieldStyle style;
     style.mReadProperties = [this](OzmThumbnail& object) { ReadProperties(object); };
