@@ -623,8 +623,11 @@ void OzmWriterOzm6Impl::WriteObjectConnections(OzmDocument* document, OzmObject&
          property = object.RootProperty.GetNextDescendent(property))
     {
         if (NotSavable(property)) continue;
-        const OzmString propertyName = property.GetHierarchicalName();
+        // Most properties connect nothing: their names are not built.
         const int properties = property.GetSrcPropertyCount();
+        const int objects = property.GetSrcObjectCount();
+        if (properties == 0 && objects == 0) continue;
+        const OzmString propertyName = property.GetHierarchicalName();
         for (int i = 0; i < properties; ++i)
         {
             OzmProperty source = property.GetSrcProperty(i);
@@ -635,7 +638,6 @@ void OzmWriterOzm6Impl::WriteObjectConnections(OzmDocument* document, OzmObject&
         // The constrained object of a reversed reference is no source in
         // this file (its first entry).
         const OzmReversedReference* reversed = mReversed.Of(property);
-        const int objects = property.GetSrcObjectCount();
         for (int i = 0; i < objects; ++i)
         {
             OzmObject* source = property.GetSrcObject(i);
