@@ -8,6 +8,7 @@
 #include "base/color.h"
 #include "fileio/io_settings.h"
 #include "fileio/native/attribute_fields.h"
+#include "fileio/native/older_file_repairs.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/record_fields.h"
 #include "fileio/native/v5/ozm5_families.h"
@@ -891,6 +892,28 @@ bool OzmReaderOzm5Impl::ReadConnections()
     }
     mIO.EndFieldRead();
     return acyclic;
+}
+
+void OzmReaderOzm5Impl::TakeOverCameraModels(OzmScene& scene)
+{
+    // The name set's order; a model of a repeated name is no candidate.
+    OzmArray<OzmNode*> candidates;
+    for (int i = 0; i < mModelNames.GetCount(); ++i) candidates.Add(static_cast<OzmNode*>(mModelNames.GetFromIndex(i)));
+    OzmTakeOverCameraNodes(scene, candidates, false, &OzmReaderOzm5Impl::ForgetModel, this);
+}
+
+void OzmReaderOzm5Impl::ForgetModel(void* reader, const OzmObject* object)
+{
+    OzmReaderOzm5Impl& self = *static_cast<OzmReaderOzm5Impl*>(reader);
+    if (!object->Is(OzmNode::ClassId)) return;
+    OzmNode* node = static_cast<OzmNode*>(const_cast<OzmObject*>(object));
+    const int at = self.mModels.Find(node);
+    if (at >= 0) self.mModels.RemoveAt(at);
+    int index = -1;
+    if (self.mModelNames.Find(node->GetName(), &index) == node) self.mModelNames.RemoveFromIndex(index);
+    OzmString key("Model::");
+    key += node->GetName();
+    if (self.mObjects.Find(key.Buffer(), &index) == node) self.mObjects.RemoveFromIndex(index);
 }
 
 // ---- Writing --------------------------------------------------------------------------

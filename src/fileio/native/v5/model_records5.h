@@ -47,6 +47,10 @@ public:
     // (eInvalidFile "Malformed scene graph") for one that closes a cycle
     // of nodes.
     bool ReadConnections();
+    // The 5.8 layout: models named as producer cameras hand their cameras
+    // to the scene's camera settings and go, forgotten by name and key; a
+    // switcher model becomes the scene's switcher.
+    void TakeOverCameraModels(OzmScene& scene);
     // The body of a "Model" object record, its block entered (a row of the
     // version-5 families).
     bool ReadModelObject(const OzmRecordHead& head);
@@ -97,6 +101,7 @@ private:
     void ReadSkeleton(OzmNode& node, int type, const char* typeName);
     void Notify(const char* what, const OzmNode& node);
     void NameModels();
+    static void ForgetModel(void* reader, const OzmObject* object);
 
     OzmIO& mIO;
     OzmManager& mManager;
