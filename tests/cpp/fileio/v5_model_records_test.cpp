@@ -38,6 +38,8 @@
 #include "geometry/patch.h"
 #include "geometry/shape.h"
 #include "geometry/skin.h"
+#include "geometry/surface_material.h"
+#include "geometry/texture.h"
 #include "geometry/thumbnail.h"
 #include "objects/criteria.h"
 #include "objects/data_type.h"
@@ -1663,7 +1665,7 @@ class V5BadIndices : public testing::TestWithParam<BadIndexCase>
 // An index naming no item of its array fails that mesh only: the node has
 // no attribute, the status names the array, the other records still read.
 // The import then fails; relaxed, it succeeds and the text is a warning
-// (no success carries an error).
+// (no success carries an error). What the mesh's records made goes with it.
 TEST_P(V5BadIndices, FailTheMeshOnly)
 {
     const BadIndexCase& c = GetParam();
@@ -1686,6 +1688,9 @@ TEST_P(V5BadIndices, FailTheMeshOnly)
         EXPECT_NE(world.Node("good")->GetNull(), nullptr);
         ASSERT_NE(world.Node("mesh"), nullptr);
         EXPECT_EQ(world.Node("mesh")->GetNodeAttribute(), nullptr);
+        for (const OzmClassId& kind : {OzmCluster::ClassId, OzmSkin::ClassId, OzmBlendShape::ClassId, OzmShape::ClassId,
+                                       OzmSurfaceMaterial::ClassId, OzmTexture::ClassId})
+            EXPECT_EQ(world.scene->GetSrcObjectCount(OzmCriteria::ObjectType(kind)), 0) << kind.GetName();
     }
 }
 
@@ -1705,7 +1710,29 @@ INSTANTIATE_TEST_SUITE_P(
                     BadIndexCase{"cluster_index_past_points",
                                  "\tLink: \"Model::good\" {\n\t\tIndexes: 0,4\n\t\tWeights: 1,1\n\t}\n", "Indexes"},
                     BadIndexCase{"shape_index_past_points",
-                                 "\tShape: \"lift\" {\n\t\tIndexes: 9\n\t\tVertices: 1,1,1\n\t}\n", "Shape"}),
+                                 "\tShape: \"lift\" {\n\t\tIndexes: 9\n\t\tVertices: 1,1,1\n\t}\n", "Shape"},
+                    BadIndexCase{"material_past_materials",
+                                 "\tMaterial: \"Material::m\" {\n\t}\n\tPolygonVertexIndex: 0,1,-3\n"
+                                 "\tMaterialAssignation: \"ByPolygon\"\n\tMaterials: 1\n",
+                                 "Materials"},
+                    BadIndexCase{"texture_id_past_textures",
+                                 "\tTexture: \"Texture::t\" {\n\t}\n\tPolygonVertexIndex: 0,1,-3\n"
+                                 "\tTextureMode: \"ByPolygon\"\n\tTextureId: 1\n",
+                                 "TextureId"},
+                    BadIndexCase{"texture_id_negative",
+                                 "\tTexture: \"Texture::t\" {\n\t}\n\tPolygonVertexIndex: 0,1,-3\n"
+                                 "\tTextureMode: \"ByPolygon\"\n\tTextureId: -1\n",
+                                 "TextureId"},
+                    BadIndexCase{"uv_index_past_uvs",
+                                 "\tTexture: \"Texture::t\" {\n\t}\n\tPolygonVertexIndex: 0,1,-3\n"
+                                 "\tGeometryUVInfo:  {\n\t\tMappingInformationType: \"ByPolygon\"\n"
+                                 "\t\tTextureUV: 0,0,1,1\n\t\tTextureUVVerticeIndex: 0,1,2\n\t}\n",
+                                 "TextureUVVerticeIndex"},
+                    BadIndexCase{"layer_texture_id_past_textures",
+                                 "\tTexture: \"Texture::t\" {\n\t}\n\tPolygonVertexIndex: 0,1,-3\n"
+                                 "\tGeometryLayer:  {\n\t\tLayerTextureInfo:  {\n\t\t\tTextureMode: 6\n"
+                                 "\t\t\tTextureId: 5\n\t\t}\n\t}\n",
+                                 "TextureId"}),
     [](const testing::TestParamInfo<BadIndexCase>& param) { return std::string(param.param.name); });
 
 namespace {

@@ -118,6 +118,7 @@ OzmReaderOzm5Impl::OzmReaderOzm5Impl(OzmIO& io, OzmManager& manager, OzmStatus& 
 OzmReaderOzm5Impl::~OzmReaderOzm5Impl()
 {
     for (int i = 0; i < mKeys.GetCount(); ++i) delete mKeys.GetAt(i);
+    for (int i = 0; i < mObjectKeys.GetCount(); ++i) delete mObjectKeys.GetAt(i);
 }
 
 void OzmReaderOzm5Impl::Notify(const char* what, const OzmNode& node)
@@ -305,6 +306,7 @@ void OzmReaderOzm5Impl::ReadNodeAttribute(OzmNode& node)
         if (!mesh) return;
         if (!ReadMesh(*mesh))
         {
+            DiscardGeometryObjects(*mesh);
             mesh->Destroy();
             Notify("its mesh is not read", node);
             return;
@@ -383,6 +385,7 @@ void OzmReaderOzm5Impl::ReadNodeAttribute(OzmNode& node)
             node.SetNodeAttribute(nurbs);
         else
         {
+            DiscardGeometryObjects(*nurbs);
             nurbs->Destroy();
             Notify("its NURBS surface is not read", node);
         }
@@ -977,6 +980,10 @@ void OzmReaderOzm5Impl::ReadObjects(OzmScene& scene, OzmNode& root)
     // The first object of a key keeps it: added last to first, as for names.
     mObjects.Clear();
     for (int i = mKeys.GetCount() - 1; i >= 0; --i) mObjects.Add(mKeys.GetAt(i)->Buffer(), mModels.GetAt(i));
+    for (int i = mObjectKeys.GetCount() - 1; i >= 0; --i)
+        mObjects.Add(mObjectKeys.GetAt(i)->Buffer(), mObjectsRead.GetAt(i));
+    for (int i = 0; i < mObjectKeys.GetCount(); ++i) delete mObjectKeys.GetAt(i);
+    mObjectKeys.Clear();
     for (int i = 0; i < mKeys.GetCount(); ++i) delete mKeys.GetAt(i);
     mKeys.Clear();
     NameModels();
@@ -1027,6 +1034,7 @@ bool OzmReaderOzm5Impl::ReadConnections()
                     destination->RootProperty.ConnectSrcProperty(property);
                 continue;
             }
+            if (oo && ConnectDeformer(*source, *destination)) continue;
             OzmProperty target = oo ? destination->RootProperty : destination->FindProperty(values[3]);
             if (!target.IsValid() || target.IsConnectedSrcObject(source)) continue;
             if (oo && source->Is(OzmNode::ClassId) && destination->Is(OzmNode::ClassId))
@@ -1045,6 +1053,7 @@ bool OzmReaderOzm5Impl::ReadConnections()
         mIO.EndBlockRead();
     }
     mIO.EndFieldRead();
+    FinishObjects();
     return acyclic;
 }
 

@@ -282,6 +282,7 @@ bool OzmReaderOzm5::ReadScene(OzmDocument* document, OzmIO& io, bool embedded)
     if (read)
     {
         impl.ResolveClusterLinks(*root);
+        impl.ConnectCameraBackgroundTextures(scene);
         impl.CompleteShapes(scene);
         // Before the "Switcher" block, which then fills the switcher taken over.
         if (!io.IsLegacyLayout()) impl.TakeOverCameraModels(scene);

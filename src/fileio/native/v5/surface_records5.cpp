@@ -113,7 +113,7 @@ void OzmWriterOzm5Impl::WriteNurbs(OzmNurbs& source, OzmNode& node)
     if (nurbs.GetControlPointsCount() > 0)
     {
         mIO.WriteFieldString("Type", "Nurb");
-        WriteGeometryObjects(nurbs);
+        WriteGeometryObjects(nurbs, &node);
         // 101 tells readers that "Closed" means closed; older files said
         // "Closed" for periodic surfaces.
         mIO.WriteFieldInt("NurbVersion", 101);
@@ -146,7 +146,7 @@ void OzmWriterOzm5Impl::WritePatch(OzmPatch& patch)
 {
     if (patch.GetControlPointsCount() <= 0) return;
     mIO.WriteFieldString("Type", "Patch");
-    WriteGeometryObjects(patch);
+    WriteGeometryObjects(patch, patch.GetNode(0));
     mIO.WriteFieldInt("PatchVersion", 100);
     mIO.BeginFieldWrite("SurfaceDisplay");
     mIO.WriteValueInt(int(patch.GetSurfaceMode()));
