@@ -113,6 +113,10 @@ private:
     void ReadNodeAttribute(OzmNode& node);
     void ReadModelLimits(OzmNode& node);
     void ReadModelPivots(OzmNode& node);
+    // The legacy layout: the node's own "Properties" block, when the record has one.
+    void ReadModelPropertyBlock(OzmNode& node);
+    // The "Properties" block that WriteProperties makes; the legacy layout
+    // only, and only from "Version" 100 on.
     void ReadProperties(OzmObject& object);
     void ReadUserProperties(OzmObject& object);
     void ReadModelChannels(OzmNode& node);
@@ -191,6 +195,9 @@ private:
     void WriteModelTarget(OzmNode& node);
     void WritePropertyLists(OzmNode& node);
     void WriteUserProperties(OzmNode& node);
+    // "Properties": the non-animatable properties of object, then of its
+    // node's attribute, by name (animatable ones travel in channels).
+    void WriteProperties(OzmObject& object);
     void WriteNodeAttribute(OzmNode& node);
     void WriteNull(double size);
     void WriteMarker(OzmNode& node);
