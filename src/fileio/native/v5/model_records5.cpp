@@ -116,6 +116,7 @@ OzmReaderOzm5Impl::OzmReaderOzm5Impl(OzmIO& io, OzmManager& manager, OzmStatus& 
 OzmReaderOzm5Impl::~OzmReaderOzm5Impl()
 {
     for (int i = 0; i < mKeys.GetCount(); ++i) delete mKeys.GetAt(i);
+    for (int i = 0; i < mOtherKeys.GetCount(); ++i) delete mOtherKeys.GetAt(i);
 }
 
 void OzmReaderOzm5Impl::Notify(const char* what, const OzmNode& node)
@@ -824,6 +825,11 @@ void OzmReaderOzm5Impl::ReadObjects(OzmScene& scene, OzmNode& root)
     for (int i = mKeys.GetCount() - 1; i >= 0; --i) mObjects.Add(mKeys.GetAt(i)->Buffer(), mModels.GetAt(i));
     for (int i = 0; i < mKeys.GetCount(); ++i) delete mKeys.GetAt(i);
     mKeys.Clear();
+    for (int i = mOtherKeys.GetCount() - 1; i >= 0; --i)
+        mObjects.Add(mOtherKeys.GetAt(i)->Buffer(), mOtherObjects.GetAt(i));
+    for (int i = 0; i < mOtherKeys.GetCount(); ++i) delete mOtherKeys.GetAt(i);
+    mOtherKeys.Clear();
+    mOtherObjects.Clear();
     NameModels();
     int index = -1;
     if (mObjects.Find("Model::Scene", &index))

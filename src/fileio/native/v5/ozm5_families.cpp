@@ -12,13 +12,27 @@ bool ReadModel(OzmRecordReader& base, OzmObject*, const Head& head)
     return static_cast<Reader&>(base).ReadModelObject(head);
 }
 
+bool ReadPose(OzmRecordReader& base, OzmObject*, const Head& head)
+{
+    return static_cast<Reader&>(base).ReadPoseObject(head);
+}
+
+bool ReadConstraint(OzmRecordReader& base, OzmObject*, const Head& head)
+{
+    return static_cast<Reader&>(base).ReadConstraintObject(head);
+}
+
 // ---- The version-5 families -------------------------------------------------------
 // clang-format off
 const OzmRecordFamily kFamilies[] = {
     {.mType = "Model", .mClass = "OzmNode", .mVersions = kOzmRecordV5,
      .mRead = {.mMake = eByBody, .mBody = ReadModel}},
-    // Seam(OzmReaderOzm5::RecordFamilies): materials, textures, videos, deformers, poses,
-    // generic nodes, constraints, characters and control-set plugs of the 5.8 layout
+    {.mType = "Pose", .mClass = "OzmPose", .mVersions = kOzmRecordV5,
+     .mRead = {.mMake = eByBody, .mBody = ReadPose}},
+    {.mType = "Constraint", .mClass = "OzmConstraint", .mVersions = kOzmRecordV5,
+     .mRead = {.mMake = eByBody, .mBody = ReadConstraint}},
+    // Seam(OzmReaderOzm5::RecordFamilies): materials, textures, videos, deformers,
+    // generic nodes and control-set plugs of the 5.8 layout
     {.mType = kOzmAnyRecordType, .mClass = "OzmObject", .mVersions = kOzmRecordV5, .mRead = {.mMake = eNothing}},
 };
 // clang-format on
