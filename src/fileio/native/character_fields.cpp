@@ -499,24 +499,36 @@ private:
 
 // One level of pose scene inside another while it lives. The road runs
 // through new readers and writers on the same codec, so the depth is the
-// thread's.
+// thread's; so is the mark that a level was too deep, which every level
+// above passes on and the outermost forgets.
 thread_local int tPoseSceneDepth = 0;
+thread_local bool tPoseSceneTooDeep = false;
 
 class PoseSceneLevel
 {
 public:
     PoseSceneLevel() { ++tPoseSceneDepth; }
-    ~PoseSceneLevel() { --tPoseSceneDepth; }
+    ~PoseSceneLevel()
+    {
+        if (--tPoseSceneDepth == 0) tPoseSceneTooDeep = false;
+    }
     PoseSceneLevel(const PoseSceneLevel&) = delete;
     PoseSceneLevel& operator=(const PoseSceneLevel&) = delete;
-    bool TooDeep() const { return tPoseSceneDepth > kOzmPoseSceneDepthLimit; }
+    // Marks the nesting failed, in status too, when this level is too deep.
+    bool TooDeep(OzmStatus& status) const
+    {
+        if (tPoseSceneDepth <= kOzmPoseSceneDepthLimit) return false;
+        tPoseSceneTooDeep = true;
+        status.SetCode(OzmStatus::eInvalidFile, "Character pose scenes nested too deep");
+        return true;
+    }
 };
 
-// A nesting failure below reaches the caller's status, whatever else the
-// nested read or write reported.
+// A nesting failure below reaches the caller's status; other failures of
+// the nested scene stay with it.
 void TakeNestingFailure(const OzmStatus& nested, OzmStatus& status)
 {
-    if (nested.GetCode() == OzmStatus::eInvalidFile && status.GetCode() != OzmStatus::eInvalidFile)
+    if (tPoseSceneTooDeep && status.GetCode() != OzmStatus::eInvalidFile)
         status.SetCode(OzmStatus::eInvalidFile, nested.GetErrorString());
 }
 
@@ -541,11 +553,7 @@ bool OzmReadEmbeddedPoseScene(OzmIO& io, OzmManager& manager, OzmIOSettings* set
 {
     if (!scene) return false;
     PoseSceneLevel level;
-    if (level.TooDeep())
-    {
-        status.SetCode(OzmStatus::eInvalidFile, "Character pose scenes nested too deep");
-        return false;
-    }
+    if (level.TooDeep(status)) return false;
     OzmImporter* importer = OzmImporter::Create(&manager, "");
     if (!importer) return false;
     if (settings) importer->SetIOSettings(settings);
@@ -564,11 +572,7 @@ bool OzmWriteEmbeddedPoseScene(OzmIO& io, OzmManager& manager, OzmIOSettings* se
                                OzmStatus& status, bool keepEmbeddedOff)
 {
     PoseSceneLevel level;
-    if (level.TooDeep())
-    {
-        status.SetCode(OzmStatus::eInvalidFile, "Character pose scenes nested too deep");
-        return false;
-    }
+    if (level.TooDeep(status)) return false;
     OzmExporter* exporter = OzmExporter::Create(&manager, "");
     if (!exporter) return false;
     if (settings) exporter->SetIOSettings(settings);

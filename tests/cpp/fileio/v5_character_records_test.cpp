@@ -148,12 +148,11 @@ OzmCharacter* BuildRig(World& world)
     OzmNode* root = world.scene->GetRootNode();
     const int index = world.scene->CreateCharacter("Hero");
     OzmCharacter* hero = world.scene->GetCharacter(index);
-    const int groups[] = {OzmCharacter::eGroupBase,      OzmCharacter::eGroupAuxiliary,
-                          OzmCharacter::eGroupSpine,     OzmCharacter::eGroupNeck,
-                          OzmCharacter::eGroupRoll,      OzmCharacter::eGroupSpecial,
-                          OzmCharacter::eGroupLeftHand,  OzmCharacter::eGroupRightHand,
-                          OzmCharacter::eGroupLeftFoot,  OzmCharacter::eGroupRightFoot,
-                          OzmCharacter::eGroupProps,     OzmCharacter::eGroupGameModeParent};
+    const int groups[] = {
+        OzmCharacter::eGroupBase,      OzmCharacter::eGroupAuxiliary, OzmCharacter::eGroupSpine,
+        OzmCharacter::eGroupNeck,      OzmCharacter::eGroupRoll,      OzmCharacter::eGroupSpecial,
+        OzmCharacter::eGroupLeftHand,  OzmCharacter::eGroupRightHand, OzmCharacter::eGroupLeftFoot,
+        OzmCharacter::eGroupRightFoot, OzmCharacter::eGroupProps,     OzmCharacter::eGroupGameModeParent};
     double step = 1.0;
     for (int group : groups)
     {
@@ -201,8 +200,7 @@ OzmCharacter* BuildRig(World& world)
     OzmControlSetLink hipsLink;
     hipsLink.mNode = world.Node(OzmCharacter::GetCharacterGroupNameByIndex(OzmCharacter::eGroupBase, 0));
     hipsLink.mTemplateName = "ctrl_hips";
-    controlSet.SetControlSetLink(OzmCharacter::GetCharacterGroupElementByIndex(OzmCharacter::eGroupBase, 0),
-                                 hipsLink);
+    controlSet.SetControlSetLink(OzmCharacter::GetCharacterGroupElementByIndex(OzmCharacter::eGroupBase, 0), hipsLink);
     OzmEffector effector;
     effector.mNode = AddNode(world.scene, root, "hips_effector");
     effector.mShow = false;
@@ -213,8 +211,7 @@ OzmCharacter* BuildRig(World& world)
     effector.mShow = true;
     effector.mRActive = true;
     controlSet.SetEffector(OzmEffector::eLeftWrist, effector);
-    controlSet.SetEffectorAux(OzmEffector::eRightAnkle, AddNode(world.scene, root, "ankle_aux"),
-                              OzmEffector::eAux1Set);
+    controlSet.SetEffectorAux(OzmEffector::eRightAnkle, AddNode(world.scene, root, "ankle_aux"), OzmEffector::eAux1Set);
 
     const int follower = world.scene->CreateCharacter("Follower");
     world.scene->GetCharacter(follower)->SetInput(OzmCharacter::eInputCharacter, hero);
@@ -319,8 +316,8 @@ TEST(V5Characters, RigComesBackAsThroughVersion7)
     EXPECT_TRUE(controlSet.GetLockTransform());
     EXPECT_FALSE(controlSet.GetLock3DPick());
     OzmControlSetLink link;
-    ASSERT_TRUE(controlSet.GetControlSetLink(
-        OzmCharacter::GetCharacterGroupElementByIndex(OzmCharacter::eGroupBase, 0), &link));
+    ASSERT_TRUE(controlSet.GetControlSetLink(OzmCharacter::GetCharacterGroupElementByIndex(OzmCharacter::eGroupBase, 0),
+                                             &link));
     ASSERT_NE(link.mNode, nullptr);
     EXPECT_STREQ(link.mNode->GetName(), OzmCharacter::GetCharacterGroupNameByIndex(OzmCharacter::eGroupBase, 0));
     EXPECT_STREQ(link.mTemplateName.Buffer(), "ctrl_hips");
@@ -752,22 +749,22 @@ TEST_P(V5PoseFiles, Entries)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, V5PoseFiles,
-    testing::Values(
-        PoseFileCase{"count_past_records",
-                     "\t\tNbPoseNodes: 3\n\t\tPoseNode:  {\n\t\t\tNode: \"Model::a\"\n"
-                     "\t\t\tMatrix: 0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15\n\t\t}\n"
-                     "\t\tPoseNode:  {\n\t\t\tNode: \"Model::b\"\n\t\t}\n",
-                     2, false},
-        PoseFileCase{"no_matrix_is_identity", "\t\tNbPoseNodes: 1\n\t\tPoseNode:  {\n\t\t\tNode: \"Model::a\"\n\t\t}\n",
-                     1, true},
-        PoseFileCase{"huge_count_one_record",
-                     "\t\tNbPoseNodes: 2147483647\n\t\tPoseNode:  {\n\t\t\tNode: \"Model::a\"\n\t\t}\n", 1, true},
-        PoseFileCase{"unknown_node_skipped",
-                     "\t\tNbPoseNodes: 2\n\t\tPoseNode:  {\n\t\t\tNode: \"Model::nobody\"\n\t\t}\n"
-                     "\t\tPoseNode:  {\n\t\t\tNode: \"Model::a\"\n\t\t}\n",
-                     1, true},
-        PoseFileCase{"negative_count", "\t\tNbPoseNodes: -4\n\t\tPoseNode:  {\n\t\t\tNode: \"Model::a\"\n\t\t}\n", 0,
-                     true}),
+    testing::Values(PoseFileCase{"count_past_records",
+                                 "\t\tNbPoseNodes: 3\n\t\tPoseNode:  {\n\t\t\tNode: \"Model::a\"\n"
+                                 "\t\t\tMatrix: 0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15\n\t\t}\n"
+                                 "\t\tPoseNode:  {\n\t\t\tNode: \"Model::b\"\n\t\t}\n",
+                                 2, false},
+                    PoseFileCase{"no_matrix_is_identity",
+                                 "\t\tNbPoseNodes: 1\n\t\tPoseNode:  {\n\t\t\tNode: \"Model::a\"\n\t\t}\n", 1, true},
+                    PoseFileCase{"huge_count_one_record",
+                                 "\t\tNbPoseNodes: 2147483647\n\t\tPoseNode:  {\n\t\t\tNode: \"Model::a\"\n\t\t}\n", 1,
+                                 true},
+                    PoseFileCase{"unknown_node_skipped",
+                                 "\t\tNbPoseNodes: 2\n\t\tPoseNode:  {\n\t\t\tNode: \"Model::nobody\"\n\t\t}\n"
+                                 "\t\tPoseNode:  {\n\t\t\tNode: \"Model::a\"\n\t\t}\n",
+                                 1, true},
+                    PoseFileCase{"negative_count",
+                                 "\t\tNbPoseNodes: -4\n\t\tPoseNode:  {\n\t\t\tNode: \"Model::a\"\n\t\t}\n", 0, true}),
     [](const testing::TestParamInfo<PoseFileCase>& param) { return std::string(param.param.name); });
 
 // ---- Character poses -------------------------------------------------------------
@@ -918,6 +915,40 @@ TEST(V5CharacterPoses, NestingDepthIsBoundedOnRead)
     }
 }
 
+// A pose scene that cannot be read drops its pose only; with the
+// character option off character poses are passed over.
+TEST(V5CharacterPoses, UnreadablePoseSceneDropsThePoseOnly)
+{
+    TempFolder folder;
+    const std::string path = folder / "broken.ozm";
+    ASSERT_TRUE(WriteText(path, LegacyFile("SceneGenericPersistence:  {\n"
+                                           "\tPose: \"Pose::empty\" {\n\t\tType: \"CharacterPose\"\n"
+                                           "\t\tPoseScene:  {\n\t\t}\n\t}\n"
+                                           "\tPose: \"Pose::fine\" {\n\t\tType: \"CharacterPose\"\n"
+                                           "\t\tPoseScene:  {\n" +
+                                           std::string(kModels) +
+                                           "\t\t}\n\t}\n"
+                                           "\tPose: \"Pose::bind\" {\n\t\tType: \"BindPose\"\n"
+                                           "\t\tNbPoseNodes: 1\n\t\tPoseNode:  {\n\t\t\tNode: \"Model::a\"\n"
+                                           "\t\t}\n\t}\n}\n")));
+    for (bool characters : {true, false})
+    {
+        SCOPED_TRACE(characters);
+        World world;
+        OzmIOSettings* settings = OzmIOSettings::Create(world.manager, "in");
+        settings->SetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Character", characters);
+        OzmStatus status;
+        ASSERT_TRUE(Import(world, path, status, settings)) << status.GetErrorString();
+        ASSERT_EQ(world.scene->GetCharacterPoseCount(), characters ? 1 : 0);
+        if (characters)
+        {
+            EXPECT_STREQ(world.scene->GetCharacterPose(0)->GetName(), "fine");
+        }
+        ASSERT_NE(FindPose(world, "bind"), nullptr);
+        EXPECT_EQ(FindPose(world, "bind")->GetCount(), 1);
+    }
+}
+
 TEST(V5CharacterPoses, NestingDepthIsBoundedOnWrite)
 {
     TempFolder folder;
@@ -927,8 +958,7 @@ TEST(V5CharacterPoses, NestingDepthIsBoundedOnWrite)
         World world;
         AddNode(world.scene, world.scene->GetRootNode(), "stage");
         OzmScene* scene = world.scene;
-        for (int level = 0; level < depth; ++level)
-            scene = AddCharacterPose(scene, "p")->GetPoseScene();
+        for (int level = 0; level < depth; ++level) scene = AddCharacterPose(scene, "p")->GetPoseScene();
         OzmStatus status;
         const std::string path = folder / ("nested" + std::to_string(depth) + ".ozm");
         const bool written = Save5(world, path, status);
@@ -1020,8 +1050,7 @@ INSTANTIATE_TEST_SUITE_P(
                                        ASSERT_EQ(world.scene->GetCharacterCount(), 1);
                                        EXPECT_STREQ(world.scene->GetCharacter(0)->GetName(), "k");
                                    }},
-                    ConstraintCase{"parent_version_101", "Parent-Child", kParent101, true,
-                                   [](const World& world) {
-                                       EXPECT_EQ(CountOf(world, OzmConstraintParent::ClassId), 1);
-                                   }}),
+                    ConstraintCase{
+                        "parent_version_101", "Parent-Child", kParent101, true,
+                        [](const World& world) { EXPECT_EQ(CountOf(world, OzmConstraintParent::ClassId), 1); }}),
     [](const testing::TestParamInfo<ConstraintCase>& param) { return std::string(param.param.name); });

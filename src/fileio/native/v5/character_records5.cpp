@@ -49,13 +49,12 @@ const LinkBlock kSingleLinks[] = {{"REFERENCE", OzmCharacter::eReference},
 
 // The character's groups in writing order; the control set writes the
 // first ten.
-const LinkBlock kGroups[] = {
-    {"BASE", OzmCharacter::eGroupBase},         {"AUXILIARY", OzmCharacter::eGroupAuxiliary},
-    {"SPINE", OzmCharacter::eGroupSpine},       {"NECK", OzmCharacter::eGroupNeck},
-    {"ROLL", OzmCharacter::eGroupRoll},         {"SPECIAL", OzmCharacter::eGroupSpecial},
-    {"LEFTHAND", OzmCharacter::eGroupLeftHand}, {"RIGHTHAND", OzmCharacter::eGroupRightHand},
-    {"LEFTFOOT", OzmCharacter::eGroupLeftFoot}, {"RIGHTFOOT", OzmCharacter::eGroupRightFoot},
-    {"PROPS", OzmCharacter::eGroupProps}};
+const LinkBlock kGroups[] = {{"BASE", OzmCharacter::eGroupBase},         {"AUXILIARY", OzmCharacter::eGroupAuxiliary},
+                             {"SPINE", OzmCharacter::eGroupSpine},       {"NECK", OzmCharacter::eGroupNeck},
+                             {"ROLL", OzmCharacter::eGroupRoll},         {"SPECIAL", OzmCharacter::eGroupSpecial},
+                             {"LEFTHAND", OzmCharacter::eGroupLeftHand}, {"RIGHTHAND", OzmCharacter::eGroupRightHand},
+                             {"LEFTFOOT", OzmCharacter::eGroupLeftFoot}, {"RIGHTFOOT", OzmCharacter::eGroupRightFoot},
+                             {"PROPS", OzmCharacter::eGroupProps}};
 constexpr int kControlSetGroups = 10;
 
 constexpr OzmCharacterFieldStyle kStyle = {.mReadGameModeParent = true};
@@ -154,33 +153,33 @@ void WriteParameters(OzmIO& io, OzmCharacter& character)
         {
             switch (property.GetPropertyDataType().GetType())
             {
-                case eOzmInt:
-                case eOzmEnum:
-                {
-                    int number = 0;
-                    property.Get(&number, property.GetPropertyDataType().GetType());
-                    value = number;
-                    break;
-                }
-                case eOzmBool:
-                {
-                    bool on = false;
-                    property.Get(&on, eOzmBool);
-                    value = on ? 1.0 : 0.0;
-                    break;
-                }
-                case eOzmDouble:
-                    property.Get(&value, eOzmDouble);
-                    break;
-                case eOzmDouble3:
-                {
-                    OzmDouble3 triple;
-                    property.Get(&triple, eOzmDouble3);
-                    if (component >= 0 && component < 3) value = triple[component];
-                    break;
-                }
-                default:
-                    break;
+            case eOzmInt:
+            case eOzmEnum:
+            {
+                int number = 0;
+                property.Get(&number, property.GetPropertyDataType().GetType());
+                value = number;
+                break;
+            }
+            case eOzmBool:
+            {
+                bool on = false;
+                property.Get(&on, eOzmBool);
+                value = on ? 1.0 : 0.0;
+                break;
+            }
+            case eOzmDouble:
+                property.Get(&value, eOzmDouble);
+                break;
+            case eOzmDouble3:
+            {
+                OzmDouble3 triple;
+                property.Get(&triple, eOzmDouble3);
+                if (component >= 0 && component < 3) value = triple[component];
+                break;
+            }
+            default:
+                break;
             }
             if (property.HasMinLimit()) minimum = property.GetMinLimit();
             if (property.HasMaxLimit()) maximum = property.GetMaxLimit();
@@ -483,8 +482,7 @@ void OzmWriteConstraints5(OzmIO& io, OzmScene& scene)
 
 // ---- Reading ----------------------------------------------------------------
 
-void OzmReadCharacter5(OzmIO& io, OzmCharacter& character, const OzmNameSet* models, int& inputType,
-                       int& inputIndex)
+void OzmReadCharacter5(OzmIO& io, OzmCharacter& character, const OzmNameSet* models, int& inputType, int& inputIndex)
 {
     const bool legacy = io.IsLegacyLayout();
     inputType = character.GetInputType();
@@ -586,8 +584,13 @@ void OzmReadCharacters5(OzmIO& io, OzmScene& scene, const OzmNameSet& models)
 
 int OzmConstraintKindFromName5(const char* name)
 {
-    static const char* const kNames[] = {"Position From Positions", "Rotation From Rotations", "Scale From Scales",
-                                         "Parent-Child", "Single Chain IK", "Aim", "Character"};
+    static const char* const kNames[] = {"Position From Positions",
+                                         "Rotation From Rotations",
+                                         "Scale From Scales",
+                                         "Parent-Child",
+                                         "Single Chain IK",
+                                         "Aim",
+                                         "Character"};
     for (int i = 0; name && i < int(sizeof(kNames) / sizeof(kNames[0])); ++i)
         if (std::strcmp(kNames[i], name) == 0) return i + 1;
     return OzmConstraint::eUnknown;
@@ -613,20 +616,20 @@ OzmConstraint* CreateConstraint(OzmManager& manager, int kind, const char* name)
 {
     switch (kind)
     {
-        case OzmConstraint::ePosition:
-            return OzmConstraintPosition::Create(&manager, name);
-        case OzmConstraint::eRotation:
-            return OzmConstraintRotation::Create(&manager, name);
-        case OzmConstraint::eScale:
-            return OzmConstraintScale::Create(&manager, name);
-        case OzmConstraint::eParent:
-            return OzmConstraintParent::Create(&manager, name);
-        case OzmConstraint::eSingleChainIK:
-            return OzmConstraintSingleChainIK::Create(&manager, name);
-        case OzmConstraint::eAim:
-            return OzmConstraintAim::Create(&manager, name);
-        default:
-            return nullptr;
+    case OzmConstraint::ePosition:
+        return OzmConstraintPosition::Create(&manager, name);
+    case OzmConstraint::eRotation:
+        return OzmConstraintRotation::Create(&manager, name);
+    case OzmConstraint::eScale:
+        return OzmConstraintScale::Create(&manager, name);
+    case OzmConstraint::eParent:
+        return OzmConstraintParent::Create(&manager, name);
+    case OzmConstraint::eSingleChainIK:
+        return OzmConstraintSingleChainIK::Create(&manager, name);
+    case OzmConstraint::eAim:
+        return OzmConstraintAim::Create(&manager, name);
+    default:
+        return nullptr;
     }
 }
 }  // namespace

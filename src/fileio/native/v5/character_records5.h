@@ -36,8 +36,7 @@ void OzmWritePoses5(OzmIO& io, OzmScene& scene);
 void OzmReadCharacters5(OzmIO& io, OzmScene& scene, const OzmNameSet& models);
 // One character's fields, its block entered: models, in the legacy layout,
 // names the links' models. Gives the input type and index the record holds.
-void OzmReadCharacter5(OzmIO& io, OzmCharacter& character, const OzmNameSet* models, int& inputType,
-                       int& inputIndex);
+void OzmReadCharacter5(OzmIO& io, OzmCharacter& character, const OzmNameSet* models, int& inputType, int& inputIndex);
 
 // The constraint kind (OzmConstraint::EType) a "Constraint" object's
 // sub-type names exactly; 0 for any other text.

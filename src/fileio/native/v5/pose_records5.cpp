@@ -101,8 +101,8 @@ OzmNode* FindPoseNode(const char* name, const OzmPoseNodes5& nodes)
 
 // A character pose of name from its "PoseScene"; false only when the
 // nesting failed the whole read.
-bool ReadCharacterPose(OzmIO& io, OzmScene& scene, const OzmString& name, OzmManager& manager,
-                       OzmIOSettings* settings, OzmStatus& status)
+bool ReadCharacterPose(OzmIO& io, OzmScene& scene, const OzmString& name, OzmManager& manager, OzmIOSettings* settings,
+                       OzmStatus& status)
 {
     if (!io.BeginFieldRead("PoseScene")) return true;
     bool whole = true;
