@@ -1054,3 +1054,26 @@ INSTANTIATE_TEST_SUITE_P(
                         "parent_version_101", "Parent-Child", kParent101, true,
                         [](const World& world) { EXPECT_EQ(CountOf(world, OzmConstraintParent::ClassId), 1); }}),
     [](const testing::TestParamInfo<ConstraintCase>& param) { return std::string(param.param.name); });
+
+// A character pose object of the 5.8 layout nests its scene in "PoseScene".
+TEST(V5CharacterPoses, PoseObjectOfObjectsLayout)
+{
+    TempFolder folder;
+    const std::string path = folder / "pose_object.ozm";
+    ASSERT_TRUE(WriteText(path, "; OZM 5.8.0 project file\n"
+                                "Definitions:  {\n\tVersion: 100\n\tObjectType: \"Model\" {\n\t\tCount: 1\n\t}\n"
+                                "\tObjectType: \"Pose\" {\n\t\tCount: 1\n\t}\n}\n"
+                                "Objects:  {\n\tModel: \"Model::a\", \"Null\" {\n\t\tVersion: 232\n\t}\n"
+                                "\tPose: \"Pose::stance\", \"CharacterPose\" {\n\t\tPoseScene:  {\n"
+                                "\t\t\tModel: \"Model::Hips\" {\n\t\t\t\tVersion: 194\n\t\t\t\tType: \"Null\"\n"
+                                "\t\t\t}\n\t\t}\n\t}\n"
+                                "\tPose: \"Pose::broken\", \"CharacterPose\" {\n\t\tPoseScene:  {\n\t\t}\n\t}\n}\n"
+                                "Connections:  {\n\tConnect: \"OO\", \"Model::a\", \"Model::Scene\"\n}\n"));
+    World world;
+    OzmStatus status;
+    ASSERT_TRUE(Import(world, path, status)) << status.GetErrorString();
+    ASSERT_EQ(world.scene->GetCharacterPoseCount(), 1);
+    OzmCharacterPose* pose = world.scene->GetCharacterPose(0);
+    EXPECT_STREQ(pose->GetName(), "stance");
+    EXPECT_NE(pose->GetRootNode()->FindChild("Hips", false), nullptr);
+}

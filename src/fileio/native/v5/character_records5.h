@@ -4,6 +4,11 @@
 // models), solver parameters and control set; the "Constraints" section
 // lists the characters; bind and rest poses name their nodes, and a
 // character pose embeds its scene as a nested version-5 scene.
+//
+// What these files cannot hold: constraints other than characters (the
+// "Constraints" section lists only the characters), a character's
+// properties outside the parameter table, and control-set plugs other than
+// the "<character>_Ctrl" one a read rebuilds from each control set.
 
 class OzmCharacter;
 class OzmConstraint;
