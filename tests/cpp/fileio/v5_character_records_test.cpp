@@ -27,6 +27,7 @@
 #include "fileio/native/v7/writer_ozm7.h"
 #include "fileio/ozm_io_header_info.h"
 #include "objects/criteria.h"
+#include "objects/document_info.h"
 #include "objects/manager.h"
 #include "objects/status.h"
 #include "scenegraph/node.h"
@@ -666,6 +667,10 @@ TEST(V5Poses, BindAndRestPosesKeepTheirEntries)
     TempFolder folder;
     World world;
     BuildPoses(world);
+    // The scene info shares the block with the poses.
+    OzmDocumentInfo* info = OzmDocumentInfo::Create(world.manager, "");
+    info->mTitle = "posed";
+    world.scene->SetDocumentInfo(info);
     OzmStatus status;
     const std::string path = folder / "poses.ozm";
     ASSERT_TRUE(Save5(world, path, status)) << status.GetErrorString();
@@ -686,6 +691,8 @@ TEST(V5Poses, BindAndRestPosesKeepTheirEntries)
     EXPECT_TRUE(rest->IsLocalMatrix(0));
     EXPECT_FALSE(rest->IsLocalMatrix(1));
     EXPECT_DOUBLE_EQ(rest->GetMatrix(1).Buffer()[14], 6.0);
+    ASSERT_NE(back.scene->GetDocumentInfo(), nullptr);
+    EXPECT_STREQ(back.scene->GetDocumentInfo()->mTitle.Buffer(), "posed");
 }
 
 TEST(V5Poses, RecordsAsWritten)

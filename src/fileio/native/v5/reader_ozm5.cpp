@@ -331,6 +331,8 @@ bool OzmReaderOzm5::ReadSceneGenericPersistence(OzmScene& scene, OzmIO& io, cons
         else
             nodes.mObjects = &records.GetObjects();
         read = OzmReadPoses5(io, scene, GetManager(), settings, GetStatus(), nodes, characters);
+        // The scene info, wherever it stands among the poses.
+        io.ClearCurrentBlock();
         scene.SetDocumentInfo(OzmReadSceneInfoRecord5(io, GetManager()));
         io.EndBlockRead();
     }

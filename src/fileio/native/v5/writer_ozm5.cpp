@@ -214,7 +214,7 @@ void OzmWriterOzm5::WriteSceneGenericPersistence(OzmScene& scene, OzmIO& io)
     if (!info && scene.GetPoseCount() == 0 && (!characters || scene.GetCharacterPoseCount() == 0)) return;
     io.BeginFieldWrite("SceneGenericPersistence");
     io.BeginBlockWrite();
-    bool written = !characters || OzmWriteCharacterPoses5(io, scene, GetManager(), options, GetStatus());
+    const bool written = !characters || OzmWriteCharacterPoses5(io, scene, GetManager(), options, GetStatus());
     if (written) OzmWritePoses5(io, scene);
     if (written && info) OzmWriteSceneInfoRecord5(io, *info);
     io.EndBlockWrite();
