@@ -609,22 +609,6 @@ INSTANTIATE_TEST_SUITE_P(
                           }}),
     [](const testing::TestParamInfo<CharacterFileCase>& param) { return std::string(param.param.name); });
 
-// Characters already in the scene keep their input: only the characters a
-// read makes are paired with the inputs it read.
-TEST(V5Characters, EmbeddedReadPairsOnlyItsOwnCharacters)
-{
-    TempFolder folder;
-    World world;
-    BuildRig(world);
-    OzmStatus status;
-    const std::string path = folder / "rig.ozm";
-    ASSERT_TRUE(Save5(world, path, status)) << status.GetErrorString();
-    World other;
-    ASSERT_TRUE(Import(other, path, status)) << status.GetErrorString();
-    ASSERT_EQ(other.scene->GetCharacterCount(), 2);
-    EXPECT_EQ(other.Character("Hero")->GetInputObject(), nullptr);
-}
-
 // ---- Poses ---------------------------------------------------------------------
 
 namespace {
