@@ -1,6 +1,7 @@
 // The file formats the SDK brings, one row each, in registration order: the
 // registry names no format itself.
 
+#include "fileio/3ds/reader_3ds.h"
 #include "fileio/alembic/alembic_reader.h"
 #include "fileio/collada/collada_reader.h"
 #include "fileio/collada/collada_writer.h"
@@ -54,6 +55,8 @@ constexpr OzmBuiltInFormat kFormats[] = {
     // builders only reset what the tree already holds.
     {&OzmCreateDxfReader,    &OzmDxfReaderInfo,    nullptr,              nullptr,            &FillDxfReaderIOSettings},
     {nullptr,                nullptr,              &OzmCreateDxfWriter,  &OzmDxfWriterInfo,  &FillDxfWriterIOSettings},
+    // "3ds": read only; its builder only resets what the tree already holds.
+    {&OzmCreate3dsReader,    &Ozm3dsReaderInfo,    nullptr,              nullptr,            &Fill3dsReaderIOSettings},
     // Optical markers; the "Motion_Base" and TRC groups are in every tree.
     {&OzmCreateTrcReader,    &OzmTrcIOInfo,        &OzmCreateTrcWriter,  &OzmTrcIOInfo,      nullptr},
     {&OzmCreateC3dReader,    &OzmC3dIOInfo,        &OzmCreateC3dWriter,  &OzmC3dIOInfo,      nullptr},

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "animation/anim_curve_node.h"
 #include "base/ozm_string.h"
 #include "geometry/geometry.h"
 #include "geometry/layer.h"
@@ -24,6 +25,23 @@ static_assert(sizeof(OzmMaterialConverter::Combination) == 216, "combination rec
 typedef OzmLayerElement E;
 
 namespace {
+// A clone shows what its source shows over time too: the curve nodes of
+// the source's properties also drive the clone's properties of the same
+// name (a clone alone copies values).
+void ShareAnimation(const OzmObject& source, OzmObject& clone)
+{
+    const OzmCriteria curveNodes = OzmCriteria::ObjectType(OzmAnimCurveNode::ClassId);
+    for (OzmProperty p = source.GetFirstProperty(); p.IsValid(); p = source.GetNextProperty(p))
+    {
+        const int count = p.GetSrcObjectCount(curveNodes);
+        if (count == 0) continue;
+        OzmProperty target = clone.FindProperty(p.GetName().Buffer());
+        for (int i = 0; target.IsValid() && i < count; ++i)
+            if (OzmObject* node = p.GetSrcObject(curveNodes, i); !target.IsConnectedSrcObject(node))
+                target.ConnectSrcObject(node);
+    }
+}
+
 constexpr int kChannels = OzmMaterialConverter::kChannelCount;
 constexpr int kBuckets = OzmMaterialConverter::kTableBuckets;
 constexpr int32_t kNormal = OzmMaterialConverter::kNormalBlend;
@@ -825,6 +843,7 @@ bool OzmMaterialConverter::ConvertNodeToConnections(OzmNode& node)
                 if (clone && clone->Is(OzmSurfaceMaterial::ClassId))
                 {
                     material = static_cast<OzmSurfaceMaterial*>(clone);
+                    ShareAnimation(*entry.mKey.mMaterial, *material);
                     for (int c = 0; c < kChannels; ++c)
                         if (OzmTexture* texture = entry.mKey.mTextures[c])
                             ConnectChannelTexture(*material, c, *texture);

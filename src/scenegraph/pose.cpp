@@ -142,6 +142,11 @@ OzmObject& OzmPose::CopyFrom(const OzmObject& source)
     for (int i = 0; i < other.mEntries.GetCount(); ++i)
     {
         const OzmPoseEntry* entry = other.mEntries.GetAt(i);
+        if (entry->mUnbound)
+        {
+            AddWithoutNode(entry->mNodeName.Buffer(), entry->mMatrix, entry->mLocal != 0);
+            continue;
+        }
         int index = Add(entry->mNode, entry->mMatrix, entry->mLocal != 0, true);
         if (index >= 0) mEntries.GetAt(index)->mNode = nullptr;
     }
@@ -155,11 +160,18 @@ void OzmPose::Refresh() const
     if (!mOutOfDate) return;
     // Entry i takes the i-th node source, in one pass over the sources.
     const int count = Nodes.IsValid() ? Nodes.GetSrcObjectCount() : 0;
-    int entry = 0;
+    // Entries without node take none.
+    auto skipUnbound = [this](int at) {
+        while (at < mEntries.GetCount() && mEntries.GetAt(at)->mUnbound) ++at;
+        return at;
+    };
+    int entry = skipUnbound(0);
     for (int i = 0; i < count && entry < mEntries.GetCount(); ++i)
     {
         OzmObject* source = Nodes.GetSrcObject(i);
-        if (source && source->Is(OzmNode::ClassId)) mEntries.GetAt(entry++)->mNode = static_cast<OzmNode*>(source);
+        if (!source || !source->Is(OzmNode::ClassId)) continue;
+        mEntries.GetAt(entry)->mNode = static_cast<OzmNode*>(source);
+        entry = skipUnbound(entry + 1);
     }
     for (; entry < mEntries.GetCount(); ++entry) mEntries.GetAt(entry)->mNode = nullptr;
     mOutOfDate = false;
@@ -226,6 +238,20 @@ int OzmPose::Add(OzmNode* node, const OzmMatrix& matrix, bool localMatrix, bool 
     return index;
 }
 
+int OzmPose::AddWithoutNode(const char* nodeName, const OzmMatrix& matrix, bool localMatrix)
+{
+    if (!nodeName || !*nodeName) return -1;
+    Refresh();
+    OzmPoseEntry* entry = new OzmPoseEntry;
+    entry->mMatrix = matrix;
+    entry->mLocal = localMatrix ? 1 : 0;
+    entry->mUnbound = true;
+    entry->mNodeName = nodeName;
+    const int index = mEntries.Add(entry);
+    if (index < 0) delete entry;
+    return index;
+}
+
 void OzmPose::Remove(int index)
 {
     Refresh();
@@ -262,7 +288,15 @@ OzmNameHandler OzmPose::GetNodeName(int index) const
 {
     OzmNameHandler name;
     OzmNode* node = GetNode(index);
-    if (!node) return name;
+    if (!node)
+    {
+        if (index >= 0 && index < mEntries.GetCount() && mEntries.GetAt(index)->mUnbound)
+        {
+            name.SetInitialName(mEntries.GetAt(index)->mNodeName.Buffer());
+            name.SetCurrentName(mEntries.GetAt(index)->mNodeName.Buffer());
+        }
+        return name;
+    }
     name.SetInitialName(node->GetInitialName());
     name.SetCurrentName(node->GetName());
     return name;
@@ -275,8 +309,17 @@ int OzmPose::Find(const OzmNameHandler& name, char components) const
     const char* current = WithoutPrefix(name.GetCurrentName());
     for (int i = 0; i < mEntries.GetCount(); ++i)
     {
-        const OzmNode* node = mEntries.GetAt(i)->mNode;
-        if (!node) continue;
+        const OzmPoseEntry* entry = mEntries.GetAt(i);
+        const OzmNode* node = entry->mNode;
+        if (!node)
+        {
+            // The one name it keeps stands for both.
+            const char* kept = entry->mUnbound ? WithoutPrefix(entry->mNodeName.Buffer()) : nullptr;
+            if (kept && (((components & eInitialNameComponent) && std::strcmp(kept, initial) == 0) ||
+                         ((components & eCurrentNameComponent) && std::strcmp(kept, current) == 0)))
+                return i;
+            continue;
+        }
         if ((components & eInitialNameComponent) && std::strcmp(WithoutPrefix(node->GetInitialName()), initial) == 0)
             return i;
         if ((components & eCurrentNameComponent) && std::strcmp(WithoutPrefix(node->GetName()), current) == 0) return i;

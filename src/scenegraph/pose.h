@@ -37,6 +37,10 @@ struct OzmPoseEntry : public OzmHookAllocated
     OzmMatrix mMatrix;
     int mLocal = 0;
     OzmNode* mNode = nullptr;
+    // An entry made without a node (its node was not found) keeps the
+    // node's name instead and never takes a node.
+    bool mUnbound = false;
+    OzmString mNodeName;
 };
 
 class OzmPose : public OzmObject
@@ -77,9 +81,14 @@ public:
     // kept); -1 for a null node or, without multipleBindPose, a node that
     // a bind pose of the manager's scenes holds with another matrix.
     int Add(OzmNode* node, const OzmMatrix& matrix, bool localMatrix = false, bool multipleBindPose = true);
+    // An entry for a node that is not there (a file naming a node it does
+    // not hold): its matrix under the node's name, without a node. The
+    // entry index; -1 for an empty name.
+    int AddWithoutNode(const char* nodeName, const OzmMatrix& matrix, bool localMatrix = false);
     // An index outside the entries does nothing.
     void Remove(int index);
-    // Null, the shared identity, false and an empty handler for a bad index.
+    // Null, the shared identity, false and an empty handler for a bad index
+    // (an entry without node gives the name it was made with).
     OzmNode* GetNode(int index) const;
     const OzmMatrix& GetMatrix(int index) const;
     bool IsLocalMatrix(int index) const;

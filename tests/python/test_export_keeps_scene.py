@@ -101,13 +101,13 @@ def test_export_leaves_the_scene_as_it_was(manager, tmp_path, every_kind_scene, 
     before = snapshot(every_kind_scene)
     ok, code, message = export(manager, every_kind_scene, path, writer_id, version)
     if writer_id in VERSION_6:
-        # Version-6 records of NURBS, constraints and the rest come with
-        # their record families; until then no file silently lacks them.
-        # Models, meshes, materials, file textures, videos and animation
-        # have theirs.
+        # The bare base classes the scene holds (a plain geometry, texture,
+        # deformer) have no version-6 records: no file silently lacks
+        # them. Every other kind has its records.
         assert not ok and code == OzmStatus.EStatusCode.eFailure
-        assert "Geometry (OzmNurbs)" in message, message
-        for written in ("Model (OzmNode)", "OzmMesh", "OzmSurface", "OzmFileTexture", "OzmVideo", "OzmAnimCurve"):
+        assert "Geometry (OzmGeometry)" in message, message
+        for written in ("Model (OzmNode)", "OzmMesh", "OzmNurbs", "OzmPatch", "OzmTrimNurbsSurface", "OzmBoundary",
+                        "OzmSurface", "OzmFileTexture", "OzmVideo", "OzmAnimCurve"):
             assert written not in message, message
     else:
         assert ok and code == OzmStatus.EStatusCode.eSuccess, message

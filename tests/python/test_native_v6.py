@@ -311,14 +311,15 @@ def test_user_property_limits_are_written_when_set_and_never_invented(manager, t
 def test_export_of_objects_whose_records_come_later_fails_naming_them(manager, tmp_path):
     scene = OzmScene.Create(manager, "Scene")
     box = OzmNode.Create(scene, "box")
-    box.SetNodeAttribute(ozm.OzmNurbs.Create(scene, "box"))
+    # A bare geometry has no record of its own in these files.
+    box.SetNodeAttribute(ozm.OzmGeometry.Create(scene, "box"))
     scene.GetRootNode().AddChild(box)
     path = tmp_path / "model.ozm"
     with open(path, "w") as previous:
         previous.write("previous")
     ok, code, message = save(manager, scene, path, 3)
     assert (ok, code) == (False, CODE.eFailure)
-    assert "Geometry (OzmNurbs)" in message
+    assert "Geometry (OzmGeometry)" in message
     assert path.read_text() == "previous"
 
 
@@ -616,15 +617,51 @@ def build_rig(manager):
     return scene
 
 
+def build_surfaces(manager):
+    """A NURBS, a patch and a trimmed NURBS surface with its boundary curve:
+    the surface records whose counts a damaged file can lie about."""
+    scene = OzmScene.Create(manager, "Scene")
+
+    def add(name, attribute):
+        node = OzmNode.Create(scene, name)
+        node.SetNodeAttribute(attribute)
+        scene.GetRootNode().AddChild(node)
+        return attribute
+
+    nurbs = add("nurbs", ozm.OzmNurbs.Create(scene, "nurbs"))
+    nurbs.SetOrder(3, 3)
+    nurbs.InitControlPoints(5, ozm.OzmNurbs.EType.eOpen, 4, ozm.OzmNurbs.EType.eOpen)
+    patch = add("patch", ozm.OzmPatch.Create(scene, "patch"))
+    patch.InitControlPoints(4, ozm.OzmPatch.EType.eBezier, 4, ozm.OzmPatch.EType.eBezier)
+    trimmed = add("trimmed", ozm.OzmTrimNurbsSurface.Create(scene, "trimmed"))
+    base = ozm.OzmNurbsSurface.Create(scene, "base")
+    base.SetOrder(2, 2)
+    base.InitControlPoints(3, ozm.OzmNurbsSurface.EType.eOpen, 3, ozm.OzmNurbsSurface.EType.eOpen)
+    trimmed.SetNurbsSurface(base)
+    boundary = ozm.OzmBoundary.Create(scene, "edge")
+    curve = ozm.OzmNurbsCurve.Create(scene, "edge")
+    curve.SetOrder(2)
+    curve.InitControlPoints(4, ozm.OzmNurbsCurve.EType.eOpen)
+    boundary.AddCurve(curve)
+    trimmed.AddBoundary(boundary)
+    for grid in (nurbs, patch, base, curve):
+        for i in range(grid.GetControlPointsCount()):
+            grid.SetControlPointAt(ozm.OzmVector4(i, i % 3, 0.5 * i, 1), i)
+    return scene
+
+
+@pytest.mark.parametrize("build, start", [(build_rig, b"Vertices"), (build_surfaces, b"NurbVersion")],
+                         ids=["mesh", "surfaces"])
 @pytest.mark.parametrize("writer_id", [3, 4], ids=["binary", "ascii"])
-def test_cut_and_flipped_geometry_records_are_refused_without_crashing(manager, tmp_path, writer_id):
+def test_cut_and_flipped_geometry_records_are_refused_without_crashing(manager, tmp_path, writer_id, build, start):
     path = tmp_path / "rig.ozm"
-    ok, _, message = save(manager, build_rig(manager), path, writer_id)
+    ok, _, message = save(manager, build(manager), path, writer_id)
     assert ok, message
     output = child_output(f"""
         data = open({str(path)!r}, "rb").read()
         damaged = {str(tmp_path / "damaged.ozm")!r}
-        start = data.find(b"Vertices")
+        start = data.find({start!r})
+        assert start > 0
         cases = [data[:n] for n in range(start, len(data), max(1, (len(data) - start) // 23))]
         for at in range(start, len(data), max(1, (len(data) - start) // 151)):
             cases.append(data[:at] + bytes([data[at] ^ 0x5A]) + data[at + 1:])

@@ -3,6 +3,7 @@
 #include "animation/anim_curve.h"
 #include "animation/anim_curve_node.h"
 #include "animation/anim_layer.h"
+#include "animation/curve/vf_curve.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 
@@ -54,6 +55,7 @@ bool OzmNodeMotionCurves::Begin(OzmNode& node, OzmAnimLayer& layer, unsigned cha
     for (int c = 0; c < eChannelCount; ++c)
     {
         mCurves[c] = nullptr;
+        mEngines[c] = nullptr;
         if (!(channels & Bit(EChannel(c)))) continue;
         OzmPropertyDouble3& property = *properties[c / 3];
         if (!mCurveNodes[c / 3]) mCurveNodes[c / 3] = property.GetCurveNode(&layer, true);
@@ -66,6 +68,7 @@ bool OzmNodeMotionCurves::Begin(OzmNode& node, OzmAnimLayer& layer, unsigned cha
         curve->ResizeKeyBuffer(curve->KeyGetCount() + (keyCount > 0 ? keyCount : 0));
         curve->KeyModifyBegin();
         mCurves[c] = curve;
+        mEngines[c] = curve->GetVFCurve();
     }
     mOpen = true;
     return complete;
@@ -75,6 +78,14 @@ void OzmNodeMotionCurves::AddKey(EChannel channel, OzmTime time, float value)
 {
     OzmAnimCurve* curve = mCurves[channel];
     if (!curve) return;
+    // The key KeyAdd makes (cubic, automatic tangent) is the store's
+    // default attribute, so appending is the same key without a record of
+    // its own; an equal or earlier time takes the general path.
+    if (VFCurve* engine = mEngines[channel])
+    {
+        const int count = engine->KeyGetCount();
+        if ((count == 0 || engine->KeyGetTime(count - 1) < time) && engine->KeyAppend(time, value) >= 0) return;
+    }
     int last = curve->KeyGetCount() - 1;
     const int index = curve->KeyAdd(time, &last);
     if (index >= 0) curve->KeySetValue(index, value);

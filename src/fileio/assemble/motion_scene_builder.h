@@ -19,6 +19,7 @@ class OzmAnimCurveNode;
 class OzmAnimLayer;
 class OzmNode;
 class OzmScene;
+class VFCurve;
 
 // The rotation order whose axes come in the order of the letters of axes
 // ("XYZ", "zxy"; three distinct letters of X, Y, Z in either case); false
@@ -71,6 +72,9 @@ public:
 
 private:
     OzmAnimCurve* mCurves[eChannelCount] = {};
+    // The curves' engines: a key after the last one goes straight to the
+    // end of the key store with the default key attribute.
+    VFCurve* mEngines[eChannelCount] = {};
     OzmAnimCurveNode* mCurveNodes[3] = {};
     bool mOpen = false;
 };

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/amatrix.h"
@@ -221,6 +222,7 @@ bool OzmAsfSkeleton::FromScene(OzmNode* rootNode, bool translation, const OzmVec
             {
                 OzmAsfBone* holder = NewBone();
                 holder->mName = std::string(child->GetNameWithoutNameSpacePrefix()) + "Dummy";
+                holder->mDummy = true;
                 SetAxis(*holder, axis);
                 holder->mParentAxis = axis;
                 holder->mParentAxisInverse = bone.mAxisInverse;
@@ -253,8 +255,34 @@ bool OzmAsfSkeleton::FromScene(OzmNode* rootNode, bool translation, const OzmVec
         }
     }
     PruneLeaves();
+    MakeBoneNamesUnique();
     BuildIndex();
     return true;
+}
+
+void OzmAsfSkeleton::MakeBoneNamesUnique()
+{
+    std::vector<OzmAsfBone*> bones;
+    CollectDepthFirst(bones);
+    std::unordered_set<std::string> taken;
+    taken.reserve(bones.size());
+    for (const OzmAsfBone* bone : bones) taken.insert(bone->mName);
+    std::unordered_set<std::string> seen;
+    seen.reserve(bones.size());
+    for (OzmAsfBone* bone : bones)
+    {
+        if (seen.insert(bone->mName).second) continue;
+        std::string name;
+        for (int n = 2;; ++n)
+        {
+            name = bone->mName + '_' + std::to_string(n);
+            if (taken.insert(name).second) break;
+        }
+        if (bone->mNode && bone->mNodeName.empty()) bone->mNodeName = bone->mName;
+        bone->mName = name;
+        seen.insert(name);
+    }
+    mIndexed = false;
 }
 
 void OzmAsfSkeleton::PruneLeaves()
@@ -292,7 +320,8 @@ int OzmAsfSkeleton::BindToScene(OzmNode* rootNode)
         stack.pop_back();
         for (OzmAsfBone* child : bone->mChildren)
         {
-            child->mNode = below->FindChild(child->mName.c_str(), true);
+            const std::string& name = child->mNodeName.empty() ? child->mName : child->mNodeName;
+            child->mNode = child->mDummy ? nullptr : below->FindChild(name.c_str(), true);
             if (child->mNode) ++bound;
             stack.push_back({child, child->mNode ? child->mNode : below});
         }

@@ -93,6 +93,11 @@ public:
     // The scene node the writers take the bone's values from (not owned;
     // bound again before every AMC export).
     OzmNode* mNode = nullptr;
+    // The name of that node when the bone had to be named otherwise
+    // (writers); empty when the bone carries the node's name.
+    std::string mNodeName;
+    // A dummy bone the writer made: no node is bound to it.
+    bool mDummy = false;
 
     // The keys of the last AMC read: times, and per channel (tx, ty, tz,
     // rx, ry, rz) the values. Held until the bone's node takes them.
@@ -140,8 +145,12 @@ public:
     bool FromScene(OzmNode* root, bool translation, const OzmVector4& scale, bool defaultAsBase, std::string& error);
     // Drops leaves of length 0 that nothing animates, from the leaves up.
     void PruneLeaves();
+    // Gives every bone after the first of a name, in depth-first order, that
+    // name with "_2", "_3"... (a name no bone has), keeping its node's name
+    // for binding: an AMC line names one bone only.
+    void MakeBoneNamesUnique();
     // Binds the root bone to root and every other bone to the node of its
-    // name below its nearest bound ancestor's node; a bone without one stays
+    // name (its node's name when renamed) below its nearest bound ancestor's node; a bone without one stays
     // unbound. The number of bones bound.
     int BindToScene(OzmNode* root);
 

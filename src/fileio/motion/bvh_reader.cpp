@@ -89,7 +89,25 @@ void SetJointLimits(const std::vector<OzmBvhJoint>& joints, size_t index, OzmNod
     rotation.SetMax(OzmDouble3(150.0, 150.0, 150.0));
 }
 
+// m = m * R, R the rotation of degrees about one axis (0 X, 1 Y, 2 Z), in
+// the row layout of OzmAMatrix (R applied first): R's rows i and j (the two
+// other axes) mix m's rows i and j. One sine and cosine, no full product.
+void RotateAboutAxis(OzmAMatrix& m, int axis, double degrees)
+{
+    const double radians = degrees * kOzmDegToRad;
+    const double c = std::cos(radians), s = std::sin(radians);
+    const int i = (axis + 1) % 3, j = (axis + 2) % 3;
+    for (int k = 0; k < 3; ++k)
+    {
+        const double a = m[i][k], b = m[j][k];
+        m[i][k] = c * a + s * b;
+        m[j][k] = c * b - s * a;
+    }
+}
+
 // The joint's translation and XYZ rotation (degrees) for one frame's values.
+// The rotations compose in channel order, the first listed applied last;
+// the product is a pure rotation, so no scaling is divided out.
 void ApplyFrame(const OzmBvhJoint& joint, const double* values, OzmVector4& translation, OzmVector4& rotation)
 {
     translation = joint.mOffset;
@@ -103,14 +121,10 @@ void ApplyFrame(const OzmBvhJoint& joint, const double* values, OzmVector4& tran
             translation[code] = values[c];
             continue;
         }
-        OzmVector4 angles;
-        angles[code - OzmBvhJoint::eXrotation] = values[c];
-        OzmAMatrix a;
-        a.SetR(angles);
-        m = rotated ? m * a : a;
+        RotateAboutAxis(m, code - OzmBvhJoint::eXrotation, values[c]);
         rotated = true;
     }
-    rotation = rotated ? m.GetR() : OzmVector4();
+    rotation = rotated ? m.GetREulerXYZ() : OzmVector4();
 }
 
 // The legacy engine's filters on one property's three curves: unroll for

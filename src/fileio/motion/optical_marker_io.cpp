@@ -50,14 +50,32 @@ OzmAnimCurve* OpenCurve(OzmProperty& property, OzmAnimLayer& layer, const char* 
     return curve;
 }
 
-// A key after the curve's last one; last is the index hint KeyAdd keeps.
+// A key after the curve's last one. last is the index of the key this
+// read appended last (-1 before the first): once one was made the general
+// way, later ones copy its attribute and share its record instead of each
+// allocating one.
 void AppendKey(OzmAnimCurve* curve, int& last, OzmTime time, float value,
                OzmAnimCurveDef::EInterpolationType interpolation)
 {
     if (!curve) return;
-    last = curve->KeyGetCount() - 1;
-    const int index = curve->KeyAdd(time, &last);
+    const int count = curve->KeyGetCount();
+    VFCurve* engine = count > 0 && last == count - 1 ? curve->GetVFCurve() : nullptr;
+    if (engine && engine->KeyGetTime(last) < time)
+    {
+        OzmUInt32 flags = 0;
+        OzmUInt32 words[4];
+        engine->KeysGet(last, 1, nullptr, nullptr, &flags, words);
+        const OzmInt64 ticks = time.Get();
+        if (engine->KeysAppend(1, &ticks, &value, &flags, words))
+        {
+            last = count;
+            return;
+        }
+    }
+    int hint = count - 1;
+    const int index = curve->KeyAdd(time, &hint);
     if (index >= 0) curve->KeySet(index, time, value, interpolation, OzmAnimCurveDef::eTangentAuto);
+    last = index;
 }
 
 // The node's name after its last ':'.
@@ -334,6 +352,7 @@ bool OzmReaderOpticalMarker::Read(OzmDocument* document)
                 four[2] = OpenCurve(node->LclTranslation, *layer, "Z", frames);
                 OzmProperty occlusion = node->GetMarker()->GetOcclusion();
                 four[3] = occlusion.IsValid() ? OpenCurve(occlusion, *layer, nullptr, frames) : nullptr;
+                for (int c = 0; c < 4; ++c) last[g * 4 + c] = -1;
             }
             for (int i = 0; i < frames; ++i)
             {

@@ -305,7 +305,10 @@ public:
     OzmUInt64 ReadValueUInt64();
     float ReadValueFloat();
     double ReadValueDouble();
+    // count values at once, as that many single reads give them; one
+    // lookup of the field for the whole run.
     void ReadValueDoubles(double* values, int count);
+    void ReadValueInts(int* values, int count);
     void ReadValueVector3(OzmVector4& value);
     void ReadValueVector4(OzmVector4& value);
     // Valid until the next string, raw or array read of the same field

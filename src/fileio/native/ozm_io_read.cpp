@@ -286,7 +286,46 @@ double OzmIO::ReadValueDouble()
 void OzmIO::ReadValueDoubles(double* values, int count)
 {
     if (!values) return;
-    for (int i = 0; i < count; ++i) values[i] = ReadValueDouble();
+    if (!mImpl->mBinary)
+    {
+        for (int i = 0; i < count; ++i) values[i] = ReadValueDouble();
+        return;
+    }
+    OzmIOFieldOccurrence* occurrence = CurrentOccurrence(*mImpl);
+    const bool big = mImpl->mBigEndian;
+    int i = 0;
+    OzmUInt64 offset;
+    char code = 0;
+    for (; occurrence && i < count && occurrence->AtCursor(offset, code); ++i)
+    {
+        const unsigned char* payload = TakeValueOf(occurrence, offset, code == 'D' ? 8 : 4);
+        values[i] = !payload      ? 0.0
+                    : code == 'D' ? CleanDouble(OzmLoad<double>(payload, big))
+                    : code == 'F' ? double(CleanFloat(OzmLoad<float>(payload, big)))
+                                  : 0.0;
+    }
+    for (; i < count; ++i) values[i] = 0.0;
+}
+
+void OzmIO::ReadValueInts(int* values, int count)
+{
+    if (!values) return;
+    if (!mImpl->mBinary)
+    {
+        for (int i = 0; i < count; ++i) values[i] = ReadValueInt();
+        return;
+    }
+    OzmIOFieldOccurrence* occurrence = CurrentOccurrence(*mImpl);
+    const bool big = mImpl->mBigEndian;
+    int i = 0;
+    OzmUInt64 offset;
+    char code = 0;
+    for (; occurrence && i < count && occurrence->AtCursor(offset, code); ++i)
+    {
+        const unsigned char* payload = TakeValueOf(occurrence, offset, 4);
+        values[i] = payload ? OzmLoad<int>(payload, big) : 0;
+    }
+    for (; i < count; ++i) values[i] = 0;
 }
 
 void OzmIO::ReadValueVector3(OzmVector4& value)

@@ -57,6 +57,22 @@ const T* ReadValues(OzmIO& io, int& count, Read read)
     for (int i = 0; i < count; ++i) out[i] = read();
     return out;
 }
+
+// As ReadValues, the values read as one run.
+template <class T, class ReadAll>
+const T* ReadRun(OzmIO& io, int& count, ReadAll readAll)
+{
+    thread_local Scratch<T> buffer;
+    count = io.GetRemainingValueCount();
+    T* out = count > 0 ? buffer.Get(count) : nullptr;
+    if (!out)
+    {
+        count = 0;
+        return nullptr;
+    }
+    readAll(out, count);
+    return out;
+}
 }  // namespace
 
 bool OzmNextIsNumber(OzmIO& io)
@@ -154,7 +170,7 @@ const bool* OzmReadFieldArrayBool(OzmIO& io, int& count)
 const int* OzmReadFieldArrayInt(OzmIO& io, int& count)
 {
     if (io.IsVersion7Mode()) return io.ReadArrayInt(count);
-    return ReadValues<int>(io, count, [&io] { return io.ReadValueInt(); });
+    return ReadRun<int>(io, count, [&io](int* out, int n) { io.ReadValueInts(out, n); });
 }
 
 const float* OzmReadFieldArrayFloat(OzmIO& io, int& count)
@@ -166,5 +182,5 @@ const float* OzmReadFieldArrayFloat(OzmIO& io, int& count)
 const double* OzmReadFieldArrayDouble(OzmIO& io, int& count)
 {
     if (io.IsVersion7Mode()) return io.ReadArrayDouble(count);
-    return ReadValues<double>(io, count, [&io] { return io.ReadValueDouble(); });
+    return ReadRun<double>(io, count, [&io](double* out, int n) { io.ReadValueDoubles(out, n); });
 }

@@ -13,11 +13,16 @@
 #include <utility>
 #include <vector>
 
+#include "animation/anim_curve.h"
+#include "animation/anim_curve_node.h"
+#include "animation/anim_layer.h"
+#include "animation/anim_stack.h"
 #include "animation/character/character.h"
 #include "animation/character/constraint_axis.h"
 #include "fileio/exporter.h"
 #include "fileio/importer.h"
 #include "fileio/io_settings.h"
+#include "fileio/native/character_fields.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/v5/reader_ozm5.h"
 #include "fileio/native/v5/writer_ozm5.h"
@@ -29,10 +34,14 @@
 #include "geometry/layer_elements.h"
 #include "geometry/mesh.h"
 #include "geometry/nurbs.h"
+#include "geometry/nurbs_surface.h"
 #include "geometry/patch.h"
 #include "geometry/shape.h"
 #include "geometry/skin.h"
+#include "geometry/surface_material.h"
+#include "geometry/texture.h"
 #include "geometry/thumbnail.h"
+#include "objects/criteria.h"
 #include "objects/data_type.h"
 #include "objects/document_info.h"
 #include "objects/manager.h"
@@ -49,6 +58,7 @@
 #include "scenegraph/scene.h"
 #include "scenegraph/skeleton.h"
 #include "support/comma_locale.h"
+#include "support/memory_user_stream.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -486,6 +496,215 @@ TEST(V5Writer, WriteFailuresAndEarlierWarnings)
     EXPECT_TRUE(writer.FileClose());
 }
 
+// The export version "OZM53_PW55" prepares the scene for the write: every
+// node gets transform curve nodes in the current take, a NURBS surface is
+// written as NURBS. The write gives all of
+// it back; other version names prepare nothing.
+struct PreparedScene
+{
+    explicit PreparedScene(World& world)
+    {
+        OzmScene* scene = world.scene;
+        OzmAnimStack* stack = OzmAnimStack::Create(scene, "Take 001");
+        layer = OzmAnimLayer::Create(scene, "Base");
+        stack->AddMember(layer);
+        OzmNode* root = scene->GetRootNode();
+        still = AddNode(scene, root, "still");
+        moving = AddNode(scene, root, "moving");
+        movingCurves = moving->LclTranslation.GetCurveNode(layer, true);
+        sheet = AddNode(scene, root, "sheet");
+        surface = OzmNurbsSurface::Create(scene, "");
+        surface->SetOrder(2, 2);
+        surface->InitControlPoints(2, OzmNurbsSurface::eOpen, 2, OzmNurbsSurface::eOpen);
+        for (int i = 0; i < 4; ++i)
+        {
+            surface->GetUKnotVector()[i] = i < 2 ? 0.0 : 1.0;
+            surface->GetVKnotVector()[i] = i < 2 ? 0.0 : 1.0;
+            surface->SetControlPointAt(OzmVector4(i % 2, i / 2, 0, 1), i);
+        }
+        sheet->SetNodeAttribute(surface);
+    }
+    // The scene as it was before the preparation.
+    void ExpectAsBuilt(World& world) const
+    {
+        for (OzmProperty* property : {&still->LclTranslation, &still->LclRotation, &still->LclScaling})
+        {
+            EXPECT_EQ(property->GetCurveNode(layer, false), nullptr);
+            EXPECT_FALSE(property->GetFlag(OzmPropertyFlags::eAnimated));
+        }
+        EXPECT_EQ(moving->LclTranslation.GetCurveNode(layer, false), movingCurves);
+        EXPECT_EQ(moving->LclRotation.GetCurveNode(layer, false), nullptr);
+        EXPECT_EQ(sheet->GetNodeAttribute(), surface);
+        EXPECT_EQ(sheet->GetNodeAttributeCount(), 1);
+        EXPECT_EQ(world.scene->GetSrcObjectCount(OzmCriteria::ObjectType(OzmNurbs::ClassId)), 0);
+    }
+
+    OzmAnimLayer* layer;
+    OzmNode* still;
+    OzmNode* moving;
+    OzmAnimCurveNode* movingCurves;
+    OzmNode* sheet;
+    OzmNurbsSurface* surface;
+};
+
+TEST(V5Writer, PreparedExportVersionIsGivenBack)
+{
+    World world;
+    PreparedScene built(world);
+    OzmStatus status;
+    OzmWriterOzm5 writer(*world.manager, nullptr, 0, status);
+    ASSERT_STREQ(OzmWriterOzm5::kPreparedVersion, "OZM53_PW55");
+    writer.SetFileExportVersion("OZM53_PW55");
+    EXPECT_FALSE(writer.PreprocessScene(*world.scene));
+    for (OzmProperty* property : {&built.still->LclTranslation, &built.still->LclRotation, &built.still->LclScaling})
+        EXPECT_NE(property->GetCurveNode(built.layer, false), nullptr);
+    EXPECT_EQ(built.moving->LclTranslation.GetCurveNode(built.layer, false), built.movingCurves);
+    ASSERT_NE(built.sheet->GetNurbs(), nullptr);
+    EXPECT_TRUE(writer.PostprocessScene(*world.scene));
+    built.ExpectAsBuilt(world);
+
+    // Through the write: the file holds the surface as NURBS, the scene is
+    // as it was.
+    TempFolder folder;
+    const std::string path = folder / "prepared.ozm";
+    ASSERT_TRUE(writer.FileCreate(path.c_str()));
+    ASSERT_TRUE(writer.Write(world.scene)) << status.GetErrorString();
+    ASSERT_TRUE(writer.FileClose());
+    built.ExpectAsBuilt(world);
+    World other;
+    ASSERT_TRUE(Import(other, path, status)) << status.GetErrorString();
+    ASSERT_NE(other.Node("sheet"), nullptr);
+    ASSERT_NE(other.Node("sheet")->GetNurbs(), nullptr);
+    EXPECT_EQ(other.Node("sheet")->GetNurbs()->GetControlPointsCount(), 4);
+
+    for (const char* name : {"", "OZM201200", "ozm53_pw55"})
+    {
+        SCOPED_TRACE(name);
+        writer.SetFileExportVersion(name);
+        EXPECT_FALSE(writer.PreprocessScene(*world.scene));
+        built.ExpectAsBuilt(world);
+        EXPECT_FALSE(writer.PostprocessScene(*world.scene));
+    }
+}
+
+// A write that fails on the way keeps the codec's own text (not "Out of
+// disk space"), and the scene comes back as it was: names marked apart for
+// the file, and what the prepared export version made for it.
+TEST(V5Writer, AFailedWriteKeepsItsTextAndGivesTheSceneBack)
+{
+    World world;
+    PreparedScene built(world);
+    OzmNode* root = world.scene->GetRootNode();
+    OzmNode* twins[] = {AddNode(world.scene, root, "twin"), AddNode(world.scene, root, "twin")};
+    OzmStatus status;
+    OzmTestMemoryStream whole;
+    {
+        OzmWriterOzm5 writer(*world.manager, nullptr, 0, status);
+        ASSERT_TRUE(writer.FileCreate(&whole, nullptr));
+        ASSERT_TRUE(writer.Write(world.scene)) << status.GetErrorString();
+        ASSERT_TRUE(writer.FileClose());
+    }
+    // Room for the header, not for the records.
+    OzmTestMemoryStream cut("", whole.data.size() / 2);
+    OzmWriterOzm5 writer(*world.manager, nullptr, 0, status);
+    writer.SetFileExportVersion(OzmWriterOzm5::kPreparedVersion);
+    ASSERT_TRUE(writer.FileCreate(&cut, nullptr)) << status.GetErrorString();
+    EXPECT_FALSE(writer.Write(world.scene));
+    EXPECT_TRUE(status.Error());
+    EXPECT_EQ(std::string(status.GetErrorString()).rfind("Write error", 0), 0u) << status.GetErrorString();
+    writer.FileClose();
+    EXPECT_STREQ(twins[0]->GetName(), "twin");
+    EXPECT_STREQ(twins[1]->GetName(), "twin");
+    built.ExpectAsBuilt(world);
+}
+
+// The embedded road (a pose's scene in a file below 7300) switches the
+// model options off for the scene it carries and gives every one back, and
+// the codec's layout flag, on each way out: after a write, a read, and a
+// read that fails on a cycle.
+TEST(V5Embedded, OptionsAndLayoutComeBackOnEveryExit)
+{
+    static const char* const kImport[] = {
+        "Import|AdvOptGrp|FileFormat|Ozm|Model",     "Import|AdvOptGrp|FileFormat|Ozm|Material",
+        "Import|AdvOptGrp|FileFormat|Ozm|Texture",   "Import|AdvOptGrp|FileFormat|Ozm|Shape",
+        "Import|AdvOptGrp|FileFormat|Ozm|Gobo",      "Import|AdvOptGrp|FileFormat|Ozm|Pivot",
+        "Import|AdvOptGrp|FileFormat|Ozm|Animation", "Import|AdvOptGrp|FileFormat|Ozm|Global_Settings"};
+    static const char* const kExport[] = {"Export|AdvOptGrp|Ozm|Model",     "Export|AdvOptGrp|Ozm|Material",
+                                          "Export|AdvOptGrp|Ozm|Texture",   "Export|AdvOptGrp|Ozm|Shape",
+                                          "Export|AdvOptGrp|Ozm|Gobo",      "Export|AdvOptGrp|Ozm|Pivot",
+                                          "Export|AdvOptGrp|Ozm|Animation", "Export|AdvOptGrp|Ozm|Global_Settings",
+                                          "Export|AdvOptGrp|Ozm|EMBEDDED"};
+    World world;
+    BuildScene(world);
+    OzmIOSettings* settings = OzmIOSettings::Create(world.manager, "settings");
+    // Alternating values: each must come back as it was, not as a default.
+    auto set = [&](const char* const* paths, int count) {
+        for (int i = 0; i < count; ++i) settings->SetBoolProp(paths[i], i % 2 == 0);
+    };
+    auto expectKept = [&](const char* const* paths, int count) {
+        for (int i = 0; i < count; ++i) EXPECT_EQ(settings->GetBoolProp(paths[i], i % 2 != 0), i % 2 == 0) << paths[i];
+    };
+    set(kImport, 8);
+    set(kExport, 9);
+
+    // The pose scene's block, written by the road, then a block with a cycle.
+    OzmStatus status;
+    OzmTestMemoryStream file;
+    {
+        OzmIO io(OzmIO::BinaryNormal, status);
+        io.SetVersion7Mode(true);
+        OzmIOFileHeaderInfo info;
+        info.mFileVersion = 7100;
+        ASSERT_TRUE(io.CreateProjectOnStream(&file, nullptr, nullptr, true, false, &info));
+        io.BeginFieldWrite("PoseScene");
+        io.BeginBlockWrite();
+        EXPECT_TRUE(OzmWriteEmbeddedPoseScene(io, *world.manager, settings, *world.scene, status))
+            << status.GetErrorString();
+        io.EndBlockWrite();
+        io.EndFieldWrite();
+        EXPECT_FALSE(io.IsLegacyLayout());
+        io.BeginFieldWrite("PoseScene");
+        io.BeginBlockWrite();
+        for (const char* pair : {"ab", "ba"})
+        {
+            io.BeginFieldWrite("Model");
+            io.WriteValueString(pair[0] == 'a' ? "Model::a" : "Model::b");
+            io.BeginBlockWrite();
+            io.WriteFieldString("Type", "Null");
+            io.WriteFieldString("Children", pair[1] == 'a' ? "Model::a" : "Model::b");
+            io.EndBlockWrite();
+            io.EndFieldWrite();
+        }
+        io.EndBlockWrite();
+        io.EndFieldWrite();
+        ASSERT_TRUE(io.CloseProject()) << status.GetErrorString();
+    }
+    expectKept(kExport, 9);
+
+    OzmTestMemoryStream in(file.data);
+    OzmIO io(OzmIO::BinaryNormal, status);
+    io.SetVersion7Mode(true);
+    ASSERT_TRUE(io.OpenProjectOnStream(&in, nullptr, nullptr, false, false)) << status.GetErrorString();
+    ASSERT_TRUE(io.SelectMainSection());
+    for (const bool good : {true, false})
+    {
+        SCOPED_TRACE(good ? "scene" : "cycle");
+        ASSERT_TRUE(io.BeginFieldRead("PoseScene"));
+        ASSERT_TRUE(io.BeginBlockRead());
+        World other;
+        EXPECT_EQ(OzmReadEmbeddedPoseScene(io, *world.manager, settings, other.scene, status), good);
+        if (good)
+        {
+            ASSERT_NE(other.Node("hips"), nullptr);
+            ExpectDouble3(other.Node("hips")->LclTranslation, 1.5, -2.25, 3.0);
+        }
+        io.EndBlockRead();
+        io.EndFieldRead();
+        EXPECT_FALSE(io.IsLegacyLayout());
+        expectKept(kImport, 8);
+    }
+}
+
 // Hand-written files: a file of each layout the reader takes, and the trees
 // it refuses.
 struct FixtureCase
@@ -893,6 +1112,76 @@ TEST(V5GlobalSettings, ProducerCamerasComeBackAndTheirNodesStay)
     ASSERT_NE(back, nullptr);
     EXPECT_DOUBLE_EQ(back->OrthoZoom.Get(), 7.5);
     ExpectDouble3(back->Position, 0, 500, 1);
+}
+
+// A 5.8-layout model named as a producer camera hands its camera to the
+// scene's settings and goes before the connections are made (one naming it
+// links nothing); its producer's node stands at the camera's position. A
+// switcher model becomes the scene's switcher with its names.
+TEST(V5Fixtures, ObjectsLayoutProducerCameraAndSwitcherModelsAreTakenOver)
+{
+    World world;
+    OzmStatus status;
+    ASSERT_TRUE(Import(world, kDataDir + "producers_5800.ozm", status)) << status.GetErrorString();
+    OzmNode* root = world.scene->GetRootNode();
+    EXPECT_EQ(root->FindChild("Producer Top", true), nullptr);
+    ASSERT_NE(world.Node("camA"), nullptr);
+    EXPECT_EQ(world.Node("camA")->GetParent(), root);
+    ASSERT_NE(world.Node("camB"), nullptr);
+    const OzmCriteria nodes = OzmCriteria::ObjectType(OzmNode::ClassId);
+    for (int i = 0; i < world.scene->GetSrcObjectCount(nodes); ++i)
+        EXPECT_STRNE(world.scene->GetSrcObject(nodes, i)->GetName(), "Producer Top");
+
+    OzmCamera* top = world.scene->GlobalCameraSettings().GetCameraProducerTop();
+    ASSERT_NE(top, nullptr);
+    ExpectDouble3(top->Position, 0, 900, 0);
+    ASSERT_NE(top->GetNode(), nullptr);
+    ExpectDouble3(top->GetNode()->LclTranslation, 0, 900, 0);
+    // A producer left alone keeps its defaults.
+    ExpectDouble3(world.scene->GlobalCameraSettings().GetCameraProducerPerspective()->Position, 0, 75, 300);
+
+    OzmCameraSwitcher* switcher = world.scene->GlobalCameraSettings().GetCameraSwitcher();
+    ASSERT_NE(switcher, nullptr);
+    ASSERT_NE(switcher->GetNode(), nullptr);
+    EXPECT_STREQ(switcher->GetNode()->GetName(), "Camera Switcher");
+    EXPECT_EQ(switcher->GetDefaultCameraIndex(), 2);
+    ASSERT_EQ(switcher->GetCameraNameListCount(), 2);
+    EXPECT_STREQ(switcher->GetCameraNameAt(0), "camB");
+    EXPECT_STREQ(switcher->GetCameraNameAt(1), "camA");
+}
+
+// The files number a switcher's cameras by their places in its name list;
+// after the read "Camera Index" counts the scene's cameras. Values outside
+// the list, or naming no camera of the scene, stay.
+TEST(V5Repairs, SwitcherIndicesCountTheScenesCameras)
+{
+    World world;
+    OzmNode* root = world.scene->GetRootNode();
+    AddNode(world.scene, root, "camA")->SetNodeAttribute(OzmCamera::Create(world.scene, ""));
+    AddNode(world.scene, root, "camB")->SetNodeAttribute(OzmCamera::Create(world.scene, ""));
+    OzmCameraSwitcher* switcher = OzmCameraSwitcher::Create(world.scene, "");
+    AddNode(world.scene, root, "Camera Switcher")->SetNodeAttribute(switcher);
+    world.scene->GlobalCameraSettings().SetCameraSwitcher(switcher);
+    for (const char* name : {"camB", "camA", "ghost"}) switcher->AppendCameraName(name);
+
+    OzmAnimStack* stack = OzmAnimStack::Create(world.scene, "Take 001");
+    OzmAnimLayer* layer = OzmAnimLayer::Create(world.scene, "Base");
+    stack->AddMember(layer);
+    OzmAnimCurveNode* curves = switcher->CameraIndex.GetCurveNode(layer, true);
+    ASSERT_NE(curves, nullptr);
+    curves->SetChannelValue(0, 1.0);
+    OzmAnimCurve* curve = curves->GetCurve(0);
+    if (!curve) curve = curves->CreateCurve(curves->GetName(), 0);
+    ASSERT_NE(curve, nullptr);
+    const std::vector<float> values{1.0f, 2.0f, 3.0f, 0.0f, 4.0f};
+    for (size_t i = 0; i < values.size(); ++i)
+        curve->KeySetValue(curve->KeyAdd(OzmTime(OzmLongLong(i) * OzmTime::kTicksPerSecond)), values[i]);
+
+    OzmReaderOzm5::FinishScene(*world.scene, false);
+    std::vector<float> keys;
+    for (int i = 0; i < curve->KeyGetCount(); ++i) keys.push_back(curve->KeyGetValue(i));
+    EXPECT_EQ(keys, (std::vector<float>{2.0f, 1.0f, 3.0f, 0.0f, 4.0f}));
+    EXPECT_EQ(curves->GetChannelValue(0, 0.0), 2.0);
 }
 
 // "Pivots" of a legacy model: each set's enabled flag and offsets land in
@@ -1366,22 +1655,34 @@ class V5BadIndices : public testing::TestWithParam<BadIndexCase>
 
 // An index naming no item of its array fails that mesh only: the node has
 // no attribute, the status names the array, the other records still read.
+// The import then fails; relaxed, it succeeds and the text is a warning
+// (no success carries an error). What the mesh's records made goes with it.
 TEST_P(V5BadIndices, FailTheMeshOnly)
 {
     const BadIndexCase& c = GetParam();
     TempFolder folder;
     const std::string path = folder / "bad.ozm";
     ASSERT_TRUE(WriteText(path, MeshFile(c.fields)));
-    World world;
-    OzmStatus status;
-    Import(world, path, status);
-    EXPECT_EQ(status.GetCode(), OzmStatus::eIndexOutOfRange) << status.GetErrorString();
-    EXPECT_NE(std::string(status.GetErrorString()).find(std::string("(") + c.array + ")"), std::string::npos)
-        << status.GetErrorString();
-    ASSERT_NE(world.Node("good"), nullptr);
-    EXPECT_NE(world.Node("good")->GetNull(), nullptr);
-    ASSERT_NE(world.Node("mesh"), nullptr);
-    EXPECT_EQ(world.Node("mesh")->GetNodeAttribute(), nullptr);
+    for (const bool relaxed : {false, true})
+    {
+        SCOPED_TRACE(relaxed ? "relaxed" : "strict");
+        World world;
+        OzmIOSettings* settings = OzmIOSettings::Create(world.manager, "settings");
+        settings->SetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|RelaxedOzmCheck", relaxed);
+        OzmStatus status;
+        EXPECT_EQ(Import(world, path, status, settings), relaxed);
+        EXPECT_EQ(status.GetCode(), relaxed ? OzmStatus::eSuccess : OzmStatus::eIndexOutOfRange)
+            << status.GetErrorString();
+        EXPECT_NE(std::string(status.GetErrorString()).find(std::string("(") + c.array + ")"), std::string::npos)
+            << status.GetErrorString();
+        ASSERT_NE(world.Node("good"), nullptr);
+        EXPECT_NE(world.Node("good")->GetNull(), nullptr);
+        ASSERT_NE(world.Node("mesh"), nullptr);
+        EXPECT_EQ(world.Node("mesh")->GetNodeAttribute(), nullptr);
+        for (const OzmClassId& kind : {OzmCluster::ClassId, OzmSkin::ClassId, OzmBlendShape::ClassId, OzmShape::ClassId,
+                                       OzmSurfaceMaterial::ClassId, OzmTexture::ClassId})
+            EXPECT_EQ(world.scene->GetSrcObjectCount(OzmCriteria::ObjectType(kind)), 0) << kind.GetName();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1400,7 +1701,29 @@ INSTANTIATE_TEST_SUITE_P(
                     BadIndexCase{"cluster_index_past_points",
                                  "\tLink: \"Model::good\" {\n\t\tIndexes: 0,4\n\t\tWeights: 1,1\n\t}\n", "Indexes"},
                     BadIndexCase{"shape_index_past_points",
-                                 "\tShape: \"lift\" {\n\t\tIndexes: 9\n\t\tVertices: 1,1,1\n\t}\n", "Shape"}),
+                                 "\tShape: \"lift\" {\n\t\tIndexes: 9\n\t\tVertices: 1,1,1\n\t}\n", "Shape"},
+                    BadIndexCase{"material_past_materials",
+                                 "\tMaterial: \"Material::m\" {\n\t}\n\tPolygonVertexIndex: 0,1,-3\n"
+                                 "\tMaterialAssignation: \"ByPolygon\"\n\tMaterials: 1\n",
+                                 "Materials"},
+                    BadIndexCase{"texture_id_past_textures",
+                                 "\tTexture: \"Texture::t\" {\n\t}\n\tPolygonVertexIndex: 0,1,-3\n"
+                                 "\tTextureMode: \"ByPolygon\"\n\tTextureId: 1\n",
+                                 "TextureId"},
+                    BadIndexCase{"texture_id_negative",
+                                 "\tTexture: \"Texture::t\" {\n\t}\n\tPolygonVertexIndex: 0,1,-3\n"
+                                 "\tTextureMode: \"ByPolygon\"\n\tTextureId: -1\n",
+                                 "TextureId"},
+                    BadIndexCase{"uv_index_past_uvs",
+                                 "\tTexture: \"Texture::t\" {\n\t}\n\tPolygonVertexIndex: 0,1,-3\n"
+                                 "\tGeometryUVInfo:  {\n\t\tMappingInformationType: \"ByPolygon\"\n"
+                                 "\t\tTextureUV: 0,0,1,1\n\t\tTextureUVVerticeIndex: 0,1,2\n\t}\n",
+                                 "TextureUVVerticeIndex"},
+                    BadIndexCase{"layer_texture_id_past_textures",
+                                 "\tTexture: \"Texture::t\" {\n\t}\n\tPolygonVertexIndex: 0,1,-3\n"
+                                 "\tGeometryLayer:  {\n\t\tLayerTextureInfo:  {\n\t\t\tTextureMode: 6\n"
+                                 "\t\t\tTextureId: 5\n\t\t}\n\t}\n",
+                                 "TextureId"}),
     [](const testing::TestParamInfo<BadIndexCase>& param) { return std::string(param.param.name); });
 
 namespace {
@@ -1512,6 +1835,10 @@ INSTANTIATE_TEST_SUITE_P(
         SurfaceCase{"knots_short", "\tDimensions: 2,2\n\tForm: \"Open\",\"Open\"\n\tKnotVectorU: 0,1\n", false,
                     OzmNurbs::eOpen},
         SurfaceCase{"hostile_dimensions", "\tForm: \"Open\",\"Open\"\n\tDimensions: 2000000000,2000000000\n", false,
+                    OzmNurbs::eOpen},
+        // Fewer points than the grid's bytes would take: refused before
+        // they are allocated.
+        SurfaceCase{"dimensions_beyond_the_file", "\tForm: \"Open\",\"Open\"\n\tDimensions: 16000,16000\n", false,
                     OzmNurbs::eOpen}),
     [](const testing::TestParamInfo<SurfaceCase>& param) { return std::string(param.param.name); });
 

@@ -27,6 +27,9 @@
 #include "fileio/native/v7/writer_ozm7.h"
 #include "fileio/ozm_io_header_info.h"
 #include "geometry/file_texture.h"
+#include "geometry/layer.h"
+#include "geometry/layer_elements.h"
+#include "geometry/mesh.h"
 #include "geometry/surface_material.h"
 #include "geometry/thumbnail.h"
 #include "objects/criteria.h"
@@ -854,4 +857,72 @@ TEST(V5Media, EmbeddedClipsStayInsideTheMediaFolder)
         EXPECT_FALSE(std::filesystem::exists(scenes + "/wood.png"));
         EXPECT_FALSE(std::filesystem::exists(source));
     }
+}
+
+namespace {
+// The keys of an object's property in a layer, as text.
+std::string ObjectCurvesText(OzmObject* object, const char* propertyName, OzmAnimLayer* layer)
+{
+    if (!object || !layer) return "missing";
+    OzmAnimCurveNode* curves = object->RootProperty.Find(propertyName).GetCurveNode(layer, false);
+    if (!curves) return "none";
+    std::string text;
+    char buffer[128];
+    for (int c = 0; c < curves->GetChannelsCount(); ++c)
+    {
+        OzmAnimCurve* curve = curves->GetCurve(c);
+        text += "|";
+        for (int k = 0; curve && k < curve->KeyGetCount(); ++k)
+        {
+            std::snprintf(buffer, sizeof buffer, "%lld:%.6g ", curve->KeyGetTime(k).Get(),
+                          double(curve->KeyGetValue(k)));
+            text += buffer;
+        }
+    }
+    return text;
+}
+}  // namespace
+
+// The material and texture records of a mesh come back by name, so the
+// take's curves on the material's colour and the texture's translation
+// find them again; the material the node shows once the textures hang on
+// materials again is driven by the same curves.
+TEST(V5Takes, AnimatedMaterialColourAndTextureTranslation)
+{
+    TempFolder folder;
+    Doc doc;
+    OzmNode* box = doc.Add(nullptr, "box");
+    OzmMesh* mesh = OzmMesh::Create(doc.scene, "");
+    mesh->InitControlPoints(3);
+    mesh->GetControlPoints()[1] = OzmVector4(1, 0, 0);
+    mesh->GetControlPoints()[2] = OzmVector4(0, 1, 0);
+    mesh->BeginPolygon();
+    for (int corner : {0, 1, 2}) mesh->AddPolygon(corner);
+    mesh->EndPolygon();
+    box->SetNodeAttribute(mesh);
+    OzmSurfacePhong* paint = OzmSurfacePhong::Create(doc.scene, "paint");
+    box->AddMaterial(paint);
+    mesh->InitMaterialIndices(OzmLayerElement::eAllSame);
+    mesh->InitTextureIndices(OzmLayerElement::eAllSame, OzmLayerElement::eTextureDiffuse);
+    OzmFileTexture* grain = OzmFileTexture::Create(doc.scene, "grain");
+    grain->SetFileName("grain.png");
+    mesh->GetLayer(0)->GetTextures(OzmLayerElement::eTextureDiffuse)->GetDirectArray().Add(grain);
+    OzmAnimLayer* layer = doc.AddTake("Shine");
+    KeyChannel(
+        paint->Diffuse, layer, 1,
+        {{0.0, 0.25f, OzmAnimCurveDef::eInterpolationLinear}, {2.0, 0.75f, OzmAnimCurveDef::eInterpolationLinear}});
+    KeyChannel(
+        grain->Translation, layer, 0,
+        {{0.5, 3.0f, OzmAnimCurveDef::eInterpolationLinear}, {1.5, -1.0f, OzmAnimCurveDef::eInterpolationLinear}});
+    const std::string wantColour = ObjectCurvesText(paint, "DiffuseColor", layer);
+    const std::string wantMove = ObjectCurvesText(grain, "Translation", layer);
+    ASSERT_NE(wantColour, "none");
+    OzmStatus status;
+    const std::string path = folder / "shine.ozm";
+    ASSERT_TRUE(Save5(doc, path, status)) << status.GetErrorString();
+    Doc back;
+    ASSERT_TRUE(ImportInto(back, path, status)) << status.GetErrorString();
+    ASSERT_NE(back.Find("box"), nullptr);
+    EXPECT_EQ(ObjectCurvesText(back.Find("box")->GetMaterial(0), "DiffuseColor", back.Layer("Shine")), wantColour);
+    EXPECT_EQ(ObjectCurvesText(back.scene->GetTexture("grain"), "Translation", back.Layer("Shine")), wantMove);
 }

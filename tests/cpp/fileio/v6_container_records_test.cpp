@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "fileio/io_settings.h"
 #include "fileio/native/v6/reader_ozm6.h"
 #include "fileio/native/v6/writer_ozm6.h"
 #include "geometry/shading/binding_operator.h"
@@ -13,6 +15,7 @@
 #include "geometry/shading/implementation.h"
 #include "objects/container.h"
 #include "objects/criteria.h"
+#include "objects/data_type.h"
 #include "objects/manager.h"
 #include "objects/status.h"
 #include "scenegraph/scene.h"
@@ -115,4 +118,72 @@ std::string ModeName(const ::testing::TestParamInfo<int>& param)
 
 INSTANTIATE_TEST_SUITE_P(Modes, V6ContainerRecords,
                          ::testing::Values(int(OzmWriterOzm6::eBinary), int(OzmWriterOzm6::eASCII)), ModeName);
+// A binding table's description files travel inside binary files when
+// media are embedded: one "File" block per name, extracted on reading into
+// the media folder, the table naming the extracted files. A property listed
+// among the skipped ones keeps them out.
+class V6BindingTableFiles : public ::testing::TestWithParam<bool>
+{};
+
+TEST_P(V6BindingTableFiles, EmbeddedAndExtractedUnlessSkipped)
+{
+    const bool skipped = GetParam();
+    TempFolder folder;
+    const std::string first = folder / "first.xml";
+    const std::string second = folder / "second.xml";
+    WriteBytes(first, "<first/>");
+    WriteBytes(second, "<second/>");
+    World world;
+    OzmBindingTable* table = OzmBindingTable::Create(world.scene, "table");
+    const OzmString both((first + "|" + second).c_str());
+    table->DescAbsoluteURL.Set(&both, eOzmString);
+    OzmIOSettings* out = OzmIOSettings::Create(world.manager, "out");
+    out->SetBoolProp("Export|AdvOptGrp|Ozm|EMBEDDED", true);
+    if (skipped)
+    {
+        OzmProperty group = out->GetProperty("Export|AdvOptGrp|Ozm|Embedded_Skipped_Properties");
+        if (!group.IsValid())
+            group = out->AddPropertyGroup(out->GetProperty("Export|AdvOptGrp|Ozm"), "Embedded_Skipped_Properties");
+        const OzmString name("DescRelativeURL");
+        ASSERT_TRUE(out->AddProperty(group, "first", OzmStringDT, "", &name).IsValid());
+    }
+    OzmStatus status;
+    const std::string path = folder / "table.ozm";
+    {
+        OzmWriterOzm6 writer(*world.manager, nullptr, OzmWriterOzm6::eBinary, 3, status);
+        writer.SetIOSettings(out);
+        ASSERT_TRUE(writer.FileCreate(path.c_str()));
+        ASSERT_TRUE(writer.Write(world.scene)) << status.GetErrorString();
+        ASSERT_TRUE(writer.FileClose());
+    }
+    out->Destroy();
+    EXPECT_EQ(ReadBytes(path).find("<second/>") == std::string::npos, skipped);
+    std::remove(first.c_str());
+    std::remove(second.c_str());
+
+    World other;
+    OzmStatus readStatus;
+    OzmReaderOzm6 reader(*other.manager, nullptr, 0, readStatus);
+    ASSERT_TRUE(reader.FileOpen(path.c_str()));
+    ASSERT_TRUE(reader.Read(other.scene)) << readStatus.GetErrorString();
+    reader.FileClose();
+    OzmBindingTable* read = other.Find<OzmBindingTable>();
+    ASSERT_NE(read, nullptr);
+    if (skipped)
+    {
+        EXPECT_STREQ(read->DescAbsoluteURL.Get().Buffer(), both.Buffer());
+        return;
+    }
+    const std::string media = folder / "table.ozd";
+    EXPECT_EQ(std::string(read->DescAbsoluteURL.Get().Buffer()), media + "/first.xml|" + media + "/second.xml");
+    EXPECT_STREQ(read->DescRelativeURL.Get().Buffer(), "table.ozd/first.xml|table.ozd/second.xml");
+    EXPECT_EQ(ReadBytes(media + "/second.xml"), "<second/>");
+}
+
+std::string OptionName(const ::testing::TestParamInfo<bool>& param)
+{
+    return param.param ? "Skipped" : "Embedded";
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, V6BindingTableFiles, ::testing::Values(false, true), OptionName);
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,47 @@ TEST(V6DeformerPoseLayout, WeightedMapWritesItsRelationsAndReadsAsTheMap)
     OzmGeometryWeightedMap* read = other.Find<OzmGeometryWeightedMap>();
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->GetValues(), nullptr);
+}
+
+// A pose entry naming a node the file does not hold is kept without a
+// node, under its name and with its matrix; the entries after it keep
+// their nodes, also in a copy of the pose, and writing it again names the
+// missing node.
+TEST(V6DeformerPoseLayout, EntryOfAMissingNodeIsKeptWithoutNode)
+{
+    TempFolder folder;
+    World world;
+    Rig rig(world);
+    OzmStatus status;
+    ASSERT_TRUE(Save(world, folder / "rig.ozm", OzmWriterOzm6::eASCII, status)) << status.GetErrorString();
+    const std::string text = ReadBytes(folder / "rig.ozm");
+    const std::string edited = std::regex_replace(text, std::regex(R"(Node: "Model::body")"), R"(Node: "Model::gone")");
+    ASSERT_NE(edited, text);
+    WriteBytes(folder / "edited.ozm", edited);
+    World other;
+    ASSERT_TRUE(Load(other, folder / "edited.ozm", status)) << status.GetErrorString();
+    OzmPose* bind = other.Find<OzmPose>(0);
+    if (!bind->IsBindPose()) bind = other.Find<OzmPose>(1);
+    OzmPose* copy = OzmPose::Create(other.scene, "copy");
+    copy->CopyFrom(*bind);
+    for (OzmPose* pose : {bind, copy})
+    {
+        SCOPED_TRACE(pose->GetName());
+        ASSERT_EQ(pose->GetCount(), 2);
+        EXPECT_EQ(pose->GetNode(0), nullptr);
+        EXPECT_STREQ(pose->GetNodeName(0).GetCurrentName(), "gone");
+        EXPECT_EQ(pose->GetMatrix(0).Buffer()[12], 4.0);
+        ASSERT_NE(pose->GetNode(1), nullptr);
+        EXPECT_STREQ(pose->GetNode(1)->GetName(), "bone");
+        EXPECT_EQ(pose->Find(pose->GetNodeName(0)), 0);
+    }
+    ASSERT_TRUE(Save(other, folder / "again.ozm", OzmWriterOzm6::eASCII, status)) << status.GetErrorString();
+    const Text again = Parse(ReadBytes(folder / "again.ozm"));
+    int named = 0;
+    for (const Field* pose : again.top.Find("Objects")->All("Pose"))
+        for (const Field* entry : pose->All("PoseNode")) named += entry->Find("Node")->values[0] == "Model::gone";
+    // Both poses read and the copy.
+    EXPECT_EQ(named, 3);
 }
 
 class V6DeformerPose : public ::testing::TestWithParam<int>

@@ -19,7 +19,7 @@
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/v6/reader_ozm6.h"
 #include "fileio/native/v6/writer_ozm6.h"
-#include "geometry/nurbs.h"
+#include "geometry/geometry.h"
 #include "objects/blob.h"
 #include "objects/display_layer.h"
 #include "objects/document.h"
@@ -370,19 +370,38 @@ TEST(V6Writer, WriteIsFalseWhenTheFileIsNotComplete)
     EXPECT_STREQ(status.GetErrorString(), "File not opened");
 }
 
+// An application's geometry class that these files have no record for.
+class Sketch : public OzmGeometry
+{
+public:
+    static inline OzmClassId ClassId;
+    OzmClassId GetClassId() const override { return ClassId; }
+    static OzmObject* Allocate(OzmManager* manager, const char* name, const OzmObject* source)
+    {
+        return FinishAllocate(new Sketch(manager, name), source);
+    }
+
+protected:
+    Sketch(OzmManager* manager, const char* name) : OzmGeometry(manager, name) {}
+};
+
 TEST(V6Writer, UnwrittenKindsFailWithTheirOwnTextAndLeaveNoFile)
 {
     TempFolder folder;
     World world;
-    // A NURBS is refused also where its model's record would carry it.
+    Sketch::ClassId =
+        world.manager->RegisterClass("Sketch", OzmGeometry::ClassId, &Sketch::Allocate, "Geometry", "Sketch");
+    // Refused also where its model's record would carry it.
     OzmNode* box = OzmNode::Create(world.scene, "box");
-    box->SetNodeAttribute(OzmNurbs::Create(world.scene, "box"));
+    OzmObject* sketch = world.manager->CreateNewObjectFromClassId(Sketch::ClassId, "box");
+    world.scene->ConnectSrcObject(sketch);
+    box->SetNodeAttribute(static_cast<Sketch*>(sketch));
     world.scene->GetRootNode()->AddChild(box);
     OzmStatus status;
     const std::string path = folder / "model.ozm";
     EXPECT_FALSE(Save(world, path, OzmWriterOzm6::eBinary, status));
     EXPECT_EQ(status.GetCode(), OzmStatus::eFailure);
-    EXPECT_NE(std::strstr(status.GetErrorString(), "Geometry (OzmNurbs)"), nullptr) << status.GetErrorString();
+    EXPECT_NE(std::strstr(status.GetErrorString(), "Geometry (Sketch)"), nullptr) << status.GetErrorString();
     EXPECT_EQ(std::strstr(status.GetErrorString(), "disk"), nullptr);
     EXPECT_FALSE(std::filesystem::exists(path));
 }

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "animation/anim_curve.h"
@@ -15,8 +16,14 @@
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/v6/reader_ozm6_impl.h"
 #include "geometry/blend_shape.h"
+#include "geometry/boundary.h"
 #include "geometry/geometry.h"
+#include "geometry/layer.h"
+#include "geometry/layer_elements.h"
+#include "geometry/mesh.h"
 #include "geometry/shape.h"
+#include "geometry/surface_material.h"
+#include "geometry/trim_nurbs_surface.h"
 #include "objects/criteria.h"
 #include "objects/document.h"
 #include "objects/manager.h"
@@ -197,6 +204,56 @@ const FixUp kFixUps[] = {
              EXPECT_EQ(light->InnerAngle.Get(), 20.0);
              EXPECT_EQ(light->OuterAngle.Get(), 45.0);
              EXPECT_TRUE(light->RootProperty.Find("HotSpot").IsValid());
+         };
+     }},
+    {"MaterialIndicesIntoTheNodesList",
+     [](World& world) -> std::function<void()> {
+         // Polygon materials as positions in the node's material list.
+         OzmMesh* mesh = OzmMesh::Create(world.scene, "mesh");
+         OzmNode* node = world.AddNode("mesh", mesh);
+         for (const char* name : {"m0", "m1"}) node->AddMaterial(OzmSurfaceMaterial::Create(world.scene, name));
+         mesh->InitControlPoints(3);
+         for (int p = 0; p < 3; ++p)
+         {
+             mesh->BeginPolygon();
+             for (int v = 0; v < 3; ++v) mesh->AddPolygon(v);
+             mesh->EndPolygon();
+         }
+         mesh->CreateLayer();
+         OzmLayerElementMaterial* element = OzmLayerElementMaterial::Create(mesh, "");
+         element->SetMappingMode(OzmLayerElement::eByPolygon);
+         element->SetReferenceMode(OzmLayerElement::eIndex);
+         for (int v : {1, 0, 5}) element->GetIndexArray().Add(v);
+         mesh->GetLayer(0)->SetMaterials(element);
+         return [mesh] {
+             OzmLayerElementMaterial* read = mesh->GetLayer(0) ? mesh->GetLayer(0)->GetMaterials() : nullptr;
+             ASSERT_NE(read, nullptr);
+             EXPECT_EQ(read->GetReferenceMode(), OzmLayerElement::eIndexToDirect);
+             ASSERT_EQ(read->GetIndexArray().GetCount(), 3);
+             EXPECT_EQ(read->GetIndexArray().GetAt(2), -1);
+             std::vector<std::string> named;
+             for (int p = 0; p < 2; ++p)
+                 named.push_back(read->GetDirectArray().GetAt(read->GetIndexArray().GetAt(p))->GetName());
+             EXPECT_EQ(named, (std::vector<std::string>{"m1", "m0"}));
+         };
+     }},
+    {"TrimmedSurfaceRegions",
+     [](World& world) -> std::function<void()> {
+         // The file connects the boundaries; only their outer flags tell
+         // the regions apart.
+         OzmTrimNurbsSurface* trimmed = OzmTrimNurbsSurface::Create(world.scene, "trimmed");
+         world.AddNode("trimmed", trimmed);
+         for (auto [name, outer] : {std::pair{"outer", true}, {"hole", false}, {"island", true}})
+         {
+             OzmBoundary* boundary = OzmBoundary::Create(world.scene, name);
+             OzmSetOuterFlag(*boundary, outer);
+             trimmed->ConnectSrcObject(boundary);
+         }
+         return [trimmed] {
+             ASSERT_EQ(trimmed->GetTrimRegionCount(), 2);
+             EXPECT_EQ(trimmed->GetBoundaryCount(0), 2);
+             EXPECT_STREQ(trimmed->GetBoundary(1, 0)->GetName(), "hole");
+             EXPECT_STREQ(trimmed->GetBoundary(0, 1)->GetName(), "island");
          };
      }},
     {"ReversedAimConstraint",

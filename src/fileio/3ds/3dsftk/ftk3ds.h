@@ -193,6 +193,14 @@ struct Ftk3dsNameList
 {
     uint32_t count;
     Ftk3dsNameEntry* list;
+    // Where the last lookup by index of one kind found its entry (key 0:
+    // none), so that walking index 0, 1, 2 ... costs one pass in all.
+    uint32_t cursorKey;
+    uint32_t cursorIndex;
+    uint32_t cursorAt;
+    // Tag and name to the first entry of both, made on first use of
+    // Ftk3dsFirstEntryNamed and freed with the list.
+    void* byName;
 };
 struct Ftk3dsStringList
 {
@@ -203,6 +211,8 @@ struct Ftk3dsStringList
 
 void Ftk3dsInitNameList(Ftk3dsNameList** list, uint32_t count);
 void Ftk3dsFreeNameList(Ftk3dsNameList** list);
+// The first entry whose chunk has the tag and whose name is name; null.
+Ftk3dsNameEntry* Ftk3dsFirstEntryNamed(Ftk3dsNameList* list, int32_t tag, const char* name);
 void Ftk3dsInitStringList(Ftk3dsStringList** list, uint32_t count);
 void Ftk3dsAddToStringList(Ftk3dsStringList* list, const char* text);
 void Ftk3dsFreeStringList(Ftk3dsStringList** list);

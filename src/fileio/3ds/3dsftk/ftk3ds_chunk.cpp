@@ -6,6 +6,8 @@
 // recursion either.
 
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/alloc.h"
@@ -408,12 +410,47 @@ void Ftk3dsInitNameList(Ftk3dsNameList** list, uint32_t count)
     }
     if (!*list) *list = static_cast<Ftk3dsNameList*>(FTK3DS_ALLOC(1, sizeof(Ftk3dsNameList)));
     (*list)->count = count;
+    (*list)->cursorKey = 0;
+    (*list)->byName = nullptr;
     (*list)->list = count ? static_cast<Ftk3dsNameEntry*>(FTK3DS_ALLOC(count, sizeof(Ftk3dsNameEntry))) : nullptr;
+}
+
+namespace {
+// Keys are the tag's four bytes followed by the name.
+using EntriesByName = std::unordered_map<std::string, uint32_t>;
+
+std::string EntryKey(int32_t tag, const char* name)
+{
+    std::string key(reinterpret_cast<const char*>(&tag), sizeof tag);
+    key += name;
+    return key;
+}
+}  // namespace
+
+Ftk3dsNameEntry* Ftk3dsFirstEntryNamed(Ftk3dsNameList* list, int32_t tag, const char* name)
+{
+    if (!list || !name) return nullptr;
+    if (!list->byName)
+    {
+        // Built once, so that looking names up one by one costs one pass.
+        auto* table = new EntriesByName();
+        table->reserve(list->count);
+        for (uint32_t i = 0; i < list->count; ++i)
+        {
+            const Ftk3dsNameEntry& entry = list->list[i];
+            if (entry.chunk && entry.name) table->emplace(EntryKey(entry.chunk->tag, entry.name), i);
+        }
+        list->byName = table;
+    }
+    const EntriesByName& table = *static_cast<EntriesByName*>(list->byName);
+    auto found = table.find(EntryKey(tag, name));
+    return found == table.end() ? nullptr : &list->list[found->second];
 }
 
 void Ftk3dsFreeNameList(Ftk3dsNameList** list)
 {
     if (!list || !*list) return;
+    delete static_cast<EntriesByName*>((*list)->byName);
     for (uint32_t i = 0; i < (*list)->count; ++i) Ftk3dsMemFree((*list)->list[i].name);
     Ftk3dsMemFree((*list)->list);
     Ftk3dsMemFree(*list);

@@ -263,10 +263,26 @@ Ftk3dsChunk* Ftk3dsGetNodeChunkByIndex(Ftk3dsDatabase* database, uint32_t n, int
 {
     Ftk3dsUpdateNodeList(database);
     if (!database || !database->nodes || Ftk3dsErrorPending()) return nullptr;
-    for (uint32_t i = 0; i < database->nodes->count; ++i)
+    Ftk3dsNameList* nodes = database->nodes;
+    // Motions are read for index 0, 1, 2 ... in turn: each starts where the
+    // last one was found.
+    const uint32_t key = uint32_t(tag);
+    uint32_t start = 0, left = n;
+    if (nodes->cursorKey == key && n > nodes->cursorIndex)
     {
-        Ftk3dsChunk* chunk = database->nodes->list[i].chunk;
-        if (chunk && chunk->tag == tag && n-- == 0) return chunk;
+        start = nodes->cursorAt + 1;
+        left = n - nodes->cursorIndex - 1;
+    }
+    for (uint32_t i = start; i < nodes->count; ++i)
+    {
+        Ftk3dsChunk* chunk = nodes->list[i].chunk;
+        if (chunk && chunk->tag == tag && left-- == 0)
+        {
+            nodes->cursorKey = key;
+            nodes->cursorIndex = n;
+            nodes->cursorAt = i;
+            return chunk;
+        }
     }
     return nullptr;
 }

@@ -9,6 +9,7 @@
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/record_fields.h"
 #include "fileio/native/v5/model_records5.h"
+#include "geometry/file_texture.h"
 #include "objects/criteria.h"
 #include "scenegraph/camera.h"
 #include "scenegraph/camera_switcher.h"
@@ -343,6 +344,9 @@ void OzmReaderOzm5Impl::ReadCamera(OzmCamera& camera)
                 mIO.EndFieldRead();
             }
         }
+        // The texture of that name becomes the background once all are read.
+        const char* background = camera.GetBackgroundFileName();
+        if (mIO.IsLegacyLayout() && background && background[0]) mBackgrounds.Add(background, &camera);
         PutInt(camera.ViewFrustumBackPlaneMode, mIO.ReadFieldInt("ViewFrustumPlane", 2));
         PutBool(camera.ShowFrontplate, mIO.ReadFieldInt("ForegroundTransparent", 1) != 0);
         PutDouble(camera.BackgroundAlphaTreshold, mIO.ReadFieldDouble("BackgroundTreshold", 0.5));
@@ -411,4 +415,21 @@ void OzmReaderOzm5Impl::ReadCameraAndLens(OzmCamera& camera)
     PutBool(camera.UseRealTimeDOFAndAA, mIO.ReadFieldInt("UseOverSamplingTime", 1) == 0);
     mIO.EndBlockRead();
     mIO.EndFieldRead();
+}
+
+void OzmReaderOzm5Impl::ConnectCameraBackgroundTextures(OzmScene& scene)
+{
+    for (int i = 0; i < mBackgrounds.GetCount(); ++i)
+    {
+        const char* name = nullptr;
+        auto* camera = static_cast<OzmCamera*>(mBackgrounds.GetFromIndex(i, &name));
+        for (int t = 0; t < scene.GetTextureCount(); ++t)
+        {
+            OzmFileTexture* texture = OzmCast<OzmFileTexture>(scene.GetTexture(t));
+            if (!texture || std::strcmp(texture->GetName(), name) != 0) continue;
+            if (camera->BackgroundTexture.GetSrcObject(0) == texture) continue;
+            camera->BackgroundTexture.DisconnectAllSrcObject();
+            camera->BackgroundTexture.ConnectSrcObject(texture);
+        }
+    }
 }

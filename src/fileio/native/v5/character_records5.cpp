@@ -660,8 +660,8 @@ bool OzmReaderOzm5Impl::ReadConstraintObject(const OzmRecordHead& head)
         mScene->RootProperty.ConnectSrcObject(constraint);
         made = constraint;
     }
-    mOtherKeys.Add(new OzmString(mKey));
-    mOtherObjects.Add(made);
+    mObjectKeys.Add(new OzmString(mKey));
+    mObjectsRead.Add(made);
     return true;
 }
 

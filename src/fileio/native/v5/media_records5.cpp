@@ -8,6 +8,7 @@
 #include "fileio/io_settings.h"
 #include "fileio/native/ozm_io.h"
 #include "geometry/file_texture.h"
+#include "geometry/video.h"
 #include "objects/criteria.h"
 #include "objects/object.h"
 #include "scenegraph/camera.h"
@@ -241,4 +242,32 @@ void OzmReadMedia5(OzmIO& io, OzmScene& scene, OzmIOSettings* settings)
             light->FileName.Set(path, eOzmString);
     }
     FreeStrings(paths);
+}
+
+void OzmReadVideoObject5(OzmIO& io, OzmVideo& video, OzmIOSettings* settings)
+{
+    if (io.IsLegacyLayout()) return;
+    const bool extract = !settings || settings->GetBoolProp(kExtractOption, true);
+    video.ImageTextureSetMipMap(io.ReadFieldBool("UseMipMap"));
+    if (io.ReadFieldInt("Version", 0) > 100)
+    {
+        video.SetOriginalFormat(io.ReadFieldBool("OriginalFormat"));
+        video.SetOriginalFilename(io.ReadFieldString("OriginalFilename", ""));
+    }
+    OzmString fileName(video.GetFileName());
+    OzmString relative(io.ReadFieldString("RelativeFilename", ""));
+    if (extract && !fileName.IsEmpty() && io.BeginFieldRead("Content"))
+    {
+        // Confined to the media folder, as the clips of the older layout.
+        bool written = false;
+        io.ExtractEmbeddedFile(fileName, relative, nullptr, written, nullptr);
+        io.EndFieldRead();
+    }
+    video.SetFileName(fileName.Buffer());
+    video.SetRelativeFileName(relative.Buffer());
+    if (extract && !io.HasEmbeddedFileCallback() && !OzmFileExists(video.GetFileName().Buffer()) && !relative.IsEmpty())
+    {
+        const OzmString beside = OzmPathUtils::Clean(io.GetFullPathOf(relative.Buffer()));
+        if (IsFile(beside.Buffer())) video.SetFileName(beside.Buffer());
+    }
 }

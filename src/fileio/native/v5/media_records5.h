@@ -13,6 +13,7 @@ class OzmFileTexture;
 class OzmIO;
 class OzmIOSettings;
 class OzmScene;
+class OzmVideo;
 
 // Gives the scene's file textures and camera backgrounds their media names
 // for one write and writes the clips; the names are taken back when it
@@ -51,3 +52,6 @@ private:
 // images are extracted into the file's media folder (option
 // "Import|AdvOptGrp|FileFormat|Ozm|ExtractEmbeddedData").
 void OzmReadMedia5(OzmIO& io, OzmScene& scene, OzmIOSettings* settings);
+// The body of a 5.8 layout "Video" object record, its block entered: the
+// clip's switches and names, its embedded image extracted as above.
+void OzmReadVideoObject5(OzmIO& io, OzmVideo& video, OzmIOSettings* settings);

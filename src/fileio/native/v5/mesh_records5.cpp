@@ -1,8 +1,12 @@
 // Version-5 mesh records: a mesh's fields inline in its model record. The
 // older layout keeps normals, material and texture indices, UVs, colours and
-// polygon groups as plain fields; the 5.8 layout keeps layer elements as
-// later versions do. Control points, polygons, "Link" clusters and embedded
-// "Shape" targets go through the geometry records every version shares.
+// polygon groups as plain fields, with the node's materials and the diffuse
+// textures as records nested in the model and further textured layers as
+// "GeometryLayer" records; the 5.8 layout keeps layer elements as later
+// versions do, with materials, textures, videos, skins and clusters as
+// objects of their own. Control points, polygons, "Link" clusters and
+// embedded "Shape" targets go through the geometry records every version
+// shares.
 //
 // Version 5 cannot hold in-betweens and full weights (a channel's first
 // target travels), the mapping of normals, UVs of a mesh without a diffuse
@@ -17,14 +21,21 @@
 #include "fileio/native/geometry_records_impl.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/record_fields.h"
+#include "fileio/native/v5/media_records5.h"
 #include "fileio/native/v5/model_records5.h"
+#include "fileio/native/v5/shading_records5.h"
 #include "geometry/blend_shape.h"
 #include "geometry/cluster.h"
+#include "geometry/file_texture.h"
 #include "geometry/layer.h"
 #include "geometry/layer_elements.h"
 #include "geometry/mesh.h"
 #include "geometry/pod_buffer.h"
+#include "geometry/shape.h"
 #include "geometry/skin.h"
+#include "geometry/surface_material.h"
+#include "geometry/video.h"
+#include "objects/criteria.h"
 #include "objects/status.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
@@ -277,13 +288,393 @@ bool ReadMaterialIndices(ReadState& state, OzmMesh& mesh)
     }
     return read;
 }
+
+// ---- Further textured layers ("GeometryLayer") ------------------------------------
+
+// The "LayerTextureInfo" of a layer whose diffuse textures are element; first
+// is the position of its first texture among the geometry's texture records.
+// Nothing when the element's form cannot be said.
+void WriteLayerTextureInfo(OzmIO& io, OzmGeometry& geometry, OzmLayer& layer, OzmLayerElementTexture& element,
+                           int first)
+{
+    OzmMesh* mesh = OzmCast<OzmMesh>(&geometry);
+    const Element::EMappingMode mapping = element.GetMappingMode();
+    const int indexCount = element.GetIndexArray().GetCount();
+    const bool byPolygon = mapping == Element::eByPolygon && mesh;
+    if (element.GetReferenceMode() != Element::eIndexToDirect ||
+        (mapping != Element::eNone && mapping != Element::eAllSame && !byPolygon) ||
+        (mapping == Element::eAllSame && indexCount > 1) || (byPolygon && indexCount != mesh->GetPolygonCount()))
+        return;
+    io.BeginFieldWrite("LayerTextureInfo");
+    io.BeginBlockWrite();
+    io.WriteFieldInt("TextureBlendMode", int(element.GetBlendMode()));
+    io.WriteFieldInt("TextureMode", mapping == Element::eNone ? 0 : byPolygon ? 6 : 2);
+    io.WriteFieldInt("TextureIdCount", indexCount);
+    {
+        // Readers look the ids up among all the geometry's texture records,
+        // so each names the record of its texture.
+        const int textures = element.GetDirectArray().GetCount();
+        const OzmGeometryRecords::LockedRead<int> read(element.GetIndexArray());
+        OzmPodBuffer<int> ids;
+        ids.Resize(read.mCount);
+        for (int i = 0; i < read.mCount; ++i)
+            ids.SetAt(i, first + (read.mData[i] >= 0 && read.mData[i] < textures ? read.mData[i] : 0));
+        WriteInts(io, "TextureId", ids.GetArray(), read.mCount);
+    }
+    if (OzmLayerElementUV* uvs = layer.GetUVs(Element::eTextureDiffuse))
+    {
+        // A form the record cannot say is written as no UVs; the element stays.
+        const Element::EMappingMode uvMapping = uvs->GetMappingMode();
+        const Element::EReferenceMode reference = uvs->GetReferenceMode();
+        const bool indexed = reference == Element::eIndexToDirect;
+        const int held = indexed ? uvs->GetIndexArray().GetCount() : uvs->GetDirectArray().GetCount();
+        int mode = 0;
+        if (reference == Element::eDirect || indexed)
+        {
+            if (uvMapping == Element::eByControlPoint && held == geometry.GetControlPointsCount())
+                mode = indexed ? 4 : 3;
+            else if (uvMapping == Element::eByPolygonVertex && mesh && held == mesh->GetPolygonVertexCount())
+                mode = indexed ? 8 : 7;
+        }
+        io.WriteFieldInt("UVMode", mode);
+        if (mode != 0)
+        {
+            const OzmGeometryRecords::LockedRead<OzmVector2> direct(uvs->GetDirectArray());
+            OzmPodBuffer<double> values;
+            values.Resize(2 * direct.mCount);
+            for (int i = 0; i < direct.mCount; ++i)
+            {
+                values.SetAt(2 * i, direct.mData[i][0]);
+                values.SetAt(2 * i + 1, direct.mData[i][1]);
+            }
+            io.WriteFieldInt("UVCount", direct.mCount);
+            io.BeginFieldWrite("UV");
+            OzmWriteFieldArray(io, direct.mCount, values.GetArray(), 2);
+            io.EndFieldWrite();
+            if (indexed)
+            {
+                const OzmGeometryRecords::LockedRead<int> read(uvs->GetIndexArray());
+                OzmPodBuffer<int> ids;
+                ids.Resize(read.mCount);
+                for (int i = 0; i < read.mCount; ++i)
+                    ids.SetAt(i, read.mData[i] >= 0 && read.mData[i] < direct.mCount ? read.mData[i] : 0);
+                io.WriteFieldInt("UVIdCount", read.mCount);
+                WriteInts(io, "UVId", ids.GetArray(), read.mCount);
+            }
+        }
+    }
+    io.EndBlockWrite();
+    io.EndFieldWrite();
+}
+
+// One "GeometryLayer" per layer holding diffuse textures; a mesh's first
+// such layer is the inline fields.
+void WriteGeometryLayers(OzmIO& io, OzmGeometry& geometry)
+{
+    const bool mesh = OzmCast<OzmMesh>(&geometry) != nullptr;
+    bool skip = mesh;
+    int first = 0;
+    int written = 0;
+    for (int l = 0; l < geometry.GetLayerCount(); ++l)
+    {
+        OzmLayer* layer = geometry.GetLayer(l);
+        OzmLayerElementTexture* element = layer ? layer->GetTextures(Element::eTextureDiffuse) : nullptr;
+        const int textures = geometry.GetTextureCount(l, Element::eTextureDiffuse);
+        if (element && !skip)
+        {
+            io.BeginFieldWrite("GeometryLayer");
+            io.BeginBlockWrite();
+            io.WriteFieldInt("LayerIndex", written++);
+            WriteLayerTextureInfo(io, geometry, *layer, *element, first);
+            io.EndBlockWrite();
+            io.EndFieldWrite();
+        }
+        if (element) skip = false;
+        first += textures;
+    }
+}
+
+// ---- Reading the nested objects and the texture fields ----------------------------
+
+// The current "LayerTextureInfo" block, entered, into layer: the diffuse
+// textures by the geometry's texture records and their UVs. False (the
+// status names the array) when a per-polygon id names no texture record.
+bool ReadLayerTextureInfo(ReadState& state, OzmGeometry& geometry, OzmLayer& layer,
+                          const OzmArray<OzmTexture*>& textures)
+{
+    OzmIO& io = state.mIO;
+    OzmMesh* mesh = OzmCast<OzmMesh>(&geometry);
+    OzmLayerElementTexture* element = layer.GetTextures(Element::eTextureDiffuse);
+    if (!element)
+    {
+        element = OzmLayerElementTexture::Create(&geometry, "");
+        layer.SetTextures(Element::eTextureDiffuse, element);
+    }
+    element->SetReferenceMode(Element::eIndexToDirect);
+    const int mode = io.ReadFieldInt("TextureMode", 0);
+    const bool byPolygon = mode == 6 && mesh;
+    element->SetMappingMode(mode == 2 ? Element::eAllSame : byPolygon ? Element::eByPolygon : Element::eNone);
+    element->SetBlendMode(OzmLayerElementTexture::EBlendMode(io.ReadFieldInt("TextureBlendMode", 2)));
+    auto& direct = element->GetDirectArray();
+    auto& indices = element->GetIndexArray();
+    const int polygons = mesh ? mesh->GetPolygonCount() : 0;
+    if (byPolygon && polygons > 0)
+    {
+        int n = 0;
+        const int* ids = nullptr;
+        const bool present = io.BeginFieldRead("TextureId");
+        if (present) ids = OzmReadFieldArrayInt(io, n);
+        if (!ids) n = 0;
+        bool fits = CheckIndices(state, ids, n, textures.GetCount(), "TextureId");
+        if (present) io.EndFieldRead();
+        if (!fits) return false;
+        if (n != polygons)
+        {
+            // Ids that do not cover the polygons name nothing usable.
+            element->SetMappingMode(Element::eNone);
+            n = 0;
+        }
+        // Each texture once, in the order of first use; its position per polygon.
+        OzmPodBuffer<int> positions;
+        positions.Resize(textures.GetCount());
+        for (int i = 0; i < textures.GetCount(); ++i) positions.SetAt(i, -1);
+        indices.Resize(n);
+        int* items = n > 0 ? Lock(indices) : nullptr;
+        for (int i = 0; items && i < n; ++i)
+        {
+            if (positions.GetAt(ids[i]) < 0) positions.SetAt(ids[i], direct.Add(textures.GetAt(ids[i])));
+            items[i] = positions.GetAt(ids[i]);
+        }
+        if (items) Unlock(indices, items);
+    }
+    else
+    {
+        const int id = io.ReadFieldInt("TextureId", 0);
+        if (id >= 0 && id < textures.GetCount()) indices.Add(direct.Add(textures.GetAt(id)));
+    }
+    const int uvMode = io.ReadFieldInt("UVMode", 0);
+    if (uvMode == 0) return true;
+    OzmLayerElementUV* uvs = OzmLayerElementUV::Create(&geometry, "");
+    layer.SetUVs(uvs, Element::eTextureDiffuse);
+    const bool byVertex = uvMode == 7 || uvMode == 8;
+    if ((uvMode != 3 && uvMode != 4 && !byVertex) || (byVertex && !mesh)) return true;
+    uvs->SetMappingMode(byVertex ? Element::eByPolygonVertex : Element::eByControlPoint);
+    const bool indexed = uvMode == 4 || uvMode == 8;
+    uvs->SetReferenceMode(indexed ? Element::eIndexToDirect : Element::eDirect);
+    const int count = io.ReadFieldInt("UVCount", 0);
+    auto& uvDirect = uvs->GetDirectArray();
+    if (count > 0 && io.BeginFieldRead("UV"))
+    {
+        int n = 0;
+        const double* values = OzmReadFieldArrayDouble(io, n);
+        const int pairs = values ? (count < n / 2 ? count : n / 2) : 0;
+        uvDirect.Resize(pairs);
+        OzmVector2* items = pairs > 0 ? Lock(uvDirect) : nullptr;
+        for (int i = 0; items && i < pairs; ++i) items[i] = OzmVector2(values[2 * i], values[2 * i + 1]);
+        if (items) Unlock(uvDirect, items);
+        io.EndFieldRead();
+    }
+    if (!indexed) return true;
+    const int m = byVertex ? mesh->GetPolygonVertexCount() : geometry.GetControlPointsCount();
+    if (m <= 0) return true;
+    int n = 0;
+    const int* ids = nullptr;
+    const bool present = io.BeginFieldRead("UVId");
+    if (present) ids = OzmReadFieldArrayInt(io, n);
+    if (!ids) n = 0;
+    const int held = uvDirect.GetCount();
+    auto& uvIndices = uvs->GetIndexArray();
+    uvIndices.Resize(m);
+    int* items = Lock(uvIndices);
+    // Ids past the UVs, and missing ones, name the first.
+    for (int i = 0; items && i < m; ++i) items[i] = i < n && ids[i] >= 0 && ids[i] < held ? ids[i] : 0;
+    if (items) Unlock(uvIndices, items);
+    if (present) io.EndFieldRead();
+    return true;
+}
+
+// "TextureMode" and "TextureId" into layer 0's diffuse texture element, once
+// the model has textures; false when an id names no texture record.
+bool ReadTextureIndices(ReadState& state, OzmMesh& mesh, int textures)
+{
+    OzmIO& io = state.mIO;
+    if (textures == 0) return true;
+    const OzmString mode(io.ReadFieldString("TextureMode", ""));
+    mesh.InitTextureIndices(mode == "ByPolygon" ? Element::eByPolygon : Element::eAllSame, Element::eTextureDiffuse);
+    OzmLayerElementTexture* element = mesh.GetLayer(0)->GetTextures(Element::eTextureDiffuse);
+    if (!element) return true;
+    auto& indices = element->GetIndexArray();
+    if (io.BeginFieldRead("TextureId"))
+    {
+        int n = 0;
+        const int* values = OzmReadFieldArrayInt(io, n);
+        if (!values) n = 0;
+        const bool read = CheckIndices(state, values, n, textures, "TextureId");
+        indices.Resize(read ? n : 0);
+        int* items = read && n > 0 ? Lock(indices) : nullptr;
+        for (int i = 0; items && i < n; ++i) items[i] = values[i];
+        if (items) Unlock(indices, items);
+        io.EndFieldRead();
+        return read;
+    }
+    // One texture for the whole mesh: the last of layer 0's.
+    indices.Clear();
+    const int last = mesh.GetTextureCount(0, Element::eTextureDiffuse) - 1;
+    if (last >= 0) indices.Add(last);
+    return true;
+}
+
+// The diffuse UVs of the model block (in "GeometryUVInfo" when there is
+// one), once the model has textures; false when a UV index names no UV.
+bool ReadTextureUVs(ReadState& state, OzmMesh& mesh, int textures)
+{
+    OzmIO& io = state.mIO;
+    if (textures == 0) return true;
+    const bool block = io.BeginFieldRead("GeometryUVInfo");
+    const bool entered = block && io.BeginBlockRead();
+    if (block && !entered)
+    {
+        io.EndFieldRead();
+        return true;
+    }
+    Element::EMappingMode mapping = Element::eAllSame;
+    bool named = false;
+    if (io.BeginFieldRead("MappingInformationType"))
+    {
+        if (io.GetRemainingValueCount() > 0 && io.GetNextValueType() == 'S')
+        {
+            named = true;
+            const OzmString text(io.ReadValueString());
+            mapping = text == "ByVertice"   ? Element::eByControlPoint
+                      : text == "ByPolygon" ? Element::eByPolygonVertex
+                                            : Element::eAllSame;
+        }
+        io.EndFieldRead();
+    }
+    if (!named)
+    {
+        // Older files: an int UV type, else a texture type word.
+        const int type = io.ReadFieldInt("UVType", 0);
+        if (type == 1)
+            mapping = Element::eByPolygonVertex;
+        else if (type == 2)
+            mapping = Element::eByPolygon;
+        else
+            mapping = OzmString(io.ReadFieldString("TextureType", "")) == "ByFace" ? Element::eByPolygon
+                                                                                   : Element::eByPolygonVertex;
+    }
+    mesh.InitTextureUVIndices(mapping, Element::eTextureDiffuse);
+    OzmLayerElementUV* uvs = mesh.GetLayer(0)->GetUVs(Element::eTextureDiffuse);
+    bool read = true;
+    if (uvs && (io.BeginFieldRead("TextureUV") || io.BeginFieldRead("TexturePUV")))
+    {
+        int n = 0;
+        const double* values = OzmReadFieldArrayDouble(io, n);
+        if (!values) n = 0;
+        const bool byVertex = mapping == Element::eByPolygonVertex;
+        const int count = byVertex ? n / 2 : mesh.GetControlPointsCount();
+        auto& direct = uvs->GetDirectArray();
+        direct.Resize(count);
+        OzmVector2* items = count > 0 ? Lock(direct) : nullptr;
+        // A short field leaves the UVs past its end at 0.
+        for (int i = 0; items && i < count; ++i)
+            items[i] = 2 * i + 1 < n ? OzmVector2(values[2 * i], values[2 * i + 1]) : OzmVector2(0.0, 0.0);
+        if (items) Unlock(direct, items);
+        io.EndFieldRead();
+        if (byVertex)
+        {
+            auto& indices = uvs->GetIndexArray();
+            const char* field = io.BeginFieldRead("TextureVertexIndex")      ? "TextureVertexIndex"
+                                : io.BeginFieldRead("TextureUVVerticeIndex") ? "TextureUVVerticeIndex"
+                                                                             : nullptr;
+            int m = count;
+            const int* ids = nullptr;
+            if (field)
+            {
+                ids = OzmReadFieldArrayInt(io, m);
+                if (!ids) m = 0;
+                read = CheckIndices(state, ids, m, count, field);
+                io.EndFieldRead();
+            }
+            indices.Resize(read ? m : 0);
+            int* out = read && m > 0 ? Lock(indices) : nullptr;
+            for (int i = 0; out && i < m; ++i) out[i] = ids ? ids[i] : i;
+            if (out) Unlock(indices, out);
+        }
+    }
+    if (entered) io.EndBlockRead();
+    if (block) io.EndFieldRead();
+    return read;
+}
+
+// Files up to "GeometryVersion" 123 index a textured layer's textures by
+// the model's texture records: each element's textures grow to cover its
+// indices, never past the records.
+void FixTexturedLayers(OzmGeometry& geometry, const OzmArray<OzmTexture*>& textures)
+{
+    if (textures.GetCount() == 0 || geometry.GetLayerCount(Element::eTextureDiffuse) < 2) return;
+    for (int l = 0; l < geometry.GetLayerCount(); ++l)
+    {
+        OzmLayerElementTexture* element = geometry.GetLayer(l)->GetTextures(Element::eTextureDiffuse);
+        if (!element || element->GetReferenceMode() != Element::eIndexToDirect) continue;
+        auto& direct = element->GetDirectArray();
+        int largest = -1;
+        {
+            const OzmGeometryRecords::LockedRead<int> read(element->GetIndexArray());
+            for (int i = 0; i < read.mCount; ++i)
+                if (read.mData[i] > largest) largest = read.mData[i];
+        }
+        const int end = largest < textures.GetCount() ? largest + 1 : textures.GetCount();
+        while (direct.GetCount() < end) direct.Add(textures.GetAt(direct.GetCount()));
+    }
+}
+
+// The "GeometryLayer" records: each with a "LayerTextureInfo" makes a new
+// layer. A mesh without any takes the model's textures into layer 0.
+// False when a layer's ids named no texture record.
+bool ReadGeometryLayers(ReadState& state, OzmGeometry& geometry, const OzmArray<OzmTexture*>& textures)
+{
+    OzmIO& io = state.mIO;
+    bool read = true;
+    bool any = false;
+    while (io.BeginFieldRead("GeometryLayer"))
+    {
+        any = true;
+        if (read && io.BeginBlockRead())
+        {
+            if (io.BeginFieldRead("LayerTextureInfo"))
+            {
+                if (io.BeginBlockRead())
+                {
+                    OzmLayer* layer = geometry.GetLayer(geometry.CreateLayer());
+                    read = layer && ReadLayerTextureInfo(state, geometry, *layer, textures);
+                    io.EndBlockRead();
+                }
+                io.EndFieldRead();
+            }
+            io.EndBlockRead();
+        }
+        io.EndFieldRead();
+    }
+    if (!any && OzmCast<OzmMesh>(&geometry))
+        for (int i = 0; i < textures.GetCount(); ++i)
+            geometry.AddTexture(textures.GetAt(i), 0, Element::eTextureDiffuse);
+    return read;
+}
 }  // namespace
 
 // ---- Writing ----------------------------------------------------------------------
 
-void OzmWriterOzm5Impl::WriteGeometryObjects(OzmGeometry& geometry)
+void OzmWriterOzm5Impl::WriteGeometryObjects(OzmGeometry& geometry, OzmNode* node)
 {
-    // Seam(OzmReaderOzm5::RecordFamilies): the node's "Material" and the diffuse "Texture" records
+    for (int i = 0; node && i < node->GetMaterialCount(); ++i)
+        if (OzmSurfaceMaterial* material = node->GetMaterial(i)) OzmWriteMaterial5(mIO, *material);
+    // Every layer's diffuse textures in layer order: the reader's list that
+    // texture indices count in.
+    for (int l = 0; l < geometry.GetLayerCount(); ++l)
+        for (int t = 0; t < geometry.GetTextureCount(l, Element::eTextureDiffuse); ++t)
+            if (OzmTexture* texture = geometry.GetTexture(t, l, Element::eTextureDiffuse))
+                OzmWriteTexture5(mIO, *texture);
     if (OzmSkin* skin = static_cast<OzmSkin*>(geometry.GetDeformer(0, OzmDeformer::eSkin)))
         for (int i = 0; i < skin->GetClusterCount(); ++i)
         {
@@ -298,6 +689,7 @@ void OzmWriterOzm5Impl::WriteGeometryObjects(OzmGeometry& geometry)
             mIO.EndFieldWrite();
         }
     OzmGeometryRecords::WriteEmbeddedShapes(mIO, geometry, &mStatus);
+    WriteGeometryLayers(mIO, geometry);
 }
 
 void OzmWriterOzm5Impl::WriteMesh(OzmMesh& mesh)
@@ -305,7 +697,7 @@ void OzmWriterOzm5Impl::WriteMesh(OzmMesh& mesh)
     const int points = mesh.GetControlPointsCount();
     if (points <= 0) return;
     const int polygons = mesh.GetPolygonCount();
-    WriteGeometryObjects(mesh);
+    WriteGeometryObjects(mesh, mesh.GetNode(0));
     mIO.WriteFieldInt("GeometryVersion", 123);
 
     OzmAMatrix pivot;
@@ -463,13 +855,18 @@ bool OzmReaderOzm5Impl::ReadMesh(OzmMesh& mesh)
     auto failed = [&] { return state.mOutOfRange || mStatus.GetCode() == OzmStatus::eInvalidFile; };
     if (!mIO.IsLegacyLayout())
         return OzmGeometryRecords::ReadMesh(state, mesh) && !failed() && ReadGeometryObjects(mesh);
-    // Seam(OzmReaderOzm5::RecordFamilies): "GeometryVersion" 123 and below: textured layers fixed up
+    const int geometryVersion = mIO.ReadFieldInt("GeometryVersion", 0);
     if (!OzmGeometryRecords::ReadPointsAndPolygons(state, mesh) || failed()) return false;
     if (options.mNormal) ReadNormals(mIO, mesh);
     ReadPolygonGroups(mIO, mesh);
     if (!ReadVertexColors(state, mesh) || failed()) return false;
     if (!ReadGeometryObjects(mesh)) return false;
-    return ReadMaterialIndices(state, mesh) && !failed();
+    const int textures = mModelTextures.GetCount();
+    if (!ReadMaterialIndices(state, mesh) || failed()) return false;
+    if (!ReadTextureIndices(state, mesh, textures) || failed()) return false;
+    if (!ReadTextureUVs(state, mesh, textures) || failed()) return false;
+    if (geometryVersion <= 123) FixTexturedLayers(mesh, mModelTextures);
+    return true;
 }
 
 OzmGeometryReadOptions OzmReaderOzm5Impl::GeometryOptions() const
@@ -491,11 +888,71 @@ bool OzmReaderOzm5Impl::ReadGeometryObjects(OzmGeometry& geometry)
     const OzmGeometryReadOptions options = GeometryOptions();
     ReadState state{mIO, mStatus, options, &geometry};
     state.mContainer = mScene;
-    // Seam(OzmReaderOzm5::RecordFamilies): the nested "Material" and "Texture" records, which
-    // fill the model texture list that "TextureMode", "TextureId" and the UVs refer to
+    mModelTextures.Clear();
+    const bool legacy = mIO.IsLegacyLayout();
+    auto option = [this](const char* path) { return !mSettings || mSettings->GetBoolProp(path, true); };
+    if (legacy && option("Import|AdvOptGrp|FileFormat|Ozm|Material"))
+        while (mIO.BeginFieldRead("Material"))
+        {
+            OzmSurfacePhong* material =
+                mScene ? OzmSurfacePhong::Create(mScene, "") : OzmSurfacePhong::Create(&mManager, "");
+            if (material)
+            {
+                OzmReadMaterial5(mIO, *material);
+                geometry.AddMaterial(material, 0, nullptr, true);
+            }
+            mIO.EndFieldRead();
+        }
+    // The model's texture list, which texture indices and layers refer to.
+    if (legacy && option("Import|AdvOptGrp|FileFormat|Ozm|Texture"))
+        while (mIO.BeginFieldRead("Texture"))
+        {
+            OzmFileTexture* texture =
+                mScene ? OzmFileTexture::Create(mScene, "") : OzmFileTexture::Create(&mManager, "");
+            if (texture)
+            {
+                OzmReadTexture5(mIO, *texture);
+                mModelTextures.Add(texture);
+            }
+            mIO.EndFieldRead();
+        }
     if (options.mLink) OzmGeometryRecords::ReadLinkClusters(state, geometry);
     if (options.mShape) OzmGeometryRecords::ReadLegacyShapes(state, geometry);
+    if (legacy && !ReadGeometryLayers(state, geometry, mModelTextures)) return false;
     return !state.mOutOfRange && mStatus.GetCode() != OzmStatus::eInvalidFile;
+}
+
+void OzmReaderOzm5Impl::DiscardGeometryObjects(OzmGeometry& geometry)
+{
+    // What the records made for a geometry that is not kept goes with it.
+    OzmArray<OzmObject*> doomed;
+    for (int i = 0; i < geometry.GetDeformerCount(OzmDeformer::eSkin); ++i)
+    {
+        auto* skin = static_cast<OzmSkin*>(geometry.GetDeformer(i, OzmDeformer::eSkin));
+        for (int c = 0; c < skin->GetClusterCount(); ++c) doomed.Add(skin->GetCluster(c));
+        doomed.Add(skin);
+    }
+    for (int i = 0; i < geometry.GetDeformerCount(OzmDeformer::eBlendShape); ++i)
+    {
+        auto* blend = static_cast<OzmBlendShape*>(geometry.GetDeformer(i, OzmDeformer::eBlendShape));
+        for (int c = 0; c < blend->GetBlendShapeChannelCount(); ++c)
+        {
+            OzmBlendShapeChannel* channel = blend->GetBlendShapeChannel(c);
+            for (int t = 0; t < channel->GetTargetShapeCount(); ++t) doomed.Add(channel->GetTargetShape(t));
+            doomed.Add(channel);
+        }
+        doomed.Add(blend);
+    }
+    for (int l = 0; l < geometry.GetLayerCount(); ++l)
+        if (OzmLayerElementMaterial* materials = geometry.GetLayer(l)->GetMaterials())
+            for (int i = 0; i < materials->GetDirectArray().GetCount(); ++i)
+                if (OzmSurfaceMaterial* material = materials->GetDirectArray().GetAt(i))
+                    if (doomed.Find(material) < 0) doomed.Add(material);
+    for (int i = 0; i < mModelTextures.GetCount(); ++i) doomed.Add(mModelTextures.GetAt(i));
+    mModelTextures.Clear();
+    geometry.ClearLayers();
+    for (int i = 0; i < doomed.GetCount(); ++i)
+        if (doomed.GetAt(i)) doomed.GetAt(i)->Destroy();
 }
 
 void OzmReaderOzm5Impl::CompleteShapes(OzmScene& scene)
@@ -522,5 +979,117 @@ void OzmReaderOzm5Impl::ResolveClusterLinks(OzmNode& root)
             if (!associate.IsEmpty())
                 if (OzmNode* node = root.FindChild(associate.Buffer(), true)) cluster->SetAssociateModel(node);
         }
+    }
+}
+
+// ---- Objects of the 5.8 layout that geometry uses -------------------------------------
+
+bool OzmReaderOzm5Impl::ReadSceneObject(const OzmRecordHead& head)
+{
+    OzmObject* object = nullptr;
+    const OzmString type(head.mType);
+    const OzmString subType(head.mSubType ? head.mSubType : "");
+    if (type == "Material")
+    {
+        if (OzmSurfacePhong* material = OzmSurfacePhong::Create(head.mContainer, head.mName))
+        {
+            OzmReadMaterialObject5(mIO, *material);
+            object = material;
+        }
+    }
+    else if (type == "Texture")
+    {
+        if (OzmFileTexture* texture = OzmFileTexture::Create(head.mContainer, head.mName))
+        {
+            OzmReadTextureObject5(mIO, *texture);
+            object = texture;
+        }
+    }
+    else if (type == "Video")
+    {
+        if (OzmVideo* video = OzmVideo::Create(head.mContainer, head.mName))
+        {
+            OzmReadVideoObject5(mIO, *video, mSettings);
+            object = video;
+        }
+    }
+    else if (type == "Deformer" && (subType == "Skin" || subType == "Cluster"))
+    {
+        mIO.ReadFieldInt("Version", 100);
+        // A cluster keeps no multi-layer switch of its own.
+        const bool multiLayer = mIO.ReadFieldInt("MultiLayer", 0) != 0;
+        if (subType == "Skin")
+        {
+            if (OzmSkin* skin = OzmSkin::Create(head.mContainer, head.mName))
+            {
+                skin->SetMultiLayer(multiLayer);
+                OzmGeometryRecords::ReadSkin(mIO, *skin, 100);
+                object = skin;
+            }
+        }
+        else if (OzmCluster* cluster = OzmCluster::Create(head.mContainer, head.mName))
+        {
+            OzmGeometryRecords::ReadCluster(mIO, *cluster);
+            mObjectClusters.Add(cluster);
+            object = cluster;
+        }
+    }
+    else
+        return true;
+    if (!object) return false;
+    mObjectKeys.Add(new OzmString(mKey));
+    mObjectsRead.Add(object);
+    return true;
+}
+
+bool OzmReaderOzm5Impl::ConnectDeformer(OzmObject& source, OzmObject& destination)
+{
+    auto* deformer = OzmCast<OzmDeformer>(&source);
+    auto* node = OzmCast<OzmNode>(&destination);
+    // These files keep the geometry in its node's record, so deformers name the node.
+    auto* geometry = node ? OzmCast<OzmGeometry>(node->GetNodeAttribute()) : nullptr;
+    if (!deformer || !geometry) return false;
+    for (int i = 0; i < geometry->GetDeformerCount(); ++i)
+        if (geometry->GetDeformer(i) == deformer) return true;
+    geometry->AddDeformer(deformer);
+    return true;
+}
+
+void OzmReaderOzm5Impl::FinishObjects()
+{
+    for (int c = 0; c < mObjectClusters.GetCount(); ++c)
+    {
+        OzmCluster* cluster = mObjectClusters.GetAt(c);
+        auto* skin = static_cast<OzmSkin*>(cluster->GetDstObject(OzmCriteria::ObjectType(OzmSkin::ClassId), 0));
+        const OzmGeometry* geometry = skin ? skin->GetGeometry() : nullptr;
+        if (!geometry) continue;
+        const int points = geometry->GetControlPointsCount();
+        const OzmArray<int>& indices = cluster->GetControlPointIndices();
+        const int count = cluster->GetControlPointIndicesCount();
+        bool fits = true;
+        for (int i = 0; fits && i < count; ++i) fits = indices.GetAt(i) >= 0 && indices.GetAt(i) < points;
+        if (fits) continue;
+        mStatus.SetCode(OzmStatus::eIndexOutOfRange, "%s",
+                        "Bad value in array (Indexes) would cause an out of bounds access");
+        cluster->Destroy();
+    }
+    mObjectClusters.Clear();
+    // Texture elements index the textures connected to their node.
+    const OzmCriteria textures = OzmCriteria::ObjectType(OzmTexture::ClassId);
+    for (int m = 0; m < mModels.GetCount(); ++m)
+    {
+        OzmNode* node = mModels.GetAt(m);
+        auto* geometry = OzmCast<OzmGeometry>(node->GetNodeAttribute());
+        const int connected = geometry ? node->GetSrcObjectCount(textures) : 0;
+        for (int l = 0; connected > 0 && l < geometry->GetLayerCount(); ++l)
+            for (int type = Element::sTypeTextureStartIndex; type <= Element::sTypeTextureEndIndex; ++type)
+            {
+                OzmLayerElementTexture* element = geometry->GetLayer(l)->GetTextures(Element::EType(type));
+                if (!element || element->GetReferenceMode() != Element::eIndexToDirect ||
+                    element->GetDirectArray().GetCount() > 0)
+                    continue;
+                for (int t = 0; t < connected; ++t)
+                    element->GetDirectArray().Add(static_cast<OzmTexture*>(node->GetSrcObject(textures, t)));
+            }
     }
 }

@@ -8,6 +8,7 @@
 #include "base/color.h"
 #include "fileio/io_settings.h"
 #include "fileio/native/attribute_fields.h"
+#include "fileio/native/older_file_repairs.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/record_fields.h"
 #include "fileio/native/v5/ozm5_families.h"
@@ -116,7 +117,7 @@ OzmReaderOzm5Impl::OzmReaderOzm5Impl(OzmIO& io, OzmManager& manager, OzmStatus& 
 OzmReaderOzm5Impl::~OzmReaderOzm5Impl()
 {
     for (int i = 0; i < mKeys.GetCount(); ++i) delete mKeys.GetAt(i);
-    for (int i = 0; i < mOtherKeys.GetCount(); ++i) delete mOtherKeys.GetAt(i);
+    for (int i = 0; i < mObjectKeys.GetCount(); ++i) delete mObjectKeys.GetAt(i);
 }
 
 void OzmReaderOzm5Impl::Notify(const char* what, const OzmNode& node)
@@ -274,6 +275,7 @@ void OzmReaderOzm5Impl::ReadNodeAttribute(OzmNode& node)
         if (!mesh) return;
         if (!ReadMesh(*mesh))
         {
+            DiscardGeometryObjects(*mesh);
             mesh->Destroy();
             Notify("its mesh is not read", node);
             return;
@@ -352,6 +354,7 @@ void OzmReaderOzm5Impl::ReadNodeAttribute(OzmNode& node)
             node.SetNodeAttribute(nurbs);
         else
         {
+            DiscardGeometryObjects(*nurbs);
             nurbs->Destroy();
             Notify("its NURBS surface is not read", node);
         }
@@ -823,13 +826,12 @@ void OzmReaderOzm5Impl::ReadObjects(OzmScene& scene, OzmNode& root)
     // The first object of a key keeps it: added last to first, as for names.
     mObjects.Clear();
     for (int i = mKeys.GetCount() - 1; i >= 0; --i) mObjects.Add(mKeys.GetAt(i)->Buffer(), mModels.GetAt(i));
+    for (int i = mObjectKeys.GetCount() - 1; i >= 0; --i)
+        mObjects.Add(mObjectKeys.GetAt(i)->Buffer(), mObjectsRead.GetAt(i));
+    for (int i = 0; i < mObjectKeys.GetCount(); ++i) delete mObjectKeys.GetAt(i);
+    mObjectKeys.Clear();
     for (int i = 0; i < mKeys.GetCount(); ++i) delete mKeys.GetAt(i);
     mKeys.Clear();
-    for (int i = mOtherKeys.GetCount() - 1; i >= 0; --i)
-        mObjects.Add(mOtherKeys.GetAt(i)->Buffer(), mOtherObjects.GetAt(i));
-    for (int i = 0; i < mOtherKeys.GetCount(); ++i) delete mOtherKeys.GetAt(i);
-    mOtherKeys.Clear();
-    mOtherObjects.Clear();
     NameModels();
     int index = -1;
     if (mObjects.Find("Model::Scene", &index))
@@ -878,6 +880,7 @@ bool OzmReaderOzm5Impl::ReadConnections()
                     destination->RootProperty.ConnectSrcProperty(property);
                 continue;
             }
+            if (oo && ConnectDeformer(*source, *destination)) continue;
             OzmProperty target = oo ? destination->RootProperty : destination->FindProperty(values[3]);
             if (!target.IsValid() || target.IsConnectedSrcObject(source)) continue;
             if (oo && source->Is(OzmNode::ClassId) && destination->Is(OzmNode::ClassId))
@@ -896,7 +899,30 @@ bool OzmReaderOzm5Impl::ReadConnections()
         mIO.EndBlockRead();
     }
     mIO.EndFieldRead();
+    FinishObjects();
     return acyclic;
+}
+
+void OzmReaderOzm5Impl::TakeOverCameraModels(OzmScene& scene)
+{
+    // The name set's order; a model of a repeated name is no candidate.
+    OzmArray<OzmNode*> candidates;
+    for (int i = 0; i < mModelNames.GetCount(); ++i) candidates.Add(static_cast<OzmNode*>(mModelNames.GetFromIndex(i)));
+    OzmTakeOverCameraNodes(scene, candidates, false, &OzmReaderOzm5Impl::ForgetModel, this);
+}
+
+void OzmReaderOzm5Impl::ForgetModel(void* reader, const OzmObject* object)
+{
+    OzmReaderOzm5Impl& self = *static_cast<OzmReaderOzm5Impl*>(reader);
+    if (!object->Is(OzmNode::ClassId)) return;
+    OzmNode* node = static_cast<OzmNode*>(const_cast<OzmObject*>(object));
+    const int at = self.mModels.Find(node);
+    if (at >= 0) self.mModels.RemoveAt(at);
+    int index = -1;
+    if (self.mModelNames.Find(node->GetName(), &index) == node) self.mModelNames.RemoveFromIndex(index);
+    OzmString key("Model::");
+    key += node->GetName();
+    if (self.mObjects.Find(key.Buffer(), &index) == node) self.mObjects.RemoveFromIndex(index);
 }
 
 // ---- Writing --------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 
 class OzmCamera;
 class OzmCameraSwitcher;
+class OzmCluster;
 class OzmGeometry;
 class OzmIO;
 class OzmIOSettings;
@@ -25,6 +26,7 @@ class OzmNode;
 class OzmObject;
 class OzmScene;
 class OzmStatus;
+class OzmTexture;
 
 class OzmReaderOzm5Impl : public OzmRecordReader
 {
@@ -47,9 +49,17 @@ public:
     // (eInvalidFile "Malformed scene graph") for one that closes a cycle
     // of nodes.
     bool ReadConnections();
+    // The 5.8 layout: models named as producer cameras hand their cameras
+    // to the scene's camera settings and go, forgotten by name and key; a
+    // switcher model becomes the scene's switcher.
+    void TakeOverCameraModels(OzmScene& scene);
     // The body of a "Model" object record, its block entered (a row of the
     // version-5 families).
     bool ReadModelObject(const OzmRecordHead& head);
+    // The body of a "Material", "Texture", "Video" or "Deformer" (skin or
+    // cluster) object record, its block entered: the object joins the scene
+    // and the connections' map.
+    bool ReadSceneObject(const OzmRecordHead& head);
     // The bodies of "Pose" and "Constraint" object records, their block
     // entered (bodies in character_records5.cpp).
     bool ReadPoseObject(const OzmRecordHead& head);
@@ -68,6 +78,9 @@ public:
     void ResolveClusterLinks(OzmNode& root);
     // Sparse shape targets become full copies of their geometry.
     void CompleteShapes(OzmScene& scene);
+    // Legacy cameras whose background names a texture of the scene get it
+    // as their background texture.
+    void ConnectCameraBackgroundTextures(OzmScene& scene);
     // One producer camera's block of "Settings": its camera record.
     void ReadProducerCamera(OzmCamera& camera);
     static void ReadProducerCamera(void* reader, OzmCamera& camera)
@@ -90,6 +103,16 @@ private:
     // The "Link" clusters and embedded "Shape" targets of a geometry;
     // false when an index named no control point.
     bool ReadGeometryObjects(OzmGeometry& geometry);
+    // A geometry that is not kept takes its deformers, targets, materials
+    // and the model's textures along, so none stays in the scene.
+    void DiscardGeometryObjects(OzmGeometry& geometry);
+    // A deformer connected to a node deforms the node's geometry; false
+    // when source is no deformer or destination no node with geometry.
+    bool ConnectDeformer(OzmObject& source, OzmObject& destination);
+    // Once connected: clusters of object records whose indices name no
+    // point of their geometry are dropped (eIndexOutOfRange), and texture
+    // elements without textures take their node's.
+    void FinishObjects();
     OzmGeometryReadOptions GeometryOptions() const;
     void ReadModelDisplay(OzmNode& node);
     void ReadModelCulling(OzmNode& node);
@@ -105,6 +128,7 @@ private:
     void ReadSkeleton(OzmNode& node, int type, const char* typeName);
     void Notify(const char* what, const OzmNode& node);
     void NameModels();
+    static void ForgetModel(void* reader, const OzmObject* object);
 
     OzmIO& mIO;
     OzmManager& mManager;
@@ -114,17 +138,23 @@ private:
     OzmNameSet mModelNames{20, true};
     OzmNameSet mLookAtNames{20, true};
     OzmNameSet mUpVectorNames{20, true};
+    // Background file name to camera, for the legacy layout.
+    OzmNameSet mBackgrounds{20, true};
     // The nodes in the order of their records, for the hierarchy pass.
     OzmArray<OzmNode*> mModels;
+    // The textures of the model being read, in record order.
+    OzmArray<OzmTexture*> mModelTextures;
     // Object key ("Model::name") to object, for the 5.8 layout's connections.
     OzmNameSet mObjects{20, true};
     // The key of the object record being read, and of each model read
     // (beside mModels) until the map is built.
     const char* mKey = "";
     OzmArray<OzmString*> mKeys;
-    // Objects other than models under their keys, until the map is built.
-    OzmArray<OzmString*> mOtherKeys;
-    OzmArray<OzmObject*> mOtherObjects;
+    // The other objects of the 5.8 layout with their keys, for the map; the
+    // clusters among them, checked against their geometry once connected.
+    OzmArray<OzmString*> mObjectKeys;
+    OzmArray<OzmObject*> mObjectsRead;
+    OzmArray<OzmCluster*> mObjectClusters;
 
 public:
     ~OzmReaderOzm5Impl() override;
@@ -161,7 +191,9 @@ private:
     void WriteMesh(OzmMesh& mesh);
     void WriteNurbs(OzmNurbs& nurbs, OzmNode& node);
     void WritePatch(OzmPatch& patch);
-    void WriteGeometryObjects(OzmGeometry& geometry);
+    // The node's materials, the diffuse textures, links, shapes and the
+    // further textured layers; node may be null (no materials).
+    void WriteGeometryObjects(OzmGeometry& geometry, OzmNode* node);
     void WriteModel(OzmNode& node);
     void WriteModelLimits(OzmNode& node);
     void WriteModelTarget(OzmNode& node);

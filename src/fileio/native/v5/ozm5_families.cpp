@@ -22,6 +22,11 @@ bool ReadConstraint(OzmRecordReader& base, OzmObject*, const Head& head)
     return static_cast<Reader&>(base).ReadConstraintObject(head);
 }
 
+bool ReadSceneObject(OzmRecordReader& base, OzmObject*, const Head& head)
+{
+    return static_cast<Reader&>(base).ReadSceneObject(head);
+}
+
 // ---- The version-5 families -------------------------------------------------------
 // clang-format off
 const OzmRecordFamily kFamilies[] = {
@@ -31,8 +36,17 @@ const OzmRecordFamily kFamilies[] = {
      .mRead = {.mMake = eByBody, .mBody = ReadPose}},
     {.mType = "Constraint", .mClass = "OzmConstraint", .mVersions = kOzmRecordV5,
      .mRead = {.mMake = eByBody, .mBody = ReadConstraint}},
-    // Seam(OzmReaderOzm5::RecordFamilies): materials, textures, videos, deformers,
-    // generic nodes and control-set plugs of the 5.8 layout
+    {.mType = "Material", .mClass = "OzmSurfacePhong", .mVersions = kOzmRecordV5,
+     .mRead = {.mMake = eByBody, .mBody = ReadSceneObject}},
+    {.mType = "Texture", .mClass = "OzmFileTexture", .mVersions = kOzmRecordV5,
+     .mRead = {.mMake = eByBody, .mBody = ReadSceneObject}},
+    {.mType = "Video", .mClass = "OzmVideo", .mVersions = kOzmRecordV5,
+     .mRead = {.mMake = eByBody, .mBody = ReadSceneObject}},
+    {.mType = "Deformer", .mSubType = "Skin", .mClass = "OzmSkin", .mVersions = kOzmRecordV5,
+     .mRead = {.mMake = eByBody, .mBody = ReadSceneObject}},
+    {.mType = "Deformer", .mSubType = "Cluster", .mClass = "OzmCluster", .mVersions = kOzmRecordV5,
+     .mRead = {.mMake = eByBody, .mBody = ReadSceneObject}},
+    // Seam(OzmReaderOzm5::RecordFamilies): generic nodes and control-set plugs of the 5.8 layout
     {.mType = kOzmAnyRecordType, .mClass = "OzmObject", .mVersions = kOzmRecordV5, .mRead = {.mMake = eNothing}},
 };
 // clang-format on

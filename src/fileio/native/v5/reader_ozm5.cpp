@@ -269,6 +269,7 @@ bool OzmReaderOzm5::ReadScene(OzmDocument* document, OzmIO& io, bool embedded)
     OzmScene& scene = *static_cast<OzmScene*>(document);
     OzmStatus& status = GetStatus();
     OzmIOSettings* settings = GetIOSettings();
+    const bool erredBefore = status.Error();
     if (!embedded) io.ClearCurrentBlock();
     OzmReaderOzm5Impl impl(io, GetManager(), status, settings);
     impl.SetScene(&scene);
@@ -282,7 +283,10 @@ bool OzmReaderOzm5::ReadScene(OzmDocument* document, OzmIO& io, bool embedded)
     if (read)
     {
         impl.ResolveClusterLinks(*root);
+        impl.ConnectCameraBackgroundTextures(scene);
         impl.CompleteShapes(scene);
+        // Before the "Switcher" block, which then fills the switcher taken over.
+        if (!io.IsLegacyLayout()) impl.TakeOverCameraModels(scene);
         OzmReadSwitcherBlock(io, scene);
     }
     if (read && (!settings || settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Texture", true)))
@@ -312,7 +316,16 @@ bool OzmReaderOzm5::ReadScene(OzmDocument* document, OzmIO& io, bool embedded)
         if (!validator.Validate(OzmSceneValidator::kCycles, false)) return false;
     }
     FinishScene(scene, io.IsLegacyLayout());
-    if (!relaxed && status.GetCode() == OzmStatus::eInvalidFile) return false;
+    // A record left out for bad data leaves its error behind: the read then
+    // fails, as with the other versions; a relaxed read succeeds and tells
+    // of it as a warning. Either way no success carries an error.
+    if (!erredBefore && status.Error())
+    {
+        if (!relaxed) return false;
+        const OzmString text(status.GetErrorString());
+        status.Clear();
+        status.AddWarning(text.Buffer());
+    }
     return true;
 }
 
@@ -363,7 +376,7 @@ void OzmReaderOzm5::FinishScene(OzmScene& scene, bool legacyLayout)
 {
     // Layer-element textures become material connections.
     OzmMaterialConverter(scene.GetManager(), nullptr).ConvertToMaterialConnections(scene);
-    // Seam(OzmCameraSwitcher): the switcher's camera indices are remapped to the scene's cameras
+    OzmRemapSwitcherCameraIndices(scene);
     OzmNameClashStrategyOzm5().DecodeScene(&scene);
     if (!legacyLayout) OzmFixOlderSkeletonInheritType(&scene);
     // These files keep spot angles only in the older properties.
@@ -371,5 +384,5 @@ void OzmReaderOzm5::FinishScene(OzmScene& scene, bool legacyLayout)
     // The files predate character versions: the whole upgrade runs.
     OzmUpgradeSceneCharacters(&scene, true);
     OzmReverseConstraintReferences(&scene);
-    // Seam(OzmGlobalCameraSettings): 5.8-layout nodes named as producer cameras taken over, and positions
+    OzmPlaceProducerCameraNodes(scene);
 }

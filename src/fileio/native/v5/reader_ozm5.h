@@ -57,8 +57,10 @@ public:
     static void DetectLegacyLayout(OzmIO& io, bool selectMain);
     // The repairs a scene read from these files gets after its records:
     // skeleton inherit types (5.8 layout), spot angles from "HotSpot" and
-    // "Cone angle" whenever present, the full character upgrade, and
-    // constraint references turned into today's direction.
+    // "Cone angle" whenever present, the full character upgrade,
+    // constraint references turned into today's direction, the switcher's
+    // camera indices counted in the scene's cameras, and producer camera
+    // nodes placed where their cameras stand.
     static void FinishScene(OzmScene& scene, bool legacyLayout);
 
 private:

@@ -85,6 +85,30 @@ void SetDouble(OzmObject& object, const char* name, double value)
     OzmProperty property = object.FindProperty(name);
     if (property.IsValid()) property.Set(&value, eOzmDouble);
 }
+void ReadAlphaSourceAndCropping(OzmIO& io, OzmTexture& texture)
+{
+    texture.SetAlphaSource(
+        OzmTexture::EAlphaSource(ValueOf(kAlphaSources, io.ReadFieldString("Texture_Alpha_Source", ""))));
+    // Stored left, right, top, bottom.
+    if (io.BeginFieldRead("Cropping"))
+    {
+        if (io.GetRemainingValueCount() >= 4)
+        {
+            int crop[4];
+            for (int& value : crop) value = io.ReadValueInt();
+            texture.SetCropping(crop[0], crop[2], crop[1], crop[3]);
+        }
+        io.EndFieldRead();
+    }
+}
+
+void ReadModelUVs(OzmIO& io, OzmTexture& texture)
+{
+    double values[2];
+    if (OzmReadFieldNumbers(io, "ModelUVTranslation", values, 2))
+        texture.SetUVTranslation(OzmVector2(values[0], values[1]));
+    if (OzmReadFieldNumbers(io, "ModelUVScaling", values, 2)) texture.SetUVScaling(OzmVector2(values[0], values[1]));
+}
 }  // namespace
 
 OzmLegacyMaterial5 OzmComputeLegacyMaterial5(const OzmSurfaceMaterial& material)
@@ -236,22 +260,8 @@ void OzmReadTexture5(OzmIO& io, OzmFileTexture& texture)
     if (OzmReadFieldNumbers(io, "Scaling", values, 2)) texture.SetScale(values[0], values[1]);
     if (OzmReadFieldNumbers(io, "TextureAlpha", values, 1))
         texture.SetDefaultAlpha(values[0] < 0.0 ? 0.0 : values[0] > 1.0 ? 1.0 : values[0]);
-    if (OzmReadFieldNumbers(io, "ModelUVTranslation", values, 2))
-        texture.SetUVTranslation(OzmVector2(values[0], values[1]));
-    if (OzmReadFieldNumbers(io, "ModelUVScaling", values, 2)) texture.SetUVScaling(OzmVector2(values[0], values[1]));
-    texture.SetAlphaSource(
-        OzmTexture::EAlphaSource(ValueOf(kAlphaSources, io.ReadFieldString("Texture_Alpha_Source", ""))));
-    // Stored left, right, top, bottom.
-    if (io.BeginFieldRead("Cropping"))
-    {
-        if (io.GetRemainingValueCount() >= 4)
-        {
-            int crop[4];
-            for (int& value : crop) value = io.ReadValueInt();
-            texture.SetCropping(crop[0], crop[2], crop[1], crop[3]);
-        }
-        io.EndFieldRead();
-    }
+    ReadModelUVs(io, texture);
+    ReadAlphaSourceAndCropping(io, texture);
     texture.SetMappingType(
         OzmTexture::EMappingType(ValueOf(kMappingTypes, io.ReadFieldString("Texture_Mapping_Type", ""))));
     texture.SetPlanarMappingNormal(OzmTexture::EPlanarMappingNormal(
@@ -263,4 +273,26 @@ void OzmReadTexture5(OzmIO& io, OzmFileTexture& texture)
                         OzmTexture::EWrapMode(io.ReadFieldInt("WrapV", 0)));
     texture.SetBlendMode(OzmTexture::EBlendMode(io.ReadFieldInt("BlendMode", 0)));
     io.EndBlockRead();
+}
+
+void OzmReadMaterialObject5(OzmIO& io, OzmSurfacePhong& material)
+{
+    io.ReadFieldInt("Version", 100);
+    const OzmString model = OzmString(io.ReadFieldString("ShadingModel", "phong")).Lower();
+    material.ShadingModel.Set(&model, eOzmString);
+    const bool multiLayer = io.ReadFieldInt("MultiLayer", 0) != 0;
+    material.MultiLayer.Set(&multiLayer, eOzmBool);
+}
+
+void OzmReadTextureObject5(OzmIO& io, OzmFileTexture& texture)
+{
+    const OzmString name(OzmObject::StripPrefix(io.ReadFieldString("TextureName", "")));
+    if (!name.IsEmpty()) texture.SetName(name.Buffer());
+    const OzmString file(io.ReadFieldString("FileName", ""));
+    if (!file.IsEmpty()) texture.SetFileName(file.Buffer());
+    const OzmString relative(io.ReadFieldString("RelativeFilename", ""));
+    if (!relative.IsEmpty()) texture.SetRelativeFileName(relative.Buffer());
+    texture.SetMediaString(OzmObject::StripPrefix(io.ReadFieldString("Media", "")));
+    ReadModelUVs(io, texture);
+    ReadAlphaSourceAndCropping(io, texture);
 }

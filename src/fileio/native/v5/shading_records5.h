@@ -41,3 +41,7 @@ void OzmWriteTexture5(OzmIO& io, OzmTexture& texture);
 // "Shininess" of files whose section version is below 3000 is divided by 1.28.
 void OzmReadMaterial5(OzmIO& io, OzmSurfacePhong& material);
 void OzmReadTexture5(OzmIO& io, OzmFileTexture& texture);
+// The bodies of the 5.8 layout's "Material" and "Texture" object records,
+// their block entered; their "Properties" blocks are passed over.
+void OzmReadMaterialObject5(OzmIO& io, OzmSurfacePhong& material);
+void OzmReadTextureObject5(OzmIO& io, OzmFileTexture& texture);

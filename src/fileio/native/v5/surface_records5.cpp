@@ -8,6 +8,7 @@
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/record_fields.h"
 #include "fileio/native/v5/model_records5.h"
+#include "fileio/read/read_limits.h"
 #include "geometry/converter.h"
 #include "geometry/layer.h"
 #include "geometry/layer_elements.h"
@@ -29,6 +30,17 @@ void WriteTwo(OzmIO& io, const char* field, int first, int second)
     io.WriteValueInt(first);
     io.WriteValueInt(second);
     io.EndFieldWrite();
+}
+
+// Whether a grid of these dimensions could come with its points: each
+// point's values take some bytes of the file, so a grid larger than the
+// file is refused before its points are allocated.
+bool GridFits(OzmIO& io, const int* dimensions)
+{
+    if (dimensions[0] < 0 || dimensions[1] < 0) return false;
+    const OzmUInt64 points = OzmUInt64(dimensions[0]) * OzmUInt64(dimensions[1]);
+    const OzmInt64 size = io.GetFileSize();
+    return points <= (OzmUInt64(1) << 28) && OzmReadCountFits(points, 1, size > 0 ? OzmUInt64(size) : UINT64_MAX);
 }
 
 // Up to two ints of field into values; false (values untouched) without it.
@@ -101,7 +113,7 @@ void OzmWriterOzm5Impl::WriteNurbs(OzmNurbs& source, OzmNode& node)
     if (nurbs.GetControlPointsCount() > 0)
     {
         mIO.WriteFieldString("Type", "Nurb");
-        WriteGeometryObjects(nurbs);
+        WriteGeometryObjects(nurbs, &node);
         // 101 tells readers that "Closed" means closed; older files said
         // "Closed" for periodic surfaces.
         mIO.WriteFieldInt("NurbVersion", 101);
@@ -134,7 +146,7 @@ void OzmWriterOzm5Impl::WritePatch(OzmPatch& patch)
 {
     if (patch.GetControlPointsCount() <= 0) return;
     mIO.WriteFieldString("Type", "Patch");
-    WriteGeometryObjects(patch);
+    WriteGeometryObjects(patch, patch.GetNode(0));
     mIO.WriteFieldInt("PatchVersion", 100);
     mIO.BeginFieldWrite("SurfaceDisplay");
     mIO.WriteValueInt(int(patch.GetSurfaceMode()));
@@ -195,9 +207,7 @@ bool OzmReaderOzm5Impl::ReadNurbs(OzmNurbs& nurbs)
     int dimensions[2] = {0, 0};
     if (ReadTwo(mIO, "Dimensions", dimensions))
     {
-        // Counts beyond the bytes of the file cannot come with their points.
-        const long long points = (long long)dimensions[0] * dimensions[1];
-        if (dimensions[0] < 0 || dimensions[1] < 0 || points > (1LL << 28))
+        if (!GridFits(mIO, dimensions))
             fail(OzmStatus::eFailure, "Control point definition error (wrong number of data)");
         else
             nurbs.InitControlPoints(dimensions[0], forms[0], dimensions[1], forms[1]);
@@ -277,8 +287,7 @@ void OzmReaderOzm5Impl::ReadPatch(OzmPatch& patch)
         mIO.EndFieldRead();
     }
     int dimensions[2] = {0, 0};
-    if (ReadTwo(mIO, "Dimensions", dimensions) && dimensions[0] >= 0 && dimensions[1] >= 0 &&
-        (long long)dimensions[0] * dimensions[1] <= (1LL << 28))
+    if (ReadTwo(mIO, "Dimensions", dimensions) && GridFits(mIO, dimensions))
         patch.InitControlPoints(dimensions[0], types[0], dimensions[1], types[1]);
     int display[3] = {int(patch.GetSurfaceMode()), patch.GetUStep(), patch.GetVStep()};
     if (ReadTwo(mIO, "SurfaceDisplay", display, 3))

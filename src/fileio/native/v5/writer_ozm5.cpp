@@ -1,5 +1,6 @@
 #include "fileio/native/v5/writer_ozm5.h"
 
+#include "animation/anim_curve_node.h"
 #include "base/path_utils.h"
 #include "fileio/exporter.h"
 #include "fileio/io_settings.h"
@@ -13,6 +14,10 @@
 #include "fileio/native/v5/model_records5.h"
 #include "fileio/native/v5/take_records5.h"
 #include "fileio/scene_renamer.h"
+#include "geometry/converter.h"
+#include "geometry/nurbs.h"
+#include "geometry/nurbs_surface.h"
+#include "objects/criteria.h"
 #include "objects/document.h"
 #include "objects/document_info.h"
 #include "objects/status.h"
@@ -33,6 +38,7 @@ OzmWriterOzm5::OzmWriterOzm5(OzmManager& manager, OzmExporter* exporter, int plu
 OzmWriterOzm5::~OzmWriterOzm5()
 {
     if (mIO) FileClose();
+    UndoPreparation();
 }
 
 bool OzmWriterOzm5::CreateCodec()
@@ -88,16 +94,85 @@ bool OzmWriterOzm5::IsFileOpen()
     return mIO != nullptr;
 }
 
-bool OzmWriterOzm5::PreprocessScene(OzmScene&)
+struct OzmWriterOzm5::Prepared
 {
-    // Nothing is converted; Write marks clashing names itself and gives
-    // the scene its names back.
+    // Transform curve nodes made for the file, with whether their property
+    // was animated before.
+    OzmArray<OzmAnimCurveNode*> mCurveNodes;
+    OzmArray<OzmProperty*> mCurveProperties;
+    OzmArray<bool> mWasAnimated;
+    // Nodes whose surface is written as the NURBS made from it.
+    OzmArray<OzmNode*> mSurfaceNodes;
+    OzmArray<OzmNodeAttribute*> mSurfaces;
+    OzmArray<OzmNodeAttribute*> mMadeNurbs;
+};
+
+bool OzmWriterOzm5::PreprocessScene(OzmScene& scene)
+{
+    // Names are marked apart by the write itself, which gives them back.
+    if (GetFileExportVersion() != kPreparedVersion) return false;
+    UndoPreparation();
+    OzmNode* root = scene.GetRootNode();
+    if (!root) return false;
+    mPrepared = new Prepared;
+    PrepareNode(*root);
+    OzmGeometryConverter converter(&GetManager());
+    const OzmCriteria nodes = OzmCriteria::ObjectType(OzmNode::ClassId);
+    for (int i = 0, count = scene.GetSrcObjectCount(nodes); i < count; ++i)
+    {
+        OzmNode* node = static_cast<OzmNode*>(scene.GetSrcObject(nodes, i));
+        // A node with further attributes would lose them to the swap.
+        if (node->GetNodeAttributeCount() != 1) continue;
+        auto* surface = OzmCast<OzmNurbsSurface>(node->GetNodeAttribute());
+        if (!surface) continue;
+        OzmNurbs* nurbs = converter.ConvertNurbsSurfaceToNurbs(surface);
+        if (!nurbs) continue;
+        node->SetNodeAttribute(nurbs);
+        mPrepared->mSurfaceNodes.Add(node);
+        mPrepared->mSurfaces.Add(surface);
+        mPrepared->mMadeNurbs.Add(nurbs);
+    }
     return false;
+}
+
+void OzmWriterOzm5::PrepareNode(OzmNode& node)
+{
+    Prepared& prepared = *mPrepared;
+    for (OzmProperty* property : {&node.LclTranslation, &node.LclRotation, &node.LclScaling})
+    {
+        if (property->GetCurveNode(false)) continue;
+        const bool animated = property->GetFlag(OzmPropertyFlags::eAnimated);
+        OzmAnimCurveNode* made = property->GetCurveNode(true);
+        if (!made) continue;
+        prepared.mCurveNodes.Add(made);
+        prepared.mCurveProperties.Add(property);
+        prepared.mWasAnimated.Add(animated);
+    }
+    for (int i = 0; i < node.GetChildCount(); ++i) PrepareNode(*node.GetChild(i));
+}
+
+void OzmWriterOzm5::UndoPreparation()
+{
+    if (!mPrepared) return;
+    Prepared& prepared = *mPrepared;
+    for (int i = prepared.mSurfaceNodes.GetCount() - 1; i >= 0; --i)
+    {
+        prepared.mSurfaceNodes.GetAt(i)->SetNodeAttribute(prepared.mSurfaces.GetAt(i));
+        prepared.mMadeNurbs.GetAt(i)->Destroy();
+    }
+    for (int i = prepared.mCurveNodes.GetCount() - 1; i >= 0; --i)
+    {
+        prepared.mCurveNodes.GetAt(i)->Destroy();
+        prepared.mCurveProperties.GetAt(i)->ModifyFlag(OzmPropertyFlags::eAnimated, prepared.mWasAnimated.GetAt(i));
+    }
+    delete mPrepared;
+    mPrepared = nullptr;
 }
 
 bool OzmWriterOzm5::PostprocessScene(OzmScene&)
 {
-    return false;
+    UndoPreparation();
+    return GetFileExportVersion() == kPreparedVersion;
 }
 
 bool OzmWriterOzm5::Write(OzmDocument* document)
@@ -112,7 +187,11 @@ bool OzmWriterOzm5::Write(OzmDocument* document)
         GetStatus().SetCode(OzmStatus::eFailure, "Document not supported");
         return false;
     }
-    return Write(document, nullptr);
+    OzmScene& scene = *static_cast<OzmScene*>(document);
+    PreprocessScene(scene);
+    const bool written = Write(document, nullptr);
+    PostprocessScene(scene);
+    return written;
 }
 
 bool OzmWriterOzm5::Write(OzmDocument* document, OzmIO* codec)

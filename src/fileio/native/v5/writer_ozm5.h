@@ -10,12 +10,19 @@
 // nulls), selection sets, display layers, constraints other than
 // characters, audio, and animation layers beyond the first with layer
 // weights and blend modes.
+//
+// With the export version name "OZM53_PW55", Write (document) first gives
+// every node transform curve nodes in the current take and writes NURBS
+// surfaces as NURBS; both are undone after the write. The pivots are not
+// baked into the animation: that could not be given back, and the file
+// keeps both pivot sets (whose states are always active).
 
 #include "base/ozm_array.h"
 #include "fileio/writer.h"
 
 class OzmExporter;
 class OzmIO;
+class OzmNode;
 class OzmTakeInfo;
 
 class OzmWriterOzm5 : public OzmWriter
@@ -39,7 +46,15 @@ public:
     bool PostprocessScene(OzmScene& scene) override;
     bool SupportsStreams() const override { return true; }
 
+    // The export version name that makes PreprocessScene prepare the scene.
+    static constexpr const char* kPreparedVersion = "OZM53_PW55";
+
 private:
+    // The preparation of PreprocessScene, given back by PostprocessScene.
+    struct Prepared;
+    void PrepareNode(OzmNode& node);
+    void UndoPreparation();
+
     // The scene's information in "SceneGenericPersistence" (nothing without one).
     void WriteSceneGenericPersistence(OzmScene& scene, OzmIO& io);
     // The summary section after the main one, with the clips and takes
@@ -49,4 +64,5 @@ private:
 
     OzmExporter* mExporter;
     OzmIO* mIO = nullptr;
+    Prepared* mPrepared = nullptr;
 };

@@ -1,13 +1,22 @@
-// Version-6 geometry records: a mesh's content inside its model's record
-// (or a "Geometry" record of its own when it has no node), through the
+// Version-6 geometry records: the content of a mesh, NURBS or patch inside
+// its model's record (or a "Geometry" record of its own when it has no
+// node), and of the other geometries in records of their own, through the
 // geometry records every version shares: control points, polygons, edges,
-// layer elements and layers, "Link" clusters and embedded "Shape" targets.
+// layer elements and layers, "Link" clusters and embedded "Shape" targets,
+// and the NURBS family's fields.
 
 #include "fileio/native/geometry_records_impl.h"
+#include "fileio/native/surface_records.h"
 #include "fileio/native/v6/reader_ozm6_impl.h"
 #include "fileio/native/v6/writer_ozm6_impl.h"
+#include "geometry/boundary.h"
 #include "geometry/converter.h"
 #include "geometry/mesh.h"
+#include "geometry/nurbs.h"
+#include "geometry/nurbs_curve.h"
+#include "geometry/nurbs_surface.h"
+#include "geometry/patch.h"
+#include "geometry/trim_nurbs_surface.h"
 #include "objects/document.h"
 
 namespace {
@@ -20,8 +29,21 @@ bool OzmReaderOzm6Impl::ReadGeometryContent(OzmNodeAttribute& attribute)
 {
     using namespace OzmGeometryRecords;
     OzmMesh* mesh = OzmCast<OzmMesh>(&attribute);
-    // Seam(OzmReaderOzm6::GeometryRecords): NURBS, patch, curve, surface, trim and boundary content
-    if (!mesh) return true;
+    if (!mesh)
+    {
+        // The record's properties came before its content.
+        OzmSurfaceReading reading{mIO, mStatus, mGeometryOptions, mDocument, kOzmSurfaceDialect6};
+        if (OzmNurbs* nurbs = OzmCast<OzmNurbs>(&attribute)) return OzmSurfaceRecords::ReadNurbs(reading, *nurbs);
+        if (OzmNurbsSurface* surface = OzmCast<OzmNurbsSurface>(&attribute))
+            return OzmSurfaceRecords::ReadNurbsSurface(reading, *surface);
+        if (OzmNurbsCurve* curve = OzmCast<OzmNurbsCurve>(&attribute))
+            return OzmSurfaceRecords::ReadNurbsCurve(reading, *curve);
+        if (OzmPatch* patch = OzmCast<OzmPatch>(&attribute)) return OzmSurfaceRecords::ReadPatch(reading, *patch);
+        if (OzmTrimNurbsSurface* trimmed = OzmCast<OzmTrimNurbsSurface>(&attribute))
+            return OzmSurfaceRecords::ReadTrimNurbsSurface(reading, *trimmed);
+        // Boundaries and lines carry only their properties.
+        return true;
+    }
     ReadState state{mIO, mStatus, mGeometryOptions, mesh};
     state.mContainer = mDocument;
     state.mTextureElements = true;
@@ -34,7 +56,27 @@ bool OzmReaderOzm6Impl::ReadGeometryContent(OzmNodeAttribute& attribute)
 void OzmWriterOzm6Impl::WriteGeometryContent(OzmNodeAttribute& attribute)
 {
     OzmMesh* mesh = OzmCast<OzmMesh>(&attribute);
-    if (!mesh) return;
+    if (!mesh)
+    {
+        OzmSurfaceWriting writing{mIO, mManager, mStatus, kOzmSurfaceDialect6, kExportVersion};
+        writing.mHost = this;
+        writing.mWriteProperties = [](void* host, const OzmObject& object) {
+            static_cast<OzmWriterOzm6Impl*>(host)->WriteObjectProperties(object);
+        };
+        if (OzmNurbs* nurbs = OzmCast<OzmNurbs>(&attribute))
+            OzmSurfaceRecords::WriteNurbs(writing, *nurbs);
+        else if (OzmNurbsSurface* surface = OzmCast<OzmNurbsSurface>(&attribute))
+            OzmSurfaceRecords::WriteNurbsSurface(writing, *surface);
+        else if (OzmNurbsCurve* curve = OzmCast<OzmNurbsCurve>(&attribute))
+            OzmSurfaceRecords::WriteNurbsCurve(writing, *curve);
+        else if (OzmPatch* patch = OzmCast<OzmPatch>(&attribute))
+            OzmSurfaceRecords::WritePatch(writing, *patch);
+        else if (OzmTrimNurbsSurface* trimmed = OzmCast<OzmTrimNurbsSurface>(&attribute))
+            OzmSurfaceRecords::WriteTrimNurbsSurface(writing, *trimmed);
+        else if (OzmBoundary* boundary = OzmCast<OzmBoundary>(&attribute))
+            OzmSurfaceRecords::WriteBoundary(writing, *boundary);
+        return;
+    }
     if (mOptions.mBoolSmoothing)
     {
         // Those files know only smoothing by edge: by-polygon groups are

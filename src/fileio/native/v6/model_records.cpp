@@ -12,6 +12,8 @@
 #include "fileio/native/v6/reader_ozm6_impl.h"
 #include "fileio/native/v6/writer_ozm6_impl.h"
 #include "geometry/mesh.h"
+#include "geometry/nurbs.h"
+#include "geometry/patch.h"
 #include "objects/document.h"
 #include "objects/manager.h"
 #include "objects/status.h"
@@ -27,12 +29,6 @@
 namespace {
 constexpr int kModelVersion = 232;
 constexpr int kGeometryVersion = 124;
-
-// Type words whose attributes the model record itself carries as geometry.
-bool IsEmbeddedGeometryWord(const char* word)
-{
-    return std::strcmp(word, "Mesh") == 0 || std::strcmp(word, "Nurb") == 0 || std::strcmp(word, "Patch") == 0;
-}
 
 // The producer cameras, whose camera fields win over their properties.
 bool IsProducerCamera(const char* name)
@@ -101,19 +97,21 @@ bool KeptWithoutModelOption(OzmNodeAttribute::EType type)
 
 // ---- Reader ------------------------------------------------------------------
 
-OzmNodeAttribute* OzmReaderOzm6Impl::MakeAttribute(const char* type, const char* name, OzmObject* referenced)
+OzmNodeAttribute* OzmReaderOzm6Impl::MakeAttribute(const char* type, const char* name, OzmObject* referenced,
+                                                   bool geometryRecord)
 {
     OzmClassId classId;
     if (std::strcmp(type, "Mesh") == 0)
         classId = OzmMesh::ClassId;
-    else if (IsEmbeddedGeometryWord(type))
-    {
-        // Seam(OzmNurbs): NURBS and patches embedded in model records
-        NoteUnreadKind(type);
-        return nullptr;
-    }
+    else if (std::strcmp(type, "Nurb") == 0)
+        classId = OzmNurbs::ClassId;
+    else if (std::strcmp(type, "Patch") == 0)
+        classId = OzmPatch::ClassId;
     else
         classId = OzmNodeAttributeClassForSubType(mManager, type);
+    // The other geometries have records of their own (a model of their
+    // type word gets its attribute through the connections).
+    if (!classId.IsValid() && geometryRecord) classId = mManager.FindOzmFileClass("Geometry", type);
     if (!classId.IsValid()) return nullptr;
     bool cloned = false;
     OzmObject* made =
@@ -126,7 +124,11 @@ OzmNodeAttribute* OzmReaderOzm6Impl::MakeAttribute(const char* type, const char*
     }
     if (cloned)
     {
-        if (OzmCameraStereo* stereo = OzmCast<OzmCameraStereo>(attribute))
+        if (OzmNurbs* nurbs = OzmCast<OzmNurbs>(attribute))
+            nurbs->Reset();
+        else if (OzmPatch* patch = OzmCast<OzmPatch>(attribute))
+            patch->Reset();
+        else if (OzmCameraStereo* stereo = OzmCast<OzmCameraStereo>(attribute))
             stereo->Reset();
         else if (OzmCamera* camera = OzmCast<OzmCamera>(attribute))
             camera->Reset();
@@ -266,7 +268,8 @@ bool OzmReaderOzm6Impl::ReadModelRecord(const OzmRecordHead& head)
 
 bool OzmReaderOzm6Impl::ReadNodeAttributeRecord(const OzmRecordHead& head)
 {
-    OzmNodeAttribute* attribute = MakeAttribute(head.mSubType, head.mName, head.mReferenced);
+    OzmNodeAttribute* attribute =
+        MakeAttribute(head.mSubType, head.mName, head.mReferenced, std::strcmp(head.mType, "Geometry") == 0);
     if (!attribute) return false;
     ReadProperties(*attribute);
     if (!ReadAttributeFields(*attribute, head.mSubType))

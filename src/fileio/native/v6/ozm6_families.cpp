@@ -308,6 +308,30 @@ const OzmRecordFamily kFamilies[] = {
     {.mType = "Geometry", .mSubType = "Mesh", .mClass = "OzmMesh", .mVersions = kOzmRecordV6,
      .mRead = {.mMake = eByBody, .mBody = ReadNodeAttribute},
      .mWrite = {.mSceneStep = 25, .mDocumentStep = 115, .mBody = WriteNodeAttribute}},
+    // NURBS and patches of a node are written in its model's record, the
+    // other geometries in records of their own.
+    {.mType = "Geometry", .mSubType = "Nurb", .mClass = "OzmNurbs", .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mBody = ReadNodeAttribute},
+     .mWrite = {.mSceneStep = 25, .mDocumentStep = 115, .mBody = WriteNodeAttribute}},
+    {.mType = "Geometry", .mSubType = "Patch", .mClass = "OzmPatch", .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mBody = ReadNodeAttribute},
+     .mWrite = {.mSceneStep = 25, .mDocumentStep = 115, .mBody = WriteNodeAttribute}},
+    {.mType = "Geometry", .mSubType = "NurbsSurface", .mClass = "OzmNurbsSurface", .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mBody = ReadNodeAttribute},
+     .mWrite = {.mSceneStep = 25, .mDocumentStep = 115, .mBody = WriteNodeAttribute}},
+    {.mType = "Geometry", .mSubType = "NurbsCurve", .mClass = "OzmNurbsCurve", .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mBody = ReadNodeAttribute},
+     .mWrite = {.mSceneStep = 25, .mDocumentStep = 115, .mBody = WriteNodeAttribute}},
+    {.mType = "Geometry", .mSubType = "TrimNurbsSurface", .mClass = "OzmTrimNurbsSurface", .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mBody = ReadNodeAttribute},
+     .mWrite = {.mSceneStep = 25, .mDocumentStep = 115, .mBody = WriteNodeAttribute}},
+    {.mType = "Geometry", .mSubType = "Boundary", .mClass = "OzmBoundary", .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mBody = ReadNodeAttribute},
+     .mWrite = {.mSceneStep = 25, .mDocumentStep = 115, .mBody = WriteNodeAttribute}},
+    // A line's record holds its properties only.
+    {.mType = "Geometry", .mSubType = "Line", .mClass = "OzmLine", .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mBody = ReadNodeAttribute},
+     .mWrite = {.mSceneStep = 25, .mDocumentStep = 115, .mBody = WriteNodeAttribute}},
     // Seam(OzmSubDiv): subdivision records with their levels; until the class is built they read as generic
     // objects with their properties and the writer refuses them
     {.mType = "Geometry", .mSubType = "Subdiv", .mClass = "OzmSubDiv", .mVersions = kOzmRecordV6,
@@ -406,7 +430,7 @@ const OzmRecordFamily kFamilies[] = {
      .mRead = {.mMake = eByBody, .mBody = ReadAnimationStack}},
     {.mType = "AnimationLayer", .mClass = "OzmAnimLayer", .mVersions = kOzmRecordV6,
      .mRead = {.mMake = eByBody, .mBody = ReadAnimationLayer}},
-    // Seam(OzmReaderOzm6::RecordFamilies): the records of these kinds
+    // Geometry kinds without a version-6 record of their own.
     {.mType = "Geometry", .mClass = "OzmGeometry", .mVersions = kOzmRecordV6, .mRead = kLater},
     // Seam(OzmThumbnail): thumbnail records and the thumbnail field of takes and scene information
     {.mType = "Thumbnail", .mClass = "OzmThumbnail", .mVersions = kOzmRecordV6, .mRead = kLater},

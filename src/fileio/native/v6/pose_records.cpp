@@ -45,8 +45,11 @@ bool OzmReaderOzm6Impl::ReadPoseRecord(const OzmRecordHead& head)
         const bool local = !bind && mIO.ReadFieldInt("Local", 0) != 0;
         mIO.EndBlockRead();
         mIO.EndFieldRead();
-        // An entry whose node is not in the file has nothing to hold.
-        if (OzmNode* node = OzmCast<OzmNode>(FindRecord(name.Buffer()))) pose->Add(node, matrix, local, true);
+        // An entry whose node is not in the file is kept under its name.
+        if (OzmNode* node = OzmCast<OzmNode>(FindRecord(name.Buffer())))
+            pose->Add(node, matrix, local, true);
+        else
+            pose->AddWithoutNode(OzmObject::StripPrefix(name.Buffer()), matrix, local);
     }
     Store(mFullName.Buffer(), pose);
     Connect(*static_cast<OzmDocument*>(head.mContainer), pose);

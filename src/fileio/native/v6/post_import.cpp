@@ -10,6 +10,7 @@
 #include "animation/anim_stack.h"
 #include "fileio/material_converter.h"
 #include "fileio/native/older_file_repairs.h"
+#include "fileio/native/surface_records.h"
 #include "fileio/native/v6/reader_ozm6_impl.h"
 #include "geometry/blend_shape.h"
 #include "geometry/deformer.h"
@@ -138,9 +139,10 @@ void OzmReaderOzm6Impl::PostImport(OzmScene& scene)
     OzmArray<OzmNode*> candidates;
     CollectCameraCandidates(scene, candidates);
     OzmTakeOverCameraNodes(scene, candidates, mOptions.mKeepProducerCamSrcObj);
-    // Seam(OzmScene::ConvertMaterialIndexLayers): material elements by index into the node's list
+    // Material elements index the node's material list in these files.
+    scene.ConvertMaterialIndicesToDirect();
     OzmRemapSwitcherCameraIndices(scene);
-    // Seam(OzmTrimNurbsSurface): trimmed surfaces rebuild their regions
+    OzmRebuildTrimRegions(&scene);
     // Seam(OzmSubDiv): subdivisions take their base and finest meshes
     ConvertLegacyShapeWeights(scene);
     // Layer-element materials and textures become connections.

@@ -445,6 +445,7 @@ bool OzmReaderOzm6::ReadBody(OzmDocument* document)
     if (scene && impl.GetOptions().mGlobalSettings) impl.ReadVersion5(*scene);
     impl.SetProgressPaused(false);
     impl.ReadConnections(*document);
+    impl.NameExtractedTableFiles();
     impl.SetProgressPaused(true);
     first.Note();
     if (scene && impl.GetOptions().mAnimation)

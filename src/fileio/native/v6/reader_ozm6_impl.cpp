@@ -532,7 +532,7 @@ void OzmReaderOzm6Impl::ReadObjects(OzmDocument& document)
         }
     }
     LeaveRecord(mIO);
-    // Seam(OzmReaderOzm6::RecordFamilies): record families of geometry, thumbnails, characters and constraints
+    // Seam(OzmReaderOzm6::RecordFamilies): record families of thumbnails
     if (!mUnreadKinds.IsEmpty())
     {
         OzmString warning("Records not read by this version-6 reader yet: ");

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "base/alloc.h"
 #include "base/hook_new.h"
@@ -25,6 +26,7 @@
 class OzmDocument;
 class OzmDocumentInfo;
 class OzmIO;
+class OzmBindingTable;
 class OzmIOSettings;
 class OzmManager;
 class OzmNodeAttribute;
@@ -123,6 +125,8 @@ public:
     void ReadObjects(OzmDocument& document);
     void ReadVersion5(OzmScene& scene);
     void ReadConnections(OzmDocument& document);
+    // Binding tables whose files were extracted name the extracted files.
+    void NameExtractedTableFiles();
     // Notes "Unresolved external references" (eFailure) when an external
     // entry stayed unresolved; the read goes on.
     void ReportUnresolvedReferences();
@@ -179,6 +183,7 @@ public:
     // container_records.cpp: implementations, binding tables and operators
     // with their entries, containers with their template files.
     bool ReadShadingRecord(const OzmRecordHead& head, const char* className);
+    void ExtractBindingTableFiles(OzmBindingTable& table);
     bool ReadContainerRecord(const OzmRecordHead& head);
     // pose_records.cpp: bind and rest poses (false for another sub-type),
     // selection nodes, selection sets and other collections.
@@ -240,7 +245,8 @@ private:
     void NoteUnreadKind(const char* type);
     // The attribute a type word makes, named without prefix, from the
     // referenced object when one of its class is given; null for none.
-    OzmNodeAttribute* MakeAttribute(const char* type, const char* name, OzmObject* referenced);
+    OzmNodeAttribute* MakeAttribute(const char* type, const char* name, OzmObject* referenced,
+                                    bool geometryRecord = false);
     // The fields of the attribute's kind beside its properties; false when
     // a geometry's content failed its checks.
     bool ReadAttributeFields(OzmNodeAttribute& attribute, const char* type);
@@ -291,6 +297,15 @@ private:
     OzmClassId mLastClass;
     // Kinds of records met that this reader does not read yet.
     OzmString mUnreadKinds;
+    // Binding tables whose files were extracted, with the names they take
+    // once the connections (a media clip may set others) are read.
+    struct ExtractedNames
+    {
+        OzmBindingTable* mTable;
+        OzmString mPaths;
+        OzmString mRelatives;
+    };
+    std::vector<ExtractedNames> mExtractedTables;
     // The take being read: its time-warp channels by id and its object map.
     OzmPtrPairSet mTimeWarps{8};
     OzmTakeObjectMap* mTakeObjects = nullptr;

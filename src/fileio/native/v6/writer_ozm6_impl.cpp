@@ -12,6 +12,7 @@
 #include "fileio/native/scene_info_record.h"
 #include "fileio/progress.h"
 #include "fileio/writer.h"
+#include "geometry/shading/binding_table.h"
 #include "objects/document.h"
 #include "objects/document_info.h"
 #include "objects/manager.h"
@@ -89,6 +90,16 @@ void OzmWriterOzm6Impl::ReadOptions(const OzmIOSettings* settings)
     mOptions.mAnimation = settings->GetBoolProp("Export|AdvOptGrp|Ozm|Animation", true);
     mOptions.mGlobalSettings = settings->GetBoolProp("Export|AdvOptGrp|Ozm|Global_Settings", true);
     mOptions.mEmbedded = settings->GetBoolProp("Export|AdvOptGrp|Ozm|EMBEDDED", false);
+    // Each child of the option names a property whose files stay out.
+    const OzmProperty skipped = settings->GetProperty("Export|AdvOptGrp|Ozm|Embedded_Skipped_Properties");
+    mOptions.mSkipBindingFiles = false;
+    for (OzmProperty child = skipped.IsValid() ? skipped.GetChild() : OzmProperty(); child.IsValid();
+         child = child.GetSibling())
+    {
+        const OzmString name = OzmPropertyT<OzmString>(child).Get();
+        if (name == OzmBindingTable::sDescRelativeURL || name == OzmBindingTable::sDescAbsoluteURL)
+            mOptions.mSkipBindingFiles = true;
+    }
 }
 
 bool OzmWriterOzm6Impl::Check() const
@@ -330,7 +341,7 @@ bool OzmWriterOzm6Impl::BuildObjectTypes(OzmDocument* document)
     }
     if (!unwritten.IsEmpty())
     {
-        // Seam(OzmWriterOzm6::RecordFamilies): records of geometry, thumbnails, characters and constraints
+        // Seam(OzmWriterOzm6::RecordFamilies): records of thumbnails
         mStatus.SetCode(OzmStatus::eFailure, "Version-6 files cannot hold these objects yet: %s", unwritten.Buffer());
         return false;
     }

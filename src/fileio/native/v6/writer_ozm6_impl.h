@@ -23,6 +23,7 @@
 class OzmDocument;
 class OzmDocumentInfo;
 class OzmIO;
+class OzmBindingTable;
 class OzmIOSettings;
 class OzmManager;
 class OzmCameraStereo;
@@ -73,6 +74,8 @@ public:
         bool mGlobalSettings = true;
         // Media and template files inside binary files.
         bool mEmbedded = false;
+        // The files binding tables name are left out of the embedding.
+        bool mSkipBindingFiles = false;
         // Templates mode: "Properties70", class templates in "Definitions",
         // properties at their default left out.
         bool mTemplates = false;
@@ -135,6 +138,7 @@ public:
     // container_records.cpp: implementations, binding tables and
     // operators with their entries, containers with their template files.
     void WriteShadingRecord(OzmObject& object, const char* typeWord);
+    void WriteBindingTableFiles(OzmBindingTable& table);
     void WriteContainerRecord(OzmContainer& container);
     // pose_records.cpp
     void WritePoseRecord(OzmPose& pose);

@@ -25,8 +25,3 @@ void OzmWriteLineContent(OzmRecordWriter& writer, OzmObject& object);
 // A weighted map's record has no properties: its whole body is the table.
 bool OzmReadWeightedMapContent(OzmRecordReader& reader, OzmObject& object, const OzmRecordHead& head);
 void OzmWriteWeightedMapRecord(OzmRecordWriter& writer, OzmObject& object);
-
-// Every trimmed surface of scene groups its boundaries into regions again
-// (files store no regions, only the boundaries' outer flags).
-class OzmScene;
-void OzmRebuildTrimRegions(OzmScene* scene);

@@ -114,4 +114,44 @@ TEST_F(MotionSceneBuilderTest, FramesAppendOneKeyPerOpenChannel)
     // The same curves are found through the node's properties.
     EXPECT_EQ(node->LclRotation.GetCurve(layer, "Y"), curves.GetCurve(OzmNodeMotionCurves::eRotationY));
 }
+
+// Appending takes a shortcut past KeyAdd: the keys must come out as KeyAdd
+// makes them, a repeated time replacing the key and an earlier one inserted.
+TEST_F(MotionSceneBuilderTest, AppendedKeysEqualTheKeysKeyAddMakes)
+{
+    OzmMotionSceneBuilder builder(*mScene);
+    OzmNode* node = builder.GetNode(builder.AddJoint("Hips", -1));
+    OzmAnimLayer* layer = OzmAnimLayer::Create(mScene, "Base");
+    OzmAnimCurve* reference = OzmAnimCurve::Create(mScene, "reference");
+
+    const OzmLongLong times[] = {0, 1000, 1000, 2000, 500, 3000, 3000, 2500, 4000};
+    OzmNodeMotionCurves curves;
+    ASSERT_TRUE(curves.Begin(*node, *layer, OzmNodeMotionCurves::Bit(OzmNodeMotionCurves::eRotationX), 4));
+    reference->KeyModifyBegin();
+    float value = 1.0f;
+    for (OzmLongLong t : times)
+    {
+        value = value * -1.5f + 0.25f;
+        curves.AddKey(OzmNodeMotionCurves::eRotationX, OzmTime(t), value);
+        int last = reference->KeyGetCount() - 1;
+        const int index = reference->KeyAdd(OzmTime(t), &last);
+        ASSERT_GE(index, 0);
+        reference->KeySetValue(index, value);
+    }
+    curves.End();
+    reference->KeyModifyEnd();
+
+    OzmAnimCurve* curve = curves.GetCurve(OzmNodeMotionCurves::eRotationX);
+    ASSERT_EQ(curve->KeyGetCount(), reference->KeyGetCount());
+    for (int k = 0; k < curve->KeyGetCount(); ++k)
+    {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(curve->KeyGetTime(k), reference->KeyGetTime(k));
+        EXPECT_EQ(curve->KeyGetValue(k), reference->KeyGetValue(k));
+        EXPECT_EQ(curve->KeyGetInterpolation(k), reference->KeyGetInterpolation(k));
+        EXPECT_EQ(curve->KeyGetTangentMode(k, true), reference->KeyGetTangentMode(k, true));
+    }
+    for (OzmLongLong t = -500; t <= 4500; t += 125)
+        EXPECT_EQ(curve->Evaluate(OzmTime(t)), reference->Evaluate(OzmTime(t))) << t;
+}
 }  // namespace

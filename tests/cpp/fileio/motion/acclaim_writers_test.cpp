@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -288,6 +289,54 @@ TEST(AcclaimWriters, AmcLinesFollowTheAsfBonesWithDofsAndDummiesCarryOffsets)
     size_t frames = 0;
     for (size_t at = 0; (at = amc.find("\nroot ", at)) != std::string::npos; ++at) ++frames;
     EXPECT_EQ(frames, size_t(kFrames));
+}
+
+// An AMC line names one bone: nodes of one name in two branches, and a
+// node named like the dummy made for its sibling, get bones of their own
+// names and read back where they were.
+TEST(AcclaimWriters, ClashingNamesGetBonesOfTheirOwn)
+{
+    Session s;
+    OzmNode* hips = s.Joint("Hips", -1, OzmVector4(), Placement::eOffset, eEulerXYZ, OzmVector4(), 0.0);
+    s.Joint("Left", 0, OzmVector4(5, 2, 0, 0), Placement::eOffset, eEulerXYZ, OzmVector4(), 10.0);
+    s.Joint("Arm", 1, OzmVector4(0, -4, 0, 0), Placement::eOffset, eEulerXYZ, OzmVector4(), 30.0);
+    s.Joint("Right", 0, OzmVector4(-5, 2, 0, 0), Placement::eOffset, eEulerXYZ, OzmVector4(), -10.0);
+    s.Joint("Arm", 3, OzmVector4(0, -4, 0, 0), Placement::eOffset, eEulerXYZ, OzmVector4(), -50.0);
+    s.Joint("LeftDummy", 0, OzmVector4(0, 7, 1, 0), Placement::eOffset, eEulerXYZ, OzmVector4(), 20.0);
+    hips->SetSelected(true);
+    ASSERT_TRUE(s.Export(s.folder / "a.asf")) << s.status;
+    ASSERT_TRUE(s.Export(s.folder / "a.amc")) << s.status;
+    const std::string asf = ReadText(s.folder / "a.asf");
+    std::vector<std::string> named;
+    std::istringstream in(asf);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("    name ", 0) == 0) named.push_back(line.substr(9));
+    std::vector<std::string> unique = named;
+    std::sort(unique.begin(), unique.end());
+    EXPECT_EQ(std::unique(unique.begin(), unique.end()), unique.end()) << asf;
+
+    OzmScene* back = OzmScene::Create(s.manager, "Back");
+    ASSERT_TRUE(s.Import(s.folder / "a.asf", back)) << s.status;
+    ASSERT_TRUE(s.Import(s.folder / "a.amc", back)) << s.status;
+    OzmNode* root = s.scene->GetRootNode();
+    OzmNode* readRoot = back->GetRootNode();
+    const std::pair<OzmNode*, OzmNode*> pairs[] = {
+        {root->FindChild("Left", true)->FindChild("Arm", true), readRoot->FindChild("Arm", true)},
+        {root->FindChild("Right", true)->FindChild("Arm", true), readRoot->FindChild("Arm_2", true)},
+        {root->FindChild("LeftDummy", true), readRoot->FindChild("LeftDummy_2", true)},
+    };
+    for (const auto& [a, b] : pairs)
+    {
+        ASSERT_TRUE(a && b) << asf;
+        for (int frame = 0; frame < kFrames; frame += 5)
+        {
+            const OzmAMatrix& ma = a->EvaluateGlobalTransform(Frame(frame));
+            const OzmAMatrix& mb = b->EvaluateGlobalTransform(Frame(frame));
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_NEAR(ma.Get(r, c), mb.Get(r, c), 1e-3) << b->GetName() << " frame " << frame;
+        }
+    }
 }
 
 TEST(AcclaimWriters, LimitsAreWrittenUnlessThePostRotationFreesThem)

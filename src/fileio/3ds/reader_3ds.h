@@ -1,0 +1,42 @@
+#pragma once
+// OzmReader3ds: imports a .3ds scene through the 3DS file toolkit: Phong
+// materials with their texture maps, meshes split by smoothing groups,
+// omni and spot lights, cameras with their targets, and the keyframer's
+// hierarchy with its tracks as TCB curves in "Take 001". The file's z-up
+// positions (x, y, z) become (x, z, -y).
+//
+// The toolkit's state is process-wide: Read holds its lock from the first
+// toolkit call to the last, and every exit releases what it made.
+
+#include <memory>
+
+#include "base/ozm_string.h"
+#include "fileio/reader.h"
+
+class OzmImporter;
+
+class OzmReader3ds : public OzmReader
+{
+public:
+    OzmReader3ds(OzmManager& manager, int pluginId, OzmStatus& status);
+    ~OzmReader3ds() override;
+
+    using OzmReader::FileOpen;
+    bool FileOpen(const char* fileName) override;
+    bool FileClose() override;
+    bool IsFileOpen() override;
+    bool GetReadOptions(bool /*parseFileAsNeeded*/ = true) override { return true; }
+    bool Read(OzmDocument* document) override;
+
+    // What one read gathered from the file, kept until the next read or
+    // the reader's end.
+    struct Records;
+
+private:
+    OzmString mFileName;
+    bool mOpen = false;
+    std::unique_ptr<Records> mRecords;
+};
+
+OzmReader* OzmCreate3dsReader(OzmManager& manager, OzmImporter* importer, int subFormat, int formatId);
+void* Ozm3dsReaderInfo(OzmReader::EInfoRequest request, int index);
