@@ -658,7 +658,8 @@ TEST(V5Embedded, OptionsAndLayoutComeBackOnEveryExit)
         ASSERT_TRUE(io.CreateProjectOnStream(&file, nullptr, nullptr, true, false, &info));
         io.BeginFieldWrite("PoseScene");
         io.BeginBlockWrite();
-        EXPECT_TRUE(OzmWriteEmbeddedPoseScene(io, *world.manager, settings, *world.scene)) << status.GetErrorString();
+        EXPECT_TRUE(OzmWriteEmbeddedPoseScene(io, *world.manager, settings, *world.scene, status))
+            << status.GetErrorString();
         io.EndBlockWrite();
         io.EndFieldWrite();
         EXPECT_FALSE(io.IsLegacyLayout());
@@ -691,7 +692,7 @@ TEST(V5Embedded, OptionsAndLayoutComeBackOnEveryExit)
         ASSERT_TRUE(io.BeginFieldRead("PoseScene"));
         ASSERT_TRUE(io.BeginBlockRead());
         World other;
-        EXPECT_EQ(OzmReadEmbeddedPoseScene(io, *world.manager, settings, other.scene), good);
+        EXPECT_EQ(OzmReadEmbeddedPoseScene(io, *world.manager, settings, other.scene, status), good);
         if (good)
         {
             ASSERT_NE(other.Node("hips"), nullptr);
