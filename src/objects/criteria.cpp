@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <functional>
+#include <mutex>
 
 #include "base/hook_new.h"
 #include "base/red_black_tree.h"
@@ -118,6 +119,9 @@ struct Cache
 };
 
 Cache* sCache = nullptr;
+// The cache and the nodes' last-conjunction slots are shared by every
+// thread: each entry point that reads or changes them holds this lock.
+std::mutex sCacheLock;
 
 Cache& GetCache()
 {
@@ -197,7 +201,7 @@ bool OzmCriteriaFilter::IsEqual(OzmConnectionPointFilter* other)
 
 void OzmCriteriaNode::Release()
 {
-    if (--mReferences > 0) return;
+    if (mReferences.fetch_sub(1, std::memory_order_acq_rel) > 1) return;
     OzmHookDelete(this);
 }
 
@@ -223,6 +227,7 @@ OzmCriteria::~OzmCriteria()
 
 OzmCriteria OzmCriteria::ObjectType(const OzmClassId& classId)
 {
+    std::lock_guard<std::mutex> lock(sCacheLock);
     Cache& cache = GetCache();
     // Keyed by the handle as the map is: a handle that went stale finds the
     // node the map would give.
@@ -245,12 +250,14 @@ OzmCriteria OzmCriteria::ObjectType(const OzmClassId& classId)
 
 OzmCriteria OzmCriteria::ObjectTypeStrict(const OzmClassId& classId)
 {
+    std::lock_guard<std::mutex> lock(sCacheLock);
     return OzmCriteria(Memoised(GetCache().mObjectTypeStrict, classId,
                                 [&classId] { return OzmHookNew<ObjectTypeNode>(classId, true); }));
 }
 
 OzmCriteria OzmCriteria::IsProperty()
 {
+    std::lock_guard<std::mutex> lock(sCacheLock);
     Cache& cache = GetCache();
     if (!cache.mIsProperty) cache.mIsProperty = OzmHookNew<IsPropertyNode>();
     cache.mIsProperty->AddRef();
@@ -262,6 +269,7 @@ OzmCriteria OzmCriteria::And(const OzmCriteria& left, const OzmCriteria& right)
     // An empty side adds no condition.
     if (!left.mNode) return right;
     if (!right.mNode) return left;
+    std::lock_guard<std::mutex> lock(sCacheLock);
     OzmCriteriaNode* leftNode = left.mNode;
     for (int k = 0; k < 2; ++k)
         if (leftNode->mAndRight[k] == right.mNode)
@@ -310,6 +318,7 @@ OzmCriteria OzmCriteria::MakeAnd(const OzmCriteria& left, const OzmCriteria& rig
 
 void OzmCriteriaCacheDestroy()
 {
+    std::lock_guard<std::mutex> lock(sCacheLock);
     if (!sCache) return;
     Cache* cache = sCache;
     sCache = nullptr;
@@ -333,6 +342,7 @@ void OzmCriteriaCacheDestroy()
 
 int OzmCriteriaCacheNodeCount()
 {
+    std::lock_guard<std::mutex> lock(sCacheLock);
     if (!sCache) return 0;
     int count = sCache->mObjectType.GetCount() + sCache->mObjectTypeStrict.GetCount() + (sCache->mIsProperty ? 1 : 0);
     for (auto* outer = sCache->mAnd.Minimum(); outer; outer = outer->Successor())

@@ -5,8 +5,10 @@
 // point keeps one cached view per criteria; asking for a criteria that was
 // made before costs one map lookup and no allocation.
 //
-// Not locked: criteria are made and used from the thread that owns the
-// managers.
+// Managers in other threads share the memo: making criteria takes its lock,
+// and node counts are atomic.
+
+#include <atomic>
 
 #include "base/ozm_array.h"
 #include "objects/class_id.h"
@@ -57,10 +59,10 @@ public:
     // property with an object, and on that object's runtime class.
     virtual bool SelectsByClass() const { return false; }
 
-    void AddRef() { ++mReferences; }
+    void AddRef() { mReferences.fetch_add(1, std::memory_order_relaxed); }
     // Destroys and frees the node at 0.
     void Release();
-    int GetReferences() const { return mReferences; }
+    int GetReferences() const { return mReferences.load(std::memory_order_relaxed); }
     OzmCriteriaFilter* GetFilter() { return &mFilter; }
 
 protected:
@@ -71,7 +73,8 @@ private:
     friend void OzmCriteriaCacheDestroy();
 
     OzmCriteriaFilter mFilter;
-    int mReferences;
+    // Criteria are shared by every manager and thread of the process.
+    std::atomic<int> mReferences;
     // The last two conjunctions made with this node on the left (right
     // operand and the cached and-node, which the cache holds), so a query
     // that combines its criteria the same way again looks nothing up.
