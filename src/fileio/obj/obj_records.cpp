@@ -1,6 +1,5 @@
 #include "fileio/obj/obj_records.h"
 
-#include <array>
 #include <cstdint>
 
 #include "base/number_text.h"
@@ -21,32 +20,6 @@ std::string_view Trim(std::string_view text)
     return text.substr(begin, end - begin);
 }
 
-// Byte kinds for the corner scan, one look-up per byte.
-enum : unsigned char
-{
-    eOtherByte,
-    eBlankByte,
-    eSlashByte,
-    eDigitByte,
-    eSignByte
-};
-
-constexpr std::array<unsigned char, 256> MakeCornerBytes()
-{
-    std::array<unsigned char, 256> kinds{};
-    for (unsigned char c : {' ', '\t', '\r', '\v', '\f'}) kinds[c] = eBlankByte;
-    for (int c = '0'; c <= '9'; ++c) kinds[size_t(c)] = eDigitByte;
-    kinds[size_t('/')] = eSlashByte;
-    kinds[size_t('+')] = eSignByte;
-    kinds[size_t('-')] = eSignByte;
-    return kinds;
-}
-constexpr std::array<unsigned char, 256> kCornerBytes = MakeCornerBytes();
-
-unsigned char Kind(char c)
-{
-    return kCornerBytes[static_cast<unsigned char>(c)];
-}
 }  // namespace
 
 void OzmObjSplitRecord(std::string_view line, std::string_view& keyword, std::string_view& rest)
@@ -84,7 +57,7 @@ int OzmObjReadReals(std::string_view text, double* values, int max)
 
 OzmObjScan OzmObjScanCorner(const char*& at, const char* end, OzmObjCorner& corner)
 {
-    while (at < end && Kind(*at) == eBlankByte) ++at;
+    while (at < end && IsBlank(*at)) ++at;
     if (at >= end || *at == '#') return OzmObjScan::eEnd;
     // Parts between slashes; empty ones vanish, and "//" says the next
     // part is the normal. Each part is its leading digits (with a sign);
@@ -93,22 +66,20 @@ OzmObjScan OzmObjScanCorner(const char*& at, const char* end, OzmObjCorner& corn
     int count = 0;
     bool doubleSlash = false;
     bool bad = false;
-    while (at < end)
+    while (at < end && !IsBlank(*at))
     {
-        unsigned char kind = Kind(*at);
-        if (kind == eBlankByte) break;
-        if (kind == eSlashByte)
+        if (*at == '/')
         {
             if (at + 1 < end && at[1] == '/') doubleSlash = true;
             ++at;
             continue;
         }
         bool negative = false;
-        if (kind == eSignByte) negative = *at++ == '-';
+        if (*at == '+' || *at == '-') negative = *at++ == '-';
         OzmInt64 value = 0;
         for (; at < end && unsigned(*at - '0') < 10u; ++at)
             if (value <= OzmInt64(INT32_MAX) + 1) value = value * 10 + (*at - '0');
-        while (at < end && (kind = Kind(*at)) != eSlashByte && kind != eBlankByte) ++at;
+        while (at < end && *at != '/' && !IsBlank(*at)) ++at;
         if (negative) value = -value;
         if (count == 3)
             bad = true;
