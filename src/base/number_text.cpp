@@ -185,6 +185,38 @@ OzmUInt64 OzmNumberWrap(const OzmDecimal& number)
     return number.mNegative ? OzmUInt64(0) - number.mMagnitude : number.mMagnitude;
 }
 
+namespace {
+// Most reals in files are short decimals ("0.125000"). Their digits as an
+// integer, divided by a power of ten, round once from exact operands when
+// the integer holds in 53 bits and the power is at most 10^22: the correctly
+// rounded value from_chars gives, found without it. Null when the text
+// needs from_chars (no digit before the point, none after it, an exponent,
+// too many digits).
+const char* ReadShortReal(const char* p, const char* end, double& value)
+{
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    OzmUInt64 mantissa = 0;
+    const char* q = p;
+    for (; q != end && IsDigit(*q); ++q) mantissa = mantissa * 10 + OzmUInt64(*q - '0');
+    OzmInt64 digits = q - p;
+    if (digits == 0) return nullptr;
+    OzmInt64 decimals = 0;
+    if (q != end && *q == '.')
+    {
+        const char* first = ++q;
+        for (; q != end && IsDigit(*q); ++q) mantissa = mantissa * 10 + OzmUInt64(*q - '0');
+        decimals = q - first;
+        if (decimals == 0) return nullptr;
+    }
+    // Up to 19 digits the integer cannot have wrapped.
+    if (digits + decimals > 19 || mantissa > (OzmUInt64(1) << 53)) return nullptr;
+    if (q != end && (*q == 'e' || *q == 'E')) return nullptr;
+    value = double(mantissa) / kPowers[decimals];
+    return q;
+}
+}  // namespace
+
 const char* OzmNumberReadReal(const char* text, const char* end, double& value, bool* outOfRange)
 {
     value = 0.0;
@@ -195,6 +227,12 @@ const char* OzmNumberReadReal(const char* text, const char* end, double& value, 
     if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
     // from_chars takes a minus of its own: a second sign is no number.
     if (p == end || *p == '+' || *p == '-') return nullptr;
+    double quick = 0.0;
+    if (const char* after = ReadShortReal(p, end, quick))
+    {
+        value = negative ? -quick : quick;
+        return after;
+    }
     const char* stop = end;
     if (!stop)
     {

@@ -110,8 +110,34 @@ void OzmMeshAssembly::AddCorner(int point, int normal, int uv, int color)
     mCornerPoints.Add(point);
 }
 
+bool OzmMeshAssembly::AllInside() const
+{
+    // Whole arrays at once, without a branch per corner; the pass of Check
+    // that names the first fault runs only when one is found here.
+    const int polygons = mPolygonStarts.GetCount();
+    const int corners = mCornerPoints.GetCount();
+    const int* starts = mPolygonStarts.GetArray();
+    bool bad = false;
+    for (int p = 0; p < polygons; ++p)
+        bad |= (p + 1 < polygons ? starts[p + 1] : corners) - starts[p] < mMinimumCorners;
+    const int* points = mCornerPoints.GetArray();
+    const unsigned pointCount = unsigned(mPoints.GetCount());
+    for (int c = 0; c < corners; ++c) bad |= unsigned(points[c]) >= pointCount;
+    for (int a = 0; a < eAttributeCount; ++a)
+    {
+        if (!mUsed[a]) continue;
+        // kUnmapped (-1) becomes 0, every index outside the list lands
+        // above the count.
+        const int* indices = mCornerIndices[a].GetArray();
+        const unsigned count = unsigned(GetValueCount(EAttribute(a)));
+        for (int c = 0; c < corners; ++c) bad |= unsigned(indices[c]) + 1u > count;
+    }
+    return !bad;
+}
+
 bool OzmMeshAssembly::Check(OzmStatus& status) const
 {
+    if (AllInside()) return true;
     const int polygons = mPolygonStarts.GetCount();
     const int corners = mCornerPoints.GetCount();
     for (int p = 0; p < polygons; ++p)

@@ -75,6 +75,8 @@ private:
     // Whether corner i's attribute index is its point's for every corner,
     // and the list holds one value per point.
     bool FollowsPoints(EAttribute attribute) const;
+    // Whether Check finds nothing to refuse.
+    bool AllInside() const;
 
     OzmArray<OzmVector4> mPoints;
     OzmArray<OzmVector4> mNormals;

@@ -1,5 +1,6 @@
 #include "fileio/dxf/dxf_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -893,6 +894,14 @@ OzmMesh* Import::BuildFromLists(const Lists& lists, OzmNode& node, bool winding)
     OzmMeshAssembly assembly;
     assembly.ReservePoints(pointCount);
     for (const OzmVector4& point : points) assembly.AddPoint(point);
+    // Room for every face at once: a face of two corners gets a third.
+    int polygonCount = 0, cornerCount = 0;
+    for (size_t at = 0; at < faces.size(); at += size_t(faces[at]) + 2)
+    {
+        ++polygonCount;
+        cornerCount += std::max(faces[at], 3);
+    }
+    assembly.ReservePolygons(polygonCount, cornerCount);
     std::array<int, 256> materialIndex;
     materialIndex.fill(-1);
     for (size_t at = 0; at < faces.size();)

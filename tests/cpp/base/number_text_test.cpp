@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "base/number_text.h"
@@ -284,6 +286,57 @@ TEST(NumberText, ARangeEndsTheNumber)
     const char* sign = "-5";
     EXPECT_EQ(OzmNumberReadReal(sign, sign + 1, value), nullptr);
     EXPECT_EQ(OzmNumberReadDecimal(sign, sign + 1, number), nullptr);
+}
+
+// Plain decimals are read without from_chars where that is exact: every
+// value and end must still be from_chars' own, around the limits of that
+// shortcut (2^53, 19 digits, 10^22) and over many printed reals.
+TEST(NumberText, PlainDecimalsReadAsFromChars)
+{
+    auto expectSame = [](const std::string& text) {
+        double expected = -1.0;
+        const std::from_chars_result want = std::from_chars(text.data(), text.data() + text.size(), expected);
+        for (bool ranged : {false, true})
+        {
+            double value = -1.0;
+            const char* end = OzmNumberReadReal(text.c_str(), ranged ? text.data() + text.size() : nullptr, value);
+            ASSERT_EQ(end, want.ptr) << text;
+            EXPECT_EQ(std::memcmp(&value, &expected, sizeof value), 0) << text << " " << value << " " << expected;
+        }
+    };
+    for (const char* text : {"0.1",
+                             "0.3",
+                             "0.000000",
+                             "123456.789012",
+                             "9007199254740992",
+                             "9007199254740993",
+                             "9007199254740992.5",
+                             "900719925474099.3",
+                             "1234567890123456789",
+                             "12345678901234567890",
+                             "0.000000000000000001",
+                             "0.0000000000000000001",
+                             "4503599627370497.5",
+                             "1.7976931348623157",
+                             "2.2250738585072014",
+                             "1.5e",
+                             "1.5e3",
+                             "7.",
+                             "7.x",
+                             "0.5/2",
+                             "1_5",
+                             "00000000000000000001.5",
+                             "99999999999999999.9"})
+        expectSame(text);
+    std::mt19937_64 random(72);
+    std::uniform_real_distribution<double> magnitude(-12.0, 16.0);
+    char text[64];
+    for (int i = 0; i < 200000; ++i)
+    {
+        const double value = std::pow(10.0, magnitude(random)) * (random() % 2 ? 1.0 : -1.0);
+        std::snprintf(text, sizeof text, "%.*f", int(random() % 19), value);
+        expectSame(text);
+    }
 }
 
 TEST(NumberText, WholeTextConveniencesAnswerZeroForNoNumber)

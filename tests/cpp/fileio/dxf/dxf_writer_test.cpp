@@ -14,6 +14,7 @@
 
 #include "cpp/fileio/dxf/dxf_test_util.h"
 #include "geometry/blend_shape.h"
+#include "geometry/nurbs_surface.h"
 #include "geometry/shape.h"
 #include "geometry/surface_material.h"
 
@@ -238,6 +239,38 @@ TEST(DxfWriter, LayersCountEveryNodeAndListMeshNodesOnly)
     // Without a material the layer is grey 250; equal names are told apart.
     EXPECT_EQ(Value(layers[0], 2) + " " + Value(layers[0], 62), "left    250");
     EXPECT_EQ(Value(layers[1], 2), "left1");
+}
+
+// A NURBS surface the writer cannot turn into triangles is left out and
+// named under its own notification entry; the meshes beside it are written.
+TEST(DxfWriter, AnUnwritableNurbsSurfaceIsToldAndLeftOut)
+{
+    Session session;
+    AddMesh(session.scene, session.scene->GetRootNode(), "cube", kCube, kCubeFaces, nullptr);
+    OzmNode* hull = OzmNode::Create(session.scene, "hull");
+    hull->SetNodeAttribute(OzmNurbsSurface::Create(session.scene, "hull"));
+    session.scene->GetRootNode()->AddChild(hull);
+    const std::string path = session.folder / "nurbs.dxf";
+    ASSERT_TRUE(session.ExportDxf(path)) << session.status;
+
+    const OzmAccumulatorEntry* entry =
+        session.manager->GetUserNotification()->GetEntry(OzmUserNotification::eFileIONotifyDXFNotSupportNurbs);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_STREQ(entry->GetName().Buffer(), "Unsupported NURBS");
+    EXPECT_STREQ(entry->GetDescription().Buffer(), "The OZM plug-in does not support NURBS in DXF format. The "
+                                                   "following NURBS object(s) will not be exported: ");
+    EXPECT_EQ(entry->GetDetailLevel(), 2);
+    ASSERT_EQ(entry->GetDetailCount(), 1);
+    EXPECT_NE(std::string(entry->GetDetail(0).Buffer()).find("hull"), std::string::npos)
+        << entry->GetDetail(0).Buffer();
+
+    const std::vector<Pair> pairs = Pairs(ReadText(path));
+    const auto layers = Entities(pairs, "LAYER");
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_EQ(Value(layers[0], 2), "cube");
+    const auto polylines = Entities(pairs, "POLYLINE");
+    ASSERT_EQ(polylines.size(), 1u);
+    EXPECT_EQ(Value(polylines[0], 8), "cube");
 }
 
 // Four decimals, without a sign on zero.
