@@ -11,6 +11,8 @@ DEB_PACKAGES=(g++ cmake ninja-build ccache libxml2-dev libgtest-dev python3-dev
              libimath-dev zlib1g-dev "$@")
 # libgcrypt: the Twofish cipher of encrypted native files.
 DEB_PACKAGES+=(libgcrypt20-dev)
+# minizip: the zip-archive reader.
+DEB_PACKAGES+=(libminizip-dev)
 # clang-format: the formatting check of CI (scripts/check_format.sh).
 DEB_PACKAGES+=(clang-format)
 # xmllint (libxml2-utils): cache-description tests parse what we write.

@@ -14,12 +14,15 @@
 #include "fileio/motion/asf_amc_writers.h"
 #include "fileio/motion/bvh_reader.h"
 #include "fileio/motion/bvh_writer.h"
+#include "fileio/motion/htr_reader.h"
+#include "fileio/motion/htr_writer.h"
 #include "fileio/motion/marker_formats.h"
 #include "fileio/native/v5/ozm5_formats.h"
 #include "fileio/native/v6/ozm6_formats.h"
 #include "fileio/native/v7/ozm7_formats.h"
 #include "fileio/obj/obj_reader.h"
 #include "fileio/obj/obj_writer.h"
+#include "fileio/zip/zip_reader.h"
 
 namespace {
 // The native reader: the file's major version picks the reader, versions 5
@@ -51,6 +54,8 @@ constexpr OzmBuiltInFormat kFormats[] = {
     {&OzmCreateAsfReader,    &OzmAsfReaderInfo,    &OzmCreateAsfWriter,  &OzmAsfWriterInfo,  nullptr},
     {&OzmCreateAmcReader,    &OzmAmcReaderInfo,    &OzmCreateAmcWriter,  &OzmAmcWriterInfo,  nullptr},
     {&OzmCreateBvhReader,    &OzmBvhReaderInfo,    &OzmCreateBvhWriter,  &OzmBvhWriterInfo,  nullptr},
+    // "htr": its options are in every tree.
+    {&OzmCreateHtrReader,    &OzmHtrReaderInfo,    &OzmCreateHtrWriter,  &OzmHtrWriterInfo,  nullptr},
     // "dxf": reader and writer take different options, so a row each; their
     // builders only reset what the tree already holds.
     {&OzmCreateDxfReader,    &OzmDxfReaderInfo,    nullptr,              nullptr,            &FillDxfReaderIOSettings},
@@ -62,6 +67,8 @@ constexpr OzmBuiltInFormat kFormats[] = {
     {&OzmCreateC3dReader,    &OzmC3dIOInfo,        &OzmCreateC3dWriter,  &OzmC3dIOInfo,      nullptr},
     {&OzmCreateAoaReader,    &OzmAoaIOInfo,        &OzmCreateAoaWriter,  &OzmAoaIOInfo,      nullptr},
     {&OzmCreateMcdReader,    &OzmMcdIOInfo,        &OzmCreateMcdWriter,  &OzmMcdIOInfo,      nullptr},
+    // "zip": read only, no options; the content goes to its own reader.
+    {&OzmCreateZipReader,    &OzmZipReaderInfo,    nullptr,              nullptr,            nullptr},
 };
 // clang-format on
 }  // namespace

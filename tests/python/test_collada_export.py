@@ -677,6 +677,12 @@ def test_animation_cameras_and_lights_read_back(animated):
     assert lens.FieldOfViewY.GetCurve(layer).KeyGetValue(1) == pytest.approx(40)
     ambient = back.GetGlobalSettings().GetAmbientColor()
     assert (ambient.mRed, ambient.mGreen, ambient.mBlue) == pytest.approx((0.1, 0.1, 0.1))
+    # The morph weights come back as the channel's percentages.
+    quad = root.FindChild("quad").GetMesh()
+    channel = quad.GetDeformer(0, ozm.OzmDeformer.EDeformerType.eBlendShape).GetBlendShapeChannel(0)
+    weights = channel.DeformPercent.GetCurve(layer)
+    assert [weights.KeyGetValue(i) for i in range(weights.KeyGetCount())] == pytest.approx([25, 75])
+    assert [weights.KeyGetTime(i).GetSecondDouble() for i in range(weights.KeyGetCount())] == pytest.approx([0, 1])
 
 
 WRITE_WITH_PYCOLLADA = """
@@ -723,3 +729,298 @@ def test_cameras_and_lights_written_by_pycollada_import_with_their_numbers(sessi
     assert cone.OuterAngle.Get() == pytest.approx(30)
     ambient = scene.GetGlobalSettings().GetAmbientColor()
     assert (ambient.mRed, ambient.mGreen, ambient.mBlue) == pytest.approx((0.1, 0.2, 0.3))
+
+
+# ---- Surfaces, shared meshes, focal length and morph weights -------------------------
+
+def sheet(manager, scene, kind):
+    """A small surface of each kind the writer samples into triangles."""
+    if kind in ("nurbs", "nurbs-surface"):
+        surface = ozm.OzmNurbs.Create(scene, "sheet")
+        surface.SetOrder(2, 2)
+        surface.InitControlPoints(3, ozm.OzmNurbs.EType.eOpen, 2, ozm.OzmNurbs.EType.eOpen)
+        surface.SetUKnotVector([0, 0, 1, 2, 2])
+        surface.SetVKnotVector([0, 0, 1, 1])
+    elif kind == "patch":
+        surface = ozm.OzmPatch.Create(scene, "sheet")
+        surface.InitControlPoints(3, ozm.OzmPatch.EType.eLinear, 2, ozm.OzmPatch.EType.eLinear)
+    for i in range(6):
+        surface.SetControlPointAt(ozm.OzmVector4(i % 3, i // 3, 0.25 * i, 1), i)
+    surface.SetStep(2, 2)
+    if kind == "nurbs-surface":
+        # The surface kind takes its knots from the NURBS it is made of.
+        nurbs = surface
+        surface = ozm.OzmGeometryConverter(manager).ConvertNurbsToNurbsSurface(nurbs)
+        nurbs.Destroy()
+    return surface
+
+
+def surface_scene(manager, kind):
+    """The surface, with a target that lifts it by one, on two nodes: one
+    geometry and one morph, instanced twice."""
+    scene = OzmScene.Create(manager, "Scene")
+    surface = sheet(manager, scene, kind)
+    blend = ozm.OzmBlendShape.Create(scene, "blend")
+    surface.AddDeformer(blend)
+    target = ozm.OzmShape.Create(scene, "lifted")
+    target.InitControlPoints(6)
+    for i in range(6):
+        point = surface.GetControlPointAt(i)
+        target.SetControlPointAt(ozm.OzmVector4(point[0], point[1], point[2] + 1, 1), i)
+    channel = ozm.OzmBlendShapeChannel.Create(scene, "lift")
+    channel.AddTargetShape(target)
+    channel.DeformPercent.Set(40.0)
+    blend.AddBlendShapeChannel(channel)
+    layer = ozm.OzmAnimLayer.Create(scene, "base")
+    ozm.OzmAnimStack.Create(scene, "take").AddMember(layer)
+    keys(channel.DeformPercent, layer, None, [(0, 40), (1, 80)])
+    for name in ("sheetA", "sheetB"):
+        node = OzmNode.Create(scene, name)
+        node.SetNodeAttribute(surface)
+        scene.GetRootNode().AddChild(node)
+    return scene
+
+
+TRIANGLES = """
+    document = collada.Collada(path, ignore=[], validate_output=True)
+    rounded = lambda values: [round(float(v), 4) for v in values]
+    instances = {}
+    for node in document.scenes[0].nodes:
+        instances[node.id] = [child.controller.id for child in node.children
+                              if isinstance(child, collada.scene.ControllerNode)]
+    (morph,) = document.controllers
+    (target, weight), = morph.target_list
+
+    def triangles(geometry):
+        found = []
+        for primitive in geometry.primitives:
+            for triangle in primitive.vertex[primitive.vertex_index]:
+                found.append(sorted(rounded(corner) for corner in triangle))
+        return sorted(found)
+
+    animated = {}
+    for animation in document.animations:
+        for child in animation.children:
+            for source_id, source in child.sourceById.items():
+                if source_id.endswith("-output"):
+                    animated[source_id] = [round(float(v), 6) for v in source.data.flatten()]
+    print(json.dumps({"instances": instances, "triangles": triangles(morph.source_geometry),
+                      "lifted": triangles(target), "weight": round(float(weight), 6),
+                      "weights": morph.xmlnode.find(".//" + document.tag("input") + "[@semantic='MORPH_WEIGHT']")
+                      .get("source")[1:], "animated": animated}))
+"""
+
+
+@pytest.mark.parametrize("kind", ["nurbs", "patch", "nurbs-surface"])
+def test_surfaces_go_out_as_their_triangles_and_the_scene_keeps_them(session, tmp_path, kind):
+    scene = surface_scene(session, kind)
+    path = tmp_path / "sheet.dae"
+    # The first export names the file in the scene's information; the
+    # second must change nothing.
+    for round_ in range(2):
+        if round_:
+            before = snapshot(scene)
+        ok, text = export(session, scene, path)
+        assert ok, text
+    assert differences(before, snapshot(scene)) == []
+    assert scene.GetRootNode().FindChild("sheetA").GetNodeAttribute().GetAttributeType() != \
+        ozm.OzmNodeAttribute.EType.eMesh
+
+    # What the converter makes of the same surface, in a scene of its own.
+    expected_scene = surface_scene(session, kind)
+    mesh = ozm.OzmGeometryConverter(session).Triangulate(
+        expected_scene.GetRootNode().FindChild("sheetA").GetNodeAttribute(), True)
+    assert isinstance(mesh, OzmMesh)
+    expected = sorted(sorted([round(float(c), 4) for c in list(mesh.GetControlPointAt(mesh.GetPolygonVertex(p, k)))[:3]]
+                             for k in range(3)) for p in range(mesh.GetPolygonCount()))
+
+    found = peer(TRIANGLES, path)
+    assert found["triangles"] == expected and len(expected) >= 4
+    # The target is sampled on the same grid: every triangle one higher.
+    lifted = sorted(sorted([x, y, round(z + 1, 4)] for x, y, z in triangle) for triangle in expected)
+    assert (found["lifted"], found["weight"]) == (lifted, 0.4)
+    # The surface's weight curve drives the morph of the sampled mesh.
+    assert found["animated"] == {found["weights"] + "-0-output": [0.4, 0.8]}
+    controller = found["instances"]["sheetA"]
+    assert len(controller) == 1 and found["instances"]["sheetB"] == controller
+
+
+def shared_quads(manager):
+    """Two quads whose polygons take materials 0 and 1, held by a node with
+    one material and by a node with two others."""
+    scene = OzmScene.Create(manager, "Scene")
+    mesh = OzmMesh.Create(scene, "strip")
+    mesh.InitControlPoints(6)
+    for i in range(6):
+        mesh.SetControlPointAt(ozm.OzmVector4(i % 3, i // 3, 0, 1), i)
+    for face in ((0, 1, 4, 3), (1, 2, 5, 4)):
+        mesh.BeginPolygon()
+        for corner in face:
+            mesh.AddPolygon(corner)
+        mesh.EndPolygon()
+    layer = mesh.GetLayer(mesh.CreateLayer())
+    materials = layer.CreateLayerElementOfType(E.eMaterial)
+    materials.SetMappingMode(M.eByPolygon)
+    materials.SetReferenceMode(R.eIndexToDirect)
+    materials.GetIndexArray().Add(0)
+    materials.GetIndexArray().Add(1)
+    for name, colours in (("first", ("red",)), ("second", ("green", "blue"))):
+        node = OzmNode.Create(scene, name)
+        node.SetNodeAttribute(mesh)
+        scene.GetRootNode().AddChild(node)
+        for colour in colours:
+            node.AddMaterial(ozm.OzmSurfaceLambert.Create(scene, colour))
+    return scene
+
+
+BINDINGS = """
+    document = collada.Collada(path, ignore=[], validate_output=True)
+    (geometry,) = document.geometries
+    bound = {}
+    for node in document.scenes[0].nodes:
+        (instance,) = [c for c in node.children if isinstance(c, collada.scene.GeometryNode)]
+        bound[node.id] = {m.symbol: m.target.name for m in instance.materials}
+    print(json.dumps({"groups": [[p.material, len(p)] for p in geometry.primitives], "bound": bound}))
+"""
+
+
+def test_a_shared_mesh_binds_each_nodes_own_materials(session, tmp_path):
+    path = tmp_path / "shared.dae"
+    ok, text = export(session, shared_quads(session), path)
+    assert ok, text
+    found = peer(BINDINGS, path)
+    # One group per material place of the longest list, two triangles each.
+    assert found["groups"] == [["red-0", 2], ["blue-1", 2]]
+    assert found["bound"] == {"first": {"red-0": "red"}, "second": {"red-0": "green", "blue-1": "blue"}}
+
+    back = OzmScene.Create(session, "")
+    importer = OzmImporter.Create(session, "")
+    assert importer.Initialize(str(path)) and importer.Import(back), importer.GetStatus().GetErrorString()
+    importer.Destroy()
+    second = back.GetRootNode().FindChild("second")
+    assert [second.GetMaterial(i).GetName() for i in range(second.GetMaterialCount())] == ["green", "blue"]
+
+
+def focal_camera(manager, interpolation, slope=0.0):
+    scene = OzmScene.Create(manager, "Scene")
+    stack = ozm.OzmAnimStack.Create(scene, "take")
+    layer = ozm.OzmAnimLayer.Create(scene, "base")
+    stack.AddMember(layer)
+    camera = ozm.OzmCamera.Create(scene, "lens")
+    camera.SetApertureMode(ozm.OzmCamera.EApertureMode.eFocalLength)
+    camera.FocalLength.Set(35.0)
+    node = OzmNode.Create(scene, "camNode")
+    node.SetNodeAttribute(camera)
+    scene.GetRootNode().AddChild(node)
+    curve = camera.FocalLength.GetCurve(layer, True)
+    curve.KeyModifyBegin()
+    for seconds, value in ((0, 35.0), (2, 50.0)):
+        time = ozm.OzmTime()
+        time.SetSecondDouble(seconds)
+        index = curve.KeyAdd(time)[0]
+        curve.KeySet(index, time, value, interpolation, ozm.OzmAnimCurveDef.ETangentMode.eTangentUser, slope, slope)
+    curve.KeyModifyEnd()
+    return scene, camera, curve
+
+
+FOV_SOURCES = """
+    from lxml import etree
+    document = collada.Collada(path, ignore=[], validate_output=True)
+    sources = {}
+    def walk(animation):
+        for source_id, source in animation.sourceById.items():
+            if isinstance(source, collada.source.FloatSource):
+                sources[source_id] = [float(v) for v in source.data.flatten()]
+        for child in animation.children:
+            walk(child)
+    for animation in document.animations:
+        walk(animation)
+    ns = "{http://www.collada.org/2005/11/COLLADASchema}"
+    root = etree.parse(path).getroot()
+    print(json.dumps({
+        "sources": sources,
+        "targets": [c.get("target") for c in root.iter(ns + "channel")],
+        "static": {e.tag.replace(ns, ""): e.get("sid") for e in root.iter(ns + "xfov", ns + "yfov")},
+    }))
+"""
+
+
+@pytest.mark.parametrize("interpolation, slope", [
+    pytest.param(LINEAR, 0.0, id="linear"),
+    pytest.param(CUBIC, 6.0, id="user-slopes"),
+])
+def test_a_focal_length_curve_goes_out_as_the_field_of_view(session, tmp_path, interpolation, slope):
+    scene, camera, focal = focal_camera(session, interpolation, slope)
+    path = tmp_path / "focal.dae"
+    ok, text = export(session, scene, path, single_matrix=False)
+    assert ok, text
+    found = peer(FOV_SOURCES, path)
+    # The curve targets the angle the camera element carries.
+    assert found["static"] == {"xfov": "xfov"}
+    assert found["targets"] == ["lens/xfov"]
+    fov = camera.ComputeFieldOfView
+    assert found["sources"]["lens-xfov-output"] == pytest.approx([fov(35.0), fov(50.0)], abs=1e-4)
+    assert found["sources"]["lens-xfov-input"] == pytest.approx([0.0, 2.0])
+    if interpolation == CUBIC:
+        # A user slope follows the lens: the handle spans the angle the focal
+        # length reaches along it (the out tangent is slope x weight x span).
+        reach = 2.0 * focal.KeyGetRightTangentWeight(0)
+        assert found["sources"]["lens-xfov-outtan"][0] == pytest.approx(fov(35.0 + reach * slope) - fov(35.0),
+                                                                          abs=1e-4)
+        assert found["sources"]["lens-xfov-intan"][1] == pytest.approx(
+            fov(50.0) - fov(50.0 - 2.0 * focal.KeyGetLeftTangentWeight(1) * slope), abs=1e-4)
+    # The focal-length curve itself is left as it was.
+    assert [focal.KeyGetValue(i) for i in range(2)] == [35.0, 50.0]
+
+    back = OzmScene.Create(session, "")
+    importer = OzmImporter.Create(session, "")
+    assert importer.Initialize(str(path)) and importer.Import(back), importer.GetStatus().GetErrorString()
+    importer.Destroy()
+    lens = back.GetRootNode().FindChild("camNode").GetCamera()
+    layer = back.GetSrcObject(ozm.OzmCriteria.ObjectType(ozm.OzmAnimStack.ClassId), 0).GetMember(0)
+    curve = lens.FieldOfView.GetCurve(layer)
+    assert [curve.KeyGetValue(i) for i in range(curve.KeyGetCount())] == pytest.approx([fov(35.0), fov(50.0)],
+                                                                                        abs=1e-4)
+
+
+SURFACE_SKIN = """
+    document = collada.Collada(path, ignore=[], validate_output=True)
+    (skin,) = document.controllers
+    sheet = next(n for n in document.scenes[0].nodes if n.id == "sheetNode")
+    print(json.dumps({
+        "joints": [str(j) for j in skin.weight_joints.data.flatten()],
+        "weights": sorted({round(float(w), 6) for w in skin.weights.data.flatten()}),
+        "vertices": len(skin.index),
+        "points": len(skin.geometry.primitives[0].vertex),
+        "transforms": len(sheet.transforms),
+    }))
+"""
+
+
+def test_a_skinned_surface_goes_out_with_the_skin_of_its_triangles(session, tmp_path):
+    scene = OzmScene.Create(session, "Scene")
+    surface = sheet(session, scene, "nurbs")
+    node = OzmNode.Create(scene, "sheetNode")
+    node.SetNodeAttribute(surface)
+    node.LclTranslation.Set(ozm.OzmDouble3(0, 0, 3))
+    scene.GetRootNode().AddChild(node)
+    bone = OzmNode.Create(scene, "bone")
+    bone.SetNodeAttribute(ozm.OzmSkeleton.Create(scene, "boneSkeleton"))
+    scene.GetRootNode().AddChild(bone)
+    skin = ozm.OzmSkin.Create(scene, "skin")
+    surface.AddDeformer(skin)
+    cluster = ozm.OzmCluster.Create(scene, "")
+    cluster.SetLink(bone)
+    for point in range(6):
+        cluster.AddControlPointIndex(point, 1.0)
+    cluster.SetTransformLinkMatrix(bone.EvaluateGlobalTransform())
+    skin.AddCluster(cluster)
+    path = tmp_path / "skinned.dae"
+    ok, text = export(session, scene, path)
+    assert ok, text
+    found = peer(SURFACE_SKIN, path)
+    # Every sampled point follows the bone fully; the bind pose places the
+    # node, which writes no transform of its own.
+    assert found["joints"] == ["bone"] and found["weights"] == [1.0]
+    assert found["vertices"] == found["points"] > 6
+    assert found["transforms"] == 0

@@ -4,6 +4,9 @@
 #include "animation/anim_curve_node.h"
 #include "animation/anim_layer.h"
 #include "animation/curve/vf_curve.h"
+#include "animation/filter/anim_curve_filter_constant_key_reducer.h"
+#include "animation/filter/anim_curve_filter_unroll.h"
+#include "animation/legacy/vf_curve_node.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 
@@ -127,4 +130,35 @@ int OzmMotionSceneBuilder::AddJoint(const char* name, int parent, EOzmRotationOr
     parentNode->AddChild(node);
     mParents.Add(parent);
     return mNodes.Add(node);
+}
+
+// The legacy engine's filters on one property's three curves: unroll for
+// rotations, then constant-key reduction; a curve left without keys gives
+// its value to the curve node.
+void OzmFilterMotionCurves(OzmNodeMotionCurves& curves, int first, bool rotation, OzmPropertyDouble3& property)
+{
+    OzmAnimCurve* three[3] = {curves.GetCurve(OzmNodeMotionCurves::EChannel(first)),
+                              curves.GetCurve(OzmNodeMotionCurves::EChannel(first + 1)),
+                              curves.GetCurve(OzmNodeMotionCurves::EChannel(first + 2))};
+    if (!three[0] || !three[1] || !three[2]) return;
+    if (rotation && VFCurveSettings::GetRotationFilter() == 2)
+    {
+        OzmAnimCurveFilterUnroll unroll;
+        unroll.Apply(three, 3);
+    }
+    if (!VFCurveSettings::GetConstantKeyReduction()) return;
+    float values[3];
+    for (int axis = 0; axis < 3; ++axis)
+        values[axis] = three[axis]->KeyGetCount() > 0 ? three[axis]->KeyGetValue(0) : 0.0f;
+    OzmAnimCurveFilterConstantKeyReducer reducer;
+    reducer.Apply(three, 3);
+    OzmAnimCurveNode* node = curves.GetCurveNode(OzmNodeMotionCurves::EChannel(first));
+    OzmDouble3 rest = property.Get();
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        if (three[axis]->KeyGetCount() > 0) continue;
+        if (node) node->SetChannelValue(axis, double(values[axis]));
+        rest[axis] = double(values[axis]);
+    }
+    property.Set(&rest, eOzmDouble3);
 }

@@ -12,6 +12,7 @@
 #include "base/ozm_array.h"
 #include "base/ozm_time.h"
 #include "base/ozm_types.h"
+#include "objects/property.h"
 #include "scenegraph/skeleton.h"
 
 class OzmAnimCurve;
@@ -78,6 +79,12 @@ private:
     OzmAnimCurveNode* mCurveNodes[3] = {};
     bool mOpen = false;
 };
+
+// The legacy engine's filters on the three curves of one property that
+// start at channel first: unroll for rotations, then constant-key
+// reduction; a curve left without keys gives its value to the curve node
+// and to property.
+void OzmFilterMotionCurves(OzmNodeMotionCurves& curves, int first, bool rotation, OzmPropertyDouble3& property);
 
 // Joints of one skeleton, built under a scene.
 class OzmMotionSceneBuilder

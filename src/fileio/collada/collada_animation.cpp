@@ -313,7 +313,7 @@ double OzmColladaSceneBuilder::AnimationUnitFactor(OzmXmlElement animation) cons
 }
 
 void OzmColladaSceneBuilder::ImportAnimatedValue(OzmProperty property, const char* target, const char* channel,
-                                                 bool length)
+                                                 bool length, double scale)
 {
     if (!property.IsValid() || mChannels.GetCount() == 0) return;
     int first = 0, last = 0;
@@ -326,7 +326,7 @@ void OzmColladaSceneBuilder::ImportAnimatedValue(OzmProperty property, const cha
         OzmAnimLayer* layer = mLayerFor ? mLayerFor(mLayerContext, Attr(animation, "id")) : nullptr;
         if (!layer) continue;
         // Only lengths follow the animation's own unit.
-        const double factor = length ? AnimationUnitFactor(animation) : 1.0;
+        const double factor = (length ? AnimationUnitFactor(animation) : 1.0) * scale;
         const int stride = sampler.mOutput.mStride;
         if (stride == 1)
         {

@@ -175,6 +175,15 @@ OzmGeometry* OzmColladaSceneBuilder::ReadMorph(OzmXmlElement morph, const OzmArr
             weights.Read(i, 1, 1, 0.0, &percent);
             percent *= 100.0;
             channel->DeformPercent.Set(&percent, eOzmDouble);
+            // Weights are animated by their index in the weights source.
+            if (weightSource)
+            {
+                OzmString weightTarget(Attr(weightSource, "id"));
+                weightTarget += "(";
+                weightTarget += i;
+                weightTarget += ")";
+                ImportAnimatedValue(channel->DeformPercent, weightTarget.Buffer(), nullptr, false, 100.0);
+            }
         }
         // The target lives on in its shape; a node instancing the target
         // id later reads it again.

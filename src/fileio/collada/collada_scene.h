@@ -174,7 +174,9 @@ public:
     // The curves of a target text ("node/translate.X") on property, in the
     // channel named (null: the first; a vector output fills X, Y and Z).
     // length: the value is a length, which an animation's own unit scales.
-    void ImportAnimatedValue(OzmProperty property, const char* target, const char* channel, bool length);
+    // scale multiplies values and slopes (weights 0..1 become percentages).
+    void ImportAnimatedValue(OzmProperty property, const char* target, const char* channel, bool length,
+                             double scale = 1.0);
     // The nine transform curves of node from 16 values a key.
     void ImportMatrixAnimation(OzmNode& node, const char* target);
 

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "animation/anim_curve.h"
@@ -31,6 +32,9 @@
 #include "geometry/layer.h"
 #include "geometry/layer_elements.h"
 #include "geometry/mesh.h"
+#include "geometry/nurbs.h"
+#include "geometry/nurbs_surface.h"
+#include "geometry/patch.h"
 #include "geometry/shading/binding_table.h"
 #include "geometry/shading/binding_table_entry.h"
 #include "geometry/shading/implementation.h"
@@ -183,13 +187,23 @@ private:
     void Transforms(OzmColladaXml& xml, OzmNode& node);
     void Instance(OzmColladaXml& xml, OzmNode& node);
     void MeshInstance(OzmColladaXml& xml, OzmNode& node, OzmMesh& mesh);
+    void SurfaceInstance(OzmColladaXml& xml, OzmNode& node, OzmGeometry& surface);
+    // The geometry of mesh (and the controllers of deformed's skin and
+    // shapes) written once for key; false when it cannot be.
+    bool WriteGeometry(OzmNode& node, const OzmGeometry& key, const OzmMesh& deformed, OzmMesh& mesh);
+    void DestroyTemporaryMesh(OzmGeometryConverter& converter, OzmMesh& mesh);
+    void GeometryInstance(OzmColladaXml& xml, OzmNode& node, const WrittenGeometry& geometry);
     void BindMaterials(OzmColladaXml& xml, OzmNode& node, const WrittenGeometry& geometry);
-    bool Geometry(OzmMesh& mesh, const std::string& base, OzmNode* node, const OzmVector4* points,
-                  const OzmArray<OzmVector4>* normals, WrittenGeometry& out);
+    // node instances it first; the other nodes holding shared bind their
+    // own materials to the same symbols.
+    bool Geometry(OzmMesh& mesh, const std::string& base, OzmNode* node, const OzmObject* shared,
+                  const OzmVector4* points, const OzmArray<OzmVector4>* normals, WrittenGeometry& out);
     std::string SkinController(OzmMesh& mesh, const std::string& base, const std::string& source,
                                std::vector<std::string>& skeletons);
-    std::string MorphController(const OzmMesh& source, OzmMesh& written, const std::string& base,
-                                const std::string& geometryId);
+    // weighted: the geometry whose channels hold the weights (the surface
+    // a sampled mesh was made of, else source).
+    std::string MorphController(const OzmMesh& source, OzmMesh& written, const OzmGeometry& weighted,
+                                const std::string& base, const std::string& geometryId);
     std::string Material(OzmSurfaceMaterial& material);
     void Effect(OzmSurfaceMaterial& material, const std::string& id);
     void ShaderParameter(const OzmProperty& property, const char* ref);
@@ -198,6 +212,9 @@ private:
     // The library id of the node's camera or light, written on first use;
     // empty when it cannot be written.
     std::string Camera(OzmNode& node, OzmCamera& camera);
+    // A new curve of the field of view the focal-length curve gives, for
+    // the caller to destroy; null when it cannot be made.
+    OzmAnimCurve* FieldOfViewCurve(OzmCamera& camera, OzmAnimCurve& focal);
     std::string Light(OzmNode& node, OzmLight& light);
     // The curves of the export layer of node and its descendants.
     void NodeAnimations(OzmNode& node);
@@ -218,6 +235,9 @@ private:
     bool Animated(OzmProperty& property, int channel) const;
     void FindExportLayer();
     int SkinClusterCount(const OzmGeometry& geometry) const;
+    // A node whose written geometry is skinned: the bind pose places it,
+    // so it writes no transform.
+    bool PlacedBySkin(const OzmNode& node) const;
 
     OzmScene& mScene;
     OzmColladaNotifier& mMessages;
@@ -231,6 +251,7 @@ private:
     OzmColladaXml mAnimations{2};
     // A morphed mesh's weights source and the shape channel of each weight.
     std::unordered_map<const OzmObject*, std::pair<std::string, std::vector<std::pair<int, int>>>> mMorphWeights;
+    std::unordered_set<const OzmObject*> mWeightsAnimated;
     std::vector<double> mTimes, mValues, mInTangents, mOutTangents;  // reused per curve
     std::vector<const char*> mInterpolations;
     OzmColladaIds mLayerIds;
@@ -283,6 +304,24 @@ bool OzmColladaExport::Animated(OzmProperty& property, int channel) const
         if (curve && curve->KeyGetCount() > 0) return true;
     }
     return false;
+}
+
+bool OzmColladaExport::PlacedBySkin(const OzmNode& node) const
+{
+    const OzmNodeAttribute* attribute = node.GetNodeAttribute();
+    if (!attribute) return false;
+    switch (attribute->GetAttributeType())
+    {
+    case OzmNodeAttribute::eMesh:
+    case OzmNodeAttribute::eNurbs:
+    case OzmNodeAttribute::ePatch:
+    case OzmNodeAttribute::eNurbsSurface:
+        break;
+    default:
+        return false;
+    }
+    const OzmGeometry* geometry = OzmCast<OzmGeometry>(attribute);
+    return geometry && SkinClusterCount(*geometry) > 0;
 }
 
 int OzmColladaExport::SkinClusterCount(const OzmGeometry& geometry) const
@@ -474,8 +513,7 @@ OzmAMatrix OzmColladaExport::LocalMatrix(OzmNode& node, const OzmTime& time) con
 
 void OzmColladaExport::Transforms(OzmColladaXml& xml, OzmNode& node)
 {
-    if (const OzmMesh* mesh = node.GetMesh())
-        if (node.GetNodeAttribute() == mesh && SkinClusterCount(*mesh) > 0) return;  // the bind pose places it
+    if (PlacedBySkin(node)) return;
 
     auto vector = [&](const char* element, const char* sid, const double* v, double sign) {
         xml.Open(element).Attr("sid", sid).BeginInline();
@@ -584,11 +622,9 @@ void OzmColladaExport::Instance(OzmColladaXml& xml, OzmNode& node)
     case OzmNodeAttribute::eNurbs:
     case OzmNodeAttribute::ePatch:
     case OzmNodeAttribute::eNurbsSurface:
-        // Seam(OzmGeometryConverter): NURBS and patches go out as the mesh
-        // the converter makes of them; until it can, they are left out.
-        mMessages.Error(
-            ("Nurbs and Patches cannot be converted to meshes yet: the geometry of node '" + name + "' is not written.")
-                .c_str());
+        mMessages.Warning(
+            ("Nurbs and Patches not supported by COLLADA. Node '" + name + "' will be triangulated.").c_str());
+        if (OzmGeometry* surface = OzmCast<OzmGeometry>(attribute)) SurfaceInstance(xml, node, *surface);
         return;
     case OzmNodeAttribute::eCamera:
         if (OzmCamera* camera = OzmCast<OzmCamera>(attribute))
@@ -631,27 +667,103 @@ void OzmColladaExport::MeshInstance(OzmColladaXml& xml, OzmNode& node, OzmMesh& 
                                    "' could not be triangulated: its polygons are written as they are.")
                                       .c_str());
         }
-        const std::string base = OzmColladaNcName(node.GetNameWithoutNameSpacePrefix(), "mesh");
-        WrittenGeometry written;
-        const bool ok = Geometry(*mesh, base, &node, nullptr, nullptr, written);
-        if (ok)
-        {
-            std::string morph;
-            if (source.GetShapeCount() > 0) morph = MorphController(source, *mesh, base, written.mId);
-            if (SkinClusterCount(source) > 0)
-                written.mController =
-                    SkinController(source, base, morph.empty() ? written.mId : morph, written.mSkeletons);
-            if (written.mController.empty()) written.mController = morph;
-            found = mGeometries.emplace(&source, written).first;
-        }
+        const bool ok = WriteGeometry(node, source, source, *mesh);
         if (temporary) temporary->Destroy();
         if (!ok)
         {
             mMessages.Error(("Could not export the geometry of node " + std::string(node.GetName())).c_str());
             return;
         }
+        found = mGeometries.find(&source);
     }
-    const WrittenGeometry& geometry = found->second;
+    GeometryInstance(xml, node, found->second);
+}
+
+bool OzmColladaExport::WriteGeometry(OzmNode& node, const OzmGeometry& key, const OzmMesh& deformed, OzmMesh& mesh)
+{
+    const std::string base = OzmColladaNcName(node.GetNameWithoutNameSpacePrefix(), "mesh");
+    WrittenGeometry written;
+    if (!Geometry(mesh, base, &node, &key, nullptr, nullptr, written)) return false;
+    std::string morph;
+    if (deformed.GetShapeCount() > 0) morph = MorphController(deformed, mesh, key, base, written.mId);
+    if (SkinClusterCount(deformed) > 0)
+        written.mController = SkinController(const_cast<OzmMesh&>(deformed), base, morph.empty() ? written.mId : morph,
+                                             written.mSkeletons);
+    if (written.mController.empty()) written.mController = morph;
+    mGeometries.emplace(&key, std::move(written));
+    return true;
+}
+
+void OzmColladaExport::SurfaceInstance(OzmColladaXml& xml, OzmNode& node, OzmGeometry& surface)
+{
+    auto found = mGeometries.find(&surface);
+    if (found == mGeometries.end())
+    {
+        // The converter samples a mesh that belongs to no node; it goes, with
+        // the skin and shapes made for it, once written.
+        OzmGeometryConverter converter(&mManager);
+        OzmMesh* mesh = nullptr;
+        switch (surface.GetAttributeType())
+        {
+        case OzmNodeAttribute::eNurbs:
+            mesh = converter.TriangulateNurbs(static_cast<OzmNurbs*>(&surface));
+            break;
+        case OzmNodeAttribute::ePatch:
+            mesh = converter.TriangulatePatch(static_cast<OzmPatch*>(&surface));
+            break;
+        default:
+            if (OzmNurbs* nurbs = converter.ConvertNurbsSurfaceToNurbs(static_cast<OzmNurbsSurface*>(&surface)))
+            {
+                mesh = converter.TriangulateNurbs(nurbs);
+                nurbs->Destroy();
+            }
+        }
+        bool ok = false;
+        if (mesh)
+        {
+            ok = WriteGeometry(node, surface, *mesh, *mesh);
+            // Weight curves stay on the surface's channels.
+            auto weights = mMorphWeights.find(mesh);
+            if (weights != mMorphWeights.end())
+            {
+                mMorphWeights[&surface] = std::move(weights->second);
+                mMorphWeights.erase(mesh);
+            }
+            DestroyTemporaryMesh(converter, *mesh);
+        }
+        if (!ok)
+        {
+            mMessages.Error(("Could not export the geometry of node " + std::string(node.GetName())).c_str());
+            return;
+        }
+        found = mGeometries.find(&surface);
+    }
+    GeometryInstance(xml, node, found->second);
+}
+
+void OzmColladaExport::DestroyTemporaryMesh(OzmGeometryConverter& converter, OzmMesh& mesh)
+{
+    while (OzmSkin* skin = OzmCast<OzmSkin>(mesh.GetDeformer(0, OzmDeformer::eSkin)))
+    {
+        for (int i = skin->GetClusterCount() - 1; i >= 0; --i)
+            if (OzmCluster* cluster = skin->GetCluster(i)) cluster->Destroy();
+        skin->Destroy();
+        if (mesh.GetDeformer(0, OzmDeformer::eSkin) == skin) break;
+    }
+    std::vector<OzmShape*> shapes;
+    for (int b = 0; b < mesh.GetDeformerCount(OzmDeformer::eBlendShape); ++b)
+        if (const OzmBlendShape* blend = OzmCast<OzmBlendShape>(mesh.GetDeformer(b, OzmDeformer::eBlendShape)))
+            for (int c = 0; c < blend->GetBlendShapeChannelCount(); ++c)
+                if (const OzmBlendShapeChannel* channel = blend->GetBlendShapeChannel(c))
+                    for (int k = 0; k < channel->GetTargetShapeCount(); ++k)
+                        if (OzmShape* shape = channel->GetTargetShape(k)) shapes.push_back(shape);
+    converter.DestroyBlendShapes(&mesh, true);
+    for (OzmShape* shape : shapes) shape->Destroy();
+    mesh.Destroy();
+}
+
+void OzmColladaExport::GeometryInstance(OzmColladaXml& xml, OzmNode& node, const WrittenGeometry& geometry)
+{
     if (geometry.mController.empty())
     {
         xml.Open("instance_geometry").Attr("url", "#" + geometry.mId);
@@ -668,12 +780,14 @@ void OzmColladaExport::MeshInstance(OzmColladaXml& xml, OzmNode& node, OzmMesh& 
 void OzmColladaExport::BindMaterials(OzmColladaXml& xml, OzmNode& node, const WrittenGeometry& geometry)
 {
     const int count = std::min(int(geometry.mSymbols.size()), node.GetMaterialCount());
-    if (count == 0) return;
-    xml.Open("bind_material").Open("technique_common");
+    // A technique without any instance_material is not valid.
+    bool opened = false;
     for (int i = 0; i < count; ++i)
     {
         OzmSurfaceMaterial* material = node.GetMaterial(i);
         if (!material || geometry.mSymbols[size_t(i)].empty()) continue;
+        if (!opened) xml.Open("bind_material").Open("technique_common");
+        opened = true;
         xml.Open("instance_material")
             .Attr("symbol", geometry.mSymbols[size_t(i)])
             .Attr("target", "#" + Material(*material));
@@ -685,13 +799,14 @@ void OzmColladaExport::BindMaterials(OzmColladaXml& xml, OzmNode& node, const Wr
         }
         xml.Close();
     }
-    xml.Close().Close();
+    if (opened) xml.Close().Close();
 }
 
 // ---- Geometry ----------------------------------------------------------------------
 
-bool OzmColladaExport::Geometry(OzmMesh& mesh, const std::string& base, OzmNode* node, const OzmVector4* points,
-                                const OzmArray<OzmVector4>* normalsOverride, WrittenGeometry& out)
+bool OzmColladaExport::Geometry(OzmMesh& mesh, const std::string& base, OzmNode* node, const OzmObject* shared,
+                                const OzmVector4* points, const OzmArray<OzmVector4>* normalsOverride,
+                                WrittenGeometry& out)
 {
     OzmColladaXml& xml = mGeometriesXml;
     out.mId = mIds.Take(base + "-lib");
@@ -826,7 +941,19 @@ bool OzmColladaExport::Geometry(OzmMesh& mesh, const std::string& base, OzmNode*
 
     // Polygons by material, bucketed in one pass.
     const int polygonCount = mesh.GetPolygonCount();
-    int materialCount = node ? node->GetMaterialCount() : 0;
+    // Every node holding the geometry binds its own list: the groups cover
+    // the longest one.
+    std::vector<OzmNode*> holders;
+    if (node) holders.push_back(node);
+    if (node && shared)
+    {
+        const OzmCriteria nodes = OzmCriteria::ObjectType(OzmNode::ClassId);
+        for (int i = 0, n = shared->GetDstObjectCount(nodes); i < n; ++i)
+            if (auto* holder = static_cast<OzmNode*>(shared->GetDstObject(nodes, i)); holder != node)
+                holders.push_back(holder);
+    }
+    int materialCount = 0;
+    for (const OzmNode* holder : holders) materialCount = std::max(materialCount, holder->GetMaterialCount());
     const OzmLayer* materialLayer = mesh.GetLayer(0, OzmLayerElement::eMaterial);
     const OzmLayerElementMaterial* materials = materialLayer ? materialLayer->GetMaterials() : nullptr;
     // Without a material element every polygon takes the first material.
@@ -857,7 +984,9 @@ bool OzmColladaExport::Geometry(OzmMesh& mesh, const std::string& base, OzmNode*
     {
         if (materialCount > 0)
         {
-            OzmSurfaceMaterial* material = node->GetMaterial(g);
+            // Named after the first material found in that place.
+            OzmSurfaceMaterial* material = nullptr;
+            for (size_t h = 0; !material && h < holders.size(); ++h) material = holders[h]->GetMaterial(g);
             out.mSymbols.push_back(material ? OzmColladaNcName(material->GetNameWithoutNameSpacePrefix(), "material") +
                                                   "-" + std::to_string(g)
                                             : std::string());
@@ -1108,8 +1237,8 @@ std::string OzmColladaExport::SkinController(OzmMesh& mesh, const std::string& b
     return id;
 }
 
-std::string OzmColladaExport::MorphController(const OzmMesh& source, OzmMesh& written, const std::string& base,
-                                              const std::string& geometryId)
+std::string OzmColladaExport::MorphController(const OzmMesh& source, OzmMesh& written, const OzmGeometry& weighted,
+                                              const std::string& base, const std::string& geometryId)
 {
     std::vector<std::string> targets;
     std::vector<double> weights;
@@ -1138,10 +1267,14 @@ std::string OzmColladaExport::MorphController(const OzmMesh& source, OzmMesh& wr
             const bool useNormals =
                 shapeNormals && written.GetLayer(0) && written.GetLayer(0)->GetNormals() &&
                 normals.GetCount() == written.GetLayer(0)->GetNormals()->GetDirectArray().GetCount();
-            Geometry(written, OzmColladaNcName(shape->GetNameWithoutNameSpacePrefix(), "shape"), nullptr, points.data(),
-                     useNormals ? &normals : nullptr, target);
+            Geometry(written, OzmColladaNcName(shape->GetNameWithoutNameSpacePrefix(), "shape"), nullptr, nullptr,
+                     points.data(), useNormals ? &normals : nullptr, target);
             targets.push_back(target.mId);
-            weights.push_back(channel->DeformPercent.Get() / 100.0);
+            const OzmBlendShape* weightedBlend =
+                OzmCast<OzmBlendShape>(weighted.GetDeformer(b, OzmDeformer::eBlendShape));
+            const OzmBlendShapeChannel* weightedChannel =
+                weightedBlend ? weightedBlend->GetBlendShapeChannel(c) : nullptr;
+            weights.push_back((weightedChannel ? weightedChannel : channel)->DeformPercent.Get() / 100.0);
             channels.emplace_back(b, c);
         }
     }
@@ -1611,6 +1744,40 @@ OzmAnimCurve* OzmColladaExport::ExportCurve(OzmProperty& property, const char* c
     return curve && curve->KeyGetCount() >= 2 ? curve : nullptr;
 }
 
+OzmAnimCurve* OzmColladaExport::FieldOfViewCurve(OzmCamera& camera, OzmAnimCurve& focal)
+{
+    OzmAnimCurve* fov = OzmAnimCurve::Create(&mManager, "tmpFOV");
+    if (!fov) return nullptr;
+    // Same times, interpolations and tangent modes; values and user slopes
+    // go through the lens formula. Automatic slopes follow the new values.
+    fov->CopyFrom(focal, true);
+    const int count = focal.KeyGetCount();
+    auto angle = [&](double focalLength) { return camera.ComputeFieldOfView(focalLength); };
+    for (int i = 0; i < count; ++i)
+    {
+        const double f = focal.KeyGetValue(i);
+        const double value = angle(f);
+        fov->KeySetValue(i, OzmFloat(value));
+        if (focal.KeyGetInterpolation(i) != OzmAnimCurveDef::eInterpolationCubic ||
+            !(focal.KeyGetTangentMode(i) & OzmAnimCurveDef::eTangentUser))
+            continue;
+        const double t = focal.KeyGetTime(i).GetSecondDouble();
+        if (i + 1 < count)
+        {
+            const double h = (focal.KeyGetTime(i + 1).GetSecondDouble() - t) * focal.KeyGetRightTangentWeight(i);
+            if (h != 0.0)
+                fov->KeySetRightDerivative(i, OzmFloat((angle(f + h * focal.KeyGetRightDerivative(i)) - value) / h));
+        }
+        if (i > 0)
+        {
+            const double h = (t - focal.KeyGetTime(i - 1).GetSecondDouble()) * focal.KeyGetLeftTangentWeight(i);
+            if (h != 0.0)
+                fov->KeySetLeftDerivative(i, OzmFloat((value - angle(f - h * focal.KeyGetLeftDerivative(i))) / h));
+        }
+    }
+    return fov;
+}
+
 void OzmColladaExport::FloatSource(OzmColladaXml& out, const std::string& id, const std::vector<double>& values,
                                    int stride, const char* param)
 {
@@ -1763,8 +1930,7 @@ void OzmColladaExport::NodeAnimations(OzmNode& node)
         ++written;
     };
     // A skinned mesh's node has no transform elements: the bind pose places it.
-    const OzmMesh* mesh = node.GetMesh();
-    const bool placed = !(mesh && node.GetNodeAttribute() == mesh && SkinClusterCount(*mesh) > 0);
+    const bool placed = !PlacedBySkin(node);
     const bool transformAnimated =
         Animated(node.LclTranslation, -1) || Animated(node.LclRotation, -1) || Animated(node.LclScaling, -1);
     if (placed && mSingleMatrix)
@@ -1824,16 +1990,25 @@ void OzmColladaExport::NodeAnimations(OzmNode& node)
                 curve(ExportCurve(camera->FieldOfView, nullptr), id + "-xfov", id + "/xfov", 1.0, false);
                 break;
             case OzmCamera::eFocalLength:
-                // Seam(OzmColladaSampler): the focal-length curve converted to a field of view waits.
+                // The element carries the converted angle as "xfov", so the curve goes there too.
+                if (OzmAnimCurve* focal = ExportCurve(camera->FocalLength, nullptr))
+                    if (OzmAnimCurve* fov = FieldOfViewCurve(*camera, *focal))
+                    {
+                        mMessages.Warning("Camera Focal Length converted to Field Of View");
+                        curve(fov, id + "-xfov", id + "/xfov", 1.0, false);
+                        fov->Destroy();
+                    }
                 break;
             default:
                 curve(ExportCurve(camera->FieldOfView, nullptr), id + "-yfov", id + "/yfov", 1.0, false);
             }
     }
-    if (OzmMesh* morphed = OzmCast<OzmMesh>(attribute))
+    if (OzmGeometry* morphed = OzmCast<OzmGeometry>(attribute))
     {
         auto found = mMorphWeights.find(morphed);
-        if (found != mMorphWeights.end())
+        // A geometry on several nodes has one weights source: its curves go
+        // out with the first node only.
+        if (found != mMorphWeights.end() && mWeightsAnimated.insert(morphed).second)
         {
             const std::string& weightsId = found->second.first;
             const auto& channels = found->second.second;

@@ -127,36 +127,6 @@ void ApplyFrame(const OzmBvhJoint& joint, const double* values, OzmVector4& tran
     rotation = rotated ? m.GetREulerXYZ() : OzmVector4();
 }
 
-// The legacy engine's filters on one property's three curves: unroll for
-// rotations, then constant-key reduction; a curve left without keys gives
-// its value to the curve node.
-void FilterCurves(OzmNodeMotionCurves& curves, int first, bool rotation, OzmPropertyDouble3& property)
-{
-    OzmAnimCurve* three[3] = {curves.GetCurve(OzmNodeMotionCurves::EChannel(first)),
-                              curves.GetCurve(OzmNodeMotionCurves::EChannel(first + 1)),
-                              curves.GetCurve(OzmNodeMotionCurves::EChannel(first + 2))};
-    if (!three[0] || !three[1] || !three[2]) return;
-    if (rotation && VFCurveSettings::GetRotationFilter() == 2)
-    {
-        OzmAnimCurveFilterUnroll unroll;
-        unroll.Apply(three, 3);
-    }
-    if (!VFCurveSettings::GetConstantKeyReduction()) return;
-    float values[3];
-    for (int axis = 0; axis < 3; ++axis)
-        values[axis] = three[axis]->KeyGetCount() > 0 ? three[axis]->KeyGetValue(0) : 0.0f;
-    OzmAnimCurveFilterConstantKeyReducer reducer;
-    reducer.Apply(three, 3);
-    OzmAnimCurveNode* node = curves.GetCurveNode(OzmNodeMotionCurves::EChannel(first));
-    OzmDouble3 rest = property.Get();
-    for (int axis = 0; axis < 3; ++axis)
-    {
-        if (three[axis]->KeyGetCount() > 0) continue;
-        if (node) node->SetChannelValue(axis, double(values[axis]));
-        rest[axis] = double(values[axis]);
-    }
-    property.Set(&rest, eOzmDouble3);
-}
 }  // namespace
 
 bool OzmReaderBvh::GetReadOptions(bool)
@@ -304,8 +274,8 @@ bool OzmReaderBvh::Read(OzmDocument* document)
         if (!curves[i]) continue;
         OzmNode& node = *builder.GetNode(int(i));
         curves[i]->End();
-        FilterCurves(*curves[i], OzmNodeMotionCurves::eTranslationX, false, node.LclTranslation);
-        FilterCurves(*curves[i], OzmNodeMotionCurves::eRotationX, true, node.LclRotation);
+        OzmFilterMotionCurves(*curves[i], OzmNodeMotionCurves::eTranslationX, false, node.LclTranslation);
+        OzmFilterMotionCurves(*curves[i], OzmNodeMotionCurves::eRotationX, true, node.LclRotation);
     }
     if (!complete)
     {

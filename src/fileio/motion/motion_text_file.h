@@ -125,6 +125,9 @@ public:
     // The current line from the cursor on.
     std::string_view Rest() const { return mLine.substr(mCursor); }
     const char* GetFormatName() const { return mFormatName; }
+    // The size of the open file in bytes (0 when none); parsers weigh
+    // header counts against it before trusting them.
+    long long GetFileSize() { return mFile.IsOpen() ? static_cast<long long>(mFile.GetSize()) : 0; }
     void SetIOSettings(OzmIOSettings* settings) { mSettings = settings; }
     OzmIOSettings* GetIOSettings() const { return mSettings; }
     // The longest line read; longer ones fault (tests lower it).

@@ -664,7 +664,9 @@ TEST(ColladaNodes, ANodeThatCannotBeWrittenIsReportedAndTheWriteGoesOn)
     EXPECT_NE(text.find("<node id=\"surface\""), std::string::npos);
     EXPECT_NE(text.find("<node id=\"after\""), std::string::npos);
     EXPECT_EQ(text.find("<library_geometries>"), std::string::npos);
-    EXPECT_NE(session.Notes().find("the geometry of node 'surface' is not written"), std::string::npos)
+    // A NURBS without points cannot be sampled into a mesh.
+    EXPECT_NE(session.Notes().find("Node 'surface' will be triangulated."), std::string::npos) << session.Notes();
+    EXPECT_NE(session.Notes().find("Could not export the geometry of node surface"), std::string::npos)
         << session.Notes();
 }
 

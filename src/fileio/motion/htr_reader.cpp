@@ -1,0 +1,310 @@
+#include "fileio/motion/htr_reader.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "animation/anim_layer.h"
+#include "animation/anim_stack.h"
+#include "base/amatrix.h"
+#include "base/euler.h"
+#include "base/matrix.h"
+#include "base/path_utils.h"
+#include "fileio/assemble/motion_scene_builder.h"
+#include "fileio/importer.h"
+#include "fileio/io_settings.h"
+#include "fileio/motion_frame_rate.h"
+#include "objects/status.h"
+#include "objects/take_info.h"
+#include "scenegraph/node.h"
+#include "scenegraph/node_limits_editor.h"
+#include "scenegraph/pose.h"
+#include "scenegraph/scene.h"
+#include "scenegraph/skeleton.h"
+
+namespace {
+const char* const kHtrExtensions[] = {"htr", nullptr};
+const char* const kHtrDescriptions[] = {"Motion Analysis HTR (*.htr)", nullptr};
+constexpr const char* kCorrupted = "File is corrupted (or invalid)";
+constexpr const char* kFrameCountOption = "Import|AdvOptGrp|FileFormat|Motion_Base|MotionFrameCount";
+constexpr const char* kStartOption = "Import|AdvOptGrp|FileFormat|Motion_Base|MotionStart";
+constexpr const char* kReferenceOption = "Import|AdvOptGrp|FileFormat|MotionAnalysis_HTR|MotionCreateReferenceNode";
+constexpr const char* kBaseTOption = "Import|AdvOptGrp|FileFormat|MotionAnalysis_HTR|MotionBaseTInOffset";
+constexpr const char* kBaseROption = "Import|AdvOptGrp|FileFormat|MotionAnalysis_HTR|MotionBaseRInPrerotation";
+// Keys reserved up front at most: the curves grow with the lines read.
+constexpr int kReserveFrames = 4096;
+
+OzmAnimStack* FindStack(OzmScene& scene, const char* name)
+{
+    return OzmCast<OzmAnimStack>(scene.FindSrcObject(OzmCriteria::ObjectType(OzmAnimStack::ClassId), name, 0));
+}
+
+void SetDouble3(OzmPropertyDouble3& property, const OzmVector4& v)
+{
+    OzmDouble3 value(v[0], v[1], v[2]);
+    property.Set(&value, eOzmDouble3);
+}
+
+OzmVector4 EulerXYZ(const OzmAMatrix& m)
+{
+    OzmVector4 angles;
+    OzmMatrixToEuler(m, angles, OzmEuler::eOrderXYZ);
+    return angles;
+}
+
+// The node of a leaf's tip: one axis length along the bone, fixed there.
+void SetEndNode(OzmNode& end, int boneAxis)
+{
+    OzmNodeLimitsEditor editor(&end);
+    OzmVector4 tip;
+    tip[boneAxis] = editor.GetAxisLength();
+    SetDouble3(end.LclTranslation, tip);
+    editor.SetAuto(OzmNodeLimitsEditor::eTranslation, false);
+    editor.SetAuto(OzmNodeLimitsEditor::eRotation, false);
+    editor.SetEnable(OzmNodeLimitsEditor::eTranslation, true);
+    editor.SetDefault(OzmNodeLimitsEditor::eTranslation, tip);
+    editor.SetAxisLength(0.0);
+}
+}  // namespace
+
+bool OzmReaderHtr::FileOpen(const char* fileName)
+{
+    mOptionsRead = false;
+    return OzmMotionTextReader::FileOpen(fileName);
+}
+
+bool OzmReaderHtr::GetReadOptions(bool)
+{
+    if (!mFile)
+    {
+        GetStatus().SetCode(OzmStatus::eFailure, "File not opened");
+        return false;
+    }
+    OzmMotionFrameRate* record = ImportRecord();
+    OzmIOSettings* settings = GetIOSettings();
+    if (!record || !settings) return false;
+    record->Init(0);
+    settings->SetBoolProp(kBaseTOption, true);
+    settings->SetBoolProp(kBaseROption, true);
+    OzmHtrFile& file = *static_cast<OzmHtrFile*>(mFile.get());
+    const bool scanned = file.ScanHeader();
+    settings->SetBoolProp(kReferenceOption, true);
+    if (!scanned)
+    {
+        GetStatus().SetCode(OzmStatus::eFailure, kCorrupted);
+        return false;
+    }
+    settings->SetIntProp(kFrameCountOption, file.GetFrameCount());
+    record->SetFrameRate(OzmTime::eDefaultMode, double(file.GetDataFrameRate()));
+    mOptionsRead = true;
+    return true;
+}
+
+bool OzmReaderHtr::Read(OzmDocument* document)
+{
+    OzmScene* scene = CheckRead(document);
+    if (!scene) return false;
+    if (!mOptionsRead && !GetReadOptions(true)) return false;
+    OzmMotionFrameRate* record = ImportRecord();
+    OzmIOSettings* settings = GetIOSettings();
+    OzmHtrFile& file = *static_cast<OzmHtrFile*>(mFile.get());
+    if (!record || !settings || !file.ParseLayout())
+    {
+        GetStatus().SetCode(OzmStatus::eFailure, kCorrupted);
+        return false;
+    }
+    const std::vector<OzmHtrSegment>& segments = file.GetSegments();
+    int roots = 0;
+    for (const OzmHtrSegment& segment : segments) roots += segment.mParent < 0 ? 1 : 0;
+    if (segments.empty() || roots != 1)
+    {
+        GetStatus().SetCode(OzmStatus::eFailure, kCorrupted);
+        return false;
+    }
+    const bool baseT = settings->GetBoolProp(kBaseTOption, true);
+    const bool baseR = settings->GetBoolProp(kBaseROption, true);
+
+    const OzmString take = OzmPathUtils::GetFileName(mFileName.Buffer(), false);
+    OzmNode* sceneRoot = scene->GetRootNode();
+    OzmNode* parent = sceneRoot;
+    if (settings->GetBoolProp(kReferenceOption, true))
+        if (OzmNode* reference = OzmNode::Create(scene, "HTR:reference"))
+        {
+            sceneRoot->AddChild(reference);
+            parent = reference;
+        }
+    if (!FindStack(*scene, take.Buffer())) scene->CreateAnimStack(take.Buffer());
+    OzmAnimStack* stack = FindStack(*scene, take.Buffer());
+    OzmAnimLayer* layer = stack && stack->GetLayerCount() > 0 ? stack->GetLayer(0) : nullptr;
+    if (stack && !layer)
+    {
+        layer = OzmAnimLayer::Create(scene, "Layer0");
+        if (layer) stack->AddMember(layer);
+    }
+    if (!layer)
+    {
+        GetStatus().SetCode(OzmStatus::eFailure, kCorrupted);
+        return false;
+    }
+    scene->ActiveAnimStackName.Set(&take, eOzmString);
+
+    // Segments, parents first, then an end node below every leaf.
+    OzmMotionSceneBuilder builder(*scene);
+    std::vector<bool> hasChild(segments.size(), false);
+    for (size_t i = 0; i < segments.size(); ++i)
+    {
+        const OzmHtrSegment& segment = segments[i];
+        if (builder.AddJoint(segment.mName.c_str(), segment.mParent, eEulerXYZ, OzmSkeleton::eLimbNode) != int(i))
+        {
+            GetStatus().SetCode(OzmStatus::eFailure, kCorrupted);
+            return false;
+        }
+        if (segment.mParent >= 0) hasChild[size_t(segment.mParent)] = true;
+        OzmNode& node = *builder.GetNode(int(i));
+        if (OzmNodeAttribute* attribute = node.GetNodeAttribute()) attribute->SetName("");
+        if (segment.mParent < 0 && parent != sceneRoot)
+        {
+            sceneRoot->RemoveChild(&node);
+            parent->AddChild(&node);
+        }
+        const OzmVector4 rotation = EulerXYZ(segment.mBaseMatrix);
+        if (baseT)
+            node.SetRotationOffset(OzmNode::eSourcePivot, segment.mBaseTranslation);
+        else
+            SetDouble3(node.LclTranslation, segment.mBaseTranslation);
+        if (baseR)
+        {
+            node.SetRotationActive(true);
+            node.SetPreRotation(OzmNode::eSourcePivot, rotation);
+        }
+        else
+            SetDouble3(node.LclRotation, rotation);
+        node.SyncPropertiesFromPivotData();
+    }
+    for (size_t i = 0; i < segments.size(); ++i)
+    {
+        if (hasChild[i]) continue;
+        const std::string name = segments[i].mName + "_End";
+        const int end = builder.AddJoint(name.c_str(), int(i), eEulerXYZ, OzmSkeleton::eLimbNode);
+        if (end < 0)
+        {
+            GetStatus().SetCode(OzmStatus::eFailure, kCorrupted);
+            return false;
+        }
+        OzmNode& node = *builder.GetNode(end);
+        if (OzmNodeAttribute* attribute = node.GetNodeAttribute()) attribute->SetName("");
+        SetEndNode(node, file.GetBoneLengthAxis());
+    }
+    OzmString duplicates;
+    if (!ListDuplicateNodeNames(parent, duplicates))
+    {
+        GetStatus().SetCode(OzmStatus::eFailure, kCorrupted);
+        return false;
+    }
+
+    // Frames: one section per segment, in any order.
+    const int fileFrames = file.GetFrameCount();
+    int frames = std::max(0, settings->GetIntProp(kFrameCountOption, fileFrames));
+    if (fileFrames < frames)
+    {
+        settings->SetIntProp(kFrameCountOption, fileFrames);
+        frames = fileFrames;
+    }
+    const OzmTime start = settings->GetTimeProp(kStartOption, OzmTime());
+    const OzmTime period = record->GetFramePeriod();
+    std::vector<std::unique_ptr<OzmNodeMotionCurves>> curves(segments.size());
+    const unsigned channels =
+        OzmNodeMotionCurves::kTranslation | OzmNodeMotionCurves::kRotation | OzmNodeMotionCurves::kScaling;
+    bool ok = true;
+    for (size_t section = 0; section < segments.size() && ok; ++section)
+    {
+        if (section > 0) ok = file.NextLine();
+        const int index = ok ? file.SectionSegment() : -1;
+        if (index < 0 || curves[size_t(index)])
+        {
+            ok = false;
+            break;
+        }
+        const OzmHtrSegment& segment = segments[size_t(index)];
+        curves[size_t(index)].reset(new OzmNodeMotionCurves());
+        OzmNodeMotionCurves& c = *curves[size_t(index)];
+        ok = c.Begin(*builder.GetNode(index), *layer, channels, std::min(frames, kReserveFrames));
+        for (int i = 0; i < frames && ok; ++i)
+        {
+            OzmVector4 translation;
+            OzmVector4 rotation;
+            if (!file.ReadFrame(translation, rotation))
+            {
+                ok = false;
+                break;
+            }
+            if (!baseT)
+                for (int axis = 0; axis < 3; ++axis) translation[axis] += segment.mBaseTranslation[axis];
+            OzmAMatrix m;
+            file.RotationMatrix(m, rotation);
+            if (!baseR) m = segment.mBaseMatrix * m;
+            rotation = EulerXYZ(m);
+            const float values[OzmNodeMotionCurves::eChannelCount] = {float(translation[0]),
+                                                                      float(translation[1]),
+                                                                      float(translation[2]),
+                                                                      float(rotation[0]),
+                                                                      float(rotation[1]),
+                                                                      float(rotation[2]),
+                                                                      1.0f,
+                                                                      1.0f,
+                                                                      1.0f};
+            c.AddKeys(start + period * i, values);
+        }
+        c.End();
+        if (ok) ok = file.SkipLines(fileFrames - frames);
+    }
+    for (size_t i = 0; i < curves.size(); ++i)
+    {
+        if (!curves[i]) continue;
+        OzmNode& node = *builder.GetNode(int(i));
+        OzmFilterMotionCurves(*curves[i], OzmNodeMotionCurves::eRotationX, true, node.LclRotation);
+        OzmFilterMotionCurves(*curves[i], OzmNodeMotionCurves::eTranslationX, false, node.LclTranslation);
+    }
+    if (!ok)
+    {
+        GetStatus().SetCode(OzmStatus::eFailure, kCorrupted);
+        return false;
+    }
+
+    OzmTakeInfo info;
+    info.mName = take;
+    const OzmTime stop = frames > 0 ? start + period * (frames - 1) : start;
+    info.mLocalTimeSpan = OzmTimeSpan(start, stop);
+    info.mReferenceTimeSpan = OzmTimeSpan(start, stop);
+    scene->SetTakeInfo(info);
+    scene->ActiveAnimStackName.Set(&info.mName, eOzmString);
+
+    // The base positions as a rest pose.
+    const std::string poseName = std::string(parent->GetName()) + "_RESTPOSE";
+    if (OzmPose* pose = OzmPose::Create(scene, poseName.c_str()))
+    {
+        pose->SetIsBindPose(false);
+        for (size_t i = 0; i < segments.size(); ++i)
+        {
+            OzmAMatrix local;
+            local.SetTRS(segments[i].mBaseTranslation, EulerXYZ(segments[i].mBaseMatrix), OzmVector4(1, 1, 1, 0));
+            pose->Add(builder.GetNode(int(i)), OzmMatrix(local), true, true);
+        }
+        scene->AddPose(pose);
+    }
+    return true;
+}
+
+OzmReader* OzmCreateHtrReader(OzmManager& manager, OzmImporter* importer, int, int formatId)
+{
+    if (!importer) return nullptr;
+    return new OzmReaderHtr(manager, formatId, importer->GetStatus());
+}
+
+void* OzmHtrReaderInfo(OzmReader::EInfoRequest request, int)
+{
+    if (request == OzmReader::eInfoExtension) return const_cast<char**>(kHtrExtensions);
+    if (request == OzmReader::eInfoDescriptions) return const_cast<char**>(kHtrDescriptions);
+    return nullptr;
+}
