@@ -4,7 +4,9 @@
 // load, and the version-7 save and load of the same scene in the same run.
 // Files go to a temporary folder of this program's own.
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -30,7 +32,9 @@ namespace fs = std::filesystem;
 
 constexpr int kVersion7Binary = 0;
 constexpr int kVersion6Binary = 3;
-constexpr int kNodes = 100'000;
+constexpr int kDefaultNodes = 100'000;
+// The rig's node count; a single step may ask for fewer.
+int gNodes = kDefaultNodes;
 constexpr int kCharacters = 20;
 constexpr int kConstraints = 1'000;
 
@@ -39,9 +43,9 @@ constexpr int kConstraints = 1'000;
 OzmScene* BuildRig(OzmManager* manager)
 {
     OzmScene* scene = OzmScene::Create(manager, "Rig");
-    std::vector<OzmNode*> nodes(kNodes);
+    std::vector<OzmNode*> nodes(gNodes);
     char name[32];
-    for (int i = 0; i < kNodes; ++i)
+    for (int i = 0; i < gNodes; ++i)
     {
         std::snprintf(name, sizeof(name), "node%d", i);
         nodes[i] = OzmNode::Create(scene, name);
@@ -63,8 +67,8 @@ OzmScene* BuildRig(OzmManager* manager)
     for (int i = 0; i < kConstraints; ++i)
     {
         std::snprintf(name, sizeof(name), "constraint%d", i);
-        OzmNode* constrained = nodes[(i * 97) % kNodes];
-        OzmNode* source = nodes[(i * 89 + 50) % kNodes];
+        OzmNode* constrained = nodes[(i * 97) % gNodes];
+        OzmNode* source = nodes[(i * 89 + 50) % gNodes];
         switch (i % 3)
         {
         case 0:
@@ -112,12 +116,31 @@ void Load(const std::string& path)
     OzmBenchOpaque(scene);
     manager->Destroy();
 }
+
+// "save6", "save7", "load6" or "load7" [nodes]: that one step, once, for
+// an instruction count (valgrind --tool=callgrind --toggle-collect=...).
+int RunOnce(const std::string& step, const fs::path& folder)
+{
+    const std::string six = (folder / "six.ozm").string();
+    const std::string seven = (folder / "seven.ozm").string();
+    OzmManager* manager = OzmManager::Create();
+    OzmScene* scene = BuildRig(manager);
+    if (step == "save6") Save(manager, scene, six, kVersion6Binary);
+    if (step == "save7") Save(manager, scene, seven, kVersion7Binary);
+    if (step == "load6" && Save(manager, scene, six, kVersion6Binary)) Load(six);
+    if (step == "load7" && Save(manager, scene, seven, kVersion7Binary)) Load(seven);
+    manager->Destroy();
+    fs::remove_all(folder);
+    return 0;
+}
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     const fs::path folder = fs::temp_directory_path() / ("ozm-v6-characters-bench-" + std::to_string(::getpid()));
     fs::create_directories(folder);
+    if (argc > 2) gNodes = std::max(kCharacters * 100, std::atoi(argv[2]));
+    if (argc > 1) return RunOnce(argv[1], folder);
     const std::string six = (folder / "six.ozm").string();
     const std::string seven = (folder / "seven.ozm").string();
     OzmManager* manager = OzmManager::Create();

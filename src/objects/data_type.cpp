@@ -491,9 +491,21 @@ OzmDataType OzmGetDataTypeFromEnum(EOzmType type)
 const char* OzmGetDataTypeNameForIO(const OzmDataType& dataType)
 {
     // Constants are invalid while no manager has registered them; an invalid
-    // constant must not match (every invalid handle is equal).
-    for (const NamedType& entry : kIONames)
-        if (entry.mType->Valid() && entry.mType->Is(dataType)) return entry.mName;
+    // constant must not match (every invalid handle is equal). Writers ask
+    // for every property in turn: the entry a type of the same kind matched
+    // last is tried first.
+    constexpr int kCount = int(sizeof(kIONames) / sizeof(kIONames[0]));
+    static thread_local signed char lastMatch[eOzmTypeCount + 1] = {};
+    const EOzmType kind = dataType.GetType();
+    const int slot = kind >= 0 && kind < eOzmTypeCount ? int(kind) : eOzmTypeCount;
+    if (const int hint = lastMatch[slot] - 1; hint >= 0)
+        if (kIONames[hint].mType->Valid() && kIONames[hint].mType->Is(dataType)) return kIONames[hint].mName;
+    for (int i = 0; i < kCount; ++i)
+        if (kIONames[i].mType->Valid() && kIONames[i].mType->Is(dataType))
+        {
+            lastMatch[slot] = static_cast<signed char>(i + 1);
+            return kIONames[i].mName;
+        }
     EOzmType type = dataType.GetType();
     for (const NamedType& entry : kIONames)
         if (entry.mType->Valid() && entry.mType->GetType() == type) return entry.mName;

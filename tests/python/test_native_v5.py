@@ -15,7 +15,8 @@ def parse_block(text, start):
     """The fields of the block opening at text[start] ("{"), as (name, values, block) tuples."""
     fields = []
     at = start + 1
-    pattern = re.compile(r'\s*(?:(\})|([A-Za-z_][\w|]*):\s*([^{\n]*?)\s*(\{)?\s*\n)')
+    # A name with blanks (a property's, in a property block) is quoted.
+    pattern = re.compile(r'\s*(?:(\})|([A-Za-z_][\w|]*|"[^"\n]*"):\s*([^{\n]*?)\s*(\{)?\s*\n)')
     while True:
         match = pattern.match(text, at)
         assert match, text[at:at + 80]

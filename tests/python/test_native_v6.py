@@ -724,7 +724,7 @@ def test_records_whose_families_come_later_are_named_in_a_warning(tmp_path, load
     path = fixture(tmp_path, """Definitions:  {
 	ObjectType: "Model" {
 	}
-	ObjectType: "Thumbnail" {
+	ObjectType: "Geometry" {
 	}
 	ObjectType: "CollectionExclusive" {
 	}
@@ -732,7 +732,7 @@ def test_records_whose_families_come_later_are_named_in_a_warning(tmp_path, load
 Objects:  {
 	Model: "Model::box", "Mesh" {
 	}
-	Thumbnail: "Thumbnail::paint", "" {
+	Geometry: "Geometry::paint", "Shape" {
 	}
 	CollectionExclusive: "DisplayLayer::listed", "DisplayLayer" {
 	}
@@ -740,7 +740,7 @@ Objects:  {
 """)
     _, scene, ok, code, message, _ = loaded(path)
     assert (ok, code) == (True, CODE.eSuccess)
-    assert message == "Records not read by this version-6 reader yet: Thumbnail"
+    assert message == "Records not read by this version-6 reader yet: Geometry"
     names = [scene.GetSrcObject(i).GetName() for i in range(scene.GetSrcObjectCount())]
     assert "listed" in names and "box" in names and "paint" not in names
 

@@ -227,6 +227,21 @@ def properties_of_record(text, record):
     return set(re.findall(r'\n\t+Property: "([^"]*)"', block))
 
 
+def without_pose_scenes(text):
+    """The text without the version-5 scenes character poses nest: their
+    characters list every solver parameter of that version by name."""
+    while "PoseScene:" in text:
+        start = text.index("PoseScene:")
+        depth, at = 0, text.index("{", start)
+        while True:
+            depth += {"{": 1, "}": -1}.get(text[at], 0)
+            if depth == 0:
+                break
+            at += 1
+        text = text[:start] + text[at + 1:]
+    return text
+
+
 def add_leaf_roll_effector(scene):
     marker = ozm.OzmMarker.Create(scene, "effector")
     marker.SetType(ozm.OzmMarker.EType.eEffectorFK)
@@ -294,7 +309,8 @@ def test_export_leaves_the_scene_and_the_file_lacks_what_the_version_hides(manag
     integers = {"Small"} if HIDDEN_INTEGERS[version] else set()
     pairs = {"Pair"} if version == "OZM200611" else set()
     assert names - written == (set(CHARACTER_SOLVER) & names) | integers | pairs
-    assert "LeafLeftArmRoll2" not in text and "Model::effector" not in text
+    outside = without_pose_scenes(text)
+    assert "LeafLeftArmRoll2" not in outside and "Model::effector" not in outside
     assert '"Model::rig:LeftArm"' in text or '"Model::rig::LeftArm"' in text
     plug = properties_of_record(text, 'ControlSetPlug: "ControlSetPlug::plug"')
     assert not plug & set(LEAF_ROLLS)

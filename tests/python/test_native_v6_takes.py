@@ -12,6 +12,7 @@ from ozm import (
     OzmAnimCurveDef,
     OzmAnimLayer,
     OzmAnimStack,
+    OzmCameraSwitcher,
     OzmImporter,
     OzmIOSettings,
     OzmNode,
@@ -452,3 +453,54 @@ def test_a_folder_named_as_media_is_not_embedded(manager, tmp_path, loaded):
     assert ok, message
     assert str(member(read, ozm.OzmVideo, "odd").GetFileName()) == str(folder)
     assert not (tmp_path / "out" / "media.ozd").exists()
+
+
+# ---- Camera switcher ------------------------------------------------------------------
+
+
+def switcher_scene(manager):
+    """The walk take of animated_scene, and a switcher whose node is keyed
+    past the end of the box's keys and hangs under no other node."""
+    scene = animated_scene(manager, ("walk",))
+    switcher = OzmCameraSwitcher.Create(scene, "switcher")
+    node = OzmNode.Create(scene, "Camera Switcher")
+    node.SetNodeAttribute(switcher)
+    scene.GlobalCameraSettings().SetCameraSwitcher(switcher)
+    layer = stack_of(scene, "walk").GetMember(0)
+    keys = [(0.0, 1.0, KEY_KINDS[0]), (5.0, 4.0, KEY_KINDS[0])]
+    layer.CreateCurveNode(node.LclTranslation).ConnectToChannel(keyed_curve(scene, "switch", keys), 0)
+    return scene
+
+
+def curves_in(scene):
+    return sum(isinstance(scene.GetSrcObject(i), OzmAnimCurve) for i in range(scene.GetSrcObjectCount()))
+
+
+def switcher_keys(scene):
+    switcher = scene.GlobalCameraSettings().GetCameraSwitcher()
+    assert switcher is not None
+    curve_node = switcher.GetNode().LclTranslation.GetCurveNode(stack_of(scene, "walk"))
+    return curve_state(curve_node.GetCurve(0)) if curve_node else None
+
+
+@pytest.mark.parametrize("model_record", [True, False], ids=["with_model_record", "take_block_only"])
+def test_switcher_channels_sit_in_the_take_block_and_read_back_once(manager, tmp_path, loaded, model_record):
+    scene = switcher_scene(manager)
+    expected = switcher_keys(scene)
+    text = ascii_text(manager, scene, tmp_path)
+    take = text[text.index('\tTake: "walk"'):]
+    take = take[:take.index("\n\t}")]
+    # The switcher's channels come before the models, in the take's own block;
+    # its keys reach past the box's and so does the take's span.
+    assert take.index('\t\tChannel: "Transform"') < take.index("\t\tModel: ")
+    assert f"LocalTime: 0,{5 * 46186158000}" in take
+    path = tmp_path / "text.ozm"
+    if not model_record:
+        record = take.index('\t\tModel: "Model::Camera Switcher"')
+        path.write_text(text.replace(take, take[:record] + take[take.index("\n\t\t}", record) + 4:]))
+        assert 'Model: "Model::Camera Switcher"' not in path.read_text()[text.index("Takes:  {"):]
+    _, read, ok, code, message, _ = loaded(path)
+    assert (ok, code) == (True, CODE.eSuccess), message
+    assert switcher_keys(read) == expected
+    # No curve is left over from reading the switcher twice.
+    assert curves_in(read) == curves_in(scene)

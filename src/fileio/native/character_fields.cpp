@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "animation/character/character.h"
+#include "animation/character/character_tables.h"
 #include "base/name_set.h"
 #include "fileio/exporter.h"
 #include "fileio/importer.h"
@@ -14,6 +15,7 @@
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/record_fields.h"
 #include "objects/property.h"
+#include "objects/status.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 
@@ -138,19 +140,23 @@ void WriteRotationSpace(OzmIO& io, const OzmCharacterLink& link)
 }
 
 // The link fields of the current block into the character's link of id.
-// poseNodes, given inside a pose, finds the pose node a "NODE" field names.
 void ReadLink(OzmIO& io, OzmCharacter& character, int nodeId, const OzmCharacterFieldStyle& style,
-              const OzmNameSet* poseNodes)
+              const OzmCharacterFieldNodes& nodes)
 {
     OzmCharacterLink* link = character.GetCharacterLinkPtr(nodeId);
     if (!link) return;
+    OzmNode* node = nullptr;
+    if (nodes.mModels)
+    {
+        const char* model = io.ReadFieldString("MODEL", "");
+        if (model && *model) node = static_cast<OzmNode*>(nodes.mModels->Find(OzmObject::StripPrefix(model)));
+    }
     const char* name = io.ReadFieldString("NAME", "");
     if (name && *name) link->mTemplateName = name;
-    OzmNode* node = nullptr;
-    if (poseNodes)
+    if (nodes.mPoseNodes)
     {
         const char* nodeName = io.ReadFieldString("NODE", "");
-        if (nodeName && *nodeName) node = static_cast<OzmNode*>(poseNodes->Find(nodeName));
+        if (nodeName && *nodeName) node = static_cast<OzmNode*>(nodes.mPoseNodes->Find(nodeName));
     }
     ReadOffset(io, "TOFFSET", 0.0, link->mOffsetT);
     ReadOffset(io, "ROFFSET", 0.0, link->mOffsetR);
@@ -183,8 +189,35 @@ const char* LinkName(const char* value)
     return separator ? separator + 2 : value;
 }
 
-void ReadGroup(OzmIO& io, OzmCharacter& character, int group, const OzmCharacterFieldStyle& style,
-               const OzmNameSet* poseNodes)
+// A character's member links, for the group reader.
+struct CharacterMember
+{
+    OzmIO& mIO;
+    OzmCharacter& mCharacter;
+    const OzmCharacterFieldStyle& mStyle;
+    const OzmCharacterFieldNodes& mNodes;
+
+    static void Read(void* context, int nodeId)
+    {
+        const CharacterMember& member = *static_cast<const CharacterMember*>(context);
+        ReadLink(member.mIO, member.mCharacter, nodeId, member.mStyle, member.mNodes);
+    }
+};
+
+void ReadGroupBlock(OzmIO& io, const GroupBlock& block, bool narrow, CharacterMember& member)
+{
+    if (!io.BeginFieldRead(block.mField)) return;
+    if (io.BeginBlockRead())
+    {
+        OzmReadGroupLinks(io, block.mGroup, narrow, &CharacterMember::Read, &member);
+        io.EndBlockRead();
+    }
+    io.EndFieldRead();
+}
+
+}  // namespace
+
+void OzmReadGroupLinks(OzmIO& io, int group, bool narrow, void (*readMember)(void* context, int nodeId), void* context)
 {
     bool named = false;
     if (io.BeginFieldRead("LINK"))
@@ -203,11 +236,10 @@ void ReadGroup(OzmIO& io, OzmCharacter& character, int group, const OzmCharacter
             int index = -1;
             if (*name && OzmCharacter::FindCharacterGroupIndexByName(name, true, found, index))
             {
-                if (style.mNarrowNamedGroup) bound = found;
+                if (narrow) bound = found;
                 if (io.BeginBlockRead())
                 {
-                    ReadLink(io, character, OzmCharacter::GetCharacterGroupElementByIndex(found, index), style,
-                             poseNodes);
+                    readMember(context, OzmCharacter::GetCharacterGroupElementByIndex(found, index));
                     io.EndBlockRead();
                 }
             }
@@ -220,18 +252,17 @@ void ReadGroup(OzmIO& io, OzmCharacter& character, int group, const OzmCharacter
     {
         if (i < count && io.BeginBlockRead())
         {
-            ReadLink(io, character, OzmCharacter::GetCharacterGroupElementByIndex(group, i), style, poseNodes);
+            readMember(context, OzmCharacter::GetCharacterGroupElementByIndex(group, i));
             io.EndBlockRead();
         }
         io.EndFieldRead();
     }
 }
 
-}  // namespace
-
 void OzmReadCharacterFields(OzmIO& io, OzmCharacter& character, const OzmCharacterFieldStyle& style,
-                            const OzmNameSet* poseNodes)
+                            const OzmCharacterFieldNodes& nodes)
 {
+    CharacterMember member{io, character, style, nodes};
     if (style.mReadCharacterize)
     {
         const bool characterize = io.ReadFieldBool("CHARACTERIZE", false);
@@ -246,18 +277,108 @@ void OzmReadCharacterFields(OzmIO& io, OzmCharacter& character, const OzmCharact
         if (!io.BeginFieldRead(floor.mField)) continue;
         if (io.BeginBlockRead())
         {
-            ReadLink(io, character, floor.mNodeId, style, poseNodes);
+            ReadLink(io, character, floor.mNodeId, style, nodes);
             io.EndBlockRead();
         }
         io.EndFieldRead();
     }
-    for (const GroupBlock& block : kGroupBlocks)
+    for (const GroupBlock& block : kGroupBlocks) ReadGroupBlock(io, block, style.mNarrowNamedGroup, member);
+    if (style.mReadGameModeParent)
+        ReadGroupBlock(io, {"GAMEMODEPARENT", OzmCharacter::eGroupGameModeParent}, style.mNarrowNamedGroup, member);
+}
+
+namespace {
+// Room for the parameter table's 243 rows.
+constexpr int kParameterRows = 256;
+
+// The row a "PARAM" record of name takes: the n-th record of a name takes
+// the n-th row of that name (seen counts the records per first row); none
+// past the rows of the name.
+const OzmCharacterLegacyRow* FindParameterRow(const char* name, int (&seen)[kParameterRows])
+{
+    int count = 0;
+    const OzmCharacterLegacyRow* rows = OzmCharacterLegacyRows(&count);
+    if (count > kParameterRows) count = kParameterRows;
+    int first = 0;
+    while (first < count && std::strcmp(rows[first].mLegacyName, name) != 0) ++first;
+    if (first == count) return nullptr;
+    int occurrence = seen[first]++;
+    for (int i = first; i < count; ++i)
+        if (std::strcmp(rows[i].mLegacyName, name) == 0 && occurrence-- == 0) return &rows[i];
+    return nullptr;
+}
+
+void ApplyParameter(OzmCharacter& character, const OzmCharacterLegacyRow& row, int mode, double value, double minimum,
+                    double maximum)
+{
+    if (row.mValueProperty)
     {
-        if (!io.BeginFieldRead(block.mField)) continue;
+        OzmProperty property = character.RootProperty.Find(row.mValueProperty);
+        if (property.IsValid())
+        {
+            switch (property.GetPropertyDataType().GetType())
+            {
+            case eOzmInt:
+            case eOzmEnum:
+            {
+                const int number = int(value);
+                property.Set(&number, property.GetPropertyDataType().GetType());
+                break;
+            }
+            case eOzmBool:
+            {
+                const bool on = value > 0.0;
+                property.Set(&on, eOzmBool);
+                break;
+            }
+            case eOzmDouble:
+                property.Set(&value, eOzmDouble);
+                break;
+            case eOzmDouble3:
+            {
+                OzmDouble3 triple;
+                property.Get(&triple, eOzmDouble3);
+                if (row.mComponent >= 0 && row.mComponent < 3) triple[row.mComponent] = value;
+                property.Set(&triple, eOzmDouble3);
+                break;
+            }
+            default:
+                break;
+            }
+            property.SetLimits(minimum, maximum);
+        }
+    }
+    if (row.mModeProperty)
+    {
+        OzmProperty property = character.RootProperty.Find(row.mModeProperty);
+        const EOzmType type = property.IsValid() ? property.GetPropertyDataType().GetType() : eOzmUndefined;
+        if (type == eOzmBool)
+        {
+            const bool on = mode == 1;
+            property.Set(&on, eOzmBool);
+        }
+        else if (type == eOzmEnum)
+            property.Set(&mode, eOzmEnum);
+    }
+}
+}  // namespace
+
+void OzmReadCharacterParameters(OzmIO& io, OzmCharacter& character)
+{
+    int seen[kParameterRows] = {};
+    OzmString name;
+    while (io.BeginFieldRead("PARAM"))
+    {
         if (io.BeginBlockRead())
         {
-            ReadGroup(io, character, block.mGroup, style, poseNodes);
+            name = io.ReadFieldString("NAME", "PARAM");
+            const int mode = io.ReadFieldInt("MODE", 0);
+            const double value = io.ReadFieldDouble("VALUE0", io.ReadFieldDouble("VALUE", 0.0));
+            const double minimum = io.ReadFieldDouble("MIN", 0.0);
+            const double maximum = io.ReadFieldDouble("MAX", 0.0);
             io.EndBlockRead();
+            if (const OzmCharacterLegacyRow* row = FindParameterRow(name.Buffer(), seen))
+                ApplyParameter(character, *row, mode, value, minimum, maximum);
         }
         io.EndFieldRead();
     }
@@ -376,6 +497,41 @@ private:
     bool mSaved[N] = {};
 };
 
+// One level of pose scene inside another while it lives. The road runs
+// through new readers and writers on the same codec, so the depth is the
+// thread's; so is the mark that a level was too deep, which every level
+// above passes on and the outermost forgets.
+thread_local int tPoseSceneDepth = 0;
+thread_local bool tPoseSceneTooDeep = false;
+
+class PoseSceneLevel
+{
+public:
+    PoseSceneLevel() { ++tPoseSceneDepth; }
+    ~PoseSceneLevel()
+    {
+        if (--tPoseSceneDepth == 0) tPoseSceneTooDeep = false;
+    }
+    PoseSceneLevel(const PoseSceneLevel&) = delete;
+    PoseSceneLevel& operator=(const PoseSceneLevel&) = delete;
+    // Marks the nesting failed, in status too, when this level is too deep.
+    bool TooDeep(OzmStatus& status) const
+    {
+        if (tPoseSceneDepth <= kOzmPoseSceneDepthLimit) return false;
+        tPoseSceneTooDeep = true;
+        status.SetCode(OzmStatus::eInvalidFile, "Character pose scenes nested too deep");
+        return true;
+    }
+};
+
+// A nesting failure below reaches the caller's status; other failures of
+// the nested scene stay with it.
+void TakeNestingFailure(const OzmStatus& nested, OzmStatus& status)
+{
+    if (tPoseSceneTooDeep && status.GetCode() != OzmStatus::eInvalidFile)
+        status.SetCode(OzmStatus::eInvalidFile, nested.GetErrorString());
+}
+
 // The codec's legacy-layout flag on for its lifetime, then as it was.
 class LegacyLayoutOn
 {
@@ -392,9 +548,12 @@ private:
 
 }  // namespace
 
-bool OzmReadEmbeddedPoseScene(OzmIO& io, OzmManager& manager, OzmIOSettings* settings, OzmScene* scene)
+bool OzmReadEmbeddedPoseScene(OzmIO& io, OzmManager& manager, OzmIOSettings* settings, OzmScene* scene,
+                              OzmStatus& status)
 {
     if (!scene) return false;
+    PoseSceneLevel level;
+    if (level.TooDeep(status)) return false;
     OzmImporter* importer = OzmImporter::Create(&manager, "");
     if (!importer) return false;
     if (settings) importer->SetIOSettings(settings);
@@ -404,12 +563,16 @@ bool OzmReadEmbeddedPoseScene(OzmIO& io, OzmManager& manager, OzmIOSettings* set
         LegacyLayoutOn legacy(io);
         read = importer->ImportEmbeddedScene(scene, &io);
     }
+    TakeNestingFailure(importer->GetStatus(), status);
     importer->Destroy();
     return read;
 }
 
-bool OzmWriteEmbeddedPoseScene(OzmIO& io, OzmManager& manager, OzmIOSettings* settings, OzmScene& scene)
+bool OzmWriteEmbeddedPoseScene(OzmIO& io, OzmManager& manager, OzmIOSettings* settings, OzmScene& scene,
+                               OzmStatus& status, bool keepEmbeddedOff)
 {
+    PoseSceneLevel level;
+    if (level.TooDeep(status)) return false;
     OzmExporter* exporter = OzmExporter::Create(&manager, "");
     if (!exporter) return false;
     if (settings) exporter->SetIOSettings(settings);
@@ -419,6 +582,9 @@ bool OzmWriteEmbeddedPoseScene(OzmIO& io, OzmManager& manager, OzmIOSettings* se
         LegacyLayoutOn legacy(io);
         written = exporter->ExportEmbeddedScene(&scene, &io);
     }
+    if (keepEmbeddedOff && exporter->GetIOSettings())
+        exporter->GetIOSettings()->SetBoolProp("Export|AdvOptGrp|Ozm|EMBEDDED", false);
+    TakeNestingFailure(exporter->GetStatus(), status);
     exporter->Destroy();
     return written;
 }

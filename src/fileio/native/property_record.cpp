@@ -492,6 +492,11 @@ void ApplyFlags(OzmProperty& property, int wanted)
 }
 }  // namespace
 
+void OzmWritePropertyValue(OzmIO& io, const OzmProperty& property, EOzmType type)
+{
+    WriteValue(io, property, type);
+}
+
 void OzmPropertyFlagLetters(const OzmProperty& property, const OzmPropertyRecordStyle& style,
                             char (&letters)[kOzmMaxFlagLetters + 1])
 {

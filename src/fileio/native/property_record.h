@@ -55,6 +55,10 @@ void OzmWritePropertyRecord(OzmIO& io, const OzmProperty& property, const OzmPro
 void OzmWritePropertyRecord(OzmIO& io, const OzmProperty& property, const OzmPropertyRecordStyle& style,
                             uint32_t mergedFlags);
 
+// The value of property as its record writes it, in the encoding of type
+// (references, events and the like write nothing).
+void OzmWritePropertyValue(OzmIO& io, const OzmProperty& property, EOzmType type);
+
 // The data types of the type words a read meets, so that the few words of
 // a file are looked up once each. Holds handles: keep one only while the
 // data types stay registered (for one read).

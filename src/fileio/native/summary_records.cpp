@@ -6,6 +6,7 @@
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/scene_info_record.h"
 #include "fileio/native/take_infos.h"
+#include "fileio/native/thumbnail_fields.h"
 #include "geometry/thumbnail.h"
 #include "objects/document_info.h"
 #include "objects/manager.h"
@@ -93,53 +94,13 @@ int CountClips(OzmIO& io)
 
 OzmThumbnail* OzmReadThumbnailRecord5(OzmIO& io, OzmManager& manager)
 {
-    if (!io.BeginFieldRead("Thumbnail")) return nullptr;
-    OzmThumbnail* thumbnail = OzmThumbnail::Create(&manager, "");
-    bool kept = false;
-    if (thumbnail && io.BeginBlockRead())
-    {
-        io.ReadFieldInt("Version", 100);
-        thumbnail->SetDataFormat(OzmThumbnail::EDataFormat(io.ReadFieldInt("Format", OzmThumbnail::eRGB_24)));
-        thumbnail->SetSize(OzmThumbnail::EImageSize(io.ReadFieldInt("Size", OzmThumbnail::eNotSet)));
-        if (io.ReadFieldInt("ImageEncoding", 0) == 0 && thumbnail->GetSize() != OzmThumbnail::eNotSet)
-        {
-            // Exactly the image's bytes, one value each (the codec has
-            // checked the claimed values against the record's bytes): a
-            // shorter record gives no thumbnail.
-            unsigned char* pixels = thumbnail->GetImageData();
-            const int room = thumbnail->GetSizeInBytes();
-            kept = true;
-            if (pixels && io.BeginFieldRead("ImageData"))
-            {
-                kept = io.GetValueCount() >= room;
-                for (int i = 0; kept && i < room; ++i) pixels[i] = static_cast<unsigned char>(io.ReadValueInt() & 0xFF);
-                io.EndFieldRead();
-            }
-        }
-        io.EndBlockRead();
-    }
-    io.EndFieldRead();
-    if (kept) return thumbnail;
-    if (thumbnail) thumbnail->Destroy();
-    return nullptr;
+    // One int per image byte, no properties; a short record gives none.
+    return OzmReadEmbeddedThumbnail(io, manager, OzmThumbnailFieldStyle());
 }
 
 void OzmWriteThumbnailRecord5(OzmIO& io, const OzmThumbnail* thumbnail)
 {
-    if (!thumbnail || thumbnail->GetSize() == OzmThumbnail::eNotSet) return;
-    io.BeginFieldWrite("Thumbnail");
-    io.BeginBlockWrite();
-    io.WriteFieldInt("Version", 100);
-    io.WriteFieldInt("Format", thumbnail->GetDataFormat());
-    io.WriteFieldInt("Size", thumbnail->GetSize());
-    io.WriteFieldInt("ImageEncoding", 0);
-    io.BeginFieldWrite("ImageData");
-    const unsigned char* pixels = thumbnail->GetImageData();
-    const int bytes = pixels ? thumbnail->GetSizeInBytes() : 0;
-    for (int i = 0; i < bytes; ++i) io.WriteValueInt(pixels[i]);
-    io.EndFieldWrite();
-    io.EndBlockWrite();
-    io.EndFieldWrite();
+    OzmWriteEmbeddedThumbnail(io, thumbnail, OzmThumbnailFieldStyle());
 }
 
 OzmDocumentInfo* OzmReadSceneInfoRecord5(OzmIO& io, OzmManager& manager)

@@ -658,7 +658,8 @@ TEST(V5Embedded, OptionsAndLayoutComeBackOnEveryExit)
         ASSERT_TRUE(io.CreateProjectOnStream(&file, nullptr, nullptr, true, false, &info));
         io.BeginFieldWrite("PoseScene");
         io.BeginBlockWrite();
-        EXPECT_TRUE(OzmWriteEmbeddedPoseScene(io, *world.manager, settings, *world.scene)) << status.GetErrorString();
+        EXPECT_TRUE(OzmWriteEmbeddedPoseScene(io, *world.manager, settings, *world.scene, status))
+            << status.GetErrorString();
         io.EndBlockWrite();
         io.EndFieldWrite();
         EXPECT_FALSE(io.IsLegacyLayout());
@@ -691,7 +692,7 @@ TEST(V5Embedded, OptionsAndLayoutComeBackOnEveryExit)
         ASSERT_TRUE(io.BeginFieldRead("PoseScene"));
         ASSERT_TRUE(io.BeginBlockRead());
         World other;
-        EXPECT_EQ(OzmReadEmbeddedPoseScene(io, *world.manager, settings, other.scene), good);
+        EXPECT_EQ(OzmReadEmbeddedPoseScene(io, *world.manager, settings, other.scene, status), good);
         if (good)
         {
             ASSERT_NE(other.Node("hips"), nullptr);
@@ -1399,6 +1400,16 @@ TEST(V5RoundTrip, SameSceneAsThroughVersion7)
     World world;
     BuildScene(world);
     BuildGeometryScene(world);
+    // Values of no channel and no attribute field: the node's property block.
+    OzmNode* hips = world.Node("hips");
+    const double stiffness = 0.25;
+    hips->RotationStiffnessX.Set(&stiffness, eOzmDouble);
+    const bool on = true, off = false;
+    hips->Freeze.Set(&on, eOzmBool);
+    hips->NegativePercentShapeSupport.Set(&off, eOzmBool);
+    OzmMarker* marker = OzmCast<OzmMarker>(world.Node("marker")->GetNodeAttribute());
+    marker->DrawLink.Set(&off, eOzmBool);
+    SetDouble3(marker->IKPivot, 0.5, 0.25, -1.0);
     OzmStatus status;
     const std::string v5 = folder / "scene5.ozm";
     const std::string v7 = folder / "scene7.ozm";
@@ -1941,3 +1952,75 @@ TEST(V5Fixtures, GeometryCameraAndLightRecordsOfALegacyFile)
     EXPECT_TRUE(patch->GetUClosed());
     EXPECT_EQ(patch->GetControlPoints()[3][3], 1.0);
 }
+
+namespace {
+struct PropertyBlockCase
+{
+    const char* name;
+    bool objectsLayout;  // 5.8 with "Definitions"
+    const char* block;   // the node's own block, after the null's
+    bool applied;        // RotationStiffnessX 7, QuaternionInterpolate 3, Freeze on
+};
+
+// A null "n" whose record holds the null's own "Properties" (size 10) and
+// then block; the node's own properties are asked for values that the
+// defaults are not, and its animatable "Visibility" for 0.
+std::string PropertyBlockFile(const PropertyBlockCase& c)
+{
+    const std::string model = std::string("\tType: \"Null\"\n\tTypeFlags: \"Null\"\n"
+                                          "\tProperties:  {\n\t\tVersion: 100\n\t\tSize: 10\n\t}\n") +
+                              c.block;
+    if (!c.objectsLayout) return "; OZM 5.0.0 project file\nModel: \"Model::n\" {\n\tVersion: 194\n" + model + "}\n";
+    return "; OZM 5.8.0 project file\n"
+           "Definitions:  {\n\tVersion: 100\n\tCount: 1\n\tObjectType: \"Model\" {\n\t\tCount: 1\n\t}\n}\n"
+           "Objects:  {\n\tModel: \"Model::n\", \"Null\" {\n\tVersion: 232\n" +
+           model +
+           "\t}\n}\n"
+           "Connections:  {\n\tConnect: \"OO\", \"Model::n\", \"Model::Scene\"\n}\n";
+}
+
+#define OZM_V5_NODE_FIELDS                                                                                             \
+    "\t\tRotationStiffnessX: 7\n\t\tQuaternionInterpolate: 3\n\t\tFreeze: 1\n\t\tVisibility: 0\n\t\tNoSuch: 5\n"       \
+    "\t}\n"
+
+const PropertyBlockCase kPropertyBlockCases[] = {
+    {"applied", false, "\tProperties:  {\n\t\tVersion: 100\n" OZM_V5_NODE_FIELDS, true},
+    {"version_99_changes_nothing", false, "\tProperties:  {\n\t\tVersion: 99\n" OZM_V5_NODE_FIELDS, false},
+    {"no_version_changes_nothing", false, "\tProperties:  {\n" OZM_V5_NODE_FIELDS, false},
+    {"objects_layout_changes_nothing", true, "\tProperties:  {\n\t\tVersion: 100\n" OZM_V5_NODE_FIELDS, false},
+    {"attribute_block_only", false, "", false},
+};
+#undef OZM_V5_NODE_FIELDS
+}  // namespace
+
+class V5PropertyBlocks : public testing::TestWithParam<PropertyBlockCase>
+{};
+
+// The node's "Properties" block sets its non-animatable properties in the
+// legacy layout from "Version" 100 on; animatable ones and names without a
+// property are passed over; the null keeps its own block's size.
+TEST_P(V5PropertyBlocks, AppliedOnlyWhereTheyBelong)
+{
+    const PropertyBlockCase& c = GetParam();
+    TempFolder folder;
+    const std::string path = folder / "blocks.ozm";
+    ASSERT_TRUE(WriteText(path, PropertyBlockFile(c)));
+    World world;
+    OzmStatus status;
+    ASSERT_TRUE(Import(world, path, status)) << status.GetErrorString();
+    OzmNode* node = world.Node("n");
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(node->GetNodeAttribute(), nullptr);
+    const OzmNull* null = OzmCast<OzmNull>(node->GetNodeAttribute());
+    ASSERT_NE(null, nullptr);
+    EXPECT_DOUBLE_EQ(null->Size.Get(), 10.0);
+    EXPECT_DOUBLE_EQ(node->RotationStiffnessX.Get(), c.applied ? 7.0 : 0.0);
+    EXPECT_EQ(int(node->QuaternionInterpolate.Get()), c.applied ? 3 : 0);
+    EXPECT_EQ(bool(node->Freeze.Get()), c.applied);
+    EXPECT_DOUBLE_EQ(node->Visibility.Get(), 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, V5PropertyBlocks, testing::ValuesIn(kPropertyBlockCases),
+                         [](const testing::TestParamInfo<PropertyBlockCase>& param) {
+                             return std::string(param.param.name);
+                         });

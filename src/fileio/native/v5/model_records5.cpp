@@ -10,6 +10,7 @@
 #include "fileio/native/attribute_fields.h"
 #include "fileio/native/older_file_repairs.h"
 #include "fileio/native/ozm_io.h"
+#include "fileio/native/property_record.h"
 #include "fileio/native/record_fields.h"
 #include "fileio/native/v5/ozm5_families.h"
 #include "geometry/mesh.h"
@@ -165,6 +166,9 @@ void OzmReaderOzm5Impl::ReadModel(OzmNode& node)
     ReadNodeAttribute(node);
     if (mIO.IsLegacyLayout())
     {
+        // Before the limits and pivots, which the block's values do not
+        // override.
+        ReadModelPropertyBlock(node);
         ReadModelLimits(node);
         if (!mSettings || mSettings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Pivot", true)) ReadModelPivots(node);
         // The fields fill the node's pivot data; its properties follow them.
@@ -176,6 +180,33 @@ void OzmReaderOzm5Impl::ReadModel(OzmNode& node)
         node.SyncPivotDataFromProperties();
     }
     ReadModelChannels(node);
+}
+
+void OzmReaderOzm5Impl::ReadModelPropertyBlock(OzmNode& node)
+{
+    // The node's block follows the one a null, marker or skeleton record
+    // holds: it is the record's last "Properties", when there is one more.
+    const OzmNodeAttribute* attribute = node.GetNodeAttribute();
+    const int own =
+        attribute && (OzmCast<OzmNull>(attribute) || OzmCast<OzmMarker>(attribute) || OzmCast<OzmSkeleton>(attribute))
+            ? 1
+            : 0;
+    const int count = mIO.GetFieldInstanceCount("Properties");
+    if (count <= own) return;
+    mIO.ClearCurrentBlock();
+    for (int i = 0; i + 1 < count; ++i)
+        if (mIO.BeginFieldRead("Properties")) mIO.EndFieldRead();
+    // The record's inline attribute decides the attribute index, and a
+    // marker's record its colour (clamped as the record writes it).
+    const int attributeIndex = node.GetDefaultNodeAttributeIndex();
+    OzmMarker* marker = OzmCast<OzmMarker>(node.GetNodeAttribute());
+    const OzmDouble3 markerColor = marker ? marker->Color.Get() : OzmDouble3();
+    ReadProperties(node);
+    node.DefaultAttributeIndex.Set(&attributeIndex, eOzmInt);
+    if (marker) marker->Color.Set(&markerColor, eOzmDouble3);
+    node.SyncPivotDataFromProperties();
+    // Later readers of the record start again at each field's first one.
+    mIO.ClearCurrentBlock();
 }
 
 void OzmReaderOzm5Impl::ReadModelDisplay(OzmNode& node)
@@ -541,10 +572,133 @@ void OzmReaderOzm5Impl::ReadModelPivots(OzmNode& node)
     mIO.EndFieldRead();
 }
 
-void OzmReaderOzm5Impl::ReadProperties(OzmObject&)
+namespace {
+// The types a "Properties" block carries a value for.
+bool IsBlockValueType(EOzmType type)
 {
-    // The 5.8 layout's "Properties" blocks are passed over: their values
-    // travel in the channel record too, which is read after them.
+    switch (type)
+    {
+    case eOzmBool:
+    case eOzmInt:
+    case eOzmFloat:
+    case eOzmDouble:
+    case eOzmDouble3:
+    case eOzmDouble4:
+    case eOzmDouble4x4:
+    case eOzmEnum:
+    case eOzmString:
+    case eOzmTime:
+    case eOzmDistance:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The node's attribute after the object's own properties.
+OzmObject* PropertyBlockAttribute(OzmObject& object)
+{
+    OzmNode* node = OzmCast<OzmNode>(&object);
+    return node ? node->GetNodeAttribute() : nullptr;
+}
+
+void ReadBlockValue(OzmIO& io, OzmProperty& property, EOzmType type)
+{
+    switch (type)
+    {
+    case eOzmBool:
+    {
+        const bool value = io.ReadValueInt() != 0;
+        property.Set(&value, eOzmBool);
+        break;
+    }
+    case eOzmInt:
+    case eOzmEnum:
+    {
+        const int value = io.ReadValueInt();
+        property.Set(&value, eOzmInt);
+        break;
+    }
+    case eOzmFloat:
+    {
+        const float value = io.ReadValueFloat();
+        property.Set(&value, eOzmFloat);
+        break;
+    }
+    case eOzmDouble:
+    {
+        const double value = io.ReadValueDouble();
+        property.Set(&value, eOzmDouble);
+        break;
+    }
+    case eOzmDouble3:
+    case eOzmDouble4:
+    {
+        double values[4] = {};
+        io.ReadValueDoubles(values, type == eOzmDouble3 ? 3 : 4);
+        property.Set(values, type);
+        break;
+    }
+    case eOzmDouble4x4:
+    {
+        OzmDouble4x4 matrix;
+        io.ReadValueDoubles(matrix.Buffer(), 16);
+        property.Set(&matrix, type);
+        break;
+    }
+    case eOzmString:
+    {
+        const OzmString value(io.ReadValueString());
+        property.Set(&value, eOzmString);
+        break;
+    }
+    case eOzmTime:
+    {
+        const OzmTime value = io.ReadValueTime();
+        property.Set(&value, eOzmTime);
+        break;
+    }
+    case eOzmDistance:
+    {
+        const float value = io.ReadValueFloat();
+        const OzmDistance distance(value, io.ReadValueString());
+        property.Set(&distance, eOzmDistance);
+        break;
+    }
+    default:
+        break;
+    }
+}
+}  // namespace
+
+void OzmReaderOzm5Impl::ReadProperties(OzmObject& object)
+{
+    // The 5.8 layout's blocks are passed over: their records read their
+    // values elsewhere.
+    if (!mIO.IsLegacyLayout() || !mIO.BeginFieldRead("Properties")) return;
+    if (mIO.BeginBlockRead())
+    {
+        if (mIO.ReadFieldInt("Version", 0) >= 100)
+        {
+            OzmObject* attribute = PropertyBlockAttribute(object);
+            for (OzmObject* owner : {&object, attribute})
+            {
+                if (!owner) continue;
+                for (OzmProperty p = owner->RootProperty.GetFirstDescendent(); p.IsValid();
+                     p = owner->RootProperty.GetNextDescendent(p))
+                {
+                    if (p.GetFlag(OzmPropertyFlags::eAnimatable)) continue;
+                    // Each read of a name takes its next occurrence, so a
+                    // name the node and its attribute share reaches both.
+                    if (!mIO.BeginFieldRead(p.GetName().Buffer())) continue;
+                    ReadBlockValue(mIO, p, p.GetPropertyDataType().GetType());
+                    mIO.EndFieldRead();
+                }
+            }
+        }
+        mIO.EndBlockRead();
+    }
+    mIO.EndFieldRead();
 }
 
 void OzmReaderOzm5Impl::ReadUserProperties(OzmObject& object)
@@ -961,6 +1115,7 @@ void OzmWriterOzm5Impl::WriteModel(OzmNode& node)
     WritePropertyLists(node);
     WriteUserProperties(node);
     WriteNodeAttribute(node);
+    WriteProperties(node);
     WriteModelChannels(node);
     WriteModelChildren(node);
     mIO.EndBlockWrite();
@@ -1129,6 +1284,29 @@ void OzmWriterOzm5Impl::WriteUserProperties(OzmNode& node)
         mIO.EndBlockWrite();
         mIO.EndFieldWrite();
     }
+}
+
+void OzmWriterOzm5Impl::WriteProperties(OzmObject& object)
+{
+    mIO.BeginFieldWrite("Properties");
+    mIO.BeginBlockWrite();
+    mIO.WriteFieldInt("Version", 100);
+    OzmObject* attribute = PropertyBlockAttribute(object);
+    for (OzmObject* owner : {&object, attribute})
+    {
+        if (!owner) continue;
+        for (OzmProperty p = owner->RootProperty.GetFirstDescendent(); p.IsValid();
+             p = owner->RootProperty.GetNextDescendent(p))
+        {
+            if (p.GetFlag(OzmPropertyFlags::eAnimatable)) continue;
+            mIO.BeginFieldWrite(p.GetName().Buffer());
+            const EOzmType type = p.GetPropertyDataType().GetType();
+            if (IsBlockValueType(type)) OzmWritePropertyValue(mIO, p, type);
+            mIO.EndFieldWrite();
+        }
+    }
+    mIO.EndBlockWrite();
+    mIO.EndFieldWrite();
 }
 
 void OzmWriterOzm5Impl::WriteNull(double size)

@@ -60,9 +60,17 @@ public:
     // cluster) object record, its block entered: the object joins the scene
     // and the connections' map.
     bool ReadSceneObject(const OzmRecordHead& head);
+    // The bodies of "Pose" and "Constraint" object records, their block
+    // entered (bodies in character_records5.cpp).
+    bool ReadPoseObject(const OzmRecordHead& head);
+    bool ReadConstraintObject(const OzmRecordHead& head);
     // The model of that name (no "Model::" prefix) once the models are
     // read and named; the first record's among models of one name.
     OzmNode* FindModel(const char* name) const { return static_cast<OzmNode*>(mModelNames.Find(name)); }
+    // The models by name, and (5.8 layout) the objects by key, as the
+    // character and pose records look them up.
+    const OzmNameSet& GetModelNames() const { return mModelNames; }
+    const OzmNameSet& GetObjects() const { return mObjects; }
     // The top-level "GoboManager" block: each "LightGobo" pair gives its
     // light the gobo's image and switches.
     void ReadGoboManager(OzmScene& scene);
@@ -119,6 +127,10 @@ private:
     void ReadNodeAttribute(OzmNode& node);
     void ReadModelLimits(OzmNode& node);
     void ReadModelPivots(OzmNode& node);
+    // The legacy layout: the node's own "Properties" block, when the record has one.
+    void ReadModelPropertyBlock(OzmNode& node);
+    // The "Properties" block that WriteProperties makes; the legacy layout
+    // only, and only from "Version" 100 on.
     void ReadProperties(OzmObject& object);
     void ReadUserProperties(OzmObject& object);
     void ReadModelChannels(OzmNode& node);
@@ -197,6 +209,9 @@ private:
     void WriteModelTarget(OzmNode& node);
     void WritePropertyLists(OzmNode& node);
     void WriteUserProperties(OzmNode& node);
+    // "Properties": the non-animatable properties of object, then of its
+    // node's attribute, by name (animatable ones travel in channels).
+    void WriteProperties(OzmObject& object);
     void WriteNodeAttribute(OzmNode& node);
     void WriteNull(double size);
     void WriteMarker(OzmNode& node);

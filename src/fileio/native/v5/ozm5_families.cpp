@@ -12,6 +12,16 @@ bool ReadModel(OzmRecordReader& base, OzmObject*, const Head& head)
     return static_cast<Reader&>(base).ReadModelObject(head);
 }
 
+bool ReadPose(OzmRecordReader& base, OzmObject*, const Head& head)
+{
+    return static_cast<Reader&>(base).ReadPoseObject(head);
+}
+
+bool ReadConstraint(OzmRecordReader& base, OzmObject*, const Head& head)
+{
+    return static_cast<Reader&>(base).ReadConstraintObject(head);
+}
+
 bool ReadSceneObject(OzmRecordReader& base, OzmObject*, const Head& head)
 {
     return static_cast<Reader&>(base).ReadSceneObject(head);
@@ -22,6 +32,10 @@ bool ReadSceneObject(OzmRecordReader& base, OzmObject*, const Head& head)
 const OzmRecordFamily kFamilies[] = {
     {.mType = "Model", .mClass = "OzmNode", .mVersions = kOzmRecordV5,
      .mRead = {.mMake = eByBody, .mBody = ReadModel}},
+    {.mType = "Pose", .mClass = "OzmPose", .mVersions = kOzmRecordV5,
+     .mRead = {.mMake = eByBody, .mBody = ReadPose}},
+    {.mType = "Constraint", .mClass = "OzmConstraint", .mVersions = kOzmRecordV5,
+     .mRead = {.mMake = eByBody, .mBody = ReadConstraint}},
     {.mType = "Material", .mClass = "OzmSurfacePhong", .mVersions = kOzmRecordV5,
      .mRead = {.mMake = eByBody, .mBody = ReadSceneObject}},
     {.mType = "Texture", .mClass = "OzmFileTexture", .mVersions = kOzmRecordV5,
@@ -32,8 +46,7 @@ const OzmRecordFamily kFamilies[] = {
      .mRead = {.mMake = eByBody, .mBody = ReadSceneObject}},
     {.mType = "Deformer", .mSubType = "Cluster", .mClass = "OzmCluster", .mVersions = kOzmRecordV5,
      .mRead = {.mMake = eByBody, .mBody = ReadSceneObject}},
-    // Seam(OzmReaderOzm5::RecordFamilies): poses, generic nodes, constraints, characters and
-    // control-set plugs of the 5.8 layout
+    // Seam(OzmReaderOzm5::RecordFamilies): generic nodes and control-set plugs of the 5.8 layout
     {.mType = kOzmAnyRecordType, .mClass = "OzmObject", .mVersions = kOzmRecordV5, .mRead = {.mMake = eNothing}},
 };
 // clang-format on

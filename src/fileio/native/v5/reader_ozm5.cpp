@@ -11,6 +11,7 @@
 #include "fileio/native/older_file_repairs.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/summary_records.h"
+#include "fileio/native/v5/character_records5.h"
 #include "fileio/native/v5/media_records5.h"
 #include "fileio/native/v5/model_records5.h"
 #include "fileio/native/v5/take_records5.h"
@@ -294,7 +295,10 @@ bool OzmReaderOzm5::ReadScene(OzmDocument* document, OzmIO& io, bool embedded)
         OzmReadMedia5(io, scene, settings);
     if (read && (!settings || settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Gobo", true)))
         impl.ReadGoboManager(scene);
-    if (read) ReadSceneGenericPersistence(scene, io);
+    if (read && io.IsLegacyLayout() &&
+        (!settings || settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Character", true)))
+        OzmReadCharacters5(io, scene, impl.GetModelNames());
+    if (read) read = ReadSceneGenericPersistence(scene, io, impl);
     if (read && (!settings || settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Global_Settings", true)))
         ReadGlobalSettings(scene, io, &impl);
     if (read && !io.IsLegacyLayout()) read = impl.ReadConnections();
@@ -327,16 +331,28 @@ bool OzmReaderOzm5::ReadScene(OzmDocument* document, OzmIO& io, bool embedded)
     return true;
 }
 
-void OzmReaderOzm5::ReadSceneGenericPersistence(OzmScene& scene, OzmIO& io)
+bool OzmReaderOzm5::ReadSceneGenericPersistence(OzmScene& scene, OzmIO& io, const OzmReaderOzm5Impl& records)
 {
-    if (!io.BeginFieldRead("SceneGenericPersistence")) return;
+    if (!io.BeginFieldRead("SceneGenericPersistence")) return true;
+    bool read = true;
     if (io.BeginBlockRead())
     {
-        // Seam(OzmCharacterPose): character, bind and rest poses read before the scene info
+        OzmIOSettings* settings = GetIOSettings();
+        const bool characters = !settings || settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Character", true);
+        // Legacy pose entries name models, which only the name set holds.
+        OzmPoseNodes5 nodes;
+        if (io.IsLegacyLayout())
+            nodes.mModels = &records.GetModelNames();
+        else
+            nodes.mObjects = &records.GetObjects();
+        read = OzmReadPoses5(io, scene, GetManager(), settings, GetStatus(), nodes, characters);
+        // The scene info, wherever it stands among the poses.
+        io.ClearCurrentBlock();
         scene.SetDocumentInfo(OzmReadSceneInfoRecord5(io, GetManager()));
         io.EndBlockRead();
     }
     io.EndFieldRead();
+    return read;
 }
 
 void OzmReaderOzm5::ReadGlobalSettings(OzmScene& scene, OzmIO& io, OzmReaderOzm5Impl* records)

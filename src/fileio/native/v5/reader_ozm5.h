@@ -66,9 +66,11 @@ public:
 private:
     bool Open(const char* fileName, OzmUserStream* stream, void* streamData);
     bool ReadScene(OzmDocument* document, OzmIO& io, bool embedded);
-    // The "SceneGenericPersistence" block of the current block: the
-    // document's information (and the reader's copy) from its scene info.
-    void ReadSceneGenericPersistence(OzmScene& scene, OzmIO& io);
+    // The "SceneGenericPersistence" block of the current block: the poses
+    // (character poses with the character option), then the document's
+    // information from its scene info. False when a nested pose scene
+    // failed the whole read.
+    bool ReadSceneGenericPersistence(OzmScene& scene, OzmIO& io, const OzmReaderOzm5Impl& records);
     void ReplaceSceneInfo(OzmDocumentInfo* info);
     // The scene environment and global settings: top-level records in the
     // legacy layout, inside "Version5" in the 5.8 layout.

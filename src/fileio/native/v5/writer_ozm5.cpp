@@ -9,6 +9,7 @@
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/summary_records.h"
 #include "fileio/native/take_infos.h"
+#include "fileio/native/v5/character_records5.h"
 #include "fileio/native/v5/media_records5.h"
 #include "fileio/native/v5/model_records5.h"
 #include "fileio/native/v5/take_records5.h"
@@ -243,10 +244,20 @@ bool OzmWriterOzm5::Write(OzmDocument* document, OzmIO* codec)
         OzmWriteTakes5(*io, status, scene, takes);
         written = !status.Error();
     }
-    // Seam(OzmCharacterPose): characters and poses of the version-5 write
+    const bool characters = !options || options->GetBoolProp("Export|AdvOptGrp|Ozm|Character", true);
+    if (written && characters)
+    {
+        OzmWriteCharacters5(*io, scene);
+        written = !status.Error();
+    }
     if (written)
     {
         WriteSceneGenericPersistence(scene, *io);
+        written = !status.Error();
+    }
+    if (written && characters)
+    {
+        OzmWriteConstraints5(*io, scene);
         written = !status.Error();
     }
     if (written && (!options || options->GetBoolProp("Export|AdvOptGrp|Ozm|Global_Settings", true)))
@@ -276,12 +287,15 @@ bool OzmWriterOzm5::Write(OzmDocument* document, OzmIO* codec)
 
 void OzmWriterOzm5::WriteSceneGenericPersistence(OzmScene& scene, OzmIO& io)
 {
-    // Seam(OzmCharacterPose): character, bind and rest poses are written before the scene info
+    OzmIOSettings* options = GetIOSettings();
+    const bool characters = !options || options->GetBoolProp("Export|AdvOptGrp|Ozm|Character", true);
     const OzmDocumentInfo* info = scene.GetDocumentInfo();
-    if (!info) return;
+    if (!info && scene.GetPoseCount() == 0 && (!characters || scene.GetCharacterPoseCount() == 0)) return;
     io.BeginFieldWrite("SceneGenericPersistence");
     io.BeginBlockWrite();
-    OzmWriteSceneInfoRecord5(io, *info);
+    const bool written = !characters || OzmWriteCharacterPoses5(io, scene, GetManager(), options, GetStatus());
+    if (written) OzmWritePoses5(io, scene);
+    if (written && info) OzmWriteSceneInfoRecord5(io, *info);
     io.EndBlockWrite();
     io.EndFieldWrite();
 }

@@ -52,7 +52,7 @@ bool OzmReaderOzm6Impl::ReadCharacterPoseRecord(const OzmRecordHead& head)
         if (mIO.BeginBlockRead())
         {
             read = OzmReadEmbeddedPoseScene(mIO, mManager, mDriver ? mDriver->GetIOSettings() : nullptr,
-                                            pose->GetPoseScene());
+                                            pose->GetPoseScene(), mStatus);
             mIO.EndBlockRead();
         }
         mIO.EndFieldRead();
@@ -90,7 +90,7 @@ void OzmWriterOzm6Impl::WriteCharacterPoseRecord(OzmCharacterPose& pose)
     mIO.BeginFieldWrite("PoseScene");
     mIO.BeginBlockWrite();
     if (poseScene &&
-        !OzmWriteEmbeddedPoseScene(mIO, mManager, mDriver ? mDriver->GetIOSettings() : nullptr, *poseScene) &&
+        !OzmWriteEmbeddedPoseScene(mIO, mManager, mDriver ? mDriver->GetIOSettings() : nullptr, *poseScene, mStatus) &&
         !mStatus.Error())
         mStatus.SetCode(OzmStatus::eFailure, "The scene of character pose '%s' could not be written", pose.GetName());
     mIO.EndBlockWrite();

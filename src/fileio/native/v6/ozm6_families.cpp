@@ -8,6 +8,7 @@
 #include "geometry/geometry_weighted_map.h"
 #include "geometry/layered_texture.h"
 #include "geometry/surface_material.h"
+#include "geometry/thumbnail.h"
 #include "geometry/video.h"
 #include "objects/container.h"
 #include "objects/document.h"
@@ -218,6 +219,16 @@ bool ReadVideo(OzmRecordReader& base, OzmObject*, const Head& head)
 void WriteVideo(OzmRecordWriter& base, OzmObject& clip)
 {
     static_cast<Writer&>(base).WriteVideoRecord(static_cast<OzmVideo&>(clip));
+}
+
+bool ReadThumbnail(OzmRecordReader& base, OzmObject*, const Head& head)
+{
+    return static_cast<Reader&>(base).ReadThumbnailRecord(head);
+}
+
+void WriteThumbnail(OzmRecordWriter& base, OzmObject& thumbnail)
+{
+    static_cast<Writer&>(base).WriteThumbnailRecord(static_cast<OzmThumbnail&>(thumbnail));
 }
 
 void WriteContainer(OzmRecordWriter& base, OzmObject& container)
@@ -432,8 +443,10 @@ const OzmRecordFamily kFamilies[] = {
      .mRead = {.mMake = eByBody, .mBody = ReadAnimationLayer}},
     // Geometry kinds without a version-6 record of their own.
     {.mType = "Geometry", .mClass = "OzmGeometry", .mVersions = kOzmRecordV6, .mRead = kLater},
-    // Seam(OzmThumbnail): thumbnail records and the thumbnail field of takes and scene information
-    {.mType = "Thumbnail", .mClass = "OzmThumbnail", .mVersions = kOzmRecordV6, .mRead = kLater},
+    // thumbnail_records.cpp; a scene's own thumbnails are kept too, after its textures.
+    {.mType = "Thumbnail", .mClass = "OzmThumbnail", .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eByBody, .mBody = ReadThumbnail},
+     .mWrite = {.mSceneStep = 125, .mDocumentStep = 95, .mBody = WriteThumbnail}},
     // Procedural and other textures without a version-6 record.
     {.mClass = "OzmTexture", .mVersions = kOzmRecordV6},
     {.mType = "Deformer", .mClass = "OzmDeformer", .mVersions = kOzmRecordV6, .mRead = kLater},

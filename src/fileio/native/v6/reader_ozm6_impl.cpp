@@ -165,6 +165,8 @@ void OzmReaderOzm6Impl::ReadOptions(const OzmIOSettings* settings)
     mOptions.mKeepProducerCamSrcObj =
         settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|KeepProducerCamSrcObj", false);
     mOptions.mStrict = !settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|RelaxedOzmCheck", false);
+    mOptions.mMergeLayersAndTimeWarps =
+        settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Merge_Layer_and_Timewarp", false);
     auto option = [settings](const char* name, bool fallback) {
         OzmString path("Import|AdvOptGrp|FileFormat|Ozm|");
         path += name;
@@ -455,8 +457,8 @@ bool OzmReaderOzm6Impl::ReadProperties(OzmObject& object, bool skipMarked)
 
 OzmDocumentInfo* OzmReaderOzm6Impl::ReadSceneInfo()
 {
-    // Seam(OzmThumbnail): the scene thumbnail record inside the information
-    return OzmReadSceneInfoRecord(mIO, mManager, mStatus);
+    return OzmReadSceneInfoRecord(
+        mIO, mManager, mStatus, [this](OzmDocumentInfo& info) { info.SetSceneThumbnail(ReadEmbeddedThumbnail(mIO)); });
 }
 
 void OzmReaderOzm6Impl::ReadGlobalSettingsRecord(OzmObject& settings)
@@ -584,6 +586,7 @@ void OzmReaderOzm6Impl::ReadSceneInfoRecord(const OzmRecordHead& head)
     OzmDocumentInfo* info = OzmDocumentInfo::Create(&mManager, "");
     if (!info) return;
     mIO.ReadFieldInt("Version", 100);
+    info->SetSceneThumbnail(ReadEmbeddedThumbnail(mIO));
     if (EnterRecord(mIO, "MetaData"))
     {
         mIO.ReadFieldInt("Version", 100);

@@ -41,6 +41,7 @@ class OzmAnimCurveNodeHandle;
 class OzmAnimStack;
 class OzmProperty;
 class OzmTakeInfo;
+class OzmThumbnail;
 struct OzmTakeObjectMap;
 
 // The "References" of one read: which object of another document (or of
@@ -95,6 +96,9 @@ public:
         bool mExtractEmbeddedData = true;
         bool mGlobalSettings = true;
         bool mKeepProducerCamSrcObj = false;
+        // Each object's channels are folded into the take's first layer,
+        // time warps applied, as they are read.
+        bool mMergeLayersAndTimeWarps = false;
         bool mStrict = true;
         // Where embedded files go; empty for the file's own media folder.
         OzmString mExtractFolder;
@@ -177,6 +181,11 @@ public:
     OzmObject* ReadPlainRecord(const OzmRecordHead& head, const char* className);
     // Skins and clusters with their fields after the properties.
     bool ReadDeformerRecord(const OzmRecordHead& head, const char* className);
+    // thumbnail_records.cpp: a thumbnail object; the "Thumbnail" field of
+    // the current block of io as a new unnamed thumbnail, null when there
+    // is none or its pixels are short.
+    bool ReadThumbnailRecord(const OzmRecordHead& head);
+    OzmThumbnail* ReadEmbeddedThumbnail(OzmIO& io);
     // A cache whose file moved with the scene file is found again through
     // its relative name.
     bool ReadCacheRecord(const OzmRecordHead& head, const char* className);

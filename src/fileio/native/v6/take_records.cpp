@@ -9,6 +9,7 @@
 #include "animation/anim_curve_node.h"
 #include "animation/anim_layer.h"
 #include "animation/anim_stack.h"
+#include "animation/anim_utilities.h"
 #include "animation/filter/anim_curve_filter.h"
 #include "animation/filter/anim_curve_filter_scale.h"
 #include "animation/legacy/anim_curve_accessor.h"
@@ -22,9 +23,12 @@
 #include "fileio/native/v6/reader_ozm6_impl.h"
 #include "fileio/native/v6/writer_ozm6_impl.h"
 #include "objects/criteria.h"
+#include "objects/document_info.h"
 #include "objects/manager.h"
 #include "objects/status.h"
 #include "objects/take_info.h"
+#include "scenegraph/camera_switcher.h"
+#include "scenegraph/global_camera_settings.h"
 #include "scenegraph/node.h"
 #include "scenegraph/node_attribute.h"
 #include "scenegraph/scene.h"
@@ -51,6 +55,35 @@ void BeginTake(OzmIO& io, const OzmTakeInfo& take)
     io.WriteFieldTimeSpan("LocalTime", take.mLocalTimeSpan);
     io.WriteFieldTimeSpan("ReferenceTime", take.mReferenceTimeSpan);
     if (!take.mDescription.IsEmpty()) io.WriteFieldString("Comments", take.mDescription.Buffer());
+}
+
+OzmNode* SwitcherNode(const OzmScene& scene)
+{
+    const OzmCameraSwitcher* switcher = scene.GlobalCameraSettings().GetCameraSwitcher();
+    return switcher ? switcher->GetNode() : nullptr;
+}
+
+// While a file is read, the settings learn their switcher only after the
+// takes: the model holding one, the last by name as they will take it.
+OzmNode* FileSwitcherNode(OzmScene& scene)
+{
+    if (OzmNode* node = SwitcherNode(scene)) return node;
+    OzmNode* found = nullptr;
+    const int count = scene.GetSrcObjectCount();
+    for (int i = 0; i < count; ++i)
+    {
+        OzmNode* node = OzmCast<OzmNode>(scene.GetSrcObject(i));
+        const OzmNodeAttribute* attribute = node ? node->GetNodeAttribute() : nullptr;
+        if (!attribute || !attribute->Is(OzmCameraSwitcher::ClassId) || node == scene.GetRootNode()) continue;
+        if (!found || std::strcmp(node->GetName(), found->GetName()) >= 0) found = node;
+    }
+    return found;
+}
+
+const OzmThumbnail* SceneThumbnail(const OzmScene& scene)
+{
+    const OzmDocumentInfo* info = scene.GetDocumentInfo();
+    return info ? info->GetSceneThumbnail() : nullptr;
 }
 
 bool IsZero(const OzmTimeSpan& span)
@@ -227,6 +260,9 @@ bool OzmWriterOzm6Impl::WriteTakes(OzmScene& scene)
         {
             OzmTimeSpan computed(OzmTime(OzmTime::kInfinite), OzmTime(OzmTime::kMinusInfinite));
             if (OzmNode* root = scene.GetRootNode(); root && layer) root->GetAnimationInterval(computed, stack, 0);
+            OzmTimeSpan switcher(OzmTime(OzmTime::kInfinite), OzmTime(OzmTime::kMinusInfinite));
+            if (OzmNode* node = SwitcherNode(scene); node && layer && node->GetAnimationInterval(switcher, stack, 0))
+                computed.UnionAssignment(switcher);
             if (computed.GetStart() > computed.GetStop()) computed = OzmTimeSpan(OzmTime(0), OzmTime(kOneSecond));
             if (IsZero(take.mLocalTimeSpan)) take.mLocalTimeSpan = computed;
             if (IsZero(take.mReferenceTimeSpan)) take.mReferenceTimeSpan = computed;
@@ -240,10 +276,13 @@ bool OzmWriterOzm6Impl::WriteTakes(OzmScene& scene)
         BeginTake(mIO, take);
         OzmTakeObjectMap* warps = scene.FindTakeObjectMap(stack->GetName());
         WriteTimeWarps(warps);
-        // Seam(OzmThumbnail): the scene thumbnail record of the take
+        WriteEmbeddedThumbnail(SceneThumbnail(scene));
         mIO.WriteComment("");
         mIO.WriteComment("Models animation");
         mIO.WriteComment(kRuler);
+        // The switcher's channels sit in the take's block itself (its model
+        // record follows as any other's).
+        if (OzmNode* switcher = SwitcherNode(scene); switcher && layer) WriteObjectChannels(*switcher, layer, warps);
         WriteTakeObjects("Model", OzmNode::ClassId, layer, warps);
         mIO.WriteComment("");
         mIO.WriteComment("Generic nodes animation");
@@ -277,12 +316,13 @@ void OzmWriterOzm6Impl::ClearWrittenTakes()
     mWrittenTakes.Clear();
 }
 
-void OzmWriterOzm6Impl::WriteSummaryTakes()
+void OzmWriterOzm6Impl::WriteSummaryTakes(const OzmThumbnail* thumbnail)
 {
     for (int i = 0; i < mWrittenTakes.GetCount(); ++i)
     {
         const OzmTakeInfo& take = *mWrittenTakes.GetAt(i);
         BeginTake(mIO, take);
+        WriteEmbeddedThumbnail(thumbnail);
         mIO.EndBlockWrite();
         mIO.EndFieldWrite();
     }
@@ -517,7 +557,11 @@ bool OzmReaderOzm6Impl::ReadTakeContent(OzmIO& io, OzmScene& scene, OzmAnimStack
     ReleaseTimeWarps();
     ReadTimeWarps(io, scene);
     OzmIOAnimFields::SetTimeWarpSet(&mTimeWarps);
-    // Seam(OzmThumbnail): the scene thumbnail a take carries
+    // The first take that carries one gives a scene without its thumbnail.
+    if (OzmDocumentInfo* info = scene.GetDocumentInfo(); info && !info->GetSceneThumbnail())
+        info->SetSceneThumbnail(ReadEmbeddedThumbnail(io));
+    OzmNode* switcher = FileSwitcherNode(scene);
+    bool switcherRecord = false;
     for (const char* word : kTakeRecords)
         while (io.BeginFieldRead(word))
         {
@@ -526,13 +570,18 @@ bool OzmReaderOzm6Impl::ReadTakeContent(OzmIO& io, OzmScene& scene, OzmAnimStack
             const bool qualified = name.Find("Constraint::") >= 0 || name.Find("GenericNode::") >= 0 ||
                                    name.Find("Texture::") >= 0 || name.Find("Material::") >= 0;
             if (object && !qualified && !object->Is(OzmNode::ClassId)) object = nullptr;
+            switcherRecord = switcherRecord || (object && object == switcher);
             if (object && io.BeginBlockRead())
             {
                 ReadChannels(io, *object, stack, false);
+                if (mOptions.mMergeLayersAndTimeWarps)
+                    OzmAnimUtilities::FilterImportedCurveNodes(object, stack.GetLayer(0));
                 io.EndBlockRead();
             }
             io.EndFieldRead();
         }
+    // A file may keep the switcher's channels only in the take's block.
+    if (switcher && !switcherRecord) ReadChannels(io, *switcher, stack, false);
     ReleaseTimeWarps();
     mTakeObjects = nullptr;
     return true;

@@ -1,11 +1,14 @@
 #include "fileio/native/v6/writer_ozm6_impl.h"
 
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 #include "base/path_utils.h"
 #include "base/time_span.h"
 #include "fileio/io_settings.h"
 #include "fileio/native/legacy_fields.h"
+#include "fileio/native/object_collection.h"
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/property_template.h"
 #include "fileio/native/record_fields.h"
@@ -474,8 +477,9 @@ void OzmWriterOzm6Impl::WritePropertyTable(const OzmObject& object, bool templat
 
 void OzmWriterOzm6Impl::WriteSceneInfo(const OzmDocumentInfo& info)
 {
-    // Seam(OzmThumbnail): the scene thumbnail record inside the information
-    OzmWriteSceneInfoRecord(mIO, info, [this](const OzmObject& object) { WriteObjectProperties(object); });
+    OzmWriteSceneInfoRecord(
+        mIO, info, [this](const OzmObject& object) { WriteObjectProperties(object); },
+        [this, &info] { WriteEmbeddedThumbnail(info.GetSceneThumbnail()); });
 }
 
 void OzmWriterOzm6Impl::WriteDocumentRecord(OzmDocument& document)
@@ -536,6 +540,29 @@ void OzmWriterOzm6Impl::WriteObjects(OzmDocument* document)
     const int count = document->GetSrcObjectCount();
     OzmArray<const OzmRecordFamily*> order;
     mFamilies.GetWriteOrder(mScene != nullptr, order);
+    // One pass hands each member to the list of its family, in member order
+    // but after the object it is an instance of, which the reader must have
+    // met first.
+    std::vector<OzmObjectDepthArray> lists(size_t(order.GetCount()));
+    {
+        std::unordered_map<const OzmRecordFamily*, int> slots;
+        for (int f = 0; f < order.GetCount(); ++f) slots.emplace(order.GetAt(f), f);
+        OzmClassId lastClass;
+        int lastSlot = -1;
+        for (int i = 0; i < count; ++i)
+        {
+            OzmObject* object = document->GetSrcObject(i);
+            if (!object || !OzmIsSavable(object)) continue;
+            const OzmClassId classId = object->GetInstanceClassId();
+            if (!lastClass.IsValid() || classId != lastClass)
+            {
+                const auto found = slots.find(&mFamilies.ForClass(classId));
+                lastSlot = found == slots.end() ? -1 : found->second;
+                lastClass = classId;
+            }
+            if (lastSlot >= 0) lists[size_t(lastSlot)].Insert(object, OzmGetReferenceDepth(object));
+        }
+    }
     for (int f = 0; f < order.GetCount(); ++f)
     {
         const OzmRecordFamily& family = *order.GetAt(f);
@@ -544,13 +571,8 @@ void OzmWriterOzm6Impl::WriteObjects(OzmDocument* document)
             family.mWrite.mBody(*this, *document);
             continue;
         }
-        // The members the family is the row of.
-        for (int i = 0; i < count; ++i)
-        {
-            OzmObject* object = document->GetSrcObject(i);
-            if (!object || !OzmIsSavable(object)) continue;
-            if (&mFamilies.ForClass(object->GetInstanceClassId()) == &family) family.mWrite.mBody(*this, *object);
-        }
+        const OzmObjectDepthArray& list = lists[size_t(f)];
+        for (int i = 0; i < list.GetCount(); ++i) family.mWrite.mBody(*this, *list.GetObject(i));
     }
     // Generic records: every savable member whose type is left to them.
     for (int i = 0; i < count; ++i)
@@ -612,8 +634,11 @@ void OzmWriterOzm6Impl::WriteObjectConnections(OzmDocument* document, OzmObject&
          property = object.RootProperty.GetNextDescendent(property))
     {
         if (NotSavable(property)) continue;
-        const OzmString propertyName = property.GetHierarchicalName();
+        // Most properties connect nothing: their names are not built.
         const int properties = property.GetSrcPropertyCount();
+        const int objects = property.GetSrcObjectCount();
+        if (properties == 0 && objects == 0) continue;
+        const OzmString propertyName = property.GetHierarchicalName();
         for (int i = 0; i < properties; ++i)
         {
             OzmProperty source = property.GetSrcProperty(i);
@@ -624,7 +649,6 @@ void OzmWriterOzm6Impl::WriteObjectConnections(OzmDocument* document, OzmObject&
         // The constrained object of a reversed reference is no source in
         // this file (its first entry).
         const OzmReversedReference* reversed = mReversed.Of(property);
-        const int objects = property.GetSrcObjectCount();
         for (int i = 0; i < objects; ++i)
         {
             OzmObject* source = property.GetSrcObject(i);
@@ -769,7 +793,7 @@ void OzmWriterOzm6Impl::WriteSummary(OzmScene& scene, OzmIOSettings* settings, c
     mIO.BeginBlockWrite();
     mIO.WriteFieldInt("Version", 101);
     mIO.WriteFieldString("Current", scene.ActiveAnimStackName.Get().Buffer());
-    WriteSummaryTakes();
+    WriteSummaryTakes(scene.GetDocumentInfo() ? scene.GetDocumentInfo()->GetSceneThumbnail() : nullptr);
     mIO.EndBlockWrite();
     mIO.EndFieldWrite();
     mIO.EndBlockWrite();

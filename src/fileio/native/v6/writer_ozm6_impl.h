@@ -46,6 +46,7 @@ class OzmAnimLayer;
 class OzmClassId;
 struct OzmTakeObjectMap;
 class OzmTakeInfo;
+class OzmThumbnail;
 class OzmSurfaceMaterial;
 class OzmFileTexture;
 class OzmLayeredTexture;
@@ -159,12 +160,18 @@ public:
     // The file embedded in binary files with the embedding option; a file
     // that cannot be found is named in the manager's notification.
     void WriteVideoRecord(OzmVideo& clip);
+    // thumbnail_records.cpp: a thumbnail object (an instance with its
+    // thumbnail's pixels writes its properties only); the "Thumbnail" field
+    // of the current block, nothing for null or a thumbnail without a size.
+    void WriteThumbnailRecord(OzmThumbnail& thumbnail);
+    void WriteEmbeddedThumbnail(const OzmThumbnail* thumbnail);
     // take_records.cpp: one take per animation stack but "Default" whose
     // take is selected, with the channels of its first layer; a stack
     // without a layer is a take without channels.
     bool WriteTakes(OzmScene& scene);
-    // The takes the header summary lists: those the main section holds.
-    void WriteSummaryTakes();
+    // The takes the header summary lists: those the main section holds,
+    // each with the scene thumbnail.
+    void WriteSummaryTakes(const OzmThumbnail* thumbnail);
 
 private:
     using NameMap =

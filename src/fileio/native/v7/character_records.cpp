@@ -152,7 +152,7 @@ bool OzmReaderOzm7Impl::ReadCharacterPose(OzmObject* object)
         if (character)
         {
             character->SetVersion(0);
-            OzmReadCharacterFields(mIO, *character, kStyle, &names);
+            OzmReadCharacterFields(mIO, *character, kStyle, {.mPoseNodes = &names});
             // A link whose "NODE" is absent (files of other writers) is
             // taken to be on the pose node its template name names.
             for (int id = 0; id < OzmCharacter::eNodeIdCount; ++id)
@@ -166,7 +166,7 @@ bool OzmReaderOzm7Impl::ReadCharacterPose(OzmObject* object)
     }
     else
         read = OzmReadEmbeddedPoseScene(mIO, mManager, GetDriver() ? GetDriver()->GetIOSettings() : nullptr,
-                                        pose.GetPoseScene());
+                                        pose.GetPoseScene(), mStatus);
     mIO.EndBlockRead();
     mIO.EndFieldRead();
     return read;
@@ -207,7 +207,8 @@ void OzmWriterOzm7Impl::WriteCharacterPose(OzmCharacterPose* pose)
     {
         // The older layout embeds the pose scene as version-5 records.
         if (poseScene)
-            OzmWriteEmbeddedPoseScene(mIO, mManager, GetDriver() ? GetDriver()->GetIOSettings() : nullptr, *poseScene);
+            OzmWriteEmbeddedPoseScene(mIO, mManager, GetDriver() ? GetDriver()->GetIOSettings() : nullptr, *poseScene,
+                                      mStatus);
         mIO.EndBlockWrite();
         mIO.EndFieldWrite();
         mIO.EndBlockWrite();

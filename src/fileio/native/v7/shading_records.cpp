@@ -17,6 +17,7 @@
 #include "fileio/native/property_record.h"
 #include "fileio/native/scene_info_record.h"
 #include "fileio/native/texture_fields.h"
+#include "fileio/native/thumbnail_fields.h"
 #include "fileio/native/v7/reader_ozm7_impl.h"
 #include "fileio/native/v7/writer_ozm7_impl.h"
 #include "geometry/file_texture.h"
@@ -43,57 +44,15 @@ constexpr int kLastYearWithStackThumbnails = 2014;
 
 // ---- Thumbnails ------------------------------------------------------------------
 
-// Format and size as stored, the pixels and the properties, in the current block.
-void WriteThumbnailFields(OzmIO& io, OzmWriterOzm7Impl& writer, const OzmThumbnail& thumbnail, bool withPixels,
-                          bool alwaysPixels)
+// Pixels as one byte array; a short array leaves the rest of the image zero.
+OzmThumbnailFieldStyle ThumbnailStyle(OzmWriterOzm7Impl* writer, OzmIO* io, OzmStatus* status)
 {
-    if (withPixels)
-    {
-        io.WriteFieldInt("Format", thumbnail.GetDataFormat());
-        io.WriteFieldInt("Size", thumbnail.GetSize());
-        io.WriteFieldInt("ImageEncoding", 0);
-        const int bytes = thumbnail.GetImageData() ? thumbnail.GetSizeInBytes() : 0;
-        if (bytes > 0 || alwaysPixels)
-        {
-            io.BeginFieldWrite("ImageData");
-            io.WriteArrayByte(bytes, reinterpret_cast<const char*>(thumbnail.GetImageData()));
-            io.EndFieldWrite();
-        }
-    }
-    // The properties name the size the pixels have, whatever they were
-    // changed to since.
-    OzmThumbnail& own = const_cast<OzmThumbnail&>(thumbnail);
-    OzmKeptPropertyValue<int> width(own.CustomWidth, eOzmInt);
-    OzmKeptPropertyValue<int> height(own.CustomHeight, eOzmInt);
-    if (thumbnail.GetSize() == OzmThumbnail::eCustomSize)
-    {
-        const int w = thumbnail.GetCustomWidth(), h = thumbnail.GetCustomHeight();
-        if (own.CustomWidth.Get() != w) own.CustomWidth.Set(&w, eOzmInt, false);
-        if (own.CustomHeight.Get() != h) own.CustomHeight.Set(&h, eOzmInt, false);
-    }
-    writer.WriteProperties70(&thumbnail);
-    width.GiveBack();
-    height.GiveBack();
-}
-
-// The current block's format, size and pixels into thumbnail, its
-// properties read first so that a custom size is the size written.
-void ReadThumbnailFields(OzmIO& io, OzmStatus& status, OzmThumbnail& thumbnail, bool pixels)
-{
-    io.ReadFieldInt("Version", kThumbnailVersion);
-    thumbnail.SetDataFormat(OzmThumbnail::EDataFormat(io.ReadFieldInt("Format", OzmThumbnail::eRGB_24)));
-    const int size = io.ReadFieldInt("Size", OzmThumbnail::eNotSet);
-    OzmReadProperties70(io, thumbnail, status);
-    if (!pixels) return;
-    thumbnail.SetSize(OzmThumbnail::EImageSize(size));
-    unsigned char* buffer = thumbnail.GetImageData();
-    if (!buffer || !io.BeginFieldRead("ImageData")) return;
-    int count = 0;
-    const char* bytes = io.ReadArrayByte(count);
-    // A shorter array leaves the rest zero, a longer one is cut.
-    const int room = thumbnail.GetSizeInBytes();
-    if (bytes && count > 0) std::memcpy(buffer, bytes, size_t(count < room ? count : room));
-    io.EndFieldRead();
+    OzmThumbnailFieldStyle style;
+    style.mByteArray = true;
+    style.mPadShortPixels = true;
+    if (writer) style.mWriteProperties = [writer](const OzmThumbnail& t) { writer->WriteProperties70(&t); };
+    if (io && status) style.mReadProperties = [io, status](OzmThumbnail& t) { OzmReadProperties70(*io, t, *status); };
+    return style;
 }
 
 bool SamePixels(const OzmThumbnail& a, const OzmThumbnail& b)
@@ -259,7 +218,8 @@ bool OzmReadThumbnailRecord(OzmReaderOzm7Impl& reader, OzmObject* object, const 
 {
     if (OzmThumbnail* thumbnail = OzmCast<OzmThumbnail>(object))
     {
-        ReadThumbnailFields(reader.GetIO(), reader.GetStatus(), *thumbnail, true);
+        OzmReadThumbnailFields(reader.GetIO(), *thumbnail,
+                               ThumbnailStyle(nullptr, &reader.GetIO(), &reader.GetStatus()), true);
         reader.GetIO().ReadFieldInt("ImageEncoding", 0);
     }
     else
@@ -277,20 +237,15 @@ void OzmWriteThumbnailRecord(OzmWriterOzm7Impl& writer, OzmObject& object)
     writer.WriteObjectHeaderWithType(&object, object.GetInstanceClassId().GetOzmFileTypeName(true));
     io.BeginBlockWrite();
     io.WriteFieldInt("Version", kThumbnailVersion);
-    WriteThumbnailFields(io, writer, thumbnail, !same || !SamePixels(thumbnail, *same), false);
+    OzmWriteThumbnailFields(io, thumbnail, ThumbnailStyle(&writer, nullptr, nullptr),
+                            !same || !SamePixels(thumbnail, *same), false);
     io.EndBlockWrite();
     io.EndFieldWrite();
 }
 
 void OzmWriteInlineThumbnail(OzmIO& io, OzmWriterOzm7Impl& writer, const OzmThumbnail* thumbnail)
 {
-    if (!thumbnail || thumbnail->GetSize() == OzmThumbnail::eNotSet) return;
-    io.BeginFieldWrite("Thumbnail");
-    io.BeginBlockWrite();
-    io.WriteFieldInt("Version", kThumbnailVersion);
-    WriteThumbnailFields(io, writer, *thumbnail, true, true);
-    io.EndBlockWrite();
-    io.EndFieldWrite();
+    OzmWriteEmbeddedThumbnail(io, thumbnail, ThumbnailStyle(&writer, nullptr, nullptr));
 }
 
 void OzmWriteStackThumbnail(OzmWriterOzm7Impl& writer, OzmObject&)
@@ -306,25 +261,7 @@ void OzmWriteStackThumbnail(OzmWriterOzm7Impl& writer, OzmObject&)
 
 OzmThumbnail* OzmReadInlineThumbnail(OzmIO& io, OzmManager& manager, OzmStatus& status)
 {
-    if (!OzmThumbnail::ClassId.IsValid() || !io.BeginFieldRead("Thumbnail")) return nullptr;
-    OzmThumbnail* thumbnail = nullptr;
-    if (io.BeginBlockRead())
-    {
-        thumbnail = OzmThumbnail::Create(&manager, "");
-        if (thumbnail)
-        {
-            const bool raw = io.ReadFieldInt("ImageEncoding", 0) == 0;
-            ReadThumbnailFields(io, status, *thumbnail, raw);
-            if (thumbnail->GetSize() == OzmThumbnail::eNotSet)
-            {
-                thumbnail->Destroy();
-                thumbnail = nullptr;
-            }
-        }
-        io.EndBlockRead();
-    }
-    io.EndFieldRead();
-    return thumbnail;
+    return OzmReadEmbeddedThumbnail(io, manager, ThumbnailStyle(nullptr, &io, &status));
 }
 
 // ---- Binding tables and operators ---------------------------------------------------
