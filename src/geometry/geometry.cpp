@@ -465,6 +465,23 @@ void OzmGeometry::ImportLegacyShapeAnimation(OzmAnimLayer* animLayer)
     });
 }
 
+void OzmGeometry::TransferLegacyShapeAnimation(OzmAnimLayer* animLayer)
+{
+    const OzmPropertyAnimationHooks* hooks = OzmGetPropertyAnimationHooks();
+    if (!hooks || !animLayer || !GetNode(0)) return;
+    ForEachShape([&](OzmBlendShapeChannel* channel, OzmShape* shape) {
+        OzmProperty legacy = FindProperty(shape->GetName());
+        OzmAnimCurveNode* from = legacy.IsValid() ? legacy.GetCurveNode(animLayer) : nullptr;
+        if (!from) return;
+        OzmProperty& percent = channel->DeformPercent;
+        if (legacy == percent) return;
+        // The value first: a curve node made now starts from it.
+        percent.CopyValue(legacy);
+        OzmAnimCurveNode* into = percent.GetCurveNode(animLayer, true);
+        if (into && hooks->mMoveCurves(into, from)) hooks->mCurveNodeObject(from)->Destroy();
+    });
+}
+
 const char* OzmGeometry::GetLegacyShapeName(int index) const
 {
     return index >= 0 && index < mLegacyShapeNames.GetCount() ? mLegacyShapeNames.GetAt(index)->Buffer() : nullptr;

@@ -111,6 +111,12 @@ public:
     // the shape, in the layer, and destroys the legacy channel's curve node.
     // Not for meshes.
     void ImportLegacyShapeAnimation(OzmAnimLayer* animLayer);
+    // The weights of files that animate a target through a property of the
+    // geometry named after the shape: the value and the curves that
+    // property has in the layer go to the "DeformPercent" of the shape's
+    // channel, whose curve node is made when missing; the property's curve
+    // node is destroyed, the property stays. Nothing without a node.
+    void TransferLegacyShapeAnimation(OzmAnimLayer* animLayer);
     // True when it existed, else whether the new one took the value 0.
     bool EnsureAnimatableDoubleProperty(const char* name);
     // The names recorded by BeginLegacyShapeNames; null past the end.

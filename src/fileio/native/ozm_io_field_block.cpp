@@ -522,7 +522,28 @@ bool OzmIOFieldBlock::ComputeOffsets(OzmIOFieldOccurrence& occurrence, OzmUInt64
     const unsigned char* list = occurrence.mData;
     OzmUInt64 length = occurrence.mLength;
     bool small = count <= OzmUInt64(OzmIOFieldOccurrence::kInlineOffsets) && length < 256;
-    if (!small) occurrence.mOffsets = static_cast<OzmUInt64*>(mArena.Take(size_t(count) * sizeof(OzmUInt64)));
+    if (!small)
+    {
+        // Long runs of one fixed-size code (the value lists older files
+        // keep arrays in) are found without a table.
+        const char first = length > 0 ? char(list[0]) : 0;
+        const OzmUInt64 width = first == 'D' || first == 'L'   ? 9
+                                : first == 'F' || first == 'I' ? 5
+                                : first == 'C' || first == 'Z' ? 2
+                                : first == 'Y'                 ? 3
+                                                               : 0;
+        if (width != 0 && length / width == count && length % width == 0)
+        {
+            OzmUInt64 at = width;
+            while (at < length && list[at] == list[0]) at += width;
+            if (at >= length)
+            {
+                occurrence.mStride = uint32_t(width);
+                return true;
+            }
+        }
+        occurrence.mOffsets = static_cast<OzmUInt64*>(mArena.Take(size_t(count) * sizeof(OzmUInt64)));
+    }
     bool bigEndian = mImpl.mBigEndian;
     OzmUInt64 start = 0;
     for (OzmUInt64 i = 0; i < count; ++i)

@@ -35,6 +35,9 @@ struct OzmIOFieldOccurrence
     // mValueCount in the block's arena.
     uint8_t mInlineOffsets[kInlineOffsets];
     uint32_t mStringRoom;  // the bytes mString may hold; 0 when none
+    // Values all of one fixed-size code, back to back: each takes this
+    // many bytes and no table is kept; 0 otherwise.
+    uint32_t mStride;
     OzmUInt64* mOffsets;
     OzmUInt64 mFirstToken;   // text blocks: index of the first value token
     OzmInt64 mNestedOffset;  // 0 when the record has no nested block
@@ -45,7 +48,10 @@ struct OzmIOFieldOccurrence
     // The last string decoded from this record, in the block's arena.
     char* mString;
 
-    OzmUInt64 PayloadOffset(int index) const { return mOffsets ? mOffsets[index] : mInlineOffsets[index]; }
+    OzmUInt64 PayloadOffset(int index) const
+    {
+        return mStride ? 1 + OzmUInt64(index) * mStride : mOffsets ? mOffsets[index] : mInlineOffsets[index];
+    }
     // Payload offset of the value at the cursor, or false at the end.
     bool AtCursor(OzmUInt64& offset, char& code) const
     {

@@ -1,6 +1,7 @@
 // OzmIO: reading fields, values and arrays from the loaded blocks. A text
 // file's values are tokens, converted here as the reads ask.
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -294,6 +295,14 @@ void OzmIO::ReadValueDoubles(double* values, int count)
     OzmIOFieldOccurrence* occurrence = CurrentOccurrence(*mImpl);
     const bool big = mImpl->mBigEndian;
     int i = 0;
+    if (occurrence && occurrence->mStride == 9 && occurrence->mCursor >= 0 && occurrence->mData[0] == 'D')
+    {
+        // A run of doubles: straight from the list.
+        const int run = std::min(count, occurrence->mValueCount - occurrence->mCursor);
+        const unsigned char* payload = occurrence->mData + 1 + OzmUInt64(occurrence->mCursor) * 9;
+        for (; i < run; ++i, payload += 9) values[i] = CleanDouble(OzmLoad<double>(payload, big));
+        occurrence->mCursor += run > 0 ? run : 0;
+    }
     OzmUInt64 offset;
     char code = 0;
     for (; occurrence && i < count && occurrence->AtCursor(offset, code); ++i)
@@ -318,6 +327,14 @@ void OzmIO::ReadValueInts(int* values, int count)
     OzmIOFieldOccurrence* occurrence = CurrentOccurrence(*mImpl);
     const bool big = mImpl->mBigEndian;
     int i = 0;
+    if (occurrence && occurrence->mStride == 5 && occurrence->mCursor >= 0 && occurrence->mData[0] == 'I')
+    {
+        // A run of ints: straight from the list.
+        const int run = std::min(count, occurrence->mValueCount - occurrence->mCursor);
+        const unsigned char* payload = occurrence->mData + 1 + OzmUInt64(occurrence->mCursor) * 5;
+        for (; i < run; ++i, payload += 5) values[i] = OzmLoad<int>(payload, big);
+        occurrence->mCursor += run > 0 ? run : 0;
+    }
     OzmUInt64 offset;
     char code = 0;
     for (; occurrence && i < count && occurrence->AtCursor(offset, code); ++i)

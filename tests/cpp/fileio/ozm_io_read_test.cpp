@@ -798,3 +798,101 @@ TEST(OzmIORead, BlockAfterOneThatFailedToLoadReadsWhole)
         EXPECT_NE(std::string(file.status.GetErrorString()).find("File is corrupted"), std::string::npos);
     }
 }
+
+namespace {
+// A field of numbered values in older files' form (one typed value each),
+// read as one run after the first `single` values were read one by one;
+// the run asks for three values more than the field has left.
+struct RunCase
+{
+    const char* name;
+    std::string codes;  // per value: 'D' double, 'F' float, 'I' int
+    int single;
+};
+
+void PrintTo(const RunCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+double ValueAt(int i)
+{
+    return i * 1.5 - 3.0;
+}
+
+// What a double read of value i gives: ints are no doubles.
+double AsDouble(char code, int i)
+{
+    return code == 'I' ? 0.0 : ValueAt(i);
+}
+
+class OzmIOValueRuns : public ::testing::TestWithParam<RunCase>
+{};
+
+const RunCase kRunCases[] = {
+    {"Doubles", std::string(20, 'D'), 0},
+    {"DoublesFromTheMiddle", std::string(20, 'D'), 7},
+    {"FewDoubles", "DDD", 1},
+    {"DoublesWithAFloatInside", std::string(9, 'D') + "F" + std::string(10, 'D'), 2},
+    {"DoublesEndingInAnInt", std::string(15, 'D') + "I", 0},
+    {"Floats", std::string(12, 'F'), 3},
+    {"Ints", std::string(20, 'I'), 0},
+    {"IntsFromTheMiddle", std::string(20, 'I'), 19},
+};
+}  // namespace
+
+// Reading many values at once gives what reading them one by one gives:
+// the same values from the same place, zeros past the end, and the field
+// ends where it did, in both byte orders.
+TEST_P(OzmIOValueRuns, GiveWhatSingleReadsGive)
+{
+    const RunCase& c = GetParam();
+    const bool ints = c.codes[0] == 'I';
+    for (const bool bigEndian : {false, true})
+    {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        const std::string little = WriteFile(OzmIO::BinaryNormal, 7400, [&](OzmIO& io) {
+            io.BeginFieldWrite("V");
+            for (size_t i = 0; i < c.codes.size(); ++i)
+            {
+                const double value = ValueAt(int(i));
+                if (c.codes[i] == 'D') io.WriteValueDouble(value);
+                if (c.codes[i] == 'F') io.WriteValueFloat(float(value));
+                if (c.codes[i] == 'I') io.WriteValueInt(int(i) * 7 - 20);
+            }
+            io.EndFieldWrite();
+        });
+        Opened file(bigEndian ? ToBigEndian(little, 4) : little, OzmIO::BinaryNormal);
+        ASSERT_TRUE(file.ok) << file.status.GetErrorString();
+        OzmIO& io = file.io;
+        ASSERT_TRUE(io.BeginFieldRead("V"));
+        const int count = int(c.codes.size());
+        for (int i = 0; i < c.single; ++i)
+        {
+            if (ints)
+                EXPECT_EQ(io.ReadValueInt(), i * 7 - 20);
+            else
+                EXPECT_EQ(io.ReadValueDouble(), AsDouble(c.codes[i], i));
+        }
+        const int ask = count - c.single + 3;
+        std::vector<double> doubles(size_t(ask), -1.0);
+        std::vector<int> values(size_t(ask), -1);
+        if (ints)
+            io.ReadValueInts(values.data(), ask);
+        else
+            io.ReadValueDoubles(doubles.data(), ask);
+        for (int k = 0; k < ask; ++k)
+        {
+            const int i = c.single + k;
+            if (ints)
+                EXPECT_EQ(values[size_t(k)], i < count ? i * 7 - 20 : 0) << "value " << i;
+            else
+                EXPECT_EQ(doubles[size_t(k)], i < count ? AsDouble(c.codes[size_t(i)], i) : 0.0) << "value " << i;
+        }
+        EXPECT_EQ(io.GetRemainingValueCount(), 0);
+        EXPECT_EQ(io.ReadValueDouble(), 0.0);
+        io.EndFieldRead();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, OzmIOValueRuns, ::testing::ValuesIn(kRunCases), OzmPrintedParamName());

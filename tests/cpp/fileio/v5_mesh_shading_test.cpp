@@ -486,3 +486,62 @@ TEST(V5MeshShading, OlderCameraBackgroundNamesItsTexture)
     EXPECT_EQ(camera->BackgroundTexture.GetSrcObjectCount(), 1);
     EXPECT_EQ(world.Node("other")->GetCamera()->BackgroundTexture.GetSrcObject(0), nullptr);
 }
+
+// Materials and textures shared by two meshes are repeated in each model's
+// records; they come back shared, as the scene had them: one object each,
+// the same on both nodes. A material of another name with equal values
+// stays an object of its own.
+TEST(V5MeshShading, SharedMaterialsAndTexturesComeBackShared)
+{
+    TempFolder folder;
+    World world;
+    OzmScene* scene = world.scene;
+    OzmSurfaceMaterial* red = Material(scene, "red", 1, 0, 0);
+    OzmFileTexture* wood = Texture(scene, "wood", "C:/maps/wood.png");
+    OzmNode* sides[2] = {};
+    for (int n = 0; n < 2; ++n)
+    {
+        OzmNode* node = OzmNode::Create(scene, n == 0 ? "left" : "right");
+        scene->GetRootNode()->AddChild(node);
+        OzmMesh* mesh = OzmMesh::Create(scene, "");
+        mesh->InitControlPoints(4);
+        for (int i = 0; i < 4; ++i) mesh->GetControlPoints()[i] = OzmVector4(i & 1, i >> 1, n);
+        for (int p = 0; p < 2; ++p)
+        {
+            mesh->BeginPolygon();
+            for (int corner : {0, 1 + p, 2 + p}) mesh->AddPolygon(corner);
+            mesh->EndPolygon();
+        }
+        node->SetNodeAttribute(mesh);
+        node->AddMaterial(red);
+        mesh->InitMaterialIndices(Element::eByPolygon);
+        if (n == 1)
+        {
+            node->AddMaterial(Material(scene, "crimson", 1, 0, 0));
+            mesh->GetLayer(0)->GetMaterials()->GetIndexArray().SetAt(1, 1);
+        }
+        mesh->InitTextureIndices(Element::eAllSame, Element::eTextureDiffuse);
+        mesh->GetLayer(0)->GetTextures(Element::eTextureDiffuse)->GetDirectArray().Add(wood);
+        sides[n] = node;
+    }
+
+    const std::string path = folder / "shared.ozm";
+    OzmStatus status;
+    ASSERT_TRUE(Save(world, path, status)) << status.GetErrorString();
+    World back;
+    ASSERT_TRUE(Import(back, path, status)) << status.GetErrorString();
+    OzmNode* left = back.Node("left");
+    OzmNode* right = back.Node("right");
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    for (int p = 0; p < 2; ++p)
+    {
+        EXPECT_EQ(Look(*left, p), Look(*sides[0], p)) << "left polygon " << p;
+        EXPECT_EQ(Look(*right, p), Look(*sides[1], p)) << "right polygon " << p;
+    }
+    EXPECT_EQ(back.scene->GetMaterialCount(), 2);
+    EXPECT_EQ(back.scene->GetSrcObjectCount(OzmCriteria::ObjectType(OzmFileTexture::ClassId)), 1);
+    EXPECT_EQ(MaterialOf(*right, 0), MaterialOf(*left, 0));
+    ASSERT_NE(MaterialOf(*right, 1), nullptr);
+    EXPECT_STREQ(MaterialOf(*right, 1)->GetName(), "crimson");
+}

@@ -26,10 +26,12 @@
 #include "fileio/native/v5/writer_ozm5.h"
 #include "fileio/native/v7/writer_ozm7.h"
 #include "fileio/ozm_io_header_info.h"
+#include "geometry/blend_shape.h"
 #include "geometry/file_texture.h"
 #include "geometry/layer.h"
 #include "geometry/layer_elements.h"
 #include "geometry/mesh.h"
+#include "geometry/shape.h"
 #include "geometry/surface_material.h"
 #include "geometry/thumbnail.h"
 #include "objects/criteria.h"
@@ -925,4 +927,93 @@ TEST(V5Takes, AnimatedMaterialColourAndTextureTranslation)
     ASSERT_NE(back.Find("box"), nullptr);
     EXPECT_EQ(ObjectCurvesText(back.Find("box")->GetMaterial(0), "DiffuseColor", back.Layer("Shine")), wantColour);
     EXPECT_EQ(ObjectCurvesText(back.scene->GetTexture("grain"), "Translation", back.Layer("Shine")), wantMove);
+}
+
+namespace {
+// face: a triangle whose blend shape has "smile" (keyed in both takes),
+// "frown" (keyed in Talk only) and "blink" (never keyed).
+void BuildShapedFace(Doc& doc)
+{
+    OzmNode* face = doc.Add(nullptr, "face");
+    OzmMesh* mesh = OzmMesh::Create(doc.scene, "");
+    mesh->InitControlPoints(3);
+    mesh->GetControlPoints()[1] = OzmVector4(1, 0, 0);
+    mesh->GetControlPoints()[2] = OzmVector4(0, 1, 0);
+    mesh->BeginPolygon();
+    for (int corner : {0, 1, 2}) mesh->AddPolygon(corner);
+    mesh->EndPolygon();
+    face->SetNodeAttribute(mesh);
+    OzmBlendShape* blend = OzmBlendShape::Create(doc.scene, "");
+    mesh->AddDeformer(blend);
+    int moved = 0;
+    for (const char* name : {"smile", "frown", "blink"})
+    {
+        OzmBlendShapeChannel* channel = OzmBlendShapeChannel::Create(doc.scene, name);
+        OzmShape* shape = OzmShape::Create(doc.scene, name);
+        shape->InitControlPoints(3);
+        for (int i = 0; i < 3; ++i) shape->GetControlPoints()[i] = mesh->GetControlPoints()[i];
+        shape->GetControlPoints()[moved++] = OzmVector4(2, 2, 2);
+        channel->AddTargetShape(shape);
+        blend->AddBlendShapeChannel(channel);
+    }
+    OzmAnimLayer* talk = doc.AddTake("Talk");
+    OzmAnimLayer* nod = doc.AddTake("Nod");
+    KeyChannel(blend->GetBlendShapeChannel(0)->DeformPercent, talk, 0,
+               {{0.0, 0.0f, OzmAnimCurveDef::eInterpolationLinear},
+                {0.5, 80.0f, OzmAnimCurveDef::eInterpolationCubic},
+                {1.5, 10.0f, OzmAnimCurveDef::eInterpolationConstant}});
+    KeyChannel(
+        blend->GetBlendShapeChannel(1)->DeformPercent, talk, 0,
+        {{0.25, 30.0f, OzmAnimCurveDef::eInterpolationLinear}, {1.0, 60.0f, OzmAnimCurveDef::eInterpolationLinear}});
+    KeyChannel(
+        blend->GetBlendShapeChannel(0)->DeformPercent, nod, 0,
+        {{1.0, 100.0f, OzmAnimCurveDef::eInterpolationLinear}, {2.0, 50.0f, OzmAnimCurveDef::eInterpolationLinear}});
+}
+
+std::string WeightText(const Doc& doc, const char* take, int channel)
+{
+    OzmNode* face = doc.Find("face");
+    OzmGeometry* geometry = face ? face->GetGeometry() : nullptr;
+    OzmAnimLayer* layer = doc.Layer(take);
+    if (!geometry || !layer) return "missing";
+    OzmBlendShapeChannel* found = geometry->GetChannel(0, channel);
+    if (!found) return "missing";
+    char value[32];
+    std::snprintf(value, sizeof value, "%.6g", found->DeformPercent.Get());
+    return std::string(value) + ObjectCurvesText(found, "DeformPercent", layer);
+}
+}  // namespace
+
+// Blend-shape weights keyed in takes ride in the node's take entry under
+// the target's name and come back on the channels' "DeformPercent" as
+// through version 7: keys, interpolation and the value, per take; an
+// unkeyed channel gets no curve, and nothing is left on the geometry.
+// Writing leaves the caller's curves as they were.
+TEST(V5Takes, ShapeWeightsComeBackOnTheirChannels)
+{
+    TempFolder folder;
+    Doc doc;
+    BuildShapedFace(doc);
+    const std::string before = WeightText(doc, "Talk", 0);
+    OzmStatus status;
+    const std::string v5 = folder / "face5.ozm";
+    const std::string v7 = folder / "face7.ozm";
+    ASSERT_TRUE(Save5(doc, v5, status)) << status.GetErrorString();
+    ASSERT_TRUE(Save7(doc, v7, status)) << status.GetErrorString();
+    EXPECT_EQ(WeightText(doc, "Talk", 0), before);
+    EXPECT_STREQ(doc.Find("face")->GetGeometry()->GetShape(0, 0, 0)->GetName(), "smile");
+
+    Doc five, seven;
+    ASSERT_TRUE(ImportInto(five, v5, status)) << status.GetErrorString();
+    ASSERT_TRUE(ImportInto(seven, v7, status)) << status.GetErrorString();
+    for (const char* take : {"Talk", "Nod"})
+        for (int channel = 0; channel < 3; ++channel)
+        {
+            SCOPED_TRACE(std::string(take) + " channel " + std::to_string(channel));
+            EXPECT_EQ(WeightText(five, take, channel), WeightText(seven, take, channel));
+        }
+    EXPECT_NE(WeightText(five, "Talk", 1).find("|"), std::string::npos);
+    EXPECT_EQ(WeightText(five, "Nod", 1).find("|"), std::string::npos);
+    OzmGeometry* geometry = five.Find("face")->GetGeometry();
+    for (const char* name : {"smile", "frown", "blink"}) EXPECT_FALSE(geometry->FindProperty(name).IsValid()) << name;
 }

@@ -78,6 +78,12 @@ public:
     void ResolveClusterLinks(OzmNode& root);
     // Sparse shape targets become full copies of their geometry.
     void CompleteShapes(OzmScene& scene);
+    // The legacy layout repeats a shared material or texture in every
+    // model that uses it: of the scene's materials (file textures) of one
+    // name that compare equal, the first stays and takes the others' places
+    // in the layers (material, diffuse texture) and the object map; the
+    // others go.
+    void MergeDuplicateShading(OzmScene& scene);
     // Legacy cameras whose background names a texture of the scene get it
     // as their background texture.
     void ConnectCameraBackgroundTextures(OzmScene& scene);

@@ -283,6 +283,8 @@ bool OzmReaderOzm5::ReadScene(OzmDocument* document, OzmIO& io, bool embedded)
     if (read)
     {
         impl.ResolveClusterLinks(*root);
+        // Before the backgrounds, which would otherwise take a duplicate.
+        impl.MergeDuplicateShading(scene);
         impl.ConnectCameraBackgroundTextures(scene);
         impl.CompleteShapes(scene);
         // Before the "Switcher" block, which then fills the switcher taken over.

@@ -18,7 +18,11 @@
 #include "fileio/native/summary_records.h"
 #include "fileio/native/take_infos.h"
 #include "fileio/native/v5/model_records5.h"
+#include "geometry/blend_shape.h"
+#include "geometry/deformer.h"
 #include "geometry/file_texture.h"
+#include "geometry/geometry.h"
+#include "geometry/shape.h"
 #include "geometry/surface_material.h"
 #include "geometry/thumbnail.h"
 #include "objects/criteria.h"
@@ -104,6 +108,8 @@ public:
             }
             node->ReleaseVFCurveNode();
         }
+        if (OzmNode* node = OzmCast<OzmNode>(&object))
+            if (OzmGeometry* geometry = node->GetGeometry()) WriteShapeWeights(*geometry, layer);
         mIO.EndBlockWrite();
         mIO.EndFieldWrite();
     }
@@ -121,16 +127,43 @@ public:
 private:
     // The scaled curve goes to the file from a copy: the caller's curve
     // stays as it is, to the last bit.
-    void WriteShininess(VFCurveNode& mirror)
+    void WriteShininess(VFCurveNode& mirror) { WriteCurveCopy(mirror, kShininessChannel, kShininessScale); }
+
+    // A blend-shape weight has no channel of its own in these files: its
+    // node's entry carries it, named after the channel's first target (the
+    // name its "Shape" record has).
+    void WriteShapeWeights(OzmGeometry& geometry, OzmAnimLayer* layer)
+    {
+        for (int b = 0; b < geometry.GetDeformerCount(OzmDeformer::eBlendShape); ++b)
+        {
+            auto* blend = static_cast<OzmBlendShape*>(geometry.GetDeformer(b, OzmDeformer::eBlendShape));
+            for (int c = 0; blend && c < blend->GetBlendShapeChannelCount(); ++c)
+            {
+                OzmBlendShapeChannel* channel = blend->GetBlendShapeChannel(c);
+                OzmShape* shape = channel ? channel->GetTargetShape(0) : nullptr;
+                OzmAnimCurveNode* node = shape ? channel->DeformPercent.GetCurveNode(layer, false) : nullptr;
+                if (!node) continue;
+                if (VFCurveNode* mirror = node->GetVFCurveNode()) WriteCurveCopy(*mirror, shape->GetName(), 1.0f);
+                node->ReleaseVFCurveNode();
+            }
+        }
+    }
+
+    // The mirror's curve (its own or its first child's) stored as one
+    // channel of that name, from a copy scaled for the file.
+    void WriteCurveCopy(VFCurveNode& mirror, const char* name, OzmFloat scale)
     {
         VFCurve* source = mirror.GetCurve();
         if (!source && mirror.GetCount() > 0) source = mirror.Get(0)->GetCurve();
         if (!source) return;
         VFCurve* copy = source->Clone();
         if (!copy) return;
-        copy->KeyScaleValueAndTangent(false, kShininessScale);
-        copy->SetDefaultValue(copy->GetValue() * kShininessScale);
-        VFCurveNode channel(kShininessChannel, kShininessChannel, nullptr, 0, 0);
+        if (scale != 1.0f)
+        {
+            copy->KeyScaleValueAndTangent(false, scale);
+            copy->SetDefaultValue(copy->GetValue() * scale);
+        }
+        VFCurveNode channel(name, name, nullptr, 0, 0);
         channel.SetCurve(copy, false);
         channel.Store(mFields, false, true, true, "Channel", true, mVersion);
     }
@@ -188,7 +221,7 @@ public:
             if (!node) node = mModels.FindModel(name.Buffer());
             if (node && io.BeginBlockRead())
             {
-                ReadObjectChannels(fields, *node);
+                ReadObjectChannels(fields, *node, mLegacyLayout ? node->GetGeometry() : nullptr);
                 if (merge) OzmAnimUtilities::FilterImportedCurveNodes(node, &layer);
                 io.EndBlockRead();
             }
@@ -271,7 +304,9 @@ private:
 
     // The channels of the current block onto the object's properties, as
     // curves of the take's layer.
-    void ReadObjectChannels(OzmIOAnimFields& fields, OzmObject& object)
+    // A node's geometry, when given, takes the channels named after its
+    // target shapes as the weights of their channels.
+    void ReadObjectChannels(OzmIOAnimFields& fields, OzmObject& object, OzmGeometry* geometry = nullptr)
     {
         VFCurveNode tree("temp", "temp", nullptr, 0, 0);
         while (VFCurveNode::RetrieveChannel(fields, &tree, false, true, true))
@@ -284,6 +319,44 @@ private:
                 ApplyChannel(tree, p, kShininessChannel, 1.0f / kShininessScale);
             else
                 ApplyChannel(tree, p, OzmAnimCurveNode::MapTransformName(p.GetName().Buffer()), 1.0f);
+        }
+        if (geometry) ReadShapeWeights(tree, *geometry);
+    }
+
+    // Each target's channel lands on the geometry's property of the
+    // shape's name (made for the while when the file gave none), which
+    // hands it to the target's "DeformPercent".
+    void ReadShapeWeights(VFCurveNode& tree, OzmGeometry& geometry)
+    {
+        OzmArray<OzmString*> made;
+        for (int b = 0; b < geometry.GetDeformerCount(OzmDeformer::eBlendShape); ++b)
+        {
+            auto* blend = static_cast<OzmBlendShape*>(geometry.GetDeformer(b, OzmDeformer::eBlendShape));
+            for (int c = 0; blend && c < blend->GetBlendShapeChannelCount(); ++c)
+            {
+                OzmBlendShapeChannel* channel = blend->GetBlendShapeChannel(c);
+                for (int t = 0; channel && t < channel->GetTargetShapeCount(); ++t)
+                {
+                    const char* name = channel->GetTargetShape(t)->GetName();
+                    if (!tree.FindNode(name)) continue;
+                    OzmProperty weight = geometry.FindProperty(name);
+                    if (!weight.IsValid())
+                    {
+                        geometry.EnsureAnimatableDoubleProperty(name);
+                        weight = geometry.FindProperty(name);
+                        if (!weight.IsValid()) continue;
+                        made.Add(new OzmString(name));
+                    }
+                    ApplyChannel(tree, weight, name, 1.0f);
+                }
+            }
+        }
+        geometry.TransferLegacyShapeAnimation(mLayer);
+        for (int i = 0; i < made.GetCount(); ++i)
+        {
+            OzmProperty weight = geometry.FindProperty(made.GetAt(i)->Buffer());
+            if (weight.IsValid()) weight.Destroy();
+            delete made.GetAt(i);
         }
     }
 
@@ -345,6 +418,10 @@ private:
     OzmScene& mScene;
     OzmReaderOzm5Impl& mModels;
     OzmAnimLayer* mLayer = nullptr;
+
+public:
+    // Files of the legacy layout keep blend-shape weights in the models' entries.
+    bool mLegacyLayout = false;
 };
 
 // The take's curves of every node move by the import offset, and its
@@ -456,6 +533,7 @@ bool OzmReadTakes5(OzmIO& io, OzmStatus& status, OzmIOSettings* settings, OzmSce
     }
     bool result = true;
     TakeReader reader(status, settings, scene, models);
+    reader.mLegacyLayout = io.IsLegacyLayout();
     while (io.BeginFieldRead("Take"))
     {
         const OzmString name(io.GetRemainingValueCount() > 0 ? io.ReadValueString() : "");

@@ -4,8 +4,11 @@
 // textures, materials; generic nodes and constraints when reading), its
 // curves as stored legacy channel trees of the stack's first layer, one
 // channel per animated property under the property's name ("T", "R", "S"
-// for the transform). Files hold one layer per take: further layers, layer
-// weights and blend modes are not written.
+// for the transform; a geometry's blend-shape weights in its node's entry,
+// one channel named after each channel's first target, taken back onto the
+// channels' "DeformPercent" in files of the legacy layout). Files hold one
+// layer per take: further layers, layer weights and blend modes are not
+// written.
 
 #include "base/ozm_array.h"
 
