@@ -13,6 +13,7 @@
 #include "animation/character/constraint.h"
 #include "animation/character/constraint_aim.h"
 #include "animation/character/constraint_axis.h"
+#include "animation/character/constraint_custom.h"
 #include "animation/character/constraint_parent.h"
 #include "animation/character/constraint_single_chain_ik.h"
 #include "animation/character/control_set_plug.h"
@@ -38,6 +39,7 @@
 #include "geometry/bounding_box_hooks.h"
 #include "geometry/cache.h"
 #include "geometry/cache_backends.h"
+#include "geometry/cached_effect.h"
 #include "geometry/cluster.h"
 #include "geometry/deformer.h"
 #include "geometry/file_texture.h"
@@ -56,6 +58,7 @@
 #include "geometry/nurbs_curve.h"
 #include "geometry/nurbs_surface.h"
 #include "geometry/patch.h"
+#include "geometry/procedural_geometry.h"
 #include "geometry/procedural_texture.h"
 #include "geometry/shading/binding_operator.h"
 #include "geometry/shading/binding_table.h"
@@ -63,6 +66,7 @@
 #include "geometry/shading/shader_dependency_hooks.h"
 #include "geometry/shape.h"
 #include "geometry/skin.h"
+#include "geometry/subdiv.h"
 #include "geometry/surface_material.h"
 #include "geometry/texture.h"
 #include "geometry/thumbnail.h"
@@ -105,8 +109,7 @@ namespace {
 // Built-in classes in registration order; parents precede their children.
 // A row without a slot names a class the SDK does not define: it is
 // skipped, and no class the SDK defines derives from it. Rows whose class
-// a later part of the SDK builds say so; OzmConstraintCustom,
-// OzmCachedEffect, OzmProceduralGeometry and OzmSubDiv have no builder.
+// a later part of the SDK builds say so.
 // clang-format off
 constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmObject", nullptr, "Object", nullptr, nullptr, &OzmObject::ClassId, &OzmObject::Allocate},
@@ -196,8 +199,9 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmCharacter", "OzmConstraint", "Constraint", "Character", nullptr, &OzmCharacter::ClassId, &OzmCharacter::Allocate},
     {"OzmConstraintSingleChainIK", "OzmConstraint", "Constraint", "Single Chain IK", nullptr, &OzmConstraintSingleChainIK::ClassId,
      &OzmConstraintSingleChainIK::Allocate},
-    {"OzmConstraintCustom", "OzmConstraint", "Constraint", "Custom", nullptr, nullptr, nullptr},
-    {"OzmCachedEffect", "OzmNodeAttribute", nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"OzmConstraintCustom", "OzmConstraint", "Constraint", "Custom", nullptr, &OzmConstraintCustom::ClassId,
+     &OzmConstraintCustom::Allocate},
+    {"OzmCachedEffect", "OzmNodeAttribute", nullptr, nullptr, nullptr, &OzmCachedEffect::ClassId, &OzmCachedEffect::Allocate},
     {"OzmLODGroup", "OzmNodeAttribute", "NodeAttribute", "LodGroup", nullptr, &OzmLODGroup::ClassId, &OzmLODGroup::Allocate},
     {"OzmNull", "OzmNodeAttribute", "NodeAttribute", "Null", nullptr, &OzmNull::ClassId, &OzmNull::Allocate},
     {"OzmMarker", "OzmNodeAttribute", nullptr, nullptr, nullptr, &OzmMarker::ClassId, &OzmMarker::Allocate},
@@ -226,8 +230,9 @@ constexpr OzmBuiltInClass kBuiltIn[] = {
     {"OzmTrimNurbsSurface", "OzmGeometry", "Geometry", "TrimNurbsSurface", nullptr, &OzmTrimNurbsSurface::ClassId,
      &OzmTrimNurbsSurface::Allocate},
     {"OzmBoundary", "OzmGeometry", "Geometry", "Boundary", nullptr, &OzmBoundary::ClassId, &OzmBoundary::Allocate},
-    {"OzmProceduralGeometry", "OzmGeometry", "Geometry", nullptr, nullptr, nullptr, nullptr},
-    {"OzmSubDiv", "OzmGeometry", "Geometry", "Subdiv", nullptr, nullptr, nullptr},
+    {"OzmProceduralGeometry", "OzmGeometry", "Geometry", nullptr, nullptr, &OzmProceduralGeometry::ClassId,
+     &OzmProceduralGeometry::Allocate},
+    {"OzmSubDiv", "OzmGeometry", "Geometry", "Subdiv", nullptr, &OzmSubDiv::ClassId, &OzmSubDiv::Allocate},
     {"OzmImplementation", "OzmObject", "Implementation", nullptr, "Implementation::", &OzmImplementation::ClassId,
      &OzmImplementation::Allocate},
     {"OzmBindingTableBase", "OzmObject", nullptr, nullptr, nullptr, &OzmBindingTableBase::ClassId, nullptr},
@@ -290,6 +295,7 @@ constexpr const void* kRecordedDefinitions[] = {
     OzmObject::GetDefinitionMark<OzmNode>(),
     OzmObject::GetDefinitionMark<OzmNodeAttribute>(),
     OzmObject::GetDefinitionMark<OzmNull>(),
+    OzmObject::GetDefinitionMark<OzmCachedEffect>(),
     OzmObject::GetDefinitionMark<OzmCamera>(),
     OzmObject::GetDefinitionMark<OzmCameraStereo>(),
     OzmObject::GetDefinitionMark<OzmCameraSwitcher>(),

@@ -7,6 +7,7 @@
 #include "geometry/nurbs_curve.h"
 #include "geometry/nurbs_surface.h"
 #include "geometry/patch.h"
+#include "geometry/subdiv.h"
 #include "geometry/trim_nurbs_surface.h"
 #include "scenegraph/node.h"
 
@@ -96,7 +97,5 @@ OzmNurbsSurface* OzmNode::GetNurbsSurface() const
 
 OzmSubDiv* OzmNode::GetSubDiv() const
 {
-    // Seam(OzmSubDiv): sub-division geometry; until it exists no attribute
-    // is one.
-    return nullptr;
+    return static_cast<OzmSubDiv*>(GeometryOfKind(*this, OzmNodeAttribute::eSubDiv, OzmSubDiv::ClassId));
 }

@@ -745,7 +745,7 @@ Objects:  {
     assert "listed" in names and "box" in names and "paint" not in names
 
 
-def test_subdivision_records_read_as_generic_objects_with_their_properties(tmp_path, loaded):
+def test_subdivision_records_read_as_subdivisions_with_their_properties(tmp_path, loaded):
     path = fixture(tmp_path, """Definitions:  {
 	ObjectType: "Geometry" {
 	}
@@ -763,6 +763,7 @@ Objects:  {
     assert (ok, code) == (True, CODE.eSuccess), message
     smooth = next(scene.GetSrcObject(i) for i in range(scene.GetSrcObjectCount())
                   if scene.GetSrcObject(i).GetName() == "smooth")
+    assert smooth.GetClassId().GetName() == "OzmSubDiv"
     assert value_of(smooth.FindProperty("Crease")) == 0.5
 
 

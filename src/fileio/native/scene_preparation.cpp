@@ -15,9 +15,12 @@
 #include "fileio/io_settings.h"
 #include "fileio/native/ozm_io.h"
 #include "geometry/blend_shape.h"
+#include "geometry/cache.h"
+#include "geometry/cached_effect.h"
 #include "geometry/deformer.h"
 #include "geometry/geometry.h"
 #include "geometry/shape.h"
+#include "objects/criteria.h"
 #include "objects/manager.h"
 #include "objects/object.h"
 #include "objects/property.h"
@@ -462,7 +465,17 @@ void OzmScenePreparation::HideVersion6Objects(OzmScene& scene)
         }
         if (every) HideObject(marker);
     }
-    // Seam(OzmCachedEffect): cached effects, and the caches only they use, left out
+    // Version 6 knows no cached effects: they stay out, and so does every
+    // cache that only they (and the scene) use.
+    const OzmCriteria effects = OzmCriteria::ObjectType(OzmCachedEffect::ClassId);
+    for (int i = 0, effectCount = scene.GetSrcObjectCount(effects); i < effectCount; ++i)
+        HideObject(scene.GetSrcObject(effects, i));
+    const OzmCriteria caches = OzmCriteria::ObjectType(OzmCache::ClassId);
+    for (int i = 0, cacheCount = scene.GetSrcObjectCount(caches); i < cacheCount; ++i)
+    {
+        OzmObject* cache = scene.GetSrcObject(caches, i);
+        if (cache->GetDstObjectCount() == cache->GetDstObjectCount(effects) + 1) HideObject(cache);
+    }
 }
 
 void OzmScenePreparation::Rename(OzmObject* object, const char* name)

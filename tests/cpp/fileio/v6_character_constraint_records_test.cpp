@@ -9,12 +9,14 @@
 #include "animation/character/character.h"
 #include "animation/character/constraint_aim.h"
 #include "animation/character/constraint_axis.h"
+#include "animation/character/constraint_custom.h"
 #include "animation/character/constraint_parent.h"
 #include "animation/character/constraint_single_chain_ik.h"
 #include "fileio/native/v6/reader_ozm6.h"
 #include "fileio/native/v6/writer_ozm6.h"
 #include "objects/criteria.h"
 #include "objects/manager.h"
+#include "objects/object_manager_link.h"
 #include "objects/status.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
@@ -195,6 +197,7 @@ TEST(V6ConstraintLayout, SubTypeWordsOfEveryKind)
     OzmConstraintParent::Create(world.scene, "parent");
     OzmConstraintSingleChainIK::Create(world.scene, "ik");
     OzmConstraintAim::Create(world.scene, "aim");
+    OzmManagerCreateObject(world.manager, OzmConstraintCustom::ClassId, "custom", world.scene, nullptr);
     const Text text = Written(world, folder);
     const struct
     {
@@ -205,7 +208,8 @@ TEST(V6ConstraintLayout, SubTypeWordsOfEveryKind)
                  {"Constraint::scale", "Scale From Scales"},
                  {"Constraint::parent", "Parent-Child"},
                  {"Constraint::ik", "Single Chain IK"},
-                 {"Constraint::aim", "Aim"}};
+                 {"Constraint::aim", "Aim"},
+                 {"Constraint::custom", "Custom"}};
     for (const auto& kind : kinds)
     {
         const Field* record = Record(text, kind.mName);
@@ -217,6 +221,27 @@ TEST(V6ConstraintLayout, SubTypeWordsOfEveryKind)
         EXPECT_EQ(record->Find("Version"), nullptr) << kind.mName;
         EXPECT_EQ(record->Find("Offset"), nullptr) << kind.mName;
     }
+}
+
+// A custom constraint comes back as one, with the base's properties.
+TEST(V6ConstraintReading, CustomConstraintComesBackAsItsClass)
+{
+    TempFolder folder;
+    World world;
+    auto* custom = static_cast<OzmConstraintCustom*>(
+        OzmManagerCreateObject(world.manager, OzmConstraintCustom::ClassId, "custom", world.scene, nullptr));
+    ASSERT_NE(custom, nullptr);
+    const double weight = 40.0;
+    custom->Weight.Set(&weight, eOzmDouble);
+    OzmStatus status;
+    ASSERT_TRUE(Save(world, folder / "out.ozm", status)) << status.GetErrorString();
+    World read;
+    ASSERT_TRUE(Load(read, folder / "out.ozm", status)) << status.GetErrorString();
+    OzmConstraintCustom* back = read.Find<OzmConstraintCustom>();
+    ASSERT_NE(back, nullptr);
+    EXPECT_STREQ(back->GetName(), "custom");
+    EXPECT_EQ(back->GetConstraintType(), OzmConstraint::eCustom);
+    EXPECT_EQ(back->Weight.Get(), 40.0);
 }
 
 TEST(V6ConstraintLayout, ParentWritesTheOffsetsOfItsFirstSourceOnly)

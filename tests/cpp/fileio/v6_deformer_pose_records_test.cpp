@@ -18,6 +18,7 @@
 #include "geometry/geometry_weighted_map.h"
 #include "geometry/mesh.h"
 #include "geometry/skin.h"
+#include "geometry/vertex_cache_deformer.h"
 #include "objects/criteria.h"
 #include "objects/manager.h"
 #include "objects/status.h"
@@ -216,7 +217,10 @@ TEST(V6DeformerPoseLayout, CacheMovedWithTheSceneIsFoundByItsRelativeName)
     {
         SCOPED_TRACE(c.absolute);
         World world;
-        OzmCache::Create(world.scene, "points")->SetCacheFileName(c.relative, c.absolute.c_str());
+        OzmCache* written = OzmCache::Create(world.scene, "points");
+        written->SetCacheFileName(c.relative, c.absolute.c_str());
+        // A cache nothing but the scene uses stays out of these files.
+        OzmVertexCacheDeformer::Create(world.scene, "deformer")->SetCache(written);
         OzmStatus status;
         ASSERT_TRUE(Save(world, folder / "scene.ozm", OzmWriterOzm6::eBinary, status)) << status.GetErrorString();
         World back;

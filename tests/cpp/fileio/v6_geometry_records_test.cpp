@@ -25,6 +25,7 @@
 #include "geometry/layer_elements.h"
 #include "geometry/mesh.h"
 #include "geometry/shape.h"
+#include "geometry/subdiv.h"
 #include "objects/criteria.h"
 #include "objects/manager.h"
 #include "objects/status.h"
@@ -305,6 +306,33 @@ TEST_P(V6Geometry, EveryElementKindComesBackAsThroughVersion7)
     // Not merely two empty meshes.
     EXPECT_NE(digest.find("uv 'map2'"), std::string::npos) << digest;
     EXPECT_NE(digest.find("visibility"), std::string::npos) << digest;
+}
+
+// A subdivision's record keeps its level count (levels come back empty,
+// their meshes linked from the node later) and its display state.
+TEST_P(V6Geometry, SubdivisionComesBackWithItsLevelCountAndDisplayState)
+{
+    World source;
+    OzmSubDiv* subdiv = OzmSubDiv::Create(source.scene, "smooth");
+    OzmNode* node = OzmNode::Create(source.scene, "smooth");
+    source.scene->GetRootNode()->AddChild(node);
+    node->SetNodeAttribute(subdiv);
+    subdiv->InitLevels(4, 0, 3);
+    subdiv->SetCurrentLevel(2);
+    subdiv->SetSmoothness(1);
+    OzmStatus status;
+    ASSERT_TRUE(Save(source, mFolder / "six.ozm", GetParam(), status)) << status.GetErrorString();
+    World six;
+    ASSERT_TRUE(Load(six, mFolder / "six.ozm", GetParam(), status)) << status.GetErrorString();
+    OzmSubDiv* read = six.Find<OzmSubDiv>();
+    ASSERT_NE(read, nullptr);
+    EXPECT_STREQ(read->GetName(), "smooth");
+    EXPECT_EQ(read->GetLevelCount(), 4);
+    EXPECT_EQ(read->GetCurrentLevel(), 2);
+    EXPECT_EQ(read->GetSmoothness(), 1);
+    ASSERT_NE(read->GetNode(0), nullptr);
+    EXPECT_STREQ(read->GetNode(0)->GetName(), "smooth");
+    EXPECT_EQ(read->GetBaseMesh(), nullptr);
 }
 
 // Colours by "Index" are not written: the next layer's colours keep their

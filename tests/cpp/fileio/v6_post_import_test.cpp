@@ -22,6 +22,7 @@
 #include "geometry/layer_elements.h"
 #include "geometry/mesh.h"
 #include "geometry/shape.h"
+#include "geometry/subdiv.h"
 #include "geometry/surface_material.h"
 #include "geometry/trim_nurbs_surface.h"
 #include "objects/criteria.h"
@@ -307,5 +308,42 @@ TEST(V6PostImportPrefixes, NestedDocumentMembersLoseTheirDocumentsPrefixOnly)
     EXPECT_STREQ(foreign->GetName(), "other::part");
     // The scene itself belongs to no document: its members keep their names.
     EXPECT_STREQ(top->GetName(), "library::top");
+}
+// A subdivision's levels are the meshes of its first node: the second
+// attribute is the base level, the last (with more than two) the finest.
+TEST(V6PostImportSubDiv, LevelsTakeTheNodesMeshes)
+{
+    struct Case
+    {
+        const char* name;
+        int meshes;  // attached after the subdivision
+        const char* base;
+        const char* finest;
+    };
+    const Case cases[] = {
+        {"three meshes", 3, "m0", "m2"},
+        {"one mesh", 1, "m0", nullptr},
+        {"none", 0, nullptr, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        World world;
+        OzmSubDiv* subdiv = OzmSubDiv::Create(world.scene, "smooth");
+        OzmNode* node = world.AddNode("smooth", subdiv);
+        for (int i = 0; i < c.meshes; ++i)
+            node->AddNodeAttribute(OzmMesh::Create(world.scene, ("m" + std::to_string(i)).c_str()));
+        subdiv->InitLevels(4, 0, 3);
+        OzmSubDiv* loose = OzmSubDiv::Create(world.scene, "loose");
+        loose->InitLevels(2, 0, 3);
+        world.PostImport();
+        EXPECT_STREQ(subdiv->GetBaseMesh() ? subdiv->GetBaseMesh()->GetName() : nullptr, c.base);
+        EXPECT_STREQ(subdiv->GetFinestMesh() ? subdiv->GetFinestMesh()->GetName() : nullptr, c.finest);
+        EXPECT_EQ(subdiv->GetLevelMesh(1), nullptr);
+        EXPECT_EQ(subdiv->GetLevelMesh(2), nullptr);
+        // No node: nothing to take.
+        EXPECT_EQ(loose->GetBaseMesh(), nullptr);
+        EXPECT_EQ(loose->GetFinestMesh(), nullptr);
+    }
 }
 }  // namespace

@@ -3,6 +3,7 @@
 #include "geometry/geometry.h"
 #include "geometry/line.h"
 #include "geometry/mesh.h"
+#include "geometry/subdiv.h"
 #include "objects/manager.h"
 #include "scenegraph/camera.h"
 #include "scenegraph/camera_switcher.h"
@@ -90,6 +91,19 @@ TEST_F(NodeGeometryTest, GeometryIsTheDefaultAttributeOfAGeometryKind)
     mNode->SetDefaultNodeAttributeIndex(0);
     EXPECT_EQ(mNode->GetGeometry(), mesh);
     EXPECT_EQ(mNode->GetMesh(), mesh);
+}
+
+TEST_F(NodeGeometryTest, SubDivIsFoundBehindALightAndIsTheDefaultGeometryOfItsKind)
+{
+    OzmLight* light = OzmLight::Create(mManager, "light");
+    OzmMesh* mesh = OzmMesh::Create(mManager, "mesh");
+    OzmSubDiv* subdiv = OzmSubDiv::Create(mManager, "subdiv");
+    Attach({light, mesh, subdiv});
+    EXPECT_EQ(mNode->GetSubDiv(), subdiv);
+    EXPECT_EQ(mNode->GetMesh(), mesh);
+    mNode->SetDefaultNodeAttributeIndex(2);
+    EXPECT_EQ(mNode->GetGeometry(), subdiv);
+    EXPECT_EQ(mNode->GetSubDiv(), subdiv);
 }
 
 TEST_F(NodeGeometryTest, NoAttributeGivesNoGeometry)

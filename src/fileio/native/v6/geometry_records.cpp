@@ -6,6 +6,7 @@
 // and the NURBS family's fields.
 
 #include "fileio/native/geometry_records_impl.h"
+#include "fileio/native/ozm_io.h"
 #include "fileio/native/surface_records.h"
 #include "fileio/native/v6/reader_ozm6_impl.h"
 #include "fileio/native/v6/writer_ozm6_impl.h"
@@ -16,6 +17,7 @@
 #include "geometry/nurbs_curve.h"
 #include "geometry/nurbs_surface.h"
 #include "geometry/patch.h"
+#include "geometry/subdiv.h"
 #include "geometry/trim_nurbs_surface.h"
 #include "objects/document.h"
 
@@ -23,6 +25,42 @@ namespace {
 // The export version the shared writers take for version-6 files: no
 // fourth normal component, the embedded shape layout.
 constexpr int kExportVersion = 2006;
+constexpr int kSubDivGeometryVersion = 100;
+
+// A subdivision's record holds its level count and display state; its
+// level meshes are their own records, linked once the scene is read.
+void ReadSubDivContent(OzmIO& io, OzmSubDiv& subdiv)
+{
+    int levels = 0;
+    if (io.BeginFieldRead("LevelCount"))
+    {
+        levels = io.ReadValueInt();
+        io.EndFieldRead();
+    }
+    subdiv.InitLevels(levels < 0 ? 0 : levels, 0, 3);
+    int current = 0;
+    if (io.BeginFieldRead("CurrentLevel"))
+    {
+        current = io.ReadValueInt();
+        io.EndFieldRead();
+    }
+    subdiv.SetCurrentLevel(current);
+    int smoothness = 0;
+    if (io.BeginFieldRead("Smoothness"))
+    {
+        smoothness = io.ReadValueInt();
+        io.EndFieldRead();
+    }
+    subdiv.SetSmoothness(smoothness);
+}
+
+void WriteSubDivContent(OzmIO& io, const OzmSubDiv& subdiv)
+{
+    io.WriteFieldInt("GeometryVersion", kSubDivGeometryVersion);
+    io.WriteFieldInt("LevelCount", subdiv.GetLevelCount());
+    io.WriteFieldInt("CurrentLevel", subdiv.GetCurrentLevel());
+    io.WriteFieldInt("Smoothness", subdiv.GetSmoothness());
+}
 }  // namespace
 
 bool OzmReaderOzm6Impl::ReadGeometryContent(OzmNodeAttribute& attribute)
@@ -41,6 +79,11 @@ bool OzmReaderOzm6Impl::ReadGeometryContent(OzmNodeAttribute& attribute)
         if (OzmPatch* patch = OzmCast<OzmPatch>(&attribute)) return OzmSurfaceRecords::ReadPatch(reading, *patch);
         if (OzmTrimNurbsSurface* trimmed = OzmCast<OzmTrimNurbsSurface>(&attribute))
             return OzmSurfaceRecords::ReadTrimNurbsSurface(reading, *trimmed);
+        if (OzmSubDiv* subdiv = OzmCast<OzmSubDiv>(&attribute))
+        {
+            ReadSubDivContent(mIO, *subdiv);
+            return true;
+        }
         // Boundaries and lines carry only their properties.
         return true;
     }
@@ -75,6 +118,8 @@ void OzmWriterOzm6Impl::WriteGeometryContent(OzmNodeAttribute& attribute)
             OzmSurfaceRecords::WriteTrimNurbsSurface(writing, *trimmed);
         else if (OzmBoundary* boundary = OzmCast<OzmBoundary>(&attribute))
             OzmSurfaceRecords::WriteBoundary(writing, *boundary);
+        else if (OzmSubDiv* subdiv = OzmCast<OzmSubDiv>(&attribute))
+            WriteSubDivContent(mIO, *subdiv);
         return;
     }
     if (mOptions.mBoolSmoothing)

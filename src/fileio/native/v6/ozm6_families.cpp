@@ -343,10 +343,10 @@ const OzmRecordFamily kFamilies[] = {
     {.mType = "Geometry", .mSubType = "Line", .mClass = "OzmLine", .mVersions = kOzmRecordV6,
      .mRead = {.mMake = eByBody, .mBody = ReadNodeAttribute},
      .mWrite = {.mSceneStep = 25, .mDocumentStep = 115, .mBody = WriteNodeAttribute}},
-    // Seam(OzmSubDiv): subdivision records with their levels; until the class is built they read as generic
-    // objects with their properties and the writer refuses them
+    // A subdivision's record holds its level count; the level meshes are linked after reading.
     {.mType = "Geometry", .mSubType = "Subdiv", .mClass = "OzmSubDiv", .mVersions = kOzmRecordV6,
-     .mRead = {.mMake = eGeneric}},
+     .mRead = {.mMake = eByBody, .mBody = ReadNodeAttribute},
+     .mWrite = {.mSceneStep = 25, .mDocumentStep = 115, .mBody = WriteNodeAttribute}},
     // Targets travel as "Shape" fields of their base geometry's record.
     {.mType = "Geometry", .mSubType = "Shape", .mClass = "OzmShape", .mVersions = kOzmRecordV6,
      .mRead = kLater, .mWrite = {.mGather = eWithOwner}},

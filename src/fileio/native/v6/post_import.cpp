@@ -17,13 +17,32 @@
 #include "geometry/geometry.h"
 #include "geometry/layer.h"
 #include "geometry/layer_elements.h"
+#include "geometry/mesh.h"
 #include "geometry/shape.h"
+#include "geometry/subdiv.h"
 #include "geometry/texture.h"
 #include "objects/criteria.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 
 namespace {
+// A subdivision's level meshes are attributes of its first node: the base
+// mesh second, the finest mesh last (when there are more than two). A
+// subdivision that no node holds keeps empty levels.
+void LinkSubDivMeshes(OzmScene& scene)
+{
+    const OzmCriteria subdivs = OzmCriteria::ObjectType(OzmSubDiv::ClassId);
+    for (int i = 0, count = scene.GetSrcObjectCount(subdivs); i < count; ++i)
+    {
+        auto* subdiv = static_cast<OzmSubDiv*>(scene.GetSrcObject(subdivs, i));
+        OzmNode* node = subdiv->GetNode(0);
+        if (!node) continue;
+        subdiv->SetFirstLevelMesh(OzmCast<OzmMesh>(node->GetNodeAttributeByIndex(1)));
+        const int attributes = node->GetNodeAttributeCount();
+        if (attributes > 2) subdiv->SetLastLevelMesh(OzmCast<OzmMesh>(node->GetNodeAttributeByIndex(attributes - 1)));
+    }
+}
+
 // The legacy weight's curves, channel by channel, go to the curve node of
 // "DeformPercent" in the same layer; the legacy node goes.
 void MoveWeightCurves(OzmScene& scene, OzmProperty& legacy, OzmProperty& percent)
@@ -143,7 +162,7 @@ void OzmReaderOzm6Impl::PostImport(OzmScene& scene)
     scene.ConvertMaterialIndicesToDirect();
     OzmRemapSwitcherCameraIndices(scene);
     OzmRebuildTrimRegions(&scene);
-    // Seam(OzmSubDiv): subdivisions take their base and finest meshes
+    LinkSubDivMeshes(scene);
     ConvertLegacyShapeWeights(scene);
     // Layer-element materials and textures become connections.
     TakeTextureElementsFromNodes(scene);
