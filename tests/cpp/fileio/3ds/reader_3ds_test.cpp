@@ -552,23 +552,37 @@ TEST(Reader3dsTest, ImportsInTwoThreadsGiveTheSameScenes)
             n.tracks.push_back({0xB020, {PointKey(0, 1, 2, 3), PointKey(10, 4, 5, 6)}});
             Node(b, n);
         });
-    // Sessions are made here: only the imports run side by side.
+    // Sessions, importers and checks stay on this thread: only the two
+    // Import calls of each round run side by side.
     Session sessions[2];
+    std::string paths[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        paths[i] = sessions[i].folder / ("in" + std::to_string(i) + ".3ds");
+        WriteBytes(paths[i], bytes);
+    }
     int points[2] = {0, 0};
-    bool ok[2] = {false, false};
-    auto run = [&](int i) {
-        Session& s = sessions[i];
-        for (int round = 0; round < 20; ++round)
+    bool ok[2] = {true, true};
+    for (int round = 0; round < 20 && ok[0] && ok[1]; ++round)
+    {
+        OzmImporter* importers[2];
+        for (int i = 0; i < 2; ++i)
         {
-            s.scene->Clear();
-            ok[i] = s.Import(bytes, "in" + std::to_string(i) + ".3ds");
-            if (!ok[i]) return;
-            points[i] = s.MeshOf("Box")->GetControlPointsCount();
+            sessions[i].scene->Clear();
+            importers[i] = OzmImporter::Create(sessions[i].manager, "");
+            ok[i] = importers[i]->Initialize(paths[i].c_str(), -1, sessions[i].settings);
         }
-    };
-    std::thread a(run, 0), b(run, 1);
-    a.join();
-    b.join();
+        auto run = [&](int i) { ok[i] = ok[i] && importers[i]->Import(sessions[i].scene); };
+        std::thread a(run, 0), b(run, 1);
+        a.join();
+        b.join();
+        for (int i = 0; i < 2; ++i)
+        {
+            importers[i]->Destroy();
+            OzmMesh* mesh = sessions[i].MeshOf("Box");
+            points[i] = mesh ? mesh->GetControlPointsCount() : 0;
+        }
+    }
     EXPECT_TRUE(ok[0] && ok[1]);
     EXPECT_EQ(points[0], 6);
     EXPECT_EQ(points[1], 6);
