@@ -54,7 +54,8 @@ OzmMesh* StartSurfaceMesh(OzmManager* manager, const OzmGeometry& source)
 bool FillSurfaceMesh(OzmMesh& mesh, OzmSurfaceEvaluator& evaluator, int a, int b)
 {
     mesh.InitControlPoints(a * b);
-    mesh.InitNormals(0);
+    // Every normal is written below: no zero fill first.
+    mesh.InitNormals(0, true);
     OzmLayerElementArrayTemplate<OzmVector4>* normals = nullptr;
     if (!mesh.GetNormals(&normals) || !normals || normals->GetCount() != a * b) return false;
     void* storage = normals->GetLocked(OzmLayerElementArray::eReadWriteLock);

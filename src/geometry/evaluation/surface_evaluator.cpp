@@ -283,8 +283,6 @@ bool OzmSurfaceEvaluator::Prepare()
     if (!PrepareSamples(mU, true) || !PrepareSamples(mV, false)) return false;
     const int64_t total = int64_t(mU.mSamples.GetCount()) * mV.mSamples.GetCount();
     if (total > INT_MAX) return false;
-    mUDerivatives.Resize(int(total));
-    mVDerivatives.Resize(int(total));
     mTablesStale = false;
     return true;
 }
@@ -322,6 +320,19 @@ void OzmSurfaceEvaluator::EvaluateGridFrom(const double* control, bool rational)
     const int pv = mV.mSamples.GetCount();
     const Sample* us = mU.mSamples.GetArray();
     const Sample* vs = mV.mSamples.GetArray();
+    // Only the repair of a collapsed edge reads the derivatives: without
+    // one they are neither kept nor written (a new page per grid point).
+    const bool keepDerivatives = mUStartCollapsed || mUEndCollapsed || mVStartCollapsed || mVEndCollapsed;
+    if (keepDerivatives)
+    {
+        mUDerivatives.Resize(pu * pv);
+        mVDerivatives.Resize(pu * pv);
+    }
+    else
+    {
+        mUDerivatives.Clear();
+        mVDerivatives.Clear();
+    }
     OzmVector4* du = mUDerivatives.GetArray();
     OzmVector4* dv = mVDerivatives.GetArray();
     // Per grid row, every control column blended along V first (value and V
@@ -388,8 +399,11 @@ void OzmSurfaceEvaluator::EvaluateGridFrom(const double* control, bool rational)
             point[0] = p[0];
             point[1] = p[1];
             point[2] = p[2];
-            du[g] = OzmVector4(pU[0], pU[1], pU[2], 0);
-            dv[g] = OzmVector4(pV[0], pV[1], pV[2], 0);
+            if (keepDerivatives)
+            {
+                du[g] = OzmVector4(pU[0], pU[1], pU[2], 0);
+                dv[g] = OzmVector4(pV[0], pV[1], pV[2], 0);
+            }
             OzmVector4& normal = mNormals[g];
             normal[0] = pV[1] * pU[2] - pV[2] * pU[1];
             normal[1] = pV[2] * pU[0] - pV[0] * pU[2];
@@ -417,27 +431,6 @@ void OzmSurfaceEvaluator::EvaluateMappingFrom(OzmWeightedMapping* mapping, const
                     // A NaN weight is not equal to 0 and is kept.
                     if (weight != 0) mapping->Add(index, g, weight);
                 }
-}
-
-bool OzmSurfaceEvaluator::GetGridPointWeights(int g, int indices[16], double weights[16]) const
-{
-    const int pu = mU.mSamples.GetCount();
-    const int pv = mV.mSamples.GetCount();
-    if (g < 0 || pu <= 0 || g / pu >= pv) return false;
-    const Sample& su = mU.mSamples.GetArray()[g % pu];
-    const Sample& sv = mV.mSamples.GetArray()[g / pu];
-    const double* factors = MappingWeights();
-    for (int kv = 0, k = 0; kv < 4; ++kv)
-        for (int ku = 0; ku < 4; ++ku, ++k)
-        {
-            // The same products as EvaluateMappingFrom, bit for bit.
-            const int index = sv.mIndex[kv] + su.mIndex[ku];
-            double weight = su.mBasis[ku] * sv.mBasis[kv];
-            if (factors) weight *= factors[index];
-            indices[k] = index;
-            weights[k] = weight;
-        }
-    return true;
 }
 
 // ---- Collapsed edges ----------------------------------------------------------------------------

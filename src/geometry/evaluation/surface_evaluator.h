@@ -178,3 +178,25 @@ private:
     static void SetCardinal(Direction& direction, double c);
     bool Prepare();
 };
+
+// Inline: the skin transfer calls it once per grid point.
+inline bool OzmSurfaceEvaluator::GetGridPointWeights(int g, int indices[16], double weights[16]) const
+{
+    const int pu = mU.mSamples.GetCount();
+    const int pv = mV.mSamples.GetCount();
+    if (g < 0 || pu <= 0 || g / pu >= pv) return false;
+    const Sample& su = mU.mSamples.GetArray()[g % pu];
+    const Sample& sv = mV.mSamples.GetArray()[g / pu];
+    const double* factors = MappingWeights();
+    for (int kv = 0, k = 0; kv < 4; ++kv)
+        for (int ku = 0; ku < 4; ++ku, ++k)
+        {
+            // The same products as EvaluateMappingFrom, bit for bit.
+            const int index = sv.mIndex[kv] + su.mIndex[ku];
+            double weight = su.mBasis[ku] * sv.mBasis[kv];
+            if (factors) weight *= factors[index];
+            indices[k] = index;
+            weights[k] = weight;
+        }
+    return true;
+}
