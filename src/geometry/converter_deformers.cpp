@@ -287,7 +287,7 @@ bool OzmGeometryConverter::TransferSkinEvaluated(OzmGeometry* source, OzmMesh* d
             {
                 int index[16];
                 double weight[16];
-                evaluator.GetGridPointWeights(g, index, weight);
+                if (!evaluator.GetGridPointWeights(g, index, weight)) continue;
                 // Zero weights are not related; NaN ones are.
                 double sum = 0.0;
                 for (int k = 0; k < 16; ++k)
