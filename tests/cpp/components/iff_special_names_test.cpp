@@ -225,7 +225,9 @@ TEST(IffSpecialNames, SpecialStreamsReadAFifo)
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string bytes = Head("FOR4", 16) + "CACH" + Head("DATA", 4) + "abcd";
     std::thread writer([&] {
-        const int fd = open(fifo.c_str(), O_WRONLY);
+        // Close-on-exec: a filter child started meanwhile must not hold the
+        // write end open, or the reader never sees the end of the data.
+        const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
         if (fd >= 0)
         {
             (void)!write(fd, bytes.data(), bytes.size());
@@ -257,7 +259,9 @@ TEST(IffSpecialNames, CompressedFifoIsFedToItsFilterByACopyThread)
     const std::string bytes =
         std::string("\x1F\x9D", 2) + Head("FOR4", 20) + "CACH" + Head("DATA", 5) + "hello" + std::string(3, '\0');
     std::thread writer([&] {
-        const int fd = open(fifo.c_str(), O_WRONLY);
+        // Close-on-exec: a filter child started meanwhile must not hold the
+        // write end open, or the reader never sees the end of the data.
+        const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
         if (fd >= 0)
         {
             (void)!write(fd, bytes.data(), bytes.size());
