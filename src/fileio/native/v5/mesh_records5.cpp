@@ -17,7 +17,6 @@
 
 #include "base/amatrix.h"
 #include "base/color.h"
-#include "base/name_set.h"
 #include "base/ptr_pair_set.h"
 #include "base/vector2.h"
 #include "fileio/io_settings.h"
@@ -41,6 +40,7 @@
 #include "objects/criteria.h"
 #include "objects/status.h"
 #include "scenegraph/node.h"
+#include "scenegraph/node_name_index.h"
 #include "scenegraph/scene.h"
 
 namespace {
@@ -1054,28 +1054,7 @@ void OzmReaderOzm5Impl::ResolveClusterLinks(OzmNode& root)
 {
     if (!mIO.IsLegacyLayout()) return;
     if (mSettings && !mSettings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Link", true)) return;
-    // Names are looked up as root.FindChild(name, true) would, the first
-    // node in depth-first order winning, through one map of the tree.
-    OzmNameSet nodes(64, true);
-    bool mapped = false;
-    auto find = [&](const OzmString& name) -> OzmNode* {
-        if (!mapped)
-        {
-            mapped = true;
-            OzmArray<OzmNode*> order;
-            OzmArray<OzmNode*> stack;
-            for (int c = root.GetChildCount() - 1; c >= 0; --c) stack.Add(root.GetChild(c));
-            while (stack.GetCount() > 0)
-            {
-                OzmNode* node = stack.RemoveLast();
-                order.Add(node);
-                for (int c = node->GetChildCount() - 1; c >= 0; --c) stack.Add(node->GetChild(c));
-            }
-            // The newest of equal names is found first.
-            for (int i = order.GetCount() - 1; i >= 0; --i) nodes.Add(order.GetAt(i)->GetName(), order.GetAt(i));
-        }
-        return static_cast<OzmNode*>(nodes.Find(name.Buffer()));
-    };
+    OzmNodeNameIndex nodes(root);
     for (int i = 0; i < mModels.GetCount(); ++i)
     {
         OzmMesh* mesh = mModels.GetAt(i)->GetMesh();
@@ -1084,10 +1063,10 @@ void OzmReaderOzm5Impl::ResolveClusterLinks(OzmNode& root)
         {
             OzmCluster* cluster = skin->GetCluster(c);
             if (!cluster) continue;
-            if (OzmNode* link = find(OzmString(cluster->GetLinkName()))) cluster->SetLink(link);
+            if (OzmNode* link = nodes.Find(OzmString(cluster->GetLinkName()).Buffer())) cluster->SetLink(link);
             const OzmString associate(cluster->GetAssociateModelName());
             if (!associate.IsEmpty())
-                if (OzmNode* node = find(associate)) cluster->SetAssociateModel(node);
+                if (OzmNode* node = nodes.Find(associate.Buffer())) cluster->SetAssociateModel(node);
         }
     }
 }
