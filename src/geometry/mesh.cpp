@@ -270,7 +270,11 @@ void OzmMesh::AppendPolygonList(const int* values, int count)
 void OzmMesh::AdoptPolygons(OzmIntBuffer& vertices, const int* starts, int polygons)
 {
     const int count = vertices.GetCount();
-    if (polygons <= 0 || count <= 0) return;
+    if (polygons <= 0 || count <= 0)
+    {
+        vertices.Clear();
+        return;
+    }
     if (mPolygons.GetCount() > 0 || mPolygonVertices.GetCount() > 0)
     {
         // Not a fresh mesh: appended as a list.
