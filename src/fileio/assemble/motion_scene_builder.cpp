@@ -100,6 +100,13 @@ void OzmNodeMotionCurves::AddKeys(OzmTime time, const float* values)
         if (mCurves[c]) AddKey(EChannel(c), time, values[c]);
 }
 
+bool OzmNodeMotionCurves::IsFresh(unsigned channels) const
+{
+    for (int c = 0; c < eChannelCount; ++c)
+        if ((channels & Bit(EChannel(c))) && (!mCurves[c] || mCurves[c]->KeyGetCount() != 0)) return false;
+    return true;
+}
+
 void OzmNodeMotionCurves::End()
 {
     if (!mOpen) return;
@@ -132,19 +139,19 @@ int OzmMotionSceneBuilder::AddJoint(const char* name, int parent, EOzmRotationOr
     return mNodes.Add(node);
 }
 
-// The legacy engine's filters on one property's three curves: unroll for
-// rotations, then constant-key reduction; a curve left without keys gives
+// The legacy engine's filters on one property's three curves: unroll
+// when asked, then constant-key reduction; a curve left without keys gives
 // its value to the curve node.
-void OzmFilterMotionCurves(OzmNodeMotionCurves& curves, int first, bool rotation, OzmPropertyDouble3& property)
+void OzmFilterMotionCurves(OzmNodeMotionCurves& curves, int first, bool unroll, OzmPropertyDouble3& property)
 {
     OzmAnimCurve* three[3] = {curves.GetCurve(OzmNodeMotionCurves::EChannel(first)),
                               curves.GetCurve(OzmNodeMotionCurves::EChannel(first + 1)),
                               curves.GetCurve(OzmNodeMotionCurves::EChannel(first + 2))};
     if (!three[0] || !three[1] || !three[2]) return;
-    if (rotation && VFCurveSettings::GetRotationFilter() == 2)
+    if (unroll && VFCurveSettings::GetRotationFilter() == 2)
     {
-        OzmAnimCurveFilterUnroll unroll;
-        unroll.Apply(three, 3);
+        OzmAnimCurveFilterUnroll filter;
+        filter.Apply(three, 3);
     }
     if (!VFCurveSettings::GetConstantKeyReduction()) return;
     float values[3];

@@ -68,6 +68,10 @@ public:
     // Closes the brackets; nothing when not begun.
     void End();
 
+    // True when every channel of the mask has a curve, none with keys
+    // from before Begin.
+    bool IsFresh(unsigned channels) const;
+
     OzmAnimCurve* GetCurve(EChannel channel) const { return mCurves[channel]; }
     OzmAnimCurveNode* GetCurveNode(EChannel channel) const { return mCurveNodes[channel / 3]; }
 
@@ -81,10 +85,10 @@ private:
 };
 
 // The legacy engine's filters on the three curves of one property that
-// start at channel first: unroll for rotations, then constant-key
-// reduction; a curve left without keys gives its value to the curve node
+// start at channel first: unroll (rotations the reader has not unrolled
+// itself), then constant-key reduction; a curve left without keys gives its value to the curve node
 // and to property.
-void OzmFilterMotionCurves(OzmNodeMotionCurves& curves, int first, bool rotation, OzmPropertyDouble3& property);
+void OzmFilterMotionCurves(OzmNodeMotionCurves& curves, int first, bool unroll, OzmPropertyDouble3& property);
 
 // Joints of one skeleton, built under a scene.
 class OzmMotionSceneBuilder
