@@ -68,10 +68,13 @@ bool OzmNodeMotionCurves::Begin(OzmNode& node, OzmAnimLayer& layer, unsigned cha
             complete = false;
             continue;
         }
-        curve->ResizeKeyBuffer(curve->KeyGetCount() + (keyCount > 0 ? keyCount : 0));
+        const int count = curve->KeyGetCount();
+        curve->ResizeKeyBuffer(count + (keyCount > 0 ? keyCount : 0));
         curve->KeyModifyBegin();
         mCurves[c] = curve;
         mEngines[c] = curve->GetVFCurve();
+        mHasKeys[c] = count > 0;
+        mLastTimes[c] = count > 0 ? curve->KeyGetTime(count - 1).Get() : 0;
     }
     mOpen = true;
     return complete;
@@ -84,14 +87,24 @@ void OzmNodeMotionCurves::AddKey(EChannel channel, OzmTime time, float value)
     // The key KeyAdd makes (cubic, automatic tangent) is the store's
     // default attribute, so appending is the same key without a record of
     // its own; an equal or earlier time takes the general path.
-    if (VFCurve* engine = mEngines[channel])
+    VFCurve* engine = mEngines[channel];
+    const bool after = !mHasKeys[channel] || mLastTimes[channel] < time.Get();
+    if (engine && after && engine->KeyAppend(time, value) >= 0)
     {
-        const int count = engine->KeyGetCount();
-        if ((count == 0 || engine->KeyGetTime(count - 1) < time) && engine->KeyAppend(time, value) >= 0) return;
+        mHasKeys[channel] = true;
+        mLastTimes[channel] = time.Get();
+        return;
     }
     int last = curve->KeyGetCount() - 1;
     const int index = curve->KeyAdd(time, &last);
-    if (index >= 0) curve->KeySetValue(index, value);
+    if (index < 0) return;
+    curve->KeySetValue(index, value);
+    // An earlier or equal time leaves the last key where it was.
+    if (after)
+    {
+        mHasKeys[channel] = true;
+        mLastTimes[channel] = time.Get();
+    }
 }
 
 void OzmNodeMotionCurves::AddKeys(OzmTime time, const float* values)

@@ -80,6 +80,10 @@ private:
     // The curves' engines: a key after the last one goes straight to the
     // end of the key store with the default key attribute.
     VFCurve* mEngines[eChannelCount] = {};
+    // The time of each curve's last key (valid when the curve has keys),
+    // so that appending needs no look into the curve.
+    OzmInt64 mLastTimes[eChannelCount] = {};
+    bool mHasKeys[eChannelCount] = {};
     OzmAnimCurveNode* mCurveNodes[3] = {};
     bool mOpen = false;
 };
