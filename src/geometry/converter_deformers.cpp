@@ -3,6 +3,7 @@
 // evaluator.
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "geometry/blend_shape.h"
 #include "geometry/cluster.h"
@@ -258,10 +259,11 @@ bool OzmGeometryConverter::TransferSkinEvaluated(OzmGeometry* source, OzmMesh* d
                         link[l].mWeight = NormalizedAbsolute(link[l].mWeight, sum);
                 }
 
-            OzmArray<OzmCluster*> made;
-            made.Resize(clusters.GetCount());
-            for (int i = 0; i < clusters.GetCount(); ++i)
-                made.SetAt(i, StartCluster(mManager, *clusters.GetAt(i), mode));
+            const int clusterCount = clusters.GetCount();
+            OzmArray<OzmCluster*> mades;
+            mades.Resize(clusterCount);
+            OzmCluster** made = mades.GetArray();
+            for (int i = 0; i < clusterCount; ++i) made[i] = StartCluster(mManager, *clusters.GetAt(i), mode);
             // Room for the most terms one grid point can have, made once.
             int most = 0;
             for (int p = 0; p < sourceCount; ++p)
@@ -271,7 +273,6 @@ bool OzmGeometryConverter::TransferSkinEvaluated(OzmGeometry* source, OzmMesh* d
             Term* term = terms.GetArray();
             // Per cluster: the grid point whose sum it holds, the sum, the
             // position of its last relation met; the clusters met.
-            const int clusterCount = clusters.GetCount();
             OzmArray<int> stamps, lasts, toucheds;
             OzmArray<double> clusterSums;
             stamps.Resize(clusterCount);
@@ -283,50 +284,164 @@ bool OzmGeometryConverter::TransferSkinEvaluated(OzmGeometry* source, OzmMesh* d
             int* touched = toucheds.GetArray();
             double* sums = clusterSums.GetArray();
             for (int c = 0; c < clusterCount; ++c) stamp[c] = -1;
+            // Each cluster's new relations wait in a short run of its own and
+            // reach the cluster a run at a time.
+            constexpr int kRun = 128;
+            OzmArray<int> runIndices, runCounts;
+            OzmArray<double> runWeights;
+            runIndices.Resize(kRun * clusterCount);
+            runWeights.Resize(kRun * clusterCount);
+            runCounts.Resize(clusterCount);
+            int* runIndex = runIndices.GetArray();
+            double* runWeight = runWeights.GetArray();
+            int* runCount = runCounts.GetArray();
+            for (int c = 0; c < clusterCount; ++c) runCount[c] = 0;
+            auto flush = [&](int c) {
+                if (made[c]) made[c]->AddControlPoints(runIndex + kRun * c, runWeight + kRun * c, runCount[c]);
+                runCount[c] = 0;
+            };
+            auto relate = [&](int c, int g, double weight) {
+                if (weight == 0.0 || !made[c]) return;
+                runIndex[kRun * c + runCount[c]] = g;
+                runWeight[kRun * c + runCount[c]] = weight;
+                if (++runCount[c] == kRun) flush(c);
+            };
+            // Grid points of one span share their neighbourhood, so the walk
+            // over its cluster relations is made once per neighbourhood: the
+            // plan holds, per cluster met, its terms (neighbour, relation
+            // weight) in the order its sum takes them. A zero weight's terms
+            // then add +0 (a finite relation weight times a normalised 0),
+            // which leaves every sum as skipping them would. A plan whose
+            // clusters meet their relations out of order or with a weight
+            // that is not finite, and a grid point whose weight sum is not
+            // finite, take the walk below instead.
+            const int planTerms = 16 * most > 0 ? 16 * most : 1;
+            OzmArray<int> planKs, planTermKs, planTermSlots, planFirsts, planNexts, planClusters, planStamps, clusterSlots;
+            OzmArray<double> planWeights, planTermWeights;
+            planKs.Resize(planTerms);
+            planTermKs.Resize(planTerms);
+            planNexts.Resize(planTerms);
+            planWeights.Resize(planTerms);
+            planTermSlots.Resize(planTerms);
+            planTermWeights.Resize(planTerms);
+            planClusters.Resize(planTerms);
+            planFirsts.Resize(planTerms + 1);
+            planStamps.Resize(clusterCount);
+            clusterSlots.Resize(clusterCount);
+            int* planK = planKs.GetArray();
+            double* planWeight = planWeights.GetArray();
+            int* termK = planTermKs.GetArray();
+            int* termSlot = planTermSlots.GetArray();
+            int* planNext = planNexts.GetArray();
+            double* termWeight = planTermWeights.GetArray();
+            int* planCluster = planClusters.GetArray();
+            int* planFirst = planFirsts.GetArray();
+            int* planStamp = planStamps.GetArray();
+            int* clusterSlot = clusterSlots.GetArray();
+            for (int c = 0; c < clusterCount; ++c) planStamp[c] = -1;
+            int planIndex[16];
+            int planNumber = -1, planClusterCount = 0;
+            bool planUsable = false;
+            auto makePlan = [&](const int index[16]) {
+                ++planNumber;
+                int walked = 0;
+                planClusterCount = 0;
+                planUsable = true;
+                // The terms in walk order with their cluster's slot, then
+                // grouped by slot, each group in walk order.
+                for (int k = 0; k < 16; ++k)
+                {
+                    planIndex[k] = index[k];
+                    for (const PointLink *l = link + first[index[k]], *end = link + first[index[k] + 1]; l < end; ++l)
+                    {
+                        const int c = l->mCluster;
+                        if (planStamp[c] != planNumber)
+                        {
+                            planStamp[c] = planNumber;
+                            clusterSlot[c] = planClusterCount;
+                            planCluster[planClusterCount++] = c;
+                            planFirst[planClusterCount] = 0;
+                        }
+                        else if (l->mPosition < last[c])
+                        {
+                            planUsable = false;
+                        }
+                        last[c] = l->mPosition;
+                        if (!std::isfinite(l->mWeight)) planUsable = false;
+                        termSlot[walked] = clusterSlot[c];
+                        termWeight[walked] = l->mWeight;
+                        termK[walked++] = k;
+                        ++planFirst[clusterSlot[c] + 1];
+                    }
+                }
+                planFirst[0] = 0;
+                for (int t = 0; t < planClusterCount; ++t) planFirst[t + 1] += planFirst[t];
+                for (int t = 0; t < planClusterCount; ++t) planNext[t] = planFirst[t];
+                for (int t = 0; t < walked; ++t)
+                {
+                    const int at = planNext[termSlot[t]]++;
+                    planK[at] = termK[t];
+                    planWeight[at] = termWeight[t];
+                }
+            };
             for (int g = 0; g < gridCount; ++g)
             {
                 int index[16];
                 double weight[16];
                 if (!evaluator.GetGridPointWeights(g, index, weight)) continue;
-                // Zero weights are not related; NaN ones are.
+                // Zero weights are not related; NaN ones are. A zero adds
+                // nothing to the sum.
                 double sum = 0.0;
-                for (int k = 0; k < 16; ++k)
-                    if (weight[k] != 0) sum += std::fabs(weight[k]);
-                // Usually every cluster meets its relations in order: the
-                // sums run per cluster as the terms come. A cluster met out
-                // of order sends the grid point through a stable sort.
+                for (int k = 0; k < 16; ++k) sum += std::fabs(weight[k]);
+                // All zero: nothing is related.
+                if (sum == 0.0) continue;
+                if (planNumber < 0 || std::memcmp(index, planIndex, sizeof(planIndex)) != 0) makePlan(index);
+                if (planUsable && std::isfinite(sum))
+                {
+                    // A sign of zero cannot change a sum of absolute values
+                    // that starts at +0.
+                    double normalized[16];
+                    for (int k = 0; k < 16; ++k) normalized[k] = std::fabs(weight[k] / sum);
+                    for (int t = 0; t < planClusterCount; ++t)
+                    {
+                        double total = 0.0;
+                        for (int e = planFirst[t]; e < planFirst[t + 1]; ++e)
+                            total += std::fabs(planWeight[e] * normalized[planK[e]]);
+                        relate(planCluster[t], g, total);
+                    }
+                    continue;
+                }
+                // The walk itself: usually every cluster meets its relations
+                // in order and the sums run per cluster as the terms come; a
+                // cluster met out of order sends the grid point through a
+                // stable sort.
                 int touchedCount = 0;
                 bool inOrder = true;
                 for (int k = 0; k < 16; ++k)
                 {
                     if (weight[k] == 0) continue;
                     const double normalized = NormalizedAbsolute(weight[k], sum);
-                    for (int l = first[index[k]]; l < first[index[k] + 1]; ++l)
+                    for (const PointLink *l = link + first[index[k]], *end = link + first[index[k] + 1]; l < end; ++l)
                     {
-                        const int c = link[l].mCluster;
+                        const int c = l->mCluster;
                         if (stamp[c] != g)
                         {
                             stamp[c] = g;
                             sums[c] = 0.0;
-                            last[c] = link[l].mPosition;
                             touched[touchedCount++] = c;
                         }
-                        else if (link[l].mPosition < last[c])
+                        else if (l->mPosition < last[c])
                         {
                             inOrder = false;
                         }
-                        last[c] = link[l].mPosition;
-                        const double product = link[l].mWeight * normalized;
+                        last[c] = l->mPosition;
+                        const double product = l->mWeight * normalized;
                         sums[c] += product < 0.0 ? -product : product;
                     }
                 }
                 if (inOrder)
                 {
-                    for (int t = 0; t < touchedCount; ++t)
-                    {
-                        const int c = touched[t];
-                        if (sums[c] != 0.0 && made.GetAt(c)) made.GetAt(c)->AddControlPointIndex(g, sums[c]);
-                    }
+                    for (int t = 0; t < touchedCount; ++t) relate(touched[t], g, sums[touched[t]]);
                     continue;
                 }
                 int count = 0;
@@ -355,11 +470,12 @@ bool OzmGeometryConverter::TransferSkinEvaluated(OzmGeometry* source, OzmMesh* d
                     const int cluster = int(term[t].mKey >> 32);
                     double total = 0.0;
                     for (; t < count && int(term[t].mKey >> 32) == cluster; ++t) total += term[t].mValue;
-                    if (total != 0.0 && made.GetAt(cluster)) made.GetAt(cluster)->AddControlPointIndex(g, total);
+                    relate(cluster, g, total);
                 }
             }
-            for (int i = 0; i < clusters.GetCount(); ++i)
-                if (made.GetAt(i)) result.Add(made.GetAt(i));
+            for (int c = 0; c < clusterCount; ++c) flush(c);
+            for (int c = 0; c < clusterCount; ++c)
+                if (made[c]) result.Add(made[c]);
         });
 }
 
