@@ -118,6 +118,13 @@ public:
         return count;
     }
 
+    // Room for at least capacity elements; the count and the elements stay,
+    // and the new slots are zeroed only when they enter the count.
+    void Reserve(int capacity)
+    {
+        if (capacity > GetCapacity()) Reallocate(capacity);
+    }
+
     // Appends count elements read from values, which must not lie in this
     // array; a full array doubles as often as needed. Nothing for a count
     // below 1.

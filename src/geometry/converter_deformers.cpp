@@ -300,11 +300,13 @@ bool OzmGeometryConverter::TransferSkinEvaluated(OzmGeometry* source, OzmMesh* d
                 if (made[c]) made[c]->AddControlPoints(runIndex + kRun * c, runWeight + kRun * c, runCount[c]);
                 runCount[c] = 0;
             };
-            auto relate = [&](int c, int g, double weight) {
+            auto relate = [made, runIndex, runWeight, runCount, &flush](int c, int g, double weight) {
                 if (weight == 0.0 || !made[c]) return;
-                runIndex[kRun * c + runCount[c]] = g;
-                runWeight[kRun * c + runCount[c]] = weight;
-                if (++runCount[c] == kRun) flush(c);
+                const int n = runCount[c];
+                runIndex[kRun * c + n] = g;
+                runWeight[kRun * c + n] = weight;
+                runCount[c] = n + 1;
+                if (n + 1 == kRun) flush(c);
             };
             // Grid points of one span share their neighbourhood, so the walk
             // over its cluster relations is made once per neighbourhood: the

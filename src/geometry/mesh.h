@@ -94,6 +94,12 @@ public:
     // BeginPolygon(-1, -1, -1, true) and AddPolygon for each corner would;
     // a trailing run without a complemented index is a polygon too.
     void AppendPolygonList(const int* values, int count);
+    // For builders that know their polygons: appends count polygons of size
+    // corners each, as AppendPolygonList would, and answers their count x
+    // size polygon vertices, left unset for the caller to write before
+    // anything reads them. Null (nothing appended) for a count or size below
+    // 1.
+    int* AppendPolygonsOfSize(int count, int size);
 
     // ---- Polygon queries (-1 out of range) --------------------------------------
     int GetPolygonCount() const { return mPolygons.GetCount(); }
