@@ -400,10 +400,10 @@ bool OzmGeometryConverter::TransferSkinEvaluated(OzmGeometry* source, OzmMesh* d
                 if (planNumber < 0 || std::memcmp(index, planIndex, sizeof(planIndex)) != 0) makePlan(index);
                 if (planUsable && std::isfinite(sum))
                 {
-                    // A sign of zero cannot change a sum of absolute values
-                    // that starts at +0.
+                    // Signs do not change the magnitude of a rounded
+                    // product: the absolute value is taken once, of it.
                     double normalized[16];
-                    for (int k = 0; k < 16; ++k) normalized[k] = std::fabs(weight[k] / sum);
+                    for (int k = 0; k < 16; ++k) normalized[k] = weight[k] / sum;
                     for (int t = 0; t < planClusterCount; ++t)
                     {
                         double total = 0.0;

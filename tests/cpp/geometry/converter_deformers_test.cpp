@@ -206,6 +206,7 @@ TEST_F(DeformerTransferTest, SkinThroughTheEvaluatorEqualsTheMappingPath)
             eInfinite
         } clusters = eHostile;
         unsigned steps = 3;
+        bool cardinal = false;  // a patch's U basis, with negative weights
     };
     const Case cases[] = {
         {"open rational", true, 5, 4, false, OzmCluster::eTotalOne},
@@ -215,6 +216,7 @@ TEST_F(DeformerTransferTest, SkinThroughTheEvaluatorEqualsTheMappingPath)
         {"tidy clusters, long runs", true, 5, 4, false, OzmCluster::eTotalOne, Case::eTidy, 40},
         {"tidy clusters, closed", true, 3, 4, true, OzmCluster::eNormalize, Case::eTidy},
         {"tidy clusters, bezier patch", false, 4, 4, false, OzmCluster::eNormalize, Case::eTidy},
+        {"tidy clusters, cardinal patch", false, 5, 4, false, OzmCluster::eAdditive, Case::eTidy, 3, true},
         {"infinite weight", true, 5, 4, false, OzmCluster::eAdditive, Case::eInfinite},
     };
     for (const Case& c : cases)
@@ -242,8 +244,8 @@ TEST_F(DeformerTransferTest, SkinThroughTheEvaluatorEqualsTheMappingPath)
         }
         else
         {
-            evaluator = OzmSurfaceEvaluator::CreatePatchEvaluator(c.uClosed ? OzmPatch::eBSpline : OzmPatch::eBezier,
-                                                                  OzmPatch::eBezier);
+            const int uKind = c.cardinal ? OzmPatch::eCardinal : c.uClosed ? OzmPatch::eBSpline : OzmPatch::eBezier;
+            evaluator = OzmSurfaceEvaluator::CreatePatchEvaluator(uKind, OzmPatch::eBezier);
         }
         evaluator->SetUClosed(c.uClosed ? 1 : 0);
         evaluator->SetUSteps(c.steps);
@@ -274,7 +276,9 @@ TEST_F(DeformerTransferTest, SkinThroughTheEvaluatorEqualsTheMappingPath)
             Pairs low, high;
             for (int i = 0; i <= total / 2; ++i) low.emplace_back(i, 0.3 + 0.2 * (i % 3));
             for (int i = total / 3; i < total; ++i) high.emplace_back(i, i % 2 ? 1.0 : -0.7);
-            if (c.clusters == Case::eInfinite) high[1].second = std::numeric_limits<double>::infinity();
+            // On a point of the last row, whose weight is 0 at the first
+            // grid row.
+            if (c.clusters == Case::eInfinite) high[high.size() - 2].second = std::numeric_limits<double>::infinity();
             skin->AddCluster(Cluster(c.mode, low, "low"));
             skin->AddCluster(Cluster(c.mode, high, "high"));
         }
