@@ -318,7 +318,8 @@ bool OzmGeometryConverter::TransferSkinEvaluated(OzmGeometry* source, OzmMesh* d
             // that is not finite, and a grid point whose weight sum is not
             // finite, take the walk below instead.
             const int planTerms = 16 * most > 0 ? 16 * most : 1;
-            OzmArray<int> planKs, planTermKs, planTermSlots, planFirsts, planNexts, planClusters, planStamps, clusterSlots;
+            OzmArray<int> planKs, planTermKs, planTermSlots, planFirsts, planNexts, planClusters, planStamps,
+                clusterSlots;
             OzmArray<double> planWeights, planTermWeights;
             planKs.Resize(planTerms);
             planTermKs.Resize(planTerms);
