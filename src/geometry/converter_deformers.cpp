@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 #include "geometry/blend_shape.h"
 #include "geometry/cluster.h"
@@ -184,6 +185,173 @@ struct Term
     double mValue;
 };
 
+// Each rebuilt cluster's new relations wait in a short run of their own and
+// reach the cluster a run at a time (a null cluster takes none).
+class ClusterRuns
+{
+public:
+    ClusterRuns(OzmCluster* const* clusters, int count) : mClusters(clusters), mCount(count)
+    {
+        mIndexArray.Resize(kRun * count);
+        mWeightArray.Resize(kRun * count);
+        mSizeArray.Resize(count);
+        mIndices = mIndexArray.GetArray();
+        mWeights = mWeightArray.GetArray();
+        mSizes = mSizeArray.GetArray();
+        for (int c = 0; c < count; ++c) mSizes[c] = 0;
+    }
+
+    // A zero weight relates nothing.
+    void Relate(int c, int g, double weight)
+    {
+        if (weight == 0.0 || !mClusters[c]) return;
+        const int at = kRun * c + mSizes[c];
+        mIndices[at] = g;
+        mWeights[at] = weight;
+        if (++mSizes[c] == kRun) Flush(c);
+    }
+
+    void FlushAll()
+    {
+        for (int c = 0; c < mCount; ++c) Flush(c);
+    }
+
+private:
+    static constexpr int kRun = 128;
+
+    void Flush(int c)
+    {
+        if (mClusters[c]) mClusters[c]->AddControlPoints(mIndices + kRun * c, mWeights + kRun * c, mSizes[c]);
+        mSizes[c] = 0;
+    }
+
+    OzmCluster* const* mClusters;
+    int mCount;
+    OzmArray<int> mIndexArray;
+    OzmArray<double> mWeightArray;
+    OzmArray<int> mSizeArray;
+    int* mIndices;
+    double* mWeights;
+    int* mSizes;
+};
+
+// Grid points of one span share their 16 neighbours, so the walk over the
+// neighbours' cluster relations is made once per neighbourhood: the plan
+// holds, per cluster met, its terms (neighbour, relation weight) in the
+// order the walk meets them. With it a grid point's sums take the walk's
+// additions in the walk's order, but also the terms of its zero weights:
+// each adds +0 (a finite relation weight times a normalised 0), which leaves
+// the sum as skipping it would. A plan whose clusters meet their relations
+// out of order, or with a weight that is not finite, is not usable.
+class NeighbourhoodPlan
+{
+public:
+    // most: the most relations of one control point.
+    NeighbourhoodPlan(int clusterCount, int most)
+    {
+        const int terms = 16 * most > 0 ? 16 * most : 1;
+        for (OzmArray<int>* array : {&mK, &mWalkK, &mWalkSlot, &mNext, &mClusters}) array->Resize(terms);
+        mFirst.Resize(terms + 1);
+        mWeight.Resize(terms);
+        mWalkWeight.Resize(terms);
+        for (OzmArray<int>* array : {&mStamp, &mSlot, &mLast}) array->Resize(clusterCount > 0 ? clusterCount : 1);
+        for (int c = 0; c < clusterCount; ++c) mStamp.GetArray()[c] = -1;
+    }
+
+    bool IsFor(const int index[16]) const { return mNumber >= 0 && std::memcmp(index, mIndex, sizeof(mIndex)) == 0; }
+    bool IsUsable() const { return mUsable; }
+
+    // The plan of the neighbourhood index, over the control points'
+    // relations (link[first[p]] to link[first[p + 1]] for point p).
+    void Make(const int index[16], const PointLink* link, const int* first)
+    {
+        ++mNumber;
+        mUsable = true;
+        mClusterCount = 0;
+        int* stamp = mStamp.GetArray();
+        int* slot = mSlot.GetArray();
+        int* last = mLast.GetArray();
+        int* clusters = mClusters.GetArray();
+        int* counts = mFirst.GetArray();
+        int walked = 0;
+        // The terms in walk order with their cluster's slot...
+        for (int k = 0; k < 16; ++k)
+        {
+            mIndex[k] = index[k];
+            for (const PointLink *l = link + first[index[k]], *end = link + first[index[k] + 1]; l < end; ++l)
+            {
+                const int c = l->mCluster;
+                if (stamp[c] != mNumber)
+                {
+                    stamp[c] = mNumber;
+                    slot[c] = mClusterCount;
+                    clusters[mClusterCount++] = c;
+                    counts[mClusterCount] = 0;
+                }
+                else if (l->mPosition < last[c])
+                {
+                    mUsable = false;
+                }
+                last[c] = l->mPosition;
+                if (!std::isfinite(l->mWeight)) mUsable = false;
+                mWalkK.GetArray()[walked] = k;
+                mWalkSlot.GetArray()[walked] = slot[c];
+                mWalkWeight.GetArray()[walked++] = l->mWeight;
+                ++counts[slot[c] + 1];
+            }
+        }
+        // ...then grouped by slot, each group in walk order.
+        counts[0] = 0;
+        int* next = mNext.GetArray();
+        for (int t = 0; t < mClusterCount; ++t)
+        {
+            counts[t + 1] += counts[t];
+            next[t] = counts[t];
+        }
+        for (int t = 0; t < walked; ++t)
+        {
+            const int at = next[mWalkSlot.GetArray()[t]]++;
+            mK.GetArray()[at] = mWalkK.GetArray()[t];
+            mWeight.GetArray()[at] = mWalkWeight.GetArray()[t];
+        }
+    }
+
+    // Relates grid point g to every cluster of the plan with the sum of its
+    // terms, given the grid point's weights and their finite absolute sum.
+    void Relate(int g, const double weight[16], double sum, ClusterRuns& runs) const
+    {
+        // Signs do not change the magnitude of a rounded product: the
+        // absolute value is taken once, of it.
+        double normalized[16];
+        for (int k = 0; k < 16; ++k) normalized[k] = weight[k] / sum;
+        const int* first = mFirst.GetArray();
+        const int* ks = mK.GetArray();
+        const double* weights = mWeight.GetArray();
+        const int* clusters = mClusters.GetArray();
+        for (int t = 0; t < mClusterCount; ++t)
+        {
+            double total = 0.0;
+            for (int e = first[t]; e < first[t + 1]; ++e) total += std::fabs(weights[e] * normalized[ks[e]]);
+            runs.Relate(clusters[t], g, total);
+        }
+    }
+
+private:
+    int mIndex[16] = {};
+    int mNumber = -1;
+    bool mUsable = false;
+    int mClusterCount = 0;
+    // Per slot its cluster and its terms from mFirst[slot] on.
+    OzmArray<int> mClusters, mFirst, mK;
+    OzmArray<double> mWeight;
+    // The terms in walk order while the plan is made.
+    OzmArray<int> mWalkK, mWalkSlot, mNext;
+    OzmArray<double> mWalkWeight;
+    // Per cluster: the plan that last met it, its slot there, its last
+    // relation's position.
+    OzmArray<int> mStamp, mSlot, mLast;
+};
+
 }  // namespace
 
 bool OzmGeometryConverter::TransferSkin(OzmGeometry* source, OzmGeometry* destination, OzmWeightedMapping& mapping)
@@ -284,109 +452,8 @@ bool OzmGeometryConverter::TransferSkinEvaluated(OzmGeometry* source, OzmMesh* d
             int* touched = toucheds.GetArray();
             double* sums = clusterSums.GetArray();
             for (int c = 0; c < clusterCount; ++c) stamp[c] = -1;
-            // Each cluster's new relations wait in a short run of its own and
-            // reach the cluster a run at a time.
-            constexpr int kRun = 128;
-            OzmArray<int> runIndices, runCounts;
-            OzmArray<double> runWeights;
-            runIndices.Resize(kRun * clusterCount);
-            runWeights.Resize(kRun * clusterCount);
-            runCounts.Resize(clusterCount);
-            int* runIndex = runIndices.GetArray();
-            double* runWeight = runWeights.GetArray();
-            int* runCount = runCounts.GetArray();
-            for (int c = 0; c < clusterCount; ++c) runCount[c] = 0;
-            auto flush = [&](int c) {
-                if (made[c]) made[c]->AddControlPoints(runIndex + kRun * c, runWeight + kRun * c, runCount[c]);
-                runCount[c] = 0;
-            };
-            auto relate = [made, runIndex, runWeight, runCount, &flush](int c, int g, double weight) {
-                if (weight == 0.0 || !made[c]) return;
-                const int n = runCount[c];
-                runIndex[kRun * c + n] = g;
-                runWeight[kRun * c + n] = weight;
-                runCount[c] = n + 1;
-                if (n + 1 == kRun) flush(c);
-            };
-            // Grid points of one span share their neighbourhood, so the walk
-            // over its cluster relations is made once per neighbourhood: the
-            // plan holds, per cluster met, its terms (neighbour, relation
-            // weight) in the order its sum takes them. A zero weight's terms
-            // then add +0 (a finite relation weight times a normalised 0),
-            // which leaves every sum as skipping them would. A plan whose
-            // clusters meet their relations out of order or with a weight
-            // that is not finite, and a grid point whose weight sum is not
-            // finite, take the walk below instead.
-            const int planTerms = 16 * most > 0 ? 16 * most : 1;
-            OzmArray<int> planKs, planTermKs, planTermSlots, planFirsts, planNexts, planClusters, planStamps,
-                clusterSlots;
-            OzmArray<double> planWeights, planTermWeights;
-            planKs.Resize(planTerms);
-            planTermKs.Resize(planTerms);
-            planNexts.Resize(planTerms);
-            planWeights.Resize(planTerms);
-            planTermSlots.Resize(planTerms);
-            planTermWeights.Resize(planTerms);
-            planClusters.Resize(planTerms);
-            planFirsts.Resize(planTerms + 1);
-            planStamps.Resize(clusterCount);
-            clusterSlots.Resize(clusterCount);
-            int* planK = planKs.GetArray();
-            double* planWeight = planWeights.GetArray();
-            int* termK = planTermKs.GetArray();
-            int* termSlot = planTermSlots.GetArray();
-            int* planNext = planNexts.GetArray();
-            double* termWeight = planTermWeights.GetArray();
-            int* planCluster = planClusters.GetArray();
-            int* planFirst = planFirsts.GetArray();
-            int* planStamp = planStamps.GetArray();
-            int* clusterSlot = clusterSlots.GetArray();
-            for (int c = 0; c < clusterCount; ++c) planStamp[c] = -1;
-            int planIndex[16];
-            int planNumber = -1, planClusterCount = 0;
-            bool planUsable = false;
-            auto makePlan = [&](const int index[16]) {
-                ++planNumber;
-                int walked = 0;
-                planClusterCount = 0;
-                planUsable = true;
-                // The terms in walk order with their cluster's slot, then
-                // grouped by slot, each group in walk order.
-                for (int k = 0; k < 16; ++k)
-                {
-                    planIndex[k] = index[k];
-                    for (const PointLink *l = link + first[index[k]], *end = link + first[index[k] + 1]; l < end; ++l)
-                    {
-                        const int c = l->mCluster;
-                        if (planStamp[c] != planNumber)
-                        {
-                            planStamp[c] = planNumber;
-                            clusterSlot[c] = planClusterCount;
-                            planCluster[planClusterCount++] = c;
-                            planFirst[planClusterCount] = 0;
-                        }
-                        else if (l->mPosition < last[c])
-                        {
-                            planUsable = false;
-                        }
-                        last[c] = l->mPosition;
-                        if (!std::isfinite(l->mWeight)) planUsable = false;
-                        termSlot[walked] = clusterSlot[c];
-                        termWeight[walked] = l->mWeight;
-                        termK[walked++] = k;
-                        ++planFirst[clusterSlot[c] + 1];
-                    }
-                }
-                planFirst[0] = 0;
-                for (int t = 0; t < planClusterCount; ++t) planFirst[t + 1] += planFirst[t];
-                for (int t = 0; t < planClusterCount; ++t) planNext[t] = planFirst[t];
-                for (int t = 0; t < walked; ++t)
-                {
-                    const int at = planNext[termSlot[t]]++;
-                    planK[at] = termK[t];
-                    planWeight[at] = termWeight[t];
-                }
-            };
+            ClusterRuns runs(made, clusterCount);
+            NeighbourhoodPlan plan(clusterCount, most);
             for (int g = 0; g < gridCount; ++g)
             {
                 int index[16];
@@ -398,23 +465,14 @@ bool OzmGeometryConverter::TransferSkinEvaluated(OzmGeometry* source, OzmMesh* d
                 for (int k = 0; k < 16; ++k) sum += std::fabs(weight[k]);
                 // All zero: nothing is related.
                 if (sum == 0.0) continue;
-                if (planNumber < 0 || std::memcmp(index, planIndex, sizeof(planIndex)) != 0) makePlan(index);
-                if (planUsable && std::isfinite(sum))
+                if (!plan.IsFor(index)) plan.Make(index, link, first);
+                if (plan.IsUsable() && std::isfinite(sum))
                 {
-                    // Signs do not change the magnitude of a rounded
-                    // product: the absolute value is taken once, of it.
-                    double normalized[16];
-                    for (int k = 0; k < 16; ++k) normalized[k] = weight[k] / sum;
-                    for (int t = 0; t < planClusterCount; ++t)
-                    {
-                        double total = 0.0;
-                        for (int e = planFirst[t]; e < planFirst[t + 1]; ++e)
-                            total += std::fabs(planWeight[e] * normalized[planK[e]]);
-                        relate(planCluster[t], g, total);
-                    }
+                    plan.Relate(g, weight, sum, runs);
                     continue;
                 }
-                // The walk itself: usually every cluster meets its relations
+                // Otherwise the walk itself (a plan not usable, a weight that
+                // is not finite): usually every cluster meets its relations
                 // in order and the sums run per cluster as the terms come; a
                 // cluster met out of order sends the grid point through a
                 // stable sort.
@@ -444,7 +502,7 @@ bool OzmGeometryConverter::TransferSkinEvaluated(OzmGeometry* source, OzmMesh* d
                 }
                 if (inOrder)
                 {
-                    for (int t = 0; t < touchedCount; ++t) relate(touched[t], g, sums[touched[t]]);
+                    for (int t = 0; t < touchedCount; ++t) runs.Relate(touched[t], g, sums[touched[t]]);
                     continue;
                 }
                 int count = 0;
@@ -473,10 +531,10 @@ bool OzmGeometryConverter::TransferSkinEvaluated(OzmGeometry* source, OzmMesh* d
                     const int cluster = int(term[t].mKey >> 32);
                     double total = 0.0;
                     for (; t < count && int(term[t].mKey >> 32) == cluster; ++t) total += term[t].mValue;
-                    relate(cluster, g, total);
+                    runs.Relate(cluster, g, total);
                 }
             }
-            for (int c = 0; c < clusterCount; ++c) flush(c);
+            runs.FlushAll();
             for (int c = 0; c < clusterCount; ++c)
                 if (made[c]) result.Add(made[c]);
         });
