@@ -299,6 +299,31 @@ void OzmMesh::AdoptPolygons(OzmIntBuffer& vertices, const int* starts, int polyg
     RecordUnsetPolygons(layer->GetTextures(OzmLayerElement::eTextureDiffuse), 0, polygons);
 }
 
+int* OzmMesh::AppendPolygonsOfSize(int count, int size)
+{
+    if (count <= 0 || size <= 0) return nullptr;
+    const int firstPolygon = mPolygons.GetCount();
+    const int firstVertex = mPolygonVertices.GetCount();
+    const long long corners = static_cast<long long>(count) * size;
+    if (static_cast<long long>(firstPolygon) + count > INT_MAX || firstVertex + corners > INT_MAX)
+        throw std::bad_alloc();
+    // Every record is written here and every vertex by the caller: neither
+    // is zeroed first.
+    mPolygons.Reserve(firstPolygon + count);
+    OzmPolygonRecord run[256];
+    for (int p = 0; p < count;)
+    {
+        const int n = count - p < 256 ? count - p : 256;
+        for (int i = 0; i < n; ++i, ++p) run[i] = OzmPolygonRecord{firstVertex + p * size, size, -1};
+        mPolygons.AddRun(run, n);
+    }
+    int* vertices = mPolygonVertices.Extend(int(corners));
+    OzmLayer* layer = Layer0OrCreate();
+    RecordUnsetPolygons(layer->GetMaterials(), firstPolygon, firstPolygon + count);
+    RecordUnsetPolygons(layer->GetTextures(OzmLayerElement::eTextureDiffuse), firstPolygon, firstPolygon + count);
+    return vertices;
+}
+
 // ---- Queries ---------------------------------------------------------------------------
 
 int OzmMesh::GetPolygonSize(int polygon) const

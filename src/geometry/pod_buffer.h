@@ -60,6 +60,18 @@ public:
         std::swap(mCount, other.mCount);
         std::swap(mCapacity, other.mCapacity);
     }
+    // Appends count items left unset, the storage fitting exactly, and
+    // answers the first; the caller writes every one before they are read.
+    // Null for a count below 1.
+    T* Extend(int count)
+    {
+        if (count <= 0) return nullptr;
+        if (static_cast<long long>(mCount) + count > 0x7fffffff) throw std::bad_alloc();
+        const int first = mCount;
+        Reallocate(first + count);
+        mCount = first + count;
+        return mData + first;
+    }
     void Clear()
     {
         OzmMemFreeIfSet(mData);

@@ -330,6 +330,40 @@ TEST_F(PolygonListTest, MatchesPerCornerBuildingOnRandomLists)
     }
 }
 
+// Polygons of one size written in place equal the same polygons appended as
+// a list, after a polygon already there and with short or long by-polygon
+// elements; more than one run of records.
+TEST_F(PolygonListTest, PolygonsOfSizeEqualAppendingTheList)
+{
+    const struct
+    {
+        int count, size, materials, textures;
+    } cases[] = {{1, 1, 0, 0}, {2, 3, 50, 1}, {700, 4, 0, 60}, {5, 3, 50, 60}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.count << " x " << c.size);
+        OzmManager* manager = OzmManager::Create();
+        OzmMesh* inPlace = OzmMesh::Create(manager, "in place");
+        OzmMesh* listed = OzmMesh::Create(manager, "listed");
+        Prepare(inPlace, c.materials, c.textures);
+        Prepare(listed, c.materials, c.textures);
+        std::vector<int> values;
+        int* corner = inPlace->AppendPolygonsOfSize(c.count, c.size);
+        ASSERT_NE(corner, nullptr);
+        for (int i = 0; i < c.count * c.size; ++i)
+        {
+            corner[i] = (i * 7) % 5;
+            values.push_back(i % c.size == c.size - 1 ? ~corner[i] : corner[i]);
+        }
+        listed->AppendPolygonList(values.data(), int(values.size()));
+        ExpectSame(inPlace, listed);
+        manager->Destroy();
+    }
+    EXPECT_EQ(mMesh->AppendPolygonsOfSize(0, 3), nullptr);
+    EXPECT_EQ(mMesh->AppendPolygonsOfSize(2, 0), nullptr);
+    EXPECT_EQ(mMesh->GetPolygonCount(), 0);
+}
+
 TEST_F(PolygonListTest, EmptyListChangesNothing)
 {
     mMesh->AppendPolygonList(nullptr, 0);
