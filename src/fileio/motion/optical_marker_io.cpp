@@ -96,9 +96,16 @@ public:
             OzmUInt32 flags = 0;
             OzmUInt32 words[4];
             engine->KeysGet(last, 1, nullptr, nullptr, &flags, words);
-            mFlags.assign(size_t(n - 1), flags);
-            mWords.resize(size_t(n - 1) * 4);
-            for (size_t k = 0; k < mFlags.size(); ++k) std::memcpy(&mWords[k * 4], words, sizeof words);
+            // Curves of one kind share the attribute: the arrays are filled
+            // again only for another attribute or a longer run.
+            if (mFlags.size() < size_t(n - 1) || flags != mFlag || std::memcmp(words, mWord, sizeof words) != 0)
+            {
+                mFlag = flags;
+                std::memcpy(mWord, words, sizeof words);
+                mFlags.assign(size_t(n - 1), flags);
+                mWords.resize(size_t(n - 1) * 4);
+                for (size_t k = 0; k < mFlags.size(); ++k) std::memcpy(&mWords[k * 4], words, sizeof words);
+            }
             if (engine->KeysAppend(n - 1, times + 1, values + 1, mFlags.data(), mWords.data())) return;
         }
         for (int k = 1; k < n; ++k) AppendKey(&curve, last, OzmTime(times[k]), values[k], interpolation);
@@ -111,6 +118,8 @@ private:
             if (times[k] <= times[k - 1]) return false;
         return true;
     }
+    OzmUInt32 mFlag = 0;
+    OzmUInt32 mWord[4] = {};
     std::vector<OzmUInt32> mFlags;
     std::vector<OzmUInt32> mWords;
 };
@@ -411,13 +420,17 @@ bool OzmReaderOpticalMarker::Read(OzmDocument* document)
                         values[size_t(g * 4 + c) * size_t(frames) + size_t(i)] = float(point[c]);
                 }
             }
-            for (int c = 0; c < size * 4; ++c)
-            {
-                if (!curves[c]) continue;
-                run.Append(*curves[c], frames, times.data(), values.data() + size_t(c) * size_t(frames),
-                           c % 4 == 3 ? OzmAnimCurveDef::eInterpolationConstant : OzmAnimCurveDef::eInterpolationCubic);
-                curves[c]->KeyModifyEnd();
-            }
+            // Positions first, then occlusions: curves of one kind in a row
+            // share the run's attribute arrays.
+            for (int occlusion = 0; occlusion < 2; ++occlusion)
+                for (int c = 0; c < size * 4; ++c)
+                {
+                    if (!curves[c] || (c % 4 == 3) != (occlusion == 1)) continue;
+                    run.Append(*curves[c], frames, times.data(), values.data() + size_t(c) * size_t(frames),
+                               occlusion ? OzmAnimCurveDef::eInterpolationConstant
+                                         : OzmAnimCurveDef::eInterpolationCubic);
+                    curves[c]->KeyModifyEnd();
+                }
         }
     }
 
