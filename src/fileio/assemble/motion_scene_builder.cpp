@@ -107,6 +107,14 @@ void OzmNodeMotionCurves::AddKey(EChannel channel, OzmTime time, float value)
     }
 }
 
+void OzmNodeMotionCurves::AddKeys(EChannel channel, int count, const OzmInt64* times, const float* values)
+{
+    if (!mCurves[channel] || count <= 0) return;
+    if (VFCurve* engine = mEngines[channel])
+        if (engine->KeysAppendDefault(count, times, values)) return;
+    for (int k = 0; k < count; ++k) AddKey(channel, OzmTime(times[k]), values[k]);
+}
+
 void OzmNodeMotionCurves::AddKeys(OzmTime time, const float* values)
 {
     for (int c = 0; c < eChannelCount; ++c)

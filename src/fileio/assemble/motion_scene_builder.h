@@ -65,6 +65,9 @@ public:
     // values[channel] (one value per EChannel; the others are not read).
     void AddKeys(OzmTime time, const float* values);
     void AddKey(EChannel channel, OzmTime time, float value);
+    // AddKey of count keys at once (times in ticks), in one run into the key
+    // store when they follow the curve's last key in increasing order.
+    void AddKeys(EChannel channel, int count, const OzmInt64* times, const float* values);
     // Closes the brackets; nothing when not begun.
     void End();
 
