@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "animation/anim_curve.h"
 #include "animation/anim_curve_node.h"
 #include "base/color.h"
 #include "fileio/io_settings.h"
@@ -107,6 +108,22 @@ OzmString OzmDecorateUserPropertyName(const char* name)
             return OzmString(text.Buffer(), length - suffix);
     }
     return text;
+}
+
+OzmProperty OzmTakeAttributeProperty(OzmNode& node, const char** listName)
+{
+    OzmNodeAttribute* attribute = node.GetNodeAttribute();
+    if (OzmLight* light = OzmCast<OzmLight>(attribute))
+    {
+        if (listName) *listName = "mLightColor";
+        return light->Color;
+    }
+    if (OzmCamera* camera = OzmCast<OzmCamera>(attribute))
+    {
+        if (listName) *listName = "mBackColorProperty";
+        return camera->BackgroundColor;
+    }
+    return OzmProperty();
 }
 
 // ---- Reading --------------------------------------------------------------------------
@@ -602,6 +619,16 @@ OzmObject* PropertyBlockAttribute(OzmObject& object)
     return node ? node->GetNodeAttribute() : nullptr;
 }
 
+// Whether the block holds a value for the object's user property of that
+// name: an animatable one was left out, so a name the attribute also writes
+// is the user property's only when it occurs twice.
+bool BlockHoldsUserValue(OzmIO& io, const char* name, const OzmObject* attribute)
+{
+    const OzmProperty shared = attribute ? attribute->RootProperty.Find(name) : OzmProperty();
+    const bool attributeWrites = shared.IsValid() && !shared.GetFlag(OzmPropertyFlags::eAnimatable);
+    return io.GetFieldInstanceCount(name) > (attributeWrites ? 1 : 0);
+}
+
 void ReadBlockValue(OzmIO& io, OzmProperty& property, EOzmType type)
 {
     switch (type)
@@ -687,12 +714,18 @@ void OzmReaderOzm5Impl::ReadProperties(OzmObject& object)
                 for (OzmProperty p = owner->RootProperty.GetFirstDescendent(); p.IsValid();
                      p = owner->RootProperty.GetNextDescendent(p))
                 {
-                    if (p.GetFlag(OzmPropertyFlags::eAnimatable)) continue;
+                    // The "UserProperty" records make every user property
+                    // animatable; one the block holds was not when written.
+                    const bool user = owner == &object && IsUserProperty(p);
+                    if (p.GetFlag(OzmPropertyFlags::eAnimatable) && !user) continue;
+                    const OzmString name = p.GetName();
+                    if (user && !BlockHoldsUserValue(mIO, name.Buffer(), attribute)) continue;
                     // Each read of a name takes its next occurrence, so a
                     // name the node and its attribute share reaches both.
-                    if (!mIO.BeginFieldRead(p.GetName().Buffer())) continue;
+                    if (!mIO.BeginFieldRead(name.Buffer())) continue;
                     ReadBlockValue(mIO, p, p.GetPropertyDataType().GetType());
                     mIO.EndFieldRead();
+                    if (user) p.ModifyFlag(OzmPropertyFlags::eAnimatable, false);
                 }
             }
         }
@@ -851,7 +884,9 @@ void OzmReaderOzm5Impl::ReadModelChannels(OzmNode& node)
             continue;
         }
         OzmProperty property = node.RootProperty.Find(name.Buffer());
-        if (property.IsValid())
+        // A user property the block set keeps its exact value: channels
+        // hold single precision.
+        if (property.IsValid() && !(IsUserProperty(property) && !property.GetFlag(OzmPropertyFlags::eAnimatable)))
         {
             const int count = ReadChannelValues(mIO, values, 16);
             static const EOzmType kTypes[5] = {eOzmUndefined, eOzmDouble, eOzmDouble2, eOzmDouble3, eOzmDouble4};
@@ -1225,14 +1260,26 @@ bool HasAnimatedDataType(const OzmObject& object, const char* dataType)
     }
     return false;
 }
+
+// Whether channel X, Y or Z of the property has keys in some layer.
+bool HasKeyedComponent(const OzmProperty& property)
+{
+    const OzmCriteria curveNodes = OzmCriteria::ObjectType(OzmAnimCurveNode::ClassId);
+    for (int i = 0; i < property.GetSrcObjectCount(curveNodes); ++i)
+    {
+        const auto* node = static_cast<const OzmAnimCurveNode*>(property.GetSrcObject(curveNodes, i));
+        for (int c = 0; c < 3 && c < node->GetChannelsCount(); ++c)
+            if (const OzmAnimCurve* curve = node->GetCurve(c); curve && curve->KeyGetCount() > 0) return true;
+    }
+    return false;
+}
 }  // namespace
 
 void OzmWriterOzm5Impl::WritePropertyLists(OzmNode& node)
 {
     // Internal and property names of the same entries: the transform
-    // always, visibility and the marker's channels when animated, then the
-    // user properties.
-    // Seam(OzmCamera): the animated light colour and camera background colour entries
+    // always, visibility, a light's colour or a camera's background colour
+    // and the marker's channels when animated, then the user properties.
     const char* entries[8][2] = {{"mTranslationProperty", "Lcl Translation"},
                                  {"mRotationProperty", "Lcl Rotation"},
                                  {"mScalingProperty", "Lcl Scaling"}};
@@ -1241,6 +1288,15 @@ void OzmWriterOzm5Impl::WritePropertyLists(OzmNode& node)
     {
         entries[count][0] = "mVisibilityProperty";
         entries[count][1] = "Visibility";
+        ++count;
+    }
+    const char* listName = nullptr;
+    const OzmProperty attributeColor = OzmTakeAttributeProperty(node, &listName);
+    const OzmString attributeColorName = attributeColor.IsValid() ? attributeColor.GetName() : OzmString();
+    if (attributeColor.IsValid() && HasKeyedComponent(attributeColor))
+    {
+        entries[count][0] = listName;
+        entries[count][1] = attributeColorName.Buffer();
         ++count;
     }
     const OzmMarker* marker = node.GetMarker();

@@ -228,3 +228,9 @@ private:
 // The property name without one trailing " (Type)" of the user property
 // types ("Bool", "Number", "Color", "Integer", "Vector"), tried in that order.
 OzmString OzmDecorateUserPropertyName(const char* name);
+
+// The attribute property whose channels a node's take entry carries beside
+// the node's own, with its name in the node's "AnimatedProperty" list: a
+// light's "Color" ("mLightColor"), a camera's "BackgroundColor"
+// ("mBackColorProperty"); invalid for other attributes.
+OzmProperty OzmTakeAttributeProperty(OzmNode& node, const char** listName = nullptr);
