@@ -20,6 +20,7 @@
 #include "objects/criteria.h"
 #include "objects/data_type.h"
 #include "objects/manager.h"
+#include "objects/property_table.h"
 #include "objects/status.h"
 #include "objects/user_notification.h"
 #include "platform/text_case.h"
@@ -1145,6 +1146,7 @@ void OzmWriterOzm5Impl::WriteModel(OzmNode& node)
     static const char* const kCulling[3] = {"CullingOff", "CullingOnCCW", "CullingOnCW"};
     const int culling = int(node.GetCullingType());
     mIO.WriteFieldString("Culling", kCulling[culling >= 0 && culling < 3 ? culling : 0]);
+    SortModelProperties(node);
     WriteModelLimits(node);
     WriteModelTarget(node);
     WritePropertyLists(node);
@@ -1243,22 +1245,28 @@ void OzmWriterOzm5Impl::WriteModelTarget(OzmNode& node)
 }
 
 namespace {
-// Whether one of the object's own properties of that data type has a
-// curve node with a curve on one of its channels.
-bool HasAnimatedDataType(const OzmObject& object, const char* dataType)
+// The data types whose animation the property lists name, in bit order.
+const char* const kListedTypes[] = {"Visibility", "Occlusion", "IK Reach Translation", "IK Reach Rotation"};
+constexpr unsigned kVisibilityBit = 1, kOcclusionBit = 2;
+
+// Whether the property has a curve node with a curve on one of its channels.
+bool HasCurve(const OzmProperty& property)
 {
     const OzmCriteria curveNodes = OzmCriteria::ObjectType(OzmAnimCurveNode::ClassId);
-    for (OzmProperty p = object.GetFirstProperty(); p.IsValid(); p = object.GetNextProperty(p))
+    for (int i = 0; i < property.GetSrcObjectCount(curveNodes); ++i)
     {
-        if (std::strcmp(p.GetPropertyDataType().GetName(), dataType) != 0) continue;
-        for (int i = 0; i < p.GetSrcObjectCount(curveNodes); ++i)
-        {
-            const auto* node = static_cast<const OzmAnimCurveNode*>(p.GetSrcObject(curveNodes, i));
-            for (int c = 0; c < node->GetChannelsCount(); ++c)
-                if (node->GetCurve(c)) return true;
-        }
+        const auto* node = static_cast<const OzmAnimCurveNode*>(property.GetSrcObject(curveNodes, i));
+        for (int c = 0; c < node->GetChannelsCount(); ++c)
+            if (node->GetCurve(c)) return true;
     }
     return false;
+}
+
+// The property's name without a copy.
+const char* NameOf(const OzmProperty& property)
+{
+    const OzmPropertyInfo* info = property.GetTable()->GetInfo(property.GetId());
+    return info ? info->GetName() : "";
 }
 
 // Whether channel X, Y or Z of the property has keys in some layer.
@@ -1275,6 +1283,23 @@ bool HasKeyedComponent(const OzmProperty& property)
 }
 }  // namespace
 
+void OzmWriterOzm5Impl::SortModelProperties(OzmNode& node)
+{
+    mUserProperties.clear();
+    mFixedProperties.clear();
+    mAnimatedTypes = 0;
+    for (OzmProperty p = node.RootProperty.GetFirstDescendent(); p.IsValid();
+         p = node.RootProperty.GetNextDescendent(p))
+    {
+        if (IsUserProperty(p)) mUserProperties.push_back(p);
+        if (!p.GetFlag(OzmPropertyFlags::eAnimatable)) mFixedProperties.push_back(p);
+        const char* type = p.GetPropertyDataType().GetName();
+        for (unsigned t = 0; t < 4; ++t)
+            if (!(mAnimatedTypes & (1u << t)) && std::strcmp(type, kListedTypes[t]) == 0 && HasCurve(p))
+                mAnimatedTypes |= 1u << t;
+    }
+}
+
 void OzmWriterOzm5Impl::WritePropertyLists(OzmNode& node)
 {
     // Internal and property names of the same entries: the transform
@@ -1284,7 +1309,7 @@ void OzmWriterOzm5Impl::WritePropertyLists(OzmNode& node)
                                  {"mRotationProperty", "Lcl Rotation"},
                                  {"mScalingProperty", "Lcl Scaling"}};
     int count = 3;
-    if (HasAnimatedDataType(node, "Visibility"))
+    if (mAnimatedTypes & kVisibilityBit)
     {
         entries[count][0] = "mVisibilityProperty";
         entries[count][1] = "Visibility";
@@ -1301,38 +1326,35 @@ void OzmWriterOzm5Impl::WritePropertyLists(OzmNode& node)
     }
     const OzmMarker* marker = node.GetMarker();
     const OzmMarker::EType markerType = marker ? marker->GetType() : OzmMarker::eStandard;
-    if (markerType == OzmMarker::eOptical && HasAnimatedDataType(node, "Occlusion"))
+    if (markerType == OzmMarker::eOptical && (mAnimatedTypes & kOcclusionBit))
     {
         entries[count][0] = entries[count][1] = "Occlusion";
         ++count;
     }
     else if (markerType == OzmMarker::eEffectorIK)
-        for (const char* type : {"IK Reach Translation", "IK Reach Rotation"})
-            if (HasAnimatedDataType(node, type))
+        for (unsigned t = 2; t < 4; ++t)
+            if (mAnimatedTypes & (1u << t))
             {
-                entries[count][0] = entries[count][1] = type;
+                entries[count][0] = entries[count][1] = kListedTypes[t];
                 ++count;
             }
     for (int list = 0; list < 2; ++list)
     {
         mIO.BeginFieldWrite(list == 0 ? "AnimatedProperty" : "Animated");
         for (int i = 0; i < count; ++i) mIO.WriteValueString(entries[i][list]);
-        for (OzmProperty p = node.RootProperty.GetFirstDescendent(); p.IsValid();
-             p = node.RootProperty.GetNextDescendent(p))
-            if (IsUserProperty(p)) mIO.WriteValueString(OzmDecorateUserPropertyName(p.GetName()).Buffer());
+        for (const OzmProperty& p : mUserProperties)
+            mIO.WriteValueString(OzmDecorateUserPropertyName(NameOf(p)).Buffer());
         mIO.EndFieldWrite();
     }
 }
 
-void OzmWriterOzm5Impl::WriteUserProperties(OzmNode& node)
+void OzmWriterOzm5Impl::WriteUserProperties(OzmNode&)
 {
-    for (OzmProperty p = node.RootProperty.GetFirstDescendent(); p.IsValid();
-         p = node.RootProperty.GetNextDescendent(p))
+    for (const OzmProperty& p : mUserProperties)
     {
-        if (!IsUserProperty(p)) continue;
         mIO.BeginFieldWrite("UserProperty");
         mIO.BeginBlockWrite();
-        mIO.WriteFieldString("Name", OzmDecorateUserPropertyName(p.GetName()).Buffer());
+        mIO.WriteFieldString("Name", OzmDecorateUserPropertyName(NameOf(p)).Buffer());
         mIO.WriteFieldString("Type", p.GetPropertyDataType().GetName());
         mIO.WriteFieldString("Label", p.GetLabel(true).Buffer());
         if (p.GetMinLimit() > -HUGE_VAL) mIO.WriteFieldDouble("Min", p.GetMinLimit());
@@ -1347,20 +1369,18 @@ void OzmWriterOzm5Impl::WriteProperties(OzmObject& object)
     mIO.BeginFieldWrite("Properties");
     mIO.BeginBlockWrite();
     mIO.WriteFieldInt("Version", 100);
-    OzmObject* attribute = PropertyBlockAttribute(object);
-    for (OzmObject* owner : {&object, attribute})
-    {
-        if (!owner) continue;
-        for (OzmProperty p = owner->RootProperty.GetFirstDescendent(); p.IsValid();
-             p = owner->RootProperty.GetNextDescendent(p))
-        {
-            if (p.GetFlag(OzmPropertyFlags::eAnimatable)) continue;
-            mIO.BeginFieldWrite(p.GetName().Buffer());
-            const EOzmType type = p.GetPropertyDataType().GetType();
-            if (IsBlockValueType(type)) OzmWritePropertyValue(mIO, p, type);
-            mIO.EndFieldWrite();
-        }
-    }
+    auto write = [this](const OzmProperty& p) {
+        mIO.BeginFieldWrite(NameOf(p));
+        const EOzmType type = p.GetPropertyDataType().GetType();
+        if (IsBlockValueType(type)) OzmWritePropertyValue(mIO, p, type);
+        mIO.EndFieldWrite();
+    };
+    // The node's own were sorted out by SortModelProperties.
+    for (const OzmProperty& p : mFixedProperties) write(p);
+    if (OzmObject* attribute = PropertyBlockAttribute(object))
+        for (OzmProperty p = attribute->RootProperty.GetFirstDescendent(); p.IsValid();
+             p = attribute->RootProperty.GetNextDescendent(p))
+            if (!p.GetFlag(OzmPropertyFlags::eAnimatable)) write(p);
     mIO.EndBlockWrite();
     mIO.EndFieldWrite();
 }
@@ -1541,14 +1561,12 @@ void OzmWriterOzm5Impl::WriteModelChannels(OzmNode& node)
     values[0] = node.Visibility.Get();
     WriteChannel("Visibility", values, 1, false);
     // The node's numeric user properties travel here too.
-    for (OzmProperty p = node.RootProperty.GetFirstDescendent(); p.IsValid();
-         p = node.RootProperty.GetNextDescendent(p))
+    for (OzmProperty p : mUserProperties)
     {
-        if (!IsUserProperty(p)) continue;
         const EOzmType type = p.GetPropertyDataType().GetType();
         const int count = NumericCount(type);
         if (count == 0 || !p.Get(values, count == 1 ? eOzmDouble : type)) continue;
-        WriteChannel(p.GetName(), values, count, count == 16);
+        WriteChannel(NameOf(p), values, count, count == 16);
     }
 }
 
