@@ -267,6 +267,38 @@ void OzmMesh::AppendPolygonList(const int* values, int count)
     RecordUnsetPolygons(layer->GetTextures(OzmLayerElement::eTextureDiffuse), firstPolygon, firstPolygon + added);
 }
 
+void OzmMesh::AdoptPolygons(OzmIntBuffer& vertices, const int* starts, int polygons)
+{
+    const int count = vertices.GetCount();
+    if (polygons <= 0 || count <= 0)
+    {
+        vertices.Clear();
+        return;
+    }
+    if (mPolygons.GetCount() > 0 || mPolygonVertices.GetCount() > 0)
+    {
+        // Not a fresh mesh: appended as a list.
+        int* list = vertices.GetArray();
+        for (int p = 1; p <= polygons; ++p)
+        {
+            const int end = p < polygons ? starts[p] : count;
+            list[end - 1] = ~list[end - 1];
+        }
+        AppendPolygonList(list, count);
+        vertices.Clear();
+        return;
+    }
+    mPolygonVertices.Swap(vertices);
+    vertices.Clear();
+    mPolygons.Resize(polygons, true);
+    OzmPolygonRecord* records = mPolygons.GetArray();
+    for (int p = 0; p + 1 < polygons; ++p) records[p] = OzmPolygonRecord{starts[p], starts[p + 1] - starts[p], -1};
+    records[polygons - 1] = OzmPolygonRecord{starts[polygons - 1], count - starts[polygons - 1], -1};
+    OzmLayer* layer = Layer0OrCreate();
+    RecordUnsetPolygons(layer->GetMaterials(), 0, polygons);
+    RecordUnsetPolygons(layer->GetTextures(OzmLayerElement::eTextureDiffuse), 0, polygons);
+}
+
 // ---- Queries ---------------------------------------------------------------------------
 
 int OzmMesh::GetPolygonSize(int polygon) const

@@ -94,6 +94,12 @@ public:
     // BeginPolygon(-1, -1, -1, true) and AddPolygon for each corner would;
     // a trailing run without a complemented index is a polygon too.
     void AppendPolygonList(const int* values, int count);
+    // For readers: takes vertices (every polygon's corners, one polygon
+    // after another) as the mesh's polygons, polygon p starting at
+    // starts[p] and holding one corner at least; vertices is left empty.
+    // The result is what AppendPolygonList gives; a mesh without polygons
+    // yet takes the block itself instead of a copy.
+    void AdoptPolygons(OzmIntBuffer& vertices, const int* starts, int polygons);
 
     // ---- Polygon queries (-1 out of range) --------------------------------------
     int GetPolygonCount() const { return mPolygons.GetCount(); }

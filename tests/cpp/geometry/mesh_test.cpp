@@ -294,17 +294,38 @@ TEST_F(PolygonListTest, MatchesPerCornerBuildingOnRandomLists)
         OzmManager* manager = OzmManager::Create();
         OzmMesh* bulk = OzmMesh::Create(manager, "bulk");
         OzmMesh* each = OzmMesh::Create(manager, "each");
+        OzmMesh* adopted = OzmMesh::Create(manager, "adopted");
         if (round % 3 != 0)
         {
             // Element arrays shorter than, equal to and longer than the polygons to come.
             const int materials = round % 3 == 1 ? 0 : 50;
             Prepare(bulk, materials, round % 2 ? 1 : 60);
             Prepare(each, materials, round % 2 ? 1 : 60);
+            Prepare(adopted, materials, round % 2 ? 1 : 60);
+        }
+        if (round % 4 == 0)
+        {
+            // Onto polygons already there: appended, not taken over.
+            const std::vector<int> lead = {2, 1, ~0};
+            bulk->AppendPolygonList(lead.data(), 3);
+            PerCorner(each, lead);
+            adopted->AppendPolygonList(lead.data(), 3);
         }
         bulk->AppendPolygonList(values.data(), int(values.size()));
         PerCorner(each, values);
+        // The same polygons as plain corners and starts.
+        OzmIntBuffer corners;
+        std::vector<int> starts;
+        for (size_t i = 0; i < values.size(); ++i)
+        {
+            if (i == 0 || values[i - 1] < 0) starts.push_back(int(i));
+            corners.Add(values[i] >= 0 ? values[i] : ~values[i]);
+        }
+        adopted->AdoptPolygons(corners, starts.data(), int(starts.size()));
         SCOPED_TRACE(round);
         ExpectSame(bulk, each);
+        ExpectSame(adopted, each);
+        EXPECT_EQ(corners.GetCount(), 0);
         manager->Destroy();
     }
 }
