@@ -555,6 +555,73 @@ void OzmIO::WriteValueDoubles(const double* values, int count)
     for (int i = 0; i < count; ++i) WriteValueDouble(values[i]);
 }
 
+namespace {
+// The typed values of rows gathered in a buffer and written in pieces;
+// the record counts every value as WriteTypedValue does. A text file
+// takes them one by one.
+template <class Stored, class T, class One>
+void WriteRun(OzmIOImpl& impl, char code, int rows, const T* data, int valuesPerRow, int stride, One one)
+{
+    if (rows <= 0 || !data || valuesPerRow < 1) return;
+    const size_t step = stride > 0 ? size_t(stride) : sizeof(T) * size_t(valuesPerRow);
+    const unsigned char* row = reinterpret_cast<const unsigned char*>(data);
+    if (!impl.mBinary)
+    {
+        for (int r = 0; r < rows; ++r, row += step)
+            for (int k = 0; k < valuesPerRow; ++k) one(reinterpret_cast<const T*>(row)[k]);
+        return;
+    }
+    if (!impl.CanWrite() || !impl.CheckFieldOpen()) return;
+    constexpr size_t kValueBytes = 1 + sizeof(Stored);
+    unsigned char buffer[kValueBytes * 1024];
+    size_t used = 0;
+    auto flush = [&impl, &buffer, &used] {
+        if (!impl.Write(buffer, used)) return false;
+        const int values = int(used / kValueBytes);
+        impl.mRecords[impl.mDepth].mCount += OzmUInt64(values);
+        impl.mRecords[impl.mDepth].mLength += OzmUInt64(used);
+        impl.mValueCount += values;
+        used = 0;
+        return true;
+    };
+    for (int r = 0; r < rows; ++r, row += step)
+    {
+        const T* values = reinterpret_cast<const T*>(row);
+        for (int k = 0; k < valuesPerRow; ++k)
+        {
+            const Stored value = Stored(values[k]);
+            unsigned char* at = buffer + used;
+            at[0] = (unsigned char)code;
+            std::memcpy(at + 1, &value, sizeof(Stored));
+            if (impl.mBigEndian) OzmSwapBytes(at + 1, int(sizeof(Stored)));
+            used += kValueBytes;
+            if (used == sizeof(buffer) && !flush()) return;
+        }
+    }
+    if (used > 0) flush();
+}
+}  // namespace
+
+void OzmIO::WriteValueRun(int rows, const bool* data, int valuesPerRow, int stride)
+{
+    WriteRun<int32_t>(*mImpl, 'I', rows, data, valuesPerRow, stride, [this](bool v) { WriteValueBool(v); });
+}
+
+void OzmIO::WriteValueRun(int rows, const int* data, int valuesPerRow, int stride)
+{
+    WriteRun<int32_t>(*mImpl, 'I', rows, data, valuesPerRow, stride, [this](int v) { WriteValueInt(v); });
+}
+
+void OzmIO::WriteValueRun(int rows, const float* data, int valuesPerRow, int stride)
+{
+    WriteRun<float>(*mImpl, 'F', rows, data, valuesPerRow, stride, [this](float v) { WriteValueFloat(v); });
+}
+
+void OzmIO::WriteValueRun(int rows, const double* data, int valuesPerRow, int stride)
+{
+    WriteRun<double>(*mImpl, 'D', rows, data, valuesPerRow, stride, [this](double v) { WriteValueDouble(v); });
+}
+
 void OzmIO::WriteValueVector3(const OzmVector4& value)
 {
     WriteValueDoubles(&value[0], 3);
