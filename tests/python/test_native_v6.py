@@ -268,10 +268,13 @@ def test_properties_at_their_class_value_read_back_inheriting_as_through_version
         while prop.IsValid():
             inherit[writer][str(prop.GetHierarchicalName())] = prop.GetValueInheritType()
             prop = moved.GetNextProperty(prop)
-    six = inherit[writer_id]
+    six, seven = inherit[writer_id], inherit[V7_OF[writer_id]]
     assert six["Lcl Translation"] == ozm.OzmPropertyFlags.EInheritType.eOverride
     assert six["Visibility"] == ozm.OzmPropertyFlags.EInheritType.eInherit
-    assert six == inherit[V7_OF[writer_id]]
+    # The model record itself, not its property table, sets the attribute
+    # index in version 6.
+    del six["DefaultAttributeIndex"], seven["DefaultAttributeIndex"]
+    assert six == seven
 
 
 def test_environment_and_light_settings_round_trip(manager, tmp_path, loaded):
