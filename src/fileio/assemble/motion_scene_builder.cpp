@@ -110,8 +110,15 @@ void OzmNodeMotionCurves::AddKey(EChannel channel, OzmTime time, float value)
 void OzmNodeMotionCurves::AddKeys(EChannel channel, int count, const OzmInt64* times, const float* values)
 {
     if (!mCurves[channel] || count <= 0) return;
+    // The store takes the run only after its last key; the last time is
+    // remembered for the keys appended after the run.
     if (VFCurve* engine = mEngines[channel])
-        if (engine->KeysAppendDefault(count, times, values)) return;
+        if (engine->KeysAppendDefault(count, times, values))
+        {
+            mHasKeys[channel] = true;
+            mLastTimes[channel] = times[count - 1];
+            return;
+        }
     for (int k = 0; k < count; ++k) AddKey(channel, OzmTime(times[k]), values[k]);
 }
 
