@@ -19,6 +19,7 @@
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/v6/reader_ozm6.h"
 #include "fileio/native/v6/writer_ozm6.h"
+#include "geometry/deformer.h"
 #include "geometry/geometry.h"
 #include "geometry/mesh.h"
 #include "objects/blob.h"
@@ -559,6 +560,44 @@ TEST(V6Writer, UnwrittenKindsFailWithTheirOwnTextAndLeaveNoFile)
     EXPECT_NE(std::strstr(status.GetErrorString(), "Geometry (Sketch)"), nullptr) << status.GetErrorString();
     EXPECT_EQ(std::strstr(status.GetErrorString(), "disk"), nullptr);
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// An application's deformer: a plain record of its properties, read back
+// as a deformer of the record's kind.
+class Wrap : public OzmDeformer
+{
+public:
+    static inline OzmClassId ClassId;
+    OzmClassId GetClassId() const override { return ClassId; }
+    static OzmObject* Allocate(OzmManager* manager, const char* name, const OzmObject* source)
+    {
+        return FinishAllocate(new Wrap(manager, name), source);
+    }
+
+protected:
+    Wrap(OzmManager* manager, const char* name) : OzmDeformer(manager, name) {}
+};
+
+TEST(V6RoundTrip, AnApplicationsDeformerComesBackWithItsProperties)
+{
+    TempFolder folder;
+    World world;
+    Wrap::ClassId = world.manager->RegisterClass("Wrap", OzmDeformer::ClassId, &Wrap::Allocate, "Deformer", "Wrap");
+    OzmObject* wrap = world.manager->CreateNewObjectFromClassId(Wrap::ClassId, "wrap");
+    world.scene->ConnectSrcObject(wrap);
+    const double falloff = 0.75;
+    UserProperty(wrap, OzmDoubleDT, "Falloff").Set(&falloff, eOzmDouble);
+    OzmStatus status;
+    const std::string path = folder / "wrap.ozm";
+    ASSERT_TRUE(Save(world, path, OzmWriterOzm6::eBinary, status)) << status.GetErrorString();
+    World read;
+    ASSERT_TRUE(Load(read, path, status)) << status.GetErrorString();
+    OzmObject* back = Member(read.scene, "wrap");
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->Is(OzmDeformer::ClassId)) << back->GetClassId().GetName();
+    OzmPropertyT<double> value = back->FindProperty("Falloff");
+    ASSERT_TRUE(value.IsValid());
+    EXPECT_EQ(value.Get(), falloff);
 }
 
 TEST(V6Writer, TemplatesModeWritesClassTemplatesAndLeavesDefaultsOut)
