@@ -264,6 +264,27 @@ void WriteGridKnots(OzmIO& io, const OzmNurbsGrid& grid)
 // A surface whose directions are to be exchanged is written from a flipped
 // copy made for the write and destroyed after it; body writes the content
 // of whichever is written. A surface the flip refuses fails the write.
+// "SurfaceDisplay" (mode and steps) then "Step", which has the last word.
+template <class Surface>
+void ReadDisplayAndStep(OzmIO& io, Surface& surface)
+{
+    if (io.BeginFieldRead("SurfaceDisplay"))
+    {
+        surface.SetSurfaceMode(OzmGeometry::ESurfaceMode(io.ReadValueInt()));
+        const int u = io.ReadValueInt();
+        const int v = io.ReadValueInt();
+        surface.SetStep(u, v);
+        io.EndFieldRead();
+    }
+    if (io.BeginFieldRead("Step"))
+    {
+        const int u = io.ReadValueInt();
+        const int v = io.ReadValueInt();
+        surface.SetStep(u, v);
+        io.EndFieldRead();
+    }
+}
+
 template <class Grid, class Flip, class Body>
 void WriteFlippable(OzmSurfaceWriting& writing, const Grid& grid, const char* kind, Flip flip, Body body)
 {
@@ -326,21 +347,7 @@ bool ReadGrid(OzmSurfaceReading& reading, Grid& grid, const SurfaceNames& names,
         }
         io.EndFieldRead();
     }
-    if (io.BeginFieldRead("SurfaceDisplay"))
-    {
-        grid.SetSurfaceMode(OzmGeometry::ESurfaceMode(io.ReadValueInt()));
-        const int u = io.ReadValueInt();
-        const int v = io.ReadValueInt();
-        grid.SetStep(u, v);
-        io.EndFieldRead();
-    }
-    if (io.BeginFieldRead("Step"))
-    {
-        const int u = io.ReadValueInt();
-        const int v = io.ReadValueInt();
-        grid.SetStep(u, v);
-        io.EndFieldRead();
-    }
+    ReadDisplayAndStep(io, grid);
     int counts[2] = {0, 0};
     if (io.BeginFieldRead("Dimensions"))
     {
@@ -657,21 +664,7 @@ bool ReadPatch(OzmSurfaceReading& reading, OzmPatch& patch)
         return false;
     }
     patch.InitControlPoints(counts[0], types[0], counts[1], types[1]);
-    if (io.BeginFieldRead("SurfaceDisplay"))
-    {
-        patch.SetSurfaceMode(OzmGeometry::ESurfaceMode(io.ReadValueInt()));
-        const int u = io.ReadValueInt();
-        const int v = io.ReadValueInt();
-        patch.SetStep(u, v);
-        io.EndFieldRead();
-    }
-    if (io.BeginFieldRead("Step"))
-    {
-        const int u = io.ReadValueInt();
-        const int v = io.ReadValueInt();
-        patch.SetStep(u, v);
-        io.EndFieldRead();
-    }
+    ReadDisplayAndStep(io, patch);
     bool a = false;
     bool b = false;
     ReadBoolPair(io, "Closed", a, b);

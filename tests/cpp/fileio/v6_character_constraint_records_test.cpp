@@ -12,6 +12,7 @@
 #include "animation/character/constraint_custom.h"
 #include "animation/character/constraint_parent.h"
 #include "animation/character/constraint_single_chain_ik.h"
+#include "cpp/fileio/native_file_fixture.h"
 #include "fileio/native/v6/reader_ozm6.h"
 #include "fileio/native/v6/writer_ozm6.h"
 #include "objects/criteria.h"
@@ -24,46 +25,20 @@
 #include "support/temp_folder.h"
 
 namespace {
-using namespace native_text;
-
-struct World
-{
-    World() : manager(OzmManager::Create()), scene(OzmScene::Create(manager, "Scene")) {}
-    ~World() { manager->Destroy(); }
-    World(const World&) = delete;
-    World& operator=(const World&) = delete;
-
-    OzmNode* AddNode(const char* name)
-    {
-        OzmNode* node = OzmNode::Create(scene, name);
-        scene->GetRootNode()->AddChild(node);
-        return node;
-    }
-    template <class T>
-    T* Find(int index = 0)
-    {
-        return static_cast<T*>(scene->GetSrcObject(OzmCriteria::ObjectType(T::ClassId), index));
-    }
-
-    OzmManager* manager;
-    OzmScene* scene;
-};
+using native_test::FileKind;
+using native_test::World;
 
 bool Save(World& world, const std::string& path, OzmStatus& status)
 {
-    OzmWriterOzm6 writer(*world.manager, nullptr, OzmWriterOzm6::eASCII, 4, status);
-    const bool opened = writer.FileCreate(path.c_str());
-    const bool written = opened && writer.Write(world.scene);
-    return writer.FileClose() && written;
+    return native_test::Save(world, path, FileKind::eV6Ascii, status);
 }
 
 bool Load(World& world, const std::string& path, OzmStatus& status)
 {
-    OzmReaderOzm6 reader(*world.manager, nullptr, 0, status);
-    const bool read = reader.FileOpen(path.c_str()) && reader.Read(world.scene);
-    reader.FileClose();
-    return read;
+    return native_test::Load(world, path, FileKind::eV6Ascii, status);
 }
+
+using namespace native_text;
 
 Text Written(World& world, const TempFolder& folder)
 {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "cpp/fileio/native_file_fixture.h"
 #include "fileio/io_settings.h"
 #include "fileio/native/v6/reader_ozm6.h"
 #include "fileio/native/v6/writer_ozm6.h"
@@ -23,24 +24,8 @@
 #include "support/temp_folder.h"
 
 namespace {
+using native_test::World;
 using namespace native_text;
-
-struct World
-{
-    World() : manager(OzmManager::Create()), scene(OzmScene::Create(manager, "Scene")) {}
-    ~World() { manager->Destroy(); }
-    World(const World&) = delete;
-    World& operator=(const World&) = delete;
-
-    template <class T>
-    T* Find()
-    {
-        return static_cast<T*>(scene->GetSrcObject(OzmCriteria::ObjectType(T::ClassId), 0));
-    }
-
-    OzmManager* manager;
-    OzmScene* scene;
-};
 
 void AddEntries(OzmBindingTableBase& table, int count)
 {

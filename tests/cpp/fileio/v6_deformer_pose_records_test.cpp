@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/amatrix.h"
+#include "cpp/fileio/native_file_fixture.h"
 #include "fileio/native/v6/reader_ozm6.h"
 #include "fileio/native/v6/writer_ozm6.h"
 #include "geometry/cache.h"
@@ -31,46 +32,21 @@
 #include "support/temp_folder.h"
 
 namespace {
-using namespace native_text;
-
-struct World
-{
-    World() : manager(OzmManager::Create()), scene(OzmScene::Create(manager, "Scene")) {}
-    ~World() { manager->Destroy(); }
-    World(const World&) = delete;
-    World& operator=(const World&) = delete;
-
-    OzmNode* AddNode(const char* name)
-    {
-        OzmNode* node = OzmNode::Create(scene, name);
-        scene->GetRootNode()->AddChild(node);
-        return node;
-    }
-    template <class T>
-    T* Find(int index = 0)
-    {
-        return static_cast<T*>(scene->GetSrcObject(OzmCriteria::ObjectType(T::ClassId), index));
-    }
-
-    OzmManager* manager;
-    OzmScene* scene;
-};
+using native_test::FileKind;
+using native_test::World;
 
 bool Save(World& world, const std::string& path, int mode, OzmStatus& status)
 {
-    OzmWriterOzm6 writer(*world.manager, nullptr, mode, 3, status);
-    const bool opened = writer.FileCreate(path.c_str());
-    const bool written = opened && writer.Write(world.scene);
-    return writer.FileClose() && written;
+    const FileKind kind = mode == OzmWriterOzm6::eASCII ? FileKind::eV6Ascii : FileKind::eV6Binary;
+    return native_test::Save(world, path, kind, status);
 }
 
 bool Load(World& world, const std::string& path, OzmStatus& status)
 {
-    OzmReaderOzm6 reader(*world.manager, nullptr, 0, status);
-    const bool read = reader.FileOpen(path.c_str()) && reader.Read(world.scene);
-    reader.FileClose();
-    return read;
+    return native_test::Load(world, path, FileKind::eV6Binary, status);
 }
+
+using namespace native_text;
 
 // A skinned mesh with one cluster on a bone, a bind pose and a rest pose of
 // both nodes, and a selection set of two selection nodes and the bone.

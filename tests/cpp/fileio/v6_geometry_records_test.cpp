@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cpp/fileio/native_file_fixture.h"
 #include "fileio/io_settings.h"
 #include "fileio/native/v6/reader_ozm6.h"
 #include "fileio/native/v6/writer_ozm6.h"
@@ -37,78 +38,11 @@
 #include "support/temp_folder.h"
 
 namespace {
+using native_test::FileKind;
+using native_test::Load;
+using native_test::Save;
+using native_test::World;
 using namespace native_text;
-
-struct World
-{
-    World() : manager(OzmManager::Create()), scene(OzmScene::Create(manager, "Scene")) {}
-    ~World() { manager->Destroy(); }
-    World(const World&) = delete;
-    World& operator=(const World&) = delete;
-
-    OzmMesh* AddMesh(const char* name)
-    {
-        OzmMesh* mesh = OzmMesh::Create(scene, name);
-        OzmNode* node = OzmNode::Create(scene, name);
-        node->SetNodeAttribute(mesh);
-        scene->GetRootNode()->AddChild(node);
-        return mesh;
-    }
-    template <class T>
-    T* Find(int index = 0)
-    {
-        return static_cast<T*>(scene->GetSrcObject(OzmCriteria::ObjectType(T::ClassId), index));
-    }
-
-    OzmManager* manager;
-    OzmScene* scene;
-};
-
-enum Format
-{
-    eV6Binary,
-    eV6Ascii,
-    eV7Binary
-};
-
-bool Save(World& world, const std::string& path, Format format, OzmStatus& status)
-{
-    if (format == eV7Binary)
-    {
-        OzmWriterOzm7 writer(*world.manager, nullptr, OzmWriterOzm7::eBinary, 0, status);
-        const bool opened = writer.FileCreate(path.c_str());
-        const bool written = opened && writer.Write(world.scene);
-        return writer.FileClose() && written;
-    }
-    OzmWriterOzm6 writer(*world.manager, nullptr, format == eV6Ascii ? OzmWriterOzm6::eASCII : OzmWriterOzm6::eBinary,
-                         3, status);
-    const bool opened = writer.FileCreate(path.c_str());
-    const bool written = opened && writer.Write(world.scene);
-    return writer.FileClose() && written;
-}
-
-bool Load(World& world, const std::string& path, Format format, OzmStatus& status, bool relaxed = false)
-{
-    OzmIOSettings* settings = OzmIOSettings::Create(world.manager, "in");
-    settings->SetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|RelaxedOzmCheck", relaxed);
-    bool read = false;
-    if (format == eV7Binary)
-    {
-        OzmReaderOzm7 reader(*world.manager, nullptr, 0, status);
-        reader.SetIOSettings(settings);
-        read = reader.FileOpen(path.c_str()) && reader.Read(world.scene);
-        reader.FileClose();
-    }
-    else
-    {
-        OzmReaderOzm6 reader(*world.manager, nullptr, 0, status);
-        reader.SetIOSettings(settings);
-        read = reader.FileOpen(path.c_str()) && reader.Read(world.scene);
-        reader.FileClose();
-    }
-    settings->Destroy();
-    return read;
-}
 
 void AddPoints(OzmMesh* mesh, int count)
 {
@@ -213,7 +147,7 @@ std::string Digest(const OzmLayerContainer& geometry)
 // two layers, and a second UV set.
 void BuildElements(World& world)
 {
-    OzmMesh* mesh = world.AddMesh("m");
+    OzmMesh* mesh = world.Add<OzmMesh>("m");
     AddPoints(mesh, 4);
     AddPolygon(mesh, {0, 1, 2});
     AddPolygon(mesh, {0, 2, 3});
@@ -270,15 +204,15 @@ void BuildElements(World& world)
     mesh->GetLayer(1)->SetVertexColors(colors);
 }
 
-class V6Geometry : public ::testing::TestWithParam<Format>
+class V6Geometry : public ::testing::TestWithParam<FileKind>
 {
 protected:
     TempFolder mFolder;
 };
 
-std::string FormatName(const ::testing::TestParamInfo<Format>& info)
+std::string FormatName(const ::testing::TestParamInfo<FileKind>& info)
 {
-    return info.param == eV6Ascii ? "Ascii" : "Binary";
+    return info.param == FileKind::eV6Ascii ? "Ascii" : "Binary";
 }
 
 TEST_P(V6Geometry, EveryElementKindComesBackAsThroughVersion7)
@@ -287,11 +221,11 @@ TEST_P(V6Geometry, EveryElementKindComesBackAsThroughVersion7)
     BuildElements(source);
     OzmStatus status;
     ASSERT_TRUE(Save(source, mFolder / "six.ozm", GetParam(), status)) << status.GetErrorString();
-    ASSERT_TRUE(Save(source, mFolder / "seven.ozm", eV7Binary, status)) << status.GetErrorString();
+    ASSERT_TRUE(Save(source, mFolder / "seven.ozm", FileKind::eV7Binary, status)) << status.GetErrorString();
     World six, seven;
     OzmStatus sixStatus, sevenStatus;
     ASSERT_TRUE(Load(six, mFolder / "six.ozm", GetParam(), sixStatus)) << sixStatus.GetErrorString();
-    ASSERT_TRUE(Load(seven, mFolder / "seven.ozm", eV7Binary, sevenStatus)) << sevenStatus.GetErrorString();
+    ASSERT_TRUE(Load(seven, mFolder / "seven.ozm", FileKind::eV7Binary, sevenStatus)) << sevenStatus.GetErrorString();
     OzmMesh* fromSix = six.Find<OzmMesh>();
     OzmMesh* fromSeven = seven.Find<OzmMesh>();
     ASSERT_TRUE(fromSix && fromSeven);
@@ -340,7 +274,7 @@ TEST_P(V6Geometry, SubdivisionComesBackWithItsLevelCountAndDisplayState)
 TEST_P(V6Geometry, LeftOutElementDoesNotShiftTheNextOntoItsLayer)
 {
     World source;
-    OzmMesh* mesh = source.AddMesh("m");
+    OzmMesh* mesh = source.Add<OzmMesh>("m");
     AddPoints(mesh, 3);
     AddPolygon(mesh, {0, 1, 2});
     mesh->CreateLayer();
@@ -372,7 +306,7 @@ TEST_P(V6Geometry, LeftOutElementDoesNotShiftTheNextOntoItsLayer)
 TEST_P(V6Geometry, EmbeddedTargetsComeBackAsOneBlendShape)
 {
     World source;
-    OzmMesh* mesh = source.AddMesh("face");
+    OzmMesh* mesh = source.Add<OzmMesh>("face");
     AddPoints(mesh, 4);
     AddPolygon(mesh, {0, 1, 2, 3});
     OzmBlendShape* blend = OzmBlendShape::Create(source.scene, "Smile");
@@ -413,7 +347,7 @@ TEST_P(V6Geometry, EmbeddedTargetsComeBackAsOneBlendShape)
 TEST_P(V6Geometry, TargetOfAnotherPointCountIsWrittenOverTheCommonPoints)
 {
     World source;
-    OzmMesh* mesh = source.AddMesh("face");
+    OzmMesh* mesh = source.Add<OzmMesh>("face");
     AddPoints(mesh, 4);
     AddPolygon(mesh, {0, 1, 2, 3});
     OzmBlendShape* blend = OzmBlendShape::Create(source.scene, "Smile");
@@ -474,15 +408,15 @@ TEST_P(V6Geometry, DownConversionKeepsWhatVersion6Holds)
     map->SetValues(&mapping);
 
     OzmStatus status;
-    ASSERT_TRUE(Save(source, mFolder / "a.ozm", eV7Binary, status)) << status.GetErrorString();
+    ASSERT_TRUE(Save(source, mFolder / "a.ozm", FileKind::eV7Binary, status)) << status.GetErrorString();
     World first;
-    ASSERT_TRUE(Load(first, mFolder / "a.ozm", eV7Binary, status)) << status.GetErrorString();
+    ASSERT_TRUE(Load(first, mFolder / "a.ozm", FileKind::eV7Binary, status)) << status.GetErrorString();
     ASSERT_TRUE(Save(first, mFolder / "b.ozm", GetParam(), status)) << status.GetErrorString();
     World second;
     ASSERT_TRUE(Load(second, mFolder / "b.ozm", GetParam(), status)) << status.GetErrorString();
-    ASSERT_TRUE(Save(second, mFolder / "c.ozm", eV7Binary, status)) << status.GetErrorString();
+    ASSERT_TRUE(Save(second, mFolder / "c.ozm", FileKind::eV7Binary, status)) << status.GetErrorString();
     World last;
-    ASSERT_TRUE(Load(last, mFolder / "c.ozm", eV7Binary, status)) << status.GetErrorString();
+    ASSERT_TRUE(Load(last, mFolder / "c.ozm", FileKind::eV7Binary, status)) << status.GetErrorString();
 
     OzmMesh* back = last.Find<OzmMesh>();
     ASSERT_NE(back, nullptr);
@@ -501,16 +435,16 @@ TEST_P(V6Geometry, DownConversionKeepsWhatVersion6Holds)
     EXPECT_EQ(readMap->GetValues(), nullptr);  // lost: the relations
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, V6Geometry, ::testing::Values(eV6Binary, eV6Ascii), FormatName);
+INSTANTIATE_TEST_SUITE_P(Modes, V6Geometry, ::testing::Values(FileKind::eV6Binary, FileKind::eV6Ascii), FormatName);
 
 TEST(V6GeometryLayout, PolygonsNormalsAndLayersAsWritten)
 {
     TempFolder folder;
     World world;
-    OzmMesh* triangle = world.AddMesh("triangle");
+    OzmMesh* triangle = world.Add<OzmMesh>("triangle");
     AddPoints(triangle, 3);
     AddPolygon(triangle, {0, 1, 2});
-    OzmMesh* pair = world.AddMesh("pair");
+    OzmMesh* pair = world.Add<OzmMesh>("pair");
     AddPoints(pair, 8);
     AddPolygon(pair, {0, 1, 2, 3});
     AddPolygon(pair, {2, 1, 4});
@@ -520,7 +454,7 @@ TEST(V6GeometryLayout, PolygonsNormalsAndLayersAsWritten)
     for (int i = 0; i < 8; ++i) normals->GetDirectArray().Add(OzmVector4(0, 0, 1, 0));
     pair->GetLayer(0)->SetNormals(normals);
     OzmStatus status;
-    ASSERT_TRUE(Save(world, folder / "mesh.ozm", eV6Ascii, status)) << status.GetErrorString();
+    ASSERT_TRUE(Save(world, folder / "mesh.ozm", FileKind::eV6Ascii, status)) << status.GetErrorString();
     const Text text = Parse(ReadBytes(folder / "mesh.ozm"));
     const Field& objects = *text.top.Find("Objects");
     const Field* triangleModel = nullptr;
@@ -562,7 +496,7 @@ TEST(V6GeometryLayout, TextureElementsWrittenAndReadBack)
 {
     TempFolder folder;
     World world;
-    OzmMesh* mesh = world.AddMesh("quad");
+    OzmMesh* mesh = world.Add<OzmMesh>("quad");
     AddPoints(mesh, 4);
     AddPolygon(mesh, {0, 1, 2});
     AddPolygon(mesh, {0, 2, 3});
@@ -592,7 +526,7 @@ TEST(V6GeometryLayout, TextureElementsWrittenAndReadBack)
     mesh->GetLayer(0)->SetTextures(OzmLayerElement::eTextureSpecular, none);
 
     OzmStatus status;
-    ASSERT_TRUE(Save(world, folder / "tex.ozm", eV6Ascii, status)) << status.GetErrorString();
+    ASSERT_TRUE(Save(world, folder / "tex.ozm", FileKind::eV6Ascii, status)) << status.GetErrorString();
     const Text text = Parse(ReadBytes(folder / "tex.ozm"));
     const Field* model = nullptr;
     for (const Field* each : text.top.Find("Objects")->All("Model"))
@@ -608,11 +542,11 @@ TEST(V6GeometryLayout, TextureElementsWrittenAndReadBack)
     EXPECT_EQ(records[1]->Find("BlendMode")->values[0], "Translucent");
     EXPECT_EQ(records[1]->Find("TextureId")->values, std::vector<std::string>{"1"});
 
-    for (Format format : {eV6Ascii, eV6Binary})
+    for (FileKind format : {FileKind::eV6Ascii, FileKind::eV6Binary})
     {
-        SCOPED_TRACE(format == eV6Ascii ? "ascii" : "binary");
-        const std::string path = folder / (format == eV6Ascii ? "tex.ozm" : "tex_binary.ozm");
-        if (format == eV6Binary)
+        SCOPED_TRACE(format == FileKind::eV6Ascii ? "ascii" : "binary");
+        const std::string path = folder / (format == FileKind::eV6Ascii ? "tex.ozm" : "tex_binary.ozm");
+        if (format == FileKind::eV6Binary)
         {
             ASSERT_TRUE(Save(world, path, format, status)) << status.GetErrorString();
         }
@@ -659,7 +593,7 @@ TEST(V6GeometryLayout, SmoothingOfOldestExportNamesIsByEdgeBools)
     {
         SCOPED_TRACE(c.name);
         World world;
-        OzmMesh* mesh = world.AddMesh("pair");
+        OzmMesh* mesh = world.Add<OzmMesh>("pair");
         AddPoints(mesh, 4);
         AddPolygon(mesh, {0, 1, 2});
         AddPolygon(mesh, {0, 2, 3});
@@ -690,7 +624,7 @@ TEST(V6GeometryLayout, SmoothingOfOldestExportNamesIsByEdgeBools)
 
         World back;
         OzmStatus readStatus;
-        ASSERT_TRUE(Load(back, path, eV6Ascii, readStatus)) << readStatus.GetErrorString();
+        ASSERT_TRUE(Load(back, path, FileKind::eV6Ascii, readStatus)) << readStatus.GetErrorString();
         EXPECT_FALSE(readStatus.Error()) << readStatus.GetErrorString();
         OzmLayerElementSmoothing* read = back.Find<OzmMesh>()->GetLayer(0)->GetSmoothing();
         ASSERT_NE(read, nullptr);
@@ -862,7 +796,7 @@ TEST_P(V6ElementChecks, GoodBadAndRelaxed)
 {
     const ElementCase& c = GetParam();
     World source;
-    OzmMesh* mesh = source.AddMesh("tri");
+    OzmMesh* mesh = source.Add<OzmMesh>("tri");
     AddPoints(mesh, 3);
     AddPolygon(mesh, {0, 1, 2});
     mesh->CreateLayer();
@@ -870,11 +804,11 @@ TEST_P(V6ElementChecks, GoodBadAndRelaxed)
     const int built = c.items(*mesh->GetLayer(0));
     const std::string good = mFolder / "good.ozm";
     OzmStatus status;
-    ASSERT_TRUE(Save(source, good, eV6Ascii, status)) << status.GetErrorString();
+    ASSERT_TRUE(Save(source, good, FileKind::eV6Ascii, status)) << status.GetErrorString();
 
     auto read = [&](const std::string& path, bool relaxed, OzmStatus& readStatus) {
         auto world = std::make_unique<World>();
-        Load(*world, path, eV6Ascii, readStatus, relaxed);
+        Load(*world, path, FileKind::eV6Ascii, readStatus, relaxed);
         return world;
     };
     {
@@ -920,7 +854,7 @@ TEST_P(V6ElementChecks, GoodBadAndRelaxed)
         // writers outside the arrays (the sanitizer build checks).
         OzmGeometryConverter converter(world->manager);
         EXPECT_NE(converter.Triangulate(back, false), nullptr);
-        for (Format format : {eV6Binary, eV7Binary})
+        for (FileKind format : {FileKind::eV6Binary, FileKind::eV7Binary})
         {
             OzmStatus writeStatus;
             EXPECT_TRUE(Save(*world, mFolder / "again.ozm", format, writeStatus)) << writeStatus.GetErrorString();

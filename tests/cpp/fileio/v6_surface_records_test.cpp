@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cpp/fileio/native_file_fixture.h"
 #include "fileio/io_settings.h"
 #include "fileio/native/v6/reader_ozm6.h"
 #include "fileio/native/v6/writer_ozm6.h"
@@ -33,85 +34,11 @@
 #include "support/temp_folder.h"
 
 namespace {
+using native_test::FileKind;
+using native_test::Load;
+using native_test::Save;
+using native_test::World;
 using namespace native_text;
-
-struct World
-{
-    World() : manager(OzmManager::Create()), scene(OzmScene::Create(manager, "Scene")) {}
-    ~World() { manager->Destroy(); }
-    World(const World&) = delete;
-    World& operator=(const World&) = delete;
-
-    template <class T>
-    T* Add(const char* name)
-    {
-        T* attribute = T::Create(scene, name);
-        OzmNode* node = OzmNode::Create(scene, name);
-        node->SetNodeAttribute(attribute);
-        scene->GetRootNode()->AddChild(node);
-        return attribute;
-    }
-    template <class T>
-    T* Find(const char* name)
-    {
-        const OzmCriteria criteria = OzmCriteria::ObjectType(T::ClassId);
-        for (int i = 0; i < scene->GetSrcObjectCount(criteria); ++i)
-        {
-            OzmObject* object = scene->GetSrcObject(criteria, i);
-            if (std::string_view(object->GetName()) == name) return static_cast<T*>(object);
-        }
-        return nullptr;
-    }
-
-    OzmManager* manager;
-    OzmScene* scene;
-};
-
-enum Format
-{
-    eV6Binary,
-    eV6Ascii,
-    eV7Binary
-};
-
-bool Save(World& world, const std::string& path, Format format, OzmStatus& status)
-{
-    if (format == eV7Binary)
-    {
-        OzmWriterOzm7 writer(*world.manager, nullptr, OzmWriterOzm7::eBinary, 0, status);
-        const bool opened = writer.FileCreate(path.c_str());
-        const bool written = opened && writer.Write(world.scene);
-        return writer.FileClose() && written;
-    }
-    OzmWriterOzm6 writer(*world.manager, nullptr, format == eV6Ascii ? OzmWriterOzm6::eASCII : OzmWriterOzm6::eBinary,
-                         3, status);
-    const bool opened = writer.FileCreate(path.c_str());
-    const bool written = opened && writer.Write(world.scene);
-    return writer.FileClose() && written;
-}
-
-bool Load(World& world, const std::string& path, Format format, OzmStatus& status, bool relaxed = false)
-{
-    OzmIOSettings* settings = OzmIOSettings::Create(world.manager, "in");
-    settings->SetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|RelaxedOzmCheck", relaxed);
-    bool read = false;
-    if (format == eV7Binary)
-    {
-        OzmReaderOzm7 reader(*world.manager, nullptr, 0, status);
-        reader.SetIOSettings(settings);
-        read = reader.FileOpen(path.c_str()) && reader.Read(world.scene);
-        reader.FileClose();
-    }
-    else
-    {
-        OzmReaderOzm6 reader(*world.manager, nullptr, 0, status);
-        reader.SetIOSettings(settings);
-        read = reader.FileOpen(path.c_str()) && reader.Read(world.scene);
-        reader.FileClose();
-    }
-    settings->Destroy();
-    return read;
-}
 
 // ---- The scene ------------------------------------------------------------------
 
@@ -288,12 +215,12 @@ std::string Digest(World& world)
     return out.str();
 }
 
-std::string FormatName(const ::testing::TestParamInfo<Format>& info)
+std::string FormatName(const ::testing::TestParamInfo<FileKind>& info)
 {
-    return info.param == eV6Binary ? "Binary" : "Ascii";
+    return info.param == FileKind::eV6Binary ? "Binary" : "Ascii";
 }
 
-class V6Surfaces : public ::testing::TestWithParam<Format>
+class V6Surfaces : public ::testing::TestWithParam<FileKind>
 {
 protected:
     TempFolder mFolder;
@@ -305,14 +232,14 @@ TEST_P(V6Surfaces, EveryKindComesBackAsThroughVersion7)
     BuildEveryKind(source);
     OzmStatus status;
     ASSERT_TRUE(Save(source, mFolder / "scene6.ozm", GetParam(), status)) << status.GetErrorString();
-    ASSERT_TRUE(Save(source, mFolder / "scene7.ozm", eV7Binary, status)) << status.GetErrorString();
+    ASSERT_TRUE(Save(source, mFolder / "scene7.ozm", FileKind::eV7Binary, status)) << status.GetErrorString();
     World through6;
     World through7;
     OzmStatus read6;
     ASSERT_TRUE(Load(through6, mFolder / "scene6.ozm", GetParam(), read6)) << read6.GetErrorString();
     EXPECT_FALSE(read6.Error()) << read6.GetErrorString();
     OzmStatus read7;
-    ASSERT_TRUE(Load(through7, mFolder / "scene7.ozm", eV7Binary, read7)) << read7.GetErrorString();
+    ASSERT_TRUE(Load(through7, mFolder / "scene7.ozm", FileKind::eV7Binary, read7)) << read7.GetErrorString();
     const std::string digest = Digest(through6);
     EXPECT_EQ(digest, Digest(through7));
     // The digest covers every kind with the values the scene gave it.
@@ -360,7 +287,7 @@ TEST_P(V6Surfaces, LineIsLeftOutAndItsNodeKept)
     EXPECT_EQ(target.Find<OzmNode>("line")->GetNodeAttribute(), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, V6Surfaces, ::testing::Values(eV6Binary, eV6Ascii), FormatName);
+INSTANTIATE_TEST_SUITE_P(Modes, V6Surfaces, ::testing::Values(FileKind::eV6Binary, FileKind::eV6Ascii), FormatName);
 
 // ---- The fields as written ----------------------------------------------------------
 
@@ -384,7 +311,7 @@ TEST(V6SurfaceLayout, RecordsAndFieldsAsWritten)
     World world;
     BuildEveryKind(world);
     OzmStatus status;
-    ASSERT_TRUE(Save(world, folder / "scene.ozm", eV6Ascii, status)) << status.GetErrorString();
+    ASSERT_TRUE(Save(world, folder / "scene.ozm", FileKind::eV6Ascii, status)) << status.GetErrorString();
     const Text text = Parse(ReadBytes(folder / "scene.ozm"));
     const Field& objects = *text.top.Find("Objects");
 
@@ -446,7 +373,7 @@ TEST(V6SurfaceLayout, EmptyTrimAndBoundaryWriteNoContent)
     trimmed->SetNurbsSurface(base);
     trimmed->AddBoundary(OzmBoundary::Create(world.scene, "empty"));
     OzmStatus status;
-    ASSERT_TRUE(Save(world, folder / "scene.ozm", eV6Ascii, status)) << status.GetErrorString();
+    ASSERT_TRUE(Save(world, folder / "scene.ozm", FileKind::eV6Ascii, status)) << status.GetErrorString();
     const Text text = Parse(ReadBytes(folder / "scene.ozm"));
     const Field& objects = *text.top.Find("Objects");
     for (const char* name : {"Geometry::trimmed", "Geometry::empty"})
@@ -516,7 +443,7 @@ TEST_P(V6SurfaceEdits, RefusedOrAcceptedWithTheirMessages)
     BuildEveryKind(source);
     if (c.weight > 0) source.Find<OzmNurbs>("nurbs")->SetControlPointAt(OzmVector4(1, 2, 3, c.weight), 5);
     OzmStatus status;
-    ASSERT_TRUE(Save(source, folder / "scene.ozm", eV6Ascii, status)) << status.GetErrorString();
+    ASSERT_TRUE(Save(source, folder / "scene.ozm", FileKind::eV6Ascii, status)) << status.GetErrorString();
     const std::string text = ReadBytes(folder / "scene.ozm");
     const std::string edited = c.pattern ? std::regex_replace(text, std::regex(c.pattern), c.replacement) : text;
     if (c.pattern)
@@ -526,7 +453,7 @@ TEST_P(V6SurfaceEdits, RefusedOrAcceptedWithTheirMessages)
     WriteBytes(folder / "edited.ozm", edited);
     World target;
     OzmStatus read;
-    Load(target, folder / "edited.ozm", eV6Ascii, read);
+    Load(target, folder / "edited.ozm", FileKind::eV6Ascii, read);
     EXPECT_EQ(FindByClass(target, c.object, c.name) != nullptr, c.kept) << read.GetErrorString();
     if (*c.message)
     {

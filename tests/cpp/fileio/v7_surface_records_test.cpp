@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/amatrix.h"
+#include "cpp/fileio/native_file_fixture.h"
 #include "fileio/io_settings.h"
 #include "fileio/native/v7/reader_ozm7.h"
 #include "fileio/native/v7/writer_ozm7.h"
@@ -32,62 +33,18 @@
 #include "support/temp_folder.h"
 
 namespace {
-struct World
-{
-    World() : manager(OzmManager::Create()), scene(OzmScene::Create(manager, "Scene")) {}
-    ~World() { manager->Destroy(); }
-    World(const World&) = delete;
-    World& operator=(const World&) = delete;
-
-    template <class T>
-    T* Add(const char* name)
-    {
-        T* attribute = T::Create(scene, name);
-        OzmNode* node = OzmNode::Create(scene, name);
-        node->SetNodeAttribute(attribute);
-        scene->GetRootNode()->AddChild(node);
-        return attribute;
-    }
-    template <class T>
-    T* Find(const char* name)
-    {
-        const OzmCriteria criteria = OzmCriteria::ObjectType(T::ClassId);
-        for (int i = 0; i < scene->GetSrcObjectCount(criteria); ++i)
-        {
-            OzmObject* object = scene->GetSrcObject(criteria, i);
-            if (std::string_view(object->GetName()) == name) return static_cast<T*>(object);
-        }
-        return nullptr;
-    }
-    template <class T>
-    int Count()
-    {
-        return scene->GetSrcObjectCount(OzmCriteria::ObjectType(T::ClassId));
-    }
-
-    OzmManager* manager;
-    OzmScene* scene;
-};
+using native_test::FileKind;
+using native_test::World;
 
 bool Save(World& world, const std::string& path, int mode, OzmStatus& status)
 {
-    OzmWriterOzm7 writer(*world.manager, nullptr, mode, 0, status);
-    if (!writer.FileCreate(path.c_str())) return false;
-    bool written = writer.Write(world.scene);
-    bool closed = writer.FileClose();
-    return written && closed && !status.Error();
+    const FileKind kind = mode == OzmWriterOzm7::eASCII ? FileKind::eV7Ascii : FileKind::eV7Binary;
+    return native_test::Save(world, path, kind, status) && !status.Error();
 }
 
 bool Load(World& world, const std::string& path, OzmStatus& status, bool relaxed = false)
 {
-    OzmReaderOzm7 reader(*world.manager, nullptr, 0, status);
-    OzmIOSettings* settings = OzmIOSettings::Create(world.manager, "in");
-    settings->SetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|RelaxedOzmCheck", relaxed);
-    reader.SetIOSettings(settings);
-    bool read = reader.FileOpen(path.c_str()) && reader.Read(world.scene);
-    reader.FileClose();
-    settings->Destroy();
-    return read;
+    return native_test::Load(world, path, FileKind::eV7Binary, status, relaxed);
 }
 
 std::vector<double> Knots(const double* storage, int count)
