@@ -120,16 +120,23 @@ void OzmAnimUtilities::FilterImportedCurveNodes(OzmObject* object, OzmObject* la
     for (int i = 0; i < nodes.GetCount(); ++i)
     {
         OzmAnimCurveNode* node = nodes.GetAt(i);
-        VFCurveNode* mirror = node->PeekVFCurveNode();
-        if (!mirror) continue;
-        BakeMirror(mirror);
-        VFCurveFilter::ApplyImportRotationFilter(mirror, OzmTime(-OzmTime::kInfinite), OzmTime(OzmTime::kInfinite));
-        if (VFCurveSettings::GetConstantKeyReduction())
-        {
-            OzmAnimCurveFilterConstantKeyReducer reducer;
-            reducer.Apply(node, nullptr);
-        }
+        if (BakeImportedLayers(node->PeekVFCurveNode())) ReduceImportedKeys(node);
     }
+}
+
+bool OzmAnimUtilities::BakeImportedLayers(VFCurveNode* node)
+{
+    if (!node || !node->GetNextLayer()) return false;
+    BakeMirror(node);
+    VFCurveFilter::ApplyImportRotationFilter(node, OzmTime(-OzmTime::kInfinite), OzmTime(OzmTime::kInfinite));
+    return true;
+}
+
+void OzmAnimUtilities::ReduceImportedKeys(OzmAnimCurveNode* node)
+{
+    if (!node || !VFCurveSettings::GetConstantKeyReduction()) return;
+    OzmAnimCurveFilterConstantKeyReducer reducer;
+    reducer.Apply(node, nullptr);
 }
 
 void OzmAnimUtilities::ShareLayerCurves(OzmProperty& destination, OzmProperty& source, OzmAnimStack* stack)

@@ -1,11 +1,13 @@
 #pragma once
 // OzmAnimUtilities: static helpers around legacy curve nodes.
 
+class OzmAnimCurveNode;
 class OzmAnimCurveNodeHandle;
 class OzmAnimStack;
 class OzmObject;
 class OzmProperty;
 class OzmPtrPairSet;
+class VFCurveNode;
 
 class OzmAnimUtilities
 {
@@ -21,6 +23,12 @@ public:
     // one layer: layered mirrors are baked into their base layer, the import
     // rotation filter runs, then the constant key reducer.
     static void FilterImportedCurveNodes(OzmObject* object, OzmObject* layer);
+    // Its steps, for a reader that holds the legacy node it read: the
+    // node's further layers baked into its base curves (through its time
+    // warp) and the rotation filter; false, changing nothing, for a node
+    // without layers. Then the constant keys of the curve node reduced.
+    static bool BakeImportedLayers(VFCurveNode* node);
+    static void ReduceImportedKeys(OzmAnimCurveNode* node);
     // In every layer of the stack where source is animated, destination's
     // curve node (made when missing) is driven by the same curves.
     static void ShareLayerCurves(OzmProperty& destination, OzmProperty& source, OzmAnimStack* stack);

@@ -752,11 +752,15 @@ Objects:  {{
         assert "PolygonVertexIndex" in message
 
 
-def test_records_whose_families_come_later_are_named_in_a_warning(tmp_path, loaded):
+def test_geometry_and_deformer_records_of_other_kinds_read_with_their_properties(tmp_path, loaded):
+    # A shape standing alone and a deformer kind these files have no record
+    # for: each becomes an object of its kind with the record's properties.
     path = fixture(tmp_path, """Definitions:  {
 	ObjectType: "Model" {
 	}
 	ObjectType: "Geometry" {
+	}
+	ObjectType: "Deformer" {
 	}
 	ObjectType: "CollectionExclusive" {
 	}
@@ -765,16 +769,27 @@ Objects:  {
 	Model: "Model::box", "Mesh" {
 	}
 	Geometry: "Geometry::paint", "Shape" {
+		Properties60:  {
+			Property: "Strength", "double", "U",0.25
+		}
+	}
+	Deformer: "Deformer::wrap", "Wrap" {
+		Properties60:  {
+			Property: "Strength", "double", "U",0.75
+		}
 	}
 	CollectionExclusive: "DisplayLayer::listed", "DisplayLayer" {
 	}
 }
 """)
     _, scene, ok, code, message, _ = loaded(path)
-    assert (ok, code) == (True, CODE.eSuccess)
-    assert message == "Records not read by this version-6 reader yet: Geometry"
-    names = [scene.GetSrcObject(i).GetName() for i in range(scene.GetSrcObjectCount())]
-    assert "listed" in names and "box" in names and "paint" not in names
+    assert (ok, code, message) == (True, CODE.eSuccess, "")
+    members = {scene.GetSrcObject(i).GetName(): scene.GetSrcObject(i) for i in range(scene.GetSrcObjectCount())}
+    assert "listed" in members and "box" in members
+    for name, parent, strength in [("paint", ozm.OzmGeometry, 0.25), ("wrap", ozm.OzmDeformer, 0.75)]:
+        read = members[name]
+        assert read.GetClassId().Is(parent.ClassId), read.GetClassId().GetName()
+        assert value_of(read.FindProperty("Strength")) == strength
 
 
 def test_subdivision_records_read_as_subdivisions_with_their_properties(tmp_path, loaded):

@@ -293,6 +293,64 @@ def test_legacy_channel_names_outside_a_transform_group_are_property_names(manag
     assert read_box.LclTranslation.GetCurveNode(stack).GetCurve(0).KeyGetCount() == 4
 
 
+# An additive layer under the translation's X channel: 10 throughout.
+LAYER_CHANNEL = """LayerType: 1
+					LayerChannel: "T" {
+						Channel: "X" {
+							Default: 10
+							KeyVer: 4005
+							KeyCount: 2
+							Key: 0,10,L,46186158000,10,L
+							LayerID: 1
+						}
+						Channel: "Y" {
+							Default: 0
+							LayerID: 1
+						}
+						Channel: "Z" {
+							Default: 0
+							LayerID: 1
+						}
+						LayerID: 1
+						LayerType: 1
+					}"""
+
+
+@pytest.mark.parametrize("layered, merge, expected, layers", [
+    (True, True, (10.0, 10.5, 11.0), 1),
+    (True, False, (0.0, 0.5, 1.0), 2),
+    (False, True, (0.0, 0.5, 1.0), 1),
+], ids=["layered_merged", "layered_kept", "unlayered_merged"])
+def test_merging_layers_and_time_warps_bakes_legacy_layers_only_when_asked(manager, tmp_path, loaded, layered,
+                                                                          merge, expected, layers):
+    scene = OzmScene.Create(manager, "Scene")
+    box = OzmNode.Create(scene, "box")
+    scene.GetRootNode().AddChild(box)
+    stack = OzmAnimStack.Create(scene, "walk")
+    stack.AddMember(OzmAnimLayer.Create(scene, "base"))
+    stack.GetMember(0).CreateCurveNode(box.LclTranslation).ConnectToChannel(
+        keyed_curve(scene, "x", [(0.0, 0.0, KEY_KINDS[0]), (1.0, 1.0, KEY_KINDS[0])]), 0)
+    text = ascii_text(manager, scene, tmp_path)
+    if layered:
+        channel_t = text.index('Channel: "T" {')
+        end = text.index("LayerType: 1", channel_t)
+        text = text[:end] + LAYER_CHANNEL + text[end + len("LayerType: 1"):]
+    path = tmp_path / "layered.ozm"
+    path.write_text(text)
+    _, read, ok, _, message, _ = loaded(path, {"Import|AdvOptGrp|FileFormat|Ozm|Merge_Layer_and_Timewarp": merge})
+    assert ok, message
+    stack = stack_of(read, "walk")
+    # Merged, the layer lives only in the base curve; kept, it is a layer of its own.
+    assert stack.GetMemberCount() == layers
+    curve = node_of(read, "box").LclTranslation.GetCurveNode(stack).GetCurve(0)
+    assert tuple(curve.Evaluate(seconds(at))[0] for at in (0.0, 0.5, 1.0)) == pytest.approx(expected)
+    if not merge:
+        # Untouched: the file's two keys.
+        assert [(curve.KeyGetTime(i).GetSecondDouble(), curve.KeyGetValue(i)) for i in range(2)] == [
+            (0.0, 0.0), (1.0, 1.0)]
+        assert curve.KeyGetCount() == 2
+
+
 def test_down_conversion_from_version_7_loses_only_what_version_6_cannot_hold(manager, tmp_path, loaded):
     scene = OzmScene.Create(manager, "Scene")
     box, curves = add_animation(scene, tmp_path / "beat.wav")

@@ -19,7 +19,9 @@
 #include "fileio/native/ozm_io.h"
 #include "fileio/native/v6/reader_ozm6.h"
 #include "fileio/native/v6/writer_ozm6.h"
+#include "geometry/deformer.h"
 #include "geometry/geometry.h"
+#include "geometry/mesh.h"
 #include "objects/blob.h"
 #include "objects/display_layer.h"
 #include "objects/document.h"
@@ -31,6 +33,7 @@
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 #include "support/comma_locale.h"
+#include "support/memory_user_stream.h"
 #include "support/native_text_parser.h"
 #include "support/temp_folder.h"
 
@@ -354,6 +357,159 @@ TEST(V6RoundTrip, BlobsAreChunkedAndComeBackWhole)
     }
 }
 
+// ---- Records outside a scene ---------------------------------------------------------------
+
+// Read into a document that is no scene, deformers and poses are passed
+// over, plugs become plain objects, and a geometry of a kind without a
+// record of its own is read with its properties wherever it is.
+TEST(V6Objects, SceneKindsOutsideASceneArePassedOverOrReadPlain)
+{
+    TempFolder folder;
+    const std::string path = folder / "document.ozm";
+    WriteBytes(path, R"(; OZM 6.1.0 project file
+OZMHeaderExtension:  {
+	OZMHeaderVersion: 1003
+	OZMVersion: 6100
+}
+Definitions:  {
+	ObjectType: "Deformer" {
+	}
+	ObjectType: "Pose" {
+	}
+	ObjectType: "ControlSetPlug" {
+	}
+	ObjectType: "Geometry" {
+	}
+}
+Objects:  {
+	Deformer: "Deformer::skin", "Skin" {
+	}
+	Deformer: "Deformer::wrap", "Wrap" {
+	}
+	Pose: "Pose::bind", "BindPose" {
+	}
+	ControlSetPlug: "ControlSetPlug::plug", "ControlSetPlug" {
+		Properties60:  {
+			Property: "Weight", "double", "U",0.5
+		}
+	}
+	Geometry: "Geometry::paint", "Shape" {
+		Properties60:  {
+			Property: "Weight", "double", "U",0.25
+		}
+	}
+}
+)");
+    World world;
+    OzmDocument* document = OzmDocument::Create(world.manager, "library");
+    OzmStatus status;
+    OzmReaderOzm6 reader(*world.manager, nullptr, 0, status);
+    ASSERT_TRUE(reader.FileOpen(path.c_str()));
+    ASSERT_TRUE(reader.Read(document)) << status.GetErrorString();
+    EXPECT_STREQ(status.GetErrorString(), "");
+    for (const char* passed : {"skin", "wrap", "bind"}) EXPECT_EQ(Member(document, passed), nullptr) << passed;
+    const struct
+    {
+        const char* name;
+        double weight;
+        const OzmClassId& parent;
+    } kRead[] = {{"plug", 0.5, OzmObject::ClassId}, {"paint", 0.25, OzmGeometry::ClassId}};
+    for (const auto& read : kRead)
+    {
+        SCOPED_TRACE(read.name);
+        OzmObject* object = Member(document, read.name);
+        ASSERT_NE(object, nullptr);
+        EXPECT_TRUE(object->GetClassId().Is(read.parent));
+        OzmPropertyT<double> weight = object->FindProperty("Weight");
+        ASSERT_TRUE(weight.IsValid());
+        EXPECT_EQ(weight.Get(), read.weight);
+    }
+}
+
+// ---- A caller's codec ----------------------------------------------------------------------
+
+// A text file after its header (which tells when it was written).
+std::string AfterHeader(const std::string& text)
+{
+    const size_t body = text.find("; Document Description");
+    EXPECT_NE(body, std::string::npos);
+    return body == std::string::npos ? text : text.substr(body);
+}
+
+// The text form of what a scene reads back as: saved again as text, to compare.
+std::string AsText(World& world, const std::string& path)
+{
+    OzmStatus status;
+    EXPECT_TRUE(Save(world, path, OzmWriterOzm6::eASCII, status)) << status.GetErrorString();
+    return AfterHeader(ReadBytes(path));
+}
+
+// A scene written into a codec the caller made, at a block of its own, and
+// read back from one the caller opened, equals the same scene through a
+// file of the writer's own; the codec's version-7 mode (which would write
+// lists the other way) is the caller's again afterwards.
+TEST(V6Codec, WritingAndReadingThroughACallersCodecEqualAFileSave)
+{
+    for (const int mode : {int(OzmWriterOzm6::eBinary), int(OzmWriterOzm6::eASCII)})
+    {
+        const bool binary = mode == OzmWriterOzm6::eBinary;
+        SCOPED_TRACE(binary ? "binary" : "ascii");
+        TempFolder folder;
+        World world;
+        Sample sample(world);
+        OzmNode* box = OzmNode::Create(world.scene, "box");
+        OzmMesh* mesh = OzmMesh::Create(world.scene, "box");
+        mesh->InitControlPoints(3);
+        for (int i = 0; i < 3; ++i) mesh->SetControlPointAt(OzmVector4(i, i * i, -i), i);
+        mesh->BeginPolygon();
+        for (int i = 0; i < 3; ++i) mesh->AddPolygon(i);
+        mesh->EndPolygon();
+        box->SetNodeAttribute(mesh);
+        world.scene->GetRootNode()->AddChild(box);
+        OzmStatus status;
+        const std::string own = folder / "own.ozm";
+        ASSERT_TRUE(Save(world, own, mode, status)) << status.GetErrorString();
+
+        OzmTestMemoryStream file;
+        {
+            OzmIO io(OzmIO::BinaryNormal, status);
+            OzmIOFileHeaderInfo header;
+            header.mFileVersion = 6100;
+            header.mCreationTimeStampPresent = false;
+            ASSERT_TRUE(io.CreateProjectOnStream(&file, nullptr, nullptr, binary, false, &header));
+            io.SetVersion7Mode(true);
+            OzmWriterOzm6 writer(*world.manager, nullptr, mode, 3, status);
+            ASSERT_TRUE(writer.Write(world.scene, &io)) << status.GetErrorString();
+            EXPECT_TRUE(io.IsVersion7Mode());
+            EXPECT_FALSE(writer.IsFileOpen());
+            io.SetVersion7Mode(false);
+            ASSERT_TRUE(io.CloseProject()) << status.GetErrorString();
+        }
+        // The scene is the caller's again, nested members included.
+        EXPECT_NE(Member(sample.nested, "mast"), nullptr);
+        // Text has no summary: the two files are one.
+        if (!binary)
+        {
+            EXPECT_EQ(AfterHeader(file.data), AfterHeader(ReadBytes(own)));
+        }
+
+        World fromFile;
+        ASSERT_TRUE(Load(fromFile, own, status)) << status.GetErrorString();
+        World fromCodec;
+        OzmTestMemoryStream in(file.data);
+        OzmIO io(OzmIO::BinaryNormal, status);
+        ASSERT_TRUE(io.OpenProjectOnStream(&in, nullptr, nullptr, false, true)) << status.GetErrorString();
+        io.SetVersion7Mode(true);
+        OzmReaderOzm6 reader(*fromCodec.manager, nullptr, 0, status);
+        EXPECT_FALSE(reader.IsFileOpen());
+        ASSERT_TRUE(reader.Read(fromCodec.scene, &io)) << status.GetErrorString();
+        EXPECT_TRUE(io.IsVersion7Mode());
+        ASSERT_NE(fromCodec.scene->FindNodeByName("box"), nullptr);
+        EXPECT_EQ(AsText(fromCodec, folder / "codec.ozm"), AsText(fromFile, folder / "file.ozm"));
+        io.CloseProject();
+    }
+}
+
 // ---- The writer's failures -------------------------------------------------------------
 
 TEST(V6Writer, WriteIsFalseWhenTheFileIsNotComplete)
@@ -404,6 +560,44 @@ TEST(V6Writer, UnwrittenKindsFailWithTheirOwnTextAndLeaveNoFile)
     EXPECT_NE(std::strstr(status.GetErrorString(), "Geometry (Sketch)"), nullptr) << status.GetErrorString();
     EXPECT_EQ(std::strstr(status.GetErrorString(), "disk"), nullptr);
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// An application's deformer: a plain record of its properties, read back
+// as a deformer of the record's kind.
+class Wrap : public OzmDeformer
+{
+public:
+    static inline OzmClassId ClassId;
+    OzmClassId GetClassId() const override { return ClassId; }
+    static OzmObject* Allocate(OzmManager* manager, const char* name, const OzmObject* source)
+    {
+        return FinishAllocate(new Wrap(manager, name), source);
+    }
+
+protected:
+    Wrap(OzmManager* manager, const char* name) : OzmDeformer(manager, name) {}
+};
+
+TEST(V6RoundTrip, AnApplicationsDeformerComesBackWithItsProperties)
+{
+    TempFolder folder;
+    World world;
+    Wrap::ClassId = world.manager->RegisterClass("Wrap", OzmDeformer::ClassId, &Wrap::Allocate, "Deformer", "Wrap");
+    OzmObject* wrap = world.manager->CreateNewObjectFromClassId(Wrap::ClassId, "wrap");
+    world.scene->ConnectSrcObject(wrap);
+    const double falloff = 0.75;
+    UserProperty(wrap, OzmDoubleDT, "Falloff").Set(&falloff, eOzmDouble);
+    OzmStatus status;
+    const std::string path = folder / "wrap.ozm";
+    ASSERT_TRUE(Save(world, path, OzmWriterOzm6::eBinary, status)) << status.GetErrorString();
+    World read;
+    ASSERT_TRUE(Load(read, path, status)) << status.GetErrorString();
+    OzmObject* back = Member(read.scene, "wrap");
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->Is(OzmDeformer::ClassId)) << back->GetClassId().GetName();
+    OzmPropertyT<double> value = back->FindProperty("Falloff");
+    ASSERT_TRUE(value.IsValid());
+    EXPECT_EQ(value.Get(), falloff);
 }
 
 TEST(V6Writer, TemplatesModeWritesClassTemplatesAndLeavesDefaultsOut)

@@ -293,9 +293,10 @@ constexpr char kDeformerWord[] = "Deformer";
 constexpr char kCacheWord[] = "Cache";
 constexpr char kCollectionWord[] = "Collection";
 
-// A kind whose record comes with its own family: nothing is read, and the
-// writer refuses the objects (no body, not generic).
-constexpr OzmRecordReading kLater = {.mMake = eNothing};
+// A record of a kind without a reader of its own: an object of the class
+// its type and sub-type name among the row's class and its children, with
+// its properties.
+constexpr OzmRecordReading kResolved = {.mMake = eResolved};
 
 // ---- The version-6 families -------------------------------------------------------
 // In the reader's order of matching; the writer's steps as the file lays
@@ -347,13 +348,11 @@ const OzmRecordFamily kFamilies[] = {
     {.mType = "Geometry", .mSubType = "Subdiv", .mClass = "OzmSubDiv", .mVersions = kOzmRecordV6,
      .mRead = {.mMake = eByBody, .mBody = ReadNodeAttribute},
      .mWrite = {.mSceneStep = 25, .mDocumentStep = 115, .mBody = WriteNodeAttribute}},
-    // Targets travel as "Shape" fields of their base geometry's record.
-    {.mType = "Geometry", .mSubType = "Shape", .mClass = "OzmShape", .mVersions = kOzmRecordV6,
-     .mRead = kLater, .mWrite = {.mGather = eWithOwner}},
-    {.mType = "Deformer", .mSubType = "BlendShape", .mClass = "OzmBlendShape", .mVersions = kOzmRecordV6,
-     .mRead = kLater, .mWrite = {.mGather = eWithOwner}},
-    {.mType = "Deformer", .mSubType = "BlendShapeChannel", .mClass = "OzmBlendShapeChannel",
-     .mVersions = kOzmRecordV6, .mRead = kLater, .mWrite = {.mGather = eWithOwner}},
+    // Targets travel as "Shape" fields of their base geometry's record; a
+    // record of its own is read by the geometry and deformer rows below.
+    {.mClass = "OzmShape", .mVersions = kOzmRecordV6, .mWrite = {.mGather = eWithOwner}},
+    {.mClass = "OzmBlendShape", .mVersions = kOzmRecordV6, .mWrite = {.mGather = eWithOwner}},
+    {.mClass = "OzmBlendShapeChannel", .mVersions = kOzmRecordV6, .mWrite = {.mGather = eWithOwner}},
     // container_records.cpp
     {.mType = "Container", .mClass = "OzmContainer", .mVersions = kOzmRecordV6,
      .mRead = {.mMake = eByBody, .mScope = eSceneElseGeneric, .mBody = ReadContainer},
@@ -418,7 +417,7 @@ const OzmRecordFamily kFamilies[] = {
      .mRead = {.mMake = eByBody, .mScope = eSceneOnly, .mBody = ReadCharacterPose},
      .mWrite = {.mSceneStep = 200, .mBody = WriteCharacterPose}},
     {.mType = "ControlSetPlug", .mClass = "OzmControlSetPlug", .mVersions = kOzmRecordV6,
-     .mRead = {.mMake = eByBody, .mScope = eSceneOnly, .mBody = ReadControlSetPlug},
+     .mRead = {.mMake = eByBody, .mScope = eSceneElseGeneric, .mBody = ReadControlSetPlug},
      .mWrite = {.mSceneStep = 210, .mBody = WriteControlSetPlug}},
     // constraint_records.cpp
     {.mType = "Constraint", .mSubType = "Character", .mClass = "OzmCharacter", .mVersions = kOzmRecordV6,
@@ -441,16 +440,22 @@ const OzmRecordFamily kFamilies[] = {
      .mRead = {.mMake = eByBody, .mBody = ReadAnimationStack}},
     {.mType = "AnimationLayer", .mClass = "OzmAnimLayer", .mVersions = kOzmRecordV6,
      .mRead = {.mMake = eByBody, .mBody = ReadAnimationLayer}},
-    // Geometry kinds without a version-6 record of their own.
-    {.mType = "Geometry", .mClass = "OzmGeometry", .mVersions = kOzmRecordV6, .mRead = kLater},
+    // Geometry kinds without a version-6 record of their own are read with
+    // their properties. The writer refuses them (no body, not generic):
+    // these files leave such objects out, and a file must not silently
+    // lack what the scene holds (a procedural geometry, an application's class).
+    {.mType = "Geometry", .mClass = "OzmGeometry", .mVersions = kOzmRecordV6, .mRead = kResolved},
     // thumbnail_records.cpp; a scene's own thumbnails are kept too, after its textures.
     {.mType = "Thumbnail", .mClass = "OzmThumbnail", .mVersions = kOzmRecordV6,
      .mRead = {.mMake = eByBody, .mBody = ReadThumbnail},
      .mWrite = {.mSceneStep = 125, .mDocumentStep = 95, .mBody = WriteThumbnail}},
-    // Procedural and other textures without a version-6 record.
+    // Other textures have no version-6 record; the preparation hides the
+    // procedural ones, anything else is refused as the geometry row says.
     {.mClass = "OzmTexture", .mVersions = kOzmRecordV6},
-    {.mType = "Deformer", .mClass = "OzmDeformer", .mVersions = kOzmRecordV6, .mRead = kLater},
-    // Seam(OzmWriterOzm6::RecordFamilies): classes written with the records above
+    // Other deformers are plain records of their properties, read in scenes only.
+    {.mType = "Deformer", .mClass = "OzmDeformer", .mVersions = kOzmRecordV6,
+     .mRead = {.mMake = eResolved, .mScope = eSceneOnly}, .mWrite = {.mGeneric = true}},
+    // A layer container that is no geometry has no record either: refused.
     {.mClass = "OzmLayerContainer", .mVersions = kOzmRecordV6},
     // Display layers and the like are generic objects.
     {.mClass = "OzmCollectionExclusive", .mVersions = kOzmRecordV6, .mWrite = {.mGeneric = true}},

@@ -336,6 +336,38 @@ void OzmReaderOzm6::ReadOpenTimeInfo()
     mIO->FinishSection();
 }
 
+class OzmReaderOzm6::CodecInPlace
+{
+public:
+    CodecInPlace(OzmReaderOzm6& reader, OzmIO* codec) : mReader(reader), mOwn(reader.mIO), mCodec(codec)
+    {
+        if (!mCodec) return;
+        mReader.mIO = mCodec;
+        mVersion7Mode = mCodec->IsVersion7Mode();
+        mCodec->SetVersion7Mode(false);
+    }
+    ~CodecInPlace()
+    {
+        if (!mCodec) return;
+        mCodec->SetVersion7Mode(mVersion7Mode);
+        mReader.mIO = mOwn;
+    }
+    CodecInPlace(const CodecInPlace&) = delete;
+    CodecInPlace& operator=(const CodecInPlace&) = delete;
+
+private:
+    OzmReaderOzm6& mReader;
+    OzmIO* mOwn;
+    OzmIO* mCodec;
+    bool mVersion7Mode = false;
+};
+
+bool OzmReaderOzm6::GetReadOptions(OzmIO* codec, bool parseFileAsNeeded)
+{
+    CodecInPlace inPlace(*this, codec);
+    return GetReadOptions(parseFileAsNeeded);
+}
+
 bool OzmReaderOzm6::GetReadOptions(bool parseFileAsNeeded)
 {
     if (!mIO)
@@ -367,12 +399,23 @@ bool OzmReaderOzm6::Read(OzmDocument* document)
     }
     OzmScene* scene = OzmCast<OzmScene>(document);
     if (scene) NotifyPluginsReadBegin(scene);
-    const bool result = ReadBody(document);
+    const bool result = ReadBody(document, true);
     if (scene) NotifyPluginsReadEnd(scene);
     return result;
 }
 
-bool OzmReaderOzm6::ReadBody(OzmDocument* document)
+bool OzmReaderOzm6::Read(OzmDocument* document, OzmIO* codec)
+{
+    if (!document)
+    {
+        GetStatus().SetCode(OzmStatus::eFailure, "Invalid document handle");
+        return false;
+    }
+    CodecInPlace inPlace(*this, codec);
+    return ReadBody(document, !codec);
+}
+
+bool OzmReaderOzm6::ReadBody(OzmDocument* document, bool own)
 {
     OzmIOSettings* settings = GetIOSettings();
     GetManager().NotifyPlugins(OzmEventPreImport(document));
@@ -394,7 +437,7 @@ bool OzmReaderOzm6::ReadBody(OzmDocument* document)
                 result = false;
             }
         }
-        else
+        else if (own)
             mIO->ClearCurrentBlock();
         if (result && !mIO->IsMainSectionComplete())
         {
@@ -402,7 +445,8 @@ bool OzmReaderOzm6::ReadBody(OzmDocument* document)
             result = false;
         }
     }
-    if (result && mIO->IsPasswordProtected())
+    // A caller's codec was opened, and its password checked, by the caller.
+    if (result && own && mIO->IsPasswordProtected())
     {
         const OzmString password =
             settings ? settings->GetStringProp("Import|AdvOptGrp|FileFormat|Ozm|Password", OzmString()) : OzmString();

@@ -38,7 +38,15 @@ public:
     // True when a summary was read (or, with parseFileAsNeeded, derived
     // from the main section of a file without one).
     bool GetReadOptions(bool parseFileAsNeeded = true) override;
+    // With a caller's codec (null: the reader's own file) in place of the
+    // reader's for the call.
+    bool GetReadOptions(OzmIO* codec, bool parseFileAsNeeded);
     bool Read(OzmDocument* document) override;
+    // The read proper from a caller's codec (null: the reader's own file):
+    // at its selected section (the main one when none is), without the
+    // password check and without rewinding. The codec's version-7 mode is
+    // off for the read and given back after it.
+    bool Read(OzmDocument* document, OzmIO* codec);
     void SetEmbeddingExtractionFolder(const char* folder) override;
     void SetEmbeddedFileCallback(OzmEmbeddedFileCallback* callback) override;
     void SetProgressHandler(OzmProgress* progress) override { mProgress = progress; }
@@ -57,7 +65,10 @@ public:
 
 private:
     bool Open(const char* fileName, OzmUserStream* stream, void* streamData);
-    bool ReadBody(OzmDocument* document);
+    // own: the reader's file, whose password is checked.
+    bool ReadBody(OzmDocument* document, bool own);
+    // Puts a caller's codec in the reader's place until it goes.
+    class CodecInPlace;
     // A "Summary" section (searched from the last section down to the
     // second); false without one.
     bool ReadSummary();

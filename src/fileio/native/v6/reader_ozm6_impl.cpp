@@ -209,7 +209,6 @@ void OzmReaderOzm6Impl::Begin(OzmDocument* document)
     mModels.Clear();
     mReferences.Clear();
     ClearTypeNames();
-    mUnreadKinds = OzmString();
     mLastType = OzmString();
     mLastSubType = OzmString();
     mLastClass = OzmClassId();
@@ -481,24 +480,9 @@ OzmObject* OzmReaderOzm6Impl::MakeGeneric(const char* type, const char* subType,
     }
     const OzmClassId classId = mLastClass;
     if (!classId.IsValid()) return nullptr;
-    if (referenced) return OzmCreateFromTemplate(&mManager, name, referenced, classId, &mTemplates);
-    OzmObject* object = mManager.CreateNewObjectFromClassId(classId, name);
-    OzmApplyPropertyTemplate(&mTemplates, object);
-    return object;
-}
-
-void OzmReaderOzm6Impl::NoteUnreadKind(const char* type)
-{
-    // Each kind once, in the order met.
-    OzmString needle(",");
-    needle += type;
-    needle += ",";
-    OzmString haystack(",");
-    haystack += mUnreadKinds;
-    haystack += ",";
-    if (haystack.Find(needle.Buffer()) >= 0) return;
-    if (!mUnreadKinds.IsEmpty()) mUnreadKinds += ",";
-    mUnreadKinds += type;
+    // A class registered for the record builds through its nearest
+    // ancestor that can.
+    return OzmCreateFromTemplate(&mManager, name, referenced, classId, &mTemplates);
 }
 
 void OzmReaderOzm6Impl::ReadObjects(OzmDocument& document)
@@ -534,13 +518,6 @@ void OzmReaderOzm6Impl::ReadObjects(OzmDocument& document)
         }
     }
     LeaveRecord(mIO);
-    // Seam(OzmReaderOzm6::RecordFamilies): record families of thumbnails
-    if (!mUnreadKinds.IsEmpty())
-    {
-        OzmString warning("Records not read by this version-6 reader yet: ");
-        warning += mUnreadKinds;
-        mStatus.AddWarning(warning.Buffer());
-    }
 }
 
 void OzmReaderOzm6Impl::ReadObject(OzmDocument& document, const char* type, const char* subType, const char* name,
@@ -550,24 +527,29 @@ void OzmReaderOzm6Impl::ReadObject(OzmDocument& document, const char* type, cons
     mFullName = fullName;
     const OzmRecordHead head{type, subType, name, 0, &document, referenced};
     const OzmRecordFamily& family = mFamilies.Find(type, subType);
-    const bool generic = family.mRead.mScope != OzmRecordScope::eAnywhere && !mScene;
-    if (!generic && family.mRead.mScope == OzmRecordScope::eSceneOnly && !mScene) return;
-    if (!generic)
+    // Outside a scene, records of scene kinds are passed over or read as
+    // generic objects, as their row says.
+    const bool outsideScene = !mScene && family.mRead.mScope != OzmRecordScope::eAnywhere;
+    if (outsideScene && family.mRead.mScope == OzmRecordScope::eSceneOnly) return;
+    OzmClassId parent = OzmObject::ClassId;
+    if (!outsideScene)
     {
         switch (family.mRead.mMake)
         {
         case OzmRecordMake::eNothing:
-            NoteUnreadKind(type);
             return;
         case OzmRecordMake::eByBody:
             // A body that declines leaves the record to the generic reader.
             if (family.mRead.mBody && family.mRead.mBody(*this, nullptr, head)) return;
             break;
+        case OzmRecordMake::eResolved:
+            if (mFamilies.ClassOf(family).IsValid()) parent = mFamilies.ClassOf(family);
+            break;
         default:
             break;
         }
     }
-    OzmObject* object = MakeGeneric(type, subType, name, referenced, OzmObject::ClassId);
+    OzmObject* object = MakeGeneric(type, subType, name, referenced, parent);
     if (!object) return;
     ReadProperties(*object);
     Store(fullName, object);

@@ -251,7 +251,6 @@ private:
     // Older files connect deformers, weighted maps and camera or light
     // textures to the model: they belong to its attribute.
     OzmObject* RetargetLegacyConnection(OzmObject* source, OzmObject* destination) const;
-    void NoteUnreadKind(const char* type);
     // The attribute a type word makes, named without prefix, from the
     // referenced object when one of its class is given; null for none.
     OzmNodeAttribute* MakeAttribute(const char* type, const char* name, OzmObject* referenced,
@@ -304,8 +303,6 @@ private:
     OzmString mLastSubType;
     OzmClassId mLastParent;
     OzmClassId mLastClass;
-    // Kinds of records met that this reader does not read yet.
-    OzmString mUnreadKinds;
     // Binding tables whose files were extracted, with the names they take
     // once the connections (a media clip may set others) are read.
     struct ExtractedNames

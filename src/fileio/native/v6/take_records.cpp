@@ -407,8 +407,13 @@ void OzmReaderOzm6Impl::ReadChannel(OzmIO& io, OzmProperty& property, OzmAnimSta
         handle.Release();
         return;
     }
-    // The legacy node's further layers, each into the stack's layer of
-    // its index, made when missing; taken out before the tree goes back.
+    // Merging bakes the further layers, through the time warp, into the
+    // base curves while the legacy tree still holds them; neither is kept
+    // apart afterwards (that would count them twice).
+    const bool merged = mOptions.mMergeLayersAndTimeWarps && OzmAnimUtilities::BakeImportedLayers(handle.GetNode());
+    if (merged) handle.GetNode()->SetTimeWarp(nullptr);
+    // Otherwise the legacy node's further layers go each into the stack's
+    // layer of its index, made when missing; taken out before the tree goes back.
     struct Layer
     {
         OzmAnimCurveNodeHandle mHandle;
@@ -416,7 +421,7 @@ void OzmReaderOzm6Impl::ReadChannel(OzmIO& io, OzmProperty& property, OzmAnimSta
     };
     Layer layers[8];
     int layerCount = 0;
-    for (int n = 1; layerCount < 8; ++n)
+    for (int n = 1; !merged && layerCount < 8; ++n)
     {
         OzmAnimCurveNodeHandle layer = handle.GetLayer(n);
         if (layer.IsEmpty()) break;
@@ -427,6 +432,7 @@ void OzmReaderOzm6Impl::ReadChannel(OzmIO& io, OzmProperty& property, OzmAnimSta
     for (int l = 0; l < layerCount; ++l)
         layerCurves[l] = DetachCurves(layers[l].mHandle, node->GetChannelsCount(), layerSlots[l]);
     TransferLegacyCurves(handle, *node);
+    if (merged) OzmAnimUtilities::ReduceImportedKeys(node);
     for (int l = 0; l < layerCount; ++l)
     {
         OzmAnimLayer* target = stack.GetLayer(layers[l].mIndex);
@@ -573,9 +579,8 @@ bool OzmReaderOzm6Impl::ReadTakeContent(OzmIO& io, OzmScene& scene, OzmAnimStack
             switcherRecord = switcherRecord || (object && object == switcher);
             if (object && io.BeginBlockRead())
             {
+                // Layers are merged, when asked, channel by channel.
                 ReadChannels(io, *object, stack, false);
-                if (mOptions.mMergeLayersAndTimeWarps)
-                    OzmAnimUtilities::FilterImportedCurveNodes(object, stack.GetLayer(0));
                 io.EndBlockRead();
             }
             io.EndFieldRead();

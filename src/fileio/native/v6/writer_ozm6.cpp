@@ -131,20 +131,29 @@ OzmString OzmWriterOzm6::Password()
 
 bool OzmWriterOzm6::Write(OzmDocument* document)
 {
+    return Write(document, nullptr);
+}
+
+bool OzmWriterOzm6::Write(OzmDocument* document, OzmIO* codec)
+{
+    // Only a write into the writer's own file decides what closing it keeps.
+    bool ignored = false;
+    bool& failed = codec ? ignored : mWriteFailed;
     if (!document)
     {
         GetStatus().SetCode(OzmStatus::eFailure, "Invalid document handle");
-        mWriteFailed = true;
+        failed = true;
         return false;
     }
-    if (!mIO)
+    OzmIO* io = codec ? codec : mIO;
+    if (!io)
     {
         GetStatus().SetCode(OzmStatus::eFailure, "File not created");
         return false;
     }
     if (GetStatus().Error())
     {
-        mWriteFailed = true;
+        failed = true;
         return false;
     }
     // A warning tells of the write that found it.
@@ -158,7 +167,11 @@ bool OzmWriterOzm6::Write(OzmDocument* document)
         PreprocessScene(*scene);
         NotifyPluginsWriteBegin(scene);
     }
-    const bool result = WriteBody(document);
+    // Lists are written as many-valued fields, whatever the caller's codec does.
+    const bool version7Mode = io->IsVersion7Mode();
+    io->SetVersion7Mode(false);
+    const bool result = WriteBody(document, *io, !codec);
+    io->SetVersion7Mode(version7Mode);
     if (scene)
     {
         NotifyPluginsWriteEnd(scene);
@@ -166,21 +179,21 @@ bool OzmWriterOzm6::Write(OzmDocument* document)
     }
     names.Restore();
     GetManager().NotifyPlugins(OzmEventPostExport(document));
-    if (!result) mWriteFailed = true;
+    if (!result) failed = true;
     return result;
 }
 
-bool OzmWriterOzm6::WriteBody(OzmDocument* document)
+bool OzmWriterOzm6::WriteBody(OzmDocument* document, OzmIO& io, bool own)
 {
     const OzmString password = Password();
-    if (!password.IsEmpty() && mMode == eASCII)
+    if (!password.IsEmpty() && !io.IsBinary())
     {
         // The ASCII form cannot carry a password: no unprotected file is made.
         GetStatus().SetCode(OzmStatus::eFailure,
                             "A password-protected file needs the binary or encrypted form, not ASCII");
         return false;
     }
-    OzmWriterOzm6Impl impl(*mIO, GetManager(), GetStatus());
+    OzmWriterOzm6Impl impl(io, GetManager(), GetStatus());
     impl.ReadOptions(GetIOSettings());
     impl.GetOptions().mTemplates = std::strcmp(GetFileExportVersion().Buffer(), "OZM200900v7") == 0;
     for (const char* name : {"OZM60_PW60", "OZM200508_PW70", "OZM200602_PW75", "OZM200608", "OZM200611"})
@@ -194,13 +207,13 @@ bool OzmWriterOzm6::WriteBody(OzmDocument* document)
         ~Running() { mSlot = nullptr; }
     } running{mImpl};
     mImpl = &impl;
-    if (!mStarted)
+    if (own && !mStarted)
     {
         OzmIOFileHeaderInfo header;
         header.mFileVersion = kFileVersion;
         header.mCreationTimeStampPresent = false;
         mStarted = true;
-        mIO->StartFile(&header);
+        io.StartFile(&header);
     }
     if (GetStatus().Error()) return false;
     // The nested documents' members are written as this document's; the
@@ -215,9 +228,11 @@ bool OzmWriterOzm6::WriteBody(OzmDocument* document)
     document->ConnectVideos();
     if (!impl.WriteSections(document, password.Buffer())) return false;
     impl.RestoreDocuments();
-    if (scene && mIO->IsBinary())
+    // The summary is a section of the writer's own file; a caller's codec
+    // is the caller's to finish.
+    if (own && scene && io.IsBinary())
     {
-        mIO->FinishSection();
+        io.FinishSection();
         impl.WriteSummary(*scene, GetIOSettings(), password.Buffer());
     }
     return !GetStatus().Error();

@@ -35,6 +35,11 @@ public:
     // created, a password asked of the ASCII form, objects this version
     // cannot hold yet, or a section that failed (its own error kept).
     bool Write(OzmDocument* document) override;
+    // The same write into a caller's codec (null: the writer's own file),
+    // at the codec's current block: the caller has started the file and
+    // finishes it, so no summary is written. The codec's version-7 mode is
+    // off for the write and given back after it.
+    bool Write(OzmDocument* document, OzmIO* codec);
     bool PreprocessScene(OzmScene& scene) override;
     bool PostprocessScene(OzmScene& scene) override;
     void SetProgressHandler(OzmProgress* progress) override { mProgress = progress; }
@@ -47,7 +52,8 @@ public:
 
 private:
     bool Create(const char* fileName, OzmUserStream* stream, void* streamData);
-    bool WriteBody(OzmDocument* document);
+    // own: the writer's file, which it starts and ends.
+    bool WriteBody(OzmDocument* document, OzmIO& io, bool own);
     // The password the options ask for; empty for none.
     OzmString Password();
 

@@ -275,7 +275,7 @@ OzmWriterOzm6Impl::ERecordKind OzmWriterOzm6Impl::KindOf(const OzmClassId& class
     else if (writing.mBody)
         kind = eOwn;
     else if (!writing.mGeneric)
-        kind = eLater;
+        kind = eUnwritable;
     mKinds.emplace(classId.GetName(), kind);
     return kind;
 }
@@ -320,9 +320,9 @@ bool OzmWriterOzm6Impl::BuildObjectTypes(OzmDocument* document)
         if (!Counted(object))
         {
             // An attribute that its model's record carries is refused as well
-            // when that content is not written yet.
+            // when these files have no record for it.
             if (object && OzmIsSavable(object) && object->Is(OzmNodeAttribute::ClassId) &&
-                KindOf(object->GetInstanceClassId()) == eLater)
+                KindOf(object->GetInstanceClassId()) == eUnwritable)
             {
                 const char* word = object->GetInstanceClassId().GetOzmFileTypeName(true);
                 noteUnwritten(word ? word : "", object->GetInstanceClassId());
@@ -335,7 +335,7 @@ bool OzmWriterOzm6Impl::BuildObjectTypes(OzmDocument* document)
         if (!typeName || !*typeName) continue;
         const ERecordKind kind = KindOf(classId);
         if (kind == eInTakes || kind == eWithOwner) continue;
-        if (kind == eLater)
+        if (kind == eUnwritable)
         {
             noteUnwritten(typeName, classId);
             continue;
@@ -344,8 +344,10 @@ bool OzmWriterOzm6Impl::BuildObjectTypes(OzmDocument* document)
     }
     if (!unwritten.IsEmpty())
     {
-        // Seam(OzmWriterOzm6::RecordFamilies): records of thumbnails
-        mStatus.SetCode(OzmStatus::eFailure, "Version-6 files cannot hold these objects yet: %s", unwritten.Buffer());
+        // Geometries, textures and layer containers of classes these files
+        // have no record for (a procedural geometry, an application's
+        // class): the file would silently lack them.
+        mStatus.SetCode(OzmStatus::eFailure, "Version-6 files cannot hold these objects: %s", unwritten.Buffer());
         return false;
     }
     for (int i = 0; i < mTypes.GetCount(); ++i) mOrder.Add(mTypes.GetAt(i));

@@ -192,14 +192,14 @@ private:
     bool Counted(const OzmObject* object) const;
     // Who writes the objects of a class: the generic record, a record of
     // this writer's own, the takes, the record of the object that holds
-    // them, or a record family still to come.
+    // them, or none (refused).
     enum ERecordKind
     {
         eGeneric,
         eOwn,
         eInTakes,
         eWithOwner,
-        eLater
+        eUnwritable
     };
     ERecordKind KindOf(const OzmClassId& classId);
     void WriteDefinitions();
