@@ -1125,8 +1125,7 @@ bool OzmReaderOzm5Impl::ReadSceneObject(const OzmRecordHead& head)
     else
         return true;
     if (!object) return false;
-    mObjectKeys.Add(new OzmString(mKey));
-    mObjectsRead.Add(object);
+    KeepObject(object);
     return true;
 }
 
@@ -1162,6 +1161,7 @@ void OzmReaderOzm5Impl::FinishObjects()
         cluster->Destroy();
     }
     mObjectClusters.Clear();
+    ApplyParentOffsets();
     // Texture elements index the textures connected to their node.
     const OzmCriteria textures = OzmCriteria::ObjectType(OzmTexture::ClassId);
     for (int m = 0; m < mModels.GetCount(); ++m)
