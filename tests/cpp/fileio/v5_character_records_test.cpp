@@ -1109,7 +1109,14 @@ struct ParentOffsetCase
     int sources;  // "b" then "c" connected as sources, in that order
     OzmVector4 rotation;
     OzmVector4 translation;
+    // The first source's name in the file; the read names it "b".
+    const char* firstSource = "b";
 };
+
+void PrintTo(const ParentOffsetCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 std::string ParentFile(const ParentOffsetCase& c)
 {
@@ -1117,14 +1124,14 @@ std::string ParentFile(const ParentOffsetCase& c)
                        "Definitions:  {\n\tVersion: 100\n\tObjectType: \"Model\" {\n\t}\n"
                        "\tObjectType: \"Constraint\" {\n\t}\n}\n"
                        "Objects:  {\n";
-    for (const char* model : {"a", "b", "c"})
+    for (const char* model : {"a", c.firstSource, "c"})
         text += std::string("\tModel: \"Model::") + model + "\", \"Null\" {\n\t\tVersion: 232\n\t}\n";
     text += std::string("\tConstraint: \"Constraint::k\", \"Parent-Child\" {\n") + c.block + "\t}\n}\n";
     text += "Connections:  {\n";
-    for (const char* model : {"a", "b", "c"})
+    for (const char* model : {"a", c.firstSource, "c"})
         text += std::string("\tConnect: \"OO\", \"Model::") + model + "\", \"Model::Scene\"\n";
     text += "\tConnect: \"OP\", \"Model::a\", \"Constraint::k\", \"Constrained object (Child)\"\n";
-    const char* const sources[] = {"b", "c"};
+    const char* const sources[] = {c.firstSource, "c"};
     for (int i = 0; i < c.sources; ++i)
         text +=
             std::string("\tConnect: \"OP\", \"Model::") + sources[i] + "\", \"Constraint::k\", \"Source (Parent)\"\n";
@@ -1175,7 +1182,10 @@ INSTANTIATE_TEST_SUITE_P(
                          OzmVector4(0, 0, 0, 1), OzmVector4(0, 0, 0, 1)},
         ParentOffsetCase{"short_offset_ignored", "\t\tVersion: 101\n\t\tOffset: 1,2,3\n", 1, OzmVector4(0, 0, 0, 1),
                          OzmVector4(0, 0, 0, 1)},
-        ParentOffsetCase{"no_source", kParent101, 0, OzmVector4(0, 0, 0, 1), OzmVector4(0, 0, 0, 1)}),
+        ParentOffsetCase{"no_source", kParent101, 0, OzmVector4(0, 0, 0, 1), OzmVector4(0, 0, 0, 1)},
+        // The read takes the clash mark off the name, and the offset follows.
+        ParentOffsetCase{"clash_marked_source", kParent101, 1, OzmVector4(1, 2, 3, 1), OzmVector4(4, 5, 6, 1),
+                         "b_ncl1_1"}),
     [](const testing::TestParamInfo<ParentOffsetCase>& param) { return std::string(param.param.name); });
 
 // A character pose object of the 5.8 layout nests its scene in "PoseScene".

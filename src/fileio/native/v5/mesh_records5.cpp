@@ -1161,7 +1161,6 @@ void OzmReaderOzm5Impl::FinishObjects()
         cluster->Destroy();
     }
     mObjectClusters.Clear();
-    ApplyParentOffsets();
     // Texture elements index the textures connected to their node.
     const OzmCriteria textures = OzmCriteria::ObjectType(OzmTexture::ClassId);
     for (int m = 0; m < mModels.GetCount(); ++m)

@@ -69,6 +69,11 @@ public:
     // The body of a "GenericNode" object record: the node joins the scene
     // and the connections' map.
     bool ReadGenericNodeObject(const OzmRecordHead& head);
+    // The 5.8 layout, once connected and the names decoded (the offsets
+    // live in properties named after the source): parent constraints give
+    // their older offsets to their first sources (body in
+    // character_records5.cpp).
+    void ApplyParentOffsets();
     // The model of that name (no "Model::" prefix) once the models are
     // read and named; the first record's among models of one name.
     OzmNode* FindModel(const char* name) const { return static_cast<OzmNode*>(mModelNames.Find(name)); }
@@ -121,15 +126,12 @@ private:
     // when source is no deformer or destination no node with geometry.
     bool ConnectDeformer(OzmObject& source, OzmObject& destination);
     // Once connected: clusters of object records whose indices name no
-    // point of their geometry are dropped (eIndexOutOfRange), texture
-    // elements without textures take their node's, and parent constraints
-    // give their older offsets to their first sources.
+    // point of their geometry are dropped (eIndexOutOfRange), and texture
+    // elements without textures take their node's.
     void FinishObjects();
-    // The key of the object record being read, for the connections' map.
+    // Keeps object under the key of the record being read, for the
+    // connections' map.
     void KeepObject(OzmObject* object);
-    // The older offsets of parent constraints go to their first sources
-    // (bodies in character_records5.cpp).
-    void ApplyParentOffsets();
     OzmGeometryReadOptions GeometryOptions() const;
     void ReadModelDisplay(OzmNode& node);
     void ReadModelCulling(OzmNode& node);
