@@ -11,6 +11,7 @@ Needs bpy==4.2.0 and numpy:
 
 import gc
 import os
+import shutil
 import struct
 import sys
 import tempfile
@@ -45,7 +46,13 @@ def best(label, body):
 
 def main():
     folder = tempfile.mkdtemp(prefix="ozm-abc-bench-")
-    path = os.path.join(folder, "grid.abc")
+    try:
+        run(os.path.join(folder, "grid.abc"))
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def run(path):
     write_archive(path)
     print(f"{SIDE * SIDE} quads, {os.path.getsize(path) >> 20} MiB")
 

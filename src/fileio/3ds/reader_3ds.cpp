@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -593,14 +594,15 @@ OzmMesh* Builder::ConvertMesh(const Ftk3dsMesh& record, bool fileFrame, OzmArray
 void Builder::CreateAttributes()
 {
     mMeshes.resize(mRecords.meshes.size());
+    // The names of the object motions read from the file.
+    std::unordered_set<std::string_view> fromFileNames;
+    for (size_t m = 0; m < mRecords.objectMotions.size(); ++m)
+        if (mRecords.objectFromFile[m]) fromFileNames.insert(mRecords.objectMotions[m]->name);
     for (size_t i = 0; i < mRecords.meshes.size(); ++i)
     {
         const Ftk3dsMesh& record = *mRecords.meshes[i];
         mMeshByName.emplace(record.name, i);
-        bool fromFile = false;
-        for (size_t m = 0; m < mRecords.objectMotions.size(); ++m)
-            if (mRecords.objectFromFile[m] && std::strcmp(mRecords.objectMotions[m]->name, record.name) == 0)
-                fromFile = true;
+        const bool fromFile = fromFileNames.count(record.name) > 0;
         mMeshes[i].mesh = ConvertMesh(record, fromFile, mMeshes[i].materials);
     }
     for (Ftk3dsLight* record : mRecords.omnis)

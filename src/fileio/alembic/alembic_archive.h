@@ -101,6 +101,8 @@ private:
     float* mBuffer = nullptr;
     size_t mCapacity = 0;  // floats
     std::vector<int> mCornerMap;
+    // Corner list handed to the mesh, kept between meshes.
+    std::vector<int> mPolygonList;
 };
 
 class OzmAlembicMaterialConverter

@@ -207,8 +207,13 @@ OzmMesh* OzmAlembicMeshConverter::ConvertPolyMesh(const OzmAbcFile& file, int ob
     for (int i = 0; cp && i < points; ++i)
         cp[i] = OzmVector4(mBuffer[3 * i], mBuffer[3 * i + 1], mBuffer[3 * i + 2], 1.0);
 
-    mCornerMap.clear();
-    mCornerMap.reserve(size_t(total));
+    // The corners go to the mesh as one list, each face's last corner
+    // complemented; mCornerMap keeps where each corner came from.
+    mCornerMap.resize(size_t(total));
+    mPolygonList.resize(size_t(total));
+    int* list = mPolygonList.data();
+    int* from = mCornerMap.data();
+    size_t listed = 0;
     int32_t s = 0;
     for (uint64_t f = 0; f < faceCounts.mCount; ++f)
     {
@@ -231,18 +236,18 @@ OzmMesh* OzmAlembicMeshConverter::ConvertPolyMesh(const OzmAbcFile& file, int ob
         const double c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
         const double d[3] = {a[1] * c[2] - a[2] * c[1], a[2] * c[0] - a[0] * c[2], a[0] * c[1] - a[1] * c[0]};
         const bool keep = b[0] * d[0] + b[1] * d[1] + b[2] * d[2] >= 0.0;
-        mesh->BeginPolygon(-1, -1, -1, true);
         for (int32_t j = 0; j < k; ++j)
         {
             const int32_t at = keep ? s + j : s + k - 1 - j;
             int32_t corner = 0;
             std::memcpy(&corner, corners + at, 4);
-            mesh->AddPolygon(corner, -1);
-            mCornerMap.push_back(at);
+            list[listed] = j + 1 < k ? corner : ~corner;
+            from[listed++] = at;
         }
-        mesh->EndPolygon();
         s += k;
     }
+    mCornerMap.resize(listed);
+    mesh->AppendPolygonList(list, int(listed));
 
     int n = 0;
     if (GetNormalCount(file, object, n))
@@ -291,7 +296,7 @@ void OzmAlembicMeshConverter::SetNormals(OzmMesh& mesh, const OzmAbcFile& file, 
     if (!element) element = mesh.CreateElementNormal();
     if (!element) return;
     auto& direct = element->GetDirectArray();
-    direct.Resize(n);
+    direct.Resize(n, true);
     OzmVector4* out = static_cast<OzmVector4*>(direct.GetLocked(OzmLayerElementArray::eWriteLock));
     if (!out) return;
     for (int i = 0; i < n; ++i) out[i] = OzmVector4(mBuffer[3 * i], mBuffer[3 * i + 1], mBuffer[3 * i + 2], 1.0);
@@ -303,7 +308,7 @@ void OzmAlembicMeshConverter::SetNormals(OzmMesh& mesh, const OzmAbcFile& file, 
     if (byPv)
     {
         element->SetReferenceMode(OzmLayerElement::eIndexToDirect);
-        index.Resize(pv);
+        index.Resize(pv, true);
         if (int* mapped = static_cast<int*>(index.GetLocked(OzmLayerElementArray::eWriteLock)))
         {
             std::memcpy(mapped, mCornerMap.data(), size_t(pv) * sizeof(int));
@@ -344,7 +349,7 @@ void OzmAlembicMeshConverter::SetUVs(OzmMesh& mesh, const OzmAbcFile& file, int 
     element->SetMappingMode(byPv ? OzmLayerElement::eByPolygonVertex : OzmLayerElement::eByControlPoint);
     element->SetReferenceMode(byPv ? OzmLayerElement::eIndexToDirect : OzmLayerElement::eDirect);
     auto& direct = element->GetDirectArray();
-    direct.Resize(n);
+    direct.Resize(n, true);
     if (OzmVector2* out = static_cast<OzmVector2*>(direct.GetLocked(OzmLayerElementArray::eWriteLock)))
     {
         for (int i = 0; i < n; ++i) out[i] = OzmVector2(mBuffer[2 * i], mBuffer[2 * i + 1]);
@@ -353,7 +358,7 @@ void OzmAlembicMeshConverter::SetUVs(OzmMesh& mesh, const OzmAbcFile& file, int 
     }
     if (!byPv) return;
     auto& index = element->GetIndexArray();
-    index.Resize(pv);
+    index.Resize(pv, true);
     if (int* mapped = static_cast<int*>(index.GetLocked(OzmLayerElementArray::eWriteLock)))
     {
         for (int i = 0; i < pv; ++i)

@@ -40,6 +40,7 @@
 #include "objects/criteria.h"
 #include "objects/status.h"
 #include "scenegraph/node.h"
+#include "scenegraph/node_name_index.h"
 #include "scenegraph/scene.h"
 
 namespace {
@@ -1053,6 +1054,7 @@ void OzmReaderOzm5Impl::ResolveClusterLinks(OzmNode& root)
 {
     if (!mIO.IsLegacyLayout()) return;
     if (mSettings && !mSettings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Link", true)) return;
+    OzmNodeNameIndex nodes(root);
     for (int i = 0; i < mModels.GetCount(); ++i)
     {
         OzmMesh* mesh = mModels.GetAt(i)->GetMesh();
@@ -1061,11 +1063,10 @@ void OzmReaderOzm5Impl::ResolveClusterLinks(OzmNode& root)
         {
             OzmCluster* cluster = skin->GetCluster(c);
             if (!cluster) continue;
-            if (OzmNode* link = root.FindChild(OzmString(cluster->GetLinkName()).Buffer(), true))
-                cluster->SetLink(link);
+            if (OzmNode* link = nodes.Find(OzmString(cluster->GetLinkName()).Buffer())) cluster->SetLink(link);
             const OzmString associate(cluster->GetAssociateModelName());
             if (!associate.IsEmpty())
-                if (OzmNode* node = root.FindChild(associate.Buffer(), true)) cluster->SetAssociateModel(node);
+                if (OzmNode* node = nodes.Find(associate.Buffer())) cluster->SetAssociateModel(node);
         }
     }
 }

@@ -30,6 +30,7 @@
 #include "scenegraph/node.h"
 #include "scenegraph/node_attribute.h"
 #include "scenegraph/node_limits_editor.h"
+#include "scenegraph/node_name_index.h"
 #include "scenegraph/optical_reference.h"
 #include "scenegraph/scene.h"
 #include "scenegraph/skeleton.h"
@@ -910,17 +911,18 @@ bool OzmReaderOzm5Impl::ResolveLegacyLinks(OzmNode& root)
         mStatus.SetCode(OzmStatus::eInvalidFile, "Malformed scene graph");
         return false;
     }
+    OzmNodeNameIndex nodes(root);
     for (int i = 0; i < mLookAtNames.GetCount(); ++i)
     {
         const char* name = nullptr;
         OzmNode* node = static_cast<OzmNode*>(mLookAtNames.GetFromIndex(i, &name));
-        node->SetTarget(root.FindChild(name, true));
+        node->SetTarget(nodes.Find(name));
     }
     for (int i = 0; i < mUpVectorNames.GetCount(); ++i)
     {
         const char* name = nullptr;
         OzmNode* node = static_cast<OzmNode*>(mUpVectorNames.GetFromIndex(i, &name));
-        node->SetTargetUp(root.FindChild(name, true));
+        node->SetTargetUp(nodes.Find(name));
     }
     return true;
 }
