@@ -3,15 +3,20 @@
 // Assimp (each only where the build found it: bench/run_obj_bench.sh brings
 // both, and times trimesh on the same file); export beside bare loops
 // writing the same lines with fprintf and with std::to_chars.
-//   obj_bench [grid side]   (default 708: 2 × 707² ≈ 1.0M triangles)
+//   obj_bench [grid side] [--keep]   (default 708: 2 × 707² ≈ 1.0M triangles)
+// The files go to a new temporary folder, removed at the end unless --keep
+// is given; its path is printed last ("folder: ...").
 
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <stdlib.h>
 
 #include "bench_timer.h"
 #include "fileio/obj/obj_reader.h"
@@ -220,9 +225,20 @@ void WriteLoopToChars(const Grid& grid, const std::string& path)
 
 int main(int argc, char** argv)
 {
-    const int side = argc > 1 ? std::atoi(argv[1]) : 708;
-    const std::string folder = (std::filesystem::temp_directory_path() / "ozm-obj-bench").string();
-    std::filesystem::create_directories(folder);
+    int side = 708;
+    bool keep = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--keep") == 0)
+            keep = true;
+        else
+            side = std::atoi(argv[i]);
+    // A folder of our own: runs side by side never share files.
+    std::string folder = (std::filesystem::temp_directory_path() / "ozm-obj-bench-XXXXXX").string();
+    if (!mkdtemp(folder.data()))
+    {
+        std::perror("mkdtemp");
+        return 1;
+    }
     const std::string path = folder + "/grid.obj";
     const Grid grid = MakeGrid(side);
     WriteGridFile(grid, path);
@@ -277,5 +293,7 @@ int main(int argc, char** argv)
     OzmBenchCompare("Export", run, write, "std::to_chars loop", toChars);
     CompareCpu("Export", run, write, "std::to_chars loop", toChars);
     manager->Destroy();
+    if (!keep) std::filesystem::remove_all(folder);
+    std::printf("folder: %s%s\n", folder.c_str(), keep ? "" : " (removed)");
     return 0;
 }

@@ -30,11 +30,15 @@ fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOZM_BUILD_BENCH=ON -DOZM_BUILD_PYTHON=OFF \
   -DOZM_BUILD_TESTS=OFF -DOZM_RAPIDOBJ_DIR="$rapidobj" >/dev/null
 cmake --build "$build" -j "${OZM_BUILD_JOBS:-4}" --target obj_bench
-"$build/bench/obj_bench" "$@"
+# The benchmark keeps its folder for trimesh, which reads the same file.
+log=$(mktemp)
+"$build/bench/obj_bench" "$@" --keep | tee "$log"
+folder=$(sed -n 's/^folder: //p' "$log")
+rm -f "$log"
+trap 'rm -rf "$folder"' EXIT
 
-python3 - <<'PY'
+OZM_OBJ_FILE="$folder/grid.obj" python3 - <<'PY'
 import os
-import tempfile
 import time
 
 try:
@@ -42,7 +46,7 @@ try:
 except ImportError:
     print("trimesh is not installed: no trimesh row")
     raise SystemExit(0)
-path = os.path.join(tempfile.gettempdir(), "ozm-obj-bench", "grid.obj")
+path = os.environ["OZM_OBJ_FILE"]
 best = None
 for _ in range(3):
     start = time.perf_counter()

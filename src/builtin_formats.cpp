@@ -36,39 +36,55 @@ OzmReader* OzmCreateNativeReader(OzmManager& manager, OzmImporter* importer, int
     return OzmCreateOzm7Reader(manager, importer, subFormat, formatId);
 }
 
-// The options of these formats (FillObjReaderIOSettings and the rest) are
-// part of every settings tree already (see OzmIOSettings::BuildTree): they
-// have no option builder here, or their options would be added twice.
+// Rows in the order the registry numbers them and a settings tree lists
+// their options: readers ozm, dxf, obj, 3ds, dae, abc, bvh, htr, trc, asf,
+// amc, c3d, aoa, mcd, zip; writers ozm (version 7, then 6), dxf, obj, dae,
+// bvh, htr, trc, asf, amc, c3d, aoa, mcd. The native and motion base
+// builders build their group once per tree, so formats sharing it may all
+// name them.
 // clang-format off
 constexpr OzmBuiltInFormat kFormats[] = {
-    // reader                   reader information    writer                 writer information  options
-    {&OzmCreateNativeReader, &OzmNativeReaderInfo, &OzmCreateOzm7Writer, &OzmOzm7WriterInfo, nullptr},
+    // reader                    reader information     reader options
+    //   writer                  writer information     writer options
+    {&OzmCreateNativeReader,     &OzmNativeReaderInfo,  &FillOzmReaderIOSettings,
+       &OzmCreateOzm7Writer,     &OzmOzm7WriterInfo,    &FillOzmWriterIOSettings},
     // Version 6: written only here (writer ids 3 to 5); the native reader reads it.
-    {nullptr,                nullptr,              &OzmCreateOzm6Writer, &OzmOzm6WriterInfo, nullptr},
-    // "dae": its options builder adds nothing.
-    {&OzmCreateColladaReader, &OzmColladaReaderInfo, &OzmCreateColladaWriter, &OzmColladaWriterInfo, nullptr},
-    {&OzmCreateObjReader,    &OzmObjReaderInfo,    &OzmCreateObjWriter,  &OzmObjWriterInfo,  nullptr},
-    // "abc": read only; no options.
-    {&OzmCreateAlembicReader, &OzmAlembicReaderInfo, nullptr, nullptr, nullptr},
+    {nullptr,                    nullptr,               nullptr,
+       &OzmCreateOzm6Writer,     &OzmOzm6WriterInfo,    &FillOzmWriterIOSettings},
+    {&OzmCreateDxfReader,        &OzmDxfReaderInfo,     &FillDxfReaderIOSettings,
+       &OzmCreateDxfWriter,      &OzmDxfWriterInfo,     &FillDxfWriterIOSettings},
+    {&OzmCreateObjReader,        &OzmObjReaderInfo,     &FillObjReaderIOSettings,
+       &OzmCreateObjWriter,      &OzmObjWriterInfo,     &FillObjWriterIOSettings},
+    // "3ds": read only.
+    {&OzmCreate3dsReader,        &Ozm3dsReaderInfo,     &Fill3dsReaderIOSettings,
+       nullptr,                  nullptr,               nullptr},
+    // "dae": the reader has no options.
+    {&OzmCreateColladaReader,    &OzmColladaReaderInfo, nullptr,
+       &OzmCreateColladaWriter,  &OzmColladaWriterInfo, &FillColladaWriterIOSettings},
+    // "abc": read only, no options.
+    {&OzmCreateAlembicReader,    &OzmAlembicReaderInfo, nullptr,
+       nullptr,                  nullptr,               nullptr},
+    {&OzmCreateBvhReader,        &OzmBvhReaderInfo,     &FillBvhReaderIOSettings,
+       &OzmCreateBvhWriter,      &OzmBvhWriterInfo,     &FillBvhWriterIOSettings},
+    {&OzmCreateHtrReader,        &OzmHtrReaderInfo,     &FillHtrReaderIOSettings,
+       &OzmCreateHtrWriter,      &OzmHtrWriterInfo,     &FillHtrWriterIOSettings},
+    {&OzmCreateTrcReader,        &OzmTrcIOInfo,         &FillTrcReaderIOSettings,
+       &OzmCreateTrcWriter,      &OzmTrcIOInfo,         &FillTrcWriterIOSettings},
     // Acclaim skeletons and motions.
-    {&OzmCreateAsfReader,    &OzmAsfReaderInfo,    &OzmCreateAsfWriter,  &OzmAsfWriterInfo,  nullptr},
-    {&OzmCreateAmcReader,    &OzmAmcReaderInfo,    &OzmCreateAmcWriter,  &OzmAmcWriterInfo,  nullptr},
-    {&OzmCreateBvhReader,    &OzmBvhReaderInfo,    &OzmCreateBvhWriter,  &OzmBvhWriterInfo,  nullptr},
-    // "htr": its options are in every tree.
-    {&OzmCreateHtrReader,    &OzmHtrReaderInfo,    &OzmCreateHtrWriter,  &OzmHtrWriterInfo,  nullptr},
-    // "dxf": reader and writer take different options, so a row each; their
-    // builders only reset what the tree already holds.
-    {&OzmCreateDxfReader,    &OzmDxfReaderInfo,    nullptr,              nullptr,            &FillDxfReaderIOSettings},
-    {nullptr,                nullptr,              &OzmCreateDxfWriter,  &OzmDxfWriterInfo,  &FillDxfWriterIOSettings},
-    // "3ds": read only; its builder only resets what the tree already holds.
-    {&OzmCreate3dsReader,    &Ozm3dsReaderInfo,    nullptr,              nullptr,            &Fill3dsReaderIOSettings},
-    // Optical markers; the "Motion_Base" and TRC groups are in every tree.
-    {&OzmCreateTrcReader,    &OzmTrcIOInfo,        &OzmCreateTrcWriter,  &OzmTrcIOInfo,      nullptr},
-    {&OzmCreateC3dReader,    &OzmC3dIOInfo,        &OzmCreateC3dWriter,  &OzmC3dIOInfo,      nullptr},
-    {&OzmCreateAoaReader,    &OzmAoaIOInfo,        &OzmCreateAoaWriter,  &OzmAoaIOInfo,      nullptr},
-    {&OzmCreateMcdReader,    &OzmMcdIOInfo,        &OzmCreateMcdWriter,  &OzmMcdIOInfo,      nullptr},
+    {&OzmCreateAsfReader,        &OzmAsfReaderInfo,     &FillAsfReaderIOSettings,
+       &OzmCreateAsfWriter,      &OzmAsfWriterInfo,     &FillAsfWriterIOSettings},
+    {&OzmCreateAmcReader,        &OzmAmcReaderInfo,     &FillAmcReaderIOSettings,
+       &OzmCreateAmcWriter,      &OzmAmcWriterInfo,     &FillAmcWriterIOSettings},
+    // Optical markers with nothing beyond the motion base options.
+    {&OzmCreateC3dReader,        &OzmC3dIOInfo,         &FillMotionBaseReaderIOSettings,
+       &OzmCreateC3dWriter,      &OzmC3dIOInfo,         &FillMotionBaseWriterIOSettings},
+    {&OzmCreateAoaReader,        &OzmAoaIOInfo,         &FillMotionBaseReaderIOSettings,
+       &OzmCreateAoaWriter,      &OzmAoaIOInfo,         &FillMotionBaseWriterIOSettings},
+    {&OzmCreateMcdReader,        &OzmMcdIOInfo,         &FillMotionBaseReaderIOSettings,
+       &OzmCreateMcdWriter,      &OzmMcdIOInfo,         &FillMotionBaseWriterIOSettings},
     // "zip": read only, no options; the content goes to its own reader.
-    {&OzmCreateZipReader,    &OzmZipReaderInfo,    nullptr,              nullptr,            nullptr},
+    {&OzmCreateZipReader,        &OzmZipReaderInfo,     nullptr,
+       nullptr,                  nullptr,               nullptr},
 };
 // clang-format on
 }  // namespace

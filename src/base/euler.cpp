@@ -104,7 +104,8 @@ bool OzmEulerMakeContinuous(OzmVector4& out, const OzmVector4& angles, const Ozm
     double* best = d2 < d1 ? twin : first;
     // In gimbal lock (XYZ, y = +90) the rotation holds z - x only (x + z at
     // y = -90): spread what moves x and z away from the reference over both.
-    const double wrappedY = std::remainder(best[1], 360.0);
+    // remainder gives y itself within half a turn: no library call then.
+    const double wrappedY = std::fabs(best[1]) <= 180.0 ? best[1] : std::remainder(best[1], 360.0);
     if (std::fabs(std::fabs(wrappedY) - 90.0) < 1e-6)
     {
         const double sign = wrappedY > 0.0 ? 1.0 : -1.0;

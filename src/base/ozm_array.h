@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstring>
+#include <new>
 #include <type_traits>
 
 #include "base/alloc.h"
@@ -115,6 +116,33 @@ public:
         header->mCount = count + 1;
         if (header->mWritten <= count) header->mWritten = count + 1;
         return count;
+    }
+
+    // Room for at least capacity elements; the count and the elements stay,
+    // and the new slots are zeroed only when they enter the count.
+    void Reserve(int capacity)
+    {
+        if (capacity > GetCapacity()) Reallocate(capacity);
+    }
+
+    // Appends count elements read from values, which must not lie in this
+    // array; a full array doubles as often as needed. Nothing for a count
+    // below 1.
+    void AddRun(const T* values, int count)
+    {
+        if (count <= 0) return;
+        const int old = GetCount();
+        if (static_cast<long long>(old) + count > INT_MAX) throw std::bad_alloc();
+        if (old + count > GetCapacity())
+        {
+            int capacity = GetCapacity();
+            while (capacity < old + count) capacity = OzmArrayGrownCapacity(capacity, false);
+            Reallocate(capacity);
+        }
+        std::memcpy(static_cast<void*>(Data() + old), values, size_t(count) * sizeof(T));
+        OzmArrayHeader* header = Header();
+        header->mCount = old + count;
+        if (header->mWritten < old + count) header->mWritten = old + count;
     }
 
     // Inserts before index (an index past the end appends) and returns the

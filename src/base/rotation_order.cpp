@@ -29,6 +29,18 @@ double Nearest(double a, double r)
     return a + 360.0 * whole;
 }
 
+// fmod(fmod(a, 360) + 360, 360), bit for bit, without the library calls
+// for the usual |a| < 360: fmod gives a itself there, and b - 360 is exact
+// for b in [360, 720).
+double Wrap360(double a)
+{
+    if (!(std::fabs(a) < 360.0)) return std::fmod(std::fmod(a, 360.0) + 360.0, 360.0);
+    const double b = a + 360.0;
+    if (b < 360.0) return b;
+    if (b < 720.0) return b - 360.0;
+    return std::fmod(b, 360.0);
+}
+
 bool NearestTriple(OzmVector4& out, const OzmVector4& v, const OzmVector4& ref, int order)
 {
     const OzmEulerAxes axes = OzmEulerOrderAxes(order);
@@ -51,7 +63,7 @@ bool NearestTriple(OzmVector4& out, const OzmVector4& v, const OzmVector4& ref, 
 
     // In gimbal lock only the sum or the difference of the outer angles
     // matters; share the remaining distance to the reference between them.
-    const double middle = std::fmod(std::fmod(out[j], 360.0) + 360.0, 360.0);
+    const double middle = Wrap360(out[j]);
     const bool near90 = std::fabs(middle - 90.0) <= 1e-6;
     const bool near270 = std::fabs(middle - 270.0) <= 1e-6;
     if (near90 || near270)

@@ -5,14 +5,13 @@
 // it. OzmIOSettings::ConstructDefaults builds the default trees from the
 // same data.
 
-#include "fileio/io_plugin_registry.h"
-
 class OzmIOSettings;
 
-// Builders of the built-in formats. The native and motion base builders
-// build once per tree (they return when their group exists); the others
-// reset their options to the defaults when run again. A builder adds
-// nothing when its parent group is missing.
+// Builders of the built-in formats, named by their rows of the built-in
+// formats table. The native and motion base builders build once per tree
+// (they return when their group exists); the others reset their options to
+// the defaults when run again. A builder adds nothing when its parent group
+// is missing.
 void FillOzmReaderIOSettings(OzmIOSettings& settings);
 void FillOzmWriterIOSettings(OzmIOSettings& settings);
 void FillDxfReaderIOSettings(OzmIOSettings& settings);
@@ -33,18 +32,3 @@ void FillHtrReaderIOSettings(OzmIOSettings& settings);
 void FillHtrWriterIOSettings(OzmIOSettings& settings);
 void FillTrcReaderIOSettings(OzmIOSettings& settings);
 void FillTrcWriterIOSettings(OzmIOSettings& settings);
-// The formats without options (Collada, Alembic and zip readers).
-void FillNoIOSettings(OzmIOSettings& settings);
-
-// The builders of the built-in readers and writers, one per registry
-// entry, in registration order (what their registration hands over).
-const OzmIOSettingsFillFunc* OzmBuiltInReaderOptionBuilders(int* count);
-const OzmIOSettingsFillFunc* OzmBuiltInWriterOptionBuilders(int* count);
-
-// The builders of the built-in readers (writers), in registration order.
-// The registry registers its built-in formats without their builders, so a
-// new tree runs these before the builders of the formats registered with it.
-// Seam(OzmIOPluginRegistry): one table of built-in formats with their option builders
-// (DXF's rows carry theirs already; the others wait)
-void OzmFillIOSettingsForBuiltInReaders(OzmIOSettings& settings);
-void OzmFillIOSettingsForBuiltInWriters(OzmIOSettings& settings);

@@ -109,9 +109,9 @@ void OzmIOPluginRegistry::RegisterBuiltIns()
         int firstId = -1;
         int count = 0;
         if (formats[i].mCreateReader)
-            RegisterReader(formats[i].mCreateReader, formats[i].mReaderInfo, firstId, count, formats[i].mFill);
+            RegisterReader(formats[i].mCreateReader, formats[i].mReaderInfo, firstId, count, formats[i].mReaderFill);
         if (formats[i].mCreateWriter)
-            RegisterWriter(formats[i].mCreateWriter, formats[i].mWriterInfo, firstId, count, formats[i].mFill);
+            RegisterWriter(formats[i].mCreateWriter, formats[i].mWriterInfo, firstId, count, formats[i].mWriterFill);
     }
     mRegisteringBuiltIns = false;
 }

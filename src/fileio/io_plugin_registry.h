@@ -55,20 +55,21 @@ private:
     OzmIOFormatFactory& operator=(const OzmIOFormatFactory&) = delete;
 };
 
-// A format the SDK itself brings: a reader, a writer or both, with the
-// option builder that adds its options to a settings tree (null when the
-// options are already part of every tree).
+// A format the SDK itself brings: a reader, a writer or both, each with the
+// option builder that adds its options to a settings tree (null for none).
 struct OzmBuiltInFormat
 {
     OzmReaderCreateFunc mCreateReader;
     OzmIOInfoFunc mReaderInfo;
+    OzmIOSettingsFillFunc mReaderFill;
     OzmWriterCreateFunc mCreateWriter;
     OzmIOInfoFunc mWriterInfo;
-    OzmIOSettingsFillFunc mFill;
+    OzmIOSettingsFillFunc mWriterFill;
 };
 // The built-in formats in registration order, from the start-up wiring
 // above the format folders; the first reader and writer are the native
-// formats.
+// formats. The order is also the order a settings tree's options are built
+// in (readers first, then writers).
 const OzmBuiltInFormat* OzmGetBuiltInFormats(int* count);
 
 class OzmIOPluginRegistry;

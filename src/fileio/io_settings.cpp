@@ -121,12 +121,21 @@ void OzmIOSettings::BuildTree()
     RootProperty.ModifyFlag(OzmPropertyFlags::eUIHidden, true);
     ConstructDefaults(GetManager(), *this, true);
     ConstructDefaults(GetManager(), *this, false);
-    // Every format adds its options: the readers first, then the writers.
-    OzmIOPluginRegistry* registry = OzmIOPluginRegistry::Of(GetManager());
-    OzmFillIOSettingsForBuiltInReaders(*this);
-    if (registry) registry->FillIOSettingsForReadersRegistered(*this);
-    OzmFillIOSettingsForBuiltInWriters(*this);
-    if (registry) registry->FillIOSettingsForWritersRegistered(*this);
+    // Every format adds its options: the readers first, then the writers,
+    // each in registry order (the built-in formats come first there).
+    if (OzmIOPluginRegistry* registry = OzmIOPluginRegistry::Of(GetManager()))
+    {
+        registry->FillIOSettingsForReadersRegistered(*this);
+        registry->FillIOSettingsForWritersRegistered(*this);
+        return;
+    }
+    // Without a manager's registry the built-in formats alone.
+    int count = 0;
+    const OzmBuiltInFormat* formats = OzmGetBuiltInFormats(&count);
+    for (int i = 0; i < count; ++i)
+        if (formats[i].mCreateReader && formats[i].mReaderFill) formats[i].mReaderFill(*this);
+    for (int i = 0; i < count; ++i)
+        if (formats[i].mCreateWriter && formats[i].mWriterFill) formats[i].mWriterFill(*this);
 }
 
 void OzmIOSettings::TearDown(bool recursive)

@@ -117,6 +117,17 @@ void OzmCluster::AddControlPointIndex(int index, double weight)
     mWeights.Add(weight);
 }
 
+void OzmCluster::AddControlPoints(const int* indices, const double* weights, int count)
+{
+    if (!indices || !weights || count <= 0) return;
+    int kept = 0;
+    while (kept < count && indices[kept] >= 0) ++kept;
+    mIndices.AddRun(indices, kept);
+    mWeights.AddRun(weights, kept);
+    // A negative index is skipped with its weight, as one at a time.
+    for (int k = kept; k < count; ++k) AddControlPointIndex(indices[k], weights[k]);
+}
+
 void OzmCluster::SetControlPointIWCount(int count)
 {
     if (count < 0) return;

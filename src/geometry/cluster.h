@@ -49,6 +49,8 @@ public:
 
     // A negative index is ignored; the weight is kept as given.
     void AddControlPointIndex(int index, double weight);
+    // As AddControlPointIndex for each of count pairs, appended as one run.
+    void AddControlPoints(const int* indices, const double* weights, int count);
     int GetControlPointIndicesCount() const { return mIndices.GetCount(); }
     const OzmArray<int>& GetControlPointIndices() const { return mIndices; }
     const OzmArray<double>& GetControlPointWeights() const { return mWeights; }

@@ -3,6 +3,8 @@
 // evaluator.
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <initializer_list>
 
 #include "geometry/blend_shape.h"
 #include "geometry/cluster.h"
@@ -183,6 +185,173 @@ struct Term
     double mValue;
 };
 
+// Each rebuilt cluster's new relations wait in a short run of their own and
+// reach the cluster a run at a time (a null cluster takes none).
+class ClusterRuns
+{
+public:
+    ClusterRuns(OzmCluster* const* clusters, int count) : mClusters(clusters), mCount(count)
+    {
+        mIndexArray.Resize(kRun * count);
+        mWeightArray.Resize(kRun * count);
+        mSizeArray.Resize(count);
+        mIndices = mIndexArray.GetArray();
+        mWeights = mWeightArray.GetArray();
+        mSizes = mSizeArray.GetArray();
+        for (int c = 0; c < count; ++c) mSizes[c] = 0;
+    }
+
+    // A zero weight relates nothing.
+    void Relate(int c, int g, double weight)
+    {
+        if (weight == 0.0 || !mClusters[c]) return;
+        const int at = kRun * c + mSizes[c];
+        mIndices[at] = g;
+        mWeights[at] = weight;
+        if (++mSizes[c] == kRun) Flush(c);
+    }
+
+    void FlushAll()
+    {
+        for (int c = 0; c < mCount; ++c) Flush(c);
+    }
+
+private:
+    static constexpr int kRun = 128;
+
+    void Flush(int c)
+    {
+        if (mClusters[c]) mClusters[c]->AddControlPoints(mIndices + kRun * c, mWeights + kRun * c, mSizes[c]);
+        mSizes[c] = 0;
+    }
+
+    OzmCluster* const* mClusters;
+    int mCount;
+    OzmArray<int> mIndexArray;
+    OzmArray<double> mWeightArray;
+    OzmArray<int> mSizeArray;
+    int* mIndices;
+    double* mWeights;
+    int* mSizes;
+};
+
+// Grid points of one span share their 16 neighbours, so the walk over the
+// neighbours' cluster relations is made once per neighbourhood: the plan
+// holds, per cluster met, its terms (neighbour, relation weight) in the
+// order the walk meets them. With it a grid point's sums take the walk's
+// additions in the walk's order, but also the terms of its zero weights:
+// each adds +0 (a finite relation weight times a normalised 0), which leaves
+// the sum as skipping it would. A plan whose clusters meet their relations
+// out of order, or with a weight that is not finite, is not usable.
+class NeighbourhoodPlan
+{
+public:
+    // most: the most relations of one control point.
+    NeighbourhoodPlan(int clusterCount, int most)
+    {
+        const int terms = 16 * most > 0 ? 16 * most : 1;
+        for (OzmArray<int>* array : {&mK, &mWalkK, &mWalkSlot, &mNext, &mClusters}) array->Resize(terms);
+        mFirst.Resize(terms + 1);
+        mWeight.Resize(terms);
+        mWalkWeight.Resize(terms);
+        for (OzmArray<int>* array : {&mStamp, &mSlot, &mLast}) array->Resize(clusterCount > 0 ? clusterCount : 1);
+        for (int c = 0; c < clusterCount; ++c) mStamp.GetArray()[c] = -1;
+    }
+
+    bool IsFor(const int index[16]) const { return mNumber >= 0 && std::memcmp(index, mIndex, sizeof(mIndex)) == 0; }
+    bool IsUsable() const { return mUsable; }
+
+    // The plan of the neighbourhood index, over the control points'
+    // relations (link[first[p]] to link[first[p + 1]] for point p).
+    void Make(const int index[16], const PointLink* link, const int* first)
+    {
+        ++mNumber;
+        mUsable = true;
+        mClusterCount = 0;
+        int* stamp = mStamp.GetArray();
+        int* slot = mSlot.GetArray();
+        int* last = mLast.GetArray();
+        int* clusters = mClusters.GetArray();
+        int* counts = mFirst.GetArray();
+        int walked = 0;
+        // The terms in walk order with their cluster's slot...
+        for (int k = 0; k < 16; ++k)
+        {
+            mIndex[k] = index[k];
+            for (const PointLink *l = link + first[index[k]], *end = link + first[index[k] + 1]; l < end; ++l)
+            {
+                const int c = l->mCluster;
+                if (stamp[c] != mNumber)
+                {
+                    stamp[c] = mNumber;
+                    slot[c] = mClusterCount;
+                    clusters[mClusterCount++] = c;
+                    counts[mClusterCount] = 0;
+                }
+                else if (l->mPosition < last[c])
+                {
+                    mUsable = false;
+                }
+                last[c] = l->mPosition;
+                if (!std::isfinite(l->mWeight)) mUsable = false;
+                mWalkK.GetArray()[walked] = k;
+                mWalkSlot.GetArray()[walked] = slot[c];
+                mWalkWeight.GetArray()[walked++] = l->mWeight;
+                ++counts[slot[c] + 1];
+            }
+        }
+        // ...then grouped by slot, each group in walk order.
+        counts[0] = 0;
+        int* next = mNext.GetArray();
+        for (int t = 0; t < mClusterCount; ++t)
+        {
+            counts[t + 1] += counts[t];
+            next[t] = counts[t];
+        }
+        for (int t = 0; t < walked; ++t)
+        {
+            const int at = next[mWalkSlot.GetArray()[t]]++;
+            mK.GetArray()[at] = mWalkK.GetArray()[t];
+            mWeight.GetArray()[at] = mWalkWeight.GetArray()[t];
+        }
+    }
+
+    // Relates grid point g to every cluster of the plan with the sum of its
+    // terms, given the grid point's weights and their finite absolute sum.
+    void Relate(int g, const double weight[16], double sum, ClusterRuns& runs) const
+    {
+        // Signs do not change the magnitude of a rounded product: the
+        // absolute value is taken once, of it.
+        double normalized[16];
+        for (int k = 0; k < 16; ++k) normalized[k] = weight[k] / sum;
+        const int* first = mFirst.GetArray();
+        const int* ks = mK.GetArray();
+        const double* weights = mWeight.GetArray();
+        const int* clusters = mClusters.GetArray();
+        for (int t = 0; t < mClusterCount; ++t)
+        {
+            double total = 0.0;
+            for (int e = first[t]; e < first[t + 1]; ++e) total += std::fabs(weights[e] * normalized[ks[e]]);
+            runs.Relate(clusters[t], g, total);
+        }
+    }
+
+private:
+    int mIndex[16] = {};
+    int mNumber = -1;
+    bool mUsable = false;
+    int mClusterCount = 0;
+    // Per slot its cluster and its terms from mFirst[slot] on.
+    OzmArray<int> mClusters, mFirst, mK;
+    OzmArray<double> mWeight;
+    // The terms in walk order while the plan is made.
+    OzmArray<int> mWalkK, mWalkSlot, mNext;
+    OzmArray<double> mWalkWeight;
+    // Per cluster: the plan that last met it, its slot there, its last
+    // relation's position.
+    OzmArray<int> mStamp, mSlot, mLast;
+};
+
 }  // namespace
 
 bool OzmGeometryConverter::TransferSkin(OzmGeometry* source, OzmGeometry* destination, OzmWeightedMapping& mapping)
@@ -258,10 +427,11 @@ bool OzmGeometryConverter::TransferSkinEvaluated(OzmGeometry* source, OzmMesh* d
                         link[l].mWeight = NormalizedAbsolute(link[l].mWeight, sum);
                 }
 
-            OzmArray<OzmCluster*> made;
-            made.Resize(clusters.GetCount());
-            for (int i = 0; i < clusters.GetCount(); ++i)
-                made.SetAt(i, StartCluster(mManager, *clusters.GetAt(i), mode));
+            const int clusterCount = clusters.GetCount();
+            OzmArray<OzmCluster*> mades;
+            mades.Resize(clusterCount);
+            OzmCluster** made = mades.GetArray();
+            for (int i = 0; i < clusterCount; ++i) made[i] = StartCluster(mManager, *clusters.GetAt(i), mode);
             // Room for the most terms one grid point can have, made once.
             int most = 0;
             for (int p = 0; p < sourceCount; ++p)
@@ -271,7 +441,6 @@ bool OzmGeometryConverter::TransferSkinEvaluated(OzmGeometry* source, OzmMesh* d
             Term* term = terms.GetArray();
             // Per cluster: the grid point whose sum it holds, the sum, the
             // position of its last relation met; the clusters met.
-            const int clusterCount = clusters.GetCount();
             OzmArray<int> stamps, lasts, toucheds;
             OzmArray<double> clusterSums;
             stamps.Resize(clusterCount);
@@ -283,50 +452,57 @@ bool OzmGeometryConverter::TransferSkinEvaluated(OzmGeometry* source, OzmMesh* d
             int* touched = toucheds.GetArray();
             double* sums = clusterSums.GetArray();
             for (int c = 0; c < clusterCount; ++c) stamp[c] = -1;
+            ClusterRuns runs(made, clusterCount);
+            NeighbourhoodPlan plan(clusterCount, most);
             for (int g = 0; g < gridCount; ++g)
             {
                 int index[16];
                 double weight[16];
                 if (!evaluator.GetGridPointWeights(g, index, weight)) continue;
-                // Zero weights are not related; NaN ones are.
+                // Zero weights are not related; NaN ones are. A zero adds
+                // nothing to the sum.
                 double sum = 0.0;
-                for (int k = 0; k < 16; ++k)
-                    if (weight[k] != 0) sum += std::fabs(weight[k]);
-                // Usually every cluster meets its relations in order: the
-                // sums run per cluster as the terms come. A cluster met out
-                // of order sends the grid point through a stable sort.
+                for (int k = 0; k < 16; ++k) sum += std::fabs(weight[k]);
+                // All zero: nothing is related.
+                if (sum == 0.0) continue;
+                if (!plan.IsFor(index)) plan.Make(index, link, first);
+                if (plan.IsUsable() && std::isfinite(sum))
+                {
+                    plan.Relate(g, weight, sum, runs);
+                    continue;
+                }
+                // Otherwise the walk itself (a plan not usable, a weight that
+                // is not finite): usually every cluster meets its relations
+                // in order and the sums run per cluster as the terms come; a
+                // cluster met out of order sends the grid point through a
+                // stable sort.
                 int touchedCount = 0;
                 bool inOrder = true;
                 for (int k = 0; k < 16; ++k)
                 {
                     if (weight[k] == 0) continue;
                     const double normalized = NormalizedAbsolute(weight[k], sum);
-                    for (int l = first[index[k]]; l < first[index[k] + 1]; ++l)
+                    for (const PointLink *l = link + first[index[k]], *end = link + first[index[k] + 1]; l < end; ++l)
                     {
-                        const int c = link[l].mCluster;
+                        const int c = l->mCluster;
                         if (stamp[c] != g)
                         {
                             stamp[c] = g;
                             sums[c] = 0.0;
-                            last[c] = link[l].mPosition;
                             touched[touchedCount++] = c;
                         }
-                        else if (link[l].mPosition < last[c])
+                        else if (l->mPosition < last[c])
                         {
                             inOrder = false;
                         }
-                        last[c] = link[l].mPosition;
-                        const double product = link[l].mWeight * normalized;
+                        last[c] = l->mPosition;
+                        const double product = l->mWeight * normalized;
                         sums[c] += product < 0.0 ? -product : product;
                     }
                 }
                 if (inOrder)
                 {
-                    for (int t = 0; t < touchedCount; ++t)
-                    {
-                        const int c = touched[t];
-                        if (sums[c] != 0.0 && made.GetAt(c)) made.GetAt(c)->AddControlPointIndex(g, sums[c]);
-                    }
+                    for (int t = 0; t < touchedCount; ++t) runs.Relate(touched[t], g, sums[touched[t]]);
                     continue;
                 }
                 int count = 0;
@@ -355,11 +531,12 @@ bool OzmGeometryConverter::TransferSkinEvaluated(OzmGeometry* source, OzmMesh* d
                     const int cluster = int(term[t].mKey >> 32);
                     double total = 0.0;
                     for (; t < count && int(term[t].mKey >> 32) == cluster; ++t) total += term[t].mValue;
-                    if (total != 0.0 && made.GetAt(cluster)) made.GetAt(cluster)->AddControlPointIndex(g, total);
+                    runs.Relate(cluster, g, total);
                 }
             }
-            for (int i = 0; i < clusters.GetCount(); ++i)
-                if (made.GetAt(i)) result.Add(made.GetAt(i));
+            runs.FlushAll();
+            for (int c = 0; c < clusterCount; ++c)
+                if (made[c]) result.Add(made[c]);
         });
 }
 

@@ -53,8 +53,8 @@ OzmMesh* StartSurfaceMesh(OzmManager* manager, const OzmGeometry& source)
 // to destroy.
 bool FillSurfaceMesh(OzmMesh& mesh, OzmSurfaceEvaluator& evaluator, int a, int b)
 {
-    mesh.InitControlPoints(a * b);
-    // Every normal is written below: no zero fill first.
+    // Every point and normal is written below: no zero fill first.
+    mesh.InitControlPoints(a * b, true);
     mesh.InitNormals(0, true);
     OzmLayerElementArrayTemplate<OzmVector4>* normals = nullptr;
     if (!mesh.GetNormals(&normals) || !normals || normals->GetCount() != a * b) return false;
@@ -63,13 +63,9 @@ bool FillSurfaceMesh(OzmMesh& mesh, OzmSurfaceEvaluator& evaluator, int a, int b
     auto* normal = static_cast<OzmVector4*>(storage);
     evaluator.SetPointArray(mesh.GetControlPoints());
     evaluator.SetNormalArray(normal);
+    evaluator.SetWriteUnitW(true);
     const bool evaluated = evaluator.Evaluate(nullptr);
-    OzmVector4* points = mesh.GetControlPoints();
-    for (int i = 0; evaluated && i < a * b; ++i)
-    {
-        points[i][3] = 1.0;
-        normal[i][3] = 1.0;
-    }
+    evaluator.SetWriteUnitW(false);
     normals->Release(&storage);
     return evaluated;
 }
@@ -96,15 +92,13 @@ bool OzmGeometryConverter::BuildSurfaceGridTriangles(OzmMesh* mesh, OzmSurfaceEv
     const int cv = evaluator.IsVClosed() ? 1 : 0;
     const int cells = (b - 1) * (a - 1) + cu * (b - 1) + cv * (a - 1) + cu * cv;
     if (cells <= 0) return true;
-    // Every array is sized once and written in place.
-    const int firstCorner = mesh->GetPolygonVertexCount();
+    // Every array is sized once and written in place, the polygon vertices
+    // straight into the mesh.
     OzmLayerElementArrayTemplate<OzmVector2>& values = uvs->GetDirectArray();
     OzmLayerElementArrayTemplate<int>& indices = uvs->GetIndexArray();
+    const int firstCorner = mesh->GetPolygonVertexCount();
     const int firstValue = values.GetCount();
     if (!values.Resize(firstValue + 4 * cells, true) || !indices.Resize(firstCorner + 6 * cells, true)) return false;
-    OzmArray<int> corners;
-    corners.Resize(6 * cells);
-    int* corner = corners.GetArray();
     void* valueData = values.GetLocked(OzmLayerElementArray::eReadWriteLock);
     void* indexData = indices.GetLocked(OzmLayerElementArray::eReadWriteLock);
     if (!valueData || !indexData)
@@ -115,13 +109,19 @@ bool OzmGeometryConverter::BuildSurfaceGridTriangles(OzmMesh* mesh, OzmSurfaceEv
     }
     OzmVector2* uv = static_cast<OzmVector2*>(valueData) + firstValue;
     int* uvIndex = static_cast<int*>(indexData) + firstCorner;
+    int* corner = mesh->AppendPolygonsOfSize(2 * cells, 3);
 
+    // The UV coordinate of each column and row; column a is column 0 again
+    // and row b row 0, with the coordinate 1.
     const double du = double(a - 1 + cu);
     const double dv = double(b - 1 + cv);
-    // Column a is column 0 again and row b row 0, with the UV coordinate 1.
-    auto uvOf = [&](int c, int r) {
-        return OzmVector2(c == a ? 1.0 : (du > 0.0 ? c / du : 0.0), r == b ? 1.0 : (dv > 0.0 ? r / dv : 0.0));
-    };
+    OzmArray<double> columnUs, rowVs;
+    columnUs.Resize(a + 1);
+    rowVs.Resize(b + 1);
+    double* columnU = columnUs.GetArray();
+    double* rowV = rowVs.GetArray();
+    for (int c = 0; c <= a; ++c) columnU[c] = c == a ? 1.0 : (du > 0.0 ? c / du : 0.0);
+    for (int r = 0; r <= b; ++r) rowV[r] = r == b ? 1.0 : (dv > 0.0 ? r / dv : 0.0);
     auto point = [&](int c, int r) { return (r == b ? 0 : r) * a + (c == a ? 0 : c); };
     int value = firstValue;
     auto cell = [&](int c, int r, bool wrapOrder) {
@@ -131,14 +131,14 @@ bool OzmGeometryConverter::BuildSurfaceGridTriangles(OzmMesh* mesh, OzmSurfaceEv
         const int i01 = wrapOrder ? value + 3 : value + 1;
         const int i10 = value + 2;
         const int i11 = wrapOrder ? value + 1 : value + 3;
-        uv[i00 - firstValue] = uvOf(c, r);
-        uv[i01 - firstValue] = uvOf(c + 1, r);
-        uv[i10 - firstValue] = uvOf(c, r + 1);
-        uv[i11 - firstValue] = uvOf(c + 1, r + 1);
+        uv[i00 - firstValue] = OzmVector2(columnU[c], rowV[r]);
+        uv[i01 - firstValue] = OzmVector2(columnU[c + 1], rowV[r]);
+        uv[i10 - firstValue] = OzmVector2(columnU[c], rowV[r + 1]);
+        uv[i11 - firstValue] = OzmVector2(columnU[c + 1], rowV[r + 1]);
         value += 4;
         const int p00 = point(c, r), p01 = point(c + 1, r), p10 = point(c, r + 1), p11 = point(c + 1, r + 1);
-        corner[0] = p00, corner[1] = p10, corner[2] = ~p01;
-        corner[3] = p01, corner[4] = p10, corner[5] = ~p11;
+        corner[0] = p00, corner[1] = p10, corner[2] = p01;
+        corner[3] = p01, corner[4] = p10, corner[5] = p11;
         uvIndex[0] = i00, uvIndex[1] = i10, uvIndex[2] = i01;
         uvIndex[3] = i01, uvIndex[4] = i10, uvIndex[5] = i11;
         corner += 6;
@@ -156,7 +156,6 @@ bool OzmGeometryConverter::BuildSurfaceGridTriangles(OzmMesh* mesh, OzmSurfaceEv
     }
     values.Release(&valueData);
     indices.Release(&indexData);
-    mesh->AppendPolygonList(corners.GetArray(), corners.GetCount());
     return true;
 }
 

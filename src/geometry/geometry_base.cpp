@@ -88,7 +88,7 @@ void OzmGeometryBase::FreePoints()
     mPointCapacity = 0;
 }
 
-void OzmGeometryBase::ResizePoints(int count, bool exact)
+void OzmGeometryBase::ResizePoints(int count, bool exact, bool leaveUnset)
 {
     if (count <= 0)
     {
@@ -107,15 +107,20 @@ void OzmGeometryBase::ResizePoints(int count, bool exact)
         mPoints = static_cast<OzmVector4*>(block);
         mPointCapacity = capacity;
     }
-    if (count > mPointCount)
+    if (count > mPointCount && !leaveUnset)
         std::memset(static_cast<void*>(mPoints + mPointCount), 0, size_t(count - mPointCount) * sizeof(OzmVector4));
     mPointCount = count;
 }
 
 void OzmGeometryBase::InitControlPoints(int count)
 {
+    InitControlPoints(count, false);
+}
+
+void OzmGeometryBase::InitControlPoints(int count, bool leaveUnset)
+{
     FreePoints();
-    ResizePoints(count, true);
+    ResizePoints(count, true, leaveUnset);
 }
 
 void OzmGeometryBase::SetControlPointCount(int count)

@@ -33,6 +33,9 @@ public:
     // ---- Control points ------------------------------------------------------
     // A negative index reads (0, 0, 0, 0) and writes nothing.
     void InitControlPoints(int count);
+    // With leaveUnset the new points are not zeroed: for a caller that
+    // writes every one before anything reads them.
+    void InitControlPoints(int count, bool leaveUnset);
     void SetControlPointCount(int count);
     int GetControlPointsCount() const { return mPointCount; }
     // Writable; null when there are none.
@@ -144,9 +147,9 @@ private:
     void CopyVectors(const OzmGeometryBase* other, OzmLayerElement::EType type, int layerIndex);
     OzmLayer* LayerOrAppend(int layerIndex);
 
-    // Keeps the first points, zeroes new ones; capacity grows geometrically
-    // unless exact.
-    void ResizePoints(int count, bool exact);
+    // Keeps the first points, zeroes new ones unless leaveUnset; capacity
+    // grows geometrically unless exact.
+    void ResizePoints(int count, bool exact, bool leaveUnset = false);
     void FreePoints();
 
     OzmVector4* mPoints = nullptr;

@@ -267,6 +267,63 @@ void OzmMesh::AppendPolygonList(const int* values, int count)
     RecordUnsetPolygons(layer->GetTextures(OzmLayerElement::eTextureDiffuse), firstPolygon, firstPolygon + added);
 }
 
+void OzmMesh::AdoptPolygons(OzmIntBuffer& vertices, const int* starts, int polygons)
+{
+    const int count = vertices.GetCount();
+    if (polygons <= 0 || count <= 0)
+    {
+        vertices.Clear();
+        return;
+    }
+    if (mPolygons.GetCount() > 0 || mPolygonVertices.GetCount() > 0)
+    {
+        // Not a fresh mesh: appended as a list.
+        int* list = vertices.GetArray();
+        for (int p = 1; p <= polygons; ++p)
+        {
+            const int end = p < polygons ? starts[p] : count;
+            list[end - 1] = ~list[end - 1];
+        }
+        AppendPolygonList(list, count);
+        vertices.Clear();
+        return;
+    }
+    mPolygonVertices.Swap(vertices);
+    vertices.Clear();
+    mPolygons.Resize(polygons, true);
+    OzmPolygonRecord* records = mPolygons.GetArray();
+    for (int p = 0; p + 1 < polygons; ++p) records[p] = OzmPolygonRecord{starts[p], starts[p + 1] - starts[p], -1};
+    records[polygons - 1] = OzmPolygonRecord{starts[polygons - 1], count - starts[polygons - 1], -1};
+    OzmLayer* layer = Layer0OrCreate();
+    RecordUnsetPolygons(layer->GetMaterials(), 0, polygons);
+    RecordUnsetPolygons(layer->GetTextures(OzmLayerElement::eTextureDiffuse), 0, polygons);
+}
+
+int* OzmMesh::AppendPolygonsOfSize(int count, int size)
+{
+    if (count <= 0 || size <= 0) return nullptr;
+    const int firstPolygon = mPolygons.GetCount();
+    const int firstVertex = mPolygonVertices.GetCount();
+    const long long corners = static_cast<long long>(count) * size;
+    if (static_cast<long long>(firstPolygon) + count > INT_MAX || firstVertex + corners > INT_MAX)
+        throw std::bad_alloc();
+    // Every record is written here and every vertex by the caller: neither
+    // is zeroed first.
+    mPolygons.Reserve(firstPolygon + count);
+    OzmPolygonRecord run[256];
+    for (int p = 0; p < count;)
+    {
+        const int n = count - p < 256 ? count - p : 256;
+        for (int i = 0; i < n; ++i, ++p) run[i] = OzmPolygonRecord{firstVertex + p * size, size, -1};
+        mPolygons.AddRun(run, n);
+    }
+    int* vertices = mPolygonVertices.Extend(int(corners));
+    OzmLayer* layer = Layer0OrCreate();
+    RecordUnsetPolygons(layer->GetMaterials(), firstPolygon, firstPolygon + count);
+    RecordUnsetPolygons(layer->GetTextures(OzmLayerElement::eTextureDiffuse), firstPolygon, firstPolygon + count);
+    return vertices;
+}
+
 // ---- Queries ---------------------------------------------------------------------------
 
 int OzmMesh::GetPolygonSize(int polygon) const

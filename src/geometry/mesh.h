@@ -94,6 +94,18 @@ public:
     // BeginPolygon(-1, -1, -1, true) and AddPolygon for each corner would;
     // a trailing run without a complemented index is a polygon too.
     void AppendPolygonList(const int* values, int count);
+    // For readers: takes vertices (every polygon's corners, one polygon
+    // after another) as the mesh's polygons, polygon p starting at
+    // starts[p] and holding one corner at least; vertices is left empty.
+    // The result is what AppendPolygonList gives; a mesh without polygons
+    // yet takes the block itself instead of a copy.
+    void AdoptPolygons(OzmIntBuffer& vertices, const int* starts, int polygons);
+    // For builders that know their polygons: appends count polygons of size
+    // corners each, as AppendPolygonList would, and answers their count x
+    // size polygon vertices, left unset for the caller to write before
+    // anything reads them. Null (nothing appended) for a count or size below
+    // 1.
+    int* AppendPolygonsOfSize(int count, int size);
 
     // ---- Polygon queries (-1 out of range) --------------------------------------
     int GetPolygonCount() const { return mPolygons.GetCount(); }

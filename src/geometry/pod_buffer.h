@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "base/alloc.h"
 
@@ -24,6 +25,7 @@ public:
     }
 
     int GetCount() const { return mCount; }
+    int GetCapacity() const { return mCapacity; }
     T GetAt(int index) const { return mData[index]; }
     void SetAt(int index, T value) { mData[index] = value; }
     // Null when empty.
@@ -32,7 +34,7 @@ public:
 
     void Add(T value)
     {
-        if (mCount == mCapacity) Reserve(mCapacity ? 2LL * mCapacity : 16);
+        if (mCount == mCapacity) Grow(mCapacity ? 2LL * mCapacity : 16);
         mData[mCount++] = value;
     }
     // New items are 0; 0 frees the storage.
@@ -47,6 +49,29 @@ public:
         if (count > mCount) std::memset(static_cast<void*>(mData + mCount), 0, size_t(count - mCount) * sizeof(T));
         mCount = count;
     }
+    // Room for capacity items without a reallocation; the count stays.
+    void Reserve(int capacity)
+    {
+        if (capacity > mCapacity) Reallocate(capacity);
+    }
+    void Swap(OzmPodBuffer& other)
+    {
+        std::swap(mData, other.mData);
+        std::swap(mCount, other.mCount);
+        std::swap(mCapacity, other.mCapacity);
+    }
+    // Appends count items left unset, the storage fitting exactly, and
+    // answers the first; the caller writes every one before they are read.
+    // Null for a count below 1.
+    T* Extend(int count)
+    {
+        if (count <= 0) return nullptr;
+        if (static_cast<long long>(mCount) + count > 0x7fffffff) throw std::bad_alloc();
+        const int first = mCount;
+        Reallocate(first + count);
+        mCount = first + count;
+        return mData + first;
+    }
     void Clear()
     {
         OzmMemFreeIfSet(mData);
@@ -55,7 +80,7 @@ public:
     }
 
 private:
-    void Reserve(long long capacity)
+    void Grow(long long capacity)
     {
         if (capacity > 0x7fffffff) throw std::bad_alloc();
         Reallocate(int(capacity));

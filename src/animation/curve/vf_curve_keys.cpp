@@ -1000,6 +1000,26 @@ int VFCurveKeyStore::KeyAppend(OzmTime time, OzmFloat value)
     return n;
 }
 
+bool VFCurveKeyStore::KeysAppendDefault(int n, const OzmInt64* times, const OzmFloat* values)
+{
+    if (n < 0 || (n > 0 && mKeyCount > 0 && times[0] <= Slot(mKeyCount - 1).mTime)) return false;
+    for (int k = 1; k < n; ++k)
+        if (times[k] <= times[k - 1]) return false;
+    if (!RoomToAppend(n)) return false;
+    if (n == 0) return true;
+    const int first = mKeyCount;
+    VFCurveKeyAttr* def = VFCurveKeyAttrPool::GetDefault();
+    ForEachSpan(mBlocks, first, n, [=](VFCurveKeyRecord* records, int j, int end, int k) {
+        for (; j < end; ++j, ++k) records[j] = VFCurveKeyRecord{times[k], def, values[k]};
+    });
+    mKeyCount = first + n;
+    NoteEdit();
+    mPendingDefaultRefs += n;
+    if (mPendingDefaultRefs >= kDefaultRefBatch) FlushDefaultRefs();
+    mCandidateTime = OzmTime::kInfinite;
+    return true;
+}
+
 void VFCurveKeyStore::SwapKeys(VFCurveKeyStore& other)
 {
     if (&other == this) return;

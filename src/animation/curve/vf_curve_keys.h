@@ -127,6 +127,11 @@ public:
     // catches up in batches: at the latest when a bracket closes or the keys
     // are cleared.
     int KeyAppend(OzmTime time, OzmFloat value);
+    // KeyAppend of n keys at once, for a reader that has a whole channel:
+    // each time after the one before it, the first after the last key.
+    // False, nothing appended, when a time does not follow or room cannot
+    // be made.
+    bool KeysAppendDefault(int n, const OzmInt64* times, const OzmFloat* values);
     // Removes in one pass every key whose mark shares a bit with mask
     // (marks has a byte per key), keeping the order of the others.
     void RemoveMarkedKeys(const unsigned char* marks, unsigned char mask = 0xFF);

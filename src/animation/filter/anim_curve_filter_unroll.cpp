@@ -102,11 +102,11 @@ Unrolled UnrollKeys(VFCurve** work, OzmTime t0, OzmTime t1, const OzmRotationOrd
                                  : double(work[i]->Evaluate(OzmTime(t), &hints[i]));
         }
     };
-    OzmVector4 r(0.0, 0.0, 0.0);
+    OzmUnrollSteps steps(order.GetOrder(), testForPath, tolerance);
     if (k0 > 0)
     {
         read(k0);
-        r = c;
+        steps.SetReference(c);
     }
     // Values change in place: no modification bracket, whose closing would
     // walk every attribute record of the range.
@@ -114,21 +114,12 @@ Unrolled UnrollKeys(VFCurve** work, OzmTime t0, OzmTime t1, const OzmRotationOrd
     {
         read(k);
         OzmVector4 v;
-        const bool flipped = order.V2VRef(v, c, r);
+        const bool flipped = steps.Next(c, v);
         for (int i = 0; i < 3; ++i)
         {
             if (slots[i] < 0) continue;
             work[i]->KeySetValue(slots[i], OzmFloat(v[i]));
             if (forceAuto && flipped) ForceAuto(*work[i], slots[i]);
-        }
-        if (!testForPath)
-        {
-            r = v;
-        }
-        else
-        {
-            const double a[3] = {r[0], r[1], r[2]}, b[3] = {v[0], v[1], v[2]};
-            if (VFRotationPathMeasure(a, b) >= tolerance) r = v;
         }
     }
     return k1 == k0 ? Unrolled::eSingleKey : Unrolled::eKeys;
@@ -192,6 +183,57 @@ private:
     VFCurve* mCurves[3] = {nullptr, nullptr, nullptr};
 };
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// OzmUnrollSteps
+
+OzmUnrollSteps::OzmUnrollSteps(int rotationOrder)
+    : OzmUnrollSteps(rotationOrder, VFCurveSettings::GetUnrollFlag(), VFCurveSettings::GetUnrollPrecision())
+{}
+
+OzmUnrollSteps::OzmUnrollSteps(int rotationOrder, bool testForPath, double tolerance)
+    : mOrder(rotationOrder), mReference(0.0, 0.0, 0.0), mTolerance(tolerance), mTestForPath(testForPath)
+{}
+
+bool OzmUnrollSteps::Next(const OzmVector4& value, OzmVector4& unrolled)
+{
+    unrolled = OzmVector4();
+    const bool flipped = mOrder.V2VRef(unrolled, value, mReference);
+    if (!mTestForPath)
+    {
+        mReference = unrolled;
+    }
+    else
+    {
+        // The reference moves only when the path to the key is long enough.
+        const double a[3] = {mReference[0], mReference[1], mReference[2]};
+        const double b[3] = {unrolled[0], unrolled[1], unrolled[2]};
+        if (VFRotationPathMeasure(a, b) >= mTolerance) mReference = unrolled;
+    }
+    return flipped;
+}
+
+bool OzmUnrollSteps::Next(float* values)
+{
+    OzmVector4 unrolled;
+    const bool flipped = Next(OzmVector4(double(values[0]), double(values[1]), double(values[2])), unrolled);
+    for (int axis = 0; axis < 3; ++axis) values[axis] = OzmFloat(unrolled[axis]);
+    return flipped;
+}
+
+void OzmUnrollKeyValues(float* x, float* y, float* z, size_t count, int rotationOrder)
+{
+    if (count < 2) return;
+    OzmUnrollSteps steps(rotationOrder);
+    for (size_t k = 0; k < count; ++k)
+    {
+        float values[3] = {x[k], y[k], z[k]};
+        steps.Next(values);
+        x[k] = values[0];
+        y[k] = values[1];
+        z[k] = values[2];
+    }
+}
 
 // ---------------------------------------------------------------------------
 // OzmAnimCurveFilterUnroll

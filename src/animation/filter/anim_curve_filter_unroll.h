@@ -4,8 +4,46 @@
 // equivalent Euler triple (whole turns, or the flipped triple) closest to
 // the previous key, so the curves no longer jump by whole turns.
 
+#include <cstddef>
+
 #include "animation/filter/anim_curve_filter.h"
 #include "animation/filter/vf_curve_filter.h"
+#include "base/rotation_order.h"
+#include "base/vector4.h"
+
+// The unroll of one run of keys, triple after triple, with the settings the
+// filters start from (precision, path test): what both filters do to three
+// curves keyed at the same times, for a reader that holds the values
+// before they become keys.
+class OzmUnrollSteps
+{
+public:
+    explicit OzmUnrollSteps(int rotationOrder);
+    OzmUnrollSteps(int rotationOrder, bool testForPath, double tolerance);
+
+    // The triple the next key is compared with.
+    void SetReference(const OzmVector4& reference) { mReference = reference; }
+
+    // The triple equal to value closest to the previous one (to zero for
+    // the first); true when the flipped triple was taken.
+    bool Next(const OzmVector4& value, OzmVector4& unrolled);
+    // The same on three values as keyed (single precision), in place. Out
+    // of line on purpose: inlined into a caller that has just rounded the
+    // values to float, GCC 12 at -O3 has been seen to hand on the unrounded
+    // doubles instead.
+    bool Next(float* values);
+
+private:
+    OzmRotationOrder mOrder;
+    OzmVector4 mReference;
+    double mTolerance;
+    bool mTestForPath;
+};
+
+// The unroll filter on three value arrays of count keys at the same
+// increasing times, in place: what OzmAnimCurveFilterUnroll does to three
+// fresh curves holding them. Fewer than two keys stay as they are.
+void OzmUnrollKeyValues(float* x, float* y, float* z, size_t count, int rotationOrder);
 
 class OzmAnimCurveFilterUnroll : public OzmAnimCurveFilter
 {

@@ -1,5 +1,6 @@
 #include "fileio/assemble/mesh_assembly.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -8,24 +9,18 @@
 #include "objects/status.h"
 
 namespace {
-// Room for count more elements without changing what the array holds.
+// Room for count more items without changing what the buffer holds.
 template <class T>
-void ReserveMore(OzmArray<T>& array, int count)
+void ReserveMore(OzmPodBuffer<T>& buffer, int count)
 {
-    const int held = array.GetCount();
-    if (count <= 0 || held + count <= array.GetCapacity()) return;
-    array.Resize(held + count, true);
-    // Resizing an empty array back to nothing would free the new block:
-    // its one slot is removed instead, which keeps the storage.
-    array.Resize(held > 0 ? held : 1, true);
-    if (held == 0) array.RemoveAt(0);
+    if (count > 0) buffer.Reserve(buffer.GetCount() + count);
 }
 
 // Copies count items into the element array, replacing what it held.
 template <class T>
 void FillArray(OzmLayerElementArrayTemplate<T>& target, const T* items, int count)
 {
-    target.Resize(count);
+    target.Resize(count, true);
     if (count == 0) return;
     void* data = target.GetLocked(OzmLayerElementArray::eWriteLock);
     if (!data) return;
@@ -35,13 +30,14 @@ void FillArray(OzmLayerElementArrayTemplate<T>& target, const T* items, int coun
 
 // The element's values, and its index array unless indices is null.
 template <class T>
-void FillElement(OzmLayerElementTemplate<T>& element, const OzmArray<T>& values, const OzmArray<int>* indices)
+void FillElement(OzmLayerElementTemplate<T>& element, const OzmPodBuffer<T>& values, const OzmIntBuffer* indices)
 {
     FillArray(element.GetDirectArray(), values.GetArray(), values.GetCount());
     if (indices) FillArray(element.GetIndexArray(), indices->GetArray(), indices->GetCount());
 }
 
-void FillElement(OzmLayerElementVertexColor& element, const OzmArray<OzmDouble4>& values, const OzmArray<int>* indices)
+void FillElement(OzmLayerElementVertexColor& element, const OzmPodBuffer<OzmDouble4>& values,
+                 const OzmIntBuffer* indices)
 {
     OzmLayerElementArrayTemplate<OzmColor>& target = element.GetDirectArray();
     target.Resize(values.GetCount());
@@ -79,35 +75,14 @@ void OzmMeshAssembly::ReservePolygons(int polygons, int corners)
     ReserveMore(mCornerPoints, corners);
 }
 
-void OzmMeshAssembly::BeginPolygon(int material)
+void OzmMeshAssembly::StartIndices(EAttribute attribute, int index)
 {
-    mPolygonStarts.Add(mCornerPoints.GetCount());
-    mPolygonMaterials.Add(material);
-    if (material >= 0) mAnyMaterial = true;
-}
-
-OzmArray<int>& OzmMeshAssembly::CornerIndices(EAttribute attribute)
-{
-    OzmArray<int>& indices = mCornerIndices[attribute];
-    if (!mUsed[attribute])
-    {
-        mUsed[attribute] = true;
-        ReserveMore(indices, mCornerPoints.GetCapacity());
-        for (int i = 0; i < mCornerPoints.GetCount(); ++i) indices.Add(kUnmapped);
-    }
-    return indices;
-}
-
-void OzmMeshAssembly::AddCorner(int point, int normal, int uv, int color)
-{
-    if (mPolygonStarts.GetCount() == 0) BeginPolygon();
-    const int given[eAttributeCount] = {normal, uv, color};
-    for (int a = 0; a < eAttributeCount; ++a)
-        if (mUsed[a])
-            mCornerIndices[a].Add(given[a]);
-        else if (given[a] != kUnmapped)
-            CornerIndices(EAttribute(a)).Add(given[a]);
-    mCornerPoints.Add(point);
+    OzmIntBuffer& indices = mCornerIndices[attribute];
+    mUsed[attribute] = true;
+    // As much room as the corners have: the list grows beside them.
+    indices.Reserve(std::max(mCornerPoints.GetCapacity(), mCornerPoints.GetCount() + 1));
+    for (int i = 0; i < mCornerPoints.GetCount(); ++i) indices.Add(kUnmapped);
+    indices.Add(index);
 }
 
 bool OzmMeshAssembly::AllInside() const
@@ -186,9 +161,13 @@ bool OzmMeshAssembly::FollowsPoints(EAttribute attribute) const
     return true;
 }
 
-bool OzmMeshAssembly::Build(OzmMesh& mesh, OzmStatus& status, const char* uvSetName) const
+bool OzmMeshAssembly::Build(OzmMesh& mesh, OzmStatus& status, const char* uvSetName)
 {
     if (!Check(status)) return false;
+    // Before the corner list goes to the mesh.
+    bool byPoint[eAttributeCount] = {false, false, false};
+    for (int a = 0; a < eAttributeCount; ++a) byPoint[a] = mUsed[a] && FollowsPoints(EAttribute(a));
+
     const int pointCount = mPoints.GetCount();
     mesh.InitControlPoints(pointCount);
     if (pointCount > 0)
@@ -197,24 +176,19 @@ bool OzmMeshAssembly::Build(OzmMesh& mesh, OzmStatus& status, const char* uvSetN
 
     if (mAnyMaterial) mesh.InitMaterialIndices(OzmLayerElement::eByPolygon);
     const int polygons = mPolygonStarts.GetCount();
-    const int corners = mCornerPoints.GetCount();
     if (mMinimumCorners >= 1 && polygons > 0)
     {
-        // Every polygon in one pass, each one's last corner complemented,
-        // then the materials by polygon in one copy.
-        std::vector<int> list(mCornerPoints.GetArray(), mCornerPoints.GetArray() + corners);
-        for (int p = 1; p <= polygons; ++p)
-        {
-            const int end = p < polygons ? mPolygonStarts.GetAt(p) : corners;
-            list[size_t(end - 1)] = ~list[size_t(end - 1)];
-        }
-        mesh.AppendPolygonList(list.data(), corners);
+        // Every polygon holds a corner: the list goes over whole, then the
+        // materials by polygon in one copy.
+        mesh.AdoptPolygons(mCornerPoints, mPolygonStarts.GetArray(), polygons);
         OzmLayerElementMaterial* materials = mAnyMaterial ? mesh.GetElementMaterial(0) : nullptr;
         if (materials && materials->GetMappingMode() == OzmLayerElement::eByPolygon &&
             materials->GetReferenceMode() != OzmLayerElement::eDirect)
             FillArray(materials->GetIndexArray(), mPolygonMaterials.GetArray(), polygons);
     }
     else
+    {
+        const int corners = mCornerPoints.GetCount();
         for (int p = 0; p < polygons; ++p)
         {
             const int material = mPolygonMaterials.GetAt(p);
@@ -223,6 +197,7 @@ bool OzmMeshAssembly::Build(OzmMesh& mesh, OzmStatus& status, const char* uvSetN
             for (int c = mPolygonStarts.GetAt(p); c < end; ++c) mesh.AddPolygon(mCornerPoints.GetAt(c));
             mesh.EndPolygon();
         }
+    }
 
     for (int a = 0; a < eAttributeCount; ++a)
     {
@@ -236,10 +211,9 @@ bool OzmMeshAssembly::Build(OzmMesh& mesh, OzmStatus& status, const char* uvSetN
         else
             element = mesh.CreateElementVertexColor();
         if (!element) continue;
-        const bool byPoint = FollowsPoints(attribute);
-        element->SetMappingMode(byPoint ? OzmLayerElement::eByControlPoint : OzmLayerElement::eByPolygonVertex);
-        element->SetReferenceMode(byPoint ? OzmLayerElement::eDirect : OzmLayerElement::eIndexToDirect);
-        const OzmArray<int>* indices = byPoint ? nullptr : &mCornerIndices[a];
+        element->SetMappingMode(byPoint[a] ? OzmLayerElement::eByControlPoint : OzmLayerElement::eByPolygonVertex);
+        element->SetReferenceMode(byPoint[a] ? OzmLayerElement::eDirect : OzmLayerElement::eIndexToDirect);
+        const OzmIntBuffer* indices = byPoint[a] ? nullptr : &mCornerIndices[a];
         if (attribute == eNormal)
             FillElement(*static_cast<OzmLayerElementNormal*>(element), mNormals, indices);
         else if (attribute == eUV)

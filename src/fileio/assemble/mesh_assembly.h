@@ -12,13 +12,14 @@
 // index array into the values (kUnmapped, -1, for a corner without one).
 //
 // Everything lives in flat arrays grown by doubling: nothing is allocated
-// per polygon or corner.
+// per polygon or corner. Build hands the corner list over to the mesh
+// instead of copying it: an assembly builds one mesh.
 
 #include "base/color.h"
 #include "base/double_tuples.h"
-#include "base/ozm_array.h"
 #include "base/vector2.h"
 #include "base/vector4.h"
+#include "geometry/pod_buffer.h"
 
 class OzmMesh;
 class OzmStatus;
@@ -50,9 +51,21 @@ public:
     // ---- Polygons ----------------------------------------------------------
     void ReservePolygons(int polygons, int corners);
     // Opens a polygon; a material of -1 means none.
-    void BeginPolygon(int material = -1);
+    void BeginPolygon(int material = -1)
+    {
+        mPolygonStarts.Add(mCornerPoints.GetCount());
+        mPolygonMaterials.Add(material);
+        if (material >= 0) mAnyMaterial = true;
+    }
     // Appends a corner to the open polygon (one is opened when none is).
-    void AddCorner(int point, int normal = kUnmapped, int uv = kUnmapped, int color = kUnmapped);
+    void AddCorner(int point, int normal = kUnmapped, int uv = kUnmapped, int color = kUnmapped)
+    {
+        if (mPolygonStarts.GetCount() == 0) BeginPolygon();
+        AddIndex(eNormal, normal);
+        AddIndex(eUV, uv);
+        AddIndex(eColor, color);
+        mCornerPoints.Add(point);
+    }
     int GetPolygonCount() const { return mPolygonStarts.GetCount(); }
     int GetCornerCount() const { return mCornerPoints.GetCount(); }
 
@@ -66,26 +79,33 @@ public:
     // Fills mesh, which must hold no points or polygons yet; the UV element
     // is named uvSetName. False, with the reason in status and the mesh
     // left as it was, when Check fails.
-    bool Build(OzmMesh& mesh, OzmStatus& status, const char* uvSetName = "UVSet") const;
+    bool Build(OzmMesh& mesh, OzmStatus& status, const char* uvSetName = "UVSet");
 
 private:
-    // The per-corner index list of an attribute, started (with kUnmapped
-    // for the corners before) the first time a corner gives one.
-    OzmArray<int>& CornerIndices(EAttribute attribute);
+    void AddIndex(EAttribute attribute, int index)
+    {
+        if (mUsed[attribute])
+            mCornerIndices[attribute].Add(index);
+        else if (index != kUnmapped)
+            StartIndices(attribute, index);
+    }
+    // Starts the per-corner index list of an attribute the first time a
+    // corner gives one, with kUnmapped for the corners before.
+    void StartIndices(EAttribute attribute, int index);
     // Whether corner i's attribute index is its point's for every corner,
     // and the list holds one value per point.
     bool FollowsPoints(EAttribute attribute) const;
     // Whether Check finds nothing to refuse.
     bool AllInside() const;
 
-    OzmArray<OzmVector4> mPoints;
-    OzmArray<OzmVector4> mNormals;
-    OzmArray<OzmVector2> mUVs;
-    OzmArray<OzmDouble4> mColors;  // red, green, blue, alpha
-    OzmArray<int> mPolygonStarts;
-    OzmArray<int> mPolygonMaterials;
-    OzmArray<int> mCornerPoints;
-    OzmArray<int> mCornerIndices[eAttributeCount];
+    OzmPodBuffer<OzmVector4> mPoints;
+    OzmPodBuffer<OzmVector4> mNormals;
+    OzmPodBuffer<OzmVector2> mUVs;
+    OzmPodBuffer<OzmDouble4> mColors;  // red, green, blue, alpha
+    OzmIntBuffer mPolygonStarts;
+    OzmIntBuffer mPolygonMaterials;
+    OzmIntBuffer mCornerPoints;
+    OzmIntBuffer mCornerIndices[eAttributeCount];
     bool mUsed[eAttributeCount] = {false, false, false};
     bool mAnyMaterial = false;
     int mMinimumCorners = 3;

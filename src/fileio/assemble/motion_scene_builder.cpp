@@ -68,10 +68,13 @@ bool OzmNodeMotionCurves::Begin(OzmNode& node, OzmAnimLayer& layer, unsigned cha
             complete = false;
             continue;
         }
-        curve->ResizeKeyBuffer(curve->KeyGetCount() + (keyCount > 0 ? keyCount : 0));
+        const int count = curve->KeyGetCount();
+        curve->ResizeKeyBuffer(count + (keyCount > 0 ? keyCount : 0));
         curve->KeyModifyBegin();
         mCurves[c] = curve;
         mEngines[c] = curve->GetVFCurve();
+        mHasKeys[c] = count > 0;
+        mLastTimes[c] = count > 0 ? curve->KeyGetTime(count - 1).Get() : 0;
     }
     mOpen = true;
     return complete;
@@ -84,20 +87,45 @@ void OzmNodeMotionCurves::AddKey(EChannel channel, OzmTime time, float value)
     // The key KeyAdd makes (cubic, automatic tangent) is the store's
     // default attribute, so appending is the same key without a record of
     // its own; an equal or earlier time takes the general path.
-    if (VFCurve* engine = mEngines[channel])
+    VFCurve* engine = mEngines[channel];
+    const bool after = !mHasKeys[channel] || mLastTimes[channel] < time.Get();
+    if (engine && after && engine->KeyAppend(time, value) >= 0)
     {
-        const int count = engine->KeyGetCount();
-        if ((count == 0 || engine->KeyGetTime(count - 1) < time) && engine->KeyAppend(time, value) >= 0) return;
+        mHasKeys[channel] = true;
+        mLastTimes[channel] = time.Get();
+        return;
     }
     int last = curve->KeyGetCount() - 1;
     const int index = curve->KeyAdd(time, &last);
-    if (index >= 0) curve->KeySetValue(index, value);
+    if (index < 0) return;
+    curve->KeySetValue(index, value);
+    // An earlier or equal time leaves the last key where it was.
+    if (after)
+    {
+        mHasKeys[channel] = true;
+        mLastTimes[channel] = time.Get();
+    }
+}
+
+void OzmNodeMotionCurves::AddKeys(EChannel channel, int count, const OzmInt64* times, const float* values)
+{
+    if (!mCurves[channel] || count <= 0) return;
+    if (VFCurve* engine = mEngines[channel])
+        if (engine->KeysAppendDefault(count, times, values)) return;
+    for (int k = 0; k < count; ++k) AddKey(channel, OzmTime(times[k]), values[k]);
 }
 
 void OzmNodeMotionCurves::AddKeys(OzmTime time, const float* values)
 {
     for (int c = 0; c < eChannelCount; ++c)
         if (mCurves[c]) AddKey(EChannel(c), time, values[c]);
+}
+
+bool OzmNodeMotionCurves::IsFresh(unsigned channels) const
+{
+    for (int c = 0; c < eChannelCount; ++c)
+        if ((channels & Bit(EChannel(c))) && (!mCurves[c] || mCurves[c]->KeyGetCount() != 0)) return false;
+    return true;
 }
 
 void OzmNodeMotionCurves::End()
@@ -132,19 +160,19 @@ int OzmMotionSceneBuilder::AddJoint(const char* name, int parent, EOzmRotationOr
     return mNodes.Add(node);
 }
 
-// The legacy engine's filters on one property's three curves: unroll for
-// rotations, then constant-key reduction; a curve left without keys gives
+// The legacy engine's filters on one property's three curves: unroll
+// when asked, then constant-key reduction; a curve left without keys gives
 // its value to the curve node.
-void OzmFilterMotionCurves(OzmNodeMotionCurves& curves, int first, bool rotation, OzmPropertyDouble3& property)
+void OzmFilterMotionCurves(OzmNodeMotionCurves& curves, int first, bool unroll, OzmPropertyDouble3& property)
 {
     OzmAnimCurve* three[3] = {curves.GetCurve(OzmNodeMotionCurves::EChannel(first)),
                               curves.GetCurve(OzmNodeMotionCurves::EChannel(first + 1)),
                               curves.GetCurve(OzmNodeMotionCurves::EChannel(first + 2))};
     if (!three[0] || !three[1] || !three[2]) return;
-    if (rotation && VFCurveSettings::GetRotationFilter() == 2)
+    if (unroll && VFCurveSettings::GetRotationFilter() == 2)
     {
-        OzmAnimCurveFilterUnroll unroll;
-        unroll.Apply(three, 3);
+        OzmAnimCurveFilterUnroll filter;
+        filter.Apply(three, 3);
     }
     if (!VFCurveSettings::GetConstantKeyReduction()) return;
     float values[3];

@@ -65,8 +65,15 @@ public:
     // values[channel] (one value per EChannel; the others are not read).
     void AddKeys(OzmTime time, const float* values);
     void AddKey(EChannel channel, OzmTime time, float value);
+    // AddKey of count keys at once (times in ticks), in one run into the key
+    // store when they follow the curve's last key in increasing order.
+    void AddKeys(EChannel channel, int count, const OzmInt64* times, const float* values);
     // Closes the brackets; nothing when not begun.
     void End();
+
+    // True when every channel of the mask has a curve, none with keys
+    // from before Begin.
+    bool IsFresh(unsigned channels) const;
 
     OzmAnimCurve* GetCurve(EChannel channel) const { return mCurves[channel]; }
     OzmAnimCurveNode* GetCurveNode(EChannel channel) const { return mCurveNodes[channel / 3]; }
@@ -76,15 +83,19 @@ private:
     // The curves' engines: a key after the last one goes straight to the
     // end of the key store with the default key attribute.
     VFCurve* mEngines[eChannelCount] = {};
+    // The time of each curve's last key (valid when the curve has keys),
+    // so that appending needs no look into the curve.
+    OzmInt64 mLastTimes[eChannelCount] = {};
+    bool mHasKeys[eChannelCount] = {};
     OzmAnimCurveNode* mCurveNodes[3] = {};
     bool mOpen = false;
 };
 
 // The legacy engine's filters on the three curves of one property that
-// start at channel first: unroll for rotations, then constant-key
-// reduction; a curve left without keys gives its value to the curve node
+// start at channel first: unroll (rotations the reader has not unrolled
+// itself), then constant-key reduction; a curve left without keys gives its value to the curve node
 // and to property.
-void OzmFilterMotionCurves(OzmNodeMotionCurves& curves, int first, bool rotation, OzmPropertyDouble3& property);
+void OzmFilterMotionCurves(OzmNodeMotionCurves& curves, int first, bool unroll, OzmPropertyDouble3& property);
 
 // Joints of one skeleton, built under a scene.
 class OzmMotionSceneBuilder

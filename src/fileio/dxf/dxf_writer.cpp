@@ -195,14 +195,17 @@ void Export::Gather(OzmNode* node)
                 temporary = converter.TriangulateNurbs(nurbs);
                 nurbs->Destroy();
             }
-            if (!temporary && mNotification)
-            {
-                mNotification->AddEntry(OzmUserNotification::eFileIONotifyDXFNotSupportNurbs, "Unsupported NURBS",
-                                        "The OZM plug-in does not support NURBS in DXF format. The following NURBS "
-                                        "object(s) will not be exported: ",
-                                        2);
-                mNotification->AddDetail(OzmUserNotification::eFileIONotifyDXFNotSupportNurbs, node);
-            }
+        }
+        // Either kind of NURBS left without triangles is named, not dropped
+        // unseen.
+        if ((type == OzmNodeAttribute::eNurbs || type == OzmNodeAttribute::eNurbsSurface) && !temporary &&
+            mNotification)
+        {
+            mNotification->AddEntry(OzmUserNotification::eFileIONotifyDXFNotSupportNurbs, "Unsupported NURBS",
+                                    "The OZM plug-in does not support NURBS in DXF format. The following NURBS "
+                                    "object(s) will not be exported: ",
+                                    2);
+            mNotification->AddDetail(OzmUserNotification::eFileIONotifyDXFNotSupportNurbs, node);
         }
         mesh = temporary;
     }

@@ -142,6 +142,13 @@ void SetNodeLimits(const OzmAsfBone& bone, OzmNode& node, bool baseT, bool baseR
     }
 }
 
+bool Increasing(const std::vector<OzmTime>& times)
+{
+    for (size_t k = 1; k < times.size(); ++k)
+        if (!(times[k - 1] < times[k])) return false;
+    return true;
+}
+
 // Curves of the bone's held keys on node in layer, filtered as the legacy
 // curve settings ask; a channel the filters leave empty gives its first
 // value to the rest value instead. The bone lets go of its keys.
@@ -158,6 +165,14 @@ bool MakeCurves(OzmAsfBone& bone, OzmNode& node, OzmAnimLayer& layer)
         OzmNodeMotionCurves::eTranslationX, OzmNodeMotionCurves::eTranslationY, OzmNodeMotionCurves::eTranslationZ,
         OzmNodeMotionCurves::eRotationX,    OzmNodeMotionCurves::eRotationY,    OzmNodeMotionCurves::eRotationZ};
     static const char* const kSuffixes[6] = {"_tx", "_ty", "_tz", "_rx", "_ry", "_rz"};
+    // Unrolled here on the held values, which is what the unroll filter
+    // does to fresh curves keyed at increasing times.
+    const bool unrolled = VFCurveSettings::GetRotationFilter() == 2 && curves.IsFresh(OzmNodeMotionCurves::kRotation) &&
+                          bone.mKeyValues[3].size() == count && bone.mKeyValues[4].size() == count &&
+                          bone.mKeyValues[5].size() == count && Increasing(bone.mKeyTimes);
+    if (unrolled)
+        OzmUnrollKeyValues(bone.mKeyValues[3].data(), bone.mKeyValues[4].data(), bone.mKeyValues[5].data(), count,
+                           bone.GetRotationOrder());
     for (int c = 0; c < 6; ++c)
     {
         if (bone.mKeyValues[c].size() != count) continue;
@@ -175,7 +190,7 @@ bool MakeCurves(OzmAsfBone& bone, OzmNode& node, OzmAnimLayer& layer)
         if (group == 1)
         {
             const int filter = VFCurveSettings::GetRotationFilter();
-            if (filter == 2)
+            if (filter == 2 && !unrolled)
             {
                 OzmAnimCurveFilterUnroll unroll;
                 unroll.SetRotationOrder(bone.GetRotationOrder());

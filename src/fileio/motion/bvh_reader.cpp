@@ -1,5 +1,6 @@
 #include "fileio/motion/bvh_reader.h"
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -127,6 +128,13 @@ void ApplyFrame(const OzmBvhJoint& joint, const double* values, OzmVector4& tran
     rotation = rotated ? m.GetREulerXYZ() : OzmVector4();
 }
 
+// The three rotation keys of one frame.
+void AddRotationKeys(OzmNodeMotionCurves& curves, OzmTime time, const float* values)
+{
+    for (int axis = 0; axis < 3; ++axis)
+        curves.AddKey(OzmNodeMotionCurves::EChannel(OzmNodeMotionCurves::eRotationX + axis), time, values[axis]);
+}
+
 }  // namespace
 
 bool OzmReaderBvh::GetReadOptions(bool)
@@ -237,10 +245,21 @@ bool OzmReaderBvh::Read(OzmDocument* document)
                                       : OzmNodeMotionCurves::kRotation;
         curves[i]->Begin(*builder.GetNode(int(i)), *layer, channels, reserve);
     }
+    // Rotations are unrolled as they are keyed, which is what the unroll
+    // filter does to the finished curves when they are fresh and keyed at
+    // increasing times; the first key waits for the second, as one key
+    // alone stays as it is.
+    const bool unroll = VFCurveSettings::GetRotationFilter() == 2 && period.Get() > 0;
+    std::vector<char> unrolling(joints.size(), 0);
+    std::vector<OzmUnrollSteps> steps(joints.size(), OzmUnrollSteps(0));
+    std::vector<std::array<float, 3>> firstKeys(joints.size());
+    for (size_t i = 0; i < joints.size(); ++i)
+        if (curves[i] && unroll) unrolling[i] = curves[i]->IsFresh(OzmNodeMotionCurves::kRotation);
     std::vector<double> values(size_t(file.GetChannelCount()));
     std::vector<OzmVector4> previous(joints.size());
     bool complete = true;
-    for (int frame = 0; frame < frames; ++frame)
+    int rows = 0;
+    for (int frame = 0; frame < frames; ++frame, ++rows)
     {
         if (!file.ReadFrameValues(values.data()))
         {
@@ -264,18 +283,32 @@ bool OzmReaderBvh::Read(OzmDocument* document)
                 for (int axis = 0; axis < 3; ++axis)
                     c.AddKey(OzmNodeMotionCurves::EChannel(OzmNodeMotionCurves::eTranslationX + axis), time,
                              float(translation[axis]));
-            for (int axis = 0; axis < 3; ++axis)
-                c.AddKey(OzmNodeMotionCurves::EChannel(OzmNodeMotionCurves::eRotationX + axis), time,
-                         float(rotation[axis]));
+            float keyed[3] = {float(rotation[0]), float(rotation[1]), float(rotation[2])};
+            if (unrolling[i])
+            {
+                if (frame == 0)
+                {
+                    firstKeys[i] = {keyed[0], keyed[1], keyed[2]};
+                    continue;
+                }
+                if (frame == 1)
+                {
+                    steps[i].Next(firstKeys[i].data());
+                    AddRotationKeys(c, start, firstKeys[i].data());
+                }
+                steps[i].Next(keyed);
+            }
+            AddRotationKeys(c, time, keyed);
         }
     }
     for (size_t i = 0; i < curves.size(); ++i)
     {
         if (!curves[i]) continue;
+        if (unrolling[i] && rows == 1) AddRotationKeys(*curves[i], start, firstKeys[i].data());
         OzmNode& node = *builder.GetNode(int(i));
         curves[i]->End();
         OzmFilterMotionCurves(*curves[i], OzmNodeMotionCurves::eTranslationX, false, node.LclTranslation);
-        OzmFilterMotionCurves(*curves[i], OzmNodeMotionCurves::eRotationX, true, node.LclRotation);
+        OzmFilterMotionCurves(*curves[i], OzmNodeMotionCurves::eRotationX, !unrolling[i], node.LclRotation);
     }
     if (!complete)
     {

@@ -216,6 +216,11 @@ bool OzmReaderHtr::Read(OzmDocument* document)
     std::vector<std::unique_ptr<OzmNodeMotionCurves>> curves(segments.size());
     const unsigned channels =
         OzmNodeMotionCurves::kTranslation | OzmNodeMotionCurves::kRotation | OzmNodeMotionCurves::kScaling;
+    // One section's keys, channel by channel, appended to the curves as
+    // whole runs once the section is read; they grow with the lines read.
+    std::vector<OzmInt64> times;
+    std::vector<float> values[OzmNodeMotionCurves::eScalingX];
+    std::vector<float> ones;
     bool ok = true;
     for (size_t section = 0; section < segments.size() && ok; ++section)
     {
@@ -230,6 +235,8 @@ bool OzmReaderHtr::Read(OzmDocument* document)
         curves[size_t(index)].reset(new OzmNodeMotionCurves());
         OzmNodeMotionCurves& c = *curves[size_t(index)];
         ok = c.Begin(*builder.GetNode(index), *layer, channels, std::min(frames, kReserveFrames));
+        times.clear();
+        for (std::vector<float>& channel : values) channel.clear();
         for (int i = 0; i < frames && ok; ++i)
         {
             OzmVector4 translation;
@@ -245,17 +252,19 @@ bool OzmReaderHtr::Read(OzmDocument* document)
             file.RotationMatrix(m, rotation);
             if (!baseR) m = segment.mBaseMatrix * m;
             rotation = EulerXYZ(m);
-            const float values[OzmNodeMotionCurves::eChannelCount] = {float(translation[0]),
-                                                                      float(translation[1]),
-                                                                      float(translation[2]),
-                                                                      float(rotation[0]),
-                                                                      float(rotation[1]),
-                                                                      float(rotation[2]),
-                                                                      1.0f,
-                                                                      1.0f,
-                                                                      1.0f};
-            c.AddKeys(start + period * i, values);
+            times.push_back((start + period * i).Get());
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                values[OzmNodeMotionCurves::eTranslationX + axis].push_back(float(translation[axis]));
+                values[OzmNodeMotionCurves::eRotationX + axis].push_back(float(rotation[axis]));
+            }
         }
+        // Every frame keys scaling 1.
+        const int keyed = int(times.size());
+        if (ones.size() < times.size()) ones.resize(times.size(), 1.0f);
+        for (int channel = 0; channel < OzmNodeMotionCurves::eChannelCount; ++channel)
+            c.AddKeys(OzmNodeMotionCurves::EChannel(channel), keyed, times.data(),
+                      channel < OzmNodeMotionCurves::eScalingX ? values[channel].data() : ones.data());
         c.End();
         if (ok) ok = file.SkipLines(fileFrames - frames);
     }

@@ -78,6 +78,52 @@ void AppendKey(OzmAnimCurve* curve, int& last, OzmTime time, float value,
     last = index;
 }
 
+// A curve's keys of one read: the first made the general way, the others
+// appended in one run sharing its attribute (the keys AppendKey makes one
+// by one). The attribute arrays are kept for the next curve.
+class KeyRun
+{
+public:
+    void Append(OzmAnimCurve& curve, int n, const OzmInt64* times, const float* values,
+                OzmAnimCurveDef::EInterpolationType interpolation)
+    {
+        if (n <= 0) return;
+        int last = -1;
+        AppendKey(&curve, last, OzmTime(times[0]), values[0], interpolation);
+        VFCurve* engine = curve.GetVFCurve();
+        if (n > 1 && engine && last >= 0 && last == curve.KeyGetCount() - 1 && Increasing(n, times))
+        {
+            OzmUInt32 flags = 0;
+            OzmUInt32 words[4];
+            engine->KeysGet(last, 1, nullptr, nullptr, &flags, words);
+            // Curves of one kind share the attribute: the arrays are filled
+            // again only for another attribute or a longer run.
+            if (mFlags.size() < size_t(n - 1) || flags != mFlag || std::memcmp(words, mWord, sizeof words) != 0)
+            {
+                mFlag = flags;
+                std::memcpy(mWord, words, sizeof words);
+                mFlags.assign(size_t(n - 1), flags);
+                mWords.resize(size_t(n - 1) * 4);
+                for (size_t k = 0; k < mFlags.size(); ++k) std::memcpy(&mWords[k * 4], words, sizeof words);
+            }
+            if (engine->KeysAppend(n - 1, times + 1, values + 1, mFlags.data(), mWords.data())) return;
+        }
+        for (int k = 1; k < n; ++k) AppendKey(&curve, last, OzmTime(times[k]), values[k], interpolation);
+    }
+
+private:
+    static bool Increasing(int n, const OzmInt64* times)
+    {
+        for (int k = 1; k < n; ++k)
+            if (times[k] <= times[k - 1]) return false;
+        return true;
+    }
+    OzmUInt32 mFlag = 0;
+    OzmUInt32 mWord[4] = {};
+    std::vector<OzmUInt32> mFlags;
+    std::vector<OzmUInt32> mWords;
+};
+
 // The node's name after its last ':'.
 OzmString ShortName(const char* name)
 {
@@ -334,12 +380,15 @@ bool OzmReaderOpticalMarker::Read(OzmDocument* document)
     if (layer)
     {
         // A few markers at a time: their curves (X, Y, Z, occlusion) are
-        // opened, filled over every frame and closed, so only a few key
-        // stores are open at once, and each frame's points of the group lie
-        // side by side.
+        // opened, their values gathered over every frame, appended as one
+        // run per curve and closed, so only a few key stores are open at
+        // once.
         constexpr int kGroup = 8;
         OzmAnimCurve* curves[kGroup * 4] = {};
-        int last[kGroup * 4] = {};
+        std::vector<OzmInt64> times(static_cast<size_t>(frames));
+        for (int i = 0; i < frames; ++i) times[size_t(i)] = (start + period * i).Get();
+        std::vector<float> values(size_t(frames) * kGroup * 4);
+        KeyRun run;
         for (int group = 0; group < total; group += kGroup)
         {
             const int size = std::min(kGroup, total - group);
@@ -352,11 +401,10 @@ bool OzmReaderOpticalMarker::Read(OzmDocument* document)
                 four[2] = OpenCurve(node->LclTranslation, *layer, "Z", frames);
                 OzmProperty occlusion = node->GetMarker()->GetOcclusion();
                 four[3] = occlusion.IsValid() ? OpenCurve(occlusion, *layer, nullptr, frames) : nullptr;
-                for (int c = 0; c < 4; ++c) last[g * 4 + c] = -1;
             }
+            // Curve c of the group takes values from c * frames on.
             for (int i = 0; i < frames; ++i)
             {
-                const OzmTime t = start + period * i;
                 const size_t first = offsets[size_t(i)];
                 const size_t count = offsets[size_t(i) + 1] - first;
                 for (int g = 0; g < size; ++g)
@@ -368,15 +416,21 @@ bool OzmReaderOpticalMarker::Read(OzmDocument* document)
                         const OzmVector4& held = points[first + m];
                         point = OzmVector4(held[0] * scale, held[1] * scale, held[2] * scale, held[3]);
                     }
-                    OzmAnimCurve** four = &curves[g * 4];
-                    int* hints = &last[g * 4];
-                    for (int axis = 0; axis < 3; ++axis)
-                        AppendKey(four[axis], hints[axis], t, float(point[axis]), OzmAnimCurveDef::eInterpolationCubic);
-                    AppendKey(four[3], hints[3], t, float(point[3]), OzmAnimCurveDef::eInterpolationConstant);
+                    for (int c = 0; c < 4; ++c)
+                        values[size_t(g * 4 + c) * size_t(frames) + size_t(i)] = float(point[c]);
                 }
             }
-            for (int c = 0; c < size * 4; ++c)
-                if (curves[c]) curves[c]->KeyModifyEnd();
+            // Positions first, then occlusions: curves of one kind in a row
+            // share the run's attribute arrays.
+            for (int occlusion = 0; occlusion < 2; ++occlusion)
+                for (int c = 0; c < size * 4; ++c)
+                {
+                    if (!curves[c] || (c % 4 == 3) != (occlusion == 1)) continue;
+                    run.Append(*curves[c], frames, times.data(), values.data() + size_t(c) * size_t(frames),
+                               occlusion ? OzmAnimCurveDef::eInterpolationConstant
+                                         : OzmAnimCurveDef::eInterpolationCubic);
+                    curves[c]->KeyModifyEnd();
+                }
         }
     }
 

@@ -91,11 +91,14 @@ public:
         if (mCount == mCapacity) Grow(mCount + 1);
         mItems[mCount++] = item;
     }
-    // Drops the items from count on.
-    void truncate(size_t count)
+    // Room for count more items, written in place and then taken in by
+    // commit.
+    T* room(size_t count)
     {
-        if (count < mCount) mCount = count;
+        if (mCapacity - mCount < count) Grow(mCount + count);
+        return mItems + mCount;
     }
+    void commit(size_t count) { mCount += count; }
 
 private:
     void Grow(size_t needed)
@@ -130,6 +133,7 @@ struct Group
     std::string mName;
     int mFaces = 0;
     bool mAllNormals = true;
+    bool mAnyUV = false;
 };
 
 struct MaterialSlot
@@ -191,6 +195,27 @@ private:
     void SetGroup(std::string_view rest);
     int CurrentGroup();
     void AddFace(std::string_view rest);
+    // What ReadCorners found on a face line.
+    struct FaceCorners
+    {
+        int mWritten = 0;  // corners on the line
+        int mKept = 0;     // of them naming a vertex, in corners
+        bool mAllNormals = true;
+        bool mAnyUV = false;
+    };
+    enum EFaceRead
+    {
+        eFaceRead,
+        eBadToken,   // a token that is no corner
+        eOtherForm,  // the first corner is not of the form asked for
+    };
+    // The corners of a face line, each read as form when it follows it.
+    // With firstDecides, a first corner that does not follow form stops
+    // the read before anything is written.
+    EFaceRead Corners(OzmObjForm form, const char* at, const char* end, Corner* corners, FaceCorners& face,
+                      bool firstDecides) const;
+    template <OzmObjForm Form>
+    EFaceRead ReadCorners(const char* at, const char* end, Corner* corners, FaceCorners& face, bool firstDecides) const;
     void UseMaterial(std::string_view rest);
     void LoadLibraries(std::string_view rest);
     void BeginSurface(std::string_view rest);
@@ -220,6 +245,7 @@ private:
     std::string mGroupName = "default";
     int mCurrentGroup = -1;  // index of mGroupName's group, once made
     int mSmoothing = 0;
+    OzmObjForm mForm = OzmObjForm::eV;  // of the last face read
 
     OzmMtlLibraries mLibraries;
     std::vector<MaterialSlot> mMaterials;
@@ -459,43 +485,79 @@ void Parse::AddFace(std::string_view rest)
     const int groupIndex = CurrentGroup();
     const char* at = rest.data();
     const char* end = at + rest.size();
-    // Corners go straight to the list and are taken back when the face is
-    // rejected.
+    // A corner takes two bytes at least with its blank: room for every
+    // corner, written in place and not taken in when the face is rejected.
     const size_t first = mCorners.size();
-    bool allNormals = true;
-    int written = 0;
+    Corner* corners = mCorners.room(rest.size() / 2 + 1);
+    // Faces mostly keep the layout of the face before: it is looked for
+    // again only when the first corner does not follow it.
+    FaceCorners face;
+    EFaceRead read = Corners(mForm, at, end, corners, face, true);
+    if (read == eOtherForm)
+    {
+        mForm = OzmObjFormOf(at, end);
+        read = Corners(mForm, at, end, corners, face, false);
+    }
+    // Fewer than three corners written make no face; corners naming no
+    // vertex are left out and the face keeps the rest, even one or two.
+    if (read != eFaceRead || face.mWritten < 3 || face.mKept == 0) return;
+    if (first + size_t(face.mKept) > kMaxRecords)
+    {
+        Fail("too many face corners");
+        return;
+    }
+    mCorners.commit(size_t(face.mKept));
+    mFaces.push_back(Face{groupIndex, mSmoothing, mMaterial, int(first), face.mKept});
+    Group& group = mGroups[size_t(groupIndex)];
+    ++group.mFaces;
+    if (!face.mAllNormals) group.mAllNormals = false;
+    if (face.mAnyUV) group.mAnyUV = true;
+}
+
+Parse::EFaceRead Parse::Corners(OzmObjForm form, const char* at, const char* end, Corner* corners, FaceCorners& face,
+                                bool firstDecides) const
+{
+    switch (form)
+    {
+    case OzmObjForm::eV:
+        return ReadCorners<OzmObjForm::eV>(at, end, corners, face, firstDecides);
+    case OzmObjForm::eVT:
+        return ReadCorners<OzmObjForm::eVT>(at, end, corners, face, firstDecides);
+    case OzmObjForm::eVTN:
+        return ReadCorners<OzmObjForm::eVTN>(at, end, corners, face, firstDecides);
+    case OzmObjForm::eVN:
+        break;
+    }
+    return ReadCorners<OzmObjForm::eVN>(at, end, corners, face, firstDecides);
+}
+
+template <OzmObjForm Form>
+Parse::EFaceRead Parse::ReadCorners(const char* at, const char* end, Corner* corners, FaceCorners& face,
+                                    bool firstDecides) const
+{
     const int vertices = int(mVertices.size()), uvs = int(mUVs.size()), normals = int(mNormals.size());
     for (;;)
     {
+        while (at < end && OzmObjIsBlank(*at)) ++at;
+        if (at >= end || *at == '#') return eFaceRead;
         OzmObjCorner corner;
-        const OzmObjScan scan = OzmObjScanCorner(at, end, corner);
-        if (scan == OzmObjScan::eEnd) break;
-        if (scan == OzmObjScan::eBad)
+        if (!OzmObjReadCornerOf<Form>(at, end, corner))
         {
-            mCorners.truncate(first);
-            return;
+            if (firstDecides && face.mWritten == 0) return eOtherForm;
+            // Past the blanks and not a comment: the general scan finds a
+            // corner or a bad token.
+            if (OzmObjScanCorner(at, end, corner) == OzmObjScan::eBad) return eBadToken;
         }
-        ++written;
-        const Corner resolved = {OzmObjResolveIndex(corner.mVertex, vertices), OzmObjResolveIndex(corner.mUV, uvs),
-                                 OzmObjResolveIndex(corner.mNormal, normals)};
+        ++face.mWritten;
+        const int vertex = OzmObjResolveIndex(corner.mVertex, vertices);
         // A corner naming no vertex read so far is left out.
-        if (resolved.mVertex < 0) continue;
-        if (resolved.mNormal < 0) allNormals = false;
-        mCorners.push_back(resolved);
+        if (vertex < 0) continue;
+        const int normal = OzmObjResolveIndex(corner.mNormal, normals);
+        if (normal < 0) face.mAllNormals = false;
+        const int uv = OzmObjResolveIndex(corner.mUV, uvs);
+        if (uv >= 0) face.mAnyUV = true;
+        corners[face.mKept++] = Corner{vertex, uv, normal};
     }
-    const size_t count = mCorners.size() - first;
-    // Fewer than three corners written make no face; corners naming no
-    // vertex are left out and the face keeps the rest, even one or two.
-    if (written < 3 || count == 0 || mCorners.size() > kMaxRecords)
-    {
-        mCorners.truncate(first);
-        if (written >= 3 && count > 0) Fail("too many face corners");
-        return;
-    }
-    mFaces.push_back(Face{groupIndex, mSmoothing, mMaterial, int(first), int(count)});
-    Group& group = mGroups[size_t(groupIndex)];
-    ++group.mFaces;
-    if (!allNormals) group.mAllNormals = false;
 }
 
 void Parse::LoadLibraries(std::string_view rest)
@@ -739,8 +801,19 @@ bool Parse::BuildMesh(int groupIndex, const std::vector<int>& faces, OzmNode& no
     {
         Parse& parse;
         const std::vector<int>& faces;
+        int corners;
         ~Reset()
         {
+            // A group of as many corners as the tables have entries resets
+            // them whole, faster than by its corners.
+            if (size_t(corners) >= parse.mPointMap.size() + parse.mUVMap.size() + parse.mNormalMap.size())
+            {
+                std::fill(parse.mPointMap.begin(), parse.mPointMap.end(), -1);
+                std::fill(parse.mUVMap.begin(), parse.mUVMap.end(), -1);
+                std::fill(parse.mNormalMap.begin(), parse.mNormalMap.end(), -1);
+                std::fill(parse.mMaterialMap.begin(), parse.mMaterialMap.end(), -1);
+                return;
+            }
             for (int f : faces)
             {
                 const Face& face = parse.mFaces[size_t(f)];
@@ -754,17 +827,17 @@ bool Parse::BuildMesh(int groupIndex, const std::vector<int>& faces, OzmNode& no
                 }
             }
         }
-    } reset{*this, faces};
+    } reset{*this, faces, 0};
     int cornerCount = 0;
-    bool anyUV = false, anySmoothing = false;
+    const bool anyUV = group.mAnyUV;
+    bool anySmoothing = false;
     for (int f : faces)
     {
         const Face& face = mFaces[size_t(f)];
         cornerCount += face.mCount;
         if (face.mSmoothing != 0) anySmoothing = true;
-        for (int c = face.mFirst; c < face.mFirst + face.mCount; ++c)
-            if (mCorners[size_t(c)].mUV >= 0) anyUV = true;
     }
+    reset.corners = cornerCount;
     assembly.ReservePolygons(int(faces.size()), cornerCount);
     assembly.ReservePoints(int(std::min(mVertices.size(), size_t(cornerCount))));
     std::vector<int> smoothing;

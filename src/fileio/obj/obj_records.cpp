@@ -7,16 +7,11 @@
 #include "fileio/renaming_strategy.h"
 
 namespace {
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-}
-
 std::string_view Trim(std::string_view text)
 {
     size_t begin = 0, end = text.size();
-    while (begin < end && IsBlank(text[begin])) ++begin;
-    while (end > begin && IsBlank(text[end - 1])) --end;
+    while (begin < end && OzmObjIsBlank(text[begin])) ++begin;
+    while (end > begin && OzmObjIsBlank(text[end - 1])) --end;
     return text.substr(begin, end - begin);
 }
 
@@ -25,9 +20,9 @@ std::string_view Trim(std::string_view text)
 void OzmObjSplitRecord(std::string_view line, std::string_view& keyword, std::string_view& rest)
 {
     size_t begin = 0;
-    while (begin < line.size() && IsBlank(line[begin])) ++begin;
+    while (begin < line.size() && OzmObjIsBlank(line[begin])) ++begin;
     size_t end = begin;
-    while (end < line.size() && !IsBlank(line[end])) ++end;
+    while (end < line.size() && !OzmObjIsBlank(line[end])) ++end;
     keyword = line.substr(begin, end - begin);
     rest = Trim(line.substr(end));
 }
@@ -35,7 +30,7 @@ void OzmObjSplitRecord(std::string_view line, std::string_view& keyword, std::st
 std::string_view OzmObjFirstWord(std::string_view text)
 {
     size_t end = 0;
-    while (end < text.size() && !IsBlank(text[end])) ++end;
+    while (end < text.size() && !OzmObjIsBlank(text[end])) ++end;
     return text.substr(0, end);
 }
 
@@ -57,7 +52,7 @@ int OzmObjReadReals(std::string_view text, double* values, int max)
 
 OzmObjScan OzmObjScanCorner(const char*& at, const char* end, OzmObjCorner& corner)
 {
-    while (at < end && IsBlank(*at)) ++at;
+    while (at < end && OzmObjIsBlank(*at)) ++at;
     if (at >= end || *at == '#') return OzmObjScan::eEnd;
     // Parts between slashes; empty ones vanish, and "//" says the next
     // part is the normal. Each part is its leading digits (with a sign);
@@ -66,7 +61,7 @@ OzmObjScan OzmObjScanCorner(const char*& at, const char* end, OzmObjCorner& corn
     int count = 0;
     bool doubleSlash = false;
     bool bad = false;
-    while (at < end && !IsBlank(*at))
+    while (at < end && !OzmObjIsBlank(*at))
     {
         if (*at == '/')
         {
@@ -79,7 +74,7 @@ OzmObjScan OzmObjScanCorner(const char*& at, const char* end, OzmObjCorner& corn
         OzmInt64 value = 0;
         for (; at < end && unsigned(*at - '0') < 10u; ++at)
             if (value <= OzmInt64(INT32_MAX) + 1) value = value * 10 + (*at - '0');
-        while (at < end && *at != '/' && !IsBlank(*at)) ++at;
+        while (at < end && *at != '/' && !OzmObjIsBlank(*at)) ++at;
         if (negative) value = -value;
         if (count == 3)
             bad = true;
@@ -99,6 +94,18 @@ OzmObjScan OzmObjScanCorner(const char*& at, const char* end, OzmObjCorner& corn
     return OzmObjScan::eCorner;
 }
 
+OzmObjForm OzmObjFormOf(const char* at, const char* end)
+{
+    int slashes = 0;
+    for (; at < end && !OzmObjIsBlank(*at); ++at)
+        if (*at == '/')
+        {
+            if (at + 1 < end && at[1] == '/') return OzmObjForm::eVN;
+            ++slashes;
+        }
+    return slashes == 0 ? OzmObjForm::eV : slashes == 1 ? OzmObjForm::eVT : OzmObjForm::eVTN;
+}
+
 bool OzmObjParseCorner(std::string_view token, OzmObjCorner& corner)
 {
     const char* at = token.data();
@@ -108,10 +115,10 @@ bool OzmObjParseCorner(std::string_view token, OzmObjCorner& corner)
 
 bool OzmObjNextToken(std::string_view text, size_t& position, std::string_view& token)
 {
-    while (position < text.size() && IsBlank(text[position])) ++position;
+    while (position < text.size() && OzmObjIsBlank(text[position])) ++position;
     if (position >= text.size()) return false;
     const size_t start = position;
-    while (position < text.size() && !IsBlank(text[position])) ++position;
+    while (position < text.size() && !OzmObjIsBlank(text[position])) ++position;
     token = text.substr(start, position - start);
     return true;
 }

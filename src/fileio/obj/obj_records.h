@@ -9,6 +9,11 @@
 
 class OzmRenamingStrategyNumber;
 
+inline bool OzmObjIsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
 // Cuts a line into its keyword (leading blanks and tabs skipped, up to the
 // next blank or tab) and the rest, blanks trimmed at both ends.
 void OzmObjSplitRecord(std::string_view line, std::string_view& keyword, std::string_view& rest);
@@ -37,6 +42,79 @@ enum class OzmObjScan
 };
 // The next corner of a face line at or after at, which moves past it.
 OzmObjScan OzmObjScanCorner(const char*& at, const char* end, OzmObjCorner& corner);
+
+// The layout of a face's corners: "v", "v/vt", "v/vt/vn" or "v//vn". A
+// face's first corner tells it; its other corners are read in that layout
+// in one pass over their bytes, and a corner that does not follow it
+// exactly goes through OzmObjScanCorner.
+enum class OzmObjForm
+{
+    eV,
+    eVT,
+    eVTN,
+    eVN
+};
+// The form of the token at at (no blanks before it).
+OzmObjForm OzmObjFormOf(const char* at, const char* end);
+
+// A sign and one to nine digits (no overflow) followed by stop, or by a
+// blank or the end when stop is 0; at moves past stop.
+inline bool OzmObjReadIndex(const char*& at, const char* end, char stop, int& value)
+{
+    const char* p = at;
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    const char* digits = p;
+    unsigned number = 0;  // wraps past nine digits, which are refused
+    for (unsigned d; p < end && (d = unsigned(*p) - '0') < 10u; ++p) number = number * 10u + d;
+    const long length = long(p - digits);
+    if (length == 0 || length > 9) return false;
+    if (stop)
+    {
+        if (p >= end || *p != stop) return false;
+        ++p;
+    }
+    else if (p < end && !OzmObjIsBlank(*p))
+        return false;
+    value = negative ? -int(number) : int(number);
+    at = p;
+    return true;
+}
+
+// The corner at at when it is written exactly in Form (no blanks before
+// it, a vertex other than 0): what OzmObjScanCorner would read, at moved
+// past it. False leaves at and corner as they were.
+template <OzmObjForm Form>
+inline bool OzmObjReadCornerOf(const char*& at, const char* end, OzmObjCorner& corner)
+{
+    const char* p = at;
+    int vertex = 0, uv = 0, normal = 0;
+    if constexpr (Form == OzmObjForm::eV)
+    {
+        if (!OzmObjReadIndex(p, end, 0, vertex)) return false;
+    }
+    else if constexpr (Form == OzmObjForm::eVT)
+    {
+        if (!OzmObjReadIndex(p, end, '/', vertex) || !OzmObjReadIndex(p, end, 0, uv)) return false;
+    }
+    else if constexpr (Form == OzmObjForm::eVTN)
+    {
+        if (!OzmObjReadIndex(p, end, '/', vertex) || !OzmObjReadIndex(p, end, '/', uv) ||
+            !OzmObjReadIndex(p, end, 0, normal))
+            return false;
+    }
+    else
+    {
+        if (!OzmObjReadIndex(p, end, '/', vertex) || p >= end || *p++ != '/' || !OzmObjReadIndex(p, end, 0, normal))
+            return false;
+    }
+    if (vertex == 0) return false;
+    corner.mVertex = vertex;
+    corner.mUV = uv;
+    corner.mNormal = normal;
+    at = p;
+    return true;
+}
 // The next run of characters between blanks and tabs at or after
 // position, which moves past it: false when only blanks are left.
 bool OzmObjNextToken(std::string_view text, size_t& position, std::string_view& token);

@@ -408,6 +408,11 @@ void OzmSurfaceEvaluator::EvaluateGridFrom(const double* control, bool rational)
             normal[0] = pV[1] * pU[2] - pV[2] * pU[1];
             normal[1] = pV[2] * pU[0] - pV[0] * pU[2];
             normal[2] = pV[0] * pU[1] - pV[1] * pU[0];
+            if (mWriteUnitW)
+            {
+                point[3] = 1.0;
+                normal[3] = 1.0;
+            }
         }
     }
     RepairCollapsedNormals();

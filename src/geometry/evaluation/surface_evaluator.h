@@ -81,6 +81,10 @@ public:
     // Borrowed output arrays of U point count x V point count records.
     void SetPointArray(OzmVector4* points) { mPoints = points; }
     void SetNormalArray(OzmVector4* normals) { mNormals = normals; }
+    // With it set, Evaluate also writes 1 as the w of every point and
+    // normal, so that a caller filling a mesh need not pass over the
+    // arrays again.
+    void SetWriteUnitW(bool write) { mWriteUnitW = write; }
     // Grid points per direction: spans x samples per span, plus 1 when
     // open; 0 while the direction cannot be evaluated.
     virtual unsigned GetUPointCount();
@@ -166,6 +170,7 @@ protected:
     // derivative (eight doubles).
     OzmArray<double> mRowBlend;
     bool mTablesStale = true;
+    bool mWriteUnitW = false;
     bool mControlPointsChanged = true;
     bool mUStartCollapsed = false;
     bool mUEndCollapsed = false;
@@ -187,16 +192,15 @@ inline bool OzmSurfaceEvaluator::GetGridPointWeights(int g, int indices[16], dou
     if (g < 0 || pu <= 0 || g / pu >= pv) return false;
     const Sample& su = mU.mSamples.GetArray()[g % pu];
     const Sample& sv = mV.mSamples.GetArray()[g / pu];
+    // The same products as EvaluateMappingFrom, bit for bit.
     const double* factors = MappingWeights();
-    for (int kv = 0, k = 0; kv < 4; ++kv)
-        for (int ku = 0; ku < 4; ++ku, ++k)
+    for (int kv = 0; kv < 4; ++kv)
+        for (int ku = 0; ku < 4; ++ku)
         {
-            // The same products as EvaluateMappingFrom, bit for bit.
             const int index = sv.mIndex[kv] + su.mIndex[ku];
-            double weight = su.mBasis[ku] * sv.mBasis[kv];
-            if (factors) weight *= factors[index];
-            indices[k] = index;
-            weights[k] = weight;
+            const double weight = su.mBasis[ku] * sv.mBasis[kv];
+            indices[4 * kv + ku] = index;
+            weights[4 * kv + ku] = factors ? weight * factors[index] : weight;
         }
     return true;
 }

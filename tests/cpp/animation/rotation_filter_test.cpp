@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "animation/filter/vf_rotation_replace.h"
 #include "animation/legacy/vf_curve_node.h"
 #include "base/amatrix.h"
+#include "base/euler.h"
 #include "base/rotation_order.h"
 #include "base/vector4.h"
 #include "objects/status.h"
@@ -27,7 +29,7 @@ class RotationFilterTest : public CurveFilterFixture
 {
 protected:
     // Three curves keyed with the triples (cubic auto keys).
-    void Curves(std::initializer_list<Triple> keys)
+    void Curves(const std::vector<Triple>& keys)
     {
         for (int c = 0; c < 3; ++c) mCurves[c] = OzmAnimCurve::Create(mScene, "");
         for (const Triple& key : keys)
@@ -128,6 +130,66 @@ TEST_F(RotationFilterTest, UnrollTakesTheTripleNearestThePreviousKeyInEveryForm)
     EXPECT_EQ(LegacyValues(legacy, "Z"), (std::vector<float>{0.0f, -10.0f}));
     delete legacy;
 }
+
+// Readers unroll the values they hold before keying them: the same bits
+// as the filter on curves keyed with them.
+struct HeldCase
+{
+    const char* mName;
+    int mOrder;
+    std::vector<Triple> mKeys;
+};
+
+std::vector<Triple> Scattered(int count)
+{
+    std::vector<Triple> keys;
+    unsigned seed = 12345u;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return float(int((seed >> 8) % 2000u) - 1000) * 0.37f;
+    };
+    for (int k = 0; k < count; ++k) keys.push_back({k / 30.0, next(), next(), next()});
+    return keys;
+}
+
+class UnrollOfHeldValues : public RotationFilterTest, public ::testing::WithParamInterface<HeldCase>
+{};
+
+TEST_P(UnrollOfHeldValues, GivesTheFiltersKeys)
+{
+    const HeldCase& c = GetParam();
+    Curves(c.mKeys);
+    OzmAnimCurveFilterUnroll unroll;
+    unroll.SetRotationOrder(c.mOrder);
+    unroll.Apply(mCurves, 3);
+    std::vector<float> held[3];
+    for (const Triple& key : c.mKeys)
+    {
+        held[0].push_back(key.mX);
+        held[1].push_back(key.mY);
+        held[2].push_back(key.mZ);
+    }
+    OzmUnrollKeyValues(held[0].data(), held[1].data(), held[2].data(), c.mKeys.size(), c.mOrder);
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        ASSERT_EQ(mCurves[axis]->KeyGetCount(), int(c.mKeys.size()));
+        for (size_t k = 0; k < c.mKeys.size(); ++k)
+            EXPECT_EQ(std::bit_cast<OzmUInt32>(held[axis][k]),
+                      std::bit_cast<OzmUInt32>(mCurves[axis]->KeyGetValue(int(k))))
+                << "axis " << axis << " key " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnrollOfHeldValues,
+    ::testing::Values(
+        HeldCase{"OneKeyStays", 0, {{0.0, 180, 10, 180}}},
+        HeldCase{"FirstKeyFlipped", 0, {{0.0, 180, 10, 180}, {1.0, 175, 12, 178}}},
+        HeldCase{"WholeTurns", 0, {{0.0, 0, 0, 0}, {1.0, 350, -350, 720}, {2.0, 10, 20, 30}}},
+        HeldCase{"GimbalLock", 0, {{0.0, 10, 90, 20}, {1.0, 30, 90, -40}, {2.0, 5, 89.9999f, 3}, {3.0, 200, -90, 15}}},
+        HeldCase{"ZxyOrder", OzmEuler::eOrderZXY, {{0.0, 170, 100, -170}, {1.0, -175, 80, 175}}},
+        HeldCase{"ScatteredXyz", 0, Scattered(300)}, HeldCase{"ScatteredYxz", OzmEuler::eOrderYXZ, Scattered(300)}),
+    [](const ::testing::TestParamInfo<HeldCase>& row) { return std::string(row.param.mName); });
 
 TEST_F(RotationFilterTest, UnrollKeepsRotationsAndLeavesNoTurnJumps)
 {

@@ -1,3 +1,4 @@
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -186,6 +187,9 @@ TEST_F(DeformerTransferTest, BlendShapesKeepTheirOrderAndFullWeights)
 // full mapping; its clusters must be the mapping path's, bit for bit, also
 // where a closed direction repeats a control point in a neighbourhood, a
 // cluster names a point twice or outside the source, and under eNormalize.
+// Tidy clusters (each listing its points in order) take the per-span plan,
+// long enough grids hand relations over in several runs, and an infinite
+// weight sends its neighbourhoods back to the point-by-point walk.
 TEST_F(DeformerTransferTest, SkinThroughTheEvaluatorEqualsTheMappingPath)
 {
     struct Case
@@ -195,12 +199,25 @@ TEST_F(DeformerTransferTest, SkinThroughTheEvaluatorEqualsTheMappingPath)
         int uCount, vCount;
         bool uClosed;
         OzmCluster::ELinkMode mode;
+        enum
+        {
+            eHostile,
+            eTidy,
+            eInfinite
+        } clusters = eHostile;
+        unsigned steps = 3;
+        bool cardinal = false;  // a patch's U basis, with negative weights
     };
     const Case cases[] = {
         {"open rational", true, 5, 4, false, OzmCluster::eTotalOne},
         {"closed, point repeated", true, 3, 4, true, OzmCluster::eNormalize},
         {"bezier patch", false, 4, 4, false, OzmCluster::eAdditive},
         {"closed b-spline patch", false, 3, 5, true, OzmCluster::eNormalize},
+        {"tidy clusters, long runs", true, 5, 4, false, OzmCluster::eTotalOne, Case::eTidy, 40},
+        {"tidy clusters, closed", true, 3, 4, true, OzmCluster::eNormalize, Case::eTidy},
+        {"tidy clusters, bezier patch", false, 4, 4, false, OzmCluster::eNormalize, Case::eTidy},
+        {"tidy clusters, cardinal patch", false, 5, 4, false, OzmCluster::eAdditive, Case::eTidy, 3, true},
+        {"infinite weight", true, 5, 4, false, OzmCluster::eAdditive, Case::eInfinite},
     };
     for (const Case& c : cases)
     {
@@ -227,12 +244,12 @@ TEST_F(DeformerTransferTest, SkinThroughTheEvaluatorEqualsTheMappingPath)
         }
         else
         {
-            evaluator = OzmSurfaceEvaluator::CreatePatchEvaluator(c.uClosed ? OzmPatch::eBSpline : OzmPatch::eBezier,
-                                                                  OzmPatch::eBezier);
+            const int uKind = c.cardinal ? OzmPatch::eCardinal : c.uClosed ? OzmPatch::eBSpline : OzmPatch::eBezier;
+            evaluator = OzmSurfaceEvaluator::CreatePatchEvaluator(uKind, OzmPatch::eBezier);
         }
         evaluator->SetUClosed(c.uClosed ? 1 : 0);
-        evaluator->SetUSteps(3);
-        evaluator->SetVSteps(2);
+        evaluator->SetUSteps(c.steps);
+        evaluator->SetVSteps(c.steps > 3 ? c.steps : 2);
         evaluator->SetControlPoints(control.data(), c.uCount, c.vCount);
         const int grid = int(evaluator->GetUPointCount() * evaluator->GetVPointCount());
         ASSERT_GT(grid, 0);
@@ -245,11 +262,26 @@ TEST_F(DeformerTransferTest, SkinThroughTheEvaluatorEqualsTheMappingPath)
 
         OzmMesh* source = Points(total);
         OzmSkin* skin = OzmSkin::Create(mManager, "skin");
-        // Overlapping clusters, a negative weight, a point named twice and
-        // one outside the source.
-        skin->AddCluster(Cluster(c.mode, {{0, 0.5}, {1, -0.25}, {2, 1.0}, {0, 0.125}, {total + 3, 1.0}}, "a"));
-        skin->AddCluster(Cluster(c.mode, {{2, 0.75}, {total - 1, 1.0}, {1, 0.5}}, "b"));
-        skin->AddCluster(Cluster(c.mode, {}, "empty"));
+        if (c.clusters == Case::eHostile)
+        {
+            // Overlapping clusters, a negative weight, a point named twice
+            // and one outside the source.
+            skin->AddCluster(Cluster(c.mode, {{0, 0.5}, {1, -0.25}, {2, 1.0}, {0, 0.125}, {total + 3, 1.0}}, "a"));
+            skin->AddCluster(Cluster(c.mode, {{2, 0.75}, {total - 1, 1.0}, {1, 0.5}}, "b"));
+            skin->AddCluster(Cluster(c.mode, {}, "empty"));
+        }
+        else
+        {
+            // Overlapping halves in point order, uneven weights.
+            Pairs low, high;
+            for (int i = 0; i <= total / 2; ++i) low.emplace_back(i, 0.3 + 0.2 * (i % 3));
+            for (int i = total / 3; i < total; ++i) high.emplace_back(i, i % 2 ? 1.0 : -0.7);
+            // On a point of the last row, whose weight is 0 at the first
+            // grid row.
+            if (c.clusters == Case::eInfinite) high[high.size() - 2].second = std::numeric_limits<double>::infinity();
+            skin->AddCluster(Cluster(c.mode, low, "low"));
+            skin->AddCluster(Cluster(c.mode, high, "high"));
+        }
         source->AddDeformer(skin);
         OzmMesh* byMapping = Points(grid);
         OzmMesh* byEvaluator = Points(grid);

@@ -294,19 +294,74 @@ TEST_F(PolygonListTest, MatchesPerCornerBuildingOnRandomLists)
         OzmManager* manager = OzmManager::Create();
         OzmMesh* bulk = OzmMesh::Create(manager, "bulk");
         OzmMesh* each = OzmMesh::Create(manager, "each");
+        OzmMesh* adopted = OzmMesh::Create(manager, "adopted");
         if (round % 3 != 0)
         {
             // Element arrays shorter than, equal to and longer than the polygons to come.
             const int materials = round % 3 == 1 ? 0 : 50;
             Prepare(bulk, materials, round % 2 ? 1 : 60);
             Prepare(each, materials, round % 2 ? 1 : 60);
+            Prepare(adopted, materials, round % 2 ? 1 : 60);
+        }
+        if (round % 4 == 0)
+        {
+            // Onto polygons already there: appended, not taken over.
+            const std::vector<int> lead = {2, 1, ~0};
+            bulk->AppendPolygonList(lead.data(), 3);
+            PerCorner(each, lead);
+            adopted->AppendPolygonList(lead.data(), 3);
         }
         bulk->AppendPolygonList(values.data(), int(values.size()));
         PerCorner(each, values);
+        // The same polygons as plain corners and starts.
+        OzmIntBuffer corners;
+        std::vector<int> starts;
+        for (size_t i = 0; i < values.size(); ++i)
+        {
+            if (i == 0 || values[i - 1] < 0) starts.push_back(int(i));
+            corners.Add(values[i] >= 0 ? values[i] : ~values[i]);
+        }
+        adopted->AdoptPolygons(corners, starts.data(), int(starts.size()));
         SCOPED_TRACE(round);
         ExpectSame(bulk, each);
+        ExpectSame(adopted, each);
+        EXPECT_EQ(corners.GetCount(), 0);
         manager->Destroy();
     }
+}
+
+// Polygons of one size written in place equal the same polygons appended as
+// a list, after a polygon already there and with short or long by-polygon
+// elements; more than one run of records.
+TEST_F(PolygonListTest, PolygonsOfSizeEqualAppendingTheList)
+{
+    const struct
+    {
+        int count, size, materials, textures;
+    } cases[] = {{1, 1, 0, 0}, {2, 3, 50, 1}, {700, 4, 0, 60}, {5, 3, 50, 60}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << c.count << " x " << c.size);
+        OzmManager* manager = OzmManager::Create();
+        OzmMesh* inPlace = OzmMesh::Create(manager, "in place");
+        OzmMesh* listed = OzmMesh::Create(manager, "listed");
+        Prepare(inPlace, c.materials, c.textures);
+        Prepare(listed, c.materials, c.textures);
+        std::vector<int> values;
+        int* corner = inPlace->AppendPolygonsOfSize(c.count, c.size);
+        ASSERT_NE(corner, nullptr);
+        for (int i = 0; i < c.count * c.size; ++i)
+        {
+            corner[i] = (i * 7) % 5;
+            values.push_back(i % c.size == c.size - 1 ? ~corner[i] : corner[i]);
+        }
+        listed->AppendPolygonList(values.data(), int(values.size()));
+        ExpectSame(inPlace, listed);
+        manager->Destroy();
+    }
+    EXPECT_EQ(mMesh->AppendPolygonsOfSize(0, 3), nullptr);
+    EXPECT_EQ(mMesh->AppendPolygonsOfSize(2, 0), nullptr);
+    EXPECT_EQ(mMesh->GetPolygonCount(), 0);
 }
 
 TEST_F(PolygonListTest, EmptyListChangesNothing)

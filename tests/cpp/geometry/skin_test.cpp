@@ -90,6 +90,13 @@ TEST_F(SkinTest, ControlPointsAndWeights)
     EXPECT_EQ(Values(cluster->GetControlPointWeights()), (std::vector<double>{2.5, -3.0}));
     cluster->SetControlPointIWCount(3);
     EXPECT_EQ(Values(cluster->GetControlPointWeights()), (std::vector<double>{2.5, -3.0, 0.0}));
+    // A run appends as one at a time would: a negative index is skipped
+    // with its weight.
+    const int runIndices[] = {5, -1, 7, 4};
+    const double runWeights[] = {0.25, 9.0, 0.75, 1.5};
+    cluster->AddControlPoints(runIndices, runWeights, 4);
+    EXPECT_EQ(Values(cluster->GetControlPointIndices()), (std::vector<int>{2, 0, 0, 5, 7, 4}));
+    EXPECT_EQ(Values(cluster->GetControlPointWeights()), (std::vector<double>{2.5, -3.0, 0.0, 0.25, 0.75, 1.5}));
 }
 
 TEST_F(SkinTest, ClusterListAndGeometryLink)

@@ -177,7 +177,7 @@ private:
 // in the stack's first layer, or one second from 0 when nothing is.
 OzmTimeSpan ComputedSpan(OzmScene& scene, OzmAnimStack* stack)
 {
-    OzmTimeSpan span(OzmTime(OzmTime::kInfinite), OzmTime(OzmTime::kMinusInfinite));
+    OzmTimeSpan span{OzmTime(OzmTime::kInfinite), OzmTime(OzmTime::kMinusInfinite)};
     for (OzmNode* node : {SwitcherNode(scene), scene.GetRootNode()})
     {
         OzmTimeSpan part;
@@ -431,7 +431,7 @@ void ApplyImportOffset(OzmScene& scene, OzmAnimStack* stack, OzmTakeInfo& take)
     OzmTime offset = take.mImportOffset;
     if (take.mImportOffsetType != OzmTakeInfo::eRelative)
     {
-        OzmTimeSpan keys(OzmTime(OzmTime::kInfinite), OzmTime(OzmTime::kMinusInfinite));
+        OzmTimeSpan keys{OzmTime(OzmTime::kInfinite), OzmTime(OzmTime::kMinusInfinite)};
         const OzmCriteria layers = OzmCriteria::ObjectType(OzmAnimLayer::ClassId);
         const OzmCriteria curveNodes = OzmCriteria::ObjectType(OzmAnimCurveNode::ClassId);
         for (int l = 0; l < stack->GetSrcObjectCount(layers); ++l)

@@ -258,9 +258,9 @@ bool OzmWriterOzm6Impl::WriteTakes(OzmScene& scene)
         OzmAnimLayer* layer = stack->GetLayerCount() > 0 ? stack->GetLayer(0) : nullptr;
         if (IsZero(take.mLocalTimeSpan) || IsZero(take.mReferenceTimeSpan))
         {
-            OzmTimeSpan computed(OzmTime(OzmTime::kInfinite), OzmTime(OzmTime::kMinusInfinite));
+            OzmTimeSpan computed{OzmTime(OzmTime::kInfinite), OzmTime(OzmTime::kMinusInfinite)};
             if (OzmNode* root = scene.GetRootNode(); root && layer) root->GetAnimationInterval(computed, stack, 0);
-            OzmTimeSpan switcher(OzmTime(OzmTime::kInfinite), OzmTime(OzmTime::kMinusInfinite));
+            OzmTimeSpan switcher{OzmTime(OzmTime::kInfinite), OzmTime(OzmTime::kMinusInfinite)};
             if (OzmNode* node = SwitcherNode(scene); node && layer && node->GetAnimationInterval(switcher, stack, 0))
                 computed.UnionAssignment(switcher);
             if (computed.GetStart() > computed.GetStop()) computed = OzmTimeSpan(OzmTime(0), OzmTime(kOneSecond));
@@ -593,7 +593,7 @@ void OzmReaderOzm6Impl::ApplyTakeImportOffset(OzmScene& scene, OzmAnimStack& sta
     if (take.mImportOffsetType == OzmTakeInfo::eAbsolute)
     {
         // Without animation there is no start to move from: nothing moves.
-        OzmTimeSpan interval(OzmTime(OzmTime::kInfinite), OzmTime(OzmTime::kMinusInfinite));
+        OzmTimeSpan interval{OzmTime(OzmTime::kInfinite), OzmTime(OzmTime::kMinusInfinite)};
         OzmNode* root = scene.GetRootNode();
         if (!root || !root->GetAnimationInterval(interval, &stack, 0)) return;
         shift = take.mImportOffset - interval.GetStart();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "animation/anim_curve.h"
 #include "animation/anim_layer.h"
@@ -154,4 +155,64 @@ TEST_F(MotionSceneBuilderTest, AppendedKeysEqualTheKeysKeyAddMakes)
     for (OzmLongLong t = -500; t <= 4500; t += 125)
         EXPECT_EQ(curve->Evaluate(OzmTime(t)), reference->Evaluate(OzmTime(t))) << t;
 }
+
+// A channel handed over in runs (a reader that gathered a whole section)
+// must give the keys the same keys one at a time give, also where a run
+// cannot go in as one piece: a repeat, a step back, a run that starts at or
+// before the curve's last key.
+struct RunCase
+{
+    const char* name;
+    std::vector<OzmLongLong> times;
+    // Where the second run starts (the whole channel in one run at size).
+    size_t split;
+};
+
+class KeyRuns : public MotionSceneBuilderTest, public ::testing::WithParamInterface<RunCase>
+{};
+
+TEST_P(KeyRuns, EqualTheKeysAddedOneByOne)
+{
+    const RunCase& c = GetParam();
+    OzmMotionSceneBuilder builder(*mScene);
+    OzmAnimLayer* layer = OzmAnimLayer::Create(mScene, "Base");
+    const unsigned channel = OzmNodeMotionCurves::Bit(OzmNodeMotionCurves::eScalingY);
+    OzmNodeMotionCurves runs;
+    OzmNodeMotionCurves single;
+    ASSERT_TRUE(runs.Begin(*builder.GetNode(builder.AddJoint("Runs", -1)), *layer, channel, 2));
+    ASSERT_TRUE(single.Begin(*builder.GetNode(builder.AddJoint("Single", -1)), *layer, channel, 2));
+    std::vector<float> values;
+    for (size_t k = 0; k < c.times.size(); ++k) values.push_back(float(k) * -1.25f + 0.5f);
+    runs.AddKeys(OzmNodeMotionCurves::eScalingY, int(c.split), c.times.data(), values.data());
+    runs.AddKeys(OzmNodeMotionCurves::eScalingY, int(c.times.size() - c.split), c.times.data() + c.split,
+                 values.data() + c.split);
+    for (size_t k = 0; k < c.times.size(); ++k)
+        single.AddKey(OzmNodeMotionCurves::eScalingY, OzmTime(c.times[k]), values[k]);
+    runs.End();
+    single.End();
+
+    OzmAnimCurve* curve = runs.GetCurve(OzmNodeMotionCurves::eScalingY);
+    OzmAnimCurve* reference = single.GetCurve(OzmNodeMotionCurves::eScalingY);
+    ASSERT_EQ(curve->KeyGetCount(), reference->KeyGetCount());
+    for (int k = 0; k < curve->KeyGetCount(); ++k)
+    {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(curve->KeyGetTime(k), reference->KeyGetTime(k));
+        EXPECT_EQ(curve->KeyGetValue(k), reference->KeyGetValue(k));
+        EXPECT_EQ(curve->KeyGetInterpolation(k), reference->KeyGetInterpolation(k));
+        EXPECT_EQ(curve->KeyGetTangentMode(k, true), reference->KeyGetTangentMode(k, true));
+    }
+    for (OzmLongLong t = -500; t <= 4500; t += 125)
+        EXPECT_EQ(curve->Evaluate(OzmTime(t)), reference->Evaluate(OzmTime(t))) << t;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KeyRuns,
+                         ::testing::Values(RunCase{"OneRun", {0, 500, 1000, 2000, 2500, 4000}, 6},
+                                           RunCase{"TwoRuns", {0, 500, 1000, 2000, 2500, 4000}, 3},
+                                           RunCase{"Repeat", {0, 1000, 1000, 2000}, 4},
+                                           RunCase{"StepBack", {0, 1000, 500, 3000}, 4},
+                                           RunCase{"SecondRunStartsAtTheLastKey", {0, 1000, 1000, 3000}, 2},
+                                           RunCase{"SecondRunStartsBeforeTheLastKey", {0, 2000, 1000, 3000}, 2},
+                                           RunCase{"EmptyRuns", {}, 0}),
+                         [](const ::testing::TestParamInfo<RunCase>& param) { return param.param.name; });
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "cpp/fileio/dxf/dxf_test_util.h"
 #include "geometry/blend_shape.h"
+#include "geometry/nurbs.h"
 #include "geometry/nurbs_surface.h"
 #include "geometry/shape.h"
 #include "geometry/surface_material.h"
@@ -241,37 +242,102 @@ TEST(DxfWriter, LayersCountEveryNodeAndListMeshNodesOnly)
     EXPECT_EQ(Value(layers[1], 2), "left1");
 }
 
-// A NURBS surface the writer cannot turn into triangles is left out and
-// named under its own notification entry; the meshes beside it are written.
-TEST(DxfWriter, AnUnwritableNurbsSurfaceIsToldAndLeftOut)
+// NURBS beside a mesh: a NURBS the converter turns into triangles is
+// written as any mesh is; one it cannot (either kind) is left out and named
+// under its own notification entry, and the mesh beside it is written.
+struct NurbsCase
 {
+    std::string id;
+    // Makes the node's attribute.
+    OzmNodeAttribute* (*make)(OzmScene* scene);
+    bool written;
+};
+
+// A flat unit sheet of order 2 in both directions, two steps a span.
+OzmNodeAttribute* Sheet(OzmScene* scene)
+{
+    OzmNurbs* nurbs = OzmNurbs::Create(scene, "hull");
+    nurbs->SetOrder(2, 2);
+    nurbs->InitControlPoints(2, OzmNurbs::eOpen, 2, OzmNurbs::eOpen);
+    for (double* knots : {nurbs->GetUKnotVector(), nurbs->GetVKnotVector()})
+    {
+        knots[0] = knots[1] = 0;
+        knots[2] = knots[3] = 1;
+    }
+    nurbs->SetStep(2, 2);
+    const OzmVector4 corners[4] = {{0, 0, 0, 1}, {1, 0, 0, 1}, {0, 1, 0, 1}, {1, 1, 0, 1}};
+    for (int i = 0; i < 4; ++i) nurbs->SetControlPointAt(corners[i], i);
+    return nurbs;
+}
+
+const NurbsCase kNurbsCases[] = {
+    {"NurbsIsWrittenAsTriangles", Sheet, true},
+    {"NurbsWithoutControlPointsIsTold",
+     [](OzmScene* scene) -> OzmNodeAttribute* { return OzmNurbs::Create(scene, "hull"); }, false},
+    {"NurbsSurfaceWithoutControlPointsIsTold",
+     [](OzmScene* scene) -> OzmNodeAttribute* { return OzmNurbsSurface::Create(scene, "hull"); }, false},
+};
+
+class DxfWriterNurbs : public ::testing::TestWithParam<NurbsCase>
+{};
+
+TEST_P(DxfWriterNurbs, AreWrittenAsTrianglesOrToldAndLeftOut)
+{
+    const NurbsCase& row = GetParam();
     Session session;
     AddMesh(session.scene, session.scene->GetRootNode(), "cube", kCube, kCubeFaces, nullptr);
     OzmNode* hull = OzmNode::Create(session.scene, "hull");
-    hull->SetNodeAttribute(OzmNurbsSurface::Create(session.scene, "hull"));
+    hull->SetNodeAttribute(row.make(session.scene));
     session.scene->GetRootNode()->AddChild(hull);
     const std::string path = session.folder / "nurbs.dxf";
     ASSERT_TRUE(session.ExportDxf(path)) << session.status;
 
     const OzmAccumulatorEntry* entry =
         session.manager->GetUserNotification()->GetEntry(OzmUserNotification::eFileIONotifyDXFNotSupportNurbs);
-    ASSERT_NE(entry, nullptr);
-    EXPECT_STREQ(entry->GetName().Buffer(), "Unsupported NURBS");
-    EXPECT_STREQ(entry->GetDescription().Buffer(), "The OZM plug-in does not support NURBS in DXF format. The "
-                                                   "following NURBS object(s) will not be exported: ");
-    EXPECT_EQ(entry->GetDetailLevel(), 2);
-    ASSERT_EQ(entry->GetDetailCount(), 1);
-    EXPECT_NE(std::string(entry->GetDetail(0).Buffer()).find("hull"), std::string::npos)
-        << entry->GetDetail(0).Buffer();
-
     const std::vector<Pair> pairs = Pairs(ReadText(path));
     const auto layers = Entities(pairs, "LAYER");
-    ASSERT_EQ(layers.size(), 1u);
-    EXPECT_EQ(Value(layers[0], 2), "cube");
     const auto polylines = Entities(pairs, "POLYLINE");
-    ASSERT_EQ(polylines.size(), 1u);
-    EXPECT_EQ(Value(polylines[0], 8), "cube");
+    if (!row.written)
+    {
+        ASSERT_NE(entry, nullptr);
+        EXPECT_STREQ(entry->GetName().Buffer(), "Unsupported NURBS");
+        EXPECT_STREQ(entry->GetDescription().Buffer(), "The OZM plug-in does not support NURBS in DXF format. The "
+                                                       "following NURBS object(s) will not be exported: ");
+        EXPECT_EQ(entry->GetDetailLevel(), 2);
+        ASSERT_EQ(entry->GetDetailCount(), 1);
+        EXPECT_NE(std::string(entry->GetDetail(0).Buffer()).find("hull"), std::string::npos)
+            << entry->GetDetail(0).Buffer();
+        ASSERT_EQ(layers.size(), 1u);
+        EXPECT_EQ(Value(layers[0], 2), "cube");
+        ASSERT_EQ(polylines.size(), 1u);
+        EXPECT_EQ(Value(polylines[0], 8), "cube");
+        return;
+    }
+    EXPECT_TRUE(entry == nullptr || entry->GetDetailCount() == 0);
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_EQ(Value(layers[1], 2) + " " + Value(layers[1], 62), "hull    250");
+    ASSERT_EQ(polylines.size(), 2u);
+    // Three by three points sampled over the sheet, eight triangles.
+    EXPECT_EQ(Value(polylines[1], 71), "   9");
+    EXPECT_EQ(Value(polylines[1], 72), "   8");
+    std::vector<std::string> points, triangles;
+    for (const auto& vertex : Entities(pairs, "VERTEX"))
+    {
+        if (Value(vertex, 8) != "hull") continue;
+        if (Value(vertex, 70) == "   192")
+            points.push_back(Value(vertex, 10) + " " + Value(vertex, 20) + " " + Value(vertex, 30));
+        else if (Value(vertex, 74) == "-" && Value(vertex, 73) != "-")
+            triangles.push_back(Value(vertex, 71));
+    }
+    ASSERT_EQ(points.size(), 9u);
+    EXPECT_EQ(triangles.size(), 8u);
+    std::sort(points.begin(), points.end());
+    EXPECT_EQ(points.front(), "0.000000 0.000000 0.000000");
+    EXPECT_NE(std::find(points.begin(), points.end(), "0.500000 0.500000 0.000000"), points.end());
+    EXPECT_EQ(points.back(), "1.000000 1.000000 0.000000");
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DxfWriterNurbs, ::testing::ValuesIn(kNurbsCases), dxf_test::ParamId<NurbsCase>);
 
 // Four decimals, without a sign on zero.
 double Round(double value)

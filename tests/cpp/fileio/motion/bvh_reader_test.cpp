@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "animation/anim_curve.h"
 #include "animation/anim_layer.h"
 #include "animation/anim_stack.h"
+#include "animation/filter/anim_curve_filter_unroll.h"
 #include "base/amatrix.h"
 #include "base/euler.h"
 #include "fileio/importer.h"
@@ -327,6 +330,65 @@ TEST(BvhReader, RotationKeysStayContinuous)
     EXPECT_NEAR(z->KeyGetValue(0), 179.0, 1e-4);
     EXPECT_NEAR(z->KeyGetValue(1), 181.0, 1e-4);
     EXPECT_NEAR(z->KeyGetValue(2), 260.0, 1e-4);
+}
+
+// Rotations are unrolled as they are read: the keys are what the unroll
+// filter makes of the frames' own rotations (each frame read alone, where
+// nothing is unrolled or made continuous). Frames near x = z = 180 turn the
+// first key over, and every key after it follows.
+TEST(BvhReader, RotationKeysAreWhatTheUnrollFilterGives)
+{
+    std::vector<std::string> frames;
+    for (int k = 0; k < 6; ++k)
+    {
+        char line[128];
+        std::snprintf(line, sizeof(line), "0 0 0 %.3f %.3f %.3f 0 0 0\n", 170.5 + 0.731 * k, 168.25 - 0.613 * k,
+                      5.5 + 0.377 * k);
+        frames.push_back(line);
+    }
+    Session whole;
+    std::string all;
+    for (const std::string& line : frames) all += line;
+    ASSERT_TRUE(whole.Import(TwoJoints(int(frames.size()), all))) << whole.status;
+
+    Session reference;
+    OzmAnimCurve* curves[3];
+    for (int axis = 0; axis < 3; ++axis) curves[axis] = OzmAnimCurve::Create(reference.scene, "");
+    for (size_t k = 0; k < frames.size(); ++k)
+    {
+        Session alone;
+        ASSERT_TRUE(alone.Import(TwoJoints(1, frames[k]))) << alone.status;
+        OzmTime time;
+        time.SetSecondDouble(double(k) * 0.0333333);
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            curves[axis]->KeyModifyBegin();
+            curves[axis]->KeySetValue(curves[axis]->KeyAdd(time), float(alone.Rotation("Hips", axis, 0)));
+            curves[axis]->KeyModifyEnd();
+        }
+    }
+    std::vector<float> own[3];
+    for (int axis = 0; axis < 3; ++axis)
+        for (size_t k = 0; k < frames.size(); ++k) own[axis].push_back(curves[axis]->KeyGetValue(int(k)));
+    OzmAnimCurveFilterUnroll unroll;
+    ASSERT_TRUE(unroll.Apply(curves, 3));
+
+    bool turned = false;
+    static const char* const kAxes[3] = {"X", "Y", "Z"};
+    for (int axis = 0; axis < 3; ++axis)
+    {
+        OzmAnimCurve* keyed = whole.Curve("Hips", true, kAxes[axis]);
+        ASSERT_NE(keyed, nullptr);
+        ASSERT_EQ(keyed->KeyGetCount(), int(frames.size()));
+        for (int k = 0; k < keyed->KeyGetCount(); ++k)
+        {
+            EXPECT_EQ(std::bit_cast<OzmUInt32>(keyed->KeyGetValue(k)),
+                      std::bit_cast<OzmUInt32>(curves[axis]->KeyGetValue(k)))
+                << kAxes[axis] << " key " << k;
+            turned = turned || keyed->KeyGetValue(k) != own[axis][size_t(k)];
+        }
+    }
+    EXPECT_TRUE(turned);
 }
 
 TEST(EulerMakeContinuous, TakesTheNearestEquivalentTriple)

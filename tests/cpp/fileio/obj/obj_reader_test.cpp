@@ -12,6 +12,7 @@
 #include "cpp/fileio/obj/obj_test_util.h"
 #include "fileio/obj/mtl_library.h"
 #include "fileio/obj/obj_reader.h"
+#include "fileio/obj/obj_records.h"
 #include "geometry/file_texture.h"
 #include "geometry/nurbs.h"
 #include "geometry/surface_material.h"
@@ -64,6 +65,9 @@ const FaceCase kFaceCases[] = {
     {"Continued", "f 1 2 \\\n 3\n", "0 0 0|1 0 0|0 1 0"},
     {"ContinuedTwice", "f 1 \\\n2 \\\n3\n", "0 0 0|1 0 0|0 1 0"},
     {"TrailingComment", "f 1 2 3 # not a corner\n", "0 0 0|1 0 0|0 1 0"},
+    {"FormsMixedInOneFace", "f 1//3 2/1 3/4/5 4\n", "0 0 0|1 0 0|0 1 0|0 0 1"},
+    {"FormChangesFromFaceToFace", "f 1/1 2/2 3/3\nf 2//1 3//1 4//1\nf 4 3/2 1/1\n",
+     "0 0 0|1 0 0|0 1 0 ; 1 0 0|0 1 0|0 0 1 ; 0 0 1|0 1 0|0 0 0"},
 };
 
 class ObjFaceLines : public ::testing::TestWithParam<FaceCase>
@@ -85,6 +89,52 @@ TEST_P(ObjFaceLines, GiveThesePolygons)
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, ObjFaceLines, ::testing::ValuesIn(kFaceCases), ParamId<FaceCase>);
+
+// A corner read in a face's layout is what the general scan reads, or is
+// left to it: never another value or end.
+template <OzmObjForm Form>
+void ExpectLayoutReadAgrees(const std::string& token, const char* form)
+{
+    const std::string line = token + " 9";
+    const char* end = line.data() + line.size();
+    const char* general = line.data();
+    OzmObjCorner expected;
+    const OzmObjScan scan = OzmObjScanCorner(general, end, expected);
+    const char* at = line.data();
+    OzmObjCorner corner;
+    if (!OzmObjReadCornerOf<Form>(at, end, corner))
+    {
+        EXPECT_EQ(at, line.data()) << token << " as " << form;
+        return;
+    }
+    ASSERT_EQ(scan, OzmObjScan::eCorner) << token << " as " << form;
+    EXPECT_EQ(at, general) << token << " as " << form;
+    EXPECT_EQ(corner.mVertex, expected.mVertex) << token << " as " << form;
+    EXPECT_EQ(corner.mUV, expected.mUV) << token << " as " << form;
+    EXPECT_EQ(corner.mNormal, expected.mNormal) << token << " as " << form;
+}
+
+TEST(ObjReader, CornersReadInTheFaceLayoutAgreeWithTheGeneralScan)
+{
+    const char* const tokens[] = {"1",     "12/3",         "1/2/3",  "1//3",      "-1/-2/-3",   "+4/5/+6",    "1/2/3/4",
+                                  "1/x/3", "0/1/1",        "0//2",   "123456789", "1234567890", "2147483648", "1/2#",
+                                  "1//",   "/1/2",         "1//3/",  "7.5/2",     "1/-/3",      "1/2/",       "-",
+                                  "1///3", "99/9999999/1", "1/2/3x", "1\t"};
+    for (const char* token : tokens)
+    {
+        ExpectLayoutReadAgrees<OzmObjForm::eV>(token, "v");
+        ExpectLayoutReadAgrees<OzmObjForm::eVT>(token, "v/vt");
+        ExpectLayoutReadAgrees<OzmObjForm::eVTN>(token, "v/vt/vn");
+        ExpectLayoutReadAgrees<OzmObjForm::eVN>(token, "v//vn");
+    }
+    // Each layout reads its own corners itself.
+    const char* at = "3/4/5";
+    OzmObjCorner corner;
+    EXPECT_TRUE(OzmObjReadCornerOf<OzmObjForm::eVTN>(at, at + 5, corner));
+    at = "3//5";
+    EXPECT_TRUE(OzmObjReadCornerOf<OzmObjForm::eVN>(at, at + 4, corner));
+    EXPECT_EQ(corner.mNormal, 5);
+}
 
 TEST(ObjReader, CornersKeepTheirUVsAndNormals)
 {
