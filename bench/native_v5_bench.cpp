@@ -5,6 +5,11 @@
 // high-water mark of this program run anew for that step alone.
 //
 //   native_v5_bench [nodes]
+//   native_v5_bench --step build|save5|save7|load|raw <path> <nodes>
+//
+// The second form runs one step alone and prints its peak memory in KiB;
+// an instruction counter such as callgrind then counts that step with
+// every thread it starts (subtract "build" from the save steps).
 //
 // bench/native_v5_usd_bench.py runs this program and usd-core's .usdc save
 // and load of the same scene in one run.
@@ -149,13 +154,13 @@ int RunStep(const std::string& step, const std::string& path, int count)
         OzmBenchLoad(path);
     else if (step == "raw")
         RawRead(path);
-    else if (step == "save5" || step == "save7")
+    else if (step == "build" || step == "save5" || step == "save7")
     {
         OzmManager* manager = OzmManager::Create();
         OzmScene* scene = BuildScene(manager, count);
         if (step == "save5")
             OzmBenchSaveV5(manager, scene, path);
-        else
+        else if (step == "save7")
             OzmBenchSaveV7(manager, scene, path);
         manager->Destroy();
     }

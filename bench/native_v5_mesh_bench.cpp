@@ -5,6 +5,11 @@
 // a group) for bench/native_v5_mesh_trimesh_bench.py to load with trimesh.
 //
 //   native_v5_mesh_bench [quads] [ply path]
+//   native_v5_mesh_bench --step build|save5|save7|load <path> <quads>
+//
+// The second form runs one step alone (save steps build the mesh first), so
+// that an instruction counter such as callgrind counts that step with every
+// thread it starts; subtract the "build" step from the save steps.
 
 #include <unistd.h>
 
@@ -143,10 +148,30 @@ bool WritePly(const Grid& grid, const std::string& path)
         }
     return std::fclose(file) == 0;
 }
+
+int RunStep(const std::string& step, const std::string& path, const Grid& grid)
+{
+    if (step == "load")
+    {
+        Load(path);
+        return 0;
+    }
+    OzmManager* manager = OzmManager::Create();
+    OzmScene* scene = BuildScene(manager, grid);
+    bool ok = true;
+    if (step == "save5")
+        ok = SaveV5(manager, scene, path);
+    else if (step == "save7")
+        ok = SaveV7(manager, scene, path);
+    manager->Destroy();
+    return ok ? 0 : 1;
+}
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 5 && std::string(argv[1]) == "--step")
+        return RunStep(argv[2], argv[3], Grid{int(std::lround(std::sqrt(double(std::atoi(argv[4]))))) + 1});
     const int quads = argc > 1 ? std::atoi(argv[1]) : 1'000'000;
     const Grid grid{int(std::lround(std::sqrt(double(quads)))) + 1};
     const fs::path folder = fs::temp_directory_path() / ("ozm-v5-mesh-bench-" + std::to_string(::getpid()));

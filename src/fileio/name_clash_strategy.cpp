@@ -43,16 +43,16 @@ std::vector<OzmObject*> SourcesOf(OzmObject* owner, const OzmClassId& classId)
 
 void OzmNameClashStrategy::Clear()
 {
-    mNames.Clear();
+    mNames.clear();
     mRecords.clear();
 }
 
 bool OzmNameClashStrategy::MarkClash(OzmNameHandler& name, const OzmString& key, bool recordKey)
 {
-    mNames.SetCaseSensitive(true);
     bool marked = false;
-    if (auto* record = static_cast<Record*>(mNames.Find(key)))
+    if (const auto found = mNames.find(key.Buffer()); found != mNames.end())
     {
+        Record* record = found->second;
         ++record->mCount;
         OzmString current(name.GetCurrentName());
         AppendDuplicateMark(current, record->mCount);
@@ -64,7 +64,7 @@ bool OzmNameClashStrategy::MarkClash(OzmNameHandler& name, const OzmString& key,
     if (last >= 0) name.SetNameSpace(current.Left(size_t(last)));
     const OzmString& recorded = recordKey ? key : current;
     mRecords.push_back(Record{recorded, 0});
-    mNames.Add(recorded, &mRecords.back());
+    mNames.insert_or_assign(recorded.Buffer(), &mRecords.back());
     return marked;
 }
 

@@ -4,6 +4,8 @@
 // its own name, decoding removes the marks again.
 
 #include <deque>
+#include <string>
+#include <unordered_map>
 
 #include "base/name_handler.h"
 #include "base/name_set.h"
@@ -44,7 +46,9 @@ private:
         int mCount = 0;
     };
 
-    OzmNameSet mNames{20};
+    // Each name seen to its last record: a hash, since every name of a walk
+    // is looked up right after the one before was added.
+    std::unordered_map<std::string, Record*> mNames;
     std::deque<Record> mRecords;
 };
 

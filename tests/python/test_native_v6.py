@@ -245,6 +245,38 @@ def test_round_trip_keeps_the_scene_and_matches_version_7(manager, tmp_path, loa
     assert after["info"] == through7["info"]
 
 
+@pytest.mark.parametrize("writer_id", [3, 4], ids=["binary", "ascii"])
+def test_properties_at_their_class_value_read_back_inheriting_as_through_version_7(manager, tmp_path, loaded,
+                                                                                      writer_id):
+    # Version 6 writes every property, defaults included; a read leaves those
+    # that repeat the class's value inheriting, as version 7 (which leaves
+    # them out) does, and only the changed ones are the node's own.
+    scene = OzmScene.Create(manager, "Scene")
+    node = OzmNode.Create(scene, "moved")
+    node.LclTranslation.Set(ozm.OzmDouble3(1.0, 2.0, 3.0))
+    scene.GetRootNode().AddChild(node)
+    inherit = {}
+    for writer in (writer_id, V7_OF[writer_id]):
+        path = tmp_path / f"scene{writer}.ozm"
+        assert save(manager, scene, path, writer)[0]
+        _, read, ok, _, message, _ = loaded(path)
+        assert ok, message
+        moved = read.GetRootNode().GetChild(0)
+        assert moved.GetName() == "moved"
+        prop = moved.GetFirstProperty()
+        inherit[writer] = {}
+        while prop.IsValid():
+            inherit[writer][str(prop.GetHierarchicalName())] = prop.GetValueInheritType()
+            prop = moved.GetNextProperty(prop)
+    six, seven = inherit[writer_id], inherit[V7_OF[writer_id]]
+    assert six["Lcl Translation"] == ozm.OzmPropertyFlags.EInheritType.eOverride
+    assert six["Visibility"] == ozm.OzmPropertyFlags.EInheritType.eInherit
+    # The model record itself, not its property table, sets the attribute
+    # index in version 6.
+    del six["DefaultAttributeIndex"], seven["DefaultAttributeIndex"]
+    assert six == seven
+
+
 def test_environment_and_light_settings_round_trip(manager, tmp_path, loaded):
     path = tmp_path / "light.ozm"
     assert save(manager, build_scene(manager), path, 3)[0]

@@ -252,6 +252,14 @@ public:
     void WriteValueTime(const OzmTime& time);
     void WriteValueTimeSpan(const OzmTimeSpan& span);
     void WriteValueDoubles(const double* values, int count);
+    // rows of valuesPerRow elements written as that many single values
+    // (the bytes WriteValueBool, WriteValueInt, WriteValueFloat or
+    // WriteValueDouble give one by one), in large pieces; stride as for
+    // the arrays below.
+    void WriteValueRun(int rows, const bool* data, int valuesPerRow = 1, int stride = 0);
+    void WriteValueRun(int rows, const int* data, int valuesPerRow = 1, int stride = 0);
+    void WriteValueRun(int rows, const float* data, int valuesPerRow = 1, int stride = 0);
+    void WriteValueRun(int rows, const double* data, int valuesPerRow = 1, int stride = 0);
     void WriteValueVector3(const OzmVector4& value);
     void WriteValueVector4(const OzmVector4& value);
 

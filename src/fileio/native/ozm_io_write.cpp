@@ -404,22 +404,42 @@ void OzmIO::WriteValueString(const char* text)
         impl.mStatus->SetCode(OzmStatus::eInvalidParameter, "Write field error : string longer than 4 GiB");
         return;
     }
-    unsigned char head[5];
+    // A short string goes out in one piece with its head: most are names.
+    constexpr size_t kShort = 256;
+    unsigned char head[5 + kShort];
     head[0] = 'S';
     uint32_t storedLength = uint32_t(stored);
     if (impl.mBigEndian) storedLength = __builtin_bswap32(storedLength);
     std::memcpy(head + 1, &storedLength, 4);
-    bool ok = impl.Write(head, 5);
-    if (ok && separator)
+    bool ok;
+    if (length <= kShort)
     {
-        const char* name = separator + 2;
-        static const unsigned char mark[2] = {0, 1};
-        ok = impl.Write(name, length - size_t(name - text)) && impl.Write(mark, 2) &&
-             impl.Write(text, size_t(separator - text));
+        unsigned char* at = head + 5;
+        if (separator)
+        {
+            const char* name = separator + 2;
+            const size_t nameLength = length - size_t(name - text);
+            std::memcpy(at, name, nameLength);
+            at[nameLength] = 0;
+            at[nameLength + 1] = 1;
+            std::memcpy(at + nameLength + 2, text, size_t(separator - text));
+        }
+        else
+            std::memcpy(at, text, length);
+        ok = impl.Write(head, 5 + length);
     }
-    else if (ok)
+    else
     {
-        ok = impl.Write(text, length);
+        ok = impl.Write(head, 5);
+        if (ok && separator)
+        {
+            const char* name = separator + 2;
+            static const unsigned char mark[2] = {0, 1};
+            ok = impl.Write(name, length - size_t(name - text)) && impl.Write(mark, 2) &&
+                 impl.Write(text, size_t(separator - text));
+        }
+        else if (ok)
+            ok = impl.Write(text, length);
     }
     if (!ok) return;
     impl.CountValue(5 + stored);
@@ -552,7 +572,93 @@ void OzmIO::WriteValueTimeSpan(const OzmTimeSpan& span)
 void OzmIO::WriteValueDoubles(const double* values, int count)
 {
     if (!values) return;
-    for (int i = 0; i < count; ++i) WriteValueDouble(values[i]);
+    OzmIOImpl& impl = *mImpl;
+    // A binary run of a few values (a vector, a matrix) goes out in one
+    // piece, each value typed as WriteValueDouble types it.
+    constexpr int kRun = 16;
+    if (!impl.mBinary || count <= 1 || count > kRun)
+    {
+        for (int i = 0; i < count; ++i) WriteValueDouble(values[i]);
+        return;
+    }
+    if (!impl.CanWrite() || !impl.CheckFieldOpen()) return;
+    unsigned char bytes[kRun * 9];
+    for (int i = 0; i < count; ++i)
+    {
+        bytes[9 * i] = 'D';
+        std::memcpy(bytes + 9 * i + 1, values + i, 8);
+        if (impl.mBigEndian) OzmSwapBytes(bytes + 9 * i + 1, 8);
+    }
+    if (!impl.Write(bytes, size_t(9 * count))) return;
+    for (int i = 0; i < count; ++i) impl.CountValue(9);
+    impl.mValueCount += count;
+}
+
+namespace {
+// The typed values of rows gathered in a buffer and written in pieces;
+// the record counts every value as WriteTypedValue does. A text file
+// takes them one by one.
+template <class Stored, class T, class One>
+void WriteRun(OzmIOImpl& impl, char code, int rows, const T* data, int valuesPerRow, int stride, One one)
+{
+    if (rows <= 0 || !data || valuesPerRow < 1) return;
+    const size_t step = stride > 0 ? size_t(stride) : sizeof(T) * size_t(valuesPerRow);
+    const unsigned char* row = reinterpret_cast<const unsigned char*>(data);
+    if (!impl.mBinary)
+    {
+        for (int r = 0; r < rows; ++r, row += step)
+            for (int k = 0; k < valuesPerRow; ++k) one(reinterpret_cast<const T*>(row)[k]);
+        return;
+    }
+    if (!impl.CanWrite() || !impl.CheckFieldOpen()) return;
+    constexpr size_t kValueBytes = 1 + sizeof(Stored);
+    unsigned char buffer[kValueBytes * 1024];
+    size_t used = 0;
+    auto flush = [&impl, &buffer, &used] {
+        if (!impl.Write(buffer, used)) return false;
+        const int values = int(used / kValueBytes);
+        impl.mRecords[impl.mDepth].mCount += OzmUInt64(values);
+        impl.mRecords[impl.mDepth].mLength += OzmUInt64(used);
+        impl.mValueCount += values;
+        used = 0;
+        return true;
+    };
+    for (int r = 0; r < rows; ++r, row += step)
+    {
+        const T* values = reinterpret_cast<const T*>(row);
+        for (int k = 0; k < valuesPerRow; ++k)
+        {
+            const Stored value = Stored(values[k]);
+            unsigned char* at = buffer + used;
+            at[0] = (unsigned char)code;
+            std::memcpy(at + 1, &value, sizeof(Stored));
+            if (impl.mBigEndian) OzmSwapBytes(at + 1, int(sizeof(Stored)));
+            used += kValueBytes;
+            if (used == sizeof(buffer) && !flush()) return;
+        }
+    }
+    if (used > 0) flush();
+}
+}  // namespace
+
+void OzmIO::WriteValueRun(int rows, const bool* data, int valuesPerRow, int stride)
+{
+    WriteRun<int32_t>(*mImpl, 'I', rows, data, valuesPerRow, stride, [this](bool v) { WriteValueBool(v); });
+}
+
+void OzmIO::WriteValueRun(int rows, const int* data, int valuesPerRow, int stride)
+{
+    WriteRun<int32_t>(*mImpl, 'I', rows, data, valuesPerRow, stride, [this](int v) { WriteValueInt(v); });
+}
+
+void OzmIO::WriteValueRun(int rows, const float* data, int valuesPerRow, int stride)
+{
+    WriteRun<float>(*mImpl, 'F', rows, data, valuesPerRow, stride, [this](float v) { WriteValueFloat(v); });
+}
+
+void OzmIO::WriteValueRun(int rows, const double* data, int valuesPerRow, int stride)
+{
+    WriteRun<double>(*mImpl, 'D', rows, data, valuesPerRow, stride, [this](double v) { WriteValueDouble(v); });
 }
 
 void OzmIO::WriteValueVector3(const OzmVector4& value)

@@ -14,7 +14,9 @@
 #include "objects/object.h"
 #include "objects/property.h"
 #include "objects/property_table.h"
+#include "objects/property_value.h"
 #include "objects/status.h"
+#include "objects/type_helpers.h"
 #include "platform/text_case.h"
 
 namespace {
@@ -274,6 +276,19 @@ void WriteValue(OzmIO& io, const OzmProperty& property, EOzmType type)
     }
 }
 
+// The record's name: parents joined by "|". A property right under the
+// root, nearly every one, writes the name its table holds.
+void WritePropertyName(OzmIO& io, const OzmProperty& property)
+{
+    const OzmPropertyTable* table = property.GetTable();
+    const OzmPropertyTableEntry* entry = table ? table->FindEntry(property.GetId()) : nullptr;
+    const OzmPropertyInfo* info = entry && entry->GetParentId() == 0 ? table->GetInfo(property.GetId()) : nullptr;
+    if (info)
+        io.WriteValueString(info->GetName());
+    else
+        io.WriteValueString(property.GetHierarchicalName().Buffer());
+}
+
 bool IsEnumType(EOzmType type)
 {
     return type == eOzmEnum || type == eOzmEnumList;
@@ -357,71 +372,113 @@ void SetAs(OzmProperty& property, EOzmType type, T value)
     property.Set(&value, type, false);
 }
 
-void ReadValue(OzmIO& io, OzmProperty& property, EOzmType type, OzmStatus& status)
+// Whether value is the one the property inherits (from its class or the
+// object it refers to) without holding one of its own.
+template <class T>
+bool EqualsInherited(const OzmProperty& property, EOzmType type, const T& value)
 {
+    OzmPropertyTable* table = property.GetTable();
+    OzmPropertyTable* holder = nullptr;
+    const OzmPropertyValue* current = table ? table->GetValue(property.GetId(), &holder) : nullptr;
+    if (!current || holder == table) return false;
+    T inherited{};
+    return current->Get(&inherited, type) && OzmTypeCompare(type, &inherited, &value);
+}
+
+// Sets what a record read. A file that writes every property repeats the
+// class's values: those leave the property inheriting, as a file of
+// templates leaves them, and cost no notification since nothing changes.
+struct ValueSetter
+{
+    OzmProperty& mProperty;
+    bool mKeepInherited;
+
+    template <class T>
+    void operator()(EOzmType type, const T& value) const
+    {
+        if (mKeepInherited && EqualsInherited(mProperty, type, value)) return;
+        mProperty.Set(&value, type, false);
+    }
+};
+
+void ReadValue(OzmIO& io, OzmProperty& property, EOzmType type, OzmStatus& status, bool keepInherited)
+{
+    const ValueSetter set{property, keepInherited};
     switch (type)
     {
     case eOzmChar:
-        SetAs(property, eOzmChar, OzmChar(io.ReadValueByte()));
-        break;
+        set(eOzmChar, OzmChar(io.ReadValueByte()));
+        return;
     case eOzmUChar:
-        SetAs(property, eOzmUChar, OzmUChar(io.ReadValueByte()));
-        break;
+        set(eOzmUChar, OzmUChar(io.ReadValueByte()));
+        return;
     case eOzmShort:
-        SetAs(property, eOzmShort, OzmShort(io.ReadValueShort()));
-        break;
+        set(eOzmShort, OzmShort(io.ReadValueShort()));
+        return;
     case eOzmUShort:
-        SetAs(property, eOzmUShort, ReadUShort(io));
-        break;
+        set(eOzmUShort, ReadUShort(io));
+        return;
     case eOzmUInt:
-        SetAs(property, eOzmUInt, OzmUInt(io.ReadValueUInt()));
-        break;
+        set(eOzmUInt, OzmUInt(io.ReadValueUInt()));
+        return;
     case eOzmLongLong:
-        SetAs(property, eOzmLongLong, OzmLongLong(io.ReadValueInt64()));
-        break;
+        set(eOzmLongLong, OzmLongLong(io.ReadValueInt64()));
+        return;
     case eOzmULongLong:
-        SetAs(property, eOzmULongLong, OzmULongLong(io.ReadValueUInt64()));
-        break;
+        set(eOzmULongLong, OzmULongLong(io.ReadValueUInt64()));
+        return;
     case eOzmHalfFloat:
         SetAs(property, eOzmHalfFloat, OzmHalfFloat(io.ReadValueFloat()));
-        break;
+        return;
     case eOzmBool:
-        SetAs(property, eOzmBool, OzmBool(io.ReadValueInt() != 0));
-        break;
+        set(eOzmBool, OzmBool(io.ReadValueInt() != 0));
+        return;
     case eOzmInt:
-        SetAs(property, eOzmInt, io.ReadValueInt());
-        break;
+        set(eOzmInt, io.ReadValueInt());
+        return;
     case eOzmEnum:
     case eOzmEnumList:
-        SetAs(property, eOzmEnum, io.ReadValueInt());
-        break;
+        set(eOzmEnum, io.ReadValueInt());
+        return;
     case eOzmFloat:
-        SetAs(property, eOzmFloat, io.ReadValueFloat());
-        break;
+        set(eOzmFloat, io.ReadValueFloat());
+        return;
     case eOzmDouble:
-        SetAs(property, eOzmDouble, io.ReadValueDouble());
-        break;
+        set(eOzmDouble, io.ReadValueDouble());
+        return;
     case eOzmDouble2:
     {
         OzmDouble2 value;
         io.ReadValueDoubles(value.mData, 2);
-        SetAs(property, eOzmDouble2, value);
-        break;
+        set(eOzmDouble2, value);
+        return;
     }
     case eOzmDouble3:
     {
         OzmDouble3 value;
         io.ReadValueDoubles(value.mData, 3);
-        SetAs(property, eOzmDouble3, value);
-        break;
+        set(eOzmDouble3, value);
+        return;
     }
     case eOzmDouble4:
     {
         OzmDouble4 value;
         io.ReadValueDoubles(value.mData, 4);
-        SetAs(property, eOzmDouble4, value);
+        set(eOzmDouble4, value);
+        return;
+    }
+    case eOzmString:
+        set(eOzmString, OzmString(io.ReadValueString()));
+        return;
+    case eOzmTime:
+        set(eOzmTime, io.ReadValueTime());
+        return;
+    default:
         break;
     }
+
+    switch (type)
+    {
     case eOzmDouble4x4:
     {
         OzmDouble4x4 value;
@@ -429,12 +486,6 @@ void ReadValue(OzmIO& io, OzmProperty& property, EOzmType type, OzmStatus& statu
         SetAs(property, eOzmDouble4x4, value);
         break;
     }
-    case eOzmString:
-        SetAs(property, eOzmString, OzmString(io.ReadValueString()));
-        break;
-    case eOzmTime:
-        SetAs(property, eOzmTime, io.ReadValueTime());
-        break;
     case eOzmBlob:
         ReadBlob(io, property, status);
         break;
@@ -586,7 +637,7 @@ void OzmWritePropertyRecord(OzmIO& io, const OzmProperty& property, const OzmPro
     const char* typeWord = animatable ? dataType.GetName() : OzmGetDataTypeNameForIO(dataType);
 
     io.BeginFieldWrite(style.mFieldName);
-    io.WriteValueString(property.GetHierarchicalName().Buffer());
+    WritePropertyName(io, property);
     io.WriteValueString(typeWord);
     if (style.mDataTypeWord)
         io.WriteValueString(OzmPlatformCompareNoCase(dataType.GetName(), typeWord) != 0 ? dataType.GetName() : "");
@@ -633,6 +684,7 @@ OzmPropertyRecordStyle OzmVersion6PropertyStyle(bool properties70)
     style.mMemberLetters = false;
     style.mOrphanKeepsWholeName = true;
     style.mFinalTildeEndsItems = true;
+    style.mKeepInheritedValues = true;
     return style;
 }
 
@@ -699,7 +751,7 @@ void OzmReadPropertyRecord(OzmIO& io, OzmObject& object, OzmStatus& status, OzmD
     if (CarriesNoValue(dataType) || CarriesNoValue(propertyType)) return;
 
     EOzmType type = propertyType.GetType();
-    ReadValue(io, property, type, status);
+    ReadValue(io, property, type, status, style.mKeepInheritedValues);
     if (!(flags & Flags::eUserDefined)) return;
     if (IsEnumType(type))
     {

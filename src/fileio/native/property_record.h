@@ -32,6 +32,9 @@ struct OzmPropertyRecordStyle
     bool mOrphanKeepsWholeName = false;
     // On reading, a "~" that ends the enumeration items adds no empty item.
     bool mFinalTildeEndsItems = false;
+    // On reading, a value equal to the one the property inherits leaves it
+    // inheriting (the dialect writes every property, defaults included).
+    bool mKeepInheritedValues = false;
 };
 
 // The flag letters of a property ("A", "+", "U", "H", "L"digit, "M"digit,

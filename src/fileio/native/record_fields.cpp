@@ -7,19 +7,6 @@
 namespace {
 constexpr int kMatrixValues = 16;
 
-template <class T, class Write>
-void WriteValues(int rows, const T* data, int valuesPerRow, int stride, Write write)
-{
-    if (rows <= 0 || !data || valuesPerRow < 1) return;
-    const size_t step = stride > 0 ? size_t(stride) : sizeof(T) * size_t(valuesPerRow);
-    const unsigned char* row = reinterpret_cast<const unsigned char*>(data);
-    for (int r = 0; r < rows; ++r, row += step)
-    {
-        const T* values = reinterpret_cast<const T*>(row);
-        for (int k = 0; k < valuesPerRow; ++k) write(values[k]);
-    }
-}
-
 // One buffer per kind of number and thread, grown and kept: reading a
 // field takes no allocation once the largest field was met.
 template <class T>
@@ -140,25 +127,25 @@ bool OzmIsSavable(const OzmObject* object)
 void OzmWriteFieldArray(OzmIO& io, int rows, const bool* data, int valuesPerRow, int stride)
 {
     if (io.IsVersion7Mode()) return io.WriteArrayBool(rows, data, valuesPerRow, stride);
-    WriteValues(rows, data, valuesPerRow, stride, [&io](bool value) { io.WriteValueBool(value); });
+    io.WriteValueRun(rows, data, valuesPerRow, stride);
 }
 
 void OzmWriteFieldArray(OzmIO& io, int rows, const int* data, int valuesPerRow, int stride)
 {
     if (io.IsVersion7Mode()) return io.WriteArrayInt(rows, data, valuesPerRow, stride);
-    WriteValues(rows, data, valuesPerRow, stride, [&io](int value) { io.WriteValueInt(value); });
+    io.WriteValueRun(rows, data, valuesPerRow, stride);
 }
 
 void OzmWriteFieldArray(OzmIO& io, int rows, const float* data, int valuesPerRow, int stride)
 {
     if (io.IsVersion7Mode()) return io.WriteArrayFloat(rows, data, valuesPerRow, stride);
-    WriteValues(rows, data, valuesPerRow, stride, [&io](float value) { io.WriteValueFloat(value); });
+    io.WriteValueRun(rows, data, valuesPerRow, stride);
 }
 
 void OzmWriteFieldArray(OzmIO& io, int rows, const double* data, int valuesPerRow, int stride)
 {
     if (io.IsVersion7Mode()) return io.WriteArrayDouble(rows, data, valuesPerRow, stride);
-    WriteValues(rows, data, valuesPerRow, stride, [&io](double value) { io.WriteValueDouble(value); });
+    io.WriteValueRun(rows, data, valuesPerRow, stride);
 }
 
 const bool* OzmReadFieldArrayBool(OzmIO& io, int& count)

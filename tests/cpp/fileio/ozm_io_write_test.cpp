@@ -482,3 +482,104 @@ TEST(OzmIOWrite, BigEndianConversionOfTheWalker)
     EXPECT_NE(big, file);
     EXPECT_EQ(Load(big, 23, 4, true), 7400u);
 }
+
+namespace {
+// Rows of three values picked from rows of four (a stride), across the
+// writer's piece size; written one by one or as a run.
+struct ValueRunCase
+{
+    const char* name;
+    bool binary;
+    int rows;
+};
+
+void PrintTo(const ValueRunCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class OzmIOValueRunWrite : public ::testing::TestWithParam<ValueRunCase>
+{};
+
+std::string WriteRows(const ValueRunCase& c, bool run)
+{
+    std::vector<double> doubles(size_t(c.rows) * 4);
+    std::vector<float> floats(doubles.size());
+    std::vector<int> ints(doubles.size());
+    bool bools[4][4] = {};
+    for (size_t i = 0; i < doubles.size(); ++i)
+    {
+        doubles[i] = double(i) * 0.1 - 7.0;
+        floats[i] = float(doubles[i]);
+        ints[i] = int(i) * 31 - 5000;
+    }
+    for (int i = 0; i < 16; ++i) bools[i / 4][i % 4] = i % 3 == 0;
+    OzmStatus status;
+    MemoryStream stream;
+    {
+        OzmIO io(OzmIO::BinaryNormal, status);
+        OzmIOFileHeaderInfo info;
+        info.mFileVersion = 5800;
+        EXPECT_TRUE(io.CreateProjectOnStream(&stream, nullptr, nullptr, c.binary, false, &info));
+        const size_t stride = 4 * sizeof(double);
+        io.BeginFieldWrite("Doubles");
+        if (run)
+            io.WriteValueRun(c.rows, doubles.data(), 3, int(stride));
+        else
+            for (int r = 0; r < c.rows; ++r)
+                for (int k = 0; k < 3; ++k) io.WriteValueDouble(doubles[size_t(4 * r + k)]);
+        io.EndFieldWrite();
+        io.BeginFieldWrite("Floats");
+        if (run)
+            io.WriteValueRun(c.rows * 4, floats.data());
+        else
+            for (float value : floats) io.WriteValueFloat(value);
+        io.EndFieldWrite();
+        io.BeginFieldWrite("Ints");
+        if (run)
+            io.WriteValueRun(c.rows, ints.data(), 2, int(4 * sizeof(int)));
+        else
+            for (int r = 0; r < c.rows; ++r)
+                for (int k = 0; k < 2; ++k) io.WriteValueInt(ints[size_t(4 * r + k)]);
+        io.WriteValueString("after");
+        io.EndFieldWrite();
+        io.BeginFieldWrite("Bools");
+        if (run)
+            io.WriteValueRun(4, &bools[0][0], 4);
+        else
+            for (const auto& row : bools)
+                for (bool value : row) io.WriteValueBool(value);
+        io.EndFieldWrite();
+        io.WriteFieldString("Last", "last field");
+        io.CloseProject();
+    }
+    EXPECT_FALSE(status.Error()) << status.GetErrorString();
+    return stream.data;
+}
+
+const ValueRunCase kValueRunCases[] = {
+    {"BinaryOneRow", true, 1},
+    {"BinaryOnePieceExactly", true, 256},
+    {"BinarySeveralPieces", true, 2600},
+    {"TextSeveralRows", false, 40},
+};
+}  // namespace
+
+// A run of values gives the bytes and record lengths the same values
+// written one by one give, in pieces or not, in both forms of the file.
+TEST_P(OzmIOValueRunWrite, SameBytesAsSingleValues)
+{
+    const ValueRunCase& c = GetParam();
+    const std::string single = WriteRows(c, false);
+    ASSERT_FALSE(single.empty());
+    const std::string run = WriteRows(c, true);
+    // The header and footer hold the time of writing: the fields count.
+    const size_t start = single.find("Doubles");
+    const size_t end = single.find("last field");
+    ASSERT_NE(start, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    ASSERT_EQ(run.size(), single.size());
+    EXPECT_TRUE(run.compare(start, end - start, single, start, end - start) == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, OzmIOValueRunWrite, ::testing::ValuesIn(kValueRunCases), OzmPrintedParamName());

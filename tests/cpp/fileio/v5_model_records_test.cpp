@@ -1410,6 +1410,26 @@ TEST(V5RoundTrip, SameSceneAsThroughVersion7)
     OzmMarker* marker = OzmCast<OzmMarker>(world.Node("marker")->GetNodeAttribute());
     marker->DrawLink.Set(&off, eOzmBool);
     SetDouble3(marker->IKPivot, 0.5, 0.25, -1.0);
+    // User properties whose values the channel record keeps only to single
+    // precision: the non-animatable ones come exact from the block; one of
+    // them shares its name with the null's own "Size".
+    OzmNode* holder = world.Node("ns:camera");
+    OzmProperty ratio = OzmProperty::Create(holder, OzmDoubleDT, "Ratio (Number)", "");
+    const double ratioValue = 0.1;
+    ratio.Set(&ratioValue, eOzmDouble);
+    OzmProperty large = OzmProperty::Create(holder, OzmIntDT, "Count (Integer)", "");
+    const int largeValue = 123456789;
+    large.Set(&largeValue, eOzmInt);
+    OzmProperty tint = OzmProperty::Create(holder, OzmColor3DT, "Tint (Color)", "");
+    SetDouble3(tint, 0.1, 0.2, 0.3);
+    OzmProperty size = OzmProperty::Create(holder, OzmDouble3DT, "Size", "");
+    SetDouble3(size, 0.1, 5.0, 6.0);
+    OzmProperty gain = OzmProperty::Create(holder, OzmDoubleDT, "Gain (Number)", "");
+    const double gainValue = 3.5;
+    gain.Set(&gainValue, eOzmDouble);
+    gain.ModifyFlag(OzmPropertyFlags::eAnimatable, true);
+    for (OzmProperty* user : {&ratio, &large, &tint, &size, &gain})
+        user->ModifyFlag(OzmPropertyFlags::eUserDefined, true);
     OzmStatus status;
     const std::string v5 = folder / "scene5.ozm";
     const std::string v7 = folder / "scene7.ozm";
@@ -1465,6 +1485,11 @@ TEST(V5RoundTrip, SameSceneAsThroughVersion7)
                 ASSERT_TRUE(back.IsValid());
                 const EOzmType type = property.GetPropertyDataType().GetType();
                 EXPECT_EQ(back.GetPropertyDataType().GetType(), type);
+                if (property.GetFlag(OzmPropertyFlags::eUserDefined))
+                {
+                    EXPECT_EQ(back.GetFlag(OzmPropertyFlags::eAnimatable),
+                              property.GetFlag(OzmPropertyFlags::eAnimatable));
+                }
                 if (type == eOzmReference)
                 {
                     const OzmObject* target = property.GetSrcObject(0);

@@ -38,6 +38,8 @@
 #include "objects/manager.h"
 #include "objects/status.h"
 #include "objects/take_info.h"
+#include "scenegraph/camera.h"
+#include "scenegraph/light.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 #include "support/temp_folder.h"
@@ -1016,4 +1018,97 @@ TEST(V5Takes, ShapeWeightsComeBackOnTheirChannels)
     EXPECT_EQ(WeightText(five, "Nod", 1).find("|"), std::string::npos);
     OzmGeometry* geometry = five.Find("face")->GetGeometry();
     for (const char* name : {"smile", "frown", "blink"}) EXPECT_FALSE(geometry->FindProperty(name).IsValid()) << name;
+}
+
+namespace {
+// The "Animated" list of a model record, joined by blanks.
+std::string AnimatedList(const std::string& path, const char* model)
+{
+    OzmStatus status;
+    OzmIO io(OzmIO::BinaryNormal, status);
+    if (!io.OpenProject(path.c_str(), nullptr)) return "unreadable";
+    std::string list = "missing";
+    while (io.BeginFieldRead("Model"))
+    {
+        const bool match = std::strcmp(OzmObject::StripPrefix(io.ReadValueString()), model) == 0;
+        if (match && io.BeginBlockRead())
+        {
+            if (io.BeginFieldRead("Animated"))
+            {
+                list.clear();
+                while (io.GetRemainingValueCount() > 0) list += std::string(io.ReadValueString()) + " ";
+                io.EndFieldRead();
+            }
+            io.EndBlockRead();
+        }
+        io.EndFieldRead();
+        if (match) break;
+    }
+    io.CloseProject();
+    return list;
+}
+}  // namespace
+
+// A light's colour and a camera's background colour keyed in takes come
+// back on the attributes as through version 7; the node's property list
+// names them only when keyed.
+TEST(V5Takes, LightColourAndCameraBackgroundColourKeys)
+{
+    TempFolder folder;
+    Doc doc;
+    OzmNode* lamp = doc.Add(nullptr, "lamp");
+    OzmLight* light = OzmLight::Create(doc.scene, "");
+    const int spot = OzmLight::eSpot;
+    light->LightType.Set(&spot, eOzmEnum);
+    lamp->SetNodeAttribute(light);
+    OzmNode* cam = doc.Add(nullptr, "cam");
+    OzmCamera* camera = OzmCamera::Create(doc.scene, "");
+    cam->SetNodeAttribute(camera);
+    OzmNode* still = doc.Add(nullptr, "still");
+    still->SetNodeAttribute(OzmCamera::Create(doc.scene, ""));
+    const Interpolation linear = OzmAnimCurveDef::eInterpolationLinear;
+    const Interpolation cubic = OzmAnimCurveDef::eInterpolationCubic;
+    OzmAnimLayer* dusk = doc.AddTake("Dusk");
+    OzmAnimLayer* dawn = doc.AddTake("Dawn");
+    KeyChannel(light->Color, dusk, 0, {{0.0, 1.0f, linear}, {1.5, 0.25f, cubic}});
+    KeyChannel(light->Color, dusk, 2, {{0.5, 0.1f, cubic}, {2.0, 0.9f, linear}});
+    KeyChannel(camera->BackgroundColor, dusk, 1, {{0.0, 0.3f, linear}, {1.0, 0.6f, linear}});
+    KeyChannel(camera->BackgroundColor, dawn, 0, {{3.0, 0.0f, cubic}, {4.0, 1.0f, cubic}});
+    KeyTransform(cam, dawn, 2.0f, 3.0);
+
+    OzmStatus status;
+    const std::string v5 = folder / "colours5.ozm";
+    const std::string v7 = folder / "colours7.ozm";
+    ASSERT_TRUE(Save5(doc, v5, status)) << status.GetErrorString();
+    ASSERT_TRUE(Save7(doc, v7, status)) << status.GetErrorString();
+    EXPECT_EQ(AnimatedList(v5, "lamp"), "Lcl Translation Lcl Rotation Lcl Scaling Color ");
+    EXPECT_EQ(AnimatedList(v5, "cam"), "Lcl Translation Lcl Rotation Lcl Scaling Visibility BackgroundColor ");
+    EXPECT_EQ(AnimatedList(v5, "still"), "Lcl Translation Lcl Rotation Lcl Scaling ");
+
+    Doc five, seven;
+    ASSERT_TRUE(ImportInto(five, v5, status)) << status.GetErrorString();
+    ASSERT_TRUE(ImportInto(seven, v7, status)) << status.GetErrorString();
+    struct Case
+    {
+        const char* node;
+        const char* property;
+    };
+    for (const char* take : {"Dusk", "Dawn"})
+        for (const Case& c : {Case{"lamp", "Color"}, Case{"cam", "BackgroundColor"}, Case{"still", "BackgroundColor"},
+                              Case{"cam", "Lcl Translation"}})
+        {
+            SCOPED_TRACE(std::string(take) + " " + c.node + " " + c.property);
+            OzmObject* want = seven.Find(c.node);
+            OzmObject* got = five.Find(c.node);
+            ASSERT_NE(got, nullptr);
+            if (std::strcmp(c.property, "Lcl Translation") != 0)
+            {
+                want = static_cast<OzmNode*>(want)->GetNodeAttribute();
+                got = static_cast<OzmNode*>(got)->GetNodeAttribute();
+            }
+            EXPECT_EQ(ObjectCurvesText(got, c.property, five.Layer(take)),
+                      ObjectCurvesText(want, c.property, seven.Layer(take)));
+        }
+    EXPECT_NE(ObjectCurvesText(five.Find("lamp")->GetNodeAttribute(), "Color", five.Layer("Dusk")), "none");
+    EXPECT_NE(ObjectCurvesText(five.Find("cam")->GetNodeAttribute(), "BackgroundColor", five.Layer("Dawn")), "none");
 }

@@ -92,6 +92,17 @@ void WriteInts(OzmIO& io, const char* field, const int* values, int count)
     io.EndFieldWrite();
 }
 
+// The polygon groups, written only when they are not all the same.
+void WriteGroups(OzmIO& io, const int* groups, int count)
+{
+    for (int p = 1; p < count; ++p)
+        if (groups[p] != groups[0])
+        {
+            WriteInts(io, "PolygonGroup", groups, count);
+            return;
+        }
+}
+
 // Item i of indices for positions 0..count-1, 0 past its end.
 void WriteIndexItems(OzmIO& io, const char* field, OzmLayerElementArrayTemplate<int>& indices, int count)
 {
@@ -713,17 +724,21 @@ void OzmWriterOzm5Impl::WriteMesh(OzmMesh& mesh)
         const int count = direct.mCount;
         OzmAMatrix rotation = pivot;
         rotation.SetT(OzmVector4(0, 0, 0));
-        const bool moved = !rotation.IsIdentity(1e-6);
-        OzmPodBuffer<double> values;
-        values.Resize(3 * count);
-        double* out = values.GetArray();
-        for (int i = 0; i < count; ++i)
-        {
-            const OzmVector4 normal = moved ? rotation.MultT(direct.mData[i]) : direct.mData[i];
-            for (int k = 0; k < 3; ++k) out[3 * i + k] = normal[k];
-        }
         mIO.BeginFieldWrite("Normals");
-        OzmWriteFieldArray(mIO, count, out, 3);
+        if (count > 0 && !rotation.IsIdentity(1e-6))
+        {
+            OzmPodBuffer<double> values;
+            values.Resize(3 * count);
+            double* out = values.GetArray();
+            for (int i = 0; i < count; ++i)
+            {
+                const OzmVector4 normal = rotation.MultT(direct.mData[i]);
+                for (int k = 0; k < 3; ++k) out[3 * i + k] = normal[k];
+            }
+            OzmWriteFieldArray(mIO, count, out, 3);
+        }
+        else if (count > 0)
+            OzmWriteFieldArray(mIO, count, &direct.mData[0][0], 3, sizeof(OzmVector4));
         mIO.EndFieldWrite();
     }
 
@@ -758,8 +773,6 @@ void OzmWriterOzm5Impl::WriteMesh(OzmMesh& mesh)
     OzmGeometryRecords::WritePolygonVertexIndex(mIO, mesh);
     // A by-polygon group element holds the groups when there is one (files
     // of later versions fill only the element).
-    OzmPodBuffer<int> groups;
-    groups.Resize(polygons);
     const OzmLayerElementPolygonGroup* groupElement = mesh.GetLayer(0) ? mesh.GetLayer(0)->GetPolygonGroups() : nullptr;
     const bool byElement = groupElement && groupElement->GetMappingMode() == Element::eByPolygon &&
                            groupElement->GetReferenceMode() == Element::eIndex &&
@@ -767,16 +780,15 @@ void OzmWriterOzm5Impl::WriteMesh(OzmMesh& mesh)
     if (byElement)
     {
         const OzmGeometryRecords::LockedRead<int> read(groupElement->GetIndexArray());
-        for (int p = 0; p < polygons; ++p) groups.SetAt(p, p < read.mCount ? read.mData[p] : 0);
+        WriteGroups(mIO, read.mData, read.mCount < polygons ? read.mCount : polygons);
     }
     else
+    {
+        OzmPodBuffer<int> groups;
+        groups.Resize(polygons);
         for (int p = 0; p < polygons; ++p) groups.SetAt(p, mesh.GetPolygonGroup(p));
-    for (int p = 1; p < polygons; ++p)
-        if (groups.GetAt(p) != groups.GetAt(0))
-        {
-            WriteInts(mIO, "PolygonGroup", groups.GetArray(), polygons);
-            break;
-        }
+        WriteGroups(mIO, groups.GetArray(), polygons);
+    }
 
     mIO.BeginFieldWrite("GeometryUVInfo");
     mIO.BeginBlockWrite();
@@ -828,18 +840,10 @@ void OzmWriterOzm5Impl::WriteMesh(OzmMesh& mesh)
                          colorMapping == Element::eByControlPoint ? "ByVertice" : "ByPolygonVertex");
     const OzmGeometryRecords::LockedRead<OzmColor> direct(colors->GetDirectArray());
     const int colorCount = direct.mCount;
-    OzmPodBuffer<double> values;
-    values.Resize(4 * colorCount);
-    for (int i = 0; i < colorCount; ++i)
-    {
-        const OzmColor& color = direct.mData[i];
-        values.SetAt(4 * i, color.mRed);
-        values.SetAt(4 * i + 1, color.mGreen);
-        values.SetAt(4 * i + 2, color.mBlue);
-        values.SetAt(4 * i + 3, color.mAlpha);
-    }
     mIO.BeginFieldWrite("Colors");
-    OzmWriteFieldArray(mIO, colorCount, values.GetArray(), 4);
+    // Red, green, blue and alpha lie in that order in each colour.
+    static_assert(sizeof(OzmColor) == 4 * sizeof(double));
+    if (colorCount > 0) OzmWriteFieldArray(mIO, colorCount, &direct.mData[0].mRed, 4, sizeof(OzmColor));
     mIO.EndFieldWrite();
     if (colorReference == Element::eIndexToDirect)
         WriteIndexItems(mIO, "ColorIndex", colors->GetIndexArray(), colors->GetIndexArray().GetCount());

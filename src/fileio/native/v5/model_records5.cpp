@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "animation/anim_curve.h"
 #include "animation/anim_curve_node.h"
 #include "base/color.h"
 #include "fileio/io_settings.h"
@@ -19,6 +20,7 @@
 #include "objects/criteria.h"
 #include "objects/data_type.h"
 #include "objects/manager.h"
+#include "objects/property_table.h"
 #include "objects/simple_objects.h"
 #include "objects/status.h"
 #include "objects/user_notification.h"
@@ -109,6 +111,22 @@ OzmString OzmDecorateUserPropertyName(const char* name)
             return OzmString(text.Buffer(), length - suffix);
     }
     return text;
+}
+
+OzmProperty OzmTakeAttributeProperty(OzmNode& node, const char** listName)
+{
+    OzmNodeAttribute* attribute = node.GetNodeAttribute();
+    if (OzmLight* light = OzmCast<OzmLight>(attribute))
+    {
+        if (listName) *listName = "mLightColor";
+        return light->Color;
+    }
+    if (OzmCamera* camera = OzmCast<OzmCamera>(attribute))
+    {
+        if (listName) *listName = "mBackColorProperty";
+        return camera->BackgroundColor;
+    }
+    return OzmProperty();
 }
 
 // ---- Reading --------------------------------------------------------------------------
@@ -604,6 +622,16 @@ OzmObject* PropertyBlockAttribute(OzmObject& object)
     return node ? node->GetNodeAttribute() : nullptr;
 }
 
+// Whether the block holds a value for the object's user property of that
+// name: an animatable one was left out, so a name the attribute also writes
+// is the user property's only when it occurs twice.
+bool BlockHoldsUserValue(OzmIO& io, const char* name, const OzmObject* attribute)
+{
+    const OzmProperty shared = attribute ? attribute->RootProperty.Find(name) : OzmProperty();
+    const bool attributeWrites = shared.IsValid() && !shared.GetFlag(OzmPropertyFlags::eAnimatable);
+    return io.GetFieldInstanceCount(name) > (attributeWrites ? 1 : 0);
+}
+
 void ReadBlockValue(OzmIO& io, OzmProperty& property, EOzmType type)
 {
     switch (type)
@@ -689,12 +717,18 @@ void OzmReaderOzm5Impl::ReadProperties(OzmObject& object)
                 for (OzmProperty p = owner->RootProperty.GetFirstDescendent(); p.IsValid();
                      p = owner->RootProperty.GetNextDescendent(p))
                 {
-                    if (p.GetFlag(OzmPropertyFlags::eAnimatable)) continue;
+                    // The "UserProperty" records make every user property
+                    // animatable; one the block holds was not when written.
+                    const bool user = owner == &object && IsUserProperty(p);
+                    if (p.GetFlag(OzmPropertyFlags::eAnimatable) && !user) continue;
+                    const OzmString name = p.GetName();
+                    if (user && !BlockHoldsUserValue(mIO, name.Buffer(), attribute)) continue;
                     // Each read of a name takes its next occurrence, so a
                     // name the node and its attribute share reaches both.
-                    if (!mIO.BeginFieldRead(p.GetName().Buffer())) continue;
+                    if (!mIO.BeginFieldRead(name.Buffer())) continue;
                     ReadBlockValue(mIO, p, p.GetPropertyDataType().GetType());
                     mIO.EndFieldRead();
+                    if (user) p.ModifyFlag(OzmPropertyFlags::eAnimatable, false);
                 }
             }
         }
@@ -853,7 +887,9 @@ void OzmReaderOzm5Impl::ReadModelChannels(OzmNode& node)
             continue;
         }
         OzmProperty property = node.RootProperty.Find(name.Buffer());
-        if (property.IsValid())
+        // A user property the block set keeps its exact value: channels
+        // hold single precision.
+        if (property.IsValid() && !(IsUserProperty(property) && !property.GetFlag(OzmPropertyFlags::eAnimatable)))
         {
             const int count = ReadChannelValues(mIO, values, 16);
             static const EOzmType kTypes[5] = {eOzmUndefined, eOzmDouble, eOzmDouble2, eOzmDouble3, eOzmDouble4};
@@ -1130,6 +1166,7 @@ void OzmWriterOzm5Impl::WriteModel(OzmNode& node)
     static const char* const kCulling[3] = {"CullingOff", "CullingOnCCW", "CullingOnCW"};
     const int culling = int(node.GetCullingType());
     mIO.WriteFieldString("Culling", kCulling[culling >= 0 && culling < 3 ? culling : 0]);
+    SortModelProperties(node);
     WriteModelLimits(node);
     WriteModelTarget(node);
     WritePropertyLists(node);
@@ -1228,75 +1265,116 @@ void OzmWriterOzm5Impl::WriteModelTarget(OzmNode& node)
 }
 
 namespace {
-// Whether one of the object's own properties of that data type has a
-// curve node with a curve on one of its channels.
-bool HasAnimatedDataType(const OzmObject& object, const char* dataType)
+// The data types whose animation the property lists name, in bit order.
+const char* const kListedTypes[] = {"Visibility", "Occlusion", "IK Reach Translation", "IK Reach Rotation"};
+constexpr unsigned kVisibilityBit = 1, kOcclusionBit = 2;
+
+// Whether the property has a curve node with a curve on one of its channels.
+bool HasCurve(const OzmProperty& property)
 {
     const OzmCriteria curveNodes = OzmCriteria::ObjectType(OzmAnimCurveNode::ClassId);
-    for (OzmProperty p = object.GetFirstProperty(); p.IsValid(); p = object.GetNextProperty(p))
+    for (int i = 0; i < property.GetSrcObjectCount(curveNodes); ++i)
     {
-        if (std::strcmp(p.GetPropertyDataType().GetName(), dataType) != 0) continue;
-        for (int i = 0; i < p.GetSrcObjectCount(curveNodes); ++i)
-        {
-            const auto* node = static_cast<const OzmAnimCurveNode*>(p.GetSrcObject(curveNodes, i));
-            for (int c = 0; c < node->GetChannelsCount(); ++c)
-                if (node->GetCurve(c)) return true;
-        }
+        const auto* node = static_cast<const OzmAnimCurveNode*>(property.GetSrcObject(curveNodes, i));
+        for (int c = 0; c < node->GetChannelsCount(); ++c)
+            if (node->GetCurve(c)) return true;
+    }
+    return false;
+}
+
+// The property's name without a copy.
+const char* NameOf(const OzmProperty& property)
+{
+    const OzmPropertyInfo* info = property.GetTable()->GetInfo(property.GetId());
+    return info ? info->GetName() : "";
+}
+
+// Whether channel X, Y or Z of the property has keys in some layer.
+bool HasKeyedComponent(const OzmProperty& property)
+{
+    const OzmCriteria curveNodes = OzmCriteria::ObjectType(OzmAnimCurveNode::ClassId);
+    for (int i = 0; i < property.GetSrcObjectCount(curveNodes); ++i)
+    {
+        const auto* node = static_cast<const OzmAnimCurveNode*>(property.GetSrcObject(curveNodes, i));
+        for (int c = 0; c < 3 && c < node->GetChannelsCount(); ++c)
+            if (const OzmAnimCurve* curve = node->GetCurve(c); curve && curve->KeyGetCount() > 0) return true;
     }
     return false;
 }
 }  // namespace
 
+void OzmWriterOzm5Impl::SortModelProperties(OzmNode& node)
+{
+    mUserProperties.clear();
+    mFixedProperties.clear();
+    mAnimatedTypes = 0;
+    for (OzmProperty p = node.RootProperty.GetFirstDescendent(); p.IsValid();
+         p = node.RootProperty.GetNextDescendent(p))
+    {
+        if (IsUserProperty(p)) mUserProperties.push_back(p);
+        if (!p.GetFlag(OzmPropertyFlags::eAnimatable)) mFixedProperties.push_back(p);
+        const char* type = p.GetPropertyDataType().GetName();
+        for (unsigned t = 0; t < 4; ++t)
+            if (!(mAnimatedTypes & (1u << t)) && std::strcmp(type, kListedTypes[t]) == 0 && HasCurve(p))
+                mAnimatedTypes |= 1u << t;
+    }
+}
+
 void OzmWriterOzm5Impl::WritePropertyLists(OzmNode& node)
 {
     // Internal and property names of the same entries: the transform
-    // always, visibility and the marker's channels when animated, then the
-    // user properties.
-    // Seam(OzmCamera): the animated light colour and camera background colour entries
+    // always, visibility, a light's colour or a camera's background colour
+    // and the marker's channels when animated, then the user properties.
     const char* entries[8][2] = {{"mTranslationProperty", "Lcl Translation"},
                                  {"mRotationProperty", "Lcl Rotation"},
                                  {"mScalingProperty", "Lcl Scaling"}};
     int count = 3;
-    if (HasAnimatedDataType(node, "Visibility"))
+    if (mAnimatedTypes & kVisibilityBit)
     {
         entries[count][0] = "mVisibilityProperty";
         entries[count][1] = "Visibility";
         ++count;
     }
+    const char* listName = nullptr;
+    const OzmProperty attributeColor = OzmTakeAttributeProperty(node, &listName);
+    const OzmString attributeColorName = attributeColor.IsValid() ? attributeColor.GetName() : OzmString();
+    if (attributeColor.IsValid() && HasKeyedComponent(attributeColor))
+    {
+        entries[count][0] = listName;
+        entries[count][1] = attributeColorName.Buffer();
+        ++count;
+    }
     const OzmMarker* marker = node.GetMarker();
     const OzmMarker::EType markerType = marker ? marker->GetType() : OzmMarker::eStandard;
-    if (markerType == OzmMarker::eOptical && HasAnimatedDataType(node, "Occlusion"))
+    if (markerType == OzmMarker::eOptical && (mAnimatedTypes & kOcclusionBit))
     {
         entries[count][0] = entries[count][1] = "Occlusion";
         ++count;
     }
     else if (markerType == OzmMarker::eEffectorIK)
-        for (const char* type : {"IK Reach Translation", "IK Reach Rotation"})
-            if (HasAnimatedDataType(node, type))
+        for (unsigned t = 2; t < 4; ++t)
+            if (mAnimatedTypes & (1u << t))
             {
-                entries[count][0] = entries[count][1] = type;
+                entries[count][0] = entries[count][1] = kListedTypes[t];
                 ++count;
             }
     for (int list = 0; list < 2; ++list)
     {
         mIO.BeginFieldWrite(list == 0 ? "AnimatedProperty" : "Animated");
         for (int i = 0; i < count; ++i) mIO.WriteValueString(entries[i][list]);
-        for (OzmProperty p = node.RootProperty.GetFirstDescendent(); p.IsValid();
-             p = node.RootProperty.GetNextDescendent(p))
-            if (IsUserProperty(p)) mIO.WriteValueString(OzmDecorateUserPropertyName(p.GetName()).Buffer());
+        for (const OzmProperty& p : mUserProperties)
+            mIO.WriteValueString(OzmDecorateUserPropertyName(NameOf(p)).Buffer());
         mIO.EndFieldWrite();
     }
 }
 
-void OzmWriterOzm5Impl::WriteUserProperties(OzmNode& node)
+void OzmWriterOzm5Impl::WriteUserProperties(OzmNode&)
 {
-    for (OzmProperty p = node.RootProperty.GetFirstDescendent(); p.IsValid();
-         p = node.RootProperty.GetNextDescendent(p))
+    for (const OzmProperty& p : mUserProperties)
     {
-        if (!IsUserProperty(p)) continue;
         mIO.BeginFieldWrite("UserProperty");
         mIO.BeginBlockWrite();
-        mIO.WriteFieldString("Name", OzmDecorateUserPropertyName(p.GetName()).Buffer());
+        mIO.WriteFieldString("Name", OzmDecorateUserPropertyName(NameOf(p)).Buffer());
         mIO.WriteFieldString("Type", p.GetPropertyDataType().GetName());
         mIO.WriteFieldString("Label", p.GetLabel(true).Buffer());
         if (p.GetMinLimit() > -HUGE_VAL) mIO.WriteFieldDouble("Min", p.GetMinLimit());
@@ -1311,20 +1389,18 @@ void OzmWriterOzm5Impl::WriteProperties(OzmObject& object)
     mIO.BeginFieldWrite("Properties");
     mIO.BeginBlockWrite();
     mIO.WriteFieldInt("Version", 100);
-    OzmObject* attribute = PropertyBlockAttribute(object);
-    for (OzmObject* owner : {&object, attribute})
-    {
-        if (!owner) continue;
-        for (OzmProperty p = owner->RootProperty.GetFirstDescendent(); p.IsValid();
-             p = owner->RootProperty.GetNextDescendent(p))
-        {
-            if (p.GetFlag(OzmPropertyFlags::eAnimatable)) continue;
-            mIO.BeginFieldWrite(p.GetName().Buffer());
-            const EOzmType type = p.GetPropertyDataType().GetType();
-            if (IsBlockValueType(type)) OzmWritePropertyValue(mIO, p, type);
-            mIO.EndFieldWrite();
-        }
-    }
+    auto write = [this](const OzmProperty& p) {
+        mIO.BeginFieldWrite(NameOf(p));
+        const EOzmType type = p.GetPropertyDataType().GetType();
+        if (IsBlockValueType(type)) OzmWritePropertyValue(mIO, p, type);
+        mIO.EndFieldWrite();
+    };
+    // The node's own were sorted out by SortModelProperties.
+    for (const OzmProperty& p : mFixedProperties) write(p);
+    if (OzmObject* attribute = PropertyBlockAttribute(object))
+        for (OzmProperty p = attribute->RootProperty.GetFirstDescendent(); p.IsValid();
+             p = attribute->RootProperty.GetNextDescendent(p))
+            if (!p.GetFlag(OzmPropertyFlags::eAnimatable)) write(p);
     mIO.EndBlockWrite();
     mIO.EndFieldWrite();
 }
@@ -1505,14 +1581,12 @@ void OzmWriterOzm5Impl::WriteModelChannels(OzmNode& node)
     values[0] = node.Visibility.Get();
     WriteChannel("Visibility", values, 1, false);
     // The node's numeric user properties travel here too.
-    for (OzmProperty p = node.RootProperty.GetFirstDescendent(); p.IsValid();
-         p = node.RootProperty.GetNextDescendent(p))
+    for (OzmProperty p : mUserProperties)
     {
-        if (!IsUserProperty(p)) continue;
         const EOzmType type = p.GetPropertyDataType().GetType();
         const int count = NumericCount(type);
         if (count == 0 || !p.Get(values, count == 1 ? eOzmDouble : type)) continue;
-        WriteChannel(p.GetName(), values, count, count == 16);
+        WriteChannel(NameOf(p), values, count, count == 16);
     }
 }
 

@@ -5,11 +5,14 @@
 // node's values and the names of its children. The reader keeps names
 // (children, targets) and resolves them once every record is read.
 
+#include <vector>
+
 #include "base/name_set.h"
 #include "base/ozm_array.h"
 #include "base/ozm_string.h"
 #include "fileio/native/geometry_records.h"
 #include "fileio/native/record_families.h"
+#include "objects/property.h"
 
 class OzmCamera;
 class OzmCameraSwitcher;
@@ -222,12 +225,15 @@ private:
     // further textured layers; node may be null (no materials).
     void WriteGeometryObjects(OzmGeometry& geometry, OzmNode* node);
     void WriteModel(OzmNode& node);
+    // Sorts the node's own properties out in one walk for the writers below.
+    void SortModelProperties(OzmNode& node);
     void WriteModelLimits(OzmNode& node);
     void WriteModelTarget(OzmNode& node);
     void WritePropertyLists(OzmNode& node);
     void WriteUserProperties(OzmNode& node);
-    // "Properties": the non-animatable properties of object, then of its
-    // node's attribute, by name (animatable ones travel in channels).
+    // "Properties": the non-animatable properties of the node (as
+    // SortModelProperties found them), then of its attribute, by name
+    // (animatable ones travel in channels).
     void WriteProperties(OzmObject& object);
     void WriteNodeAttribute(OzmNode& node);
     void WriteNull(double size);
@@ -240,8 +246,21 @@ private:
     OzmIO& mIO;
     OzmStatus& mStatus;
     OzmIOSettings* mSettings;
+    // The current node's user properties and non-animatable properties in
+    // property order, and which data types of the property lists have
+    // curves (bits in the lists' order); the arrays keep their room from
+    // node to node.
+    std::vector<OzmProperty> mUserProperties;
+    std::vector<OzmProperty> mFixedProperties;
+    unsigned mAnimatedTypes = 0;
 };
 
 // The property name without one trailing " (Type)" of the user property
 // types ("Bool", "Number", "Color", "Integer", "Vector"), tried in that order.
 OzmString OzmDecorateUserPropertyName(const char* name);
+
+// The attribute property whose channels a node's take entry carries beside
+// the node's own, with its name in the node's "AnimatedProperty" list: a
+// light's "Color" ("mLightColor"), a camera's "BackgroundColor"
+// ("mBackColorProperty"); invalid for other attributes.
+OzmProperty OzmTakeAttributeProperty(OzmNode& node, const char** listName = nullptr);

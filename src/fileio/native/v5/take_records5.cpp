@@ -95,21 +95,14 @@ public:
         mIO.WriteFieldDouble("Version", 1.1);
         for (OzmProperty p = object.RootProperty.GetFirstDescendent(); p.IsValid();
              p = object.RootProperty.GetNextDescendent(p))
-        {
-            OzmAnimCurveNode* node = p.GetCurveNode(layer, false);
-            if (!node) continue;
-            VFCurveNode* mirror = node->GetVFCurveNode();
-            if (mirror)
-            {
-                if (IsMaterialShininess(object, p))
-                    WriteShininess(*mirror);
-                else
-                    mirror->Store(mFields, false, true, true, "Channel", true, mVersion);
-            }
-            node->ReleaseVFCurveNode();
-        }
+            WriteChannel(object, p, layer);
         if (OzmNode* node = OzmCast<OzmNode>(&object))
+        {
+            // A light's colour and a camera's background colour ride on their node.
+            OzmProperty color = OzmTakeAttributeProperty(*node);
+            if (color.IsValid()) WriteChannel(object, color, layer);
             if (OzmGeometry* geometry = node->GetGeometry()) WriteShapeWeights(*geometry, layer);
+        }
         mIO.EndBlockWrite();
         mIO.EndFieldWrite();
     }
@@ -125,6 +118,21 @@ public:
     }
 
 private:
+    // The property's curve node in the layer, when it has one, as a "Channel".
+    void WriteChannel(const OzmObject& object, OzmProperty property, OzmAnimLayer* layer)
+    {
+        OzmAnimCurveNode* node = property.GetCurveNode(layer, false);
+        if (!node) return;
+        if (VFCurveNode* mirror = node->GetVFCurveNode())
+        {
+            if (IsMaterialShininess(object, property))
+                WriteShininess(*mirror);
+            else
+                mirror->Store(mFields, false, true, true, "Channel", true, mVersion);
+        }
+        node->ReleaseVFCurveNode();
+    }
+
     // The scaled curve goes to the file from a copy: the caller's curve
     // stays as it is, to the last bit.
     void WriteShininess(VFCurveNode& mirror) { WriteCurveCopy(mirror, kShininessChannel, kShininessScale); }
@@ -319,6 +327,11 @@ private:
                 ApplyChannel(tree, p, kShininessChannel, 1.0f / kShininessScale);
             else
                 ApplyChannel(tree, p, OzmAnimCurveNode::MapTransformName(p.GetName().Buffer()), 1.0f);
+        }
+        if (OzmNode* node = OzmCast<OzmNode>(&object))
+        {
+            OzmProperty color = OzmTakeAttributeProperty(*node);
+            if (color.IsValid()) ApplyChannel(tree, color, color.GetName().Buffer(), 1.0f);
         }
         if (geometry) ReadShapeWeights(tree, *geometry);
     }

@@ -613,6 +613,19 @@ void OzmWriterOzm6Impl::WriteConnect(const char* kind, const char* a, const char
     mIO.EndFieldWrite();
 }
 
+bool OzmWriterOzm6Impl::ClassHoldsConnections(const OzmPropertyTable& classTable)
+{
+    ClassConnections& known = mClassConnections[&classTable];
+    if (known.mChecked && known.mChanges == classTable.GetChangeCount()) return known.mAny;
+    known = {true, false, classTable.GetChangeCount()};
+    for (int id = classTable.GetNextOwnId(-1); id != -1 && !known.mAny; id = classTable.GetNextOwnId(id))
+    {
+        OzmPropertyTable* holder = nullptr;
+        known.mAny = classTable.GetConnectionRecord(id, &holder) && holder == &classTable;
+    }
+    return known.mAny;
+}
+
 void OzmWriterOzm6Impl::WriteObjectConnections(OzmDocument* document, OzmObject& object)
 {
     if (!OzmIsSavable(&object)) return;
@@ -630,14 +643,12 @@ void OzmWriterOzm6Impl::WriteObjectConnections(OzmDocument* document, OzmObject&
             if (OzmNode* node = static_cast<OzmNodeAttribute&>(object).GetNode()) destination = node;
         WriteConnect("OO", RecordName(source).Buffer(), RecordName(destination).Buffer());
     }
-    for (OzmProperty property = object.RootProperty.GetFirstDescendent(); property.IsValid();
-         property = object.RootProperty.GetNextDescendent(property))
-    {
-        if (NotSavable(property)) continue;
+    auto writeProperty = [&](const OzmProperty& property) {
+        if (NotSavable(property)) return;
         // Most properties connect nothing: their names are not built.
         const int properties = property.GetSrcPropertyCount();
         const int objects = property.GetSrcObjectCount();
-        if (properties == 0 && objects == 0) continue;
+        if (properties == 0 && objects == 0) return;
         const OzmString propertyName = property.GetHierarchicalName();
         for (int i = 0; i < properties; ++i)
         {
@@ -661,7 +672,25 @@ void OzmWriterOzm6Impl::WriteObjectConnections(OzmDocument* document, OzmObject&
             WriteConnect(source == document ? "EP" : "OP", RecordName(source).Buffer(), name.Buffer(),
                          propertyName.Buffer());
         }
+    };
+    OzmPropertyTable* table = object.RootProperty.GetTable();
+    const OzmPropertyTable* classTable = table ? table->GetParent() : nullptr;
+    if (classTable && !classTable->GetParent() && !ClassHoldsConnections(*classTable))
+    {
+        // Only the object's own entries can hold its connections: the walk
+        // passes over the class's, in the same order.
+        for (int id = table->GetNextOwnId(0); id != -1; id = table->GetNextOwnId(id))
+        {
+            OzmPropertyTable* holder = nullptr;
+            if (!table->GetConnectionRecord(id, &holder) || holder != table) continue;
+            const OzmPropertyTableEntry* entry = table->FindEntry(id);
+            if (entry && entry->GetParentId() != -1) writeProperty(OzmProperty(table, id));
+        }
     }
+    else
+        for (OzmProperty property = object.RootProperty.GetFirstDescendent(); property.IsValid();
+             property = object.RootProperty.GetNextDescendent(property))
+            writeProperty(property);
     const OzmObject* destination = &object;
     if (object.Is(OzmNodeAttribute::ClassId))
         if (OzmNode* node = static_cast<OzmNodeAttribute&>(object).GetNode()) destination = node;

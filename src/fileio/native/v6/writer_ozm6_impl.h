@@ -23,6 +23,7 @@
 class OzmDocument;
 class OzmDocumentInfo;
 class OzmIO;
+class OzmPropertyTable;
 class OzmBindingTable;
 class OzmIOSettings;
 class OzmManager;
@@ -209,6 +210,10 @@ private:
     void WritePropertyTable(const OzmObject& object, bool templateTable);
     void WriteConnections(OzmDocument* document);
     void WriteObjectConnections(OzmDocument* document, OzmObject& object);
+    // Whether a class table holds connections of its own (then an object's
+    // connections are not found in its own entries alone); remembered per
+    // table until the table changes.
+    bool ClassHoldsConnections(const OzmPropertyTable& classTable);
     void WriteConnect(const char* kind, const char* a, const char* b, const char* c = nullptr, const char* d = nullptr);
     // The record name a connection gives object: the written scene's root
     // node is "Model::Scene".
@@ -269,4 +274,14 @@ private:
     std::unordered_map<std::string, const OzmObject*, std::hash<std::string>, std::equal_to<std::string>,
                        OzmHookAllocator<std::pair<const std::string, const OzmObject*>>>
         mAttributeNames;
+    struct ClassConnections
+    {
+        bool mChecked = false;
+        bool mAny = false;
+        uint64_t mChanges = 0;
+    };
+    std::unordered_map<const OzmPropertyTable*, ClassConnections, std::hash<const OzmPropertyTable*>,
+                       std::equal_to<const OzmPropertyTable*>,
+                       OzmHookAllocator<std::pair<const OzmPropertyTable* const, ClassConnections>>>
+        mClassConnections;
 };

@@ -1,0 +1,134 @@
+// Version-6 save and load of the node scene of save_load_bench.py (each
+// node a transform and three user properties) beside version 7 of the same
+// scene and beside reading the file's bytes with no parsing, in one run.
+//
+//   native_v6_nodes_bench [nodes]               timings (default 100,000)
+//   native_v6_nodes_bench nodes save6|save7|load6|load7
+//                                               one phase only, for a
+//                                               profiler (load phases save
+//                                               their file first)
+// Files go to a temporary folder of this program's own.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "bench_timer.h"
+#include "fileio/exporter.h"
+#include "fileio/importer.h"
+#include "objects/manager.h"
+#include "objects/status.h"
+#include "scenegraph/node.h"
+#include "scenegraph/scene.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+constexpr int kVersion7Binary = 0;
+constexpr int kVersion6Binary = 3;
+
+OzmScene* MakeScene(OzmManager* manager, int count)
+{
+    OzmScene* scene = OzmScene::Create(manager, "Bench");
+    OzmNode* root = scene->GetRootNode();
+    for (int i = 0; i < count; ++i)
+    {
+        char name[32];
+        std::snprintf(name, sizeof(name), "n%d", i);
+        OzmNode* node = OzmNode::Create(scene, name);
+        const OzmDouble3 translation(i, i * 0.5, -i), rotation(0.0, i % 360, 0.0);
+        node->LclTranslation.Set(&translation, eOzmDouble3);
+        node->LclRotation.Set(&rotation, eOzmDouble3);
+        const double mass = i * 0.25;
+        OzmProperty property = OzmProperty::Create(node, OzmDoubleDT, "Mass");
+        property.ModifyFlag(OzmPropertyFlags::eUserDefined, true);
+        property.Set(&mass, eOzmDouble);
+        property = OzmProperty::Create(node, OzmIntDT, "Index");
+        property.ModifyFlag(OzmPropertyFlags::eUserDefined, true);
+        property.Set(&i, eOzmInt);
+        std::snprintf(name, sizeof(name), "t%d", i % 97);
+        const OzmString tag(name);
+        property = OzmProperty::Create(node, OzmStringDT, "Tag");
+        property.ModifyFlag(OzmPropertyFlags::eUserDefined, true);
+        property.Set(&tag, eOzmString);
+        root->AddChild(node);
+    }
+    return scene;
+}
+
+bool Save(OzmManager* manager, OzmScene* scene, const std::string& path, int writerId)
+{
+    OzmExporter* exporter = OzmExporter::Create(manager, "");
+    const bool ok = exporter->Initialize(path.c_str(), writerId) && exporter->Export(scene);
+    if (!ok) std::fprintf(stderr, "%s: %s\n", path.c_str(), exporter->GetStatus().GetErrorString());
+    exporter->Destroy();
+    return ok;
+}
+
+void Load(const std::string& path, int count)
+{
+    OzmManager* manager = OzmManager::Create();
+    OzmScene* scene = OzmScene::Create(manager, "");
+    OzmImporter* importer = OzmImporter::Create(manager, "");
+    if (!importer->Initialize(path.c_str()) || !importer->Import(scene))
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), importer->GetStatus().GetErrorString());
+    else if (scene->GetNodeCount() != count + 1)
+        std::fprintf(stderr, "%s: %d nodes read\n", path.c_str(), scene->GetNodeCount());
+    OzmBenchOpaque(scene);
+    manager->Destroy();
+}
+
+void ReadRaw(const std::string& path, std::vector<char>& bytes)
+{
+    std::ifstream file(path, std::ios::binary);
+    file.read(bytes.data(), std::streamsize(bytes.size()));
+    std::streamsize read = file.gcount();
+    OzmBenchOpaque(read);
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int count = argc > 1 ? std::atoi(argv[1]) : 100'000;
+    const char* phase = argc > 2 ? argv[2] : nullptr;
+    const fs::path folder = fs::temp_directory_path() / ("ozm-v6-nodes-bench-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const std::string six = (folder / "six.ozm").string();
+    const std::string seven = (folder / "seven.ozm").string();
+
+    OzmManager* manager = OzmManager::Create();
+    OzmScene* scene = MakeScene(manager, count);
+    if (phase)
+    {
+        const bool v6 = std::strchr(phase, '6') != nullptr;
+        const std::string& path = v6 ? six : seven;
+        const bool saved = Save(manager, scene, path, v6 ? kVersion6Binary : kVersion7Binary);
+        manager->Destroy();
+        if (saved && std::strncmp(phase, "load", 4) == 0) Load(path, count);
+        fs::remove_all(folder);
+        return saved ? 0 : 1;
+    }
+
+    OzmBenchRun run;
+    run.repeats = 3;
+    run.ops = count;
+    run.unit = "node";
+    OzmBenchCompare(
+        OzmBenchLabel("v6 save, %d nodes", count), run, [&] { Save(manager, scene, six, kVersion6Binary); },
+        "v7 save of the same scene", [&] { Save(manager, scene, seven, kVersion7Binary); });
+    manager->Destroy();
+    OzmBenchCompare(
+        "v6 load", run, [&] { Load(six, count); }, "v7 load of the same scene", [&] { Load(seven, count); });
+    std::vector<char> bytes(size_t(fs::file_size(six)));
+    OzmBenchCompare(
+        "v6 load", run, [&] { Load(six, count); }, "its bytes read", [&] { ReadRaw(six, bytes); });
+    std::printf("file sizes: v6 %.1f MiB, v7 %.1f MiB\n", double(fs::file_size(six)) / 1048576.0,
+                double(fs::file_size(seven)) / 1048576.0);
+    fs::remove_all(folder);
+    return 0;
+}
