@@ -29,6 +29,7 @@
 #include "objects/criteria.h"
 #include "objects/document_info.h"
 #include "objects/manager.h"
+#include "objects/simple_objects.h"
 #include "objects/status.h"
 #include "scenegraph/node.h"
 #include "scenegraph/pose.h"
@@ -1045,6 +1046,147 @@ INSTANTIATE_TEST_SUITE_P(
                         "parent_version_101", "Parent-Child", kParent101, true,
                         [](const World& world) { EXPECT_EQ(CountOf(world, OzmConstraintParent::ClassId), 1); }}),
     [](const testing::TestParamInfo<ConstraintCase>& param) { return std::string(param.param.name); });
+
+// Generic nodes and control-set plugs of the 5.8 layout are made and kept
+// under their keys: the connections link the plug's rig to the models and
+// hand the plug to the character as its input. A plug of another sub-type
+// makes nothing.
+TEST(V5ObjectsLayout, GenericNodesAndControlSetPlugsAreMadeAndConnected)
+{
+    TempFolder folder;
+    const std::string path = folder / "plugs.ozm";
+    ASSERT_TRUE(WriteText(path, "; OZM 5.8.0 project file\n"
+                                "Definitions:  {\n\tVersion: 100\n\tObjectType: \"Model\" {\n\t}\n"
+                                "\tObjectType: \"GenericNode\" {\n\t}\n\tObjectType: \"ControlSetPlug\" {\n\t}\n"
+                                "\tObjectType: \"Constraint\" {\n\t}\n}\n"
+                                "Objects:  {\n\tModel: \"Model::Hips\", \"Null\" {\n\t\tVersion: 232\n\t}\n"
+                                "\tModel: \"Model::Hand\", \"Null\" {\n\t\tVersion: 232\n\t}\n"
+                                "\tGenericNode: \"GenericNode::g\", \"\" {\n\t\tVersion: 100\n\t}\n"
+                                "\tControlSetPlug: \"ControlSetPlug::rig\", \"ControlSetPlug\" {\n"
+                                "\t\tVersion: 100\n\t\tProperties:  {\n\t\t\tVersion: 100\n\t\t}\n\t}\n"
+                                "\tControlSetPlug: \"ControlSetPlug::odd\", \"Other\" {\n\t\tVersion: 100\n\t}\n"
+                                "\tConstraint: \"Constraint::k\", \"Character\" {\n\t}\n}\n"
+                                "Connections:  {\n\tConnect: \"OO\", \"Model::Hips\", \"Model::Scene\"\n"
+                                "\tConnect: \"OO\", \"Model::Hand\", \"Model::Hips\"\n"
+                                "\tConnect: \"OP\", \"Model::Hips\", \"ControlSetPlug::rig\", \"Hips\"\n"
+                                "\tConnect: \"OP\", \"Model::Hand\", \"ControlSetPlug::rig\", \"LeftWristEffector\"\n"
+                                "\tConnect: \"OO\", \"Model::Hand\", \"GenericNode::g\"\n"
+                                "\tConnect: \"OO\", \"ControlSetPlug::rig\", \"Constraint::k\"\n}\n"));
+    World world;
+    OzmStatus status;
+    ASSERT_TRUE(Import(world, path, status)) << status.GetErrorString();
+    OzmNode* hips = world.Node("Hips");
+    OzmNode* hand = world.Node("Hand");
+    ASSERT_NE(hips, nullptr);
+    ASSERT_NE(hand, nullptr);
+
+    ASSERT_EQ(world.scene->GetGenericNodeCount(), 1);
+    OzmGenericNode* generic = world.scene->GetGenericNode(0);
+    EXPECT_STREQ(generic->GetName(), "g");
+    EXPECT_EQ(generic->GetSrcObject(OzmCriteria::ObjectType(OzmNode::ClassId), 0), hand);
+
+    ASSERT_EQ(world.scene->GetControlSetPlugCount(), 1);
+    OzmControlSetPlug* plug = world.scene->GetControlSetPlug(0);
+    EXPECT_STREQ(plug->GetName(), "rig");
+    OzmCharacter* character = world.Character("k");
+    ASSERT_NE(character, nullptr);
+    EXPECT_EQ(character->GetInputObject(), plug);
+    OzmControlSetLink link;
+    ASSERT_TRUE(character->GetControlSet().GetControlSetLink(OzmCharacter::eHips, &link));
+    EXPECT_EQ(link.mNode, hips);
+    OzmEffector effector;
+    ASSERT_TRUE(character->GetControlSet().GetEffector(OzmEffector::eLeftWrist, &effector));
+    EXPECT_EQ(effector.mNode, hand);
+}
+
+// ---- The older parent-child offset --------------------------------------------------
+
+namespace {
+struct ParentOffsetCase
+{
+    const char* name;
+    const char* block;
+    int sources;  // "b" then "c" connected as sources, in that order
+    OzmVector4 rotation;
+    OzmVector4 translation;
+    // The first source's name in the file; the read names it "b".
+    const char* firstSource = "b";
+};
+
+void PrintTo(const ParentOffsetCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+std::string ParentFile(const ParentOffsetCase& c)
+{
+    std::string text = "; OZM 5.8.0 project file\n"
+                       "Definitions:  {\n\tVersion: 100\n\tObjectType: \"Model\" {\n\t}\n"
+                       "\tObjectType: \"Constraint\" {\n\t}\n}\n"
+                       "Objects:  {\n";
+    for (const char* model : {"a", c.firstSource, "c"})
+        text += std::string("\tModel: \"Model::") + model + "\", \"Null\" {\n\t\tVersion: 232\n\t}\n";
+    text += std::string("\tConstraint: \"Constraint::k\", \"Parent-Child\" {\n") + c.block + "\t}\n}\n";
+    text += "Connections:  {\n";
+    for (const char* model : {"a", c.firstSource, "c"})
+        text += std::string("\tConnect: \"OO\", \"Model::") + model + "\", \"Model::Scene\"\n";
+    text += "\tConnect: \"OP\", \"Model::a\", \"Constraint::k\", \"Constrained object (Child)\"\n";
+    const char* const sources[] = {c.firstSource, "c"};
+    for (int i = 0; i < c.sources; ++i)
+        text +=
+            std::string("\tConnect: \"OP\", \"Model::") + sources[i] + "\", \"Constraint::k\", \"Source (Parent)\"\n";
+    return text + "}\n";
+}
+}  // namespace
+
+class V5ParentOffset : public testing::TestWithParam<ParentOffsetCase>
+{};
+
+// The offset is read with the constraint but its source comes with the
+// connections, after the objects: the first source gets it then.
+TEST_P(V5ParentOffset, GoesToTheFirstSource)
+{
+    const ParentOffsetCase& c = GetParam();
+    TempFolder folder;
+    const std::string path = folder / "parent.ozm";
+    ASSERT_TRUE(WriteText(path, ParentFile(c)));
+    World world;
+    OzmStatus status;
+    ASSERT_TRUE(Import(world, path, status)) << status.GetErrorString();
+    ASSERT_EQ(CountOf(world, OzmConstraintParent::ClassId), 1);
+    auto* parent = static_cast<OzmConstraintParent*>(
+        world.scene->GetSrcObject(OzmCriteria::ObjectType(OzmConstraintParent::ClassId), 0));
+    ASSERT_EQ(parent->GetConstraintSourceCount(), c.sources);
+    EXPECT_EQ(parent->GetConstrainedObject(), world.Node("a"));
+    if (c.sources == 0) return;
+    OzmNode* first = world.Node("b");
+    ASSERT_EQ(parent->GetConstraintSource(0), first);
+    EXPECT_EQ(parent->GetRotationOffset(first), c.rotation);
+    EXPECT_EQ(parent->GetTranslationOffset(first), c.translation);
+    EXPECT_DOUBLE_EQ(parent->GetSourceWeight(first), 100.0);
+    const OzmVector4 none(0.0, 0.0, 0.0, 1.0);
+    if (c.sources > 1)
+    {
+        EXPECT_EQ(parent->GetRotationOffset(world.Node("c")), none);
+        EXPECT_EQ(parent->GetTranslationOffset(world.Node("c")), none);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, V5ParentOffset,
+    testing::Values(
+        ParentOffsetCase{"version_101_one_source", kParent101, 1, OzmVector4(1, 2, 3, 1), OzmVector4(4, 5, 6, 1)},
+        ParentOffsetCase{"version_101_first_of_two_sources", kParent101, 2, OzmVector4(1, 2, 3, 1),
+                         OzmVector4(4, 5, 6, 1)},
+        ParentOffsetCase{"version_100_has_no_older_offset", "\t\tVersion: 100\n\t\tOffset: 1,2,3,4,5,6,0,0,0\n", 1,
+                         OzmVector4(0, 0, 0, 1), OzmVector4(0, 0, 0, 1)},
+        ParentOffsetCase{"short_offset_ignored", "\t\tVersion: 101\n\t\tOffset: 1,2,3\n", 1, OzmVector4(0, 0, 0, 1),
+                         OzmVector4(0, 0, 0, 1)},
+        ParentOffsetCase{"no_source", kParent101, 0, OzmVector4(0, 0, 0, 1), OzmVector4(0, 0, 0, 1)},
+        // The read takes the clash mark off the name, and the offset follows.
+        ParentOffsetCase{"clash_marked_source", kParent101, 1, OzmVector4(1, 2, 3, 1), OzmVector4(4, 5, 6, 1),
+                         "b_ncl1_1"}),
+    [](const testing::TestParamInfo<ParentOffsetCase>& param) { return std::string(param.param.name); });
 
 // A character pose object of the 5.8 layout nests its scene in "PoseScene".
 TEST(V5CharacterPoses, PoseObjectOfObjectsLayout)

@@ -596,17 +596,28 @@ int OzmConstraintKindFromName5(const char* name)
     return OzmConstraint::eUnknown;
 }
 
-bool OzmReadConstraint5(OzmIO& io, OzmConstraint& constraint, OzmIOSettings* settings)
+bool OzmReadConstraint5(OzmIO& io, OzmConstraint& constraint, OzmIOSettings* settings,
+                        double (&offset)[kOzmParentOffsetCount], bool& hasOffset)
 {
+    hasOffset = false;
     if (settings && !settings->GetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Constraint", true)) return false;
     // The property block of the 5.8 layout is passed over like every
     // other object's (its values reach the objects through the connections).
-    if (constraint.GetConstraintType() == OzmConstraint::eParent)
-    {
-        double offsets[kOzmParentOffsetCount];
-        if (OzmReadParentOffsetFields(io, offsets)) OzmApplyParentOffset(constraint, offsets);
-    }
+    if (constraint.GetConstraintType() == OzmConstraint::eParent) hasOffset = OzmReadParentOffsetFields(io, offset);
     return true;
+}
+
+void OzmApplyFirstSourceOffset5(OzmConstraintParent& constraint, const double (&offset)[kOzmParentOffsetCount])
+{
+    OzmObject* source = constraint.GetConstraintSource(0);
+    if (!source) return;
+    // A source joined by a connection has no offset properties yet.
+    OzmString rotationName(source->GetName());
+    rotationName += ".Offset R";
+    if (!constraint.RootProperty.Find(rotationName.Buffer()).IsValid())
+        constraint.AddConstraintSource(source, constraint.GetSourceWeight(source));
+    constraint.SetRotationOffset(source, OzmVector4(offset[0], offset[1], offset[2], 1.0));
+    constraint.SetTranslationOffset(source, OzmVector4(offset[3], offset[4], offset[5], 1.0));
 }
 
 // ---- Objects of the 5.8 layout -------------------------------------------------
@@ -652,16 +663,47 @@ bool OzmReaderOzm5Impl::ReadConstraintObject(const OzmRecordHead& head)
     {
         OzmConstraint* constraint = CreateConstraint(mManager, kind, head.mName);
         if (!constraint) return false;
-        if (!OzmReadConstraint5(mIO, *constraint, mSettings))
+        double offset[kOzmParentOffsetCount];
+        bool hasOffset = false;
+        if (!OzmReadConstraint5(mIO, *constraint, mSettings, offset, hasOffset))
         {
             constraint->Destroy();
             return false;
         }
         mScene->RootProperty.ConnectSrcObject(constraint);
+        if (hasOffset)
+        {
+            mOffsetParents.Add(static_cast<OzmConstraintParent*>(constraint));
+            for (double value : offset) mParentOffsets.Add(value);
+        }
         made = constraint;
     }
-    mObjectKeys.Add(new OzmString(mKey));
-    mObjectsRead.Add(made);
+    KeepObject(made);
+    return true;
+}
+
+void OzmReaderOzm5Impl::ApplyParentOffsets()
+{
+    for (int i = 0; i < mOffsetParents.GetCount(); ++i)
+    {
+        double offset[kOzmParentOffsetCount];
+        for (int v = 0; v < kOzmParentOffsetCount; ++v) offset[v] = mParentOffsets.GetAt(i * kOzmParentOffsetCount + v);
+        OzmApplyFirstSourceOffset5(*mOffsetParents.GetAt(i), offset);
+    }
+    mOffsetParents.Clear();
+    mParentOffsets.Clear();
+}
+
+bool OzmReaderOzm5Impl::ReadControlSetPlugObject(const OzmRecordHead& head)
+{
+    if (!mScene) return false;
+    const int index = mScene->CreateControlSetPlug(head.mName);
+    OzmControlSetPlug* plug = index >= 0 ? mScene->GetControlSetPlug(index) : nullptr;
+    if (!plug) return false;
+    mIO.ReadFieldInt("Version", 100);
+    // Its "Properties" block is passed over as every 5.8 object's is: the
+    // links reach the plug through the connections.
+    KeepObject(plug);
     return true;
 }
 

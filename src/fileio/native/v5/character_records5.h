@@ -10,8 +10,11 @@
 // properties outside the parameter table, and control-set plugs other than
 // the "<character>_Ctrl" one a read rebuilds from each control set.
 
+#include "fileio/native/constraint_fields.h"
+
 class OzmCharacter;
 class OzmConstraint;
+class OzmConstraintParent;
 class OzmIO;
 class OzmIOSettings;
 class OzmManager;
@@ -47,8 +50,15 @@ void OzmReadCharacter5(OzmIO& io, OzmCharacter& character, const OzmNameSet* mod
 // sub-type names exactly; 0 for any other text.
 int OzmConstraintKindFromName5(const char* name);
 // The block of a 5.8 constraint object of kinds 1 to 6; false when the
-// constraint option is off (the caller drops the constraint).
-bool OzmReadConstraint5(OzmIO& io, OzmConstraint& constraint, OzmIOSettings* settings);
+// constraint option is off (the caller drops the constraint). A parent
+// constraint's older "Offset" fills offset and sets hasOffset: it belongs to
+// the first source, which only the connections give.
+bool OzmReadConstraint5(OzmIO& io, OzmConstraint& constraint, OzmIOSettings* settings,
+                        double (&offset)[kOzmParentOffsetCount], bool& hasOffset);
+// Once connected: the first source of the parent constraint takes the
+// rotation and translation offsets (its offset properties made when it has
+// none, its weight kept); nothing without a source.
+void OzmApplyFirstSourceOffset5(OzmConstraintParent& constraint, const double (&offset)[kOzmParentOffsetCount]);
 
 // Where pose entries find their nodes: legacy files by the model's name
 // (models), the 5.8 layout by the object key (objects).

@@ -1130,8 +1130,7 @@ bool OzmReaderOzm5Impl::ReadSceneObject(const OzmRecordHead& head)
     else
         return true;
     if (!object) return false;
-    mObjectKeys.Add(new OzmString(mKey));
-    mObjectsRead.Add(object);
+    KeepObject(object);
     return true;
 }
 

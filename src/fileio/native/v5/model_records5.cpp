@@ -21,6 +21,7 @@
 #include "objects/data_type.h"
 #include "objects/manager.h"
 #include "objects/property_table.h"
+#include "objects/simple_objects.h"
 #include "objects/status.h"
 #include "objects/user_notification.h"
 #include "platform/text_case.h"
@@ -1040,6 +1041,23 @@ bool OzmReaderOzm5Impl::ReadModelObject(const OzmRecordHead& head)
     mKeys.Add(new OzmString(mKey));
     ReadModel(*node);
     return true;
+}
+
+bool OzmReaderOzm5Impl::ReadGenericNodeObject(const OzmRecordHead& head)
+{
+    if (!mScene) return false;
+    OzmGenericNode* node = OzmGenericNode::Create(&mManager, head.mName);
+    if (!node) return false;
+    mIO.ReadFieldInt("Version", 100);
+    mScene->RootProperty.ConnectSrcObject(node);
+    KeepObject(node);
+    return true;
+}
+
+void OzmReaderOzm5Impl::KeepObject(OzmObject* object)
+{
+    mObjectKeys.Add(new OzmString(mKey));
+    mObjectsRead.Add(object);
 }
 
 bool OzmReaderOzm5Impl::ReadConnections()

@@ -17,6 +17,7 @@
 class OzmCamera;
 class OzmCameraSwitcher;
 class OzmCluster;
+class OzmConstraintParent;
 class OzmGeometry;
 class OzmIO;
 class OzmIOSettings;
@@ -45,8 +46,8 @@ public:
     // or a file that yields no node.
     bool ResolveLegacyLinks(OzmNode& root);
     // The 5.8 layout: the "Definitions" list, then the "Objects" of each
-    // listed type in the list's order; "Model::Scene" names root. Types
-    // other than "Model" wait for their records.
+    // listed type in the list's order, each through its family's row;
+    // "Model::Scene" names root.
     void ReadObjects(OzmScene& scene, OzmNode& root);
     // The 5.8 layout's "Connections" among the objects read; false
     // (eInvalidFile "Malformed scene graph") for one that closes a cycle
@@ -63,10 +64,19 @@ public:
     // cluster) object record, its block entered: the object joins the scene
     // and the connections' map.
     bool ReadSceneObject(const OzmRecordHead& head);
-    // The bodies of "Pose" and "Constraint" object records, their block
-    // entered (bodies in character_records5.cpp).
+    // The bodies of "Pose", "Constraint" and "ControlSetPlug" object
+    // records, their block entered (bodies in character_records5.cpp).
     bool ReadPoseObject(const OzmRecordHead& head);
     bool ReadConstraintObject(const OzmRecordHead& head);
+    bool ReadControlSetPlugObject(const OzmRecordHead& head);
+    // The body of a "GenericNode" object record: the node joins the scene
+    // and the connections' map.
+    bool ReadGenericNodeObject(const OzmRecordHead& head);
+    // The 5.8 layout, once connected and the names decoded (the offsets
+    // live in properties named after the source): parent constraints give
+    // their older offsets to their first sources (body in
+    // character_records5.cpp).
+    void ApplyParentOffsets();
     // The model of that name (no "Model::" prefix) once the models are
     // read and named; the first record's among models of one name.
     OzmNode* FindModel(const char* name) const { return static_cast<OzmNode*>(mModelNames.Find(name)); }
@@ -122,6 +132,9 @@ private:
     // point of their geometry are dropped (eIndexOutOfRange), and texture
     // elements without textures take their node's.
     void FinishObjects();
+    // Keeps object under the key of the record being read, for the
+    // connections' map.
+    void KeepObject(OzmObject* object);
     OzmGeometryReadOptions GeometryOptions() const;
     void ReadModelDisplay(OzmNode& node);
     void ReadModelCulling(OzmNode& node);
@@ -168,6 +181,10 @@ private:
     OzmArray<OzmString*> mObjectKeys;
     OzmArray<OzmObject*> mObjectsRead;
     OzmArray<OzmCluster*> mObjectClusters;
+    // Parent constraints that read an older offset, six values each in
+    // mParentOffsets, applied once the connections give their sources.
+    OzmArray<OzmConstraintParent*> mOffsetParents;
+    OzmArray<double> mParentOffsets;
 
 public:
     ~OzmReaderOzm5Impl() override;

@@ -22,6 +22,16 @@ bool ReadConstraint(OzmRecordReader& base, OzmObject*, const Head& head)
     return static_cast<Reader&>(base).ReadConstraintObject(head);
 }
 
+bool ReadControlSetPlug(OzmRecordReader& base, OzmObject*, const Head& head)
+{
+    return static_cast<Reader&>(base).ReadControlSetPlugObject(head);
+}
+
+bool ReadGenericNode(OzmRecordReader& base, OzmObject*, const Head& head)
+{
+    return static_cast<Reader&>(base).ReadGenericNodeObject(head);
+}
+
 bool ReadSceneObject(OzmRecordReader& base, OzmObject*, const Head& head)
 {
     return static_cast<Reader&>(base).ReadSceneObject(head);
@@ -46,7 +56,10 @@ const OzmRecordFamily kFamilies[] = {
      .mRead = {.mMake = eByBody, .mBody = ReadSceneObject}},
     {.mType = "Deformer", .mSubType = "Cluster", .mClass = "OzmCluster", .mVersions = kOzmRecordV5,
      .mRead = {.mMake = eByBody, .mBody = ReadSceneObject}},
-    // Seam(OzmReaderOzm5::RecordFamilies): generic nodes and control-set plugs of the 5.8 layout
+    {.mType = "ControlSetPlug", .mSubType = "ControlSetPlug", .mClass = "OzmControlSetPlug",
+     .mVersions = kOzmRecordV5, .mRead = {.mMake = eByBody, .mBody = ReadControlSetPlug}},
+    {.mType = "GenericNode", .mClass = "OzmGenericNode", .mVersions = kOzmRecordV5,
+     .mRead = {.mMake = eByBody, .mBody = ReadGenericNode}},
     {.mType = kOzmAnyRecordType, .mClass = "OzmObject", .mVersions = kOzmRecordV5, .mRead = {.mMake = eNothing}},
 };
 // clang-format on

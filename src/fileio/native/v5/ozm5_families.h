@@ -1,7 +1,7 @@
 #pragma once
 // The version-5 record families: the rows of record_families.h that the
-// 5.8 layout's "Objects" read through. "Model" records have their body
-// here; the other kinds are passed over until their records come.
+// 5.8 layout's "Objects" read through. Records of any other kind are passed
+// over; version 5 writes no "Objects", so the rows have no writing.
 
 #include "fileio/native/record_families.h"
 

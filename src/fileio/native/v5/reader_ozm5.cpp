@@ -318,6 +318,7 @@ bool OzmReaderOzm5::ReadScene(OzmDocument* document, OzmIO& io, bool embedded)
         if (!validator.Validate(OzmSceneValidator::kCycles, false)) return false;
     }
     FinishScene(scene, io.IsLegacyLayout());
+    impl.ApplyParentOffsets();
     // A record left out for bad data leaves its error behind: the read then
     // fails, as with the other versions; a relaxed read succeeds and tells
     // of it as a warning. Either way no success carries an error.
