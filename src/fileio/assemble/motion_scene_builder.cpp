@@ -3,10 +3,12 @@
 #include "animation/anim_curve.h"
 #include "animation/anim_curve_node.h"
 #include "animation/anim_layer.h"
+#include "animation/anim_stack.h"
 #include "animation/curve/vf_curve.h"
 #include "animation/filter/anim_curve_filter_constant_key_reducer.h"
 #include "animation/filter/anim_curve_filter_unroll.h"
 #include "animation/legacy/vf_curve_node.h"
+#include "objects/criteria.h"
 #include "scenegraph/node.h"
 #include "scenegraph/scene.h"
 
@@ -196,4 +198,23 @@ void OzmFilterMotionCurves(OzmNodeMotionCurves& curves, int first, bool unroll, 
         rest[axis] = double(values[axis]);
     }
     property.Set(&rest, eOzmDouble3);
+}
+
+OzmAnimStack* OzmFindAnimStack(OzmScene& scene, const char* name)
+{
+    return OzmCast<OzmAnimStack>(scene.FindSrcObject(OzmCriteria::ObjectType(OzmAnimStack::ClassId), name, 0));
+}
+
+OzmAnimLayer* OzmMotionTakeLayer(OzmScene& scene, const char* take)
+{
+    OzmAnimStack* stack = OzmFindAnimStack(scene, take);
+    if (!stack && scene.CreateAnimStack(take)) stack = OzmFindAnimStack(scene, take);
+    if (!stack) return nullptr;
+    OzmAnimLayer* layer = stack->GetLayerCount() > 0 ? stack->GetLayer(0) : nullptr;
+    if (!layer)
+    {
+        layer = OzmAnimLayer::Create(&scene, "Layer0");
+        if (layer) stack->AddMember(layer);
+    }
+    return layer;
 }

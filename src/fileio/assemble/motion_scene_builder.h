@@ -18,6 +18,7 @@
 class OzmAnimCurve;
 class OzmAnimCurveNode;
 class OzmAnimLayer;
+class OzmAnimStack;
 class OzmNode;
 class OzmScene;
 class VFCurve;
@@ -96,6 +97,12 @@ private:
 // itself), then constant-key reduction; a curve left without keys gives its value to the curve node
 // and to property.
 void OzmFilterMotionCurves(OzmNodeMotionCurves& curves, int first, bool unroll, OzmPropertyDouble3& property);
+
+// The scene's animation stack named name; null when it has none.
+OzmAnimStack* OzmFindAnimStack(OzmScene& scene, const char* name);
+// The first layer of the stack named take, the stack and a "Layer0" made
+// when missing; null when either cannot be made.
+OzmAnimLayer* OzmMotionTakeLayer(OzmScene& scene, const char* take);
 
 // Joints of one skeleton, built under a scene.
 class OzmMotionSceneBuilder

@@ -277,11 +277,6 @@ OzmNode* FindBoneChild(OzmNode& parent, const std::string& name)
     }
     return nullptr;
 }
-
-OzmAnimStack* FindStack(OzmScene& scene, const char* name)
-{
-    return OzmCast<OzmAnimStack>(scene.FindSrcObject(OzmCriteria::ObjectType(OzmAnimStack::ClassId), name, 0));
-}
 }  // namespace
 
 bool OzmAsfBindOrBuildNodes(OzmAsfSkeleton& skeleton, OzmScene& scene, OzmNode& parent, OzmAnimLayer* layer,
@@ -510,20 +505,7 @@ bool OzmReaderAmc::Read(OzmDocument* document)
         return false;
     }
     const OzmString take = MakeTakeName(*scene, mFileName.Buffer());
-    OzmAnimStack* stack = FindStack(*scene, take.Buffer());
-    if (!stack && scene->CreateAnimStack(take.Buffer())) stack = FindStack(*scene, take.Buffer());
-    if (!stack)
-    {
-        skeleton->ClearKeys();
-        GetStatus().SetCode(OzmStatus::eFailure, "");
-        return false;
-    }
-    OzmAnimLayer* layer = stack->GetLayerCount() > 0 ? stack->GetLayer(0) : nullptr;
-    if (!layer)
-    {
-        layer = OzmAnimLayer::Create(scene, "Layer0");
-        if (layer) stack->AddMember(layer);
-    }
+    OzmAnimLayer* layer = OzmMotionTakeLayer(*scene, take.Buffer());
     if (!layer)
     {
         skeleton->ClearKeys();

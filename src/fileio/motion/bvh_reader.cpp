@@ -35,11 +35,6 @@ constexpr const char* kFrameCountOption = "Import|AdvOptGrp|FileFormat|Motion_Ba
 // buffer, the curves grow with the lines actually read.
 constexpr int kReserveFrames = 4096;
 
-OzmAnimStack* FindStack(OzmScene& scene, const char* name)
-{
-    return OzmCast<OzmAnimStack>(scene.FindSrcObject(OzmCriteria::ObjectType(OzmAnimStack::ClassId), name, 0));
-}
-
 void SetDouble3(OzmPropertyDouble3& property, const OzmVector4& v)
 {
     OzmDouble3 value(v[0], v[1], v[2]);
@@ -182,15 +177,8 @@ bool OzmReaderBvh::Read(OzmDocument* document)
     // Nodes.
     const std::vector<OzmBvhJoint>& joints = file.GetJoints();
     if (joints.empty()) return true;
-    if (!FindStack(*scene, take.Buffer())) scene->CreateAnimStack(take.Buffer());
-    OzmAnimStack* stack = FindStack(*scene, take.Buffer());
+    OzmAnimLayer* layer = OzmMotionTakeLayer(*scene, take.Buffer());
     scene->ActiveAnimStackName.Set(&take, eOzmString);
-    OzmAnimLayer* layer = stack && stack->GetLayerCount() > 0 ? stack->GetLayer(0) : nullptr;
-    if (stack && !layer)
-    {
-        layer = OzmAnimLayer::Create(scene, "Layer0");
-        if (layer) stack->AddMember(layer);
-    }
     if (!layer)
     {
         GetStatus().SetCode(OzmStatus::eFailure, kCorrupted);

@@ -35,11 +35,6 @@ constexpr const char* kBaseROption = "Import|AdvOptGrp|FileFormat|MotionAnalysis
 // Keys reserved up front at most: the curves grow with the lines read.
 constexpr int kReserveFrames = 4096;
 
-OzmAnimStack* FindStack(OzmScene& scene, const char* name)
-{
-    return OzmCast<OzmAnimStack>(scene.FindSrcObject(OzmCriteria::ObjectType(OzmAnimStack::ClassId), name, 0));
-}
-
 void SetDouble3(OzmPropertyDouble3& property, const OzmVector4& v)
 {
     OzmDouble3 value(v[0], v[1], v[2]);
@@ -134,14 +129,7 @@ bool OzmReaderHtr::Read(OzmDocument* document)
             sceneRoot->AddChild(reference);
             parent = reference;
         }
-    if (!FindStack(*scene, take.Buffer())) scene->CreateAnimStack(take.Buffer());
-    OzmAnimStack* stack = FindStack(*scene, take.Buffer());
-    OzmAnimLayer* layer = stack && stack->GetLayerCount() > 0 ? stack->GetLayer(0) : nullptr;
-    if (stack && !layer)
-    {
-        layer = OzmAnimLayer::Create(scene, "Layer0");
-        if (layer) stack->AddMember(layer);
-    }
+    OzmAnimLayer* layer = OzmMotionTakeLayer(*scene, take.Buffer());
     if (!layer)
     {
         GetStatus().SetCode(OzmStatus::eFailure, kCorrupted);

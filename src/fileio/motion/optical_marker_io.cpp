@@ -11,6 +11,7 @@
 #include "animation/anim_stack.h"
 #include "base/amatrix.h"
 #include "base/path_utils.h"
+#include "fileio/assemble/motion_scene_builder.h"
 #include "fileio/io_settings.h"
 #include "fileio/motion/unique_name_table.h"
 #include "fileio/motion_frame_rate.h"
@@ -32,11 +33,6 @@ constexpr const char* kExport = "Export|AdvOptGrp|FileFormat|Motion_Base|";
 std::string Option(const char* prefix, const char* name)
 {
     return std::string(prefix) + name;
-}
-
-OzmAnimStack* FindStack(OzmScene& scene, const char* name)
-{
-    return OzmCast<OzmAnimStack>(scene.FindSrcObject(OzmCriteria::ObjectType(OzmAnimStack::ClassId), name, 0));
 }
 
 // A curve of property in layer, sized for count keys and open for keys.
@@ -369,14 +365,7 @@ bool OzmReaderOpticalMarker::Read(OzmDocument* document)
 
     // Keys.
     const OzmString take = OzmPathUtils::GetFileName(mFileName.Buffer(), false);
-    if (!FindStack(*scene, take.Buffer())) scene->CreateAnimStack(take.Buffer());
-    OzmAnimStack* stack = FindStack(*scene, take.Buffer());
-    OzmAnimLayer* layer = stack && stack->GetLayerCount() > 0 ? stack->GetLayer(0) : nullptr;
-    if (stack && !layer)
-    {
-        layer = OzmAnimLayer::Create(scene, "Layer0");
-        if (layer) stack->AddMember(layer);
-    }
+    OzmAnimLayer* layer = OzmMotionTakeLayer(*scene, take.Buffer());
     if (layer)
     {
         // A few markers at a time: their curves (X, Y, Z, occlusion) are
@@ -531,7 +520,7 @@ bool OzmWriterOpticalMarker::Write(OzmDocument* document)
     const bool gaps = flag("MotionGapsAsValidData", false);
     const double scale = flag("MotionC3DRealFormat", false) ? -1.0 : 1.0;
 
-    OzmAnimStack* stack = FindStack(*scene, scene->ActiveAnimStackName.Get().Buffer());
+    OzmAnimStack* stack = OzmFindAnimStack(*scene, scene->ActiveAnimStackName.Get().Buffer());
     if (!stack)
         stack = scene->GetSrcObjectCount(OzmCriteria::ObjectType(OzmAnimStack::ClassId)) > 0
                     ? OzmCast<OzmAnimStack>(scene->GetSrcObject(OzmCriteria::ObjectType(OzmAnimStack::ClassId), 0))
