@@ -116,6 +116,23 @@ TEST_F(MotionSceneBuilderTest, FramesAppendOneKeyPerOpenChannel)
     EXPECT_EQ(node->LclRotation.GetCurve(layer, "Y"), curves.GetCurve(OzmNodeMotionCurves::eRotationY));
 }
 
+// Same keys (time, value, interpolation, tangent mode) and the same
+// evaluation between and around them.
+void ExpectSameKeys(OzmAnimCurve* curve, OzmAnimCurve* reference)
+{
+    ASSERT_EQ(curve->KeyGetCount(), reference->KeyGetCount());
+    for (int k = 0; k < curve->KeyGetCount(); ++k)
+    {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(curve->KeyGetTime(k), reference->KeyGetTime(k));
+        EXPECT_EQ(curve->KeyGetValue(k), reference->KeyGetValue(k));
+        EXPECT_EQ(curve->KeyGetInterpolation(k), reference->KeyGetInterpolation(k));
+        EXPECT_EQ(curve->KeyGetTangentMode(k, true), reference->KeyGetTangentMode(k, true));
+    }
+    for (OzmLongLong t = -500; t <= 4500; t += 125)
+        EXPECT_EQ(curve->Evaluate(OzmTime(t)), reference->Evaluate(OzmTime(t))) << t;
+}
+
 // Appending takes a shortcut past KeyAdd: the keys must come out as KeyAdd
 // makes them, a repeated time replacing the key and an earlier one inserted.
 TEST_F(MotionSceneBuilderTest, AppendedKeysEqualTheKeysKeyAddMakes)
@@ -143,17 +160,7 @@ TEST_F(MotionSceneBuilderTest, AppendedKeysEqualTheKeysKeyAddMakes)
     reference->KeyModifyEnd();
 
     OzmAnimCurve* curve = curves.GetCurve(OzmNodeMotionCurves::eRotationX);
-    ASSERT_EQ(curve->KeyGetCount(), reference->KeyGetCount());
-    for (int k = 0; k < curve->KeyGetCount(); ++k)
-    {
-        SCOPED_TRACE(k);
-        EXPECT_EQ(curve->KeyGetTime(k), reference->KeyGetTime(k));
-        EXPECT_EQ(curve->KeyGetValue(k), reference->KeyGetValue(k));
-        EXPECT_EQ(curve->KeyGetInterpolation(k), reference->KeyGetInterpolation(k));
-        EXPECT_EQ(curve->KeyGetTangentMode(k, true), reference->KeyGetTangentMode(k, true));
-    }
-    for (OzmLongLong t = -500; t <= 4500; t += 125)
-        EXPECT_EQ(curve->Evaluate(OzmTime(t)), reference->Evaluate(OzmTime(t))) << t;
+    ExpectSameKeys(curve, reference);
 }
 
 // A channel handed over in runs (a reader that gathered a whole section)
@@ -193,17 +200,7 @@ TEST_P(KeyRuns, EqualTheKeysAddedOneByOne)
 
     OzmAnimCurve* curve = runs.GetCurve(OzmNodeMotionCurves::eScalingY);
     OzmAnimCurve* reference = single.GetCurve(OzmNodeMotionCurves::eScalingY);
-    ASSERT_EQ(curve->KeyGetCount(), reference->KeyGetCount());
-    for (int k = 0; k < curve->KeyGetCount(); ++k)
-    {
-        SCOPED_TRACE(k);
-        EXPECT_EQ(curve->KeyGetTime(k), reference->KeyGetTime(k));
-        EXPECT_EQ(curve->KeyGetValue(k), reference->KeyGetValue(k));
-        EXPECT_EQ(curve->KeyGetInterpolation(k), reference->KeyGetInterpolation(k));
-        EXPECT_EQ(curve->KeyGetTangentMode(k, true), reference->KeyGetTangentMode(k, true));
-    }
-    for (OzmLongLong t = -500; t <= 4500; t += 125)
-        EXPECT_EQ(curve->Evaluate(OzmTime(t)), reference->Evaluate(OzmTime(t))) << t;
+    ExpectSameKeys(curve, reference);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, KeyRuns,
