@@ -1112,3 +1112,88 @@ TEST(V5Takes, LightColourAndCameraBackgroundColourKeys)
     EXPECT_NE(ObjectCurvesText(five.Find("lamp")->GetNodeAttribute(), "Color", five.Layer("Dusk")), "none");
     EXPECT_NE(ObjectCurvesText(five.Find("cam")->GetNodeAttribute(), "BackgroundColor", five.Layer("Dawn")), "none");
 }
+
+namespace {
+// A further legacy layer on a translation channel: X adds 10 at both keys.
+const char* const kLayerChannel = R"(LayerType: 1
+					LayerChannel: "T" {
+						Channel: "X" {
+							Default: 10
+							KeyVer: 4005
+							KeyCount: 2
+							Key: 0,10,L,46186158000,10,L
+							LayerID: 1
+						}
+						Channel: "Y" {
+							Default: 0
+							LayerID: 1
+						}
+						Channel: "Z" {
+							Default: 0
+							LayerID: 1
+						}
+						LayerID: 1
+						LayerType: 1
+					})";
+
+// Merging layers and time warps on reading bakes a channel's further legacy
+// layers into its base curves; without the option the base keys stay as
+// written, and a channel without layers is the same either way.
+TEST(V5Takes, MergingLayersBakesLegacyLayersOnlyWhenAsked)
+{
+    struct Case
+    {
+        const char* id;
+        bool layered;
+        bool merge;
+        double expected[3];  // X at 0, 0.5 and 1 second
+    };
+    const Case cases[] = {
+        {"layered_merged", true, true, {10.0, 10.5, 11.0}},
+        {"layered_kept", true, false, {0.0, 0.5, 1.0}},
+        {"unlayered_merged", false, true, {0.0, 0.5, 1.0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.id);
+        TempFolder folder;
+        const std::string path = folder / "layered.ozm";
+        {
+            Doc doc;
+            OzmNode* box = doc.Add(nullptr, "box");
+            KeyChannel(box->LclTranslation, doc.AddTake("walk"), 0,
+                       {{0.0, 0.0f, OzmAnimCurveDef::eInterpolationLinear},
+                        {1.0, 1.0f, OzmAnimCurveDef::eInterpolationLinear}});
+            OzmStatus status;
+            OzmIO io(OzmIO::BinaryNormal, status);
+            OzmIOFileHeaderInfo header = Header5800();
+            ASSERT_TRUE(io.CreateProjectFile(path.c_str(), nullptr, false, false, &header));
+            OzmWriterOzm5 writer(*doc.manager, nullptr, 0, status);
+            ASSERT_TRUE(writer.Write(doc.scene, &io)) << status.GetErrorString();
+            ASSERT_TRUE(io.CloseProject());
+        }
+        std::string text = ReadBytes(path);
+        if (c.layered)
+        {
+            const size_t channel = text.find("Channel: \"T\" {");
+            ASSERT_NE(channel, std::string::npos);
+            const size_t end = text.find("LayerType: 1", channel);
+            ASSERT_NE(end, std::string::npos);
+            text.replace(end, std::strlen("LayerType: 1"), kLayerChannel);
+            WriteBytes(path, text);
+        }
+        Doc back;
+        OpenReader open(back, path, true);
+        ASSERT_TRUE(open.opened) << open.status.GetErrorString();
+        open.settings->SetBoolProp("Import|AdvOptGrp|FileFormat|Ozm|Merge_Layer_and_Timewarp", c.merge);
+        ASSERT_TRUE(open.reader.Read(back.scene)) << open.status.GetErrorString();
+        OzmAnimCurveNode* node = back.Find("box")->LclTranslation.GetCurveNode(back.Layer("walk"), false);
+        ASSERT_NE(node, nullptr);
+        OzmAnimCurve* curve = node->GetCurve(0);
+        ASSERT_NE(curve, nullptr);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(curve->Evaluate(Seconds(0.5 * i)), c.expected[i], 1e-6) << i;
+        // One layer per take, merged or not.
+        EXPECT_EQ(back.Stack("walk")->GetMemberCount(), 1);
+    }
+}
+}  // namespace

@@ -229,8 +229,8 @@ public:
             if (!node) node = mModels.FindModel(name.Buffer());
             if (node && io.BeginBlockRead())
             {
+                mMergeLayers = merge;
                 ReadObjectChannels(fields, *node, mLegacyLayout ? node->GetGeometry() : nullptr);
-                if (merge) OzmAnimUtilities::FilterImportedCurveNodes(node, &layer);
                 io.EndBlockRead();
             }
             io.EndFieldRead();
@@ -266,8 +266,8 @@ private:
             OzmObject* object = FindObject(kind, name.Buffer());
             if (object && io.BeginBlockRead())
             {
+                mMergeLayers = merge && filtered;
                 ReadObjectChannels(fields, *object);
-                if (merge && filtered) OzmAnimUtilities::FilterImportedCurveNodes(object, mLayer);
                 io.EndBlockRead();
             }
             io.EndFieldRead();
@@ -381,6 +381,11 @@ private:
     {
         VFCurveNode* found = tree.FindNode(name);
         if (!found) return;
+        // Merging bakes the further layers, through the time warp, into the
+        // base curves while the tree still holds them (they are dropped
+        // with it otherwise); the warp is not applied a second time.
+        const bool merged = mMergeLayers && OzmAnimUtilities::BakeImportedLayers(found);
+        if (merged) found->SetTimeWarp(nullptr);
         const int children = found->GetCount();
         OzmAnimCurveNode* node = property.GetCurveNode(mLayer, true);
         const int count = node ? node->GetChannelsCount() : children;
@@ -392,6 +397,7 @@ private:
             property.Set(values, eOzmDouble);
             if (node && node->GetChannelsCount() > 0) node->SetChannelValue(0, values[0]);
             if (curve && curve->KeyGetCount() > 0 && node) MoveKeys(*node, 0, *found, scale);
+            if (merged) OzmAnimUtilities::ReduceImportedKeys(node);
             return;
         }
         for (int i = 0; i < count && i < 16; ++i)
@@ -405,6 +411,7 @@ private:
         static const EOzmType kTypes[5] = {eOzmUndefined, eOzmDouble, eOzmDouble2, eOzmDouble3, eOzmDouble4};
         const EOzmType type = count >= 1 && count <= 4 ? kTypes[count] : count == 16 ? eOzmDouble4x4 : eOzmUndefined;
         if (type != eOzmUndefined) property.Set(values, type);
+        if (merged) OzmAnimUtilities::ReduceImportedKeys(node);
     }
 
     // The legacy node's curve, keys and all, becomes the engine of the
@@ -428,6 +435,8 @@ private:
 
     OzmStatus& mStatus;
     OzmIOSettings* mSettings;
+    // Whether the object being read merges its channels' legacy layers.
+    bool mMergeLayers = false;
     OzmScene& mScene;
     OzmReaderOzm5Impl& mModels;
     OzmAnimLayer* mLayer = nullptr;
